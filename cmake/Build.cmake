@@ -96,6 +96,11 @@ endfunction()
 
 # pf_add_test(NAME SOURCES... [DEPENDS libs...] [NO_PCH])
 # A GoogleTest program registered with ctest; tests run in their own temporary folder.
+# The launcher a test that ctest runs through a script or a tool (not a test program) starts under:
+# the command gets a private tree of its own (drive C:, HOME, TMPDIR; platform/testkit/privtree.h),
+# as every test program does, so that it writes nothing into the host's root or home folder.
+set(PF_IN_TREE $<TARGET_FILE:pftest_tree> --)
+
 function(pf_add_test name)
   if(NOT PF_BUILD_TESTS)
     return()

@@ -1,18 +1,36 @@
 // The internal-error box shows once per process: this program's first report is the one shown.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "dbgutil.h"
 #include "pfi/journal.h"
 #include "str.h"
 
 TEST(InternalErrorBox, FirstReportShowsTheBoxAndLaterOnesAreOnlyLogged) {
-  pf::ClearJournal("msgbox");
-  cStr s;
-  s.SetLength(-1);  // str line 118
-  AssertionFailed("second", "filespec.cpp", 10);
-  auto boxes = pf::JournalEntries("msgbox");
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], "Error|Internal error: 131412:76\nSaving your work and exiting is recommended.|1010");
+  // The process's first report is made in a fresh process of this program (the "threadsafe"
+  // style starts one), whatever cases ran before in this one.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        pf::ClearJournal("msgbox");
+        cStr s;
+        s.SetLength(-1);  // str line 118
+        AssertionFailed("second", "filespec.cpp", 10);
+        auto boxes = pf::JournalEntries("msgbox");
+        const char* want = "Error|Internal error: 131412:76\nSaving your work and exiting is recommended.|1010";
+        if (boxes.size() != 1) {
+          std::fprintf(stderr, "boxes: %zu\n", boxes.size());
+          std::_Exit(1);
+        }
+        if (boxes[0] != want) {
+          std::fprintf(stderr, "box: %s\n", boxes[0].c_str());
+          std::_Exit(2);
+        }
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 namespace {

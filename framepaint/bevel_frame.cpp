@@ -598,6 +598,14 @@ LRESULT CALLBACK BevelFrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ENTERIDLE:
       if (wp == MSGF_DIALOGBOX) st->modalDialog = reinterpret_cast<HWND>(lp);
       return CallPrev(prev, hwnd, msg, wp, lp);
+    case WM_ENTERMENULOOP:
+      st->inMenuLoop = 1;
+      return CallPrev(prev, hwnd, msg, wp, lp);
+    case WM_EXITMENULOOP:
+      // The key that ended the loop has its release still to come: it starts nothing.
+      st->inMenuLoop = 0;
+      st->keyboardHook &= 0x7FFF;
+      return CallPrev(prev, hwnd, msg, wp, lp);
     case WM_ENABLE:
       if (wp) st->modalDialog = nullptr;
       return CallPrev(prev, hwnd, msg, wp, lp);
@@ -612,7 +620,9 @@ LRESULT CALLBACK BevelFrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_WINDOWPOSCHANGED: {
       LRESULT r = CallPrev(prev, hwnd, msg, wp, lp);
       auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
-      if (StateOf(hwnd) == st && pos && !(pos->flags & SWP_NOZORDER)) RaiseScrollWindows(st);
+      // A child's containers are its siblings and follow it; a top-level window's are popups it
+      // owns, which the window system keeps above it.
+      if (StateOf(hwnd) == st && pos && !(pos->flags & SWP_NOZORDER) && (WinStyle(st) & WS_CHILD)) RaiseScrollWindows(st);
       return r;
     }
     case WM_CHILDACTIVATE: {

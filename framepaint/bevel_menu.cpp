@@ -917,7 +917,8 @@ BOOL CALLBACK BevelGrayStringProc(HDC dc, LPARAM data, int) {
 LRESULT CALLBACK BevelKeyboardMsg(int code, WPARAM wp, LPARAM lp) {
   Globals& g = G();
   NcFrameState* st = StateOf(g.keyboardWnd);
-  if (code < 0 || !st || GetFocus() == st->hwnd || code == HC_NOREMOVE || st->trackedPopup)
+  // Keys inside a menu loop are the loop's: an Alt that closes a popup menu is no Alt-alone press.
+  if (code < 0 || !st || GetFocus() == st->hwnd || code == HC_NOREMOVE || st->trackedPopup || st->inMenuLoop)
     return CallNextHookEx(g.keyboardHook, code, wp, lp);
   const UINT vk = static_cast<UINT>(wp);
   const WORD hi = HIWORD(lp);

@@ -146,6 +146,30 @@ TEST_P(MenuBar, AltAloneSelectsTheFirstItemAndStopsTheCaretUntilTheEnd) {
   EXPECT_EQ(Current(bare), 0xFFFFu);
 }
 
+// Alt pressed in a popup menu of the window (a context menu the window system tracks) closes the
+// popup; its release after the loop starts no menu mode of the bar.
+TEST_P(MenuBar, AltThatClosesAPopupMenuLeavesTheBarAlone) {
+  HWND w = Frame(kItems, true);
+  HMENU context = CreatePopupMenu();
+  AppendMenuA(context, MF_STRING, 901, "&Build");
+  ui::PopupMenuAnswer([](const std::vector<pf::user::OpenMenu>&) {
+    ui::Key(VK_MENU);
+    return true;
+  });
+  EXPECT_EQ(TrackPopupMenu(context, TPM_RETURNCMD, 150, 150, 0, w, nullptr), 0);
+  ui::Pump();
+  EXPECT_EQ(Current(w), 0xFFFFu);
+  // Alt alone afterwards still selects the first item.
+  ui::Key(VK_MENU);
+  ui::Pump();
+  EXPECT_EQ(Current(w), 0u);
+  ui::Key(VK_ESCAPE);
+  ui::Pump();
+  DestroyMenu(context);
+  DestroyWindow(w);
+  ui::Pump();
+}
+
 TEST_P(MenuBar, AltLetterOpensThePopupAndItsCommandArrivesAfterItCloses) {
   HWND w = Frame(kItems);
   bool loopWhenCommanded = true;

@@ -77,9 +77,9 @@ bool IsOwnedScrollWindow(HWND hwnd) {
   return _strnicmp(cls, "cpNCSBWin", 9) == 0;
 }
 
-// Where a container goes in the z-order: directly above its owner (behind the window that
-// precedes the owner, or at the top when there is none). Top-level owners get the same, since
-// the window system does not keep owned popups above their owner by itself.
+// Where a child window's container goes in the z-order: directly above the child among its
+// siblings (behind the window that precedes it, or at the top when there is none). A top-level
+// window's containers are popups it owns, kept above it by the window system.
 HWND AboveOwner(NcFrameState* st) {
   HWND prev = GetWindow(st->hwnd, GW_HWNDPREV);
   while (prev && (prev == st->scrollWnd[0] || prev == st->scrollWnd[1])) prev = GetWindow(prev, GW_HWNDPREV);
@@ -163,7 +163,12 @@ void MoveScrollWindows(NcFrameState* st) {
                    SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE);
     UINT flags = SWP_NOACTIVATE;
     if (ws & WS_CHILD) MapWindowPoints(nullptr, GetParent(hwnd), reinterpret_cast<POINT*>(&r), 2);
-    HWND after = AboveOwner(st);
+    // A top-level window's containers stay above it by themselves (owned popups).
+    HWND after = nullptr;
+    if (ws & WS_CHILD)
+      after = AboveOwner(st);
+    else
+      flags |= SWP_NOZORDER;
     bool repaint = word & 0x8000u;
     if (!repaint) flags |= SWP_NOREDRAW;
     if (!IsWindowVisible(c)) flags |= SWP_SHOWWINDOW;
@@ -277,12 +282,11 @@ LRESULT CALLBACK BevelScrollBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         ValidateRect(hwnd, nullptr);
         return 0;
       }
-      {
+      if (GetWindowLongA(owner, GWL_STYLE) & WS_CHILD) {
         HWND prev = GetWindow(owner, GW_HWNDPREV);
         NcFrameState* os = StateOf(owner);
         if (os && prev != os->scrollWnd[0] && prev != os->scrollWnd[1])
-          SetWindowPos(hwnd, os ? AboveOwner(os) : HWND_TOP, 0, 0, 0, 0,
-                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW | SWP_NOACTIVATE);
+          SetWindowPos(hwnd, AboveOwner(os), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW | SWP_NOACTIVATE);
       }
       DWORD word = static_cast<DWORD>(GetWindowLongA(hwnd, kStyleWord));
       NcFrameState* st = StateOf(owner);

@@ -46,6 +46,7 @@ struct NcFrameState {
   uint16_t activation;      // 2 active, 1 inactive
   uint16_t current;         // item position, kSystemBox, kNoSelection
   HMENU trackedPopup;
+  uint16_t inMenuLoop;      // a menu loop of the window system runs for the window (a popup menu of its own)
   uint16_t keyboardHook;    // bit 15: the Alt-alone mark
   uint16_t menuActive;
   HWND modalDialog;

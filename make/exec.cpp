@@ -364,13 +364,15 @@ pf::Result<bool> CommandExecution::RunCommand(bool q1Mark, bool runInQ1, bool lo
 
   SpawnResult result;
   std::string arguments(rest);
+  int toolCode = kToolCommandDeclined;
   if (size_t word = DirectoryChangeWord(program)) {
     std::string folder = WithoutQuotes(SkipBlanks(std::string_view(command).substr(word)));
     while (!folder.empty() && IsSpaceOrTab(folder.back())) folder.pop_back();
     // A change that fails is a failed command: the commands after it must not run elsewhere.
     result.code = folder.empty() || SetCurrentDirectoryA(folder.c_str()) ? 0 : 1;
-  } else if (Context().toolCommand) {
-    result.code = Context().toolCommand(program, std::string(rest));  // the tool runs in process
+  } else if (Context().toolCommand &&
+             (toolCode = Context().toolCommand(program, std::string(rest))) != kToolCommandDeclined) {
+    result.code = toolCode;  // the tool ran in process
   } else if (IsInterpreterName(program)) {
     result = Start(QuotedIfNeeded(InterpreterPath()) + " /c " + command);
   } else {

@@ -2,7 +2,8 @@
 target_sources(tinkerlib PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/command_line.cpp)
 
 add_executable(tinker ${CMAKE_CURRENT_SOURCE_DIR}/tinker_main.cpp)
-target_link_libraries(tinker PRIVATE tinkerlib)
+# The environment's build tools run in process through the tool runner.
+target_link_libraries(tinker PRIVATE tinkerlib runhouse tooliface platform)
 
 if(TARGET tinker_tests)
   target_sources(tinker_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/command_line_test.cpp)
@@ -44,7 +45,11 @@ function(tinkertool_tests_after_build_tools)
     if(TARGET pfcmd)
       add_dependencies(tinkertool_tests pfcmd)
     endif()
-    target_compile_definitions(tinkertool_tests PRIVATE TOOLHOST_PROGRAM="$<TARGET_FILE:toolhost>")
+    target_compile_definitions(tinkertool_tests PRIVATE TOOLHOST_PROGRAM="$<TARGET_FILE:toolhost>"
+                               RUNHOUSE_FIXTURE_DIR="${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/runhouse-fixtures")
+    if(TARGET shell_fixture)
+      add_dependencies(tinkertool_tests shell_fixture)
+    endif()
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tinkertool_tests_after_build_tools)

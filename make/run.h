@@ -20,8 +20,10 @@ using ExitRoutine = void (*)(int exitCode);
 using ChildOutputSink = void (*)(const char* text, size_t length);
 // Asked before each command: true ends the run with "terminated by user".
 using CancelQuery = bool (*)();
-// Runs a command's program in place of starting it (the in-process build): the exit code.
+// Runs a command's program in place of starting it (the in-process build): the exit code, or
+// kToolCommandDeclined when the program is to be started as usual.
 using ToolCommand = int (*)(const std::string& program, const std::string& arguments);
+constexpr int kToolCommandDeclined = -0x7FFFFFFF;
 
 // How the program around the engine meets a run: where text goes, where commands' output goes,
 // and how it asks the run to stop.

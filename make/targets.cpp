@@ -505,9 +505,35 @@ void TargetTables::ExpandWildcards(TargetBlock& block) {
     const std::vector<std::string>& matches = cached->second;
     if (matches.empty()) continue;
     DependentEntry model = block.dependents[i];
-    block.dependents[i].name = matches[0];
-    for (size_t m = 1; m < matches.size(); ++m) {
-      if (HasDependent(block, matches[m])) continue;
+    // The pattern's own place goes to its first file that is not a dependent already; when every
+    // file is, the pattern goes.
+    size_t first = 0;
+    while (first < matches.size() && HasDependent(block, matches[first])) ++first;
+    if (first == matches.size()) {
+      block.dependents.erase(block.dependents.begin() + static_cast<std::ptrdiff_t>(i));
+      --i;
+      continue;
+    }
+    block.dependents[i].name = matches[first];
+    // A pattern may stand for thousands of files: past a few, the names met are told apart
+    // through an index (built anew for each pattern, whose own slot has just been renamed).
+    FoldedSlots& seen = seenDependents_;
+    bool indexed = false;
+    auto nameAt = [&block](size_t at) -> std::string_view { return block.dependents[at].name; };
+    for (size_t m = first + 1; m < matches.size(); ++m) {
+      if (!indexed && block.dependents.size() >= kFewDependents) {
+        seen.clear();
+        bool added = false;
+        for (size_t d = 0; d < block.dependents.size(); ++d) seen.FindOrAdd(block.dependents[d].name, d, nameAt, added);
+        indexed = true;
+      }
+      if (indexed) {
+        bool added = false;
+        seen.FindOrAdd(matches[m], block.dependents.size(), nameAt, added);
+        if (!added) continue;
+      } else if (HasDependent(block, matches[m])) {
+        continue;
+      }
       DependentEntry entry = model;
       entry.name = matches[m];
       block.dependents.push_back(std::move(entry));

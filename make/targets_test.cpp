@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
+#include <set>
 #include <windows.h>
 
 #include "diagnostics.h"
@@ -363,6 +366,24 @@ TEST_F(TargetsTest, WildcardDependentsExpand) {
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(sorted, (std::vector<std::string>{"one.c", "src\\s1.c", "src\\s2.c", "two.c"}));
   EXPECT_NE(names[1].find("src\\"), std::string::npos) << "the second dependent takes the first match";
+}
+
+// Patterns standing for many files, overlapping each other and named dependents: each file is a
+// dependent once (past a few dependents the names are told apart through an index).
+TEST_F(TargetsTest, OverlappingWildcardsOfManyFilesGiveEachFileOnce) {
+  std::vector<std::string> dependents = {"f7.c", "*.c", "f1*.c", "f2?.c", "F3.C"};
+  for (int i = 0; i < 400; ++i) Write("f" + std::to_string(i) + ".c", 1);
+  Write("all", 5);
+  OrRaise(tables.AddTargetBlock(true, Line({"all"}, dependents, {"x"})));
+  tables.SetTargetsNamed(true);
+  ASSERT_EQ(RunBuild(), 0) << diagnostics;
+  std::set<std::string> folded;
+  for (const DependentEntry& d : tables.Blocks()[0].dependents) {
+    std::string n = d.name;
+    for (char& c : n) c = char(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(folded.insert(n).second) << "twice: " << d.name;
+  }
+  EXPECT_EQ(folded.size(), 400u);
 }
 
 TEST_F(TargetsTest, WildcardDependentsWithForwardSlashesKeepTheirFolder) {

@@ -34,11 +34,14 @@ struct HostRun {
 
 HostRun RunToolhost(const pftest::TempDir& dir, const std::string& arguments) {
   HostRun run;
-  std::string command = "cd '" + dir.host() + "' && '" TOOLHOST_PROGRAM "' " + arguments + " > .out 2>&1";
-  int status = std::system(command.c_str());
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadHost(dir.host(".out"));
-  std::remove(dir.host(".out").c_str());
+  std::vector<std::string> argv = {TOOLHOST_PROGRAM};
+  for (const std::string& word : pftest::Words(arguments)) argv.push_back(word);
+  pftest::RunOptions o;
+  o.cwd = dir.host();
+  o.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult r = pftest::Run(argv, o);
+  run.code = r.code;
+  run.out = r.out;
   return run;
 }
 
@@ -68,7 +71,9 @@ TEST(TinkerTool, ExitCodesAreResults) {
             "activity \"exit\" \"Vantorix Command Line Emulator Version 7.00a1\" \"Copyright (C) Vantorix Corporation. All rights reserved.\" 1792\n"
             "message cmdline null -1 -1 0 \"exit 3\"\n"
             "message error \"\" -1 -1 0 \"Command could not be performed\"\n"
-            "output \"TINKER fatal error: command \\\"exit\\\" returned with error code 3\\nStopping.\\n\"\n"
+            // The make's fatal error reaches the build as a message; only "Stopping." stays output.
+            "message fatal \"\" -1 -1 0 \"command \\\"exit\\\" returned with error code 3\"\n"
+            "output \"Stopping.\\n\"\n"
             "result 4 2\n");
   EXPECT_EQ(run.code, 2);
 
@@ -79,6 +84,48 @@ TEST(TinkerTool, ExitCodesAreResults) {
 
   run = RunToolhost(dir, "tinker /nologo /q /f bad.mak");
   EXPECT_EQ(run.code, 255) << run.out;
+}
+
+// A failed command's tool that reported no error of its own gets one, so that the build counts
+// it; the make's fatal errors while a makefile is read name the makefile and line.
+TEST(TinkerTool, FailuresAlwaysReachTheBuildAsErrors) {
+  pftest::TempDir dir;
+  WriteFile(dir, "quiet.mak", "all:\n\tsh -c 'exit 4'\n\techo never\n");
+  HostRun run = RunToolhost(dir, "tinker /nologo /f quiet.mak");
+  // The shell tool says its command could not be performed: that is the tool's error.
+  EXPECT_NE(run.out.find("message error \"\" -1 -1 0 \"Command could not be performed\"\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("never"), std::string::npos) << run.out;
+  EXPECT_EQ(run.code, 2);
+
+  WriteFile(dir, "bad.mak", "X = 1\n!ENDIF\nall:\n");
+  run = RunToolhost(dir, "tinker /nologo /f bad.mak");
+  EXPECT_NE(run.out.find("message fatal \"bad.mak\" 2 -1 0 \"syntax error: \\\"!ENDIF\\\": no !IF is open for this directive\"\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.code, 2);
+
+  // A compiler row's tool (the shell's fixture in the runner's test folder, which takes the
+  // command's text as one word it does not know) that ends with 2 and reports no message.
+  std::string fixture = std::string("C:") + RUNHOUSE_FIXTURE_DIR + "/QNCND.DLL";
+  for (char& c : fixture)
+    if (c == '/') c = '\\';
+  WriteFile(dir, "tool.mak", "all:\n\tqnc exit 3\n");
+  run = RunToolhost(dir, "-l 'qnc=" + fixture + "' tinker /nologo /f tool.mak");
+  // Its console line comes first (the build does not show a tool's console otherwise).
+  EXPECT_NE(run.out.find("message plain \"\" -1 -1 0 \"unknown command exit 3\"\n"
+                         "message error \"\" -1 -1 0 \"command \\\"qnc\\\" failed with error code 2 and reported no error\"\n"
+                         "message fatal \"\" -1 -1 0 \"command \\\"qnc\\\" returned with error code 2\"\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.code, 2);
+
+  // A failed tool whose console says why in the diagnostic form: that line is the error (a tool's
+  // name in the file's place names no file), and no note is added.
+  WriteFile(dir, "said.mak", "all:\n\tqnc LINK : error cannot open x.obj\n");
+  run = RunToolhost(dir, "-l 'qnc=" + fixture + "' tinker /nologo /f said.mak");
+  EXPECT_NE(run.out.find("message error \"\" -1 -1 0 \"cannot open x.obj\"\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("reported no error"), std::string::npos) << run.out;
+  EXPECT_EQ(run.code, 2);
 }
 
 // toolhost's reports split into runs, each ending with its result line.
@@ -142,7 +189,9 @@ TEST(TinkerTool, EveryRunInOneProcessMatchesAFreshProcess) {
   ASSERT_EQ(runs.size(), 2u) << cancelled.out;
   EXPECT_NE(runs[0].find("step one"), std::string::npos) << runs[0];
   EXPECT_EQ(runs[0].find("step two"), std::string::npos) << runs[0];
-  EXPECT_NE(runs[0].find("TINKER fatal error: terminated by user\\nStopping.\\n"), std::string::npos) << runs[0];
+  // Stopped by the build's cancel: no error of the make's, the text stays console output.
+  EXPECT_NE(runs[0].find("TINKER fatal error: terminated by user\\n"), std::string::npos) << runs[0];
+  EXPECT_EQ(runs[0].find("message fatal"), std::string::npos) << runs[0];
   EXPECT_NE(runs[0].find(" 2\n"), std::string::npos) << runs[0];
   EXPECT_EQ(runs[1], plain);
   EXPECT_EQ(cancelled.code, 0);
@@ -150,9 +199,11 @@ TEST(TinkerTool, EveryRunInOneProcessMatchesAFreshProcess) {
 
 std::string g_reported;
 void Collect(const char* text) { g_reported += text ? text : "(null)"; }
-// Commands run as tools in process: the shell tool's echo comes as an informational message.
+// Commands run as tools in process: the shell tool's echo comes as an informational message, the
+// make's fatal errors as fatal-error messages.
 void CollectMessage(const tToolMsg* msg) {
   if (msg && msg->msgType == eMsgInfo) g_reported += std::string(msg->msgText ? msg->msgText : "") + "\n";
+  if (msg && msg->msgType == eMsgFatalError) g_reported += std::string("fatal: ") + (msg->msgText ? msg->msgText : "") + "\n";
 }
 
 int RunInProcess(const std::vector<std::string>& words) {
@@ -181,7 +232,7 @@ TEST(TinkerTool, RunsInOneProcessStartFresh) {
   EXPECT_EQ(RunInProcess({"tinker", "/nologo /f a.mak X=first"}), 0);
   EXPECT_EQ(g_reported, "\n[first]\n");
   EXPECT_EQ(RunInProcess({"tinker", "/nologo", "/f", "nothere.mak"}), 2);
-  EXPECT_EQ(g_reported, "\nTINKER fatal error: can't open makefile nothere.mak\nStopping.\n");
+  EXPECT_EQ(g_reported, "\nfatal: can't open makefile nothere.mak\nStopping.\n");
   EXPECT_EQ(RunInProcess({"tinker", "/nologo", "/f", "a.mak"}), 0);
   EXPECT_EQ(g_reported, "\n[]\n");
 

@@ -1,26 +1,28 @@
 // Stand-ins for the dialogs the services open that belong to other parts of the system, until
-// those are built: the Project Settings dialog (the project settings services), the
-// version-control dialogs (options, Get, Merge, Put, configuration, manager) and the Create
-// Directory dialog (the target-directory checks). Each records its call in the services' trace
-// and answers "cancelled" (0), so the commands built on them take their cancel paths.
+// those are built: the New Project wizard. Each records its call in the services'
+// trace, tells the user in a message box that the dialog is not available yet, and answers
+// "cancelled" (0), so the commands built on them take their cancel paths.
 #include <windows.h>
+
+#include <cstdio>
 
 #include "svc.h"
 
 namespace svc {
+namespace {
 
-int ProjectSettingsDialog(HWND, int flag) {
-  Trace("project settings dialog (flag %d): cancelled", flag);
-  return 0;
+void NotAvailable(HWND owner, const char* what) {
+  char text[200];
+  std::snprintf(text, sizeof text, "%s is not available in this version.", what);
+  MessageBoxA(owner ? owner : S().mainWindow, text, ProductCaption(), MB_OK | MB_ICONINFORMATION);
 }
 
-int VersionControlDialog(const char* which, LPARAM lp) {
-  Trace("version-control %s dialog (%ld): cancelled", which, static_cast<long>(lp));
-  return 0;
-}
+}  // namespace
 
-int CreateDirectoryDialog(HWND) {
-  Trace("create directory dialog: cancelled");
+int NewProjectWizard(HWND owner, char* path) {
+  if (path) path[0] = 0;
+  Trace("project wizard: cancelled");
+  NotAvailable(owner, "The New Project wizard");
   return 0;
 }
 

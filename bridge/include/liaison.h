@@ -76,9 +76,10 @@ PFAPI void RepaintPlugInMarkers(void);
 PFAPI int InitPlugInViewDesc(LiaisonPaletteDesc* descriptor);
 PFAPI int InitViewPaletteDesc(LiaisonPaletteDesc* descriptors, LiaisonPaletteName* names);
 
-// Files and paths.
-PFAPI int PlugInOpenFileDlg(char* path, LiaisonWindowRecord* record, int line, LONG placement);
-PFAPI int ModuleOpenFile(DWORD module, LiaisonWindowRecord* record, int line, LONG placement);
+// Files and paths. The placement value is the address of the screen rectangle to open the window
+// at (zero right and bottom: the default size), or 0 for the editor's own place.
+PFAPI int PlugInOpenFileDlg(char* path, LiaisonWindowRecord* record, int line, LONG_PTR placement);
+PFAPI int ModuleOpenFile(DWORD module, LiaisonWindowRecord* record, int line, LONG_PTR placement);
 PFAPI void PlugInGetCurTextFile(char* buffer, int size);
 PFAPI int SaveFilesIfNeeded(int ask);
 PFAPI int PilvoSetSearchPath(const char* path);

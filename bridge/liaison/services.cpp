@@ -42,7 +42,7 @@ class cEditorText {
 
 // Steps 2-4 of opening a file for the main program: the open flags, then open in the window's
 // agent or open and show. Answers the editor's result (0 opened).
-int32_t OpenForHost(char** path, LiaisonWindowRecord* record, int line, LONG placement, bool debugging) {
+int32_t OpenForHost(char** path, LiaisonWindowRecord* record, int line, LONG_PTR placement, bool debugging) {
   iBufferOpening* buffers = Bound<iBufferOpening>(Bridge().pBufferCommands);
   if (!buffers) return kQuillNotAvailable;
   uint32_t flags = kHostOpenFlags;
@@ -121,7 +121,16 @@ void ShowErrorView(int activate, int bringToTop) {
   Trace("ShowErrorView %d %d", activate, bringToTop);
   HWND view = Bridge().errorView;
   HWND main = liaison::MainWindow();
-  if (!view || !IsWindow(view) || (main && IsIconic(main))) return;
+  if (main && IsIconic(main)) return;
+  // The view the messages are shown in is made when it is first needed: the main program makes
+  // its window through the editor (CreateErrorView above), placed as its views are.
+  const atrium::sHostRecord* host = Bridge().record;
+  if ((!view || !IsWindow(view)) && host && host->pfnCreateDebugView) {
+    constexpr intptr_t kErrorViewKind = 1;  // the main program's kind of the message view
+    host->pfnCreateDebugView(kErrorViewKind, 0, 0, 0, 0);
+    view = Bridge().errorView;
+  }
+  if (!view || !IsWindow(view)) return;
   if (!IsWindowVisible(view)) {
     RECT r{};
     GetWindowRect(view, &r);
@@ -222,7 +231,7 @@ int InitViewPaletteDesc(LiaisonPaletteDesc* descriptors, LiaisonPaletteName* nam
 
 // ---- Files and paths ----
 
-int PlugInOpenFileDlg(char* path, LiaisonWindowRecord* record, int line, LONG placement) {
+int PlugInOpenFileDlg(char* path, LiaisonWindowRecord* record, int line, LONG_PTR placement) {
   Trace("PlugInOpenFileDlg \"%s\" %d", path ? path : "", line);
   if (!path) return 1;
   liaison_services::cEditorText text(path);
@@ -236,7 +245,7 @@ int PlugInOpenFileDlg(char* path, LiaisonWindowRecord* record, int line, LONG pl
   return 1;
 }
 
-int ModuleOpenFile(DWORD module, LiaisonWindowRecord* record, int line, LONG placement) {
+int ModuleOpenFile(DWORD module, LiaisonWindowRecord* record, int line, LONG_PTR placement) {
   Trace("ModuleOpenFile 0x%08lx %d", static_cast<unsigned long>(module), line);
   liaison::sBridge& b = Bridge();
   iDllAllocator* alloc = Bound<iDllAllocator>(b.pAlloc);

@@ -17,6 +17,9 @@
 #include "brmodel.h"
 #include "parser/brparser.h"
 #include "storheap.h"
+#include "pftest.h"
+#include <sstream>
+#include "pfi/paths.h"
 
 namespace {
 
@@ -101,9 +104,8 @@ class Dictionary : public ::testing::Test {
     ASSERT_TRUE(d.Close());
   }
   void Decode(bool expectOk = true) {
-    if (system("python3 -c 1 >/dev/null 2>&1") != 0) return;
-    std::string cmd = std::string("python3 ") + BRDB_DECODER + " " + db + " >/dev/null";
-    EXPECT_EQ(system(cmd.c_str()) == 0, expectOk) << db;
+    if (!pftest::HaveTool("python3")) GTEST_SKIP() << "python3 (the database decoder's interpreter) is not installed";
+    EXPECT_EQ(pftest::Run({"python3", BRDB_DECODER, db}).code == 0, expectOk) << db;
   }
 
   fs::path dir;
@@ -433,11 +435,13 @@ TEST_F(Dictionary, IncludedAndImportedFilesGetAbsoluteNames) {
   Source("sub/a.cpp", "#include \"../inc/shape.h\"\nclass Circle : public Shape { int r; };\n");
   Source("p.java", "import java.util.Vector;\nclass C extends Vector { int x; }\n");
   Source("src/java/util/Vector.java", "package java.util;\npublic class Vector { public int size() { return 0; } }\n");
-  const std::string header = (dir / "inc/shape.h").string();
-  const std::string vector = (dir / "src/java/util/Vector.java").string();
+  // (The files by the Windows names of the layer's drive table: the names relative ones come to.)
+  const std::string header = pf::ToWindows((dir / "inc/shape.h").string());
+  const std::string vector = pf::ToWindows((dir / "src/java/util/Vector.java").string());
+  const std::string winDb = pf::ToWindows(db);
   {
     cBrDictionary d;
-    ASSERT_TRUE(d.Open(db.c_str(), 0));
+    ASSERT_TRUE(d.Open(winDb.c_str(), 0));
     d.javaSourcePath.push_back(fs::relative(dir / "src").string());
     d.AddFile(cStr(fs::relative(dir / "sub/a.cpp").string().c_str()), 0);
     Add(d, "p.java");
@@ -452,7 +456,7 @@ TEST_F(Dictionary, IncludedAndImportedFilesGetAbsoluteNames) {
     ASSERT_TRUE(d.Close());
   }
   cBrDictionary again;
-  ASSERT_TRUE(again.Open(db.c_str(), 1));
+  ASSERT_TRUE(again.Open(winDb.c_str(), 1));
   ASSERT_TRUE(again.Load(true));
   ASSERT_TRUE(again.FindFile(header.c_str()));
   ASSERT_TRUE(again.FindFile(vector.c_str()));
@@ -590,14 +594,17 @@ TEST(ParseTarget, PredefinedMacrosFollowTheTarget) {
     EXPECT_EQ(d.targetKind, static_cast<int>(r.target.kind));
     // Every entry is in the macro table with its value, as the C preprocessor reads the same
     // definitions given on its command line.
-    std::string cmd = "cpp -dM -undef";
-    for (const std::string& e : r.want) cmd += " '-D" + e + "'";
-    cmd += " /dev/null 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) continue;
+    if (!pftest::HaveTool("cpp")) GTEST_SKIP() << "no C preprocessor (cpp) to compare with";
+    std::vector<std::string> argv = {"cpp", "-dM", "-undef"};
+    for (const std::string& e : r.want) argv.push_back("-D" + e);
+    argv.push_back("/dev/null");
+    pftest::RunResult macros = pftest::Run(argv);
+    if (macros.code != 0) continue;
+    std::istringstream macroLines(macros.out);
     char line[512];
     int seen = 0;
-    while (fgets(line, sizeof line, p)) {
+    for (std::string text; std::getline(macroLines, text);) {
+      snprintf(line, sizeof line, "%s", text.c_str());
       char name[128], value[256] = "";
       if (sscanf(line, "#define %127s %255[^\n]", name, value) < 1) continue;
       // Only the listed entries: the preprocessor also reports its own built-in names.
@@ -610,9 +617,7 @@ TEST(ParseTarget, PredefinedMacrosFollowTheTarget) {
       EXPECT_EQ(body, std::string(value)) << name;
       seen++;
     }
-    if (pclose(p) == 0) {
-      EXPECT_EQ(seen, static_cast<int>(r.want.size()));
-    }
+    EXPECT_EQ(seen, static_cast<int>(r.want.size()));
   }
 }
 

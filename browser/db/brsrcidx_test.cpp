@@ -11,6 +11,7 @@
 
 #include "brsrcidx.h"
 #include "storheap.h"
+#include "pftest.h"
 
 namespace {
 
@@ -99,10 +100,8 @@ TEST_F(SourceIndex, LoadAndSaveKeepTheDatabaseAndItsProjectOptions) {
   options.SetChanged(1);
   ASSERT_EQ(index.Close(), kBrIndexOk);
   index.projectOptions = nullptr;
-  if (system("python3 -c 1 >/dev/null 2>&1") == 0) {
-    const std::string cmd = std::string("python3 ") + BRDB_DECODER + " " + db + " >/dev/null";
-    EXPECT_EQ(system(cmd.c_str()), 0) << db;
-  }
+  if (!pftest::HaveTool("python3")) GTEST_SKIP() << "python3 (the database decoder's interpreter) is not installed";
+  EXPECT_EQ(pftest::Run({"python3", BRDB_DECODER, db}).code, 0) << db;
 }
 
 // A file that is not a database leaves an empty database and is refused; it stays untouched,

@@ -13,6 +13,7 @@
 #include "brmodel.h"
 #include "parser/brparser.h"
 #include <cstring>
+#include "pftest.h"
 
 namespace {
 
@@ -319,15 +320,16 @@ TEST_F(StoreFile, DecoderAgreesWithTheMap) {
     h.SetHeaderLong(kBrHeaderContents, contents);
     ASSERT_TRUE(h.Close());
   }
-  if (system("python3 -c 1 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
-  std::string cmd = std::string("python3 ") + BRDB_DECODER + " --raw two.bro";
-  EXPECT_EQ(system(cmd.c_str()), 0);
+  if (!pftest::HaveTool("python3")) GTEST_SKIP() << "no python3";
+  pftest::RunOptions shown;
+  shown.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult two = pftest::Run({"python3", BRDB_DECODER, "--raw", "two.bro"}, shown);
+  EXPECT_EQ(two.code, 0) << two.out;
   // A block marked in use that no run reaches is found.
   std::vector<uint8_t> b = StorFileBytes("two.bro");
   b[512 + 100] = 1;
   StorWriteBytes("stray.bro", b);
-  cmd = std::string("python3 ") + BRDB_DECODER + " --raw stray.bro >/dev/null";
-  EXPECT_NE(system(cmd.c_str()), 0);
+  EXPECT_NE(pftest::Run({"python3", BRDB_DECODER, "--raw", "stray.bro"}).code, 0);
 }
 
 // Members go to a stream of their own and come back only when asked for.

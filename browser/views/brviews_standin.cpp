@@ -1,26 +1,23 @@
 #include "brviews_standin.h"
 
 #include "apphost.h"
-#include "textview_standin.h"
-#include "errorman.h"
+#include "classpv.h"
+#include "editpv.h"
 
 namespace brviews_standin_local {
 
 constexpr char kStandinClass[] = "Pilvo Browser View";
 
 // The descriptors of the browser views (name, menu, icon, tool bar, key context, help context).
-cPlugViewDescOf g_classDesc("Class", 0, 0, 0, nullptr, 0, []() -> PlugView* { return new cBrowserViewStandin; });
-cPlugViewDescOf g_memberDesc("Member", 6006, 20, 0, nullptr, 242,
-                             []() -> PlugView* { return new cBrowserViewStandin; });
 cPlugViewDescOf g_boxesDesc("Boxes", 6002, 11, 6002, "Class", 242,
                             []() -> PlugView* { return new cBrowserViewStandin; });
-cPlugViewDescOf g_errorsDesc("Errors", 6014, 13, 0, nullptr, 238, []() -> PlugView* { return new cErrorViewStandin; });
 
 }  // namespace brviews_standin_local
 
 void LinkBrowserViewStandins() {
-  // The class frame's source pane is the source-text view.
-  LinkTextViewStandin();
+  // The class frame's panes: the class and member lists and the source-text view.
+  LinkClassViews();
+  LinkEditPV();
 }
 
 LRESULT CALLBACK cBrowserViewStandin::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -32,6 +29,13 @@ LRESULT CALLBACK cBrowserViewStandin::WindowProc(HWND hwnd, UINT msg, WPARAM wp,
     case WM_SETFOCUS:
       if (self && self->m_list) SetFocus(self->m_list);
       return 0;
+    case WM_COMMAND:
+      if (self && self->m_list && reinterpret_cast<HWND>(lp) == self->m_list && HIWORD(wp) == LBN_DBLCLK) {
+        LRESULT row = SendMessageA(self->m_list, LB_GETCURSEL, 0, 0);
+        if (row != LB_ERR) self->Choose(static_cast<int>(row));
+        return 0;
+      }
+      break;
     case WM_NCDESTROY:
       if (self) {
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
@@ -59,7 +63,7 @@ int cBrowserViewStandin::CreateNormal(HWND parent) {
                           parent, nullptr, nullptr, nullptr);
   if (!m_own) return 1;
   SetWindowLongPtrA(m_own, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  m_list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 0, 0, 10, 10,
+  m_list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY, 0, 0, 10, 10,
                            m_own, nullptr, nullptr, nullptr);
   AttachWindow(m_own);
   // A view inside a pane shows with its pane; a floating one is shown by its frame.
@@ -72,38 +76,4 @@ void cBrowserViewStandin::Refresh(int) {
   if (!m_list) return;
   SendMessageA(m_list, LB_RESETCONTENT, 0, 0);
   for (const std::string& row : Rows()) SendMessageA(m_list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
-}
-
-// ---- the error list ----
-
-const sAgentMapEntry cErrorViewStandin::entries[] = {
-    {&cListChangedMsg::classRecord, static_cast<tAgentHandler>(&cErrorViewStandin::OnListChanged)},
-    {nullptr, nullptr},
-};
-const sAgentMessageMap cErrorViewStandin::map = {&PlugView::map, cErrorViewStandin::entries};
-
-std::vector<std::string> cErrorViewStandin::Rows() {
-  std::vector<std::string> rows;
-  auto* messages = static_cast<iMessages*>(GetAppInterface(kIidMessages));
-  if (!messages) return rows;
-  const uint32_t count = messages->GetCount();
-  for (uint32_t i = 0; i < count; ++i) {
-    cStr text;
-    messages->FormatEntry(i, &text);
-    rows.emplace_back(static_cast<const char*>(text));
-  }
-  messages->Release();
-  return rows;
-}
-
-void cErrorViewStandin::OnFirstConnect() {
-  auto* messages = static_cast<iMessages*>(GetAppInterface(kIidMessages));
-  if (!messages) return;
-  AppendSource(static_cast<cMessageManager*>(messages)->Agent(), 0);
-  messages->Release();
-}
-
-int cErrorViewStandin::OnListChanged(cAgentMessage*) {
-  Refresh(1);
-  return 0;
 }

@@ -30,6 +30,10 @@ struct iProjectCommands : iBrowserParse {
   // Whether the project is busy (argument 0: with a parse, 1: with any work of its own).
   // FIXME: the stand-in project never works in the background: never busy.
   virtual int32_t GetBusyState(int32_t /*argument*/) { return 0; }
+  // Whether the project must finish parsing before its views show their text (0: no; argument
+  // 0 before a container closes, 1 after a file of an entity changed).
+  // FIXME: the stand-in project keeps no parse information: nothing to finish.
+  virtual int32_t CheckParseInfo(int32_t /*argument*/) { return 0; }
 };
 
 class cProjectCommandsStandin final : public iProjectCommands {

@@ -51,7 +51,22 @@ bool IsAssignable(const ExprTypeDesc& s, const ExprTypeDesc& t) {
   return s.kind == t.kind;
 }
 
+bool IsArithmetic(const ExprTypeDesc& t) {
+  const uint8_t k = t.kind;
+  return (k >= 3 && k <= 8) || (k >= 11 && k <= 13) || k == 17 || k == 23;
+}
+
+// The usual arithmetic conversions of a 32-bit C compiler: a real type wins (the longer one),
+// every integer type narrower than int is promoted to int, and unsigned int wins over int.
+ExprTypeDesc Balance32(const ExprTypeDesc& r, const ExprTypeDesc& l) {
+  for (uint8_t real : {13, 12, 11})
+    if (r.kind == real || l.kind == real) return r.kind == real ? r : l;
+  if (r.kind == 7 || l.kind == 7) return ExprTypes::OfKind(7);
+  return ExprTypes::OfKind(8);
+}
+
 ExprTypeDesc BalanceTypes(const ExprTypeDesc& r, const ExprTypeDesc& l) {
+  if (ExprAddrKind == 4 && IsArithmetic(r) && IsArithmetic(l)) return Balance32(r, l);
   if (r.kind == 12) return r;
   if (l.kind == 12) return l;
   if (r.kind == 13) return r;
@@ -191,7 +206,14 @@ ExprTypeDesc CheckOperands(uint8_t code) {
       if ((code == 11 || code == 12 || (code >= 39 && code <= 49)) && IsPostfixStep(Peek(2))) Fail(8);
       if (code == 1 || code == 10) return ExprTypes::OfKind(17);
       if (code >= 11 && code <= 16) {
-        if (l.kind != r.kind) ConvertLeft(r);
+        if (ExprAddrKind == 4 && IsArithmetic(l) && IsArithmetic(r)) {
+          // Both sides in their common type (so a real compares as a real).
+          ExprTypeDesc common = Balance32(r, l);
+          if (l.kind != common.kind) ConvertLeft(common);
+          if (r.kind != common.kind) ConvertTop(common);
+        } else if (l.kind != r.kind) {
+          ConvertLeft(r);
+        }
         return ExprTypes::OfKind(17);
       }
       if (code == 37 || code == 38 || code == 44 || code == 45) {
@@ -268,7 +290,17 @@ ExprTypeDesc CheckOperands(uint8_t code) {
     case 18: case 84: case 85: return Peek(1).type;
     case 54: return Peek(2).type;
     case 62: return Peek(2).type;
-    case 63: return Peek(1).type;
+    case 63: {
+      // The conditional's value has the common type of its two arms (each arm is converted to it
+      // when the code is made).
+      ExprTypeDesc second = Peek(1).type;
+      InterpassNode first = Peek(2), arm;
+      if (first.operand[1] == 0) return second;
+      Interpass::Get(first.operand[1], &arm);
+      if (IsArithmetic(arm.type) && IsArithmetic(second) && arm.type.kind != second.kind)
+        return BalanceTypes(second, arm.type);
+      return second;
+    }
     default: return Peek(1).type;
   }
 }

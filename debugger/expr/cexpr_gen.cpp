@@ -176,6 +176,8 @@ void TruthByte(const ExprTypeDesc& t) {
 }
 
 int Group(uint8_t k) {
+  // A 32-bit program's plain char is signed, as its compiler has it.
+  if (k == 3 && ExprAddrKind == 4) return 2;
   switch (k) {
     case 3: case 17: case 23: case 32: return 1;  // unsigned bytes
     case 4: return 2;
@@ -939,15 +941,18 @@ void Gen(uint16_t n, GnMode mode) {
       return;
     }
     case 63: {
-      uint16_t w = uint16_t(WordsOf(Node(node.operand[1]).type));
+      // Each arm in the conditional's own type: the two saved groups are then of one size.
+      uint16_t w = uint16_t(WordsOf(node.type));
       InterpassNode first = Node(node.operand[0]);
       // The condition as a word under the saved groups.
       Gen(first.operand[0], kGnValue);
       TruthByte(Node(first.operand[0]).type);
       Gen(first.operand[1], kGnValue);
-      LitWord(uint16_t(WordsOf(Node(first.operand[1]).type)));
+      Convert(Node(first.operand[1]).type, node.type);
+      LitWord(w);
       GnByte(0xE2);
       Gen(node.operand[1], kGnValue);
+      Convert(Node(node.operand[1]).type, node.type);
       LitWord(w);
       GnByte(0xE2);
       LitWord(w);

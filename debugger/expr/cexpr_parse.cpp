@@ -103,6 +103,7 @@ void ScanNumber(char first) {
   for (;;) {
     int d = DigitValue(Cur());
     if (d < 0) break;
+    if (radix == 10 && (Cur() == 'e' || Cur() == 'E')) break;  // an exponent follows
     if (d >= radix) Fail(0);
     if ((0xFFFFFFFFu - uint32_t(d)) / uint32_t(radix) < value) Fail(2);
     value = value * uint32_t(radix) + uint32_t(d);
@@ -118,11 +119,12 @@ void ScanNumber(char first) {
     cp_scan.lit32 = value;
     return;
   }
-  if (Cur() == '.' && radix == 10) {
-    Adv();
+  if ((Cur() == '.' || Cur() == 'e' || Cur() == 'E') && radix == 10) {
+    // A real: digits with a point, an exponent, or both (1e10).
     RealLit::Reset();
     for (char c : digits) RealLit::AddDigit(c);
     RealLit::AddDigit('.');
+    if (Cur() == '.') Adv();
     while (IsDigit(Cur())) {
       RealLit::AddDigit(Cur());
       Adv();
@@ -146,7 +148,11 @@ void ScanNumber(char first) {
     cp_scan.token = tReal;
     return;
   }
-  if (radix != 10 && value <= 0xFFFF) {
+  if (ExprAddrKind == 4) {
+    // A 32-bit program's constants: int when the value fits, else unsigned (long).
+    cp_scan.token = value <= 0x7FFFFFFF ? tInt32 : tCard32;
+    cp_scan.lit32 = value;
+  } else if (radix != 10 && value <= 0xFFFF) {
     cp_scan.token = tCard16;
     cp_scan.lit16 = uint16_t(value);
   } else if (value <= 0x7FFF) {
@@ -171,6 +177,15 @@ void ScanChar() {
       v = 0;
       while (Cur() >= '0' && Cur() <= '7') {
         v = v * 8 + uint32_t(Cur() - '0');
+        if (v > 255) Fail(2);
+        Adv();
+      }
+    } else if (e == 'x' || e == 'X') {
+      Adv();
+      if (DigitValue(Cur()) < 0) Fail(0);
+      v = 0;
+      while (DigitValue(Cur()) >= 0) {
+        v = v * 16 + uint32_t(DigitValue(Cur()));
         if (v > 255) Fail(2);
         Adv();
       }
@@ -289,12 +304,13 @@ void NextToken() {
 }
 
 // Looks one token ahead; everything but the current-token code is restored.
-int PeekAhead() {
+int PeekAhead(std::string* aheadText = nullptr) {
   CpScanner saved = cp_scan;
   ExprText::State reader = R();
   std::string textCopy = R().text ? R().text : "";
   NextToken();
   int ahead = cp_scan.token;
+  if (aheadText) *aheadText = cp_scan.text;
   cp_scan = saved;
   R().position = reader.position;
   R().tokenStart = reader.tokenStart;
@@ -368,6 +384,9 @@ bool IsTypeKeyword(int t) {
          t == tKwInt;
 }
 
+// The type keywords a conversion function's name may hold after "operator ".
+bool IsConversionKeyword(int t) { return IsTypeKeyword(t); }
+
 // type-name: the keywords, then an optional single "*"; emits the type leaf.
 void TypeName() {
   uint8_t kind = 0;
@@ -423,19 +442,25 @@ int Qualified(const ExprSymRec& typeName, bool throughThis, const ExprSymRec& th
   if (cp_scan.token != tColonColon) Fail(12);
   NextToken();
   if (cp_scan.token != tIdent && cp_scan.token != tTilde && cp_scan.token != tOperator) Fail(12);
-  if (cp_scan.token == tOperator) Fail(13);  // operators of classes are not read yet
   int start = cp_scan.tokenStart;
   bool destructor = cp_scan.token == tTilde;
+  bool operatorName = cp_scan.token == tOperator;
+  bool conversion = false;
   std::string name;
   if (destructor) {
     NextToken();
     if (cp_scan.token != tIdent) Fail(11);
     name = "~";
+  } else if (operatorName) {
+    NextToken();
+    conversion = IsConversionKeyword(cp_scan.token);
+    if (cp_scan.token == tEnd) Fail(12);
+    name = conversion ? "operator " : "operator";
   }
   name += cp_scan.text;
   ExprSymRec member;
   if (!ExprClass::FindInTypeName(typeName, name.c_str(), throughThis, &member)) ReportError(13, start);
-  if (!destructor && (member.symClass == 7 || member.symClass == 8)) return Qualified(member, throughThis, thisSym);
+  if (!destructor && !operatorName && (member.symClass == 7 || member.symClass == 8)) return Qualified(member, throughThis, thisSym);
   if (throughThis) {
     Interpass::EmitSymbol(thisSym);
     Emit(0x1D);
@@ -445,33 +470,79 @@ int Qualified(const ExprSymRec& typeName, bool throughThis, const ExprSymRec& th
     Interpass::EmitSymbol(member);
   }
   NextToken();
-  if (destructor) {
-    // a destructor is a value to call: "(" follows, and ")" after it
+  if (destructor || conversion) {
+    // a destructor or a conversion function is a value to call: "(" follows, and ")" after it
     if (cp_scan.token != tLParen) Fail(6);
     if (PeekAhead() != tRParen) Fail(3);
+    return kValue;
+  }
+  if (operatorName) {
+    if (cp_scan.token != tLParen) Fail(6);
     return kValue;
   }
   return kPlace;
 }
 
-int Name(bool globalOnly) {
-  if (cp_scan.token == tOperator || cp_scan.token == tTilde) Fail(13);
-  if (cp_scan.token != tIdent) Fail(12);
-  int start = cp_scan.tokenStart;
-  ExprSymRec sym, thisSym;
-  bool throughThis = false;
-  if (!FindPredefined(cp_scan.text, &sym)) {
-    bool found = globalOnly ? ExprSyms::FindGlobal(cp_scan.text, &sym)
-                            : ExprSyms::Find(cp_scan.text, &sym, &thisSym, &throughThis);
-    if (!found) ReportError(13, start);
-  }
-  if (sym.symClass == 7 || sym.symClass == 8) return Qualified(sym, throughThis, thisSym);
+// Emits a resolved name: through the current object "this", indirection, the member, member
+// selection; else the symbol alone.
+void EmitName(const ExprSymRec& sym, bool throughThis, const ExprSymRec& thisSym) {
   if (throughThis) {
-    // a member of the current object: this, indirection, the member, member selection
     Interpass::EmitSymbol(thisSym);
     Emit(0x1D);
     Interpass::EmitSymbol(sym);
     Emit(0x1A);
+  } else {
+    Interpass::EmitSymbol(sym);
+  }
+}
+
+// Looks a composed name up as an identifier is looked up ("::" first: the global scope only);
+// "Identifier Not Found" at `start` when it is not there.
+void Resolve(const std::string& name, bool globalOnly, int start, ExprSymRec* sym, ExprSymRec* thisSym, bool* throughThis) {
+  *throughThis = false;
+  bool found = globalOnly ? ExprSyms::FindGlobal(name.c_str(), sym) : ExprSyms::Find(name.c_str(), sym, thisSym, throughThis);
+  if (!found) ReportError(13, start);
+}
+
+// "operator" and what follows it, or "~" and a class name: a function to call, named by the
+// composed text (a conversion function: "operator " and the type keyword).
+int FunctionName(bool globalOnly) {
+  int start = cp_scan.tokenStart;
+  bool destructor = cp_scan.token == tTilde;
+  NextToken();
+  std::string name;
+  bool needsEmptyList = destructor;
+  if (destructor) {
+    if (cp_scan.token != tIdent) Fail(11);
+    name = std::string("~") + cp_scan.text;
+  } else if (IsConversionKeyword(cp_scan.token)) {
+    name = std::string("operator ") + cp_scan.text;
+    needsEmptyList = true;
+  } else {
+    if (cp_scan.token == tEnd || cp_scan.token == tIdent) Fail(12);
+    name = std::string("operator") + cp_scan.text;
+  }
+  ExprSymRec sym, thisSym;
+  bool throughThis = false;
+  Resolve(name, globalOnly, start, &sym, &thisSym, &throughThis);
+  EmitName(sym, throughThis, thisSym);
+  NextToken();
+  if (cp_scan.token != tLParen) Fail(6);
+  if (needsEmptyList && PeekAhead() != tRParen) Fail(3);
+  return kValue;
+}
+
+int Name(bool globalOnly) {
+  if (cp_scan.token == tOperator || cp_scan.token == tTilde) return FunctionName(globalOnly);
+  if (cp_scan.token != tIdent) Fail(12);
+  int start = cp_scan.tokenStart;
+  ExprSymRec sym, thisSym;
+  bool throughThis = false;
+  if (!FindPredefined(cp_scan.text, &sym)) Resolve(cp_scan.text, globalOnly, start, &sym, &thisSym, &throughThis);
+  if (sym.symClass == 7 || sym.symClass == 8) return Qualified(sym, throughThis, thisSym);
+  if (throughThis) {
+    // a member of the current object: this, indirection, the member, member selection
+    EmitName(sym, true, thisSym);
     NextToken();
     return kPlace;
   }
@@ -480,8 +551,31 @@ int Name(bool globalOnly) {
     if (ExprAddrKind == 3 && is32) Fail(42);
     if (ExprAddrKind == 4 && CpEqualNoCase(cp_scan.text, "ip")) Fail(41);
   }
-  Interpass::EmitSymbol(sym);
   NextToken();
+  // A module's global, a procedure's local or an enumeration's constant, each after ".".
+  while (cp_scan.token == tDot && (sym.symClass == 6 || sym.symClass == 5 || sym.symClass == 9 || sym.symClass == 2)) {
+    NextToken();
+    if (cp_scan.token != tIdent) Fail(11);
+    int at = cp_scan.tokenStart;
+    ExprSymRec inner;
+    if (sym.symClass == 6) {
+      if (!ExprSyms::FindInModule(cp_scan.text, sym.moduleNumber, &inner)) ReportError(13, at);
+      if (inner.symClass == 7 || inner.symClass == 8) return Qualified(inner, false, thisSym);
+    } else if (sym.symClass == 2) {
+      int32_t value = ExprClass::LookupEnumConst(sym.type, cp_scan.text);
+      if (value == -1) ReportError(13, at);
+      inner = ExprSymRec();
+      std::strncpy(inner.name, cp_scan.text, 32);
+      inner.symClass = 11;
+      inner.type = sym.type;
+      inner.value = uint16_t(value);
+    } else {
+      if (!ExprSyms::FindLocal(cp_scan.text, sym, &inner)) ReportError(13, at);
+    }
+    sym = inner;
+    NextToken();
+  }
+  Interpass::EmitSymbol(sym);
   switch (sym.symClass) {
     case 0: return kValue | kPlace;
     case 1: return kValue;
@@ -614,7 +708,34 @@ int Postfix() {
         InterpassNode object;
         Interpass::PeekNode(1, &object);
         if (!ExprClass::IsRecord(object.type)) Fail(34);
-        if (cp_scan.token != tIdent) Fail(13);  // destructors and operators of classes are not read yet
+        if (cp_scan.token == tTilde || cp_scan.token == tOperator) {
+          // a destructor or an operator function of the object: a value to call
+          int nameStart = cp_scan.tokenStart;
+          bool destructor = cp_scan.token == tTilde;
+          NextToken();
+          std::string memberName;
+          bool emptyList = destructor;
+          if (destructor) {
+            if (cp_scan.token != tIdent) Fail(11);
+            memberName = std::string("~") + cp_scan.text;
+          } else if (IsConversionKeyword(cp_scan.token)) {
+            memberName = std::string("operator ") + cp_scan.text;
+            emptyList = true;
+          } else {
+            if (cp_scan.token == tEnd || cp_scan.token == tIdent) Fail(12);
+            memberName = std::string("operator") + cp_scan.text;
+          }
+          ExprSymRec sym;
+          if (!ExprSyms::FindMember(object.type, memberName.c_str(), &sym)) ReportError(13, nameStart);
+          Interpass::EmitSymbol(sym);
+          Emit(0x1A);
+          NextToken();
+          if (cp_scan.token != tLParen) Fail(6);
+          if (emptyList && PeekAhead() != tRParen) Fail(3);
+          flags = kValue;
+          break;
+        }
+        if (cp_scan.token != tIdent) Fail(11);
         // a member's name, perhaps qualified by the class or a base class ("Base::m")
         int nameStart = cp_scan.tokenStart;
         std::string memberName = cp_scan.text;
@@ -679,10 +800,23 @@ int Unary() {
       ValueRequired(CastExpr());
       Emit(0x1D);
       return kPlace;
+    case tTilde: {
+      // "~" and a class name that names a destructor in scope is that function, not a complement
+      std::string ahead;
+      if (PeekAhead(&ahead) == tIdent) {
+        ExprSymRec probe, thisProbe;
+        bool viaThis = false;
+        std::string name = "~" + ahead;
+        if (ExprSyms::Find(name.c_str(), &probe, &thisProbe, &viaThis)) return Segment();
+      }
+      NextToken();
+      ValueRequired(CastExpr());
+      Emit(0x33);
+      return kValue;
+    }
     case tPlus:
     case tMinus:
-    case tBang:
-    case tTilde: {
+    case tBang: {
       NextToken();
       ValueRequired(CastExpr());
       Emit(t == tPlus ? 0x1F : t == tMinus ? 0x20 : t == tBang ? 0x06 : 0x33);

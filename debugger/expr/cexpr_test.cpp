@@ -32,17 +32,20 @@ std::string Err(const std::string& text, const char* message) {
 
 TEST(CSyntax, CodeBytesOfLiteralsRegistersAndOperators) {
   const CompileCase cases[] = {
-      {"5", 4, "00 05 00"},
+      {"5", 4, "00 00 00 00 05 00"},  // a 32-bit program's int
+      {"5", 3, "00 05 00"},
       {"al", 4, "03 20 00 BE CA"},
       {"eax", 4, "03 00 00"},
       {"fp0", 4, "04 10 00"},
-      {"al = 5", 4, "00 20 00 00 05 00 0C"},
+      {"al = 5", 4, "00 20 00 00 00 00 00 05 00 BE CA 0C"},
       {"ax = 7", 3, "00 18 00 00 07 00 10"},
       {"sizeof(int)", 3, "00 02 00"},
       {"sizeof(int)", 4, "00 04 00"},
-      {"1+2*3", 4, "00 01 00 00 02 00 00 03 00 46 34"},
+      {"1+2*3", 4, "00 00 00 00 01 00 00 00 00 00 02 00 00 00 00 00 03 00 41 2F"},
+      {"1+2*3", 3, "00 01 00 00 02 00 00 03 00 46 34"},
       {"65535", 4, "00 00 00 00 FF FF"},
-      {"0xFFFF", 4, "00 FF FF"},
+      {"0xFFFF", 4, "00 00 00 00 FF FF"},
+      {"0xFFFF", 3, "00 FF FF"},
       {"'\\101'", 4, "00 41 00"},
       {"(char)eax", 4, "03 00 00 BE CA"},
       {"ds:si", 3, "03 09 00 BE CA 03 1C 00 BE CA"},
@@ -64,7 +67,7 @@ TEST(CSyntax, FixedMessages) {
       {"al bl", 4, "al bl\x1e", "Extra characters at end"},
       {"0x1G", 4, "0x1G\x1e", "Extra characters at end"},
       {"09", 4, "0\x1e" "9", "Illegal character"},
-      {"1e5", 4, "1\x1e" "e5", "Illegal character"},
+      {"1e", 4, "1e\x1e", "Constant out of range"},
       {"1\t", 4, "1\t\x1e", "Illegal character"},
       {"\"x", 4, "\"\x1e" "x", "Illegal character"},
       {"1.5e", 4, "1.5e\x1e", "Constant out of range"},
@@ -88,12 +91,12 @@ TEST(CSyntax, FixedMessages) {
 }
 
 TEST(CSyntax, CodeLimit) {
-  // Each "+1" adds 4 bytes (LitWord and an add); the first 1 three.
+  // In a 16-bit program each "+1" adds 4 bytes (LitWord and an add); the first 1 three.
   std::string text = "1";
   for (int i = 0; i < 28; ++i) text += "+1";  // 3 + 28 * 4 = 115 bytes
-  EXPECT_EQ(CompileText(text).size(), 115u * 3 - 1);
+  EXPECT_EQ(CompileText(text, 3).size(), 115u * 3 - 1);
   text += "+1";  // 119 bytes: refused
-  std::string got = CompileText(text);
+  std::string got = CompileText(text, 3);
   EXPECT_NE(got.find("Expr. too long"), std::string::npos) << got;
 }
 
@@ -126,16 +129,16 @@ class CEvaluate : public ::testing::Test {
 
 TEST_F(CEvaluate, ValuesAndAssignments) {
   target.Regs().eax = 0x11223344;
-  EXPECT_EQ(Eval("1+2*3"), "kind 6 7");
+  EXPECT_EQ(Eval("1+2*3"), "kind 8 7");
   EXPECT_EQ(Eval("al"), "kind 3 68");
   EXPECT_EQ(Eval("ah = 0x7F"), "kind 3 127");
   EXPECT_EQ(target.Regs().eax, 0x11227F44u);
   EXPECT_EQ(Eval("-1 < 1"), "kind 17 1");
-  EXPECT_EQ(Eval("7 / 2"), "kind 6 3");
+  EXPECT_EQ(Eval("7 / 2"), "kind 8 3");
   EXPECT_EQ(Eval("1.5 * 2"), "kind 12 3");
-  EXPECT_EQ(Eval("1 ? 5 : 7"), "kind 6 5");
-  EXPECT_EQ(Eval("0 ? 5 : 7"), "kind 6 7");
-  EXPECT_EQ(Eval("eax > 2 ? 1 : 2"), "kind 6 1");
+  EXPECT_EQ(Eval("1 ? 5 : 7"), "kind 8 5");
+  EXPECT_EQ(Eval("0 ? 5 : 7"), "kind 8 7");
+  EXPECT_EQ(Eval("eax > 2 ? 1 : 2"), "kind 8 1");
   // Logical operators on wide operands take truth bytes first.
   EXPECT_EQ(Eval("0x10000L && 1"), "kind 17 1");
   EXPECT_EQ(Eval("!0x10000L"), "kind 17 0");
@@ -145,6 +148,27 @@ TEST_F(CEvaluate, ValuesAndAssignments) {
   EXPECT_EQ(Eval("eax += 1"), "kind 7 287473477");
   EXPECT_EQ(target.Regs().eax, 0x11227F45u);
   EXPECT_EQ(Eval("1/0"), "run error: Divide by zero");
+}
+
+// A 32-bit program's expressions give what its C compiler gives: 32-bit int arithmetic, signed
+// comparisons, reals compared as reals, conversions toward zero, the conditional in the common
+// type of its arms, constants by value, exponents without a point and a signed plain char; a
+// 16-bit program keeps its 16-bit rules.
+TEST_F(CEvaluate, ThirtyTwoBitProgramsFollowTheirCompiler) {
+  const std::pair<const char*, const char*> flat[] = {
+      {"1000*1000", "kind 8 1000000"},  {"-1<0", "kind 17 1"},          {"1.5>1", "kind 17 1"},
+      {"(int)-3.7", "kind 8 4294967293"}, {"(int)3.7", "kind 8 3"},     {"1?2.5:3", "kind 12 2.5"},
+      {"0?2:3.5", "kind 12 3.5"},       {"1e10", "kind 12 10000000000"}, {"2E-1 * 10", "kind 12 2"},
+      {"2147483647", "kind 8 2147483647"}, {"2147483648", "kind 7 2147483648"},
+      {"0xFFFFFFFF > 0", "kind 17 1"},  {"'\\xff' < 0", "kind 17 1"},   {"(int)'\\377'", "kind 8 4294967295"},
+      {"(unsigned char)'\\xff' + 0", "kind 8 255"}, {"-7/2", "kind 8 4294967293"},
+      {"1 ? 'a' : 2", "kind 8 97"},
+  };
+  for (const auto& c : flat) EXPECT_EQ(Eval(c.first, 4), c.second) << c.first;
+  const std::pair<const char*, const char*> sixteen[] = {
+      {"1000*1000", "kind 6 16960"}, {"7/2", "kind 6 3"}, {"1?2.5:3", "kind 12 2.5"},
+  };
+  for (const auto& c : sixteen) EXPECT_EQ(Eval(c.first, 3), c.second) << c.first;
 }
 
 }  // namespace
@@ -167,15 +191,15 @@ std::string CompileIn(uint8_t language, const std::string& text, uint8_t addrKin
   return out;
 }
 
-// A real cast to a byte type is rounded down to an integer first, as for a word (its low byte is
+// A real cast to a byte type is made an integer (toward zero) first, as for a word (its low byte is
 // the value; it used to be the low byte of the real's own bits).
 TEST_F(CEvaluate, RealsCastToBytes) {
   target.PutLong(0x2B, 0x402000, 0x40490FDB);  // 3.14159274f
   const std::pair<const char*, const char*> cases[] = {
       {"(char)(1.5 * 100)", "kind 3 150"},
       {"(unsigned char)2.5", "kind 23 2"},
-      {"(char)1.5 + 1", "kind 6 2"},
-      {"(char)-1.5 == (char)0xFE", "kind 17 1"},
+      {"(char)1.5 + 1", "kind 8 2"},
+      {"(char)-1.5 == (char)0xFF", "kind 17 1"},  // toward zero
       {"(char)*(float*)0x402000", "kind 3 3"},
       {"(char)(long double)7.75", "kind 3 7"},
   };

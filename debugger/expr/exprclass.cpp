@@ -2,6 +2,7 @@
 #include "exprclass.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "cexpr.h"
@@ -288,6 +289,13 @@ ExprTypeDesc FromRecord(uint32_t pos) {
 ExprTypeDesc FromTypeRef(const TypeInfo::TypeRef& r) {
   ExprTypeDesc t;
   switch (r.kind) {
+    case 32:
+      // an enumeration keeps its field list, where its constants are named
+      t.kind = 32;
+      t.low = int32_t(r.low);
+      t.high = int32_t(r.high);
+      t.index = r.fieldListPos;
+      return t;
     case 1: return FromRecord(r.recordPos);
     case 2: return FromRecord(r.recordPos);
     case 36:
@@ -481,6 +489,35 @@ bool MemberPointerVirtualBase(const ExprTypeDesc& memberPointer, uint32_t* table
     return true;
   }
   return false;
+}
+
+int32_t LookupEnumConst(const ExprTypeDesc& enumType, const char* name) {
+  if (!name || !SymRead::CurrentFile()) return -1;
+  uint32_t fieldList = 0;
+  if (enumType.kind == 32) {
+    fieldList = enumType.index;
+  } else if (enumType.kind == 1 && enumType.byKind == kFromSymbolFile && enumType.index) {
+    SymRead::TypeDescRec d;
+    uint32_t back = SymRead::CurrentPos();
+    SymRead::ReadType(enumType.index, &d);
+    SymRead::SeekCurrent(back);
+    if (d.kind != 32) return -1;
+    fieldList = d.fieldListPos;
+  }
+  if (!fieldList) return -1;
+  uint32_t back = SymRead::CurrentPos();
+  uint32_t cursor = 0;
+  std::string member;
+  int64_t value = 0;
+  int32_t found = -1;
+  for (bool more = SymRead::FirstField(fieldList, &cursor, 255, &member, &value); more;
+       more = SymRead::NextField(&cursor, 255, &member, &value))
+    if (member == name) {
+      found = int32_t(value);
+      break;
+    }
+  SymRead::SeekCurrent(back);
+  return found;
 }
 
 }  // namespace ExprClass

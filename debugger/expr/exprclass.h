@@ -68,6 +68,11 @@ bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out);
 // method without code of its own (36 "Inline function", as for other methods without code).
 bool FindInTypeName(const ExprSymRec& typeName, const char* name, bool throughThis, ExprSymRec* out);
 
+// The value of an enumeration's constant by name (the enumeration type of the program's symbol
+// information: kind 32 holding its field list, or a type record of one); -1 when the type is no
+// enumeration or has no such constant.
+int32_t LookupEnumConst(const ExprTypeDesc& enumType, const char* name);
+
 // For a member pointer (kind 1 naming one) whose class has virtual bases: the place of the
 // class's virtual-base table pointer in the object and the offset of its first virtual base's
 // entry in that table (entries of the address size). False for a class without virtual bases.

@@ -11,7 +11,7 @@
 
 #include "cexpr.h"
 #include "cvwrite.h"
-#include "dbg/exprsupport_standin.h"
+#include "dbg/exprsupport.h"
 #include "dbg/kernel.h"
 #include "exprtestkit.h"
 #include "sym/calllist_standin.h"
@@ -67,6 +67,8 @@ enum : uint16_t {
   kOuterFList,           // f's overloads
   kOuterMethod,          // int Outer::()
   kOuterPtr,             // Outer* (near 32-bit)
+  kColorFields,          // red 0, green 1, blue 7
+  kColor,                // enum Color
 };
 
 std::vector<std::string> XtTable() {
@@ -140,6 +142,13 @@ std::vector<std::string> XtTable() {
   add(XtBytes().u16(0x0207).u16(3).u16(kOuterMethod).u16(3 | 4 << 2).u16(kMethod).u32(8));
   add(XtBytes().u16(0x0009).u16(0x0074).u16(kOuter).u16(kOuterPtr).u8(0).u8(0).u16(0).u16(kArgs).u32(0));
   add(XtBytes().u16(0x0002).u16(10).u16(kOuter));
+  XtBytes cf;
+  cf.u16(0x0204);
+  cf.u16(0x0403).u16(3).u16(0).name("red").pad();
+  cf.u16(0x0403).u16(3).u16(1).name("green").pad();
+  cf.u16(0x0403).u16(3).u16(7).name("blue").pad();
+  add(cf);
+  add(XtBytes().u16(0x0007).u16(3).u16(0x0074).u16(kColorFields).u16(0).name("Color"));
   return t;
 }
 
@@ -184,6 +193,7 @@ class ExprClassTypes : public ::testing::Test {
     SymTable::AddType(m, "Outer", ExprClass::FromTypeIndex(kOuter));
     SymTable::AddType(m, "Derived", ExprClass::FromTypeIndex(kDerived));
     SymTable::AddType(m, "Other", ExprClass::FromTypeIndex(kOther));
+    SymTable::AddType(m, "Color", ExprClass::FromTypeIndex(kColor));
     module = m;
     ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
     target.PutLong(0x2B, 0x402000, 0x403000);  // the table pointer
@@ -260,7 +270,7 @@ TEST_F(ExprClassTypes, MembersElementsAndMemberPointersReadTheObject) {
       {"po->b", "kind 8 0x11223344"},
       {"(*po).d", "kind 6 0x5566"},
       {"obj.arr[3]", "kind 6 0x4"},  // an array by type index: short elements
-      {"po->arr[0] + 1", "kind 6 0x2"},
+      {"po->arr[0] + 1", "kind 8 0x2"},
       {"obj.*mp", "kind 8 0x11223344"},  // mp holds 4: b
       {"po->*mp", "kind 8 0x11223344"},
       {"sizeof(obj)", "kind 5 0x18"},
@@ -567,6 +577,50 @@ TEST_F(ExprClassTypes, ClassTypeNamesScopeTheirMembers) {
   // the qualified forms through an object are untouched
   EXPECT_EQ(Eval("obj.Base::b"), "kind 8 0x11223344");
   EXPECT_EQ(Eval("obj.Derived::d"), "kind 6 0x5566");
+}
+
+// Names after ".": a module's symbol, a procedure's local and an enumeration's constant; the
+// names of operator and conversion functions and of destructors, which are functions to call.
+TEST_F(ExprClassTypes, DotQualifiedNamesOperatorNamesAndDestructors) {
+  EXPECT_EQ(ExprClass::LookupEnumConst(ExprClass::FromTypeIndex(kColor), "blue"), 7);
+  EXPECT_EQ(ExprClass::LookupEnumConst(ExprClass::FromTypeIndex(kColor), "pink"), -1);
+  EXPECT_EQ(ExprClass::LookupEnumConst(ExprClass::FromTypeIndex(kDerived), "b"), -1);
+  uint16_t run = exprtest::AddProc(module, "run", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401400), 0x40);
+  exprtest::AddLocal(module, run, "count", ExprTypes::OfKind(8), -4);
+  exprtest::AddProc(module, "operator+", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401500), 0x10, 8);
+  exprtest::AddProc(module, "operator int", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401510), 0x10, 8);
+  exprtest::AddProc(module, "~Widget", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401520), 0x10);
+  struct Case {
+    const char* text;
+    const char* result;
+  } cases[] = {
+      {"Color.green", "kind 32 0x1"},  // a constant of the enumeration's type
+      {"Color.blue + 1", "kind 8 0x8"},
+      {"Color.pink", "error: Color.\x1Epink : Identifier Not Found"},
+      {"Color.1", "error: Color.1\x1E : Identifier Expected"},
+      {"shapes.obj.b", "kind 8 0x11223344"},
+      {"shapes.po->d", "kind 6 0x5566"},
+      {"shapes.nothere", "error: shapes.\x1Enothere : Identifier Not Found"},
+      {"shapes.Derived::d", "error: shapes.Derived::d\x1E : Illegal Scoping"},
+      {"run.nothere", "error: run.\x1Enothere : Identifier Not Found"},
+      // operator and conversion functions are found by their composed names and are called
+      {"operator+(1, 2)", "error: operator+(\x1E" "1, 2) : Function calls not allowed"},
+      {"operator+", "error: operator+\x1E : '(' Expected"},
+      {"operator-(1)", "error: \x1Eoperator-(1) : Identifier Not Found"},
+      {"operator int()", "error: operator int(\x1E) : Function calls not allowed"},
+      {"operator int(1)", "error: operator int(\x1E" "1) : ')' Expected"},
+      {"::operator+(1, 2)", "error: ::operator+(\x1E" "1, 2) : Function calls not allowed"},
+      // a destructor's name at the start; "~" before any other operand is still the complement
+      {"~Widget()", "error: ~Widget(\x1E) : Function calls not allowed"},
+      {"~Widget(1)", "error: ~Widget(\x1E" "1) : ')' Expected"},
+      {"~Widget", "error: ~Widget\x1E : '(' Expected"},
+      {"~5", "kind 8 0xFFFFFFFA"},
+      {"~obj.b", "kind 8 0xEEDDCCBB"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Eval(c.text), c.result) << c.text;
+  // a procedure's local compiles as that local (its frame is found when it is evaluated)
+  std::string code = Code("run.count", 4);
+  EXPECT_EQ(code.find("error"), std::string::npos) << code;
 }
 
 // In a method of Outer a nested type is found as a member of the current object; its structure's

@@ -14,6 +14,7 @@
 #include "exprtestkit.h"
 #include "sym/expr_standin.h"
 #include "exprsyms.h"
+#include "pftest.h"
 
 namespace exprgdb_test {
 namespace {
@@ -25,27 +26,21 @@ std::string XgGdbPath() {
 }
 
 // Each expression printed by gdb in decimal: the text after "$N = " for each in turn.
-std::string XgQuote(const std::string& a) {
-  std::string q = "'";
-  for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 std::vector<std::string> XgGdbValues(const std::string& gdb, const std::vector<std::string>& exprs) {
-  std::string cmd = gdb + " -batch -nx -q -ex 'set language c'";
-  for (const std::string& e : exprs) cmd += " -ex " + XgQuote("print " + e);
-  cmd += " 2>&1";
+  std::vector<std::string> argv = {gdb, "-batch", "-nx", "-q", "-ex", "set language c"};
+  for (const std::string& e : exprs) {
+    argv.push_back("-ex");
+    argv.push_back("print " + e);
+  }
+  pftest::RunOptions both;
+  both.err = pftest::RunOptions::kWithOut;
+  std::istringstream lines(pftest::Run(argv, both).out);
   std::vector<std::string> out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char line[512];
-  while (fgets(line, sizeof line, p)) {
-    std::string s = line;
+  for (std::string s; std::getline(lines, s);) {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
     size_t eq = s.find(" = ");
     if (s.size() > 1 && s[0] == '$' && eq != std::string::npos) out.push_back(s.substr(eq + 3));
   }
-  pclose(p);
   return out;
 }
 

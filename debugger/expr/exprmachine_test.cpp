@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "dbg/exprsupport_standin.h"
+#include "dbg/exprsupport.h"
 #include "dbg/stores.h"
 #include "dbg/viewmgr.h"
 #include "exprmachine.h"
@@ -361,13 +361,13 @@ TEST_F(ExprMachineTest, OneOperandShiftAndConversionOpsAgainstTheReference) {
       {"00 FF FF D0", "FFFF FFFF", ""},
       {"00 FF FF D1", "0000 FFFF", ""},
   });
-  // Conversions between integers and reals, with floor and the top-bit-only overflow value.
+  // Conversions between integers and reals, toward zero, and the top-bit-only overflow value.
   struct Conv {
     double in;
     uint16_t to16;
     uint32_t to32;
   };
-  for (Conv c : {Conv{-0.5, 0xFFFF, 0xFFFFFFFF}, {2.5, 2, 2}, {-2.5, 0xFFFD, 0xFFFFFFFD}, {40000.0, 0x8000, 40000},
+  for (Conv c : {Conv{-0.5, 0, 0}, {2.5, 2, 2}, {-2.5, 0xFFFE, 0xFFFFFFFE}, {40000.0, 0x8000, 40000},
                  {1e10, 0x8000, 0x80000000}, {NAN, 0x8000, 0x80000000}, {-32768.0, 0x8000, 0xFFFF8000}}) {
     RefValue v;
     v.real = c.in;

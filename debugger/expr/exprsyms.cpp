@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "dbg/exprsupport_standin.h"
+#include "dbg/exprsupport.h"
 #include "dbglink.h"
 #include "sym/calllist_standin.h"
 #include "sym/msgnames_standin.h"
@@ -52,11 +52,11 @@ bool EsFindLocal(const char* name, uint16_t module, uint16_t proc, ExprSymRec* o
 
 // A local of the procedure of the symbol file's module table whose code holds the scope address:
 // frame-relative (its procedure's module and number for the frame lookup), static or in a register.
-bool EsFindSymbolFileLocal(const char* name, ExprSymRec* out) {
-  if (!SymRead::Current() || ModTable::LastModule() == 0 || TargetArith::IsZero(es_scopeAddr)) return false;
+bool EsFindSymbolFileLocalAt(const char* name, dbg::TargetAddrRec at, ExprSymRec* out) {
+  if (!SymRead::Current() || ModTable::LastModule() == 0 || TargetArith::IsZero(at)) return false;
   uint32_t index = 0;
   uint16_t proc = ModTable::kNoProc;
-  ModTable::FindProc(es_scopeAddr, &index, &proc);
+  ModTable::FindProc(at, &index, &proc);
   uint16_t m = uint16_t(index & 0xFFFF);
   if (m == 0 || m >= ModTable::kNone || proc == ModTable::kNoProc || ModTable::GetProcKind(index, proc) == 3)
     return false;
@@ -86,6 +86,8 @@ bool EsFindSymbolFileLocal(const char* name, ExprSymRec* out) {
   *out = s;
   return true;
 }
+
+bool EsFindSymbolFileLocal(const char* name, ExprSymRec* out) { return EsFindSymbolFileLocalAt(name, es_scopeAddr, out); }
 
 bool EsFindInModule(const char* name, uint16_t module, ExprSymRec* out) {
   const SymTable::Module* m = SymTable::GetModule(module);
@@ -164,7 +166,7 @@ bool EsSearchAll(const char* name, ExprSymRec* out) {
   uint16_t fileModules = SymRead::Current() ? ModTable::LastModule() : 0;
   uint32_t last = uint32_t(tableModules) + fileModules;
   bool found = false;
-  BusyCursor::Set(true);
+  const uint8_t cursor = BusyCursor::Set(1);
   for (uint32_t n = 1; n <= last && !found; ++n) {
     bool inTable = n <= tableModules;
     uint16_t m = uint16_t(inTable ? n : n - tableModules);
@@ -178,7 +180,7 @@ bool EsSearchAll(const char* name, ExprSymRec* out) {
   }
   TitleBar::PaintStatus(0, "", 0);
   TitleBar::Update();
-  BusyCursor::Set(false);
+  BusyCursor::Set(cursor);
   return found;
 }
 }  // namespace
@@ -241,6 +243,17 @@ bool NearData() {
 
 uint16_t ScopeModule() { return es_module; }
 uint16_t ScopeProc() { return es_proc; }
+
+bool FindInModule(const char* name, uint16_t module, ExprSymRec* out) {
+  return module != 0 && EsFindInModule(name, module, out);
+}
+
+bool FindLocal(const char* name, const ExprSymRec& proc, ExprSymRec* out) {
+  if (proc.moduleNumber != 0 && proc.procNumber != 0 && proc.procNumber != 2072 &&
+      EsFindLocal(name, proc.moduleNumber, proc.procNumber, out))
+    return true;
+  return EsFindSymbolFileLocalAt(name, proc.start, out);
+}
 
 bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out) {
   return ExprClass::FindMember(object, name, out);

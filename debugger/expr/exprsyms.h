@@ -44,6 +44,11 @@ bool Find(const char* name, ExprSymRec* out, ExprSymRec* thisSym = nullptr, bool
 // offset as location.
 bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out);
 bool FindGlobal(const char* name, ExprSymRec* out);
+// A global symbol, procedure or type name of one module (a module's name qualified by ".").
+bool FindInModule(const char* name, uint16_t module, ExprSymRec* out);
+// A local of a procedure (class 5 or 9) by name: the procedure's own locals, found by its module
+// and number or by the symbol file's procedure at its start.
+bool FindLocal(const char* name, const ExprSymRec& proc, ExprSymRec* out);
 // The address of a variable (class 4): a static one's location; a stack variable's frame (its
 // procedure's entry in the call list) plus its frame offset. False for register variables and for
 // a stack variable whose procedure is not in the call chain.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dbg/exprsupport_standin.h"
+#include "dbg/exprsupport.h"
 #include "cexpr.h"
 #include "dbglink.h"
 #include "exprmachine.h"
@@ -436,7 +436,7 @@ TEST_F(ExprNames, ModuleAndWindowMessageNames) {
   AddGlobal(m2, "WM_USER", Kind(6), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000));
   target.Put(0x2B, 0x405000, {0x07, 0x00});
   EXPECT_EQ(Eval("WM_PAINT"), "kind 5 15");
-  EXPECT_EQ(Eval("WM_COMMAND + 1"), "kind 6 274");  // the sum takes the right operand's type
+  EXPECT_EQ(Eval("WM_COMMAND + 1"), "kind 8 274");  // an int of the 32-bit program
   EXPECT_TRUE(DbgLink::Calls().empty());  // found before the search of every module
   std::string got = Eval("WM_PAIN");     // exact names only
   EXPECT_NE(got.find("Identifier Not Found"), std::string::npos) << got;
@@ -742,7 +742,7 @@ TEST_F(ExprRecords, MembersOfGlobalsLocalsAndPointers) {
   EXPECT_EQ(Eval("pp->x"), "kind 6 7");
   EXPECT_EQ(Eval("(*pp).y"), "kind 7 1");
   EXPECT_EQ(Eval("loc.y"), "kind 7 287454020");
-  EXPECT_EQ(Eval("loc.x + s1.x"), "kind 6 16");
+  EXPECT_EQ(Eval("loc.x + s1.x"), "kind 8 16");
   // Elements and steps of a pointer to records move by the record's size.
   EXPECT_EQ(Eval("pp[1].x"), "kind 6 9");
   EXPECT_EQ(Eval("(pp + 1)->y"), "kind 7 2");
@@ -1021,8 +1021,8 @@ TEST_F(ExprKindTables, StoreOfEveryKind) {
     EXPECT_EQ(b.substr(b.size() - 2), "0B") << b;
     EXPECT_EQ(w.substr(w.size() - 2), "0F") << w;
   }
-  EXPECT_EQ(Code("al = 1", 4), "00 20 00 00 01 00 0C");
-  EXPECT_EQ(Code("ax = 1", 4), "00 18 00 00 01 00 10");
+  EXPECT_EQ(Code("al = 1", 4), "00 20 00 00 00 00 00 01 00 BE CA 0C");
+  EXPECT_EQ(Code("ax = 1", 4), "00 18 00 00 00 00 00 01 00 BE CA 10");
   EXPECT_EQ(Code("eax = 1L", 4), "00 00 00 00 00 00 00 01 00 14");
   EXPECT_EQ(Code("fp0 = 1.0", 4), "00 10 00 00 F0 3F 00 00 00 00 00 00 00 00 00 18");
 }
@@ -1052,8 +1052,15 @@ TEST_F(ExprKindTables, ConversionOfEveryGroup) {
     if (b.empty()) return a;
     return a.empty() ? b : a + " " + b;
   };
-  for (const Row& r : rows) {
+  const Row signedByte = rows[4];
+  for (Row r : rows) {
     for (uint8_t addrKind : {uint8_t(3), uint8_t(4)}) {
+      // A 32-bit program's plain char is signed: it converts as the signed byte does.
+      if (std::string(r.source) == "v3" && addrKind == 4) {
+        r.toDouble = signedByte.toDouble, r.toLong = signedByte.toLong, r.toWord = signedByte.toWord;
+      } else if (std::string(r.source) == "v3") {
+        r = rows[0];
+      }
       std::string load = Code(r.source, addrKind);
       auto conv = [&](const char* type) { return Code(std::string("(") + type + ")" + r.source, addrKind); };
       std::string at = std::string(r.source) + " " + std::to_string(addrKind);
@@ -1153,8 +1160,35 @@ TEST_F(ExprKindTables, COperandChecks) {
   EXPECT_EQ(Result("vnear()", 0, 3), "Not a function or procedure");
 }
 
-// The C result types, row by row, with the conversions placed as the check places them: on the
-// left operand under the right one, or on the right operand.
+// The C result types of a 32-bit program, as its compiler has them: a real wins (the longer one),
+// narrower integers are promoted to int, unsigned int wins over int, and the two sides of a
+// comparison or of the conditional meet in their common type.
+TEST_F(ExprKindTables, CResultTypesOfA32BitProgram) {
+  struct Row {
+    const char* text;
+    const char* kind;
+  } rows[] = {
+      {"v12 + v13", "kind 13"}, {"v13 + v12", "kind 13"}, {"v13 + v6", "kind 13"}, {"v7 + v8", "kind 7"},
+      {"v8 + v7", "kind 7"},    {"v5 + v6", "kind 8"},    {"v6 + v5", "kind 8"},   {"v11 + v6", "kind 12"},
+      {"v3 * v4", "kind 8"},    {"v6 & v5", "kind 8"},    {"v5 | v3", "kind 8"},   {"v4 ^ v6", "kind 8"},
+      {"v29 - v8", "kind 29"},  {"1 ? v5 : v8", "kind 8"}, {"1 ? v12 : v8", "kind 12"},
+      {"0 ? v6 : v11", "kind 12"},
+      // what does not balance keeps its rules: assignments and shifts take the left type
+      {"v5 /= v12", "kind 5"},  {"v3 >> v7", "kind 3"},  {"v6 < v12", "kind 17"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(Result(r.text, 0, 4), r.kind) << r.text;
+  auto join = [&](std::initializer_list<std::string> parts) {
+    std::string out;
+    for (const std::string& p : parts) out += (out.empty() ? "" : " ") + p;
+    return out;
+  };
+  // a comparison converts whichever side is not of the common type
+  EXPECT_EQ(Code("v12 < v6", 4), join({Code("v12", 4), Code("(double)v6", 4), "88"}));
+  EXPECT_EQ(Code("v6 < v12", 4), join({Code("(double)v6", 4), Code("v12", 4), "88"}));
+}
+
+// The C result types of a 16-bit program, row by row, with the conversions placed as the check
+// places them: on the left operand under the right one, or on the right operand.
 TEST_F(ExprKindTables, CResultTypes) {
   struct Row {
     const char* text;
@@ -1190,7 +1224,7 @@ TEST_F(ExprKindTables, CResultTypes) {
       {"~v7", "kind 7"}, {"1 ? v5 : v8", "kind 8"}, {"sizeof v12", "kind 5"},
       {"vnear[1]", "kind 6"},
   };
-  for (const Row& r : rows) EXPECT_EQ(Result(r.text), r.kind) << r.text;
+  for (const Row& r : rows) EXPECT_EQ(Result(r.text, 0, 3), r.kind) << r.text;
 
   // where the conversions go: on the left operand (below the right one) or on the right
   auto join = [&](std::initializer_list<std::string> parts) {
@@ -1198,10 +1232,10 @@ TEST_F(ExprKindTables, CResultTypes) {
     for (const std::string& p : parts) out += (out.empty() ? "" : " ") + p;
     return out;
   };
-  EXPECT_EQ(Code("v6 + v12", 4), join({Code("(double)v6", 4), Code("v12", 4), "31"}));
-  EXPECT_EQ(Code("v12 + v6", 4), join({Code("v12", 4), Code("(double)v6", 4), "31"}));
-  EXPECT_EQ(Code("v6 < v12", 4), join({Code("(double)v6", 4), Code("v12", 4), "88"}));
-  EXPECT_EQ(Code("v12 < v6", 4), join({Code("(short)v12", 4), Code("v6", 4), "8B"}));
+  EXPECT_EQ(Code("v6 + v12", 3), join({Code("(double)v6", 3), Code("v12", 3), "31"}));
+  EXPECT_EQ(Code("v12 + v6", 3), join({Code("v12", 3), Code("(double)v6", 3), "31"}));
+  EXPECT_EQ(Code("v6 < v12", 3), join({Code("(double)v6", 3), Code("v12", 3), "88"}));
+  EXPECT_EQ(Code("v12 < v6", 3), join({Code("(short)v12", 3), Code("v6", 3), "8B"}));
   EXPECT_EQ(Code("v8 << v8", 4), join({Code("v8", 4), Code("(short)v8", 4), "A6"}));
   EXPECT_EQ(Code("v8 << v6", 4), join({Code("v8", 4), Code("v6", 4), "A6"}));
   std::string add = Code("v8 += v6", 4);

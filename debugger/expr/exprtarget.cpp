@@ -3,7 +3,7 @@
 // program and the set operations.
 #include <cstring>
 
-#include "dbg/exprsupport_standin.h"
+#include "dbg/exprsupport.h"
 #include "dbg/kernel.h"
 #include "dbg/stores.h"
 #include "dbg/viewmgr.h"

@@ -132,7 +132,7 @@ TEST(RealConv, PascalRealsFloatsAndIntegers) {
     double in;
     int16_t want;
   };
-  for (ShortCase c : {ShortCase{-1.5, -2}, {1.5, 1}, {-0.5, -1}, {32767.9, 32767}, {-32768.0, -32768},
+  for (ShortCase c : {ShortCase{-1.5, -1}, {1.5, 1}, {-0.5, 0}, {-3.7, -3}, {32767.9, 32767}, {-32768.0, -32768},
                       {40000.0, int16_t(0x8000)}, {NAN, int16_t(0x8000)}}) {
     int16_t v = 0;
     RealConv::DoubleToShort(c.in, &v);
@@ -140,7 +140,7 @@ TEST(RealConv, PascalRealsFloatsAndIntegers) {
   }
   int32_t l = 0;
   RealConv::DoubleToLong(-2.5, &l);
-  EXPECT_EQ(l, -3);
+  EXPECT_EQ(l, -2);
   RealConv::DoubleToLong(1e10, &l);
   EXPECT_EQ(uint32_t(l), 0x80000000u);
   RealConv::ShortToDouble(-7, &d);

@@ -14,14 +14,12 @@
 #include "sym/fileio.h"
 #include "sym/modtable.h"
 #include "sym/symread.h"
+#include "pfi/paths.h"
 
 namespace {
 
 std::string RtProgram() {
-  std::string p = std::string("C:") + KIT_DIR + "/hello.exe";
-  for (char& c : p)
-    if (c == '/') c = '\\';
-  return p;
+  return pf::ToWindows(std::string(KIT_DIR) + "/hello.exe");
 }
 
 bool RtEval(const std::string& text, ValueRec* v, std::string* error) {
@@ -127,11 +125,12 @@ TEST(RealTarget, CallsFunctionsOfTheKitProgram) {
   int result = -1;
   SymRead::OpenSymbolFile(int(exe.size()), exe.c_str(), 0, 1, 0, &modules, &result);
   ASSERT_EQ(result, 0);
+  // The kernel first: loading the module table reports through its output.
+  Win32Dbg::Init();
+  Kernel::Init();
   ModTable::Init();
   ModTable::LoadSymbols(1, modules, nullptr);
 
-  Win32Dbg::Init();
-  Kernel::Init();
   std::string cmd = RtProgram();
   StopRec start;
   Win32Dbg::StartProgram(cmd.c_str(), &start);

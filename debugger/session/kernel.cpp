@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dbg/stores.h"
-#include "dbgviews_standin.h"
+#include "dbgtext.h"
 
 namespace dbg {
 TargetOpsTable TargetOps;

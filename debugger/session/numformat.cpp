@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "dbgviews_standin.h"
+#include "realconv.h"
 
 namespace NumFormat {
 namespace {

@@ -8,15 +8,13 @@
 #include "dbg/stores.h"
 #include "dbg/win32dbg.h"
 #include "dbglink.h"
+#include "pfi/paths.h"
 
 namespace {
 
 // The kit's program by its Windows path (a leading '/' would be taken for a switch).
 std::string RpProgram(const char* args) {
-  std::string p = std::string("C:") + KIT_DIR + "/hello.exe";
-  for (char& c : p)
-    if (c == '/') c = '\\';
-  return p + args;
+  return pf::ToWindows(std::string(KIT_DIR) + "/hello.exe") + args;
 }
 
 TEST(RealProgram, StartsStopsAtAPlantedBreakpointReportsItsOutputAndItsExitCode) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "dbg/numformat.h"
 #include "dbg/viewmgr.h"
 #include "dbg/win32dbg.h"
+#include "dbgtext.h"
 
 namespace ViewMgr {
 namespace {
@@ -136,6 +138,7 @@ void ResetOpenKinds() { ViewKinds::ClearOpen(); }
 
 namespace {
 uint16_t vr_messages[32] = {};
+
 std::function<void()> vr_repaint_markers;
 const char* const kVrPlaceholders[24] = {
     "No call chain (loading)", "No call chain (terminating)", "No source for a PROCESS", "No source associated",
@@ -165,8 +168,92 @@ void ShowMessage(ViewRec* view, uint16_t message) {
   view->width = 31;
 }
 
+void Freeze(ViewRec* view, uint16_t reason) {
+  if (!VrOpen(view)) return;
+  if (view->contentShown) {
+    view->hits.savedWidth = view->width;
+    view->hits.savedRowIsLine = std::move(view->hits.rowIsLine);
+    view->hits.savedSelectRow = std::move(view->hits.selectRow);
+    view->hits.savedRepaintCurrentRow = std::move(view->hits.repaintCurrentRow);
+    view->hits.rowIsLine = [](ViewRec&, int) { return false; };
+    view->hits.selectRow = [](ViewRec&, int) {};
+    view->hits.repaintCurrentRow = [](ViewRec&) {};
+  }
+  ShowMessage(view, reason);
+}
+
+void Thaw(ViewRec* view) {
+  if (!VrOpen(view) || view->contentShown) return;
+  ShowContent(view);
+  view->width = view->hits.savedWidth;
+  view->hits.rowIsLine = view->hits.savedRowIsLine;
+  view->hits.selectRow = view->hits.savedSelectRow;
+  view->hits.repaintCurrentRow = view->hits.savedRepaintCurrentRow;
+}
+
+bool IsFrozen(const ViewRec* view) { return view && !view->contentShown; }
+
+void SetViewLine(ViewRec* view, uint16_t line) {
+  if (!view) return;
+  view->previousLine = view->currentLine;
+  view->currentLine = line;
+  const uint16_t last = view->lastLine ? view->lastLine : view->lineCount;
+  if (line < view->firstLine || line > last) {
+    view->dirty |= 1u;
+    EnsureVisible(*view);
+  } else {
+    view->dirty |= 1u << 4;
+  }
+}
+
+void PaintView(ViewRec& view, int rows, const std::function<void(int)>& lineDone) {
+  auto slot = [&](int n) {
+    if (view.outputs.slot[n]) view.outputs.slot[n](view);
+  };
+  if (!view.contentShown) {
+    char text[32] = {};
+    DbgText::GetShortMessage(KindMessage(view.kind), 31, text);
+    ViewOut::PutString(view.output, 30, text);
+    if (lineDone) lineDone(1);
+    return;
+  }
+  slot(ViewOutputTable::BeginPaint);
+  const int first = view.firstLine ? view.firstLine : 1;
+  const int last = std::min<int>(view.lineCount, first + rows - 1);
+  for (int t = first; t <= last; ++t) {
+    PaintLine(view, t);
+    if (lineDone) lineDone(t);
+  }
+  view.lastLine = uint16_t(std::max(first, last));
+  slot(ViewOutputTable::EndPaint);
+}
+
+void PaintLine(ViewRec& view, int line) {
+  if (!view.contentShown) {
+    char text[32] = {};
+    DbgText::GetShortMessage(KindMessage(view.kind), 31, text);
+    ViewOut::PutString(view.output, 30, text);
+    return;
+  }
+  view.drawLine = uint16_t(line);
+  for (int n : {ViewOutputTable::PartA, ViewOutputTable::PartB, ViewOutputTable::Marker, ViewOutputTable::Body})
+    if (view.outputs.slot[n]) view.outputs.slot[n](view);
+}
+
+void PaintSlot(ViewRec& view, int slot) {
+  if (view.contentShown && slot >= 0 && slot < ViewOutputTable::kSlots && view.outputs.slot[slot])
+    view.outputs.slot[slot](view);
+}
+
+void PaintHeader(ViewRec& view, const std::function<void()>& done) {
+  if (!view.contentShown) return;
+  if (view.outputs.slot[ViewOutputTable::Header]) view.outputs.slot[ViewOutputTable::Header](view);
+  if (done) done();
+}
+
 uint16_t KindMessage(int kind) { return kind > 0 && kind < 32 ? vr_messages[kind] : 0; }
 const char* PlaceholderText(uint16_t message) { return message < 24 ? kVrPlaceholders[message] : ""; }
+
 
 void MarkDirty(ViewRec* view, int bit) {
   if (view && bit >= 0 && bit < 16) view->dirty |= 1u << bit;

@@ -16,6 +16,7 @@ struct DmState {
   const char* p;
   const char* end;
   std::vector<std::string> names, args;
+  std::string returnType;  // of the last function type read (a conversion operator's target)
 
   char peek(size_t k = 0) const { return p + k < end ? p[k] : '\0'; }
   char take() { return p < end ? *p++ : '\0'; }
@@ -25,9 +26,13 @@ struct DmState {
   }
 
   bool decorated(Parts& out, int* kind);
+  bool special(Parts& out, int* kind, bool* handled);
+  bool signedNumber(long long& out);
   bool nameOrOperator(std::string& out);
   bool operatorName(std::string& out);
-  bool scopeList(std::string& out);
+  // The scope pieces outermost first ('Inner@Outer@@' is 'Outer::Inner::'); `innermost` is the
+  // piece read first, the class a constructor or destructor is named after.
+  bool scopeList(std::string& out, std::string* innermost = nullptr);
   bool simpleName(std::string& out);
   bool templateName(std::string& out);
   bool symbolType(std::string& decl, std::string& args, int* kind);
@@ -50,33 +55,132 @@ bool DmState::decorated(Parts& out, int* kind) {
   if (take() != '?') return false;
   names.clear();
   args.clear();
+  bool handled = false;
+  if (!special(out, kind, &handled)) return false;
+  if (handled) return true;
   std::string full;
   if (!nameOrOperator(full)) return false;
   std::string member = full;
-  std::string scope;
+  std::string scope, ownClass;
   if (peek() == '@') {
     take();
   } else {
-    if (!scopeList(scope)) return false;
+    if (!scopeList(scope, &ownClass)) return false;
     full = scope + full;
   }
   std::string decl, a;
   if (!symbolType(decl, a, kind)) return false;
   if (!full.empty() && (full.back() == kCtorMark || full.back() == kDtorMark)) {
     // The constructor or destructor takes the name of its own class, the innermost scope piece
-    // (the first one: 'Inner@Outer@@' is read as 'Inner::Outer::').
-    member = full.back() == kCtorMark ? "" : "~";
+    // (a template's with its arguments, whatever scopes they name).
+    member = (full.back() == kCtorMark ? "" : "~") + ownClass;
     full.pop_back();
-    size_t own = full.find("::");
-    member += own == std::string::npos ? full : full.substr(0, own);
     full += member;
   }
-  if (!full.empty() && full.back() == kConvMark) full.pop_back();
+  if (!full.empty() && full.back() == kConvMark) {
+    // A conversion operator is named after the type it converts to, its function's return type.
+    full.pop_back();
+    member = "operator " + returnType;
+    full += member;
+  }
   out.fullName = full + a;
   out.memberName = member;
   out.scope = scope;
   out.argList = a;
   out.declText = decl;
+  return true;
+}
+
+// Numbers of the RTTI descriptors: a digit stands for 1 to 10, letters A to P for hexadecimal
+// digits ending in '@', a leading '?' for a negative one.
+bool DmState::signedNumber(long long& out) {
+  bool negative = peek() == '?';
+  if (negative) take();
+  char c = peek();
+  long long v = 0;
+  if (c >= '0' && c <= '9') {
+    take();
+    v = c - '0' + 1;
+  } else {
+    int digits = 0;
+    while (peek() >= 'A' && peek() <= 'P') {
+      if (++digits > 8) return false;
+      v = v * 16 + (take() - 'A');
+    }
+    if (take() != '@') return false;
+  }
+  out = negative ? -v : v;
+  return true;
+}
+
+// The compiler's own objects: string literals, dynamic initialisers and destructors of globals,
+// and the run-time type descriptors. `handled` tells whether the name was one of them.
+bool DmState::special(Parts& out, int* kind, bool* handled) {
+  auto at = [&](const char* text) { return size_t(end - p) >= strlen(text) && strncmp(p, text, strlen(text)) == 0; };
+  auto done = [&](const std::string& member, const std::string& scope, const std::string& before, int k) {
+    out.memberName = cut(member);
+    out.scope = cut(scope);
+    out.fullName = cut(before + scope + member + out.argList);
+    *kind = k;
+    *handled = true;
+    return true;
+  };
+  if (at("?_C@")) {
+    p = end;
+    return done("`string'", "", "", 9);
+  }
+  if (at("?__E") || at("?__F")) {
+    const bool destructor = p[3] == 'F';
+    p += 4;
+    std::string name, scope;
+    if (peek() == '?') {  // a static member: '?x@A@@...'
+      take();
+    }
+    if (!simpleName(name)) return false;
+    if (peek() == '@') take();
+    else if (!scopeList(scope)) return false;
+    std::string decl, a;
+    int k = 0;
+    if (!symbolType(decl, a, &k)) return false;
+    out.argList = a;
+    out.declText = decl;
+    return done(std::string(destructor ? "`dynamic atexit destructor for '" : "`dynamic initializer for '") + scope +
+                    name + "''",
+                "", "", k);
+  }
+  if (at("?_R0?")) {
+    p += 5;
+    char cv = take();
+    if (cv < 'A' || cv > 'D') return false;
+    std::string t;
+    if (!type(t) || take() != '@' || take() != '8') return false;
+    out.declText = t;
+    return done("`RTTI Type Descriptor'", "", t + " ", 14);
+  }
+  if (at("?_R1")) {
+    p += 4;
+    long long n[4];
+    for (long long& v : n)
+      if (!signedNumber(v)) return false;
+    std::string scope;
+    if (!scopeList(scope) || take() != '8') return false;
+    return done("`RTTI Base Class Descriptor at (" + std::to_string(n[0]) + ", " + std::to_string(n[1]) + ", " +
+                    std::to_string(n[2]) + ", " + std::to_string(n[3]) + ")'",
+                scope, "", 14);
+  }
+  if (at("?_R2") || at("?_R3") || at("?_R4")) {
+    const char which = p[3];
+    p += 4;
+    std::string scope;
+    if (!scopeList(scope)) return false;
+    std::string decl, a;
+    int k = 0;
+    if (!symbolType(decl, a, &k)) return false;
+    out.declText = decl;
+    return done(which == '2' ? "`RTTI Base Class Array'" : which == '3' ? "`RTTI Class Hierarchy Descriptor'"
+                                                                          : "`RTTI Complete Object Locator'",
+                scope, "", k);
+  }
   return true;
 }
 
@@ -139,13 +243,18 @@ bool DmState::operatorName(std::string& out) {
       out = kUnderLetter[d - 'A'];
       return true;
     }
+    if (d == 'U' || d == 'V') {
+      out = d == 'U' ? "operator new[]" : "operator delete[]";
+      return true;
+    }
   }
   out = "?UnknownOp?";
   return false;
 }
 
-bool DmState::scopeList(std::string& out) {
+bool DmState::scopeList(std::string& out, std::string* innermost) {
   std::string text;
+  bool first = true;
   for (;;) {
     char c = peek();
     if (c == '@') {
@@ -159,22 +268,32 @@ bool DmState::scopeList(std::string& out) {
       p += 2;
       if (!templateName(piece)) return false;
     } else if (c == '?' && peek(1) == '?') {
+      // The function a local static belongs to.
       take();
       Parts inner;
       int k = 0;
-      DmState sub{p, end, {}, {}};
+      DmState sub{p, end, {}, {}, {}};
       if (!sub.decorated(inner, &k)) return false;
       p = sub.p;
       names.clear();
       args.clear();
-      piece = inner.fullName;
+      piece = "`" + inner.fullName + "'";
+    } else if (c == '?' && peek(1) == 'A' && peek(2) == '0' && peek(3) == 'x') {
+      const char* close = static_cast<const char*>(memchr(p, '@', size_t(end - p)));
+      if (!close) return false;
+      p = close + 1;
+      piece = "`anonymous namespace'";
     } else if (c == '?') {
+      // A numbered block scope of a function.
       take();
       if (!number(piece)) return false;
+      piece = "`" + piece + "'";
     } else {
       if (!simpleName(piece)) return false;
     }
-    text += piece + "::";
+    if (first && innermost) *innermost = piece;
+    first = false;
+    text = piece + "::" + text;
   }
 }
 
@@ -336,6 +455,19 @@ bool DmState::type(std::string& out) {
     out = kBasic[c - 'C'];
     return true;
   }
+  if (c == '_') {
+    // The extended basic types.
+    static const char* const kExtended[] = {"__int8",  "unsigned __int8",  "__int16",  "unsigned __int16",
+                                            "__int32", "unsigned __int32", "__int64",  "unsigned __int64",
+                                            "__int128", "unsigned __int128", "bool"};
+    char d = peek(1);
+    const char* t = d >= 'D' && d <= 'N' ? kExtended[d - 'D'] : d == 'S' ? "char16_t" : d == 'U' ? "char32_t"
+                                                               : d == 'W' ? "wchar_t" : nullptr;
+    if (!t) return false;
+    p += 2;
+    out = t;
+    return true;
+  }
   if (c >= 'P' && c <= 'S') {
     take();
     std::string t;
@@ -459,7 +591,7 @@ bool DmState::className(std::string& out) {
   } else {
     std::string scope;
     if (!scopeList(scope)) return false;
-    n += scope;
+    n = scope + n;  // 'Point@geo@@' is geo::Point
   }
   out = cut(n);
   return true;
@@ -490,6 +622,8 @@ bool DmState::functionType(std::string& conv, std::string& argsText) {
   argumentList(exc);
   conv = cut(t + ret);
   argsText = a;
+  returnType = ret;
+  while (!returnType.empty() && returnType.back() == ' ') returnType.pop_back();
   return true;
 }
 
@@ -638,7 +772,12 @@ bool DmState::symbolType(std::string& decl, std::string& argsOut, int* kind) {
   }
   if (k == 6 || k == 8 || k == 9 || k == 10) {
     std::string n;
-    if ((k == 6 || k == 10) && !number(n)) return false;
+    if (k == 6 && !number(n)) return false;
+    if (k == 10) {
+      // A local static: the block number of the older compilers, or only its type.
+      const char* save = p;
+      if (!number(n)) p = save;
+    }
     std::string t, m;
     const char* save = p;
     if (!type(t)) {
@@ -662,6 +801,10 @@ bool DmState::symbolType(std::string& decl, std::string& argsOut, int* kind) {
     return true;
   }
   std::string m, vpath;
+  if (k == 14 && p == end) {
+    decl = cut(prefix);
+    return true;
+  }
   if (!modifiers(m)) return false;
   if (k != 14) {
     if (peek() == '@') {

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
+#include "pftest.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ TEST(Demangler, GrammarTable) {
       {"?vv@@YAXPAXPAD1@Z", 5, "vv(near * void ,near * char,near * char)", "vv", "",
        "(near * void ,near * char,near * char)", "cdecl void "},
       {"?s@A@@SAHDD@Z", 2, "A::s(char,char)", "s", "A::", "(char,char)", "cdecl int"},
-      {"?g@B@N@@QAENPBDAAH@Z", 1, "B::N::g([near this,]const near * char,& near int)", "g", "B::N::",
+      {"?g@B@N@@QAENPBDAAH@Z", 1, "N::B::g([near this,]const near * char,& near int)", "g", "N::B::",
        "([near this,]const near * char,& near int)", "syscall double"},
       {"??HA@@QAEHH@Z", 1, "A::operator+([near this,]int)", "operator+", "A::", "([near this,]int)", "syscall int"},
       {"??2@YAPAXI@Z", 5, "operator new(unsigned int)", "operator new", "", "(unsigned int)", "cdecl near * void "},
@@ -52,7 +54,34 @@ TEST(Demangler, GrammarTable) {
       {"?f@?$V@H@@QAEXXZ", 1, "V<int>::f([near this,]void)", "f", "V<int>::", "([near this,]void)", "syscall void "},
       // Undecodable: the name as read.
       {"?f@@_$AH", 0, "?f@@_$AH", "", "", "", ""},
-      {"?f@@YAH_NH@Z", 0, "?f@@YAH_NH@Z", "", "", "", ""},
+      // The extended basic types, new[] and delete[], conversion operators.
+      {"?f@@YAH_NH@Z", 5, "f(bool,int)", "f", "", "(bool,int)", "cdecl int"},
+      {"?flag@@YA_N_N_W_J_K@Z", 5, "flag(bool,wchar_t,__int64,unsigned __int64)", "flag", "",
+       "(bool,wchar_t,__int64,unsigned __int64)", "cdecl bool"},
+      {"??_U@YAPAXI@Z", 5, "operator new[](unsigned int)", "operator new[]", "", "(unsigned int)",
+       "cdecl near * void "},
+      {"??_V@YAXPAX@Z", 5, "operator delete[](near * void)", "operator delete[]", "", "(near * void)",
+       "cdecl void "},
+      {"??BS@@QBEHXZ", 1, "S::operator int([const near this,]void)", "operator int", "S::",
+       "([const near this,]void)", "syscall int"},
+      {"??BS@@QAE_NXZ", 1, "S::operator bool([near this,]void)", "operator bool", "S::", "([near this,]void)",
+       "syscall bool"},
+      // Scopes of their own: anonymous namespaces, a function's local statics.
+      {"?hidden@?A0xF10F15F3@@YAHH@Z", 5, "`anonymous namespace'::hidden(int)", "hidden", "`anonymous namespace'::",
+       "(int)", "cdecl int"},
+      {"?calls@?1??counter@@YAHXZ@4HA", 10, "`counter(void)'::`2'::calls", "calls", "`counter(void)'::`2'::", "",
+       "near int"},
+      // The compiler's own objects.
+      {"??_C@_0M@EGPLFDGP@hello?5there?$AA@", 9, "`string'", "`string'", "", "", ""},
+      {"??__Edyn@@YAXXZ", 5, "`dynamic initializer for 'dyn''(void)", "`dynamic initializer for 'dyn''", "",
+       "(void)", "cdecl void "},
+      {"??_R0?AUS@@@8", 14, "struct S `RTTI Type Descriptor'", "`RTTI Type Descriptor'", "", "", "struct S"},
+      {"??_R1A@?0A@EA@S@@8", 14, "S::`RTTI Base Class Descriptor at (0, -1, 0, 64)'",
+       "`RTTI Base Class Descriptor at (0, -1, 0, 64)'", "S::", "", ""},
+      {"??_R2S@@8", 14, "S::`RTTI Base Class Array'", "`RTTI Base Class Array'", "S::", "", ""},
+      {"??_R3S@@8", 14, "S::`RTTI Class Hierarchy Descriptor'", "`RTTI Class Hierarchy Descriptor'", "S::", "", ""},
+      {"??_R4S@@6B@", 12, "S::`RTTI Complete Object Locator'", "`RTTI Complete Object Locator'", "S::", "",
+       "const near "},
   };
   for (const auto& r : rows) {
     Demangle::Parts p;
@@ -78,13 +107,7 @@ TEST(Demangler, UnknownOperatorsFailAndBoundsCut) {
 }
 
 std::string DtUndname(const std::string& name) {
-  std::string cmd = std::string(UNDNAME) + " '" + name + "' 2>/dev/null";
-  FILE* f = popen(cmd.c_str(), "r");
-  if (!f) return "";
-  std::string out;
-  char buf[512];
-  while (fgets(buf, sizeof buf, f)) out += buf;
-  pclose(f);
+  std::string out = pftest::Run({UNDNAME, name}).out;
   // The answer is the line after the one that echoes the name.
   size_t nl = out.find('\n');
   std::string line = nl == std::string::npos ? out : out.substr(nl + 1);
@@ -111,27 +134,49 @@ TEST(Demangler, AgreesWithLlvmUndnameOnClangsNames) {
                          "?sfun@@YAHMN@Z",   "?stdf@@YGHHH@Z",       "?use@@YAHXZ",   "?v@A@@UAEHXZ",
                          "?vv@@YAXPAXPAD1@Z", "??$tf@H@@YAHH@Z", "??0Inner@Outer@N@@QAE@XZ",
                          "??1Inner@Outer@N@@QAE@XZ", "?arr@@YAHPAY1BE@BO@H@Z", "?get@?$Box@$02@@QAEHXZ",
-                         "?m@Inner@Outer@N@@QAEHH@Z"};
+                         "?m@Inner@Outer@N@@QAEHH@Z", "??0?$Box@UPoint@geo@@@@QAE@XZ", "??0Point@geo@@QAE@XZ",
+                         "??1?$Box@UPoint@geo@@@@QAE@XZ", "??1Point@geo@@QAE@XZ", "?deep@b@a@@YAHAAUPoint@geo@@@Z",
+                         "?get@?$Box@UPoint@geo@@@@QAEHXZ", "?move@Point@geo@@QAEXH@Z",
+                         "?take@@YAHUPoint@geo@@PAU12@@Z", "??BS@@QAE_NXZ", "??BS@@QBEHXZ", "??_U@YAPAXI@Z",
+                         "??_V@YAXPAX@Z", "??__Edyn@@YAXXZ", "?calls@?1??counter@@YAHXZ@4HA",
+                         "?flag@@YA_N_N_W_J_K@Z", "?hidden@?A0xF10F15F3@@YAHH@Z", "??_R0?AUS@@@8",
+                         "??_R1A@?0A@EA@S@@8", "??_R2S@@8", "??_R3S@@8", "??_R4S@@6B@"};
   for (const char* n : names) {
     std::string ref = DtUndname(n);
     ASSERT_FALSE(ref.empty()) << n;
     Demangle::Parts p;
     ASSERT_NE(Demangle::Undecorate(strlen(n), n, &p), 0) << n;
-    // llvm-undname writes "... Outer::Inner::name(args)" with the outermost scope first; our scope
-    // lists the pieces in the order of the name (innermost first).
-    size_t open = ref.find('(');
-    std::string head = ref.substr(0, open);
-    std::string qualified = head.substr(head.find_last_of(' ') + 1);
-    std::string member = qualified.substr(qualified.rfind("::") == std::string::npos ? 0 : qualified.rfind("::") + 2);
-    EXPECT_EQ(p.memberName, member) << n << " : " << ref;
-    std::string refScope = qualified.substr(0, qualified.size() - member.size());
-    std::string ours;
-    for (size_t at = 0; at < p.scope.size();) {
-      size_t next = p.scope.find("::", at);
-      ours = p.scope.substr(at, next - at) + "::" + ours;
-      at = next + 2;
+    // Both write "... Outer::Inner::name(args)", the outermost scope first.
+    // The qualified name is the last word before the arguments: template arguments and quoted
+    // pieces (`...') hold blanks and parentheses of their own, and "operator T" is one word.
+    size_t open = std::string::npos;
+    std::vector<size_t> blanks;
+    for (size_t i = 0, depth = 0; i < ref.size() && open == std::string::npos; ++i) {
+      const char c = ref[i];
+      if (c == '<' || c == '`') ++depth;
+      else if ((c == '>' || c == '\'') && depth > 0) --depth;
+      else if (depth == 0 && c == ' ') blanks.push_back(i);
+      else if (depth == 0 && c == '(' && ref.compare(i, 3, "()(") != 0) open = i;
     }
-    EXPECT_EQ(ours, refScope) << n << " : " << ref;
+    std::string head = ref.substr(0, open);
+    size_t word = blanks.empty() ? 0 : blanks.back() + 1;
+    if (blanks.size() >= 1 && word >= 9 && head.compare(word - 9, 8, "operator") == 0)
+      word = blanks.size() >= 2 ? blanks[blanks.size() - 2] + 1 : 0;
+    std::string qualified = head.substr(word);
+    size_t memberAt = 0;
+    for (size_t i = 0, depth = 0; i < qualified.size(); ++i) {
+      const char c = qualified[i];
+      if (c == '<' || c == '`') ++depth;
+      else if ((c == '>' || c == '\'') && depth > 0) --depth;
+      else if (depth == 0 && qualified.compare(i, 2, "::") == 0) memberAt = i + 2;
+    }
+    std::string member = qualified.substr(memberAt);
+    std::string refScope = qualified.substr(0, qualified.size() - member.size());
+    // A local static's function is spelled as each tool spells declarations: only its member and
+    // the scope after it are compared.
+    const size_t local = refScope.rfind("'::`");
+    if (local == std::string::npos) EXPECT_EQ(p.scope, refScope) << n << " : " << ref;
+    else EXPECT_EQ(p.scope.substr(p.scope.rfind("'::`")), refScope.substr(local)) << n << " : " << ref;
     if (open != std::string::npos) {
       std::string refArgs = ref.substr(open, ref.rfind(')') - open + 1);
       std::string oursArgs = p.argList;
@@ -151,10 +196,18 @@ TEST(Demangler, TemplatedFunctionsNestedConstructorsAndArrayDimensions) {
   };
   const Row rows[] = {
       {"??$tf@H@@YAHH@Z", 5, "tf<int>", "tf<int>(int)"},
-      {"??0Inner@Outer@N@@QAE@XZ", 1, "Inner", "Inner::Outer::N::Inner([near this,]void)"},
-      {"??1Inner@Outer@N@@QAE@XZ", 1, "~Inner", "Inner::Outer::N::~Inner([near this,]void)"},
+      {"??0Inner@Outer@N@@QAE@XZ", 1, "Inner", "N::Outer::Inner::Inner([near this,]void)"},
+      {"??1Inner@Outer@N@@QAE@XZ", 1, "~Inner", "N::Outer::Inner::~Inner([near this,]void)"},
       {"?arr@@YAHPAY1BE@BO@H@Z", 5, "arr", "arr(near * [0x14][0x1E]int)"},
       {"?get@?$Box@$02@@QAEHXZ", 1, "get", "Box<3>::get([near this,]void)"},
+      // Scopes outermost first, in names and in the types of the arguments; a template's
+      // constructor keeps its arguments' scopes whole.
+      {"?move@Point@geo@@QAEXH@Z", 1, "move", "geo::Point::move([near this,]int)"},
+      {"??0?$Box@UPoint@geo@@@@QAE@XZ", 1, "Box<struct geo::Point>",
+       "Box<struct geo::Point>::Box<struct geo::Point>([near this,]void)"},
+      {"??1?$Box@UPoint@geo@@@@QAE@XZ", 1, "~Box<struct geo::Point>",
+       "Box<struct geo::Point>::~Box<struct geo::Point>([near this,]void)"},
+      {"?deep@b@a@@YAHAAUPoint@geo@@@Z", 5, "deep", "a::b::deep(& near struct geo::Point)"},
   };
   for (const Row& r : rows) {
     Demangle::Parts p;

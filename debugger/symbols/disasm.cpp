@@ -564,15 +564,30 @@ void Esc(State& s, uint8_t escape) {
       }
       return;
     }
-    case 2:
-      Tx(s, s.reg == 5 ? "FUCOMPP" : q);
+    case 2: {
+      // The floating conditional moves of the later processors, as compilers emit them.
+      static const char* const k[4] = {"FCMOVB ST, ", "FCMOVE ST, ", "FCMOVBE ST, ", "FCMOVU ST, "};
+      if (s.reg < 4) {
+        Tx(s, k[s.reg]);
+        StReg(s, i);
+      } else {
+        Tx(s, s.reg == 5 && i == 1 ? "FUCOMPP" : q);
+      }
       return;
-    case 3:
-      if (s.reg == 4)
+    }
+    case 3: {
+      static const char* const k[8] = {"FCMOVNB ST, ", "FCMOVNE ST, ", "FCMOVNBE ST, ", "FCMOVNU ST, ",
+                                       nullptr,        "FUCOMI ST, ",  "FCOMI ST, ",    nullptr};
+      if (k[s.reg]) {
+        Tx(s, k[s.reg]);
+        StReg(s, i);
+      } else if (s.reg == 4) {
         Tx(s, i == 2 ? "FCLEX" : i == 3 ? "FINIT" : i == 4 ? "FSETPM" : q);
-      else
+      } else {
         Tx(s, q);
+      }
       return;
+    }
     case 4: {
       static const char* const k[8] = {"FADD  ", "FMUL  ", "FCOM  ", "FCOMP ", "FSUBR ", "FSUB  ", "FDIVR ", "FDIV  "};
       Tx(s, k[s.reg]);
@@ -602,12 +617,13 @@ void Esc(State& s, uint8_t escape) {
       return;
     }
     default: {
-      static const char* const k[4] = {"FFREEP ", "FXCH  ", "FSTP  ", "FSTP  "};
-      if (s.reg < 4) {
+      static const char* const k[8] = {"FFREEP ", "FXCH  ", "FSTP  ", "FSTP  ", nullptr, "FUCOMIP ST, ", "FCOMIP ST, ",
+                                       nullptr};
+      if (k[s.reg]) {
         Tx(s, k[s.reg]);
         StReg(s, i);
       } else {
-        Tx(s, s.reg == 4 ? "FNSTSW  AX" : q);
+        Tx(s, s.reg == 4 && i == 0 ? "FNSTSW  AX" : q);
       }
       return;
     }
@@ -903,6 +919,7 @@ void SecondPage(State& s) {
     ModRM(s);
     Tx(s, "SET");
     Slice(s, kDxConditions, size_t(op - 0x90) * 3, 3);
+    if (s.lineLength > 0 && s.line[s.lineLength - 1] != ' ') Ch(s, ' ');  // SETNBE, SETNLE
     RmOperand(s, false);
     return;
   }
@@ -1016,6 +1033,12 @@ void SecondPage(State& s) {
     case 0xBC: Tx(s, "BSF   "); OperandPair(s, kReg, kRm, true, true); return;
     case 0xBD: Tx(s, "BSR   "); OperandPair(s, kReg, kRm, true, true); return;
     case 0xC0: case 0xC1: Tx(s, "XADD  "); OperandPair(s, kRm, kReg, s.widthBit != 0, s.widthBit != 0); return;
+    case 0x1F:
+      // The multi-byte no-operation compilers pad with: its operand only gives its length.
+      ModRM(s);
+      Tx(s, s.reg == 0 ? "NOP   " : "???   ");
+      RmOperand(s, true);
+      return;
     case 0xC7:
       ModRM(s);
       Tx(s, "CMPXCHG8B QWORD PTR ");
@@ -1044,8 +1067,7 @@ void Init() {
   dx_selected = 0;
 }
 
-void BeginListing() { dx_selected = 0; }
-void EndListing() { dx_selected = 0; }
+void ForgetSelectedModule() { dx_selected = 0; }
 
 const uint8_t* CodeBytes() { return dx_code; }
 

@@ -1,13 +1,20 @@
 // The disassembler's texts and lengths, instruction by instruction, over a small target memory:
 // modes and prefixes, ModRM and SIB forms, the opcode map's own names, x87 escapes and emulator
-// interrupts, unreadable code and the effective-address display.
+// interrupts, unreadable code and the effective-address display; and its instruction lengths over
+// real compiler output against llvm-objdump-14.
 #include "sym/disasm.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "pftest.h"
 
 #include "dbg/kernel.h"
 #include "dbg/win32dbg.h"
@@ -138,6 +145,23 @@ TEST_F(Disassembler, TextsAndLengthsOfTheInstructionForms) {
       {{0xDE, 0xD9}, false, "FCOMPP", 2},
       {{0xDE, 0xD8}, false, "??????", 2},
       {{0xDA, 0xE9}, false, "FUCOMPP", 2},
+      {{0xDA, 0xEA}, false, "??????", 2},
+      // The later processors' floating compares into the flags and conditional moves.
+      {{0xDB, 0xE9}, false, "FUCOMI ST, ST(1)", 2},
+      {{0xDB, 0xF2}, false, "FCOMI ST, ST(2)", 2},
+      {{0xDF, 0xE9}, false, "FUCOMIP ST, ST(1)", 2},
+      {{0xDF, 0xF1}, false, "FCOMIP ST, ST(1)", 2},
+      {{0xDA, 0xC1}, false, "FCMOVB ST, ST(1)", 2},
+      {{0xDA, 0xD9}, false, "FCMOVU ST, ST(1)", 2},
+      {{0xDB, 0xC8}, false, "FCMOVNE ST, ST(0)", 2},
+      {{0xDB, 0xD3}, false, "FCMOVNBE ST, ST(3)", 2},
+      {{0xDF, 0xE1}, false, "??????", 2},
+      // The multi-byte no-operation and the conditions of three letters.
+      {{0x0F, 0x1F, 0x00}, false, "NOP   [EAX]", 3},
+      {{0x0F, 0x1F, 0x44, 0x00, 0x00}, false, "NOP   [EAX][EAX+00000000]", 5},
+      {{0x0F, 0x1F, 0x80, 0x00, 0x00, 0x00, 0x00}, false, "NOP   [EAX+00000000]", 7},
+      {{0x0F, 0x97, 0xC0}, false, "SETNBE AL", 3},
+      {{0x0F, 0x9F, 0xC1}, false, "SETNLE CL", 3},
       {{0xDF, 0xE0}, false, "FNSTSW  AX", 2},
       {{0xD9, 0x07}, true, "FLD  DWORD PTR [BX]", 2},
       {{0xDD, 0x3E, 0x34, 0x12}, true, "FSTSW [1234]", 4},
@@ -197,6 +221,101 @@ TEST_F(Disassembler, UnreadableCodeTheWindowAndTheEffectiveAddress) {
   Disasm::Init();
   Disasm::InstructionAt(dbg::FlatAddr(0x7000), &length, addr, 15, ins, 79, true, extra, 79);
   EXPECT_EQ(std::string(extra).substr(std::string(extra).find(']')), "]=????????");
+}
+
+// Code of two compilers at several optimisation levels, x87 floating point included: every
+// instruction llvm-objdump-14 finds has the same length here, so a listing never goes out of step.
+TEST_F(Disassembler, InstructionLengthsOfCompiledCodeAgreeWithObjdump) {
+  const std::string clang = "/usr/bin/clang-14", gcc = "/usr/bin/gcc", objdump = "/usr/bin/llvm-objdump-14";
+  if (access(clang.c_str(), X_OK) != 0 || access(objdump.c_str(), X_OK) != 0)
+    GTEST_SKIP() << "clang-14 or llvm-objdump-14 is missing (scripts/dev setup installs them)";
+  pftest::TempDir dir;
+  dir.write("code.c", R"(
+#include <stdarg.h>
+struct P { double x, y; float w; long long id; };
+double lo(double a, double b) { return a < b ? a : b; }
+int above(float x, float y) { return x > y || x != x; }
+double mix(struct P* p, int n) {
+  double s = 0;
+  for (int i = 0; i < n; ++i) s += p[i].x * p[i].y / (p[i].w + 1.5f) + (double)p[i].id;
+  return s > 1e10 ? 1e10 : s;
+}
+long long mul(long long a, long long b) { return a * b / (b | 1) % 977; }
+unsigned long long shifts(unsigned long long a, int n) { return (a << n) ^ (a >> (n & 7)); }
+void xorcpy(char* d, const char* p, int n) { for (int i = 0; i < n; ++i) d[i] = p[i] ^ (char)i; }
+int table(int k) {
+  switch (k) { case 0: return 7; case 1: return 9; case 2: return 12; case 3: return 40; case 4: return 2;
+               case 5: return 77; case 6: return 1; default: return -1; }
+}
+int sum(int n, ...) { va_list a; va_start(a, n); int s = 0; while (n--) s += va_arg(a, int); va_end(a); return s; }
+float fl(float a, int b, unsigned c, short d, unsigned char e) { return a * b + c - d / (e + 1.0f); }
+int cmp(double a, double b) { return (a < b) - (a > b) + (a == b) * 2 + (a <= b) * 4 + (a >= b) * 8; }
+long double ld(long double a, long double b) { return a * b - a / (b + 1); }
+int bits(unsigned x) { return __builtin_popcount(x) + __builtin_ctz(x | 1) + __builtin_clz(x | 1); }
+)");
+  struct Build {
+    std::vector<std::string> argv;
+  };
+  std::vector<Build> builds;
+  // The compiler tool's own target (its floating point on the x87, with the later processors'
+  // compares and moves), and gcc's x87 code.
+  for (const char* o : {"-O0", "-O1", "-O2", "-Os"}) builds.push_back({{clang, "--target=i686-pc-windows-msvc", o, "-c"}});
+  if (access(gcc.c_str(), X_OK) == 0)
+    for (const char* o : {"-O0", "-O2", "-O3"})
+      builds.push_back({{gcc, "-m32", "-fno-pie", "-march=i686", "-mfpmath=387", o, "-c"}});
+  // "ADDRESS: BYTES<tab>INSTRUCTION", or the rest of a long instruction's bytes on a line of its own.
+  const std::regex row(R"(^\s*([0-9a-f]+):\s+([0-9a-f]{2}(?: [0-9a-f]{2})*)\s*(?:\t(.*))?$)");
+  size_t instructions = 0, agree = 0;
+  std::ostringstream differ;
+  // A Win32 program's flat addresses, as a debugging session sets them.
+  const uint8_t kind = dbg::TargetEnvKind;
+  dbg::TargetEnvKind = 3;
+  for (size_t b = 0; b < builds.size(); ++b) {
+    std::vector<std::string> argv = builds[b].argv;
+    const std::string object = dir.host("code" + std::to_string(b) + ".o");
+    argv.insert(argv.end(), {dir.host("code.c"), "-o", object});
+    pftest::RunOptions quiet;
+    quiet.err = pftest::RunOptions::kWithOut;
+    pftest::RunResult built = pftest::Run(argv, quiet);
+    if (!built.ok()) {
+      // gcc without its 32-bit support: that build is left out, the others still count.
+      if (argv[0] == gcc) continue;
+      FAIL() << built.out;
+    }
+    pftest::RunResult listed = pftest::Run({objdump, "-d", "-j", ".text", object});
+    ASSERT_TRUE(listed.ok());
+    // The section's bytes and where each instruction starts, as objdump sees them.
+    std::map<uint32_t, std::pair<uint16_t, std::string>> starts;
+    dt_mem.clear();
+    std::istringstream lines(listed.out);
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch m;
+      if (!std::regex_match(line, m, row)) continue;
+      const uint32_t at = static_cast<uint32_t>(std::stoul(m[1], nullptr, 16));
+      std::istringstream bytes(m[2].str());
+      uint16_t n = 0;
+      for (std::string h; bytes >> h; ++n) dt_mem[0x10000 + at + n] = static_cast<uint8_t>(std::stoul(h, nullptr, 16));
+      if (m[3].matched) starts[at] = {n, m[3].str()};
+      else if (!starts.empty()) starts.rbegin()->second.first += n;  // the rest of a long one's bytes
+    }
+    for (const auto& [at, what] : starts) {
+      Disasm::X86DecodeState st;
+      st.start = dbg::FlatAddr(0x10000 + at);
+      Disasm::Init();
+      Disasm::DecodeX86(st);
+      ++instructions;
+      if (st.length == what.first) {
+        ++agree;
+      } else {
+        differ << builds[b].argv[0].substr(9) << " " << builds[b].argv[builds[b].argv.size() - 2] << " at " << std::hex << at << std::dec
+               << ": objdump " << what.first << " (" << what.second << "), ours " << st.length << " (" << st.line
+               << ")\n";
+      }
+    }
+  }
+  dbg::TargetEnvKind = kind;
+  ASSERT_GT(instructions, 1000u);
+  EXPECT_EQ(agree, instructions) << differ.str();
 }
 
 }  // namespace

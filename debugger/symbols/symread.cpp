@@ -90,8 +90,12 @@ void SrReadTables(SymFileRec* s) {
   s->compileFlags.assign(size_t(highest) + 1, -1);
   s->lineIndex.assign(size_t(highest) + 1, ModuleLineIndex{});
   s->globalDir = GlobalDirEntry{};
+  // Offsets and sizes of the subsections come from the file: each span is held to the file.
+  uint32_t length = 0;
+  FileIO::Length(f, &length);
   for (const Raw& r : raw) {
-    Span sp{r.offset, r.size};
+    if (r.offset >= length) continue;
+    Span sp{r.offset, std::min<uint32_t>(r.size, length - r.offset)};
     bool mod = r.module >= 1 && r.module <= highest;
     switch (r.type) {
       case kSstModule: if (mod) s->moduleDir[r.module].module = sp; break;
@@ -148,13 +152,27 @@ void SrReadHash(SymFileRec* s, const Span& sp, bool names, HashTableRef* ref) {
   uint32_t size = names ? cbSymHash : cbAddrHash;
   bool ok = names ? (fn == 2 || fn == 10) : (fn == 4 || fn == 12);
   if (!ok || size == 0) return;
-  uint32_t table = sp.pos + cbSymbol + (names ? 0 : cbSymHash);
+  uint32_t fileLength = 0;
+  FileIO::Length(s->file, &fileLength);
+  const uint64_t table = uint64_t(sp.pos) + cbSymbol + (names ? 0 : cbSymHash);
+  const uint64_t end = std::min<uint64_t>(table + size, fileLength);
+  if (table + 4 > end) return;
+  const uint16_t buckets = SrWordAt(uint32_t(table));
+  // The bucket offsets follow the 16-bit count and a 16-bit pad, then the counts, then the entries.
+  if (table + 4 + 8ull * buckets > end) return;
   ref->present = true;
-  ref->buckets = SrWordAt(table);
-  // The bucket offsets follow the 16-bit count and a 16-bit pad.
-  ref->offsets = table + 4;
+  ref->buckets = buckets;
+  ref->offsets = uint32_t(table) + 4;
   ref->counts = ref->offsets + 4u * ref->buckets;
   ref->entries = ref->counts + 4u * ref->buckets;
+  ref->end = uint32_t(end);
+}
+
+// How many entries of `entrySize` bytes a bucket may walk from `at`: what its count says, but never
+// past the table's end (the count comes from the file).
+uint32_t SrBucketEntries(const HashTableRef& h, uint32_t at, uint32_t count, uint32_t entrySize) {
+  if (at < h.offsets || at >= h.end) return 0;
+  return std::min<uint32_t>(count, (h.end - at) / entrySize);
 }
 
 SymFileRec* SrFind(uint16_t id) {
@@ -217,7 +235,7 @@ void LocateCodeView(FileIO::FileRec* f, int* result, uint32_t* start, uint8_t* f
   bool found = false;
   if (length >= 64 && word(0) == 0x5A4D) {
     uint32_t pe = dword(60);
-    if (pe + 24 <= length && word(pe) == 0x4550 && word(pe + 2) == 0) {
+    if (uint64_t(pe) + 24 <= length && word(pe) == 0x4550 && word(pe + 2) == 0) {
       *fileKind = 1;
       uint16_t machine = word(pe + 4);
       uint16_t nsec = word(pe + 6);
@@ -230,6 +248,9 @@ void LocateCodeView(FileIO::FileRec* f, int* result, uint32_t* start, uint8_t* f
         uint32_t headers = dword(opt + 60);
         uint32_t ndirs = dword(opt + 92);
         uint32_t table = opt + optSize;
+        // The section table and the debug directory are walked only within the file: their
+        // counts and sizes come from the file.
+        if (uint64_t(table) + 40ull * nsec > length) nsec = uint16_t((length - std::min<uint32_t>(table, length)) / 40);
         *sectionTable = table;
         *sections = nsec;
         if (table < headers && ndirs > 6 && align) {
@@ -238,8 +259,11 @@ void LocateCodeView(FileIO::FileRec* f, int* result, uint32_t* start, uint8_t* f
           for (uint16_t i = 0; i < nsec && !found; ++i) {
             uint32_t sh = table + 40u * i;
             if (dword(sh + 12) != base) continue;
-            uint32_t at = dword(sh + 20) + (rva - base);
-            for (uint32_t k = 0; k + 28 <= size; k += 28) {
+            const uint64_t at = uint64_t(dword(sh + 20)) + (rva - base);
+            if (at >= length) continue;
+            const uint64_t inFile = std::min<uint64_t>(size, length - at);
+            const uint64_t inSection = std::min<uint64_t>(inFile, dword(sh + 16) > rva - base ? dword(sh + 16) - (rva - base) : 0);
+            for (uint64_t k = 0; k + 28 <= inSection; k += 28) {
               if (dword(at + k + 12) == 2) {
                 *start = dword(at + k + 24);
                 found = true;
@@ -486,6 +510,7 @@ bool FindGlobalSymbol(uint16_t module, const char* name, uint16_t* segment, uint
   uint32_t boff = SrLongAt(h.offsets + 4 * bucket);
   uint32_t count = nb09 ? SrLongAt(h.counts + 4 * bucket) : SrWordAt(h.counts + 4 * bucket);
   uint32_t at = nb09 ? h.entries + boff : h.offsets + boff - 4;
+  count = SrBucketEntries(h, at, count, nb09 ? 8 : 4);
   uint32_t first = sr_current->globalDir.globalSym.pos;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t symOff = SrLongAt(at + (nb09 ? 8 : 4) * i);
@@ -517,6 +542,7 @@ bool PublicByAddr(uint16_t segment, uint32_t offset, std::string* name) {
   uint32_t boff = SrLongAt(h.offsets + 4 * bucket);
   uint32_t count = nb09 ? SrLongAt(h.counts + 4 * bucket) : SrWordAt(h.counts + 4 * bucket);
   uint32_t at = nb09 ? h.entries + boff : h.offsets + boff - 4;
+  count = SrBucketEntries(h, at, count, nb09 ? 8 : 4);
   uint32_t subStart = sr_current->globalDir.globalPub.pos - 16;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t symOff = SrLongAt(at + (nb09 ? 8 : 4) * i);
@@ -577,19 +603,30 @@ std::vector<LineRow> ModuleLines(uint16_t module) {
   if (!sr_current || module < 1 || module > sr_current->moduleCount) return rows;
   const Span& sp = sr_current->moduleDir[module].srcModule;
   if (!sp.pos) return rows;
-  uint32_t base = sp.pos;
-  uint16_t cFile = SrWordAt(base);
+  // Every count and offset of the block comes from the file: each is held to the block's size, and
+  // the rows to what the block can hold (a pair is six bytes), so tables that point into each
+  // other cannot multiply them.
+  const uint64_t base = sp.pos, end = base + sp.size;
+  const size_t maxRows = sp.size / 6;
+  auto inside = [&](uint64_t at, uint64_t bytes) { return at >= base && at + bytes <= end; };
+  if (!inside(base, 4)) return rows;
+  uint16_t cFile = SrWordAt(uint32_t(base));
+  if (!inside(base + 4, 4ull * cFile)) return rows;
   for (uint16_t fi = 0; fi < cFile; ++fi) {
-    uint32_t fb = base + SrLongAt(base + 4 + 4u * fi);
-    uint16_t cSeg = SrWordAt(fb);
-    std::string fname = SrNameAt(fb + 4 + 12u * cSeg);
+    uint64_t fb = base + SrLongAt(uint32_t(base + 4 + 4u * fi));
+    if (!inside(fb, 4)) continue;
+    uint16_t cSeg = SrWordAt(uint32_t(fb));
+    if (!inside(fb + 4, 12ull * cSeg + 1)) continue;
+    std::string fname = SrNameAt(uint32_t(fb + 4 + 12u * cSeg));
     for (uint16_t si = 0; si < cSeg; ++si) {
-      uint32_t lb = base + SrLongAt(fb + 4 + 4u * si);
-      uint16_t seg = SrWordAt(lb);
-      uint16_t pairs = SrWordAt(lb + 2);
+      uint64_t lb = base + SrLongAt(uint32_t(fb + 4 + 4u * si));
+      if (!inside(lb, 4)) continue;
+      uint16_t seg = SrWordAt(uint32_t(lb));
+      uint16_t pairs = SrWordAt(uint32_t(lb + 2));
+      if (!inside(lb + 4, 6ull * pairs) || rows.size() + pairs > maxRows) return rows;
       // The offsets, then the lines of the pairs, each read straight through.
       std::vector<uint32_t> offsets(pairs);
-      FileIO::SetPos(SrFile(), lb + 4);
+      FileIO::SetPos(SrFile(), uint32_t(lb + 4));
       for (uint16_t k = 0; k < pairs; ++k) offsets[k] = FileIO::ReadLong(SrFile());
       for (uint16_t k = 0; k < pairs; ++k) rows.push_back({fname, seg, offsets[k], FileIO::ReadWord(SrFile())});
     }
@@ -602,11 +639,16 @@ std::vector<std::string> SourceFileNames(uint16_t module) {
   if (!sr_current || module < 1 || module > sr_current->moduleCount) return names;
   const Span& sp = sr_current->moduleDir[module].srcModule;
   if (!sp.pos) return names;
+  const uint64_t end = uint64_t(sp.pos) + sp.size;
+  if (sp.size < 4) return names;
   uint16_t cFile = SrWordAt(sp.pos);
+  if (sp.pos + 4 + 4ull * cFile > end) return names;
   for (uint16_t fi = 0; fi < cFile; ++fi) {
-    uint32_t fb = sp.pos + SrLongAt(sp.pos + 4 + 4u * fi);
-    uint16_t cSeg = SrWordAt(fb);
-    names.push_back(SrNameAt(fb + 4 + 12u * cSeg));
+    uint64_t fb = uint64_t(sp.pos) + SrLongAt(sp.pos + 4 + 4u * fi);
+    if (fb + 4 > end) continue;
+    uint16_t cSeg = SrWordAt(uint32_t(fb));
+    if (fb + 4 + 12ull * cSeg + 1 > end) continue;
+    names.push_back(SrNameAt(uint32_t(fb + 4 + 12u * cSeg)));
   }
   return names;
 }

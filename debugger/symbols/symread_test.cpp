@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -27,18 +28,11 @@
 #include <string>
 #include <tuple>
 #include <vector>
+#include "pftest.h"
 
 namespace {
 
-std::string SrtRun(const std::string& cmd) {
-  FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
-  if (!p) return "";
-  std::string out;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+std::string SrtRun(const std::vector<std::string>& argv) { return pftest::Run(argv).out; }
 
 // Writes a file through the layer (the path is a Windows path).
 void SrtWrite(const std::string& path, const std::string& bytes) { ASSERT_TRUE(CvWrite::WriteFile(path, bytes)) << path; }
@@ -73,7 +67,7 @@ TEST_F(CodeViewKit, TheProgramsModulesAndProceduresAreThoseWinedumpLists) {
   EXPECT_NE(d.name.find("shapes.cpp"), std::string::npos);
   EXPECT_FALSE(SymRead::ModuleInfo(3, &d));
 
-  std::string dump = SrtRun(std::string(WINEDUMP) + " dump -j debug " + SrtKit("hello.exe"));
+  std::string dump = SrtRun({WINEDUMP, "dump", "-j", "debug", SrtKit("hello.exe")});
   if (dump.empty()) GTEST_SKIP() << "winedump gives nothing";
   std::set<std::tuple<std::string, uint16_t, uint32_t, uint32_t>> want, got;
   std::regex proc(R"((Global|Local)-Proc V1: '([^']*)' \(([0-9a-f]+):([0-9a-f]+)#([0-9a-f]+)\))");
@@ -91,7 +85,7 @@ TEST_F(CodeViewKit, TheProgramsModulesAndProceduresAreThoseWinedumpLists) {
 
 TEST_F(CodeViewKit, LineTablesAgreeWithTheDwarfRows) {
   ASSERT_EQ(result, 0);
-  std::string dump = SrtRun(std::string(DWARFDUMP) + " --debug-line " + SrtKit("hello.exe"));
+  std::string dump = SrtRun({DWARFDUMP, "--debug-line", SrtKit("hello.exe")});
   if (dump.empty()) GTEST_SKIP() << "llvm-dwarfdump gives nothing";
   // Rows of the DWARF line program: address and line (end_sequence rows end a range, not a line).
   std::map<uint32_t, uint16_t> dwarf;
@@ -555,3 +549,82 @@ TEST(CodeViewLines, IndexedLookupOfAGeneratedTableAnswersAsThePlainWalk) {
 }
 
 }  // namespace
+
+// Counts, offsets and sizes of the kit's image made hostile one at a time: each read stays within
+// the bytes that hold the table and ends at once (they once grew without bound or walked for
+// minutes).
+TEST_F(CodeViewKit, HostileCountsAndSizesStayWithinTheirTables) {
+  ASSERT_EQ(result, 0);
+  const SymRead::SymFileRec* s = SymRead::Current();
+  const uint32_t src = s->moduleDir[1].srcModule.pos;
+  const SymRead::HashTableRef names = s->nameHash, addrs = s->addrHash;
+  ASSERT_NE(src, 0u);
+  ASSERT_TRUE(names.present);
+  ASSERT_TRUE(addrs.present);
+  const size_t rowsBefore = SymRead::ModuleLines(1).size();
+  std::ifstream in(SrtKit("hello.exe"), std::ios::binary);
+  const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto put16 = [](std::string& b, uint32_t at, uint16_t v) {
+    b[at] = char(v);
+    b[at + 1] = char(v >> 8);
+  };
+  auto put32 = [](std::string& b, uint32_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (8 * i));
+  };
+  auto get32 = [&](uint32_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(image[at + i])) << (8 * i);
+    return v;
+  };
+  const uint32_t pe = get32(60), debugDirSize = pe + 24 + 96 + 48 + 4;
+  const uint32_t fileBlock = src + get32(src + 4);
+  const uint32_t lineBlock = src + get32(fileBlock + 4);
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> patch;
+  } cases[] = {
+      {"source files", [&](std::string& b) { put16(b, src, 0xFFFF); }},
+      {"segments of a file", [&](std::string& b) { put16(b, fileBlock, 0xFFFF); }},
+      {"line pairs", [&](std::string& b) { put16(b, lineBlock + 2, 0xFFFF); }},
+      {"every file the same block", [&](std::string& b) {
+         put16(b, src, 0x0400);
+         for (uint32_t i = 0; i < 0x400 && src + 8 + 4 * i < b.size(); ++i) put32(b, src + 4 + 4 * i, get32(src + 4));
+       }},
+      {"debug directory size", [&](std::string& b) { put32(b, debugDirSize, 0xFFFF001Cu); }},
+      {"name hash buckets", [&](std::string& b) {
+         for (uint32_t i = 0; i < names.buckets; ++i) put32(b, names.counts + 4 * i, 0x7FFFFFFFu);
+       }},
+      {"address hash buckets", [&](std::string& b) {
+         for (uint32_t i = 0; i < addrs.buckets; ++i) put32(b, addrs.counts + 4 * i, 0x7FFFFFFFu);
+       }},
+      {"name hash bucket count", [&](std::string& b) { put16(b, names.offsets - 4, 0xFFFF); }},
+  };
+  char tmp[MAX_PATH];
+  GetTempPathA(sizeof tmp, tmp);
+  uint16_t id = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = image;
+    c.patch(bytes);
+    const std::string path = std::string(tmp) + "hostile-" + std::to_string(id) + ".exe";
+    SrtWrite(path, bytes);
+    uint16_t n = 0;
+    int status = -1;
+    SymRead::OpenSymbolFile(int(path.size()), path.c_str(), 0, id, 0, &n, &status);
+    if (status == 0) {
+      for (uint16_t m = 1; m <= n; ++m) {
+        EXPECT_LE(SymRead::ModuleLines(m).size(), std::max<size_t>(rowsBefore, 1) * 64);
+        SymRead::SourceFileNames(m);
+      }
+      uint16_t seg = 0;
+      uint32_t off = 0;
+      int kind = 0;
+      SymRead::FindGlobalSymbol(1, "no_such_symbol", &seg, &off, &kind);
+      std::string name;
+      for (uint16_t sgm = 1; sgm <= 4; ++sgm) SymRead::PublicByAddr(sgm, 0x10, &name);
+    }
+    SymRead::CloseSymbolFile(id);
+    DeleteFileA(path.c_str());
+    ++id;
+  }
+}

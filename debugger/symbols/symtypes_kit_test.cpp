@@ -17,18 +17,11 @@
 #include "sym/symread.h"
 
 #include <gtest/gtest.h>
+#include "pftest.h"
 
 namespace {
 
-std::string SktRun(const std::string& cmd) {
-  FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
-  if (!p) return "";
-  std::string out;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+std::string SktRun(const std::vector<std::string>& argv) { return pftest::Run(argv).out; }
 
 uint16_t SktHex(const std::string& s) { return uint16_t(std::stoul(s, nullptr, 16)); }
 
@@ -68,7 +61,7 @@ class TypeRecordsKit : public ::testing::Test {
 };
 
 TEST_F(TypeRecordsKit, RecordsAgreeWithWinedumpsTypeListing) {
-  std::string dump = SktRun(std::string(WINEDUMP) + " dump -j debug " + exe);
+  std::string dump = SktRun({WINEDUMP, "dump", "-j", "debug", exe});
   if (dump.find("Fieldlist") == std::string::npos) GTEST_SKIP() << "winedump lists no types";
   std::regex head(R"(^\s+([0-9a-f]{4}) => (.*)$)");
   std::regex member(R"(^\s+(Member|Method) V1: '([^']*)'(?: type:([0-9a-f]+))?.*?(?:@(\d+))?\s*$)");
@@ -223,7 +216,7 @@ std::map<std::string, SktProc> SktWinedumpProcs(const std::string& dump) {
 }
 
 TEST_F(TypeRecordsKit, LocalsAndTheirLookupsAgreeWithWinedump) {
-  std::string dump = SktRun(std::string(WINEDUMP) + " dump -j debug " + exe);
+  std::string dump = SktRun({WINEDUMP, "dump", "-j", "debug", exe});
   std::map<std::string, SktProc> want = SktWinedumpProcs(dump);
   if (want.empty()) GTEST_SKIP() << "winedump lists no procedures";
   size_t procs = 0, blocks = 0;
@@ -414,7 +407,7 @@ class LineIndexKit : public ::testing::Test {
 TEST_F(LineIndexKit, EveryDwarfRowIsFoundAndFollowedByTheNext) {
   uint8_t status = 9;
   ASSERT_EQ(ModTable::LoadSymbolFile(exe, 1, &status), 2);
-  std::string dump = SktRun(std::string(DWARFDUMP) + " --debug-line " + exe);
+  std::string dump = SktRun({DWARFDUMP, "--debug-line", exe});
   if (dump.empty()) GTEST_SKIP() << "llvm-dwarfdump gives nothing";
   // The rows of the line programs in order, without end_sequence rows and line 0.
   std::vector<std::pair<uint32_t, uint16_t>> rows;

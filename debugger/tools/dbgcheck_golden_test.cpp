@@ -118,6 +118,34 @@ TEST(DbgcheckKit, BreakpointsByProcedureAndLineOnTheKitProgram) {
   EXPECT_EQ(got, GoldenRead(golden));
 }
 
+// A procedure breakpoint stops at the procedure's first byte, before its frame exists: the
+// arguments are read through the frame the procedure is about to make (its own, not the
+// caller's), its locals are not stored yet; after the prologue both are read through EBP.
+TEST(DbgcheckKit, LocalsAtAProceduresFirstByteUseItsOwnFrame) {
+  if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+  const std::string winKit = GoldenKitDir();
+  std::string cmds = ::testing::TempDir() + "/dbgcheck-kit-frame.cmds";
+  std::ofstream(cmds) << "start " << winKit << "\\hello.exe\n"
+                      << "load\nbp add\ngo\nlocals\nstep\nlocals\nstep\nstep\nlocals\nkill\n";
+  std::string got = GoldenRun("--commands " + cmds);
+  const size_t first = got.find("locals of add");
+  ASSERT_NE(first, std::string::npos) << got;
+  const std::string atStart = got.substr(first, got.find("> step", first) - first);
+  EXPECT_NE(atStart.find("a int at"), std::string::npos) << atStart;
+  EXPECT_NE(atStart.find("= 0x00000002"), std::string::npos) << atStart;
+  EXPECT_NE(atStart.find("= 0x00000003"), std::string::npos) << atStart;
+  EXPECT_NE(atStart.find("sum int (frame not set up yet)"), std::string::npos) << atStart;
+  const size_t second = got.find("locals of add", first + 1);
+  ASSERT_NE(second, std::string::npos) << got;
+  EXPECT_NE(got.find("(frame not set up yet)", second), std::string::npos) << "after the push of EBP\n" << got;
+  const size_t third = got.find("locals of add", second + 1);
+  ASSERT_NE(third, std::string::npos) << got;
+  const std::string after = got.substr(third);
+  EXPECT_EQ(after.find("not set up"), std::string::npos) << after;
+  EXPECT_NE(after.find("= 0x00000002"), std::string::npos) << after;
+  EXPECT_NE(after.find("= 0x00000003"), std::string::npos) << after;
+}
+
 // The call chain of the kit's program at the first instruction of a procedure, after its
 // prologue and two calls deep: each caller's line is that of its call.
 TEST(DbgcheckKit, CallChainsOnTheKitProgram) {

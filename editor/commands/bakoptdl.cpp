@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "helpfdlg.h"
 #include "pf/commdlg.h"
+#include "pf/module.h"
 
 namespace bakoptdl_local {
+
+// The directory chooser's template and its help context.
+constexpr int kBrowseTemplate = 20014;
 
 constexpr int kAutosave = 101, kBrowse = 102, kCount = 104, kOnSave = 105, kBakFile = 106, kCopyToDir = 107;
 constexpr int kDirectory = 108, kOnBackupScript = 109, kUnit = 110, kMethodLabel = 111;
@@ -88,16 +93,16 @@ bool cBackupOptionsPage::Exchange() {
 }
 
 void cBackupOptionsPage::OnBrowse() {
-  char file[MAX_PATH] = "filename";
-  OPENFILENAMEA ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = GetParent(Window());
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = sizeof file;
-  ofn.lpstrTitle = "Choose Directory";
-  ofn.Flags = OFN_HIDEREADONLY;
-  if (!GetOpenFileNameA(&ofn)) return;
-  std::string chosen(file);
+  // The classic open dialog on the directory chooser's template (20014), with its help: the chosen
+  // file's folder is the one taken.
+  cHelpFileDialog dialog(true, "", "filename", OFN_HIDEREADONLY | OFN_ENABLETEMPLATE, nullptr, GetParent(Window()));
+  dialog.SetHelpContext(bakoptdl_local::kBrowseTemplate);
+  dialog.SetTemplate(pf::ThisModule(), MAKEINTRESOURCEA(bakoptdl_local::kBrowseTemplate));
+  dialog.Ofn().Flags &= ~OFN_EXPLORER;
+  // The template's caption (the dialog's own title would be "Open").
+  dialog.Ofn().lpstrTitle = "Choose Directory";
+  if (dialog.DoModal() != IDOK) return;
+  std::string chosen = dialog.PathName();
   size_t cut = chosen.find_last_of("\\/");
   chosen = bakoptdl_local::Lower(cut == std::string::npos ? std::string() : chosen.substr(0, cut));
   SetDlgItemTextA(Window(), bakoptdl_local::kDirectory, chosen.c_str());

@@ -16,7 +16,7 @@
 #include "edbkmark.h"
 #include "edbuflst.h"
 #include "edfiledlg.h"
-#include "editpv_standin.h"
+#include "editpv.h"
 #include "edmarkers.h"
 #include "edpane.h"
 #include "edstate.h"
@@ -30,7 +30,6 @@
 #include "msappreq.h"
 #include "pfi/journal.h"
 #include "projcmds_standin.h"
-#include "srcview_standin.h"
 #include "pf/module.h"
 #include "plugview.h"
 #include "quillids.h"
@@ -114,6 +113,7 @@ struct BvFixture : ::testing::Test {
     executor.RegisterVerbSet(&view);
     executor.RegisterVerbSet(&buffers);
     EditorState().Reset();
+    pf::user::ClearMessageBoxAnswers();  // the cases count the answers they queue
     WNDCLASSA wc = {};
     wc.lpfnWndProc = BvProc;
     wc.hInstance = GetModuleHandleA(nullptr);
@@ -751,7 +751,7 @@ TEST_F(BvFixture, SaveWritesTheFileInItsLineEndsAndRefusesAReadOnlyFile) {
   files.push_back(b);
   cEditPane* pane = Show(b);
   EXPECT_EQ(executor.ExecuteVerb(1231, nullptr), 1u);  // not modified: not available
-  EXPECT_FALSE(EditPV(pane).Save(false));
+  EXPECT_FALSE(EditPV::SavePane(pane, false));
   EXPECT_EQ(paneView.messages.back(), "Buffer not modified");
 
   pane->TypeCharacter('x');
@@ -1198,6 +1198,47 @@ TEST_F(BvFixture, LockedFilesAreNeitherSavedUnderAnotherNameNorChosenAsOne) {
 }
 
 
+// A frame window around one pane on a buffer, as a source view holds it: closing the buffer's
+// panes closes the frame, which takes its pane along.
+struct BvFrame final : iEditPaneView {
+  void SetStatusField(int, const std::string&) override {}
+  void SetStatusText(const std::string&) override {}
+  HWND frame = nullptr;
+  std::unique_ptr<cEditPane> pane;
+};
+std::vector<BvFrame*>& BvFrames() {
+  static std::vector<BvFrame*> frames;
+  return frames;
+}
+LRESULT CALLBACK BvFrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_DESTROY) {
+    auto& frames = BvFrames();
+    for (auto it = frames.begin(); it != frames.end(); ++it)
+      if ((*it)->frame == hwnd) {
+        BvFrame* f = *it;
+        frames.erase(it);
+        f->pane.reset();
+        delete f;
+        break;
+      }
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+void BvOpenFrame(cEditBuffer* buffer) {
+  WNDCLASSA wc{};
+  if (!GetClassInfoA(nullptr, "BvViewFrame", &wc)) {
+    wc.lpfnWndProc = BvFrameProc;
+    wc.lpszClassName = "BvViewFrame";
+    RegisterClassA(&wc);
+  }
+  auto* f = new BvFrame;
+  f->frame = CreateWindowExA(0, "BvViewFrame", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  f->pane = std::make_unique<cEditPane>(f, buffer, f->frame);
+  BvFrames().push_back(f);
+}
+int BvFrameCount() { return static_cast<int>(BvFrames().size()); }
+
 // Closing a buffer as the buffer commands do: a modified one asks (OK/Cancel for a locked one);
 // Cancel, and a save that fails, keep the buffer and its view; No and a good save close the view
 // and let the buffer go; a held buffer goes only when the close lets it.
@@ -1206,9 +1247,9 @@ TEST_F(BvFixture, ClosingABufferAsksSavesClosesItsViewsAndLetsItGo) {
   auto openShown = [&](const char* name) {
     dir.write(name, "text\n");
     cEditBuffer* b = linesrv::OpenBuffer(dir.win(name));
-    srcview_standin::OpenView(b, 0);
+    BvOpenFrame(b);
     linesrv::ReleaseBuffer(b);  // the view's pane holds the buffer now
-    srcview_standin::OpenView(b, 1);
+    BvOpenFrame(b);
     cEditPane::FirstPaneOf(b)->TypeCharacter('x');
     return b;
   };
@@ -1220,9 +1261,9 @@ TEST_F(BvFixture, ClosingABufferAsksSavesClosesItsViewsAndLetsItGo) {
                                       return id;
                                     });
   };
-  const int views = srcview_standin::ViewCount();
+  const int views = BvFrameCount();
   cEditBuffer* b = openShown("close.txt");
-  EXPECT_EQ(srcview_standin::ViewCount(), views + 2);
+  EXPECT_EQ(BvFrameCount(), views + 2);
   answer("close.txt", IDCANCEL);
   EXPECT_EQ(ops->CloseBufferAsked(b, kCloseAsk | kCloseDiscard), 0);
   SetFileAttributesA(dir.win("close.txt").c_str(), FILE_ATTRIBUTE_READONLY);
@@ -1230,12 +1271,12 @@ TEST_F(BvFixture, ClosingABufferAsksSavesClosesItsViewsAndLetsItGo) {
   pf::user::QueueMessageBoxAnswer("", dir.win("close.txt") + " could not be saved.\nThe file is read only on disk.", IDOK);
   EXPECT_EQ(ops->CloseBufferAsked(b, kCloseAsk | kCloseDiscard), 0);
   SetFileAttributesA(dir.win("close.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
-  EXPECT_EQ(srcview_standin::ViewCount(), views + 2);
+  EXPECT_EQ(BvFrameCount(), views + 2);
   EXPECT_EQ(linesrv::FindBuffer(dir.win("close.txt")), b);
   EXPECT_TRUE(b->IsModified());
   answer("close.txt", IDNO);
   EXPECT_EQ(ops->CloseBufferAsked(b, kCloseAsk | kCloseDiscard), 1);
-  EXPECT_EQ(srcview_standin::ViewCount(), views);
+  EXPECT_EQ(BvFrameCount(), views);
   EXPECT_EQ(linesrv::FindBuffer(dir.win("close.txt")), nullptr);
   EXPECT_EQ(dir.read("close.txt"), "text\n");
 
@@ -1254,7 +1295,7 @@ TEST_F(BvFixture, ClosingABufferAsksSavesClosesItsViewsAndLetsItGo) {
     b = openShown("held.txt");
     linesrv::Hold(b);
     EXPECT_EQ(ops->CloseBufferAsked(b, kCloseQuiet | how), 1);
-    EXPECT_EQ(srcview_standin::ViewCount(), views) << how;
+    EXPECT_EQ(BvFrameCount(), views) << how;
     EXPECT_EQ(linesrv::FindBuffer(dir.win("held.txt")), how == kCloseKeep ? b : nullptr) << how;
     if (how == kCloseKeep) {
       b->SetModified(false);
@@ -1375,13 +1416,13 @@ TEST_F(BvFixture, DebuggerVerbsActOnTheCursorLineUnderTheirConditions) {
   EXPECT_EQ(pf::JournalEntries("beep"), std::vector<std::string>{"64"});
   SetFocus(pane->Window());
   // A positive debugger-lock word of the view turns them all off.
-  EditPV(pane).SetDebugLockWord(1);
+  EditPV::SetDebugLockWord(pane, 1);
   cVerbRequest locked;
   locked.kind = 3;
   locked.verbId = 2127;
   executor.QueryCommandState(0, &locked);
   EXPECT_EQ(locked.result, 1);
-  EditPV(pane).SetDebugLockWord(0);
+  EditPV::SetDebugLockWord(pane, 0);
   edmarkers::SetDebugSessionActive(0, false);
   edmarkers::SetSourceLink(files[0], nullptr);
 }

@@ -20,7 +20,7 @@
 #include "edsearch.h"
 #include "edtips.h"
 #include "edwblock.h"
-#include "editpv_standin.h"
+#include "editpv.h"
 #include "str.h"
 
 namespace edtoolvrb_local {
@@ -236,7 +236,7 @@ int ShowDataAt(cEditPane* pane, uint32_t line) {
 template <eDebugCondition Rule>
 void DebugVerbState(void*, cVerbRequest* request) {
   cEditPane* pane = LivePane();
-  request->result = pane && pane->View() && EditPV(pane).IsDebugLocked() && DebugConditionHolds(Rule) ? 2 : 1;
+  request->result = pane && pane->View() && EditPV::IsDebugLocked(pane) && DebugConditionHolds(Rule) ? 2 : 1;
 }
 
 // The keystroke recorder as the find commands and the compare see it: a confirmation walk is

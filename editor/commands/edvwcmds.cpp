@@ -13,10 +13,9 @@
 #include "editprompt.h"
 #include "edmarkers.h"
 #include "edpane.h"
-#include "editpv_standin.h"
+#include "editpv.h"
 #include "editorcore_ifaces.h"
 #include "msappreq.h"
-#include "srcview_standin.h"
 #include "str.h"
 #include "linesrv.h"
 #include "pf/commdlg.h"
@@ -78,6 +77,20 @@ const sVerbHandler kPaneRows[] = {
     {2071, &Motion<&cEditPane::BufferEnd, true>, &UsableState},
     {2072, &Motion<&cEditPane::LineEnd, true>, &UsableState},
     {2083, &Plain<&cEditPane::ToggleOverwrite>, &UsableState},
+    {2093, &Motion<&cEditPane::WordRight, false>, &UsableState},
+    {2092, &Motion<&cEditPane::WordLeft, false>, &UsableState},
+    {2075, &Motion<&cEditPane::WordRight, true>, &UsableState},
+    {2074, &Motion<&cEditPane::WordLeft, true>, &UsableState},
+    {2073, &Plain<&cEditPane::SelectWord>, &UsableState},
+    {2064, &Plain<&cEditPane::SelectLine>, &UsableState},
+    {2061, &Plain<&cEditPane::SelectAll>, &UsableState},
+    {2085, &Plain<&cEditPane::TopOfWindow>, &UsableState},
+    {2010, &Plain<&cEditPane::BottomOfWindow>, &UsableState},
+    {2082, &Plain<&cEditPane::ToTop>, &UsableState},
+    {2081, &Plain<&cEditPane::ToCenter>, &UsableState},
+    {2080, &Plain<&cEditPane::ToBottom>, &UsableState},
+    {2091, &Plain<&cEditPane::WindowUp>, &UsableState},
+    {2090, &Plain<&cEditPane::WindowDown>, &UsableState},
     {2086, &Plain<&cEditPane::Undo>, &UsableState},
 };
 
@@ -237,13 +250,13 @@ void SaveState(void*, cVerbRequest* request) {
 
 void OnSave(void*, cVerbRequest* request) {
   if (cEditPane* pane = UsablePane()) {
-    if (!EditPV(pane).Save(false)) request->result = 1;
+    if (!EditPV::SavePane(pane, false)) request->result = 1;
   }
 }
 
 void OnSaveAs(void*, cVerbRequest* request) {
   if (cEditPane* pane = UsablePane()) {
-    if (!EditPV(pane).Save(true)) request->result = 1;
+    if (!EditPV::SavePane(pane, true)) request->result = 1;
   }
 }
 
@@ -266,7 +279,7 @@ void OnSaveAddAndParse(void*, cVerbRequest* request) {
   if (!pane) return;
   cEditBuffer* buffer = pane->Buffer();
   if (buffer->IsModified() || BufferKind(buffer) == 2) {
-    if (!EditPV(pane).Save(false, nullptr, kEditPVAddAndParse)) request->result = 1;
+    if (!EditPV::SavePane(pane, false, nullptr, kEditPVAddAndParse)) request->result = 1;
     return;
   }
   if (BufferKind(buffer) != 1 || !AddToProjectAndParse(buffer->Path())) request->result = 1;
@@ -356,7 +369,7 @@ void OnLoadFile(void*, cVerbRequest* request) {
     return;
   }
   std::memcpy(path, name.c_str(), name.size() + 1);
-  const int32_t opened = buffers->OpenInAgent(srcview_standin::AgentOf(pane), &path, direct ? kLoadFileNamed : kLoadFileAsked, -1);
+  const int32_t opened = buffers->OpenInAgent(EditPV::Of(pane), &path, direct ? kLoadFileNamed : kLoadFileAsked, -1);
   buffers->Release();
   if (opened == kQuillOk && !direct) {
     if (!request->args) request->args = new cArgs;

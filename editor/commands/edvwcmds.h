@@ -11,10 +11,7 @@
 
 #include "verbtset.h"
 
-class cEditBuffer;
-
-// Buffer flag: the read-only state was set by hand (a dialog or a command), not by the file.
-constexpr uint32_t kBufReadOnlySetByHand = 0x10000;
+#include "edbuffer.h"  // kBufReadOnlySetByHand
 
 // The fourteen values of BufferOptions, in the verb's argument order.
 enum eBufferOptionValue : int {

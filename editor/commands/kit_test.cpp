@@ -16,7 +16,11 @@ void KtkCopyKit(const pftest::TempDir& dir, const char* file) {
   std::filesystem::copy_file(pftest::ProgramDir() + "/" + file, dir.host(file));
 }
 
+// A kit bound once stays loaded with its process-wide tables until the process ends: the copy this
+// case binds from a folder of its own would stand beside the program's for every later case, so the
+// case runs in a process of its own.
 TEST(KtkScriptKit, AMissingLibraryLeavesTheWrappersAtZeroAndTheNextUseTriesAgain) {
+  if (pftest::RanInAFreshProcess()) return;
   pftest::TempDir dir;
   cScriptKitHolder kit(dir.win());
   EXPECT_EQ(KitCall<ebHPROTO>(kKitProtoBegin), 0u);

@@ -2,6 +2,7 @@
 // and Display, each driven through the sheet with typed values and clicks, the boxes answered,
 // and what reached the editor's settings, the option sets, the schemes and the files checked.
 #include <gtest/gtest.h>
+#include <fstream>
 
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "optdlg.h"
 #include "optman.h"
 #include "optset.h"
+#include "pfi/msgbox_driver.h"
 #include "pf/module.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
@@ -75,7 +77,12 @@ struct PgHelp : tQuillComponent<iHelpServices> {
   const char* GetHelpFile() override { return ""; }
   void SetEditorText(const char* text) override { editorText = text; }
   BOOL FilterMessage(MSG*, BOOL) override { return FALSE; }
+  int32_t ShowHelp(uint32_t context) override {
+    shown.push_back(context);
+    return 0;
+  }
   std::string editorText;
+  std::vector<uint32_t> shown;
 };
 
 // The current browser project: answers 35 with its parser settings and 24 with the document's
@@ -175,7 +182,14 @@ struct PgPages : ::testing::Test {
     SetUndoLevels(300);
     keys.SaveKeyFile("mine.key");
   }
-  ~PgPages() override { SetUndoLevels(300); }
+  // The editor-wide settings the pages stored go back to the defaults for the program's other cases.
+  ~PgPages() override {
+    // Every message box a case expected came.
+    EXPECT_EQ(pf::user::PendingMessageBoxAnswers(), 0);
+    pf::user::ClearMessageBoxAnswers();
+    EditorState().Reset();
+    SetUndoLevels(300);
+  }
   // The page window on show in the sheet.
   static HWND Page(HWND sheet) {
     for (HWND c = GetWindow(sheet, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
@@ -391,7 +405,7 @@ TEST_F(PgPages, BufferEditsDefaultsExtensionsAndKeywords) {
   EditorState().Log().clear();
   pf::uidriver::DialogSession session;
   std::vector<std::string> entries, keywords, keywordsAfter;
-  bool removeOnGlobal = true, addEmpty = true, stayedOnRange = false, optionsAfterRemove = true;
+  bool removeOnGlobal = true, addEmpty = true, stayedOnRange = false, optionsAfterRemove = true, removeAfterRemove = true;
   std::string cppTab;
   pf::uidriver::AnswerDialog("Editing/Browsing Settings", [&](HWND dlg) {
     HWND page = Page(dlg);
@@ -422,8 +436,12 @@ TEST_F(PgPages, BufferEditsDefaultsExtensionsAndKeywords) {
       if (Items(page, 100)[i] == "h") Choose(page, 100, i);
     pf::uidriver::ClickItem(page, 102);
     optionsAfterRemove = IsWindowEnabled(GetDlgItem(page, 110));
+    // Nothing is selected now: the button is greyed, and its command, should it come all the
+    // same, says so.
+    removeAfterRemove = IsWindowEnabled(GetDlgItem(page, 102));
     pf::uidriver::AnswerMessageBox("", "No selection available", IDOK);
-    pf::uidriver::ClickItem(page, 102);
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(102, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, 102)));
+    pf::uidriver::PumpDialogs();
     // The untitled set: a tab size out of range keeps the sheet open.
     Choose(page, 100, 1);
     Type(page, 110, "17");
@@ -447,6 +465,7 @@ TEST_F(PgPages, BufferEditsDefaultsExtensionsAndKeywords) {
   EXPECT_FALSE(addEmpty);
   EXPECT_EQ(cppTab, "8");
   EXPECT_FALSE(optionsAfterRemove);
+  EXPECT_FALSE(removeAfterRemove);
   EXPECT_TRUE(stayedOnRange);
   EXPECT_EQ(keywordsAfter, (std::vector<std::string>{"beta", "gamma"}));
   EXPECT_EQ(EditorState().GetKeywords(), "beta gamma ");
@@ -461,6 +480,43 @@ TEST_F(PgPages, BufferEditsDefaultsExtensionsAndKeywords) {
             (std::vector<std::string>{"remove extension h", "set extension TXT", "set extension cpp", "set extension txt"}));
   // The keywords changed: every window repaints.
   EXPECT_EQ(app.advise.changes, (std::vector<int32_t>{-1}));
+}
+
+TEST_F(PgPages, BackupBrowseChoosesTheFolderOnTheDirectoryTemplateWithItsHelp) {
+  std::ofstream(dir.host("Picked.txt")) << "x";
+  pf::uidriver::DialogSession session;
+  std::string label, caption, picked;
+  bool explorer = true;
+  pf::uidriver::AnswerDialog("Editing/Browsing Settings", [&](HWND dlg) {
+    HWND page = Page(dlg);
+    if (IsDlgButtonChecked(page, 105) != BST_CHECKED) pf::uidriver::ClickItem(page, 105);
+    pf::uidriver::AnswerDialog("Choose Directory", [&](HWND chooser) {
+      char text[64] = "";
+      GetDlgItemTextA(chooser, 1090, text, sizeof text);
+      label = text;
+      GetWindowTextA(chooser, text, sizeof text);
+      caption = text;
+      explorer = GetDlgItem(chooser, 1091) == nullptr;
+      // F1 asks for the chooser's help.
+      pf::uidriver::Key(VK_F1);
+      SetDlgItemTextA(chooser, 1152, dir.win("Picked.txt").c_str());
+      pf::uidriver::ClickItem(chooser, IDOK);
+    });
+    pf::uidriver::ClickItem(page, 102);
+    picked = Text(page, 108);
+    pf::uidriver::ClickItem(dlg, IDCANCEL);
+  });
+  EXPECT_EQ(RunOptionsSheet(kTabBackup, 0), IDCANCEL);
+  // The folder of the chosen file, lower-cased.
+  std::string folder = dir.win("");
+  while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  for (char& ch : folder) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(picked, folder);
+  EXPECT_TRUE(session.Unanswered().empty());
+  EXPECT_EQ(caption, "Choose Directory");
+  EXPECT_EQ(label, "File &Name:");
+  EXPECT_FALSE(explorer) << "the classic dialog on template 20014";
+  EXPECT_EQ(app.help.shown, (std::vector<uint32_t>{20014}));
 }
 
 TEST_F(PgPages, BackupLimitsTheCountsAndChecksTheDirectoryItWillUse) {

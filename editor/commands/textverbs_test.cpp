@@ -10,6 +10,7 @@
 #include "ededit.h"
 #include "edbuffer.h"
 #include "edpane.h"
+#include "edstate.h"
 #include "keymgr.h"
 #include "linesrv.h"
 #include "pf/module.h"
@@ -59,6 +60,7 @@ std::string FirstLine(cEditPane* pane) {
 
 struct TvPanes : ::testing::Test {
   TvPanes() {
+    EditorState().Reset();  // the editor-wide settings the block verbs read, as the editor starts
     executor.RegisterVerbSet(&set);
     keys.KeySet("Text", true)->AssignVerb({0x0243}, 2012);  // Ctrl+C: Copy
     keys.SetLocalKeySet("Text");

@@ -9,7 +9,9 @@
 #include "brdocobj.h"
 #include "browapp.h"
 #include "dbgutil.h"
+#include "editorcore_ifaces.h"
 #include "ebwrec.h"
+#include "errorman.h"
 #include "macroman.h"
 #include "optdlg.h"
 #include "projcmds_standin.h"
@@ -93,19 +95,26 @@ void AppComNewText(void*, cVerbRequest*) {
   set->Release();
 }
 
-// OpenText (102): a text file through the buffer commands; asked for when the call names none,
-// and kept in the request's list so that a macro replays it without asking.
+// OpenText (102): a text file through the buffer commands; the buffer commands ask for it (their
+// open dialog) when the call names none, and the chosen file goes in the request's list so that a
+// macro replays it without asking.
 void AppComOpenText(void*, cVerbRequest* request) {
   auto* buffers = AppComInterface<iBufferCommands>(kIidBufferCommands);
   if (!buffers) return;
   if (!request->args) {
     request->args = new cArgs;
-    cStr path;
-    if (!AppComAskFile("All Files (*.*)\0*.*\0C++ Files (*.cpp;*.h)\0*.cpp;*.h\0", nullptr, &path) ||
-        buffers->OpenFile(path.GetText(), 0x7F7, -1, nullptr) != kQuillOk)
-      request->result = 1;
+    // An empty path: the open asks (flag 0x10) and hands back the path it opened.
+    auto* opening = dynamic_cast<iBufferOpening*>(buffers);
+    iDllAllocator* alloc = GetAllocator();
+    char* path = alloc ? static_cast<char*>(alloc->Alloc(1)) : nullptr;
+    if (path) *path = 0;
+    const int32_t opened = opening && path ? opening->OpenAndShow(&path, 0x7F7, -1, nullptr)
+                                           : buffers->OpenFile("", 0x7F7, -1, nullptr);
+    if (opened == kQuillOk)
+      request->args->AddString(path ? path : "");
     else
-      request->args->AddString(path.GetText());
+      request->result = 1;
+    if (path) alloc->Free(path);
   } else {
     if (request->args->GetCount() != 1) AssertionFailed("OpenText takes one argument", kAppComSource, 210);
     cStr path;
@@ -314,9 +323,32 @@ void AppComGlobalSearch(void*, cVerbRequest* request) {
   view.SetMainWindow(windows ? windows->GetMainWindow() : nullptr);
   if (windows) windows->Release();
   if (request->args && request->args->GetCount() > 0) {
+    // A recorded search (a macro or a script) lists its files in the search view only.
+    view.SetResultsShower(nullptr);
     view.GlobalSearch(request->args);
     return;
   }
+  // The files the user's search found go to the message list, which shows its window: a line
+  // naming the search, then one line per file (a double click opens it).
+  view.SetResultsShower([](const cSearchViewStandin& found) {
+    auto* messages = AppComInterface<iMessages>(kIidMessages);
+    if (!messages) return;
+    const cSearchResultsLevel& rows = found.Results();
+    messages->ArmAutoShow(0, 1);  // the list's window comes up with the first line
+    sMessageEntry head;
+    head.text = ("Find in files: \"" + found.Request().pattern + "\" in " + std::to_string(rows.RowCount()) +
+                 (rows.RowCount() == 1 ? " file" : " files"))
+                    .c_str();
+    messages->AddMessage(head, 1);
+    for (uint32_t i = 0; i < rows.RowCount(); ++i) {
+      const std::string file = rows.RowText(static_cast<int32_t>(i));
+      sMessageEntry entry;
+      entry.text = ("contains \"" + found.Request().pattern + "\"").c_str();
+      entry.location.SetFile(cFileSpec(cFileSpec::kFile, file.c_str()));
+      messages->AddMessage(entry, 1);
+    }
+    messages->Release();
+  });
   if (!request->args) request->args = new cArgs;
   view.GlobalSearch(nullptr, request->args);
 }

@@ -23,7 +23,7 @@
 #include "editorcore.h"
 #include "errorman.h"
 #include "filelock.h"
-#include "marks62_standin.h"
+#include "linemarks.h"
 #include "ntfyhold.h"
 #include "optman.h"
 #include "quilltrace.h"
@@ -54,9 +54,7 @@ class cBrowserAppObject::cClientParts {
   cAppClient keyStates, help, executor;
 };
 
-// The id-62 registry of the browser views and the class-wizard launcher are made by their own
-// folders' factories.
-cBrowserMarks* CreateBrowserMarks();
+// The class-wizard launcher is made by its own folder's factory.
 iClassWizard* CreateClassWizardLauncher();
 extern MSG* BrowserAppCurrentMessage();
 
@@ -105,7 +103,8 @@ cBrowserAppObject::cBrowserAppObject(bool hosted) : m_hosted(hosted) {
   m_appCommands = new cAppCommandsTearOff(this);
   m_sysOptions = new cSysOptMan(this, nullptr);
   m_fileOpenPath = new cFileOpenPath(this);
-  m_browserMarks = CreateBrowserMarks();
+  m_browserMarks = CreateLineMarkerService(this);
+  QuillTrace("create line marker service (%u)", static_cast<unsigned>(kIidLineMarkerService));
   // 2
   m_editorCore = new cEditorCore(this);
   if (!m_editorCore) AssertionFailed("Editor core not created", kAppObjSource, 93);
@@ -229,7 +228,9 @@ cBrowserAppObject::~cBrowserAppObject() {
   // 5
   BrAppDestroy(m_editorCore);
   // 6
-  BrAppDestroy(m_browserMarks);
+  DestroyLineMarkerService(m_browserMarks);
+  QuillTrace("destroy line marker service");
+  m_browserMarks = nullptr;
   BrAppDestroy(m_fileOpenPath);
   BrAppDestroy(m_sysOptions);
   BrAppDestroy(m_appCommands);

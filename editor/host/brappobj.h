@@ -14,7 +14,7 @@ class cAgent;
 class cQuillPlaceholder;
 class cMacroRecorder;
 class cScriptKitHolder;
-class cBrowserMarks;
+struct iLineMarkerService;
 class cNotifyHolder;
 class cFileLockTable;
 class cWindowManager;
@@ -70,7 +70,7 @@ class cBrowserAppObject : public iUnknown {
   cAgent* m_appAgent = nullptr;        // 27: 3
   cModalState* m_modalState = nullptr;   // 28: 52
   iClassWizard* m_classWizard = nullptr;          // 29: 59
-  cBrowserMarks* m_browserMarks = nullptr;    // 30: 62
+  iLineMarkerService* m_browserMarks = nullptr;    // 30: 62
   uint32_t m_refs = 0;
   bool m_hosted;
   class cClientParts;

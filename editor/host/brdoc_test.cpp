@@ -22,6 +22,7 @@
 #include "brappobj.h"
 #include "brdoccom.h"
 #include "brdocobj.h"
+#include "edbuffer.h"
 #include "ededit.h"
 #include "browcom.h"
 #include "hostrec_testkit.h"
@@ -849,6 +850,34 @@ TEST_F(DocumentTest, PromptingVerbsCancelledLeaveTheirNewListEmpty) {
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(argsAfter, 0);
   }
+}
+
+TEST_F(DocumentTest, OpenTextAsksForTheFileOnceAndOpensTheOneChosen) {
+  Make();
+  cVerbSet application(201, CommtoolModule(), AppVerbHandlers());
+  const std::string path = DocWinPath(temp / "chosen.cpp");
+  std::ofstream(temp / "chosen.cpp", std::ios::binary) << "int chosen;\r\n";
+  SetPopupFrameFactory(cPopupFrame::MakeForView, cPopupFrame::FinishForView);
+  ui::DialogSession session;
+  int asked = 0;
+  ui::AnswerDialog("Open", [&](HWND dlg) {
+    ++asked;
+    HWND combo = GetDlgItem(dlg, 1152);
+    HWND name = combo ? GetDlgItem(combo, 1001) : nullptr;
+    SetWindowTextA(name ? name : combo, path.c_str());
+    ui::ClickItem(dlg, IDOK);
+  });
+  int argsAfter = -2;
+  EXPECT_EQ(DocRun(application, 102, 1, nullptr, nullptr, &argsAfter), 2u);
+  // One dialog: the buffer commands' own; the file is open in a buffer and its name recorded.
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(argsAfter, 1);
+  cEditBuffer* opened = linesrv::FindBuffer(path);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->Lines().First()->Text(), "int chosen;");
+  EXPECT_TRUE(session.Unanswered().empty());
+  CloseTextWindows();
+  SetPopupFrameFactory(nullptr);
 }
 
 TEST_F(DocumentTest, OptionVerbsOpenTheSheetOverTheApplicationsOptionSets) {

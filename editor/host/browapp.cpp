@@ -1,6 +1,6 @@
 #include "browapp.h"
 #include "browlfrm.h"
-#include "textview_standin.h"
+#include "editpv.h"
 
 #include "browmfrm.h"
 #include "viewpup.h"
@@ -520,7 +520,7 @@ int cBrowserApp::ExitInstance() {
   m_about = nullptr;
   DestroySplash();
   // The source windows go before the editor's buffers.
-  cTextViewStandin::CloseAll();
+  EditPV::CloseAll();
   // 8
   if (iEditorCore* core = static_cast<iEditorCore*>(GetAppInterface(kIidEditorCore))) {
     core->Shutdown();

@@ -3,6 +3,7 @@
 #include "apphost.h"
 #include "brdocobj.h"
 #include "brviews_standin.h"
+#include "errorpv.h"
 #include "dbgutil.h"
 #include "displayhelp.h"
 #include "projcmds_standin.h"
@@ -27,6 +28,7 @@ int32_t ProjectBusy(iUnknown* project, int32_t argument) {
 PlugViewDesc* ClassFrameDescriptor() {
   // The panes' views are the browser views'.
   LinkBrowserViewStandins();
+  LinkErrorView();
   return &browlfrm_local::g_classFrameDesc;
 }
 

@@ -16,6 +16,16 @@
 #include "dbgutil.h"
 #include "unknown.h"
 
+// gcc names its address sanitizer with a macro, clang with a feature test.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILL_CLANG_ASAN 1
+#endif
+#endif
+#ifndef QUILL_CLANG_ASAN
+#define QUILL_CLANG_ASAN 0
+#endif
+
 namespace {
 
 class cPoolHeap final : public iDllAllocator {
@@ -94,7 +104,7 @@ class cPoolHeap final : public iDllAllocator {
   static constexpr unsigned kPools = 16;
   static constexpr unsigned kStep = 16;
   static constexpr uint32_t kMark = 0x51484C42u;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || QUILL_CLANG_ASAN
   static constexpr bool kUsePools = false;
 #else
   static constexpr bool kUsePools = true;

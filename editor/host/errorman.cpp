@@ -9,12 +9,11 @@
 #include "dbgutil.h"
 #include "displayhelp.h"
 #include "filespec.h"
-#include "gotoloc_standin.h"
-#include "marks62_standin.h"
+#include "relay.h"
+#include "linemarks.h"
 #include "msgview.h"
 #include "optman.h"
 #include "plugview.h"
-#include "srcview_standin.h"
 #include "winman.h"
 
 QUILL_DEFINE_MSG_CLASS(cListChangedMsg)
@@ -103,6 +102,8 @@ uint32_t cMessageRing::TakeDroppedCount() {
 
 void cMessageRing::Reset(bool destroy) {
   m_first = m_last = m_count = m_dropped = 0;
+  // Cleared entries no longer hold their lines' markers (the slots themselves stay for reuse).
+  for (sMessageEntry& slot : m_slots) slot.mark.reset();
   if (destroy) m_slots.clear();
 }
 
@@ -222,8 +223,13 @@ int cMessageManager::ArmAutoShow(int, int force) {
 void cMessageManager::AddMessage(const sMessageEntry& entry, int allowShow) {
   sMessageEntry copy(entry);
   if (copy.location.HasFile() && copy.location.GetFile().GetKind() != 0 && copy.location.GetLine() > 0) {
-    if (auto* marks = static_cast<cBrowserMarks*>(GetAppInterface(kIidBrowserMarks))) {
-      copy.mark = marks->MarkAt(copy.location.GetPath(), copy.location.GetLine(), copy.location.GetColumn());
+    if (auto* marks = static_cast<iLineMarkerService*>(GetAppInterface(kIidLineMarkerService))) {
+      // Markers count lines from 0, as the buffers do.
+      if (iMarkedFile* file = marks->GetFile(copy.location.GetFile())) {
+        iLineMarker* m = file->CreateMarker(copy.location.GetLine() - 1, copy.location.GetColumn(), kMarkerMessage);
+        copy.mark = std::shared_ptr<iLineMarker>(m, [](iLineMarker* held) { held->Release(); });
+        file->Release();
+      }
       marks->Release();
     }
   }
@@ -269,9 +275,11 @@ int32_t cMessageManager::GetEntry(uint32_t index, sMessageEntry* out, int) {
   if (out->mark) {
     // The entry's place now: the mark's file, line and column.
     cSrcLocation now;
-    now.SetFile(cFileSpec(cFileSpec::kFile, out->mark->File()));
-    now.SetLine(out->mark->Line());
-    if (out->mark->Column()) now.SetColumn(out->mark->Column());
+    cFileSpec spec = out->location.GetFile();
+    out->mark->GetSpec(spec);
+    now.SetFile(spec);
+    now.SetLine(out->mark->GetPos(1) + 1);
+    if (out->mark->GetId()) now.SetColumn(out->mark->GetId());
     out->location = now;
   }
   return kQuillOk;
@@ -404,11 +412,35 @@ void cMessageManager::ShowEntry(uint32_t index) {
   const bool shown = set->ShowSource(&show) == kQuillOk;
   set->Release();
   if (!shown) return;
-  cAgent* view = show.answer ? static_cast<cAgent*>(show.answer) : srcview_standin::ShownAgent();
+  cAgent* view = static_cast<cAgent*>(show.answer);
   if (!view) return;
   cGotoLocationMsg go;
   go.location = &e.location;
   view->HandleMessage(&go);
+}
+
+void cMessageManager::ChooseEntry(uint32_t index) {
+  if (index >= m_ring.GetCount()) return;
+  m_current = static_cast<int>(index);
+  ShowEntry(index);
+}
+
+void cMessageManager::ShowEntryMessage(const sMessageEntry& entry) {
+  if (!entry.location.HasFile()) return;
+  QuillTrace("messages: show %s(%ld)", entry.location.GetPath(), entry.location.GetLine());
+  auto* set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet));
+  if (!set) return;
+  const cFileSpec file = entry.location.GetFile();
+  cShowSourceMsg show;
+  show.file = &file;
+  const bool shown = set->ShowSource(&show) == kQuillOk;
+  set->Release();
+  if (!shown) return;
+  cAgent* view = static_cast<cAgent*>(show.answer);
+  if (!view) return;
+  cShowMessageMsg message;
+  message.entry = &entry;
+  view->HandleMessage(&message);
 }
 
 int32_t cMessageManager::ShowCurrentMessage() {

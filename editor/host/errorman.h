@@ -14,7 +14,7 @@
 #include "sigmsg.h"
 #include "str.h"
 
-class cLineMark;
+struct iLineMarker;
 class PlugView;
 
 struct sMessageEntry {
@@ -22,8 +22,9 @@ struct sMessageEntry {
   int kind = 0;
   int number = -1;
   cSrcLocation location;
-  // Where the entry's line is now, as the file-position registry follows the file's edits.
-  std::shared_ptr<cLineMark> mark;
+  // Where the entry's line is now: a line marker (kind 3, the column as identifier) that follows
+  // the edits of the entry's file; shared by the copies of the entry, released with the last.
+  std::shared_ptr<iLineMarker> mark;
 };
 
 class cMessageRing {
@@ -110,6 +111,12 @@ class cMessageManager final : public tQuillComponent<iMessages> {
   // Lets the message view go while the components it holds still exist.
   void DestroyView();
   int CurrentIndex() const { return m_current; }
+  // The user chose the entry (a double click in the message list): it becomes the current one
+  // and, when it has a location, its file is shown at its line.
+  void ChooseEntry(uint32_t index);
+  // Shows an entry in a source view: its file at its line, its text in the view's status (the
+  // error list's double click when no frame of its own shows sources).
+  void ShowEntryMessage(const sMessageEntry& entry);
   // Signals arriving at the message agent.
   int HandleSignal(cSignalMsg* signal, const cSrcLocation* location, bool withKind);
   // Log lines of other threads wait here until the user-interface thread takes them.

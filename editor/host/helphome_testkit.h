@@ -14,15 +14,13 @@
 #include "brappobj.h"
 #include "helpsrv.h"
 #include "pfi/journal.h"
+#include "pfi/paths.h"
 
 class cHelpHome {
  public:
   // The host path as the library sees it: a drive and backslashes.
   static std::string WinPath(const std::filesystem::path& host) {
-    std::string s = host.string();
-    for (char& c : s)
-      if (c == '/') c = '\\';
-    return "C:" + s;
+    return pf::ToWindows(host.string());
   }
   // Makes the folder and the standalone application object; null help services on failure.
   cHelpServices* Open(const char* tag) {

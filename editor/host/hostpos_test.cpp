@@ -226,6 +226,27 @@ TEST_F(SourcePositionTest, FilesAndJavaClassesNameTheirModules) {
   }
 }
 
+TEST_F(SourcePositionTest, TwoPositionsShowTheSameFileWhenTheirFileSpecsAreEqual) {
+  // Not debugging: each position gives back the file it was set to.
+  cDebugSourcePosition a(&record), b(&record), c(&record), none(&record), alsoNone(&record);
+  ASSERT_EQ(a.SetFile(cFileSpec(cFileSpec::kFile, "C:\\src\\Main.c")), kQuillOk);
+  ASSERT_EQ(b.SetFile(cFileSpec(cFileSpec::kFile, "c:\\SRC\\main.C")), kQuillOk);
+  ASSERT_EQ(c.SetFile(cFileSpec(cFileSpec::kFile, "C:\\src\\other.c")), kQuillOk);
+  EXPECT_TRUE(SameSourceFile(a, b)) << "letter case does not count";
+  EXPECT_FALSE(SameSourceFile(a, c));
+  // A position without a file shows the same "file" as another without one, never a named one.
+  EXPECT_TRUE(SameSourceFile(none, alsoNone));
+  EXPECT_FALSE(SameSourceFile(a, none));
+  // While debugging the host's module file decides.
+  g_hp.debugging = 1;
+  g_hp.lookUpAnswer = 0x00010003;
+  g_hp.moduleFile = "C:\\build\\main.c";
+  ASSERT_EQ(a.SetFile(cFileSpec(cFileSpec::kFile, "C:\\src\\Main.c")), kQuillOk);
+  ASSERT_EQ(c.SetFile(cFileSpec(cFileSpec::kFile, "C:\\src\\other.c")), kQuillOk);
+  EXPECT_TRUE(SameSourceFile(a, c)) << "both name module 3, whose file the host gives";
+  g_hp.debugging = 0;
+}
+
 // Buffer commands whose opens all fail (the file cannot be found).
 class HpFailingBuffers final : public tQuillComponent<iBufferCommands> {
  public:

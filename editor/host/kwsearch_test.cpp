@@ -135,7 +135,7 @@ LRESULT CALLBACK KwUserProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (g_kwUser->pick == 1 && g_kwUser->button == IDOK) {
     // A picture of the chooser to look at (QUILL_SNAPSHOTS names the folder).
     const char* env = std::getenv("QUILL_SNAPSHOTS");
-    const std::string folder = env && *env ? env : "/tmp/quill-snapshots";
+    const std::string folder = env && *env ? std::string(env) : pftest::Tree() + "/pf-tmp/quill-snapshots";
     mkdir(folder.c_str(), 0755);
     pf::uidriver::Pump();
     EXPECT_TRUE(pf::uidriver::SnapshotWindow(dlg, folder + "/keyword-chooser.png"));

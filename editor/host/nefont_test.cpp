@@ -12,6 +12,7 @@
 #include "pfi/gdi_internal.h"
 #include "store.h"
 #include "testutil.h"
+#include "pftest.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ TEST(BitmapFontFileTest, TheFileBesideTheModuleIsRegisteredAndItsFacesAreFound) 
     y += c.height + 2;
   }
   const char* env = std::getenv("QUILL_SNAPSHOTS");
-  const std::string dir = env && *env ? env : "/tmp/quill-snapshots";
+  const std::string dir = env && *env ? std::string(env) : pftest::Tree() + "/pf-tmp/quill-snapshots";
   mkdir(dir.c_str(), 0755);
   EXPECT_TRUE(pf::gdi::WritePng(bmp, dir + "/bitmap-fonts.png"));
   SelectObject(mem, oldBmp);

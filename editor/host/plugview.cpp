@@ -270,11 +270,9 @@ void PlugView::OnActivateView(int active) {
   }
 }
 
-uint32_t PlugView::ExecuteVerb(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+uint32_t PlugView::ExecuteVerb(uint32_t id, int code, void* extra, void* handlerInfo) {
   if (!m_executor) return 0;
-  // Slot 7 of the executor takes the four words as they come.
-  return m_executor->OnCmdMsg(a, static_cast<int>(b), reinterpret_cast<void*>(static_cast<uintptr_t>(c)),
-                                                     reinterpret_cast<void*>(static_cast<uintptr_t>(d)));
+  return m_executor->OnCmdMsg(id, code, extra, handlerInfo);
 }
 
 iUnknown* PlugView::RequestSubject() {

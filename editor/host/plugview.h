@@ -179,7 +179,9 @@ class PlugView : public cAgent {
   void BringToFront();
   void TrackContextMenu(POINT screen, const RECT* exclude);
   void OnActivateView(int active);
-  uint32_t ExecuteVerb(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+  // A command message of the view's frame, handed to the executor's command slot with its extra
+  // data and handler information whole (a cCmdUI for the state query).
+  uint32_t ExecuteVerb(uint32_t id, int code, void* extra, void* handlerInfo);
   void CreateWindowContext(HWND window);
   // The object the view shows (a cSubjectRequestMsg sent up its agent chain), with a reference
   // added, or null.

@@ -1,6 +1,7 @@
 #include "plugwin.h"
 
 #include <cstring>
+#include <vector>
 
 #include "apphost.h"
 #include "atrium/hostrec.h"
@@ -13,6 +14,7 @@
 #include "pvwinset.h"
 #include "quilltrace.h"
 #include "srcpos.h"
+#include "viewpup.h"
 
 namespace {
 
@@ -167,6 +169,21 @@ LRESULT cHostFrameHook::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COPYDATA:
       TakeCopyData(wParam, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
       break;
+    case WM_DESTROY: {
+      // The main program's main window goes: the editor's frames (text windows, plug-in views)
+      // go first, while the main window they belong to is still there.
+      std::vector<HWND> editorFrames;
+      ::EnumThreadWindows(
+          ::GetCurrentThreadId(),
+          [](HWND w, LPARAM list) {
+            if (cPopupFrame::FromWindow(w)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(&editorFrames));
+      for (HWND frame : editorFrames)
+        if (::IsWindow(frame)) ::DestroyWindow(frame);
+      break;
+    }
     case WM_WININICHANGE:
       if (auto* set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet))) {
         static_cast<cWindowSet*>(set)->RefreshScreenMetrics();

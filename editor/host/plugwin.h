@@ -99,6 +99,8 @@ class cPlugInWinMgr final : public cWindowManager {
 
   int32_t CreateWindowContext(uint32_t kind, HWND window, PlugView* view, iWindowContext** out) override;
   HWND GetMainWindow() override;
+  // The environment's main window holds the hosted frames.
+  HWND GetFrameParent() override { return GetMainWindow(); }
   PlugView* OpenViewOfKind(iWindowSet* windowSet, uint32_t kind, const RECT* rect) override;
   // Whether a main program opens the source windows (it has the callback).
   bool HostOpensSources() const;

@@ -29,6 +29,7 @@
 #include "verbexec.h"
 #include "viewpup.h"
 #include "yield.h"
+#include "pftest.h"
 
 namespace plugwintest {
 
@@ -322,7 +323,7 @@ TEST_F(HostedTest, AClassEditorIsBuiltDuringTheHostsCreationRequestInAHostedFram
   // A picture of the hosted frame to look at (QUILL_SNAPSHOTS names the folder).
   pf::uidriver::Pump();
   const char* env = std::getenv("QUILL_SNAPSHOTS");
-  const std::string dir = env && *env ? env : "/tmp/quill-snapshots";
+  const std::string dir = env && *env ? std::string(env) : pftest::Tree() + "/pf-tmp/quill-snapshots";
   mkdir(dir.c_str(), 0755);
   EXPECT_TRUE(pf::uidriver::SnapshotWindow(frame, dir + "/hosted-class-frame.png"));
   // The placement asked for went into the host's record; the record points at it; nothing is
@@ -351,6 +352,23 @@ TEST_F(HostedTest, AClassEditorIsBuiltDuringTheHostsCreationRequestInAHostedFram
   EXPECT_TRUE(g_host.calls.empty());
 }
 
+TEST_F(HostedTest, TheEditorsFramesGoBeforeTheMainWindowTheyBelongTo) {
+  cPlugViewDescOf classFrame{"ClassFrame", 0, 10, 0, nullptr, 241, []() -> PlugView* { return new PwView; }};
+  SetPopupFrameFactory(cPopupFrame::MakeForView, cPopupFrame::FinishForView);
+  auto* set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet));
+  set->Release();
+  const RECT place{40, 50, 440, 350};
+  PlugView* view = windows->OpenViewOfKind(set, kViewClassEditor, &place);
+  ASSERT_NE(view, nullptr);
+  HWND frame = view->GetWindow();
+  frames.push_back(frame);
+  ASSERT_TRUE(IsWindow(frame));
+  // The main window's destruction: the frame is gone by the time its own WM_DESTROY is done.
+  SendMessageA(g_host.main, WM_DESTROY, 0, 0);
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_TRUE(IsWindow(g_host.main));
+}
+
 TEST_F(HostedTest, TheMessageViewIsTheHostsKindOneViewAndListsTheMessages) {
   ClassFrameDescriptor();
   SetPopupFrameFactory(cPopupFrame::MakeForView, cPopupFrame::FinishForView);
@@ -377,7 +395,7 @@ TEST_F(HostedTest, TheMessageViewIsTheHostsKindOneViewAndListsTheMessages) {
   GetWindowTextA(frame, name, sizeof name);
   EXPECT_STREQ(name, "Output");
   EXPECT_TRUE(IsWindowVisible(frame));
-  HWND view = FindWindowExA(frame, nullptr, "Pilvo Browser View", nullptr);
+  HWND view = FindWindowExA(frame, nullptr, "Pilvo Error List", nullptr);
   ASSERT_NE(view, nullptr);
   HWND list = FindWindowExA(view, nullptr, "ListBox", nullptr);
   ASSERT_NE(list, nullptr);

@@ -205,15 +205,15 @@ int32_t cWindowSet::ShowSource(cShowSourceMsg* msg) {
   cFileSpec untitled;
   const cFileSpec* file = msg->file;
   sWsHeldBuffer held;
-  if (file) {
-    if (!WsOpenLocationBuffer(*file, &held.server)) return kQuillFailed;
-  } else {
-    if (m_windowManager) m_windowManager->MakeUntitledSpec(&untitled);
-    file = &untitled;
-  }
+  if (file && !WsOpenLocationBuffer(*file, &held.server)) return kQuillFailed;
   bool stop = false;
   int32_t asked = AskViews(msg, &stop);
   if (stop) return asked;
+  // A new untitled text takes its number only when a view is made for it.
+  if (!file) {
+    if (m_windowManager) m_windowManager->MakeUntitledSpec(&untitled);
+    file = &untitled;
+  }
   RECT bounded;
   const RECT* rect = nullptr;
   if ((msg->flags & 1) && msg->rect) {

@@ -42,7 +42,10 @@
 #include "histlist.h"
 #include "pf/module.h"
 #include "pftest.h"
-#include "marks62_standin.h"
+#include "linemarks.h"
+#include "ededit.h"
+#include "edbuffer.h"
+#include "linesrv.h"
 #include "pvaccy.h"
 #include "selmem.h"
 #include "undotoken.h"
@@ -854,6 +857,29 @@ TEST(VerbSetTest, TheHostedModeListHasItsExactBytes) {
                                          0, 0xCD, 0, 0xCE, 0, 0xCF, 0, 0xFF, 0xFF}));
 }
 
+// Every view kind's menu and frame icon are in the library's resources, the member views' too
+// (the floating Member view: menu 6006 and icon 20; Implementors: menu 203), each menu item a
+// command of the view's verbs.
+TEST(VerbSetTest, EveryViewKindHasItsMenuAndIcon) {
+  const struct {
+    int menu, icon;
+  } kinds[] = {{6001, 10}, {6002, 11}, {6011, 12}, {6012, 12}, {6014, 13}, {6006, 20}, {203, 20}};
+  for (const auto& k : kinds) {
+    HMENU menu = LoadMenuA(pf::ThisModule(), MAKEINTRESOURCEA(k.menu));
+    EXPECT_NE(menu, nullptr) << k.menu;
+    if (menu) DestroyMenu(menu);
+    EXPECT_NE(FindResourceA(pf::ThisModule(), MAKEINTRESOURCEA(k.icon), RT_GROUP_ICON), nullptr) << k.icon;
+  }
+  HMENU member = LoadMenuA(pf::ThisModule(), MAKEINTRESOURCEA(6006));
+  ASSERT_NE(member, nullptr);
+  HMENU popup = GetSubMenu(member, 0);
+  ASSERT_NE(popup, nullptr);
+  std::vector<UINT> ids;
+  for (int i = 0; i < GetMenuItemCount(popup); ++i) ids.push_back(GetMenuItemID(popup, i));
+  EXPECT_EQ(ids, (std::vector<UINT>{4206, 4207, 4208, 4209, 4385}));
+  DestroyMenu(member);
+}
+
 struct VerbHandlerObject {
   std::vector<std::string> calls;
   static void Run(void* self, cVerbRequest* r) {
@@ -1612,23 +1638,56 @@ TEST(MessageManagerTest, EntriesFollowEditsOfTheirFile) {
   cBrowserAppObject app(false);
   cMessageManager& m = *static_cast<cMessageManager*>(static_cast<iMessages*>(GetAppInterface(15)));
   m.Release();
-  auto* marks = static_cast<cBrowserMarks*>(GetAppInterface(62));
+  auto* marks = static_cast<iLineMarkerService*>(GetAppInterface(62));
+  ASSERT_NE(marks, nullptr);
   marks->Release();
   m.AddMessage(Entry("x", 2, "a.cpp", 12), 0);
   m.AddMessage(Entry("y", 2, "b.cpp", 12), 0);
   m.AddMessage(Entry("z", 2, "a.cpp", 5), 0);
-  marks->LinesInserted("A.CPP", 10, 3);  // three lines above line 12 of a.cpp
-  marks->LinesDeleted("a.cpp", 3, 4);    // line 5 lies in the deleted lines: it goes to line 3
+  iMarkedFile* a = marks->FindFile(cFileSpec(cFileSpec::kFile, "A.CPP"));
+  ASSERT_NE(a, nullptr);
+  a->Shift(1, 9, 3, 0);        // three lines inserted above line 10 (index 9) of a.cpp
+  a->RemoveLines(1, 2, 4, 0);  // lines 3-6 removed: line 5 goes to the line before them
+  a->Release();
   cStr out;
   m.FormatEntry(0, &out);
   EXPECT_STREQ(out, "Error: a.cpp(11): x");
   m.FormatEntry(1, &out);
   EXPECT_STREQ(out, "Error: b.cpp(12): y");  // another file keeps its line
   m.FormatEntry(2, &out);
-  EXPECT_STREQ(out, "Error: a.cpp(3): z");
-  marks->FileRenamed("b.cpp", "c.cpp");
+  EXPECT_STREQ(out, "Error: a.cpp(2): z");
+  marks->Rename(cFileSpec(cFileSpec::kFile, "b.cpp"), cFileSpec(cFileSpec::kFile, "c.cpp"));
   m.FormatEntry(1, &out);
   EXPECT_STREQ(out, "Error: c.cpp(12): y");
+  // The entries' markers go with the entries.
+  m.Clear();
+  EXPECT_EQ(LineMarkerFileCount(marks), 0);
+}
+
+// The editor's buffers and the message list share the application's line marker service: lines
+// typed above an error move its entry; saving makes the new line the saved one, and a buffer
+// closed without saving puts the entry back on the line of the last save.
+TEST(MessageManagerTest, EntriesFollowTheEditorsBuffer) {
+  pftest::TempDir dir;
+  dir.write("e.cpp", "int a;\nint b;\nint c;\nint d;\n");
+  cBrowserAppObject app(false);
+  cMessageManager& m = *static_cast<cMessageManager*>(static_cast<iMessages*>(GetAppInterface(15)));
+  m.Release();
+  std::string path = dir.win("e.cpp");
+  m.AddMessage(Entry("bad", 2, path.c_str(), 3), 0);
+  cEditBuffer* b = linesrv::OpenBuffer(path);
+  ASSERT_NE(b, nullptr);
+  for (int i = 0; i < 3; ++i) ededit::SplitLine(*b, 0, 0);  // three lines above the error
+  cStr out;
+  m.FormatEntry(0, &out);
+  EXPECT_STREQ(out, ("Error: " + path + "(6): bad").c_str());
+  ededit::JoinWithNext(*b, 0);  // one of them away again
+  m.FormatEntry(0, &out);
+  EXPECT_STREQ(out, ("Error: " + path + "(5): bad").c_str());
+  linesrv::ReleaseBuffer(b);  // closed unsaved: the line of the last save
+  m.FormatEntry(0, &out);
+  EXPECT_STREQ(out, ("Error: " + path + "(3): bad").c_str());
+  m.Clear();
 }
 
 TEST(MessageManagerTest, NavigationSkipsEntriesWithoutAFileAndWraps) {

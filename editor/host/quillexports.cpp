@@ -7,6 +7,7 @@
 #include "browapp.h"
 #include "dbgutil.h"
 #include "pf/module.h"
+#include "projpv.h"
 #include "subdlg.h"
 #include "yield.h"
 
@@ -19,6 +20,8 @@ int g_quillStarted = 0;
 int g_quillStopped = 0;
 
 BOOL QuillDllEntry(HINSTANCE self, DWORD reason, LPVOID) {
+  // The project view's descriptor registers itself (its library sits above the core).
+  LinkProjectView();
   if (reason == DLL_PROCESS_ATTACH) g_quillInstance = self;
   return TRUE;
 }

@@ -27,6 +27,16 @@ intptr_t SpText(const char* text) { return reinterpret_cast<intptr_t>(text); }
 
 }  // namespace srcpos_local
 
+bool SameSourceFile(cDebugSourcePosition& a, cDebugSourcePosition& b) {
+  // Both specifications are temporaries of this test.
+  cFileSpec first, second;
+  a.GetFile(&first);
+  b.GetFile(&second);
+  if (first.GetKind() != second.GetKind()) return false;
+  if (first.GetKind() == cFileSpec::kNone) return true;
+  return lstrcmpiA(first.GetPathPtr() ? first.GetPathPtr() : "", second.GetPathPtr() ? second.GetPathPtr() : "") == 0;
+}
+
 const atrium::sHostRecord* BridgeHostRecord() {
   HMODULE bridge = GetModuleHandleA("liaison");
   auto get = bridge ? reinterpret_cast<atrium::sHostRecord* (*)()>(GetProcAddress(bridge, MAKEINTRESOURCEA(71))) : nullptr;

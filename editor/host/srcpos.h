@@ -52,5 +52,10 @@ class cDebugSourcePosition : public cCountedObject {
   cFileSpec m_file;
 };
 
+// The same-file test of source positions: both show the same file when the file specifications
+// their GetFile gives are equal (the same kind and, for a named kind, the same path ignoring
+// letter case).
+bool SameSourceFile(cDebugSourcePosition& a, cDebugSourcePosition& b);
+
 // The host record the bridge keeps for the hosted mode (null standalone or without the bridge).
 const atrium::sHostRecord* BridgeHostRecord();

@@ -12,6 +12,7 @@
 #include "dbgutil.h"
 #include "nefont.h"
 #include "plugview.h"
+#include "verbexec.h"
 #include "pv3daccy.h"
 #include "winman.h"
 #include "yield.h"
@@ -265,12 +266,50 @@ void cPopupFrame::Layout() {
   if (m_viewWindow) ::MoveWindow(m_viewWindow, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
+namespace viewpup_local {
+
+// The class library's item being updated, as the executor's state updates see an item: its
+// enabling, its check and, for a menu item, its text go to the library's own operations.
+class cFrameItemUI final : public cCmdUI {
+ public:
+  explicit cFrameItemUI(CCmdUI* item) : m_item(item) {}
+  void Enable(bool on) override { m_item->Enable(on ? TRUE : FALSE); }
+  void SetCheck(int state) override { m_item->SetCheck(state); }
+  bool IsMenuItem() const override { return m_item->m_pMenu && m_item->m_pMenu->GetSafeHmenu(); }
+  std::string GetMenuText() const override {
+    char text[256] = "";
+    if (IsMenuItem()) GetMenuStringA(m_item->m_pMenu->GetSafeHmenu(), m_item->m_nIndex, text, sizeof text, MF_BYPOSITION);
+    return text;
+  }
+  void SetMenuText(const std::string& text) override { m_item->SetText(text.c_str()); }
+
+ private:
+  CCmdUI* m_item;
+};
+
+}  // namespace viewpup_local
+
 BOOL cPopupFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
-  if (m_view && m_view->ExecuteVerb(nID, static_cast<uint32_t>(nCode),
-                                    static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pExtra)),
-                                    static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pHandlerInfo))))
+  if (m_view && nCode == static_cast<int>(CN_UPDATE_COMMAND_UI) && pExtra) {
+    viewpup_local::cFrameItemUI item(static_cast<CCmdUI*>(pExtra));
+    if (m_view->ExecuteVerb(nID, nCode, &item, pHandlerInfo)) return TRUE;
+  } else if (m_view && m_view->ExecuteVerb(nID, nCode, pExtra, pHandlerInfo)) {
     return TRUE;
-  return cPaintedFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+  }
+  if (cPaintedFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  // The help menu's commands no view takes: the help viewer on the editor's help file.
+  if ((nID == ID_HELP_FINDER || nID == ID_HELP_USING) && m_helpServices) {
+    if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI)) {
+      if (pExtra) static_cast<CCmdUI*>(pExtra)->Enable(TRUE);
+      return TRUE;
+    }
+    if (nCode == static_cast<int>(CN_COMMAND) && !pHandlerInfo) {
+      const char* file = m_helpServices->GetHelpFile();
+      ::WinHelpA(m_hWnd, file ? file : "", nID == ID_HELP_USING ? HELP_HELPONHELP : HELP_FINDER, 0);
+      return TRUE;
+    }
+  }
+  return FALSE;
 }
 
 int cPopupFrame::OnCreate(LPCREATESTRUCT lpcs) {
@@ -353,6 +392,8 @@ int cPopupFrame::RequestDeferredActivation() {
 void cPopupFrame::OnActivate(UINT state, CWnd* other, BOOL minimized) {
   (void)other, (void)minimized;
   if (state == WA_INACTIVE) {
+    // The view stops being the active one: its key bindings go with it.
+    if (m_view) m_view->OnActivateView(0);
     if (m_executor && m_view) m_executor->ClearFocusAgent(CommandTarget());
   } else {
     if (!m_viewWindow) {
@@ -360,6 +401,9 @@ void cPopupFrame::OnActivate(UINT state, CWnd* other, BOOL minimized) {
       return;
     }
     if (!RequestDeferredActivation()) {
+      // The view becomes the active one (its key bindings are the keys' local set), the command
+      // target the frame's.
+      m_view->OnActivateView(1);
       if (m_executor) m_executor->SetFocusAgent(CommandTarget());
       ::SetFocus(m_viewWindow);
       if (iWindowContext* c = Context()) c->OnActivation(1);
@@ -380,6 +424,7 @@ LRESULT cPopupFrame::OnActivateView(WPARAM wParam, LPARAM) {
   if (m_view->QueryActivate() && m_view && m_viewWindow) {
     ::SetFocus(m_viewWindow);
     if (wParam == 1) {
+      m_view->OnActivateView(1);
       if (m_executor) m_executor->SetFocusAgent(CommandTarget());
       if (iWindowContext* c = Context()) c->OnActivation(1);
     }

@@ -9,7 +9,7 @@
 #include <fstream>
 #include "edbuffer.h"
 #include "relay.h"
-#include "textview_standin.h"
+#include "editpv.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <windows.h>
@@ -22,9 +22,14 @@
 #include "brappcom.h"
 #include "brappobj.h"
 #include "browlfrm.h"
+#include "brdocobj.h"
 #include "brviews_standin.h"
+#include "classpv.h"
+#include "srcindex_standin.h"
 #include "errorman.h"
+#include "dragdata_standin.h"
 #include "filespec.h"
+#include "srcloc.h"
 #include "browmfrm.h"
 #include "panemgr.h"
 #include "plugview.h"
@@ -38,6 +43,8 @@
 #include "testutil.h"
 #include "viewpup.h"
 #include "winman.h"
+#include "pfi/paths.h"
+#include "pftest.h"
 
 namespace vptest {
 
@@ -230,11 +237,73 @@ TEST_F(PopupFrameTest, AFloatingTextViewGetsItsPaintedFrameMenusAndToolBar) {
   GetWindowTextA(frame, caption, sizeof caption);
   EXPECT_STREQ(caption, "notes.txt");
   const char* env = std::getenv("QUILL_SNAPSHOTS");
-  const std::string dir = env && *env ? env : "/tmp/quill-snapshots";
+  const std::string dir = env && *env ? std::string(env) : pftest::Tree() + "/pf-tmp/quill-snapshots";
   mkdir(dir.c_str(), 0755);
   EXPECT_TRUE(ui::SnapshotWindow(frame, dir + "/text-frame.png"));
 
   // Closing the frame deletes the view with it.
+  SendMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(frame));
+}
+
+// A text view whose agent answers the state queries of the frame's menus: Copy available and
+// checked, Cut known but not available, everything else unknown.
+class VpStateView : public VpView {
+ public:
+  VpStateView() : VpView(kViewText) {}
+  int OnVerb(cAgentMessage* msg) {
+    auto* request = static_cast<cVerbRequest*>(msg);
+    if (request->kind != 3) return 0;
+    ++queries;
+    if (request->commandId == 57634) {
+      request->result = 2;
+      request->flags = 1;
+    } else if (request->commandId == 57635) {
+      request->result = 1;
+    } else {
+      return 0;
+    }
+    return 1;
+  }
+  const sAgentMessageMap* GetMessageMap() const override { return &map; }
+  static const sAgentMapEntry entries[];
+  static const sAgentMessageMap map;
+  int queries = 0;
+};
+const sAgentMapEntry VpStateView::entries[] = {
+    {&cVerbRequest::classRecord, static_cast<tAgentHandler>(&VpStateView::OnVerb)},
+    {nullptr, nullptr},
+};
+const sAgentMessageMap VpStateView::map = {&VpView::map, VpStateView::entries};
+
+TEST_F(PopupFrameTest, OpeningEachMenuOfATextFrameUpdatesItsItemsThroughTheView) {
+  // The class library's item state (a CCmdUI on the stack, far above 4 GB on this build) reaches
+  // the executor whole and as an item it can update: opening a menu used to end the program.
+  cPlugViewDescOf text{"Text", 6011, 12, 6011, nullptr, 216, [] { return static_cast<PlugView*>(nullptr); }};
+  auto* view = new VpStateView;
+  text.AttachTo(view);
+  ASSERT_EQ(view->Init(nullptr, &view->m_rec), 0);
+  HWND frame = view->GetWindow();
+  frames.push_back(frame);
+  ShowWindow(frame, SW_SHOW);
+  ui::Pump();
+  HMENU bar = cpNCGetMenu(frame);
+  ASSERT_NE(bar, nullptr);
+  for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+    HMENU popup = GetSubMenu(bar, i);
+    ASSERT_NE(popup, nullptr);
+    SendMessageA(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(i, FALSE));
+  }
+  EXPECT_GT(view->queries, 0);
+  HMENU edit = GetSubMenu(bar, 1);
+  const UINT copy = GetMenuState(edit, 57634, MF_BYCOMMAND);
+  const UINT cut = GetMenuState(edit, 57635, MF_BYCOMMAND);
+  EXPECT_EQ(copy & MF_GRAYED, 0u);
+  EXPECT_NE(copy & MF_CHECKED, 0u);
+  EXPECT_NE(cut & MF_GRAYED, 0u);
+  char label[64] = "";
+  GetMenuStringA(edit, 57634, label, sizeof label, MF_BYCOMMAND);
+  EXPECT_STREQ(label, "&Copy") << "no key is bound to Copy here";
   SendMessageA(frame, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(frame));
 }
@@ -485,7 +554,7 @@ TEST_F(PopupFrameTest, TheStandaloneMainFrameSitsAtZeroSizeAndTheLauncherShowsIt
     ui::Pump();
     if (mnemonics) {
       const char* env = std::getenv("QUILL_SNAPSHOTS");
-      const std::string dir = env && *env ? env : "/tmp/quill-snapshots";
+      const std::string dir = env && *env ? std::string(env) : pftest::Tree() + "/pf-tmp/quill-snapshots";
       mkdir(dir.c_str(), 0755);
       EXPECT_TRUE(ui::SnapshotWindow(lw, dir + "/launcher.png"));
     }
@@ -530,7 +599,7 @@ TEST_F(PopupFrameTest, TheSplashShowsItsPictureAndTextsAndGoesWhenDisabled) {
   EXPECT_EQ(count(RGB(255, 0, 0), 193, 219), 0);
   ReleaseDC(w, dc);
   const char* env = std::getenv("QUILL_SNAPSHOTS");
-  const std::string dir = env && *env ? env : "/tmp/quill-snapshots";
+  const std::string dir = env && *env ? std::string(env) : pftest::Tree() + "/pf-tmp/quill-snapshots";
   mkdir(dir.c_str(), 0755);
   EXPECT_TRUE(ui::SnapshotWindow(w, dir + "/splash.png"));
   // Disabling it (as a message box disables the application's windows) takes it away.
@@ -640,10 +709,7 @@ const sAgentMessageMap VpStateAnswerer::map = {&cAgent::rootMap, VpStateAnswerer
 std::string VpWriteFile(const char* name, const std::string& text) {
   const std::filesystem::path host = std::filesystem::temp_directory_path() / name;
   std::ofstream(host, std::ios::binary) << text;
-  std::string s = host.string();
-  for (char& c : s)
-    if (c == '/') c = '\\';
-  return "C:" + s;
+  return pf::ToWindows(host.string());
 }
 
 TEST_F(PopupFrameTest, TheClassFramesSourcePaneShowsWhatItsOtherPanesAskForThroughTheRelay) {
@@ -660,7 +726,7 @@ TEST_F(PopupFrameTest, TheClassFramesSourcePaneShowsWhatItsOtherPanesAskForThrou
   auto* stack = dynamic_cast<cStackSplit*>(classFrame->Root());
   ASSERT_NE(stack, nullptr);
   auto* classes = dynamic_cast<cViewPane*>(dynamic_cast<cSideSplit*>(stack->First())->First());
-  auto* source = dynamic_cast<cTextViewStandin*>(dynamic_cast<cViewPane*>(stack->Second())->View());
+  auto* source = dynamic_cast<EditPV*>(dynamic_cast<cViewPane*>(stack->Second())->View());
   ASSERT_TRUE(classes && source && source->Pane());
   // The source pane starts on an empty untitled text.
   EXPECT_TRUE(source->Pane()->Buffer()->Path().empty());
@@ -711,6 +777,105 @@ TEST_F(PopupFrameTest, TheClassFramesSourcePaneShowsWhatItsOtherPanesAskForThrou
   EXPECT_EQ(source->HandleMessage(&run), 0);
   std::error_code ignored;
   std::filesystem::remove_all(std::filesystem::temp_directory_path() / "vp_relay.cpp", ignored);
+}
+
+// The rows of a browser list as "depth:text".
+std::vector<std::string> VpRows(const cBrowserListPV* view) {
+  std::vector<std::string> out;
+  for (const sBrListRow& row : view->Rows()) out.push_back(std::to_string(row.depth) + ":" + row.text);
+  return out;
+}
+
+// The user picks a row of a browser list: selected (a click), or chosen (a double click).
+void VpPickRow(cBrowserListPV* view, const std::string& text, WORD how) {
+  for (size_t i = 0; i < view->Rows().size(); ++i)
+    if (view->Rows()[i].text == text) {
+      SendMessageA(view->List(), LB_SETCURSEL, i, 0);
+      SendMessageA(GetParent(view->List()), WM_COMMAND, MAKEWPARAM(0, how), reinterpret_cast<LPARAM>(view->List()));
+      return;
+    }
+  ADD_FAILURE() << "no row " << text;
+}
+
+TEST_F(PopupFrameTest, TheClassFramesListsShowTheParsedClassesAndMembersAndTheSourceOfAChosenMember) {
+  ClassFrameDescriptor();
+  const std::string header = VpWriteFile(
+      "vp_shapes.h",
+      "class Shape {\r\npublic:\r\n  Shape();\r\n  virtual double Area() const;\r\n  int id;\r\nprotected:\r\n  void Touch();\r\n"
+      "  int touched;\r\nprivate:\r\n  typedef int Count;\r\n  Count count;\r\n};\r\nclass Named {\r\npublic:\r\n"
+      "  const char* Name() const;\r\n};\r\nclass Circle : public Shape {\r\npublic:\r\n  double Area() const;\r\n"
+      "  double radius;\r\n};\r\nclass Square : public Shape {\r\npublic:\r\n  double Area() const;\r\n};\r\n"
+      "class Label : public Shape, public Named {\r\npublic:\r\n  void Draw();\r\n};\r\n");
+  const std::string source = VpWriteFile("vp_shapes.cpp", "#include \"vp_shapes.h\"\r\nvoid Label::Draw() { Touch(); }\r\n");
+  // A browser document whose database parsed the files; its window set makes the frame.
+  auto* doc = new cBrowserDocObject;
+  cBrDictionary& dict = doc->SourceIndex()->Dictionary();
+  dict.AddFile(cStr(source.c_str()), 0);
+  dict.ParseAll();
+  int parsedClasses = 0;
+  for (cBrType* t = dict.FirstType(); t; t = cBrDictionary::NextType(t)) ++parsedClasses;
+  ASSERT_GE(parsedClasses, 5) << "the files were not parsed";
+  PlugView* view = doc->WindowSet()->CreateView(kViewClassEditor, nullptr);
+  ASSERT_NE(view, nullptr);
+  frames.push_back(view->GetWindow());
+  auto* classFrame = dynamic_cast<cClassFrameView*>(view);
+  ASSERT_NE(classFrame, nullptr);
+  auto* stack = dynamic_cast<cStackSplit*>(classFrame->Root());
+  auto* side = dynamic_cast<cSideSplit*>(stack->First());
+  auto* classes = dynamic_cast<ClassPV*>(dynamic_cast<cViewPane*>(side->First())->View());
+  auto* members = dynamic_cast<MemberPV*>(dynamic_cast<cViewPane*>(side->Second())->View());
+  auto* text = dynamic_cast<EditPV*>(dynamic_cast<cViewPane*>(stack->Second())->View());
+  ASSERT_TRUE(classes && members && text);
+
+  classes->Refresh(1);
+  EXPECT_EQ(VpRows(classes), (std::vector<std::string>{"0:Circle", "0:Label", "0:Named", "0:Shape", "0:Square"}));
+  // As a tree: a class under each of its bases (Label twice).
+  classes->SetOrder(1);
+  classes->Rebuild();
+  EXPECT_EQ(VpRows(classes),
+            (std::vector<std::string>{"0:Named", "1:Label", "0:Shape", "1:Circle", "1:Label", "1:Square"}));
+  classes->SetOrder(2);
+  classes->Rebuild();
+  EXPECT_EQ(VpRows(classes), (std::vector<std::string>{"0:Default Package", "1:Circle", "1:Label", "1:Named", "1:Shape",
+                                                       "1:Square"}));
+
+  // A class picked in the list: its members by access, then by kind (the typedef never data).
+  VpPickRow(classes, "Shape", LBN_SELCHANGE);
+  const std::vector<std::string> byAccess = VpRows(members);
+  ASSERT_FALSE(byAccess.empty());
+  EXPECT_EQ(byAccess.front(), "0:Public:");
+  auto at = [&](const std::vector<std::string>& rows, const std::string& row) {
+    return std::find(rows.begin(), rows.end(), row) - rows.begin();
+  };
+  EXPECT_LT(at(byAccess, "0:Public:"), at(byAccess, "0:Protected:"));
+  EXPECT_LT(at(byAccess, "0:Protected:"), at(byAccess, "0:Private:"));
+  EXPECT_LT(at(byAccess, "0:Private:"), static_cast<long>(byAccess.size()));
+  members->SetOrder(1);
+  members->Rebuild();
+  const std::vector<std::string> byKind = VpRows(members);
+  const long functions = at(byKind, "0:Functions:"), data = at(byKind, "0:Data:"), typedefs = at(byKind, "0:Typedefs:");
+  EXPECT_LT(functions, data);
+  EXPECT_LT(data, typedefs);
+  ASSERT_LT(typedefs, static_cast<long>(byKind.size()));
+  // The typedef is under "Typedefs:" alone.
+  EXPECT_EQ(static_cast<long>(byKind.size()) - typedefs, 2);
+  EXPECT_NE(byKind.back().find("Count"), std::string::npos);
+
+  // A double click on a member: the source pane shows its declaration's line.
+  std::string member;
+  for (const sBrListRow& row : members->Rows())
+    if (row.entity && row.text.find("Touch") != std::string::npos) member = row.text;
+  ASSERT_FALSE(member.empty());
+  VpPickRow(members, member, LBN_DBLCLK);
+  ASSERT_NE(text->Pane()->Buffer(), nullptr);
+  EXPECT_EQ(lstrcmpiA(text->Pane()->Buffer()->Path().c_str(), header.c_str()), 0);
+  EXPECT_EQ(text->Pane()->State().cursorLine, 6u);
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::temp_directory_path() / "vp_shapes.h", ignored);
+  std::filesystem::remove_all(std::filesystem::temp_directory_path() / "vp_shapes.cpp", ignored);
+  DestroyWindow(view->GetWindow());
+  ui::Pump();
+  delete doc;
 }
 
 TEST_F(PopupFrameTest, TheClassFrameTilesClassesAndMembersAboveTheSourceAndPassesStateQueriesOn) {
@@ -808,7 +973,7 @@ TEST_F(PopupFrameTest, TheClassFrameTilesClassesAndMembersAboveTheSourceAndPasse
   ShowWindow(frame, SW_SHOW);
   ui::Pump();
   const char* env = std::getenv("QUILL_SNAPSHOTS");
-  const std::string dir = env && *env ? env : "/tmp/quill-snapshots";
+  const std::string dir = env && *env ? std::string(env) : pftest::Tree() + "/pf-tmp/quill-snapshots";
   mkdir(dir.c_str(), 0755);
   EXPECT_TRUE(ui::SnapshotWindow(frame, dir + "/class-frame.png"));
   // Closing the frame takes the panes and their views with it, without a report.
@@ -817,6 +982,256 @@ TEST_F(PopupFrameTest, TheClassFrameTilesClassesAndMembersAboveTheSourceAndPasse
   ui::Pump();
   EXPECT_FALSE(IsWindow(frame));
   EXPECT_EQ(reports.count(), 0u) << reports.reports().front().first;
+}
+
+// A new text window as the File menu's New makes it, and the view in it.
+EditPV* VpNewTextView() {
+  auto* set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet));
+  if (!set) return nullptr;
+  cShowSourceMsg msg;
+  msg.createNew = 1;
+  set->ShowSource(&msg);
+  set->Release();
+  return dynamic_cast<EditPV*>(static_cast<PlugView*>(msg.answer));
+}
+
+TEST_F(PopupFrameTest, TheEnvironmentsEndAsksEachTextViewAboutItsChangesAndCancelKeepsThem) {
+  EditPV* view = VpNewTextView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view->Pane(), nullptr);
+  frames.push_back(GetAncestor(view->Pane()->Window(), GA_ROOT));
+  cEditBuffer* typed = view->Pane()->Buffer();
+  for (char c : std::string("int x;")) view->Pane()->TypeCharacter(c);
+  ASSERT_TRUE(typed->IsModified());
+  // An untouched second text window asks nothing.
+  EditPV* empty = VpNewTextView();
+  ASSERT_NE(empty, nullptr);
+  frames.push_back(GetAncestor(empty->Pane()->Window(), GA_ROOT));
+  std::vector<std::string> asked;
+  int answer = IDCANCEL;
+  ui::Session session;
+  auto worker = [&](const std::string&, const std::string& text, UINT) {
+    asked.push_back(text);
+    return answer;
+  };
+  ui::AnswerMessageBox("Source", "", worker);
+  std::vector<cEditBuffer*> declined;
+  EXPECT_FALSE(EditPV::QueryCloseAll(&declined)) << "Cancel keeps the environment";
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "File " + typed->DisplayName() + " has changed. Save changes?");
+  EXPECT_TRUE(typed->IsModified());
+  EXPECT_TRUE(declined.empty());
+  // No: the exit may go on, and the buffer is among those the user let go.
+  answer = IDNO;
+  ui::AnswerMessageBox("Source", "", worker);
+  EXPECT_TRUE(EditPV::QueryCloseAll(&declined));
+  EXPECT_EQ(asked.size(), 2u);
+  ASSERT_EQ(declined.size(), 1u);
+  EXPECT_EQ(declined[0], typed);
+  EXPECT_TRUE(session.Unanswered().empty());
+}
+
+TEST_F(PopupFrameTest, AskingForAnExistingSourceViewUsesUpNoUntitledNumber) {
+  EditPV* first = VpNewTextView();
+  ASSERT_NE(first, nullptr);
+  frames.push_back(GetAncestor(first->Pane()->Window(), GA_ROOT));
+  const int number = first->Pane()->Buffer()->UntitledNumber();
+  ASSERT_GT(number, 0);
+  // Only an existing view may answer: none does, and no number goes.
+  auto* set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet));
+  ASSERT_NE(set, nullptr);
+  cShowSourceMsg existing;
+  existing.existingOnly = 1;
+  set->ShowSource(&existing);
+  set->Release();
+  EXPECT_EQ(existing.answer, nullptr);
+  EditPV* second = VpNewTextView();
+  ASSERT_NE(second, nullptr);
+  frames.push_back(GetAncestor(second->Pane()->Window(), GA_ROOT));
+  EXPECT_EQ(second->Pane()->Buffer()->UntitledNumber(), number + 1);
+}
+
+// The source view's locations: a location opens its file with the caret on its line; another
+// line of the same file moves only the caret (the pane's pending repaint covers the caret's lines,
+// not the pane); a location in another file first asks about the changes of the text shown here
+// alone (Cancel stays, No goes on), and asks nothing while another view shows the same text.
+TEST_F(PopupFrameTest, TheSourceViewGoesToLocationsAndAsksBeforeLeavingItsChanges) {
+  pftest::TempDir dir;
+  std::string lines;
+  for (int i = 1; i <= 40; ++i) lines += "int v" + std::to_string(i) + ";\r\n";
+  dir.write("a.cpp", lines);
+  dir.write("b.cpp", "int b;\r\n");
+  EditPV* view = VpNewTextView();
+  ASSERT_NE(view, nullptr);
+  cEditPane* pane = view->Pane();
+  frames.push_back(GetAncestor(pane->Window(), GA_ROOT));
+  auto at = [&](const std::string& name, long line) {
+    cSrcLocation location;
+    location.SetFile(cFileSpec(cFileSpec::kFile, dir.win(name).c_str()));
+    if (line) location.SetLine(line);
+    return location;
+  };
+  ASSERT_TRUE(view->ShowLocation(at("a.cpp", 12)));
+  EXPECT_EQ(pane->Buffer()->Path(), dir.win("a.cpp"));
+  EXPECT_EQ(pane->State().cursorLine, 11u);
+  ui::Pump();
+  UpdateWindow(pane->Window());
+  RECT before{};
+  EXPECT_FALSE(GetUpdateRect(pane->Window(), &before, FALSE)) << before.top << " " << before.bottom;
+  ASSERT_TRUE(view->ShowLocation(at("a.cpp", 14)));
+  EXPECT_EQ(pane->State().cursorLine, 13u);
+  RECT client{}, pending{};
+  GetClientRect(pane->Window(), &client);
+  GetUpdateRect(pane->Window(), &pending, FALSE);
+  EXPECT_LT(pending.bottom - pending.top, client.bottom - client.top) << "only the caret's lines repaint";
+
+  pane->TypeCharacter('x');
+  ASSERT_TRUE(pane->Buffer()->IsModified());
+  std::vector<std::string> asked;
+  int answer = IDCANCEL;
+  auto worker = [&](const std::string&, const std::string& text, UINT type) {
+    asked.push_back(text);
+    EXPECT_EQ(type & 0xF, static_cast<UINT>(MB_YESNOCANCEL));
+    return answer;
+  };
+  {
+    ui::Session session;
+    ui::AnswerMessageBox("Source", "", worker);
+    EXPECT_FALSE(view->ShowLocation(at("b.cpp", 1)));
+    EXPECT_EQ(pane->Buffer()->Path(), dir.win("a.cpp")) << "Cancel keeps the text";
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "File " + dir.win("a.cpp") + " has changed. Save changes?");
+    EXPECT_TRUE(session.Unanswered().empty());
+  }
+  // Another view on the same text: nothing is asked, the view goes on to the other file.
+  EditPV* other = VpNewTextView();
+  ASSERT_NE(other, nullptr);
+  frames.push_back(GetAncestor(other->Pane()->Window(), GA_ROOT));
+  ASSERT_TRUE(other->ShowLocation(at("a.cpp", 1)));
+  ASSERT_EQ(other->Pane()->Buffer(), pane->Buffer());
+  ASSERT_TRUE(view->ShowLocation(at("b.cpp", 1)));
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(pane->Buffer()->Path(), dir.win("b.cpp"));
+  // Shown alone again, the changed text asks; No leaves it unsaved and goes on.
+  {
+    ui::Session session;
+    answer = IDNO;
+    ui::AnswerMessageBox("Source", "", worker);
+    EXPECT_TRUE(other->ShowLocation(at("b.cpp", 1)));
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(other->Pane()->Buffer()->Path(), dir.win("b.cpp"));
+    EXPECT_EQ(dir.read("a.cpp"), lines);
+  }
+}
+
+// What the source view answers besides locations: a save of a text that is not modified says so
+// and saves nothing; the execution marker is set on a line of the view's own file and taken away
+// by one of another file; the word at the caret answers the word query; a stand-alone view lets
+// its container close; the tool bar of a view that is not hosted is its descriptor's.
+TEST_F(PopupFrameTest, TheSourceViewSavesMarksTheExecutionLineAndAnswersTheWordAtTheCaret) {
+  pftest::TempDir dir;
+  dir.write("w.cpp", "int alpha = beta;\r\nint gamma;\r\n");
+  EditPV* view = VpNewTextView();
+  ASSERT_NE(view, nullptr);
+  frames.push_back(GetAncestor(view->Pane()->Window(), GA_ROOT));
+  cSrcLocation location;
+  const cFileSpec file(cFileSpec::kFile, dir.win("w.cpp").c_str());
+  location.SetFile(file);
+  location.SetLine(1);
+  ASSERT_TRUE(view->ShowLocation(location));
+  char shown[256] = {};
+  EXPECT_FALSE(view->Save(false));
+  SendMessageA(GetParent(view->Pane()->Window()), EditPV::FieldsMessage(), sizeof shown, reinterpret_cast<LPARAM>(shown));
+  EXPECT_NE(std::string(shown).find("\tBuffer not modified"), std::string::npos) << "[" << shown << "]";
+  view->Pane()->TypeCharacter('/');
+  EXPECT_TRUE(view->Save(false));
+  SendMessageA(GetParent(view->Pane()->Window()), EditPV::FieldsMessage(), sizeof shown, reinterpret_cast<LPARAM>(shown));
+  EXPECT_NE(std::string(shown).find("\tSaved " + dir.win("w.cpp")), std::string::npos) << shown;
+  EXPECT_EQ(dir.read("w.cpp"), "/int alpha = beta;\r\nint gamma;\r\n");
+
+  EXPECT_EQ(view->SetExecPosition(file, 2, 0), 1);
+  EXPECT_EQ(view->ExecLine(), 2u);
+  EXPECT_EQ(view->SetExecPosition(cFileSpec(cFileSpec::kFile, dir.win("other.cpp").c_str()), 1, 0), 0);
+  EXPECT_EQ(view->ExecLine(), 0u);
+
+  view->Pane()->MoveCursorTo(0, 7);
+  cQueryWordMsg query;
+  view->HandleMessage(&query);
+  EXPECT_EQ(query.GetAnswer(), view);
+  cQueryWordMsg word;
+  word.execute = 1;
+  EXPECT_EQ(view->HandleMessage(&word), 1);
+  EXPECT_EQ(word.text, "alpha");
+  EXPECT_EQ(word.success, 1);
+
+  int out = -1;
+  EXPECT_EQ(view->QueryContainerClose(&out), 1);
+  EXPECT_EQ(out, 0);
+  EXPECT_EQ(view->GetToolbarId(), 6011u);
+}
+
+// Drag data of a file, or of a file and a line, as a drop target asks it.
+class VpFileDrag final : public iDragData {
+ public:
+  VpFileDrag(std::string path, int32_t line) : m_path(std::move(path)), m_line(line) {}
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    *out = id == kIidDragDataStandin ? static_cast<iDragData*>(this) : nullptr;
+    return *out ? kQuillOk : kQuillNotAvailable;
+  }
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+  BOOL HasFormat(int format) override { return format == (m_line ? kDragFormatSourcePosition : kDragFormatFile); }
+  BOOL GetFilePath(cStr* out) override {
+    *out = m_path.c_str();
+    return TRUE;
+  }
+  iUnknown* GetObject(int) override { return nullptr; }
+  BOOL HasSourceLocation() override { return FALSE; }
+  BOOL GetSourcePosition(cStr* file, int32_t* line) override {
+    *file = m_path.c_str();
+    *line = m_line;
+    return m_line != 0;
+  }
+
+ private:
+  std::string m_path;
+  int32_t m_line;
+};
+
+// A file dropped on a stand-alone text window opens there (a file with a line at the line); the
+// effects other than copy and move drop nothing.
+TEST_F(PopupFrameTest, AFileDroppedOnATextWindowOpensInIt) {
+  pftest::TempDir dir;
+  dir.write("d.cpp", "one\r\ntwo\r\nthree\r\n");
+  EditPV* view = VpNewTextView();
+  ASSERT_NE(view, nullptr);
+  frames.push_back(GetAncestor(view->Pane()->Window(), GA_ROOT));
+  auto* windows = static_cast<iPlugInWindows*>(GetAppInterface(kIidPlugInWindowsId));
+  ASSERT_NE(windows, nullptr);
+  iViewDropTarget* target = nullptr;
+  // The pane's window is registered with the window manager (1: found).
+  ASSERT_EQ(windows->FindDropTarget(view->Pane()->Window(), &target), 1);
+  ASSERT_NE(target, nullptr);
+  windows->Release();
+  VpFileDrag withLine(dir.win("d.cpp"), 3);
+  uint32_t effect = 4;
+  target->DragEnter(&withLine, POINT{10, 10}, &effect);
+  EXPECT_EQ(effect, 0u);
+  target->Drop(&withLine, POINT{10, 10}, &effect);
+  EXPECT_TRUE(view->Pane()->Buffer()->Path().empty()) << "effect 4 drops nothing";
+  effect = 1;
+  target->DragEnter(&withLine, POINT{10, 10}, &effect);
+  EXPECT_EQ(effect, 1u);
+  target->Drop(&withLine, POINT{10, 10}, &effect);
+  EXPECT_EQ(view->Pane()->Buffer()->Path(), dir.win("d.cpp"));
+  EXPECT_EQ(view->Pane()->State().cursorLine, 2u);
+  VpFileDrag file(dir.win("d.cpp"), 0);
+  view->Pane()->MoveCursorTo(1, 0);
+  effect = 2;
+  target->DragEnter(&file, POINT{10, 10}, &effect);
+  EXPECT_EQ(effect, 2u);
+  target->Drop(&file, POINT{10, 10}, &effect);
+  EXPECT_EQ(view->Pane()->State().cursorLine, 1u) << "the file alone keeps the caret";
 }
 
 TEST(PopupFrameClassTest, HostedFramesHaveTheirOwnClassNames) {

@@ -1162,7 +1162,10 @@ TEST(CompactPathTest, InnerDirectoriesGiveWayToTheEllipsis) {
     int max, caseMode, drive;
     const char* result;
   } cases[] = {
-      {"C:\\one\\two\\three\\file.c", 16, 0, 1, "C:\\...ree\\file.c"},
+      // Whole directories only: "three" does not fit in 16, a piece of it is no directory.
+      {"C:\\one\\two\\three\\file.c", 16, 0, 1, "C:\\...\\file.c"},
+      {"C:\\one\\two\\three\\file.c", 19, 0, 1, "C:\\...\\three\\file.c"},
+      {"C:\\one\\two\\three\\file.c", 22, 0, 1, "C:\\...\\three\\file.c"},
       {"C:\\one\\two\\three\\file.c", 13, 0, 1, "C:\\...\\file.c"},
       {"C:\\one\\two\\three\\file.c", 10, 0, 1, "C:\\...\\file.c"},
       {"C:\\one\\two\\three\\file.c", 40, 0, 1, "C:\\one\\two\\three\\file.c"},
@@ -1330,7 +1333,7 @@ TEST_F(ViewsTest, TheClassFrameTreeTilesTheManagerWindowAndKeepsItsRatiosOnResiz
   InvalidateRect(manager.Window(), nullptr, TRUE);
   ui::Pump();
   const char* env = std::getenv("QUILL_SNAPSHOTS");
-  const std::string dir = env && *env ? env : "/tmp/quill-snapshots";
+  const std::string dir = env && *env ? std::string(env) : pftest::Tree() + "/pf-tmp/quill-snapshots";
   mkdir(dir.c_str(), 0755);
   EXPECT_TRUE(ui::SnapshotWindow(manager.Window(), dir + "/split-frame.png"));
   uint32_t stamp = 99;

@@ -85,6 +85,9 @@ struct iPlugInWindows : iUnknown {
   virtual void MakeUntitledSpec(cFileSpec* spec) = 0;                                                        // 15
   virtual void Destroy() = 0;                                                                                // 16
   virtual int32_t FindDropTarget(HWND window, iViewDropTarget** out) = 0;                                    // 17
+  // The parent of the browser's frames: the environment's window holding the plug-in windows
+  // when hosted, none (top-level frames) when the editor runs alone.
+  virtual HWND GetFrameParent() { return nullptr; }                                                          // 18
 };
 
 // The stand-alone window context: the kind, window and view it was made for; every question

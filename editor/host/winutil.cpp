@@ -17,11 +17,14 @@ cStr& CompactPath(cStr& path, int maxLength, int caseMode, int driveRequired) {
   if (first == std::string::npos || last == first) return path;
   // Too little between the first and the last separator to stand for.
   if (last - first < 4) return path;
-  int counted = static_cast<int>(first + (s.size() - last) + 4);
+  // The tail takes in whole directories from the right while the result stays within the maximum
+  // (never a piece of one: "C:\...ree\file.c" would name a directory "ree" that is not there).
   size_t tail = last;
-  while (counted < maxLength && tail > first + 4) {
-    --tail;
-    ++counted;
+  for (;;) {
+    const size_t previous = s.rfind('\\', tail - 1);
+    if (previous == std::string::npos || previous <= first + 3) break;
+    if (static_cast<int>(first + (s.size() - previous) + 4) > maxLength) break;
+    tail = previous;
   }
   std::string result = s.substr(0, first) + "\\..." + s.substr(tail);
   if (caseMode == 1)

@@ -85,6 +85,7 @@ bool cBufferSplice::OpenOn(cEditBuffer* buffer) {
 }
 
 void cBufferSplice::Close() {
+  const bool wasChanged = changed;
   extentStart = -1;
   extentLength = 0;
   extentBias = 0;
@@ -100,6 +101,8 @@ void cBufferSplice::Close() {
   if (m_suspended) {
     m_suspended = false;
     cEditPane::ResumePanesOf(buffer);
+    // Several panes on the text repaint it whole, with their cursor lines and status.
+    if (wasChanged) cEditPane::MarkPanesForRepaint(buffer);
   }
   if (m_borrowed) {
     m_borrowed = false;

@@ -7,7 +7,7 @@
 #include "edbuffer.h"
 #include "ededit.h"
 #include "editprompt.h"
-#include "edlmarks.h"
+#include "edbufspec.h"
 #include "edpane.h"
 #include "linesrv.h"
 #include "pf/module.h"
@@ -31,6 +31,15 @@ std::string FullName(const cFileSpec& spec) {
   return name.GetText() ? name.GetText() : "";
 }
 
+// A bookmark's marker keeps its column as its identifier.
+uint16_t Column(iLineMarker* mark) { return static_cast<uint16_t>(mark->GetId()); }
+
+cFileSpec SpecOf(iLineMarker* mark) {
+  cFileSpec spec;
+  mark->GetSpec(spec);
+  return spec;
+}
+
 bool LivePane(cEditPane* pane) { return pane && pane->Window() && IsWindow(pane->Window()) && pane->Buffer(); }
 
 }  // namespace edbkmark_local
@@ -45,7 +54,7 @@ cBookmarkManager& Bookmarks() {
 void cBookmarkManager::SetViewOpener(ViewOpener opener) { g_opener = std::move(opener); }
 
 // The registry outlives the manager: it is made first.
-cBookmarkManager::cBookmarkManager() { cLineMarkRegistry::Get(); }
+cBookmarkManager::cBookmarkManager() { edbufspec::Markers(); }
 
 cBookmarkManager::~cBookmarkManager() {
   for (int i = 0; i < kCount; ++i) Free(i, true);
@@ -67,10 +76,11 @@ bool cBookmarkManager::IsBookmarkValid(int slot, bool mustBeOpen) const {
   return IsMarkValid(m_slots[slot]->mark, mustBeOpen);
 }
 
-bool cBookmarkManager::IsMarkValid(cLineMark* mark, bool mustBeOpen) {
-  if (!mark || !mark->IsValid()) return false;
-  const cFileSpec& spec = mark->FileSpec();
-  if (mustBeOpen && !edlmarks::FindOpenBuffer(spec)) return false;
+bool cBookmarkManager::IsMarkValid(iLineMarker* mark, bool mustBeOpen) {
+  if (!mark || !mark->HasFile()) return false;
+  cFileSpec spec;
+  mark->GetSpec(spec);
+  if (mustBeOpen && !edbufspec::FindOpenBuffer(spec)) return false;
   switch (spec.GetKind()) {
     case cFileSpec::kUntitled:
     case cFileSpec::kNamed: return true;
@@ -79,9 +89,10 @@ bool cBookmarkManager::IsMarkValid(cLineMark* mark, bool mustBeOpen) {
   }
 }
 
-bool cBookmarkManager::GotoMark(cLineMark* mark, bool keepBlock) {
+bool cBookmarkManager::GotoMark(iLineMarker* mark, bool keepBlock) {
   if (!mark) return false;
-  cFileSpec spec = mark->FileSpec();
+  cFileSpec spec;
+  mark->GetSpec(spec);
   if (spec.GetKind() == cFileSpec::kNone) return false;
   // The buffer, loaded when it is a disk file not open yet (one reference held here meanwhile).
   cEditBuffer* buffer = nullptr;
@@ -90,7 +101,7 @@ bool cBookmarkManager::GotoMark(cLineMark* mark, bool keepBlock) {
     buffer = linesrv::OpenBuffer(spec.GetPathPtr() ? spec.GetPathPtr() : "");
     ownReference = buffer != nullptr;
   } else {
-    buffer = edlmarks::FindOpenBuffer(spec);
+    buffer = edbufspec::FindOpenBuffer(spec);
   }
   if (!buffer) return false;
   struct sRelease {
@@ -100,7 +111,7 @@ bool cBookmarkManager::GotoMark(cLineMark* mark, bool keepBlock) {
       if (own) linesrv::ReleaseBuffer(buffer);
     }
   } hold{buffer, ownReference};
-  if (!mark->IsValid()) {
+  if (!mark->HasFile()) {
     GetEditPrompts()->Message("This Bookmark no longer points to a valid location.", 0);
     return false;
   }
@@ -119,12 +130,12 @@ bool cBookmarkManager::GotoMark(cLineMark* mark, bool keepBlock) {
   }
   cLineList& lines = buffer->Lines();
   if (lines.Count() == 0) return false;
-  long wanted = mark->GetLine(1);
+  long wanted = mark->GetPos(1);
   uint32_t index = wanted < 0 ? 0 : static_cast<uint32_t>(wanted);
   if (index >= lines.Count()) index = lines.Count() - 1;
   sLineRec* line = lines.LineAt(index);
   if (!line) return false;
-  uint16_t column = mark->Column() > line->used ? line->used : mark->Column();
+  uint16_t column = Column(mark) > line->used ? line->used : Column(mark);
   if (pane == cEditPane::Current()) ededit::RecordUndo(*buffer, &pane->State(), kUndoCursorMoved);
   if (!keepBlock) pane->UnmarkBlock(true);
   if (HWND frame = pane->Window() ? GetParent(pane->Window()) : nullptr; frame && IsIconic(frame)) {
@@ -139,15 +150,16 @@ bool cBookmarkManager::GotoMark(cLineMark* mark, bool keepBlock) {
   return true;
 }
 
-void cBookmarkManager::SetBookmark(int slot, cLineMark* mark, bool release) {
+void cBookmarkManager::SetBookmark(int slot, iLineMarker* mark, bool release) {
   if (slot < 0 || slot >= kCount) return;
   Free(slot, release);
   if (!mark) return;
-  cFileSpec spec = mark->FileSpec();
-  cLineMarkSet* set = cLineMarkRegistry::Get().GetFileMarks(spec);
+  cFileSpec spec;
+  mark->GetSpec(spec);
+  iMarkedFile* set = edbufspec::Markers()->GetFile(spec);
   if (!set) return;
   auto b = std::make_unique<sBookmark>();
-  b->mark = set->CreateMark(mark->GetLine(1), mark->Column(), kBookmarkTag);
+  b->mark = set->CreateMarker(mark->GetPos(1), Column(mark), kBookmarkTag);
   b->needsOpenBuffer = spec.GetKind() == cFileSpec::kUntitled || spec.GetKind() == cFileSpec::kNamed;
   m_slots[slot] = std::move(b);
   set->Release();
@@ -155,22 +167,22 @@ void cBookmarkManager::SetBookmark(int slot, cLineMark* mark, bool release) {
 
 bool cBookmarkManager::CanDrop() const {
   cEditPane* pane = cEditPane::Current();
-  return LivePane(pane) && edlmarks::SpecOf(*pane->Buffer()).GetKind() != cFileSpec::kNone;
+  return LivePane(pane) && edbufspec::SpecOf(*pane->Buffer()).GetKind() != cFileSpec::kNone;
 }
 
 void cBookmarkManager::DropBookmark(int slot, bool release) {
   cEditPane* pane = cEditPane::Current();
   if (!LivePane(pane) || slot < 0 || slot >= kCount) return;
-  cFileSpec spec = edlmarks::SpecOf(*pane->Buffer());
+  cFileSpec spec = edbufspec::SpecOf(*pane->Buffer());
   if (spec.GetKind() == cFileSpec::kNone) return;
   if (m_slots[slot]) {
     if (!GetEditPrompts()->AskYesNo("Overwrite existing bookmark?")) return;
     Free(slot, release);
   }
-  cLineMarkSet* set = cLineMarkRegistry::Get().GetFileMarks(spec);
+  iMarkedFile* set = edbufspec::Markers()->GetFile(spec);
   if (!set) return;
   auto b = std::make_unique<sBookmark>();
-  b->mark = set->CreateMark(static_cast<long>(pane->State().cursorLine), pane->State().cursorCol, kBookmarkTag);
+  b->mark = set->CreateMarker(static_cast<int32_t>(pane->State().cursorLine), pane->State().cursorCol, kBookmarkTag);
   b->needsOpenBuffer = spec.GetKind() == cFileSpec::kUntitled || spec.GetKind() == cFileSpec::kNamed;
   m_slots[slot] = std::move(b);
   set->Release();
@@ -182,7 +194,7 @@ bool cBookmarkManager::GotoBookmark(int slot) {
   sBookmark& b = *m_slots[slot];
   if (!IsMarkValid(b.mark, b.needsOpenBuffer)) {
     // The path is an argument of the text, never a format of its own.
-    std::string text = "Bookmark in \"" + FullName(b.mark->FileSpec()) + "\" no longer valid. Clear?";
+    std::string text = "Bookmark in \"" + FullName(SpecOf(b.mark)) + "\" no longer valid. Clear?";
     if (GetEditPrompts()->AskYesNo(text)) Free(slot, true);
     return false;
   }
@@ -195,7 +207,7 @@ bool cBookmarkManager::ClearBookmark(int slot, bool release) {
   return true;
 }
 
-cLineMark* cBookmarkManager::GetMark(int slot) const {
+iLineMarker* cBookmarkManager::GetMark(int slot) const {
   if (slot < 0 || slot >= kCount || !m_slots[slot] || !m_slots[slot]->mark) return nullptr;
   m_slots[slot]->mark->AddRef();
   return m_slots[slot]->mark;
@@ -205,14 +217,14 @@ std::string cBookmarkManager::RowText(int slot) {
   char head[16];
   snprintf(head, sizeof head, "%d:", slot + 1);
   if (slot < 0 || slot >= kCount || !m_slots[slot]) return head;
-  cLineMark* mark = m_slots[slot]->mark;
+  iLineMarker* mark = m_slots[slot]->mark;
   if (!IsMarkValid(mark, false)) {
     ClearBookmark(slot, true);
     return head;
   }
   char tail[64];
-  snprintf(tail, sizeof tail, " -- Line %ld, Col %d", mark->GetLine(0) + 1, mark->Column() + 1);
-  return std::string(head) + " " + FullName(mark->FileSpec()) + tail;
+  snprintf(tail, sizeof tail, " -- Line %ld, Col %d", static_cast<long>(mark->GetPos(0)) + 1, Column(mark) + 1);
+  return std::string(head) + " " + FullName(SpecOf(mark)) + tail;
 }
 
 // ---- the Bookmarks dialog ----

@@ -1,5 +1,5 @@
-// Bookmarks: ten numbered bookmarks for the whole editor, each a line mark (tag 1) in its file's
-// mark set, so that it follows the text as lines are inserted and removed above it; dropping,
+// Bookmarks: ten numbered bookmarks for the whole editor, each a line marker (kind 1, its column
+// as identifier) in its file's marked file, so that it follows the text as lines are inserted and removed above it; dropping,
 // validating, listing, clearing and jumping to them, and the Bookmarks dialog.
 #pragma once
 
@@ -12,10 +12,10 @@
 
 class cEditBuffer;
 class cEditPane;
-class cLineMark;
+struct iLineMarker;
 
 struct sBookmark {
-  cLineMark* mark = nullptr;
+  iLineMarker* mark = nullptr;
   // The file spec has kind 2 or 3: valid only while that buffer is loaded.
   bool needsOpenBuffer = false;
 };
@@ -32,12 +32,12 @@ class cBookmarkManager {
   cBookmarkManager& operator=(const cBookmarkManager&) = delete;
 
   bool IsBookmarkValid(int slot, bool mustBeOpen) const;
-  static bool IsMarkValid(cLineMark* mark, bool mustBeOpen);
+  static bool IsMarkValid(iLineMarker* mark, bool mustBeOpen);
   // Moves the user to the mark: the buffer is loaded and shown when needed.
-  bool GotoMark(cLineMark* mark, bool keepBlock);
+  bool GotoMark(iLineMarker* mark, bool keepBlock);
   // Frees the slot's record; with a mark, stores a mark of its own at that mark's current line and
   // column.
-  void SetBookmark(int slot, cLineMark* mark, bool release);
+  void SetBookmark(int slot, iLineMarker* mark, bool release);
   // Sets the slot at the cursor of the current edit pane (asking "Overwrite existing bookmark?"
   // over an occupied slot).
   void DropBookmark(int slot, bool release);
@@ -46,7 +46,7 @@ class cBookmarkManager {
   bool GotoBookmark(int slot);
   bool ClearBookmark(int slot, bool release);
   // The slot's mark with a reference for the caller, or null.
-  cLineMark* GetMark(int slot) const;
+  iLineMarker* GetMark(int slot) const;
   int GetCount() const { return kCount; }
   // The Bookmarks dialog (template 20009); true when it ended with Goto.
   bool ShowBookmarksDialog();

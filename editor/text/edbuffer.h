@@ -24,6 +24,9 @@ constexpr uint32_t kBufLoadFailed = 0x020;
 constexpr uint32_t kBufLoadFailureReported = 0x040;
 // Another part of the editor library holds the file locked (the file-lock manager's notice).
 constexpr uint32_t kBufLocked = 0x2000;
+// The read-only state was set by hand (a dialog or a command), not by the file: such a buffer is
+// never made writable again on its own.
+constexpr uint32_t kBufReadOnlySetByHand = 0x10000;
 
 // Line-end modes.
 constexpr int kLineEndCR = 1;
@@ -81,7 +84,9 @@ class cEditBuffer {
   cLineList& Lines() { return m_lines; }
   uint32_t Flags() const { return m_flags; }
   bool Has(uint32_t flag) const { return (m_flags & flag) != 0; }
-  void SetFlag(uint32_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
+  // Sets or clears flags; a change of the read-only, modified or locked flag is told to the
+  // buffer's window hook (the notices below).
+  void SetFlag(uint32_t flag, bool on);
   bool IsModified() const { return Has(kBufModified); }
   // Counts one change and marks the buffer modified.
   void NoteChange();
@@ -106,6 +111,35 @@ class cEditBuffer {
   enum eFileEvent { kFileSaved = 0, kFileModified = 1, kFileClean = 3, kFileClosed = 6 };
   // Tells the application's notification holder, when there is one.
   void AdviseListeners(int code);
+
+  // The buffer's window hook: the link with the edit panes that show it (the pane module installs
+  // the sink). The buffer tells it: read-only set 0 and cleared 1, modified set 2 and cleared 3,
+  // locked set 4 and cleared 5, its file name changed 6, a reload begins 7 and ends 8, contents
+  // loaded other than by a reload 12; and it calls on the hook while it is destroyed
+  // (kNoticeTerminate) and after trailing blanks were trimmed from its lines (kNoticeLinesTrimmed).
+  enum eBufferNotice {
+    kNoticeTerminate = -1,
+    kNoticeLinesTrimmed = -2,
+    kNoticeReadOnlySet = 0,
+    kNoticeReadOnlyCleared = 1,
+    kNoticeModifiedSet = 2,
+    kNoticeModifiedCleared = 3,
+    kNoticeLockedSet = 4,
+    kNoticeLockedCleared = 5,
+    kNoticeSpecChanged = 6,
+    kNoticeReloadBegins = 7,
+    kNoticeReloadEnds = 8,
+    kNoticeLoaded = 12,
+  };
+  using tNoticeSink = void (*)(cEditBuffer* buffer, int code);
+  static void SetNoticeSink(tNoticeSink sink);
+  void Notify(int code);
+  // The hook's count of the panes attached to the buffer: a pane adds 1 when it attaches and
+  // takes 1 away when it detaches; a new line list (a load that is no reload) sets it to 0 until
+  // the panes attach again.
+  int HookedPanes() const { return m_hookedPanes; }
+  void PaneAttached() { ++m_hookedPanes; }
+  void PaneDetached() { --m_hookedPanes; }
   // Drops trailing blanks and tabs from every line. Each removal is told to the change listener
   // the holder hands out for the buffer's file (taken at the first removal): its place counts
   // `eolLength` characters per line end, as the file is written. Answers the bytes removed.
@@ -137,11 +171,12 @@ class cEditBuffer {
   static void SetTrimOnSave(bool on);
   // The file's full Windows path; empty for an untitled buffer.
   const std::string& Path() const { return m_path; }
-  void SetPath(const std::string& path) { m_path = path; }
+  // A new name is told to the window hook (notice 6).
+  void SetPath(const std::string& path);
   // An untitled text (a new text not saved yet) is named "Untitled-N"; 0 for every other buffer.
   // A buffer with neither a path nor an untitled name has an empty file spec.
   int UntitledNumber() const { return m_untitled; }
-  void SetUntitledNumber(int n) { m_untitled = n; }
+  void SetUntitledNumber(int n);
   std::string UntitledName() const { return m_untitled ? "Untitled-" + std::to_string(m_untitled) : std::string(); }
   // The name in messages: the path, the untitled name, or "<anonymous>".
   std::string DisplayName() const {
@@ -204,6 +239,7 @@ class cEditBuffer {
   int m_untitled = 0;
   sFileTypeOptions m_options;
   bool m_reloading = false;
+  int m_hookedPanes = 0;
   std::string m_path;
   std::string m_autosavePath;
   uint64_t m_fileTime = 0;

@@ -9,7 +9,7 @@
 #include "ebmback.h"
 #include "ebundo.h"
 #include "edbuffer.h"
-#include "edlmarks.h"
+#include "edbufspec.h"
 #include "edmarkers.h"
 #include "editprompt.h"
 #include "apphost.h"
@@ -120,8 +120,10 @@ cEditBuffer::cEditBuffer() {
 }
 
 cEditBuffer::~cEditBuffer() {
+  // The window hook first: panes still showing the buffer are let go of.
+  Notify(kNoticeTerminate);
   // Line marks go back to the lines of the last save.
-  edlmarks::BufferDestroyed(*this);
+  edbufspec::BufferDestroyed(*this);
   AnnounceClosed();
   // The buffer's source link goes with it.
   edmarkers::DropSourceLink(this);
@@ -234,6 +236,8 @@ uint32_t cEditBuffer::TrimAllLines(uint32_t eolLength) {
   }
   if (listener) listener->Release();
   if (holder) holder->Release();
+  // The panes keep their cursors inside the shortened lines and repaint.
+  if (total) Notify(kNoticeLinesTrimmed);
   return total;
 }
 
@@ -285,12 +289,45 @@ void cEditBuffer::DeclineDiskChange() {
 bool cEditBuffer::Reload() {
   if (m_path.empty()) return false;
   std::string path = m_path;
+  Notify(kNoticeReloadBegins);
   m_reloading = true;
   bool ok = LoadFromFile(path, 0);
   m_reloading = false;
   m_changes = 0;
   m_flags &= ~kBufModified;
+  Notify(kNoticeReloadEnds);
   return ok;
+}
+
+namespace edbufio_local {
+cEditBuffer::tNoticeSink g_noticeSink = nullptr;
+}  // namespace edbufio_local
+
+void cEditBuffer::SetNoticeSink(tNoticeSink sink) { edbufio_local::g_noticeSink = sink; }
+
+void cEditBuffer::Notify(int code) {
+  if (edbufio_local::g_noticeSink) edbufio_local::g_noticeSink(this, code);
+}
+
+void cEditBuffer::SetFlag(uint32_t flag, bool on) {
+  const uint32_t old = m_flags;
+  m_flags = on ? (m_flags | flag) : (m_flags & ~flag);
+  const uint32_t changed = old ^ m_flags;
+  if (changed & kBufReadOnly) Notify((m_flags & kBufReadOnly) ? kNoticeReadOnlySet : kNoticeReadOnlyCleared);
+  if (changed & kBufModified) Notify((m_flags & kBufModified) ? kNoticeModifiedSet : kNoticeModifiedCleared);
+  if (changed & kBufLocked) Notify((m_flags & kBufLocked) ? kNoticeLockedSet : kNoticeLockedCleared);
+}
+
+void cEditBuffer::SetPath(const std::string& path) {
+  if (path == m_path) return;
+  m_path = path;
+  Notify(kNoticeSpecChanged);
+}
+
+void cEditBuffer::SetUntitledNumber(int n) {
+  if (n == m_untitled) return;
+  m_untitled = n;
+  Notify(kNoticeSpecChanged);
 }
 
 bool cEditBuffer::LoadFromFile(const std::string& path, int mode) {
@@ -338,6 +375,11 @@ bool cEditBuffer::LoadFromFile(const std::string& path, int mode) {
     UpdateFileTime();
     SetFlag(kBufReadOnly, readOnly || Has(kBufNotEditable));
     m_cleanAnnounced = true;
+    if (!m_reloading) {
+      // A new line list: the panes attach to it again.
+      m_hookedPanes = 0;
+      Notify(kNoticeLoaded);
+    }
     return true;
   }
   if (Has(kBufLoadFailureReported)) {
@@ -615,21 +657,25 @@ bool cEditBuffer::WriteToStore(cFileOutStore& store, int mode) {
   const char* eol = (mode & 2) || m_lineEndMode == kLineEndLF ? "\n" : "\r\n";
   uint32_t eolLen = static_cast<uint32_t>(std::strlen(eol));
   if (Has(kBufDestroyed) || !store.Good()) return false;
-  if (mode & 1) TrimAllLines(eolLen);
+  // Mode 1 writes the lines without their trailing blanks; the buffer's own lines lose them only
+  // once the file is in place (SaveToFile), so that a failed save moves no position.
   std::string block;
   block.reserve(kSaveBlock);
   for (sLineRec* l = m_lines.First(); l && store.Good(); l = l->next) {
     uint32_t ending = l->next ? eolLen : 0;
-    if (block.size() + l->used + ending > kSaveBlock) {
+    uint32_t used = l->used;
+    if (mode & 1)
+      while (used > 0 && (l->text[used - 1] == ' ' || l->text[used - 1] == '\t')) --used;
+    if (block.size() + used + ending > kSaveBlock) {
       store.Write(block.data(), static_cast<uint32_t>(block.size()));
       block.clear();
     }
-    if (l->used + ending > kSaveBlock) {
-      store.Write(l->text, l->used);
+    if (used + ending > kSaveBlock) {
+      store.Write(l->text, used);
       store.Write(eol, ending);
       continue;
     }
-    block.append(l->text, l->used);
+    block.append(l->text, used);
     block.append(eol, ending);
   }
   if (!block.empty()) store.Write(block.data(), static_cast<uint32_t>(block.size()));
@@ -670,8 +716,12 @@ bool cEditBuffer::SaveToFile(int writeMode, std::string* why) {
   if (!ok) {
     DeleteFileA(temp.c_str());
     *why = "Could not write file.";
+    return false;
   }
-  return ok;
+  // The file holds the lines without their trailing blanks: now the buffer drops them too, and
+  // the listeners hear where.
+  if (writeMode & 1) TrimAllLines(static_cast<uint32_t>((writeMode & 2) || m_lineEndMode == kLineEndLF ? 1 : 2));
+  return true;
 }
 
 void cEditBuffer::AnnounceSaved() {
@@ -692,7 +742,7 @@ bool cEditBuffer::SaveBuffer() {
     if (!spec.empty()) m_path = spec;
     AnnounceSaved();
     DeleteAutoSave();
-    edlmarks::BufferSaved(*this);
+    edbufspec::BufferSaved(*this);
     return true;
   }
   if (Has(kBufDestroyed) || m_path.empty()) return false;
@@ -730,8 +780,8 @@ bool cEditBuffer::SaveBuffer() {
   DeleteAutoSave();
   m_changes = 0;
   m_lines.Undo().Clear();
-  m_flags &= ~kBufModified;
-  edlmarks::BufferSaved(*this);
+  SetFlag(kBufModified, false);
+  edbufspec::BufferSaved(*this);
   return true;
 }
 

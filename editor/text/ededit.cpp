@@ -7,7 +7,7 @@
 #include "dbgutil.h"
 #include "edcolour.h"
 #include "editprompt.h"
-#include "edlmarks.h"
+#include "edbufspec.h"
 
 namespace ededit {
 
@@ -69,7 +69,7 @@ bool SplitLine(cEditBuffer& buffer, uint32_t index, uint16_t col) {
   if (col > l->used) col = l->used;
   if (!NewLineAfter(buffer.Lines(), l, l->text + col, l->used - col)) return false;
   l->used = col;
-  edlmarks::LinesInserted(buffer, index + 1, 1);
+  edbufspec::LinesInserted(buffer, index + 1, 1);
   return true;
 }
 
@@ -91,7 +91,7 @@ bool JoinLines(cEditBuffer& buffer, sLineRec* l) {
 
 bool JoinWithNext(cEditBuffer& buffer, uint32_t index) {
   if (!JoinLines(buffer, Line(buffer, index))) return false;
-  edlmarks::LinesRemoved(buffer, index + 1, 1);
+  edbufspec::LinesRemoved(buffer, index + 1, 1);
   return true;
 }
 
@@ -133,7 +133,7 @@ bool InsertStream(cEditBuffer& buffer, uint32_t index, uint16_t col, const std::
     at = NewLineAfter(buffer.Lines(), at, text.data() + from, static_cast<uint32_t>(end - from));
     if (!at) return false;
   }
-  edlmarks::LinesInserted(buffer, index + 1, pieces - 2);
+  edbufspec::LinesInserted(buffer, index + 1, pieces - 2);
   uint32_t lastLength = static_cast<uint32_t>(text.size() - lastStart);
   if (!buffer.Lines().Reserve(rest, rest->used + lastLength)) return false;
   if (lastLength) {
@@ -180,7 +180,7 @@ void DeleteForward(cEditBuffer& buffer, uint32_t index, uint16_t col, uint32_t c
       --count;
     }
   }
-  edlmarks::LinesRemoved(buffer, index + 1, removed);
+  edbufspec::LinesRemoved(buffer, index + 1, removed);
 }
 
 std::string TextForward(cEditBuffer& buffer, uint32_t index, uint16_t col, uint32_t count) {

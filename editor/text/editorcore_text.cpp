@@ -27,9 +27,9 @@
 #include "optman.h"
 #include "filekinds.h"
 #include "filespec.h"
-#include "gotoloc_standin.h"
+#include "relay.h"
 #include "plugview.h"
-#include "srcview_standin.h"
+#include "editpv.h"
 #include "winman.h"
 #include "linesrv.h"
 
@@ -170,7 +170,17 @@ class cEditorAppSink final : public iNotifySink {
   }
   // The application asks whether it may exit: 0 when every buffer was saved or the user said No
   // for it, 1 when the user cancelled.
-  int32_t OnQuery() override { return GetBufferCommandOps()->SaveAll(kBufMaskAll, kSaveInteractive | kSaveAsk); }
+  int32_t OnQuery() override {
+    // The text views ask first about the buffers they show; the buffers the user chose not to save
+    // are not asked about again, unless the exit is cancelled after all.
+    std::vector<cEditBuffer*> declined;
+    if (!EditPV::QueryCloseAll(&declined)) return 1;
+    for (cEditBuffer* b : declined) b->SetFlag(kBufModified, false);
+    const int32_t answer = GetBufferCommandOps()->SaveAll(kBufMaskAll, kSaveInteractive | kSaveAsk);
+    if (answer != 0)
+      for (cEditBuffer* b : declined) b->SetFlag(kBufModified, true);
+    return answer;
+  }
   // The display options changed: every pane follows them (colours, font styles, the text font)
   // and repaints.
   int32_t OnChange(uint32_t bits) override {
@@ -375,7 +385,7 @@ int32_t cEditorCore::cBuffers::OpenShown(char** path, uint32_t flags, int32_t li
     shown = set->ShowSource(&msg) == kQuillOk;
     set->Release();
     if (shown) {
-      cAgent* agent = msg.answer ? static_cast<cAgent*>(msg.answer) : srcview_standin::ShownAgent();
+      cAgent* agent = static_cast<cAgent*>(msg.answer);
       if (placement) placement[5] = reinterpret_cast<intptr_t>(agent);
       GoToLocation(agent, *path, line);
     }
@@ -498,6 +508,8 @@ cEditorCore::~cEditorCore() {
   edmarkers::Install(false);
   edtips::BindSettings(nullptr, nullptr);
   SetEditorExtensions(nullptr);
+  // The per-extension settings go with the editor: a later start reads its own options afresh.
+  editorcore_text::g_extensions = cExtensionOptions();
   SetBufferAutoSaver(nullptr);
   SetBufferBackupMaker(nullptr);
   delete editorcore_text::g_autosaver;
@@ -523,7 +535,7 @@ int32_t cEditorCore::Initialize() {
 int32_t cEditorCore::Shutdown() {
   QuillTrace("editor: shut down");
   editorcore_text::g_sink->Stop();
-  srcview_standin::CloseAll();
+  EditPV::CloseAll();
   return kQuillOk;
 }
 void cEditorCore::BeginSettings() { QuillTrace("editor: settings begin"); }

@@ -77,7 +77,6 @@ bool g_scrolled = false;
 uint32_t g_cmdFlags = 0;
 uint32_t g_prevCmdFlags = 0;
 bool g_overwrite = false;
-uint32_t g_untitledCounter = 0;
 
 sEditPaneOptions g_options;
 // Tabs drawn as the font's tab glyph (editor-wide).
@@ -450,6 +449,8 @@ cEditPane::cEditPane(iEditPaneView* view, cEditBuffer* buffer, HWND parent) : m_
   edpdrag::RegisterPane(this);
   Invalidate(4, true, false, false);
   UpdateScrollBars();
+  // The buffer's panes are numbered anew in their titles.
+  UpdatePaneTitles(m_buffer);
 }
 
 cEditPane::~cEditPane() {
@@ -460,6 +461,7 @@ cEditPane::~cEditPane() {
     m_help->Detach();
     m_help->Release();
   }
+  cEditBuffer* shown = m_orphaned ? nullptr : m_buffer;
   ReleaseBuffer(true);
   if (g_current == this) g_current = nullptr;
   for (cEditPane** p = &g_first; *p; p = &(*p)->m_next) {
@@ -468,6 +470,8 @@ cEditPane::~cEditPane() {
       break;
     }
   }
+  // The panes left on the buffer are numbered anew.
+  if (shown) UpdatePaneTitles(shown);
 }
 
 bool cEditPane::SetBuffer(cEditBuffer* buffer) {
@@ -483,19 +487,13 @@ bool cEditPane::SetBuffer(cEditBuffer* buffer) {
   }
   ReleaseBuffer(true);
   m_buffer = buffer;
+  buffer->PaneAttached();
   // A buffer shared by file keeps one reference for each pane that shows it.
   m_ownsReference = !buffer->Path().empty() && linesrv::FindBuffer(buffer->Path()) == buffer;
   if (m_ownsReference) linesrv::AddRefBuffer(buffer);
   m_state = cEditPaneState{};
   m_topLine = 0;
   m_leftColumn = 0;
-  // A buffer without a file name is told apart by a number that all its panes share.
-  m_untitledNumber = 0;
-  if (buffer->Path().empty()) {
-    for (cEditPane* p = FirstPaneOf(buffer); p; p = NextPaneOf(p, buffer))
-      if (p != this && p->m_untitledNumber) m_untitledNumber = p->m_untitledNumber;
-    if (!m_untitledNumber) m_untitledNumber = ++edpane_local::g_untitledCounter;
-  }
   if (m_hwnd) {
     ComputeGeometry();
     UpdateTitle(true);
@@ -504,7 +502,12 @@ bool cEditPane::SetBuffer(cEditBuffer* buffer) {
   // The buffer's first pane lets it make its debugger source link.
   if (PaneCountOf(m_buffer) == 1) edmarkers::RebuildSourceLink(m_buffer);
   ComputeStatusBits(false);
-  if (m_hwnd) UpdateStatusFields(false);
+  if (m_hwnd) {
+    UpdateStatusFields(false);
+    // The new text shows at once, from its start.
+    InvalidateRect(m_hwnd, nullptr, TRUE);
+    Update();
+  }
   return true;
 }
 
@@ -519,6 +522,7 @@ cEditBuffer* cEditPane::ReleaseBuffer(bool keep) {
   m_state = cEditPaneState{};
   m_topLine = 0;
   m_buffer = nullptr;
+  buffer->PaneDetached();
   if (m_ownsReference) {
     // Letting go to attach the same buffer again must not close it in between.
     if (keep) linesrv::ReleaseBuffer(buffer);
@@ -533,17 +537,33 @@ std::string cEditPane::Title() const {
   if (m_buffer->Member().IsMember()) return m_buffer->Member().Title();
   if (!m_buffer->Path().empty()) return m_buffer->Path();
   if (m_buffer->UntitledNumber()) return m_buffer->UntitledName();
-  char hex[32];
-  snprintf(hex, sizeof hex, "%x", m_untitledNumber);
-  return std::string("Unnamed ") + hex;
+  // A buffer without a name (the text of a class frame's source pane, say).
+  return "Source";
 }
 
 void cEditPane::UpdateTitle(bool propagate) {
   if (!m_buffer) return;
-  if (m_hwnd) SetWindowTextA(m_hwnd, Title().c_str());
-  if (!propagate) return;
-  for (cEditPane* p = FirstPaneOf(m_buffer); p; p = NextPaneOf(p, m_buffer))
-    if (p != this) p->UpdateTitle(false);
+  if (!propagate) {
+    if (m_hwnd) SetWindowTextA(m_hwnd, Title().c_str());
+    return;
+  }
+  UpdatePaneTitles(m_buffer);
+}
+
+void cEditPane::UpdatePaneTitles(cEditBuffer* buffer) {
+  if (!buffer) return;
+  const int count = PaneCountOf(buffer);
+  if (count <= 0) return;
+  // Numbered from 1 in pane order while the buffer shows in more than one pane.
+  int number = 0;
+  for (cEditPane* p = FirstPaneOf(buffer); p; p = NextPaneOf(p, buffer)) {
+    ++number;
+    std::string title = p->Title();
+    if (p->m_hwnd) SetWindowTextA(p->m_hwnd, title.c_str());
+    if (count > 1) title += ": " + std::to_string(number);
+    p->ShowStatusMessage("");
+    if (p->m_view) p->m_view->SetPaneTitle(title);
+  }
 }
 
 void cEditPane::MakeCurrent() { edpane_local::g_current = this; }
@@ -572,6 +592,133 @@ void cEditPane::OrphanPanesOf(cEditBuffer* buffer) {
     p->m_ownsReference = false;
     p->m_orphaned = true;
   }
+}
+
+// ---- the buffers' window hook ----
+
+namespace edpane_local {
+
+constexpr const char* kHookSource = "ebwinh";
+
+// Every buffer's notices come to the panes' hook.
+struct sHookInstall {
+  sHookInstall() { cEditBuffer::SetNoticeSink(&cEditPane::OnBufferNotice); }
+} g_hookInstall;
+
+}  // namespace edpane_local
+
+void cEditPane::OnBufferNotice(cEditBuffer* buffer, int code) {
+  using namespace edpane_local;
+  cEditPane* first = FirstPaneOf(buffer);
+  switch (code) {
+    case cEditBuffer::kNoticeTerminate: {
+      const int count = buffer->HookedPanes();
+      if (count != 0) AssertionFailed("Buffer destroyed while panes show it", kHookSource, __LINE__);
+      if (count >= 1) {
+        LogMessage("A buffer hooked to a window was destroyed", kHookSource, __LINE__);
+        OrphanPanesOf(buffer);
+      } else if (first) {
+        // The count lost track of a pane: it must not keep the buffer either.
+        OrphanPanesOf(buffer);
+      }
+      return;
+    }
+    case cEditBuffer::kNoticeLinesTrimmed: RefreshPanesAfterChange(buffer); return;
+    case cEditBuffer::kNoticeReadOnlySet:
+    case cEditBuffer::kNoticeReadOnlyCleared:
+    case cEditBuffer::kNoticeModifiedSet:
+    case cEditBuffer::kNoticeModifiedCleared:
+    case cEditBuffer::kNoticeLockedSet:
+    case cEditBuffer::kNoticeLockedCleared:
+      if (!first) return;
+      first->ComputeStatusBits(true);
+      for (cEditPane* p = first; p; p = NextPaneOf(p, buffer)) p->UpdateStatusFields(false);
+      return;
+    case cEditBuffer::kNoticeSpecChanged:
+      if (buffer->HookedPanes() > 0) UpdatePaneTitles(buffer);
+      return;
+    case cEditBuffer::kNoticeReloadBegins:
+      buffer->Lines().Undo().Clear();
+      if (first) first->SavePositionForReload(true, true);
+      return;
+    case cEditBuffer::kNoticeReloadEnds:
+      if (!first) return;
+      first->RestorePosition(true, false);
+      first->Invalidate(4, false, true, false);
+      first->ComputeStatusBits(true);
+      for (cEditPane* p = first; p; p = NextPaneOf(p, buffer)) p->UpdateStatusFields(false);
+      return;
+    case cEditBuffer::kNoticeLoaded:
+      for (cEditPane* p = first; p; p = NextPaneOf(p, buffer)) p->ReattachBuffer();
+      return;
+    default: return;  // 9, 10, 11, 14 and the others change nothing in the panes
+  }
+}
+
+void cEditPane::ReattachBuffer() {
+  if (!m_buffer) return;
+  m_buffer->PaneAttached();
+  m_state = cEditPaneState{};
+  m_topLine = 0;
+  m_leftColumn = 0;
+  m_flags |= kRepAll;
+  ComputeStatusBits(false);
+  if (m_hwnd) {
+    UpdateStatusFields(false);
+    InvalidateRect(m_hwnd, nullptr, TRUE);
+  }
+}
+
+void cEditPane::RefreshPanesAfterChange(cEditBuffer* buffer) {
+  for (cEditPane* p = FirstPaneOf(buffer); p; p = NextPaneOf(p, buffer)) {
+    p->ClampCursor();
+    p->m_state.cursorDisplayCol = p->CursorColumn();
+    p->m_flags |= kRepCursorIntoView | kRepLater;
+    if (p->m_hwnd) InvalidateRect(p->m_hwnd, nullptr, FALSE);
+    p->PlaceCaret();
+  }
+}
+
+void cEditPane::MarkPanesForRepaint(cEditBuffer* buffer) {
+  if (PaneCountOf(buffer) <= 1) return;
+  for (cEditPane* p = FirstPaneOf(buffer); p; p = NextPaneOf(p, buffer)) {
+    p->m_flags |= kRepCursorLine | kRepStatus | kRepVScroll | kRepLater;
+    if (p->m_hwnd) InvalidateRect(p->m_hwnd, nullptr, FALSE);
+  }
+}
+
+void cEditPane::RefreshReadOnly() {
+  cEditBuffer* buffer = m_buffer;
+  if (!buffer) return;
+  // A named file made writable on disk (checked out, say) becomes writable in the editor too,
+  // unless the user made the buffer read-only himself.
+  auto writableOnDisk = [](const std::string& path) {
+    const DWORD attrs = GetFileAttributesA(path.c_str());
+    return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_READONLY);
+  };
+  auto refresh = [&](cEditBuffer* b) {
+    if (b->Has(kBufReadOnly) && !b->Has(kBufReadOnlySetByHand) && !b->Has(kBufNotEditable) && writableOnDisk(b->Path()))
+      b->SetFlag(kBufReadOnly, false);
+  };
+  if (buffer->Member().IsMember()) {
+    iMemberSymbol* symbol = buffer->Member().Symbol();
+    if (!symbol) return;
+    std::string file;
+    int32_t line = 0;
+    symbol->GetLocation(&file, &line);
+    if (file.empty()) return;
+    // The member's source decides: its open buffer (brought up to date first), else the file.
+    bool writable;
+    if (cEditBuffer* source = linesrv::FindBuffer(file)) {
+      refresh(source);
+      writable = !source->Has(kBufReadOnly);
+    } else {
+      writable = writableOnDisk(file);
+    }
+    if (writable && buffer->Has(kBufReadOnly) && !buffer->Has(kBufReadOnlySetByHand)) buffer->SetFlag(kBufReadOnly, false);
+    return;
+  }
+  if (!buffer->Path().empty()) refresh(buffer);
 }
 
 void cEditPane::SavePositionForReload(bool clear, bool propagate) {
@@ -684,10 +831,9 @@ void cEditPane::ClosePanesOf(cEditBuffer* buffer) {
 bool cEditPane::ReloadBuffer(cEditBuffer* buffer) {
   cEditPane* first = FirstPaneOf(buffer);
   if (!first) return buffer->Reload();
-  // The panes keep their places over the new contents; the undo history goes with the old ones.
-  first->SavePositionForReload(true, true);
+  // The panes keep their places over the new contents (the hook's reload notices); the undo
+  // history goes with the old ones.
   const bool ok = buffer->Reload();
-  first->RestorePosition(true, false);
   for (cEditPane* p = FirstPaneOf(buffer); p; p = NextPaneOf(p, buffer)) {
     p->ClampCursor();
     p->Invalidate(4, true, false, false);
@@ -1074,6 +1220,31 @@ void cEditPane::MoveCursorTo(uint32_t line, uint16_t offset) {
   Update();
 }
 
+void cEditPane::MoveCaretInView(uint32_t line, uint16_t offset) {
+  if (!m_buffer) return;
+  const uint32_t rows = static_cast<uint32_t>(m_visibleRows < 1 ? 1 : m_visibleRows);
+  const uint32_t count = m_buffer->Lines().Count();
+  const uint32_t at = count && line >= count ? count - 1 : line;
+  if (!m_hwnd || BlockMarked() || m_leftColumn != 0 || at < m_topLine || at >= m_topLine + rows || m_flags) {
+    MoveCursorTo(line, offset);
+    return;
+  }
+  Invalidate(2, false, false, false);
+  m_state.cursorLine = at;
+  m_state.cursorCol = offset;
+  ClampCursor();
+  if (CursorColumn() >= m_visibleCols) {
+    MoveCursorTo(at, offset);
+    return;
+  }
+  m_state.hasAnchor = false;
+  m_state.anchorLine = m_state.cursorLine;
+  m_state.anchorCol = m_state.cursorCol;
+  Invalidate(2, false, false, false);
+  if (GetFocus() == m_hwnd) PlaceCaret();
+  UpdateStatusFields(false);
+}
+
 void cEditPane::GoToLine(uint32_t line) {
   if (!m_buffer) return;
   uint32_t count = m_buffer->Lines().Count();
@@ -1163,12 +1334,12 @@ void cEditPane::OnVScroll(int code) {
   switch (code) {
     case SB_LINEUP:
       ScrollViewUp(g_scrollStep);
-      g_scrollStep = std::min(3, g_scrollStep + 1);
+      g_scrollStep = std::min(2, g_scrollStep + 1);
       g_scrolled = true;
       break;
     case SB_LINEDOWN:
       ScrollViewDown(g_scrollStep);
-      g_scrollStep = std::min(3, g_scrollStep + 1);
+      g_scrollStep = std::min(2, g_scrollStep + 1);
       g_scrolled = true;
       break;
     case SB_PAGEUP: ScrollViewUp(m_visibleRows); break;
@@ -1354,6 +1525,210 @@ void cEditPane::BufferEnd(bool extend) {
   m_state.cursorLine = m_buffer->Lines().Count() - 1;
   m_state.cursorCol = last ? last->used : 0;
   AfterMotion(extend);
+}
+
+// ---- word, window and view motions ----
+
+namespace edpane_local {
+
+// The word characters of the motions: letters, digits and the underscore.
+bool MotionWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+}  // namespace edpane_local
+
+bool cEditPane::OnWordCharacter() const {
+  const sLineRec* l = m_buffer ? m_buffer->Lines().LineAt(m_state.cursorLine) : nullptr;
+  return l && m_state.cursorCol < l->used && edpane_local::MotionWordChar(l->text[m_state.cursorCol]);
+}
+
+bool cEditPane::AtLineEnd() const {
+  const sLineRec* l = m_buffer ? m_buffer->Lines().LineAt(m_state.cursorLine) : nullptr;
+  return !l || m_state.cursorCol >= l->used;
+}
+
+bool cEditPane::CharLeftStep() {
+  if (m_state.cursorCol > 0) {
+    const sLineRec* l = m_buffer->Lines().LineAt(m_state.cursorLine);
+    // A cursor right of its line's end (virtual cursor) steps from the end.
+    m_state.cursorCol = l && m_state.cursorCol > l->used ? l->used : static_cast<uint16_t>(m_state.cursorCol - 1);
+    return true;
+  }
+  if (m_state.cursorLine == 0) return false;
+  --m_state.cursorLine;
+  m_state.cursorCol = m_buffer->Lines().LineAt(m_state.cursorLine)->used;
+  return true;
+}
+
+bool cEditPane::CharRightStep() {
+  const sLineRec* l = m_buffer->Lines().LineAt(m_state.cursorLine);
+  if (!l) return false;
+  if (m_state.cursorCol < l->used) {
+    ++m_state.cursorCol;
+    return true;
+  }
+  if (!l->next) return false;
+  ++m_state.cursorLine;
+  m_state.cursorCol = 0;
+  return true;
+}
+
+void cEditPane::WordMotion(bool right, bool extend) {
+  if (!m_buffer) return;
+  BringCursorIntoView();
+  extend = BeforeMotion(extend, false);
+  // A column block growing to the right takes the column the cursor stands on.
+  const bool adjust = extend && m_state.selectMode == kSelectColumn && !Overwriting() &&
+                      CursorColumn() > m_state.anchorDisplayCol;
+  if (adjust) CharRightStep();
+  if (right) {
+    bool stop = false;
+    if (OnWordCharacter()) {
+      while (OnWordCharacter() && CharRightStep()) {
+      }
+      stop = AtLineEnd();
+    }
+    if (!stop) {
+      while (CharRightStep() && !OnWordCharacter() && !AtLineEnd()) {
+      }
+    }
+  } else {
+    while (CharLeftStep() && !OnWordCharacter() && !AtLineEnd()) {
+    }
+    if (!AtLineEnd() && !(m_state.cursorLine == 0 && m_state.cursorCol == 0)) {
+      while (OnWordCharacter() && CharLeftStep()) {
+      }
+      if (!OnWordCharacter()) {
+        if (AtLineEnd()) {
+          if (m_buffer->Lines().LineAt(m_state.cursorLine)->next) {
+            ++m_state.cursorLine;
+            m_state.cursorCol = 0;
+          }
+        } else {
+          ++m_state.cursorCol;
+        }
+      }
+    }
+  }
+  if (adjust) CharLeftStep();
+  AfterMotion(extend);
+}
+
+void cEditPane::WordRight(bool extend) { WordMotion(true, extend); }
+void cEditPane::WordLeft(bool extend) { WordMotion(false, extend); }
+
+void cEditPane::SelectWord() {
+  if (!m_buffer || !OnWordCharacter()) return;
+  sLineRec* l = m_buffer->Lines().LineAt(m_state.cursorLine);
+  uint16_t start = m_state.cursorCol;
+  while (start > 0 && edpane_local::MotionWordChar(l->text[start - 1])) --start;
+  uint16_t end = m_state.cursorCol;
+  while (end < l->used && edpane_local::MotionWordChar(l->text[end])) ++end;
+  m_state.cursorCol = start;
+  BeginMark(m_state.selectMode ? m_state.selectMode : kSelectStream);
+  m_state.cursorCol = end;
+  m_state.cursorDisplayCol = CursorColumn();
+  m_flags |= kRepCursorIntoView | kRepNow;
+  if (m_hwnd) InvalidateRect(m_hwnd, nullptr, FALSE);
+  CommonEnding();
+}
+
+void cEditPane::SelectLine() {
+  if (!m_buffer) return;
+  sLineRec* l = m_buffer->Lines().LineAt(m_state.cursorLine);
+  if (!l) return;
+  if (l->next) {
+    if (!IsStickyBlock() || !BlockMarked()) {
+      m_state.hasAnchor = true;
+      m_state.anchorLine = m_state.cursorLine;
+      m_state.anchorCol = 0;
+      m_state.anchorDisplayCol = 0;
+    }
+    m_state.cursorCol = l->used;
+    SetSelectMode(kSelectLine);
+    m_state.selectionShown = true;
+    m_state.caretOn = false;
+  } else {
+    // The last line: from its end back to its start, as a line block.
+    if (!IsStickyBlock()) UnmarkBlock(false);
+    m_state.cursorCol = l->used;
+    if (!BlockMarked()) BeginMark(kSelectLine);
+    m_state.cursorCol = 0;
+    SetSelectMode(kSelectLine);
+  }
+  m_state.cursorDisplayCol = CursorColumn();
+  m_flags |= kRepCursorIntoView | kRepNow;
+  if (m_hwnd) InvalidateRect(m_hwnd, nullptr, FALSE);
+  CommonEnding();
+}
+
+void cEditPane::SelectAll() {
+  if (!m_buffer) return;
+  BufferStart(false);
+  BufferEnd(true);
+}
+
+void cEditPane::WindowEdgeMotion(bool bottom) {
+  if (!m_buffer) return;
+  const bool extend = IsStickyBlock();
+  if (!extend) UnmarkBlock(false);
+  const int32_t column = CursorColumn();
+  const uint32_t count = m_buffer->Lines().Count();
+  const uint32_t rows = static_cast<uint32_t>(std::max(1, m_visibleRows));
+  m_state.cursorLine = bottom ? std::min(m_topLine + rows - 1, count ? count - 1 : 0) : m_topLine;
+  SetCursorColumn(column);
+  m_flags |= kRepCursorLine | ((extend || m_state.selectMode == kSelectColumn) ? kRepLater : 0);
+  if (m_hwnd && BlockMarked()) InvalidateRect(m_hwnd, nullptr, FALSE);
+  m_flags |= kRepCursorIntoView;
+  CommonEnding();
+}
+
+void cEditPane::TopOfWindow() { WindowEdgeMotion(false); }
+void cEditPane::BottomOfWindow() { WindowEdgeMotion(true); }
+
+void cEditPane::PlaceCursorRow(int rowsAbove) {
+  if (!m_buffer) return;
+  const uint32_t back = static_cast<uint32_t>(std::max(0, rowsAbove));
+  m_topLine = m_state.cursorLine > back ? m_state.cursorLine - back : 0;
+  m_flags |= kRepCursorIntoView | kRepVScroll | kRepNow;
+  if (m_hwnd) InvalidateRect(m_hwnd, nullptr, FALSE);
+  CommonEnding();
+}
+
+void cEditPane::ToTop() { PlaceCursorRow(0); }
+void cEditPane::ToCenter() { PlaceCursorRow(std::max(1, m_visibleRows) / 2); }
+void cEditPane::ToBottom() { PlaceCursorRow(std::max(1, m_visibleRows) - 1); }
+
+void cEditPane::WindowUp() {
+  if (!m_buffer) return;
+  sLineRec* l = m_buffer->Lines().LineAt(m_state.cursorLine);
+  if (!l || !l->next) {
+    GetEditPrompts()->Beep(MB_OK);
+    CommonEnding();
+    return;
+  }
+  if (m_state.cursorLine == m_topLine) CursorDown();
+  if (m_topLine + 1 < m_buffer->Lines().Count()) ++m_topLine;
+  m_flags |= kRepCursorIntoView | kRepVScroll | kRepNow;
+  if (m_hwnd) InvalidateRect(m_hwnd, nullptr, FALSE);
+  CommonEnding();
+}
+
+void cEditPane::WindowDown() {
+  if (!m_buffer) return;
+  if (m_topLine == 0) {
+    GetEditPrompts()->Beep(MB_OK);
+    CommonEnding();
+    return;
+  }
+  const uint32_t count = m_buffer->Lines().Count();
+  const uint32_t rows = static_cast<uint32_t>(std::max(1, m_visibleRows));
+  if (m_state.cursorLine == std::min(m_topLine + rows - 1, count - 1)) CursorUp();
+  --m_topLine;
+  m_flags |= kRepCursorIntoView | kRepVScroll | kRepNow;
+  if (m_hwnd) InvalidateRect(m_hwnd, nullptr, FALSE);
+  CommonEnding();
 }
 
 void cEditPane::KeyReleased() {
@@ -2244,6 +2619,13 @@ LRESULT cEditPane::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
         CommonEnding();
       }
       return 0;
+    case WM_RBUTTONUP: {
+      // The view that holds the pane shows its context menu.
+      POINT at{x, y};
+      ClientToScreen(m_hwnd, &at);
+      SendMessageA(m_hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hwnd), MAKELPARAM(at.x, at.y));
+      return 0;
+    }
     case WM_VSCROLL: OnVScroll(LOWORD(wp)); return 0;
     case WM_HSCROLL: OnHScroll(LOWORD(wp), static_cast<short>(HIWORD(wp))); return 0;
     case WM_SETFOCUS:

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "edblock.h"
+#include "unknown.h"
 #include "edcolour.h"
 
 // What the view hosting a pane does for it: its status fields and message text.
@@ -25,6 +26,14 @@ struct iEditPaneView {
   virtual void SetStatusText(const std::string& text) = 0;
   // The pane took or lost the focus.
   virtual void SetActive(bool /*active*/) {}
+  // The pane's title for the view's caption: the buffer's name, ": N" behind it while the buffer
+  // shows in more than one pane (the view changes its caption only when the text differs).
+  virtual void SetPaneTitle(const std::string& /*title*/) {}
+  // Data other than a pane's text dragged over the pane (a file, a file and a line): whether the
+  // view takes it, and the drop (screen point, the effect asked: 1 copy, 2 move), true when the
+  // view took it. The view of a plain pane takes nothing.
+  virtual bool AcceptsForeignDrop(iUnknown* /*data*/) { return false; }
+  virtual bool TakeForeignDrop(iUnknown* /*data*/, POINT /*point*/, uint32_t /*effect*/) { return false; }
 
  protected:
   ~iEditPaneView() = default;
@@ -139,7 +148,9 @@ class cEditPane {
   bool SetBuffer(cEditBuffer* buffer);
   // Lets go of the buffer; answers it when keep is false, else null.
   cEditBuffer* ReleaseBuffer(bool keep);
-  // The window text: the buffer's file name, or "Unnamed <hex>" for a buffer without one.
+  // The pane's window text: the member's title, the buffer's file name, its untitled name, or
+  // "Source" for a buffer without a name. Propagated, every pane of the buffer gets its title
+  // (UpdatePaneTitles).
   void UpdateTitle(bool propagate);
   std::string Title() const;
   // This pane becomes the current pane.
@@ -152,8 +163,25 @@ class cEditPane {
   static cEditPane* FirstPaneOf(cEditBuffer* buffer);
   static cEditPane* NextPaneOf(const cEditPane* pane, cEditBuffer* buffer);
   static int PaneCountOf(cEditBuffer* buffer);
+  // The buffer's name changed, or its panes did: every pane of the buffer gives its view its
+  // title (numbered ": 1", ": 2"... while there are several) and clears its status message.
+  static void UpdatePaneTitles(cEditBuffer* buffer);
   // The buffer went away: its panes let go of it and only pass messages on.
   static void OrphanPanesOf(cEditBuffer* buffer);
+  // The buffers' window hook: what a buffer's notices do to the panes that show it (status fields,
+  // titles, positions kept over a reload, the panes attached again to new contents), and the
+  // buffer's end while panes still show it (an internal error, the log line, the panes orphaned).
+  static void OnBufferNotice(cEditBuffer* buffer, int code);
+  // Outside changes to the lines (trailing blanks trimmed): every pane keeps its cursor inside
+  // them and repaints.
+  static void RefreshPanesAfterChange(cEditBuffer* buffer);
+  // A change by the buffer splice: while several panes show the buffer, each repaints its text,
+  // its cursor line and its status.
+  static void MarkPanesForRepaint(cEditBuffer* buffer);
+  // A buffer read-only while its file became writable on disk (a check-out) becomes writable,
+  // unless its read-only state was chosen by hand; a member buffer follows its source file (its
+  // open buffer, else the file). The source view calls it when it is activated.
+  void RefreshReadOnly();
   // The editor-wide settings changed: every pane shows or hides its horizontal scroll bar by
   // them and repaints.
   static void SettingsChangedForAll();
@@ -195,6 +223,9 @@ class cEditPane {
   void HScrollBy(int32_t n);
   // Puts the cursor on a line (0-based) and offset, keeping it in view.
   void MoveCursorTo(uint32_t line, uint16_t offset);
+  // The same, repainting only the line the caret leaves and the one it reaches when the line is
+  // in view already (the view stays where it is); otherwise as MoveCursorTo.
+  void MoveCaretInView(uint32_t line, uint16_t offset);
   // Puts a line at the top of the view.
   void GoToLine(uint32_t line);
 
@@ -218,6 +249,27 @@ class cEditPane {
   void PageDown(bool extend = false);
   void BufferStart(bool extend = false);
   void BufferEnd(bool extend = false);
+  // By words: to the start of the next word (stopping at line ends), to the start of this or the
+  // previous word; extend marks as the cursor moves (a column block growing to the right keeps the
+  // cursor's column in it).
+  void WordRight(bool extend = false);
+  void WordLeft(bool extend = false);
+  // Marks the word under the cursor (nothing off a word), the cursor line as a line block, the
+  // whole buffer.
+  void SelectWord();
+  void SelectLine();
+  void SelectAll();
+  // The cursor to the top line of the view or the line in its last row, on its column.
+  void TopOfWindow();
+  void BottomOfWindow();
+  // The view scrolls so that the cursor line is its top line, in its middle row, in its last row.
+  void ToTop();
+  void ToCenter();
+  void ToBottom();
+  // The view moves by one line (the text up, the text down); the cursor stays in it. A beep at
+  // the buffer's edges.
+  void WindowUp();
+  void WindowDown();
   // Key release: a run of held line motions ends.
   void KeyReleased();
 
@@ -379,6 +431,17 @@ class cEditPane {
   void UpdateScrollBars();
   void ComputeStatusBits(bool propagate);
   void LineMotion(int direction, bool extend);
+  // The buffer's contents were loaded anew: the pane attaches again, from the start.
+  void ReattachBuffer();
+  // The motions' steps over the text: one character left or right across line ends (false at the
+  // buffer's edges), the character under the cursor a word character, the cursor at its line end.
+  bool CharLeftStep();
+  bool CharRightStep();
+  bool OnWordCharacter() const;
+  bool AtLineEnd() const;
+  void WordMotion(bool right, bool extend);
+  void WindowEdgeMotion(bool bottom);
+  void PlaceCursorRow(int rowsAbove);
   // Answers whether the motion extends the block (a sticky block is extended by every motion).
   bool BeforeMotion(bool extend, bool vertical);
   void AfterMotion(bool extend);
@@ -436,6 +499,5 @@ class cEditPane {
   bool m_captured = false;
   bool m_dragArmed = false;
   int m_vMin = 0, m_vMax = 0, m_vPos = 0;
-  uint32_t m_untitledNumber = 0;
   cEditPane* m_next = nullptr;
 };

@@ -11,7 +11,7 @@
 #include "dbgutil.h"
 #include "edblock.h"
 #include "editprompt.h"
-#include "edlmarks.h"
+#include "edbufspec.h"
 #include "edmarkers.h"
 #include "edpane.h"
 #include "resblock.h"
@@ -24,7 +24,7 @@ std::unique_ptr<sDragRecord> cPaneDragData::Render(uint32_t format) {
   if (!CanRender(format) || !m_pane || !m_pane->Buffer()) return nullptr;
   if (format == kDragFile) {
     auto r = std::make_unique<sFileDragRecord>();
-    r->file = edlmarks::SpecOf(*m_pane->Buffer());
+    r->file = edbufspec::SpecOf(*m_pane->Buffer());
     r->format = format;
     m_rendered = 1;
     m_taken = format;
@@ -32,7 +32,7 @@ std::unique_ptr<sDragRecord> cPaneDragData::Render(uint32_t format) {
   }
   if (format == kDragFileLine) {
     auto r = std::make_unique<sFileLineDragRecord>();
-    r->file = edlmarks::SpecOf(*m_pane->Buffer());
+    r->file = edbufspec::SpecOf(*m_pane->Buffer());
     r->line = m_pane->State().cursorLine + 1;
     r->format = format;
     m_rendered = 1;
@@ -85,7 +85,7 @@ std::unique_ptr<sDragRecord> cMarkerDragData::Render(uint32_t format) {
   if (!CanRender(format)) return nullptr;
   auto r = std::make_unique<sMarginMarkerRecord>();
   r->format = format;
-  r->file = edlmarks::SpecOf(*m_pane->Buffer());
+  r->file = edbufspec::SpecOf(*m_pane->Buffer());
   r->line = static_cast<uint32_t>(edmarkers::MarkerDragLine());
   int kind = edmarkers::MarkerDragKind();
   if (kind == 0) AssertionFailed(nullptr, "edpdrag", __LINE__);
@@ -196,21 +196,26 @@ class cPaneDropTarget final : public iViewDropTarget {
   int32_t DragEnter(iUnknown* data, POINT point, uint32_t* effect) override {
     m_object = PaneDataOf(data);
     m_accepting = m_object && g_source && m_object->Data()->CanRender(kDragText) && m_pane->CanAcceptDrop();
+    // Other data is the view's to judge.
+    m_foreign = !m_object && m_pane->View() && m_pane->View()->AcceptsForeignDrop(data);
     return DragOver(point, effect);
   }
   int32_t DragOver(POINT, uint32_t* effect) override {
-    *effect = m_accepting ? m_object->Effect(*effect) : kEffectNone;
+    *effect = m_accepting ? m_object->Effect(*effect) : m_foreign ? (*effect & (kEffectCopy | kEffectMove)) : kEffectNone;
     return kQuillOk;
   }
   int32_t DragLeave() override {
     m_accepting = false;
+    m_foreign = false;
     m_object = nullptr;
     return kQuillOk;
   }
   int32_t Drop(iUnknown* data, POINT point, uint32_t* effect) override {
     cPaneDataObject* object = PaneDataOf(data);
     m_accepting = false;
+    m_foreign = false;
     m_object = nullptr;
+    if (!object && m_pane->View() && m_pane->View()->TakeForeignDrop(data, point, *effect)) return kQuillOk;
     if (!object || !object->Data()->CanRender(kDragText)) {
       *effect = kEffectNone;
       return kQuillOk;
@@ -224,6 +229,7 @@ class cPaneDropTarget final : public iViewDropTarget {
   cEditPane* m_pane;
   cPaneDataObject* m_object = nullptr;
   bool m_accepting = false;
+  bool m_foreign = false;
 };
 
 std::unordered_map<cEditPane*, std::unique_ptr<cPaneDropTarget>>& Targets() {

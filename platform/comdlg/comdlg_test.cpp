@@ -128,6 +128,54 @@ TEST_F(FileDialogTest, CustomTemplateAndHookReturnATypedName) {
   EXPECT_EQ(g_hook.fileOks, 1);
 }
 
+// A program that shows the file dialog inside a window of its own: the hook makes the dialog a
+// child of that holder at WM_INITDIALOG; the dialog's loop passes every message through the
+// message-filter hooks as a dialog box's (MSGF_DIALOGBOX); IDABORT ends it (no file, no error)
+// and it can be run again into a new holder.
+HWND g_holder = nullptr;
+int g_filterCalls = 0;
+UINT_PTR CALLBACK HoldingHook(HWND dlg, UINT msg, WPARAM, LPARAM) {
+  if (msg == WM_INITDIALOG && g_holder) {
+    SetWindowLongA(dlg, GWL_STYLE, (GetWindowLongA(dlg, GWL_STYLE) & ~(WS_POPUP | WS_CAPTION)) | WS_CHILD);
+    SetParent(dlg, g_holder);
+    SetWindowPos(dlg, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  return 0;
+}
+LRESULT CALLBACK CountingFilter(int code, WPARAM wp, LPARAM lp) {
+  if (code == MSGF_DIALOGBOX) ++g_filterCalls;
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+TEST_F(FileDialogTest, HeldInsideAnotherWindowAndEndedByAbort) {
+  DialogSession session;
+  HWND top = CreateWindowA("STATIC", "host", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 600, 500, nullptr, nullptr, nullptr, nullptr);
+  ofn_.Flags |= OFN_ENABLEHOOK;
+  ofn_.lpfnHook = HoldingHook;
+  HHOOK filter = SetWindowsHookExA(WH_MSGFILTER, CountingFilter, nullptr, GetCurrentThreadId());
+  for (int run = 0; run < 2; ++run) {
+    g_holder = CreateWindowA("STATIC", "holder", WS_CHILD | WS_VISIBLE, 10, 10, 400, 300, top, nullptr, nullptr, nullptr);
+    HWND parentSeen = nullptr;
+    g_filterCalls = 0;
+    AnswerDialog("Open", [&](HWND dlg) {
+      parentSeen = GetParent(dlg);
+      PostMessageA(dlg, WM_NULL, 0, 0);
+      Pump();
+      SendMessageA(dlg, WM_COMMAND, IDABORT, 0);
+    });
+    std::strcpy(file_, "untouched");
+    EXPECT_FALSE(GetOpenFileNameA(&ofn_)) << "run " << run;
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    EXPECT_EQ(parentSeen, g_holder);
+    EXPECT_GT(g_filterCalls, 0) << "the dialog's loop calls the message filter";
+    EXPECT_EQ(GetWindow(g_holder, GW_CHILD), nullptr) << "the dialog is gone";
+    DestroyWindow(g_holder);
+  }
+  UnhookWindowsHookEx(filter);
+  g_holder = nullptr;
+  DestroyWindow(top);
+}
+
 TEST_F(FileDialogTest, DoubleClickInTheListChoosesTheFile) {
   DialogSession session;
   ofn_.Flags |= OFN_ENABLEHOOK;

@@ -494,6 +494,7 @@ INT_PTR CALLBACK FileDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
           if (code == BN_CLICKED) OnOk(*s);
           return TRUE;
         case IDCANCEL:
+        case IDABORT:  // an owner that holds the dialog inside its own window ends it this way
           SetError(0);
           EndDialog(dlg, FALSE);
           return TRUE;

@@ -363,6 +363,41 @@ static int TemplateIdOf(LPCSTR name) {
 // Templates given by address carry no size: they are trusted to this much.
 constexpr size_t kIndirectLimit = 0x100000;
 
+IdleWork WorkIdleDialog(HWND hwnd, bool worked) {
+  auto st = FindState(hwnd);
+  if (!st) return IdleWork::kNone;
+  DialogWorker worker;
+  UnansweredDialogHandler unanswered;
+  // Answers match the caption the dialog shows now (a dialog may set its own at WM_INITDIALOG)
+  // or the one in its template.
+  char liveText[256] = {};
+  GetWindowTextA(hwnd, liveText, sizeof liveText);
+  const std::string live = liveText;
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (!worked) {
+      auto& q = Workers();
+      for (auto it = q.begin(); it != q.end(); ++it) {
+        if (!it->caption.empty() && it->caption != st->caption && it->caption != live) continue;
+        if (it->templateId && it->templateId != st->templateId) continue;
+        worker = std::move(it->worker);
+        q.erase(it);
+        break;
+      }
+    }
+    unanswered = Unanswered();
+  }
+  if (worker) {
+    worker(hwnd);
+    return IdleWork::kWorked;
+  }
+  if (unanswered) {
+    unanswered(hwnd, live.empty() ? st->caption : live, st->templateId, worked);
+    return IdleWork::kUnanswered;
+  }
+  return IdleWork::kNone;
+}
+
 INT_PTR RunModal(HWND hwnd) {
   auto st = FindState(hwnd);
   if (!st) return -1;
@@ -388,34 +423,12 @@ INT_PTR RunModal(HWND hwnd) {
         SendMessageA(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(hwnd));
       if (st->ended || !IsWindow(hwnd)) break;
       if (PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) continue;
-      DialogWorker worker;
-      UnansweredDialogHandler unanswered;
-      // Answers match the caption the dialog shows now (a dialog may set its own at
-      // WM_INITDIALOG) or the one in its template.
-      char liveText[256] = {};
-      GetWindowTextA(hwnd, liveText, sizeof liveText);
-      const std::string live = liveText;
-      {
-        std::lock_guard<std::mutex> g(g_lock);
-        if (!worked) {
-          auto& q = Workers();
-          for (auto it = q.begin(); it != q.end(); ++it) {
-            if (!it->caption.empty() && it->caption != st->caption && it->caption != live) continue;
-            if (it->templateId && it->templateId != st->templateId) continue;
-            worker = std::move(it->worker);
-            q.erase(it);
-            break;
-          }
-        }
-        unanswered = Unanswered();
-      }
-      if (worker) {
+      const IdleWork done = WorkIdleDialog(hwnd, worked);
+      if (done == IdleWork::kWorked) {
         worked = true;
-        worker(hwnd);
         continue;
       }
-      if (unanswered) {
-        unanswered(hwnd, live.empty() ? st->caption : live, st->templateId, worked);
+      if (done == IdleWork::kUnanswered) {
         if (IsWindow(hwnd) && !st->ended) EndDialog(hwnd, IDCANCEL);
         break;
       }

@@ -1,10 +1,14 @@
 // Windows paths over the host file system: the drive table, current directories, UNC connections,
 // case-insensitive resolution and the reverse mapping. The rules are listed in pfi/paths.h.
 #include "pfi/paths.h"
+#include "pf/hostpath.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <array>
@@ -301,15 +305,20 @@ struct Listing {
   ino_t ino = 0;
   timespec mtime{};
   timespec readAt{};  // when the folder was read
+  long long marginNs = 0;  // how much later than the folder's time a read must be to see every change
   struct Entry {
     std::string name;  // the first host name in byte order among those equal without case
     unsigned char type = DT_UNKNOWN;
+    unsigned names = 1;  // host names equal to it without case, itself included
   };
   // Upper-case ANSI name -> entry, sorted by name, one entry per name.
   std::vector<std::pair<std::string, Entry>> byUpper;
   // False while the folder has been searched only once: the first search reads the folder without
   // keeping it, so one lookup in a large folder costs no table.
   bool indexed = false;
+  // The folder's time is that of this process's own last change, told while the listing was
+  // current: trusted without the wait of one time step.
+  bool ownChange = false;
 };
 
 std::mutex g_listingLock;
@@ -336,18 +345,59 @@ bool SameUpperAnsi(const char* utf8, const std::string& upper) {
   return i == upper.size();
 }
 
-// A listing is trusted only when its folder changed more than two seconds before it was read:
-// file systems with coarse times could otherwise hide a name added in the same tick.
+// A folder's time moves in the file system's steps: a local file system with times finer than a
+// second stamps a change with the kernel's clock tick (a few milliseconds at most), others may keep
+// two-second or server times. A name added in the same step as the folder's last change leaves its
+// time alone, so a listing is trusted only when it was read more than one step after that change.
+long long TimeMarginNs(int dirFd, const struct stat& dirSt) {
+  constexpr long long kCoarse = 2'000'000'000LL;
+  constexpr long long kFine = 50'000'000LL;
+  if (dirSt.st_mtim.tv_nsec == 0) return kCoarse;  // whole seconds: perhaps the file system's step
+  struct statfs fs;
+  if (fstatfs(dirFd, &fs) != 0) return kCoarse;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:      // ext2, ext3, ext4
+    case 0x01021994UL:  // tmpfs
+    case 0x58465342UL:  // xfs
+    case 0x9123683EUL:  // btrfs
+    case 0x794C7630UL:  // overlay
+    case 0xF2F52010UL:  // f2fs
+      return kFine;
+    default:
+      return kCoarse;
+  }
+}
+
+long long NsBetween(const timespec& from, const timespec& to) {
+  return (static_cast<long long>(to.tv_sec) - from.tv_sec) * 1'000'000'000LL + (to.tv_nsec - from.tv_nsec);
+}
+
 bool ListingFresh(const Listing& l, const struct stat& dirSt) {
   return l.dev == dirSt.st_dev && l.ino == dirSt.st_ino && l.mtime.tv_sec == dirSt.st_mtim.tv_sec &&
-         l.mtime.tv_nsec == dirSt.st_mtim.tv_nsec && l.readAt.tv_sec - l.mtime.tv_sec > 2;
+         l.mtime.tv_nsec == dirSt.st_mtim.tv_nsec && (l.ownChange || NsBetween(l.mtime, l.readAt) > l.marginNs);
+}
+
+void SplitHostPath(const std::string& hostPath, std::string& dir, std::string& name) {
+  size_t slash = hostPath.find_last_of('/');
+  if (slash == std::string::npos) {
+    dir.clear();
+    name = hostPath;
+    return;
+  }
+  dir = slash == 0 ? std::string("/") : hostPath.substr(0, slash);
+  name = hostPath.substr(slash + 1);
 }
 
 // Answers the entry's host name and its type (DT_UNKNOWN when the listing could not tell).
+// `known` is the folder's state when the caller has just read it.
 bool LookupListing(const std::string& dir, const std::string& upper, std::string& found, unsigned char& type,
-                   bool rescan) {
+                   bool rescan, const struct stat* known) {
   struct stat dirSt;
-  if (stat(dir.c_str(), &dirSt) != 0) return false;
+  if (known) {
+    dirSt = *known;
+  } else if (stat(dir.c_str(), &dirSt) != 0) {
+    return false;
+  }
   std::lock_guard<std::mutex> g(g_listingLock);
   auto& all = Listings();
   auto it = all.find(dir);
@@ -362,6 +412,7 @@ bool LookupListing(const std::string& dir, const std::string& upper, std::string
       l.ino = dirSt.st_ino;
       l.mtime = dirSt.st_mtim;
       clock_gettime(CLOCK_REALTIME, &l.readAt);
+      l.marginNs = TimeMarginNs(dirfd(d), dirSt);
       bool hit = false;
       while (dirent* e = readdir(d)) {
         const char* n = e->d_name;
@@ -382,6 +433,7 @@ bool LookupListing(const std::string& dir, const std::string& upper, std::string
     l.ino = dirSt.st_ino;
     l.mtime = dirSt.st_mtim;
     clock_gettime(CLOCK_REALTIME, &l.readAt);
+    l.marginNs = TimeMarginNs(dirfd(d), dirSt);
     while (dirent* e = readdir(d)) {
       std::string n = e->d_name;
       if (n == "." || n == "..") continue;
@@ -395,9 +447,18 @@ bool LookupListing(const std::string& dir, const std::string& upper, std::string
     std::sort(l.byUpper.begin(), l.byUpper.end(), [](const auto& a, const auto& b) {
       return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
     });
-    l.byUpper.erase(std::unique(l.byUpper.begin(), l.byUpper.end(),
-                                [](const auto& a, const auto& b) { return a.first == b.first; }),
-                    l.byUpper.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < l.byUpper.size(); ++i) {
+      if (kept && l.byUpper[kept - 1].first == l.byUpper[i].first) {
+        ++l.byUpper[kept - 1].second.names;
+        continue;
+      }
+      if (kept != i) l.byUpper[kept] = std::move(l.byUpper[i]);
+      ++kept;
+    }
+    l.byUpper.resize(kept);
+    // A folder already trusted at this time stays trusted when it is read again.
+    l.ownChange = fresh && it->second.ownChange;
     if (all.size() >= kMaxListings) all.clear();
     it = all.insert_or_assign(dir, std::move(l)).first;
   }
@@ -411,12 +472,14 @@ bool LookupListing(const std::string& dir, const std::string& upper, std::string
 }
 
 // Finds the entry of `dir` named `nameUtf8` without regard to case, the exact name first, and
-// tells whether it is a directory.
-bool FindNoCase(const std::string& dir, const std::string& nameUtf8, std::string& found, bool& isDir) {
+// tells whether it is a directory. `dirSt`, when given, is the folder's state just read by a caller
+// that has found no entry of the exact name.
+bool FindNoCase(const std::string& dir, const std::string& nameUtf8, std::string& found, bool& isDir,
+                const struct stat* dirSt = nullptr) {
   struct stat st;
   std::string prefix = dir == "/" ? std::string() : dir;
   std::string exact = prefix + "/" + nameUtf8;
-  if (lstat(exact.c_str(), &st) == 0) {
+  if (!dirSt && lstat(exact.c_str(), &st) == 0) {
     found = nameUtf8;
     isDir = S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && stat(exact.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
     return true;
@@ -424,7 +487,7 @@ bool FindNoCase(const std::string& dir, const std::string& nameUtf8, std::string
   std::string upper = UpperAnsiName(nameUtf8);
   for (int attempt = 0; attempt < 2; ++attempt) {
     unsigned char type = DT_UNKNOWN;
-    if (!LookupListing(dir, upper, found, type, attempt > 0)) return false;
+    if (!LookupListing(dir, upper, found, type, attempt > 0, attempt == 0 ? dirSt : nullptr)) return false;
     if (type != DT_UNKNOWN) {  // a listing just checked against its folder's time: no need to look again
       isDir = type == DT_DIR;
       return true;
@@ -439,6 +502,106 @@ bool FindNoCase(const std::string& dir, const std::string& nameUtf8, std::string
 }
 
 }  // namespace
+
+FolderChange BeginFolderChange(const std::string& hostPath) {
+  FolderChange c;
+  SplitHostPath(hostPath, c.dir, c.name);
+  if (c.dir.empty() || c.name.empty()) return c;
+  {
+    std::lock_guard<std::mutex> g(g_listingLock);
+    if (Listings().find(c.dir) == Listings().end()) return c;  // nothing kept: nothing to follow
+  }
+  struct stat st;
+  if (stat(c.dir.c_str(), &st) != 0) return c;
+  std::lock_guard<std::mutex> g(g_listingLock);
+  auto it = Listings().find(c.dir);
+  // A listing read in the folder's last time step is followed too: a name someone else added in
+  // that same step, after the reading and before this change, waits for the folder's next change
+  // by someone else (on kernels that stamp a change after a look at the folder with a finer time,
+  // there is no such step).
+  if (it == Listings().end()) return c;
+  const Listing& l = it->second;
+  if (l.dev != st.st_dev || l.ino != st.st_ino || l.mtime.tv_sec != st.st_mtim.tv_sec ||
+      l.mtime.tv_nsec != st.st_mtim.tv_nsec)
+    return c;
+  c.tracked = true;
+  c.dev = static_cast<long long>(st.st_dev);
+  c.ino = static_cast<long long>(st.st_ino);
+  c.mtimeSec = st.st_mtim.tv_sec;
+  c.mtimeNsec = st.st_mtim.tv_nsec;
+  return c;
+}
+
+namespace {
+
+// Follows one entry's change in an indexed listing; false when the listing cannot tell the result.
+bool FollowEntry(Listing& l, const std::string& name, bool present, unsigned char type) {
+  std::string upper = UpperAnsiName(name);
+  auto& entries = l.byUpper;
+  auto hit = std::lower_bound(entries.begin(), entries.end(), upper,
+                              [](const auto& entry, const std::string& key) { return entry.first < key; });
+  bool same = hit != entries.end() && hit->first == upper;
+  unsigned char t = type == DT_LNK ? static_cast<unsigned char>(DT_UNKNOWN) : type;
+  if (present) {
+    if (!same) {
+      entries.insert(hit, {upper, Listing::Entry{name, t, 1}});
+    } else if (hit->second.name == name) {
+      hit->second.type = t;  // made again under the same name
+    } else {
+      ++hit->second.names;
+      if (name < hit->second.name) hit->second = Listing::Entry{name, t, hit->second.names};
+    }
+  } else if (same) {
+    if (hit->second.names == 1 && hit->second.name == name) {
+      entries.erase(hit);
+    } else if (hit->second.name == name) {
+      return false;  // which of its fellows stands for them now only a new reading can tell
+    } else {
+      --hit->second.names;
+    }
+  }
+  return true;
+}
+
+// Ends a change: `gone` (when not empty) is no longer there, `made` (when not empty) is there now.
+void EndChange(const FolderChange& c, const std::string& gone, const std::string& made, unsigned char type) {
+  if (!c.tracked) return;
+  struct stat st;
+  bool statted = stat(c.dir.c_str(), &st) == 0;
+  std::lock_guard<std::mutex> g(g_listingLock);
+  auto& all = Listings();
+  auto it = all.find(c.dir);
+  if (it == all.end()) return;
+  Listing& l = it->second;
+  // Someone else read or changed the folder meanwhile, or it is gone: the listing is read again.
+  if (!statted || static_cast<long long>(l.dev) != c.dev || static_cast<long long>(l.ino) != c.ino ||
+      l.mtime.tv_sec != c.mtimeSec || l.mtime.tv_nsec != c.mtimeNsec || st.st_dev != l.dev || st.st_ino != l.ino) {
+    all.erase(it);
+    return;
+  }
+  // When the folder's time did not move (the change failed, or came in the same time step) the
+  // listing keeps its trust as it was.
+  const bool moved = st.st_mtim.tv_sec != l.mtime.tv_sec || st.st_mtim.tv_nsec != l.mtime.tv_nsec;
+  if (l.indexed && ((!gone.empty() && !FollowEntry(l, gone, false, type)) ||
+                    (!made.empty() && !FollowEntry(l, made, true, type)))) {
+    all.erase(it);
+    return;
+  }
+  if (!moved) return;
+  l.mtime = st.st_mtim;
+  l.ownChange = true;
+}
+
+}  // namespace
+
+void EndFolderChange(const FolderChange& c, bool present, unsigned char type) {
+  EndChange(c, present ? std::string() : c.name, present ? c.name : std::string(), type);
+}
+
+void EndFolderMove(const FolderChange& c, bool moved, const std::string& newName, unsigned char type) {
+  if (moved) EndChange(c, c.name, newName, type);
+  else EndChange(c, std::string(), std::string(), type);
+}
 
 DWORD FullWindowsPath(std::string_view in, std::string& out) {
   PathState& s = State();
@@ -490,7 +653,7 @@ DWORD ToHost(std::string_view winPath, HostPath& out) {
       parentLen = exact.size();
       exact += "/" + AnsiToUtf8(p);
     }
-    if (stat(exact.c_str(), &st) == 0 || lstat(exact.c_str(), &st) == 0) {
+    if (lstat(exact.c_str(), &st) == 0) {  // present, a link to nothing included
       out.host = exact;
       out.exists = out.parentExists = true;
       return 0;
@@ -501,7 +664,7 @@ DWORD ToHost(std::string_view winPath, HostPath& out) {
       bool isDir = false;
       std::string leaf = exact.substr(parentLen + 1);
       out.parentExists = true;
-      if (FindNoCase(parent, leaf, found, isDir)) {
+      if (FindNoCase(parent, leaf, found, isDir, &st)) {
         out.host = (parent == "/" ? std::string() : parent) + "/" + found;
         out.exists = true;
       } else {
@@ -548,6 +711,14 @@ std::string ToHostOrEmpty(std::string_view winPath) {
   }
   return hp.host;
 }
+
+std::string HostFileName(std::string_view winPath) {
+  HostPath hp;
+  DWORD e = ToHost(winPath, hp);
+  return e == 0 || e == ERROR_PATH_NOT_FOUND ? hp.host : std::string();
+}
+
+std::string WindowsFileName(std::string_view hostPath) { return ToWindows(hostPath); }
 
 std::string ToWindows(std::string_view hostPath) {
   PathState& s = State();
@@ -689,6 +860,70 @@ std::vector<std::string> ModuleHostNames(std::string_view winBaseName, bool prog
     out.push_back(name);
   } else {
     out.push_back(name);
+  }
+  return out;
+}
+
+// ---- Host programs
+
+namespace {
+
+bool PfExecutableFile(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool PfSameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return !b.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+std::string FindHostProgram(std::string_view name, const std::string& except) {
+  const char* path = std::getenv("PATH");
+  std::string all = path ? path : "";
+  // A Windows list (";") is the environment's, not the host's: the host's usual folders serve then.
+  if (all.empty() || all.find(';') != std::string::npos) all = "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= all.size()) {
+    size_t end = all.find(':', start);
+    if (end == std::string::npos) end = all.size();
+    const std::string dir = all.substr(start, end - start);
+    if (!dir.empty() && dir[0] == '/') {
+      std::string candidate = dir + "/" + std::string(name);
+      if (PfExecutableFile(candidate) && !PfSameFile(candidate, except)) return candidate;
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+std::string FindJdkTool(std::string_view name, const std::string& except) {
+  if (const char* home = std::getenv("JAVA_HOME"); home && *home) {
+    std::string tool = std::string(home) + "/bin/" + std::string(name);
+    if (PfExecutableFile(tool) && !PfSameFile(tool, except)) return tool;
+  }
+  return FindHostProgram(name, except);
+}
+
+std::string HostPathList(std::string_view list) {
+  std::string out;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(';', start);
+    if (end == std::string_view::npos) end = list.size();
+    std::string entry(list.substr(start, end - start));
+    if (!entry.empty()) {
+      if (entry[0] != '/') {
+        HostPath hp;
+        if (ToHost(entry, hp) == 0 || !hp.host.empty()) entry = hp.host;
+      }
+      if (!out.empty()) out += ':';
+      out += entry;
+    }
+    start = end + 1;
   }
   return out;
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "pf/hostpath.h"
 #include "pfi/paths.h"
 #include "pftest.h"
 
@@ -24,12 +25,35 @@ class Paths : public ::testing::Test {
     tree.mkdir("b");
   }
   void TearDown() override {
-    unsetenv("PF_DRIVES");
-    chdir("/");
+    setenv("PF_DRIVES", pftest::TestDrives().c_str(), 1);  // the test program's own table
+    if (chdir((pftest::Tree() + "/pf-work").c_str()) != 0) ADD_FAILURE() << "cannot go back to the private tree";
     pf::ResetPathsForTests();
   }
   pftest::TempDir tree;
 };
+
+// Host programs come from the host's search path only (a Windows list or an empty one gives the
+// usual folders), the named file passed over; class-path lists become host lists.
+TEST_F(Paths, HostProgramsAndHostPathLists) {
+  tree.write("bin1/tool", "#!/bin/sh\n");
+  tree.write("bin2/tool", "#!/bin/sh\n");
+  tree.write("bin2/plain", "not executable");
+  chmod(tree.host("bin1/tool").c_str(), 0755);
+  chmod(tree.host("bin2/tool").c_str(), 0755);
+  const char* saved = std::getenv("PATH");
+  const std::string keep = saved ? saved : "";
+  setenv("PATH", ("relative:" + tree.host("bin1") + ":" + tree.host("bin2")).c_str(), 1);
+  EXPECT_EQ(pf::FindHostProgram("tool"), tree.host("bin1/tool"));
+  EXPECT_EQ(pf::FindHostProgram("tool", tree.host("bin1/tool")), tree.host("bin2/tool")) << "the first passed over";
+  EXPECT_EQ(pf::FindHostProgram("plain"), "") << "not executable";
+  setenv("PATH", "C:\\bin;D:\\tools", 1);
+  EXPECT_EQ(pf::FindHostProgram("sh").rfind("/", 0), 0u) << "a Windows list: the usual folders";
+  setenv("PATH", keep.c_str(), 1);
+
+  EXPECT_EQ(pf::HostPathList("D:\\a;/usr/share/java/x.jar;;D:\\A\\SUB DIR"),
+            tree.host("a") + ":/usr/share/java/x.jar:" + tree.host("a/Sub Dir"));
+  EXPECT_EQ(pf::HostPathList(""), "");
+}
 
 TEST_F(Paths, FullNamesFollowTheCurrentDirectories) {
   ASSERT_TRUE(SetCurrentDirectoryA("D:\\a"));
@@ -136,6 +160,68 @@ TEST_F(Paths, LookupsWithoutCaseSeeChangesToTheFolder) {
   EXPECT_EQ(hp.host, tree.host("old/Fresh.TXT"));
   ASSERT_EQ(pf::ToHost("d:\\OLD\\KEEP.txt", hp), 0u);
   EXPECT_EQ(hp.host, tree.host("old/Keep.TXT"));
+}
+
+// A large folder just written, as a build or an import leaves it: its listing is read once and
+// kept, yet names made or removed by this program or by others, in any case, are seen at once.
+TEST_F(Paths, LookupsInAFolderJustWrittenSeeEveryChange) {
+  constexpr int kFiles = 2000;
+  for (int i = 0; i < kFiles; ++i) tree.write("big/Src" + std::to_string(i) + ".Cpp", "");
+  pf::HostPath hp;
+  for (int i = 0; i < kFiles; i += 97) {
+    std::string n = std::to_string(i);
+    ASSERT_EQ(pf::ToHost("D:\\BIG\\sRC" + n + ".cPP", hp), 0u);
+    EXPECT_TRUE(hp.exists) << n;
+    EXPECT_EQ(hp.host, tree.host("big/Src" + n + ".Cpp"));
+    ASSERT_EQ(pf::ToHost("D:\\big\\src" + n + ".h", hp), 0u);
+    EXPECT_FALSE(hp.exists) << n;
+  }
+  struct Step {
+    const char* hostName;  // the host name made by others (the program makes the name it is given)
+    const char* asked;     // the Windows name looked up afterwards
+    bool remove;           // the name found is removed
+    bool byProgram;        // made under the name the layer answers, as the program's own files are
+  } steps[] = {
+      {"big/New.H", "D:\\BIG\\NEW.h", false, false},       {"big/New.H", "D:\\big\\new.H", true, false},
+      {"big/Mine.Obj", "D:\\big\\MINE.OBJ", false, true},  {"big/Mine.Obj", "d:\\Big\\mine.obj", true, true},
+      {"big/Src7.Cpp", "D:\\BIG\\src7.CPP", true, false},  {"big/SRC7.CPP", "D:\\big\\src7.cpp", false, false},
+      {"big/Again.H", "D:\\BIG\\again.h", false, false},   {"big/Again.H", "D:\\BIG\\AGAIN.H", true, true},
+  };
+  // A name added in the same tick as the folder's last change leaves the folder's time as it was.
+  // The folder's time is set ahead so that its listing is surely read within that tick.
+  timespec ahead[2] = {{time(nullptr) + 10, 0}, {time(nullptr) + 10, 5}};
+  ASSERT_EQ(utimensat(AT_FDCWD, tree.host("big").c_str(), ahead, 0), 0);
+  struct stat before;
+  ASSERT_EQ(stat(tree.host("big").c_str(), &before), 0);
+  ASSERT_EQ(pf::ToHost("D:\\BIG\\SAME.TICK", hp), 0u);
+  ASSERT_FALSE(hp.exists);
+  tree.write("big/Same.Tick", "");
+  timespec same[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, tree.host("big").c_str(), same, 0), 0);
+  ASSERT_EQ(pf::ToHost("D:\\BIG\\SAME.TICK", hp), 0u);
+  EXPECT_TRUE(hp.exists) << "a listing read in the folder's last tick is read again";
+  for (int round = 0; round < 3; ++round) {
+    for (const Step& st : steps) {
+      SCOPED_TRACE(std::string(st.asked) + (st.remove ? " removed" : " made") + " round " + std::to_string(round));
+      // Ask once before the change so that the folder's listing is the one kept.
+      ASSERT_EQ(pf::ToHost(st.asked, hp), 0u);
+      ASSERT_EQ(hp.exists, st.remove);
+      std::string made = st.byProgram ? hp.host : tree.host(st.hostName);
+      if (st.remove) {
+        ASSERT_EQ(std::remove(hp.host.c_str()), 0);  // the name the layer found
+      } else {
+        std::FILE* f = std::fopen(made.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+      }
+      ASSERT_EQ(pf::ToHost(st.asked, hp), 0u);
+      EXPECT_EQ(hp.exists, !st.remove);
+      if (!st.remove) EXPECT_EQ(hp.host, made);
+    }
+    // Again on an old folder, whose listing is trusted without reading it again.
+    timespec past[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, tree.host("big").c_str(), past, 0), 0);
+  }
 }
 
 TEST_F(Paths, ReverseMappingPrefersTheLongestDrive) {

@@ -1,6 +1,7 @@
 // CreateFileA and the handle-based file functions: reading, writing, the file pointer, size, type,
 // times and byte-range locks. Reading and writing work on every descriptor object (files, pipe
 // ends, console handles), whichever library created it.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -143,7 +144,14 @@ HANDLE CreateFileOnHost(LPCSTR name, DWORD access, DWORD share, DWORD dispositio
   }
   mode_t mode = ownerOnly ? ((flags & FILE_ATTRIBUTE_READONLY) ? 0400 : 0600)
                           : ((flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666);
+  pf::FolderChange change;
+  if (created) change = pf::BeginFolderChange(hp.host);
   int fd = ::open(hp.host.c_str(), oflags, mode);
+  if (created) {
+    int saved = errno;
+    pf::EndFolderChange(change, fd >= 0 || errno == EEXIST, fd >= 0 ? DT_REG : DT_UNKNOWN);
+    errno = saved;
+  }
   if (fd < 0 && created && errno == EEXIST && disposition != CREATE_NEW) {
     // Someone made it between our look and the open: open what is there.
     oflags &= ~(O_CREAT | O_EXCL);
@@ -184,10 +192,9 @@ HANDLE CreateFileOnHost(LPCSTR name, DWORD access, DWORD share, DWORD dispositio
   obj->isDevice = hp.isDevice;
   if (!hp.isDevice) {
     unsigned want = (wantRead ? kWantRead : 0) | (wantWrite ? kWantWrite : 0) | (wantDelete ? kWantDelete : 0);
-    if (DWORD e = RegisterOpen(*obj, want, share)) {
-      if (created) ::unlink(hp.host.c_str());
-      return FailHandle(e);
-    }
+    // A clash on a file this call created means another opener reached it in between: the file is
+    // theirs now and stays (taking it away would leave them writing to a name no one sees).
+    if (DWORD e = RegisterOpen(*obj, want, share)) return FailHandle(e);
   }
   if (truncate && ftruncate(fd, 0) != 0) return FailHandle(ErrnoToWin(errno));
   obj->deleteOnClose = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;

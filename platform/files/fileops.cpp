@@ -1,4 +1,5 @@
 // Names in the tree: creating and removing folders, deleting, moving and copying files.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,7 +83,11 @@ BOOL WINAPI CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
   if (DWORD e = pf::ToHost(name, hp)) return Fail(e);
   if (hp.exists) return Fail(ERROR_ALREADY_EXISTS);
   if (!hp.parentExists) return Fail(ERROR_PATH_NOT_FOUND);
-  if (::mkdir(hp.host.c_str(), 0777) != 0) return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrnoToWin(errno));
+  pf::FolderChange change = pf::BeginFolderChange(hp.host);
+  int made = ::mkdir(hp.host.c_str(), 0777);
+  int err = errno;
+  pf::EndFolderChange(change, made == 0 || err == EEXIST, made == 0 ? DT_DIR : DT_UNKNOWN);
+  if (made != 0) return Fail(err == EEXIST ? ERROR_ALREADY_EXISTS : ErrnoToWin(err));
   return TRUE;
 }
 
@@ -92,9 +97,11 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR name) {
   struct stat st;
   if (::lstat(hp.host.c_str(), &st) != 0) return Fail(ErrnoToWin(errno));
   if (!S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
-  if (::rmdir(hp.host.c_str()) != 0) {
-    return Fail(errno == ENOTEMPTY || errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrnoToWin(errno));
-  }
+  pf::FolderChange change = pf::BeginFolderChange(hp.host);
+  int removed = ::rmdir(hp.host.c_str());
+  int err = errno;
+  pf::EndFolderChange(change, removed != 0, DT_DIR);
+  if (removed != 0) return Fail(err == ENOTEMPTY || err == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrnoToWin(err));
   return TRUE;
 }
 
@@ -109,7 +116,11 @@ BOOL WINAPI DeleteFileA(LPCSTR name) {
   if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
   if (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) return Fail(ERROR_ACCESS_DENIED);
   if (DWORD e = CheckDeleteAllowed(hp.host)) return Fail(e);
-  if (::unlink(hp.host.c_str()) != 0) return Fail(ErrnoToWin(errno));
+  pf::FolderChange change = pf::BeginFolderChange(hp.host);
+  int removed = ::unlink(hp.host.c_str());
+  int err = errno;
+  pf::EndFolderChange(change, removed != 0, S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN);
+  if (removed != 0) return Fail(ErrnoToWin(err));
   return TRUE;
 }
 
@@ -139,7 +150,24 @@ BOOL WINAPI MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
     if (DWORD e = CheckDeleteAllowed(dst.host)) return Fail(e);
   }
   if (DWORD e = CheckDeleteAllowed(src.host)) return Fail(e);
-  if (::rename(src.host.c_str(), target.c_str()) == 0) return TRUE;
+  {
+    size_t srcSlash = src.host.find_last_of('/'), dstSlash = target.find_last_of('/');
+    const bool oneFolder = src.host.compare(0, srcSlash, target, 0, dstSlash) == 0 && srcSlash == dstSlash;
+    pf::FolderChange gone = pf::BeginFolderChange(src.host);
+    pf::FolderChange made = oneFolder ? pf::FolderChange() : pf::BeginFolderChange(target);
+    int moved = ::rename(src.host.c_str(), target.c_str());
+    int err = errno;
+    unsigned char type = S_ISDIR(sst.st_mode) ? DT_DIR : S_ISREG(sst.st_mode) ? DT_REG : DT_UNKNOWN;
+    if (oneFolder) {
+      pf::EndFolderMove(gone, moved == 0, target.substr(dstSlash + 1), type);
+    } else {
+      pf::EndFolderChange(gone, moved != 0, type);
+      struct stat tst;
+      pf::EndFolderChange(made, moved == 0 || ::lstat(target.c_str(), &tst) == 0, moved == 0 ? type : DT_UNKNOWN);
+    }
+    errno = err;
+    if (moved == 0) return TRUE;
+  }
   if (errno != EXDEV) return Fail(ErrnoToWin(errno));
   if (!(flags & MOVEFILE_COPY_ALLOWED) || S_ISDIR(sst.st_mode)) return Fail(ERROR_NOT_SAME_DEVICE);
   if (!CopyThroughHandles(from, to, !(flags & MOVEFILE_REPLACE_EXISTING))) return FALSE;

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "pfi/paths.h"
@@ -33,6 +35,62 @@ TEST(Folders, CreateAndRemoveWithTheirErrors) {
   EXPECT_FALSE(t.exists("NewDir"));
   EXPECT_FALSE(RemoveDirectoryA(t.win("newdir").c_str()));
   EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+// The folder listings kept for lookups without case follow this program's own changes (files and
+// folders made, removed and renamed) and still see the changes others make between them.
+TEST(Folders, LookupsWithoutCaseFollowOwnAndOthersChanges) {
+  pftest::TempDir t;
+  for (int i = 0; i < 1000; ++i) t.write("big/Src" + std::to_string(i) + ".Cpp", "");
+  auto there = [&](const std::string& name) { return GetFileAttributesA(t.win("BIG\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES; };
+  auto make = [&](const std::string& name) {
+    HANDLE h = CreateFileA(t.win("big\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    EXPECT_TRUE(there("src5.cpp"));
+    EXPECT_FALSE(there("SRC5.H"));
+    ASSERT_TRUE(make("Made.Obj"));
+    EXPECT_TRUE(there("MADE.OBJ"));
+    EXPECT_TRUE(t.exists("big/Made.Obj")) << "made under the name given";
+    EXPECT_FALSE(make("made.obj")) << "the name is there in another case";
+    EXPECT_EQ(Err(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    t.write("big/Theirs.H", "");  // someone else
+    EXPECT_TRUE(there("THEIRS.h"));
+    ASSERT_TRUE(MoveFileA(t.win("big\\MADE.obj").c_str(), t.win("big\\Made.Bak").c_str()));
+    EXPECT_FALSE(there("made.obj"));
+    EXPECT_TRUE(there("MADE.BAK"));
+    ASSERT_TRUE(MoveFileA(t.win("big\\made.bak").c_str(), t.win("Out.Bak").c_str()));  // to another folder
+    EXPECT_FALSE(there("made.bak"));
+    EXPECT_NE(GetFileAttributesA(t.win("OUT.BAK").c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(MoveFileA(t.win("out.bak").c_str(), t.win("big\\Back.Bak").c_str()));
+    EXPECT_TRUE(there("back.bak"));
+    ASSERT_TRUE(DeleteFileA(t.win("big\\BACK.BAK").c_str()));
+    EXPECT_FALSE(there("Back.Bak"));
+    ASSERT_TRUE(CreateDirectoryA(t.win("big\\Sub").c_str(), nullptr));
+    EXPECT_EQ(GetFileAttributesA(t.win("BIG\\SUB").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    ASSERT_TRUE(RemoveDirectoryA(t.win("big\\sub").c_str()));
+    EXPECT_FALSE(there("SUB"));
+    ASSERT_EQ(std::remove(t.host("big/Theirs.H").c_str()), 0);  // someone else
+    EXPECT_FALSE(there("theirs.h"));
+    ASSERT_TRUE(DeleteFileA(t.win("big\\src7.CPP").c_str()));
+    EXPECT_FALSE(there("SRC7.CPP"));
+    // Two host names equal without case: removing the one that stands for both leaves the other.
+    t.write("big/dup.c", "");
+    t.write("big/DUP.C", "");
+    EXPECT_TRUE(there("Dup.C"));
+    ASSERT_TRUE(DeleteFileA(t.win("big\\Dup.c").c_str()));
+    EXPECT_TRUE(there("Dup.C"));
+    ASSERT_TRUE(DeleteFileA(t.win("big\\Dup.c").c_str()));
+    EXPECT_FALSE(there("Dup.C"));
+    t.write("big/Src7.Cpp", "");
+    // Again on an old folder, whose listing is trusted without the wait of a time step.
+    timespec past[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, t.host("big").c_str(), past, 0), 0);
+  }
 }
 
 TEST(DeleteFile, MissingReadOnlyAndOpenFiles) {

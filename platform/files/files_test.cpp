@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "pfi/fdobject.h"
 #include "pftest.h"
@@ -174,6 +176,51 @@ TEST(CreateFile, ShareModesHoldAcrossProcesses) {
   EXPECT_NE(w, INVALID_HANDLE_VALUE);
   CloseHandle(w);
   for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
+}
+
+// Processes that create a file at once, each opening it alone (no sharing) and adding its mark:
+// every mark arrives, whoever made the file and whoever was refused on the way.
+TEST(CreateFile, ExclusiveOpensOfANewFileLoseNoProcessesWrite) {
+  pftest::TempDir t;
+  constexpr int kProcesses = 4, kFiles = 150;
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(start[1]);
+      char c;
+      (void)!read(start[0], &c, 1);
+      for (int f = 0; f < kFiles; ++f) {
+        std::string name = t.win(std::to_string(f) + ".ctl");
+        HANDLE h = INVALID_HANDLE_VALUE;
+        while ((h = Open(name, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS)) == INVALID_HANDLE_VALUE)
+          if (GetLastError() != ERROR_SHARING_VIOLATION) _exit(2);
+        std::string marks = ReadAll(h) + static_cast<char>('a' + p);
+        DWORD put = 0;
+        if (SetFilePointer(h, 0, nullptr, FILE_BEGIN) != 0 ||
+            !WriteFile(h, marks.data(), static_cast<DWORD>(marks.size()), &put, nullptr))
+          _exit(3);
+        CloseHandle(h);
+      }
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  close(start[0]);
+  close(start[1]);  // every child starts at once
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  for (int f = 0; f < kFiles; ++f) {
+    std::string marks = t.read(std::to_string(f) + ".ctl");
+    std::sort(marks.begin(), marks.end());
+    ASSERT_EQ(marks, "abcd") << "file " << f;
+  }
 }
 
 TEST(LockFile, RegionsExcludeOtherHandles) {

@@ -60,6 +60,13 @@ SurfaceRef ScreenSurface() {
   return g_screen;
 }
 
+SIZE ScreenExtent() {
+  std::lock_guard<std::mutex> lock(g_screenMu);
+  int w, h;
+  ScreenSize(w, h);
+  return SIZE{w, h};
+}
+
 void SetScreenSize(int width, int height) {
   std::lock_guard<std::mutex> lock(g_screenMu);
   if (width > 0 && height > 0) {

@@ -391,7 +391,7 @@ typedef TOOLINFOA TTTOOLINFOA;
 typedef TOOLINFOA TTTOOLINFO;
 typedef LPTOOLINFOA LPTOOLINFO;
 // The record without its last field (older programs give this size).
-#define TTTOOLINFOA_V1_SIZE ((UINT)(size_t) & ((TOOLINFOA*)0)->lParam)
+#define TTTOOLINFOA_V1_SIZE ((UINT)__builtin_offsetof(TOOLINFOA, lParam))
 
 #define TTF_IDISHWND 0x0001
 #define TTF_CENTERTIP 0x0002

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "netauth.h"
+#include "netframe.h"
 #include "netinternal.h"
 #include "pf/netbios.h"
 #include "pfi/config.h"
@@ -57,8 +58,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Name = std::array<uint8_t, NCBNAMSZ>;
 
-constexpr uint32_t kHangupFrame = 0xFFFFFFFFu;
-constexpr uint32_t kMaxFrame = 0x10000;  // a session message is at most 65535 bytes (ncb_length)
 constexpr int kHelloSize = 4 + 1 + 16 + 16 + 16;
 
 Name NameOf(const UCHAR* p) {
@@ -272,7 +271,7 @@ class Engine {
 
   void Spawn(std::function<void()> body);
   void AcceptLoop(int lana, int fd);
-  void Incoming(int lana, int fd);
+  void Incoming(int lana, int fd, uint32_t peer);
   std::shared_ptr<Session> MakeSession(int lana, int fd, const Name& local, const Name& remote, UCHAR rto,
                                        UCHAR sto, const uint8_t* nc, const uint8_t* ns, bool caller);
   void ReaderLoop(std::shared_ptr<Session> s);
@@ -304,7 +303,16 @@ class Engine {
   std::map<NCB*, std::shared_ptr<Command>> active_;
   std::list<Worker> workers_;
   bool shutdown_ = false;
+  // Incoming connections whose handshake is not finished, in all and per peer address: a peer
+  // that connects and stays silent holds one of these for a handshake's time at most.
+  size_t handshakes_ = 0;
+  std::map<uint32_t, size_t> handshakesFrom_;
 };
+
+// Caps on unfinished incoming handshakes (connections past them are closed at once), and the time
+// a peer has for its hello and its answer to the challenge.
+constexpr size_t kMaxHandshakes = 32, kMaxHandshakesPerPeer = 8;
+constexpr auto kHandshakeTime = std::chrono::seconds(2);
 
 void Engine::Spawn(std::function<void()> body) {
   auto done = std::make_shared<std::atomic<bool>>(false);
@@ -570,19 +578,16 @@ std::shared_ptr<Session> Engine::MakeSession(int lana, int fd, const Name& local
 void Engine::ReaderLoop(std::shared_ptr<Session> s) {
   auto never = Clock::time_point::max();
   for (;;) {
-    uint8_t head[4];
-    if (ReadExact(s->fd, head, 4, never, nullptr) != 1) break;
-    uint32_t len = GetU32(head);
-    bool hangup = len == kHangupFrame;
-    if (!hangup && len >= kMaxFrame) break;
-    std::vector<uint8_t> data(hangup ? 0 : len);
-    uint8_t mac[32];
+    uint8_t head[kFrameHeadSize];
+    if (ReadExact(s->fd, head, kFrameHeadSize, never, nullptr) != 1) break;
+    const FrameHead frame = ParseFrameHead(head);
+    if (frame.kind == FrameKind::Refused) break;
+    const bool hangup = frame.kind == FrameKind::Hangup;
+    std::vector<uint8_t> data(frame.size);
+    uint8_t mac[kFrameCodeSize];
     if (!data.empty() && ReadExact(s->fd, data.data(), data.size(), never, nullptr) != 1) break;
-    if (ReadExact(s->fd, mac, 32, never, nullptr) != 1) break;
-    uint8_t seq[8];
-    for (int i = 0; i < 8; ++i) seq[i] = static_cast<uint8_t>(s->seqRecv >> (8 * i));
-    Mac want = Hmac(s->keyRecv, {{seq, 8}, {head, 4}, {data.data(), data.size()}});
-    if (!MacEqual(want.data(), mac)) break;
+    if (ReadExact(s->fd, mac, kFrameCodeSize, never, nullptr) != 1) break;
+    if (!FrameCodeMatches(s->keyRecv, s->seqRecv, head, data.data(), data.size(), mac)) break;
     ++s->seqRecv;
     std::lock_guard<std::mutex> g(mu_);
     if (hangup) {
@@ -616,22 +621,43 @@ void Engine::DropSession(std::shared_ptr<Session> s, std::unique_lock<std::mutex
 
 void Engine::AcceptLoop(int lana, int fd) {
   for (;;) {
-    int c = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    sockaddr_in from{};
+    socklen_t fromLen = sizeof from;
+    int c = accept4(fd, reinterpret_cast<sockaddr*>(&from), &fromLen, SOCK_CLOEXEC);
     if (c < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       return;
     }
+    const uint32_t peer = from.sin_addr.s_addr;
     std::lock_guard<std::mutex> g(mu_);
     if (shutdown_) {
       close(c);
       return;
     }
-    Spawn([this, lana, c] { Incoming(lana, c); });
+    if (handshakes_ >= kMaxHandshakes || handshakesFrom_[peer] >= kMaxHandshakesPerPeer) {
+      close(c);
+      continue;
+    }
+    ++handshakes_;
+    ++handshakesFrom_[peer];
+    Spawn([this, lana, c, peer] { Incoming(lana, c, peer); });
   }
 }
 
-void Engine::Incoming(int lana, int fd) {
-  auto limit = Clock::now() + std::chrono::seconds(5);
+void Engine::Incoming(int lana, int fd, uint32_t peer) {
+  auto limit = Clock::now() + kHandshakeTime;
+  bool counted = true;
+  auto handshakeOver = [&] {
+    if (!counted) return;
+    counted = false;
+    std::lock_guard<std::mutex> g(mu_);
+    --handshakes_;
+    if (--handshakesFrom_[peer] == 0) handshakesFrom_.erase(peer);
+  };
+  struct Done {
+    std::function<void()> f;
+    ~Done() { f(); }
+  } done{handshakeOver};
   uint8_t hello[kHelloSize];
   if (ReadExact(fd, hello, sizeof hello, limit, nullptr) != 1 || std::memcmp(hello, "PFNB", 4) != 0 ||
       hello[4] != 1) {
@@ -640,6 +666,26 @@ void Engine::Incoming(int lana, int fd) {
   }
   Name called = NameOf(hello + 5), caller = NameOf(hello + 21);
   const uint8_t* nc = hello + 37;
+  // Every hello gets the same challenge, whether the name called is here or not: only a caller
+  // that proves it holds the key learns that, and no listen is taken before it has.
+  uint8_t challenge[1 + 16 + 32];
+  challenge[0] = 0;
+  uint8_t* ns = challenge + 1;
+  if (!RandomBytes(ns, 16)) {
+    close(fd);
+    return;
+  }
+  Mac mine = Proof("S", nc, ns, called, caller);
+  std::memcpy(challenge + 17, mine.data(), 32);
+  uint8_t theirs[32];
+  if (WriteExact(fd, challenge, sizeof challenge, limit, nullptr) != 1 ||
+      ReadExact(fd, theirs, sizeof theirs, limit, nullptr) != 1 ||
+      !MacEqual(Proof("C", ns, nc, caller, called).data(), theirs)) {
+    close(fd);
+    return;
+  }
+  handshakeOver();
+  limit = Clock::now() + std::chrono::milliseconds(cfg_.listenWaitMs) + kHandshakeTime;
   std::shared_ptr<Listen> li;
   {
     std::unique_lock<std::mutex> lock(mu_);
@@ -661,29 +707,6 @@ void Engine::Incoming(int lana, int fd) {
   if (!li) {
     uint8_t no = 1;
     WriteExact(fd, &no, 1, limit, nullptr);
-    close(fd);
-    return;
-  }
-  auto giveBack = [&] {
-    std::lock_guard<std::mutex> g(mu_);
-    li->taken = false;
-    cv_.notify_all();
-  };
-  uint8_t challenge[1 + 16 + 32];
-  challenge[0] = 0;
-  uint8_t* ns = challenge + 1;
-  if (!RandomBytes(ns, 16)) {
-    giveBack();
-    close(fd);
-    return;
-  }
-  Mac mine = Proof("S", nc, ns, called, caller);
-  std::memcpy(challenge + 17, mine.data(), 32);
-  uint8_t theirs[32];
-  if (WriteExact(fd, challenge, sizeof challenge, limit, nullptr) != 1 ||
-      ReadExact(fd, theirs, sizeof theirs, limit, nullptr) != 1 ||
-      !MacEqual(Proof("C", ns, nc, caller, called).data(), theirs)) {
-    giveBack();
     close(fd);
     return;
   }

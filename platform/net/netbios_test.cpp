@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -414,20 +417,30 @@ TEST_F(NetbiosTest, AStationEndsCleanlyWhileMessagesArrive) {
 // only its own address.
 TEST_F(NetbiosTest, StationsInNetworkNamespaces) {
   if (geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
-  if (system("ip netns list >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ip netns here";
+  if (pftest::Run({"ip", "netns", "list"}).code != 0) GTEST_SKIP() << "no ip netns here";
   std::string tag = std::to_string(getpid() % 100000);
-  std::string a = "pfnbA" + tag, b = "pfnbB" + tag;
-  std::string setup = "ip netns add " + a + " && ip netns add " + b + " && ip link add va" + tag +
-                      " type veth peer name vb" + tag + " && ip link set va" + tag + " netns " + a +
-                      " && ip link set vb" + tag + " netns " + b + " && ip -n " + a + " addr add 10.231.0.1/24 dev va" +
-                      tag + " && ip -n " + b + " addr add 10.231.0.2/24 dev vb" + tag + " && ip -n " + a +
-                      " link set va" + tag + " up && ip -n " + b + " link set vb" + tag + " up && ip -n " + a +
-                      " link set lo up && ip -n " + b + " link set lo up";
+  std::string a = "pfnbA" + tag, b = "pfnbB" + tag, va = "va" + tag, vb = "vb" + tag;
+  const std::vector<std::vector<std::string>> setup = {
+      {"ip", "netns", "add", a},
+      {"ip", "netns", "add", b},
+      {"ip", "link", "add", va, "type", "veth", "peer", "name", vb},
+      {"ip", "link", "set", va, "netns", a},
+      {"ip", "link", "set", vb, "netns", b},
+      {"ip", "-n", a, "addr", "add", "10.231.0.1/24", "dev", va},
+      {"ip", "-n", b, "addr", "add", "10.231.0.2/24", "dev", vb},
+      {"ip", "-n", a, "link", "set", va, "up"},
+      {"ip", "-n", b, "link", "set", vb, "up"},
+      {"ip", "-n", a, "link", "set", "lo", "up"},
+      {"ip", "-n", b, "link", "set", "lo", "up"}};
   struct Cleanup {
     std::string a, b;
-    ~Cleanup() { (void)!system(("ip netns del " + a + " 2>/dev/null; ip netns del " + b + " 2>/dev/null").c_str()); }
+    ~Cleanup() {
+      pftest::Run({"ip", "netns", "del", a});
+      pftest::Run({"ip", "netns", "del", b});
+    }
   } cleanup{a, b};
-  if (system(setup.c_str()) != 0) GTEST_SKIP() << "cannot make network namespaces here";
+  for (const auto& step : setup)
+    if (pftest::Run(step).code != 0) GTEST_SKIP() << "cannot make network namespaces here";
   pftest::TempDir dir;
   dir.mkdir("a");
   dir.mkdir("b");
@@ -446,3 +459,106 @@ TEST_F(NetbiosTest, StationsInNetworkNamespaces) {
 }
 
 }  // namespace
+
+namespace {
+
+// The port a station's name listens on, from the name's file in the names folder.
+int NbNamePort(const std::string& name) {
+  std::string padded = name + std::string(16 - name.size(), ' ');
+  static const char* digits = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : padded) {
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  std::ifstream in(pftest::LayerHome() + "/netnames/" + hex + ".0");
+  std::string ip;
+  int port = 0;
+  in >> ip >> port;
+  return port;
+}
+
+// A connection to the station's port from a loopback address of its own.
+int NbConnectFrom(const char* from, int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  inet_pton(AF_INET, from, &a.sin_addr);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A hello that calls `called`, with a nonce the sender never proves anything for.
+std::vector<uint8_t> NbHello(const std::string& called) {
+  std::vector<uint8_t> h(4 + 1 + 16 + 16 + 16, ' ');
+  std::memcpy(h.data(), "PFNB", 4);
+  h[4] = 1;
+  std::memcpy(h.data() + 5, called.data(), std::min<size_t>(called.size(), 16));
+  std::memcpy(h.data() + 21, "INTRUDER", 8);
+  return h;
+}
+
+}  // namespace
+
+// Peers without the key connect and stay silent, or send hellos and never answer the challenge:
+// they hold no listen and no unbounded number of threads, so a caller with the key gets through at
+// once; and a hello is answered alike whether the name called is here or not.
+TEST_F(NetbiosTest, KeylessPeersHoldNoListenAndLearnNoNames) {
+  ASSERT_EQ(Reset(), NRC_GOODRET);
+  ASSERT_EQ(Add("HOME"), NRC_GOODRET);
+  ASSERT_EQ(Add("BETA"), NRC_GOODRET);
+  const int port = NbNamePort("HOME");
+  ASSERT_GT(port, 0);
+  std::vector<int> held;
+  for (int i = 0; i < 12; ++i) {
+    int fd = NbConnectFrom("127.0.0.2", port);
+    ASSERT_GE(fd, 0);
+    std::vector<uint8_t> h = NbHello("HOME");
+    ASSERT_EQ(write(fd, h.data(), h.size()), static_cast<ssize_t>(h.size()));
+    held.push_back(fd);
+  }
+  for (int i = 0; i < 1000; ++i) {
+    int fd = NbConnectFrom("127.0.0.3", port);
+    if (fd >= 0) held.push_back(fd);
+  }
+  HANDLE ev = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  NCB l;
+  PostListen(l, "HOME", ev);
+  UCHAR lsn = 0;
+  ASSERT_EQ(Call("BETA", "HOME", lsn), NRC_GOODRET);
+  ASSERT_EQ(WaitForSingleObject(ev, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(l.ncb_retcode, NRC_GOODRET);
+  CloseHandle(ev);
+  for (int fd : held) close(fd);
+
+  // The same answer for a name that is here and one that is not: a status byte and a challenge.
+  auto answer = [&](const std::string& called) {
+    int fd = NbConnectFrom("127.0.0.4", port);
+    std::vector<uint8_t> h = NbHello(called);
+    EXPECT_EQ(write(fd, h.data(), h.size()), static_cast<ssize_t>(h.size()));
+    uint8_t buf[64];
+    size_t got = 0;
+    while (got < 49) {
+      ssize_t n = read(fd, buf + got, sizeof buf - got);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    close(fd);
+    return std::make_pair(got, buf[0]);
+  };
+  auto known = answer("HOME"), unknown = answer("NOBODY");
+  EXPECT_EQ(known.first, 49u);
+  EXPECT_EQ(unknown.first, known.first);
+  EXPECT_EQ(unknown.second, known.second);
+}

@@ -16,21 +16,32 @@
 //    process here, and every other host descriptor stays close-on-exec.
 //  - "cmd.exe", "cmd" and "command.com", when no such program is found, start the layer's own
 //    command interpreter `pfcmd` (platform/cmd), which lies beside the layer's libraries.
+//  - A 32-bit Windows console image (PE32, i386) runs under the user-mode emulator through the
+//    layer's PE runner: `qemu-i386 pe-run IMAGE "COMMAND LINE"` (PF_QEMU_I386 and PF_PERUN name
+//    other files). Started without standard handles of its own, it gets a console window of the
+//    layer (pfi/consolehost.h) when the window half is loaded; so does any program started with
+//    CREATE_NEW_CONSOLE. A windowed image is refused with ERROR_NOT_SUPPORTED (the window system
+//    does not run inside the emulated process); any other file that is neither a host program nor
+//    such an image gets ERROR_BAD_EXE_FORMAT.
 //  - Every start is written to the "process" journal (the command line as given).
 //  - CREATE_SUSPENDED: the child is forked and waits on a pipe before it execs the program; the
 //    thread handle's resume (ResumeChildThread) lets it go. The search and the file checks run
 //    before the fork, so a missing or unrunnable program still fails the call; a later exec failure
 //    shows as exit code 127.
+//  - PF_CREATE_TIED_TO_PARENT: the child gets the parent-death signal (SIGKILL), delivered when the
+//    thread that called CreateProcessA ends or the process does.
 //  - One reaper thread per child waits for that child only (waitid on its pid), so children that
 //    other code starts are never reaped here.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -42,6 +53,7 @@
 
 #include "childproc.h"
 #include "pf/cmdline.h"
+#include "pfi/consolehost.h"
 #include "environment_internal.h"
 #include "pfi/config.h"
 #include "pfi/fdobject.h"
@@ -283,18 +295,162 @@ DWORD FindProgramAsNamed(std::string name, bool search, std::string& host) {
   return HostFileFor(full, host);
 }
 
-// Whether the host can start the file: an ELF image or a script with an interpreter line.
-DWORD CheckRunnable(const std::string& host) {
+enum class ImageKind { Host, WindowsConsole };
+
+uint32_t Le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// A Windows image ("MZ"): a PE32 for i386 with the console subsystem runs under the emulator;
+// one with the windows subsystem cannot run yet; anything else is no image the emulator runs.
+DWORD CheckWindowsImage(int fd) {
+  unsigned char dos[64];
+  if (pread(fd, dos, sizeof dos, 0) != static_cast<ssize_t>(sizeof dos)) return ERROR_BAD_EXE_FORMAT;
+  uint32_t at = Le32(dos + 60);
+  unsigned char pe[24 + 70];
+  if (at < 64 || at > (1u << 24) || pread(fd, pe, sizeof pe, at) != static_cast<ssize_t>(sizeof pe))
+    return ERROR_BAD_EXE_FORMAT;
+  if (memcmp(pe, "PE\0\0", 4) != 0) return ERROR_BAD_EXE_FORMAT;
+  const unsigned char* file = pe + 4;
+  const unsigned char* optional = pe + 24;
+  if (Le16(file) != 0x14c || Le16(file + 16) < 70 || Le16(optional) != 0x10b) return ERROR_BAD_EXE_FORMAT;
+  if (Le16(file + 18) & 0x2000) return ERROR_BAD_EXE_FORMAT;  // a DLL
+  switch (Le16(optional + 68)) {
+    case 3: return 0;                   // console
+    case 2: return ERROR_NOT_SUPPORTED;  // windows: no window system inside the emulated process
+    default: return ERROR_BAD_EXE_FORMAT;
+  }
+}
+
+// Whether the host can start the file: an ELF image or a script with an interpreter line, or a
+// Windows console image for the emulator.
+DWORD CheckRunnable(const std::string& host, ImageKind& kind) {
+  kind = ImageKind::Host;
   int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
   char magic[4] = {};
   ssize_t n = read(fd, magic, sizeof magic);
+  if (n >= 2 && magic[0] == 'M' && magic[1] == 'Z') {
+    DWORD e = CheckWindowsImage(fd);
+    close(fd);
+    if (e == 0) kind = ImageKind::WindowsConsole;
+    return e;
+  }
   close(fd);
   bool elf = n == 4 && memcmp(magic, "\x7f" "ELF", 4) == 0;
   bool script = n >= 2 && magic[0] == '#' && magic[1] == '!';
   if (!elf && !script) return ERROR_BAD_EXE_FORMAT;
   if (access(host.c_str(), X_OK) != 0) return ERROR_ACCESS_DENIED;
   return 0;
+}
+
+bool IsExecutableFile(const std::string& host) { return IsRegularFile(host) && access(host.c_str(), X_OK) == 0; }
+
+// The emulator and the PE runner for Windows images: PF_QEMU_I386, else qemu-i386 on the host's
+// PATH; PF_PERUN, else pe-run beside the layer's libraries or the program, else where the build
+// made it. Answers ERROR_FILE_NOT_FOUND when either is missing.
+DWORD FindEmulator(std::string& qemu, std::string& perun) {
+  qemu.clear();
+  perun.clear();
+  const char* q = getenv("PF_QEMU_I386");
+  if (q && *q) {
+    if (IsExecutableFile(q)) qemu = q;
+  } else if (const char* path = getenv("PATH")) {
+    std::string all = path;
+    size_t pos = 0;
+    while (pos <= all.size() && qemu.empty()) {
+      size_t end = all.find(':', pos);
+      if (end == std::string::npos) end = all.size();
+      std::string dir = all.substr(pos, end - pos);
+      if (!dir.empty() && dir[0] == '/' && IsExecutableFile(dir + "/qemu-i386")) qemu = dir + "/qemu-i386";
+      pos = end + 1;
+    }
+  }
+  const char* r = getenv("PF_PERUN");
+  if (r && *r) {
+    if (IsRegularFile(r)) perun = r;
+  } else {
+    std::vector<std::string> folders;
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&FindEmulator), &info) && info.dli_fname) {
+      std::string library = info.dli_fname;
+      if (library.find('/') != std::string::npos) folders.push_back(library.substr(0, library.rfind('/')));
+    }
+    folders.push_back(HostDirOfProgram());
+    for (const std::string& folder : folders)
+      if (perun.empty() && !folder.empty() && IsRegularFile(folder + "/pe-run")) perun = folder + "/pe-run";
+#ifdef PF_PERUN_BUILT
+    if (perun.empty() && IsRegularFile(PF_PERUN_BUILT)) perun = PF_PERUN_BUILT;
+#endif
+  }
+  return qemu.empty() || perun.empty() ? ERROR_FILE_NOT_FOUND : 0;
+}
+
+// The host file names a program needs (DT_NEEDED of its dynamic section), read from the ELF
+// file; empty for a file that is no 64-bit little-endian ELF image or has no dynamic section.
+std::vector<std::string> NeededLibraries(const std::string& host) {
+  std::vector<std::string> needed;
+  std::ifstream in(host, std::ios::binary);
+  if (!in) return needed;
+  auto readAt = [&](uint64_t at, void* out, size_t n) {
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(at));
+    in.read(static_cast<char*>(out), static_cast<std::streamsize>(n));
+    return static_cast<size_t>(in.gcount()) == n;
+  };
+  unsigned char ident[64] = {};
+  if (!readAt(0, ident, sizeof ident) || memcmp(ident, "\x7f" "ELF", 4) != 0 || ident[4] != 2 || ident[5] != 1)
+    return needed;
+  auto u16 = [](const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); };
+  auto u64 = [](const unsigned char* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+    return v;
+  };
+  const uint64_t phoff = u64(ident + 32);
+  const uint16_t phentsize = u16(ident + 54), phnum = u16(ident + 56);
+  if (phentsize < 56 || phnum > 256) return needed;
+  struct Load {
+    uint64_t vaddr, offset, size;
+  };
+  std::vector<Load> loads;
+  uint64_t dynOffset = 0, dynSize = 0;
+  for (uint16_t i = 0; i < phnum; ++i) {
+    unsigned char ph[56];
+    if (!readAt(phoff + static_cast<uint64_t>(i) * phentsize, ph, sizeof ph)) return needed;
+    const uint32_t type = static_cast<uint32_t>(ph[0] | ph[1] << 8 | ph[2] << 16 | static_cast<uint32_t>(ph[3]) << 24);
+    if (type == 1) loads.push_back(Load{u64(ph + 16), u64(ph + 8), u64(ph + 32)});
+    if (type == 2) dynOffset = u64(ph + 8), dynSize = u64(ph + 32);
+  }
+  if (!dynSize || dynSize > (1u << 20)) return needed;
+  std::vector<unsigned char> dyn(static_cast<size_t>(dynSize));
+  if (!readAt(dynOffset, dyn.data(), dyn.size())) return needed;
+  uint64_t strtab = 0;
+  std::vector<uint64_t> names;
+  for (size_t at = 0; at + 16 <= dyn.size(); at += 16) {
+    const uint64_t tag = u64(&dyn[at]), value = u64(&dyn[at + 8]);
+    if (tag == 0) break;
+    if (tag == 1) names.push_back(value);
+    if (tag == 5) strtab = value;
+  }
+  uint64_t strOffset = 0;
+  bool mapped = false;
+  for (const Load& l : loads)
+    if (strtab >= l.vaddr && strtab < l.vaddr + l.size) strOffset = l.offset + (strtab - l.vaddr), mapped = true;
+  if (!mapped) return needed;
+  for (uint64_t n : names) {
+    char name[256] = {};
+    if (!readAt(strOffset + n, name, sizeof name - 1) && in.gcount() <= 0) continue;
+    needed.emplace_back(name, strnlen(name, sizeof name - 1));
+  }
+  return needed;
+}
+
+// The layer's core library (the file the process loaded it from), by its base name.
+std::string CoreLibraryName() {
+  Dl_info info;
+  if (!dladdr(reinterpret_cast<void*>(&FullWindowsPath), &info) || !info.dli_fname) return {};
+  std::string library = info.dli_fname;
+  return library.substr(library.rfind('/') + 1);
 }
 
 DWORD ErrorFromErrno(int e) {
@@ -371,6 +527,8 @@ struct Spawn {
   int std[3] = {-1, -1, -1};
   bool suspended = false;
   bool newGroup = false;
+  bool tied = false;
+  pid_t parent = 0;
 };
 
 // Starts the child; answers its pid, or -1 with the error code in `err`.
@@ -400,6 +558,8 @@ pid_t SpawnChild(const Spawn& sp, int& holdFd, DWORD& err) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     signal(SIGPIPE, SIG_DFL);
     if (sp.newGroup) setpgid(0, 0);
+    // Tied: killed with the starting thread; a parent already gone means nobody will ever say so.
+    if (sp.tied && (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != sp.parent)) _exit(127);
     int high[3];
     for (int i = 0; i < 3; ++i) high[i] = fcntl(sp.std[i], F_DUPFD_CLOEXEC, 10);
     for (int i = 0; i < 3; ++i) {
@@ -481,12 +641,21 @@ BOOL CreateProcessImpl(LPCSTR app, LPSTR cmdline, BOOL inherit, DWORD flags, LPV
 
   Spawn sp;
   DWORD e = app ? FindProgram(app, false, sp.host) : FindProgram(ProgramName(line), true, sp.host);
-  if (e == 0) e = CheckRunnable(sp.host);
+  ImageKind kind = ImageKind::Host;
+  if (e == 0) e = CheckRunnable(sp.host, kind);
+  std::string qemu, perun;
+  if (e == 0 && kind == ImageKind::WindowsConsole) e = FindEmulator(qemu, perun);
   if (e != 0) {
     SetLastError(e);
     return FALSE;
   }
-  for (auto& a : SplitCommandLine(line)) sp.args.push_back(AnsiToUtf8(a));
+  if (kind == ImageKind::WindowsConsole) {
+    // The emulator runs the runner, which loads the image and gives it the command line whole.
+    sp.args = {qemu, perun, sp.host, AnsiToUtf8(line)};
+    sp.host = qemu;
+  } else {
+    for (auto& a : SplitCommandLine(line)) sp.args.push_back(AnsiToUtf8(a));
+  }
 
   if (dir && *dir) {
     HostPath hp;
@@ -524,8 +693,27 @@ BOOL CreateProcessImpl(LPCSTR app, LPSTR cmdline, BOOL inherit, DWORD flags, LPV
   (void)inherit;
   int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
   for (int i = 0; i < 3; ++i) sp.std[i] = keep[i] ? keep[i]->fd() : devnull;
+  // A console program without handles of its own gets a console window: its standard input and
+  // output are pipes to the window.
+  ConsoleHostProc consoleHost = GetConsoleHost();
+  const bool hidden = (si->dwFlags & STARTF_USESHOWWINDOW) && si->wShowWindow == SW_HIDE;
+  const bool wantsConsole = kind == ImageKind::WindowsConsole || (flags & CREATE_NEW_CONSOLE);
+  int consoleIn[2] = {-1, -1}, consoleOut[2] = {-1, -1};
+  if (consoleHost && wantsConsole && !hidden && !(si->dwFlags & STARTF_USESTDHANDLES) &&
+      !(flags & (DETACHED_PROCESS | CREATE_NO_WINDOW))) {
+    if (pipe2(consoleIn, O_CLOEXEC) == 0 && pipe2(consoleOut, O_CLOEXEC) == 0) {
+      sp.std[0] = consoleIn[0];
+      sp.std[1] = sp.std[2] = consoleOut[1];
+    } else {
+      for (int* p : {consoleIn, consoleOut})
+        for (int i = 0; i < 2; ++i)
+          if (p[i] >= 0) close(p[i]), p[i] = -1;
+    }
+  }
   sp.suspended = (flags & CREATE_SUSPENDED) != 0;
   sp.newGroup = (flags & CREATE_NEW_PROCESS_GROUP) != 0;
+  sp.tied = (flags & PF_CREATE_TIED_TO_PARENT) != 0;
+  sp.parent = getpid();
   // CREATE_NEW_CONSOLE, DETACHED_PROCESS, CREATE_NO_WINDOW and the priority classes are accepted:
   // there are no consoles to make and children run at the host's normal priority.
 
@@ -533,7 +721,12 @@ BOOL CreateProcessImpl(LPCSTR app, LPSTR cmdline, BOOL inherit, DWORD flags, LPV
   int holdFd = -1;
   pid = SpawnChild(sp, holdFd, e);
   if (devnull >= 0) close(devnull);
+  // The child has its ends of the console's pipes now.
+  if (consoleIn[0] >= 0) close(consoleIn[0]);
+  if (consoleOut[1] >= 0) close(consoleOut[1]);
   if (pid < 0) {
+    if (consoleIn[1] >= 0) close(consoleIn[1]);
+    if (consoleOut[0] >= 0) close(consoleOut[0]);
     SetLastError(e);
     return FALSE;
   }
@@ -552,10 +745,31 @@ BOOL CreateProcessImpl(LPCSTR app, LPSTR cmdline, BOOL inherit, DWORD flags, LPV
   pi->hThread = AddHandle(std::make_shared<ThreadObject>(proc));
   pi->dwProcessId = static_cast<DWORD>(pid);
   pi->dwThreadId = static_cast<DWORD>(pid);  // the host's main thread id is the process id
+  if (consoleIn[1] >= 0) {
+    ConsoleStart start;
+    // The caption: the start-up data's title, else the program's file name.
+    std::string named = app && *app ? std::string(app) : ProgramName(line);
+    start.title = si->lpTitle && *si->lpTitle ? std::string(si->lpTitle) : named.substr(named.find_last_of("\\/:") + 1);
+    start.input = consoleIn[1];
+    start.output = consoleOut[0];
+    start.process = AddHandle(proc);
+    start.crlfInput = kind == ImageKind::WindowsConsole;
+    start.show = (si->dwFlags & STARTF_USESHOWWINDOW) ? si->wShowWindow : SW_SHOWNORMAL;
+    if (!consoleHost(start)) {
+      close(consoleIn[1]);
+      close(consoleOut[0]);
+      CloseHandle(start.process);
+    }
+  }
   return TRUE;
 }
 
+std::atomic<ConsoleHostProc> g_consoleHost{nullptr};
+
 }  // namespace
+
+void SetConsoleHost(ConsoleHostProc host) { g_consoleHost = host; }
+ConsoleHostProc GetConsoleHost() { return g_consoleHost; }
 
 DWORD ExitCodeFromHost(int siCode, int status) {
   if (siCode == CLD_EXITED) return static_cast<DWORD>(status);
@@ -582,6 +796,21 @@ DWORD ResumeChildThread(HANDLE thread) {
 }  // namespace pf
 
 extern "C" {
+
+int pf_is_layer_program(const char* program) {
+  if (!program) return -1;
+  try {
+    std::string host;
+    if (pf::FindProgram(program, true, host) != 0) return -1;
+    const std::string core = pf::CoreLibraryName();
+    if (core.empty()) return 0;
+    for (const std::string& n : pf::NeededLibraries(host))
+      if (n == core) return 1;
+    return 0;
+  } catch (...) {
+    return -1;
+  }
+}
 
 BOOL WINAPI CreateProcessA(LPCSTR app, LPSTR cmdline, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
                            BOOL inherit, DWORD flags, LPVOID env, LPCSTR dir, LPSTARTUPINFOA si,

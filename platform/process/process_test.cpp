@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <windows.h>
@@ -324,6 +326,32 @@ TEST(Process, TerminateEndsTheChildWithTheGivenCode) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
+// A tied child goes with the thread that started it; an untied one stays.
+TEST(Process, TiedChildEndsWithTheThreadThatStartedIt) {
+  HANDLE inR, inW;
+  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+  ASSERT_TRUE(CreatePipe(&inR, &inW, &sa, 0));
+  PROCESS_INFORMATION tied = {}, free = {};
+  std::thread starter([&] {
+    for (auto [flags, pi] : {std::pair{DWORD(PF_CREATE_TIED_TO_PARENT), &tied}, std::pair{DWORD(0), &free}}) {
+      STARTUPINFOA si = {};
+      si.cb = sizeof si;
+      si.dwFlags = STARTF_USESTDHANDLES;
+      si.hStdInput = inR;
+      std::string line = Quoted(ChildWin()) + " hold";
+      EXPECT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &si, pi));
+    }
+  });
+  starter.join();
+  ASSERT_NE(tied.hProcess, nullptr);
+  ASSERT_NE(free.hProcess, nullptr);
+  EXPECT_EQ(WaitForSingleObject(tied.hProcess, 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(free.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  CloseHandle(inW);  // the untied child reads to the end of its input and exits
+  EXPECT_EQ(WaitForSingleObject(free.hProcess, 20000), WAIT_OBJECT_0);
+  for (HANDLE h : {inR, tied.hThread, tied.hProcess, free.hThread, free.hProcess}) CloseHandle(h);
+}
+
 TEST(Process, SuspendedChildRunsOnlyWhenResumed) {
   HANDLE r, w;
   ASSERT_TRUE(CreatePipe(&r, &w, nullptr, 0));
@@ -451,4 +479,80 @@ TEST(Process, ExitCodesOfChildrenEndedBySignals) {
   for (const Case& c : cases) EXPECT_EQ(pf::ExitCodeFromHost(c.siCode, c.status), c.code) << c.status;
 }
 
+
+// 32-bit Windows console images run under the emulator through the PE runner, with their output
+// on the handles given and their exit code; a windowed image is refused with ERROR_NOT_SUPPORTED,
+// other "MZ" files with ERROR_BAD_EXE_FORMAT, without anything started.
+#ifdef PFPROC_KIT_DIR
+class WindowsImages : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (access((std::string(PFPROC_KIT_DIR) + "/hello.exe").c_str(), R_OK) != 0 || system("command -v qemu-i386 >/dev/null") != 0)
+      GTEST_SKIP() << "the kit or qemu-i386 is missing";
+  }
+  // A copy of the kit's program with the 16-bit word at `offset` of its PE optional header set.
+  std::string PatchedCopy(const char* name, size_t offset, uint16_t value) {
+    std::string bytes;
+    {
+      FILE* f = fopen((std::string(PFPROC_KIT_DIR) + "/hello.exe").c_str(), "rb");
+      char buf[65536];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+      fclose(f);
+    }
+    uint32_t at = static_cast<unsigned char>(bytes[60]) | (static_cast<unsigned char>(bytes[61]) << 8);
+    size_t where = at + 24 + offset;
+    bytes[where] = static_cast<char>(value & 0xFF);
+    bytes[where + 1] = static_cast<char>(value >> 8);
+    dir_.write(name, bytes);
+    return dir_.win(name);
+  }
+  pftest::TempDir dir_;
+};
+
+TEST_F(WindowsImages, ConsoleImageRunsUnderTheEmulator) {
+  const std::string exe = pf::ToWindows(std::string(PFPROC_KIT_DIR) + "/hello.exe");
+  Result r = RunChild(nullptr, Quoted(exe));
+  ASSERT_TRUE(r.started) << r.error;
+  EXPECT_EQ(r.out, "hello\n");
+  EXPECT_EQ(r.exitCode, 7u);
+  // Named with its application name and a command line of its own.
+  r = RunChild(exe.c_str(), "hello.exe");
+  ASSERT_TRUE(r.started) << r.error;
+  EXPECT_EQ(r.out, "hello\n");
+  EXPECT_EQ(r.exitCode, 7u);
+}
+
+TEST_F(WindowsImages, ImagesTheEmulatorCannotRunAreRefused) {
+  const size_t kSubsystem = 68;
+  struct Case {
+    std::string path;
+    DWORD error;
+  } cases[] = {
+      {PatchedCopy("windowed.exe", kSubsystem, 2), ERROR_NOT_SUPPORTED},   // a program with windows
+      {PatchedCopy("native.exe", kSubsystem, 1), ERROR_BAD_EXE_FORMAT},    // no subsystem the emulator runs
+      {PatchedCopy("pe32plus.exe", 0, 0x20b), ERROR_BAD_EXE_FORMAT},       // a 64-bit image
+  };
+  dir_.write("short.exe", "MZ");
+  for (const Case& c : cases) {
+    Result r = RunChild(c.path.c_str(), Quoted(c.path));
+    EXPECT_FALSE(r.started) << c.path;
+    EXPECT_EQ(r.error, c.error) << c.path;
+  }
+  Result r = RunChild(dir_.win("short.exe").c_str(), "short.exe");
+  EXPECT_FALSE(r.started);
+  EXPECT_EQ(r.error, static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
+  EXPECT_EQ(WinExec(Quoted(cases[0].path).c_str(), SW_SHOW), 0u);  // "out of resources": no better answer
+}
+#endif
+
 }  // namespace
+
+// Whether a program is built on the layer (it takes Windows paths) or is the host's (it takes
+// host paths): by the libraries it needs; -1 for a program that is nowhere.
+TEST(Process, ProgramsOfTheLayerAreToldFromTheHostsOwn) {
+  EXPECT_EQ(pf_is_layer_program(pf::ToWindows(ChildHost()).c_str()), 1);
+  EXPECT_EQ(pf_is_layer_program("C:\\bin\\sh"), 0);
+  EXPECT_EQ(pf_is_layer_program("C:\\no\\such\\program.exe"), -1);
+  EXPECT_EQ(pf_is_layer_program(nullptr), -1);
+}

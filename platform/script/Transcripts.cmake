@@ -24,7 +24,7 @@ function(pf_add_transcript_test)
   endif()
   string(REPLACE ";" "\\;" args "${A_ARGS}")
   add_test(NAME ${A_NAME}
-           COMMAND ${CMAKE_COMMAND} -DPFRUN=$<TARGET_FILE:pfrun> -DPROGRAM=$<TARGET_FILE:${A_PROGRAM}>
+           COMMAND ${PF_IN_TREE} ${CMAKE_COMMAND} -DPFRUN=$<TARGET_FILE:pfrun> -DPROGRAM=$<TARGET_FILE:${A_PROGRAM}>
                    -DSCRIPT=${script} -DGOLDEN=${golden} -DEXIT=${A_EXIT} -DVIRTUAL=${virtual}
                    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/transcripts/${A_NAME} "-DARGS=${args}"
                    -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RunTranscript.cmake)

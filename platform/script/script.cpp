@@ -278,9 +278,17 @@ bool ParseLine(int lineNo, const std::string& text, Step& s, std::string& error)
   } else if (Lower(verb, "drag")) {
     s.kind = StepKind::Drag;
     ok = p.IsWord(p.i, "at") && (++p.i, p.SignedNumber(s.x, "X") && p.SignedNumber(s.y, "Y")) &&
-         (p.IsWord(p.i, "to") || p.Fail("expected to")) && (++p.i, p.SignedNumber(s.x2, "X") && p.SignedNumber(s.y2, "Y")) &&
-         p.Done();
-    if (!ok && p.error.empty()) p.error = "expected at X Y to X Y";
+         (p.IsWord(p.i, "to") || p.Fail("expected to")) && (++p.i, p.SignedNumber(s.x2, "X") && p.SignedNumber(s.y2, "Y"));
+    // `with KEY`: a modifier (Ctrl, Shift, Alt) held down for the whole drag.
+    if (ok && p.IsWord(p.i, "with")) {
+      ++p.i;
+      Key k;
+      ok = !p.End() && ParseKey(p.t[p.i].text, k, p.error);
+      if (ok && k.vk != VK_CONTROL && k.vk != VK_SHIFT && k.vk != VK_MENU) ok = p.Fail("only Ctrl, Shift or Alt can be held");
+      if (ok) s.keys.push_back(k), ++p.i;
+    }
+    ok = ok && p.Done();
+    if (!ok && p.error.empty()) p.error = "expected at X Y to X Y [with Ctrl|Shift|Alt]";
   } else if (Lower(verb, "menu")) {
     s.kind = StepKind::Menu;
     for (; !p.End(); ++p.i) {
@@ -340,12 +348,19 @@ bool ParseLine(int lineNo, const std::string& text, Step& s, std::string& error)
       p.t[p.i].text.resize(p.t[p.i].text.size() - 2);
     ok = p.Number(s.number, "the milliseconds") && p.Done();
   } else if (Lower(verb, "wait")) {
-    if (!p.IsWord(1, "window")) return error = "expected wait window PATH", false;
-    s.kind = StepKind::WaitWindow;
+    if (!p.IsWord(1, "window") && !p.IsWord(1, "text"))
+      return error = "expected wait window PATH or wait text PATH \"text\"", false;
+    const bool text = p.IsWord(1, "text");
+    s.kind = text ? StepKind::WaitText : StepKind::WaitWindow;
     p.i = 2;
     size_t end = p.Until("within");
     s.hasPath = true;
-    ok = p.Path(end, s.path);
+    if (text) {
+      if (end < 4 || p.t[end - 1].kind != TokKind::String) return error = "expected wait text PATH \"text\"", false;
+      ok = p.Path(end - 1, s.path) && p.Text(s.str, "the text");
+    } else {
+      ok = p.Path(end, s.path);
+    }
     s.number = -1;
     if (ok && p.IsWord(p.i, "within")) {
       ++p.i;

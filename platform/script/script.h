@@ -37,6 +37,7 @@ enum class StepKind {
   SetText,      // set text PATH "text"
   Advance,      // advance MS
   WaitWindow,   // wait window PATH [MS]
+  WaitText,     // wait text PATH "text" [MS]
   SnapScreen,   // snapshot screen FILE
   SnapWindow,   // snapshot window PATH FILE
   Tree,         // tree [PATH]

@@ -118,6 +118,32 @@ TEST(ScriptParse, AnswersWaitsSnapshotsAndExpectations) {
   EXPECT_EQ(s[13].kind, StepKind::Quit);
 }
 
+TEST(ScriptParse, DragsWithAHeldModifier) {
+  auto s = Parse("drag at 10 20 to -30 40\ndrag at 1 2 to 3 4 with Ctrl\n");
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].kind, StepKind::Drag);
+  EXPECT_EQ(s[0].x2, -30);
+  EXPECT_TRUE(s[0].keys.empty());
+  ASSERT_EQ(s[1].keys.size(), 1u);
+  EXPECT_EQ(s[1].keys[0].vk, unsigned(VK_CONTROL));
+  EXPECT_EQ(s[1].y2, 4);
+}
+
+// A wait for a window's text: the path before the text, an optional limit after it.
+TEST(ScriptParse, WaitTextTakesThePathTheTextAndALimit) {
+  auto s = Parse(
+      "wait text <Peerline Dbgr Class> \"Vantorix C++ -  <debugging> [break]\"\n"
+      "wait text Main/12 \"done\" within 4000\n");
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].kind, StepKind::WaitText);
+  EXPECT_EQ(s[0].path.parts[0].cls, "Peerline Dbgr Class");
+  EXPECT_EQ(s[0].str, "Vantorix C++ -  <debugging> [break]");
+  EXPECT_EQ(s[0].number, -1);
+  EXPECT_EQ(s[1].path.parts[1].id, 12);
+  EXPECT_EQ(s[1].str, "done");
+  EXPECT_EQ(s[1].number, 4000);
+}
+
 TEST(ScriptParse, BadLinesSayWhere) {
   const struct {
     const char* text;
@@ -133,9 +159,14 @@ TEST(ScriptParse, BadLinesSayWhere) {
       {"answer sometimes OK\n", "line 1: expected answer box or answer dialog"},
       {"advance soon\n", "line 1: expected the milliseconds"},
       {"timeout 0\n", "line 1: a timeout of 0 ms"},
+      {"wait text Main\n", "line 1: expected wait text PATH \"text\""},
+      {"wait long\n", "line 1: expected wait window PATH or wait text PATH \"text\""},
       {"jump high\n", "line 1: unknown step \"jump\""},
       {"quit now\n", "line 1: unexpected \"now\""},
       {"click <Frame \n", "line 1: a class name in <> is not closed"},
+      {"drag at 1 2 to 3 4 with A\n", "line 1: only Ctrl, Shift or Alt can be held"},
+      {"drag at 1 2 to 3 4 with\n", "line 1: expected at X Y to X Y [with Ctrl|Shift|Alt]"},
+      {"drag at 1 2 to 3 4 Ctrl\n", "line 1: unexpected \"Ctrl\""},
   };
   for (const auto& c : kCases) EXPECT_EQ(ErrorOf(c.text), c.error) << c.text;
 }

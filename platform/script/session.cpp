@@ -457,7 +457,9 @@ void RunStep(const Step& s) {
       break;
     }
     case StepKind::Drag:
+      for (const Key& k : s.keys) pf::uidriver::KeyDown(static_cast<BYTE>(k.vk));
       pf::uidriver::Drag(POINT{s.x, s.y}, POINT{s.x2, s.y2});
+      for (const Key& k : s.keys) pf::uidriver::KeyUp(static_cast<BYTE>(k.vk));
       break;
     case StepKind::Menu: {
       if (!pf::user::OpenMenus().empty()) {
@@ -508,7 +510,8 @@ void RunStep(const Step& s) {
       if (!pf::clock::Advance(static_cast<ULONGLONG>(s.number)))
         FailRun("advance needs the test clock (start the program with PF_CLOCK=virtual)");
       break;
-    case StepKind::WaitWindow: {
+    case StepKind::WaitWindow:
+    case StepKind::WaitText: {
       r.waiting = true;
       DWORD limit = s.number >= 0 ? static_cast<DWORD>(s.number) : r.timeout.load();
       r.waitUntil = MonotonicMs() + limit;
@@ -622,10 +625,12 @@ DWORD Idle(DWORD millis) {
     if (r.waiting) {
       const Step& w = r.steps[r.next - 1];
       std::string why;
-      if (Resolve(w.path, why)) {
+      HWND found = Resolve(w.path, why);
+      if (found && (w.kind == StepKind::WaitWindow || LiveText(found) == w.str)) {
         r.waiting = false;
       } else if (MonotonicMs() >= r.waitUntil) {
-        FailRun("no window " + w.path.written + " appeared");
+        if (w.kind == StepKind::WaitWindow) FailRun("no window " + w.path.written + " appeared");
+        FailRun("the text " + Quote(w.str) + " did not appear in " + w.path.written + (found ? ", which shows " + Quote(LiveText(found)) : ": " + why));
       } else {
         return std::min(millis, kPollMillis);
       }

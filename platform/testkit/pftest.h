@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace pftest {
 
@@ -31,8 +33,14 @@ class TempDir {
   std::string host_;
 };
 
-// Host folder of this test program's private layer home ($PF_HOME).
+// Host folder of this test program's private tree: the drive C:, the current directory, and the
+// folders below (see testmain.cpp).
+const std::string& Tree();
+// Host folder of this test program's private layer home ($PF_HOME, inside the tree).
 const std::string& LayerHome();
+// The drive table every test program starts with (PF_DRIVES): C: is the private tree, Z: the host's
+// whole tree for reading. A test that maps drives of its own builds on this, and puts it back.
+std::string TestDrives();
 
 // Path of the running test program's folder (where built modules and helper programs are).
 std::string ProgramDir();
@@ -41,5 +49,46 @@ std::string ProgramDir();
 // the first difference, showing both lines and the whole transcript. With PF_UPDATE_GOLDEN=1 in the
 // environment the transcript is kept as the new golden instead.
 void ExpectGolden(const std::string& got, const std::string& goldenPath);
+
+// Waits for an event another thread or process brings about: checks `done` every few
+// milliseconds (running `between` before each check, such as a message loop's dispatch) until it
+// holds or `seconds` of real time passed; answers whether it came. The bound only keeps a broken
+// program from hanging the test, so it is generous: a loaded machine may take long.
+bool WaitUntil(const std::function<bool()>& done, int seconds = 120, const std::function<void()>& between = {});
+
+// Starting host programs. A program is started with an argument vector, never through a shell:
+// no argument is split, quoted or expanded against the file system.
+struct RunOptions {
+  std::string in;                 // host file read as the standard input (empty: /dev/null)
+  std::string out;                // host file the standard output goes to (empty: kept in RunResult::out)
+  enum Err { kDiscard, kWithOut, kKeep, kFile } err = kDiscard;  // standard error: dropped, with the
+                                  // output, the test's own, or into errFile
+  std::string errFile;
+  std::string cwd;                // host folder to start in (empty: the test's current folder)
+  std::vector<std::string> env;   // "NAME=value" set (or "NAME" removed) over the test's environment
+  int timeoutSeconds = 600;       // killed after this long (a failure, not a hang)
+};
+struct RunResult {
+  int code = -1;    // exit status; -1 when it was killed by a signal or could not start
+  int signal = 0;   // the signal that ended it
+  std::string out;  // the standard output (when not sent to a file)
+  bool ok() const { return code == 0; }
+};
+RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = {});
+// An argument vector written as one line: words split at blanks, a quoted part ('...' or "...")
+// kept as it is. Nothing is expanded: no variables, no wildcards.
+std::vector<std::string> Words(const std::string& line);
+// Whether a program of that name is on the PATH (or the path names an executable file).
+bool HaveTool(const std::string& name);
+// Removes a host file or folder with everything in it (no error when it is not there).
+void RemoveTree(const std::string& hostPath);
+
+// For a case that ends what the program's other cases share (the one started main window, a loaded
+// module, a process-wide hook): runs the running case again, alone, in a fresh process of this
+// test program, checks that it passed (its output is shown when it did not) and answers true; in
+// that fresh process it answers false and the case goes on itself. So the case may come in any
+// place of a shuffled order. Call it first in the case's body:
+//   if (pftest::RanInAFreshProcess()) return;
+bool RanInAFreshProcess();
 
 }  // namespace pftest

@@ -211,11 +211,11 @@ TEST(Named, SharedWithAnotherProcess) {
   HANDLE m = CreateMutexA(nullptr, FALSE, "pf-xp-mutex");
   ASSERT_TRUE(s && e && m);
 
-  std::string home = "PF_TEST_HOME=" + pftest::LayerHome();
+  std::string home = "PF_TEST_TREE=" + pftest::Tree();
   std::string exe = "/proc/self/exe";
   std::vector<std::string> envs;
   for (char** p = environ; *p; ++p)
-    if (strncmp(*p, "PF_TEST_HOME=", 13) != 0) envs.push_back(*p);
+    if (strncmp(*p, "PF_TEST_TREE=", 13) != 0) envs.push_back(*p);
   envs.push_back(home);
   envs.push_back("PF_THREAD_CHILD=1");
   std::vector<char*> envp;

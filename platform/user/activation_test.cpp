@@ -173,9 +173,10 @@ TEST_F(Activation, HidingDestroyingAndMinimisingPassActivationOn) {
   EXPECT_EQ(GetActiveWindow(), a);
   log.Take();
 
-  // Minimising the last window leaves nothing active and tells the thread it lost activation.
+  // Minimising the last window leaves nothing active and tells the thread it lost activation
+  // (its windows in z-order: the owned one lies above its owner).
   ShowWindow(a, SW_MINIMIZE);
-  EXPECT_EQ(log.Take(), (Lines{"A:NCACTIVATE 0", "A:ACTIVATE 0", "A:ACTIVATEAPP 0", "O:ACTIVATEAPP 0", "A:KILLFOCUS"}));
+  EXPECT_EQ(log.Take(), (Lines{"A:NCACTIVATE 0", "A:ACTIVATE 0", "O:ACTIVATEAPP 0", "A:ACTIVATEAPP 0", "A:KILLFOCUS"}));
   EXPECT_EQ(GetActiveWindow(), nullptr);
   EXPECT_EQ(GetFocus(), nullptr);
   // A minimised window activated by SW_SHOWMINIMIZED is active without the focus.
@@ -221,3 +222,61 @@ TEST_F(Activation, OtherThreadsSeeNoActiveWindowOrFocusOfTheirOwn) {
 }
 
 }  // namespace
+
+// Owned windows stay above their owner in every change of the z-order, and a modal dialog owned
+// by the main window that is activated lies above the main window's other owned windows (its
+// toolboxes), before and after the main window is activated again.
+TEST(OwnedWindows, StayAboveTheirOwnerAndTheActivatedDialogAboveTheToolboxes) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "OwnTest";
+  ASSERT_NE(0, RegisterClassA(&wc));
+  std::map<HWND, std::string> names;
+  auto make = [&](const char* name, DWORD style, HWND owner, DWORD ex = 0) {
+    HWND h = CreateWindowExA(ex, "OwnTest", name, style, 10, 10, 100, 80, owner, nullptr, nullptr, nullptr);
+    names[h] = name;
+    return h;
+  };
+  // The order of our windows from the top.
+  auto order = [&] {
+    std::string out;
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+      if (names.count(h)) out += names[h] + " ";
+    return out;
+  };
+  HWND main = make("M", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr);
+  HWND t1 = make("T1", WS_POPUP | WS_CAPTION, main, WS_EX_TOOLWINDOW);
+  HWND t2 = make("T2", WS_POPUP | WS_CAPTION, main, WS_EX_TOOLWINDOW);
+  ShowWindow(t1, SW_SHOWNA);
+  ShowWindow(t2, SW_SHOWNA);
+  HWND other = make("U", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr);
+  EXPECT_EQ(GetActiveWindow(), other);
+  EXPECT_EQ(order(), "U T2 T1 M ");
+  // The main window to the top: its toolboxes come along, above it, in their order.
+  SetActiveWindow(main);
+  EXPECT_EQ(order(), "T2 T1 M U ");
+  // A toolbox sent to the bottom stays just above its owner.
+  SetWindowPos(t2, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(order(), "T1 T2 M U ");
+  // An owned window's own owned window lies above both.
+  HWND palette = make("P", WS_POPUP | WS_CAPTION, t2, WS_EX_TOOLWINDOW);
+  ShowWindow(palette, SW_SHOWNA);
+  SetWindowPos(t2, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(order(), "P T2 T1 M U ");
+  // A modal dialog of the main window: activated, it lies above the toolboxes, and stays there
+  // when the main window is activated.
+  HWND dialog = make("D", WS_POPUP | WS_CAPTION | WS_VISIBLE, main);
+  EXPECT_EQ(GetActiveWindow(), dialog);
+  EXPECT_EQ(order(), "D P T2 T1 M U ");
+  EnableWindow(main, FALSE);
+  SetActiveWindow(other);
+  EXPECT_EQ(order(), "U D P T2 T1 M ");
+  SetActiveWindow(dialog);
+  EXPECT_EQ(order(), "D P T2 T1 M U ");
+  EnableWindow(main, TRUE);
+  SetActiveWindow(main);
+  EXPECT_EQ(order(), "D P T2 T1 M U ");
+  EXPECT_EQ(GetActiveWindow(), main);
+  for (HWND h : {palette, dialog, t2, t1, main, other}) DestroyWindow(h);
+  UnregisterClassA("OwnTest", nullptr);
+}

@@ -62,8 +62,8 @@ struct State {
   HWND capture = nullptr;
   BYTE async[256] = {};
   bool pressedSince[256] = {};
-  POINT cursor{kScreenWidth / 2, kScreenHeight / 2};
-  RECT clip{0, 0, kScreenWidth, kScreenHeight};
+  POINT cursor{ScreenWidth() / 2, ScreenHeight() / 2};
+  RECT clip{0, 0, ScreenWidth(), ScreenHeight()};
   HCURSOR cursorHandle = nullptr;
   int showCount = 0;
   UINT doubleClickTime = 500;
@@ -418,6 +418,7 @@ void QueueInput(DWORD tid, InputEvent ev) {
       ev.serial = ++S().serial;
     }
     UINT m = ev.msg.message;
+    q->changedBits |= Queue::InputBits(m);
     if ((m == WM_MOUSEMOVE || m == WM_NCMOUSEMOVE) && !q->input.empty()) {
       InputEvent& last = q->input.back();
       if ((last.msg.message == WM_MOUSEMOVE || last.msg.message == WM_NCMOUSEMOVE) && last.device == ev.device &&
@@ -545,6 +546,7 @@ bool SendInputOn(const QueueRef& from, const InputEvent& ev, DWORD tid) {
     if (to && !to->dead) {
       auto at = std::find_if(to->input.begin(), to->input.end(), [&](const InputEvent& e) { return e.serial > ev.serial; });
       to->input.insert(at, ev);
+      to->changedBits |= Queue::InputBits(ev.msg.message);
     }
   }
   pf::WaitStateChanged();
@@ -588,17 +590,10 @@ bool ActivateWindow(HWND hwnd, int how) {
       if (oldFocus && ThreadOf(oldFocus) == oldTid) MoveFocus(nullptr);
     }
   }
-  // The window comes to the top of its band.
+  // The window comes to the top of its band (the windows it owns stay above it).
   {
     std::vector<HWND> order = TopLevelWindows();
-    bool top = false;
-    for (HWND t : order) {
-      WindowRef o = FindWindowRef(t);
-      if (!o) continue;
-      if ((o->exStyle & WS_EX_TOPMOST) && !(w->exStyle & WS_EX_TOPMOST)) continue;
-      top = t == hwnd;
-      break;
-    }
+    bool top = TopOfBandIgnoringOwned(hwnd, order, (w->exStyle & WS_EX_TOPMOST) != 0);
     if (!top) SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
   if (oldTid != newTid)
@@ -1301,7 +1296,7 @@ BOOL WINAPI SetCursorPos(int x, int y) {
 }
 
 BOOL WINAPI ClipCursor(const RECT* r) {
-  RECT c{0, 0, kScreenWidth, kScreenHeight};
+  RECT c{0, 0, ScreenWidth(), ScreenHeight()};
   if (r) {
     c.left = std::max(c.left, r->left);
     c.top = std::max(c.top, r->top);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pftest.h"
+
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -607,13 +609,10 @@ TEST_F(Input, QueuedMouseGoesOnToTheThreadOfTheWindowUnderIt) {
   g_seen.clear();
   Pump();
   EXPECT_EQ(Ids(above, {WM_LBUTTONDOWN, WM_LBUTTONUP}), std::vector<UINT>{});
-  for (int i = 0; i < 5000; ++i) {
-    {
-      std::lock_guard<std::mutex> g(g_otherLock);
-      if (!g_otherSeen.empty() && g_otherSeen.back().first == WM_LBUTTONUP) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  pftest::WaitUntil([] {
+    std::lock_guard<std::mutex> g(g_otherLock);
+    return !g_otherSeen.empty() && g_otherSeen.back().first == WM_LBUTTONUP;
+  });
   PostThreadMessageA(otherTid, WM_QUIT, 0, 0);
   other.join();
   std::lock_guard<std::mutex> g(g_otherLock);

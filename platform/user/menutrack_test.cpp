@@ -459,3 +459,46 @@ TEST_F(MenuTrack, WindowAndMenusDestroyedWhileTracking) {
 }  // namespace
 
 }  // namespace menutrack_test
+
+namespace menutrack_test {
+
+// A popup menu opened by a press of the right button (the button still down, as a context menu
+// opens) ends on Escape, on Alt and on a command chosen by keys, as on a press off the menus; the
+// loop never waits for the mouse.
+TEST_F(MenuTrack, APopupMenuEndsOnEscapeAltAndAChosenCommand) {
+  struct Case {
+    const char* what;
+    std::function<void()> keys;
+    UINT chosen;
+  } cases[] = {
+      {"Escape", [] { ui::Key(VK_ESCAPE); }, 0},
+      {"Alt", [] { ui::Key(VK_MENU); }, 0},
+      {"F10", [] { ui::Key(VK_F10); }, 0},
+      {"Down Return", [] { ui::Key(VK_DOWN); ui::Key(VK_RETURN); }, 101},
+      {"a press off the menus", [] { ui::Click(POINT{5, 5}); }, 0},
+  };
+  for (const Case& c : cases) {
+    UINT got = 0xFFFF;
+    bool ended = false;
+    g_react = [&](HWND h, UINT m, WPARAM, LPARAM lp) {
+      if (m != WM_RBUTTONDOWN) return;
+      POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      ClientToScreen(h, &at);
+      ui::PopupMenuAnswer([&](const std::vector<pf::user::OpenMenu>&) {
+        c.keys();
+        return true;
+      });
+      got = static_cast<UINT>(TrackPopupMenu(file, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, h, nullptr));
+      ended = true;
+    };
+    ui::MouseDown(ui::ClientPoint(w, 40, 40), ui::kRight);
+    ui::Pump();
+    ui::MouseUp(ui::ClientPoint(w, 40, 40), ui::kRight);
+    ui::Pump();
+    g_react = nullptr;
+    EXPECT_TRUE(ended) << c.what;
+    EXPECT_EQ(got, c.chosen) << c.what;
+  }
+}
+
+}  // namespace menutrack_test

@@ -17,7 +17,7 @@ namespace pf::user {
 namespace {
 
 std::mutex g_metricsMu;
-RECT g_work{0, 0, kScreenWidth, kScreenHeight};
+RECT g_work{};  // the whole screen until set
 
 int CaptionOf(DWORD exStyle) {
   RECT r = NonClientInsets(WS_CAPTION, exStyle, false);
@@ -46,7 +46,7 @@ LOGFONTA SystemFont(LONG weight) {
 
 // A work area within the screen and not empty.
 bool ValidWorkArea(const RECT& r) {
-  return r.left >= 0 && r.top >= 0 && r.right <= kScreenWidth && r.bottom <= kScreenHeight && r.left < r.right &&
+  return r.left >= 0 && r.top >= 0 && r.right <= ScreenWidth() && r.bottom <= ScreenHeight() && r.left < r.right &&
          r.top < r.bottom;
 }
 
@@ -54,8 +54,12 @@ bool ValidWorkArea(const RECT& r) {
 
 RECT WorkArea() {
   std::lock_guard<std::mutex> g(g_metricsMu);
+  if (IsRectEmpty(&g_work)) return RECT{0, 0, ScreenWidth(), ScreenHeight()};
   return g_work;
 }
+
+int ScreenWidth() { return static_cast<int>(pf::gdi::ScreenExtent().cx); }
+int ScreenHeight() { return static_cast<int>(pf::gdi::ScreenExtent().cy); }
 
 }  // namespace pf::user
 
@@ -64,8 +68,8 @@ using namespace pf::user;
 int WINAPI GetSystemMetrics(int index) {
   const RECT work = WorkArea();
   switch (index) {
-    case SM_CXSCREEN: return kScreenWidth;
-    case SM_CYSCREEN: return kScreenHeight;
+    case SM_CXSCREEN: return ScreenWidth();
+    case SM_CYSCREEN: return ScreenHeight();
     case SM_CXVSCROLL:
     case SM_CYVTHUMB:
     case SM_CYVSCROLL: return VScroll();
@@ -113,10 +117,10 @@ int WINAPI GetSystemMetrics(int index) {
     case SM_CYSMICON: return 16;
     case SM_CYSMCAPTION: return SmallCaption();
     case SM_ARRANGE: return 8;  // from the bottom-left corner, rightwards
-    case SM_CXMAXTRACK: return kScreenWidth + 12;
-    case SM_CYMAXTRACK: return kScreenHeight + 12;
-    case SM_CXMAXIMIZED: return kScreenWidth + 8;
-    case SM_CYMAXIMIZED: return kScreenHeight + 8;
+    case SM_CXMAXTRACK: return ScreenWidth() + 12;
+    case SM_CYMAXTRACK: return ScreenHeight() + 12;
+    case SM_CXMAXIMIZED: return ScreenWidth() + 8;
+    case SM_CYMAXIMIZED: return ScreenHeight() + 8;
     case SM_NETWORK: return 3;
     case SM_CXDRAG:
     case SM_CYDRAG: return 2;

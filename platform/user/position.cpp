@@ -12,6 +12,12 @@
 //    hiding or minimising the active window activates another one after it. HCBT_MINMAX may refuse
 //    a minimise, maximise or restore. A minimised top-level window is parked at (-32000, -32000)
 //    as with no task bar.
+//  - Owned windows stay above their owner: after any change of the top-level z-order, a window
+//    below a window that owns it (directly or through other owned windows) moves up to just above
+//    it, the moved ones in the order they had. So a window brought to the top brings the windows
+//    it owns along above it, an owned window brought to the top brings its owner and the owner's
+//    other owned windows along just below it, and the last one activated of several owned by one
+//    window (a modal dialog over the main window's toolboxes) lies above the others.
 //  - Update regions and what marks a window for painting: paint.cpp.
 #include <algorithm>
 
@@ -25,6 +31,70 @@ using namespace pf::user;
 
 namespace pf::user {
 thread_local std::vector<PositionChange>* t_positionBatch = nullptr;
+
+namespace {
+HWND OwnerOf(HWND h) {
+  WindowRef o = FindWindowRef(h);
+  return o ? o->owner : nullptr;
+}
+
+bool OwnedBy(HWND h, HWND owner) {
+  int depth = 0;
+  for (HWND o = OwnerOf(h); o && depth < 64; o = OwnerOf(o), ++depth)
+    if (o == owner) return true;
+  return false;
+}
+}  // namespace
+
+void KeepOwnedAbove(std::vector<HWND>& order) {
+  // Each pass over a position lifts the windows below it that it owns; a lifted window is looked
+  // at again in its new place (it may own windows that now lie below it).
+  std::size_t steps = order.size() * order.size() + 16;
+  for (std::size_t i = 0; i < order.size() && steps > 0; ++i, --steps) {
+    std::vector<HWND> lift;
+    for (std::size_t j = i + 1; j < order.size();) {
+      if (OwnedBy(order[j], order[i]) && !OwnedBy(order[i], order[j])) {
+        lift.push_back(order[j]);
+        order.erase(order.begin() + static_cast<long>(j));
+      } else {
+        ++j;
+      }
+    }
+    if (lift.empty()) continue;
+    order.insert(order.begin() + static_cast<long>(i), lift.begin(), lift.end());
+    --i;  // the first lifted window is looked at next
+  }
+}
+
+void BringOwnerGroup(std::vector<HWND>& order, HWND hwnd) {
+  HWND root = hwnd;
+  for (int depth = 0; OwnerOf(root) && depth < 64; ++depth) root = OwnerOf(root);
+  if (root == hwnd) return;
+  auto at = std::find(order.begin(), order.end(), hwnd);
+  if (at == order.end()) return;
+  std::vector<HWND> group;
+  for (auto it = at + 1; it != order.end();) {
+    if (*it == root || OwnedBy(*it, root)) {
+      group.push_back(*it);
+      it = order.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  at = std::find(order.begin(), order.end(), hwnd);
+  order.insert(at + 1, group.begin(), group.end());
+}
+
+bool TopOfBandIgnoringOwned(HWND hwnd, const std::vector<HWND>& order, bool topmost) {
+  for (HWND t : order) {
+    WindowRef o = FindWindowRef(t);
+    if (!o) continue;
+    if ((o->exStyle & WS_EX_TOPMOST) && !topmost) continue;
+    if (t == hwnd) return true;
+    if (!OwnedBy(t, hwnd)) return false;
+  }
+  return false;
+}
 }  // namespace pf::user
 
 PF_BEGIN_C
@@ -92,6 +162,12 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
         at = std::max(at, band);
     }
     sib.insert(sib.begin() + static_cast<long>(std::min(at, sib.size())), hwnd);
+    if (!w->parent) {
+      // An owned window brought to the top brings its owner and the owner's other owned windows
+      // up with it, just below it, in the order they had.
+      if (w->owner && (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST)) BringOwnerGroup(sib, hwnd);
+      KeepOwnedAbove(sib);
+    }
     if (w->parent) {
       WindowRef p = FindWindowRef(w->parent);
       if (p) p->children = sib;
@@ -211,7 +287,7 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
             RECT in = NonClientInsets(w->style, w->exStyle, false);
             target = {-in.left, -in.top, pc.right + in.right, pc.bottom + in.bottom};
           } else {
-            target = {-4, -4, kScreenWidth + 4, kScreenHeight + 4};
+            target = {-4, -4, ScreenWidth() + 4, ScreenHeight() + 4};
           }
           place = true;
         }

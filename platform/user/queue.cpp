@@ -114,12 +114,7 @@ DWORD Queue::Status(DWORD mask) const {
   DWORD s = 0;
   if (!incoming.empty()) s |= QS_SENDMESSAGE;
   if (!posted.empty() || quit) s |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
-  for (const InputEvent& e : input) {
-    UINT m = e.msg.message;
-    s |= (m >= WM_KEYFIRST && m <= WM_KEYLAST) ? QS_KEY
-         : (m == WM_MOUSEMOVE || m == WM_NCMOUSEMOVE) ? QS_MOUSEMOVE
-                                                      : QS_MOUSEBUTTON;
-  }
+  for (const InputEvent& e : input) s |= InputBits(e.msg.message);
   if (!paintWindows.empty()) s |= QS_PAINT;
   if (!timers.empty()) {
     ULONGLONG now = Now();
@@ -130,6 +125,12 @@ DWORD Queue::Status(DWORD mask) const {
       }
   }
   return s & mask;
+}
+
+DWORD Queue::InputBits(UINT m) {
+  return (m >= WM_KEYFIRST && m <= WM_KEYLAST)            ? QS_KEY
+         : (m == WM_MOUSEMOVE || m == WM_NCMOUSEMOVE) ? QS_MOUSEMOVE
+                                                      : QS_MOUSEBUTTON;
 }
 
 DWORD Queue::StatusNow(DWORD mask) const {
@@ -175,7 +176,10 @@ void PaintStateChanged(DWORD tid, HWND hwnd, int delta) {
     std::lock_guard<std::mutex> w(WaitLock());
     auto& v = q->paintWindows;
     auto it = std::find(v.begin(), v.end(), hwnd);
-    if (delta > 0 && it == v.end()) v.push_back(hwnd);
+    if (delta > 0 && it == v.end()) {
+      v.push_back(hwnd);
+      q->changedBits |= QS_PAINT;
+    }
     if (delta < 0 && it != v.end()) v.erase(it);
   }
   WaitStateChanged();
@@ -439,10 +443,12 @@ std::shared_ptr<SentMessage> QueueSentMessage(HWND hwnd, UINT msg, WPARAM wp, LP
   s->senderProcess = senderProcess;
   {
     std::lock_guard<std::mutex> g(WaitLock());
-    if (target->dead)
+    if (target->dead) {
       s->done = true;
-    else
+    } else {
       target->incoming.push_back(s);
+      target->changedBits |= QS_SENDMESSAGE;
+    }
   }
   WaitStateChanged();
   return s;
@@ -537,7 +543,10 @@ BOOL WINAPI SendNotifyMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   s->notify = true;
   {
     std::lock_guard<std::mutex> g(WaitLock());
-    if (!target->dead) target->incoming.push_back(s);
+    if (!target->dead) {
+      target->incoming.push_back(s);
+      target->changedBits |= QS_SENDMESSAGE;
+    }
   }
   WaitStateChanged();
   return TRUE;
@@ -564,6 +573,7 @@ BOOL WINAPI PostMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   {
     std::lock_guard<std::mutex> g(WaitLock());
     q->posted.push_back(MSG{hwnd, msg, wp, lp, static_cast<DWORD>(pf::clock::Ticks()), {0, 0}});
+    q->changedBits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
   }
   WaitStateChanged();
   return TRUE;
@@ -578,6 +588,7 @@ BOOL WINAPI PostThreadMessageA(DWORD tid, UINT msg, WPARAM wp, LPARAM lp) {
   {
     std::lock_guard<std::mutex> g(WaitLock());
     q->posted.push_back(MSG{nullptr, msg, wp, lp, static_cast<DWORD>(pf::clock::Ticks()), {0, 0}});
+    q->changedBits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
   }
   WaitStateChanged();
   return TRUE;
@@ -589,9 +600,29 @@ VOID WINAPI PostQuitMessage(int code) {
     std::lock_guard<std::mutex> g(WaitLock());
     q->quit = true;
     q->quitCode = code;
+    q->changedBits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
   }
   WaitStateChanged();
 }
+
+namespace {
+// What became new since the last look (still waiting), and a fresh start for the next; the caller
+// holds the wait lock.
+DWORD TakeChanges(const QueueRef& q, DWORD flags) {
+  DWORD changed = q->changedBits;
+  ULONGLONG now = Now();
+  for (const Timer& t : q->timers)
+    if (t.due > q->lastLook && t.due <= now) changed |= QS_TIMER;
+  q->changedBits = 0;
+  q->lastLook = now;
+  return changed & q->Status(flags);
+}
+
+void ForgetChanges(const QueueRef& q) {
+  std::lock_guard<std::mutex> g(WaitLock());
+  TakeChanges(q, 0);
+}
+}  // namespace
 
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT remove) {
   if (!msg) {
@@ -599,6 +630,7 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT remove) {
     return FALSE;
   }
   QueueRef q = CurrentQueue();
+  ForgetChanges(q);
   ServeIncoming(q);
   if (!TakeMessage(q, msg, hwnd, lo, hi, (remove & PM_REMOVE) != 0)) {
     MarkInputIdle();
@@ -618,6 +650,7 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
     return -1;
   }
   QueueRef q = CurrentQueue();
+  ForgetChanges(q);
   while (true) {
     ServeIncoming(q);
     if (TakeMessage(q, msg, hwnd, lo, hi, true)) {
@@ -632,8 +665,19 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
 LRESULT WINAPI DispatchMessageA(const MSG* msg) {
   if (!msg) return 0;
   if (msg->message == WM_TIMER && msg->lParam) {
-    reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, static_cast<DWORD>(pf::clock::Ticks()));
-    return 0;
+    // A posted WM_TIMER carries any lParam its sender chose: only a procedure this thread gave
+    // SetTimer is called; any other goes to the window as a plain timer message.
+    const TIMERPROC proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+    bool registered = false;
+    {
+      QueueRef q = CurrentQueue();
+      std::lock_guard<std::mutex> g(WaitLock());
+      registered = std::find(q->timerProcs.begin(), q->timerProcs.end(), proc) != q->timerProcs.end();
+    }
+    if (registered) {
+      proc(msg->hwnd, WM_TIMER, msg->wParam, static_cast<DWORD>(pf::clock::Ticks()));
+      return 0;
+    }
   }
   if (!msg->hwnd) return 0;
   WindowRef w = FindWindowRef(msg->hwnd);
@@ -672,11 +716,12 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL 
   return MsgWaitForMultipleObjectsEx(count, handles, millis, mask, all ? MWMO_WAITALL : 0);
 }
 
+
 DWORD WINAPI GetQueueStatus(UINT flags) {
   QueueRef q = CurrentQueue();
   std::lock_guard<std::mutex> g(WaitLock());
   DWORD now = q->Status(flags);
-  DWORD changed = now;  // FIXME: the "new since last call" half is the current state
+  DWORD changed = TakeChanges(q, flags);
   return MAKELONG(changed, now);
 }
 
@@ -743,6 +788,8 @@ UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
   {
     std::lock_guard<std::mutex> g(WaitLock());
     ULONGLONG due = pf::clock::Ticks() + elapse;
+    if (proc && std::find(q->timerProcs.begin(), q->timerProcs.end(), proc) == q->timerProcs.end())
+      q->timerProcs.push_back(proc);
     if (!hwnd) {
       bool found = false;
       if (id)

@@ -167,6 +167,59 @@ TEST_F(Queue, TimersFollowTheVirtualClock) {
   EXPECT_EQ(g_seen.size(), 1u);
 }
 
+// A WM_TIMER posted by anyone carries an lParam of the sender's choice: dispatching it calls only a
+// procedure this thread gave SetTimer, and any other reaches the window as a plain timer message.
+TEST_F(Queue, PostedTimerMessagesCallOnlyProceduresGivenToSetTimer) {
+  static int called = 0;
+  called = 0;
+  TIMERPROC mine = [](HWND, UINT, UINT_PTR, DWORD) { ++called; };
+  UINT_PTR id = SetTimer(nullptr, 0, 100000, mine);
+  ASSERT_NE(0u, id);
+  static const unsigned char bytes[16] = {0xCC, 0xCC, 0xCC, 0xCC};
+  ASSERT_TRUE(PostMessageA(win, WM_TIMER, 7, reinterpret_cast<LPARAM>(bytes)));
+  ASSERT_TRUE(PostMessageA(win, WM_TIMER, 8, reinterpret_cast<LPARAM>(mine)));
+  Pump();
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"timer 7"}));
+  EXPECT_EQ(called, 1);
+  KillTimer(nullptr, id);
+}
+
+// The high word is what waits; the low word only what was added since the last look
+// (GetQueueStatus, GetMessage or PeekMessage) and still waits.
+TEST_F(Queue, QueueStatusTellsWhatIsNewSinceTheLastLook) {
+  ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  Pump();
+  GetQueueStatus(QS_ALLINPUT);
+  PostMessageA(win, WM_USER + 2, 1, 0);
+  DWORD s = GetQueueStatus(QS_POSTMESSAGE);
+  EXPECT_EQ(HIWORD(s) & QS_POSTMESSAGE, static_cast<DWORD>(QS_POSTMESSAGE));
+  EXPECT_EQ(LOWORD(s) & QS_POSTMESSAGE, static_cast<DWORD>(QS_POSTMESSAGE));
+  s = GetQueueStatus(QS_POSTMESSAGE);  // still waiting, no longer new
+  EXPECT_EQ(HIWORD(s) & QS_POSTMESSAGE, static_cast<DWORD>(QS_POSTMESSAGE));
+  EXPECT_EQ(LOWORD(s), 0u);
+  PostMessageA(win, WM_USER + 2, 2, 0);  // a second one is new again
+  EXPECT_EQ(LOWORD(GetQueueStatus(QS_POSTMESSAGE)), static_cast<DWORD>(QS_POSTMESSAGE));
+  // A peek counts as a look, even one that leaves the message where it is.
+  PostMessageA(win, WM_USER + 2, 3, 0);
+  MSG m;
+  EXPECT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(LOWORD(GetQueueStatus(QS_POSTMESSAGE)), 0u);
+  // What is asked for limits both halves; what was taken out is not new.
+  InvalidateRect(win, nullptr, TRUE);
+  s = GetQueueStatus(QS_TIMER);
+  EXPECT_EQ(s, 0u);
+  Pump();
+  EXPECT_EQ(GetQueueStatus(QS_ALLINPUT), 0u);
+  // A timer is new once it falls due after the last look.
+  SetTimer(win, 4, 100, nullptr);
+  EXPECT_EQ(GetQueueStatus(QS_TIMER), 0u);
+  pf::clock::Advance(100);
+  s = GetQueueStatus(QS_TIMER);
+  EXPECT_EQ(s, MAKELONG(QS_TIMER, QS_TIMER));
+  EXPECT_EQ(GetQueueStatus(QS_TIMER), MAKELONG(0, QS_TIMER));
+  KillTimer(win, 4);
+}
+
 TEST_F(Queue, RegisteredMessagesAreOneNumberPerName) {
   UINT a = RegisterWindowMessageA("QFINDTOIDE_TEXT");
   EXPECT_GE(a, 0xC000u);

@@ -205,7 +205,7 @@ TEST(RemoteWindows, SendsPostsAndCopyData) {
     sent = true;
   });
   // Serves the other thread's send.
-  for (int i = 0; i < 200 && !sent; ++i) MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_SENDMESSAGE);
+  pftest::WaitUntil([&] { return sent.load(); }, 120, [] { MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_SENDMESSAGE); });
   other.join();
   EXPECT_EQ(g_lastSenderProcess, GetCurrentProcessId());
   EXPECT_EQ(pf_message_sender_process(), GetCurrentProcessId());  // outside any message

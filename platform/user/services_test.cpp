@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -94,6 +97,35 @@ TEST_F(Services, MetricsAgreeWithTheFramesWindowsGet) {
   EXPECT_EQ(w.right - w.left - c.right, 2 * GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXVSCROLL));
   EXPECT_EQ(w.bottom - w.top - c.bottom,
             2 * GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYHSCROLL));
+}
+
+// The screen size comes from the screen (PF_SCREEN="WxH", 1024 x 768 without it): the metrics, the
+// work area, maximized windows and the screen's device context agree on it.
+TEST_F(Services, ScreenMetricsFollowTheScreen) {
+  int w = 1024, h = 768;
+  if (const char* e = std::getenv("PF_SCREEN")) ASSERT_EQ(std::sscanf(e, "%dx%d", &w, &h), 2);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), w);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), h);
+  EXPECT_EQ(GetSystemMetrics(SM_CXFULLSCREEN), w);
+  EXPECT_EQ(GetSystemMetrics(SM_CXMAXIMIZED), w + 8);
+  EXPECT_EQ(GetSystemMetrics(SM_CYMAXTRACK), h + 12);
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(GetDeviceCaps(screen, HORZRES), w);
+  EXPECT_EQ(GetDeviceCaps(screen, VERTRES), h);
+  ReleaseDC(nullptr, screen);
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+  EXPECT_EQ(work.right, w);
+  EXPECT_EQ(work.bottom, h);
+  HWND big = Make(WS_OVERLAPPEDWINDOW);
+  ShowWindow(big, SW_SHOWMAXIMIZED);
+  RECT r;
+  GetWindowRect(big, &r);
+  EXPECT_EQ(r.right - r.left, w + 8);
+  EXPECT_EQ(r.bottom - r.top, h + 8);
+  POINT p;
+  GetCursorPos(&p);
+  EXPECT_LE(p.x, w);
 }
 
 TEST_F(Services, WorkAreaRoundTripsAndTellsTopLevelWindows) {

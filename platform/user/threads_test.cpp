@@ -136,7 +136,7 @@ TEST(QueueWaits, WaitForAllTakesNothingUntilTheWholeGroupIsSignalled) {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     SetEvent(b);
   });
-  EXPECT_EQ(MsgWaitForMultipleObjects(2, both, TRUE, 5000, QS_ALLINPUT), DWORD(WAIT_OBJECT_0));
+  EXPECT_EQ(MsgWaitForMultipleObjects(2, both, TRUE, 120000, QS_ALLINPUT), DWORD(WAIT_OBJECT_0));  // a bound, not a wait
   setter.join();
   EXPECT_EQ(WaitForSingleObject(a, 0), DWORD(WAIT_TIMEOUT));  // both taken by the wait
   EXPECT_EQ(WaitForSingleObject(b, 0), DWORD(WAIT_TIMEOUT));
@@ -149,7 +149,7 @@ TEST(QueueWaits, WaitForAllTakesNothingUntilTheWholeGroupIsSignalled) {
   });
   MSG m;
   PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);  // this thread has a queue
-  EXPECT_EQ(MsgWaitForMultipleObjects(2, both, TRUE, 5000, QS_ALLINPUT), DWORD(WAIT_OBJECT_0 + 2));
+  EXPECT_EQ(MsgWaitForMultipleObjects(2, both, TRUE, 120000, QS_ALLINPUT), DWORD(WAIT_OBJECT_0 + 2));
   poster.join();
   EXPECT_EQ(WaitForSingleObject(a, 0), DWORD(WAIT_OBJECT_0));
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {

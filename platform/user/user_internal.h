@@ -29,15 +29,23 @@ bool WriteExtra(std::vector<BYTE>& bytes, std::map<int, LONG_PTR>& high, int off
 // `senderProcess`: the other program that sent it (0: this process), for pf_message_sender_process.
 LRESULT CallProc(const WindowRef& w, WNDPROC proc, UINT msg, WPARAM wp, LPARAM lp, int sentBy = 1, DWORD senderProcess = 0);
 
-// The screen size the window system works in.
-constexpr int kScreenWidth = 1024;
-constexpr int kScreenHeight = 768;
+// The screen size the window system works in: the screen's (PF_SCREEN="WxH", 1024 x 768 by
+// default).
+int ScreenWidth();
+int ScreenHeight();
 
 // Frame sizes by style, as the default non-client calculation uses them.
 RECT NonClientInsets(DWORD style, DWORD exStyle, bool hasMenu);
 
 // Replaces the z-order of the top-level windows (the same set, reordered).
 void ReplaceTopLevelOrder(const std::vector<HWND>& order);
+// Reorders top-level windows so that every owned window lies above its owner (position.cpp).
+void KeepOwnedAbove(std::vector<HWND>& order);
+// Moves the owner chain's root of `hwnd` and every window it owns that lies below `hwnd` to just
+// below it (an owned window brought to the top brings its owner's group along).
+void BringOwnerGroup(std::vector<HWND>& order, HWND hwnd);
+// True when `hwnd` is the top of its band (topmost or not) but for the windows it owns.
+bool TopOfBandIgnoringOwned(HWND hwnd, const std::vector<HWND>& order, bool topmost);
 
 // A deferred positioning batch being applied: while set, SetWindowPos keeps each window's
 // WM_WINDOWPOSCHANGED here instead of sending it (deferpos.cpp sends them).

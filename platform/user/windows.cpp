@@ -350,8 +350,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD
       y = step;
     }
     if (cx == CW_USEDEFAULT) {
-      cx = kScreenWidth * 3 / 4;
-      cy = kScreenHeight * 3 / 4;
+      cx = ScreenWidth() * 3 / 4;
+      cy = ScreenHeight() * 3 / 4;
     }
   } else {
     if (x == CW_USEDEFAULT) x = y = 0;
@@ -403,10 +403,10 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD
   }
   if ((style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD))) {
     MINMAXINFO mmi{};
-    mmi.ptMaxSize = {kScreenWidth + 8, kScreenHeight + 8};
+    mmi.ptMaxSize = {ScreenWidth() + 8, ScreenHeight() + 8};
     mmi.ptMaxPosition = {-4, -4};
     mmi.ptMinTrackSize = {112, 27};
-    mmi.ptMaxTrackSize = {kScreenWidth + 12, kScreenHeight + 12};
+    mmi.ptMaxTrackSize = {ScreenWidth() + 12, ScreenHeight() + 12};
     SendMessageA(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
   }
   if (!SendMessageA(h, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
@@ -898,7 +898,7 @@ BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT r) {
     return FALSE;
   }
   if (hwnd == GetDesktopWindow()) {
-    *r = {0, 0, kScreenWidth, kScreenHeight};
+    *r = {0, 0, ScreenWidth(), ScreenHeight()};
     return TRUE;
   }
   WindowRef w = FindWindowRef(hwnd);
@@ -924,7 +924,7 @@ BOOL WINAPI GetClientRect(HWND hwnd, LPRECT r) {
     return FALSE;
   }
   if (hwnd == GetDesktopWindow()) {
-    *r = {0, 0, kScreenWidth, kScreenHeight};
+    *r = {0, 0, ScreenWidth(), ScreenHeight()};
     return TRUE;
   }
   WindowRef w = FindWindowRef(hwnd);

@@ -230,3 +230,43 @@ TEST_F(Windows, CloseDestroysByDefault) {
 }
 
 }  // namespace
+
+namespace {
+BOOL CALLBACK CollectNames(HWND h, LPARAM lp) {
+  char text[16] = {};
+  GetWindowTextA(h, text, sizeof text);
+  reinterpret_cast<std::vector<std::string>*>(lp)->push_back(text);
+  return TRUE;
+}
+}  // namespace
+
+// Child windows are enumerated depth first in Z order: each window is followed by its own
+// descendants before its next sibling; a new child goes on top of its siblings, a change of Z
+// order changes the enumeration; a window that answers FALSE ends it.
+TEST_F(Windows, ChildEnumerationIsDepthFirstInZOrder) {
+  HWND top = Make("top", WS_OVERLAPPED);
+  auto child = [this](HWND parent, const char* name) { return Make(name, WS_CHILD | WS_VISIBLE, parent); };
+  HWND a = child(top, "a");
+  HWND b = child(top, "b");
+  child(a, "a1");
+  HWND a2 = child(a, "a2");
+  child(a2, "a2x");
+  child(b, "b1");
+  // Each later child is created on top: b, then a; a2 above a1.
+  std::vector<std::string> got;
+  EnumChildWindows(top, CollectNames, reinterpret_cast<LPARAM>(&got));
+  EXPECT_EQ(got, (std::vector<std::string>{"b", "b1", "a", "a2", "a2x", "a1"}));
+  SetWindowPos(b, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  got.clear();
+  EnumChildWindows(top, CollectNames, reinterpret_cast<LPARAM>(&got));
+  EXPECT_EQ(got, (std::vector<std::string>{"a", "a2", "a2x", "a1", "b", "b1"}));
+  got.clear();
+  EnumChildWindows(
+      top,
+      [](HWND h, LPARAM lp) -> BOOL {
+        CollectNames(h, lp);
+        return reinterpret_cast<std::vector<std::string>*>(lp)->size() < 3;
+      },
+      reinterpret_cast<LPARAM>(&got));
+  EXPECT_EQ(got, (std::vector<std::string>{"a", "a2", "a2x"}));
+}

@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -100,13 +101,38 @@ class EmulatorBackend : public QueuedBackend {
     std::vector<char*> envp;
     for (auto& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    if (!req.currentDirectory.empty()) posix_spawn_file_actions_addchdir_np(&fa, req.currentDirectory.c_str());
-    pid_t child = 0;
-    int rc = posix_spawnp(&child, qemuPath.c_str(), &fa, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) {
+    // The emulator dies with the debugger: a debugger that ends without ending its program (a crash,
+    // a kill) leaves no program running on its own. The child reports a failed start through a pipe
+    // that closes by itself when the start succeeds.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+      cleanupDir();
+      return false;
+    }
+    const pid_t parent = getpid();
+    const char* cwd = req.currentDirectory.empty() ? nullptr : req.currentDirectory.c_str();
+    pid_t child = fork();
+    if (child == 0) {
+      int err = 0;
+      if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) err = ESRCH;
+      if (!err && cwd && chdir(cwd) != 0) err = errno;
+      if (!err) {
+        execvpe(qemuPath.c_str(), argv.data(), envp.data());
+        err = errno;
+      }
+      ssize_t w = write(report[1], &err, sizeof err);
+      (void)w;
+      _exit(127);
+    }
+    close(report[1]);
+    int childErr = 0;
+    ssize_t got = -1;
+    if (child > 0) do {
+        got = read(report[0], &childErr, sizeof childErr);
+      } while (got < 0 && errno == EINTR);
+    close(report[0]);
+    if (child <= 0 || got != 0) {
+      if (child > 0) waitpid(child, nullptr, 0);
       cleanupDir();
       return false;
     }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include "pftest.h"
 
 namespace {
 
@@ -59,7 +60,10 @@ class DebugRules : public ::testing::TestWithParam<const char*> {
 
   DEBUG_EVENT next() {
     DEBUG_EVENT ev{};
-    EXPECT_TRUE(WaitForDebugEvent(&ev, 20000)) << "no event";
+    // A generous bound (the emulator is slow on a loaded machine); a missing event ends the case.
+    gotEvent_ = WaitForDebugEvent(&ev, 60000) != FALSE;
+    EXPECT_TRUE(gotEvent_) << "no event";
+    if (!gotEvent_) return ev;
     last_ = ev;
     if (ev.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT) exitSeen_ = true;
     return ev;
@@ -73,6 +77,7 @@ class DebugRules : public ::testing::TestWithParam<const char*> {
     for (int i = 0; i < 100; ++i) {
       go();
       DEBUG_EVENT ev = next();
+      if (!gotEvent_) return ev;  // (not 100 more waits for a program that stopped answering)
       if (ev.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT) CloseHandle(ev.u.LoadDll.hFile);
       if (ev.dwDebugEventCode == code || ev.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT) return ev;
     }
@@ -108,6 +113,7 @@ class DebugRules : public ::testing::TestWithParam<const char*> {
   DEBUG_EVENT last_{};
   bool running_ = false;
   bool exitSeen_ = false;
+  bool gotEvent_ = false;
 };
 
 TEST_P(DebugRules, StartSequenceAndExitCode) {
@@ -434,9 +440,8 @@ TEST_P(EmulatorRunner, EnvironmentBlockAndNamedSemaphores) {
 }
 
 TEST_P(EmulatorRunner, AFileThatIsNotAnImageIsNotStarted) {
-  char dir[] = "/tmp/w32dbg-test-XXXXXX";
-  ASSERT_TRUE(mkdtemp(dir));
-  std::string path = std::string(dir) + "/text.exe";
+  pftest::TempDir tree;
+  std::string path = tree.host("text.exe");
   FILE* f = fopen(path.c_str(), "w");
   ASSERT_TRUE(f);
   fputs("MZ but nothing else", f);
@@ -451,7 +456,6 @@ TEST_P(EmulatorRunner, AFileThatIsNotAnImageIsNotStarted) {
                                       nullptr, &pi));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
   remove(path.c_str());
-  rmdir(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Real, EmulatorRunner, ::testing::Values("emulator"),

@@ -1,7 +1,8 @@
 // The second program of the display's tests: shows a window with an edit at (500, 300) (or at the
 // point of its second and third arguments) on the shared screen, writes its own picture of the window to the file named by its argument, says
-// "ready"; once the edit says "peer" (else 1 after 10 s) it says "typed" and ends with 0 when the
-// session ends (WM_ENDSESSION(TRUE), then WM_QUIT).
+// "ready"; says "clicked" when a button press reaches the edit; once the edit says "peer" (else 1
+// after two minutes) it says "typed" and ends with 0 when the session ends (WM_ENDSESSION(TRUE),
+// then WM_QUIT).
 #include <windows.h>
 
 #include <chrono>
@@ -39,9 +40,18 @@ int main(int argc, char** argv) {
     std::fprintf(f, "%d\n", static_cast<int>(getpid()));
     std::fclose(f);
   }
+  // A click on the edit is told, so that the test types only once the click was taken.
+  static HWND clickTarget = edit;
+  pf::user::AddMessageObserver([](HWND h, UINT m, WPARAM, LPARAM) {
+    if (m == WM_LBUTTONDOWN && h == clickTarget) {
+      std::printf("clicked\n");
+      std::fflush(stdout);
+    }
+  });
   std::printf("ready\n");
   std::fflush(stdout);
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // The bound only keeps a broken display from hanging the test: a loaded machine may be slow.
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   char text[64] = "";
   while (std::chrono::steady_clock::now() < end) {
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {

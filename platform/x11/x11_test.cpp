@@ -51,7 +51,8 @@ void Pump() {
 // Pumps messages until `done` holds or 20 s pass.
 template <typename F>
 bool PumpUntil(F done) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // The bound only keeps a broken display from hanging the test: a loaded machine may be slow.
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
     Pump();
@@ -60,7 +61,26 @@ bool PumpUntil(F done) {
   return true;
 }
 
-int Shell(const std::string& command) { return std::system(command.c_str()); }
+// Runs host tools written as a line: commands joined by "&&", each an argument vector split at
+// blanks (quotes group), leading NAME=value words setting its environment. No shell reads it.
+int Shell(const std::string& line) {
+  size_t at = 0;
+  while (at <= line.size()) {
+    size_t end = line.find("&&", at);
+    if (end == std::string::npos) end = line.size();
+    std::vector<std::string> words = pftest::Words(line.substr(at, end - at));
+    at = end + 2;
+    pftest::RunOptions o;
+    while (!words.empty() && words[0].find('=') != std::string::npos && words[0][0] != '-') {
+      o.env.push_back(words[0]);
+      words.erase(words.begin());
+    }
+    if (words.empty()) continue;
+    int rc = pftest::Run(words, o).code;
+    if (rc != 0) return rc;
+  }
+  return 0;
+}
 
 std::string WindowTextOf(HWND h) {
   char buf[256] = "";
@@ -68,12 +88,20 @@ std::string WindowTextOf(HWND h) {
   return buf;
 }
 
-// A peer program run by a shell command on a thread of its own; one still running when the
-// object goes (a test that stopped early) is ended by the process id it wrote to `pidFile`.
+// A peer program run on a thread of its own, its output and error output into `out`; one still
+// running when the object goes (a test that stopped early) is ended by the process id it wrote to
+// `pidFile`.
 class PeerProcess {
  public:
-  PeerProcess(const std::string& command, std::string pidFile) : pidFile_(std::move(pidFile)) {
-    thread_ = std::thread([this, command] { status_ = std::system(command.c_str()); });
+  PeerProcess(std::vector<std::string> argv, std::vector<std::string> env, std::string out, std::string pidFile)
+      : pidFile_(std::move(pidFile)) {
+    thread_ = std::thread([this, argv = std::move(argv), env = std::move(env), out = std::move(out)] {
+      pftest::RunOptions o;
+      o.env = env;
+      o.out = out;
+      o.err = pftest::RunOptions::kWithOut;
+      status_ = pftest::Run(argv, o).code;
+    });
   }
   ~PeerProcess() {
     if (!thread_.joinable()) return;
@@ -273,11 +301,24 @@ class XClipboardPeer {
     free(r);
     return a;
   }
+  xcb_window_t Window() const { return w_; }
+  // Waits (bounded) until the clipboard has an owner other than `old` (none, or a peer that went).
+  bool WaitForOwnerOtherThan(xcb_window_t old) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+      auto* r = xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, clip_), nullptr);
+      xcb_window_t owner = r ? r->owner : XCB_NONE;
+      free(r);
+      if (owner != XCB_NONE && owner != old) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
   // Asks the selection's owner for UTF-8 text; "<none>" when refused or unanswered.
   std::string Read() {
     xcb_convert_selection(c_, w_, clip_, utf8_, prop_, XCB_CURRENT_TIME);
     xcb_flush(c_);
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < end) {
       xcb_generic_event_t* e = xcb_poll_for_event(c_);
       if (!e) {
@@ -367,8 +408,11 @@ TEST_F(X11Display, ClipboardTextTravelsBothWays) {
   // The layer's text offered to X programs: lines end in LF, Windows-1252 becomes UTF-8.
   ASSERT_TRUE(SetLayerText(t, "from the layer\r\ncaf\xE9"));
   Settle();  // the display has taken the selection by the time everything is on the server
+  xcb_window_t peerWindow = XCB_NONE;
   {
     XClipboardPeer x;
+    peerWindow = x.Window();
+    ASSERT_TRUE(x.WaitForOwnerOtherThan(XCB_NONE)) << "the display never took the clipboard";
     EXPECT_EQ("from the layer\ncaf\xC3\xA9", x.Read());
 
     // Text an X program copied comes into the layer as CF_TEXT.
@@ -381,6 +425,8 @@ TEST_F(X11Display, ClipboardTextTravelsBothWays) {
   ASSERT_TRUE(SetLayerText(t, "second copy"));
   Settle();
   XClipboardPeer y;
+  // The display takes the clipboard back from the X program (which has gone) in its own time.
+  ASSERT_TRUE(y.WaitForOwnerOtherThan(peerWindow)) << "the display never took the clipboard back";
   EXPECT_EQ("second copy", y.Read());
   EXPECT_EQ("second copy", LayerText());
 }
@@ -452,8 +498,7 @@ TEST_F(X11Display, ASecondProgramSharesTheScreenTheInputAndTheSessionsEnd) {
   Settle();
   // The peer shows an edit at (500, 300), says "ready" and ends with 0 once its edit says "peer".
   std::string shot = pftest::LayerHome() + "/peer.png";
-  std::string cmd = pftest::ProgramDir() + "/pfx11_peer " + shot + " > " + pftest::LayerHome() + "/peer.out 2>&1";
-  PeerProcess peer(cmd, shot + ".pid");
+  PeerProcess peer({pftest::ProgramDir() + "/pfx11_peer", shot}, {}, pftest::LayerHome() + "/peer.out", shot + ".pid");
   std::string out;
   ASSERT_TRUE(PumpUntil([&] {
     std::ifstream f(pftest::LayerHome() + "/peer.out");
@@ -478,13 +523,19 @@ TEST_F(X11Display, ASecondProgramSharesTheScreenTheInputAndTheSessionsEnd) {
   pf::gdi::SurfaceRef mine = pf::user::WindowSurface(t);
   EXPECT_EQ(mine->row(10)[10] & 0xFFFFFF, x.bgrx[static_cast<size_t>(10) * x.width + 10]);
 
-  ASSERT_EQ(0, Shell("xdotool mousemove 560 350 click 1 sleep 0.2 type peer"));
-  EXPECT_TRUE(PumpUntil([&] {
-    std::ifstream f(pftest::LayerHome() + "/peer.out");
-    std::getline(f, out);
-    std::getline(f, out);
-    return out == "typed";
-  })) << "the peer did not get its keys: " << out;
+  // The keys are typed once the peer took the click on its edit.
+  auto peerSaid = [&](const std::string& line) {
+    return PumpUntil([&] {
+      std::ifstream f(pftest::LayerHome() + "/peer.out");
+      while (std::getline(f, out))
+        if (out == line) return true;
+      return false;
+    });
+  };
+  ASSERT_EQ(0, Shell("xdotool mousemove 560 350 click 1"));
+  ASSERT_TRUE(peerSaid("clicked")) << "the peer did not get the click: " << out;
+  ASSERT_EQ(0, Shell("xdotool type peer"));
+  EXPECT_TRUE(peerSaid("typed")) << "the peer did not get its keys: " << out;
 
   // Closing the X window ends the session of both programs.
   g_queryAnswer = TRUE;
@@ -510,7 +561,7 @@ namespace {
 // Whether the screen window of `display` shows the picture `png` at (x, y).
 bool ShowsAt(const std::string& display, const std::string& png, int x, int y, std::string& why) {
   std::string file = pftest::LayerHome() + "/handover.xwd";
-  if (Shell("DISPLAY=" + display + " xwd -silent -name Atrium -out " + file + " 2>/dev/null") != 0) {
+  if (Shell("DISPLAY=" + display + " xwd -silent -name Atrium -out " + file) != 0) {
     why = "no screen window";
     return false;
   }
@@ -540,9 +591,9 @@ TEST_F(X11Display, WhenTheProgramOwningTheScreenEndsAnotherOpensIt) {
   std::string why;
   ASSERT_TRUE(server.Start(why)) << why;
   std::string home = pftest::LayerHome();
-  std::string env = "DISPLAY=" + server.display() + " PF_DESKTOP=" + home + "/handover-desk ";
-  std::string peer = pftest::ProgramDir() + "/pfx11_peer ";
-  PeerProcess first(env + peer + home + "/first.png 500 300 > " + home + "/first.out 2>&1", home + "/first.png.pid");
+  std::vector<std::string> env = {"DISPLAY=" + server.display(), "PF_DESKTOP=" + home + "/handover-desk"};
+  std::string peer = pftest::ProgramDir() + "/pfx11_peer";
+  PeerProcess first({peer, home + "/first.png", "500", "300"}, env, home + "/first.out", home + "/first.png.pid");
   auto said = [&](const std::string& file, const std::string& line) {
     return PumpUntil([&] {
       std::ifstream f(home + "/" + file);
@@ -553,17 +604,21 @@ TEST_F(X11Display, WhenTheProgramOwningTheScreenEndsAnotherOpensIt) {
     });
   };
   ASSERT_TRUE(said("first.out", "ready"));
-  PeerProcess second(env + peer + home + "/second.png 100 100 > " + home + "/second.out 2>&1", home + "/second.png.pid");
+  PeerProcess second({peer, home + "/second.png", "100", "100"}, env, home + "/second.out", home + "/second.png.pid");
   ASSERT_TRUE(said("second.out", "ready"));
   EXPECT_TRUE(PumpUntil([&] { return ShowsAt(server.display(), home + "/second.png", 100, 100, why); })) << why;
 
   // The first program (the owner) ends; the second opens a new screen window within moments.
-  ASSERT_EQ(0, Shell("DISPLAY=" + server.display() + " xdotool mousemove 560 350 click 1 sleep 0.2 type peer"));
+  ASSERT_EQ(0, Shell("DISPLAY=" + server.display() + " xdotool mousemove 560 350 click 1"));
+  ASSERT_TRUE(said("first.out", "clicked"));
+  ASSERT_EQ(0, Shell("DISPLAY=" + server.display() + " xdotool type peer"));
   ASSERT_TRUE(said("first.out", "typed"));
   first.End();
   first.Wait();
   EXPECT_TRUE(PumpUntil([&] { return ShowsAt(server.display(), home + "/second.png", 100, 100, why); })) << why;
-  ASSERT_EQ(0, Shell("DISPLAY=" + server.display() + " xdotool mousemove 160 150 click 1 sleep 0.2 type peer"));
+  ASSERT_EQ(0, Shell("DISPLAY=" + server.display() + " xdotool mousemove 160 150 click 1"));
+  ASSERT_TRUE(said("second.out", "clicked")) << "the second program gets no input after the hand-over";
+  ASSERT_EQ(0, Shell("DISPLAY=" + server.display() + " xdotool type peer"));
   EXPECT_TRUE(said("second.out", "typed")) << "the second program gets no input after the hand-over";
 }
 

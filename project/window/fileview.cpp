@@ -311,7 +311,22 @@ void FileView::Attach(CProjectmDoc* doc) {
   Detach();
   doc_ = doc;
   if (!doc) return;
-  viewId_ = doc->AddView([this](const char*) {
+  viewId_ = doc->AddView([this](const char* what) {
+    // Members that went (a removed file, a new document) take their rows with them at once: a
+    // row must never outlive its item, not even until the posted refill or while refreshing is
+    // off.
+    if (what && std::strcmp(what, "gone") == 0) {
+      // The document itself goes: no row, and no document, stays.
+      if (list_) SendMessageA(list_, LB_RESETCONTENT, 0, 0);
+      doc_ = nullptr;
+      viewId_ = 0;
+      return;
+    }
+    if (what && (std::strcmp(what, "new") == 0 || std::strcmp(what, "remove") == 0)) {
+      Fill(doc_);
+      if (!autoRefresh_) missedRefresh_ = true;
+      return;
+    }
     if (!autoRefresh_) {
       missedRefresh_ = true;
       return;

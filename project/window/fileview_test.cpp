@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "fileview.h"
@@ -71,6 +72,52 @@ class FileViewUi : public ::testing::Test {
   prjwin::FileView view;
   std::string ini;
 };
+
+// Without a layout in the INI file the extension column is wide enough for the extensions it
+// shows in the list's own font (".CPP" once came out as ".CP" and a sliver).
+TEST_F(FileViewUi, TheDefaultExtensionColumnHoldsItsExtensions) {
+  const ColumnLayout& l = view.Layout();
+  const int room = l.RightEdge(1) - l.LeftEdge(1);
+  const int margin = 2 * (GetSystemMetrics(SM_CXFRAME) - 2 * GetSystemMetrics(SM_CXBORDER)) + 2 * GetSystemMetrics(SM_CXBORDER);
+  HDC dc = GetDC(view.List());
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(view.List(), WM_GETFONT, 0, 0)));
+  for (const char* ext : {".CPP", ".JAVA", ".MAK", ".DEF"}) {
+    SIZE s{};
+    GetTextExtentPoint32A(dc, ext, static_cast<int>(std::strlen(ext)), &s);
+    EXPECT_GE(room - margin, s.cx) << ext;
+  }
+  SelectObject(dc, old);
+  ReleaseDC(view.List(), dc);
+}
+
+// Rows never outlive their members: a closed project (a new document) or a removed file takes
+// its rows at once, before any posted refill, also while refreshing is off (a paint of a stale
+// row once read a freed member).
+TEST_F(FileViewUi, RowsGoWithTheirMembers) {
+  view.Attach(doc);
+  ASSERT_EQ(SendMessageA(view.List(), LB_GETCOUNT, 0, 0), 7);
+  CPrjFileItem* first = view.ItemAt(0);
+  ASSERT_NE(first, nullptr);
+  doc->DeleteFileItem(first);
+  EXPECT_EQ(SendMessageA(view.List(), LB_GETCOUNT, 0, 0), 6);
+  view.SetAutoRefresh(false);
+  doc->OnNewDocument();
+  EXPECT_EQ(SendMessageA(view.List(), LB_GETCOUNT, 0, 0), 0);
+  InvalidateRect(view.List(), nullptr, TRUE);
+  UpdateWindow(view.List());
+  view.SetAutoRefresh(true);
+  // The document itself going (a closed project) takes every row and the view's hold on it.
+  ASSERT_TRUE(roster::AddMemberItem("again.c", nullptr, false));
+  ui::Pump();
+  EXPECT_EQ(SendMessageA(view.List(), LB_GETCOUNT, 0, 0), 1);
+  roster::DestroyProjectDocument();
+  EXPECT_EQ(SendMessageA(view.List(), LB_GETCOUNT, 0, 0), 0);
+  InvalidateRect(view.List(), nullptr, TRUE);
+  UpdateWindow(view.List());
+  view.SetAutoRefresh(false);
+  view.SetAutoRefresh(true);
+  view.Detach();
+}
 
 TEST_F(FileViewUi, ColumnsSortingAndTyping) {
   // An empty INI file: Name, Ext and Path, sorted by the extension (equal extensions by name).

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace listlayout {
 
 namespace {
@@ -32,7 +34,10 @@ Defaults DefaultTexts(const std::vector<std::string>& titles, int margins, const
   int position = 0;
   for (std::size_t i = 0; i < titles.size(); ++i) {
     std::string sample = i == 0 ? "pppppppp.ppp" : (i == 3 || i == 4) ? "00\\00\\00" : titles[i] + "+";
-    d.widths += std::to_string(margins + (textWidth ? textWidth(sample) : 0)) + ' ';
+    int width = textWidth ? textWidth(sample) : 0;
+    // The extensions the column shows must fit too: its short title is narrower than ".CPP".
+    if (i == 1 && textWidth) width = std::max(width, textWidth(".JAVA"));
+    d.widths += std::to_string(margins + width) + ' ';
     d.order += (i >= 3 && i <= 7) ? std::string("-1 ") : std::to_string(position++) + ' ';
   }
   return d;

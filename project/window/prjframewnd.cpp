@@ -9,7 +9,6 @@
 #include "prjwinapp.h"
 #include "subproject.h"
 #include "projectdoc.h"
-#include "projectsvc_standin.h"
 #include "roster.h"
 #include "roster_members.h"
 #include "roster_options.h"
@@ -53,7 +52,7 @@ intptr_t PfHostCall(atrium::HostProc proc, intptr_t a = 0, intptr_t b = 0, intpt
 
 // Help through the host's context-help service (code 5: window, 1, context).
 void PfHelp(HWND hwnd, DWORD context) {
-  if (g_pfHost) PfHostCall(g_pfHost->pfnShellService, 5, reinterpret_cast<intptr_t>(hwnd), 1, static_cast<intptr_t>(context));
+  if (g_pfHost) roster::HelpCommand(hwnd, 1, static_cast<intptr_t>(context));
 }
 
 DWORD PfOptionWord(int offset) {
@@ -93,14 +92,18 @@ const CaptionButtonPictures kCaptionButtonPictures[4] = {
     {0x80, 129, 106, 133, 109},   // restore
 };
 
-void SetFrameHost(atrium::PROJECTHOSTINFO* host) { g_pfHost = host; }
+void SetFrameHost(atrium::PROJECTHOSTINFO* host) {
+  g_pfHost = host;
+  // Help goes through the project manager's relay, over the same host record.
+  if (host && !roster::HostRecord()) roster::SetHostRecord(host);
+}
 atrium::PROJECTHOSTINFO* FrameHost() { return g_pfHost; }
 void SuspendContextHelp() { ++g_pfHelpSuspended; }
 void ResumeContextHelp() { --g_pfHelpSuspended; }
 
 bool ContextHelpFilter(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (!hwnd || g_pfHelpSuspended >= 1 || !g_pfHost) return false;
-  if (!PfHostCall(g_pfHost->pfnShellService, 1)) return false;
+  if (!roster::HelpModeOn()) return false;
   switch (msg) {
     case WM_SETCURSOR: {
       static HCURSOR help = [] {
@@ -114,13 +117,13 @@ bool ContextHelpFilter(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (wp != VK_ESCAPE) return false;
       {
         HWND focus = GetFocus();
-        PfHostCall(g_pfHost->pfnShellService, 3, reinterpret_cast<intptr_t>(focus ? focus : g_pfHost->hwndMain));
+        roster::HelpForWindow(focus ? focus : g_pfHost->hwndMain);
       }
       return true;
     case WM_COMMAND: {
       ProjectFrame* frame = PfFrameOf(hwnd);
       if (frame && frame->Window() == hwnd)
-        PfHostCall(g_pfHost->pfnShellService, 5, 0, 1, static_cast<intptr_t>(0x80010000u | LOWORD(wp)));
+        roster::HelpCommand(nullptr, 1, static_cast<intptr_t>(0x80010000u | LOWORD(wp)));
       return true;
     }
     case WM_MOUSEMOVE:
@@ -209,7 +212,8 @@ void ProjectFrame::SetListFont(HFONT font) {
 prjframe::FrameState ProjectFrame::CurrentState() const {
   prjframe::FrameState st;
   st.debugging = g_pfHost && g_pfHost->pbDebugActive && *g_pfHost->pbDebugActive;
-  st.rootHasChild = doc_ && doc_->root && doc_->root->firstChild;
+  const CProjectmDoc* doc = roster::ProjectDocument();  // the current one: a closed project's is gone
+  st.rootHasChild = doc && doc->root && doc->root->firstChild;
   st.projectOpen = roster::ProjectOpen();
   static auto building = reinterpret_cast<int (*)()>(PfServices("IsBuildInProgress"));
   st.buildRunning = building && building() != 0;
@@ -217,7 +221,7 @@ prjframe::FrameState ProjectFrame::CurrentState() const {
   st.cppEdition = roster::IsCppEdition();
   st.limitedEdition = roster::IsLimitedEdition();
   static auto vcsName = reinterpret_cast<const char* (*)()>(PfServices("getVCSConfigFileName"));
-  const char* vcs = vcsName ? vcsName() : projectsvc_standin::getVCSConfigFileName();
+  const char* vcs = vcsName ? vcsName() : nullptr;
   st.vcsConfigNamed = vcs && *vcs;
   st.optionWord1732 = PfOptionWord(1732);
   st.optionWord1708 = PfOptionWord(1708);
@@ -283,7 +287,8 @@ void ProjectFrame::Command(UINT id) {
       return;
     case kCmdCreateSubProject:
       if (CreateSubProject(hwnd_, main)) {
-        tree_.Fill(doc_);
+        tree_.Fill(roster::ProjectDocument());
+        tree_.ShowCurrentGroup();
         REFRESHDISPLAY();
       }
       return;
@@ -409,6 +414,14 @@ HWND ProjectFrame::Create(HWND owner, prjframe::ViewPlacementRec* rec, CProjectm
   splitter_.SetPane(1, files_.Window());
   tree_.Fill(doc);
   files_.Attach(doc);
+  // When the document goes (the project is closed), the tree's rows go with it.
+  if (doc)
+    docViewId_ = doc->AddView([this](const char* what) {
+      if (!what || std::strcmp(what, "gone") != 0) return;
+      doc_ = nullptr;
+      docViewId_ = 0;
+      tree_.Fill(nullptr);
+    });
   // Every window of the splitter, the splitter, then the frame itself.
   SubclassWindowTree(GetWindow(splitter_.Window(), GW_CHILD));
   PfSubclass(splitter_.Window());
@@ -492,6 +505,8 @@ LRESULT ProjectFrame::On(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_DESTROY:
+      if (doc_ && docViewId_ && roster::ProjectDocument() == doc_) doc_->RemoveView(docViewId_);
+      docViewId_ = 0;
       // Help ends with the project window.
       WinHelpA(hwnd, "", HELP_QUIT, 0);
       break;
@@ -503,12 +518,10 @@ LRESULT ProjectFrame::On(UINT msg, WPARAM wp, LPARAM lp) {
       UpdateMenu(reinterpret_cast<HMENU>(wp));
       break;
     case WM_MENUSELECT:
-      if (g_pfHost)
-        PfHostCall(g_pfHost->pfnShellService, 8, reinterpret_cast<intptr_t>(hwnd), static_cast<intptr_t>(wp), lp);
+      if (g_pfHost) roster::HelpForMenu(hwnd, static_cast<intptr_t>(wp), lp);
       break;
     case WM_ENTERIDLE:
-      if (g_pfHost)
-        PfHostCall(g_pfHost->pfnShellService, 7, reinterpret_cast<intptr_t>(hwnd), static_cast<intptr_t>(wp), lp);
+      if (g_pfHost) roster::HelpForDialog(hwnd, static_cast<intptr_t>(wp), lp);
       break;
     case WM_COMMAND:
       Command(LOWORD(wp));

@@ -103,6 +103,7 @@ class PFAPI ProjectFrame {
   HFONT initialList_ = nullptr, initialSort_ = nullptr;
   int active_ = 0;
   CProjectmDoc* doc_ = nullptr;
+  int docViewId_ = 0;  // the frame's own view of doc_ (it hears the document go)
   prjframe::ViewPlacementRec* rec_ = nullptr;
   CFrameLook* look_ = nullptr;
   SplitterWnd splitter_;

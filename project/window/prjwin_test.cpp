@@ -1,6 +1,8 @@
 // The project window's models: the column layout, the file list's column texts and row order,
 // typing a prefix, the document's look-ups and the debugged program's modules.
 #include <gtest/gtest.h>
+
+#include "pftest.h"
 #include <windows.h>
 
 #include <cstdlib>
@@ -135,9 +137,9 @@ TEST(ColumnLayout, KeptInTheIniFile) {
   const std::vector<std::string> titles = listlayout::SplitTitles("Name|Ext|Path|Date|Time|Parsed|EXE/DLL|Virtual");
   ASSERT_EQ(titles.size(), 8u);
   EXPECT_EQ(titles[6], "EXE/DLL");
-  // Widths: margins 6 and one pixel per sample character.
+  // Widths: margins 6 and one pixel per sample character; the extension column as wide as ".JAVA".
   const listlayout::Defaults defaults = listlayout::DefaultTexts(titles, 6, [](const std::string& s) { return int(s.size()); });
-  EXPECT_EQ(defaults.widths, "18 10 11 14 14 13 14 14 ");
+  EXPECT_EQ(defaults.widths, "18 11 11 14 14 13 14 14 ");
   EXPECT_EQ(defaults.order, "0 1 2 -1 -1 -1 -1 -1 ");
   const listlayout::Keys keys;
   ColumnLayout l;
@@ -163,7 +165,7 @@ TEST(ColumnLayout, KeptInTheIniFile) {
   EXPECT_NE(file.find("[ViewInitialization32]"), std::string::npos) << file;
   EXPECT_NE(file.find("FileViewOrder=0 1 2 -1 -1 -1 -1 -1 \r\n"), std::string::npos) << file;
   EXPECT_NE(file.find("FileViewColumnSortOrder=1\r\n"), std::string::npos) << file;
-  EXPECT_NE(file.find("FileViewColumnWidths=18 10 11 14 14 13 14 14 \r\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("FileViewColumnWidths=18 11 11 14 14 13 14 14 \r\n"), std::string::npos) << file;
   // A changed layout comes back; a damaged order key falls back to the default order.
   l.MoveColumn(5, 0);
   l.SetWidth(5, 77);
@@ -793,6 +795,9 @@ TEST(FrameLook, OneOwnerPerHandle) {
 }
 
 TEST(Frame, ServicesDirectoryAndTargetMenu) {
+  // The services' library stays loaded once the project model used it: with it loaded by an
+  // earlier case, the case runs where it is not.
+  if (GetModuleHandleA("concierge") && pftest::RanInAFreshProcess()) return;
   char dir[260] = "x";
   EXPECT_EQ(GetServicesDllDirectory(dir), 0);
   EXPECT_STREQ(dir, ".\\");
@@ -981,7 +986,8 @@ class Tree : public ::testing::Test {
     std::string out;
     for (std::size_t i = 0; i < rows.Size(); ++i) {
       std::string n = rows.At(i)->GetName();
-      out += n.substr(n.rfind('\\') + 1) + (treerows::BoxSign(rows.At(i)) == treerows::Sign::kPlus ? "+ " : "- ");
+      treerows::Sign sign = treerows::BoxSign(rows.At(i));
+      out += n.substr(n.rfind('\\') + 1) + (sign == treerows::Sign::kPlus ? "+ " : sign == treerows::Sign::kMinus ? "- " : " ");
     }
     return out;
   }
@@ -992,31 +998,47 @@ class Tree : public ::testing::Test {
 TEST_F(Tree, DoubleClickCollapsesAndExpands) {
   EXPECT_EQ(Shown(), "P.PRJ+ ");
   rows.Toggle(0);
-  EXPECT_EQ(Shown(), "P.PRJ- A.PRJ- B.PRJ+ C.PRJ- ");
+  EXPECT_EQ(Shown(), "P.PRJ- A.PRJ B.PRJ+ C.PRJ ");
   rows.Toggle(2);
   rows.Toggle(4);
-  EXPECT_EQ(Shown(), "P.PRJ- A.PRJ- B.PRJ- B1.PRJ- B2.PRJ- B21.PRJ- C.PRJ- ");
+  EXPECT_EQ(Shown(), "P.PRJ- A.PRJ B.PRJ- B1.PRJ B2.PRJ- B21.PRJ C.PRJ ");
   // Collapsing the top removes every row below it; expanding again shows direct sub-groups only.
   rows.Toggle(0);
   EXPECT_EQ(Shown(), "P.PRJ+ ");
   EXPECT_FALSE(b->expanded);
   EXPECT_FALSE(b2->expanded);
   rows.Toggle(0);
-  EXPECT_EQ(Shown(), "P.PRJ- A.PRJ- B.PRJ+ C.PRJ- ");
+  EXPECT_EQ(Shown(), "P.PRJ- A.PRJ B.PRJ+ C.PRJ ");
   // A row past the end does nothing.
   rows.Toggle(9);
   // A new sub-group below an expanded parent appears just below it; a removed one goes.
   auto* d = new CPrjNamedItem("C:\\w\\D.PRJ");
   rows.InsertItem(d, p, root);
-  EXPECT_EQ(Shown(), "P.PRJ- D.PRJ- A.PRJ- B.PRJ+ C.PRJ- ");
+  EXPECT_EQ(Shown(), "P.PRJ- D.PRJ A.PRJ B.PRJ+ C.PRJ ");
   rows.RemoveItem(d);
   delete d;
-  EXPECT_EQ(Shown(), "P.PRJ- A.PRJ- B.PRJ+ C.PRJ- ");
+  EXPECT_EQ(Shown(), "P.PRJ- A.PRJ B.PRJ+ C.PRJ ");
   auto* e = new CPrjNamedItem("C:\\w\\E.PRJ");
   rows.InsertItem(e, b, root);  // below a collapsed group: no row
-  EXPECT_EQ(Shown(), "P.PRJ- A.PRJ- B.PRJ+ C.PRJ- ");
+  EXPECT_EQ(Shown(), "P.PRJ- A.PRJ B.PRJ+ C.PRJ ");
   rows.RemoveItem(p);
   EXPECT_EQ(Shown(), "");
+}
+
+// A group without sub-groups has nothing to expand: no box. Filling the rows again (as a change
+// of the tree does) keeps the expanded groups open instead of collapsing the tree.
+TEST_F(Tree, NoBoxWithoutSubGroupsAndARefillKeepsTheTreeOpen) {
+  EXPECT_EQ(treerows::BoxSign(a), treerows::Sign::kNone);
+  EXPECT_EQ(treerows::BoxSign(c), treerows::Sign::kNone);
+  EXPECT_EQ(treerows::BoxSign(p), treerows::Sign::kPlus);
+  rows.Toggle(0);
+  rows.Toggle(2);
+  EXPECT_EQ(treerows::BoxSign(p), treerows::Sign::kMinus);
+  const std::string open = Shown();
+  EXPECT_EQ(open, "P.PRJ- A.PRJ B.PRJ- B1.PRJ B2.PRJ+ C.PRJ ");
+  rows.Clear();
+  rows.FillFromRoot(root);
+  EXPECT_EQ(Shown(), open);
 }
 
 TEST_F(Tree, ConnectorLines) {

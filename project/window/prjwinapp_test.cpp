@@ -22,7 +22,9 @@
 #include "quillids.h"
 #include "parsestate.h"
 #include "prjframe.h"
+#include "pfi/clock.h"
 #include "prjframewnd.h"
+#include "treerows.h"
 #include "prjmodules.h"
 #include "prjwinapp.h"
 #include "projectdoc.h"
@@ -124,11 +126,20 @@ struct PwtHost {
     char dir[MAX_PATH];
     GetWindowsDirectoryA(dir, sizeof dir);
     ini = std::string(dir) + "\\QOV.INI";
+    // The first host of a case starts without the settings file an earlier case's project window
+    // wrote (its columns, their order and sort); later hosts of the same case read what it wrote.
+    static std::string lastCase;
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string thisCase = info ? std::string(info->test_suite_name()) + "." + info->name() : "";
+    if (thisCase != lastCase) DeleteFileA(ini.c_str());
+    lastCase = thisCase;
     EXPECT_EQ(INITPROJECTDLL(&rec), 1);
     EXPECT_EQ(INITPROJECTAFTERPARENTCREATE(main), 1);
     g_pwtHost.clear();
   }
   ~PwtHost() {
+    // A project window a case left open goes with its host (a later case makes its own).
+    if (prjwin::CurrentProjectFrame()) DESTROYPROJECTWINDOW(0);
     // The project manager keeps the record it was given: a record without callbacks from here on.
     static atrium::PROJECTHOSTINFO idle{};
     idle.bSignature = atrium::kProjectHostSignature;
@@ -376,6 +387,146 @@ int PwtBox(const char* text, const char* caption, UINT) {
   return IDOK;
 }
 void PwtQuiet(const char*, int) {}
+
+// A click on a row of the project tree makes that row's project the current one (the current one
+// written and closed first): the file list and the project's name follow; the current row
+// clicked again loads nothing; while debugging presses go nowhere. Delete on a sub-project asks,
+// takes it out of its project, makes that project current and says "Project edited.".
+std::vector<std::string> g_pwtStatus;
+void PwtStatus(const char* text, int level) { g_pwtStatus.push_back(std::to_string(level) + " " + (text ? text : "")); }
+int g_pwtYes = 0;
+int PwtYesBox(const char* text, const char* caption, UINT) {
+  g_pwtBoxes.push_back(std::string(caption ? caption : "") + "|" + text);
+  return g_pwtYes ? IDYES : IDNO;
+}
+
+TEST(ProjectWindowHost, TreeClicksSwitchTheProjectAndDeleteTakesASubProjectOut) {
+  // The test clock (as the tree's own tests have it), so that two clicks are never a double-click.
+  static const bool virtualClock = pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart);
+  ASSERT_TRUE(virtualClock);
+  ui::Session session;
+  roster::SetBoxHook(PwtYesBox);
+  roster::SetStatusHook(PwtStatus);
+  CANCELCURRENTPROJECT(0);
+  char cwd[MAX_PATH];
+  GetCurrentDirectoryA(sizeof cwd, cwd);
+  const std::string dir = std::string(cwd) + "\\treeclicks";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  SetCurrentDirectoryA(dir.c_str());
+  for (const char* f : {"A.CPP", "S.CPP"}) PwtWriteProject(dir + "\\" + f);
+  SETPROJECTOPTIONS(PTNTEXE, 0);
+  char path[MAX_PATH] = "SUB";
+  ASSERT_EQ(CREATENEWPROJECT(path, 0, 1, 1, 1, 0), 1);
+  ASSERT_EQ(ADDPROJECTFILE("S.CPP"), 1);
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  CANCELCURRENTPROJECT(0);
+  std::strcpy(path, "P");
+  ASSERT_EQ(CREATENEWPROJECT(path, 0, 1, 1, 1, 0), 1);
+  ASSERT_EQ(ADDPROJECTFILE("A.CPP"), 1);
+  ASSERT_EQ(ADDPROJECTFILE("SUB.PRJ"), 1);
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+
+  // The project manager's start-up gives the project's files to the browser database's parser
+  // when no parser was registered.
+  roster::SetParserLink(nullptr);
+  PwtHost host(0);
+  EXPECT_EQ(roster::CurrentParserLink(), roster::BrowserDatabaseParser());
+  prjframe::ViewPlacementRec rec{10, 10, 400, 240, 0, 0};
+  HWND w = INITPROJECTWINDOW(&rec);
+  ASSERT_NE(w, nullptr);
+  prjwin::ProjectFrame* frame = prjwin::CurrentProjectFrame();
+  prjwin::TreeView& tree = frame->Tree();
+  tree.Toggle(0);
+  ASSERT_EQ(tree.RowNames(), "P.PRJ SUB.PRJ ");
+  EXPECT_EQ(treerows::BoxSign(tree.Rows().At(0)), treerows::Sign::kMinus);
+  EXPECT_EQ(treerows::BoxSign(tree.Rows().At(1)), treerows::Sign::kNone);
+  CProjectmDoc* doc = roster::ProjectDocument();
+  auto rowPoint = [&](int row) { return ui::ClientPoint(tree.List(), 30, row * tree.RowHeight() + tree.RowHeight() / 2); };
+  auto loads = [&] {
+    return std::count(g_pwtStatus.begin(), g_pwtStatus.end(), std::string("1 Loading Project Options..."));
+  };
+  char name[MAX_PATH];
+
+  // While debugging a press changes nothing.
+  host.debugging = 1;
+  ui::Click(rowPoint(1));
+  ui::Pump();
+  ui::Advance(2000);
+  GETPROJECTNAME(name);
+  EXPECT_STREQ(name, "P");
+  host.debugging = 0;
+  // Nor while a build runs (the environment's mode says so); Delete is not taken either.
+  HMODULE services = LoadLibraryA("concierge");
+  ASSERT_NE(services, nullptr);
+  auto setMode = reinterpret_cast<void (*)(int)>(GetProcAddress(services, "SetKelmMode"));
+  auto clearMode = reinterpret_cast<void (*)(int)>(GetProcAddress(services, "ClearKelmMode"));
+  ASSERT_TRUE(setMode && clearMode);
+  setMode(4);
+  ui::Click(rowPoint(1));
+  ui::Pump();
+  ui::Advance(2000);
+  g_pwtBoxes.clear();
+  ui::Key(VK_DELETE);
+  ui::Pump();
+  GETPROJECTNAME(name);
+  EXPECT_STREQ(name, "P");
+  EXPECT_TRUE(g_pwtBoxes.empty());
+  EXPECT_EQ(tree.RowNames(), "P.PRJ SUB.PRJ ");
+  clearMode(4);
+
+  // A click on the sub-project's row: it becomes the current project.
+  g_pwtStatus.clear();
+  ui::Click(rowPoint(1));
+  ui::Pump();
+  ui::Advance(2000);
+  GETPROJECTNAME(name);
+  EXPECT_STREQ(name, "SUB");
+  ASSERT_NE(doc->currentGroup, nullptr);
+  EXPECT_EQ(std::string(doc->currentGroup->GetName()).substr(dir.size()), "\\SUB.PRJ");
+  EXPECT_EQ(frame->Files().RowNames(), "S.CPP ");
+  EXPECT_EQ(loads(), 1);
+  // The current row again: nothing is loaded.
+  ui::Click(rowPoint(1));
+  ui::Pump();
+  ui::Advance(2000);
+  EXPECT_EQ(loads(), 1);
+
+  // Delete on the sub-project, refused at the question: the parent is current, the member stays.
+  g_pwtBoxes.clear();
+  g_pwtYes = 0;
+  ui::Key(VK_DELETE);
+  ui::Pump();
+  EXPECT_EQ(g_pwtBoxes, std::vector<std::string>{"Message|Remove \"SUB.PRJ\" from project?"});
+  GETPROJECTNAME(name);
+  EXPECT_STREQ(name, "P");
+  EXPECT_EQ(tree.RowNames(), "P.PRJ SUB.PRJ ");
+  // Again, answered yes: gone from the project and the tree, the project edited.
+  ui::Click(rowPoint(1));
+  ui::Pump();
+  ui::Advance(2000);
+  g_pwtBoxes.clear();
+  g_pwtStatus.clear();
+  g_pwtYes = 1;
+  ui::Key(VK_DELETE);
+  ui::Pump();
+  EXPECT_EQ(g_pwtBoxes.size(), 1u);
+  GETPROJECTNAME(name);
+  EXPECT_STREQ(name, "P");
+  EXPECT_EQ(tree.RowNames(), "P.PRJ ");
+  EXPECT_EQ(doc->FindFileItem("SUB.PRJ"), nullptr);
+  EXPECT_NE(doc->FindFileItem("A.CPP"), nullptr);
+  EXPECT_NE(std::find(g_pwtStatus.begin(), g_pwtStatus.end(), "1 Project edited."), g_pwtStatus.end());
+  EXPECT_EQ(treerows::BoxSign(tree.Rows().At(0)), treerows::Sign::kNone);
+
+  DESTROYPROJECTWINDOW(0);
+  CANCELCURRENTPROJECT(0);
+  roster::DestroyProjectDocument();
+  roster::SetProjectFile(nullptr);
+  roster::SetBoxHook(nullptr);
+  roster::SetStatusHook(nullptr);
+  g_pwtYes = 0;
+  SetCurrentDirectoryA(cwd);
+}
 
 TEST(ProjectWindowHost, DroppedFiles) {
   ui::Session session;
@@ -686,6 +837,11 @@ TEST(ProjectWindowHost, NewSubProjectFromTheInsertKey) {
     const std::string text = first;
     EXPECT_EQ(text.substr(0, 6), "82572\n");
     EXPECT_NE(text.find("\nsub.OPN\nnovcs\nsub.DEF\n0\n0\n"), std::string::npos) << text;
+    // The tree shows the new sub-project below its project, the project open (not collapsed to
+    // its top row as it once was); a double-click closes it.
+    EXPECT_EQ(frame->Tree().RowNames(), "P.PRJ sub.prj ");
+    frame->Tree().Toggle(0);
+    EXPECT_EQ(frame->Tree().RowNames(), "P.PRJ ");
     frame->Tree().Toggle(0);
     EXPECT_EQ(frame->Tree().RowNames(), "P.PRJ sub.prj ");
 
@@ -975,6 +1131,7 @@ TEST(ProjectWindowHost, ProjectListMenuAndDontShow) {
     // Don't Show: dependencies off keeps BOTH.H (the parser found it too); parsed off as well
     // hides it; modules off hides MOD.DLL; dependencies on again shows BOTH.H again.
     prjwin::FileView& files = frame->Files();
+    files.SetSortColumn(filecols::kName);  // the rows in name order, whatever a case before chose
     ASSERT_EQ(files.RowNames(), "A.CPP B.CPP BOTH.H MOD.DLL PARSED.H ");
     ui::PopupMenuAnswer(32823);
     ui::Click(fileRow0(), ui::kRight);

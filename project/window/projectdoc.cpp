@@ -1,6 +1,8 @@
 // The project window's document (projectdoc.h).
 #include "projectdoc.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -170,10 +172,27 @@ bool CProjectmDoc::HasFileItems() const {
   return false;
 }
 
+namespace projectdoc {
+// The watchers outlive every other static of the program: a project window still open when the
+// process ends leaves the list as its statics go, whichever goes first.
+using WatcherList = std::vector<std::pair<int, std::function<void(const char*)>>>;
+WatcherList& Watchers() {
+  static WatcherList* list = new WatcherList;
+  return *list;
+}
+int g_nextWatcher = 1;
+void TellWatchers(const char* what) {
+  // A watcher may remove itself while it is told.
+  auto copy = Watchers();
+  for (auto& w : copy) w.second(what);
+}
+}  // namespace projectdoc
+
 void CProjectmDoc::Notify(const char* what) {
   for (auto& o : observers)
     if (o) o(what);
   for (std::size_t i = 0; i < views_.size(); ++i) views_[i].second(what);
+  if (roster::ProjectDocument() == this) projectdoc::TellWatchers(what);
 }
 
 int CProjectmDoc::AddView(std::function<void(const char* what)> view) {
@@ -192,11 +211,24 @@ void CProjectmDoc::RemoveView(int id) {
 namespace roster {
 CProjectmDoc* ProjectDocument() { return projectdoc::g_doc; }
 CProjectmDoc* CreateProjectDocument() {
-  if (!projectdoc::g_doc) projectdoc::g_doc = new CProjectmDoc();
+  if (!projectdoc::g_doc) {
+    projectdoc::g_doc = new CProjectmDoc();
+    projectdoc::TellWatchers("created");
+  }
   return projectdoc::g_doc;
 }
 void DestroyProjectDocument() {
+  // Its views let go of its members first.
+  if (projectdoc::g_doc) projectdoc::g_doc->Notify("gone");
   delete projectdoc::g_doc;
   projectdoc::g_doc = nullptr;
+}
+int AddDocumentWatcher(std::function<void(const char* what)> watcher) {
+  projectdoc::Watchers().emplace_back(projectdoc::g_nextWatcher, std::move(watcher));
+  return projectdoc::g_nextWatcher++;
+}
+void RemoveDocumentWatcher(int id) {
+  auto& w = projectdoc::Watchers();
+  w.erase(std::remove_if(w.begin(), w.end(), [&](const auto& e) { return e.first == id; }), w.end());
 }
 }  // namespace roster

@@ -152,4 +152,9 @@ namespace roster {
 PFAPI CProjectmDoc* ProjectDocument();
 PFAPI CProjectmDoc* CreateProjectDocument();
 PFAPI void DestroyProjectDocument();
+// Watchers of the document whichever it is: told every change of the current document (as its
+// views are), "created" when a document is made and "gone" just before it is destroyed. Answers
+// a number for RemoveDocumentWatcher.
+PFAPI int AddDocumentWatcher(std::function<void(const char* what)> watcher);
+PFAPI void RemoveDocumentWatcher(int id);
 }  // namespace roster

@@ -26,8 +26,21 @@ int TrSubGroups(const CPrjItem* entry) {
 
 void TreeRows::FillFromRoot(CPrjGroupItem* root) {
   if (!root) return;
-  for (CPrjItem* c = root->firstChild; c; c = c->next)
-    if (c->IsGroupItem()) rows_.push_back(c);
+  // Depth first, each group followed by the rows of its sub-groups while it is expanded.
+  std::vector<CPrjItem*> pending;
+  auto push = [&](CPrjGroupItem* g) {
+    std::vector<CPrjItem*> kids;
+    for (CPrjItem* c = g->firstChild; c; c = c->next)
+      if (c->IsGroupItem()) kids.push_back(c);
+    pending.insert(pending.end(), kids.rbegin(), kids.rend());
+  };
+  push(root);
+  while (!pending.empty()) {
+    CPrjItem* at = pending.back();
+    pending.pop_back();
+    rows_.push_back(at);
+    if (TrExpanded(at)) push(static_cast<CPrjGroupItem*>(at));
+  }
 }
 
 void TreeRows::AddTopItem(CPrjNamedItem* root, CPrjNamedItem* entry) {
@@ -99,7 +112,8 @@ long TreeRows::IndexOf(const CPrjItem* entry) const {
 }
 
 Sign BoxSign(const CPrjItem* entry) {
-  return !TrExpanded(entry) && TrSubGroups(entry) > 0 ? Sign::kPlus : Sign::kMinus;
+  if (TrSubGroups(entry) == 0) return Sign::kNone;
+  return TrExpanded(entry) ? Sign::kMinus : Sign::kPlus;
 }
 
 Lines RowLines(const CPrjItem* entry) {

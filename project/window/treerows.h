@@ -16,7 +16,8 @@ namespace treerows {
 
 class PFAPI TreeRows {
  public:
-  // Appends every group child of the root, collapsed state as stored.
+  // Appends every group child of the root and, below each expanded group, its sub-groups (the
+  // expanded part of the tree as stored).
   void FillFromRoot(CPrjGroupItem* root);
   void Clear() { rows_.clear(); }
   // Attaches a group below the root and appends its row.
@@ -39,8 +40,9 @@ class PFAPI TreeRows {
   std::vector<CPrjItem*> rows_;
 };
 
-enum class Sign { kMinus, kPlus };
-// The sign in a group's box: plus only for a collapsed group that has sub-groups.
+enum class Sign { kNone, kMinus, kPlus };
+// The box of a group: none without sub-groups (nothing to expand), else plus while collapsed
+// and minus while expanded.
 PFAPI Sign BoxSign(const CPrjItem* entry);
 // The connector lines of a row.
 struct Lines {

@@ -29,19 +29,46 @@ void TvRegister(WNDPROC proc) {
   RegisterClassA(&wc);
 }
 
-// Dotted lines: every other pixel.
+// The dotted connector lines: one pixel wide, copied from the pattern brush of bitmap 125.
 void TvDotsV(HDC dc, int x, int y0, int y1) {
-  for (int y = y0 + ((y0 ^ x) & 1); y < y1; y += 2) SetPixel(dc, x, y, RGB(128, 128, 128));
+  if (y1 > y0) PatBlt(dc, x, y0, 1, y1 - y0, PATCOPY);
 }
 void TvDotsH(HDC dc, int x0, int x1, int y) {
-  for (int x = x0 + ((x0 ^ y) & 1); x < x1; x += 2) SetPixel(dc, x, y, RGB(128, 128, 128));
+  if (x1 > x0) PatBlt(dc, x0, y, x1 - x0, 1, PATCOPY);
 }
 WNDPROC g_tvListBase = nullptr;
+
+bool TvDebugging() {
+  const atrium::PROJECTHOSTINFO* host = FrameHost();
+  return host && host->pbDebugActive && *host->pbDebugActive;
+}
+
+bool TvBuilding() {
+  HMODULE services = GetModuleHandleA("concierge");
+  auto building = services ? reinterpret_cast<int (*)()>(GetProcAddress(services, "IsBuildInProgress")) : nullptr;
+  return building && building() != 0;
+}
+
+// The tree view a project list box belongs to (its parent's).
+TreeView* TvOwner(HWND list) {
+  HWND parent = GetParent(list);
+  return parent ? reinterpret_cast<TreeView*>(GetWindowLongPtrA(parent, GWLP_USERDATA)) : nullptr;
+}
 
 // The project list box: the right button selects the row under it and opens the project list's
 // menu (menu 121), owned by the project frame, which carries its commands. While the parser runs
 // the click waits: the parse is cancelled once and the click posted again.
 LRESULT CALLBACK TvListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  // While the program is debugged or built the current project stays as it is.
+  if (msg == WM_LBUTTONDOWN && (TvDebugging() || TvBuilding())) return 0;
+  if (msg == WM_LBUTTONUP && !TvDebugging()) {
+    if (TreeView* self = TvOwner(hwnd)) return self->ButtonUp(g_tvListBase, hwnd, wp, lp);
+  }
+  if (msg == WM_KEYDOWN && wp == VK_DELETE) {
+    if (TvBuilding()) return 0;
+    if (TreeView* self = TvOwner(hwnd)) self->DeleteKey();
+    if (!IsWindow(hwnd)) return 0;
+  }
   if (msg == WM_RBUTTONDOWN) {
     if (!PILVOPARSECANCELLED(hwnd, msg, wp, lp)) return 0;
     SuspendContextHelp();
@@ -71,8 +98,11 @@ int TvTextHeight(HWND window, HFONT font) {
 }  // namespace
 
 TreeView::~TreeView() {
+  if (watcher_) roster::RemoveDocumentWatcher(watcher_);
   if (hwnd_) DestroyWindow(hwnd_);
   if (font_ && ownFont_) DeleteObject(font_);
+  if (dots_) DeleteObject(dots_);
+  if (dotsBitmap_) DeleteObject(dotsBitmap_);
 }
 
 int TreeView::DropFiles(HDROP drop) {
@@ -141,8 +171,23 @@ void TreeView::Metrics(int textHeight) {
   indent_ = pictures_.CellWidth() > 0 ? pictures_.CellWidth() + 3 : rowHeight_ + 3;
 }
 
+void TreeView::DocumentChanged(const char* what) {
+  const std::string w = what ? what : "";
+  if (w == "gone") {
+    // The rows name the document's entries: none may outlive it.
+    rows_.Clear();
+    doc_ = nullptr;
+    if (list_) SendMessageA(list_, LB_RESETCONTENT, 0, 0);
+    return;
+  }
+  // File entries are no rows; everything else may change the groups.
+  if (w == "add" || w == "remove" || w == "module" || w == "modules") return;
+  Fill(roster::ProjectDocument());
+}
+
 HWND TreeView::Create(HWND parent, const RECT& rect) {
   TvRegister(Proc);
+  if (!watcher_) watcher_ = roster::AddDocumentWatcher([this](const char* what) { DocumentChanged(what); });
   LOGFONTA lf{};
   lf.lfHeight = -11;
   lstrcpyA(lf.lfFaceName, "MS Sans Serif");
@@ -151,6 +196,10 @@ HWND TreeView::Create(HWND parent, const RECT& rect) {
                           rect.bottom - rect.top, parent, nullptr, GetModuleHandleA(nullptr), this);
   if (!hwnd_) return nullptr;
   pictures_.SetBitmap(LoadBitmapA(pf::ThisModule(), MAKEINTRESOURCEA(102)));
+  if (!dots_) {
+    dotsBitmap_ = LoadBitmapA(pf::ThisModule(), MAKEINTRESOURCEA(125));
+    if (dotsBitmap_) dots_ = CreatePatternBrush(dotsBitmap_);
+  }
   pictures_.SetGrid(2, 3);
   pictures_.PrepareCells();
   Metrics(TvTextHeight(hwnd_, font_));
@@ -193,6 +242,89 @@ void TreeView::Toggle(std::size_t row) {
   Sync();
 }
 
+void TreeView::ShowCurrentGroup() {
+  if (!doc_ || !doc_->root) return;
+  // The current project and the groups above it open, so that its sub-projects show; the other
+  // groups stay as they were.
+  for (CPrjItem* g = doc_->currentGroup; g && g != doc_->root; g = g->parent)
+    if (g->IsGroupItem()) static_cast<CPrjGroupItem*>(g)->SetExpanded(true);
+  HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  rows_.Clear();
+  rows_.FillFromRoot(doc_->root);
+  Sync();
+  if (list_) UpdateWindow(list_);
+  SetCursor(old);
+}
+
+LRESULT TreeView::ButtonUp(WNDPROC base, HWND list, WPARAM wp, LPARAM lp) {
+  LRESULT sel = SendMessageA(list, LB_GETCURSEL, 0, 0);
+  CPrjItem* entry = sel >= 0 ? rows_.At(static_cast<std::size_t>(sel)) : nullptr;
+  if (!entry) return CallWindowProcA(base, list, WM_LBUTTONUP, wp, lp);  // the list lets its capture go
+  CPrjItem* group = entry->IsGroupItem() ? entry : entry->parent;
+  if (!doc_ || !group || group == doc_->currentGroup || group == doc_->root) return CallWindowProcA(base, list, WM_LBUTTONUP, wp, lp);
+  // The current project is written and closed, the clicked one becomes current and is opened.
+  SaveAndCloseCurrentProject();
+  doc_->currentGroup = static_cast<CPrjGroupItem*>(group);
+  LRESULT r = CallWindowProcA(base, list, WM_LBUTTONUP, wp, lp);
+  std::string name = group->GetName();
+  changeProject(name.c_str());
+  REFRESHDISPLAY();
+  InvalidateRect(list, nullptr, TRUE);
+  return r;
+}
+
+void TreeView::DeleteKey() {
+  if (!doc_ || !doc_->currentGroup || !list_) return;
+  CPrjItem* current = doc_->currentGroup;
+  if (rows_.IndexOf(current) < 0) return;
+  CPrjItem* parent = current->parent;
+  if (!parent) return;
+  if (parent == doc_->root) {
+    // The top-level project: the main window closes it.
+    if (HWND main = roster::MainWindow()) SendMessageA(main, WM_COMMAND, kCloseProjectCommand, 0);
+    return;
+  }
+  // A sub-project: its parent becomes current, and the sub-project's member of the parent goes
+  // (after the question) when it is an ordinary member.
+  SendMessageA(list_, WM_SETREDRAW, FALSE, 0);
+  SaveAndCloseCurrentProject();
+  doc_->currentGroup = static_cast<CPrjGroupItem*>(parent);
+  std::string parentName = parent->GetName();
+  changeProject(parentName.c_str());
+  CPrjFileItem* member = nullptr;
+  for (CPrjItem* i = current->next; i; i = i->next) {
+    if (i->IsGroupItem()) continue;
+    auto* f = static_cast<CPrjFileItem*>(i);
+    if (lstrcmpiA(f->node.name, current->GetName()) == 0) member = f;
+    break;
+  }
+  bool deleted = false;
+  if (member && !(member->node.flags & (kNodeParserDep | kNodeCompilerDep)) && member->node.moduleState != 1) {
+    std::string file = member->node.name;
+    std::string shown = file.substr(file.find_last_of('\\') + 1);
+    SuspendContextHelp();
+    int answer = roster::ShowBox(("Remove \"" + shown + "\" from project?").c_str(), "Message", MB_YESNO | MB_ICONQUESTION);
+    ResumeContextHelp();
+    if (answer == IDYES) {
+      rows_.RemoveItem(current);
+      doc_->cursor = member;
+      DeleteCurrentFileNode(1);
+      deleted = true;
+    }
+  }
+  SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
+  if (deleted) {
+    UPDATECURRENTPROJECT(12);
+    UPDATEPROJECT();
+    UPDATECURRENTPROJECT(1);
+    roster::StatusText("Project edited.", 1);
+  }
+  Sync();
+  LRESULT at = rows_.IndexOf(doc_->currentGroup);
+  if (at >= 0) SendMessageA(list_, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+  REFRESHDISPLAY();
+}
+
 std::string TreeView::RowNames() const {
   std::string out;
   for (std::size_t i = 0; i < rows_.Size(); ++i) {
@@ -214,22 +346,34 @@ void TreeView::DrawRow(const DRAWITEMSTRUCT& d) {
   const int textLeft = r.left + indent_ * (level + 1) + 4;
   const int boxX = textLeft - indent_ / 2, midY = r.top + (r.bottom - r.top) / 2;
   treerows::Lines lines = treerows::RowLines(entry);
-  if (lines.upper) TvDotsV(dc, boxX, r.top, midY);
-  if (lines.lower) TvDotsV(dc, boxX, midY, r.bottom);
-  for (int depth : lines.levels) TvDotsV(dc, r.left + indent_ * (depth - 1) + 4 - indent_ / 2 + indent_, r.top, r.bottom);
-  TvDotsH(dc, boxX + 5, textLeft, midY);
-  if (lines.down) TvDotsV(dc, textLeft + indent_ / 2, midY + 5, r.bottom);
-  // The box with its sign.
-  RECT box{boxX - 4, midY - 4, boxX + 5, midY + 5};
-  HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
-  FrameRect(dc, &box, grey);
-  DeleteObject(grey);
-  RECT bar{box.left + 2, midY, box.right - 2, midY + 1};
-  FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  if (treerows::BoxSign(entry) == treerows::Sign::kPlus) {
-    RECT vbar{boxX, box.top + 2, boxX + 1, box.bottom - 2};
-    FillRect(dc, &vbar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  const treerows::Sign sign = treerows::BoxSign(entry);
+  HGDIOBJ oldBrush = dots_ ? SelectObject(dc, dots_) : nullptr;
+  if (dots_) {
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    if (lines.upper) TvDotsV(dc, boxX, r.top, midY);
+    if (lines.lower) TvDotsV(dc, boxX, midY, r.bottom);
+    for (int depth : lines.levels) TvDotsV(dc, r.left + indent_ * (depth - 1) + 4 - indent_ / 2 + indent_, r.top, r.bottom);
+    // Without a box the line runs through its place.
+    TvDotsH(dc, sign == treerows::Sign::kNone ? boxX : boxX + 5, textLeft, midY);
+    if (lines.down) TvDotsV(dc, textLeft + indent_ / 2, midY + 5, r.bottom);
   }
+  // The box with its sign: outlined with the dotted brush, a group with sub-groups only.
+  if (sign != treerows::Sign::kNone) {
+    RECT box{boxX - 4, midY - 4, boxX + 5, midY + 5};
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    if (dots_) Rectangle(dc, box.left, box.top, box.right + 1, box.bottom + 1);  // the null pen draws one less
+    SelectObject(dc, oldPen);
+    RECT inside{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1};
+    FillRect(dc, &inside, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    RECT bar{box.left + 2, midY, box.right - 2, midY + 1};
+    FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    if (sign == treerows::Sign::kPlus) {
+      RECT vbar{boxX, box.top + 2, boxX + 1, box.bottom - 2};
+      FillRect(dc, &vbar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    }
+  }
+  if (oldBrush) SelectObject(dc, oldBrush);
   // The entry's picture on the normal background, then the name after the last backslash,
   // selected in the selection colours.
   bool selected = (d.itemState & ODS_SELECTED) != 0;
@@ -283,16 +427,6 @@ LRESULT TreeView::On(UINT msg, WPARAM wp, LPARAM lp) {
       }
       break;
     case WM_VKEYTOITEM:
-      if (LOWORD(wp) == VK_DELETE) {
-        LRESULT sel = SendMessageA(list_, LB_GETCURSEL, 0, 0);
-        CPrjItem* entry = sel >= 0 ? rows_.At(static_cast<std::size_t>(sel)) : nullptr;
-        // The top project is closed by the main window; deleting a sub-project is the project
-        // model's (not yet reached from here).
-        if (entry && doc_ && entry->parent == doc_->root) {
-          if (HWND main = roster::MainWindow()) SendMessageA(main, WM_COMMAND, kCloseProjectCommand, 0);
-          return -2;
-        }
-      }
       return -1;
     case WM_SIZE:
       if (list_) MoveWindow(list_, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);

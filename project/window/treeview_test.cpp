@@ -35,6 +35,8 @@ class TreeViewUi : public ::testing::Test {
     wc.lpszClassName = "Peerline Dbgr Class";
     RegisterClassA(&wc);
     main = CreateWindowExA(0, "Peerline Dbgr Class", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    // Another case of this program may have registered the class with a procedure of its own.
+    SetWindowLongPtrA(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TvMainProc));
     roster::SetMainWindow(main);
     g_tvCommands.clear();
     doc = roster::CreateProjectDocument();

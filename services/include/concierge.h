@@ -52,6 +52,19 @@ PFAPI void CenterDialog(HWND dialog);
 PFAPI LRESULT LogoWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 PFAPI void AllowBuildCommands(int open, int ownMake);
 PFAPI void AllowVersioningCmds(int on);
+// Version control: the configuration's texts (before a query the configuration file's path, after
+// it the archive directory), the query (1 when version control is on), and the dialogs' procedures.
+PFAPI const char* getVCSDirectory(void);
+PFAPI void setVCSDirectory(const char* text);
+PFAPI const char* getVCSConfigFileName(void);
+PFAPI void setVCSConfigFileName(const char* text);
+PFAPI int queryConfig(void);
+PFAPI UINT_PTR CALLBACK GetHook(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI UINT_PTR CALLBACK PutHook(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI UINT_PTR CALLBACK VCSDirHook(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI UINT_PTR CALLBACK VCSManHook(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK MergeMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI LRESULT CALLBACK PutListBoxSubclass(HWND window, UINT msg, WPARAM wp, LPARAM lp);
 PFAPI void SetRCCmds(void);
 PFAPI int makeUp(const char* target);
 PFAPI void DumpCompilerContext(void);

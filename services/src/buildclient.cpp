@@ -349,6 +349,12 @@ int RunBuildClient(const std::string& makeCommand) {
   SetKelmMode(4);
   if (!quiet) svc::ClearErrorView();
   bi::g_build.cancelled = bi::g_build.ended = bi::g_build.workDone = bi::g_build.viewShown = bi::g_build.errorSeen = 0;
+  // The output window comes up (without taking the focus) as the build starts, so that its tool
+  // lines are seen as they arrive; a quiet build leaves it alone.
+  if (!quiet) {
+    svc::ShowErrorView(0, 0);
+    bi::g_build.viewShown = 1;
+  }
   bi::g_build.previousClass = 0;
 
   int requestAnswer = bi::g_requestProc ? bi::g_requestProc(text.c_str()) : -1;

@@ -231,18 +231,19 @@ void DependencyBuildStart(const char* levelZeroProject, const char* directory) {
 int DependencyLevel() { return deps_impl::g_c.level; }
 
 bool ConsumeOutputDirectoryLine(const char* line) {
-  static const char kPrefix[] = "REM Output to ";
-  const std::size_t n = sizeof kPrefix - 1;
-  if (!deps_impl::Tracked() || !line || std::strncmp(line, kPrefix, n) != 0) {
+  if (!deps_impl::Tracked() || !line) {
     deps_impl::g_c.sourcesSeen = 0;
     return false;
   }
-  {
-    std::string dir = line + n;
-    while (!dir.empty() && (dir.back() == ' ' || dir.back() == '\r' || dir.back() == '\n')) dir.pop_back();
-    if (!dir.empty() && dir.back() != '\\') dir += '\\';
-    lstrcpynA(deps_impl::g_c.output[deps_impl::g_c.level], dir.c_str(), 260);
+  // The line as the tool wrote it, without its line end and trailing blanks.
+  std::string text = line;
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n')) text.pop_back();
+  char dir[260];
+  if (!ExtractOutputDirectoryForKelm(text.c_str(), dir, sizeof dir)) {
+    deps_impl::g_c.sourcesSeen = 0;
+    return false;
   }
+  lstrcpynA(deps_impl::g_c.output[deps_impl::g_c.level], dir, 260);
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "roster_parser.h"
 #include "roster_paths.h"
 #include "svc.h"
+#include "vcs.h"
 
 namespace dispatch_impl {
 
@@ -121,9 +122,26 @@ LRESULT NewProject(HWND w, WPARAM wp, LPARAM lp) {
   const int type = nonNt95 ? 16 : 2;
   svc::Trace("SETPROJECTOPTIONS(%d, 1)", type);
   SETPROJECTOPTIONS(type, 1);
-  // The project wizard is not built yet: it answers "cancelled".
-  svc::Trace("project wizard: cancelled");
-  return 0;
+  char path[MAX_PATH] = "";
+  if (!svc::NewProjectWizard(w, path) || !roster::ProjectOpen()) return 0;
+  // The steps after a created project (the options, the module-definition file, the recent list)
+  // follow the wizard once it exists.
+  S().newProjectCreated = 1;
+  FinishOpeningProject(path);
+  return 1;
+}
+
+// The editor's text windows: top-level windows of this thread of the editor's text frame class.
+// The current one is the first in z-order that is shown.
+constexpr UINT kEditorSave = 57603;
+HWND EditorTextWindow() {
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(w) || GetWindowThreadProcessId(w, nullptr) != GetCurrentThreadId()) continue;
+    char name[64] = "";
+    GetClassNameA(w, name, sizeof name);
+    if (std::strcmp(name, "Peerline Plug-In Pilvo WindowText") == 0) return w;
+  }
+  return nullptr;
 }
 
 LRESULT Command(HWND w, WPARAM wp, LPARAM lp) {
@@ -136,6 +154,27 @@ LRESULT Command(HWND w, WPARAM wp, LPARAM lp) {
       if (S().services && S().services->pfnOpenSourceView) S().services->pfnOpenSourceView(reinterpret_cast<intptr_t>(""), 0, 0, 0, 0);
       svc::SingleFileCommands(false);
       svc::AddFileCommand(false);
+      return 0;
+    case 1100:
+      // The file dialog decides what opens and where.
+      OpenProjectObject("", nullptr);
+      return 0;
+    case 1150:
+    case 1200:
+      // Close and Save address the editor's current text window: its own close (with the
+      // save question of a changed file) and its Save.
+      if (HWND text = EditorTextWindow()) {
+        if (id == 1150)
+          PostMessageA(text, WM_CLOSE, 0, 0);
+        else
+          SendMessageA(text, WM_COMMAND, kEditorSave, 0);
+        return 0;
+      }
+      svc::Trace("no text window: beep");
+      MessageBeep(MB_OK);
+      return 0;
+    case 1300:
+      svc::SaveFilesIfNeeded(1);
       return 0;
     case 1650:
     case 1700:
@@ -228,31 +267,34 @@ LRESULT Command(HWND w, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case 7350:
-      if (svc::VersionControlDialog("options", lp)) {
+      if (vcs::OptionsDialog()) {
         UPDATECURRENTPROJECT(0x10);
         UPDATEPROJECT();
       }
       return 0;
     case 7500:
-      if (svc::VersionControlDialog("Get", lp)) UPDATECURRENTPROJECT(8);
+      if (vcs::GetDialog()) UPDATECURRENTPROJECT(8);
       UPDATEPROJECT();
       SendMessageA(S().mainWindow, WM_COMMAND, 5525, 0);
       return 0;
     case 7525:
-      if (svc::VersionControlDialog("Merge", lp)) UPDATECURRENTPROJECT(8);
+      if (vcs::MergeDialog()) UPDATECURRENTPROJECT(8);
       return 0;
     case 7550:
-      if (svc::VersionControlDialog("Put", lp)) UPDATECURRENTPROJECT(8);
+      if (vcs::PutDialog()) UPDATECURRENTPROJECT(8);
       return 0;
-    case 7575:
-      if (svc::VersionControlDialog("configuration", lp)) {
-        AllowVersioningCmds(0);  // no configuration is counted until version control is built
+    case 7575: {
+      char path[260] = "";
+      if (vcs::ConfigurationDialog(path)) {
+        setVCSDirectory(path);
+        AllowVersioningCmds(queryConfig());
         UPDATECURRENTPROJECT(0x18);
         UPDATEPROJECT();
       }
       return 0;
+    }
     case 7580:
-      svc::VersionControlDialog("manager", lp);
+      vcs::ManagerDialog();
       if (S().projectIsOpen) CHDRIVEANDDIR(GETPROJECTDIRECTORY());
       return 0;
     case 7451:

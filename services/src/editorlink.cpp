@@ -53,6 +53,19 @@ BOOL PlugInQueryExit() {
   return fn ? fn() : TRUE;
 }
 
+int PlugInOpenFileDlg(char* path, HWND target, int line, LONG_PTR placement) {
+  Trace("PlugInOpenFileDlg \"%s\" %d", path ? path : "", line);
+  // The bridge opens into a source view by its window record; the services open into a new
+  // window (a target window of their callers is left to the editor's own placement).
+  (void)target;
+  static auto fn = el::Bound<int (*)(char*, void*, int, LONG_PTR)>("PlugInOpenFileDlg");
+  if (!fn) {
+    if (path) path[0] = 0;
+    return 1;
+  }
+  return fn(path, nullptr, line, placement);
+}
+
 void PlugInGetCurTextFile(char* buffer, int size) {
   if (buffer && size > 0) buffer[0] = 0;
   static auto fn = el::Bound<void (*)(char*, int)>("PlugInGetCurTextFile");

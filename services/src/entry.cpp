@@ -18,6 +18,7 @@
 #include "roster_options.h"
 #include "roster_paths.h"
 #include "svc.h"
+#include "vcs.h"
 
 namespace svc {
 
@@ -344,10 +345,8 @@ void StartIDE(atrium::sIDEServices* record) {
   SetProjectCmds(s.projectIsOpen);
   svc::SingleFileCommands(false);
   svc::AddFileCommand(false);
-  // No version-control library is looked for yet: none is found.
-  s.vcsLibraryFound = 0;
-  svc::Trace("version-control library: not found");
-  svc::VcsConfigCommand(false);
+  svc::Trace("version-control library: %s", vcs::findVcsLibrary() ? "found" : "not found");
+  svc::VcsConfigCommand(s.vcsLibraryFound != 0);
   svc::EnableCommand(7500, false);
   svc::EnableCommand(7525, false);
   svc::EnableCommand(7550, false);
@@ -365,7 +364,7 @@ BOOL ExitIDE(void) {
   if (svc::Chosen("ExitIDE", chosen)) return chosen != 0;
   svc::Trace("EXITCURRENTPROJECT");
   EXITCURRENTPROJECT();
-  // The version-control session ends here once version control is built; none is open now.
+  vcs::endVcsSession();
   return TRUE;
 }
 

@@ -126,8 +126,7 @@ void SetProjectCmds(int flag) {
   AllowBuildCommands(open, open && !svc::UsesExternalMake());
   svc::Command7425(open && !ISDOSPROJECT());
   svc::VcsConfigCommand(S().vcsLibraryFound != 0);
-  // No version-control configuration file can be named until version control is built.
-  AllowVersioningCmds(0);
+  AllowVersioningCmds(*getVCSConfigFileName() != 0);
   svc::SettingsCommands(open);
   svc::DllCommand(open && ISDLLPROJECT());
   svc::Command7054();

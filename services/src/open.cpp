@@ -86,6 +86,21 @@ bool ReadsAs(FILE* f, const char* text) {
   return true;
 }
 
+// A project member named by a bare or partial name: the member's full path (joined with the
+// project directory); any other name as it is.
+std::string QualifiedMember(const std::string& name) {
+  if (!S().projectIsOpen) return name;
+  FILENODE* node = FILEISINPROJECT(name.c_str());
+  char* member = nullptr;
+  if (node) std::memcpy(&member, node, sizeof member);  // the packed node starts with its name
+  if (!member || !*member) return name;
+  std::string path = member;
+  char* full = nullptr;
+  if (AddFilename(&full, member, GETPROJECTDIRECTORY()) && full) path = full;
+  if (full) freeMe(full);
+  return path;
+}
+
 }  // namespace open_impl
 
 int DetFileType(char* path, const char* extension) {
@@ -182,10 +197,17 @@ int FinishOpeningProject(const char* path) {
   return 1;
 }
 
-int OpenProjectObject(const char* given, HWND) {
+int OpenProjectObject(const char* given, HWND target) {
   using svc::S;
-  if (!given || !*given) return 0;  // the editor's file dialog is not reached yet
+  char chosen[MAX_PATH] = "";
+  if (!given || !*given) {
+    // The editor's Open dialog chooses, and the editor opens what it takes; only a file it does
+    // not open itself (answer 2) comes back here with its path.
+    if (svc::PlugInOpenFileDlg(chosen, target, -1, 0) != 2) return 0;
+    given = chosen;
+  }
   std::string path = given;
+  path = open_impl::QualifiedMember(path);
   if (path.find('\\') == std::string::npos) {
     char* full = nullptr;
     if (GetFullPath(&full, path.c_str()) && full) path = full;
@@ -197,11 +219,27 @@ int OpenProjectObject(const char* given, HWND) {
     PostMessageA(S().mainWindow, open_impl::kOpenQueued, 0, reinterpret_cast<LPARAM>(S().recentPath));
     return 1;
   }
-  if (ISANEDITABLEFILE(path.c_str())) return OpenNewSrcWindow(path.c_str());
+  if (ISBINRESOURCEITEM(path.c_str())) {
+    svc::OpenResource(path.c_str());
+    return 1;
+  }
+  if (ISSRCRESOURCEITEM(path.c_str())) {
+    if (svc::AskUseResourceEditor()) {
+      svc::OpenResource(path.c_str());
+      return 1;
+    }
+    return OpenNewSrcWindow(path.c_str());
+  }
+  char buffer[MAX_PATH];
+  lstrcpynA(buffer, path.c_str(), sizeof buffer);
+  if (ISANEDITABLEFILE(path.c_str())) {
+    svc::PlugInOpenFileDlg(buffer, target, -1, 0);
+    return 1;
+  }
   char text[400];
   std::snprintf(text, sizeof text, "%s appears not to be a source file, continue?", given);
   if (MessageBoxA(S().mainWindow, text, svc::ProductCaption(), 0x2024) != IDYES) return 0;
-  return OpenNewSrcWindow(path.c_str());
+  return svc::PlugInOpenFileDlg(buffer, target, -1, 0);
 }
 
 namespace open_impl {

@@ -257,6 +257,16 @@ void OpenResource(const char* file) {
   ForegroundResourceEditor();
 }
 
+// Whether the user takes the resource editor for a resource script (yes) or the text editor.
+bool AskUseResourceEditor() {
+  const char* text = resedit_impl::JavaEditor() ? "Use Tesk Studio to edit this file?" : "Use Resource Editor to edit this file?";
+  atrium::sIDEServices* r = S().services;
+  if (r && r->pfnDisableForModal) r->pfnDisableForModal(0, 0, 0, 0, 0);
+  const int answer = MessageBoxA(S().mainWindow, text, ProductCaption(), MB_YESNO | MB_ICONQUESTION);
+  if (r && r->pfnEnableAfterModal) r->pfnEnableAfterModal(0, 0, 0, 0, 0);
+  return answer == IDYES;
+}
+
 void ResourceSettings() {
   SendResourceEditorCommand("OnSettings", false, nullptr);
   ForegroundResourceEditor();

@@ -192,6 +192,11 @@ void PumpFor(UINT ms) {
 
 }  // namespace run_impl
 
+namespace run_impl {
+// Creation flags of the next StartProgram: the Java programs of Execute get a console window.
+DWORD g_startFlags = 0;
+}  // namespace run_impl
+
 int StartProgram(const char* commandLine, int show) {
   if (!commandLine) return 1;
   std::string line = commandLine;
@@ -215,10 +220,14 @@ int StartProgram(const char* commandLine, int show) {
   HANDLE self = GetCurrentThread();
   SetThreadPriority(self, THREAD_PRIORITY_HIGHEST);
   BOOL ok = CreateProcessA(application.empty() ? nullptr : application.c_str(), rest.data(), nullptr, nullptr, FALSE,
-                           NORMAL_PRIORITY_CLASS, nullptr, nullptr, &si, &pi);
+                           NORMAL_PRIORITY_CLASS | run_impl::g_startFlags, nullptr, nullptr, &si, &pi);
+  const DWORD error = ok ? 0 : GetLastError();
   SetThreadPriority(self, THREAD_PRIORITY_NORMAL);
   svc::Trace("StartProgram %s -> %s", commandLine, ok ? "started" : "failed");
-  if (!ok) return 1;
+  if (!ok) {
+    SetLastError(error);  // the caller tells the user why
+    return 1;
+  }
   // Waits for the program's first idle moment, bounded so that a program without a message loop
   // does not hold the environment.
   WaitForInputIdle(pi.hProcess, 10000);
@@ -441,11 +450,26 @@ int ExecuteProgram(LPARAM mode) {
   const int type = GETPROJECTTYPE();
   if ((type == 6 || type == 7) && S().services && S().services->pfnCloseSymbolFiles) S().services->pfnCloseSymbolFiles(0, 0, 0, 0, 0);
   std::vector<HWND> before = ri::Snapshot();
+  // The Java runtime is a console program of the host: it gets a console window for its output.
+  ri::g_startFlags = java ? CREATE_NEW_CONSOLE : 0;
   int started = StartProgram(command.c_str(), SW_SHOW);
+  const DWORD startError = GetLastError();
+  ri::g_startFlags = 0;
   if (started < 32) {
     if ((type == 6 || type == 7) && S().services && S().services->pfnReopenSymbolFiles) S().services->pfnReopenSymbolFiles(0, 0, 0, 0, 0);
-    char text[1200];
-    std::snprintf(text, sizeof text, "Cannot load \"%s\" (%ld)", command.c_str(), static_cast<long>(started));
+    char text[1400];
+    if (startError == ERROR_NOT_SUPPORTED) {
+      // A program with windows: the emulator that runs the programs built here has no window system.
+      std::snprintf(text, sizeof text,
+                    "Cannot run \"%s\": it is a program with windows, and such programs cannot run yet (the window "
+                    "system inside the emulated program is missing). Console programs run.",
+                    command.c_str());
+    } else if (startError == ERROR_BAD_EXE_FORMAT) {
+      std::snprintf(text, sizeof text, "Cannot run \"%s\": it is not a 32-bit Windows console program (error %lu)",
+                    command.c_str(), static_cast<unsigned long>(startError));
+    } else {
+      std::snprintf(text, sizeof text, "Cannot load \"%s\" (%ld)", command.c_str(), static_cast<long>(started));
+    }
     MessageBoxA(S().mainWindow, text, "Error", 0x2030);
     S().programExecuting = 0;
   } else {

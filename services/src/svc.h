@@ -36,7 +36,7 @@ struct State {
   int vcsLibraryFound = 0;
   char recentPath[260] = "";
 };
-State& S();
+PFAPI State& S();
 
 // Edition and caption (the edition library `crest`, by number).
 const char* ProductCaption();
@@ -161,6 +161,8 @@ void WaitForResourceFlush(HWND editor);
 std::string ProjectResourceScript();
 void ResourceScriptCommand(bool create);
 void OpenResource(const char* file);
+// The use-editor question for a resource script: true for the resource editor.
+bool AskUseResourceEditor();
 void ResourceSettings();
 
 // File dialogs: the [Directories] settings of QOV.INI (0 NEW, 1 OPEN), the Open Project dialog
@@ -191,7 +193,8 @@ PFAPI std::vector<std::string> ProjectListEntries();
 // Dialogs of other parts of the system (stand-ins in services/dialogs_standin.cpp): their answer,
 // 0 for cancelled.
 int ProjectSettingsDialog(HWND window, int flag);
-int VersionControlDialog(const char* which, LPARAM lp);
+// The New Project wizard: nonzero when it created a project (its path in path, 260 bytes).
+int NewProjectWizard(HWND owner, char* path);
 // The Create Directory dialog: nonzero when it created a directory, which is then current.
 int CreateDirectoryDialog(HWND owner);
 // Opening a foreign makefile of kind 5 (NMAKE-style) or 6 (Borland) as a new project: the import
@@ -206,6 +209,10 @@ int AddError(int kind, const char* file, int line, const char* text);
 int SaveFilesIfNeeded(int ask);
 BOOL PlugInQueryExit();
 void PlugInGetCurTextFile(char* buffer, int size);
+// The editor opens a file in one of its windows (an empty path: after its Open dialog); the path
+// becomes the file's full path. 0 when a file was opened, non-zero when none was (the path is then
+// empty).
+int PlugInOpenFileDlg(char* path, HWND target, int line, LONG_PTR placement);
 
 // Records an outgoing call in the services' trace (the calls a test host watches).
 void Trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -8,11 +8,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "pftest.h"
+#include "pfi/paths.h"
 
 namespace {
 
@@ -23,13 +25,8 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
-std::string WinPath(std::string host) {
-  for (char& ch : host)
-    if (ch == '/') ch = '\\';
-  return "C:" + host;
-}
+std::string WinPath(const std::string& host) { return pf::ToWindows(host); }
 
 constexpr char kProjectScript[] =
     "WRITE hello.c int main() { return 0; }\\n\n"
@@ -72,27 +69,35 @@ TEST_P(ServicehostGolden, TranscriptMatches) {
 
   pftest::TempDir dir;
   dir.write("project.drv", kProjectScript);
-  std::string make = "cd " + Quoted(dir.host()) + " && " + Quoted(ROSTER_DRV) + " < project.drv > project.out 2>&1";
-  ASSERT_EQ(std::system(make.c_str()), 0) << dir.read("project.out");
-  ASSERT_TRUE(dir.exists("HELLO.MAK")) << dir.read("project.out");
+  pftest::RunOptions inDir;
+  inDir.cwd = dir.host();
+  inDir.in = dir.host("project.drv");
+  inDir.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult made = pftest::Run({ROSTER_DRV}, inDir);
+  ASSERT_EQ(made.code, 0) << made.out;
+  ASSERT_TRUE(dir.exists("HELLO.MAK")) << made.out;
 
-  std::system(("mkdir -p " + Quoted(SERVICES_SNAPSHOT_DIR)).c_str());
+  std::filesystem::create_directories(SERVICES_SNAPSHOT_DIR);
   // "#! beside" runs a copy of the host in the tree, so that files beside the program are the
   // tree's own; the libraries are found along PATH.
   std::string program = SERVICEHOST_PROGRAM;
-  std::string env;
+  pftest::RunOptions o;
+  o.cwd = dir.host();
+  o.err = pftest::RunOptions::kFile;
+  o.errFile = dir.host("run.err");
   if (ReadAll(script).rfind("#! beside", 0) == 0) {
     dir.write("QOVLOGO.DAT", LogoPicture());
-    ASSERT_EQ(std::system(("cp " + Quoted(program) + " " + Quoted(dir.host("servicehost"))).c_str()), 0);
+    std::filesystem::copy_file(program, dir.host("servicehost"), std::filesystem::copy_options::overwrite_existing);
     std::string bin = program.substr(0, program.rfind('/'));
-    env = " PATH=" + Quoted(bin) + ":\"$PATH\"";
+    const char* path = std::getenv("PATH");
+    o.env.push_back("PATH=" + bin + ":" + (path ? path : ""));
     program = dir.host("servicehost");
   }
-  std::string run = "cd " + Quoted(dir.host()) + " && env" + env + " PF_CLOCK=virtual FOREMAN_FIXTURES=" +
-                    Quoted(WinPath(FOREMAN_FIXTURE_DIR)) + " PROJECT=" + Quoted(WinPath(dir.host())) + " SNAPSHOTS=" + Quoted(SERVICES_SNAPSHOT_DIR) + " " +
-                    Quoted(program) + " " + Quoted(script) + " > run.out 2> run.err";
-  ASSERT_EQ(std::system(run.c_str()), 0) << dir.read("run.err");
-  std::string got = dir.read("run.out");
+  o.env.insert(o.env.end(), {"PF_CLOCK=virtual", "FOREMAN_FIXTURES=" + WinPath(FOREMAN_FIXTURE_DIR),
+                             "PROJECT=" + WinPath(dir.host()), std::string("SNAPSHOTS=") + SERVICES_SNAPSHOT_DIR});
+  pftest::RunResult ran = pftest::Run({program, script}, o);
+  ASSERT_EQ(ran.code, 0) << dir.read("run.err");
+  std::string got = ran.out;
   if (std::getenv("SERVICES_UPDATE_GOLDEN")) {
     std::ofstream(golden, std::ios::binary) << got;
     return;
@@ -102,6 +107,6 @@ TEST_P(ServicehostGolden, TranscriptMatches) {
 
 INSTANTIATE_TEST_SUITE_P(Sessions, ServicehostGolden,
                          ::testing::Values("startup", "bad_record", "build_road", "build_interrupts", "menus", "external_make", "messages", "run_arguments", "logo_file",
-                                           "resource_editor", "open_dialog", "settings_vcs", "import", "edit_project", "external_make_95", "java_run", "second_program"));
+                                           "resource_editor", "open_dialog", "settings_vcs", "import", "import_newdir", "edit_project", "external_make_95", "java_run", "second_program"));
 
 }  // namespace

@@ -99,6 +99,7 @@ TEST(ServicesSubProjects, NamesDecoded) {
 }  // namespace
 
 #include "concierge.h"
+#include "pfi/paths.h"
 #include "pftest.h"
 
 namespace {
@@ -126,7 +127,7 @@ TEST(ServicesFileKinds, ByContent) {
   };
   for (const auto& c : cases) {
     dir.write(c.name, c.content);
-    std::string win = "C:" + dir.host(c.name);
+    std::string win = pf::ToWindows(dir.host(c.name));
     for (char& ch : win)
       if (ch == '/') ch = '\\';
     char path[MAX_PATH];
@@ -135,7 +136,7 @@ TEST(ServicesFileKinds, ByContent) {
   }
   // A missing file: kind 1; without an extension the given one is tried, and stays appended.
   dir.write("K.PRJ", "82572\n");
-  std::string base = "C:" + dir.host("K");
+  std::string base = pf::ToWindows(dir.host("K"));
   for (char& ch : base)
     if (ch == '/') ch = '\\';
   char path[MAX_PATH];
@@ -152,7 +153,7 @@ TEST(ServicesNewProjectNames, CheckedWithoutAsking) {
   pftest::TempDir dir;
   dir.write("OLD.DEF", "");
   dir.write("SRC.MAK", "");
-  std::string folder = "C:" + dir.host("");
+  std::string folder = pf::ToWindows(dir.host(""));
   for (char& ch : folder)
     if (ch == '/') ch = '\\';
   if (folder.back() != '\\') folder += '\\';

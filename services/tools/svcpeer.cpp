@@ -2,8 +2,17 @@
 // a tool makes one (with the project manager, in its current folder) and has the running
 // environment open it through the outside-tool library (0x802); a script sees the project in the
 // main window's caption:
-//   svcpeer open NAME   the project NAME.PRJ with one source NAME.C; exit code 0 when the
-//                       environment took the project
+//   svcpeer open NAME [broken]   the project NAME.PRJ with one source NAME.C (with "broken", a
+//                                source with an error on its second line); exit code 0 when the
+//                                environment took the project
+//   svcpeer java NAME            a Java application project NAME.PRJ with the class NAME in
+//                                NAME.java, which prints a greeting and its arguments' count
+//   svcpeer java NAME loop       the same project with a class that sums a loop
+//   svcpeer console NAME         a console program's project NAME.PRJ with one source hello.c that
+//                                prints a greeting, with an error (a missing ";") on its fourth line
+//   svcpeer console NAME loop    the same with one source loop.c: a short loop adding up 0 to 9
+//                                (its line 9 "total += i;"), then a long one on line 11 that runs
+//                                for hours
 #include <windows.h>
 
 #include <cstdio>
@@ -15,20 +24,45 @@
 #include "roster_options.h"
 
 int main(int argc, char** argv) {
-  if (argc < 3 || std::string(argv[1]) != "open") return 2;
+  const std::string mode = argc >= 3 ? argv[1] : "";
+  if (mode != "open" && mode != "java" && mode != "console") return 2;
+  const bool java = mode == "java";
+  const bool console = mode == "console";
   const std::string name = argv[2];
-  const std::string source = name + ".C";
+  const bool loop = console && argc > 3 && std::string(argv[3]) == "loop";
+  const bool javaLoop = java && argc > 3 && std::string(argv[3]) == "loop";
+  const std::string source = loop ? "loop.c" : console ? "hello.c" : name + (java ? ".java" : ".C");
   HANDLE f = CreateFileA(source.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return 4;
-  const char text[] = "int main() { return 0; }\r\n";
+  const bool broken = argc > 3 && std::string(argv[3]) == "broken";
+  const std::string text = loop ? "#include <stdio.h>\r\n\r\nint main(void) {\r\n  unsigned long n;\r\n"
+                                  "  unsigned long spin = 0;\r\n  int i, k;\r\n  int total = 0;\r\n"
+                                  "  for (i = 0; i < 10; ++i)\r\n    total += i;\r\n  printf(\"total %d\\n\", total);\r\n"
+                                  "  for (n = 1; n != 0; ++n) for (k = 0; k < 1000; ++k) spin += k & 3;\r\n  printf(\"spin %lu\\n\", spin);\r\n"
+                                  "  return 0;\r\n}\r\n"
+                           : console ? "#include <stdio.h>\r\n\r\nint main(void) {\r\n  printf(\"Hello, world\\n\")\r\n"
+                                     "  return 0;\r\n}\r\n"
+                           : javaLoop ? "class " + name +
+                                          " {\r\n  public static void main(String[] args) {\r\n"
+                                          "    int total = 0;\r\n    for (int i = 0; i < 5; i++) {\r\n"
+                                          "      total += i;\r\n    }\r\n"
+                                          "    System.out.println(\"total \" + total);\r\n  }\r\n}\r\n"
+                           : java ? "class " + name +
+                                      " {\r\n  public static void main(String[] args) {\r\n"
+                                      "    System.out.println(\"Hello from Java\");\r\n"
+                                      "    System.out.println(\"arguments: \" + args.length);\r\n  }\r\n}\r\n"
+                           : broken ? "int main() {\r\n  return 0\r\n}\r\n"
+                                    : "int main() { return 0; }\r\n";
   DWORD written = 0;
-  WriteFile(f, text, sizeof text - 1, &written, nullptr);
+  WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   CloseHandle(f);
   char path[MAX_PATH];
   GetFullPathNameA((name + ".PRJ").c_str(), sizeof path, path, nullptr);
-  SETPROJECTOPTIONS(2, 0);
+  SETPROJECTOPTIONS(java ? 24 : console ? 4 : 2, 0);
   if (!CREATENEWPROJECT(path, 0, 1, 1, 1, 0) || !ADDPROJECTFILE(source.c_str())) return 5;
   SETCURRENTOPTIONINDEX(1);
+  // The loop project builds its Java sources with the outside compiler (javac) in every edition.
+  if (javaLoop) roster::Options().current->opt.project.projectFlags |= 1u;
   UPDATEPROJECT();
   CHECKMAKEFILEEXISTS();
   UPDATEPROJECT();

@@ -28,6 +28,9 @@ struct StdBox {
 
 StdBox g_sbDebug{228, {}, {}, nullptr}, g_sbBuild{229, {}, {}, nullptr}, g_sbViews{227, {}, {}, nullptr};
 HWND g_sbMain = nullptr;
+DebugHooks g_sbDebugHooks;
+HWND g_sbSourceWindowNone() { return nullptr; }
+HWND (*g_sbSourceWindow)() = g_sbSourceWindowNone;
 std::vector<PlugInView> (*g_sbPlugInSource)() = nullptr;
 std::vector<PlugInView> g_sbPlugIns;
 bool g_sbPlugInsAppended = false;
@@ -151,10 +154,28 @@ void SbDebugCommand(int id, HWND, int notification) {
   s.buildInProgress = IsBuildInProgress() != 0;
   s.javaBrowse = f.javaBrowse;
   s.currentKind = WnClass::CurrentKind();
+  s.javaProjectInJavaEdition = f.javaProject && f.javaEdition;
+  s.sourceViewExists = g_sbSourceWindow && g_sbSourceWindow() != nullptr;
+  // The editor's source windows are no view windows of the shell's and never become its current
+  // view: with one open, the breakpoint buttons act on it unless a data, assembly or procedure
+  // view (whose breakpoints they set otherwise) is current.
+  if (s.sourceViewExists && s.currentKind != 5 && s.currentKind != 8 && s.currentKind != 10) s.currentKind = 6;
   DebugToolbox::Click c = DebugToolbox::OnClick(id - 1, s);
   if (c.beep) MessageBeep(MB_ICONEXCLAMATION);
   if (c.mainCommand && g_sbMain) SendMessageA(g_sbMain, WM_COMMAND, c.mainCommand, 0);
-  if (c.code >= 0) ViewCmdTable::Run(c.code);
+  if (c.pluginCommand && s.sourceViewExists) {
+    // The breakpoint commands are the source window's own (the editor knows the caret line).
+    HWND source = g_sbSourceWindow();
+    if (g_sbDebugHooks.sourceCommand) g_sbDebugHooks.sourceCommand(c.pluginCommand, source);
+    if (c.activateSource) SetActiveWindow(source);
+  } else if (c.code == 3 || c.code == 7 || c.code == 11 || c.code == 1 || c.code == 2) {
+    // The run commands of the buttons are the main window's.
+    if (c.executing && g_sbDebugHooks.stateText) g_sbDebugHooks.stateText("executing");
+    const UINT command = c.code == 3 ? 304 : (c.code == 11 || c.code == 2) ? 312 : 308;
+    if (g_sbMain) SendMessageA(g_sbMain, WM_COMMAND, command, 0);
+  } else if (c.code >= 0) {
+    ViewCmdTable::Run(c.code);
+  }
   if (c.flush) ViewMgr::FlushAndUpdate();
 }
 
@@ -333,6 +354,11 @@ void CreateAll(HINSTANCE instance, HWND mainWindow) {
 }
 
 void InvalidateViews() { ToolboxWin::Invalidate(g_sbViews.box); }
+
+void SetDebugHooks(const DebugHooks& hooks) {
+  g_sbDebugHooks = hooks;
+  g_sbSourceWindow = hooks.sourceWindow ? hooks.sourceWindow : g_sbSourceWindowNone;
+}
 
 void SetPlugInSource(std::vector<PlugInView> (*source)()) {
   g_sbPlugInSource = source;

@@ -28,6 +28,15 @@ struct PlugInView {
 // Where the plug-in views come from: asked once, the first time the Views toolbox is made after
 // the source was set; their buttons follow the built-in ones from then on.
 void SetPlugInSource(std::vector<PlugInView> (*source)());
+// What the Debug toolbox needs of the debug session: the source window (null when none is
+// open), the source window's own commands (46 toggle breakpoint, 44 set breakpoint) and the
+// caption's state text.
+struct DebugHooks {
+  HWND (*sourceWindow)() = nullptr;
+  void (*sourceCommand)(int code, HWND window) = nullptr;
+  void (*stateText)(const char* text) = nullptr;
+};
+void SetDebugHooks(const DebugHooks& hooks);
 // The view kind of a Views toolbox button (1-based id; 0 when there is none).
 int ViewsButtonKind(int id);
 // A plug-in view's popup picture: its medium up button bitmap (null for another kind).

@@ -2,7 +2,7 @@
 #include "colorpage.h"
 
 #include "childwin.h"
-#include "tabdialog_standin.h"
+#include "tabdlg.h"
 
 namespace atrium::ColorPage {
 namespace {
@@ -118,7 +118,7 @@ INT_PTR CALLBACK PageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
       for (int id : kCpSamples) ShowWindow(GetDlgItem(page, id), SW_HIDE);
       if (HWND frame = GetParent(page)) {
         SendMessageA(frame, DM_SETDEFID, kCpNeverShown, 0);
-        SendMessageA(frame, TabDlg::kMsgPageReady, 1, 0);
+        SendMessageA(frame, DM_SETDEFID, IDOK, 0);
       }
       return TRUE;
     }
@@ -154,11 +154,11 @@ INT_PTR CALLBACK PageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
         }
       return id == IDOK || id == IDCANCEL;
     }
-    case TabDlg::kMsgQueryEnd:
+    case WM_TD_QUERYEND:
     case WM_CLOSE:
-      DestroyWindow(page);
+      if (page) DestroyWindow(page);
       return TRUE;
-    case TabDlg::kMsgEnd: {
+    case WM_TD_END: {
       auto* r = lp ? reinterpret_cast<Record*>(lp) : rec;
       if (r) {
         if (wp == 1) {

@@ -14,14 +14,14 @@
 #include "caption.h"
 #include "childwin.h"
 #include "commondlg.h"
-#include "dbgoptions_standin.h"
+#include "dbgoptions.h"
 #include "dbgsettings_rules.h"
 #include "exclist.h"
 #include "liaison.h"
 #include "options.h"
 #include "roster.h"
 #include "roster_options.h"
-#include "tabdialog_standin.h"
+#include "tabdlg.h"
 #include "tabframe.h"
 #include "viewpaint.h"
 
@@ -78,11 +78,11 @@ bool g_sdWritable = true;
 int g_sdLastTab = 0;
 std::string g_sdCaption;
 std::string g_sdDllDir;  // the file dialog's folder, for the next opening
-TabDlg::TabRecord* g_sdTabs = nullptr;
-TabDlg::CDState g_sdCd;
+HWND g_sdFrame = nullptr;
+CDSTATE g_sdCd;
 char g_sdFilter[1025];
 
-std::string SdText(HWND dlg, int id) { return TabDlg::WindowText(GetDlgItem(dlg, id)); }
+std::string SdText(HWND dlg, int id) { return TabFrame::WindowText(GetDlgItem(dlg, id)); }
 
 void SdCheck(HWND dlg, int id, bool on) { CheckDlgButton(dlg, id, on ? BST_CHECKED : BST_UNCHECKED); }
 bool SdChecked(HWND dlg, int id, bool keep) {
@@ -263,7 +263,7 @@ INT_PTR CALLBACK GeneralPageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DESTROY:
       if (rec) GnSave(page, *rec);
       return FALSE;
-    case TabDlg::kMsgQueryEnd: {
+    case WM_TD_QUERYEND: {
       auto* r = page ? rec : reinterpret_cast<GeneralRec*>(lp);
       if (!r) return TRUE;
       if (page) GnSave(page, *r);
@@ -277,7 +277,7 @@ INT_PTR CALLBACK GeneralPageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       DestroyWindow(page);
       return TRUE;
-    case TabDlg::kMsgEnd:
+    case WM_TD_END:
       return TabFrame::EndPage(page, rec, wp, lp, GnStore);
     default:
       return FALSE;
@@ -406,13 +406,13 @@ INT_PTR CALLBACK ExceptionsPageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DESTROY:
       if (rec) ExSaveFields(page, *rec);
       return FALSE;
-    case TabDlg::kMsgQueryEnd:
+    case WM_TD_QUERYEND:
       if (page) SetWindowLongPtrA(page, DWLP_MSGRESULT, 1);
       return TRUE;
     case WM_CLOSE:
       DestroyWindow(page);
       return TRUE;
-    case TabDlg::kMsgEnd:
+    case WM_TD_END:
       return TabFrame::EndPage(page, rec, wp, lp, [](const ExceptionsRec& r) {
         ExcList::Set(DbgSettingsRules::FromLines(r.lines));
         ExcList::Sort();
@@ -444,7 +444,7 @@ bool DlExists(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::vector<std::string> DlListed(HWND dlg) { return TabDlg::ListBoxTexts(GetDlgItem(dlg, kDlSelected)); }
+std::vector<std::string> DlListed(HWND dlg) { return TabFrame::ListBoxTexts(GetDlgItem(dlg, kDlSelected)); }
 
 void DlStatus(const char* text, int colour) {
   TitleBar::PaintStatus(ChildWin::MainWindow(), text, 79, colour, ViewPaint::NewLook());
@@ -478,7 +478,7 @@ void DlModeControls(HWND dlg, bool specific) {
     SendMessageA(dlg, DM_SETDEFID, IDOK, 0);
   } else {
     SetDlgItemTextA(dlg, kDlName, "");
-    if (g_sdTabs && g_sdTabs->dialog) SendMessageA(g_sdTabs->dialog, DM_SETDEFID, IDOK, 0);
+    if (g_sdFrame) SendMessageA(g_sdFrame, DM_SETDEFID, IDOK, 0);
   }
 }
 
@@ -489,7 +489,7 @@ void DlSave(HWND dlg, DllRec& r) {
   r.specific = IsDlgButtonChecked(dlg, kDlSpecific) == BST_CHECKED;
 }
 
-INT_PTR DlEnd(TabDlg::CDState* cd, WPARAM code) {
+INT_PTR DlEnd(CDSTATE* cd, WPARAM code) {
   auto* r = reinterpret_cast<DllRec*>(cd->pageData);
   INT_PTR answer = 0;
   if (r && code == 1) {
@@ -516,17 +516,17 @@ INT_PTR DlEnd(TabDlg::CDState* cd, WPARAM code) {
 UINT_PTR CALLBACK DllPageHook(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   static const UINT fileOk = RegisterWindowMessageA(FILEOKSTRINGA);
   if (!dlg) {
-    auto* cd = reinterpret_cast<TabDlg::CDState*>(lp);
-    if (msg == TabDlg::kMsgEnd && cd) return static_cast<UINT_PTR>(DlEnd(cd, wp));
+    auto* cd = reinterpret_cast<CDSTATE*>(lp);
+    if (msg == WM_TD_END && cd) return static_cast<UINT_PTR>(DlEnd(cd, wp));
     return 1;
   }
   auto* rec = reinterpret_cast<DllRec*>(GetWindowLongPtrA(dlg, DWLP_USER));
   if (msg == WM_INITDIALOG) {
     auto* of = reinterpret_cast<OPENFILENAMEA*>(lp);
-    auto* cd = reinterpret_cast<TabDlg::CDState*>(of->lCustData);
-    TabDlg::SubDialogCDAttach(cd, dlg);
+    auto* cd = reinterpret_cast<CDSTATE*>(of->lCustData);
+    TabFrame::AttachCommonDialog(cd, dlg);
     if (!cd->pageData) {
-      TabDlg::SubDialogCDBegin(cd);
+      SubDialogCDBegin(cd, dlg);
       rec = DlFromSettings();
       if (!rec) {
         EndDialog(dlg, FALSE);
@@ -535,7 +535,7 @@ UINT_PTR CALLBACK DllPageHook(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       cd->pageData = reinterpret_cast<LONG_PTR>(rec);
     } else {
       rec = reinterpret_cast<DllRec*>(cd->pageData);
-      TabDlg::SubDialogCDResume(cd, dlg);
+      SubDialogCDResume(cd, dlg);
     }
     SetWindowLongPtrA(dlg, DWLP_USER, reinterpret_cast<LONG_PTR>(rec));
     for (const std::string& f : rec->files)
@@ -590,7 +590,7 @@ UINT_PTR CALLBACK DllPageHook(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         }
         case IDCANCEL:
           // Escape belongs to the whole dialog.
-          if (g_sdTabs && g_sdTabs->dialog) PostMessageA(g_sdTabs->dialog, WM_COMMAND, IDCANCEL, 0);
+          if (g_sdFrame) PostMessageA(g_sdFrame, WM_COMMAND, IDCANCEL, 0);
           return TRUE;
         case kDlSingle:
         case kDlAll:
@@ -646,35 +646,37 @@ UINT_PTR CALLBACK DllPageHook(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 // ---- Frame ----
 
 // Notes the page shown and closes it. False while the file dialog's run must come back first:
-// `command` then waits for it.
-bool SdLeavePage(TabDlg::TabRecord& tabs, WPARAM command) {
-  if (tabs.current >= 0) g_sdLastTab = tabs.current;
-  if (TabDlg::SubDialogSwitch(tabs, -1, GetModuleHandleA(nullptr))) return true;
-  tabs.pendingMsg = WM_COMMAND;
-  tabs.pendingWp = command;
-  tabs.pendingLp = 0;
+// `command` then comes back to the frame once it has.
+bool SdLeavePage(TABDLG* tabs, WPARAM command) {
+  if (tabs->curSel >= 0) g_sdLastTab = tabs->curSel;
+  const bool waits = TabFrame::CommonDialogRunning(tabs);
+  SubDialogSwitch(tabs, -1, GetModuleHandleA(nullptr));
+  if (!waits) return true;
+  tabs->pendingMsg = WM_COMMAND;
+  tabs->pendingWParam = command;
+  tabs->pendingLParam = 0;
   return false;
 }
 
-void SdCancel(HWND dlg, TabDlg::TabRecord& tabs) {
+void SdCancel(HWND dlg, TABDLG* tabs) {
   if (!SdLeavePage(tabs, IDCANCEL)) return;
-  TabDlg::SubDialogEndAll(tabs, 2);
+  TabFrame::EndPages(tabs, 2);
   TabFrame::End(dlg, 1);
 }
 
-void SdOk(HWND dlg, TabDlg::TabRecord& tabs) {
+void SdOk(HWND dlg, TABDLG* tabs) {
   if (!g_sdWritable) {
     SdCancel(dlg, tabs);
     if (!IsWindow(dlg)) DlStatus("The options are read-only: nothing was saved", 2);
     return;
   }
   if (!SdLeavePage(tabs, IDOK)) return;
-  const int refused = TabDlg::SubDialogQueryEndAll(tabs);
+  const int refused = SubDialogQueryEndAll(tabs);
   if (refused >= 0) {
-    TabDlg::SubDialogSwitch(tabs, refused, GetModuleHandleA(nullptr));
+    TabFrame::Show(dlg, tabs, refused);
     return;
   }
-  const INT_PTR answers = TabDlg::SubDialogEndAll(tabs, 1);
+  const LRESULT answers = TabFrame::EndPages(tabs, 1);
   if (answers & (1 | 4 | 8)) {
     DbgLive::SaveToProject();
     const DbgLive::Settings& d = DbgLive::Get();
@@ -688,49 +690,48 @@ void SdOk(HWND dlg, TabDlg::TabRecord& tabs) {
 }
 
 INT_PTR CALLBACK DialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
-  TabDlg::TabRecord* tabs = g_sdTabs;
+  TABDLG* tabs = TabFrame::Record(dlg);
   switch (msg) {
     case WM_INITDIALOG: {
       HINSTANCE instance = GetModuleHandleA(nullptr);
-      TabFrame::Begin(dlg, *tabs, g_sdJava ? 2 : 3);
-      TabDlg::SubDialogCreateTab(*tabs, "General", g_sdJava ? "#851" : "#724", GeneralPageProc);
-      TabDlg::SubDialogCreateTab(*tabs, "Exceptions", "#727", ExceptionsPageProc);
+      tabs = TabFrame::Begin(dlg, 3);
+      if (!tabs) return FALSE;
+      g_sdFrame = dlg;
+      SubDialogCreateTab(tabs, "General", g_sdJava ? "#851" : "#724", GeneralPageProc, 0);
+      SubDialogCreateTab(tabs, "Exceptions", "#727", ExceptionsPageProc, 0);
       if (!g_sdJava) {
         static const int kFilterIds[] = {47, 42, 0};
         CommonDlg::BuildFilter(kFilterIds, g_sdFilter, sizeof g_sdFilter);
-        char cwd[MAX_PATH] = {};
-        GetCurrentDirectoryA(sizeof cwd, cwd);
-        static std::string startDir;
-        startDir = g_sdDllDir.empty() ? std::string(cwd) : g_sdDllDir;
-        TabDlg::SubDialogCDStateInit(instance, *tabs, ChildWin::MainWindow(), "DEBODLL", DllPageHook,
-                                     g_sdFilter[0] ? g_sdFilter : nullptr, startDir.c_str(), kDlFlags, nullptr, &g_sdCd);
-        TabDlg::SubDialogCreateCDTab(*tabs, "Multiple EXE/DLL", &g_sdCd);
+        SubDialogCDStateInit(instance, tabs, "DEBODLL", DllPageHook, g_sdFilter[0] ? g_sdFilter : nullptr, nullptr,
+                             kDlFlags, nullptr, &g_sdCd);
+        // The file dialog starts in the folder it was left in last time, else in the current one.
+        if (!g_sdDllDir.empty() && !g_sdCd.curDir[0])
+          lstrcpynA(g_sdCd.curDir, g_sdDllDir.c_str(), sizeof g_sdCd.curDir);
+        SubDialogCreateCDTab(tabs, "Multiple EXE/DLL", &g_sdCd);
       }
-      const int tab = g_sdLastTab < static_cast<int>(tabs->pages.size()) ? g_sdLastTab : 0;
-      SendMessageA(tabs->tabControl, TCM_SETCURSEL, static_cast<WPARAM>(tab), 0);
-      PostMessageA(dlg, TabDlg::kMsgSwitchWaiting, static_cast<WPARAM>(tab), 0);
+      const int tab = g_sdLastTab < tabs->numTabs ? g_sdLastTab : 0;
+      // A file-dialog page runs its own loop: the first page is shown once the frame's loop runs.
+      PostMessageA(dlg, TabFrame::kMsgShowTab, static_cast<WPARAM>(tab), 0);
       return TRUE;
     }
-    case TabDlg::kMsgSwitchWaiting:
-      TabDlg::SubDialogSwitch(*tabs, static_cast<int>(wp), GetModuleHandleA(nullptr));
-      return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wp)) {
         case IDOK:
-          SdOk(dlg, *tabs);
+          SdOk(dlg, tabs);
           return TRUE;
         case IDCANCEL:
-          SdCancel(dlg, *tabs);
+          SdCancel(dlg, tabs);
           return TRUE;
         default:
-          return FALSE;
+          return TabFrame::Common(dlg, tabs, msg, wp, lp) ? TRUE : FALSE;
       }
     case WM_DESTROY:
-      TabDlg::SubDialogCDDone(&g_sdCd);
-      TabDlg::SetMultiDialogDone();
+      SubDialogCDDone(&g_sdCd);
+      TabFrame::Destroy(dlg);
+      g_sdFrame = nullptr;
       return FALSE;
     default:
-      return TabFrame::Common(dlg, *tabs, msg, wp, lp) ? TRUE : FALSE;
+      return TabFrame::Common(dlg, tabs, msg, wp, lp) ? TRUE : FALSE;
   }
 }
 
@@ -738,28 +739,21 @@ INT_PTR CALLBACK DialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 
 void Run(HWND owner, bool java, const char* caption) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
-  if (TabDlg::TabCtrlInit(instance) <= 0) return;
+  if (TabCtrlInit(instance) <= 0) return;
   g_sdJava = java;
   g_sdCaption = caption ? caption : "";
   ExcList::Select(java ? ExcList::kJava : ExcList::kNative);
   if (!java) DbgLive::LoadFromProject();
   g_sdWritable = ISWRITABLEOPTIONS(nullptr) != 0;
-  TabDlg::TabRecord tabs;
-  g_sdTabs = &tabs;
-  g_sdCd.initialized = false;
+  g_sdCd.initialized = 0;
   g_sdOpen = true;
-  TabDlg::MultiDialogBox(instance, MAKEINTRESOURCEA(848), owner, DialogProc);
+  if (MultiDialogBox(instance, MAKEINTRESOURCEA(848), owner, DialogProc) == TD_DISPLAYFAILED)
+    SubDialogErrMessage(owner, TD_DISPLAYFAILED);
   g_sdOpen = false;
-  g_sdTabs = nullptr;
-  // Records of pages that never got their end (the dialog went without its buttons).
-  for (size_t i = 0; i < tabs.pages.size(); ++i) {
-    if (!tabs.pages[i].record) continue;
-    if (i == 0) delete reinterpret_cast<GeneralRec*>(tabs.pages[i].record);
-    if (i == 1) delete reinterpret_cast<ExceptionsRec*>(tabs.pages[i].record);
-  }
+  // The file-dialog page's record when the page got no end (the dialog went without its buttons).
   if (g_sdCd.pageData) delete reinterpret_cast<DllRec*>(g_sdCd.pageData);
   g_sdCd.pageData = 0;
-  TabDlg::TabCtrlUninit(instance);
+  TabCtrlUninit(instance);
   ExcList::Select(ExcList::kNative);
 }
 

@@ -150,8 +150,8 @@ int HlTabOf(HWND parent, HWND* page) {
   for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     char cls[32] = {};
     GetClassNameA(c, cls, sizeof cls);
-    if (lstrcmpiA(cls, "TabCtrl") == 0 || lstrcmpiA(cls, "SysTabControl32") == 0)
-      return static_cast<int>(SendMessageA(c, TCM_GETCURSEL, 0, 0));
+    if (lstrcmpiA(cls, "TabCtrl") == 0) return static_cast<int>(SendMessageA(c, LB_GETCURSEL, 0, 0));
+    if (lstrcmpiA(cls, "SysTabControl32") == 0) return static_cast<int>(SendMessageA(c, TCM_GETCURSEL, 0, 0));
   }
   (void)page;
   return -1;

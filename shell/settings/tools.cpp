@@ -1,6 +1,8 @@
 // The Tools menu's user tools (see tools.h).
 #include "tools.h"
 
+#include <pf/crt.h>
+
 #include <cstdio>
 #include <string>
 
@@ -118,18 +120,30 @@ struct TlMacro {
   bool number;
 };
 
-std::vector<TlMacro> TlMacros(const ArgumentRecord& a) {
+// A path as a program of the host takes it (the layer's host name of the file; a folder keeps its
+// closing separator); a program of the layer takes the Windows form as it is.
+std::string TlPathFor(const std::string& path, bool hostProgram) {
+  if (!hostProgram || path.empty()) return path;
+  char out[4096] = {};
+  if (pf_host_path(path.c_str(), out, sizeof out) == 0) return path;
+  std::string host = out;
+  const char last = path.back();
+  if ((last == '\\' || last == '/') && (host.empty() || host.back() != '/')) host += '/';
+  return host;
+}
+
+std::vector<TlMacro> TlMacros(const ArgumentRecord& a, bool hostProgram = false) {
   const std::string project = a.projectOpen ? a.projectName : std::string();
   const std::string dir = a.projectDir;
   return {
-      {"$Q", a.currentFile, false},
+      {"$Q", TlPathFor(a.currentFile, hostProgram), false},
       {"$F", "", false},
       {"$B", "", false},
       {"$M", a.projectOpen ? project + ".prj" : "", false},
       {"$T", project, false},
-      {"$D", dir, false},
-      {"$P", a.projectOpen ? dir + project + ".prj" : "", false},
-      {"$R", a.projectOpen ? dir + project + ".rc" : "", false},
+      {"$D", TlPathFor(dir, hostProgram), false},
+      {"$P", a.projectOpen ? TlPathFor(dir + project + ".prj", hostProgram) : "", false},
+      {"$R", a.projectOpen ? TlPathFor(dir + project + ".rc", hostProgram) : "", false},
       {"$L", "0", true},
       {"$C", "0", true},
       {"$H", a.htmlPage, false},
@@ -138,8 +152,8 @@ std::vector<TlMacro> TlMacros(const ArgumentRecord& a) {
 
 // The macros over a tool's argument words: each macro's first occurrence in word order is
 // replaced inside its word.
-void TlExpandWords(std::vector<std::string>& words, const ArgumentRecord& a) {
-  for (const TlMacro& m : TlMacros(a)) {
+void TlExpandWords(std::vector<std::string>& words, const ArgumentRecord& a, bool hostProgram) {
+  for (const TlMacro& m : TlMacros(a, hostProgram)) {
     for (std::string& w : words) {
       const size_t at = w.find(m.macro);
       if (at == std::string::npos) continue;
@@ -231,10 +245,13 @@ bool BuildArgv(const ToolRec& tool, const ArgumentRecord& args, const std::strin
   // the template's words, so a value's blanks never make more arguments.
   std::string whole;
   if (!ExpandArguments(tool.program + " " + tool.arguments, args, &whole, error)) return false;
+  // A program of the host (an editor of the user's) cannot open Windows paths: the macros' paths
+  // and the chosen file reach it as host paths.
+  const bool hostProgram = !argv->empty() && pf_is_layer_program((*argv)[0].c_str()) == 0;
   std::vector<std::string> words = SplitWords(tool.arguments);
-  TlExpandWords(words, args);
+  TlExpandWords(words, args, hostProgram);
   argv->insert(argv->end(), words.begin(), words.end());
-  if (extra) argv->push_back(*extra);
+  if (extra) argv->push_back(TlPathFor(*extra, hostProgram));
   return true;
 }
 

@@ -3,6 +3,8 @@
 // between builds, runs and the Java debugger.
 #include <windows.h>
 
+#include <memory>
+
 #include <cstring>
 
 #include "childwin.h"
@@ -13,7 +15,9 @@
 #include "liaison.h"
 #include "roster.h"
 #include "shell.h"
-#include "dbgoptions_standin.h"
+#include "dbgoptions.h"
+#include "debugrun.h"
+#include "roster_paths.h"
 #include "dbgsettings.h"
 #include "generalpage.h"
 #include "viewcmds.h"
@@ -52,8 +56,9 @@ bool IsProjectChangeCommand(UINT id) {
 }
 
 void EndCurrentTurn() {
-  // Ending a turn belongs to the debug session control; with no program loaded there is nothing
-  // to end.
+  // A build may write the program being debugged: a native program still loaded is ended first
+  // (its breakpoints go to its breakpoint file).
+  if (!g.javaSession && DebugRun::Loaded()) DebugRun::End();
   Trace("turn ended for a build");
 }
 
@@ -140,7 +145,23 @@ void StartDebugging(HWND hwnd) {
     ProjectCmdsOff();
     CHDRIVEANDDIR(GETPROJECTDIRECTORY());
     SetClassPathEnvironment();
-    g.programLoaded = 0;  // the Java engine is not built: nothing is loaded
+    // The program: the project's class file (the executable path of a Java project), else the
+    // class named after the project beside it.
+    std::string program = GETEXECUTABLEPATH() ? GETEXECUTABLEPATH() : "";
+    if (program.size() < 6 || lstrcmpiA(program.c_str() + program.size() - 6, ".class") != 0) {
+      char name[MAX_PATH + 1] = {};
+      GETPROJECTNAME(name);
+      std::string base = name;
+      const size_t slash = base.find_last_of("\\/");
+      if (slash != std::string::npos) base = base.substr(slash + 1);
+      const size_t dot = base.rfind('.');
+      if (dot != std::string::npos) base.resize(dot);
+      std::string dir = GETPROJECTDIRECTORY() ? GETPROJECTDIRECTORY() : "";
+      if (!dir.empty() && dir.back() != '\\') dir += '\\';
+      program = dir + base + ".class";
+    }
+    Trace("java start file %s", program.c_str());
+    g.programLoaded = DebugRun::StartJava(program, "") ? 1 : 0;
     if (!g.programLoaded) RestoreClassPathEnvironment();
     // A start is in progress only while a program is loaded (Stop Debugging clears it).
     g.startInProgress = g.programLoaded;
@@ -151,9 +172,16 @@ void StartDebugging(HWND hwnd) {
     ProjectCmdsOff();
     if (g.menu) EnableMenuItem(g.menu, 6050, MF_BYCOMMAND | MF_GRAYED);
     g.firstDisplay = 1;
-    // The debugging turn loads the program; the debug session control is not built, so nothing is
-    // loaded.
-    g.programLoaded = 0;
+    // The program: the project's executable, else the one loaded now (a restart), else asked for.
+    std::string program;
+    if (g.projectOpen) {
+      char exe[MAX_PATH + 1] = {};
+      GETEXENAME(exe);
+      program = exe;
+    }
+    if (program.empty() && DebugRun::Loaded()) program = DebugRun::ProgramPath();
+    bool asked = !program.empty() || DebugRun::AskProgram(hwnd, &program);
+    g.programLoaded = asked && DebugRun::Start(program, "") ? 1 : 0;
     if (!g.programLoaded) {
       SetProjectCmds(0);
       g.menusToRefresh = 1;
@@ -171,7 +199,9 @@ void StartDebugging(HWND hwnd) {
 }
 
 void StopDebugging(HWND hwnd) {
+  if (!g.javaSession && DebugRun::Loaded()) DebugRun::End();
   if (g.javaSession && g.debugActive) {
+    if (DebugRun::Loaded()) DebugRun::End();
     Step("Java program stopped", 109);
     g.debugActive = 0;
     g.programLoaded = 0;
@@ -197,8 +227,10 @@ void RunCommandOrDefer(HWND hwnd, UINT id) {
     if (!g.debugActive && !g.programLoaded && !g.deferredUntilStarted) {
       g.deferredUntilStarted = id;
       PostMessageA(hwnd, WM_COMMAND, 101, 0);
+    } else if (g.programLoaded && DebugRun::Loaded()) {
+      MainWnd::RunCommand(id);
     } else {
-      MessageBeep(static_cast<UINT>(-1));  // the Java engine is not built: it refuses
+      MessageBeep(static_cast<UINT>(-1));  // a start is on its way
     }
     return;
   }
@@ -318,6 +350,12 @@ void MainWnd::RunCommand(UINT id) {
   if (id != 316) Trace("status \"executing\"");
   if (id == 314 || id == 316) {
     Step("run procedure", id);
+    // Break stops the program where it runs (the run's own stop shows where).
+    if (id == 316 && !g.javaSession) DebugRun::Break();
+    return;
+  }
+  if (g.javaSession) {
+    DebugRun::Command(id);
     return;
   }
   if (!g.loopEditing) return;
@@ -326,10 +364,9 @@ void MainWnd::RunCommand(UINT id) {
   // The program gets the screen for the run and gives it back at the stop: each hand-over is a
   // focus flip with the "Flip Screen" setting of the moment.
   FlipFocus::SetOption(Options::Live().flipScreen != 0);
-  uint8_t flipped = 0;
-  FlipFocus::Flip(&flipped);
-  Trace("debugger operation %u", id - 301);
-  FlipFocus::Flip(&flipped);
+  auto flipped = std::make_shared<uint8_t>(0);
+  FlipFocus::Flip(flipped.get());
+  DebugRun::Command(id, [flipped] { FlipFocus::Flip(flipped.get()); });
 }
 
 void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
@@ -353,6 +390,7 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       WriteSettings(false);
       g.controlRequest = 0;
       Step("spy hooks removed, debuggee killed", id);
+      if (DebugRun::Loaded()) DebugRun::End();
       DestroyWindow(hwnd);
       PostQuitMessage(0);
       return;
@@ -392,6 +430,8 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       return;
     case 204:
       Step("next window", id);
+      if (const ViewRec* view = ViewKinds::CurrentView(); view && IsWindow(view->window))
+        SendMessageA(view->window, WM_SYSCOMMAND, SC_NEXTWINDOW, 0);
       return;
     case 214:
       if (g.programLoaded && g.loopEditing) Step("focus to the register or memory field", id);
@@ -404,10 +444,24 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       return;
     case 225:
       Step("current view closed", id);
+      if (const ViewRec* view = ViewKinds::CurrentView(); view && IsWindow(view->window))
+        SendMessageA(view->window, WM_CLOSE, 0, 0);
       return;
-    case 226:
+    case 226: {
       Step("window list", id);
+      HWND chosen = WindowList::Show(hwnd);
+      if (!chosen || chosen == hwnd || !IsWindow(chosen)) return;
+      // The chosen window comes to the front: restored when minimised, shown at its place when
+      // hidden.
+      if (IsIconic(chosen)) ShowWindow(chosen, SW_RESTORE);
+      if (!IsWindowVisible(chosen)) ChildWin::ShowPlaced(chosen, SW_SHOWNORMAL);
+      SetForegroundWindow(chosen);
+      BringWindowToTop(chosen);
+      char title[160] = {};
+      GetWindowTextA(chosen, title, sizeof title);
+      Trace("command %u: window \"%s\" brought to the front", id, title);
       return;
+    }
     case 245:
       Step("all view windows closed", id);
       ChildWin::CloseAll();
@@ -554,6 +608,12 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
   }
   if ((id >= 301 && id <= 314) || id == 316) {
     RunCommandOrDefer(hwnd, id);
+    return;
+  }
+  if (id == 11103) {
+    // Toggle Breakpoint at the source window's caret line.
+    if (g.programLoaded) DebugRun::Command(id);
+    else MessageBeep(MB_ICONEXCLAMATION);
     return;
   }
   if (id >= 604 && id <= 613) {

@@ -85,6 +85,7 @@ void DsInstallHooks() {
     if (answer) *answer = text;
     return true;
   });
+  ExprLink::Install();
   Util::SetCentreProc(nullptr, [](HWND, int width, int height, RECT* out) {
     Frame::CenterOnMain(DsMain(), width, height, out);
   });

@@ -20,8 +20,10 @@
 
 #include "caption.h"
 #include "childwin.h"
+#include "colors.h"
 #include "concierge.h"
 #include "classwin.h"
+#include "debugrun.h"
 #include "dragdrop.h"
 #include "liaison.h"
 #include "projectdebug_standin.h"
@@ -30,6 +32,7 @@
 #include "standard_toolboxes.h"
 #include "toolboxwin.h"
 #include "viewkinds.h"
+#include "viewfonts.h"
 #include "viewpaint.h"
 #include "workspace_views.h"
 #include "workspace_windows.h"
@@ -116,8 +119,9 @@ intptr_t ProjectChanged(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
   return RebuildCaption(1, 0, 0, 0, 0);
 }
 
+// A colour by the environment's index, or the system's colour for a system colour index.
 intptr_t GetColor(intptr_t index, intptr_t, intptr_t, intptr_t, intptr_t) {
-  return index >= 0 && index < 22 ? static_cast<intptr_t>(g.colorTable[index]) : 0;
+  return static_cast<intptr_t>(Colors::Get(static_cast<int>(index)));
 }
 
 intptr_t SetHostColors(intptr_t count, intptr_t indexes, intptr_t colours, intptr_t, intptr_t) {
@@ -135,15 +139,11 @@ intptr_t GetIniDir(intptr_t buffer, intptr_t, intptr_t, intptr_t, intptr_t) {
   return 1;
 }
 
-// The directory of the default options file: beside the program.
-intptr_t GetDefaultOptionsDir(intptr_t buffer, intptr_t, intptr_t, intptr_t, intptr_t) {
-  char* out = reinterpret_cast<char*>(buffer);
-  if (!out) return 0;
-  DWORD n = GetModuleFileNameA(nullptr, out, 260);
-  if (!n || n >= 260) return 0;
-  char* slash = std::strrchr(out, '\\');
-  if (slash) slash[1] = 0;
-  return 1;
+// The directory of the default options file (the options used while no project is open): the
+// Windows directory, with the environment's INI file. It is the user's own state, so it is kept in
+// the user's Windows directory, never beside the program (a shared, often read-only folder).
+intptr_t GetDefaultOptionsDir(intptr_t buffer, intptr_t a, intptr_t b, intptr_t c, intptr_t d) {
+  return GetIniDir(buffer, a, b, c, d);
 }
 
 // Searches a file along a ';'-separated list of directories; the full path replaces the input.
@@ -326,7 +326,7 @@ HWND AskEditorForWindow(HostedView& v) {
   HostedView* const outer = g_viewBeingMade;
   const int kind = v.kind;
   g_viewBeingMade = &v;
-  HWND w = v.kind == kHostKindErrors   ? CreateErrorView(&v.info)
+  HWND w = v.kind == kHostKindErrors   ? ViewFonts::CreateErrorView(&v.info)
            : v.kind == kHostKindSource ? CreateSrcView(&v.info)
                                        : CreatePlugInView(&v.info);
   g_viewBeingMade = outer;
@@ -394,6 +394,7 @@ intptr_t ActivateWindowView(intptr_t window, intptr_t, intptr_t, intptr_t, intpt
     kind = v->kind;
   }
   if (ViewRec* rec = ViewKinds::GetViewRec(w)) ViewKinds::SetCurrentView(rec);
+  if (kind == Workspace::kKindSource) DebugRun::SetSourceWindow(w);
   if (kind > 0 && kind < Workspace::kKinds) Workspace::SetActiveKind(static_cast<uint8_t>(kind));
   SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   return 1;
@@ -509,9 +510,12 @@ intptr_t EndDrag(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
   return 0;
 }
 
-// The bridge takes its placement as one 32-bit word, which cannot carry the drop rectangle here:
-// the file opens where the editor places it.
-bool OpenDroppedFile(char* path, const RECT&) { return PlugInOpenFileDlg(path, nullptr, 0, 0) != 0; }
+// The file opens at the drop point, in the editor's default size (the rectangle's right and
+// bottom are 0).
+bool OpenDroppedFile(char* path, const RECT& at) {
+  RECT place = at;
+  return PlugInOpenFileDlg(path, nullptr, 0, reinterpret_cast<LONG_PTR>(&place)) != 0;
+}
 BOOL FirstSelectedFile(char* path) { return GETFIRSTSELECTEDFILENODE(path); }
 bool IsJavaProject() { return ISJAVAPROJECT() != FALSE; }
 
@@ -639,6 +643,8 @@ void InitEditorBridge() {
   r.pfnGetHostColor = GetColor;
   r.pfnSetHostColors = SetHostColors;
   r.pfnGetProjectOptionWord = ProjectOptionWord;
+  // The debug session's file look-up, markers and line operations.
+  DebugRun::InstallHostProcs(r);
   if (InitLiaison(&r) & 0xFF) Fatal::Error(0, "Error initializing liaison.DLL");
 }
 
@@ -650,6 +656,24 @@ void RegisterWithBridge() {
   WorkspaceViews::SetHostedWindowLister(HostedWindowOfKind);
   WorkspaceViews::SetHostedPlaceExchange(ExchangeHostedPlace);
   StandardToolboxes::SetPlugInSource(PlugInViews);
+  StandardToolboxes::DebugHooks hooks;
+  DebugRun::SetSourceWindowFinder([]() -> HWND { return HostedWindowOfKind(Workspace::kKindSource, 0); });
+  hooks.sourceWindow = DebugRun::SourceWindow;
+  hooks.sourceCommand = [](int code, HWND window) {
+    auto send = [](int c, HWND w) {
+      LiaisonWindowRecord record{Workspace::kKindSource, w};
+      PlugInDoCommand(c, &record);
+    };
+    // Set Breakpoint asks for the breakpoint's details at the caret line.
+    if (code == 44 && DebugRun::Loaded())
+      DebugRun::SetBreakpointDetails(window, send);
+    else
+      send(code, window);
+  };
+  hooks.stateText = SetStateText;
+  StandardToolboxes::SetDebugHooks(hooks);
+  DebugRun::InstallKernelHost();
+  DebugRun::ReadDebuggerOptions();
 }
 
 void StartServices() {

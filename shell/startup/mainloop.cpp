@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "concierge.h"
+#include "debugrun.h"
 #include "liaison.h"
 #include "roster.h"
 #include "shell.h"
@@ -16,15 +17,17 @@
 namespace atrium {
 
 // ---- The debug session's turn procedures ----
-// The debug session control is not built yet: a debugging turn loads nothing, so every turn is an
-// editing turn. These are the places where its procedures are called.
+// The native program is loaded and started by the Debug commands themselves (debugrun.cpp); a
+// debugging turn goes on while it stays loaded.
 namespace Session {
 namespace {
-void BeginDebuggingTurn(BYTE& loaded) { loaded = 0; }
+void BeginDebuggingTurn(BYTE& loaded) { loaded = DebugRun::Loaded() ? 1 : 0; }
 void BeginEditingTurn(BYTE& loaded) { loaded = g.programLoaded; }
 void EndDebuggingTurn() {}
 void EndEditingTurn() {}
-void DebuggingLoop() { MainLoop::RunMessageLoop(false); }
+// The native program runs only inside a run command, so while it is loaded it stands and the loop
+// takes commands.
+void DebuggingLoop() { MainLoop::RunMessageLoop(DebugRun::Loaded()); }
 void RedrawCurrentModeViews() {}
 void SetEditingMenus() {}
 }  // namespace
@@ -268,6 +271,7 @@ void SyncViewFlags() {
   f.shuttingDown = g.shuttingDown != 0;
   f.startingUp = g.startingUp != 0;
   f.projectOpen = g.projectOpen != 0;
+  f.javaProject = g.projectOpen && ISJAVAPROJECT() != 0;
   f.helpMode = g.helpMode != 0;
   f.cppEdition = Edition::IsCpp();
   f.limitedEdition = Edition::IsLimited();

@@ -26,8 +26,10 @@
 #include "standard_toolboxes.h"
 #include "toolboxwin.h"
 #include "viewfonts.h"
+#include "help.h"
 #include "liaison.h"
 #include "roster.h"
+#include "debugrun.h"
 #include "shell.h"
 #include "sleuth.h"
 #include "sym/calllist.h"
@@ -108,7 +110,25 @@ MenuState::Context EditionContext() {
   return c;
 }
 
+// Floating toolboxes stay above the environment's windows; a modal dialog or message box of this
+// thread (its owner disabled while it runs) is raised above them when it is activated, so none
+// of its fields is hidden under a toolbox.
+HHOOK g_dialogHook = nullptr;
+LRESULT CALLBACK DialogsAboveToolboxes(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_ACTIVATE) {
+    HWND w = reinterpret_cast<HWND>(wp);
+    char cls[16] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    HWND owner = GetWindow(w, GW_OWNER);
+    if (std::strcmp(cls, "#32770") == 0 && owner && !IsWindowEnabled(owner) && ChildWin::ToolboxesTopmost() &&
+        !(GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST))
+      SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  return CallNextHookEx(g_dialogHook, code, wp, lp);
+}
+
 void OnCreate(HWND hwnd) {
+  if (!g_dialogHook) g_dialogHook = SetWindowsHookExA(WH_CBT, DialogsAboveToolboxes, nullptr, GetCurrentThreadId());
   // 1.
   g.windowTable[0] = hwnd;
   g.startingUp = 1;
@@ -120,6 +140,13 @@ void OnCreate(HWND hwnd) {
   Later("child window state reset");
   ChildWin::Init(hwnd, nullptr);
   WnClass::SetMainWindow(hwnd);
+  // Help asked for in a view window: the context shown with the main help file.
+  WnClass::SetHelpShower([](HWND main, DWORD context) {
+    if (context == 0xFFFF)
+      Help::Show(main, HELP_HELPONHELP, 0, main);
+    else
+      Help::Show(main, HELP_CONTEXT, context, main);
+  });
   TitleBar::SetMainWindow(hwnd);
   for (auto& table : g.kindTables)
     for (HWND& h : table) h = nullptr;
@@ -188,6 +215,8 @@ void OnCreate(HWND hwnd) {
 }
 
 void OnDestroy(HWND hwnd) {
+  if (g_dialogHook) UnhookWindowsHookEx(g_dialogHook);
+  g_dialogHook = nullptr;
   Later("Tools settings saved");
   Tools::SaveTools(Options::IniPath());
   PostQuitMessage(0);
@@ -216,6 +245,8 @@ void ClosingTail(HWND hwnd) {
   g.closing = 1;
   g.controlRequest = 0;
   Later("debuggee stopped");
+  // A native program still being debugged ends here (its breakpoints go to its breakpoint file).
+  if (DebugRun::Loaded()) DebugRun::End();
   Later("owned pop-up windows hidden");
   Later("toolboxes destroyed");
   StandardToolboxes::DestroyAll();
@@ -390,6 +421,10 @@ LRESULT OnPrivate(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == DebugRun::kRunOverMessage) {
+    DebugRun::RunOver();
+    return 0;
+  }
   switch (msg) {
     case WM_CREATE:
       OnCreate(hwnd);

@@ -3,6 +3,7 @@
 // from a fatal command error, closing, private messages and a second program's message through the
 // desktop. The shell starts once for the whole program; the stand-ins record what they receive.
 #include <windows.h>
+#include <commctrl.h>
 #include <dlgs.h>
 
 #include <gtest/gtest.h>
@@ -25,13 +26,15 @@
 #include "pfi/uidriver_dialog.h"
 #include "pfi/uidriver_menu.h"
 #include "pftest.h"
-#include "dbgoptions_standin.h"
+#include "childwin.h"
+#include "dbgoptions.h"
 #include "dbgsettings.h"
 #include "options.h"
 #include "roster.h"
 #include "roster_members.h"
 #include "roster_options.h"
 #include "shell.h"
+#include "debugrun.h"
 #include "tools.h"
 #include "workspace_sets.h"
 #include "workspace_views.h"
@@ -45,7 +48,7 @@
 #include "viewkinds.h"
 #include "shelldialogs.h"
 #include "viewmenu.h"
-#include "viewprocs_standin.h"
+#include "dbg/viewprocs.h"
 #include "viewtext.h"
 #include "viewcmdtable.h"
 #include "sym/calllist.h"
@@ -56,6 +59,7 @@ using atrium::g;
 
 std::string g_logPath;  // host path of the stand-ins' record
 std::vector<std::string> g_startTrace;
+bool g_stopDebuggingGreyAtStart = false;  // item 6050 of the main menu as start-up left it
 std::vector<UINT> g_ended;  // exit codes the shell asked for
 
 void RecordEnd(UINT code) { g_ended.push_back(code); }
@@ -128,9 +132,18 @@ class Shell : public ::testing::Test {
     pf::ClearJournal("debug");
     atrium::Startup::instance = GetModuleHandleA(nullptr);
     atrium::Startup::commandLine = "";
+    // No test chooses a program to debug: the question for it is cancelled.
+    atrium::DebugRun::SetProgramPrompt([](HWND, std::string*) { return false; });
     atrium::Startup::InitModules();
     g_startTrace = TraceLines();
+    // A debugging session's end enables it; a case may have had one before the one that checks.
+    g_stopDebuggingGreyAtStart = (GetMenuState(GetMenu(Main()), 6050, MF_BYCOMMAND) & MF_GRAYED) != 0;
     SetAnswers("");
+  }
+  // The shell goes as Abort takes it down: its window destroyed, what it holds let go.
+  static void TearDownTestSuite() {
+    if (Main() && IsWindow(Main())) DestroyWindow(Main());
+    PumpShell();
   }
 
  protected:
@@ -169,6 +182,10 @@ TEST_F(Shell, ChainRunsEveryRowInOrderAndEachModuleOnce) {
 TEST_F(Shell, MainWindowClassTitleSizeAndMenus) {
   char cls[64], title[64];
   GetClassNameA(Main(), cls, sizeof cls);
+  // The caption of a shell with no project open and no session.
+  ASSERT_EQ(g.projectOpen, 0);
+  ASSERT_EQ(g.debugMode, 0);
+  atrium::HostLink::RebuildCaptionNow(true);
   GetWindowTextA(Main(), title, sizeof title);
   EXPECT_STREQ(cls, "Peerline Dbgr Class");
   EXPECT_STREQ(title, "Vantorixland C++ De");  // the caption cut to 19 characters
@@ -197,7 +214,7 @@ TEST_F(Shell, MainWindowClassTitleSizeAndMenus) {
   EXPECT_STREQ(text, "&About Vantorixland C++ Development Studio...");
   GetMenuStringA(menu, 10500, text, sizeof text, MF_BYCOMMAND);
   EXPECT_STREQ(text, "&Editing/Browsing Settings...");  // the editor's commands, added by the bridge
-  EXPECT_NE(GetMenuState(menu, 6050, MF_BYCOMMAND) & MF_GRAYED, 0u);
+  EXPECT_TRUE(g_stopDebuggingGreyAtStart);
   EXPECT_NE(g.mainAccel, nullptr);
   EXPECT_EQ(g.currentAccel, g.mainAccel);
 
@@ -377,10 +394,11 @@ TEST_F(Shell, OnCommandTableRows) {
   for (const Route& r : rows) {
     pf::uidriver::DialogSession dialogs;
     bool asked = false;
-    if (r.id == 718 || r.id == 259 || r.id == 249 || r.id == 258)  // they open a dialog, which is cancelled
+    if (r.id == 718 || r.id == 259 || r.id == 249 || r.id == 258 || r.id == 226)  // they open a dialog, which is cancelled
       pf::uidriver::AnswerDialog(r.id == 718   ? "Debugger Interface"
                                  : r.id == 249 ? "Tool Settings"
                                  : r.id == 258 ? "Debugger Settings"
+                                 : r.id == 226 ? "Window List"
                                                : "Environment Settings",
                                  [&](HWND dlg) {
         asked = true;
@@ -398,7 +416,7 @@ TEST_F(Shell, OnCommandTableRows) {
     Command(r.id);
     EXPECT_TRUE(Has(TraceLines(), "command " + std::to_string(r.id) + ": " + r.expected)) << r.id;
     EXPECT_TRUE(dialogs.Unanswered().empty()) << r.id;  // no other row opens a dialog
-    if (r.id == 718 || r.id == 259 || r.id == 255 || r.id == 249 || r.id == 258) {
+    if (r.id == 718 || r.id == 259 || r.id == 255 || r.id == 249 || r.id == 258 || r.id == 226) {
       EXPECT_TRUE(asked) << r.id;
     }
   }
@@ -493,6 +511,7 @@ TEST_F(Shell, OptionCommandsToggleTheirSettingsAndCheckMarks) {
     EXPECT_EQ(g.leaveLoop, m.leaves) << m.id << " " << int(m.debugMode) << int(m.debugActive);
   }
   g.debugMode = g.debugActive = g.leaveLoop = 0;
+  atrium::HostLink::RebuildCaptionNow(true);  // written while the mode said debugging
   // At start-up the marks are read from the settings.
   o.flipScreen = 1;
   o.classDisplay = 0;
@@ -511,16 +530,24 @@ TEST_F(Shell, OptionCommandsToggleTheirSettingsAndCheckMarks) {
   DeleteMenu(g.menu, GetMenuItemCount(g.menu) - 1, MF_BYPOSITION);
 }
 
-// File / Open (1100): without a preferred editor among the tools the services take it; with one,
-// the shell asks for an existing source file itself and starts that editor with the file as its
-// last argument, the services never seeing the command; a cancel starts nothing.
+// File / Open (1100): without a preferred editor among the tools the services take it and the
+// editor's Open dialog asks for the file; with one, the shell asks for an existing source file
+// itself and starts that editor with the file as its last argument, the services never seeing the
+// command; a cancel starts nothing.
 TEST_F(Shell, FileOpenGoesToThePreferredEditorWhenThereIsOne) {
   namespace Tools = atrium::Tools;
   Tools::Table().clear();
   {
     pf::uidriver::DialogSession dialogs;
+    bool asked = false;
+    pf::uidriver::AnswerDialog("Open", [&](HWND dlg) {
+      asked = true;
+      pf::uidriver::ClickItem(dlg, IDCANCEL);
+    });
     Command(1100);
     EXPECT_TRUE(Has(Calls(), "concierge: OldIDEWndProc WM_COMMAND 1100"));
+    EXPECT_TRUE(Has(Calls(), "concierge: PlugInOpenFileDlg \"\" -1"));
+    EXPECT_TRUE(asked);
     EXPECT_TRUE(dialogs.Unanswered().empty());
   }
   char before[MAX_PATH] = {};
@@ -556,8 +583,10 @@ TEST_F(Shell, FileOpenGoesToThePreferredEditorWhenThereIsOne) {
   });
   ClearLog();
   Command(1100);
-  for (int i = 0; i < 500 && !dir.exists("args.txt"); ++i) Sleep(20);
-  EXPECT_EQ(dir.read("args.txt"), "-e\n" + dir.win("src\\hello.CPP") + "\n");
+  const std::string want = "-e\n" + dir.win("src\\hello.CPP") + "\n";
+  // The tool writes its arguments in its own time: until the whole list is there (or a bound).
+  pftest::WaitUntil([&] { return dir.read("args.txt").size() >= want.size(); });
+  EXPECT_EQ(dir.read("args.txt"), want);
   EXPECT_EQ(types, (std::vector<std::string>{"C++ Files (*.CPP)", "C Files (*.C)", "Header Files (*.H)", "All Files (*.*)"}));
   EXPECT_EQ(firstType, 0);
   EXPECT_NE(refused.find("missing.cpp"), std::string::npos) << refused;
@@ -746,7 +775,8 @@ TEST_F(Shell, SessionStartSwitchesToDebuggingAndRunsFlipTheFocus) {
   SetActiveWindow(Main());
   ClearLog();
   Command(304);
-  EXPECT_TRUE(Has(TraceLines(), "debugger operation 3"));
+  // The flag says loaded but the session has no program: the run is refused between the flips.
+  EXPECT_TRUE(Has(TraceLines(), "session: command 304 refused: no program loaded"));
   EXPECT_EQ(atrium::FlipFocus::Remembered(), Main());
   EXPECT_FALSE(atrium::FlipFocus::State());  // back at the stop
   EXPECT_EQ(GetFocus(), Main());
@@ -755,11 +785,44 @@ TEST_F(Shell, SessionStartSwitchesToDebuggingAndRunsFlipTheFocus) {
   atrium::Options::Live() = saved;
 }
 
+// The view windows read whether the open project is a Java project from the shell's flags.
+TEST_F(Shell, TheViewsKnowAJavaProject) {
+  SetAnswers("roster.ISJAVAPROJECT=1");
+  g.projectOpen = 1;
+  PostMessageA(Main(), WM_NULL, 0, 0);
+  PumpShell();
+  EXPECT_TRUE(atrium::WnClass::Flags().javaProject);
+  g.projectOpen = 0;
+  PostMessageA(Main(), WM_NULL, 0, 0);
+  PumpShell();
+  EXPECT_FALSE(atrium::WnClass::Flags().javaProject);
+  atrium::HostLink::RebuildCaptionNow(true);
+  SetAnswers("");
+}
+
+// A modal dialog of the program comes above the floating toolboxes, which stay above the other
+// windows: none of its fields is hidden under a toolbox.
+TEST_F(Shell, ModalDialogsComeAboveTheFloatingToolboxes) {
+  const bool before = atrium::ChildWin::ToolboxesTopmost();
+  atrium::ChildWin::SetToolboxesTopmost(true);
+  pf::uidriver::DialogSession dialogs;
+  bool above = false;
+  pf::uidriver::AnswerDialog("Window List", [&](HWND dlg) {
+    above = (GetWindowLongA(dlg, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    pf::uidriver::ClickItem(dlg, IDCANCEL);
+  });
+  Command(226);
+  EXPECT_TRUE(above);
+  EXPECT_TRUE(dialogs.Unanswered().empty());
+  atrium::ChildWin::SetToolboxesTopmost(before);
+}
+
 TEST_F(Shell, GoInAJavaProjectStartsDebuggingFirst) {
   SetAnswers("roster.ISJAVAPROJECT=1;crest.IsJavaEdition=1");
   g.projectOpen = 1;
   Command(304);
   g.projectOpen = 0;
+  atrium::HostLink::RebuildCaptionNow(true);  // the caption the start wrote named the project
   auto calls = Calls();
   EXPECT_TRUE(Has(calls, "roster: PILVOPARSECANCELLED 0x111 101"));  // 101 was posted and ran
   EXPECT_TRUE(Has(calls, "roster: SetClassPathEnvironment"));
@@ -1083,8 +1146,14 @@ TEST_F(Shell, IdleAskersAreAskedOnEveryPassUntilNoneWantsMore) {
   g.beingCreated = 1;
   HWND main = Main();
   std::thread later([main] {
-    Sleep(300);
-    PostMessageA(main, WM_COMMAND, 5025, 0);  // a project change leaves the loop
+    // Once the fourth pass asked the last partner (the loop keeps idling after), a project
+    // change leaves the loop.
+    EXPECT_TRUE(pftest::WaitUntil([] {
+      for (auto& l : ReadLog())
+        if (l.find("concierge: OnIdlePreloadBuildDLLs 3") != std::string::npos) return true;
+      return false;
+    }));
+    PostMessageA(main, WM_COMMAND, 5025, 0);
   });
   atrium::MainLoop::RunMessageLoop(true);
   later.join();
@@ -1200,7 +1269,18 @@ TEST_F(Shell, MenuSelectionKeepsTheHelpContextForF1) {
   }
 }
 
+// Makes the view of that kind the current view.
+void MakeViewCurrent(int kind) {
+  HWND view = atrium::WorkspaceViews::WindowOfKind(kind, 0);
+  ASSERT_NE(view, nullptr);
+  ShowWindow(view, SW_SHOW);
+  SetActiveWindow(view);
+  PumpShell();
+  ASSERT_EQ(atrium::WnClass::CurrentKind(), kind);
+}
+
 TEST_F(Shell, ShowingTheStopPositionWithoutACurrentLineShowsTheAssemblyView) {
+  MakeViewCurrent(4);  // the call view, not the assembly view
   PostMessageA(Main(), atrium::kMsgShowStopPos, 0, 0);
   PumpShell();
   EXPECT_TRUE(Has(TraceLines(), "command 205: goto view"));
@@ -1223,15 +1303,7 @@ TEST_F(Shell, ExecutionAndStopLinesPostedByTheDebuggersThreadsAreShown) {
       {atrium::kMsgShowStopPos, 0, nullptr, true},
   };
   // The call view is the current view (not the assembly view).
-  auto makeCurrent = [&](int kind) {
-    HWND view = atrium::WorkspaceViews::WindowOfKind(kind, 0);
-    ASSERT_NE(view, nullptr);
-    ShowWindow(view, SW_SHOW);
-    SetActiveWindow(view);
-    PumpShell();
-    ASSERT_EQ(atrium::WnClass::CurrentKind(), kind);
-  };
-  makeCurrent(4);
+  MakeViewCurrent(4);
   for (const Case& c : cases) {
     ClearLog();
     std::thread poster([&] { PostMessageA(Main(), c.msg, c.line, 0); });
@@ -1242,7 +1314,7 @@ TEST_F(Shell, ExecutionAndStopLinesPostedByTheDebuggersThreadsAreShown) {
     EXPECT_EQ(Has(TraceLines(), "command 205: goto view"), c.assembly) << c.msg << " " << c.line;
   }
   // With the assembly view current, a stop without a line leaves it as it is.
-  makeCurrent(8);
+  MakeViewCurrent(8);
   ClearLog();
   std::thread poster([&] { PostMessageA(Main(), atrium::kMsgShowStopPos, 0, 0); });
   poster.join();
@@ -1270,7 +1342,7 @@ TEST_F(Shell, SecondProgramOpensAProjectThroughTheDesktop) {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-  for (int i = 0; i < 2000 && WaitForSingleObject(pi.hProcess, 10) == WAIT_TIMEOUT; ++i) PumpShell();
+  pftest::WaitUntil([&] { return WaitForSingleObject(pi.hProcess, 0) != WAIT_TIMEOUT; }, 120, [] { PumpShell(); });
   DWORD code = 99;
   GetExitCodeProcess(pi.hProcess, &code);
   if (code == STILL_ACTIVE) TerminateProcess(pi.hProcess, 98);  // no program outlasts its test
@@ -1302,7 +1374,7 @@ TEST_F(Shell, ASecondCopyOfTheProgramStopsAtTheInstanceCheck) {
   BOOL started = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
   SetEnvironmentVariableA("PF_MSGBOX_LOG", nullptr);
   ASSERT_TRUE(started);
-  for (int i = 0; i < 2000 && WaitForSingleObject(pi.hProcess, 10) == WAIT_TIMEOUT; ++i) PumpShell();
+  pftest::WaitUntil([&] { return WaitForSingleObject(pi.hProcess, 0) != WAIT_TIMEOUT; }, 120, [] { PumpShell(); });
   DWORD code = 99;
   GetExitCodeProcess(pi.hProcess, &code);
   if (code == STILL_ACTIVE) TerminateProcess(pi.hProcess, 98);  // no program outlasts its test
@@ -1495,6 +1567,27 @@ TEST_F(Shell, DebuggerSettingsOfADllProjectWithACallingProgramDebugItsDll) {
   std::string upper = dll;
   CharUpperBuffA(upper.data(), static_cast<DWORD>(upper.size()));
   EXPECT_EQ(atrium::DbgLive::Get().files[0], upper);
+  // The dialog opens again on the page it was left on, the open-file page; the case leaves it on
+  // the General page, where the dialog opens at first.
+  {
+    pf::uidriver::DialogSession again;
+    bool reopenedThere = false, cancelled = false;
+    pf::uidriver::AnswerDialog("Open", [&](HWND page) {
+      reopenedThere = true;
+      // The General tab is the strip's first, at its left end.
+      HWND tabs = Descendant(GetAncestor(page, GA_ROOT), 1235);
+      pf::uidriver::Click(pf::uidriver::ClientPoint(tabs, 20, 10));
+      pf::uidriver::PumpDialogs();
+    });
+    pf::uidriver::AnswerDialog("Debugger Settings", [&](HWND dlg) {
+      cancelled = true;
+      pf::uidriver::ClickItem(dlg, IDCANCEL);
+    });
+    atrium::SetDebug::Run(Main(), false, "Vantorix C++");
+    EXPECT_TRUE(again.Unanswered().empty());
+    EXPECT_TRUE(reopenedThere);
+    EXPECT_TRUE(cancelled);
+  }
   SETPROGRAMNAME("");
   roster::SetProjectOpen(false);
   opt.targetType = typeBefore;
@@ -1515,8 +1608,10 @@ TEST_F(Shell, SnapshotsOfTheMenuAndTheSystemMenu) {
   EXPECT_EQ(system.back(), "Sh&utdown and Restart");
 }
 
-// Last: Abort ends the program (the shell's window goes, the process is asked to end with 0).
+// Abort ends the program (the shell's window goes, the process is asked to end with 0): in a
+// process of its own, so that the other cases keep the shell.
 TEST_F(Shell, AbortAfterAFatalCommandErrorEndsWithExitCodeZero) {
+  if (pftest::RanInAFreshProcess()) return;
   g_shellProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(Main(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RaisingProc)));
   pf::uidriver::DialogSession dialogs;
   pf::uidriver::AnswerDialog("Assertion", [&](HWND dlg) { pf::uidriver::ClickItem(dlg, IDABORT); });

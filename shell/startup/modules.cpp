@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "statusevent.h"
+#include "viewhost.h"
 #include "caption.h"
 #include "classwin.h"
 #include "cmdbox.h"
@@ -80,12 +82,15 @@ void ViewTextInit() {
     if (context) ViewText::PutChar(*static_cast<ViewText::LineContext*>(context), c);
   });
   for (int kind = 2; kind <= 24; ++kind) g.windowTable[kind] = nullptr;
+  // The debugger views' texts and the set-ups of the view kinds that are built.
+  DbgViews::Init();
 }
 
 // After a change of the debugger's state the view manager brings every view up to date.
 // The views' current line moves, steps and redraws through the shell's painting.
 void ViewPaintInit() {
-  ::ViewMgr::SetFlushProcs(nullptr, [] { ViewPaint::UpdateAll(RepaintPlugInMarkers); });
+  // The pending request of the view manager reaches the status line through the caption's flush.
+  ::ViewMgr::SetFlushProcs([] { atrium::ViewMgr::FlushRequest(); }, [] { ViewPaint::UpdateAll(RepaintPlugInMarkers); });
   ViewPaint::ModuleInit();
 }
 

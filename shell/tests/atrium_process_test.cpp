@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstdio>
@@ -17,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "pfi/paths.h"
 #include "pftest.h"
+#include <filesystem>
 
 namespace {
 
@@ -45,7 +49,22 @@ struct Case {
   const char* restart = nullptr;  // a script for a second start on the same layer home, or null
   bool classBrowserShown = false;  // the user's configuration file shows the class browser
   const char* project = nullptr;  // a project file of the golden folder, copied as "demo.prj"
+  // A program the session built in the run's folder, which tinker (beside the programs) builds
+  // again from the command line with the project's generated makefile: the two must be the same.
+  const char* builtImage = nullptr;
+  const char* makefile = nullptr;
+  // The test kit's program "hello.exe" and its source "hello.c" in the run's folder, with a text
+  // file "notes.exe".
+  bool kitProgram = false;
+  // Words after the program's name on its command line (blank-separated), or null.
+  const char* programArgs = nullptr;
+  // A file of the golden folder copied into the run's folder as "APP.MAK" (a foreign makefile).
+  const char* makefileToImport = nullptr;
+  // A source file "main.c" and a version-control configuration file "vcs.cfg" (archives in the
+  // folder "archives" beside it) in the run's folder.
+  bool vcsFiles = false;
 };
+
 
 // A configuration file made from the default one beside the program whose first workspace shows
 // the class browser at (200, 150), 520 x 300: its entry follows the class-information entry (kind
@@ -63,7 +82,9 @@ bool WriteConfigShowingTheClassBrowser(const std::string& home) {
     bytes[place + 2 * i + 1] = static_cast<char>(values[i] >> 8);
   }
   bytes[place + 8] = 0;  // shown
-  if (system(("mkdir -p '" + home + "/windows'").c_str()) != 0) return false;
+  std::error_code made;
+  std::filesystem::create_directories(home + "/windows", made);
+  if (made) return false;
   std::ofstream(home + "/windows/QOV32.CFG", std::ios::binary) << bytes;
   return true;
 }
@@ -73,9 +94,12 @@ bool WriteConfigShowingTheClassBrowser(const std::string& home) {
 // the fixed steps of the main window's creation and destruction, fatal errors, the end of the
 // session, settings and refusals.
 bool IsPartnerLine(const std::string& l) {
-  for (const char* p : {"roster: ", "liaison: ", "concierge: ", "sleuth: ", "crest: ", "cmdinterp: "})
+  for (const char* p : {"roster: ", "liaison: ", "concierge: ", "crest: ", "cmdinterp: "})
     if (l.rfind(p, 0) == 0)
-      return l.find("OnIdle") == std::string::npos && l.find("IDLE") == std::string::npos && l.find("Preload") == std::string::npos;
+      // The idle work is left out, with the build DLLs' preload request (MiscRequest(3)), which
+      // the idle preload sends once 20 seconds of real time after its first idle call.
+      return l.find("OnIdle") == std::string::npos && l.find("IDLE") == std::string::npos && l.find("Preload") == std::string::npos &&
+             l.find("MiscRequest(3)") == std::string::npos;
   return false;
 }
 
@@ -83,7 +107,8 @@ std::string ShellLines(const std::string& err) {
   std::string out;
   for (const std::string& l : Lines(err))
     if (IsPartnerLine(l) || l.rfind("command ", 0) == 0 || l.rfind("step ", 0) == 0 || l.rfind("fatal error", 0) == 0 || l.rfind("session end", 0) == 0 ||
-        l.rfind("settings written", 0) == 0 || l.rfind("status ", 0) == 0 || l.find(" refused") != std::string::npos)
+        l.rfind("settings written", 0) == 0 || l.rfind("status ", 0) == 0 || l.rfind("session: ", 0) == 0 ||
+        l.find(" refused") != std::string::npos)
       out += l + "\n";
   return out;
 }
@@ -114,6 +139,19 @@ int Wait(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Builds the project again with tinker from the command line in `dir` (its objects and image
+// removed first) and answers the image it made, or an empty text.
+std::string ImageFromTinker(const std::string& dir, const char* image, const char* makefile,
+                            const std::vector<std::pair<std::string, std::string>>& env) {
+  const std::string program = ATRIUM_PATH;
+  const std::string tinker = program.substr(0, program.rfind('/') + 1) + "tinker";
+  std::remove((dir + "/" + image).c_str());
+  if (system(("rm -f '" + dir + "'/*.obj").c_str()) != 0) return std::string();
+  int code = Wait(Spawn({tinker, "/nologo", "/f", makefile}, dir, dir + "/tinker.txt", env));
+  if (code != 0) return std::string();
+  return ReadFile(dir + "/" + image);
+}
+
 class Golden : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Golden, TranscriptMatchesTheKeptOne) {
@@ -126,13 +164,31 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
   if (c.classBrowserShown) ASSERT_TRUE(WriteConfigShowingTheClassBrowser(dir.host("home")));
   if (c.project)
     std::ofstream(dir.host("demo.prj"), std::ios::binary) << ReadFile(std::string(GOLDEN_DIR) + "/" + c.project);
+  if (c.kitProgram) {
+    if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+    std::ofstream(dir.host("hello.exe"), std::ios::binary) << ReadFile(std::string(KIT_DIR) + "/hello.exe");
+    std::ofstream(dir.host("hello.c"), std::ios::binary) << ReadFile(std::string(KIT_SOURCE_DIR) + "/hello.c");
+    std::ofstream(dir.host("notes.exe"), std::ios::binary) << "These are notes, not a program.\r\n";
+  }
+  if (c.makefileToImport) {
+    std::ofstream(dir.host("APP.MAK"), std::ios::binary) << ReadFile(std::string(GOLDEN_DIR) + "/" + c.makefileToImport);
+    std::ofstream(dir.host("main.cpp"), std::ios::binary) << "int main() { return 0; }\r\n";
+  }
+  if (c.vcsFiles) {
+    std::ofstream(dir.host("main.c"), std::ios::binary) << "int main(void)\r\n{\r\n  return 0;\r\n}\r\n";
+    std::ofstream(dir.host("vcs.cfg"), std::ios::binary) << "# the project's archives\r\nVCSDIR = archives\r\n";
+  }
   std::string script = std::string(GOLDEN_DIR) + "/" + c.script + ".pfs";
   std::string transcript = dir.host("transcript.txt");
   std::vector<std::pair<std::string, std::string>> env = {{"PF_HOME", dir.host("home")},
                                                           {"ATRIUM_STANDIN", c.answers},
                                                           {"PF_DEBUG_OUTPUT", "stderr"}};
-  pid_t run = Spawn({PFRUN_PATH, "--script", script, "--transcript", transcript, "--timeout", "30000", "--", ATRIUM_PATH},
-                    dir.host(), dir.host("stderr.txt"), env);
+  std::vector<std::string> runArgs = {PFRUN_PATH, "--script", script, "--transcript", transcript, "--timeout", "30000", "--", ATRIUM_PATH};
+  if (c.programArgs) {
+    std::istringstream words(c.programArgs);
+    for (std::string w; words >> w;) runArgs.push_back(w);
+  }
+  pid_t run = Spawn(runArgs, dir.host(), dir.host("stderr.txt"), env);
   int peerCode = -1;
   if (c.peer) {
     std::vector<std::string> args = {ATRIUM_PEER_PATH};
@@ -147,6 +203,42 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     peerCode = Wait(Spawn(args, dir.host(), "", env));
   }
   int code = Wait(run);
+  // PF_GOLDEN_SHOTS=FOLDER keeps the run's screenshots there for the developer to look at.
+  if (const char* shots = getenv("PF_GOLDEN_SHOTS"); shots && *shots) {
+    std::error_code ec;
+    std::filesystem::create_directories(shots, ec);
+    for (const auto& e : std::filesystem::directory_iterator(dir.host(), ec))
+      if (e.path().extension() == ".png")
+        std::filesystem::copy_file(e.path(), std::filesystem::path(shots) / e.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+  }
+  if (c.builtImage) {
+    const std::string fromSession = ReadFile(dir.host(c.builtImage));
+    EXPECT_FALSE(fromSession.empty()) << "the session built no " << c.builtImage;
+    const std::string fromTinker = ImageFromTinker(dir.host(), c.builtImage, c.makefile, env);
+    EXPECT_FALSE(fromTinker.empty()) << "tinker built no " << c.builtImage << "\n" << ReadFile(dir.host("tinker.txt"));
+    EXPECT_TRUE(fromSession == fromTinker) << "the images of the session and of tinker differ";
+    // Independent tools read the image: a PE32 console program for i386 with CodeView NB09.
+    const std::string image = dir.host(c.builtImage);
+    if (system("command -v llvm-readobj-14 >/dev/null 2>&1") == 0) {
+      FILE* p = popen(("llvm-readobj-14 --file-headers '" + image + "' 2>&1").c_str(), "r");
+      std::string headers;
+      char buf[4096];
+      for (size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) headers.append(buf, n);
+      if (p) pclose(p);
+      EXPECT_NE(headers.find("IMAGE_FILE_MACHINE_I386"), std::string::npos) << headers;
+      EXPECT_NE(headers.find("Magic: 0x10B"), std::string::npos) << headers;
+      EXPECT_NE(headers.find("IMAGE_SUBSYSTEM_WINDOWS_CUI"), std::string::npos) << headers;
+    }
+    if (system("command -v winedump >/dev/null 2>&1") == 0) {
+      FILE* p = popen(("winedump dump -j debug '" + image + "' 2>&1").c_str(), "r");
+      std::string debug;
+      char buf[4096];
+      for (size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) debug.append(buf, n);
+      if (p) pclose(p);
+      EXPECT_NE(debug.find("NB09"), std::string::npos) << debug.substr(0, 2000);
+    }
+  }
   std::string shown = ReadFile(transcript);
   if (c.peer) {
     // The second program runs beside the script: when the script's steps run relative to what
@@ -167,14 +259,65 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     EXPECT_EQ(code2, c.exitCode) << "pfrun's exit code of the second start";
     got += "-- started again --\n" + ReadFile(transcript2) + "-- calls --\n" + ShellLines(ReadFile(dir.host("stderr2.txt")));
   }
+  // No Java virtual machine started in the run's folder outlives the session.
+  {
+    int left = 0;
+    if (DIR* procs = opendir("/proc")) {
+      while (dirent* e = readdir(procs)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+        std::string cmd = ReadFile(std::string("/proc/") + e->d_name + "/cmdline");
+        if (cmd.find("java") != std::string::npos && cmd.find(dir.host()) != std::string::npos) ++left;
+      }
+      closedir(procs);
+    }
+    EXPECT_EQ(left, 0) << "Java processes of the session still run";
+  }
   // The run's folder, as the programs spell it (in any case), is "<run>".
-  std::string runDir = "C:" + dir.host();
+  std::string runDir = pf::ToWindows(dir.host());
   for (char& ch : runDir) ch = ch == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   std::string upper = got;
   for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   for (size_t at = 0; (at = upper.find(runDir, at)) != std::string::npos; at += 5) {
     got.replace(at, runDir.size(), "<run>");
     upper.replace(at, runDir.size(), "<RUN>");
+  }
+  // The same in the transcript's quoted texts, whose backslashes are doubled.
+  std::string quoted;
+  for (char ch : runDir) quoted += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+  for (size_t at = 0; (at = upper.find(quoted, at)) != std::string::npos; at += 5) {
+    got.replace(at, quoted.size(), "<run>");
+    upper.replace(at, quoted.size(), "<RUN>");
+  }
+  // The compiler's start names the run's folder by its host path and its temporary files by
+  // names of the moment.
+  for (size_t at = 0; (at = got.find(dir.host(), at)) != std::string::npos;) got.replace(at, dir.host().size(), "<run>");
+  std::string escaped;
+  for (char ch : pf::ToWindows(dir.host())) escaped += ch == '\\' || ch == '/' ? std::string("\\\\") : std::string(1, ch);
+  for (size_t at = 0; (at = got.find(escaped, at)) != std::string::npos;) got.replace(at, escaped.size(), "<run>");
+  for (size_t at = 0; (at = got.find(".TMP", at)) != std::string::npos; at += 4) {
+    size_t start = got.find_last_of("/\\", at);
+    if (start == std::string::npos || got.compare(start + 1, 2, "qn") != 0) continue;
+    got.replace(start + 1, at - start - 1, "qn-temporary");
+    at = start + 1 + 12;
+  }
+  // The linker tool's working folder is named after its process and a counter.
+  for (size_t at = 0; (at = got.find("/bindtool-", at)) != std::string::npos;) {
+    size_t end = got.find('/', at + 1);
+    if (end == std::string::npos) break;
+    if (got.find_first_not_of("0123456789-", at + 10) == end) got.replace(at + 1, end - at - 1, "bindtool-folder");
+    at += 10;
+  }
+  // The build's folder (the programs' folder's parent), in the host's form and the Windows form
+  // (as written and as transcripts quote it), is "<build>": the tools' command lines name it.
+  {
+    const std::string bin = program.substr(0, program.rfind('/'));
+    const std::string build = bin.substr(0, bin.rfind('/'));
+    std::string win = pf::ToWindows(build), quoted;
+    for (char& ch : win)
+      if (ch == '/') ch = '\\';
+    for (char ch : win) quoted += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+    for (const std::string& form : {quoted, win, build})
+      for (size_t at = 0; !form.empty() && (at = got.find(form, at)) != std::string::npos;) got.replace(at, form.size(), "<build>");
   }
   std::string golden = std::string(GOLDEN_DIR) + "/" + c.script + ".transcript";
   const char* update = getenv("PF_UPDATE_GOLDEN");
@@ -215,6 +358,13 @@ const Case kCases[] = {
     {"plugin_views", "", 0, nullptr, 0},
     {"peer_open", "", 0, "open C:\\work\\demo\\demo.prj", 0},
     {"intercom_build", "", 0, "svcpeer open DEMO", 0},
+    {"build_output", "", 0, "svcpeer open DEMO", 0},
+    {"project_settings", "", 0, "svcpeer open DEMO", 0},
+    {"java_build", "crest.IsJavaEdition=1;crest.IsLimitedEdition=1", 0, "svcpeer java HELLOJ", 0},
+    {"java_debug", "crest.IsJavaEdition=1", 0, "svcpeer java HELLOJ loop", 0},
+    {"hello", "", 0, "svcpeer console HELLO", 0, nullptr, false, nullptr, "HELLO.EXE", "HELLO.MAK"},
+    {"compile_error", "", 0, "svcpeer open HELLO broken", 0},
+    {"compile_error_open", "", 0, "svcpeer open HELLO broken", 0},
     {"query_end_refused", "liaison.PlugInQueryExit=0", 0, "query-end", 0},
     {"workspaces", "", 0, nullptr, 0, "workspaces_restart"},
     {"project_workspace", "", 0, nullptr, 0, "project_workspace_restart"},
@@ -223,9 +373,22 @@ const Case kCases[] = {
     {"cmdbox", "", 0, nullptr, 0},
     {"trace", "", 0, nullptr, 0},
     {"dbgsettings", "", 0, nullptr, 0, "dbgsettings_restart"},
-    {"classbrowser", "prompt.answer=Circle", 0, nullptr, 0, "classbrowser_restart", true, "java_project.prj"},
+    {"tabdlg_keys", "", 0, nullptr, 0},
+    {"import_newdir", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, "import_app.mak"},
+    {"classbrowser", "", 0, nullptr, 0, "classbrowser_restart", true, "java_project.prj"},
     {"wizards", "", 0, nullptr, 0},
     {"dbgsettings_java", "roster.ISJAVAPROJECT=1", 0, nullptr, 0, nullptr, false, "java_project.prj"},
+    {"editing", "", 0, nullptr, 0},
+    {"editor_menus", "", 0, nullptr, 0},
+    {"editor_motions", "", 0, nullptr, 0},
+    {"source_view", "", 0, nullptr, 0},
+    {"debug_kit", "", 0, nullptr, 0, "debug_kit_restart", false, nullptr, nullptr, nullptr, true},
+    {"debug_hello", "", 0, "svcpeer console HELLO", 0, nullptr, false, nullptr, "HELLO.EXE", "HELLO.MAK"},
+    {"debug_views", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
+    {"debug_break", "", 0, "svcpeer console LOOP loop", 0, nullptr, false, nullptr, "LOOP.EXE", "LOOP.MAK"},
+    {"debug_condition", "", 0, "svcpeer console LOOP loop", 0},
+    {"debug_options", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true, "/CA /SPEED=96 /CACHE=400H /LASTBPT-"},
+    {"version_control", "", 0, nullptr, 0, nullptr, false, "vcs_project.prj", nullptr, nullptr, false, nullptr, nullptr, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Atrium, Golden, ::testing::ValuesIn(kCases),

@@ -46,8 +46,7 @@ TEST(InputBoxCapture, CaptureTakesTheViewOutputIntoTheInputBoxsEdit) {
   EXPECT_EQ(shown, "vw");
   EXPECT_EQ(InputBox::CapturedText(), text.substr(0, 128));  // kept until capture starts again
 
-  StatusEvent::SetMessageText(45, "Expression");
-  InputBox::Begin(45, IcRecord);
+  InputBox::Begin(26, IcRecord);  // prompt 26, "Expression"
   g_icChars.clear();
   pf::uidriver::AnswerDialog("Vantorixland C++", [&text](HWND dlg) {
     char start[200] = {};
@@ -68,11 +67,10 @@ TEST(InputBoxCapture, CaptureTakesTheViewOutputIntoTheInputBoxsEdit) {
 TEST(InputBoxCapture, TheRequestStartsWithTheCapturedText) {
   pf::uidriver::DialogSession dialogs;
   const ::ViewOut::CharProc before = ::ViewOut::CurrentCharProc();
-  StatusEvent::SetMessageText(43, "Tab width");
   InputBox::Capture(true);
   ::ViewOut::PutChar(nullptr, '4');
   InputBox::Capture(false);
-  InputBox::Begin(43, IcRecord);
+  InputBox::Begin(37, IcRecord);  // prompt 37, "Tab width"
   g_icChars.clear();
   pf::uidriver::AnswerDialog("Vantorixland C++", [](HWND dlg) {
     char prompt[64] = {}, start[16] = {};

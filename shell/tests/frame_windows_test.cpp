@@ -232,11 +232,18 @@ TEST_F(FrameWindows, SourceWindowsTakeTheirFirstPlace) {
 // Which windows belong to the environment, zoom mode from the last window, and the maximised
 // views refitted when the free client area changes.
 TEST_F(FrameWindows, EnvironmentWindowsZoomModeAndTheRefit) {
-  Register("Peerline Debugger Child Windows");
   Register("Peerline Plug-In Pilvo WindowText");
   Register("Other Program Window");
-  HWND view = CreateWindowExA(0, "Peerline Debugger Child Windows", "Call", WS_POPUP | WS_VISIBLE, 10, 10, 100, 100,
-                              main, nullptr, nullptr, nullptr);
+  // A view window of the shell's own class (registered once for the whole program).
+  ASSERT_TRUE(WnClass::RegisterChildClass(GetModuleHandleA(nullptr)));
+  const HWND mainBefore = WnClass::MainWindow();
+  WnClass::SetMainWindow(main);
+  ViewPlacement place;
+  place.x = place.y = 10;
+  place.width = place.height = 100;
+  HWND view = WnClass::CreateViewWindow(kKindSource, "Source", "Call", &place, nullptr);
+  ASSERT_NE(view, nullptr);
+  ShowWindow(view, SW_SHOWNORMAL);
   HWND child = CreateWindowExA(0, "Peerline Test View Windows", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, view, nullptr,
                                nullptr, nullptr);
   HWND text = CreateWindowExA(0, "Peerline Plug-In Pilvo WindowText", "a.cpp", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
@@ -250,12 +257,15 @@ TEST_F(FrameWindows, EnvironmentWindowsZoomModeAndTheRefit) {
     bool environment;
   } cases[] = {{main, true}, {view, true}, {child, true}, {text, true}, {inMain, true},
                {tb, true},   {other, false}, {nullptr, false}};
-  for (const Case& c : cases) EXPECT_EQ(ChildWin::IsEnvironmentWindow(c.window), c.environment);
+  for (const Case& c : cases) {
+    char cls[80] = "";
+    if (c.window) GetClassNameA(c.window, cls, sizeof cls);
+    EXPECT_EQ(ChildWin::IsEnvironmentWindow(c.window), c.environment) << cls;
+  }
   DestroyWindow(text);
   DestroyWindow(other);
-  // The view windows' class is the shell's own for the other tests of this program.
   DestroyWindow(view);
-  UnregisterClassA("Peerline Debugger Child Windows", nullptr);
+  WnClass::SetMainWindow(mainBefore);
 
   WNDCLASSA wc{};
   wc.lpfnWndProc = FwZoomingProc;

@@ -6,7 +6,7 @@
 
 #include "help.h"
 #include <commctrl.h>
-#include "tabdialog_standin.h"
+#include "tabdlg.h"
 #include "pfi/journal.h"
 #include "pfi/uidriver.h"
 #include "pftest.h"
@@ -128,17 +128,12 @@ TEST(HelpContexts, DialogF1AndTheRunTimeLibraryReference) {
   Help::Init({false, true, true, dir.win("prog") + "\\"});
   const std::string mainFile = dir.win("prog") + "\\qov32.hlp";
   HWND main = CreateWindowA("STATIC", "main", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_GT(TabDlg::TabCtrlInit(GetModuleHandleA(nullptr)), 0);
+  ASSERT_GT(TabCtrlInit(GetModuleHandleA(nullptr)), 0);
   HWND dlg = CreateWindowA("STATIC", "Environment Settings", WS_OVERLAPPED, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
   HWND tabs = CreateWindowA("TabCtrl", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, dlg, nullptr, nullptr, nullptr);
   ASSERT_NE(tabs, nullptr);
-  for (const char* title : {"General", "Color"}) {
-    TCITEMA item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = const_cast<char*>(title);
-    SendMessageA(tabs, TCM_INSERTITEMA, SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0), reinterpret_cast<LPARAM>(&item));
-  }
-  SendMessageA(tabs, TCM_SETCURSEL, 1, 0);
+  for (const char* title : {"General", "Color"}) SendMessageA(tabs, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(title));
+  SendMessageA(tabs, LB_SETCURSEL, 1, 0);
   pf::ClearJournal("help");
   EXPECT_TRUE(Help::ForDialog(dlg, false, main));
   EXPECT_EQ(pf::JournalEntries("help"), std::vector<std::string>{mainFile + "|1|10A"});  // 266
@@ -154,7 +149,7 @@ TEST(HelpContexts, DialogF1AndTheRunTimeLibraryReference) {
   EXPECT_EQ(pf::JournalEntries("help"), std::vector<std::string>{dir.win("prog") + "\\qovfnc32.hlp|B|0"});
   DestroyWindow(dlg);
   DestroyWindow(main);
-  TabDlg::TabCtrlUninit(GetModuleHandleA(nullptr));
+  TabCtrlUninit(GetModuleHandleA(nullptr));
 }
 
 }  // namespace

@@ -42,7 +42,6 @@ TEST(StatusEvents, ReportedOnceByTheFlushWithTheirKind) {
   HWND main = SfWindow("Main", 0);
   TitleBar::Init();
   TitleBar::SetMainWindow(main);
-  StatusEvent::SetMessageText(12, "Program terminated");
 
   struct Case {
     uint8_t error, addressEvent;

@@ -16,6 +16,7 @@
 #include "pfi/uidriver_dialog.h"
 #include "pftest.h"
 #include "tools.h"
+#include "pfi/paths.h"
 
 namespace {
 
@@ -159,18 +160,43 @@ TEST(UserTools, ToolsStartWithAnArgumentVector) {
   EXPECT_EQ(error.rfind("Unable to find application to open .nosuch files. (", 0), 0u) << error;
 }
 
-TEST(UserTools, ALaunchedToolReceivesItsArgumentsOneByOne) {
+// A program of the host (an editor of the user's) cannot open Windows paths: the macros' paths
+// and the chosen file reach it in the host's form; a program of the layer keeps the Windows form.
+TEST(UserTools, AProgramOfTheHostGetsHostPaths) {
   pftest::TempDir dir;
+  dir.write("src/hello.c", "int main(void) { return 0; }\n");
+  dir.write("proj/demo.prj", "72993\r\n");
+  Tools::ArgumentRecord a;
+  a.currentFile = dir.win("src\\hello.c");
+  a.projectName = "demo";
+  a.projectDir = dir.win("proj\\");
+  a.projectOpen = true;
+  const std::string chosen = dir.win("src\\hello.c");
+  std::vector<std::string> argv;
+  std::string error;
+  std::string shell = "C:\\bin\\sh";
+  ASSERT_TRUE(Tools::BuildArgv({shell, "$Q $D $P -t $T", "Host", "", false}, a, &chosen, &argv, &error)) << error;
+  EXPECT_EQ(argv, (std::vector<std::string>{shell, dir.host("src/hello.c"), dir.host("proj") + "/", dir.host("proj/demo.prj"),
+                                            "-t", "demo", dir.host("src/hello.c")}));
   std::string peer = std::string("C:") + ATRIUM_PEER_PATH;
   for (char& c : peer)
     if (c == '/') c = '\\';
+  ASSERT_TRUE(Tools::BuildArgv({peer, "$Q $P", "Layer", "", false}, a, &chosen, &argv, &error)) << error;
+  EXPECT_EQ(argv, (std::vector<std::string>{peer, a.currentFile, a.projectDir + "demo.prj", chosen}));
+}
+
+TEST(UserTools, ALaunchedToolReceivesItsArgumentsOneByOne) {
+  pftest::TempDir dir;
+  std::string peer = pf::ToWindows(ATRIUM_PEER_PATH);
   Tools::ArgumentRecord a;
   a.currentFile = "C:\\My Files\\two words.c";
   const std::string out = dir.win("args.txt");
   const std::string file = "C:\\x\\a \"b\".c";
   ASSERT_TRUE(Tools::Launch({peer, "args " + out + " -f $Q \"-o x\"", "Peer", "", false}, a, &file));
-  for (int i = 0; i < 500 && !dir.exists("args.txt"); ++i) Sleep(20);
-  EXPECT_EQ(dir.read("args.txt"), "-f\nC:\\My Files\\two words.c\n-o x\nC:\\x\\a \"b\".c\n");
+  const std::string want = "-f\nC:\\My Files\\two words.c\n-o x\nC:\\x\\a \"b\".c\n";
+  // The tool writes its arguments in its own time: until the whole list is there (or a bound).
+  pftest::WaitUntil([&] { return dir.read("args.txt").size() >= want.size(); });
+  EXPECT_EQ(dir.read("args.txt"), want);
 
   // A tool in a directory that does not exist is not started.
   pftest::TempDir other;
@@ -180,8 +206,7 @@ TEST(UserTools, ALaunchedToolReceivesItsArgumentsOneByOne) {
   char after[MAX_PATH];
   GetCurrentDirectoryA(sizeof after, after);
   EXPECT_STREQ(before, after);
-  Sleep(100);
-  EXPECT_FALSE(other.exists("never.txt"));
+  EXPECT_FALSE(other.exists("never.txt"));  // (no process was started that could write it)
 }
 
 // ---- The "Tool Settings" dialog ----

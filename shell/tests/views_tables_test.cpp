@@ -998,6 +998,8 @@ TEST(AddressPrompt, EvaluatedAddressesByTypeKind) {
       {1, 9, "expr.value=0x405000", false, 0, 0, 0},
       {6, 0, "expr.value=0x12345678;session.addrtag=3", true, dbg::AddrSegmented, 0x77, 0x5678},  // 16-bit
       {24, 0, "expr.value=0xbeef", true, dbg::AddrFlat, 0x77, 0xbeef},
+      {7, 0, "expr.value=0x401000", true, dbg::AddrFlat, 0, 0x401000},  // a 32-bit integer: flat
+      {8, 0, "expr.value=0x401000;session.addrtag=3", true, dbg::AddrFlat, 0, 0x401000},
       {11, 0, "expr.value=1", false, 0, 0, 0},  // a float gives no address
       {36, 0, "expr.value=0x401234;session.readable=0", false, 0, 0, 0},
       {36, 0, "expr.evaluate=0", false, 0, 0, 0},
@@ -1133,8 +1135,9 @@ TEST_F(WatchContents, LineFormats) {
   };
   EXPECT_EQ(ViewOut::LineCount(WatchView::kKind), 6);
   for (const Row& r : rows) EXPECT_EQ(LineOf(r.line), r.hex) << r.line;
-  SetEnvironmentVariableA("ATRIUM_STANDIN", "viewout.numbers.15=5");
+  ViewOut::SetNumberKind(WatchView::kKind, 5);
   for (const Row& r : rows) EXPECT_EQ(LineOf(r.line), r.decimal) << r.line;
+  ViewOut::SetNumberKind(WatchView::kKind, 0);
 }
 
 TEST_F(WatchContents, HeaderEmptyLineAndOutsideDebugging) {

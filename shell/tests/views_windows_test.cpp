@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dbg/kernel.h"
+
 #include <algorithm>
 #include <deque>
 #include <filesystem>
@@ -28,6 +30,8 @@
 #include "help.h"
 #include "shelldialogs.h"
 #include "viewfonts.h"
+#include "dbgtext.h"
+#include "viewcontent_testkit.h"
 #include "viewkinds.h"
 #include "viewscroll.h"
 #include "workspace_views.h"
@@ -82,6 +86,7 @@ class ViewWindows : public ::testing::Test {
     DestroyWindow(main);
     pf::uidriver::Pump();
     WnClass::Flags() = ViewFlags{};  // the next test starts from the program's own state
+    viewtest::NoContent(kKindCall);
   }
   HWND Make(int kind) {
     placements.emplace_back();
@@ -254,6 +259,15 @@ TEST_F(ViewWindows, AcceleratorsDoubleClicksAndKeys) {
   SendMessageA(call, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_FALSE(f.helpMode);
   EXPECT_EQ(ViewCmdTable::Journal().size(), 2u);
+  // F1 without Shift outside help mode shows the view's own help context (the help module shows
+  // it once the main program installs it), not context 0.
+  static DWORD shown = 0;
+  shown = 0;
+  WnClass::SetHelpShower([](HWND, DWORD context) { shown = context; });
+  SendMessageA(call, WM_KEYDOWN, VK_F1, 0);
+  WnClass::SetHelpShower(nullptr);
+  EXPECT_EQ(shown, static_cast<DWORD>(atrium::Help::ViewContext(kKindCall)));
+  EXPECT_EQ(WnClass::LastHelpContext(), 55u);
 }
 
 TEST_F(ViewWindows, TheCurrentViewKindOwnsItsCommandRangeOnly) {
@@ -530,8 +544,10 @@ TEST_F(ViewWindows, StripTrackingByKeyboardAndMouse) {
   pf::uidriver::Pump();
   EXPECT_FALSE(ViewMenu::IsTracking(data));
   // Alt+letter: Find's pop-up by its mnemonic, a command chosen in it runs its code.
+  // The strip carried it out: the system command answers 0, as a processed one does (the
+  // editor's key handling hands the key on to open the strip once more when it is not 0).
   pf::uidriver::PopupMenuAnswer(12303);
-  SendMessageA(data, WM_SYSCOMMAND, SC_KEYMENU, 'i');
+  EXPECT_EQ(SendMessageA(data, WM_SYSCOMMAND, SC_KEYMENU, 'i'), 0);
   pf::uidriver::Pump();
   // Alt+G: no item has it and G is not a main-menu letter; Alt+F is handed to the main window.
   SendMessageA(data, WM_SYSCOMMAND, SC_KEYMENU, 'g');
@@ -767,14 +783,14 @@ TEST_F(ViewWindows, InputBoxHandsOverTheAnswer) {
 // the prompt's message, cut to 255 characters; outside a request nothing is asked.
 TEST_F(ViewWindows, TheDebuggersInputRequestAsksThroughTheInputBox) {
   pf::uidriver::DialogSession dialogs;
-  StatusEvent::SetMessageText(43, "Tab width");
-  StatusEvent::SetMessageText(44, std::string(300, 'p'));
+  // Prompt 37 is "Tab width"; the custom prompt 23 keeps 31 characters of a longer title.
+  DbgText::SetCustomPrompt(300, std::string(300, 'p').c_str());
   g_sdChars.clear();
   EXPECT_EQ(InputBox::PromptText(), nullptr);
   EXPECT_EQ(InputBox::Ask(main, false), 0);  // no request: no box
   EXPECT_TRUE(g_sdChars.empty());
 
-  InputBox::Begin(43, SdRecord);
+  InputBox::Begin(37, SdRecord);
   ASSERT_NE(InputBox::PromptText(), nullptr);
   pf::uidriver::AnswerDialog("Vantorixland C++", [](HWND dlg) {
     char prompt[64] = {}, start[16] = {};
@@ -793,7 +809,7 @@ TEST_F(ViewWindows, TheDebuggersInputRequestAsksThroughTheInputBox) {
   InputBox::End();
   EXPECT_EQ(InputBox::PromptText(), nullptr);
 
-  InputBox::Begin(44, SdRecord);
+  InputBox::Begin(23, SdRecord);
   g_sdChars.clear();
   pf::uidriver::AnswerDialog("Vantorixland C++", [](HWND dlg) {
     EXPECT_TRUE(UiDlg::ModalDialogActive());
@@ -802,7 +818,7 @@ TEST_F(ViewWindows, TheDebuggersInputRequestAsksThroughTheInputBox) {
   EXPECT_FALSE(UiDlg::ModalDialogActive());
   InputBox::Ask(main, false);
   EXPECT_FALSE(UiDlg::ModalDialogActive());
-  EXPECT_EQ(std::strlen(InputBox::PromptText()), 255u);
+  EXPECT_EQ(std::string(InputBox::PromptText()), std::string(31, 'p'));
   EXPECT_EQ(g_sdChars, std::vector<int>{27});
   InputBox::End();
 }
@@ -848,6 +864,36 @@ TEST_F(ViewWindows, DebuggerInterfaceIsForcedWindowHostedForSomeProjectTypes) {
 
 // The view font file made by the build lies beside the program and is taken from there, whatever
 // the current directory holds; its six fonts have the slots' faces, cells and weights.
+// The font file is looked for along DPATH before the program's folder, and the search writes the
+// debugger's log line with the path found.
+TEST_F(ViewWindows, ViewFontsAreLookedForAlongDpathFirst) {
+  char program[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, program, sizeof program);
+  std::string programDir(program);
+  programDir.resize(programDir.find_last_of("\\/") + 1);
+  char temp[MAX_PATH] = {};
+  GetTempPathA(sizeof temp, temp);
+  const std::string dir = std::string(temp) + "viewfonts-dpath";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  ASSERT_TRUE(CopyFileA((programDir + "QOVFONTS.FON").c_str(), (dir + "\\QOVFONTS.FON").c_str(), FALSE));
+  char oldDpath[1024] = {};
+  const bool hadDpath = GetEnvironmentVariableA("DPATH", oldDpath, sizeof oldDpath) > 0;
+  SetEnvironmentVariableA("DPATH", (std::string("C:\\nowhere;") + dir).c_str());
+  std::string log;
+  auto savedPut = dbg::TargetOps.putChar;
+  dbg::TargetOps.putChar = [&log](uint32_t ch) { log += (ch & 0xFF) == 30 ? '\n' : static_cast<char>(ch & 0xFF); };
+  ViewFontEntry table[kViewFontCount] = {};
+  const std::string used = atrium::ViewFonts::Load(main, table);
+  atrium::ViewFonts::Free(table);
+  dbg::TargetOps.putChar = savedPut;
+  SetEnvironmentVariableA("DPATH", hadDpath ? oldDpath : nullptr);
+  EXPECT_EQ(lstrcmpiA(used.c_str(), (dir + "\\QOVFONTS.FON").c_str()), 0) << used;
+  EXPECT_NE(log.find("-- Full name of font file (QOVFONTS.FON) : "), std::string::npos) << log;
+  EXPECT_NE(log.find("QOVFONTS.FON\n"), std::string::npos) << log;
+  DeleteFileA((dir + "\\QOVFONTS.FON").c_str());
+  RemoveDirectoryA(dir.c_str());
+}
+
 TEST_F(ViewWindows, ViewFontsComeFromTheProgramsDirectory) {
   char temp[MAX_PATH] = {};
   GetTempPathA(sizeof temp, temp);
@@ -1182,17 +1228,17 @@ TEST_F(ViewWindows, PlugInViewButtonsOpenTheirViews) {
 // both when a line is also too long (the vertical bar then stops above the horizontal one).
 TEST_F(ViewWindows, ScrollBarsAppearAsTheTextOverflows) {
   struct Case {
-    const char* answers;
+    int lines, pad;
     bool vertical, horizontal;
   } cases[] = {
-      {"viewout.lines.4=3", false, false},
-      {"viewout.lines.4=60", true, false},
-      {"viewout.lines.4=3;viewout.pad.4=200", false, true},
-      {"viewout.lines.4=60;viewout.pad.4=200", true, true},
+      {3, 0, false, false},
+      {60, 0, true, false},
+      {3, 200, false, true},
+      {60, 200, true, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.answers);
-    SetEnvironmentVariableA("ATRIUM_STANDIN", c.answers);
+    SCOPED_TRACE(std::to_string(c.lines) + " lines, pad " + std::to_string(c.pad));
+    viewtest::UseContent(kKindCall, c.lines, c.pad);
     HWND w = Make(kKindCall);
     ShowWindow(w, SW_SHOWNA);
     SetWindowPos(w, nullptr, 0, 0, 320, 240, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -1222,13 +1268,13 @@ TEST_F(ViewWindows, ScrollBarsAppearAsTheTextOverflows) {
       EXPECT_EQ(bar.right, c.vertical ? client.right - vw : client.right - 1);  // width less the vertical bar
     }
   }
-  SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
+  viewtest::NoContent(kKindCall);
 }
 
 // Scrolling by the bar, the page keys and the line keys moves the top line and the current line
 // as the keys say; the thumb stops at the maximum and a horizontal move shifts the first column.
 TEST_F(ViewWindows, ScrollingAndLineKeysMoveTheTopAndCurrentLine) {
-  SetEnvironmentVariableA("ATRIUM_STANDIN", "viewout.lines.4=60;viewout.pad.4=200");
+  viewtest::UseContent(kKindCall, 60, 200);
   HWND w = Make(kKindCall);
   ShowWindow(w, SW_SHOWNA);
   pf::uidriver::Pump();
@@ -1357,7 +1403,7 @@ TEST_F(ViewWindows, MarkersFramesAndInvertedCells) {
   DeleteObject(bmp);
   DeleteDC(mem);
 
-  SetEnvironmentVariableA("ATRIUM_STANDIN", "viewout.lines.4=40;viewout.pad.4=30");
+  viewtest::UseContent(kKindCall, 40, 30);
   HWND w = Make(kKindCall);
   ShowWindow(w, SW_SHOWNA);
   pf::uidriver::Pump();
@@ -1402,6 +1448,10 @@ TEST_F(ViewWindows, TheHeaderLineShowsInASessionWithLiveContent) {
   content.header = [](ViewText::LineContext& ctx) { atrium::ViewOut::PutText(ctx, "Frame   Procedure"); };
   content.line = [](int n, ViewText::LineContext& ctx) { atrium::ViewOut::PutText(ctx, "line " + std::to_string(n)); };
   atrium::ViewOut::InstallContent(kKindCall, content);
+  atrium::ViewOut::Content breakpoints;
+  breakpoints.update = [] { return 0; };
+  breakpoints.header = [](ViewText::LineContext& ctx) { atrium::ViewOut::PutText(ctx, "Module\tLine\tCondition"); };
+  atrium::ViewOut::InstallContent(kKindBreakpoint, breakpoints);
   HWND call = Make(kKindCall), bp = Make(kKindBreakpoint);
   for (HWND w : {call, bp}) ShowWindow(w, SW_SHOWNA);
   auto headerInk = [](HWND w) {
@@ -1419,12 +1469,12 @@ TEST_F(ViewWindows, TheHeaderLineShowsInASessionWithLiveContent) {
   };
   struct Case {
     bool debug, editing;
-    const char* live;
+    bool live;
     bool callShows;
-  } cases[] = {{true, true, "", true}, {false, true, "", false}, {true, false, "", false},
-               {true, true, "viewkinds.live.4=0", false}};
+  } cases[] = {{true, true, true, true}, {false, true, true, false}, {true, false, true, false},
+               {true, true, false, false}};
   for (const Case& c : cases) {
-    SetEnvironmentVariableA("ATRIUM_STANDIN", c.live);
+    viewtest::SetKindLive(kKindCall, c.live);
     ViewFlags& f = WnClass::Flags();
     f.debugMode = c.debug;
     f.editingLoop = c.editing;
@@ -1435,6 +1485,7 @@ TEST_F(ViewWindows, TheHeaderLineShowsInASessionWithLiveContent) {
   SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
   WnClass::Flags().debugMode = WnClass::Flags().editingLoop = true;
   atrium::ViewOut::RemoveContent(kKindCall);
+  atrium::ViewOut::RemoveContent(kKindBreakpoint);
 }
 
 #include "pfi/clock.h"
@@ -1443,7 +1494,7 @@ TEST_F(ViewWindows, TheHeaderLineShowsInASessionWithLiveContent) {
 // view's hit test accepts them; a click below the last shown line takes that line; a refused line
 // or a view outside command mode keeps the current line.
 TEST_F(ViewWindows, AClickMakesTheLineUnderTheMouseCurrent) {
-  SetEnvironmentVariableA("ATRIUM_STANDIN", "viewout.lines.4=40;viewout.pad.4=30;viewout.refuse.4=5");
+  viewtest::UseContent(kKindCall, 40, 30, 5);
   // Clicks far apart in time: each one a press, none the second of a double click.
   ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
   HWND w = Make(kKindCall);
@@ -1500,7 +1551,7 @@ TEST_F(ViewWindows, AClickMakesTheLineUnderTheMouseCurrent) {
 // moved, stepped and redrawn: a move within the shown lines inverts the old and the new line and
 // invalidates nothing, a move out of them scrolls the view to the line.
 TEST_F(ViewWindows, TheViewManagersProceduresRecentreAndMoveTheCurrentLine) {
-  SetEnvironmentVariableA("ATRIUM_STANDIN", "viewout.lines.4=200");
+  viewtest::UseContent(kKindCall, 200);
   HWND w = Make(kKindCall);
   ShowWindow(w, SW_SHOWNA);
   pf::uidriver::Pump();
@@ -1643,6 +1694,12 @@ TEST_F(ViewWindows, StandardWindowMenuAndWindowList) {
   // Huge to tiny moves the text up and grows the text area by as much.
   EXPECT_EQ(hugeTop - rec->textTop, fonts[4].lineHeight - fonts[0].lineHeight);
   EXPECT_EQ(rec->textHeight - hugeHeight, hugeTop - rec->textTop);
+  // The step is the font change's own, from the text area the view had: tiny to huge shrinks a
+  // small text area, never below no height.
+  rec->textHeight = 5;
+  ASSERT_TRUE(ViewFonts::SetViewFont(data, 4));
+  EXPECT_EQ(rec->textTop, hugeTop);
+  EXPECT_EQ(rec->textHeight, 0);
   ViewPaint::SetFontTable(nullptr);
   ViewFonts::Free(fonts);
 
@@ -1717,9 +1774,16 @@ TEST_F(ViewWindows, GeneralSettingsPageStoresItsOptionsOnOk) {
     char caption[64] = {};
     GetWindowTextA(dlg, caption, sizeof caption);
     seen.caption = caption;
+    // The General tab, chosen here: the dialog opens on the page it showed last (another case
+    // may have left it on another one).
+    HWND tabs = GetDlgItem(dlg, 1235);
+    SendMessageA(tabs, TCM_SETCURSEL, 0, 0);
+    NMHDR change{tabs, 1235, static_cast<UINT>(TCN_SELCHANGE)};
+    SendMessageA(dlg, WM_NOTIFY, 1235, reinterpret_cast<LPARAM>(&change));
     HWND page = nullptr;
     for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
       if (GetDlgItem(c, 103)) page = c;
+    if (!page) SendMessageA(dlg, WM_COMMAND, IDCANCEL, 0);  // a failed case must not leave the dialog up
     ASSERT_NE(page, nullptr);
     seen.save = IsDlgButtonChecked(page, 103) == BST_CHECKED;
     seen.openLast = IsDlgButtonChecked(page, 106) == BST_CHECKED;
@@ -1789,12 +1853,12 @@ TEST_F(ViewWindows, ColorPagePreviewsUndoneByCancelKeptByOk) {
     HWND dlg = FindWindowA(nullptr, "Environment Settings");
     ASSERT_NE(dlg, nullptr);
     HWND tabs = GetDlgItem(dlg, 1235);
-    SendMessageA(tabs, TCM_SETCURSEL, 1, 0);
-    NMHDR change{tabs, 1235, static_cast<UINT>(TCN_SELCHANGE)};
-    SendMessageA(dlg, WM_NOTIFY, 1235, reinterpret_cast<LPARAM>(&change));
+    SendMessageA(tabs, LB_SETCURSEL, 1, 0);
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(1235, 1), 0);
     HWND page = nullptr;
     for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
       if (GetDlgItem(c, 220)) page = c;
+    if (!page) SendMessageA(dlg, WM_COMMAND, IDCANCEL, 0);  // a failed case must not leave the dialog up
     ASSERT_NE(page, nullptr);
     pf::uidriver::AnswerDialog("Color", [&](HWND chooser) {
       pf::uidriver::ClickItem(chooser, COLOR_MIX);
@@ -1810,13 +1874,18 @@ TEST_F(ViewWindows, ColorPagePreviewsUndoneByCancelKeptByOk) {
       pf::uidriver::Pump();
       pf::uidriver::SnapshotScreen(std::string(keep) + "/settings-color.png");
     }
-    SetFocus(GetDlgItem(page, 220));
-    pf::uidriver::Key(VK_RETURN);
     second = [&seen, dlg, button] {
       seen.openAfterEnter = IsWindow(dlg) != FALSE;
       SendMessageA(dlg, WM_COMMAND, button, 0);
     };
-    PostMessageA(stepper, WM_APP, 0, reinterpret_cast<LPARAM>(&second));
+    // Enter on the focused chooser button (drawn as the default) opens the chooser again; once it
+    // is answered the dialog ends with `button`.
+    pf::uidriver::AnswerDialog("Color", [&](HWND chooser) {
+      pf::uidriver::ClickItem(chooser, IDCANCEL);
+      PostMessageA(stepper, WM_APP, 0, reinterpret_cast<LPARAM>(&second));
+    });
+    SetFocus(GetDlgItem(page, 220));
+    pf::uidriver::Key(VK_RETURN);
   };
   auto run = [&](int button) {
     std::function<void()> step = [&, button] { first(button); };
@@ -2389,9 +2458,9 @@ TEST_F(TraceView, MenuEnablerFollowsTheTraceFileAndThePlatform) {
   Command(TraceWin::kCommand19857);
   EXPECT_EQ(ViewCmdTable::Journal(), (std::vector<int>{203, 211, 212}));
   // Not live: nothing; in help mode the command's help.
-  SetEnvironmentVariableA("ATRIUM_STANDIN", "viewkinds.live.16=0");
+  viewtest::SetKindLive(16, false);
   Command(TraceWin::kClear);
-  SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
+  viewtest::SetKindLive(16, true);
   WnClass::Flags().helpMode = true;
   Command(TraceWin::kMfcOptions);
   WnClass::Flags().helpMode = false;
@@ -2815,3 +2884,68 @@ TEST_F(ColourPanel, SaveAppliesAndWritesTheOptions) {
 }
 
 }  // namespace
+
+// The machine views in their windows on the test kit's program stopped at a breakpoint: the
+// assembly view around EIP with its marker, the register view, the memory view in three formats,
+// the log of the commands and a frozen data view with its reason; each window's picture is kept.
+TEST_F(ViewWindows, TheMachineViewsShowTheKitProgramStoppedAtABreakpoint) {
+  if (std::string(VW_KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+  pftest::TempDir dir;
+  const char* keep = getenv("ATRIUM_SNAPSHOT_DIR");
+  const std::string shots = keep ? std::string(keep) : dir.host();
+  ASSERT_TRUE(viewtest::StopKitProgram(VW_KIT_DIR));
+  HWND log = Make(kKindLog);  // the log takes the kernel's output from here on
+  ViewFlags& f = WnClass::Flags();
+  f.programLoaded = f.debugMode = f.editingLoop = true;
+  HWND code = Make(kKindAssembly), regs = Make(kKindRegister), mem = Make(kKindMemory), data = Make(kKindData);
+  const struct {
+    HWND w;
+    int x, y, width, height;
+  } places[] = {{code, 0, 0, 560, 380}, {regs, 0, 380, 700, 260}, {mem, 560, 0, 640, 200},
+                {log, 560, 200, 480, 180}, {data, 700, 400, 300, 120}};
+  for (const auto& p : places) {
+    MoveWindow(p.w, p.x, p.y, p.width, p.height, FALSE);
+    ShowWindow(p.w, SW_SHOWNA);
+  }
+  viewtest::SetKindLive(kKindData, false);
+  viewtest::RefreshViews();
+  pf::uidriver::Pump();
+  auto text = [](HWND w, int n) {
+    ViewText::LineContext ctx;
+    ViewOut::Line(ViewKinds::GetViewRec(w), n, ctx);
+    return std::string(ctx.line, size_t(ctx.length));
+  };
+  // The assembly view: the stop's line carries the marker 0x82 and the instruction at 0x401020.
+  int stop = 0;
+  for (int n = 1; n <= ViewOut::LineCount(ViewKinds::GetViewRec(code)) && !stop; ++n)
+    if (!text(code, n).empty() && text(code, n)[0] == char(0x82)) stop = n;
+  ASSERT_GT(stop, 0);
+  EXPECT_NE(text(code, stop).find("00401020"), std::string::npos) << text(code, stop);
+  EXPECT_NE(text(code, stop).find("PUSH"), std::string::npos) << text(code, stop);
+  EXPECT_EQ(text(data, 1), "No data context selected");
+  EXPECT_EQ(ViewOut::LineCount(ViewKinds::GetViewRec(data)), 1);
+  for (HWND w : {code, regs, log, data}) {
+    InvalidateRect(w, nullptr, TRUE);
+    pf::uidriver::Pump();
+  }
+  EXPECT_TRUE(pf::uidriver::SnapshotWindow(code, shots + "/kit-assembly.png"));
+  EXPECT_TRUE(pf::uidriver::SnapshotWindow(regs, shots + "/kit-registers.png"));
+  EXPECT_TRUE(pf::uidriver::SnapshotWindow(data, shots + "/kit-data-frozen.png"));
+  const char* formats[] = {"byte", "word", "text"};
+  const int codes[] = {1, 2, 7};
+  for (int i = 0; i < 3; ++i) {
+    viewtest::MemoryFormat(codes[i]);
+    InvalidateRect(mem, nullptr, TRUE);
+    pf::uidriver::Pump();
+    EXPECT_NE(text(mem, 1).find("00402000"), std::string::npos) << text(mem, 1);
+    EXPECT_TRUE(pf::uidriver::SnapshotWindow(mem, shots + "/kit-memory-" + formats[i] + ".png"));
+  }
+  // The log lists the commands.
+  viewtest::RefreshViews();
+  InvalidateRect(log, nullptr, TRUE);
+  pf::uidriver::Pump();
+  EXPECT_NE(text(log, ViewOut::LineCount(ViewKinds::GetViewRec(log))).find("Memory View: text mode"), std::string::npos);
+  EXPECT_TRUE(pf::uidriver::SnapshotWindow(log, shots + "/kit-log.png"));
+  viewtest::EndKitProgram();
+}
+

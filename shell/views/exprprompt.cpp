@@ -4,6 +4,7 @@
 namespace atrium::ExprPrompt {
 namespace {
 std::string g_epLast;
+bool g_epCancelled = false;
 
 bool EpAddressKind(int k) {
   return (k >= 2 && k <= 8) || (k >= 17 && k <= 24) || k == 26 || k == 27 || (k >= 29 && k <= 32) || k == 36 ||
@@ -20,6 +21,7 @@ bool AcceptsType(int kind, int resolvedKind) {
 }
 
 void ClearLastExpr() { g_epLast.clear(); }
+bool LastAskCancelled() { return g_epCancelled; }
 const std::string& LastExpr() { return g_epLast; }
 
 bool AskAddressExpr(Expr::Compiled& out) {
@@ -27,6 +29,7 @@ bool AskAddressExpr(Expr::Compiled& out) {
   std::string answer;
   int language = Session::ExprLanguage();
   const bool given = Prompt::AskExpr(33, g_epLast, language, answer);
+  g_epCancelled = !given;
   if (!given) return false;  // cancelled: the previous text stays for the next prompt
   g_epLast = answer.substr(0, 79);
   if (g_epLast.empty()) return false;
@@ -62,6 +65,9 @@ bool EvalAddress(const Expr::Compiled& expr, uint16_t defaultSelector, dbg::Targ
     address = v.pointer;  // near or far as stored; a flat address keeps its 32-bit offset
   } else if (EpWordKind(kind)) {
     address.offset = v.number & 0xFFFF;
+  } else if (kind == 7 || kind == 8) {
+    // A 32-bit integer is a flat address ("DB 401000" in a Win32 program).
+    address = dbg::FlatAddr(v.number);
   } else {
     return false;
   }

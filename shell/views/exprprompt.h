@@ -4,24 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "dbg/addr.h"
 
+struct CompiledExprRec;  // the debugger's compiled expression
+
 namespace atrium {
 
 // The debugger's prompt, expression compiler, symbol scope, session answers and error view as the
-// prompt uses them. Until the debugger exists these are stand-ins (exprprompt_standin.cpp): the
-// answer comes from ATRIUM_STANDIN "prompt.answer=<text>" (unset: cancelled) and the language the
-// user leaves chosen from "prompt.language=<1..3>" (default: the one offered); the compiled type
-// kind from "expr.type=<kind>" (default 30, a pointer; "expr.compile=0" fails), a named type
-// resolves to "expr.resolved=<kind>"; an evaluation ("expr.evaluate=0" fails) gives the number
-// "expr.value=<n>", for a pointer at "expr.segment=<n>" with the address tag "expr.tag=<n>"
-// (default 4, flat); the session's expression language is "session.language=<1..3>" (default 1),
-// the code address of the current source view's position "session.sourcescope=<address>" (unset:
-// none), the current call frame's "session.framescope=<address>", the current address context's
-// tag "session.addrtag=<n>" (default 4), and "session.readable=0" makes the target unreadable;
-// the syntax chosen, the scope set and the reported messages are kept.
+// prompt uses them (exprlink.cpp): the prompt is the shell's input box with the prompt's text from
+// the message file, the expression goes to the debugger's compiler and evaluator, the session's
+// answers come from the debugging kernel, and a report is an error request of the view manager.
 namespace Prompt {
 bool Ask(int promptNumber, const std::string& offered, std::string& answer);
 // The same, offering an expression language (1 C and C++, 2 Modula-2, 3 Pascal) that the user
@@ -32,6 +27,7 @@ namespace Expr {
 struct Compiled {
   int typeKind = 0;
   int resolvedKind = 0;  // for a named type (kind 1)
+  std::shared_ptr<::CompiledExprRec> record;  // the debugger's compiled code
 };
 // An evaluated value: its type kind (a named type with what it resolves to), the number it holds
 // and, for a pointer, the address it holds.
@@ -78,8 +74,17 @@ const std::string& LastExpr();
 bool AskAddressExpr(Expr::Compiled& out);
 // Evaluates a compiled address expression: true with an address whose four bytes can be read. A
 // pointer gives the address it holds (a named type must resolve to a pointer kind), a 16-bit
-// integer an offset in the default selector; other kinds give none.
+// integer an offset in the default selector, a 32-bit integer a flat address; other kinds give
+// none.
 bool EvalAddress(const Expr::Compiled& expr, uint16_t defaultSelector, dbg::TargetAddrRec& out);
+// Whether the last AskAddressExpr ended with the prompt cancelled (rather than a text that gave
+// nothing to evaluate).
+bool LastAskCancelled();
 }  // namespace ExprPrompt
+
+namespace ExprLink {
+// Hands the address prompt to the debugger views (their Set Address commands).
+void Install();
+}  // namespace ExprLink
 
 }  // namespace atrium

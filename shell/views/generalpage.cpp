@@ -5,7 +5,6 @@
 
 #include "colorpage.h"
 #include "envoptions.h"
-#include "tabdialog_standin.h"
 #include "tabframe.h"
 
 namespace atrium {
@@ -17,7 +16,6 @@ constexpr int kGpNeverShown = 1236;
 bool g_gpOpen = false;
 bool g_gpJava = false;
 int g_gpLastTab = 0;
-TabDlg::TabRecord* g_gpTabs = nullptr;
 
 void GpCheck(HWND page, int id, DWORD on) {
   if (GetDlgItem(page, id)) CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED);
@@ -53,44 +51,45 @@ void GpStore(const UiDlg::GeneralPageRecord& r) {
 }
 
 INT_PTR CALLBACK GpFrameProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
-  TabDlg::TabRecord* tabs = g_gpTabs;
+  TABDLG* tabs = TabFrame::Record(dlg);
+  HINSTANCE instance = GetModuleHandleA(nullptr);
   switch (msg) {
     case WM_INITDIALOG: {
       ShowWindow(GetDlgItem(dlg, kGpNeverShown), SW_HIDE);
-      TabFrame::Begin(dlg, *tabs, 2);
-      TabDlg::SubDialogCreateTab(*tabs, "General", UiDlg::PageTemplate(g_gpJava), UiDlg::PageProc);
-      TabDlg::SubDialogCreateTab(*tabs, "Color", ColorPage::kTemplate, ColorPage::PageProc);
-      const int tab = g_gpLastTab < static_cast<int>(tabs->pages.size()) ? g_gpLastTab : 0;
-      TabDlg::SubDialogSwitch(*tabs, tab, GetModuleHandleA(nullptr));
+      tabs = TabFrame::Begin(dlg, 2);
+      if (!tabs) return FALSE;
+      SubDialogCreateTab(tabs, "General", UiDlg::PageTemplate(g_gpJava), UiDlg::PageProc, 0);
+      SubDialogCreateTab(tabs, "Color", ColorPage::kTemplate, ColorPage::PageProc, 0);
+      TabFrame::Show(dlg, tabs, g_gpLastTab < tabs->numTabs ? g_gpLastTab : 0);
       return FALSE;
     }
     case WM_COMMAND:
       switch (LOWORD(wp)) {
         case IDOK: {
-          g_gpLastTab = tabs->current >= 0 ? tabs->current : 0;
-          TabDlg::SubDialogSwitch(*tabs, -1, GetModuleHandleA(nullptr));
-          const int refused = TabDlg::SubDialogQueryEndAll(*tabs);
+          g_gpLastTab = tabs->curSel >= 0 ? tabs->curSel : 0;
+          SubDialogSwitch(tabs, -1, instance);
+          const int refused = SubDialogQueryEndAll(tabs);
           if (refused >= 0) {
-            TabDlg::SubDialogSwitch(*tabs, refused, GetModuleHandleA(nullptr));
+            TabFrame::Show(dlg, tabs, refused);
             return TRUE;
           }
-          TabDlg::SubDialogEndAll(*tabs, 1);
+          TabFrame::EndPages(tabs, 1);
           TabFrame::End(dlg, 0);
           return TRUE;
         }
         case IDCANCEL:
-          TabDlg::SubDialogSwitch(*tabs, -1, GetModuleHandleA(nullptr));
-          TabDlg::SubDialogEndAll(*tabs, 2);
+          SubDialogSwitch(tabs, -1, instance);
+          TabFrame::EndPages(tabs, 2);
           TabFrame::End(dlg, 1);
           return TRUE;
         default:
-          return FALSE;
+          return TabFrame::Common(dlg, tabs, msg, wp, lp) ? TRUE : FALSE;
       }
     case WM_DESTROY:
-      TabDlg::SetMultiDialogDone();
+      TabFrame::Destroy(dlg);
       return FALSE;
     default:
-      return TabFrame::Common(dlg, *tabs, msg, wp, lp) ? TRUE : FALSE;
+      return TabFrame::Common(dlg, tabs, msg, wp, lp) ? TRUE : FALSE;
   }
 }
 
@@ -108,7 +107,8 @@ INT_PTR CALLBACK UiDlg::PageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
       GpCheck(page, kGpOpenLast, rec->openLastProject);
       GpCheck(page, kGpApplet, rec->appletInBrowser);
       GpCheck(page, kGpMinimise, rec->minimiseOnExecution);
-      if (HWND parent = GetParent(page)) SendMessageA(parent, TabDlg::kMsgPageReady, 1, 0);
+      // The frame's OK is the default again.
+      if (HWND parent = GetParent(page)) SendMessageA(parent, DM_SETDEFID, IDOK, 0);
       return TRUE;
     }
     case WM_DESTROY:
@@ -121,11 +121,11 @@ INT_PTR CALLBACK UiDlg::PageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
       rec->appletInBrowser = GpChecked(page, kGpApplet, rec->appletInBrowser);
       rec->minimiseOnExecution = GpChecked(page, kGpMinimise, rec->minimiseOnExecution);
       return FALSE;
-    case TabDlg::kMsgQueryEnd:
+    case WM_TD_QUERYEND:
     case WM_CLOSE:
-      DestroyWindow(page);
+      if (page) DestroyWindow(page);
       return TRUE;
-    case TabDlg::kMsgEnd:
+    case WM_TD_END:
       // Once the page window is gone, the framework hands the record over in lParam.
       return TabFrame::EndPage(page, rec, wp, lp, [](const GeneralPageRecord& r) {
         GpStore(r);
@@ -140,23 +140,16 @@ INT_PTR CALLBACK UiDlg::PageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
 
 INT_PTR EnvSettings::Run(HWND owner, bool javaEdition) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
-  if (TabDlg::TabCtrlInit(instance) <= 0) return 1;
-  TabDlg::TabRecord tabs;
-  g_gpTabs = &tabs;
+  if (TabCtrlInit(instance) <= 0) return 1;
   g_gpJava = javaEdition;
   g_gpOpen = true;
-  const INT_PTR r = TabDlg::MultiDialogBox(instance, MAKEINTRESOURCEA(849), owner, GpFrameProc);
+  INT_PTR r = MultiDialogBox(instance, MAKEINTRESOURCEA(849), owner, GpFrameProc);
+  if (r == TD_DISPLAYFAILED)
+    SubDialogErrMessage(owner, r);
+  else
+    r = TabFrame::LastResult();
   g_gpOpen = false;
-  g_gpTabs = nullptr;
-  // A page still holding a record (the dialog went away without its buttons) gives it back.
-  for (size_t i = 0; i < tabs.pages.size(); ++i) {
-    if (!tabs.pages[i].record) continue;
-    if (i == 0)
-      delete reinterpret_cast<UiDlg::GeneralPageRecord*>(tabs.pages[i].record);
-    else
-      delete reinterpret_cast<ColorPage::Record*>(tabs.pages[i].record);
-  }
-  TabDlg::TabCtrlUninit(instance);
+  TabCtrlUninit(instance);
   return r;
 }
 

@@ -7,7 +7,7 @@
 #include "childwin.h"
 #include "dbg/viewmgr.h"
 #include "statusevent.h"
-#include "viewprocs_standin.h"
+#include "dbg/viewprocs.h"
 #include "workarea.h"
 
 namespace atrium {
@@ -194,7 +194,7 @@ void InputBox::End() {
 
 int InputBox::Ask(HWND owner, bool javaEdition) {
   if (!g_sdRequest.prompt) return 0;
-  const std::string text = StatusEvent::MessageText(g_sdRequest.number).substr(0, 255);
+  const std::string text = StatusEvent::PromptText(g_sdRequest.number).substr(0, 255);
   std::memcpy(g_sdRequest.prompt.get(), text.c_str(), text.size() + 1);
   return Ask(owner, g_sdRequest.prompt.get(), CapturedText(), g_sdRequest.proc, javaEdition);
 }

@@ -1,6 +1,6 @@
 // The debugger kernel's pending status event and its message texts as the shell reads them, with
-// the view manager's flush-request hook. The kernel's records stand in here until the kernel is
-// joined to the shell (statusevent_standin.cpp); tests set the event and the texts.
+// the view manager's flush-request hook: the event is the view manager's pending display request
+// (taken once), the texts are the debugger's message and prompt tables.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,9 @@ struct Event {
 };
 
 Event& Pending();
-// The text of a message of the debugger's message table.
+// The text of a message of the debugger's message table, and of a prompt of its prompt table.
 std::string MessageText(int number);
-void SetMessageText(int number, const std::string& text);
+std::string PromptText(int number);
 // The kernel's address formatting.
 std::string FormatAddress(uint32_t address);
 

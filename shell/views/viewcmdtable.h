@@ -1,7 +1,6 @@
-// The debugger's table of view commands and the view manager's flush, as the shell calls them.
-// Until the debugger's view subsystem is built these are stand-ins (viewcmdtable_standin.cpp):
-// every code they are asked to run is recorded, in order, in a journal that tests read, and
-// logged as a stand-in call ("viewcmd: run <code>", "viewmgr: FlushAndUpdate").
+// The debugger's table of view commands and the view manager's flush, as the shell calls them
+// (the debugger's own tables, debugger/views cmdtable.h, behind them). The codes run are also
+// kept, in order, in a journal (the last few thousand), which tests read.
 #pragma once
 
 #include <vector>
@@ -25,8 +24,7 @@ int FlushCount();
 }  // namespace atrium
 
 namespace atrium::DebugOps {
-// Runs entry `index` (0 to 255) of the shell's table of debugger operations (stand-in: recorded
-// and logged as "debugops: run <index>").
+// Runs entry `index` (0 to 255) of the table of debugger operations (kept in its journal).
 void Run(int index);
 const std::vector<int>& Journal();
 void Clear();

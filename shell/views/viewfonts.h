@@ -16,10 +16,17 @@ struct FontSpec {
 };
 const FontSpec& Spec(int slot);
 
-// Adds the font file found in the program's directory (never the current directory) and fills
-// the six slots of the table with fonts and their metrics. Answers the path used ("" when the
-// file was not found; the system then picks the nearest fixed-pitch fonts).
+// Adds the font file "QOVFONTS.FON" and fills the six slots of the table with fonts and their
+// metrics. The file is looked for along the DPATH folders, in the program's folder and along the
+// PATH folders (never in the current folder first), with the debugger's log line for the search,
+// else taken as ".\\QOVFONTS.FON"; when it cannot be added the system picks the nearest
+// fixed-pitch fonts. Answers the path used.
 std::string Load(HWND window, ViewFontEntry table[kViewFontCount]);
+
+// The editor's error view (view kind 1): made by the bridge, and told when the view fonts change.
+constexpr int kErrorViewKind = 1;
+HWND CreateErrorView(void* windowDescription);
+void UpdateErrorViewFonts();
 void Free(ViewFontEntry table[kViewFontCount]);
 
 // The text area's new height when the text top moves from oldTop to newTop: moving up by d grows

@@ -1,7 +1,7 @@
 // The debugger's view records as the shell's view windows use them: one `ViewRec` per view window,
-// created at WM_CREATE and looked up by window, with the kind's live byte. Until the debugger's
-// view subsystem is built this is a stand-in (viewkinds_standin.cpp): a kind is live unless
-// ATRIUM_STANDIN sets "viewkinds.live.<kind>=0", and every creation is logged.
+// created at WM_CREATE and looked up by window. Each holds the debugger's view node (registered
+// with the view manager, its kind's set-up run); a view is live while its node shows content (not
+// frozen with a reason).
 #pragma once
 
 #include <windows.h>
@@ -46,6 +46,9 @@ struct ViewRec {
   // and the line the view is to be recentred on.
   DWORD requests = 0;
   int targetLine = 0;
+  // The debugger's view node of the window (a ViewRec of dbg/viewmgr.h, owned with the record;
+  // ViewKinds::NodeOf gives it typed).
+  void* node = nullptr;
 };
 
 namespace ViewKinds {
@@ -55,6 +58,8 @@ ViewRec* GetViewRec(HWND window);
 ViewRec* FirstOfKind(int kind);
 int CountOfKind(int kind);
 bool IsLive(const ViewRec* rec);
+// The record whose node is `node` (null for none).
+ViewRec* OfNode(const void* node);
 // The current view; SetCurrentView answers true when it changed.
 bool SetCurrentView(ViewRec* rec);
 ViewRec* CurrentView();

@@ -13,7 +13,7 @@
 #include "viewcmds.h"
 #include "viewmenu.h"
 #include "viewout.h"
-#include "viewprocs_standin.h"
+#include "dbg/viewprocs.h"
 #include "viewscroll.h"
 #include "wnclass.h"
 
@@ -217,7 +217,7 @@ void DrawHeader(HDC dc, HWND window, const RECT& update) {
   const bool always = kind == 14 || kind == 16 || kind == 17;
   if (!always && !(f.debugMode && f.editingLoop && ViewKinds::IsLive(ViewKinds::GetViewRec(window)))) return;
   ViewText::LineContext header;
-  ViewOut::Header(kind, header);
+  ViewOut::Header(ViewKinds::GetViewRec(window), header);
   if (header.length <= 0) return;
   const int y = kLayoutHeight + 17;
   const int saved = SaveDC(dc);
@@ -263,12 +263,14 @@ void OnPaint(HWND window) {
   } else {
     DrawHeader(dc, window, ps.rcPaint);
     const int top = rec ? rec->topLine : 1;
-    const int count = ViewOut::LineCount(kind);
+    const int count = ViewOut::LineCount(rec);
+    ViewText::LineContext around;
+    ViewOut::BeginPaint(rec, around);
     for (int n = top; n <= count; ++n) {
       const int y = textTop + (n - top) * m.lineHeight;
       if (y > client.bottom - 6) break;
       ViewText::LineContext ctx;
-      ViewOut::Line(kind, n, ctx);
+      ViewOut::Line(rec, n, ctx);
       const char* text = ctx.line;
       int length = ctx.length;
       int x = 6;
@@ -284,6 +286,7 @@ void OnPaint(HWND window) {
       }
       TextOutA(dc, x, y, text, length);
     }
+    ViewOut::EndPaint(rec, around);
     if (rec && rec->currentLine >= top && rec->currentLine <= count) {
       RECT r = LineRect(window, rec->currentLine);
       InvertRect(dc, &r);
@@ -430,7 +433,7 @@ void InvertCells(HWND window, int firstColumn, int firstLine, int lastColumn, in
 void MoveCurrentLine(void* view, int line) {
   auto* rec = static_cast<ViewRec*>(view);
   if (!rec || !rec->window) return;
-  line = std::max(1, std::min(line, std::max(1, ViewOut::LineCount(rec->kind))));
+  line = std::max(1, std::min(line, std::max(1, ViewOut::LineCount(rec))));
   const int old = rec->currentLine;
   if (line == old) return;
   rec->currentLine = line;

@@ -6,7 +6,7 @@
 
 #include "scrolling.h"
 #include "viewcmds.h"
-#include "viewprocs_standin.h"
+#include "dbg/viewprocs.h"
 #include "viewkinds.h"
 #include "viewout.h"
 #include "viewpaint.h"
@@ -24,8 +24,8 @@ ViewScroll::TextModel VsModel(HWND view, const ViewRec& rec) {
   ViewScroll::TextModel m;
   const bool anyText = kind == 6 || kind == 16 || kind == 17 || f.programLoaded || f.projectOpen;
   m.hasRanges = anyText && kind != kKindSource && !(kind >= 20 && kind <= 23);
-  m.lineCount = ViewOut::LineCount(kind);
-  m.longestLine = ViewOut::LongestLine(kind);
+  m.lineCount = ViewOut::LineCount(&rec);
+  m.longestLine = ViewOut::LongestLine(&rec);
   ViewPaint::FontMetrics fm = ViewPaint::MetricsOf(view);
   m.charWidth = std::max(1, fm.charWidth);
   m.lineHeight = std::max(1, fm.lineHeight);
@@ -77,7 +77,7 @@ RECT VsTextRect(const ViewRec& rec) {
 
 void VsRecomputeLastShown(HWND view, ViewRec& rec) {
   ViewPaint::FontMetrics fm = ViewPaint::MetricsOf(view);
-  rec.lastShown = ViewScroll::LastShownLine(ViewOut::LineCount(rec.kind), rec.topLine, rec.textHeight,
+  rec.lastShown = ViewScroll::LastShownLine(ViewOut::LineCount(&rec), rec.topLine, rec.textHeight,
                                             std::max(1, fm.lineHeight));
 }
 
@@ -241,20 +241,20 @@ bool LineKeys(HWND view, UINT key) {
     default:
       return false;
   }
-  const int count = ViewOut::LineCount(rec->kind);
+  const int count = ViewOut::LineCount(rec);
   ViewScroll::LineMove m;
   if (key == VK_UP) {
     m = ViewScroll::LineUp(rec->currentLine, rec->topLine, rec->lastShown);
   } else {
     const bool refused =
-        !ViewOut::AcceptsLine(rec->kind, rec->currentLine + 1, rec->currentColumn);
+        !ViewOut::AcceptsLine(rec, rec->currentLine + 1, rec->currentColumn);
     m = ViewScroll::LineDown(rec->currentLine, rec->topLine, rec->lastShown, count, refused);
   }
   if (!m.moves) return true;
   if (m.scroll) VScroll(view, 0, m.scroll < 0 ? SB_LINEUP : SB_LINEDOWN);
   rec->currentLine = m.newLine;
   InvalidateRect(view, nullptr, FALSE);
-  ViewOut::Select(rec->kind, rec->headerRows + m.newLine - rec->topLine,
+  ViewOut::Select(rec, rec->headerRows + m.newLine - rec->topLine,
                   std::max(0, rec->currentColumn - rec->firstColumn));
   return true;
 }
@@ -267,7 +267,7 @@ void EnsureVisible(HWND view, int target, DWORD requests) {
   }
   if (requests & (1u << 12)) return;
   ViewPaint::FontMetrics fm = ViewPaint::MetricsOf(view);
-  const int count = ViewOut::LineCount(rec->kind);
+  const int count = ViewOut::LineCount(rec);
   const int shown = ViewScroll::ShownLines(rec->textHeight, fm.descent, fm.lineHeight);
   const int top = ViewScroll::RecentredTopLine(target, count, shown);
   const int before = rec->topLine;

@@ -54,7 +54,13 @@ int WcKindOf(HWND hwnd) { return static_cast<int>(GetWindowWord(hwnd, 0)); }
 
 bool WcKindValid(int kind) { return kind > 0 && kind < kWcKinds; }
 
-void WcHelp(DWORD context) { g_wcHelpContext = context; }
+// What shows a help context (0xFFFF: help on help); the main program installs the help module's.
+void (*g_wcHelpShower)(HWND, DWORD) = nullptr;
+
+void WcHelp(DWORD context) {
+  g_wcHelpContext = context;
+  if (g_wcHelpShower) g_wcHelpShower(g_wcMain, context);
+}
 
 // Moving a view by its title strip.
 struct WcTitleDrag {
@@ -102,11 +108,12 @@ LRESULT WcKeyDown(HWND hwnd, WPARAM vk) {
     const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
     if (shift) {
       if (g_wcFlags.helpMode)
-        WcHelp(static_cast<DWORD>(kind));
+        WcHelp(static_cast<DWORD>(Help::ViewContext(kind)));
       else
         g_wcFlags.helpMode = true;
     } else {
-      WcHelp(g_wcFlags.helpMode ? 0xFFFF : 0);
+      // Outside help mode the shell's current help context: the view's kind.
+      WcHelp(g_wcFlags.helpMode ? 0xFFFF : static_cast<DWORD>(Help::ViewContext(kind)));
     }
     return 0;
   }
@@ -162,6 +169,7 @@ void WcActivate(HWND hwnd, WPARAM wp, LPARAM lp) {
 
 ViewFlags& WnClass::Flags() { return g_wcFlags; }
 void WnClass::ShowHelp(DWORD context) { WcHelp(context); }
+void WnClass::SetHelpShower(void (*shower)(HWND mainWindow, DWORD context)) { g_wcHelpShower = shower; }
 void WnClass::SetMainWindow(HWND main) { g_wcMain = main; }
 HWND WnClass::MainWindow() { return g_wcMain; }
 void WnClass::SetToolboxWindows(const HWND boxes[4]) {
@@ -230,7 +238,7 @@ void WnClass::PointToCell(const ViewRec& rec, int x, int y, int* line, int* colu
   const ViewPaint::FontMetrics m = ViewPaint::MetricsOf(rec.window);
   const int textTop = ViewScroll::TextTop(m.lineHeight) + 1;
   const int lastRow = std::max(0, rec.lastShown - rec.topLine);
-  const int lastColumn = std::max(0, ViewOut::LongestLine(rec.kind) - rec.firstColumn);
+  const int lastColumn = std::max(0, ViewOut::LongestLine(&rec) - rec.firstColumn);
   const int row = m.lineHeight > 0 ? std::max(0, y - textTop) / m.lineHeight : 0;
   const int col = m.charWidth > 0 ? std::max(0, x - rec.textLeft) / m.charWidth : 0;
   *line = std::min(row, lastRow);
@@ -303,10 +311,10 @@ void WcSelectAt(HWND hwnd, int x, int y) {
   if (!rec) return;
   int row = 0, column = 0;
   WnClass::PointToCell(*rec, x, y, &row, &column);
-  const int count = ViewOut::LineCount(rec->kind);
+  const int count = ViewOut::LineCount(rec);
   if (count <= 0) return;
   const int line = std::min(rec->topLine + row, count);
-  if (!ViewOut::AcceptsLine(rec->kind, line, rec->firstColumn + column)) return;
+  if (!ViewOut::AcceptsLine(rec, line, rec->firstColumn + column)) return;
   if (line != rec->currentLine) {
     const int old = rec->currentLine;
     rec->previousLine = old;
@@ -315,7 +323,7 @@ void WcSelectAt(HWND hwnd, int x, int y) {
     ViewPaint::InvalidateLines(hwnd, line, line);
   }
   rec->currentColumn = rec->firstColumn + column;
-  ViewOut::Select(rec->kind, rec->headerRows + line - rec->topLine, column);
+  ViewOut::Select(rec, rec->headerRows + line - rec->topLine, column);
 }
 }  // namespace
 
@@ -351,7 +359,10 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_SYSKEYUP:
     case WM_SYSCOMMAND:
-      if (ViewMenu::OnKey(hwnd, msg, wp, lp)) return 1;
+      // A system command the strip carried out answers 0, as every processed WM_SYSCOMMAND does:
+      // the editor's key handling sends Alt+letter here and passes the key on when the answer is
+      // not 0, which would open the strip a second time over whatever the first one started.
+      if (ViewMenu::OnKey(hwnd, msg, wp, lp)) return msg == WM_SYSCOMMAND ? 0 : 1;
       break;
     case WM_KEYDOWN:
       TitleBar::Refresh(false);  // a status field in the caption goes with the next key
@@ -432,7 +443,7 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (WcTitleDown(hwnd, wp, lp)) return 0;
       if (ViewMenu::OnMouse(hwnd, msg, wp, lp)) return 0;
       if (g_wcFlags.helpMode) {
-        WcHelp(static_cast<DWORD>(WcKindOf(hwnd)));
+        WcHelp(static_cast<DWORD>(Help::ViewContext(WcKindOf(hwnd))));
         break;
       }
       TitleBar::Refresh(false);

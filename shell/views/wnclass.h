@@ -83,6 +83,9 @@ DWORD OnMenuSelect(HWND view, WPARAM wp, LPARAM lp);
 // The help contexts shown in help mode (the journal the tests read).
 DWORD LastHelpContext();
 void ShowHelp(DWORD context);
+// Installs what shows the contexts above (the help module's WinHelp call; 0xFFFF is help on
+// help). Without one the contexts are only recorded.
+void SetHelpShower(void (*shower)(HWND mainWindow, DWORD context));
 }  // namespace WnClass
 
 namespace ViewWin {

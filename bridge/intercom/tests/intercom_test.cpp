@@ -156,14 +156,13 @@ class Live : public ::testing::Test {
     argv.push_back(nullptr);
     ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
     // The receiver writes its window handle to the record once the window exists.
-    for (int i = 0; i < 6000 && !window; ++i) {
+    pftest::WaitUntil([&] {
       std::string text = ReadHost(dir.host("record.txt"));
       unsigned h = 0;
       if (std::sscanf(text.c_str(), "window %u", &h) == 1 && IsWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(h))))
         window = reinterpret_cast<HWND>(static_cast<uintptr_t>(h));
-      else
-        Sleep(10);
-    }
+      return window != nullptr;
+    });
     ASSERT_NE(window, nullptr) << "the receiver did not come up";
   }
 

@@ -119,6 +119,7 @@ class tRecorded : public I {
 };
 
 cEditorCore* g_core = nullptr;
+const RECT* g_placementRect = nullptr;  // the rectangle a placement value should point at
 std::string g_fullPathAnswer;  // what the double's opening operations hand back as the full path
 HWND g_mainWindow = nullptr;
 HWND g_errorViewWindow = nullptr;
@@ -144,7 +145,14 @@ class cDoubleBuffers final : public tRecorded<iBufferOpening> {
   }
   int32_t OpenAndShow(char** path, uint32_t flags, int32_t line, intptr_t* placement) override {
     std::string words = "none";
-    if (placement) {
+    if (placement && g_placementRect) {
+      // A rectangle's address: it must arrive whole (the words then show the rectangle).
+      const RECT& r = *g_placementRect;
+      words = placement[4] == reinterpret_cast<intptr_t>(g_placementRect)
+                  ? "mode " + std::to_string(placement[3]) + " rectangle (" + std::to_string(r.left) + "," +
+                        std::to_string(r.top) + "," + std::to_string(r.right) + "," + std::to_string(r.bottom) + ")"
+                  : "mode " + std::to_string(placement[3]) + " another address";
+    } else if (placement) {
       words.clear();
       for (int i = 0; i < 7; ++i) words += (i ? "," : "") + std::to_string(placement[i]);
     }
@@ -621,6 +629,14 @@ void FileOpening(cDoubleApp& app) {
   std::strcpy(path, "main.c");
   g_fullPathAnswer = "C:\\src\\main.c";
   r = PlugInOpenFileDlg(path, nullptr, 12, 7);
+  Host("-> %d, buffer \"%s\"", r, path);
+  Host("-- PlugInOpenFileDlg: a path at a screen rectangle");
+  RECT place{120, 80, 0, 0};
+  g_placementRect = &place;
+  std::strcpy(path, "placed.c");
+  g_fullPathAnswer = "C:\\src\\placed.c";
+  r = PlugInOpenFileDlg(path, nullptr, 1, reinterpret_cast<LONG_PTR>(&place));
+  g_placementRect = nullptr;
   Host("-> %d, buffer \"%s\"", r, path);
   for (int length : {259, 260}) {
     Host("-- PlugInOpenFileDlg: the editor's full path has %d characters", length);

@@ -240,7 +240,7 @@ TEST_F(Launch, StartsTheMainProgramWithTheLogoHandleAndItsOwnArguments) {
   EXPECT_NE(shown.find("create <Peerline IDE Startup Logo Class> \"Vantorix C++\""), std::string::npos) << shown;
   EXPECT_NE(shown.find("hide <Peerline IDE Startup Logo Class>"), std::string::npos) << shown;
   EXPECT_NE(shown.find("exit 0"), std::string::npos) << shown;
-  for (int i = 0; i < 6000 && ReadHost(bin + "/argv.txt") == "(missing)"; ++i) Sleep(10);
+  pftest::WaitUntil([&] { return ReadHost(bin + "/argv.txt") != "(missing)"; });
   std::string argv = ReadHost(bin + "/argv.txt");
   std::istringstream lines(argv);
   std::string nologo, a1, a2, a3, extra;
@@ -291,18 +291,17 @@ TEST_F(Launch, BringsARunningEnvironmentForwardInsteadOfStartingAnother) {
       waitpid(pid, nullptr, 0);
     }
   } closer{receiver};
-  for (int i = 0; i < 6000 && ReadHost(dir.host("record.txt")).find("window ") == std::string::npos; ++i) Sleep(10);
+  pftest::WaitUntil([&] { return ReadHost(dir.host("record.txt")).find("window ") != std::string::npos; });
   ASSERT_NE(ReadHost(dir.host("record.txt")).find("minimised\n"), std::string::npos) << ReadHost(dir.host("record.txt"));
   std::string shown = RunPorch("", {"x.prj"});
   EXPECT_EQ(shown.find("process "), std::string::npos) << "nothing is started:\n" << shown;
   EXPECT_NE(shown.find("destroy <Peerline IDE Startup Logo Class>"), std::string::npos) << shown;
   EXPECT_EQ(ReadHost(bin + "/argv.txt"), "(missing)");
   std::string record;
-  for (int i = 0; i < 6000; ++i) {
+  pftest::WaitUntil([&] {
     record = ReadHost(dir.host("record.txt"));
-    if (record.find("restored\n") != std::string::npos && record.find("activated\n") != std::string::npos) break;
-    Sleep(5);
-  }
+    return record.find("restored\n") != std::string::npos && record.find("activated\n") != std::string::npos;
+  });
   std::string after = record.substr(record.find("window "));
   EXPECT_NE(after.find("restored\n"), std::string::npos) << record;
   EXPECT_NE(after.find("activated\n"), std::string::npos) << record;

@@ -309,7 +309,11 @@ class cBrClassScope : public cBrScope {
 
   cBrType* DefineClass(const cStr& n, int kind, int32_t declStart) override {
     if (!type || n.IsEmpty()) return nullptr;
-    return m_parent->DefineClass(type->name + (m_parser->java ? "." : "::") + n, kind, declStart);
+    // The class's own name is already qualified by the classes around it: hand the nested name to
+    // the scope outside all of them, or every level would qualify it again.
+    cBrScope* outer = m_parent;
+    while (auto* enclosing = dynamic_cast<cBrClassScope*>(outer)) outer = enclosing->m_parent;
+    return outer->DefineClass(type->name + (m_parser->java ? "." : "::") + n, kind, declStart);
   }
 
   // Commits the class once, at its base clause or its body.
@@ -392,14 +396,28 @@ class cBrParserRules {
  public:
   explicit cBrParserRules(cBrParser* p) : m_p(p) {}
 
-  int K() { return m_p->NextToken() ? m_p->Current().kind : kBrTokEnd; }
+  // Declarations, declarators and parameter lists nest by recursion; past this depth the file is
+  // given up with a message (its nesting could otherwise take the whole stack).
+  static constexpr int kMaxNesting = 256;
+  struct sDepth {
+    explicit sDepth(cBrParserRules* r) : m_r(r) {
+      if (++r->m_depth > kMaxNesting && !r->m_tooDeep) {
+        r->m_tooDeep = true;
+        r->Report(4036);
+      }
+    }
+    ~sDepth() { --m_r->m_depth; }
+    cBrParserRules* m_r;
+  };
+
+  int K() { return !m_tooDeep && m_p->NextToken() ? m_p->Current().kind : kBrTokEnd; }
   int Id() { return K() == kBrTokName ? m_p->Current().keywordId : 0; }
   cBrToken Tok() {
     K();
     return m_p->Current();
   }
   void Take() {
-    if (!m_p->NextToken()) return;
+    if (m_tooDeep || !m_p->NextToken()) return;
     m_last = m_p->Current();
     m_lastEnd = m_last.start + m_last.length;
     m_takes++;
@@ -417,7 +435,7 @@ class cBrParserRules {
 
   void ParseFile() {
     cBrScope* global = m_p->GlobalScope();
-    while (m_p->NextToken()) {
+    while (!m_tooDeep && m_p->NextToken()) {
       long before = m_takes;
       bool ok;
       if (m_p->java) {
@@ -449,6 +467,7 @@ class cBrParserRules {
   }
 
   bool D1(cBrScope* scope) {
+    sDepth nesting(this);
     if (Id() == kBrKwTemplate) {
       Take();
       if (K() != kBrTokLess) {
@@ -499,6 +518,7 @@ class cBrParserRules {
   }
 
   bool D2(cBrScope* scope, int mode) {
+    sDepth nesting(this);
     while (Id() == kBrKwExtern) {
       cBrTokenSaver saver(m_p);
       saver.SetActive(true);
@@ -601,6 +621,7 @@ class cBrParserRules {
   }
 
   bool T(cBrTypeReader& tr, int mode, cBrScope* scope) {
+    sDepth nesting(this);
     bool found = false, nameFromS2 = false;
     cBrTokenSaver nameSaver(m_p);
     for (;;) {
@@ -877,6 +898,7 @@ class cBrParserRules {
   }
 
   bool X(cBrDeclaratorReader& d, int mode, cBrTypeReader& tr, cBrScope* scope) {
+    sDepth nesting(this);
     int state = 0;
     auto done = [&d]() {
       if (d.kind == 0) d.kind = 1;
@@ -1165,6 +1187,7 @@ class cBrParserRules {
 
   // Balanced skip up to the mode's terminator at depth 0 (not consumed).
   bool P(int mode, cStr* text) {
+    sDepth nesting(this);
     if (mode == 5 || mode == 6) {
       if (K() != kBrTokLParen) {
         Report(4027);
@@ -1297,6 +1320,7 @@ class cBrParserRules {
 
   // A class specifier from its key.
   bool C(cBrTypeReader& tr, cBrScope* scope) {
+    sDepth nesting(this);
     cBrToken key = Tok();
     Take();
     cBrClassScope cls(m_p, scope);
@@ -1419,6 +1443,7 @@ class cBrParserRules {
   }
 
   bool M(cBrClassScope& cls) {
+    sDepth nesting(this);
     int id = Id();
     if (!m_p->java && brparser::IsAccess(id)) {
       cBrToken kw = Tok();
@@ -1530,6 +1555,8 @@ class cBrParserRules {
   // The default argument the last parameter declarator read (start -1: none).
   sExtent m_lastDefault{-1, 0};
   long m_takes = 0;
+  int m_depth = 0;
+  bool m_tooDeep = false;
 };
 
 bool cBrParser::Parse() {

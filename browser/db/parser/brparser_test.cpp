@@ -12,6 +12,8 @@
 #include "parser/brextent.h"
 #include "parser/brparser.h"
 #include "storheap.h"
+#include "pfstack.h"
+#include "pftest.h"
 
 namespace {
 
@@ -158,7 +160,7 @@ TEST(BrTokenizer, MacroExpansion) {
 // The C preprocessor of the host, `cpp -P` without its own macros, expands the same texts into
 // the same tokens (its output read back by the tokenizer); skipped where there is none.
 TEST(BrTokenizer, ExpansionsAgreeWithTheHostsPreprocessor) {
-  if (std::system("cpp --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no cpp";
+  if (!pftest::HaveTool("cpp")) GTEST_SKIP() << "no cpp";
   const char* cases[] = {
       "#define F(x) #x\nF(  x   y  )\n",
       "#define G(a,b) a##b\nG(x,y)\n",
@@ -191,12 +193,9 @@ TEST(BrTokenizer, ExpansionsAgreeWithTheHostsPreprocessor) {
       fputs(text, f);
       fclose(f);
     }
-    std::string expanded;
-    FILE* p = popen(("cpp -P -undef " + file + " 2>/dev/null").c_str(), "r");
-    ASSERT_TRUE(p);
-    char chunk[512];
-    for (size_t n; (n = fread(chunk, 1, sizeof chunk, p)) > 0;) expanded.append(chunk, n);
-    ASSERT_EQ(pclose(p), 0) << text;
+    pftest::RunResult cpp = pftest::Run({"cpp", "-P", "-undef", file});
+    ASSERT_EQ(cpp.code, 0) << text;
+    std::string expanded = cpp.out;
     EXPECT_EQ(ScanText(text).Texts(), ScanText(expanded.c_str()).Texts()) << text << "cpp gave:\n" << expanded;
   }
   remove(file.c_str());
@@ -689,4 +688,62 @@ TEST(BrExtents, DefaultArgumentsPerParameterAndBodies) {
     else
       EXPECT_EQ(r[0].body.start, -1);
   }
+}
+
+// Hostile texts: each ends with a message and the parse goes on or stops cleanly, on the 1 MB
+// stack the environment's threads have.
+TEST(BrParserHostile, NestingAndMacroTextsEndWithAMessage) {
+  struct sCase {
+    const char* what;
+    std::string text;
+    int message;  // expected among the messages (0: none expected)
+  };
+  const std::string parens = "int f(int " + std::string(50000, '(');
+  std::string classes, namespaces = std::string();
+  for (int i = 0; i < 5000; i++) classes += "struct A" + std::to_string(i) + " {";
+  for (int i = 0; i < 5000; i++) namespaces += "namespace N { ";
+  std::string pointers;
+  for (int i = 0; i < 5000; i++) pointers += "int f(int (*g)(";
+  const sCase cases[] = {
+      {"a macro whose text is an unterminated string", "#define NAME\"\nNAME\nint after;\n", 4032},
+      {"declarator parentheses", parens, 4036},
+      {"nested classes", classes, 4036},
+      {"nested namespaces (skipped as blocks)", namespaces, 4007},
+      {"nested parameter lists", pointers, 4036},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    sBrParsed p;
+    ASSERT_TRUE(pftest::RunOnStack(pftest::kThreadStack, [&] { ParseInto(&p, "hostile.cpp", c.text.c_str()); }));
+    std::string ids;
+    for (int id : p.host.ids) ids += std::to_string(id) + " ";
+    EXPECT_TRUE(Has(p.host.ids, c.message)) << ids;
+  }
+}
+
+TEST(BrParserHostile, ATokenEndsWhereTheMacroTextEnds) {
+  // The name in the macro's text and the letters after the call are two tokens, as the
+  // expansion's own input ends between them.
+  sBrScan s = ScanText("#define X(a) a\nX(b)c \"x\n");
+  EXPECT_EQ(s.Texts(), "b c \"x");
+  sBrScan str = ScanText("#define Q \"open\nQ tail\n");
+  ASSERT_GE(str.tokens.size(), 2u);
+  EXPECT_EQ(str.tokens.back().text, cStr("tail"));
+}
+
+TEST(BrParserHostile, NestedClassesAreNamedOnceAndCostLinearTime) {
+  std::string text;
+  const int levels = 40;
+  for (int i = 0; i < levels; i++) text += "struct A" + std::to_string(i) + " { int m" + std::to_string(i) + ";";
+  for (int i = 0; i < levels; i++) text += "};";
+  sBrParsed p;
+  ParseInto(&p, "nested.cpp", text.c_str());
+  std::string name = "A0";
+  for (int i = 1; i < levels; i++) {
+    name += "::A" + std::to_string(i);
+    const cBrType* t = p.dict.FindType(name.c_str());
+    ASSERT_NE(t, nullptr) << name;
+    EXPECT_TRUE(Member(t, ("m" + std::to_string(i)).c_str())) << name;
+  }
+  EXPECT_EQ(p.dict.FindType("A0::A0::A1::A2"), nullptr);
 }

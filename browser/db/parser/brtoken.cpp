@@ -97,7 +97,9 @@ const sMessage kMessages[] = {
     {4030, "Preprocessor #else, #elif, or #endif found without #if"},
     {4031, "Invalid class name: %0"}, {4032, "Unterminated quoted string, %0 expected"},
     {4033, "Invalid include file name: %0"}, {4034, "Invalid character: '%0'"},
-    {4035, "Encountered preprocessor #error directive"}, {3002, "File not found: %0"}};
+    {4035, "Encountered preprocessor #error directive"},
+    {4036, "Declarations nested too deeply: rest of file skipped"},
+    {3002, "File not found: %0"}};
 
 }  // namespace brtoken
 
@@ -350,7 +352,7 @@ int cBrTokenizer::Cur() {
     cBrInput* t = m_top;
     if (t->pos < t->buffer.GetLength()) return static_cast<unsigned char>(t->buffer[t->pos]);
     if (t->Refill()) continue;
-    if (t->EndsItself()) {
+    if (t->EndsItself() && !m_holdInput) {
       PopAndDestroy();
       continue;
     }
@@ -445,7 +447,8 @@ void cBrTokenizer::ReadLiteral(int quote, cStr* text, bool includeName) {
     if (c < 0) {
       char q[2] = {static_cast<char>(quote), 0};
       Report(4032, q);
-      Report(4005, nullptr);
+      // A literal that runs off the end of a macro's text ends there, as at a line end.
+      if (!m_top->IsExpansion()) Report(4005, nullptr);
       return;
     }
     if (c == quote) {
@@ -587,7 +590,10 @@ restart:
     tok->kind = k;
   };
   if (cls == 1) {
-    ReadName(&text);
+    {
+      HoldInput hold(this);
+      ReadName(&text);
+    }
     tok->kind = kBrTokName;
     cBrPPSymbol* sym = m_macros ? m_macros->Find(text.GetText()) : nullptr;
     if (sym && !sym->expanding &&
@@ -614,6 +620,7 @@ restart:
       if (kw->count) text.Delete(0, kw->count);
     }
   } else if (cls == 2 || (c == '.' && BrCharClass(static_cast<unsigned char>(PeekAt(1) < 0 ? 0 : PeekAt(1))) == 2)) {
+    HoldInput hold(this);
     for (;;) {
       int d = Cur();
       int dc = d < 0 ? 0 : BrCharClass(static_cast<unsigned char>(d));
@@ -634,7 +641,10 @@ restart:
   } else if (cls == 6) {
     text.Append(static_cast<char>(c));
     Adv();
-    ReadLiteral(c, &text, false);
+    {
+      HoldInput hold(this);
+      ReadLiteral(c, &text, false);
+    }
     tok->kind = c == '"' ? kBrTokString : kBrTokChar;
   } else if (c == '.') {
     if (PeekAt(1) == '.' && PeekAt(2) == '.') take(kBrTokEllipsis, 3);

@@ -308,6 +308,15 @@ class cBrTokenizer {
   size_t m_pos = 0;
   bool m_consumed = true;
   bool m_primed = false;
+  // While a token is read, the end of a macro's text ends the token: the input it started in is
+  // not popped under it (the token's extent is measured in that input).
+  bool m_holdInput = false;
+  struct HoldInput {
+    explicit HoldInput(cBrTokenizer* t) : tokenizer(t), was(t->m_holdInput) { t->m_holdInput = true; }
+    ~HoldInput() { tokenizer->m_holdInput = was; }
+    cBrTokenizer* tokenizer;
+    bool was;
+  };
   int m_rewindSavers = 0;
   int m_extentSavers = 0;
   cBrToken m_last;

@@ -26,6 +26,7 @@
 #include <list>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "netcomm.h"
@@ -82,6 +83,10 @@ struct Transport {
   std::vector<HANDLE> threads;  // every wait thread not yet awaited (own handles)
   bool stopping = false;
   DWORD receiveWait = 10000, callWait = 10000, sendWait = 5000;
+  // Payloads handed to windows and not yet freed: freeing or asking the sender of anything else
+  // fails, so a receiver can tell a packet from a message of its own by its lParam.
+  std::mutex packetsLock;
+  std::unordered_set<const void*> packets;
 };
 
 Transport& T() {
@@ -330,6 +335,10 @@ uint8_t* TakePiece(uint16_t session, const UCHAR* data, size_t n, const UCHAR* p
 
 }  // namespace
 
+// Packet types are the receivers' own message numbers: WM_USER up to the end of the
+// applications' private range.
+constexpr uint32_t kFirstPacketType = WM_USER, kLastPacketType = 0x7FFF;
+
 // The completion routine of listens and receives (run by their wait threads).
 void WINAPI NBWndProcImpl(NCB* n) {
   Transport& t = T();
@@ -353,8 +362,26 @@ void WINAPI NBWndProcImpl(NCB* n) {
     if (packet) {
       const uint8_t* h = packet + kSenderBytes;
       uint32_t type = h[0] | (h[1] << 8) | (h[2] << 16) | (static_cast<uint32_t>(h[3]) << 24);
-      if (!PostMessageA(c->window, type, static_cast<WPARAM>(bytes - 8), reinterpret_cast<LPARAM>(packet + kSenderBytes + 8)))
+      // The type becomes the receiving window's message number: only the applications' own
+      // numbers travel. A packet typed as a system message (WM_CLOSE, WM_TIMER with its
+      // procedure pointer, ...) would otherwise act on the receiver as the sender chose.
+      if (type < kFirstPacketType || type > kLastPacketType) {
+        char note[96];
+        wsprintfA(note, "beacon: packet of type 0x%X dropped (not a packet type)\n", type);
+        OutputDebugStringA(note);
         delete[] packet;
+      } else {
+        const uint8_t* payload = packet + kSenderBytes + 8;
+        {
+          std::lock_guard<std::mutex> g(t.packetsLock);
+          t.packets.insert(payload);
+        }
+        if (!PostMessageA(c->window, type, static_cast<WPARAM>(bytes - 8), reinterpret_cast<LPARAM>(payload))) {
+          std::lock_guard<std::mutex> g(t.packetsLock);
+          t.packets.erase(payload);
+          delete[] packet;
+        }
+      }
     }
     if (ended) {
       // The session's packet is in the window's queue (or dropped): hanging up tells the sender,
@@ -771,7 +798,13 @@ DWORD WINAPI SendNetCommMessage(DWORD connection, DWORD type, DWORD length, cons
 DWORD WINAPI NetCommTerminateConnection(DWORD connection) { return beacon::TerminateImpl(connection); }
 
 DWORD WINAPI NetFreePacketMemory(void* payload) {
-  if (payload) delete[] (static_cast<uint8_t*>(payload) - 8 - beacon::kSenderBytes);
+  if (!payload) return NETCOMM_OK;
+  beacon::Transport& t = beacon::T();
+  {
+    std::lock_guard<std::mutex> g(t.packetsLock);
+    if (t.packets.erase(payload) == 0) return NETCOMM_FAILED;  // not a packet, or freed already
+  }
+  delete[] (static_cast<uint8_t*>(payload) - 8 - beacon::kSenderBytes);
   return NETCOMM_OK;
 }
 
@@ -779,6 +812,9 @@ const char* WINAPI NetGetLastError(void) { return beacon::T().lastError; }
 
 DWORD WINAPI NetGetPacketSender(const void* payload, NetCommAddress* sender) {
   if (!payload || !sender) return NETCOMM_FAILED;
+  beacon::Transport& t = beacon::T();
+  std::lock_guard<std::mutex> g(t.packetsLock);
+  if (!t.packets.count(payload)) return NETCOMM_FAILED;
   std::memcpy(sender->name, static_cast<const uint8_t*>(payload) - 8 - beacon::kSenderBytes, NCBNAMSZ);
   NetCommSetSession(*sender, 0);
   return NETCOMM_OK;

@@ -1,6 +1,7 @@
 // The NetComm transport: opening, whole packets across the piece boundaries, calls that find no
 // one, silent sessions, a second station in a process of its own, and the thunk build.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 #include "thunkblock.h"
 #include "pf/netbios.h"
 #include "pf/netconn.h"
+#include "pftest.h"
+
 #include "pftest.h"
 
 extern char** environ;
@@ -50,12 +53,10 @@ LRESULT CALLBACK BeaconTestProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 // Dispatches messages until `count` packets arrived (a generous bound keeps a broken transport
 // from hanging the test).
 bool PumpFor(size_t count) {
-  for (int i = 0; i < 20000 && g_received.size() < count; ++i) {
+  return pftest::WaitUntil([&] { return g_received.size() >= count; }, 120, [] {
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-    if (g_received.size() < count) Sleep(1);
-  }
-  return g_received.size() >= count;
+  });
 }
 
 void Settle(int ms) {
@@ -117,8 +118,12 @@ class BeaconTest : public ::testing::Test {
   static inline bool opened_ = false;
 };
 
-// Runs before any open: these checks need a transport that is not open yet.
+// These checks need a transport that is not open yet: one another case opened is closed first.
 TEST_F(BeaconTest, AOpenNeedsAWindowAndAnAddressRecord) {
+  if (opened_) {
+    g_api.close(0);
+    opened_ = false;
+  }
   EXPECT_EQ(g_api.address(nullptr), 3u);
   EXPECT_EQ(g_api.open(nullptr), 3u);
   EXPECT_STREQ(g_api.lastError(), "Window Handle Is Null");
@@ -129,6 +134,43 @@ TEST_F(BeaconTest, AOpenNeedsAWindowAndAnAddressRecord) {
   ASSERT_EQ(g_api.address(&me), 0u);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(me.name), 16), "02005e102030    ");
   EXPECT_EQ(NetCommSession(me), 0);
+}
+
+// A peer may send any 32-bit type: system message numbers never reach the receiving window, so a
+// packet typed WM_CLOSE, WM_DESTROY or WM_TIMER (whose lParam would be called) acts on nothing.
+TEST_F(BeaconTest, PacketsTypedAsSystemMessagesAreDropped) {
+  Open();
+  NetCommAddress me{};
+  g_api.address(&me);
+  g_received.clear();
+  for (UINT type : {UINT(WM_CLOSE), UINT(WM_DESTROY), UINT(WM_TIMER), UINT(WM_QUIT), 0x3FFu, 0x8000u, 0xFFFFFFFFu})
+    ASSERT_EQ(SendTo(me, type, {0xCC, 0xCC, 0xCC, 0xCC}), 0u) << type;
+  ASSERT_EQ(SendTo(me, 0x652, {'o', 'k'}), 0u);
+  ASSERT_TRUE(PumpFor(1));
+  ASSERT_EQ(g_received.size(), 1u);
+  EXPECT_EQ(g_received[0].type, 0x652u);
+  EXPECT_TRUE(IsWindow(Window()));
+}
+
+// Only the transport's own packets are packets: a receiver that asks about any other lParam (a
+// message of its own) learns it is none, and a packet is freed once.
+TEST_F(BeaconTest, OnlyPacketsTheTransportHandedOverAreFreedOrHaveASender) {
+  Open();
+  NetCommAddress me{};
+  g_api.address(&me);
+  uint8_t own[64] = {};
+  NetCommAddress from{};
+  EXPECT_EQ(g_api.sender(own + 32, &from), static_cast<DWORD>(NETCOMM_FAILED));
+  EXPECT_EQ(g_api.freePacket(own + 32), static_cast<DWORD>(NETCOMM_FAILED));
+  ASSERT_EQ(SendTo(me, 0x652, {'x'}), 0u);
+  MSG m{};
+  ASSERT_TRUE(pftest::WaitUntil([&] { return PeekMessageA(&m, Window(), 0x652, 0x652, PM_REMOVE) != 0; }));
+  void* packet = reinterpret_cast<void*>(m.lParam);
+  EXPECT_EQ(g_api.sender(packet, &from), static_cast<DWORD>(NETCOMM_OK));
+  EXPECT_EQ(std::memcmp(from.name, me.name, 16), 0);
+  EXPECT_EQ(g_api.freePacket(packet), static_cast<DWORD>(NETCOMM_OK));
+  EXPECT_EQ(g_api.freePacket(packet), static_cast<DWORD>(NETCOMM_FAILED)) << "freed twice";
+  EXPECT_EQ(g_api.sender(packet, &from), static_cast<DWORD>(NETCOMM_FAILED)) << "asked after its release";
 }
 
 TEST_F(BeaconTest, PacketsArriveWholeAcrossPieceBoundaries) {
@@ -305,6 +347,16 @@ TEST_F(BeaconTest, AStationInAnotherProcessAnswersItsAuthenticatedSender) {
   ASSERT_EQ(posix_spawn(&pid, prog.c_str(), &fa, nullptr, av, ev.data()), 0);
   posix_spawn_file_actions_destroy(&fa);
   close(fds[1]);
+  // A case that stops early ends the echo station too (it would wait for its last packet forever).
+  struct EndEcho {
+    pid_t& pid;
+    ~EndEcho() {
+      if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  } endEcho{pid};
   std::string line;
   char ch;
   while (read(fds[0], &ch, 1) == 1 && ch != '\n') line += ch;
@@ -325,6 +377,7 @@ TEST_F(BeaconTest, AStationInAnotherProcessAnswersItsAuthenticatedSender) {
   ASSERT_EQ(SendTo(echo, 0x7FF, {}), 0u);
   int status = 0;
   waitpid(pid, &status, 0);
+  pid = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 

@@ -501,14 +501,25 @@ void CFarmDialog::StopSender() {
 // ---- packets
 
 LRESULT CFarmDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == kRunNextJob) {
-    RunNextJob();
+  // A packet is told from the window's own messages by its lParam, which the transport alone
+  // knows; only the protocol's numbers are handled, and any other packet is dropped (a peer could
+  // otherwise send the server's own messages, or the dialog's, with bytes of its choosing).
+  NetCommAddress from{};
+  void* payload = reinterpret_cast<void*>(lParam);
+  if (message >= WM_USER && message <= 0x7FFF && payload && net_.sender && net_.freePacket &&
+      net_.sender(payload, &from) == 0) {
+    bool protocol = (message >= 0x650 && message <= 0x657 && message != 0x652) ||
+                    (message >= 0x500 && message <= 0x510) || (message >= 0x600 && message <= 0x610);
+    if (protocol) {
+      OnPacket(message, wParam, payload);
+    } else {
+      Log("Dropped a packet of type " + std::to_string(message) + " from " + Name16(from.name));
+      net_.freePacket(payload);
+    }
     return 0;
   }
-  bool packet = (message >= 0x650 && message <= 0x657 && message != 0x652) || (message >= 0x500 && message <= 0x510) ||
-                (message >= 0x600 && message <= 0x610);
-  if (packet && net_.freePacket) {
-    OnPacket(message, wParam, reinterpret_cast<void*>(lParam));
+  if (message == kRunNextJob) {
+    RunNextJob();
     return 0;
   }
   return CDialog::WindowProc(message, wParam, lParam);
@@ -732,10 +743,14 @@ void CFarmDialog::RunNextJob() {
     argv.push_back(nullptr);
     _SetCancelFlagFalseForDLL();
     if (cancelled_) _SetCancelFlagTrueForDLL();
+    // The job's folder as its client names it: the compiler tools write it into the debug
+    // information, so that a job compiled here gives the object the client would have made.
+    SetEnvironmentVariableA("FARMHOST_JOB_DIRECTORY", currentJob_.directory.c_str());
     toolStart = netwire::JobTraceOn() ? netwire::TraceClock() : 0;
     _RunDll(row, static_cast<int>(args.size()), argv.data(), &callbacks_);
     toolEnd = toolStart ? netwire::TraceClock() : 0;
     rc = _GetDllReturnCode();
+    SetEnvironmentVariableA("FARMHOST_JOB_DIRECTORY", nullptr);
     report_.exitCode = static_cast<uint32_t>(rc);
   }
   compileFile_.clear();

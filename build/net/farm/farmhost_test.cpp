@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -20,6 +21,7 @@
 #include "pf/netbios.h"
 #include "netwire.h"
 #include "pftest.h"
+#include "pfi/paths.h"
 
 extern char** environ;
 
@@ -55,12 +57,33 @@ void FhWrite(const std::string& path, const std::string& text) {
   out << text;
 }
 
-// Windows form of a host path under the default drive table (C: is the host root).
-std::string FhWin(const std::string& host) {
-  std::string w = "C:" + host;
-  for (char& c : w)
-    if (c == '/') c = '\\';
-  return w;
+// Windows form of a host path under the test program's drive table (the stations have it too).
+std::string FhWin(const std::string& host) { return pf::ToWindows(host); }
+
+// The server's program folder for the tests with the test compiler: links to everything beside the
+// programs, the test compiler (farm-fixtures) in place of the system's own QNPPND, and a copy of
+// the server (a hard link, so that it loads its modules through the links here). The runner looks
+// for a tool beside itself first.
+std::string FixtureServerFolder() {
+  namespace fs = std::filesystem;
+  static std::string made;
+  if (!made.empty()) return made;
+  const fs::path bin = pftest::ProgramDir();
+  const fs::path fixtures = bin / "farm-fixtures";
+  const fs::path folder = fs::path(pftest::LayerHome()) / "farm-programs";
+  fs::create_directories(folder);
+  for (const fs::directory_entry& e : fs::directory_iterator(bin)) {
+    const fs::path name = e.path().filename();
+    if (name == "farmhost" || fs::exists(fixtures / name)) continue;
+    fs::create_symlink(e.path(), folder / name);
+  }
+  for (const fs::directory_entry& e : fs::directory_iterator(fixtures))
+    fs::create_symlink(e.path(), folder / e.path().filename());
+  std::error_code linked;
+  fs::create_hard_link(bin / "farmhost", folder / "farmhost", linked);
+  if (linked) fs::copy_file(bin / "farmhost", folder / "farmhost");
+  made = folder.string();
+  return made;
 }
 
 struct FhApi {
@@ -99,9 +122,8 @@ class FarmhostTest : public ::testing::Test {
     FreeLibrary(client_.module);
   }
   void SetUp() override {
-    // The server's runner finds the test compiler in the server's current folder, after the
-    // programs' own folder: a module of that name there would be taken instead.
-    ASSERT_FALSE(std::ifstream(pftest::ProgramDir() + "/QNPPND.so").good()) << "a QNPPND module beside the programs";
+    // The server runs from a folder where its runner finds the test compiler first.
+    ASSERT_TRUE(std::ifstream(FixtureServerFolder() + "/QNPPND.so").good()) << "the test compiler beside the server";
     g_fhPackets.clear();
     home_ = dir_.host("home");
     dir_.mkdir("home/windows");
@@ -126,7 +148,8 @@ class FarmhostTest : public ::testing::Test {
   // A station of its own (another machine) when `home` is given: its layer home gets the same
   // settings.
   pid_t StartServer(const std::string& adapter = "02:00:00:00:0f:01", const std::vector<std::string>& extra = {},
-                    std::string home = {}) {
+                    std::string home = {}, std::string programs = {}) {
+    if (programs.empty()) programs = FixtureServerFolder();
     if (home.empty()) home = home_;
     std::string ini = "[BuildServer]\r\n";
     for (const auto& [k, v] : ini_) ini += k + "=" + v + "\r\n";
@@ -141,28 +164,34 @@ class FarmhostTest : public ::testing::Test {
     env.push_back("PF_NET_ADAPTER=" + adapter);
     env.push_back("PF_NET_LISTEN_WAIT=300");
     env.push_back("PF_MSGBOX_LOG=" + dir_.host("boxes.txt"));
-    env.push_back("PF_DRIVES=C=/;\\\\SRV\\SRC=" + dir_.host("src"));
+    env.push_back("PF_DRIVES=" + pftest::TestDrives() + ";\\\\SRV\\SRC=" + dir_.host("src"));
     env.insert(env.end(), extra.begin(), extra.end());
     std::vector<char*> ev;
     for (auto& e : env) ev.push_back(e.data());
     ev.push_back(nullptr);
-    std::string cmd = "cd '" + pftest::ProgramDir() + "/farm-fixtures' && exec '" + pftest::ProgramDir() + "/farmhost'";
-    std::string sh = "/bin/sh", dashc = "-c";
-    char* av[] = {sh.data(), dashc.data(), cmd.data(), nullptr};
+    // The server in its programs' folder, started without a shell.
+    std::string program = programs + "/farmhost";
+    char* av[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addchdir_np(&fa, programs.c_str());
     pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, av, ev.data()), 0);
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &fa, nullptr, av, ev.data()), 0);
+    posix_spawn_file_actions_destroy(&fa);
     servers_.push_back(pid);
     return pid;
   }
   // Waits (dispatching) until the control file shows a server record; a bound keeps a broken server
   // from hanging the test.
   bool WaitForRecord() {
-    for (int i = 0; i < 3000; ++i) {
+    return pftest::WaitUntil([&] {
       std::string ctl = FhRead(dir_.host("ctl/fanout.ctl"));
-      if (ctl.size() >= 76 && ctl[0] != 0) return true;
-      Pump(5);
-    }
-    return false;
+      return ctl.size() >= 76 && ctl[0] != 0;
+    }, 120, [] { Dispatch(); });
+  }
+  static void Dispatch() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
   }
   static void Pump(int ms) {
     for (int i = 0; i < ms; ++i) {
@@ -172,8 +201,7 @@ class FarmhostTest : public ::testing::Test {
     }
   }
   bool WaitForPackets(size_t n) {
-    for (int i = 0; i < 6000 && g_fhPackets.size() < n; ++i) Pump(5);
-    return g_fhPackets.size() >= n;
+    return pftest::WaitUntil([&] { return g_fhPackets.size() >= n; }, 120, [] { Dispatch(); });
   }
   NetCommAddress Server() {
     NetCommAddress a{};
@@ -191,11 +219,7 @@ class FarmhostTest : public ::testing::Test {
   }
   std::string Log() { return FhRead(home_ + "/windows/farmhost.log"); }
   bool WaitForLog(const std::string& text) {
-    for (int i = 0; i < 2000; ++i) {
-      if (Log().find(text) != std::string::npos) return true;
-      Pump(5);
-    }
-    return false;
+    return pftest::WaitUntil([&] { return Log().find(text) != std::string::npos; }, 120, [] { Dispatch(); });
   }
 
   static inline FhApi client_{};
@@ -235,10 +259,10 @@ TEST_F(FarmhostTest, StationsCheckingInTogetherEachGetOneRecord) {
     StartServer(adapters[i], {}, dir_.host(station));
   }
   std::string ctl;
-  for (int i = 0; i < 3000 && ctl.size() < 3 * 76; ++i) {
-    Pump(5);
+  pftest::WaitUntil([&] {
     ctl = FhRead(dir_.host("ctl/fanout.ctl"));
-  }
+    return ctl.size() >= 3 * 76;
+  }, 120, [] { Dispatch(); });
   ASSERT_EQ(ctl.size(), 3u * 76);
   std::set<std::string> names;
   for (int r = 0; r < 3; ++r) names.insert(ctl.substr(r * 76, 16));
@@ -321,16 +345,128 @@ TEST_F(FarmhostTest, RunsTheHoldersJobsThroughItsOwnRunnerWithTranslatedNames) {
 
   // Released: the record shows no holder and is idle.
   ASSERT_EQ(Send(server, netwire::WMU_RELEASESERVER, netwire::PackAddress(me_)), 0u);
-  bool cleared = false;
-  for (int i = 0; i < 2000 && !cleared; ++i) {
+  EXPECT_TRUE(pftest::WaitUntil([&] {
     std::string ctl = FhRead(dir_.host("ctl/fanout.ctl"));
-    cleared = ctl.size() >= 76 && ctl.substr(52, 18) == std::string(18, '\0') && ctl[32] == 0;
-    if (!cleared) Pump(5);
-  }
-  EXPECT_TRUE(cleared);
+    return ctl.size() >= 76 && ctl.substr(52, 18) == std::string(18, '\0') && ctl[32] == 0;
+  }, 120, [] { Dispatch(); }));
   // After the release a batch of the old holder is not run.
   ASSERT_EQ(Send(server, netwire::WMU_JOBBATCH, batch[0]), 0u);
   ASSERT_TRUE(WaitForLog("which does not hold this server")) << Log();
+}
+
+// A peer with the network key may send packets of any type. Numbers outside the build network's
+// protocol -- the server's own message for running its next job, the dialog's messages, every
+// other private number, and system messages such as WM_TIMER (whose lParam would be called),
+// WM_CLOSE and WM_DESTROY -- are dropped and logged; the server keeps running and serving.
+TEST_F(FarmhostTest, PacketsOutsideTheProtocolAreDroppedAndTheServerServesOn) {
+  dir_.write("src/lib/a.c", "int a;\n");
+  StartServer();
+  ASSERT_TRUE(WaitForRecord());
+  NetCommAddress server = Server();
+  ASSERT_EQ(Send(server, netwire::WMU_CLAIMSERVER, netwire::PackClaim(me_, 1)), 0u);
+
+  auto protocol = [](UINT t) { return (t >= 0x650 && t <= 0x657 && t != 0x652) || (t >= 0x500 && t <= 0x510) ||
+                                      (t >= 0x600 && t <= 0x610); };
+  std::vector<UINT> types = {WM_TIMER, WM_CLOSE, WM_DESTROY, WM_QUIT, WM_SYSCOMMAND, WM_COMMAND};
+  // Every number around the protocol's (the server's and the dialog's own among them), then a
+  // sample of the rest of the private range up to its last number.
+  for (UINT t = WM_USER; t < 0x800; ++t)
+    if (!protocol(t)) types.push_back(t);
+  for (UINT t = 0x800; t < 0x7FFF; t += 61) types.push_back(t);
+  types.push_back(0x7FFF);
+  // A payload that looks like a client's, so that nothing but the type tells it apart.
+  std::vector<uint8_t> bytes = netwire::PackAddress(me_);
+  bytes.resize(64, 0xCC);
+  for (UINT t : types) {
+    ASSERT_EQ(client_.connect(&server), 0u) << t;
+    ASSERT_EQ(client_.send(NetCommSession(server), t, static_cast<DWORD>(bytes.size()), bytes.data()), 0u) << t;
+    client_.hangup(NetCommSession(server));
+  }
+  ASSERT_TRUE(WaitForLog("Dropped a packet of type 32767 ")) << "the last private number";
+  std::string log = Log();
+  for (UINT t : {UINT(WM_USER), UINT(WM_USER + 1), UINT(netwire::WMU_RUNNEXTJOB), UINT(0x652), UINT(0x7FFF)})
+    EXPECT_NE(log.find("Dropped a packet of type " + std::to_string(t) + " "), std::string::npos) << t;
+  EXPECT_EQ(log.find("Dropped a packet of type " + std::to_string(WM_TIMER) + " "), std::string::npos)
+      << "system message numbers never reach the window";
+  EXPECT_EQ(kill(servers_[0], 0), 0) << "the server still runs";
+
+  netwire::MappingList m;
+  m.client = me_;
+  m.include = "F:\\inc";
+  m.items = {{"F:\\", "\\\\SRV\\SRC"}};
+  netwire::Bytes mapping;
+  ASSERT_TRUE(netwire::PackMappingList(m, mapping));
+  ASSERT_EQ(Send(server, netwire::WMU_MAPPINGLIST, mapping), 0u);
+  auto batch = netwire::PackJobBatches(me_, 2, 1, {{"qnpp", "-c a.c", "F:\\lib"}});
+  ASSERT_EQ(Send(server, netwire::WMU_JOBBATCH, batch[0]), 0u);
+  ASSERT_TRUE(WaitForPackets(1));
+  EXPECT_EQ(g_fhPackets[0].type, netwire::WMU_JOBREPORT);
+  EXPECT_EQ(FhRead(dir_.host("src/lib/a.obj")), "object of a.c\r\n") << "the server still serves its holder";
+}
+
+// The system's own compiler tool on a build server: the server beside the programs runs "qn" on
+// the client's source through its mapping, and the job's messages, exit code and object are what
+// the same compile gives on the client.
+TEST_F(FarmhostTest, RunsTheSystemsCompilerAsTheClientWould) {
+  if (!std::ifstream("/usr/bin/clang-14").good()) GTEST_SKIP() << "clang-14 is not installed";
+  const std::string source = "int f(void) {\n  int unused;\n  return 1;\n}\n";
+  dir_.write("src/lib/a.c", source);
+  StartServer("02:00:00:00:0f:01", {}, {}, pftest::ProgramDir());
+  ASSERT_TRUE(WaitForRecord());
+  NetCommAddress server = Server();
+  ASSERT_EQ(Send(server, netwire::WMU_CLAIMSERVER, netwire::PackClaim(me_, 1)), 0u);
+  netwire::MappingList m;
+  m.client = me_;
+  m.dependencyTracking = 1;
+  m.items = {{"F:\\", "\\\\SRV\\SRC"}};
+  netwire::Bytes mapping;
+  ASSERT_TRUE(netwire::PackMappingList(m, mapping));
+  ASSERT_EQ(Send(server, netwire::WMU_MAPPINGLIST, mapping), 0u);
+  auto batch = netwire::PackJobBatches(me_, 2, 1, {{"qn", "-mn -w- -g -c a.c", "F:\\lib"}});
+  ASSERT_EQ(Send(server, netwire::WMU_JOBBATCH, batch[0]), 0u);
+  ASSERT_TRUE(WaitForPackets(1)) << Log();
+  netwire::JobReport r;
+  uint32_t stated = 0;
+  ASSERT_EQ(netwire::ParseJobReport(g_fhPackets[0].payload.data(), g_fhPackets[0].payload.size(), r, stated),
+            netwire::Parse::Ok);
+  std::string remote;
+  for (const auto& it : r.items)
+    if (it.type == netwire::ITEM_MESSAGE)
+      remote += std::to_string(it.msgType) + ":" + it.file + ":" + std::to_string(it.line) + ":" + it.text + "\n";
+  std::string remoteObject = dir_.exists("src/lib/a.obj") ? FhRead(dir_.host("src/lib/a.obj")) : std::string();
+  std::remove(dir_.host("src/lib/a.obj").c_str());
+  EXPECT_NE(remote.find("1:a.c:2:unused variable 'unused'"), std::string::npos) << remote;
+
+  // The same compile on the client, through the runner as the build client runs it, where the
+  // sources are on its drive F:.
+  std::string local;
+  {
+    std::string out = dir_.host("local.txt");
+    std::string cmd = "cd '" + dir_.host("src/lib") + "' && PF_DRIVES='C=/;F=" + dir_.host("src") + "' '" +
+                      pftest::ProgramDir() + "/toolhost' qn -mn -w- -g -c a.c > '" + out + "'";
+    int status = std::system(cmd.c_str());
+    std::istringstream in(FhRead(out));
+    for (std::string line; std::getline(in, line);) {
+      // message <type> "<file>" <line> <column> <number> "<text>"
+      if (line.rfind("message ", 0) != 0) continue;
+      std::istringstream words(line.substr(8));
+      std::string type, file, number, column, msgNumber;
+      words >> type >> file >> number >> column >> msgNumber;
+      std::string text;
+      std::getline(words, text);
+      text = text.substr(2, text.size() - 3);
+      file = file.substr(1, file.size() - 2);
+      int code = type == "warning" ? 1 : type == "error" ? 2 : type == "fatal" ? 3 : 0;
+      local += std::to_string(code) + ":" + file + ":" + number + ":" + text + "\n";
+    }
+    EXPECT_EQ(static_cast<uint32_t>(WEXITSTATUS(status)), r.exitCode);
+  }
+  EXPECT_EQ(remote, local);
+  std::string localObject = dir_.exists("src/lib/a.obj") ? FhRead(dir_.host("src/lib/a.obj")) : std::string();
+  EXPECT_EQ(remoteObject, localObject) << "the same object from the server and from this machine";
+  EXPECT_EQ(r.exitCode, 0u) << remote;
+  EXPECT_FALSE(remoteObject.empty());
+  EXPECT_NE(remoteObject.find("F:\\lib"), std::string::npos) << "the debug information names the client's folder";
 }
 
 // Runs a scripted session of the server and compares its transcript with the golden one
@@ -344,11 +480,8 @@ class FarmhostSessionTest : public FarmhostTest {
   }
   // Waits until the session has reached a step, so that what the test sends lands after it.
   bool WaitForStep(const std::string& name, const std::string& step) {
-    for (int i = 0; i < 3000; ++i) {
-      if (FhRead(dir_.host(name + ".txt")).find(step) != std::string::npos) return true;
-      Pump(5);
-    }
-    return false;
+    return pftest::WaitUntil([&] { return FhRead(dir_.host(name + ".txt")).find(step) != std::string::npos; }, 120,
+                             [] { Dispatch(); });
   }
   void Finish(pid_t pid, const std::string& name, const std::vector<std::string>& shots) {
     int status = 0;
@@ -420,12 +553,7 @@ TEST_F(FarmhostTest, AClaimByAnotherClientDuringAJobReturnsTheQueue) {
   auto batch = netwire::PackJobBatches(
       me_, 0, 1, {{"qnpp", "-c spin.c", "F:\\"}, {"qnpp", "-c b.c", "F:\\"}, {"qnpp", "-c b.c -oc.obj", "F:\\"}});
   ASSERT_EQ(Send(server, netwire::WMU_JOBBATCH, batch[0]), 0u);
-  bool spinning = false;
-  for (int i = 0; i < 3000 && !spinning; ++i) {
-    spinning = dir_.exists("src/spinning");
-    if (!spinning) Pump(5);
-  }
-  ASSERT_TRUE(spinning);
+  ASSERT_TRUE(pftest::WaitUntil([&] { return dir_.exists("src/spinning"); }, 120, [] { Dispatch(); }));
 
   // The other client, a station of its own name on this process's NetBIOS, sends its claim.
   NCB a{};

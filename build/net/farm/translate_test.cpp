@@ -27,7 +27,7 @@ class TranslateTest : public ::testing::Test {
     ASSERT_TRUE(libs_.Load(1, reason));
   }
   void TearDown() override {
-    unsetenv("PF_DRIVES");
+    setenv("PF_DRIVES", pftest::TestDrives().c_str(), 1);  // the test program's own table
     pf::ResetConfigForTests();
     pf::ResetPathsForTests();
   }

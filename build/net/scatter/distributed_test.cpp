@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "pftest.h"
+#include "pfi/paths.h"
 
 extern char** environ;
 
@@ -48,13 +49,8 @@ std::string DtRead(const std::string& path) {
 
 void DtWrite(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-// Windows form of a host path (C: is the host root on every station).
-std::string DtWin(const std::string& host) {
-  std::string w = "C:" + host;
-  for (char& c : w)
-    if (c == '/') c = '\\';
-  return w;
-}
+// Windows form of a host path (every station has the test program's drive table).
+std::string DtWin(const std::string& host) { return pf::ToWindows(host); }
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -75,16 +71,38 @@ std::vector<std::string> StationEnv(const std::vector<std::string>& own) {
   return env;
 }
 
-pid_t Spawn(const std::string& command, const std::vector<std::string>& env) {
-  std::vector<std::string> e = env;
-  std::vector<char*> ev;
+// Starts a station's program (an argument vector, no shell) in the host folder `cwd`, its output
+// and error output into the host file `out` when one is given.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env,
+            const std::string& out = "") {
+  std::vector<std::string> e = env, a = argv;
+  std::vector<char*> ev, av;
   for (auto& s : e) ev.push_back(s.data());
   ev.push_back(nullptr);
-  std::string sh = "/bin/sh", dashc = "-c", cmd = command;
-  char* av[] = {sh.data(), dashc.data(), cmd.data(), nullptr};
+  for (auto& s : a) av.push_back(s.data());
+  av.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+  if (!out.empty()) {
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  }
   pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, av, ev.data()), 0);
+  EXPECT_EQ(posix_spawnp(&pid, av[0], &fa, nullptr, av.data(), ev.data()), 0) << argv[0];
+  posix_spawn_file_actions_destroy(&fa);
   return pid;
+}
+
+// The project's makefile made by the project driver on the client station.
+void MakeProject(const std::string& folder, const std::string& home) {
+  pftest::RunOptions o;
+  o.cwd = folder;
+  o.in = folder + "/project.drv";
+  o.err = pftest::RunOptions::kWithOut;
+  o.env = {"PF_DRIVES=" + pftest::TestDrives(), "PF_HOME=" + home};
+  pftest::RunResult r = pftest::Run({ROSTER_DRV}, o);
+  ASSERT_EQ(r.code, 0) << r.out;
 }
 
 // The server's program folder: the programs' own folder with the server's test compiler in place of
@@ -230,9 +248,7 @@ class DistributedBuild : public ::testing::Test {
     dir_.mkdir("client");
     dir_.mkdir("client/windows");
     dir_.write("src/project.drv", kProjectScript);
-    std::string make = "cd '" + dir_.host("src") + "' && env -u PF_DRIVES PF_HOME='" + dir_.host("client") + "' '" +
-                       ROSTER_DRV + "' < project.drv > project.out 2>&1";
-    ASSERT_EQ(std::system(make.c_str()), 0) << dir_.read("src/project.out");
+    MakeProject(dir_.host("src"), dir_.host("client"));
     ASSERT_TRUE(dir_.exists("src/P.MAK"));
     vuririzo_ = "[Quenlor]\r\nTimeToOpenCtlFile=5\r\n";
     fanout_ = "[Fanout]\r\nTimeForServersToRespond=3000\r\nTimeDelayInWaitLoop=50\r\n";
@@ -259,27 +275,44 @@ class DistributedBuild : public ::testing::Test {
                                                 DtWin(dir_.host("qn")) + "\r\nUseLocalHeaderFiles=1\r\n");
     DtWrite(home + "/windows/vuririzo.ini", vuririzo_);
     auto env = StationEnv({"PF_HOME=" + home, "PF_NET_ADAPTER=02:00:00:00:5e:0" + std::to_string(n),
-                           "PF_MSGBOX_LOG=" + home + "/boxes.txt", "PF_DRIVES=C=/;\\\\SRV\\SRC=" + dir_.host("src")});
+                           "PF_MSGBOX_LOG=" + home + "/boxes.txt", "PF_DRIVES=" + pftest::TestDrives() + ";\\\\SRV\\SRC=" + dir_.host("src")});
     if (!traceDir_.empty()) env.push_back("PF_JOB_TRACE=" + DtWin(traceDir_ + "/srv" + std::to_string(n) + ".txt"));
     if (server_.empty()) server_ = ServerFolder(dir_.host("server"));
-    std::string in;
+    std::vector<std::string> argv;
     if (static_cast<size_t>(n) <= serverNs_.size()) {
       env.push_back("PF_NET_LANAS=" + serverNs_[n - 1].address);
-      in = "ip netns exec " + serverNs_[n - 1].name + " ";
+      argv = {"ip", "netns", "exec", serverNs_[n - 1].name};
     }
-    pid_t pid = Spawn("cd '" + std::string(SCATTER_FIXTURE_DIR) + "' && exec " + in + "'" + server_ + "'", env);
+    argv.push_back(server_);
+    pid_t pid = Spawn(argv, SCATTER_FIXTURE_DIR, env);
     servers_.push_back(pid);
     return pid;
   }
-  bool WaitForRecords(size_t n) {
-    for (int i = 0; i < 3000; ++i) {
-      std::string ctl = DtRead(dir_.host("ctl/fanout.ctl"));
-      size_t have = 0;
-      for (size_t r = 0; r + 76 <= ctl.size() && ctl[r] != 0; r += 76) ++have;
-      if (have >= n) return true;
-      usleep(5000);
+  ::testing::AssertionResult WaitForRecords(size_t n) {
+    size_t have = 0;
+    if (pftest::WaitUntil([&] {
+          std::string ctl = DtRead(dir_.host("ctl/fanout.ctl"));
+          have = 0;
+          for (size_t r = 0; r + 76 <= ctl.size() && ctl[r] != 0; r += 76) ++have;
+          return have >= n;
+        }))
+      return ::testing::AssertionSuccess();
+    // What each server said, and whether it is still running.
+    ::testing::AssertionResult failed = ::testing::AssertionFailure();
+    failed << have << " of " << n << " servers in the control file";
+    for (size_t i = 0; i < servers_.size(); ++i) {
+      std::string home = dir_.host("srv" + std::to_string(i + 1));
+      failed << "\nserver " << i + 1 << (waitpid(servers_[i], nullptr, WNOHANG) == 0 ? " running" : " ended")
+             << ", its messages: " << DtRead(home + "/boxes.txt");
     }
-    return false;
+    return failed;
+  }
+  // Waits until the clock's second is past the control file's time: a write from now on shows as
+  // a change to a station that compares the file's times (kept to the second).
+  void WaitPastControlFileTime() {
+    struct stat st;
+    if (::stat(dir_.host("ctl/fanout.ctl").c_str(), &st) != 0) return;
+    EXPECT_TRUE(pftest::WaitUntil([&] { return time(nullptr) > st.st_mtime; }));
   }
 
   // The script's first lines: the client and its tools (the compiler row the build client's
@@ -309,7 +342,7 @@ class DistributedBuild : public ::testing::Test {
     DtWrite(dir_.host(station + "/windows/vuririzo.ini"), vuririzo_);
     std::string path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
     auto env = StationEnv({"PF_HOME=" + dir_.host(station), "PF_NET_ADAPTER=02:00:00:00:5e:c" + std::to_string(++clients_),
-                           "PF_DRIVES=C=/;F=\\\\SRV\\SRC;\\\\SRV\\SRC=" + dir_.host("src")});
+                           "PF_DRIVES=" + pftest::TestDrives() + ";F=\\\\SRV\\SRC;\\\\SRV\\SRC=" + dir_.host("src")});
     if (!traceDir_.empty()) env.push_back("PF_JOB_TRACE=" + DtWin(traceDir_ + "/" + station + ".txt"));
     if (!clientKey_.empty())
       for (auto& e : env)
@@ -317,14 +350,13 @@ class DistributedBuild : public ::testing::Test {
     // The distribution library is found on the module search path.
     for (auto& e : env)
       if (e.rfind("PATH=", 0) == 0) e = "PATH=" + std::string(SCATTER_DIR) + ":" + path;
-    std::string in;
+    std::vector<std::string> argv;
     if (!clientNs_.name.empty()) {
       env.push_back("PF_NET_LANAS=" + clientNs_.address);
-      in = "ip netns exec " + clientNs_.name + " ";
+      argv = {"ip", "netns", "exec", clientNs_.name};
     }
-    return Spawn("cd '" + dir_.host("src") + "' && exec " + in + "'" + BUILDHOST_PROGRAM + "' '" + script + "' > '" +
-                     dir_.host(station + ".out") + "' 2>&1",
-                 env);
+    argv.insert(argv.end(), {BUILDHOST_PROGRAM, script});
+    return Spawn(argv, dir_.host("src"), env, dir_.host(station + ".out"));
   }
   // A client station that stays up between the steps of its script, as a running environment does
   // between builds: the script is a pipe the test writes on (Say) and closes (End).
@@ -353,11 +385,7 @@ class DistributedBuild : public ::testing::Test {
   }
   // Waits (bounded) until the file exists.
   bool WaitForFile(const std::string& name) {
-    for (int i = 0; i < 6000; ++i) {
-      if (dir_.exists(name)) return true;
-      usleep(5000);
-    }
-    return false;
+    return pftest::WaitUntil([&] { return dir_.exists(name); });
   }
   void RemoveObjects(const std::string& folder = "src") {
     for (const char* s : kSources) std::remove(dir_.host(folder + "/" + s + ".obj").c_str());
@@ -380,7 +408,15 @@ class DistributedBuild : public ::testing::Test {
     for (size_t at; (at = out.find(fixtures)) != std::string::npos;) out.replace(at, fixtures.size(), "<fixtures>");
     std::string golden = std::string(SCATTER_TESTDATA) + "/" + name + ".golden";
     if (getenv("SCATTER_UPDATE_GOLDEN")) DtWrite(golden, out);
-    EXPECT_EQ(out, DtRead(golden));
+    // The client says it waits for the servers once its jobs are out; a server's first report
+    // may come before that line or after it (the two processes race), so the line is left out of
+    // the comparison.
+    auto steady = [](std::string text) {
+      const std::string racing = "12 -1 \"Waiting for messages from build servers.\" \"\"\n";
+      for (size_t at; (at = text.find(racing)) != std::string::npos;) text.erase(at, racing.size());
+      return text;
+    };
+    EXPECT_EQ(steady(out), steady(DtRead(golden)));
   }
   std::string Request(const std::string& more = "") const {
     return "request -c\"/f P.MAK\" -yl -n -pF:\\ -w\"" + DtWin(dir_.host("ctl")) + "\"" + more;
@@ -393,11 +429,7 @@ class DistributedBuild : public ::testing::Test {
     return true;
   }
   bool WaitForNoHolders() {
-    for (int i = 0; i < 2000; ++i) {
-      if (NoHolders()) return true;
-      usleep(5000);
-    }
-    return false;
+    return pftest::WaitUntil([&] { return NoHolders(); });
   }
 
   pftest::TempDir dir_;
@@ -445,7 +477,7 @@ TEST_F(DistributedBuild, TwoServersShareTheJobs) {
   // The client looks at the control file again within a pass only when its last write (to the
   // second) changed since the last look: its own claim of the first server must show as a change,
   // as it does on a network whose servers checked in long before the build.
-  usleep(1100 * 1000);
+  WaitPastControlFileTime();
   // With dependency tracking every report names the files its compile read, so that the client
   // hears from each server.
   std::string out = FinishClient(StartClient(Request(" -t")));
@@ -468,11 +500,7 @@ TEST_F(DistributedBuild, AServerKilledMidBuildLosesItsJobsToThisMachine) {
   pid_t server = StartServer(1, "BuildServer");
   ASSERT_TRUE(WaitForRecords(1));
   pid_t client = StartClient(Request());
-  bool spinning = false;
-  for (int i = 0; i < 3000 && !spinning; ++i) {
-    spinning = dir_.exists("src/spinning");
-    if (!spinning) usleep(5000);
-  }
+  bool spinning = pftest::WaitUntil([&] { return dir_.exists("src/spinning"); });
   ASSERT_TRUE(spinning) << DtRead(dir_.host("client.out"));
   kill(server, SIGKILL);
   waitpid(server, nullptr, 0);
@@ -682,9 +710,7 @@ TEST_F(DistributedBuild, AnotherStationsClaimDuringAJobTakesTheServerAndTheJobsC
   dir_.write("src/two/project.drv",
              "WRITE T.CPP //warn on the taken server\\nint t;\\n\nCREATENEWPROJECT P\nADDPROJECTFILE T.CPP\n"
              "SETCURRENTOPTIONINDEX 1\nUPDATEPROJECT\nCHECKMAKEFILEEXISTS\nUPDATEPROJECT\n");
-  std::string make = "cd '" + dir_.host("src/two") + "' && env -u PF_DRIVES PF_HOME='" + dir_.host("client") + "' '" +
-                     ROSTER_DRV + "' < project.drv > project.out 2>&1";
-  ASSERT_EQ(std::system(make.c_str()), 0) << dir_.read("src/two/project.out");
+  MakeProject(dir_.host("src/two"), dir_.host("client"));
   StartServer(1, "FarmOne");
   StartServer(2, "FarmTwo");
   StartServer(3, "FarmThree");
@@ -698,10 +724,10 @@ TEST_F(DistributedBuild, AnotherStationsClaimDuringAJobTakesTheServerAndTheJobsC
     for (const char* src : kSources) n += dir_.exists(std::string("src/on_") + src) ? 1 : 0;
     return n;
   };
-  for (int i = 0; i < 12000 && (held.size() < 3 || markers() < 3); ++i) {
+  pftest::WaitUntil([&] {
     held = HeldRecords(DtRead(dir_.host("ctl/fanout.ctl")));
-    if (held.size() < 3 || markers() < 3) usleep(5000);
-  }
+    return held.size() >= 3 && markers() >= 3;
+  });
   ASSERT_EQ(held.size(), 3u) << DtRead(dir_.host("client.out"));
   ASSERT_EQ(markers(), 3) << DtRead(dir_.host("client.out"));
   std::string last;
@@ -901,8 +927,11 @@ class NetLab {
     std::string tag = std::to_string(getpid());
     hub_ = "pfbh" + tag;
     names_.push_back(hub_);
-    std::string cmd = "ip netns add " + hub_ + " && ip -n " + hub_ + " link set lo up && ip -n " + hub_ +
-                      " link add br0 type bridge && ip -n " + hub_ + " link set br0 up";
+    using Cmd = std::vector<std::string>;
+    std::vector<Cmd> steps = {{"ip", "netns", "add", hub_},
+                              {"ip", "-n", hub_, "link", "set", "lo", "up"},
+                              {"ip", "-n", hub_, "link", "add", "br0", "type", "bridge"},
+                              {"ip", "-n", hub_, "link", "set", "br0", "up"}};
     for (int i = 0; i <= servers; ++i) {
       std::string ns = (i == 0 ? std::string("pfbc") : "pfbs" + std::to_string(i) + "x") + tag;
       std::string address = "10.231.9." + std::to_string(i == 0 ? 1 : 10 + i);
@@ -910,14 +939,19 @@ class NetLab {
       names_.push_back(ns);
       if (i == 0) client = {ns, address};
       else servers_.push_back({ns, address});
-      cmd += " && ip netns add " + ns + " && ip -n " + ns + " link set lo up && ip -n " + ns +
-             " link add e0 type veth peer name " + peer + " netns " + hub_ + " && ip -n " + hub_ + " link set " + peer +
-             " master br0 up && ip -n " + ns + " addr add " + address + "/24 dev e0 && ip -n " + ns + " link set e0 up";
+      steps.push_back({"ip", "netns", "add", ns});
+      steps.push_back({"ip", "-n", ns, "link", "set", "lo", "up"});
+      steps.push_back({"ip", "-n", ns, "link", "add", "e0", "type", "veth", "peer", "name", peer, "netns", hub_});
+      steps.push_back({"ip", "-n", hub_, "link", "set", peer, "master", "br0", "up"});
+      steps.push_back({"ip", "-n", ns, "addr", "add", address + "/24", "dev", "e0"});
+      steps.push_back({"ip", "-n", ns, "link", "set", "e0", "up"});
     }
-    return std::system((cmd + " 2>/dev/null").c_str()) == 0;
+    for (const Cmd& step : steps)
+      if (pftest::Run(step).code != 0) return false;
+    return true;
   }
   ~NetLab() {
-    for (const std::string& n : names_) (void)!std::system(("ip netns del " + n + " 2>/dev/null").c_str());
+    for (const std::string& n : names_) pftest::Run({"ip", "netns", "del", n});
   }
   std::pair<std::string, std::string> client;
   const std::vector<std::pair<std::string, std::string>>& Servers() const { return servers_; }
@@ -942,26 +976,50 @@ int BenchSetting(const char* name, int fallback) {
 // distributed time), the rough overhead per job those give (N times the distributed time less the
 // local time, over the jobs) and the per-job overheads the stations' job trace measures (median and
 // 90th percentile; see Overheads).
+// With SCATTER_BENCH_REAL=1 the sources are real C of about SCATTER_BENCH_LINES lines (300), which
+// the system's own compiler tool (QND over the host's clang) compiles on the client and on every
+// server.
+std::string BenchSource(int index, int lines) {
+  std::string s = "struct rec" + std::to_string(index) + " { int key; long sum; char name[16]; double weight; };\\n";
+  int n = 0, have = 1;
+  while (have < lines) {
+    std::string f = "f" + std::to_string(index) + "_" + std::to_string(n++);
+    s += "static int " + f + "(struct rec" + std::to_string(index) + " *r, int count) {\\n  int i, total = 0;\\n"
+         "  for (i = 0; i < count; ++i) {\\n    switch ((r[i].key + " + std::to_string(n) + ") % 5) {\\n"
+         "      case 0: total += r[i].key * 3; break;\\n      case 1: total -= (int)r[i].sum; break;\\n"
+         "      case 2: total ^= r[i].name[i % 16]; break;\\n      case 3: total += (int)(r[i].weight * 2.5); break;\\n"
+         "      default: total += i; break;\\n    }\\n    r[i].sum += total;\\n  }\\n  return total;\\n}\\n";
+    have += 14;
+  }
+  s += "int entry" + std::to_string(index) + "(struct rec" + std::to_string(index) + " *r, int count) {\\n  return 0";
+  for (int i = 0; i < n; ++i) s += " + f" + std::to_string(index) + "_" + std::to_string(i) + "(r, count)";
+  return s + ";\\n}\\n";
+}
+
 TEST_F(DistributedBuild, DISABLED_BenchmarkBuildsOnOneTwoAndFourServers) {
-  const int jobs = BenchSetting("SCATTER_BENCH_SOURCES", 400);
+  const bool real = BenchSetting("SCATTER_BENCH_REAL", 0) == 1;
+  const int jobs = BenchSetting("SCATTER_BENCH_SOURCES", real ? 200 : 400);
   const int work = BenchSetting("SCATTER_BENCH_WORK", 20);
+  const int lines = BenchSetting("SCATTER_BENCH_LINES", 300);
   std::string script;
   std::vector<std::string> names;
   for (int i = 0; i < jobs; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "S%03d", i);
     names.push_back(name);
-    script += std::string("WRITE ") + name + ".CPP //work " + std::to_string(work) + "\\nint s" + std::to_string(i) +
-              ";\\n\n";
+    if (real) {
+      script += std::string("WRITE ") + name + ".C " + BenchSource(i, lines) + "\n";
+    } else {
+      script += std::string("WRITE ") + name + ".CPP //work " + std::to_string(work) + "\\nint s" + std::to_string(i) +
+                ";\\n\n";
+    }
   }
   script += "CREATENEWPROJECT P\n";
-  for (const std::string& n : names) script += "ADDPROJECTFILE " + n + ".CPP\n";
+  for (const std::string& n : names) script += "ADDPROJECTFILE " + n + (real ? ".C\n" : ".CPP\n");
   script += "SETCURRENTOPTIONINDEX 1\nUPDATEPROJECT\nCHECKMAKEFILEEXISTS\nUPDATEPROJECT\n";
   dir_.mkdir("src/bench");
   dir_.write("src/bench/project.drv", script);
-  std::string make = "cd '" + dir_.host("src/bench") + "' && env -u PF_DRIVES PF_HOME='" + dir_.host("client") + "' '" +
-                     ROSTER_DRV + "' < project.drv > project.out 2>&1";
-  ASSERT_EQ(std::system(make.c_str()), 0) << dir_.read("src/bench/project.out");
+  MakeProject(dir_.host("src/bench"), dir_.host("client"));
   auto removeObjects = [&] {
     for (const std::string& n : names) std::remove(dir_.host("src/bench/" + n + ".obj").c_str());
   };
@@ -972,9 +1030,20 @@ TEST_F(DistributedBuild, DISABLED_BenchmarkBuildsOnOneTwoAndFourServers) {
     clientNs_ = {lab.client.first, lab.client.second};
     for (const auto& s : lab.Servers()) serverNs_.push_back({s.first, s.second});
   }
-  std::printf("%d sources, %d work units each, %u cores, stations %s\n", jobs, work,
-              std::thread::hardware_concurrency(), namespaces ? "in namespaces of their own" : "on loopback");
+  if (real) {
+    std::printf("%d real C sources of about %d lines, the system's compiler tool, %u cores, stations %s\n", jobs, lines,
+                std::thread::hardware_concurrency(), namespaces ? "in namespaces of their own" : "on loopback");
+  } else {
+    std::printf("%d sources, %d work units each, %u cores, stations %s\n", jobs, work,
+                std::thread::hardware_concurrency(), namespaces ? "in namespaces of their own" : "on loopback");
+  }
   std::string compiler = DtWin(SCATTER_FIXTURE_DIR) + "\\QND.DLL";
+  if (real) {
+    // The tools beside the programs: the client's runner and the servers' take the real QND.
+    const std::string program = FARMHOST_PROGRAM;
+    compiler = DtWin(program.substr(0, program.rfind('/'))) + "\\QND.DLL";
+    server_ = program;
+  }
   auto timed = [&](const std::string& request, const std::string& station) {
     removeObjects();
     auto start = std::chrono::steady_clock::now();
@@ -1001,7 +1070,7 @@ TEST_F(DistributedBuild, DISABLED_BenchmarkBuildsOnOneTwoAndFourServers) {
       ASSERT_TRUE(WaitForRecords(static_cast<size_t>(n)));
       // As on a network whose servers checked in long before the build: the client's own claims
       // show as changes of the control file, so that one pass can claim every server.
-      usleep(1100 * 1000);
+      WaitPastControlFileTime();
       auto [seconds, out] =
           timed("request -c\"/f P.MAK\" -yl -n" + project + " -w\"" + DtWin(dir_.host("ctl")) + "\"", station);
       int used = 0;

@@ -12,6 +12,7 @@
 #include "netcommaddr.h"
 #include "netwire.h"
 #include "pf/netbios.h"
+#include "pfi/paths.h"
 #include "pftest.h"
 #include "tooliface.h"
 
@@ -38,9 +39,11 @@ class ScatterLibrary : public ::testing::Test {
     module_ = LoadLibraryA((std::string(SCATTER_DIR) + "/scatter.so").c_str());
     ASSERT_NE(module_, nullptr);
   }
-  static void TearDownTestSuite() {
+  static void TearDownTestSuite() { FreeLibrary(module_); }
+  // The library stays loaded for the whole suite: every case leaves it uninstalled, as the next
+  // one expects to find it.
+  void TearDown() override {
     if (auto uninstall = Proc<int (*)()>("_InternalUninstall")) uninstall();
-    FreeLibrary(module_);
   }
   template <class P>
   static P Proc(const char* name) {
@@ -112,7 +115,7 @@ TEST_F(ScatterLibrary, ReportsFromStationsThatHoldNoJobAreDropped) {
   server.ReportActivity = reinterpret_cast<tReportActivityProc>(&LibServerActivity);
   server.ReportFile = reinterpret_cast<tReportFileProc>(&LibServerFile);
   local.ReportMessage = &LibLocalMessage;
-  std::string ctl = "C:" + dir.host("ctl");
+  std::string ctl = pf::ToWindows(dir.host("ctl"));
   for (char& c : ctl)
     if (c == '/') c = '\\';
   auto install = Proc<int (*)(DWORD, const char*, tToolCallbacks*, tToolCallbacks*)>("_InternalInstall");
@@ -174,7 +177,7 @@ TEST_F(ScatterLibrary, UninstallingUnloadsTheTransportAndInstallsAgain) {
   tToolCallbacks server{}, local{};
   server.version = local.version = TOOL_CALLBACKS_VERSION;
   local.ReportMessage = &LibLocalMessage;
-  std::string ctl = "C:" + dir.host("ctl");
+  std::string ctl = pf::ToWindows(dir.host("ctl"));
   for (char& c : ctl)
     if (c == '/') c = '\\';
   auto install = Proc<int (*)(DWORD, const char*, tToolCallbacks*, tToolCallbacks*)>("_InternalInstall");

@@ -641,6 +641,18 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     OnPacket(message, wParam, reinterpret_cast<void*>(lParam));
     return 0;
   }
+  // Any other packet (the transport knows its lParam) is no message of the client's: dropped.
+  Library& l = L();
+  NetCommAddress from{};
+  if (message >= WM_USER && message <= 0x7FFF && lParam && l.net.sender && l.net.freePacket &&
+      l.net.sender(reinterpret_cast<void*>(lParam), &from) == NETCOMM_OK) {
+    char note[96];
+    std::snprintf(note, sizeof note, "scatter: packet of type 0x%X dropped (not a reply of the build network)\n",
+                  message);
+    OutputDebugStringA(note);
+    l.net.freePacket(reinterpret_cast<void*>(lParam));
+    return 0;
+  }
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 

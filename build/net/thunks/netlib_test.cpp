@@ -59,7 +59,7 @@ class NetLibDrives : public ::testing::Test {
     pf::ResetPathsForTests();
   }
   void TearDown() override {
-    unsetenv("PF_DRIVES");
+    setenv("PF_DRIVES", pftest::TestDrives().c_str(), 1);  // the test program's own table
     unsetenv("PF_NET_SHARES");
     pf::ResetConfigForTests();
     pf::ResetPathsForTests();

@@ -1,8 +1,12 @@
 // Starting other programs from the shell tool: the command line, interpreter commands, DOS and
 // Win32s refusals, the wait (which ends early when the runner's cancel flag is raised) and the
-// program's output, which goes to the run's console like the tool's own.
+// program's standard output and error, reported line by line as the build's messages: a line of
+// the diagnostic form "FILE(LINE) : error TEXT" as an error (warning, fatal error) at that place,
+// any other line as a plain message line.
 #include <windows.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -58,15 +62,120 @@ bool IsDosProgram(const char* word) {
 
 int CancelFlag() { return _GetCancelFlagFromDLL(); }
 
-void Drain(HANDLE pipe) {
+// Skips blanks and tabs.
+const char* SkipBlanks(const char* p) {
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}
+
+// Whether `text` begins with `word` (any case); *after is set behind it.
+bool StartsWithWord(const char* text, const char* word, const char** after) {
+  size_t n = std::strlen(word);
+  for (size_t i = 0; i < n; ++i)
+    if (!text[i] || std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(word[i])))
+      return false;
+  *after = text + n;
+  return true;
+}
+
+}  // namespace
+
+bool ParseDiagnosticLine(const std::string& line, Diagnostic* out) {
+  // FILE(LINE) : error|warning|fatal error TEXT, the form the environment's message list reads.
+  size_t open = line.find('(');
+  if (open == 0 || open == std::string::npos) return false;
+  size_t close = line.find(')', open);
+  if (close == std::string::npos || close == open + 1) return false;
+  long number = 0;
+  for (size_t i = open + 1; i < close; ++i) {
+    if (line[i] < '0' || line[i] > '9' || number > 100000000) return false;
+    number = number * 10 + (line[i] - '0');
+  }
+  const char* p = SkipBlanks(line.c_str() + close + 1);
+  if (*p != ':') return false;
+  p = SkipBlanks(p + 1);
+  const char* after = nullptr;
+  int type;
+  if (StartsWithWord(p, "fatal error", &after)) {
+    type = eMsgFatalError;
+  } else if (StartsWithWord(p, "error", &after)) {
+    type = eMsgError;
+  } else if (StartsWithWord(p, "warning", &after)) {
+    type = eMsgWarning;
+  } else {
+    return false;
+  }
+  if (*after && *after != ' ' && *after != '\t' && *after != ':') return false;
+  after = SkipBlanks(after);
+  if (*after == ':') after = SkipBlanks(after + 1);
+  out->file = line.substr(0, open);
+  while (!out->file.empty() && (out->file.back() == ' ' || out->file.back() == '\t')) out->file.pop_back();
+  out->line = number;
+  out->type = type;
+  out->text = after;
+  return true;
+}
+
+void OutputLines::Add(const char* bytes, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    char c = bytes[i];
+    if (c == '\r' || c == '\n') {
+      // A run of line ends counts as one break; an empty line between two breaks is kept.
+      if (c == '\n' && lastWasCr_) {
+        lastWasCr_ = false;
+        continue;
+      }
+      lastWasCr_ = c == '\r';
+      Report();
+      continue;
+    }
+    lastWasCr_ = false;
+    pending_ += c;
+    havePending_ = true;
+  }
+}
+
+void OutputLines::Finish() {
+  if (havePending_) Report();
+}
+
+void OutputLines::Report() {
+  std::string line;
+  line.swap(pending_);
+  havePending_ = false;
+  for (char& c : line)
+    if (c == '\t') c = ' ';
+  Diagnostic d;
+  tToolMsg msg{};
+  msg.version = TOOL_MSG_VERSION;
+  msg.lineNumber = -1;
+  msg.colNumber = -1;
+  if (ParseDiagnosticLine(line, &d)) {
+    msg.msgText = d.text.data();
+    msg.msgType = static_cast<tToolMsgType>(d.type);
+    msg.fileName = d.file.data();
+    msg.lineNumber = d.line;
+    if (d.type != eMsgWarning) g_errorReported = true;
+  } else {
+    msg.msgText = line.data();
+    msg.msgType = eMsgContinue;
+    msg.fileName = const_cast<char*>("");
+  }
+  dllshell_message(&msg);
+}
+
+namespace {
+
+// Reports what the program wrote so far, line by line.
+void Drain(HANDLE pipe, OutputLines& lines) {
   char buffer[4096];
   for (;;) {
     DWORD available = 0;
     if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) || available == 0) return;
     DWORD got = 0;
-    DWORD want = available < sizeof buffer - 1 ? available : sizeof buffer - 1;
+    DWORD want = available < sizeof buffer ? available : sizeof buffer;
     if (!ReadFile(pipe, buffer, want, &got, nullptr) || got == 0) return;
-    std::fwrite(buffer, 1, got, stdout);
+    lines.Add(buffer, got);
   }
 }
 
@@ -94,15 +203,17 @@ bool StartAndWait(const std::string& commandLine, unsigned long* code) {
   // FIXME: the platform has no message queue yet, so the wait polls the child and the cancel flag
   // instead of pumping messages through the runner's message filter.
   bool cancelled = false;
+  OutputLines lines;
   for (;;) {
-    Drain(readEnd);
+    Drain(readEnd, lines);
     if (WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0) break;
     if (CancelFlag()) {
       cancelled = true;
       break;
     }
   }
-  Drain(readEnd);
+  Drain(readEnd, lines);
+  lines.Finish();
   DWORD exitCode = 1;
   if (!cancelled) GetExitCodeProcess(pi.hProcess, &exitCode);
   CloseHandle(pi.hProcess);

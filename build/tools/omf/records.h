@@ -18,8 +18,11 @@ namespace omf {
   X(0x8A, MODEND)           \
   X(0x8B, MODEND32)         \
   X(0x8C, EXTDEF)           \
+  X(0x8E, TYPDEF)           \
   X(0x90, PUBDEF)           \
   X(0x91, PUBDEF32)         \
+  X(0x94, LINNUM)           \
+  X(0x95, LINNUM32)         \
   X(0x96, LNAMES)           \
   X(0x98, SEGDEF)           \
   X(0x99, SEGDEF32)         \
@@ -28,8 +31,19 @@ namespace omf {
   X(0x9D, FIXUPP32)         \
   X(0xA0, LEDATA)           \
   X(0xA1, LEDATA32)         \
+  X(0xA2, LIDATA)           \
+  X(0xA3, LIDATA32)         \
+  X(0xB0, COMDEF)           \
+  X(0xB4, LEXTDEF)          \
+  X(0xB5, LEXTDEF32)        \
+  X(0xB6, LPUBDEF)          \
+  X(0xB7, LPUBDEF32)        \
+  X(0xB8, LCOMDEF)          \
+  X(0xBC, CEXTDEF)          \
   X(0xC2, COMDAT)           \
   X(0xC3, COMDAT32)         \
+  X(0xC4, LINSYM)           \
+  X(0xC5, LINSYM32)         \
   X(0xC6, ALIAS)            \
   X(0xCA, LLNAMES)          \
   X(0xF0, LIBHDR)           \

@@ -93,6 +93,11 @@ PFAPI int _RunDll(tToolRow* row, int argc, char** argv, tToolCallbacks* callback
     } else {
       Report(callbacks, eMsgFatalError,
              Format("System error loading %s (code %08X)", row->dllName, static_cast<unsigned>(error)));
+      // A tool that is not there at all is said so in words.
+      if (error == ERROR_MOD_NOT_FOUND)
+        Report(callbacks, eMsgContinue,
+               Format("%s is not installed: it is not beside the environment's programs, in the system folders or on the PATH",
+                      row->dllName));
     }
     return loaded;
   }

@@ -10,6 +10,9 @@
 //   -K                        set the runner's cancel flag before the run
 //   -c TEXT                   set the runner's cancel flag when an output report holds TEXT
 //   -v N                      version word of the callbacks record (default 3)
+//   -l PATH                   the tool word's row loads the DLL at PATH (a Windows or host path)
+//                             instead of the file of its name (test tools in a folder of their own);
+//                             -l WORD=PATH does so for the row of WORD (a tool the run's tool runs)
 //   --                        ends the options
 //   --next                    after a tool's arguments: another run follows in the same process
 //                             (options, tool word, arguments again); the exit code is the last run's
@@ -34,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -122,7 +126,7 @@ void OnActivity(const tToolData* data) {
 }
 
 [[noreturn]] void Usage(const char* why) {
-  std::fprintf(stderr, "toolhost: %s\nusage: toolhost [-y often|moderate|never] [-r all|byfile] [-k N] [-K] [-c TEXT] [-v N] tool [args...] [--next ...]\n",
+  std::fprintf(stderr, "toolhost: %s\nusage: toolhost [-y often|moderate|never] [-r all|byfile] [-k N] [-K] [-c TEXT] [-v N] [-l PATH] tool [args...] [--next ...]\n",
                why);
   std::exit(100);
 }
@@ -150,6 +154,7 @@ int main(int argc, char** argv) {
     g_cancelFrom = 0;
     g_progressCalls = 0;
     g_cancelOnOutput.clear();
+    std::string dllPath;
     auto value = [&](const char* option) -> std::string {
       if (i + 1 >= argc) Usage((std::string("missing value after ") + option).c_str());
       return argv[++i];
@@ -179,6 +184,18 @@ int main(int argc, char** argv) {
         setCancel = true;
       } else if (opt == "-v") {
         cb.version = std::atoi(value("-v").c_str());
+      } else if (opt == "-l") {
+        dllPath = value("-l");
+        size_t equals = dllPath.find('=');
+        if (equals != std::string::npos && equals > 0 && dllPath.find_first_of("\\/:") > equals) {
+          tToolRow* other = _FindDll(dllPath.substr(0, equals).c_str());
+          if (other != _FindDll(nullptr)) {
+            static std::deque<std::string> named;
+            named.push_back(dllPath.substr(equals + 1));
+            other->dllName = named.back().c_str();
+          }
+          dllPath.clear();
+        }
       } else {
         Usage(("unknown option " + opt).c_str());
       }
@@ -195,6 +212,13 @@ int main(int argc, char** argv) {
 
     if (setCancel) _SetCancelFlagTrueForDLL();
     tToolRow* row = _FindDll(words[0].c_str());
+    if (!dllPath.empty() && row != _FindDll(nullptr)) {
+      // Kept for the process, where it stays: the row holds on to the text.
+      static std::deque<std::string> paths;
+      paths.push_back(dllPath);
+      row->dllName = paths.back().c_str();
+      dllPath.clear();
+    }
     int rc = _RunDll(row, static_cast<int>(words.size()), toolArgv.data(), &cb);
     bool entered = rc == RUNDLL_OK || rc == RUNDLL_CANCELLED || rc == RUNDLL_TOOL_FAILED;
     int toolCode = entered ? _GetDllReturnCode() : 0;

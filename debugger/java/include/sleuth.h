@@ -1,9 +1,85 @@
-// The Java debug engine `sleuth`: what the main program calls (by name) at start-up.
+// The Java debug engine `sleuth`: the session exports the main program calls for a Java
+// application (a .class file): initialisation, the application, start, runs, breakpoints, the call
+// list, stop and status. Texts in records are `VEStrRef` references: an owned text has the top
+// bit set and is read with VEGetRefString.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
+
 PF_BEGIN_C
+
+typedef uint32_t VEStrRef;
+
+// word 0 the stop code, word 1 the detail.
+typedef struct VEStopRec {
+  int32_t code;
+  int32_t detail;
+} VEStopRec;
+
+// kind 2 (Java): class name (owned), the virtual machine's class id, 0, source file name (owned).
+typedef struct VESrcInfoRec {
+  uint32_t kind;
+  VEStrRef className;
+  uint32_t classId;
+  uint32_t reserved;
+  VEStrRef fileName;
+} VESrcInfoRec;
+
+typedef struct VESrcIndexKey {
+  uint32_t kind;
+  VEStrRef className;
+  uint32_t classId;
+  VEStrRef fileName;
+} VESrcIndexKey;
+
+typedef struct VESrcIndexRec {
+  VESrcIndexKey key;
+  VEStrRef fileName;
+  VEStrRef className;
+  VEStrRef modulePath;
+  struct VESrcIndexRec* next;
+} VESrcIndexRec;
+
+// A Java frame or object of the virtual machine: kind 4, word 1 the machine's handle.
+typedef struct VEObjHandleRec {
+  uint32_t w[11];
+} VEObjHandleRec;
+
+// Java: frame id, 0, method name (owned), class name (owned), empty text, the frame's data context.
+typedef struct VECallEntryRec {
+  uint32_t frameId;
+  uint32_t frameBase;
+  VEStrRef method;
+  VEStrRef className;
+  VEStrRef modulePath;
+  VEObjHandleRec* context;
+} VECallEntryRec;
+
+typedef void (*VEInfoCallBackProc)(const char* line);
+
 PFAPI int VEInitDebug(int interfaceVersion);
-PFAPI void VEPreloadDebuggeeVM(int flag);
+PFAPI int VEPreloadDebuggeeVM(int background);
+PFAPI int VESetCurrentApp(const char* path, const char* args, const char* dir);
+PFAPI int VEStartApp(int runToStart, VEStopRec* stop);
+PFAPI int VEStopApp(int how);
+PFAPI int VEQueryStatus(void);
+PFAPI int VEGo(int mode, VEStopRec* stop);
+PFAPI void VERegisterInfoCallBack(VEInfoCallBackProc proc);
+PFAPI void VESetDebugMsgLevel(int level);
+PFAPI const char* VEGetRefString(VEStrRef ref);
+
+PFAPI VESrcInfoRec* VENewSrcInfo(void);
+PFAPI void VEFreeSrcInfo(VESrcInfoRec* rec);
+PFAPI VESrcIndexRec* VEGetSrcInfoIndexList(const char* file, const char* className, int* count);
+PFAPI void VEFreeSrcInfoIndexList(VESrcIndexRec* list);
+PFAPI int VEGetSrcInfoOfIndex(const VESrcIndexKey* key, VESrcInfoRec* rec);
+PFAPI int VESetSrcBpt(int kind, VESrcInfoRec* rec, int line, int enabled, int incremental);
+PFAPI int VEGetBptCount(void);
+PFAPI int VEClearBpt(int n);
+PFAPI void VEClearAllBpts(void);
+PFAPI int VEGetCallList(VECallEntryRec** list, int* count);
+PFAPI int VEGetSrcInfoFromCall(int n, VESrcInfoRec* rec, int* line, int* incremental);
+
 PF_END_C

@@ -385,9 +385,22 @@ struct CcSession {
       }
       SymRead::SelectSymbolFile(uint16_t(ModTable::GetSymbolFile(index & 0xFFFF)));
       ModTable::SetCurrentModule(uint16_t(index & 0xFFFF));  // kind names in the module's language
-      CcLine("locals of " + rec.name + " (frame " + CcHex(r.ebp) + ")");
+      // The procedure's own frame: in its prologue, before its push of EBP the frame it is about to
+      // make is sp - 4, right after the push it is sp; its locals below the frame are not stored yet.
+      uint32_t frame = r.ebp;
+      bool notSetUp = false;
+      {
+        const uint32_t start = rec.start.offset;
+        for (const auto& b : breaks) MemBreak::Remove(dbg::FlatAddr(b.addr), b.saved);
+        uint16_t b0 = 0;
+        Kernel::ReadByte(dbg::FlatAddr(start), &b0);
+        for (auto& b : breaks) MemBreak::Insert(dbg::FlatAddr(b.addr), &b.saved);
+        if (b0 == 0x55 && r.eip == start) frame = r.esp - 4, notSetUp = true;
+        else if (b0 == 0x55 && r.eip == start + 1) frame = r.esp, notSetUp = true;
+      }
+      CcLine("locals of " + rec.name + " (frame " + CcHex(frame) + ")");
       SymRead::DataNodeRec node;
-      node.addr = dbg::FlatAddr(r.ebp);
+      node.addr = dbg::FlatAddr(frame);
       for (bool ok = SymRead::FirstLocal(rec.symbol, &node); ok; ok = SymRead::NextLocal(&node)) {
         std::string name;
         SymRead::GetSymbolName(node.symPos, true, 64, &name);
@@ -402,6 +415,8 @@ struct CcSession {
         std::string text = "  " + (node.entryKind == 45 ? std::string("block") : name) + " " + kindName;
         if (node.entryKind == 45) {
           text += " " + CcHex(node.addr.offset) + " lines " + std::to_string(node.firstLine) + "-" + std::to_string(node.lastLine);
+        } else if (!node.inRegister && notSetUp && node.addr.offset < frame) {
+          text += " (frame not set up yet)";
         } else if (!node.inRegister) {
           unsigned size = TypeInfo::SizeOf(node.type);
           text += " at " + CcHex(node.addr.offset);
@@ -414,7 +429,7 @@ struct CcSession {
         }
         CcLine(text);
         node = SymRead::DataNodeRec{};
-        node.addr = dbg::FlatAddr(r.ebp);
+        node.addr = dbg::FlatAddr(frame);
       }
       return true;
     }

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "pftest.h"
 
 namespace {
 
@@ -18,29 +19,21 @@ std::string EgRead(const std::string& path) {
   return s.str();
 }
 
-std::string EgQuote(const std::string& a) {
-  std::string q = "'";
-  for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 std::string EgRun(const std::string& name) {
   std::istringstream args(EgRead(std::string(TESTDATA_DIR) + "/" + name + ".args"));
-  std::string cmd = std::string("cd ") + TESTDATA_DIR + " && " + EXPRTOOL_PATH;
+  std::vector<std::string> argv = {EXPRTOOL_PATH};
   for (std::string line; std::getline(args, line);) {
     // @KIT@ stands for the folder of the built test-kit programs
     size_t at = line.find("@KIT@");
     if (at != std::string::npos) line.replace(at, 5, KIT_DIR);
-    cmd += " " + EgQuote(line);
+    argv.push_back(line);
   }
-  cmd += " 2>&1";
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return "cannot run exprtool";
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
+  pftest::RunOptions o;
+  o.cwd = TESTDATA_DIR;
+  o.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult r = pftest::Run(argv, o);
+  if (r.code < 0) return "cannot run exprtool";
+  std::string out = r.out;
   // the kit program's modules are named by their source paths: the source tree shows as @SRC@
   std::string root = TESTDATA_DIR;
   const std::string tail = "/debugger/tools/exprtool/testdata";

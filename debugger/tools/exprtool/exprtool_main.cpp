@@ -48,7 +48,7 @@
 #include <vector>
 
 #include "checkscript.h"
-#include "dbg/exprsupport_standin.h"
+#include "dbg/exprsupport.h"
 #include "dbg/kernel.h"
 #include "dbg/stores.h"
 #include "dbg/viewmgr.h"

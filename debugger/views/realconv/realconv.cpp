@@ -56,15 +56,16 @@ bool Compare(double a, int rel, double b) {
 void ShortToDouble(int16_t value, double* result) { *result = double(value); }
 void LongToDouble(int32_t value, double* result) { *result = double(value); }
 
+// Toward zero, as C converts a real to an integer.
 void DoubleToShort(double value, int16_t* result) {
-  double f = std::floor(value);
+  double f = std::trunc(value);
   if (!(f >= -32768.0 && f <= 32767.0))
     *result = int16_t(0x8000);
   else
     *result = int16_t(f);
 }
 void DoubleToLong(double value, int32_t* result) {
-  double f = std::floor(value);
+  double f = std::trunc(value);
   if (!(f >= -2147483648.0 && f <= 2147483647.0))
     *result = int32_t(0x80000000u);
   else

@@ -748,7 +748,11 @@ void Run(std::istream& script) {
       PROCESS_INFORMATION pi{};
       DWORD code = 1;
       std::cout.flush();  // the child must not inherit unwritten transcript lines
-      if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+      // Started held, so that the start's journal line ("process:") is out before the tool writes
+      // its own trace lines, however the two processes are scheduled.
+      if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &si, &pi)) {
+        FlushRecord();
+        ResumeThread(pi.hThread);
         WaitForSingleObject(pi.hProcess, INFINITE);
         GetExitCodeProcess(pi.hProcess, &code);
         CloseHandle(pi.hThread);
@@ -1282,6 +1286,22 @@ void Run(std::istream& script) {
         RunLoop(false);
       } else {
         Out("  no view");
+      }
+    } else if (cmd == "dblclickrow") {
+      // dblclickrow N: a double click on row N of the error list's rows.
+      int row = 0;
+      in >> row;
+      HWND frame = FindWindowA("Peerline Plug-In Pilvo WindowErrors", nullptr);
+      HWND view = frame ? FindWindowExA(frame, nullptr, "Pilvo Error List", nullptr) : nullptr;
+      HWND list = view ? FindWindowExA(view, nullptr, "ListBox", nullptr) : nullptr;
+      RECT item{};
+      if (list && SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)) != LB_ERR) {
+        pf::uidriver::DoubleClick(pf::uidriver::ClientPoint(list, item.left + 4, (item.top + item.bottom) / 2));
+        RunLoop(false);
+        pf::clock::Advance(1000);
+        RunLoop(false);
+      } else {
+        Out("  no error list row");
       }
     } else if (cmd == "dragcell") {
       // dragcell COL ROW TOCOL TOROW [N] [ctrl] [esc]: the mouse pressed on a text cell of the

@@ -205,6 +205,7 @@ ico('frame.ico', 32, 32, icon((128, 0, 0)))
 ico('classframe.ico', 32, 32, icon((0, 128, 0)))
 ico('boxes.ico', 32, 32, icon((128, 0, 128)))
 ico('errors.ico', 32, 32, icon((192, 0, 0)))
+ico('member.ico', 32, 32, icon((0, 128, 128)))
 
 
 # The launcher's big buttons: 46 x 42 images, the small pictures drawn three times larger.

@@ -135,6 +135,7 @@ void cSearchViewStandin::Record(cArgs* recorded) const {
 void cSearchViewStandin::ShowRows() const {
   QuillTrace("search view: %u files listed", m_results.RowCount());
   for (uint32_t i = 0; i < m_results.RowCount(); ++i) QuillTrace("search view: %s", m_results.RowText(static_cast<int32_t>(i)).c_str());
+  if (m_shower && m_results.RowCount()) m_shower(*this);
 }
 
 bool cSearchViewStandin::Ask(bool refine) {

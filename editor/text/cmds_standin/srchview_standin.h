@@ -41,6 +41,10 @@ class cSearchViewStandin {
   // Whether the view's own windows have the focus (then the editor's selection is not taken).
   void SetOwnFocus(std::function<bool()> ownFocus) { m_ownFocus = std::move(ownFocus); }
   void SetEditorFindState(iEditorFindState* editor) { m_editor = editor; }
+  // Where the listed files are shown once a search listed any (the application's message list,
+  // until the browser's own results view exists); none: the rows are only traced.
+  using ResultsShower = std::function<void(const cSearchViewStandin& view)>;
+  void SetResultsShower(ResultsShower shower) { m_shower = std::move(shower); }
 
   // The GlobalSearch command. Interactive (no arguments): the dialog asks (again while a search
   // lists nothing) until the user cancels; when nothing is listed in the end the previous results
@@ -81,6 +85,7 @@ class cSearchViewStandin {
   std::function<bool()> m_ownFocus;
   cEditorFindLink m_editorLink;
   iEditorFindState* m_editor;
+  ResultsShower m_shower;
 };
 
 // The editor's one search view (made on first use).

@@ -10,6 +10,7 @@
 #include "edbuffer.h"
 #include "editprompt.h"
 #include "pftest.h"
+#include <filesystem>
 
 namespace {
 
@@ -40,14 +41,10 @@ std::vector<std::string> LinesOf(cEditBuffer& buffer) {
   return out;
 }
 
-std::string HostRun(const std::string& command) {
-  FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!p) return "?";
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  return pclose(p) == 0 ? out : "?";
+// A host tool's output, or "?" when it failed or is missing.
+std::string HostRun(const std::vector<std::string>& argv) {
+  pftest::RunResult r = pftest::Run(argv);
+  return r.code == 0 ? r.out : "?";
 }
 
 class BufferFiles : public ::testing::Test {
@@ -112,7 +109,7 @@ TEST_F(BufferFiles, LineEndModesAgreeWithFile) {
   const std::string texts[] = {"alpha\r\nbeta\r\n", "alpha\rbeta\r", "alpha\nbeta\n", "alpha\nbeta", binary + binary};
   for (const std::string& text : texts) {
     dir.write("kind.txt", text);
-    const std::string said = HostRun("file -b " + dir.host("kind.txt"));
+    const std::string said = HostRun({"file", "-b", dir.host("kind.txt")});
     if (said == "?") GTEST_SKIP() << "no file";
     const int expected = said.find("CRLF line terminators") != std::string::npos ? kLineEndCRLF
                          : said.find("CR line terminators") != std::string::npos ? kLineEndCR
@@ -162,7 +159,7 @@ TEST_F(BufferFiles, BinaryFilesBecomeADumpMatchingHexdump) {
   EXPECT_TRUE(buffer.Has(kBufReadOnly));
   EXPECT_EQ(buffer.LineEndMode(), kLineEndBinary);
   // The hexadecimal columns agree with the host's hexdump.
-  std::string host = HostRun("hexdump -v -e '16/1 \"%02x \" \"\\n\"' '" + dir.host("x.bin") + "'");
+  std::string host = HostRun({"hexdump", "-v", "-e", "16/1 \"%02x \" \"\\n\"", dir.host("x.bin")});
   if (host != "?") {
     std::string ours;
     for (auto& l : lines) {
@@ -250,10 +247,10 @@ TEST_F(BufferFiles, SavesComeBackByteForByte) {
     EXPECT_EQ(buffer.ChangeCount(), 0u);
     if (c.content == c.saved) {
       dir.write(std::string("orig-") + c.name, c.content);
-      std::string cmp = HostRun("cmp '" + dir.host(c.name) + "' '" + dir.host(std::string("orig-") + c.name) + "' && echo same");
-      if (cmp != "?") {
-      EXPECT_EQ(cmp, "same\n") << c.name;
-    }
+      // The host's cmp agrees that the file is byte for byte what it was.
+      if (pftest::HaveTool("cmp")) {
+        EXPECT_EQ(pftest::Run({"cmp", dir.host(c.name), dir.host(std::string("orig-") + c.name)}).code, 0) << c.name;
+      }
     }
   }
   // An unmodified buffer writes nothing.
@@ -262,7 +259,8 @@ TEST_F(BufferFiles, SavesComeBackByteForByte) {
   EXPECT_TRUE(buffer.SaveBuffer());
   EXPECT_EQ(dir.read("keep.txt"), "x  \n");
   // No temporary files are left beside the saved ones.
-  EXPECT_EQ(HostRun("ls '" + dir.host() + "' | grep -c tmp"), "?");
+  for (const auto& entry : std::filesystem::directory_iterator(dir.host()))
+    EXPECT_EQ(entry.path().filename().string().find("tmp"), std::string::npos) << entry.path();
   EXPECT_TRUE(prompts.log.empty());
 }
 
@@ -322,7 +320,7 @@ TEST_F(BufferFiles, SaveRefusalsLeaveFileAndBufferAsTheyWere) {
   {
     cEditBuffer buffer;
     Load(buffer, "gone/f.txt", "text\n");
-    HostRun("rm -rf '" + dir.host("gone") + "'");
+    pftest::RemoveTree(dir.host("gone"));
     buffer.NoteChange();
     EXPECT_FALSE(buffer.SaveBuffer());
     EXPECT_EQ(prompts.log, std::vector<std::string>{"message: " + buffer.Path() +

@@ -26,18 +26,13 @@
 
 namespace comparetest {
 
-std::string Shell(const std::string& command) {
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return "";
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
+std::string Tool(const std::vector<std::string>& argv) {
+  pftest::RunOptions both;
+  both.err = pftest::RunOptions::kWithOut;
+  return pftest::Run(argv, both).out;
 }
 
-bool Have(const char* tool) { return !Shell(std::string("command -v ") + tool + " 2>/dev/null").empty(); }
+bool Have(const char* tool) { return pftest::HaveTool(tool); }
 
 // A compare window over a buffer: records the blocks it was asked to show.
 class FakeWindow final : public iCompareWindow {
@@ -149,7 +144,7 @@ TEST_F(Compare, PositionsAgreeWithCmpAndDiff) {
   for (const sPair& pair : Pairs()) {
     SCOPED_TRACE(pair.name);
     auto host = Start(pair.a, pair.b);
-    std::string cmp = Shell("cmp '" + dir.host("a.txt") + "' '" + dir.host("b.txt") + "'");
+    std::string cmp = Tool({"cmp", dir.host("a.txt"), dir.host("b.txt")});
     std::smatch m;
     if (cmp.empty()) {
       EXPECT_EQ(host->log, (std::vector<std::string>{"Compare: No differences found."}));
@@ -171,7 +166,7 @@ TEST_F(Compare, PositionsAgreeWithCmpAndDiff) {
     const uint32_t index = static_cast<uint32_t>(std::stoul(line) - 1);
     EXPECT_EQ(host->windows[0]->shown.back(), std::to_string(index) + "-" + std::to_string(index + 1) + ":0");
 
-    std::string diff = Shell("diff '" + dir.host("a.txt") + "' '" + dir.host("b.txt") + "'");
+    std::string diff = Tool({"diff", dir.host("a.txt"), dir.host("b.txt")});
     ASSERT_TRUE(std::regex_search(diff, m, hunk)) << diff;
     const unsigned long l1 = std::stoul(m[1]), l2 = m[2].matched ? std::stoul(m[2]) : l1;
     const char op = m[3].str()[0];
@@ -374,7 +369,7 @@ TEST(CompareFilesDialogTest, HistoryBoxesRefusalAndOK) {
   EXPECT_STREQ(text, "1");
   EXPECT_EQ(IsDlgButtonChecked(d, 706), static_cast<UINT>(BST_CHECKED));
   const char* env = std::getenv("QUILLTEXT_SNAPSHOTS");
-  std::string shots = env && *env ? env : "/tmp/quilltext-snapshots";
+  std::string shots = env && *env ? std::string(env) : pftest::Tree() + "/pf-tmp/quilltext-snapshots";
   mkdir(shots.c_str(), 0755);
   ui::SnapshotWindow(d, shots + "/compare-files.png");
   // File 2 does not exist: the box, and the dialog stays.
@@ -472,7 +467,7 @@ TEST(CompareWindowsTest, WindowsBlocksAndTheDialog) {
     EXPECT_STREQ(text, "&Next Difference");
     EXPECT_EQ(host.Pane(2)->State().cursorLine, 42u);
     const char* env = std::getenv("QUILLTEXT_SNAPSHOTS");
-    std::string shots = env && *env ? env : "/tmp/quilltext-snapshots";
+    std::string shots = env && *env ? std::string(env) : pftest::Tree() + "/pf-tmp/quilltext-snapshots";
     mkdir(shots.c_str(), 0755);
     ui::SnapshotScreen(shots + "/compare.png");
 

@@ -26,13 +26,13 @@
 #include "edsearch.h"
 #include "edstate.h"
 #include "filelock.h"
-#include "gotoloc_standin.h"
+#include "editpv.h"
+#include "relay.h"
 #include "linesrv.h"
 #include "ntfyhold.h"
 #include "panetext.h"
 #include "pfi/msgbox_driver.h"
 #include "pftest.h"
-#include "srcview_standin.h"
 #include "textfixture.h"
 #include "winutil.h"
 
@@ -465,16 +465,18 @@ TEST_F(EditorCore, OpenInAgentSendsTheFileAndLineOnlyAfterASuccessfulOpen) {
   EXPECT_EQ(linesrv::FindBuffer(full), nullptr);
 }
 
-TEST_F(EditorCore, TheSourceViewsAgentPutsTheCaretOnTheLocationsLine) {
+TEST_F(EditorCore, TheSourceViewPutsTheCaretOnTheLocationsLine) {
   dir.write("lines.cpp", "1\r\n2\r\n3\r\n4\r\n");
+  dir.write("other.cpp", "a\r\nb\r\n");
   const std::string full = dir.win("lines.cpp");
   cEditBuffer* buffer = linesrv::OpenBuffer(full);
+  cEditBuffer* other = linesrv::OpenBuffer(dir.win("other.cpp"));
   ASSERT_NE(buffer, nullptr);
+  ASSERT_NE(other, nullptr);
   const cFileSpec spec(cFileSpec::kFile, full.c_str());
-  ASSERT_TRUE(srcview_standin::ShowSource(&spec, 2, false));
-  cAgent* agent = srcview_standin::ShownAgent();
-  ASSERT_NE(agent, nullptr);
-  cEditPane* pane = cEditPane::FirstPaneOf(buffer);
+  auto* view = new EditPV;
+  ASSERT_EQ(view->CreateNormal(frame), 0);
+  cEditPane* pane = view->Pane();
   ASSERT_NE(pane, nullptr);
   struct {
     long line;  // 0: a location without a line
@@ -486,14 +488,25 @@ TEST_F(EditorCore, TheSourceViewsAgentPutsTheCaretOnTheLocationsLine) {
     if (s.line) location.SetLine(s.line);
     cGotoLocationMsg msg;
     msg.location = &location;
-    EXPECT_EQ(agent->HandleMessage(&msg), 1);
+    EXPECT_EQ(view->HandleMessage(&msg), 1);
+    EXPECT_EQ(pane->Buffer(), buffer);
     EXPECT_EQ(pane->State().cursorLine, s.cursor) << s.line;
   }
-  // Showing the same file again answers the same view's agent.
-  ASSERT_TRUE(srcview_standin::ShowSource(&spec, 2, false));
-  EXPECT_EQ(srcview_standin::ShownAgent(), agent);
-  srcview_standin::CloseAll();
-  EXPECT_EQ(srcview_standin::ShownAgent(), nullptr);
+  cSrcLocation here;
+  ASSERT_TRUE(view->GetSrcLocation(&here));
+  EXPECT_EQ(here.GetLine(), 5);
+  // Another open file: the view shows its buffer from now on.
+  cSrcLocation there;
+  there.SetFile(cFileSpec(cFileSpec::kFile, dir.win("other.cpp").c_str()));
+  there.SetLine(2);
+  EXPECT_TRUE(view->ShowLocation(there));
+  EXPECT_EQ(pane->Buffer(), other);
+  EXPECT_EQ(pane->State().cursorLine, 1u);
+  EXPECT_EQ(EditPV::Of(pane), view);
+  DestroyWindow(view->GetWindow());
+  EXPECT_EQ(EditPV::Of(pane), nullptr);
+  delete view;
+  linesrv::ReleaseBuffer(other);
   linesrv::ReleaseBuffer(buffer);
 }
 

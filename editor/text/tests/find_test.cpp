@@ -18,6 +18,7 @@
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
 #include "pfi/uidriver_menu.h"
+#include "pftest.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ class Recorder final : public iFindRecorder {
 
 std::string Snapshots() {
   const char* env = std::getenv("QUILLTEXT_SNAPSHOTS");
-  std::string dir = env && *env ? env : "/tmp/quilltext-snapshots";
+  std::string dir = env && *env ? std::string(env) : pftest::Tree() + "/pf-tmp/quilltext-snapshots";
   mkdir(dir.c_str(), 0755);
   return dir;
 }
@@ -456,11 +457,8 @@ TEST_F(Find, TheDialogsStoreWhatTheUserChose) {
 }
 
 TEST_F(Find, TheSwitchesAndHistoriesPersistInTheOptionsFile) {
-  char dir[] = "/tmp/quilltext-find-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string ini = std::string("C:") + dir + "/quill.ini";
-  for (char& c : ini)
-    if (c == '/') c = '\\';
+  pftest::TempDir dir;
+  std::string ini = dir.win("quill.ini");
   SetFindOptionsFile(ini);
   Open("Alpha beta");
   RunFind("beta", 0, 1, 0, 0);
@@ -482,7 +480,6 @@ TEST_F(Find, TheSwitchesAndHistoriesPersistInTheOptionsFile) {
   EXPECT_EQ(PatternHistory().At(0), "Alpha");
   EXPECT_EQ(PatternHistory().At(1), "beta");
   SetFindOptionsFile("");
-  std::system((std::string("rm -rf ") + dir).c_str());
 }
 
 }  // namespace

@@ -30,25 +30,14 @@
 
 namespace greptest {
 
-std::string Shell(const std::string& command, int* status = nullptr) {
-  FILE* p = popen(("(" + command + ") 2>/dev/null").c_str(), "r");
-  if (!p) return "";
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = pclose(p);
-  if (status) *status = rc;
-  return out;
+// A host tool's output, in the C locale (its error output dropped).
+std::string Tool(std::vector<std::string> argv) {
+  pftest::RunOptions c;
+  c.env = {"LC_ALL=C"};
+  return pftest::Run(argv, c).out;
 }
 
-bool Have(const char* tool) { return !Shell(std::string("command -v ") + tool).empty(); }
-
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+bool Have(const char* tool) { return pftest::HaveTool(tool); }
 
 std::set<std::string> LinesSet(const std::string& text) {
   std::set<std::string> out;
@@ -96,11 +85,12 @@ TEST(PlainLineMatcher, AgreesWithGrepOnGeneratedLines) {
   for (const char* pattern : {"int", "count", "a", "aa", "INT", "t_x", "(int)", "x1 "}) {
     for (int flags = 0; flags < 4; ++flags) {
       const bool ic = flags & 1, ww = flags & 2;
-      std::string cmd = "LC_ALL=C grep -n -F";
-      if (ic) cmd += " -i";
-      if (ww) cmd += " -w";
+      std::vector<std::string> cmd = {"grep", "-n", "-F"};
+      if (ic) cmd.push_back("-i");
+      if (ww) cmd.push_back("-w");
+      cmd.insert(cmd.end(), {"-e", pattern, host});
       std::set<int> expected;
-      for (const std::string& row : LinesSet(Shell(cmd + " -e " + Quote(pattern) + " " + Quote(host))))
+      for (const std::string& row : LinesSet(Tool(cmd)))
         expected.insert(std::stoi(row.substr(0, row.find(':'))));
       sSearchRequest request;
       request.pattern = pattern;
@@ -177,7 +167,7 @@ struct sTreeCase {
 };
 
 TEST_F(FindInFilesTree, RowsEqualFindWithGrepL) {
-  if (!Have("find") || !Have("grep") || !Have("xargs")) GTEST_SKIP() << "find, grep or xargs not installed";
+  if (!Have("find") || !Have("grep")) GTEST_SKIP() << "find or grep not installed";
   const std::vector<sTreeCase> cases = {
       {"*.cpp", "count", false, false, true, 2, {"*.cpp"}},
       {"*.cpp;*.h", "count", false, true, true, 2, {"*.cpp", "*.h"}},
@@ -191,23 +181,27 @@ TEST_F(FindInFilesTree, RowsEqualFindWithGrepL) {
   };
   const std::string root = dir.host("tree");
   for (const sTreeCase& c : cases) {
-    std::string find = "find -L " + Quote(root) + (c.recurse ? "" : " -maxdepth 1") + " -type f \\(";
-    for (size_t i = 0; i < c.findNames.size(); ++i) find += std::string(i ? " -o" : "") + " -iname " + Quote(c.findNames[i]);
-    find += " \\)";
-    if (c.readOnly == 1) find += " ! -perm -u+w";
-    if (c.readOnly == 0) find += " -perm -u+w";
-    find += " -print0";
-    std::string cmd = find;
+    std::vector<std::string> cmd = {"find", "-L", root};
+    if (!c.recurse) cmd.insert(cmd.end(), {"-maxdepth", "1"});
+    cmd.insert(cmd.end(), {"-type", "f", "("});
+    for (size_t i = 0; i < c.findNames.size(); ++i) {
+      if (i) cmd.push_back("-o");
+      cmd.insert(cmd.end(), {"-iname", c.findNames[i]});
+    }
+    cmd.push_back(")");
+    if (c.readOnly == 1) cmd.insert(cmd.end(), {"!", "-perm", "-u+w"});
+    if (c.readOnly == 0) cmd.insert(cmd.end(), {"-perm", "-u+w"});
     if (*c.pattern) {
-      cmd += " | LC_ALL=C xargs -0 -r grep -l -F";
-      if (c.ignoreCase) cmd += " -i";
-      if (c.wholeWords) cmd += " -w";
-      cmd += " -e " + Quote(c.pattern);
+      // Each file found goes to grep as an argument of its own (find starts it, no shell between).
+      cmd.insert(cmd.end(), {"-exec", "grep", "-l", "-F"});
+      if (c.ignoreCase) cmd.push_back("-i");
+      if (c.wholeWords) cmd.push_back("-w");
+      cmd.insert(cmd.end(), {"-e", c.pattern, "{}", "+"});
     } else {
-      cmd += " | tr '\\0' '\\n'";
+      cmd.push_back("-print");
     }
     std::set<std::string> expected;
-    for (const std::string& p : LinesSet(Shell(cmd))) expected.insert(p.substr(root.size() + 1));
+    for (const std::string& p : LinesSet(Tool(cmd))) expected.insert(p.substr(root.size() + 1));
 
     cFindInFilesWalker walker;
     cFilePath start((dir.win("tree") + "\\").c_str());
@@ -238,7 +232,7 @@ TEST_F(FindInFilesTree, RowsEqualFindWithGrepL) {
     }
   }
   // The oracle really met the FIFOs and the loop (so the tree tests what it should).
-  EXPECT_NE(Shell("find " + Quote(root) + " -type p"), "");
+  EXPECT_NE(Tool({"find", root, "-type", "p"}), "");
 }
 
 TEST_F(FindInFilesTree, OpenBuffersAreSearchedWithTheirUnsavedText) {
@@ -341,7 +335,7 @@ TEST_F(FindInFilesTree, TheProgressWindowsButtonsEndTheSearch) {
       GetDlgItemTextA(progress.Window(), 106, text, sizeof text);
       EXPECT_EQ(rows.RowText(0), text);
       const char* env = std::getenv("QUILLTEXT_SNAPSHOTS");
-      std::string shots = env && *env ? env : "/tmp/quilltext-snapshots";
+      std::string shots = env && *env ? std::string(env) : pftest::Tree() + "/pf-tmp/quilltext-snapshots";
       mkdir(shots.c_str(), 0755);
       ui::SnapshotWindow(progress.Window(), shots + "/search-progress.png");
     } else {
@@ -664,7 +658,7 @@ TEST(GlobalFindDialogTest, FirstOpenRefusalAndOK) {
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 532)));
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 535)));
   const char* env = std::getenv("QUILLTEXT_SNAPSHOTS");
-  std::string shots = env && *env ? env : "/tmp/quilltext-snapshots";
+  std::string shots = env && *env ? std::string(env) : pftest::Tree() + "/pf-tmp/quilltext-snapshots";
   mkdir(shots.c_str(), 0755);
   ui::Pump();
   ui::SnapshotWindow(d, shots + "/global-find.png");

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "udeline.h"
+#include "pftest.h"
+#include <vector>
 
 namespace {
 
@@ -22,22 +24,19 @@ struct LineFixture {
 };
 
 // The output of a host filter run over one line, or "?" when the tool is missing.
-std::string HostFilter(const std::string& command, const std::string& input) {
+std::string HostFilter(const std::vector<std::string>& command, const std::string& input) {
   // A name of this process's own, so that test programs running at once keep to their files.
   std::string path = ::testing::TempDir() + "/quilltext_filter." + std::to_string(getpid()) + ".txt";
   FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite(input.data(), 1, input.size(), f);
   std::fputc('\n', f);
   std::fclose(f);
-  FILE* p = popen((command + " < '" + path + "' 2>/dev/null").c_str(), "r");
-  if (!p) return "?";
-  std::string out;
-  char buf[256];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int status = pclose(p);
+  pftest::RunOptions o;
+  o.in = path;
+  pftest::RunResult r = pftest::Run(command, o);
   std::remove(path.c_str());
-  if (status != 0) return "?";
+  if (r.code != 0) return "?";
+  std::string out = r.out;
   if (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }
@@ -49,7 +48,7 @@ TEST(LineText, ExpandTabsMatchesExpand) {
     uint16_t sizeBefore = f.line->size;
     uint32_t freeBefore = f.list.Heap().GetTotalFree();
     ASSERT_EQ(f.list.ExpandTabs(f.line, 4), 1);
-    std::string expected = HostFilter("expand -t 4", text);
+    std::string expected = HostFilter({"expand", "-t", "4"}, text);
     if (expected != "?") {
       EXPECT_EQ(f.line->Text(), expected) << text;
     }
@@ -78,7 +77,7 @@ TEST(LineText, CompressTabs) {
     EXPECT_EQ(f.line->Text(), c.out) << c.in;
     // Expanding the result gives back what unexpand would have been given.
     f.list.ExpandTabs(f.line, 4);
-    std::string expanded = HostFilter("expand -t 4", c.in);
+    std::string expanded = HostFilter({"expand", "-t", "4"}, c.in);
     if (expanded != "?") {
       EXPECT_EQ(f.line->Text(), expanded) << c.in;
     }
@@ -87,7 +86,7 @@ TEST(LineText, CompressTabs) {
   for (const char* text : {"    x", "        y", "  \tq"}) {
     LineFixture f(text);
     f.list.CompressTabs(f.line, 4);
-    std::string host = HostFilter("unexpand -t 4", text);
+    std::string host = HostFilter({"unexpand", "-t", "4"}, text);
     if (host != "?") {
       EXPECT_EQ(f.line->Text(), host) << text;
     }

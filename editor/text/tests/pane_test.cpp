@@ -294,6 +294,22 @@ class Runner {
       b->ImportRecord(o);
       OpenPane(b, rows, cols);
       linesrv::ReleaseBuffer(b);  // the pane holds its own reference
+    } else if (cmd == "switch") {
+      // The current pane shows another file, as a view does when it opens one; what the pane
+      // paints on its own (without a message from the script) is printed.
+      cEditBuffer* b = linesrv::OpenBuffer(m_dir.win(rest));
+      if (!b) {
+        out.push_back("  cannot open " + rest);
+        return;
+      }
+      cEditPane::SetPaintRecorder([this](const cEditPane*, const sEditPaintRun& r) {
+        out.push_back("  row " + std::to_string(r.row) + " col " + std::to_string(r.column) + " " + r.kind + " \"" +
+                      Escaped(r.text) + "\"");
+      });
+      Pane()->SetBuffer(b);
+      cEditPane::SetPaintRecorder(nullptr);
+      linesrv::ReleaseBuffer(b);
+      ui::Pump();
     } else if (cmd == "again") {
       int rows = 8, cols = 30;
       args >> rows >> cols;
@@ -346,6 +362,30 @@ class Runner {
     } else if (cmd == "char") {
       // A character message straight to the pane, as another program could send it.
       for (char c : Unescaped(rest)) SendMessageA(Pane()->Window(), WM_CHAR, static_cast<unsigned char>(c), 1);
+    } else if (cmd == "motion") {
+      // A motion verb of the pane by its name, as the key bindings run it.
+      std::string name;
+      args >> name;
+      static const std::map<std::string, void (*)(cEditPane*)> kMotions = {
+          {"WordRight", [](cEditPane* p) { p->WordRight(); }},
+          {"WordLeft", [](cEditPane* p) { p->WordLeft(); }},
+          {"SelectWordRight", [](cEditPane* p) { p->WordRight(true); }},
+          {"SelectWordLeft", [](cEditPane* p) { p->WordLeft(true); }},
+          {"SelectWord", [](cEditPane* p) { p->SelectWord(); }},
+          {"SelectLine", [](cEditPane* p) { p->SelectLine(); }},
+          {"SelectAll", [](cEditPane* p) { p->SelectAll(); }},
+          {"TopOfWindow", [](cEditPane* p) { p->TopOfWindow(); }},
+          {"BottomOfWindow", [](cEditPane* p) { p->BottomOfWindow(); }},
+          {"ToTop", [](cEditPane* p) { p->ToTop(); }},
+          {"ToCenter", [](cEditPane* p) { p->ToCenter(); }},
+          {"ToBottom", [](cEditPane* p) { p->ToBottom(); }},
+          {"WindowUp", [](cEditPane* p) { p->WindowUp(); }},
+          {"WindowDown", [](cEditPane* p) { p->WindowDown(); }},
+      };
+      auto it = kMotions.find(name);
+      ASSERT_NE(it, kMotions.end()) << "no motion " << name;
+      it->second(Pane());
+      ui::Pump();
     } else if (cmd == "key" || cmd == "hold") {
       std::string name, word;
       args >> name;
@@ -625,7 +665,14 @@ std::map<std::string, ScriptCommand>& ExtraCommands() {
 TEST_P(PaneScript, TranscriptMatchesGolden) { RunScriptFile(GetParam()); }
 
 void RunScriptFile(const std::string& name) {
-  if (!pf::clock::IsVirtual()) {
+  // The case's own test clock, given back when it ends (the cases after it run on the real one).
+  struct OwnClock {
+    bool own = !pf::clock::IsVirtual();
+    ~OwnClock() {
+      if (own) pf::clock::UseReal();
+    }
+  } ownClock;
+  if (ownClock.own) {
     ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
   }
   const std::string base = std::string(QUILLTEXT_TESTS_DIR) + "/pane/" + name;
@@ -636,7 +683,7 @@ void RunScriptFile(const std::string& name) {
   std::vector<std::string> lines;
   {
     ui::Session session;
-    Runner runner(dir, env && *env ? env : "/tmp/quilltext-snapshots");
+    Runner runner(dir, env && *env ? std::string(env) : dir.host("snapshots"));
     lines = runner.Run(script);
   }
   std::string transcript;
@@ -656,7 +703,7 @@ void RunScriptFile(const std::string& name) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Panes, PaneScript,
-                         ::testing::Values("typing", "blocks", "colours", "motions", "mouse", "twopanes", "scrolling", "ondisk", "splice", "seams", "selection", "display"),
+                         ::testing::Values("typing", "blocks", "colours", "motions", "wordmotions", "switching", "mouse", "twopanes", "scrolling", "ondisk", "splice", "seams", "selection", "display"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace panetest

@@ -69,7 +69,7 @@ sPageSettings InchMargins() {
 
 std::string Shots() {
   const char* env = std::getenv("QUILLTEXT_SNAPSHOTS");
-  std::string dir = env && *env ? env : "/tmp/quilltext-snapshots";
+  std::string dir = env && *env ? std::string(env) : pftest::Tree() + "/pf-tmp/quilltext-snapshots";
   mkdir(dir.c_str(), 0755);
   return dir;
 }

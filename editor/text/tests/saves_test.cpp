@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "dbgutil.h"
 #include "ebmautos.h"
 #include "ebmback.h"
@@ -183,6 +185,26 @@ TEST_F(Saves, TrimmingOnSaveFollowsTheEditorOption) {
   cEditBuffer::SetTrimOnSave(true);
 }
 
+// A save that cannot write the file leaves the buffer's lines with their trailing blanks, as the
+// file on disk still has them (nothing that follows positions in the file moves); the next save
+// that writes the file trims them.
+TEST_F(Saves, AFailedSaveKeepsTheTrailingBlanksItWouldHaveTrimmed) {
+  cEditBuffer::SetTrimOnSave(true);
+  dir.write("gone/t.txt", "a\n");
+  cEditBuffer buffer;
+  buffer.SetRemoveTrailingSpaces(true);
+  ASSERT_TRUE(buffer.LoadFromFile(dir.win("gone\\t.txt"), 0));
+  backups.SetOnSave(0);
+  std::filesystem::remove_all(dir.host("gone"));
+  EXPECT_FALSE(EditAndSave(buffer, "b \t"));
+  EXPECT_EQ(buffer.Lines().First()->Text(), "b \t");
+  EXPECT_TRUE(buffer.IsModified());
+  dir.mkdir("gone");
+  EXPECT_TRUE(buffer.SaveBuffer());
+  EXPECT_EQ(dir.read("gone/t.txt"), "b\n");
+  EXPECT_EQ(buffer.Lines().First()->Text(), "b");
+}
+
 TEST_F(Saves, AutosaveAfterThreeChangesGoesWithTheSave) {
   cAutoSaver saver;
   saver.SetEnabled(1);
@@ -266,7 +288,14 @@ TEST_F(Saves, TimedAutosaveWritesEveryModifiedBuffer) {
 // while autosaving is on with the timed policy, checks every 30 seconds and writes the copies at
 // the first check a minute after it started.
 TEST_F(Saves, TimerWindowRunsTheTimedPassOnTheClock) {
-  if (!pf::clock::IsVirtual()) {
+  // The case's own test clock, given back when it ends (the cases after it run on the real one).
+  struct OwnClock {
+    bool own = !pf::clock::IsVirtual();
+    ~OwnClock() {
+      if (own) pf::clock::UseReal();
+    }
+  } ownClock;
+  if (ownClock.own) {
     ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
   }
   HWND main = CreateWindowExA(0, "STATIC", "main", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);

@@ -229,7 +229,7 @@ TEST(SearchPane, FindLineCommentStopsOnTheFirstSlash) {
 
 // ---- differential tables against grep ----
 
-bool HaveGrep() { return std::system("grep --version >/dev/null 2>&1") == 0; }
+bool HaveGrep() { return pftest::HaveTool("grep"); }
 
 std::string ReadAll(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -318,15 +318,10 @@ std::map<int, std::pair<int, int>> GrepFirstMatches(const std::string& output, c
   return first;
 }
 
-std::string Quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 // Runs one pattern over the lines in our engine and in grep; answers the disagreements.
 std::vector<std::string> Compare(const pftest::TempDir& dir, const std::vector<std::string>& lines,
-                                 const std::string& ours, const std::string& grepArgs, bool syntax, bool exact, bool whole,
+                                 const std::string& ours, const std::vector<std::string>& grepArgs, bool syntax, bool exact, bool whole,
                                  int* lengthDiffers, int* checked = nullptr) {
   std::string file = dir.host("lines.txt");
   {
@@ -339,14 +334,23 @@ std::vector<std::string> Compare(const pftest::TempDir& dir, const std::vector<s
     starts.push_back(at);
     at += static_cast<int>(l.size()) + 1;
   }
-  std::string outFile = dir.host("grep.out"), countFile = dir.host("grep.lines");
-  std::system(("grep -n -b -o " + grepArgs + " " + Quoted(file) + " > " + Quoted(outFile) + " 2>/dev/null; grep -n " +
-               grepArgs + " " + Quoted(file) + " 2>/dev/null | cut -d: -f1 > " + Quoted(countFile))
-                  .c_str());
-  std::map<int, std::pair<int, int>> theirs = GrepFirstMatches(ReadAll(outFile), starts);
+  std::vector<std::string> matches = {"grep", "-n", "-b", "-o"}, numbered = {"grep", "-n"};
+  for (const std::string& a : grepArgs) {
+    matches.push_back(a);
+    numbered.push_back(a);
+  }
+  matches.push_back(file);
+  numbered.push_back(file);
+  std::map<int, std::pair<int, int>> theirs = GrepFirstMatches(pftest::Run(matches).out, starts);
+  // The numbers of the lines grep selects (the field before the first ':').
+  std::string countText;
+  {
+    std::istringstream rows(pftest::Run(numbered).out);
+    for (std::string row; std::getline(rows, row);) countText += row.substr(0, row.find(':')) + "\n";
+  }
   std::vector<bool> grepLines(lines.size(), false);
   {
-    std::istringstream in(ReadAll(countFile));
+    std::istringstream in(countText);
     std::string n;
     while (std::getline(in, n))
       if (!n.empty()) grepLines[static_cast<std::size_t>(std::stoi(n) - 1)] = true;
@@ -386,16 +390,17 @@ TEST(SearchOracle, PatternsAgreeWithGrepE) {
   for (int i = 0; i < 60; ++i) {
     sTwoPatterns p = GeneratePattern(rng);
     bool exact = i % 3 != 0;
-    std::string args = std::string(exact ? "" : "-i ") + "-E -e " + Quoted(p.ere);
+    std::vector<std::string> args = {"-E", "-e", p.ere};
+    if (!exact) args.insert(args.begin(), "-i");
     std::vector<std::string> d = Compare(dir, lines, p.ours, args, true, exact, false, &lengthDiffers, &starts);
-    for (const std::string& each : d) ADD_FAILURE() << each << " (grep " << args << ")";
+    for (const std::string& each : d) ADD_FAILURE() << each << " (grep " << ::testing::PrintToString(args) << ")";
     ++compared;
   }
   // The listed cases, whatever the generator produced.
   std::vector<std::string> fixed = {"12abx", "xabc", "abc", "a%b", "ab$", "12", ""};
   for (const auto& [ours, ere] : std::vector<std::pair<std::string, std::string>>{
            {"[~0-9]@x", "[^0-9]*x"}, {"%abc", "^abc"}, {"a%b", "a%b"}, {"b$", "b$"}, {"b\\$", "b\\$"}, {"x@", "x*"}}) {
-    std::vector<std::string> d = Compare(dir, fixed, ours, "-E -e " + Quoted(ere), true, true, false, &lengthDiffers);
+    std::vector<std::string> d = Compare(dir, fixed, ours, {"-E", "-e", ere}, true, true, false, &lengthDiffers);
     for (const std::string& each : d) ADD_FAILURE() << each;
   }
   // Greedy closures and grep's longest match give the same lengths on these patterns.
@@ -420,9 +425,11 @@ TEST(SearchOracle, WholeWordsAndCaseAgreeWithGrepWAndI) {
   for (const char* w : {"int", "INT", "in", "t", "x"}) {
     for (int mode = 0; mode < 4; ++mode) {
       bool whole = mode & 1, exact = !(mode & 2);
-      std::string args = std::string(whole ? "-w " : "") + (exact ? "" : "-i ") + "-F -e " + Quoted(w);
+      std::vector<std::string> args = {"-F", "-e", w};
+      if (!exact) args.insert(args.begin(), "-i");
+      if (whole) args.insert(args.begin(), "-w");
       std::vector<std::string> d = Compare(dir, lines, w, args, false, exact, whole, &lengthDiffers, &starts);
-      for (const std::string& each : d) ADD_FAILURE() << each << " (grep " << args << ")";
+      for (const std::string& each : d) ADD_FAILURE() << each << " (grep " << ::testing::PrintToString(args) << ")";
     }
   }
   EXPECT_EQ(lengthDiffers, 0);

@@ -121,7 +121,7 @@ TEST_F(Splices, AFailedClosingSaveKeepsTheBufferHeldAndModified) {
     splice.extentStart = 0;
     ASSERT_TRUE(splice.ReplaceWithText("//"));
     kept = splice.Buffer();
-    std::system(("rm -rf '" + dir.host("gone") + "'").c_str());
+    pftest::RemoveTree(dir.host("gone"));
   }
   ASSERT_EQ(linesrv::OpenBufferCount(), 1);
   EXPECT_EQ(linesrv::FindBuffer(dir.win("gone\\k.cpp")), kept);

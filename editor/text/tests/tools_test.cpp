@@ -20,7 +20,7 @@
 #include "ededit.h"
 #include "edfunc.h"
 #include "editprompt.h"
-#include "edlmarks.h"
+#include "edbufspec.h"
 #include "edmarkers.h"
 #include "edmatch.h"
 #include "edpdrag.h"
@@ -34,6 +34,7 @@
 #include "pfi/uidriver_dialog.h"
 #include "pfi/uidriver_menu.h"
 #include "pftest.h"
+#include <filesystem>
 
 namespace toolstest {
 
@@ -248,22 +249,23 @@ TEST(FunctionFinder, ListsMethodsOfJavaClasses) {
 // found on the same line (under its qualified name, or its plain one when ctags qualifies by a
 // namespace or an unnamed struct), except the specified misses.
 TEST(FunctionFinder, AgreesWithCtags) {
-  if (system("ctags --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ctags is not installed";
+  // Universal ctags (scripts/dev setup installs it); another ctags knows none of these options.
+  if (!pftest::HaveTool("ctags")) GTEST_SKIP() << "ctags is not installed";
+  if (pftest::Run({"ctags", "--version"}).out.find("Universal Ctags") == std::string::npos)
+    GTEST_SKIP() << "the installed ctags is not Universal Ctags";
   pftest::TempDir dir;
   auto b = BufferOf(dir, "s.cpp", kCppSample);
-  std::string command = "ctags -x --kinds-C++=f --extras=+q --language-force=C++ '" + dir.host("s.cpp") + "'";
-  FILE* p = popen(command.c_str(), "r");
-  ASSERT_NE(p, nullptr);
+  pftest::RunResult tags =
+      pftest::Run({"ctags", "-x", "--kinds-C++=f", "--extras=+q", "--language-force=C++", dir.host("s.cpp")});
+  ASSERT_EQ(tags.code, 0);
   std::map<std::string, std::set<int>> ctags;
-  char row[1024];
-  while (fgets(row, sizeof row, p)) {
-    std::string r = row;
+  std::istringstream rows(tags.out);
+  for (std::string r; std::getline(rows, r);) {
     std::size_t kind = r.find(" function ");
     if (kind == std::string::npos) continue;
     std::string name = r.substr(0, r.find_last_not_of(' ', kind) + 1);
     ctags[name].insert(std::atoi(r.c_str() + kind + 10));
   }
-  pclose(p);
   ASSERT_FALSE(ctags.empty());
   // Specified misses: a name on the line before its "(" is reported with the line of the "(".
   const std::map<std::string, std::pair<int, int>> misses = {{"late", {15, 16}}};
@@ -355,7 +357,10 @@ TEST(BlockWrite, WritesTheStreamBetweenTwoPositions) {
   }
   // No temporary file is left behind.
   for (int i = 1; i <= n; ++i) EXPECT_TRUE(dir.exists("out" + std::to_string(i) + ".txt"));
-  EXPECT_EQ(system(("test -z \"$(ls '" + dir.host() + "' | grep -v -e '^out' -e '^src')\"").c_str()), 0);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.host())) {
+    std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name.rfind("out", 0) == 0 || name.rfind("src", 0) == 0) << name;
+  }
 }
 
 TEST(BlockWrite, AFullDiskNeverCostsTheOldFile) {
@@ -382,7 +387,7 @@ TEST(BlockWrite, AFullDiskNeverCostsTheOldFile) {
   EXPECT_EQ(dir.read("append.txt").substr(0, 8), "precious");
   EXPECT_EQ(prompts.said, (std::vector<std::string>{"Error writing to file: disk may be full",
                                                     "Error writing to file: disk may be full"}));
-  EXPECT_EQ(system(("test \"$(ls '" + dir.host() + "' | wc -l)\" = 3").c_str()), 0);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.host()), std::filesystem::directory_iterator()), 3);
   // A folder that does not exist.
   RecordingPrompts more;
   EXPECT_FALSE(edwblock::WriteBlockToFile(*b, {0, 0, 0, 1}, dir.win("no/such.txt"), false));
@@ -395,40 +400,40 @@ TEST(BlockWrite, AFullDiskNeverCostsTheOldFile) {
 TEST(LineMarks, FollowEditsSavesAndTheBuffersEnd) {
   pftest::TempDir dir;
   auto b = BufferOf(dir, "m.txt", "0\n1\n2\n3\n4\n5", kLanguageNone);
-  cFileSpec spec = edlmarks::SpecOf(*b);
+  cFileSpec spec = edbufspec::SpecOf(*b);
   ASSERT_EQ(spec.GetKind(), cFileSpec::kFile);
-  cLineMarkSet* set = cLineMarkRegistry::Get().GetFileMarks(spec);
-  cLineMark* at2 = set->CreateMark(2, 1, 1);
-  cLineMark* at4 = set->CreateMark(4, 0, 1);
+  iMarkedFile* set = edbufspec::Markers()->GetFile(spec);
+  iLineMarker* at2 = set->CreateMarker(2, 1, 1);
+  iLineMarker* at4 = set->CreateMarker(4, 0, 1);
   set->Release();
-  ASSERT_TRUE(at2->IsValid());
+  ASSERT_TRUE(at2->HasFile());
   cEditPaneState pane;
   ededit::SplitLine(*b, 0, 1);  // a line inserted above both
-  EXPECT_EQ(at2->GetLine(1), 3);
-  EXPECT_EQ(at4->GetLine(1), 5);
-  EXPECT_EQ(at2->GetLine(0), 2);
+  EXPECT_EQ(at2->GetPos(1), 3);
+  EXPECT_EQ(at4->GetPos(1), 5);
+  EXPECT_EQ(at2->GetPos(0), 2);
   ededit::InsertStream(*b, 1, 0, "a\nb\nc");  // two more
-  EXPECT_EQ(at2->GetLine(1), 5);
+  EXPECT_EQ(at2->GetPos(1), 5);
   ededit::JoinWithNext(*b, 4);  // the line above at2 takes its line: at2 goes with it
-  EXPECT_EQ(at2->GetLine(1), 4);
-  EXPECT_EQ(at4->GetLine(1), 6);
+  EXPECT_EQ(at2->GetPos(1), 4);
+  EXPECT_EQ(at4->GetPos(1), 6);
   // A deleted stream from the start of line 3 across three line ends.
   ededit::DeleteForward(*b, 3, 0, static_cast<uint32_t>(ededit::TextForward(*b, 3, 0, 1000).find("3") + 1));
-  EXPECT_EQ(at2->GetLine(1), 3);
-  EXPECT_EQ(at4->GetLine(1), 4);
+  EXPECT_EQ(at2->GetPos(1), 3);
+  EXPECT_EQ(at4->GetPos(1), 4);
   EXPECT_EQ(b->Lines().LineAt(4)->Text(), "4");
   b->SetModified(true);
   ASSERT_TRUE(b->SaveBuffer());
-  EXPECT_EQ(at4->GetLine(0), 4);
+  EXPECT_EQ(at4->GetPos(0), 4);
   ededit::SplitLine(*b, 0, 0);
-  EXPECT_EQ(at4->GetLine(1), 5);
+  EXPECT_EQ(at4->GetPos(1), 5);
   // The buffer's end: back to the lines of the last save.
   b.reset();
-  EXPECT_EQ(at4->GetLine(1), 4);
-  EXPECT_TRUE(at4->IsValid());
+  EXPECT_EQ(at4->GetPos(1), 4);
+  EXPECT_TRUE(at4->HasFile());
   at2->Release();
   at4->Release();
-  EXPECT_TRUE(cLineMarkRegistry::Get().Empty());
+  EXPECT_EQ(LineMarkerFileCount(edbufspec::Markers()), 0);
 }
 
 // An untitled buffer holds bookmarks ("Untitled-N", kind 2), valid while it is loaded; saved under
@@ -437,12 +442,12 @@ TEST(Bookmarks, UntitledBuffersHoldThemWhileLoaded) {
   pftest::TempDir dir;
   auto b = std::make_unique<cEditBuffer>();
   b->EmptyContents();
-  cFileSpec spec = edlmarks::SpecOf(*b);
+  cFileSpec spec = edbufspec::SpecOf(*b);
   ASSERT_EQ(spec.GetKind(), cFileSpec::kUntitled);
   EXPECT_EQ(std::string(spec.GetPathPtr()).rfind("Untitled-", 0), 0u);
-  EXPECT_EQ(edlmarks::FindOpenBuffer(spec), b.get());
-  cLineMarkSet* set = cLineMarkRegistry::Get().GetFileMarks(spec);
-  cLineMark* mark = set->CreateMark(0, 0, 1);
+  EXPECT_EQ(edbufspec::FindOpenBuffer(spec), b.get());
+  iMarkedFile* set = edbufspec::Markers()->GetFile(spec);
+  iLineMarker* mark = set->CreateMarker(0, 0, 1);
   set->Release();
   cBookmarkManager manager;
   manager.SetBookmark(0, mark, true);
@@ -456,18 +461,20 @@ TEST(Bookmarks, UntitledBuffersHoldThemWhileLoaded) {
   // Saved under a name: the marks follow the file.
   auto named = std::make_unique<cEditBuffer>();
   named->EmptyContents();
-  cFileSpec second = edlmarks::SpecOf(*named);
-  set = cLineMarkRegistry::Get().GetFileMarks(second);
-  cLineMark* created = set->CreateMark(0, 0, 1);
+  cFileSpec second = edbufspec::SpecOf(*named);
+  set = edbufspec::Markers()->GetFile(second);
+  iLineMarker* created = set->CreateMarker(0, 0, 1);
   manager.SetBookmark(1, created, true);
   created->Release();  // the slot holds a mark of its own
   set->Release();
   named->SetPath(dir.win("named.txt"));
   dir.write("named.txt", "");
-  EXPECT_EQ(edlmarks::SpecOf(*named).GetKind(), cFileSpec::kFile);
-  cLineMark* moved = manager.GetMark(1);
+  EXPECT_EQ(edbufspec::SpecOf(*named).GetKind(), cFileSpec::kFile);
+  iLineMarker* moved = manager.GetMark(1);
   ASSERT_NE(moved, nullptr);
-  EXPECT_EQ(moved->FileSpec().GetKind(), cFileSpec::kFile);
+  cFileSpec movedSpec;
+  moved->GetSpec(movedSpec);
+  EXPECT_EQ(movedSpec.GetKind(), cFileSpec::kFile);
   moved->Release();
   EXPECT_TRUE(manager.IsBookmarkValid(1, false));
   // The untitled buffer's end: its bookmark no longer holds.
@@ -534,7 +541,7 @@ void Register() {
                        std::to_string(cell.right) + "," + std::to_string(cell.bottom) + " for " + std::to_string(ms) +
                        " ms");
       const char* env = std::getenv("QUILLTEXT_SNAPSHOTS");
-      std::string folder = env && *env ? env : "/tmp/quilltext-snapshots";
+      std::string folder = env && *env ? std::string(env) : pftest::Tree() + "/pf-tmp/quilltext-snapshots";
       mkdir(folder.c_str(), 0755);
       g_out->push_back(ui::SnapshotWindow(GetParent(pane->Window()), folder + "/matching-flash.png") ? "  snapshot"
                                                                                                   : "  no snapshot");

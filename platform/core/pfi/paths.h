@@ -10,7 +10,10 @@
 //    current drive's root; "." and ".." fold; trailing dots and blanks of a component are dropped.
 //  - "\\server\share\rest" names a connection from the connection table.
 //  - Every existing component is looked up by exact name first, then without regard to case
-//    (ASCII and Windows-1252 letters); components that do not exist keep the case given.
+//    (ASCII and Windows-1252 letters); components that do not exist keep the case given. A folder
+//    searched more than once is read into a listing kept while the folder's time is unchanged and
+//    was read more than one time step (the file system's) after that time; the layer's own
+//    changes are followed in the listing (BeginFolderChange below), anyone else's make it read again.
 //  - Texts are Windows-1252 at the API and UTF-8 on the host.
 //  - "NUL" (any case, any extension, in any folder) is the null device.
 #pragma once
@@ -43,6 +46,22 @@ PFAPI DWORD ToHost(std::string_view winPath, HostPath& out);
 // Convenience form: the host path, or empty with the error code set by SetLastError.
 PFAPI std::string ToHostOrEmpty(std::string_view winPath);
 
+// A change this process makes to one entry of a host folder (a file or folder made, removed or
+// renamed), told to the folder listings kept for lookups without case so that they follow it
+// instead of reading the folder again. Begun just before the change, ended just after it; a listing
+// is kept only when it was current when the change began and nothing else changed the folder.
+struct FolderChange {
+  std::string dir, name;
+  bool tracked = false;
+  long long dev = 0, ino = 0, mtimeSec = 0, mtimeNsec = 0;
+};
+PFAPI FolderChange BeginFolderChange(const std::string& hostPath);
+// `present`: the entry is there after the change; `type` its kind as readdir gives it (DT_REG,
+// DT_DIR, or DT_UNKNOWN when the caller cannot tell).
+PFAPI void EndFolderChange(const FolderChange& change, bool present, unsigned char type);
+// A rename within the folder of `change`: its name became `newName` when `moved`.
+PFAPI void EndFolderMove(const FolderChange& change, bool moved, const std::string& newName, unsigned char type);
+
 // The Windows form of a host path (the drive whose folder is the longest prefix; by default C:).
 PFAPI std::string ToWindows(std::string_view hostPath);
 
@@ -70,6 +89,5 @@ PFAPI std::vector<std::string> ModuleHostNames(std::string_view winBaseName, boo
 
 // Reloads the drive table from the settings and resets current directories to the host's.
 PFAPI void ResetPathsForTests();
-
 
 }  // namespace pf

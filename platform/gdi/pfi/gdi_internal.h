@@ -36,6 +36,8 @@ PFAPI SurfaceRef NewSurface(int width, int height, uint32_t fill = 0);
 // through PF_SCREEN="WxH"). Changing the size afterwards gives a new surface.
 PFAPI SurfaceRef ScreenSurface();
 PFAPI void SetScreenSize(int width, int height);
+// The screen's size in pixels (as the screen surface has it, without making the surface).
+PFAPI SIZE ScreenExtent();
 
 // A device context that paints on `surface`: device point (0, 0) is `origin` in the surface and
 // nothing outside `visible` (a region in surface coordinates; NULL means the whole surface) is

@@ -238,13 +238,18 @@ PF_MODULE_LOCAL inline HMODULE ThisModule() {
 #define PF_EXPORT_ORDINAL_ONLY(ordinal, fn) {static_cast<WORD>(ordinal), nullptr, PF_EXPORT_PROC(fn)},
 #define PF_EXPORT_NAME_ONLY(name, fn) {0, (name), PF_EXPORT_PROC(fn)},
 // Every module exports its table under the same name. The table lives in a section of its own,
-// which also keeps the address sanitizer from wrapping it: it would otherwise take the tables of
-// two loaded modules for one object defined twice.
+// which also keeps gcc's address sanitizer from wrapping it, and clang's is told to leave it alone:
+// either would otherwise take the tables of two loaded modules for one object defined twice.
+#if defined(__clang__)
+#define PF_EXPORT_TABLE_NO_ASAN __attribute__((no_sanitize("address")))
+#else
+#define PF_EXPORT_TABLE_NO_ASAN
+#endif
 #define PF_EXPORTS_END                                                                                   \
   }                                                                                                      \
   ;                                                                                                      \
   }                                                                                                      \
-  extern "C" PFAPI __attribute__((section(".data.rel.ro.pf_module_exports")))                            \
+  extern "C" PFAPI PF_EXPORT_TABLE_NO_ASAN __attribute__((section(".data.rel.ro.pf_module_exports")))    \
   const ::pf_export_table pf_module_exports = {                                                          \
       PF_EXPORT_TABLE_MAGIC, PF_EXPORT_TABLE_VERSION,                                                    \
       static_cast<DWORD>(sizeof(pf_export_rows_) / sizeof(pf_export_rows_[0])), pf_export_rows_};

@@ -24,6 +24,9 @@
 #define ABOVE_NORMAL_PRIORITY_CLASS 0x00008000
 #define CREATE_DEFAULT_ERROR_MODE 0x04000000
 #define CREATE_NO_WINDOW 0x08000000
+// The layer's own: the child is killed when the thread that started it ends (with it, its
+// process), so a helper process never outlives the session that started it.
+#define PF_CREATE_TIED_TO_PARENT 0x40000000
 
 // STARTUPINFO flags.
 #define STARTF_USESHOWWINDOW 0x00000001
@@ -107,6 +110,12 @@ PFAPI BOOL WINAPI PeekNamedPipe(HANDLE hNamedPipe, LPVOID lpBuffer, DWORD nBuffe
                                 LPDWORD lpTotalBytesAvail, LPDWORD lpBytesLeftThisMessage);
 PFAPI HANDLE WINAPI GetStdHandle(DWORD nStdHandle);
 PFAPI BOOL WINAPI SetStdHandle(DWORD nStdHandle, HANDLE hHandle);
+
+// Whether a program (named as CreateProcessA's command line names it: a Windows path, or a bare
+// name found along the search folders) is built on this layer: 1 when it is, so it takes Windows
+// paths; 0 for a program of the host, which takes host paths (pf_host_path); -1 when no such
+// program is found.
+PFAPI int pf_is_layer_program(const char* program);
 
 PF_END_C
 

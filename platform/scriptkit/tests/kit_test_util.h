@@ -22,6 +22,7 @@ inline KitFixtureState& KitState() {
 // An instance with the test set whose callbacks and errors write into KitState().output.
 inline ebHINSTANCE StartKit() {
   KitState().output.clear();
+  ResetObjects();  // object numbers start at #1 in every case, whatever ran before
   SetSink([](const std::string& line) { KitState().output += line; });
   int status = -1;
   ebHINSTANCE inst = ebInit(7, 0, &status);

@@ -11,6 +11,7 @@
 // directory (entry of type 2) or, failing that, the end-of-file signature record.
 #include "pefile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -46,7 +47,12 @@ size_t CvdLocate(const PeFile& pe) {
     for (auto& s : pe.sections) {
       if (rva < s.va || rva >= s.va + std::max(s.vsize, s.rawSize)) continue;
       size_t at = s.rawPtr + (rva - s.va);
-      for (uint32_t k = 0; k + 28 <= size; k += 28)
+      // The directory's size comes from the file: walk it within the section's bytes only.
+      size_t inSection = s.rawSize > rva - s.va ? s.rawSize - (rva - s.va) : 0;
+      size_t walk = std::min<size_t>(size, inSection);
+      if (at >= pe.bytes.size()) continue;
+      walk = std::min(walk, pe.bytes.size() - at);
+      for (size_t k = 0; k + 28 <= walk; k += 28)
         if (pe.u32(at + k + 12) == 2) return pe.u32(at + k + 24);
     }
   }
@@ -126,10 +132,22 @@ int main(int argc, char** argv) {
     fprintf(stderr, "cvdump: unexpected directory header\n");
     return 1;
   }
+  // Every count below comes from the file: each walk stays within the bytes that hold it.
+  const size_t block = pe.bytes.size() - at;
+  if (dir + size_t(hdr) + size_t(count) * entry > block) {
+    fprintf(stderr, "cvdump: the directory's %u entries run past the end of the file\n", count);
+    return 1;
+  }
   for (uint32_t i = 0; i < count; ++i) {
     size_t e = dir + hdr + size_t(i) * entry;
     uint16_t sub = r.u16(e), mod = r.u16(e + 2);
     uint32_t lfo = r.u32(e + 4), cb = r.u32(e + 8);
+    if (size_t(lfo) + cb > block) {
+      fprintf(stderr, "cvdump: subsection %04x runs past the end of the file\n", sub);
+      return 1;
+    }
+    const size_t end = size_t(lfo) + cb;
+    auto inside = [&](size_t from, size_t bytes) { return from >= lfo && from + bytes <= end; };
     switch (sub) {
       case 0x120: {
         uint16_t cSeg = r.u16(lfo + 4);
@@ -141,17 +159,22 @@ int main(int argc, char** argv) {
         break;
       }
       case 0x125:
-        CvdSymbols(r, lfo + 4, lfo + cb, "data");
+        CvdSymbols(r, lfo + 4, end, "data");
         break;
       case 0x127: {
         uint16_t cFile = r.u16(lfo);
+        if (!inside(lfo, 4 + 4 * size_t(cFile))) break;
         for (uint16_t f = 0; f < cFile; ++f) {
           size_t fb = lfo + r.u32(lfo + 4 + 4 * f);
+          if (!inside(fb, 4)) continue;
           uint16_t cSeg = r.u16(fb);
+          if (!inside(fb, 4 + 12 * size_t(cSeg))) continue;
           std::string fname = r.name(fb + 4 + 12 * cSeg);
           for (uint16_t s = 0; s < cSeg; ++s) {
             size_t lb = lfo + r.u32(fb + 4 + 4 * s);
+            if (!inside(lb, 4)) continue;
             uint16_t seg = r.u16(lb), pairs = r.u16(lb + 2);
+            if (!inside(lb, 4 + 6 * size_t(pairs))) continue;
             for (uint16_t k = 0; k < pairs; ++k)
               printf("line %s %04x:%08x %u\n", fname.c_str(), seg, r.u32(lb + 4 + 4 * k),
                      r.u16(lb + 4 + 4 * pairs + 2 * k));
@@ -163,11 +186,12 @@ int main(int argc, char** argv) {
       case 0x12A:
       case 0x134: {
         uint32_t cbSym = r.u32(lfo + 4);
-        CvdSymbols(r, lfo + 16, lfo + 16 + cbSym, sub == 0x134 ? "static" : "global");
+        CvdSymbols(r, lfo + 16, std::min<size_t>(lfo + 16 + size_t(cbSym), end), sub == 0x134 ? "static" : "global");
         break;
       }
       case 0x12B: {
         uint32_t n = r.u32(lfo + 4);
+        if (!inside(lfo, 8 + 4 * size_t(n))) break;
         size_t recs = lfo + 8 + 4 * size_t(n);
         for (uint32_t t = 0; t < n; ++t) printf("type %04x %04x\n", 0x1000 + t, r.u16(recs + r.u32(lfo + 8 + 4 * t) + 2));
         break;

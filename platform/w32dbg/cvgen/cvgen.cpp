@@ -2,6 +2,7 @@
 // The block goes into a new section whose start holds a debug directory entry of type 2, and is
 // also found through the end-of-file signature record. Usage: cvgen IMAGE [OUTPUT]
 #include "dwarf.h"
+#include "cvgen.h"
 #include "pefile.h"
 
 #include <algorithm>
@@ -106,7 +107,8 @@ class Converter {
   Converter(const PeFile& pe, const DwInfo& dw) : pe_(pe), dw_(dw) {}
 
   std::vector<uint8_t> build() {
-    for (size_t m = 0; m < dw_.units.size(); ++m) buildModule(m);
+    for (size_t m = 0; m < dw_.units.size(); ++m)
+      if (dw_.units[m].root) buildModule(m);  // a unit without its entry describes nothing
     buildPublics();
     return assemble();
   }
@@ -183,7 +185,13 @@ class Converter {
     if (!d) return 0x0003;  // void
     auto it = typeMap_.find(d->offset);
     if (it != typeMap_.end()) return it->second;
+    // A type that refers back to itself other than through a structure (which reserves its index
+    // first), or nests deeper than any program's types, is no type the debugger can show: void.
+    if (typeDepth_ >= kMaxTypeDepth || !typesInProgress_.insert(d->offset).second) return 0x0003;
+    ++typeDepth_;
     uint16_t t = makeType(d);
+    --typeDepth_;
+    typesInProgress_.erase(d->offset);
     typeMap_[d->offset] = t;
     return t;
   }
@@ -898,6 +906,9 @@ class Converter {
   std::vector<GlobalRef> globals_, publics_, statics_;
   std::vector<std::vector<uint8_t>> types_;
   std::map<uint64_t, uint16_t> typeMap_;
+  static constexpr int kMaxTypeDepth = 200;  // types made inside one another at once
+  std::set<uint64_t> typesInProgress_;
+  int typeDepth_ = 0;
 };
 
 uint32_t CvAlign(uint32_t v, uint32_t a) { return a ? (v + a - 1) / a * a : v; }
@@ -914,8 +925,21 @@ bool CvEmbed(PeFile& pe, const std::vector<uint8_t>& cv, std::string& error) {
     error = "no room for another section header";
     return false;
   }
-  uint32_t vaEnd = 0;
-  for (auto& s : pe.sections) vaEnd = std::max(vaEnd, s.va + std::max(s.vsize, s.rawSize));
+  // The alignments and section ends come from the file: the new section must still land inside
+  // a 32-bit image and a file of a sane size.
+  auto powerOfTwo = [](uint32_t v) { return v && !(v & (v - 1)); };
+  if (!powerOfTwo(pe.fileAlign) || pe.fileAlign < 512 || pe.fileAlign > 65536 || !powerOfTwo(pe.sectionAlign) ||
+      pe.sectionAlign < pe.fileAlign) {
+    error = "the image's section or file alignment is out of range";
+    return false;
+  }
+  uint64_t vaEnd64 = 0;
+  for (auto& s : pe.sections) vaEnd64 = std::max<uint64_t>(vaEnd64, uint64_t(s.va) + std::max(s.vsize, s.rawSize));
+  if (vaEnd64 + pe.sectionAlign + cv.size() + 64 > 0x80000000ull || f.size() + pe.fileAlign + cv.size() + 64 > 0x80000000ull) {
+    error = "the image is too large for another section";
+    return false;
+  }
+  uint32_t vaEnd = uint32_t(vaEnd64);
   uint32_t va = CvAlign(vaEnd, pe.sectionAlign);
   uint32_t raw = CvAlign(uint32_t(f.size()), pe.fileAlign);
   const uint32_t dirSize = 28, cvAt = 32;
@@ -978,57 +1002,32 @@ bool CvEmbed(PeFile& pe, const std::vector<uint8_t>& cv, std::string& error) {
 }
 
 }  // namespace
-}  // namespace cvtool
 
-int main(int argc, char** argv) {
-  using namespace cvtool;
-  if (argc < 2 || argc > 3) {
-    fprintf(stderr, "usage: cvgen IMAGE [OUTPUT]\n");
-    return 2;
-  }
-  std::string in = argv[1], out = argc > 2 ? argv[2] : argv[1];
-  PeFile pe;
-  std::string err;
-  if (!pe.load(in, err)) {
-    fprintf(stderr, "cvgen: %s\n", err.c_str());
-    return 1;
-  }
+bool CvConvert(PeFile& pe, const std::string& name, std::string& err) {
   if (pe.section(".cvnb09")) {
-    fprintf(stderr, "cvgen: %s already has CodeView information\n", in.c_str());
-    return 1;
+    err = name + " already has CodeView information";
+    return false;
   }
   const PeSection *info = pe.section(".debug_info"), *abbrev = pe.section(".debug_abbrev"),
                   *str = pe.section(".debug_str"), *line = pe.section(".debug_line");
   if (!info || !abbrev) {
-    fprintf(stderr, "cvgen: %s has no DWARF debug information\n", in.c_str());
-    return 1;
+    err = name + " has no DWARF debug information";
+    return false;
   }
   DwInfo dw;
   if (!dw.read(pe.contents(*info), pe.contents(*abbrev), str ? pe.contents(*str) : std::vector<uint8_t>{},
                line ? pe.contents(*line) : std::vector<uint8_t>{}, err)) {
-    fprintf(stderr, "cvgen: %s: %s\n", in.c_str(), err.c_str());
-    return 1;
+    err = name + ": " + err;
+    return false;
   }
   Converter conv(pe, dw);
   std::vector<uint8_t> cv = conv.build();
   if (!CvEmbed(pe, cv, err)) {
-    fprintf(stderr, "cvgen: %s: %s\n", in.c_str(), err.c_str());
-    return 1;
+    err = name + ": " + err;
+    return false;
   }
-  std::string tmp = out + ".cvgen-tmp";
-  {
-    std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-    o.write(reinterpret_cast<const char*>(pe.bytes.data()), std::streamsize(pe.bytes.size()));
-    if (!o) {
-      fprintf(stderr, "cvgen: cannot write %s\n", tmp.c_str());
-      std::remove(tmp.c_str());
-      return 1;
-    }
-  }
-  if (std::rename(tmp.c_str(), out.c_str()) != 0) {
-    fprintf(stderr, "cvgen: cannot replace %s\n", out.c_str());
-    std::remove(tmp.c_str());
-    return 1;
-  }
-  return 0;
+  return true;
 }
+
+}  // namespace cvtool
+

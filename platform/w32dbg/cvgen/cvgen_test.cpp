@@ -11,18 +11,14 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "pftest.h"
 
 namespace {
 
-std::string CvtRun(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
+std::string CvtRun(const std::vector<std::string>& argv) {
+  pftest::RunOptions both;
+  both.err = pftest::RunOptions::kWithOut;
+  return pftest::Run(argv, both).out;
 }
 
 bool CvtTool(const char* path) { return path && *path && std::string(path).find("NOTFOUND") == std::string::npos; }
@@ -194,8 +190,8 @@ class CvgenOracles : public ::testing::TestWithParam<const char*> {
 
 TEST_P(CvgenOracles, RoundTripAgreesWithTheDwarf) {
   if (!CvtTool(PF_DWARFDUMP)) GTEST_SKIP() << "llvm-dwarfdump is not installed";
-  auto truth = CvtDwarfProcs(CvtRun(std::string(PF_DWARFDUMP) + " --debug-info " + image_));
-  CvtDump dump = CvtReadDump(CvtRun(std::string(PF_CVDUMP) + " " + image_));
+  auto truth = CvtDwarfProcs(CvtRun({PF_DWARFDUMP, "--debug-info", image_}));
+  CvtDump dump = CvtReadDump(CvtRun({PF_CVDUMP, image_}));
   ASSERT_FALSE(truth.empty());
   EXPECT_EQ(dump.procs.size(), truth.size());
   for (auto& [lo, p] : truth) {
@@ -221,17 +217,17 @@ TEST_P(CvgenOracles, RoundTripAgreesWithTheDwarf) {
       }
     }
   }
-  auto rows = CvtDwarfLines(CvtRun(std::string(PF_DWARFDUMP) + " --debug-line " + image_));
+  auto rows = CvtDwarfLines(CvtRun({PF_DWARFDUMP, "--debug-line", image_}));
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(dump.lines, rows);
 }
 
 TEST_P(CvgenOracles, WinedumpListsModulesProceduresAndLinePairs) {
   if (!CvtTool(PF_WINEDUMP)) GTEST_SKIP() << "winedump is not installed";
-  std::string wd = CvtRun(std::string(PF_WINEDUMP) + " dump -j debug " + image_);
+  std::string wd = CvtRun({PF_WINEDUMP, "dump", "-j", "debug", image_});
   EXPECT_NE(wd.find("Type:              2 (CODEVIEW)"), std::string::npos);
   EXPECT_NE(wd.find("Signature:         NB09"), std::string::npos);
-  CvtDump dump = CvtReadDump(CvtRun(std::string(PF_CVDUMP) + " " + image_));
+  CvtDump dump = CvtReadDump(CvtRun({PF_CVDUMP, image_}));
   for (auto& m : dump.modules) EXPECT_NE(wd.find("Name:               " + m), std::string::npos) << m;
   for (auto& line : dump.raw) {
     std::istringstream f(line);
@@ -268,19 +264,18 @@ INSTANTIATE_TEST_SUITE_P(Kit, CvgenOracles, ::testing::Values("hello.exe", "kitd
                          [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('.')); });
 
 TEST(Cvgen, RefusesImagesItCannotConvert) {
-  char dir[] = "/tmp/cvgen-test-XXXXXX";
-  ASSERT_TRUE(mkdtemp(dir));
-  std::string text = std::string(dir) + "/text.exe";
+  pftest::TempDir tree;
+  const std::string dir = tree.host();
+  std::string text = dir + "/text.exe";
   std::ofstream(text) << "not an image";
-  EXPECT_NE(CvtRun(std::string(PF_CVGEN) + " " + text).find("not an executable"), std::string::npos);
+  EXPECT_NE(CvtRun({PF_CVGEN, text}).find("not an executable"), std::string::npos);
 #ifdef PF_W32DBG_KIT_DIR
   // An image that already has CodeView is left as it is.
-  std::string again = CvtRun(std::string(PF_CVGEN) + " " + PF_W32DBG_KIT_DIR + "/hello.exe " + dir + "/copy.exe");
+  std::string again = CvtRun({PF_CVGEN, std::string(PF_W32DBG_KIT_DIR) + "/hello.exe", dir + "/copy.exe"});
   EXPECT_NE(again.find("already has CodeView"), std::string::npos);
-  std::ifstream copy(std::string(dir) + "/copy.exe");
+  std::ifstream copy(dir + "/copy.exe");
   EXPECT_FALSE(copy.good());
 #endif
-  CvtRun(std::string("rm -rf ") + dir);
 }
 
 }  // namespace

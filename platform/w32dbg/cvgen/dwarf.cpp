@@ -229,6 +229,8 @@ bool DwInfo::read(const std::vector<uint8_t>& info, const std::vector<uint8_t>& 
       int8_t lineBase = int8_t(l.u8());
       uint8_t lineRange = l.u8();
       uint8_t opBase = l.u8();
+      // A line range of 0 would divide by zero: such a line program is not read.
+      if (lineRange == 0) l.bad = true;
       std::vector<uint8_t> opLens(opBase, 0);
       for (int i = 1; i < opBase; ++i) opLens[i] = l.u8();
       std::vector<std::string> dirs{unit.root->str(DW_AT_comp_dir)};

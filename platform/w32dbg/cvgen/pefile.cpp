@@ -1,6 +1,8 @@
 #include "pefile.h"
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <fstream>
 #include <iterator>
 
@@ -22,13 +24,19 @@ bool PeFile::load(const std::string& path, std::string& error) {
     error = "cannot open " + path;
     return false;
   }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return loadBytes(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), path, error);
+}
+
+bool PeFile::loadBytes(std::vector<uint8_t> data, const std::string& path, std::string& error) {
+  bytes = std::move(data);
+  sections.clear();
+  symbols.clear();
   if (bytes.size() < 0x40 || bytes[0] != 'M' || bytes[1] != 'Z') {
     error = path + " is not an executable";
     return false;
   }
   peAt = u32(0x3C);
-  if (peAt + 0x18 + 96 > bytes.size() || u32(peAt) != 0x4550 || u16(peAt + 4) != 0x14C || u16(peAt + 0x18) != 0x10B) {
+  if (size_t(peAt) + 0x18 + 96 > bytes.size() || u32(peAt) != 0x4550 || u16(peAt + 4) != 0x14C || u16(peAt + 0x18) != 0x10B) {
     error = path + " is not a 32-bit x86 PE image";
     return false;
   }
@@ -57,7 +65,18 @@ bool PeFile::load(const std::string& path, std::string& error) {
     char name[9] = {};
     memcpy(name, &bytes[at], 8);
     s.name = name;
-    if (s.name.size() > 1 && s.name[0] == '/') s.name = stringAt(uint32_t(std::stoul(s.name.substr(1))));
+    if (s.name.size() > 1 && s.name[0] == '/') {
+      // A long name: "/" and the decimal offset of the name in the string table.
+      uint64_t off = 0;
+      for (size_t k = 1; k < s.name.size(); ++k) {
+        if (s.name[k] < '0' || s.name[k] > '9') {
+          error = "section " + std::to_string(i + 1) + ": name \"" + s.name + "\" is neither a name nor a string-table offset";
+          return false;
+        }
+        off = off * 10 + unsigned(s.name[k] - '0');
+      }
+      s.name = stringAt(uint32_t(std::min<uint64_t>(off, UINT32_MAX)));
+    }
     s.vsize = u32(at + 8);
     s.va = u32(at + 12);
     s.rawSize = u32(at + 16);

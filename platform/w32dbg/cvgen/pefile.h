@@ -30,6 +30,8 @@ struct PeFile {
   std::vector<PeSymbol> symbols;
 
   bool load(const std::string& path, std::string& error);
+  // The same from bytes already read (`name` names them in messages).
+  bool loadBytes(std::vector<uint8_t> data, const std::string& name, std::string& error);
   const PeSection* section(const std::string& name) const;
   // The bytes of a section as stored in the file.
   std::vector<uint8_t> contents(const PeSection& s) const;

@@ -129,6 +129,9 @@ PFAPI int CHECKMAKEFILEEXISTS(void);
 PFAPI int LOADPROJECT(char* path, int flag);
 // The object file of a compiled member (output directory and quoted name); FALSE for others.
 PFAPI BOOL GetTargetOfFile(const char* name, char* result);
+// The output directory of a build's "REM Output to DIR" line (with a closing backslash); FALSE
+// for any other line.
+PFAPI BOOL ExtractOutputDirectoryForKelm(const char* line, char* result, int size);
 PFAPI int ADDPROJECTFILEWITHINFO(const FILENODE* node, int moved);
 PFAPI int CANCELCURRENTPROJECT(int flag);
 PFAPI int CLOSECURRENTPROJECT(int flag);
@@ -144,6 +147,9 @@ PFAPI void FinishProjectSession(void);
 PFAPI void EXITCURRENTPROJECT(void);
 PFAPI int LoadImportedProject(char* path, int flag);
 PFAPI void changeProject(const char* path);
+// Writes the current project of the open tree as closing does and lets go of what is its own,
+// keeping the document's tree (another of its projects is made current next).
+PFAPI void SaveAndCloseCurrentProject(void);
 PF_END_C
 
 #include <vector>

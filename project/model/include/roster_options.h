@@ -358,6 +358,10 @@ PFAPI bool IsOptionFile(const char* path);
 PFAPI int WriteOptionSets(FILE* f);         // 0, or -1 when a write failed
 PFAPI int ReadOptionSets(FILE* f);          // 0 read, 1 refused as newer, -1 damaged/short
 PFAPI bool SaveOptionFile(const char* path);  // writes through a temporary file; false on failure
+// An option file that could not be read whole is kept as it is: SaveOptionFile refuses its path
+// until another option file is read (nullptr clears the mark).
+PFAPI void MarkOptionFileDamaged(const char* path);
+PFAPI bool IsDamagedOptionFile(const char* path);
 PFAPI void SetDefaultOptionDirectory(const char* dir);
 PFAPI const char* DefaultOptionPath();
 PFAPI bool ConvertLegacyOptions(int setIndex);
@@ -391,6 +395,15 @@ PFAPI void SetHostRecord(atrium::PROJECTHOSTINFO* host);
 PFAPI void HostSaveProjectState();
 PFAPI void HostLoadProjectState(const char* projectName);
 PFAPI intptr_t HostHelp(int code, HWND window, intptr_t value, intptr_t data);
+PFAPI atrium::PROJECTHOSTINFO* HostRecord();
+// The help relay of the project window over the host's help service: is help mode on (code 1),
+// help for a window (3), a help command with its value and data (5), a dialog's idle report (7)
+// and a menu selection (8).
+PFAPI bool HelpModeOn();
+PFAPI void HelpForWindow(HWND window);
+PFAPI void HelpCommand(HWND window, intptr_t value, intptr_t data);
+PFAPI void HelpForDialog(HWND window, intptr_t reason, intptr_t data);
+PFAPI void HelpForMenu(HWND window, intptr_t itemAndFlags, intptr_t menu);
 using BoxHook = int (*)(const char* text, const char* caption, UINT type);
 PFAPI void SetBoxHook(BoxHook hook);
 using StatusHook = void (*)(const char* text, int level);

@@ -57,6 +57,10 @@ class ParserLink {
 // one every parser step is skipped.
 PFAPI void SetParserLink(ParserLink* link);
 PFAPI ParserLink* CurrentParserLink();
+// The project manager's own parser: the browser database beside the project (".BRO") and its
+// declaration parser, parsing at once on the calling thread. The main program's start-up
+// installs it (INITPROJECTDLL) unless a parser is registered already.
+PFAPI ParserLink* BrowserDatabaseParser();
 // The parser's target description of the current option set.
 PFAPI void ParserTarget(uint32_t out[8]);
 
@@ -66,6 +70,9 @@ PFAPI CPrjNamedItem* OpenProjectGroup(CProjectmDoc* doc, const char* projectFile
 
 // Gives every member's parser file object back (the document is about to go).
 PFAPI void ReleaseParserFiles();
+// The parser closes the project's database (the project is forgotten): what was parsed stays in
+// the database file, and nothing of it stays in the parser.
+PFAPI void CloseParserDatabase();
 
 // The recent-project list (oldest first) and its INI section.
 PFAPI int RecentProjectCount();
@@ -83,6 +90,11 @@ PFAPI void ResourceCommands();
 PFAPI int EditProjectDialog(int creating);
 PFAPI void BuildCommands(int projectOpen, int makeInside);
 PFAPI void VersionControl(const char* configFile, const char* directory);
+// Where the calls above find the environment services' exports: by default `concierge`'s, loaded by
+// name. A lookup set here is asked first (a test's recorder); its null answer falls back to them.
+using ServicesLookup = FARPROC (*)(const char* name);
+PFAPI void SetServicesLookup(ServicesLookup lookup);
+PFAPI FARPROC ServicesEntry(const char* name);
 // True while a project file is being read (no regeneration bits, no file list).
 PFAPI bool Loading();
 

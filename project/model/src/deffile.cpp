@@ -103,7 +103,8 @@ struct Parser {
     roster::AddErrorEntryToView("Error: ", path.c_str(), line, msg);
     g_error = static_cast<int>(number);
     g_found = 0;
-    FreeAll();
+    // The lists are emptied when the parse has ended (Read): a statement being read still holds
+    // its entry.
     kind = Tok::Eof;
     text = "[EOF]";
     stopped = true;
@@ -478,6 +479,7 @@ int Read(const char* path) {
   p.Next();
   Statements(p);
   std::fclose(f);
+  if (p.stopped) FreeAll();  // a file with an error leaves no entries
   g_defTime = GETTIMESTAMP(path);
   return 1;
 }

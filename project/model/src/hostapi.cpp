@@ -108,6 +108,8 @@ int INITPROJECTDLL(atrium::PROJECTHOSTINFO* record) {
   hostapi::g_host = record;
   roster::SetHostRecord(record);
   roster::SetHostStateByte(record->pbShellState);
+  // The project's files go to the browser database's parser unless a parser was registered.
+  if (!roster::CurrentParserLink()) roster::SetParserLink(roster::BrowserDatabaseParser());
   char dir[260] = "";
   if (record->pfnGetDefaultOptionsDir && record->pfnGetDefaultOptionsDir(reinterpret_cast<intptr_t>(dir), 0, 0, 0, 0))
     roster::SetDefaultOptionDirectory(dir);

@@ -150,6 +150,9 @@ bool ConvertLegacyOptions(int setIndex) {
 int LoadProjectOptions(const char* path) {
   using namespace legacyopts;
   if (!path) return 0;
+  // A current option file begins with the header the legacy form never had: its bytes would be
+  // taken for legacy records and fill the sets with nonsense.
+  if (roster::IsOptionFile(path)) return 0;
   FILE* f = pf_fopen(path, "rb");
   if (!f) return 0;
   std::memset(g_fixed, 0, sizeof g_fixed);

@@ -165,6 +165,9 @@ int CANCELCURRENTPROJECT(int) {
   // own would be given them when its DEF file is written.
   roster::FreeDefKeptLines();
   roster::ReleaseParserFiles();
+  // The database belongs to the project too: left open, its parsed classes would stay with the
+  // parser (which lives to the end of the run) after the project is gone.
+  roster::CloseParserDatabase();
   roster::DestroyProjectDocument();
   roster::VersionControl("", "");
   roster::SetProjectFile(nullptr);
@@ -186,6 +189,25 @@ void UpdateAndWriteProjectFile() {
   }
 }
 }  // namespace load
+
+// Another project of the open tree is about to become current (the project window's tree): the
+// current one is brought up to date and written as closing writes it, and what belongs to it
+// alone (dependencies, per-file option records, DEF file data, the parser's file objects) goes,
+// while the document keeps the tree.
+void SaveAndCloseCurrentProject(void) {
+  if (!roster::ProjectOpen()) return;
+  load::UpdateAndWriteProjectFile();
+  roster::HostSaveProjectState();
+  roster::FreeFileOptionRecords();
+  roster::ClearPendingUpdate(~0u);
+  SETDEFFILEFOUND(0);
+  setDefFileError(0);
+  FREEDEPS();
+  FREEDEFIMPLIST();
+  FREEDEFEXPLIST();
+  roster::FreeDefKeptLines();
+  roster::ReleaseParserFiles();
+}
 
 int CLOSECURRENTPROJECT(int flag) {
   if (roster::ProjectOpen()) {

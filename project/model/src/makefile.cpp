@@ -1001,3 +1001,19 @@ BOOL GetTargetOfFile(const char* name, char* result) {
   std::memcpy(result, r.c_str(), r.size() + 1);
   return TRUE;
 }
+
+// The output directory the generated makefile echoes when a build starts ("REM Output to ..."),
+// taken from a line of the build's output.
+BOOL ExtractOutputDirectoryForKelm(const char* line, char* result, int size) {
+  static const char kPrefix[] = "REM Output to ";
+  constexpr std::size_t kPrefixLength = sizeof kPrefix - 1;
+  if (!line || !result || size < 2 || std::strncmp(line, kPrefix, kPrefixLength) != 0) return FALSE;
+  std::strncpy(result, line + kPrefixLength, static_cast<std::size_t>(size));
+  result[size - 2] = '\0';
+  std::size_t n = std::strlen(result);
+  if (n > 0 && result[n - 1] != '\\') {
+    result[n] = '\\';
+    result[n + 1] = '\0';
+  }
+  return TRUE;
+}

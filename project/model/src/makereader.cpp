@@ -677,8 +677,17 @@ int PARSEMAKE(const char* path) {
   if (roster::IsOptionFile(path)) {
     FILE* f = pf_fopen(path, "rb");
     if (!f) return 0;
-    roster::ReadOptionSets(f);
+    const int read = roster::ReadOptionSets(f);
     std::fclose(f);
+    if (read < 0) {
+      roster::MarkOptionFileDamaged(path);
+      roster::ShowBox((std::string("The option file ") + path +
+                       " is damaged: the project's settings were not read from it, and it will not be written over.")
+                          .c_str(),
+                      nullptr, MB_OK | MB_ICONEXCLAMATION);
+    } else if (read == 0) {
+      roster::MarkOptionFileDamaged(nullptr);
+    }
     return 0;
   }
   makereader::Reader r;

@@ -466,19 +466,57 @@ int ReadOptionSets(FILE* f) {
     stored = r.Word();
   }
   EnsureDllList();
+  // The sets are replaced only by a file read whole: a short or damaged one leaves them as they were.
+  const tagOPTION_SET before[2] = {s.slot[0], s.slot[1]};
+  const uint32_t beforeIndex = s.currentIndex;
+  const uint16_t beforeVersion = s.fileVersion;
   for (int i = 0; i < 2 && r.ok; ++i) {
     Select(i);
     optfile::ReadSetRecord(r, *s.current, version, i);
     optfile::CharSetDefines(*s.current);
-    if (IsLimitedEdition() && !(s.current->opt.project.projectFlags & 1u)) MarkProjectUpdate(4);
   }
+  if (!r.ok) {
+    // The sets back in the places they had (a read that failed in the second set left that one
+    // current, and restoring the slots as they stood before would have swapped the two sets);
+    // the per-file records this read put in front of each set's list go with it.
+    Select(static_cast<int>(beforeIndex));
+    for (int i = 0; i < 2; ++i) {
+      for (sFileLevelOptions* rec = s.slot[i].fileOptions; rec && rec != before[i].fileOptions;) {
+        sFileLevelOptions* next = rec->next;
+        delete rec;
+        rec = next;
+      }
+    }
+    s.slot[0] = before[0];
+    s.slot[1] = before[1];
+    s.fileVersion = beforeVersion;
+    Select(static_cast<int>(beforeIndex));  // the derived lists composed again
+    return -1;
+  }
+  for (int i = 0; i < 2; ++i)
+    if (IsLimitedEdition() && !(s.slot[i].opt.project.projectFlags & 1u)) MarkProjectUpdate(4);
   s.fileVersion = static_cast<uint16_t>(version);
   Select(stored == 0 || stored == 1 ? stored : 0);
-  return r.ok ? 0 : -1;
+  return 0;
+}
+
+namespace {
+// An option file that could not be read whole: it keeps what it holds (the user's settings may
+// still be recovered from it) and is never written over.
+std::string g_damagedOptionFile;
+}  // namespace
+
+void MarkOptionFileDamaged(const char* path) { g_damagedOptionFile = path ? path : ""; }
+bool IsDamagedOptionFile(const char* path) {
+  return path && !g_damagedOptionFile.empty() && lstrcmpiA(path, g_damagedOptionFile.c_str()) == 0;
 }
 
 bool SaveOptionFile(const char* path) {
   if (!path || !*path) return false;
+  if (IsDamagedOptionFile(path)) {
+    StatusText((std::string("The damaged option file ") + path + " is kept as it is.").c_str(), 3);
+    return false;
+  }
   std::string tmp = std::string(path) + "~";
   FILE* f = pf_fopen(tmp.c_str(), "wb");
   bool ok = f != nullptr;
@@ -505,9 +543,12 @@ const char* DefaultOptionPath() { return optfile::g_defaultPath.c_str(); }
 
 }  // namespace roster
 
+// A file that cannot be written is reported in the status line by the saver; the answer is 1
+// either way, as callers expect.
 int SAVEPROJECTOPTIONS(const char* path) {
   const char* target = path && *path ? path : roster::DefaultOptionPath();
-  return roster::SaveOptionFile(target) ? 1 : 0;
+  roster::SaveOptionFile(target);
+  return 1;
 }
 
 // A fresh option file for a new project made from a handful of choices.
@@ -525,6 +566,9 @@ void GENERATEOPTIONFILE(const char* path, int targetType, uint32_t libraryBits, 
     c.opt.autoParse = parseable;
     if (!plain) {
       c.opt.output.outputFlags |= 3u;  // use and precompile the header
+      // The named header takes over: no automatic precompilation of every header, and not its
+      // companion switch (headers once) either.
+      c.opt.source.sourceFlags &= ~((1u << 7) | (1u << 4));
       c.var.SetText(varopt::kPchName, "stdafx.h");
     }
     c.var.SetText(varopt::kRcDefines, rcDefines ? rcDefines : "");
@@ -533,6 +577,7 @@ void GENERATEOPTIONFILE(const char* path, int targetType, uint32_t libraryBits, 
     ALTERGIVENPROJECTOPTIONS(targetType, &c.opt);
     ALTERGIVENVARIABLEOPTIONS(targetType, &c.var);
     if (classLibraryDll) c.opt.link.linkFlags |= 1u << 5;  // no default libraries
+    c.opt.projectWord3 = 0;  // the file list shows the dependencies the parser found
   }
   if (classLibraryDll) {
     for (int i = 0; i < 2; ++i) {

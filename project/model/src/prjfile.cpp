@@ -1,5 +1,7 @@
 // The project file: its reader for every accepted stamp and member-line form, its writer and the
 // read-only checks that guard writing.
+#include <cctype>
+#include <initializer_list>
 #include <windows.h>
 
 #include <pf/crt.h>
@@ -95,6 +97,35 @@ bool PrjFileReader::ReadLine(std::string& line) {
   return any;
 }
 
+namespace {
+
+// A name the project file gives for one of the project's own files: a plain file name in the
+// project's folder (no drive, no folder part, no device) with one of the kind's extensions. Any
+// other name would have opening, updating or closing the project write or delete a file outside
+// its folder.
+bool PlainNameOfKind(const std::string& name, std::initializer_list<const char*> extensions) {
+  if (name.empty()) return true;
+  for (unsigned char c : name)
+    if (c < 0x20 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|')
+      return false;
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  bool known = false;
+  for (const char* e : extensions) known = known || lstrcmpiA(name.c_str() + dot, e) == 0;
+  if (!known) return false;
+  std::string base = name.substr(0, name.find('.'));
+  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
+  for (const char* d : devices)
+    if (base == d) return false;
+  if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '0' &&
+      base[3] <= '9')
+    return false;
+  return true;
+}
+
+}  // namespace
+
 bool PrjFileReader::ReadHeader() {
   if (!file_) return false;
   std::rewind(file_);
@@ -114,6 +145,9 @@ bool PrjFileReader::ReadHeader() {
     if (!ReadLine(*t)) return false;
     if (t->size() > 259) t->resize(259);
   }
+  // The option and module-definition files are the project's own, in its folder; the recorded
+  // project path only tells a moved project from one in place.
+  if (!PlainNameOfKind(optionFile, {".OPN", ".OPT"}) || !PlainNameOfKind(defFile, {".DEF"})) return false;
   if (stamp >= 82567 && stamp <= 82572) {
     if (!ReadLine(line)) return false;
     targetType = static_cast<int>(std::strtoul(line.c_str(), nullptr, 10));

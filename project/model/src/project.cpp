@@ -23,11 +23,14 @@ std::string g_prjPath, g_optionFile, g_defFile, g_dpdFile;
 int g_status = 0;
 std::vector<std::string> g_written;
 
-// Writes the open project's project file from its names.
+// Writes the open project's project file from its names (the version-control configuration file's
+// from the environment services, which keep it).
 bool WriteOwnProjectFile() {
   roster::PrjHeader h;
   h.projectFile = g_prjPath;
   h.optionFile = g_optionFile;
+  if (auto config = reinterpret_cast<const char* (*)()>(roster::ServicesEntry("getVCSConfigFileName")))
+    if (const char* name = config()) h.vcsFile = name;
   h.defFile = g_defFile;
   h.targetType = GETPROJECTTYPE();
   h.defTime = roster::DefTimeStamp();

@@ -14,7 +14,6 @@
 
 #include "atrium/standin.h"
 #include "fnamutil.h"
-#include "projectsvc_standin.h"
 #include "roster.h"
 #include "roster_members.h"
 #include "roster_options.h"
@@ -153,6 +152,13 @@ void ReleaseParserFiles() {
   if (p) p->Release();
 }
 
+void CloseParserDatabase() {
+  ParserProject* p = recent::g_link ? recent::g_link->AcquireProject() : nullptr;
+  if (!p) return;
+  p->CloseDatabase();
+  p->Release();
+}
+
 void SetParserLink(ParserLink* link) { recent::g_link = link; }
 ParserLink* CurrentParserLink() { return recent::g_link; }
 
@@ -193,43 +199,42 @@ int KelmMode() {
   return mode ? mode() : 0;
 }
 
-// An export of the environment services by name, or null while they do not have it.
+ServicesLookup g_servicesLookup = nullptr;
+
+void SetServicesLookup(ServicesLookup lookup) { g_servicesLookup = lookup; }
+
+// An export of the environment services by name, or null while they do not have it (without the
+// services there is no dialog to show and no command to set).
 FARPROC ServicesEntry(const char* name) {
+  if (g_servicesLookup)
+    if (FARPROC f = g_servicesLookup(name)) return f;
   static HMODULE services = LoadLibraryA("concierge");
   return services ? GetProcAddress(services, name) : nullptr;
 }
 
 void ResourceCommands() {
-  static auto rc = reinterpret_cast<void (*)()>(ServicesEntry("SetRCCmds"));
-  if (rc)
-    rc();
-  else
-    projectsvc_standin::SetRCCmds();
+  if (auto rc = reinterpret_cast<void (*)()>(ServicesEntry("SetRCCmds"))) rc();
 }
 
 int EditProjectDialog(int creating) {
-  static auto dlg = reinterpret_cast<int (*)(int)>(ServicesEntry("ProjectEditDlg"));
-  return dlg ? dlg(creating) : projectsvc_standin::ProjectEditDlg(creating);
+  auto dlg = reinterpret_cast<int (*)(int)>(ServicesEntry("ProjectEditDlg"));
+  return dlg ? dlg(creating) : 0;
 }
 
 void BuildCommands(int projectOpen, int makeInside) {
-  static auto allow = reinterpret_cast<void (*)(int, int)>(ServicesEntry("AllowBuildCommands"));
-  if (allow)
-    allow(projectOpen, makeInside);
-  else
-    projectsvc_standin::AllowBuildCommands(projectOpen, makeInside);
+  if (auto allow = reinterpret_cast<void (*)(int, int)>(ServicesEntry("AllowBuildCommands"))) allow(projectOpen, makeInside);
 }
 
 void VersionControl(const char* configFile, const char* directory) {
-  static auto setConfig = reinterpret_cast<void (*)(const char*)>(ServicesEntry("setVCSConfigFileName"));
-  static auto setDir = reinterpret_cast<void (*)(const char*)>(ServicesEntry("setVCSDirectory"));
-  static auto query = reinterpret_cast<int (*)()>(ServicesEntry("queryConfig"));
-  static auto allow = reinterpret_cast<void (*)(int)>(ServicesEntry("AllowVersioningCmds"));
-  if (configFile) setConfig ? setConfig(configFile) : projectsvc_standin::setVCSConfigFileName(configFile);
-  if (directory) setDir ? setDir(directory) : projectsvc_standin::setVCSDirectory(directory);
+  auto setConfig = reinterpret_cast<void (*)(const char*)>(ServicesEntry("setVCSConfigFileName"));
+  auto setDir = reinterpret_cast<void (*)(const char*)>(ServicesEntry("setVCSDirectory"));
+  auto query = reinterpret_cast<int (*)()>(ServicesEntry("queryConfig"));
+  auto allow = reinterpret_cast<void (*)(int)>(ServicesEntry("AllowVersioningCmds"));
+  if (configFile && setConfig) setConfig(configFile);
+  if (directory && setDir) setDir(directory);
   if (!configFile || *configFile || (directory && *directory)) {
-    int configured = query ? query() : projectsvc_standin::queryConfig();
-    allow ? allow(configured) : projectsvc_standin::AllowVersioningCmds(configured);
+    int configured = query ? query() : 0;
+    if (allow) allow(configured);
   }
 }
 

@@ -88,6 +88,14 @@ intptr_t HostHelp(int code, HWND window, intptr_t value, intptr_t data) {
   return rosterhost::g_host->pfnShellService(code, reinterpret_cast<intptr_t>(window), value, data, 0);
 }
 
+atrium::PROJECTHOSTINFO* HostRecord() { return rosterhost::g_host; }
+
+bool HelpModeOn() { return HostHelp(1, nullptr, 0, 0) != 0; }
+void HelpForWindow(HWND window) { HostHelp(3, window, 0, 0); }
+void HelpCommand(HWND window, intptr_t value, intptr_t data) { HostHelp(5, window, value, data); }
+void HelpForDialog(HWND window, intptr_t reason, intptr_t data) { HostHelp(7, window, reason, data); }
+void HelpForMenu(HWND window, intptr_t itemAndFlags, intptr_t menu) { HostHelp(8, window, itemAndFlags, menu); }
+
 const char* ProductCaption() {
   static std::string caption;
   auto fn = reinterpret_cast<CrestCaptionProc>(rosterhost::CrestEntry(kCrestGetProductCaption));

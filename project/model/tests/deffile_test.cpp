@@ -14,6 +14,7 @@
 #include "roster_def.h"
 #include "roster_options.h"
 #include "roster_paths.h"
+#include "pftest.h"
 
 namespace roster_deffile_test {
 
@@ -146,6 +147,9 @@ TEST_F(DefFile, EveryErrorEndsTheRead) {
       {"EXETYPE OS2 2\n", 116, "2", 1},
       {"NAME A\nLIBRARY B\n", 121, "LIBRARY", 2},
       {"VIRTUAL DEVICE X\n", 122, "VIRTUAL", 1},
+      // Errors met while a statement still holds its entry (it was used after it was freed).
+      {"SEGMENTS\n _TEXT CLASS CODE\n _BSS CLASS 'BSS\n", 81, "'BSS", 3},
+      {"SEGMENTS\n _TEXT 'open\n", 81, "'open", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -155,6 +159,7 @@ TEST_F(DefFile, EveryErrorEndsTheRead) {
     EXPECT_EQ(DEFFILEFOUND(), 0);
     EXPECT_EQ(GETEXTMODULELIST(), nullptr);
     EXPECT_EQ(roster::DefComments(), nullptr);
+    EXPECT_EQ(roster::DefSegments(), nullptr);
     ASSERT_FALSE(View().empty());
     std::string expected = "2|Error: |T.DEF|" + std::to_string(c.line + 3) + "| error " + std::to_string(c.error) + ", token:\"" + c.token + "\".";
     EXPECT_EQ(View().back(), expected);
@@ -204,19 +209,13 @@ TEST_F(DefFile, WrittenFilePerTargetType) {
 
 namespace roster_deffile_test {
 
-// The output of a shell command (stdout and stderr), and its exit status.
-std::string RunCommand(const std::string& cmd, int* status) {
-  std::string out;
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) {
-    *status = -1;
-    return out;
-  }
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  *status = pclose(p);
-  return out;
+// The output of a host program (stdout and stderr), and its exit status.
+std::string RunCommand(const std::vector<std::string>& argv, int* status) {
+  pftest::RunOptions both;
+  both.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult r = pftest::Run(argv, both);
+  *status = r.code;
+  return r.out;
 }
 
 // The cross tools' import-library maker reads the DEF files written for every 32-bit Windows
@@ -225,8 +224,7 @@ std::string RunCommand(const std::string& cmd, int* status) {
 // goes to it as written.
 TEST_F(DefFile, TheCrossToolsImportLibraryMakerAcceptsTheWrittenFiles) {
   int status = 0;
-  RunCommand("command -v i686-w64-mingw32-dlltool", &status);
-  if (status != 0) GTEST_SKIP() << "i686-w64-mingw32-dlltool is not installed (scripts/dev setup installs it)";
+  if (!pftest::HaveTool("i686-w64-mingw32-dlltool")) GTEST_SKIP() << "i686-w64-mingw32-dlltool is not installed (scripts/dev setup installs it)";
   const int kWin32Types[] = {2, 3, 4, 16, 17, 19, 20, 21, 23};
   for (int type : kWin32Types) {
     SCOPED_TRACE("target type " + std::to_string(type));
@@ -249,7 +247,7 @@ TEST_F(DefFile, TheCrossToolsImportLibraryMakerAcceptsTheWrittenFiles) {
     EXPECT_NE(kept.find("EXPORTS"), std::string::npos);
     Write("X_TOOL.DEF", kept);
     std::remove("x_tool.a");
-    std::string out = RunCommand("i686-w64-mingw32-dlltool -d X_TOOL.DEF -l x_tool.a", &status);
+    std::string out = RunCommand({"i686-w64-mingw32-dlltool", "-d", "X_TOOL.DEF", "-l", "x_tool.a"}, &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out.find("rror"), std::string::npos) << out << "\n" << kept;
     std::string lib = Read("x_tool.a");

@@ -15,6 +15,7 @@
 #include "roster_members.h"
 #include "roster_options.h"
 #include "roster_paths.h"
+#include "pftest.h"
 
 namespace roster_depfile_test {
 
@@ -155,13 +156,12 @@ TEST_F(DepFile, GnuMakeReadsTheRules) {
   ADDDEP(a, "B.H");
   ADDDEP(a, "C.H");
   ASSERT_TRUE(GENDEPS("G.DPD", nullptr, 0, nullptr));
-  FILE* p = popen("make -r -p -n -f G.DPD A.obj 2>&1", "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
+  if (!pftest::HaveTool("make")) GTEST_SKIP() << "make is not installed";
+  pftest::RunOptions both;
+  both.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult r = pftest::Run({"make", "-r", "-p", "-n", "-f", "G.DPD", "A.obj"}, both);
+  ASSERT_GE(r.code, 0);
+  std::string out = r.out;
   EXPECT_NE(out.find("A.obj: A.CPP B.H C.H"), std::string::npos) << out.substr(0, 2000);
 }
 

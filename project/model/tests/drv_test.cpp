@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include "pftest.h"
+#include <filesystem>
 
 namespace roster_drv_test {
 
@@ -20,16 +22,17 @@ std::string Slurp(const std::string& path) {
 
 std::string RunScript(const std::string& name, const std::string& env) {
   std::string dir = "drv-" + name;
-  std::string cmd = "mkdir -p " + dir + " && cd " + dir + " && " + env + " '" ROSTER_DRV "' < '" ROSTER_GOLDEN_DIR "/" + name + ".drv' 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return "cannot start the driver";
-  std::string out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = pclose(p);
-  if (rc != 0) out += "exit status " + std::to_string(rc) + "\n";
-  return out;
+  std::filesystem::create_directories(dir);
+  pftest::RunOptions o;
+  o.cwd = dir;
+  o.in = std::string(ROSTER_GOLDEN_DIR) + "/" + name + ".drv";
+  o.err = pftest::RunOptions::kWithOut;
+  if (!env.empty()) o.env.push_back(env);
+  pftest::RunResult r = pftest::Run({ROSTER_DRV}, o);
+  if (r.code < 0 && !r.signal) return "cannot start the driver";
+  // (The status as the shell's wait status gave it, as the kept transcripts have it.)
+  if (r.code != 0) r.out += "exit status " + std::to_string(r.signal ? r.signal : r.code << 8) + "\n";
+  return r.out;
 }
 
 void Check(const std::string& name, const std::string& env = "") {

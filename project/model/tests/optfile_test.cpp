@@ -258,6 +258,31 @@ TEST_F(OptionFile, PerFileRecordsAreReadIntoTheirSetsReversed) {
   SETCURRENTOPTIONINDEX(0);
 }
 
+// A file damaged in its second set, after the first set's per-file records: the read is undone
+// whole, the records it made go with it (the sanitizer build saw them leak), the sets keep the
+// records they had and stay in their places (the debug set had become the current one).
+TEST_F(OptionFile, ADamagedFileTakesThePerFileRecordsItReadWithIt) {
+  SETPROJECTOPTIONS(2, 0);
+  ASSERT_TRUE(roster::Options().slot[1].var.SetText(varopt::kDefines, "DEBUG_SET=1"));
+  ASSERT_TRUE(roster::Options().current->var.SetText(varopt::kDefines, "RELEASE_SET=1"));
+  AddNewFileLevelOptionsStruct("A.CPP");
+  ASSERT_EQ(SAVEPROJECTOPTIONS("R.OPN"), 1);
+  Bytes whole = ReadAll("R.OPN");
+  ASSERT_GT(whole.size(), 200u);
+  WriteAll("R.OPN", Bytes(whole.begin(), whole.end() - 100));
+  ClearLists();
+  AddNewFileLevelOptionsStruct("KEPT.CPP");
+  sFileLevelOptions* kept = *GETFILELEVELOPTIONSHEAD();
+  EXPECT_EQ(ReadFile("R.OPN"), -1);
+  ASSERT_EQ(*GETFILELEVELOPTIONSHEAD(), kept);
+  EXPECT_STREQ(kept->fileName, "KEPT.CPP");
+  EXPECT_EQ(kept->next, nullptr);
+  EXPECT_EQ(roster::Options().currentIndex, 0u);
+  EXPECT_EQ(static_cast<const tagALL_OPT*>(GETPROJECTALLOPTIONS())->isDebugSet, 0);
+  EXPECT_STREQ(roster::Options().current->var.Text(varopt::kDefines), "RELEASE_SET=1");
+  EXPECT_STREQ(roster::Options().slot[1].var.Text(varopt::kDefines), "DEBUG_SET=1");
+}
+
 // A hand-made record of an older version: the items its version stores, in order.
 Bytes OldRecord(int version, bool debug, const char* defines, uint32_t legacyProlog) {
   Out o;
@@ -428,6 +453,34 @@ TEST_F(OptionFile, ShortOrDamagedFilesAreReportedAndBounded) {
   EXPECT_EQ(static_cast<const tagALL_OPT*>(GETPROJECTALLOPTIONS())->model.modelFlags, 0u);
 }
 
+// A damaged file read by the project's loader: the sets keep what they held (nothing half read),
+// the user is told, and the file is never written over, so its settings can still be recovered.
+TEST_F(OptionFile, ADamagedFileIsRefusedWholeAndNeverWrittenOver) {
+  SETPROJECTOPTIONS(2, 0);
+  tagALL_VAROPT& v = roster::Options().current->var;
+  ASSERT_TRUE(v.SetText(varopt::kDefines, "USER_SETTING=1"));
+  ASSERT_TRUE(roster::SaveOptionFile("DAMAGED.OPN"));
+  Bytes whole = ReadAll("DAMAGED.OPN");
+  Bytes cut(whole.begin(), whole.begin() + 100);
+  WriteAll("DAMAGED.OPN", cut);
+  ASSERT_TRUE(v.SetText(varopt::kDefines, "IN_MEMORY=1"));
+  const uint32_t flags = static_cast<const tagALL_OPT*>(GETPROJECTALLOPTIONS())->source.sourceFlags;
+  boxes().clear();
+  PARSEMAKE("DAMAGED.OPN");
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_NE(boxes()[0].find("is damaged"), std::string::npos) << boxes()[0];
+  EXPECT_STREQ(roster::Options().current->var.Text(varopt::kDefines), "IN_MEMORY=1");
+  EXPECT_EQ(static_cast<const tagALL_OPT*>(GETPROJECTALLOPTIONS())->source.sourceFlags, flags);
+  EXPECT_FALSE(roster::SaveOptionFile("DAMAGED.OPN"));
+  EXPECT_EQ(ReadAll("DAMAGED.OPN"), cut);
+  // Another option file read whole lifts the guard.
+  WriteAll("DAMAGED.OPN", whole);
+  PARSEMAKE("DAMAGED.OPN");
+  EXPECT_STREQ(roster::Options().current->var.Text(varopt::kDefines), "USER_SETTING=1");
+  EXPECT_TRUE(roster::SaveOptionFile("DAMAGED.OPN"));
+  DeleteFileA("DAMAGED.OPN");
+}
+
 TEST_F(OptionFile, APasswordFoundInAFileMovesToTheUsersStore) {
   Bytes file = OldFile(27, 0, "");
   // The release record's make block: after its length word, four words, then the password.
@@ -449,7 +502,7 @@ TEST_F(OptionFile, AFailedWriteIsReportedAndKeepsTheOldFile) {
   static std::vector<std::string>* sink = &status;
   roster::SetStatusHook([](const char* t, int level) { sink->push_back(std::to_string(level) + " " + t); });
   CreateDirectoryA("D.OPN", nullptr);  // a folder where the file should go
-  EXPECT_EQ(SAVEPROJECTOPTIONS("D.OPN"), 0);
+  EXPECT_EQ(SAVEPROJECTOPTIONS("D.OPN"), 1);  // the status line tells; the answer is 1 in either case
   ASSERT_FALSE(status.empty());
   EXPECT_EQ(status.back(), "3 Error writing to file D.OPN");
   EXPECT_EQ(GetFileAttributesA("D.OPN~"), INVALID_FILE_ATTRIBUTES);
@@ -478,6 +531,30 @@ Bytes LegacyFile() {
   all.insert(all.end(), texts.begin(), texts.end());
   all.insert(all.end(), dll.begin(), dll.end());
   return all;
+}
+
+TEST_F(OptionFile, SavingWithoutAPathWritesTheDefaultFileAndAnswersOne) {
+  CreateDirectoryA("DEFSAVE", nullptr);
+  roster::SetDefaultOptionDirectory("DEFSAVE");
+  EXPECT_EQ(SAVEPROJECTOPTIONS(nullptr), 1);
+  EXPECT_TRUE(roster::IsOptionFile("DEFSAVE\\QOVDEF.OPN"));
+  EXPECT_EQ(SAVEPROJECTOPTIONS(""), 1);
+}
+
+TEST_F(OptionFile, TheLegacyLoaderRefusesACurrentOptionFile) {
+  SETPROJECTOPTIONS(PTNTEXE, 0);
+  ASSERT_EQ(SAVEPROJECTOPTIONS("NEW.OPN"), 1);
+  ASSERT_TRUE(roster::IsOptionFile("NEW.OPN"));
+  SETPROJECTOPTIONS(PTNTConsole, 0);
+  const tagALL_OPT before = *static_cast<const tagALL_OPT*>(GETPROJECTALLOPTIONS());
+  EXPECT_EQ(LoadProjectOptions("NEW.OPN"), 0);
+  const tagALL_OPT* after = static_cast<const tagALL_OPT*>(GETPROJECTALLOPTIONS());
+  EXPECT_EQ(after->optimize.optimizeMode, before.optimize.optimizeMode);
+  EXPECT_EQ(after->targetType, PTNTConsole);
+  EXPECT_EQ(std::memcmp(after, &before, sizeof before), 0);
+  // A legacy file still loads.
+  WriteAll("OLD.OPT", LegacyFile());
+  EXPECT_EQ(LoadProjectOptions("OLD.OPT"), 1);
 }
 
 TEST_F(OptionFile, LegacyDefaultFileIsConvertedDeletedAndReplaced) {
@@ -531,6 +608,7 @@ namespace roster_optfile_test {
 
 TEST(GeneratedOptionFile, PrecompiledHeaderAndClassLibraryInADll) {
   tagOPTION_SETS& s = roster::Options();
+  SETCURRENTOPTIONINDEX(0);  // the files are written with the first set current, whatever ran before
   // A console project keeps the console defaults; an executable names the generated header.
   GENERATEOPTIONFILE("CON.OPN", PTNTConsole, 0, 1, 1, "", 0);
   EXPECT_STREQ(s.current->var.Text(varopt::kPchName), roster::Options().slot[1].var.Text(varopt::kPchName));
@@ -553,6 +631,34 @@ TEST(GeneratedOptionFile, PrecompiledHeaderAndClassLibraryInADll) {
   PARSEMAKE("EXE.OPN");
   EXPECT_EQ(roster::ComposeText(1), cflags);
   EXPECT_EQ(std::string(s.current->var.Text(varopt::kDefines)), defines);
+  SETPROJECTOPTIONS(PTNTEXE, 0);
+}
+
+
+// A generated file: the named header replaces automatic precompilation (and its companion
+// switch) outside console projects, and the file list shows what the parser found.
+TEST(GeneratedOptionFile, NamedHeaderReplacesAutomaticPrecompilationAndParsedFilesShow) {
+  tagOPTION_SETS& s = roster::Options();
+  for (int type : {PTNTEXE, PTNTConsole}) {
+    for (int i = 0; i < 2; ++i) {
+      s.slot[i].opt.source.sourceFlags |= (1u << 7) | (1u << 4);
+      s.slot[i].opt.projectWord3 = 1;
+    }
+    GENERATEOPTIONFILE("GEN.OPN", type, 0, 1, 1, "", 0);
+    for (int i = 0; i < 2; ++i) {
+      roster::Select(i);
+      EXPECT_EQ(s.current->opt.projectWord3, 0) << type << " set " << i;
+      if (type == PTNTEXE) {
+        EXPECT_EQ(s.current->opt.source.sourceFlags & ((1u << 7) | (1u << 4)), 0u) << "set " << i;
+        EXPECT_EQ(s.current->opt.output.outputFlags & 3u, 3u);
+      }
+    }
+    roster::Select(0);
+    // The file holds it too.
+    s.current->opt.projectWord3 = 1;
+    PARSEMAKE("GEN.OPN");
+    EXPECT_EQ(s.current->opt.projectWord3, 0);
+  }
   SETPROJECTOPTIONS(PTNTEXE, 0);
 }
 

@@ -17,6 +17,9 @@
 #include "roster_members.h"
 #include "roster_options.h"
 #include "roster_paths.h"
+#include "pftest.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace roster_project_test {
 
@@ -238,16 +241,17 @@ TEST_F(Project, JavaMakefilesWithTheOwnAndTheOutsideCompiler) {
 #ifdef TINKER_EXE
 std::string RunMake(const std::string& args) {
   // A stand-in command interpreter of the run's folder, when a test made one.
-  std::string cmd = std::string("COMSPEC=\"$PWD/interp\" '" TINKER_EXE "' ") + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return "cannot start the make utility";
-  std::string out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = pclose(p);
-  if (rc != 0) out += "exit status " + std::to_string(rc) + "\n";
-  return out;
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd)) return "no current folder";
+  std::vector<std::string> argv = {TINKER_EXE};
+  for (const std::string& word : pftest::Words(args)) argv.push_back(word);
+  pftest::RunOptions o;
+  o.err = pftest::RunOptions::kWithOut;
+  o.env = {std::string("COMSPEC=") + cwd + "/interp"};
+  pftest::RunResult r = pftest::Run(argv, o);
+  if (r.code < 0 && !r.signal) return "cannot start the make utility";
+  if (r.code != 0) r.out += "exit status " + std::to_string(r.signal ? r.signal : r.code << 8) + "\n";
+  return r.out;
 }
 
 TEST_F(Project, TheMakeUtilityRunsTheMakefile) {
@@ -288,7 +292,7 @@ TEST_F(Project, TheMakefileRunsWithStandInTools) {
       "exit 0\n";
   for (const char* name : {"qn", "qrc", "qlink"}) Write(name, tool);
   Write("interp", interpreter);
-  ASSERT_EQ(std::system("chmod +x qn qrc qlink interp"), 0);
+  for (const char* name : {"qn", "qrc", "qlink", "interp"}) ASSERT_EQ(::chmod(name, 0755), 0) << name;
   ASSERT_TRUE(CreateExecutableWithResource());
   CHECKMAKEFILEEXISTS();
   ASSERT_EQ(UPDATEPROJECT(), 1);
@@ -595,6 +599,38 @@ TEST_F(Project, TheDefFilesKeptLinesLeaveWithTheirProject) {
   std::string def = Read("Q.DEF");
   EXPECT_NE(def.find("NAME"), std::string::npos) << def;
   for (const char* gone : {"made for P", "_TEXT", ".data"}) EXPECT_EQ(def.find(gone), std::string::npos) << gone << "\n" << def;
+}
+
+// The makefile's "REM Output to" line as the build shows it, read back by the environment.
+TEST(OutputDirectoryLine, OnlyTheMakefilesOwnLineGivesTheDirectoryWithItsBackslash) {
+  struct Case {
+    const char* line;
+    int size;
+    BOOL result;
+    const char* dir;
+  };
+  const Case cases[] = {
+      {"REM Output to obj", 260, TRUE, "obj\\"},
+      {"REM Output to C:\\p\\out\\", 260, TRUE, "C:\\p\\out\\"},
+      {"REM Output to ", 260, TRUE, ""},          // no output directory: empty, no backslash
+      {"REM Output to .", 260, TRUE, ".\\"},
+      {"rem Output to obj", 260, FALSE, ""},      // case-sensitive
+      {"  REM Output to obj", 260, FALSE, ""},
+      {"REM Output obj", 260, FALSE, ""},
+      {"REM Output to abcdefgh", 6, TRUE, "abcd\\"},  // cut at size - 2, then the backslash
+  };
+  for (const Case& c : cases) {
+    char out[260];
+    std::strcpy(out, "");
+    EXPECT_EQ(ExtractOutputDirectoryForKelm(c.line, out, c.size), c.result) << c.line;
+    if (c.result) {
+      EXPECT_STREQ(out, c.dir) << c.line;
+      EXPECT_LT(std::strlen(out), static_cast<std::size_t>(c.size)) << c.line;
+    }
+  }
+  char out[8];
+  EXPECT_FALSE(ExtractOutputDirectoryForKelm(nullptr, out, sizeof out));
+  EXPECT_FALSE(ExtractOutputDirectoryForKelm("REM Output to x", nullptr, 8));
 }
 
 }  // namespace roster_project_test

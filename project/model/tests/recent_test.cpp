@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "atrium/hostrec.h"
 #include "parserlink_standin.h"
 #include "roster.h"
 #include "roster_members.h"
@@ -164,6 +165,80 @@ TEST_F(Recent, MenuItemsNumberTheNewestFirst) {
   roster::SetHostStateByte(nullptr);
   roster::SetMainWindow(nullptr);
   DestroyWindow(main);
+}
+
+// The project manager's own parser: opening a project makes its database beside it, the update
+// parses the sources into it, and the members show as parsed; the database opened again keeps
+// what was parsed, and a changed source is no longer current.
+TEST_F(Recent, TheBrowserDatabaseParsesTheProjectsSources) {
+  roster::SetParserLink(roster::BrowserDatabaseParser());
+  Write("A.CPP", "class Shape { public: int area(); int x; };\nint Shape::area() { return x; }\n");
+  Write("B.H", "struct Point { int x, y; };\n");
+  ASSERT_TRUE(Create(2));
+  ADDPROJECTFILE("A.CPP");
+  ADDPROJECTFILE("B.H");
+  std::string prj = Full("P.PRJ");
+  CHANGEPILVOPROJECT(prj.c_str());
+  EXPECT_FALSE(FILEISINPROJECT("A.CPP")->flags & kNodeParsed);
+  UPDATEPILVOPROJECT();
+  EXPECT_NE(GetFileAttributesA("P.BRO"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(FILEISINPROJECT("A.CPP")->flags & kNodeParsed);
+  roster::ParserProject* p = roster::BrowserDatabaseParser()->AcquireProject();
+  ASSERT_NE(p, nullptr);
+  void* probe = p->RegisterFile(Full("A.CPP").c_str(), true);
+  EXPECT_EQ(p->FileState(probe), 0);
+  p->ReleaseFile(probe);
+  p->Release();
+  // Opened again: still parsed, without a parse.
+  CHANGEPILVOPROJECT(prj.c_str());
+  EXPECT_TRUE(FILEISINPROJECT("A.CPP")->flags & kNodeParsed);
+  // Changed on disk (a later time stamp): not current until parsed again.
+  Write("A.CPP", "class Shape { public: int area(); int y; };\n");
+  HANDLE h = CreateFileA("A.CPP", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  FILETIME later;
+  GetSystemTimeAsFileTime(&later);
+  ULARGE_INTEGER t{{later.dwLowDateTime, later.dwHighDateTime}};
+  t.QuadPart += 600ull * 10000000ull;  // ten minutes on: another time stamp in every resolution
+  later.dwLowDateTime = t.LowPart;
+  later.dwHighDateTime = t.HighPart;
+  SetFileTime(h, nullptr, nullptr, &later);
+  CloseHandle(h);
+  CHANGEPILVOPROJECT(prj.c_str());
+  EXPECT_FALSE(FILEISINPROJECT("A.CPP")->flags & kNodeParsed);
+  UPDATEPILVOPROJECT();
+  EXPECT_TRUE(FILEISINPROJECT("A.CPP")->flags & kNodeParsed);
+  // Closing the project closes the database.
+  CLOSECURRENTPROJECT(0);
+  EXPECT_NE(GetFileAttributesA("P.BRO"), INVALID_FILE_ATTRIBUTES);
+}
+
+// Forgetting the project (File / Exit && Discard, a load that fails) ends its database too: the
+// parser holds nothing of the project any more, so a file of it registered again is not parsed,
+// and no parsed class is left to outlive the pools it lives in at exit.
+TEST_F(Recent, ForgettingTheProjectClosesItsBrowserDatabase) {
+  roster::SetParserLink(roster::BrowserDatabaseParser());
+  Write("A.CPP", "class Shape { public: int area(); int x; };\nint Shape::area() { return x; }\n");
+  ASSERT_TRUE(Create(2));
+  ADDPROJECTFILE("A.CPP");
+  std::string prj = Full("P.PRJ");
+  CHANGEPILVOPROJECT(prj.c_str());
+  UPDATEPILVOPROJECT();
+  ASSERT_TRUE(FILEISINPROJECT("A.CPP")->flags & kNodeParsed);
+  CANCELCURRENTPROJECT(0);
+  roster::ParserProject* p = roster::BrowserDatabaseParser()->AcquireProject();
+  ASSERT_NE(p, nullptr);
+  void* probe = p->RegisterFile(Full("A.CPP").c_str(), true);
+  EXPECT_NE(p->FileState(probe), 0);
+  p->ReleaseFile(probe);
+  p->Release();
+  // What was parsed before stays in the database file for the next open.
+  CHANGEPILVOPROJECT(prj.c_str());
+  p = roster::BrowserDatabaseParser()->AcquireProject();
+  probe = p->RegisterFile(Full("A.CPP").c_str(), true);
+  EXPECT_EQ(p->FileState(probe), 0);
+  p->ReleaseFile(probe);
+  p->Release();
+  CANCELCURRENTPROJECT(0);
 }
 
 TEST_F(Recent, ChangingTheParsersProjectAndDeferringWhileItParses) {
@@ -373,6 +448,33 @@ TEST_F(Recent, WriteChecksNameTheFirstReadOnlyFile) {
   EXPECT_EQ(ISWRITABLEOPTIONS(nullptr), 0);
   SetFileAttributesA(opn.c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(ISWRITABLEOPTIONS(nullptr), 1);
+}
+
+// The project window's help requests reach the host's help service with their codes and values.
+std::vector<std::string> g_help;
+intptr_t RecordHelp(intptr_t code, intptr_t window, intptr_t value, intptr_t data, intptr_t) {
+  g_help.push_back(std::to_string(code) + " " + (window ? "w" : "0") + " " + std::to_string(value) + " " + std::to_string(data));
+  return code == 1 ? 1 : 0;
+}
+
+TEST(HelpRelay, EachWrapperForwardsItsCodeToTheHostsHelpService) {
+  atrium::PROJECTHOSTINFO* before = roster::HostRecord();
+  atrium::PROJECTHOSTINFO host{};
+  host.pfnShellService = RecordHelp;
+  roster::SetHostRecord(&host);
+  g_help.clear();
+  HWND w = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1234));
+  EXPECT_TRUE(roster::HelpModeOn());
+  roster::HelpForWindow(w);
+  roster::HelpCommand(w, 1, 0x35);
+  roster::HelpForDialog(w, MSGF_DIALOGBOX, 7);
+  roster::HelpForMenu(w, 0x80010000, 9);
+  EXPECT_EQ(g_help, (std::vector<std::string>{"1 0 0 0", "3 w 0 0", "5 w 1 53", "7 w 0 7",
+                                             "8 w " + std::to_string(static_cast<intptr_t>(0x80010000)) + " 9"}));
+  // Without a help service nothing is asked and help mode is off.
+  host.pfnShellService = nullptr;
+  EXPECT_FALSE(roster::HelpModeOn());
+  roster::SetHostRecord(before);
 }
 
 }  // namespace roster_recent_test

@@ -10,7 +10,7 @@
 
 #include "fileopts_standin.h"
 #include "parserlink_standin.h"
-#include "projectsvc_standin.h"
+#include "services_recorder.h"
 #include "roster.h"
 #include "roster_members.h"
 #include "roster_options.h"
@@ -209,8 +209,6 @@ void EditAnswer(int answer) {
 }
 
 TEST_F(Scan, TheEditDialogAndVersionControlOfTheServices) {
-  auto& calls = projectsvc_standin::Calls();
-  calls.clear();
   char log[MAX_PATH];
   GetFullPathNameA("services-calls.log", sizeof log, log, nullptr);
   SetEnvironmentVariableA("ATRIUM_STANDIN_LOG", log);
@@ -232,26 +230,27 @@ TEST_F(Scan, TheEditDialogAndVersionControlOfTheServices) {
   CANCELCURRENTPROJECT(0);
   EXPECT_EQ(EDITCURRENTPROJECT(), 0);  // no project
 
-  // A project file's version-control line names the directory, relative to the project.
+  // A project file's version-control line names the directory, relative to the project; the
+  // query's answer goes to the versioning commands, and closing the project empties both names.
   std::string prj = Project("");
   std::string text = Read("P.PRJ");
   text.replace(text.find("novcs"), 5, "VCS");
   Write("P.PRJ", text);
-  calls.clear();
-  char load[MAX_PATH];
-  std::strcpy(load, prj.c_str());
-  ASSERT_EQ(LOADPROJECT(load, 0), 1);
-  std::string dir = prj.substr(0, prj.find_last_of('\\') + 1);
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "setVCSDirectory \"" + dir + "VCS\""), calls.end());
-  // The versioning commands' state goes to the environment services when they are beside the
-  // program, else to the stand-in's record.
-  HMODULE services = LoadLibraryA("concierge");
-  if (!services || !GetProcAddress(services, "AllowVersioningCmds")) {
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "AllowVersioningCmds 0"), calls.end());
+  for (int answer : {0, 1}) {
+    services_recorder::Install(answer);
+    auto& calls = services_recorder::Calls();
+    char load[MAX_PATH];
+    std::strcpy(load, prj.c_str());
+    ASSERT_EQ(LOADPROJECT(load, 0), 1);
+    std::string dir = prj.substr(0, prj.find_last_of('\\') + 1);
+    std::vector<std::string> expected = {"setVCSDirectory \"" + dir + "VCS\"", "queryConfig",
+                                         "AllowVersioningCmds " + std::to_string(answer)};
+    EXPECT_EQ(calls, expected);
+    calls.clear();
+    CANCELCURRENTPROJECT(0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"setVCSConfigFileName \"\"", "setVCSDirectory \"\""}));
+    services_recorder::Uninstall();
   }
-  if (services) FreeLibrary(services);
-  CANCELCURRENTPROJECT(0);
-  EXPECT_EQ(calls.back(), "setVCSDirectory \"\"");
 }
 
 TEST_F(Scan, MarkAndSweepAndTheDependencyCleanUps) {

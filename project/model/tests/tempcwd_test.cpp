@@ -18,7 +18,7 @@ class RosterTempCwd : public ::testing::Environment {
     SetCurrentDirectoryA(dir_->win().c_str());
   }
   void TearDown() override {
-    if (chdir("/") != 0) return;
+    if (chdir((pftest::Tree() + "/pf-work").c_str()) != 0) return;
     dir_.reset();
   }
 

@@ -38,6 +38,8 @@ int Load(const char* makefile, int mode, const char* projectPath, const char* st
     roster::StatusText("MAK file imported.", 1);
     REFRESHDISPLAY();
   } else {
+    // Nothing of the half-built project is kept: closing writes none of its files.
+    roster::ClearPendingUpdate(~0u);
     CLOSECURRENTPROJECT(1);
     roster::StatusText("MAK file import error.", 1);
   }

@@ -21,6 +21,17 @@
 namespace msreader {
 
 constexpr char kOldHeader[] = " Microsoft Visual C++ generated build script - Do not modify";
+// The first comments of the generated makefiles of the new layout (a format version follows).
+constexpr const char* kNewHeaders[] = {" Microsoft Visual C++ Generated NMAKE File, Format Version ",
+                                       " Microsoft Developer Studio Generated NMAKE File, Format Version "};
+
+// True for the first comment of a makefile of one of the generated forms this reader is for.
+bool GeneratedHeader(const std::string& comment) {
+  if (comment == kOldHeader) return true;
+  for (const char* h : kNewHeaders)
+    if (comment.rfind(h, 0) == 0 && comment.size() > std::strlen(h)) return true;
+  return false;
+}
 constexpr int kMaxTargetTypes = 64;
 constexpr int kConditionDepth = 64;
 constexpr int kMacroDepth = 64;
@@ -307,9 +318,19 @@ struct Importer : mslink::Host {
     return true;
   }
 
+  // A makefile that is not of a generated form is not read at all: its rules would make members
+  // of targets such as "clean" or of whole object lists.
+  // `line`: the line's number (a comment is read before its line is counted).
+  bool Refuse(const std::string& text, int line) {
+    rimp::Message(2, fileName.c_str(), line, "Not a generated makefile this import can read; the first line it cannot take is \"%s\".",
+                  text.c_str());
+    return false;
+  }
+
   bool Comment() {
     ++comments;
     if (comments == 1) {
+      if (!GeneratedHeader(comment)) return Refuse("#" + comment, lineNo + 1);
       layout = comment == kOldHeader ? 0 : 1;
       oldLayout = layout == 0;
       if (layout == 0) skipComments = true;
@@ -526,6 +547,7 @@ struct Importer : mslink::Host {
   }
 
   bool Line(const std::string& l) {
+    if (comments == 0) return Refuse(l, lineNo);
     if (l[0] == ' ' || l[0] == '\t') return true;
     if (l[0] == '!') return Directive(l);
     const char* begin = l.c_str();

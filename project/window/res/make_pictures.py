@@ -222,3 +222,8 @@ def tree_cell(index, x, y):
 
 strip('rowfiles.bmp', 4, 4, 18, 16, file_cell)
 strip('rowprojects.bmp', 2, 3, 16, 13, tree_cell)
+
+
+# The tree's connector lines and boxes: an 8 by 8 dotted pattern (every other pixel grey, on
+# white), made into a pattern brush.
+bmp('dots125.bmp', 8, 8, lambda x, y: SHADOW if (x + y) % 2 == 0 else WHITE)

@@ -2,13 +2,19 @@
 // runs under pfrun with a script of user actions (NAME.pfs beside this file); the transcript's
 // steps and the lines about the project window are compared with NAME.transcript, then what the
 // project manager was called with and, for the test host, what reached the host
-// (PF_UPDATE_GOLDEN=1 writes them instead). A NAME.ini beside the script is the run's "QOV.INI".
+// (PF_UPDATE_GOLDEN=1 writes them instead). A NAME.ini beside the script is the run's "QOV.INI";
+// the files of a NAME.files folder are the run's own files (project files and sources), "@DIR@"
+// in them standing for the run's folder as the program names it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <filesystem>
+#include "pftest.h"
+#include <vector>
 
 namespace prjwin_atrium_test {
 
@@ -41,26 +47,45 @@ std::string PatRosterCalls(const std::string& err) {
   return out;
 }
 
+// The runs' folders: inside this test program's private tree, so that two copies of the suite
+// running at once never share one.
+std::string PatRunsDir() { return pftest::Tree() + "/pf-tmp"; }
+
 // One golden run of `program` (with `args`) in a fresh folder of its own (or, with `folder`, in
 // that folder as an earlier run left it); `clock` "virtual" for the test clock, else the real one.
 void PatRun(const std::string& prefix, const std::string& name, const std::string& program, const std::string& args, bool virtualClock,
             const std::string& folder = "") {
   const bool fresh = folder.empty();
-  const std::string work = std::string(PRJWIN_SNAP_DIR) + "/" + prefix + (fresh ? name : folder);
+  const std::string work = PatRunsDir() + "/" + prefix + (fresh ? name : folder);
   const std::string script = std::string(PRJWIN_GOLDEN_DIR) + "/" + name + ".pfs";
   const std::string golden = std::string(PRJWIN_GOLDEN_DIR) + "/" + name + ".transcript";
   const std::string ini = std::string(PRJWIN_GOLDEN_DIR) + "/" + name + ".ini";
   if (fresh) {
-    ASSERT_EQ(std::system(("rm -rf '" + work + "' && mkdir -p '" + work + "/home/windows'").c_str()), 0);
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work + "/home/windows");
   }
-  if (std::ifstream(ini).good()) {
-    ASSERT_EQ(std::system(("cp '" + ini + "' '" + work + "/home/windows/QOV.INI'").c_str()), 0);
+  if (std::ifstream(ini).good())
+    std::filesystem::copy_file(ini, work + "/home/windows/QOV.INI", std::filesystem::copy_options::overwrite_existing);
+  const std::filesystem::path files = std::string(PRJWIN_GOLDEN_DIR) + "/" + name + ".files";
+  if (std::filesystem::is_directory(files)) {
+    // The folder's Windows name: the test's drive table maps the host's root folders under C:.
+    std::string dir = "C:" + work;
+    for (char& c : dir)
+      if (c == '/') c = '\\';
+    for (const auto& entry : std::filesystem::directory_iterator(files)) {
+      std::string text = PatRead(entry.path().string());
+      for (std::size_t at; (at = text.find("@DIR@")) != std::string::npos;) text.replace(at, 5, dir);
+      std::ofstream(work + "/" + entry.path().filename().string(), std::ios::binary) << text;
+    }
   }
-  const std::string clock = virtualClock ? "PF_CLOCK=virtual " : "-u PF_CLOCK ";
-  const std::string cmd = "cd '" + work + "' && env " + clock + "PF_DEBUG_OUTPUT=stderr PF_HOME='" + work + "/home' '" + PRJWIN_PFRUN +
-                          "' --script '" + script + "' --transcript '" + work + "/transcript.txt' -- '" + program + "' " + args + " 2>'" + work +
-                          "/stderr.txt'";
-  const int status = std::system(cmd.c_str());
+  pftest::RunOptions o;
+  o.cwd = work;
+  o.err = pftest::RunOptions::kFile;
+  o.errFile = work + "/stderr.txt";
+  o.env = {virtualClock ? "PF_CLOCK=virtual" : "PF_CLOCK", "PF_DEBUG_OUTPUT=stderr", "PF_HOME=" + work + "/home"};
+  std::vector<std::string> argv = {PRJWIN_PFRUN, "--script", script, "--transcript", work + "/transcript.txt", "--", program};
+  for (const std::string& word : pftest::Words(args)) argv.push_back(word);
+  const int status = pftest::Run(argv, o).code;
   const std::string got = PatProjectLines(PatRead(work + "/transcript.txt")) + PatRosterCalls(PatRead(work + "/stderr.txt"));
   if (const char* update = std::getenv("PF_UPDATE_GOLDEN"); update && std::string(update) == "1") {
     std::ofstream(golden, std::ios::binary) << got;
@@ -74,7 +99,7 @@ class AtriumRun : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(AtriumRun, MatchesGolden) { PatRun("atrium-", GetParam(), PRJWIN_ATRIUM, "", false); }
 
-INSTANTIATE_TEST_SUITE_P(ProjectWindow, AtriumRun, ::testing::Values("project_window"));
+INSTANTIATE_TEST_SUITE_P(ProjectWindow, AtriumRun, ::testing::Values("project_window", "tree_switch"));
 
 // The test host's runs: the script's name, then the host's arguments.
 struct PatHostRun {
@@ -96,8 +121,9 @@ INSTANTIATE_TEST_SUITE_P(ProjectWindow, RosterHostRun,
 // The host started again and again in one folder: the project window's place, size, hidden and
 // maximized state come back from the workspace the run before saved. Each run has its golden.
 TEST(RosterHostRestarts, TheWorkspaceBringsTheProjectWindowBack) {
-  const std::string work = std::string(PRJWIN_SNAP_DIR) + "/host-workspace";
-  ASSERT_EQ(std::system(("rm -rf '" + work + "' && mkdir -p '" + work + "/home/windows'").c_str()), 0);
+  const std::string work = PatRunsDir() + "/host-workspace";
+  std::filesystem::remove_all(work);
+  std::filesystem::create_directories(work + "/home/windows");
   for (const char* run : {"host_workspace", "host_workspace_restart", "host_workspace_hidden", "host_workspace_maximized",
                           "host_workspace_normal"}) {
     SCOPED_TRACE(run);

@@ -175,8 +175,9 @@ int Run::generr(const char* prefix, int errnum, const char* p1, const char* p2) 
   if (warning) errnum = -errnum;
   if (!warning) {
     int32_t line = in_.getlinnum();
-    if (line != 0 && line == lastline) return 0;
+    if (line != 0 && line == lastline) return SameLineError();
     lastline = line;
+    sameLineErrors = 0;
   }
   std::string text = format(errnum, p1, p2);
   if (console || flst) {
@@ -208,8 +209,9 @@ int Run::generrAt(const SourceSpot& spot, const char* prefix, int errnum, const 
   bool warning = errnum < 0;
   if (warning) errnum = -errnum;
   if (!warning) {
-    if (spot.line > 0 && spot.line == lastline) return 0;
+    if (spot.line > 0 && spot.line == lastline) return SameLineError();
     lastline = spot.line;
+    sameLineErrors = 0;
   }
   std::string text = format(errnum, p1, p2);
   std::string pos = spot.file + "(" + std::to_string(spot.line < 0 ? 0 : spot.line) + ") : ";
@@ -220,6 +222,14 @@ int Run::generrAt(const SourceSpot& spot, const char* prefix, int errnum, const 
   if (errcnt > 4 && !(toolBuild && switch_X)) err_fatal_at({finname, -1}, MsgTooManyErrors);
   if (console) fflush(console);
   return 1;
+}
+
+// Only a line's first error is shown; the others still end a run that makes no headway (a
+// macro that expands one line into thousands of failing statements).
+int Run::SameLineError() {
+  if (++sameLineErrors > kMaxSameLineErrors && !(toolBuild && switch_X))
+    err_fatal_at({finname, -1}, MsgTooManyErrors);
+  return 0;
 }
 
 int Run::synerr(int errnum, const char* p1, const char* p2) { return generr("Error: ", errnum, p1, p2); }

@@ -144,6 +144,9 @@ class Run : public HostSettings {
   std::vector<std::pair<std::string, std::string>> cmdDefines;
   bool warnEnabled[kWarningCount] = {};
   int32_t lastline = -1;      // last error line
+  int sameLineErrors = 0;     // errors not shown since, on that line
+  static constexpr int kMaxSameLineErrors = 100;
+  int SameLineError();
   uint64_t startTicks = 0;
 };
 

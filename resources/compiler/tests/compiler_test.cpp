@@ -395,8 +395,12 @@ TEST(KilnConsole, DriverReportsAndAnswersTheResult) {
   dir.write("ok.rc", "1 RCDATA BEGIN 1 END\n");
   dir.write("bad.rc", "1 RCDATA BEGIN x END\n");
   std::string kilnc = pftest::ProgramDir() + "/kilnc";
-  int ok = std::system((kilnc + " -32 '" + dir.win("ok.rc") + "'" + " 2>" + dir.host("ok.err")).c_str());
-  int bad = std::system((kilnc + " -32 '" + dir.win("bad.rc") + "'" + " 2>" + dir.host("bad.err")).c_str());
+  pftest::RunOptions okOut, badOut;
+  okOut.err = badOut.err = pftest::RunOptions::kFile;
+  okOut.errFile = dir.host("ok.err");
+  badOut.errFile = dir.host("bad.err");
+  int ok = pftest::Run({kilnc, "-32", dir.win("ok.rc")}, okOut).code;
+  int bad = pftest::Run({kilnc, "-32", dir.win("bad.rc")}, badOut).code;
   EXPECT_EQ(0, ok) << dir.read("ok.err");
   EXPECT_NE(0, bad);
   EXPECT_TRUE(dir.exists("ok.res"));
@@ -411,10 +415,17 @@ TEST(KilnConsole, DriverReportsAndAnswersTheResult) {
 TEST(KilnConsole, UsageHostPathsAndTheLayerHeaders) {
   pftest::TempDir dir;
   std::string kilnc = pftest::ProgramDir() + "/kilnc";
-  for (const char* arguments : {"", " -?", " /?", " -h", " -32 -?"}) {
-    int code = std::system((kilnc + arguments + " >" + dir.host("usage.out") + " 2>&1").c_str());
-    EXPECT_NE(0, code) << arguments;
-    EXPECT_EQ(0u, dir.read("usage.out").rfind("usage: kilnc [options] script.rc\n", 0)) << arguments;
+  // Each argument reaches the program as written ("/?" is never matched against the host's files).
+  const std::vector<std::vector<std::string>> usages = {{}, {"-?"}, {"/?"}, {"-h"}, {"-32", "-?"}};
+  for (const std::vector<std::string>& arguments : usages) {
+    std::vector<std::string> argv = {kilnc};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    pftest::RunOptions both;
+    both.err = pftest::RunOptions::kWithOut;
+    pftest::RunResult r = pftest::Run(argv, both);
+    std::string shown = arguments.empty() ? std::string("(none)") : arguments[0];
+    EXPECT_NE(0, r.code) << shown;
+    EXPECT_EQ(0u, r.out.rfind("usage: kilnc [options] script.rc\n", 0)) << shown << ": " << r.out;
   }
   dir.mkdir("sub");
   dir.mkdir("inc");
@@ -424,9 +435,12 @@ TEST(KilnConsole, UsageHostPathsAndTheLayerHeaders) {
                       "IDS_ONE RT_MANIFEST BEGIN \"m\" END\n");
   dir.write("sub/part.rc", "2 RCDATA BEGIN VS_FF_DEBUG, VOS_NT_WINDOWS32, WS_POPUP END\n#include \"last.rc\"\n");
   dir.write("sub/last.rc", "3 RCDATA BEGIN 3 END\n");
-  std::string command = kilnc + " -32 -o" + dir.host("out/app.res") + " -I" + dir.host("inc") + " " +
-                        dir.host("app.rc") + " 2>" + dir.host("app.err");
-  EXPECT_EQ(0, std::system(command.c_str())) << dir.read("app.err");
+  pftest::RunOptions appErr;
+  appErr.err = pftest::RunOptions::kFile;
+  appErr.errFile = dir.host("app.err");
+  EXPECT_EQ(0, pftest::Run({kilnc, "-32", "-o" + dir.host("out/app.res"), "-I" + dir.host("inc"), dir.host("app.rc")},
+                           appErr).code)
+      << dir.read("app.err");
   ASSERT_TRUE(dir.exists("out/app.res"));
   std::vector<resfile::Entry> entries;
   std::string error;
@@ -442,7 +456,7 @@ TEST(KilnConsole, UsageHostPathsAndTheLayerHeaders) {
   EXPECT_EQ(entries[3].data, std::vector<unsigned char>{'m'});
 
   dir.write("sub/last.rc", "#include \"missing.h\"\n");
-  std::system((kilnc + " -32 -I" + dir.host("inc") + " " + dir.host("app.rc") + " 2>" + dir.host("app.err")).c_str());
+  pftest::Run({kilnc, "-32", "-I" + dir.host("inc"), dir.host("app.rc")}, appErr);
   EXPECT_NE(std::string::npos, dir.read("app.err").find("last.rc(1) : error 84: unable to open input file 'missing.h'"))
       << dir.read("app.err");
 }
@@ -462,9 +476,12 @@ TEST(KilnTool, RunsThroughTheToolRunner) {
   dir.write("src/t.rc", "1 RCDATA BEGIN __DAZ__ END\n1 MENU BEGIN MENUITEM \"a\", 1, HELP END\n2 RCDATA d.bin\n");
   dir.write("src/d.bin", "DATA");
   dir.write("src/x.res", "");
-  std::string cmd = "cd '" + dir.host() + "' && '" + bin + "/toolhost' daz -32 -v '" + dir.win("src\\t.rc") + "' > out.txt 2>&1";
-  int rc = std::system(cmd.c_str());
-  std::string out = dir.read("out.txt");
+  pftest::RunOptions here;
+  here.cwd = dir.host();
+  here.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult run = pftest::Run({bin + "/toolhost", "daz", "-32", "-v", dir.win("src\\t.rc")}, here);
+  int rc = run.code;
+  std::string out = run.out;
   EXPECT_EQ(0, rc) << out;
   EXPECT_NE(std::string::npos, out.find("Vantorix Resource Compiler Version 7.50B6")) << out;
   EXPECT_NE(std::string::npos, out.find("Vantorix Resource Compiler complete. Time:")) << out;
@@ -477,14 +494,13 @@ TEST(KilnTool, RunsThroughTheToolRunner) {
   EXPECT_NE(std::string::npos, res.find(std::string("\x80\x40\x01\x00" "a", 5))) << "HELP sets 0x4000";
   // A DIALOGEX control may carry a block of raw data: written after it, its length the extra count.
   dir.write("src/d.rc", "1 DIALOGEX 0, 0, 50, 20\nBEGIN\n  LTEXT \"x\", 5, 1, 1, 9, 9\n  BEGIN 0x1234, \"ab\" END\nEND\n");
-  std::string dcmd = "cd '" + dir.host() + "' && '" + bin + "/toolhost' daz -32 '" + dir.win("src\\d.rc") + "' > d.txt 2>&1";
-  EXPECT_EQ(0, std::system(dcmd.c_str())) << dir.read("d.txt");
-  ASSERT_TRUE(dir.exists("d.res")) << dir.read("d.txt");
+  pftest::RunResult d = pftest::Run({bin + "/toolhost", "daz", "-32", dir.win("src\\d.rc")}, here);
+  EXPECT_EQ(0, d.code) << d.out;
+  ASSERT_TRUE(dir.exists("d.res")) << d.out;
   EXPECT_NE(std::string::npos, dir.read("d.res").find(std::string("x\0\0\0\x04\0\x34\x12" "ab", 10)))
       << "title, extra count 4, then the data";
-  std::string bad = "cd '" + dir.host() + "' && '" + bin + "/toolhost' daz -32 '" + dir.win("src\\x.res") + "' > bad.txt 2>&1";
-  std::system(bad.c_str());
-  EXPECT_NE(std::string::npos, dir.read("bad.txt").find("input file cannot be .res")) << dir.read("bad.txt");
+  pftest::RunResult bad = pftest::Run({bin + "/toolhost", "daz", "-32", dir.win("src\\x.res")}, here);
+  EXPECT_NE(std::string::npos, bad.out.find("input file cannot be .res")) << bad.out;
 }
 
 }  // namespace

@@ -3,14 +3,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "pfi/paths.h"
+
 namespace kilntest {
 
 std::string Library() {
-  std::string d = pftest::ProgramDir();
-  std::string w = "C:" + d;
-  for (char& c : w)
-    if (c == '/') c = '\\';
-  return w + "\\kiln.dll";
+  return pf::ToWindows(pftest::ProgramDir()) + "\\kiln.dll";
 }
 
 std::string Dump(const std::vector<unsigned char>& bytes, bool form16) {

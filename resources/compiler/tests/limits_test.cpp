@@ -42,6 +42,21 @@ std::string Repeat(const std::string& text, int count) {
   return out;
 }
 
+// Only a line's first error is shown, but a line that fails again and again (a macro expanding
+// into thousands of statements that each name a missing file) still ends the run.
+TEST(KilnLimits, ALineFailingOverAndOverEndsTheRun) {
+  pftest::TempDir dir;
+  std::string line;
+  for (int i = 1; i <= 5000; ++i) line += std::to_string(i) + " RCDATA \"missing.bin\" ";
+  LimitsRun run = LimitsCompile(dir, line + "\n");
+  ASSERT_FALSE(run.result.ok());
+  EXPECT_NE(run.result.error().message.find("too many errors"), std::string::npos) << run.result.error().message;
+  // A few failing statements on one line give the first error only, as before.
+  LimitsRun few = LimitsCompile(dir, "1 RCDATA \"missing.bin\" 2 RCDATA \"missing.bin\"\n");
+  ASSERT_FALSE(few.result.ok());
+  EXPECT_EQ(few.result.error().message.find("too many errors"), std::string::npos) << few.result.error().message;
+}
+
 TEST(KilnLimits, NestingUpToEachLimitCompilesAndDeeperStopsWithItsMessage) {
   struct Case {
     const char* name;

@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "harness.h"
+#include "pfi/paths.h"
+#include "pftest.h"
 
 namespace oracle_test {  // the file's helpers and tests keep their names to themselves
 namespace {
@@ -266,16 +268,10 @@ void WriteFixtures(const pftest::TempDir& dir) {
 // The layer's include folder, for the scripts that include its headers: a Windows path for ours,
 // the host path for the other compilers.
 std::string LayerIncludeWindows() {
-  std::string path = std::string("C:") + KILN_LAYER_INCLUDE;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
+  return pf::ToWindows(KILN_LAYER_INCLUDE);
 }
 
-bool Have(const char* tool) {
-  std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
+bool Have(const char* tool) { return pftest::HaveTool(tool); }
 
 std::vector<unsigned char> ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -369,12 +365,18 @@ TEST_P(Oracle, OursMatchesTheIndependentCompilersResourceByResource) {
     dir.write("t.rc", s.text);
     auto ours = kilntest::Compile(dir, "t.rc", {"-32", "-I" + LayerIncludeWindows()});
     ASSERT_EQ(0, ours.code) << s.name << "\n" << ours.trace;
-    std::string cmd = tool == "llvm-rc"
-                          ? "cd '" + dir.host() + "' && llvm-rc /I '" KILN_LAYER_INCLUDE "' /fo theirs.res t.rc >tool.log 2>&1"
-                          : "cd '" + dir.host() + "' && i686-w64-mingw32-windres --preprocessor=cpp --include-dir='" KILN_LAYER_INCLUDE
-                            "' -O res t.rc -o theirs.res >tool.log 2>&1";
-    if (std::system(cmd.c_str()) != 0) {
-      report += "  // " + tool + " could not compile " + s.name + ": " + dir.read("tool.log").substr(0, 200) + "\n";
+    std::vector<std::string> argv =
+        tool == "llvm-rc"
+            ? std::vector<std::string>{"llvm-rc", "/I", KILN_LAYER_INCLUDE, "/fo", "theirs.res", "t.rc"}
+            : std::vector<std::string>{"i686-w64-mingw32-windres", "--preprocessor=cpp",
+                                       std::string("--include-dir=") + KILN_LAYER_INCLUDE, "-O", "res", "t.rc", "-o",
+                                       "theirs.res"};
+    pftest::RunOptions inDir;
+    inDir.cwd = dir.host();
+    inDir.err = pftest::RunOptions::kWithOut;
+    pftest::RunResult theirs = pftest::Run(argv, inDir);
+    if (theirs.code != 0) {
+      report += "  // " + tool + " could not compile " + s.name + ": " + theirs.out.substr(0, 200) + "\n";
       if (!IsKnown(tool, s.name, "*", "rejected"))
         report += "  {\"" + tool + "\", \"" + s.name + "\", \"*\", \"rejected\", \"\"},\n";
       continue;

@@ -5,6 +5,7 @@
 // -?, /? or -h, it prints its usage. Host paths (a leading "/" and a folder that exists) are taken
 // as file names and passed on as Windows paths; the layer's own include folder is searched after
 // the folders the command line names, so <windows.h> and <winresrc.h> are found without -I.
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "editoriface.h"
+#include "pfi/paths.h"
 
 PF_BEGIN_C
 int DOCOMPILE(int argc, char** argv);
@@ -61,21 +63,15 @@ const char kKilncUsage[] =
     "include folder, with <windows.h>, <winresrc.h>, <winver.h> and <commctrl.h>, is searched last.\n";
 
 // A host path names a folder that exists at its first component ("/home/..."), which no switch
-// of the compiler does; it goes on as a path of drive C:, the host's root in the layer's drives.
+// of the compiler does; it goes on by the Windows name the layer's drive table gives it.
 bool KilncIsHostPath(const std::string& text) {
   if (text.size() < 2 || text[0] != '/' || text[1] == '/') return false;
   size_t slash = text.find('/', 1);
-  std::string first = "C:\\" + text.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-  DWORD attributes = GetFileAttributesA(first.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  struct stat st;
+  return ::stat(text.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string KilncWindowsPath(const std::string& host) {
-  std::string path = "C:" + host;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
+std::string KilncWindowsPath(const std::string& host) { return pf::ToWindows(host); }
 
 bool KilncAsksForHelp(const char* argument) {
   return !std::strcmp(argument, "-?") || !std::strcmp(argument, "/?") || !std::strcmp(argument, "-h") ||

@@ -1,6 +1,6 @@
 // What the stand-in partner libraries share: answers chosen from outside and a record of calls.
 //
-// The stand-ins (liaison, crest, roster, concierge, sleuth) answer every call as their contract
+// The stand-ins (liaison, crest, roster, concierge) answer every call as their contract
 // says by default. A test changes an answer through the environment variable ATRIUM_STANDIN, a
 // list of "library.Function=value" items separated by ';' (for example
 // "roster.INITPROJECTDLL=0;liaison.RegisterPlugIn.count=4"); it is read at each call, so an

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -300,6 +301,16 @@ void RunBuild(Client& c) {
       lines += m->lineTotal;
       errors += m->errorTotal;
       warnings += m->warningTotal;
+    }
+    // A build that failed while no tool reported an error (a tool that failed without a word, a
+    // job that failed elsewhere) still ends as failed, with the error counted; a machine
+    // exception has been reported already.
+    if (finished && c.lastExit != 0 && errors == 0 && !c.cancel) {
+      char text[96];
+      std::snprintf(text, sizeof text, "The build ended with exit code %d and no tool reported an error", c.lastExit);
+      QueueEntry(c, local, BUILD_ENTRY_ERROR, -1, "", text);
+      ++local.errorTotal;
+      errors = 1;
     }
     QueueEntry(c, local, BUILD_ENTRY_INFO, -1, "",
                SummaryText(c.distributing, c.machines.size(), lines, errors, warnings).c_str());

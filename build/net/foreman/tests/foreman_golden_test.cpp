@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "pftest.h"
+#include "pfi/paths.h"
 
 namespace {
 
@@ -28,14 +30,9 @@ std::string GoldenRead(const std::string& path) {
   return text.str();
 }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
-// Windows form of a host path (C: is the whole host tree).
-std::string WinPath(std::string host) {
-  for (char& ch : host)
-    if (ch == '/') ch = '\\';
-  return "C:" + host;
-}
+// Windows form of a host path under the test program's drive table.
+std::string WinPath(const std::string& host) { return pf::ToWindows(host); }
 
 constexpr char kProjectScript[] =
     "WRITE A.CPP #include \"A.H\"\\nint a() { return 1; }\\n\n"
@@ -62,25 +59,32 @@ TEST_P(BuildhostGolden, TranscriptMatches) {
 
   pftest::TempDir dir;
   dir.write("project.drv", kProjectScript);
-  std::string make = "cd " + Quoted(dir.host()) + " && " + Quoted(ROSTER_DRV) + " < project.drv > project.out 2>&1";
-  ASSERT_EQ(std::system(make.c_str()), 0) << dir.read("project.out");
-  ASSERT_TRUE(dir.exists("P.MAK")) << dir.read("project.out");
+  pftest::RunOptions inDir;
+  inDir.cwd = dir.host();
+  inDir.in = dir.host("project.drv");
+  inDir.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult made = pftest::Run({ROSTER_DRV}, inDir);
+  ASSERT_EQ(made.code, 0) << made.out;
+  ASSERT_TRUE(dir.exists("P.MAK")) << made.out;
 
-  std::system(("mkdir -p " + Quoted(FOREMAN_SNAPSHOT_DIR)).c_str());
-  std::string env = "PF_CLOCK=virtual FOREMAN_FIXTURES=" + Quoted(WinPath(FOREMAN_FIXTURE_DIR)) +
-                    " FOREMAN_SNAPSHOTS=" + Quoted(FOREMAN_SNAPSHOT_DIR) + " ";
+  std::filesystem::create_directories(FOREMAN_SNAPSHOT_DIR);
+  pftest::RunOptions o;
+  o.cwd = dir.host();
+  o.err = pftest::RunOptions::kWithOut;
+  o.env = {"PF_CLOCK=virtual", "FOREMAN_FIXTURES=" + WinPath(FOREMAN_FIXTURE_DIR),
+           std::string("FOREMAN_SNAPSHOTS=") + FOREMAN_SNAPSHOT_DIR};
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {
-    if (line.rfind("#! env ", 0) == 0) env += Quoted(line.substr(7)) + " ";
-    if (line.rfind("#! scatter ", 0) == 0)
-      env += "PATH=" + Quoted(std::string(FOREMAN_FIXTURE_DIR) + "/" + line.substr(11)) + ":\"$PATH\" ";
+    if (line.rfind("#! env ", 0) == 0) o.env.push_back(line.substr(7));
+    if (line.rfind("#! scatter ", 0) == 0) {
+      const char* path = std::getenv("PATH");
+      o.env.push_back("PATH=" + std::string(FOREMAN_FIXTURE_DIR) + "/" + line.substr(11) + ":" + (path ? path : ""));
+    }
   }
-  std::string run = "cd " + Quoted(dir.host()) + " && env " + env + Quoted(BUILDHOST_PROGRAM) + " " + Quoted(script) +
-                    " > run.out 2>&1";
-  int status = std::system(run.c_str());
-  std::string out = dir.read("run.out");
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  pftest::RunResult ran = pftest::Run({BUILDHOST_PROGRAM, script}, o);
+  std::string out = ran.out;
+  EXPECT_EQ(ran.code, 0) << out;
   // Instruction addresses differ from build to build.
   out = std::regex_replace(out, std::regex("at [0-9A-F]{4}:[0-9A-F]{8,16}\\)"), "at XXXX:XXXXXXXX)");
 

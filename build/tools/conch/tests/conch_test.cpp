@@ -1,6 +1,8 @@
 // The shell tool through toolhost: its internal commands with their exact reports and results,
 // programs and interpreter commands it starts, and the outside assembler, absent and faked.
 #include <gtest/gtest.h>
+
+#include <optional>
 #include <windows.h>
 
 #include <string>
@@ -19,6 +21,7 @@ std::string CmdLine(const std::string& text) { return "message cmdline null -1 -
 std::string Error(const std::string& file, const std::string& text) {
   return "message error \"" + file + "\" -1 -1 0 \"" + text + "\"\n";
 }
+std::string Plain(const std::string& text) { return "message plain \"\" -1 -1 0 \"" + text + "\"\n"; }
 
 class ConchTest : public testing::Test {
  protected:
@@ -105,7 +108,7 @@ TEST_F(ConchTest, RenameMkdirAndDeleteChangeFiles) {
 TEST_F(ConchTest, ProgramsAndInterpreterCommandsRunAndTheirOutputIsReported) {
   dir.write("a.txt", "hello");
   goldens::Ran ran = Conch("type a.txt");
-  EXPECT_EQ(ran.out, Activity("type") + CmdLine("type a.txt") + "output \"hello\"\nresult 0 0\n");
+  EXPECT_EQ(ran.out, Activity("type") + CmdLine("type a.txt") + Plain("hello") + "result 0 0\n");
   ran = Conch("copy a.txt b.txt");
   EXPECT_EQ(ran.code, 0);
   EXPECT_EQ(dir.read("b.txt"), "hello");
@@ -114,14 +117,36 @@ TEST_F(ConchTest, ProgramsAndInterpreterCommandsRunAndTheirOutputIsReported) {
   EXPECT_FALSE(dir.exists("empty"));
   ran = Conch("set");
   EXPECT_EQ(ran.code, 0);
-  EXPECT_NE(ran.out.find("output \""), std::string::npos);
+  EXPECT_NE(ran.out.find("message plain \"\" -1 -1 0 \""), std::string::npos);
   // A program of ours, found along the search path, with its exit code as the result.
   ran = Conch("striker");
-  EXPECT_EQ(ran.out, Activity("striker") + CmdLine("striker") + "output \"\\nSTRIKER 1 0\\n\"\nresult 0 0\n");
+  EXPECT_EQ(ran.out, Activity("striker") + CmdLine("striker") + Plain("") + Plain("STRIKER 1 0") + "result 0 0\n");
   ran = Conch("cmdbox onlyadir");
   EXPECT_EQ(ran.out, Activity("cmdbox") + CmdLine("cmdbox onlyadir") + Error("", "Command could not be performed") +
                          "result 4 1\n");
   EXPECT_EQ(ran.code, 1);
+}
+
+// What a program writes to its standard output and error reaches the build line by line: lines
+// of the diagnostic form as errors and warnings at their place, the others as plain lines. A
+// program that failed after reporting an error of that form gets no "could not be performed".
+TEST_F(ConchTest, ProgramOutputIsReportedLineByLine) {
+  goldens::FakePrograms fakes;
+  fakes.Add("syntaxy", "echo 'checking a.c'\necho './x.sh: 3: Syntax error: \"(\" unexpected' >&2\nprintf 'no end'\nexit 2\n");
+  goldens::Ran ran = Conch("syntaxy");
+  EXPECT_EQ(ran.out, Activity("syntaxy") + CmdLine("syntaxy") + Plain("checking a.c") +
+                         Plain("./x.sh: 3: Syntax error: \\\"(\\\" unexpected") + Plain("no end") +
+                         Error("", "Command could not be performed") + "result 4 2\n");
+  EXPECT_EQ(ran.code, 2);
+
+  fakes.Add("diags", "printf 'a.c(12) : error undefined name\\r\\nsub\\\\b.c(3): warning C4101: unused\\n'\n"
+                     "printf 'x.c(7) : fatal error cannot open\\n(not) : error no line\\n'\nexit 1\n");
+  ran = Conch("diags");
+  EXPECT_EQ(ran.out, Activity("diags") + CmdLine("diags") +
+                         "message error \"a.c\" 12 -1 0 \"undefined name\"\n"
+                         "message warning \"sub\\\\b.c\" 3 -1 0 \"C4101: unused\"\n"
+                         "message fatal \"x.c\" 7 -1 0 \"cannot open\"\n" +
+                         Plain("(not) : error no line") + "result 4 1\n");
 }
 
 // A program started by the tool gets each argument as the tool was given it: blanks, quotes and a
@@ -166,10 +191,17 @@ class FakeAssemblerTest : public ConchTest {
   }
   std::string Args(const std::string& name) { return fakes.dir().read("args-" + name); }
   void SetUp() override {
-    SetEnvironmentVariableA("TEMP", temp.win().c_str());
-    SetEnvironmentVariableA("TMP", temp.win().c_str());
+    for (int i = 0; i < 2; ++i) {
+      char value[MAX_PATH] = "";
+      DWORD n = GetEnvironmentVariableA(kTempNames[i], value, sizeof value);
+      savedTemp[i] = n > 0 && n < sizeof value ? std::optional<std::string>(value) : std::nullopt;
+      SetEnvironmentVariableA(kTempNames[i], temp.win().c_str());
+    }
   }
   void TearDown() override {
+    // The temporary folder goes with the case: TEMP and TMP name what they named before (a later
+    // case's temporary files would otherwise go to a folder that no longer exists).
+    for (int i = 0; i < 2; ++i) SetEnvironmentVariableA(kTempNames[i], savedTemp[i] ? savedTemp[i]->c_str() : nullptr);
     // Every temporary file of the runs is gone.
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((temp.win() + "\\*").c_str(), &found);
@@ -182,6 +214,8 @@ class FakeAssemblerTest : public ConchTest {
     }
     EXPECT_EQ(files, 0);
   }
+  static constexpr const char* kTempNames[2] = {"TEMP", "TMP"};
+  std::optional<std::string> savedTemp[2];
   goldens::FakePrograms fakes;
   pftest::TempDir temp;
 };

@@ -18,42 +18,31 @@ struct ProgramRun {
   std::string output;  // standard output and standard error, interleaved
 };
 
-inline std::string ShellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 // Runs `program` (a path, or a name in the test program's folder) in the host folder `cwd`, with
 // standard input from `input` (closed when empty).
 inline ProgramRun RunProgram(const std::string& cwd, const std::string& program, const std::vector<std::string>& args,
                              const std::string& input = "") {
   std::string path = program.find('/') == std::string::npos ? pftest::ProgramDir() + "/" + program : program;
-  std::string command = "cd " + ShellQuote(cwd) + " && " + ShellQuote(path);
-  for (auto& a : args) command += " " + ShellQuote(a);
-  if (input.empty()) {
-    command += " </dev/null";
-  } else {
-    std::string inFile = cwd + "/.stdin";
-    std::FILE* f = std::fopen(inFile.c_str(), "wb");
+  std::vector<std::string> argv = {path};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pftest::RunOptions o;
+  o.cwd = cwd;
+  o.err = pftest::RunOptions::kWithOut;
+  if (!input.empty()) {
+    o.in = cwd + "/.stdin";
+    std::FILE* f = std::fopen(o.in.c_str(), "wb");
     std::fwrite(input.data(), 1, input.size(), f);
     std::fclose(f);
-    command += " <" + ShellQuote(inFile);
   }
-  command += " 2>&1";
   ProgramRun run;
-  std::FILE* p = popen(command.c_str(), "r");
-  if (!p) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) run.output.append(buffer, n);
-  int status = pclose(p);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  pftest::RunResult r = pftest::Run(argv, o);
+  run.output = r.out;
+  run.status = r.code;
   return run;
 }
 
 inline bool HaveProgram(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+  return pftest::HaveTool(name);
 }
 
 inline bool Built(const std::string& file) {
@@ -65,8 +54,7 @@ inline bool Built(const std::string& file) {
 // Assembles `source` (written as name.asm) into name.obj with the independent assembler.
 inline bool Assemble(const pftest::TempDir& dir, const std::string& name, const std::string& source) {
   dir.write(name + ".asm", source);
-  std::string command = "nasm -f obj -o " + ShellQuote(dir.host(name + ".obj")) + " " + ShellQuote(dir.host(name + ".asm"));
-  return std::system(command.c_str()) == 0;
+  return pftest::Run({"nasm", "-f", "obj", "-o", dir.host(name + ".obj"), dir.host(name + ".asm")}).code == 0;
 }
 
 }  // namespace omftest

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,30 @@ struct RunnerBinding {
     return reinterpret_cast<T>(GetProcAddress(m, name));
   }
 
+  // The test tools lie in a test-only folder: the rows of the separately delivered tools are
+  // pointed at it (a real tool of that name beside the programs is never loaded by these tests).
+  // A row whose file is not there loads nothing.
+  static std::string FixtureFolder() {
+    std::string w = std::string("C:") + RUNHOUSE_FIXTURE_DIR;
+    for (char& c : w)
+      if (c == '/') c = '\\';
+    return w + "\\";
+  }
+  static void UseTestTools(tToolRow* (*find)(const char*)) {
+    static const char* const kTools[] = {"qn", "qnc", "qnpp", "qpp", "link", "link32", "unasm", "javac", "qj"};
+    static std::deque<std::string> names;  // a deque keeps the texts where they are
+    for (const char* tool : kTools) {
+      tToolRow* row = find(tool);
+      if (!row || row == find(nullptr)) continue;
+      std::string base = row->dllName;
+      if (base.find('\\') != std::string::npos) continue;  // pointed there already
+      names.push_back(FixtureFolder() + base);
+      row->dllName = names.back().c_str();
+    }
+  }
+  // The name the runner's messages give a tool's DLL.
+  static std::string FixtureName(const char* file) { return FixtureFolder() + file; }
+
   bool Load() {
     module = LoadLibraryA("runhouse.DLL");
     if (!module) return false;
@@ -40,8 +65,10 @@ struct RunnerBinding {
     GetCancel = Bind<decltype(GetCancel)>(module, "_GetCancelFlagFromDLL");
     GetCompilerFlags = Bind<decltype(GetCompilerFlags)>(module, "_GetCompilerFlags");
     SetCompilerFlags = Bind<decltype(SetCompilerFlags)>(module, "_SetCompilerFlags");
-    return FindDll && LoadDll && RunDll && GetDllReturnCode && FreeAllDlls && SetCancelTrue && SetCancelFalse &&
-           GetCancel && GetCompilerFlags && SetCompilerFlags;
+    bool bound = FindDll && LoadDll && RunDll && GetDllReturnCode && FreeAllDlls && SetCancelTrue && SetCancelFalse &&
+                 GetCancel && GetCompilerFlags && SetCompilerFlags;
+    if (bound) UseTestTools(FindDll);
+    return bound;
   }
 
   // Frees the tools and the runner, so that the next load starts it afresh (its settings read again).

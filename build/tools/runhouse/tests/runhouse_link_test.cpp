@@ -13,6 +13,7 @@ TEST(RunhouseLinkTest, SwitchesComeFromTheProgramsWindowsDirectory) {
   // attach would have read them elsewhere (and settled the layer home too early).
   ASSERT_TRUE(WritePrivateProfileStringA("Debug", "DebugTrace", "1", "runhouse.INI"));
 
+  RunnerBinding::UseTestTools(&_FindDll);
   Reports reports;
   g_reports = &reports;
   Args args({"p", "ret", "3"});

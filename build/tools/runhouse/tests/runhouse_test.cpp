@@ -72,7 +72,12 @@ TEST_F(RunhouseTest, FindDllMapsWordsToRows) {
       EXPECT_EQ(row, def) << c.word;
       continue;
     }
-    EXPECT_STREQ(row->dllName, c.dll) << c.word;
+    // The rows of the separately delivered tools point at the test folder (the name behind it is
+    // the table's).
+    std::string name = row->dllName;
+    const std::string folder = RunnerBinding::FixtureFolder();
+    if (name.rfind(folder, 0) == 0) name.erase(0, folder.size());
+    EXPECT_EQ(name, c.dll) << c.word;
     EXPECT_EQ(row->toolClass, c.toolClass) << c.word;
     EXPECT_STREQ(row->reserved, "") << c.word;
   }
@@ -99,19 +104,28 @@ TEST_F(RunhouseTest, LoadFailuresAndVersionChecksReportFatalMessages) {
   struct Case {
     const char* tool;
     int rc;
-    const char* text;
+    std::string text;
   };
+  // The test folder holds no brewtool.DLL.
   const Case cases[] = {
-      {"javac", RUNDLL_NOT_LOADED, "System error loading brewtool.DLL (code 0000007E)"},
-      {"qpp", RUNDLL_NO_ENTRY, "Missing entry point in QPPND.DLL"},
-      {"unasm", RUNDLL_VERSION_MISMATCH, "Version mismatch in unasm.DLL"},
-      {"qj", RUNDLL_VERSION_MISMATCH, "Version mismatch in qj.dll"},
+      {"javac", RUNDLL_NOT_LOADED, "System error loading " + RunnerBinding::FixtureName("brewtool.DLL") + " (code 0000007E)"},
+      {"qpp", RUNDLL_NO_ENTRY, "Missing entry point in " + RunnerBinding::FixtureName("QPPND.DLL")},
+      {"unasm", RUNDLL_VERSION_MISMATCH, "Version mismatch in " + RunnerBinding::FixtureName("unasm.DLL")},
+      {"qj", RUNDLL_VERSION_MISMATCH, "Version mismatch in " + RunnerBinding::FixtureName("qj.dll")},
   };
   for (const Case& c : cases) {
     reports = Reports{};
     EXPECT_EQ(Run(c.tool, {"C:\\x.exe", "echo"}), c.rc) << c.tool;
-    ASSERT_EQ(reports.texts.size(), 1u) << c.tool;
+    // A DLL that is not there at all is also said so in words, on a line of its own.
+    const bool missing = c.rc == RUNDLL_NOT_LOADED;
+    ASSERT_EQ(reports.texts.size(), missing ? 2u : 1u) << c.tool;
     EXPECT_EQ(reports.texts[0], c.text);
+    if (missing) {
+      EXPECT_EQ(reports.texts[1], RunnerBinding::FixtureName("brewtool.DLL") +
+                                      " is not installed: it is not beside the environment's programs, in the system "
+                                      "folders or on the PATH");
+      EXPECT_EQ(reports.messages[1].msgType, eMsgContinue);
+    }
     const tToolMsg& m = reports.messages[0];
     EXPECT_EQ(m.version, 2);
     EXPECT_EQ(m.msgType, eMsgFatalError);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "pftest.h"
 #include "runhouse_binding.h"
 
 namespace runhouse_trace_test {  // the file's helpers and tests keep their names to themselves
@@ -15,15 +17,31 @@ namespace {
 class RunhouseTraceTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(GetModuleHandleA("runhouse.DLL"), nullptr) << "the runner must start afresh";
+    if (GetModuleHandleA("runhouse.DLL") != nullptr) {
+      // Another case of this program (run before, in any order) has the runner loaded: the case
+      // runs in a fresh process of this program, where it starts afresh, and its result is this.
+      ASSERT_EQ(getenv("RUNHOUSE_TRACE_FRESH"), nullptr) << "the runner must start afresh";
+      pftest::RunOptions o;
+      o.env = {"RUNHOUSE_TRACE_FRESH=1"};
+      o.err = pftest::RunOptions::kWithOut;
+      pftest::RunResult r = pftest::Run(
+          {"/proc/self/exe", std::string("--gtest_filter=") + testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
+                                 "." + testing::UnitTest::GetInstance()->current_test_info()->name()},
+          o);
+      EXPECT_EQ(r.code, 0) << r.out;
+      elsewhere = true;
+      return;
+    }
     ASSERT_TRUE(WritePrivateProfileStringA("Debug", "DebugTrace", "1", "runhouse.INI"));
     ASSERT_TRUE(runner.Load());
   }
   void TearDown() override {
+    if (elsewhere) return;
     runner.Unload();
     EXPECT_TRUE(WritePrivateProfileStringA("Debug", "DebugTrace", nullptr, "runhouse.INI"));
   }
   RunnerBinding runner;
+  bool elsewhere = false;  // the case ran in a process of its own
 };
 
 std::string ToolPath(RunnerBinding& rh, const char* tool) {
@@ -36,6 +54,7 @@ std::string ToolPath(RunnerBinding& rh, const char* tool) {
 }
 
 TEST_F(RunhouseTraceTest, TraceLinesAroundARun) {
+  if (elsewhere) return;
   RunnerBinding& rh = runner;
   Reports reports;
   g_reports = &reports;
@@ -78,7 +97,7 @@ TEST_F(RunhouseTraceTest, TraceLinesAroundARun) {
   Args args({"p", "ret", "0"});
   tToolCallbacks cb = RecordingCallbacks();
   EXPECT_EQ(rh.RunDll(rh.FindDll("javac"), args.argc(), args.argv(), &cb), RUNDLL_NOT_LOADED);
-  ASSERT_EQ(reports.texts.size(), 1u);
+  ASSERT_EQ(reports.texts.size(), 2u);  // the message and the line saying the DLL is not installed
   EXPECT_EQ(reports.messages[0].msgType, eMsgFatalError);
   g_reports = nullptr;
   rh.FreeAllDlls();

@@ -242,6 +242,7 @@ TEST_F(ShellTest, PollsSeeTheCancelAnswerOnlyWhenYieldingOften) {
 }
 
 TEST_F(ShellTest, PersistentBufferSurvivesRuns) {
+  rh->FreeAllDlls();  // the tool loaded afresh: its buffer starts empty, whatever ran before
   EXPECT_EQ(Tool({"buffer"}), 0);
   EXPECT_EQ(Tool({"buffer"}), 0);
   EXPECT_EQ(Tool({"count"}), 0);
@@ -265,7 +266,7 @@ TEST_F(ShellTest, ExportsAndTheCallbacksVersionCheck) {
   pftest::TempDir dir;
   std::string log = dir.host("boxes.log");
   setenv("PF_MSGBOX_LOG", log.c_str(), 1);
-  HMODULE dll = LoadLibraryA("QNCND.DLL");
+  HMODULE dll = LoadLibraryA(RunnerBinding::FixtureName("QNCND.DLL").c_str());
   ASSERT_NE(dll, nullptr);
   using Entry = int (*)(int, char**, tToolCallbacks*);
   using Version = int (*)(void);

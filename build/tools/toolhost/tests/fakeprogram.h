@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -27,7 +29,7 @@ class FakePrograms {
   // A program `name` running the shell script `body`.
   void Add(const std::string& name, const std::string& body) {
     dir_.write(name, "#!/bin/sh\n" + body);
-    ASSERT_EQ(std::system(("chmod +x '" + dir_.host(name) + "'").c_str()), 0);
+    ASSERT_EQ(::chmod(dir_.host(name).c_str(), 0755), 0);
   }
   const pftest::TempDir& dir() const { return dir_; }
 

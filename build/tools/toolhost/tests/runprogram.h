@@ -19,6 +19,16 @@ inline std::string ProgramFolder() {
   return s.substr(0, s.find_last_of("\\/"));
 }
 
+// A text as toolhost prints it inside double quotes (backslashes and quotes escaped).
+inline std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 struct Ran {
   int code = -1;
   std::string out;
@@ -26,8 +36,9 @@ struct Ran {
 };
 
 // Runs `program` (a program of ours, by file name) with the command-line tail `args`, in `dir`
-// (a Windows path) or the current directory.
-inline Ran RunProgram(const std::string& program, const std::string& args, const std::string& dir = "") {
+// (a Windows path) or the current directory; from `programFolder` when one is given.
+inline Ran RunProgram(const std::string& program, const std::string& args, const std::string& dir = "",
+                      const std::string& programFolder = "") {
   Ran ran;
   pftest::TempDir capture;
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
@@ -42,7 +53,7 @@ inline Ran RunProgram(const std::string& program, const std::string& args, const
   si.hStdOutput = out;
   si.hStdError = err;
   PROCESS_INFORMATION pi{};
-  std::string exe = ProgramFolder() + "\\" + program;
+  std::string exe = (programFolder.empty() ? ProgramFolder() : programFolder) + "\\" + program;
   std::string line = "\"" + exe + "\" " + args;
   BOOL started = CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                 dir.empty() ? nullptr : dir.c_str(), &si, &pi);

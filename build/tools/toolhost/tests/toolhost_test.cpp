@@ -11,9 +11,42 @@ namespace {
 
 struct Golden {
   const char* args;
-  const char* out;
+  std::string out;
   int code;
 };
+
+// The test tools lie in the runner's test-only folder: toolhost is told where ("-l"), before the
+// tool word (the first word that is not an option or an option's value).
+std::string Fixture(const char* file) {
+  std::string w = std::string("C:") + RUNHOUSE_FIXTURE_DIR + "/" + file;
+  for (char& c : w)
+    if (c == '/') c = '\\';
+  return w;
+}
+
+std::string WithFixture(const std::string& args) {
+  static const std::pair<const char*, const char*> kFiles[] = {
+      {"qnc", "QNCND.DLL"}, {"unasm", "unasm.DLL"}, {"qj", "qj.dll"}, {"qpp", "QPPND.DLL"}, {"javac", "brewtool.DLL"}};
+  size_t at = 0;
+  while (at < args.size()) {
+    size_t end = args.find(' ', at);
+    std::string word = args.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (word.empty() || word[0] != '-') {
+      for (const auto& f : kFiles)
+        if (word == f.first) return args.substr(0, at) + "-l \"" + Fixture(f.second) + "\" " + args.substr(at);
+      return args;
+    }
+    bool takesValue = word == "-y" || word == "-r" || word == "-k" || word == "-c" || word == "-v";
+    at = end == std::string::npos ? args.size() : end + 1;
+    if (takesValue) {
+      end = args.find(' ', at);
+      at = end == std::string::npos ? args.size() : end + 1;
+    }
+  }
+  return args;
+}
+
+using goldens::Escaped;
 
 TEST(ToolhostTest, PrintsEveryReportOfAShellRun) {
   const Golden goldens[] = {
@@ -32,7 +65,7 @@ TEST(ToolhostTest, PrintsEveryReportOfAShellRun) {
                      "output \"fputs\"\noutput \"fwrite\"\nresult 0 0\n", 0},
   };
   for (const auto& g : goldens) {
-    goldens::Ran ran = goldens::RunProgram("toolhost", g.args);
+    goldens::Ran ran = goldens::RunProgram("toolhost", WithFixture(g.args));
     EXPECT_EQ(ran.out, g.out) << g.args;
     EXPECT_EQ(ran.code, g.code) << g.args;
     EXPECT_EQ(ran.err, "") << g.args;
@@ -42,13 +75,18 @@ TEST(ToolhostTest, PrintsEveryReportOfAShellRun) {
 TEST(ToolhostTest, RunnerRefusalsAreReportedAsFatalMessages) {
   const Golden goldens[] = {
       {"-v 2 qnc count", "message fatal \"\" -1 -1 0 \"Version mismatch in runhouse.DLL\"\nresult 2 0\n", 2},
-      {"unasm x", "message fatal \"\" -1 -1 0 \"Version mismatch in unasm.DLL\"\nresult 2 0\n", 2},
-      {"qj x", "message fatal \"\" -1 -1 0 \"Version mismatch in qj.dll\"\nresult 2 0\n", 2},
-      {"qpp x", "message fatal \"\" -1 -1 0 \"Missing entry point in QPPND.DLL\"\nresult 5 0\n", 5},
-      {"javac x", "message fatal \"\" -1 -1 0 \"System error loading brewtool.DLL (code 0000007E)\"\nresult 1 0\n", 1},
+      {"unasm x", "message fatal \"\" -1 -1 0 \"Version mismatch in " + Escaped(Fixture("unasm.DLL")) + "\"\nresult 2 0\n", 2},
+      {"qj x", "message fatal \"\" -1 -1 0 \"Version mismatch in " + Escaped(Fixture("qj.dll")) + "\"\nresult 2 0\n", 2},
+      {"qpp x", "message fatal \"\" -1 -1 0 \"Missing entry point in " + Escaped(Fixture("QPPND.DLL")) + "\"\nresult 5 0\n", 5},
+      // The test folder holds no brewtool.DLL.
+      {"javac x",
+       "message fatal \"\" -1 -1 0 \"System error loading " + Escaped(Fixture("brewtool.DLL")) + " (code 0000007E)\"\n"
+       "message plain \"\" -1 -1 0 \"" + Escaped(Fixture("brewtool.DLL")) +
+           " is not installed: it is not beside the environment's programs, in the system folders or on the PATH\"\n"
+           "result 1 0\n", 1},
   };
   for (const auto& g : goldens) {
-    goldens::Ran ran = goldens::RunProgram("toolhost", g.args);
+    goldens::Ran ran = goldens::RunProgram("toolhost", WithFixture(g.args));
     EXPECT_EQ(ran.out, g.out) << g.args;
     EXPECT_EQ(ran.code, g.code) << g.args;
   }

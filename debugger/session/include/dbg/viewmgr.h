@@ -5,10 +5,35 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dbg/addr.h"
+
+struct ViewRec;
+
+// The nine output procedures of a view, each given the view: begin paint, end paint, header, second
+// header row, line part A, marker column, line part B, line body, caret placement; and the four
+// column pairs (start, end) the shell reads. Empty procedures write nothing.
+struct ViewOutputTable {
+  enum Slot { BeginPaint, EndPaint, Header, Header2, PartA, Marker, PartB, Body, Caret, kSlots };
+  std::function<void(ViewRec&)> slot[kSlots];
+  uint8_t columns[4][2] = {{0, 1}, {0, 1}, {0, 1}, {0, 79}};
+};
+
+// The hit procedures of a view window: whether a row (counted from 0 at the first shown line) holds
+// a line, making a row's line current, repainting the current row; and the saved copies with the
+// saved line width that stand while the view is frozen.
+struct ViewHitProcs {
+  std::function<bool(ViewRec&, int row)> rowIsLine;
+  std::function<void(ViewRec&, int row)> selectRow;
+  std::function<void(ViewRec&)> repaintCurrentRow;
+  std::function<bool(ViewRec&, int row)> savedRowIsLine;
+  std::function<void(ViewRec&, int row)> savedSelectRow;
+  std::function<void(ViewRec&)> savedRepaintCurrentRow;
+  uint16_t savedWidth = 80;
+};
 
 struct ViewRec {
   int kind = 0;
@@ -16,13 +41,28 @@ struct ViewRec {
   std::function<void(ViewRec&)> redraw;
   std::function<void(ViewRec&)> redrawIfCurrent;
   bool hasWindow = true;  // the view can be made current (it has its window)
-  // Display state: a view shows either its content or a one-line placeholder message.
+  // Display state: a view shows either its content (active) or a one-line reason message (frozen).
   bool contentShown = false;
   uint16_t lineCount = 0, firstLine = 1, width = 80, savedWidth = 80, seventh = 0;
+  // The line state the painting and the views share: the output context every line is written
+  // into, the line being drawn, the current and previous current line, the last shown line, the
+  // selection (start relative to the body, width) and the body's start column.
+  void* output = nullptr;
+  uint16_t drawLine = 0, currentLine = 0, previousLine = 0, lastLine = 0;
+  uint16_t selStart = 0, selWidth = 80, bodyStart = 0;
+  ViewOutputTable outputs;
+  ViewHitProcs hits;
+  // The view module's own record of this view (owned by the module; null when it keeps none).
+  std::shared_ptr<void> module;
 };
 
 namespace ViewKinds {
 void Reset();
+// A kind's set-up procedure, run for every view of the kind that CreateView makes; without one a
+// view keeps the defaults (empty procedures).
+void SetSetup(int kind, std::function<void(ViewRec&)> setup);
+// Registers the view (Add) and runs its kind's set-up.
+void CreateView(ViewRec* view);
 // Adds a view of its kind (at the end of the kind's list), marks the kind open (it stays open
 // when its views go, until ViewMgr::ResetOpenKinds) and shows the view's content.
 void Add(ViewRec* view);
@@ -74,6 +114,28 @@ void ResetOpenKinds();
 // The placeholder switch of a view of an open kind: back to its content (its width restored),
 // or to the one-line placeholder message n of its kind (line count and first line 1, width 31).
 void ShowContent(ViewRec* view);
+// Freeze: the view shows short message `reason` of its kind (line count 1, first line 1, first
+// column 0, width 31) and its hit procedures answer no row and select nothing; a frozen view only
+// gets the new reason. Thaw: an open frozen view shows its content again with its width and hit
+// procedures back. Neither does anything to a view whose kind is not open.
+void Freeze(ViewRec* view, uint16_t reason);
+void Thaw(ViewRec* view);
+bool IsFrozen(const ViewRec* view);
+// Makes a line current: outside the shown range the view is marked dirty (bit 0) and scrolled, else
+// the old and new rows are repainted (bit 4).
+void SetViewLine(ViewRec* view, uint16_t line);
+// Paints the view in the shell's order into its output context: an active view gets slot 0, then
+// for each shown line t (first shown line to the smaller of the line count and rows) the drawn line
+// t and slots 4, 6, 5 and 7, then `lineDone(t)` (which takes the line out of the context), then
+// slot 1; a frozen view writes its short message as its one line. The shell's windows and the
+// headless view host both paint through this.
+void PaintView(ViewRec& view, int rows, const std::function<void(int line)>& lineDone);
+// One line t: the drawn line t and slots 4, 6, 5 and 7 (a frozen view: its short message).
+void PaintLine(ViewRec& view, int line);
+// One output slot of an active view (begin and end paint, caret placement).
+void PaintSlot(ViewRec& view, int slot);
+// The header row through slot 2 (active views only); `done` takes it out of the context.
+void PaintHeader(ViewRec& view, const std::function<void()>& done);
 void ShowMessage(ViewRec* view, uint16_t message);
 uint16_t KindMessage(int kind);
 // The 24 placeholder texts ("No call chain (loading)" ... "No classes in program").
@@ -98,6 +160,7 @@ void RequestShowText(bool error, uint16_t length, const char* text);
 void ClearRequest();
 // Called for each redrawn view (the views scroll the current line into sight); empty by default.
 void SetEnsureVisible(std::function<void(ViewRec&)> proc);
+void EnsureVisible(ViewRec& view);
 }  // namespace ViewMgr
 
 // The busy cursor: 0 the arrow, 1 the wait cursor.

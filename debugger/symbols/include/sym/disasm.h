@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "dbg/addr.h"
 
@@ -48,8 +50,37 @@ void InstructionAt(dbg::TargetAddrRec a, uint16_t* length, char* addrColumn, uin
                    uint16_t insHigh, bool showEffective, char* extra, uint16_t extraHigh);
 // The bytes of the instruction last decoded (its length of them).
 const uint8_t* CodeBytes();
-// A listing starts or ends: the module whose symbols were last selected is forgotten.
+// A listing starts or ends: the module whose symbols were last selected is forgotten; with
+// MixedSource the source file of the listing is forgotten (at the start) or closed (at the end).
 void BeginListing();
 void EndListing();
+
+// The listing's state: look for a procedure header or source line at the next address, a header
+// line was just given, a source line was just given (its instruction comes next). The assembly
+// view sets LookUp before each listing.
+enum ListState : uint8_t { AfterHeader = 0, AfterSource = 1, LookUp = 2 };
+void SetListState(ListState state);
+// The next line of the listing at `a`: with MixedSource a procedure header ("name:") where a
+// procedure starts and the source line whose code starts at `a` (length 0, the same address is
+// asked again), else the instruction (its length and code bytes). Every address column ends with
+// a blank and 0x81.
+void ListLine(dbg::TargetAddrRec a, uint16_t* length, uint8_t* code, uint16_t codeSize, char* addrColumn,
+              uint16_t addrHigh, char* insColumn, uint16_t insHigh);
+// The header or source line at `a` into the two columns; false when there is none.
+bool SourceLineAt(char* insColumn, uint16_t insHigh, char* addrColumn, uint16_t addrHigh, dbg::TargetAddrRec a);
+// Line n (from 1) of a source file, or "Error: File open failed" / "Error: GetLine failed"; the
+// text is cut to size - 2 characters when it does not fit.
+std::string GetSourceLine(const std::string& name, uint16_t line, uint16_t size);
+
+// The host's source files (the main program reads them through its editor's buffers): open
+// answers a handle (null when the file cannot be opened) and may rewrite the name to the file
+// it opened; getLine answers line `index` counted from 0 (null when missing); close ends it.
+// Without a host the files are read from the disk.
+struct SourceFiles {
+  std::function<void*(std::string& name)> open;
+  std::function<const char*(void* handle, int index)> getLine;
+  std::function<void(void* handle)> close;
+};
+void SetSourceFiles(SourceFiles files);
 
 }  // namespace Disasm

@@ -28,6 +28,8 @@ struct HashTableRef {
   bool present = false;
   uint16_t buckets = 0;
   uint32_t offsets = 0, counts = 0, entries = 0;
+  // One past the table's last byte (within the file): bucket counts never reach beyond it.
+  uint32_t end = 0;
 };
 struct SegmentEntry {
   uint16_t frame;

@@ -28,4 +28,11 @@ PFAPI int PendingDialogWorkers();
 using UnansweredDialogHandler = std::function<void(HWND dlg, const std::string& caption, int templateId, bool worked)>;
 PFAPI void SetUnansweredDialogHandler(UnansweredDialogHandler handler);
 
+// What a modal loop does when its queue is empty, for the dialog it runs: DialogBox's own loop,
+// and a program's loop over a dialog it made modeless and runs modally itself. kWorked: an answer
+// worked the dialog (`worked` says one did already: no further answer is matched); kUnanswered:
+// the unanswered handler ran and the loop ends the dialog as cancelled; kNone: wait for messages.
+enum class IdleWork { kNone, kWorked, kUnanswered };
+PFAPI IdleWork WorkIdleDialog(HWND dlg, bool worked);
+
 }  // namespace pf::ctl

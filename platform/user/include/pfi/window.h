@@ -131,12 +131,17 @@ class Queue : public KObject {
   std::deque<std::shared_ptr<SentMessage>> incoming;  // sent by other threads, not yet handled
   std::vector<std::shared_ptr<SentMessage>> serving;  // being handled here, innermost last
   std::vector<Timer> timers;
+  // Every procedure SetTimer was given on this thread: only these are called for a WM_TIMER.
+  std::vector<TIMERPROC> timerProcs;
   std::deque<InputEvent> input;  // keyboard and mouse messages in the order they came
   bool dead = false;  // the thread has ended
   bool quit = false;
   int quitCode = 0;
   std::vector<HWND> paintWindows;  // windows of the thread that need painting, each once
-  DWORD changedBits = 0;  // QS_* bits new since the last GetQueueStatus
+  // QS_* bits of what was added since the last GetQueueStatus, GetMessage or PeekMessage, and
+  // the time of that call (a timer that fell due after it is new).
+  DWORD changedBits = 0;
+  ULONGLONG lastLook = 0;
   LONG lastTime = 0;
   DWORD lastPos = 0;
   HANDLE waitHandle = nullptr;  // a handle of this queue, for the kernel waits
@@ -146,6 +151,8 @@ class Queue : public KObject {
   DWORD Status(DWORD mask) const;
   // The same for a caller that does not hold the wait lock (it is taken for the look).
   DWORD StatusNow(DWORD mask) const;
+  // What a keyboard or mouse message counts as among the QS_* bits.
+  static DWORD InputBits(UINT message);
 };
 
 using QueueRef = std::shared_ptr<Queue>;

@@ -12,6 +12,11 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
+#include "pfi/paths.h"
+#include "pftest.h"
+
 namespace import_drv_test {
 
 std::string Slurp(const std::string& path) {
@@ -25,18 +30,22 @@ std::string RunScript(const std::string& name) {
   std::string dir = "imp-" + name;
   // Files a script needs beyond those it writes lie in NAME.files beside it.
   std::string files = std::string(IMPORT_GOLDEN_DIR) + "/" + name + ".files";
-  std::string cmd = "rm -rf " + dir + " && mkdir -p " + dir + " && { [ ! -d '" + files + "' ] || cp -r '" + files + "/.' " + dir +
-                    "/; } && cd " + dir + " && '" IMPORT_DRV "' < '" IMPORT_GOLDEN_DIR "/" + name + ".drv' 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return "cannot start the driver";
-  std::string out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = pclose(p);
-  if (rc != 0) out += "exit status " + std::to_string(rc) + "\n";
-  return out;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  if (std::filesystem::is_directory(files))
+    std::filesystem::copy(files, dir, std::filesystem::copy_options::recursive);
+  pftest::RunOptions o;
+  o.cwd = dir;
+  o.in = std::string(IMPORT_GOLDEN_DIR) + "/" + name + ".drv";
+  o.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult r = pftest::Run({IMPORT_DRV}, o);
+  if (r.code < 0 && !r.signal) return "cannot start the driver";
+  // (The status as the shell's wait status gave it, as the kept transcripts have it.)
+  if (r.code != 0) r.out += "exit status " + std::to_string(r.signal ? r.signal : r.code << 8) + "\n";
+  return r.out;
 }
+
+void Touch(const std::string& path) { std::ofstream(path, std::ios::app).flush(); }
 
 void Check(const std::string& name) {
   std::string got = RunScript(name);
@@ -58,13 +67,10 @@ std::size_t Count(const std::string& text, const std::string& what) {
 // The auxiliary makefiles of the linker script, run by the make tool without executing: once the
 // linker's outputs exist, they copy them to the places the foreign switches named.
 std::string Tinker(const std::string& dir, const std::string& makefile) {
-  std::string cmd = "cd " + dir + " && '" TINKER_EXE "' /n /f " + makefile + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  std::size_t n;
-  while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  if (p) pclose(p);
+  pftest::RunOptions o;
+  o.cwd = dir;
+  o.err = pftest::RunOptions::kWithOut;
+  std::string out = pftest::Run({TINKER_EXE, "/n", "/f", makefile}, o).out;
   // Only the command lines (the tool's banner comes first).
   std::string commands;
   std::istringstream lines(out);
@@ -75,12 +81,12 @@ std::string Tinker(const std::string& dir, const std::string& makefile) {
 
 TEST(ImportDriver, AuxiliaryMakefilesCopyTheLinkerOutputs) {
   RunScript("link");
-  std::system("cd imp-link && mkdir -p Debug && touch Debug/P.exe Debug/D.lib");
+  std::filesystem::create_directories("imp-link/Debug");
+  Touch("imp-link/Debug/P.exe");
+  Touch("imp-link/Debug/D.lib");
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  std::string dir = std::string("C:") + cwd + "/imp-link";
-  for (char& c : dir)
-    if (c == '/') c = '\\';
+  std::string dir = pf::ToWindows(std::string(cwd) + "/imp-link");
   EXPECT_EQ(Tinker("imp-link", "P_.mak"), "\tcopy \"" + dir + "\\Debug\\P.exe\" \"" + dir + "\\Debug\\app.exe\"\n");
   EXPECT_EQ(Tinker("imp-link", "D_.mak"), "\tcopy \"" + dir + "\\Debug\\D.lib\" \"" + dir + "\\lib$\\D.lib\"\n\tdel " + dir +
                                               "\\Debug\\D.lib\n");
@@ -92,15 +98,10 @@ TEST(ImportDriver, AuxiliaryMakefilesCopyTheLinkerOutputs) {
 TEST(ImportDriver, BorlandAuxiliaryMakefilesCopyTheTargets) {
   RunScript("borland");
   RunScript("collapse");
-  std::system("touch imp-borland/tools1.dll imp-borland/tools1.lib imp-collapse/greet.exe");
+  for (const char* file : {"imp-borland/tools1.dll", "imp-borland/tools1.lib", "imp-collapse/greet.exe"}) Touch(file);
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  auto dir = [&](const char* sub) {
-    std::string d = std::string("C:") + cwd + "/" + sub;
-    for (char& c : d)
-      if (c == '/') c = '\\';
-    return d;
-  };
+  auto dir = [&](const char* sub) { return pf::ToWindows(std::string(cwd) + "/" + sub); };
   std::string b = dir("imp-borland"), c = dir("imp-collapse");
   EXPECT_EQ(Tinker("imp-borland", "tools1_.mak"), "\tcopy \"" + b + "\\tools1.dll\" \"" + b + "\\tools.dll\"\n\tcopy \"" + b +
                                                       "\\tools1.lib\" \"" + b + "\\tools.lib\"\n\tdel " + b + "\\tools1.lib\n");

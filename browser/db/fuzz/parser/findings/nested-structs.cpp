@@ -1,0 +1,1 @@
+struct A0 {struct A1 {struct A2 {struct A3 {struct A4 {struct A5 {struct A6 {struct A7 {struct A8 {struct A9 {struct A10 {struct A11 {struct A12 {struct A13 {struct A14 {struct A15 {struct A16 {struct A17 {struct A18 {struct A19 {struct A20 {struct A21 {struct A22 {struct A23 {struct A24 {struct A25 {

@@ -1,0 +1,419 @@
+#include "classpv.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+
+#include "pf/crt.h"
+
+#include "apphost.h"
+#include "brdocobj.h"
+#include "brlist.h"
+#include "quillids.h"
+#include "relay.h"
+#include "srcindex_standin.h"
+#include "srcloc.h"
+
+namespace classpv_local {
+
+constexpr char kListClass[] = "Pilvo Browser List";
+constexpr int kIndent = 4;  // spaces per tree level
+constexpr int kDeepest = 64;  // a base cycle never nests deeper
+
+cPlugViewDescOf g_classDesc("Class", 0, 0, 0, nullptr, 0, []() -> PlugView* { return new ClassPV; });
+cPlugViewDescOf g_memberDesc("Member", 6006, 20, 0, nullptr, 242, []() -> PlugView* { return new MemberPV; });
+
+std::string NameOf(iBrowserEntity* e) {
+  cStr name;
+  e->GetName(&name);
+  return name.GetText() ? name.GetText() : "";
+}
+
+std::string AfterLastDot(const std::string& s) {
+  const size_t dot = s.rfind('.');
+  return dot == std::string::npos ? s : s.substr(dot + 1);
+}
+
+// Every element of the list as entities, each with a reference for the caller.
+std::vector<iBrowserEntity*> Entities(iEntityList* list) {
+  std::vector<iBrowserEntity*> out;
+  if (!list) return out;
+  const long count = list->GetCount();
+  for (long i = 0; i < count; ++i) {
+    iUnknown* element = nullptr;
+    if (!list->GetAt(i, &element) || !element) break;
+    out.push_back(static_cast<iBrowserEntity*>(element));
+  }
+  return out;
+}
+
+bool ByName(iBrowserEntity* a, iBrowserEntity* b) {
+  const std::string x = NameOf(a), y = NameOf(b);
+  const int c = _stricmp(x.c_str(), y.c_str());
+  return c != 0 ? c < 0 : x < y;
+}
+
+sBrListRow Row(std::string text, int depth, iBrowserEntity* entity) {
+  sBrListRow row;
+  row.text = std::move(text);
+  row.depth = depth;
+  row.entity = entity;
+  if (entity) entity->AddRef();
+  return row;
+}
+
+// The line (from 1) of the first word at or after `offset` in the file; 0 when it cannot be read.
+long LineOfOffset(const char* path, long offset) {
+  FILE* in = pf_fopen(path, "rb");
+  if (!in) return 0;
+  std::string text;
+  char chunk[4096];
+  for (size_t n; (n = fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, n);
+  fclose(in);
+  size_t at = std::min(text.size(), static_cast<size_t>(std::max<long>(offset, 0)));
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+  return 1 + static_cast<long>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+}  // namespace classpv_local
+
+void LinkClassViews() {
+  (void)&classpv_local::g_classDesc;
+  (void)&classpv_local::g_memberDesc;
+}
+
+std::string MemberGroupLabel(int order, int access, int kind, bool java) {
+  if (order == 0) {
+    switch (access & 0x0F) {
+      case 1: return "Public:";
+      case 2: return "Protected:";
+      case 3: return "Private:";
+      case 4: return "Package:";
+      case 5: return "Private-Protected:";
+      default: return "";
+    }
+  }
+  if (kind >= 4 && kind <= 6) return java ? "Methods:" : "Functions:";
+  if (kind == 2) return "Data:";
+  if (kind == 3) return java ? "" : "Typedefs:";
+  return "";
+}
+
+// ---- the list view ----
+
+cBrowserListPV::~cBrowserListPV() { ClearRows(); }
+
+void cBrowserListPV::ClearRows() {
+  for (sBrListRow& row : m_rows)
+    if (row.entity) row.entity->Release();
+  m_rows.clear();
+}
+
+iSourceIndex* cBrowserListPV::SourceIndex() {
+  // The document that owns the view's frame answers with its database.
+  cFindOwnerMsg find;
+  SendToSourcesFirst(&find);
+  if (!find.owner) return nullptr;
+  void* out = nullptr;
+  if (find.owner->QueryInterface(kIidSourceIndex, &out) != kQuillOk || !out) return nullptr;
+  return static_cast<iSourceIndex*>(out);
+}
+
+LRESULT CALLBACK cBrowserListPV::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* self = reinterpret_cast<cBrowserListPV*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  switch (msg) {
+    case WM_SIZE:
+      if (self && self->m_list) MoveWindow(self->m_list, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
+      return 0;
+    case WM_SETFOCUS:
+      if (self && self->m_list) SetFocus(self->m_list);
+      return 0;
+    case WM_CONTEXTMENU:
+      if (self) self->ShowOrderMenu(static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
+      return 0;
+    case WM_COMMAND:
+      if (self && self->m_list && reinterpret_cast<HWND>(lp) == self->m_list) {
+        const int row = self->Selected();
+        if (HIWORD(wp) == LBN_SELCHANGE && row >= 0) self->RowSelected(row);
+        if (HIWORD(wp) == LBN_DBLCLK && row >= 0) self->RowChosen(row);
+        return 0;
+      }
+      break;
+    case WM_NCDESTROY:
+      if (self) {
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+        self->m_own = self->m_list = nullptr;
+        if (self->GetFirstWindow() == hwnd || self->GetWindow() == hwnd) self->DetachWindow();
+      }
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+int cBrowserListPV::CreateNormal(HWND parent) {
+  WNDCLASSA wc{};
+  if (!GetClassInfoA(nullptr, classpv_local::kListClass, &wc)) {
+    wc.lpfnWndProc = WindowProc;
+    wc.lpszClassName = classpv_local::kListClass;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    RegisterClassA(&wc);
+  }
+  m_own = CreateWindowExA(0, classpv_local::kListClass, "", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 10, 10, parent, nullptr,
+                          nullptr, nullptr);
+  if (!m_own) return 1;
+  SetWindowLongPtrA(m_own, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  m_list = CreateWindowExA(0, "LISTBOX", "",
+                           WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY, 0, 0, 10, 10, m_own, nullptr, nullptr, nullptr);
+  AttachWindow(m_own);
+  if (Record().floating == 0) ShowWindow(m_own, SW_SHOWNA);
+  Rebuild();
+  return 0;
+}
+
+int cBrowserListPV::Selected() const {
+  if (!m_list) return -1;
+  const LRESULT row = SendMessageA(m_list, LB_GETCURSEL, 0, 0);
+  return row == LB_ERR ? -1 : static_cast<int>(row);
+}
+
+void cBrowserListPV::Select(int row) {
+  if (m_list) SendMessageA(m_list, LB_SETCURSEL, row, 0);
+}
+
+void cBrowserListPV::Rebuild() {
+  if (!m_list) return;
+  const int old = Selected();
+  const std::string kept = old >= 0 && old < static_cast<int>(m_rows.size()) ? m_rows[old].text : std::string();
+  const int keptDepth = old >= 0 && old < static_cast<int>(m_rows.size()) ? m_rows[old].depth : 0;
+  ClearRows();
+  BuildRows(&m_rows);
+  SendMessageA(m_list, LB_RESETCONTENT, 0, 0);
+  int again = -1;
+  for (size_t i = 0; i < m_rows.size(); ++i) {
+    const std::string shown = std::string(m_rows[i].depth * classpv_local::kIndent, ' ') + m_rows[i].text;
+    SendMessageA(m_list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+    if (!kept.empty() && m_rows[i].text == kept && (again < 0 || m_rows[i].depth == keptDepth)) {
+      if (again < 0 || m_rows[again].depth != keptDepth) again = static_cast<int>(i);
+    }
+  }
+  if (again >= 0) Select(again);
+}
+
+void cBrowserListPV::ShowOrderMenu(int x, int y) {
+  HMENU menu = CreatePopupMenu();
+  const std::vector<std::string> names = OrderNames();
+  for (size_t i = 0; i < names.size(); ++i)
+    AppendMenuA(menu, MF_STRING | (static_cast<int>(i) == Order() ? MF_CHECKED : 0), i + 1, names[i].c_str());
+  if (x == -1 && y == -1) {
+    POINT p{0, 0};
+    ClientToScreen(m_own, &p);
+    x = p.x;
+    y = p.y;
+  }
+  const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, x, y, 0, m_own, nullptr);
+  DestroyMenu(menu);
+  if (chosen > 0 && chosen - 1 != Order()) {
+    SetOrder(chosen - 1);
+    Rebuild();
+  }
+}
+
+// ---- the class list ----
+
+const sAgentMapEntry ClassPV::entries[] = {{nullptr, nullptr}};
+const sAgentMessageMap ClassPV::map = {&PlugView::map, ClassPV::entries};
+
+void ClassPV::SetOrder(int order) { m_order = order; }
+
+void ClassPV::BuildRows(std::vector<sBrListRow>* rows) {
+  using namespace classpv_local;
+  iSourceIndex* index = SourceIndex();
+  if (!index) return;
+  iEntityList* list = nullptr;
+  std::vector<iBrowserEntity*> classes;
+  if (index->QueryTypeList(0, &list) == 0 && list) {
+    classes = Entities(list);
+    list->Release();
+  }
+  index->Release();
+  // The global scope (kind 0) is no class of the list.
+  classes.erase(std::remove_if(classes.begin(), classes.end(),
+                               [](iBrowserEntity* e) {
+                                 if (e->GetKind() != 0) return false;
+                                 e->Release();
+                                 return true;
+                               }),
+                classes.end());
+  std::sort(classes.begin(), classes.end(), ByName);
+  if (m_order == 0) {
+    for (iBrowserEntity* e : classes) rows->push_back(Row(NameOf(e), 0, e));
+  } else if (m_order == 1) {
+    // Each class under every base of the list; the classes without one are the roots.
+    std::map<std::string, iBrowserEntity*> byName;
+    for (iBrowserEntity* e : classes) byName.emplace(NameOf(e), e);
+    std::map<std::string, std::vector<iBrowserEntity*>> derived;
+    std::vector<iBrowserEntity*> roots;
+    for (iBrowserEntity* e : classes) {
+      // The class's base connections name its bases.
+      iEntityList* bases = nullptr;
+      bool underOne = false;
+      if (e->GetBases(&bases) && bases) {
+        for (iBrowserEntity* b : Entities(bases)) {
+          cStr named;
+          b->GetPlainName(&named, 0);
+          const std::string base = named.GetText() ? named.GetText() : "";
+          b->Release();
+          if (byName.count(base) && base != NameOf(e)) {
+            derived[base].push_back(e);
+            underOne = true;
+          }
+        }
+        bases->Release();
+      }
+      if (!underOne) roots.push_back(e);
+    }
+    // A class that is only reached through a cycle of bases is a root too.
+    std::set<std::string> reached;
+    std::vector<std::string> path;
+    auto walk = [&](auto&& self, iBrowserEntity* e, int depth) -> void {
+      const std::string name = NameOf(e);
+      if (depth > kDeepest || std::find(path.begin(), path.end(), name) != path.end()) return;
+      rows->push_back(Row(name, depth, e));
+      reached.insert(name);
+      path.push_back(name);
+      auto found = derived.find(name);
+      if (found != derived.end()) {
+        std::vector<iBrowserEntity*> children = found->second;
+        std::sort(children.begin(), children.end(), ByName);
+        for (iBrowserEntity* c : children) self(self, c, depth + 1);
+      }
+      path.pop_back();
+    };
+    for (iBrowserEntity* r : roots) walk(walk, r, 0);
+    for (iBrowserEntity* e : classes)
+      if (!reached.count(NameOf(e))) walk(walk, e, 0);
+  } else {
+    std::map<std::string, std::vector<iBrowserEntity*>> packages;
+    for (iBrowserEntity* e : classes) {
+      cStr package;
+      e->GetPackageName(&package);
+      packages[package.GetText() ? package.GetText() : ""].push_back(e);
+    }
+    for (auto& [package, members] : packages) {
+      rows->push_back(Row(package.empty() ? "Default Package" : package, 0, nullptr));
+      for (iBrowserEntity* e : members) rows->push_back(Row(AfterLastDot(NameOf(e)), 1, e));
+    }
+  }
+  for (iBrowserEntity* e : classes) e->Release();
+}
+
+void ClassPV::RowSelected(int row) {
+  if (row < 0 || row >= static_cast<int>(Rows().size()) || !Rows()[row].entity) return;
+  // Code 0: the frame's other views select the class (code 1 would stay with the frame).
+  cSelectObjectRequestMsg request;
+  request.code = 0;
+  request.object.Assign(Rows()[row].entity);
+  SendToSourcesFirst(&request);
+}
+
+// ---- the member list ----
+
+const sAgentMapEntry MemberPV::entries[] = {
+    {&cSelectObjectMsg::classRecord, static_cast<tAgentHandler>(&MemberPV::OnSelectObject)},
+    {nullptr, nullptr},
+};
+const sAgentMessageMap MemberPV::map = {&PlugView::map, MemberPV::entries};
+
+MemberPV::~MemberPV() {
+  if (m_class) m_class->Release();
+}
+
+void MemberPV::SetOrder(int order) { m_order = order; }
+
+int MemberPV::OnSelectObject(cAgentMessage* msg) {
+  // Only the class list's selections are classes.
+  if (!dynamic_cast<ClassPV*>(msg->origin)) return 0;
+  ShowClass(static_cast<iBrowserEntity*>(static_cast<cSelectObjectMsg*>(msg)->object.Get()));
+  return 0;
+}
+
+void MemberPV::ShowClass(iBrowserEntity* cls) {
+  if (cls) cls->AddRef();
+  if (m_class) m_class->Release();
+  m_class = cls;
+  if (m_class) {
+    SetTitle(("Members of " + classpv_local::NameOf(m_class)).c_str());
+  } else {
+    SetTitle("Members");
+  }
+  Rebuild();
+}
+
+void MemberPV::BuildRows(std::vector<sBrListRow>* rows) {
+  using namespace classpv_local;
+  if (!m_class) return;
+  cEntryRestriction all;
+  all.SetAll(1);
+  iEntityList* list = nullptr;
+  if (!m_class->GetMembers(all, &list) || !list) return;
+  std::vector<iBrowserEntity*> members = Entities(list);
+  list->Release();
+  const bool global = m_class->GetKind() == 0;
+  const bool java = m_class->GetStorage() == 0;
+  auto textOf = [](iBrowserEntity* m) {
+    cStr text;
+    m->GetText(&text, 0);
+    return std::string(text.GetText() ? text.GetText() : "");
+  };
+  if (global) {
+    for (iBrowserEntity* m : members) rows->push_back(Row(textOf(m), 0, m));
+  } else {
+    // The groups in their fixed order, each member under its group.
+    static const int kAccessOrder[] = {1, 2, 3, 4, 5};
+    static const int kKindOrder[] = {4, 2, 3};
+    const int* order = m_order == 0 ? kAccessOrder : kKindOrder;
+    const int groups = m_order == 0 ? 5 : 3;
+    for (int g = 0; g < groups; ++g) {
+      std::vector<iBrowserEntity*> inGroup;
+      for (iBrowserEntity* m : members) {
+        const int kind = m->GetKind();
+        const bool in = m_order == 0 ? (m->GetAccess() & 0x0F) == order[g]
+                                     : (order[g] == 4 ? kind >= 4 && kind <= 6 : kind == order[g]);
+        if (in) inGroup.push_back(m);
+      }
+      const std::string label = MemberGroupLabel(m_order, order[g], order[g], java);
+      if (inGroup.empty() || label.empty()) continue;
+      rows->push_back(Row(label, 0, nullptr));
+      for (iBrowserEntity* m : inGroup) rows->push_back(Row(textOf(m), 1, m));
+    }
+  }
+  for (iBrowserEntity* m : members) m->Release();
+}
+
+void MemberPV::RowChosen(int row) {
+  if (row < 0 || row >= static_cast<int>(Rows().size()) || !Rows()[row].entity) return;
+  cSrcLocation location;
+  if (Rows()[row].entity->GetDeclarationLocation(&location) != 1) {
+    MessageBeep(0);
+    return;
+  }
+  if (location.GetMode() == cSrcLocation::kModeExtentLine) {
+    // The place is an offset into the file where the declaration's leading gap starts: the line
+    // shown is the line of its first word.
+    const long line = classpv_local::LineOfOffset(location.GetPath(), location.GetLine());
+    if (line < 1) {
+      MessageBeep(0);
+      return;
+    }
+    location.SetLine(line);
+  }
+  cLocationRequestMsg request;
+  request.code = 1;
+  request.location = &location;
+  SendToSourcesFirst(&request);
+}

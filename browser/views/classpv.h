@@ -1,0 +1,114 @@
+// The class list ("Class") and the member list ("Member") of a class frame: the classes of the
+// document's browser database alphabetically, as a tree under their bases or by package, and the
+// members of the class selected there grouped by access or by kind. Selecting a class tells the
+// frame's other views (cSelectObjectRequestMsg, relayed down as cSelectObjectMsg); a double click
+// on a member (or Return) asks the frame to show the member's line (cLocationRequestMsg), which
+// the frame's source view takes. The list order is chosen from the view's context menu.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "brentity_standin.h"
+#include "plugview.h"
+
+// One row of a browser list: its text, its indentation level and its entity (a reference held;
+// none for a label row).
+struct sBrListRow {
+  std::string text;
+  int depth = 0;
+  iBrowserEntity* entity = nullptr;
+};
+
+// A browser list view: a list box filling the view's window, its rows rebuilt from the database
+// with the selected row kept by its text.
+class cBrowserListPV : public PlugView {
+ public:
+  ~cBrowserListPV() override;
+  int CreateNormal(HWND parent) override;
+  int QueryActivate() override { return 1; }
+  void Refresh(int) override { Rebuild(); }
+
+  // Rebuilds the rows, selecting the row of the same text again.
+  void Rebuild();
+  const std::vector<sBrListRow>& Rows() const { return m_rows; }
+  // The selected row (-1: none).
+  int Selected() const;
+  void Select(int row);
+  HWND List() const { return m_list; }
+
+ protected:
+  // Fills `rows` (entities with a reference for the rows).
+  virtual void BuildRows(std::vector<sBrListRow>* rows) = 0;
+  virtual void RowSelected(int) {}
+  virtual void RowChosen(int) {}
+  // The context menu's entries (id from 1, text) and the checked one.
+  virtual std::vector<std::string> OrderNames() const = 0;
+  virtual int Order() const = 0;
+  virtual void SetOrder(int order) = 0;
+  // The database of the view's document, with a reference added (null without one).
+  struct iSourceIndex* SourceIndex();
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  void ClearRows();
+  void ShowOrderMenu(int x, int y);
+  std::vector<sBrListRow> m_rows;
+  HWND m_own = nullptr;
+  HWND m_list = nullptr;
+};
+
+// The class list. Orders: 0 alphabetically, 1 hierarchically (a class under each of its bases),
+// 2 by package ("Default Package" for classes without one, names without their package).
+class ClassPV final : public cBrowserListPV {
+ public:
+  const sAgentMessageMap* GetMessageMap() const override { return &map; }
+  std::vector<std::string> OrderNames() const override { return {"&Alphabetically", "&Hierarchically", "By &Package"}; }
+  int Order() const override { return m_order; }
+  void SetOrder(int order) override;
+
+  static const sAgentMapEntry entries[];
+  static const sAgentMessageMap map;
+
+ protected:
+  void BuildRows(std::vector<sBrListRow>* rows) override;
+  void RowSelected(int row) override;
+
+ private:
+  int m_order = 0;
+};
+
+// The member list. Orders: 0 by access ("Public:", "Protected:", "Private:", "Package:",
+// "Private-Protected:"), 1 by kind ("Functions:", "Data:", "Typedefs:"; a Java class "Methods:",
+// "Data:"). The global scope's members are one plain list.
+class MemberPV final : public cBrowserListPV {
+ public:
+  ~MemberPV() override;
+  const sAgentMessageMap* GetMessageMap() const override { return &map; }
+  std::vector<std::string> OrderNames() const override { return {"By &Access", "By &Kind"}; }
+  int Order() const override { return m_order; }
+  void SetOrder(int order) override;
+  // The class whose members are shown (none: no rows).
+  void ShowClass(iBrowserEntity* cls);
+  int OnSelectObject(cAgentMessage* msg);
+
+  static const sAgentMapEntry entries[];
+  static const sAgentMessageMap map;
+
+ protected:
+  void BuildRows(std::vector<sBrListRow>* rows) override;
+  void RowChosen(int row) override;
+
+ private:
+  iBrowserEntity* m_class = nullptr;
+  int m_order = 0;
+};
+
+// The group label of a member by access (order 0) or kind (order 1); empty for a member without
+// a group. `java` names functions "Methods".
+std::string MemberGroupLabel(int order, int access, int kind, bool java);
+
+// Makes sure the "Class" and "Member" descriptors are part of the program (they register
+// themselves).
+void LinkClassViews();

@@ -1,0 +1,35 @@
+// The Java compiler adapter's parts that its tests reach: the command line's translation from
+// the environment's Windows form to the host's, and the reading of javac's diagnostics.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace brewtool {
+
+// Blank-separated words; a double-quoted part keeps its blanks (the quotes are dropped).
+std::vector<std::string> SplitWords(const std::string& text);
+
+// A Windows path's host form (the text itself when the layer cannot map it).
+std::string HostPathOf(const std::string& windowsPath);
+// A ";"-separated class path of Windows paths as a ":"-separated host list (empty entries left
+// out; "." when nothing is left).
+std::string HostClassPath(const std::string& list);
+
+struct Arguments {
+  std::vector<std::string> args;     // for javac, paths in host form
+  std::vector<std::string> sources;  // the source files as named
+  std::vector<std::string> dropped;  // switches javac has no use for, once each
+};
+Arguments TranslateArguments(const std::vector<std::string>& words);
+
+struct JavacDiagnostic {
+  std::string file;  // as javac wrote it (a host path)
+  long line = -1;
+  int type = 0;  // eMsgError or eMsgWarning
+  std::string text;
+};
+// "PATH:LINE: error: TEXT" / "PATH:LINE: warning: TEXT".
+bool ParseJavacDiagnostic(const std::string& line, JavacDiagnostic* out);
+
+}  // namespace brewtool

@@ -1,0 +1,70 @@
+// The Java compiler adapter through toolhost and the runner's "javac" row, with the installed
+// javac: a project's sources compile into the output folder with the class path the makefile
+// gives, an error comes back as an error at its file and line with the source line after it, and
+// switches javac has no use for are named.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "runprogram.h"
+
+namespace brewtool_test {  // the file's helpers and tests keep their names to themselves
+namespace {
+
+bool HaveJavac() {
+  for (const char* dir : {"/usr/bin", "/usr/local/bin"})
+    if (access((std::string(dir) + "/javac").c_str(), X_OK) == 0) return true;
+  const char* home = std::getenv("JAVA_HOME");
+  return home && access((std::string(home) + "/bin/javac").c_str(), X_OK) == 0;
+}
+
+class BrewtoolTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveJavac()) GTEST_SKIP() << "javac is not installed";
+  }
+  goldens::Ran Javac(const std::string& args) { return goldens::RunProgram("toolhost", "javac " + args, dir.win()); }
+  pftest::TempDir dir;
+};
+
+TEST_F(BrewtoolTest, CompilesWithTheClassPathIntoTheOutputFolder) {
+  dir.write("lib/util/Greeting.java", "package util;\npublic class Greeting { public static String text() { return \"hi\"; } }\n");
+  dir.mkdir("libout");
+  goldens::Ran lib = Javac("-d libout lib\\util\\Greeting.java");
+  ASSERT_EQ(lib.code, 0) << lib.out;
+  ASSERT_TRUE(dir.exists("libout/util/Greeting.class"));
+  dir.write("Hello.java", "public class Hello {\n  public static void main(String[] a) { System.out.println(util.Greeting.text()); }\n}\n");
+  dir.mkdir("out");
+  // The makefile's form: an empty CLASSPATH macro, then the output folder.
+  goldens::Ran ran = Javac("-g -classpath \";" + dir.win("libout") + ";.\" -d " + dir.win("out") + " Hello.java");
+  EXPECT_EQ(ran.code, 0) << ran.out;
+  EXPECT_TRUE(dir.exists("out/Hello.class"));
+  EXPECT_NE(ran.out.find("file \"Hello.java\" 0"), std::string::npos) << ran.out;
+  EXPECT_EQ(ran.out.find("message error"), std::string::npos) << ran.out;
+}
+
+TEST_F(BrewtoolTest, ErrorsComeBackAtTheirFileAndLine) {
+  dir.write("Bad.java", "public class Bad {\n  int x = ;\n}\n");
+  goldens::Ran ran = Javac("-O Bad.java");
+  EXPECT_EQ(ran.code, 1) << ran.out;
+  // The file is named in the environment's form, with the line; the source line follows it.
+  const std::string error = "message error \"" + goldens::Escaped(dir.win("Bad.java")) + "\" 2 -1 0 \"illegal start of expression\"\n";
+  EXPECT_NE(ran.out.find(error), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find("message plain \"\" -1 -1 0 \"  int x = ;\"\n"), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find("message warning \"\" -1 -1 0 \"Switch -O has no meaning for the Java compiler here; it is left out\"\n"),
+            std::string::npos)
+      << ran.out;
+  EXPECT_NE(ran.out.find("result 4 1\n"), std::string::npos) << ran.out;
+}
+
+TEST_F(BrewtoolTest, NothingToCompileIsAFatalError) {
+  goldens::Ran ran = Javac("-g");
+  EXPECT_EQ(ran.code, 1);
+  EXPECT_NE(ran.out.find("message fatal \"\" -1 -1 0 \"No Java source file named\"\n"), std::string::npos) << ran.out;
+}
+
+}  // namespace
+}  // namespace brewtool_test

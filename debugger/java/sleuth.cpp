@@ -1,0 +1,612 @@
+// The Java debug engine: one program at a time, a Java application run by the virtual machine
+// kernel over its two request channels. State lives in one Engine object.
+#include "sleuth.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kerneldriver.h"
+#include "pf/bytes.h"
+
+namespace sleuth {
+namespace {
+
+using jkcheck::KernelDriver;
+
+constexpr uint32_t kOwned = 0x80000000u;
+constexpr int kInterfaceVersion = 34;
+
+// Owned texts: a reference is the top bit and the slot's number (slot 0 is never used).
+class Texts {
+ public:
+  VEStrRef Add(const std::string& s) {
+    std::lock_guard<std::mutex> g(lock_);
+    uint32_t slot;
+    if (!free_.empty()) {
+      slot = free_.back();
+      free_.pop_back();
+      slots_[slot] = s;
+    } else {
+      slot = uint32_t(slots_.size());
+      slots_.push_back(s);
+    }
+    return kOwned | slot;
+  }
+  void Free(VEStrRef& ref) {
+    std::lock_guard<std::mutex> g(lock_);
+    uint32_t slot = ref & ~kOwned;
+    if ((ref & kOwned) && slot && slot < slots_.size()) {
+      slots_[slot].clear();
+      slots_[slot].shrink_to_fit();
+      free_.push_back(slot);
+    }
+    ref = 0;
+  }
+  std::string Get(VEStrRef ref) {
+    std::lock_guard<std::mutex> g(lock_);
+    uint32_t slot = ref & ~kOwned;
+    return (ref & kOwned) && slot < slots_.size() ? slots_[slot] : std::string();
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::string> slots_{std::string()};
+  std::vector<uint32_t> free_;
+};
+
+struct Bpt {
+  int line = 0;
+  bool enabled = true, marked = false;
+  uint32_t classId = 0;
+  std::string className, fileName;
+};
+
+struct FrameSide {
+  std::string file, cls;
+  uint32_t line = 0, classId = 0;
+};
+
+class Engine {
+ public:
+  ~Engine() { Unlink(); }
+
+  int Init(int version) {
+    if (version != kInterfaceVersion) {
+      Error("Incompatible version of Debug Engine");
+      return 1;
+    }
+    initialised_ = true;
+    return 0;
+  }
+
+  int SetCurrentApp(const char* path, const char* args, const char* dir) {
+    if (!initialised_) return 2;
+    if (loaded_ || !path) return 1;
+    path_ = path;
+    args_ = args ? args : "";
+    dir_ = dir ? dir : "";
+    size_t dot = path_.rfind('.');
+    std::string ext = dot == std::string::npos ? "" : path_.substr(dot);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    kind_ = ext == ".class" ? 1 : ext == ".html" ? 2 : 0;
+    return 0;
+  }
+
+  int Preload(int background) {
+    preloading_ = false;
+    if (!Link()) return 8;
+    if (!background) return InitRequest() ? StopRequest() : 8;
+    if (preloadThread_.joinable()) preloadThread_.join();
+    preloadDone_ = CreateSemaphoreA(nullptr, 0, 1, nullptr);
+    preloading_ = true;
+    preloadThread_ = std::thread([this] {
+      if (InitRequest()) StopRequest();
+      preloading_ = false;
+      ReleaseSemaphore(preloadDone_, 1, nullptr);
+    });
+    return 0;
+  }
+
+  int StartApp(int runToStart, VEStopRec* stop) {
+    auto finish = [&](int code) {
+      if (stop) stop->code = code;
+      guard_ = false;
+      return code;
+    };
+    if (stop) stop->detail = 0;
+    if (guard_.exchange(true)) {
+      if (stop) stop->code = 1;
+      return 1;
+    }
+    if (loaded_ || running_) {
+      StopApp(1);
+      if (running_) {
+        running_ = false;
+        return finish(0);
+      }
+    }
+    if (kind_ == 0) return finish(1);  // native programs are the native engine's
+    if (preloadThread_.joinable()) {
+      WaitForSingleObject(preloadDone_, 5000);
+      preloadThread_.join();
+      CloseHandle(preloadDone_);
+      preloadDone_ = nullptr;
+      preloading_ = false;
+    }
+    if (!Link() || !InitRequest()) return finish(8);
+    if (path_.empty()) return finish(1);
+    std::string text = kind_ == 2 ? "sun.applet.AppletViewer.class " + path_ : path_;
+    for (const std::string& w : Words(args_)) text += " " + w;
+    std::vector<uint8_t> b;
+    pf::ByteWriter w(b);
+    w.U8(1);
+    w.U8(0);
+    w.U8(uint8_t(text.size()));
+    w.TerminatedString(text);
+    loaded_ = running_ = true;
+    std::vector<uint8_t> r = Ask(KernelDriver::kOrdinary, b);
+    running_ = false;
+    if (r.empty()) {
+      loaded_ = false;
+      return finish(9);
+    }
+    pf::ByteReader rr(r);
+    int code = rr.U8();
+    rr.U8();
+    pid_ = rr.U32();
+    CloseProcess();
+    process_ = reinterpret_cast<HANDLE>(uintptr_t(rr.U32()));
+    if (code == 1 || code == 7) loaded_ = false;
+    if (code == 1) {
+      StopRequest();
+      return finish(1);
+    }
+    guard_ = false;
+    if (!runToStart && loaded_) return Go(4, stop);
+    return finish(code);
+  }
+
+  int StopApp(int how) {
+    if (kind_ == 0 || (!loaded_ && !running_)) return 0;
+    if (how == 0) {
+      if (!ordinaryBusy_ || runtimeBusy_) return 1;
+      std::vector<uint8_t> r = Ask(KernelDriver::kRuntime, {15});
+      return r.empty() ? 9 : r[0];
+    }
+    if (!ordinaryBusy_) return StopRequest();
+    if (!process_) return 1;
+    // The program runs: end its virtual machine; the outstanding run answers that it ended.
+    quiet_ = true;
+    TerminateProcess(process_, 1);
+    loaded_ = false;
+    pid_ = 0;
+    CloseProcess();
+    while (ordinaryBusy_) Sleep(1);
+    quiet_ = false;
+    return 0;
+  }
+
+  int QueryStatus() const { return (loaded_ ? 1 : 0) | (running_ ? 2 : 0) | (kind_ != 0 ? 4 : 0); }
+
+  int Go(int mode, VEStopRec* stop) {
+    if (!loaded_ || running_ || kind_ == 0) return 1;
+    running_ = true;
+    int code;
+    if (mode == 0 || mode == 1 || mode == 3) {
+      std::vector<uint8_t> r = Ask(KernelDriver::kOrdinary, {uint8_t(mode == 0 ? 3 : mode == 1 ? 4 : 18)});
+      running_ = false;
+      if (r.empty()) return Ended(stop);
+      code = r[0];
+      if (stop) stop->detail = -1;
+      DeleteMarked();
+    } else {
+      if (mode == 4)
+        for (Bpt& b : bpts_)
+          if (b.enabled && Simple(10, b.classId, uint32_t(b.line)) == 0) b.enabled = false;
+      fresh_ = false;
+      std::vector<uint8_t> r = Ask(KernelDriver::kOrdinary, {5});
+      running_ = false;
+      if (r.empty()) return Ended(stop);
+      code = r[0];
+      DeleteMarked();
+      if (stop) stop->detail = -1;
+      if (code != 7 && FetchCalls() == 0) {
+        fresh_ = true;
+        if (stop && !sides_.empty())
+          for (size_t i = 0; i < bpts_.size(); ++i) {
+            auto it = std::next(bpts_.begin(), long(i));
+            if (it->classId == sides_[0].classId && uint32_t(it->line) == sides_[0].line) stop->detail = int(i);
+          }
+      }
+    }
+    if (code == 7) {
+      loaded_ = false;
+      CloseProcess();
+    }
+    if (stop) stop->code = code;
+    return code;
+  }
+
+  VESrcIndexRec* SrcIndexList(const char* file, const char* cls, int* count) {
+    if (count) *count = 0;
+    if (!file || !loaded_ || (ordinaryBusy_ && runtimeBusy_)) return nullptr;
+    std::string name = file;
+    size_t slash = name.find_last_of("\\/");
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    std::string klass = cls ? cls : "";
+    if (klass.empty()) {
+      size_t dot = name.rfind('.');
+      std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+      for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+      if (ext != ".java") return nullptr;
+      klass = name.substr(0, dot);
+    }
+    std::vector<uint8_t> b;
+    pf::ByteWriter w(b);
+    w.U8(7);
+    w.U32(uint32_t(name.size()));
+    w.U32(uint32_t(klass.size()));
+    w.TerminatedString(name);
+    w.TerminatedString(klass);
+    std::vector<uint8_t> r = Ask(Either(), b);
+    pf::ByteReader rr(r);
+    if (r.empty() || rr.U8() != 0) return nullptr;
+    uint32_t n = rr.U32();
+    rr.U32();
+    VESrcIndexRec* head = nullptr;
+    VESrcIndexRec** tail = &head;
+    for (uint32_t i = 0; i < n && rr.ok(); ++i) {
+      std::string c(rr.CountedString16());
+      uint32_t id = rr.U32();
+      if (!rr.ok()) break;
+      auto* rec = new VESrcIndexRec{};
+      rec->key = {2, texts_.Add(c), id, texts_.Add(name)};
+      rec->fileName = texts_.Add(name);
+      rec->className = texts_.Add(c);
+      *tail = rec;
+      tail = &rec->next;
+      if (count) ++*count;
+    }
+    return head;
+  }
+
+  void FreeIndexList(VESrcIndexRec* list) {
+    while (list) {
+      VESrcIndexRec* next = list->next;
+      texts_.Free(list->key.className);
+      texts_.Free(list->key.fileName);
+      texts_.Free(list->fileName);
+      texts_.Free(list->className);
+      delete list;
+      list = next;
+    }
+  }
+
+  int SrcInfoOfIndex(const VESrcIndexKey* key, VESrcInfoRec* rec) {
+    if (!key || !rec || key->kind != 2) return 1;
+    FillJava(rec, texts_.Get(key->className), key->classId, texts_.Get(key->fileName));
+    return 0;
+  }
+
+  void FillJava(VESrcInfoRec* rec, const std::string& cls, uint32_t id, const std::string& file) {
+    texts_.Free(rec->className);
+    texts_.Free(rec->fileName);
+    *rec = {2, texts_.Add(cls), id, 0, texts_.Add(file)};
+  }
+
+  void FreeSrcInfo(VESrcInfoRec* rec) {
+    if (!rec) return;
+    if (rec->kind == 2) {
+      texts_.Free(rec->className);
+      texts_.Free(rec->fileName);
+    }
+    delete rec;
+  }
+
+  int SetSrcBpt(int kind, VESrcInfoRec* rec, int line, int enabled) {
+    if (kind == 2) return 6;
+    if (!loaded_) return 15;
+    if (!rec || rec->kind != 2) return 6;
+    if (ordinaryBusy_ && runtimeBusy_) return 16;
+    for (const Bpt& b : bpts_)
+      if (b.classId == rec->classId && b.line == line) return 0;
+    if (enabled) {
+      int code = Simple(8, rec->classId, uint32_t(line));
+      if (code) return code;
+    }
+    Bpt b;
+    b.line = line;
+    b.enabled = enabled != 0;
+    b.marked = kind == 1;
+    b.classId = rec->classId;
+    b.className = texts_.Get(rec->className);
+    b.fileName = texts_.Get(rec->fileName);
+    bpts_.push_back(b);
+    return 0;
+  }
+
+  int BptCount() const { return int(bpts_.size()); }
+
+  int ClearBpt(int n) {
+    if (ordinaryBusy_ && runtimeBusy_) return 16;
+    if (n < 0 || size_t(n) >= bpts_.size()) return 5;
+    auto it = std::next(bpts_.begin(), n);
+    // The kernel keeps its breakpoints from one start to the next: it forgets this one too when
+    // no program is loaded (its answer then does not matter).
+    int code = link_ ? Simple(10, it->classId, uint32_t(it->line)) : 0;
+    if (code != 0 && loaded_) return code;
+    bpts_.erase(it);
+    return 0;
+  }
+
+  void ClearAllBpts() {
+    if (ordinaryBusy_ && runtimeBusy_) return;
+    for (size_t i = bpts_.size(); i > 0; --i) ClearBpt(0);
+  }
+
+  int CallList(VECallEntryRec** list, int* count) {
+    if (running_ || ordinaryBusy_) return 16;
+    int code = FetchCalls();
+    if (list) *list = calls_.data();
+    if (count) *count = int(calls_.size());
+    if (code == 3 && fresh_) {
+      fresh_ = false;
+      return 0;
+    }
+    return code;
+  }
+
+  int SrcInfoFromCall(int n, VESrcInfoRec* rec, int* line, int* incremental) {
+    if (n < 0 || size_t(n) >= sides_.size()) return 5;
+    if (!rec) return 1;
+    FillJava(rec, sides_[size_t(n)].cls, sides_[size_t(n)].classId, sides_[size_t(n)].file);
+    if (line) *line = int(sides_[size_t(n)].line);
+    if (incremental) *incremental = 0;
+    return 0;
+  }
+
+  void SetCallback(VEInfoCallBackProc p) { callback_ = p; }
+  void SetLevel(int level) { level_ = level; }
+
+  const char* RefString(VEStrRef ref) {
+    if (!ref) return nullptr;
+    std::lock_guard<std::mutex> g(refLock_);
+    ref_ = (ref_ + 1) % 4;
+    refBuf_[ref_] = (ref & kOwned) ? texts_.Get(ref) : std::string();
+    return refBuf_[ref_].c_str();
+  }
+
+ private:
+  static std::vector<std::string> Words(const std::string& s) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : s) {
+      if (c == ' ' || c == '\t') {
+        if (!cur.empty()) out.push_back(cur), cur.clear();
+      } else {
+        cur += c;
+      }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+  }
+
+  void Error(const std::string& text) {
+    MessageBoxA(nullptr, text.c_str(), "Vantorix Win32 Debugger Engine", MB_ICONINFORMATION | MB_SETFOREGROUND);
+    if (callback_) callback_((text + "\n").c_str());
+  }
+
+  bool Link() {
+    if (link_ && !link_->ended()) return true;
+    Unlink();
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string dir = exe;
+    dir.resize(dir.rfind('\\') == std::string::npos ? 0 : dir.rfind('\\'));
+    auto link = std::make_unique<KernelDriver>();
+    pf::Result<bool> open = link->Open(dir);
+    if (!open) {
+      if (open.error().message.rfind("Error:", 0) == 0)
+        MessageBoxA(nullptr, open.error().message.c_str(), "Error", MB_ICONEXCLAMATION | MB_SETFOREGROUND);
+      else if (callback_)
+        callback_((open.error().message + "\n").c_str());
+      return false;
+    }
+    link_ = std::move(link);
+    return true;
+  }
+
+  void Unlink() {
+    if (preloadThread_.joinable()) preloadThread_.join();
+    if (preloadDone_) CloseHandle(preloadDone_), preloadDone_ = nullptr;
+    if (link_) link_->Close();
+    link_.reset();
+    CloseProcess();
+    ClearCalls();
+    loaded_ = running_ = false;
+  }
+
+  void CloseProcess() {
+    if (process_) CloseHandle(process_);
+    process_ = nullptr;
+  }
+
+  KernelDriver::Channel Either() const { return ordinaryBusy_ || running_ ? KernelDriver::kRuntime : KernelDriver::kOrdinary; }
+
+  // One request; the kernel's messages that came with it go to the info callback.
+  std::vector<uint8_t> Ask(KernelDriver::Channel c, const std::vector<uint8_t>& req) {
+    if (!link_) return {};
+    std::atomic<bool>& busy = c == KernelDriver::kOrdinary ? ordinaryBusy_ : runtimeBusy_;
+    busy = true;
+    std::vector<uint8_t> r = link_->Request(c, req);
+    busy = false;
+    Messages();
+    return r;
+  }
+
+  void Messages() {
+    if (!link_) return;
+    for (auto& m : link_->TakeMessages())
+      if (m.first <= level_ && callback_ && !quiet_) callback_((m.second + "\n").c_str());
+  }
+
+  int Simple(uint8_t cmd, uint32_t a, uint32_t b) {
+    std::vector<uint8_t> req;
+    pf::ByteWriter w(req);
+    w.U8(cmd);
+    w.U32(a);
+    w.U32(b);
+    std::vector<uint8_t> r = Ask(Either(), req);
+    return r.empty() ? 20 : r[0];
+  }
+
+  bool InitRequest() {
+    fresh_ = false;
+    std::vector<uint8_t> b;
+    pf::ByteWriter w(b);
+    w.U8(0);
+    w.U32(uint32_t(dir_.size()));
+    w.TerminatedString(dir_);
+    std::vector<uint8_t> r = Ask(KernelDriver::kOrdinary, b);
+    return !r.empty() && r[0] != 0;
+  }
+
+  int StopRequest() {
+    std::vector<uint8_t> r = Ask(KernelDriver::kOrdinary, {9});
+    if (r.empty()) return 9;
+    if (r[0]) return r[0];
+    loaded_ = false;
+    pid_ = 0;
+    CloseProcess();
+    return 0;
+  }
+
+  int Ended(VEStopRec* stop) {
+    loaded_ = false;
+    if (stop) stop->code = 9, stop->detail = -1;
+    return 9;
+  }
+
+  void DeleteMarked() {
+    for (auto it = bpts_.begin(); it != bpts_.end();) {
+      if (it->marked) {
+        if (loaded_) Simple(10, it->classId, uint32_t(it->line));
+        it = bpts_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void ClearEntry(VECallEntryRec& e) {
+    texts_.Free(e.method);
+    texts_.Free(e.className);
+    texts_.Free(e.modulePath);
+    delete e.context;
+    e.context = nullptr;
+  }
+  void ClearCalls() {
+    for (VECallEntryRec& e : calls_) ClearEntry(e);
+    calls_.clear();
+    sides_.clear();
+  }
+
+  // Request 2: the call list replaced (or only frame 0); 3 when the kernel says it is unchanged.
+  int FetchCalls() {
+    std::vector<uint8_t> r = Ask(KernelDriver::kOrdinary, {2});
+    if (r.empty()) return 20;
+    pf::ByteReader rr(r);
+    int code = rr.U8();
+    if (code) return code;
+    uint32_t n = rr.U32();
+    bool onlyTop = rr.U8() != 0;
+    auto read = [&](VECallEntryRec& e, FrameSide& s) {
+      uint32_t id = rr.U32();
+      std::string method(rr.CountedString16()), cls(rr.CountedString16()), file(rr.CountedString16());
+      uint32_t line = rr.U32(), classId = rr.U32(), handle = rr.U32();
+      ClearEntry(e);
+      e.frameId = id;
+      e.frameBase = 0;
+      e.method = texts_.Add(method);
+      e.className = texts_.Add(cls);
+      e.modulePath = texts_.Add("");
+      e.context = new VEObjHandleRec{};
+      e.context->w[0] = 4;
+      e.context->w[1] = handle;
+      s = {file, cls, line, classId};
+    };
+    if (onlyTop && !calls_.empty()) {
+      read(calls_[0], sides_[0]);
+      return rr.ok() ? 0 : 1;
+    }
+    ClearCalls();
+    for (uint32_t i = 0; i < n && i < 256 && rr.ok(); ++i) {
+      calls_.push_back(VECallEntryRec{});
+      sides_.emplace_back();
+      read(calls_.back(), sides_.back());
+    }
+    return rr.ok() ? 0 : 1;
+  }
+
+  std::unique_ptr<KernelDriver> link_;
+  bool initialised_ = false;
+  std::string path_, args_, dir_;
+  int kind_ = 0;
+  std::atomic<bool> loaded_{false}, running_{false}, guard_{false}, preloading_{false}, quiet_{false};
+  std::atomic<bool> ordinaryBusy_{false}, runtimeBusy_{false};
+  bool fresh_ = false;
+  std::thread preloadThread_;
+  HANDLE preloadDone_ = nullptr;
+  DWORD pid_ = 0;
+  HANDLE process_ = nullptr;
+  std::list<Bpt> bpts_;
+  std::vector<VECallEntryRec> calls_;
+  std::vector<FrameSide> sides_;
+  Texts texts_;
+  VEInfoCallBackProc callback_ = nullptr;
+  int level_ = 0;
+  std::mutex refLock_;
+  std::string refBuf_[4];
+  int ref_ = 0;
+};
+
+Engine& TheEngine() {
+  static Engine engine;
+  return engine;
+}
+
+}  // namespace
+}  // namespace sleuth
+
+using sleuth::TheEngine;
+
+int VEInitDebug(int v) { return TheEngine().Init(v); }
+int VEPreloadDebuggeeVM(int background) { return TheEngine().Preload(background); }
+int VESetCurrentApp(const char* p, const char* a, const char* d) { return TheEngine().SetCurrentApp(p, a, d); }
+int VEStartApp(int f, VEStopRec* s) { return TheEngine().StartApp(f, s); }
+int VEStopApp(int how) { return TheEngine().StopApp(how); }
+int VEQueryStatus(void) { return TheEngine().QueryStatus(); }
+int VEGo(int mode, VEStopRec* s) { return TheEngine().Go(mode, s); }
+void VERegisterInfoCallBack(VEInfoCallBackProc p) { TheEngine().SetCallback(p); }
+void VESetDebugMsgLevel(int level) { TheEngine().SetLevel(level); }
+const char* VEGetRefString(VEStrRef ref) { return TheEngine().RefString(ref); }
+VESrcInfoRec* VENewSrcInfo(void) { return new VESrcInfoRec{}; }
+void VEFreeSrcInfo(VESrcInfoRec* rec) { TheEngine().FreeSrcInfo(rec); }
+VESrcIndexRec* VEGetSrcInfoIndexList(const char* f, const char* c, int* n) { return TheEngine().SrcIndexList(f, c, n); }
+void VEFreeSrcInfoIndexList(VESrcIndexRec* l) { TheEngine().FreeIndexList(l); }
+int VEGetSrcInfoOfIndex(const VESrcIndexKey* k, VESrcInfoRec* r) { return TheEngine().SrcInfoOfIndex(k, r); }
+int VESetSrcBpt(int kind, VESrcInfoRec* r, int line, int en, int) { return TheEngine().SetSrcBpt(kind, r, line, en); }
+int VEGetBptCount(void) { return TheEngine().BptCount(); }
+int VEClearBpt(int n) { return TheEngine().ClearBpt(n); }
+void VEClearAllBpts(void) { TheEngine().ClearAllBpts(); }
+int VEGetCallList(VECallEntryRec** l, int* n) { return TheEngine().CallList(l, n); }
+int VEGetSrcInfoFromCall(int n, VESrcInfoRec* r, int* line, int* inc) { return TheEngine().SrcInfoFromCall(n, r, line, inc); }

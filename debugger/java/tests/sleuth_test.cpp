@@ -1,0 +1,262 @@
+// The Java debug engine over the real virtual machine kernel, on a program compiled by javac in the
+// test's own tree: start, a breakpoint in a loop, go, the call list, a step, stop; refusals in
+// between, and no virtual machine left behind.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <dirent.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pftest.h"
+#include "sleuth.h"
+
+extern char** environ;
+
+namespace sleuth_test {
+namespace {
+
+std::string JdkTool(const char* name) {
+  if (const char* home = std::getenv("JAVA_HOME"); home && *home) {
+    std::string t = std::string(home) + "/bin/" + name;
+    if (access(t.c_str(), X_OK) == 0) return t;
+  }
+  for (const char* dir : {"/usr/local/bin", "/usr/bin", "/bin"}) {
+    std::string t = std::string(dir) + "/" + name;
+    if (access(t.c_str(), X_OK) == 0) return t;
+  }
+  return "";
+}
+
+int RunHost(std::vector<std::string> argv, const std::string& cwd) {
+  std::vector<char*> a;
+  for (std::string& s : argv) a.push_back(s.data());
+  a.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, a[0], &fa, nullptr, a.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Host processes whose command line names the tree (the virtual machines of this test).
+int JavaProcessesIn(const std::string& tree) {
+  int n = 0;
+  DIR* d = opendir("/proc");
+  if (!d) return 0;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    std::ifstream f(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    std::string line = s.str();
+    if (line.find("java") != std::string::npos && line.find(tree) != std::string::npos &&
+        line.find("sleuth_tests") == std::string::npos)
+      ++n;
+  }
+  closedir(d);
+  return n;
+}
+
+std::mutex g_linesLock;
+std::vector<std::string> g_lines;
+void OnLine(const char* line) {
+  std::lock_guard<std::mutex> g(g_linesLock);
+  g_lines.emplace_back(line);
+}
+
+const char kHello[] =
+    "public class Hello {\n"
+    "  static int twice(int n) {\n"
+    "    int r = n * 2;\n"
+    "    return r;\n"
+    "  }\n"
+    "\n"
+    "  public static void main(String[] args) {\n"
+    "    int sum = 0;\n"
+    "    for (int i = 0; i < 3; i++) {\n"
+    "      sum += twice(i);\n"
+    "    }\n"
+    "    String done = \"sum \" + sum;\n"
+    "  }\n"
+    "}\n";
+
+class SleuthTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string javac = JdkTool("javac");
+    if (JdkTool("java").empty() || javac.empty()) GTEST_SKIP() << "java or javac is not installed";
+    dir.write("Hello.java", kHello);
+    ASSERT_EQ(RunHost({javac, "-g", "Hello.java"}, dir.host()), 0);
+    ASSERT_EQ(VEInitDebug(34), 0);
+    VERegisterInfoCallBack(OnLine);
+  }
+  void TearDown() override {
+    VEClearAllBpts();
+    VEStopApp(1);
+    VERegisterInfoCallBack(nullptr);
+  }
+  // The class record of Hello.java as the source index gives it.
+  bool HelloRecord(VESrcInfoRec* rec) {
+    int n = 0;
+    VESrcIndexRec* list = VEGetSrcInfoIndexList(dir.win("Hello.java").c_str(), nullptr, &n);
+    if (!list || n != 1) return false;
+    EXPECT_STREQ(VEGetRefString(list->className), "Hello");
+    int code = VEGetSrcInfoOfIndex(&list->key, rec);
+    VEFreeSrcInfoIndexList(list);
+    return code == 0 && rec->kind == 2;
+  }
+  pftest::TempDir dir;
+};
+
+TEST_F(SleuthTest, ChoosingTheApplication) {
+  // The kind comes from the extension, case-insensitively; only ".html" is an applet.
+  struct {
+    const char* path;
+    int status;
+  } cases[] = {{"C:\\x\\Hello.class", 4}, {"C:\\x\\HELLO.CLASS", 4}, {"C:\\x\\page.html", 4}, {"C:\\x\\page.htm", 0}, {"C:\\x\\prog", 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(VESetCurrentApp(c.path, nullptr, nullptr), 0) << c.path;
+    EXPECT_EQ(VEQueryStatus(), c.status) << c.path;
+  }
+  EXPECT_EQ(VESetCurrentApp(nullptr, nullptr, nullptr), 1);
+  VEStopRec stop{-5, -5};
+  EXPECT_EQ(VEGo(2, &stop), 1) << "nothing loaded";
+  EXPECT_EQ(stop.code, -5) << "the stop record is left alone";
+  VECallEntryRec* calls = nullptr;
+  int n = 0;
+  EXPECT_EQ(VESetCurrentApp("C:\\x\\prog.exe", nullptr, nullptr), 0);
+  EXPECT_EQ(VEStartApp(1, &stop), 1) << "a native program is not this engine's";
+  (void)calls;
+  (void)n;
+}
+
+TEST_F(SleuthTest, BreakpointInTheLoopGoCallListStepAndStop) {
+  ASSERT_EQ(VESetCurrentApp(dir.win("Hello.class").c_str(), nullptr, nullptr), 0);
+  VEStopRec stop{-1, -1};
+  ASSERT_EQ(VEStartApp(1, &stop), 3);
+  EXPECT_EQ(stop.code, 3);
+  EXPECT_EQ(stop.detail, 0);
+  EXPECT_EQ(VEQueryStatus(), 1 | 4);
+  EXPECT_EQ(JavaProcessesIn(dir.host()), 1);
+  // Loaded: another application is refused and the old one kept.
+  EXPECT_EQ(VESetCurrentApp("C:\\x\\Other.class", nullptr, nullptr), 1);
+
+  VESrcInfoRec* rec = VENewSrcInfo();
+  ASSERT_TRUE(HelloRecord(rec));
+  EXPECT_STREQ(VEGetRefString(rec->fileName), "Hello.java");
+  EXPECT_EQ(VESetSrcBpt(0, rec, 10, 1, 0), 0);
+  EXPECT_EQ(VESetSrcBpt(0, rec, 10, 1, 0), 0) << "the same line again";
+  EXPECT_EQ(VEGetBptCount(), 1);
+  EXPECT_EQ(VESetSrcBpt(2, rec, 12, 1, 0), 6);
+
+  ASSERT_EQ(VEGo(2, &stop), 3);
+  EXPECT_EQ(stop.code, 3);
+  EXPECT_EQ(stop.detail, 0) << "the index of the breakpoint hit";
+  VECallEntryRec* calls = nullptr;
+  int n = 0;
+  ASSERT_EQ(VEGetCallList(&calls, &n), 0) << "fresh after the go: 0 once";
+  ASSERT_GE(n, 1);
+  EXPECT_STREQ(VEGetRefString(calls[0].method), "main");
+  EXPECT_STREQ(VEGetRefString(calls[0].className), "Hello");
+  ASSERT_NE(calls[0].context, nullptr);
+  EXPECT_EQ(calls[0].context->w[0], 4u);
+  int line = 0;
+  VESrcInfoRec* at = VENewSrcInfo();
+  EXPECT_EQ(VEGetSrcInfoFromCall(0, at, &line, nullptr), 0);
+  EXPECT_EQ(line, 10);
+  EXPECT_STREQ(VEGetRefString(at->className), "Hello");
+  EXPECT_EQ(VEGetSrcInfoFromCall(n, at, &line, nullptr), 5);
+  EXPECT_EQ(VEGetCallList(&calls, &n), 3) << "no run since: unchanged";
+
+  // Step into goes into twice; step out comes back; step over stays in main.
+  EXPECT_EQ(VEGo(0, &stop), 2);
+  EXPECT_EQ(stop.detail, -1);
+  ASSERT_EQ(VEGetCallList(&calls, &n), 0);
+  EXPECT_STREQ(VEGetRefString(calls[0].method), "twice");
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(VEGo(3, &stop), 2);
+  EXPECT_EQ(VEGo(1, &stop), 2);
+  ASSERT_EQ(VEGetCallList(&calls, &n), 0);
+  EXPECT_STREQ(VEGetRefString(calls[0].method), "main");
+  EXPECT_EQ(VEGetSrcInfoFromCall(0, at, &line, nullptr), 0);
+  EXPECT_GE(line, 9);
+  EXPECT_LE(line, 10);
+
+  EXPECT_EQ(VEStopApp(1), 0);
+  EXPECT_EQ(VEQueryStatus(), 4) << "nothing loaded, the kind stays Java";
+  EXPECT_EQ(JavaProcessesIn(dir.host()), 0) << "the virtual machine has ended";
+  EXPECT_EQ(VEGo(2, &stop), 1);
+  EXPECT_EQ(VEClearBpt(1), 5);
+  EXPECT_EQ(VEClearBpt(0), 0) << "nothing loaded: only the list";
+  EXPECT_EQ(VEGetBptCount(), 0);
+  VEFreeSrcInfo(rec);
+  VEFreeSrcInfo(at);
+}
+
+TEST_F(SleuthTest, GoRunsToTheEndAndStartAgainRestartsTheProgram) {
+  ASSERT_EQ(VESetCurrentApp(dir.win("Hello.class").c_str(), nullptr, nullptr), 0);
+  VEStopRec stop{};
+  ASSERT_EQ(VEStartApp(1, &stop), 3);
+  ASSERT_EQ(VEStartApp(1, &stop), 3) << "a loaded program is stopped first";
+  EXPECT_EQ(JavaProcessesIn(dir.host()), 1);
+  EXPECT_EQ(VEGo(2, &stop), 7);
+  EXPECT_EQ(VEQueryStatus(), 4);
+  EXPECT_EQ(JavaProcessesIn(dir.host()), 0);
+}
+
+// Stop while the program runs: the virtual machine is ended, the outstanding go answers, and the
+// break request stops a running program where it is.
+TEST_F(SleuthTest, StopAndBreakWhileTheProgramRuns) {
+  dir.write("Spin.java",
+            "public class Spin {\n  static volatile long n;\n  public static void main(String[] a) {\n"
+            "    while (true) {\n      n++;\n    }\n  }\n}\n");
+  ASSERT_EQ(RunHost({JdkTool("javac"), "-g", "Spin.java"}, dir.host()), 0);
+  ASSERT_EQ(VESetCurrentApp(dir.win("Spin.class").c_str(), nullptr, nullptr), 0);
+  VEStopRec stop{};
+  ASSERT_EQ(VEStartApp(1, &stop), 3);
+  for (int round = 0; round < 2; ++round) {
+    int code = -1;
+    std::thread go([&] { code = VEGo(2, &stop); });
+    // The go reaches the kernel some time after the thread starts: wait for the running flag,
+    // then for the break to be taken.
+    while (!(VEQueryStatus() & 2)) std::this_thread::yield();
+    if (round == 0) {
+      int broke = 1;
+      for (int tries = 0; tries < 500 && broke != 0; ++tries) {
+        broke = VEStopApp(0);
+        if (broke) Sleep(10);
+      }
+      go.join();
+      EXPECT_EQ(broke, 0);
+      EXPECT_EQ(code, 6) << "stopped by the break";
+      VECallEntryRec* calls = nullptr;
+      int n = 0;
+      ASSERT_EQ(VEGetCallList(&calls, &n), 0);
+      EXPECT_STREQ(VEGetRefString(calls[0].method), "main");
+    } else {
+      EXPECT_EQ(VEStopApp(1), 0);
+      go.join();
+      EXPECT_EQ(code, 7) << "the program ended";
+      EXPECT_EQ(VEQueryStatus(), 4);
+    }
+  }
+  EXPECT_EQ(JavaProcessesIn(dir.host()), 0);
+}
+
+}  // namespace
+}  // namespace sleuth_test

@@ -1,0 +1,118 @@
+// The views' set-ups and the headless view host (viewhost.h).
+#include "viewhost.h"
+
+#include "cmdtable.h"
+#include "dbg/kernel.h"
+#include "dbgtext.h"
+#include "asmwin.h"
+#include "logwin.h"
+#include "memwin.h"
+#include "regwin.h"
+
+namespace DbgViews {
+namespace {
+AddressPrompt dv_prompt;
+
+// The address asked for; an expression that gives none shows "Invalid address" (a cancelled
+// prompt shows nothing).
+bool DvAskAddress(uint16_t defaultSelector, dbg::TargetAddrRec* out, std::string* text) {
+  const Asked asked = dv_prompt ? dv_prompt(defaultSelector, out, text) : Asked::Cancelled;
+  if (asked == Asked::Invalid) {
+    const char invalid[] = "Invalid address";
+    ViewMgr::RequestShowText(true, sizeof invalid - 2, invalid);
+  }
+  return asked == Asked::Address;
+}
+
+// The memory view's formats in the order of its menu (character, text, byte, word, unsigned,
+// integer, long integer, short, long and extended real, address).
+const MemWin::Format kDvMenuFormats[] = {MemWin::Character, MemWin::Text,     MemWin::Byte,      MemWin::Word,
+                                         MemWin::Unsigned,  MemWin::Integer,  MemWin::Longint,   MemWin::ShortReal,
+                                         MemWin::LongReal,  MemWin::ExtReal,  MemWin::Address};
+}  // namespace
+
+void SetAddressPrompt(AddressPrompt prompt) { dv_prompt = std::move(prompt); }
+
+void InstallCommands() {
+  ViewCmdTable::Install(kRegHex, RegWin::HexMode);
+  ViewCmdTable::Install(kRegDecimal, RegWin::DecimalMode);
+  ViewCmdTable::Install(kRegLayout, RegWin::ToggleLayout);
+  ViewCmdTable::Install(kAsmSymbols, [] { AsmWin::ToggleDisplayFlag(0); });
+  ViewCmdTable::Install(kAsmSource, [] { AsmWin::ToggleDisplayFlag(1); });
+  ViewCmdTable::Install(kAsmOpcodes, [] {
+    AsmWin::ToggleCodeBytes();
+    ViewMgr::RefreshKinds(1u << 8);
+  });
+  ViewCmdTable::Install(kAsmSetAddress, [] {
+    if (!dbg::ProgramLoaded) return;
+    dbg::TargetAddrRec a;
+    std::string text;
+    if (DvAskAddress(AsmWin::Address().segment, &a, &text)) AsmWin::SetAddressCommand(a);
+  });
+  ViewCmdTable::Install(kLogOpen, LogWin::OpenFile);
+  ViewCmdTable::Install(kLogClose, LogWin::CloseFile);
+  ViewCmdTable::Install(kLogPause, LogWin::PauseFile);
+  for (int i = 0; i < 11; ++i) {
+    const MemWin::Format f = kDvMenuFormats[i];
+    DbgOps::Install(kMemFirstFormat + i, [f](uint32_t) { MemWin::SetFormat(f); });
+  }
+  DbgOps::Install(kMemSetAddress, [](uint32_t) {
+    dbg::TargetAddrRec a;
+    std::string text;
+    if (DvAskAddress(MemWin::MemoryAddress().segment, &a, &text)) MemWin::SetAddressCommand(a, text);
+  });
+  DbgOps::Install(kMemShowChild, [](uint32_t) { MemWin::ShowChild(); });
+}
+
+void AfterStop() {
+  if (!dbg::ProgramLoaded) return;
+  AsmWin::FollowExecution();
+  ViewMgr::RefreshKinds(1u << 7 | 1u << 8 | 1u << 9);
+}
+
+void Init() {
+  DbgText::Init();
+  ViewKinds::SetSetup(2, LogWin::Setup);
+  ViewKinds::SetSetup(7, MemWin::Setup);
+  ViewKinds::SetSetup(8, AsmWin::Setup);
+  ViewKinds::SetSetup(9, RegWin::Setup);
+  InstallCommands();
+}
+}  // namespace DbgViews
+
+namespace ViewHost {
+namespace {
+// Runs `paint` with the views' character output collecting into `line` (the view's output
+// context points at it meanwhile).
+template <class F>
+void VhCollect(ViewRec& view, std::string& line, F&& paint) {
+  ViewOut::CharProc previous = ViewOut::CurrentCharProc();
+  void* context = view.output;
+  view.output = &line;
+  ViewOut::SetCharProc([](void* ctx, char c) {
+    if (ctx && static_cast<std::string*>(ctx)->size() < 256) static_cast<std::string*>(ctx)->push_back(c);
+  });
+  paint();
+  ViewOut::SetCharProc(previous);
+  view.output = context;
+}
+}  // namespace
+
+std::vector<std::string> Paint(ViewRec& view, int rows) {
+  std::vector<std::string> lines;
+  std::string line;
+  VhCollect(view, line, [&] {
+    ViewMgr::PaintView(view, rows, [&](int) {
+      lines.push_back(line);
+      line.clear();
+    });
+  });
+  return lines;
+}
+
+std::string Header(ViewRec& view) {
+  std::string line;
+  VhCollect(view, line, [&] { ViewMgr::PaintHeader(view, nullptr); });
+  return line;
+}
+}  // namespace ViewHost

@@ -1,0 +1,228 @@
+ORIGIN		= Vantorix C++
+ORIGIN_VER	= Version 7.22
+VERSION		= RELEASE
+
+!IFDEF SUB_DEBUG
+DEBUG		= $(SUB_DEBUG)
+NDEBUG		= !$(SUB_DEBUG)
+!ELSE
+DEBUG		= 0
+NDEBUG		= 1
+!ENDIF
+
+PROJ		= L
+APPTYPE		= WIN32 LIB
+PROJTYPE	= LIB
+
+CC		= QN
+CPP		= QPP
+JAVAC		= qj
+MAKE		= TINKER
+RC		= DAZ
+HC		= HC31
+ASM		= QN
+DISASM		= ROR2IRO
+LNK		= LINK
+DLLS		= 
+
+HEADERS		= 
+
+DEFFILE		= C:\tmp\fuzz2-seed\L.DEF
+
+!IF $(DEBUG)
+OUTPUTDIR	= .
+CREATEOUTPUTDIR	=
+TARGETDIR	= .
+CREATETARGETDIR	=
+
+SYMROOT		= 
+SYMS		= 
+LIBS		= 
+
+CFLAGS		=  -mn -C -D_WINDOWS -S -3 -a8 -c -gf 
+LFLAGS		=  /CO /NOI /DE /NOPACKF /A:512
+DEFINES		= 
+!ELSE
+OUTPUTDIR	= .
+CREATEOUTPUTDIR	=
+TARGETDIR	= .
+CREATETARGETDIR	=
+
+SYMROOT		= 
+SYMS		= 
+LIBS		= 
+
+CFLAGS		=  -mn -o+time -D_WINDOWS -3 -a8 -c 
+LFLAGS		=  /NOI /DE /E /PACKF /A:512
+DEFINES		= 
+!ENDIF
+
+HFLAGS		= $(CFLAGS) 
+MFLAGS		= MASTERPROJ=$(PROJ) 
+LIBFLAGS	=  /C 
+RESFLAGS	=  -32 
+DEBUGGERFLAGS	=  
+AFLAGS		= $(CFLAGS) 
+HELPFLAGS	= 
+
+MODEL		= N
+
+PAR		= PROJS BATS OBJS
+
+RCDEFINES	= 
+
+INCLUDES	= 
+
+INCLUDEDOBJS	= 
+
+OBJS		= A.OBJ 
+
+RCFILES		= 
+
+RESFILES	= 
+
+HELPFILES	= 
+
+BATS		= 
+
+.SUFFIXES: .C .CP .CPP .CXX .CC .H .HPP .HXX .COM .EXE .DLL .LIB .RTF .DLG .ASM .RES .RC .OBJ 
+
+.C.OBJ:
+	$(CC) $(CFLAGS) $(DEFINES) $(INCLUDES) -o$*.obj $*.c
+
+.CPP.OBJ:
+	$(CC) $(CFLAGS) $(DEFINES) $(INCLUDES) -o$*.obj $*.cpp
+
+.CXX.OBJ:
+	$(CC) $(CFLAGS) $(DEFINES) $(INCLUDES) -o$*.obj $*.cxx
+
+.CC.OBJ:
+	$(CC) $(CFLAGS) $(DEFINES) $(INCLUDES) -o$*.obj $*.cc
+
+.CP.OBJ:
+	$(CC) $(CFLAGS) $(DEFINES) $(INCLUDES) -o$*.obj $*.cp
+
+.H.SYM:
+	$(CC) $(HFLAGS) $(DEFINES) $(INCLUDES) -HF -o$(*B).sym $*.h
+
+.HPP.SYM:
+	$(CC) $(HFLAGS) $(DEFINES) $(INCLUDES) -HF -o$(*B).sym $*.hpp
+
+.HXX.SYM:
+	$(CC) $(HFLAGS) $(DEFINES) $(INCLUDES) -HF -o$(*B).sym $*.hxx
+
+.C.EXP:
+	$(CPP) $(CFLAGS) $(DEFINES) $(INCLUDES)   $*.c   -o$*.lst
+
+.CPP.EXP:
+	$(CPP) $(CFLAGS) $(DEFINES) $(INCLUDES) $*.cpp -o$*.lst
+
+.CXX.EXP:
+	$(CPP) $(CFLAGS) $(DEFINES) $(INCLUDES) $*.cxx -o$*.lst
+
+.CP.EXP:
+	$(CPP) $(CFLAGS) $(DEFINES) $(INCLUDES)  $*.cp  -o$*.lst
+
+.CC.EXP:
+	$(CPP) $(CFLAGS) $(DEFINES) $(INCLUDES)  $*.cc  -o$*.lst
+
+.ASM.EXP:
+	$(CPP) $(CFLAGS) $(DEFINES) $(INCLUDES) $*.asm -o$*.lst
+
+.OBJ.COD:
+	$(DISASM) $*.OBJ -c
+
+!IF $(DEBUG)
+.OBJ.EXE:
+		$(LNK) $(LFLAGS) @<<$(PROJ).LNK
+A.OBJ
+$$QOV$$.LIB
+NUL
+
+C:\tmp\fuzz2-seed\L.DEF;
+<<
+!ELSE
+.OBJ.EXE:
+		$(LNK) $(LFLAGS) @<<$(PROJ).LNK
+A.OBJ
+$$QOV$$.LIB
+NUL
+
+C:\tmp\fuzz2-seed\L.DEF;
+<<
+!ENDIF
+
+.RTF.HLP:
+	$(HC) $(HELPFLAGS) $*.HPJ
+
+.ASM.OBJ:
+	$(ASM) $(AFLAGS) $(DEFINES) $(INCLUDES) -o$*.obj $*.asm
+
+.RC.RES: 
+	$(RC) $(RCDEFINES) $(RESFLAGS) $(INCLUDES) $*.rc -o$*.res
+
+.DLG.RES:
+	echo ^#include "windows.h" >$$$*.rc
+	echo ^IF EXIST "$*.h" >>$$$*.rc
+	echo ^#include "$*.h" >>$$$*.rc
+	echo ^#include "$*.dlg" >>$$$*.rc
+	$(RC) $(RCDEFINES) $(RESFLAGS) $(INCLUDES) $$$*.rc
+	-del $*.res
+	-ren $$$*.res $*.res
+
+
+
+all:	noteout createdir $(PRECOMPILE) $(SYMS) $(OBJS) $(INCLUDEDOBJS) $(POSTCOMPILE) $(TARGETDIR)\$(PROJ).$(PROJTYPE) $(POSTLINK) _done
+
+
+all2:	createdir $(PRECOMPILE) $(SYMS) $(OBJS) $(INCLUDEDOBJS) $(POSTCOMPILE) $(TARGETDIR)\$(PROJ).$(PROJTYPE) $(POSTLINK) _done
+
+noteout:
+	REM Output to $(OUTPUTDIR)
+
+createdir:
+	$(CREATEOUTPUTDIR)
+	$(CREATETARGETDIR)
+	
+$(TARGETDIR)\$(PROJ).$(PROJTYPE): $(OBJS) $(INCLUDEDOBJS) $(RCFILES) $(RESFILES) $(HELPFILES) $(DEFFILE)
+			-del $(TARGETDIR)\$(PROJ).$(PROJTYPE)
+		LIB $(TARGETDIR)\$$QOV$$.$(PROJTYPE) $(LIBFLAGS)\
+				@<<
+ +A.OBJ
+<<
+			-ren $(TARGETDIR)\$$QOV$$.$(PROJTYPE) $(PROJ).$(PROJTYPE)
+			-echo $(TARGETDIR)\$(PROJ).$(PROJTYPE) built
+
+_done:
+		REM  Project is up to date
+
+buildall:	clean	all
+
+
+clean:
+		-del $(TARGETDIR)\$$QOV$$.$(PROJTYPE)
+		-del $(PROJ).CLE
+		-del $(OUTPUTDIR)\QNPH.SYM
+		-del L.dpd
+		-del $(OBJS)
+
+cleanres:
+
+res:		cleanres $(RCFILES) all
+
+
+link:
+		LIB $(TARGETDIR)\$$QOV$$.$(PROJTYPE) $(LIBFLAGS)\
+				@<<
+ +A.OBJ
+<<
+		-del $(TARGETDIR)\$(PROJ).$(PROJTYPE)
+		-ren $(TARGETDIR)\$$QOV$$.$(PROJTYPE) $(PROJ).$(PROJTYPE)
+
+
+
+
+!IF EXIST(L.dpd)
+!INCLUDE L.dpd
+!ENDIF
+

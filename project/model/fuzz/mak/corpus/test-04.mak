@@ -1,0 +1,3 @@
+DEFINES = -DA
+include B.MAK
+RCDEFINES = -DAFTER

@@ -1,0 +1,2 @@
+RCDEFINES = -DB
+include A.MAK

@@ -1,0 +1,1 @@
+MFLAGS = -IDE -PASSWORD:secret99 -TRACK

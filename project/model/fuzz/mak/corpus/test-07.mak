@@ -1,0 +1,2 @@
+ORIGIN_VER = Version 6.10
+APPTYPE = WIN32 EXE

@@ -1,0 +1,4 @@
+B#
+# Borland C++ IDE generated makefile
+#
+foo ! bar

@@ -1,0 +1,85 @@
+M# Microsoft Developer Studio Generated NMAKE File, Format Version 4.00
+# TARGTYPE "Win32 (x86) Application" 0x0101
+# TARGTYPE "Kind 00" 0x0101
+# TARGTYPE "Kind 01" 0x0101
+# TARGTYPE "Kind 02" 0x0101
+# TARGTYPE "Kind 03" 0x0101
+# TARGTYPE "Kind 04" 0x0101
+# TARGTYPE "Kind 05" 0x0101
+# TARGTYPE "Kind 06" 0x0101
+# TARGTYPE "Kind 07" 0x0101
+# TARGTYPE "Kind 08" 0x0101
+# TARGTYPE "Kind 09" 0x0101
+# TARGTYPE "Kind 10" 0x0101
+# TARGTYPE "Kind 11" 0x0101
+# TARGTYPE "Kind 12" 0x0101
+# TARGTYPE "Kind 13" 0x0101
+# TARGTYPE "Kind 14" 0x0101
+# TARGTYPE "Kind 15" 0x0101
+# TARGTYPE "Kind 16" 0x0101
+# TARGTYPE "Kind 17" 0x0101
+# TARGTYPE "Kind 18" 0x0101
+# TARGTYPE "Kind 19" 0x0101
+# TARGTYPE "Kind 20" 0x0101
+# TARGTYPE "Kind 21" 0x0101
+# TARGTYPE "Kind 22" 0x0101
+# TARGTYPE "Kind 23" 0x0101
+# TARGTYPE "Kind 24" 0x0101
+# TARGTYPE "Kind 25" 0x0101
+# TARGTYPE "Kind 26" 0x0101
+# TARGTYPE "Kind 27" 0x0101
+# TARGTYPE "Kind 28" 0x0101
+# TARGTYPE "Kind 29" 0x0101
+# TARGTYPE "Kind 30" 0x0101
+# TARGTYPE "Kind 31" 0x0101
+# TARGTYPE "Kind 32" 0x0101
+# TARGTYPE "Kind 33" 0x0101
+# TARGTYPE "Kind 34" 0x0101
+# TARGTYPE "Kind 35" 0x0101
+# TARGTYPE "Kind 36" 0x0101
+# TARGTYPE "Kind 37" 0x0101
+# TARGTYPE "Kind 38" 0x0101
+# TARGTYPE "Kind 39" 0x0101
+# TARGTYPE "Kind 40" 0x0101
+# TARGTYPE "Kind 41" 0x0101
+# TARGTYPE "Kind 42" 0x0101
+# TARGTYPE "Kind 43" 0x0101
+# TARGTYPE "Kind 44" 0x0101
+# TARGTYPE "Kind 45" 0x0101
+# TARGTYPE "Kind 46" 0x0101
+# TARGTYPE "Kind 47" 0x0101
+# TARGTYPE "Kind 48" 0x0101
+# TARGTYPE "Kind 49" 0x0101
+# TARGTYPE "Kind 50" 0x0101
+# TARGTYPE "Kind 51" 0x0101
+# TARGTYPE "Kind 52" 0x0101
+# TARGTYPE "Kind 53" 0x0101
+# TARGTYPE "Kind 54" 0x0101
+# TARGTYPE "Kind 55" 0x0101
+# TARGTYPE "Kind 56" 0x0101
+# TARGTYPE "Kind 57" 0x0101
+# TARGTYPE "Kind 58" 0x0101
+# TARGTYPE "Kind 59" 0x0101
+# TARGTYPE "Kind 60" 0x0101
+# TARGTYPE "Kind 61" 0x0101
+# TARGTYPE "Kind 62" 0x0101
+# TARGTYPE "One too many" 0x0101
+# TARGTYPE "short"
+CFG=cc - Win32 Debug
+!IF "$(CFG)" != "cc - Win32 Debug"
+!MESSAGE "cc - Win32 Debug" (based on "Win32 (x86) Application")
+!MESSAGE 
+!ENDIF
+!IF  "$(CFG)" == "cc - Win32 Debug"
+# PROP Use_Debug_Libraries 1
+# PROP Use_MFC 2
+CPP_PROJ=/nologo /MLd /W3 /Gm /Zi /Od /D "WIN32" /D "_DEBUG" /D "VALUE=2" /I ".\inc" /I .\INC /Zp16 /Zp1 /G5 /U "UNDONE" /c
+RSC_PROJ=/l 0x409 /fo"$(INTDIR)/app.res" /d "_DEBUG" /d "RC=1" /v
+LINK32_FLAGS=/stack:0x2000 /base:"0x400000" /entry:"start" /machine:I386 /map
+!ENDIF
+SOURCE=.\a.cpp
+# ADD CPP /Zp8 /O2 /D "ONLYA"
+SOURCE=.\b.cpp
+# ADD CPP /MLd /W3
+SOURCE=.\c.cpp
+# PROP Exclude_From_Build 1

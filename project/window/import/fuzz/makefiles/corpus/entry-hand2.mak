@@ -1,0 +1,3 @@
+M# the tools' makefile
+all: mkfiles\.exe
+mkfiles\.exe: mkfiles.c

@@ -1,0 +1,133 @@
+M# Microsoft Developer Studio Generated NMAKE File, Format Version 4.00
+# TARGTYPE "Win32 (x86) Application" 0x0101
+CFG=x - Win32 Debug
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!IF "$(CFG)" == "x - Win32 Debug"
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF
+!ENDIF

@@ -1,0 +1,23 @@
+// Fuzz target: the 32-bit executable reader over any bytes, then the editing form and a .RES of it.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "atelier/container.h"
+
+int PfFuzzAtelierPeRead(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> bytes(data, data + size);
+  (void)atelier::IsNEExecutable(bytes);
+  atelier::CPEResourceFile file;
+  if (!file.OpenFromBytes(std::move(bytes))) return 0;
+  if (file.Load()) {
+    atelier::CResFile res;
+    for (atelier::CResourceEntry* e : file.EditEntries()) {
+      auto b = atelier::StreamBytes(e->data);
+      (void)res.AddEditEntry(e->type, e->name, b.data(), b.size(), e->memoryFlags);
+    }
+    auto out = res.SaveToBytes();
+    (void)out;
+  }
+  return 0;
+}

@@ -1,0 +1,454 @@
+// The resources of 32-bit executables built here (clang for 32-bit Windows, lld-link), read as
+// wrestool reads them; damaged images refused without a crash.
+#include <gtest/gtest.h>
+#include <pf/bytes.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "atelier/container.h"
+#include "pffuzz.h"
+#include "pftest.h"
+
+int PfFuzzAtelierPeRead(const uint8_t* data, size_t size);
+
+using namespace atelier;
+
+namespace pe_test {
+
+using Bytes = std::vector<uint8_t>;
+
+bool Have(const char* tool) { return pftest::Run({"sh", "-c", std::string("command -v ") + tool}).ok(); }
+
+Bytes Read(const std::string& path) {
+  auto r = ReadWholeFile(path);
+  return r.ok() ? r.value() : Bytes{};
+}
+
+// Builds t.exe in `dir` from a resource script; false when the tools are missing.
+bool BuildExe(const pftest::TempDir& dir, const std::string& script) {
+  for (const char* tool : {"llvm-rc-14", "clang-14", "lld-link"})
+    if (!Have(tool)) return false;
+  dir.write("m.c", "int mainCRTStartup(void) { return 0; }\n");
+  dir.write("t.rc", script);
+  pftest::RunOptions opt;
+  opt.cwd = dir.host();
+  opt.err = pftest::RunOptions::kWithOut;
+  for (auto argv : std::vector<std::vector<std::string>>{
+           {"llvm-rc-14", "/I", KILN_LAYER_INCLUDE, "/fo", "t.res", "t.rc"},
+           {"clang-14", "--target=i686-pc-windows-msvc", "-c", "m.c", "-o", "m.obj"},
+           {"lld-link", "/entry:mainCRTStartup", "/subsystem:console", "/nodefaultlib", "/out:t.exe", "m.obj", "t.res"}}) {
+    auto r = pftest::Run(argv, opt);
+    EXPECT_EQ(r.code, 0) << argv[0] << ": " << r.out;
+    if (r.code) return false;
+  }
+  return true;
+}
+
+TEST(PeRead, TheTreeAsWrestoolSeesIt) {
+  pftest::TempDir dir;
+  if (!BuildExe(dir, "#include <windows.h>\n"
+                     "STRINGTABLE\nBEGIN\n  1 \"Hello\"\n  2 \"World\"\nEND\n"
+                     "NAMED MYDATA\nBEGIN\n  \"abc\"\nEND\n"
+                     "LANGUAGE 7, 1\n5 RCDATA\nBEGIN\n  1, 2\nEND\n"
+                     "LANGUAGE 9, 1\n5 RCDATA\nBEGIN\n  3, 4\nEND\n"
+                     "LANGUAGE 9, 1\n1 MENU\nBEGIN\n  MENUITEM \"A\", 1\nEND\n"))
+    GTEST_SKIP() << "clang-14, lld-link or llvm-rc-14 is not installed";
+  CPEResourceFile f;
+  ASSERT_TRUE(f.OpenFromBytes(Read(dir.win("t.exe"))));
+  f.SetSymbolsOnly(true);  // the file list as read
+  ASSERT_TRUE(f.Load());
+  EXPECT_EQ(f.UnkeptCount(), 1u);  // the second language of RCDATA 5
+  std::vector<std::string> ids;
+  for (CResourceEntry* e : f.FileEntries()) {
+    ids.push_back(e->type.GetText() + "/" + e->name.GetText() + "/" + std::to_string(e->language));
+    EXPECT_EQ(e->memoryFlags, 0);
+  }
+  // Named types first, then ordinals ascending, as the linker lays the tree out.
+  EXPECT_EQ(ids, (std::vector<std::string>{"MYDATA/NAMED/1033", "4/1/1033", "6/1/1033", "10/5/1031"}));
+  if (!Have("wrestool")) return;
+  pftest::RunOptions opt;
+  opt.cwd = dir.host();
+  for (CResourceEntry* e : f.FileEntries()) {
+    std::string type = e->type.HasName() ? e->type.NameText() : e->type.GetText();
+    auto x = pftest::Run({"wrestool", "-x", "--raw", "--type=" + type, "--name=" + e->name.GetText(),
+                          "--language=" + std::to_string(e->language), "t.exe"}, opt);
+    ASSERT_EQ(x.code, 0);
+    auto ours = StreamBytes(e->data);
+    EXPECT_EQ(x.out, std::string(ours.begin(), ours.end())) << type << "/" << e->name.GetText();
+  }
+}
+
+TEST(PeRead, DamagedImagesAreRefused) {
+  pftest::TempDir dir;
+  if (!BuildExe(dir, "1 RCDATA\nBEGIN\n  1\nEND\n")) GTEST_SKIP() << "the build tools are not installed";
+  Bytes good = Read(dir.win("t.exe"));
+  pf::ByteReader r(good);
+  uint32_t pe = r.U32At(60);
+  uint16_t sections = r.U16At(pe + 6), optional = r.U16At(pe + 20);
+  size_t table = pe + 24 + optional, rsrc = 0;
+  for (uint16_t i = 0; i < sections; ++i)
+    if (std::string(reinterpret_cast<const char*>(&good[table + 40 * i])) == ".rsrc") rsrc = table + 40 * i;
+  ASSERT_NE(rsrc, 0u);
+  uint32_t raw = r.U32At(rsrc + 20);
+  auto with = [&](size_t at, std::vector<uint8_t> bytes) {
+    Bytes b = good;
+    for (size_t i = 0; i < bytes.size(); ++i) b[at + i] = bytes[i];
+    return b;
+  };
+  struct {
+    const char* what;
+    Bytes bytes;
+    const char* message;
+  } cases[] = {
+      {"no MZ", with(0, {'Z', 'M'}), kNotExecutable},
+      {"no PE signature", with(pe, {'P', 'F'}), kNotPortable},
+      {"the header beyond the file", with(60, {0xF0, 0xFF, 0xFF, 0x7F}), kNotPortable},
+      {"a directory that contains itself", with(raw + 20, {0x00, 0x00, 0x00, 0x80}), kNotPortable},
+      {"a data RVA outside the section", with(rsrc + 12, {0x00, 0x00, 0x00, 0x70}), kNotPortable},
+      {"a section past the end", with(rsrc + 16, {0xFF, 0xFF, 0xFF, 0x0F}), kNotPortable},
+  };
+  for (auto& c : cases) {
+    CPEResourceFile f;
+    ASSERT_TRUE(f.OpenFromBytes(c.bytes));
+    auto l = f.Load();
+    ASSERT_FALSE(l.ok()) << c.what;
+    EXPECT_EQ(l.error().message, c.message) << c.what;
+    EXPECT_TRUE(f.EditEntries().empty());
+  }
+  // Without a resource section the file opens with no resources.
+  CPEResourceFile none;
+  ASSERT_TRUE(none.OpenFromBytes(with(rsrc, {'.', 'x'})));
+  ASSERT_TRUE(none.Load());
+  EXPECT_TRUE(none.HadNoResources());
+  EXPECT_TRUE(none.EditEntries().empty());
+  EXPECT_FALSE(IsNEExecutable(good));
+  Bytes ne = good;
+  ne[pe] = 'N';
+  ne[pe + 1] = 'E';
+  EXPECT_TRUE(IsNEExecutable(ne));
+}
+
+// The console program on an executable: its resources listed, extracted, copied into a .RES, and
+// one replaced in the executable itself.
+TEST(PeRead, ResfileOnAnExecutable) {
+  pftest::TempDir dir;
+  if (!BuildExe(dir, "#include <windows.h>\n"
+                     "STRINGTABLE\nBEGIN\n  1 \"Hello from the kit\"\nEND\n"
+                     "GREETING TEXT\nBEGIN\n  \"hi\\0\"\nEND\n"
+                     "LANGUAGE 7, 1\n5 RCDATA\nBEGIN\n  1, 2\nEND\n"
+                     "LANGUAGE 9, 1\n5 RCDATA\nBEGIN\n  3, 4\nEND\n"))
+    GTEST_SKIP() << "clang-14, lld-link or llvm-rc-14 is not installed";
+  Bytes before = Read(dir.win("t.exe"));
+  dir.write("new.bin", "xy");
+  pftest::RunOptions opt;
+  opt.cwd = dir.host();
+  opt.err = pftest::RunOptions::kWithOut;
+  std::string transcript;
+  auto step = [&](std::vector<std::string> args) {
+    std::string line = "$ resfile";
+    for (auto& a : args) line += " " + a;
+    args.insert(args.begin(), std::string(ATELIER_BIN) + "/resfile");
+    auto r = pftest::Run(args, opt);
+    transcript += line + "\n" + r.out + "[exit " + std::to_string(r.code) + "]\n";
+  };
+  step({"list", "t.exe"});
+  step({"extract", "t.exe", "RCDATA", "5", "five.bin"});
+  step({"extract", "t.exe", "STRTABLE", "1", "strings.bin"});
+  step({"copy", "t.exe", "t.res"});
+  step({"list", "t.res"});
+  step({"replace", "t.exe", "RCDATA", "5", "new.bin"});
+  step({"list", "t.exe"});
+  step({"extract", "t.exe", "RCDATA", "5", "again.bin"});
+  pftest::ExpectGolden(transcript, std::string(ATELIER_TEST_DATA) + "/golden/resfile_exe.txt");
+  EXPECT_EQ(dir.read("five.bin"), std::string("\x01\x00\x02\x00", 4));  // the first language
+  EXPECT_EQ(dir.read("again.bin"), "xy");
+  EXPECT_NE(Read(dir.win("t.exe")), before);
+}
+
+// A program that prints a line, with a string table and a small RCDATA; false without the tools.
+bool BuildProgram(const pftest::TempDir& dir, bool withResources) {
+  for (const char* tool : {"llvm-rc-14", "clang-14", "lld-link", "llvm-dlltool-14"})
+    if (!Have(tool)) return false;
+  dir.write("p.c",
+            "__declspec(dllimport) void* __stdcall GetStdHandle(unsigned long);\n"
+            "__declspec(dllimport) int __stdcall WriteFile(void*, const void*, unsigned long, unsigned long*, void*);\n"
+            "__declspec(dllimport) void __stdcall ExitProcess(unsigned);\n"
+            "static const char msg[] = \"program ran\\n\";\n"
+            "void mainCRTStartup(void) {\n"
+            "  unsigned long n;\n"
+            "  WriteFile(GetStdHandle((unsigned long)-11), msg, sizeof msg - 1, &n, 0);\n"
+            "  ExitProcess(0);\n"
+            "}\n");
+  dir.write("p.rc", "#include <windows.h>\nSTRINGTABLE\nBEGIN\n  1 \"Hello there\"\nEND\n"
+                    "7 RCDATA\nBEGIN\n  \"small\"\nEND\nNAMED MYDATA\nBEGIN\n  \"abc\"\nEND\n");
+  dir.write("k.def", "LIBRARY KERNEL32.DLL\nEXPORTS\n  ExitProcess@4\n  WriteFile@20\n  GetStdHandle@4\n");
+  pftest::RunOptions opt;
+  opt.cwd = dir.host();
+  opt.err = pftest::RunOptions::kWithOut;
+  std::vector<std::vector<std::string>> steps = {
+      {"llvm-rc-14", "/I", KILN_LAYER_INCLUDE, "/fo", "p.res", "p.rc"},
+      {"llvm-dlltool-14", "-m", "i386", "-k", "-d", "k.def", "-l", "k32.lib"},
+      {"clang-14", "--target=i686-pc-windows-msvc", "-c", "p.c", "-o", "p.obj"},
+      {"lld-link", "/entry:mainCRTStartup", "/subsystem:console", "/nodefaultlib", "/out:p.exe", "p.obj", "k32.lib"}};
+  if (withResources) steps.back().push_back("p.res");
+  for (auto& argv : steps) {
+    auto r = pftest::Run(argv, opt);
+    EXPECT_EQ(r.code, 0) << argv[0] << ": " << r.out;
+    if (r.code) return false;
+  }
+  return true;
+}
+
+struct SectionRow {
+  std::string name;
+  uint32_t va, vsize, rawSize, raw;
+};
+
+std::vector<SectionRow> Sections(const Bytes& b) {
+  pf::ByteReader r(b);
+  uint32_t pe = r.U32At(60);
+  uint16_t n = r.U16At(pe + 6), opt = r.U16At(pe + 20);
+  std::vector<SectionRow> out;
+  for (uint16_t i = 0; i < n; ++i) {
+    size_t h = pe + 24 + opt + 40 * i;
+    char name[9] = {};
+    std::memcpy(name, &b[h], 8);
+    out.push_back({name, r.U32At(h + 12), r.U32At(h + 8), r.U32At(h + 16), r.U32At(h + 20)});
+  }
+  return out;
+}
+
+uint32_t Dir(const Bytes& b, int i, int part) {
+  pf::ByteReader r(b);
+  return r.U32At(r.U32At(60) + 24 + 96 + 8 * i + 4 * part);
+}
+
+Bytes SectionBytes(const Bytes& b, const SectionRow& s) { return Bytes(b.begin() + s.raw, b.begin() + s.raw + s.rawSize); }
+
+// A resource replaced by a bigger one: the resource section grows, ".reloc" moves behind it, the
+// program still runs, and the oracles see the new tree.
+TEST(PeWrite, ReplacingAResourceMovesTheRelocationsAndTheProgramStillRuns) {
+  pftest::TempDir dir;
+  if (!BuildProgram(dir, true)) GTEST_SKIP() << "clang-14, lld-link, llvm-dlltool-14 or llvm-rc-14 is not installed";
+  Bytes before = Read(dir.win("p.exe"));
+  auto oldSections = Sections(before);
+  ASSERT_EQ(oldSections.size(), 4u);
+  ASSERT_EQ(oldSections[2].name, ".rsrc");
+  ASSERT_EQ(oldSections[3].name, ".reloc");
+
+  CPEResourceFile f;
+  ASSERT_TRUE(f.OpenForRead(dir.win("p.exe")));
+  ASSERT_TRUE(f.Load());
+  Bytes big(9000);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 31);
+  CResourceEntry* e = f.FindEditEntry(RU_CNameOrOrdinal(10), RU_CNameOrOrdinal(7));
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(SetStreamBytes(e->data, big.data(), big.size()));
+  ASSERT_TRUE(f.OpenForWrite(dir.win("p.exe")));
+  auto saved = f.Save();
+  ASSERT_TRUE(saved.ok()) << saved.error().message;
+
+  Bytes after = Read(dir.win("p.exe"));
+  auto newSections = Sections(after);
+  ASSERT_EQ(newSections.size(), 4u);
+  for (int i = 0; i < 2; ++i) {  // the sections before the resources: where they were, as they were
+    EXPECT_EQ(newSections[i].raw, oldSections[i].raw);
+    EXPECT_EQ(newSections[i].va, oldSections[i].va);
+    EXPECT_EQ(SectionBytes(after, newSections[i]), SectionBytes(before, oldSections[i]));
+  }
+  const SectionRow &rsrc = newSections[2], &reloc = newSections[3];
+  EXPECT_EQ(rsrc.raw, oldSections[2].raw);
+  EXPECT_EQ(rsrc.rawSize % 512, 0u);
+  EXPECT_EQ(reloc.raw, rsrc.raw + rsrc.rawSize);
+  EXPECT_EQ(reloc.va, (rsrc.va + rsrc.vsize + 0xFFF) & ~0xFFFu);
+  EXPECT_GT(reloc.va, oldSections[3].va);
+  EXPECT_EQ(SectionBytes(after, reloc), SectionBytes(before, oldSections[3]));  // moved unchanged
+  EXPECT_EQ(Dir(after, 2, 0), rsrc.va);
+  EXPECT_EQ(Dir(after, 5, 0), reloc.va);
+  EXPECT_EQ(Dir(after, 5, 1), Dir(before, 5, 1));
+  pf::ByteReader r(after);
+  EXPECT_EQ(r.U32At(r.U32At(60) + 24 + 56), (reloc.va + reloc.vsize + 0xFFF) & ~0xFFFu);  // SizeOfImage
+
+  // Read back: named first, then ordinals ascending, language 1033.
+  CPEResourceFile back;
+  ASSERT_TRUE(back.OpenFromBytes(after));
+  back.SetSymbolsOnly(true);
+  ASSERT_TRUE(back.Load());
+  std::vector<std::string> ids;
+  for (CResourceEntry* x : back.FileEntries())
+    ids.push_back(x->type.GetText() + "/" + x->name.GetText() + "/" + std::to_string(x->language));
+  EXPECT_EQ(ids, (std::vector<std::string>{"MYDATA/NAMED/1033", "6/1/1033", "10/7/1033"}));
+  EXPECT_EQ(StreamBytes(back.FindFileEntry(RU_CNameOrOrdinal(10), RU_CNameOrOrdinal(7))->data), big);
+
+  pftest::RunOptions opt;
+  opt.cwd = dir.host();
+  opt.err = pftest::RunOptions::kWithOut;
+  if (Have("llvm-readobj-14")) {
+    auto ro = pftest::Run({"llvm-readobj-14", "--coff-resources", "p.exe"}, opt);
+    ASSERT_EQ(ro.code, 0) << ro.out;
+    EXPECT_NE(ro.out.find("DataSize: 9000"), std::string::npos) << ro.out;
+    EXPECT_NE(ro.out.find("Type: MYDATA"), std::string::npos) << ro.out;
+  }
+  if (Have("llvm-objdump-14")) {
+    auto od = pftest::Run({"llvm-objdump-14", "-p", "p.exe"}, opt);
+    ASSERT_EQ(od.code, 0) << od.out;
+    char want[80];
+    std::snprintf(want, sizeof want, "Entry 5 %08x", reloc.va);
+    EXPECT_NE(od.out.find(want), std::string::npos) << od.out;
+  }
+  if (Have("wrestool")) {
+    auto x = pftest::Run({"wrestool", "-x", "--raw", "--type=10", "--name=7", "p.exe"}, opt);
+    EXPECT_EQ(x.out, std::string(big.begin(), big.end()));
+  }
+  if (pftest::Run({"python3", "-c", "import pefile"}).ok()) {
+    auto pf = pftest::Run({"python3", "-c",
+                           "import pefile, sys\n"
+                           "p = pefile.PE(sys.argv[1])\n"
+                           "w = p.get_warnings()\n"
+                           "print('\\n'.join(w) if w else 'clean')\n"
+                           "print(len(p.DIRECTORY_ENTRY_RESOURCE.entries))\n",
+                           dir.host("p.exe")},
+                          opt);
+    EXPECT_EQ(pf.out, "clean\n3\n");
+  }
+  const std::string perun = std::string(ATELIER_BIN) + "/../platform/w32dbg/pe-run";
+  if (Have("qemu-i386") && std::filesystem::exists(perun)) {
+    auto run = pftest::Run({"qemu-i386", perun, dir.host("p.exe"), "p.exe"}, opt);
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(run.out, "program ran\n");
+  }
+}
+
+TEST(PeWrite, NewSectionAllDeletedAndRefusals) {
+  pftest::TempDir dir;
+  if (!BuildProgram(dir, false)) GTEST_SKIP() << "the build tools are not installed";
+  Bytes plain = Read(dir.win("p.exe"));
+  auto plainSections = Sections(plain);
+  {
+    // No resource section: a new last one.
+    CPEResourceFile f;
+    ASSERT_TRUE(f.OpenFromBytes(plain));
+    ASSERT_TRUE(f.Load());
+    const uint8_t data[] = {1, 2, 3};
+    ASSERT_TRUE(f.AddEditEntry(RU_CNameOrOrdinal(10), RU_CNameOrOrdinal(1), data, 3, 0));
+    auto out = f.SaveToBytes();
+    ASSERT_TRUE(out.ok()) << out.error().message;
+    auto s = Sections(out.value());
+    ASSERT_EQ(s.size(), plainSections.size() + 1);
+    EXPECT_EQ(s.back().name, ".rsrc");
+    EXPECT_EQ(Dir(out.value(), 2, 0), s.back().va);
+    pf::ByteReader r(out.value());
+    EXPECT_EQ(r.U32At(r.U32At(60) + 24 + 20 * 0 + 0 + 40 * 0 + 224 + 40 * (s.size() - 1) + 36), 0x40000040u);
+
+    // All resources deleted again: the section goes.
+    CPEResourceFile g;
+    ASSERT_TRUE(g.OpenFromBytes(out.value()));
+    ASSERT_TRUE(g.Load());
+    g.DropEditEntry(RU_CNameOrOrdinal(10), RU_CNameOrOrdinal(1));
+    auto none = g.SaveToBytes();
+    ASSERT_TRUE(none.ok());
+    EXPECT_EQ(Sections(none.value()).size(), plainSections.size());
+    EXPECT_EQ(Dir(none.value(), 2, 0), 0u);
+    EXPECT_EQ(Dir(none.value(), 2, 1), 0u);
+  }
+  // A section behind the resources that cannot move: refused, the file unchanged.
+  ASSERT_TRUE(BuildProgram(dir, true));
+  Bytes exe = Read(dir.win("p.exe"));
+  pf::ByteReader r(exe);
+  size_t relocHeader = r.U32At(60) + 24 + 224 + 40 * 3;
+  Bytes tls = exe;
+  std::memcpy(&tls[relocHeader], ".tls\0\0\0\0", 8);
+  ASSERT_TRUE(ReplaceFileSafely(dir.win("p.exe"), tls));
+  CPEResourceFile f;
+  ASSERT_TRUE(f.OpenForRead(dir.win("p.exe")));
+  ASSERT_TRUE(f.Load());
+  ASSERT_TRUE(f.OpenForWrite(dir.win("p.exe")));
+  auto refused = f.Save();
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, "This file contains sections that cannot be modified");
+  EXPECT_EQ(Read(dir.win("p.exe")), tls);
+  // An optional header of another size is refused the same way.
+  Bytes odd = exe;
+  odd[r.U32At(60) + 20] = 0xF0;
+  CPEResourceFile g;
+  ASSERT_TRUE(g.OpenFromBytes(odd));
+  g.SetSymbolsOnly(true);
+  if (g.Load()) {
+    auto out = g.SaveToBytes();
+    EXPECT_FALSE(out.ok());
+  }
+}
+
+// A writer that gives up half-way, as a full disk does.
+class HalfWriter : public FileWriter {
+ public:
+  bool Write(HANDLE file, const uint8_t* bytes, size_t n) override {
+    FileWriter::Write(file, bytes, n / 2);
+    return false;
+  }
+};
+
+TEST(PeWrite, ASaveFailingHalfWayLeavesTheExecutable) {
+  pftest::TempDir dir;
+  if (!BuildProgram(dir, true)) GTEST_SKIP() << "the build tools are not installed";
+  Bytes before = Read(dir.win("p.exe"));
+  CPEResourceFile f;
+  ASSERT_TRUE(f.OpenForRead(dir.win("p.exe")));
+  ASSERT_TRUE(f.Load());
+  HalfWriter half;
+  f.SetFileWriter(&half);
+  ASSERT_TRUE(f.OpenForWrite(dir.win("p.exe")));
+  EXPECT_FALSE(f.Save().ok());
+  EXPECT_EQ(Read(dir.win("p.exe")), before);
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.host())) files += e.path().extension() == ".tmp";
+  EXPECT_EQ(files, 0);
+}
+
+// The user's road: the kit's program prints its string; resfile replaces the string table in the
+// executable, and the program run again prints the new string.
+TEST(PeWrite, TheKitProgramPrintsTheReplacedString) {
+  const std::string kit = std::string(ATELIER_KIT_DIR) + "/restext.exe";
+  if (!std::filesystem::exists(kit) || !std::filesystem::exists(ATELIER_PERUN) || !Have("qemu-i386"))
+    GTEST_SKIP() << "the kit's restext.exe, pe-run or qemu-i386 is not there";
+  pftest::TempDir dir;
+  std::filesystem::copy_file(kit, dir.host("restext.exe"));
+  std::string table;  // the editing form: count, then {ID, length, characters}
+  std::string text = "A new string, written by resfile";
+  table += std::string("\x01\x00\x01\x00", 4);
+  table += static_cast<char>(text.size());
+  table += '\0';
+  table += text;
+  dir.write("strings.bin", table);
+  pftest::RunOptions opt;
+  opt.cwd = dir.host();
+  opt.err = pftest::RunOptions::kWithOut;
+  std::string transcript;
+  auto step = [&](const std::string& shown, std::vector<std::string> argv) {
+    transcript += "$ " + shown + "\n";
+    auto r = pftest::Run(argv, opt);
+    transcript += r.out + "[exit " + std::to_string(r.code) + "]\n";
+  };
+  const std::string resfile = std::string(ATELIER_BIN) + "/resfile";
+  auto run = [&] { step("qemu-i386 pe-run restext.exe", {"qemu-i386", ATELIER_PERUN, dir.host("restext.exe"), "restext.exe"}); };
+  run();
+  step("resfile list restext.exe", {resfile, "list", "restext.exe"});
+  step("resfile extract restext.exe STRTABLE 1 old.bin", {resfile, "extract", "restext.exe", "STRTABLE", "1", "old.bin"});
+  step("resfile replace restext.exe STRTABLE 1 strings.bin", {resfile, "replace", "restext.exe", "STRTABLE", "1", "strings.bin"});
+  step("resfile list restext.exe", {resfile, "list", "restext.exe"});
+  run();
+  pftest::ExpectGolden(transcript, std::string(ATELIER_TEST_DATA) + "/golden/kit_restext.txt");
+  if (Have("llvm-readobj-14")) {
+    auto ro = pftest::Run({"llvm-readobj-14", "--coff-resources", "restext.exe"}, opt);
+    EXPECT_NE(ro.out.find("Type: STRINGTABLE (ID 6)"), std::string::npos) << ro.out;
+    EXPECT_NE(ro.out.find("Type: RCDATA (ID 10)"), std::string::npos) << ro.out;
+  }
+}
+
+TEST(PeRead, FuzzInputsReplay) {
+  auto files = pftest::ReplayFuzzFolder(ATELIER_PE_FUZZ_DIR, PfFuzzAtelierPeRead);
+  EXPECT_FALSE(files.empty());
+}
+
+}  // namespace pe_test

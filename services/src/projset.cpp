@@ -1,0 +1,657 @@
+// The Project Settings dialog: a tabbed dialog over working copies of the open project's two
+// option sets (release, set 0; debug, set 1). The pages edit the copies; OK asks every page
+// whether it agrees, collects the pages' change flags and applies them: the copies become the
+// project's option sets and the project manager is told what to regenerate.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "concierge.h"
+#include "projset.h"
+#include "roster.h"
+#include "roster_members.h"
+#include "roster_options.h"
+#include "roster_paths.h"
+#include "svc.h"
+#include "tabdlg.h"
+#include "tabdlg_internal.h"
+
+namespace svc::projset {
+namespace {
+
+// ---- Working records ----
+
+struct WorkingSets {
+  tagALL_OPT opt[2];
+  tagALL_VAROPT var[2];
+};
+WorkingSets* g_work = nullptr;
+int g_workIndex = 0;
+bool g_optionSetSwitched = false;
+int g_lastSettingsTab = 0;
+int g_lastBuildPage = 0;
+
+tagALL_OPT& Edited() { return g_work->opt[g_workIndex]; }
+tagALL_VAROPT& EditedVar() { return g_work->var[g_workIndex]; }
+// The project manager keeps the current set in slot 0 and the other in slot 1.
+tagOPTION_SET& SetOf(int index) {
+  tagOPTION_SETS& sets = roster::Options();
+  return sets.slot[static_cast<uint32_t>(index) == sets.currentIndex ? 0 : 1];
+}
+// The project's option set the dialog started from (the set the edited pair was copied from).
+const tagOPTION_SET& Original() { return SetOf(g_workIndex); }
+
+}  // namespace
+
+int CreateWorkingOptionSets() {
+  g_work = new (std::nothrow) WorkingSets;
+  if (!g_work) return 0;
+  tagOPTION_SETS& sets = roster::Options();
+  int index = static_cast<int>(sets.currentIndex);
+  if (index != 0 && index != 1) index = 0;
+  for (int i = 0; i < 2; ++i) {
+    // Whole-record copies: the record's padding is zero in the project's sets and stays so here.
+    std::memcpy(&g_work->opt[i], &SetOf(i).opt, sizeof(tagALL_OPT));
+    g_work->var[i] = SetOf(i).var;
+  }
+  g_workIndex = index;
+  return 1;
+}
+
+void FreeWorkingOptionSets() {
+  delete g_work;
+  g_work = nullptr;
+}
+
+void CommitWorkingOptionSets() {
+  if (!g_work) return;
+  for (int i = 0; i < 2; ++i) {
+    std::memcpy(&SetOf(i).opt, &g_work->opt[i], sizeof(tagALL_OPT));
+    SetOf(i).var = g_work->var[i];
+  }
+  // The lists the project manager derives from the current set follow it.
+  roster::Select(static_cast<int>(roster::Options().currentIndex));
+}
+
+tagALL_OPT* WorkingOpt() { return g_work ? &Edited() : nullptr; }
+tagALL_VAROPT* WorkingVarOpt() { return g_work ? &EditedVar() : nullptr; }
+void SetOptionSetSwitched(bool on) { g_optionSetSwitched = on; }
+
+namespace {
+void EnableBuildMenus() {
+  const bool open = S().projectIsOpen != 0;
+  AllowBuildCommands(open ? 1 : 0, open && !UsesExternalMake() ? 1 : 0);
+  const int type = g_work ? Edited().targetType : Opt().targetType;
+  DllCommand(open && (type == PTWindowsDLL || type == PTNTDLL || type == PTWin95DLL || type == PTWin32sDLL));
+}
+}  // namespace
+
+// The Apply table. Steps for pages this dialog does not offer yet (make, directories, module
+// definitions) never see their flags: no page answers them.
+unsigned ApplyProjectSettings(unsigned flags, const ApplyHooks& hooks) {
+  bool regenerateNow = false;
+  if (g_optionSetSwitched) flags |= 0x4000000u | 0x80000000u;  // step 1
+  if (flags == 0) return 0;                                     // step 2
+  hooks.commit();                                               // step 4
+  if (flags & 0x4000001u) {                                     // step 5
+    hooks.update(flags & 0x80000000u ? 0x1C : 0x10);
+    hooks.querySave();
+    regenerateNow = true;
+    hooks.menus(5);
+  }
+  if (flags & 0x3000u) {  // step 6
+    hooks.update(0x14);
+    regenerateNow = true;
+  }
+  if (flags & 0x800u) {  // step 7
+    hooks.update(0x40);
+    regenerateNow = false;
+  }
+  if (flags & 0x10000u) {  // step 8
+    hooks.update(0x10);
+    regenerateNow = true;
+  }
+  if (flags & 0x4u) {  // step 9
+    hooks.update(0x1C);
+    regenerateNow = false;
+  }
+  if (flags & 0x7FFEu) {  // step 16
+    hooks.update(0x10);
+    if (flags & 0x2u) hooks.update(4);
+    regenerateNow = true;
+    hooks.querySave();
+  }
+  if (flags & 0x4000u) {  // step 17
+    hooks.update(0x14);
+    regenerateNow = true;
+  }
+  if (regenerateNow) {  // step 18
+    hooks.regenerate();
+    hooks.querySave();
+  }
+  hooks.menus(19);                         // step 19
+  if (flags & 0x40000000u) hooks.refresh();  // step 20
+  return flags;
+}
+
+namespace {
+
+ApplyHooks ProjectHooks() {
+  ApplyHooks h;
+  h.commit = [] { CommitWorkingOptionSets(); };
+  h.update = [](unsigned bits) { UPDATECURRENTPROJECT(bits); };
+  h.querySave = [] { QUERYSAVEIDEOPTIONS(); };
+  h.regenerate = [] { UPDATEPROJECT(); };
+  h.menus = [](int step) {
+    if (step == 5) Command7054();
+    if (step == 19) Command7425(!g_work || Edited().targetType != PTDOSEXE);
+    EnableBuildMenus();
+  };
+  h.refresh = [] { REFRESHDISPLAY(); };
+  return h;
+}
+
+void BeginModal(HWND dialog) {
+  atrium::sIDEServices* r = S().services;
+  if (r && r->pfnDisableForModal) r->pfnDisableForModal(reinterpret_cast<intptr_t>(dialog), 0, 0, 0, 0);
+}
+void EndModal(HWND dialog) {
+  atrium::sIDEServices* r = S().services;
+  if (r && r->pfnEnableAfterModal) r->pfnEnableAfterModal(reinterpret_cast<intptr_t>(dialog), 0, 0, 0, 0);
+}
+
+HINSTANCE Instance() { return S().moduleInstance; }
+
+// ---- Option pages ----
+
+void Check(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+
+// Radio groups: the ids and the values they store.
+struct Radio {
+  int id;
+  int32_t value;
+};
+constexpr Radio kCharBehavior[] = {{615, 0}, {616, 1}, {617, 2}};
+constexpr Radio kPrototyping[] = {{610, 0}, {611, 1}, {613, 2}};
+constexpr Radio kIntlChars[] = {{620, 0}, {621, 1}, {622, 2}, {623, 3}};
+struct Box {
+  int id;
+  uint32_t bit;
+};
+constexpr Box kSourceBoxes[] = {{601, 1u << 0}, {602, 1u << 1}, {603, 1u << 2}, {604, 1u << 3},
+                                {626, 1u << 8}, {627, 1u << 9}, {628, 1u << 11}};
+constexpr uint32_t kHasIncludeFilename = 1u << 5, kHasInstantiateTemplate = 1u << 6;
+constexpr uint32_t kSourceCompared = 0x1u | 0x2u | 0x4u | 0x8u | 0x20u | 0x40u | 0x100u | 0x200u | 0x800u;
+
+template <size_t N>
+void ShowRadios(HWND page, const Radio (&group)[N], int32_t value) {
+  for (const Radio& r : group) Check(page, r.id, r.value == value);
+}
+template <size_t N>
+bool RadioValue(const Radio (&group)[N], int id, int32_t* value) {
+  for (const Radio& r : group)
+    if (r.id == id) {
+      *value = r.value;
+      return true;
+    }
+  return false;
+}
+
+std::string ItemText(HWND page, int id, int room) {
+  std::string text(static_cast<size_t>(room) + 1, '\0');
+  const int n = GetDlgItemTextA(page, id, text.data(), room + 1);
+  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return text;
+}
+
+// The Compiler page keeps a whole working copy of the text options, copied at its start and
+// back at its end.
+tagSOURCE_OPT g_source;
+tagALL_VAROPT* g_sourceVar = nullptr;
+
+void CompSrcFill(HWND page) {
+  for (const Box& b : kSourceBoxes) Check(page, b.id, (g_source.sourceFlags & b.bit) != 0);
+  ShowRadios(page, kCharBehavior, g_source.charBehavior);
+  ShowRadios(page, kPrototyping, g_source.prototypeMode);
+  ShowRadios(page, kIntlChars, g_source.intlCharSet);
+  SetDlgItemTextA(page, 625, g_sourceVar->Text(varopt::kDefines));
+  SetDlgItemTextA(page, 106, g_sourceVar->Text(varopt::kIncludeHeader));
+  SetDlgItemTextA(page, 108, g_sourceVar->Text(varopt::kTemplates));
+}
+
+void CompSrcStore(HWND page) {
+  if (!g_sourceVar) return;
+  if (page) {
+    std::string defines = ItemText(page, 625, 254);
+    NormalizeDefines(defines.data());
+    defines.resize(std::strlen(defines.c_str()));
+    const std::string include = ItemText(page, 106, 259), templ = ItemText(page, 108, 127);
+    g_sourceVar->SetText(varopt::kDefines, defines.c_str());
+    g_sourceVar->SetText(varopt::kIncludeHeader, include.c_str());
+    g_sourceVar->SetText(varopt::kTemplates, templ.c_str());
+    g_source.sourceFlags = include.empty() ? g_source.sourceFlags & ~kHasIncludeFilename : g_source.sourceFlags | kHasIncludeFilename;
+    g_source.sourceFlags = templ.empty() ? g_source.sourceFlags & ~kHasInstantiateTemplate : g_source.sourceFlags | kHasInstantiateTemplate;
+  }
+  if (g_work) {
+    Edited().source = g_source;
+    EditedVar() = *g_sourceVar;
+  }
+}
+
+LRESULT CompSrcChanges() {
+  if (!g_work) return 0;
+  const tagSOURCE_OPT& now = Edited().source;
+  const tagSOURCE_OPT& was = Original().opt.source;
+  const tagALL_VAROPT& v = EditedVar();
+  const tagALL_VAROPT& w = Original().var;
+  const bool differs = (now.sourceFlags & kSourceCompared) != (was.sourceFlags & kSourceCompared) ||
+                       now.charBehavior != was.charBehavior || now.prototypeMode != was.prototypeMode ||
+                       now.intlCharSet != was.intlCharSet ||
+                       std::strcmp(v.Text(varopt::kDefines), w.Text(varopt::kDefines)) != 0 ||
+                       std::strcmp(v.Text(varopt::kTemplates), w.Text(varopt::kTemplates)) != 0 ||
+                       lstrcmpiA(v.Text(varopt::kIncludeHeader), w.Text(varopt::kIncludeHeader)) != 0;
+  return differs ? 2 : 0;
+}
+
+// A page's end: with OK, a page that changed something marks the project for regeneration with
+// its update bits and answers its change bits.
+LRESULT EndPage(WPARAM wp, LRESULT changes, unsigned updateBits) {
+  if (wp != 1 || !changes) return 0;
+  UPDATECURRENTPROJECT(updateBits);
+  QUERYSAVEIDEOPTIONS();
+  return changes;
+}
+
+INT_PTR CALLBACK CompSrcMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      if (!g_work) return FALSE;
+      g_source = Edited().source;
+      delete g_sourceVar;
+      g_sourceVar = new (std::nothrow) tagALL_VAROPT(EditedVar());
+      if (!g_sourceVar) {
+        SubDialogCancelInit(page, TD_NOMEMORY);
+        return FALSE;
+      }
+      SendDlgItemMessageA(page, 625, EM_LIMITTEXT, 255, 0);
+      SendDlgItemMessageA(page, 106, EM_LIMITTEXT, 259, 0);
+      SendDlgItemMessageA(page, 108, EM_LIMITTEXT, 128, 0);
+      SetWindowLongPtrA(page, DWLP_USER, 1);
+      CompSrcFill(page);
+      return TRUE;
+    case WM_COMMAND: {
+      const int id = LOWORD(wp);
+      if (HIWORD(wp) != BN_CLICKED) return FALSE;
+      for (const Box& b : kSourceBoxes)
+        if (b.id == id) {
+          g_source.sourceFlags ^= b.bit;
+          Check(page, id, (g_source.sourceFlags & b.bit) != 0);
+          return TRUE;
+        }
+      if (RadioValue(kCharBehavior, id, &g_source.charBehavior) || RadioValue(kPrototyping, id, &g_source.prototypeMode) ||
+          RadioValue(kIntlChars, id, &g_source.intlCharSet))
+        return TRUE;
+      return FALSE;
+    }
+    case WM_DESTROY:
+      CompSrcStore(page);
+      return FALSE;
+    case WM_TD_ANYCHANGES:
+      if (page) SetWindowLongPtrA(page, DWLP_MSGRESULT, CompSrcChanges());
+      return static_cast<INT_PTR>(CompSrcChanges());
+    case WM_TD_QUERYEND:
+      if (page) SetWindowLongPtrA(page, DWLP_MSGRESULT, 1);
+      return TRUE;
+    case WM_TD_END: {
+      const LRESULT answer = EndPage(wp, CompSrcChanges(), 20);
+      delete g_sourceVar;
+      g_sourceVar = nullptr;
+      return static_cast<INT_PTR>(answer);
+    }
+    default:
+      return FALSE;
+  }
+}
+
+// Code Optimizations page.
+constexpr int kOptSpace = 820, kOptSpeed = 821, kOptNone = 822, kOptCustom = 823, kOptInline = 825;
+constexpr uint32_t kOptBoxes = 0x7FFu, kNoOptimization = 1u << 13, kCppInlining = 1u << 11;
+tagOPTIMIZE_OPT g_optimize;
+int32_t g_rememberedChoice = 0;
+
+void CompOptFill(HWND page) {
+  tagOPTIMIZE_OPT& o = g_optimize;
+  if (o.optimizeFlags & kNoOptimization) {
+    o.optimizeFlags &= ~kOptBoxes;
+  } else if (o.optimizeMode == 3 || o.optimizeMode == 4) {
+    o.optimizeFlags |= kOptBoxes;
+  } else {
+    o.optimizeMode = 1;
+  }
+  if (!page) return;
+  const bool none = (o.optimizeFlags & kNoOptimization) != 0;
+  Check(page, kOptNone, none);
+  Check(page, kOptSpace, !none && o.optimizeMode == 3);
+  Check(page, kOptSpeed, !none && o.optimizeMode == 4);
+  Check(page, kOptCustom, !none && o.optimizeMode == 1);
+  for (int i = 0; i < 11; ++i) Check(page, 800 + i, (o.optimizeFlags & (1u << i)) != 0);
+  Check(page, kOptInline, (o.optimizeFlags & kCppInlining) != 0);
+}
+
+void CompOptShowChoice(HWND page) {
+  const bool none = (g_optimize.optimizeFlags & kNoOptimization) != 0;
+  Check(page, kOptNone, none);
+  Check(page, kOptSpace, !none && g_optimize.optimizeMode == 3);
+  Check(page, kOptSpeed, !none && g_optimize.optimizeMode == 4);
+  Check(page, kOptCustom, !none && g_optimize.optimizeMode == 1);
+}
+
+LRESULT CompOptChanges() {
+  if (!g_work) return 0;
+  return std::memcmp(&Edited().optimize, &Original().opt.optimize, sizeof(tagOPTIMIZE_OPT)) != 0 ? 16 : 0;
+}
+
+INT_PTR CALLBACK CompOptMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      if (!g_work) return FALSE;
+      g_optimize = Edited().optimize;
+      CompOptFill(page);
+      g_rememberedChoice = g_optimize.optimizeMode;
+      SetWindowLongPtrA(page, DWLP_USER, 1);
+      return TRUE;
+    case WM_COMMAND: {
+      const int id = LOWORD(wp);
+      if (HIWORD(wp) != BN_CLICKED) return FALSE;
+      tagOPTIMIZE_OPT& o = g_optimize;
+      if (id == kOptSpace || id == kOptSpeed || id == kOptCustom) {
+        o.optimizeMode = id == kOptSpace ? 3 : id == kOptSpeed ? 4 : 1;
+        g_rememberedChoice = o.optimizeMode;
+        o.optimizeFlags &= ~kNoOptimization;
+        CompOptFill(page);
+      } else if (id == kOptNone) {
+        g_rememberedChoice = o.optimizeMode;
+        o.optimizeFlags |= kNoOptimization;
+        CompOptFill(page);
+      } else if (id >= 800 && id <= 810) {
+        const uint32_t bit = 1u << (id - 800);
+        o.optimizeFlags ^= bit;
+        Check(page, id, (o.optimizeFlags & bit) != 0);
+        const uint32_t set = o.optimizeFlags & kOptBoxes;
+        if (set == 0) {
+          o.optimizeMode = 0;
+          o.optimizeFlags |= kNoOptimization;
+        } else if (set == kOptBoxes) {
+          if (g_rememberedChoice != 3 && g_rememberedChoice != 4 && g_rememberedChoice != 1) g_rememberedChoice = 4;
+          o.optimizeMode = g_rememberedChoice;
+          o.optimizeFlags &= ~kNoOptimization;
+        } else {
+          o.optimizeMode = 1;
+          o.optimizeFlags &= ~kNoOptimization;
+        }
+        CompOptShowChoice(page);
+      } else if (id == kOptInline) {
+        o.optimizeFlags ^= kCppInlining;
+        Check(page, id, (o.optimizeFlags & kCppInlining) != 0);
+      } else {
+        return FALSE;
+      }
+      return TRUE;
+    }
+    case WM_DESTROY:
+      if (g_work) Edited().optimize = g_optimize;
+      return FALSE;
+    case WM_TD_ANYCHANGES:
+      if (page) SetWindowLongPtrA(page, DWLP_MSGRESULT, CompOptChanges());
+      return static_cast<INT_PTR>(CompOptChanges());
+    case WM_TD_QUERYEND:
+      if (page) SetWindowLongPtrA(page, DWLP_MSGRESULT, 1);
+      return TRUE;
+    case WM_TD_END:
+      return static_cast<INT_PTR>(EndPage(wp, CompOptChanges(), 16));
+    default:
+      return FALSE;
+  }
+}
+
+// ---- Build tab ----
+
+struct PageRow {
+  const char* text;
+  const char* dlgTemplate;
+  DLGPROC proc;
+  bool fileLevel;
+};
+// One row per option page, in list order; Java targets have their own list.
+constexpr PageRow kCppPages[] = {
+    {"Compiler", "DLG_COMPSRCOPTIONS", CompSrcMsgProc, true},
+    {"   Code Optimizations", "DLG_COMPOPTIMIZATION", CompOptMsgProc, true},
+};
+
+constexpr int kBuildPages = 22;
+
+INT_PTR CALLBACK BuildPageMsgProc(HWND tab, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* inner = reinterpret_cast<TABDLG*>(tab ? GetWindowLongPtrA(tab, DWLP_USER) : lp);
+  switch (msg) {
+    case WM_INITDIALOG: {
+      inner = reinterpret_cast<TABDLG*>(lp);
+      const bool first = inner == nullptr;
+      if (first) {
+        inner = static_cast<TABDLG*>(std::calloc(1, TABDLG_SIZE(kBuildPages)));
+        if (!inner) {
+          SubDialogCancelInit(tab, TD_NOMEMORY);
+          return FALSE;
+        }
+        inner->maxTabs = kBuildPages;
+        inner->yOffset = 12;
+        inner->xOffset = 5;
+      }
+      inner->hwndSelf = tab;
+      inner->curSel = -1;
+      inner->hwndSubDlg = nullptr;
+      SetWindowLongPtrA(tab, DWLP_USER, reinterpret_cast<LONG_PTR>(inner));
+      if (first) {
+        for (const PageRow& row : kCppPages) SubDialogCreateTab(inner, row.text, row.dlgTemplate, row.proc, 0);
+      } else {
+        // Shown again: the pages keep their states and visited marks (so a page changed before is
+        // still asked at the end); only the list is filled again.
+        for (int i = 0; i < inner->numTabs && i < static_cast<int>(std::size(kCppPages)); ++i)
+          SendDlgItemMessageA(tab, IDC_TD_STRIP, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kCppPages[i].text));
+      }
+      if (g_lastBuildPage < 0) g_lastBuildPage = 0;
+      if (g_lastBuildPage >= inner->numTabs) g_lastBuildPage = inner->numTabs - 1;
+      SubDialogSwitch(inner, g_lastBuildPage, Instance());
+      return FALSE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wp) == IDC_TD_STRIP && HIWORD(wp) == LBN_SELCHANGE) {
+        const int sel = static_cast<int>(SendDlgItemMessageA(tab, IDC_TD_STRIP, LB_GETCURSEL, 0, 0));
+        g_lastBuildPage = sel;
+        SubDialogSwitch(inner, sel, Instance());
+        return TRUE;
+      }
+      if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) return FALSE;
+      return TRUE;
+    case WM_DESTROY:
+      if (!inner) return FALSE;
+      if (tabdlg_internal::SaveCurrentInProgress()) {
+        SubDialogSaveCurrent(inner);
+        return FALSE;
+      }
+      if (inner->curSel >= 0) g_lastBuildPage = inner->curSel;
+      SubDialogSwitch(inner, -1, Instance());
+      return FALSE;
+    case WM_TD_ANYCHANGES: {
+      const LRESULT r = inner ? SubDialogBAnyChanges(inner) : 0;
+      if (tab) SetWindowLongPtrA(tab, DWLP_MSGRESULT, r);
+      return static_cast<INT_PTR>(r);
+    }
+    case WM_TD_QUERYEND: {
+      int refused = inner ? SubDialogQueryEndAll(inner) : -1;
+      if (refused >= 0) g_lastBuildPage = refused;
+      if (tab) SetWindowLongPtrA(tab, DWLP_MSGRESULT, refused < 0 ? 1 : 0);
+      return refused < 0 ? TRUE : FALSE;
+    }
+    case WM_TD_END: {
+      const LRESULT r = inner ? SubDialogEndAll(inner, wp) : 0;
+      std::free(inner);
+      if (tab) SetWindowLongPtrA(tab, DWLP_USER, 0);
+      return static_cast<INT_PTR>(r);
+    }
+    case WM_ENTERIDLE:
+      if (S().mainWindow) SendMessageA(S().mainWindow, WM_ENTERIDLE, wp, lp);
+      return TRUE;
+    case WM_CLOSE:
+      DestroyWindow(tab);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// ---- The dialog ----
+
+struct TabRow {
+  const char* text;
+  const char* dlgTemplate;
+  DLGPROC proc;
+  bool fileLevel;
+};
+// The tabs, in order; the Target, Interpreter, Option Sets and Directories tabs join the table
+// as their pages are built.
+constexpr TabRow kTabs[] = {
+    {"Build", "DLG_TOOLSOPTIONS", BuildPageMsgProc, true},
+};
+constexpr int kMaxTabs = 5;
+
+void EndDialog(HWND dialog, TABDLG* tabs, bool ok) {
+  SubDialogSwitch(tabs, -1, Instance());
+  if (!ok) SubDialogEndAll(tabs, 2);
+  EndModal(dialog);
+  TabDialogEnd(dialog, ok ? TD_OK : TD_CANCELLED);
+}
+
+void OnOk(HWND dialog, TABDLG* tabs) {
+  if (!ISWRITABLEPROJECT(0)) {
+    EndDialog(dialog, tabs, false);
+    return;
+  }
+  g_lastSettingsTab = tabs->curSel;
+  SubDialogSaveCurrent(tabs);
+  const int refused = SubDialogQueryEndAll(tabs);
+  if (refused >= 0) {
+    SubDialogSwitch(tabs, -1, Instance());
+    SubDialogSwitch(tabs, refused, Instance());
+    return;
+  }
+  const unsigned flags = static_cast<unsigned>(SubDialogEndAll(tabs, 1));
+  const unsigned applied = ApplyProjectSettings(flags, ProjectHooks());
+  Trace("project settings: OK, flags 0x%X", applied);
+  EndDialog(dialog, tabs, true);
+}
+
+INT_PTR CALLBACK PROJECTSETTINGSMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* tabs = reinterpret_cast<TABDLG*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  switch (msg) {
+    case WM_INITDIALOG: {
+      tabs = static_cast<TABDLG*>(std::calloc(1, TABDLG_SIZE(kMaxTabs)));
+      g_optionSetSwitched = false;
+      if (!tabs || !CreateWorkingOptionSets()) {
+        std::free(tabs);
+        FreeWorkingOptionSets();
+        TabDialogEnd(dialog, TD_NOMEMORY);
+        return TRUE;
+      }
+      tabs->maxTabs = kMaxTabs;
+      tabs->hwndSelf = dialog;
+      tabs->yOffset = 1;
+      tabs->xOffset = 1;
+      tabs->curSel = -1;
+      SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(tabs));
+      BeginModal(dialog);
+      CenterDialog(dialog);
+      for (const TabRow& row : kTabs) SubDialogCreateTab(tabs, row.text, row.dlgTemplate, row.proc, 0);
+      if (g_lastSettingsTab < 0) g_lastSettingsTab = 0;
+      if (g_lastSettingsTab >= tabs->numTabs) g_lastSettingsTab = tabs->numTabs - 1;
+      SubDialogSwitch(tabs, g_lastSettingsTab, Instance());
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (!tabs) return TRUE;
+      if (LOWORD(wp) == IDC_TD_STRIP && HIWORD(wp) == 1) {
+        SubDialogSwitch(tabs, static_cast<int>(SendDlgItemMessageA(dialog, IDC_TD_STRIP, LB_GETCURSEL, 0, 0)),
+                        Instance());
+      } else if (LOWORD(wp) == IDOK) {
+        OnOk(dialog, tabs);
+      } else if (LOWORD(wp) == IDCANCEL) {
+        EndDialog(dialog, tabs, false);
+      }
+      return TRUE;
+    case WM_ENTERIDLE:
+      if (S().mainWindow) SendMessageA(S().mainWindow, WM_ENTERIDLE, wp, lp);
+      return TRUE;
+    case WM_CLOSE:
+      SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+      return TRUE;
+    case WM_DESTROY:
+      FreeWorkingOptionSets();
+      std::free(tabs);
+      SetWindowLongPtrA(dialog, DWLP_USER, 0);
+      SetMultiDialogDone();
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+void NormalizeDefines(char* text) {
+  if (!text) return;
+  std::string out;
+  for (const char* p = text; *p; ++p) {
+    char c = *p == ',' || *p == ';' ? ' ' : *p;
+    if (c == ' ' && (out.empty() || out.back() == ' ' || out.back() == '=')) continue;
+    if (c == '=' && !out.empty() && out.back() == ' ') out.pop_back();
+    out += c;
+  }
+  // Leading blanks were never written; a trailing one goes.
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  std::strcpy(text, out.c_str());
+}
+
+void ResetForTests() {
+  FreeWorkingOptionSets();
+  g_optionSetSwitched = false;
+  g_lastSettingsTab = 0;
+  g_lastBuildPage = 0;
+}
+
+}  // namespace svc::projset
+
+namespace svc {
+
+int ProjectSettingsDialog(HWND owner, int flag) {
+  if (flag == 1) {
+    // The file-level mode (options of the files selected in the project window) is not built yet.
+    Trace("project settings dialog (flag 1): file-level options not available");
+    MessageBoxA(owner ? owner : S().mainWindow, "File-level options are not available in this version.",
+                ProductCaption(), MB_OK | MB_ICONINFORMATION);
+    return 0;
+  }
+  Trace("project settings dialog (flag %d)", flag);
+  HINSTANCE instance = S().moduleInstance;
+  if (TabCtrlInit(instance) <= 0) return 0;
+  const int result = MultiDialogBox(instance, "DLG_PROJECTSETTINGS", owner ? owner : S().mainWindow,
+                                    projset::PROJECTSETTINGSMsgProc);
+  if (result == TD_DISPLAYFAILED) SubDialogErrMessage(owner, TD_DISPLAYFAILED);
+  TabCtrlUninit(instance);
+  return result == TD_OK ? 1 : 0;
+}
+
+}  // namespace svc

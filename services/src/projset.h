@@ -1,0 +1,42 @@
+// The Project Settings dialog's working option sets and its Apply (projset.cpp).
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+
+struct tagALL_OPT;
+class tagALL_VAROPT;
+
+namespace svc::projset {
+
+// Copies both of the project's option sets (release 0, debug 1) into the working records; the
+// pair of the current set is the one the pages edit. 0 when memory is missing.
+PFAPI int CreateWorkingOptionSets();
+PFAPI void FreeWorkingOptionSets();
+// The working records become the project's option sets.
+PFAPI void CommitWorkingOptionSets();
+PFAPI tagALL_OPT* WorkingOpt();
+PFAPI tagALL_VAROPT* WorkingVarOpt();
+PFAPI void SetOptionSetSwitched(bool on);
+
+// What Apply does to the project, as calls (the dialog passes the project manager's).
+struct ApplyHooks {
+  std::function<void()> commit;
+  std::function<void(unsigned)> update;
+  std::function<void()> querySave;
+  std::function<void()> regenerate;
+  std::function<void(int step)> menus;
+  std::function<void()> refresh;
+};
+// Applies the pages' change flags in the table's order; answers the flags applied (with the
+// switched-set bits added), 0 when nothing was applied.
+PFAPI unsigned ApplyProjectSettings(unsigned flags, const ApplyHooks& hooks);
+
+// A defines text as stored: ',' and ';' become blanks, runs of blanks one blank, no blank beside
+// '=' (in place).
+PFAPI void NormalizeDefines(char* text);
+
+PFAPI void ResetForTests();
+
+}  // namespace svc::projset

@@ -1,0 +1,621 @@
+// The tabbed-dialog framework worked through its own dialogs: the tab strip's messages and layout,
+// switching pages (creation, failures, skipped entries, notifications to pages put away), the
+// dialog loop's one keyboard over the frame and its page, and file-dialog pages that keep what
+// the user typed across a switch.
+#include <windows.h>
+#include <commdlg.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pfi/paths.h"
+#include "pfi/uidriver.h"
+#include "pftest.h"
+#include "tabdlg.h"
+#include "tabdlg_internal.h"
+
+namespace {
+
+using namespace pf::uidriver;
+
+std::vector<std::string> g_log;
+int g_creations = 0;
+bool g_refuseB = false;
+
+std::string WindowName(HWND w) { return w ? "w" : "null"; }
+
+void Log(const std::string& s) { g_log.push_back(s); }
+
+// A page that logs what the framework tells it; its state word is its letter's code.
+INT_PTR PageCommon(const char* name, LONG_PTR state, HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      ++g_creations;
+      Log(std::string(name) + " init " + std::to_string(lp));
+      SetWindowLongPtrA(w, DWLP_USER, state);
+      return TRUE;
+    case WM_DESTROY:
+      Log(std::string(name) + " destroy " + std::to_string(lp));
+      return FALSE;
+    case WM_TD_ANYCHANGES:
+      Log(std::string(name) + " anychanges " + WindowName(w) + " " + std::to_string(lp));
+      return state == 0xB ? 2 : 1;
+    case WM_TD_QUERYEND:
+      Log(std::string(name) + " queryend " + WindowName(w));
+      return !(g_refuseB && state == 0xB);
+    case WM_TD_END:
+      Log(std::string(name) + " end " + std::to_string(wp) + " " + WindowName(w) + " " + std::to_string(lp));
+      return wp == 1 ? state : 0;
+    case WM_CLOSE:
+      DestroyWindow(w);
+      return TRUE;
+  }
+  return FALSE;
+}
+INT_PTR CALLBACK PageA(HWND w, UINT m, WPARAM wp, LPARAM lp) { return PageCommon("A", 0xA, w, m, wp, lp); }
+INT_PTR CALLBACK PageB(HWND w, UINT m, WPARAM wp, LPARAM lp) { return PageCommon("B", 0xB, w, m, wp, lp); }
+INT_PTR CALLBACK PageFoo(HWND w, UINT m, WPARAM wp, LPARAM lp) { return PageCommon("Foo", 0xF, w, m, wp, lp); }
+INT_PTR CALLBACK PageFails(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_INITDIALOG) {
+    Log("Fail init");
+    return SubDialogCancelInit(w, TD_NOMEMORY);
+  }
+  if (m == WM_CLOSE) {
+    DestroyWindow(w);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// A frame that keeps nothing of its own: the tests drive the framework.
+INT_PTR CALLBACK BareFrame(HWND, UINT m, WPARAM wp, LPARAM) {
+  if (m == WM_COMMAND) Log("frame command " + std::to_string(LOWORD(wp)) + " " + std::to_string(HIWORD(wp)));
+  return FALSE;
+}
+
+TABDLG* NewRecord(HWND self, int maxTabs) {
+  auto* td = static_cast<TABDLG*>(std::calloc(1, TABDLG_SIZE(maxTabs)));
+  td->maxTabs = maxTabs;
+  td->hwndSelf = self;
+  td->xOffset = td->yOffset = 1;
+  td->curSel = -1;
+  SetWindowLongPtrA(self, DWLP_USER, reinterpret_cast<LONG_PTR>(td));
+  return td;
+}
+
+bool TakeSwitched(HWND frame) {
+  MSG m;
+  return PeekMessageA(&m, frame, WM_TD_SWITCHED, WM_TD_SWITCHED, PM_REMOVE) != 0;
+}
+
+class TabDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TabDlgResetForTests();
+    g_log.clear();
+    g_creations = 0;
+    g_refuseB = false;
+    ASSERT_GT(TabCtrlInit(Instance()), 0);
+  }
+  void TearDown() override {
+    TabCtrlUninit(Instance());
+    TabDlgResetForTests();
+  }
+  static HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
+};
+
+TEST_F(TabDialogs, TheStripAnswersListBoxMessagesAndLaysOutItsTabs) {
+  HWND frame = CreateDialogParamA(Instance(), "TDFRAME", nullptr, BareFrame, 0);
+  ASSERT_NE(frame, nullptr);
+  HWND strip = GetDlgItem(frame, IDC_TD_STRIP);
+  EXPECT_EQ(SendMessageA(strip, LB_GETCURSEL, 0, 0), -1);
+  const std::string forty(40, 'x');
+  const char* texts[] = {"General", forty.c_str(), "C", "D", "E"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(SendMessageA(strip, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(texts[i])), i);
+  EXPECT_EQ(SendMessageA(strip, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("F")), LB_ERRSPACE);
+  EXPECT_EQ(tabdlg_internal::TabCtrlTextOf(strip, 1), std::string(31, 'x'));
+  EXPECT_EQ(tabdlg_internal::TabCtrlTextOf(strip, 4), "E") << "the five tabs stay";
+  char text[32] = {};
+  EXPECT_EQ(SendMessageA(strip, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text)), 16);
+  EXPECT_STREQ(text, "Not Implemented");
+  EXPECT_EQ(SendMessageA(strip, WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS);
+
+  // The selected tab: 4 pixels taller, 2 further left, 2 lower; the next one follows it.
+  RECT plain0, sel0, next1, next2;
+  SendMessageA(strip, LB_SETCURSEL, 1, 0);
+  ASSERT_TRUE(tabdlg_internal::TabCtrlLayoutOf(strip, 0, &plain0));
+  SendMessageA(strip, LB_SETCURSEL, 0, 0);
+  ASSERT_TRUE(tabdlg_internal::TabCtrlLayoutOf(strip, 0, &sel0));
+  ASSERT_TRUE(tabdlg_internal::TabCtrlLayoutOf(strip, 1, &next1));
+  ASSERT_TRUE(tabdlg_internal::TabCtrlLayoutOf(strip, 2, &next2));
+  EXPECT_EQ(sel0.left, plain0.left - 2);
+  EXPECT_EQ(sel0.bottom, plain0.bottom + 2);
+  EXPECT_EQ(sel0.bottom - sel0.top, plain0.bottom - plain0.top + 4);
+  EXPECT_EQ(sel0.right - sel0.left, plain0.right - plain0.left);
+  EXPECT_EQ(next1.left, sel0.right) << "no gap after the selected tab";
+  EXPECT_EQ(next2.left, next1.right + 2) << "two pixels between plain tabs";
+  EXPECT_TRUE(g_log.empty()) << "LB_SETCURSEL never notifies";
+
+  // Keys: Left on the first tab and Right on the last keep the selection and send nothing.
+  EXPECT_EQ(SendMessageA(strip, WM_KEYDOWN, VK_LEFT, 0), 0);
+  EXPECT_TRUE(g_log.empty());
+  SendMessageA(strip, LB_SETCURSEL, 4, 0);
+  EXPECT_EQ(SendMessageA(strip, WM_KEYDOWN, VK_RIGHT, 0), 0);
+  EXPECT_TRUE(g_log.empty());
+  EXPECT_EQ(SendMessageA(strip, WM_KEYDOWN, VK_UP, 0), 0);
+  EXPECT_EQ(SendMessageA(strip, LB_GETCURSEL, 0, 0), 3);
+  EXPECT_EQ(SendMessageA(strip, WM_KEYDOWN, 'A', 0), 1);
+  EXPECT_EQ(g_log, std::vector<std::string>{"frame command 1235 1"});
+
+  // A click on a tab chooses it and takes the focus; on the chosen one it only takes the focus.
+  g_log.clear();
+  SetFocus(frame);
+  RECT r0;
+  tabdlg_internal::TabCtrlLayoutOf(strip, 0, &r0);
+  const LPARAM at = MAKELPARAM(r0.left + 3, r0.bottom - 3);
+  SendMessageA(strip, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageA(strip, WM_LBUTTONUP, 0, at);
+  EXPECT_EQ(SendMessageA(strip, LB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(GetFocus(), strip);
+  SetFocus(frame);
+  tabdlg_internal::TabCtrlLayoutOf(strip, 0, &r0);
+  SendMessageA(strip, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r0.left + 3, r0.bottom - 3));
+  EXPECT_EQ(GetFocus(), strip);
+  EXPECT_EQ(g_log, std::vector<std::string>{"frame command 1235 1"});
+  DestroyWindow(frame);
+}
+
+TEST_F(TabDialogs, SwitchingMakesAndDestroysPagesAndNotifiesThoseShownOnce) {
+  HWND frame = CreateDialogParamA(Instance(), "TDLISTFRAME", nullptr, BareFrame, 0);
+  ASSERT_NE(frame, nullptr);
+  TABDLG* td = NewRecord(frame, 5);
+  SubDialogCreateTab(td, "A", "TDPAGEA", PageA, 0);
+  SubDialogCreateTab(td, "!Foo", "TDPAGEB", PageFoo, 0);
+  SubDialogCreateTab(td, "B", "TDPAGEB", PageB, 0);
+  SubDialogCreateTab(td, "Fail", "TDPAGEB", PageFails, 0);
+  EXPECT_EQ(td->numTabs, 4);
+  EXPECT_EQ(SendDlgItemMessageA(frame, IDC_TD_STRIP, LB_GETCOUNT, 0, 0), 4);
+
+  EXPECT_EQ(SubDialogSwitch(td, 0, Instance()), TD_OK);
+  HWND pageA = td->hwndSubDlg;
+  ASSERT_TRUE(IsWindow(pageA));
+  EXPECT_EQ(GetParent(pageA), frame);
+  EXPECT_EQ(td->tabInfo[0].dlgState, 0xA);
+  EXPECT_EQ(SubDialogSwitch(td, 0, Instance()), TD_OK);
+  EXPECT_EQ(g_creations, 1) << "switching to the shown page makes no window";
+  EXPECT_EQ(td->hwndSubDlg, pageA);
+
+  // "!Foo" is never shown: the next usable entry is.
+  EXPECT_EQ(SubDialogSwitch(td, 1, Instance()), TD_OK);
+  EXPECT_FALSE(IsWindow(pageA));
+  EXPECT_EQ(td->curSel, 2);
+  EXPECT_EQ(SendDlgItemMessageA(frame, IDC_TD_STRIP, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"A init 0", "A destroy 0", "B init 0"}));
+
+  // A page that gives up at its start: the previous page is shown again and its code comes back.
+  g_log.clear();
+  EXPECT_FALSE(TakeSwitched(frame));
+  EXPECT_EQ(SubDialogSwitch(td, 3, Instance()), TD_NOMEMORY);
+  EXPECT_EQ(td->curSel, 2);
+  EXPECT_TRUE(IsWindow(td->hwndSubDlg));
+  EXPECT_EQ(SendDlgItemMessageA(frame, IDC_TD_STRIP, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_TRUE(TakeSwitched(frame));
+  Pump();  // the failed page closes itself
+  EXPECT_EQ(g_log, (std::vector<std::string>{"B destroy 0", "Fail init", "B init 11"}));
+  EXPECT_EQ(g_creations, 3);
+
+  // Beyond the last tab: the last one, which fails, so the one shown before comes back.
+  g_log.clear();
+  EXPECT_EQ(SubDialogSwitch(td, 9, Instance()), TD_NOMEMORY);
+  EXPECT_EQ(td->curSel, 2);
+  Pump();
+
+  // Pages shown once answer with their state, the one put away with no window; "!Foo" and the
+  // failed page were never made and are not asked.
+  SubDialogSwitch(td, 0, Instance());
+  g_log.clear();
+  EXPECT_EQ(SubDialogBAnyChanges(td), 3);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"B anychanges null 11", "A anychanges w 10"}));
+
+  // The last page that refuses ends the asking: the pages before it are not asked.
+  g_log.clear();
+  g_refuseB = true;
+  EXPECT_EQ(SubDialogQueryEndAll(td), 2);
+  EXPECT_EQ(g_log, std::vector<std::string>{"B queryend null"});
+  g_refuseB = false;
+
+  g_log.clear();
+  EXPECT_EQ(SubDialogSwitch(td, -1, Instance()), TD_OK);
+  EXPECT_EQ(td->hwndSubDlg, nullptr);
+  EXPECT_EQ(td->curSel, -1);
+  EXPECT_EQ(SubDialogEndAll(td, IDOK), 0xA | 0xB);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"A destroy 0", "B end 1 null 11", "A end 1 null 10"}));
+  std::free(td);
+  DestroyWindow(frame);
+}
+
+TEST_F(TabDialogs, ErrorMessagesNameTheirCode) {
+  std::vector<std::string> shown;
+  pf::user::MessageBoxWorker record = [&](const std::string& caption, const std::string& text, UINT type) {
+    shown.push_back(caption + "|" + text + "|" + std::to_string(type & MB_ICONMASK));
+    return IDOK;
+  };
+  Session boxes;
+  for (int i = 0; i < 3; ++i) AnswerMessageBox("", "", record);
+  for (int code : {TD_SWITCHFAILED, TD_OK, TD_CANCELLED, TD_DISPLAYFAILED, 9}) SubDialogErrMessage(nullptr, code);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Error|Cannot switch dialog|48", "Error|Cannot display dialog|48",
+                                             "Error|Unexpected dialog error|48"}));
+}
+
+// ---- the loop and its keyboard ----
+
+std::vector<std::function<void(HWND)>> g_steps;
+size_t g_step = 0;
+int g_idles = 0;
+
+INT_PTR CALLBACK OwnerFrame(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
+  auto* td = reinterpret_cast<TABDLG*>(GetWindowLongPtrA(dlg, DWLP_USER));
+  HINSTANCE inst = GetModuleHandleA(nullptr);
+  switch (m) {
+    case WM_INITDIALOG:
+      td = NewRecord(dlg, 3);
+      SubDialogCreateTab(td, "Names", "TDPAGEA", PageA, 0);
+      SubDialogCreateTab(td, "Output", "TDPAGEB", PageB, 0);
+      SubDialogSwitch(td, 0, inst);
+      return FALSE;
+    case WM_ENTERIDLE:
+      ++g_idles;
+      if (wp != MSGF_DIALOGBOX || reinterpret_cast<HWND>(lp) != dlg) Log("idle with other parameters");
+      if (g_step < g_steps.size()) {
+        g_steps[g_step++](dlg);
+        if (IsWindow(dlg)) PostMessageA(dlg, WM_NULL, 0, 0);  // the loop goes on to the next idle
+      }
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wp) == IDC_TD_STRIP && HIWORD(wp) == 1) {
+        SubDialogSwitch(td, static_cast<int>(SendDlgItemMessageA(dlg, IDC_TD_STRIP, LB_GETCURSEL, 0, 0)), inst);
+        return TRUE;
+      }
+      if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) {
+        Log(LOWORD(wp) == IDOK ? "frame OK" : "frame Cancel");
+        SubDialogSwitch(td, -1, inst);
+        SubDialogEndAll(td, LOWORD(wp));
+        TabDialogEnd(dlg, LOWORD(wp) == IDOK ? TD_OK : TD_CANCELLED);
+        return TRUE;
+      }
+      return FALSE;
+    case WM_DESTROY:
+      std::free(td);
+      SetWindowLongPtrA(dlg, DWLP_USER, 0);
+      SetMultiDialogDone();
+      return FALSE;
+  }
+  return FALSE;
+}
+
+HWND Page(HWND dlg) { return reinterpret_cast<TABDLG*>(GetWindowLongPtrA(dlg, DWLP_USER))->hwndSubDlg; }
+int FocusId() { return GetFocus() ? GetDlgCtrlID(GetFocus()) : 0; }
+bool DrawnDefault(HWND b) { return (GetWindowLongA(b, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON; }
+
+class TabDialogLoop : public TabDialogs {
+ protected:
+  void SetUp() override {
+    TabDialogs::SetUp();
+    g_steps.clear();
+    g_step = 0;
+    g_idles = 0;
+    owner_ = CreateWindowA("STATIC", "owner", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+  }
+  void TearDown() override {
+    DestroyWindow(owner_);
+    TabDialogs::TearDown();
+  }
+  int Run() {
+    ownerDisabledInside_ = false;
+    g_steps.insert(g_steps.begin(), [this](HWND) { ownerDisabledInside_ = !IsWindowEnabled(owner_); });
+    return MultiDialogBox(Instance(), "TDFRAME", owner_, OwnerFrame);
+  }
+  HWND owner_ = nullptr;
+  bool ownerDisabledInside_ = false;
+};
+
+TEST_F(TabDialogLoop, TabMnemonicsEnterAndTheDefaultButtonCrossTheLevels) {
+  std::vector<int> focus;
+  std::vector<std::string> looks;
+  auto look = [&](HWND dlg) {
+    looks.push_back(std::string(DrawnDefault(GetDlgItem(dlg, IDOK)) ? "OK" : "ok") +
+                    (DrawnDefault(GetDlgItem(Page(dlg), 102)) ? " Browse" : " browse"));
+  };
+  g_steps = {
+      [](HWND dlg) {
+        SetFocus(GetDlgItem(Page(dlg), 101));
+        Key(VK_TAB);
+      },
+      [&](HWND dlg) {
+        focus.push_back(FocusId());  // the page's push button: drawn as the default, OK plain
+        look(dlg);
+        Key(VK_TAB);
+      },
+      [&](HWND dlg) {
+        focus.push_back(FocusId());  // a check box: OK is the default again
+        look(dlg);
+        for (int i = 0; i < 4; ++i) Key(VK_TAB);  // the edit, the strip, OK, Cancel
+      },
+      [&](HWND) {
+        focus.push_back(FocusId());
+        Key(VK_TAB);  // wraps to the page's first stop
+      },
+      [&](HWND) {
+        focus.push_back(FocusId());
+        Key(VK_TAB, kShift);  // and back to the frame's last
+      },
+      [&](HWND) {
+        focus.push_back(FocusId());
+        Key('K', kAlt);  // the page's check box from the frame's Cancel: focused and ticked
+      },
+      [&](HWND dlg) {
+        focus.push_back(FocusId());
+        looks.push_back(IsDlgButtonChecked(Page(dlg), 103) == BST_CHECKED ? "ticked" : "not ticked");
+        look(dlg);  // the focus left Cancel for a check box: OK is the default again
+        Key('N', kAlt);  // a label's mnemonic: the edit after it
+      },
+      [&](HWND dlg) {
+        focus.push_back(FocusId());
+        SetFocus(GetDlgItem(Page(dlg), 104));
+        Key(VK_RETURN);  // the multi-line edit keeps Enter
+      },
+      [&](HWND dlg) {
+        looks.push_back(IsWindow(dlg) ? "open" : "closed");
+        SetFocus(GetDlgItem(Page(dlg), 101));
+        Key(VK_RETURN);  // a single-line edit's Enter presses the frame's OK
+      },
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(ownerDisabledInside_);
+  EXPECT_TRUE(IsWindowEnabled(owner_)) << "the owner is enabled again";
+  EXPECT_EQ(focus, (std::vector<int>{102, 103, IDCANCEL, 101, IDCANCEL, 103, 101}));
+  EXPECT_EQ(looks, (std::vector<std::string>{"ok Browse", "OK browse", "ticked", "OK browse", "open"}));
+  EXPECT_EQ(g_log.back(), "A end 1 null 10");
+  EXPECT_NE(std::find(g_log.begin(), g_log.end(), "frame OK"), g_log.end());
+  EXPECT_GE(g_idles, static_cast<int>(g_steps.size()));
+  EXPECT_EQ(std::find(g_log.begin(), g_log.end(), "idle with other parameters"), g_log.end());
+}
+
+TEST_F(TabDialogLoop, EscapeOnAPageCancelsTheWholeDialogAndArrowsOnTheStripSwitch) {
+  std::vector<int> seen;
+  g_steps = {
+      [](HWND dlg) {
+        SetFocus(GetDlgItem(dlg, IDC_TD_STRIP));
+        Key(VK_RIGHT);
+      },
+      [&](HWND dlg) {
+        seen.push_back(reinterpret_cast<TABDLG*>(GetWindowLongPtrA(dlg, DWLP_USER))->curSel);
+        seen.push_back(GetDlgItem(Page(dlg), 201) != nullptr);
+        SetFocus(GetDlgItem(Page(dlg), 201));
+        Key(VK_ESCAPE);
+      },
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(seen, (std::vector<int>{1, 1}));
+  EXPECT_NE(std::find(g_log.begin(), g_log.end(), "frame Cancel"), g_log.end());
+}
+
+// ---- option-page conventions ----
+
+TEST(OptionPages, NumbersTypedIntoEditsAndTheirChecks) {
+  struct Row {
+    const char* text;
+    int ok;
+    DWORD value;
+  } rows[] = {
+      {" 0x10 ", 1, 16}, {"16k", 0, 0}, {"", 1, 0}, {"+42\t", 1, 42}, {"010", 1, 8}, {"0b101", 1, 5},
+      {"08", 0, 0},      {"0x", 0, 0},  {"4294967295", 1, 0xFFFFFFFF}, {"4294967296", 0, 0}, {"- 1", 0, 0},
+      {"1 2", 0, 0},     {"0", 1, 0},
+  };
+  for (const Row& r : rows) {
+    DWORD v = 777;
+    EXPECT_EQ(ParseNumber(r.text, &v), r.ok) << r.text;
+    EXPECT_EQ(v, r.ok ? r.value : 777u) << r.text << ": the value is stored only on success";
+  }
+  EXPECT_EQ(ParseNumber("12", nullptr), 1);
+
+  std::vector<std::string> shown;
+  Session boxes;
+  auto record = [&](const std::string& caption, const std::string& text, UINT type) {
+    shown.push_back(caption + "|" + text + "|" + std::to_string(type & (MB_ICONMASK | MB_TASKMODAL)));
+    return IDOK;
+  };
+  for (int i = 0; i < 3; ++i) AnswerMessageBox("", "", record);
+  EXPECT_EQ(CheckNumberText(nullptr, " 0x10 ", 0, 16, "stack size"), 1);
+  EXPECT_EQ(CheckNumberText(nullptr, "", 0, 16, "stack size"), 1);
+  EXPECT_EQ(CheckNumberText(nullptr, "16k", 0, 100, "stack size"), 0);
+  char pair[] = "4,70000";
+  EXPECT_EQ(CheckNumberPair(nullptr, pair, 0, 65535, "heap size"), 0);
+  EXPECT_STREQ(pair, "4,70000") << "the comma is put back";
+  char first[] = "70000,4";
+  EXPECT_EQ(CheckNumberPair(nullptr, first, 0, 65535, "heap size"), 0);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Error|Invalid stack size specified|" + std::to_string(MB_ICONEXCLAMATION | MB_TASKMODAL),
+                                             "Error|Invalid heap size specified|" + std::to_string(MB_ICONEXCLAMATION | MB_TASKMODAL),
+                                             "Error|Invalid heap size specified|" + std::to_string(MB_ICONEXCLAMATION | MB_TASKMODAL)}))
+      << "each pair reports once";
+}
+
+// ---- target helpers ----
+
+TEST(TargetHelpers, ButtonsOfProjectTypesAndThePlatformTexts) {
+  struct Row {
+    int type;
+    short os, target;
+  } rows[] = {{25, 0, 5}, {24, 0, 4}, {4, 2, 4}, {9, 0, 0}, {10, 0, 0}, {11, 0, 0}, {23, 0, 0}, {7, 5, 3}, {0, 4, 0}, {15, 6, 2}};
+  for (const Row& r : rows) {
+    short os = -5, target = -5;
+    GetButtonsFromProjType(r.type, &os, &target);
+    EXPECT_EQ(os, r.os) << r.type;
+    EXPECT_EQ(target, r.target) << r.type;
+    if (r.os || r.target) EXPECT_EQ(ProjTypeOfButtons(os, target), r.type) << "the round trip of " << r.type;
+  }
+  // Every type of a cell is found at its own cell; DOS offers Executable, Static Library and COM.
+  for (int t = 0; t <= 25; ++t) {
+    short os = 0, target = 0;
+    GetButtonsFromProjType(t, &os, &target);
+    if (t != 9 && t != 10 && t != 11 && t != 23) EXPECT_EQ(ProjTypeOfButtons(os, target), t) << t;
+  }
+  std::vector<int> dos;
+  for (int col = 0; col < MAX_TARGET_BUTTONS; ++col)
+    if (ProjTypeOfButtons(5, col) >= 0) dos.push_back(col);
+  EXPECT_EQ(dos, (std::vector<int>{0, 2, 3}));
+  EXPECT_EQ(std::string(PlatformButtonText(0)), std::string("Java\xAE"));
+  EXPECT_EQ(std::strlen(PlatformButtonText(0)), 5u) << "one byte for the registered sign";
+  EXPECT_STREQ(TargetButtonText(4, 0), "Console");
+  EXPECT_STREQ(TargetButtonText(4, 1), "Application");
+}
+
+TEST(TargetHelpers, DirectoryListsAndPathsMadeLevelByLevel) {
+  pftest::TempDir dir;
+  dir.mkdir("inc1");
+  dir.mkdir("inc2");
+  dir.mkdir("lib");
+  const std::string inc1 = dir.win("inc1"), inc2 = dir.win("inc2"), lib = dir.win("lib");
+  SetEnvironmentVariableA("INCLUDE", (inc1 + ";" + inc2).c_str());
+  SetEnvironmentVariableA("SELF", "$(SELF)");
+  std::vector<std::string> shown;
+  Session boxes;
+  auto record = [&](const std::string&, const std::string& text, UINT) {
+    shown.push_back(text);
+    return IDOK;
+  };
+  for (int i = 0; i < 3; ++i) AnswerMessageBox("", "", record);
+  EXPECT_EQ(CheckDirectoryList(nullptr, ("$(INCLUDE); " + lib).c_str()), 1);
+  EXPECT_EQ(CheckDirectoryList(nullptr, ""), 1);
+  EXPECT_EQ(CheckDirectoryList(nullptr, ".\\"), 1);
+  SetEnvironmentVariableA("INCLUDE", (inc1 + ";" + dir.win("gone")).c_str());
+  EXPECT_EQ(CheckDirectoryList(nullptr, ("$(INCLUDE);" + lib).c_str()), 0) << "each directory of INCLUDE is checked";
+  EXPECT_EQ(CheckDirectoryList(nullptr, "$(SELF)"), 0) << "a list naming itself ends";
+  char one[MAX_PATH];
+  std::strcpy(one, (lib + "\\").c_str());
+  EXPECT_EQ(CheckDirectory(nullptr, one), 1);
+  EXPECT_EQ(std::string(one), lib) << "the trailing backslash goes";
+  std::strcpy(one, dir.win("nowhere").c_str());
+  EXPECT_EQ(CheckDirectory(nullptr, one), 0);
+  EXPECT_EQ(CheckDirectoryEx(nullptr, one, 0), 0) << "no box when not reporting";
+  EXPECT_EQ(shown, (std::vector<std::string>{"\"" + dir.win("gone") + "\" does not exist", "\"$(SELF)\" does not exist",
+                                             "Invalid directory: \"" + dir.win("nowhere") + "\""}));
+  SetEnvironmentVariableA("SELF", nullptr);
+  SetEnvironmentVariableA("INCLUDE", nullptr);
+
+  // Two levels below an existing folder, by a full path: both made, the last one current.
+  char was[MAX_PATH];
+  GetCurrentDirectoryA(sizeof was, was);
+  EXPECT_EQ(CreateDirectoryPath((lib + "\\new\\deeper").c_str()), 1);
+  EXPECT_TRUE(dir.exists("lib/new/deeper"));
+  char now[MAX_PATH];
+  GetCurrentDirectoryA(sizeof now, now);
+  EXPECT_EQ(std::string(now), lib + "\\new\\deeper");
+  // A level that cannot be made (a file stands in its way): nothing made, the current folder kept.
+  dir.write("lib/file", "x");
+  EXPECT_EQ(CreateDirectoryPath((lib + "\\file\\below").c_str()), 0);
+  GetCurrentDirectoryA(sizeof now, now);
+  EXPECT_EQ(std::string(now), lib + "\\new\\deeper");
+  // A network share is one level: the folders below it are made.
+  dir.mkdir("share");
+  setenv("PF_DRIVES", (pftest::TestDrives() + ";\\\\BUILD\\src=" + dir.host("share")).c_str(), 1);
+  pf::ResetPathsForTests();
+  EXPECT_EQ(CreateDirectoryPath("\\\\build\\src\\made\\here"), 1);
+  EXPECT_TRUE(dir.exists("share/made/here"));
+  setenv("PF_DRIVES", pftest::TestDrives().c_str(), 1);
+  pf::ResetPathsForTests();
+  SetCurrentDirectoryA(was);
+}
+
+// ---- file-dialog pages ----
+
+struct CDCase {
+  const char* typed;
+  const char* defExt;
+  const char* altDir;  // empty: the current directory
+};
+
+// Python's ntpath on the same inputs: the oracle of the composed paths.
+std::string NtJoin(const std::string& dir, const std::string& typed) {
+  pftest::RunResult r = pftest::Run({"python3", "-c",
+                                     "import ntpath,sys\n"
+                                     "d,t=sys.argv[1],sys.argv[2]\n"
+                                     "print(ntpath.normpath(ntpath.join(d,t)),end='')",
+                                     dir, typed});
+  return r.ok() ? r.out : "python3 failed";
+}
+
+TEST(FileDialogPages, ComposedPathsAgreeWithNtpath) {
+  if (!pftest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  pftest::TempDir dir;
+  dir.mkdir("proj");
+  dir.mkdir("other/deep");
+  setenv("PF_DRIVES", (pftest::TestDrives() + ";D=" + dir.host("other")).c_str(), 1);
+  pf::ResetPathsForTests();
+  ASSERT_TRUE(SetCurrentDirectoryA("D:\\deep"));
+  ASSERT_TRUE(SetCurrentDirectoryA(dir.win("proj").c_str()));
+  char cwd[MAX_PATH] = {};
+  GetCurrentDirectoryA(sizeof cwd, cwd);
+  struct Row {
+    const char* typed;
+    const char* defExt;
+    const char* alt;  // the directory of the other drive (Suspend finds it)
+    std::string joinDir;
+    std::string joinName;
+  };
+  const std::string c = cwd;
+  const Row rows[] = {
+      {"sub/name", "PRJ", nullptr, c, "sub\\name.PRJ"},
+      {"name.mak", "PRJ", nullptr, c, "name.mak"},
+      {"..\\up\\x", "PROJECT", nullptr, c, "..\\up\\x.PRO"},
+      {"\\root.c", nullptr, nullptr, c.substr(0, 2), "\\root.c"},
+      {"D:rel\\file", "PRJ", "D:\\deep", "D:\\deep", "rel\\file.PRJ"},
+      {"\\\\server\\share\\a.prj", "PRJ", nullptr, "", "\\\\server\\share\\a.prj"},
+  };
+  for (const Row& row : rows) {
+    CDSTATE cd{};
+    SubDialogCDStateInit(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0x864, row.defExt, &cd);
+    SubDialogCDBegin(&cd, nullptr);
+    std::strcpy(cd.curDir, cwd);
+    std::strcpy(cd.altDir, row.alt ? row.alt : cwd);
+    std::strcpy(cd.editText, row.typed);
+    ASSERT_EQ(SubDialogCDApply(&cd), 1) << row.typed;
+    const std::string want = row.joinDir.empty() ? NtJoin("", row.joinName) : NtJoin(row.joinDir, row.joinName);
+    EXPECT_EQ(std::string(cd.fileBuffer), want) << row.typed;
+    const std::string got = cd.fileBuffer;
+    const size_t slash = got.find_last_of('\\');
+    EXPECT_EQ(cd.of.nFileOffset, slash + 1) << row.typed;
+    const size_t dot = got.find_last_of('.');
+    EXPECT_EQ(cd.of.nFileExtension, dot != std::string::npos && dot > slash ? dot + 1 : got.size()) << row.typed;
+    EXPECT_EQ(std::string(cd.editText).find('/'), std::string::npos) << "the typed text keeps backslashes";
+    SubDialogCDDone(&cd);
+  }
+
+  // Suspending a file dialog whose edit names a drive-relative file on the other drive: that
+  // drive's own current directory is kept for the composing.
+  HWND dlg = CreateWindowA("STATIC", "Open", WS_OVERLAPPED, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND edit = CreateWindowA("EDIT", "d:rel/file", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, dlg,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(1152)), nullptr, nullptr);
+  ASSERT_NE(edit, nullptr);
+  SendMessageA(edit, EM_SETSEL, 2, 5);
+  CDSTATE cd{};
+  SubDialogCDStateInit(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0x864, "PRJ", &cd);
+  SubDialogCDBegin(&cd, nullptr);
+  SubDialogCDSuspend(&cd, dlg);
+  EXPECT_STREQ(cd.curDir, cwd);
+  EXPECT_STREQ(cd.altDir, "D:\\deep");
+  EXPECT_STREQ(cd.editText, "d:rel\\file");
+  EXPECT_EQ(cd.editSel, static_cast<DWORD>(MAKELONG(2, 5)));
+  EXPECT_EQ(std::string(cd.fileBuffer), NtJoin("d:\\deep", "rel\\file.PRJ")) << "the drive as typed";
+  SubDialogCDDone(&cd);
+  DestroyWindow(dlg);
+  setenv("PF_DRIVES", pftest::TestDrives().c_str(), 1);
+  pf::ResetPathsForTests();
+  SetCurrentDirectoryA((pftest::Tree() + "/pf-work").c_str());
+}
+
+}  // namespace

@@ -1,0 +1,883 @@
+// The native debug session in the main program (debugrun.h): the session control's texts go to
+// the error view, the caption and message boxes; each run or step greys the commands that must
+// not be used meanwhile and, at the stop, shows the execution line in the source window and
+// repaints the breakpoint markers.
+#include "debugrun.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "caption.h"
+#include "childwin.h"
+#include "dbg/dbgoptions.h"
+#include "dbg/kernel.h"
+#include "dbg/session.h"
+#include "dbglink.h"
+#include "exclist.h"
+#include "liaison.h"
+#include "menustate.h"
+#include "shell.h"
+#include "options.h"
+#include "sym/disasm.h"
+#include "sym/modtable.h"
+#include "sym/symread.h"
+#include "viewhost.h"
+#include "viewpaint.h"
+#include "sleuth.h"
+
+namespace atrium::DebugRun {
+namespace {
+
+HWND dr_source = nullptr;
+bool dr_hostSet = false;
+// A run of the run-step thread is in hand: its end comes as kRunOverMessage to the main window.
+bool dr_awaiting = false;
+// What the command that started the run does at its stop (the focus given back).
+std::function<void()> dr_atStop;
+
+// The editor's line operations (the source window's debugger commands).
+constexpr intptr_t kOpToggleBreakpoint = 0x2E;
+constexpr intptr_t kOpClearBreakpoints = 0x2F;
+constexpr intptr_t kOpRunToCursor = 8;
+constexpr intptr_t kOpSetBreakpoint = 0x2C;
+
+// The Breakpoint dialog's fields.
+constexpr int kBdProcedure = 12524, kBdLine = 12521, kBdAddress = 12523, kBdLimit = 12501, kBdCondition = 12502,
+              kBdLog = 12504, kBdLogText = 12507, kBdBreak = 12506, kBdOk = 12510;
+struct DrBreakpointFields {
+  std::string procedure;
+  uint16_t line = 0;
+  uint32_t address = 0;
+  uint16_t limit = 0;
+  std::string condition;
+  bool log = false;
+  std::string logText;
+  bool breaks = true;
+};
+DrBreakpointFields* dr_fields = nullptr;
+// Set Breakpoint asked the editor for its caret line: the next line operation opens the details.
+bool dr_details = false;
+
+std::string DrItemText(HWND dlg, int id) {
+  char text[81] = "";
+  GetDlgItemTextA(dlg, id, text, sizeof text);
+  return text;
+}
+
+INT_PTR CALLBACK DrBreakpointProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
+  DrBreakpointFields& f = *dr_fields;
+  switch (msg) {
+    case WM_INITDIALOG: {
+      // Above the floating toolboxes (the Debug toolbox that opened it among them).
+      SetWindowPos(dlg, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      char number[16];
+      SetDlgItemTextA(dlg, kBdProcedure, f.procedure.empty() ? "(unknown)" : f.procedure.c_str());
+      snprintf(number, sizeof number, "%u", f.line);
+      SetDlgItemTextA(dlg, kBdLine, number);
+      snprintf(number, sizeof number, "%08X", f.address);
+      SetDlgItemTextA(dlg, kBdAddress, number);
+      // A pass count of 0 is shown empty.
+      snprintf(number, sizeof number, "%u", f.limit);
+      SetDlgItemTextA(dlg, kBdLimit, f.limit ? number : "");
+      SendDlgItemMessageA(dlg, kBdLimit, EM_LIMITTEXT, 5, 0);
+      SetDlgItemTextA(dlg, kBdCondition, f.condition.c_str());
+      SendDlgItemMessageA(dlg, kBdCondition, EM_LIMITTEXT, 80, 0);
+      CheckDlgButton(dlg, kBdLog, f.log ? BST_CHECKED : BST_UNCHECKED);
+      SetDlgItemTextA(dlg, kBdLogText, f.logText.c_str());
+      SendDlgItemMessageA(dlg, kBdLogText, EM_LIMITTEXT, 80, 0);
+      CheckDlgButton(dlg, kBdBreak, f.breaks ? BST_CHECKED : BST_UNCHECKED);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wp) == kBdOk) {
+        const std::string limit = DrItemText(dlg, kBdLimit);
+        char* end = nullptr;
+        const unsigned long value = limit.empty() ? 0 : strtoul(limit.c_str(), &end, 10);
+        if (!limit.empty() && (*end || value > 65535)) {
+          MessageBoxA(dlg, "The pass count must be a number from 0 to 65535.", "Breakpoint", MB_OK | MB_ICONEXCLAMATION);
+          return TRUE;
+        }
+        f.limit = static_cast<uint16_t>(value);
+        f.condition = DrItemText(dlg, kBdCondition);
+        f.log = IsDlgButtonChecked(dlg, kBdLog) == BST_CHECKED;
+        f.logText = DrItemText(dlg, kBdLogText);
+        f.breaks = IsDlgButtonChecked(dlg, kBdBreak) == BST_CHECKED;
+        EndDialog(dlg, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wp) == IDCANCEL) {
+        EndDialog(dlg, IDCANCEL);
+        return TRUE;
+      }
+      break;
+  }
+  return FALSE;
+}
+
+std::string DrUpper(std::string s) {
+  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string DrBase(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/:");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool DrExists(const std::string& path) { return !path.empty() && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A source name of the debug information as this program names files: a host path ("/a/b.c")
+// becomes "C:\a\b.c".
+std::string DrWindowsPath(std::string name) {
+  if (!name.empty() && name[0] == '/') name = "C:" + name;
+  for (char& c : name)
+    if (c == '/') c = '\\';
+  return name;
+}
+
+// The source file of a module's line-table file: the file of that name beside the program, else
+// the file the debug information names.
+std::string DrSourcePath(uint16_t module, uint16_t file) {
+  std::string recorded = ::Session::SourceName(module, file);
+  const std::string moduleName = ModTable::GetSourceName(module);
+  if (DrUpper(DrBase(moduleName)) == DrUpper(DrBase(recorded))) recorded = moduleName;  // its own case
+  if (recorded.empty()) return {};
+  const std::string program = ::Session::ProgramPath();
+  const size_t slash = program.find_last_of('\\');
+  if (slash != std::string::npos) {
+    const std::string beside = program.substr(0, slash + 1) + DrBase(recorded);
+    if (DrExists(beside)) return beside;
+  }
+  return DrWindowsPath(recorded);
+}
+
+MenuState::Context DrContext() {
+  MenuState::Context c;
+  c.cppEdition = Edition::IsCpp();
+  c.javaEdition = Edition::IsJava();
+  c.limitedEdition = Edition::IsLimited();
+  c.projectOpen = g.projectOpen != 0;
+  c.debugMode = g.debugMode != 0;
+  c.debugSessionActive = g.debugActive != 0;
+  return c;
+}
+
+void DrApply(const MenuState::StateList& states) {
+  if (g.menu && g.windowTable[0]) MenuState::Apply(g.windowTable[0], g.menu, states);
+}
+
+// The commands while the program runs (greyed) or stands (enabled), and the shell's flags.
+void DrRunning(bool running) {
+  g.running = running ? 1 : 0;
+  g.commandMode = running ? 0 : 1;
+  DrApply(MenuState::Running(DrContext(), !running));
+  if (g.menu) DrawMenuBar(g.windowTable[0]);
+}
+
+HWND SourceWindowNow();
+
+// The markers of the source windows: the editor is asked to repaint them, and the source window
+// is drawn afresh (its margin asks for the markers of each line it paints).
+void DrRepaintMarkers() {
+  RepaintPlugInMarkers();
+  if (HWND source = SourceWindowNow()) RedrawWindow(source, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+// The execution line in its source window, and the markers of every source window.
+void DrShowPosition() {
+  const ::Session::Where w = ::Session::Position();
+  if (w.line) {
+    const std::string file = DrSourcePath(w.module, w.file);
+    Trace("session: debugger stopped at %s line %u in %s", DrBase(file).c_str(), w.line, w.proc.c_str());
+    ShowExecPos(1, w.line, file.c_str());
+  } else {
+    Trace("session: debugger stopped at 0x%08X (no source line)", w.eip);
+    // No source line there: the assembly view shows where the program stands.
+    if (g.windowTable[0]) PostMessageA(g.windowTable[0], kMsgShowStopPos, 0, 0);
+  }
+  DrRepaintMarkers();
+}
+
+void DrSetHost() {
+  if (dr_hostSet) return;
+  dr_hostSet = true;
+  ::Session::Host h;
+  h.addError = [](int kind, const std::string& text) {
+    Trace("session: debugger error: %s", text.c_str());
+    AddError(kind, "", 432, text.c_str());
+    ShowErrorView(1, 1);
+  };
+  h.showStatus = [](const std::string& text) {
+    // The trace names the module without its folder (where the program was compiled).
+    std::string shown = text;
+    const size_t colon = text.find(": ");
+    if (colon != std::string::npos) {
+      const std::string name = text.substr(colon + 2);
+      const size_t slash = name.find_last_of("\\/");
+      if (slash != std::string::npos) shown = text.substr(0, colon + 2) + name.substr(slash + 1);
+    }
+    Trace("session: status \"%s\"", shown.c_str());
+    HostLink::SetStateText(text.c_str());
+  };
+  h.warningBox = [](const std::string& text) {
+    Trace("session: debugger warning: %s", text.c_str());
+    MessageBoxA(g.windowTable[0], text.c_str(), Edition::ProductCaption(), MB_OK | MB_ICONEXCLAMATION);
+  };
+  h.logText = [](const std::string& text) { Trace("session: debugger log: %s", text.c_str()); };
+  ::Session::SetHost(h);
+  // The assembly view's source lines come from the editor's buffers through the file server (a
+  // file the debug information names is found beside the program as the source window finds it).
+  Disasm::SourceFiles files;
+  files.open = [](std::string& name) -> void* {
+    std::string path = DrWindowsPath(name);
+    const std::string program = ::Session::ProgramPath();
+    const size_t slash = program.find_last_of('\\');
+    if (slash != std::string::npos && DrExists(program.substr(0, slash + 1) + DrBase(path)))
+      path = program.substr(0, slash + 1) + DrBase(path);
+    char buffer[MAX_PATH] = {};
+    lstrcpynA(buffer, path.c_str(), sizeof buffer);
+    LiaisonFileHandle handle = nullptr;
+    if (FileServerOpen(&handle, buffer, 0) != 0 || !handle) return nullptr;
+    return handle;
+  };
+  files.getLine = [](void* handle, int index) { return FileServerGetline(static_cast<LiaisonFileHandle>(handle), int16_t(index)); };
+  files.close = [](void* handle) { FileServerClose(static_cast<LiaisonFileHandle>(handle)); };
+  Disasm::SetSourceFiles(std::move(files));
+}
+
+// After a run: the end of the program, or the stop shown.
+
+// The Java session: the engine runs the program; the source windows' key of a Java file is the
+// module 0xFFFF (no native module has it) with the file's index in dr_javaFiles above.
+bool dr_java = false;
+std::vector<std::string> dr_javaFiles;
+struct DrJavaBpt {
+  std::string file;
+  int line;
+};
+std::vector<DrJavaBpt> dr_javaBpts;
+std::string dr_javaProgram, dr_javaExecFile;
+int dr_javaExecLine = 0;
+constexpr intptr_t kJavaModule = 0xFFFF;
+
+bool DrSameFile(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
+
+intptr_t DrJavaKey(const std::string& file) {
+  for (size_t i = 0; i < dr_javaFiles.size(); ++i)
+    if (DrSameFile(dr_javaFiles[i], file)) return kJavaModule | intptr_t(i) << 16;
+  dr_javaFiles.push_back(file);
+  return kJavaModule | intptr_t(dr_javaFiles.size() - 1) << 16;
+}
+const std::string* DrJavaFile(intptr_t key) {
+  if ((key & 0xFFFF) != kJavaModule) return nullptr;
+  size_t i = size_t((key >> 16) & 0xFFFF);
+  return i < dr_javaFiles.size() ? &dr_javaFiles[i] : nullptr;
+}
+
+// The engine's lines go to the error view, tabs expanded to stops of eight columns.
+void DrJavaLine(const char* line) {
+  std::string out;
+  for (const char* p = line; p && *p; ++p) {
+    if (*p == '\n' || *p == '\r') continue;
+    if (*p == '\t') {
+      do out += ' ';
+      while (out.size() % 8);
+    } else {
+      out += *p;
+    }
+  }
+  Trace("session: java engine: %s", out.c_str());
+  // The error view belongs to the main window's thread (the engine's preload thread may speak).
+  HWND main = g.windowTable[0];
+  if (main && GetWindowThreadProcessId(main, nullptr) == GetCurrentThreadId()) {
+    AddError(0, "", 432, out.c_str());
+    ShowErrorView(1, 1);
+  }
+}
+
+// A breakpoint in the engine: the class of the file from the source index, then the line.
+bool DrJavaPlant(const DrJavaBpt& b) {
+  int n = 0;
+  VESrcIndexRec* list = VEGetSrcInfoIndexList(b.file.c_str(), nullptr, &n);
+  if (!list) return false;
+  VESrcInfoRec* rec = VENewSrcInfo();
+  bool ok = VEGetSrcInfoOfIndex(&list->key, rec) == 0 && VESetSrcBpt(0, rec, b.line, 1, 0) == 0;
+  VEFreeSrcInfo(rec);
+  VEFreeSrcInfoIndexList(list);
+  return ok;
+}
+
+// Where the program stands: frame 0's file (beside the program's class file) and line.
+void DrJavaShowPosition() {
+  dr_javaExecFile.clear();
+  dr_javaExecLine = 0;
+  VECallEntryRec* calls = nullptr;
+  int n = 0;
+  int code = VEGetCallList(&calls, &n);
+  VESrcInfoRec* rec = VENewSrcInfo();
+  int line = 0;
+  if ((code == 0 || code == 3) && n > 0 && VEGetSrcInfoFromCall(0, rec, &line, nullptr) == 0) {
+    std::string cls = VEGetRefString(rec->className) ? VEGetRefString(rec->className) : "";
+    std::string file = VEGetRefString(rec->fileName) ? VEGetRefString(rec->fileName) : "";
+    // "pkg.Name" lives in pkg\File.java under the class path root.
+    std::string root = dr_javaProgram.substr(0, dr_javaProgram.find_last_of('\\') + 1);
+    size_t dots = 0;
+    for (char c : cls) dots += c == '.';
+    for (size_t i = 0; i < dots && root.size() > 1; ++i) root.resize(root.find_last_of('\\', root.size() - 2) + 1);
+    std::string pkg = cls.find('.') == std::string::npos ? "" : cls.substr(0, cls.rfind('.') + 1);
+    for (char& c : pkg)
+      if (c == '.') c = '\\';
+    dr_javaExecFile = root + pkg + file;
+    dr_javaExecLine = line;
+    Trace("session: debugger stopped at %s line %d in %s", file.c_str(), line, VEGetRefString(calls[0].method));
+    ShowExecPos(1, line, dr_javaExecFile.c_str());
+  }
+  VEFreeSrcInfo(rec);
+  DrRepaintMarkers();
+}
+
+void DrJavaAfter(int code) {
+  if (code == 7 || code == 9) {
+    Trace("session: java program ended");
+    End();
+    return;
+  }
+  HostLink::SetStateText(code == 5 ? "exception" : "break");
+  DrRunning(false);
+  DrJavaShowPosition();
+}
+
+void DrAfter(const ::Session::StopInfo& s) {
+  switch (s.kind) {
+    case ::Session::Stop::Ended:
+      Trace("session: program ended with code %u", s.exitCode);
+      End();
+      return;
+    case ::Session::Stop::Exception:
+      Trace("session: program stopped by exception 0x%08X", s.exception);
+      HostLink::SetStateText("exception");
+      break;
+    case ::Session::Stop::Breakpoint: {
+      HostLink::SetStateText("break");
+      const ::Session::Where w = ::Session::Position();
+      const Breakpoints::BreakRec* b = Breakpoints::At(w.eip);
+      if (b && (b->limit > 1 || !b->condition.empty()))
+        Trace("session: breakpoint at line %u acted on hit %u (pass count %u, condition \"%s\")", b->line, b->hits, b->limit,
+              b->condition.c_str());
+      break;
+    }
+    case ::Session::Stop::Break:
+      Trace("session: program stopped by the break");
+      HostLink::SetStateText("break");
+      break;
+    default:
+      HostLink::SetStateText("");
+      break;
+  }
+  DrRunning(false);
+  DrShowPosition();
+  // The debugger's views follow the stop (the assembly view to the execution point) and are
+  // painted afresh.
+  DbgViews::AfterStop();
+  ::ViewMgr::FlushAndUpdate();
+  if (!s.message.empty()) {
+    Trace("session: debugger warning: %s", s.message.c_str());
+    MessageBoxA(g.windowTable[0], s.message.c_str(), Edition::ProductCaption(), MB_OK | MB_ICONEXCLAMATION);
+  }
+}
+
+// A run on the run-step thread: the commands greyed and "run" in the caption meanwhile; the
+// main window's message loop goes on and gets kRunOverMessage at the stop.
+void DrRunAsync(std::function<::Session::StopInfo()> run) {
+  DrRunning(true);
+  HostLink::SetStateText("run");
+  // The program no longer stands where the arrow shows: the execution line goes until the stop.
+  ShowExecPos(0, 0, "");
+  DrRepaintMarkers();
+  HWND main = g.windowTable[0];
+  dr_awaiting = true;
+  if (!RunStep::Release(std::move(run), [main] { PostMessageA(main, kRunOverMessage, 0, 0); })) {
+    dr_awaiting = false;
+    Trace("session: run refused: a run goes on");
+    DrRunning(false);
+  }
+}
+
+// Key of a module and line-table file for the editor: module in the low word, file above.
+intptr_t DrKey(uint16_t module, uint16_t file) { return static_cast<intptr_t>(module | uint32_t(file) << 16); }
+
+intptr_t LookUpDebugFile(intptr_t name, intptr_t, intptr_t, intptr_t, intptr_t) {
+  const char* text = reinterpret_cast<const char*>(name);
+  if (dr_java && text && *text && !g.running) {
+    const size_t n = std::strlen(text);
+    if (n <= 5 || lstrcmpiA(text + n - 5, ".java") != 0) return 0;
+    // The editor may name the file as the project lists it (relative to the project's folder,
+    // the current one during the session).
+    char full[MAX_PATH];
+    const DWORD got = GetFullPathNameA(text, sizeof full, full, nullptr);
+    return DrJavaKey(got && got < sizeof full ? full : text);
+  }
+  if (!text || !*text || !::Session::Loaded() || g.running) return 0;
+  uint16_t file = 0;
+  const uint16_t module = ::Session::ModuleOfFile(text, &file);
+  return module ? DrKey(module, file) : 0;
+}
+
+intptr_t GetModuleSourceFile(intptr_t key, intptr_t buffer, intptr_t size, intptr_t, intptr_t) {
+  char* out = reinterpret_cast<char*>(buffer);
+  if (const std::string* f = DrJavaFile(key)) {
+    if (!out || size <= 0 || !dr_java) return 0;
+    lstrcpynA(out, f->c_str(), static_cast<int>(size));
+    return 1;
+  }
+  if (!out || size <= 0 || !::Session::Loaded() || g.running) return 0;
+  const std::string path = DrSourcePath(static_cast<uint16_t>(key & 0xFFFF), static_cast<uint16_t>((key >> 16) & 0xFFFF));
+  if (path.empty()) return 0;
+  lstrcpynA(out, path.c_str(), static_cast<int>(size));
+  return 1;
+}
+
+intptr_t GetLineMarker(intptr_t key, intptr_t line, intptr_t, intptr_t, intptr_t) {
+  if (const std::string* f = DrJavaFile(key)) {
+    if (!dr_java || g.running) return 0x20;
+    for (const DrJavaBpt& b : dr_javaBpts)
+      if (b.line == line && DrSameFile(b.file, *f)) return 0x84;
+    return 0x20;
+  }
+  if (!::Session::Loaded() || g.running) return 0x20;
+  return Breakpoints::HasLine(static_cast<uint16_t>(key & 0xFFFF), static_cast<uint16_t>(line)) ? 0x84 : 0x20;
+}
+
+intptr_t GetExecMarker(intptr_t key, intptr_t line, intptr_t, intptr_t, intptr_t) {
+  if (const std::string* f = DrJavaFile(key))
+    return dr_java && !g.running && dr_javaExecLine == line && DrSameFile(dr_javaExecFile, *f) ? 0x8B : 0;
+  if (!::Session::Loaded() || g.running) return 0;
+  const ::Session::Where w = ::Session::Position();
+  return w.line && w.module == static_cast<uint16_t>(key & 0xFFFF) && w.file == static_cast<uint16_t>((key >> 16) & 0xFFFF) &&
+                 w.line == line
+             ? 0x8B
+             : 0;
+}
+
+// Set Breakpoint at a source line: the Breakpoint dialog with the line's breakpoint (or a new
+// one's defaults); on OK the breakpoint takes the pass count, the condition (compiled at its
+// address: a text that does not compile is refused with the compiler's message and changes
+// nothing) and what a hit does.
+bool SetBreakpointAt(const std::string& file, uint16_t line) {
+  uint32_t address = 0;
+  uint16_t module = 0;
+  if (!::Session::LineAddress(file, line, &address, &module)) {
+    Trace("session: breakpoint refused: no code at line %d", static_cast<int>(line));
+    MessageBeep(MB_ICONEXCLAMATION);
+    return false;
+  }
+  DrBreakpointFields f;
+  f.procedure = ::Session::PositionOf(address).proc;
+  f.line = line;
+  f.address = address;
+  if (const Breakpoints::BreakRec* b = Breakpoints::At(address)) {
+    f.limit = b->limit;
+    f.condition = b->condition;
+    f.log = (b->flags & Breakpoints::kLog) != 0;
+    f.logText = b->logText;
+    f.breaks = (b->flags & Breakpoints::kBreak) != 0;
+  }
+  dr_fields = &f;
+  const INT_PTR answer = DialogBoxParamA(Startup::instance, "BREAKPOINTDLG", g.windowTable[0], DrBreakpointProc, 0);
+  dr_fields = nullptr;
+  if (answer != IDOK) return false;
+  const bool created = !Breakpoints::At(address);
+  if (created) {
+    Breakpoints::BreakRec r;
+    r.module = module;
+    r.address = address;
+    r.line = line;
+    Breakpoints::SetCode(r);
+  }
+  std::string error;
+  if (!Breakpoints::SetCondition(address, f.condition, f.limit, &error)) {
+    if (created) Breakpoints::Remove(address);
+    Trace("session: breakpoint condition refused: %s", error.c_str());
+    // The compiler's text: the expression with a mark where it stopped, " : ", what it found.
+    std::string why = error;
+    const size_t colon = error.rfind(" : ");
+    if (colon != std::string::npos) {
+      why = error.substr(colon + 3);
+      const size_t mark = error.find('\x1E');
+      if (mark != std::string::npos && mark < colon) why += " after \"" + error.substr(0, mark) + "\"";
+    }
+    const std::string text = "The condition \"" + f.condition + "\" cannot be used: " + why + ".";
+    MessageBoxA(g.windowTable[0], text.c_str(), Edition::ProductCaption(), MB_OK | MB_ICONEXCLAMATION);
+    DrRepaintMarkers();
+    return false;
+  }
+  Breakpoints::SetActions(address, static_cast<uint8_t>((f.log ? Breakpoints::kLog : 0) | (f.breaks ? Breakpoints::kBreak : 0)),
+                          f.logText);
+  Trace("session: breakpoint %s at %s line %d: pass count %u, condition \"%s\"%s%s", created ? "set" : "changed",
+        DrBase(file).c_str(), static_cast<int>(line), f.limit, f.condition.c_str(), f.log ? ", log" : "",
+        f.breaks ? ", break" : "");
+  DrRepaintMarkers();
+  return true;
+}
+
+intptr_t DebugLineOperation(intptr_t key, intptr_t op, intptr_t line, intptr_t, intptr_t) {
+  if (const std::string* f = DrJavaFile(key)) {
+    if (!dr_java || g.running || op != kOpToggleBreakpoint) return 0;
+    const std::string file = *f;
+    for (size_t i = 0; i < dr_javaBpts.size(); ++i)
+      if (dr_javaBpts[i].line == line && DrSameFile(dr_javaBpts[i].file, file)) {
+        // The engine's copy goes at the next start; the marker goes now.
+        dr_javaBpts.erase(dr_javaBpts.begin() + long(i));
+        Trace("session: breakpoint removed at %s line %d", DrBase(file).c_str(), static_cast<int>(line));
+        DrRepaintMarkers();
+        return 1;
+      }
+    DrJavaBpt b{file, static_cast<int>(line)};
+    if (!DrJavaPlant(b)) {
+      Trace("session: breakpoint refused: no class of %s", DrBase(file).c_str());
+      MessageBeep(MB_ICONEXCLAMATION);
+      return 0;
+    }
+    dr_javaBpts.push_back(b);
+    Trace("session: breakpoint set at %s line %d", DrBase(file).c_str(), static_cast<int>(line));
+    DrRepaintMarkers();
+    return 1;
+  }
+  if (!::Session::Loaded() || g.running) return 0;
+  const uint16_t module = static_cast<uint16_t>(key & 0xFFFF);
+  const uint16_t file = static_cast<uint16_t>((key >> 16) & 0xFFFF);
+  const std::string name = ::Session::SourceName(module, file);
+  if (op == kOpToggleBreakpoint && dr_details) {
+    // Set Breakpoint: the editor named the caret line; the details are asked for there.
+    dr_details = false;
+    return SetBreakpointAt(name, static_cast<uint16_t>(line)) ? 1 : 0;
+  }
+  if (op == kOpToggleBreakpoint) {
+    bool ok = false;
+    const bool set = Breakpoints::Toggle(name, static_cast<uint16_t>(line), &ok);
+    if (!ok) {
+      Trace("session: breakpoint refused: no code at line %d", static_cast<int>(line));
+      MessageBeep(MB_ICONEXCLAMATION);
+      return 0;
+    }
+    Trace("session: breakpoint %s at %s line %d", set ? "set" : "removed", DrBase(name).c_str(), static_cast<int>(line));
+    DrRepaintMarkers();
+    return 1;
+  }
+  if (op == kOpSetBreakpoint) return SetBreakpointAt(name, static_cast<uint16_t>(line)) ? 1 : 0;
+  if (op == kOpClearBreakpoints) {
+    Breakpoints::DeleteAllCode();
+    Trace("session: breakpoints cleared");
+    DrRepaintMarkers();
+    return 1;
+  }
+  if (op == kOpRunToCursor) {
+    uint32_t address = 0;
+    if (!::Session::LineAddress(name, static_cast<uint16_t>(line), &address, nullptr)) {
+      Trace("session: run to cursor refused: no code at line %d", static_cast<int>(line));
+      MessageBeep(MB_ICONEXCLAMATION);
+      return 0;
+    }
+    Trace("session: debugger operation: run to line %d", static_cast<int>(line));
+    DrRunAsync([address] { return ::Session::RunTo(address); });
+    return 1;
+  }
+  Trace("session: debugger line operation %d at line %d", static_cast<int>(op), static_cast<int>(line));
+  return 0;
+}
+
+// The editor's command for the source window (46 toggle breakpoint, 8 run to cursor).
+bool DrSourceCommand(int code) {
+  HWND source = SourceWindow();
+  if (!source) return false;
+  LiaisonWindowRecord record{6, source};
+  PlugInDoCommand(code, &record);
+  return true;
+}
+
+HWND SourceWindowNow() { return SourceWindow(); }
+
+}  // namespace
+
+HWND (*dr_finder)() = nullptr;
+void SetSourceWindowFinder(HWND (*finder)()) { dr_finder = finder; }
+HWND SourceWindow() {
+  if (dr_source && IsWindow(dr_source)) return dr_source;
+  return dr_finder ? dr_finder() : nullptr;
+}
+void SetSourceWindow(HWND window) { dr_source = window; }
+
+void InstallHostProcs(sHostRecord& r) {
+  r.pfnLookUpDebugFile = LookUpDebugFile;
+  r.pfnGetModuleSourceFile = GetModuleSourceFile;
+  r.pfnGetLineMarker = GetLineMarker;
+  r.pfnGetExecMarker = GetExecMarker;
+  r.pfnDebugLineOperation = DebugLineOperation;
+}
+
+void ReadDebuggerOptions() {
+  // The command line's option part: after the program's name (quoted or not).
+  std::string line = GetCommandLineA() ? GetCommandLineA() : "";
+  size_t at = line.find_first_not_of(' ');
+  if (at != std::string::npos && line[at] == '"') {
+    const size_t close = line.find('"', at + 1);
+    at = close == std::string::npos ? line.size() : close + 1;
+  } else if (at != std::string::npos) {
+    at = line.find(' ', at);
+  }
+  const std::string args = at == std::string::npos || at >= line.size() ? std::string() : line.substr(at);
+  const char* env = getenv("QTDOPT");
+  const std::string text = DbgOptions::OptionText(env ? env : "", args);
+  std::vector<std::string> errors;
+  DbgOptions::Init(text, &errors);
+  if (text.empty()) return;
+  const DbgOptions::Settings& s = DbgOptions::Get();
+  Trace("session: debugger options \"%s\": speed code %u, symbol-file cache %u pages, breakpoint file %s", text.c_str(),
+        s.speedCode, s.cacheKb / 4u, s.lastBpt ? "read" : "not read");
+  for (const std::string& e : errors) {
+    Trace("session: debugger option refused: %s", e.c_str());
+    MessageBoxA(g.windowTable[0], e.c_str(), Edition::ProductCaption(), MB_OK | MB_ICONEXCLAMATION);
+  }
+}
+
+void InstallKernelHost() {
+  DbgLink::HostProcs h;
+  h.closeLogo = [] {
+    // The start-up logo window of the services, when it is still up.
+    if (HWND logo = FindWindowA("Peerline IDE Logo Class", nullptr)) SendMessageA(logo, WM_CLOSE, 0, 0);
+  };
+  h.paintStatus = [](const std::string& text, int colour) {
+    // Painted by the window's own thread only (the run-step thread's texts are traced).
+    HWND main = g.windowTable[0];
+    if (main && GetWindowThreadProcessId(main, nullptr) == GetCurrentThreadId())
+      atrium::TitleBar::PaintStatus(main, text.c_str(), 79, colour, ViewPaint::NewLook());
+    else
+      Trace("session: debugger status \"%s\"", text.c_str());
+  };
+  h.updateCaption = [] { atrium::TitleBar::Refresh(true); };
+  h.assertDialog = [](int code, const char* message) {
+    Trace("session: debugger assertion %d: %s", code, message);
+    MessageBoxA(g.windowTable[0], message, "Assertion", MB_OK | MB_ICONHAND);
+  };
+  // The native list of the debugger settings (its names kept until the next call).
+  h.exceptionTable = [] {
+    static std::vector<std::string> names;
+    std::vector<DbgOptions::ExceptionEntry> table;
+    const int was = ExcList::Selected();
+    ExcList::Select(ExcList::kNative);
+    names.clear();
+    for (const ExcList::ExceptionEntry& e : ExcList::Get()) names.push_back(e.name);
+    size_t k = 0;
+    for (const ExcList::ExceptionEntry& e : ExcList::Get()) table.push_back({e.code, e.action, names[k++].c_str()});
+    ExcList::Select(was);
+    return table;
+  };
+  DbgLink::Install(std::move(h));
+}
+
+void SetBreakpointDetails(HWND source, void (*send)(int code, HWND window)) {
+  if (!::Session::Loaded() || g.running || !source) {
+    MessageBeep(MB_ICONEXCLAMATION);
+    return;
+  }
+  // The editor turns the caret line's breakpoint on (and names its line) when it has none; when it
+  // has one, its toggle names the line. Either way the details open for that line.
+  dr_details = true;
+  send(44, source);
+  if (dr_details) send(46, source);
+  dr_details = false;
+}
+
+bool Loaded() { return dr_java || ::Session::Loaded(); }
+const std::string& ProgramPath() { return ::Session::ProgramPath(); }
+
+bool (*dr_prompt)(HWND, std::string*) = nullptr;
+void SetProgramPrompt(bool (*prompt)(HWND owner, std::string* path)) { dr_prompt = prompt; }
+
+bool AskProgram(HWND owner, std::string* path) {
+  if (dr_prompt) return dr_prompt(owner, path);
+  char file[MAX_PATH] = "";
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = "Programs (*.exe)\0*.exe\0";
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrTitle = "Program Name";
+  ofn.lpstrDefExt = "exe";
+  ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+  if (!GetOpenFileNameA(&ofn)) return false;
+  *path = file;
+  return !path->empty();
+}
+
+bool Start(const std::string& path, const std::string& args) {
+  DrSetHost();
+  const bool restart = ::Session::Loaded();
+  if (restart) Trace("session: earlier program ended for the start");
+  HostLink::SetStateText("");
+  // The shell's start settings: the views' name display options (714, 715).
+  SymRead::UndecorateNames = Options::Live().classDisplay ? 1 : 0;
+  SymRead::UndecorateFull = Options::Live().altClassDisplay ? 1 : 0;
+  if (!::Session::LoadProgram(path, args)) {
+    if (restart) End();
+    Trace("session: program not loaded: %s", path.c_str());
+    return false;
+  }
+  Trace("session: program loaded: %s, %u breakpoints from its breakpoint file", DrBase(path).c_str(),
+        static_cast<unsigned>(Breakpoints::All().size()));
+  g.programLoaded = 1;
+  g.debugActive = 1;
+  if (!g.debugMode) ViewWin::NotifyDebugStart();
+  DrApply(MenuState::DebugCommands(DrContext(), true));
+  DrRunning(true);
+  DrAfter(::Session::RunToMain());
+  return ::Session::Loaded();
+}
+
+bool StartJava(const std::string& classFile, const std::string& args) {
+  HostLink::SetStateText("");
+  dr_javaProgram = classFile;
+  VERegisterInfoCallBack(DrJavaLine);
+  Trace("session: java program %s", classFile.c_str());
+  if (const int set = VESetCurrentApp(classFile.c_str(), args.empty() ? nullptr : args.c_str(), nullptr); set != 0) {
+    Trace("session: java program refused by the engine (%d)", set);
+    return false;
+  }
+  VEStopRec stop{};
+  const int code = VEStartApp(1, &stop);
+  if (code != 3) {
+    Trace("session: java program not started: %s (code %d)", classFile.c_str(), code);
+    return false;
+  }
+  dr_java = true;
+  Trace("session: java program loaded: %s", DrBase(classFile).c_str());
+  for (const DrJavaBpt& b : dr_javaBpts)
+    if (!DrJavaPlant(b)) Trace("session: breakpoint at %s line %d not planted", DrBase(b.file).c_str(), b.line);
+  g.programLoaded = 1;
+  g.debugActive = 1;
+  if (!g.debugMode) ViewWin::NotifyDebugStart();
+  DrApply(MenuState::DebugCommands(DrContext(), true));
+  HostLink::SetStateText("break");
+  DrRunning(false);
+  DrJavaShowPosition();
+  return true;
+}
+
+void RunOver() {
+  if (!dr_awaiting || RunStep::Busy()) return;  // a run given up by the program's end
+  dr_awaiting = false;
+  DrAfter(RunStep::Result());
+  if (dr_atStop) std::exchange(dr_atStop, nullptr)();
+}
+
+void Break() {
+  if (!g.running || !RunStep::Busy()) {
+    Trace("session: break refused: the program does not run");
+    MessageBeep(MB_ICONEXCLAMATION);
+    return;
+  }
+  Trace("session: debugger operation: break");
+  ::Session::Break();
+}
+
+void End() {
+  if (dr_java) {
+    dr_java = false;
+    VEStopApp(1);
+    VERegisterInfoCallBack(nullptr);
+    dr_javaExecFile.clear();
+    dr_javaExecLine = 0;
+  }
+  const bool was = ::Session::Loaded() || g.programLoaded;
+  if (RunStep::Busy()) Trace("session: the run stopped for the end");
+  ::Session::EndProgram();
+  dr_awaiting = false;
+  if (dr_atStop) std::exchange(dr_atStop, nullptr)();
+  if (!was) return;
+  Trace("session: debug session ended");
+  g.programLoaded = 0;
+  g.debugActive = 0;
+  g.running = 0;
+  g.commandMode = 0;
+  HostLink::SetStateText("");
+  ShowExecPos(0, 0, "");
+  if (g.debugMode) ViewWin::NotifyDebugEnd();
+  DrApply(MenuState::EditCommands(DrContext()));
+  DrRepaintMarkers();
+}
+
+void Command(UINT id, std::function<void()> atStop) {
+  auto over = [&atStop] {
+    if (atStop) atStop();
+  };
+  if (id == 316) {
+    Break();
+    over();
+    return;
+  }
+  if (dr_java && !g.running) {
+    int mode = id == 304 ? 2 : id == 307 ? 4 : id == 308 ? 1 : id == 311 ? 3 : id == 312 ? 0 : id == 11103 ? -2 : -1;
+    if (mode == -2) {
+      if (!DrSourceCommand(46)) MessageBeep(MB_ICONEXCLAMATION);
+    } else if (mode >= 0) {
+      static const char* const kNames[] = {"step into", "step over", "go", "step out", "go until end"};
+      Trace("session: debugger operation: %s", kNames[mode]);
+      HostLink::SetStateText("run");
+      ShowExecPos(0, 0, "");
+      DrRunning(true);
+      VEStopRec stop{};
+      // A Java run returns at its stop: the engine answers when the program stands again.
+      DrJavaAfter(VEGo(mode, &stop));
+    } else {
+      Trace("session: debugger operation %u", id - 301);
+    }
+    over();
+    return;
+  }
+  if (!::Session::Loaded() || g.running) {
+    Trace("session: command %u refused: %s", id, g.running ? "the program runs" : "no program loaded");
+    MessageBeep(MB_ICONEXCLAMATION);
+    over();
+    return;
+  }
+  switch (id) {
+    case 11103:
+      if (!DrSourceCommand(46)) MessageBeep(MB_ICONEXCLAMATION);
+      over();
+      return;
+    case 309:
+      // Run to Cursor goes through the source window, which starts the run at its caret line.
+      dr_atStop = std::move(atStop);
+      if (!DrSourceCommand(8)) MessageBeep(MB_ICONEXCLAMATION);
+      if (!dr_awaiting && dr_atStop) std::exchange(dr_atStop, nullptr)();
+      return;
+    default:
+      break;
+  }
+  std::function<::Session::StopInfo()> run;
+  switch (id) {
+    case 304: Trace("session: debugger operation: go"); run = ::Session::Go; break;
+    case 307: Trace("session: debugger operation: go until end"); run = ::Session::GoUntilEnd; break;
+    case 308: Trace("session: debugger operation: step over"); run = ::Session::StepOver; break;
+    case 311: Trace("session: debugger operation: step out"); run = ::Session::StepOut; break;
+    case 312: Trace("session: debugger operation: step into"); run = ::Session::StepInto; break;
+    case 303: Trace("session: debugger operation: step instruction"); run = ::Session::StepInstructionInto; break;
+    case 302: Trace("session: debugger operation: step instruction over"); run = ::Session::StepInstructionOver; break;
+    default:
+      Trace("session: debugger operation %u", id - 301);
+      over();
+      return;
+  }
+  dr_atStop = std::move(atStop);
+  DrRunAsync(std::move(run));
+  if (!dr_awaiting && dr_atStop) std::exchange(dr_atStop, nullptr)();
+}
+
+}  // namespace atrium::DebugRun

@@ -1,0 +1,61 @@
+// The native debug session in the main program: program start and end, the run and step
+// commands, breakpoints from the source windows, and the execution position and breakpoint
+// markers the editor shows (debugrun.cpp).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "atrium/hostrec.h"
+
+namespace atrium::DebugRun {
+
+// Loads the program to debug (ending one still loaded), runs it to main and shows where it
+// stands. The path is a Windows path; it is never split at blanks. False when it did not load.
+bool Start(const std::string& path, const std::string& args);
+// A Java application (its .class file) started under the Java engine, stopped before its first line.
+bool StartJava(const std::string& classFile, const std::string& args);
+// Ends the program (its breakpoints go to its ".BPT" file).
+void End();
+bool Loaded();
+const std::string& ProgramPath();
+// The main window's run commands: 304 Go, 307 Go until End, 308 Step Over, 309 Run to Cursor,
+// 311 Step Out, 312 Step Into; 316 Break; 11103 Toggle Breakpoint at the source window's caret.
+// The runs go on the run-step thread: the command returns at once and the stop is shown when the
+// main window gets kRunOverMessage (RunOver). atStop runs when the command is over: at the stop of
+// its run, or at once when it started none.
+void Command(UINT id, std::function<void()> atStop = {});
+// The message the run-step thread posts to the main window at the end of a run.
+constexpr UINT kRunOverMessage = WM_APP + 0x151;
+// The stop of the run that ended: the program's end, or the stop shown in the source window.
+void RunOver();
+// Stops the running program where it is (Break).
+void Break();
+// Asks for the program to debug ("Program Name", "*.exe"); false when cancelled.
+bool AskProgram(HWND owner, std::string* path);
+// Replaces the question for the program (tests answer it; null restores the file dialog).
+void SetProgramPrompt(bool (*prompt)(HWND owner, std::string* path));
+
+// The debugger kernel's host procedures: the caption's status field, the logo, the assertion
+// box, the settings' exception list (at start-up).
+void InstallKernelHost();
+// The debugger's option words of "QTDOPT" and the command line (at start-up); a word that cannot be
+// used is said in a box and left out.
+void ReadDebuggerOptions();
+
+// Set Breakpoint in a source window: the Breakpoint dialog for its caret line (pass count,
+// condition, log text, break); send gives the editor its commands (44 set, 46 toggle).
+void SetBreakpointDetails(HWND source, void (*send)(int code, HWND window));
+
+// The editor's debugger procedures of the host record.
+void InstallHostProcs(sHostRecord& r);
+// The source window last made current (0 when none is open).
+HWND SourceWindow();
+void SetSourceWindow(HWND window);
+// Where a source window is found when none was made current yet (the first one the editor made).
+void SetSourceWindowFinder(HWND (*finder)());
+
+}  // namespace atrium::DebugRun

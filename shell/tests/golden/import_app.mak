@@ -1,0 +1,11 @@
+# Microsoft Developer Studio Generated NMAKE File, Format Version 4.00
+# TARGTYPE "Win32 (x86) Application" 0x0101
+CFG=app - Win32 Debug
+!IF "$(CFG)" != "app - Win32 Debug"
+!MESSAGE "app - Win32 Debug" (based on "Win32 (x86) Application")
+!ENDIF
+!IF  "$(CFG)" == "app - Win32 Debug"
+# PROP Use_Debug_Libraries 1
+LINK32_FLAGS=kernel32.lib /nologo /subsystem:windows,4.0 /machine:I386
+!ENDIF
+SOURCE=.\main.cpp

@@ -1,0 +1,145 @@
+// The address prompt's links to the debugger (exprprompt.h): the shell's input box asks, the
+// debugger's expression compiler and evaluator answer, the debugging kernel gives the session's
+// language, scope, address context and readable memory.
+#include <cstring>
+
+#include "childwin.h"
+#include "dbg/kernel.h"
+#include "dbg/viewmgr.h"
+#include "exprprompt.h"
+#include "exprsyms.h"
+#include "shelldialogs.h"
+#include "statusevent.h"
+#include "sym/expr_standin.h"
+#include "viewhost.h"
+#include "wnclass.h"
+
+namespace atrium {
+namespace {
+int g_elLastMessage = 0;
+int g_elSyntax = 0;
+uint32_t g_elScope = 0;
+
+// The input box's answer, character by character, then 13 (OK) or 27 (Cancel).
+std::string g_elTyped;
+bool g_elAccepted = false;
+void ElChar(char ch, int) {
+  if (ch == 13) {
+    g_elAccepted = true;
+  } else if (ch == 27) {
+    g_elAccepted = false;
+  } else {
+    g_elTyped += ch;
+  }
+}
+}  // namespace
+
+bool Prompt::Ask(int promptNumber, const std::string& offered, std::string& answer) {
+  g_elTyped.clear();
+  g_elAccepted = false;
+  // Owned by the window that asks (a view window above the main window), so that it shows above it.
+  HWND owner = GetActiveWindow();
+  if (!owner) owner = ChildWin::MainWindow();
+  InputBox::Ask(owner, StatusEvent::PromptText(promptNumber), offered, ElChar, WnClass::Flags().javaEdition);
+  if (!g_elAccepted) return false;
+  // The box hands an empty answer over as one blank.
+  answer = g_elTyped == " " ? std::string() : g_elTyped;
+  return true;
+}
+
+bool Prompt::AskExpr(int promptNumber, const std::string& offered, int& language, std::string& answer) {
+  // The input box offers no choice of language: the session's stays.
+  (void)language;
+  return Ask(promptNumber, offered, answer);
+}
+
+bool Expr::Compile(const std::string& text, Compiled& out) {
+  CompiledExprRec* rec = nullptr;
+  bool ok = false;
+  ::Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
+  if (!ok || !rec) {
+    if (rec) ::Expr::Free(&rec);
+    const char* error = ::Expr::LastError();
+    if (error && *error) ::ViewMgr::RequestShowText(true, uint16_t(strlen(error) - 1), error);
+    return false;
+  }
+  out = Compiled{};
+  out.typeKind = rec->resultType.kind;
+  // A named type is known to the symbol information only; it resolves to nothing here.
+  out.resolvedKind = 0;
+  out.record.reset(rec, [](CompiledExprRec* r) { ::Expr::Free(&r); });
+  return true;
+}
+
+bool Expr::Evaluate(const Compiled& expr, Value& out) {
+  if (!expr.record) return false;
+  ValueRec v;
+  bool ok = false;
+  ::Expr::Evaluate(expr.record.get(), &v, &ok);
+  if (!ok) return false;
+  out = Value{};
+  out.typeKind = v.kind;
+  out.resolvedKind = expr.resolvedKind;
+  out.number = uint32_t(v.bytes[0]) | uint32_t(v.bytes[1]) << 8 | uint32_t(v.bytes[2]) << 16 | uint32_t(v.bytes[3]) << 24;
+  out.pointer = v.pointer;
+  return true;
+}
+
+void Expr::UseC() {
+  g_elSyntax = 0;
+  ::Expr::UseC();
+}
+void Expr::UseModula2() {
+  g_elSyntax = 1;
+  ::Expr::UseModula2();
+}
+void Expr::UsePascal() {
+  g_elSyntax = 3;
+  ::Expr::UsePascal();
+}
+int Expr::Syntax() { return g_elSyntax; }
+
+void ExprSyms::SetScope(uint32_t codeAddress) {
+  g_elScope = codeAddress;
+  ::ExprSyms::SetScope(dbg::FlatAddr(codeAddress));
+}
+uint32_t ExprSyms::Scope() { return g_elScope; }
+
+int Session::ExprLanguage() {
+  switch (::ExprSyms::CurrentLanguage()) {
+    case 1: return 2;
+    case 3: return 3;
+    default: return 1;
+  }
+}
+bool Session::SourceScope(uint32_t*) { return false; }
+uint32_t Session::FrameScope() {
+  const RegSetRec* r = dbg::ProgramLoaded ? TargetRegs::CurrentRegs() : nullptr;
+  return r ? r->eip : 0;
+}
+dbg::TargetAddrRec Session::AddressContext() {
+  return dbg::MakeAddr(ExprAddrKind == 3 ? dbg::AddrSegmented : dbg::AddrFlat, 0, 0);
+}
+bool Session::CanRead(const dbg::TargetAddrRec& address, uint32_t n) {
+  return dbg::ProgramLoaded && Kernel::CheckDataAccess(address, n) == 0;
+}
+
+void ErrorView::Report(int message) {
+  g_elLastMessage = message;
+  ::ViewMgr::RequestUpdate(true, message);
+}
+int ErrorView::LastMessage() { return g_elLastMessage; }
+
+void ExprLink::Install() {
+  DbgViews::SetAddressPrompt([](uint16_t defaultSelector, dbg::TargetAddrRec* out, std::string* text) {
+    Expr::Compiled c;
+    if (!ExprPrompt::AskAddressExpr(c))
+      return ExprPrompt::LastAskCancelled() ? DbgViews::Asked::Cancelled : DbgViews::Asked::Invalid;
+    if (text) *text = ExprPrompt::LastExpr();
+    dbg::TargetAddrRec a;
+    if (!ExprPrompt::EvalAddress(c, defaultSelector, a)) return DbgViews::Asked::Invalid;
+    *out = a;
+    return DbgViews::Asked::Address;
+  });
+}
+}  // namespace atrium
