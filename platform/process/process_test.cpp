@@ -487,7 +487,7 @@ TEST(Process, ExitCodesOfChildrenEndedBySignals) {
 class WindowsImages : public testing::Test {
  protected:
   void SetUp() override {
-    if (access((std::string(PFPROC_KIT_DIR) + "/hello.exe").c_str(), R_OK) != 0 || system("command -v qemu-i386 >/dev/null") != 0)
+    if (access((std::string(PFPROC_KIT_DIR) + "/hello.exe").c_str(), R_OK) != 0 || !pftest::HaveTool("qemu-i386"))
       GTEST_SKIP() << "the kit or qemu-i386 is missing";
   }
   // A copy of the kit's program with the 16-bit word at `offset` of its PE optional header set.

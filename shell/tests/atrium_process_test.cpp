@@ -220,22 +220,16 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     EXPECT_TRUE(fromSession == fromTinker) << "the images of the session and of tinker differ";
     // Independent tools read the image: a PE32 console program for i386 with CodeView NB09.
     const std::string image = dir.host(c.builtImage);
-    if (system("command -v llvm-readobj-14 >/dev/null 2>&1") == 0) {
-      FILE* p = popen(("llvm-readobj-14 --file-headers '" + image + "' 2>&1").c_str(), "r");
-      std::string headers;
-      char buf[4096];
-      for (size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) headers.append(buf, n);
-      if (p) pclose(p);
+    pftest::RunOptions withErrors;
+    withErrors.err = pftest::RunOptions::kWithOut;
+    if (pftest::HaveTool("llvm-readobj-14")) {
+      const std::string headers = pftest::Run({"llvm-readobj-14", "--file-headers", image}, withErrors).out;
       EXPECT_NE(headers.find("IMAGE_FILE_MACHINE_I386"), std::string::npos) << headers;
       EXPECT_NE(headers.find("Magic: 0x10B"), std::string::npos) << headers;
       EXPECT_NE(headers.find("IMAGE_SUBSYSTEM_WINDOWS_CUI"), std::string::npos) << headers;
     }
-    if (system("command -v winedump >/dev/null 2>&1") == 0) {
-      FILE* p = popen(("winedump dump -j debug '" + image + "' 2>&1").c_str(), "r");
-      std::string debug;
-      char buf[4096];
-      for (size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) debug.append(buf, n);
-      if (p) pclose(p);
+    if (pftest::HaveTool("winedump")) {
+      const std::string debug = pftest::Run({"winedump", "dump", "-j", "debug", image}, withErrors).out;
       EXPECT_NE(debug.find("NB09"), std::string::npos) << debug.substr(0, 2000);
     }
   }

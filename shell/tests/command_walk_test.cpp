@@ -11,6 +11,7 @@
 // after a marker step ("expect no window" with the row's name, which always holds), so the
 // transcript is cut into the rows' parts. A row's `shown` texts must appear in its part of the
 // transcript; its `calls` texts must appear in the debug output in row order.
+#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -211,7 +212,7 @@ const Session kSessions[] = {
          {"Resource / New...", "menu \"&Resource\" \"&New...\"", "process \"", "", 68, "the resource editor's stand-in program starts"},
          {"Resource / Open...", "menu \"&Resource\" \"&Open...\"", "", "", 68, "the resource editor's stand-in program is asked for its Open dialog"},
          {"Ctrl+Shift+P (the project window)", "click <Peerline Dbgr Class>\nkey Ctrl+Shift+P\nwait window <Peerline Project View Class>\nsnapshot screen walk_project_window.png", "show <Peerline Project View Class>", "", 0, ""},
-         {"project window, file list: Parse", "", "", "", 85, "greyed until the project's parse is built"},
+         {"project window, file list: Parse", "", "", "", 84, "greyed until the project's parse is built"},
          {"project window, file list: Mark as Main", "", "", "", 0, "offered for the project's own main files only (a Java project)"},
          {"project window, file list: Other / Preprocess...", "answer dialog \"Preprocessor Options\" Cancel\nrclick at 175 141\nmenu \"Other\" \"&Preprocess...\"", "dialog \"Preprocessor Options\"", "", 0, ""},
          {"project window, file list: Other / Disassemble", "rclick at 175 141\nmenu \"Other\" \"&Disassemble\"\n# The compile shows the Output window over the file list: it moves aside by its caption.\ndrag at 260 69 to 760 420", "", "DEMO.COD ", 0, ""},
@@ -374,10 +375,9 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& dir, const 
 void EndLeftovers(const std::string& home) {
   const std::string mark = "PF_HOME=" + home;
   std::vector<std::string> found;
-  if (FILE* ls = popen("ls /proc", "r")) {
-    char name[64];
-    while (fscanf(ls, "%63s", name) == 1) found.push_back(name);
-    pclose(ls);
+  if (DIR* procs = opendir("/proc")) {
+    while (dirent* e = readdir(procs)) found.push_back(e->d_name);
+    closedir(procs);
   }
   for (const std::string& p : found) {
     if (p.find_first_not_of("0123456789") != std::string::npos) continue;

@@ -648,7 +648,13 @@ class Reader {
     unsigned first = c.U8();
     return first & 0x80 ? (first & 0x7F) << 8 | c.U8() : first;
   }
-  std::string Name(pf::ByteReader& c) { return std::string(omf::ReadOmfName(c)); }
+  // A NUL byte cannot stand in a COFF name (short names are padded with NULs, long ones end at
+  // the first): such a module is refused once its record is read.
+  std::string Name(pf::ByteReader& c) {
+    std::string name(omf::ReadOmfName(c));
+    if (name.find('\0') != std::string::npos) nulInName_ = true;
+    return name;
+  }
   int32_t SectionOfSegment(unsigned seg) {
     if (seg == 0 || seg > segs_.size()) return -1;
     return segs_[seg - 1].section;
@@ -671,6 +677,7 @@ class Reader {
   // is then a section-relative offset (the DWARF's); in other modules, as OMF linkers for flat
   // images read it, an address.
   bool converterForm_ = false;
+  bool nulInName_ = false;
   std::vector<std::string> lnames_;
   std::vector<SegInfo> segs_;
   std::vector<ExtRef> exts_;
@@ -723,6 +730,7 @@ pf::Result<OmfModule> Reader::Run() {
     in.Skip(1);  // checksum (many tools write zero; not checked)
     PF_TRY(Record(type, c));
     if (c.failed()) return Bad("a record is cut short");
+    if (nulInName_) return Bad("a name holds a NUL byte");
   }
   // Anything after the module end but padding belongs to another module.
   for (size_t k = in.position(); k < bytes_.size(); ++k)

@@ -133,9 +133,11 @@ TEST(CompilerToolGoldenTest, CompiledProgramsLinkAndRun) {
         "toolhost", std::string("-y never link ") + c.linkSwitches + " /ENTRY:mainCRTStartup " + object + "," + image + ",,KERNEL32.LIB",
         dir.win());
     ASSERT_EQ(link.code, 0) << c.switches << "\n" << link.out;
-    std::string run = "cd '" + dir.host() + "' && qemu-i386 '" + (bin / "pe-run").string() + "' " + image + " > out.txt";
-    int status = std::system(run.c_str());
-    EXPECT_EQ(WEXITSTATUS(status), c.code) << c.switches;
+    pftest::RunOptions inRunFolder;
+    inRunFolder.cwd = dir.host();
+    inRunFolder.out = dir.host("out.txt");
+    const pftest::RunResult ran = pftest::Run({"qemu-i386", (bin / "pe-run").string(), image}, inRunFolder);
+    EXPECT_EQ(ran.code, c.code) << c.switches;
     EXPECT_EQ(dir.read("out.txt"), c.out) << c.switches;
   }
 }

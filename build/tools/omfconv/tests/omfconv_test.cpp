@@ -412,6 +412,8 @@ TEST(OmfconvErrors, BadFilesAreNamedInClearErrors) {
       {"data in a missing segment", {0x80, 0x03, 0x00, 0x01, 'A', 0x00, 0xA1, 0x07, 0x00, 0x05, 0, 0, 0, 0, 0x90, 0x00},
        true, "missing segment"},
       {"a library", {0xF0, 0x0D, 0x00, 0, 0, 0, 0, 0, 0, 0}, true, "a library where an object was expected"},
+      {"a NUL byte in a name", {0x80, 0x03, 0x00, 0x01, 'A', 0x00, 0x96, 0x05, 0x00, 0x03, 'a', 0, 'b', 0x00}, true,
+       "holds a NUL byte"},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.what);
