@@ -295,10 +295,12 @@ cBrFileData* cBrDictionary::AddFile(const cStr& given, int implicitFlag) {
 
 void cBrDictionary::RemoveFile(cBrFileData* f) {
   ClearContents(f);
+  // Announced while the file is still there: the views let go of what they show of it when a
+  // change begins.
+  ContentsChanged();
   m_fileTree.Remove(&f->node);
   m_byId.erase(f->id);
   delete f;
-  ContentsChanged();
 }
 
 void cBrDictionary::ContentsChanged() {

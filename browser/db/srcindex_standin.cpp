@@ -144,6 +144,7 @@ void cDocWriterIndex::UnlockFile(const cFileSpec& file) {
 cSourceIndexStandin::cSourceIndexStandin(iUnknown* outer) : m_outer(outer) {
   QuillTrace("create source index (2)");
   m_dict.undoLog = &m_log;
+  m_dict.sink = &m_delta;
   m_dict.parseHost = &m_host;
   m_dict.messages = &m_host;
   // The writers' refusals are shown to the user as the editor shows its messages.
@@ -173,6 +174,9 @@ cSourceIndexStandin::cSourceIndexStandin(iUnknown* outer) : m_outer(outer) {
 
 cSourceIndexStandin::~cSourceIndexStandin() {
   // The database is written on every close; then the index hears no more events.
+  // Closing announces nothing: the views go with the document.
+  m_dict.sink = nullptr;
+  m_delta.Reset();
   m_index.Close();
   delete m_sink;
   m_sink = nullptr;
@@ -215,7 +219,47 @@ uint32_t cSourceIndexStandin::QueryHierarchy(iBrowserEntity* const* starts, int3
 
 int32_t cSourceIndexStandin::FinishChange() {
   QuillTrace("source index: change finished");
+  m_index.FlushChanges();
   return kQuillOk;
+}
+
+// ---- the change notices ----
+
+iDocAdviseHolder* cDocChangeNotices::Holder() {
+  void* out = nullptr;
+  if (!m_outer || m_outer->QueryInterface(kIidDocAdviseHolder, &out) != kQuillOk) return nullptr;
+  return static_cast<iDocAdviseHolder*>(out);
+}
+
+void cDocChangeNotices::NotifyChange(int phase, int code) {
+  if (iDocAdviseHolder* holder = Holder()) {
+    holder->BroadcastFirst(phase, code);
+    holder->Release();
+  }
+}
+
+void cDocChangeNotices::NotifyType(int phase, cBrType* type) {
+  iDocAdviseHolder* holder = Holder();
+  if (!holder) return;
+  // The sinks are handed the class as the views know it; they take their own reference.
+  iBrowserEntity* entity = type && m_entities ? BrNewTypeEntity(m_entities, type) : nullptr;
+  holder->BroadcastSecond(phase, reinterpret_cast<intptr_t>(entity));
+  if (entity) entity->Release();
+  holder->Release();
+}
+
+void cDocChangeNotices::NotifyHierarchy(int phase) {
+  if (iDocAdviseHolder* holder = Holder()) {
+    holder->BroadcastThird(phase);
+    holder->Release();
+  }
+}
+
+void cDocChangeNotices::NotifyEnd() {
+  if (iDocAdviseHolder* holder = Holder()) {
+    holder->BroadcastFourth();
+    holder->Release();
+  }
 }
 
 int32_t cSourceIndexStandin::UndoGlobalChange() {

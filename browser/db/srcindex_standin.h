@@ -12,6 +12,7 @@
 #include "agent.h"
 #include "brmodel.h"
 #include "brsrcidx.h"
+#include "brdelta.h"
 #include "brundo.h"
 #include "brwriter.h"
 #include "ntfyhold.h"
@@ -77,6 +78,26 @@ class cDocWriterIndex final : public cBrWriterIndex {
   void UnlockFile(const cFileSpec& file) override;
   // A file the browser added that left the database: the project forgets it (interface 46).
   void FileDropped(const cFileSpec& file) override;
+};
+
+// The database's change notices for the views: each goes to the sinks advised with the browser
+// document's notification holder (interface 42 of the outer object): (phase, code) to their first
+// operation, (phase, class entity) to the second, the hierarchy's (phase) to the third and the end
+// of a change to the fourth. Phase 1 comes when a change begins, phase 0 when it is finished.
+class cDocChangeNotices final : public iBrowseNotify {
+ public:
+  cDocChangeNotices(iUnknown* outer, cBrEntityIndex* entities) : m_outer(outer), m_entities(entities) {}
+  void NotifyChange(int phase, int code) override;
+  void NotifyType(int phase, cBrType* type) override;
+  void NotifyHierarchy(int phase) override;
+  void NotifyEnd() override;
+
+ private:
+  // The document's holder with a reference for the caller, or null (none while the document is
+  // made or taken down).
+  iDocAdviseHolder* Holder();
+  iUnknown* m_outer;
+  cBrEntityIndex* m_entities;
 };
 
 // The source index's sink with the application's advise holder (interface 40): a file saved,
@@ -199,9 +220,11 @@ class cSourceIndexStandin final : public iSourceIndex {
   iUnknown* m_outer;
   cBrDictionary m_dict;
   cBrUndoLog m_log{&m_dict};
-  cDocWriterIndex m_writers{&m_dict, &m_log, nullptr};
+  cDocChangeNotices m_notices{m_outer, &m_writers};
+  cBrDelta m_delta{&m_dict, &m_notices};
+  cDocWriterIndex m_writers{&m_dict, &m_log, &m_delta};
   cDocParseHost m_host;
-  cBrSourceIndex m_index{&m_dict, &m_log, &m_writers, nullptr};
+  cBrSourceIndex m_index{&m_dict, &m_log, &m_writers, &m_delta};
   cSrcIndexSink* m_sink = nullptr;
   cAgent m_agent;
 };

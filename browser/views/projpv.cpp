@@ -82,8 +82,9 @@ ProjPV::ProjPV() {
 }
 
 ProjPV::~ProjPV() {
-  // The list lets go of the view's level before the level goes (it is destroyed first).
-  if (iOutlineOwner* list = GetListBox()) list->SetOutline(nullptr);
+  // The list lets go of the view's level before the level goes (it is destroyed first), also when
+  // the list's window went with its frame.
+  ReleaseOutline();
   if (m_parsed) DeleteObject(m_parsed);
   if (m_unparsed) DeleteObject(m_unparsed);
   ClearFiles();

@@ -64,8 +64,8 @@ class ProjPV final : public OutlinePV, public cOutlinePVLevel {
 
   // The database began to change (phase 1): the view empties itself and reloads at the end,
   // selecting the row it showed again.
-  int32_t OnChangeBegin(iUnknown* subject, int32_t phase);
-  int32_t OnChangeEnd();
+  int32_t OnChangeBegin(iUnknown* subject, int32_t phase) override;
+  int32_t OnChangeEnd() override;
 
   int OnCollectFiles(cAgentMessage* msg);
 

@@ -62,8 +62,10 @@ int32_t SmcPV::QueryInterface(uint16_t id, void** out) {
 }
 
 void SmcPV::Initialize() {
+  // The subject's holder is advised once, when the subject is found.
   if (!m_subject) m_subject = RequestSubject();
-  if (m_subject) {
+  if (m_subject && !m_subjectAdvised) {
+    m_subjectAdvised = true;
     void* holder = nullptr;
     if (m_subject->QueryInterface(kIidDocAdviseHolder, &holder) == kQuillOk && holder) {
       static_cast<iDocAdviseHolder*>(holder)->Advise(&m_subjectSink);

@@ -75,9 +75,16 @@ class SmcPV : public PlugView {
   // Called when the pane is set up (after its window is made): finds the subject and advises the
   // application's and the subject's holders.
   virtual void Initialize();
+  // A pane set up before its frame joined the window set (the frame's panes are made with the
+  // frame's window) finds its subject when the frame is connected.
+  void OnFirstConnect() override { Initialize(); }
 
   // Change notifications of the application (display settings changed: bit 0).
   virtual void OnAppNotify(uint32_t) {}
+  // The subject's changes: a change of its contents begins (phase 1) or was finished (phase 0),
+  // and every change of one operation has been told (the end). Nothing here.
+  virtual int32_t OnChangeBegin(iUnknown* /*subject*/, int32_t /*phase*/) { return 0; }
+  virtual int32_t OnChangeEnd() { return 0; }
 
   iUnknown* GetSubject() const { return m_subject; }
 
@@ -102,6 +109,11 @@ class SmcPV : public PlugView {
     int32_t QueryInterface(uint16_t id, void** out) override { return pane_->QueryInterface(id, out); }
     uint32_t AddRef() override { return pane_->AddRef(); }
     uint32_t Release() override { return pane_->Release(); }
+    // (phase, what changed): the subject's contents.
+    int32_t OnFirst(intptr_t phase, intptr_t) override {
+      return pane_->OnChangeBegin(pane_->GetSubject(), static_cast<int32_t>(phase));
+    }
+    int32_t OnFourth() override { return pane_->OnChangeEnd(); }
 
    private:
     SmcPV* pane_;
@@ -110,6 +122,7 @@ class SmcPV : public PlugView {
   cSubjectSink m_subjectSink;
   iUnknown* m_subject = nullptr;  // not deleted by the pane; its reference is given back at the end
   bool m_advised = false;
+  bool m_subjectAdvised = false;
 };
 
 // The outline level class the panes' lists derive from.
@@ -168,6 +181,11 @@ class OutlinePV : public SmcPV {
 
   iOutlineOwner* GetListBox() const { return m_list && m_list->GetSafeHwnd() ? m_list : nullptr; }
   cOutlinePaneListBox* GetOutlineWnd() const { return m_list && m_list->GetSafeHwnd() ? m_list : nullptr; }
+  // The list lets go of its root level, also after its window went (a pane whose level is part
+  // of itself calls it before that part is destroyed).
+  void ReleaseOutline() {
+    if (m_list) m_list->SetOutline(nullptr);
+  }
   int GetRowCount() const;
   WORD GetRowLevel(WORD row, cOutlineLevel** level);
   void SetOutline(cOutlineLevel* root);

@@ -58,26 +58,29 @@ void DocComShowKind(uint16_t kind, uint32_t createNew) {
   agent->HandleMessage(&msg);
 }
 
-// The parse session around added files: the host services are busy while it lasts.
+// The parse session around added files: the host services are busy while it lasts; its end is
+// the end of the change, which the views are told.
 class cDocComParseSession {
  public:
-  cDocComParseSession() : m_host(DocComHost()) {
+  explicit cDocComParseSession(cSourceIndexStandin* index) : m_host(DocComHost()), m_index(index) {
     if (m_host) m_host->SetMode(kModeParsing);
   }
   ~cDocComParseSession() {
     if (m_host) m_host->ClearMode(kModeParsing);
     QuillTrace("project: parse session ended");
+    if (m_index) m_index->FinishChange();
   }
 
  private:
   cModeHostServices* m_host;
+  cSourceIndexStandin* m_index;
 };
 
 void DocComAddFile(void*, cVerbRequest* request) {
   cSourceIndexStandin* index = DocComSourceIndex();
   iProjectCommands* project = DocComProject();
   if (!index || !project) return;
-  cDocComParseSession session;
+  cDocComParseSession session(index);
   if (!request->args) {
     request->args = new cArgs;
     project->AddFiles(request->args, 1);

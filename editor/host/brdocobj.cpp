@@ -12,6 +12,7 @@
 #include "ntfyhold.h"
 #include "optman.h"
 #include "projcmds_standin.h"
+#include "plugview.h"
 #include "pvwinset.h"
 #include "quilltrace.h"
 #include "srcindex_standin.h"
@@ -75,6 +76,7 @@ QUILL_DEFINE_MSG_CLASS(cDocumentOnlyMsg)
 const sAgentMapEntry cDocumentAgent::entries[] = {
     {&cFindOwnerMsg::classRecord, static_cast<tAgentHandler>(&cDocumentAgent::OnFindOwner)},
     {&cDocumentOnlyMsg::classRecord, static_cast<tAgentHandler>(&cDocumentAgent::OnDocumentOnly)},
+    {&cSubjectRequestMsg::classRecord, static_cast<tAgentHandler>(&cDocumentAgent::OnSubjectRequest)},
     {nullptr, nullptr},
 };
 const sAgentMessageMap cDocumentAgent::map = {&cAgent::rootMap, cDocumentAgent::entries};
@@ -101,6 +103,14 @@ int cDocumentAgent::OnFindOwner(cAgentMessage* msg) {
 }
 
 int cDocumentAgent::OnDocumentOnly(cAgentMessage*) { return 1; }
+
+int cDocumentAgent::OnSubjectRequest(cAgentMessage* msg) {
+  auto* request = static_cast<cSubjectRequestMsg*>(msg);
+  if (request->subject) return 1;
+  request->subject = m_outer->Outer();
+  request->subject->AddRef();
+  return 1;
+}
 
 cBrowserDocObject::cBrowserDocObject() {
   using namespace brdocobj_local;

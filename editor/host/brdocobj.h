@@ -40,6 +40,8 @@ class cDocumentAgent final : public cAgent {
   const sAgentMessageMap* GetMessageMap() const override { return &map; }
   int OnFindOwner(cAgentMessage* msg);
   int OnDocumentOnly(cAgentMessage* msg);
+  // The views of the document's windows show the document: their subject request gets it.
+  int OnSubjectRequest(cAgentMessage* msg);
   cBrowserDocObject* Document() const { return m_outer; }
   static const sAgentMapEntry entries[];
   static const sAgentMessageMap map;

@@ -150,6 +150,7 @@ BOOL cBrowserApp::InitInstance() {
   SetPopupFrameFactory(cPopupFrame::MakeForView, cPopupFrame::FinishForView);
   // The view kinds the window sets make (their descriptors register themselves).
   ClassFrameDescriptor();
+  ProjectFrameDescriptor();
   // 1, 2
   m_caretBlink = GetCaretBlinkTime();
   OpenStartupLog(false);

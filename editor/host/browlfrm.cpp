@@ -18,6 +18,9 @@ constexpr int32_t kBusyStateMask = static_cast<int32_t>(0x800FFFFF);
 cPlugViewDescOf g_classFrameDesc("ClassFrame", 6001, 10, 6001, nullptr, 241,
                                  []() -> PlugView* { return new cClassFrameView; });
 
+cPlugViewDescOf g_projectFrameDesc("ProjectFrame", 6004, 14, 6004, nullptr, 0,
+                                   []() -> PlugView* { return new cProjectFrameView; });
+
 int32_t ProjectBusy(iUnknown* project, int32_t argument) {
   if (!project) return 0;
   return static_cast<iProjectCommands*>(static_cast<iBrowserParse*>(project))->GetBusyState(argument);
@@ -30,6 +33,12 @@ PlugViewDesc* ClassFrameDescriptor() {
   LinkBrowserViewStandins();
   LinkErrorView();
   return &browlfrm_local::g_classFrameDesc;
+}
+
+PlugViewDesc* ProjectFrameDescriptor() {
+  // The pane's view, the project view ("Project"), is linked into the library beside the core
+  // (quillexports.cpp).
+  return &browlfrm_local::g_projectFrameDesc;
 }
 
 // ---- frame views ----
@@ -130,4 +139,19 @@ int cClassFrameView::CreateFloating(HWND parent) {
     if (busy) return static_cast<int>(kQuillFailed);
   }
   return PlugView::CreateFloating(parent);
+}
+
+// ---- the project frame ----
+
+int cProjectFrameView::CreateNormal(HWND parent) {
+  if (!CreatePaneWindow(parent, 0)) return 1;
+  cViewPane* pane = NewPane(PlugViewDesc::Find("Project"), this);
+  if (!pane) {
+    AssertionFailed("Can't create the project frame's pane", browlfrm_local::kBrowlfrmModule, 130);
+    return 1;
+  }
+  ReplaceChild(nullptr, pane);
+  pane->Show();
+  AttachFrameView(this);
+  return 0;
 }

@@ -1,6 +1,7 @@
 // Frame views: pluggable views whose window holds other views tiled by a pane manager, passing
-// state queries of verbs on to the views inside; and the class frame view ("ClassFrame"): the
-// classes and members side by side above the source, each in a pane of its own.
+// state queries of verbs on to the views inside; the class frame view ("ClassFrame"): the
+// classes and members side by side above the source, each in a pane of its own; and the project
+// frame view ("ProjectFrame"): one pane showing the project's files (the "Project" view).
 #pragma once
 
 #include "panemgr.h"
@@ -55,5 +56,15 @@ class cClassFrameView final : public cFrameView, public cPaneManager {
   HCURSOR m_cursor = nullptr;
 };
 
+class cProjectFrameView final : public cFrameView, public cPaneManager {
+ public:
+  cProjectFrameView() : cFrameView(0) {}
+  ~cProjectFrameView() override = default;
+  // The one pane of the "Project" view, filling the frame; the frame is the view's source agent.
+  int CreateNormal(HWND parent) override;
+};
+
 // The descriptor of the view kind "ClassFrame".
 PlugViewDesc* ClassFrameDescriptor();
+// The descriptor of the view kind "ProjectFrame".
+PlugViewDesc* ProjectFrameDescriptor();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "apphost.h"
+#include "appfw/window.h"
 #include "resblock.h"
 #include "colors.h"
 #include "dbgutil.h"
@@ -478,7 +479,38 @@ LRESULT CALLBACK cPaneManager::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
+namespace {
+
+// The child window a notification to its parent comes from, or null for other messages.
+HWND PaneNotifyingChild(UINT msg, WPARAM, LPARAM lp) {
+  switch (msg) {
+    case WM_DRAWITEM: return reinterpret_cast<const DRAWITEMSTRUCT*>(lp)->hwndItem;
+    case WM_DELETEITEM: return reinterpret_cast<const DELETEITEMSTRUCT*>(lp)->hwndItem;
+    case WM_COMPAREITEM: return reinterpret_cast<const COMPAREITEMSTRUCT*>(lp)->hwndItem;
+    case WM_NOTIFY: return reinterpret_cast<const NMHDR*>(lp)->hwndFrom;
+    case WM_COMMAND:
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSCROLLBAR: return reinterpret_cast<HWND>(lp);
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
 LRESULT cPaneManager::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  // A view's control in a pane handles its own notifications (an owner-drawn list draws its rows),
+  // as it does under a window of the class library.
+  if (HWND child = PaneNotifyingChild(msg, wp, lp); child && GetParent(child) == m_window) {
+    if (CWnd* control = CWnd::FromHandlePermanent(child)) {
+      LRESULT result = 0;
+      if (control->OnChildNotify(msg, wp, lp, &result)) return result ? result : (msg == WM_DRAWITEM ? TRUE : 0);
+    }
+  }
   switch (msg) {
     case WM_SETCURSOR: {
       if (reinterpret_cast<HWND>(wp) != m_window) return 0;

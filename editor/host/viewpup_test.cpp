@@ -45,6 +45,7 @@
 #include "winman.h"
 #include "pfi/paths.h"
 #include "pftest.h"
+#include "projpv.h"
 
 namespace vptest {
 
@@ -777,6 +778,101 @@ TEST_F(PopupFrameTest, TheClassFramesSourcePaneShowsWhatItsOtherPanesAskForThrou
   EXPECT_EQ(source->HandleMessage(&run), 0);
   std::error_code ignored;
   std::filesystem::remove_all(std::filesystem::temp_directory_path() / "vp_relay.cpp", ignored);
+}
+
+std::string VpRect(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," + std::to_string(r.bottom);
+}
+
+// The project editor of a document: one pane filling the frame less the pane margin, the Project
+// view in it listing the document's files; a double click on a file opens it in a text window
+// with the caret on its first line; the list follows the files the document gains.
+TEST_F(PopupFrameTest, TheProjectEditorListsTheDocumentsFilesAndOpensTheOneDoubleClicked) {
+  ProjectFrameDescriptor();
+  LinkProjectView();
+  const std::string first = VpWriteFile("vp_proj_a.cpp", "int a;\r\nint b;\r\n");
+  const std::string second = VpWriteFile("vp_proj_b.cpp", "int c;\r\n");
+  const std::string third = VpWriteFile("vp_proj_c.cpp", "int d;\r\n");
+  // The files are named relative to the base directory, the folder they are in.
+  const cFilePath base = cFileSpec::GetBaseDirectory();
+  cFileSpec::SetBaseDirectory(cFilePath(pf::ToWindows(std::filesystem::temp_directory_path().string()).c_str()));
+  auto* doc = new cBrowserDocObject;
+  doc->SourceIndex()->Dictionary().AddFile(cStr(first.c_str()), 0);
+  doc->SourceIndex()->Dictionary().AddFile(cStr(second.c_str()), 0);
+  doc->SourceIndex()->FinishChange();
+
+  // The document's Open Project Editor: a view of kind 9 of the document's window set.
+  cShowViewMsg show;
+  show.kind = kViewProject;
+  doc->WindowSet()->GetAgent()->HandleMessage(&show);
+  auto* frame = dynamic_cast<cProjectFrameView*>(static_cast<PlugView*>(show.answer));
+  ASSERT_NE(frame, nullptr);
+  frames.push_back(frame->GetWindow());
+  EXPECT_EQ(frame->GetDescriptor(), PlugViewDesc::Find("ProjectFrame"));
+  auto* pane = dynamic_cast<cViewPane*>(frame->Root());
+  ASSERT_NE(pane, nullptr);
+  auto* project = dynamic_cast<ProjPV*>(pane->View());
+  ASSERT_NE(project, nullptr);
+  RECT area{}, paneRect{};
+  frame->GetRect(area);
+  pane->GetRect(paneRect);
+  EXPECT_EQ(VpRect(paneRect), VpRect(area));
+  RECT client{};
+  GetClientRect(frame->Window(), &client);
+  EXPECT_EQ(VpRect(area), VpRect(RECT{4, 4, client.right - 4, client.bottom - 4}));
+  auto rows = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; i < project->RowCount(); ++i) {
+      cStr text;
+      project->RowText(i, &text);
+      out.push_back(static_cast<const char*>(text));
+    }
+    return out;
+  };
+  const std::vector<std::string> two{"vp_proj_a.cpp", "vp_proj_b.cpp"};
+  EXPECT_EQ(rows(), two);
+
+  // A second file joins: the list shows it once the document finished the change.
+  doc->SourceIndex()->Dictionary().AddFile(cStr(third.c_str()), 0);
+  doc->SourceIndex()->FinishChange();
+  const std::vector<std::string> three{"vp_proj_a.cpp", "vp_proj_b.cpp", "vp_proj_c.cpp"};
+  EXPECT_EQ(rows(), three);
+
+  // The user double-clicks the second file.
+  ShowWindow(frame->GetWindow(), SW_SHOWNORMAL);
+  ui::Pump();
+  EXPECT_EQ(project->GetListBox()->GetRowCount(), 3);
+  // A picture of the frame to look at (QUILL_SNAPSHOTS names the folder).
+  {
+    const char* env = std::getenv("QUILL_SNAPSHOTS");
+    const std::string dir = env && *env ? std::string(env) : pftest::Tree() + "/pf-tmp/quill-snapshots";
+    mkdir(dir.c_str(), 0755);
+    EXPECT_TRUE(ui::SnapshotWindow(frame->GetWindow(), dir + "/project-frame.png"));
+  }
+  HWND list = project->GetOutlineWnd()->m_hWnd;
+  ui::DoubleClick(ui::ClientPoint(list, 40, 16 + 8));
+  ui::Pump();
+  auto* set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet));
+  ASSERT_NE(set, nullptr);
+  // The text window showing the file answers for it.
+  const cFileSpec spec(cFileSpec::kFile, second.c_str());
+  cShowSourceMsg find;
+  find.file = &spec;
+  find.existingOnly = 1;
+  EXPECT_EQ(set->ShowSource(&find), kQuillOk);
+  auto* opened = dynamic_cast<EditPV*>(static_cast<PlugView*>(find.answer));
+  set->Release();
+  ASSERT_NE(opened, nullptr);
+  frames.push_back(opened->GetWindow());
+  EXPECT_EQ(opened->Pane()->State().cursorLine, 0u);
+
+  DestroyWindow(frame->GetWindow());
+  ui::Pump();
+  delete doc;
+  cFileSpec::SetBaseDirectory(base);
+  std::error_code ignored;
+  for (const char* name : {"vp_proj_a.cpp", "vp_proj_b.cpp", "vp_proj_c.cpp"})
+    std::filesystem::remove_all(std::filesystem::temp_directory_path() / name, ignored);
 }
 
 // The rows of a browser list as "depth:text".

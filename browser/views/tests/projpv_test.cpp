@@ -198,4 +198,38 @@ TEST_F(ProjectView, SelectsTheCurrentFileAgainAfterADatabaseChange) {
   EXPECT_EQ(view->GetOutlineWnd()->GetCaretIndex(), 2);
 }
 
+// The view hears the document's own change notices: a file joining or leaving the database empties
+// the list at once, and the end of the change (the document finishing it) lists the files again
+// with the current one still selected; a change that is not finished leaves the list empty.
+TEST_F(ProjectView, FollowsTheDocumentsChangeNotices) {
+  Add("a.cpp");
+  cBrFileData* b = Add("sub/b.cpp");
+  doc->SourceIndex()->FinishChange();
+  Open();
+  iOutlineOwner* list = view->GetListBox();
+  sOutlineRowPos second{1, 0};
+  list->SelectRow(&second, FALSE, 0);
+  list->SetCaretRow(&second);
+  frame->rows.clear();
+
+  Add("c.h");
+  EXPECT_EQ(view->RowCount(), 0);
+  doc->SourceIndex()->FinishChange();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"a.cpp not parsed", "c.h not parsed", "sub\\b.cpp not parsed"}));
+  sOutlineRowPos third{2, 0};
+  EXPECT_TRUE(list->IsRowSelected(&third));
+  EXPECT_EQ(frame->rows, std::vector<std::string>{"2 a.cpp"});
+
+  doc->SourceIndex()->Dictionary().RemoveFile(b);
+  EXPECT_EQ(view->RowCount(), 0);
+  doc->SourceIndex()->FinishChange();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"a.cpp not parsed", "c.h not parsed"}));
+
+  // Finished with nothing changed: nothing is announced and the list stays as it is.
+  frame->rows.clear();
+  doc->SourceIndex()->FinishChange();
+  EXPECT_EQ(view->RowCount(), 2);
+  EXPECT_TRUE(frame->rows.empty());
+}
+
 }  // namespace projpvtest

@@ -607,6 +607,29 @@ void NoteNewViews() {
   }
 }
 
+// The list of the project editor's files: the one view inside the pane manager of the frame of
+// the "ProjectFrame" view, or null.
+HWND ProjectFileList() {
+  for (const auto& w : pf::uidriver::WindowTree()) {
+    char name[128] = {};
+    GetClassNameA(w.hwnd, name, sizeof name);
+    if (w.depth != 0 || !std::strstr(name, "WindowProjectFrame")) continue;
+    HWND manager = FindDescendant(w.hwnd, "QuillPaneManager");
+    return manager ? GetWindow(manager, GW_CHILD) : nullptr;
+  }
+  return nullptr;
+}
+// A row of an outline list: its font's height and 3, at least 16 pixels.
+int FileRowHeight(HWND list) {
+  HDC dc = GetDC(list);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(list, WM_GETFONT, 0, 0)));
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
+  return std::max<int>(16, tm.tmHeight + 3);
+}
+
 // The current view's edit pane.
 HWND PaneOf(HWND view) {
   HWND own = ViewWindow(view);
@@ -1302,6 +1325,19 @@ void Run(std::istream& script) {
         RunLoop(false);
       } else {
         Out("  no error list row");
+      }
+    } else if (cmd == "dblclickfile") {
+      // dblclickfile N: a double click on row N of the project editor's file list.
+      int row = 0;
+      in >> row;
+      HWND list = ProjectFileList();
+      if (list) {
+        pf::uidriver::DoubleClick(pf::uidriver::ClientPoint(list, 40, row * FileRowHeight(list) + FileRowHeight(list) / 2));
+        RunLoop(false);
+        pf::clock::Advance(1000);
+        RunLoop(false);
+      } else {
+        Out("  no project editor");
       }
     } else if (cmd == "dragcell") {
       // dragcell COL ROW TOCOL TOROW [N] [ctrl] [esc]: the mouse pressed on a text cell of the

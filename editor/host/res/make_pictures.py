@@ -150,8 +150,23 @@ def refine(x, y):
     return BLACK if 3 <= y <= 12 and abs(x - 7.5) <= (12 - y) * 0.6 + 0.5 else GREY
 
 
+def update(x, y):
+    # Two stacked pages with an arrow round them: everything brought up to date.
+    if 5 <= x <= 12 and 4 <= y <= 13:
+        return BLACK if x in (5, 12) or y in (4, 13) else WHITE
+    return (0, 128, 0) if (y == 2 and 3 <= x <= 10) or (x == 2 and 2 <= y <= 9) or (x == 1 and y == 8) or (x == 3 and y == 8) else GREY
+
+
+def helpmark(x, y):
+    # A question mark.
+    mark = {(6, 2), (7, 2), (8, 2), (9, 2), (5, 3), (10, 3), (10, 4), (10, 5), (9, 6), (8, 7), (7, 8), (7, 9), (7, 12), (7, 13),
+            (8, 12), (8, 13), (8, 8), (8, 9)}
+    return (0, 0, 128) if (x, y) in mark else GREY
+
+
 strip('tb6011.bmp', [page, folder, disk, scissors, copy, paste, printer, find, arrow(False), arrow(True), play])
 strip('tb6013.bmp', [refine, page])
+strip('tb6004.bmp', [page, folder, disk, update, helpmark])
 
 
 def box(x0, y0, x1, y1, x, y):
@@ -206,6 +221,7 @@ ico('classframe.ico', 32, 32, icon((0, 128, 0)))
 ico('boxes.ico', 32, 32, icon((128, 0, 128)))
 ico('errors.ico', 32, 32, icon((192, 0, 0)))
 ico('member.ico', 32, 32, icon((0, 128, 128)))
+ico('project.ico', 32, 32, icon((128, 128, 0)))
 
 
 # The launcher's big buttons: 46 x 42 images, the small pictures drawn three times larger.

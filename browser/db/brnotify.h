@@ -1,6 +1,6 @@
-// Stand-in for the browser document's notification holder (`iBrowseNotify`, interface 42 of the
-// browser document) until the browser views are built: it forwards nothing to views and instead
-// keeps a transcript of the notices it was given, one line each, for tests and brtool.
+// Where the database's change notices go: the browser document's notification holder
+// (`iBrowseNotify`, interface 42 of the browser document), which hands them to the views; and a
+// holder that keeps a transcript of the notices instead, one line each, for brtool and tests.
 #pragma once
 
 #include <string>
