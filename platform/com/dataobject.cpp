@@ -9,20 +9,11 @@
 namespace pf::com {
 namespace {
 
-class FormatEnum final : public IEnumFORMATETC {
+class FormatEnum final : public pf::com::RefCounted<IEnumFORMATETC> {
  public:
   explicit FormatEnum(std::vector<FORMATETC> items) : items_(std::move(items)) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IEnumFORMATETC)) return Give(this, ppv);
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
+    return pf::com::Answer(this, riid, ppv, {&IID_IEnumFORMATETC});
   }
   HRESULT STDMETHODCALLTYPE Next(ULONG celt, FORMATETC* out, ULONG* fetched) override {
     if (!out || (celt > 1 && !fetched)) return E_POINTER;
@@ -51,7 +42,6 @@ class FormatEnum final : public IEnumFORMATETC {
  private:
   std::vector<FORMATETC> items_;
   size_t at_ = 0;
-  std::atomic<ULONG> refs_{1};
 };
 
 HGLOBAL CopyGlobal(HGLOBAL h) {
@@ -91,22 +81,13 @@ HRESULT CopyMedium(const STGMEDIUM& from, STGMEDIUM* to) {
   }
 }
 
-class DataObject final : public IDataObject {
+class DataObject final : public pf::com::RefCounted<IDataObject> {
  public:
   ~DataObject() {
     for (auto& e : items_) ReleaseStgMedium(&e.medium);
   }
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDataObject)) return Give(this, ppv);
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
+    return pf::com::Answer(this, riid, ppv, {&IID_IDataObject});
   }
   HRESULT STDMETHODCALLTYPE GetData(FORMATETC* fmt, STGMEDIUM* medium) override {
     if (!fmt || !medium) return E_INVALIDARG;
@@ -197,7 +178,6 @@ class DataObject final : public IDataObject {
     return nullptr;
   }
   std::vector<Item> items_;
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

@@ -213,19 +213,10 @@ namespace pf::com {
 namespace {
 
 // The usual drop source: Esc (or the other button) cancels, letting go of the button drops.
-class DefaultDropSource final : public IDropSource {
+class DefaultDropSource final : public pf::com::RefCounted<IDropSource> {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDropSource)) return Give(this, ppv);
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
+    return pf::com::Answer(this, riid, ppv, {&IID_IDropSource});
   }
   HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
     if (escape || (keys & MK_RBUTTON)) return DRAGDROP_S_CANCEL;
@@ -235,7 +226,6 @@ class DefaultDropSource final : public IDropSource {
   HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
 
  private:
-  ULONG refs_ = 1;
 };
 
 }  // namespace

@@ -22,7 +22,7 @@ HRESULT FromWin32(DWORD error) {
 
 namespace {
 
-class FileLockBytes final : public ILockBytes {
+class FileLockBytes final : public pf::com::RefCounted<ILockBytes> {
  public:
   FileLockBytes(HANDLE file, std::string path, bool deleteOnRelease)
       : file_(file), path_(std::move(path)), delete_(deleteOnRelease) {}
@@ -31,16 +31,7 @@ class FileLockBytes final : public ILockBytes {
     if (delete_) DeleteFileA(path_.c_str());
   }
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_ILockBytes)) return Give(this, ppv);
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
+    return pf::com::Answer(this, riid, ppv, {&IID_ILockBytes});
   }
   HRESULT STDMETHODCALLTYPE ReadAt(ULARGE_INTEGER at, void* pv, ULONG cb, ULONG* read) override {
     if (read) *read = 0;
@@ -87,7 +78,6 @@ class FileLockBytes final : public ILockBytes {
   HANDLE file_;
   std::string path_;
   bool delete_;
-  std::atomic<ULONG> refs_{1};
 };
 
 // A block of global memory shared by the objects over it, with its own size (the block itself may
@@ -174,26 +164,18 @@ GlobalBlock* NewBlock(HGLOBAL h, BOOL deleteOnRelease) {
   return b;
 }
 
-class GlobalLockBytes final : public ILockBytes {
+class GlobalLockBytes final : public pf::com::RefCounted<ILockBytes> {
  public:
   explicit GlobalLockBytes(GlobalBlock* b) : b_(b) {}
   ~GlobalLockBytes() { b_->Drop(); }
   HGLOBAL Handle() const { return b_->h; }
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
-    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_ILockBytes)) return Give(this, ppv);
     if (IsEqualGUID(riid, kIID_PfGlobalBlock)) {
       *ppv = this;  // no reference: an answer for GetHGlobalFromILockBytes only
       return S_OK;
     }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
+    return pf::com::Answer(this, riid, ppv, {&IID_ILockBytes});
   }
   HRESULT STDMETHODCALLTYPE ReadAt(ULARGE_INTEGER at, void* pv, ULONG cb, ULONG* read) override {
     return b_->ReadAt(at.QuadPart, pv, cb, read);
@@ -215,30 +197,20 @@ class GlobalLockBytes final : public ILockBytes {
 
  private:
   GlobalBlock* b_;
-  std::atomic<ULONG> refs_{1};
 };
 
-class GlobalStream final : public IStream {
+class GlobalStream final : public pf::com::RefCounted<IStream> {
  public:
   explicit GlobalStream(GlobalBlock* b) : b_(b) {}
   ~GlobalStream() { b_->Drop(); }
   HGLOBAL Handle() const { return b_->h; }
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
-    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IStream) || IsEqualGUID(riid, IID_ISequentialStream))
-      return Give(this, ppv);
     if (IsEqualGUID(riid, kIID_PfGlobalBlock)) {
       *ppv = this;
       return S_OK;
     }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
+    return pf::com::Answer(this, riid, ppv, {&IID_IStream, &IID_ISequentialStream});
   }
   HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* read) override {
     if (!pv && cb) return STG_E_INVALIDPOINTER;
@@ -287,7 +259,6 @@ class GlobalStream final : public IStream {
  private:
   GlobalBlock* b_;
   uint64_t pos_ = 0;
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

@@ -92,20 +92,11 @@ void FillStat(const DirEntry& e, DWORD mode, STATSTG* st, DWORD flag) {
   st->grfStateBits = e.stateBits;
 }
 
-class EnumImpl final : public IEnumSTATSTG {
+class EnumImpl final : public pf::com::RefCounted<IEnumSTATSTG> {
  public:
   explicit EnumImpl(std::vector<DirEntry> items) : items_(std::move(items)) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IEnumSTATSTG)) return Give(this, ppv);
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
+    return pf::com::Answer(this, riid, ppv, {&IID_IEnumSTATSTG});
   }
   HRESULT STDMETHODCALLTYPE Next(ULONG celt, STATSTG* out, ULONG* fetched) override {
     if (!out || (celt > 1 && !fetched)) return STG_E_INVALIDPOINTER;
@@ -134,10 +125,9 @@ class EnumImpl final : public IEnumSTATSTG {
  private:
   std::vector<DirEntry> items_;
   size_t at_ = 0;
-  std::atomic<ULONG> refs_{1};
 };
 
-class StreamImpl final : public IStream, public Element {
+class StreamImpl final : public pf::com::RefCounted<IStream>, public Element {
  public:
   StreamImpl(std::shared_ptr<Doc> doc, uint32_t entry, DWORD mode) : doc_(std::move(doc)), entry_(entry), mode_(mode) {
     doc_->open.emplace(entry_, this);
@@ -148,17 +138,7 @@ class StreamImpl final : public IStream, public Element {
     revoked_ = true;
   }
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IStream) || IsEqualGUID(riid, IID_ISequentialStream))
-      return Give(static_cast<IStream*>(this), ppv);
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
+    return pf::com::Answer(static_cast<IStream*>(this), riid, ppv, {&IID_IStream, &IID_ISequentialStream});
   }
   HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* read) override {
     if (read) *read = 0;
@@ -235,10 +215,9 @@ class StreamImpl final : public IStream, public Element {
   DWORD mode_;
   uint64_t pos_ = 0;
   bool revoked_ = false;
-  std::atomic<ULONG> refs_{1};
 };
 
-class StorageImpl final : public IStorage, public Element {
+class StorageImpl final : public pf::com::RefCounted<IStorage>, public Element {
  public:
   StorageImpl(std::shared_ptr<Doc> doc, uint32_t entry, DWORD mode, std::u16string rootName = {})
       : doc_(std::move(doc)), entry_(entry), mode_(mode), rootName_(std::move(rootName)) {
@@ -261,19 +240,11 @@ class StorageImpl final : public IStorage, public Element {
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
-    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IStorage)) return Give(static_cast<IStorage*>(this), ppv);
     if (IsEqualGUID(riid, kIID_PfStorage)) {
       *ppv = this;
       return S_OK;
     }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
+    return pf::com::Answer(static_cast<IStorage*>(this), riid, ppv, {&IID_IStorage});
   }
 
   HRESULT STDMETHODCALLTYPE CreateStream(const OLECHAR* name, DWORD mode, DWORD, DWORD, IStream** out) override {
@@ -442,7 +413,6 @@ class StorageImpl final : public IStorage, public Element {
   DWORD mode_;
   std::u16string rootName_;
   bool revoked_ = false;
-  std::atomic<ULONG> refs_{1};
 };
 
 const IID StorageImpl::kIID_PfStorage = {0x7F3A0C11, 0x51D2, 0x4C1E, {0x9B, 0x21, 0x6E, 0x4A, 0x11, 0x80, 0x0D, 0x02}};

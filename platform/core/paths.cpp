@@ -908,6 +908,16 @@ std::string FindJdkTool(std::string_view name, const std::string& except) {
   return FindHostProgram(name, except);
 }
 
+std::string JdkToolEnvironment() {
+  static const char kEnvironment[] = "LANG=C.UTF-8\0LC_ALL=C.UTF-8\0PATH=/usr/bin:/bin\0";
+  std::string environment(kEnvironment, sizeof kEnvironment);
+  if (const char* home = std::getenv("JAVA_HOME"); home && *home) {
+    environment.pop_back();
+    environment += std::string("JAVA_HOME=") + home + '\0' + '\0';
+  }
+  return environment;
+}
+
 std::string HostPathList(std::string_view list) {
   std::string out;
   size_t start = 0;

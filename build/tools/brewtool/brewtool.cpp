@@ -192,13 +192,7 @@ int RunJavac(const std::string& javac, const std::vector<std::string>& args) {
   std::vector<std::string> argv = {javac};
   argv.insert(argv.end(), args.begin(), args.end());
   std::string line = pf::JoinCommandLine(argv);
-  // A clean, explicit environment: English messages, the host's usual folders.
-  static const char kEnvironment[] = "LANG=C.UTF-8\0LC_ALL=C.UTF-8\0PATH=/usr/bin:/bin\0";
-  std::string environment(kEnvironment, sizeof kEnvironment);
-  if (const char* home = std::getenv("JAVA_HOME"); home && *home) {
-    environment.pop_back();
-    environment += std::string("JAVA_HOME=") + home + '\0' + '\0';
-  }
+  std::string environment = pf::JdkToolEnvironment();
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) {

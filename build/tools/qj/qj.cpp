@@ -274,12 +274,7 @@ bool Compile(const std::string& javac, const std::string& dir, const std::string
   std::vector<std::string> argv = {javac, "-g", "-nowarn", "-encoding", "UTF-8", "-d", dir, "-classpath", classPath,
                                    dir + "/$debug$.java"};
   std::string line = pf::JoinCommandLine(argv);
-  static const char kEnvironment[] = "LANG=C.UTF-8\0LC_ALL=C.UTF-8\0PATH=/usr/bin:/bin\0";
-  std::string environment(kEnvironment, sizeof kEnvironment);
-  if (const char* home = std::getenv("JAVA_HOME"); home && *home) {
-    environment.pop_back();
-    environment += std::string("JAVA_HOME=") + home + '\0' + '\0';
-  }
+  std::string environment = pf::JdkToolEnvironment();
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE rd = nullptr, wr = nullptr;
   if (!CreatePipe(&rd, &wr, &sa, 0)) {

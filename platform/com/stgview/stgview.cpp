@@ -137,19 +137,11 @@ int LineAt(HWND pane, POINT client) {
 
 // The drop target of a pane: takes a dragged stream of this program into the storage under the
 // cursor.
-class PaneTarget final : public IDropTarget {
+class PaneTarget final : public pf::com::RefCounted<IDropTarget> {
  public:
   explicit PaneTarget(HWND pane) : pane_(pane) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDropTarget)) return pf::com::Give(this, ppv);
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
+    return pf::com::Answer(this, riid, ppv, {&IID_IDropTarget});
   }
   HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL pt, DWORD* effect) override {
     FORMATETC f = {g_format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
@@ -209,7 +201,6 @@ class PaneTarget final : public IDropTarget {
   }
   HWND pane_;
   std::string source_;
-  ULONG refs_ = 1;
 };
 
 void BeginDrag(HWND pane, POINT client) {

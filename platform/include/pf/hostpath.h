@@ -25,6 +25,10 @@ PFAPI std::string WindowsFileName(std::string_view hostPath);
 PFAPI std::string FindHostProgram(std::string_view name, const std::string& except = "");
 // A tool of the installed JDK: $JAVA_HOME/bin/NAME when it is executable, else as above.
 PFAPI std::string FindJdkTool(std::string_view name, const std::string& except = "");
+// The clean environment block a JDK tool is started with (for CreateProcessA): English messages in
+// UTF-8, the host's usual program folders, and JAVA_HOME when it is set; NULs between the
+// entries and two at the end.
+PFAPI std::string JdkToolEnvironment();
 // A ";"-separated list of Windows paths (relative ones against the current directory; an entry
 // starting with "/" is a host path already) as a host list separated by ":"; an entry that names
 // no host file stays as it is.

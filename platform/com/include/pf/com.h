@@ -8,6 +8,9 @@
 // here (the platform's slot order), so modules built apart agree on every slot.
 #pragma once
 
+#include <atomic>
+#include <initializer_list>
+
 #include <windows.h>
 
 typedef WCHAR OLECHAR;
@@ -204,6 +207,37 @@ inline HRESULT Give(IUnknown* p, void** ppv) {
   p->AddRef();
   return S_OK;
 }
+
+// The usual answer of an object to a query: itself for IUnknown and for each interface in `iids`
+// (with the reference the caller now owns), else E_NOINTERFACE with a null out-pointer.
+inline HRESULT Answer(IUnknown* self, REFIID riid, void** ppv, std::initializer_list<const IID*> iids) {
+  if (!ppv) return E_POINTER;
+  if (IsEqualGUID(riid, IID_IUnknown)) return Give(self, ppv);
+  for (const IID* iid : iids)
+    if (IsEqualGUID(riid, *iid)) return Give(self, ppv);
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+// An object of one interface that counts its own references (from 1 when made) and deletes itself
+// at the last Release. The interface's slots stay first; the destructor is virtual from here on.
+template <class Interface>
+class RefCounted : public Interface {
+ public:
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+
+ protected:
+  RefCounted() = default;
+  virtual ~RefCounted() = default;
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
 
 }  // namespace pf::com
 
