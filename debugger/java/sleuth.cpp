@@ -182,7 +182,9 @@ class Engine {
       std::vector<uint8_t> r = Ask(KernelDriver::kRuntime, {15});
       return r.empty() ? 9 : r[0];
     }
-    if (!ordinaryBusy_) return StopRequest();
+    // A run is outstanding, or on its way to the kernel (the running flag is set before the run's
+    // request goes out): a stop request on the same channel would wait behind it for ever.
+    if (!ordinaryBusy_ && !running_) return StopRequest();
     if (!process_) return 1;
     // The program runs: end its virtual machine; the outstanding run answers that it ended.
     quiet_ = true;
@@ -190,7 +192,7 @@ class Engine {
     loaded_ = false;
     pid_ = 0;
     CloseProcess();
-    while (ordinaryBusy_) Sleep(1);
+    while (ordinaryBusy_ || running_) Sleep(1);
     quiet_ = false;
     return 0;
   }
