@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <tuple>
 #include <algorithm>
@@ -242,6 +243,64 @@ TEST(ResFile, SaveFailingHalfWayLeavesTheOriginal) {
 
 bool Have(const char* tool) {
   return pftest::Run({"sh", "-c", std::string("command -v ") + tool}).ok();
+}
+
+// The raw records of a 32-bit .RES file: type and name as text, and the data.
+std::vector<Res> Records32(const Bytes& b) {
+  std::vector<Res> out;
+  pf::ByteReader r(b);
+  while (r.Has(8)) {
+    size_t start = r.position();
+    uint32_t size = r.U32(), header = r.U32();
+    RU_CNameOrOrdinal type, name;
+    type.Read(r, true);
+    name.Read(r, true);
+    if (!r.ok() || !r.Seek(start + header) || !r.Has(size)) break;
+    out.push_back({Id(type), Id(name), 0, Bytes(r.data() + r.position(), r.data() + r.position() + size)});
+    r.Skip(size);
+    r.Seek((r.position() + 3) & ~size_t(3));
+  }
+  return out;
+}
+
+// The font directory rebuilt on saving names each font's device before its face, as the published
+// entry layout has them and as our compiler writes them.
+TEST(ResFile, TheFontDirectoryNamesTheDeviceBeforeTheFace) {
+  pftest::TempDir dir;
+  Bytes font(118, 0);
+  pf::ByteWriter w(font);
+  w.PatchU16(0, 0x200);
+  w.PatchU32(2, 118 + 4 + 5);
+  w.PatchU32(101, 118);      // the device name
+  w.PatchU32(105, 118 + 4);  // the face name
+  w.TerminatedString("Dev");
+  w.TerminatedString("Face");
+  ASSERT_TRUE(ReplaceFileSafely(dir.win("f.fnt"), font));
+  dir.write("f.rc", "9 FONT \"f.fnt\"\n");
+  pftest::RunOptions opt;
+  opt.cwd = dir.host();
+  opt.err = pftest::RunOptions::kWithOut;
+  auto c = pftest::Run({std::string(ATELIER_BIN) + "/kilnc", "-32", "-of.res", "f.rc"}, opt);
+  ASSERT_EQ(c.code, 0) << c.out;
+  auto text = [](const Bytes& b) {  // the directory's texts in order, 8-bit or 16-bit characters
+    const size_t start = 2 + 115;
+    const size_t step = b.size() > start + 1 && b[start] && !b[start + 1] ? 2 : 1;
+    std::string t;
+    for (size_t i = start; i < b.size(); i += step) t += b[i] ? static_cast<char>(b[i]) : '|';
+    return t;
+  };
+  const Bytes theirs = ReadAll(dir.win("f.res"));
+  const Bytes ours = Rewrite(theirs, 0);
+  std::map<std::string, Bytes> dirs;
+  for (const Bytes* b : {&theirs, &ours})
+    for (const Res& r : Records32(*b))
+      if (r.type == "#7") dirs[b == &theirs ? "kilnc" : "ours"] = r.data;
+  ASSERT_EQ(dirs.size(), 2u);
+  EXPECT_EQ(text(dirs["kilnc"]), "Dev|Face|");
+  EXPECT_EQ(text(dirs["ours"]), "Dev|Face|");
+  // The count, the font's ordinal and its header up to the name offsets are the same.
+  EXPECT_EQ(Bytes(dirs["ours"].begin(), dirs["ours"].begin() + 2 + 2 + 101),
+            Bytes(dirs["kilnc"].begin(), dirs["kilnc"].begin() + 2 + 2 + 101));
 }
 
 // The compilers' output is read as `windres` reads it; what we write is read by `windres` and
