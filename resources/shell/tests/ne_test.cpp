@@ -400,6 +400,36 @@ TEST(NeWrite, ASaveFailingHalfWayLeavesTheExecutable) {
   EXPECT_EQ(files, 0);
 }
 
+// The console program on a 16-bit executable: listed, a resource replaced by a bigger one in the
+// executable itself, listed and extracted again; wrestool reads the new file.
+TEST(NeWrite, ResfileReplacesAResourceInTheExecutable) {
+  pftest::TempDir dir;
+  ASSERT_TRUE(ReplaceFileSafely(dir.win("app.exe"), MakeNe(Fixture())));
+  dir.write("new.bin", std::string(200, 'n'));
+  pftest::RunOptions opt;
+  opt.cwd = dir.host();
+  opt.err = pftest::RunOptions::kWithOut;
+  std::string transcript;
+  auto step = [&](std::vector<std::string> args) {
+    std::string line = "$ resfile";
+    for (auto& a : args) line += " " + a;
+    args.insert(args.begin(), std::string(ATELIER_BIN) + "/resfile");
+    auto r = pftest::Run(args, opt);
+    transcript += line + "\n" + r.out + "[exit " + std::to_string(r.code) + "]\n";
+  };
+  step({"list", "app.exe"});
+  step({"replace", "app.exe", "RCDATA", "2", "new.bin"});
+  step({"list", "app.exe"});
+  step({"extract", "app.exe", "RCDATA", "2", "again.bin"});
+  step({"extract", "app.exe", "MYTYPE", "HELLO", "hello.bin"});
+  pftest::ExpectGolden(transcript, std::string(ATELIER_TEST_DATA) + "/golden/resfile_ne.txt");
+  EXPECT_EQ(dir.read("again.bin").substr(0, 200), std::string(200, 'n'));
+  EXPECT_EQ(dir.read("hello.bin").substr(0, 20), std::string(20, 0x55));
+  if (!Have("wrestool")) return;
+  auto x = pftest::Run({"wrestool", "-x", "--raw", "--type=10", "--name=2", "app.exe"}, opt);
+  EXPECT_EQ(x.out.substr(0, 200), std::string(200, 'n'));
+}
+
 TEST(NeRead, FuzzInputsReplay) {
   auto files = pftest::ReplayFuzzFolder(ATELIER_NE_FUZZ_DIR, PfFuzzAtelierNeRead);
   EXPECT_FALSE(files.empty());
