@@ -75,14 +75,9 @@ pf::Result<void> CNEResourceFile::ReadRaw() {
 // table in place of the old one (the header offsets behind it and the segments moved by its change
 // in size, in whole sectors), then the resource data, preloaded resources first.
 pf::Result<std::vector<uint8_t>> CNEResourceFile::WriteRaw() {
-  std::vector<uint8_t> old;
-  if (Disk().empty()) {
-    auto bytes = ReadWholeFile(Path());
-    if (!bytes) return std::move(bytes).error();
-    old = std::move(bytes).value();
-  } else {
-    old = Disk();
-  }
+  auto original = OriginalBytes();
+  if (!original) return std::move(original).error();
+  const std::vector<uint8_t> old = std::move(original).value();
   ShowStatus("Reading NE header...");
   pf::ByteReader in(old);
   if (!in.Has(64) || in.U16At(0) != 0x5A4D) return pf::MakeError(kNotExecutable);

@@ -278,14 +278,9 @@ bool RepairReferences(std::vector<uint8_t>& image, const Layout& layout, uint32_
 }  // namespace
 
 pf::Result<std::vector<uint8_t>> CPEResourceFile::WriteRaw() {
-  std::vector<uint8_t> old;
-  if (Disk().empty()) {
-    auto bytes = ReadWholeFile(Path());
-    if (!bytes) return std::move(bytes).error();
-    old = std::move(bytes).value();
-  } else {
-    old = Disk();
-  }
+  auto original = OriginalBytes();
+  if (!original) return std::move(original).error();
+  const std::vector<uint8_t> old = std::move(original).value();
   auto refuse = [] { return pf::MakeError(kSectionsCannotBeModified); };
   pf::ByteReader in(old);
   if (!in.Has(64) || in.U16At(0) != 0x5A4D) return pf::MakeError(kNotExecutable);
@@ -298,7 +293,10 @@ pf::Result<std::vector<uint8_t>> CPEResourceFile::WriteRaw() {
   const uint32_t timeStamp = in.U32At(fh + 4), imageBase = in.U32At(oh + 28);
   const uint32_t sectionAlign = in.U32At(oh + 32), fileAlign = in.U32At(oh + 36);
   const uint32_t sizeOfHeaders = in.U32At(oh + 60);
-  if (!sectionAlign || !fileAlign || sizeOfHeaders > old.size() || sizeOfHeaders < table + 40u * sections)
+  // Alignments are powers of two, the file's at most 64 KB (the format's bound).
+  auto powerOfTwo = [](uint32_t v) { return v && !(v & (v - 1)); };
+  if (!powerOfTwo(sectionAlign) || !powerOfTwo(fileAlign) || fileAlign > 0x10000 || sizeOfHeaders > old.size() ||
+      sizeOfHeaders < table + 40u * sections)
     return refuse();
 
   std::vector<uint8_t> image(old.begin(), old.begin() + sizeOfHeaders);
@@ -430,7 +428,7 @@ pf::Result<std::vector<uint8_t>> CPEResourceFile::WriteRaw() {
   w.PatchU16(fh + 2, static_cast<uint16_t>(layout.sections.size()));
   w.PatchU32(oh + 56, virtPos);
   std::memset(image.data() + table, 0, 40u * std::max<size_t>(sections, layout.sections.size()));
-  std::memcpy(image.data() + table, sectionTable.data(), sectionTable.size());
+  if (!sectionTable.empty()) std::memcpy(image.data() + table, sectionTable.data(), sectionTable.size());
   if (!in.ok() || !w.ok()) return refuse();
   return image;
 }

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "atelier/container.h"
+#include "filetests.h"
 #include "pffuzz.h"
 #include "pftest.h"
 
@@ -372,15 +373,6 @@ TEST(NeWrite, DistinctResourcesAndRefusals) {
   EXPECT_EQ(dir.read("pe.exe"), std::string(pe.begin(), pe.end()));
 }
 
-// A writer that gives up half-way, as a full disk does.
-class HalfWriter : public FileWriter {
- public:
-  bool Write(HANDLE file, const uint8_t* bytes, size_t n) override {
-    FileWriter::Write(file, bytes, n / 2);
-    return false;
-  }
-};
-
 TEST(NeWrite, ASaveFailingHalfWayLeavesTheExecutable) {
   pftest::TempDir dir;
   const Bytes old = MakeNe(Fixture());
@@ -390,7 +382,7 @@ TEST(NeWrite, ASaveFailingHalfWayLeavesTheExecutable) {
   ASSERT_TRUE(f.Load());
   const uint8_t data[] = {1, 2, 3};
   ASSERT_TRUE(f.AddEditEntry(RU_CNameOrOrdinal(10), RU_CNameOrOrdinal(9), data, 3, 0x30));
-  HalfWriter half;
+  filetests::HalfWriter half;
   f.SetFileWriter(&half);
   ASSERT_TRUE(f.OpenForWrite(dir.win("app.exe")));
   EXPECT_FALSE(f.Save().ok());
@@ -406,26 +398,19 @@ TEST(NeWrite, ResfileReplacesAResourceInTheExecutable) {
   pftest::TempDir dir;
   ASSERT_TRUE(ReplaceFileSafely(dir.win("app.exe"), MakeNe(Fixture())));
   dir.write("new.bin", std::string(200, 'n'));
-  pftest::RunOptions opt;
-  opt.cwd = dir.host();
-  opt.err = pftest::RunOptions::kWithOut;
-  std::string transcript;
-  auto step = [&](std::vector<std::string> args) {
-    std::string line = "$ resfile";
-    for (auto& a : args) line += " " + a;
-    args.insert(args.begin(), std::string(ATELIER_BIN) + "/resfile");
-    auto r = pftest::Run(args, opt);
-    transcript += line + "\n" + r.out + "[exit " + std::to_string(r.code) + "]\n";
-  };
+  filetests::ResfileTranscript session(dir);
+  auto step = [&](std::vector<std::string> args) { session.Step(std::move(args)); };
   step({"list", "app.exe"});
   step({"replace", "app.exe", "RCDATA", "2", "new.bin"});
   step({"list", "app.exe"});
   step({"extract", "app.exe", "RCDATA", "2", "again.bin"});
   step({"extract", "app.exe", "MYTYPE", "HELLO", "hello.bin"});
-  pftest::ExpectGolden(transcript, std::string(ATELIER_TEST_DATA) + "/golden/resfile_ne.txt");
+  pftest::ExpectGolden(session.text, std::string(ATELIER_TEST_DATA) + "/golden/resfile_ne.txt");
   EXPECT_EQ(dir.read("again.bin").substr(0, 200), std::string(200, 'n'));
   EXPECT_EQ(dir.read("hello.bin").substr(0, 20), std::string(20, 0x55));
   if (!Have("wrestool")) return;
+  pftest::RunOptions opt;
+  opt.cwd = dir.host();
   auto x = pftest::Run({"wrestool", "-x", "--raw", "--type=10", "--name=2", "app.exe"}, opt);
   EXPECT_EQ(x.out.substr(0, 200), std::string(200, 'n'));
 }

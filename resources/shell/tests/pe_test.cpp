@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "atelier/container.h"
+#include "filetests.h"
 #include "pffuzz.h"
 #include "pftest.h"
 
@@ -144,14 +145,8 @@ TEST(PeRead, ResfileOnAnExecutable) {
   pftest::RunOptions opt;
   opt.cwd = dir.host();
   opt.err = pftest::RunOptions::kWithOut;
-  std::string transcript;
-  auto step = [&](std::vector<std::string> args) {
-    std::string line = "$ resfile";
-    for (auto& a : args) line += " " + a;
-    args.insert(args.begin(), std::string(ATELIER_BIN) + "/resfile");
-    auto r = pftest::Run(args, opt);
-    transcript += line + "\n" + r.out + "[exit " + std::to_string(r.code) + "]\n";
-  };
+  filetests::ResfileTranscript session(dir);
+  auto step = [&](std::vector<std::string> args) { session.Step(std::move(args)); };
   step({"list", "t.exe"});
   step({"extract", "t.exe", "RCDATA", "5", "five.bin"});
   step({"extract", "t.exe", "STRTABLE", "1", "strings.bin"});
@@ -160,7 +155,7 @@ TEST(PeRead, ResfileOnAnExecutable) {
   step({"replace", "t.exe", "RCDATA", "5", "new.bin"});
   step({"list", "t.exe"});
   step({"extract", "t.exe", "RCDATA", "5", "again.bin"});
-  pftest::ExpectGolden(transcript, std::string(ATELIER_TEST_DATA) + "/golden/resfile_exe.txt");
+  pftest::ExpectGolden(session.text, std::string(ATELIER_TEST_DATA) + "/golden/resfile_exe.txt");
   EXPECT_EQ(dir.read("five.bin"), std::string("\x01\x00\x02\x00", 4));  // the first language
   EXPECT_EQ(dir.read("again.bin"), "xy");
   EXPECT_NE(Read(dir.win("t.exe")), before);
@@ -636,15 +631,6 @@ TEST(PeWrite, SectionsBehindTheResourcesMoveWithTheirReferences) {
   EXPECT_EQ(Read(dir.win("s.exe")), stripped);
 }
 
-// A writer that gives up half-way, as a full disk does.
-class HalfWriter : public FileWriter {
- public:
-  bool Write(HANDLE file, const uint8_t* bytes, size_t n) override {
-    FileWriter::Write(file, bytes, n / 2);
-    return false;
-  }
-};
-
 TEST(PeWrite, ASaveFailingHalfWayLeavesTheExecutable) {
   pftest::TempDir dir;
   if (!BuildProgram(dir, true)) GTEST_SKIP() << "the build tools are not installed";
@@ -652,7 +638,7 @@ TEST(PeWrite, ASaveFailingHalfWayLeavesTheExecutable) {
   CPEResourceFile f;
   ASSERT_TRUE(f.OpenForRead(dir.win("p.exe")));
   ASSERT_TRUE(f.Load());
-  HalfWriter half;
+  filetests::HalfWriter half;
   f.SetFileWriter(&half);
   ASSERT_TRUE(f.OpenForWrite(dir.win("p.exe")));
   EXPECT_FALSE(f.Save().ok());

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "atelier/container.h"
+#include "filetests.h"
 #include "pffuzz.h"
 #include "pftest.h"
 
@@ -485,14 +486,8 @@ TEST(ResFileTool, ListExtractReplaceCopy) {
   auto c = pftest::Run({bin + "/kilnc", "-32", "-I" + std::string(KILN_LAYER_INCLUDE), "-oapp.res", "app.rc"}, opt);
   ASSERT_EQ(c.code, 0) << c.out;
   dir.write("new.bin", "new bytes!");
-  std::string transcript;
-  auto step = [&](std::vector<std::string> args) {
-    std::string line = "$ resfile";
-    for (auto& a : args) line += " " + a;
-    args.insert(args.begin(), bin + "/resfile");
-    auto r = pftest::Run(args, opt);
-    transcript += line + "\n" + r.out + "[exit " + std::to_string(r.code) + "]\n";
-  };
+  filetests::ResfileTranscript session(dir);
+  auto step = [&](std::vector<std::string> args) { session.Step(std::move(args)); };
   step({"list", "app.res"});
   step({"extract", "app.res", "10", "7", "seven.bin"});
   step({"replace", "app.res", "10", "99", "new.bin"});  // no such resource: nothing written
@@ -505,7 +500,7 @@ TEST(ResFileTool, ListExtractReplaceCopy) {
   step({"extract", "app32.res", "TEXT", "GREETING", "greeting.bin"});
   step({"list", "nothere.res"});
   step({"list"});
-  pftest::ExpectGolden(transcript, std::string(ATELIER_TEST_DATA) + "/golden/resfile.txt");
+  pftest::ExpectGolden(session.text, std::string(ATELIER_TEST_DATA) + "/golden/resfile.txt");
   EXPECT_EQ(dir.read("seven.bin").substr(0, 9), "raw bytes");
   EXPECT_EQ(dir.read("seven2.bin"), "new bytes!");
   auto a = Load(ReadAll(dir.win("app.res"))), b = Load(ReadAll(dir.win("app32.res")));

@@ -168,6 +168,9 @@ class CResourceFile {
   CResourceEntryList& FileList() { return fileList_; }
   CResourceEntryList& EditList() { return editList_; }
   const std::vector<uint8_t>& Disk() const { return disk_; }
+  // The file an executable's resources are saved into: the bytes it was read from, else the file
+  // at the path being saved.
+  pf::Result<std::vector<uint8_t>> OriginalBytes() const;
   void CountUnkept(const RU_CNameOrOrdinal& type, const RU_CNameOrOrdinal& name);
 
   bool is32_ = false;
