@@ -606,6 +606,16 @@ TEST(PeWrite, SectionsBehindTheResourcesMoveWithTheirReferences) {
       EXPECT_NE(ro.out.find("DataSize: 9000"), std::string::npos) << ro.out;
       EXPECT_NE(ro.out.find("Symbol: GetStdHandle"), std::string::npos) << ro.out;
     }
+    if (Have("llvm-objdump-14")) {
+      auto od = pftest::Run({"llvm-objdump-14", "-p", "new.exe"}, opt);
+      ASSERT_EQ(od.code, 0) << od.out;
+      for (int entry : {1, 2, 5, 6}) {
+        char want[80];
+        std::snprintf(want, sizeof want, "Entry %d %08x %08x", entry, Dir(after, entry, 0), Dir(after, entry, 1));
+        EXPECT_NE(od.out.find(want), std::string::npos) << want << "\n" << od.out;
+      }
+      EXPECT_NE(od.out.find("DLL Name: KERNEL32.DLL"), std::string::npos) << od.out;
+    }
     if (Have("qemu-i386") && std::filesystem::exists(perun)) {
       auto run = pftest::Run({"qemu-i386", perun, dir.host("new.exe"), "new.exe"}, opt);
       EXPECT_EQ(run.code, 0) << run.out;
