@@ -1,4 +1,5 @@
-// Fuzz target: the 16-bit executable reader over any bytes, then the editing form.
+// Fuzz target: the 16-bit executable reader over any bytes, then the editing form and the
+// executable rebuilt with its resources.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -8,6 +9,9 @@
 int PfFuzzAtelierNeRead(const uint8_t* data, size_t size) {
   atelier::CNEResourceFile file;
   if (!file.OpenFromBytes(std::vector<uint8_t>(data, data + size))) return 0;
-  (void)file.Load();
+  if (file.Load()) {
+    auto rewritten = file.SaveToBytes();
+    (void)rewritten;
+  }
   return 0;
 }

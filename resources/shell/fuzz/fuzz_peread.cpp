@@ -1,4 +1,5 @@
-// Fuzz target: the 32-bit executable reader over any bytes, then the editing form and a .RES of it.
+// Fuzz target: the 32-bit executable reader over any bytes, then the editing form, a .RES of it and
+// the executable rewritten with its resources.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -18,6 +19,8 @@ int PfFuzzAtelierPeRead(const uint8_t* data, size_t size) {
     }
     auto out = res.SaveToBytes();
     (void)out;
+    auto rewritten = file.SaveToBytes();
+    (void)rewritten;
   }
   return 0;
 }

@@ -228,6 +228,11 @@ pf::Result<void> CResourceFile::OpenFromBytes(std::vector<uint8_t> bytes) {
   return {};
 }
 
+pf::Result<std::vector<uint8_t>> CResourceFile::OriginalBytes() const {
+  if (disk_.empty()) return ReadWholeFile(path_);
+  return disk_;
+}
+
 pf::Result<void> CResourceFile::OpenForWrite(const std::string& path) {
   path_ = path;
   if (!CreateStorage()) return pf::MakeError("Out of memory");

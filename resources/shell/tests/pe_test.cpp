@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "atelier/container.h"
+#include "filetests.h"
 #include "pffuzz.h"
 #include "pftest.h"
 
@@ -144,14 +145,8 @@ TEST(PeRead, ResfileOnAnExecutable) {
   pftest::RunOptions opt;
   opt.cwd = dir.host();
   opt.err = pftest::RunOptions::kWithOut;
-  std::string transcript;
-  auto step = [&](std::vector<std::string> args) {
-    std::string line = "$ resfile";
-    for (auto& a : args) line += " " + a;
-    args.insert(args.begin(), std::string(ATELIER_BIN) + "/resfile");
-    auto r = pftest::Run(args, opt);
-    transcript += line + "\n" + r.out + "[exit " + std::to_string(r.code) + "]\n";
-  };
+  filetests::ResfileTranscript session(dir);
+  auto step = [&](std::vector<std::string> args) { session.Step(std::move(args)); };
   step({"list", "t.exe"});
   step({"extract", "t.exe", "RCDATA", "5", "five.bin"});
   step({"extract", "t.exe", "STRTABLE", "1", "strings.bin"});
@@ -160,7 +155,7 @@ TEST(PeRead, ResfileOnAnExecutable) {
   step({"replace", "t.exe", "RCDATA", "5", "new.bin"});
   step({"list", "t.exe"});
   step({"extract", "t.exe", "RCDATA", "5", "again.bin"});
-  pftest::ExpectGolden(transcript, std::string(ATELIER_TEST_DATA) + "/golden/resfile_exe.txt");
+  pftest::ExpectGolden(session.text, std::string(ATELIER_TEST_DATA) + "/golden/resfile_exe.txt");
   EXPECT_EQ(dir.read("five.bin"), std::string("\x01\x00\x02\x00", 4));  // the first language
   EXPECT_EQ(dir.read("again.bin"), "xy");
   EXPECT_NE(Read(dir.win("t.exe")), before);
@@ -198,6 +193,13 @@ bool BuildProgram(const pftest::TempDir& dir, bool withResources) {
     if (r.code) return false;
   }
   return true;
+}
+
+// A Python with pefile: the one on the path, else the system's; empty when neither has it.
+std::string PythonWithPefile() {
+  for (const char* python : {"python3", "/usr/bin/python3"})
+    if (pftest::Run({python, "-c", "import pefile"}).ok()) return python;
+  return {};
 }
 
 struct SectionRow {
@@ -301,8 +303,8 @@ TEST(PeWrite, ReplacingAResourceMovesTheRelocationsAndTheProgramStillRuns) {
     auto x = pftest::Run({"wrestool", "-x", "--raw", "--type=10", "--name=7", "p.exe"}, opt);
     EXPECT_EQ(x.out, std::string(big.begin(), big.end()));
   }
-  if (pftest::Run({"python3", "-c", "import pefile"}).ok()) {
-    auto pf = pftest::Run({"python3", "-c",
+  if (const std::string python = PythonWithPefile(); !python.empty()) {
+    auto pf = pftest::Run({python, "-c",
                            "import pefile, sys\n"
                            "p = pefile.PE(sys.argv[1])\n"
                            "w = p.get_warnings()\n"
@@ -380,14 +382,264 @@ TEST(PeWrite, NewSectionAllDeletedAndRefusals) {
   }
 }
 
-// A writer that gives up half-way, as a full disk does.
-class HalfWriter : public FileWriter {
- public:
-  bool Write(HANDLE file, const uint8_t* bytes, size_t n) override {
-    FileWriter::Write(file, bytes, n / 2);
-    return false;
+// What pefile sees of an image, in terms of sections and offsets inside them, so that an image whose
+// sections moved gives the same facts: every 32-bit relocated address (where it lies, what it points
+// at), every import and the section its address-table slot lies in, every debug entry with its data.
+const char kPeFacts[] = R"(import pefile, sys
+p = pefile.PE(sys.argv[1])
+base = p.OPTIONAL_HEADER.ImageBase
+def at(rva):
+    for s in p.sections:
+        if s.VirtualAddress <= rva < s.VirtualAddress + max(s.Misc_VirtualSize, s.SizeOfRawData):
+            return '%s+%x' % (s.Name.rstrip(b'\0').decode(), rva - s.VirtualAddress)
+    return 'outside %x' % rva
+for w in p.get_warnings():
+    print('warning', w)
+relocs = []
+for b in getattr(p, 'DIRECTORY_ENTRY_BASERELOC', []):
+    for e in b.entries:
+        if e.type == 3:
+            relocs.append('reloc %s -> %s' % (at(e.rva), at(p.get_dword_at_rva(e.rva) - base)))
+print('\n'.join(sorted(relocs)))
+for d in getattr(p, 'DIRECTORY_ENTRY_IMPORT', []):
+    for i in d.imports:
+        print('import', d.dll.decode(), i.name.decode() if i.name else i.ordinal, at(i.address - base))
+for d in getattr(p, 'DIRECTORY_ENTRY_DEBUG', []):
+    s = d.struct
+    data = p.__data__[s.PointerToRawData:s.PointerToRawData + s.SizeOfData]
+    agrees = not s.AddressOfRawData or p.get_offset_from_rva(s.AddressOfRawData) == s.PointerToRawData
+    print('debug', s.Type, s.SizeOfData, at(s.AddressOfRawData) if s.AddressOfRawData else '-', agrees, bytes(data).hex())
+)";
+
+// A program linked by GNU ld with a script that puts the imports, the initialiser table (".CRT"),
+// the build-id debug directory and the base relocations behind the resources; it prints a line
+// only its initialiser sets. False when the tools are missing.
+bool BuildGnuProgram(const pftest::TempDir& dir) {
+  for (const char* tool : {"llvm-rc-14", "clang-14", "i686-w64-mingw32-ld", "i686-w64-mingw32-dlltool",
+                           "i686-w64-mingw32-windres"})
+    if (!Have(tool)) return false;
+  dir.write("g.c",
+            "__declspec(dllimport) void* __stdcall GetStdHandle(unsigned long);\n"
+            "__declspec(dllimport) int __stdcall WriteFile(void*, const void*, unsigned long, unsigned long*, void*);\n"
+            "__declspec(dllimport) void __stdcall ExitProcess(unsigned);\n"
+            "typedef void (*init_fn)(void);\n"
+            "extern init_fn __crt_xc_start__[], __crt_xc_end__[];\n"
+            "static const char* msg = \"the initialiser did not run\\n\";\n"
+            "static void init(void) { msg = \"program ran, its initialiser too\\n\"; }\n"
+            "__attribute__((section(\".CRT$XCU\"), used)) static init_fn hook = init;\n"
+            "void start(void) {\n"
+            "  for (init_fn* p = __crt_xc_start__; p < __crt_xc_end__; ++p)\n"
+            "    if (*p) (*p)();\n"
+            "  unsigned long n, len = 0;\n"
+            "  while (msg[len]) ++len;\n"
+            "  WriteFile(GetStdHandle((unsigned long)-11), msg, len, &n, 0);\n"
+            "  ExitProcess(0);\n"
+            "}\n");
+  dir.write("k.def", "LIBRARY KERNEL32.DLL\nEXPORTS\n  ExitProcess@4\n  WriteFile@20\n  GetStdHandle@4\n");
+  dir.write("g.rc", "1 RCDATA\nBEGIN\n  \"small\"\nEND\nNAMED MYDATA\nBEGIN\n  \"abc\"\nEND\n");
+  dir.write("g.ld",
+            "SECTIONS {\n"
+            "  . = SIZEOF_HEADERS;\n"
+            "  . = ALIGN(__section_alignment__);\n"
+            "  .text __image_base__ + __section_alignment__ : { *(.text) *(SORT(.text$*)) *(.text.*) }\n"
+            "  .data BLOCK(__section_alignment__) : { *(.data) *(SORT(.data$*)) }\n"
+            "  .rdata BLOCK(__section_alignment__) : { *(.rdata) *(SORT(.rdata$*)) }\n"
+            "  .bss BLOCK(__section_alignment__) : { *(.bss) *(COMMON) }\n"
+            "  /DISCARD/ : { *(.drectve) *(.note.GNU-stack) *(.comment) *(.eh_frame) *(.llvm_addrsig) }\n"
+            "  .rsrc BLOCK(__section_alignment__) : SUBALIGN(4) { KEEP(*(.rsrc)) KEEP(*(.rsrc$*)) }\n"
+            "  .idata BLOCK(__section_alignment__) : {\n"
+            "    KEEP(SORT(*)(.idata$2)) KEEP(SORT(*)(.idata$3))\n"
+            "    LONG(0); LONG(0); LONG(0); LONG(0); LONG(0);\n"
+            "    KEEP(SORT(*)(.idata$4)) KEEP(SORT(*)(.idata$5)) KEEP(SORT(*)(.idata$6)) KEEP(SORT(*)(.idata$7))\n"
+            "  }\n"
+            "  .CRT BLOCK(__section_alignment__) : {\n"
+            "    ___crt_xc_start__ = .; KEEP(*(SORT(.CRT$XC*))) ___crt_xc_end__ = .;\n"
+            "  }\n"
+            "  .buildid BLOCK(__section_alignment__) : { *(.buildid*) }\n"
+            "  .reloc BLOCK(__section_alignment__) : { *(.reloc) }\n"
+            "}\n");
+  pftest::RunOptions opt;
+  opt.cwd = dir.host();
+  opt.err = pftest::RunOptions::kWithOut;
+  for (auto argv : std::vector<std::vector<std::string>>{
+           {"clang-14", "--target=i686-w64-windows-gnu", "-O1", "-ffreestanding", "-fno-builtin", "-c", "g.c", "-o", "g.o"},
+           {"i686-w64-mingw32-dlltool", "-k", "-d", "k.def", "-l", "k32.a"},
+           {"llvm-rc-14", "/fo", "g.res", "g.rc"},
+           {"i686-w64-mingw32-windres", "-J", "res", "-O", "coff", "g.res", "r.o"},
+           {"i686-w64-mingw32-ld", "-T", "g.ld", "--dynamicbase", "--build-id", "-e", "_start", "-s", "-o", "g.exe",
+            "g.o", "r.o", "k32.a"}}) {
+    auto r = pftest::Run(argv, opt);
+    EXPECT_EQ(r.code, 0) << argv[0] << ": " << r.out;
+    if (r.code) return false;
   }
-};
+  return true;
+}
+
+// The RVAs of the 32-bit addresses the base relocations name.
+std::vector<uint32_t> RelocatedAddresses(const Bytes& b) {
+  std::vector<uint32_t> out;
+  uint32_t rva = Dir(b, 5, 0), size = Dir(b, 5, 1);
+  for (const SectionRow& s : Sections(b)) {
+    if (rva < s.va || rva - s.va >= s.rawSize) continue;
+    pf::ByteReader r(b.data() + s.raw + (rva - s.va), size);
+    while (r.Has(8)) {
+      uint32_t page = r.U32(), block = r.U32();
+      if (block < 8) break;
+      for (uint32_t i = 8; i + 2 <= block; i += 2) {
+        uint16_t e = r.U16();
+        if (e >> 12 == 3) out.push_back(page + (e & 0xFFF));
+      }
+    }
+  }
+  return out;
+}
+
+const SectionRow* Named(const std::vector<SectionRow>& sections, const std::string& name) {
+  for (const SectionRow& s : sections)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+// The resource section grows under the imports, the initialiser table, the debug directory and the
+// relocations: they move behind it, and every reference into them follows (the import tables, the
+// data directories, the debug entries, the addresses the relocations name), so the program still
+// runs and the independent readers see the same program. Debug data stored behind the sections is
+// carried to the new end; other bytes there are dropped.
+TEST(PeWrite, SectionsBehindTheResourcesMoveWithTheirReferences) {
+  pftest::TempDir dir;
+  if (!BuildGnuProgram(dir)) GTEST_SKIP() << "clang-14, GNU ld, dlltool, windres or llvm-rc-14 is not installed";
+  const Bytes built = Read(dir.win("g.exe"));
+  auto builtSections = Sections(built);
+  std::vector<std::string> names;
+  for (auto& s : builtSections) names.push_back(s.name);
+  ASSERT_EQ(names, (std::vector<std::string>{".text", ".data", ".rdata", ".rsrc", ".idata", ".CRT", ".buildid", ".reloc"}));
+
+  // The same program with its debug data moved behind the sections, and bytes no entry names after it.
+  Bytes overlay = built;
+  {
+    pf::ByteReader r(built);
+    const SectionRow* id = Named(builtSections, ".buildid");
+    size_t entry = id->raw + (Dir(built, 6, 0) - id->va);
+    uint32_t size = r.U32At(entry + 16), raw = r.U32At(entry + 24);
+    overlay.insert(overlay.end(), built.begin() + raw, built.begin() + raw + size);
+    overlay.insert(overlay.end(), {'j', 'u', 'n', 'k'});
+    pf::ByteWriter w(overlay);
+    w.PatchU32(entry + 20, 0);
+    w.PatchU32(entry + 24, static_cast<uint32_t>(built.size()));
+  }
+  const std::string python = PythonWithPefile();
+  const std::string perun = std::string(ATELIER_PERUN);
+  pftest::RunOptions opt;
+  opt.cwd = dir.host();
+  opt.err = pftest::RunOptions::kWithOut;
+  auto facts = [&](const std::string& file) { return pftest::Run({python, "-c", kPeFacts, dir.host(file)}, opt).out; };
+
+  Bytes big(9000);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
+  for (const Bytes* before : std::vector<const Bytes*>{&built, &overlay}) {
+    SCOPED_TRACE(before == &built ? "as linked" : "debug data behind the sections");
+    ASSERT_TRUE(ReplaceFileSafely(dir.win("old.exe"), *before));
+    ASSERT_TRUE(ReplaceFileSafely(dir.win("new.exe"), *before));
+    CPEResourceFile f;
+    ASSERT_TRUE(f.OpenForRead(dir.win("new.exe")));
+    ASSERT_TRUE(f.Load());
+    CResourceEntry* e = f.FindEditEntry(RU_CNameOrOrdinal(10), RU_CNameOrOrdinal(1));
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(SetStreamBytes(e->data, big.data(), big.size()));
+    ASSERT_TRUE(f.OpenForWrite(dir.win("new.exe")));
+    auto saved = f.Save();
+    ASSERT_TRUE(saved.ok()) << saved.error().message;
+    const Bytes after = Read(dir.win("new.exe"));
+
+    auto oldS = Sections(*before), newS = Sections(after);
+    ASSERT_EQ(newS.size(), oldS.size());
+    // Before the resources: in place, byte for byte but for the relocated addresses (which point
+    // into the moved sections; the facts below show where they point).
+    auto masked = [](const Bytes& b, const SectionRow& s) {
+      Bytes out = SectionBytes(b, s);
+      for (uint32_t rva : RelocatedAddresses(b))
+        if (rva >= s.va && rva - s.va + 4 <= out.size()) std::fill_n(out.begin() + (rva - s.va), 4, 0);
+      return out;
+    };
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(newS[i].raw, oldS[i].raw);
+      EXPECT_EQ(newS[i].va, oldS[i].va);
+      EXPECT_EQ(masked(after, newS[i]), masked(*before, oldS[i])) << newS[i].name;
+    }
+    EXPECT_NE(SectionBytes(after, newS[0]), SectionBytes(*before, oldS[0]));  // the code's addresses changed
+    for (size_t i = 4; i < newS.size(); ++i) {  // behind it: one after the other past the grown resources
+      EXPECT_EQ(newS[i].name, oldS[i].name);
+      EXPECT_EQ(newS[i].raw, newS[i - 1].raw + newS[i - 1].rawSize) << newS[i].name;
+      EXPECT_EQ(newS[i].va, (newS[i - 1].va + std::max(newS[i - 1].vsize, newS[i - 1].rawSize) + 0xFFF) & ~0xFFFu);
+      EXPECT_GT(newS[i].va, oldS[i].va);
+      EXPECT_EQ(newS[i].rawSize, oldS[i].rawSize);
+    }
+    // The initialiser table holds an address into the code, which did not move: the same bytes.
+    EXPECT_EQ(SectionBytes(after, *Named(newS, ".CRT")), SectionBytes(*before, *Named(oldS, ".CRT")));
+    for (auto [dirIndex, section] : {std::pair{1, ".idata"}, {5, ".reloc"}, {6, ".buildid"}}) {
+      EXPECT_EQ(Dir(after, dirIndex, 0) - Named(newS, section)->va, Dir(*before, dirIndex, 0) - Named(oldS, section)->va)
+          << section;
+      EXPECT_EQ(Dir(after, dirIndex, 1), Dir(*before, dirIndex, 1)) << section;
+    }
+    pf::ByteReader r(after);
+    EXPECT_EQ(r.U32At(r.U32At(60) + 24 + 56), (newS.back().va + newS.back().vsize + 0xFFF) & ~0xFFFu);
+    if (before == &overlay) {
+      // The carried debug data ends the file; "junk" is gone.
+      EXPECT_EQ(after.size(), newS.back().raw + newS.back().rawSize + (overlay.size() - built.size() - 4));
+    }
+
+    if (!python.empty()) {
+      // The old file, mostly zeros, earns a warning about them; the new one none.
+      std::string was = facts("old.exe"), is = facts("new.exe");
+      if (was.rfind("warning Byte 0x00 makes up", 0) == 0) was.erase(0, was.find('\n') + 1);
+      EXPECT_EQ(is, was);
+      EXPECT_EQ(is.find("warning"), std::string::npos) << is;
+      EXPECT_NE(is.find("reloc .text+"), std::string::npos) << is;  // the facts are not empty
+      EXPECT_NE(is.find("-> .idata+"), std::string::npos) << is;
+      EXPECT_NE(is.find("reloc .CRT+0 -> .text+"), std::string::npos) << is;
+      EXPECT_NE(is.find("import KERNEL32.DLL WriteFile .idata+"), std::string::npos) << is;
+      EXPECT_NE(is.find("debug 2 "), std::string::npos) << is;
+    }
+    if (Have("llvm-readobj-14")) {
+      auto ro = pftest::Run({"llvm-readobj-14", "--coff-resources", "--coff-imports", "new.exe"}, opt);
+      ASSERT_EQ(ro.code, 0) << ro.out;
+      EXPECT_NE(ro.out.find("DataSize: 9000"), std::string::npos) << ro.out;
+      EXPECT_NE(ro.out.find("Symbol: GetStdHandle"), std::string::npos) << ro.out;
+    }
+    if (Have("llvm-objdump-14")) {
+      auto od = pftest::Run({"llvm-objdump-14", "-p", "new.exe"}, opt);
+      ASSERT_EQ(od.code, 0) << od.out;
+      for (int entry : {1, 2, 5, 6}) {
+        char want[80];
+        std::snprintf(want, sizeof want, "Entry %d %08x %08x", entry, Dir(after, entry, 0), Dir(after, entry, 1));
+        EXPECT_NE(od.out.find(want), std::string::npos) << want << "\n" << od.out;
+      }
+      EXPECT_NE(od.out.find("DLL Name: KERNEL32.DLL"), std::string::npos) << od.out;
+    }
+    if (Have("qemu-i386") && std::filesystem::exists(perun)) {
+      auto run = pftest::Run({"qemu-i386", perun, dir.host("new.exe"), "new.exe"}, opt);
+      EXPECT_EQ(run.code, 0) << run.out;
+      EXPECT_EQ(run.out, "program ran, its initialiser too\n");
+    }
+  }
+
+  // Without the base relocations the addresses into the moved imports cannot be found: refused,
+  // the file unchanged.
+  Bytes stripped = built;
+  stripped[pf::ByteReader(built).U32At(60) + 22] |= 0x01;
+  ASSERT_TRUE(ReplaceFileSafely(dir.win("s.exe"), stripped));
+  CPEResourceFile s;
+  ASSERT_TRUE(s.OpenForRead(dir.win("s.exe")));
+  ASSERT_TRUE(s.Load());
+  CResourceEntry* grown = s.FindEditEntry(RU_CNameOrOrdinal(10), RU_CNameOrOrdinal(1));
+  ASSERT_NE(grown, nullptr);
+  ASSERT_TRUE(SetStreamBytes(grown->data, big.data(), big.size()));
+  ASSERT_TRUE(s.OpenForWrite(dir.win("s.exe")));
+  auto refused = s.Save();
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, kSectionsCannotBeModified);
+  EXPECT_EQ(Read(dir.win("s.exe")), stripped);
+}
 
 TEST(PeWrite, ASaveFailingHalfWayLeavesTheExecutable) {
   pftest::TempDir dir;
@@ -396,7 +648,7 @@ TEST(PeWrite, ASaveFailingHalfWayLeavesTheExecutable) {
   CPEResourceFile f;
   ASSERT_TRUE(f.OpenForRead(dir.win("p.exe")));
   ASSERT_TRUE(f.Load());
-  HalfWriter half;
+  filetests::HalfWriter half;
   f.SetFileWriter(&half);
   ASSERT_TRUE(f.OpenForWrite(dir.win("p.exe")));
   EXPECT_FALSE(f.Save().ok());

@@ -8,11 +8,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <tuple>
 #include <algorithm>
 
 #include "atelier/container.h"
+#include "filetests.h"
 #include "pffuzz.h"
 #include "pftest.h"
 
@@ -244,6 +246,64 @@ bool Have(const char* tool) {
   return pftest::Run({"sh", "-c", std::string("command -v ") + tool}).ok();
 }
 
+// The raw records of a 32-bit .RES file: type and name as text, and the data.
+std::vector<Res> Records32(const Bytes& b) {
+  std::vector<Res> out;
+  pf::ByteReader r(b);
+  while (r.Has(8)) {
+    size_t start = r.position();
+    uint32_t size = r.U32(), header = r.U32();
+    RU_CNameOrOrdinal type, name;
+    type.Read(r, true);
+    name.Read(r, true);
+    if (!r.ok() || !r.Seek(start + header) || !r.Has(size)) break;
+    out.push_back({Id(type), Id(name), 0, Bytes(r.data() + r.position(), r.data() + r.position() + size)});
+    r.Skip(size);
+    r.Seek((r.position() + 3) & ~size_t(3));
+  }
+  return out;
+}
+
+// The font directory rebuilt on saving names each font's device before its face, as the published
+// entry layout has them and as our compiler writes them.
+TEST(ResFile, TheFontDirectoryNamesTheDeviceBeforeTheFace) {
+  pftest::TempDir dir;
+  Bytes font(118, 0);
+  pf::ByteWriter w(font);
+  w.PatchU16(0, 0x200);
+  w.PatchU32(2, 118 + 4 + 5);
+  w.PatchU32(101, 118);      // the device name
+  w.PatchU32(105, 118 + 4);  // the face name
+  w.TerminatedString("Dev");
+  w.TerminatedString("Face");
+  ASSERT_TRUE(ReplaceFileSafely(dir.win("f.fnt"), font));
+  dir.write("f.rc", "9 FONT \"f.fnt\"\n");
+  pftest::RunOptions opt;
+  opt.cwd = dir.host();
+  opt.err = pftest::RunOptions::kWithOut;
+  auto c = pftest::Run({std::string(ATELIER_BIN) + "/kilnc", "-32", "-of.res", "f.rc"}, opt);
+  ASSERT_EQ(c.code, 0) << c.out;
+  auto text = [](const Bytes& b) {  // the directory's texts in order, 8-bit or 16-bit characters
+    const size_t start = 2 + 115;
+    const size_t step = b.size() > start + 1 && b[start] && !b[start + 1] ? 2 : 1;
+    std::string t;
+    for (size_t i = start; i < b.size(); i += step) t += b[i] ? static_cast<char>(b[i]) : '|';
+    return t;
+  };
+  const Bytes theirs = ReadAll(dir.win("f.res"));
+  const Bytes ours = Rewrite(theirs, 0);
+  std::map<std::string, Bytes> dirs;
+  for (const Bytes* b : {&theirs, &ours})
+    for (const Res& r : Records32(*b))
+      if (r.type == "#7") dirs[b == &theirs ? "kilnc" : "ours"] = r.data;
+  ASSERT_EQ(dirs.size(), 2u);
+  EXPECT_EQ(text(dirs["kilnc"]), "Dev|Face|");
+  EXPECT_EQ(text(dirs["ours"]), "Dev|Face|");
+  // The count, the font's ordinal and its header up to the name offsets are the same.
+  EXPECT_EQ(Bytes(dirs["ours"].begin(), dirs["ours"].begin() + 2 + 2 + 101),
+            Bytes(dirs["kilnc"].begin(), dirs["kilnc"].begin() + 2 + 2 + 101));
+}
+
 // The compilers' output is read as `windres` reads it; what we write is read by `windres` and
 // `llvm-cvtres`.
 TEST(ResFile, TheCompilersFilesAndTheOraclesView) {
@@ -426,14 +486,8 @@ TEST(ResFileTool, ListExtractReplaceCopy) {
   auto c = pftest::Run({bin + "/kilnc", "-32", "-I" + std::string(KILN_LAYER_INCLUDE), "-oapp.res", "app.rc"}, opt);
   ASSERT_EQ(c.code, 0) << c.out;
   dir.write("new.bin", "new bytes!");
-  std::string transcript;
-  auto step = [&](std::vector<std::string> args) {
-    std::string line = "$ resfile";
-    for (auto& a : args) line += " " + a;
-    args.insert(args.begin(), bin + "/resfile");
-    auto r = pftest::Run(args, opt);
-    transcript += line + "\n" + r.out + "[exit " + std::to_string(r.code) + "]\n";
-  };
+  filetests::ResfileTranscript session(dir);
+  auto step = [&](std::vector<std::string> args) { session.Step(std::move(args)); };
   step({"list", "app.res"});
   step({"extract", "app.res", "10", "7", "seven.bin"});
   step({"replace", "app.res", "10", "99", "new.bin"});  // no such resource: nothing written
@@ -446,7 +500,7 @@ TEST(ResFileTool, ListExtractReplaceCopy) {
   step({"extract", "app32.res", "TEXT", "GREETING", "greeting.bin"});
   step({"list", "nothere.res"});
   step({"list"});
-  pftest::ExpectGolden(transcript, std::string(ATELIER_TEST_DATA) + "/golden/resfile.txt");
+  pftest::ExpectGolden(session.text, std::string(ATELIER_TEST_DATA) + "/golden/resfile.txt");
   EXPECT_EQ(dir.read("seven.bin").substr(0, 9), "raw bytes");
   EXPECT_EQ(dir.read("seven2.bin"), "new bytes!");
   auto a = Load(ReadAll(dir.win("app.res"))), b = Load(ReadAll(dir.win("app32.res")));

@@ -229,4 +229,50 @@ TEST(ScriptText, Escapes) {
   EXPECT_EQ(out, "caf\\351!");
 }
 
+// Through the library's ordinals, as an editor that loads it finds them: the value made, set,
+// asked, compared, written and read back, and destroyed.
+TEST(Exports, TheNameOrOrdinalValueThroughItsOrdinals) {
+  HMODULE lib = LoadLibraryA("sundries.dll");
+  ASSERT_NE(lib, nullptr);
+  auto fn = [&](int ordinal) { return GetProcAddress(lib, MAKEINTRESOURCEA(ordinal)); };
+  for (int ordinal = 801; ordinal <= 828; ++ordinal)
+    if (ordinal < 818 || ordinal > 823 || ordinal == 820 || ordinal == 822) EXPECT_NE(fn(ordinal), nullptr) << ordinal;
+  using V = RU_CNameOrOrdinal;
+  alignas(V) unsigned char storage[sizeof(V)], otherStorage[sizeof(V)];
+  V* v = reinterpret_cast<V*>(storage);
+  V* other = reinterpret_cast<V*>(otherStorage);
+  auto write = [&](bool is32) {
+    std::vector<uint8_t> out;
+    pf::ByteWriter w(out);
+    reinterpret_cast<void (*)(const V*, pf::ByteWriter*, BOOL)>(fn(816))(v, &w, is32);
+    return out;
+  };
+  auto boolOf = [&](int ordinal) { return reinterpret_cast<BOOL (*)(const V*)>(fn(ordinal))(v); };
+  reinterpret_cast<void (*)(V*, int)>(fn(801))(v, 5);
+  EXPECT_EQ(write(true), (std::vector<uint8_t>{0xFF, 0xFF, 5, 0}));
+  EXPECT_EQ(write(false), (std::vector<uint8_t>{0xFF, 5, 0}));
+  EXPECT_EQ(reinterpret_cast<int (*)(const V*)>(fn(810))(v), 5);
+  reinterpret_cast<void (*)(V*, const char*, int)>(fn(827))(v, "IDR_MAIN", 128);
+  EXPECT_FALSE(boolOf(808));
+  EXPECT_TRUE(boolOf(828));
+  EXPECT_EQ(write(true), (std::vector<uint8_t>{0xFF, 0xFF, 128, 0}));
+  std::string text;
+  reinterpret_cast<void (*)(const V*, std::string*)>(fn(811))(v, &text);
+  EXPECT_EQ(text, "IDR_MAIN");
+  reinterpret_cast<void (*)(V*, const char*)>(fn(807))(v, "Abc");
+  reinterpret_cast<void (*)(V*, const char*)>(fn(802))(other, "ABC");
+  EXPECT_TRUE((reinterpret_cast<BOOL (*)(const V*, const V*)>(fn(812))(v, other)));  // letter case aside
+  EXPECT_FALSE((reinterpret_cast<BOOL (*)(const V*, const char*)>(fn(814))(v, "ABC")));  // exactly
+  EXPECT_TRUE((reinterpret_cast<BOOL (*)(const V*, const char*)>(fn(814))(v, "Abc")));
+  const std::vector<uint8_t> ab = {'A', 0, 'B', 0, 0, 0};
+  pf::ByteReader r(ab);
+  ASSERT_TRUE((reinterpret_cast<BOOL (*)(V*, pf::ByteReader*, BOOL)>(fn(817))(v, &r, TRUE)));
+  EXPECT_STREQ(reinterpret_cast<const char* (*)(const V*)>(fn(809))(v), "AB");
+  reinterpret_cast<void (*)(V*)>(fn(824))(v);
+  EXPECT_TRUE(boolOf(825));
+  reinterpret_cast<void (*)(V*)>(fn(803))(v);
+  reinterpret_cast<void (*)(V*)>(fn(803))(other);
+  FreeLibrary(lib);
+}
+
 }  // namespace

@@ -168,6 +168,9 @@ class CResourceFile {
   CResourceEntryList& FileList() { return fileList_; }
   CResourceEntryList& EditList() { return editList_; }
   const std::vector<uint8_t>& Disk() const { return disk_; }
+  // The file an executable's resources are saved into: the bytes it was read from, else the file
+  // at the path being saved.
+  pf::Result<std::vector<uint8_t>> OriginalBytes() const;
   void CountUnkept(const RU_CNameOrOrdinal& type, const RU_CNameOrOrdinal& name);
 
   bool is32_ = false;
@@ -247,15 +250,19 @@ class CResourceSectionBuilder {
 
 extern const char kSectionsCannotBeModified[];
 
-// 16-bit executables: their resources are read from the resource table (writing them back is not
-// built yet: the save answers an error and the file stays as it was).
+// 16-bit executables: their resources are read from the resource table and written back by
+// rebuilding the file (a new table, the segments moved by its change in whole sectors, the data
+// behind the segments, preloaded resources first).
 class CNEResourceFile : public CResourceFile {
  protected:
   pf::Result<void> ReadRaw() override;
   pf::Result<std::vector<uint8_t>> WriteRaw() override;
 };
 
-extern const char kNeNotSaved[];
+// A file that is not a 16-bit executable reaching the 16-bit writer, and resources that do not fit
+// its table (a name longer than 255, a length or an offset beyond the 16-bit unit counts).
+extern const char kNotNewExecutable[];
+extern const char kNeCannotHold[];
 
 // True when the bytes are a 16-bit New Executable ("MZ", then "NE" where the header at 60 points).
 bool IsNEExecutable(const std::vector<uint8_t>& bytes);
