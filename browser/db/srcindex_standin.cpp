@@ -215,6 +215,16 @@ uint32_t cSourceIndexStandin::QueryHierarchy(iBrowserEntity* const* starts, int3
 
 int32_t cSourceIndexStandin::FinishChange() {
   QuillTrace("source index: change finished");
+  // The document's sinks (its views, the project manager's parse state) hear that the files and
+  // their parse changed, then that the notices end.
+  void* out = nullptr;
+  if (m_outer->QueryInterface(kIidDocAdviseHolder, &out) == kQuillOk && out) {
+    auto* holder = static_cast<iDocAdviseHolder*>(out);
+    holder->BroadcastFirst(0, kBrNoticeFiles);
+    holder->BroadcastFirst(0, kBrNoticeReparse);
+    holder->BroadcastFourth();
+    holder->Release();
+  }
   return kQuillOk;
 }
 

@@ -116,6 +116,10 @@ class cBrFileHandle final : public iNotifySet {
   uint32_t m_refs = 0;
 };
 
+// The codes of the document's change notices (the second argument of the first notice): the
+// file set or the files' states changed; the database was parsed again.
+enum : int { kBrNoticeFiles = 1, kBrNoticeReparse = 3 };
+
 class cSourceIndexStandin final : public iSourceIndex {
  public:
   explicit cSourceIndexStandin(iUnknown* outer);
@@ -166,7 +170,7 @@ class cSourceIndexStandin final : public iSourceIndex {
   // The document's operations.
   // Reads the database at `path` (null: closes the open one); 0 when it could.
   int32_t ReadDatabase(const char* path, int32_t flag);
-  // Ends a change: the views are told the index changed.
+  // Ends a change: the document's sinks are told the index changed.
   int32_t FinishChange();
   int32_t UndoGlobalChange();
   // The description of the last global change that can be undone; false when there is none.

@@ -104,7 +104,41 @@ std::string MemberGroupLabel(int order, int access, int kind, bool java) {
 
 // ---- the list view ----
 
-cBrowserListPV::~cBrowserListPV() { ClearRows(); }
+cBrowserListPV::~cBrowserListPV() {
+  UnadviseDocument();
+  ClearRows();
+}
+
+int32_t cBrowserListPV::cChangeSink::OnFirst(intptr_t, intptr_t code) {
+  if (code == kBrNoticeReparse) m_stale = true;
+  return kQuillOk;
+}
+
+int32_t cBrowserListPV::cChangeSink::OnFourth() {
+  if (!m_stale) return kQuillOk;
+  m_stale = false;
+  m_view->Reparsed();
+  return kQuillOk;
+}
+
+void cBrowserListPV::AdviseDocument() {
+  if (m_holder) return;
+  iSourceIndex* index = SourceIndex();
+  if (!index) return;
+  void* out = nullptr;
+  if (index->QueryInterface(kIidDocAdviseHolder, &out) == kQuillOk && out) {
+    m_holder = static_cast<iDocAdviseHolder*>(out);
+    m_holder->Advise(&m_sink);
+  }
+  index->Release();
+}
+
+void cBrowserListPV::UnadviseDocument() {
+  if (!m_holder) return;
+  m_holder->Unadvise(&m_sink);
+  m_holder->Release();
+  m_holder = nullptr;
+}
 
 void cBrowserListPV::ClearRows() {
   for (sBrListRow& row : m_rows)
@@ -146,6 +180,7 @@ LRESULT CALLBACK cBrowserListPV::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPAR
       if (self) {
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
         self->m_own = self->m_list = nullptr;
+        self->UnadviseDocument();
         if (self->GetFirstWindow() == hwnd || self->GetWindow() == hwnd) self->DetachWindow();
       }
       break;
@@ -171,6 +206,7 @@ int cBrowserListPV::CreateNormal(HWND parent) {
                            WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY, 0, 0, 10, 10, m_own, nullptr, nullptr, nullptr);
   AttachWindow(m_own);
   if (Record().floating == 0) ShowWindow(m_own, SW_SHOWNA);
+  AdviseDocument();
   Rebuild();
   return 0;
 }
@@ -352,6 +388,33 @@ void MemberPV::ShowClass(iBrowserEntity* cls) {
     SetTitle("Members");
   }
   Rebuild();
+}
+
+void MemberPV::Reparsed() {
+  if (!m_class) {
+    Rebuild();
+    return;
+  }
+  // The entity shown named a record of the database before the parse.
+  const std::string name = classpv_local::NameOf(m_class);
+  const bool global = m_class->GetKind() == 0;
+  iBrowserEntity* again = nullptr;
+  if (iSourceIndex* index = SourceIndex()) {
+    iEntityList* list = nullptr;
+    if (index->QueryTypeList(0, &list) == 0 && list) {
+      for (iBrowserEntity* e : classpv_local::Entities(list)) {
+        if (!again && (global ? e->GetKind() == 0 : e->GetKind() != 0 && classpv_local::NameOf(e) == name)) {
+          again = e;
+          continue;
+        }
+        e->Release();
+      }
+      list->Release();
+    }
+    index->Release();
+  }
+  ShowClass(again);
+  if (again) again->Release();
 }
 
 void MemberPV::BuildRows(std::vector<sBrListRow>* rows) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "brentity_standin.h"
+#include "ntfyhold.h"
 #include "plugview.h"
 
 // One row of a browser list: its text, its indentation level and its entity (a reference held;
@@ -49,14 +50,33 @@ class cBrowserListPV : public PlugView {
   virtual void SetOrder(int order) = 0;
   // The database of the view's document, with a reference added (null without one).
   struct iSourceIndex* SourceIndex();
+  // The database was parsed again: the rows are built anew (the selected row kept by its text).
+  virtual void Reparsed() { Rebuild(); }
 
  private:
+  // The view's sink with its document's notification holder: a reparse notice marks the rows
+  // stale, and the end of the notices rebuilds them.
+  class cChangeSink final : public cDocNotifySinkBase {
+   public:
+    explicit cChangeSink(cBrowserListPV* view) : m_view(view) {}
+    int32_t OnFirst(intptr_t phase, intptr_t code) override;
+    int32_t OnFourth() override;
+
+   private:
+    cBrowserListPV* m_view;
+    bool m_stale = false;
+  };
+
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   void ClearRows();
   void ShowOrderMenu(int x, int y);
+  void AdviseDocument();
+  void UnadviseDocument();
   std::vector<sBrListRow> m_rows;
   HWND m_own = nullptr;
   HWND m_list = nullptr;
+  cChangeSink m_sink{this};
+  struct iDocAdviseHolder* m_holder = nullptr;  // counted while advised
 };
 
 // The class list. Orders: 0 alphabetically, 1 hierarchically (a class under each of its bases),
@@ -99,6 +119,8 @@ class MemberPV final : public cBrowserListPV {
  protected:
   void BuildRows(std::vector<sBrListRow>* rows) override;
   void RowChosen(int row) override;
+  // The class shown is found again by its name in the database parsed anew (none: no rows).
+  void Reparsed() override;
 
  private:
   iBrowserEntity* m_class = nullptr;
