@@ -105,39 +105,8 @@ std::string MemberGroupLabel(int order, int access, int kind, bool java) {
 // ---- the list view ----
 
 cBrowserListPV::~cBrowserListPV() {
-  UnadviseDocument();
+  m_watch.Stop();
   ClearRows();
-}
-
-int32_t cBrowserListPV::cChangeSink::OnFirst(intptr_t, intptr_t code) {
-  if (code == kBrNoticeReparse) m_stale = true;
-  return kQuillOk;
-}
-
-int32_t cBrowserListPV::cChangeSink::OnFourth() {
-  if (!m_stale) return kQuillOk;
-  m_stale = false;
-  m_view->Reparsed();
-  return kQuillOk;
-}
-
-void cBrowserListPV::AdviseDocument() {
-  if (m_holder) return;
-  iSourceIndex* index = SourceIndex();
-  if (!index) return;
-  void* out = nullptr;
-  if (index->QueryInterface(kIidDocAdviseHolder, &out) == kQuillOk && out) {
-    m_holder = static_cast<iDocAdviseHolder*>(out);
-    m_holder->Advise(&m_sink);
-  }
-  index->Release();
-}
-
-void cBrowserListPV::UnadviseDocument() {
-  if (!m_holder) return;
-  m_holder->Unadvise(&m_sink);
-  m_holder->Release();
-  m_holder = nullptr;
 }
 
 void cBrowserListPV::ClearRows() {
@@ -146,15 +115,7 @@ void cBrowserListPV::ClearRows() {
   m_rows.clear();
 }
 
-iSourceIndex* cBrowserListPV::SourceIndex() {
-  // The document that owns the view's frame answers with its database.
-  cFindOwnerMsg find;
-  SendToSourcesFirst(&find);
-  if (!find.owner) return nullptr;
-  void* out = nullptr;
-  if (find.owner->QueryInterface(kIidSourceIndex, &out) != kQuillOk || !out) return nullptr;
-  return static_cast<iSourceIndex*>(out);
-}
+iSourceIndex* cBrowserListPV::SourceIndex() { return BrViewSourceIndex(this); }
 
 LRESULT CALLBACK cBrowserListPV::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* self = reinterpret_cast<cBrowserListPV*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
@@ -180,7 +141,7 @@ LRESULT CALLBACK cBrowserListPV::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPAR
       if (self) {
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
         self->m_own = self->m_list = nullptr;
-        self->UnadviseDocument();
+        self->m_watch.Stop();
         if (self->GetFirstWindow() == hwnd || self->GetWindow() == hwnd) self->DetachWindow();
       }
       break;
@@ -188,6 +149,18 @@ LRESULT CALLBACK cBrowserListPV::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPAR
       break;
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK cBrowserListPV::ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* self = reinterpret_cast<cBrowserListPV*>(GetWindowLongPtrA(GetParent(hwnd), GWLP_USERDATA));
+  WNDPROC next = self ? self->m_listProc : nullptr;
+  if (self && msg == WM_RBUTTONUP) {
+    POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+    ClientToScreen(hwnd, &p);
+    self->ShowOrderMenu(p.x, p.y);
+    return 0;
+  }
+  return next ? CallWindowProcA(next, hwnd, msg, wp, lp) : DefWindowProcA(hwnd, msg, wp, lp);
 }
 
 int cBrowserListPV::CreateNormal(HWND parent) {
@@ -204,9 +177,11 @@ int cBrowserListPV::CreateNormal(HWND parent) {
   SetWindowLongPtrA(m_own, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   m_list = CreateWindowExA(0, "LISTBOX", "",
                            WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY, 0, 0, 10, 10, m_own, nullptr, nullptr, nullptr);
+  if (m_list)
+    m_listProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(m_list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListProc)));
   AttachWindow(m_own);
   if (Record().floating == 0) ShowWindow(m_own, SW_SHOWNA);
-  AdviseDocument();
+  m_watch.Start(this);
   Rebuild();
   return 0;
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "brentity_standin.h"
-#include "ntfyhold.h"
+#include "brwatch.h"
 #include "plugview.h"
 
 // One row of a browser list: its text, its indentation level and its entity (a reference held;
@@ -54,29 +54,16 @@ class cBrowserListPV : public PlugView {
   virtual void Reparsed() { Rebuild(); }
 
  private:
-  // The view's sink with its document's notification holder: a reparse notice marks the rows
-  // stale, and the end of the notices rebuilds them.
-  class cChangeSink final : public cDocNotifySinkBase {
-   public:
-    explicit cChangeSink(cBrowserListPV* view) : m_view(view) {}
-    int32_t OnFirst(intptr_t phase, intptr_t code) override;
-    int32_t OnFourth() override;
-
-   private:
-    cBrowserListPV* m_view;
-    bool m_stale = false;
-  };
-
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  // The list box's own procedure in front of the control's: a right click asks for the order menu.
+  static LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   void ClearRows();
   void ShowOrderMenu(int x, int y);
-  void AdviseDocument();
-  void UnadviseDocument();
   std::vector<sBrListRow> m_rows;
   HWND m_own = nullptr;
   HWND m_list = nullptr;
-  cChangeSink m_sink{this};
-  struct iDocAdviseHolder* m_holder = nullptr;  // counted while advised
+  WNDPROC m_listProc = nullptr;
+  cBrReparseWatch m_watch{[this] { Reparsed(); }};
 };
 
 // The class list. Orders: 0 alphabetically, 1 hierarchically (a class under each of its bases),

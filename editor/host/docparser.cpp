@@ -32,10 +32,7 @@ cDocumentParser::cDocumentParser(cSourceIndexStandin* index) : DictionaryParser(
 bool cDocumentParser::Register() {
   using namespace docparser_local;
   auto set = Entry<SetLinkProc>(kSetLink);
-  if (!set) {
-    QuillTrace("parser: no project manager");
-    return false;
-  }
+  if (!set) return false;
   // The parser in use gives its file objects and its database back first: the database file is
   // read by one parser only.
   if (auto current = Entry<GetLinkProc>(kCurrentLink)) {
