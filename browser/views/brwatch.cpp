@@ -14,6 +14,24 @@ iSourceIndex* BrViewSourceIndex(PlugView* view) {
   return static_cast<iSourceIndex*>(out);
 }
 
+std::string BrEntityName(iBrowserEntity* entity) {
+  cStr name;
+  entity->GetName(&name);
+  return name.GetText() ? name.GetText() : "";
+}
+
+std::vector<iBrowserEntity*> BrEntities(iEntityList* list) {
+  std::vector<iBrowserEntity*> out;
+  if (!list) return out;
+  const long count = list->GetCount();
+  for (long i = 0; i < count; ++i) {
+    iUnknown* element = nullptr;
+    if (!list->GetAt(i, &element) || !element) break;
+    out.push_back(static_cast<iBrowserEntity*>(element));
+  }
+  return out;
+}
+
 int32_t cBrReparseWatch::cSink::OnFirst(intptr_t, intptr_t code) {
   if (code == kBrNoticeReparse) m_stale = true;
   return kQuillOk;

@@ -1,10 +1,13 @@
 // What the browser's views share about their document: its database (the source index the
-// document answers with) and a watch on the document's change notices that calls the view back
+// document answers with), the names and lists of its entities, and a watch on the document's change notices that calls the view back
 // once the notices of a reparse end.
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "brentity_standin.h"
 #include "ntfyhold.h"
 
 class PlugView;
@@ -13,6 +16,10 @@ struct iDocAdviseHolder;
 
 // The database of the view's document, with a reference added (null without one).
 iSourceIndex* BrViewSourceIndex(PlugView* view);
+// An entity's name (empty without one).
+std::string BrEntityName(iBrowserEntity* entity);
+// Every element of the list as entities, each with a reference for the caller.
+std::vector<iBrowserEntity*> BrEntities(iEntityList* list);
 
 class cBrReparseWatch {
  public:

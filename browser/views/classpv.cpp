@@ -26,32 +26,13 @@ constexpr int kDeepest = 64;  // a base cycle never nests deeper
 cPlugViewDescOf g_classDesc("Class", 0, 0, 0, nullptr, 0, []() -> PlugView* { return new ClassPV; });
 cPlugViewDescOf g_memberDesc("Member", 6006, 20, 0, nullptr, 242, []() -> PlugView* { return new MemberPV; });
 
-std::string NameOf(iBrowserEntity* e) {
-  cStr name;
-  e->GetName(&name);
-  return name.GetText() ? name.GetText() : "";
-}
-
 std::string AfterLastDot(const std::string& s) {
   const size_t dot = s.rfind('.');
   return dot == std::string::npos ? s : s.substr(dot + 1);
 }
 
-// Every element of the list as entities, each with a reference for the caller.
-std::vector<iBrowserEntity*> Entities(iEntityList* list) {
-  std::vector<iBrowserEntity*> out;
-  if (!list) return out;
-  const long count = list->GetCount();
-  for (long i = 0; i < count; ++i) {
-    iUnknown* element = nullptr;
-    if (!list->GetAt(i, &element) || !element) break;
-    out.push_back(static_cast<iBrowserEntity*>(element));
-  }
-  return out;
-}
-
 bool ByName(iBrowserEntity* a, iBrowserEntity* b) {
-  const std::string x = NameOf(a), y = NameOf(b);
+  const std::string x = BrEntityName(a), y = BrEntityName(b);
   const int c = _stricmp(x.c_str(), y.c_str());
   return c != 0 ? c < 0 : x < y;
 }
@@ -248,7 +229,7 @@ void ClassPV::BuildRows(std::vector<sBrListRow>* rows) {
   iEntityList* list = nullptr;
   std::vector<iBrowserEntity*> classes;
   if (index->QueryTypeList(0, &list) == 0 && list) {
-    classes = Entities(list);
+    classes = BrEntities(list);
     list->Release();
   }
   index->Release();
@@ -262,11 +243,11 @@ void ClassPV::BuildRows(std::vector<sBrListRow>* rows) {
                 classes.end());
   std::sort(classes.begin(), classes.end(), ByName);
   if (m_order == 0) {
-    for (iBrowserEntity* e : classes) rows->push_back(Row(NameOf(e), 0, e));
+    for (iBrowserEntity* e : classes) rows->push_back(Row(BrEntityName(e), 0, e));
   } else if (m_order == 1) {
     // Each class under every base of the list; the classes without one are the roots.
     std::map<std::string, iBrowserEntity*> byName;
-    for (iBrowserEntity* e : classes) byName.emplace(NameOf(e), e);
+    for (iBrowserEntity* e : classes) byName.emplace(BrEntityName(e), e);
     std::map<std::string, std::vector<iBrowserEntity*>> derived;
     std::vector<iBrowserEntity*> roots;
     for (iBrowserEntity* e : classes) {
@@ -274,12 +255,12 @@ void ClassPV::BuildRows(std::vector<sBrListRow>* rows) {
       iEntityList* bases = nullptr;
       bool underOne = false;
       if (e->GetBases(&bases) && bases) {
-        for (iBrowserEntity* b : Entities(bases)) {
+        for (iBrowserEntity* b : BrEntities(bases)) {
           cStr named;
           b->GetPlainName(&named, 0);
           const std::string base = named.GetText() ? named.GetText() : "";
           b->Release();
-          if (byName.count(base) && base != NameOf(e)) {
+          if (byName.count(base) && base != BrEntityName(e)) {
             derived[base].push_back(e);
             underOne = true;
           }
@@ -292,7 +273,7 @@ void ClassPV::BuildRows(std::vector<sBrListRow>* rows) {
     std::set<std::string> reached;
     std::vector<std::string> path;
     auto walk = [&](auto&& self, iBrowserEntity* e, int depth) -> void {
-      const std::string name = NameOf(e);
+      const std::string name = BrEntityName(e);
       if (depth > kDeepest || std::find(path.begin(), path.end(), name) != path.end()) return;
       rows->push_back(Row(name, depth, e));
       reached.insert(name);
@@ -307,7 +288,7 @@ void ClassPV::BuildRows(std::vector<sBrListRow>* rows) {
     };
     for (iBrowserEntity* r : roots) walk(walk, r, 0);
     for (iBrowserEntity* e : classes)
-      if (!reached.count(NameOf(e))) walk(walk, e, 0);
+      if (!reached.count(BrEntityName(e))) walk(walk, e, 0);
   } else {
     std::map<std::string, std::vector<iBrowserEntity*>> packages;
     for (iBrowserEntity* e : classes) {
@@ -317,7 +298,7 @@ void ClassPV::BuildRows(std::vector<sBrListRow>* rows) {
     }
     for (auto& [package, members] : packages) {
       rows->push_back(Row(package.empty() ? "Default Package" : package, 0, nullptr));
-      for (iBrowserEntity* e : members) rows->push_back(Row(AfterLastDot(NameOf(e)), 1, e));
+      for (iBrowserEntity* e : members) rows->push_back(Row(AfterLastDot(BrEntityName(e)), 1, e));
     }
   }
   for (iBrowserEntity* e : classes) e->Release();
@@ -358,7 +339,7 @@ void MemberPV::ShowClass(iBrowserEntity* cls) {
   if (m_class) m_class->Release();
   m_class = cls;
   if (m_class) {
-    SetTitle(("Members of " + classpv_local::NameOf(m_class)).c_str());
+    SetTitle(("Members of " + BrEntityName(m_class)).c_str());
   } else {
     SetTitle("Members");
   }
@@ -371,14 +352,14 @@ void MemberPV::Reparsed() {
     return;
   }
   // The entity shown named a record of the database before the parse.
-  const std::string name = classpv_local::NameOf(m_class);
+  const std::string name = BrEntityName(m_class);
   const bool global = m_class->GetKind() == 0;
   iBrowserEntity* again = nullptr;
   if (iSourceIndex* index = SourceIndex()) {
     iEntityList* list = nullptr;
     if (index->QueryTypeList(0, &list) == 0 && list) {
-      for (iBrowserEntity* e : classpv_local::Entities(list)) {
-        if (!again && (global ? e->GetKind() == 0 : e->GetKind() != 0 && classpv_local::NameOf(e) == name)) {
+      for (iBrowserEntity* e : BrEntities(list)) {
+        if (!again && (global ? e->GetKind() == 0 : e->GetKind() != 0 && BrEntityName(e) == name)) {
           again = e;
           continue;
         }
@@ -399,7 +380,7 @@ void MemberPV::BuildRows(std::vector<sBrListRow>* rows) {
   all.SetAll(1);
   iEntityList* list = nullptr;
   if (!m_class->GetMembers(all, &list) || !list) return;
-  std::vector<iBrowserEntity*> members = Entities(list);
+  std::vector<iBrowserEntity*> members = BrEntities(list);
   list->Release();
   const bool global = m_class->GetKind() == 0;
   const bool java = m_class->GetStorage() == 0;

@@ -19,24 +19,6 @@ constexpr COLORREF kGrey = RGB(0xC0, 0xC0, 0xC0);
 
 cPlugViewDescOf g_boxesDesc("Boxes", 6002, 11, 6002, "Class", 242, []() -> PlugView* { return new HierPV; });
 
-std::string NameOf(iBrowserEntity* e) {
-  cStr name;
-  e->GetName(&name);
-  return name.GetText() ? name.GetText() : "";
-}
-
-std::vector<iBrowserEntity*> Entities(iEntityList* list) {
-  std::vector<iBrowserEntity*> out;
-  if (!list) return out;
-  const long count = list->GetCount();
-  for (long i = 0; i < count; ++i) {
-    iUnknown* element = nullptr;
-    if (!list->GetAt(i, &element) || !element) break;
-    out.push_back(static_cast<iBrowserEntity*>(element));
-  }
-  return out;
-}
-
 }  // namespace hierpv_local
 
 void LinkHierarchyView() { (void)&hierpv_local::g_boxesDesc; }
@@ -94,7 +76,7 @@ void HierPV::Rebuild() {
   if (iSourceIndex* index = BrViewSourceIndex(this)) {
     iEntityList* list = nullptr;
     if (index->QueryTypeList(0, &list) == 0 && list) {
-      classes = Entities(list);
+      classes = BrEntities(list);
       list->Release();
     }
     index->Release();
@@ -107,10 +89,10 @@ void HierPV::Rebuild() {
       continue;
     }
     sHierNode node;
-    node.name = NameOf(e);
+    node.name = BrEntityName(e);
     iEntityList* bases = nullptr;
     if (e->GetBases(&bases) && bases) {
-      for (iBrowserEntity* b : Entities(bases)) {
+      for (iBrowserEntity* b : BrEntities(bases)) {
         cStr named;
         b->GetPlainName(&named, 0);
         if (named.GetText()) node.bases.emplace_back(named.GetText());
