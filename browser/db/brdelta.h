@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "brmodel.h"
-#include "brnotify_standin.h"
+#include "brnotify.h"
 
 class cBrDelta : public cBrChangeSink {
  public:

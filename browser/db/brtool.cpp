@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "brmodel.h"
-#include "brnotify_standin.h"
+#include "brnotify.h"
 #include "brwriter.h"
 #include "edbuffer.h"
 #include "parser/brparser.h"

@@ -144,6 +144,8 @@ void cDocWriterIndex::UnlockFile(const cFileSpec& file) {
 cSourceIndexStandin::cSourceIndexStandin(iUnknown* outer) : m_outer(outer) {
   QuillTrace("create source index (2)");
   m_dict.undoLog = &m_log;
+  // The dictionary's changes are collected for the document's sinks.
+  m_dict.sink = &m_delta;
   m_dict.parseHost = &m_host;
   m_dict.messages = &m_host;
   // The writers' refusals are shown to the user as the editor shows its messages.
@@ -172,6 +174,8 @@ cSourceIndexStandin::cSourceIndexStandin(iUnknown* outer) : m_outer(outer) {
 }
 
 cSourceIndexStandin::~cSourceIndexStandin() {
+  // The document's sinks hear nothing of its going.
+  m_dict.sink = nullptr;
   // The database is written on every close; then the index hears no more events.
   m_index.Close();
   delete m_sink;
@@ -215,17 +219,37 @@ uint32_t cSourceIndexStandin::QueryHierarchy(iBrowserEntity* const* starts, int3
 
 int32_t cSourceIndexStandin::FinishChange() {
   QuillTrace("source index: change finished");
-  // The document's sinks (its views, the project manager's parse state) hear that the files and
-  // their parse changed, then that the notices end.
-  void* out = nullptr;
-  if (m_outer->QueryInterface(kIidDocAdviseHolder, &out) == kQuillOk && out) {
-    auto* holder = static_cast<iDocAdviseHolder*>(out);
-    holder->BroadcastFirst(0, kBrNoticeFiles);
-    holder->BroadcastFirst(0, kBrNoticeReparse);
-    holder->BroadcastFourth();
-    holder->Release();
-  }
+  // A finished change of the document's database (a parse, another database read or none) is a
+  // new parse state for the sinks: the views build their rows again and the project manager
+  // takes the files' states; then the notices end.
+  m_delta.ParseStateChanged();
+  m_delta.Flush();
   return kQuillOk;
+}
+
+template <class Call>
+void cDocBrowseNotify::ToHolder(Call call) {
+  void* out = nullptr;
+  if (m_outer->QueryInterface(kIidDocAdviseHolder, &out) != kQuillOk || !out) return;
+  auto* holder = static_cast<iDocAdviseHolder*>(out);
+  call(holder);
+  holder->Release();
+}
+
+void cDocBrowseNotify::NotifyChange(int phase, int code) {
+  ToHolder([&](iDocAdviseHolder* h) { h->BroadcastFirst(phase, code); });
+}
+
+void cDocBrowseNotify::NotifyType(int phase, cBrType* type) {
+  ToHolder([&](iDocAdviseHolder* h) { h->BroadcastSecond(phase, reinterpret_cast<intptr_t>(type)); });
+}
+
+void cDocBrowseNotify::NotifyHierarchy(int phase) {
+  ToHolder([&](iDocAdviseHolder* h) { h->BroadcastThird(phase); });
+}
+
+void cDocBrowseNotify::NotifyEnd() {
+  ToHolder([](iDocAdviseHolder* h) { h->BroadcastFourth(); });
 }
 
 int32_t cSourceIndexStandin::UndoGlobalChange() {

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "agent.h"
+#include "brdelta.h"
 #include "brmodel.h"
+#include "brnotify.h"
 #include "brsrcidx.h"
 #include "brundo.h"
 #include "brwriter.h"
@@ -116,6 +118,23 @@ class cBrFileHandle final : public iNotifySet {
   uint32_t m_refs = 0;
 };
 
+// The database's change notices, passed to the document's notification holder (interface 42):
+// a change (phase, code) as the first notice, a class's contents (phase, class) as the second,
+// the hierarchy (phase) as the third, the end of the notices as the fourth.
+class cDocBrowseNotify final : public iBrowseNotify {
+ public:
+  explicit cDocBrowseNotify(iUnknown* outer) : m_outer(outer) {}
+  void NotifyChange(int phase, int code) override;
+  void NotifyType(int phase, cBrType* type) override;
+  void NotifyHierarchy(int phase) override;
+  void NotifyEnd() override;
+
+ private:
+  template <class Call>
+  void ToHolder(Call call);
+  iUnknown* m_outer;
+};
+
 // The codes of the document's change notices (the second argument of the first notice): the
 // file set or the files' states changed; the database was parsed again.
 enum : int { kBrNoticeFiles = 1, kBrNoticeReparse = 3 };
@@ -205,7 +224,9 @@ class cSourceIndexStandin final : public iSourceIndex {
   cBrUndoLog m_log{&m_dict};
   cDocWriterIndex m_writers{&m_dict, &m_log, nullptr};
   cDocParseHost m_host;
-  cBrSourceIndex m_index{&m_dict, &m_log, &m_writers, nullptr};
+  cDocBrowseNotify m_notify{m_outer};
+  cBrDelta m_delta{&m_dict, &m_notify};
+  cBrSourceIndex m_index{&m_dict, &m_log, &m_writers, &m_delta};
   cSrcIndexSink* m_sink = nullptr;
   cAgent m_agent;
 };

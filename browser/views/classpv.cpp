@@ -338,8 +338,10 @@ void MemberPV::ShowClass(iBrowserEntity* cls) {
   if (cls) cls->AddRef();
   if (m_class) m_class->Release();
   m_class = cls;
+  m_className = m_class ? BrEntityName(m_class) : std::string();
+  m_classGlobal = m_class && m_class->GetKind() == 0;
   if (m_class) {
-    SetTitle(("Members of " + BrEntityName(m_class)).c_str());
+    SetTitle(("Members of " + m_className).c_str());
   } else {
     SetTitle("Members");
   }
@@ -351,9 +353,9 @@ void MemberPV::Reparsed() {
     Rebuild();
     return;
   }
-  // The entity shown named a record of the database before the parse.
-  const std::string name = BrEntityName(m_class);
-  const bool global = m_class->GetKind() == 0;
+  // The entity shown named a record of the database before the parse: only its name is used.
+  const std::string name = m_className;
+  const bool global = m_classGlobal;
   iBrowserEntity* again = nullptr;
   if (iSourceIndex* index = SourceIndex()) {
     iEntityList* list = nullptr;

@@ -111,6 +111,9 @@ class MemberPV final : public cBrowserListPV {
 
  private:
   iBrowserEntity* m_class = nullptr;
+  // The class shown, by name (the entity's record may be gone after a reparse).
+  std::string m_className;
+  bool m_classGlobal = false;
   int m_order = 0;
 };
 

@@ -11,6 +11,15 @@ constexpr int kBoxPadX = 6;
 constexpr int kBoxPadY = 3;
 constexpr int kDeepest = 256;  // a cycle of bases never goes deeper
 
+// The containers below are of this file's own types: the editor library exports the template
+// code it instantiates, and the tools it runs in the process must not bind to it.
+struct NameOrder {
+  bool operator()(const std::string& a, const std::string& b) const { return a < b; }
+};
+struct BaseList {
+  std::vector<int> of;
+};
+
 }  // namespace hierlayout_local
 
 sHierLayout LayOutHierarchy(const std::vector<sHierNode>& nodes, const std::function<int(const std::string&)>& textWidth,
@@ -18,16 +27,18 @@ sHierLayout LayOutHierarchy(const std::vector<sHierNode>& nodes, const std::func
   using namespace hierlayout_local;
   sHierLayout out;
   const int n = static_cast<int>(nodes.size());
-  std::map<std::string, int> index;
+  std::map<std::string, int, NameOrder> index;
   for (int i = 0; i < n; ++i) index.emplace(nodes[i].name, i);
   // The bases of each node inside the graph, once each.
-  std::vector<std::vector<int>> bases(n);
+  std::vector<BaseList> links(n);
   for (int i = 0; i < n; ++i)
     for (const std::string& b : nodes[i].bases) {
       auto found = index.find(b);
       if (found == index.end() || found->second == i) continue;
-      if (std::find(bases[i].begin(), bases[i].end(), found->second) == bases[i].end()) bases[i].push_back(found->second);
+      std::vector<int>& of = links[i].of;
+      if (std::find(of.begin(), of.end(), found->second) == of.end()) of.push_back(found->second);
     }
+  auto bases = [&](int i) -> const std::vector<int>& { return links[i].of; };
   // Columns: the longest chain of bases above each node (a node on a cycle stops where it meets
   // itself again).
   std::vector<int> column(n, -1);
@@ -37,7 +48,7 @@ sHierLayout LayOutHierarchy(const std::vector<sHierNode>& nodes, const std::func
     if (onPath[i] || level > kDeepest) return 0;
     onPath[i] = 1;
     int d = 0;
-    for (int b : bases[i]) d = std::max(d, depth(b, level + 1) + 1);
+    for (int b : bases(i)) d = std::max(d, depth(b, level + 1) + 1);
     onPath[i] = 0;
     column[i] = d;
     return d;
@@ -46,10 +57,10 @@ sHierLayout LayOutHierarchy(const std::vector<sHierNode>& nodes, const std::func
   // A class without bases stands just left of its nearest derived class, so that its lines reach
   // into the next column and pass behind no other box.
   for (int i = 0; i < n; ++i) {
-    if (!bases[i].empty()) continue;
+    if (!bases(i).empty()) continue;
     int nearest = -1;
     for (int d = 0; d < n; ++d)
-      if (std::find(bases[d].begin(), bases[d].end(), i) != bases[d].end())
+      if (std::find(bases(d).begin(), bases(d).end(), i) != bases(d).end())
         nearest = nearest < 0 ? column[d] : std::min(nearest, column[d]);
     if (nearest > 0) column[i] = nearest - 1;
   }
@@ -66,7 +77,7 @@ sHierLayout LayOutHierarchy(const std::vector<sHierNode>& nodes, const std::func
     auto key = [&](int i) {
       long long sum = 0;
       int count = 0;
-      for (int b : bases[i])
+      for (int b : bases(i))
         if (column[b] < c) {
           sum += row[b];
           ++count;
@@ -98,7 +109,7 @@ sHierLayout LayOutHierarchy(const std::vector<sHierNode>& nodes, const std::func
     b.bottom = b.top + boxHeight;
   }
   for (int i = 0; i < n; ++i)
-    for (int base : bases[i]) {
+    for (int base : bases(i)) {
       sHierLine line;
       line.derived = i;
       line.base = base;

@@ -1,6 +1,7 @@
-// Stand-in for the browser document's notification holder (`iBrowseNotify`, interface 42 of the
-// browser document) until the browser views are built: it forwards nothing to views and instead
-// keeps a transcript of the notices it was given, one line each, for tests and brtool.
+// What the browser database needs of its host to announce its changes (`iBrowseNotify`): the
+// browser document passes the notices to its notification holder (interface 42), where its views
+// and the project manager hear them; `cBrRecordingNotify` keeps a transcript of the notices
+// instead, one line each, for brtool and the tests.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "brnotify_standin.h"
+#include "brnotify.h"
 
 #include "brmodel.h"
 
