@@ -179,6 +179,8 @@ void cBrowserListPV::Select(int row) {
 
 void cBrowserListPV::Rebuild() {
   if (!m_list) return;
+  // A view made before its frame joined the document starts to watch it here.
+  m_watch.Start(this);
   const int old = Selected();
   const std::string kept = old >= 0 && old < static_cast<int>(m_rows.size()) ? m_rows[old].text : std::string();
   const int keptDepth = old >= 0 && old < static_cast<int>(m_rows.size()) ? m_rows[old].depth : 0;

@@ -67,6 +67,8 @@ int HierPV::CreateNormal(HWND parent) {
 void HierPV::Rebuild() {
   using namespace hierpv_local;
   if (!m_pane) return;
+  // A view made before its frame joined the document starts to watch it here.
+  m_watch.Start(this);
   HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   // The selection stays with the classes of the same names.
   std::vector<std::string> kept;
