@@ -14,6 +14,11 @@ iSourceIndex* BrViewSourceIndex(PlugView* view) {
   return static_cast<iSourceIndex*>(out);
 }
 
+void BrViewWindowGone(PlugView* view, HWND hwnd) {
+  SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+  if (view->GetFirstWindow() == hwnd || view->GetWindow() == hwnd) view->DetachWindow();
+}
+
 std::string BrEntityName(iBrowserEntity* entity) {
   cStr name;
   entity->GetName(&name);

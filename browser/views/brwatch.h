@@ -3,6 +3,8 @@
 // once the notices of a reparse end.
 #pragma once
 
+#include <windows.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +22,9 @@ iSourceIndex* BrViewSourceIndex(PlugView* view);
 std::string BrEntityName(iBrowserEntity* entity);
 // Every element of the list as entities, each with a reference for the caller.
 std::vector<iBrowserEntity*> BrEntities(iEntityList* list);
+
+// The view's window is going (WM_NCDESTROY): the window forgets the view and the view its window.
+void BrViewWindowGone(PlugView* view, HWND hwnd);
 
 class cBrReparseWatch {
  public:

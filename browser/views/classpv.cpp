@@ -120,10 +120,9 @@ LRESULT CALLBACK cBrowserListPV::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPAR
       break;
     case WM_NCDESTROY:
       if (self) {
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
         self->m_own = self->m_list = nullptr;
         self->m_watch.Stop();
-        if (self->GetFirstWindow() == hwnd || self->GetWindow() == hwnd) self->DetachWindow();
+        BrViewWindowGone(self, hwnd);
       }
       break;
     default:

@@ -330,10 +330,9 @@ LRESULT CALLBACK HierPV::PaneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_NCDESTROY:
       if (self) {
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
         self->m_pane = nullptr;
         self->m_watch.Stop();
-        if (self->GetFirstWindow() == hwnd || self->GetWindow() == hwnd) self->DetachWindow();
+        BrViewWindowGone(self, hwnd);
       }
       break;
     default:

@@ -993,9 +993,12 @@ TEST_F(DocumentTest, TheProjectsParserFillsTheDocumentsDatabase) {
   EXPECT_EQ(DocClassNames(doc), parsed);
   EXPECT_NE(std::find(sink.codes.begin(), sink.codes.end(), kBrNoticeReparse), sink.codes.end());
   EXPECT_GE(sink.ends, 1);
-  // Closed, the database is empty and its file holds the parse; opened again, the classes return.
+  // Closed, the database is empty (the views hear it) and its file holds the parse; opened
+  // again, the classes return.
+  sink.codes.clear();
   p->CloseDatabase();
   EXPECT_TRUE(DocClassNames(doc).empty());
+  EXPECT_NE(std::find(sink.codes.begin(), sink.codes.end(), kBrNoticeReparse), sink.codes.end());
   EXPECT_STREQ(doc->SourceIndex()->GetPath(), "");
   ASSERT_TRUE(p->OpenDatabase(bro.c_str()));
   EXPECT_EQ(DocClassNames(doc), parsed);
