@@ -1,6 +1,7 @@
-// Where the database's change notices go: the browser document's notification holder
-// (`iBrowseNotify`, interface 42 of the browser document), which hands them to the views; and a
-// holder that keeps a transcript of the notices instead, one line each, for brtool and tests.
+// What the browser database needs of its host to announce its changes (`iBrowseNotify`): the
+// browser document passes the notices to its notification holder (interface 42), where its views
+// and the project manager hear them; `cBrRecordingNotify` keeps a transcript of the notices
+// instead, one line each, for brtool and the tests.
 #pragma once
 
 #include <string>

@@ -144,6 +144,7 @@ void cDocWriterIndex::UnlockFile(const cFileSpec& file) {
 cSourceIndexStandin::cSourceIndexStandin(iUnknown* outer) : m_outer(outer) {
   QuillTrace("create source index (2)");
   m_dict.undoLog = &m_log;
+  // The dictionary's changes are collected for the document's sinks.
   m_dict.sink = &m_delta;
   m_dict.parseHost = &m_host;
   m_dict.messages = &m_host;
@@ -173,10 +174,10 @@ cSourceIndexStandin::cSourceIndexStandin(iUnknown* outer) : m_outer(outer) {
 }
 
 cSourceIndexStandin::~cSourceIndexStandin() {
-  // The database is written on every close; then the index hears no more events.
-  // Closing announces nothing: the views go with the document.
+  // The document's sinks hear nothing of its going.
   m_dict.sink = nullptr;
   m_delta.Reset();
+  // The database is written on every close; then the index hears no more events.
   m_index.Close();
   delete m_sink;
   m_sink = nullptr;
@@ -219,47 +220,37 @@ uint32_t cSourceIndexStandin::QueryHierarchy(iBrowserEntity* const* starts, int3
 
 int32_t cSourceIndexStandin::FinishChange() {
   QuillTrace("source index: change finished");
-  m_index.FlushChanges();
+  // A finished change of the document's database (a parse, another database read or none) is a
+  // new parse state for the sinks: the views build their rows again and the project manager
+  // takes the files' states; then the notices end.
+  m_delta.ParseStateChanged();
+  m_delta.Flush();
   return kQuillOk;
 }
 
-// ---- the change notices ----
-
-iDocAdviseHolder* cDocChangeNotices::Holder() {
+template <class Call>
+void cDocBrowseNotify::ToHolder(Call call) {
   void* out = nullptr;
-  if (!m_outer || m_outer->QueryInterface(kIidDocAdviseHolder, &out) != kQuillOk) return nullptr;
-  return static_cast<iDocAdviseHolder*>(out);
-}
-
-void cDocChangeNotices::NotifyChange(int phase, int code) {
-  if (iDocAdviseHolder* holder = Holder()) {
-    holder->BroadcastFirst(phase, code);
-    holder->Release();
-  }
-}
-
-void cDocChangeNotices::NotifyType(int phase, cBrType* type) {
-  iDocAdviseHolder* holder = Holder();
-  if (!holder) return;
-  // The sinks are handed the class as the views know it; they take their own reference.
-  iBrowserEntity* entity = type && m_entities ? BrNewTypeEntity(m_entities, type) : nullptr;
-  holder->BroadcastSecond(phase, reinterpret_cast<intptr_t>(entity));
-  if (entity) entity->Release();
+  if (m_outer->QueryInterface(kIidDocAdviseHolder, &out) != kQuillOk || !out) return;
+  auto* holder = static_cast<iDocAdviseHolder*>(out);
+  call(holder);
   holder->Release();
 }
 
-void cDocChangeNotices::NotifyHierarchy(int phase) {
-  if (iDocAdviseHolder* holder = Holder()) {
-    holder->BroadcastThird(phase);
-    holder->Release();
-  }
+void cDocBrowseNotify::NotifyChange(int phase, int code) {
+  ToHolder([&](iDocAdviseHolder* h) { h->BroadcastFirst(phase, code); });
 }
 
-void cDocChangeNotices::NotifyEnd() {
-  if (iDocAdviseHolder* holder = Holder()) {
-    holder->BroadcastFourth();
-    holder->Release();
-  }
+void cDocBrowseNotify::NotifyType(int phase, cBrType* type) {
+  ToHolder([&](iDocAdviseHolder* h) { h->BroadcastSecond(phase, reinterpret_cast<intptr_t>(type)); });
+}
+
+void cDocBrowseNotify::NotifyHierarchy(int phase) {
+  ToHolder([&](iDocAdviseHolder* h) { h->BroadcastThird(phase); });
+}
+
+void cDocBrowseNotify::NotifyEnd() {
+  ToHolder([](iDocAdviseHolder* h) { h->BroadcastFourth(); });
 }
 
 int32_t cSourceIndexStandin::UndoGlobalChange() {

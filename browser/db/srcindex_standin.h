@@ -10,9 +10,10 @@
 #include <string>
 
 #include "agent.h"
-#include "brmodel.h"
-#include "brsrcidx.h"
 #include "brdelta.h"
+#include "brmodel.h"
+#include "brnotify.h"
+#include "brsrcidx.h"
 #include "brundo.h"
 #include "brwriter.h"
 #include "ntfyhold.h"
@@ -80,26 +81,6 @@ class cDocWriterIndex final : public cBrWriterIndex {
   void FileDropped(const cFileSpec& file) override;
 };
 
-// The database's change notices for the views: each goes to the sinks advised with the browser
-// document's notification holder (interface 42 of the outer object): (phase, code) to their first
-// operation, (phase, class entity) to the second, the hierarchy's (phase) to the third and the end
-// of a change to the fourth. Phase 1 comes when a change begins, phase 0 when it is finished.
-class cDocChangeNotices final : public iBrowseNotify {
- public:
-  cDocChangeNotices(iUnknown* outer, cBrEntityIndex* entities) : m_outer(outer), m_entities(entities) {}
-  void NotifyChange(int phase, int code) override;
-  void NotifyType(int phase, cBrType* type) override;
-  void NotifyHierarchy(int phase) override;
-  void NotifyEnd() override;
-
- private:
-  // The document's holder with a reference for the caller, or null (none while the document is
-  // made or taken down).
-  iDocAdviseHolder* Holder();
-  iUnknown* m_outer;
-  cBrEntityIndex* m_entities;
-};
-
 // The source index's sink with the application's advise holder (interface 40): a file saved,
 // changed on disk or reverted (events of kind 1, named by their Windows path) reaches the index
 // by that path. Advised while the sink lives.
@@ -136,6 +117,27 @@ class cBrFileHandle final : public iNotifySet {
   std::string m_path;
   uint32_t m_refs = 0;
 };
+
+// The database's change notices, passed to the document's notification holder (interface 42):
+// a change (phase, code) as the first notice, a class's contents (phase, class) as the second,
+// the hierarchy (phase) as the third, the end of the notices as the fourth.
+class cDocBrowseNotify final : public iBrowseNotify {
+ public:
+  explicit cDocBrowseNotify(iUnknown* outer) : m_outer(outer) {}
+  void NotifyChange(int phase, int code) override;
+  void NotifyType(int phase, cBrType* type) override;
+  void NotifyHierarchy(int phase) override;
+  void NotifyEnd() override;
+
+ private:
+  template <class Call>
+  void ToHolder(Call call);
+  iUnknown* m_outer;
+};
+
+// The codes of the document's change notices (the second argument of the first notice): the
+// file set or the files' states changed; the database was parsed again.
+enum : int { kBrNoticeFiles = 1, kBrNoticeReparse = 3 };
 
 class cSourceIndexStandin final : public iSourceIndex {
  public:
@@ -187,7 +189,7 @@ class cSourceIndexStandin final : public iSourceIndex {
   // The document's operations.
   // Reads the database at `path` (null: closes the open one); 0 when it could.
   int32_t ReadDatabase(const char* path, int32_t flag);
-  // Ends a change: the views are told the index changed.
+  // Ends a change: the document's sinks are told the index changed.
   int32_t FinishChange();
   int32_t UndoGlobalChange();
   // The description of the last global change that can be undone; false when there is none.
@@ -220,10 +222,10 @@ class cSourceIndexStandin final : public iSourceIndex {
   iUnknown* m_outer;
   cBrDictionary m_dict;
   cBrUndoLog m_log{&m_dict};
-  cDocChangeNotices m_notices{m_outer, &m_writers};
-  cBrDelta m_delta{&m_dict, &m_notices};
   cDocWriterIndex m_writers{&m_dict, &m_log, &m_delta};
   cDocParseHost m_host;
+  cDocBrowseNotify m_notify{m_outer};
+  cBrDelta m_delta{&m_dict, &m_notify};
   cBrSourceIndex m_index{&m_dict, &m_log, &m_writers, &m_delta};
   cSrcIndexSink* m_sink = nullptr;
   cAgent m_agent;

@@ -26,32 +26,13 @@ constexpr int kDeepest = 64;  // a base cycle never nests deeper
 cPlugViewDescOf g_classDesc("Class", 0, 0, 0, nullptr, 0, []() -> PlugView* { return new ClassPV; });
 cPlugViewDescOf g_memberDesc("Member", 6006, 20, 0, nullptr, 242, []() -> PlugView* { return new MemberPV; });
 
-std::string NameOf(iBrowserEntity* e) {
-  cStr name;
-  e->GetName(&name);
-  return name.GetText() ? name.GetText() : "";
-}
-
 std::string AfterLastDot(const std::string& s) {
   const size_t dot = s.rfind('.');
   return dot == std::string::npos ? s : s.substr(dot + 1);
 }
 
-// Every element of the list as entities, each with a reference for the caller.
-std::vector<iBrowserEntity*> Entities(iEntityList* list) {
-  std::vector<iBrowserEntity*> out;
-  if (!list) return out;
-  const long count = list->GetCount();
-  for (long i = 0; i < count; ++i) {
-    iUnknown* element = nullptr;
-    if (!list->GetAt(i, &element) || !element) break;
-    out.push_back(static_cast<iBrowserEntity*>(element));
-  }
-  return out;
-}
-
 bool ByName(iBrowserEntity* a, iBrowserEntity* b) {
-  const std::string x = NameOf(a), y = NameOf(b);
+  const std::string x = BrEntityName(a), y = BrEntityName(b);
   const int c = _stricmp(x.c_str(), y.c_str());
   return c != 0 ? c < 0 : x < y;
 }
@@ -104,7 +85,10 @@ std::string MemberGroupLabel(int order, int access, int kind, bool java) {
 
 // ---- the list view ----
 
-cBrowserListPV::~cBrowserListPV() { ClearRows(); }
+cBrowserListPV::~cBrowserListPV() {
+  m_watch.Stop();
+  ClearRows();
+}
 
 void cBrowserListPV::ClearRows() {
   for (sBrListRow& row : m_rows)
@@ -112,15 +96,7 @@ void cBrowserListPV::ClearRows() {
   m_rows.clear();
 }
 
-iSourceIndex* cBrowserListPV::SourceIndex() {
-  // The document that owns the view's frame answers with its database.
-  cFindOwnerMsg find;
-  SendToSourcesFirst(&find);
-  if (!find.owner) return nullptr;
-  void* out = nullptr;
-  if (find.owner->QueryInterface(kIidSourceIndex, &out) != kQuillOk || !out) return nullptr;
-  return static_cast<iSourceIndex*>(out);
-}
+iSourceIndex* cBrowserListPV::SourceIndex() { return BrViewSourceIndex(this); }
 
 LRESULT CALLBACK cBrowserListPV::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* self = reinterpret_cast<cBrowserListPV*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
@@ -144,15 +120,27 @@ LRESULT CALLBACK cBrowserListPV::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPAR
       break;
     case WM_NCDESTROY:
       if (self) {
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
         self->m_own = self->m_list = nullptr;
-        if (self->GetFirstWindow() == hwnd || self->GetWindow() == hwnd) self->DetachWindow();
+        self->m_watch.Stop();
+        BrViewWindowGone(self, hwnd);
       }
       break;
     default:
       break;
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK cBrowserListPV::ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* self = reinterpret_cast<cBrowserListPV*>(GetWindowLongPtrA(GetParent(hwnd), GWLP_USERDATA));
+  WNDPROC next = self ? self->m_listProc : nullptr;
+  if (self && msg == WM_RBUTTONUP) {
+    POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+    ClientToScreen(hwnd, &p);
+    self->ShowOrderMenu(p.x, p.y);
+    return 0;
+  }
+  return next ? CallWindowProcA(next, hwnd, msg, wp, lp) : DefWindowProcA(hwnd, msg, wp, lp);
 }
 
 int cBrowserListPV::CreateNormal(HWND parent) {
@@ -169,8 +157,11 @@ int cBrowserListPV::CreateNormal(HWND parent) {
   SetWindowLongPtrA(m_own, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   m_list = CreateWindowExA(0, "LISTBOX", "",
                            WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY, 0, 0, 10, 10, m_own, nullptr, nullptr, nullptr);
+  if (m_list)
+    m_listProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(m_list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListProc)));
   AttachWindow(m_own);
   if (Record().floating == 0) ShowWindow(m_own, SW_SHOWNA);
+  m_watch.Start(this);
   Rebuild();
   return 0;
 }
@@ -187,6 +178,8 @@ void cBrowserListPV::Select(int row) {
 
 void cBrowserListPV::Rebuild() {
   if (!m_list) return;
+  // A view made before its frame joined the document starts to watch it here.
+  m_watch.Start(this);
   const int old = Selected();
   const std::string kept = old >= 0 && old < static_cast<int>(m_rows.size()) ? m_rows[old].text : std::string();
   const int keptDepth = old >= 0 && old < static_cast<int>(m_rows.size()) ? m_rows[old].depth : 0;
@@ -237,7 +230,7 @@ void ClassPV::BuildRows(std::vector<sBrListRow>* rows) {
   iEntityList* list = nullptr;
   std::vector<iBrowserEntity*> classes;
   if (index->QueryTypeList(0, &list) == 0 && list) {
-    classes = Entities(list);
+    classes = BrEntities(list);
     list->Release();
   }
   index->Release();
@@ -251,11 +244,11 @@ void ClassPV::BuildRows(std::vector<sBrListRow>* rows) {
                 classes.end());
   std::sort(classes.begin(), classes.end(), ByName);
   if (m_order == 0) {
-    for (iBrowserEntity* e : classes) rows->push_back(Row(NameOf(e), 0, e));
+    for (iBrowserEntity* e : classes) rows->push_back(Row(BrEntityName(e), 0, e));
   } else if (m_order == 1) {
     // Each class under every base of the list; the classes without one are the roots.
     std::map<std::string, iBrowserEntity*> byName;
-    for (iBrowserEntity* e : classes) byName.emplace(NameOf(e), e);
+    for (iBrowserEntity* e : classes) byName.emplace(BrEntityName(e), e);
     std::map<std::string, std::vector<iBrowserEntity*>> derived;
     std::vector<iBrowserEntity*> roots;
     for (iBrowserEntity* e : classes) {
@@ -263,12 +256,12 @@ void ClassPV::BuildRows(std::vector<sBrListRow>* rows) {
       iEntityList* bases = nullptr;
       bool underOne = false;
       if (e->GetBases(&bases) && bases) {
-        for (iBrowserEntity* b : Entities(bases)) {
+        for (iBrowserEntity* b : BrEntities(bases)) {
           cStr named;
           b->GetPlainName(&named, 0);
           const std::string base = named.GetText() ? named.GetText() : "";
           b->Release();
-          if (byName.count(base) && base != NameOf(e)) {
+          if (byName.count(base) && base != BrEntityName(e)) {
             derived[base].push_back(e);
             underOne = true;
           }
@@ -281,7 +274,7 @@ void ClassPV::BuildRows(std::vector<sBrListRow>* rows) {
     std::set<std::string> reached;
     std::vector<std::string> path;
     auto walk = [&](auto&& self, iBrowserEntity* e, int depth) -> void {
-      const std::string name = NameOf(e);
+      const std::string name = BrEntityName(e);
       if (depth > kDeepest || std::find(path.begin(), path.end(), name) != path.end()) return;
       rows->push_back(Row(name, depth, e));
       reached.insert(name);
@@ -296,7 +289,7 @@ void ClassPV::BuildRows(std::vector<sBrListRow>* rows) {
     };
     for (iBrowserEntity* r : roots) walk(walk, r, 0);
     for (iBrowserEntity* e : classes)
-      if (!reached.count(NameOf(e))) walk(walk, e, 0);
+      if (!reached.count(BrEntityName(e))) walk(walk, e, 0);
   } else {
     std::map<std::string, std::vector<iBrowserEntity*>> packages;
     for (iBrowserEntity* e : classes) {
@@ -306,7 +299,7 @@ void ClassPV::BuildRows(std::vector<sBrListRow>* rows) {
     }
     for (auto& [package, members] : packages) {
       rows->push_back(Row(package.empty() ? "Default Package" : package, 0, nullptr));
-      for (iBrowserEntity* e : members) rows->push_back(Row(AfterLastDot(NameOf(e)), 1, e));
+      for (iBrowserEntity* e : members) rows->push_back(Row(AfterLastDot(BrEntityName(e)), 1, e));
     }
   }
   for (iBrowserEntity* e : classes) e->Release();
@@ -346,12 +339,41 @@ void MemberPV::ShowClass(iBrowserEntity* cls) {
   if (cls) cls->AddRef();
   if (m_class) m_class->Release();
   m_class = cls;
+  m_className = m_class ? BrEntityName(m_class) : std::string();
+  m_classGlobal = m_class && m_class->GetKind() == 0;
   if (m_class) {
-    SetTitle(("Members of " + classpv_local::NameOf(m_class)).c_str());
+    SetTitle(("Members of " + m_className).c_str());
   } else {
     SetTitle("Members");
   }
   Rebuild();
+}
+
+void MemberPV::Reparsed() {
+  if (!m_class) {
+    Rebuild();
+    return;
+  }
+  // The entity shown named a record of the database before the parse: only its name is used.
+  const std::string name = m_className;
+  const bool global = m_classGlobal;
+  iBrowserEntity* again = nullptr;
+  if (iSourceIndex* index = SourceIndex()) {
+    iEntityList* list = nullptr;
+    if (index->QueryTypeList(0, &list) == 0 && list) {
+      for (iBrowserEntity* e : BrEntities(list)) {
+        if (!again && (global ? e->GetKind() == 0 : e->GetKind() != 0 && BrEntityName(e) == name)) {
+          again = e;
+          continue;
+        }
+        e->Release();
+      }
+      list->Release();
+    }
+    index->Release();
+  }
+  ShowClass(again);
+  if (again) again->Release();
 }
 
 void MemberPV::BuildRows(std::vector<sBrListRow>* rows) {
@@ -361,7 +383,7 @@ void MemberPV::BuildRows(std::vector<sBrListRow>* rows) {
   all.SetAll(1);
   iEntityList* list = nullptr;
   if (!m_class->GetMembers(all, &list) || !list) return;
-  std::vector<iBrowserEntity*> members = Entities(list);
+  std::vector<iBrowserEntity*> members = BrEntities(list);
   list->Release();
   const bool global = m_class->GetKind() == 0;
   const bool java = m_class->GetStorage() == 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "brentity_standin.h"
+#include "brwatch.h"
 #include "plugview.h"
 
 // One row of a browser list: its text, its indentation level and its entity (a reference held;
@@ -49,14 +50,20 @@ class cBrowserListPV : public PlugView {
   virtual void SetOrder(int order) = 0;
   // The database of the view's document, with a reference added (null without one).
   struct iSourceIndex* SourceIndex();
+  // The database was parsed again: the rows are built anew (the selected row kept by its text).
+  virtual void Reparsed() { Rebuild(); }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  // The list box's own procedure in front of the control's: a right click asks for the order menu.
+  static LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   void ClearRows();
   void ShowOrderMenu(int x, int y);
   std::vector<sBrListRow> m_rows;
   HWND m_own = nullptr;
   HWND m_list = nullptr;
+  WNDPROC m_listProc = nullptr;
+  cBrReparseWatch m_watch{[this] { Reparsed(); }};
 };
 
 // The class list. Orders: 0 alphabetically, 1 hierarchically (a class under each of its bases),
@@ -99,9 +106,14 @@ class MemberPV final : public cBrowserListPV {
  protected:
   void BuildRows(std::vector<sBrListRow>* rows) override;
   void RowChosen(int row) override;
+  // The class shown is found again by its name in the database parsed anew (none: no rows).
+  void Reparsed() override;
 
  private:
   iBrowserEntity* m_class = nullptr;
+  // The class shown, by name (the entity's record may be gone after a reparse).
+  std::string m_className;
+  bool m_classGlobal = false;
   int m_order = 0;
 };
 

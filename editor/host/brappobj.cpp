@@ -288,6 +288,10 @@ int32_t cBrowserAppObject::QueryInterface(uint16_t id, void** out) {
       default: known = false; break;
     }
   }
+  if (!known && id == kIidDocAdviseHolder) {
+    // The parse notices are the current document's: its notification holder answers.
+    if (cBrowserDocObject* doc = CurrentBrowserDocument()) return doc->QueryInterface(id, out);
+  }
   if (!known) {
     *out = nullptr;
     return kQuillUnknownId;

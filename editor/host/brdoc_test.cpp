@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "brappobj.h"
 #include "brdoccom.h"
 #include "brdocobj.h"
+#include "docparser.h"
 #include "edbuffer.h"
 #include "ededit.h"
 #include "browcom.h"
@@ -924,6 +926,89 @@ TEST(KeyNameTableTest, ModifiersComeBeforeTheirKey) {
     EXPECT_EQ(text, c.text);
   }
   names.Free();
+}
+
+// The names of the classes in the document's database (the global scope left out), sorted.
+std::vector<std::string> DocClassNames(cBrowserDocObject* doc) {
+  std::vector<std::string> names;
+  iEntityList* list = nullptr;
+  if (doc->SourceIndex()->QueryTypeList(0, &list) != 0 || !list) return names;
+  for (long i = 0; i < list->GetCount(); ++i) {
+    iUnknown* element = nullptr;
+    if (!list->GetAt(i, &element) || !element) break;
+    auto* e = static_cast<iBrowserEntity*>(element);
+    cStr name;
+    e->GetName(&name);
+    if (e->GetKind() != 0) names.emplace_back(name.GetText() ? name.GetText() : "");
+    e->Release();
+  }
+  list->Release();
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A document sink that keeps the codes of the change notices and counts the ends.
+class cRecordingDocSink final : public cDocNotifySinkBase {
+ public:
+  int32_t OnFirst(intptr_t, intptr_t code) override {
+    codes.push_back(static_cast<int>(code));
+    return kQuillOk;
+  }
+  int32_t OnFourth() override {
+    ++ends;
+    return kQuillOk;
+  }
+  std::vector<int> codes;
+  int ends = 0;
+};
+
+// The project manager's parser over the document: what it parses is in the document's own
+// database (the class views' source), announced to the document's sinks, written to the file on
+// close and read back from it; a header member is followed but not parsed on its own.
+TEST_F(DocumentTest, TheProjectsParserFillsTheDocumentsDatabase) {
+  Make();
+  std::ofstream(temp / "shapes.h") << "class Shape { public: virtual ~Shape(); };\n"
+                                      "class Named { public: const char* Name() const; };\n"
+                                      "class Circle : public Shape, public Named { double r; };\n";
+  std::ofstream(temp / "shapes.cpp") << "#include \"shapes.h\"\nShape::~Shape() {}\n";
+  void* holderOut = nullptr;
+  ASSERT_EQ(doc->QueryInterface(kIidDocAdviseHolder, &holderOut), kQuillOk);
+  auto* holder = static_cast<iDocAdviseHolder*>(holderOut);
+  cRecordingDocSink sink;
+  holder->Advise(&sink);
+  cDocumentParser parser(doc->SourceIndex());
+  roster::ParserProject* p = parser.AcquireProject();
+  ASSERT_NE(p, nullptr);
+  const std::string bro = DocWinPath(temp / "demo.bro");
+  EXPECT_FALSE(p->OpenDatabase(DocWinPath(temp / "missing.bro").c_str()));
+  ASSERT_TRUE(p->CreateDatabase(bro.c_str()));
+  EXPECT_TRUE(dfs::exists(temp / "demo.bro"));
+  void* source = p->RegisterFile(DocWinPath(temp / "shapes.cpp").c_str(), true);
+  void* header = p->RegisterFile(DocWinPath(temp / "shapes.h").c_str(), false);
+  EXPECT_NE(p->FileState(source), 0);
+  p->StartParsing();
+  EXPECT_EQ(p->FileState(source), 0);
+  EXPECT_NE(p->FileState(header), 0);
+  const std::vector<std::string> parsed{"Circle", "Named", "Shape"};
+  EXPECT_EQ(DocClassNames(doc), parsed);
+  EXPECT_NE(std::find(sink.codes.begin(), sink.codes.end(), kBrNoticeReparse), sink.codes.end());
+  EXPECT_GE(sink.ends, 1);
+  // Closed, the database is empty (the views hear it) and its file holds the parse; opened
+  // again, the classes return.
+  sink.codes.clear();
+  p->CloseDatabase();
+  EXPECT_TRUE(DocClassNames(doc).empty());
+  EXPECT_NE(std::find(sink.codes.begin(), sink.codes.end(), kBrNoticeReparse), sink.codes.end());
+  EXPECT_STREQ(doc->SourceIndex()->GetPath(), "");
+  ASSERT_TRUE(p->OpenDatabase(bro.c_str()));
+  EXPECT_EQ(DocClassNames(doc), parsed);
+  EXPECT_STREQ(doc->SourceIndex()->GetPath(), bro.c_str());
+  p->ReleaseFile(source);
+  p->ReleaseFile(header);
+  p->CloseDatabase();
+  p->Release();
+  holder->Unadvise(&sink);
+  holder->Release();
 }
 
 }  // namespace brdoctest

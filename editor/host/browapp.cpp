@@ -1,4 +1,6 @@
 #include "browapp.h"
+
+#include "docparser.h"
 #include "browlfrm.h"
 #include "editpv.h"
 
@@ -208,6 +210,9 @@ BOOL cBrowserApp::InitInstance() {
   // 17
   QuillTrace("init: document object");
   m_docObject = new cBrowserDocObject;
+  // The project manager's sources are parsed into the document's database.
+  m_parser = new cDocumentParser(m_docObject->SourceIndex());
+  m_parser->Register();
   // 18
   if (!m_hosted) {
     QuillTrace("init: launcher");
@@ -495,6 +500,9 @@ int cBrowserApp::ExitInstance() {
   m_help = nullptr;
   m_modal = nullptr;
   // 4
+  if (m_parser) m_parser->Unregister();
+  delete m_parser;
+  m_parser = nullptr;
   delete m_docObject;
   m_docObject = nullptr;
   QuillTrace("exit: document object deleted");

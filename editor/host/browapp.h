@@ -11,6 +11,7 @@
 
 class cBrowserAppObject;
 class cBrowserDocObject;
+class cDocumentParser;
 class cDynArray;
 class cResBlock;
 
@@ -74,6 +75,7 @@ class cBrowserApp {
   int m_recording = 0;
   cBrowserAppObject* m_appObject = nullptr;
   cBrowserDocObject* m_docObject = nullptr;
+  cDocumentParser* m_parser = nullptr;  // the project manager's parser over the document
   void* m_document = nullptr;
   HWND m_splash = nullptr;
   DWORD m_splashTime = 0;

@@ -2,7 +2,7 @@
 
 #include "apphost.h"
 #include "brdocobj.h"
-#include "brviews_standin.h"
+#include "brviews.h"
 #include "errorpv.h"
 #include "dbgutil.h"
 #include "displayhelp.h"
@@ -30,7 +30,7 @@ int32_t ProjectBusy(iUnknown* project, int32_t argument) {
 
 PlugViewDesc* ClassFrameDescriptor() {
   // The panes' views are the browser views'.
-  LinkBrowserViewStandins();
+  LinkBrowserViews();
   LinkErrorView();
   return &browlfrm_local::g_classFrameDesc;
 }

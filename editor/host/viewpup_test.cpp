@@ -23,7 +23,7 @@
 #include "brappobj.h"
 #include "browlfrm.h"
 #include "brdocobj.h"
-#include "brviews_standin.h"
+#include "brviews.h"
 #include "classpv.h"
 #include "srcindex_standin.h"
 #include "errorman.h"

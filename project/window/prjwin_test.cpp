@@ -20,7 +20,7 @@
 #include "headerrules.h"
 #include "imagestrip.h"
 #include "listlayout.h"
-#include "parserlink_standin.h"
+#include "parserlink_recorder.h"
 #include "parsestate.h"
 #include "prjframe.h"
 #include "prjhelpers.h"
@@ -892,7 +892,7 @@ class ParsedState : public Modules {
     roster::SetParserLink(nullptr);
     Modules::TearDown();
   }
-  parserlink_standin::RecordingParser parser;
+  parserlink_recorder::RecordingParser parser;
   PsHolder holder;
   int refreshes = 0;
 };

@@ -32,7 +32,7 @@
 #include "roster_members.h"
 #include "roster_options.h"
 #include "roster_parser.h"
-#include "parserlink_standin.h"
+#include "parserlink_recorder.h"
 
 namespace prjwinapp_test {
 
@@ -1061,7 +1061,7 @@ TEST(ProjectWindowHost, ProjectListMenuAndDontShow) {
   editor.doc = &docHolder;
   editor.app = &appHolder;
   setObject(&editor);
-  parserlink_standin::RecordingParser parser;
+  parserlink_recorder::RecordingParser parser;
   CANCELCURRENTPROJECT(0);
   char cwd[MAX_PATH];
   GetCurrentDirectoryA(sizeof cwd, cwd);
@@ -1209,7 +1209,7 @@ TEST(ProjectWindowHost, ParseAndUnparseTheSelectedFiles) {
   editor.doc = &docHolder;
   editor.app = &appHolder;
   setObject(&editor);
-  parserlink_standin::RecordingParser parser;
+  parserlink_recorder::RecordingParser parser;
   CANCELCURRENTPROJECT(0);
   char cwd[MAX_PATH];
   GetCurrentDirectoryA(sizeof cwd, cwd);

@@ -63,6 +63,9 @@ struct Case {
   // A source file "main.c" and a version-control configuration file "vcs.cfg" (archives in the
   // folder "archives" beside it) in the run's folder.
   bool vcsFiles = false;
+  // A folder of the golden folder whose files are copied into the run's folder (a project's
+  // sources), or null.
+  const char* sources = nullptr;
 };
 
 
@@ -173,6 +176,11 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
   if (c.makefileToImport) {
     std::ofstream(dir.host("APP.MAK"), std::ios::binary) << ReadFile(std::string(GOLDEN_DIR) + "/" + c.makefileToImport);
     std::ofstream(dir.host("main.cpp"), std::ios::binary) << "int main() { return 0; }\r\n";
+  }
+  if (c.sources) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(GOLDEN_DIR) + "/" + c.sources, ec))
+      std::ofstream(dir.host(e.path().filename().string()), std::ios::binary) << ReadFile(e.path().string());
   }
   if (c.vcsFiles) {
     std::ofstream(dir.host("main.c"), std::ios::binary) << "int main(void)\r\n{\r\n  return 0;\r\n}\r\n";
@@ -383,6 +391,8 @@ const Case kCases[] = {
     {"debug_condition", "", 0, "svcpeer console LOOP loop", 0},
     {"debug_options", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true, "/CA /SPEED=96 /CACHE=400H /LASTBPT-"},
     {"version_control", "", 0, nullptr, 0, nullptr, false, "vcs_project.prj", nullptr, nullptr, false, nullptr, nullptr, true},
+    {"class_editor", "", 0, nullptr, 0, nullptr, false, "class_editor_project.prj", nullptr, nullptr, false, nullptr, nullptr, false,
+     "class_editor_src"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Atrium, Golden, ::testing::ValuesIn(kCases),

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "atrium/hostrec.h"
-#include "parserlink_standin.h"
+#include "parserlink_recorder.h"
 #include "roster.h"
 #include "roster_members.h"
 #include "roster_options.h"
@@ -242,7 +242,7 @@ TEST_F(Recent, ForgettingTheProjectClosesItsBrowserDatabase) {
 }
 
 TEST_F(Recent, ChangingTheParsersProjectAndDeferringWhileItParses) {
-  parserlink_standin::RecordingParser parser;
+  parserlink_recorder::RecordingParser parser;
   roster::SetParserLink(&parser);
   ASSERT_TRUE(Create(2));
   ADDPROJECTFILE("A.CPP");

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fileopts_standin.h"
-#include "parserlink_standin.h"
+#include "parserlink_recorder.h"
 #include "services_recorder.h"
 #include "roster.h"
 #include "roster_members.h"
@@ -367,7 +367,7 @@ TEST_F(Scan, BuildOrderListsTakeTheirRanges) {
 }
 
 TEST_F(Scan, TheParserIsToldOfSourcesAndReportsFiles) {
-  parserlink_standin::RecordingParser parser;
+  parserlink_recorder::RecordingParser parser;
   roster::SetParserLink(&parser);
   ASSERT_TRUE(Create());
   // A new project gets its parser database beside the project file, then the parser gets the

@@ -1,9 +1,9 @@
-// Stand-in for the editor library's source parser (see parserlink_standin.h).
-#include "parserlink_standin.h"
+// A recording parser for the project manager's tests (see parserlink_recorder.h).
+#include "parserlink_recorder.h"
 
 #include <cstdio>
 
-namespace parserlink_standin {
+namespace parserlink_recorder {
 
 RecordingParser::~RecordingParser() {
   for (File* f : files_) delete f;
@@ -78,4 +78,4 @@ std::size_t RecordingParser::LiveFiles() const {
   return n;
 }
 
-}  // namespace parserlink_standin
+}  // namespace parserlink_recorder

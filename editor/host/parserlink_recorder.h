@@ -1,6 +1,6 @@
-// Stand-in for the editor library's source parser as the project manager reaches it (its command
-// interface and the parse-project interface it hands out), until the editor's parser link is
-// built: it records every call as one line and answers as a test chooses.
+// A recording parser for the project manager's tests: the command interface and the
+// parse-project interface as the project manager reaches the editor library's parser
+// (docparser.h), recording every call as one line and answering as a test chooses.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 
 #include "roster_parser.h"
 
-namespace parserlink_standin {
+namespace parserlink_recorder {
 
 class RecordingParser : public roster::ParserLink, public roster::ParserProject {
  public:
@@ -51,4 +51,4 @@ class RecordingParser : public roster::ParserLink, public roster::ParserProject 
   ~RecordingParser();
 };
 
-}  // namespace parserlink_standin
+}  // namespace parserlink_recorder

@@ -1,0 +1,69 @@
+#include "brwatch.h"
+
+#include "brdocobj.h"
+#include "plugview.h"
+#include "srcindex_standin.h"
+
+iSourceIndex* BrViewSourceIndex(PlugView* view) {
+  // The document that owns the view's frame answers with its database.
+  cFindOwnerMsg find;
+  view->SendToSourcesFirst(&find);
+  if (!find.owner) return nullptr;
+  void* out = nullptr;
+  if (find.owner->QueryInterface(kIidSourceIndex, &out) != kQuillOk || !out) return nullptr;
+  return static_cast<iSourceIndex*>(out);
+}
+
+void BrViewWindowGone(PlugView* view, HWND hwnd) {
+  SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+  if (view->GetFirstWindow() == hwnd || view->GetWindow() == hwnd) view->DetachWindow();
+}
+
+std::string BrEntityName(iBrowserEntity* entity) {
+  cStr name;
+  entity->GetName(&name);
+  return name.GetText() ? name.GetText() : "";
+}
+
+std::vector<iBrowserEntity*> BrEntities(iEntityList* list) {
+  std::vector<iBrowserEntity*> out;
+  if (!list) return out;
+  const long count = list->GetCount();
+  for (long i = 0; i < count; ++i) {
+    iUnknown* element = nullptr;
+    if (!list->GetAt(i, &element) || !element) break;
+    out.push_back(static_cast<iBrowserEntity*>(element));
+  }
+  return out;
+}
+
+int32_t cBrReparseWatch::cSink::OnFirst(intptr_t, intptr_t code) {
+  if (code == kBrNoticeReparse) m_stale = true;
+  return kQuillOk;
+}
+
+int32_t cBrReparseWatch::cSink::OnFourth() {
+  if (!m_stale) return kQuillOk;
+  m_stale = false;
+  if (m_watch->m_reparsed) m_watch->m_reparsed();
+  return kQuillOk;
+}
+
+void cBrReparseWatch::Start(PlugView* view) {
+  if (m_holder) return;
+  iSourceIndex* index = BrViewSourceIndex(view);
+  if (!index) return;
+  void* out = nullptr;
+  if (index->QueryInterface(kIidDocAdviseHolder, &out) == kQuillOk && out) {
+    m_holder = static_cast<iDocAdviseHolder*>(out);
+    m_holder->Advise(&m_sink);
+  }
+  index->Release();
+}
+
+void cBrReparseWatch::Stop() {
+  if (!m_holder) return;
+  m_holder->Unadvise(&m_sink);
+  m_holder->Release();
+  m_holder = nullptr;
+}

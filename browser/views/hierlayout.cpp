@@ -1,0 +1,146 @@
+#include "hierlayout.h"
+
+#include <algorithm>
+#include <map>
+
+namespace hierlayout_local {
+
+constexpr int kMargin = 10;
+constexpr int kMinCellWidth = 150;  // the layout's column cell at least
+constexpr int kBoxPadX = 6;
+constexpr int kBoxPadY = 3;
+constexpr int kDeepest = 256;  // a cycle of bases never goes deeper
+
+// The containers below are of this file's own types: the editor library exports the template
+// code it instantiates, and the tools it runs in the process must not bind to it.
+struct NameOrder {
+  bool operator()(const std::string& a, const std::string& b) const { return a < b; }
+};
+struct BaseList {
+  std::vector<int> of;
+};
+
+}  // namespace hierlayout_local
+
+sHierLayout LayOutHierarchy(const std::vector<sHierNode>& nodes, const std::function<int(const std::string&)>& textWidth,
+                            int textHeight, int spacingX, int spacingY) {
+  using namespace hierlayout_local;
+  sHierLayout out;
+  const int n = static_cast<int>(nodes.size());
+  std::map<std::string, int, NameOrder> index;
+  for (int i = 0; i < n; ++i) index.emplace(nodes[i].name, i);
+  // The bases of each node inside the graph, once each.
+  std::vector<BaseList> links(n);
+  for (int i = 0; i < n; ++i)
+    for (const std::string& b : nodes[i].bases) {
+      auto found = index.find(b);
+      if (found == index.end() || found->second == i) continue;
+      std::vector<int>& of = links[i].of;
+      if (std::find(of.begin(), of.end(), found->second) == of.end()) of.push_back(found->second);
+    }
+  auto bases = [&](int i) -> const std::vector<int>& { return links[i].of; };
+  // Columns: the longest chain of bases above each node (a node on a cycle stops where it meets
+  // itself again).
+  std::vector<int> column(n, -1);
+  std::vector<char> onPath(n, 0);
+  std::function<int(int, int)> depth = [&](int i, int level) -> int {
+    if (column[i] >= 0) return column[i];
+    if (onPath[i] || level > kDeepest) return 0;
+    onPath[i] = 1;
+    int d = 0;
+    for (int b : bases(i)) d = std::max(d, depth(b, level + 1) + 1);
+    onPath[i] = 0;
+    column[i] = d;
+    return d;
+  };
+  for (int i = 0; i < n; ++i) depth(i, 0);
+  // A class without bases stands just left of its nearest derived class, so that its lines reach
+  // into the next column and pass behind no other box.
+  for (int i = 0; i < n; ++i) {
+    if (!bases(i).empty()) continue;
+    int nearest = -1;
+    for (int d = 0; d < n; ++d)
+      if (std::find(bases(d).begin(), bases(d).end(), i) != bases(d).end())
+        nearest = nearest < 0 ? column[d] : std::min(nearest, column[d]);
+    if (nearest > 0) column[i] = nearest - 1;
+  }
+  int columns = 0;
+  for (int i = 0; i < n; ++i) columns = std::max(columns, column[i] + 1);
+  // Rows: column by column, each class after the mean row of its bases, then by name.
+  std::vector<int> row(n, 0);
+  std::vector<int> rowsIn(columns, 0);
+  int widest = 0;
+  for (int c = 0; c < columns; ++c) {
+    std::vector<int> in;
+    for (int i = 0; i < n; ++i)
+      if (column[i] == c) in.push_back(i);
+    auto key = [&](int i) {
+      long long sum = 0;
+      int count = 0;
+      for (int b : bases(i))
+        if (column[b] < c) {
+          sum += row[b];
+          ++count;
+        }
+      return count ? static_cast<double>(sum) / count : -1.0;
+    };
+    std::stable_sort(in.begin(), in.end(), [&](int a, int b) {
+      const double ka = key(a), kb = key(b);
+      if (ka != kb) return ka < kb;
+      return nodes[a].name < nodes[b].name;
+    });
+    for (size_t r = 0; r < in.size(); ++r) row[in[r]] = static_cast<int>(r);
+    rowsIn[c] = static_cast<int>(in.size());
+  }
+  for (int i = 0; i < n; ++i) widest = std::max(widest, textWidth(nodes[i].name) + 2 * kBoxPadX);
+  out.cellWidth = std::max(kMinCellWidth, widest) + spacingX;
+  const int boxHeight = textHeight + 2 * kBoxPadY;
+  out.cellHeight = boxHeight + spacingY;
+  out.boxes.resize(n);
+  for (int i = 0; i < n; ++i) {
+    sHierBox& b = out.boxes[i];
+    b.name = nodes[i].name;
+    b.node = i;
+    b.column = column[i];
+    b.row = row[i];
+    b.left = kMargin + column[i] * out.cellWidth;
+    b.top = kMargin + row[i] * out.cellHeight;
+    b.right = b.left + textWidth(nodes[i].name) + 2 * kBoxPadX;
+    b.bottom = b.top + boxHeight;
+  }
+  for (int i = 0; i < n; ++i)
+    for (int base : bases(i)) {
+      sHierLine line;
+      line.derived = i;
+      line.base = base;
+      line.x1 = out.boxes[i].left;
+      line.y1 = (out.boxes[i].top + out.boxes[i].bottom) / 2;
+      line.x2 = out.boxes[base].right;
+      line.y2 = (out.boxes[base].top + out.boxes[base].bottom) / 2;
+      out.lines.push_back(line);
+    }
+  const int tallest = columns ? *std::max_element(rowsIn.begin(), rowsIn.end()) : 0;
+  out.width = 2 * kMargin + columns * out.cellWidth;
+  out.height = 2 * kMargin + tallest * out.cellHeight;
+  return out;
+}
+
+long long HierLineScale(const sHierLine& line) {
+  const long long dx = static_cast<long long>(line.x2) - line.x1, dy = static_cast<long long>(line.y2) - line.y1;
+  return std::max(1LL, dx * dx + dy * dy);
+}
+
+long long HierLineDistance2Scaled(const sHierLine& line, int x, int y) {
+  const long long dx = static_cast<long long>(line.x2) - line.x1, dy = static_cast<long long>(line.y2) - line.y1;
+  const long long px = static_cast<long long>(x) - line.x1, py = static_cast<long long>(y) - line.y1;
+  const long long len2 = dx * dx + dy * dy;
+  if (len2 == 0) return (px * px + py * py);
+  const long long t = px * dx + py * dy;  // the projection, scaled by len2
+  if (t <= 0) return (px * px + py * py) * len2;
+  if (t >= len2) {
+    const long long qx = static_cast<long long>(x) - line.x2, qy = static_cast<long long>(y) - line.y2;
+    return (qx * qx + qy * qy) * len2;
+  }
+  const long long cross = px * dy - py * dx;
+  return cross * cross;
+}

@@ -1,0 +1,48 @@
+// The layout of the class hierarchy graph: one box per class and one line per base link, every
+// class one column right of its deepest base and a class without bases one column left of its
+// nearest derived class (the first column when it has none). Within a column the classes follow the rows of their bases (so that lines
+// cross little), then their names.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct sHierNode {
+  std::string name;
+  std::vector<std::string> bases;  // base names; those not in the graph are left out
+};
+
+struct sHierBox {
+  std::string name;
+  int node = 0;  // index of the node it shows
+  int column = 0;
+  int row = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// A base link: from the derived class's box (its left edge) to the base's box (its right edge).
+struct sHierLine {
+  int derived = 0;  // box indexes
+  int base = 0;
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+struct sHierLayout {
+  std::vector<sHierBox> boxes;  // in the order of the nodes
+  std::vector<sHierLine> lines;
+  int width = 0, height = 0;    // the extent, margins included
+  int cellWidth = 0, cellHeight = 0;
+};
+
+// `textWidth` measures a name; `textHeight` is the box font's line height; `spacingX` and
+// `spacingY` the gaps between columns and rows.
+sHierLayout LayOutHierarchy(const std::vector<sHierNode>& nodes, const std::function<int(const std::string&)>& textWidth,
+                            int textHeight, int spacingX, int spacingY);
+
+// The squared distance from a point to a line of the graph scaled by the line's squared length
+// (1 for a line of no length), in 64-bit integers: a point is within `d` of the segment when the
+// answer is at most d * d * that length. Exact for coordinates within ±32767 (a long line's
+// squared length times 36 overflows 32 bits, not 64).
+long long HierLineScale(const sHierLine& line);
+long long HierLineDistance2Scaled(const sHierLine& line, int x, int y);

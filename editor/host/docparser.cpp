@@ -1,0 +1,91 @@
+#include "docparser.h"
+
+#include <windows.h>
+
+#include "brmodel.h"
+#include "quilltrace.h"
+#include "srcindex_standin.h"
+
+namespace docparser_local {
+
+// The project manager's entries for its parser, found in the loaded library by their names.
+using SetLinkProc = void (*)(roster::ParserLink*);
+using GetLinkProc = roster::ParserLink* (*)();
+using VoidProc = void (*)();
+
+HMODULE ProjectManager() { return GetModuleHandleA("roster"); }
+
+template <class T>
+T Entry(const char* name) {
+  HMODULE roster = ProjectManager();
+  return roster ? reinterpret_cast<T>(GetProcAddress(roster, name)) : nullptr;
+}
+
+constexpr char kSetLink[] = "_ZN6roster13SetParserLinkEPNS_10ParserLinkE";
+constexpr char kCurrentLink[] = "_ZN6roster17CurrentParserLinkEv";
+constexpr char kReleaseFiles[] = "_ZN6roster18ReleaseParserFilesEv";
+
+}  // namespace docparser_local
+
+cDocumentParser::cDocumentParser(cSourceIndexStandin* index) : DictionaryParser(&index->Dictionary()), m_index(index) {}
+
+bool cDocumentParser::Register() {
+  using namespace docparser_local;
+  auto set = Entry<SetLinkProc>(kSetLink);
+  if (!set) return false;
+  // The parser in use gives its file objects and its database back first: the database file is
+  // read by one parser only.
+  if (auto current = Entry<GetLinkProc>(kCurrentLink)) {
+    if (roster::ParserLink* before = current(); before && before != this) {
+      if (auto release = Entry<VoidProc>(kReleaseFiles)) release();
+      if (roster::ParserProject* p = before->AcquireProject()) {
+        p->CloseDatabase();
+        p->Release();
+      }
+    }
+  }
+  set(this);
+  m_registered = true;
+  QuillTrace("parser: registered with the project manager");
+  return true;
+}
+
+void cDocumentParser::Unregister() {
+  using namespace docparser_local;
+  if (!m_registered) return;
+  m_registered = false;
+  auto current = Entry<GetLinkProc>(kCurrentLink);
+  auto set = Entry<SetLinkProc>(kSetLink);
+  if (!set || (current && current() != this)) return;
+  // The members' file objects are this parser's: they are given back while it is there.
+  if (auto release = Entry<VoidProc>(kReleaseFiles)) release();
+  set(nullptr);
+}
+
+bool cDocumentParser::OpenStore(const char* path) {
+  // A database that exists is read; the source index keeps its path (and the project options
+  // stored with it).
+  return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES && m_index->ReadDatabase(path, 1) == kQuillOk &&
+         Dictionary().IsOpen();
+}
+
+bool cDocumentParser::CreateStore(const char* path) {
+  // Made afresh, whatever was there: the first save writes the empty database.
+  cBrSourceIndex& index = m_index->Index();
+  if (index.Load(path, 0) != kBrIndexOk) return false;
+  return index.Save() == kBrIndexOk && Dictionary().IsOpen();
+}
+
+bool cDocumentParser::SaveStore() { return m_index->Index().Save() == kBrIndexOk; }
+
+void cDocumentParser::CloseStore() {
+  // The source index saves what changed before it lets the file go.
+  m_index->ReadDatabase(nullptr, 1);
+  m_index->FinishChange();
+}
+
+void cDocumentParser::SaveFailed() {
+  MessageBoxA(nullptr, "Error writing the parsed information", "Browser", MB_OK | MB_ICONEXCLAMATION);
+}
+
+void cDocumentParser::Parsed() { m_index->FinishChange(); }

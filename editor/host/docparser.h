@@ -1,0 +1,33 @@
+// The editor library's source parser as the project manager drives it: the parse-project
+// interface over the browser document's own database (its source index), so that the database
+// file beside the project has one owner and the class views read what the project parsed. The
+// application registers it with the project manager when it starts (when the project manager is
+// loaded) and takes it back before its document goes.
+#pragma once
+
+#include "roster_dictparser.h"
+
+class cSourceIndexStandin;
+
+class cDocumentParser final : public roster::DictionaryParser {
+ public:
+  explicit cDocumentParser(cSourceIndexStandin* index);
+
+  // Hands the parser to the project manager in place of the one it has (whose database is
+  // closed first); false when the project manager is not loaded.
+  bool Register();
+  // Takes the parser back (the project manager then has none).
+  void Unregister();
+
+ protected:
+  bool OpenStore(const char* path) override;
+  bool CreateStore(const char* path) override;
+  bool SaveStore() override;
+  void CloseStore() override;
+  void SaveFailed() override;
+  void Parsed() override;
+
+ private:
+  cSourceIndexStandin* m_index;
+  bool m_registered = false;
+};
