@@ -531,10 +531,16 @@ class EmulatorBackend : public QueuedBackend {
     return got;
   }
 
-  // Guest memory as it is, through the stub. While the program is stopped, memory is read in
-  // aligned blocks of 1 KB kept until it runs again or the debugger writes: the checks, views and
-  // breakpoints that read a few bytes each ask the stub once for their block.
+  // Guest memory as it is, through the stub. While a program of one thread is stopped, memory is
+  // read in aligned blocks of 1 KB kept until it runs again or the debugger writes: the checks,
+  // views and breakpoints that read a few bytes each ask the stub once for their block. (The stub
+  // stops only the thread that reported, so the memory of a program with more threads can change
+  // at any time: it is always read afresh.)
   size_t readPlain(TADDR addr, void* buf, size_t n) {
+    if (threads_.size() > 1) {
+      memBlocks_.clear();
+      return readDirect(addr, buf, n);
+    }
     BYTE* b = static_cast<BYTE*>(buf);
     size_t got = 0;
     while (got < n && addr + got <= 0xFFFFFFFFu) {
