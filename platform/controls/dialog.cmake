@@ -1,10 +1,10 @@
 # The dialog manager: templates, the dialog class, DefDlgProcA, modal loops, keyboard navigation,
 # the item helpers and the painting the standard controls share. Its tests (with the buttons' and
 # statics') are a program of their own that carries the test dialogs, compiled from testdata/.
-list(APPEND PFCTL_SOURCES dlgtemplate.cpp dialog.cpp dialog_items.cpp dialog_look.cpp dialog_nav.cpp)
+list(APPEND PFCTL_SOURCES dlgtemplate.cpp dialog.cpp dialog_items.cpp dialog_look.cpp dialog_nav.cpp dlgdir.cpp)
 
 if(PF_BUILD_TESTS)
-  pf_add_test(pfdialog_tests SOURCES dialog_test.cpp dlgtemplate_test.cpp button_test.cpp static_test.cpp
+  pf_add_test(pfdialog_tests SOURCES dialog_test.cpp dlgtemplate_test.cpp button_test.cpp static_test.cpp dlgdir_test.cpp
               dialog_fixture.cpp fuzz/fuzz_dialog.cpp fuzz/fuzz_replay_test.cpp
               DEPENDS pfctl pfuser pfuser_driver pfgdi pf_internal pftime)
   target_compile_definitions(pfdialog_tests PRIVATE PF_CTL_FUZZ_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fuzz")

@@ -47,6 +47,7 @@ void EmPut32(BYTE* p, DWORD v) {
 
 struct EmRegs {
   std::vector<BYTE> bytes;  // as the stub sends them, cached while stopped
+  std::vector<BYTE> stub;   // what the stub holds (as read or last written)
   bool dirty = false;
 };
 
@@ -321,6 +322,7 @@ class EmulatorBackend : public QueuedBackend {
   size_t writeMemory(TADDR addr, const void* buf, size_t n) override {
     size_t put = 0;
     run([&] {
+      memBlocks_.clear();
       const BYTE* b = static_cast<const BYTE*>(buf);
       while (put < n) {
         DWORD a = DWORD(addr + put);
@@ -336,6 +338,7 @@ class EmulatorBackend : public QueuedBackend {
         if ((refused || r != "OK") && !writeCodeChunk(a, b + put, chunk)) break;
         put += chunk;
       }
+      memBlocks_.clear();
       invalidateWatchSnapshot();
     });
     return put;
@@ -452,7 +455,10 @@ class EmulatorBackend : public QueuedBackend {
     return it == threads_.end() ? nullptr : &it->second;
   }
 
-  void invalidate() { regs_.clear(); }
+  void invalidate() {
+    regs_.clear();
+    memBlocks_.clear();
+  }
 
   EmRegs* loadRegs(DWORD tid) {
     auto it = regs_.find(tid);
@@ -462,6 +468,7 @@ class EmulatorBackend : public QueuedBackend {
     EmRegs& rs = regs_[tid];
     rs.bytes.assign(r.size() / 2, 0);
     UnhexBytes(r, 0, rs.bytes.data(), rs.bytes.size());
+    rs.stub = rs.bytes;
     return &rs;
   }
 
@@ -483,9 +490,14 @@ class EmulatorBackend : public QueuedBackend {
   bool flushRegs() {
     for (auto& [tid, rs] : regs_) {
       if (!rs.dirty) continue;
-      std::string r;
-      if (!selectThread('g', tid) || !link_.request("G" + HexBytes(rs.bytes.data(), rs.bytes.size()), r) || r != "OK")
-        return false;
+      // A context set back to what the stub holds (a breakpoint's address put back into EIP, the
+      // trap flag, which the layer keeps itself, cleared) costs no round trip.
+      if (rs.bytes != rs.stub) {
+        std::string r;
+        if (!selectThread('g', tid) || !link_.request("G" + HexBytes(rs.bytes.data(), rs.bytes.size()), r) || r != "OK")
+          return false;
+        rs.stub = rs.bytes;
+      }
       rs.dirty = false;
     }
     return true;
@@ -519,8 +531,47 @@ class EmulatorBackend : public QueuedBackend {
     return got;
   }
 
-  // Guest memory as it is, through the stub.
+  // Guest memory as it is, through the stub. While a program of one thread is stopped, memory is
+  // read in aligned blocks of 1 KB kept until it runs again or the debugger writes: the checks,
+  // views and breakpoints that read a few bytes each ask the stub once for their block. (The stub
+  // stops only the thread that reported, so the memory of a program with more threads can change
+  // at any time: it is always read afresh.)
   size_t readPlain(TADDR addr, void* buf, size_t n) {
+    if (threads_.size() > 1) {
+      memBlocks_.clear();
+      return readDirect(addr, buf, n);
+    }
+    BYTE* b = static_cast<BYTE*>(buf);
+    size_t got = 0;
+    while (got < n && addr + got <= 0xFFFFFFFFu) {
+      const DWORD a = DWORD(addr + got);
+      const DWORD base = a & ~DWORD(kEmBlock - 1);
+      const std::vector<BYTE>* block = memBlock(base);
+      if (!block) break;
+      const size_t chunk = std::min<size_t>(n - got, kEmBlock - (a - base));
+      memcpy(b + got, block->data() + (a - base), chunk);
+      got += chunk;
+    }
+    // A block the stub would not give whole (memory that ends inside it) is read as asked.
+    return got < n ? got + readDirect(addr + got, b + got, n - got) : got;
+  }
+
+  static constexpr DWORD kEmBlock = 1024;
+
+  const std::vector<BYTE>* memBlock(DWORD base) {
+    auto it = memBlocks_.find(base);
+    if (it != memBlocks_.end()) return it->second.empty() ? nullptr : &it->second;
+    std::vector<BYTE>& block = memBlocks_[base];
+    std::string r;
+    if (link_.request("m" + hex(base) + "," + hex(kEmBlock), r) && !r.empty() && r[0] != 'E' && r.size() >= kEmBlock * 2) {
+      block.resize(kEmBlock);
+      UnhexBytes(r, 0, block.data(), kEmBlock);
+      return &block;
+    }
+    return nullptr;  // remembered as unreadable whole until the program runs
+  }
+
+  size_t readDirect(TADDR addr, void* buf, size_t n) {
     BYTE* b = static_cast<BYTE*>(buf);
     size_t got = 0;
     while (got < n) {
@@ -609,6 +660,7 @@ class EmulatorBackend : public QueuedBackend {
     if (fd < 0) return false;
     ssize_t w = pwrite(fd, data, n, off_t(guestBase_ + addr));
     ::close(fd);
+    memBlocks_.clear();
     if (w != ssize_t(n)) return false;
     std::string r;
     link_.request("Z0," + hex(addr) + ",1", r);
@@ -961,6 +1013,7 @@ class EmulatorBackend : public QueuedBackend {
   DWORD selG_ = 0, selC_ = 0;
   std::map<DWORD, EmThread> threads_;
   std::map<DWORD, EmRegs> regs_;
+  std::map<DWORD, std::vector<BYTE>> memBlocks_;  // stopped memory by 1 KB block (empty: unreadable)
   std::string perunReal_;
   DWORD perunLow_ = 0;
   uint64_t guestBase_ = 0;

@@ -310,6 +310,12 @@ TEST_P(DebugRules, OneEventOutstandingOnTheCreatingThread) {
 
 TEST_P(DebugRules, WriteWatchStopsWithItsSlotInDr6) {
   startToLoaderBreakpoint("store");
+  // Memory read while stopped, then written by the debugger, reads back as written; what the
+  // program writes while it runs is seen at the next stop.
+  EXPECT_EQ(readDword(kit_->info.watched), 0u);
+  const DWORD five = 5;
+  ASSERT_TRUE(WriteProcessMemory(pi_.hProcess, kit_->info.watched, &five, 4, nullptr));
+  EXPECT_EQ(readDword(kit_->info.watched), 5u);
   CONTEXT c = context(CONTEXT_DEBUG_REGISTERS);
   c.Dr1 = kit_->info.watched;
   c.Dr7 = (1u << 2) | (1u << 20) | (3u << 22);  // slot 1: local, write, 4 bytes

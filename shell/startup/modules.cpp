@@ -15,6 +15,7 @@
 
 #include "statusevent.h"
 #include "viewhost.h"
+#include "logwin.h"
 #include "caption.h"
 #include "classwin.h"
 #include "cmdbox.h"
@@ -35,6 +36,7 @@
 #include "viewscroll.h"
 #include "viewtext.h"
 #include "watchview.h"
+#include "wnclass.h"
 
 namespace atrium {
 namespace {
@@ -84,6 +86,10 @@ void ViewTextInit() {
   for (int kind = 2; kind <= 24; ++kind) g.windowTable[kind] = nullptr;
   // The debugger views' texts and the set-ups of the view kinds that are built.
   DbgViews::Init();
+  // The log view checks Pause Log File in its kind's menu.
+  LogWin::SetMenuCheck([](int kind, unsigned id, bool on) {
+    if (HMENU menu = WnClass::KindMenu(kind)) CheckMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+  });
 }
 
 // After a change of the debugger's state the view manager brings every view up to date.

@@ -23,6 +23,11 @@ struct LwState {
   bool paused = false;
 };
 LwState lw;
+std::function<void(int, unsigned, bool)> lw_check;
+
+void LwCheckPause() {
+  if (lw_check) lw_check(2, kPauseItem, lw.paused);
+}
 
 const char* LwAreaName(char letter) {
   switch (letter) {
@@ -168,7 +173,11 @@ void CloseFile() {
     CloseHandle(lw.file);
     lw.file = INVALID_HANDLE_VALUE;
     lw.path.clear();
-    lw.paused = false;
+    // A closed file is no longer paused, and its menu item says so.
+    if (lw.paused) {
+      lw.paused = false;
+      LwCheckPause();
+    }
   }
   LwRefresh();
 }
@@ -176,6 +185,9 @@ void CloseFile() {
 void PauseFile() {
   if (lw.file == INVALID_HANDLE_VALUE) return;
   lw.paused = !lw.paused;
+  LwCheckPause();
   LwRefresh();
 }
+
+void SetMenuCheck(std::function<void(int kind, unsigned id, bool on)> check) { lw_check = std::move(check); }
 }  // namespace LogWin

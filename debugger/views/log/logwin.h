@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "dbg/viewmgr.h"
@@ -28,5 +29,9 @@ void CloseFile();
 void PauseFile();
 bool FileOpen();
 bool Paused();
+// The host's check mark of a view kind's menu item: Pause Log File (19803 of kind 2) is checked
+// while the file is paused.
+constexpr unsigned kPauseItem = 19803;
+void SetMenuCheck(std::function<void(int kind, unsigned id, bool on)> check);
 const std::string& FilePath();
 }  // namespace LogWin

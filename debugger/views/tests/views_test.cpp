@@ -382,6 +382,7 @@ struct LogTest : ::testing::Test {
     ViewKinds::CreateView(&log);
   }
   void TearDown() override {
+    LogWin::SetMenuCheck(nullptr);
     LogWin::CloseFile();
     ViewKinds::Reset();
   }
@@ -429,8 +430,14 @@ TEST_F(LogTest, TheLogFileHoldsTheSameLines) {
   const std::string path = dir.win("session.log");
   box.typed = path.c_str();
   box.Install();
+  // The check marks the log view's menu gets: (kind, item, on).
+  std::vector<std::string> checks;
+  LogWin::SetMenuCheck([&](int kind, unsigned id, bool on) {
+    checks.push_back(std::to_string(kind) + " " + std::to_string(id) + (on ? " on" : " off"));
+  });
   LogWin::PauseFile();  // nothing without a file
   EXPECT_FALSE(LogWin::Paused());
+  EXPECT_TRUE(checks.empty());
   LogWin::OpenFile();
   EXPECT_EQ(box.prompt, 27);
   ASSERT_TRUE(LogWin::FileOpen());
@@ -441,7 +448,13 @@ TEST_F(LogTest, TheLogFileHoldsTheSameLines) {
   LogWin::PauseFile();
   Kernel::WriteMsg(107);
   EXPECT_EQ(ViewHost::Header(log), "[   4] Log File: close log file  File: " + path);
+  // Paused again, then closed: the closed file is no longer paused and its mark goes.
+  LogWin::PauseFile();
+  EXPECT_TRUE(LogWin::Paused());
   LogWin::CloseFile();
+  EXPECT_FALSE(LogWin::Paused());
+  EXPECT_EQ(checks, (std::vector<std::string>{"2 19803 on", "2 19803 off", "2 19803 on", "2 19803 off"}));
+  LogWin::SetMenuCheck(nullptr);
   EXPECT_EQ(dir.read("session.log"),
             "[   1] Data Show: right (next element)\r\n[   2] Global Expression: evaluate expression\r\n"
             "[   4] Log File: close log file\r\n");

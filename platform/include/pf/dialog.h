@@ -260,6 +260,13 @@ PFAPI BOOL WINAPI MapDialogRect(HWND hDlg, LPRECT lpRect);
 PFAPI LONG WINAPI GetDialogBaseUnits(void);
 PFAPI HWND WINAPI GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
 PFAPI HWND WINAPI GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
+// Fills list box nIDListBox with the files that match lpPathSpec's pattern, then every folder
+// ("[name]") and drive ("[-c-]") as the file types (the LB_DIR attributes) ask, changing first to
+// a folder the text names; lpPathSpec keeps the pattern alone and static nIDStaticPath shows the
+// current folder. 0 when the folder does not exist.
+PFAPI int WINAPI DlgDirListA(HWND hDlg, LPSTR lpPathSpec, int nIDListBox, int nIDStaticPath, UINT uFileType);
+// The list box's selected entry as a name: a folder "name\" or a drive "c:" (TRUE), a file (FALSE).
+PFAPI BOOL WINAPI DlgDirSelectExA(HWND hDlg, LPSTR lpString, int chCount, int idListBox);
 
 PF_END_C
 
@@ -279,4 +286,6 @@ PF_END_C
 #define IsDialogMessage IsDialogMessageA
 #define SetDlgItemText SetDlgItemTextA
 #define GetDlgItemText GetDlgItemTextA
+#define DlgDirList DlgDirListA
+#define DlgDirSelectEx DlgDirSelectExA
 #define SendDlgItemMessage SendDlgItemMessageA
