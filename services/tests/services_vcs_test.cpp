@@ -252,6 +252,19 @@ TEST_F(ServicesVcs, GetRecordsTheVersionItFetched) {
   pf::uidriver::AnswerMessageBox("", "You should merge \"" + work + "\" before putting it back, continue?", IDNO);
   EXPECT_EQ(vcs::putFile(nullptr, work.c_str(), "third", nullptr, "", ""), 0);
   EXPECT_TRUE(Saw("Put cancelled."));
+
+  // Got by its label, the file stands for the labelled revision 1.0: a put asks for the merge
+  // as well, and a new branch starts from 1.0.
+  ASSERT_EQ(vcs::getFile(nullptr, work.c_str(), 0, 0, "First", "", ""), 1);
+  ASSERT_EQ(Version(), "First");
+  dir_.write("p/main.c", "int main(void) { return 3; }\n");
+  Statuses().clear();
+  pf::uidriver::AnswerMessageBox("", "You should merge \"" + work + "\" before putting it back, continue?", IDNO);
+  EXPECT_EQ(vcs::putFile(nullptr, work.c_str(), "over the label", nullptr, "", ""), 0);
+  EXPECT_TRUE(Saw("Put cancelled."));
+  Options()->vcsFlags = vcs::kContinueOnOverwriteError | vcs::kCreateNewBranch;
+  ASSERT_EQ(vcs::putFile(nullptr, work.c_str(), "a branch of the label", nullptr, "", ""), 1);
+  EXPECT_EQ(Version(), "1.0.1.0");
 }
 
 TEST_F(ServicesVcs, PutOnAnArchiveLockedByAnotherUserNamesTheHolder) {
