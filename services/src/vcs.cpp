@@ -407,6 +407,19 @@ int getMasterRevision(const char* file, char* out) {
   return 1;
 }
 
+namespace {
+// A file version that is a version label (a get by label records the label) stands for the
+// revision the label names in the archive; a revision number or an unknown text stays.
+void LabelToRevision(const char* file, char* version) {
+  if (!version[0] || isBranchRevision(version) || Parse(version).count) return;
+  uint8_t record[vcslib::kInfoSize] = {};
+  if (Info(file, version, record) != 0) return;
+  pf::ByteReader r(record, sizeof record);
+  std::string text;
+  if (r.TextAt(vcslib::kInfoRevision, &text) && Parse(text.c_str()).count) lstrcpynA(version, text.c_str(), 20);
+}
+}  // namespace
+
 int revisionExists(const char* file, const char* revision) {
   uint8_t record[vcslib::kInfoSize] = {};
   return Info(file, revision, record) == 0 ? 1 : 0;
@@ -689,6 +702,10 @@ int putFile(HWND owner, const char* file, const char* comment, const char* revis
   char master[20], work[20] = "", masterTrunk[20], workTrunk[20];
   getMasterRevision(file, master);
   GETFILEVERSION(file, work);
+  // Put over a file got by label: its revision decides the branch and the merge question, so
+  // a put over an older release never passes a newer trunk revision unasked (nor loops over
+  // branch numbers of a text that is no revision).
+  LabelToRevision(file, work);
   trunkRevision(master, masterTrunk);
   trunkRevision(work, workTrunk);
   tagALL_OPT* o = Options();

@@ -73,9 +73,9 @@ PFAPI int undoMerge(HWND owner, const char* file);
 // The dialogs: their answers as the commands use them.
 PFAPI int GetDialog();
 PFAPI int PutDialog();
-int MergeDialog();
-int ManagerDialog();
+PFAPI int MergeDialog();
+PFAPI int ManagerDialog();
 int ConfigurationDialog(char* path);  // 1 with the chosen configuration file in path (260 bytes)
-int OptionsDialog();
+PFAPI int OptionsDialog();
 
 }  // namespace vcs

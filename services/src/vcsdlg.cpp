@@ -225,7 +225,8 @@ void Add(HWND d, ListDialog& s) {
     }
     CharLowerA(entry.data());
     if (&s != &g_man) entry = FromArchive(entry);
-    if (SendMessageA(dst, LB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(entry.c_str())) == LB_ERR) {
+    // The same entry once; an entry that merely begins with it (main.cpp for main.c) is another.
+    if (SendMessageA(dst, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(entry.c_str())) == LB_ERR) {
       SendMessageA(dst, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
       if (s.action) Enable(d, s.action, true);
     }
@@ -518,7 +519,13 @@ int g_mergeResult = 0;
 void FillMerge(HWND d) {
   HWND mod = GetDlgItem(d, 1111), fresh = GetDlgItem(d, 1112), merge = GetDlgItem(d, 1113);
   auto add = [](HWND list, const std::string& line, bool top) {
-    SendMessageA(list, top ? LB_INSERTSTRING : LB_ADDSTRING, top ? 0 : 0, reinterpret_cast<LPARAM>(line.c_str()));
+    SendMessageA(list, top ? LB_INSERTSTRING : LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+  };
+  // A file both on a branch and behind a newer trunk revision is listed to merge once: a second
+  // merge of it would write its backup again over the text the first one kept.
+  auto addToMerge = [&](const std::string& line) {
+    if (SendMessageA(merge, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(line.c_str())) == LB_ERR)
+      add(merge, line, true);
   };
   for (FILENODE* n = GETFIRSTFILENODE(); n; n = GETNEXTFILENODE()) {
     char path[MAX_PATH] = "";
@@ -544,7 +551,7 @@ void FillMerge(HWND d) {
       GETFILEVERSION(c[2].c_str(), version);
       if (lstrcmpiA(version, "0.0") == 0) continue;
       getMasterRevision(c[1].c_str(), master);
-      add(merge, std::string(version) + "\t->\t" + master + "\t" + c[1] + "\t" + c[2], true);
+      addToMerge(std::string(version) + "\t->\t" + master + "\t" + c[1] + "\t" + c[2]);
     }
   }
   for (int j = 0; j < nm; ++j) {
@@ -552,7 +559,7 @@ void FillMerge(HWND d) {
     if (m.size() < 3 || m[0] == "0.0" || !isBranchRevision(m[0].c_str())) continue;
     char master[20];
     getMasterRevision(m[1].c_str(), master);
-    add(merge, m[0] + "\t->\t" + master + "\t" + m[1] + "\t" + m[2], true);
+    addToMerge(m[0] + "\t->\t" + master + "\t" + m[1] + "\t" + m[2]);
   }
 }
 

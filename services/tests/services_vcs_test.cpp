@@ -122,6 +122,26 @@ class ServicesVcs : public ::testing::Test {
     return const_cast<tagALL_OPT*>(static_cast<const tagALL_OPT*>(GETPROJECTALLOPTIONS()));
   }
   std::string Work() { return dir_.win("p\\main.c"); }
+  std::string Path(const std::string& name) { return dir_.win("p\\" + name); }
+  // Writes a work file of the project folder with a time two minutes on, so the archives'
+  // two-second times tell it from what was just put or got.
+  void WriteLater(const std::string& name, const std::string& text) {
+    dir_.write("p/" + name, text);
+    HANDLE h = CreateFileA(Path(name).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME t;
+    GetFileTime(h, nullptr, nullptr, &t);
+    ULARGE_INTEGER v{{t.dwLowDateTime, t.dwHighDateTime}};
+    v.QuadPart += 1200000000ull;
+    t = {v.LowPart, v.HighPart};
+    SetFileTime(h, nullptr, nullptr, &t);
+    CloseHandle(h);
+  }
+  // The dialogs' templates and filter texts are the services' own resources.
+  void UseServiceResources() {
+    if (!svc::S().moduleInstance) svc::S().moduleInstance = GetModuleHandleA("concierge");
+    ASSERT_NE(svc::S().moduleInstance, nullptr);
+  }
   std::string Version() {
     char v[40] = "";
     GETFILEVERSION(Work().c_str(), v);
@@ -252,6 +272,19 @@ TEST_F(ServicesVcs, GetRecordsTheVersionItFetched) {
   pf::uidriver::AnswerMessageBox("", "You should merge \"" + work + "\" before putting it back, continue?", IDNO);
   EXPECT_EQ(vcs::putFile(nullptr, work.c_str(), "third", nullptr, "", ""), 0);
   EXPECT_TRUE(Saw("Put cancelled."));
+
+  // Got by its label, the file stands for the labelled revision 1.0: a put asks for the merge
+  // as well, and a new branch starts from 1.0.
+  ASSERT_EQ(vcs::getFile(nullptr, work.c_str(), 0, 0, "First", "", ""), 1);
+  ASSERT_EQ(Version(), "First");
+  dir_.write("p/main.c", "int main(void) { return 3; }\n");
+  Statuses().clear();
+  pf::uidriver::AnswerMessageBox("", "You should merge \"" + work + "\" before putting it back, continue?", IDNO);
+  EXPECT_EQ(vcs::putFile(nullptr, work.c_str(), "over the label", nullptr, "", ""), 0);
+  EXPECT_TRUE(Saw("Put cancelled."));
+  Options()->vcsFlags = vcs::kContinueOnOverwriteError | vcs::kCreateNewBranch;
+  ASSERT_EQ(vcs::putFile(nullptr, work.c_str(), "a branch of the label", nullptr, "", ""), 1);
+  EXPECT_EQ(Version(), "1.0.1.0");
 }
 
 TEST_F(ServicesVcs, PutOnAnArchiveLockedByAnotherUserNamesTheHolder) {
@@ -334,24 +367,13 @@ TEST_F(ServicesVcs, GetAndPutDialogFilters) {
   SETFILEVERSION(path("behind.c").c_str(), "1.0");
   // Changed after their puts: written again with a time two minutes on.
   for (const char* name : {"behind.c", "outside.c"}) {
-    dir_.write(std::string("p/") + name, "changed\n");
-    HANDLE h = CreateFileA(path(name).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    FILETIME t;
-    GetFileTime(h, nullptr, nullptr, &t);
-    ULARGE_INTEGER v{{t.dwLowDateTime, t.dwHighDateTime}};
-    v.QuadPart += 1200000000ull;
-    t = {v.LowPart, v.HighPart};
-    SetFileTime(h, nullptr, nullptr, &t);
-    CloseHandle(h);
+    WriteLater(name, "changed\n");
     EXPECT_EQ(vcs::isWorkFileChanged(path(name).c_str()), 1) << name;
   }
   DeleteFileA(path("gone.c").c_str());
   EXPECT_EQ(vcs::isWorkFileChanged(path("same.c").c_str()), 0);
 
-  // The dialogs' templates and filter texts are the services' own resources.
-  if (!svc::S().moduleInstance) svc::S().moduleInstance = GetModuleHandleA("concierge");
-  ASSERT_NE(svc::S().moduleInstance, nullptr);
+  UseServiceResources();
   pf::uidriver::DialogSession dialogs;
   std::vector<std::vector<std::string>> got;
   // The filters are in the lower part, which "Advanced >>" shows.
@@ -387,6 +409,179 @@ TEST_F(ServicesVcs, GetAndPutDialogFilters) {
   EXPECT_EQ(got[0], (V{"behind.c", "outside.c"})) << "Changed Archives";
   EXPECT_EQ(got[1], (V{"behind.c"})) << "Project Files";
   EXPECT_GT(got[2].size(), 4u) << "None: every file";
+}
+
+// Selects entry `index` of a list of a dialog and tells the dialog, as a click in the list does.
+void Select(HWND d, int list, int index, bool multiple = true) {
+  HWND lb = GetDlgItem(d, list);
+  if (multiple)
+    SendMessageA(lb, LB_SETSEL, TRUE, index);
+  else
+    SendMessageA(lb, LB_SETCURSEL, WPARAM(index), 0);
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(list, LBN_SELCHANGE), reinterpret_cast<LPARAM>(lb));
+}
+
+// Get: the same archive added twice is one work entry, and an archive whose work name merely
+// begins with another's is added beside it; the run ends complete, incomplete (a failing file
+// drops the rest of the list) or cancelled (Close while the question about a changed file is
+// open stops the run after that file, which is fetched).
+TEST_F(ServicesVcs, GetDialogListsOnceAndTellsHowTheRunEnded) {
+  const std::string original = "int main() {}\n";
+  dir_.write("p/main.cpp", original);
+  for (const char* name : {"main.c", "main.cpp"})
+    ASSERT_EQ(vcs::putFile(nullptr, Path(name).c_str(), "first", nullptr, "", ""), 1) << name;
+  UseServiceResources();
+  pf::uidriver::DialogSession dialogs;
+  pf::uidriver::Session boxes;
+  const struct {
+    const char* run;
+    const char* revision;
+    bool change;            // main.cpp changed first, so the get asks about it
+    const char* status;
+    size_t left;            // work entries after the run
+  } runs[] = {{"complete", "", false, "Get complete.", 0},
+              {"incomplete", "9.9", false, "Get incomplete.", 0},
+              {"cancelled", "", true, "Get cancelled.", 1}};
+  for (const auto& r : runs) {
+    if (r.change) WriteLater("main.cpp", "changed\n");
+    Statuses().clear();
+    std::vector<std::string> work;
+    HWND dialog = nullptr;
+    if (std::string(r.revision) == "9.9")
+      pf::uidriver::AnswerMessageBox("VCS Error", "(no such revision)", IDOK);
+    if (r.change)
+      pf::uidriver::AnswerMessageBox("", "is modified, Continue?", [&](const std::string&, const std::string&, UINT) {
+        SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);  // Close while the box is open
+        return IDYES;
+      });
+    pf::uidriver::AnswerDialog("Get", [&](HWND d) {
+      dialog = d;
+      // Archives in order: main.c_v, main.cpv.
+      Select(d, 1046, 1);
+      pf::uidriver::ClickItem(d, 251);
+      for (int twice = 0; twice < 2; ++twice) {
+        Select(d, 1046, 0);
+        pf::uidriver::ClickItem(d, 251);
+      }
+      std::vector<std::string> added = ListItems(GetDlgItem(d, 255));
+      EXPECT_EQ(added, (std::vector<std::string>{"main.cpp", "main.c"})) << r.run;
+      SetDlgItemTextA(d, 241, r.revision);
+      pf::uidriver::ClickItem(d, 248);
+      work = ListItems(GetDlgItem(d, 255));
+      pf::uidriver::ClickItem(d, IDCANCEL);
+    });
+    vcs::GetDialog();
+    EXPECT_TRUE(Saw(r.status)) << r.run;
+    EXPECT_EQ(work.size(), r.left) << r.run;
+    EXPECT_EQ(dir_.read("p/main.cpp"), original) << r.run;
+  }
+}
+
+// Merge: a changed file whose version is on a branch while the trunk moved on is listed to merge
+// once; the merge takes both sides' changes (as diff3 -m does), records the master revision and
+// keeps a backup, which Undo Merge puts back.
+TEST_F(ServicesVcs, MergeDialogMergesABranchFileAndUndoesIt) {
+  const std::string work = Work();
+  dir_.write("p/main.c", "a\nb\nc\n");
+  ASSERT_EQ(vcs::putFile(nullptr, work.c_str(), "base", nullptr, "", ""), 1);
+  dir_.write("p/main.c", "A\nb\nc\n");
+  Options()->vcsFlags = vcs::kCreateNewBranch;
+  ASSERT_EQ(vcs::putFile(nullptr, work.c_str(), "branch", nullptr, "", ""), 1);
+  ASSERT_EQ(Version(), "1.0.1.0");
+  Options()->vcsFlags = 0;
+  dir_.write("p/main.c", "a\nb\nC\n");
+  ASSERT_EQ(vcs::putFile(nullptr, work.c_str(), "trunk", "1.1", "", ""), 1);
+  Options()->vcsFlags = vcs::kContinueOnOverwriteError;
+  ASSERT_EQ(vcs::getFile(nullptr, work.c_str(), 0, 0, "", "1.0.1.0", ""), 1);
+  WriteLater("main.c", "A\nb\nc\n");
+  ASSERT_EQ(Version(), "1.0.1.0");
+
+  UseServiceResources();
+  pf::uidriver::DialogSession dialogs;
+  std::vector<std::string> before, toMerge, merged;
+  std::string merging;
+  bool undoEnabled = false;
+  pf::uidriver::AnswerDialog("Merge", [&](HWND d) {
+    before = ListItems(GetDlgItem(d, 1113));
+    Select(d, 1113, 0, false);
+    pf::uidriver::ClickItem(d, 1104);
+    merging = dir_.read("p/main.c");
+    toMerge = ListItems(GetDlgItem(d, 1113));
+    merged = ListItems(GetDlgItem(d, 1114));
+    undoEnabled = IsWindowEnabled(GetDlgItem(d, 1102)) != FALSE;
+    Select(d, 1114, 0, false);
+    pf::uidriver::ClickItem(d, 1102);
+    pf::uidriver::ClickItem(d, IDCANCEL);
+  });
+  EXPECT_EQ(vcs::MergeDialog(), 0);
+  const std::string line = "1.0.1.0\t->\t1.1\tmain.c\t" + work;
+  EXPECT_EQ(before, std::vector<std::string>{line});
+  EXPECT_EQ(merging, "A\nb\nC\n");
+  EXPECT_TRUE(toMerge.empty());
+  ASSERT_EQ(merged.size(), 1u);
+  EXPECT_EQ(lstrcmpiA(merged[0].c_str(), line.c_str()), 0) << merged[0];
+  EXPECT_TRUE(undoEnabled);
+  EXPECT_EQ(Version(), "1.1");
+  EXPECT_EQ(dir_.read("p/main.c"), "A\nb\nc\n") << "Undo Merge puts the backup back";
+  EXPECT_FALSE(dir_.exists("p/main.c.bak"));
+}
+
+// VCS Manager: Delete with neither a revision nor a version says so once for each archive and
+// deletes nothing; with a revision it deletes that revision of each.
+TEST_F(ServicesVcs, ManagerDeleteNeedsARevisionOrAVersion) {
+  dir_.write("p/two.c", "two\n");
+  for (const char* name : {"main.c", "two.c"}) {
+    ASSERT_EQ(vcs::putFile(nullptr, Path(name).c_str(), "first", nullptr, "", ""), 1) << name;
+    WriteLater(name, std::string(name) + " again\n");
+    ASSERT_EQ(vcs::putFile(nullptr, Path(name).c_str(), "second", nullptr, "", ""), 1) << name;
+  }
+  ASSERT_TRUE(SetCurrentDirectoryA(dir_.win("p").c_str()));
+  UseServiceResources();
+  pf::uidriver::DialogSession dialogs;
+  std::vector<std::string> selected;
+  size_t complaints = 0;
+  pf::uidriver::AnswerDialog("VCS Manager", [&](HWND d) {
+    pf::uidriver::ClickItem(d, 507);  // Select All
+    pf::uidriver::ClickItem(d, 517);  // Add
+    selected = ListItems(GetDlgItem(d, 506));
+    Statuses().clear();
+    SendMessageA(d, WM_COMMAND, MAKEWPARAM(509, BN_CLICKED), 0);  // Delete, both boxes empty
+    for (const std::string& s : Statuses()) complaints += s == "Specify a version or revision.";
+    SetDlgItemTextA(d, 516, "1.0");
+    pf::uidriver::ClickItem(d, 509);
+    pf::uidriver::ClickItem(d, IDCANCEL);
+  });
+  vcs::ManagerDialog();
+  EXPECT_EQ(selected, (std::vector<std::string>{"main.c_v", "two.c_v"}));
+  EXPECT_EQ(complaints, 2u);
+  for (const char* name : {"main.c", "two.c"}) {
+    EXPECT_EQ(vcs::revisionExists(Path(name).c_str(), "1.0"), 0) << name;
+    EXPECT_EQ(vcs::revisionExists(Path(name).c_str(), "1.1"), 1) << name;
+  }
+}
+
+// VCS options: "Linear" and OK take the linear model's get options into the project; OK
+// without a change ends with 0 and leaves the project as it is.
+TEST_F(ServicesVcs, OptionsDialogLinearModel) {
+  UseServiceResources();
+  tagALL_OPT* o = Options();
+  o->vcsLinear = 0;
+  o->vcsFlags = vcs::kGetReadOnly | vcs::kLockMasterFileOnMerge | vcs::kGetAndTouch;
+  pf::uidriver::DialogSession dialogs;
+  bool masterEnabled = true;
+  pf::uidriver::AnswerDialog("VCS Options", [&](HWND d) {
+    pf::uidriver::ClickItem(d, 989);
+    masterEnabled = IsWindowEnabled(GetDlgItem(d, 987)) != FALSE;
+    pf::uidriver::ClickItem(d, IDOK);
+  });
+  EXPECT_EQ(vcs::OptionsDialog(), 1);
+  EXPECT_FALSE(masterEnabled) << "no master lock under the linear model";
+  EXPECT_EQ(o->vcsLinear, 1);
+  EXPECT_EQ(o->vcsFlags, uint32_t(vcs::kGetAndLock | vcs::kGetAndTouch));
+  pf::uidriver::AnswerDialog("VCS Options", [&](HWND d) { pf::uidriver::ClickItem(d, IDOK); });
+  EXPECT_EQ(vcs::OptionsDialog(), 0);
+  EXPECT_EQ(o->vcsLinear, 1);
+  EXPECT_EQ(o->vcsFlags, uint32_t(vcs::kGetAndLock | vcs::kGetAndTouch));
 }
 
 }  // namespace services_vcs_test

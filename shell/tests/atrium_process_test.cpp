@@ -3,7 +3,9 @@
 // showed and did (the transcript) and, in their order, what the partners received and what the
 // shell did of its own are compared with golden/NAME.transcript. PF_UPDATE_GOLDEN=1 writes them
 // instead.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -60,8 +63,10 @@ struct Case {
   const char* programArgs = nullptr;
   // A file of the golden folder copied into the run's folder as "APP.MAK" (a foreign makefile).
   const char* makefileToImport = nullptr;
-  // A source file "main.c" and a version-control configuration file "vcs.cfg" (archives in the
-  // folder "archives" beside it) in the run's folder.
+  // Two source files "main.c" and "util.c", last written at a fixed time long past (so a file the
+  // session edits is told apart from its first revision by its time, whatever the machine's
+  // speed), and a version-control configuration file "vcs.cfg" (archives in the folder "archives"
+  // beside it) in the run's folder.
   bool vcsFiles = false;
   // A folder of the golden folder whose files are copied into the run's folder (a project's
   // sources), or null.
@@ -184,6 +189,10 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
   }
   if (c.vcsFiles) {
     std::ofstream(dir.host("main.c"), std::ios::binary) << "int main(void)\r\n{\r\n  return 0;\r\n}\r\n";
+    std::ofstream(dir.host("util.c"), std::ios::binary) << "int twice(int n)\r\n{\r\n  return 2 * n;\r\n}\r\n";
+    // 2024-03-04 10:20:30 UTC: an even second, as the archives keep times in two-second steps.
+    const timespec past[2] = {{1709547630, 0}, {1709547630, 0}};
+    for (const char* f : {"main.c", "util.c"}) ASSERT_EQ(utimensat(AT_FDCWD, dir.host(f).c_str(), past, 0), 0) << f;
     std::ofstream(dir.host("vcs.cfg"), std::ios::binary) << "# the project's archives\r\nVCSDIR = archives\r\n";
   }
   std::string script = std::string(GOLDEN_DIR) + "/" + c.script + ".pfs";
@@ -296,11 +305,17 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
   std::string escaped;
   for (char ch : pf::ToWindows(dir.host())) escaped += ch == '\\' || ch == '/' ? std::string("\\\\") : std::string(1, ch);
   for (size_t at = 0; (at = got.find(escaped, at)) != std::string::npos;) got.replace(at, escaped.size(), "<run>");
+  // So are the version-control reports (history, differences) shown in text windows.
   for (size_t at = 0; (at = got.find(".TMP", at)) != std::string::npos; at += 4) {
     size_t start = got.find_last_of("/\\", at);
-    if (start == std::string::npos || got.compare(start + 1, 2, "qn") != 0) continue;
-    got.replace(start + 1, at - start - 1, "qn-temporary");
-    at = start + 1 + 12;
+    if (start == std::string::npos) continue;
+    const char* name = got.compare(start + 1, 2, "qn") == 0 ? "qn-temporary"
+                       : got.compare(start + 1, 3, "VCS") == 0 ? "VCS-TEMPORARY"
+                       : got.compare(start + 1, 3, "vcs") == 0 ? "vcs-temporary"
+                                                              : nullptr;
+    if (!name) continue;
+    got.replace(start + 1, at - start - 1, name);
+    at = start + 1 + std::strlen(name);
   }
   // The linker tool's working folder is named after its process and a counter.
   for (size_t at = 0; (at = got.find("/bindtool-", at)) != std::string::npos;) {
