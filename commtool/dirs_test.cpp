@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "countptr.h"
 #include "datetime.h"
 #include "filefind.h"
+#include "pftest.h"
 #include "rect.h"
 #include "searchpath.h"
 #include "stddirs.h"
@@ -199,11 +202,46 @@ TEST(StdDirs, SettingsFileAndEnvironment) {
   dirs.AddRef();
   EXPECT_EQ(owner.refs, 1);
   dirs.Release();
-  cFilePath keys;
-  dirs.GetKeyDirectory(&keys);
-  EXPECT_EQ(std::string(keys), progText + "KEYS\\");
   SetEnvironmentVariableA("TMP", nullptr);
   DeleteFileA(qn.c_str());
+}
+
+// The editor's own files go to the user's Windows directory, never beside the installed programs;
+// the user's key directory starts as a copy of the installed key files and then stays the user's.
+TEST(StdDirs, TheEditorsFilesAreTheUsersOwn) {
+  const std::string installed = pftest::ProgramDir() + "/KEYS/default.key";
+  std::ifstream in(installed, std::ios::binary);
+  ASSERT_TRUE(in.good()) << "no key file installed at " << installed;
+  std::string defaults((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string userKeys = pftest::LayerHome() + "/windows/KEYS";
+  pftest::RemoveTree(userKeys);
+  char win[MAX_PATH];
+  GetWindowsDirectoryA(win, sizeof win);
+  const std::string windows = std::string(win) + "\\";
+  Owner owner;
+  {
+    cStdDirs dirs(&owner);
+    char* text = nullptr;
+    dirs.GetWritableDirectory(&text);
+    EXPECT_EQ(Take(text) + "\\", windows);
+    cFilePath macros, keys;
+    EXPECT_EQ(dirs.GetMacroDirectory(&macros), CT_S_OK);
+    EXPECT_EQ(std::string(macros), windows);
+    dirs.GetKeyDirectory(&keys);
+    EXPECT_EQ(std::string(keys), windows + "KEYS\\");
+  }
+  std::ifstream copied(userKeys + "/default.key", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(copied)), std::istreambuf_iterator<char>()), defaults);
+  std::ofstream(userKeys + "/default.key", std::ios::binary | std::ios::trunc) << "mine";
+  {
+    cStdDirs dirs(&owner);
+    cFilePath keys;
+    dirs.GetKeyDirectory(&keys);
+  }
+  std::ifstream kept(userKeys + "/default.key", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "mine")
+      << "the installed file copied over the user's own";
+  pftest::RemoveTree(userKeys);
 }
 
 TEST(StdDirs, WriteProbeNeverTouchesAPlantedFile) {

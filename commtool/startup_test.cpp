@@ -10,7 +10,9 @@ TEST(Startup, OpensTheLogAndReadsTheEditorSettings) {
   SetAppObject(&app);
   char* writable = nullptr;
   app.StdDirs().GetWritableDirectory(&writable);
-  std::string ini = std::string(writable) + "quill.ini";
+  std::string ini = std::string(writable);
+  if (!ini.empty() && ini.back() != '\\') ini += '\\';
+  ini += "quill.ini";
   MemFree(writable);
   WritePrivateProfileStringA("Text Editor", "UndoLevel", "12", ini.c_str());
   int32_t undo = 0;

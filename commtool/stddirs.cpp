@@ -59,7 +59,10 @@ cStdDirs::cStdDirs(iUnknown* owner) : m_owner(owner) {
   else
     m_programDirectory.SetFromFileSpec(name);
   RefreshWindowsDirectory();
-  m_writableDirectory = ProbeWritable(m_programDirectory) ? cStr(m_programDirectory) : m_windowsDirectory;
+  // The program directory holds the installed programs, shared by every user and every run: the
+  // editor's own files (its settings, macros and key files) go to the user's Windows directory, as
+  // they do beside a program directory that cannot be written.
+  m_writableDirectory = m_windowsDirectory;
   cFilePath windows(m_windowsDirectory);
   cFileSpec inWindows(windows, "qn.ini");
   if (inWindows.Exists())
@@ -149,10 +152,27 @@ int32_t cStdDirs::GetMacroDirectory(cFilePath* out) {
   return CT_S_OK;
 }
 
+// The user's key directory ("KEYS" in the writable directory) starts as a copy of the key files
+// installed with the programs (the program directory's "KEYS"); after that it is the user's own.
 int32_t cStdDirs::GetKeyDirectory(cFilePath* out) {
-  *out = m_programDirectory;
+  out->Set(m_writableDirectory);
   out->Append("KEYS\\");
-  if (!out->Exists()) out->Create();
+  if (out->Exists() || !out->Create()) return CT_S_OK;
+  cFilePath installed(m_programDirectory);
+  installed.Append("KEYS\\");
+  cStr pattern(installed);
+  pattern += "*.*";
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA(pattern, &found);
+  if (find == INVALID_HANDLE_VALUE) return CT_S_OK;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    cStr from(installed), to(*out);
+    from += found.cFileName;
+    to += found.cFileName;
+    CopyFileA(from, to, TRUE);
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
   return CT_S_OK;
 }
 

@@ -321,7 +321,7 @@ TEST_F(FileDialogTest, Snapshot) {
   AnswerDialog("Open", [&](HWND dlg) {
     SendDlgItemMessageA(dlg, lst1, LB_SETCURSEL, 1, 0);
     Pump();
-    saved = pf::user::SnapshotWindow(dlg, pftest::ProgramDir() + "/open-dialog.png");
+    saved = pf::user::SnapshotWindow(dlg, pftest::SnapshotDir("pfcomdlg") + "/open-dialog.png");
     ClickItem(dlg, IDCANCEL);
   });
   EXPECT_FALSE(GetOpenFileNameA(&ofn_));

@@ -82,15 +82,6 @@ COLORREF PixelAt(HWND hwnd, int x, int y) {
   return c;
 }
 
-std::string ProgramFolder() {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return ".";
-  buf[n] = 0;
-  std::string s(buf);
-  return s.substr(0, s.find_last_of('/'));
-}
-
 }  // namespace dlgtest
 
 namespace dlgtest {

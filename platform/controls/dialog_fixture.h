@@ -57,8 +57,6 @@ class DialogTest : public ::testing::Test {
 };
 
 COLORREF PixelAt(HWND hwnd, int x, int y);  // client coordinates, after painting is done
-// The folder of the test program (where snapshots go).
-std::string ProgramFolder();
 
 }  // namespace dlgtest
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "dialog_fixture.h"
+#include "pftest.h"
 #include "pfi/dialog_internal.h"
 #include "pfi/paint.h"
 
@@ -523,7 +524,7 @@ TEST_F(Dialogs, TheSampleDialogHoldsEveryStandardControlInTabOrder) {
   PressKey(VK_TAB);
   PressKey('N', pf::uidriver::kAlt);
   EXPECT_EQ(FocusId(), IDC_NAME);
-  std::string path = ProgramFolder() + "/dialog-sample.png";
+  std::string path = pftest::SnapshotDir("pfcontrols") + "/dialog-sample.png";
   EXPECT_TRUE(pf::user::SnapshotWindow(d, path)) << path;
   DestroyWindow(d);
 }

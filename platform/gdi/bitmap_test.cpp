@@ -431,7 +431,7 @@ TEST(GdiPng, SampleDrawingSnapshotsAreStableAndReadable) {
   ASSERT_TRUE(pf::gdi::WritePng(bm, dir.host("b.png")));
   EXPECT_EQ(dir.read("a.png"), dir.read("b.png"));  // the same drawing gives the same bytes
   // For people to look at, beside the test program.
-  pf::gdi::WritePng(dc, pftest::ProgramDir() + "/gdi-sample.png");
+  pf::gdi::WritePng(dc, pftest::SnapshotDir("pfgdi") + "/gdi-sample.png");
   std::string bytes = dir.read("a.png");
   int pw = 0, ph = 0;
   std::vector<uint32_t> px;

@@ -2,6 +2,7 @@
 #include <ctl3d.h>
 
 #include "dialog_fixture.h"
+#include "pftest.h"
 #include "pfi/control_look.h"
 #include "pfi/paint.h"
 
@@ -49,7 +50,7 @@ TEST_F(Look3d, SubclassingADialogGivesItsControlsTheLookAndUnregisteringTakesItB
   EXPECT_EQ(plain, (std::vector<COLORREF>{GetSysColor(COLOR_WINDOWFRAME), GetSysColor(COLOR_WINDOWFRAME),
                                           GetSysColor(COLOR_WINDOWFRAME), GetSysColor(COLOR_WINDOWFRAME),
                                           GetSysColor(COLOR_3DFACE)}));
-  EXPECT_TRUE(pf::user::SnapshotWindow(d, ProgramFolder() + "/dialog-sample-plain.png"));
+  EXPECT_TRUE(pf::user::SnapshotWindow(d, pftest::SnapshotDir("pflook3d") + "/dialog-sample-plain.png"));
   auto editProc = GetWindowLongA(GetDlgItem(d, IDC_NAME), GWL_WNDPROC);
 
   EXPECT_FALSE(Ctl3dSubclassDlg(d, CTL3D_ALL));  // nothing registered: no look
@@ -61,7 +62,7 @@ TEST_F(Look3d, SubclassingADialogGivesItsControlsTheLookAndUnregisteringTakesItB
   EXPECT_EQ(look, (std::vector<COLORREF>{GetSysColor(COLOR_3DSHADOW), GetSysColor(COLOR_3DHILIGHT),
                                          GetSysColor(COLOR_3DSHADOW), GetSysColor(COLOR_3DDKSHADOW),
                                          GetSysColor(COLOR_3DSHADOW)}));
-  EXPECT_TRUE(pf::user::SnapshotWindow(d, ProgramFolder() + "/dialog-sample-3d.png"));
+  EXPECT_TRUE(pf::user::SnapshotWindow(d, pftest::SnapshotDir("pflook3d") + "/dialog-sample-3d.png"));
 
   EXPECT_TRUE(Ctl3dUnregister(Module()));
   EXPECT_FALSE(Ctl3dEnabled());

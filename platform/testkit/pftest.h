@@ -45,6 +45,11 @@ std::string TestDrives();
 // Path of the running test program's folder (where built modules and helper programs are).
 std::string ProgramDir();
 
+// Host folder for the screenshots a test takes (made when missing): `name` under the folder the
+// developer gives in PF_TEST_SNAPSHOTS to keep them, else inside the test's own tree (gone with it).
+// Never the build folder or the program folder.
+std::string SnapshotDir(const std::string& name);
+
 // Compares a transcript with the kept one at goldenPath line by line and fails the running test at
 // the first difference, showing both lines and the whole transcript. With PF_UPDATE_GOLDEN=1 in the
 // environment the transcript is kept as the new golden instead.

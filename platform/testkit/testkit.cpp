@@ -86,6 +86,13 @@ std::string ProgramDir() {
   return s.substr(0, s.rfind('/'));
 }
 
+std::string SnapshotDir(const std::string& name) {
+  const char* given = std::getenv("PF_TEST_SNAPSHOTS");
+  std::string dir = (given && *given ? std::string(given) : Tree() + "/pf-tmp/snapshots") + "/" + name;
+  MakeParents(dir + "/");
+  return dir;
+}
+
 void ExpectGolden(const std::string& got, const std::string& goldenPath) {
   const char* update = std::getenv("PF_UPDATE_GOLDEN");
   if (update && std::string(update) == "1") {

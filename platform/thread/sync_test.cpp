@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -66,16 +67,24 @@ struct Waiters {
   Waiters(HANDLE e, int n) : ev(e), done(CreateSemaphoreA(nullptr, 0, 100, nullptr)) {
     for (int i = 0; i < n; ++i)
       threads.emplace_back([this] {
-        if (WaitForSingleObject(ev, 10000) == WAIT_OBJECT_0) ReleaseSemaphore(done, 1, nullptr);
+        if (WaitForSingleObject(ev, 120000) == WAIT_OBJECT_0) ReleaseSemaphore(done, 1, nullptr);
       });
   }
   ~Waiters() {
     for (auto& t : threads) t.join();
     CloseHandle(done);
   }
-  int released(DWORD firstWait) {
+  // The waiters released: `expected` of them are waited for (the bound only keeps a broken event
+  // from hanging the test), then a short look catches any further one there should not be.
+  int released(int expected) {
     int n = 0;
-    for (DWORD w = firstWait; WaitForSingleObject(done, w) == WAIT_OBJECT_0; w = 50) ++n;
+    while (n < expected && WaitForSingleObject(done, 120000) == WAIT_OBJECT_0) ++n;
+    return n + releasedWithin(50);
+  }
+  // The waiters that came out within `ms`.
+  int releasedWithin(DWORD ms) {
+    int n = 0;
+    while (WaitForSingleObject(done, ms) == WAIT_OBJECT_0) ++n;
     return n;
   }
 };
@@ -85,19 +94,19 @@ TEST(Events, AutoResetReleasesOneWaiterManualResetAll) {
     HANDLE ev = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     Waiters w(ev, 3);
     EXPECT_TRUE(SetEvent(ev));
-    EXPECT_EQ(w.released(10000), 1);
+    EXPECT_EQ(w.released(1), 1);
     EXPECT_EQ(WaitForSingleObject(ev, 0), (DWORD)WAIT_TIMEOUT);  // the release reset it
     SetEvent(ev);
-    EXPECT_EQ(w.released(10000), 1);
+    EXPECT_EQ(w.released(1), 1);
     SetEvent(ev);
-    EXPECT_EQ(w.released(10000), 1);
+    EXPECT_EQ(w.released(1), 1);
     CloseHandle(ev);
   }
   {
     HANDLE ev = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     Waiters w(ev, 3);
     EXPECT_TRUE(SetEvent(ev));
-    EXPECT_EQ(w.released(10000), 3);
+    EXPECT_EQ(w.released(3), 3);
     EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_OBJECT_0);  // stays set
     EXPECT_TRUE(ResetEvent(ev));
     EXPECT_EQ(WaitForSingleObject(ev, 0), (DWORD)WAIT_TIMEOUT);
@@ -115,11 +124,13 @@ TEST(Events, InitialStateAndPulse) {
   for (BOOL manual : {TRUE, FALSE}) {
     HANDLE ev = CreateEventA(nullptr, manual, FALSE, nullptr);
     Waiters w(ev, 2);
-    // Pulse until both waiters came out; each pulse releases only threads already waiting.
+    // Pulse until both waiters came out; each pulse releases only threads already waiting (the
+    // bound only keeps a broken pulse from hanging the test).
     int got = 0;
-    for (int i = 0; i < 200 && got < 2; ++i) {
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+         got < 2 && std::chrono::steady_clock::now() < end;) {
       PulseEvent(ev);
-      got += w.released(20);
+      got += w.releasedWithin(20);
     }
     EXPECT_EQ(got, 2) << manual;
     EXPECT_EQ(WaitForSingleObject(ev, 0), (DWORD)WAIT_TIMEOUT);

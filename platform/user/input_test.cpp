@@ -600,7 +600,11 @@ TEST_F(Input, QueuedMouseGoesOnToTheThreadOfTheWindowUnderIt) {
     while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
     DestroyWindow(below);
   });
-  while (!below) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!pftest::WaitUntil([&] { return below.load() != nullptr; })) {
+    PostThreadMessageA(otherTid, WM_QUIT, 0, 0);
+    other.join();
+    FAIL() << "the other thread made no window";
+  }
   HWND above = Make(WS_POPUP | WS_VISIBLE, 100, 100, 200, 100);
   SetWindowPos(above, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   InjectMouse(WM_LBUTTONDOWN, POINT{150, 150});

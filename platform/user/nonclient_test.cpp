@@ -11,6 +11,7 @@
 #include "pfi/nonclient.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_menu.h"
+#include "pftest.h"
 
 namespace ui = pf::uidriver;
 
@@ -300,14 +301,6 @@ LRESULT CALLBACK DocumentProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(h, m, wp, lp);
 }
 
-std::string BinDir() {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  std::string p(path, static_cast<size_t>(n));
-  return p.substr(0, p.rfind('/'));
-}
-
 TEST_F(NonClient, ScreenSampleWithFramesCaptionsAndAnOpenMenu) {
   WNDCLASSA wc{};
   wc.lpfnWndProc = DocumentProc;
@@ -350,7 +343,7 @@ TEST_F(NonClient, ScreenSampleWithFramesCaptionsAndAnOpenMenu) {
   // the snapshot taken while the loop waits.
   bool shot = false;
   pf::user::ModalIdleHandler previous = pf::user::SetModalIdleHandler([&](pf::user::ModalKind, HWND) {
-    shot = ui::SnapshotScreen(BinDir() + "/screen-sample.png");
+    shot = ui::SnapshotScreen(pftest::SnapshotDir("pfuser") + "/screen-sample.png");
     return false;
   });
   ui::Key('F', ui::kAlt);

@@ -48,7 +48,7 @@ void Pump() {
   }
 }
 
-// Pumps messages until `done` holds or 20 s pass.
+// Pumps messages until `done` holds or 120 s pass.
 template <typename F>
 bool PumpUntil(F done) {
   // The bound only keeps a broken display from hanging the test: a loaded machine may be slow.
@@ -476,11 +476,11 @@ TEST_F(X11Display, ClosingTheXWindowEndsTheSessionUnlessAProgramRefuses) {
 
   g_endSession.clear();
   g_queryAnswer = TRUE;
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   CloseXWindow();
   MSG msg;
   bool quit = false;
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  // The bound only keeps a broken back end from hanging the test.
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!quit && std::chrono::steady_clock::now() < end) {
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) quit = true;

@@ -17,6 +17,7 @@
 #include "roster.h"
 #include "roster_members.h"
 #include "roster_options.h"
+#include "pftest.h"
 #include "roster_paths.h"
 
 namespace fileview_test {
@@ -124,7 +125,7 @@ TEST_F(FileViewUi, ColumnsSortingAndTyping) {
   EXPECT_EQ(view.Layout().VisibleCount(), 3);
   EXPECT_EQ(view.Layout().sortColumn, 1);
   EXPECT_EQ(view.RowNames(), "kbd.c main.c util.cpp app.def mak2.h MAKEFILE.MAK app.rc ");
-  ui::SnapshotWindow(view.Window(), PRJWIN_SNAP_DIR "/fileview-by-ext.png");
+  ui::SnapshotWindow(view.Window(), pftest::SnapshotDir("roster_window") + "/fileview-by-ext.png");
   // A click on the Name header sorts by name.
   ui::Click(HeaderPoint(0));
   ui::Pump();
@@ -145,7 +146,7 @@ TEST_F(FileViewUi, ColumnsSortingAndTyping) {
   ui::Type("u");
   ui::Pump();
   EXPECT_EQ(Selected(), "6 ");
-  ui::SnapshotWindow(view.Window(), PRJWIN_SNAP_DIR "/fileview-by-name.png");
+  ui::SnapshotWindow(view.Window(), pftest::SnapshotDir("roster_window") + "/fileview-by-name.png");
 }
 
 // A prefix chosen for the list selects the first row whose name begins with it, that row alone
@@ -189,7 +190,7 @@ TEST_F(FileViewUi, FittingAColumnAndKeepingTheLayout) {
   EXPECT_EQ(FindWindowA("ProjectDragWindow", nullptr), nullptr);
   EXPECT_NE(view.Layout().Width(2), before);
   EXPECT_GT(view.Layout().Width(2), 14);
-  ui::SnapshotWindow(view.Window(), PRJWIN_SNAP_DIR "/fileview-all-columns.png");
+  ui::SnapshotWindow(view.Window(), pftest::SnapshotDir("roster_window") + "/fileview-all-columns.png");
   // The layout goes to the INI file with the window.
   DestroyWindow(view.Window());
   ui::Pump();
@@ -220,7 +221,7 @@ TEST_F(FileViewUi, DraggingHeaders) {
   ui::Pump();
   ui::MouseMove({p.x + step, p.y});
   ui::Pump();
-  ui::SnapshotScreen(PRJWIN_SNAP_DIR "/fileview-column-drag.png");
+  ui::SnapshotScreen(pftest::SnapshotDir("roster_window") + "/fileview-column-drag.png");
   ui::MouseUp({p.x + step, p.y});
   ui::Pump();
   EXPECT_EQ(l.OrderText(), "1 0 2 -1 -1 -1 -1 -1 ");
@@ -237,7 +238,7 @@ TEST_F(FileViewUi, DraggingHeaders) {
   ui::MouseUp({p.x, p.y + 60});
   ui::Pump();
   EXPECT_EQ(l.OrderText(), "0 -1 1 -1 -1 -1 -1 -1 ");
-  ui::SnapshotWindow(view.Window(), PRJWIN_SNAP_DIR "/fileview-ext-hidden.png");
+  ui::SnapshotWindow(view.Window(), pftest::SnapshotDir("roster_window") + "/fileview-ext-hidden.png");
   Pause();
   // A width drag from Path's grip: the cursor is confined while it runs and freed at its end.
   const int right = l.RightEdge(2);
@@ -310,7 +311,7 @@ TEST_F(FileViewUi, ColumnMenu) {
       GetMenuStringA(m, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
       seen.push_back(std::string(text) + ((GetMenuState(m, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED) ? " grayed" : ""));
     }
-    ui::SnapshotScreen(PRJWIN_SNAP_DIR "/fileview-column-menu.png");
+    ui::SnapshotScreen(pftest::SnapshotDir("roster_window") + "/fileview-column-menu.png");
     return false;  // cancel
   });
   ui::Click(button);
@@ -346,7 +347,7 @@ TEST_F(FileViewUi, DebuggedModules) {
   SETMODULELISTREDRAW(1);
   ui::Pump();
   EXPECT_EQ(view.RowNames(), "crt0.c dllmain.c kbd.c main.c util.cpp app.def mak2.h MAKEFILE.MAK app.rc ");
-  ui::SnapshotWindow(view.Window(), PRJWIN_SNAP_DIR "/fileview-modules.png");
+  ui::SnapshotWindow(view.Window(), pftest::SnapshotDir("roster_window") + "/fileview-modules.png");
   CPrjFileItem* main = doc->FindFileItem("main.c");
   EXPECT_EQ(filecols::ColumnText(*main, filecols::kModule), "C:\\w\\APP.EXE");
   EXPECT_EQ(filecols::ColumnText(*main, filecols::kVirtual), "No");

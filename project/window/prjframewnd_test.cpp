@@ -16,6 +16,7 @@
 #include "roster.h"
 #include "roster_members.h"
 #include "roster_options.h"
+#include "pftest.h"
 #include "roster_paths.h"
 
 namespace prjframewnd_test {
@@ -65,7 +66,7 @@ TEST(ProjectFrameUi, PanesPlacementAndHiding) {
   RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   ui::Pump();
   EXPECT_EQ(frame.Files().RowNames(), "hello.c hello.def hello.h hello.rc window.cpp ");
-  ui::SnapshotScreen(PRJWIN_SNAP_DIR "/project-window.png");
+  ui::SnapshotScreen(pftest::SnapshotDir("roster_window") + "/project-window.png");
 
   // Alt in either pane opens the main window's menu.
   WNDCLASSA wc{};
@@ -156,7 +157,7 @@ TEST(ProjectFrameUi, PanesPlacementAndHiding) {
   EXPECT_EQ(split.TrackerRect().left, 2 + prjwin::ProjectFrame::kTreeWidth + 80);
   // Nothing moved yet: the tracker only.
   EXPECT_EQ(width(frame.Tree().Window()), prjwin::ProjectFrame::kTreeWidth);
-  ui::SnapshotScreen(PRJWIN_SNAP_DIR "/project-window-splitter-drag.png");
+  ui::SnapshotScreen(pftest::SnapshotDir("roster_window") + "/project-window-splitter-drag.png");
   ui::MouseUp(POINT{bar.x + 80, bar.y});
   ui::Pump();
   EXPECT_FALSE(split.Tracking());
@@ -166,7 +167,7 @@ TEST(ProjectFrameUi, PanesPlacementAndHiding) {
   EXPECT_EQ(left(frame.Files().Window()) - (left(frame.Tree().Window()) + width(frame.Tree().Window())), gap);
   RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   ui::Pump();
-  ui::SnapshotScreen(PRJWIN_SNAP_DIR "/project-window-split.png");
+  ui::SnapshotScreen(pftest::SnapshotDir("roster_window") + "/project-window-split.png");
   // Escape during a drag gives it up; the screen is as before it began.
   const POINT bar2{bar.x + 80, bar.y};
   HDC screen = GetDC(nullptr);
@@ -255,7 +256,7 @@ TEST(ProjectFrameResources, CaptionButtonsAndHelpCursor) {
         EXPECT_EQ(size(e->bitmap).cx, size(want).cx);
         DeleteObject(want);
       }
-    ui::SnapshotScreen(PRJWIN_SNAP_DIR "/project-window-caption.png");
+    ui::SnapshotScreen(pftest::SnapshotDir("roster_window") + "/project-window-caption.png");
     DestroyWindow(w);
     ui::Pump();
   }

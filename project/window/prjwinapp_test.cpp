@@ -31,6 +31,7 @@
 #include "roster.h"
 #include "roster_members.h"
 #include "roster_options.h"
+#include "pftest.h"
 #include "roster_parser.h"
 #include "parserlink_recorder.h"
 
@@ -693,7 +694,7 @@ TEST(ProjectWindowHost, FileListMenuAndItsCommands) {
         GetMenuStringA(m, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
         seen.push_back(text);
       }
-      ui::SnapshotScreen(PRJWIN_SNAP_DIR "/file-list-menu.png");
+      ui::SnapshotScreen(pftest::SnapshotDir("roster_window") + "/file-list-menu.png");
       return false;
     });
     ui::Click(rowPoint(0), ui::kRight);
@@ -1109,7 +1110,7 @@ TEST(ProjectWindowHost, ProjectListMenuAndDontShow) {
           GetMenuStringA(m, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
           seen.push_back(std::string(text) + ((GetMenuState(m, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED) ? " grayed" : ""));
         }
-        if (snapshot) ui::SnapshotScreen(PRJWIN_SNAP_DIR "/project-list-menu.png");
+        if (snapshot) ui::SnapshotScreen(pftest::SnapshotDir("roster_window") + "/project-list-menu.png");
         return false;
       });
       ui::Click(row0(), ui::kRight);

@@ -10,6 +10,7 @@
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_menu.h"
 #include "projectdoc.h"
+#include "pftest.h"
 #include "roster.h"
 #include "roster_options.h"
 #include "treeview.h"
@@ -90,7 +91,7 @@ TEST_F(TreeViewUi, ExpandCollapseAndDelete) {
   DoubleClickRow(4);
   EXPECT_EQ(tree.RowNames(), "HELLO.PRJ UI.PRJ LIB.PRJ IO.PRJ NET.PRJ SOCK.PRJ TOOLS.PRJ ");
   SendMessageA(tree.List(), LB_SETCURSEL, 2, 0);
-  ui::SnapshotWindow(tree.Window(), PRJWIN_SNAP_DIR "/tree-expanded.png");
+  ui::SnapshotWindow(tree.Window(), pftest::SnapshotDir("roster_window") + "/tree-expanded.png");
   // Collapsing the top takes every row below; expanding again shows its direct sub-groups only.
   DoubleClickRow(0);
   EXPECT_EQ(tree.RowNames(), "HELLO.PRJ ");

@@ -77,7 +77,7 @@ TEST_P(ServicehostGolden, TranscriptMatches) {
   ASSERT_EQ(made.code, 0) << made.out;
   ASSERT_TRUE(dir.exists("HELLO.MAK")) << made.out;
 
-  std::filesystem::create_directories(SERVICES_SNAPSHOT_DIR);
+  const std::string snapshots = pftest::SnapshotDir("services");
   // "#! beside" runs a copy of the host in the tree, so that files beside the program are the
   // tree's own; the libraries are found along PATH.
   std::string program = SERVICEHOST_PROGRAM;
@@ -94,7 +94,7 @@ TEST_P(ServicehostGolden, TranscriptMatches) {
     program = dir.host("servicehost");
   }
   o.env.insert(o.env.end(), {"PF_CLOCK=virtual", "FOREMAN_FIXTURES=" + WinPath(FOREMAN_FIXTURE_DIR),
-                             "PROJECT=" + WinPath(dir.host()), std::string("SNAPSHOTS=") + SERVICES_SNAPSHOT_DIR});
+                             "PROJECT=" + WinPath(dir.host()), "SNAPSHOTS=" + snapshots});
   pftest::RunResult ran = pftest::Run({program, script}, o);
   ASSERT_EQ(ran.code, 0) << dir.read("run.err");
   std::string got = ran.out;

@@ -91,9 +91,8 @@ bool Update(HWND mainWindow, const CaptionInput& in, bool force) {
 }
 
 void PaintStatus(HWND mainWindow, const char* text, int bound, int colorIndex, bool newLook) {
-  if (!mainWindow) return;
   RECT wr;
-  GetWindowRect(mainWindow, &wr);
+  if (!mainWindow || !GetWindowRect(mainWindow, &wr)) return;  // no window (any longer): nothing to paint
   RECT r = StatusRect(wr.right - wr.left, newLook);
   if (HDC dc = GetWindowDC(mainWindow)) {
     HRGN clip = CreateRectRgn(r.left, r.top, r.right, r.bottom);

@@ -112,6 +112,10 @@ void Init() {
   {
     char startDir[MAX_PATH] = {};
     const DWORD n = GetCurrentDirectoryA(sizeof startDir, startDir);
+    // The program directory holds the installed programs, shared by every user: it is never
+    // written (not even probed), so the configuration files are the user's, in the Windows
+    // directory, starting from the installed ones.
+    Util::SetWritableProbe([] { return false; });
     Util::Init();
     if (n && n < sizeof startDir) SetCurrentDirectoryA(startDir);
   }

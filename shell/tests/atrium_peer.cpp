@@ -12,13 +12,18 @@
 #include <string>
 #include <windows.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
+// Waits for the environment's main window; the bound (two minutes) only keeps a broken start from
+// hanging the test, as a loaded machine may start it slowly.
 HWND FindEnvironment() {
-  for (int i = 0; i < 500; ++i) {
+  // Real time (the program may run on the test clock).
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (std::chrono::steady_clock::now() < end) {
     // Shown only once its creation (and the editor's start inside it) is over.
     if (HWND w = FindWindowA("Peerline Dbgr Class", nullptr); w && IsWindowVisible(w)) return w;
     Sleep(20);

@@ -21,6 +21,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -460,11 +461,17 @@ TEST_P(Walk, EveryCommandAnswers) {
   const std::string calls = ReadFile(dir.host("stderr.txt"));
   // The editor's own record (its trace lines), searched when a call is not in the debug output.
   const std::string editorCalls = ReadFile(dir.host("editor.log"));
-  // The screenshots the walk takes are kept beside the test program for a look.
-  const std::string shots = std::string(WALK_SHOTS_DIR) + "/" + s.name;
-  if (system(("mkdir -p '" + shots + "' && cp " + dir.host() + "/*.png " + dir.host() + "/*.txt " + dir.host() +
-              "/*.log '" + shots + "/' 2>/dev/null; true")
-                 .c_str()) != 0) {
+  // The screenshots the walk takes, its transcript and logs are kept for a look (in the test's
+  // own tree, or under PF_TEST_SNAPSHOTS).
+  const std::string shots = pftest::SnapshotDir(std::string("command_walk/") + s.name);
+  {
+    std::error_code ignored;
+    for (const auto& e : std::filesystem::directory_iterator(dir.host(), ignored)) {
+      const std::string ext = e.path().extension().string();
+      if (e.is_regular_file() && (ext == ".png" || ext == ".txt" || ext == ".log"))
+        std::filesystem::copy_file(e.path(), shots + "/" + e.path().filename().string(),
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+    }
   }
   // The session's table as a list a reader can look at: each command, and who answers it.
   {

@@ -1774,12 +1774,11 @@ TEST_F(ViewWindows, GeneralSettingsPageStoresItsOptionsOnOk) {
     char caption[64] = {};
     GetWindowTextA(dlg, caption, sizeof caption);
     seen.caption = caption;
-    // The General tab, chosen here: the dialog opens on the page it showed last (another case
-    // may have left it on another one).
-    HWND tabs = GetDlgItem(dlg, 1235);
-    SendMessageA(tabs, TCM_SETCURSEL, 0, 0);
-    NMHDR change{tabs, 1235, static_cast<UINT>(TCN_SELCHANGE)};
-    SendMessageA(dlg, WM_NOTIFY, 1235, reinterpret_cast<LPARAM>(&change));
+    // The General page, chosen here through the dialog's page list (a selection change, as the
+    // Color page's case chooses its page): the dialog opens on the page it showed last, and
+    // another case may have left it on another one.
+    SendMessageA(GetDlgItem(dlg, 1235), LB_SETCURSEL, 0, 0);
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(1235, LBN_SELCHANGE), 0);
     HWND page = nullptr;
     for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
       if (GetDlgItem(c, 103)) page = c;
@@ -1854,7 +1853,7 @@ TEST_F(ViewWindows, ColorPagePreviewsUndoneByCancelKeptByOk) {
     ASSERT_NE(dlg, nullptr);
     HWND tabs = GetDlgItem(dlg, 1235);
     SendMessageA(tabs, LB_SETCURSEL, 1, 0);
-    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(1235, 1), 0);
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(1235, LBN_SELCHANGE), 0);
     HWND page = nullptr;
     for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
       if (GetDlgItem(c, 220)) page = c;

@@ -3,6 +3,7 @@
 // the logo went once it had looked for its first message.
 #include <windows.h>
 
+#include <chrono>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -18,7 +19,9 @@ int main(int argc, char** argv) {
   MSG m;
   PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);  // idle for input from here
   bool gone = false;
-  for (int i = 0; i < 1000 && !gone; ++i) {
+  // The bound (two minutes of real time) only keeps a logo that never goes from hanging the run.
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+       !gone && std::chrono::steady_clock::now() < end;) {
     gone = !FindWindowA(logoClass, nullptr);
     if (!gone) Sleep(10);
   }

@@ -1,5 +1,5 @@
 // The start-up launcher: its picture-file reader, the logo window in both modes (geometry, the
-// frames and the logo's first pixel; PNG snapshots kept in PORCH_SNAPSHOT_DIR), and, run as the
+// frames and the logo's first pixel; PNG snapshots kept in pftest::SnapshotDir("porch")), and, run as the
 // user meets it under a script, what it starts, with which arguments, and its refusals (transcripts
 // kept in PORCH_GOLDEN_DIR; PF_UPDATE_GOLDEN=1 keeps new ones).
 #include <spawn.h>
@@ -137,8 +137,7 @@ TEST_P(LogoWindow, IsSizedFramedAndShowsTheChosenLogo) {
   GetWindowTextA(hwnd, title, sizeof title);
   EXPECT_STREQ(cls, "Peerline IDE Startup Logo Class");
   EXPECT_STREQ(title, "Vantorix C++");
-  std::string png = std::string(PORCH_SNAPSHOT_DIR) + "/logo-" + c.name + ".png";
-  mkdir(PORCH_SNAPSHOT_DIR, 0755);
+  std::string png = pftest::SnapshotDir("porch") + "/logo-" + c.name + ".png";
   EXPECT_TRUE(pf::uidriver::SnapshotWindow(hwnd, png));
   HDC dc = GetDC(hwnd);
   EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255)) << "the raised frame's top left";

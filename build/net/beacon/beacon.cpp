@@ -417,9 +417,17 @@ DWORD WINAPI WaitThread(LPVOID param) {
     x.ncb_command = NCBCANCEL;
     x.ncb_buffer = reinterpret_cast<UCHAR*>(&c->ncb);
     x.ncb_lana_num = c->ncb.ncb_lana_num;
-    Netbios(&x);
+    UCHAR cancelled = Netbios(&x);
     WaitForSingleObject(c->ncb.ncb_event, INFINITE);
-    ReleaseFragment(c->ncb.ncb_lsn);
+    if (cancelled == NRC_GOODRET) {
+      ReleaseFragment(c->ncb.ncb_lsn);
+      char note[96];
+      wsprintfA(note, "beacon: session %u silent for %u ms, its receive given up\n", c->ncb.ncb_lsn, t.receiveWait);
+      OutputDebugStringA(note);
+    } else {
+      // The piece came in as the wait ran out: it is handled as any other.
+      NBWndProcImpl(&c->ncb);
+    }
   } else {
     NBWndProcImpl(&c->ncb);
   }

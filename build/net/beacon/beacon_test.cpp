@@ -17,8 +17,7 @@
 #include "thunkblock.h"
 #include "pf/netbios.h"
 #include "pf/netconn.h"
-#include "pftest.h"
-
+#include "pfi/journal.h"
 #include "pftest.h"
 
 extern char** environ;
@@ -59,12 +58,16 @@ bool PumpFor(size_t count) {
   });
 }
 
-void Settle(int ms) {
-  for (int i = 0; i < ms; ++i) {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-    Sleep(1);
-  }
+void Pump() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+}
+
+// Whether the transport noted that it gave up a silent session's receive.
+bool GaveUpAReceive() {
+  for (const std::string& e : pf::JournalEntries("debug"))
+    if (e.find("its receive given up") != std::string::npos) return true;
+  return false;
 }
 
 std::vector<uint8_t> Pattern(size_t n, int seed) {
@@ -78,8 +81,8 @@ class BeaconTest : public ::testing::Test {
   static void SetUpTestSuite() {
     setenv("PF_NET_LANAS", "127.0.0.1;127.0.0.2", 1);
     setenv("PF_NET_ADAPTER", "02:00:5e:10:20:30", 1);
-    setenv("PF_NET_LISTEN_WAIT", "300", 1);
-    WritePrivateProfileStringA("NetComm", "ReceiveWait", "400", "Vuririzo.ini");
+    // The usual waits: a busy machine may hold a sender up for a while between its pieces.
+    WritePrivateProfileStringA("NetComm", "ReceiveWait", nullptr, "Vuririzo.ini");
     HMODULE module = LoadLibraryA("beacon.DLL");
     ASSERT_NE(module, nullptr);
     EXPECT_TRUE(g_api.Bind(module, true));
@@ -204,20 +207,7 @@ TEST_F(BeaconTest, PacketsArriveWholeAcrossPieceBoundaries) {
 // Many packets from one station, small ones after the longest (five pieces, slower to collect),
 // with every core kept busy: each arrives after the one sent before it.
 TEST_F(BeaconTest, PacketsFromOneSenderArriveInTheOrderSent) {
-  // The suite's short receive wait would drop packets of a station this busy: the transport is
-  // opened again with the usual one for this test.
   Open();
-  g_api.close(0);
-  opened_ = false;
-  WritePrivateProfileStringA("NetComm", "ReceiveWait", "10000", "Vuririzo.ini");
-  Open();
-  struct Restore {
-    ~Restore() {
-      WritePrivateProfileStringA("NetComm", "ReceiveWait", "400", "Vuririzo.ini");
-      g_api.close(0);
-      opened_ = false;
-    }
-  } restore;
   NetCommAddress me{};
   g_api.address(&me);
   std::atomic<bool> stop{false};
@@ -289,18 +279,42 @@ TEST_F(BeaconTest, CallingANameNobodyHasFails) {
 }
 
 TEST_F(BeaconTest, ASilentSessionLosesItsReceive) {
+  // A transport opened with a short receive wait, the usual one put back after the case.
+  if (opened_) {
+    g_api.close(0);
+    opened_ = false;
+  }
+  WritePrivateProfileStringA("NetComm", "ReceiveWait", "500", "Vuririzo.ini");
+  struct Restore {
+    ~Restore() {
+      WritePrivateProfileStringA("NetComm", "ReceiveWait", nullptr, "Vuririzo.ini");
+      g_api.close(0);
+      opened_ = false;
+    }
+  } restore;
   Open();
-  // A caller that says nothing for longer than the receive wait (400 ms here).
+  pf::ClearJournal("debug");
+  // A caller that says nothing for longer than the receive wait.
   NCB a{};
   a.ncb_command = NCBADDNAME;
   std::memcpy(a.ncb_name, "QUIETCALLER     ", 16);
-  ASSERT_EQ(Netbios(&a), NRC_GOODRET);
+  UCHAR added = Netbios(&a);
+  ASSERT_TRUE(added == NRC_GOODRET || added == NRC_DUPNAME);
   NCB c{};
   c.ncb_command = NCBCALL;
   std::memcpy(c.ncb_name, "QUIETCALLER     ", 16);
   std::memcpy(c.ncb_callname, "02005e102030    ", 16);
   ASSERT_EQ(Netbios(&c), NRC_GOODRET);
-  Settle(1500);
+  struct HangUp {
+    UCHAR lsn;
+    ~HangUp() {
+      NCB h{};
+      h.ncb_command = NCBHANGUP;
+      h.ncb_lsn = lsn;
+      Netbios(&h);
+    }
+  } hangUp{c.ncb_lsn};
+  ASSERT_TRUE(pftest::WaitUntil(GaveUpAReceive, 120, Pump)) << "the silent session kept its receive";
   uint8_t late[8 + 3] = {0x51, 0x06, 0, 0, 3, 0, 0, 0, 'l', 'a', 't'};
   NCB s{};
   s.ncb_command = NCBSEND;
@@ -308,18 +322,17 @@ TEST_F(BeaconTest, ASilentSessionLosesItsReceive) {
   s.ncb_buffer = late;
   s.ncb_length = sizeof late;
   Netbios(&s);
-  // A packet on a fresh session still arrives, and only that one.
+  // A packet on a fresh session still arrives, and only that one: closing waits for every
+  // receive still running, so whatever they took is in the queue once it returns.
   NetCommAddress me{};
   g_api.address(&me);
   ASSERT_EQ(SendTo(me, 0x652, {'o', 'n', 't', 'i', 'm', 'e'}), 0u);
   ASSERT_TRUE(PumpFor(1));
-  Settle(300);
+  ASSERT_EQ(g_api.close(0), 0u);
+  opened_ = false;
+  Pump();
   ASSERT_EQ(g_received.size(), 1u);
   EXPECT_EQ(g_received[0].type, 0x652u);
-  NCB h{};
-  h.ncb_command = NCBHANGUP;
-  h.ncb_lsn = c.ncb_lsn;
-  Netbios(&h);
 }
 
 TEST_F(BeaconTest, AStationInAnotherProcessAnswersItsAuthenticatedSender) {

@@ -459,8 +459,8 @@ DWORD WINAPI CFarmDialog::SenderThread(LPVOID param) {
     Outgoing p;
     {
       std::unique_lock<std::mutex> g(self->sendLock_);
-      if (self->stopSender_) return 0;
       if (self->outgoing_.empty()) {
+        if (self->stopSender_) return 0;
         g.unlock();
         WaitForSingleObject(self->sendEvent_, INFINITE);
         continue;
@@ -476,15 +476,19 @@ DWORD WINAPI CFarmDialog::SenderThread(LPVOID param) {
       self->net_.hangup(NetCommSession(to));
     }
     if (!sent) {
-      // Put back at the end: the client may be reachable again later.
-      std::lock_guard<std::mutex> g(self->sendLock_);
-      if (self->stopSender_) return 0;
-      self->outgoing_.push_back(std::move(p));
+      // Put back at the end: the client may be reachable again later. When the server is ending,
+      // each packet still queued gets this one try and no more.
+      {
+        std::lock_guard<std::mutex> g(self->sendLock_);
+        if (self->stopSender_) continue;
+        self->outgoing_.push_back(std::move(p));
+      }
       WaitForSingleObject(self->sendEvent_, self->retryPause_);
     }
   }
 }
 
+// The packets still queued (the last job's report among them) go out before the thread ends.
 void CFarmDialog::StopSender() {
   if (!sender_) return;
   {

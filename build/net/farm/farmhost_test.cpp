@@ -193,13 +193,6 @@ class FarmhostTest : public ::testing::Test {
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
   }
-  static void Pump(int ms) {
-    for (int i = 0; i < ms; ++i) {
-      MSG m;
-      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-      Sleep(1);
-    }
-  }
   bool WaitForPackets(size_t n) {
     return pftest::WaitUntil([&] { return g_fhPackets.size() >= n; }, 120, [] { Dispatch(); });
   }
@@ -211,10 +204,10 @@ class FarmhostTest : public ::testing::Test {
   static DWORD Send(NetCommAddress to, UINT type, const std::vector<uint8_t>& payload) {
     if (client_.connect(&to) != 0) return 3;
     DWORD r = client_.send(NetCommSession(to), type, static_cast<DWORD>(payload.size()), payload.data());
+    // The hang-up returns once the server's transport has put the packet in its window's queue, so
+    // a client's claim, mapping list and batch reach the server in the order sent.
     client_.hangup(NetCommSession(to));
-    // Every packet has a session of its own, so two packets sent back to back may be handled in
-    // either order; a client's claim, mapping list and batch follow each other in time.
-    Pump(100);
+    Dispatch();
     return r;
   }
   std::string Log() { return FhRead(home_ + "/windows/farmhost.log"); }
@@ -470,7 +463,7 @@ TEST_F(FarmhostTest, RunsTheSystemsCompilerAsTheClientWould) {
 }
 
 // Runs a scripted session of the server and compares its transcript with the golden one
-// (FARMHOST_UPDATE_GOLDEN=1 rewrites it); the snapshots are kept in <build>/farmhost-snapshots.
+// (FARMHOST_UPDATE_GOLDEN=1 rewrites it); the snapshots are kept in pftest::SnapshotDir("farmhost").
 class FarmhostSessionTest : public FarmhostTest {
  protected:
   pid_t StartSession(const std::string& name) {
@@ -497,8 +490,7 @@ class FarmhostSessionTest : public FarmhostTest {
     if (getenv("FARMHOST_UPDATE_GOLDEN")) FhWrite(golden, transcript);
     EXPECT_EQ(transcript, FhRead(golden)) << name;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << transcript;
-    std::string keep = pftest::ProgramDir() + "/../farmhost-snapshots";
-    mkdir(keep.c_str(), 0755);
+    std::string keep = pftest::SnapshotDir("farmhost");
     for (const auto& shot : shots) {
       std::string png = FhRead(dir_.host(shot));
       EXPECT_GT(png.size(), 100u) << shot;
@@ -530,7 +522,8 @@ TEST_F(FarmhostSessionTest, ClosingWhileCompilingAsksAndAbortEndsWithoutAReport)
   auto batch = netwire::PackJobBatches(me_, 0, 1, {{"qnpp", "-c long.c", "F:\\"}});
   ASSERT_EQ(Send(server, netwire::WMU_JOBBATCH, batch[0]), 0u);
   Finish(pid, "shutdown", {"farmhost-status.png", "shutdown.png"});
-  Pump(200);
+  // The server has ended: whatever it sent is in this window's queue already.
+  Dispatch();
   EXPECT_TRUE(g_fhPackets.empty()) << "the aborted job sends no report";
 }
 
@@ -581,8 +574,9 @@ TEST_F(FarmhostTest, AClaimByAnotherClientDuringAJobReturnsTheQueue) {
   h.ncb_lsn = c.ncb_lsn;
   Netbios(&h);
 
+  // A report of the stopped job would be queued before the packets that give the queue back, and
+  // one sender's packets arrive in the order sent: it would be among these three.
   ASSERT_TRUE(WaitForPackets(3));
-  Pump(300);
   int returned = 0, taken = 0, reports = 0;
   for (const auto& p : g_fhPackets) {
     if (p.type == netwire::WMU_JOBSRETURNED) {

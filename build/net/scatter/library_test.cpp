@@ -49,13 +49,9 @@ class ScatterLibrary : public ::testing::Test {
   static P Proc(const char* name) {
     return reinterpret_cast<P>(GetProcAddress(module_, name));
   }
-  static void Pump(int ms) {
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < static_cast<DWORD>(ms)) {
-      MSG m;
-      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-      Sleep(1);
-    }
+  static void Dispatch() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
   }
   static inline HMODULE module_ = nullptr;
 };
@@ -144,6 +140,7 @@ TEST_F(ScatterLibrary, ReportsFromStationsThatHoldNoJobAreDropped) {
     c.ncb_command = NCBCALL;
     std::memcpy(c.ncb_name, "ROGUESERVER     ", 16);
     std::memcpy(c.ncb_callname, self.name, 16);
+    c.ncb_rto = 240;  // receives wait up to 2 minutes (units of 500 ms): a bound, not a wait
     ASSERT_EQ(Netbios(&c), NRC_GOODRET);
     uint32_t n = static_cast<uint32_t>(bytes.size());
     std::vector<uint8_t> packet = {0x53, 0x05, 0, 0, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), 0, 0};
@@ -154,6 +151,15 @@ TEST_F(ScatterLibrary, ReportsFromStationsThatHoldNoJobAreDropped) {
     s.ncb_buffer = packet.data();
     s.ncb_length = static_cast<WORD>(packet.size());
     EXPECT_EQ(Netbios(&s), NRC_GOODRET);
+    // The transport hangs a session up once its packet is in the window's queue: a receive here
+    // ends then.
+    uint8_t none[1];
+    NCB taken{};
+    taken.ncb_command = NCBRECV;
+    taken.ncb_lsn = c.ncb_lsn;
+    taken.ncb_buffer = none;
+    taken.ncb_length = sizeof none;
+    EXPECT_EQ(Netbios(&taken), NRC_SCLOSED) << "the library's transport never took the packet";
     NCB h{};
     h.ncb_command = NCBHANGUP;
     h.ncb_lsn = c.ncb_lsn;
@@ -164,7 +170,7 @@ TEST_F(ScatterLibrary, ReportsFromStationsThatHoldNoJobAreDropped) {
   NetCommAddress other{};
   std::memcpy(other.name, "SOMEONEELSE     ", 16);
   sendAs(other);
-  Pump(500);
+  Dispatch();
   EXPECT_TRUE(g_libCalls.empty()) << g_libCalls.front();
   EXPECT_EQ(Proc<int (*)()>("_InternalWaitForOtherProcessToFinish")(), 2) << "no job was ever given out";
 }

@@ -234,13 +234,10 @@ TEST_F(SleuthTest, StopAndBreakWhileTheProgramRuns) {
     std::thread go([&] { code = VEGo(2, &stop); });
     // The go reaches the kernel some time after the thread starts: wait for the running flag,
     // then for the break to be taken.
-    while (!(VEQueryStatus() & 2)) std::this_thread::yield();
+    pftest::WaitUntil([] { return (VEQueryStatus() & 2) != 0; });
     if (round == 0) {
       int broke = 1;
-      for (int tries = 0; tries < 500 && broke != 0; ++tries) {
-        broke = VEStopApp(0);
-        if (broke) Sleep(10);
-      }
+      pftest::WaitUntil([&] { return (broke = VEStopApp(0)) == 0; });
       go.join();
       EXPECT_EQ(broke, 0);
       EXPECT_EQ(code, 6) << "stopped by the break";

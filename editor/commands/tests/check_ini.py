@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Runs quill-host on a script in a fresh layer home and checks, with configparser, that the
-option file the library writes beside itself holds the settings of the options sheet: the
+option file the library writes in the user's Windows directory holds the settings of the options sheet: the
 browser view sets, the confirmations, the colours and font styles, each under its section."""
 import configparser
 import os
@@ -9,11 +9,9 @@ import subprocess
 import sys
 
 host, script, home = sys.argv[1:4]
-ini = os.path.join(os.path.dirname(host), 'quill.ini')
+ini = os.path.join(home, 'windows', 'quill.ini')
 shutil.rmtree(home, ignore_errors=True)
 os.makedirs(home)
-if os.path.exists(ini):
-    os.remove(ini)
 env = dict(os.environ, PF_HOME=home, PF_DISPLAY='headless')
 subprocess.run([host, script], env=env, check=True, stdout=subprocess.DEVNULL)
 

@@ -55,14 +55,16 @@ HWND g_hostMain = nullptr;
 atrium::sHostRecord g_record;
 std::vector<std::string> g_keep;  // switch texts stay alive for the library
 
-std::string g_binDir, g_tempDir, g_logsDir, g_startDir;
+std::string g_binDir, g_tempDir, g_logsDir, g_startDir, g_winDir;
 
-// Transcript lines name the program folder, the temporary folder and the folder the host started
-// in by %BIN%, %TEMP% and %CWD%, so that a transcript reads the same on every machine.
+// Transcript lines name the program folder, the temporary folder, the user's Windows directory
+// (where the editor keeps its settings, macros and key files) and the folder the host started in
+// by %BIN%, %TEMP%, %WINDIR% and %CWD%, so that a transcript reads the same on every machine.
 void Out(std::string line) {
   // Also where a file's text shows them escaped (backslashes doubled).
   for (const auto& [dir, name] : {std::pair{g_logsDir, std::string("%LOGS%")}, std::pair{g_binDir, std::string("%BIN%")},
-                                  std::pair{g_tempDir, std::string("%TEMP%")}, std::pair{g_startDir, std::string("%CWD%")}}) {
+                                  std::pair{g_tempDir, std::string("%TEMP%")}, std::pair{g_winDir, std::string("%WINDIR%")},
+                                  std::pair{g_startDir, std::string("%CWD%")}}) {
     if (dir.empty()) continue;
     for (const std::string& form : {dir, panetext::Escaped(dir)})
       for (size_t at; (at = line.find(form)) != std::string::npos;) line.replace(at, form.size(), name);
@@ -690,6 +692,8 @@ void Run(std::istream& script) {
     // %BIN%: the folder of the programs and libraries (the editor's program directory).
     for (size_t at; (at = line.find("%BIN%")) != std::string::npos;) line.replace(at, 5, g_binDir);
     for (size_t at; (at = line.find("%TEMP%")) != std::string::npos;) line.replace(at, 6, g_tempDir);
+    // %WINDIR%: the user's Windows directory (the editor's writable directory).
+    for (size_t at; (at = line.find("%WINDIR%")) != std::string::npos;) line.replace(at, 8, g_winDir);
     // %LOGS%: the user's own log folder, where the library writes its log and stack traces.
     for (size_t at; (at = line.find("%LOGS%")) != std::string::npos;) line.replace(at, 6, g_logsDir);
     std::istringstream in(line);
@@ -759,11 +763,11 @@ void Run(std::istream& script) {
       WritePrivateProfileStringA(section.c_str(), key.c_str(), Rest(in).c_str(), path.c_str());
     } else if (cmd == "macro") {
       // macro NAME FILE SOURCE: the macro source in the file SOURCE, compiled by the scripting kit
-      // and kept as FILE of the macro folder (%BIN%\MACS) under NAME, before the editor reads it.
+      // and kept as FILE of the macro folder (the user's Windows directory) under NAME, before the
+      // editor reads it.
       std::string name, file, source;
       in >> name >> file >> source;
-      std::string folder = g_binDir + "\\MACS";
-      CreateDirectoryA(folder.c_str(), nullptr);
+      std::string folder = g_winDir;
       std::string command = "\"" + g_binDir + "\\quillcmds-makemac\" \"" + folder + "\" \"" + name + "\" \"" + file +
                             "\" \"" + source + "\"";
       STARTUPINFOA si{};
@@ -1494,9 +1498,9 @@ int main(int argc, char** argv) {
   if (!g_tempDir.empty() && g_tempDir.back() == '\\') g_tempDir.pop_back();
   UINT windows = GetWindowsDirectoryA(dir, sizeof dir);
   if (windows > 0 && windows < sizeof dir) {
-    g_logsDir = dir;
-    if (!g_logsDir.empty() && g_logsDir.back() == '\\') g_logsDir.pop_back();
-    g_logsDir += "\\TEMP";
+    g_winDir = dir;
+    if (!g_winDir.empty() && g_winDir.back() == '\\') g_winDir.pop_back();
+    g_logsDir = g_winDir + "\\TEMP";
   }
   g_logPath = std::string(dir) + "quillhost-" + std::to_string(GetCurrentProcessId()) + ".log";
   DeleteFileA(g_logPath.c_str());

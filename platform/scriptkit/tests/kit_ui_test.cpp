@@ -188,7 +188,7 @@ TEST_F(KitDebuggerTest, CompileShowsTheFirstErrorAndPutsTheCaretOnItsLineAndOkKe
     char buf[200] = {};
     GetDlgItemTextA(dlg, IDC_KIT_STATUS, buf, sizeof buf);
     status = buf;
-    snap = pf::user::SnapshotWindow(dlg, pftest::ProgramDir() + "/kit-debugger.png");
+    snap = pf::user::SnapshotWindow(dlg, pftest::SnapshotDir("pfscriptkit") + "/kit-debugger.png");
     // the fix at the caret: the unknown call goes, a known command takes its place
     for (int k = 0; k < 6; ++k) Key(VK_DELETE);
     TypeKeys("TestShow \"fixed\"");

@@ -5,7 +5,7 @@
 //
 // Header lines of a script: "#! env NAME=VALUE" sets a variable for buildhost, "#! scatter DIR"
 // puts that fixture folder of distribution libraries on the module search path. Snapshots go to
-// foreman-snapshots in the build folder (%FOREMAN_SNAPSHOTS%).
+// pftest::SnapshotDir("foreman") (%FOREMAN_SNAPSHOTS%).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <windows.h>
@@ -67,12 +67,12 @@ TEST_P(BuildhostGolden, TranscriptMatches) {
   ASSERT_EQ(made.code, 0) << made.out;
   ASSERT_TRUE(dir.exists("P.MAK")) << made.out;
 
-  std::filesystem::create_directories(FOREMAN_SNAPSHOT_DIR);
+  const std::string snapshots = pftest::SnapshotDir("foreman");
   pftest::RunOptions o;
   o.cwd = dir.host();
   o.err = pftest::RunOptions::kWithOut;
   o.env = {"PF_CLOCK=virtual", "FOREMAN_FIXTURES=" + WinPath(FOREMAN_FIXTURE_DIR),
-           std::string("FOREMAN_SNAPSHOTS=") + FOREMAN_SNAPSHOT_DIR};
+           "FOREMAN_SNAPSHOTS=" + snapshots};
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {

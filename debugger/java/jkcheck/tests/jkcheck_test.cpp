@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pf/cmdline.h"
+#include "pftest.h"
 #include "pf/hostpath.h"
 #include "runprogram.h"
 
@@ -230,16 +231,14 @@ TEST_F(JkcheckTest, TheVirtualMachineDiesWithItsHost) {
     return ps.out.find(dir.host() + " Spin") != std::string::npos;
   };
   // Wait for the program to run (the transcript says so), then kill the host.
-  for (int i = 0; i < 600 && dir.read("out.txt").find("  running") == std::string::npos; ++i) Sleep(50);
+  pftest::WaitUntil([&] { return dir.read("out.txt").find("  running") != std::string::npos; });
   ASSERT_NE(dir.read("out.txt").find("  running"), std::string::npos) << dir.read("out.txt");
   EXPECT_TRUE(running());
   TerminateProcess(pi.hProcess, 9);
   WaitForSingleObject(pi.hProcess, INFINITE);
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
-  bool gone = false;
-  for (int i = 0; i < 200 && !(gone = !running()); ++i) Sleep(50);
-  EXPECT_TRUE(gone);
+  EXPECT_TRUE(pftest::WaitUntil([&] { return !running(); })) << "the program outlived its host";
 }
 
 TEST_F(JkcheckTest, DeferredBreakpointsExceptionsAndValues) {
