@@ -435,9 +435,12 @@ TEST_F(FarmhostTest, RunsTheSystemsCompilerAsTheClientWould) {
   std::string local;
   {
     std::string out = dir_.host("local.txt");
-    std::string cmd = "cd '" + dir_.host("src/lib") + "' && PF_DRIVES='C=/;F=" + dir_.host("src") + "' '" +
-                      pftest::ProgramDir() + "/toolhost' qn -mn -w- -g -c a.c > '" + out + "'";
-    int status = std::system(cmd.c_str());
+    pftest::RunOptions client;
+    client.cwd = dir_.host("src/lib");
+    client.out = out;
+    client.env = {"PF_DRIVES=C=/;F=" + dir_.host("src")};
+    const pftest::RunResult ran =
+        pftest::Run({pftest::ProgramDir() + "/toolhost", "qn", "-mn", "-w-", "-g", "-c", "a.c"}, client);
     std::istringstream in(FhRead(out));
     for (std::string line; std::getline(in, line);) {
       // message <type> "<file>" <line> <column> <number> "<text>"
@@ -452,7 +455,7 @@ TEST_F(FarmhostTest, RunsTheSystemsCompilerAsTheClientWould) {
       int code = type == "warning" ? 1 : type == "error" ? 2 : type == "fatal" ? 3 : 0;
       local += std::to_string(code) + ":" + file + ":" + number + ":" + text + "\n";
     }
-    EXPECT_EQ(static_cast<uint32_t>(WEXITSTATUS(status)), r.exitCode);
+    EXPECT_EQ(static_cast<uint32_t>(ran.code), r.exitCode);
   }
   EXPECT_EQ(remote, local);
   std::string localObject = dir_.exists("src/lib/a.obj") ? FhRead(dir_.host("src/lib/a.obj")) : std::string();
