@@ -487,6 +487,13 @@ class Converter {
     return true;
   }
 
+  // The entry that names and types d: its abstract origin when it has one (the concrete copy of
+  // an inlined function or of its variables), else d itself.
+  const DwDie* origin(const DwDie* d) const {
+    const DwDie* o = ref(d, DW_AT_abstract_origin);
+    return o ? o : d;
+  }
+
   std::string qualifiedName(const DwDie* d) const {
     std::string n = d->str(DW_AT_name);
     const DwDie* decl = ref(d, DW_AT_specification);
@@ -514,7 +521,8 @@ class Converter {
   void scopeBody(Module& m, const DwDie* scope, size_t parentAt, uint16_t frameReg, const std::string& procName) {
     for (auto& c : scope->children) {
       if (c->tag == DW_TAG_formal_parameter || c->tag == DW_TAG_variable) {
-        uint16_t t = typeOf(ref(c.get(), DW_AT_type));
+        const DwDie* named = origin(c.get());
+        uint16_t t = typeOf(ref(named, DW_AT_type));
         Place p = placeOf(c.get(), frameReg);
         CvSym s;
         switch (p.kind) {
@@ -537,17 +545,17 @@ class Converter {
           case Place::kStatic: {
             int seg = 0;
             uint32_t so = 0;
-            if (segOff(p.addr, seg, so)) dataSym(m.symbols, S_LDATA32, so, seg, t, c->str(DW_AT_name));
+            if (segOff(p.addr, seg, so)) dataSym(m.symbols, S_LDATA32, so, seg, t, named->str(DW_AT_name));
             continue;
           }
           case Place::kList:
           case Place::kNone:
             // A variable with a location (not an optimised-out one) that CodeView cannot hold.
-            if (c->has(DW_AT_location)) unconverted_.push_back(procName + "::" + c->str(DW_AT_name) +
+            if (c->has(DW_AT_location)) unconverted_.push_back(procName + "::" + named->str(DW_AT_name) +
                                                                 (p.kind == Place::kList ? " (location list)" : ""));
             continue;
         }
-        s.rec.name(c->str(DW_AT_name));
+        s.rec.name(named->str(DW_AT_name));
         s.end();
         m.symbols.bytes(s.rec.b);
       } else if (c->tag == DW_TAG_lexical_block && c->has(DW_AT_low_pc)) {
@@ -596,10 +604,11 @@ class Converter {
     int seg = 0;
     uint32_t off = 0;
     if (!segOff(lo, seg, off)) return;
-    const DwDie* decl = ref(d, DW_AT_specification);
+    const DwDie* src = origin(d);  // an out-of-line copy of an inlined function is described there
+    const DwDie* decl = ref(src, DW_AT_specification);
     const DwDie* cls = decl && decl->parent && decl->parent->tag != DW_TAG_compile_unit ? decl->parent : nullptr;
-    uint16_t type = cls ? procType(decl, cls) : procType(d, nullptr);
-    bool external = d->u(DW_AT_external) || (decl && decl->u(DW_AT_external));
+    uint16_t type = cls ? procType(decl, cls) : procType(src, nullptr);
+    bool external = src->u(DW_AT_external) || (decl && decl->u(DW_AT_external));
     // The end of the prologue: the second line row of the procedure, when there is one.
     uint32_t dbgStart = 0;
     std::vector<uint32_t> rows;
@@ -608,7 +617,7 @@ class Converter {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     if (rows.size() > 1) dbgStart = rows[1] - lo;
-    std::string name = qualifiedName(d);
+    std::string name = qualifiedName(src);
     size_t at = m.symbols.size() + 4;
     CvSym s;
     s.begin(external ? S_GPROC32 : S_LPROC32);
