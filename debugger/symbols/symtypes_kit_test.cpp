@@ -25,18 +25,23 @@ std::string SktRun(const std::vector<std::string>& argv) { return pftest::Run(ar
 
 uint16_t SktHex(const std::string& s) { return uint16_t(std::stoul(s, nullptr, 16)); }
 
+// Opens a program of the kit as the current symbol file; its result code (0: read).
+int SktOpenKit(const std::string& exe) {
+  FileIO::Init();
+  FileIO::SetCacheSize(64);
+  uint16_t modules = 0;
+  int result = -1;
+  SymRead::OpenSymbolFile(int(exe.size()), exe.c_str(), 0, 1, 0, &modules, &result);
+  return result;
+}
+
 class TypeRecordsKit : public ::testing::Test {
  protected:
   std::string exe;
   void SetUp() override {
     if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
     exe = std::string(KIT_DIR) + "/hello.exe";
-    FileIO::Init();
-    FileIO::SetCacheSize(64);
-    uint16_t modules = 0;
-    int result = -1;
-    SymRead::OpenSymbolFile(int(exe.size()), exe.c_str(), 0, 1, 0, &modules, &result);
-    ASSERT_EQ(result, 0);
+    ASSERT_EQ(SktOpenKit(exe), 0);
   }
   void TearDown() override { SymRead::CloseAll(); }
   static uint32_t Pos(uint16_t index) {
@@ -557,13 +562,7 @@ namespace {
 // walk is given EBP 0x10000 as the frame, ESP 0x20000 and ECX 0x4444.
 TEST(RegisterRelativeLocalsKit, TheWalkAndTheLookupReadRegisterRecords) {
   if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
-  const std::string exe = std::string(KIT_DIR) + "/frames.exe";
-  FileIO::Init();
-  FileIO::SetCacheSize(64);
-  uint16_t modules = 0;
-  int result = -1;
-  SymRead::OpenSymbolFile(int(exe.size()), exe.c_str(), 0, 1, 0, &modules, &result);
-  ASSERT_EQ(result, 0);
+  ASSERT_EQ(SktOpenKit(std::string(KIT_DIR) + "/frames.exe"), 0);
   struct Want {
     const char* proc;
     const char* name;

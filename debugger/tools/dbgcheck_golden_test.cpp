@@ -317,6 +317,13 @@ std::string FramesSession(const std::string& name, const std::string& commands) 
   return std::regex_replace(got, std::regex("thread 0x[0-9A-F]+"), "thread T");
 }
 
+// Compares with the golden transcript of that name (DBG_UPDATE_GOLDEN=1 writes it anew).
+void FramesGolden(const std::string& got, const std::string& name) {
+  const std::string golden = std::string(GOLDEN_DIR) + "/" + name;
+  if (getenv("DBG_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
+  pftest::ExpectGolden(got, golden);
+}
+
 // The program built without a frame pointer: a function whose double and over-aligned array make
 // the compiler realign its stack (arguments below EBP, locals counted from ESP), one with a double
 // local, one addressed through ESP alone (at its first byte its locals are not there yet) and one
@@ -326,7 +333,7 @@ TEST(DbgcheckKit, LocalsOfFramesAddressedThroughTheStackPointer) {
   std::string got = FramesSession("frames-locals",
                                   "load\nbp frames.c:19\nbp frames.c:27\nbp counted\nbp frames.c:34\nbp x87_twice\n"
                                   "go\nlocals\ngo\nlocals\ngo\nlocals\ngo\nlocals\ngo\nlocals\ngo\n");
-  pftest::ExpectGolden(got, std::string(GOLDEN_DIR) + "/kit-frames-locals.out");
+  FramesGolden(got, "kit-frames-locals.out");
 }
 
 // The optimiser's x87 code for a P6 as the disassembler lists it, function by function (the
@@ -336,7 +343,7 @@ TEST(DbgcheckKit, DisassemblyOfCompiledX87Code) {
   std::string got = FramesSession("frames-x87",
                                   "load\ndisasm 0x4012B0 2\ndisasm 0x4012C0 6\ndisasm 0x4012D0 7\ndisasm 0x4012F0 10\n"
                                   "disasm 0x401310 7\ndisasm 0x401330 7\ndisasm 0x401350 8\ndisasm 0x401370 4\nkill\n");
-  pftest::ExpectGolden(got, std::string(GOLDEN_DIR) + "/kit-x87-disasm.out");
+  FramesGolden(got, "kit-x87-disasm.out");
 }
 
 }  // namespace
