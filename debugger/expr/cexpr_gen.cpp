@@ -486,6 +486,24 @@ void SetBounds(const ExprClass::Shape& set) {
   LitWord(uint16_t(set.element.high));
 }
 
+// The evaluator's register number of a CodeView register code (1-8 the byte registers, 9-16 the
+// word registers, 17-24 the doubleword registers, 25-30 the segment registers, 31 IP, 32 the
+// flags); kNoRegister for 0, 33 and above.
+constexpr uint16_t kNoRegister = 0xFFFF;
+uint16_t CvRegister(uint8_t cv) {
+  // EAX ECX EDX EBX ESP EBP ESI EDI in the evaluator's order EAX EBX ECX EDX ESI EDI EBP ESP
+  static const uint8_t kDword[8] = {0, 2, 3, 1, 7, 6, 4, 5};
+  static const uint8_t kSeg[6] = {10, 8, 13, 9, 11, 12};  // ES CS SS DS FS GS
+  if (cv >= 1 && cv <= 4) return uint16_t(32 + kDword[cv - 1]);      // AL CL DL BL
+  if (cv >= 5 && cv <= 8) return uint16_t(36 + kDword[cv - 5]);      // AH CH DH BH
+  if (cv >= 9 && cv <= 16) return uint16_t(24 + kDword[cv - 9]);     // AX .. DI
+  if (cv >= 17 && cv <= 24) return kDword[cv - 17];
+  if (cv >= 25 && cv <= 30) return kSeg[cv - 25];
+  if (cv == 31) return 14;
+  if (cv == 32) return 15;
+  return kNoRegister;
+}
+
 void GenSymbol(const InterpassNode& node, GnMode mode) {
   const ExprSymRec& s = node.sym;
   switch (s.symClass) {
@@ -500,13 +518,27 @@ void GenSymbol(const InterpassNode& node, GnMode mode) {
     case 4: {
       if (s.flags & 4) {
         // a register variable: its register, mapped from the symbol information's numbering
-        uint16_t reg = s.regNumber;
+        uint16_t reg = CvRegister(s.regNumber);
+        if (reg == kNoRegister) Fail(19);
         if (mode == kGnPlace) LitWord(reg);
         else RegValue(reg);
         return;
       }
       if (s.flags & 2) {
         LitAddr(s.location);
+      } else if (s.flags & 8) {
+        // addressed from a register: the stack segment, the register's value plus the offset
+        uint16_t reg = CvRegister(s.regNumber);
+        if (reg == kNoRegister || reg > 7) Fail(19);
+        RegValue(13);
+        RegValue(reg);
+        if (ExprAddrKind == 3) {
+          LitWord(uint16_t(s.location.offset));
+        } else {
+          LitWord(uint16_t(s.location.offset >> 16));
+          LitWord(uint16_t(s.location.offset));
+        }
+        GnByte(ExprAddrKind == 3 ? 0x2E : 0x2F);
       } else {
         RegValue(13);
         if (ExprAddrKind == 3) {

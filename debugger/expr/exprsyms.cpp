@@ -11,6 +11,8 @@
 #include <string>
 
 #include "dbg/exprsupport.h"
+#include "dbg/kernel.h"
+#include "dbg/stores.h"
 #include "dbglink.h"
 #include "sym/calllist_standin.h"
 #include "sym/msgnames_standin.h"
@@ -80,6 +82,18 @@ bool EsFindSymbolFileLocalAt(const char* name, dbg::TargetAddrRec at, ExprSymRec
   } else if (kind == 4) {
     s.flags = 4;
     s.regNumber = uint8_t(reg);
+  } else if (kind == 5) {
+    // Counted from a register other than EBP (the stack pointer of a frame without one): only
+    // the newest frame's registers are known, so only a local of the procedure running now.
+    RegSetRec now;
+    uint32_t nowIndex = 0;
+    uint16_t nowProc = ModTable::kNoProc;
+    Kernel::GetRegisters(Threads::Current(), &now);
+    ModTable::FindProc(dbg::FlatAddr(now.eip), &nowIndex, &nowProc);
+    if (uint16_t(nowIndex & 0xFFFF) != m || nowProc != proc) return false;
+    s.flags = 8;
+    s.regNumber = uint8_t(reg);
+    s.location = dbg::MakeAddr(ExprAddrKind == 3 ? dbg::AddrSegmented : dbg::AddrFlat, 0, addr.offset);
   } else {
     return false;
   }

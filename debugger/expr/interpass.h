@@ -15,7 +15,8 @@
 struct ExprSymRec {
   char name[33] = {};
   ExprTypeDesc type;
-  uint8_t flags = 0;     // bit 0 reference, bit 1 static at an absolute address, bit 2 in a register
+  uint8_t flags = 0;     // bit 0 reference, bit 1 static at an absolute address, bit 2 in a register,
+                         // bit 3 addressed from a register (regNumber, location.offset from it)
   uint8_t symClass = 0;  // ExprSymClass
   uint16_t value = 0;    // constants, enumeration constants, registers (the register number)
   dbg::TargetAddrRec addrValue;  // ADDRESS and pointer constants

@@ -336,11 +336,19 @@ bool DmState::templateName(std::string& out) {
       }
       item = args[i];
     } else if (c == '$' && peek(1) == '0') {
+      // an integer constant, "?" before it when it is negative
       p += 2;
+      const bool negative = peek() == '?';
+      if (negative) take();
       if (!number(item)) {
         p = save;
         break;
       }
+      if (negative) item = "-" + item;
+    } else if (c == '$' && peek(1) == '$' && (peek(2) == 'V' || peek(2) == 'Z')) {
+      // the mark of an empty argument pack, or of a pack's end: no argument of its own
+      p += 3;
+      continue;
     } else if (!typeWithRef(item)) {
       p = save;
       break;

@@ -140,7 +140,8 @@ TEST(Demangler, AgreesWithLlvmUndnameOnClangsNames) {
                          "?take@@YAHUPoint@geo@@PAU12@@Z", "??BS@@QAE_NXZ", "??BS@@QBEHXZ", "??_U@YAPAXI@Z",
                          "??_V@YAXPAX@Z", "??__Edyn@@YAXXZ", "?calls@?1??counter@@YAHXZ@4HA",
                          "?flag@@YA_N_N_W_J_K@Z", "?hidden@?A0xF10F15F3@@YAHH@Z", "??_R0?AUS@@@8",
-                         "??_R1A@?0A@EA@S@@8", "??_R2S@@8", "??_R3S@@8", "??_R4S@@6B@"};
+                         "??_R1A@?0A@EA@S@@8", "??_R2S@@8", "??_R3S@@8", "??_R4S@@6B@",
+                         "??$fixed@$0?6@@YAHXZ", "??$count_args@$$V@@YAHXZ", "??$count_args@HN$$Z@@YAHHN@Z"};
   for (const char* n : names) {
     std::string ref = DtUndname(n);
     ASSERT_FALSE(ref.empty()) << n;
@@ -196,6 +197,10 @@ TEST(Demangler, TemplatedFunctionsNestedConstructorsAndArrayDimensions) {
   };
   const Row rows[] = {
       {"??$tf@H@@YAHH@Z", 5, "tf<int>", "tf<int>(int)"},
+      // a negative integer argument, and an empty argument pack
+      {"??$fixed@$0?6@@YAHXZ", 5, "fixed<-7>", "fixed<-7>(void)"},
+      {"??$count_args@$$V@@YAHXZ", 5, "count_args<>", "count_args<>(void)"},
+      {"??$count_args@HN$$Z@@YAHHN@Z", 5, "count_args<int,double>", "count_args<int,double>(int,double)"},
       {"??0Inner@Outer@N@@QAE@XZ", 1, "Inner", "N::Outer::Inner::Inner([near this,]void)"},
       {"??1Inner@Outer@N@@QAE@XZ", 1, "~Inner", "N::Outer::Inner::~Inner([near this,]void)"},
       {"?arr@@YAHPAY1BE@BO@H@Z", 5, "arr", "arr(near * [0x14][0x1E]int)"},

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <iostream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -314,6 +315,7 @@ int bits(unsigned x) { return __builtin_popcount(x) + __builtin_ctz(x | 1) + __b
     }
   }
   dbg::TargetEnvKind = kind;
+  std::cout << "lengths: " << agree << " of " << instructions << " instructions in " << builds.size() << " builds\n";
   ASSERT_GT(instructions, 1000u);
   EXPECT_EQ(agree, instructions) << differ.str();
 }

@@ -18,8 +18,9 @@ enum : uint16_t {
   kSlBpRel16 = 0x0100, kSlLData16 = 0x0101, kSlGData16 = 0x0102, kSlPub16 = 0x0103, kSlLProc16 = 0x0104,
   kSlGProc16 = 0x0105, kSlThunk16 = 0x0106, kSlBlock16 = 0x0107, kSlWith16 = 0x0108, kSlCexModel16 = 0x010A,
   kSlBpRel32 = 0x0200, kSlLData32 = 0x0201, kSlGData32 = 0x0202, kSlPub32 = 0x0203, kSlLProc32 = 0x0204,
-  kSlGProc32 = 0x0205, kSlThunk32 = 0x0206, kSlBlock32 = 0x0207, kSlCexModel32 = 0x020A,
+  kSlGProc32 = 0x0205, kSlThunk32 = 0x0206, kSlBlock32 = 0x0207, kSlCexModel32 = 0x020A, kSlRegRel32 = 0x020C,
 };
+constexpr uint16_t kSlEbp = 22;  // CodeView's EBP
 
 bool SlIsProc(uint16_t t) { return t == kSlLProc16 || t == kSlGProc16 || t == kSlLProc32 || t == kSlGProc32; }
 bool SlIsBlock(uint16_t t) { return t == kSlBlock16 || t == kSlBlock32; }
@@ -166,6 +167,7 @@ struct SlWalk {
   uint32_t next = 0, end = 0;
   bool globals = false;  // module data: now in the global symbols
   dbg::TargetAddrRec frame;
+  FrameRegs regs;
 };
 SlWalk sl_locals, sl_data;
 uint32_t sl_proc_next = 0, sl_proc_end = 0;
@@ -192,6 +194,24 @@ bool SlNextLocal(DataNodeRec* out) {
         out->addr = sl_locals.frame;
         out->addr.offset += uint32_t(off);
         out->symPos = r.body() + (wide ? 6 : 4);
+        sl_locals.next = r.next();
+        return true;
+      }
+      case kSlRegRel32: {
+        // offset, type, register, name
+        out->baseOffset = int32_t(SlLong(r.body()));
+        out->type = SlType(SlWord(r.body() + 4));
+        out->baseReg = SlWord(r.body() + 6);
+        out->symPos = r.body() + 8;
+        uint32_t base = 0;
+        if (sl_locals.regs.get(out->baseReg, &base)) {
+          out->addr = dbg::MakeAddr(sl_locals.frame.tag, sl_locals.frame.segment, base + uint32_t(out->baseOffset));
+        } else if (out->baseReg == kSlEbp) {
+          out->addr = sl_locals.frame;
+          out->addr.offset += uint32_t(out->baseOffset);
+        } else {
+          out->addrUnknown = 1;
+        }
         sl_locals.next = r.next();
         return true;
       }
@@ -358,11 +378,12 @@ bool ReadExecModel(uint32_t pos, dbg::TargetAddrRec* addr, uint8_t* model) {
   return true;
 }
 
-bool FirstLocal(uint32_t procPos, DataNodeRec* out) {
+bool FirstLocal(uint32_t procPos, DataNodeRec* out, const FrameRegs* regs) {
   SlRec r;
   uint16_t module = SlModuleOf(procPos);
   if (!module || !SlAt(procPos, SlModuleRange(module).to, &r) || !SlIsProc(r.type)) return false;
   sl_locals.frame = out->addr;
+  sl_locals.regs = regs ? *regs : FrameRegs{};
   sl_locals.next = r.next();
   sl_locals.end = SlModuleRange(module).to;
   uint32_t back = SlSavePos();
@@ -401,6 +422,14 @@ bool FindLocal(uint32_t procPos, size_t length, const char* name, int* kind, Typ
         *kind = 3;
         *type = SlType(SlWord(r.body() + (wide ? 4 : 2)));
         *addr = dbg::MakeAddr(dbg::AddrFlat, 0, uint32_t(off));
+        found = true;
+      } else if (r.type == kSlRegRel32) {
+        if (SlName(r.body() + 8) != wanted) continue;
+        uint16_t base = SlWord(r.body() + 6);
+        *kind = base == kSlEbp ? 3 : 5;
+        *type = SlType(SlWord(r.body() + 4));
+        *addr = dbg::MakeAddr(dbg::AddrFlat, 0, SlLong(r.body()));
+        if (base != kSlEbp) *reg = base;
         found = true;
       } else if (r.type == kSlLData16 || r.type == kSlLData32) {
         SlData d = SlDataOf(r);

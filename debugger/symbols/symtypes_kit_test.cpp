@@ -25,18 +25,23 @@ std::string SktRun(const std::vector<std::string>& argv) { return pftest::Run(ar
 
 uint16_t SktHex(const std::string& s) { return uint16_t(std::stoul(s, nullptr, 16)); }
 
+// Opens a program of the kit as the current symbol file; its result code (0: read).
+int SktOpenKit(const std::string& exe) {
+  FileIO::Init();
+  FileIO::SetCacheSize(64);
+  uint16_t modules = 0;
+  int result = -1;
+  SymRead::OpenSymbolFile(int(exe.size()), exe.c_str(), 0, 1, 0, &modules, &result);
+  return result;
+}
+
 class TypeRecordsKit : public ::testing::Test {
  protected:
   std::string exe;
   void SetUp() override {
     if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
     exe = std::string(KIT_DIR) + "/hello.exe";
-    FileIO::Init();
-    FileIO::SetCacheSize(64);
-    uint16_t modules = 0;
-    int result = -1;
-    SymRead::OpenSymbolFile(int(exe.size()), exe.c_str(), 0, 1, 0, &modules, &result);
-    ASSERT_EQ(result, 0);
+    ASSERT_EQ(SktOpenKit(exe), 0);
   }
   void TearDown() override { SymRead::CloseAll(); }
   static uint32_t Pos(uint16_t index) {
@@ -546,6 +551,76 @@ TEST_F(LineIndexKit, ModuleAccessorsAndSourceLookups) {
   Win32Dbg::SetFatalHandler([](int, const char*) { throw Stop{}; });
   EXPECT_THROW(ModTable::IsValid(3), Stop);
   Win32Dbg::SetFatalHandler(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The kit's program built without a frame pointer: its locals counted from ESP (S_REGREL32) and a
+// parameter kept in ECX (S_REGISTER) as the locals walk and the lookup by name read them. The
+// walk is given EBP 0x10000 as the frame, ESP 0x20000 and ECX 0x4444.
+TEST(RegisterRelativeLocalsKit, TheWalkAndTheLookupReadRegisterRecords) {
+  if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+  ASSERT_EQ(SktOpenKit(std::string(KIT_DIR) + "/frames.exe"), 0);
+  struct Want {
+    const char* proc;
+    const char* name;
+    int kind;         // FindLocal's kind
+    uint16_t reg;     // its register (kind 4 and 5)
+    int32_t offset;   // its offset (kinds 3 and 5)
+    uint32_t addr;    // the walk's address (0: in a register)
+  };
+  const Want wants[] = {
+      {"realigned", "n", 3, 0, 8, 0x10008},      {"realigned", "box", 5, 21, 32, 0x20020},
+      {"realigned", "scale", 5, 21, 24, 0x20018}, {"realigned", "i", 5, 21, 20, 0x20014},
+      {"counted", "n", 5, 21, 12, 0x2000C},       {"counted", "sum", 5, 21, 4, 0x20004},
+      {"counted", "j", 5, 21, 0, 0x20000},        {"x87_twice", "v", 4, 18, 0, 0},
+  };
+  SymRead::FrameRegs regs;
+  regs.set(21, 0x20000);
+  regs.set(18, 0x4444);
+  std::map<std::string, uint32_t> procPos;
+  for (uint16_t m = 1; m <= SymRead::Current()->moduleCount; ++m)
+    for (const auto& p : SymRead::ModuleProcedures(m)) procPos[p.name] = p.pos;
+  for (const Want& w : wants) {
+    SCOPED_TRACE(std::string(w.proc) + " " + w.name);
+    ASSERT_TRUE(procPos.count(w.proc));
+    // the walk, with and without the frame's registers
+    for (bool withRegs : {true, false}) {
+      SymRead::DataNodeRec node;
+      node.addr = dbg::FlatAddr(0x10000);
+      bool seen = false;
+      for (bool ok = SymRead::FirstLocal(procPos[w.proc], &node, withRegs ? &regs : nullptr); ok;
+           ok = SymRead::NextLocal(&node)) {
+        std::string name;
+        SymRead::GetSymbolName(node.symPos, true, 64, &name);
+        if (name == w.name) {
+          seen = true;
+          EXPECT_EQ(node.inRegister, w.kind == 4);
+          if (w.kind == 4) EXPECT_EQ(node.reg, w.reg);
+          if (w.kind == 5) {
+            EXPECT_EQ(node.baseReg, w.reg);
+            EXPECT_EQ(node.baseOffset, w.offset);
+            EXPECT_EQ(node.addrUnknown, withRegs ? 0 : 1);
+          }
+          if (w.addr && (withRegs || w.kind == 3)) EXPECT_EQ(node.addr.offset, w.addr);
+        }
+        node = SymRead::DataNodeRec{};
+        node.addr = dbg::FlatAddr(0x10000);
+      }
+      EXPECT_TRUE(seen);
+    }
+    int kind = 0;
+    TypeInfo::TypeRef t;
+    dbg::TargetAddrRec a;
+    uint16_t reg = 0;
+    ASSERT_TRUE(SymRead::FindLocal(procPos[w.proc], strlen(w.name), w.name, &kind, &t, &a, &reg));
+    EXPECT_EQ(kind, w.kind);
+    if (w.kind != 3) EXPECT_EQ(reg, w.reg);
+    if (w.kind != 4) EXPECT_EQ(int32_t(a.offset), w.offset);
+  }
+  SymRead::CloseAll();
 }
 
 }  // namespace

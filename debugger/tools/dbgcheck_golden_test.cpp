@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "pftest.h"
+
 namespace {
 
 std::string GoldenRead(const std::string& path) {
@@ -294,6 +296,54 @@ TEST(DbgsymGolden, MissingFilesAndFilesWithoutCodeView) {
   got = GoldenRun(std::string("--dbgsym ") + TESTDATA_DIR + "/no-such-file.exe");
   EXPECT_NE(got.find("status 1"), std::string::npos) << got;
   EXPECT_NE(got.find("exit 1"), std::string::npos) << got;
+}
+
+}  // namespace
+
+namespace {
+
+// dbgcheck started with an argument vector on a commands file; its transcript with this build's
+// paths and the run's thread ids as fixed words.
+std::string FramesSession(const std::string& name, const std::string& commands) {
+  pftest::TempDir tree;
+  const std::string winKit = GoldenKitDir();
+  std::string cmds = tree.write(name + ".cmds", "start " + winKit + "\\frames.exe\n" + commands);
+  pftest::RunOptions o;
+  o.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult r = pftest::Run({DBGCHECK_PATH, "--commands", cmds}, o);
+  std::string got = r.out + "exit " + std::to_string(r.code) + "\n";
+  got = GoldenReplace(got, winKit, "KIT");
+  got = GoldenReplace(got, SOURCE_DIR, "SRC");
+  return std::regex_replace(got, std::regex("thread 0x[0-9A-F]+"), "thread T");
+}
+
+// Compares with the golden transcript of that name (DBG_UPDATE_GOLDEN=1 writes it anew).
+void FramesGolden(const std::string& got, const std::string& name) {
+  const std::string golden = std::string(GOLDEN_DIR) + "/" + name;
+  if (getenv("DBG_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
+  pftest::ExpectGolden(got, golden);
+}
+
+// The program built without a frame pointer: a function whose double and over-aligned array make
+// the compiler realign its stack (arguments below EBP, locals counted from ESP), one with a double
+// local, one addressed through ESP alone (at its first byte its locals are not there yet) and one
+// whose parameter stays in ECX. Every local is listed with its value.
+TEST(DbgcheckKit, LocalsOfFramesAddressedThroughTheStackPointer) {
+  if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+  std::string got = FramesSession("frames-locals",
+                                  "load\nbp frames.c:19\nbp frames.c:27\nbp counted\nbp frames.c:34\nbp x87_twice\n"
+                                  "go\nlocals\ngo\nlocals\ngo\nlocals\ngo\nlocals\ngo\nlocals\ngo\n");
+  FramesGolden(got, "kit-frames-locals.out");
+}
+
+// The optimiser's x87 code for a P6 as the disassembler lists it, function by function (the
+// instruction counts are llvm-objdump's): FUCOMI, FUCOMIP, FCMOVcc, FXCH, FCHS, FABS, FILD, SETA.
+TEST(DbgcheckKit, DisassemblyOfCompiledX87Code) {
+  if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+  std::string got = FramesSession("frames-x87",
+                                  "load\ndisasm 0x4012B0 2\ndisasm 0x4012C0 6\ndisasm 0x4012D0 7\ndisasm 0x4012F0 10\n"
+                                  "disasm 0x401310 7\ndisasm 0x401330 7\ndisasm 0x401350 8\ndisasm 0x401370 4\nkill\n");
+  FramesGolden(got, "kit-x87-disasm.out");
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "checkcmds.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -397,11 +398,16 @@ struct CcSession {
         for (auto& b : breaks) MemBreak::Insert(dbg::FlatAddr(b.addr), &b.saved);
         if (b0 == 0x55 && r.eip == start) frame = r.esp - 4, notSetUp = true;
         else if (b0 == 0x55 && r.eip == start + 1) frame = r.esp, notSetUp = true;
+        else if (r.eip == start) notSetUp = true;  // without a frame pointer: ESP still holds the return address
       }
       CcLine("locals of " + rec.name + " (frame " + CcHex(frame) + ")");
+      // The registers of the current frame, for the variables addressed from a register or kept in one.
+      SymRead::FrameRegs regs;
+      const uint32_t regValues[8] = {r.eax, r.ecx, r.edx, r.ebx, r.esp, frame, r.esi, r.edi};
+      for (uint16_t k = 0; k < 8; ++k) regs.set(uint16_t(17 + k), regValues[k]);
       SymRead::DataNodeRec node;
       node.addr = dbg::FlatAddr(frame);
-      for (bool ok = SymRead::FirstLocal(rec.symbol, &node); ok; ok = SymRead::NextLocal(&node)) {
+      for (bool ok = SymRead::FirstLocal(rec.symbol, &node, &regs); ok; ok = SymRead::NextLocal(&node)) {
         std::string name;
         SymRead::GetSymbolName(node.symPos, true, 64, &name);
         char kindName[24] = {};
@@ -412,19 +418,49 @@ struct CcSession {
           kind = d.kind;
         }
         TypeInfo::NameOfKind(kind, 19, kindName);
+        if (!kindName[0] && kind == 39) strcpy(kindName, "array");
         std::string text = "  " + (node.entryKind == 45 ? std::string("block") : name) + " " + kindName;
+        const unsigned size = TypeInfo::SizeOf(node.type);
+        std::string regName;
+        if (node.inRegister || node.baseReg) SymRead::RegisterName(node.inRegister ? node.reg : node.baseReg, 8, &regName);
+        const std::string relative =
+            regName + (node.baseOffset < 0 ? "-" : "+") + std::to_string(std::abs(int64_t(node.baseOffset)));
         if (node.entryKind == 45) {
           text += " " + CcHex(node.addr.offset) + " lines " + std::to_string(node.firstLine) + "-" + std::to_string(node.lastLine);
-        } else if (!node.inRegister && notSetUp && node.addr.offset < frame) {
+        } else if (node.inRegister) {
+          text += " in " + regName;
+          uint32_t v = 0;
+          if (regs.get(node.reg, &v)) text += " = " + CcHex(v, 8);
+        } else if (notSetUp && (node.addr.offset < frame || (node.baseReg && node.baseReg != 22))) {
+          // below the frame, or counted from a stack pointer the prologue has not set yet
           text += " (frame not set up yet)";
-        } else if (!node.inRegister) {
-          unsigned size = TypeInfo::SizeOf(node.type);
+        } else if (node.addrUnknown) {
+          text += " at " + relative;
+        } else {
           text += " at " + CcHex(node.addr.offset);
-          if ((size == 1 || size == 2 || size == 4) && Kernel::CheckDataAccess(node.addr, size) == 0) {
-            uint8_t b[4] = {};
+          if (node.baseReg && node.baseReg != 22) text += " (" + relative + ")";
+          if (size >= 1 && size <= 32 && Kernel::CheckDataAccess(node.addr, size) == 0) {
+            uint8_t b[32] = {};
             Kernel::ReadBytes(node.addr, b, size);
-            uint32_t v = uint32_t(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24);
-            text += " = " + CcHex(v, int(size * 2));
+            auto word = [&](unsigned at, unsigned n) {
+              uint32_t v = 0;
+              for (unsigned k = 0; k < n; ++k) v |= uint32_t(b[at + k]) << (8 * k);
+              return CcHex(v, int(n * 2));
+            };
+            if (size == 1 || size == 2 || size == 4) {
+              text += " = " + word(0, size);
+            } else if (size == 8 && kind == 12) {  // double
+              double d = 0;
+              memcpy(&d, b, 8);
+              char num[40];
+              snprintf(num, sizeof num, "%.17g", d);
+              text += " = " + std::string(num);
+            } else if (size % 4 == 0) {
+              // a larger item as its 32-bit words, lowest address first
+              text += " = {";
+              for (unsigned k = 0; k < size; k += 4) text += (k ? ", " : "") + word(k, 4);
+              text += "}";
+            }
           }
         }
         CcLine(text);

@@ -2,6 +2,8 @@
 //   module INDEX NAME SEG:OFFSET LENGTH
 //   proc NAME SEG:OFFSET LENGTH TYPE        (S_GPROC32 and S_LPROC32 of the module symbols)
 //   bprel PROC NAME OFFSET TYPE             (S_BPREL32 inside a procedure)
+//   regrel PROC NAME REGISTER OFFSET TYPE   (S_REGREL32: CodeView register number, offset from it)
+//   register PROC NAME REGISTER TYPE        (S_REGISTER)
 //   data NAME SEG:OFFSET TYPE               (S_LDATA32 and S_GDATA32)
 //   line FILE SEG:OFFSET LINE               (line pairs of sstSrcModule)
 //   public NAME SEG:OFFSET                  (S_PUB32 of sstGlobalPub)
@@ -87,6 +89,13 @@ void CvdSymbols(const CvdReader& r, size_t from, size_t to, const char* dataKind
       case 0x0200:
         printf("bprel %s %s %d %04x\n", proc.c_str(), r.name(p + 4 + 6).c_str(), int32_t(r.u32(p + 4)),
                r.u16(p + 4 + 4));
+        break;
+      case 0x020C:
+        printf("regrel %s %s %u %d %04x\n", proc.c_str(), r.name(p + 4 + 8).c_str(), r.u16(p + 4 + 6),
+               int32_t(r.u32(p + 4)), r.u16(p + 4 + 4));
+        break;
+      case 0x0002:
+        printf("register %s %s %u %04x\n", proc.c_str(), r.name(p + 4 + 4).c_str(), r.u16(p + 4 + 2), r.u16(p + 4));
         break;
       case 0x0201:
       case 0x0202:

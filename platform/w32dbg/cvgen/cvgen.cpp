@@ -96,9 +96,9 @@ struct CvSym {
 };
 
 enum : uint16_t {
-  S_COMPILE = 0x0001, S_UDT = 0x0004, S_END = 0x0006, S_BPREL32 = 0x0200, S_LDATA32 = 0x0201,
+  S_COMPILE = 0x0001, S_REGISTER = 0x0002, S_UDT = 0x0004, S_END = 0x0006, S_BPREL32 = 0x0200, S_LDATA32 = 0x0201,
   S_GDATA32 = 0x0202, S_PUB32 = 0x0203, S_LPROC32 = 0x0204, S_GPROC32 = 0x0205, S_BLOCK32 = 0x0207,
-  S_PROCREF = 0x0400,
+  S_REGREL32 = 0x020C, S_PROCREF = 0x0400,
 };
 
 // ---- the converter ----
@@ -112,8 +112,11 @@ class Converter {
     buildPublics();
     return assemble();
   }
+  // The variables left out, as "procedure::variable", a location list marked as such.
+  const std::vector<std::string>& unconverted() const { return unconverted_; }
 
  private:
+  std::vector<std::string> unconverted_;
   struct Module {
     std::string name;
     CvBuf symbols;  // after the 4-byte signature
@@ -406,23 +409,74 @@ class Converter {
   }
 
   // ---- symbols ----
-  static bool frameOffset(const DwDie* d, int32_t& off) {
-    auto it = d->attrs.find(DW_AT_location);
-    if (it == d->attrs.end() || it->second.block.empty() || it->second.block[0] != 0x91) return false;  // DW_OP_fbreg
-    DwValue tmp;
+  // Where a variable lives for the whole of its scope, as far as CodeView 4 can say it.
+  struct Place {
+    enum Kind { kNone, kFrame, kRegRel, kRegister, kStatic, kList } kind = kNone;
+    int32_t offset = 0;  // kFrame: from EBP; kRegRel: from the register
+    uint16_t reg = 0;    // CodeView register number (kRegRel, kRegister)
+    uint32_t addr = 0;   // kStatic
+  };
+
+  // The CodeView numbers of the i386 DWARF registers 0-7 (EAX ECX EDX EBX ESP EBP ESI EDI).
+  static uint16_t cvRegister(unsigned dwarfReg) { return dwarfReg < 8 ? uint16_t(17 + dwarfReg) : 0; }
+  static constexpr uint16_t kCvEbp = 22;
+
+  static bool sleb(const std::vector<uint8_t>& bl, size_t& i, int32_t& out) {
     int64_t v = 0;
     int shift = 0;
-    size_t i = 1;
     uint8_t c = 0;
-    const auto& bl = it->second.block;
     do {
+      if (i >= bl.size() || shift > 63) return false;
       c = bl[i++];
       v |= int64_t(c & 0x7F) << shift;
       shift += 7;
-    } while ((c & 0x80) && i < bl.size());
-    if (c & 0x40) v |= -(int64_t(1) << shift);
-    off = int32_t(v);
+    } while (c & 0x80);
+    if ((c & 0x40) && shift < 64) v |= -(int64_t(1) << shift);
+    out = int32_t(v);
     return true;
+  }
+
+  // A procedure's frame base: the register DW_OP_fbreg offsets count from (0: none CodeView
+  // can name).
+  static uint16_t frameBase(const DwDie* proc) {
+    auto it = proc->attrs.find(DW_AT_frame_base);
+    if (it == proc->attrs.end() || it->second.block.size() != 1) return 0;
+    uint8_t op = it->second.block[0];
+    return op >= 0x50 && op <= 0x57 ? cvRegister(op - 0x50) : 0;  // DW_OP_regN
+  }
+
+  // The place of a variable from its DW_AT_location: a single DW_OP_fbreg, DW_OP_bregN, DW_OP_regN
+  // or DW_OP_addr expression; a location list or any longer expression is not converted.
+  static Place placeOf(const DwDie* d, uint16_t frameReg) {
+    Place p;
+    auto it = d->attrs.find(DW_AT_location);
+    if (it == d->attrs.end()) return p;
+    const DwValue& v = it->second;
+    if (v.form == 0x17 || v.form == 0x06) {  // sec_offset or data4: a location list
+      p.kind = Place::kList;
+      return p;
+    }
+    const auto& bl = v.block;
+    if (bl.empty()) return p;
+    uint8_t op = bl[0];
+    size_t i = 1;
+    int32_t off = 0;
+    if (op == 0x03 && bl.size() == 5) {  // DW_OP_addr
+      p.kind = Place::kStatic;
+      p.addr = bl[1] | bl[2] << 8 | bl[3] << 16 | uint32_t(bl[4]) << 24;
+    } else if (op == 0x91 && frameReg && sleb(bl, i, off) && i == bl.size()) {  // DW_OP_fbreg
+      p.kind = frameReg == kCvEbp ? Place::kFrame : Place::kRegRel;
+      p.offset = off;
+      p.reg = frameReg;
+    } else if (op >= 0x70 && op <= 0x77 && sleb(bl, i, off) && i == bl.size()) {  // DW_OP_bregN
+      p.reg = cvRegister(op - 0x70);
+      p.kind = p.reg == kCvEbp ? Place::kFrame : Place::kRegRel;
+      p.offset = off;
+    } else if (op >= 0x50 && op <= 0x57 && bl.size() == 1) {  // DW_OP_regN
+      p.kind = Place::kRegister;
+      p.reg = cvRegister(op - 0x50);
+    }
+    return p;
   }
 
   static bool staticAddress(const DwDie* d, uint32_t& addr) {
@@ -431,6 +485,13 @@ class Converter {
     const auto& b = it->second.block;
     addr = b[1] | b[2] << 8 | b[3] << 16 | uint32_t(b[4]) << 24;
     return true;
+  }
+
+  // The entry that names and types d: its abstract origin when it has one (the concrete copy of
+  // an inlined function or of its variables), else d itself.
+  const DwDie* origin(const DwDie* d) const {
+    const DwDie* o = ref(d, DW_AT_abstract_origin);
+    return o ? o : d;
   }
 
   std::string qualifiedName(const DwDie* d) const {
@@ -455,26 +516,48 @@ class Converter {
     out.bytes(s.rec.b);
   }
 
-  // Writes a scope's variables and blocks into the module's symbols.
-  void scopeBody(Module& m, const DwDie* scope, size_t parentAt) {
+  // Writes a scope's variables and blocks into the module's symbols; frameReg is the procedure's
+  // frame base register.
+  void scopeBody(Module& m, const DwDie* scope, size_t parentAt, uint16_t frameReg, const std::string& procName) {
     for (auto& c : scope->children) {
-      int32_t off = 0;
-      uint32_t addr = 0;
       if (c->tag == DW_TAG_formal_parameter || c->tag == DW_TAG_variable) {
-        uint16_t t = typeOf(ref(c.get(), DW_AT_type));
-        if (frameOffset(c.get(), off)) {
-          CvSym s;
-          s.begin(S_BPREL32);
-          s.rec.u32(uint32_t(off));
-          s.rec.u16(t);
-          s.rec.name(c->str(DW_AT_name));
-          s.end();
-          m.symbols.bytes(s.rec.b);
-        } else if (staticAddress(c.get(), addr)) {
-          int seg = 0;
-          uint32_t so = 0;
-          if (segOff(addr, seg, so)) dataSym(m.symbols, S_LDATA32, so, seg, t, c->str(DW_AT_name));
+        const DwDie* named = origin(c.get());
+        uint16_t t = typeOf(ref(named, DW_AT_type));
+        Place p = placeOf(c.get(), frameReg);
+        CvSym s;
+        switch (p.kind) {
+          case Place::kFrame:
+            s.begin(S_BPREL32);
+            s.rec.u32(uint32_t(p.offset));
+            s.rec.u16(t);
+            break;
+          case Place::kRegRel:
+            s.begin(S_REGREL32);
+            s.rec.u32(uint32_t(p.offset));
+            s.rec.u16(t);
+            s.rec.u16(p.reg);
+            break;
+          case Place::kRegister:
+            s.begin(S_REGISTER);
+            s.rec.u16(t);
+            s.rec.u16(p.reg);
+            break;
+          case Place::kStatic: {
+            int seg = 0;
+            uint32_t so = 0;
+            if (segOff(p.addr, seg, so)) dataSym(m.symbols, S_LDATA32, so, seg, t, named->str(DW_AT_name));
+            continue;
+          }
+          case Place::kList:
+          case Place::kNone:
+            // A variable with a location (not an optimised-out one) that CodeView cannot hold.
+            if (c->has(DW_AT_location)) unconverted_.push_back(procName + "::" + named->str(DW_AT_name) +
+                                                                (p.kind == Place::kList ? " (location list)" : ""));
+            continue;
         }
+        s.rec.name(named->str(DW_AT_name));
+        s.end();
+        m.symbols.bytes(s.rec.b);
       } else if (c->tag == DW_TAG_lexical_block && c->has(DW_AT_low_pc)) {
         uint32_t lo = uint32_t(c->u(DW_AT_low_pc));
         uint32_t len = highPc(c.get()) - lo;
@@ -494,7 +577,7 @@ class Converter {
         s.end();
         size_t recAt = m.symbols.size();
         m.symbols.bytes(s.rec.b);
-        scopeBody(m, c.get(), at);
+        scopeBody(m, c.get(), at, frameReg, procName);
         m.symbols.at32(recAt + endField, uint32_t(m.symbols.size() + 4));
         endScope(m.symbols);
       }
@@ -521,10 +604,11 @@ class Converter {
     int seg = 0;
     uint32_t off = 0;
     if (!segOff(lo, seg, off)) return;
-    const DwDie* decl = ref(d, DW_AT_specification);
+    const DwDie* src = origin(d);  // an out-of-line copy of an inlined function is described there
+    const DwDie* decl = ref(src, DW_AT_specification);
     const DwDie* cls = decl && decl->parent && decl->parent->tag != DW_TAG_compile_unit ? decl->parent : nullptr;
-    uint16_t type = cls ? procType(decl, cls) : procType(d, nullptr);
-    bool external = d->u(DW_AT_external) || (decl && decl->u(DW_AT_external));
+    uint16_t type = cls ? procType(decl, cls) : procType(src, nullptr);
+    bool external = src->u(DW_AT_external) || (decl && decl->u(DW_AT_external));
     // The end of the prologue: the second line row of the procedure, when there is one.
     uint32_t dbgStart = 0;
     std::vector<uint32_t> rows;
@@ -533,7 +617,7 @@ class Converter {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     if (rows.size() > 1) dbgStart = rows[1] - lo;
-    std::string name = qualifiedName(d);
+    std::string name = qualifiedName(src);
     size_t at = m.symbols.size() + 4;
     CvSym s;
     s.begin(external ? S_GPROC32 : S_LPROC32);
@@ -552,7 +636,7 @@ class Converter {
     s.end();
     size_t recAt = m.symbols.size();
     m.symbols.bytes(s.rec.b);
-    scopeBody(m, d, at);
+    scopeBody(m, d, at, frameBase(d), name);
     m.symbols.at32(recAt + endField, uint32_t(m.symbols.size() + 4));
     endScope(m.symbols);
     if (external) {
@@ -1003,7 +1087,7 @@ bool CvEmbed(PeFile& pe, const std::vector<uint8_t>& cv, std::string& error) {
 
 }  // namespace
 
-bool CvConvert(PeFile& pe, const std::string& name, std::string& err) {
+bool CvConvert(PeFile& pe, const std::string& name, std::string& err, std::vector<std::string>* unconverted) {
   if (pe.section(".cvnb09")) {
     err = name + " already has CodeView information";
     return false;
@@ -1022,6 +1106,7 @@ bool CvConvert(PeFile& pe, const std::string& name, std::string& err) {
   }
   Converter conv(pe, dw);
   std::vector<uint8_t> cv = conv.build();
+  if (unconverted) *unconverted = conv.unconverted();
   if (!CvEmbed(pe, cv, err)) {
     err = name + ": " + err;
     return false;

@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
   std::string in = argv[1], out = argc > 2 ? argv[2] : argv[1];
   PeFile pe;
   std::string err;
-  if (!pe.load(in, err) || !CvConvert(pe, in, err)) {
+  std::vector<std::string> left;
+  if (!pe.load(in, err) || !CvConvert(pe, in, err, &left)) {
     fprintf(stderr, "cvgen: %s\n", err.c_str());
     return 1;
   }
@@ -34,6 +35,12 @@ int main(int argc, char** argv) {
     fprintf(stderr, "cvgen: cannot replace %s\n", out.c_str());
     std::remove(tmp.c_str());
     return 1;
+  }
+  if (!left.empty()) {
+    fprintf(stderr, "cvgen: %zu variable%s not converted (no single place for the whole procedure):", left.size(),
+            left.size() == 1 ? "" : "s");
+    for (const std::string& v : left) fprintf(stderr, " %s", v.c_str());
+    fprintf(stderr, "\n");
   }
   return 0;
 }

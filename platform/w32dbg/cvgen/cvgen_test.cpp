@@ -25,13 +25,25 @@ bool CvtTool(const char* path) { return path && *path && std::string(path).find(
 
 struct CvtVar {
   std::string name, type;
-  int offset = 0;
+  std::string place;  // "EBP+8", "ESP-4", "ECX" (in the register)
 };
 struct CvtProc {
   std::string name;
   uint32_t lo = 0, hi = 0;
   std::vector<CvtVar> vars;
+  std::vector<std::string> lists;  // variables whose place is a location list
 };
+
+// "REG+N" / "REG-N" from a register name and an offset.
+std::string CvtPlace(const std::string& reg, long off) {
+  return reg + (off < 0 ? "-" : "+") + std::to_string(off < 0 ? -off : off);
+}
+
+// CodeView's register numbers 17-24.
+std::string CvtRegName(unsigned cv) {
+  static const char* names[] = {"EAX", "ECX", "EDX", "EBX", "ESP", "EBP", "ESI", "EDI"};
+  return cv >= 17 && cv <= 24 ? names[cv - 17] : "R" + std::to_string(cv);
+}
 
 // The procedures of llvm-dwarfdump's --debug-info listing, with their frame-based variables.
 std::map<uint32_t, CvtProc> CvtDwarfProcs(const std::string& text) {
@@ -78,15 +90,34 @@ std::map<uint32_t, CvtProc> CvtDwarfProcs(const std::string& text) {
       std::string member = p.name.substr(1, at - 1);
       p.name = p.name.substr(at + 1, p.name.find('@', at + 1) - at - 1) + "::" + member;
     }
+    // The frame base as llvm-dwarfdump shows it: "DW_OP_reg5 EBP".
+    std::string base = d.at["DW_AT_frame_base"];
+    base = base.rfind("DW_OP_reg", 0) == 0 ? base.substr(base.find(' ') + 1) : "";
     for (size_t k = i + 1; k < dies.size() && dies[k].indent > d.indent; ++k) {
       Die& v = dies[k];
       if (v.tag != "DW_TAG_formal_parameter" && v.tag != "DW_TAG_variable") continue;
       auto loc = v.at.find("DW_AT_location");
-      if (loc == v.at.end() || loc->second.rfind("DW_OP_fbreg ", 0) != 0) continue;
+      if (loc == v.at.end()) continue;
+      const std::string& l = loc->second;
       CvtVar var;
       var.name = unq(v.at["DW_AT_name"]);
-      var.offset = std::stoi(loc->second.substr(12));
       var.type = unq(v.at["DW_AT_type"]);
+      if (l.rfind("0x", 0) == 0) {
+        p.lists.push_back(var.name);
+        continue;
+      }
+      if (l.rfind("DW_OP_fbreg ", 0) == 0 && !base.empty()) {
+        var.place = CvtPlace(base, std::stol(l.substr(12)));
+      } else if (l.rfind("DW_OP_breg", 0) == 0 && l.find(',') == std::string::npos) {
+        // "DW_OP_breg4 ESP+32"
+        std::string ro = l.substr(l.find(' ') + 1);
+        size_t sign = ro.find_first_of("+-");
+        var.place = CvtPlace(ro.substr(0, sign), std::stol(ro.substr(sign)));
+      } else if (l.rfind("DW_OP_reg", 0) == 0 && l.find(',') == std::string::npos) {
+        var.place = l.substr(l.find(' ') + 1);
+      } else {
+        continue;  // a static, or a longer expression
+      }
       p.vars.push_back(var);
     }
     procs[p.lo] = p;
@@ -136,11 +167,16 @@ CvtDump CvtReadDump(const std::string& text) {
       p.hi = p.lo + uint32_t(std::stoul(len, nullptr, 16));
       if (!d.procs.count(p.lo)) d.procs[p.lo] = p;
       procByName[p.name] = p.lo;
-    } else if (kind == "bprel" && !inGlobals) {
-      std::string proc, type;
+    } else if ((kind == "bprel" || kind == "regrel" || kind == "register") && !inGlobals) {
+      // bprel PROC NAME OFFSET TYPE; regrel PROC NAME REG OFFSET TYPE; register PROC NAME REG TYPE
+      std::string proc;
       CvtVar v;
-      f >> proc >> v.name >> v.offset >> type;
-      v.type = type;
+      long off = 0;
+      unsigned reg = 0;
+      f >> proc >> v.name;
+      if (kind == "bprel") f >> off >> v.type, v.place = CvtPlace("EBP", off);
+      if (kind == "regrel") f >> reg >> off >> v.type, v.place = CvtPlace(CvtRegName(reg), off);
+      if (kind == "register") f >> reg >> v.type, v.place = CvtRegName(reg);
       auto it = procByName.find(proc);
       if (it != procByName.end()) d.procs[it->second].vars.push_back(v);
     } else if (kind == "line") {
@@ -210,7 +246,7 @@ TEST_P(CvgenOracles, RoundTripAgreesWithTheDwarf) {
     ASSERT_EQ(cv.vars.size(), p.vars.size());
     for (size_t i = 0; i < p.vars.size(); ++i) {
       EXPECT_EQ(cv.vars[i].name, p.vars[i].name);
-      EXPECT_EQ(cv.vars[i].offset, p.vars[i].offset) << p.vars[i].name;
+      EXPECT_EQ(cv.vars[i].place, p.vars[i].place) << p.vars[i].name;
       std::string prim = CvtPrimitive(p.vars[i].type);
       if (!prim.empty()) {
         EXPECT_EQ(cv.vars[i].type, prim) << p.vars[i].name;
@@ -260,7 +296,66 @@ TEST_P(CvgenOracles, WinedumpListsModulesProceduresAndLinePairs) {
   EXPECT_EQ(pairs, ours);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kit, CvgenOracles, ::testing::Values("hello.exe", "kitdll.dll"),
+// The records of variables addressed from a register or held in one, as winedump reads them: it
+// names S_REGISTER ("Register V1 'v' type:12 register:74", the two words under each other's
+// labels) and shows the CodeView 4 S_REGREL32 (0x020C) it does not decode as its bytes, which must
+// hold the length, the kind, the offset, the type, the register and the name.
+TEST_P(CvgenOracles, WinedumpReadsRegisterRecords) {
+  if (!CvtTool(PF_WINEDUMP)) GTEST_SKIP() << "winedump is not installed";
+  std::string wd = CvtRun({PF_WINEDUMP, "dump", "-j", "debug", image_});
+  // S_REGREL32 records from winedump's byte dumps: "offset reg type name".
+  std::multiset<std::string> regrel;
+  std::istringstream in(wd);
+  for (std::string l; std::getline(in, l);) {
+    if (l.find("Unsupported symbol-id 20c") == std::string::npos) continue;
+    std::vector<uint8_t> b;
+    for (std::string row; std::getline(in, row) && row.rfind("  0000", 0) == 0;) {
+      std::istringstream f(row.substr(row.find(':') + 1, 49));
+      for (std::string h; f >> h;)
+        for (const std::string& part : {h.substr(0, 2), h.size() > 3 ? h.substr(3, 2) : std::string()})
+          if (!part.empty()) b.push_back(uint8_t(std::stoul(part, nullptr, 16)));
+      if (b.size() >= size_t(b[0] | b[1] << 8) + 2) break;
+    }
+    ASSERT_GE(b.size(), 13u) << l;
+    auto u16 = [&](size_t at) { return unsigned(b[at] | b[at + 1] << 8); };
+    EXPECT_EQ(u16(2), 0x020Cu);
+    char type[8];
+    snprintf(type, sizeof type, "%04x", u16(8));
+    int32_t off = int32_t(uint32_t(u16(4)) | uint32_t(u16(6)) << 16);
+    regrel.insert(std::to_string(off) + " " + std::to_string(u16(10)) + " " + type + " " +
+                  std::string(b.begin() + 13, b.begin() + 13 + b[12]));
+  }
+  std::multiset<std::string> ourRegrel;
+  CvtDump dump = CvtReadDump(CvtRun({PF_CVDUMP, image_}));
+  bool inGlobals = false;
+  for (auto& line : dump.raw) {
+    std::istringstream f(line);
+    std::string kind, proc, name, reg, off, type;
+    f >> kind;
+    if (kind == "global") inGlobals = true;
+    if (inGlobals) continue;
+    if (kind == "regrel") {
+      f >> proc >> name >> reg >> off >> type;
+      ourRegrel.insert(off + " " + reg + " " + type + " " + name);
+    } else if (kind == "register") {
+      f >> proc >> name >> reg >> type;
+      char regHex[8];
+      snprintf(regHex, sizeof regHex, "%x", unsigned(std::stoul(reg)));
+      std::string t = type.substr(type.find_first_not_of('0'));
+      bool one = wd.find("Register V1 '" + name + "' type:" + t + " register:" + regHex) != std::string::npos;
+      bool other = wd.find("Register V1 '" + name + "' type:" + regHex + " register:" + t) != std::string::npos;
+      EXPECT_TRUE(one || other) << line;
+    }
+  }
+  EXPECT_EQ(regrel, ourRegrel);
+  if (std::string(GetParam()) == "frames.exe") {
+    // the program built without a frame pointer has both kinds
+    EXPECT_FALSE(ourRegrel.empty());
+    EXPECT_NE(wd.find("Register V1 '"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kit, CvgenOracles, ::testing::Values("hello.exe", "kitdll.dll", "frames.exe"),
                          [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('.')); });
 
 TEST(Cvgen, RefusesImagesItCannotConvert) {

@@ -290,6 +290,26 @@ struct DataNodeRec {
   uint32_t blockLength = 0;
   uint16_t firstLine = 0, lastLine = 0;
   uint16_t methodType = 0;  // a method's type index (from its class's member list)
+  // A variable addressed from a register (S_REGREL32): the CodeView register and the offset from
+  // it. addr is the register's value plus the offset when the walk knows the register (EBP is
+  // the frame given in addr), else addrUnknown is 1 and addr is not set.
+  uint16_t baseReg = 0;
+  int32_t baseOffset = 0;
+  uint8_t addrUnknown = 0;
+};
+// The integer registers of the frame a locals walk reads, by CodeView number (17-24: EAX, ECX,
+// EDX, EBX, ESP, EBP, ESI, EDI), for its register-relative variables.
+struct FrameRegs {
+  uint32_t value[8] = {};
+  uint8_t known = 0;  // bit n: the value of register 17 + n is known
+  void set(uint16_t cvReg, uint32_t v) {
+    if (cvReg >= 17 && cvReg <= 24) value[cvReg - 17] = v, known |= uint8_t(1u << (cvReg - 17));
+  }
+  bool get(uint16_t cvReg, uint32_t* v) const {
+    if (cvReg < 17 || cvReg > 24 || !(known & (1u << (cvReg - 17)))) return false;
+    *v = value[cvReg - 17];
+    return true;
+  }
 };
 // A procedure of a module as the module table takes it.
 struct ProcEntry {
@@ -308,11 +328,13 @@ bool NextProcedure(ProcEntry* out);
 // An execution-model record: its address and model (0 none, 1 native, 2 p-code, 3 other).
 bool ReadExecModel(uint32_t pos, dbg::TargetAddrRec* addr, uint8_t* model);
 // The variables of the scope of the procedure whose record is at procPos (nested blocks as one
-// entry each); the file position is kept.
-bool FirstLocal(uint32_t procPos, DataNodeRec* out);
+// entry each); the file position is kept. regs, when given, are the frame's registers the
+// register-relative variables are read from (kept for the NextLocal calls that follow).
+bool FirstLocal(uint32_t procPos, DataNodeRec* out, const FrameRegs* regs = nullptr);
 bool NextLocal(DataNodeRec* out);
-// A variable of a procedure by name, in any of its blocks: kind 4 register (reg), 3 frame-relative
-// (addr.offset the frame offset), 2 static (addr).
+// A variable of a procedure by name, in any of its blocks: kind 5 register-relative (reg the base
+// register, addr.offset the offset from it), 4 register (reg), 3 frame-relative (addr.offset the
+// offset from EBP, also for a register-relative record on EBP), 2 static (addr).
 bool FindLocal(uint32_t procPos, size_t length, const char* name, int* kind, TypeRef* type,
                dbg::TargetAddrRec* addr, uint16_t* reg);
 // The static data of a module (procedures holding static locals as entries of kind 2), then every
