@@ -25,17 +25,14 @@ std::string GoldenRead(const std::string& path) {
 // Runs dbgcheck, or dbgsym when the arguments start with "--dbgsym", with an environment setting
 // when one is given.
 std::string GoldenRun(const std::string& args, const std::string& setting = "") {
-  std::string cmd = args.rfind("--dbgsym ", 0) == 0 ? std::string(DBGSYM_PATH) + " " + args.substr(9) + " 2>&1"
-                                                    : std::string(DBGCHECK_PATH) + " " + args + " 2>&1";
-  if (!setting.empty()) cmd = "env " + setting + " " + cmd;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return "cannot start dbgcheck";
-  std::string out;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  int rc = pclose(p);
-  out += "exit " + std::to_string(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1) + "\n";
-  return out;
+  const bool dbgsym = args.rfind("--dbgsym ", 0) == 0;
+  std::vector<std::string> argv = pftest::Words(dbgsym ? args.substr(9) : args);
+  argv.insert(argv.begin(), dbgsym ? DBGSYM_PATH : DBGCHECK_PATH);
+  pftest::RunOptions options;
+  options.err = pftest::RunOptions::kWithOut;
+  if (!setting.empty()) options.env = {setting};
+  const pftest::RunResult ran = pftest::Run(argv, options);
+  return ran.out + "exit " + std::to_string(ran.code) + "\n";
 }
 
 class DbgcheckGolden : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
@@ -234,16 +231,14 @@ std::string GoldenMnemonic(std::string m) {
 TEST(DbgcheckKit, DisassemblyAgreesWithObjdumpOverTheKitProgram) {
   if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
   std::string exe = std::string(KIT_DIR) + "/hello.exe";
-  FILE* p = popen(("objdump -d -M intel " + exe + " 2>/dev/null").c_str(), "r");
-  ASSERT_NE(p, nullptr);
+  if (!pftest::HaveTool("objdump")) GTEST_SKIP() << "objdump is not installed";
+  std::istringstream listing(pftest::Run({"objdump", "-d", "-M", "intel", exe}).out);
   std::vector<std::pair<uint32_t, std::string>> want;
-  char buf[512];
   std::regex row("^ +([0-9a-f]+):\\t([0-9a-f ]+)\\t([a-z0-9()]+)");
-  while (fgets(buf, sizeof buf, p)) {
-    std::cmatch m;
-    if (std::regex_search(buf, m, row)) want.emplace_back(uint32_t(std::stoul(m[1].str(), nullptr, 16)), m[3].str());
+  for (std::string line; std::getline(listing, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, row)) want.emplace_back(uint32_t(std::stoul(m[1].str(), nullptr, 16)), m[3].str());
   }
-  pclose(p);
   if (want.empty()) GTEST_SKIP() << "objdump cannot read the kit's program";
   const std::string winKit = GoldenKitDir();
   std::string cmds = ::testing::TempDir() + "/dbgcheck-kit-disasm.cmds";
