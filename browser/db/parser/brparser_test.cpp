@@ -721,6 +721,28 @@ TEST(BrParserHostile, NestingAndMacroTextsEndWithAMessage) {
   }
 }
 
+// Conditions of `#if` nested past the evaluator's limit are not valid conditions: the group is
+// skipped, and the evaluation ends on a thread's stack.
+TEST(BrParserHostile, DeeplyNestedConditionsAreFalse) {
+  const std::string deep[] = {
+      "#if " + std::string(50000, '(') + "1\nint inside;\n#endif\nint after;\n",
+      [] {
+        std::string arms = "#if 1";
+        for (int i = 0; i < 50000; i++) arms += " ? (1";
+        return arms + "\nint inside;\n#endif\nint after;\n";
+      }(),
+  };
+  for (const std::string& text : deep) {
+    sBrScan s;
+    ASSERT_TRUE(pftest::RunOnStack(pftest::kThreadStack, [&] { s = ScanText(text.c_str()); }));
+    EXPECT_EQ(s.Texts().find("inside"), std::string::npos) << s.Texts();
+    EXPECT_NE(s.Texts().find("after"), std::string::npos) << s.Texts();
+  }
+  // Within the limit the condition still reads.
+  sBrScan ok = ScanText(("#if " + std::string(200, '(') + "1" + std::string(200, ')') + "\nint inside;\n#endif\n").c_str());
+  EXPECT_NE(ok.Texts().find("inside"), std::string::npos);
+}
+
 TEST(BrParserHostile, ATokenEndsWhereTheMacroTextEnds) {
   // The name in the macro's text and the letters after the call are two tokens, as the
   // expansion's own input ends between them.

@@ -983,9 +983,11 @@ class cCondEval {
   bool Cond(uint32_t* v) {
     if (!OrOr(v)) return false;
     while (m_tok.kind == kBrTokQuestion) {
+      if (++m_depth > kMaxConditionNesting) return false;
       Next();
       uint32_t a, b;
       if (!Comma(&a)) return false;
+      --m_depth;
       if (m_tok.kind != kBrTokColon) return false;
       Next();
       if (!OrOr(&b)) return false;
@@ -1127,17 +1129,24 @@ class cCondEval {
       return true;
     }
     if (m_tok.kind == kBrTokLParen) {
+      if (++m_depth > kMaxConditionNesting) return false;
       Next();
       if (!Comma(v)) return false;
       if (m_tok.kind != kBrTokRParen) return false;
       Next();
+      --m_depth;
       return true;
     }
     return false;
   }
 
+  // Parentheses and conditional arms nested in one another: deeper, the condition is not valid
+  // (it is false, as any other condition that cannot be read), and the evaluation holds on a
+  // small stack.
+  static constexpr int kMaxConditionNesting = 256;
   cBrTokenizer* m_t;
   cBrToken m_tok;
+  int m_depth = 0;
 };
 
 }  // namespace brtoken

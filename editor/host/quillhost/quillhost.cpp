@@ -464,7 +464,18 @@ std::string BinDir() {
   return dir.substr(0, dir.find_last_of('\\'));
 }
 
+// Whether a path lies in the programs' folder, which a script never changes: the programs and
+// the files installed beside them serve every run of every test.
+bool InProgramFolder(const std::string& path) {
+  char full[MAX_PATH];
+  if (!GetFullPathNameA(path.c_str(), sizeof full, full, nullptr)) return false;
+  const std::string f = full;
+  return f.size() >= g_binDir.size() && _strnicmp(f.c_str(), g_binDir.c_str(), g_binDir.size()) == 0 &&
+         (f.size() == g_binDir.size() || f[g_binDir.size()] == '\\');
+}
+
 bool WriteHostFile(const std::string& path, const std::string& text, bool append) {
+  if (InProgramFolder(path)) return false;
   HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
@@ -791,7 +802,8 @@ void Run(std::istream& script) {
     } else if (cmd == "mkdir") {
       std::string path;
       in >> path;
-      CreateDirectoryA(path.c_str(), nullptr);
+      if (InProgramFolder(path)) Out("  cannot make " + path);
+      else CreateDirectoryA(path.c_str(), nullptr);
     } else if (cmd == "readonly") {
       std::string path;
       in >> path;

@@ -153,9 +153,11 @@ std::string RelativeTo(const char* name, const char* base, const char* anchor) {
   char full[MAX_PATH];
   if (GetFullPathNameA(abs.c_str(), sizeof full, full, nullptr)) abs = full;
   char* rel = nullptr;
-  if (!ComputeAnchoredPath(&rel, abs.c_str(), anchor) || !rel) return abs;
-  std::string r = rel;
+  // On another drive the anchored path is not made, but the full one is still handed back.
+  const bool anchored = ComputeAnchoredPath(&rel, abs.c_str(), anchor) && rel;
+  std::string r = rel ? rel : "";
   freeMe(rel);
+  if (!anchored) return abs;
   // The anchored form ends in a backslash; a file name keeps the form it was given.
   std::size_t n = std::strlen(name);
   if (!r.empty() && r.back() == '\\' && (n == 0 || name[n - 1] != '\\')) r.pop_back();

@@ -118,6 +118,9 @@ TEST(ImportPaths, JoinedAndRelativeNames) {
   EXPECT_FALSE(rimp::JoinToDir(out, "C:\\M\\", std::string(300, 'a').c_str(), false));
   std::string dir = Cwd() + "\\";
   EXPECT_EQ(rimp::RelativeTo(".\\sub\\x.cpp", dir.c_str(), dir.c_str()), "sub\\x.cpp");
+  // A name on another drive has no anchored form: it stays whole (and nothing of the attempt is
+  // left behind).
+  EXPECT_EQ(rimp::RelativeTo("Q:\\lib\\x.c", dir.c_str(), "C:\\"), "Q:\\lib\\x.c");
   ASSERT_TRUE(rimp::DirectoryForm(out, ".\\Debug", dir.c_str(), dir.c_str()));
   EXPECT_EQ(out, "Debug");
   char small[4];
