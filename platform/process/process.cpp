@@ -48,6 +48,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -445,12 +446,32 @@ std::vector<std::string> NeededLibraries(const std::string& host) {
   return needed;
 }
 
-// The layer's core library (the file the process loaded it from), by its base name.
-std::string CoreLibraryName() {
+// The layer's core library: the file the process loaded it from (empty when the layer is part of
+// the program itself).
+std::string CoreLibraryPath() {
   Dl_info info;
   if (!dladdr(reinterpret_cast<void*>(&FullWindowsPath), &info) || !info.dli_fname) return {};
-  std::string library = info.dli_fname;
-  return library.substr(library.rfind('/') + 1);
+  return info.dli_fname;
+}
+
+// Whether the program needs the layer's core library, directly or through the layer's other
+// libraries (those beside the core library): a program linked with the linker's as-needed rule
+// names only the layer libraries it calls itself.
+bool NeedsCoreLibrary(const std::string& host, const std::string& corePath) {
+  const size_t slash = corePath.rfind('/');
+  const std::string core = corePath.substr(slash + 1), folder = corePath.substr(0, slash + 1);
+  std::set<std::string> seen;
+  std::vector<std::string> todo = NeededLibraries(host);
+  while (!todo.empty()) {
+    const std::string n = todo.back();
+    todo.pop_back();
+    if (n == core) return true;
+    if (n.find('/') != std::string::npos || !seen.insert(n).second || seen.size() > 256) continue;
+    const std::string beside = folder + n;
+    if (IsRegularFile(beside))
+      for (std::string& more : NeededLibraries(beside)) todo.push_back(std::move(more));
+  }
+  return false;
 }
 
 DWORD ErrorFromErrno(int e) {
@@ -802,11 +823,9 @@ int pf_is_layer_program(const char* program) {
   try {
     std::string host;
     if (pf::FindProgram(program, true, host) != 0) return -1;
-    const std::string core = pf::CoreLibraryName();
+    const std::string core = pf::CoreLibraryPath();
     if (core.empty()) return 0;
-    for (const std::string& n : pf::NeededLibraries(host))
-      if (n == core) return 1;
-    return 0;
+    return pf::NeedsCoreLibrary(host, core) ? 1 : 0;
   } catch (...) {
     return -1;
   }
