@@ -20,6 +20,7 @@
 #include "roster_members.h"
 #include "roster_paths.h"
 #include "svc.h"
+#include "tabdlg.h"
 
 namespace open_impl {
 
@@ -311,6 +312,14 @@ LRESULT NewProject(HWND hwnd, LPARAM lp) {
   }
   svc::Trace("CREATENEWPROJECT \"%s\"", g_newProjectPath);
   if (!CREATENEWPROJECT(g_newProjectPath, 0, 1, 0, 0, 0)) return 0;
+  // The new option record shows its project type in the platform and target lists by these two
+  // choice words.
+  if (tagOPTION_SET* set = roster::Options().current) {
+    short os = 0, target = 0;
+    GetButtonsFromProjType(set->opt.targetType, &os, &target);
+    set->opt.projectHalf1 = static_cast<uint16_t>(os);
+    set->opt.projectHalf2 = static_cast<uint16_t>(target);
+  }
   SendMessageA(hwnd, WM_COMMAND, 5525, lp);
   S().projectIsOpen = 1;
   SetProjectCmds(1);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -15,6 +16,8 @@
 #include "pfi/paths.h"
 #include "pfi/uidriver.h"
 #include "pftest.h"
+#include "combo.h"
+#include "roster_options.h"
 #include "tabdlg.h"
 #include "tabdlg_internal.h"
 
@@ -472,6 +475,335 @@ TEST(TargetHelpers, ButtonsOfProjectTypesAndThePlatformTexts) {
   EXPECT_EQ(std::strlen(PlatformButtonText(0)), 5u) << "one byte for the registered sign";
   EXPECT_STREQ(TargetButtonText(4, 0), "Console");
   EXPECT_STREQ(TargetButtonText(4, 1), "Application");
+}
+
+// An option record of a type and its choices, with defines left by an earlier type.
+struct TargetCase {
+  int type;
+  uint32_t uses;  // bit 0 class library, 1 as a DLL, 4 controls
+  int debugSet;
+  int charSet;
+  const char* defines;  // after SetTargetRequiredValues, from "OWN=1; _AFXEXT=1; _MBCS=1; _DEBUG=1"
+  bool dllRunTime;  // the DLL run-time library, set before
+};
+
+TEST(TargetHelpers, RequiredDefinesOfEachKindOfTarget) {
+  const TargetCase cases[] = {
+      {3, 0x11, 1, 0, "OWN=1; _DEBUG=1; _X86_=1; _MT=1; _AFXDLL=1; _AFXCTL=1", true},  // NT DLL, MFC, OCX
+      {3, 0x11, 0, 0, "OWN=1; _X86_=1; _MT=1; _AFXDLL=1; _AFXCTL=1", true},            // its release set
+      {3, 0x03, 1, 0, "OWN=1; _DEBUG=1; _X86_=1; _MT=1; _AFXEXT=1", true},             // an MFC extension DLL
+      {17, 0x01, 1, 1, "OWN=1; _DEBUG=1; _MBCS=1; _X86_=1; _MT=1; _WINDLL=1; _USRDLL=1", false},
+      {1, 0x10, 1, 0, "OWN=1; _DEBUG=1; _AFXCTL=1", true},  // no class library: only the control define
+      {1, 0x03, 0, 2, "OWN=1; _UNICODE=1; _WINDLL=1; _DLL=1; _AFXDLL=1", false},
+      {2, 0x03, 1, 0, "OWN=1; _DEBUG=1; _X86_=1; _MT=1; _AFXDLL=1", true},
+      {18, 0x03, 1, 0, "OWN=1; _DEBUG=1; _AFXDLL=1", true},  // a Windows 95 library is not in the x86 list
+      {6, 0x01, 1, 0, "OWN=1; _DEBUG=1; _DOS=1", false},
+      {24, 0x01, 1, 0, "OWN=1; _DEBUG=1", false},
+      {2, 0x00, 1, 1, "OWN=1; _DEBUG=1; _MBCS=1", true},  // no class library: _DEBUG and the run time left alone
+  };
+  for (const TargetCase& c : cases) {
+    tagALL_OPT o{};
+    tagALL_VAROPT v;
+    o.targetType = c.type;
+    o.libraryFlags = c.uses;
+    o.isDebugSet = static_cast<uint16_t>(c.debugSet);
+    o.charSet = static_cast<uint16_t>(c.charSet);
+    o.codeGen.libraryRefs = 1u << 2;
+    std::strcpy(v.Text(varopt::kDefines), "OWN=1; _AFXEXT=1; _MBCS=1; _DEBUG=1");
+    SetTargetRequiredValues(&o, &v, 0);
+    std::string got = v.Text(varopt::kDefines);
+    // The list's own separators are kept as they come; compare item by item.
+    std::string want = c.defines;
+    auto items = [](const std::string& list) {
+      std::vector<std::string> out;
+      std::string item;
+      for (char ch : list + ";") {
+        if (ch == ';') {
+          if (!item.empty()) out.push_back(item);
+          item.clear();
+        } else if (ch != ' ') {
+          item += ch;
+        }
+      }
+      std::sort(out.begin(), out.end());
+      return out;
+    };
+    const std::vector<std::string> gotItems = items(got), wantItems = items(want);
+    EXPECT_EQ(gotItems, wantItems) << "type " << c.type << " uses " << c.uses << ": " << got;
+    EXPECT_EQ((o.codeGen.libraryRefs & 4u) != 0, c.dllRunTime) << "type " << c.type << " uses " << c.uses;
+    EXPECT_EQ((o.link.linkFlags2 & (1u << 7)) != 0, (c.uses & 0x10) != 0) << "segments reordered for controls";
+  }
+  // The issue's own form: a fresh debug set of an NT DLL with the class library and controls.
+  tagALL_OPT o{};
+  tagALL_VAROPT v;
+  o.targetType = 3;
+  o.libraryFlags = 0x11;
+  o.isDebugSet = 1;
+  v.Text(varopt::kDefines)[0] = '\0';
+  SetTargetRequiredValues(&o, &v, 0);
+  EXPECT_STREQ(v.Text(varopt::kDefines), "_DEBUG=1; _X86_=1; _MT=1; _AFXDLL=1; _AFXCTL=1");
+  EXPECT_EQ(o.prolog.prologGeneration, 1);
+  EXPECT_EQ(IsAMFCProject(3), 1);
+  EXPECT_EQ(IsAMFCProject(15), 0);
+  EXPECT_EQ(IsAMFCProject(25), 0);
+  EXPECT_EQ(IsAMFCProject(-1), 0);
+}
+
+TEST(TargetHelpers, FlagsAndClassLibraryPresetsOfATarget) {
+  struct Case {
+    int type;
+    uint32_t uses;
+    const char* stackBefore;
+    const char* stackAfter;
+    bool importLibraryKept, keepSegments, ssNotEqualDs, exceptions;
+    int memoryModel, prologMode, prologGeneration;
+  } cases[] = {
+      {2, 0x01, "4096", "10240", false, true, false, true, 0, 0, 0},           // NT program, static class library
+      {3, 0x03, "4096,8192", "10240,8192", true, true, false, true, 0, 5, 1},  // NT DLL, the class library DLL
+      {1, 0x01, "20000", "20000", true, true, true, false, 4, 5, 0},           // 16-bit DLL: large, custom prolog
+      {0, 0x00, "4096", "4096", false, false, false, false, 0, 0, 0},          // no class library: no presets
+      {7, 0x01, "4096", "4096", false, false, false, false, 0, 0, 0},          // a type without the class library
+      {0, 0x01, "1,12345678901", "10240", false, true, false, false, 4, 5, 0},  // the second number no longer fits
+  };
+  for (const Case& c : cases) {
+    tagALL_OPT o{};
+    tagALL_VAROPT v;
+    o.targetType = c.type;
+    o.libraryFlags = c.uses;
+    o.link.linkFlags = 1u << 16;
+    std::strcpy(o.link.stackSize, c.stackBefore);
+    SetTargetRequiredValues(&o, &v, 1);
+    EXPECT_STREQ(o.link.stackSize, c.stackAfter) << c.type;
+    EXPECT_EQ((o.link.linkFlags & (1u << 16)) != 0, c.importLibraryKept) << c.type;
+    EXPECT_EQ((o.link.linkFlags & (1u << 12)) != 0, c.keepSegments) << c.type;
+    EXPECT_EQ((o.model.modelFlags & 1u) != 0, c.ssNotEqualDs) << c.type;
+    EXPECT_EQ((o.source.sourceFlags & (1u << 8)) != 0, c.exceptions) << c.type;
+    EXPECT_EQ(o.model.memoryModel, c.memoryModel) << c.type;
+    EXPECT_EQ(o.prolog.prologMode, c.prologMode) << c.type;
+    EXPECT_EQ(o.prolog.prologGeneration, c.prologGeneration) << c.type;
+  }
+  // Without presets only the required flags change.
+  tagALL_OPT o{};
+  tagALL_VAROPT v;
+  o.targetType = 2;
+  o.libraryFlags = 0x01;
+  std::strcpy(o.link.stackSize, "4096");
+  SetTargetRequiredValues(&o, &v, 0);
+  EXPECT_STREQ(o.link.stackSize, "4096");
+  SetTargetRequiredValues(nullptr, &v, 1);  // a missing record changes nothing and does not fault
+  SetTargetRequiredValues(&o, nullptr, 1);
+}
+
+// The platform and target lists of a dialog, as real owner-drawn combo boxes.
+class TargetLists : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    owner = CreateWindowExA(0, "STATIC", "lists", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    const DWORD style = WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS;
+    platforms.Attach(CreateWindowExA(0, "COMBOBOX", "", style, 5, 5, 150, 120, owner, reinterpret_cast<HMENU>(185),
+                                     nullptr, nullptr));
+    targets.Attach(CreateWindowExA(0, "COMBOBOX", "", style, 5, 40, 150, 120, owner, reinterpret_cast<HMENU>(120),
+                                   nullptr, nullptr));
+    ASSERT_NE(platforms.Window(), nullptr);
+    ASSERT_NE(targets.Window(), nullptr);
+  }
+  void TearDown() override {
+    roster::SetEdition(-1, -1, -1);
+    DestroyWindow(owner);
+  }
+  static std::vector<std::string> Texts(const CCombo& c) {
+    std::vector<std::string> out;
+    const int n = static_cast<int>(SendMessageA(c.Window(), CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      char text[64] = "";
+      int len = 0;
+      c.GetItemText(i, text, &len);
+      out.push_back(text);
+    }
+    return out;
+  }
+  static std::string Selected(const CCombo& c) {
+    char text[64] = "";
+    int len = 0;
+    c.GetItemText(c.GetCurSel(), text, &len);
+    return text;
+  }
+  // The type the lists name, as the Target page reads it.
+  int TypeShown() {
+    short os = -1, target = -1;
+    return GetProjTypeFromButtons(owner, &os, &target, &platforms, &targets, -1);
+  }
+  HWND owner = nullptr;
+  CCombo platforms, targets;
+};
+
+TEST_F(TargetLists, TheTargetListFollowsThePlatform) {
+  FillOSCombo(&platforms, &targets);
+  EXPECT_EQ(Texts(platforms), (std::vector<std::string>{"Java\xAE", "Windows 95", "Windows NT", "Win32s", "Windows 3.1",
+                                                        "DOS", "DOSX"}));
+  EXPECT_EQ(Texts(targets), (std::vector<std::string>{"Executable", "Dynamic Link Library", "Static Library", "COM",
+                                                      "Console", "Applet"}));
+  // The platform changes as the Target page handles it: refill, then read the pair.
+  struct Step {
+    int fromPlatform;
+    WORD fromTarget;
+    int toPlatform;
+    std::vector<std::string> left;
+    const char* selected;
+    int type;
+  } steps[] = {
+      {2, 4, 3, {"Executable", "Dynamic Link Library", "Static Library"}, "Executable", 20},  // Console is no Win32s
+      {2, 2, 6, {"Executable", "Static Library"}, "Static Library", 15},                       // kept for DOSX
+      {2, 0, 5, {"Executable", "Static Library", "COM"}, "Executable", 6},
+      {1, 1, 0, {"Application", "Applet"}, "Application", 24},
+      {0, 5, 2, {"Executable", "Dynamic Link Library", "Static Library", "Console"}, "Executable", 2},
+  };
+  for (const Step& st : steps) {
+    platforms.SelectValue(static_cast<WORD>(st.fromPlatform));
+    RefillTargetCombo(owner, st.fromPlatform, &targets);
+    targets.SelectValue(st.fromTarget);
+    ASSERT_EQ(targets.GetSelValue(), st.fromTarget) << "the target before the change exists";
+    platforms.SelectValue(static_cast<WORD>(st.toPlatform));
+    RefillTargetCombo(owner, st.toPlatform, &targets);
+    EXPECT_EQ(Texts(targets), st.left) << "platform " << st.toPlatform;
+    EXPECT_EQ(Selected(targets), st.selected) << "platform " << st.toPlatform;
+    short os = -1, target = -1;
+    EXPECT_EQ(GetProjTypeFromButtons(owner, &os, &target, &platforms, &targets, st.toPlatform), st.type);
+    EXPECT_EQ(os, st.toPlatform);
+    EXPECT_EQ(TypeShown(), st.type);
+  }
+  short os = 0, target = 0;
+  EXPECT_EQ(GetProjTypeFromButtons(owner, &os, nullptr, &platforms, &targets, -1), -1) << "a missing answer";
+}
+
+TEST_F(TargetLists, ARecordsTypeIsShownByBothLists) {
+  struct Row {
+    int type;
+    const char* platform;
+    const char* target;
+    int shown;  // the type the lists name afterwards
+  } rows[] = {{7, "DOS", "COM", 7}, {4, "Windows NT", "Console", 4}, {25, "Java\xAE", "Applet", 25},
+              {9, "Java\xAE", "Application", 24}, {23, "Java\xAE", "Application", 24}, {21, "Win32s", "Dynamic Link Library", 21}};
+  FillOSCombo(&platforms, &targets);
+  for (const Row& r : rows) {
+    tagALL_OPT o{};
+    o.targetType = r.type;
+    EXPECT_EQ(SetButtonsFromProjType(owner, &o, &platforms, &targets), platforms.Window());
+    EXPECT_EQ(Selected(platforms), r.platform) << r.type;
+    EXPECT_EQ(Selected(targets), r.target) << r.type;
+    EXPECT_EQ(TypeShown(), r.shown) << r.type;
+  }
+}
+
+TEST_F(TargetLists, TheEditionRemovesWhatItLacks) {
+  struct Case {
+    int java, cpp;
+    int platformBefore;
+    std::vector<std::string> platformsLeft, targetsLeft;
+    const char* platform;
+    const char* target;
+  } cases[] = {
+      {1, 0, 2, {"Java\xAE"}, {"Application", "Applet"}, "Java\xAE", "Applet"},
+      {0, 1, 0, {"Windows 95", "Windows NT", "Win32s", "Windows 3.1", "DOS", "DOSX"},
+       {"Executable", "Dynamic Link Library", "Static Library", "Console"}, "Windows 95", "Executable"},
+      {1, 1, 5, {"Java\xAE", "Windows 95", "Windows NT", "Win32s", "Windows 3.1", "DOS", "DOSX"},
+       {"Executable", "Static Library", "COM"}, "DOS", "Executable"},
+  };
+  for (const Case& c : cases) {
+    platforms.Clear();
+    targets.Clear();
+    FillOSCombo(&platforms, &targets);
+    platforms.SelectValue(static_cast<WORD>(c.platformBefore));
+    RefillTargetCombo(owner, c.platformBefore, &targets);
+    roster::SetEdition(c.java, c.cpp, 0);
+    ApplyEditionToButtons(owner, &platforms, &targets);
+    EXPECT_EQ(Texts(platforms), c.platformsLeft) << c.java << c.cpp;
+    EXPECT_EQ(Texts(targets), c.targetsLeft) << c.java << c.cpp;
+    EXPECT_EQ(Selected(platforms), c.platform) << c.java << c.cpp;
+    EXPECT_EQ(Selected(targets), c.target) << c.java << c.cpp;
+    EXPECT_GE(TypeShown(), 0) << "the lists name a type";
+  }
+}
+
+TEST_F(TargetLists, ValuesGreyedItemsAndDrawing) {
+  platforms.AddItem("one", 10);
+  platforms.AddItem("two", 20);
+  platforms.AddItem("three", 30);
+  platforms.DisableValue(20);
+  platforms.DeleteValue(10);
+  EXPECT_EQ(platforms.FindValue(20), 0);
+  EXPECT_EQ(platforms.FindValue(30), 1);
+  EXPECT_EQ(platforms.Count(), 2);
+  EXPECT_EQ(platforms.FindValue(CCombo::kFreeSlot), -1) << "the free-slot mark names no item";
+  platforms.AddItem("four", 40);
+  EXPECT_EQ(platforms.FindValue(40), 2) << "the slot behind the moved items is free again";
+  EXPECT_EQ(platforms.IsValueEnabled(40), 1);
+  platforms.DeleteValue(40);
+  EXPECT_EQ(platforms.IsValueEnabled(20), 0) << "the greyed flag moves with its item";
+  EXPECT_EQ(platforms.IsValueEnabled(30), 1);
+  EXPECT_EQ(platforms.IsValueEnabled(10), 0) << "a deleted value";
+  EXPECT_EQ(Texts(platforms), (std::vector<std::string>{"two", "three"}));
+  // Picking the greyed item moves the choice to the first enabled one.
+  platforms.SetCurSel(0);
+  EXPECT_EQ(platforms.OnSelChange(CBN_SELCHANGE), 30);
+  EXPECT_EQ(platforms.GetCurSel(), 1);
+  EXPECT_EQ(platforms.OnSelChange(CBN_DROPDOWN), -1);
+  platforms.DisableValue(30);
+  platforms.SetCurSel(0);
+  EXPECT_EQ(platforms.OnSelChange(CBN_SELCHANGE), -1) << "nothing enabled";
+  EXPECT_EQ(platforms.GetCurSel(), 0) << "the selection stays";
+  platforms.Clear();
+  EXPECT_EQ(platforms.GetSelValue(), CCombo::kFreeSlot) << "no selection";
+  for (int i = 0; i < 33; ++i) platforms.AddItem(std::to_string(i).c_str(), static_cast<WORD>(i));
+  EXPECT_EQ(platforms.Count(), 32);
+  EXPECT_EQ(SendMessageA(platforms.Window(), CB_GETCOUNT, 0, 0), 32) << "a 33rd item is refused";
+
+  // Texts of 32 characters are drawn, of 33 not; a greyed item in the grey text colour.
+  targets.AddItem(std::string(32, 'W').c_str(), 1);
+  targets.AddItem(std::string(33, 'W').c_str(), 2);
+  targets.AddItem("Greyed", 3);
+  targets.DisableValue(3);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 20);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  auto draw = [&](UINT item, UINT state) {
+    DRAWITEMSTRUCT d{};
+    d.CtlType = ODT_COMBOBOX;
+    d.CtlID = 120;
+    d.itemID = item;
+    d.itemAction = ODA_DRAWENTIRE;
+    d.itemState = state;
+    d.hwndItem = targets.Window();
+    d.hDC = dc;
+    d.rcItem = {0, 0, 400, 20};
+    HBRUSH fill = CreateSolidBrush(RGB(255, 0, 255));
+    FillRect(dc, &d.rcItem, fill);
+    DeleteObject(fill);
+    EXPECT_EQ(targets.OnDrawItem(owner, WM_DRAWITEM, 120, reinterpret_cast<LPARAM>(&d)), 1);
+    std::vector<COLORREF> colours;
+    for (int x = 0; x < 400; ++x)
+      for (int y = 0; y < 20; ++y) {
+        COLORREF c = GetPixel(dc, x, y);
+        if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+      }
+    return colours;
+  };
+  auto has = [](const std::vector<COLORREF>& v, COLORREF c) { return std::find(v.begin(), v.end(), c) != v.end(); };
+  std::vector<COLORREF> drawn = draw(0, 0);
+  EXPECT_TRUE(has(drawn, GetSysColor(COLOR_WINDOWTEXT)) && has(drawn, GetSysColor(COLOR_WINDOW)));
+  EXPECT_EQ(draw(1, 0), std::vector<COLORREF>{RGB(255, 0, 255)}) << "a text over 32 characters is not drawn";
+  drawn = draw(2, ODS_SELECTED);
+  EXPECT_TRUE(has(drawn, GetSysColor(COLOR_HIGHLIGHT)) && has(drawn, GetSysColor(COLOR_GRAYTEXT)));
+  EXPECT_FALSE(has(drawn, GetSysColor(COLOR_HIGHLIGHTTEXT))) << "a greyed item keeps the grey text colour";
+  DRAWITEMSTRUCT other{};
+  other.hwndItem = platforms.Window();
+  EXPECT_EQ(targets.OnDrawItem(owner, WM_DRAWITEM, 185, reinterpret_cast<LPARAM>(&other)), 0) << "another control's";
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
 }
 
 TEST(TargetHelpers, DirectoryListsAndPathsMadeLevelByLevel) {
