@@ -321,6 +321,8 @@ LRESULT NewProject(HWND hwnd, LPARAM lp) {
     set->opt.projectHalf2 = static_cast<uint16_t>(target);
   }
   SendMessageA(hwnd, WM_COMMAND, 5525, lp);
+  // Segments in definition order, as the class-library presets keep them.
+  if (tagOPTION_SET* set = roster::Options().current) set->opt.link.linkFlags |= 1u << 12;
   S().projectIsOpen = 1;
   SetProjectCmds(1);
   FinishOpeningProject(g_newProjectPath);
