@@ -67,3 +67,25 @@ PFAPI HWND SetButtonsFromProjType(HWND dialog, const tagALL_OPT* options, CCombo
 // selected); -1 when the pair names no type or an argument is missing.
 PFAPI int GetProjTypeFromButtons(HWND dialog, short* osButton, short* targetButton, CCombo* platforms,
                                  CCombo* targets, int platform);
+
+// The choice controls of the Target page and the wizard's type page: "M&FC" (102), "MFC (.LIB)"
+// (103), "MFC (.DLL)" (104), "&OLE" (105), the OCX box (107), "OD&BC" (119). A control's state:
+// 0 unchecked and disabled, 1 checked and disabled, 2 enabled with its check unchanged, 3
+// unchecked and enabled, 4 checked and enabled. UpdateTypeControls sets them for a project type
+// (and hides them with the character-type group for the Java types); ShowTargetControls does the
+// same for the type the two lists name; UpdateMfcVariantButtons follows a change of "M&FC".
+PFAPI void SetChoiceControl(HWND dialog, int control, int state);
+PFAPI void ShowDlgItem(HWND dialog, int control, int show);
+PFAPI void UpdateTypeControls(int targetType, HWND dialog);
+PFAPI void ShowTargetControls(HWND dialog, CCombo* platforms, CCombo* targets);
+PFAPI void UpdateMfcVariantButtons(HWND dialog, int mfcChecked, CCombo* platforms, CCombo* targets);
+
+// The target choice the page's controls or an option set hold (one per process): read from the
+// page (the lists, the uses and character-type boxes, "&Release", the build and parse boxes), or
+// loaded from an option set (the release choice the inverse of the debug flag).
+PFAPI void ReadTargetChoice(HWND page, CCombo* platforms, CCombo* targets);
+PFAPI void LoadTargetChoice(const tagALL_OPT* options, int debug);
+PFAPI int GetChosenTargetType(void);
+
+// Keeps the window's top-left corner and changes its width by dx and its height by dy.
+PFAPI void ResizeWindowBy(HWND window, int dx, int dy);

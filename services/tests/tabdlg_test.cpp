@@ -726,6 +726,167 @@ TEST_F(TargetLists, TheEditionRemovesWhatItLacks) {
   }
 }
 
+// The choice controls of a Target page beside its two lists.
+class TargetChoices : public TargetLists {
+ protected:
+  void SetUp() override {
+    TargetLists::SetUp();
+    ResetTargetChoiceForTests();
+    int y = 70;
+    auto make = [&](int id, DWORD kind) {
+      CreateWindowExA(0, "BUTTON", std::to_string(id).c_str(), WS_CHILD | WS_VISIBLE | kind, 5, y, 80, 10, owner,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+      y += 2;
+    };
+    for (int id : {102, 105, 107, 119, 110, 111, 277}) make(id, BS_AUTOCHECKBOX);
+    for (int id : {103, 104, 108, 109, 122, 124, 125}) make(id, BS_AUTORADIOBUTTON);
+    for (int id : {130, 121}) make(id, BS_GROUPBOX);
+    FillOSCombo(&platforms, &targets);
+  }
+  void TearDown() override {
+    ResetTargetChoiceForTests();
+    TargetLists::TearDown();
+  }
+  // Each control's check and enabled state, "c" / "-" and "e" / "d", in the order of `ids`.
+  std::string States(std::initializer_list<int> ids) {
+    std::string out;
+    for (int id : ids) {
+      out += IsDlgButtonChecked(owner, id) == BST_CHECKED ? 'c' : '-';
+      out += IsWindowEnabled(GetDlgItem(owner, id)) ? 'e' : 'd';
+      out += ' ';
+    }
+    out.pop_back();
+    return out;
+  }
+  bool Shown(int id) { return (GetWindowLongA(GetDlgItem(owner, id), GWL_STYLE) & WS_VISIBLE) != 0; }
+  // Every choice checked and enabled but "MFC (.LIB)", which is unchecked.
+  void CheckAll() {
+    for (int id : {102, 103, 104, 105, 107, 119}) {
+      CheckDlgButton(owner, id, id == 103 ? BST_UNCHECKED : BST_CHECKED);
+      EnableWindow(GetDlgItem(owner, id), TRUE);
+    }
+  }
+  void Choose(int platform, int target) {
+    platforms.SelectValue(static_cast<WORD>(platform));
+    RefillTargetCombo(owner, platform, &targets);
+    targets.SelectValue(static_cast<WORD>(target));
+  }
+};
+
+TEST_F(TargetChoices, EachTypeSetsItsChoiceControls) {
+  struct Row {
+    int type;
+    bool mfcBefore;
+    const char* states;  // 102 103 104 105 107 119
+  } rows[] = {
+      {3, true, "ce -e ce ce ce ce"},    // an NT DLL allows every choice, checks unchanged
+      {6, true, "ce ce -d -d -d ce"},    // DOS: the class library only as a library, which gets checked
+      {6, false, "-e -d -d -d -d ce"},   // without "M&FC" neither variant is offered
+      {7, true, "-d -d -d -d -d -d"},    // a COM file: nothing
+      {4, true, "ce -e ce -d -d ce"},    // a console: no OLE, no controls
+  };
+  for (const Row& r : rows) {
+    CheckAll();
+    if (!r.mfcBefore) CheckDlgButton(owner, 102, BST_UNCHECKED);
+    UpdateTypeControls(r.type, owner);
+    EXPECT_EQ(States({102, 103, 104, 105, 107, 119}), r.states) << "type " << r.type;
+    EXPECT_TRUE(Shown(121)) << "the character types are shown for type " << r.type;
+  }
+  UpdateTypeControls(25, owner);
+  for (int id : {102, 103, 104, 105, 107, 119, 130, 121, 122, 124, 125})
+    EXPECT_FALSE(Shown(id)) << id << " hidden for an applet";
+  EXPECT_TRUE(Shown(110));
+  CheckAll();
+  UpdateTypeControls(26, owner);  // out of range: nothing changes
+  EXPECT_EQ(States({102, 103, 104, 105, 107, 119}), "ce -e ce ce ce ce");
+  // The same through the two lists: DOS and COM.
+  Choose(5, 3);
+  ShowTargetControls(owner, &platforms, &targets);
+  EXPECT_EQ(States({102, 103, 104, 105, 107, 119}), "-d -d -d -d -d -d");
+  EXPECT_TRUE(Shown(102)) << "shown again for a C++ type";
+  const char* const stateLooks[] = {"-d", "cd", "ce", "-e", "ce"};  // from a checked box
+  for (int state = 0; state <= 4; ++state) {
+    CheckDlgButton(owner, 105, BST_CHECKED);
+    SetChoiceControl(owner, 105, state);
+    EXPECT_EQ(States({105}), stateLooks[state]) << "state " << state;
+  }
+  SetChoiceControl(owner, 105, 5);  // no such state: unchanged
+  EXPECT_EQ(States({105}), "ce");
+  SetChoiceControl(owner, 999, 0);  // no such control: nothing happens
+}
+
+TEST_F(TargetChoices, TheClassLibraryVariantsFollowItsBox) {
+  struct Row {
+    int platform, target;
+    bool mfc;
+    int checkedBefore;   // 0 none, 103 or 104
+    const char* states;  // 103 104
+  } rows[] = {
+      {2, 0, true, 0, "ce -e"},     // an NT program allows both: the library is chosen
+      {2, 0, true, 104, "-e ce"},   // a choice made is kept
+      {5, 0, true, 104, "ce -d"},   // DOS: only the library, which replaces the DLL choice
+      {5, 3, true, 103, "cd -d"},   // COM allows neither: both disabled, the checks left
+      {2, 1, false, 103, "cd -d"},  // "M&FC" cleared: both disabled
+  };
+  for (const Row& r : rows) {
+    Choose(r.platform, r.target);
+    CheckDlgButton(owner, 103, r.checkedBefore == 103 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(owner, 104, r.checkedBefore == 104 ? BST_CHECKED : BST_UNCHECKED);
+    UpdateMfcVariantButtons(owner, r.mfc, &platforms, &targets);
+    EXPECT_EQ(States({103, 104}), r.states) << r.platform << "/" << r.target << " mfc " << r.mfc;
+  }
+}
+
+TEST_F(TargetChoices, TheChoiceReadFromThePageAndLoadedFromAnOptionSet) {
+  Choose(1, 1);  // Windows 95, Dynamic Link Library
+  for (int id : {102, 104, 107, 124, 109, 110}) CheckDlgButton(owner, id, BST_CHECKED);
+  ReadTargetChoice(owner, &platforms, &targets);
+  const TargetChoice& c = CurrentTargetChoice();
+  EXPECT_EQ(GetChosenTargetType(), 17);
+  EXPECT_EQ(c.osButton, 1);
+  EXPECT_EQ(c.uses, 0x13u);
+  EXPECT_EQ(c.characterType, 1);
+  EXPECT_EQ(c.release, 1);
+  EXPECT_EQ(c.allowProjectToBeBuilt, 1);
+  EXPECT_EQ(c.automaticallyParse, 0);
+  EXPECT_EQ(c.skipSystemFiles, 1) << "\"Parse System Files\" is not checked";
+  CheckDlgButton(owner, 124, BST_UNCHECKED);
+  CheckDlgButton(owner, 125, BST_CHECKED);
+  CheckDlgButton(owner, 277, BST_CHECKED);
+  ReadTargetChoice(owner, &platforms, &targets);
+  EXPECT_EQ(c.characterType, 2);
+  EXPECT_EQ(c.skipSystemFiles, 0);
+
+  tagALL_OPT o{};
+  o.targetType = 24;
+  o.libraryFlags = 0xFFu;  // bits beyond the five choices stay out of the choice
+  o.buildable = 1;
+  o.autoParse = 1;
+  o.parseSystemFiles = 1;
+  o.charSet = 2;
+  LoadTargetChoice(&o, 1);
+  EXPECT_EQ(GetChosenTargetType(), 24);
+  EXPECT_EQ(c.uses, 0x37u);
+  EXPECT_EQ(c.release, 0) << "the debug set";
+  EXPECT_EQ(c.skipSystemFiles, 0);
+  EXPECT_EQ(c.automaticallyParse, 1);
+  EXPECT_EQ(c.characterType, 2);
+  EXPECT_EQ(c.osButton, 1) << "the platform choice is not loaded";
+  LoadTargetChoice(nullptr, 0);  // no record: nothing changes
+  EXPECT_EQ(GetChosenTargetType(), 24);
+
+  // A control grows by the given amounts and keeps its corner.
+  HWND box = GetDlgItem(owner, 110);
+  RECT before, after;
+  GetWindowRect(box, &before);
+  ResizeWindowBy(box, 20, -4);
+  GetWindowRect(box, &after);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.top, before.top);
+  EXPECT_EQ(after.right - after.left, before.right - before.left + 20);
+  EXPECT_EQ(after.bottom - after.top, before.bottom - before.top - 4);
+}
+
 TEST_F(TargetLists, ValuesGreyedItemsAndDrawing) {
   platforms.AddItem("one", 10);
   platforms.AddItem("two", 20);
