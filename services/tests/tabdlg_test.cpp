@@ -1042,6 +1042,13 @@ std::string NtJoin(const std::string& dir, const std::string& typed) {
   return r.ok() ? r.out : "python3 failed";
 }
 
+// A file dialog that takes back a page's saved state and lets its start give the focus.
+INT_PTR CALLBACK ResumingFileDialog(HWND w, UINT m, WPARAM, LPARAM lp) {
+  if (m != WM_INITDIALOG) return FALSE;
+  SubDialogCDResume(reinterpret_cast<CDSTATE*>(lp), w);
+  return TRUE;
+}
+
 TEST(FileDialogPages, ComposedPathsAgreeWithNtpath) {
   if (!pftest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
   pftest::TempDir dir;
@@ -1086,6 +1093,30 @@ TEST(FileDialogPages, ComposedPathsAgreeWithNtpath) {
     EXPECT_EQ(cd.of.nFileExtension, dot != std::string::npos && dot > slash ? dot + 1 : got.size()) << row.typed;
     EXPECT_EQ(std::string(cd.editText).find('/'), std::string::npos) << "the typed text keeps backslashes";
     SubDialogCDDone(&cd);
+  }
+
+  // A file dialog shown again gets what was typed, with its selection, though its start selects
+  // the whole text of the edit it gives the focus.
+  {
+    CDSTATE saved{};
+    SubDialogCDStateInit(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0x864, "PRJ", &saved);
+    SubDialogCDBegin(&saved, nullptr);
+    std::strcpy(saved.editText, "sub\\name");
+    saved.editSel = MAKELONG(4, 8);
+    HWND shown = CreateDialogParamA(GetModuleHandleA(nullptr), "TDFILEPAGE", nullptr, ResumingFileDialog,
+                                    reinterpret_cast<LPARAM>(&saved));
+    ASSERT_NE(shown, nullptr);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    DWORD start = 0, end = 0;
+    SendDlgItemMessageA(shown, 1152, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 4u);
+    EXPECT_EQ(end, 8u);
+    char typed[32] = {};
+    GetDlgItemTextA(shown, 1152, typed, sizeof typed);
+    EXPECT_STREQ(typed, "sub\\name");
+    DestroyWindow(shown);
+    SubDialogCDDone(&saved);
   }
 
   // Suspending a file dialog whose edit names a drive-relative file on the other drive: that
