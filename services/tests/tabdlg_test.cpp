@@ -1049,6 +1049,27 @@ INT_PTR CALLBACK ResumingFileDialog(HWND w, UINT m, WPARAM, LPARAM lp) {
   return TRUE;
 }
 
+TEST(TargetHelpers, PathsMadeFromTheCurrentDirectoryAgreeWithNtpath) {
+  if (!pftest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  pftest::TempDir dir;
+  dir.mkdir("base/inner");
+  char was[MAX_PATH];
+  GetCurrentDirectoryA(sizeof was, was);
+  const std::string base = dir.win("base\\inner");
+  const std::string drive = base.substr(0, 2);  // the Create Directory dialog puts it in front
+  const std::string paths[] = {"one", "two\\levels", "..\\beside\\it", drive + "drive\\relative", "a\\.\\b\\..\\c"};
+  for (const std::string& path : paths) {
+    ASSERT_TRUE(SetCurrentDirectoryA(base.c_str()));
+    ASSERT_EQ(CreateDirectoryPath(path.c_str()), 1) << path;
+    char now[MAX_PATH];
+    GetCurrentDirectoryA(sizeof now, now);
+    const std::string want = NtJoin(base, path);
+    EXPECT_EQ(std::string(now), want) << path;
+    EXPECT_NE(GetFileAttributesA(want.c_str()), INVALID_FILE_ATTRIBUTES) << path;
+  }
+  SetCurrentDirectoryA(was);
+}
+
 TEST(FileDialogPages, ComposedPathsAgreeWithNtpath) {
   if (!pftest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
   pftest::TempDir dir;
