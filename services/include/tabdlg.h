@@ -151,6 +151,15 @@ PFAPI int ProjTypeOfButtons(int osButton, int targetButton);
 PFAPI const char* PlatformButtonText(int osButton);
 PFAPI const char* TargetButtonText(int targetButton, int java);
 
+// What a project type requires of an option set: the defines of its platform, character type and
+// class-library use (in the define list's own form, e.g. "_X86_=1; _MT=1"), the link and code
+// flags they go with and, with presets set, the class library's presets. A type allows the class
+// library when IsAMFCProject answers 1.
+struct tagALL_OPT;
+class tagALL_VAROPT;
+PFAPI void SetTargetRequiredValues(struct tagALL_OPT* options, tagALL_VAROPT* varOptions, int presets);
+PFAPI int IsAMFCProject(int targetType);
+
 // Puts the framework's module-wide state back to its start (tests only).
 PFAPI void TabDlgResetForTests(void);
 PF_END_C

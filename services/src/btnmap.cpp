@@ -2,6 +2,9 @@
 // project type is chosen by.
 #include <windows.h>
 
+#include "combo.h"
+#include "roster_options.h"
+#include "svc.h"
 #include "tabdlg.h"
 
 namespace {
@@ -49,4 +52,93 @@ const char* PlatformButtonText(int osButton) {
 const char* TargetButtonText(int targetButton, int java) {
   if (targetButton == 4 && java) return "Application";
   return targetButton >= 0 && targetButton < MAX_TARGET_BUTTONS ? kTargets[targetButton] : "";
+}
+
+void FillTargetCombo(CCombo* targets, int java) {
+  if (!targets) return;
+  for (int col = 0; col < MAX_TARGET_BUTTONS; ++col) targets->AddItem(TargetButtonText(col, java), static_cast<WORD>(col));
+}
+
+void FillOSCombo(CCombo* platforms, CCombo* targets) {
+  if (platforms)
+    for (int row = 0; row < MAX_OS_BUTTONS; ++row) platforms->AddItem(kPlatforms[row], static_cast<WORD>(row));
+  FillTargetCombo(targets, 0);
+}
+
+void RefillTargetCombo(HWND, int platform, CCombo* targets) {
+  if (!targets || platform < 0 || platform >= MAX_OS_BUTTONS) return;
+  const WORD remembered = targets->GetSelValue();
+  targets->Clear();
+  FillTargetCombo(targets, platform == 0);
+  targets->SelectValue(remembered);
+  bool rememberedGone = false;
+  for (int col = 0; col < MAX_TARGET_BUTTONS; ++col) {
+    if (kMap[platform][col] < 0) {
+      targets->DeleteValue(static_cast<WORD>(col));
+      if (col == remembered) rememberedGone = true;
+    } else {
+      targets->EnableValue(static_cast<WORD>(col));
+    }
+  }
+  if (!rememberedGone && targets->FindValue(remembered) >= 0) {
+    targets->SelectValue(remembered);
+    return;
+  }
+  for (int col = 0; col < MAX_TARGET_BUTTONS; ++col)
+    if (kMap[platform][col] >= 0) {
+      targets->SelectValue(static_cast<WORD>(col));
+      return;
+    }
+}
+
+void ApplyEditionToButtons(HWND dialog, CCombo* platforms, CCombo* targets) {
+  if (!platforms || !targets) return;
+  if (!roster::IsCppEdition()) {
+    for (WORD row : {1, 2, 4, 3, 5, 6}) platforms->DeleteValue(row);
+    for (WORD col : {0, 1, 2, 3}) targets->DeleteValue(col);
+    if (platforms->GetSelValue() != 0) {
+      platforms->SelectValue(0);
+      RefillTargetCombo(dialog, 0, targets);
+      targets->SelectValue(5);
+    }
+  }
+  if (!roster::IsJavaEdition()) {
+    platforms->DeleteValue(0);
+    targets->DeleteValue(5);
+    // Deleting the chosen Java entry leaves the list without a selection: that too moves on.
+    const WORD sel = platforms->GetSelValue();
+    if (sel == 0 || sel == CCombo::kFreeSlot) {
+      platforms->SelectValue(1);
+      RefillTargetCombo(dialog, 1, targets);
+      targets->SelectValue(0);
+    }
+  }
+}
+
+HWND SetButtonsFromProjType(HWND dialog, const tagALL_OPT* options, CCombo* platforms, CCombo* targets) {
+  if (!options || !platforms || !targets) return platforms ? platforms->Window() : nullptr;
+  short row = 0, col = 0;
+  GetButtonsFromProjType(options->targetType, &row, &col);
+  platforms->SetCurSel(0);
+  targets->SetCurSel(0);
+  platforms->SelectValue(static_cast<WORD>(row));
+  RefillTargetCombo(dialog, row, targets);
+  targets->SelectValue(static_cast<WORD>(col));
+  return platforms->Window();
+}
+
+int GetProjTypeFromButtons(HWND dialog, short* osButton, short* targetButton, CCombo* platforms, CCombo* targets,
+                           int platform) {
+  if (!dialog || !osButton || !targetButton || !targets || (platform == -1 && !platforms)) {
+    svc::Trace("GetProjTypeFromButtons: a window or an answer is missing");
+    return -1;
+  }
+  const int os = platform != -1 ? platform : platforms->GetSelValue();
+  const int target = targets->GetSelValue();
+  *osButton = static_cast<short>(os);
+  *targetButton = static_cast<short>(target);
+  const int type = ProjTypeOfButtons(os, target);
+  // The lists offer only pairs that name a type: anything else is a fault of the caller.
+  if (type < 0) svc::Trace("GetProjTypeFromButtons: platform %d and target %d name no project type", os, target);
+  return type;
 }

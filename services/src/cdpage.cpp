@@ -135,6 +135,9 @@ int SubDialogCDResume(CDSTATE* cd, HWND dialog) {
   if (!cd) return 0;
   SetDlgItemTextA(dialog, kEdt1, cd->editText);
   SendDlgItemMessageA(dialog, kEdt1, EM_SETSEL, LOWORD(cd->editSel), HIWORD(cd->editSel));
+  // The dialog's start gives the edit the focus with all its text selected after this: the saved
+  // selection is put back once more when the start is over.
+  if (HWND edit = GetDlgItem(dialog, kEdt1)) PostMessageA(edit, EM_SETSEL, LOWORD(cd->editSel), HIWORD(cd->editSel));
   LBRestore(&cd->lbSave, 0, GetDlgItem(dialog, kLst1));
   SendDlgItemMessageA(dialog, kCmb1, CB_SETCURSEL, static_cast<WPARAM>(cd->typeSel), 0);
   return 1;

@@ -20,6 +20,7 @@
 #include "roster_members.h"
 #include "roster_paths.h"
 #include "svc.h"
+#include "tabdlg.h"
 
 namespace open_impl {
 
@@ -311,7 +312,17 @@ LRESULT NewProject(HWND hwnd, LPARAM lp) {
   }
   svc::Trace("CREATENEWPROJECT \"%s\"", g_newProjectPath);
   if (!CREATENEWPROJECT(g_newProjectPath, 0, 1, 0, 0, 0)) return 0;
+  // The new option record shows its project type in the platform and target lists by these two
+  // choice words.
+  if (tagOPTION_SET* set = roster::Options().current) {
+    short os = 0, target = 0;
+    GetButtonsFromProjType(set->opt.targetType, &os, &target);
+    set->opt.projectHalf1 = static_cast<uint16_t>(os);
+    set->opt.projectHalf2 = static_cast<uint16_t>(target);
+  }
   SendMessageA(hwnd, WM_COMMAND, 5525, lp);
+  // Segments in definition order, as the class-library presets keep them.
+  if (tagOPTION_SET* set = roster::Options().current) set->opt.link.linkFlags |= 1u << 12;
   S().projectIsOpen = 1;
   SetProjectCmds(1);
   FinishOpeningProject(g_newProjectPath);

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 LRESULT CALLBACK TabCtrlWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
@@ -30,5 +31,23 @@ void ResetLoopForTests();
 // Whether SubDialogSaveCurrent is asking the shown page to store its controls; the last result.
 bool SaveCurrentInProgress();
 int LastResult();
+
+}  // namespace tabdlg_internal
+
+// The target choice record the Target page and the wizard read and commit.
+struct TargetChoice {
+  int targetType = 0;
+  uint32_t uses = 0;  // bit 0 class library, 1 as a DLL, 2 OLE, 4 controls, 5 databases
+  int allowProjectToBeBuilt = 0;
+  int automaticallyParse = 0;
+  int skipSystemFiles = 0;
+  short osButton = 0;
+  int characterType = 0;
+  int release = 0;
+};
+PFAPI const TargetChoice& CurrentTargetChoice();
+PFAPI void ResetTargetChoiceForTests();
+
+namespace tabdlg_internal {
 
 }  // namespace tabdlg_internal

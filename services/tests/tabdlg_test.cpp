@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -15,6 +16,8 @@
 #include "pfi/paths.h"
 #include "pfi/uidriver.h"
 #include "pftest.h"
+#include "combo.h"
+#include "roster_options.h"
 #include "tabdlg.h"
 #include "tabdlg_internal.h"
 
@@ -474,6 +477,496 @@ TEST(TargetHelpers, ButtonsOfProjectTypesAndThePlatformTexts) {
   EXPECT_STREQ(TargetButtonText(4, 1), "Application");
 }
 
+// An option record of a type and its choices, with defines left by an earlier type.
+struct TargetCase {
+  int type;
+  uint32_t uses;  // bit 0 class library, 1 as a DLL, 4 controls
+  int debugSet;
+  int charSet;
+  const char* defines;  // after SetTargetRequiredValues, from "OWN=1; _AFXEXT=1; _MBCS=1; _DEBUG=1"
+  bool dllRunTime;  // the DLL run-time library, set before
+};
+
+TEST(TargetHelpers, RequiredDefinesOfEachKindOfTarget) {
+  const TargetCase cases[] = {
+      {3, 0x11, 1, 0, "OWN=1; _DEBUG=1; _X86_=1; _MT=1; _AFXDLL=1; _AFXCTL=1", true},  // NT DLL, MFC, OCX
+      {3, 0x11, 0, 0, "OWN=1; _X86_=1; _MT=1; _AFXDLL=1; _AFXCTL=1", true},            // its release set
+      {3, 0x03, 1, 0, "OWN=1; _DEBUG=1; _X86_=1; _MT=1; _AFXEXT=1", true},             // an MFC extension DLL
+      {17, 0x01, 1, 1, "OWN=1; _DEBUG=1; _MBCS=1; _X86_=1; _MT=1; _WINDLL=1; _USRDLL=1", false},
+      {1, 0x10, 1, 0, "OWN=1; _DEBUG=1; _AFXCTL=1", true},  // no class library: only the control define
+      {1, 0x03, 0, 2, "OWN=1; _UNICODE=1; _WINDLL=1; _DLL=1; _AFXDLL=1", false},
+      {2, 0x03, 1, 0, "OWN=1; _DEBUG=1; _X86_=1; _MT=1; _AFXDLL=1", true},
+      {18, 0x03, 1, 0, "OWN=1; _DEBUG=1; _AFXDLL=1", true},  // a Windows 95 library is not in the x86 list
+      {6, 0x01, 1, 0, "OWN=1; _DEBUG=1; _DOS=1", false},
+      {24, 0x01, 1, 0, "OWN=1; _DEBUG=1", false},
+      {2, 0x00, 1, 1, "OWN=1; _DEBUG=1; _MBCS=1", true},  // no class library: _DEBUG and the run time left alone
+  };
+  for (const TargetCase& c : cases) {
+    tagALL_OPT o{};
+    tagALL_VAROPT v;
+    o.targetType = c.type;
+    o.libraryFlags = c.uses;
+    o.isDebugSet = static_cast<uint16_t>(c.debugSet);
+    o.charSet = static_cast<uint16_t>(c.charSet);
+    o.codeGen.libraryRefs = 1u << 2;
+    std::strcpy(v.Text(varopt::kDefines), "OWN=1; _AFXEXT=1; _MBCS=1; _DEBUG=1");
+    SetTargetRequiredValues(&o, &v, 0);
+    std::string got = v.Text(varopt::kDefines);
+    // The list's own separators are kept as they come; compare item by item.
+    std::string want = c.defines;
+    auto items = [](const std::string& list) {
+      std::vector<std::string> out;
+      std::string item;
+      for (char ch : list + ";") {
+        if (ch == ';') {
+          if (!item.empty()) out.push_back(item);
+          item.clear();
+        } else if (ch != ' ') {
+          item += ch;
+        }
+      }
+      std::sort(out.begin(), out.end());
+      return out;
+    };
+    const std::vector<std::string> gotItems = items(got), wantItems = items(want);
+    EXPECT_EQ(gotItems, wantItems) << "type " << c.type << " uses " << c.uses << ": " << got;
+    EXPECT_EQ((o.codeGen.libraryRefs & 4u) != 0, c.dllRunTime) << "type " << c.type << " uses " << c.uses;
+    EXPECT_EQ((o.link.linkFlags2 & (1u << 7)) != 0, (c.uses & 0x10) != 0) << "segments reordered for controls";
+  }
+  // The issue's own form: a fresh debug set of an NT DLL with the class library and controls.
+  tagALL_OPT o{};
+  tagALL_VAROPT v;
+  o.targetType = 3;
+  o.libraryFlags = 0x11;
+  o.isDebugSet = 1;
+  v.Text(varopt::kDefines)[0] = '\0';
+  SetTargetRequiredValues(&o, &v, 0);
+  EXPECT_STREQ(v.Text(varopt::kDefines), "_DEBUG=1; _X86_=1; _MT=1; _AFXDLL=1; _AFXCTL=1");
+  EXPECT_EQ(o.prolog.prologGeneration, 1);
+  EXPECT_EQ(IsAMFCProject(3), 1);
+  EXPECT_EQ(IsAMFCProject(15), 0);
+  EXPECT_EQ(IsAMFCProject(25), 0);
+  EXPECT_EQ(IsAMFCProject(-1), 0);
+}
+
+TEST(TargetHelpers, FlagsAndClassLibraryPresetsOfATarget) {
+  struct Case {
+    int type;
+    uint32_t uses;
+    const char* stackBefore;
+    const char* stackAfter;
+    bool importLibraryKept, keepSegments, ssNotEqualDs, exceptions;
+    int memoryModel, prologMode, prologGeneration;
+  } cases[] = {
+      {2, 0x01, "4096", "10240", false, true, false, true, 0, 0, 0},           // NT program, static class library
+      {3, 0x03, "4096,8192", "10240,8192", true, true, false, true, 0, 5, 1},  // NT DLL, the class library DLL
+      {1, 0x01, "20000", "20000", true, true, true, false, 4, 5, 0},           // 16-bit DLL: large, custom prolog
+      {0, 0x00, "4096", "4096", false, false, false, false, 0, 0, 0},          // no class library: no presets
+      {7, 0x01, "4096", "4096", false, false, false, false, 0, 0, 0},          // a type without the class library
+      {0, 0x01, "1,12345678901", "10240", false, true, false, false, 4, 5, 0},  // the second number no longer fits
+  };
+  for (const Case& c : cases) {
+    tagALL_OPT o{};
+    tagALL_VAROPT v;
+    o.targetType = c.type;
+    o.libraryFlags = c.uses;
+    o.link.linkFlags = 1u << 16;
+    std::strcpy(o.link.stackSize, c.stackBefore);
+    SetTargetRequiredValues(&o, &v, 1);
+    EXPECT_STREQ(o.link.stackSize, c.stackAfter) << c.type;
+    EXPECT_EQ((o.link.linkFlags & (1u << 16)) != 0, c.importLibraryKept) << c.type;
+    EXPECT_EQ((o.link.linkFlags & (1u << 12)) != 0, c.keepSegments) << c.type;
+    EXPECT_EQ((o.model.modelFlags & 1u) != 0, c.ssNotEqualDs) << c.type;
+    EXPECT_EQ((o.source.sourceFlags & (1u << 8)) != 0, c.exceptions) << c.type;
+    EXPECT_EQ(o.model.memoryModel, c.memoryModel) << c.type;
+    EXPECT_EQ(o.prolog.prologMode, c.prologMode) << c.type;
+    EXPECT_EQ(o.prolog.prologGeneration, c.prologGeneration) << c.type;
+  }
+  // Without presets only the required flags change.
+  tagALL_OPT o{};
+  tagALL_VAROPT v;
+  o.targetType = 2;
+  o.libraryFlags = 0x01;
+  std::strcpy(o.link.stackSize, "4096");
+  SetTargetRequiredValues(&o, &v, 0);
+  EXPECT_STREQ(o.link.stackSize, "4096");
+  SetTargetRequiredValues(nullptr, &v, 1);  // a missing record changes nothing and does not fault
+  SetTargetRequiredValues(&o, nullptr, 1);
+}
+
+// The platform and target lists of a dialog, as real owner-drawn combo boxes.
+class TargetLists : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    owner = CreateWindowExA(0, "STATIC", "lists", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    const DWORD style = WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS;
+    platforms.Attach(CreateWindowExA(0, "COMBOBOX", "", style, 5, 5, 150, 120, owner, reinterpret_cast<HMENU>(185),
+                                     nullptr, nullptr));
+    targets.Attach(CreateWindowExA(0, "COMBOBOX", "", style, 5, 40, 150, 120, owner, reinterpret_cast<HMENU>(120),
+                                   nullptr, nullptr));
+    ASSERT_NE(platforms.Window(), nullptr);
+    ASSERT_NE(targets.Window(), nullptr);
+  }
+  void TearDown() override {
+    roster::SetEdition(-1, -1, -1);
+    DestroyWindow(owner);
+  }
+  static std::vector<std::string> Texts(const CCombo& c) {
+    std::vector<std::string> out;
+    const int n = static_cast<int>(SendMessageA(c.Window(), CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      char text[64] = "";
+      int len = 0;
+      c.GetItemText(i, text, &len);
+      out.push_back(text);
+    }
+    return out;
+  }
+  static std::string Selected(const CCombo& c) {
+    char text[64] = "";
+    int len = 0;
+    c.GetItemText(c.GetCurSel(), text, &len);
+    return text;
+  }
+  // The type the lists name, as the Target page reads it.
+  int TypeShown() {
+    short os = -1, target = -1;
+    return GetProjTypeFromButtons(owner, &os, &target, &platforms, &targets, -1);
+  }
+  HWND owner = nullptr;
+  CCombo platforms, targets;
+};
+
+TEST_F(TargetLists, TheTargetListFollowsThePlatform) {
+  FillOSCombo(&platforms, &targets);
+  EXPECT_EQ(Texts(platforms), (std::vector<std::string>{"Java\xAE", "Windows 95", "Windows NT", "Win32s", "Windows 3.1",
+                                                        "DOS", "DOSX"}));
+  EXPECT_EQ(Texts(targets), (std::vector<std::string>{"Executable", "Dynamic Link Library", "Static Library", "COM",
+                                                      "Console", "Applet"}));
+  // The platform changes as the Target page handles it: refill, then read the pair.
+  struct Step {
+    int fromPlatform;
+    WORD fromTarget;
+    int toPlatform;
+    std::vector<std::string> left;
+    const char* selected;
+    int type;
+  } steps[] = {
+      {2, 4, 3, {"Executable", "Dynamic Link Library", "Static Library"}, "Executable", 20},  // Console is no Win32s
+      {2, 2, 6, {"Executable", "Static Library"}, "Static Library", 15},                       // kept for DOSX
+      {2, 0, 5, {"Executable", "Static Library", "COM"}, "Executable", 6},
+      {1, 1, 0, {"Application", "Applet"}, "Application", 24},
+      {0, 5, 2, {"Executable", "Dynamic Link Library", "Static Library", "Console"}, "Executable", 2},
+  };
+  for (const Step& st : steps) {
+    platforms.SelectValue(static_cast<WORD>(st.fromPlatform));
+    RefillTargetCombo(owner, st.fromPlatform, &targets);
+    targets.SelectValue(st.fromTarget);
+    ASSERT_EQ(targets.GetSelValue(), st.fromTarget) << "the target before the change exists";
+    platforms.SelectValue(static_cast<WORD>(st.toPlatform));
+    RefillTargetCombo(owner, st.toPlatform, &targets);
+    EXPECT_EQ(Texts(targets), st.left) << "platform " << st.toPlatform;
+    EXPECT_EQ(Selected(targets), st.selected) << "platform " << st.toPlatform;
+    short os = -1, target = -1;
+    EXPECT_EQ(GetProjTypeFromButtons(owner, &os, &target, &platforms, &targets, st.toPlatform), st.type);
+    EXPECT_EQ(os, st.toPlatform);
+    EXPECT_EQ(TypeShown(), st.type);
+  }
+  short os = 0, target = 0;
+  EXPECT_EQ(GetProjTypeFromButtons(owner, &os, nullptr, &platforms, &targets, -1), -1) << "a missing answer";
+}
+
+TEST_F(TargetLists, ARecordsTypeIsShownByBothLists) {
+  struct Row {
+    int type;
+    const char* platform;
+    const char* target;
+    int shown;  // the type the lists name afterwards
+  } rows[] = {{7, "DOS", "COM", 7}, {4, "Windows NT", "Console", 4}, {25, "Java\xAE", "Applet", 25},
+              {9, "Java\xAE", "Application", 24}, {23, "Java\xAE", "Application", 24}, {21, "Win32s", "Dynamic Link Library", 21}};
+  FillOSCombo(&platforms, &targets);
+  for (const Row& r : rows) {
+    tagALL_OPT o{};
+    o.targetType = r.type;
+    EXPECT_EQ(SetButtonsFromProjType(owner, &o, &platforms, &targets), platforms.Window());
+    EXPECT_EQ(Selected(platforms), r.platform) << r.type;
+    EXPECT_EQ(Selected(targets), r.target) << r.type;
+    EXPECT_EQ(TypeShown(), r.shown) << r.type;
+  }
+}
+
+TEST_F(TargetLists, TheEditionRemovesWhatItLacks) {
+  struct Case {
+    int java, cpp;
+    int platformBefore;
+    std::vector<std::string> platformsLeft, targetsLeft;
+    const char* platform;
+    const char* target;
+  } cases[] = {
+      {1, 0, 2, {"Java\xAE"}, {"Application", "Applet"}, "Java\xAE", "Applet"},
+      {0, 1, 0, {"Windows 95", "Windows NT", "Win32s", "Windows 3.1", "DOS", "DOSX"},
+       {"Executable", "Dynamic Link Library", "Static Library", "Console"}, "Windows 95", "Executable"},
+      {1, 1, 5, {"Java\xAE", "Windows 95", "Windows NT", "Win32s", "Windows 3.1", "DOS", "DOSX"},
+       {"Executable", "Static Library", "COM"}, "DOS", "Executable"},
+  };
+  for (const Case& c : cases) {
+    platforms.Clear();
+    targets.Clear();
+    FillOSCombo(&platforms, &targets);
+    platforms.SelectValue(static_cast<WORD>(c.platformBefore));
+    RefillTargetCombo(owner, c.platformBefore, &targets);
+    roster::SetEdition(c.java, c.cpp, 0);
+    ApplyEditionToButtons(owner, &platforms, &targets);
+    EXPECT_EQ(Texts(platforms), c.platformsLeft) << c.java << c.cpp;
+    EXPECT_EQ(Texts(targets), c.targetsLeft) << c.java << c.cpp;
+    EXPECT_EQ(Selected(platforms), c.platform) << c.java << c.cpp;
+    EXPECT_EQ(Selected(targets), c.target) << c.java << c.cpp;
+    EXPECT_GE(TypeShown(), 0) << "the lists name a type";
+  }
+}
+
+// The choice controls of a Target page beside its two lists.
+class TargetChoices : public TargetLists {
+ protected:
+  void SetUp() override {
+    TargetLists::SetUp();
+    ResetTargetChoiceForTests();
+    int y = 70;
+    auto make = [&](int id, DWORD kind) {
+      CreateWindowExA(0, "BUTTON", std::to_string(id).c_str(), WS_CHILD | WS_VISIBLE | kind, 5, y, 80, 10, owner,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+      y += 2;
+    };
+    for (int id : {102, 105, 107, 119, 110, 111, 277}) make(id, BS_AUTOCHECKBOX);
+    for (int id : {103, 104, 108, 109, 122, 124, 125}) make(id, BS_AUTORADIOBUTTON);
+    for (int id : {130, 121}) make(id, BS_GROUPBOX);
+    FillOSCombo(&platforms, &targets);
+  }
+  void TearDown() override {
+    ResetTargetChoiceForTests();
+    TargetLists::TearDown();
+  }
+  // Each control's check and enabled state, "c" / "-" and "e" / "d", in the order of `ids`.
+  std::string States(std::initializer_list<int> ids) {
+    std::string out;
+    for (int id : ids) {
+      out += IsDlgButtonChecked(owner, id) == BST_CHECKED ? 'c' : '-';
+      out += IsWindowEnabled(GetDlgItem(owner, id)) ? 'e' : 'd';
+      out += ' ';
+    }
+    out.pop_back();
+    return out;
+  }
+  bool Shown(int id) { return (GetWindowLongA(GetDlgItem(owner, id), GWL_STYLE) & WS_VISIBLE) != 0; }
+  // Every choice checked and enabled but "MFC (.LIB)", which is unchecked.
+  void CheckAll() {
+    for (int id : {102, 103, 104, 105, 107, 119}) {
+      CheckDlgButton(owner, id, id == 103 ? BST_UNCHECKED : BST_CHECKED);
+      EnableWindow(GetDlgItem(owner, id), TRUE);
+    }
+  }
+  void Choose(int platform, int target) {
+    platforms.SelectValue(static_cast<WORD>(platform));
+    RefillTargetCombo(owner, platform, &targets);
+    targets.SelectValue(static_cast<WORD>(target));
+  }
+};
+
+TEST_F(TargetChoices, EachTypeSetsItsChoiceControls) {
+  struct Row {
+    int type;
+    bool mfcBefore;
+    const char* states;  // 102 103 104 105 107 119
+  } rows[] = {
+      {3, true, "ce -e ce ce ce ce"},    // an NT DLL allows every choice, checks unchanged
+      {6, true, "ce ce -d -d -d ce"},    // DOS: the class library only as a library, which gets checked
+      {6, false, "-e -d -d -d -d ce"},   // without "M&FC" neither variant is offered
+      {7, true, "-d -d -d -d -d -d"},    // a COM file: nothing
+      {4, true, "ce -e ce -d -d ce"},    // a console: no OLE, no controls
+  };
+  for (const Row& r : rows) {
+    CheckAll();
+    if (!r.mfcBefore) CheckDlgButton(owner, 102, BST_UNCHECKED);
+    UpdateTypeControls(r.type, owner);
+    EXPECT_EQ(States({102, 103, 104, 105, 107, 119}), r.states) << "type " << r.type;
+    EXPECT_TRUE(Shown(121)) << "the character types are shown for type " << r.type;
+  }
+  UpdateTypeControls(25, owner);
+  for (int id : {102, 103, 104, 105, 107, 119, 130, 121, 122, 124, 125})
+    EXPECT_FALSE(Shown(id)) << id << " hidden for an applet";
+  EXPECT_TRUE(Shown(110));
+  CheckAll();
+  UpdateTypeControls(26, owner);  // out of range: nothing changes
+  EXPECT_EQ(States({102, 103, 104, 105, 107, 119}), "ce -e ce ce ce ce");
+  // The same through the two lists: DOS and COM.
+  Choose(5, 3);
+  ShowTargetControls(owner, &platforms, &targets);
+  EXPECT_EQ(States({102, 103, 104, 105, 107, 119}), "-d -d -d -d -d -d");
+  EXPECT_TRUE(Shown(102)) << "shown again for a C++ type";
+  const char* const stateLooks[] = {"-d", "cd", "ce", "-e", "ce"};  // from a checked box
+  for (int state = 0; state <= 4; ++state) {
+    CheckDlgButton(owner, 105, BST_CHECKED);
+    SetChoiceControl(owner, 105, state);
+    EXPECT_EQ(States({105}), stateLooks[state]) << "state " << state;
+  }
+  SetChoiceControl(owner, 105, 5);  // no such state: unchanged
+  EXPECT_EQ(States({105}), "ce");
+  SetChoiceControl(owner, 999, 0);  // no such control: nothing happens
+}
+
+TEST_F(TargetChoices, TheClassLibraryVariantsFollowItsBox) {
+  struct Row {
+    int platform, target;
+    bool mfc;
+    int checkedBefore;   // 0 none, 103 or 104
+    const char* states;  // 103 104
+  } rows[] = {
+      {2, 0, true, 0, "ce -e"},     // an NT program allows both: the library is chosen
+      {2, 0, true, 104, "-e ce"},   // a choice made is kept
+      {5, 0, true, 104, "ce -d"},   // DOS: only the library, which replaces the DLL choice
+      {5, 3, true, 103, "cd -d"},   // COM allows neither: both disabled, the checks left
+      {2, 1, false, 103, "cd -d"},  // "M&FC" cleared: both disabled
+  };
+  for (const Row& r : rows) {
+    Choose(r.platform, r.target);
+    CheckDlgButton(owner, 103, r.checkedBefore == 103 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(owner, 104, r.checkedBefore == 104 ? BST_CHECKED : BST_UNCHECKED);
+    UpdateMfcVariantButtons(owner, r.mfc, &platforms, &targets);
+    EXPECT_EQ(States({103, 104}), r.states) << r.platform << "/" << r.target << " mfc " << r.mfc;
+  }
+}
+
+TEST_F(TargetChoices, TheChoiceReadFromThePageAndLoadedFromAnOptionSet) {
+  Choose(1, 1);  // Windows 95, Dynamic Link Library
+  for (int id : {102, 104, 107, 124, 109, 110}) CheckDlgButton(owner, id, BST_CHECKED);
+  ReadTargetChoice(owner, &platforms, &targets);
+  const TargetChoice& c = CurrentTargetChoice();
+  EXPECT_EQ(GetChosenTargetType(), 17);
+  EXPECT_EQ(c.osButton, 1);
+  EXPECT_EQ(c.uses, 0x13u);
+  EXPECT_EQ(c.characterType, 1);
+  EXPECT_EQ(c.release, 1);
+  EXPECT_EQ(c.allowProjectToBeBuilt, 1);
+  EXPECT_EQ(c.automaticallyParse, 0);
+  EXPECT_EQ(c.skipSystemFiles, 1) << "\"Parse System Files\" is not checked";
+  CheckDlgButton(owner, 124, BST_UNCHECKED);
+  CheckDlgButton(owner, 125, BST_CHECKED);
+  CheckDlgButton(owner, 277, BST_CHECKED);
+  ReadTargetChoice(owner, &platforms, &targets);
+  EXPECT_EQ(c.characterType, 2);
+  EXPECT_EQ(c.skipSystemFiles, 0);
+
+  tagALL_OPT o{};
+  o.targetType = 24;
+  o.libraryFlags = 0xFFu;  // bits beyond the five choices stay out of the choice
+  o.buildable = 1;
+  o.autoParse = 1;
+  o.parseSystemFiles = 1;
+  o.charSet = 2;
+  LoadTargetChoice(&o, 1);
+  EXPECT_EQ(GetChosenTargetType(), 24);
+  EXPECT_EQ(c.uses, 0x37u);
+  EXPECT_EQ(c.release, 0) << "the debug set";
+  EXPECT_EQ(c.skipSystemFiles, 0);
+  EXPECT_EQ(c.automaticallyParse, 1);
+  EXPECT_EQ(c.characterType, 2);
+  EXPECT_EQ(c.osButton, 1) << "the platform choice is not loaded";
+  LoadTargetChoice(nullptr, 0);  // no record: nothing changes
+  EXPECT_EQ(GetChosenTargetType(), 24);
+
+  // A control grows by the given amounts and keeps its corner.
+  HWND box = GetDlgItem(owner, 110);
+  RECT before, after;
+  GetWindowRect(box, &before);
+  ResizeWindowBy(box, 20, -4);
+  GetWindowRect(box, &after);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.top, before.top);
+  EXPECT_EQ(after.right - after.left, before.right - before.left + 20);
+  EXPECT_EQ(after.bottom - after.top, before.bottom - before.top - 4);
+}
+
+TEST_F(TargetLists, ValuesGreyedItemsAndDrawing) {
+  platforms.AddItem("one", 10);
+  platforms.AddItem("two", 20);
+  platforms.AddItem("three", 30);
+  platforms.DisableValue(20);
+  platforms.DeleteValue(10);
+  EXPECT_EQ(platforms.FindValue(20), 0);
+  EXPECT_EQ(platforms.FindValue(30), 1);
+  EXPECT_EQ(platforms.Count(), 2);
+  EXPECT_EQ(platforms.FindValue(CCombo::kFreeSlot), -1) << "the free-slot mark names no item";
+  platforms.AddItem("four", 40);
+  EXPECT_EQ(platforms.FindValue(40), 2) << "the slot behind the moved items is free again";
+  EXPECT_EQ(platforms.IsValueEnabled(40), 1);
+  platforms.DeleteValue(40);
+  EXPECT_EQ(platforms.IsValueEnabled(20), 0) << "the greyed flag moves with its item";
+  EXPECT_EQ(platforms.IsValueEnabled(30), 1);
+  EXPECT_EQ(platforms.IsValueEnabled(10), 0) << "a deleted value";
+  EXPECT_EQ(Texts(platforms), (std::vector<std::string>{"two", "three"}));
+  // Picking the greyed item moves the choice to the first enabled one.
+  platforms.SetCurSel(0);
+  EXPECT_EQ(platforms.OnSelChange(CBN_SELCHANGE), 30);
+  EXPECT_EQ(platforms.GetCurSel(), 1);
+  EXPECT_EQ(platforms.OnSelChange(CBN_DROPDOWN), -1);
+  platforms.DisableValue(30);
+  platforms.SetCurSel(0);
+  EXPECT_EQ(platforms.OnSelChange(CBN_SELCHANGE), -1) << "nothing enabled";
+  EXPECT_EQ(platforms.GetCurSel(), 0) << "the selection stays";
+  platforms.Clear();
+  EXPECT_EQ(platforms.GetSelValue(), CCombo::kFreeSlot) << "no selection";
+  for (int i = 0; i < 33; ++i) platforms.AddItem(std::to_string(i).c_str(), static_cast<WORD>(i));
+  EXPECT_EQ(platforms.Count(), 32);
+  EXPECT_EQ(SendMessageA(platforms.Window(), CB_GETCOUNT, 0, 0), 32) << "a 33rd item is refused";
+
+  // Texts of 32 characters are drawn, of 33 not; a greyed item in the grey text colour.
+  targets.AddItem(std::string(32, 'W').c_str(), 1);
+  targets.AddItem(std::string(33, 'W').c_str(), 2);
+  targets.AddItem("Greyed", 3);
+  targets.DisableValue(3);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 20);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  auto draw = [&](UINT item, UINT state) {
+    DRAWITEMSTRUCT d{};
+    d.CtlType = ODT_COMBOBOX;
+    d.CtlID = 120;
+    d.itemID = item;
+    d.itemAction = ODA_DRAWENTIRE;
+    d.itemState = state;
+    d.hwndItem = targets.Window();
+    d.hDC = dc;
+    d.rcItem = {0, 0, 400, 20};
+    HBRUSH fill = CreateSolidBrush(RGB(255, 0, 255));
+    FillRect(dc, &d.rcItem, fill);
+    DeleteObject(fill);
+    EXPECT_EQ(targets.OnDrawItem(owner, WM_DRAWITEM, 120, reinterpret_cast<LPARAM>(&d)), 1);
+    std::vector<COLORREF> colours;
+    for (int x = 0; x < 400; ++x)
+      for (int y = 0; y < 20; ++y) {
+        COLORREF c = GetPixel(dc, x, y);
+        if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+      }
+    return colours;
+  };
+  auto has = [](const std::vector<COLORREF>& v, COLORREF c) { return std::find(v.begin(), v.end(), c) != v.end(); };
+  std::vector<COLORREF> drawn = draw(0, 0);
+  EXPECT_TRUE(has(drawn, GetSysColor(COLOR_WINDOWTEXT)) && has(drawn, GetSysColor(COLOR_WINDOW)));
+  EXPECT_EQ(draw(1, 0), std::vector<COLORREF>{RGB(255, 0, 255)}) << "a text over 32 characters is not drawn";
+  drawn = draw(2, ODS_SELECTED);
+  EXPECT_TRUE(has(drawn, GetSysColor(COLOR_HIGHLIGHT)) && has(drawn, GetSysColor(COLOR_GRAYTEXT)));
+  EXPECT_FALSE(has(drawn, GetSysColor(COLOR_HIGHLIGHTTEXT))) << "a greyed item keeps the grey text colour";
+  DRAWITEMSTRUCT other{};
+  other.hwndItem = platforms.Window();
+  EXPECT_EQ(targets.OnDrawItem(owner, WM_DRAWITEM, 185, reinterpret_cast<LPARAM>(&other)), 0) << "another control's";
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
 TEST(TargetHelpers, DirectoryListsAndPathsMadeLevelByLevel) {
   pftest::TempDir dir;
   dir.mkdir("inc1");
@@ -549,6 +1042,34 @@ std::string NtJoin(const std::string& dir, const std::string& typed) {
   return r.ok() ? r.out : "python3 failed";
 }
 
+// A file dialog that takes back a page's saved state and lets its start give the focus.
+INT_PTR CALLBACK ResumingFileDialog(HWND w, UINT m, WPARAM, LPARAM lp) {
+  if (m != WM_INITDIALOG) return FALSE;
+  SubDialogCDResume(reinterpret_cast<CDSTATE*>(lp), w);
+  return TRUE;
+}
+
+TEST(TargetHelpers, PathsMadeFromTheCurrentDirectoryAgreeWithNtpath) {
+  if (!pftest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  pftest::TempDir dir;
+  dir.mkdir("base/inner");
+  char was[MAX_PATH];
+  GetCurrentDirectoryA(sizeof was, was);
+  const std::string base = dir.win("base\\inner");
+  const std::string drive = base.substr(0, 2);  // the Create Directory dialog puts it in front
+  const std::string paths[] = {"one", "two\\levels", "..\\beside\\it", drive + "drive\\relative", "a\\.\\b\\..\\c"};
+  for (const std::string& path : paths) {
+    ASSERT_TRUE(SetCurrentDirectoryA(base.c_str()));
+    ASSERT_EQ(CreateDirectoryPath(path.c_str()), 1) << path;
+    char now[MAX_PATH];
+    GetCurrentDirectoryA(sizeof now, now);
+    const std::string want = NtJoin(base, path);
+    EXPECT_EQ(std::string(now), want) << path;
+    EXPECT_NE(GetFileAttributesA(want.c_str()), INVALID_FILE_ATTRIBUTES) << path;
+  }
+  SetCurrentDirectoryA(was);
+}
+
 TEST(FileDialogPages, ComposedPathsAgreeWithNtpath) {
   if (!pftest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
   pftest::TempDir dir;
@@ -593,6 +1114,30 @@ TEST(FileDialogPages, ComposedPathsAgreeWithNtpath) {
     EXPECT_EQ(cd.of.nFileExtension, dot != std::string::npos && dot > slash ? dot + 1 : got.size()) << row.typed;
     EXPECT_EQ(std::string(cd.editText).find('/'), std::string::npos) << "the typed text keeps backslashes";
     SubDialogCDDone(&cd);
+  }
+
+  // A file dialog shown again gets what was typed, with its selection, though its start selects
+  // the whole text of the edit it gives the focus.
+  {
+    CDSTATE saved{};
+    SubDialogCDStateInit(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0x864, "PRJ", &saved);
+    SubDialogCDBegin(&saved, nullptr);
+    std::strcpy(saved.editText, "sub\\name");
+    saved.editSel = MAKELONG(4, 8);
+    HWND shown = CreateDialogParamA(GetModuleHandleA(nullptr), "TDFILEPAGE", nullptr, ResumingFileDialog,
+                                    reinterpret_cast<LPARAM>(&saved));
+    ASSERT_NE(shown, nullptr);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    DWORD start = 0, end = 0;
+    SendDlgItemMessageA(shown, 1152, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 4u);
+    EXPECT_EQ(end, 8u);
+    char typed[32] = {};
+    GetDlgItemTextA(shown, 1152, typed, sizeof typed);
+    EXPECT_STREQ(typed, "sub\\name");
+    DestroyWindow(shown);
+    SubDialogCDDone(&saved);
   }
 
   // Suspending a file dialog whose edit names a drive-relative file on the other drive: that
