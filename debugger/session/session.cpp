@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "dbg/dbgoptions.h"
 #include "dbg/exprsupport.h"
 #include "dbg/kernel.h"
 #include "dbg/stores.h"
@@ -652,6 +653,20 @@ bool LeaveFreeRun() {
   return ss_breakWanted;
 }
 
+// The stop at a DLL the program loaded: its name without directory and extension, in capitals.
+StopInfo DllLoadStop(const char* path) {
+  StopInfo s;
+  s.kind = Stop::DllLoaded;
+  s.code = Win32Dbg::kLoadDll;
+  std::string name = path ? path : "";
+  const size_t slash = name.find_last_of("\\/:");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  s.note = name + ": loaded";
+  return s;
+}
+
 StopInfo RunFree(const std::vector<uint32_t>& temporary) {
   for (;;) {
     if (!EnterFreeRun()) return BreakStop();
@@ -665,6 +680,7 @@ StopInfo RunFree(const std::vector<uint32_t>& temporary) {
       if (ss_host.logText) ss_host.logText(Win32Dbg::DebugText());
       continue;
     }
+    if (rec.stopCode == Win32Dbg::kLoadDll && DbgOptions::Get().askDll) return DllLoadStop(rec.regs.name);
     if (PassesBy(rec.stopCode)) continue;
     StopInfo s = FromCode(rec.stopCode);
     if (s.kind != Stop::Breakpoint) return s;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dbg/dbgoptions.h"
 #include "dbg/kernel.h"
 #include "dbg/session.h"
 #include "dbg/stores.h"
@@ -229,6 +230,33 @@ TEST_F(SessionKit, TheBreakpointFileKeepsTheBreakpointsForTheNextLoadUnlessItsRe
   // The file was still written at the end (now without breakpoints).
   ASSERT_TRUE(Session::LoadProgram(program, ""));
   EXPECT_TRUE(Breakpoints::All().empty());
+}
+
+// The program loads the kit's DLL: with the ask-for-DLL setting on the run stops there and says
+// which DLL came, and the next Go runs on to the end; with it off the load passes by.
+TEST_F(SessionKit, ALoadedDllStopsTheRunWhenTheAskForDllSettingIsOn) {
+  std::ifstream in(std::string(KIT_DIR) + "/kitdll.dll", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  ASSERT_FALSE(bytes.str().empty());
+  dir.write("my progs/kitdll.dll", bytes.str());
+  const bool saved = DbgOptions::Get().askDll;
+  for (const bool ask : {true, false}) {
+    SCOPED_TRACE(ask ? "ask for DLLs" : "no asking");
+    DbgOptions::Get().askDll = ask;
+    ASSERT_TRUE(Session::LoadProgram(program, "dll"));
+    Session::StopInfo s = Session::Go();
+    if (ask) {
+      ASSERT_EQ(s.kind, Session::Stop::DllLoaded);
+      EXPECT_EQ(s.note, "KITDLL: loaded");
+      EXPECT_TRUE(Session::Loaded());
+      s = Session::Go();
+    }
+    ASSERT_EQ(s.kind, Session::Stop::Ended) << s.note;
+    // The program checks the DLL's function: it ends with 7, or with 1 when the DLL failed it.
+    EXPECT_EQ(s.exitCode, 7u);
+  }
+  DbgOptions::Get().askDll = saved;
 }
 
 TEST_F(SessionKit, ACountedBreakpointActsFromItsLimitOnAndALogOnlyOneLetsTheProgramRun) {
