@@ -235,8 +235,9 @@ TEST_F(SessionKit, TheBreakpointFileKeepsTheBreakpointsForTheNextLoadUnlessItsRe
   EXPECT_TRUE(Breakpoints::All().empty());
 }
 
-// The program loads the kit's DLL: with the ask-for-DLL setting on the run stops there and says
-// which DLL came, and the next Go runs on to the end; with it off the load passes by.
+// The program loads the kit's DLL: with the ask-for-DLL setting on the run stops there, says which
+// DLL came and reads its debug information, and the program runs on to the end; with it off the
+// load passes by.
 TEST_F(SessionKit, ALoadedDllStopsTheRunWhenTheAskForDllSettingIsOn) {
   std::ifstream in(std::string(KIT_DIR) + "/kitdll.dll", std::ios::binary);
   std::stringstream bytes;
@@ -248,11 +249,20 @@ TEST_F(SessionKit, ALoadedDllStopsTheRunWhenTheAskForDllSettingIsOn) {
     SCOPED_TRACE(ask ? "ask for DLLs" : "no asking");
     DbgOptions::Get().askDll = ask;
     ASSERT_TRUE(Session::LoadProgram(program, "dll"));
+    // The DLL's lines are unknown before the program loads it.
+    bool ok = false;
+    EXPECT_FALSE(Breakpoints::Toggle("kitdll.c", 4, &ok));
     Session::StopInfo s = Session::Go();
     if (ask) {
       ASSERT_EQ(s.kind, Session::Stop::DllLoaded);
       EXPECT_EQ(s.note, "KITDLL: loaded");
       EXPECT_TRUE(Session::Loaded());
+      // Its debug information was read: a line of the DLL takes a breakpoint, where the next Go
+      // stops, in the DLL's procedure.
+      ASSERT_TRUE(Breakpoints::Toggle("kitdll.c", 4, &ok));
+      ASSERT_EQ(Session::Go().kind, Session::Stop::Breakpoint);
+      EXPECT_EQ(Session::Position().proc, "kit_add");
+      EXPECT_EQ(Session::Position().line, 4);
       s = Session::Go();
     }
     ASSERT_EQ(s.kind, Session::Stop::Ended) << s.note;
