@@ -57,7 +57,7 @@ struct Case {
   const char* builtImage = nullptr;
   const char* makefile = nullptr;
   // The test kit's program "hello.exe" and its source "hello.c" in the run's folder, with a text
-  // file "notes.exe", and "usedll.exe" with its source and the DLL "kitdll.dll" it loads.
+  // file "notes.exe", and "usedll.exe" and the DLL "kitdll.dll" it loads with their sources.
   bool kitProgram = false;
   // Words after the program's name on its command line (blank-separated), or null.
   const char* programArgs = nullptr;
@@ -180,7 +180,8 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     // The program that loads the kit's DLL, with the DLL and its source.
     for (const char* f : {"usedll.exe", "kitdll.dll"})
       std::ofstream(dir.host(f), std::ios::binary) << ReadFile(std::string(KIT_DIR) + "/" + f);
-    std::ofstream(dir.host("usedll.c"), std::ios::binary) << ReadFile(std::string(KIT_SOURCE_DIR) + "/usedll.c");
+    for (const char* f : {"usedll.c", "kitdll.c"})
+      std::ofstream(dir.host(f), std::ios::binary) << ReadFile(std::string(KIT_SOURCE_DIR) + "/" + f);
   }
   if (c.makefileToImport) {
     std::ofstream(dir.host("APP.MAK"), std::ios::binary) << ReadFile(std::string(GOLDEN_DIR) + "/" + c.makefileToImport);
