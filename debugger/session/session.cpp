@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "dbg/dbgoptions.h"
 #include "dbg/exprsupport.h"
 #include "dbg/kernel.h"
 #include "dbg/stores.h"
@@ -40,6 +41,8 @@ bool ss_loaded = false;
 bool ss_symbols = false;
 std::string ss_path;
 uint32_t ss_image = 0;
+// The symbol-file key the next DLL's debug information is read under (the program's is 1).
+uint32_t ss_nextDllKey = 2;
 
 // The user's break: wanted while a run of the run-step thread goes on, delivered by the debug
 // layer's break-in while the run is free (a step sees the wish at its next instruction).
@@ -80,6 +83,7 @@ uint32_t SsReadDword(uint32_t a) {
 }
 
 void SsForgetProgram() {
+  ss_nextDllKey = 2;
   Breakpoints::FreeConditions();
   ss_loaded = false;
   ss_symbols = false;
@@ -652,6 +656,37 @@ bool LeaveFreeRun() {
   return ss_breakWanted;
 }
 
+// Reads the debug information of a DLL the program loaded and moves its modules to where it was
+// loaded, so its lines take breakpoints and its code shows as source. A name without a folder is
+// looked for beside the program. A DLL without debug information is left as it is.
+void SsReadDllSymbols(const char* name, uint32_t image) {
+  if (!name || !*name || !ss_symbols) return;
+  std::string path = name;
+  if (path.find_first_of("\\/:") == std::string::npos) {
+    const size_t slash = ss_path.find_last_of("\\/");
+    if (slash != std::string::npos) path = ss_path.substr(0, slash + 1) + path;
+  }
+  const uint32_t key = ss_nextDllKey++;
+  uint8_t status = 0;
+  if (!ModTable::LoadSymbolFile(path, key, &status)) return;
+  bool failed = true;
+  ModTable::RelocateModule(key, image, &failed);
+}
+
+// The stop at a DLL the program loaded: its name without directory and extension, in capitals.
+StopInfo DllLoadStop(const char* path) {
+  StopInfo s;
+  s.kind = Stop::DllLoaded;
+  s.code = Win32Dbg::kLoadDll;
+  std::string name = path ? path : "";
+  const size_t slash = name.find_last_of("\\/:");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  s.note = name + ": loaded";
+  return s;
+}
+
 StopInfo RunFree(const std::vector<uint32_t>& temporary) {
   for (;;) {
     if (!EnterFreeRun()) return BreakStop();
@@ -664,6 +699,10 @@ StopInfo RunFree(const std::vector<uint32_t>& temporary) {
     if (rec.stopCode == -101) {
       if (ss_host.logText) ss_host.logText(Win32Dbg::DebugText());
       continue;
+    }
+    if (rec.stopCode == Win32Dbg::kLoadDll && DbgOptions::Get().askDll) {
+      SsReadDllSymbols(rec.regs.name, rec.regs.imageAddress);
+      return DllLoadStop(rec.regs.name);
     }
     if (PassesBy(rec.stopCode)) continue;
     StopInfo s = FromCode(rec.stopCode);

@@ -10,8 +10,12 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <unistd.h>
+
+#include "dbg/dbgoptions.h"
 #include "dbg/kernel.h"
 #include "dbg/session.h"
 #include "dbg/stores.h"
@@ -229,6 +233,43 @@ TEST_F(SessionKit, TheBreakpointFileKeepsTheBreakpointsForTheNextLoadUnlessItsRe
   // The file was still written at the end (now without breakpoints).
   ASSERT_TRUE(Session::LoadProgram(program, ""));
   EXPECT_TRUE(Breakpoints::All().empty());
+}
+
+// The program loads the kit's DLL: with the ask-for-DLL setting on the run stops there, says which
+// DLL came and reads its debug information, and the program runs on to the end; with it off the
+// load passes by.
+TEST_F(SessionKit, ALoadedDllStopsTheRunWhenTheAskForDllSettingIsOn) {
+  std::ifstream in(std::string(KIT_DIR) + "/kitdll.dll", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  ASSERT_FALSE(bytes.str().empty());
+  dir.write("my progs/kitdll.dll", bytes.str());
+  const bool saved = DbgOptions::Get().askDll;
+  for (const bool ask : {true, false}) {
+    SCOPED_TRACE(ask ? "ask for DLLs" : "no asking");
+    DbgOptions::Get().askDll = ask;
+    ASSERT_TRUE(Session::LoadProgram(program, "dll"));
+    // The DLL's lines are unknown before the program loads it.
+    bool ok = false;
+    EXPECT_FALSE(Breakpoints::Toggle("kitdll.c", 4, &ok));
+    Session::StopInfo s = Session::Go();
+    if (ask) {
+      ASSERT_EQ(s.kind, Session::Stop::DllLoaded);
+      EXPECT_EQ(s.note, "KITDLL: loaded");
+      EXPECT_TRUE(Session::Loaded());
+      // Its debug information was read: a line of the DLL takes a breakpoint, where the next Go
+      // stops, in the DLL's procedure.
+      ASSERT_TRUE(Breakpoints::Toggle("kitdll.c", 4, &ok));
+      ASSERT_EQ(Session::Go().kind, Session::Stop::Breakpoint);
+      EXPECT_EQ(Session::Position().proc, "kit_add");
+      EXPECT_EQ(Session::Position().line, 4);
+      s = Session::Go();
+    }
+    ASSERT_EQ(s.kind, Session::Stop::Ended) << s.note;
+    // The program checks the DLL's function: it ends with 7, or with 1 when the DLL failed it.
+    EXPECT_EQ(s.exitCode, 7u);
+  }
+  DbgOptions::Get().askDll = saved;
 }
 
 TEST_F(SessionKit, ACountedBreakpointActsFromItsLimitOnAndALogOnlyOneLetsTheProgramRun) {
@@ -493,6 +534,65 @@ TEST_F(SessionKit, LineAddressesAgreeWithTheDwarfLineTable) {
     ASSERT_TRUE(Session::LineAddress("hello.c", uint16_t(line), &address, nullptr)) << line;
     EXPECT_EQ(address, first[line]) << "line " << line;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The stops of break, step, next, finish and next against gdb on the same program in the same
+// emulator (qemu-i386 with its debugging stub on a socket of the test's own). A line breakpoint,
+// the return to the caller and the step over to the next line stop where gdb stops. Step Into
+// stops at the callee's first line, its first byte, where gdb skips the procedure's prologue: so
+// the session's step into lands on the procedure's start (gdb's address of add) and its step over
+// from there on the line where gdb's step stopped.
+TEST_F(SessionKit, BreakStepNextAndFinishStopWhereGdbStops) {
+  if (!pftest::HaveTool("gdb") || !pftest::HaveTool("qemu-i386")) GTEST_SKIP() << "gdb or qemu-i386 is not installed";
+  const std::string kit = KIT_DIR;
+  const std::string perun = kit.substr(0, kit.rfind('/')) + "/pe-run";
+  const std::string socket = dir.host("stub");
+  const std::string script = dir.write("stops.gdb",
+                                       "set pagination off\nset confirm off\nfile " + kit + "/hello.exe\ntarget remote " +
+                                           socket +
+                                           "\nbreak hello.c:82\ncontinue\nprintf \"break %x\\n\", $pc\nstep\n"
+                                           "printf \"step %x\\n\", $pc\nnext\nfinish\nprintf \"finish %x\\n\", $pc\nnext\n"
+                                           "printf \"next %x\\n\", $pc\nprintf \"add %x\\n\", &add\nkill\n");
+  pftest::RunResult emulator;
+  std::thread target([&] {
+    emulator = pftest::Run({"qemu-i386", "-g", socket, perun, kit + "/hello.exe", "hello.exe"}, {.timeoutSeconds = 180});
+  });
+  // The stub listens once its socket is there (a stub that never comes ends at its time bound).
+  pftest::RunResult gdb;
+  if (pftest::WaitUntil([&] { return access(socket.c_str(), F_OK) == 0; }, 120))
+    gdb = pftest::Run({"gdb", "-batch", "-nx", "-x", script}, {.timeoutSeconds = 120});
+  target.join();
+  ASSERT_TRUE(gdb.ok()) << "gdb did not run through its script:\n" << gdb.out;
+  std::map<std::string, uint32_t> theirs;
+  std::istringstream lines(gdb.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string name, hex;
+    if (words >> name >> hex && hex.find_first_not_of("0123456789abcdef") == std::string::npos)
+      theirs[name] = static_cast<uint32_t>(std::stoul(hex, nullptr, 16));
+  }
+  for (const char* name : {"break", "step", "finish", "next", "add"})
+    ASSERT_TRUE(theirs.count(name)) << name << " missing in gdb's answer:\n" << gdb.out;
+
+  ASSERT_TRUE(Session::LoadProgram(program, ""));
+  Session::RunToMain();
+  bool ok = false;
+  ASSERT_TRUE(Breakpoints::Toggle("hello.c", 82, &ok));
+  ASSERT_EQ(Session::Go().kind, Session::Stop::Breakpoint);
+  EXPECT_EQ(Session::Position().eip, theirs["break"]);
+  ASSERT_EQ(Session::StepInto().kind, Session::Stop::Step);
+  EXPECT_EQ(Session::Position().eip, theirs["add"]);
+  EXPECT_EQ(Session::PositionOf(theirs["step"]).proc, "add");
+  ASSERT_EQ(Session::StepOver().kind, Session::Stop::Step);
+  EXPECT_EQ(Session::Position().eip, theirs["step"]);
+  ASSERT_EQ(Session::StepOut().kind, Session::Stop::Step);
+  EXPECT_EQ(Session::Position().eip, theirs["finish"]);
+  ASSERT_EQ(Session::StepOver().kind, Session::Stop::Step);
+  EXPECT_EQ(Session::Position().eip, theirs["next"]);
 }
 
 }  // namespace

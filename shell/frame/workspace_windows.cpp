@@ -44,6 +44,7 @@ ViewPlacement WwPlacementOf(const EntryPlacement& p) {
   v.iconic = p.invisible ? 1 : 0;
   v.zoomed = p.maximised ? 1 : 0;
   v.fontSlot = p.fontIndex;
+  v.colour = p.colour;
   return v;
 }
 
@@ -78,6 +79,11 @@ void ApplyEntry(HWND window, WindowEntry& entry) {
   if (!window || !IsWindow(window)) return;
   const int kind = entry.kind;
   ViewPlacement* placement = WorkspaceViews::PlacementOf(window);
+  // The view paints in the colour its entry keeps in this set, shown or not.
+  if (placement && placement->colour != entry.place.colour) {
+    placement->colour = entry.place.colour;
+    InvalidateRect(window, nullptr, TRUE);
+  }
   bool shown = entry.place.invisible == 0;
   if (!WnClass::Flags().cppEdition && !WwJavaEditionKind(kind)) shown = false;
   if (!shown) {
@@ -135,6 +141,7 @@ void StoreWindows() {
       e->place.width = p->width;
       e->place.height = p->height;
       e->place.fontIndex = p->fontSlot;
+      e->place.colour = p->colour;
       e->place.maximised = IsZoomed(windows[i]) ? 1 : 0;
       e->place.invisible = IsWindowVisible(windows[i]) || IsIconic(windows[i]) ? 0 : 1;
     }

@@ -376,6 +376,11 @@ void DrAfter(const ::Session::StopInfo& s) {
       Trace("session: program stopped by the break");
       HostLink::SetStateText("break");
       break;
+    case ::Session::Stop::DllLoaded:
+      Trace("session: %s", s.note.c_str());
+      HostLink::SetStateText("break");
+      ::ViewMgr::RequestShowText(false, static_cast<uint16_t>(s.note.size()), s.note.c_str());
+      break;
     default:
       HostLink::SetStateText("");
       break;

@@ -57,7 +57,7 @@ struct Case {
   const char* builtImage = nullptr;
   const char* makefile = nullptr;
   // The test kit's program "hello.exe" and its source "hello.c" in the run's folder, with a text
-  // file "notes.exe".
+  // file "notes.exe", and "usedll.exe" and the DLL "kitdll.dll" it loads with their sources.
   bool kitProgram = false;
   // Words after the program's name on its command line (blank-separated), or null.
   const char* programArgs = nullptr;
@@ -177,6 +177,11 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     std::ofstream(dir.host("hello.exe"), std::ios::binary) << ReadFile(std::string(KIT_DIR) + "/hello.exe");
     std::ofstream(dir.host("hello.c"), std::ios::binary) << ReadFile(std::string(KIT_SOURCE_DIR) + "/hello.c");
     std::ofstream(dir.host("notes.exe"), std::ios::binary) << "These are notes, not a program.\r\n";
+    // The program that loads the kit's DLL, with the DLL and its source.
+    for (const char* f : {"usedll.exe", "kitdll.dll"})
+      std::ofstream(dir.host(f), std::ios::binary) << ReadFile(std::string(KIT_DIR) + "/" + f);
+    for (const char* f : {"usedll.c", "kitdll.c"})
+      std::ofstream(dir.host(f), std::ios::binary) << ReadFile(std::string(KIT_SOURCE_DIR) + "/" + f);
   }
   if (c.makefileToImport) {
     std::ofstream(dir.host("APP.MAK"), std::ios::binary) << ReadFile(std::string(GOLDEN_DIR) + "/" + c.makefileToImport);
@@ -405,6 +410,7 @@ const Case kCases[] = {
     {"debug_break", "", 0, "svcpeer console LOOP loop", 0, nullptr, false, nullptr, "LOOP.EXE", "LOOP.MAK"},
     {"debug_condition", "", 0, "svcpeer console LOOP loop", 0},
     {"debug_options", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true, "/CA /SPEED=96 /CACHE=400H /LASTBPT-"},
+    {"debug_dll", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true, "/ASKDLL"},
     {"version_control", "", 0, nullptr, 0, nullptr, false, "vcs_project.prj", nullptr, nullptr, false, nullptr, nullptr, true},
     {"class_editor", "", 0, nullptr, 0, nullptr, false, "class_editor_project.prj", nullptr, nullptr, false, nullptr, nullptr, false,
      "class_editor_src"},

@@ -2859,10 +2859,38 @@ TEST_F(ColourPanel, DiscardKeepsEverythingAndClosedKindsTakeNothing) {
   SetFocus(GetDlgItem(panel, PanelWin::kListId));
   pf::uidriver::Type("K");
   pf::uidriver::Pump();
-  EXPECT_EQ(ViewColours::Window(kKindWatch), RGB(255, 255, 255));
+  EXPECT_EQ(ViewColours::Window(kKindWatch), ViewColours::kDefaultWindow);
   EXPECT_EQ(ViewColours::RedrawMarks(kKindWatch), 0);
   EXPECT_EQ(GetGValue(GraphWin::SlotColour(18)), 200);
   GraphWin::SetSlotColour(18, RGB(0, 0, 0));
+}
+
+// A view paints its background in its kind's window colour, which its placement keeps (the
+// workspace writes it with the window's entry); a second view of the kind follows a change.
+TEST_F(ColourPanel, ViewsPaintInTheirKindsKeptWindowColour) {
+  auto backdrop = [](HWND w) {
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+    RECT client;
+    GetClientRect(w, &client);
+    HDC dc = GetDC(w);
+    const COLORREF c = GetPixel(dc, 2, client.bottom / 2);
+    ReleaseDC(w, dc);
+    return c;
+  };
+  EXPECT_EQ(ViewColours::Window(kKindSource), RGB(192, 192, 192));
+  EXPECT_EQ(ViewColours::Text(kKindSource), Colors::Get(8));
+  EXPECT_EQ(backdrop(source), RGB(192, 192, 192));
+  HWND second = MakeSource();
+  placements.back().colour = RGB(192, 192, 192);
+  ViewColours::Set(kKindSource, RGB(0, 0, 128), RGB(255, 255, 200));
+  ViewColours::MarkRedraw(kKindSource);
+  for (HWND w : {source, second}) EXPECT_EQ(backdrop(w), RGB(255, 255, 200));
+  EXPECT_EQ(placements.back().colour, RGB(255, 255, 200));
+  // A window entry restored with another colour brings it to its view.
+  ViewKinds::FirstOfKind(kKindSource)->placement->colour = RGB(10, 20, 30);
+  EXPECT_EQ(ViewColours::Window(kKindSource), RGB(10, 20, 30));
 }
 
 TEST_F(ColourPanel, SaveAppliesAndWritesTheOptions) {
@@ -2878,7 +2906,9 @@ TEST_F(ColourPanel, SaveAppliesAndWritesTheOptions) {
   pf::uidriver::Type("s");
   pf::uidriver::Pump();
   EXPECT_EQ(PanelWin::Window(), nullptr);
-  EXPECT_EQ(ViewColours::Window(kKindSource), RGB(255, 10, 255));
+  // The source view's window colour started as the light grey of a new window entry.
+  EXPECT_EQ(ViewColours::Window(kKindSource), RGB(192, 10, 192));
+  EXPECT_EQ(placements.back().colour, RGB(192, 10, 192));
   EXPECT_TRUE(std::filesystem::exists(dir.host() + "/cfg/QOV32.CFG"));
 }
 

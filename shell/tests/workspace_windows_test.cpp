@@ -234,6 +234,20 @@ TEST_F(WorkspaceWindows, DeletingTheCurrentSetAppliesTheNextAndStoreTakesPlaces)
   EXPECT_EQ(p.height, 180);
   EXPECT_EQ(p.invisible, 0);
   EXPECT_EQ(p.maximised, 0);
+  EXPECT_EQ(p.colour, 0xC0C0C0u);
+
+  // The window colour the view keeps goes to its entry; each set gives the view its own.
+  WorkspaceViews::PlacementOf(registers)->colour = RGB(1, 2, 3);
+  Workspace::StoreWindows();
+  EXPECT_EQ(Workspace::Entry(1, kKindRegister, 0)->place.colour, RGB(1, 2, 3));
+  ASSERT_TRUE(Workspace::Add("Plain", false));
+  Workspace::Entry(2, kKindRegister, 0)->place.colour = RGB(4, 5, 6);
+  ASSERT_TRUE(Workspace::Switch(2, false));
+  EXPECT_EQ(WorkspaceViews::PlacementOf(registers)->colour, RGB(4, 5, 6));
+  Workspace::StoreWindows();
+  ASSERT_TRUE(Workspace::Switch(1, false));
+  EXPECT_EQ(WorkspaceViews::PlacementOf(registers)->colour, RGB(1, 2, 3));
+  EXPECT_EQ(Workspace::Entry(2, kKindRegister, 0)->place.colour, RGB(4, 5, 6));
 }
 
 // In the Java-only edition a stored memory or register window stays hidden; its own kinds show.

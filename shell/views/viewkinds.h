@@ -16,6 +16,8 @@ struct ViewPlacement {
   BYTE iconic = 1;
   BYTE zoomed = 0;
   BYTE fontSlot = 2;
+  BYTE reserved = 0;
+  DWORD colour = 0xC0C0C0;  // the view's window colour
 };
 
 struct ViewRec {

@@ -9,6 +9,7 @@
 
 #include "autohelp.h"
 #include "scrolling.h"
+#include "viewcolours.h"
 #include "viewkinds.h"
 #include "viewcmds.h"
 #include "viewmenu.h"
@@ -239,7 +240,9 @@ void OnPaint(HWND window) {
     EndPaint(window, &ps);
     return;
   }
-  FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  HBRUSH windowBrush = CreateSolidBrush(ViewColours::Window(kind));
+  FillRect(dc, &ps.rcPaint, windowBrush);
+  DeleteObject(windowBrush);
   VpTitle(window, dc, client);
   VpStrip(window, dc, client);
   VpMetrics m = VpFontOf(window, dc);
@@ -249,7 +252,7 @@ void OnPaint(HWND window) {
   const ViewFlags& f = WnClass::Flags();
   HGDIOBJ oldFont = SelectObject(dc, m.font);
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(0, 0, 0));
+  SetTextColor(dc, ViewColours::Text(kind));
   ViewRec* rec = ViewKinds::GetViewRec(window);
   // The lines stay inside the frame, clear of the scroll bars.
   const RECT textClip = VpTextClip(window, rec);

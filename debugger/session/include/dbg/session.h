@@ -54,7 +54,8 @@ Where Position();
 Where PositionOf(uint32_t eip);
 
 // Break: the user's break (Break) stopped the program where it was.
-enum class Stop { Breakpoint, Step, Ended, Exception, NotLoaded, Other, Break };
+// DllLoaded: with the ask-for-DLL setting on, a run stops when the program loads a DLL.
+enum class Stop { Breakpoint, Step, Ended, Exception, NotLoaded, Other, Break, DllLoaded };
 struct StopInfo {
   Stop kind = Stop::Other;
   int code = 0;            // the kernel's stop code
@@ -62,6 +63,9 @@ struct StopInfo {
   uint32_t exception = 0;  // Exception
   // A breakpoint whose condition could not be evaluated stops the program and says why here.
   std::string message;
+  // DllLoaded: the text to show, "<NAME>: loaded" (the DLL's file name without directory and
+  // extension, in capitals).
+  std::string note;
 };
 
 // The run mode of the last run (the kernel's RunMode): 1 go, 6 go to return, 8 step over,
