@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "callwin.h"
 #include "caption.h"
 #include "childwin.h"
 #include "dbg/dbgoptions.h"
@@ -313,6 +314,38 @@ bool DrJavaPlant(const DrJavaBpt& b) {
   return ok;
 }
 
+// The Java program's call chain for the call view: the engine's call list while it stands.
+CallWin::JavaChain DrJavaChain() {
+  CallWin::JavaChain chain;
+  if (!dr_java) return chain;
+  chain.state = g.running ? CallWin::JavaState::Running : CallWin::JavaState::Stopped;
+  if (g.running) return chain;
+  VECallEntryRec* calls = nullptr;
+  int n = 0;
+  const int code = VEGetCallList(&calls, &n);
+  if (code != 0 && code != 3) {
+    chain.state = CallWin::JavaState::Running;  // the engine is busy: no call chain now
+    return chain;
+  }
+  for (int i = 0; i < n; ++i) {
+    const char* method = VEGetRefString(calls[i].method);
+    const char* cls = VEGetRefString(calls[i].className);
+    chain.calls.push_back({method ? method : "", cls ? cls : "", calls[i].frameBase});
+  }
+  return chain;
+}
+
+// The views of the Java session follow a stop, a run or the end.
+void DrJavaViews() {
+  static bool installed = false;
+  if (!installed) {
+    installed = true;
+    CallWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaChain});
+  }
+  ::ViewMgr::RefreshKinds(1u << 4);
+  ::ViewMgr::FlushAndUpdate();
+}
+
 // Where the program stands: frame 0's file (beside the program's class file) and line.
 void DrJavaShowPosition() {
   dr_javaExecFile.clear();
@@ -340,6 +373,7 @@ void DrJavaShowPosition() {
   }
   VEFreeSrcInfo(rec);
   DrRepaintMarkers();
+  DrJavaViews();
 }
 
 void DrJavaAfter(int code) {
@@ -794,6 +828,7 @@ void End() {
     VERegisterInfoCallBack(nullptr);
     dr_javaExecFile.clear();
     dr_javaExecLine = 0;
+    DrJavaViews();
   }
   const bool was = ::Session::Loaded() || g.programLoaded;
   if (RunStep::Busy()) Trace("session: the run stopped for the end");

@@ -1,17 +1,20 @@
 // The Java debug engine over the real virtual machine kernel, on a program compiled by javac in the
 // test's own tree: start, a breakpoint in a loop, go, the call list, a step, stop; refusals in
-// between, and no virtual machine left behind.
+// between, no virtual machine left behind, and the call list against jdb on the same program.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <dirent.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -70,6 +73,63 @@ int JavaProcessesIn(const std::string& tree) {
   }
   closedir(d);
   return n;
+}
+
+// The call stack jdb reports at a breakpoint, innermost first, as "Class.method:line": jdb is
+// started on the program in `cwd`, stops at `where`, and `where` is asked once the breakpoint hit.
+std::vector<std::string> JdbWhere(const std::string& cwd, const std::string& cls, const std::string& where) {
+  std::string jdb = JdkTool("jdb");
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) return {};
+  std::vector<std::string> argv = {jdb, "-classpath", ".", cls};
+  std::vector<char*> a;
+  for (std::string& x : argv) a.push_back(x.data());
+  a.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 2);
+  posix_spawn_file_actions_addclose(&fa, in[1]);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, a[0], &fa, nullptr, a.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(in[0]);
+  close(out[1]);
+  if (rc != 0) {
+    close(in[1]);
+    close(out[0]);
+    return {};
+  }
+  auto say = [&](const std::string& text) { return write(in[1], text.data(), text.size()) == ssize_t(text.size()); };
+  std::string text;
+  // Reads until `mark` is in the output or jdb ends (a minute at most without any output).
+  auto readUntil = [&](const char* mark) {
+    char buf[4096];
+    while (!mark || text.find(mark) == std::string::npos) {
+      pollfd p{out[0], POLLIN, 0};
+      if (poll(&p, 1, 60000) <= 0) return false;
+      ssize_t n = read(out[0], buf, sizeof buf);
+      if (n <= 0) return mark == nullptr;
+      text.append(buf, size_t(n));
+    }
+    return true;
+  };
+  if (say("stop at " + where + "\nrun\n") && readUntil("Breakpoint hit")) {
+    say("where\nexit\n");
+    readUntil(nullptr);
+  }
+  close(in[1]);
+  close(out[0]);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  std::vector<std::string> frames;
+  static const std::regex kFrame(R"(\[\d+\] ([\w.$]+)\.(\w+) \(\w+\.java:(\d+)\))");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), kFrame); it != std::sregex_iterator(); ++it)
+    frames.push_back((*it)[1].str() + "." + (*it)[2].str() + ":" + (*it)[3].str());
+  return frames;
 }
 
 std::mutex g_linesLock;
@@ -253,6 +313,35 @@ TEST_F(SleuthTest, StopAndBreakWhileTheProgramRuns) {
     }
   }
   EXPECT_EQ(JavaProcessesIn(dir.host()), 0);
+}
+
+// The call list at a breakpoint inside a called method agrees with jdb's `where` on the same
+// program and breakpoint: the same frames, classes, methods and lines.
+TEST_F(SleuthTest, CallListAgreesWithJdb) {
+  if (JdkTool("jdb").empty()) GTEST_SKIP() << "jdb is not installed";
+  const std::vector<std::string> oracle = JdbWhere(dir.host(), "Hello", "Hello:3");
+  ASSERT_EQ(oracle.size(), 2u) << "jdb gave no call stack";
+  ASSERT_EQ(VESetCurrentApp(dir.win("Hello.class").c_str(), nullptr, nullptr), 0);
+  VEStopRec stop{};
+  ASSERT_EQ(VEStartApp(1, &stop), 3);
+  VESrcInfoRec* rec = VENewSrcInfo();
+  ASSERT_TRUE(HelloRecord(rec));
+  ASSERT_EQ(VESetSrcBpt(0, rec, 3, 1, 0), 0);
+  ASSERT_EQ(VEGo(2, &stop), 3);
+  VECallEntryRec* calls = nullptr;
+  int n = 0;
+  ASSERT_EQ(VEGetCallList(&calls, &n), 0);
+  std::vector<std::string> frames;
+  VESrcInfoRec* at = VENewSrcInfo();
+  for (int i = 0; i < n; ++i) {
+    int line = 0;
+    ASSERT_EQ(VEGetSrcInfoFromCall(i, at, &line, nullptr), 0);
+    frames.push_back(std::string(VEGetRefString(calls[i].className)) + "." + VEGetRefString(calls[i].method) + ":" +
+                     std::to_string(line));
+  }
+  EXPECT_EQ(frames, oracle);
+  VEFreeSrcInfo(at);
+  VEFreeSrcInfo(rec);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "dbg/kernel.h"
 #include "dbgtext.h"
 #include "asmwin.h"
+#include "callwin.h"
 #include "logwin.h"
 #include "memwin.h"
 #include "regwin.h"
@@ -73,6 +74,7 @@ void AfterStop() {
 void Init() {
   DbgText::Init();
   ViewKinds::SetSetup(2, LogWin::Setup);
+  ViewKinds::SetSetup(4, CallWin::Setup);
   ViewKinds::SetSetup(7, MemWin::Setup);
   ViewKinds::SetSetup(8, AsmWin::Setup);
   ViewKinds::SetSetup(9, RegWin::Setup);

@@ -10,7 +10,7 @@
 #include "dbg/viewmgr.h"
 
 namespace DbgViews {
-// Installs the set-ups of the view kinds that are built (log, memory, assembly, register) with
+// Installs the set-ups of the view kinds that are built (log, call, memory, assembly, register) with
 // the view manager.
 // Also fills the command tables (cmdtable.h) with the commands of those views.
 void Init();
