@@ -1,6 +1,6 @@
 // The Java debug engine over the real virtual machine kernel, on a program compiled by javac in the
 // test's own tree: start, a breakpoint in a loop, go, the call list, a step, stop; refusals in
-// between, no virtual machine left behind, and the call list against jdb on the same program.
+// between, no virtual machine left behind, and the call list and the locals against jdb on the same program.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <sstream>
@@ -75,12 +76,13 @@ int JavaProcessesIn(const std::string& tree) {
   return n;
 }
 
-// The call stack jdb reports at a breakpoint, innermost first, as "Class.method:line": jdb is
-// started on the program in `cwd`, stops at `where`, and `where` is asked once the breakpoint hit.
-std::vector<std::string> JdbWhere(const std::string& cwd, const std::string& cls, const std::string& where) {
+// What jdb answers to `command` at the `hits`-th hit of a breakpoint at `where`, jdb started on
+// the program `cls` in `cwd`.
+std::string JdbAt(const std::string& cwd, const std::string& cls, const std::string& where, int hits,
+                  const std::string& command) {
   std::string jdb = JdkTool("jdb");
   int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) return {};
+  if (pipe(in) != 0 || pipe(out) != 0) return "";
   std::vector<std::string> argv = {jdb, "-classpath", ".", cls};
   std::vector<char*> a;
   for (std::string& x : argv) a.push_back(x.data());
@@ -101,7 +103,7 @@ std::vector<std::string> JdbWhere(const std::string& cwd, const std::string& cls
   if (rc != 0) {
     close(in[1]);
     close(out[0]);
-    return {};
+    return "";
   }
   auto say = [&](const std::string& text) { return write(in[1], text.data(), text.size()) == ssize_t(text.size()); };
   std::string text;
@@ -117,14 +119,27 @@ std::vector<std::string> JdbWhere(const std::string& cwd, const std::string& cls
     }
     return true;
   };
-  if (say("stop at " + where + "\nrun\n") && readUntil("Breakpoint hit")) {
-    say("where\nexit\n");
+  bool stopped = say("stop at " + where + "\nrun\n");
+  for (int hit = 0; stopped && hit < hits; ++hit) {
+    stopped = (hit == 0 || say("cont\n")) && readUntil("Breakpoint hit");
+    if (stopped) text.erase(0, text.find("Breakpoint hit") + 14);
+    // The prompt that follows the hit's report, so that no answer is interleaved with it.
+    stopped = stopped && readUntil("[1] ");
+  }
+  if (stopped) {
+    say(command + "\nexit\n");
     readUntil(nullptr);
   }
   close(in[1]);
   close(out[0]);
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
+  return text;
+}
+
+// The call stack jdb reports at a breakpoint, innermost first, as "Class.method:line".
+std::vector<std::string> JdbWhere(const std::string& cwd, const std::string& cls, const std::string& where) {
+  const std::string text = JdbAt(cwd, cls, where, 1, "where");
   std::vector<std::string> frames;
   static const std::regex kFrame(R"(\[\d+\] ([\w.$]+)\.(\w+) \(\w+\.java:(\d+)\))");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), kFrame); it != std::sregex_iterator(); ++it)
@@ -341,6 +356,58 @@ TEST_F(SleuthTest, CallListAgreesWithJdb) {
   }
   EXPECT_EQ(frames, oracle);
   VEFreeSrcInfo(at);
+  VEFreeSrcInfo(rec);
+}
+
+// The locals of a frame agree with jdb's `locals` at the same stop (the second hit of a
+// breakpoint in main's loop): the same names, the same values of the numbers, and the arguments
+// array is an expandable object.
+TEST_F(SleuthTest, DataListAgreesWithJdb) {
+  if (JdkTool("jdb").empty()) GTEST_SKIP() << "jdb is not installed";
+  const std::string text = JdbAt(dir.host(), "Hello", "Hello:10", 2, "locals");
+  std::map<std::string, std::string> oracle;
+  static const std::regex kLocal(R"((?:^|\n)(\w+) = ([^\r\n]*))");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), kLocal); it != std::sregex_iterator(); ++it)
+    oracle[(*it)[1].str()] = (*it)[2].str();
+  ASSERT_EQ(oracle.count("i"), 1u) << text;
+  ASSERT_EQ(VESetCurrentApp(dir.win("Hello.class").c_str(), nullptr, nullptr), 0);
+  VEStopRec stop{};
+  ASSERT_EQ(VEStartApp(1, &stop), 3);
+  VESrcInfoRec* rec = VENewSrcInfo();
+  ASSERT_TRUE(HelloRecord(rec));
+  ASSERT_EQ(VESetSrcBpt(0, rec, 10, 1, 0), 0);
+  ASSERT_EQ(VEGo(2, &stop), 3);
+  ASSERT_EQ(VEGo(2, &stop), 3);
+  VECallEntryRec* calls = nullptr;
+  int n = 0;
+  ASSERT_EQ(VEGetCallList(&calls, &n), 0);
+  ASSERT_GE(n, 1);
+  VEDataItemRec* list = nullptr;
+  ASSERT_EQ(VEGetDataList(calls[0].context, &list), 0);
+  std::map<std::string, const VEDataItemRec*> items;
+  for (const VEDataItemRec* item = list; item; item = item->next) items[VEGetRefString(item->name)] = item;
+  std::vector<std::string> names, oracleNames;
+  for (const auto& [name, item] : items) names.push_back(name);
+  for (const auto& [name, value] : oracle) oracleNames.push_back(name);
+  EXPECT_EQ(names, oracleNames) << text;
+  for (const char* number : {"sum", "i"}) {
+    ASSERT_EQ(items.count(number), 1u) << number;
+    EXPECT_EQ(VEGetRefString(items[number]->value), oracle[number]) << number;
+    EXPECT_STREQ(VEGetRefString(items[number]->typeName), "int") << number;
+    EXPECT_EQ(items[number]->expandable, 0u);
+    EXPECT_EQ(items[number]->handle, nullptr);
+  }
+  ASSERT_EQ(items.count("args"), 1u);
+  EXPECT_EQ(items["args"]->expandable, 1u);
+  ASSERT_NE(items["args"]->handle, nullptr);
+  EXPECT_EQ(items["args"]->handle->w[0], 4u);
+  VEFreeDataList(&list);
+  EXPECT_EQ(list, nullptr);
+  // A native context is not this engine's; no list is made.
+  VEObjHandleRec native{};
+  native.w[0] = 2;
+  EXPECT_EQ(VEGetDataList(&native, &list), 13);
+  EXPECT_EQ(list, nullptr);
   VEFreeSrcInfo(rec);
 }
 
