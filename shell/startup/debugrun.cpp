@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "callwin.h"
+#include "datawin.h"
 #include "caption.h"
 #include "childwin.h"
 #include "dbg/dbgoptions.h"
@@ -335,14 +336,39 @@ CallWin::JavaChain DrJavaChain() {
   return chain;
 }
 
+// The data of the Java program's innermost frame for the data view, as the engine lists it.
+DataWin::JavaData DrJavaData() {
+  DataWin::JavaData data;
+  if (!dr_java || g.running) return data;
+  VECallEntryRec* calls = nullptr;
+  int n = 0;
+  const int code = VEGetCallList(&calls, &n);
+  if ((code != 0 && code != 3) || n < 1) return data;
+  data.stopped = true;
+  const char* method = VEGetRefString(calls[0].method);
+  data.title = method ? method : "";
+  VEDataItemRec* list = nullptr;
+  if (VEGetDataList(calls[0].context, &list) != 0) return data;
+  for (const VEDataItemRec* item = list; item; item = item->next) {
+    const char* name = VEGetRefString(item->name);
+    const char* type = VEGetRefString(item->typeName);
+    const char* value = VEGetRefString(item->value);
+    const bool inScope = !value || std::strcmp(value, "(not in scope)") != 0;
+    data.items.push_back({name ? name : "", type ? type : "", value ? value : "", inScope});
+  }
+  VEFreeDataList(&list);
+  return data;
+}
+
 // The views of the Java session follow a stop, a run or the end.
 void DrJavaViews() {
   static bool installed = false;
   if (!installed) {
     installed = true;
     CallWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaChain});
+    DataWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaData});
   }
-  ::ViewMgr::RefreshKinds(1u << 4);
+  ::ViewMgr::RefreshKinds(1u << 4 | 1u << 5);
   ::ViewMgr::FlushAndUpdate();
 }
 

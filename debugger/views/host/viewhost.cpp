@@ -6,6 +6,7 @@
 #include "dbgtext.h"
 #include "asmwin.h"
 #include "callwin.h"
+#include "datawin.h"
 #include "logwin.h"
 #include "memwin.h"
 #include "regwin.h"
@@ -75,6 +76,7 @@ void Init() {
   DbgText::Init();
   ViewKinds::SetSetup(2, LogWin::Setup);
   ViewKinds::SetSetup(4, CallWin::Setup);
+  ViewKinds::SetSetup(5, DataWin::Setup);
   ViewKinds::SetSetup(7, MemWin::Setup);
   ViewKinds::SetSetup(8, AsmWin::Setup);
   ViewKinds::SetSetup(9, RegWin::Setup);
