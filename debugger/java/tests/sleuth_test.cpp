@@ -195,6 +195,18 @@ class SleuthTest : public testing::Test {
     VEFreeSrcInfoIndexList(list);
     return code == 0 && rec->kind == 2;
   }
+  // Hello started and stopped at the `hits`-th hit of a breakpoint at `line`: true when it stands
+  // there (the breakpoint's class record freed).
+  bool StopAtHello(int line, int hits) {
+    if (VESetCurrentApp(dir.win("Hello.class").c_str(), nullptr, nullptr) != 0) return false;
+    VEStopRec stop{};
+    if (VEStartApp(1, &stop) != 3) return false;
+    VESrcInfoRec* rec = VENewSrcInfo();
+    bool ok = HelloRecord(rec) && VESetSrcBpt(0, rec, line, 1, 0) == 0;
+    VEFreeSrcInfo(rec);
+    for (int i = 0; ok && i < hits; ++i) ok = VEGo(2, &stop) == 3;
+    return ok;
+  }
   pftest::TempDir dir;
 };
 
@@ -336,13 +348,7 @@ TEST_F(SleuthTest, CallListAgreesWithJdb) {
   if (JdkTool("jdb").empty()) GTEST_SKIP() << "jdb is not installed";
   const std::vector<std::string> oracle = JdbWhere(dir.host(), "Hello", "Hello:3");
   ASSERT_EQ(oracle.size(), 2u) << "jdb gave no call stack";
-  ASSERT_EQ(VESetCurrentApp(dir.win("Hello.class").c_str(), nullptr, nullptr), 0);
-  VEStopRec stop{};
-  ASSERT_EQ(VEStartApp(1, &stop), 3);
-  VESrcInfoRec* rec = VENewSrcInfo();
-  ASSERT_TRUE(HelloRecord(rec));
-  ASSERT_EQ(VESetSrcBpt(0, rec, 3, 1, 0), 0);
-  ASSERT_EQ(VEGo(2, &stop), 3);
+  ASSERT_TRUE(StopAtHello(3, 1));
   VECallEntryRec* calls = nullptr;
   int n = 0;
   ASSERT_EQ(VEGetCallList(&calls, &n), 0);
@@ -356,7 +362,6 @@ TEST_F(SleuthTest, CallListAgreesWithJdb) {
   }
   EXPECT_EQ(frames, oracle);
   VEFreeSrcInfo(at);
-  VEFreeSrcInfo(rec);
 }
 
 // The locals of a frame agree with jdb's `locals` at the same stop (the second hit of a
@@ -370,14 +375,7 @@ TEST_F(SleuthTest, DataListAgreesWithJdb) {
   for (auto it = std::sregex_iterator(text.begin(), text.end(), kLocal); it != std::sregex_iterator(); ++it)
     oracle[(*it)[1].str()] = (*it)[2].str();
   ASSERT_EQ(oracle.count("i"), 1u) << text;
-  ASSERT_EQ(VESetCurrentApp(dir.win("Hello.class").c_str(), nullptr, nullptr), 0);
-  VEStopRec stop{};
-  ASSERT_EQ(VEStartApp(1, &stop), 3);
-  VESrcInfoRec* rec = VENewSrcInfo();
-  ASSERT_TRUE(HelloRecord(rec));
-  ASSERT_EQ(VESetSrcBpt(0, rec, 10, 1, 0), 0);
-  ASSERT_EQ(VEGo(2, &stop), 3);
-  ASSERT_EQ(VEGo(2, &stop), 3);
+  ASSERT_TRUE(StopAtHello(10, 2));
   VECallEntryRec* calls = nullptr;
   int n = 0;
   ASSERT_EQ(VEGetCallList(&calls, &n), 0);
@@ -408,7 +406,6 @@ TEST_F(SleuthTest, DataListAgreesWithJdb) {
   native.w[0] = 2;
   EXPECT_EQ(VEGetDataList(&native, &list), 13);
   EXPECT_EQ(list, nullptr);
-  VEFreeSrcInfo(rec);
 }
 
 }  // namespace
