@@ -458,6 +458,48 @@ class Engine {
     }
   }
 
+  // Request 11: the program's threads; 3 when they are the same as at the last call (the list
+  // is kept), 1 without a program.
+  int ThreadList(VEThreadEntryRec** list, int* count, int* current) {
+    if (!loaded_ || !link_) return 1;
+    if (running_ || ordinaryBusy_) return 16;
+    std::vector<uint8_t> r = Ask(KernelDriver::kOrdinary, {11});
+    if (r.empty()) return 20;
+    pf::ByteReader rr(r);
+    int code = rr.U8();
+    if (code) return code;
+    const uint32_t n = rr.U32(), at = rr.U32();
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (uint32_t i = 0; i < n && i < 4096 && rr.ok(); ++i) {
+      std::string name(rr.CountedString16());
+      std::string group(rr.CountedString16());
+      seen.emplace_back(std::move(name), std::move(group));
+    }
+    if (!rr.ok()) return 1;
+    const bool same = seen == threadTexts_ && at == threadCurrent_ && !threads_.empty();
+    if (!same) {
+      ClearThreads();
+      threadTexts_ = seen;
+      threadCurrent_ = at;
+      for (uint32_t i = 0; i < seen.size(); ++i)
+        threads_.push_back({1, texts_.Add(seen[i].first), texts_.Add(seen[i].second), i});
+    }
+    if (list) *list = threads_.data();
+    if (count) *count = int(threads_.size());
+    if (current) *current = int(threadCurrent_);
+    return same ? 3 : 0;
+  }
+
+  void ClearThreads() {
+    for (VEThreadEntryRec& t : threads_) {
+      texts_.Free(t.name);
+      texts_.Free(t.group);
+    }
+    threads_.clear();
+    threadTexts_.clear();
+    threadCurrent_ = 0;
+  }
+
   int SrcInfoFromCall(int n, VESrcInfoRec* rec, int* line, int* incremental) {
     if (n < 0 || size_t(n) >= sides_.size()) return 5;
     if (!rec) return 1;
@@ -525,6 +567,7 @@ class Engine {
     link_.reset();
     CloseProcess();
     ClearCalls();
+    ClearThreads();
     loaded_ = running_ = false;
   }
 
@@ -664,6 +707,9 @@ class Engine {
   std::list<Bpt> bpts_;
   std::vector<VECallEntryRec> calls_;
   std::vector<FrameSide> sides_;
+  std::vector<VEThreadEntryRec> threads_;
+  std::vector<std::pair<std::string, std::string>> threadTexts_;
+  uint32_t threadCurrent_ = 0;
   Texts texts_;
   VEInfoCallBackProc callback_ = nullptr;
   int level_ = 0;
@@ -705,3 +751,4 @@ int VEGetCallList(VECallEntryRec** l, int* n) { return TheEngine().CallList(l, n
 int VEGetSrcInfoFromCall(int n, VESrcInfoRec* r, int* line, int* inc) { return TheEngine().SrcInfoFromCall(n, r, line, inc); }
 int VEGetDataList(const VEObjHandleRec* c, VEDataItemRec** l) { return TheEngine().DataList(c, l); }
 void VEFreeDataList(VEDataItemRec** l) { TheEngine().FreeDataList(l); }
+int VEGetThreadList(VEThreadEntryRec** l, int* n, int* c) { return TheEngine().ThreadList(l, n, c); }

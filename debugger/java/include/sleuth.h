@@ -73,6 +73,15 @@ typedef struct VEDataItemRec {
   struct VEDataItemRec* next;
 } VEDataItemRec;
 
+// One thread of the Java program: 1 (a Java thread), its name (owned), its group's name (owned)
+// and its index in the engine's list.
+typedef struct VEThreadEntryRec {
+  uint32_t java;
+  VEStrRef name;
+  VEStrRef group;
+  uint32_t index;
+} VEThreadEntryRec;
+
 typedef void (*VEInfoCallBackProc)(const char* line);
 
 PFAPI int VEInitDebug(int interfaceVersion);
@@ -99,5 +108,6 @@ PFAPI int VEGetCallList(VECallEntryRec** list, int* count);
 PFAPI int VEGetSrcInfoFromCall(int n, VESrcInfoRec* rec, int* line, int* incremental);
 PFAPI int VEGetDataList(const VEObjHandleRec* context, VEDataItemRec** list);
 PFAPI void VEFreeDataList(VEDataItemRec** list);
+PFAPI int VEGetThreadList(VEThreadEntryRec** list, int* count, int* current);
 
 PF_END_C

@@ -1,6 +1,7 @@
 // The Java debug engine over the real virtual machine kernel, on a program compiled by javac in the
 // test's own tree: start, a breakpoint in a loop, go, the call list, a step, stop; refusals in
-// between, no virtual machine left behind, and the call list and the locals against jdb on the same program.
+// between, no virtual machine left behind, and the call list, the locals and the threads against
+// jdb on the same program.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -406,6 +407,43 @@ TEST_F(SleuthTest, DataListAgreesWithJdb) {
   native.w[0] = 2;
   EXPECT_EQ(VEGetDataList(&native, &list), 13);
   EXPECT_EQ(list, nullptr);
+}
+
+// The thread list at a breakpoint agrees with jdb's `threads` at the same stop: as many threads,
+// each named in jdb's list under its group, the current one "main" of group "main"; asked again
+// without a run it is unchanged.
+TEST_F(SleuthTest, ThreadListAgreesWithJdb) {
+  if (JdkTool("jdb").empty()) GTEST_SKIP() << "jdb is not installed";
+  const std::string text = JdbAt(dir.host(), "Hello", "Hello:10", 1, "threads");
+  std::vector<std::pair<std::string, std::string>> oracle;  // group, the thread's line
+  static const std::regex kLine(R"((?:^|\n)(?:\S+\[\d+\] )?(?:Group ([^:\n]+):|\s+\([\w.$]+\)\w+\s+([^\r\n]*)))");
+  std::string group;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), kLine); it != std::sregex_iterator(); ++it) {
+    if ((*it)[1].matched)
+      group = (*it)[1].str();
+    else
+      oracle.emplace_back(group, (*it)[2].str());
+  }
+  ASSERT_FALSE(oracle.empty()) << text;
+  ASSERT_TRUE(StopAtHello(10, 1));
+  VEThreadEntryRec* threads = nullptr;
+  int n = 0, current = -1;
+  ASSERT_EQ(VEGetThreadList(&threads, &n, &current), 0);
+  ASSERT_EQ(size_t(n), oracle.size()) << text;
+  for (int i = 0; i < n; ++i) {
+    const std::string name = VEGetRefString(threads[i].name), inGroup = VEGetRefString(threads[i].group);
+    EXPECT_EQ(threads[i].java, 1u);
+    bool listed = false;
+    for (const auto& [g, line] : oracle) listed = listed || (g == inGroup && line.rfind(name + " ", 0) == 0);
+    EXPECT_TRUE(listed) << name << " of " << inGroup << "\n" << text;
+  }
+  ASSERT_GE(current, 0);
+  ASSERT_LT(current, n);
+  EXPECT_STREQ(VEGetRefString(threads[current].name), "main");
+  EXPECT_STREQ(VEGetRefString(threads[current].group), "main");
+  EXPECT_EQ(VEGetThreadList(&threads, &n, &current), 3) << "no run since: unchanged";
+  EXPECT_EQ(VEStopApp(1), 0);
+  EXPECT_EQ(VEGetThreadList(&threads, &n, &current), 1) << "no program";
 }
 
 }  // namespace
