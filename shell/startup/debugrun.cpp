@@ -15,6 +15,7 @@
 
 #include "callwin.h"
 #include "datawin.h"
+#include "threadwin.h"
 #include "caption.h"
 #include "childwin.h"
 #include "dbg/dbgoptions.h"
@@ -360,6 +361,22 @@ DataWin::JavaData DrJavaData() {
   return data;
 }
 
+// The Java program's threads for the thread view, as the engine lists them.
+ThreadWin::JavaThreads DrJavaThreads() {
+  ThreadWin::JavaThreads list;
+  if (!dr_java || g.running) return list;
+  VEThreadEntryRec* threads = nullptr;
+  int n = 0;
+  list.code = VEGetThreadList(&threads, &n, &list.current);
+  if (list.code != 0 && list.code != 3) return list;
+  for (int i = 0; i < n; ++i) {
+    const char* name = VEGetRefString(threads[i].name);
+    const char* group = VEGetRefString(threads[i].group);
+    list.threads.push_back({name ? name : "", group ? group : ""});
+  }
+  return list;
+}
+
 // The views of the Java session follow a stop, a run or the end.
 void DrJavaViews() {
   static bool installed = false;
@@ -367,8 +384,9 @@ void DrJavaViews() {
     installed = true;
     CallWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaChain});
     DataWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaData});
+    ThreadWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaThreads});
   }
-  ::ViewMgr::RefreshKinds(1u << 4 | 1u << 5);
+  ::ViewMgr::RefreshKinds(1u << 4 | 1u << 5 | 1u << 18);
   ::ViewMgr::FlushAndUpdate();
 }
 

@@ -7,6 +7,7 @@
 #include "asmwin.h"
 #include "callwin.h"
 #include "datawin.h"
+#include "threadwin.h"
 #include "logwin.h"
 #include "memwin.h"
 #include "regwin.h"
@@ -80,6 +81,7 @@ void Init() {
   ViewKinds::SetSetup(7, MemWin::Setup);
   ViewKinds::SetSetup(8, AsmWin::Setup);
   ViewKinds::SetSetup(9, RegWin::Setup);
+  ViewKinds::SetSetup(18, ThreadWin::Setup);
   InstallCommands();
 }
 }  // namespace DbgViews

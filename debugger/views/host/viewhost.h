@@ -11,7 +11,7 @@
 
 namespace DbgViews {
 // Installs the set-ups of the view kinds that are built (log, call, data, memory, assembly,
-// register) with the view manager.
+// register, thread) with the view manager.
 // Also fills the command tables (cmdtable.h) with the commands of those views.
 void Init();
 void InstallCommands();

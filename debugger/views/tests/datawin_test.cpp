@@ -36,7 +36,7 @@ struct DataViews : ::testing::Test {
   }
 };
 
-std::string Pad(const std::string& s, size_t n) { return s + std::string(n - s.size(), ' '); }
+std::string DvPad(const std::string& s, size_t n) { return s + std::string(n - s.size(), ' '); }
 
 TEST_F(DataViews, JavaItemsShowNameTypeAndValue) {
   data = {true, "main",
@@ -46,10 +46,10 @@ TEST_F(DataViews, JavaItemsShowNameTypeAndValue) {
            {"later", "int", "", false}}};
   const std::vector<std::string> lines = Refresh();
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0], " " + Pad("args", 21) + Pad("java.lang.String[]", 21) + "instance of java.lang.String[0] (id=414)");
-  EXPECT_EQ(lines[1], " " + Pad("total", 21) + Pad("int", 21) + "3");
-  EXPECT_EQ(lines[2], " aVariableNameLongerT " + Pad("(unknown type)", 21) + "x");
-  EXPECT_EQ(lines[3], " " + Pad("later", 21) + "(not in scope)");
+  EXPECT_EQ(lines[0], " " + DvPad("args", 21) + DvPad("java.lang.String[]", 21) + "instance of java.lang.String[0] (id=414)");
+  EXPECT_EQ(lines[1], " " + DvPad("total", 21) + DvPad("int", 21) + "3");
+  EXPECT_EQ(lines[2], " aVariableNameLongerT " + DvPad("(unknown type)", 21) + "x");
+  EXPECT_EQ(lines[3], " " + DvPad("later", 21) + "(not in scope)");
   EXPECT_EQ(ViewHost::Header(*view), "main");
 }
 
@@ -78,7 +78,7 @@ TEST_F(DataViews, EmptyScopeRunningAndNativeSession) {
   // Stopped again, the frozen view shows its data again.
   javaSession = true;
   data = {true, "add", {{"i", "int", "1"}}};
-  EXPECT_EQ(Refresh(), std::vector<std::string>{" " + Pad("i", 21) + Pad("int", 21) + "1"});
+  EXPECT_EQ(Refresh(), std::vector<std::string>{" " + DvPad("i", 21) + DvPad("int", 21) + "1"});
   EXPECT_TRUE(view->contentShown);
 }
 
