@@ -367,6 +367,139 @@ class Engine {
     return code;
   }
 
+  // Request 6: the data of a frame or object (every element of an array); the items in the
+  // kernel's order, their handles the kernel's until the list is freed.
+  int DataList(const VEObjHandleRec* context, VEDataItemRec** list) {
+    if (!list) return 1;
+    *list = nullptr;
+    if (!context) return 1;
+    if (context->w[0] != 4) return 13;
+    if (running_ || ordinaryBusy_) return 16;
+    std::vector<uint8_t> req;
+    pf::ByteWriter w(req);
+    w.U8(6);
+    w.U32(context->w[1]);
+    w.U32(0);
+    w.U32(0);
+    w.U32(0);
+    std::vector<uint8_t> r = Ask(KernelDriver::kOrdinary, req);
+    if (r.empty()) return 20;
+    pf::ByteReader rr(r);
+    int code = rr.U8();
+    if (code) return code;
+    uint32_t n = rr.U32();
+    VEDataItemRec** tail = list;
+    for (uint32_t i = 0; i < n && rr.ok(); ++i) {
+      std::string name(rr.CountedString16());
+      rr.U32();
+      std::string typeText(rr.CountedString16());
+      const bool inScope = rr.U32() != 0;
+      const uint32_t type = rr.U32();
+      std::string value(rr.CountedString16());
+      const bool expandable = rr.U32() != 0;
+      // The value's handle follows when it has one: its element count and the handle.
+      const bool hasHandle = rr.U32() != 0;
+      uint32_t elements = 0, handle = 0;
+      if (hasHandle) {
+        elements = rr.U32();
+        handle = rr.U32();
+      }
+      if (!rr.ok()) break;
+      // The type text ends in a word of its own after its last blank.
+      if (size_t blank = typeText.rfind(' '); blank != std::string::npos) typeText.resize(blank);
+      auto* item = new VEDataItemRec{};
+      item->type = type;
+      item->owned = 1;
+      item->value = texts_.Add(inScope ? value : "(not in scope)");
+      item->typeName = texts_.Add(typeText);
+      item->expandable = expandable ? 1 : 0;
+      item->elements = elements;
+      item->name = texts_.Add(name);
+      if (hasHandle) {
+        item->handle = new VEObjHandleRec{};
+        item->handle->w[0] = 4;
+        item->handle->w[1] = handle;
+      }
+      *tail = item;
+      tail = &item->next;
+    }
+    if (!rr.ok()) {
+      FreeDataList(list);
+      return 1;
+    }
+    return 0;
+  }
+
+  // Frees the items and their texts and handles; the kernel lets go of the items' handles.
+  void FreeDataList(VEDataItemRec** list) {
+    if (!list) return;
+    std::vector<uint8_t> req;
+    pf::ByteWriter w(req);
+    w.U8(26);
+    w.U32(0);
+    uint32_t handles = 0;
+    for (VEDataItemRec* item = *list; item;) {
+      VEDataItemRec* next = item->next;
+      texts_.Free(item->value);
+      texts_.Free(item->typeName);
+      texts_.Free(item->name);
+      if (item->handle) {
+        w.U32(item->handle->w[1]);
+        ++handles;
+      }
+      delete item->handle;
+      delete item;
+      item = next;
+    }
+    *list = nullptr;
+    if (handles && link_ && loaded_ && !running_) {
+      w.PatchU32(1, handles);
+      Ask(KernelDriver::kOrdinary, req);
+    }
+  }
+
+  // Request 11: the program's threads; 3 when they are the same as at the last call (the list
+  // is kept), 1 without a program.
+  int ThreadList(VEThreadEntryRec** list, int* count, int* current) {
+    if (!loaded_ || !link_) return 1;
+    if (running_ || ordinaryBusy_) return 16;
+    std::vector<uint8_t> r = Ask(KernelDriver::kOrdinary, {11});
+    if (r.empty()) return 20;
+    pf::ByteReader rr(r);
+    int code = rr.U8();
+    if (code) return code;
+    const uint32_t n = rr.U32(), at = rr.U32();
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (uint32_t i = 0; i < n && i < 4096 && rr.ok(); ++i) {
+      std::string name(rr.CountedString16());
+      std::string group(rr.CountedString16());
+      seen.emplace_back(std::move(name), std::move(group));
+    }
+    if (!rr.ok()) return 1;
+    const bool same = seen == threadTexts_ && at == threadCurrent_ && !threads_.empty();
+    if (!same) {
+      ClearThreads();
+      threadTexts_ = seen;
+      threadCurrent_ = at;
+      for (uint32_t i = 0; i < seen.size(); ++i)
+        threads_.push_back({1, texts_.Add(seen[i].first), texts_.Add(seen[i].second), i});
+    }
+    if (list) *list = threads_.data();
+    if (count) *count = int(threads_.size());
+    if (current) *current = int(threadCurrent_);
+    return same ? 3 : 0;
+  }
+
+  void ClearThreads() {
+    for (VEThreadEntryRec& t : threads_) {
+      texts_.Free(t.name);
+      texts_.Free(t.group);
+    }
+    threads_.clear();
+    threadTexts_.clear();
+    threadCurrent_ = 0;
+  }
+
   int SrcInfoFromCall(int n, VESrcInfoRec* rec, int* line, int* incremental) {
     if (n < 0 || size_t(n) >= sides_.size()) return 5;
     if (!rec) return 1;
@@ -434,6 +567,7 @@ class Engine {
     link_.reset();
     CloseProcess();
     ClearCalls();
+    ClearThreads();
     loaded_ = running_ = false;
   }
 
@@ -573,6 +707,9 @@ class Engine {
   std::list<Bpt> bpts_;
   std::vector<VECallEntryRec> calls_;
   std::vector<FrameSide> sides_;
+  std::vector<VEThreadEntryRec> threads_;
+  std::vector<std::pair<std::string, std::string>> threadTexts_;
+  uint32_t threadCurrent_ = 0;
   Texts texts_;
   VEInfoCallBackProc callback_ = nullptr;
   int level_ = 0;
@@ -612,3 +749,6 @@ int VEClearBpt(int n) { return TheEngine().ClearBpt(n); }
 void VEClearAllBpts(void) { TheEngine().ClearAllBpts(); }
 int VEGetCallList(VECallEntryRec** l, int* n) { return TheEngine().CallList(l, n); }
 int VEGetSrcInfoFromCall(int n, VESrcInfoRec* r, int* line, int* inc) { return TheEngine().SrcInfoFromCall(n, r, line, inc); }
+int VEGetDataList(const VEObjHandleRec* c, VEDataItemRec** l) { return TheEngine().DataList(c, l); }
+void VEFreeDataList(VEDataItemRec** l) { TheEngine().FreeDataList(l); }
+int VEGetThreadList(VEThreadEntryRec** l, int* n, int* c) { return TheEngine().ThreadList(l, n, c); }

@@ -7,7 +7,7 @@
 //                                environment took the project
 //   svcpeer java NAME            a Java application project NAME.PRJ with the class NAME in
 //                                NAME.java, which prints a greeting and its arguments' count
-//   svcpeer java NAME loop       the same project with a class that sums a loop
+//   svcpeer java NAME loop       the same project with a class that sums a loop through a method
 //   svcpeer console NAME         a console program's project NAME.PRJ with one source hello.c that
 //                                prints a greeting, with an error (a missing ";") on its fourth line
 //   svcpeer console NAME loop    the same with one source loop.c: a short loop adding up 0 to 9
@@ -45,8 +45,9 @@ int main(int argc, char** argv) {
                            : javaLoop ? "class " + name +
                                           " {\r\n  public static void main(String[] args) {\r\n"
                                           "    int total = 0;\r\n    for (int i = 0; i < 5; i++) {\r\n"
-                                          "      total += i;\r\n    }\r\n"
-                                          "    System.out.println(\"total \" + total);\r\n  }\r\n}\r\n"
+                                          "      total = add(total, i);\r\n    }\r\n"
+                                          "    System.out.println(\"total \" + total);\r\n  }\r\n"
+                                          "  static int add(int total, int i) {\r\n    return total + i;\r\n  }\r\n}\r\n"
                            : java ? "class " + name +
                                       " {\r\n  public static void main(String[] args) {\r\n"
                                       "    System.out.println(\"Hello from Java\");\r\n"

@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "callwin.h"
+#include "datawin.h"
+#include "threadwin.h"
 #include "caption.h"
 #include "childwin.h"
 #include "dbg/dbgoptions.h"
@@ -313,6 +316,80 @@ bool DrJavaPlant(const DrJavaBpt& b) {
   return ok;
 }
 
+// The Java program's call chain for the call view: the engine's call list while it stands.
+CallWin::JavaChain DrJavaChain() {
+  CallWin::JavaChain chain;
+  if (!dr_java) return chain;
+  chain.state = g.running ? CallWin::JavaState::Running : CallWin::JavaState::Stopped;
+  if (g.running) return chain;
+  VECallEntryRec* calls = nullptr;
+  int n = 0;
+  const int code = VEGetCallList(&calls, &n);
+  if (code != 0 && code != 3) {
+    chain.state = CallWin::JavaState::Running;  // the engine is busy: no call chain now
+    return chain;
+  }
+  for (int i = 0; i < n; ++i) {
+    const char* method = VEGetRefString(calls[i].method);
+    const char* cls = VEGetRefString(calls[i].className);
+    chain.calls.push_back({method ? method : "", cls ? cls : "", calls[i].frameBase});
+  }
+  return chain;
+}
+
+// The data of the Java program's innermost frame for the data view, as the engine lists it.
+DataWin::JavaData DrJavaData() {
+  DataWin::JavaData data;
+  if (!dr_java || g.running) return data;
+  VECallEntryRec* calls = nullptr;
+  int n = 0;
+  const int code = VEGetCallList(&calls, &n);
+  if ((code != 0 && code != 3) || n < 1) return data;
+  data.stopped = true;
+  const char* method = VEGetRefString(calls[0].method);
+  data.title = method ? method : "";
+  VEDataItemRec* list = nullptr;
+  if (VEGetDataList(calls[0].context, &list) != 0) return data;
+  for (const VEDataItemRec* item = list; item; item = item->next) {
+    const char* name = VEGetRefString(item->name);
+    const char* type = VEGetRefString(item->typeName);
+    const char* value = VEGetRefString(item->value);
+    const bool inScope = !value || std::strcmp(value, "(not in scope)") != 0;
+    data.items.push_back({name ? name : "", type ? type : "", value ? value : "", inScope});
+  }
+  VEFreeDataList(&list);
+  return data;
+}
+
+// The Java program's threads for the thread view, as the engine lists them.
+ThreadWin::JavaThreads DrJavaThreads() {
+  ThreadWin::JavaThreads list;
+  if (!dr_java || g.running) return list;
+  VEThreadEntryRec* threads = nullptr;
+  int n = 0;
+  list.code = VEGetThreadList(&threads, &n, &list.current);
+  if (list.code != 0 && list.code != 3) return list;
+  for (int i = 0; i < n; ++i) {
+    const char* name = VEGetRefString(threads[i].name);
+    const char* group = VEGetRefString(threads[i].group);
+    list.threads.push_back({name ? name : "", group ? group : ""});
+  }
+  return list;
+}
+
+// The views of the Java session follow a stop, a run or the end.
+void DrJavaViews() {
+  static bool installed = false;
+  if (!installed) {
+    installed = true;
+    CallWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaChain});
+    DataWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaData});
+    ThreadWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaThreads});
+  }
+  ::ViewMgr::RefreshKinds(1u << 4 | 1u << 5 | 1u << 18);
+  ::ViewMgr::FlushAndUpdate();
+}
+
 // Where the program stands: frame 0's file (beside the program's class file) and line.
 void DrJavaShowPosition() {
   dr_javaExecFile.clear();
@@ -340,6 +417,7 @@ void DrJavaShowPosition() {
   }
   VEFreeSrcInfo(rec);
   DrRepaintMarkers();
+  DrJavaViews();
 }
 
 void DrJavaAfter(int code) {
@@ -799,6 +877,7 @@ void End() {
     VERegisterInfoCallBack(nullptr);
     dr_javaExecFile.clear();
     dr_javaExecLine = 0;
+    DrJavaViews();
   }
   const bool was = ::Session::Loaded() || g.programLoaded;
   if (RunStep::Busy()) Trace("session: the run stopped for the end");

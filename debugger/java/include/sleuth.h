@@ -57,6 +57,31 @@ typedef struct VECallEntryRec {
   VEObjHandleRec* context;
 } VECallEntryRec;
 
+// One item of a Java data list: the value's type code, 1 (its texts are owned), the value text
+// ("(not in scope)" when the item is out of scope), the type name, 1 when the value can be
+// expanded (an object or array), the element count (arrays), the item's name, the handle of the
+// value (kind 4; null when it cannot be expanded) and the next item.
+typedef struct VEDataItemRec {
+  uint32_t type;
+  uint32_t owned;
+  VEStrRef value;
+  VEStrRef typeName;
+  uint32_t expandable;
+  uint32_t elements;
+  VEStrRef name;
+  VEObjHandleRec* handle;
+  struct VEDataItemRec* next;
+} VEDataItemRec;
+
+// One thread of the Java program: 1 (a Java thread), its name (owned), its group's name (owned)
+// and its index in the engine's list.
+typedef struct VEThreadEntryRec {
+  uint32_t java;
+  VEStrRef name;
+  VEStrRef group;
+  uint32_t index;
+} VEThreadEntryRec;
+
 typedef void (*VEInfoCallBackProc)(const char* line);
 
 PFAPI int VEInitDebug(int interfaceVersion);
@@ -81,5 +106,8 @@ PFAPI int VEClearBpt(int n);
 PFAPI void VEClearAllBpts(void);
 PFAPI int VEGetCallList(VECallEntryRec** list, int* count);
 PFAPI int VEGetSrcInfoFromCall(int n, VESrcInfoRec* rec, int* line, int* incremental);
+PFAPI int VEGetDataList(const VEObjHandleRec* context, VEDataItemRec** list);
+PFAPI void VEFreeDataList(VEDataItemRec** list);
+PFAPI int VEGetThreadList(VEThreadEntryRec** list, int* count, int* current);
 
 PF_END_C

@@ -1,17 +1,22 @@
 // The Java debug engine over the real virtual machine kernel, on a program compiled by javac in the
 // test's own tree: start, a breakpoint in a loop, go, the call list, a step, stop; refusals in
-// between, and no virtual machine left behind.
+// between, no virtual machine left behind, and the call list, the locals and the threads against
+// jdb on the same program.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <dirent.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -72,6 +77,77 @@ int JavaProcessesIn(const std::string& tree) {
   return n;
 }
 
+// What jdb answers to `command` at the `hits`-th hit of a breakpoint at `where`, jdb started on
+// the program `cls` in `cwd`.
+std::string JdbAt(const std::string& cwd, const std::string& cls, const std::string& where, int hits,
+                  const std::string& command) {
+  std::string jdb = JdkTool("jdb");
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) return "";
+  std::vector<std::string> argv = {jdb, "-classpath", ".", cls};
+  std::vector<char*> a;
+  for (std::string& x : argv) a.push_back(x.data());
+  a.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 2);
+  posix_spawn_file_actions_addclose(&fa, in[1]);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, a[0], &fa, nullptr, a.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(in[0]);
+  close(out[1]);
+  if (rc != 0) {
+    close(in[1]);
+    close(out[0]);
+    return "";
+  }
+  auto say = [&](const std::string& text) { return write(in[1], text.data(), text.size()) == ssize_t(text.size()); };
+  std::string text;
+  // Reads until `mark` is in the output or jdb ends (a minute at most without any output).
+  auto readUntil = [&](const char* mark) {
+    char buf[4096];
+    while (!mark || text.find(mark) == std::string::npos) {
+      pollfd p{out[0], POLLIN, 0};
+      if (poll(&p, 1, 60000) <= 0) return false;
+      ssize_t n = read(out[0], buf, sizeof buf);
+      if (n <= 0) return mark == nullptr;
+      text.append(buf, size_t(n));
+    }
+    return true;
+  };
+  bool stopped = say("stop at " + where + "\nrun\n");
+  for (int hit = 0; stopped && hit < hits; ++hit) {
+    stopped = (hit == 0 || say("cont\n")) && readUntil("Breakpoint hit");
+    if (stopped) text.erase(0, text.find("Breakpoint hit") + 14);
+    // The prompt that follows the hit's report, so that no answer is interleaved with it.
+    stopped = stopped && readUntil("[1] ");
+  }
+  if (stopped) {
+    say(command + "\nexit\n");
+    readUntil(nullptr);
+  }
+  close(in[1]);
+  close(out[0]);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return text;
+}
+
+// The call stack jdb reports at a breakpoint, innermost first, as "Class.method:line".
+std::vector<std::string> JdbWhere(const std::string& cwd, const std::string& cls, const std::string& where) {
+  const std::string text = JdbAt(cwd, cls, where, 1, "where");
+  std::vector<std::string> frames;
+  static const std::regex kFrame(R"(\[\d+\] ([\w.$]+)\.(\w+) \(\w+\.java:(\d+)\))");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), kFrame); it != std::sregex_iterator(); ++it)
+    frames.push_back((*it)[1].str() + "." + (*it)[2].str() + ":" + (*it)[3].str());
+  return frames;
+}
+
 std::mutex g_linesLock;
 std::vector<std::string> g_lines;
 void OnLine(const char* line) {
@@ -119,6 +195,18 @@ class SleuthTest : public testing::Test {
     int code = VEGetSrcInfoOfIndex(&list->key, rec);
     VEFreeSrcInfoIndexList(list);
     return code == 0 && rec->kind == 2;
+  }
+  // Hello started and stopped at the `hits`-th hit of a breakpoint at `line`: true when it stands
+  // there (the breakpoint's class record freed).
+  bool StopAtHello(int line, int hits) {
+    if (VESetCurrentApp(dir.win("Hello.class").c_str(), nullptr, nullptr) != 0) return false;
+    VEStopRec stop{};
+    if (VEStartApp(1, &stop) != 3) return false;
+    VESrcInfoRec* rec = VENewSrcInfo();
+    bool ok = HelloRecord(rec) && VESetSrcBpt(0, rec, line, 1, 0) == 0;
+    VEFreeSrcInfo(rec);
+    for (int i = 0; ok && i < hits; ++i) ok = VEGo(2, &stop) == 3;
+    return ok;
   }
   pftest::TempDir dir;
 };
@@ -253,6 +341,109 @@ TEST_F(SleuthTest, StopAndBreakWhileTheProgramRuns) {
     }
   }
   EXPECT_EQ(JavaProcessesIn(dir.host()), 0);
+}
+
+// The call list at a breakpoint inside a called method agrees with jdb's `where` on the same
+// program and breakpoint: the same frames, classes, methods and lines.
+TEST_F(SleuthTest, CallListAgreesWithJdb) {
+  if (JdkTool("jdb").empty()) GTEST_SKIP() << "jdb is not installed";
+  const std::vector<std::string> oracle = JdbWhere(dir.host(), "Hello", "Hello:3");
+  ASSERT_EQ(oracle.size(), 2u) << "jdb gave no call stack";
+  ASSERT_TRUE(StopAtHello(3, 1));
+  VECallEntryRec* calls = nullptr;
+  int n = 0;
+  ASSERT_EQ(VEGetCallList(&calls, &n), 0);
+  std::vector<std::string> frames;
+  VESrcInfoRec* at = VENewSrcInfo();
+  for (int i = 0; i < n; ++i) {
+    int line = 0;
+    ASSERT_EQ(VEGetSrcInfoFromCall(i, at, &line, nullptr), 0);
+    frames.push_back(std::string(VEGetRefString(calls[i].className)) + "." + VEGetRefString(calls[i].method) + ":" +
+                     std::to_string(line));
+  }
+  EXPECT_EQ(frames, oracle);
+  VEFreeSrcInfo(at);
+}
+
+// The locals of a frame agree with jdb's `locals` at the same stop (the second hit of a
+// breakpoint in main's loop): the same names, the same values of the numbers, and the arguments
+// array is an expandable object.
+TEST_F(SleuthTest, DataListAgreesWithJdb) {
+  if (JdkTool("jdb").empty()) GTEST_SKIP() << "jdb is not installed";
+  const std::string text = JdbAt(dir.host(), "Hello", "Hello:10", 2, "locals");
+  std::map<std::string, std::string> oracle;
+  static const std::regex kLocal(R"((?:^|\n)(\w+) = ([^\r\n]*))");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), kLocal); it != std::sregex_iterator(); ++it)
+    oracle[(*it)[1].str()] = (*it)[2].str();
+  ASSERT_EQ(oracle.count("i"), 1u) << text;
+  ASSERT_TRUE(StopAtHello(10, 2));
+  VECallEntryRec* calls = nullptr;
+  int n = 0;
+  ASSERT_EQ(VEGetCallList(&calls, &n), 0);
+  ASSERT_GE(n, 1);
+  VEDataItemRec* list = nullptr;
+  ASSERT_EQ(VEGetDataList(calls[0].context, &list), 0);
+  std::map<std::string, const VEDataItemRec*> items;
+  for (const VEDataItemRec* item = list; item; item = item->next) items[VEGetRefString(item->name)] = item;
+  std::vector<std::string> names, oracleNames;
+  for (const auto& [name, item] : items) names.push_back(name);
+  for (const auto& [name, value] : oracle) oracleNames.push_back(name);
+  EXPECT_EQ(names, oracleNames) << text;
+  for (const char* number : {"sum", "i"}) {
+    ASSERT_EQ(items.count(number), 1u) << number;
+    EXPECT_EQ(VEGetRefString(items[number]->value), oracle[number]) << number;
+    EXPECT_STREQ(VEGetRefString(items[number]->typeName), "int") << number;
+    EXPECT_EQ(items[number]->expandable, 0u);
+    EXPECT_EQ(items[number]->handle, nullptr);
+  }
+  ASSERT_EQ(items.count("args"), 1u);
+  EXPECT_EQ(items["args"]->expandable, 1u);
+  ASSERT_NE(items["args"]->handle, nullptr);
+  EXPECT_EQ(items["args"]->handle->w[0], 4u);
+  VEFreeDataList(&list);
+  EXPECT_EQ(list, nullptr);
+  // A native context is not this engine's; no list is made.
+  VEObjHandleRec native{};
+  native.w[0] = 2;
+  EXPECT_EQ(VEGetDataList(&native, &list), 13);
+  EXPECT_EQ(list, nullptr);
+}
+
+// The thread list at a breakpoint agrees with jdb's `threads` at the same stop: as many threads,
+// each named in jdb's list under its group, the current one "main" of group "main"; asked again
+// without a run it is unchanged.
+TEST_F(SleuthTest, ThreadListAgreesWithJdb) {
+  if (JdkTool("jdb").empty()) GTEST_SKIP() << "jdb is not installed";
+  const std::string text = JdbAt(dir.host(), "Hello", "Hello:10", 1, "threads");
+  std::vector<std::pair<std::string, std::string>> oracle;  // group, the thread's line
+  static const std::regex kLine(R"((?:^|\n)(?:\S+\[\d+\] )?(?:Group ([^:\n]+):|\s+\([\w.$]+\)\w+\s+([^\r\n]*)))");
+  std::string group;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), kLine); it != std::sregex_iterator(); ++it) {
+    if ((*it)[1].matched)
+      group = (*it)[1].str();
+    else
+      oracle.emplace_back(group, (*it)[2].str());
+  }
+  ASSERT_FALSE(oracle.empty()) << text;
+  ASSERT_TRUE(StopAtHello(10, 1));
+  VEThreadEntryRec* threads = nullptr;
+  int n = 0, current = -1;
+  ASSERT_EQ(VEGetThreadList(&threads, &n, &current), 0);
+  ASSERT_EQ(size_t(n), oracle.size()) << text;
+  for (int i = 0; i < n; ++i) {
+    const std::string name = VEGetRefString(threads[i].name), inGroup = VEGetRefString(threads[i].group);
+    EXPECT_EQ(threads[i].java, 1u);
+    bool listed = false;
+    for (const auto& [g, line] : oracle) listed = listed || (g == inGroup && line.rfind(name + " ", 0) == 0);
+    EXPECT_TRUE(listed) << name << " of " << inGroup << "\n" << text;
+  }
+  ASSERT_GE(current, 0);
+  ASSERT_LT(current, n);
+  EXPECT_STREQ(VEGetRefString(threads[current].name), "main");
+  EXPECT_STREQ(VEGetRefString(threads[current].group), "main");
+  EXPECT_EQ(VEGetThreadList(&threads, &n, &current), 3) << "no run since: unchanged";
+  EXPECT_EQ(VEStopApp(1), 0);
+  EXPECT_EQ(VEGetThreadList(&threads, &n, &current), 1) << "no program";
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "dbg/kernel.h"
 #include "dbgtext.h"
 #include "asmwin.h"
+#include "callwin.h"
+#include "datawin.h"
+#include "threadwin.h"
 #include "logwin.h"
 #include "memwin.h"
 #include "regwin.h"
@@ -73,9 +76,12 @@ void AfterStop() {
 void Init() {
   DbgText::Init();
   ViewKinds::SetSetup(2, LogWin::Setup);
+  ViewKinds::SetSetup(4, CallWin::Setup);
+  ViewKinds::SetSetup(5, DataWin::Setup);
   ViewKinds::SetSetup(7, MemWin::Setup);
   ViewKinds::SetSetup(8, AsmWin::Setup);
   ViewKinds::SetSetup(9, RegWin::Setup);
+  ViewKinds::SetSetup(18, ThreadWin::Setup);
   InstallCommands();
 }
 }  // namespace DbgViews

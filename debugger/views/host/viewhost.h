@@ -10,8 +10,8 @@
 #include "dbg/viewmgr.h"
 
 namespace DbgViews {
-// Installs the set-ups of the view kinds that are built (log, memory, assembly, register) with
-// the view manager.
+// Installs the set-ups of the view kinds that are built (log, call, data, memory, assembly,
+// register, thread) with the view manager.
 // Also fills the command tables (cmdtable.h) with the commands of those views.
 void Init();
 void InstallCommands();

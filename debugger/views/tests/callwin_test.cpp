@@ -1,0 +1,91 @@
+// The call view's Java form through its painted lines and header: the engine's calls as columns,
+// the view frozen while the program runs, empty without a Java program or in a native session.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "callwin.h"
+#include "dbg/kernel.h"
+#include "viewhost.h"
+
+namespace {
+
+struct CallViews : ::testing::Test {
+  bool javaSession = true;
+  CallWin::JavaChain chain;
+  std::unique_ptr<ViewRec> view;
+  void SetUp() override {
+    ViewKinds::Reset();
+    Kernel::Init();
+    DbgViews::Init();
+    CallWin::SetJavaSource({[this] { return javaSession; }, [this] { return chain; }});
+    view = std::make_unique<ViewRec>();
+    view->kind = 4;
+    ViewKinds::CreateView(view.get());
+  }
+  void TearDown() override {
+    CallWin::SetJavaSource({});
+    ViewKinds::Reset();
+  }
+  std::vector<std::string> Refresh() {
+    ViewMgr::RefreshKinds(1u << 4);
+    return ViewHost::Paint(*view, 40);
+  }
+};
+
+TEST_F(CallViews, JavaCallsAreListedInnermostFirstInTheirColumns) {
+  chain.state = CallWin::JavaState::Stopped;
+  chain.calls = {{"sum", "demo.Loop", 0x1c}, {"main", "demo.Loop", 0}, {"aMethodNameLongerThanTwenty", "x.Y", 0}};
+  const std::vector<std::string> lines = Refresh();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(view->lineCount, 3);
+  EXPECT_EQ(view->currentLine, 1);
+  EXPECT_EQ(lines[0], "\x82sum                  demo.Loop" + std::string(21, ' ') + " 0000001C");
+  EXPECT_EQ(lines[1], " main                 demo.Loop" + std::string(21, ' ') + " 00000000");
+  // Each column keeps its width: a longer name is cut at 20 characters.
+  EXPECT_EQ(lines[2], " aMethodNameLongerTha x.Y" + std::string(27, ' ') + " 00000000");
+  EXPECT_EQ(ViewHost::Header(*view), " method               class                          pc");
+}
+
+TEST_F(CallViews, StatesOtherThanStoppedShowNoCalls) {
+  struct Case {
+    const char* name;
+    bool java;
+    CallWin::JavaState state;
+    bool frozen;
+    std::string header;
+  } cases[] = {
+      {"running", true, CallWin::JavaState::Running, true, ""},
+      {"no Java program", true, CallWin::JavaState::None, false,
+       " method               class                          pc"},
+      {"native session", false, CallWin::JavaState::Stopped, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A stop first, so the case shows what it leaves of a listed chain.
+    javaSession = true;
+    chain = {CallWin::JavaState::Stopped, {{"main", "Hello", 0}}};
+    ASSERT_EQ(Refresh().size(), 1u);
+    javaSession = c.java;
+    chain.state = c.state;
+    const std::vector<std::string> lines = Refresh();
+    EXPECT_TRUE(CallWin::Calls().empty());
+    EXPECT_EQ(!view->contentShown, c.frozen);
+    if (c.frozen) {
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(lines[0], "No call chain");
+    } else {
+      EXPECT_TRUE(lines.empty());
+    }
+    EXPECT_EQ(ViewHost::Header(*view), c.header);
+  }
+  // Stopped again, the frozen view shows its calls again.
+  javaSession = true;
+  chain = {CallWin::JavaState::Stopped, {{"main", "Hello", 0}}};
+  EXPECT_EQ(Refresh().size(), 1u);
+  EXPECT_TRUE(view->contentShown);
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// The data view's Java form through its painted lines and header: the current frame's items as
+// name, type and value columns, an empty scope, items out of scope, the view frozen while the
+// program runs, and empty in a native session.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datawin.h"
+#include "dbg/kernel.h"
+#include "viewhost.h"
+
+namespace {
+
+struct DataViews : ::testing::Test {
+  bool javaSession = true;
+  DataWin::JavaData data;
+  std::unique_ptr<ViewRec> view;
+  void SetUp() override {
+    ViewKinds::Reset();
+    Kernel::Init();
+    DbgViews::Init();
+    DataWin::SetJavaSource({[this] { return javaSession; }, [this] { return data; }});
+    view = std::make_unique<ViewRec>();
+    view->kind = 5;
+    ViewKinds::CreateView(view.get());
+  }
+  void TearDown() override {
+    DataWin::SetJavaSource({});
+    ViewKinds::Reset();
+  }
+  std::vector<std::string> Refresh() {
+    ViewMgr::RefreshKinds(1u << 5);
+    return ViewHost::Paint(*view, 40);
+  }
+};
+
+std::string DvPad(const std::string& s, size_t n) { return s + std::string(n - s.size(), ' '); }
+
+TEST_F(DataViews, JavaItemsShowNameTypeAndValue) {
+  data = {true, "main",
+          {{"args", "java.lang.String[]", "instance of java.lang.String[0] (id=414)"},
+           {"total", "int", "3"},
+           {"aVariableNameLongerThanTwenty", "", "x"},
+           {"later", "int", "", false}}};
+  const std::vector<std::string> lines = Refresh();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], " " + DvPad("args", 21) + DvPad("java.lang.String[]", 21) + "instance of java.lang.String[0] (id=414)");
+  EXPECT_EQ(lines[1], " " + DvPad("total", 21) + DvPad("int", 21) + "3");
+  EXPECT_EQ(lines[2], " aVariableNameLongerT " + DvPad("(unknown type)", 21) + "x");
+  EXPECT_EQ(lines[3], " " + DvPad("later", 21) + "(not in scope)");
+  EXPECT_EQ(ViewHost::Header(*view), "main");
+}
+
+TEST_F(DataViews, EmptyScopeRunningAndNativeSession) {
+  struct Case {
+    const char* name;
+    bool java, stopped;
+    std::vector<std::string> lines;
+    std::string header;
+  } cases[] = {
+      {"empty scope", true, true, {" (no data in this scope)"}, "<method>"},
+      {"running", true, false, {"No data context selected"}, ""},
+      {"native session", false, true, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A stop with data first, so the case shows what it leaves of it.
+    javaSession = true;
+    data = {true, "main", {{"i", "int", "1"}}};
+    ASSERT_EQ(Refresh().size(), 1u);
+    javaSession = c.java;
+    data = {c.stopped, "", {}};
+    EXPECT_EQ(Refresh(), c.lines);
+    EXPECT_EQ(ViewHost::Header(*view), c.header);
+  }
+  // Stopped again, the frozen view shows its data again.
+  javaSession = true;
+  data = {true, "add", {{"i", "int", "1"}}};
+  EXPECT_EQ(Refresh(), std::vector<std::string>{" " + DvPad("i", 21) + DvPad("int", 21) + "1"});
+  EXPECT_TRUE(view->contentShown);
+}
+
+}  // namespace

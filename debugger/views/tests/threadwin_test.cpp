@@ -1,0 +1,83 @@
+// The thread view's Java form through its painted lines and header: the engine's threads as name
+// and group columns with the current one marked, an unchanged list left unpainted, the view
+// frozen without a list, and empty in a native session.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbg/kernel.h"
+#include "threadwin.h"
+#include "viewhost.h"
+
+namespace {
+
+struct ThreadViews : ::testing::Test {
+  bool javaSession = true;
+  ThreadWin::JavaThreads list;
+  std::unique_ptr<ViewRec> view;
+  void SetUp() override {
+    ViewKinds::Reset();
+    Kernel::Init();
+    DbgViews::Init();
+    ThreadWin::SetJavaSource({[this] { return javaSession; }, [this] { return list; }});
+    view = std::make_unique<ViewRec>();
+    view->kind = 18;
+    ViewKinds::CreateView(view.get());
+  }
+  void TearDown() override {
+    ThreadWin::SetJavaSource({});
+    ViewKinds::Reset();
+  }
+  std::vector<std::string> Refresh() {
+    ViewMgr::RefreshKinds(1u << 18);
+    return ViewHost::Paint(*view, 40);
+  }
+};
+
+std::string TvPad(const std::string& s, size_t n) { return s + std::string(n - s.size(), ' '); }
+
+TEST_F(ThreadViews, JavaThreadsWithTheCurrentOneMarked) {
+  list = {0, {{"Reference Handler", "system"}, {"main", "main"}, {"Common-Cleaner", "InnocuousThreadGroup"}}, 1};
+  const std::vector<std::string> lines = Refresh();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], " " + TvPad("Reference Handler", 41) + TvPad("system", 20));
+  EXPECT_EQ(lines[1], "\x82" + TvPad("main", 41) + TvPad("main", 20));
+  EXPECT_EQ(lines[2], " " + TvPad("Common-Cleaner", 41) + "InnocuousThreadGroup");
+  EXPECT_EQ(ViewHost::Header(*view), " description                              status");
+  EXPECT_NE(view->dirty, 0u);
+  // The same list again: nothing to paint.
+  list.code = 3;
+  ViewMgr::RefreshKinds(1u << 18);
+  EXPECT_EQ(view->dirty, 0u);
+  EXPECT_EQ(ViewHost::Paint(*view, 40), lines);
+}
+
+TEST_F(ThreadViews, NoListAndNativeSession) {
+  struct Case {
+    const char* name;
+    bool java;
+    int code;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"running", true, 16, {"No threads"}},
+      {"ended", true, 1, {"No threads"}},
+      {"native session", false, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    javaSession = true;
+    list = {0, {{"main", "main"}}, 0};
+    ASSERT_EQ(Refresh().size(), 1u);
+    javaSession = c.java;
+    list = {c.code, {}, 0};
+    EXPECT_EQ(Refresh(), c.lines);
+  }
+  javaSession = true;
+  list = {0, {{"main", "main"}}, 0};
+  EXPECT_EQ(Refresh().size(), 1u);
+  EXPECT_TRUE(view->contentShown);
+}
+
+}  // namespace
