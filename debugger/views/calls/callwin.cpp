@@ -15,7 +15,7 @@ CwState cw;
 bool CwJava() { return cw.source.active && cw.source.chain && cw.source.active(); }
 
 void CwPut(ViewRec& v, const std::string& text, uint16_t width) {
-  for (size_t i = 0; i < width; ++i) ViewOut::PutChar(v.output, i < text.size() ? text[i] : ' ');
+  ViewOut::PutPadded(v.output, 0xFFFF, text.c_str(), false, static_cast<uint16_t>(width));
 }
 
 void CwHeader(ViewRec& v) {

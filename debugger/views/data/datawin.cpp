@@ -16,7 +16,7 @@ DwState dw;
 bool DwJava() { return dw.source.active && dw.source.data && dw.source.active(); }
 
 void DwPut(ViewRec& v, const std::string& text, size_t width) {
-  for (size_t i = 0; i < width; ++i) ViewOut::PutChar(v.output, i < text.size() ? text[i] : ' ');
+  ViewOut::PutPadded(v.output, 0xFFFF, text.c_str(), false, static_cast<uint16_t>(width));
 }
 
 void DwHeader(ViewRec& v) {

@@ -15,7 +15,7 @@ TwState tw;
 bool TwJava() { return tw.source.active && tw.source.threads && tw.source.active(); }
 
 void TwPut(ViewRec& v, const std::string& text, size_t width) {
-  for (size_t i = 0; i < width; ++i) ViewOut::PutChar(v.output, i < text.size() ? text[i] : ' ');
+  ViewOut::PutPadded(v.output, 0xFFFF, text.c_str(), false, static_cast<uint16_t>(width));
 }
 
 void TwHeader(ViewRec& v) {
