@@ -15,6 +15,9 @@
 
 #include "concierge.h"
 
+struct tagALL_OPT;
+class tagALL_VAROPT;
+
 // Notifications the framework sends to pages, and the one it posts to the tabbed dialog.
 constexpr UINT WM_TD_ANYCHANGES = 2948;
 constexpr UINT WM_TD_QUERYEND = 2949;
@@ -150,6 +153,18 @@ PFAPI void GetButtonsFromProjType(int projType, short* osButton, short* targetBu
 PFAPI int ProjTypeOfButtons(int osButton, int targetButton);
 PFAPI const char* PlatformButtonText(int osButton);
 PFAPI const char* TargetButtonText(int targetButton, int java);
+
+// What a target type requires: the defines of its class library, character type and platform
+// (and with presets the class library's switches) put into an option set; whether the type may use
+// the class library; the state (0 off .. 4 checked and enabled) of a "Uses" choice column (0 class
+// library, 1 its .LIB form, 2 its .DLL form, 3 OLE, 5 OCX, 6 ODBC) for the type; the "Uses"
+// controls of a page set for a type (hidden for Java types); the .LIB/.DLL buttons after the class
+// library box changed.
+PFAPI void SetTargetRequiredValues(tagALL_OPT* options, tagALL_VAROPT* varOptions, int presets);
+PFAPI int IsAMFCProject(int targetType);
+PFAPI int TargetChoiceState(int targetType, int column);
+PFAPI void UpdateTypeControls(int targetType, HWND dialog);
+PFAPI void UpdateMfcVariantButtons(HWND dialog, int mfcChecked, int targetType);
 
 // Puts the framework's module-wide state back to its start (tests only).
 PFAPI void TabDlgResetForTests(void);

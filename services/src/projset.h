@@ -20,6 +20,19 @@ PFAPI tagALL_OPT* WorkingOpt();
 PFAPI tagALL_VAROPT* WorkingVarOpt();
 PFAPI void SetOptionSetSwitched(bool on);
 
+// The working pairs: whether the debug pair is edited; switching the pair edited (answers the
+// previous choice); the shared target settings copied to the other pair; a new target type with
+// its presets in both pairs (answers the old type); the required defines recomputed in both; a
+// pair by set index; the Target page's change flags.
+PFAPI bool WPO_GetCurrent();
+PFAPI bool WPO_SetCurrent(bool debug);
+PFAPI void WPO_SyncShared();
+PFAPI int WPO_ChangeTarget(int newType);
+PFAPI void WPO_ApplyRequired();
+PFAPI tagALL_OPT* WorkingSetOpt(int index);
+PFAPI tagALL_VAROPT* WorkingSetVarOpt(int index);
+PFAPI unsigned TargetChanges();
+
 // What Apply does to the project, as calls (the dialog passes the project manager's).
 struct ApplyHooks {
   std::function<void()> commit;
