@@ -61,6 +61,33 @@ void MfcPresets(tagALL_OPT& o) {
   }
 }
 
+// Removes the defines of that name (with valued, only those given a value) from a defines text
+// whose items are separated by blanks or semicolons, as the Compiler page stores them (a quoted
+// value may hold either). The kept items stay in order, one blank apart; a text without the name
+// is left as it is.
+void RemoveDefine(tagALL_VAROPT* v, const char* name, bool valued) {
+  char* text = v->Text(varopt::kDefines);
+  std::string kept;
+  bool removed = false;
+  const std::size_t n = std::strlen(name);
+  for (const char* p = text; *p;) {
+    while (*p == ' ' || *p == ';') ++p;
+    if (!*p) break;
+    const char* start = p;
+    bool quoted = false;
+    for (; *p && (quoted || (*p != ' ' && *p != ';')); ++p)
+      if (*p == '"') quoted = !quoted;
+    const std::string item(start, p);
+    const bool named = item.compare(0, n, name) == 0 && (item.size() == n || item[n] == '=');
+    if (named && (!valued || item.size() > n)) {
+      removed = true;
+      continue;
+    }
+    kept += (kept.empty() ? "" : " ") + item;
+  }
+  if (removed) v->SetText(varopt::kDefines, kept.c_str());
+}
+
 void SetChoice(HWND dialog, int id, int state) {
   HWND control = GetDlgItem(dialog, id);
   if (!control) return;
@@ -88,9 +115,9 @@ void SetTargetRequiredValues(tagALL_OPT* options, tagALL_VAROPT* varOptions, int
   if (In(t, {0, 2, 4, 5, 6, 7, 8, 10, 11, 16, 19, 20, 23})) Bit(o.link.linkFlags, 16, false);
   if (t == PTWindowsDLL) Bit(o.model.modelFlags, 0, true);
   if (presets && IsAMFCProject(t)) MfcPresets(o);
-  for (const char* name : {"=_X86_", "=_MT", "=_MBCS", "=_UNICODE", "=_AFX_OLD_EXCEPTIONS", "=_DLL", "=_WINDLL", "=_USRDLL",
-                           "=_AFXEXT", "=_AFXDLL", "=_AFXCTL", "=_DOS"})
-    REMOVEGIVENDEFINE(varOptions, name);
+  for (const char* name : {"_X86_", "_MT", "_MBCS", "_UNICODE", "_AFX_OLD_EXCEPTIONS", "_DLL", "_WINDLL", "_USRDLL",
+                           "_AFXEXT", "_AFXDLL", "_AFXCTL", "_DOS"})
+    RemoveDefine(varOptions, name, true);
   if (o.charSet == 1) ADDGIVENDEFINE(varOptions, "_MBCS=1");
   if (o.charSet == 2) ADDGIVENDEFINE(varOptions, "_UNICODE=1");
   if (uses & 1u) {
@@ -100,7 +127,7 @@ void SetTargetRequiredValues(tagALL_OPT* options, tagALL_VAROPT* varOptions, int
     if (o.isDebugSet)
       ADDGIVENDEFINE(varOptions, "_DEBUG=1");
     else
-      REMOVEGIVENDEFINE(varOptions, "_DEBUG");
+      RemoveDefine(varOptions, "_DEBUG", false);
     if (In(t, {2, 3, 4, 16, 17, 19, 20, 21, 23, 13})) ADDGIVENDEFINE(varOptions, "_X86_=1; _MT=1");
     if (In(t, {3, 17, 21})) {
       if (ocx || dll) Bit(refs, 2, true);

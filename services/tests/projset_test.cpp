@@ -247,7 +247,8 @@ TEST(TargetRequiredValues, DefinesByTypeAndChoices) {
   for (const Case& c : cases) {
     tagALL_OPT o{};
     tagALL_VAROPT v;
-    v.SetText(varopt::kDefines, "KEEP=1;_USRDLL=1;_MBCS=1");
+    // The Compiler page's form (blanks) and the project manager's (semicolons) together.
+    v.SetText(varopt::kDefines, "KEEP=1 _USRDLL=1 OTHER;_MBCS=1");
     o.targetType = c.type;
     o.libraryFlags = c.uses;
     o.charSet = c.charSet;
@@ -255,6 +256,7 @@ TEST(TargetRequiredValues, DefinesByTypeAndChoices) {
     SetTargetRequiredValues(&o, &v, FALSE);
     const std::string defines = v.Text(varopt::kDefines);
     EXPECT_NE(defines.find("KEEP=1"), std::string::npos) << defines;
+    EXPECT_NE(defines.find("OTHER"), std::string::npos) << defines;
     for (const char* d : c.present) EXPECT_NE(defines.find(d), std::string::npos) << c.type << ": " << defines << " lacks " << d;
     for (const char* d : c.absent) EXPECT_EQ(defines.find(d), std::string::npos) << c.type << ": " << defines << " has " << d;
   }
