@@ -721,6 +721,150 @@ INT_PTR CALLBACK NewTargetSubDlgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) 
   }
 }
 
+// Resource Compiler page.
+constexpr Box kRcBoxes[] = {{107, 1u << 1}, {102, 1u << 2}, {103, 1u << 0}, {104, 1u << 3}};
+constexpr Radio kRcIntlChars[] = {{108, 0}, {109, 1}, {110, 2}, {111, 3}};
+constexpr int kRc32Bit = 123, kRcDefines = 106, kRcListing = 114, kRcLanguage = 125, kRcCodePage = 127;
+constexpr uint32_t kHasRcDefines = 1u << 5, kHasRcListing = 1u << 6;
+tagRC_OPT g_rc;
+std::string g_rcDefines, g_rcListing;
+int g_rcFocus = 0;
+
+bool LibraryTarget(int t) { return t == PTWindowsLIB || t == PTNTLIB || t == PTDOSLIB || t == PTDOSXLIB || t == 18 || t == 22; }
+
+void RcGrey(HWND page) {
+  EnableWindow(GetDlgItem(page, kRc32Bit), ptype::IsWin32Program(Edited().targetType) ? TRUE : FALSE);
+  for (int id = 124; id <= 127; ++id) EnableWindow(GetDlgItem(page, id), (g_rc.rcTarget & 1u) ? TRUE : FALSE);
+}
+
+void RcFill(HWND page) {
+  for (const Box& b : kRcBoxes) Check(page, b.id, (g_rc.rcFlags & b.bit) != 0);
+  Check(page, kRc32Bit, (g_rc.rcTarget & 1u) != 0);
+  ShowRadios(page, kRcIntlChars, g_rc.rcIntlCharSet);
+  SetDlgItemTextA(page, kRcDefines, g_rcDefines.c_str());
+  SetDlgItemTextA(page, kRcListing, g_rcListing.c_str());
+  char number[16];
+  std::snprintf(number, sizeof number, "%x", static_cast<unsigned>(g_rc.rcLanguage));
+  SetDlgItemTextA(page, kRcLanguage, number);
+  std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(g_rc.rcCodePage));
+  SetDlgItemTextA(page, kRcCodePage, number);
+}
+
+void RcReadNumbers(HWND page) {
+  const std::string language = ItemText(page, kRcLanguage, 386), codePage = ItemText(page, kRcCodePage, 32);
+  ReadResourceNumbers(language.c_str(), codePage.c_str(), &g_rc);
+}
+
+void RcStore() {
+  if (!g_work) return;
+  Edited().rc = g_rc;
+  EditedVar().SetText(varopt::kRcDefines, g_rcDefines.c_str());
+  EditedVar().SetText(varopt::kRcListing, g_rcListing.c_str());
+}
+
+LRESULT RcChanges() {
+  if (!g_work) return 0;
+  const bool differs = std::memcmp(&Edited().rc, &Original().opt.rc, sizeof(tagRC_OPT)) != 0 ||
+                       std::strcmp(EditedVar().Text(varopt::kRcDefines), Original().var.Text(varopt::kRcDefines)) != 0 ||
+                       lstrcmpiA(EditedVar().Text(varopt::kRcListing), Original().var.Text(varopt::kRcListing)) != 0;
+  return differs ? 2048 : 0;
+}
+
+// A listing file must exist or at least be a name a file can have.
+bool ValidFileName(const std::string& name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name)
+    if (c < 32 || std::strchr("<>|\"*?", c)) return false;
+  return true;
+}
+
+bool RcQueryEnd(HWND page) {
+  if (g_rcListing.empty() || FileReallyExists(g_rcListing.c_str()) || ValidFileName(g_rcListing)) return true;
+  char text[400];
+  std::snprintf(text, sizeof text, "\"%s\" is an invalid file name.", g_rcListing.c_str());
+  MessageBoxA(page ? page : S().mainWindow, text, ProductCaption(), MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+  g_rcFocus = kRcListing;
+  return false;
+}
+
+INT_PTR CALLBACK RCMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      if (!g_work) return FALSE;
+      g_rc = Edited().rc;
+      g_rcDefines = EditedVar().Text(varopt::kRcDefines);
+      g_rcListing = EditedVar().Text(varopt::kRcListing);
+      SetWindowLongPtrA(page, DWLP_USER, 1);
+      if (LibraryTarget(Edited().targetType)) {
+        DisableAllChildren(page);
+        return TRUE;
+      }
+      SendDlgItemMessageA(page, kRcDefines, EM_LIMITTEXT, 127, 0);
+      SendDlgItemMessageA(page, kRcListing, EM_LIMITTEXT, 259, 0);
+      RcFill(page);
+      RcGrey(page);
+      if (g_rcFocus) {
+        SetFocus(GetDlgItem(page, g_rcFocus));
+        g_rcFocus = 0;
+      }
+      return TRUE;
+    case WM_COMMAND: {
+      const int id = LOWORD(wp);
+      if (id == kRcDefines || id == kRcListing) {
+        std::string& text = id == kRcDefines ? g_rcDefines : g_rcListing;
+        text = ItemText(page, id, id == kRcDefines ? 127 : 259);
+        const uint32_t bit = id == kRcDefines ? kHasRcDefines : kHasRcListing;
+        g_rc.rcFlags = text.empty() ? g_rc.rcFlags & ~bit : g_rc.rcFlags | bit;
+        return TRUE;
+      }
+      if (HIWORD(wp) != BN_CLICKED) return FALSE;
+      for (const Box& b : kRcBoxes)
+        if (b.id == id) {
+          g_rc.rcFlags ^= b.bit;
+          Check(page, id, (g_rc.rcFlags & b.bit) != 0);
+          return TRUE;
+        }
+      if (id == kRc32Bit) {
+        g_rc.rcTarget ^= 1u;
+        Check(page, id, (g_rc.rcTarget & 1u) != 0);
+        RcGrey(page);
+        return TRUE;
+      }
+      if (RadioValue(kRcIntlChars, id, &g_rc.rcIntlCharSet)) {
+        ShowRadios(page, kRcIntlChars, g_rc.rcIntlCharSet);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    case WM_DESTROY:
+      if (g_work && !LibraryTarget(Edited().targetType)) {
+        g_rcDefines = ItemText(page, kRcDefines, 127);
+        g_rcListing = ItemText(page, kRcListing, 259);
+        RcReadNumbers(page);
+        RcStore();
+      }
+      return FALSE;
+    case WM_TD_ANYCHANGES:
+      if (page) SetWindowLongPtrA(page, DWLP_MSGRESULT, RcChanges());
+      return static_cast<INT_PTR>(RcChanges());
+    case WM_TD_QUERYEND: {
+      const bool ok = RcQueryEnd(page);
+      if (page) SetWindowLongPtrA(page, DWLP_MSGRESULT, ok ? 1 : 0);
+      return ok ? TRUE : FALSE;
+    }
+    case WM_TD_END:
+      if (wp != 1) return 0;
+      if (!RcChanges()) return 0;
+      if (!g_rcListing.empty()) {
+        UPDATECURRENTPROJECT(68);
+        QUERYSAVEIDEOPTIONS();
+      }
+      return static_cast<INT_PTR>(RcChanges());
+    default:
+      return FALSE;
+  }
+}
+
 // ---- Build tab ----
 
 struct PageRow {
@@ -733,6 +877,7 @@ struct PageRow {
 constexpr PageRow kCppPages[] = {
     {"Compiler", "DLG_COMPSRCOPTIONS", CompSrcMsgProc, true},
     {"   Code Optimizations", "DLG_COMPOPTIMIZATION", CompOptMsgProc, true},
+    {"Resource Compiler", "DLG_RCOPTIONS", RCMsgProc, false},
 };
 
 constexpr int kBuildPages = 22;
@@ -913,6 +1058,13 @@ INT_PTR CALLBACK PROJECTSETTINGSMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM
 }
 
 }  // namespace
+
+void ReadResourceNumbers(const char* language, const char* codePage, tagRC_OPT* rc) {
+  rc->rcLanguage = static_cast<uint16_t>(std::strtoul(language, nullptr, 16) & 0xFFFFu);
+  const char* p = codePage;
+  while (*p == ' ') ++p;
+  if (*p >= '0' && *p <= '9') rc->rcCodePage = static_cast<int32_t>(std::strtoul(p, nullptr, 10));
+}
 
 void NormalizeDefines(char* text) {
   if (!text) return;

@@ -6,6 +6,7 @@
 #include <functional>
 
 struct tagALL_OPT;
+struct tagRC_OPT;
 class tagALL_VAROPT;
 
 namespace svc::projset {
@@ -49,6 +50,11 @@ PFAPI unsigned ApplyProjectSettings(unsigned flags, const ApplyHooks& hooks);
 // A defines text as stored: ',' and ';' become blanks, runs of blanks one blank, no blank beside
 // '=' (in place).
 PFAPI void NormalizeDefines(char* text);
+
+// The Resource Compiler page's numbers as typed: the language in hexadecimal (text that is not
+// hexadecimal stores 0; the low 16 bits are kept), the code page in decimal (text that is not a
+// number keeps the value).
+PFAPI void ReadResourceNumbers(const char* language, const char* codePage, tagRC_OPT* rc);
 
 PFAPI void ResetForTests();
 

@@ -109,6 +109,28 @@ DIALOGS = {
             (108, EDIT, None, []),
         ],
     },
+    "DLG_RCOPTIONS": {
+        "caption": None,
+        "controls": [
+            (107, CHECK, "Error &Maximum", []),
+            (102, CHECK, "Use &Predefined Macros", []),
+            (103, CHECK, "Generate &Warnings", []),
+            (104, CHECK, "&Verbose", []),
+            (123, CHECK, "&32 Bit Resources", []),
+            (108, RADIO, "&None", ["WS_GROUP"]),
+            (109, RADIO, "&Japanese", []),
+            (110, RADIO, "&Taiwanese/Chinese", []),
+            (111, RADIO, "&Korean", []),
+            (-1, STATIC, "&Define Macros:", []),
+            (106, EDIT, None, []),
+            (-1, STATIC, "&Source File Listing:", []),
+            (114, EDIT, None, []),
+            (124, STATIC, "Default Hex &Language:", []),
+            (125, EDIT, None, []),
+            (126, STATIC, "&Code Page:", []),
+            (127, EDIT, None, []),
+        ],
+    },
     "NEWTARGETSUBDIALOG": {
         "caption": None,
         "controls": [

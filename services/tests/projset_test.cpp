@@ -289,4 +289,31 @@ TEST(TargetRequiredValues, ClassLibraryPresets) {
   }
 }
 
+TEST(ProjectSettingsResources, NumbersAsTypedReachTheResourceCompilersSwitches) {
+  struct Case {
+    const char* language;
+    const char* codePage;
+    uint16_t storedLanguage;
+    int32_t storedCodePage;
+    const char* switches;  // what the composed line holds (without its language and code page when default)
+  } cases[] = {
+      {"0C04", "1252", 3076, 1252, "-c1252 -lc04"},
+      {"xyz", "", 0, 437, "-c437 -l0"},
+      {" 409", "abc", 0x409, 437, "-c437"},
+      {"10C04", " 0", 0xC04, 0, "-lc04"},
+  };
+  for (const Case& c : cases) {
+    FreshSets fresh;
+    tagRC_OPT& rc = roster::Options().current->opt.rc;
+    rc.rcCodePage = 437;
+    svc::projset::ReadResourceNumbers(c.language, c.codePage, &rc);
+    EXPECT_EQ(rc.rcLanguage, c.storedLanguage) << c.language;
+    EXPECT_EQ(rc.rcCodePage, c.storedCodePage) << c.codePage;
+    char line[8192];
+    ComposeCommandLine(4, line);
+    EXPECT_NE(std::string(line).find(c.switches), std::string::npos) << line;
+    if (c.storedLanguage == 0x409) EXPECT_EQ(std::string(line).find("-l"), std::string::npos) << line;
+  }
+}
+
 }  // namespace
