@@ -101,3 +101,9 @@ PFAPI void LBRestore(struct LBSaveRecord* record, int unused, HWND listBox);
 PFAPI int LBEnumList(struct LBSaveRecord* record, int (*callback)(int index, const char* text, LPARAM user), LPARAM user);
 PFAPI int LBFind(struct LBSaveRecord* record, const char* text);
 PF_END_C
+
+// Whether the open project's debug option set is current (the one chosen in the Project Settings
+// dialog while it is open): the main window's caption shows it.
+namespace atrium::Settings {
+PFAPI bool IsProjectDebug();
+}  // namespace atrium::Settings

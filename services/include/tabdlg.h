@@ -15,6 +15,9 @@
 
 #include "concierge.h"
 
+struct tagALL_OPT;
+class tagALL_VAROPT;
+
 // Notifications the framework sends to pages, and the one it posts to the tabbed dialog.
 constexpr UINT WM_TD_ANYCHANGES = 2948;
 constexpr UINT WM_TD_QUERYEND = 2949;
@@ -159,10 +162,18 @@ struct tagALL_OPT;
 class tagALL_VAROPT;
 PFAPI void SetTargetRequiredValues(struct tagALL_OPT* options, tagALL_VAROPT* varOptions, int presets);
 PFAPI int IsAMFCProject(int targetType);
+// The state (0 off .. 4 checked and enabled) of a "Uses" choice column (0 class library, 1 its .LIB
+// form, 2 its .DLL form, 3 OLE, 5 OCX, 6 ODBC) for a type.
+PFAPI int TargetChoiceState(int targetType, int column);
 
 // Puts the framework's module-wide state back to its start (tests only).
 PFAPI void TabDlgResetForTests(void);
 PF_END_C
+
+// The "Uses" controls of a page set for a type (hidden for Java types); the .LIB/.DLL buttons after
+// the class library box changed (also by the page's lists, `combo.h`).
+PFAPI void UpdateTypeControls(int targetType, HWND dialog);
+PFAPI void UpdateMfcVariantButtons(HWND dialog, int mfcChecked, int targetType);
 
 #ifdef __cplusplus
 #include <string>

@@ -33,6 +33,9 @@ struct WorkingSets {
 WorkingSets* g_work = nullptr;
 int g_workIndex = 0;
 bool g_optionSetSwitched = false;
+// The target word's bits the two sets share (class library, its DLL form, OLE, bit 3, OCX, ODBC)
+// and those a change of which must be applied (bit 3 is kept by the pages).
+constexpr uint32_t kSharedUses = 0x3Fu, kComparedUses = 0x37u;
 int g_lastSettingsTab = 0;
 int g_lastBuildPage = 0;
 
@@ -74,8 +77,9 @@ void CommitWorkingOptionSets() {
     std::memcpy(&SetOf(i).opt, &g_work->opt[i], sizeof(tagALL_OPT));
     SetOf(i).var = g_work->var[i];
   }
-  // The lists the project manager derives from the current set follow it.
-  roster::Select(static_cast<int>(roster::Options().currentIndex));
+  // The set edited last becomes the current one; the lists the project manager derives from the
+  // current set follow it.
+  roster::Select(g_workIndex);
 }
 
 tagALL_OPT* WorkingOpt() { return g_work ? &Edited() : nullptr; }
@@ -91,8 +95,8 @@ void EnableBuildMenus() {
 }
 }  // namespace
 
-// The Apply table. Steps for pages this dialog does not offer yet (make, directories, module
-// definitions) never see their flags: no page answers them.
+// The Apply table. Steps for pages this dialog does not offer yet (make, directories, the
+// module-definition lists) never see their flags: no page answers them.
 unsigned ApplyProjectSettings(unsigned flags, const ApplyHooks& hooks) {
   bool regenerateNow = false;
   if (g_optionSetSwitched) flags |= 0x4000000u | 0x80000000u;  // step 1
@@ -119,6 +123,11 @@ unsigned ApplyProjectSettings(unsigned flags, const ApplyHooks& hooks) {
   if (flags & 0x4u) {  // step 9
     hooks.update(0x1C);
     regenerateNow = false;
+  }
+  if (flags & 0x400000u) {  // step 14: a new target type needs a new module-definition file
+    hooks.update(flags & 0x8000u ? 0x1B : 0x13);
+    regenerateNow = true;
+    hooks.querySave();
   }
   if (flags & 0x7FFEu) {  // step 16
     hooks.update(0x10);
@@ -179,12 +188,14 @@ struct Radio {
 constexpr Radio kCharBehavior[] = {{615, 0}, {616, 1}, {617, 2}};
 constexpr Radio kPrototyping[] = {{610, 0}, {611, 1}, {613, 2}};
 constexpr Radio kIntlChars[] = {{620, 0}, {621, 1}, {622, 2}, {623, 3}};
+constexpr Radio kCharacterTypes[] = {{122, 0}, {124, 1}, {125, 2}};
 struct Box {
   int id;
   uint32_t bit;
 };
 constexpr Box kSourceBoxes[] = {{601, 1u << 0}, {602, 1u << 1}, {603, 1u << 2}, {604, 1u << 3},
                                 {626, 1u << 8}, {627, 1u << 9}, {628, 1u << 11}};
+constexpr uint32_t kTreatSourceAsCpp = 1u << 1, kExceptionHandling = 1u << 8;
 constexpr uint32_t kHasIncludeFilename = 1u << 5, kHasInstantiateTemplate = 1u << 6;
 constexpr uint32_t kSourceCompared = 0x1u | 0x2u | 0x4u | 0x8u | 0x20u | 0x40u | 0x100u | 0x200u | 0x800u;
 
@@ -419,6 +430,441 @@ INT_PTR CALLBACK CompOptMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
   }
 }
 
+// ---- Working-set operations ----
+
+}  // namespace
+
+bool WPO_GetCurrent() { return g_work && g_workIndex == 1; }
+
+bool WPO_SetCurrent(bool debug) {
+  const bool previous = WPO_GetCurrent();
+  if (!g_work || previous == debug) return previous;
+  g_optionSetSwitched = true;
+  WPO_SyncShared();
+  g_workIndex = debug ? 1 : 0;
+  SetTargetRequiredValues(&Edited(), &EditedVar(), FALSE);
+  return previous;
+}
+
+void WPO_SyncShared() {
+  if (!g_work) return;
+  const tagALL_OPT& from = Edited();
+  tagALL_OPT& to = g_work->opt[1 - g_workIndex];
+  to.targetType = from.targetType;
+  to.libraryFlags = (to.libraryFlags & ~kSharedUses) | (from.libraryFlags & kSharedUses);
+  to.buildable = from.buildable;
+  to.charSet = from.charSet;
+  to.autoParse = from.autoParse;
+  to.parseSystemFiles = from.parseSystemFiles;
+  to.projectHalf1 = from.projectHalf1;
+  to.projectHalf2 = from.projectHalf2;
+  std::memcpy(to.java.javaText, from.java.javaText, sizeof to.java.javaText);
+}
+
+int WPO_ChangeTarget(int newType) {
+  if (!g_work) return -1;
+  const int old = Edited().targetType;
+  if (old == newType) return old;
+  const int remembered = g_workIndex;
+  Edited().targetType = newType;
+  SetTargetRequiredValues(&Edited(), &EditedVar(), TRUE);
+  WPO_SyncShared();
+  // No type first (the presets take a type out of range as none), so that the presets of the new
+  // type are applied although the records already hold it.
+  for (int i = 0; i < 2; ++i) {
+    g_work->opt[i].targetType = 0xFFFF;
+    ALTERGIVENPROJECTOPTIONS(newType, &g_work->opt[i]);
+    ALTERGIVENVARIABLEOPTIONS(newType, &g_work->var[i]);
+  }
+  g_workIndex = remembered;
+  return old;
+}
+
+void WPO_ApplyRequired() {
+  if (!g_work) return;
+  WPO_SyncShared();
+  SetTargetRequiredValues(&g_work->opt[0], &g_work->var[0], TRUE);
+  SetTargetRequiredValues(&g_work->opt[1], &g_work->var[1], TRUE);
+}
+
+tagALL_OPT* WorkingSetOpt(int index) { return g_work && (index == 0 || index == 1) ? &g_work->opt[index] : nullptr; }
+tagALL_VAROPT* WorkingSetVarOpt(int index) { return g_work && (index == 0 || index == 1) ? &g_work->var[index] : nullptr; }
+
+unsigned TargetChanges() {
+  if (!g_work) return 0;
+  const tagALL_OPT& now = Edited();
+  const tagALL_OPT& was = Original().opt;
+  unsigned flags = 0;
+  if (now.targetType != was.targetType) flags |= 0x80400001u;
+  if (now.projectHalf1 != was.projectHalf1) flags |= 0x90000000u;
+  if ((now.libraryFlags & kComparedUses) != (was.libraryFlags & kComparedUses)) flags |= 0x80000001u;
+  if (now.buildable != was.buildable || now.charSet != was.charSet) flags |= 0x80000001u;
+  if (now.autoParse != was.autoParse || now.parseSystemFiles != was.parseSystemFiles) flags |= 0x1u;
+  if (std::strncmp(now.java.javaText, was.java.javaText, sizeof now.java.javaText) != 0) flags |= 0x40000001u;
+  return flags;
+}
+
+namespace {
+
+// ---- Target page ----
+
+constexpr int kPlatformList = 185, kTargetList = 120, kDebug = 108, kRelease = 109, kBuildable = 110,
+              kAutoParse = 111, kParseSystem = 277, kSingleByte = 122, kMultiByte = 124, kUnicode = 125,
+              kJavaLabel = 137, kJavaField = 106, kMfcBox = 102, kMfcLibBox = 103, kMfcDllBox = 104;
+constexpr Box kUsesBoxes[] = {{kMfcBox, 1u << 0}, {kMfcDllBox, 1u << 1}, {105, 1u << 2}, {107, 1u << 4}, {119, 1u << 5}};
+
+bool NtOr95(int t) { return t == PTNTEXE || t == PTNTDLL || t == PTNTConsole || t == PTNTLIB || (t >= 16 && t <= 19); }
+
+int SelectedData(HWND page, int list) {
+  const LRESULT sel = SendDlgItemMessageA(page, list, CB_GETCURSEL, 0, 0);
+  return sel == CB_ERR ? -1 : static_cast<int>(SendDlgItemMessageA(page, list, CB_GETITEMDATA, sel, 0));
+}
+void SelectData(HWND page, int list, int value) {
+  const int n = static_cast<int>(SendDlgItemMessageA(page, list, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i)
+    if (static_cast<int>(SendDlgItemMessageA(page, list, CB_GETITEMDATA, i, 0)) == value) {
+      SendDlgItemMessageA(page, list, CB_SETCURSEL, i, 0);
+      return;
+    }
+  if (n > 0) SendDlgItemMessageA(page, list, CB_SETCURSEL, 0, 0);
+}
+void AddEntry(HWND page, int list, const char* text, int value) {
+  const LRESULT at = SendDlgItemMessageA(page, list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  if (at >= 0) SendDlgItemMessageA(page, list, CB_SETITEMDATA, at, value);
+}
+// The platforms the edition builds for: Java with a Java part, the others with a C++ part.
+void FillPlatforms(HWND page) {
+  SendDlgItemMessageA(page, kPlatformList, CB_RESETCONTENT, 0, 0);
+  for (int os = 0; os < MAX_OS_BUTTONS; ++os)
+    if (os == 0 ? roster::IsJavaEdition() : roster::IsCppEdition()) AddEntry(page, kPlatformList, PlatformButtonText(os), os);
+}
+void FillTargets(HWND page, int os) {
+  SendDlgItemMessageA(page, kTargetList, CB_RESETCONTENT, 0, 0);
+  for (int target = 0; target < MAX_TARGET_BUTTONS; ++target)
+    if (ProjTypeOfButtons(os, target) >= 0) AddEntry(page, kTargetList, TargetButtonText(target, os == 0), target);
+}
+int SelectedType(HWND page) { return ProjTypeOfButtons(SelectedData(page, kPlatformList), SelectedData(page, kTargetList)); }
+
+void ShowJavaField(HWND page, int type) {
+  const bool java = type == PTJAVAAPPLICATION || type == PTJAVAAPPLET;
+  if (java) SetDlgItemTextA(page, kJavaLabel, type == PTJAVAAPPLICATION ? "Ma&in Class" : "HTML F&ile");
+  ShowWindow(GetDlgItem(page, kJavaLabel), java ? SW_SHOW : SW_HIDE);
+  ShowWindow(GetDlgItem(page, kJavaField), java ? SW_SHOW : SW_HIDE);
+  EnableWindow(GetDlgItem(page, kJavaLabel), java ? TRUE : FALSE);
+}
+
+void ShowCharacterTypes(HWND page, int type) {
+  const bool java = ptype::IsJava(type), wide = NtOr95(type);
+  if (java) {
+    ShowRadios(page, kCharacterTypes, 0);
+  } else if (!wide && IsDlgButtonChecked(page, kUnicode) == BST_CHECKED) {
+    ShowRadios(page, kCharacterTypes, 1);
+  }
+  EnableWindow(GetDlgItem(page, kSingleByte), java ? FALSE : TRUE);
+  EnableWindow(GetDlgItem(page, kMultiByte), java ? FALSE : TRUE);
+  EnableWindow(GetDlgItem(page, kUnicode), wide ? TRUE : FALSE);
+}
+
+void TargetFill(HWND page) {
+  const tagALL_OPT& o = Edited();
+  short os = 0, target = 0;
+  GetButtonsFromProjType(o.targetType, &os, &target);
+  FillPlatforms(page);
+  SelectData(page, kPlatformList, os);
+  FillTargets(page, SelectedData(page, kPlatformList));
+  SelectData(page, kTargetList, target);
+  const int type = SelectedType(page) >= 0 ? SelectedType(page) : o.targetType;
+  ShowJavaField(page, type);
+  ShowCharacterTypes(page, type);
+  SetDlgItemTextA(page, kJavaField, std::string(o.java.javaText, strnlen(o.java.javaText, sizeof o.java.javaText)).c_str());
+  for (const Box& b : kUsesBoxes) Check(page, b.id, (o.libraryFlags & b.bit) != 0);
+  Check(page, kMfcLibBox, !(o.libraryFlags & 2u));
+  Check(page, kDebug, o.isDebugSet != 0);
+  Check(page, kRelease, o.isDebugSet == 0);
+  Check(page, kBuildable, o.buildable != 0);
+  const bool limited = roster::IsLimitedEdition();
+  Check(page, kAutoParse, !limited && o.autoParse != 0);
+  Check(page, kParseSystem, !limited && o.parseSystemFiles != 0);
+  EnableWindow(GetDlgItem(page, kAutoParse), limited ? FALSE : TRUE);
+  EnableWindow(GetDlgItem(page, kParseSystem), limited ? FALSE : TRUE);
+  ShowRadios(page, kCharacterTypes, o.charSet);
+  UpdateTypeControls(type, page);
+}
+
+void TargetStore(HWND page) {
+  if (!g_work || !page) return;
+  tagALL_OPT& o = Edited();
+  const int os = SelectedData(page, kPlatformList), target = SelectedData(page, kTargetList);
+  if (ProjTypeOfButtons(os, target) >= 0) {
+    o.targetType = ProjTypeOfButtons(os, target);
+    o.projectHalf1 = static_cast<uint16_t>(os);
+    o.projectHalf2 = static_cast<uint16_t>(target);
+  }
+  for (const Box& b : kUsesBoxes)
+    o.libraryFlags = IsDlgButtonChecked(page, b.id) == BST_CHECKED ? o.libraryFlags | b.bit : o.libraryFlags & ~b.bit;
+  o.buildable = IsDlgButtonChecked(page, kBuildable) == BST_CHECKED ? 1 : 0;
+  o.autoParse = IsDlgButtonChecked(page, kAutoParse) == BST_CHECKED ? 1 : 0;
+  o.parseSystemFiles = IsDlgButtonChecked(page, kParseSystem) == BST_CHECKED ? 1 : 0;
+  o.charSet = IsDlgButtonChecked(page, kMultiByte) == BST_CHECKED ? 1 : IsDlgButtonChecked(page, kUnicode) == BST_CHECKED ? 2 : 0;
+  const std::string main = ItemText(page, kJavaField, 259);
+  std::memset(o.java.javaText, 0, sizeof o.java.javaText);
+  std::memcpy(o.java.javaText, main.c_str(), main.size());
+}
+
+void TargetTypeChosen(HWND page) {
+  const int os = SelectedData(page, kPlatformList), target = SelectedData(page, kTargetList);
+  const int type = ProjTypeOfButtons(os, target);
+  if (type < 0) return;
+  Edited().projectHalf1 = static_cast<uint16_t>(os);
+  Edited().projectHalf2 = static_cast<uint16_t>(target);
+  WPO_ChangeTarget(type);
+  UpdateTypeControls(type, page);
+  ShowJavaField(page, type);
+  ShowCharacterTypes(page, type);
+}
+
+void TargetCommand(HWND page, int id, int code) {
+  tagALL_OPT& o = Edited();
+  if (id == kPlatformList || id == kTargetList) {
+    if (code != CBN_SELCHANGE) return;
+    if (id == kPlatformList) {
+      FillTargets(page, SelectedData(page, kPlatformList));
+      SendDlgItemMessageA(page, kTargetList, CB_SETCURSEL, 0, 0);
+      // A new platform's system headers are not parsed until asked for; the box shows it, so that
+      // the store-back keeps both sets alike.
+      o.parseSystemFiles = 0;
+      Check(page, kParseSystem, false);
+    }
+    TargetTypeChosen(page);
+    return;
+  }
+  if (code != BN_CLICKED) return;
+  const bool checked = IsDlgButtonChecked(page, id) == BST_CHECKED;
+  switch (id) {
+    case kMfcBox:
+      UpdateMfcVariantButtons(page, checked, SelectedType(page));
+      o.libraryFlags = checked ? o.libraryFlags | 1u : o.libraryFlags & ~1u;
+      o.libraryFlags = IsDlgButtonChecked(page, kMfcDllBox) == BST_CHECKED ? o.libraryFlags | 2u : o.libraryFlags & ~2u;
+      if (checked) {
+        o.charSet = 1;
+        ShowRadios(page, kCharacterTypes, 1);
+        o.source.sourceFlags |= kTreatSourceAsCpp | kExceptionHandling;
+      }
+      WPO_ApplyRequired();
+      return;
+    case kMfcLibBox:
+    case kMfcDllBox: {
+      const bool dll = IsDlgButtonChecked(page, kMfcDllBox) == BST_CHECKED;
+      o.libraryFlags = dll ? o.libraryFlags | 2u : o.libraryFlags & ~2u;
+      WPO_ApplyRequired();
+      return;
+    }
+    case 105:
+    case 107:
+    case 119:
+      for (const Box& b : kUsesBoxes)
+        if (b.id == id) o.libraryFlags = checked ? o.libraryFlags | b.bit : o.libraryFlags & ~b.bit;
+      WPO_ApplyRequired();
+      return;
+    case kDebug:
+    case kRelease:
+      WPO_SetCurrent(IsDlgButtonChecked(page, kDebug) == BST_CHECKED);
+      if (atrium::sIDEServices* r = S().services; r && r->pfnRebuildCaption) r->pfnRebuildCaption(1, 0, 0, 0, 0);
+      return;
+    case kSingleByte:
+    case kMultiByte:
+    case kUnicode: {
+      int32_t value = 0;
+      if (checked && RadioValue(kCharacterTypes, id, &value)) o.charSet = static_cast<uint16_t>(value);
+      WPO_ApplyRequired();
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+INT_PTR CALLBACK NewTargetSubDlgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!g_work && msg != WM_DESTROY && msg != WM_NCDESTROY) return FALSE;
+  switch (msg) {
+    case WM_INITDIALOG:
+      SendDlgItemMessageA(page, kJavaField, EM_LIMITTEXT, 259, 0);
+      TargetFill(page);
+      return FALSE;
+    case WM_COMMAND:
+      TargetCommand(page, LOWORD(wp), HIWORD(wp));
+      return TRUE;
+    case WM_DESTROY:
+      TargetStore(page);
+      return FALSE;
+    case WM_TD_ANYCHANGES:
+      if (page) SetWindowLongPtrA(page, DWLP_MSGRESULT, static_cast<LONG_PTR>(TargetChanges()));
+      return static_cast<INT_PTR>(TargetChanges());
+    case WM_TD_QUERYEND:
+      if (page) SetWindowLongPtrA(page, DWLP_MSGRESULT, 1);
+      return TRUE;
+    case WM_TD_END: {
+      if (wp != 1) return 0;
+      const unsigned flags = TargetChanges();
+      if (flags) SetTargetRequiredValues(&Edited(), &EditedVar(), (flags & 0x400000u) ? TRUE : FALSE);
+      if (page) SetWindowLongPtrA(page, DWLP_MSGRESULT, static_cast<LONG_PTR>(flags));
+      return static_cast<INT_PTR>(flags);
+    }
+    case WM_ENTERIDLE:
+      if (S().mainWindow) SendMessageA(S().mainWindow, WM_ENTERIDLE, wp, lp);
+      return FALSE;
+    case WM_CLOSE:
+      DestroyWindow(page);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// Resource Compiler page.
+constexpr Box kRcBoxes[] = {{107, 1u << 1}, {102, 1u << 2}, {103, 1u << 0}, {104, 1u << 3}};
+constexpr Radio kRcIntlChars[] = {{108, 0}, {109, 1}, {110, 2}, {111, 3}};
+constexpr int kRc32Bit = 123, kRcDefines = 106, kRcListing = 114, kRcLanguage = 125, kRcCodePage = 127;
+constexpr uint32_t kHasRcDefines = 1u << 5, kHasRcListing = 1u << 6;
+tagRC_OPT g_rc;
+std::string g_rcDefines, g_rcListing;
+int g_rcFocus = 0;
+
+bool LibraryTarget(int t) { return t == PTWindowsLIB || t == PTNTLIB || t == PTDOSLIB || t == PTDOSXLIB || t == 18 || t == 22; }
+
+void RcGrey(HWND page) {
+  EnableWindow(GetDlgItem(page, kRc32Bit), ptype::IsWin32Program(Edited().targetType) ? TRUE : FALSE);
+  for (int id = 124; id <= 127; ++id) EnableWindow(GetDlgItem(page, id), (g_rc.rcTarget & 1u) ? TRUE : FALSE);
+}
+
+void RcFill(HWND page) {
+  for (const Box& b : kRcBoxes) Check(page, b.id, (g_rc.rcFlags & b.bit) != 0);
+  Check(page, kRc32Bit, (g_rc.rcTarget & 1u) != 0);
+  ShowRadios(page, kRcIntlChars, g_rc.rcIntlCharSet);
+  SetDlgItemTextA(page, kRcDefines, g_rcDefines.c_str());
+  SetDlgItemTextA(page, kRcListing, g_rcListing.c_str());
+  char number[16];
+  std::snprintf(number, sizeof number, "%x", static_cast<unsigned>(g_rc.rcLanguage));
+  SetDlgItemTextA(page, kRcLanguage, number);
+  std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(g_rc.rcCodePage));
+  SetDlgItemTextA(page, kRcCodePage, number);
+}
+
+void RcReadNumbers(HWND page) {
+  const std::string language = ItemText(page, kRcLanguage, 386), codePage = ItemText(page, kRcCodePage, 32);
+  ReadResourceNumbers(language.c_str(), codePage.c_str(), &g_rc);
+}
+
+void RcStore() {
+  if (!g_work) return;
+  Edited().rc = g_rc;
+  EditedVar().SetText(varopt::kRcDefines, g_rcDefines.c_str());
+  EditedVar().SetText(varopt::kRcListing, g_rcListing.c_str());
+}
+
+LRESULT RcChanges() {
+  if (!g_work) return 0;
+  const bool differs = std::memcmp(&Edited().rc, &Original().opt.rc, sizeof(tagRC_OPT)) != 0 ||
+                       std::strcmp(EditedVar().Text(varopt::kRcDefines), Original().var.Text(varopt::kRcDefines)) != 0 ||
+                       lstrcmpiA(EditedVar().Text(varopt::kRcListing), Original().var.Text(varopt::kRcListing)) != 0;
+  return differs ? 2048 : 0;
+}
+
+// A listing file must exist or at least be a name a file can have.
+bool ValidFileName(const std::string& name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name)
+    if (c < 32 || std::strchr("<>|\"*?", c)) return false;
+  return true;
+}
+
+bool RcQueryEnd(HWND page) {
+  if (g_rcListing.empty() || FileReallyExists(g_rcListing.c_str()) || ValidFileName(g_rcListing)) return true;
+  char text[400];
+  std::snprintf(text, sizeof text, "\"%s\" is an invalid file name.", g_rcListing.c_str());
+  MessageBoxA(page ? page : S().mainWindow, text, ProductCaption(), MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+  g_rcFocus = kRcListing;
+  return false;
+}
+
+INT_PTR CALLBACK RCMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      if (!g_work) return FALSE;
+      g_rc = Edited().rc;
+      g_rcDefines = EditedVar().Text(varopt::kRcDefines);
+      g_rcListing = EditedVar().Text(varopt::kRcListing);
+      SetWindowLongPtrA(page, DWLP_USER, 1);
+      if (LibraryTarget(Edited().targetType)) {
+        DisableAllChildren(page);
+        return TRUE;
+      }
+      SendDlgItemMessageA(page, kRcDefines, EM_LIMITTEXT, 127, 0);
+      SendDlgItemMessageA(page, kRcListing, EM_LIMITTEXT, 259, 0);
+      RcFill(page);
+      RcGrey(page);
+      if (g_rcFocus) {
+        SetFocus(GetDlgItem(page, g_rcFocus));
+        g_rcFocus = 0;
+      }
+      return TRUE;
+    case WM_COMMAND: {
+      const int id = LOWORD(wp);
+      if (id == kRcDefines || id == kRcListing) {
+        std::string& text = id == kRcDefines ? g_rcDefines : g_rcListing;
+        text = ItemText(page, id, id == kRcDefines ? 127 : 259);
+        const uint32_t bit = id == kRcDefines ? kHasRcDefines : kHasRcListing;
+        g_rc.rcFlags = text.empty() ? g_rc.rcFlags & ~bit : g_rc.rcFlags | bit;
+        return TRUE;
+      }
+      if (HIWORD(wp) != BN_CLICKED) return FALSE;
+      for (const Box& b : kRcBoxes)
+        if (b.id == id) {
+          g_rc.rcFlags ^= b.bit;
+          Check(page, id, (g_rc.rcFlags & b.bit) != 0);
+          return TRUE;
+        }
+      if (id == kRc32Bit) {
+        g_rc.rcTarget ^= 1u;
+        Check(page, id, (g_rc.rcTarget & 1u) != 0);
+        RcGrey(page);
+        return TRUE;
+      }
+      if (RadioValue(kRcIntlChars, id, &g_rc.rcIntlCharSet)) {
+        ShowRadios(page, kRcIntlChars, g_rc.rcIntlCharSet);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    case WM_DESTROY:
+      if (g_work && !LibraryTarget(Edited().targetType)) {
+        g_rcDefines = ItemText(page, kRcDefines, 127);
+        g_rcListing = ItemText(page, kRcListing, 259);
+        RcReadNumbers(page);
+        RcStore();
+      }
+      return FALSE;
+    case WM_TD_ANYCHANGES:
+      if (page) SetWindowLongPtrA(page, DWLP_MSGRESULT, RcChanges());
+      return static_cast<INT_PTR>(RcChanges());
+    case WM_TD_QUERYEND: {
+      const bool ok = RcQueryEnd(page);
+      if (page) SetWindowLongPtrA(page, DWLP_MSGRESULT, ok ? 1 : 0);
+      return ok ? TRUE : FALSE;
+    }
+    case WM_TD_END:
+      if (wp != 1) return 0;
+      if (!RcChanges()) return 0;
+      if (!g_rcListing.empty()) {
+        UPDATECURRENTPROJECT(68);
+        QUERYSAVEIDEOPTIONS();
+      }
+      return static_cast<INT_PTR>(RcChanges());
+    default:
+      return FALSE;
+  }
+}
+
 // ---- Build tab ----
 
 struct PageRow {
@@ -431,6 +877,7 @@ struct PageRow {
 constexpr PageRow kCppPages[] = {
     {"Compiler", "DLG_COMPSRCOPTIONS", CompSrcMsgProc, true},
     {"   Code Optimizations", "DLG_COMPOPTIMIZATION", CompOptMsgProc, true},
+    {"Resource Compiler", "DLG_RCOPTIONS", RCMsgProc, false},
 };
 
 constexpr int kBuildPages = 22;
@@ -525,6 +972,7 @@ struct TabRow {
 // The tabs, in order; the Target, Interpreter, Option Sets and Directories tabs join the table
 // as their pages are built.
 constexpr TabRow kTabs[] = {
+    {"Target", "NEWTARGETSUBDIALOG", NewTargetSubDlgProc, false},
     {"Build", "DLG_TOOLSOPTIONS", BuildPageMsgProc, true},
 };
 constexpr int kMaxTabs = 5;
@@ -611,6 +1059,13 @@ INT_PTR CALLBACK PROJECTSETTINGSMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM
 
 }  // namespace
 
+void ReadResourceNumbers(const char* language, const char* codePage, tagRC_OPT* rc) {
+  rc->rcLanguage = static_cast<uint16_t>(std::strtoul(language, nullptr, 16) & 0xFFFFu);
+  const char* p = codePage;
+  while (*p == ' ') ++p;
+  if (*p >= '0' && *p <= '9') rc->rcCodePage = static_cast<int32_t>(std::strtoul(p, nullptr, 10));
+}
+
 void NormalizeDefines(char* text) {
   if (!text) return;
   std::string out;
@@ -633,6 +1088,13 @@ void ResetForTests() {
 }
 
 }  // namespace svc::projset
+
+namespace atrium::Settings {
+bool IsProjectDebug() {
+  if (svc::projset::g_work) return svc::projset::WPO_GetCurrent();
+  return roster::Options().currentIndex == 1;
+}
+}  // namespace atrium::Settings
 
 namespace svc {
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 struct tagALL_OPT;
+struct tagRC_OPT;
 class tagALL_VAROPT;
 
 namespace svc::projset {
@@ -19,6 +20,19 @@ PFAPI void CommitWorkingOptionSets();
 PFAPI tagALL_OPT* WorkingOpt();
 PFAPI tagALL_VAROPT* WorkingVarOpt();
 PFAPI void SetOptionSetSwitched(bool on);
+
+// The working pairs: whether the debug pair is edited; switching the pair edited (answers the
+// previous choice); the shared target settings copied to the other pair; a new target type with
+// its presets in both pairs (answers the old type); the required defines recomputed in both; a
+// pair by set index; the Target page's change flags.
+PFAPI bool WPO_GetCurrent();
+PFAPI bool WPO_SetCurrent(bool debug);
+PFAPI void WPO_SyncShared();
+PFAPI int WPO_ChangeTarget(int newType);
+PFAPI void WPO_ApplyRequired();
+PFAPI tagALL_OPT* WorkingSetOpt(int index);
+PFAPI tagALL_VAROPT* WorkingSetVarOpt(int index);
+PFAPI unsigned TargetChanges();
 
 // What Apply does to the project, as calls (the dialog passes the project manager's).
 struct ApplyHooks {
@@ -36,6 +50,11 @@ PFAPI unsigned ApplyProjectSettings(unsigned flags, const ApplyHooks& hooks);
 // A defines text as stored: ',' and ';' become blanks, runs of blanks one blank, no blank beside
 // '=' (in place).
 PFAPI void NormalizeDefines(char* text);
+
+// The Resource Compiler page's numbers as typed: the language in hexadecimal (text that is not
+// hexadecimal stores 0; the low 16 bits are kept), the code page in decimal (text that is not a
+// number keeps the value).
+PFAPI void ReadResourceNumbers(const char* language, const char* codePage, tagRC_OPT* rc);
 
 PFAPI void ResetForTests();
 

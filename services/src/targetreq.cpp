@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "combo.h"
 #include "roster_options.h"
@@ -125,11 +126,44 @@ constexpr const BYTE* kChoices[26] = {kAll,   kAll,   k32,    k32,  kNoOle, kNoO
 
 const BYTE* ChoicesOf(int t) { return t >= 0 && t < 26 ? kChoices[t] : nullptr; }
 
+// Removes the defines of that name (with valued, only those given a value) from a defines text
+// whose items are separated by blanks or semicolons, as the Compiler page stores them (a quoted
+// value may hold either). The kept items stay in order, one blank apart; a text without the name
+// is left as it is.
+void RemoveDefine(tagALL_VAROPT* v, const char* name, bool valued) {
+  char* text = v->Text(varopt::kDefines);
+  std::string kept;
+  bool removed = false;
+  const std::size_t n = std::strlen(name);
+  for (const char* p = text; *p;) {
+    while (*p == ' ' || *p == ';') ++p;
+    if (!*p) break;
+    const char* start = p;
+    bool quoted = false;
+    for (; *p && (quoted || (*p != ' ' && *p != ';')); ++p)
+      if (*p == '"') quoted = !quoted;
+    const std::string item(start, p);
+    const bool named = item.compare(0, n, name) == 0 && (item.size() == n || item[n] == '=');
+    if (named && (!valued || item.size() > n)) {
+      removed = true;
+      continue;
+    }
+    kept += (kept.empty() ? "" : " ") + item;
+  }
+  if (removed) v->SetText(varopt::kDefines, kept.c_str());
+}
+
+
 }  // namespace
 
 int IsAMFCProject(int targetType) {
   const BYTE* row = ChoicesOf(targetType);
   return row && row[0] == 2 ? 1 : 0;
+}
+
+int TargetChoiceState(int targetType, int column) {
+  const BYTE* row = ChoicesOf(targetType);
+  return row && column >= 0 && column <= 6 ? row[column] : 0;
 }
 
 void SetTargetRequiredValues(tagALL_OPT* options, tagALL_VAROPT* varOptions, int presets) {
@@ -144,9 +178,9 @@ void SetTargetRequiredValues(tagALL_OPT* options, tagALL_VAROPT* varOptions, int
   if (t == 1) SetBit(o.model.modelFlags, kSsNotEqualDs, true);
   if (presets && IsAMFCProject(t)) ApplyMfcPresets(o);
 
-  for (const char* name : {"=_X86_", "=_MT", "=_MBCS", "=_UNICODE", "=_AFX_OLD_EXCEPTIONS", "=_DLL", "=_WINDLL",
-                           "=_USRDLL", "=_AFXEXT", "=_AFXDLL", "=_AFXCTL", "=_DOS"})
-    REMOVEGIVENDEFINE(v, name);
+  for (const char* name : {"_X86_", "_MT", "_MBCS", "_UNICODE", "_AFX_OLD_EXCEPTIONS", "_DLL", "_WINDLL", "_USRDLL",
+                           "_AFXEXT", "_AFXDLL", "_AFXCTL", "_DOS"})
+    RemoveDefine(v, name, true);
   if (o.charSet == 1) ADDGIVENDEFINE(v, "_MBCS=1");
   if (o.charSet == 2) ADDGIVENDEFINE(v, "_UNICODE=1");
 
@@ -155,7 +189,7 @@ void SetTargetRequiredValues(tagALL_OPT* options, tagALL_VAROPT* varOptions, int
     if (o.isDebugSet)
       ADDGIVENDEFINE(v, "_DEBUG=1");
     else
-      REMOVEGIVENDEFINE(v, "_DEBUG");
+      RemoveDefine(v, "_DEBUG", false);
     if (OneOf(t, {2, 3, 4, 16, 17, 19, 20, 21, 23, 13})) ADDGIVENDEFINE(v, "_X86_=1; _MT=1");
     if (AddMfcTypeDefines(t, o.libraryFlags, v)) SetBit(o.codeGen.libraryRefs, kUseDllRunTimeLibrary, true);
   }
@@ -232,10 +266,10 @@ void ShowTargetControls(HWND dialog, CCombo* platforms, CCombo* targets) {
   UpdateTypeControls(type, dialog);
 }
 
-void UpdateMfcVariantButtons(HWND dialog, int mfcChecked, CCombo* platforms, CCombo* targets) {
+void UpdateMfcVariantButtons(HWND dialog, int mfcChecked, int targetType) {
   bool lib = false, dll = false;
-  if (mfcChecked && platforms && targets) {
-    if (const BYTE* row = ChoicesOf(ProjTypeOfButtons(platforms->GetSelValue(), targets->GetSelValue()))) {
+  if (mfcChecked) {
+    if (const BYTE* row = ChoicesOf(targetType)) {
       lib = Allows(row[1]);
       dll = Allows(row[2]);
     }
@@ -249,6 +283,11 @@ void UpdateMfcVariantButtons(HWND dialog, int mfcChecked, CCombo* platforms, CCo
     CheckDlgButton(dialog, kMfcLib, lib ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, kMfcDll, dll ? BST_CHECKED : BST_UNCHECKED);
   }
+}
+
+void UpdateMfcVariantButtons(HWND dialog, int mfcChecked, CCombo* platforms, CCombo* targets) {
+  const int type = platforms && targets ? ProjTypeOfButtons(platforms->GetSelValue(), targets->GetSelValue()) : -1;
+  UpdateMfcVariantButtons(dialog, mfcChecked, type);
 }
 
 void ReadTargetChoice(HWND page, CCombo* platforms, CCombo* targets) {

@@ -512,16 +512,17 @@ TEST(TargetHelpers, RequiredDefinesOfEachKindOfTarget) {
     std::strcpy(v.Text(varopt::kDefines), "OWN=1; _AFXEXT=1; _MBCS=1; _DEBUG=1");
     SetTargetRequiredValues(&o, &v, 0);
     std::string got = v.Text(varopt::kDefines);
-    // The list's own separators are kept as they come; compare item by item.
+    // Items are separated by blanks or semicolons (the Compiler page's form and the define list's
+    // own); compare item by item.
     std::string want = c.defines;
     auto items = [](const std::string& list) {
       std::vector<std::string> out;
       std::string item;
       for (char ch : list + ";") {
-        if (ch == ';') {
+        if (ch == ';' || ch == ' ') {
           if (!item.empty()) out.push_back(item);
           item.clear();
-        } else if (ch != ' ') {
+        } else {
           item += ch;
         }
       }

@@ -26,7 +26,6 @@
 #include "debugrun.h"
 #include "dragdrop.h"
 #include "liaison.h"
-#include "projectdebug_standin.h"
 #include "roster.h"
 #include "shell.h"
 #include "standard_toolboxes.h"
