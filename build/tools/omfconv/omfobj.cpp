@@ -220,16 +220,16 @@ std::vector<std::vector<std::pair<uint16_t, uint32_t>>> LineNumbers(const Object
       return v;
     };
     auto sleb = [&]() {
-      int64_t v = 0;
+      uint64_t v = 0;
       int shift = 0;
       uint8_t b = 0;
       do {
         b = u.U8();
-        if (shift < 64) v |= int64_t(b & 0x7F) << shift;
+        if (shift < 64) v |= uint64_t(b & 0x7F) << shift;
         shift += 7;
       } while ((b & 0x80) && u.ok());
-      if (shift < 64 && (b & 0x40)) v |= -(int64_t(1) << shift);
-      return v;
+      if (shift < 64 && (b & 0x40)) v |= ~uint64_t(0) << shift;
+      return static_cast<int64_t>(v);
     };
     int32_t section = -1;
     uint64_t address = 0;

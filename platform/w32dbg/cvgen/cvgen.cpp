@@ -422,17 +422,17 @@ class Converter {
   static constexpr uint16_t kCvEbp = 22;
 
   static bool sleb(const std::vector<uint8_t>& bl, size_t& i, int32_t& out) {
-    int64_t v = 0;
+    uint64_t v = 0;
     int shift = 0;
     uint8_t c = 0;
     do {
       if (i >= bl.size() || shift > 63) return false;
       c = bl[i++];
-      v |= int64_t(c & 0x7F) << shift;
+      v |= uint64_t(c & 0x7F) << shift;
       shift += 7;
     } while (c & 0x80);
-    if ((c & 0x40) && shift < 64) v |= -(int64_t(1) << shift);
-    out = int32_t(v);
+    if ((c & 0x40) && shift < 64) v |= ~uint64_t(0) << shift;
+    out = static_cast<int32_t>(static_cast<int64_t>(v));
     return true;
   }
 

@@ -51,16 +51,17 @@ struct DwCursor {
     return v;
   }
   int64_t sleb() {
-    int64_t v = 0;
+    // Built unsigned: a value of 64 bits (or more groups than fit) never shifts into the sign.
+    uint64_t v = 0;
     int shift = 0;
     uint8_t c;
     do {
       c = u8();
-      if (shift < 64) v |= int64_t(c & 0x7F) << shift;
+      if (shift < 64) v |= uint64_t(c & 0x7F) << shift;
       shift += 7;
     } while ((c & 0x80) && !bad);
-    if (shift < 64 && (c & 0x40)) v |= -(int64_t(1) << shift);
-    return v;
+    if (shift < 64 && (c & 0x40)) v |= ~uint64_t(0) << shift;
+    return static_cast<int64_t>(v);
   }
   std::string cstr() {
     std::string s;
