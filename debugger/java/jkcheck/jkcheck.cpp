@@ -149,6 +149,7 @@ class Check {
   void Where();
   // The call list as the engine keeps it: fetched again unless the kernel says it is unchanged.
   void RefreshFrames();
+  void ReadFrames(pf::ByteReader& rr);
   void Data(uint32_t handle, const std::string& what, uint32_t mode = 0, uint32_t first = 0, uint32_t last = 0);
   void Eval(const std::string& expr);
   uint32_t Load(const std::string& expr, const std::string& source, uint32_t line, std::string& error);
@@ -459,12 +460,8 @@ void Check::Command(const std::string& verb, const std::string& rest) {
   }
 }
 
-void Check::Where() {
-  std::vector<uint8_t> r = Ask(KernelDriver::kOrdinary, {2});
-  if (r.empty()) return;
-  pf::ByteReader rr(r);
-  uint8_t code = rr.U8();
-  if (code != 0) return Say("  " + std::to_string(code) + (code == 3 ? " (unchanged)" : ""));
+// The frames of a call-list reply, after its code byte.
+void Check::ReadFrames(pf::ByteReader& rr) {
   uint32_t n = rr.U32();
   rr.U8();
   frames_.clear();
@@ -479,6 +476,15 @@ void Check::Where() {
     f.handle = rr.U32();
     frames_.push_back(f);
   }
+}
+
+void Check::Where() {
+  std::vector<uint8_t> r = Ask(KernelDriver::kOrdinary, {2});
+  if (r.empty()) return;
+  pf::ByteReader rr(r);
+  uint8_t code = rr.U8();
+  if (code != 0) return Say("  " + std::to_string(code) + (code == 3 ? " (unchanged)" : ""));
+  ReadFrames(rr);
   Say("  0, " + std::to_string(frames_.size()) + " frame(s)");
   for (size_t i = 0; i < frames_.size(); ++i)
     Say("  [" + std::to_string(i + 1) + "] " + frames_[i].cls + "." + frames_[i].method + " (" + frames_[i].file + ":" +
@@ -490,20 +496,7 @@ void Check::RefreshFrames() {
   if (r.empty() || r[0] != 0) return;
   pf::ByteReader rr(r);
   rr.U8();
-  uint32_t n = rr.U32();
-  rr.U8();
-  frames_.clear();
-  for (uint32_t i = 0; i < n && rr.ok(); ++i) {
-    Frame f;
-    f.id = rr.U32();
-    f.method = rr.CountedString16();
-    f.cls = rr.CountedString16();
-    f.file = rr.CountedString16();
-    f.line = rr.U32();
-    f.classId = rr.U32();
-    f.handle = rr.U32();
-    frames_.push_back(f);
-  }
+  ReadFrames(rr);
 }
 
 void Check::Data(uint32_t handle, const std::string& what, uint32_t mode, uint32_t first, uint32_t last) {
