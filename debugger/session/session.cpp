@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "dbg/dbgoptions.h"
+#include "dbg/dlllist.h"
 #include "dbg/exprsupport.h"
 #include "dbg/kernel.h"
 #include "dbg/stores.h"
@@ -41,8 +42,6 @@ bool ss_loaded = false;
 bool ss_symbols = false;
 std::string ss_path;
 uint32_t ss_image = 0;
-// The symbol-file key the next DLL's debug information is read under (the program's is 1).
-uint32_t ss_nextDllKey = 2;
 
 // The user's break: wanted while a run of the run-step thread goes on, delivered by the debug
 // layer's break-in while the run is free (a step sees the wish at its next instruction).
@@ -83,7 +82,7 @@ uint32_t SsReadDword(uint32_t a) {
 }
 
 void SsForgetProgram() {
-  ss_nextDllKey = 2;
+  DllList::Reset();
   Breakpoints::FreeConditions();
   ss_loaded = false;
   ss_symbols = false;
@@ -279,8 +278,23 @@ void PlantAll(const std::vector<uint32_t>& temporary) {
     bp_planted.push_back({a, saved});
   };
   for (const auto& b : bp_list)
-    if (b.flags & kEnabled) plant(b.address);
+    if ((b.flags & kEnabled) && !(b.module && ModTable::IsAbsent(b.module))) plant(b.address);
   for (uint32_t a : temporary) plant(a);
+}
+
+void Rebase(uint32_t symbolFile, int64_t delta) {
+  for (auto& b : bp_list) {
+    if (!b.module || ModTable::GetSymbolFile(b.module) != symbolFile) continue;
+    const uint32_t from = b.address;
+    b.address = uint32_t(int64_t(b.address) + delta);
+    // Its condition is compiled again at the new address (its scope moved with it).
+    if (ConditionAt(from)) {
+      FreeCondition(from);
+      CompiledExprRec* compiled = nullptr;
+      if (!b.condition.empty() && CompileAt(b.address, b.condition, &compiled, nullptr) && compiled)
+        bp_conditions.push_back({b.address, compiled});
+    }
+  }
 }
 
 void RemoveAll() {
@@ -656,34 +670,12 @@ bool LeaveFreeRun() {
   return ss_breakWanted;
 }
 
-// Reads the debug information of a DLL the program loaded and moves its modules to where it was
-// loaded, so its lines take breakpoints and its code shows as source. A name without a folder is
-// looked for beside the program. A DLL without debug information is left as it is.
-void SsReadDllSymbols(const char* name, uint32_t image) {
-  if (!name || !*name || !ss_symbols) return;
-  std::string path = name;
-  if (path.find_first_of("\\/:") == std::string::npos) {
-    const size_t slash = ss_path.find_last_of("\\/");
-    if (slash != std::string::npos) path = ss_path.substr(0, slash + 1) + path;
-  }
-  const uint32_t key = ss_nextDllKey++;
-  uint8_t status = 0;
-  if (!ModTable::LoadSymbolFile(path, key, &status)) return;
-  bool failed = true;
-  ModTable::RelocateModule(key, image, &failed);
-}
-
 // The stop at a DLL the program loaded: its name without directory and extension, in capitals.
-StopInfo DllLoadStop(const char* path) {
+StopInfo DllLoadStop() {
   StopInfo s;
   s.kind = Stop::DllLoaded;
   s.code = Win32Dbg::kLoadDll;
-  std::string name = path ? path : "";
-  const size_t slash = name.find_last_of("\\/:");
-  if (slash != std::string::npos) name.erase(0, slash + 1);
-  if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  s.note = name + ": loaded";
+  s.note = DllList::Announce();
   return s;
 }
 
@@ -700,9 +692,13 @@ StopInfo RunFree(const std::vector<uint32_t>& temporary) {
       if (ss_host.logText) ss_host.logText(Win32Dbg::DebugText());
       continue;
     }
-    if (rec.stopCode == Win32Dbg::kLoadDll && DbgOptions::Get().askDll) {
-      SsReadDllSymbols(rec.regs.name, rec.regs.imageAddress);
-      return DllLoadStop(rec.regs.name);
+    if (rec.stopCode == Win32Dbg::kLoadDll) {
+      if (DllList::OnDllLoaded(rec.regs.name, rec.regs.imageAddress)) return DllLoadStop();
+      continue;
+    }
+    if (rec.stopCode == Win32Dbg::kUnloadDll) {
+      DllList::DropUnloaded();
+      continue;
     }
     if (PassesBy(rec.stopCode)) continue;
     StopInfo s = FromCode(rec.stopCode);
@@ -828,6 +824,9 @@ uint32_t MainAddress() {
 }  // namespace
 
 void SetHost(Host host) { ss_host = std::move(host); }
+void ShowStatus(const std::string& text) {
+  if (ss_host.showStatus) ss_host.showStatus(text);
+}
 
 bool Loaded() { return ss_loaded; }
 bool HasDebugInfo() { return ss_symbols; }
@@ -925,6 +924,10 @@ bool LoadProgram(const std::string& path, const std::string& args, bool readBrea
   if (modules) ModTable::RelocateModule(1, ss_image, &failed);
   ss_symbols = modules && !failed;
   if (!ss_symbols && ss_host.warningBox) ss_host.warningBox("Warning:  Program does not contain debug information.");
+  DllList::SetStartInfo(path, ss_image);
+  // The DLLs the options name are read now, so that their lines take breakpoints before the
+  // program loads them; the DLLs loaded with the program are relocated.
+  DllList::LoadAllDlls();
   Breakpoints::DeleteAllCode();
   // "/LASTBPT-" suppresses the read only: the file is still written at the end.
   const bool read = readBreakpointFile && BptFile::Read(path);

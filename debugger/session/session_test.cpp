@@ -18,6 +18,7 @@
 #include "dbg/dbgoptions.h"
 #include "dbg/kernel.h"
 #include "dbg/session.h"
+#include "dbg/dlllist.h"
 #include "dbg/stores.h"
 #include "dbg/win32dbg.h"
 #include "pftest.h"
@@ -270,6 +271,55 @@ TEST_F(SessionKit, ALoadedDllStopsTheRunWhenTheAskForDllSettingIsOn) {
     EXPECT_EQ(s.exitCode, 7u);
   }
   DbgOptions::Get().askDll = saved;
+}
+
+// A DLL the debugging options name is read when the program starts: its lines take breakpoints
+// before the program loads it (the run does not stop for the load, asking is off), the
+// breakpoint acts in the DLL once it is there, and when the DLL goes its record stays, not in
+// memory, with its breakpoint kept and no longer planted.
+TEST_F(SessionKit, ADllNamedByTheOptionsTakesBreakpointsBeforeItIsLoadedAndKeepsThemWhenItGoes) {
+  std::ifstream in(std::string(KIT_DIR) + "/kitdll.dll", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  ASSERT_FALSE(bytes.str().empty());
+  dir.write("my progs/kitdll.dll", bytes.str());
+  DbgOptions::Settings saved = DbgOptions::Get();
+  DbgOptions::Get().askDll = false;
+  DbgOptions::Get().allDlls = false;
+  DbgOptions::Get().dlls = {"KITDLL.DLL", "NOSUCH.DLL", "HELLO.EXE"};
+  ASSERT_TRUE(Session::LoadProgram(program, "dll"));
+  auto kitdll = []() -> const DllList::LoadedModuleRec* {
+    for (const auto* r : DllList::Records())
+      if (DllList::BaseName(r->fileName) == "KITDLL") return r;
+    return nullptr;
+  };
+  // The missing file and the program itself were left out.
+  ASSERT_EQ(DllList::Records().size(), 1u);
+  ASSERT_NE(kitdll(), nullptr);
+  EXPECT_TRUE(kitdll()->loaded);
+  EXPECT_TRUE(kitdll()->notInMemory);
+  bool ok = false;
+  ASSERT_TRUE(Breakpoints::Toggle("kitdll.c", 4, &ok));
+  ASSERT_TRUE(Breakpoints::Toggle("hello.c", 86, &ok));
+  Session::StopInfo s = Session::Go();
+  ASSERT_EQ(s.kind, Session::Stop::Breakpoint) << s.note;
+  EXPECT_EQ(Session::Position().proc, "kit_add");
+  EXPECT_EQ(Session::Position().line, 4);
+  ASSERT_NE(kitdll(), nullptr);
+  EXPECT_FALSE(kitdll()->notInMemory);
+  EXPECT_NE(kitdll()->image, 0u);
+  // After FreeLibrary: the record is there, not in memory, and the DLL's breakpoint is kept.
+  s = Session::Go();
+  ASSERT_EQ(s.kind, Session::Stop::Breakpoint) << s.note;
+  EXPECT_EQ(Session::Position().line, 86);
+  ASSERT_NE(kitdll(), nullptr);
+  EXPECT_TRUE(kitdll()->notInMemory);
+  EXPECT_EQ(kitdll()->image, 0u);
+  EXPECT_EQ(Breakpoints::All().size(), 2u);
+  s = Session::Go();
+  ASSERT_EQ(s.kind, Session::Stop::Ended) << s.note;
+  EXPECT_EQ(s.exitCode, 7u);
+  DbgOptions::Get() = saved;
 }
 
 TEST_F(SessionKit, ACountedBreakpointActsFromItsLimitOnAndALogOnlyOneLetsTheProgramRun) {

@@ -23,6 +23,8 @@ struct Host {
   std::function<void(const std::string& text)> logText;
 };
 void SetHost(Host host);
+// Hands a text to the host's caption status (the debug information being read).
+void ShowStatus(const std::string& text);
 
 // 0 cannot be opened or no "MZ", 2 other MZ, 3 16-bit Windows ("NE"), 4 Win32 ("PE"), 5 the
 // 32-bit DOS extender's stub.
@@ -157,8 +159,11 @@ void DeleteAllCode();
 
 // Planting around a run: every enabled breakpoint (and the temporary ones) in list order;
 // removing strictly in the reverse order.
+// Breakpoints of modules that are not in memory (a DLL not loaded yet or gone) are not planted.
 void PlantAll(const std::vector<uint32_t>& temporary);
 void RemoveAll();
+// The breakpoints of a symbol file's modules move by delta (its DLL was loaded elsewhere).
+void Rebase(uint32_t symbolFile, int64_t delta);
 
 }  // namespace Breakpoints
 
