@@ -13,6 +13,8 @@
 //   svcpeer console NAME loop    the same with one source loop.c: a short loop adding up 0 to 9
 //                                (its line 9 "total += i;"), then a long one on line 11 that runs
 //                                for hours
+//   svcpeer console NAME args    the same with one source args.c that prints its arguments and
+//                                ends with 12 when they are "one" and "two", else with their count
 #include <windows.h>
 
 #include <cstdio>
@@ -31,7 +33,8 @@ int main(int argc, char** argv) {
   const std::string name = argv[2];
   const bool loop = console && argc > 3 && std::string(argv[3]) == "loop";
   const bool javaLoop = java && argc > 3 && std::string(argv[3]) == "loop";
-  const std::string source = loop ? "loop.c" : console ? "hello.c" : name + (java ? ".java" : ".C");
+  const bool args = console && argc > 3 && std::string(argv[3]) == "args";
+  const std::string source = loop ? "loop.c" : args ? "args.c" : console ? "hello.c" : name + (java ? ".java" : ".C");
   HANDLE f = CreateFileA(source.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return 4;
   const bool broken = argc > 3 && std::string(argv[3]) == "broken";
@@ -40,6 +43,11 @@ int main(int argc, char** argv) {
                                   "  for (i = 0; i < 10; ++i)\r\n    total += i;\r\n  printf(\"total %d\\n\", total);\r\n"
                                   "  for (n = 1; n != 0; ++n) for (k = 0; k < 1000; ++k) spin += k & 3;\r\n  printf(\"spin %lu\\n\", spin);\r\n"
                                   "  return 0;\r\n}\r\n"
+                           : args ? "#include <stdio.h>\r\n#include <string.h>\r\n\r\n"
+                                    "int main(int argc, char** argv) {\r\n  int i;\r\n"
+                                    "  for (i = 1; i < argc; ++i) printf(\"argument %d: %s\\n\", i, argv[i]);\r\n"
+                                    "  if (argc == 3 && strcmp(argv[1], \"one\") == 0 && strcmp(argv[2], \"two\") == 0) return 12;\r\n"
+                                    "  return argc - 1;\r\n}\r\n"
                            : console ? "#include <stdio.h>\r\n\r\nint main(void) {\r\n  printf(\"Hello, world\\n\")\r\n"
                                      "  return 0;\r\n}\r\n"
                            : javaLoop ? "class " + name +

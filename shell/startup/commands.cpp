@@ -181,7 +181,10 @@ void StartDebugging(HWND hwnd) {
     }
     if (program.empty() && DebugRun::Loaded()) program = DebugRun::ProgramPath();
     bool asked = !program.empty() || DebugRun::AskProgram(hwnd, &program);
-    g.programLoaded = asked && DebugRun::Start(program, "") ? 1 : 0;
+    // The program's arguments: the environment's run arguments (the project's, or those the Run
+    // Arguments dialog set).
+    const char* args = GetIDEArgLine();
+    g.programLoaded = asked && DebugRun::Start(program, args ? args : "") ? 1 : 0;
     if (!g.programLoaded) {
       SetProjectCmds(0);
       g.menusToRefresh = 1;
