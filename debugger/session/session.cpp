@@ -19,6 +19,7 @@
 #include "dbg/dbgoptions.h"
 #include "dbg/dlllist.h"
 #include "dbg/exprsupport.h"
+#include "dbg/instrscan.h"
 #include "dbg/kernel.h"
 #include "dbg/stores.h"
 #include "dbg/win32dbg.h"
@@ -754,6 +755,80 @@ uint32_t ReturnAddress(const RegSetRec& r) {
   return SsReadDword(r.esp);
 }
 
+// A call's target through an import thunk (jmp [pointer]): where the pointer leads.
+uint32_t FollowThunk(uint32_t a) {
+  uint16_t b0 = 0, b1 = 0;
+  if (Kernel::CheckDataAccess(dbg::FlatAddr(a), 6) != 0) return a;
+  Kernel::ReadByte(dbg::FlatAddr(a), &b0);
+  Kernel::ReadByte(dbg::FlatAddr(a + 1), &b1);
+  if (b0 != 0xFF || b1 != 0x25) return a;
+  const uint32_t slot = SsReadDword(a + 2);
+  if (Kernel::CheckDataAccess(dbg::FlatAddr(slot), 4) != 0) return a;
+  return SsReadDword(slot);
+}
+
+// The frame a statement step began in: a stop at one of its addresses in a deeper call of the
+// same procedure (recursion) is not the step's end.
+struct StepFrame {
+  std::string proc;
+  uint32_t esp = 0;
+  uint32_t returnAddress = 0;
+};
+bool Deeper(const StepFrame& f, const RegSetRec& now) {
+  if (now.esp >= f.esp) return false;
+  if (PositionOf(now.eip).proc != f.proc) return false;
+  return ReturnAddress(now) != f.returnAddress;
+}
+
+// One free run over the code of the line-table entry the program stands in, with temporary
+// breakpoints at every way out of it that the statement scanner finds: jumps out of the entry,
+// in step into the targets of calls that have lines (through import thunks), the indirect
+// transfers and returns, and the next entry. Unknown: the entry's extent is not known, or the
+// program stands at an indirect transfer or return (the caller steps that by instructions).
+enum class Leg { Stopped, Again, Unknown };
+Leg RunLeg(const StepFrame& frame, StopInfo* s) {
+  RegSetRec r;
+  // A breakpoint where the program stands is stepped off by instructions first.
+  if (!SsRegs(&r) || Breakpoints::At(r.eip)) return Leg::Unknown;
+  const Where at = PositionOf(r.eip);
+  if (!at.line || !at.module || !SymRead::UseModule(at.module)) return Leg::Unknown;
+  uint16_t file = 0, line = 0;
+  dbg::TargetAddrRec exact;
+  SymRead::FindLineByAddr(dbg::FlatAddr(r.eip), &file, &line, &exact);
+  uint16_t nextFile = file, nextLine = 0;
+  dbg::TargetAddrRec next;
+  SymRead::NextLine(&nextFile, &nextLine, &next);
+  if (!line || !nextLine || next.offset <= r.eip || next.offset - r.eip > 0x10000) return Leg::Unknown;
+  std::vector<uint32_t> temporary, indirect;
+  InstrScan::SetCallback([&](int event, uint32_t a, bool call) {
+    if (event == 2) {
+      indirect.push_back(a);
+      return;
+    }
+    if (call) {
+      a = FollowThunk(a);
+      if (!PositionOf(a).line) return;  // no lines there: the call runs whole
+    }
+    temporary.push_back(a);
+  });
+  uint32_t after = 0;
+  InstrScan::ScanRange(r.eip, next.offset - 1, &after);
+  InstrScan::SetCallback(nullptr);
+  if (std::find(indirect.begin(), indirect.end(), r.eip) != indirect.end()) return Leg::Unknown;
+  temporary.push_back(next.offset);
+  if (after > next.offset) temporary.push_back(after);
+  temporary.insert(temporary.end(), indirect.begin(), indirect.end());
+  for (;;) {
+    *s = RunFree(temporary);
+    if (s->kind != Stop::Step) return Leg::Stopped;
+    RegSetRec now;
+    if (!SsRegs(&now)) return Leg::Stopped;
+    if (Deeper(frame, now)) continue;
+    if (std::find(indirect.begin(), indirect.end(), now.eip) != indirect.end()) return Leg::Unknown;
+    return Leg::Again;
+  }
+}
+
 // Source-line stepping: mode 8 (over) runs calls whole, mode 9 (into) follows them into code with
 // lines and runs the others (import thunks, the system's code) to their return.
 StopInfo StepLines(bool into) {
@@ -765,8 +840,31 @@ StopInfo StepLines(bool into) {
     s = StepInstruction();
     return Ended(s);
   }
+  StepFrame frame;
+  {
+    RegSetRec r;
+    if (!SsRegs(&r)) return s;
+    frame.proc = from.proc;
+    frame.esp = r.esp;
+    frame.returnAddress = ReturnAddress(r);
+  }
   for (int guard = 0; guard < 1000000; ++guard) {
     if (SsBreakWanted()) return BreakStop();
+    StopInfo leg;
+    switch (RunLeg(frame, &leg)) {
+      case Leg::Stopped:
+        return Ended(leg);
+      case Leg::Again: {
+        const Where at = Position();
+        if (!at.line || (at.lineStart && (at.line != from.line || at.module != from.module || at.proc != from.proc))) {
+          leg.kind = Stop::Step;
+          return leg;
+        }
+        continue;
+      }
+      case Leg::Unknown:
+        break;
+    }
     RegSetRec r;
     if (!SsRegs(&r)) return s;
     const Instr in = Decode(r.eip);
