@@ -19,6 +19,7 @@
 #include "caption.h"
 #include "childwin.h"
 #include "dbg/dbgoptions.h"
+#include "dbg/javabpt.h"
 #include "dbg/kernel.h"
 #include "dbg/session.h"
 #include "dbglink.h"
@@ -27,6 +28,7 @@
 #include "menustate.h"
 #include "shell.h"
 #include "options.h"
+#include "roster.h"
 #include "sym/disasm.h"
 #include "sym/modtable.h"
 #include "sym/symread.h"
@@ -260,11 +262,6 @@ void DrSetHost() {
 // module 0xFFFF (no native module has it) with the file's index in dr_javaFiles above.
 bool dr_java = false;
 std::vector<std::string> dr_javaFiles;
-struct DrJavaBpt {
-  std::string file;
-  int line;
-};
-std::vector<DrJavaBpt> dr_javaBpts;
 std::string dr_javaProgram, dr_javaExecFile;
 int dr_javaExecLine = 0;
 constexpr intptr_t kJavaModule = 0xFFFF;
@@ -305,9 +302,9 @@ void DrJavaLine(const char* line) {
 }
 
 // A breakpoint in the engine: the class of the file from the source index, then the line.
-bool DrJavaPlant(const DrJavaBpt& b) {
+bool DrJavaPlant(const JavaBptStore::Entry& b) {
   int n = 0;
-  VESrcIndexRec* list = VEGetSrcInfoIndexList(b.file.c_str(), nullptr, &n);
+  VESrcIndexRec* list = VEGetSrcInfoIndexList(b.file.c_str(), b.klass.empty() ? nullptr : b.klass.c_str(), &n);
   if (!list) return false;
   VESrcInfoRec* rec = VENewSrcInfo();
   bool ok = VEGetSrcInfoOfIndex(&list->key, rec) == 0 && VESetSrcBpt(0, rec, b.line, 1, 0) == 0;
@@ -529,9 +526,7 @@ intptr_t GetModuleSourceFile(intptr_t key, intptr_t buffer, intptr_t size, intpt
 intptr_t GetLineMarker(intptr_t key, intptr_t line, intptr_t, intptr_t, intptr_t) {
   if (const std::string* f = DrJavaFile(key)) {
     if (!dr_java || g.running) return 0x20;
-    for (const DrJavaBpt& b : dr_javaBpts)
-      if (b.line == line && DrSameFile(b.file, *f)) return 0x84;
-    return 0x20;
+    return JavaBptStore::Has(*f, static_cast<int32_t>(line)) ? 0x84 : 0x20;
   }
   if (!::Session::Loaded() || g.running) return 0x20;
   return Breakpoints::HasLine(static_cast<uint16_t>(key & 0xFFFF), static_cast<uint16_t>(line)) ? 0x84 : 0x20;
@@ -613,21 +608,19 @@ intptr_t DebugLineOperation(intptr_t key, intptr_t op, intptr_t line, intptr_t, 
   if (const std::string* f = DrJavaFile(key)) {
     if (!dr_java || g.running || op != kOpToggleBreakpoint) return 0;
     const std::string file = *f;
-    for (size_t i = 0; i < dr_javaBpts.size(); ++i)
-      if (dr_javaBpts[i].line == line && DrSameFile(dr_javaBpts[i].file, file)) {
-        // The engine's copy goes at the next start; the marker goes now.
-        dr_javaBpts.erase(dr_javaBpts.begin() + long(i));
-        Trace("session: breakpoint removed at %s line %d", DrBase(file).c_str(), static_cast<int>(line));
-        DrRepaintMarkers();
-        return 1;
-      }
-    DrJavaBpt b{file, static_cast<int>(line)};
+    if (JavaBptStore::Remove(file, "", static_cast<int32_t>(line))) {
+      // The engine's copy goes at the next start; the marker goes now.
+      Trace("session: breakpoint removed at %s line %d", DrBase(file).c_str(), static_cast<int>(line));
+      DrRepaintMarkers();
+      return 1;
+    }
+    const JavaBptStore::Entry b{file, "", static_cast<int32_t>(line)};
     if (!DrJavaPlant(b)) {
       Trace("session: breakpoint refused: no class of %s", DrBase(file).c_str());
       MessageBeep(MB_ICONEXCLAMATION);
       return 0;
     }
-    dr_javaBpts.push_back(b);
+    JavaBptStore::Add(b.file, b.klass, b.line);
     Trace("session: breakpoint set at %s line %d", DrBase(file).c_str(), static_cast<int>(line));
     DrRepaintMarkers();
     return 1;
@@ -841,8 +834,19 @@ bool StartJava(const std::string& classFile, const std::string& args) {
   }
   dr_java = true;
   Trace("session: java program loaded: %s", DrBase(classFile).c_str());
-  for (const DrJavaBpt& b : dr_javaBpts)
-    if (!DrJavaPlant(b)) Trace("session: breakpoint at %s line %d not planted", DrBase(b.file).c_str(), b.line);
+  // The project's Java breakpoints, from its ".JBP" file; those the engine cannot place go.
+  char project[MAX_PATH + 1] = {};
+  GETPROJECTNAME(project);
+  if (project[0]) {
+    const std::string store = JavaBptStore::FileName(project);
+    JavaBptStore::Load(store);
+    Trace("session: %u java breakpoints from %s", static_cast<unsigned>(JavaBptStore::Count()), DrBase(store).c_str());
+  }
+  JavaBptStore::Apply([](const JavaBptStore::Entry& b) {
+    if (DrJavaPlant(b)) return true;
+    Trace("session: breakpoint at %s line %d not planted", DrBase(b.file).c_str(), b.line);
+    return false;
+  });
   g.programLoaded = 1;
   g.debugActive = 1;
   if (!g.debugMode) ViewWin::NotifyDebugStart();
@@ -873,6 +877,7 @@ void Break() {
 void End() {
   if (dr_java) {
     dr_java = false;
+    if (!JavaBptStore::Save()) Trace("session: java breakpoints not saved");
     VEStopApp(1);
     VERegisterInfoCallBack(nullptr);
     dr_javaExecFile.clear();
