@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "asmwin.h"
 #include "callwin.h"
 #include "datawin.h"
 #include "threadwin.h"
@@ -22,7 +23,10 @@
 #include "dbg/javabpt.h"
 #include "dbg/kernel.h"
 #include "dbg/session.h"
+#include "dbg/viewmgr.h"
+#include "dbg/win32dbg.h"
 #include "dbglink.h"
+#include "dragdrop.h"
 #include "exclist.h"
 #include "liaison.h"
 #include "menustate.h"
@@ -209,6 +213,64 @@ void DrShowPosition() {
   DrRepaintMarkers();
 }
 
+void DrRunAsync(std::function<::Session::StopInfo()> run);
+
+// The assembly view's margin: its procedures work on the current line of the current assembly
+// view (a breakpoint moved or copied there, the program run to it, its execution point set there).
+bool DrAsmLine(uint32_t* address, uint16_t* module = nullptr) {
+  ViewRec* v = ViewKinds::CurrentView();
+  if (!v || v->kind != 8 || !::Session::Loaded() || g.running) return false;
+  dbg::TargetAddrRec a;
+  uint16_t m = 0;
+  if (!AsmWin::GetLine(v->currentLine, &a, &m)) return false;
+  *address = a.offset;
+  if (module) *module = m;
+  return true;
+}
+bool DrAsmBreakpointAtLine() {
+  uint32_t a = 0;
+  return DrAsmLine(&a) && Breakpoints::At(a) != nullptr;
+}
+bool DrAsmExecutionAtLine() {
+  uint32_t a = 0;
+  return DrAsmLine(&a) && ::Session::Position().eip == a;
+}
+void DrAsmRunToLine() {
+  uint32_t a = 0;
+  if (!DrAsmLine(&a)) return;
+  Trace("session: debugger operation: run to 0x%08X", a);
+  DrRunAsync([a] { return ::Session::RunTo(a); });
+}
+void DrAsmSetExecutionPoint() {
+  uint32_t a = 0;
+  if (!DrAsmLine(&a)) return;
+  RegSetRec r;
+  FpuBlockRec fpu;
+  if (!Win32Dbg::GetRegisters(Win32Dbg::CurrentProcessId(), Win32Dbg::CurrentThreadId(), &r, &fpu)) return;
+  r.eip = a;
+  if (!Win32Dbg::SetRegisters(&r)) return;
+  Trace("session: execution point set at 0x%08X", a);
+  AsmWin::FollowExecution();
+  DrRepaintMarkers();
+}
+void DrAsmClearBreakpoint() {
+  uint32_t a = 0;
+  if (DrAsmLine(&a) && Breakpoints::Remove(a)) Trace("session: breakpoint removed at 0x%08X", a);
+  DrRepaintMarkers();
+}
+void DrAsmSetBreakpoint() {
+  uint32_t a = 0;
+  uint16_t module = 0;
+  if (!DrAsmLine(&a, &module)) return;
+  Breakpoints::BreakRec r;
+  r.module = module;
+  r.address = a;
+  const ::Session::Where w = ::Session::PositionOf(a);
+  r.line = w.lineStart ? w.line : 0;
+  if (Breakpoints::SetCode(r)) Trace("session: breakpoint set at 0x%08X", a);
+  DrRepaintMarkers();
+}
+
 void DrSetHost() {
   if (dr_hostSet) return;
   dr_hostSet = true;
@@ -236,6 +298,8 @@ void DrSetHost() {
   };
   h.logText = [](const std::string& text) { Trace("session: debugger log: %s", text.c_str()); };
   ::Session::SetHost(h);
+  AsmMargin::SetLineProcs({DrAsmBreakpointAtLine, DrAsmExecutionAtLine, DrAsmRunToLine, DrAsmSetExecutionPoint,
+                           DrAsmClearBreakpoint, DrAsmSetBreakpoint});
   // The assembly view's source lines come from the editor's buffers through the file server (a
   // file the debug information names is found beside the program as the source window finds it).
   Disasm::SourceFiles files;
