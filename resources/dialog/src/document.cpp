@@ -1,0 +1,137 @@
+// The dialog document: creation, settings, grid snapping and the model's dump.
+#include <cstdio>
+
+#include "paneler/document.h"
+#include "paneler/script.h"
+
+namespace paneler {
+
+namespace {
+
+const char kSection[] = "DialogEditor";
+
+const char* KindLabel(const CControlTemplate* t) {
+  static const char* const names[] = {"dialog",   "picture",  "text",     "edit",     "groupbox", "pushbutton",
+                                      "checkbox", "radio",    "listbox",  "combobox", "vscroll",  "hscroll",
+                                      "animate",  "tab",      "treeview", "listview", "hotkey",   "trackbar",
+                                      "progress", "updown",   "user"};
+  return t ? names[static_cast<int>(t->kind())] : "?";
+}
+
+}  // namespace
+
+CDialogDoc::CDialogDoc(RE_IResourceItemSite* site) : site_(site) {
+  use3D = site_->GetProfileInt(kSection, "Use CTL3D", 1) != 0;
+  gridX = site_->GetProfileInt(kSection, "Grid Step X", 4);
+  gridY = site_->GetProfileInt(kSection, "Grid Step Y", 4);
+  showGrid = site_->GetProfileInt(kSection, "Show Grid", 1) != 0;
+  snapToGrid = site_->GetProfileInt(kSection, "Snap To Grid", 1) != 0;
+  if (gridX < 1) gridX = 1;
+  if (gridY < 1) gridY = 1;
+}
+
+void CDialogDoc::SetGrid(int x, int y, bool show, bool snap) {
+  gridX = x < 1 ? 1 : x;
+  gridY = y < 1 ? 1 : y;
+  showGrid = show;
+  snapToGrid = snap;
+  site_->WriteProfileInt(kSection, "Grid Step X", gridX);
+  site_->WriteProfileInt(kSection, "Grid Step Y", gridY);
+  site_->WriteProfileInt(kSection, "Show Grid", showGrid);
+  site_->WriteProfileInt(kSection, "Snap To Grid", snapToGrid);
+}
+
+CDialogItem* CDialogDoc::CreateDialogItem() {
+  CDialogItem* item = items_.InsertItem(std::make_unique<CDialogItem>(DialogTemplate()));
+  items_.SetDialogItem(item);
+  return item;
+}
+
+CDialogItem* CDialogDoc::AddControl(int tool) {
+  const CControlTemplate* t = TemplateForTool(tool);
+  if (!t) return nullptr;
+  auto item = std::make_unique<CDialogItem>(t);
+  std::string cls, text, symbol;
+  uint32_t style;
+  int value, cx, cy;
+  bool inPixels;
+  t->GetCreateInfo(cls, text, style);
+  t->GetDefaultID(symbol, value);
+  t->GetDefaultSize(cx, cy, inPixels);
+  item->SetClassName(cls);
+  item->SetText(text);
+  item->SetStyle(style | kWsVisible);
+  item->SetRect({0, 0, cx, cy});
+  item->SetIDObject(ResourceId::Symbol(symbol, value));
+  CDialogItem* p = items_.InsertItem(std::move(item));
+  items_.RenumberTabOrder();
+  return p;
+}
+
+int CDialogDoc::InitNewResource() {
+  items_.Clear();
+  CDialogItem* dialog = CreateDialogItem();
+  // A standard dialog: a modal popup with a title bar and a system menu in the editor's font.
+  dialog->SetStyle(kWsPopup | 0x00C00000 | 0x00080000);
+  dialog->SetExStyle(kWsExDlgModalFrame);
+  dialog->SetRect({0, 0, 186, 95});
+  dialog->SetText("Dialog");
+  pointSize = 8;
+  face = "MS Sans Serif";
+  weight = 700;
+  italic = false;
+  return 0;
+}
+
+void CDialogDoc::SnapPoint(int& x, int& y) const {
+  if (!snapToGrid) return;
+  auto snap = [](int c, int g) {
+    int r = c % g;  // the sign of c
+    int h = g / 2;
+    if (r >= h) return c + (g - r);
+    return c - r;
+  };
+  x = snap(x, gridX);
+  y = snap(y, gridY);
+}
+
+std::string CDialogDoc::Dump() {
+  std::string out;
+  char buf[256];
+  const CDialogItem* d = items_.GetDialogItem();
+  if (!d) return "no dialog\n";
+  std::snprintf(buf, sizeof buf, "dialog at %d,%d size %d,%d style 0x%08X exstyle 0x%08X help %u 3d %d\n", dialogX,
+                dialogY, d->GetRect().width(), d->GetRect().height(), d->GetStyle(), d->GetExStyle(),
+                d->GetHelpID(), use3D ? 1 : 0);
+  out += buf;
+  out += "caption " + QuoteText(d->GetText()) + "\n";
+  if (pointSize) {
+    std::snprintf(buf, sizeof buf, "font %u \"%s\" weight %u italic %d\n", pointSize, face.c_str(), weight,
+                  italic ? 1 : 0);
+    out += buf;
+  }
+  if (menuId) out += "menu " + menuId->ScriptName() + "\n";
+  if (!dialogClass.empty()) out += "class \"" + dialogClass + "\"\n";
+  for (const CDialogItem* c : items_.Controls()) {
+    const DlgRect& r = c->GetRect();
+    std::snprintf(buf, sizeof buf, "%d %s id %s rect %d,%d,%d,%d style 0x%08X exstyle 0x%08X help %u", c->tabIndex,
+                  KindLabel(c->GetTemplate()), c->GetID() ? c->GetID()->ScriptName().c_str() : "-", r.left, r.top,
+                  r.width(), r.height(), c->GetStyle(), c->GetExStyle(), c->GetHelpID());
+    out += buf;
+    out += " class \"" + c->GetClassName() + "\" text " + QuoteText(c->GetText());
+    if (c->GetImageID()) out += " image " + c->GetImageID()->ScriptName();
+    if (!c->CreationData().empty()) out += " data " + std::to_string(c->CreationData().GetSize());
+    std::vector<DataBlock::Record> records;
+    if (c->InitData().Records(records)) {
+      for (const DataBlock::Record& rec : records) {
+        std::snprintf(buf, sizeof buf, " init 0x%04X:", rec.key);
+        out += buf;
+        out += QuoteText(std::string(reinterpret_cast<const char*>(rec.data), rec.length));
+      }
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+}  // namespace paneler
