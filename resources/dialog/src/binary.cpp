@@ -199,7 +199,8 @@ void WriteControlRecord(pf::ByteWriter& out, bool is32, bool extended, const Con
   out.U16(static_cast<uint16_t>(r.cx));
   out.U16(static_cast<uint16_t>(r.cy));
   if (is32 && extended) {
-    out.U32(r.id);
+    // The 16-bit ID widened; the ID -1 (0xFFFF) as the compilers write it.
+    out.U32(r.id == 0xFFFF ? 0xFFFFFFFFu : r.id);
   } else {
     out.U16(r.id);
   }
@@ -285,11 +286,12 @@ bool CDialogDoc::ReadDialogTemplate(pf::ByteReader& in, bool is32, const std::ve
       continue;
     }
     auto item = std::make_unique<CDialogItem>(t);
+    int value = r.id == 0xFFFF ? -1 : r.id;  // the ID -1 (IDC_STATIC) keeps its sign
     if (names.present()) {
       std::string symbol = names.Next();
-      item->SetIDObject(symbol.empty() ? ResourceId::Number(r.id) : ResourceId::Symbol(symbol, r.id));
+      item->SetIDObject(symbol.empty() ? ResourceId::Number(value) : ResourceId::Symbol(symbol, value));
     } else {
-      item->SetIDObject(ResourceId::Number(r.id));
+      item->SetIDObject(ResourceId::Number(value));
     }
     if (t->HasImageText(r.style)) {
       if (names.present()) {

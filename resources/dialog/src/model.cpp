@@ -47,7 +47,8 @@ void CDialogItemList::RemoveItem(CDialogItem* item) {
 
 CDialogItem* CDialogItemList::FindByID(int value) const {
   for (const auto& item : items_)
-    if (item.get() != dialog_ && item->GetID() && item->GetID()->value == value) return item.get();
+    if (item.get() != dialog_ && item->GetID() && (item->GetID()->value & 0xFFFF) == (value & 0xFFFF))
+      return item.get();
   return nullptr;
 }
 

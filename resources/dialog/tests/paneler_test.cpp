@@ -2,6 +2,7 @@
 // initialisation records, the script statements, the editor's streams, the document's rules, the
 // plug-in as the test host drives it, and the resource compilers as oracles.
 #include <gtest/gtest.h>
+#include <pffuzz.h>
 #include <pftest.h>
 
 #include <fstream>
@@ -10,6 +11,8 @@
 #include "paneler/archive.h"
 #include "paneler/document.h"
 #include "paneler/script.h"
+
+int PfFuzzPanelerDialog(const uint8_t* data, size_t size);
 
 using namespace paneler;
 
@@ -1006,6 +1009,11 @@ TEST(Oracles, AnotherReaderReadsOurSavedDialogs) {
   EXPECT_NE(text.find("102 DIALOGEX"), std::string::npos) << text;
   EXPECT_NE(text.find("FONT 8, \"MS Sans Serif\", 400, 1"), std::string::npos) << text;
   EXPECT_NE(text.find(", 0x200, 77"), std::string::npos) << text;
+}
+
+TEST(Fuzz, ReplayOfTheReadersInputs) {
+  auto files = pftest::ReplayFuzzFolder(PANELER_FUZZ_DIR, PfFuzzPanelerDialog);
+  EXPECT_GE(files.size(), 4u);
 }
 
 }  // namespace
