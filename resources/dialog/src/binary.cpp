@@ -227,6 +227,19 @@ void WriteControlRecord(pf::ByteWriter& out, bool is32, bool extended, const Con
 }
 
 
+void CDialogDoc::SetFontFromHeader(const DialogHeaderRecord& h) {
+  if (h.style & kDsSetFont) {
+    pointSize = h.pointSize;
+    face = h.face;
+    weight = h.weight;
+    italic = h.italic != 0;
+    charset = h.charset;
+  } else {
+    pointSize = 0;
+    face.clear();
+  }
+}
+
 bool CDialogDoc::Fail(unsigned id, const std::string& text) {
   site_->MessageBox(id, text);
   return false;
@@ -244,16 +257,7 @@ bool CDialogDoc::ReadDialogTemplate(pf::ByteReader& in, bool is32, const std::ve
   } else {
     menuId.reset();
   }
-  if (h.style & kDsSetFont) {
-    pointSize = h.pointSize;
-    face = h.face;
-    weight = h.weight;
-    italic = h.italic != 0;
-    charset = h.charset;
-  } else {
-    pointSize = 0;
-    face.clear();
-  }
+  SetFontFromHeader(h);
   uint32_t style = h.style, exStyle = h.exStyle;
   if (style & kDsModalFrame) {
     style &= ~kDsModalFrame;

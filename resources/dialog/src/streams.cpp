@@ -199,17 +199,11 @@ int CDialogDoc::LoadState(const std::vector<uint8_t>& data) {
     CreateDialogItem();
     return Fail(kMsgOwn, kBadState), -1;
   }
-  if (h.style & kDsSetFont) {
-    pointSize = h.pointSize;
-    face = h.face;
-    weight = h.weight;
-    italic = h.italic != 0;
-    charset = h.charset;
-  } else {
-    pointSize = 0;
-    face.clear();
+  SetFontFromHeader(h);
+  if (h.extended) {
+    site_->RequireExtendedFormat();
+    use3D = (h.style & kDs3DLook) != 0;
   }
-  if (h.extended) site_->RequireExtendedFormat();
   dialogX = h.x;
   dialogY = h.y;
   menuId.reset();

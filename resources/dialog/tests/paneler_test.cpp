@@ -675,6 +675,7 @@ TEST(Streams, NativeStreamKeepsEverything) {
   doc.italic = true;
   doc.weight = 400;
   doc.dialogX = -4;
+  doc.use3D = false;  // the 3-D look comes back from the stream, not from the settings
   CDialogItem* combo = ComboWithChoices(doc);
   combo->SetHelpID(3);
   CDialogItem* pic = Add(doc, 13002, 0x50000003, "", {1, 2, 21, 22}, ResourceId::Symbol("IDC_PIC", 9));

@@ -70,6 +70,7 @@ class CDialogDoc : public RE_IEditorDocument {
   RE_IResourceItemSite* site() const { return site_; }
 
  private:
+  void SetFontFromHeader(const DialogHeaderRecord& h);
   bool Fail(unsigned id, const std::string& text);
   RE_IResourceItemSite* site_;
   CDialogItemList items_;
