@@ -1017,4 +1017,30 @@ TEST(Fuzz, ReplayOfTheReadersInputs) {
   EXPECT_GE(files.size(), 4u);
 }
 
+// The session a user of the host sees on the compiled dialogs: the model and the script of each,
+// kept as a transcript (tests/golden/rehost.txt; PF_UPDATE_GOLDEN=1 rewrites it).
+TEST(Oracles, HostSessionTranscript) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  Compiled c;
+  ASSERT_TRUE(c.ok);
+  std::string transcript;
+  struct Step {
+    std::vector<std::string> args;
+  } steps[] = {
+      {{"info"}},
+      {{"--platform", "32", "--name", "IDD_KINDS", "load", c.dir.host("d101.bin"), "items", "script", "-"}},
+      {{"--platform", "ext", "--name", "IDD_EX", "--memflags", "DISCARDABLE", "load", c.dir.host("d102.bin"),
+        "items", "script", "-"}},
+      {{"--platform", "32", "--name", "IDD_EX", "load", c.dir.host("d102.bin"), "profile"}},
+      {{"--set", "DialogEditor.Use CTL3D=0", "new", "items", "script", "-"}},
+  };
+  for (const Step& s : steps) {
+    pftest::RunResult r = Host(s.args);
+    transcript += "$ rehost paneler";
+    for (const std::string& a : s.args) transcript += " " + (a.rfind(c.dir.host(), 0) == 0 ? a.substr(c.dir.host().size() + 1) : a);
+    transcript += "\n" + r.out + "[exit " + std::to_string(r.code) + "]\n";
+  }
+  pftest::ExpectGolden(transcript, std::string(PANELER_GOLDEN) + "/rehost.txt");
+}
+
 }  // namespace
