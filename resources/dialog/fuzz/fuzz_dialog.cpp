@@ -17,9 +17,9 @@ struct QuietSite : paneler::RE_IResourceItemSite {
   void RequireExtendedFormat() override { platform = 2; }
   std::string GetMemoryFlagsText() override { return {}; }
   std::string GetResourceName() override { return "1"; }
-  void MessageBox(unsigned, const std::string&) override {}
-  int GetProfileInt(const char*, const char*, int d) override { return d; }
-  void WriteProfileInt(const char*, const char*, int) override {}
+  void ShowMessage(unsigned, const std::string&) override {}
+  int GetProfileValue(const char*, const char*, int d) override { return d; }
+  void WriteProfileValue(const char*, const char*, int) override {}
 };
 
 }  // namespace

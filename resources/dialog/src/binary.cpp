@@ -241,7 +241,7 @@ void CDialogDoc::SetFontFromHeader(const DialogHeaderRecord& h) {
 }
 
 bool CDialogDoc::Fail(unsigned id, const std::string& text) {
-  site_->MessageBox(id, text);
+  site_->ShowMessage(id, text);
   return false;
 }
 
@@ -321,7 +321,7 @@ bool CDialogDoc::ReadDialogTemplate(pf::ByteReader& in, bool is32, const std::ve
     items_.InsertItem(std::move(item));
   }
   items_.RenumberTabOrder();
-  if (unknown) site_->MessageBox(kMsgUnknownControls, kUnknown);
+  if (unknown) site_->ShowMessage(kMsgUnknownControls, kUnknown);
   return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "paneler/document.h"
 #include "paneler/script.h"
+#include "paneler/transfer.h"
 
 namespace paneler {
 
@@ -21,11 +22,11 @@ const char* KindLabel(const CControlTemplate* t) {
 }  // namespace
 
 CDialogDoc::CDialogDoc(RE_IResourceItemSite* site) : site_(site) {
-  use3D = site_->GetProfileInt(kSection, "Use CTL3D", 1) != 0;
-  gridX = site_->GetProfileInt(kSection, "Grid Step X", 4);
-  gridY = site_->GetProfileInt(kSection, "Grid Step Y", 4);
-  showGrid = site_->GetProfileInt(kSection, "Show Grid", 1) != 0;
-  snapToGrid = site_->GetProfileInt(kSection, "Snap To Grid", 1) != 0;
+  use3D = site_->GetProfileValue(kSection, "Use CTL3D", 1) != 0;
+  gridX = site_->GetProfileValue(kSection, "Grid Step X", 4);
+  gridY = site_->GetProfileValue(kSection, "Grid Step Y", 4);
+  showGrid = site_->GetProfileValue(kSection, "Show Grid", 1) != 0;
+  snapToGrid = site_->GetProfileValue(kSection, "Snap To Grid", 1) != 0;
   if (gridX < 1) gridX = 1;
   if (gridY < 1) gridY = 1;
 }
@@ -35,10 +36,10 @@ void CDialogDoc::SetGrid(int x, int y, bool show, bool snap) {
   gridY = y < 1 ? 1 : y;
   showGrid = show;
   snapToGrid = snap;
-  site_->WriteProfileInt(kSection, "Grid Step X", gridX);
-  site_->WriteProfileInt(kSection, "Grid Step Y", gridY);
-  site_->WriteProfileInt(kSection, "Show Grid", showGrid);
-  site_->WriteProfileInt(kSection, "Snap To Grid", snapToGrid);
+  site_->WriteProfileValue(kSection, "Grid Step X", gridX);
+  site_->WriteProfileValue(kSection, "Grid Step Y", gridY);
+  site_->WriteProfileValue(kSection, "Show Grid", showGrid);
+  site_->WriteProfileValue(kSection, "Snap To Grid", snapToGrid);
 }
 
 CDialogItem* CDialogDoc::CreateDialogItem() {
@@ -76,6 +77,10 @@ int CDialogDoc::InitNewResource() {
   dialog->SetExStyle(kWsExDlgModalFrame);
   dialog->SetRect({0, 0, 186, 95});
   dialog->SetText("Dialog");
+  dialogX = dialogY = 10;
+  dialogClass.clear();
+  menuId.reset();
+  charset = 0;
   pointSize = 8;
   face = "MS Sans Serif";
   weight = 700;
@@ -93,6 +98,56 @@ void CDialogDoc::SnapPoint(int& x, int& y) const {
   };
   x = snap(x, gridX);
   y = snap(y, gridY);
+}
+
+std::vector<const CDialogItem*> CDialogDoc::SelectedControls() const {
+  std::vector<const CDialogItem*> out;
+  for (const CDialogItem* c : items_.Controls())
+    if (c->selected) out.push_back(c);
+  return out;
+}
+
+void CDialogDoc::DeleteSelection() {
+  for (const CDialogItem* c : SelectedControls()) items_.RemoveItem(const_cast<CDialogItem*>(c));
+  items_.RenumberTabOrder();
+}
+
+int CDialogDoc::OnCommand(unsigned id) {
+  enum : unsigned { kDelete = 57632, kCopy = 57634, kCut = 57635, kPaste = 57637, kSelectAll = 57642 };
+  switch (id) {
+    case kSelectAll:
+      for (CDialogItem* c : items_.Controls()) c->selected = true;
+      return items_.Controls().empty() ? 1 : 0;
+    case kCopy:
+    case kCut: {
+      std::vector<const CDialogItem*> selected = SelectedControls();
+      if (selected.empty()) return 1;
+      std::vector<uint8_t> stream = SerializeControls(selected, 0, 0);
+      if (stream.empty()) return -1;  // the message has been shown
+      CDialogDataSource* source = new CDialogDataSource();
+      bool ok = source->SetBytes(stream) && CopyDialogData(source);
+      source->Release();
+      if (!ok) return -1;
+      if (id == kCut) DeleteSelection();
+      return 0;
+    }
+    case kDelete:
+      if (SelectedControls().empty()) return 1;
+      DeleteSelection();
+      return 0;
+    case kPaste: {
+      CDialogDataSource* source = PasteDialogData();
+      if (!source) return 1;
+      for (CDialogItem* c : items_.Controls()) c->selected = false;
+      std::vector<CDialogItem*> added;
+      bool ok = PasteControls(source->Bytes(), &added);
+      source->Release();
+      for (CDialogItem* c : added) c->selected = true;
+      return ok ? 0 : -1;
+    }
+    default:
+      return 2;
+  }
 }
 
 std::string CDialogDoc::Dump() {
@@ -121,6 +176,7 @@ std::string CDialogDoc::Dump() {
     out += " class \"" + c->GetClassName() + "\" text " + QuoteText(c->GetText());
     if (c->GetImageID()) out += " image " + c->GetImageID()->ScriptName();
     if (!c->CreationData().empty()) out += " data " + std::to_string(c->CreationData().GetSize());
+    if (c->selected) out += " selected";
     std::vector<DataBlock::Record> records;
     if (c->InitData().Records(records)) {
       for (const DataBlock::Record& rec : records) {

@@ -2,6 +2,7 @@
 #include <pf/module.h>
 
 #include "paneler/document.h"
+#include "paneler/transfer.h"
 
 namespace {
 
@@ -19,6 +20,16 @@ const uint32_t kPalette[21] = {13001, 13002, 13003, 13004, 13005, 13006, 13007, 
                                13012, 13013, 13014, 13015, 13016, 13017, 13018, 13019, 13020, 13021};
 
 RE_IEditorDocument* CreateDocument(RE_IResourceItemSite* site) { return new CDialogDoc(site); }
+
+// The methods of the drag-data interface, by number, for callers in other modules.
+HRESULT DragQueryInterface(RE_IDialogDragData* self, REFIID riid, void** ppv) { return self->QueryInterface(riid, ppv); }
+ULONG DragAddRef(RE_IDialogDragData* self) { return self->AddRef(); }
+ULONG DragRelease(RE_IDialogDragData* self) { return self->Release(); }
+BOOL DragIsControlList(RE_IDialogDragData* self) { return self->IsControlList(); }
+HRESULT DragGetNewControl(RE_IDialogDragData* self, UINT* tool, SIZE* size, BOOL* inPixels) {
+  return self->GetNewControl(tool, size, inPixels);
+}
+IStream* DragGetStream(RE_IDialogDragData* self) { return self->GetStream(); }
 
 int EditorDllInitialize() { return 0; }
 int EditorDllTerminate() { return 0; }
@@ -47,4 +58,10 @@ PF_EXPORTS_BEGIN
 PF_EXPORT_DECORATED(0, "_EditorDllInitialize@0", EditorDllInitialize)
 PF_EXPORT_DECORATED(0, "_EditorDllTerminate@0", EditorDllTerminate)
 PF_EXPORT(0, "FillEditorInfo", FillEditorInfo)
+PF_EXPORT_ORDINAL_ONLY(1012, DragQueryInterface)
+PF_EXPORT_ORDINAL_ONLY(1013, DragAddRef)
+PF_EXPORT_ORDINAL_ONLY(1014, DragRelease)
+PF_EXPORT_ORDINAL_ONLY(1015, DragIsControlList)
+PF_EXPORT_ORDINAL_ONLY(1016, DragGetNewControl)
+PF_EXPORT_ORDINAL_ONLY(1017, DragGetStream)
 PF_EXPORTS_END

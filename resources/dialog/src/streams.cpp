@@ -232,7 +232,7 @@ std::vector<uint8_t> CDialogDoc::SerializeControls(const std::vector<const CDial
                                                    int y) const {
   std::vector<uint8_t> bytes;
   for (const CDialogItem* item : controls)
-    if (!BlocksFit(*item)) return site_->MessageBox(kMsgOwn, kTooLarge), bytes;
+    if (!BlocksFit(*item)) return site_->ShowMessage(kMsgOwn, kTooLarge), bytes;
   pf::ByteWriter out(bytes);
   out.U32(static_cast<uint32_t>(x));
   out.U32(static_cast<uint32_t>(y));

@@ -11,6 +11,7 @@
 #include "paneler/archive.h"
 #include "paneler/document.h"
 #include "paneler/script.h"
+#include "paneler/transfer.h"
 
 int PfFuzzPanelerDialog(const uint8_t* data, size_t size);
 
@@ -28,14 +29,14 @@ struct RecordingSite : RE_IResourceItemSite {
   void RequireExtendedFormat() override { ++extendedRequests; }
   std::string GetMemoryFlagsText() override { return ""; }
   std::string GetResourceName() override { return "IDD_TEST"; }
-  void MessageBox(unsigned id, const std::string& text) override {
+  void ShowMessage(unsigned id, const std::string& text) override {
     boxes.push_back(std::to_string(id) + ": " + text);
   }
-  int GetProfileInt(const char* s, const char* k, int d) override {
+  int GetProfileValue(const char* s, const char* k, int d) override {
     auto it = profile.find(std::string(s) + "." + k);
     return it == profile.end() ? d : it->second;
   }
-  void WriteProfileInt(const char* s, const char* k, int v) override { profile[std::string(s) + "." + k] = v; }
+  void WriteProfileValue(const char* s, const char* k, int v) override { profile[std::string(s) + "." + k] = v; }
 };
 
 using Bytes = std::vector<uint8_t>;
@@ -382,7 +383,9 @@ TEST(InitData, BadAppendicesAreIgnoredWithOneMessage) {
     }
     ASSERT_EQ(hr, 0);
     ASSERT_EQ(s2.boxes.size(), c.box ? 1u : 0u);
-    if (c.box) EXPECT_EQ(s2.boxes[0].substr(0, 4), "760:");
+    if (c.box) {
+      EXPECT_EQ(s2.boxes[0].substr(0, 4), "760:");
+    }
     ASSERT_EQ(back.items().Controls().size(), 1u);
     EXPECT_TRUE(back.items().Controls()[0]->InitData().empty());
   }
@@ -465,8 +468,9 @@ TEST(Binary, ExtendedFormFromAStandardDialog) {
   loaded.SaveToFile(ex);
   pf::ByteReader in(ex);
   EXPECT_EQ(in.U32(), 0xFFFF0001u);
+  in.Seek(0);
   DialogHeaderRecord h;
-  ASSERT_TRUE(ReadDialogHeader(in.Seek(0) ? in : in, true, h));
+  ASSERT_TRUE(ReadDialogHeader(in, true, h));
   EXPECT_TRUE(h.extended);
   EXPECT_EQ(h.weight, 700);
   EXPECT_EQ(h.italic, 0);
@@ -754,6 +758,62 @@ TEST(Streams, ClipboardStreamCarriesControlsToAnotherDialog) {
   EXPECT_NE(controls[1]->GetInitDataEntry(0x0403, size), nullptr);
 }
 
+TEST(Streams, EditCommandsGoThroughTheClipboard) {
+  RecordingSite site;
+  CDialogDoc from(&site);
+  from.InitNewResource();
+  EXPECT_EQ(from.OnCommand(57634), 1);  // nothing selected: Copy is not available
+  ComboWithChoices(from);
+  Add(from, 13006, 0x50010001, "OK", {7, 7, 57, 21}, ResourceId::Symbol("IDOK", 1));
+  ASSERT_EQ(from.OnCommand(57642), 0);
+  ASSERT_EQ(from.OnCommand(57635), 0);  // Cut: on the clipboard, gone from the dialog
+  EXPECT_TRUE(from.items().Controls().empty());
+  EXPECT_TRUE(ClipboardHasDialogData());
+
+  // What the clipboard holds is a data source's stream: the control stream of the document.
+  CDialogDataSource* source = PasteDialogData();
+  ASSERT_NE(source, nullptr);
+  RE_IDialogDragData* drag = nullptr;
+  ASSERT_EQ(source->QueryInterface(IID_RE_IDialogDragData, reinterpret_cast<void**>(&drag)), S_OK);
+  EXPECT_TRUE(drag->IsControlList());
+  EXPECT_EQ(drag->GetNewControl(nullptr, nullptr, nullptr), S_FALSE);
+  EXPECT_NE(drag->GetStream(), nullptr);
+  FORMATETC f{static_cast<CLIPFORMAT>(DialogClipboardFormat()), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  EXPECT_EQ(source->QueryGetData(&f), S_OK);
+  Bytes bytes = source->Bytes();
+  drag->Release();
+  source->Release();
+  pf::ByteReader head(bytes);
+  head.Skip(8);
+  EXPECT_EQ(head.U32(), 2u);
+
+  CDialogDoc to(&site);
+  to.InitNewResource();
+  ASSERT_EQ(to.OnCommand(57637), 0);
+  ASSERT_EQ(to.OnCommand(57637), 0);  // pasted twice: four controls, the last two selected
+  std::vector<CDialogItem*> controls = to.items().Controls();
+  ASSERT_EQ(controls.size(), 4u);
+  EXPECT_FALSE(controls[1]->selected);
+  EXPECT_TRUE(controls[3]->selected);
+  EXPECT_EQ(controls[3]->GetID()->ScriptName(), "IDOK");
+  ASSERT_EQ(to.OnCommand(57632), 0);  // Delete
+  EXPECT_EQ(to.items().Controls().size(), 2u);
+  EXPECT_EQ(to.OnCommand(13001), 2);
+
+  // A request for a new control answers its tool and size instead.
+  CDialogDataSource* request = new CDialogDataSource(13006, 50, 14, false);
+  UINT tool = 0;
+  SIZE size{};
+  BOOL pixels = TRUE;
+  EXPECT_FALSE(request->IsControlList());
+  EXPECT_EQ(request->GetNewControl(&tool, &size, &pixels), S_OK);
+  EXPECT_EQ(tool, 13006u);
+  EXPECT_EQ(size.cx * 100 + size.cy, 5014);
+  EXPECT_FALSE(pixels);
+  EXPECT_EQ(request->QueryGetData(&f), DV_E_FORMATETC);
+  request->Release();
+}
+
 // ---------------------------------------------------------------------------------------------
 // The document's rules
 
@@ -835,6 +895,13 @@ TEST(Document, InitDataEntriesPerMessage) {
 // The plug-in through the test host, and the resource compilers as oracles
 
 std::string Rehost() { return REHOST_PATH; }
+
+// A program's standard error with its output, for the failure message.
+pftest::RunOptions WithErrors() {
+  pftest::RunOptions o;
+  o.err = pftest::RunOptions::kWithOut;
+  return o;
+}
 
 pftest::RunResult Host(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {Rehost(), "paneler"};
@@ -947,7 +1014,7 @@ TEST(Oracles, OurScriptsCompileToOurBinaries) {
   c.dir.write("styles.h", StyleDefines());
   c.dir.write("c102.rc", "#include \"styles.h\"\n" + c.dir.read("s102.rc"));
   r = pftest::Run({"llvm-rc-14", "-I", c.dir.host(), "-fo", c.dir.host("c102.res"), c.dir.host("c102.rc")},
-                  {.err = pftest::RunOptions::kWithOut});
+                  WithErrors());
   ASSERT_TRUE(r.ok()) << r.out;
   ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", c.dir.host("c102.res"), "DIALOG", "102", c.dir.host("c102.bin")}).ok());
   EXPECT_EQ(ReadHostFile(c.dir.host("c102.bin")), ReadHostFile(c.dir.host("d102.bin")));
@@ -957,7 +1024,7 @@ TEST(Oracles, OurScriptsCompileToOurBinaries) {
   ASSERT_TRUE(r.ok()) << r.out;
   c.dir.write("c101.rc", "#include \"styles.h\"\n" + c.dir.read("s101.rc"));
   r = pftest::Run({"wrc", "-I" + c.dir.host(), "-o", c.dir.host("c101.res"), c.dir.host("c101.rc")},
-                  {.err = pftest::RunOptions::kWithOut});
+                  WithErrors());
   ASSERT_TRUE(r.ok()) << r.out;
   ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", c.dir.host("c101.res"), "DIALOG", "101", c.dir.host("c101.bin")}).ok());
   Bytes ours = ReadHostFile(c.dir.host("d101.bin")), theirs = ReadHostFile(c.dir.host("c101.bin"));
@@ -984,7 +1051,7 @@ TEST(Oracles, InitDataStatementCompilesToTheAppendix) {
   pftest::TempDir dir;
   dir.write("i.rc", script);
   pftest::RunResult r = pftest::Run({"llvm-rc-14", "-no-preprocess", "-fo", dir.host("i.res"), dir.host("i.rc")},
-                                    {.err = pftest::RunOptions::kWithOut});
+                                    WithErrors());
   ASSERT_TRUE(r.ok()) << r.out << script;
   ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", dir.host("i.res"), "dlginit", "IDD_TEST", dir.host("i.bin")}).ok());
   Bytes appendix;
@@ -1004,7 +1071,7 @@ TEST(Oracles, AnotherReaderReadsOurSavedDialogs) {
                   .ok());
   pftest::RunResult r = pftest::Run(
       {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", c.dir.host("ours.res"), "-o", c.dir.host("w.rc")},
-      {.err = pftest::RunOptions::kWithOut});
+      WithErrors());
   ASSERT_TRUE(r.ok()) << r.out;
   std::string text = c.dir.read("w.rc");
   EXPECT_NE(text.find("102 DIALOGEX"), std::string::npos) << text;
@@ -1033,6 +1100,9 @@ TEST(Oracles, HostSessionTranscript) {
         "items", "script", "-"}},
       {{"--platform", "32", "--name", "IDD_EX", "load", c.dir.host("d102.bin"), "profile"}},
       {{"--set", "DialogEditor.Use CTL3D=0", "new", "items", "script", "-"}},
+      // Cut every control of the extended dialog, and paste them into a new one.
+      {{"--platform", "ext", "--name", "IDD_PASTED", "load", c.dir.host("d102.bin"), "cmd", "57642", "cmd", "57635",
+        "cmd", "57634", "new", "cmd", "57637", "items", "script", "-"}},
   };
   for (const Step& s : steps) {
     pftest::RunResult r = Host(s.args);

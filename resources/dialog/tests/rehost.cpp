@@ -9,7 +9,7 @@
 //               --names FILE           the symbol names passed with the resource
 //               --set SECTION.KEY=N    a profile value
 //   operations: info | new | load FILE | save FILE | loadnative FILE | native FILE |
-//               script FILE|- | items | profile
+//               script FILE|- | cmd ID | items | profile
 // Message boxes print as "box ID: TEXT" (line ends as \n) and are answered OK.
 #include <pf/base.h>
 #include <pf/module.h>
@@ -46,16 +46,16 @@ class Site : public RE_IResourceItemSite {
   }
   std::string GetMemoryFlagsText() override { return memflags; }
   std::string GetResourceName() override { return name; }
-  void MessageBox(unsigned id, const std::string& text) override {
+  void ShowMessage(unsigned id, const std::string& text) override {
     std::string shown;
     for (char c : text) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
     std::cout << "box " << id << ": " << shown << "\n";
   }
-  int GetProfileInt(const char* section, const char* key, int defaultValue) override {
+  int GetProfileValue(const char* section, const char* key, int defaultValue) override {
     auto it = profile.find(std::string(section) + "." + key);
     return it == profile.end() ? defaultValue : it->second;
   }
-  void WriteProfileInt(const char* section, const char* key, int value) override {
+  void WriteProfileValue(const char* section, const char* key, int value) override {
     profile[std::string(section) + "." + key] = value;
   }
 };
@@ -90,7 +90,7 @@ int Usage() {
   std::cerr << "usage: rehost PLUGIN [--platform 16|32|ext] [--name TEXT] [--memflags TEXT] [--names FILE]\n"
                "              [--set SECTION.KEY=N] OPERATION...\n"
                "operations: info | new | load FILE | save FILE | loadnative FILE | native FILE |\n"
-               "            script FILE|- | items | profile\n";
+               "            script FILE|- | cmd ID | items | profile\n";
   return 2;
 }
 
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
   int rc = 0;
   for (; i < args.size() && rc == 0; ++i) {
     const std::string& op = args[i];
-    bool hasArg = op == "load" || op == "save" || op == "loadnative" || op == "native" || op == "script";
+    bool hasArg = op == "load" || op == "save" || op == "loadnative" || op == "native" || op == "script" || op == "cmd";
     if (hasArg && i + 1 >= args.size()) return Usage();
     const std::string arg = hasArg ? args[++i] : std::string();
     std::vector<uint8_t> bytes;
@@ -170,6 +170,11 @@ int main(int argc, char** argv) {
       } else if (hr == 0 && !WriteFile(arg, text.data(), text.size())) {
         return std::cerr << "rehost: cannot write " << arg << "\n", 1;
       }
+    } else if (op == "cmd") {
+      int answer = doc->OnCommand(static_cast<unsigned>(std::strtoul(arg.c_str(), nullptr, 10)));
+      if (answer == 1) std::cout << "cmd " << arg << ": not available\n";
+      if (answer == 2) std::cout << "cmd " << arg << ": not a command of the editor\n";
+      hr = answer < 0 ? answer : 0;
     } else if (op == "items") {
       std::cout << doc->Dump();
     } else if (op == "profile") {

@@ -27,6 +27,7 @@ class CDialogDoc : public RE_IEditorDocument {
   int WriteScript(std::string& text) override;
   int SaveState(std::vector<uint8_t>& data) override;
   int LoadState(const std::vector<uint8_t>& data) override;
+  int OnCommand(unsigned id) override;
   std::string Dump() override;
 
   // The binary forms.
@@ -45,6 +46,9 @@ class CDialogDoc : public RE_IEditorDocument {
   // The clipboard and drag stream of the given controls, and the controls it holds.
   std::vector<uint8_t> SerializeControls(const std::vector<const CDialogItem*>& controls, int x, int y) const;
   bool PasteControls(const std::vector<uint8_t>& stream, std::vector<CDialogItem*>* added = nullptr);
+
+  std::vector<const CDialogItem*> SelectedControls() const;
+  void DeleteSelection();
 
   // Grid snapping in dialog units: ties go up, negative values towards zero.
   void SnapPoint(int& x, int& y) const;

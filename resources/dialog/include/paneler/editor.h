@@ -20,9 +20,9 @@ class RE_IResourceItemSite {
   virtual void RequireExtendedFormat() = 0;  // the resource uses the extended formats
   virtual std::string GetMemoryFlagsText() = 0;  // written after the statement keyword
   virtual std::string GetResourceName() = 0;     // the resource's ID as the script writes it
-  virtual void MessageBox(unsigned id, const std::string& text) = 0;
-  virtual int GetProfileInt(const char* section, const char* key, int defaultValue) = 0;
-  virtual void WriteProfileInt(const char* section, const char* key, int value) = 0;
+  virtual void ShowMessage(unsigned id, const std::string& text) = 0;
+  virtual int GetProfileValue(const char* section, const char* key, int defaultValue) = 0;
+  virtual void WriteProfileValue(const char* section, const char* key, int value) = 0;
 };
 
 // The operations the shell runs on an editor document. HRESULT-like answers: 0 success,
@@ -39,6 +39,10 @@ class RE_IEditorDocument {
   // The editor's own form of the resource (the shell stores it unchanged).
   virtual int SaveState(std::vector<uint8_t>& data) = 0;
   virtual int LoadState(const std::vector<uint8_t>& data) = 0;
+  // A command of the editor's menus (Edit: 57632 Delete, 57634 Copy, 57635 Cut, 57637 Paste,
+  // 57642 Select All): 0 done, 1 not available now (nothing selected, nothing to paste), negative
+  // failure, 2 not a command of the editor.
+  virtual int OnCommand(unsigned id) = 0;
   // A printable account of the model, for tests and hosts.
   virtual std::string Dump() = 0;
 };

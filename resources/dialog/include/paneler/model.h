@@ -214,6 +214,7 @@ class CDialogItem {
   const uint8_t* GetInitDataEntry(uint32_t message, uint32_t& size) const;
 
   int tabIndex = 0, groupNumber = 0, positionInGroup = 0;
+  bool selected = false;
 
  private:
   const CControlTemplate* template_;
