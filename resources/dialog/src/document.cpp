@@ -21,7 +21,7 @@ const char* KindLabel(const CControlTemplate* t) {
 
 }  // namespace
 
-CDialogDoc::CDialogDoc(RE_IResourceItemSite* site) : site_(site) {
+CDialogDoc::CDialogDoc(RE_IResourceItemSite* site, RE_IPropertyWindow* window) : site_(site), window_(window) {
   use3D = site_->GetProfileValue(kSection, "Use CTL3D", 1) != 0;
   gridX = site_->GetProfileValue(kSection, "Grid Step X", 4);
   gridY = site_->GetProfileValue(kSection, "Grid Step Y", 4);
@@ -148,6 +148,38 @@ int CDialogDoc::OnCommand(unsigned id) {
     default:
       return 2;
   }
+}
+
+int CDialogDoc::SelectElement(int index) {
+  const auto& all = items_.items();
+  if (index >= static_cast<int>(all.size())) return 1;
+  for (const auto& item : all) item->selected = false;
+  if (index >= 0) all[index]->selected = true;
+  UpdateProperties();
+  return 0;
+}
+
+void CDialogDoc::UpdateProperties() {
+  if (!window_) return;
+  std::vector<const CDialogItem*> selected;
+  for (const auto& item : items_.items())
+    if (item->selected) selected.push_back(item.get());
+  if (selected.empty()) return window_->SetNoSelection();
+  if (selected.size() > 1) return window_->SetMultipleSelection();
+  const CDialogItem* item = selected[0];
+  std::string caption = item->IsDialog() ? "Dialog" : item->GetPropertyCaption();
+  std::vector<PageInfo> pages = PagesOfKind(item->GetTemplate()->kind());
+  bool allShown = true;
+  for (const PageInfo& p : pages) allShown = allShown && window_->HasPage(p.templateId);
+  if (allShown) return window_->UpdateObject(caption);
+  std::string current = window_->GetCurrentPageCaption().substr(0, 128);
+  window_->SetObject(caption, 12019, 12020);
+  for (const PageInfo& p : pages) {
+    // The dialog's extended-styles page is for the extended format only.
+    bool enabled = !(item->IsDialog() && p.templateId == 313) || site_->IsExtendedFormat();
+    window_->AddPage(p.caption, p.templateId, enabled);
+  }
+  if (!current.empty()) window_->SelectPageByCaption(current);
 }
 
 std::string CDialogDoc::Dump() {

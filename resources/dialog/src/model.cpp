@@ -1,6 +1,7 @@
 // Dialog elements and their list.
 #include <algorithm>
 
+#include "paneler/document.h"
 #include "paneler/model.h"
 
 namespace paneler {
@@ -29,8 +30,43 @@ const uint8_t* CDialogItem::GetInitDataEntry(uint32_t message, uint32_t& size) c
   return nullptr;
 }
 
+std::vector<PageInfo> PagesOfKind(Kind kind) {
+  auto General = [&](int t) { return PageInfo{713, "General", t}; };
+  switch (kind) {
+    case Kind::Dialog: return {General(316), {701, "Styles", 317}, {714, "Look", 312}, {750, "Win95", 313}};
+    case Kind::Picture: return {General(314)};
+    case Kind::StaticText: return {General(325)};
+    case Kind::Edit: return {General(319), {701, "Styles", 326}};
+    case Kind::GroupBox: return {General(320)};
+    case Kind::PushButton: return {General(318)};
+    case Kind::CheckBox: return {General(324)};
+    case Kind::RadioButton: return {General(315)};
+    case Kind::ListBox: return {General(332), {701, "Styles", 321}};
+    case Kind::ComboBox: return {General(332), {701, "Styles", 322}};
+    case Kind::VScrollBar:
+    case Kind::HScrollBar: return {General(327)};
+    case Kind::Animate: return {General(334)};
+    case Kind::TreeView: return {General(336)};
+    case Kind::HotKey:
+    case Kind::Progress: return {General(335)};
+    case Kind::TrackBar: return {General(335), {785, "Track Bar", 337}};
+    case Kind::UpDown: return {General(335), {787, "Up/Down", 338}};
+    case Kind::ListView: return {General(335), {783, "List View", 339}, {714, "Look", 340}};
+    case Kind::TabControl: return {General(335), {781, "Tab Control", 341}};
+    case Kind::UserControl: return {General(328), {751, "Extra", 333}};
+  }
+  return {};
+}
+
+std::string CDialogItem::GetPropertyCaption() const {
+  std::string type = template_ ? template_->GetKindName() : std::string();
+  std::string id = list_ && list_->GetDocument() ? list_->GetDocument()->site()->GetResourceName() : std::string();
+  return type + " (" + id + ")";
+}
+
 CDialogItem* CDialogItemList::InsertItem(std::unique_ptr<CDialogItem> item, int index) {
   CDialogItem* p = item.get();
+  p->SetList(this);
   if (index < 0 || index - 2 < 0 || size_t(index - 2) >= items_.size()) {
     items_.push_back(std::move(item));
   } else {

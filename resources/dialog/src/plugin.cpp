@@ -1,6 +1,8 @@
 // The plug-in's entries: initialisation, termination and the editor descriptor.
 #include <pf/module.h>
 
+#include <cstring>
+
 #include "paneler/document.h"
 #include "paneler/transfer.h"
 
@@ -19,7 +21,24 @@ const uint32_t kToolBar[26] = {57643, 57644, 0,     57635, 57634, 57637, 0,     
 const uint32_t kPalette[21] = {13001, 13002, 13003, 13004, 13005, 13006, 13007, 13008, 13009, 13010, 13011,
                                13012, 13013, 13014, 13015, 13016, 13017, 13018, 13019, 13020, 13021};
 
-RE_IEditorDocument* CreateDocument(RE_IResourceItemSite* site) { return new CDialogDoc(site); }
+RE_IEditorDocument* CreateDocument(RE_IResourceItemSite* site, RE_IPropertyWindow* window) {
+  return new CDialogDoc(site, window);
+}
+
+// The element's property-object methods, by number.
+const ResourceId* PropertyGetID(const CDialogItem* item) { return item->GetID(); }
+char* PropertyGetCaption(const CDialogItem* item) {
+  std::string caption = item->GetPropertyCaption();
+  char* text = static_cast<char*>(CoTaskMemAlloc(caption.size() + 1));
+  if (text) std::memcpy(text, caption.c_str(), caption.size() + 1);
+  return text;
+}
+int PropertyGetIDKind(const CDialogItem* item) { return item->GetIDKind(); }
+int PropertyGetFlags(const CDialogItem* item) { return item->GetPropertyFlags(); }
+HRESULT PropertySetID(CDialogItem* item, const ResourceId* id) {
+  item->SetIDObject(id ? std::optional<ResourceId>(*id) : std::nullopt);
+  return S_OK;
+}
 
 // The methods of the drag-data interface, by number, for callers in other modules.
 HRESULT DragQueryInterface(RE_IDialogDragData* self, REFIID riid, void** ppv) { return self->QueryInterface(riid, ppv); }
@@ -58,6 +77,11 @@ PF_EXPORTS_BEGIN
 PF_EXPORT_DECORATED(0, "_EditorDllInitialize@0", EditorDllInitialize)
 PF_EXPORT_DECORATED(0, "_EditorDllTerminate@0", EditorDllTerminate)
 PF_EXPORT(0, "FillEditorInfo", FillEditorInfo)
+PF_EXPORT_ORDINAL_ONLY(1004, PropertyGetID)
+PF_EXPORT_ORDINAL_ONLY(1006, PropertyGetCaption)
+PF_EXPORT_ORDINAL_ONLY(1007, PropertyGetIDKind)
+PF_EXPORT_ORDINAL_ONLY(1008, PropertyGetFlags)
+PF_EXPORT_ORDINAL_ONLY(1009, PropertySetID)
 PF_EXPORT_ORDINAL_ONLY(1012, DragQueryInterface)
 PF_EXPORT_ORDINAL_ONLY(1013, DragAddRef)
 PF_EXPORT_ORDINAL_ONLY(1014, DragRelease)

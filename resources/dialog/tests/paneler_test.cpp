@@ -1100,6 +1100,9 @@ TEST(Oracles, HostSessionTranscript) {
         "items", "script", "-"}},
       {{"--platform", "32", "--name", "IDD_EX", "load", c.dir.host("d102.bin"), "profile"}},
       {{"--set", "DialogEditor.Use CTL3D=0", "new", "items", "script", "-"}},
+      // The property window: nothing, the dialog, a combo box, a list box (other pages), nothing.
+      {{"--platform", "32", "--name", "IDD_KINDS", "load", c.dir.host("d101.bin"), "props", "select", "0", "props",
+        "select", "9", "props", "select", "8", "props", "select", "99", "select", "-1", "props"}},
       // Cut every control of the extended dialog, and paste them into a new one.
       {{"--platform", "ext", "--name", "IDD_PASTED", "load", c.dir.host("d102.bin"), "cmd", "57642", "cmd", "57635",
         "cmd", "57634", "new", "cmd", "57637", "items", "script", "-"}},

@@ -8,8 +8,9 @@
 //               --memflags TEXT        the memory-flags text of the script (default empty)
 //               --names FILE           the symbol names passed with the resource
 //               --set SECTION.KEY=N    a profile value
+//   (select N: the element N in resource order, 0 the dialog, becomes the only selection)
 //   operations: info | new | load FILE | save FILE | loadnative FILE | native FILE |
-//               script FILE|- | cmd ID | items | profile
+//               script FILE|- | cmd ID | select N | props | items | profile
 // Message boxes print as "box ID: TEXT" (line ends as \n) and are answered OK.
 #include <pf/base.h>
 #include <pf/module.h>
@@ -60,6 +61,52 @@ class Site : public RE_IResourceItemSite {
   }
 };
 
+// The property window: what it shows, printed by `props`.
+class PropertyWindow : public RE_IPropertyWindow {
+ public:
+  struct Page {
+    std::string caption;
+    int templateId;
+    bool enabled;
+  };
+  std::string caption = "No selection";
+  std::vector<Page> pages;
+  size_t current = 0;
+
+  void SetNoSelection() override { Clear("No selection"); }
+  void SetMultipleSelection() override { Clear("Multiple selection"); }
+  void SetObject(const std::string& objectCaption, unsigned, unsigned) override {
+    Clear("Properties: " + objectCaption);
+  }
+  void UpdateObject(const std::string& objectCaption) override { caption = "Properties: " + objectCaption; }
+  bool HasPage(int templateId) override {
+    for (const Page& p : pages)
+      if (p.templateId == templateId) return true;
+    return false;
+  }
+  void AddPage(const std::string& pageCaption, int templateId, bool enabled) override {
+    pages.push_back({pageCaption, templateId, enabled});
+  }
+  std::string GetCurrentPageCaption() override { return current < pages.size() ? pages[current].caption : ""; }
+  void SelectPageByCaption(const std::string& text) override {
+    for (size_t i = 0; i < pages.size(); ++i)
+      if (pages[i].caption == text) current = i;
+  }
+  void Print() const {
+    std::cout << caption << "\n";
+    for (size_t i = 0; i < pages.size(); ++i)
+      std::cout << (i == current ? "  * " : "    ") << pages[i].caption << " (page " << pages[i].templateId << ")"
+                << (pages[i].enabled ? "" : " disabled") << "\n";
+  }
+
+ private:
+  void Clear(std::string text) {
+    caption = std::move(text);
+    pages.clear();
+    current = 0;
+  }
+};
+
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
   std::ifstream f(path, std::ios::binary);
   if (!f) return false;
@@ -90,7 +137,7 @@ int Usage() {
   std::cerr << "usage: rehost PLUGIN [--platform 16|32|ext] [--name TEXT] [--memflags TEXT] [--names FILE]\n"
                "              [--set SECTION.KEY=N] OPERATION...\n"
                "operations: info | new | load FILE | save FILE | loadnative FILE | native FILE |\n"
-               "            script FILE|- | cmd ID | items | profile\n";
+               "            script FILE|- | cmd ID | select N | props | items | profile\n";
   return 2;
 }
 
@@ -134,11 +181,13 @@ int main(int argc, char** argv) {
   char caption[256] = "";
   LoadStringA(module, info.templateId, caption, sizeof caption);
 
-  std::unique_ptr<RE_IEditorDocument> doc(info.createDocument(&site));
+  PropertyWindow window;
+  std::unique_ptr<RE_IEditorDocument> doc(info.createDocument(&site, &window));
   int rc = 0;
   for (; i < args.size() && rc == 0; ++i) {
     const std::string& op = args[i];
-    bool hasArg = op == "load" || op == "save" || op == "loadnative" || op == "native" || op == "script" || op == "cmd";
+    bool hasArg = op == "load" || op == "save" || op == "loadnative" || op == "native" || op == "script" || op == "cmd" ||
+                  op == "select";
     if (hasArg && i + 1 >= args.size()) return Usage();
     const std::string arg = hasArg ? args[++i] : std::string();
     std::vector<uint8_t> bytes;
@@ -175,6 +224,10 @@ int main(int argc, char** argv) {
       if (answer == 1) std::cout << "cmd " << arg << ": not available\n";
       if (answer == 2) std::cout << "cmd " << arg << ": not a command of the editor\n";
       hr = answer < 0 ? answer : 0;
+    } else if (op == "select") {
+      if (doc->SelectElement(std::atoi(arg.c_str())) != 0) std::cout << "select " << arg << ": no such element\n";
+    } else if (op == "props") {
+      window.Print();
     } else if (op == "items") {
       std::cout << doc->Dump();
     } else if (op == "profile") {

@@ -18,7 +18,7 @@ constexpr unsigned kMsgOwn = 0;
 
 class CDialogDoc : public RE_IEditorDocument {
  public:
-  explicit CDialogDoc(RE_IResourceItemSite* site);
+  explicit CDialogDoc(RE_IResourceItemSite* site, RE_IPropertyWindow* window = nullptr);
 
   // RE_IEditorDocument
   int InitNewResource() override;
@@ -28,6 +28,7 @@ class CDialogDoc : public RE_IEditorDocument {
   int SaveState(std::vector<uint8_t>& data) override;
   int LoadState(const std::vector<uint8_t>& data) override;
   int OnCommand(unsigned id) override;
+  int SelectElement(int index) override;
   std::string Dump() override;
 
   // The binary forms.
@@ -49,6 +50,8 @@ class CDialogDoc : public RE_IEditorDocument {
 
   std::vector<const CDialogItem*> SelectedControls() const;
   void DeleteSelection();
+  // Shows the selection in the property window.
+  void UpdateProperties();
 
   // Grid snapping in dialog units: ties go up, negative values towards zero.
   void SnapPoint(int& x, int& y) const;
@@ -77,7 +80,8 @@ class CDialogDoc : public RE_IEditorDocument {
   void SetFontFromHeader(const DialogHeaderRecord& h);
   bool Fail(unsigned id, const std::string& text);
   RE_IResourceItemSite* site_;
-  CDialogItemList items_;
+  RE_IPropertyWindow* window_;
+  CDialogItemList items_{this};
 };
 
 }  // namespace paneler

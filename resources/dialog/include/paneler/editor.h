@@ -25,6 +25,23 @@ class RE_IResourceItemSite {
   virtual void WriteProfileValue(const char* section, const char* key, int value) = 0;
 };
 
+// The property window of the resource editor as the shell hands it to each document.
+class RE_IPropertyWindow {
+ public:
+  virtual ~RE_IPropertyWindow() = default;
+  virtual void SetNoSelection() = 0;        // caption "No selection"
+  virtual void SetMultipleSelection() = 0;  // caption "Multiple selection"
+  // A new object with an empty set of pages (the caller adds them); the caption is
+  // "Properties: " and the object's caption; the fields that get the focus and the ID field.
+  virtual void SetObject(const std::string& caption, unsigned focusId, unsigned idFieldId) = 0;
+  // The same pages reloaded for the object.
+  virtual void UpdateObject(const std::string& caption) = 0;
+  virtual bool HasPage(int templateId) = 0;
+  virtual void AddPage(const std::string& caption, int templateId, bool enabled) = 0;
+  virtual std::string GetCurrentPageCaption() = 0;
+  virtual void SelectPageByCaption(const std::string& caption) = 0;
+};
+
 // The operations the shell runs on an editor document. HRESULT-like answers: 0 success,
 // negative failure (the document has shown its message).
 class RE_IEditorDocument {
@@ -43,11 +60,14 @@ class RE_IEditorDocument {
   // 57642 Select All): 0 done, 1 not available now (nothing selected, nothing to paste), negative
   // failure, 2 not a command of the editor.
   virtual int OnCommand(unsigned id) = 0;
+  // Makes the element at `index` in resource order (0: the dialog itself) the only selection and
+  // shows it in the property window; -1 clears the selection. 1 when there is no such element.
+  virtual int SelectElement(int index) = 0;
   // A printable account of the model, for tests and hosts.
   virtual std::string Dump() = 0;
 };
 
-typedef RE_IEditorDocument* (*RE_CreateDocumentProc)(RE_IResourceItemSite* site);
+typedef RE_IEditorDocument* (*RE_CreateDocumentProc)(RE_IResourceItemSite* site, RE_IPropertyWindow* window);
 
 // The editor descriptor, in its field order. The document and view classes of the framework
 // are, until it exists, a document factory and nothing.

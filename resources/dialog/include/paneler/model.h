@@ -174,6 +174,16 @@ struct DlgRect {
 };
 
 class CDialogItemList;
+class CDialogDoc;
+
+// A property page of a kind: its caption (string id and text) and its dialog template.
+struct PageInfo {
+  int captionId;
+  const char* caption;
+  int templateId;
+};
+// The pages on which elements of a kind are edited, in the order they are shown.
+std::vector<PageInfo> PagesOfKind(Kind kind);
 
 // One element of the dialog: the dialog itself or a control.
 class CDialogItem {
@@ -216,8 +226,18 @@ class CDialogItem {
   int tabIndex = 0, groupNumber = 0, positionInGroup = 0;
   bool selected = false;
 
+  // The element as a property object: its list and document, the ID it shows (method 3), the
+  // caption of the property window "Type (dialog ID)" (method 5), the ID kind of controls in
+  // the ID dictionary (method 6: 4) and method 7's answer (1).
+  CDialogItemList* GetList() const { return list_; }
+  void SetList(CDialogItemList* list) { list_ = list; }
+  std::string GetPropertyCaption() const;
+  int GetIDKind() const { return 4; }
+  int GetPropertyFlags() const { return 1; }
+
  private:
   const CControlTemplate* template_;
+  CDialogItemList* list_ = nullptr;
   uint32_t style_ = 0, exStyle_ = 0, helpId_ = 0;
   std::string text_, className_;
   DlgRect rect_;
@@ -228,6 +248,8 @@ class CDialogItem {
 // The elements of one dialog in resource order, the dialog element first.
 class CDialogItemList {
  public:
+  explicit CDialogItemList(CDialogDoc* document = nullptr) : document_(document) {}
+  CDialogDoc* GetDocument() const { return document_; }
   size_t GetCount() const { return items_.size(); }
   CDialogItem* GetDialogItem() const { return dialog_; }
   // index -1: at the tail; otherwise after the element at position index - 2 (0-based).
@@ -247,6 +269,7 @@ class CDialogItemList {
  private:
   std::vector<std::unique_ptr<CDialogItem>> items_;
   CDialogItem* dialog_ = nullptr;
+  CDialogDoc* document_;
 };
 
 }  // namespace paneler
