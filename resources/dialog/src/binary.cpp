@@ -13,6 +13,12 @@ const char kOverrun[] = "The dialog resource is damaged: its data ends inside a 
 const char kUnknown[] =
     "One or more control of unknown type were encountered in the dialog resource.\n"
     "These control have been skipped during loading.";
+const char kTooManyControls16[] =
+    "The dialog has more than 255 controls, more than a 16-bit dialog resource can hold. It was not saved.";
+const char kTooManyControls32[] =
+    "The dialog has more than 65535 controls, more than a dialog resource can hold. It was not saved.";
+const char kDataTooLarge[] =
+    "A control's creation data is larger than 65535 bytes, more than a dialog resource can hold. It was not saved.";
 const char kBadDlgInit[] = "The DLGINIT resource associated with this dialog is invalid and will be ignored";
 
 // The symbol names the shell passes with a resource: {u32 count, zero-terminated names}.
@@ -464,6 +470,18 @@ int CDialogDoc::LoadFromFile(const std::vector<uint8_t>& data, const std::vector
 
 int CDialogDoc::SaveToFile(std::vector<uint8_t>& data) {
   bool is32 = site_->Is32Bit(), extended = site_->IsExtendedFormat();
+  // Counts and sizes that the form cannot hold are refused, never cut.
+  size_t controls = items_.GetCount() - 1;
+  if (controls > (is32 ? 0xFFFFu : 0xFFu)) {
+    Fail(kMsgOwn, is32 ? kTooManyControls32 : kTooManyControls16);
+    return -1;
+  }
+  for (const CDialogItem* item : items_.Controls()) {
+    if (is32 && item->CreationData().GetSize() > 0xFFFF) {
+      Fail(kMsgOwn, kDataTooLarge);
+      return -1;
+    }
+  }
   std::vector<uint8_t> bytes;
   pf::ByteWriter out(bytes);
   WriteDialogTemplate(out, is32, extended, 0);

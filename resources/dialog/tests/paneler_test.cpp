@@ -452,6 +452,32 @@ TEST(Binary, SixteenBitFormRoundTripsAndCutsCreationData) {
   EXPECT_EQ(saved.size(), original.size() + 252);
 }
 
+TEST(Binary, WhatTheFormCannotHoldIsRefused) {
+  struct Case {
+    const char* platform;
+    int controls;
+    size_t data;  // creation data of the first control
+    bool saved;
+  } cases[] = {{"16", 255, 300, true},  {"16", 256, 0, false}, {"32", 256, 65535, true},
+               {"32", 1, 65536, false}, {"ext", 1, 65536, false}};
+  for (const Case& c : cases) {
+    RecordingSite site;
+    site.platform = c.platform;
+    CDialogDoc doc(&site);
+    doc.InitNewResource();
+    for (int i = 0; i < c.controls; ++i) Add(doc, 13006, 0x50010000, "B", {1, 1, 51, 15}, ResourceId::Number(i + 1));
+    doc.items().Controls()[0]->CreationData().bytes().resize(c.data);
+    Bytes data{1, 2, 3};
+    int hr = doc.SaveToFile(data);
+    SCOPED_TRACE(std::string(c.platform) + " " + std::to_string(c.controls) + " " + std::to_string(c.data));
+    EXPECT_EQ(hr == 0, c.saved);
+    EXPECT_EQ(site.boxes.size(), c.saved ? 0u : 1u);
+    if (!c.saved) {
+      EXPECT_EQ(data, (Bytes{1, 2, 3}));  // nothing handed back
+    }
+  }
+}
+
 TEST(Binary, ExtendedFormFromAStandardDialog) {
   RecordingSite site;
   CDialogDoc doc(&site);
