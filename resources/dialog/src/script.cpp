@@ -117,7 +117,7 @@ std::string CControlTemplate::WriteScript(const CDialogItem& item) const {
   std::string line = Keyword("CONTROL");
   line += QuoteText(item.GetText()) + ", ";
   line += IdName(item.GetID()) + ", ";
-  line += "\"" + item.GetClassName() + "\", ";
+  line += QuoteText(item.GetClassName()) + ", ";
   line += StyleNames(s & ~kWsChild) + ", ";
   line += Rect4(item.GetRect());
   return line;
@@ -136,9 +136,9 @@ std::string CDialogDoc::WriteDialogScript(bool /*is32*/, bool extended) const {
   if (h.exStyle) out += "EXSTYLE " + ExStyleNames(h.exStyle) + "\r\n";
   if (h.style & kWsDlgFrame) out += "CAPTION " + QuoteText(h.caption) + "\r\n";
   if (menuId) out += "MENU " + menuId->ScriptName() + "\r\n";
-  if (!dialogClass.empty()) out += "CLASS \"" + dialogClass + "\"\r\n";
+  if (!dialogClass.empty()) out += "CLASS " + QuoteText(dialogClass) + "\r\n";
   if (h.style & kDsSetFont) {
-    out += "FONT " + std::to_string(h.pointSize) + ", \"" + h.face + "\"";
+    out += "FONT " + std::to_string(h.pointSize) + ", " + QuoteText(h.face);
     if (extended) out += ", " + std::to_string(h.weight) + (h.italic ? ", 1 /*TRUE*/" : ", 0 /*FALSE*/");
     out += "\r\n";
   }
