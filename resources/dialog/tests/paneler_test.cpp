@@ -1116,6 +1116,27 @@ TEST(Oracles, HostSessionTranscript) {
   if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
   Compiled c;
   ASSERT_TRUE(c.ok);
+  // Symbol names for the first controls and the picture's image; the list then runs out.
+  Bytes names;
+  pf::ByteWriter nw(names);
+  nw.U32(6);
+  nw.Bytes("IDC_PICTURE\0IDI_APP\0IDC_LABEL\0IDC_NAME\0\0IDOK\0", 45);
+  WriteHostFile(c.dir.host("names.bin"), names);
+  // The standard dialog with the choices "a" and "b" of its combo box (ID 1000) behind it.
+  Bytes joined = ReadHostFile(c.dir.host("d101.bin"));
+  const uint32_t dialogLength = static_cast<uint32_t>(joined.size());
+  pf::ByteWriter jw(joined);
+  for (const char* choice : {"a", "b"}) {
+    jw.U16(1000);
+    jw.U16(0x0403);
+    jw.U32(2);
+    jw.Bytes(choice, 2);
+  }
+  jw.U16(0);
+  jw.U32(dialogLength);
+  jw.U32(22);
+  jw.U32(0x73915461);
+  WriteHostFile(c.dir.host("joined.bin"), joined);
   std::string transcript;
   struct Step {
     std::vector<std::string> args;
@@ -1125,6 +1146,8 @@ TEST(Oracles, HostSessionTranscript) {
       {{"--platform", "ext", "--name", "IDD_EX", "--memflags", "DISCARDABLE", "load", c.dir.host("d102.bin"),
         "items", "script", "-"}},
       {{"--platform", "32", "--name", "IDD_EX", "load", c.dir.host("d102.bin"), "profile"}},
+      {{"--platform", "32", "--name", "IDD_NAMED", "--names", c.dir.host("names.bin"), "load",
+        c.dir.host("joined.bin"), "script", "-"}},
       {{"--set", "DialogEditor.Use CTL3D=0", "new", "items", "script", "-"}},
       // The property window: nothing, the dialog, a combo box, a list box (other pages), nothing.
       {{"--platform", "32", "--name", "IDD_KINDS", "load", c.dir.host("d101.bin"), "props", "select", "0", "props",
