@@ -782,6 +782,17 @@ TEST(Streams, ClipboardStreamCarriesControlsToAnotherDialog) {
   EXPECT_EQ(controls[2]->tabIndex, 3);
   uint32_t size;
   EXPECT_NE(controls[1]->GetInitDataEntry(0x0403, size), nullptr);
+
+  // A custom control's key (kind 2) finds no template on a 32-bit target: that control is left
+  // out, the one after it still comes.
+  Bytes custom = stream;
+  custom[12] = 2;
+  CDialogDoc other(&site);
+  other.InitNewResource();
+  added.clear();
+  ASSERT_TRUE(other.PasteControls(custom, &added));
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0]->GetID()->ScriptName(), "IDOK");
 }
 
 TEST(Streams, EditCommandsGoThroughTheClipboard) {
