@@ -1,0 +1,87 @@
+// The dialog document: one dialog resource, its elements and the dialog-level properties, read
+// from and written to the resource's binary forms, the resource script and the editor's streams.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "paneler/editor.h"
+#include "paneler/model.h"
+
+namespace paneler {
+
+// Messages the document shows.
+constexpr unsigned kMsgOutOfMemory = 745, kMsgUnknownControls = 746, kMsgBadDlgInit = 760;
+// Messages of our own, without a string of the editor's table.
+constexpr unsigned kMsgOwn = 0;
+
+class CDialogDoc : public RE_IEditorDocument {
+ public:
+  explicit CDialogDoc(RE_IResourceItemSite* site, RE_IPropertyWindow* window = nullptr);
+
+  // RE_IEditorDocument
+  int InitNewResource() override;
+  int LoadFromFile(const std::vector<uint8_t>& data, const std::vector<uint8_t>& names) override;
+  int SaveToFile(std::vector<uint8_t>& data) override;
+  int WriteScript(std::string& text) override;
+  int SaveState(std::vector<uint8_t>& data) override;
+  int LoadState(const std::vector<uint8_t>& data) override;
+  int OnCommand(unsigned id) override;
+  int SelectElement(int index) override;
+  std::string Dump() override;
+
+  // The binary forms.
+  bool ReadDialogTemplate(pf::ByteReader& in, bool is32, const std::vector<uint8_t>* names);
+  bool ReadInitData(pf::ByteReader& in, size_t length);
+  void FillDialogHeader(DialogHeaderRecord& h) const;
+  // The dialog block (header and controls; mode 0 the resource, 1 a test run, 2 a preview) and
+  // the appendix of initialisation records (empty when no control has any).
+  void WriteDialogTemplate(pf::ByteWriter& out, bool is32, bool extended, int mode) const;
+  void WriteInitData(pf::ByteWriter& out) const;
+
+  // The script statements.
+  std::string WriteDialogScript(bool is32, bool extended) const;
+  std::string WriteInitDataScript() const;
+
+  // The clipboard and drag stream of the given controls, and the controls it holds.
+  std::vector<uint8_t> SerializeControls(const std::vector<const CDialogItem*>& controls, int x, int y) const;
+  bool PasteControls(const std::vector<uint8_t>& stream, std::vector<CDialogItem*>* added = nullptr);
+
+  std::vector<const CDialogItem*> SelectedControls() const;
+  void DeleteSelection();
+  // Shows the selection in the property window.
+  void UpdateProperties();
+
+  // Grid snapping in dialog units: ties go up, negative values towards zero.
+  void SnapPoint(int& x, int& y) const;
+
+  CDialogItemList& items() { return items_; }
+  const CDialogItemList& items() const { return items_; }
+  CDialogItem* CreateDialogItem();
+  CDialogItem* AddControl(int tool);
+
+  int dialogX = 10, dialogY = 10;
+  std::string dialogClass;
+  std::optional<ResourceId> menuId;
+  uint16_t pointSize = 0, weight = 0;  // point size 0: the system font
+  bool italic = false;
+  uint8_t charset = 0;  // kept from an extended header
+  std::string face;
+  bool use3D = true;
+  bool snapToGrid = true, showGrid = true;
+  int gridX = 4, gridY = 4;
+  bool loaded = false;
+
+  void SetGrid(int x, int y, bool show, bool snap);
+  RE_IResourceItemSite* site() const { return site_; }
+
+ private:
+  void SetFontFromHeader(const DialogHeaderRecord& h);
+  bool Fail(unsigned id, const std::string& text);
+  RE_IResourceItemSite* site_;
+  RE_IPropertyWindow* window_;
+  CDialogItemList items_{this};
+};
+
+}  // namespace paneler

@@ -1,0 +1,225 @@
+// The dialog document: creation, settings, grid snapping and the model's dump.
+#include <cstdio>
+
+#include "paneler/document.h"
+#include "paneler/script.h"
+#include "paneler/transfer.h"
+
+namespace paneler {
+
+namespace {
+
+const char kSection[] = "DialogEditor";
+
+const char* KindLabel(const CControlTemplate* t) {
+  static const char* const names[] = {"dialog",   "picture",  "text",     "edit",     "groupbox", "pushbutton",
+                                      "checkbox", "radio",    "listbox",  "combobox", "vscroll",  "hscroll",
+                                      "animate",  "tab",      "treeview", "listview", "hotkey",   "trackbar",
+                                      "progress", "updown",   "user"};
+  return t ? names[static_cast<int>(t->kind())] : "?";
+}
+
+}  // namespace
+
+CDialogDoc::CDialogDoc(RE_IResourceItemSite* site, RE_IPropertyWindow* window) : site_(site), window_(window) {
+  use3D = site_->GetProfileValue(kSection, "Use CTL3D", 1) != 0;
+  gridX = site_->GetProfileValue(kSection, "Grid Step X", 4);
+  gridY = site_->GetProfileValue(kSection, "Grid Step Y", 4);
+  showGrid = site_->GetProfileValue(kSection, "Show Grid", 1) != 0;
+  snapToGrid = site_->GetProfileValue(kSection, "Snap To Grid", 1) != 0;
+  if (gridX < 1) gridX = 1;
+  if (gridY < 1) gridY = 1;
+}
+
+void CDialogDoc::SetGrid(int x, int y, bool show, bool snap) {
+  gridX = x < 1 ? 1 : x;
+  gridY = y < 1 ? 1 : y;
+  showGrid = show;
+  snapToGrid = snap;
+  site_->WriteProfileValue(kSection, "Grid Step X", gridX);
+  site_->WriteProfileValue(kSection, "Grid Step Y", gridY);
+  site_->WriteProfileValue(kSection, "Show Grid", showGrid);
+  site_->WriteProfileValue(kSection, "Snap To Grid", snapToGrid);
+}
+
+CDialogItem* CDialogDoc::CreateDialogItem() {
+  CDialogItem* item = items_.InsertItem(std::make_unique<CDialogItem>(DialogTemplate()));
+  items_.SetDialogItem(item);
+  return item;
+}
+
+CDialogItem* CDialogDoc::AddControl(int tool) {
+  const CControlTemplate* t = TemplateForTool(tool);
+  if (!t) return nullptr;
+  auto item = std::make_unique<CDialogItem>(t);
+  std::string cls, text, symbol;
+  uint32_t style;
+  int value, cx, cy;
+  bool inPixels;
+  t->GetCreateInfo(cls, text, style);
+  t->GetDefaultID(symbol, value);
+  t->GetDefaultSize(cx, cy, inPixels);
+  item->SetClassName(cls);
+  item->SetText(text);
+  item->SetStyle(style | kWsVisible);
+  item->SetRect({0, 0, cx, cy});
+  item->SetIDObject(ResourceId::Symbol(symbol, value));
+  CDialogItem* p = items_.InsertItem(std::move(item));
+  items_.RenumberTabOrder();
+  return p;
+}
+
+int CDialogDoc::InitNewResource() {
+  items_.Clear();
+  CDialogItem* dialog = CreateDialogItem();
+  // A standard dialog: a modal popup with a title bar and a system menu in the editor's font.
+  dialog->SetStyle(kWsPopup | 0x00C00000 | 0x00080000);
+  dialog->SetExStyle(kWsExDlgModalFrame);
+  dialog->SetRect({0, 0, 186, 95});
+  dialog->SetText("Dialog");
+  dialogX = dialogY = 10;
+  dialogClass.clear();
+  menuId.reset();
+  charset = 0;
+  pointSize = 8;
+  face = "MS Sans Serif";
+  weight = 700;
+  italic = false;
+  return 0;
+}
+
+void CDialogDoc::SnapPoint(int& x, int& y) const {
+  if (!snapToGrid) return;
+  auto snap = [](int c, int g) {
+    int r = c % g;  // the sign of c
+    int h = g / 2;
+    if (r >= h) return c + (g - r);
+    return c - r;
+  };
+  x = snap(x, gridX);
+  y = snap(y, gridY);
+}
+
+std::vector<const CDialogItem*> CDialogDoc::SelectedControls() const {
+  std::vector<const CDialogItem*> out;
+  for (const CDialogItem* c : items_.Controls())
+    if (c->selected) out.push_back(c);
+  return out;
+}
+
+void CDialogDoc::DeleteSelection() {
+  for (const CDialogItem* c : SelectedControls()) items_.RemoveItem(const_cast<CDialogItem*>(c));
+  items_.RenumberTabOrder();
+}
+
+int CDialogDoc::OnCommand(unsigned id) {
+  enum : unsigned { kDelete = 57632, kCopy = 57634, kCut = 57635, kPaste = 57637, kSelectAll = 57642 };
+  switch (id) {
+    case kSelectAll:
+      for (CDialogItem* c : items_.Controls()) c->selected = true;
+      return items_.Controls().empty() ? 1 : 0;
+    case kCopy:
+    case kCut: {
+      std::vector<const CDialogItem*> selected = SelectedControls();
+      if (selected.empty()) return 1;
+      std::vector<uint8_t> stream = SerializeControls(selected, 0, 0);
+      if (stream.empty()) return -1;  // the message has been shown
+      CDialogDataSource* source = new CDialogDataSource();
+      bool ok = source->SetBytes(stream) && CopyDialogData(source);
+      source->Release();
+      if (!ok) return -1;
+      if (id == kCut) DeleteSelection();
+      return 0;
+    }
+    case kDelete:
+      if (SelectedControls().empty()) return 1;
+      DeleteSelection();
+      return 0;
+    case kPaste: {
+      CDialogDataSource* source = PasteDialogData();
+      if (!source) return 1;
+      for (CDialogItem* c : items_.Controls()) c->selected = false;
+      std::vector<CDialogItem*> added;
+      bool ok = PasteControls(source->Bytes(), &added);
+      source->Release();
+      for (CDialogItem* c : added) c->selected = true;
+      return ok ? 0 : -1;
+    }
+    default:
+      return 2;
+  }
+}
+
+int CDialogDoc::SelectElement(int index) {
+  const auto& all = items_.items();
+  if (index >= static_cast<int>(all.size())) return 1;
+  for (const auto& item : all) item->selected = false;
+  if (index >= 0) all[index]->selected = true;
+  UpdateProperties();
+  return 0;
+}
+
+void CDialogDoc::UpdateProperties() {
+  if (!window_) return;
+  std::vector<const CDialogItem*> selected;
+  for (const auto& item : items_.items())
+    if (item->selected) selected.push_back(item.get());
+  if (selected.empty()) return window_->SetNoSelection();
+  if (selected.size() > 1) return window_->SetMultipleSelection();
+  const CDialogItem* item = selected[0];
+  std::string caption = item->IsDialog() ? "Dialog" : item->GetPropertyCaption();
+  std::vector<PageInfo> pages = PagesOfKind(item->GetTemplate()->kind());
+  bool allShown = true;
+  for (const PageInfo& p : pages) allShown = allShown && window_->HasPage(p.templateId);
+  if (allShown) return window_->UpdateObject(caption);
+  std::string current = window_->GetCurrentPageCaption().substr(0, 128);
+  window_->SetObject(caption, 12019, 12020);
+  for (const PageInfo& p : pages) {
+    // The dialog's extended-styles page is for the extended format only.
+    bool enabled = !(item->IsDialog() && p.templateId == 313) || site_->IsExtendedFormat();
+    window_->AddPage(p.caption, p.templateId, enabled);
+  }
+  if (!current.empty()) window_->SelectPageByCaption(current);
+}
+
+std::string CDialogDoc::Dump() {
+  std::string out;
+  char buf[256];
+  const CDialogItem* d = items_.GetDialogItem();
+  if (!d) return "no dialog\n";
+  std::snprintf(buf, sizeof buf, "dialog at %d,%d size %d,%d style 0x%08X exstyle 0x%08X help %u 3d %d\n", dialogX,
+                dialogY, d->GetRect().width(), d->GetRect().height(), d->GetStyle(), d->GetExStyle(),
+                d->GetHelpID(), use3D ? 1 : 0);
+  out += buf;
+  out += "caption " + QuoteText(d->GetText()) + "\n";
+  if (pointSize) {
+    std::snprintf(buf, sizeof buf, "font %u \"%s\" weight %u italic %d\n", pointSize, face.c_str(), weight,
+                  italic ? 1 : 0);
+    out += buf;
+  }
+  if (menuId) out += "menu " + menuId->ScriptName() + "\n";
+  if (!dialogClass.empty()) out += "class \"" + dialogClass + "\"\n";
+  for (const CDialogItem* c : items_.Controls()) {
+    const DlgRect& r = c->GetRect();
+    std::snprintf(buf, sizeof buf, "%d %s id %s rect %d,%d,%d,%d style 0x%08X exstyle 0x%08X help %u", c->tabIndex,
+                  KindLabel(c->GetTemplate()), c->GetID() ? c->GetID()->ScriptName().c_str() : "-", r.left, r.top,
+                  r.width(), r.height(), c->GetStyle(), c->GetExStyle(), c->GetHelpID());
+    out += buf;
+    out += " class \"" + c->GetClassName() + "\" text " + QuoteText(c->GetText());
+    if (c->GetImageID()) out += " image " + c->GetImageID()->ScriptName();
+    if (!c->CreationData().empty()) out += " data " + std::to_string(c->CreationData().GetSize());
+    if (c->selected) out += " selected";
+    std::vector<DataBlock::Record> records;
+    if (c->InitData().Records(records)) {
+      for (const DataBlock::Record& rec : records) {
+        std::snprintf(buf, sizeof buf, " init 0x%04X:", rec.key);
+        out += buf;
+        out += QuoteText(std::string(reinterpret_cast<const char*>(rec.data), rec.length));
+      }
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+}  // namespace paneler

@@ -1,0 +1,1179 @@
+// The dialog editor's model: style names, control kinds, the binary forms with the appendix of
+// initialisation records, the script statements, the editor's streams, the document's rules, the
+// plug-in as the test host drives it, and the resource compilers as oracles.
+#include <gtest/gtest.h>
+#include <pffuzz.h>
+#include <pftest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "paneler/archive.h"
+#include "paneler/document.h"
+#include "paneler/script.h"
+#include "paneler/transfer.h"
+
+int PfFuzzPanelerDialog(const uint8_t* data, size_t size);
+
+using namespace paneler;
+
+namespace {
+
+struct RecordingSite : RE_IResourceItemSite {
+  std::string platform = "32";
+  std::vector<std::string> boxes;
+  int extendedRequests = 0;
+  std::map<std::string, int> profile;
+  bool Is32Bit() override { return platform != "16"; }
+  bool IsExtendedFormat() override { return platform == "ext"; }
+  void RequireExtendedFormat() override { ++extendedRequests; }
+  std::string GetMemoryFlagsText() override { return ""; }
+  std::string GetResourceName() override { return "IDD_TEST"; }
+  void ShowMessage(unsigned id, const std::string& text) override {
+    boxes.push_back(std::to_string(id) + ": " + text);
+  }
+  int GetProfileValue(const char* s, const char* k, int d) override {
+    auto it = profile.find(std::string(s) + "." + k);
+    return it == profile.end() ? d : it->second;
+  }
+  void WriteProfileValue(const char* s, const char* k, int v) override { profile[std::string(s) + "." + k] = v; }
+};
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ReadHostFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void WriteHostFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A control added to a document with the given style, text and rectangle.
+CDialogItem* Add(CDialogDoc& doc, int tool, uint32_t style, const std::string& text, DlgRect rect,
+                 std::optional<ResourceId> id = std::nullopt) {
+  CDialogItem* item = doc.AddControl(tool);
+  item->SetStyle(style);
+  item->SetText(text);
+  item->SetRect(rect);
+  if (id) item->SetIDObject(*id);
+  return item;
+}
+
+// The line of the first control in a script.
+std::string ControlLine(const std::string& script) {
+  size_t begin = script.find("BEGIN\r\n") + 7;
+  return script.substr(begin, script.find("\r\n", begin) - begin);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Style names
+
+TEST(StyleNames, TableRulesGiveTheScriptsFields) {
+  struct Case {
+    uint32_t style;
+    const StyleTableEntry* table;
+    bool common;
+    const char* expected;
+  } cases[] = {
+      // WS_VISIBLE is implied; its absence prints NOT.
+      {0x10010001, kPushButtonStyles, true, "BS_DEFPUSHBUTTON | WS_TABSTOP"},
+      {0x00000001, kPushButtonStyles, true, "BS_DEFPUSHBUTTON | NOT WS_VISIBLE"},
+      {0x10000000, kPushButtonStyles, true, "0"},
+      // BS_OWNERDRAW (0xB) comes before BS_DEFPUSHBUTTON and takes its bit.
+      {0x1000000B, kPushButtonStyles, true, "BS_OWNERDRAW"},
+      // A group member named "0" is not printed; the others are.
+      {0x10000000, kListBoxStyles, true, "0"},
+      {0x10000018, kListBoxStyles, true, "LBS_OWNERDRAWFIXED | LBS_MULTIPLESEL"},
+      {0x10000003, kComboBoxStyles, true, "CBS_DROPDOWNLIST"},
+      // Unknown bits end as one hexadecimal rest, never after a leading "0".
+      {0x10000000 | 0x00004000, kUserStyles, true, "0x00004000"},
+      {0x00004000, kUserStyles, true, "NOT WS_VISIBLE | 0x00004000"},
+      // Names of value 0 outside a group are always printed.
+      {0x10000000, kHScrollStyles, true, "SBS_HORZ"},
+      {0x10000000, kListViewStyles, true, "0"},
+      {0x10800000, kListViewStyles, true, "WS_BORDER | 0"},
+      // A group value no member names stays as hexadecimal rather than vanishing.
+      {0x10000030, kListBoxStyles, true, "0x00000030"},
+      // The dialog table: no common table, WS_CAPTION before WS_BORDER, the window-kind group.
+      {0x80C80080, kDialogStyles, false, "DS_MODALFRAME | WS_CAPTION | WS_SYSMENU | WS_POPUP"},
+      {0x00800004, kDialogStyles, false, "0x0004 | WS_BORDER | WS_OVERLAPPED"},
+      {0x40000000, kDialogStyles, false, "WS_CHILD"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StyleNames(c.style, c.table, c.common), c.expected) << std::hex << c.style;
+  EXPECT_EQ(ExStyleNames(0x00000209), "WS_EX_DLGMODALFRAME | WS_EX_TOPMOST | 0x00000200");
+}
+
+TEST(StyleNames, GroupMasksComeFromTheMembers) {
+  uint32_t mask;
+  bool zero;
+  const StyleTableEntry* header = kComboBoxStyles;
+  while (header->kind != kStyleOptionGroup) ++header;
+  EXPECT_EQ(GetGroupMask(header, mask, zero), 3);  // owner-draw: fixed, variable, none
+  EXPECT_EQ(mask, 0x30u);
+  EXPECT_TRUE(zero);
+  EXPECT_EQ(header->bits >> 16, 12090u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Control kinds
+
+TEST(ControlKinds, RecordsAreRecognisedByClassAndType) {
+  struct Case {
+    uint8_t classByte;
+    const char* className;
+    uint32_t style;
+    int tool;  // 0: unknown
+  } cases[] = {
+      {0x80, "", 0x0B, 13006}, {0x80, "", 0x07, 13005}, {0x80, "", 0x08, 0},     {0x80, "", 0x01, 13006},
+      {0x80, "", 0x06, 13007}, {0x80, "", 0x09, 13008}, {0x82, "", 0x0D, 0},     {0x82, "", 0x03, 13002},
+      {0x82, "", 0x09, 13002}, {0x82, "", 0x0C, 13003}, {0x81, "", 0x00, 13004}, {0x83, "", 0, 13009},
+      {0x85, "", 0, 13010},    {0x84, "", 1, 13011},    {0x84, "", 2, 13012},    {0, "sysanimate32", 0, 13013},
+      {0, "SYSTABCONTROL32", 0, 13014}, {0, "msctls_updown32", 0, 13020}, {0, "Button", 1, 13021},
+      {0, "MyClass", 0, 13021},
+  };
+  for (const Case& c : cases) {
+    ControlRecord r;
+    r.classByte = c.classByte;
+    r.className = c.className;
+    r.style = c.style;
+    const CControlTemplate* t = FindTemplate(r);
+    EXPECT_EQ(t ? ToolOfTemplate(t) : 0, c.tool) << int(c.classByte) << " " << c.className << " " << c.style;
+  }
+  EXPECT_FALSE(DialogTemplate()->Matches(ControlRecord{}));
+}
+
+TEST(ControlKinds, DefaultsOfTheKinds) {
+  std::string cls, text, symbol;
+  uint32_t style;
+  int value, cx, cy;
+  bool pixels;
+  const CControlTemplate* list = TemplateForTool(13009);
+  list->GetCreateInfo(cls, text, style);
+  list->GetDefaultID(symbol, value);
+  list->GetDefaultSize(cx, cy, pixels);
+  EXPECT_EQ(cls, "Listbox");
+  EXPECT_EQ(style, 0x40A10103u);
+  EXPECT_EQ(symbol, "IDC_LISTBOX");
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(cx * 100 + cy, 4840);
+  EXPECT_FALSE(pixels);
+  TemplateForTool(13002)->GetDefaultID(symbol, value);
+  EXPECT_EQ(symbol, "IDC_STATIC");
+  EXPECT_EQ(value, -1);
+  TemplateForTool(13020)->GetDefaultSize(cx, cy, pixels);
+  EXPECT_EQ(cx * 100 + cy, 1010);
+  EXPECT_TRUE(pixels);
+  EXPECT_EQ(TemplateForTool(13017)->GetKindName(), "Hotkey");
+  EXPECT_EQ(TemplateForTool(13001), nullptr);
+  EXPECT_EQ(TemplateForTool(13022), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Script statements
+
+TEST(Script, ControlStatements) {
+  struct Case {
+    int tool;
+    uint32_t style;
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {13006, 0x50010001, "OK", "    DEFPUSHBUTTON   \"OK\", IDOK, \t7,7,50,14, 0"},
+      {13006, 0x50000001, "OK", "    CONTROL         \"OK\", IDOK, \"Button\", BS_DEFPUSHBUTTON, \t7,7,50,14"},
+      {13006, 0x40010000, "Go", "    CONTROL         \"Go\", IDOK, \"Button\", NOT WS_VISIBLE | WS_TABSTOP, \t7,7,50,14"},
+      {13003, 0x50020001, "Mid", "    CTEXT           \"Mid\", IDOK, \t7,7,50,14, SS_LEFT"},
+      {13003, 0x50000001, "Mid", "    CONTROL         \"Mid\", IDOK, \"Static\", SS_CENTER, \t7,7,50,14"},
+      {13004, 0x50010080, "", "    CONTROL         \"\", IDOK, \"Edit\", ES_AUTOHSCROLL | ES_LEFT | WS_TABSTOP, \t7,7,50,14"},
+      {13004, 0x50810080, "", "    EDITTEXT        IDOK, \t7,7,50,14, ES_AUTOHSCROLL | ES_LEFT"},
+      {13010, 0x50010003, "", "    COMBOBOX        IDOK, \t7,7,50,14, CBS_DROPDOWN | WS_TABSTOP"},
+      {13010, 0x50010002, "", "    CONTROL         \"\", IDOK, \"Combobox\", CBS_DROPDOWN | WS_TABSTOP, \t7,7,50,14"},
+      {13009, 0x50810001, "", "    LISTBOX         IDOK, \t7,7,50,14, WS_TABSTOP"},
+      {13009, 0x50800001, "", "    LISTBOX         IDOK, \t7,7,50,14, 0"},
+      {13005, 0x50000007, "G \"1\"", "    GROUPBOX        \"G \"\"1\"\"\", IDOK, \t7,7,50,14, 0"},
+      {13007, 0x50010002, "C", "    CHECKBOX        \"C\", IDOK, \t7,7,50,14, 0"},
+      {13008, 0x50010004, "R", "    RADIOBUTTON     \"R\", IDOK, \t7,7,50,14, 0"},
+      {13012, 0x50000000, "", "    CONTROL         \"\", IDOK, \"ScrollBar\", SBS_HORZ, \t7,7,50,14"},
+      {13021, 0x50004000, "U", "    CONTROL         \"U\", IDOK, \"ClassName\", 0x00004000, \t7,7,50,14"},
+      {13003, 0x50020000, "a\tb\r\n\xe9\\", "    LTEXT           \"a\\tb\\n\\351\\\\\", IDOK, \t7,7,50,14, SS_LEFT"},
+  };
+  for (const Case& c : cases) {
+    RecordingSite site;
+    CDialogDoc doc(&site);
+    doc.InitNewResource();
+    Add(doc, c.tool, c.style, c.text, {7, 7, 57, 21}, ResourceId::Symbol("IDOK", 1));
+    std::string script;
+    doc.WriteScript(script);
+    EXPECT_EQ(ControlLine(script), c.expected);
+  }
+}
+
+TEST(Script, IconLayoutNamesTheImage) {
+  RecordingSite site;
+  CDialogDoc doc(&site);
+  doc.InitNewResource();
+  CDialogItem* icon = Add(doc, 13002, 0x50000003, "", {1, 2, 21, 22});
+  icon->SetImageIDObject(ResourceId::Symbol("IDI_APP", 300));
+  CDialogItem* none = Add(doc, 13002, 0x50000003, "", {1, 2, 21, 22});
+  none->SetImageIDObject(std::nullopt);
+  std::string script;
+  doc.WriteScript(script);
+  EXPECT_NE(script.find("\r\n\tICON\tIDI_APP, IDC_STATIC, \t1,2,20,20\r\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("\r\n\tICON\t\"\", IDC_STATIC, \t1,2,20,20\r\n"), std::string::npos) << script;
+}
+
+TEST(Script, DialogStatementAndCreationData) {
+  RecordingSite site;
+  CDialogDoc doc(&site);
+  doc.InitNewResource();
+  CDialogItem* b = Add(doc, 13006, 0x50010001, "OK", {7, 7, 57, 21}, ResourceId::Symbol("IDOK", 1));
+  b->CreationData().bytes() = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  b->SetHelpID(12);
+  std::string script;
+  doc.WriteScript(script);
+  EXPECT_EQ(script,
+            "IDD_TEST DIALOG \t10, 10, 186, 95\r\n"
+            "STYLE DS_MODALFRAME | WS_CAPTION | WS_SYSMENU | WS_POPUP\r\n"
+            "CAPTION \"Dialog\"\r\n"
+            "FONT 8, \"MS Sans Serif\"\r\n"
+            "BEGIN\r\n"
+            "    DEFPUSHBUTTON   \"OK\", IDOK, \t7,7,50,14, 0\r\n"
+            "    BEGIN\r\n"
+            "        0x0201, 0x0403, 0x0605, 0x0807\r\n"
+            "        \"\\x09\"\r\n"
+            "    END\r\n"
+            "END\r\n");
+
+  // Extended: help IDs, the extended style field, the font's weight and italic state; no caption
+  // without WS_DLGFRAME, a menu and a class.
+  site.platform = "ext";
+  doc.italic = true;
+  doc.weight = 400;
+  doc.use3D = false;
+  doc.menuId = ResourceId::Symbol("IDR_MENU", 5);
+  doc.dialogClass = "MyDlg";
+  doc.items().GetDialogItem()->SetStyle(0x80880000);
+  doc.items().GetDialogItem()->SetExStyle(0);
+  b->CreationData().bytes().clear();
+  b->SetExStyle(0x200);
+  doc.WriteScript(script);
+  EXPECT_EQ(script,
+            "IDD_TEST DIALOGEX \t10, 10, 186, 95, 0\r\n"
+            "STYLE WS_BORDER | WS_SYSMENU | WS_POPUP\r\n"
+            "MENU IDR_MENU\r\n"
+            "CLASS \"MyDlg\"\r\n"
+            "FONT 8, \"MS Sans Serif\", 400, 1 /*TRUE*/\r\n"
+            "BEGIN\r\n"
+            "    DEFPUSHBUTTON   \"OK\", IDOK, \t7,7,50,14, 0, 0x00000200, 12\r\n"
+            "END\r\n");
+  b->SetExStyle(0);
+  doc.WriteScript(script);
+  EXPECT_EQ(ControlLine(script), "    DEFPUSHBUTTON   \"OK\", IDOK, \t7,7,50,14, 0, 0, 12");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Initialisation data
+
+CDialogItem* ComboWithChoices(CDialogDoc& doc) {
+  CDialogItem* combo = Add(doc, 13010, 0x50210103, "", {5, 5, 53, 45}, ResourceId::Symbol("IDC_PICK", 1000));
+  combo->InitData().AppendRecord(0x0403, "a", 2);
+  combo->InitData().AppendRecord(0x0403, "b", 2);
+  return combo;
+}
+
+TEST(InitData, AppendixTrailerAndStatement) {
+  RecordingSite site;
+  CDialogDoc doc(&site);
+  doc.InitNewResource();
+  ComboWithChoices(doc);
+  Bytes data;
+  doc.SaveToFile(data);
+  Bytes dialogOnly;
+  pf::ByteWriter w(dialogOnly);
+  doc.WriteDialogTemplate(w, true, false, 0);
+  const Bytes appendix = {0xE8, 0x03, 0x03, 0x04, 0x02, 0x00, 0x00, 0x00, 0x61, 0x00, 0xE8,
+                          0x03, 0x03, 0x04, 0x02, 0x00, 0x00, 0x00, 0x62, 0x00, 0x00, 0x00};
+  ASSERT_EQ(data.size(), dialogOnly.size() + appendix.size() + 12);
+  EXPECT_TRUE(std::equal(dialogOnly.begin(), dialogOnly.end(), data.begin()));
+  EXPECT_TRUE(std::equal(appendix.begin(), appendix.end(), data.begin() + dialogOnly.size()));
+  pf::ByteReader trailer(data.data() + data.size() - 12, 12);
+  EXPECT_EQ(trailer.U32(), dialogOnly.size());
+  EXPECT_EQ(trailer.U32(), 0x16u);
+  EXPECT_EQ(trailer.U32(), 0x73915461u);
+
+  std::string script;
+  doc.WriteScript(script);
+  const char statement[] =
+      "END\r\n\r\nIDD_TEST DLGINIT\r\nBEGIN\r\n\t// Control ID: IDC_PICK\r\n"
+      "\t1000, 0x0403, 2, 0\r\n\t\t0x0061\r\n\t1000, 0x0403, 2, 0\r\n\t\t0x0062\r\n\t0\r\nEND\r\n";
+  EXPECT_EQ(script.substr(script.size() - sizeof statement + 1), statement);
+
+  // Loading the block separates the parts again.
+  CDialogDoc back(&site);
+  ASSERT_EQ(back.LoadFromFile(data, {}), 0);
+  ASSERT_EQ(back.items().Controls().size(), 1u);
+  uint32_t size;
+  const uint8_t* first = back.items().Controls()[0]->GetInitDataEntry(0x0403, size);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(first), size), std::string("a", 2));
+  Bytes again;
+  back.SaveToFile(again);
+  EXPECT_EQ(again, data);
+  EXPECT_TRUE(site.boxes.empty());
+}
+
+TEST(InitData, WithoutChoicesNoAppendixAndNoTrailer) {
+  RecordingSite site;
+  CDialogDoc doc(&site);
+  doc.InitNewResource();
+  Add(doc, 13010, 0x50210103, "", {5, 5, 53, 45}, ResourceId::Number(1000));
+  Bytes data, dialogOnly;
+  doc.SaveToFile(data);
+  pf::ByteWriter w(dialogOnly);
+  doc.WriteDialogTemplate(w, true, false, 0);
+  EXPECT_EQ(data, dialogOnly);
+  std::string script;
+  doc.WriteScript(script);
+  EXPECT_EQ(script.find("DLGINIT"), std::string::npos);
+}
+
+TEST(InitData, BadAppendicesAreIgnoredWithOneMessage) {
+  RecordingSite site;
+  CDialogDoc doc(&site);
+  doc.InitNewResource();
+  CDialogItem* combo = ComboWithChoices(doc);
+  Bytes good;
+  doc.SaveToFile(good);
+  size_t dialogLength = good.size() - 12 - 22;
+
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&)> damage;
+    bool box;       // box 760 shown
+    bool trailer;   // the trailer is recognised at all
+  } cases[] = {
+      {"record of 1025 bytes",
+       [&](Bytes& b) {
+         combo->InitData().bytes().clear();
+         std::string big(1025, 'x');
+         combo->InitData().AppendRecord(0x0403, big.data(), 1025);
+         doc.SaveToFile(b);
+         combo->InitData().bytes().clear();
+       },
+       true, true},
+      {"unknown control", [&](Bytes& b) { b[dialogLength] = 0x99; }, true, true},
+      {"terminator not 0", [&](Bytes& b) { b[dialogLength + 20] = 1; }, true, true},
+      {"length past the appendix", [&](Bytes& b) { b[dialogLength + 4] = 0x40; }, true, true},
+      {"wrong magic", [&](Bytes& b) { b[b.size() - 1] ^= 0xFF; }, false, false},
+  };
+  for (Case& c : cases) {
+    Bytes data = good;
+    c.damage(data);
+    RecordingSite s2;
+    CDialogDoc back(&s2);
+    int hr = back.LoadFromFile(data, {});
+    SCOPED_TRACE(c.name);
+    if (!c.trailer) {
+      // The block is read as a dialog only: it loads, with the appendix as unread tail bytes.
+      EXPECT_EQ(hr, 0);
+      EXPECT_TRUE(s2.boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(hr, 0);
+    ASSERT_EQ(s2.boxes.size(), c.box ? 1u : 0u);
+    if (c.box) {
+      EXPECT_EQ(s2.boxes[0].substr(0, 4), "760:");
+    }
+    ASSERT_EQ(back.items().Controls().size(), 1u);
+    EXPECT_TRUE(back.items().Controls()[0]->InitData().empty());
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Binary forms
+
+// A hand-built 16-bit dialog: a text, a default push button with 3 bytes of creation data and a
+// user control (class byte below 0x80: the name's first character).
+Bytes Dialog16() {
+  Bytes b;
+  pf::ByteWriter w(b);
+  w.U32(0x80C00040);
+  w.U8(3);
+  for (int v : {1, 2, 100, 50}) w.U16(uint16_t(v));
+  w.U8(0);
+  w.U8(0);
+  w.Bytes("Hi", 3);
+  w.U16(8);
+  w.Bytes("Helv", 5);
+  for (int v : {5, 5, 40, 8, 0xFFFF}) w.U16(uint16_t(v));
+  w.U32(0x50020000);
+  w.U8(0x82);
+  w.Bytes("Name", 5);
+  w.U8(0);
+  for (int v : {5, 20, 50, 14, 1}) w.U16(uint16_t(v));
+  w.U32(0x50010001);
+  w.U8(0x80);
+  w.Bytes("OK", 3);
+  w.U8(3);
+  w.Bytes("\x01\x02\x03", 3);
+  for (int v : {60, 20, 30, 10, 7}) w.U16(uint16_t(v));
+  w.U32(0x50000000);
+  w.Bytes("MyCls", 6);
+  w.U8(0);
+  w.U8(0);
+  return b;
+}
+
+TEST(Binary, SixteenBitFormRoundTripsAndCutsCreationData) {
+  RecordingSite site;
+  site.platform = "16";
+  CDialogDoc doc(&site);
+  const Bytes original = Dialog16();
+  ASSERT_EQ(doc.LoadFromFile(original, {}), 0);
+  ASSERT_EQ(doc.items().Controls().size(), 3u);
+  EXPECT_EQ(doc.items().Controls()[2]->GetClassName(), "MyCls");
+  EXPECT_EQ(doc.weight, 700);
+  Bytes saved;
+  doc.SaveToFile(saved);
+  EXPECT_EQ(saved, original);
+
+  // 300 bytes of creation data: written as 255 and the first 255 bytes.
+  CDialogItem* button = doc.items().Controls()[1];
+  button->CreationData().bytes().resize(300);
+  for (size_t i = 0; i < 300; ++i) button->CreationData().bytes()[i] = uint8_t(i);
+  doc.SaveToFile(saved);
+  CDialogDoc back(&site);
+  ASSERT_EQ(back.LoadFromFile(saved, {}), 0);
+  const Bytes& data = back.items().Controls()[1]->CreationData().bytes();
+  ASSERT_EQ(data.size(), 255u);
+  EXPECT_EQ(data[254], 254);
+  EXPECT_EQ(saved.size(), original.size() + 252);
+}
+
+TEST(Binary, WhatTheFormCannotHoldIsRefused) {
+  struct Case {
+    const char* platform;
+    int controls;
+    size_t data;  // creation data of the first control
+    bool saved;
+  } cases[] = {{"16", 255, 300, true},  {"16", 256, 0, false}, {"32", 256, 65535, true},
+               {"32", 1, 65536, false}, {"ext", 1, 65536, false}};
+  for (const Case& c : cases) {
+    RecordingSite site;
+    site.platform = c.platform;
+    CDialogDoc doc(&site);
+    doc.InitNewResource();
+    for (int i = 0; i < c.controls; ++i) Add(doc, 13006, 0x50010000, "B", {1, 1, 51, 15}, ResourceId::Number(i + 1));
+    doc.items().Controls()[0]->CreationData().bytes().resize(c.data);
+    Bytes data{1, 2, 3};
+    int hr = doc.SaveToFile(data);
+    SCOPED_TRACE(std::string(c.platform) + " " + std::to_string(c.controls) + " " + std::to_string(c.data));
+    EXPECT_EQ(hr == 0, c.saved);
+    EXPECT_EQ(site.boxes.size(), c.saved ? 0u : 1u);
+    if (!c.saved) {
+      EXPECT_EQ(data, (Bytes{1, 2, 3}));  // nothing handed back
+    }
+  }
+}
+
+TEST(Binary, ExtendedFormFromAStandardDialog) {
+  RecordingSite site;
+  CDialogDoc doc(&site);
+  ASSERT_EQ(doc.InitNewResource(), 0);
+  CDialogItem* b = Add(doc, 13006, 0x50010001, "OK", {7, 7, 57, 21}, ResourceId::Number(1));
+  b->SetExStyle(0x200);
+  Bytes standard;
+  doc.SaveToFile(standard);
+  CDialogDoc loaded(&site);
+  ASSERT_EQ(loaded.LoadFromFile(standard, {}), 0);
+  site.platform = "ext";
+  loaded.items().Controls()[0]->SetHelpID(55);  // the standard form has no help IDs
+  Bytes ex;
+  loaded.SaveToFile(ex);
+  pf::ByteReader in(ex);
+  EXPECT_EQ(in.U32(), 0xFFFF0001u);
+  in.Seek(0);
+  DialogHeaderRecord h;
+  ASSERT_TRUE(ReadDialogHeader(in, true, h));
+  EXPECT_TRUE(h.extended);
+  EXPECT_EQ(h.weight, 700);
+  EXPECT_EQ(h.italic, 0);
+  EXPECT_EQ(h.style & kDsModalFrame, kDsModalFrame);
+  EXPECT_EQ(h.style & kDs3DLook, kDs3DLook);  // the document's 3-D look in the extended format
+  // The help ID and the extended style of the control come back.
+  CDialogDoc again(&site);
+  ASSERT_EQ(again.LoadFromFile(ex, {}), 0);
+  EXPECT_EQ(site.extendedRequests, 1);
+  ASSERT_EQ(again.items().Controls().size(), 1u);
+  EXPECT_EQ(again.items().Controls()[0]->GetHelpID(), 55u);
+  EXPECT_EQ(again.items().Controls()[0]->GetExStyle(), 0x200u);
+  Bytes exAgain;
+  again.SaveToFile(exAgain);
+  EXPECT_EQ(exAgain, ex);
+}
+
+TEST(Binary, StandardFormKeepsThe3DBitAndAlignsFromTheBlockStart) {
+  RecordingSite site;
+  CDialogDoc doc(&site);
+  doc.InitNewResource();
+  doc.items().GetDialogItem()->SetStyle(0x80C80004);
+  doc.items().GetDialogItem()->SetText("abc");  // odd caption length
+  Add(doc, 13003, 0x50020000, "x", {1, 1, 11, 9});
+  Bytes data;
+  doc.SaveToFile(data);
+  pf::ByteReader in(data);
+  DialogHeaderRecord h;
+  ASSERT_TRUE(ReadDialogHeader(in, true, h));
+  EXPECT_EQ(h.style & kDs3DLook, kDs3DLook);
+  size_t end = in.position();
+  size_t aligned = (end + 3) & ~size_t(3);
+  for (size_t i = end; i < aligned; ++i) EXPECT_EQ(data[i], 0) << i;
+  ControlRecord r;
+  ASSERT_TRUE(ReadControlRecord(in, true, false, r));
+  EXPECT_EQ(r.text, "x");
+  CDialogDoc back(&site);
+  ASSERT_EQ(back.LoadFromFile(data, {}), 0);
+  EXPECT_EQ(back.items().GetDialogItem()->GetStyle() & kDs3DLook, kDs3DLook);
+  Bytes again;
+  back.SaveToFile(again);
+  EXPECT_EQ(again, data);
+}
+
+TEST(Binary, PreviewAndTestRunHeaders) {
+  RecordingSite site;
+  CDialogDoc doc(&site);
+  doc.InitNewResource();
+  doc.menuId = ResourceId::Number(5);
+  doc.dialogClass = "Cls";
+  doc.items().GetDialogItem()->SetStyle(0x88C80002);  // popup, disabled, system modal
+  Add(doc, 13021, 0x50010000, "User", {1, 1, 51, 15}, ResourceId::Number(9));
+  struct Case {
+    int mode;
+    uint32_t style;
+    int x;
+  } cases[] = {{0, 0x88C800C2, 10}, {1, 0x80C800C0, 10}, {2, 0x40C800C0, 10}};
+  doc.dialogX = 33;
+  for (const Case& c : cases) {
+    Bytes data;
+    pf::ByteWriter w(data);
+    doc.WriteDialogTemplate(w, true, false, c.mode);
+    pf::ByteReader in(data);
+    DialogHeaderRecord h;
+    ASSERT_TRUE(ReadDialogHeader(in, true, h));
+    EXPECT_EQ(h.style, c.style) << c.mode;
+    EXPECT_EQ(h.x, c.mode == 2 ? 10 : 33);
+    EXPECT_EQ(h.menu.HasName() && h.menu.IsEmptyName(), c.mode != 0);
+    EXPECT_EQ(h.className.IsEmptyName(), c.mode != 0);
+    ControlRecord r;
+    ASSERT_TRUE(ReadControlRecord(in, true, false, r));
+    // A user control stands in as an owner-drawn button outside the resource itself.
+    EXPECT_EQ(r.classByte, c.mode == 0 ? 0 : 0x80);
+    EXPECT_EQ(r.style, c.mode == 0 ? 0x50010000u : 0x5000000Bu);
+    EXPECT_EQ(r.id, c.mode == 0 ? 9 : 0xFFFF);
+  }
+}
+
+// A 32-bit dialog of the given control records.
+Bytes Dialog32(const std::vector<ControlRecord>& controls) {
+  Bytes b;
+  pf::ByteWriter w(b);
+  DialogHeaderRecord h;
+  h.style = 0x80C80000;
+  h.count = static_cast<uint32_t>(controls.size());
+  h.cx = 100;
+  h.cy = 50;
+  h.menu.SetEmptyName();
+  h.className.SetEmptyName();
+  WriteDialogHeader(w, true, h, 0);
+  for (const ControlRecord& r : controls) WriteControlRecord(w, true, false, r);
+  return b;
+}
+
+ControlRecord Control(uint8_t classByte, uint32_t style, uint16_t id) {
+  ControlRecord r;
+  r.classByte = classByte;
+  r.style = style;
+  r.id = id;
+  r.cx = 10;
+  r.cy = 10;
+  return r;
+}
+
+TEST(Binary, UnknownKindsAreSkippedWithOneMessage) {
+  RecordingSite site;
+  CDialogDoc doc(&site);
+  Bytes data = Dialog32({Control(0x80, 0x50000001, 1), Control(0x80, 0x50000008, 2), Control(0x82, 0x5000000D, 3),
+                         Control(0x81, 0x50810000, 4)});
+  Bytes names;
+  pf::ByteWriter nw(names);
+  nw.U32(4);
+  for (const char* n : {"IDOK", "IDC_ODD", "IDC_ODDER", "IDC_NAME"}) nw.Bytes(n, strlen(n) + 1);
+  ASSERT_EQ(doc.LoadFromFile(data, names), 0);
+  ASSERT_EQ(site.boxes.size(), 1u);
+  EXPECT_EQ(site.boxes[0].substr(0, 4), "746:");
+  std::vector<CDialogItem*> controls = doc.items().Controls();
+  ASSERT_EQ(controls.size(), 2u);
+  // The names of skipped controls are skipped with them.
+  EXPECT_EQ(controls[0]->GetID()->ScriptName(), "IDOK");
+  EXPECT_EQ(controls[1]->GetID()->ScriptName(), "IDC_NAME");
+  Bytes saved;
+  doc.SaveToFile(saved);
+  pf::ByteReader in(saved);
+  DialogHeaderRecord h;
+  ASSERT_TRUE(ReadDialogHeader(in, true, h));
+  EXPECT_EQ(h.count, 2u);
+}
+
+TEST(Binary, NamesListThatRunsOutGivesNumbers) {
+  RecordingSite site;
+  CDialogDoc doc(&site);
+  ControlRecord icon = Control(0x82, 0x50000003, 5);
+  icon.textIsOrdinal = true;
+  icon.textOrdinal = 300;
+  Bytes data = Dialog32({icon, Control(0x80, 0x50000000, 6)});
+  Bytes names;
+  pf::ByteWriter nw(names);
+  nw.U32(3);
+  nw.Bytes("IDC_PIC\0IDI_APP\0", 16);  // the control and its image; nothing for the second control
+  ASSERT_EQ(doc.LoadFromFile(data, names), 0);
+  std::vector<CDialogItem*> controls = doc.items().Controls();
+  ASSERT_EQ(controls.size(), 2u);
+  EXPECT_EQ(*controls[0]->GetID(), ResourceId::Symbol("IDC_PIC", 5));
+  EXPECT_EQ(*controls[0]->GetImageID(), ResourceId::Symbol("IDI_APP", 300));
+  EXPECT_EQ(*controls[1]->GetID(), ResourceId::Number(6));
+}
+
+TEST(Binary, OverrunsFailTheLoadWithAMessage) {
+  Bytes good = Dialog32({Control(0x80, 0x50000001, 1), Control(0x81, 0x50810000, 2)});
+  Bytes count = good;
+  count[8] = 200;  // more controls than the block holds
+  Bytes extra = good;
+  // The second control's creation-data length says 0xFFFF.
+  extra[extra.size() - 2] = 0xFF;
+  extra[extra.size() - 1] = 0xFF;
+  for (const Bytes& data : {Bytes(good.begin(), good.end() - 3), count, extra, Bytes(good.begin(), good.begin() + 5)}) {
+    RecordingSite site;
+    CDialogDoc doc(&site);
+    EXPECT_NE(doc.LoadFromFile(data, {}), 0);
+    ASSERT_EQ(site.boxes.size(), 1u);
+    EXPECT_NE(site.boxes[0].find("damaged"), std::string::npos);
+    EXPECT_EQ(doc.items().Controls().size(), 0u);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editor streams
+
+TEST(Streams, ArchiveStringLengths) {
+  for (size_t n : {size_t(0), size_t(254), size_t(255), size_t(0xFFFE), size_t(0xFFFF), size_t(70000)}) {
+    Bytes b;
+    pf::ByteWriter w(b);
+    std::string text(n, 'q');
+    WriteArchiveString(w, text);
+    size_t prefix = n < 255 ? 1 : n < 0xFFFF ? 3 : 7;
+    EXPECT_EQ(b.size(), prefix + n) << n;
+    pf::ByteReader r(b);
+    std::string back;
+    ASSERT_TRUE(ReadArchiveString(r, back));
+    EXPECT_EQ(back, text);
+    EXPECT_TRUE(r.atEnd());
+  }
+}
+
+TEST(Streams, IdRecordIs72Bytes) {
+  Bytes b;
+  pf::ByteWriter w(b);
+  ResourceId::Symbol(std::string(70, 'N'), 1234).WriteInfo(w);
+  ASSERT_EQ(b.size(), 72u);
+  EXPECT_EQ(b[4 + 62], 'N');
+  EXPECT_EQ(b[4 + 63], 0);
+  pf::ByteReader r(b);
+  ResourceId id;
+  ASSERT_TRUE(ResourceId::ReadInfo(r, id));
+  EXPECT_EQ(id, ResourceId::Symbol(std::string(63, 'N'), 1234));
+}
+
+TEST(Streams, NativeStreamKeepsEverything) {
+  RecordingSite site;
+  site.platform = "ext";
+  CDialogDoc doc(&site);
+  doc.InitNewResource();
+  doc.menuId = ResourceId::Symbol("IDR_MAIN", 7);
+  doc.dialogClass = "Cls";
+  doc.italic = true;
+  doc.weight = 400;
+  doc.dialogX = -4;
+  doc.use3D = false;  // the 3-D look comes back from the stream, not from the settings
+  CDialogItem* combo = ComboWithChoices(doc);
+  combo->SetHelpID(3);
+  CDialogItem* pic = Add(doc, 13002, 0x50000003, "", {1, 2, 21, 22}, ResourceId::Symbol("IDC_PIC", 9));
+  pic->SetImageIDObject(ResourceId::String("APPICON"));
+  pic->CreationData().bytes() = {9, 8, 7};
+  Bytes resource;
+  doc.SaveToFile(resource);
+  std::string script;
+  doc.WriteScript(script);
+
+  Bytes native;
+  ASSERT_EQ(doc.SaveState(native), 0);
+  CDialogDoc back(&site);
+  ASSERT_EQ(back.LoadState(native), 0);
+  EXPECT_EQ(back.Dump(), doc.Dump());
+  Bytes resource2, native2;
+  back.SaveToFile(resource2);
+  back.SaveState(native2);
+  EXPECT_EQ(resource2, resource);
+  EXPECT_EQ(native2, native);
+  std::string script2;
+  back.WriteScript(script2);
+  EXPECT_EQ(script2, script);
+  EXPECT_TRUE(site.boxes.empty());
+
+  // Damaged native data: a message, no crash, a dialog element to go on with.
+  for (size_t cut : {size_t(3), size_t(40), native.size() - 5}) {
+    RecordingSite s2;
+    CDialogDoc broken(&s2);
+    Bytes part(native.begin(), native.begin() + long(cut));
+    broken.LoadState(part);
+    EXPECT_EQ(s2.boxes.size(), 1u) << cut;
+    EXPECT_NE(broken.items().GetDialogItem(), nullptr);
+  }
+}
+
+TEST(Streams, BlocksAbove65535BytesAreRefused) {
+  RecordingSite site;
+  CDialogDoc doc(&site);
+  doc.InitNewResource();
+  CDialogItem* b = Add(doc, 13006, 0x50010000, "B", {1, 1, 51, 15});
+  b->CreationData().bytes().resize(70000);
+  Bytes native;
+  EXPECT_NE(doc.SaveState(native), 0);
+  ASSERT_EQ(site.boxes.size(), 1u);
+  EXPECT_TRUE(doc.SerializeControls({b}, 0, 0).empty());
+  EXPECT_EQ(site.boxes.size(), 2u);
+}
+
+TEST(Streams, ClipboardStreamCarriesControlsToAnotherDialog) {
+  RecordingSite site;
+  CDialogDoc from(&site);
+  from.InitNewResource();
+  CDialogItem* a = ComboWithChoices(from);
+  CDialogItem* b = Add(from, 13006, 0x50010001, "OK", {7, 7, 57, 21}, ResourceId::Symbol("IDOK", 1));
+  b->CreationData().bytes() = {1, 2, 3};
+  Bytes stream = from.SerializeControls({a, b}, 0, 0);
+  pf::ByteReader head(stream);
+  EXPECT_EQ(head.U32(), 0u);
+  EXPECT_EQ(head.U32(), 0u);
+  EXPECT_EQ(head.U32(), 2u);
+
+  CDialogDoc to(&site);
+  to.InitNewResource();
+  Add(to, 13004, 0x50810080, "", {1, 1, 46, 13}, ResourceId::Number(50));
+  std::vector<CDialogItem*> added;
+  ASSERT_TRUE(to.PasteControls(stream, &added));
+  ASSERT_EQ(added.size(), 2u);
+  std::vector<CDialogItem*> controls = to.items().Controls();
+  ASSERT_EQ(controls.size(), 3u);
+  EXPECT_EQ(controls[1]->GetTemplate(), TemplateForTool(13010));
+  EXPECT_EQ(controls[2]->GetID()->ScriptName(), "IDOK");
+  EXPECT_EQ(controls[2]->CreationData().bytes(), (Bytes{1, 2, 3}));
+  EXPECT_EQ(controls[2]->tabIndex, 3);
+  uint32_t size;
+  EXPECT_NE(controls[1]->GetInitDataEntry(0x0403, size), nullptr);
+
+  // A custom control's key (kind 2) finds no template on a 32-bit target: that control is left
+  // out, the one after it still comes.
+  Bytes custom = stream;
+  custom[12] = 2;
+  CDialogDoc other(&site);
+  other.InitNewResource();
+  added.clear();
+  ASSERT_TRUE(other.PasteControls(custom, &added));
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0]->GetID()->ScriptName(), "IDOK");
+}
+
+TEST(Streams, EditCommandsGoThroughTheClipboard) {
+  RecordingSite site;
+  CDialogDoc from(&site);
+  from.InitNewResource();
+  EXPECT_EQ(from.OnCommand(57634), 1);  // nothing selected: Copy is not available
+  ComboWithChoices(from);
+  Add(from, 13006, 0x50010001, "OK", {7, 7, 57, 21}, ResourceId::Symbol("IDOK", 1));
+  ASSERT_EQ(from.OnCommand(57642), 0);
+  ASSERT_EQ(from.OnCommand(57635), 0);  // Cut: on the clipboard, gone from the dialog
+  EXPECT_TRUE(from.items().Controls().empty());
+  EXPECT_TRUE(ClipboardHasDialogData());
+
+  // What the clipboard holds is a data source's stream: the control stream of the document.
+  CDialogDataSource* source = PasteDialogData();
+  ASSERT_NE(source, nullptr);
+  RE_IDialogDragData* drag = nullptr;
+  ASSERT_EQ(source->QueryInterface(IID_RE_IDialogDragData, reinterpret_cast<void**>(&drag)), S_OK);
+  EXPECT_TRUE(drag->IsControlList());
+  EXPECT_EQ(drag->GetNewControl(nullptr, nullptr, nullptr), S_FALSE);
+  EXPECT_NE(drag->GetStream(), nullptr);
+  FORMATETC f{static_cast<CLIPFORMAT>(DialogClipboardFormat()), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  EXPECT_EQ(source->QueryGetData(&f), S_OK);
+  Bytes bytes = source->Bytes();
+  drag->Release();
+  source->Release();
+  pf::ByteReader head(bytes);
+  head.Skip(8);
+  EXPECT_EQ(head.U32(), 2u);
+
+  CDialogDoc to(&site);
+  to.InitNewResource();
+  ASSERT_EQ(to.OnCommand(57637), 0);
+  ASSERT_EQ(to.OnCommand(57637), 0);  // pasted twice: four controls, the last two selected
+  std::vector<CDialogItem*> controls = to.items().Controls();
+  ASSERT_EQ(controls.size(), 4u);
+  EXPECT_FALSE(controls[1]->selected);
+  EXPECT_TRUE(controls[3]->selected);
+  EXPECT_EQ(controls[3]->GetID()->ScriptName(), "IDOK");
+  ASSERT_EQ(to.OnCommand(57632), 0);  // Delete
+  EXPECT_EQ(to.items().Controls().size(), 2u);
+  EXPECT_EQ(to.OnCommand(13001), 2);
+
+  // A request for a new control answers its tool and size instead.
+  CDialogDataSource* request = new CDialogDataSource(13006, 50, 14, false);
+  UINT tool = 0;
+  SIZE size{};
+  BOOL pixels = TRUE;
+  EXPECT_FALSE(request->IsControlList());
+  EXPECT_EQ(request->GetNewControl(&tool, &size, &pixels), S_OK);
+  EXPECT_EQ(tool, 13006u);
+  EXPECT_EQ(size.cx * 100 + size.cy, 5014);
+  EXPECT_FALSE(pixels);
+  EXPECT_EQ(request->QueryGetData(&f), DV_E_FORMATETC);
+  request->Release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The document's rules
+
+TEST(Document, SnapPointTiesUpNegativesTowardsZero) {
+  RecordingSite site;
+  CDialogDoc doc(&site);
+  struct Case {
+    int in, out;
+  } cases[] = {{5, 4}, {6, 8}, {7, 8}, {8, 8}, {0, 0}, {-1, 0}, {-2, 0}, {-3, 0}, {-5, -4}, {-6, -4}};
+  for (const Case& c : cases) {
+    int x = c.in, y = c.in;
+    doc.SnapPoint(x, y);
+    EXPECT_EQ(x, c.out) << c.in;
+  }
+  doc.snapToGrid = false;
+  int x = 5, y = 5;
+  doc.SnapPoint(x, y);
+  EXPECT_EQ(x, 5);
+}
+
+TEST(Document, SettingsComeFromAndGoToTheProfile) {
+  RecordingSite site;
+  site.profile["DialogEditor.Grid Step X"] = 6;
+  site.profile["DialogEditor.Use CTL3D"] = 0;
+  CDialogDoc doc(&site);
+  EXPECT_EQ(doc.gridX, 6);
+  EXPECT_EQ(doc.gridY, 4);
+  EXPECT_FALSE(doc.use3D);
+  EXPECT_TRUE(doc.snapToGrid);
+  doc.SetGrid(5, 7, false, true);
+  EXPECT_EQ(site.profile["DialogEditor.Grid Step Y"], 7);
+  EXPECT_EQ(site.profile["DialogEditor.Show Grid"], 0);
+  EXPECT_EQ(site.profile.count("DialogEditor.Use CTL3D"), 1u);
+  EXPECT_EQ(site.profile["DialogEditor.Use CTL3D"], 0);
+}
+
+TEST(Document, ItemListOrderAndTabGroups) {
+  RecordingSite site;
+  CDialogDoc doc(&site);
+  doc.InitNewResource();
+  CDialogItem* a = Add(doc, 13003, 0x50020000, "a", {});
+  CDialogItem* b = Add(doc, 13006, 0x50010000, "b", {});
+  CDialogItem* c = Add(doc, 13006, 0x50030000, "c", {});
+  doc.items().RenumberTabOrder();
+  EXPECT_EQ(a->groupNumber * 100 + a->positionInGroup, 101);  // WS_GROUP on the first control starts no group
+  EXPECT_EQ(b->groupNumber * 100 + b->positionInGroup, 102);
+  EXPECT_EQ(c->groupNumber * 100 + c->positionInGroup, 201);
+  // Inserting at index 2 puts the element after the one at position 0 (the dialog element).
+  CDialogItem* d = doc.items().InsertItem(std::make_unique<CDialogItem>(TemplateForTool(13004)), 2);
+  EXPECT_EQ(doc.items().items()[1].get(), d);
+  d->SetIDObject(ResourceId::Number(77));
+  EXPECT_EQ(doc.items().FindByID(77), d);
+  doc.items().RemoveItem(d);
+  EXPECT_EQ(doc.items().FindByID(77), nullptr);
+  // The dialog's own ID stays the resource's.
+  doc.items().GetDialogItem()->SetIDObject(ResourceId::Number(3));
+  EXPECT_EQ(doc.items().GetDialogItem()->GetID(), nullptr);
+}
+
+TEST(Document, InitDataEntriesPerMessage) {
+  CDialogItem item(TemplateForTool(13009));
+  item.SetInitDataEntry(0x0401, "x", 2);
+  item.SetInitDataEntry(0x0403, "y", 2);
+  item.SetInitDataEntry(0x0401, "zz", 3);
+  uint32_t size;
+  const uint8_t* p = item.GetInitDataEntry(0x0401, size);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(p), size), std::string("zz", 3));
+  std::vector<DataBlock::Record> records;
+  ASSERT_TRUE(item.InitData().Records(records));
+  EXPECT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].key, 0x0403u);
+  item.SetInitDataEntry(0x0401, nullptr, 0);
+  item.SetInitDataEntry(0x0403, nullptr, 0);
+  EXPECT_TRUE(item.InitData().empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The plug-in through the test host, and the resource compilers as oracles
+
+std::string Rehost() { return REHOST_PATH; }
+
+// A program's standard error with its output, for the failure message.
+pftest::RunOptions WithErrors() {
+  pftest::RunOptions o;
+  o.err = pftest::RunOptions::kWithOut;
+  return o;
+}
+
+pftest::RunResult Host(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {Rehost(), "paneler"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return pftest::Run(argv);
+}
+
+TEST(Plugin, DescriptorThroughTheHost) {
+  pftest::RunResult r = Host({"info"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_EQ(r.out,
+            "clsid {FCBB4C60-D398-101A-AFE9-04021C009402}\n"
+            "template 323 \"\\nDialog\\nDialog\"\n"
+            "toolbar bitmap 305 count 26: 57643 57644 0 57635 57634 57637 0 32788 0 32777 32778 32779 32780 0 "
+            "32783 32784 0 32781 32782 0 32785 32786 32787 0 32775 32776\n"
+            "palette bitmap 306 count 21 columns 2: 13001 13002 13003 13004 13005 13006 13007 13008 13009 13010 "
+            "13011 13012 13013 13014 13015 13016 13017 13018 13019 13020 13021\n"
+            "menu 302 in-place menu 302\n");
+}
+
+TEST(Plugin, HostRunsTheDocumentOperations) {
+  pftest::TempDir dir;
+  WriteHostFile(dir.host("d.bin"), Dialog16());
+  pftest::RunResult r = Host({"--platform", "16", "--name", "IDD_SMALL", "load", dir.host("d.bin"), "save",
+                              dir.host("d2.bin"), "native", dir.host("n.bin"), "script", "-"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_EQ(ReadHostFile(dir.host("d2.bin")), Dialog16());
+  EXPECT_EQ(r.out.substr(0, 30), "IDD_SMALL DIALOG \t1, 2, 100, 5");
+  r = Host({"--platform", "16", "loadnative", dir.host("n.bin"), "save", dir.host("d3.bin")});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_EQ(ReadHostFile(dir.host("d3.bin")), Dialog16());
+  // A damaged block: the message, and the operation reports failure.
+  Bytes cut = Dialog16();
+  cut.resize(30);
+  WriteHostFile(dir.host("cut.bin"), cut);
+  r = Host({"--platform", "16", "load", dir.host("cut.bin")});
+  EXPECT_FALSE(r.ok());
+  EXPECT_NE(r.out.find("box 0: The dialog resource is damaged"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("load failed"), std::string::npos);
+}
+
+// Compiles the fixture with llvm-rc and cuts the two dialogs out with the shell's resource-file tool.
+struct Compiled {
+  pftest::TempDir dir;
+  bool ok = false;
+  Compiled() {
+    std::string rc = std::string(PANELER_FIXTURES) + "/kinds.rc";
+    pftest::RunResult r = pftest::Run({"llvm-rc-14", "-no-preprocess", "-fo", dir.host("d.res"), rc});
+    if (!r.ok()) return;
+    ok = pftest::Run({RESFILE_PATH, "extract", dir.host("d.res"), "DIALOG", "101", dir.host("d101.bin")}).ok() &&
+         pftest::Run({RESFILE_PATH, "extract", dir.host("d.res"), "DIALOG", "102", dir.host("d102.bin")}).ok();
+  }
+};
+
+TEST(Oracles, CompiledDialogsRoundTripByteForByte) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  Compiled c;
+  ASSERT_TRUE(c.ok);
+  struct Case {
+    const char* platform;
+    const char* file;
+  } cases[] = {{"32", "d101.bin"}, {"ext", "d102.bin"}};
+  for (const Case& k : cases) {
+    pftest::RunResult r = Host({"--platform", k.platform, "load", c.dir.host(k.file), "save", c.dir.host("o.bin"),
+                                "native", c.dir.host("n.bin")});
+    ASSERT_TRUE(r.ok()) << r.out;
+    EXPECT_EQ(r.out, "");  // no message, no switch of format
+    EXPECT_EQ(ReadHostFile(c.dir.host("o.bin")), ReadHostFile(c.dir.host(k.file))) << k.file;
+    r = Host({"--platform", k.platform, "loadnative", c.dir.host("n.bin"), "save", c.dir.host("o2.bin")});
+    ASSERT_TRUE(r.ok()) << r.out;
+    EXPECT_EQ(ReadHostFile(c.dir.host("o2.bin")), ReadHostFile(c.dir.host(k.file))) << k.file;
+  }
+  // The standard dialog read for an extended file is written as DIALOGEX.
+  pftest::RunResult r = Host({"--platform", "ext", "load", c.dir.host("d101.bin"), "save", c.dir.host("x.bin")});
+  ASSERT_TRUE(r.ok());
+  Bytes x = ReadHostFile(c.dir.host("x.bin"));
+  pf::ByteReader in(x);
+  DialogHeaderRecord h;
+  ASSERT_TRUE(ReadDialogHeader(in, true, h));
+  EXPECT_TRUE(h.extended);
+  EXPECT_EQ(h.count, 20u);
+  EXPECT_EQ(h.weight, 700);
+  EXPECT_EQ(h.italic, 0);
+}
+
+// The style names of the script as #define lines, for compilers that preprocess.
+std::string StyleDefines() {
+  std::map<std::string, uint32_t> names;
+  for (const StyleTableEntry* table :
+       {kCommonStyles, kExStyles, kDialogStyles, kPictureStyles, kStaticStyles, kEditStyles, kGroupBoxStyles,
+        kPushButtonStyles, kCheckBoxStyles, kRadioButtonStyles, kListBoxStyles, kComboBoxStyles, kVScrollStyles,
+        kHScrollStyles}) {
+    for (const StyleTableEntry* e = table; e->kind; ++e)
+      if (e->name && e->name[0] >= 'A' && e->name[0] <= 'Z') names.emplace(e->name, e->bits);
+  }
+  std::string out;
+  for (const auto& [name, bits] : names) out += "#define " + name + " " + std::to_string(bits) + "\n";
+  return out;
+}
+
+TEST(Oracles, OurScriptsCompileToOurBinaries) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  Compiled c;
+  ASSERT_TRUE(c.ok);
+  // The extended dialog with llvm-rc; the standard one, whose CONTROL lines name standard classes
+  // ("Button"), with wrc, which writes those classes as their ordinals as the system's compiler does.
+  pftest::RunResult r = Host({"--platform", "ext", "--name", "102", "load", c.dir.host("d102.bin"), "script",
+                              c.dir.host("s102.rc")});
+  ASSERT_TRUE(r.ok()) << r.out;
+  c.dir.write("styles.h", StyleDefines());
+  c.dir.write("c102.rc", "#include \"styles.h\"\n" + c.dir.read("s102.rc"));
+  r = pftest::Run({"llvm-rc-14", "-I", c.dir.host(), "-fo", c.dir.host("c102.res"), c.dir.host("c102.rc")},
+                  WithErrors());
+  ASSERT_TRUE(r.ok()) << r.out;
+  ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", c.dir.host("c102.res"), "DIALOG", "102", c.dir.host("c102.bin")}).ok());
+  EXPECT_EQ(ReadHostFile(c.dir.host("c102.bin")), ReadHostFile(c.dir.host("d102.bin")));
+
+  if (!pftest::HaveTool("wrc")) GTEST_SKIP() << "wrc is not installed";
+  r = Host({"--platform", "32", "--name", "101", "load", c.dir.host("d101.bin"), "script", c.dir.host("s101.rc")});
+  ASSERT_TRUE(r.ok()) << r.out;
+  c.dir.write("c101.rc", "#include \"styles.h\"\n" + c.dir.read("s101.rc"));
+  r = pftest::Run({"wrc", "-I" + c.dir.host(), "-o", c.dir.host("c101.res"), c.dir.host("c101.rc")},
+                  WithErrors());
+  ASSERT_TRUE(r.ok()) << r.out;
+  ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", c.dir.host("c101.res"), "DIALOG", "101", c.dir.host("c101.bin")}).ok());
+  Bytes ours = ReadHostFile(c.dir.host("d101.bin")), theirs = ReadHostFile(c.dir.host("c101.bin"));
+  // wrc does not add CBS_SIMPLE to a COMBOBOX statement's style, which the system's compiler does
+  // (CBS_DROPDOWNLIST is written as COMBOBOX with CBS_DROPDOWN): that one byte aside, the same.
+  ASSERT_EQ(theirs.size(), ours.size());
+  std::vector<size_t> differ;
+  for (size_t i = 0; i < ours.size(); ++i)
+    if (ours[i] != theirs[i]) differ.push_back(i);
+  ASSERT_EQ(differ.size(), 1u);
+  EXPECT_EQ(ours[differ[0]], 0x03);
+  EXPECT_EQ(theirs[differ[0]], 0x02);
+}
+
+TEST(Oracles, InitDataStatementCompilesToTheAppendix) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  RecordingSite site;
+  CDialogDoc doc(&site);
+  doc.InitNewResource();
+  CDialogItem* combo = Add(doc, 13010, 0x50210103, "", {5, 5, 53, 45}, ResourceId::Number(1000));
+  combo->InitData().AppendRecord(0x0403, "abc", 4);
+  combo->InitData().AppendRecord(0x0403, "de", 3);
+  std::string script = doc.WriteInitDataScript();
+  pftest::TempDir dir;
+  dir.write("i.rc", script);
+  pftest::RunResult r = pftest::Run({"llvm-rc-14", "-no-preprocess", "-fo", dir.host("i.res"), dir.host("i.rc")},
+                                    WithErrors());
+  ASSERT_TRUE(r.ok()) << r.out << script;
+  ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", dir.host("i.res"), "dlginit", "IDD_TEST", dir.host("i.bin")}).ok());
+  Bytes appendix;
+  pf::ByteWriter w(appendix);
+  doc.WriteInitData(w);
+  EXPECT_EQ(ReadHostFile(dir.host("i.bin")), appendix);
+}
+
+TEST(Oracles, AnotherReaderReadsOurSavedDialogs) {
+  if (!pftest::HaveTool("llvm-rc-14") || !pftest::HaveTool("i686-w64-mingw32-windres"))
+    GTEST_SKIP() << "llvm-rc-14 or i686-w64-mingw32-windres is not installed";
+  Compiled c;
+  ASSERT_TRUE(c.ok);
+  ASSERT_TRUE(Host({"--platform", "ext", "load", c.dir.host("d102.bin"), "save", c.dir.host("o102.bin")}).ok());
+  ASSERT_TRUE(pftest::Run({RESFILE_PATH, "replace", c.dir.host("d.res"), "DIALOG", "102", c.dir.host("o102.bin"),
+                           c.dir.host("ours.res")})
+                  .ok());
+  pftest::RunResult r = pftest::Run(
+      {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", c.dir.host("ours.res"), "-o", c.dir.host("w.rc")},
+      WithErrors());
+  ASSERT_TRUE(r.ok()) << r.out;
+  std::string text = c.dir.read("w.rc");
+  EXPECT_NE(text.find("102 DIALOGEX"), std::string::npos) << text;
+  EXPECT_NE(text.find("FONT 8, \"MS Sans Serif\", 400, 1"), std::string::npos) << text;
+  EXPECT_NE(text.find(", 0x200, 77"), std::string::npos) << text;
+}
+
+TEST(Fuzz, ReplayOfTheReadersInputs) {
+  auto files = pftest::ReplayFuzzFolder(PANELER_FUZZ_DIR, PfFuzzPanelerDialog);
+  EXPECT_GE(files.size(), 4u);
+}
+
+// The session a user of the host sees on the compiled dialogs: the model and the script of each,
+// kept as a transcript (tests/golden/rehost.txt; PF_UPDATE_GOLDEN=1 rewrites it).
+TEST(Oracles, HostSessionTranscript) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  Compiled c;
+  ASSERT_TRUE(c.ok);
+  // Symbol names for the first controls and the picture's image; the list then runs out.
+  Bytes names;
+  pf::ByteWriter nw(names);
+  nw.U32(6);
+  nw.Bytes("IDC_PICTURE\0IDI_APP\0IDC_LABEL\0IDC_NAME\0\0IDOK\0", 45);
+  WriteHostFile(c.dir.host("names.bin"), names);
+  // The standard dialog with the choices "a" and "b" of its combo box (ID 1000) behind it.
+  Bytes joined = ReadHostFile(c.dir.host("d101.bin"));
+  const uint32_t dialogLength = static_cast<uint32_t>(joined.size());
+  pf::ByteWriter jw(joined);
+  for (const char* choice : {"a", "b"}) {
+    jw.U16(1000);
+    jw.U16(0x0403);
+    jw.U32(2);
+    jw.Bytes(choice, 2);
+  }
+  jw.U16(0);
+  jw.U32(dialogLength);
+  jw.U32(22);
+  jw.U32(0x73915461);
+  WriteHostFile(c.dir.host("joined.bin"), joined);
+  std::string transcript;
+  struct Step {
+    std::vector<std::string> args;
+  } steps[] = {
+      {{"info"}},
+      {{"--platform", "32", "--name", "IDD_KINDS", "load", c.dir.host("d101.bin"), "items", "script", "-"}},
+      {{"--platform", "ext", "--name", "IDD_EX", "--memflags", "DISCARDABLE", "load", c.dir.host("d102.bin"),
+        "items", "script", "-"}},
+      {{"--platform", "32", "--name", "IDD_EX", "load", c.dir.host("d102.bin"), "profile"}},
+      {{"--platform", "32", "--name", "IDD_NAMED", "--names", c.dir.host("names.bin"), "load",
+        c.dir.host("joined.bin"), "script", "-"}},
+      {{"--set", "DialogEditor.Use CTL3D=0", "new", "items", "script", "-"}},
+      // The property window: nothing, the dialog, a combo box, a list box (other pages), nothing.
+      {{"--platform", "32", "--name", "IDD_KINDS", "load", c.dir.host("d101.bin"), "props", "select", "0", "props",
+        "select", "9", "props", "select", "8", "props", "select", "99", "select", "-1", "props"}},
+      // Cut every control of the extended dialog, and paste them into a new one.
+      {{"--platform", "ext", "--name", "IDD_PASTED", "load", c.dir.host("d102.bin"), "cmd", "57642", "cmd", "57635",
+        "cmd", "57634", "new", "cmd", "57637", "items", "script", "-"}},
+  };
+  for (const Step& s : steps) {
+    pftest::RunResult r = Host(s.args);
+    transcript += "$ rehost paneler";
+    for (const std::string& a : s.args) transcript += " " + (a.rfind(c.dir.host(), 0) == 0 ? a.substr(c.dir.host().size() + 1) : a);
+    transcript += "\n" + r.out + "[exit " + std::to_string(r.code) + "]\n";
+  }
+  pftest::ExpectGolden(transcript, std::string(PANELER_GOLDEN) + "/rehost.txt");
+}
+
+}  // namespace
