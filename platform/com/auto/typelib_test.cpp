@@ -9,6 +9,8 @@
 #include "pf/oleauto.h"
 #include "widltest.h"
 
+int PfFuzzTypelib(const uint8_t* data, size_t size);
+
 namespace {
 
 using comtest::O;
@@ -66,8 +68,8 @@ TEST_F(Fixture, LibraryAttributesKindsAndDocumentation) {
   SysFreeString(doc);
 
   // The kinds in library order; the class wizard takes the dispatch interfaces (kind 4).
-  const TYPEKIND kinds[] = {TKIND_ENUM, TKIND_RECORD, TKIND_DISPATCH, TKIND_DISPATCH,
-                            TKIND_DISPATCH, TKIND_COCLASS, TKIND_COCLASS};
+  const TYPEKIND kinds[] = {TKIND_ENUM,     TKIND_ALIAS,    TKIND_RECORD,  TKIND_DISPATCH,
+                            TKIND_DISPATCH, TKIND_DISPATCH, TKIND_COCLASS, TKIND_COCLASS};
   ASSERT_EQ(std::size(kinds), lib->GetTypeInfoCount());
   for (UINT i = 0; i < std::size(kinds); ++i) {
     TYPEKIND k;
@@ -75,8 +77,8 @@ TEST_F(Fixture, LibraryAttributesKindsAndDocumentation) {
     EXPECT_EQ(kinds[i], k) << i;
   }
   TYPEKIND k;
-  EXPECT_EQ(TYPE_E_ELEMENTNOTFOUND, lib->GetTypeInfoType(7, &k));
-  EXPECT_EQ(TYPE_E_ELEMENTNOTFOUND, lib->GetDocumentation(7, &name, nullptr, nullptr, nullptr));
+  EXPECT_EQ(TYPE_E_ELEMENTNOTFOUND, lib->GetTypeInfoType(8, &k));
+  EXPECT_EQ(TYPE_E_ELEMENTNOTFOUND, lib->GetDocumentation(8, &name, nullptr, nullptr, nullptr));
 
   const GUID page = {0x6B1A0F23, 0x3C4D, 0x4E5F, {0x8A, 0x9B, 0x0C, 0x1D, 0x2E, 0x3F, 0x4A, 0x03}};
   ITypeInfo* info = nullptr;
@@ -97,7 +99,7 @@ TEST_F(Fixture, FunctionsVariablesNamesAndReferences) {
   TYPEATTR* a = nullptr;
   ASSERT_EQ(S_OK, page->GetTypeAttr(&a));
   EXPECT_EQ(3, a->cVars);
-  EXPECT_EQ(6, a->cFuncs);
+  EXPECT_EQ(7, a->cFuncs);
   EXPECT_EQ(1, a->cImplTypes);
   page->ReleaseTypeAttr(a);
 
@@ -152,11 +154,14 @@ TEST_F(Fixture, FunctionsVariablesNamesAndReferences) {
   TYPEATTR* pa = nullptr;
   ASSERT_EQ(S_OK, pen->GetTypeAttr(&pa));
   EXPECT_EQ(TKIND_ENUM, pa->typekind);
-  EXPECT_EQ(3, pa->cVars);
+  EXPECT_EQ(4, pa->cVars);
   pen->ReleaseTypeAttr(pa);
   ASSERT_EQ(S_OK, pen->GetVarDesc(2, &v));
   EXPECT_EQ(VAR_CONST, v->varkind);
   EXPECT_EQ(100000, v->lpvarValue->lVal);
+  pen->ReleaseVarDesc(v);
+  ASSERT_EQ(S_OK, pen->GetVarDesc(3, &v));
+  EXPECT_EQ(-1, v->lpvarValue->lVal);
   pen->ReleaseVarDesc(v);
   pen->Release();
 
@@ -170,6 +175,22 @@ TEST_F(Fixture, FunctionsVariablesNamesAndReferences) {
   EXPECT_EQ("IDispatch", imported.name);
   EXPECT_EQ(IID_IDispatch, imported.guid);
   EXPECT_EQ("stdole2.tlb", imported.file);
+
+  // Fill(SAFEARRAY(long), Handle, [optional] VARIANT): an array of a base type, and an alias.
+  ASSERT_EQ(S_OK, page->GetFuncDesc(6, &f));
+  ASSERT_EQ(3, f->cParams);
+  EXPECT_EQ(VT_SAFEARRAY, f->lprgelemdescParam[0].tdesc.vt);
+  EXPECT_EQ(VT_I4, f->lprgelemdescParam[0].tdesc.lptdesc->vt);
+  ASSERT_EQ(VT_USERDEFINED, f->lprgelemdescParam[1].tdesc.vt);
+  ITypeInfo* handle = nullptr;
+  ASSERT_EQ(S_OK, page->GetRefTypeInfo(f->lprgelemdescParam[1].tdesc.hreftype, &handle));
+  ASSERT_EQ(S_OK, handle->GetTypeAttr(&pa));
+  EXPECT_EQ(TKIND_ALIAS, pa->typekind);
+  EXPECT_EQ(VT_I4, pa->tdescAlias.vt);
+  handle->ReleaseTypeAttr(pa);
+  handle->Release();
+  EXPECT_EQ(PARAMFLAG_FIN | PARAMFLAG_FOPT, f->lprgelemdescParam[2].paramdesc.wParamFlags);
+  page->ReleaseFuncDesc(f);
   page->Release();
 
   // A class's interfaces, with their flags.
@@ -239,6 +260,19 @@ TEST_F(Fixture, DamagedOldAndForeignFilesAreRefusedCleanly) {
   }
   ASSERT_TRUE(patched);
   EXPECT_EQ(E_FAIL, load(cyclic));
+
+  // Bytes changed anywhere: the file loads or is refused, and what loads is walked whole.
+  uint32_t seed = 12345;
+  for (int round = 0; round < 400; ++round) {
+    std::string changed = bytes;
+    for (int k = 0; k < 1 + round % 4; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      size_t at = (seed >> 8) % changed.size();
+      seed = seed * 1103515245u + 12345u;
+      changed[at] = static_cast<char>(seed >> 16);
+    }
+    PfFuzzTypelib(reinterpret_cast<const uint8_t*>(changed.data()), changed.size());
+  }
 
   // Segment bounds and the type count past the file.
   std::string wide = bytes;
