@@ -16,7 +16,7 @@ namespace {
 using comtest::O;
 using comtest::W;
 
-struct Fixture : ::testing::Test {
+struct WidlTypeLib : ::testing::Test {
   void SetUp() override {
     std::string missing = widltest::Missing();
     if (!missing.empty()) GTEST_SKIP() << missing;
@@ -47,13 +47,13 @@ struct Fixture : ::testing::Test {
   ITypeLib* lib = nullptr;
 };
 
-TEST_F(Fixture, TlbdumpListsWhatTheIdlDeclares) {
+TEST_F(WidlTypeLib, TlbdumpListsWhatTheIdlDeclares) {
   pftest::RunResult r = pftest::Run({pftest::ProgramDir() + "/tlbdump", host}, {.err = pftest::RunOptions::kWithOut});
   ASSERT_TRUE(r.ok()) << r.out;
   EXPECT_EQ(widltest::ReadHost(PF_COM_TESTDATA "/automation.listing"), r.out);
 }
 
-TEST_F(Fixture, LibraryAttributesKindsAndDocumentation) {
+TEST_F(WidlTypeLib, LibraryAttributesKindsAndDocumentation) {
   TLIBATTR* attr = nullptr;
   ASSERT_EQ(S_OK, lib->GetLibAttr(&attr));
   EXPECT_EQ(2, attr->wMajorVerNum);
@@ -93,7 +93,7 @@ TEST_F(Fixture, LibraryAttributesKindsAndDocumentation) {
   EXPECT_EQ(nullptr, info);
 }
 
-TEST_F(Fixture, FunctionsVariablesNamesAndReferences) {
+TEST_F(WidlTypeLib, FunctionsVariablesNamesAndReferences) {
   ITypeInfo* page = Type("IPage");
   ASSERT_TRUE(page);
   TYPEATTR* a = nullptr;
@@ -202,7 +202,7 @@ TEST_F(Fixture, FunctionsVariablesNamesAndReferences) {
   cls->Release();
 }
 
-TEST_F(Fixture, EntriesByWideAndEightBitNames) {
+TEST_F(WidlTypeLib, EntriesByWideAndEightBitNames) {
   ITypeLib* other = nullptr;
   std::u16string wide = W(dir.win("automation.tlb"));
   ASSERT_EQ(S_OK, LoadTypeLib(O(wide), &other));
@@ -224,7 +224,7 @@ uint32_t Word(const std::string& b, size_t at) {
 }
 void SetWord(std::string& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
 
-TEST_F(Fixture, DamagedOldAndForeignFilesAreRefusedCleanly) {
+TEST_F(WidlTypeLib, DamagedOldAndForeignFilesAreRefusedCleanly) {
   ITypeLib* other = nullptr;
   auto load = [&](const std::string& b) {
     HRESULT hr = pf::com::LoadTypeLibFromBytes(b.data(), b.size(), &other);
@@ -338,6 +338,30 @@ TEST(OleBinding, TheCurrentFolderIsNotSearched) {
   ASSERT_NE(nullptr, m);
   EXPECT_NE(nullptr, GetProcAddress(m, "LoadTypeLib"));
   FreeLibrary(m);
+}
+
+}  // namespace
+
+namespace {
+
+// What tlbdump says of files it cannot list, and its exit codes.
+TEST(Tlbdump, SaysWhyAFileCannotBeListed) {
+  pftest::TempDir dir;
+  dir.write("damaged.tlb", std::string("MSFT\x02\x00\x01\x00", 8) + std::string(40, '\xFF'));
+  struct Case {
+    std::string file;
+    const char* says;
+  } cases[] = {
+      {PF_COM_FUZZ_DIR "/typelib/corpus/oldformat.tlb", "The type library has an old format. (0x80028019)"},
+      {dir.host("damaged.tlb"), "The file is not a type library or it is damaged. (0x80004005)"},
+      {dir.host("missing.tlb"), "The type library could not be opened. (0x80029C4A)"},
+  };
+  for (const Case& c : cases) {
+    pftest::RunResult r = pftest::Run({pftest::ProgramDir() + "/tlbdump", c.file}, {.err = pftest::RunOptions::kWithOut});
+    EXPECT_EQ(1, r.code) << c.file;
+    EXPECT_NE(std::string::npos, r.out.find(c.says)) << r.out;
+  }
+  EXPECT_EQ(2, pftest::Run({pftest::ProgramDir() + "/tlbdump"}).code);
 }
 
 }  // namespace
