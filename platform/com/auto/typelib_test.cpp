@@ -216,6 +216,21 @@ TEST_F(WidlTypeLib, EntriesByWideAndEightBitNames) {
   EXPECT_EQ(nullptr, other);
 }
 
+// widl makes only 64-bit libraries here; the same library marked 32-bit reads the same.
+TEST_F(WidlTypeLib, ReadsTheSameWhateverTheSystemKind) {
+  std::string listing = widltest::ReadHost(PF_COM_TESTDATA "/automation.listing");
+  ASSERT_EQ(0x43, static_cast<uint8_t>(bytes[0x14]));  // SYS_WIN64 in the flags' low bits
+  std::string win32 = bytes;
+  win32[0x14] = static_cast<char>((win32[0x14] & ~0x0F) | SYS_WIN32);
+  dir.write("win32.tlb", win32);
+  pftest::RunResult r = pftest::Run({pftest::ProgramDir() + "/tlbdump", dir.host("win32.tlb")},
+                                    {.err = pftest::RunOptions::kWithOut});
+  ASSERT_TRUE(r.ok()) << r.out;
+  size_t at = listing.find("syskind win64");
+  ASSERT_NE(std::string::npos, at);
+  EXPECT_EQ(listing.replace(at, 13, "syskind win32"), r.out);
+}
+
 // Reads the file's little-endian 32-bit word at `at`.
 uint32_t Word(const std::string& b, size_t at) {
   uint32_t v = 0;
