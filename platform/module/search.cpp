@@ -17,14 +17,19 @@ namespace {
 // Platform libraries that the system loads by names that are ours under other names. The row
 // below is exercised by the tests; the platform's own libraries join as they come into being.
 struct Alias {
-  const char* from;  // stem, compared without case
-  const char* to;    // Windows name loaded instead
+  const char* from;              // stem, compared without case
+  const char* to;                // Windows name loaded instead
+  const char* absent = nullptr;  // a setting that, when "1", makes the name fail to load
 };
 constexpr Alias kAliases[] = {
     {"pfmodalias", "pfmodtest_a.DLL"},
     // The 3-D controls library and the variant of it that programs load by name.
     {"ctl3d32", "pflook3d.DLL"},
     {"qnt3d32", "pflook3d.DLL"},
+    // The component runtime, and the class library's 8-bit layer over automation. PF_NO_OLE=1
+    // takes both away, for the tests of programs that must live without them.
+    {"ole32", "pfcom.DLL", "PF_NO_OLE"},
+    {"mfcans32", "pfoleansi.DLL", "PF_NO_OLE"},
 };
 
 bool IsRegularFile(const std::string& host) {
@@ -123,18 +128,35 @@ bool HostFileHasStem(std::string_view hostPath, std::string_view stem) {
   return base.size() > 3 && base.compare(0, 3, "lib") == 0 && EqualNoCase(std::string_view(base).substr(3), stem);
 }
 
-std::string AliasFor(std::string_view name) {
-  if (HasPath(name)) return std::string();
+namespace {
+const Alias* AliasOf(std::string_view name) {
+  if (HasPath(name)) return nullptr;
   std::string stem = Stem(BaseName(name));
   for (const auto& a : kAliases) {
-    if (EqualNoCase(stem, a.from)) return a.to;
+    if (EqualNoCase(stem, a.from)) return &a;
   }
-  return std::string();
+  return nullptr;
+}
+}  // namespace
+
+std::string AliasFor(std::string_view name) {
+  const Alias* a = AliasOf(name);
+  return a ? a->to : std::string();
 }
 
 std::string FindModuleFile(std::string_view name, const void* caller) {
-  std::string alias = AliasFor(name);
-  if (!alias.empty()) name = alias;
+  if (const Alias* alias = AliasOf(name)) {
+    if (alias->absent && Setting(alias->absent) == "1") return std::string();
+    // An aliased name is one of the layer's own libraries: it is taken from the layer's folder
+    // only, never from a folder a search would also reach (the current one, the program's).
+    link_map* self = MapOfAddress(reinterpret_cast<const void*>(&FindModuleFile));
+    std::string dir = self ? HostDir(HostPathOfMap(self)) : std::string();
+    if (dir.empty()) return std::string();
+    std::string prefix = ToWindows(dir);
+    if (prefix.empty()) return std::string();
+    if (prefix.back() != '\\') prefix += '\\';
+    return FindIn(prefix, ModuleHostNames(BaseName(alias->to), false));
+  }
   std::string base = BaseName(name);
   if (base.empty()) return std::string();
   std::vector<std::string> candidates = ModuleHostNames(base, false);
