@@ -73,6 +73,8 @@ enum : uint16_t {
   kPtrBad,               // a pointer of the unknown form 6
   kShape,                // a virtual table shape
   kPtrSeg,               // S based on segment 2
+  kTwinFields,           // two = 2, deux = 2, three = 3
+  kTwins,                // enum Twins
 };
 
 std::vector<std::string> StTable() {
@@ -116,6 +118,13 @@ std::vector<std::string> StTable() {
   add(Bytes().u16(0x0002).u16(6).u16(kStruct));
   add(Bytes().u16(0x000A).u16(1).u8(0));
   add(Bytes().u16(0x0002).u16(3).u16(kStruct).u16(2));
+  Bytes tf;
+  tf.u16(0x0204);
+  tf.u16(0x0403).u16(3).u16(2).name("two").pad();
+  tf.u16(0x0403).u16(3).u16(2).name("deux").pad();
+  tf.u16(0x0403).u16(3).u16(3).name("three").pad();
+  add(tf);
+  add(Bytes().u16(0x0007).u16(3).u16(0x0074).u16(kTwinFields).u16(0).name("Twins"));
   return t;
 }
 
@@ -284,9 +293,9 @@ TEST(TypeIndex, CallTypesAndValueClassesOfPointers) {
 
 TEST_F(TypeTable, PositionsFollowTheOffsetTableAndComplexIndicesReadTheirRecords) {
   EXPECT_EQ(Pos(0x0074), 0u);
-  EXPECT_EQ(Pos(kPtrSeg + 1), 0u);
+  EXPECT_EQ(Pos(kTwins + 1), 0u);
   // The first record follows the eight-byte head and the offset table.
-  EXPECT_EQ(Pos(kShorts), 8u + 8u + 4u * (kPtrSeg - 0x1000 + 1));
+  EXPECT_EQ(Pos(kShorts), 8u + 8u + 4u * (kTwins - 0x1000 + 1));
   TypeRef e = Ref(kEnum);
   EXPECT_EQ(e.kind, 32);
   EXPECT_EQ(e.low, INT32_MIN);
@@ -426,6 +435,74 @@ TEST_F(TypeTable, RecordsAreDescribedByTheirLeaves) {
   EXPECT_EQ(Desc(kFields).kind, 0);
 }
 
+TEST_F(TypeTable, OrdinalNamesBothWays) {
+  const uint32_t color = Ref(kEnum).fieldListPos, twins = Ref(kTwins).fieldListPos;
+  const struct {
+    uint32_t fieldList;
+    uint16_t value;
+    const char* name;
+  } names[] = {
+      {0, 0, "FALSE"},  {0, 1, "TRUE"},    {0, 2, "illegal"},   {color, 0, "red"}, {color, 1, "green"},
+      {color, 5, "illegal"}, {twins, 2, "two"}, {twins, 3, "three"}, {twins, 0xFFFF, "illegal"},
+  };
+  for (const auto& c : names) {
+    std::string name = "old";
+    SymRead::EnumNameOfValue(c.fieldList, c.value, &name);
+    EXPECT_EQ(name, c.name) << c.fieldList << " " << c.value;
+  }
+  const struct {
+    uint32_t fieldList;
+    const char* name;
+    int32_t value;
+  } values[] = {
+      {0, "TRUE", 1}, {0, "FALSE", 0}, {0, "false", -1}, {0, "TRUEX", -1}, {color, "green", 1},
+      {color, "blue", -1},  // in the continuation the index leaf names, not in this list
+      {twins, "deux", 2}, {twins, "three", 3}, {twins, "thre", -1}, {twins, "", -1},
+  };
+  for (const auto& c : values) EXPECT_EQ(SymRead::LookupEnumConst(c.fieldList, c.name), c.value) << c.name;
+}
+
+TEST_F(TypeTable, ElementLabelsAlongTheIndexType) {
+  // No module is current: the labels follow the C display of each kind.
+  auto index = [](uint8_t kind, int64_t low, uint32_t fieldList = 0) {
+    TypeRef t;
+    t.kind = kind;
+    t.low = low;
+    t.fieldListPos = fieldList;
+    return t;
+  };
+  const uint32_t twins = Ref(kTwins).fieldListPos;
+  const struct {
+    TypeRef index;
+    uint32_t n;
+    size_t capacity;
+    const char* label;
+  } cases[] = {
+      {index(5, 0), 1, 40, "0"},
+      {index(5, 0), 2, 40, "1"},
+      {index(5, 0xFFFF), 2, 40, "0"},  // two-byte arithmetic wraps
+      {index(6, -2), 1, 40, "-2"},
+      {index(3, 'A'), 2, 40, "'B'"},
+      {index(4, 0xFF), 2, 40, "0"},  // one-byte arithmetic wraps; code 0 in octal
+      {index(8, 0), 1, 40, "         0"},
+      {index(7, 100), 65538, 40, "       101"},  // n - 1 counted in 16 bits
+      {index(32, 2, twins), 1, 40, "two"},
+      {index(32, 2, twins), 2, 40, "three"},
+      {index(32, 2, twins), 3, 40, "illegal"},
+      {index(17, 7), 1, 40, "FALSE"},  // a boolean's low bound is not added
+      {index(17, 7), 2, 40, "TRUE"},
+      {index(17, 7), 3, 40, "illegal"},
+      {index(12, 0), 1, 40, "(unknown type)"},
+      {index(12, 0), 1, 8, "(unknown"},
+      {index(32, 2, twins), 2, 3, "thr"},
+  };
+  for (const auto& c : cases) {
+    std::string label = "old";
+    TypeInfo::FormatScalar(c.n, c.index, c.capacity, &label);
+    EXPECT_EQ(label, c.label) << int(c.index.kind) << " " << c.n;
+  }
+}
+
 TEST_F(TypeTable, FieldWalksReturnMembersAndPassOverBasesAndIndices) {
   TypeDescRec s = Desc(kStruct);
   uint32_t cursor = 0;
@@ -562,7 +639,7 @@ TEST_F(TypeTable, OlderFormatsFindTheSameRecords) {
     StWrite("C:\\older.cv", StCodeView(StTable(), sig));
     Open("C:\\older.cv", 3);
     EXPECT_EQ(SymRead::Current()->format, sig[3] == '8' ? 4 : 3);
-    EXPECT_EQ(Pos(kShorts), 8u + 8u + 4u * (kPtrSeg - 0x1000 + 1)) << sig;
+    EXPECT_EQ(Pos(kShorts), 8u + 8u + 4u * (kTwins - 0x1000 + 1)) << sig;
     for (const auto& [index, size] : nb09) EXPECT_EQ(Desc(index).size, size) << sig << std::hex << index;
     EXPECT_EQ(NameAt(Desc(kStruct).namePos), "S");
   }

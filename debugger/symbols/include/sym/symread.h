@@ -258,6 +258,12 @@ void ReadNumeric(int64_t* value);
 // fields; name: at most `capacity` characters.
 bool FirstField(uint32_t fieldListPos, uint32_t* cursor, size_t capacity, std::string* name, int64_t* value);
 bool NextField(uint32_t* cursor, size_t capacity, std::string* name, int64_t* value);
+// The name of a 16-bit value of an enumeration (by the position of its field list) or, at position
+// 0, of the boolean type ("FALSE", "TRUE"): the first constant with that value; "illegal" when none.
+void EnumNameOfValue(uint32_t fieldListPos, uint16_t value, std::string* out);
+// The 16-bit value of an enumeration constant (or a boolean name, compared exactly), names compared
+// over at most 259 characters: the first constant of that name; -1 when none.
+int32_t LookupEnumConst(uint32_t fieldListPos, const char* name);
 // Moves the current position up to the next 4-byte boundary relative to the debug information.
 void AlignPosition();
 // The types of the members a field-list walk returns: at a field-list record, then one by one.
