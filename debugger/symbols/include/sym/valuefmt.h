@@ -1,0 +1,69 @@
+// Values of data nodes moved between the debugged program and the debugger: a node's value read
+// from memory or from its register (bit fields, every pointer form, set summaries and elements),
+// a changed value stored back, and the registers of the current thread by CodeView register code.
+#pragma once
+
+#include <cstdint>
+
+#include "dbg/addr.h"
+#include "sym/symread.h"
+
+namespace ValueFmt {
+
+// The value of one node, with its value class (which of the value fields mean something, see
+// TypeInfo::ValueClassOf), its number display and where it lives.
+struct ValueRec {
+  uint8_t display = 0;
+  uint8_t valueClass = 0;
+  // classes 0-2: the bounds and the value (a byte or a 16-bit word widened with zero, or 32
+  // bits; a bit field: low 0, high 2^length - 1); classes 6 and 15 use value's low 16 bits
+  uint32_t low = 0, high = 0, value = 0;
+  // classes 3, 4, 5: 6, 8 or 10 bytes; 16, 17, 18: the real part then the imaginary part
+  uint8_t bytes[20] = {};
+  // class 6: the type's first two bound words, the module of the enumeration (0 the current one)
+  // and its field list (0 a boolean)
+  uint16_t bound1 = 0, bound2 = 0, module = 0;
+  uint32_t fieldListPos = 0;
+  // classes 7-11, 13, 14, 31, 34, 35 and 32: the address pointed to or the node's own address
+  dbg::TargetAddrRec target;
+  uint16_t firstLine = 0, lastLine = 0;  // class 12
+  uint8_t elemClass = 0, elemDisplay = 0;  // class 22
+  uint16_t count = 0;
+  bool empty = false, undefined = false;  // class 23
+  bool member = false;                    // class 24
+  uint16_t pmForm = 0, pmModel = 0, pmExtra1 = 0, pmExtra2 = 0;  // class 32
+  uint8_t invalid = 0;  // 0, or the access check's code (nothing was read)
+  dbg::TargetAddrRec where;
+};
+
+// A register's value: size 0 when the register has none, else 1, 2 or 4 bytes.
+struct RegValueRec {
+  uint16_t size = 0;
+  uint32_t value = 0;
+};
+
+// Character pointers shown as strings (the data views' command toggles it).
+extern bool CharPtrsAsStrings;
+
+// A register of the current thread by CodeView code (1-8 the byte registers AL..BH, 9-16 the
+// word registers, 17-24 EAX..EDI, 25-30 the segment registers, 31 IP, 32 FLAGS, 33 EIP).
+void ReadRegisterValue(uint16_t code, RegValueRec* out);
+// Merges the value into a writable register (its byte, its low word or all of it), records the
+// merged register in the session's register table and sends the thread's registers to the target.
+void WriteRegisterValue(uint16_t code, const RegValueRec& r);
+// The address a register variable stands at: segment 0 and the register code as offset.
+dbg::TargetAddrRec RegisterPseudoAddr(uint16_t code);
+
+// The value of a node; n is the node's place on its level (a set element's number, from 1).
+void GetNodeValue(const SymRead::DataNodeRec& node, uint16_t n, ValueRec* v);
+// Writes a value back into the node's memory or register; nothing when the value is invalid.
+void StoreNodeValue(const SymRead::DataNodeRec& node, uint16_t n, const ValueRec& v);
+
+// Reads a pointer of the type's form stored at location.
+void ReadPointer(const TypeInfo::TypeRef& type, dbg::TargetAddrRec location, dbg::TargetAddrRec* target);
+void ReadPointer(const SymRead::TypeDescRec& type, dbg::TargetAddrRec location, dbg::TargetAddrRec* target);
+// A set of `size` bytes at where whose elements run from low to high: true when it is empty;
+// *undefined when the word holding element high has a bit above it.
+bool SetSummary(dbg::TargetAddrRec where, uint32_t size, int64_t low, uint64_t high, bool* undefined);
+
+}  // namespace ValueFmt
