@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -337,6 +339,110 @@ TEST_F(NodeValues, SetsAndTheirElements) {
   ValueFmt::StoreNodeValue(n, 18, v);
   EXPECT_EQ(vf_mem[0x408002], 0x03);
   EXPECT_EQ(vf_mem[0x408003], 0x80);
+}
+
+TEST_F(NodeValues, NumberTextsAgreeWithPrintf) {
+  const uint32_t values[] = {0, 1, 7, 42, 255, 256, 0x7FFF, 0x8000, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 123456789};
+  for (uint32_t x : values) {
+    char want[32];
+    std::string got;
+    ValueRec v;
+    v.valueClass = 2, v.value = x;
+    v.display = 4;
+    ValueFmt::FormatValue(v, 40, &got);
+    std::snprintf(want, sizeof want, "%8d", int32_t(x));
+    EXPECT_EQ(got, want) << x;
+    v.display = 5;
+    ValueFmt::FormatValue(v, 40, &got);
+    std::snprintf(want, sizeof want, "%8u", x);
+    EXPECT_EQ(got, want) << x;
+    v.display = 2;
+    ValueFmt::FormatValue(v, 40, &got);
+    std::snprintf(want, sizeof want, "%08X", x);  // the number text of 8 digits has no room for the marker
+    EXPECT_EQ(got, want) << x;
+    v.valueClass = 1, v.value = x & 0xFFFF, v.display = 4;
+    ValueFmt::FormatValue(v, 40, &got);
+    std::snprintf(want, sizeof want, "%d", int16_t(x));
+    EXPECT_EQ(got, want) << x;
+    v.valueClass = 0, v.value = x & 0xFF, v.display = 5;
+    ValueFmt::FormatValue(v, 40, &got);
+    std::snprintf(want, sizeof want, "%u", x & 0xFF);
+    EXPECT_EQ(got, want) << x;
+  }
+  // 64-bit integers are written whole, whatever the capacity.
+  ValueRec q;
+  q.valueClass = 4;
+  std::memset(q.bytes, 0xFF, 8);
+  std::string got;
+  q.display = 4;
+  ValueFmt::FormatValue(q, 3, &got);
+  EXPECT_EQ(got, "-1");
+  q.display = 5;
+  ValueFmt::FormatValue(q, 3, &got);
+  EXPECT_EQ(got, "18446744073709551615");
+}
+
+TEST_F(NodeValues, TextsOfStringsAndOtherClasses) {
+  VfPut(0x40A000, {'h', 'e', 'l', 'l', 'o', 0});
+  const char* twenty = "abcdefghijklmnopqrst";
+  for (int i = 0; i <= 20; ++i) VfPut(0x40B000 + uint32_t(i), {uint8_t(i < 20 ? twenty[i] : 0)});
+  VfPut(0x40C000, {'f', 'i', 'v', 'e', '!', 'm', 'o', 'r', 'e'});
+  auto ptr = [](uint32_t to, uint8_t display) {
+    ValueRec v;
+    v.valueClass = 8, v.display = display, v.target = dbg::FlatAddr(to);
+    return v;
+  };
+  ValueRec chars;  // a char[5] at 0x40C000
+  chars.valueClass = 22, chars.elemClass = 0, chars.elemDisplay = 1, chars.count = 5;
+  chars.where = dbg::FlatAddr(0x40C000);
+  ValueRec invalid;
+  invalid.valueClass = 38, invalid.invalid = 1;
+  ValueRec block;
+  block.valueClass = 12, block.firstLine = 12, block.lastLine = 30;
+  ValueRec openBlock = block;
+  openBlock.lastLine = 0;
+  ValueRec boolean;
+  boolean.valueClass = 6, boolean.value = 1;
+  ValueRec set, element, bcd;
+  set.valueClass = 23, set.empty = true;
+  element.valueClass = 24, element.member = true;
+  bcd.valueClass = 26;
+  const struct {
+    ValueRec v;
+    const char* text;
+  } cases[] = {
+      {ptr(0x40A000, 1), "\"hello\""},
+      {ptr(0x40A000, 4), "0040A000h"},
+      {ptr(0x40B000, 1), "\"abcdefghijklm.."},
+      {ptr(0, 1), "NULL"},
+      {ptr(0x4FF000, 1), "invalid address"},
+      {chars, "\"five!\""},
+      {invalid, "invalid address"},
+      {block, "lines 12-30"},
+      {openBlock, ""},
+      {boolean, "TRUE"},
+      {set, "empty"},
+      {element, "in SET"},
+      {bcd, "unknown value"},
+  };
+  for (const auto& c : cases) {
+    std::string got = "old";
+    ValueFmt::FormatValue(c.v, 80, &got);
+    EXPECT_EQ(got, c.text);
+  }
+}
+
+TEST_F(NodeValues, TargetStringsEndAtTheFirstUnreadableByte) {
+  // No NUL before the end of readable memory: the copy stops there instead of running on.
+  for (uint32_t i = 0; i < 100; ++i) VfPut(0x40D000 + i, {'x'});
+  std::string s;
+  EXPECT_EQ(ValueFmt::ReadTargetString(dbg::FlatAddr(0x40D000), &s), 100u);
+  EXPECT_EQ(s, std::string(100, 'x'));
+  // A string without end in readable memory stops at the bound.
+  for (uint32_t i = 0; i < ValueFmt::kMaxTargetString + 10; ++i) vf_mem[0x500000 + i] = 'y';
+  EXPECT_EQ(ValueFmt::ReadTargetString(dbg::FlatAddr(0x500000), &s), ValueFmt::kMaxTargetString);
+  EXPECT_EQ(ValueFmt::ReadTargetString(dbg::FlatAddr(0x4FF000), &s), 0u);
+  EXPECT_TRUE(s.empty());
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // a changed value stored back, and the registers of the current thread by CodeView register code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "dbg/addr.h"
 #include "sym/symread.h"
@@ -24,10 +26,11 @@ struct ValueRec {
   // and its field list (0 a boolean)
   uint16_t bound1 = 0, bound2 = 0, module = 0;
   uint32_t fieldListPos = 0;
-  // classes 7-11, 13, 14, 31, 34, 35 and 32: the address pointed to or the node's own address
+  // classes 7-11, 13, 14, 31, 34, 35 and 32: the address pointed to or the node's own address;
+  // class 19 (a string): the address of its characters, their number in count
   dbg::TargetAddrRec target;
   uint16_t firstLine = 0, lastLine = 0;  // class 12
-  uint8_t elemClass = 0, elemDisplay = 0;  // class 22
+  uint8_t elemClass = 0, elemDisplay = 0;  // class 22, with the element count
   uint16_t count = 0;
   bool empty = false, undefined = false;  // class 23
   bool member = false;                    // class 24
@@ -65,5 +68,30 @@ void ReadPointer(const SymRead::TypeDescRec& type, dbg::TargetAddrRec location, 
 // A set of `size` bytes at where whose elements run from low to high: true when it is empty;
 // *undefined when the word holding element high has a bit above it.
 bool SetSummary(dbg::TargetAddrRec where, uint32_t size, int64_t low, uint64_t high, bool* undefined);
+
+// ---- Value text ----
+
+// The one-line text of a value by its class and display: numbers through the kernel's number
+// texts (hexadecimal with the "h" marker), reals as the number texts write them, pointers as
+// addresses or, for C and Pascal character pointers shown as characters, as a quote of at most
+// 13 characters; names of booleans and enumerations, procedure names, line ranges and the fixed
+// texts ("invalid address", "unknown value", ...). At most capacity characters, but a 64-bit
+// integer is always whole.
+void FormatValue(const ValueRec& v, size_t capacity, std::string* out);
+// The characters at a target address between double quotes: at most min(limit, 13) of them,
+// ".." in place of the closing quote when the limit is above 13 and more follow; "NULL" for the
+// zero address, "invalid address" when the first byte cannot be read.
+void StringText(dbg::TargetAddrRec a, uint16_t limit, std::string* out);
+// The real and the imaginary part of a complex value (classes 16 to 18): "re,im".
+void ComplexText(const ValueRec& v, std::string* out);
+// The module file name and printable procedure name of the procedure that starts exactly at the
+// address; both empty otherwise.
+void ProcNameAt(dbg::TargetAddrRec a, std::string* module, std::string* proc);
+// The name of a boolean or enumeration value (class 6).
+void OrdinalText(const ValueRec& v, std::string* out);
+// A NUL-terminated string of the target: the characters up to the NUL, the first byte the target
+// refuses, or kMaxTargetString characters, whichever comes first.
+constexpr size_t kMaxTargetString = 65536;
+size_t ReadTargetString(dbg::TargetAddrRec a, std::string* out);
 
 }  // namespace ValueFmt
