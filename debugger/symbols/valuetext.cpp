@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "dbg/kernel.h"
 #include "dbg/numformat.h"
@@ -170,6 +171,131 @@ void FormatValue(const ValueRec& v, size_t capacity, std::string* out) {
   }
   if (!whole && text.size() > capacity) text.resize(capacity);
   *out = std::move(text);
+}
+
+}  // namespace ValueFmt
+
+namespace ValueFmt {
+namespace {
+
+std::string VtKindName(int kind) {
+  char t[40] = {};
+  TypeInfo::NameOfKind(kind, int(sizeof t) - 2, t);
+  return t;
+}
+
+std::string VtQualifiedName(uint32_t namePos) {
+  std::string name;
+  if (namePos) SymRead::GetQualifiedName(namePos, 256, &name);
+  return name;
+}
+
+const char* VtPointerMode(uint8_t mode) {
+  if (dbg::TargetEnvKind == 2 || dbg::TargetEnvKind == 3) return "";
+  return mode == 0 ? "near " : mode == 1 ? "far " : "based ";
+}
+
+bool VtCLike() {
+  const uint8_t lang = VtLanguage();
+  return lang == 0 || lang == 6 || lang == 7;
+}
+
+// The name of the element type at the end of an array chain (a record's kind and name, or a kind).
+std::string VtElementName(const TypeInfo::TypeRef& elem) {
+  if (elem.kind != 1) {
+    std::string name = VtKindName(elem.kind);
+    if (elem.namePos) name += (name.empty() ? "" : " ") + VtQualifiedName(elem.namePos);
+    return name;
+  }
+  SymRead::TypeDescRec d;
+  SymRead::ReadType(elem.recordPos, &d);
+  SymRead::DataNodeRec n;
+  n.type = elem;
+  std::string text;
+  TypeText(n, &text);
+  return text;
+}
+
+}  // namespace
+
+void ArrayTypeText(const SymRead::TypeDescRec& array, std::string* out) {
+  out->clear();
+  std::vector<SymRead::TypeDescRec> dims{array};
+  TypeInfo::TypeRef elem = array.elemType;
+  while (elem.kind == 1 && dims.size() < 20) {
+    SymRead::TypeDescRec d;
+    SymRead::ReadType(elem.recordPos, &d);
+    if (d.kind != 39 && d.kind != 40 && d.kind != 41) break;
+    dims.push_back(d);
+    elem = d.elemType;
+  }
+  const bool cLike = VtCLike();
+  std::string text;
+  for (const SymRead::TypeDescRec& d : dims) {
+    const uint32_t count = d.elemSize ? d.size / d.elemSize : 0;
+    text += "[";
+    std::string label;
+    if (!cLike) {
+      TypeInfo::FormatScalar(1, d.indexType, 40, &label);
+      text += label + "..";
+    }
+    if (cLike ? count >= 1 : true) {
+      TypeInfo::FormatScalar(cLike ? count + 1 : count, d.indexType, 40, &label);
+      text += label;
+    }
+    text += "]";
+  }
+  const std::string element = VtElementName(elem);
+  *out = cLike ? element + " " + text : text + " OF " + element;
+}
+
+void TypeText(const SymRead::DataNodeRec& node, std::string* out) {
+  const TypeInfo::TypeRef& t = node.type;
+  if (node.entryKind == 2 || node.entryKind == 45 || node.entryKind == 68) {
+    *out = VtKindName(node.entryKind);
+    return;
+  }
+  switch (t.kind) {
+    case 36: {
+      *out = VtKindName(36);
+      if (!out->empty()) *out = VtKindName(t.targetKind) + " " + VtPointerMode(t.ptrWide) + *out;
+      return;
+    }
+    case 67: *out = VtKindName(t.targetKind) + VtKindName(67); return;
+    case 64: {
+      const std::string target = VtKindName(t.targetKind);
+      *out = target + (target.empty() ? "" : " ") + VtKindName(64);
+      return;
+    }
+    case 66: case 69: *out = VtKindName(t.kind); return;
+    case 1: {
+      SymRead::TypeDescRec d;
+      SymRead::ReadType(t.recordPos, &d);
+      std::string text = VtKindName(d.kind), part;
+      if (d.kind == 39 || d.kind == 40 || d.kind == 41) {
+        ArrayTypeText(d, &part);
+      } else if (d.kind == 36 || d.kind == 64 || d.kind == 67) {
+        text = VtPointerMode(d.ptrModel) + text;
+        if (d.targetType.kind != 1) {
+          text = VtKindName(d.targetType.kind) + " " + text;
+        } else {
+          SymRead::TypeDescRec target;
+          SymRead::ReadType(d.targetType.recordPos, &target);
+          text = VtKindName(target.kind) + " " + VtQualifiedName(target.namePos) + " " + text;
+        }
+      } else {
+        part = VtQualifiedName(d.namePos);
+      }
+      *out = text.empty() ? part : part.empty() ? text : text + " " + part;
+      return;
+    }
+    default: {
+      std::string text = VtKindName(t.kind);
+      if (t.namePos) text += (text.empty() ? "" : " ") + VtQualifiedName(t.namePos);
+      else if (t.kind == 43) text += ":" + std::to_string(t.bitLength);
+      *out = text;
+    }
+  }
 }
 
 }  // namespace ValueFmt

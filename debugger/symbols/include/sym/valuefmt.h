@@ -94,4 +94,14 @@ void OrdinalText(const ValueRec& v, std::string* out);
 constexpr size_t kMaxTargetString = 65536;
 size_t ReadTargetString(dbg::TargetAddrRec a, std::string* out);
 
+// ---- Type texts ----
+
+// The type description of a node in the current module's language: kind names ("int",
+// "8-bit boolean"), pointers and references with their target ("char *", "struct D *"), records
+// by their kind and name ("struct D"), arrays with their dimensions ("int [10]"), enumerations
+// with their name ("enum Shade"), bit fields with their length ("bitfield:3").
+void TypeText(const SymRead::DataNodeRec& node, std::string* out);
+// The description of an array type record: its dimensions and element type.
+void ArrayTypeText(const SymRead::TypeDescRec& array, std::string* out);
+
 }  // namespace ValueFmt

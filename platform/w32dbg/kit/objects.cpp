@@ -1,0 +1,37 @@
+// C++ of the kit: an object whose class derives from a class with a virtual base, beside values of
+// the common kinds (an enumeration, a boolean, a character pointer, an array, a double). Exits
+// with the sum of the object's members.
+#include "kit.h"
+
+struct B {
+  int b;
+};
+
+struct V : virtual B {
+  int v;
+};
+
+struct D : V {
+  int d;
+};
+
+enum Shade { kDark = 1, kLight = 4 };
+
+extern "C" int _fltused;  // the compiler's mark that floating point is used, given by a C library elsewhere
+int _fltused;
+
+extern "C" int start(void) {
+  D d;
+  d.b = 10;
+  d.v = -20;
+  d.d = 30;
+  Shade shade = kLight;
+  bool done = true;
+  const char* greeting = "hello, objects of the kit";
+  int squares[10];
+  for (int i = 0; i < 10; ++i) squares[i] = i * i;
+  double ratio = 2.5;
+  int r = d.b + d.v + d.d + int(shade) + int(done) + squares[3] + int(ratio) + greeting[0];
+  ExitProcess(unsigned(r));
+  return 0;
+}
