@@ -15,6 +15,8 @@
 #include "dbg/kernel.h"
 #include "dbg/stores.h"
 #include "sym/modtable.h"
+#include "sym/objparts.h"
+#include "sym/valuefmt.h"
 #include "sym/symread.h"
 #include "sym/typeinfo.h"
 #include "cvwrite.h"
@@ -946,6 +948,145 @@ TEST(ModuleScan, OnlyTheCodeViewStyleDescribesAModule) {
     }
     SymRead::CloseAll();
   }
+}
+
+// ---- objects of a diamond: D derives from V and W, both with the virtual base B ----
+
+enum : uint16_t {
+  kObFieldsB = 0x1000, kObB, kObFieldsV, kObV, kObFieldsW, kObW, kObFieldsD, kObD, kObInts, kObPtrD,
+};
+
+std::vector<std::string> ObTable() {
+  std::vector<std::string> t;
+  auto add = [&](const Bytes& body) { t.push_back(TypeRecord(body)); };
+  auto structure = [&](uint16_t count, uint16_t fields, uint16_t size, const char* name) {
+    add(Bytes().u16(0x0005).u16(count).u16(fields).u16(0).u16(0).u16(0).u16(size).name(name));
+  };
+  add(Bytes().u16(0x0204).u16(0x0406).u16(0x0074).u16(3).u16(0).name("b").pad());
+  structure(1, kObFieldsB, 4, "B");
+  for (const char* n : {"v", "w"}) {
+    Bytes f;
+    f.u16(0x0204);
+    f.u16(0x0401).u16(kObB).u16(0x0474).u16(3).u16(0).u16(1).pad();  // B through the pointer at 0, entry 1
+    f.u16(0x0406).u16(0x0074).u16(3).u16(4).name(n).pad();
+    add(f);
+    structure(2, uint16_t(t.size() - 1 + 0x1000), 12, n[0] == 'v' ? "V" : "W");
+  }
+  Bytes fd;
+  fd.u16(0x0204);
+  fd.u16(0x0400).u16(kObV).u16(3).u16(0).pad();
+  fd.u16(0x0400).u16(kObW).u16(3).u16(8).pad();
+  fd.u16(0x0406).u16(0x0074).u16(3).u16(16).name("d").pad();
+  add(fd);
+  structure(3, kObFieldsD, 24, "D");
+  add(Bytes().u16(0x0003).u16(0x0074).u16(0x0074).u16(40).name(""));  // int[10]
+  add(Bytes().u16(0x0002).u16(10).u16(kObD));                        // D* (near 32-bit)
+  return t;
+}
+
+std::map<uint32_t, uint8_t> ob_mem;
+
+class ObjectTable : public TypeTable {
+ protected:
+  void SetUp() override {
+    FileIO::Init();
+    FileIO::SetCacheSize(64);
+    SymRead::ClearTypeCaches();
+    path = "C:\\objects.cv";
+    StWrite(path, StCodeView(ObTable()));
+    Open(path, 1);
+    ob_mem.clear();
+    Kernel::Init();
+    savedEnv = dbg::TargetEnvKind;
+    dbg::TargetEnvKind = 3;  // a Win32 program: flat addresses
+    dbg::ProgramLoaded = true;
+    dbg::TargetOps.checkDataAccess = [](dbg::TargetAddrRec a, uint32_t n) {
+      for (uint32_t i = 0; i < n; ++i)
+        if (!ob_mem.count(a.offset + i)) return uint8_t(dbg::kAccessNone);
+      return uint8_t(dbg::kAccessOk);
+    };
+    dbg::TargetOps.readMem = [](dbg::TargetAddrRec a, void* d, uint32_t n) {
+      for (uint32_t i = 0; i < n; ++i) static_cast<uint8_t*>(d)[i] = ob_mem.count(a.offset + i) ? ob_mem[a.offset + i] : 0;
+    };
+  }
+  void TearDown() override {
+    dbg::TargetEnvKind = savedEnv;
+    dbg::ProgramLoaded = false;
+    TypeTable::TearDown();
+  }
+  uint8_t savedEnv = 0;
+  static void Put32(uint32_t a, uint32_t v) {
+    for (int i = 0; i < 4; ++i) ob_mem[a + i] = uint8_t(v >> (8 * i));
+  }
+  // An object of D at 0x410000: V's part with its table pointer at 0, W's at 8, d at 16, B at 20.
+  static void PutObject() {
+    for (uint32_t i = 0; i < 24; ++i) ob_mem[0x410000 + i] = 0;
+    Put32(0x410000, 0x420000);
+    Put32(0x420000, 0), Put32(0x420004, 20);
+    Put32(0x410008, 0x420010);
+    Put32(0x420010, 0), Put32(0x420014, 12);
+  }
+  static std::vector<std::pair<std::string, uint32_t>> Walk(uint8_t* code) {
+    std::vector<ObjParts::Part> parts;
+    EXPECT_TRUE(ObjParts::Parts(Pos(kObD), dbg::FlatAddr(0x410000), true, &parts, code));
+    std::vector<std::pair<std::string, uint32_t>> got;
+    for (const auto& p : parts)
+      got.emplace_back(p.declaringClass + "::" + p.name + (p.viaVirtualBase ? " (virtual)" : "") +
+                           (p.node.entryKind == 73 ? " (parent)" : ""),
+                       p.node.addr.tag == dbg::AddrInvalid ? 0 : p.node.addr.offset);
+    return got;
+  }
+};
+
+TEST_F(ObjectTable, EachVirtualBaseOnceThroughItsTableEntry) {
+  PutObject();
+  uint8_t code = 99;
+  const std::vector<std::pair<std::string, uint32_t>> want = {
+      {"B::b (virtual)", 0x410014}, {"V::v", 0x410004}, {"W::w", 0x41000C}, {"D::d", 0x410010}};
+  EXPECT_EQ(Walk(&code), want);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ObjParts::ClassName(Pos(kObW)), "W");
+  std::vector<ObjParts::Part> none;
+  EXPECT_FALSE(ObjParts::Parts(Pos(kObInts), dbg::FlatAddr(0x410000), true, &none));  // not a class
+}
+
+TEST_F(ObjectTable, UnreadableTablesGiveTheStaticForm) {
+  PutObject();
+  for (uint32_t i = 0; i < 4; ++i) ob_mem.erase(0x420014 + i);  // W's table entry for B
+  uint8_t code = 0;
+  // B is met first through V, so W's table is never needed: the walk still succeeds.
+  EXPECT_EQ(Walk(&code).size(), 4u);
+  EXPECT_EQ(code, 0);
+  for (uint32_t i = 0; i < 4; ++i) ob_mem.erase(0x420004 + i);  // V's entry too
+  const std::vector<std::pair<std::string, uint32_t>> want = {
+      {"::V (parent)", 0}, {"::W (parent)", 0}, {"D::d", 0x410010}};
+  EXPECT_EQ(Walk(&code), want);
+  EXPECT_NE(code, 0);
+}
+
+TEST_F(ObjectTable, TypeTexts) {
+  auto text = [](uint16_t index) {
+    SymRead::DataNodeRec n;
+    SymRead::DecodeTypeIndex(index, &n.type);
+    std::string t;
+    ValueFmt::TypeText(n, &t);
+    return t;
+  };
+  // No module is current: the C names of the kinds.
+  EXPECT_EQ(text(kObInts), "long [10]");
+  EXPECT_EQ(text(kObD), "struct D");
+  EXPECT_EQ(text(kObPtrD), "struct D *");
+  EXPECT_EQ(text(0x0474), "long *");
+  EXPECT_EQ(text(0x0070), "char");
+  SymRead::DataNodeRec bits;
+  bits.type.kind = 43, bits.type.bitLength = 3;
+  std::string t;
+  ValueFmt::TypeText(bits, &t);
+  EXPECT_EQ(t, "bitfield:3");
+  SymRead::DataNodeRec block;
+  block.entryKind = 45;
+  ValueFmt::TypeText(block, &t);
+  EXPECT_EQ(t, "Nested block");
 }
 
 }  // namespace
