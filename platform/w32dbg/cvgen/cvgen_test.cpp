@@ -355,7 +355,51 @@ TEST_P(CvgenOracles, WinedumpReadsRegisterRecords) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kit, CvgenOracles, ::testing::Values("hello.exe", "kitdll.dll", "frames.exe"),
+// The bit fields of the C++ program: winedump's LF_BITFIELD records (length and bit position in
+// their storage unit) agree with the DWARF members they were made from (DW_AT_bit_size, and the
+// DWARF 2 form DW_AT_bit_offset counted from the unit's highest bit, or DW_AT_data_bit_offset).
+TEST(CvgenKit, BitFieldsAgreeWithTheDwarf) {
+#ifndef PF_W32DBG_KIT_DIR
+  GTEST_SKIP() << "the test kit is not built on this machine (clang or lld missing)";
+#else
+  if (!CvtTool(PF_WINEDUMP) || !CvtTool(PF_DWARFDUMP)) GTEST_SKIP() << "winedump or llvm-dwarfdump is not installed";
+  const std::string image = std::string(PF_W32DBG_KIT_DIR) + "/objects.exe";
+  std::multiset<std::pair<unsigned, unsigned>> want, got;  // (bits, position)
+  std::istringstream dwarf(CvtRun({PF_DWARFDUMP, "--debug-info", image}));
+  unsigned size = 0, unit = 4, fromTop = 0, dataBit = 0;
+  bool inMember = false, hasDataBit = false;
+  auto flush = [&]() {
+    if (inMember && size) want.insert({size, hasDataBit ? dataBit % (8 * unit) : 8 * unit - fromTop - size});
+    inMember = false, size = 0, unit = 4, hasDataBit = false;
+  };
+  for (std::string line; std::getline(dwarf, line);) {
+    if (line.find("DW_TAG_") != std::string::npos) {
+      flush();
+      inMember = line.find("DW_TAG_member") != std::string::npos;
+    }
+    const size_t paren = line.find('(');
+    if (!inMember || paren == std::string::npos) continue;
+    const unsigned v = unsigned(std::strtoul(line.c_str() + paren + 1, nullptr, 0));
+    if (line.find("DW_AT_bit_size") != std::string::npos) size = v;
+    else if (line.find("DW_AT_bit_offset") != std::string::npos) fromTop = v;
+    else if (line.find("DW_AT_data_bit_offset") != std::string::npos) dataBit = v, hasDataBit = true;
+    else if (line.find("DW_AT_byte_size") != std::string::npos) unit = v;
+  }
+  flush();
+  std::istringstream types(CvtRun({PF_WINEDUMP, "dump", "-j", "debug", image}));
+  for (std::string line; std::getline(types, line);) {
+    const size_t at = line.find("Bitfield V1:");
+    if (at == std::string::npos) continue;
+    unsigned offset = 0, bits = 0;
+    ASSERT_EQ(std::sscanf(line.c_str() + line.find("offset:"), "offset:%u #bits:%u", &offset, &bits), 2) << line;
+    got.insert({bits, offset});
+  }
+  ASSERT_EQ(want.size(), 3u);
+  EXPECT_EQ(got, want);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Kit, CvgenOracles, ::testing::Values("hello.exe", "kitdll.dll", "frames.exe", "objects.exe"),
                          [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('.')); });
 
 TEST(Cvgen, RefusesImagesItCannotConvert) {

@@ -1,6 +1,6 @@
 // C++ of the kit: an object whose class derives from a class with a virtual base, beside values of
-// the common kinds (an enumeration, a boolean, a character pointer, an array, a double). Exits
-// with the sum of the object's members.
+// the common kinds (an enumeration, a boolean, a character pointer, an array, a double, bit
+// fields). Exits with the sum of the object's members.
 #include "kit.h"
 
 struct B {
@@ -17,6 +17,13 @@ struct D : V {
 
 enum Shade { kDark = 1, kLight = 4 };
 
+struct Flags {
+  unsigned low : 3;
+  unsigned mid : 5;
+  int high : 4;
+  char tag;
+};
+
 extern "C" int _fltused;  // the compiler's mark that floating point is used, given by a C library elsewhere
 int _fltused;
 
@@ -31,7 +38,12 @@ extern "C" int start(void) {
   int squares[10];
   for (int i = 0; i < 10; ++i) squares[i] = i * i;
   double ratio = 2.5;
-  int r = d.b + d.v + d.d + int(shade) + int(done) + squares[3] + int(ratio) + greeting[0];
+  Flags flags;
+  flags.low = 5;
+  flags.mid = 17;
+  flags.high = -3;
+  flags.tag = 'F';
+  int r = d.b + d.v + d.d + int(shade) + int(done) + squares[3] + int(ratio) + greeting[0] + flags.mid;
   ExitProcess(unsigned(r));
   return 0;
 }
