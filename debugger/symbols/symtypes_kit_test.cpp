@@ -712,7 +712,7 @@ TEST(ObjectsKit, TypeTextsAndMembersAgreeWithTheDwarf) {
         // Each member's offset within the class that declares it, as its own record gives it.
         std::map<std::string, long> gotMembers;
         std::vector<SymRead::FieldLeaf> leaves;
-        for (const char* c : {"B", "V", "D"}) {
+        for (const char* c : {"B", "V", "D", "Flags"}) {
           uint16_t index = 0;
           ASSERT_TRUE(SymRead::FindUserType(c, &index)) << c;
           SymRead::TypeDescRec rec;
@@ -733,7 +733,7 @@ TEST(ObjectsKit, TypeTextsAndMembersAgreeWithTheDwarf) {
   SymRead::CloseAll();
   ModTable::Reset();
   // The locals of start's own scope (the loop's i lies in its nested block).
-  ASSERT_EQ(gotTypes.size(), 7u);
+  ASSERT_EQ(gotTypes.size(), 8u);
   for (const auto& [name, text] : gotTypes) {
     ASSERT_TRUE(wantTypes.count(name)) << name;
     std::string want = wantTypes[name];
