@@ -353,7 +353,7 @@ TEST(DbgcheckKit, DisassemblyOfCompiledX87Code) {
 TEST(DbgcheckKit, DataOfTheCurrentCallAndThePartsOfAnObject) {
   if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
   std::string got = KitSession("objects.exe", "objects-data",
-                               "load\nbp objects.cpp:47\ndata\ngo\ndata\nstrings on\ndata\ndata d\ndata d.b\n"
+                               "load\nbp objects.cpp:50\ndata\ngo\ndata\nstrings on\ndata\ndata d\ndata d.b\n"
                                "data d.v\ndata flags\ndata flags.high\ndata d.x\ndata nothing\nkill\ndata\n");
   FramesGolden(got, "kit-objects-data.out");
 }
@@ -380,7 +380,7 @@ TEST(DbgcheckKit, ObjectPartsAgreeWithTheCompilersRecordLayout) {
     want[(*it)[2]] = std::stol((*it)[1]);
   ASSERT_EQ(want.size(), 3u) << dump;
 
-  const std::string got = KitSession("objects.exe", "objects-layout", "load\nbp objects.cpp:47\ngo\ndata d\nkill\n");
+  const std::string got = KitSession("objects.exe", "objects-layout", "load\nbp objects.cpp:50\ngo\ndata d\nkill\n");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(got, m, std::regex(R"(\nd : struct D at 0x([0-9A-F]{8}))"))) << got;
   const long object = std::stol(m[1], nullptr, 16);

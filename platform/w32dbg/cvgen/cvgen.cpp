@@ -363,6 +363,13 @@ class Converter {
     *type = addType(b);
   }
 
+  // A member's access in CodeView's numbering (1 private, 2 protected, 3 public) from DWARF's
+  // (1 public, 2 protected, 3 private; by default private in a class, public otherwise).
+  static unsigned cvAccess(const DwDie* cls, const DwDie* member) {
+    const uint64_t dw = member->u(DW_AT_accessibility, cls->tag == DW_TAG_class_type ? 3 : 1);
+    return dw >= 1 && dw <= 3 ? unsigned(4 - dw) : 3;
+  }
+
   uint16_t makeClass(const DwDie* d) {
     bool fwd = d->u(DW_AT_declaration) != 0;
     uint16_t leaf = d->tag == DW_TAG_union_type ? 0x0006 : d->tag == DW_TAG_class_type ? 0x0004 : 0x0005;
@@ -376,7 +383,7 @@ class Converter {
       CvBuf f;
       f.u16(0x0204);
       for (auto& c : d->children) {
-        unsigned access = unsigned(c->u(DW_AT_accessibility, d->tag == DW_TAG_class_type ? 3 : 1));
+        const unsigned access = cvAccess(d, c.get());
         if (c->tag == DW_TAG_inheritance) {
           uint16_t base = typeOf(ref(c.get(), DW_AT_type));
           if (c->u(DW_AT_virtuality)) {
@@ -406,12 +413,32 @@ class Converter {
           pad(f);
           ++count;
         } else if (c->tag == DW_TAG_subprogram) {
-          f.u16(0x040C);  // LF_ONEMETHOD
-          f.u16(access | (c->u(DW_AT_artificial) ? 0 : 0));
-          f.u16(procType(c.get(), d));
-          f.name(c->str(DW_AT_name));
-          pad(f);
-          ++count;
+          const std::string name = c->str(DW_AT_name);
+          std::vector<const DwDie*> overloads;
+          for (auto& o : d->children)
+            if (o->tag == DW_TAG_subprogram && o->str(DW_AT_name) == name) overloads.push_back(o.get());
+          if (overloads.size() == 1) {
+            f.u16(0x040C);  // LF_ONEMETHOD
+            f.u16(access);
+            f.u16(procType(c.get(), d));
+            f.name(name);
+            pad(f);
+            ++count;
+          } else if (overloads.front() == c.get()) {
+            // Overloads: one LF_METHOD naming an LF_METHODLIST of (attribute, type) pairs.
+            CvBuf list;
+            list.u16(0x0207);
+            for (const DwDie* o : overloads) {
+              list.u16(cvAccess(d, o));
+              list.u16(procType(o, d));
+            }
+            f.u16(0x0408);
+            f.u16(uint32_t(overloads.size()));
+            f.u16(addType(list));
+            f.name(name);
+            pad(f);
+            count += int(overloads.size());
+          }
         }
       }
       fieldList = addType(f);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -396,6 +397,41 @@ TEST(CvgenKit, BitFieldsAgreeWithTheDwarf) {
   }
   ASSERT_EQ(want.size(), 3u);
   EXPECT_EQ(got, want);
+#endif
+}
+
+// The overloads of a method become one LF_METHOD naming an LF_METHODLIST with an entry per
+// overload, as winedump reads them; a structure's members, public in the DWARF (no accessibility
+// given), are public in CodeView's numbering too.
+TEST(CvgenKit, OverloadListsAndAccessAgreeWithTheDwarf) {
+#ifndef PF_W32DBG_KIT_DIR
+  GTEST_SKIP() << "the test kit is not built on this machine (clang or lld missing)";
+#else
+  if (!CvtTool(PF_WINEDUMP) || !CvtTool(PF_DWARFDUMP)) GTEST_SKIP() << "winedump or llvm-dwarfdump is not installed";
+  const std::string image = std::string(PF_W32DBG_KIT_DIR) + "/objects.exe";
+  const std::string dwarf = CvtRun({PF_DWARFDUMP, "--debug-info", image});
+  size_t declared = 0;
+  for (size_t at = dwarf.find("DW_AT_name\t(\"scaled\")"); at != std::string::npos;
+       at = dwarf.find("DW_AT_name\t(\"scaled\")", at + 1)) {
+    const size_t next = dwarf.find("\n\n", at);
+    if (dwarf.substr(at, next - at).find("DW_AT_declaration") != std::string::npos) ++declared;
+  }
+  ASSERT_EQ(declared, 2u);
+  const std::string types = CvtRun({PF_WINEDUMP, "dump", "-j", "debug", image});
+  const std::regex method(R"re(Method V1: 'scaled' overloaded=#(\d+) method-list=([0-9a-f]+))re");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(types, m, method)) << types;
+  EXPECT_EQ(std::stoul(m[1]), declared);
+  const size_t list = types.find(m[2].str() + " => Method list");
+  ASSERT_NE(list, std::string::npos);
+  std::istringstream in(types.substr(list));
+  std::string line;
+  std::getline(in, line);
+  size_t entries = 0;
+  while (std::getline(in, line) && line.find("attr:") != std::string::npos && line.find("=>") == std::string::npos) ++entries;
+  EXPECT_EQ(entries, declared);
+  EXPECT_EQ(types.find("attr:private"), std::string::npos);  // every member of the kit's structures is public
+  EXPECT_NE(types.find("Member V1: 'b' type:74 attr:public"), std::string::npos);
 #endif
 }
 

@@ -1,6 +1,6 @@
 // C++ of the kit: an object whose class derives from a class with a virtual base, beside values of
 // the common kinds (an enumeration, a boolean, a character pointer, an array, a double, bit
-// fields). Exits with the sum of the object's members.
+// fields), and an overloaded method. Exits with the sum of the object's members.
 #include "kit.h"
 
 struct B {
@@ -13,6 +13,8 @@ struct V : virtual B {
 
 struct D : V {
   int d;
+  int scaled() const { return 2 * d; }
+  int scaled(int k) const { return k * d; }
 };
 
 enum Shade { kDark = 1, kLight = 4 };
@@ -43,7 +45,8 @@ extern "C" int start(void) {
   flags.mid = 17;
   flags.high = -3;
   flags.tag = 'F';
-  int r = d.b + d.v + d.d + int(shade) + int(done) + squares[3] + int(ratio) + greeting[0] + flags.mid;
+  int r = d.b + d.v + d.d + int(shade) + int(done) + squares[3] + int(ratio) + greeting[0] + flags.mid +
+          d.scaled() - d.scaled(2);
   ExitProcess(unsigned(r));
   return 0;
 }
