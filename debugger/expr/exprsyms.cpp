@@ -15,7 +15,7 @@
 #include "dbg/stores.h"
 #include "dbglink.h"
 #include "sym/calllist_standin.h"
-#include "sym/msgnames_standin.h"
+#include "sym/msgnames.h"
 #include "exprclass.h"
 #include "sym/modtable.h"
 #include "sym/symread.h"

@@ -433,7 +433,7 @@ TEST_F(ExprNames, ModuleAndWindowMessageNames) {
   uint16_t m1 = SymTable::AddModule("src\\start.c");
   uint16_t m2 = SymTable::AddModule("tally.c");
   // a program's own name comes before the message's in the scope module
-  AddGlobal(m2, "WM_USER", Kind(6), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000));
+  AddGlobal(m2, "WM_TIMER", Kind(6), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000));
   target.Put(0x2B, 0x405000, {0x07, 0x00});
   EXPECT_EQ(Eval("WM_PAINT"), "kind 5 15");
   EXPECT_EQ(Eval("WM_COMMAND + 1"), "kind 8 274");  // an int of the 32-bit program
@@ -449,12 +449,14 @@ TEST_F(ExprNames, ModuleAndWindowMessageNames) {
   EXPECT_EQ(s.moduleNumber, m2);
   ASSERT_TRUE(ExprSyms::FindGlobal("start", &s));
   EXPECT_EQ(s.moduleNumber, m1);
-  // Inside the module that defines it, the program's WM_USER wins.
+  // Inside the module that defines it, the program's WM_TIMER wins; user messages have no name.
   AddProc(m2, "main", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000), 0x10);
   ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401004));
-  EXPECT_EQ(Eval("WM_USER"), "kind 6 7");
+  EXPECT_EQ(Eval("WM_TIMER"), "kind 6 7");
   ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x409000));
-  EXPECT_EQ(Eval("WM_USER"), "kind 5 1024");
+  EXPECT_EQ(Eval("WM_TIMER"), "kind 5 275");
+  got = Eval("WM_USER");
+  EXPECT_NE(got.find("Identifier Not Found"), std::string::npos) << got;
 }
 
 TEST_F(ExprNames, OperatorFunctionsOfAClass) {

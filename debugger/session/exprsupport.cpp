@@ -29,14 +29,29 @@ namespace DbgCtx {
 namespace {
 uint32_t es_loads = 0;
 std::function<void()> es_reload;
+uint32_t es_regs[kRegisterSlots] = {};
+uint16_t es_regSet = 0;  // bit n: slot n holds a written value
 }  // namespace
+void SetRegister(uint8_t slot, uint32_t value) {
+  if (slot >= kRegisterSlots) return;
+  es_regs[slot] = value;
+  es_regSet |= uint16_t(1u << slot);
+}
+bool GetRegister(uint8_t slot, uint32_t* value) {
+  if (slot >= kRegisterSlots || !(es_regSet & (1u << slot))) return false;
+  *value = es_regs[slot];
+  return true;
+}
 void LoadFrameRegisters() {
   ++es_loads;
   if (es_reload) es_reload();
 }
 void SetFrameReload(std::function<void()> reload) { es_reload = std::move(reload); }
 uint32_t LoadFrameRegistersCount() { return es_loads; }
-void Reset() { es_loads = 0; }
+void Reset() {
+  es_loads = 0;
+  es_regSet = 0;
+}
 }  // namespace DbgCtx
 
 namespace ExecHooks {

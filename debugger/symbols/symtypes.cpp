@@ -621,6 +621,83 @@ bool FirstField(uint32_t fieldListPos, uint32_t* cursor, size_t capacity, std::s
   return NextField(cursor, capacity, name, value);
 }
 
+bool ReadFieldLeaves(uint32_t fieldListPos, std::vector<FieldLeaf>* out) {
+  out->clear();
+  FileIO::FileRec* f = CurrentFile();
+  std::vector<uint32_t> seen;  // the lists read, so that a loop of index leaves ends
+  for (uint32_t pos = fieldListPos; f && pos != 0;) {
+    if (std::find(seen.begin(), seen.end(), pos) != seen.end()) break;
+    seen.push_back(pos);
+    SeekCurrent(pos);
+    const uint32_t end = pos + 2 + FileIO::ReadWord(f);
+    if (FileIO::ReadWord(f) != kLfFieldList) return !out->empty();
+    uint32_t next = 0;
+    while (CurrentPos() + 2 <= end) {
+      FieldLeaf l;
+      l.leaf = FileIO::ReadWord(f);
+      if (!StIsMember(l.leaf)) break;
+      switch (l.leaf) {
+        case kLfBClass:
+          l.typeIndex = FileIO::ReadWord(f), l.attr = FileIO::ReadWord(f);
+          ReadNumeric(&l.offset);
+          break;
+        case kLfVBClass:
+        case kLfIVBClass:
+          l.typeIndex = FileIO::ReadWord(f), l.vbpType = FileIO::ReadWord(f), l.attr = FileIO::ReadWord(f);
+          ReadNumeric(&l.offset);
+          ReadNumeric(&l.tableIndex);
+          break;
+        case kLfEnumerate:
+          l.attr = FileIO::ReadWord(f);
+          ReadNumeric(&l.offset);
+          break;
+        case kLfMember:
+          l.typeIndex = FileIO::ReadWord(f), l.attr = FileIO::ReadWord(f);
+          ReadNumeric(&l.offset);
+          break;
+        case kLfMethod:
+          l.count = FileIO::ReadWord(f), l.typeIndex = FileIO::ReadWord(f);
+          break;
+        case kLfOneMethod: {
+          l.attr = FileIO::ReadWord(f), l.typeIndex = FileIO::ReadWord(f);
+          const unsigned mprop = (l.attr >> 2) & 7;
+          if (mprop == 4 || mprop == 6) l.tableIndex = FileIO::ReadLong(f);
+          break;
+        }
+        case kLfVFuncOff:
+          l.typeIndex = FileIO::ReadWord(f);
+          l.offset = FileIO::ReadLong(f);
+          break;
+        case kLfIndex:
+        {
+          l.typeIndex = FileIO::ReadWord(f);
+          const uint32_t here = CurrentPos();
+          TypePosition(l.typeIndex, &next);
+          SeekCurrent(here);
+          break;
+        }
+        case kLfFriendFcn: case kLfNestType: case kLfVFuncTab: case kLfFriendCls:
+          l.typeIndex = FileIO::ReadWord(f);
+          break;
+        default:  // static data member
+          l.typeIndex = FileIO::ReadWord(f), l.attr = FileIO::ReadWord(f);
+          break;
+      }
+      if (CurrentPos() > end) break;
+      if (StHasName(l.leaf)) {
+        const uint8_t n = FileIO::ReadChar(f);
+        l.name.assign(n, '\0');
+        FileIO::ReadBytes(f, n, l.name.data());
+      }
+      StSkipPad();
+      if (CurrentPos() > end) break;
+      if (l.leaf != kLfIndex) out->push_back(std::move(l));
+    }
+    pos = next;
+  }
+  return true;
+}
+
 void NextMemberType(TypeRef* out) {
   FileIO::FileRec* f = CurrentFile();
   *out = TypeRef{};

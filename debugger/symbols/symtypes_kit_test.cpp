@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <regex>
@@ -14,7 +15,9 @@
 #include "dbg/kernel.h"
 #include "dbg/win32dbg.h"
 #include "sym/modtable.h"
+#include "sym/objparts.h"
 #include "sym/symread.h"
+#include "sym/valuefmt.h"
 
 #include <gtest/gtest.h>
 #include "pftest.h"
@@ -621,6 +624,122 @@ TEST(RegisterRelativeLocalsKit, TheWalkAndTheLookupReadRegisterRecords) {
     if (w.kind != 4) EXPECT_EQ(int32_t(a.offset), w.offset);
   }
   SymRead::CloseAll();
+}
+
+}  // namespace
+
+namespace {
+
+// The type texts of the C++ program's locals and the parts of its class D, against the DWARF the
+// program was converted from. The texts differ from the DWARF names only by this system's own
+// spellings, listed here once: records and enumerations carry their kind ("struct D",
+// "enum Shade"), the boolean is "8-bit boolean", an array's dimension follows a blank, and type
+// modifiers (const) are not shown.
+std::string SktDwarfSpelling(std::string ours) {
+  for (const char* kind : {"struct ", "class ", "union ", "enum "})
+    if (ours.rfind(kind, 0) == 0) ours = ours.substr(strlen(kind));
+  if (ours == "8-bit boolean") ours = "bool";
+  const size_t bracket = ours.find(" [");
+  if (bracket != std::string::npos) ours.erase(bracket, 1);
+  return ours;
+}
+
+// The DWARF blocks (one per entry) of a dump, as name -> (tag, attribute lines).
+struct SktDie {
+  std::string tag, name, type;
+  long offset = -1;  // DW_AT_data_member_location
+  long size = -1;    // DW_AT_byte_size
+};
+std::vector<SktDie> SktDies(const std::string& dump) {
+  std::vector<SktDie> dies;
+  std::istringstream in(dump);
+  const std::regex tag(R"re(^0x[0-9a-f]+:\s+(DW_TAG_\w+))re"), name(R"re(DW_AT_name\s+\("([^"]*)"\))re"),
+      type(R"re(DW_AT_type\s+\(0x[0-9a-f]+ "([^"]*)"\))re"),
+      offset(R"re(DW_AT_data_member_location\s+\((0x[0-9a-f]+)\))re"),
+      size(R"re(DW_AT_byte_size\s+\((0x[0-9a-f]+)\))re");
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, tag)) dies.push_back({m[1], "", "", -1, -1});
+    else if (dies.empty()) continue;
+    else if (std::regex_search(line, m, name)) dies.back().name = m[1];
+    else if (std::regex_search(line, m, type)) dies.back().type = m[1];
+    else if (std::regex_search(line, m, offset)) dies.back().offset = std::stol(m[1], nullptr, 16);
+    else if (std::regex_search(line, m, size)) dies.back().size = std::stol(m[1], nullptr, 16);
+  }
+  return dies;
+}
+
+TEST(ObjectsKit, TypeTextsAndMembersAgreeWithTheDwarf) {
+  if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+  if (std::string(DWARFDUMP).empty()) GTEST_SKIP() << "llvm-dwarfdump is not installed";
+  const std::string obj = std::string(KIT_DIR) + "/objects.obj", exe = std::string(KIT_DIR) + "/objects.exe";
+  const std::vector<SktDie> dies = SktDies(SktRun({DWARFDUMP, "--debug-info", obj}));
+  std::map<std::string, std::string> wantTypes;  // the locals of start
+  std::map<std::string, long> wantMembers;       // "D::d" -> offset in its own class
+  std::map<std::string, long> wantSizes;
+  std::string cls;
+  for (const SktDie& d : dies) {
+    if (d.tag == "DW_TAG_structure_type" || d.tag == "DW_TAG_class_type") cls = d.name, wantSizes[d.name] = d.size;
+    if (d.tag == "DW_TAG_variable" && !d.type.empty()) wantTypes[d.name] = d.type;
+    if (d.tag == "DW_TAG_member") wantMembers[cls + "::" + d.name] = d.offset;
+  }
+  ASSERT_GE(wantTypes.size(), 7u);
+  // The program's module current, as at a stop in it: the kind names of a flat C++ module.
+  FileIO::Init();
+  FileIO::SetCacheSize(64);
+  Kernel::Init();
+  dbg::TargetOps.putChar = [](uint32_t) {};
+  ModTable::Init();
+  uint8_t status = 9;
+  ASSERT_EQ(ModTable::LoadSymbolFile(exe, 1, &status), 1);
+  SymRead::SelectSymbolFile(uint16_t(ModTable::GetSymbolFile(1)));
+  ModTable::SetCurrentModule(1);
+  const uint8_t savedEnv = dbg::TargetEnvKind;
+  dbg::TargetEnvKind = 3;
+  std::map<std::string, std::string> gotTypes;
+  for (const SymRead::ProcInfo& p : SymRead::ModuleProcedures(1)) {
+    if (p.name != "start") continue;
+    SymRead::DataNodeRec node;
+    for (bool ok = SymRead::FirstLocal(p.pos, &node); ok; ok = SymRead::NextLocal(&node)) {
+      if (node.entryKind == 45) continue;
+      std::string name, text;
+      SymRead::GetSymbolName(node.symPos, true, 64, &name);
+      ValueFmt::TypeText(node, &text);
+      gotTypes[name] = text;
+      if (name == "d") {
+        ASSERT_EQ(node.type.kind, 1);
+        EXPECT_EQ(long(TypeInfo::SizeOf(node.type)), wantSizes["D"]);
+        // Each member's offset within the class that declares it, as its own record gives it.
+        std::map<std::string, long> gotMembers;
+        std::vector<SymRead::FieldLeaf> leaves;
+        for (const char* c : {"B", "V", "D", "Flags"}) {
+          uint16_t index = 0;
+          ASSERT_TRUE(SymRead::FindUserType(c, &index)) << c;
+          SymRead::TypeDescRec rec;
+          uint32_t pos = 0;
+          SymRead::TypePosition(index, &pos);
+          SymRead::ReadType(pos, &rec);
+          EXPECT_EQ(long(rec.size), wantSizes[c]) << c;
+          EXPECT_EQ(ObjParts::ClassName(pos), c);
+          SymRead::ReadFieldLeaves(rec.fieldListPos, &leaves);
+          for (const auto& l : leaves)
+            if (l.leaf == 0x0406) gotMembers[std::string(c) + "::" + l.name] = long(l.offset);
+        }
+        EXPECT_EQ(gotMembers, wantMembers);
+      }
+    }
+  }
+  dbg::TargetEnvKind = savedEnv;
+  SymRead::CloseAll();
+  ModTable::Reset();
+  // The locals of start's own scope (the loop's i lies in its nested block).
+  ASSERT_EQ(gotTypes.size(), 8u);
+  for (const auto& [name, text] : gotTypes) {
+    ASSERT_TRUE(wantTypes.count(name)) << name;
+    std::string want = wantTypes[name];
+    if (want.rfind("const ", 0) == 0) want = want.substr(6);
+    EXPECT_EQ(SktDwarfSpelling(text), want) << name << ": " << text;
+  }
 }
 
 }  // namespace

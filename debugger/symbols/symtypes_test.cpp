@@ -15,6 +15,8 @@
 #include "dbg/kernel.h"
 #include "dbg/stores.h"
 #include "sym/modtable.h"
+#include "sym/objparts.h"
+#include "sym/valuefmt.h"
 #include "sym/symread.h"
 #include "sym/typeinfo.h"
 #include "cvwrite.h"
@@ -73,6 +75,8 @@ enum : uint16_t {
   kPtrBad,               // a pointer of the unknown form 6
   kShape,                // a virtual table shape
   kPtrSeg,               // S based on segment 2
+  kTwinFields,           // two = 2, deux = 2, three = 3
+  kTwins,                // enum Twins
 };
 
 std::vector<std::string> StTable() {
@@ -116,6 +120,13 @@ std::vector<std::string> StTable() {
   add(Bytes().u16(0x0002).u16(6).u16(kStruct));
   add(Bytes().u16(0x000A).u16(1).u8(0));
   add(Bytes().u16(0x0002).u16(3).u16(kStruct).u16(2));
+  Bytes tf;
+  tf.u16(0x0204);
+  tf.u16(0x0403).u16(3).u16(2).name("two").pad();
+  tf.u16(0x0403).u16(3).u16(2).name("deux").pad();
+  tf.u16(0x0403).u16(3).u16(3).name("three").pad();
+  add(tf);
+  add(Bytes().u16(0x0007).u16(3).u16(0x0074).u16(kTwinFields).u16(0).name("Twins"));
   return t;
 }
 
@@ -284,9 +295,9 @@ TEST(TypeIndex, CallTypesAndValueClassesOfPointers) {
 
 TEST_F(TypeTable, PositionsFollowTheOffsetTableAndComplexIndicesReadTheirRecords) {
   EXPECT_EQ(Pos(0x0074), 0u);
-  EXPECT_EQ(Pos(kPtrSeg + 1), 0u);
+  EXPECT_EQ(Pos(kTwins + 1), 0u);
   // The first record follows the eight-byte head and the offset table.
-  EXPECT_EQ(Pos(kShorts), 8u + 8u + 4u * (kPtrSeg - 0x1000 + 1));
+  EXPECT_EQ(Pos(kShorts), 8u + 8u + 4u * (kTwins - 0x1000 + 1));
   TypeRef e = Ref(kEnum);
   EXPECT_EQ(e.kind, 32);
   EXPECT_EQ(e.low, INT32_MIN);
@@ -426,6 +437,74 @@ TEST_F(TypeTable, RecordsAreDescribedByTheirLeaves) {
   EXPECT_EQ(Desc(kFields).kind, 0);
 }
 
+TEST_F(TypeTable, OrdinalNamesBothWays) {
+  const uint32_t color = Ref(kEnum).fieldListPos, twins = Ref(kTwins).fieldListPos;
+  const struct {
+    uint32_t fieldList;
+    uint16_t value;
+    const char* name;
+  } names[] = {
+      {0, 0, "FALSE"},  {0, 1, "TRUE"},    {0, 2, "illegal"},   {color, 0, "red"}, {color, 1, "green"},
+      {color, 5, "illegal"}, {twins, 2, "two"}, {twins, 3, "three"}, {twins, 0xFFFF, "illegal"},
+  };
+  for (const auto& c : names) {
+    std::string name = "old";
+    SymRead::EnumNameOfValue(c.fieldList, c.value, &name);
+    EXPECT_EQ(name, c.name) << c.fieldList << " " << c.value;
+  }
+  const struct {
+    uint32_t fieldList;
+    const char* name;
+    int32_t value;
+  } values[] = {
+      {0, "TRUE", 1}, {0, "FALSE", 0}, {0, "false", -1}, {0, "TRUEX", -1}, {color, "green", 1},
+      {color, "blue", -1},  // in the continuation the index leaf names, not in this list
+      {twins, "deux", 2}, {twins, "three", 3}, {twins, "thre", -1}, {twins, "", -1},
+  };
+  for (const auto& c : values) EXPECT_EQ(SymRead::LookupEnumConst(c.fieldList, c.name), c.value) << c.name;
+}
+
+TEST_F(TypeTable, ElementLabelsAlongTheIndexType) {
+  // No module is current: the labels follow the C display of each kind.
+  auto index = [](uint8_t kind, int64_t low, uint32_t fieldList = 0) {
+    TypeRef t;
+    t.kind = kind;
+    t.low = low;
+    t.fieldListPos = fieldList;
+    return t;
+  };
+  const uint32_t twins = Ref(kTwins).fieldListPos;
+  const struct {
+    TypeRef index;
+    uint32_t n;
+    size_t capacity;
+    const char* label;
+  } cases[] = {
+      {index(5, 0), 1, 40, "0"},
+      {index(5, 0), 2, 40, "1"},
+      {index(5, 0xFFFF), 2, 40, "0"},  // two-byte arithmetic wraps
+      {index(6, -2), 1, 40, "-2"},
+      {index(3, 'A'), 2, 40, "'B'"},
+      {index(4, 0xFF), 2, 40, "0"},  // one-byte arithmetic wraps; code 0 in octal
+      {index(8, 0), 1, 40, "         0"},
+      {index(7, 100), 65538, 40, "       101"},  // n - 1 counted in 16 bits
+      {index(32, 2, twins), 1, 40, "two"},
+      {index(32, 2, twins), 2, 40, "three"},
+      {index(32, 2, twins), 3, 40, "illegal"},
+      {index(17, 7), 1, 40, "FALSE"},  // a boolean's low bound is not added
+      {index(17, 7), 2, 40, "TRUE"},
+      {index(17, 7), 3, 40, "illegal"},
+      {index(12, 0), 1, 40, "(unknown type)"},
+      {index(12, 0), 1, 8, "(unknown"},
+      {index(32, 2, twins), 2, 3, "thr"},
+  };
+  for (const auto& c : cases) {
+    std::string label = "old";
+    TypeInfo::FormatScalar(c.n, c.index, c.capacity, &label);
+    EXPECT_EQ(label, c.label) << int(c.index.kind) << " " << c.n;
+  }
+}
+
 TEST_F(TypeTable, FieldWalksReturnMembersAndPassOverBasesAndIndices) {
   TypeDescRec s = Desc(kStruct);
   uint32_t cursor = 0;
@@ -562,7 +641,7 @@ TEST_F(TypeTable, OlderFormatsFindTheSameRecords) {
     StWrite("C:\\older.cv", StCodeView(StTable(), sig));
     Open("C:\\older.cv", 3);
     EXPECT_EQ(SymRead::Current()->format, sig[3] == '8' ? 4 : 3);
-    EXPECT_EQ(Pos(kShorts), 8u + 8u + 4u * (kPtrSeg - 0x1000 + 1)) << sig;
+    EXPECT_EQ(Pos(kShorts), 8u + 8u + 4u * (kTwins - 0x1000 + 1)) << sig;
     for (const auto& [index, size] : nb09) EXPECT_EQ(Desc(index).size, size) << sig << std::hex << index;
     EXPECT_EQ(NameAt(Desc(kStruct).namePos), "S");
   }
@@ -869,6 +948,145 @@ TEST(ModuleScan, OnlyTheCodeViewStyleDescribesAModule) {
     }
     SymRead::CloseAll();
   }
+}
+
+// ---- objects of a diamond: D derives from V and W, both with the virtual base B ----
+
+enum : uint16_t {
+  kObFieldsB = 0x1000, kObB, kObFieldsV, kObV, kObFieldsW, kObW, kObFieldsD, kObD, kObInts, kObPtrD,
+};
+
+std::vector<std::string> ObTable() {
+  std::vector<std::string> t;
+  auto add = [&](const Bytes& body) { t.push_back(TypeRecord(body)); };
+  auto structure = [&](uint16_t count, uint16_t fields, uint16_t size, const char* name) {
+    add(Bytes().u16(0x0005).u16(count).u16(fields).u16(0).u16(0).u16(0).u16(size).name(name));
+  };
+  add(Bytes().u16(0x0204).u16(0x0406).u16(0x0074).u16(3).u16(0).name("b").pad());
+  structure(1, kObFieldsB, 4, "B");
+  for (const char* n : {"v", "w"}) {
+    Bytes f;
+    f.u16(0x0204);
+    f.u16(0x0401).u16(kObB).u16(0x0474).u16(3).u16(0).u16(1).pad();  // B through the pointer at 0, entry 1
+    f.u16(0x0406).u16(0x0074).u16(3).u16(4).name(n).pad();
+    add(f);
+    structure(2, uint16_t(t.size() - 1 + 0x1000), 12, n[0] == 'v' ? "V" : "W");
+  }
+  Bytes fd;
+  fd.u16(0x0204);
+  fd.u16(0x0400).u16(kObV).u16(3).u16(0).pad();
+  fd.u16(0x0400).u16(kObW).u16(3).u16(8).pad();
+  fd.u16(0x0406).u16(0x0074).u16(3).u16(16).name("d").pad();
+  add(fd);
+  structure(3, kObFieldsD, 24, "D");
+  add(Bytes().u16(0x0003).u16(0x0074).u16(0x0074).u16(40).name(""));  // int[10]
+  add(Bytes().u16(0x0002).u16(10).u16(kObD));                        // D* (near 32-bit)
+  return t;
+}
+
+std::map<uint32_t, uint8_t> ob_mem;
+
+class ObjectTable : public TypeTable {
+ protected:
+  void SetUp() override {
+    FileIO::Init();
+    FileIO::SetCacheSize(64);
+    SymRead::ClearTypeCaches();
+    path = "C:\\objects.cv";
+    StWrite(path, StCodeView(ObTable()));
+    Open(path, 1);
+    ob_mem.clear();
+    Kernel::Init();
+    savedEnv = dbg::TargetEnvKind;
+    dbg::TargetEnvKind = 3;  // a Win32 program: flat addresses
+    dbg::ProgramLoaded = true;
+    dbg::TargetOps.checkDataAccess = [](dbg::TargetAddrRec a, uint32_t n) {
+      for (uint32_t i = 0; i < n; ++i)
+        if (!ob_mem.count(a.offset + i)) return uint8_t(dbg::kAccessNone);
+      return uint8_t(dbg::kAccessOk);
+    };
+    dbg::TargetOps.readMem = [](dbg::TargetAddrRec a, void* d, uint32_t n) {
+      for (uint32_t i = 0; i < n; ++i) static_cast<uint8_t*>(d)[i] = ob_mem.count(a.offset + i) ? ob_mem[a.offset + i] : 0;
+    };
+  }
+  void TearDown() override {
+    dbg::TargetEnvKind = savedEnv;
+    dbg::ProgramLoaded = false;
+    TypeTable::TearDown();
+  }
+  uint8_t savedEnv = 0;
+  static void Put32(uint32_t a, uint32_t v) {
+    for (int i = 0; i < 4; ++i) ob_mem[a + i] = uint8_t(v >> (8 * i));
+  }
+  // An object of D at 0x410000: V's part with its table pointer at 0, W's at 8, d at 16, B at 20.
+  static void PutObject() {
+    for (uint32_t i = 0; i < 24; ++i) ob_mem[0x410000 + i] = 0;
+    Put32(0x410000, 0x420000);
+    Put32(0x420000, 0), Put32(0x420004, 20);
+    Put32(0x410008, 0x420010);
+    Put32(0x420010, 0), Put32(0x420014, 12);
+  }
+  static std::vector<std::pair<std::string, uint32_t>> Walk(uint8_t* code) {
+    std::vector<ObjParts::Part> parts;
+    EXPECT_TRUE(ObjParts::Parts(Pos(kObD), dbg::FlatAddr(0x410000), true, &parts, code));
+    std::vector<std::pair<std::string, uint32_t>> got;
+    for (const auto& p : parts)
+      got.emplace_back(p.declaringClass + "::" + p.name + (p.viaVirtualBase ? " (virtual)" : "") +
+                           (p.node.entryKind == 73 ? " (parent)" : ""),
+                       p.node.addr.tag == dbg::AddrInvalid ? 0 : p.node.addr.offset);
+    return got;
+  }
+};
+
+TEST_F(ObjectTable, EachVirtualBaseOnceThroughItsTableEntry) {
+  PutObject();
+  uint8_t code = 99;
+  const std::vector<std::pair<std::string, uint32_t>> want = {
+      {"B::b (virtual)", 0x410014}, {"V::v", 0x410004}, {"W::w", 0x41000C}, {"D::d", 0x410010}};
+  EXPECT_EQ(Walk(&code), want);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ObjParts::ClassName(Pos(kObW)), "W");
+  std::vector<ObjParts::Part> none;
+  EXPECT_FALSE(ObjParts::Parts(Pos(kObInts), dbg::FlatAddr(0x410000), true, &none));  // not a class
+}
+
+TEST_F(ObjectTable, UnreadableTablesGiveTheStaticForm) {
+  PutObject();
+  for (uint32_t i = 0; i < 4; ++i) ob_mem.erase(0x420014 + i);  // W's table entry for B
+  uint8_t code = 0;
+  // B is met first through V, so W's table is never needed: the walk still succeeds.
+  EXPECT_EQ(Walk(&code).size(), 4u);
+  EXPECT_EQ(code, 0);
+  for (uint32_t i = 0; i < 4; ++i) ob_mem.erase(0x420004 + i);  // V's entry too
+  const std::vector<std::pair<std::string, uint32_t>> want = {
+      {"::V (parent)", 0}, {"::W (parent)", 0}, {"D::d", 0x410010}};
+  EXPECT_EQ(Walk(&code), want);
+  EXPECT_NE(code, 0);
+}
+
+TEST_F(ObjectTable, TypeTexts) {
+  auto text = [](uint16_t index) {
+    SymRead::DataNodeRec n;
+    SymRead::DecodeTypeIndex(index, &n.type);
+    std::string t;
+    ValueFmt::TypeText(n, &t);
+    return t;
+  };
+  // No module is current: the C names of the kinds.
+  EXPECT_EQ(text(kObInts), "long [10]");
+  EXPECT_EQ(text(kObD), "struct D");
+  EXPECT_EQ(text(kObPtrD), "struct D *");
+  EXPECT_EQ(text(0x0474), "long *");
+  EXPECT_EQ(text(0x0070), "char");
+  SymRead::DataNodeRec bits;
+  bits.type.kind = 43, bits.type.bitLength = 3;
+  std::string t;
+  ValueFmt::TypeText(bits, &t);
+  EXPECT_EQ(t, "bitfield:3");
+  SymRead::DataNodeRec block;
+  block.entryKind = 45;
+  ValueFmt::TypeText(block, &t);
+  EXPECT_EQ(t, "Nested block");
 }
 
 }  // namespace

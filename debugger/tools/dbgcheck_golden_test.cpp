@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -299,10 +300,10 @@ namespace {
 
 // dbgcheck started with an argument vector on a commands file; its transcript with this build's
 // paths and the run's thread ids as fixed words.
-std::string FramesSession(const std::string& name, const std::string& commands) {
+std::string KitSession(const std::string& program, const std::string& name, const std::string& commands) {
   pftest::TempDir tree;
   const std::string winKit = GoldenKitDir();
-  std::string cmds = tree.write(name + ".cmds", "start " + winKit + "\\frames.exe\n" + commands);
+  std::string cmds = tree.write(name + ".cmds", "start " + winKit + "\\" + program + "\n" + commands);
   pftest::RunOptions o;
   o.err = pftest::RunOptions::kWithOut;
   pftest::RunResult r = pftest::Run({DBGCHECK_PATH, "--commands", cmds}, o);
@@ -310,6 +311,10 @@ std::string FramesSession(const std::string& name, const std::string& commands) 
   got = GoldenReplace(got, winKit, "KIT");
   got = GoldenReplace(got, SOURCE_DIR, "SRC");
   return std::regex_replace(got, std::regex("thread 0x[0-9A-F]+"), "thread T");
+}
+
+std::string FramesSession(const std::string& name, const std::string& commands) {
+  return KitSession("frames.exe", name, commands);
 }
 
 // Compares with the golden transcript of that name (DBG_UPDATE_GOLDEN=1 writes it anew).
@@ -339,6 +344,51 @@ TEST(DbgcheckKit, DisassemblyOfCompiledX87Code) {
                                   "load\ndisasm 0x4012B0 2\ndisasm 0x4012C0 6\ndisasm 0x4012D0 7\ndisasm 0x4012F0 10\n"
                                   "disasm 0x401310 7\ndisasm 0x401330 7\ndisasm 0x401350 8\ndisasm 0x401370 4\nkill\n");
   FramesGolden(got, "kit-x87-disasm.out");
+}
+
+// The C++ program's data at its entry (the frame not set up yet) and at a line past the
+// assignments: each local's type text and value text, character pointers as addresses and as
+// strings; the object of a class with a virtual base opens into the inherited b (once), v and its
+// own d, and member paths reach single members.
+TEST(DbgcheckKit, DataOfTheCurrentCallAndThePartsOfAnObject) {
+  if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+  std::string got = KitSession("objects.exe", "objects-data",
+                               "load\nbp objects.cpp:50\ndata\ngo\ndata\nstrings on\ndata\ndata d\ndata d.b\n"
+                               "data d.v\ndata flags\ndata flags.high\ndata d.x\ndata nothing\nkill\ndata\n");
+  FramesGolden(got, "kit-objects-data.out");
+}
+
+// Every member's place in the object, as the data command finds it through the virtual-base
+// table, agrees with the compiler's own record layout of the class.
+TEST(DbgcheckKit, ObjectPartsAgreeWithTheCompilersRecordLayout) {
+  if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+  if (std::string(CLANG).empty()) GTEST_SKIP() << "clang is not installed";
+  pftest::RunOptions o;
+  o.err = pftest::RunOptions::kWithOut;
+  const pftest::RunResult layout =
+      pftest::Run({CLANG, "--target=i686-pc-windows-msvc", "-ffreestanding", "-fsyntax-only", "-Xclang",
+                   "-fdump-record-layouts", std::string(SOURCE_DIR) + "/platform/w32dbg/kit/objects.cpp"},
+                  o);
+  ASSERT_EQ(layout.code, 0) << layout.out;
+  // The dump of struct D: "  12 |     int b" lines, offsets from the start of D.
+  const size_t at = layout.out.find("| struct D\n");
+  ASSERT_NE(at, std::string::npos) << layout.out;
+  const std::string dump = layout.out.substr(at, layout.out.find("sizeof=", at) - at);
+  std::map<std::string, long> want;
+  const std::regex member(R"(\n\s*(\d+) \|\s+int (\w+))");
+  for (auto it = std::sregex_iterator(dump.begin(), dump.end(), member); it != std::sregex_iterator(); ++it)
+    want[(*it)[2]] = std::stol((*it)[1]);
+  ASSERT_EQ(want.size(), 3u) << dump;
+
+  const std::string got = KitSession("objects.exe", "objects-layout", "load\nbp objects.cpp:50\ngo\ndata d\nkill\n");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(got, m, std::regex(R"(\nd : struct D at 0x([0-9A-F]{8}))"))) << got;
+  const long object = std::stol(m[1], nullptr, 16);
+  std::map<std::string, long> found;
+  const std::regex part(R"(\n  \w+::(\w+) : int at 0x([0-9A-F]{8}))");
+  for (auto it = std::sregex_iterator(got.begin(), got.end(), part); it != std::sregex_iterator(); ++it)
+    found[(*it)[1]] = std::stol((*it)[2], nullptr, 16) - object;
+  EXPECT_EQ(found, want) << got;
 }
 
 }  // namespace

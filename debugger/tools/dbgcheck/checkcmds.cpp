@@ -28,6 +28,11 @@
 //   disasm ADDR N         N instructions from ADDR: address, code bytes and assembly text (with
 //                         the procedure names of the module table once symbols are loaded)
 //   locals                the variables of the procedure the program stands in, with their values
+//   data [NAME[.MEMBER...]] the data of the current call (the innermost entry of the call chain):
+//                         each variable's name, type text, address and value text; with a name,
+//                         the parts of that object (inherited members first, each virtual base
+//                         once, then its own), or of the member the path reaches
+//   strings on|off        the data command shows character pointers as strings, or as addresses
 //   quit
 #include "checkcmds.h"
 
@@ -48,8 +53,10 @@
 #include "sym/calllist.h"
 #include "sym/disasm.h"
 #include "sym/modtable.h"
+#include "sym/objparts.h"
 #include "sym/symread.h"
 #include "sym/typeinfo.h"
+#include "sym/valuefmt.h"
 
 namespace dbgcheck {
 namespace {
@@ -210,6 +217,24 @@ struct CcSession {
 
   // The call list of the current thread, built from its registers with the planted breakpoints'
   // own bytes in place (the walk reads the code at each address).
+  // Builds the call chain of the current thread from its registers (the breakpoints taken out of
+  // the code while the walk reads it); the chain's error, or kCannotBuild without registers.
+  uint16_t BuildCallChain(RegSetRec* r) {
+    FpuBlockRec fpu;
+    if (!Win32Dbg::GetRegisters(Win32Dbg::CurrentProcessId(), Win32Dbg::CurrentThreadId(), r, &fpu))
+      return CallList::kCannotBuild;
+    for (const auto& b : breaks) MemBreak::Remove(dbg::FlatAddr(b.addr), b.saved);
+    CallList::ThreadState t;
+    t.codeAddr = dbg::FlatAddr(r->eip);
+    t.stackAddr = dbg::FlatAddr(r->ebp);
+    t.framePtr = r->ebp;
+    t.stackPtr = r->esp;
+    uint16_t error = 0;
+    CallList::Build(t, &error);
+    for (auto& b : breaks) MemBreak::Insert(dbg::FlatAddr(b.addr), &b.saved);
+    return error;
+  }
+
   void ShowCallChain() {
     RegSetRec r;
     FpuBlockRec fpu;
@@ -217,15 +242,7 @@ struct CcSession {
       CcLine("-- error: no registers");
       return;
     }
-    for (const auto& b : breaks) MemBreak::Remove(dbg::FlatAddr(b.addr), b.saved);
-    CallList::ThreadState t;
-    t.codeAddr = dbg::FlatAddr(r.eip);
-    t.stackAddr = dbg::FlatAddr(r.ebp);
-    t.framePtr = r.ebp;
-    t.stackPtr = r.esp;
-    uint16_t error = 0;
-    CallList::Build(t, &error);
-    for (auto& b : breaks) MemBreak::Insert(dbg::FlatAddr(b.addr), &b.saved);
+    const uint16_t error = BuildCallChain(&r);
     if (error) CcLine("call chain error " + std::to_string(error) + ": " + CcCallError(error));
     uint16_t first = CallList::kEmpty;
     CallList::FirstIndex(&first);
@@ -251,6 +268,136 @@ struct CcSession {
         text += " (no module)";
       }
       CcLine(text);
+    }
+  }
+
+  // The procedure's own frame: in its prologue, before its push of EBP the frame it is about to
+  // make is sp - 4, right after the push it is sp; its locals below the frame are not stored yet.
+  // Past the prologue the frame stays as given.
+  void PrologueFrame(const ModTable::ProcEntryRec& rec, const RegSetRec& r, uint32_t* frame, bool* notSetUp) {
+    const uint32_t start = rec.start.offset;
+    for (const auto& b : breaks) MemBreak::Remove(dbg::FlatAddr(b.addr), b.saved);
+    uint16_t b0 = 0;
+    Kernel::ReadByte(dbg::FlatAddr(start), &b0);
+    for (auto& b : breaks) MemBreak::Insert(dbg::FlatAddr(b.addr), &b.saved);
+    *notSetUp = false;
+    if (b0 == 0x55 && r.eip == start) *frame = r.esp - 4, *notSetUp = true;
+    else if (b0 == 0x55 && r.eip == start + 1) *frame = r.esp, *notSetUp = true;
+    else if (r.eip == start) *notSetUp = true;  // without a frame pointer: ESP still holds the return address
+  }
+
+  // One line of the data command: the node's name, type text, address and value text.
+  std::string DataLine(const std::string& indent, const std::string& name, const SymRead::DataNodeRec& node,
+                       bool notSetUp) {
+    std::string type;
+    ValueFmt::TypeText(node, &type);
+    std::string text = indent + name + " : " + type;
+    if (notSetUp) return text + " (frame not set up yet)";
+    if (node.addrUnknown) return text + " (address not known)";
+    ValueFmt::ValueRec v;
+    ValueFmt::GetNodeValue(node, 1, &v);
+    if (!node.inRegister && node.addr.tag != dbg::AddrInvalid) text += " at " + CcHex(node.addr.offset);
+    std::string value;
+    ValueFmt::FormatValue(v, 80, &value);
+    const size_t lead = value.find_first_not_of(' ');
+    value = lead == std::string::npos ? "" : value.substr(lead);
+    return value.empty() ? text : text + " = " + value;
+  }
+
+  // The data of the current call (the innermost entry of the call chain), or of a part of one of
+  // its variables by a path of member names ("d", "d.b").
+  void ShowData(const std::vector<std::string>& args) {
+    RegSetRec r;
+    const uint16_t error = symbols ? BuildCallChain(&r) : CallList::kCannotBuild;
+    uint16_t first = CallList::kEmpty;
+    CallList::FirstIndex(&first);
+    if (error == CallList::kCannotBuild || first > CallList::kEntries) {
+      CcLine("-- error: no call chain");
+      return;
+    }
+    uint32_t module = 0;
+    uint16_t proc = 0;
+    dbg::TargetAddrRec frameAddr;
+    CallList::GetModule(first, &module);
+    CallList::GetProc(first, &proc);
+    CallList::GetFrameAddr(first, &frameAddr);
+    ModTable::ProcEntryRec rec;
+    if (!ModTable::GetProcRecord(module & 0xFFFF, proc, &rec)) {
+      CcLine("-- error: no procedure at " + CcHex(r.eip));
+      return;
+    }
+    SymRead::SelectSymbolFile(uint16_t(ModTable::GetSymbolFile(module & 0xFFFF)));
+    ModTable::SetCurrentModule(uint16_t(module & 0xFFFF));
+    uint32_t frame = frameAddr.offset, ignored = 0;
+    bool notSetUp = false;
+    PrologueFrame(rec, r, &ignored, &notSetUp);
+    char title[260] = {};
+    CallList::GetName(first, sizeof title - 1, title);
+    std::vector<std::string> path;
+    if (!args.empty()) {
+      std::stringstream parts(args[0]);
+      for (std::string p; std::getline(parts, p, '.');) path.push_back(p);
+    }
+    SymRead::FrameRegs regs;
+    const uint32_t regValues[8] = {r.eax, r.ecx, r.edx, r.ebx, r.esp, frame, r.esi, r.edi};
+    for (uint16_t k = 0; k < 8; ++k) regs.set(uint16_t(17 + k), regValues[k]);
+    if (path.empty()) CcLine("data of " + std::string(title) + " (frame " + CcHex(frame) + ")");
+    SymRead::DataNodeRec node;
+    node.addr = dbg::FlatAddr(frame);
+    bool found = false;
+    for (bool ok = SymRead::FirstLocal(rec.symbol, &node, &regs); ok; ok = SymRead::NextLocal(&node)) {
+      std::string name;
+      SymRead::GetSymbolName(node.symPos, true, 64, &name);
+      if (node.entryKind == 45) name = "block";
+      // below the frame, or counted from a stack pointer the prologue has not set yet
+      const bool pending = notSetUp && !node.inRegister &&
+                           (node.addr.offset < frame || (node.baseReg && node.baseReg != 22));
+      if (path.empty()) {
+        CcLine(DataLine("  ", name, node, pending));
+      } else if (name == path[0]) {
+        found = true;
+        ShowParts(node, path, pending);
+        break;
+      }
+      node = SymRead::DataNodeRec{};
+      node.addr = dbg::FlatAddr(frame);
+    }
+    if (!path.empty() && !found) CcLine("-- error: no " + path[0] + " in " + title);
+  }
+
+  // The parts of an object reached by the path's member names, one line each.
+  void ShowParts(SymRead::DataNodeRec node, const std::vector<std::string>& path, bool pending) {
+    std::string where = path[0];
+    for (size_t level = 1;; ++level) {
+      SymRead::TypeDescRec d;
+      if (node.type.kind == 1) SymRead::ReadType(node.type.recordPos, &d);
+      if (node.type.kind != 1 || (d.kind != 65 && d.kind != 37 && d.kind != 38)) {
+        CcLine(DataLine("", where, node, pending));
+        return;
+      }
+      if (pending) {
+        CcLine(DataLine("", where, node, pending));
+        return;
+      }
+      std::vector<ObjParts::Part> parts;
+      uint8_t code = 0;
+      ObjParts::Parts(node.type.recordPos, node.addr, true, &parts, &code);
+      if (level == path.size()) {
+        CcLine(DataLine("", where, node, false));
+        if (code) CcLine("  (base parts not readable: access code " + std::to_string(code) + ")");
+        for (const ObjParts::Part& p : parts)
+          CcLine(DataLine("  ", p.declaringClass.empty() ? p.name : p.declaringClass + "::" + p.name, p.node, false));
+        return;
+      }
+      const ObjParts::Part* next = nullptr;
+      for (const ObjParts::Part& p : parts)
+        if (p.name == path[level]) next = &p;  // the last match: a class's own member hides an inherited one
+      if (!next) {
+        CcLine("-- error: no member " + path[level] + " in " + where);
+        return;
+      }
+      node = next->node;
+      where += "." + path[level];
     }
   }
 
@@ -386,20 +533,9 @@ struct CcSession {
       }
       SymRead::SelectSymbolFile(uint16_t(ModTable::GetSymbolFile(index & 0xFFFF)));
       ModTable::SetCurrentModule(uint16_t(index & 0xFFFF));  // kind names in the module's language
-      // The procedure's own frame: in its prologue, before its push of EBP the frame it is about to
-      // make is sp - 4, right after the push it is sp; its locals below the frame are not stored yet.
       uint32_t frame = r.ebp;
       bool notSetUp = false;
-      {
-        const uint32_t start = rec.start.offset;
-        for (const auto& b : breaks) MemBreak::Remove(dbg::FlatAddr(b.addr), b.saved);
-        uint16_t b0 = 0;
-        Kernel::ReadByte(dbg::FlatAddr(start), &b0);
-        for (auto& b : breaks) MemBreak::Insert(dbg::FlatAddr(b.addr), &b.saved);
-        if (b0 == 0x55 && r.eip == start) frame = r.esp - 4, notSetUp = true;
-        else if (b0 == 0x55 && r.eip == start + 1) frame = r.esp, notSetUp = true;
-        else if (r.eip == start) notSetUp = true;  // without a frame pointer: ESP still holds the return address
-      }
+      PrologueFrame(rec, r, &frame, &notSetUp);
       CcLine("locals of " + rec.name + " (frame " + CcHex(frame) + ")");
       // The registers of the current frame, for the variables addressed from a register or kept in one.
       SymRead::FrameRegs regs;
@@ -645,6 +781,15 @@ struct CcSession {
       }
     } else if (cmd == "calls") {
       ShowCallChain();
+    } else if (cmd == "data") {
+      ShowData(args);
+    } else if (cmd == "strings") {
+      if (args.size() != 1 || (args[0] != "on" && args[0] != "off")) {
+        CcLine("-- error: strings on|off");
+        return true;
+      }
+      ValueFmt::CharPtrsAsStrings = args[0] == "on";
+      CcLine(std::string("character pointers as strings ") + args[0]);
     } else if (cmd == "asked") {
       if (opt.script) {
         for (const auto& c : opt.script->calls) {

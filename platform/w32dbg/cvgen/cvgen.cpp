@@ -338,6 +338,38 @@ class Converter {
     return addType(b);
   }
 
+  // A bit-field member: an LF_BITFIELD of its length and its bit position in the storage unit
+  // of its type's size that holds it, and the unit's offset. DWARF 4 gives the field's first bit
+  // from the start of the structure (DW_AT_data_bit_offset); the older form gives the unit's
+  // offset and the bits from the unit's highest bit to the field's (DW_AT_bit_offset).
+  void bitField(const DwDie* member, uint16_t* type, int64_t* offset) {
+    const DwDie* under = ref(member, DW_AT_type);
+    const uint64_t unit = member->u(DW_AT_byte_size, under ? under->u(DW_AT_byte_size, 4) : 4);
+    const uint64_t length = member->u(DW_AT_bit_size);
+    uint64_t position = 0;
+    if (member->has(DW_AT_data_bit_offset)) {
+      const uint64_t bit = member->u(DW_AT_data_bit_offset);
+      *offset = int64_t(unit ? bit / (8 * unit) * unit : 0);
+      position = unit ? bit % (8 * unit) : bit;
+    } else {
+      const uint64_t fromTop = member->u(DW_AT_bit_offset);
+      position = 8 * unit >= fromTop + length ? 8 * unit - fromTop - length : 0;
+    }
+    CvBuf b;
+    b.u16(0x0206);  // LF_BITFIELD: length, position, type
+    b.u8(uint8_t(length));
+    b.u8(uint8_t(position));
+    b.u16(*type);
+    *type = addType(b);
+  }
+
+  // A member's access in CodeView's numbering (1 private, 2 protected, 3 public) from DWARF's
+  // (1 public, 2 protected, 3 private; by default private in a class, public otherwise).
+  static unsigned cvAccess(const DwDie* cls, const DwDie* member) {
+    const uint64_t dw = member->u(DW_AT_accessibility, cls->tag == DW_TAG_class_type ? 3 : 1);
+    return dw >= 1 && dw <= 3 ? unsigned(4 - dw) : 3;
+  }
+
   uint16_t makeClass(const DwDie* d) {
     bool fwd = d->u(DW_AT_declaration) != 0;
     uint16_t leaf = d->tag == DW_TAG_union_type ? 0x0006 : d->tag == DW_TAG_class_type ? 0x0004 : 0x0005;
@@ -351,7 +383,7 @@ class Converter {
       CvBuf f;
       f.u16(0x0204);
       for (auto& c : d->children) {
-        unsigned access = unsigned(c->u(DW_AT_accessibility, d->tag == DW_TAG_class_type ? 3 : 1));
+        const unsigned access = cvAccess(d, c.get());
         if (c->tag == DW_TAG_inheritance) {
           uint16_t base = typeOf(ref(c.get(), DW_AT_type));
           if (c->u(DW_AT_virtuality)) {
@@ -370,20 +402,43 @@ class Converter {
           pad(f);
           ++count;
         } else if (c->tag == DW_TAG_member) {
+          uint16_t type = typeOf(ref(c.get(), DW_AT_type));
+          int64_t offset = int64_t(c->u(DW_AT_data_member_location));
+          if (c->has(DW_AT_bit_size)) bitField(c.get(), &type, &offset);
           f.u16(0x0406);
-          f.u16(typeOf(ref(c.get(), DW_AT_type)));
+          f.u16(type);
           f.u16(access);
-          f.numeric(int64_t(c->u(DW_AT_data_member_location)));
+          f.numeric(offset);
           f.name(c->str(DW_AT_name));
           pad(f);
           ++count;
         } else if (c->tag == DW_TAG_subprogram) {
-          f.u16(0x040C);  // LF_ONEMETHOD
-          f.u16(access | (c->u(DW_AT_artificial) ? 0 : 0));
-          f.u16(procType(c.get(), d));
-          f.name(c->str(DW_AT_name));
-          pad(f);
-          ++count;
+          const std::string name = c->str(DW_AT_name);
+          std::vector<const DwDie*> overloads;
+          for (auto& o : d->children)
+            if (o->tag == DW_TAG_subprogram && o->str(DW_AT_name) == name) overloads.push_back(o.get());
+          if (overloads.size() == 1) {
+            f.u16(0x040C);  // LF_ONEMETHOD
+            f.u16(access);
+            f.u16(procType(c.get(), d));
+            f.name(name);
+            pad(f);
+            ++count;
+          } else if (overloads.front() == c.get()) {
+            // Overloads: one LF_METHOD naming an LF_METHODLIST of (attribute, type) pairs.
+            CvBuf list;
+            list.u16(0x0207);
+            for (const DwDie* o : overloads) {
+              list.u16(cvAccess(d, o));
+              list.u16(procType(o, d));
+            }
+            f.u16(0x0408);
+            f.u16(uint32_t(overloads.size()));
+            f.u16(addType(list));
+            f.name(name);
+            pad(f);
+            count += int(overloads.size());
+          }
         }
       }
       fieldList = addType(f);

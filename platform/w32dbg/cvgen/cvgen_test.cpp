@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -355,7 +356,86 @@ TEST_P(CvgenOracles, WinedumpReadsRegisterRecords) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kit, CvgenOracles, ::testing::Values("hello.exe", "kitdll.dll", "frames.exe"),
+// The bit fields of the C++ program: winedump's LF_BITFIELD records (length and bit position in
+// their storage unit) agree with the DWARF members they were made from (DW_AT_bit_size, and the
+// DWARF 2 form DW_AT_bit_offset counted from the unit's highest bit, or DW_AT_data_bit_offset).
+TEST(CvgenKit, BitFieldsAgreeWithTheDwarf) {
+#ifndef PF_W32DBG_KIT_DIR
+  GTEST_SKIP() << "the test kit is not built on this machine (clang or lld missing)";
+#else
+  if (!CvtTool(PF_WINEDUMP) || !CvtTool(PF_DWARFDUMP)) GTEST_SKIP() << "winedump or llvm-dwarfdump is not installed";
+  const std::string image = std::string(PF_W32DBG_KIT_DIR) + "/objects.exe";
+  std::multiset<std::pair<unsigned, unsigned>> want, got;  // (bits, position)
+  std::istringstream dwarf(CvtRun({PF_DWARFDUMP, "--debug-info", image}));
+  unsigned size = 0, unit = 4, fromTop = 0, dataBit = 0;
+  bool inMember = false, hasDataBit = false;
+  auto flush = [&]() {
+    if (inMember && size) want.insert({size, hasDataBit ? dataBit % (8 * unit) : 8 * unit - fromTop - size});
+    inMember = false, size = 0, unit = 4, hasDataBit = false;
+  };
+  for (std::string line; std::getline(dwarf, line);) {
+    if (line.find("DW_TAG_") != std::string::npos) {
+      flush();
+      inMember = line.find("DW_TAG_member") != std::string::npos;
+    }
+    const size_t paren = line.find('(');
+    if (!inMember || paren == std::string::npos) continue;
+    const unsigned v = unsigned(std::strtoul(line.c_str() + paren + 1, nullptr, 0));
+    if (line.find("DW_AT_bit_size") != std::string::npos) size = v;
+    else if (line.find("DW_AT_bit_offset") != std::string::npos) fromTop = v;
+    else if (line.find("DW_AT_data_bit_offset") != std::string::npos) dataBit = v, hasDataBit = true;
+    else if (line.find("DW_AT_byte_size") != std::string::npos) unit = v;
+  }
+  flush();
+  std::istringstream types(CvtRun({PF_WINEDUMP, "dump", "-j", "debug", image}));
+  for (std::string line; std::getline(types, line);) {
+    const size_t at = line.find("Bitfield V1:");
+    if (at == std::string::npos) continue;
+    unsigned offset = 0, bits = 0;
+    ASSERT_EQ(std::sscanf(line.c_str() + line.find("offset:"), "offset:%u #bits:%u", &offset, &bits), 2) << line;
+    got.insert({bits, offset});
+  }
+  ASSERT_EQ(want.size(), 3u);
+  EXPECT_EQ(got, want);
+#endif
+}
+
+// The overloads of a method become one LF_METHOD naming an LF_METHODLIST with an entry per
+// overload, as winedump reads them; a structure's members, public in the DWARF (no accessibility
+// given), are public in CodeView's numbering too.
+TEST(CvgenKit, OverloadListsAndAccessAgreeWithTheDwarf) {
+#ifndef PF_W32DBG_KIT_DIR
+  GTEST_SKIP() << "the test kit is not built on this machine (clang or lld missing)";
+#else
+  if (!CvtTool(PF_WINEDUMP) || !CvtTool(PF_DWARFDUMP)) GTEST_SKIP() << "winedump or llvm-dwarfdump is not installed";
+  const std::string image = std::string(PF_W32DBG_KIT_DIR) + "/objects.exe";
+  const std::string dwarf = CvtRun({PF_DWARFDUMP, "--debug-info", image});
+  size_t declared = 0;
+  for (size_t at = dwarf.find("DW_AT_name\t(\"scaled\")"); at != std::string::npos;
+       at = dwarf.find("DW_AT_name\t(\"scaled\")", at + 1)) {
+    const size_t next = dwarf.find("\n\n", at);
+    if (dwarf.substr(at, next - at).find("DW_AT_declaration") != std::string::npos) ++declared;
+  }
+  ASSERT_EQ(declared, 2u);
+  const std::string types = CvtRun({PF_WINEDUMP, "dump", "-j", "debug", image});
+  const std::regex method(R"re(Method V1: 'scaled' overloaded=#(\d+) method-list=([0-9a-f]+))re");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(types, m, method)) << types;
+  EXPECT_EQ(std::stoul(m[1]), declared);
+  const size_t list = types.find(m[2].str() + " => Method list");
+  ASSERT_NE(list, std::string::npos);
+  std::istringstream in(types.substr(list));
+  std::string line;
+  std::getline(in, line);
+  size_t entries = 0;
+  while (std::getline(in, line) && line.find("attr:") != std::string::npos && line.find("=>") == std::string::npos) ++entries;
+  EXPECT_EQ(entries, declared);
+  EXPECT_EQ(types.find("attr:private"), std::string::npos);  // every member of the kit's structures is public
+  EXPECT_NE(types.find("Member V1: 'b' type:74 attr:public"), std::string::npos);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Kit, CvgenOracles, ::testing::Values("hello.exe", "kitdll.dll", "frames.exe", "objects.exe"),
                          [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('.')); });
 
 TEST(Cvgen, RefusesImagesItCannotConvert) {

@@ -1,8 +1,9 @@
 // The session services the expression evaluator calls: the current selection of each view kind
-// (CurSel), the reload of the frame registers after a register write (DbgCtx), the run control
-// with which a function of the program is called (ExecHooks::Step, Go, InsertBreak, RemoveBreak:
-// installable procedures, by default the debug layer's current thread; each call is recorded in
-// order for the command tools), the run state byte and the window-switching mode (Session).
+// (CurSel), the reload of the frame registers after a register write and the register table
+// (DbgCtx), the run control with which a function of the program is called (ExecHooks::Step, Go,
+// InsertBreak, RemoveBreak: installable procedures, by default the debug layer's current thread;
+// each call is recorded in order for the command tools), the run state byte and the
+// window-switching mode (Session).
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,13 @@ namespace DbgCtx {
 void LoadFrameRegisters();
 uint32_t LoadFrameRegistersCount();
 void SetFrameReload(std::function<void()> reload);
+// The register table the value stores record each register write in: slots 0 EAX, 1 EBX, 2 ECX,
+// 3 EDX, 4 ESI, 5 EDI, 6 EBP, 7 ESP, 9 DS, 10 ES, 11 FS, 12 GS, each holding the whole merged
+// register (16 bits for a segment register). GetRegister is false for a slot not written since
+// the last Reset.
+constexpr uint8_t kRegisterSlots = 13;
+void SetRegister(uint8_t slot, uint32_t value);
+bool GetRegister(uint8_t slot, uint32_t* value);
 void Reset();
 }  // namespace DbgCtx
 

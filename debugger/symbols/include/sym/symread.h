@@ -258,6 +258,30 @@ void ReadNumeric(int64_t* value);
 // fields; name: at most `capacity` characters.
 bool FirstField(uint32_t fieldListPos, uint32_t* cursor, size_t capacity, std::string* name, int64_t* value);
 bool NextField(uint32_t* cursor, size_t capacity, std::string* name, int64_t* value);
+// The name of a 16-bit value of an enumeration (by the position of its field list) or, at position
+// 0, of the boolean type ("FALSE", "TRUE"): the first constant with that value; "illegal" when none.
+void EnumNameOfValue(uint32_t fieldListPos, uint16_t value, std::string* out);
+// The 16-bit value of an enumeration constant (or a boolean name, compared exactly), names compared
+// over at most 259 characters: the first constant of that name; -1 when none.
+int32_t LookupEnumConst(uint32_t fieldListPos, const char* name);
+// Every leaf of a field list with its fields, continuation lists (index leaves) followed: base
+// classes (typeIndex the base; virtual ones: offset the virtual-base pointer's offset, tableIndex
+// the base's entry in the virtual-base table, vbpType the pointer's type), data members (offset),
+// static members, enumerates (offset the value), methods (overload lists: count and typeIndex the
+// method list; one methods: typeIndex the method type, tableIndex the virtual table offset of an
+// introducing one), nested types, friends and virtual table pointers. False when the position
+// holds no field list.
+struct FieldLeaf {
+  uint16_t leaf = 0;
+  uint16_t typeIndex = 0;
+  uint16_t attr = 0;
+  uint16_t vbpType = 0;
+  uint16_t count = 0;
+  int64_t offset = 0;
+  int64_t tableIndex = 0;
+  std::string name;
+};
+bool ReadFieldLeaves(uint32_t fieldListPos, std::vector<FieldLeaf>* out);
 // Moves the current position up to the next 4-byte boundary relative to the debug information.
 void AlignPosition();
 // The types of the members a field-list walk returns: at a field-list record, then one by one.

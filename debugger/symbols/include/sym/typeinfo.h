@@ -4,7 +4,9 @@
 // position of its type record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace TypeInfo {
 
@@ -50,4 +52,9 @@ void Classify(int kind, uint8_t* valueClass, uint8_t* display);
 // Classify for a descriptor; a pointer in C, C++ or Pascal shows as characters when it points to
 // kind 3 or 4, else as signed decimal.
 void ClassifyRef(const TypeRef& t, uint8_t* valueClass, uint8_t* display);
+// The label of the n-th element (from 1) of an array along its index type: the index value
+// n - 1 + low written in the display of the index kind in the current module's language (kinds 7
+// and 8 count n - 1 in 16 bits), an enumeration's constant name, a boolean name from n - 1, else
+// "(unknown type)"; at most capacity characters.
+void FormatScalar(uint32_t n, const TypeRef& index, size_t capacity, std::string* out);
 }  // namespace TypeInfo
