@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "asmwin.h"
+#include "regwin.h"
 #include "callwin.h"
 #include "datawin.h"
 #include "threadwin.h"
@@ -874,6 +875,11 @@ bool Start(const std::string& path, const std::string& args) {
         static_cast<unsigned>(Breakpoints::All().size()));
   g.programLoaded = 1;
   g.debugActive = 1;
+  // The register view shows the floating-point registers when the target has them (the first
+  // byte of its description).
+  uint8_t caps[7] = {};
+  TargetRegs::GetTargetCaps(caps);
+  RegWin::SetShowFloatingPoint(caps[0] != 0);
   if (!g.debugMode) ViewWin::NotifyDebugStart();
   DrApply(MenuState::DebugCommands(DrContext(), true));
   DrRunning(true);
