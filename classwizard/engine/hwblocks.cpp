@@ -191,10 +191,8 @@ void cProjectParser::ReadAfxDataInitFile(const std::string& path) {
     std::string name = Word(lines[i], at, " \t)");
     cMapInfo* cls = LookupClass(*this, name);
     if (!cls) {
-      if (g_warnInitBlockWithoutClass) {
-        std::string text = "AFX_DATA map for AFX_DATA_INIT(\"" + name + "\") not found in the project.\n" + kNotMfc;
-        if (Message(text, MB_OKCANCEL) == IDCANCEL) g_warnInitBlockWithoutClass = false;
-      }
+      Warn(g_warnInitBlockWithoutClass,
+           "AFX_DATA map for AFX_DATA_INIT(\"" + name + "\") not found in the project.\n" + kNotMfc);
       continue;
     }
     for (++i; i < lines.size(); ++i) {
@@ -237,10 +235,8 @@ void cProjectParser::ParseDataInitLine(const std::string& line, cMapInfo& cls) {
     m->initialIsString = isString ? 1 : 0;
     return;
   }
-  if (g_warnInitLineWithoutMember) {
-    std::string text = "AFX_DATA / AFX_DATA_INIT map for \"" + name + "\" not found in the project.\n" + kNotMfc;
-    if (Message(text, MB_OKCANCEL) == IDCANCEL) g_warnInitLineWithoutMember = false;
-  }
+  Warn(g_warnInitLineWithoutMember,
+       "AFX_DATA / AFX_DATA_INIT map for \"" + name + "\" not found in the project.\n" + kNotMfc);
 }
 
 // ---- drivers ----
@@ -290,13 +286,7 @@ int cProjectParser::AddWorkFile(const std::string& path) {
   if (!st.ok) return 0;
   for (auto& w : workFiles)
     if (HwEqualNoCase(w->fileName, path)) return 0;
-  auto record = std::make_unique<cFileInfo>();
-  record->fileName = path;
-  record->status = st;
-  record->exists = 1;
-  size_t dot = path.find_last_of('.');
-  record->isSource = dot != std::string::npos && HwEqualNoCase(path.substr(dot), ".RC") ? 0 : 1;
-  workFiles.push_back(std::move(record));
+  workFiles.push_back(HwFileRecord(path, st));
   return 1;
 }
 
@@ -381,10 +371,7 @@ void cProjectParser::ReadAfxDataMapFile(const std::string& path) {
     std::string name = Word(lines[i], SkipBlanks(lines[i], 0) + std::strlen(kBegin), " \t)");
     cMapInfo* cls = LookupClass(*this, name);
     if (!cls) {
-      if (g_warnDataMapWithoutClass) {
-        std::string text = "Class \"" + name + "\" not found in the project for this data map." + kNotMfc;
-        if (Message(text, MB_OKCANCEL) == IDCANCEL) g_warnDataMapWithoutClass = false;
-      }
+      Warn(g_warnDataMapWithoutClass, "Class \"" + name + "\" not found in the project for this data map." + kNotMfc);
       continue;
     }
     for (++i; i < lines.size(); ++i) {

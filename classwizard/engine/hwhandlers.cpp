@@ -164,8 +164,7 @@ int cProjectParser::ResolveWindowMessageEntry(cMapInfo& cls, const std::string& 
   copy.resize(close + 1);
   int index = FindAfxMessageByMacro(copy);
   if (index < 0) {
-    if (g_warnPureMessage && Message("Error : Pure Message not in database", MB_OKCANCEL) == IDCANCEL)
-      g_warnPureMessage = false;
+    Warn(g_warnPureMessage, "Error : Pure Message not in database");
     return 1;
   }
   const sAfxMessageEntry& entry = GetAfxMessageDatabase()[static_cast<size_t>(index)];
@@ -193,7 +192,7 @@ int cProjectParser::ResolveUnmappedPrototype(cMapInfo& cls, const std::string& t
                  : text.find("OnInitDialog") != std::string::npos ? 3
                                                                   : 0;
   if (!selector) {
-    if (g_warnUnresolvedMember) {
+    {
       char body[512];
       snprintf(body, sizeof body,
                "Warning: Member function \"%s\"could not be resolved. Please check the following :\r"
@@ -201,7 +200,7 @@ int cProjectParser::ResolveUnmappedPrototype(cMapInfo& cls, const std::string& t
                "BOOL.\r3. Please check that the file containing this function body in class %s has been included "
                "in the project.",
                text.c_str(), cls.className.c_str());
-      if (Message(body, MB_OKCANCEL) == IDCANCEL) g_warnUnresolvedMember = false;
+      Warn(g_warnUnresolvedMember, body);
     }
     return 0;
   }

@@ -36,6 +36,20 @@ int cProjectParser::Message(const std::string& text, unsigned buttons) {
   return m_host.ShowMessage(kHwCaption, text.c_str(), buttons);
 }
 
+void cProjectParser::Warn(bool& switchOn, const std::string& text) {
+  if (switchOn && Message(text, MB_OKCANCEL) == IDCANCEL) switchOn = false;
+}
+
+std::unique_ptr<cFileInfo> HwFileRecord(const std::string& name, const HwFileStatus& status) {
+  auto record = std::make_unique<cFileInfo>();
+  record->fileName = name;
+  record->status = status;
+  record->exists = status.ok ? 1 : 0;
+  size_t dot = name.find_last_of('.');
+  record->isSource = dot != std::string::npos && HwEqualNoCase(name.substr(dot), ".RC") ? 0 : 1;
+  return record;
+}
+
 std::string cProjectParser::MakeProjectPath(const std::string& name) const {
   if (name.empty() || HwIsFullPath(name) || projectDir.empty()) return name;
   return projectDir + "\\" + name;
@@ -139,13 +153,7 @@ bool cProjectParser::AddProjectFile(const std::string& name) {
   if (!st.ok) return false;
   for (const auto& f : files)
     if (f->fileName == name) return false;
-  auto record = std::make_unique<cFileInfo>();
-  record->fileName = name;
-  record->status = st;
-  record->exists = 1;
-  size_t dot = name.find_last_of('.');
-  record->isSource = dot != std::string::npos && HwEqualNoCase(name.substr(dot), ".RC") ? 0 : 1;
-  files.push_back(std::move(record));
+  files.push_back(HwFileRecord(name, st));
   return true;
 }
 

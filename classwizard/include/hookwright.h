@@ -55,6 +55,9 @@ struct cFileInfo {
   int isSource = 0;
 };
 
+// A record of an existing file (the resource script's is no source).
+std::unique_ptr<cFileInfo> HwFileRecord(const std::string& name, const HwFileStatus& status);
+
 struct cProtoTypeEntry {
   std::string text;
   int matched = 0;
@@ -200,6 +203,8 @@ class cProjectParser {
 
   iHookwrightHost& Host() { return m_host; }
   int Message(const std::string& text, unsigned buttons = 0);
+  // A warning with OK and Cancel while its switch is on; Cancel turns the switch off for good.
+  void Warn(bool& switchOn, const std::string& text);
   // A project-relative name made absolute against the project directory.
   std::string MakeProjectPath(const std::string& name) const;
   // A full path inside the project directory made project-relative, spelled as on disk.
