@@ -562,4 +562,54 @@ TEST(HookwrightModel, TheChangeWatchRereadsOnlyWhatChanged) {
   EXPECT_EQ(p.FindLibraryBase("CTDlg"), "");
 }
 
+TEST(HookwrightWriteBack, AFailedReplacementLeavesTheFilesAndSaysWhereTheNewTextIs) {
+  Project project({{"t.rc", kScript}, {"t.h", kHeader}, {"t.cpp", kSource}});
+  TestHost host;
+  cProjectParser p(host);
+  ASSERT_TRUE(p.LoadProject(project.prj()));
+  // A read-only header cannot be replaced.
+  ASSERT_EQ(chmod(project.dir.host("t.h").c_str(), 0444), 0);
+  std::string why;
+  EXPECT_EQ(p.AddHandlerForMessage(*p.classes[0], "", "WM_CLOSE", why), 1);
+  ASSERT_EQ(host.messages.size(), 1u);
+  const std::string& m = host.messages[0];
+  EXPECT_EQ(m.rfind("Error : failed to rename file. The new text of ", 0), 0u) << m;
+  size_t in = m.find(" is in ");
+  ASSERT_NE(in, std::string::npos);
+  std::string work = m.substr(in + 7, m.size() - in - 8);
+  std::string leaf = work.substr(work.find_last_of('\\') + 1);
+  EXPECT_NE(project.dir.read(leaf).find("afx_msg void OnClose();"), std::string::npos) << leaf;
+  EXPECT_EQ(Read(project.dir, "t.h"), kHeader);
+  EXPECT_EQ(Read(project.dir, "t.cpp"), kSource);
+  EXPECT_EQ(p.classes[0]->methods.back()->bodyPending, 1);
+  ASSERT_EQ(chmod(project.dir.host("t.h").c_str(), 0644), 0);
+  EXPECT_TRUE(p.SaveAll());
+  EXPECT_NE(Read(project.dir, "t.cpp").find("void CTDlg::OnClose()"), std::string::npos);
+}
+
+TEST(HookwrightModel, LookupsAndRereadsFollowTheirRules) {
+  Project project({{"t.rc", kScript},
+                   {"t.h", "//{{AFX_MSG(CA)\n//}}AFX_MSG\n//{{AFX_MSG(CB)\n//}}AFX_MSG\n//{{AFX_MSG(CC)\n//}}AFX_MSG\n"
+                           "//{{AFX_MSG(CD)\n//}}AFX_MSG\n"},
+                   {"t.cpp", "BEGIN_MESSAGE_MAP(CA, CB)\nEND_MESSAGE_MAP()\nBEGIN_MESSAGE_MAP(CB, CDialog)\n"
+                             "END_MESSAGE_MAP()\nBEGIN_MESSAGE_MAP(CC, CD)\nEND_MESSAGE_MAP()\n"
+                             "BEGIN_MESSAGE_MAP(CD, CC)\nEND_MESSAGE_MAP()\n"}});
+  project.dir.write("res/app.rc2", "IDD_Z DIALOG 0, 0, 1, 1\nBEGIN\nEND\n");
+  TestHost host;
+  cProjectParser p(host);
+  ASSERT_TRUE(p.LoadProject(project.prj()));
+  EXPECT_EQ(p.FindLibraryBase("CA"), "CDialog");
+  EXPECT_EQ(p.FindLibraryBase("CNone"), "");
+  p.FindLibraryBase("CC");  // a base-class cycle ends the walk
+  EXPECT_EQ(p.classes[0]->FileNamesText(), "t.h, t.cpp");
+  // A file is read again only when its time of last write changed; any name holding ".RC" is a script.
+  const std::string source = p.MakeProjectPath("T.CPP");
+  EXPECT_EQ(p.ReparseFile(source), 1);
+  EXPECT_EQ(p.ReparseFile(source), 0);
+  EXPECT_EQ(p.ReparseFile(p.MakeProjectPath("RES\\APP.RC2")), 1);
+  ASSERT_EQ(p.dialogs.size(), 1u);
+  EXPECT_EQ(p.dialogs[0]->dialogId, "IDD_Z");
+  EXPECT_EQ(p.ReparseFile(p.MakeProjectPath("T.H")), 0);
+}
+
 }  // namespace
