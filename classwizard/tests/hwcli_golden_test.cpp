@@ -79,7 +79,7 @@ const Session kSessions[] = {
     {"paint", {}, {"add-handler app.prj CMyView - WM_PAINT"}},
     {"override",
      {},
-     {"--answer=Cancel delete-handler app.prj CMyDlg OnOK", "--answer=OK,OK delete-handler app.prj CMyDlg OnOK",
+     {"--answer=OK,Cancel delete-handler app.prj CMyDlg OnOK", "--answer=OK,OK,OK delete-handler app.prj CMyDlg OnOK",
       "add-handler app.prj CMyDlg IDOK BN_CLICKED", "add-handler app.prj CMyDlg - WM_INITDIALOG",
       "dump app.prj --select"}},
     {"member",
