@@ -366,6 +366,8 @@ TEST(HookwrightDataMaps, CallsAreParsedIntoTheirFields) {
 }
 
 TEST(HookwrightHandlers, MapLinesAndDeclarationsPairIntoTheirKinds) {
+  // Cancel turns a warning off for the rest of the process: the case runs in a process of its own.
+  if (pftest::RanInAFreshProcess()) return;
   Project project({{"t.rc", kScript},
                    {"t.h", "//{{AFX_MSG(CT)\n  afx_msg void OnPaint();\n  afx_msg void OnOK();\n  virtual void OnOK();\n"
                            "  afx_msg void OnStray();\n//}}AFX_MSG\n"},
