@@ -15,6 +15,14 @@ using hwtext::StripLf;
 
 namespace {
 
+// One value of the class list file (at most `max` - 1 characters).
+std::string ProfileText(const std::string& file, const char* section, const std::string& key, const char* def,
+                        size_t max) {
+  std::vector<char> value(max);
+  GetPrivateProfileStringA(section, key.c_str(), def, value.data(), static_cast<DWORD>(max), file.c_str());
+  return value.data();
+}
+
 bool AcceptedStamp(long stamp) {
   return stamp == 12567 || stamp == 72993 || stamp == 82567 || stamp == 82568 || (stamp >= 82569 && stamp <= 92193);
 }
@@ -236,16 +244,11 @@ bool cProjectParser::ReadClassListFile() {
   if (!HwStat(name).ok) return false;
   useClassListFile = 1;
   classListFile = name;
-  char value[1024];
-  GetPrivateProfileStringA("ClassCount", "Count", "0", value, 32, name.c_str());
-  stateCount = std::atoi(value);
+  stateCount = std::atoi(ProfileText(name, "ClassCount", "Count", "0", 32).c_str());
   for (int i = 0; i < stateCount; ++i) {
-    char key[32];
-    snprintf(key, sizeof key, "Class%d", i);
-    GetPrivateProfileStringA("Classes", key, "Error,uninit.cpp,uninit.h", value, sizeof value, name.c_str());
+    std::string v = ProfileText(name, "Classes", "Class" + std::to_string(i), "Error,uninit.cpp,uninit.h", 1024);
     auto state = std::make_unique<cStateFileInfo>();
     state->className = state->sourceFile = state->headerFile = kHwNotSetLow;
-    std::string v = value;
     size_t c1 = v.find(',');
     if (c1 != std::string::npos) {
       state->className = v.substr(0, c1);
@@ -257,13 +260,9 @@ bool cProjectParser::ReadClassListFile() {
     }
     states.push_back(std::move(state));
   }
-  GetPrivateProfileStringA("AssocDialogCount", "Count", "0", value, 32, name.c_str());
-  assocDialogCount = std::atoi(value);
+  assocDialogCount = std::atoi(ProfileText(name, "AssocDialogCount", "Count", "0", 32).c_str());
   for (int i = 0; i < assocDialogCount; ++i) {
-    char key[32];
-    snprintf(key, sizeof key, "Dialog%d", i);
-    GetPrivateProfileStringA("AssocDialog", key, "ErrorID,UninitializedClass", value, sizeof value, name.c_str());
-    std::string v = value;
+    std::string v = ProfileText(name, "AssocDialog", "Dialog" + std::to_string(i), "ErrorID,UninitializedClass", 1024);
     size_t comma = v.find(',');
     if (comma == std::string::npos) continue;
     std::string id = v.substr(0, comma);

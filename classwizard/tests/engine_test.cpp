@@ -398,10 +398,15 @@ TEST(HookwrightHandlers, MapLinesAndDeclarationsPairIntoTheirKinds) {
 
 std::string Read(const pftest::TempDir& dir, const char* name) { return dir.read(name); }
 
-// Loads the project; answers its class of that name, or null.
-cMapInfo* LoadClass(cProjectParser& p, const Project& project, const char* name) {
-  return p.LoadProject(project.prj()) ? p.FindClass(name) : nullptr;
-}
+// A loaded project and its class CT.
+struct Loaded {
+  TestHost host;
+  cProjectParser p{host};
+  cMapInfo* cls = nullptr;
+  explicit Loaded(const Project& project) {
+    if (p.LoadProject(project.prj())) cls = p.FindClass("CT");
+  }
+};
 
 TEST(HookwrightWriteBack, AChangeReadsBackAsTheOldModelPlusTheChange) {
   Project project({{"t.rc", kScript}, {"t.h", kHeader}, {"t.cpp", kSource}});
@@ -466,9 +471,9 @@ TEST(HookwrightWriteBack, OnlyTheClassBlocksChangeAndNothingIsLost) {
       "  //}}AFX_MSG_MAP\r\n  END_MESSAGE_MAP()\r\n\x1a"
       "behind the end mark\r\n";
   Project project({{"t.rc", kScript}, {"t.h", header}, {"t.cpp", source}});
-  TestHost host;
-  cProjectParser p(host);
-  cMapInfo* cls = LoadClass(p, project, "CT");
+  Loaded loaded(project);
+  cProjectParser& p = loaded.p;
+  cMapInfo* cls = loaded.cls;
   ASSERT_NE(cls, nullptr);
   std::string why;
   ASSERT_EQ(p.AddHandlerForMessage(*cls, "", "WM_SIZE", why), 1) << why;
@@ -497,9 +502,9 @@ TEST(HookwrightWriteBack, BlocksWithoutTheirEndOrMarkerAreLeftAsTheyStand) {
       "BEGIN_MESSAGE_MAP(CT, CWnd)\n  ON_WM_PAINT()\nEND_MESSAGE_MAP()\n"
       "BEGIN_MESSAGE_MAP(CU, CWnd)\n//{{AFX_MSG_MAP(CU)\n//}}AFX_MSG_MAP\nEND_MESSAGE_MAP()\n";
   Project project({{"t.rc", kScript}, {"t.h", header}, {"t.cpp", source}});
-  TestHost host;
-  cProjectParser p(host);
-  cMapInfo* cls = LoadClass(p, project, "CT");
+  Loaded loaded(project);
+  cProjectParser& p = loaded.p;
+  cMapInfo* cls = loaded.cls;
   ASSERT_NE(cls, nullptr);
   EXPECT_TRUE(cls->mapEntries.empty());  // the other map's block is not taken for it
   std::string why;
