@@ -12,6 +12,7 @@
 #include <string>
 
 #include "concierge.h"
+#include "projpage.h"
 #include "projset.h"
 #include "roster.h"
 #include "roster_members.h"
@@ -50,6 +51,18 @@ tagOPTION_SET& SetOf(int index) {
 const tagOPTION_SET& Original() { return SetOf(g_workIndex); }
 
 }  // namespace
+
+bool HaveWorkingSets() { return g_work != nullptr; }
+tagALL_OPT& EditedOpt() { return Edited(); }
+tagALL_VAROPT& EditedVarOpt() { return EditedVar(); }
+const tagOPTION_SET& OriginalSet() { return Original(); }
+
+LRESULT EndPage(WPARAM wp, LRESULT changes, unsigned updateBits) {
+  if (wp != 1 || !changes) return 0;
+  UPDATECURRENTPROJECT(updateBits);
+  QUERYSAVEIDEOPTIONS();
+  return changes;
+}
 
 int CreateWorkingOptionSets() {
   g_work = new (std::nothrow) WorkingSets;
@@ -178,47 +191,15 @@ HINSTANCE Instance() { return S().moduleInstance; }
 
 // ---- Option pages ----
 
-void Check(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
-
-// Radio groups: the ids and the values they store.
-struct Radio {
-  int id;
-  int32_t value;
-};
 constexpr Radio kCharBehavior[] = {{615, 0}, {616, 1}, {617, 2}};
 constexpr Radio kPrototyping[] = {{610, 0}, {611, 1}, {613, 2}};
 constexpr Radio kIntlChars[] = {{620, 0}, {621, 1}, {622, 2}, {623, 3}};
 constexpr Radio kCharacterTypes[] = {{122, 0}, {124, 1}, {125, 2}};
-struct Box {
-  int id;
-  uint32_t bit;
-};
 constexpr Box kSourceBoxes[] = {{601, 1u << 0}, {602, 1u << 1}, {603, 1u << 2}, {604, 1u << 3},
                                 {626, 1u << 8}, {627, 1u << 9}, {628, 1u << 11}};
 constexpr uint32_t kTreatSourceAsCpp = 1u << 1, kExceptionHandling = 1u << 8;
 constexpr uint32_t kHasIncludeFilename = 1u << 5, kHasInstantiateTemplate = 1u << 6;
 constexpr uint32_t kSourceCompared = 0x1u | 0x2u | 0x4u | 0x8u | 0x20u | 0x40u | 0x100u | 0x200u | 0x800u;
-
-template <size_t N>
-void ShowRadios(HWND page, const Radio (&group)[N], int32_t value) {
-  for (const Radio& r : group) Check(page, r.id, r.value == value);
-}
-template <size_t N>
-bool RadioValue(const Radio (&group)[N], int id, int32_t* value) {
-  for (const Radio& r : group)
-    if (r.id == id) {
-      *value = r.value;
-      return true;
-    }
-  return false;
-}
-
-std::string ItemText(HWND page, int id, int room) {
-  std::string text(static_cast<size_t>(room) + 1, '\0');
-  const int n = GetDlgItemTextA(page, id, text.data(), room + 1);
-  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return text;
-}
 
 // The Compiler page keeps a whole working copy of the text options, copied at its start and
 // back at its end.
@@ -269,16 +250,7 @@ LRESULT CompSrcChanges() {
   return differs ? 2 : 0;
 }
 
-// A page's end: with OK, a page that changed something marks the project for regeneration with
-// its update bits and answers its change bits.
-LRESULT EndPage(WPARAM wp, LRESULT changes, unsigned updateBits) {
-  if (wp != 1 || !changes) return 0;
-  UPDATECURRENTPROJECT(updateBits);
-  QUERYSAVEIDEOPTIONS();
-  return changes;
-}
-
-INT_PTR CALLBACK CompSrcMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
+INT_PTR CompSrcPage(HWND page, UINT msg, WPARAM wp, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
       if (!g_work) return FALSE;
@@ -367,7 +339,7 @@ LRESULT CompOptChanges() {
   return std::memcmp(&Edited().optimize, &Original().opt.optimize, sizeof(tagOPTIMIZE_OPT)) != 0 ? 16 : 0;
 }
 
-INT_PTR CALLBACK CompOptMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
+INT_PTR CompOptPage(HWND page, UINT msg, WPARAM wp, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
       if (!g_work) return FALSE;
@@ -787,7 +759,7 @@ bool RcQueryEnd(HWND page) {
   return false;
 }
 
-INT_PTR CALLBACK RCMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
+INT_PTR RcPage(HWND page, UINT msg, WPARAM wp, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
       if (!g_work) return FALSE;
@@ -875,9 +847,15 @@ struct PageRow {
 };
 // One row per option page, in list order; Java targets have their own list.
 constexpr PageRow kCppPages[] = {
-    {"Compiler", "DLG_COMPSRCOPTIONS", CompSrcMsgProc, true},
-    {"   Code Optimizations", "DLG_COMPOPTIMIZATION", CompOptMsgProc, true},
-    {"Resource Compiler", "DLG_RCOPTIONS", RCMsgProc, false},
+    {"Compiler", "DLG_COMPSRCOPTIONS", ::CompSrcMsgProc, true},
+    {"   Code Generation", "DLG_COMPCODEGENOPTIONS", ::CompCGMsgProc, true},
+    {"   Header Files", "DLG_COMPINCLUDEOPTIONS", ::HeaderMsgProc, true},
+    {"   Memory Models", "DLG_COMPMMODELOPTIONS", ::CompMMMsgProc, false},
+    {"   Code Optimizations", "DLG_COMPOPTIMIZATION", ::CompOptMsgProc, true},
+    {"   Output", "DLG_COMPOUTPUTOPTIONS", ::CompOutMsgProc, true},
+    {"   Warnings", "DLG_COMPWARNINGSOPTIONS", ::CompWarnMsgProc, true},
+    {"   Debug Information", "DLG_COMPDEBINFO", ::CompDebMsgProc, true},
+    {"Resource Compiler", "DLG_RCOPTIONS", ::RCMsgProc, false},
 };
 
 constexpr int kBuildPages = 22;
@@ -1080,6 +1058,12 @@ void NormalizeDefines(char* text) {
   std::strcpy(text, out.c_str());
 }
 
+DLGPROC OptionPageProc(const char* dlgTemplate) {
+  for (const PageRow& row : kCppPages)
+    if (dlgTemplate && std::strcmp(row.dlgTemplate, dlgTemplate) == 0) return row.proc;
+  return nullptr;
+}
+
 void ResetForTests() {
   FreeWorkingOptionSets();
   g_optionSetSwitched = false;
@@ -1088,6 +1072,14 @@ void ResetForTests() {
 }
 
 }  // namespace svc::projset
+
+INT_PTR CALLBACK CompSrcMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
+  return svc::projset::CompSrcPage(page, msg, wp, lp);
+}
+INT_PTR CALLBACK CompOptMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
+  return svc::projset::CompOptPage(page, msg, wp, lp);
+}
+INT_PTR CALLBACK RCMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) { return svc::projset::RcPage(page, msg, wp, lp); }
 
 namespace atrium::Settings {
 bool IsProjectDebug() {

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 
 struct tagALL_OPT;
@@ -55,6 +56,15 @@ PFAPI void NormalizeDefines(char* text);
 // hexadecimal stores 0; the low 16 bits are kept), the code page in decimal (text that is not a
 // number keeps the value).
 PFAPI void ReadResourceNumbers(const char* language, const char* codePage, tagRC_OPT* rc);
+
+// The Code Generation page's data threshold as typed (decimal, blanks before it; text that is not
+// a number gives 0; the low 16 bits are kept), and the Debug Information page's description of a
+// level (0 none .. 4 full).
+PFAPI uint16_t ReadDataThreshold(const char* text);
+PFAPI const char* DebugDescription(int level);
+
+// The option page procedure of a Build tab template name, or null (tests drive pages by it).
+PFAPI DLGPROC OptionPageProc(const char* dlgTemplate);
 
 PFAPI void ResetForTests();
 

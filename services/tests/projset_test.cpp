@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "pfi/uidriver.h"
+#include "pftest.h"
 #include "projset.h"
 #include "roster_options.h"
+#include "svc.h"
 #include "tabdlg.h"
 
 namespace {
@@ -313,6 +316,321 @@ TEST(ProjectSettingsResources, NumbersAsTypedReachTheResourceCompilersSwitches) 
     ComposeCommandLine(4, line);
     EXPECT_NE(std::string(line).find(c.switches), std::string::npos) << line;
     if (c.storedLanguage == 0x409) EXPECT_EQ(std::string(line).find("-l"), std::string::npos) << line;
+  }
+}
+
+// An option page of the Build tab made from the services' own template over the working record
+// of the project's current set (the release set, of the type given); clicks go through the
+// controls as a user's do; closing the page stores what it shows.
+class OptionPage {
+ public:
+  OptionPage(const char* dlgTemplate, int type, void (*prepare)(tagALL_OPT&) = nullptr) {
+    tagALL_OPT& o = roster::Options().current->opt;
+    o.targetType = type;
+    if (prepare) prepare(o);
+    EXPECT_EQ(svc::projset::CreateWorkingOptionSets(), 1);
+    proc_ = svc::projset::OptionPageProc(dlgTemplate);
+    EXPECT_NE(proc_, nullptr) << dlgTemplate;
+    HINSTANCE services = GetModuleHandleA("concierge");
+    EXPECT_NE(services, nullptr);
+    holder_ = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 500, 400, nullptr, nullptr, nullptr, nullptr);
+    page_ = CreateDialogParamA(services, dlgTemplate, holder_, proc_, 0);
+    EXPECT_NE(page_, nullptr) << dlgTemplate;
+  }
+  ~OptionPage() {
+    if (page_) DestroyWindow(page_);
+    DestroyWindow(holder_);
+  }
+  HWND Window() const { return page_; }
+  void Click(int id) const { SendMessageA(GetDlgItem(page_, id), BM_CLICK, 0, 0); }
+  bool Checked(int id) const { return IsDlgButtonChecked(page_, id) == BST_CHECKED; }
+  bool Enabled(int id) const { return IsWindowEnabled(GetDlgItem(page_, id)) != FALSE; }
+  std::string Text(int id) const {
+    char text[600] = "";
+    GetDlgItemTextA(page_, id, text, sizeof text);
+    return text;
+  }
+  // A drop-down list's choice as the user makes it: the list selects the item and notifies.
+  void Choose(int list, int index) const {
+    SendDlgItemMessageA(page_, list, CB_SETCURSEL, index, 0);
+    SendMessageA(page_, WM_COMMAND, MAKEWPARAM(list, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(page_, list)));
+  }
+  int Selected(int list) const { return static_cast<int>(SendDlgItemMessageA(page_, list, CB_GETCURSEL, 0, 0)); }
+  // The page goes (storing its copies); answers its change bits, asked as a page put away is.
+  LRESULT Close() {
+    DestroyWindow(page_);
+    page_ = nullptr;
+    return proc_(nullptr, WM_TD_ANYCHANGES, 0, 0);
+  }
+  // Ends the dialog with OK for the page and commits: answers the page's end answer.
+  LRESULT EndOk() const { return proc_(nullptr, WM_TD_END, 1, 0); }
+  static std::string Composed() {
+    svc::projset::CommitWorkingOptionSets();
+    return roster::ComposeText(1) + " ";
+  }
+
+ private:
+  DLGPROC proc_ = nullptr;
+  HWND holder_ = nullptr, page_ = nullptr;
+};
+
+// What the compiler gets after a page was used: switches present and absent, and the page's
+// change bits.
+struct PageCase {
+  const char* what;
+  const char* dlgTemplate;
+  int type;
+  void (*prepare)(tagALL_OPT&);
+  void (*use)(const OptionPage&);
+  std::vector<const char*> present, absent;
+  LRESULT changes;
+};
+
+void RunPageCases(const std::vector<PageCase>& cases) {
+  for (const PageCase& c : cases) {
+    FreshSets fresh;
+    OptionPage page(c.dlgTemplate, c.type, c.prepare);
+    if (c.use) c.use(page);
+    EXPECT_EQ(page.Close(), c.changes) << c.what;
+    const std::string line = OptionPage::Composed();
+    for (const char* s : c.present) EXPECT_NE(line.find(std::string(" -") + s + " "), std::string::npos) << c.what << ": " << line << " lacks " << s;
+    for (const char* s : c.absent) EXPECT_EQ(line.find(std::string(" -") + s + " "), std::string::npos) << c.what << ": " << line << " has " << s;
+  }
+}
+
+TEST(ProjectSettingsPages, MemoryModelsComposeTheChosenModel) {
+  RunPageCases({
+      {"flat on a DOS extended program", "DLG_COMPMMODELOPTIONS", PTDOSXEXE, nullptr,
+       [](const OptionPage& p) { p.Click(705); }, {"mxw"}, {"mnw"}, 8},
+      {"flat on an NT program", "DLG_COMPMMODELOPTIONS", PTNTEXE, nullptr, [](const OptionPage& p) { p.Click(705); },
+       {"mnw"}, {"mxw"}, 8},
+      // Large, then SS != DS asked for by unchecking "Assume SS == DS", and DS reloaded.
+      {"large with its data segment", "DLG_COMPMMODELOPTIONS", PTDOSEXE,
+       [](tagALL_OPT& o) { o.model.memoryModel = 1; },
+       [](const OptionPage& p) {
+         p.Click(704);
+         EXPECT_TRUE(p.Checked(720));
+         p.Click(720);
+         p.Click(721);
+       },
+       {"mluw"}, {"ms"}, 8},
+      {"nothing changed", "DLG_COMPMMODELOPTIONS", PTWindowsEXE, nullptr, nullptr, {}, {}, 0},
+  });
+}
+
+TEST(ProjectSettingsPages, MemoryModelsGreyByTargetType) {
+  struct Case {
+    int type;
+    std::vector<int> disabled, enabled;
+  } cases[] = {
+      {PTWin95EXE, {700, 701, 702, 703, 704, 720, 721}, {705}},
+      {PTWindowsEXE, {700, 705, 720, 721}, {701, 704}},
+      {PTDOSEXE, {705}, {700, 704, 720, 721}},
+      {PTLIB, {}, {700, 705, 720, 721}},
+  };
+  for (const Case& c : cases) {
+    FreshSets fresh;
+    OptionPage page("DLG_COMPMMODELOPTIONS", c.type);
+    for (int id : c.disabled) EXPECT_FALSE(page.Enabled(id)) << c.type << " " << id;
+    for (int id : c.enabled) EXPECT_TRUE(page.Enabled(id)) << c.type << " " << id;
+  }
+}
+
+TEST(ProjectSettingsPages, CodeGenerationComposesItsSwitches) {
+  RunPageCases({
+      // An NT program's CPU list starts at 386: a stored 286 shows 386, and 88 cannot be chosen.
+      {"CPU on NT", "DLG_COMPCODEGENOPTIONS", PTNTEXE, [](tagALL_OPT& o) { o.codeGen.targetCpu = 1; },
+       [](const OptionPage& p) {
+         EXPECT_EQ(p.Selected(105), 2);
+         p.Choose(105, 0);
+         EXPECT_EQ(p.Selected(105), 2) << "a greyed item does not stay chosen";
+         p.Choose(105, 4);
+       },
+       {"5"}, {"2", "3"}, 64},
+      {"Stdcall after Pascal", "DLG_COMPCODEGENOPTIONS", PTNTEXE, nullptr,
+       [](const OptionPage& p) {
+         p.Click(773);
+         p.Click(786);
+         EXPECT_FALSE(p.Checked(773));
+         EXPECT_TRUE(p.Checked(786));
+       },
+       {"Pz"}, {"P"}, 64},
+      {"Pascal after Stdcall", "DLG_COMPCODEGENOPTIONS", PTWindowsEXE, nullptr,
+       [](const OptionPage& p) {
+         p.Click(786);
+         p.Click(773);
+         EXPECT_FALSE(p.Checked(786));
+       },
+       {"P"}, {"Pz"}, 64},
+      {"fast floating point greys the in-line code", "DLG_COMPCODEGENOPTIONS", PTWindowsEXE, nullptr,
+       [](const OptionPage& p) {
+         p.Click(770);
+         EXPECT_FALSE(p.Enabled(771));
+         p.Click(770);
+         EXPECT_TRUE(p.Enabled(771));
+         p.Click(771);
+         EXPECT_FALSE(p.Enabled(770));
+       },
+       {"f"}, {"ff"}, 64},
+      // A record with both floating-point bits loads with the in-line one only.
+      {"both floating-point bits", "DLG_COMPCODEGENOPTIONS", PTWindowsEXE, [](tagALL_OPT& o) { o.codeGen.codeFlags |= 3u; },
+       [](const OptionPage& p) { EXPECT_FALSE(p.Checked(770)); }, {"f"}, {"ff"}, 64},
+      {"segment name, threshold and library", "DLG_COMPCODEGENOPTIONS", PTWindowsEXE, nullptr,
+       [](const OptionPage& p) {
+         EXPECT_FALSE(p.Enabled(778));
+         p.Click(777);
+         EXPECT_TRUE(p.Enabled(778));
+         SetDlgItemTextA(p.Window(), 778, "MYCODE");
+         p.Click(782);
+         SetDlgItemTextA(p.Window(), 783, " 70000");
+         p.Click(103);
+         SetDlgItemTextA(p.Window(), 104, "extra.lib");
+       },
+       {"NTMYCODE", "GT4464", "NLextra.lib"}, {}, 64},
+      {"pointer validation is a debug option", "DLG_COMPCODEGENOPTIONS", PTWindowsEXE, nullptr,
+       [](const OptionPage& p) { p.Click(558); }, {"gp"}, {}, 512},
+      {"nothing changed", "DLG_COMPCODEGENOPTIONS", PTWindowsEXE, nullptr, nullptr, {}, {}, 0},
+  });
+}
+
+TEST(ProjectSettingsPages, DataThresholdAsTyped) {
+  struct Case {
+    const char* text;
+    uint16_t value;
+  } cases[] = {{"100", 100}, {"  7", 7}, {"65537", 1}, {"abc", 0}, {"", 0}, {"-5", 0}};
+  for (const Case& c : cases) EXPECT_EQ(svc::projset::ReadDataThreshold(c.text), c.value) << c.text;
+}
+
+TEST(ProjectSettingsPages, OutputAndWarningsComposeTheirSwitches) {
+  RunPageCases({
+      {"listing, verbose, macros, assembly", "DLG_COMPOUTPUTOPTIONS", PTNTEXE, nullptr,
+       [](const OptionPage& p) {
+         for (int id : {680, 678, 650, 653}) p.Click(id);
+       },
+       {"l", "v2", "e", "cod"}, {}, 128},
+      // Selected without warnings 2 and 17: everything off, then each of them.
+      {"selected warnings", "DLG_COMPWARNINGSOPTIONS", PTNTEXE, nullptr,
+       [](const OptionPage& p) {
+         p.Click(671);
+         EXPECT_TRUE(p.Enabled(691));
+         SendDlgItemMessageA(p.Window(), 691, LB_SETSEL, FALSE, 1);
+         SendDlgItemMessageA(p.Window(), 691, LB_SETSEL, FALSE, 16);
+       },
+       {"w-", "w2", "w17"}, {"w1", "w3", "w18", "w"}, 256},
+      {"no warnings", "DLG_COMPWARNINGSOPTIONS", PTNTEXE, [](tagALL_OPT& o) { o.output.outputFlags |= 1u << 7; },
+       [](const OptionPage& p) {
+         EXPECT_TRUE(p.Checked(656));
+         p.Click(670);
+         EXPECT_FALSE(p.Checked(656));
+         EXPECT_FALSE(p.Enabled(656));
+         EXPECT_FALSE(p.Enabled(691));
+       },
+       {"w"}, {"w-", "wx"}, 256},
+  });
+}
+
+TEST(ProjectSettingsPages, WarningsRememberTheSelectionAcrossAll) {
+  FreshSets fresh;
+  OptionPage page("DLG_COMPWARNINGSOPTIONS", PTNTEXE, [](tagALL_OPT& o) {
+    o.output.warningMode = 2;
+    o.warningMask = (1u << 0) | (1u << 4) | (1u << 17);
+  });
+  auto selected = [&] {
+    std::vector<int> items;
+    for (int i = 0; i < 18; ++i)
+      if (SendDlgItemMessageA(page.Window(), 691, LB_GETSEL, i, 0) > 0) items.push_back(i);
+    return items;
+  };
+  EXPECT_EQ(selected(), (std::vector<int>{0, 4, 17}));
+  page.Click(672);
+  EXPECT_EQ(selected().size(), 18u);
+  EXPECT_FALSE(page.Enabled(691));
+  page.Click(671);
+  EXPECT_EQ(selected(), (std::vector<int>{0, 4, 17}));
+}
+
+TEST(ProjectSettingsPages, DebugInformationDescribesTheLevelAndTurnsOnStackFrames) {
+  FreshSets fresh;
+  OptionPage page("DLG_COMPDEBINFO", PTNTEXE, [](tagALL_OPT& o) {
+    o.debug.debugInfo = 0;
+    o.debug.debugFlags = 0;
+    o.codeGen.codeFlags &= ~(1u << 4);
+  });
+  EXPECT_EQ(page.Text(558), "No debug information will be generated in object files when compiling");
+  page.Click(600);
+  page.Click(557);
+  page.Click(556);
+  EXPECT_TRUE(page.Checked(600));
+  EXPECT_FALSE(page.Checked(602));
+  EXPECT_EQ(page.Text(558), std::string(svc::projset::DebugDescription(4)) +
+                                "\r\n\r\ntrace calls will be added to prolog and epilog code"
+                                "\r\n\r\nall functions declared with file scope (that is, static) will be made global");
+  page.Click(557);
+  EXPECT_EQ(page.Text(558), std::string(svc::projset::DebugDescription(4)) +
+                                "\r\n\r\nall functions declared with file scope (that is, static) will be made global");
+  EXPECT_EQ(page.Close(), 512);
+  EXPECT_EQ(page.EndOk(), 512);
+  const std::string line = OptionPage::Composed();
+  for (const char* s : {" -gh ", " -gg ", " -S "}) EXPECT_NE(line.find(s), std::string::npos) << line << " lacks " << s;
+  EXPECT_EQ(line.find(" -gt "), std::string::npos) << line;
+}
+
+TEST(ProjectSettingsPages, HeaderFilesPrecompileAndCheckTheirDirectory) {
+  RunPageCases({
+      {"all headers", "DLG_COMPINCLUDEOPTIONS", PTNTEXE, nullptr,
+       [](const OptionPage& p) {
+         p.Click(102);
+         EXPECT_TRUE(p.Checked(106));
+         EXPECT_FALSE(p.Enabled(106));
+         EXPECT_FALSE(p.Enabled(107));
+         EXPECT_FALSE(p.Enabled(104));
+       },
+       {"HX"}, {"H"}, 4},
+      {"from a directory, headers once", "DLG_COMPINCLUDEOPTIONS", PTNTEXE, nullptr,
+       [](const OptionPage& p) {
+         p.Click(106);
+         SetDlgItemTextA(p.Window(), 107, "pch dir");
+         p.Click(105);
+       },
+       {"H", "HO", "HD\"pch dir\""}, {"HX", "HO-"}, 4},
+      {"specific header", "DLG_COMPINCLUDEOPTIONS", PTNTEXE, nullptr,
+       [](const OptionPage& p) {
+         p.Click(103);
+         EXPECT_TRUE(p.Enabled(104));
+         EXPECT_TRUE(p.Checked(106));
+         EXPECT_TRUE(p.Enabled(107));
+       },
+       {"H", "HO-"}, {"HX"}, 4},
+  });
+  // A directory in use must exist: the page refuses the end and says which directory.
+  pftest::TempDir dir;
+  dir.mkdir("pch");
+  struct Case {
+    std::string directory;
+    bool use;
+    LRESULT answer;
+    std::string box;
+  } cases[] = {
+      {dir.win("missing"), true, 0, "Invalid directory: \"" + dir.win("missing") + "\""},
+      {dir.win("missing"), false, 1, ""},
+      {dir.win("pch"), true, 1, ""},
+  };
+  for (const Case& c : cases) {
+    FreshSets fresh;
+    OptionPage page("DLG_COMPINCLUDEOPTIONS", PTNTEXE);
+    page.Click(102);
+    if (!c.use) page.Click(101), page.Click(106);
+    SetDlgItemTextA(page.Window(), 107, c.directory.c_str());
+    page.Close();
+    pf::uidriver::Session boxes;
+    std::string shown;
+    if (!c.box.empty())
+      pf::uidriver::AnswerMessageBox("", "", [&](const std::string&, const std::string& text, UINT) {
+        shown = text;
+        return IDOK;
+      });
+    EXPECT_EQ(svc::projset::OptionPageProc("DLG_COMPINCLUDEOPTIONS")(nullptr, WM_TD_QUERYEND, 0, 0), c.answer) << c.directory;
+    EXPECT_EQ(shown, c.box);
   }
 }
 
