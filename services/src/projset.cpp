@@ -908,7 +908,9 @@ INT_PTR CALLBACK BuildPageMsgProc(HWND tab, UINT msg, WPARAM wp, LPARAM lp) {
         SubDialogSaveCurrent(inner);
         return FALSE;
       }
-      if (inner->curSel >= 0) g_lastBuildPage = inner->curSel;
+      // The list's choice and a page's refusal set the page to show next; only a first showing
+      // that nothing chose yet leaves it to the page shown.
+      if (g_lastBuildPage == 0 && inner->curSel >= 0) g_lastBuildPage = inner->curSel;
       SubDialogSwitch(inner, -1, Instance());
       return FALSE;
     case WM_TD_ANYCHANGES: {
