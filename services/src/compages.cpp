@@ -54,28 +54,27 @@ void HeaderShowMode(HWND page) {
 void HeaderFill(HWND page) {
   HeaderShowMode(page);
   Check(page, kHeadersOnce, (g_hdrSource.sourceFlags & kIncludeHeadersOnce) != 0);
-  SetDlgItemTextA(page, kSpecificEdit, EditedVarOpt().Text(varopt::kPchName));
-  SetDlgItemTextA(page, kDirectoryEdit, EditedVarOpt().Text(varopt::kPchDirectory));
+  SetDlgItemTextA(page, kSpecificEdit, PageBlocks().var->Text(varopt::kPchName));
+  SetDlgItemTextA(page, kDirectoryEdit, PageBlocks().var->Text(varopt::kPchDirectory));
 }
 
 LRESULT HeaderChanges() {
   if (!HaveWorkingSets()) return 0;
-  const tagALL_OPT& now = EditedOpt();
-  const tagOPTION_SET& was = OriginalSet();
+  const Blocks now = PageBlocks(), was = OriginalBlocks();
   constexpr uint32_t kSource = kIncludeHeadersOnce | kHasIncludeFilename | kPrecompileHeaders;
   constexpr uint32_t kOutput = kUsePchDirectory | kAddPrecompHeader;
-  const bool differs = (now.source.sourceFlags & kSource) != (was.opt.source.sourceFlags & kSource) ||
-                       (now.output.outputFlags & kOutput) != (was.opt.output.outputFlags & kOutput) ||
-                       lstrcmpiA(EditedVarOpt().Text(varopt::kPchDirectory), was.var.Text(varopt::kPchDirectory)) != 0 ||
-                       lstrcmpiA(EditedVarOpt().Text(varopt::kPchName), was.var.Text(varopt::kPchName)) != 0;
+  const bool differs = (now.source->sourceFlags & kSource) != (was.source->sourceFlags & kSource) ||
+                       (now.output->outputFlags & kOutput) != (was.output->outputFlags & kOutput) ||
+                       lstrcmpiA(now.var->Text(varopt::kPchDirectory), was.var->Text(varopt::kPchDirectory)) != 0 ||
+                       lstrcmpiA(now.var->Text(varopt::kPchName), was.var->Text(varopt::kPchName)) != 0;
   return differs ? 4 : 0;
 }
 
 // A precompiled-header directory in use must exist.
 bool HeaderQueryEnd(HWND page) {
-  if (!HaveWorkingSets() || !(EditedOpt().output.outputFlags & kUsePchDirectory)) return true;
+  if (!HaveWorkingSets() || !(PageBlocks().output->outputFlags & kUsePchDirectory)) return true;
   char directory[MAX_PATH + 2];
-  std::snprintf(directory, sizeof directory, "%s", EditedVarOpt().Text(varopt::kPchDirectory));
+  std::snprintf(directory, sizeof directory, "%s", PageBlocks().var->Text(varopt::kPchDirectory));
   return CheckDirectory(page ? page : S().mainWindow, directory) != 0;
 }
 
@@ -114,12 +113,13 @@ void HeaderCommand(HWND page, int id) {
 
 void HeaderStore(HWND page) {
   if (!HaveWorkingSets()) return;
+  const Blocks to = PageBlocks();
   if (page) {
-    EditedVarOpt().SetText(varopt::kPchDirectory, ItemText(page, kDirectoryEdit, 259).c_str());
-    EditedVarOpt().SetText(varopt::kPchName, ItemText(page, kSpecificEdit, 128).c_str());
+    to.var->SetText(varopt::kPchDirectory, ItemText(page, kDirectoryEdit, 259).c_str());
+    to.var->SetText(varopt::kPchName, ItemText(page, kSpecificEdit, 128).c_str());
   }
-  EditedOpt().source = g_hdrSource;
-  EditedOpt().output = g_hdrOutput;
+  *to.source = g_hdrSource;
+  *to.output = g_hdrOutput;
 }
 
 // ---- Memory Models ----
@@ -239,8 +239,8 @@ void CodeGenFill(HWND page) {
   Enable(page, kInline8087, !(cf & kFastFloatBit));
   Enable(page, kSegmentName, (cf & kOverrideNameBit) != 0);
   Enable(page, kThresholdEdit, (cf & kDataThresholdBit) != 0);
-  SetDlgItemTextA(page, kSegmentName, EditedVarOpt().Text(varopt::kCodeSegment));
-  SetDlgItemTextA(page, kEmbedEdit, EditedVarOpt().Text(varopt::kEmbedLibrary));
+  SetDlgItemTextA(page, kSegmentName, PageBlocks().var->Text(varopt::kCodeSegment));
+  SetDlgItemTextA(page, kEmbedEdit, PageBlocks().var->Text(varopt::kEmbedLibrary));
   SetDlgItemTextA(page, kThresholdEdit, std::to_string(g_codeGen.dataThreshold).c_str());
 }
 
@@ -288,25 +288,25 @@ void CodeGenCommand(HWND page, int id, int code) {
 
 void CodeGenStore(HWND page) {
   if (!HaveWorkingSets()) return;
+  const Blocks to = PageBlocks();
   if (page) {
-    EditedVarOpt().SetText(varopt::kCodeSegment, ItemText(page, kSegmentName, 63).c_str());
-    EditedVarOpt().SetText(varopt::kEmbedLibrary, ItemText(page, kEmbedEdit, 259).c_str());
+    to.var->SetText(varopt::kCodeSegment, ItemText(page, kSegmentName, 63).c_str());
+    to.var->SetText(varopt::kEmbedLibrary, ItemText(page, kEmbedEdit, 259).c_str());
     g_codeGen.dataThreshold = ReadDataThreshold(ItemText(page, kThresholdEdit, 39).c_str());
   }
-  EditedOpt().codeGen = g_codeGen;
-  EditedOpt().debug = g_debug;
+  *to.codeGen = g_codeGen;
+  *to.debug = g_debug;
 }
 
 LRESULT CodeGenChanges() {
   if (!HaveWorkingSets()) return 0;
-  const tagALL_OPT& now = EditedOpt();
-  const tagOPTION_SET& was = OriginalSet();
+  const Blocks now = PageBlocks(), was = OriginalBlocks();
   LRESULT changes = 0;
-  if (std::memcmp(&now.codeGen, &was.opt.codeGen, sizeof now.codeGen) != 0 ||
-      std::strcmp(EditedVarOpt().Text(varopt::kEmbedLibrary), was.var.Text(varopt::kEmbedLibrary)) != 0 ||
-      std::strcmp(EditedVarOpt().Text(varopt::kCodeSegment), was.var.Text(varopt::kCodeSegment)) != 0)
+  if (std::memcmp(now.codeGen, was.codeGen, sizeof *now.codeGen) != 0 ||
+      std::strcmp(now.var->Text(varopt::kEmbedLibrary), was.var->Text(varopt::kEmbedLibrary)) != 0 ||
+      std::strcmp(now.var->Text(varopt::kCodeSegment), was.var->Text(varopt::kCodeSegment)) != 0)
     changes |= 64;
-  if (std::memcmp(&now.debug, &was.opt.debug, sizeof now.debug) != 0) changes |= 512;
+  if (std::memcmp(now.debug, was.debug, sizeof *now.debug) != 0) changes |= 512;
   return changes;
 }
 
@@ -345,7 +345,7 @@ void OutputCommand(HWND page, int id) {
 
 LRESULT OutputChanges() {
   if (!HaveWorkingSets()) return 0;
-  return std::memcmp(&EditedOpt().output, &OriginalSet().opt.output, sizeof(tagOUTPUT_OPT)) != 0 ? 128 : 0;
+  return std::memcmp(PageBlocks().output, OriginalBlocks().output, sizeof(tagOUTPUT_OPT)) != 0 ? 128 : 0;
 }
 
 // ---- Warnings ----
@@ -476,9 +476,8 @@ void WarningsDrawItem(const DRAWITEMSTRUCT* item) {
 
 LRESULT WarningsChanges() {
   if (!HaveWorkingSets()) return 0;
-  const tagALL_OPT& now = EditedOpt();
-  const tagALL_OPT& was = OriginalSet().opt;
-  return std::memcmp(&now.output, &was.output, sizeof now.output) != 0 || now.warningMask != was.warningMask ? 256 : 0;
+  const Blocks now = PageBlocks(), was = OriginalBlocks();
+  return std::memcmp(now.output, was.output, sizeof *now.output) != 0 || *now.warningMask != *was.warningMask ? 256 : 0;
 }
 
 // ---- Debug Information ----
@@ -513,7 +512,7 @@ void DebugCommand(HWND page, int id) {
 
 LRESULT DebugChanges() {
   if (!HaveWorkingSets()) return 0;
-  return std::memcmp(&EditedOpt().debug, &OriginalSet().opt.debug, sizeof(tagDEBUG_OPT)) != 0 ? 512 : 0;
+  return std::memcmp(PageBlocks().debug, OriginalBlocks().debug, sizeof(tagDEBUG_OPT)) != 0 ? 512 : 0;
 }
 
 // The notifications every page answers the same way: the change query from the working record,
@@ -560,16 +559,34 @@ const char* DebugDescription(int level) {
 
 namespace compiler_pages {
 
+void HeaderLoad() {
+  g_hdrSource = *PageBlocks().source;
+  g_hdrOutput = *PageBlocks().output;
+}
+void CodeGenLoad() {
+  g_codeGen = *PageBlocks().codeGen;
+  g_debug = *PageBlocks().debug;
+}
+void OutputLoad() { g_output = *PageBlocks().output; }
+void WarningsLoad() {
+  g_warnOutput = *PageBlocks().output;
+  g_warningSelection = *PageBlocks().warningMask;
+}
+void DebugLoad() { g_debugInfo = *PageBlocks().debug; }
+
 INT_PTR HeaderPage(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
   if (!HaveWorkingSets() && msg != WM_DESTROY && msg != WM_NCDESTROY) return FALSE;
   switch (msg) {
     case WM_INITDIALOG:
-      g_hdrSource = EditedOpt().source;
-      g_hdrOutput = EditedOpt().output;
+      HeaderLoad();
       SendDlgItemMessageA(page, kDirectoryEdit, EM_LIMITTEXT, 259, 0);
       SendDlgItemMessageA(page, kSpecificEdit, EM_LIMITTEXT, 128, 0);
       HeaderGrey(page);
       HeaderFill(page);
+      return TRUE;
+    case WM_TD_RELOAD:
+      HeaderLoad();
+      if (page) HeaderFill(page), HeaderGrey(page);
       return TRUE;
     case WM_COMMAND:
       if (HIWORD(wp) == BN_CLICKED) HeaderCommand(page, LOWORD(wp));
@@ -606,13 +623,16 @@ INT_PTR CompCGPage(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
   if (!HaveWorkingSets() && msg != WM_DESTROY && msg != WM_NCDESTROY && msg != WM_MEASUREITEM) return FALSE;
   switch (msg) {
     case WM_INITDIALOG:
-      g_codeGen = EditedOpt().codeGen;
-      g_debug = EditedOpt().debug;
+      CodeGenLoad();
       SendDlgItemMessageA(page, kSegmentName, EM_LIMITTEXT, 64, 0);
       SendDlgItemMessageA(page, kEmbedEdit, EM_LIMITTEXT, 260, 0);
       SendDlgItemMessageA(page, kThresholdEdit, EM_LIMITTEXT, 64, 0);
       CodeGenLists(page);
       CodeGenFill(page);
+      return TRUE;
+    case WM_TD_RELOAD:
+      CodeGenLoad();
+      if (page) CodeGenLists(page), CodeGenFill(page);
       return TRUE;
     case WM_COMMAND:
       CodeGenCommand(page, LOWORD(wp), HIWORD(wp));
@@ -634,14 +654,18 @@ INT_PTR CompOutPage(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
   if (!HaveWorkingSets() && msg != WM_DESTROY && msg != WM_NCDESTROY) return FALSE;
   switch (msg) {
     case WM_INITDIALOG:
-      g_output = EditedOpt().output;
+      OutputLoad();
       OutputFill(page);
+      return TRUE;
+    case WM_TD_RELOAD:
+      OutputLoad();
+      if (page) OutputFill(page);
       return TRUE;
     case WM_COMMAND:
       if (HIWORD(wp) == BN_CLICKED) OutputCommand(page, LOWORD(wp));
       return TRUE;
     case WM_DESTROY:
-      if (HaveWorkingSets()) EditedOpt().output = g_output;
+      if (HaveWorkingSets()) *PageBlocks().output = g_output;
       return FALSE;
     default:
       return Common(page, msg, wp, lp, OutputChanges, 16);
@@ -654,10 +678,13 @@ INT_PTR CompWarnPage(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_INITDIALOG:
       for (const char* text : kWarningTexts)
         SendDlgItemMessageA(page, kWarnList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-      g_warnOutput = EditedOpt().output;
-      g_warningSelection = EditedOpt().warningMask;
+      WarningsLoad();
       g_rememberedWarnings = g_warnOutput.warningMode == 2 ? g_warningSelection : kAllWarnings;
       WarningsFill(page);
+      return TRUE;
+    case WM_TD_RELOAD:
+      WarningsLoad();
+      if (page) WarningsFill(page);
       return TRUE;
     case WM_COMMAND:
       if (HIWORD(wp) == BN_CLICKED) WarningsCommand(page, LOWORD(wp));
@@ -665,8 +692,8 @@ INT_PTR CompWarnPage(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DESTROY:
       if (!HaveWorkingSets()) return FALSE;
       if (page) g_warningSelection = (g_warningSelection & ~kAllWarnings) | ReadWarningList(page);
-      EditedOpt().output = g_warnOutput;
-      EditedOpt().warningMask = g_warningSelection;
+      *PageBlocks().output = g_warnOutput;
+      *PageBlocks().warningMask = g_warningSelection;
       return FALSE;
     case WM_DRAWITEM: {
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
@@ -685,20 +712,24 @@ INT_PTR CompDebPage(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_INITDIALOG:
       SendDlgItemMessageA(page, kDebugText, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(ANSI_VAR_FONT)), 0);
       SetDlgItemTextA(page, kDebugText, "No debug information will be generated in the object files when compiling");
-      g_debugInfo = EditedOpt().debug;
+      DebugLoad();
       DebugFill(page);
+      return TRUE;
+    case WM_TD_RELOAD:
+      DebugLoad();
+      if (page) DebugFill(page);
       return TRUE;
     case WM_COMMAND:
       if (HIWORD(wp) == BN_CLICKED) DebugCommand(page, LOWORD(wp));
       return TRUE;
     case WM_DESTROY:
-      if (HaveWorkingSets()) EditedOpt().debug = g_debugInfo;
+      if (HaveWorkingSets()) *PageBlocks().debug = g_debugInfo;
       return FALSE;
     case WM_TD_END: {
       // Debug information needs stack frames: ending with OK after a level was chosen turns them on
       // in the project's code generation (also when the dialog edits a file's options).
       const LRESULT changes = DebugChanges();
-      if (wp == 1 && changes && EditedOpt().debug.debugInfo != 0) EditedOpt().codeGen.codeFlags |= kGenerateStackFrame;
+      if (wp == 1 && changes && PageBlocks().debug->debugInfo != 0) EditedOpt().codeGen.codeFlags |= kGenerateStackFrame;
       return Answer(page, EndPage(wp, changes, 16));
     }
     default:

@@ -20,6 +20,27 @@ tagALL_OPT& EditedOpt();
 tagALL_VAROPT& EditedVarOpt();
 const tagOPTION_SET& OriginalSet();
 
+// The blocks a compiler page shows: those of the working per-file record and its text options in
+// file-level mode, else those of the edited set's pair; and what its change test compares them
+// with: the per-file record as the dialog found it, else the project's option set.
+struct Blocks {
+  tagSOURCE_OPT* source;
+  tagOPTIMIZE_OPT* optimize;
+  tagCODEGEN_OPT* codeGen;
+  tagOUTPUT_OPT* output;
+  uint32_t* warningMask;
+  tagDEBUG_OPT* debug;
+  tagALL_VAROPT* var;
+};
+Blocks PageBlocks();
+Blocks OriginalBlocks();
+// Whether the dialog edits the options of the selected files.
+bool FileLevelMode();
+
+// Sent to a page after the working per-file record was replaced: the page loads its blocks again
+// and refills its controls when it has a window.
+constexpr UINT WM_TD_RELOAD = 2057;
+
 // A page's end: with OK, a page that changed something marks the project for regeneration with
 // its update bits and answers its change bits.
 LRESULT EndPage(WPARAM wp, LRESULT changes, unsigned updateBits);

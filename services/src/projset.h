@@ -5,9 +5,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 struct tagALL_OPT;
 struct tagRC_OPT;
+struct sFileLevelOptions;
+struct TABDLG;
 class tagALL_VAROPT;
 
 namespace svc::projset {
@@ -35,6 +39,29 @@ PFAPI tagALL_OPT* WorkingSetOpt(int index);
 PFAPI tagALL_VAROPT* WorkingSetVarOpt(int index);
 PFAPI unsigned TargetChanges();
 
+// File-level mode: the dialog edits the options of the selected files (their names in the project
+// window's order; none leaves the mode). The records of the selected files: whether they differ
+// (at least two files, some with a record and some without, or records that differ), the user's
+// confirmation, the records found or made (a made one starts as the project's options; answers the
+// first file's), the working record begun and ended (the records this dialog made go again unless
+// kept), a record set from the project's working set, compared with it, copied; Inherit from
+// Project (the working record set from the project, the pages told); a file's object file; the
+// file-level part of Apply.
+PFAPI void SetFileLevelFiles(const std::vector<std::string>& files);
+PFAPI const std::vector<std::string>& FileLevelFiles();
+PFAPI bool FileLevelDiffersBetweenFiles();
+PFAPI int ConfirmFileLevelDifferences(HWND owner);
+PFAPI sFileLevelOptions* GetFileLevelRecords();
+PFAPI bool BeginFileLevelWork();
+PFAPI void EndFileLevelWork(bool keepMadeRecords);
+PFAPI sFileLevelOptions* FileLevelWorking();
+PFAPI void InitFileLevelFromProject(sFileLevelOptions* record);
+PFAPI bool FileLevelDiffersFromProject(const sFileLevelOptions* record);
+PFAPI void CopyFileLevelOptions(sFileLevelOptions* to, const sFileLevelOptions* from);
+PFAPI void InheritFromProject(TABDLG* pages);
+PFAPI std::string ObjectFileOf(const char* name);
+PFAPI void ApplyFileLevel(HWND owner);
+
 // What Apply does to the project, as calls (the dialog passes the project manager's).
 struct ApplyHooks {
   std::function<void()> commit;
@@ -43,6 +70,7 @@ struct ApplyHooks {
   std::function<void()> regenerate;
   std::function<void(int step)> menus;
   std::function<void()> refresh;
+  std::function<void()> fileLevel;  // the file-level part, in file-level mode
 };
 // Applies the pages' change flags in the table's order; answers the flags applied (with the
 // switched-set bits added), 0 when nothing was applied.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fileopts_standin.h"
 #include "pfi/uidriver.h"
 #include "pftest.h"
 #include "projset.h"
@@ -631,6 +632,160 @@ TEST(ProjectSettingsPages, HeaderFilesPrecompileAndCheckTheirDirectory) {
       });
     EXPECT_EQ(svc::projset::OptionPageProc("DLG_COMPINCLUDEOPTIONS")(nullptr, WM_TD_QUERYEND, 0, 0), c.answer) << c.directory;
     EXPECT_EQ(shown, c.box);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// File-level mode over the given files (release set current): records begun as the dialog's
+// Build tab begins them, ended as the dialog ends.
+struct FileLevel {
+  explicit FileLevel(const std::vector<std::string>& files) {
+    svc::projset::SetFileLevelFiles(files);
+    EXPECT_EQ(svc::projset::CreateWorkingOptionSets(), 1);
+  }
+  ~FileLevel() {
+    svc::projset::EndFileLevelWork(false);
+    svc::projset::FreeWorkingOptionSets();
+    svc::projset::SetFileLevelFiles({});
+    for (int i : {1, 0}) {
+      roster::Select(i);
+      FreeFileLevelOptionsList();
+    }
+  }
+  static sFileLevelOptions* Record(const std::string& name) { return FindFileLevelOptionsStruct(name.c_str()); }
+  // Ends the dialog with OK: the pages' change bits applied, the file-level part included.
+  static void Ok(unsigned flags) {
+    Calls calls;
+    svc::projset::ApplyHooks hooks = calls.Hooks();
+    hooks.fileLevel = [] { svc::projset::ApplyFileLevel(nullptr); };
+    svc::projset::ApplyProjectSettings(flags, hooks);
+  }
+};
+
+TEST(ProjectSettingsFileLevel, ARecordMadeForAFileGoesAgainWhenItStaysTheProjects) {
+  FreshSets fresh;
+  roster::Options().current->var.SetText(varopt::kDefines, "PROJECT=1");
+  {
+    FileLevel level({"A.CPP"});
+    ASSERT_TRUE(svc::projset::BeginFileLevelWork());
+    sFileLevelOptions* made = FileLevel::Record("A.CPP");
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->textOptions->Text(varopt::kDefines), "PROJECT=1");
+    EXPECT_FALSE(svc::projset::FileLevelDiffersFromProject(made));
+    // The pages show the file's options: the project's.
+    EXPECT_STREQ(svc::projset::FileLevelWorking()->textOptions->Text(varopt::kDefines), "PROJECT=1");
+    FileLevel::Ok(0);
+  }
+  EXPECT_EQ(FileLevel::Record("A.CPP"), nullptr) << "OK without changes: the file inherits again";
+  roster::Select(1);
+  EXPECT_EQ(FileLevel::Record("A.CPP"), nullptr);
+  roster::Select(0);
+}
+
+TEST(ProjectSettingsFileLevel, TheCompilerPagesEditTheFilesRecordAndOkWritesItToEverySelectedFile) {
+  FreshSets fresh;
+  FileLevel level({"A.CPP", "B.CPP"});
+  ASSERT_FALSE(svc::projset::FileLevelDiffersBetweenFiles());
+  ASSERT_TRUE(svc::projset::BeginFileLevelWork());
+  HINSTANCE services = GetModuleHandleA("concierge");
+  HWND holder = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 500, 400, nullptr, nullptr, nullptr, nullptr);
+  DLGPROC compiler = svc::projset::OptionPageProc("DLG_COMPSRCOPTIONS");
+  HWND page = CreateDialogParamA(services, "DLG_COMPSRCOPTIONS", holder, compiler, 0);
+  ASSERT_NE(page, nullptr);
+  // Exceptions and run-time types are the project's business.
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 626)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 627)));
+  SetDlgItemTextA(page, 625, "ONLY_HERE");
+  DestroyWindow(page);
+  DestroyWindow(holder);
+  const LRESULT changes = compiler(nullptr, WM_TD_END, 1, 0);
+  EXPECT_EQ(changes, 2);
+  FileLevel::Ok(static_cast<unsigned>(changes));
+  for (const char* name : {"A.CPP", "B.CPP"}) {
+    ASSERT_NE(FileLevel::Record(name), nullptr) << name;
+    EXPECT_STREQ(FileLevel::Record(name)->textOptions->Text(varopt::kDefines), "ONLY_HERE") << name;
+  }
+  EXPECT_STREQ(roster::Options().current->var.Text(varopt::kDefines), roster::Options().slot[0].var.Text(varopt::kDefines));
+  EXPECT_EQ(std::string(roster::Options().current->var.Text(varopt::kDefines)).find("ONLY_HERE"), std::string::npos);
+}
+
+TEST(ProjectSettingsFileLevel, SelectedFilesDifferByTheirRecords) {
+  struct Case {
+    const char* what;
+    bool firstHasRecord, secondHasRecord;
+    int text;
+    const char* first;
+    const char* second;
+    bool differ;
+  } cases[] = {
+      {"neither has a record", false, false, varopt::kDefines, "", "", false},
+      {"only the second has one", false, true, varopt::kDefines, "", "", true},
+      {"equal records", true, true, varopt::kDefines, "X", "X", false},
+      {"defines differ by letter case", true, true, varopt::kDefines, "x", "X", true},
+      {"include file differs by letter case", true, true, varopt::kIncludeHeader, "a.h", "A.H", false},
+      {"include file differs", true, true, varopt::kIncludeHeader, "a.h", "b.h", true},
+  };
+  for (const Case& c : cases) {
+    FreshSets fresh;
+    FileLevel level({"A.CPP", "B.CPP"});
+    if (c.firstHasRecord) AddNewFileLevelOptionsStruct("A.CPP")->textOptions->SetText(c.text, c.first);
+    if (c.secondHasRecord) AddNewFileLevelOptionsStruct("B.CPP")->textOptions->SetText(c.text, c.second);
+    EXPECT_EQ(svc::projset::FileLevelDiffersBetweenFiles(), c.differ) << c.what;
+  }
+  // One block differing is enough.
+  FreshSets fresh;
+  FileLevel level({"A.CPP", "B.CPP"});
+  AddNewFileLevelOptionsStruct("A.CPP")->optimize.optimizeMode = 3;
+  AddNewFileLevelOptionsStruct("B.CPP")->optimize.optimizeMode = 4;
+  EXPECT_TRUE(svc::projset::FileLevelDiffersBetweenFiles());
+  pf::uidriver::Session boxes;
+  std::string asked;
+  pf::uidriver::AnswerMessageBox("", "", [&](const std::string&, const std::string& text, UINT) {
+    asked = text;
+    return IDCANCEL;
+  });
+  EXPECT_EQ(svc::projset::ConfirmFileLevelDifferences(nullptr), 0);
+  EXPECT_EQ(asked,
+            "There are differences between the file level options of the selected files. Only \"A.CPP\"'s options will "
+            "be used, all others will be ignored and overwritten.");
+}
+
+TEST(ProjectSettingsFileLevel, ChangedOptionsOfferToDeleteTheObjectFiles) {
+  struct Case {
+    bool objectExists;
+    bool changed;
+    int answer;  // 0: no question expected
+    bool objectLeft;
+  } cases[] = {
+      {true, true, IDYES, false},
+      {true, true, IDNO, true},
+      {true, false, 0, true},
+      {false, true, 0, false},
+  };
+  for (const Case& c : cases) {
+    FreshSets fresh;
+    pftest::TempDir dir;
+    const std::string a = dir.win("A.CPP"), b = dir.win("B.CPP");
+    EXPECT_EQ(svc::projset::ObjectFileOf(a.c_str()), dir.win("A.obj"));
+    if (c.objectExists) dir.write("A.obj", "object");
+    FileLevel level({a, b});
+    ASSERT_TRUE(svc::projset::BeginFileLevelWork());
+    if (c.changed) svc::projset::FileLevelWorking()->optimize.optimizeMode = 3;
+    pf::uidriver::Session boxes;
+    std::string asked;
+    if (c.answer)
+      pf::uidriver::AnswerMessageBox("Notice", "", [&](const std::string&, const std::string& text, UINT) {
+        asked = text;
+        return c.answer;
+      });
+    FileLevel::Ok(16);
+    if (c.answer) EXPECT_EQ(asked, "The File level options have changed.  Would you like the OBJ files to be deleted?");
+    EXPECT_EQ(dir.exists("A.obj"), c.objectLeft) << c.answer;
+    // Changed options stay the files' own; unchanged ones go.
+    EXPECT_EQ(FileLevel::Record(a) != nullptr, c.changed);
   }
 }
 
