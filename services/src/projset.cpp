@@ -180,11 +180,15 @@ bool FileLevelDiffersBetweenFiles() {
 }
 
 int ConfirmFileLevelDifferences(HWND owner) {
+  // The file as the project names it (relative to the project's folder).
+  char name[MAX_PATH] = "";
+  lstrcpynA(name, g_selectedFiles.empty() ? "" : g_selectedFiles.front().c_str(), sizeof name);
+  RELATIVEBASE(name);
   char text[600];
   std::snprintf(text, sizeof text,
                 "There are differences between the file level options of the selected files. Only \"%s\"'s options "
                 "will be used, all others will be ignored and overwritten.",
-                g_selectedFiles.empty() ? "" : g_selectedFiles.front().c_str());
+                name);
   return MessageBoxA(owner ? owner : S().mainWindow, text, ProductCaption(), MB_OKCANCEL) == IDOK ? 1 : 0;
 }
 
