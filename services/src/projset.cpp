@@ -4,6 +4,7 @@
 // project's option sets and the project manager is told what to regenerate.
 #include <windows.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "projpage.h"
 #include "projset.h"
 #include "roster.h"
+#include "roster_def.h"
 #include "roster_members.h"
 #include "roster_options.h"
 #include "roster_paths.h"
@@ -1386,6 +1388,43 @@ bool IsProjectDebug() {
 
 namespace svc {
 
+namespace projset {
+
+std::string ModuleDefinitionCandidate(const char* projectBase) {
+  std::string name = projectBase ? projectBase : "";
+  name += ".DEF";
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+bool RefreshModuleDefinition(HWND owner) {
+  auto caption = [](intptr_t force) {
+    if (atrium::sIDEServices* r = S().services; r && r->pfnRebuildCaption) r->pfnRebuildCaption(force, 0, 0, 0, 0);
+  };
+  if (!*roster::ProjectDefFile()) {
+    // A module-definition file named after the project, beside it, becomes the project's.
+    char base[MAX_PATH] = "";
+    GETPROJECTNAME(base);
+    if (!S().projectIsOpen || !*base) return true;
+    const std::string candidate = ModuleDefinitionCandidate(base);
+    if (!FileExistsOrLibrary(candidate.c_str())) return true;
+    ShowCaptionStatus("Parsing def file.", 1);
+    SETDEFFILEFOUND(1);
+    roster::SetProjectDefFile(candidate.c_str());
+    PARSEDEFFILE(candidate.c_str());
+    caption(0);
+    return true;
+  }
+  const int parsed = PARSECURDEFFILEIFEXTERNALLYCHANGED();
+  caption(1);
+  if (parsed) return true;
+  // The project's module-definition file no longer reads: the project is closed instead.
+  SendMessageA(owner ? owner : S().mainWindow, WM_COMMAND, 5150, 0);
+  return false;
+}
+
+}  // namespace projset
+
 int ProjectSettingsDialog(HWND owner, int flag) {
   std::vector<std::string> files;
   if (flag == 1) {
@@ -1400,6 +1439,7 @@ int ProjectSettingsDialog(HWND owner, int flag) {
     }
   }
   Trace("project settings dialog (flag %d)", flag);
+  if (flag != 1 && !projset::RefreshModuleDefinition(owner)) return 0;
   HINSTANCE instance = S().moduleInstance;
   if (TabCtrlInit(instance) <= 0) return 0;
   projset::SetFileLevelFiles(files);

@@ -94,6 +94,13 @@ PFAPI const char* DebugDescription(int level);
 // The option page procedure of a Build tab template name, or null (tests drive pages by it).
 PFAPI DLGPROC OptionPageProc(const char* dlgTemplate);
 
+// Before the dialog opens for the project: a project without a module-definition file adopts the
+// file named after the project (the candidate: its base name with ".DEF", upper case) when it is
+// there and parses it; a project with one has it parsed again when it changed. False when that
+// file no longer parses (the project is closed instead of the dialog opened).
+PFAPI std::string ModuleDefinitionCandidate(const char* projectBase);
+PFAPI bool RefreshModuleDefinition(HWND owner);
+
 PFAPI void ResetForTests();
 
 }  // namespace svc::projset
