@@ -515,6 +515,150 @@ LRESULT DebugChanges() {
   return std::memcmp(PageBlocks().debug, OriginalBlocks().debug, sizeof(tagDEBUG_OPT)) != 0 ? 512 : 0;
 }
 
+// ---- Java Compiler ----
+
+constexpr int kJavaOwnCompiler = 106, kJavaOutsideCompiler = 105, kJavaCompilerGroup = 107, kJavaDebug = 101,
+              kJavaNoWarnings = 102, kJavaOptimize = 103, kJavaVerbose = 104;
+constexpr uint32_t kNoOptimizationBit = 1u << 13, kOutsideCompilerBit = 1u << 0;
+tagOPTIMIZE_OPT g_javaOptimize;
+tagOUTPUT_OPT g_javaOutput;
+tagDEBUG_OPT g_javaDebug;
+int g_javaChoice = 0;
+
+void JavaLoad() {
+  const Blocks from = PageBlocks();
+  g_javaOptimize = *from.optimize;
+  g_javaOutput = *from.output;
+  g_javaDebug = *from.debug;
+  // A file's options have no compiler choice of their own.
+  g_javaChoice = FileLevelMode() ? 0 : static_cast<int>(EditedOpt().project.projectFlags & kOutsideCompilerBit);
+}
+
+void JavaFill(HWND page) {
+  Check(page, kJavaOwnCompiler, g_javaChoice == 0);
+  Check(page, kJavaOutsideCompiler, g_javaChoice == 1);
+  Check(page, kJavaDebug, g_javaDebug.debugInfo != 0);
+  Check(page, kJavaNoWarnings, g_javaOutput.warningMode == 0);
+  Check(page, kJavaOptimize, !(g_javaOptimize.optimizeFlags & kNoOptimizationBit));
+  Check(page, kJavaVerbose, g_javaOutput.verboseLevel == 2);
+  if (FileLevelMode())
+    for (int id : {kJavaCompilerGroup, kJavaOwnCompiler, kJavaOutsideCompiler}) Enable(page, id, false);
+}
+
+void JavaCommand(HWND page, int id) {
+  const bool checked = IsDlgButtonChecked(page, id) == BST_CHECKED;
+  switch (id) {
+    case kJavaDebug:
+      g_javaDebug.debugInfo = g_javaDebug.debugInfo == 0 ? 1 : 0;
+      Check(page, id, g_javaDebug.debugInfo != 0);
+      break;
+    case kJavaNoWarnings:
+      g_javaOutput.warningMode = checked ? 0 : 1;
+      break;
+    case kJavaVerbose:
+      g_javaOutput.verboseLevel = checked ? 2 : 0;
+      break;
+    case kJavaOptimize:
+      g_javaOptimize.optimizeFlags ^= kNoOptimizationBit;
+      Check(page, id, !(g_javaOptimize.optimizeFlags & kNoOptimizationBit));
+      break;
+    case kJavaOwnCompiler:
+    case kJavaOutsideCompiler:
+      if (!FileLevelMode()) g_javaChoice = id == kJavaOutsideCompiler ? 1 : 0;
+      break;
+    default:
+      break;
+  }
+}
+
+void JavaStore() {
+  if (!HaveWorkingSets()) return;
+  const Blocks to = PageBlocks();
+  *to.optimize = g_javaOptimize;
+  *to.output = g_javaOutput;
+  *to.debug = g_javaDebug;
+  if (!FileLevelMode()) {
+    uint32_t& word = EditedOpt().project.projectFlags;
+    word = (word & ~kOutsideCompilerBit) | static_cast<uint32_t>(g_javaChoice & 1);
+  }
+}
+
+LRESULT JavaChanges() {
+  if (!HaveWorkingSets()) return 0;
+  const Blocks now = PageBlocks(), was = OriginalBlocks();
+  bool differs = (now.optimize->optimizeFlags & kNoOptimizationBit) != (was.optimize->optimizeFlags & kNoOptimizationBit) ||
+                 now.output->verboseLevel != was.output->verboseLevel || now.output->warningMode != was.output->warningMode ||
+                 now.debug->debugInfo != was.debug->debugInfo;
+  if (!FileLevelMode())
+    differs = differs || (EditedOpt().project.projectFlags & kOutsideCompilerBit) !=
+                             (OriginalSet().opt.project.projectFlags & kOutsideCompilerBit);
+  return differs ? 1022 : 0;
+}
+
+// ---- Interpreter ----
+
+constexpr int kInterpSizes[] = {3011, 3012, 3013, 3014};
+constexpr const char* kInterpDefaults[] = {"128k", "400k", "1m", "16m"};
+constexpr Box kInterpBoxes[] = {{3000, 1u << 0}, {3002, 1u << 1}, {3027, 1u << 2}, {3026, 1u << 3}};
+constexpr Box kVerification[] = {{3020, 1u << 4}, {3021, 1u << 5}, {3022, 1u << 6}};
+constexpr uint32_t kVerificationBits = 0x70u, kInterpCompared = 0x7Fu;
+tagJAVA_OPT g_interp;
+
+char* InterpText(tagJAVA_OPT& j, int i) {
+  char* const texts[] = {j.javaCStack, j.javaStack, j.javaInitialHeap, j.javaMaxHeap};
+  return texts[i];
+}
+
+BOOL CALLBACK EnableChild(HWND window, LPARAM) {
+  EnableWindow(window, TRUE);
+  return TRUE;
+}
+
+void InterpFill(HWND page) {
+  if (EditedOpt().targetType != PTJAVAAPPLICATION) {
+    // Only an application runs in the interpreter: the page shows the defaults and stays greyed.
+    for (int i = 0; i < 4; ++i) SetDlgItemTextA(page, kInterpSizes[i], kInterpDefaults[i]);
+    Check(page, 3020, true);
+    return;
+  }
+  for (int i = 0; i < 4; ++i) {
+    const char* text = InterpText(g_interp, i);
+    SetDlgItemTextA(page, kInterpSizes[i], std::string(text, strnlen(text, 14)).c_str());
+  }
+  ShowBoxes(page, kInterpBoxes, g_interp.javaFlags);
+  ShowBoxes(page, kVerification, g_interp.javaFlags);
+  EnumChildWindows(page, EnableChild, 0);
+}
+
+void InterpCommand(HWND page, int id) {
+  if (ToggleBox(page, kInterpBoxes, id, &g_interp.javaFlags)) return;
+  for (const Box& b : kVerification)
+    if (b.id == id) g_interp.javaFlags = (g_interp.javaFlags & ~kVerificationBits) | b.bit;
+}
+
+void InterpStore(HWND page) {
+  if (!HaveWorkingSets()) return;
+  if (page)
+    for (int i = 0; i < 4; ++i) {
+      char* field = InterpText(g_interp, i);
+      std::memset(field, 0, 14);
+      GetDlgItemTextA(page, kInterpSizes[i], field, 14);
+    }
+  EditedOpt().java = g_interp;
+}
+
+LRESULT InterpChanges() {
+  if (!HaveWorkingSets()) return 0;
+  tagJAVA_OPT& now = EditedOpt().java;
+  tagJAVA_OPT& was = const_cast<tagJAVA_OPT&>(OriginalSet().opt.java);
+  bool differs = (now.javaFlags & kInterpCompared) != (was.javaFlags & kInterpCompared);
+  for (int i = 0; i < 4 && !differs; ++i) {
+    const std::string a(InterpText(now, i), strnlen(InterpText(now, i), 14)), b(InterpText(was, i), strnlen(InterpText(was, i), 14));
+    differs = lstrcmpiA(a.c_str(), b.c_str()) != 0;
+  }
+  return differs ? 0x20000000 : 0;
+}
+
 // The notifications every page answers the same way: the change query from the working record,
 // no refusal, the end with the page's update bits.
 INT_PTR Common(HWND page, UINT msg, WPARAM wp, LPARAM lp, LRESULT (*changes)(), unsigned updateBits) {
@@ -737,6 +881,47 @@ INT_PTR CompDebPage(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
+INT_PTR CompJavaPage(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!HaveWorkingSets() && msg != WM_DESTROY && msg != WM_NCDESTROY) return FALSE;
+  switch (msg) {
+    case WM_INITDIALOG:
+      JavaLoad();
+      JavaFill(page);
+      return TRUE;
+    case WM_TD_RELOAD:
+      JavaLoad();
+      if (page) JavaFill(page);
+      return TRUE;
+    case WM_COMMAND:
+      if (HIWORD(wp) == BN_CLICKED) JavaCommand(page, LOWORD(wp));
+      return TRUE;
+    case WM_DESTROY:
+      JavaStore();
+      return FALSE;
+    default:
+      return Common(page, msg, wp, lp, JavaChanges, 20);
+  }
+}
+
+INT_PTR InterpPage(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!HaveWorkingSets() && msg != WM_DESTROY && msg != WM_NCDESTROY) return FALSE;
+  switch (msg) {
+    case WM_INITDIALOG:
+      for (int id : kInterpSizes) SendDlgItemMessageA(page, id, EM_LIMITTEXT, 13, 0);
+      g_interp = EditedOpt().java;
+      InterpFill(page);
+      return TRUE;
+    case WM_COMMAND:
+      if (HIWORD(wp) == BN_CLICKED) InterpCommand(page, LOWORD(wp));
+      return TRUE;
+    case WM_DESTROY:
+      InterpStore(page);
+      return FALSE;
+    default:
+      return Common(page, msg, wp, lp, InterpChanges, 16);
+  }
+}
+
 }  // namespace compiler_pages
 }  // namespace svc::projset
 
@@ -757,4 +942,10 @@ INT_PTR CALLBACK CompWarnMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
 }
 INT_PTR CALLBACK CompDebMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
   return svc::projset::compiler_pages::CompDebPage(page, msg, wp, lp);
+}
+INT_PTR CALLBACK CompJavaMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
+  return svc::projset::compiler_pages::CompJavaPage(page, msg, wp, lp);
+}
+INT_PTR CALLBACK InterpMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
+  return svc::projset::compiler_pages::InterpPage(page, msg, wp, lp);
 }

@@ -1127,9 +1127,19 @@ constexpr PageRow kCppPages[] = {
 constexpr int kBuildPages = 22;
 constexpr int kInheritButton = 1030;
 
-// The rows the Build tab lists: all of them, or in file-level mode those a file can have.
+// A Java target's one compiler page.
+constexpr PageRow kJavaPages[] = {
+    {"Compiler", "DLG_COMPJAVAOPTIONS", ::CompJavaMsgProc, true},
+};
+
+// The rows the Build tab lists: a Java target's, or all of a C or C++ target's, in file-level mode
+// those a file can have.
 std::vector<const PageRow*> BuildRows() {
   std::vector<const PageRow*> rows;
+  if (g_work && ptype::IsJava(Edited().targetType)) {
+    for (const PageRow& row : kJavaPages) rows.push_back(&row);
+    return rows;
+  }
   for (const PageRow& row : kCppPages)
     if (!FileLevelMode() || row.fileLevel) rows.push_back(&row);
   return rows;
@@ -1235,13 +1245,19 @@ struct TabRow {
   const char* dlgTemplate;
   DLGPROC proc;
   bool fileLevel;
+  bool javaEditionOnly;
 };
-// The tabs, in order; the Target, Interpreter, Option Sets and Directories tabs join the table
-// as their pages are built.
+// The tabs, in order; the Option Sets and Directories tabs join the table as their pages are
+// built.
 constexpr TabRow kTabs[] = {
-    {"Target", "NEWTARGETSUBDIALOG", NewTargetSubDlgProc, false},
-    {"Build", "DLG_TOOLSOPTIONS", BuildPageMsgProc, true},
+    {"Target", "NEWTARGETSUBDIALOG", NewTargetSubDlgProc, false, false},
+    {"Build", "DLG_TOOLSOPTIONS", BuildPageMsgProc, true, false},
+    {"Interpreter", "DLG_INTPOPTIONS", ::InterpMsgProc, false, true},
 };
+bool TabShown(const TabRow& row) {
+  if (FileLevelMode() && !row.fileLevel) return false;
+  return !row.javaEditionOnly || roster::IsJavaEdition();
+}
 constexpr int kMaxTabs = 5;
 
 void EndDialog(HWND dialog, TABDLG* tabs, bool ok) {
@@ -1291,7 +1307,7 @@ INT_PTR CALLBACK PROJECTSETTINGSMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM
       BeginModal(dialog);
       CenterDialog(dialog);
       for (const TabRow& row : kTabs)
-        if (!FileLevelMode() || row.fileLevel) SubDialogCreateTab(tabs, row.text, row.dlgTemplate, row.proc, 0);
+        if (TabShown(row)) SubDialogCreateTab(tabs, row.text, row.dlgTemplate, row.proc, 0);
       if (FileLevelMode()) {
         SubDialogSwitch(tabs, 0, Instance());
         return TRUE;
@@ -1355,8 +1371,13 @@ void NormalizeDefines(char* text) {
 }
 
 DLGPROC OptionPageProc(const char* dlgTemplate) {
+  if (!dlgTemplate) return nullptr;
   for (const PageRow& row : kCppPages)
-    if (dlgTemplate && std::strcmp(row.dlgTemplate, dlgTemplate) == 0) return row.proc;
+    if (std::strcmp(row.dlgTemplate, dlgTemplate) == 0) return row.proc;
+  for (const PageRow& row : kJavaPages)
+    if (std::strcmp(row.dlgTemplate, dlgTemplate) == 0) return row.proc;
+  for (const TabRow& row : kTabs)
+    if (std::strcmp(row.dlgTemplate, dlgTemplate) == 0) return row.proc;
   return nullptr;
 }
 

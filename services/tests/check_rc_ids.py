@@ -265,6 +265,37 @@ DIALOGS = {
             (558, STATIC, "", []),
         ],
     },
+    "DLG_COMPJAVAOPTIONS": {
+        "caption": None,
+        "controls": [
+            (106, RADIO, "&Use the Vantorix Java Compiler", ["AUTORADIOBUTTON", "WS_GROUP"]),
+            (105, RADIO, "Use the &Sun Javac Compiler", []),
+            (101, CHECK, "&Debug Information", []),
+            (102, CHECK, "Disable &Warnings", []),
+            (103, CHECK, "Enable &Optimizations", []),
+            (104, CHECK, "&Verbose Output", []),
+        ],
+    },
+    "DLG_INTPOPTIONS": {
+        "caption": None,
+        "controls": [
+            (3000, CHECK, "Disable As&ynchronous", ["WS_DISABLED"]),
+            (3002, CHECK, "Ve&rbose", ["WS_DISABLED"]),
+            (3015, STATIC, "&C Stack Size:", ["WS_DISABLED"]),
+            (3011, EDIT, None, ["WS_DISABLED"]),
+            (3016, STATIC, "Java &Stack Size:", ["WS_DISABLED"]),
+            (3012, EDIT, None, ["WS_DISABLED"]),
+            (3017, STATIC, "Initial Java &Heap:", ["WS_DISABLED"]),
+            (3013, EDIT, None, ["WS_DISABLED"]),
+            (3018, STATIC, "&Maximum Java Heap:", ["WS_DISABLED"]),
+            (3014, EDIT, None, ["WS_DISABLED"]),
+            (3027, CHECK, "Generate &Profile Information", ["WS_DISABLED"]),
+            (3026, CHECK, "&Verbose Interpreter Output", ["WS_DISABLED"]),
+            (3020, RADIO, "All Code &Loaded via Classloader", ["AUTORADIOBUTTON", "WS_DISABLED", "WS_GROUP"]),
+            (3021, RADIO, "&All Code", ["WS_DISABLED"]),
+            (3022, RADIO, "&Disable", ["WS_DISABLED"]),
+        ],
+    },
 }
 
 KINDS = {"LTEXT": STATIC, "RTEXT": STATIC, "CTEXT": STATIC, "EDITTEXT": EDIT, "LISTBOX": LISTBOX, "COMBOBOX": COMBO,

@@ -790,3 +790,73 @@ TEST(ProjectSettingsFileLevel, ChangedOptionsOfferToDeleteTheObjectFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProjectSettingsPages, JavaCompilerComposesTheJavaSwitches) {
+  auto plain = [](tagALL_OPT& o) {
+    o.debug.debugInfo = 0;
+    o.output.warningMode = 1;
+    o.output.verboseLevel = 0;
+    o.optimize.optimizeFlags |= 1u << 13;
+    o.project.projectFlags &= ~1u;
+  };
+  RunPageCases({
+      {"debug information, no warnings, optimised, verbose", "DLG_COMPJAVAOPTIONS", PTJAVAAPPLICATION, plain,
+       [](const OptionPage& p) {
+         EXPECT_FALSE(p.Checked(103));
+         for (int id : {101, 102, 103, 104}) p.Click(id);
+       },
+       {"g", "nowarn", "O", "verbose"}, {}, 1022},
+      {"nothing asked for", "DLG_COMPJAVAOPTIONS", PTJAVAAPPLET, plain, nullptr, {}, {"g", "nowarn", "O", "verbose"}, 0},
+  });
+  // The outside compiler is a project choice of its own.
+  FreshSets fresh;
+  OptionPage page("DLG_COMPJAVAOPTIONS", PTJAVAAPPLICATION, plain);
+  EXPECT_TRUE(page.Checked(106));
+  page.Click(105);
+  EXPECT_EQ(page.Close(), 1022);
+  EXPECT_EQ(svc::projset::WorkingOpt()->project.projectFlags & 1u, 1u);
+}
+
+TEST(ProjectSettingsPages, InterpreterEditsAnApplicationsOptionsOnly) {
+  auto sized = [](tagALL_OPT& o) {
+    std::strcpy(o.java.javaStack, "400k");
+    std::strcpy(o.java.javaMaxHeap, "64m");
+    o.java.javaFlags = (o.java.javaFlags & ~0x7Fu) | (1u << 6);
+  };
+  {
+    FreshSets fresh;
+    OptionPage page("DLG_INTPOPTIONS", PTJAVAAPPLICATION, sized);
+    EXPECT_TRUE(page.Enabled(3012));
+    EXPECT_EQ(page.Text(3014), "64m");
+    EXPECT_TRUE(page.Checked(3022));
+    SetDlgItemTextA(page.Window(), 3012, "800k");
+    page.Click(3021);
+    page.Click(3002);
+    EXPECT_EQ(page.Close(), 0x20000000);
+    const tagJAVA_OPT& j = svc::projset::WorkingOpt()->java;
+    EXPECT_STREQ(j.javaStack, "800k");
+    EXPECT_EQ(j.javaFlags & 0x7Fu, (1u << 5) | (1u << 1)) << "one verification choice";
+  }
+  {
+    // An applet's page shows the defaults greyed and stores them.
+    FreshSets fresh;
+    OptionPage page("DLG_INTPOPTIONS", PTJAVAAPPLET, sized);
+    EXPECT_FALSE(page.Enabled(3012));
+    EXPECT_FALSE(page.Enabled(3021));
+    EXPECT_EQ(page.Text(3014), "16m");
+    EXPECT_TRUE(page.Checked(3020));
+    page.Close();
+    EXPECT_STREQ(svc::projset::WorkingOpt()->java.javaMaxHeap, "16m");
+  }
+  {
+    // Sizes compare without regard to case.
+    FreshSets fresh;
+    OptionPage page("DLG_INTPOPTIONS", PTJAVAAPPLICATION, sized);
+    SetDlgItemTextA(page.Window(), 3014, "64M");
+    EXPECT_EQ(page.Close(), 0);
+  }
+}
+
+}  // namespace
