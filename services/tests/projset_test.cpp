@@ -860,3 +860,43 @@ TEST(ProjectSettingsPages, InterpreterEditsAnApplicationsOptionsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProjectSettingsPages, CodeOptimizationsDeriveTheChoiceFromTheBoxes) {
+  FreshSets fresh;
+  OptionPage page("DLG_COMPOPTIMIZATION", PTNTEXE);
+  page.Click(820);
+  EXPECT_TRUE(page.Checked(820));
+  page.Click(805);
+  EXPECT_TRUE(page.Checked(823)) << "one box off: Custom";
+  page.Click(805);
+  EXPECT_TRUE(page.Checked(820)) << "all boxes on again: Space, as chosen";
+  for (int id = 800; id <= 810; ++id) page.Click(id);
+  EXPECT_TRUE(page.Checked(822)) << "no box on: None";
+  page.Click(800);
+  EXPECT_TRUE(page.Checked(823));
+  EXPECT_EQ(page.Close(), 16);
+  const std::string line = OptionPage::Composed();
+  EXPECT_NE(line.find(" -o+cnp "), std::string::npos) << line;
+  EXPECT_EQ(line.find(" -o+space "), std::string::npos) << line;
+}
+
+// The platform and target names are the code page's (1252) text: iconv reads each of them, and the
+// Java platform's is "Java" with the registered sign.
+TEST(TargetNames, AreCodePage1252Text) {
+  if (!pftest::HaveTool("iconv")) GTEST_SKIP() << "iconv is not installed";
+  pftest::TempDir dir;
+  std::string names;
+  for (int os = 0; os < MAX_OS_BUTTONS; ++os) names += std::string(PlatformButtonText(os)) + "\n";
+  for (int target = 0; target < MAX_TARGET_BUTTONS; ++target)
+    for (int java : {0, 1}) names += std::string(TargetButtonText(target, java)) + "\n";
+  const std::string file = dir.write("names.txt", names);
+  pftest::RunOptions options;
+  const pftest::RunResult run = pftest::Run({"iconv", "-f", "CP1252", "-t", "UTF-8", file}, options);
+  ASSERT_EQ(run.code, 0) << "not code page 1252 text: " << names;
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "Java\xC2\xAE");
+  EXPECT_NE(run.out.find("Windows 95\n"), std::string::npos) << run.out;
+}
+
+}  // namespace
