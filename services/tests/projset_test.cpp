@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -897,6 +898,45 @@ TEST(TargetNames, AreCodePage1252Text) {
   ASSERT_EQ(run.code, 0) << "not code page 1252 text: " << names;
   EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "Java\xC2\xAE");
   EXPECT_NE(run.out.find("Windows 95\n"), std::string::npos) << run.out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProjectSettingsFileLevel, InheritFromProjectResetsTheShownPageAndTheRecord) {
+  FreshSets fresh;
+  roster::Options().current->var.SetText(varopt::kDefines, "PROJECT=1");
+  FileLevel level({"A.CPP"});
+  sFileLevelOptions* own = AddNewFileLevelOptionsStruct("A.CPP");
+  svc::projset::InitFileLevelFromProject(own);
+  own->textOptions->SetText(varopt::kDefines, "OWN=1");
+  own->optimize.optimizeMode = 3;
+  ASSERT_TRUE(svc::projset::BeginFileLevelWork());
+  HWND holder = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 500, 400, nullptr, nullptr, nullptr, nullptr);
+  DLGPROC compiler = svc::projset::OptionPageProc("DLG_COMPSRCOPTIONS");
+  HWND page = CreateDialogParamA(GetModuleHandleA("concierge"), "DLG_COMPSRCOPTIONS", holder, compiler, 0);
+  ASSERT_NE(page, nullptr);
+  char text[256] = "";
+  GetDlgItemTextA(page, 625, text, sizeof text);
+  EXPECT_STREQ(text, "OWN=1");
+  TABDLG* pages = static_cast<TABDLG*>(std::calloc(1, TABDLG_SIZE(2)));
+  pages->maxTabs = 2;
+  pages->numTabs = 2;
+  pages->curSel = 0;
+  pages->hwndSubDlg = page;
+  pages->tabInfo[0].dlgProc = compiler;
+  pages->tabInfo[1].dlgProc = svc::projset::OptionPageProc("DLG_COMPOPTIMIZATION");
+  svc::projset::InheritFromProject(pages);
+  GetDlgItemTextA(page, 625, text, sizeof text);
+  EXPECT_STREQ(text, "PROJECT=1") << "the shown page at once";
+  DestroyWindow(page);
+  DestroyWindow(holder);
+  std::free(pages);
+  EXPECT_FALSE(svc::projset::FileLevelDiffersFromProject(svc::projset::FileLevelWorking()));
+  // OK: the file takes the project's options again.
+  FileLevel::Ok(static_cast<unsigned>(compiler(nullptr, WM_TD_END, 1, 0)) | 16);
+  EXPECT_EQ(FileLevel::Record("A.CPP"), nullptr);
 }
 
 }  // namespace
