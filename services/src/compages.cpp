@@ -1,8 +1,9 @@
 // The compiler's option pages of the Project Settings dialog's Build tab besides the Compiler and
-// Code Optimizations pages: Header Files, Memory Models, Code Generation, Output, Warnings and
-// Debug Information. Each page copies the blocks it shows from the working record of the edited
-// set when its window is made, edits its copies, and writes them back when its window goes; it
-// answers the change query from the working record, so a page put away still answers.
+// Code Optimizations pages: Header Files, Memory Models, Code Generation, Output, Warnings, Debug
+// Information and a Java target's compiler page; and the Java edition's Interpreter tab. Each page
+// copies the blocks it shows from the working record (the edited set's, or in file-level mode the
+// file's) when its window is made, edits its copies, and writes them back when its window goes;
+// it answers the change query from the working record, so a page put away still answers.
 #include <windows.h>
 
 #include <cstdio>
