@@ -1461,14 +1461,18 @@ int ProjectSettingsDialog(HWND owner, int flag) {
   }
   Trace("project settings dialog (flag %d)", flag);
   if (flag != 1 && !projset::RefreshModuleDefinition(owner)) return 0;
+  // A project whose files cannot be written is reported now: OK will keep nothing.
+  ISWRITABLEPROJECT(S().mainWindow ? 1 : 0);
   HINSTANCE instance = S().moduleInstance;
   if (TabCtrlInit(instance) <= 0) return 0;
   projset::SetFileLevelFiles(files);
   const int result = MultiDialogBox(instance, "DLG_PROJECTSETTINGS", owner ? owner : S().mainWindow,
                                     projset::PROJECTSETTINGSMsgProc);
   projset::SetFileLevelFiles({});
-  if (result == TD_DISPLAYFAILED) SubDialogErrMessage(owner, TD_DISPLAYFAILED);
   TabCtrlUninit(instance);
+  if (result == TD_DISPLAYFAILED) SubDialogErrMessage(owner, TD_DISPLAYFAILED);
+  // The caption names the current set again (a set chosen in the dialog and then dropped).
+  if (atrium::sIDEServices* r = S().services; r && r->pfnRebuildCaption) r->pfnRebuildCaption(1, 0, 0, 0, 0);
   return result == TD_OK ? 1 : 0;
 }
 

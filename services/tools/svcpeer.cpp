@@ -7,6 +7,7 @@
 //                                environment took the project
 //   svcpeer open NAME files      the same with a second source UTIL.C, which carries options of
 //                                its own in the debug set (the project's with the define UTIL=1)
+//   svcpeer open NAME readonly   the same, the project file made read-only
 //   svcpeer java NAME            a Java application project NAME.PRJ with the class NAME in
 //                                NAME.java, which prints a greeting and its arguments' count
 //   svcpeer java NAME loop       the same project with a class that sums a loop through a method
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   if (f == INVALID_HANDLE_VALUE) return 4;
   const bool broken = argc > 3 && std::string(argv[3]) == "broken";
   const bool twoFiles = mode == "open" && argc > 3 && std::string(argv[3]) == "files";
+  const bool readOnly = mode == "open" && argc > 3 && std::string(argv[3]) == "readonly";
   const std::string text = loop ? "#include <stdio.h>\r\n\r\nint main(void) {\r\n  unsigned long n;\r\n"
                                   "  unsigned long spin = 0;\r\n  int i, k;\r\n  int total = 0;\r\n"
                                   "  for (i = 0; i < 10; ++i)\r\n    total += i;\r\n  printf(\"total %d\\n\", total);\r\n"
@@ -91,6 +93,7 @@ int main(int argc, char** argv) {
   CHECKMAKEFILEEXISTS();
   UPDATEPROJECT();
   CLOSECURRENTPROJECT(0);
+  if (readOnly && !SetFileAttributesA(path, FILE_ATTRIBUTE_READONLY)) return 4;
   // The environment may still be starting: the tool waits until its main window is shown.
   int found = 0;
   for (int i = 0; i < 500 && !found; ++i) {
