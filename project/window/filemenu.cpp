@@ -68,6 +68,22 @@ INT_PTR CALLBACK FmPreprocessProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
+// The project document's selection (what the project model answers for the selected files)
+// becomes the list's, in list order.
+void FmShareSelection(const FileView& view) {
+  CProjectmDoc* doc = roster::ProjectDocument();
+  if (!doc) return;
+  doc->selection.clear();
+  doc->selectionCursor = 0;
+  HWND list = view.List();
+  const int n = static_cast<int>(SendMessageA(list, LB_GETSELCOUNT, 0, 0));
+  if (n <= 0) return;
+  std::vector<int> rows(static_cast<size_t>(n));
+  SendMessageA(list, LB_GETSELITEMS, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(rows.data()));
+  for (int r : rows)
+    if (CPrjFileItem* item = view.ItemAt(r)) doc->selection.push_back(item);
+}
+
 // Each selected file to the main window with one private message.
 void FmSendEach(const FileView& view, HWND main, UINT msg) {
   if (!main) return;
@@ -419,6 +435,8 @@ bool FileListCommand(FileView& view, UINT id, HWND main, iUnknown* editor) {
       FmSendEach(view, main, kMsgPrecompileFile);
       return true;
     case 32795:
+      // The settings of the selected files: the dialog asks the project model which they are.
+      FmShareSelection(view);
       if (main) SendMessageA(main, kMsgProjectSettings, 0, 1);
       return true;
     case 32786:

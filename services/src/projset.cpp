@@ -4,16 +4,21 @@
 // project's option sets and the project manager is told what to regenerate.
 #include <windows.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "concierge.h"
+#include "fileopts_standin.h"
+#include "projpage.h"
 #include "projset.h"
 #include "roster.h"
+#include "roster_def.h"
 #include "roster_members.h"
 #include "roster_options.h"
 #include "roster_paths.h"
@@ -50,6 +55,239 @@ tagOPTION_SET& SetOf(int index) {
 const tagOPTION_SET& Original() { return SetOf(g_workIndex); }
 
 }  // namespace
+
+bool HaveWorkingSets() { return g_work != nullptr; }
+tagALL_OPT& EditedOpt() { return Edited(); }
+tagALL_VAROPT& EditedVarOpt() { return EditedVar(); }
+const tagOPTION_SET& OriginalSet() { return Original(); }
+
+LRESULT EndPage(WPARAM wp, LRESULT changes, unsigned updateBits) {
+  if (wp != 1 || !changes) return 0;
+  UPDATECURRENTPROJECT(updateBits);
+  QUERYSAVEIDEOPTIONS();
+  return changes;
+}
+
+// ---- File-level mode ----
+
+namespace {
+bool g_fileLevel = false;
+std::vector<std::string> g_selectedFiles;
+sFileLevelOptions* g_fileWork = nullptr;  // the working record the pages edit
+sFileLevelOptions* g_fileOrig = nullptr;  // the first selected file's record
+// The selected files whose records this dialog made: they go again when the dialog ends leaving
+// them as the project's options (the files then follow the project's options as before).
+std::vector<std::string> g_madeRecords;
+
+Blocks BlocksOf(sFileLevelOptions& r) {
+  return {&r.source, &r.optimize, &r.codeGen, &r.output, &r.warningMask, &r.debug, r.textOptions};
+}
+Blocks BlocksOf(tagALL_OPT& o, tagALL_VAROPT& v) {
+  return {&o.source, &o.optimize, &o.codeGen, &o.output, &o.warningMask, &o.debug, &v};
+}
+
+// The texts a file's options may have of their own, and whether letter case counts.
+struct TextRule {
+  int offset;
+  bool exact;
+};
+constexpr TextRule kFileTexts[] = {{varopt::kDefines, true},       {varopt::kIncludeHeader, false},
+                                   {varopt::kTemplates, true},     {varopt::kPchDirectory, false},
+                                   {varopt::kPchName, false},      {varopt::kEmbedLibrary, false},
+                                   {varopt::kCodeSegment, false}};
+
+bool TextsDiffer(const tagALL_VAROPT& a, const tagALL_VAROPT& b) {
+  for (const TextRule& t : kFileTexts) {
+    const int differs = t.exact ? std::strcmp(a.Text(t.offset), b.Text(t.offset)) : lstrcmpiA(a.Text(t.offset), b.Text(t.offset));
+    if (differs != 0) return true;
+  }
+  return false;
+}
+
+bool BlocksDiffer(const Blocks& a, const Blocks& b) {
+  return std::memcmp(a.source, b.source, sizeof *a.source) != 0 || std::memcmp(a.optimize, b.optimize, sizeof *a.optimize) != 0 ||
+         std::memcmp(a.codeGen, b.codeGen, sizeof *a.codeGen) != 0 || std::memcmp(a.output, b.output, sizeof *a.output) != 0 ||
+         *a.warningMask != *b.warningMask || std::memcmp(a.debug, b.debug, sizeof *a.debug) != 0 || TextsDiffer(*a.var, *b.var);
+}
+
+void RemoveMadeRecords() {
+  for (const std::string& name : g_madeRecords) RemoveFileLevelOptionsStruct(name.c_str());
+  g_madeRecords.clear();
+}
+}  // namespace
+
+bool FileLevelMode() { return g_fileLevel; }
+
+Blocks PageBlocks() {
+  if (g_fileLevel && g_fileWork) return BlocksOf(*g_fileWork);
+  return BlocksOf(Edited(), EditedVar());
+}
+
+Blocks OriginalBlocks() {
+  if (g_fileLevel && g_fileOrig) return BlocksOf(*g_fileOrig);
+  const tagOPTION_SET& was = Original();
+  return BlocksOf(const_cast<tagALL_OPT&>(was.opt), const_cast<tagALL_VAROPT&>(was.var));
+}
+
+void SetFileLevelFiles(const std::vector<std::string>& files) {
+  g_fileLevel = !files.empty();
+  g_selectedFiles = files;
+}
+
+const std::vector<std::string>& FileLevelFiles() { return g_selectedFiles; }
+
+void InitFileLevelFromProject(sFileLevelOptions* record) {
+  if (!record || !g_work) return;
+  const Blocks to = BlocksOf(*record);
+  tagALL_OPT& o = Edited();
+  *to.source = o.source;
+  *to.optimize = o.optimize;
+  *to.codeGen = o.codeGen;
+  *to.output = o.output;
+  *to.warningMask = o.warningMask;
+  *to.debug = o.debug;
+  if (const tagALL_VAROPT* project = GETPROJECTALLVAROPTIONS()) *to.var = *project;
+}
+
+bool FileLevelDiffersFromProject(const sFileLevelOptions* record) {
+  if (!record || !g_work) return false;
+  const tagALL_VAROPT* project = GETPROJECTALLVAROPTIONS();
+  if (!project) return false;
+  return BlocksDiffer(BlocksOf(const_cast<sFileLevelOptions&>(*record)), BlocksOf(Edited(), const_cast<tagALL_VAROPT&>(*project)));
+}
+
+void CopyFileLevelOptions(sFileLevelOptions* to, const sFileLevelOptions* from) {
+  if (!to || !from || to == from) return;
+  to->source = from->source;
+  to->optimize = from->optimize;
+  to->codeGen = from->codeGen;
+  to->output = from->output;
+  to->warningMask = from->warningMask;
+  to->debug = from->debug;
+  *to->textOptions = *from->textOptions;
+}
+
+bool FileLevelDiffersBetweenFiles() {
+  if (g_selectedFiles.size() < 2) return false;
+  std::vector<const sFileLevelOptions*> records;
+  for (const std::string& name : g_selectedFiles) records.push_back(FindFileLevelOptionsStruct(name.c_str()));
+  size_t with = 0;
+  for (const sFileLevelOptions* r : records) with += r ? 1 : 0;
+  if (with == 0) return false;
+  if (with != records.size()) return true;
+  const Blocks first = BlocksOf(const_cast<sFileLevelOptions&>(*records[0]));
+  for (size_t i = 1; i < records.size(); ++i)
+    if (BlocksDiffer(first, BlocksOf(const_cast<sFileLevelOptions&>(*records[i])))) return true;
+  return false;
+}
+
+int ConfirmFileLevelDifferences(HWND owner) {
+  // The file as the project names it (relative to the project's folder).
+  char name[MAX_PATH] = "";
+  lstrcpynA(name, g_selectedFiles.empty() ? "" : g_selectedFiles.front().c_str(), sizeof name);
+  RELATIVEBASE(name);
+  char text[600];
+  std::snprintf(text, sizeof text,
+                "There are differences between the file level options of the selected files. Only \"%s\"'s options "
+                "will be used, all others will be ignored and overwritten.",
+                name);
+  return MessageBoxA(owner ? owner : S().mainWindow, text, ProductCaption(), MB_OKCANCEL) == IDOK ? 1 : 0;
+}
+
+sFileLevelOptions* GetFileLevelRecords() {
+  for (const std::string& name : g_selectedFiles) {
+    if (FindFileLevelOptionsStruct(name.c_str())) continue;
+    sFileLevelOptions* made = AddNewFileLevelOptionsStruct(name.c_str());
+    if (!made) return nullptr;
+    g_madeRecords.push_back(name);
+    InitFileLevelFromProject(made);
+  }
+  return g_selectedFiles.empty() ? nullptr : FindFileLevelOptionsStruct(g_selectedFiles.front().c_str());
+}
+
+bool BeginFileLevelWork() {
+  g_fileOrig = GetFileLevelRecords();
+  g_fileWork = g_fileOrig ? new (std::nothrow) sFileLevelOptions() : nullptr;
+  if (!g_fileWork || !g_fileWork->textOptions) {
+    EndFileLevelWork(false);
+    return false;
+  }
+  std::memcpy(g_fileWork->fileName, g_fileOrig->fileName, sizeof g_fileWork->fileName);
+  CopyFileLevelOptions(g_fileWork, g_fileOrig);
+  return true;
+}
+
+sFileLevelOptions* FileLevelWorking() { return g_fileWork; }
+
+void EndFileLevelWork(bool keepMadeRecords) {
+  if (!keepMadeRecords) RemoveMadeRecords();
+  g_madeRecords.clear();
+  delete g_fileWork;
+  g_fileWork = nullptr;
+  g_fileOrig = nullptr;
+}
+
+void InheritFromProject(TABDLG* pages) {
+  InitFileLevelFromProject(g_fileWork);
+  if (!pages) return;
+  for (int i = pages->numTabs - 1; i >= 0; --i) {
+    const TABINFO& tab = pages->tabInfo[i];
+    if (tab.dlgProc) tab.dlgProc(i == pages->curSel ? pages->hwndSubDlg : nullptr, WM_TD_RELOAD, 0, tab.dlgState);
+  }
+}
+
+std::string ObjectFileOf(const char* name) {
+  std::string object = name ? name : "";
+  const size_t slash = object.find_last_of("\\/:"), dot = object.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) object.resize(dot);
+  object += ".obj";
+  std::string outputDir = GETOUTPUTDIRECTORY();
+  std::string projectDir = GETPROJECTDIRECTORY();
+  auto trimmed = [](std::string d) {
+    while (d.size() > 3 && (d.back() == '\\' || d.back() == '/')) d.pop_back();
+    return d;
+  };
+  if (!outputDir.empty() && lstrcmpiA(trimmed(outputDir).c_str(), trimmed(projectDir).c_str()) != 0) {
+    if (outputDir.back() != '\\') outputDir += '\\';
+    object = outputDir + BASEOF(object.c_str());
+  }
+  return object;
+}
+
+namespace {
+// The file-level pages, asked in this order whether anything changed.
+bool AnyFileLevelPageChanged() {
+  const DLGPROC pages[] = {::CompSrcMsgProc, ::CompCGMsgProc, ::HeaderMsgProc, ::CompOptMsgProc,
+                           ::CompOutMsgProc, ::CompWarnMsgProc, ::CompDebMsgProc};
+  for (DLGPROC proc : pages)
+    if (proc(nullptr, WM_TD_ANYCHANGES, 0, 0)) return true;
+  return false;
+}
+}  // namespace
+
+void ApplyFileLevel(HWND owner) {
+  if (!g_fileWork) return;
+  if (AnyFileLevelPageChanged()) {
+    bool anyObject = false;
+    for (const std::string& name : g_selectedFiles) anyObject = anyObject || FileReallyExists(ObjectFileOf(name.c_str()).c_str());
+    if (anyObject && MessageBoxA(owner ? owner : S().mainWindow,
+                                 "The File level options have changed.  Would you like the OBJ files to be deleted?",
+                                 "Notice", MB_YESNO) == IDYES)
+      for (const std::string& name : g_selectedFiles) DeleteFileA(ObjectFileOf(name.c_str()).c_str());
+  }
+  if (!FileLevelDiffersFromProject(g_fileWork)) {
+    // The files take the project's options again, in both sets.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const std::string& name : g_selectedFiles) RemoveFileLevelOptionsStruct(name.c_str());
+      SWITCHPROJECTSET();
+    }
+    g_fileOrig = nullptr;
+  } else {
+    for (const std::string& name : g_selectedFiles) CopyFileLevelOptions(FindFileLevelOptionsStruct(name.c_str()), g_fileWork);
+  }
+  // What this dialog made is now the files' own.
+  g_madeRecords.clear();
+}
 
 int CreateWorkingOptionSets() {
   g_work = new (std::nothrow) WorkingSets;
@@ -95,12 +333,31 @@ void EnableBuildMenus() {
 }
 }  // namespace
 
+namespace {
+void ProjectSteps(unsigned flags, const ApplyHooks& hooks, bool* regenerate);
+void FinalSteps(unsigned flags, const ApplyHooks& hooks, bool regenerateNow);
+}  // namespace
+
 // The Apply table. Steps for pages this dialog does not offer yet (make, directories, the
 // module-definition lists) never see their flags: no page answers them.
 unsigned ApplyProjectSettings(unsigned flags, const ApplyHooks& hooks) {
   bool regenerateNow = false;
   if (g_optionSetSwitched) flags |= 0x4000000u | 0x80000000u;  // step 1
   if (flags == 0) return 0;                                     // step 2
+  if (g_fileLevel) {                                            // step 3
+    if (!g_fileWork || !(flags & 0x3D6u)) return 0;
+    if (hooks.fileLevel) hooks.fileLevel();
+    hooks.querySave();
+  } else {
+    ProjectSteps(flags, hooks, &regenerateNow);
+  }
+  FinalSteps(flags, hooks, regenerateNow);
+  return flags;
+}
+
+namespace {
+void ProjectSteps(unsigned flags, const ApplyHooks& hooks, bool* regenerate) {
+  bool& regenerateNow = *regenerate;
   hooks.commit();                                               // step 4
   if (flags & 0x4000001u) {                                     // step 5
     hooks.update(flags & 0x80000000u ? 0x1C : 0x10);
@@ -124,6 +381,9 @@ unsigned ApplyProjectSettings(unsigned flags, const ApplyHooks& hooks) {
     hooks.update(0x1C);
     regenerateNow = false;
   }
+}
+
+void FinalSteps(unsigned flags, const ApplyHooks& hooks, bool regenerateNow) {
   if (flags & 0x400000u) {  // step 14: a new target type needs a new module-definition file
     hooks.update(flags & 0x8000u ? 0x1B : 0x13);
     regenerateNow = true;
@@ -145,8 +405,8 @@ unsigned ApplyProjectSettings(unsigned flags, const ApplyHooks& hooks) {
   }
   hooks.menus(19);                         // step 19
   if (flags & 0x40000000u) hooks.refresh();  // step 20
-  return flags;
 }
+}  // namespace
 
 namespace {
 
@@ -162,6 +422,7 @@ ApplyHooks ProjectHooks() {
     EnableBuildMenus();
   };
   h.refresh = [] { REFRESHDISPLAY(); };
+  h.fileLevel = [] { ApplyFileLevel(S().mainWindow); };
   return h;
 }
 
@@ -178,47 +439,15 @@ HINSTANCE Instance() { return S().moduleInstance; }
 
 // ---- Option pages ----
 
-void Check(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
-
-// Radio groups: the ids and the values they store.
-struct Radio {
-  int id;
-  int32_t value;
-};
 constexpr Radio kCharBehavior[] = {{615, 0}, {616, 1}, {617, 2}};
 constexpr Radio kPrototyping[] = {{610, 0}, {611, 1}, {613, 2}};
 constexpr Radio kIntlChars[] = {{620, 0}, {621, 1}, {622, 2}, {623, 3}};
 constexpr Radio kCharacterTypes[] = {{122, 0}, {124, 1}, {125, 2}};
-struct Box {
-  int id;
-  uint32_t bit;
-};
 constexpr Box kSourceBoxes[] = {{601, 1u << 0}, {602, 1u << 1}, {603, 1u << 2}, {604, 1u << 3},
                                 {626, 1u << 8}, {627, 1u << 9}, {628, 1u << 11}};
 constexpr uint32_t kTreatSourceAsCpp = 1u << 1, kExceptionHandling = 1u << 8;
 constexpr uint32_t kHasIncludeFilename = 1u << 5, kHasInstantiateTemplate = 1u << 6;
 constexpr uint32_t kSourceCompared = 0x1u | 0x2u | 0x4u | 0x8u | 0x20u | 0x40u | 0x100u | 0x200u | 0x800u;
-
-template <size_t N>
-void ShowRadios(HWND page, const Radio (&group)[N], int32_t value) {
-  for (const Radio& r : group) Check(page, r.id, r.value == value);
-}
-template <size_t N>
-bool RadioValue(const Radio (&group)[N], int id, int32_t* value) {
-  for (const Radio& r : group)
-    if (r.id == id) {
-      *value = r.value;
-      return true;
-    }
-  return false;
-}
-
-std::string ItemText(HWND page, int id, int room) {
-  std::string text(static_cast<size_t>(room) + 1, '\0');
-  const int n = GetDlgItemTextA(page, id, text.data(), room + 1);
-  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return text;
-}
 
 // The Compiler page keeps a whole working copy of the text options, copied at its start and
 // back at its end.
@@ -236,7 +465,7 @@ void CompSrcFill(HWND page) {
 }
 
 void CompSrcStore(HWND page) {
-  if (!g_sourceVar) return;
+  if (!g_sourceVar || !g_work) return;
   if (page) {
     std::string defines = ItemText(page, 625, 254);
     NormalizeDefines(defines.data());
@@ -248,18 +477,17 @@ void CompSrcStore(HWND page) {
     g_source.sourceFlags = include.empty() ? g_source.sourceFlags & ~kHasIncludeFilename : g_source.sourceFlags | kHasIncludeFilename;
     g_source.sourceFlags = templ.empty() ? g_source.sourceFlags & ~kHasInstantiateTemplate : g_source.sourceFlags | kHasInstantiateTemplate;
   }
-  if (g_work) {
-    Edited().source = g_source;
-    EditedVar() = *g_sourceVar;
-  }
+  const Blocks to = PageBlocks();
+  *to.source = g_source;
+  *to.var = *g_sourceVar;
 }
 
 LRESULT CompSrcChanges() {
   if (!g_work) return 0;
-  const tagSOURCE_OPT& now = Edited().source;
-  const tagSOURCE_OPT& was = Original().opt.source;
-  const tagALL_VAROPT& v = EditedVar();
-  const tagALL_VAROPT& w = Original().var;
+  const tagSOURCE_OPT& now = *PageBlocks().source;
+  const tagSOURCE_OPT& was = *OriginalBlocks().source;
+  const tagALL_VAROPT& v = *PageBlocks().var;
+  const tagALL_VAROPT& w = *OriginalBlocks().var;
   const bool differs = (now.sourceFlags & kSourceCompared) != (was.sourceFlags & kSourceCompared) ||
                        now.charBehavior != was.charBehavior || now.prototypeMode != was.prototypeMode ||
                        now.intlCharSet != was.intlCharSet ||
@@ -269,23 +497,18 @@ LRESULT CompSrcChanges() {
   return differs ? 2 : 0;
 }
 
-// A page's end: with OK, a page that changed something marks the project for regeneration with
-// its update bits and answers its change bits.
-LRESULT EndPage(WPARAM wp, LRESULT changes, unsigned updateBits) {
-  if (wp != 1 || !changes) return 0;
-  UPDATECURRENTPROJECT(updateBits);
-  QUERYSAVEIDEOPTIONS();
-  return changes;
+bool CompSrcLoad() {
+  g_source = *PageBlocks().source;
+  delete g_sourceVar;
+  g_sourceVar = new (std::nothrow) tagALL_VAROPT(*PageBlocks().var);
+  return g_sourceVar != nullptr;
 }
 
-INT_PTR CALLBACK CompSrcMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
+INT_PTR CompSrcPage(HWND page, UINT msg, WPARAM wp, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
       if (!g_work) return FALSE;
-      g_source = Edited().source;
-      delete g_sourceVar;
-      g_sourceVar = new (std::nothrow) tagALL_VAROPT(EditedVar());
-      if (!g_sourceVar) {
+      if (!CompSrcLoad()) {
         SubDialogCancelInit(page, TD_NOMEMORY);
         return FALSE;
       }
@@ -294,6 +517,15 @@ INT_PTR CALLBACK CompSrcMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
       SendDlgItemMessageA(page, 108, EM_LIMITTEXT, 128, 0);
       SetWindowLongPtrA(page, DWLP_USER, 1);
       CompSrcFill(page);
+      // A file's own options cannot differ in how exceptions and run-time type information work.
+      if (FileLevelMode()) {
+        EnableWindow(GetDlgItem(page, 626), FALSE);
+        EnableWindow(GetDlgItem(page, 627), FALSE);
+      }
+      return TRUE;
+    case WM_TD_RELOAD:
+      if (!g_work || !CompSrcLoad()) return FALSE;
+      if (page) CompSrcFill(page);
       return TRUE;
     case WM_COMMAND: {
       const int id = LOWORD(wp);
@@ -364,17 +596,23 @@ void CompOptShowChoice(HWND page) {
 
 LRESULT CompOptChanges() {
   if (!g_work) return 0;
-  return std::memcmp(&Edited().optimize, &Original().opt.optimize, sizeof(tagOPTIMIZE_OPT)) != 0 ? 16 : 0;
+  return std::memcmp(PageBlocks().optimize, OriginalBlocks().optimize, sizeof(tagOPTIMIZE_OPT)) != 0 ? 16 : 0;
 }
 
-INT_PTR CALLBACK CompOptMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
+INT_PTR CompOptPage(HWND page, UINT msg, WPARAM wp, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
       if (!g_work) return FALSE;
-      g_optimize = Edited().optimize;
+      g_optimize = *PageBlocks().optimize;
       CompOptFill(page);
       g_rememberedChoice = g_optimize.optimizeMode;
       SetWindowLongPtrA(page, DWLP_USER, 1);
+      return TRUE;
+    case WM_TD_RELOAD:
+      if (!g_work) return FALSE;
+      g_optimize = *PageBlocks().optimize;
+      CompOptFill(page);
+      g_rememberedChoice = g_optimize.optimizeMode;
       return TRUE;
     case WM_COMMAND: {
       const int id = LOWORD(wp);
@@ -415,7 +653,7 @@ INT_PTR CALLBACK CompOptMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
       return TRUE;
     }
     case WM_DESTROY:
-      if (g_work) Edited().optimize = g_optimize;
+      if (g_work) *PageBlocks().optimize = g_optimize;
       return FALSE;
     case WM_TD_ANYCHANGES:
       if (page) SetWindowLongPtrA(page, DWLP_MSGRESULT, CompOptChanges());
@@ -787,7 +1025,7 @@ bool RcQueryEnd(HWND page) {
   return false;
 }
 
-INT_PTR CALLBACK RCMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
+INT_PTR RcPage(HWND page, UINT msg, WPARAM wp, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
       if (!g_work) return FALSE;
@@ -875,12 +1113,37 @@ struct PageRow {
 };
 // One row per option page, in list order; Java targets have their own list.
 constexpr PageRow kCppPages[] = {
-    {"Compiler", "DLG_COMPSRCOPTIONS", CompSrcMsgProc, true},
-    {"   Code Optimizations", "DLG_COMPOPTIMIZATION", CompOptMsgProc, true},
-    {"Resource Compiler", "DLG_RCOPTIONS", RCMsgProc, false},
+    {"Compiler", "DLG_COMPSRCOPTIONS", ::CompSrcMsgProc, true},
+    {"   Code Generation", "DLG_COMPCODEGENOPTIONS", ::CompCGMsgProc, true},
+    {"   Header Files", "DLG_COMPINCLUDEOPTIONS", ::HeaderMsgProc, true},
+    {"   Memory Models", "DLG_COMPMMODELOPTIONS", ::CompMMMsgProc, false},
+    {"   Code Optimizations", "DLG_COMPOPTIMIZATION", ::CompOptMsgProc, true},
+    {"   Output", "DLG_COMPOUTPUTOPTIONS", ::CompOutMsgProc, true},
+    {"   Warnings", "DLG_COMPWARNINGSOPTIONS", ::CompWarnMsgProc, true},
+    {"   Debug Information", "DLG_COMPDEBINFO", ::CompDebMsgProc, true},
+    {"Resource Compiler", "DLG_RCOPTIONS", ::RCMsgProc, false},
 };
 
 constexpr int kBuildPages = 22;
+constexpr int kInheritButton = 1030;
+
+// A Java target's one compiler page.
+constexpr PageRow kJavaPages[] = {
+    {"Compiler", "DLG_COMPJAVAOPTIONS", ::CompJavaMsgProc, true},
+};
+
+// The rows the Build tab lists: a Java target's, or all of a C or C++ target's, in file-level mode
+// those a file can have.
+std::vector<const PageRow*> BuildRows() {
+  std::vector<const PageRow*> rows;
+  if (g_work && ptype::IsJava(Edited().targetType)) {
+    for (const PageRow& row : kJavaPages) rows.push_back(&row);
+    return rows;
+  }
+  for (const PageRow& row : kCppPages)
+    if (!FileLevelMode() || row.fileLevel) rows.push_back(&row);
+  return rows;
+}
 
 INT_PTR CALLBACK BuildPageMsgProc(HWND tab, UINT msg, WPARAM wp, LPARAM lp) {
   auto* inner = reinterpret_cast<TABDLG*>(tab ? GetWindowLongPtrA(tab, DWLP_USER) : lp);
@@ -889,8 +1152,14 @@ INT_PTR CALLBACK BuildPageMsgProc(HWND tab, UINT msg, WPARAM wp, LPARAM lp) {
       inner = reinterpret_cast<TABDLG*>(lp);
       const bool first = inner == nullptr;
       if (first) {
+        // The selected files' options differ: only the first file's are edited, if the user agrees.
+        if (FileLevelMode() && FileLevelDiffersBetweenFiles() && !ConfirmFileLevelDifferences(tab)) {
+          SubDialogCancelInit(tab, TD_CANCELLED);
+          return FALSE;
+        }
         inner = static_cast<TABDLG*>(std::calloc(1, TABDLG_SIZE(kBuildPages)));
-        if (!inner) {
+        if (!inner || (FileLevelMode() && !BeginFileLevelWork())) {
+          std::free(inner);
           SubDialogCancelInit(tab, TD_NOMEMORY);
           return FALSE;
         }
@@ -902,13 +1171,15 @@ INT_PTR CALLBACK BuildPageMsgProc(HWND tab, UINT msg, WPARAM wp, LPARAM lp) {
       inner->curSel = -1;
       inner->hwndSubDlg = nullptr;
       SetWindowLongPtrA(tab, DWLP_USER, reinterpret_cast<LONG_PTR>(inner));
+      if (FileLevelMode()) EnableWindow(GetDlgItem(tab, kInheritButton), TRUE);
+      const std::vector<const PageRow*> rows = BuildRows();
       if (first) {
-        for (const PageRow& row : kCppPages) SubDialogCreateTab(inner, row.text, row.dlgTemplate, row.proc, 0);
+        for (const PageRow* row : rows) SubDialogCreateTab(inner, row->text, row->dlgTemplate, row->proc, 0);
       } else {
         // Shown again: the pages keep their states and visited marks (so a page changed before is
         // still asked at the end); only the list is filled again.
-        for (int i = 0; i < inner->numTabs && i < static_cast<int>(std::size(kCppPages)); ++i)
-          SendDlgItemMessageA(tab, IDC_TD_STRIP, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kCppPages[i].text));
+        for (int i = 0; i < inner->numTabs && i < static_cast<int>(rows.size()); ++i)
+          SendDlgItemMessageA(tab, IDC_TD_STRIP, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(rows[i]->text));
       }
       if (g_lastBuildPage < 0) g_lastBuildPage = 0;
       if (g_lastBuildPage >= inner->numTabs) g_lastBuildPage = inner->numTabs - 1;
@@ -922,6 +1193,10 @@ INT_PTR CALLBACK BuildPageMsgProc(HWND tab, UINT msg, WPARAM wp, LPARAM lp) {
         SubDialogSwitch(inner, sel, Instance());
         return TRUE;
       }
+      if (LOWORD(wp) == kInheritButton && HIWORD(wp) == BN_CLICKED && FileLevelMode()) {
+        InheritFromProject(inner);
+        return TRUE;
+      }
       if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) return FALSE;
       return TRUE;
     case WM_DESTROY:
@@ -930,7 +1205,9 @@ INT_PTR CALLBACK BuildPageMsgProc(HWND tab, UINT msg, WPARAM wp, LPARAM lp) {
         SubDialogSaveCurrent(inner);
         return FALSE;
       }
-      if (inner->curSel >= 0) g_lastBuildPage = inner->curSel;
+      // The list's choice and a page's refusal set the page to show next; only a first showing
+      // that nothing chose yet leaves it to the page shown.
+      if (g_lastBuildPage == 0 && inner->curSel >= 0) g_lastBuildPage = inner->curSel;
       SubDialogSwitch(inner, -1, Instance());
       return FALSE;
     case WM_TD_ANYCHANGES: {
@@ -968,13 +1245,19 @@ struct TabRow {
   const char* dlgTemplate;
   DLGPROC proc;
   bool fileLevel;
+  bool javaEditionOnly;
 };
-// The tabs, in order; the Target, Interpreter, Option Sets and Directories tabs join the table
-// as their pages are built.
+// The tabs, in order; the Option Sets and Directories tabs join the table as their pages are
+// built.
 constexpr TabRow kTabs[] = {
-    {"Target", "NEWTARGETSUBDIALOG", NewTargetSubDlgProc, false},
-    {"Build", "DLG_TOOLSOPTIONS", BuildPageMsgProc, true},
+    {"Target", "NEWTARGETSUBDIALOG", NewTargetSubDlgProc, false, false},
+    {"Build", "DLG_TOOLSOPTIONS", BuildPageMsgProc, true, false},
+    {"Interpreter", "DLG_INTPOPTIONS", ::InterpMsgProc, false, true},
 };
+bool TabShown(const TabRow& row) {
+  if (FileLevelMode() && !row.fileLevel) return false;
+  return !row.javaEditionOnly || roster::IsJavaEdition();
+}
 constexpr int kMaxTabs = 5;
 
 void EndDialog(HWND dialog, TABDLG* tabs, bool ok) {
@@ -989,7 +1272,7 @@ void OnOk(HWND dialog, TABDLG* tabs) {
     EndDialog(dialog, tabs, false);
     return;
   }
-  g_lastSettingsTab = tabs->curSel;
+  if (!FileLevelMode()) g_lastSettingsTab = tabs->curSel;
   SubDialogSaveCurrent(tabs);
   const int refused = SubDialogQueryEndAll(tabs);
   if (refused >= 0) {
@@ -1023,7 +1306,12 @@ INT_PTR CALLBACK PROJECTSETTINGSMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM
       SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(tabs));
       BeginModal(dialog);
       CenterDialog(dialog);
-      for (const TabRow& row : kTabs) SubDialogCreateTab(tabs, row.text, row.dlgTemplate, row.proc, 0);
+      for (const TabRow& row : kTabs)
+        if (TabShown(row)) SubDialogCreateTab(tabs, row.text, row.dlgTemplate, row.proc, 0);
+      if (FileLevelMode()) {
+        SubDialogSwitch(tabs, 0, Instance());
+        return TRUE;
+      }
       if (g_lastSettingsTab < 0) g_lastSettingsTab = 0;
       if (g_lastSettingsTab >= tabs->numTabs) g_lastSettingsTab = tabs->numTabs - 1;
       SubDialogSwitch(tabs, g_lastSettingsTab, Instance());
@@ -1047,6 +1335,8 @@ INT_PTR CALLBACK PROJECTSETTINGSMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM
       SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
       return TRUE;
     case WM_DESTROY:
+      // Records made for the selected files and left as the project's options go again.
+      EndFileLevelWork(false);
       FreeWorkingOptionSets();
       std::free(tabs);
       SetWindowLongPtrA(dialog, DWLP_USER, 0);
@@ -1080,7 +1370,20 @@ void NormalizeDefines(char* text) {
   std::strcpy(text, out.c_str());
 }
 
+DLGPROC OptionPageProc(const char* dlgTemplate) {
+  if (!dlgTemplate) return nullptr;
+  for (const PageRow& row : kCppPages)
+    if (std::strcmp(row.dlgTemplate, dlgTemplate) == 0) return row.proc;
+  for (const PageRow& row : kJavaPages)
+    if (std::strcmp(row.dlgTemplate, dlgTemplate) == 0) return row.proc;
+  for (const TabRow& row : kTabs)
+    if (std::strcmp(row.dlgTemplate, dlgTemplate) == 0) return row.proc;
+  return nullptr;
+}
+
 void ResetForTests() {
+  EndFileLevelWork(true);
+  SetFileLevelFiles({});
   FreeWorkingOptionSets();
   g_optionSetSwitched = false;
   g_lastSettingsTab = 0;
@@ -1088,6 +1391,14 @@ void ResetForTests() {
 }
 
 }  // namespace svc::projset
+
+INT_PTR CALLBACK CompSrcMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
+  return svc::projset::CompSrcPage(page, msg, wp, lp);
+}
+INT_PTR CALLBACK CompOptMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
+  return svc::projset::CompOptPage(page, msg, wp, lp);
+}
+INT_PTR CALLBACK RCMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) { return svc::projset::RcPage(page, msg, wp, lp); }
 
 namespace atrium::Settings {
 bool IsProjectDebug() {
@@ -1098,21 +1409,70 @@ bool IsProjectDebug() {
 
 namespace svc {
 
+namespace projset {
+
+std::string ModuleDefinitionCandidate(const char* projectBase) {
+  std::string name = projectBase ? projectBase : "";
+  name += ".DEF";
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+bool RefreshModuleDefinition(HWND owner) {
+  auto caption = [](intptr_t force) {
+    if (atrium::sIDEServices* r = S().services; r && r->pfnRebuildCaption) r->pfnRebuildCaption(force, 0, 0, 0, 0);
+  };
+  if (!*roster::ProjectDefFile()) {
+    // A module-definition file named after the project, beside it, becomes the project's.
+    char base[MAX_PATH] = "";
+    GETPROJECTNAME(base);
+    if (!S().projectIsOpen || !*base) return true;
+    const std::string candidate = ModuleDefinitionCandidate(base);
+    if (!FileExistsOrLibrary(candidate.c_str())) return true;
+    ShowCaptionStatus("Parsing def file.", 1);
+    SETDEFFILEFOUND(1);
+    roster::SetProjectDefFile(candidate.c_str());
+    PARSEDEFFILE(candidate.c_str());
+    caption(0);
+    return true;
+  }
+  const int parsed = PARSECURDEFFILEIFEXTERNALLYCHANGED();
+  caption(1);
+  if (parsed) return true;
+  // The project's module-definition file no longer reads: the project is closed instead.
+  SendMessageA(owner ? owner : S().mainWindow, WM_COMMAND, 5150, 0);
+  return false;
+}
+
+}  // namespace projset
+
 int ProjectSettingsDialog(HWND owner, int flag) {
+  std::vector<std::string> files;
   if (flag == 1) {
-    // The file-level mode (options of the files selected in the project window) is not built yet.
-    Trace("project settings dialog (flag 1): file-level options not available");
-    MessageBoxA(owner ? owner : S().mainWindow, "File-level options are not available in this version.",
-                ProductCaption(), MB_OK | MB_ICONINFORMATION);
-    return 0;
+    // The options of the compiler inputs selected in the project window.
+    char name[MAX_PATH] = "";
+    for (BOOL more = GETFIRSTSELECTEDFILENODEBASE(name, 1); more; more = GETNEXTSELECTEDFILENODEBASE(name, 1))
+      files.emplace_back(name);
+    if (files.empty()) {
+      Trace("project settings dialog (flag 1): no compiler input selected");
+      MessageBoxA(owner ? owner : S().mainWindow, "No source file is selected.", ProductCaption(), MB_OK | MB_ICONINFORMATION);
+      return 0;
+    }
   }
   Trace("project settings dialog (flag %d)", flag);
+  if (flag != 1 && !projset::RefreshModuleDefinition(owner)) return 0;
+  // A project whose files cannot be written is reported now: OK will keep nothing.
+  ISWRITABLEPROJECT(S().mainWindow ? 1 : 0);
   HINSTANCE instance = S().moduleInstance;
   if (TabCtrlInit(instance) <= 0) return 0;
+  projset::SetFileLevelFiles(files);
   const int result = MultiDialogBox(instance, "DLG_PROJECTSETTINGS", owner ? owner : S().mainWindow,
                                     projset::PROJECTSETTINGSMsgProc);
-  if (result == TD_DISPLAYFAILED) SubDialogErrMessage(owner, TD_DISPLAYFAILED);
+  projset::SetFileLevelFiles({});
   TabCtrlUninit(instance);
+  if (result == TD_DISPLAYFAILED) SubDialogErrMessage(owner, TD_DISPLAYFAILED);
+  // The caption names the current set again (a set chosen in the dialog and then dropped).
+  if (atrium::sIDEServices* r = S().services; r && r->pfnRebuildCaption) r->pfnRebuildCaption(1, 0, 0, 0, 0);
   return result == TD_OK ? 1 : 0;
 }
 

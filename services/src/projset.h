@@ -3,10 +3,15 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 struct tagALL_OPT;
 struct tagRC_OPT;
+struct sFileLevelOptions;
+struct TABDLG;
 class tagALL_VAROPT;
 
 namespace svc::projset {
@@ -34,6 +39,29 @@ PFAPI tagALL_OPT* WorkingSetOpt(int index);
 PFAPI tagALL_VAROPT* WorkingSetVarOpt(int index);
 PFAPI unsigned TargetChanges();
 
+// File-level mode: the dialog edits the options of the selected files (their names in the project
+// window's order; none leaves the mode). The records of the selected files: whether they differ
+// (at least two files, some with a record and some without, or records that differ), the user's
+// confirmation, the records found or made (a made one starts as the project's options; answers the
+// first file's), the working record begun and ended (the records this dialog made go again unless
+// kept), a record set from the project's working set, compared with it, copied; Inherit from
+// Project (the working record set from the project, the pages told); a file's object file; the
+// file-level part of Apply.
+PFAPI void SetFileLevelFiles(const std::vector<std::string>& files);
+PFAPI const std::vector<std::string>& FileLevelFiles();
+PFAPI bool FileLevelDiffersBetweenFiles();
+PFAPI int ConfirmFileLevelDifferences(HWND owner);
+PFAPI sFileLevelOptions* GetFileLevelRecords();
+PFAPI bool BeginFileLevelWork();
+PFAPI void EndFileLevelWork(bool keepMadeRecords);
+PFAPI sFileLevelOptions* FileLevelWorking();
+PFAPI void InitFileLevelFromProject(sFileLevelOptions* record);
+PFAPI bool FileLevelDiffersFromProject(const sFileLevelOptions* record);
+PFAPI void CopyFileLevelOptions(sFileLevelOptions* to, const sFileLevelOptions* from);
+PFAPI void InheritFromProject(TABDLG* pages);
+PFAPI std::string ObjectFileOf(const char* name);
+PFAPI void ApplyFileLevel(HWND owner);
+
 // What Apply does to the project, as calls (the dialog passes the project manager's).
 struct ApplyHooks {
   std::function<void()> commit;
@@ -42,6 +70,7 @@ struct ApplyHooks {
   std::function<void()> regenerate;
   std::function<void(int step)> menus;
   std::function<void()> refresh;
+  std::function<void()> fileLevel;  // the file-level part, in file-level mode
 };
 // Applies the pages' change flags in the table's order; answers the flags applied (with the
 // switched-set bits added), 0 when nothing was applied.
@@ -55,6 +84,22 @@ PFAPI void NormalizeDefines(char* text);
 // hexadecimal stores 0; the low 16 bits are kept), the code page in decimal (text that is not a
 // number keeps the value).
 PFAPI void ReadResourceNumbers(const char* language, const char* codePage, tagRC_OPT* rc);
+
+// The Code Generation page's data threshold as typed (decimal, blanks before it; text that is not
+// a number gives 0; the low 16 bits are kept), and the Debug Information page's description of a
+// level (0 none .. 4 full).
+PFAPI uint16_t ReadDataThreshold(const char* text);
+PFAPI const char* DebugDescription(int level);
+
+// The option page procedure of a Build tab template name, or null (tests drive pages by it).
+PFAPI DLGPROC OptionPageProc(const char* dlgTemplate);
+
+// Before the dialog opens for the project: a project without a module-definition file adopts the
+// file named after the project (the candidate: its base name with ".DEF", upper case) when it is
+// there and parses it; a project with one has it parsed again when it changed. False when that
+// file no longer parses (the project is closed instead of the dialog opened).
+PFAPI std::string ModuleDefinitionCandidate(const char* projectBase);
+PFAPI bool RefreshModuleDefinition(HWND owner);
 
 PFAPI void ResetForTests();
 

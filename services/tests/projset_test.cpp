@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "fileopts_standin.h"
+#include "pfi/uidriver.h"
+#include "pftest.h"
 #include "projset.h"
 #include "roster_options.h"
+#include "svc.h"
 #include "tabdlg.h"
 
 namespace {
@@ -314,6 +319,624 @@ TEST(ProjectSettingsResources, NumbersAsTypedReachTheResourceCompilersSwitches) 
     EXPECT_NE(std::string(line).find(c.switches), std::string::npos) << line;
     if (c.storedLanguage == 0x409) EXPECT_EQ(std::string(line).find("-l"), std::string::npos) << line;
   }
+}
+
+// An option page of the Build tab made from the services' own template over the working record
+// of the project's current set (the release set, of the type given); clicks go through the
+// controls as a user's do; closing the page stores what it shows.
+class OptionPage {
+ public:
+  OptionPage(const char* dlgTemplate, int type, void (*prepare)(tagALL_OPT&) = nullptr) {
+    tagALL_OPT& o = roster::Options().current->opt;
+    o.targetType = type;
+    if (prepare) prepare(o);
+    EXPECT_EQ(svc::projset::CreateWorkingOptionSets(), 1);
+    proc_ = svc::projset::OptionPageProc(dlgTemplate);
+    EXPECT_NE(proc_, nullptr) << dlgTemplate;
+    HINSTANCE services = GetModuleHandleA("concierge");
+    EXPECT_NE(services, nullptr);
+    holder_ = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 500, 400, nullptr, nullptr, nullptr, nullptr);
+    page_ = CreateDialogParamA(services, dlgTemplate, holder_, proc_, 0);
+    EXPECT_NE(page_, nullptr) << dlgTemplate;
+  }
+  ~OptionPage() {
+    if (page_) DestroyWindow(page_);
+    DestroyWindow(holder_);
+  }
+  HWND Window() const { return page_; }
+  void Click(int id) const { SendMessageA(GetDlgItem(page_, id), BM_CLICK, 0, 0); }
+  bool Checked(int id) const { return IsDlgButtonChecked(page_, id) == BST_CHECKED; }
+  bool Enabled(int id) const { return IsWindowEnabled(GetDlgItem(page_, id)) != FALSE; }
+  std::string Text(int id) const {
+    char text[600] = "";
+    GetDlgItemTextA(page_, id, text, sizeof text);
+    return text;
+  }
+  // A drop-down list's choice as the user makes it: the list selects the item and notifies.
+  void Choose(int list, int index) const {
+    SendDlgItemMessageA(page_, list, CB_SETCURSEL, index, 0);
+    SendMessageA(page_, WM_COMMAND, MAKEWPARAM(list, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(page_, list)));
+  }
+  int Selected(int list) const { return static_cast<int>(SendDlgItemMessageA(page_, list, CB_GETCURSEL, 0, 0)); }
+  // The page goes (storing its copies); answers its change bits, asked as a page put away is.
+  LRESULT Close() {
+    DestroyWindow(page_);
+    page_ = nullptr;
+    return proc_(nullptr, WM_TD_ANYCHANGES, 0, 0);
+  }
+  // Ends the dialog with OK for the page and commits: answers the page's end answer.
+  LRESULT EndOk() const { return proc_(nullptr, WM_TD_END, 1, 0); }
+  static std::string Composed() {
+    svc::projset::CommitWorkingOptionSets();
+    return roster::ComposeText(1) + " ";
+  }
+
+ private:
+  DLGPROC proc_ = nullptr;
+  HWND holder_ = nullptr, page_ = nullptr;
+};
+
+// What the compiler gets after a page was used: switches present and absent, and the page's
+// change bits.
+struct PageCase {
+  const char* what;
+  const char* dlgTemplate;
+  int type;
+  void (*prepare)(tagALL_OPT&);
+  void (*use)(const OptionPage&);
+  std::vector<const char*> present, absent;
+  LRESULT changes;
+};
+
+void RunPageCases(const std::vector<PageCase>& cases) {
+  for (const PageCase& c : cases) {
+    FreshSets fresh;
+    OptionPage page(c.dlgTemplate, c.type, c.prepare);
+    if (c.use) c.use(page);
+    EXPECT_EQ(page.Close(), c.changes) << c.what;
+    const std::string line = OptionPage::Composed();
+    for (const char* s : c.present) EXPECT_NE(line.find(std::string(" -") + s + " "), std::string::npos) << c.what << ": " << line << " lacks " << s;
+    for (const char* s : c.absent) EXPECT_EQ(line.find(std::string(" -") + s + " "), std::string::npos) << c.what << ": " << line << " has " << s;
+  }
+}
+
+TEST(ProjectSettingsPages, MemoryModelsComposeTheChosenModel) {
+  RunPageCases({
+      {"flat on a DOS extended program", "DLG_COMPMMODELOPTIONS", PTDOSXEXE, nullptr,
+       [](const OptionPage& p) { p.Click(705); }, {"mxw"}, {"mnw"}, 8},
+      {"flat on an NT program", "DLG_COMPMMODELOPTIONS", PTNTEXE, nullptr, [](const OptionPage& p) { p.Click(705); },
+       {"mnw"}, {"mxw"}, 8},
+      // Large, then SS != DS asked for by unchecking "Assume SS == DS", and DS reloaded.
+      {"large with its data segment", "DLG_COMPMMODELOPTIONS", PTDOSEXE,
+       [](tagALL_OPT& o) { o.model.memoryModel = 1; },
+       [](const OptionPage& p) {
+         p.Click(704);
+         EXPECT_TRUE(p.Checked(720));
+         p.Click(720);
+         p.Click(721);
+       },
+       {"mluw"}, {"ms"}, 8},
+      {"nothing changed", "DLG_COMPMMODELOPTIONS", PTWindowsEXE, nullptr, nullptr, {}, {}, 0},
+  });
+}
+
+TEST(ProjectSettingsPages, MemoryModelsGreyByTargetType) {
+  struct Case {
+    int type;
+    std::vector<int> disabled, enabled;
+  } cases[] = {
+      {PTWin95EXE, {700, 701, 702, 703, 704, 720, 721}, {705}},
+      {PTWindowsEXE, {700, 705, 720, 721}, {701, 704}},
+      {PTDOSEXE, {705}, {700, 704, 720, 721}},
+      {PTLIB, {}, {700, 705, 720, 721}},
+  };
+  for (const Case& c : cases) {
+    FreshSets fresh;
+    OptionPage page("DLG_COMPMMODELOPTIONS", c.type);
+    for (int id : c.disabled) EXPECT_FALSE(page.Enabled(id)) << c.type << " " << id;
+    for (int id : c.enabled) EXPECT_TRUE(page.Enabled(id)) << c.type << " " << id;
+  }
+}
+
+TEST(ProjectSettingsPages, CodeGenerationComposesItsSwitches) {
+  RunPageCases({
+      // An NT program's CPU list starts at 386: a stored 286 shows 386, and 88 cannot be chosen.
+      {"CPU on NT", "DLG_COMPCODEGENOPTIONS", PTNTEXE, [](tagALL_OPT& o) { o.codeGen.targetCpu = 1; },
+       [](const OptionPage& p) {
+         EXPECT_EQ(p.Selected(105), 2);
+         p.Choose(105, 0);
+         EXPECT_EQ(p.Selected(105), 2) << "a greyed item does not stay chosen";
+         p.Choose(105, 4);
+       },
+       {"5"}, {"2", "3"}, 64},
+      {"Stdcall after Pascal", "DLG_COMPCODEGENOPTIONS", PTNTEXE, nullptr,
+       [](const OptionPage& p) {
+         p.Click(773);
+         p.Click(786);
+         EXPECT_FALSE(p.Checked(773));
+         EXPECT_TRUE(p.Checked(786));
+       },
+       {"Pz"}, {"P"}, 64},
+      {"Pascal after Stdcall", "DLG_COMPCODEGENOPTIONS", PTWindowsEXE, nullptr,
+       [](const OptionPage& p) {
+         p.Click(786);
+         p.Click(773);
+         EXPECT_FALSE(p.Checked(786));
+       },
+       {"P"}, {"Pz"}, 64},
+      {"fast floating point greys the in-line code", "DLG_COMPCODEGENOPTIONS", PTWindowsEXE, nullptr,
+       [](const OptionPage& p) {
+         p.Click(770);
+         EXPECT_FALSE(p.Enabled(771));
+         p.Click(770);
+         EXPECT_TRUE(p.Enabled(771));
+         p.Click(771);
+         EXPECT_FALSE(p.Enabled(770));
+       },
+       {"f"}, {"ff"}, 64},
+      // A record with both floating-point bits loads with the in-line one only.
+      {"both floating-point bits", "DLG_COMPCODEGENOPTIONS", PTWindowsEXE, [](tagALL_OPT& o) { o.codeGen.codeFlags |= 3u; },
+       [](const OptionPage& p) { EXPECT_FALSE(p.Checked(770)); }, {"f"}, {"ff"}, 64},
+      {"segment name, threshold and library", "DLG_COMPCODEGENOPTIONS", PTWindowsEXE, nullptr,
+       [](const OptionPage& p) {
+         EXPECT_FALSE(p.Enabled(778));
+         p.Click(777);
+         EXPECT_TRUE(p.Enabled(778));
+         SetDlgItemTextA(p.Window(), 778, "MYCODE");
+         p.Click(782);
+         SetDlgItemTextA(p.Window(), 783, " 70000");
+         p.Click(103);
+         SetDlgItemTextA(p.Window(), 104, "extra.lib");
+       },
+       {"NTMYCODE", "GT4464", "NLextra.lib"}, {}, 64},
+      {"pointer validation is a debug option", "DLG_COMPCODEGENOPTIONS", PTWindowsEXE, nullptr,
+       [](const OptionPage& p) { p.Click(558); }, {"gp"}, {}, 512},
+      {"nothing changed", "DLG_COMPCODEGENOPTIONS", PTWindowsEXE, nullptr, nullptr, {}, {}, 0},
+  });
+}
+
+TEST(ProjectSettingsPages, DataThresholdAsTyped) {
+  struct Case {
+    const char* text;
+    uint16_t value;
+  } cases[] = {{"100", 100}, {"  7", 7}, {"65537", 1}, {"abc", 0}, {"", 0}, {"-5", 0}};
+  for (const Case& c : cases) EXPECT_EQ(svc::projset::ReadDataThreshold(c.text), c.value) << c.text;
+}
+
+TEST(ProjectSettingsPages, OutputAndWarningsComposeTheirSwitches) {
+  RunPageCases({
+      {"listing, verbose, macros, assembly", "DLG_COMPOUTPUTOPTIONS", PTNTEXE, nullptr,
+       [](const OptionPage& p) {
+         for (int id : {680, 678, 650, 653}) p.Click(id);
+       },
+       {"l", "v2", "e", "cod"}, {}, 128},
+      // Selected without warnings 2 and 17: everything off, then each of them.
+      {"selected warnings", "DLG_COMPWARNINGSOPTIONS", PTNTEXE, nullptr,
+       [](const OptionPage& p) {
+         p.Click(671);
+         EXPECT_TRUE(p.Enabled(691));
+         SendDlgItemMessageA(p.Window(), 691, LB_SETSEL, FALSE, 1);
+         SendDlgItemMessageA(p.Window(), 691, LB_SETSEL, FALSE, 16);
+       },
+       {"w-", "w2", "w17"}, {"w1", "w3", "w18", "w"}, 256},
+      {"no warnings", "DLG_COMPWARNINGSOPTIONS", PTNTEXE, [](tagALL_OPT& o) { o.output.outputFlags |= 1u << 7; },
+       [](const OptionPage& p) {
+         EXPECT_TRUE(p.Checked(656));
+         p.Click(670);
+         EXPECT_FALSE(p.Checked(656));
+         EXPECT_FALSE(p.Enabled(656));
+         EXPECT_FALSE(p.Enabled(691));
+       },
+       {"w"}, {"w-", "wx"}, 256},
+  });
+}
+
+TEST(ProjectSettingsPages, WarningsRememberTheSelectionAcrossAll) {
+  FreshSets fresh;
+  OptionPage page("DLG_COMPWARNINGSOPTIONS", PTNTEXE, [](tagALL_OPT& o) {
+    o.output.warningMode = 2;
+    o.warningMask = (1u << 0) | (1u << 4) | (1u << 17);
+  });
+  auto selected = [&] {
+    std::vector<int> items;
+    for (int i = 0; i < 18; ++i)
+      if (SendDlgItemMessageA(page.Window(), 691, LB_GETSEL, i, 0) > 0) items.push_back(i);
+    return items;
+  };
+  EXPECT_EQ(selected(), (std::vector<int>{0, 4, 17}));
+  page.Click(672);
+  EXPECT_EQ(selected().size(), 18u);
+  EXPECT_FALSE(page.Enabled(691));
+  page.Click(671);
+  EXPECT_EQ(selected(), (std::vector<int>{0, 4, 17}));
+}
+
+TEST(ProjectSettingsPages, DebugInformationDescribesTheLevelAndTurnsOnStackFrames) {
+  FreshSets fresh;
+  OptionPage page("DLG_COMPDEBINFO", PTNTEXE, [](tagALL_OPT& o) {
+    o.debug.debugInfo = 0;
+    o.debug.debugFlags = 0;
+    o.codeGen.codeFlags &= ~(1u << 4);
+  });
+  EXPECT_EQ(page.Text(558), "No debug information will be generated in object files when compiling");
+  page.Click(600);
+  page.Click(557);
+  page.Click(556);
+  EXPECT_TRUE(page.Checked(600));
+  EXPECT_FALSE(page.Checked(602));
+  EXPECT_EQ(page.Text(558), std::string(svc::projset::DebugDescription(4)) +
+                                "\r\n\r\ntrace calls will be added to prolog and epilog code"
+                                "\r\n\r\nall functions declared with file scope (that is, static) will be made global");
+  page.Click(557);
+  EXPECT_EQ(page.Text(558), std::string(svc::projset::DebugDescription(4)) +
+                                "\r\n\r\nall functions declared with file scope (that is, static) will be made global");
+  EXPECT_EQ(page.Close(), 512);
+  EXPECT_EQ(page.EndOk(), 512);
+  const std::string line = OptionPage::Composed();
+  for (const char* s : {" -gh ", " -gg ", " -S "}) EXPECT_NE(line.find(s), std::string::npos) << line << " lacks " << s;
+  EXPECT_EQ(line.find(" -gt "), std::string::npos) << line;
+}
+
+TEST(ProjectSettingsPages, HeaderFilesPrecompileAndCheckTheirDirectory) {
+  RunPageCases({
+      {"all headers", "DLG_COMPINCLUDEOPTIONS", PTNTEXE, nullptr,
+       [](const OptionPage& p) {
+         p.Click(102);
+         EXPECT_TRUE(p.Checked(106));
+         EXPECT_FALSE(p.Enabled(106));
+         EXPECT_FALSE(p.Enabled(107));
+         EXPECT_FALSE(p.Enabled(104));
+       },
+       {"HX"}, {"H"}, 4},
+      {"from a directory, headers once", "DLG_COMPINCLUDEOPTIONS", PTNTEXE, nullptr,
+       [](const OptionPage& p) {
+         p.Click(106);
+         SetDlgItemTextA(p.Window(), 107, "pch dir");
+         p.Click(105);
+       },
+       {"H", "HO", "HD\"pch dir\""}, {"HX", "HO-"}, 4},
+      {"specific header", "DLG_COMPINCLUDEOPTIONS", PTNTEXE, nullptr,
+       [](const OptionPage& p) {
+         p.Click(103);
+         EXPECT_TRUE(p.Enabled(104));
+         EXPECT_TRUE(p.Checked(106));
+         EXPECT_TRUE(p.Enabled(107));
+       },
+       {"H", "HO-"}, {"HX"}, 4},
+  });
+  // A directory in use must exist: the page refuses the end and says which directory.
+  pftest::TempDir dir;
+  dir.mkdir("pch");
+  struct Case {
+    std::string directory;
+    bool use;
+    LRESULT answer;
+    std::string box;
+  } cases[] = {
+      {dir.win("missing"), true, 0, "Invalid directory: \"" + dir.win("missing") + "\""},
+      {dir.win("missing"), false, 1, ""},
+      {dir.win("pch"), true, 1, ""},
+  };
+  for (const Case& c : cases) {
+    FreshSets fresh;
+    OptionPage page("DLG_COMPINCLUDEOPTIONS", PTNTEXE);
+    page.Click(102);
+    if (!c.use) page.Click(101), page.Click(106);
+    SetDlgItemTextA(page.Window(), 107, c.directory.c_str());
+    page.Close();
+    pf::uidriver::Session boxes;
+    std::string shown;
+    if (!c.box.empty())
+      pf::uidriver::AnswerMessageBox("", "", [&](const std::string&, const std::string& text, UINT) {
+        shown = text;
+        return IDOK;
+      });
+    EXPECT_EQ(svc::projset::OptionPageProc("DLG_COMPINCLUDEOPTIONS")(nullptr, WM_TD_QUERYEND, 0, 0), c.answer) << c.directory;
+    EXPECT_EQ(shown, c.box);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// File-level mode over the given files (release set current): records begun as the dialog's
+// Build tab begins them, ended as the dialog ends.
+struct FileLevel {
+  explicit FileLevel(const std::vector<std::string>& files) {
+    svc::projset::SetFileLevelFiles(files);
+    EXPECT_EQ(svc::projset::CreateWorkingOptionSets(), 1);
+  }
+  ~FileLevel() {
+    svc::projset::EndFileLevelWork(false);
+    svc::projset::FreeWorkingOptionSets();
+    svc::projset::SetFileLevelFiles({});
+    for (int i : {1, 0}) {
+      roster::Select(i);
+      FreeFileLevelOptionsList();
+    }
+  }
+  static sFileLevelOptions* Record(const std::string& name) { return FindFileLevelOptionsStruct(name.c_str()); }
+  // Ends the dialog with OK: the pages' change bits applied, the file-level part included.
+  static void Ok(unsigned flags) {
+    Calls calls;
+    svc::projset::ApplyHooks hooks = calls.Hooks();
+    hooks.fileLevel = [] { svc::projset::ApplyFileLevel(nullptr); };
+    svc::projset::ApplyProjectSettings(flags, hooks);
+  }
+};
+
+TEST(ProjectSettingsFileLevel, ARecordMadeForAFileGoesAgainWhenItStaysTheProjects) {
+  FreshSets fresh;
+  roster::Options().current->var.SetText(varopt::kDefines, "PROJECT=1");
+  {
+    FileLevel level({"A.CPP"});
+    ASSERT_TRUE(svc::projset::BeginFileLevelWork());
+    sFileLevelOptions* made = FileLevel::Record("A.CPP");
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->textOptions->Text(varopt::kDefines), "PROJECT=1");
+    EXPECT_FALSE(svc::projset::FileLevelDiffersFromProject(made));
+    // The pages show the file's options: the project's.
+    EXPECT_STREQ(svc::projset::FileLevelWorking()->textOptions->Text(varopt::kDefines), "PROJECT=1");
+    FileLevel::Ok(0);
+  }
+  EXPECT_EQ(FileLevel::Record("A.CPP"), nullptr) << "OK without changes: the file inherits again";
+  roster::Select(1);
+  EXPECT_EQ(FileLevel::Record("A.CPP"), nullptr);
+  roster::Select(0);
+}
+
+TEST(ProjectSettingsFileLevel, TheCompilerPagesEditTheFilesRecordAndOkWritesItToEverySelectedFile) {
+  FreshSets fresh;
+  FileLevel level({"A.CPP", "B.CPP"});
+  ASSERT_FALSE(svc::projset::FileLevelDiffersBetweenFiles());
+  ASSERT_TRUE(svc::projset::BeginFileLevelWork());
+  HINSTANCE services = GetModuleHandleA("concierge");
+  HWND holder = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 500, 400, nullptr, nullptr, nullptr, nullptr);
+  DLGPROC compiler = svc::projset::OptionPageProc("DLG_COMPSRCOPTIONS");
+  HWND page = CreateDialogParamA(services, "DLG_COMPSRCOPTIONS", holder, compiler, 0);
+  ASSERT_NE(page, nullptr);
+  // Exceptions and run-time types are the project's business.
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 626)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 627)));
+  SetDlgItemTextA(page, 625, "ONLY_HERE");
+  DestroyWindow(page);
+  DestroyWindow(holder);
+  const LRESULT changes = compiler(nullptr, WM_TD_END, 1, 0);
+  EXPECT_EQ(changes, 2);
+  FileLevel::Ok(static_cast<unsigned>(changes));
+  for (const char* name : {"A.CPP", "B.CPP"}) {
+    ASSERT_NE(FileLevel::Record(name), nullptr) << name;
+    EXPECT_STREQ(FileLevel::Record(name)->textOptions->Text(varopt::kDefines), "ONLY_HERE") << name;
+  }
+  EXPECT_STREQ(roster::Options().current->var.Text(varopt::kDefines), roster::Options().slot[0].var.Text(varopt::kDefines));
+  EXPECT_EQ(std::string(roster::Options().current->var.Text(varopt::kDefines)).find("ONLY_HERE"), std::string::npos);
+}
+
+TEST(ProjectSettingsFileLevel, SelectedFilesDifferByTheirRecords) {
+  struct Case {
+    const char* what;
+    bool firstHasRecord, secondHasRecord;
+    int text;
+    const char* first;
+    const char* second;
+    bool differ;
+  } cases[] = {
+      {"neither has a record", false, false, varopt::kDefines, "", "", false},
+      {"only the second has one", false, true, varopt::kDefines, "", "", true},
+      {"equal records", true, true, varopt::kDefines, "X", "X", false},
+      {"defines differ by letter case", true, true, varopt::kDefines, "x", "X", true},
+      {"include file differs by letter case", true, true, varopt::kIncludeHeader, "a.h", "A.H", false},
+      {"include file differs", true, true, varopt::kIncludeHeader, "a.h", "b.h", true},
+  };
+  for (const Case& c : cases) {
+    FreshSets fresh;
+    FileLevel level({"A.CPP", "B.CPP"});
+    if (c.firstHasRecord) AddNewFileLevelOptionsStruct("A.CPP")->textOptions->SetText(c.text, c.first);
+    if (c.secondHasRecord) AddNewFileLevelOptionsStruct("B.CPP")->textOptions->SetText(c.text, c.second);
+    EXPECT_EQ(svc::projset::FileLevelDiffersBetweenFiles(), c.differ) << c.what;
+  }
+  // One block differing is enough.
+  FreshSets fresh;
+  FileLevel level({"A.CPP", "B.CPP"});
+  AddNewFileLevelOptionsStruct("A.CPP")->optimize.optimizeMode = 3;
+  AddNewFileLevelOptionsStruct("B.CPP")->optimize.optimizeMode = 4;
+  EXPECT_TRUE(svc::projset::FileLevelDiffersBetweenFiles());
+  pf::uidriver::Session boxes;
+  std::string asked;
+  pf::uidriver::AnswerMessageBox("", "", [&](const std::string&, const std::string& text, UINT) {
+    asked = text;
+    return IDCANCEL;
+  });
+  EXPECT_EQ(svc::projset::ConfirmFileLevelDifferences(nullptr), 0);
+  EXPECT_EQ(asked,
+            "There are differences between the file level options of the selected files. Only \"A.CPP\"'s options will "
+            "be used, all others will be ignored and overwritten.");
+}
+
+TEST(ProjectSettingsFileLevel, ChangedOptionsOfferToDeleteTheObjectFiles) {
+  struct Case {
+    bool objectExists;
+    bool changed;
+    int answer;  // 0: no question expected
+    bool objectLeft;
+  } cases[] = {
+      {true, true, IDYES, false},
+      {true, true, IDNO, true},
+      {true, false, 0, true},
+      {false, true, 0, false},
+  };
+  for (const Case& c : cases) {
+    FreshSets fresh;
+    pftest::TempDir dir;
+    const std::string a = dir.win("A.CPP"), b = dir.win("B.CPP");
+    EXPECT_EQ(svc::projset::ObjectFileOf(a.c_str()), dir.win("A.obj"));
+    if (c.objectExists) dir.write("A.obj", "object");
+    FileLevel level({a, b});
+    ASSERT_TRUE(svc::projset::BeginFileLevelWork());
+    if (c.changed) svc::projset::FileLevelWorking()->optimize.optimizeMode = 3;
+    pf::uidriver::Session boxes;
+    std::string asked;
+    if (c.answer)
+      pf::uidriver::AnswerMessageBox("Notice", "", [&](const std::string&, const std::string& text, UINT) {
+        asked = text;
+        return c.answer;
+      });
+    FileLevel::Ok(16);
+    if (c.answer) EXPECT_EQ(asked, "The File level options have changed.  Would you like the OBJ files to be deleted?");
+    EXPECT_EQ(dir.exists("A.obj"), c.objectLeft) << c.answer;
+    // Changed options stay the files' own; unchanged ones go.
+    EXPECT_EQ(FileLevel::Record(a) != nullptr, c.changed);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProjectSettingsPages, JavaCompilerComposesTheJavaSwitches) {
+  auto plain = [](tagALL_OPT& o) {
+    o.debug.debugInfo = 0;
+    o.output.warningMode = 1;
+    o.output.verboseLevel = 0;
+    o.optimize.optimizeFlags |= 1u << 13;
+    o.project.projectFlags &= ~1u;
+  };
+  RunPageCases({
+      {"debug information, no warnings, optimised, verbose", "DLG_COMPJAVAOPTIONS", PTJAVAAPPLICATION, plain,
+       [](const OptionPage& p) {
+         EXPECT_FALSE(p.Checked(103));
+         for (int id : {101, 102, 103, 104}) p.Click(id);
+       },
+       {"g", "nowarn", "O", "verbose"}, {}, 1022},
+      {"nothing asked for", "DLG_COMPJAVAOPTIONS", PTJAVAAPPLET, plain, nullptr, {}, {"g", "nowarn", "O", "verbose"}, 0},
+  });
+  // The outside compiler is a project choice of its own.
+  FreshSets fresh;
+  OptionPage page("DLG_COMPJAVAOPTIONS", PTJAVAAPPLICATION, plain);
+  EXPECT_TRUE(page.Checked(106));
+  page.Click(105);
+  EXPECT_EQ(page.Close(), 1022);
+  EXPECT_EQ(svc::projset::WorkingOpt()->project.projectFlags & 1u, 1u);
+}
+
+TEST(ProjectSettingsPages, InterpreterEditsAnApplicationsOptionsOnly) {
+  auto sized = [](tagALL_OPT& o) {
+    std::strcpy(o.java.javaStack, "400k");
+    std::strcpy(o.java.javaMaxHeap, "64m");
+    o.java.javaFlags = (o.java.javaFlags & ~0x7Fu) | (1u << 6);
+  };
+  {
+    FreshSets fresh;
+    OptionPage page("DLG_INTPOPTIONS", PTJAVAAPPLICATION, sized);
+    EXPECT_TRUE(page.Enabled(3012));
+    EXPECT_EQ(page.Text(3014), "64m");
+    EXPECT_TRUE(page.Checked(3022));
+    SetDlgItemTextA(page.Window(), 3012, "800k");
+    page.Click(3021);
+    page.Click(3002);
+    EXPECT_EQ(page.Close(), 0x20000000);
+    const tagJAVA_OPT& j = svc::projset::WorkingOpt()->java;
+    EXPECT_STREQ(j.javaStack, "800k");
+    EXPECT_EQ(j.javaFlags & 0x7Fu, (1u << 5) | (1u << 1)) << "one verification choice";
+  }
+  {
+    // An applet's page shows the defaults greyed and stores them.
+    FreshSets fresh;
+    OptionPage page("DLG_INTPOPTIONS", PTJAVAAPPLET, sized);
+    EXPECT_FALSE(page.Enabled(3012));
+    EXPECT_FALSE(page.Enabled(3021));
+    EXPECT_EQ(page.Text(3014), "16m");
+    EXPECT_TRUE(page.Checked(3020));
+    page.Close();
+    EXPECT_STREQ(svc::projset::WorkingOpt()->java.javaMaxHeap, "16m");
+  }
+  {
+    // Sizes compare without regard to case.
+    FreshSets fresh;
+    OptionPage page("DLG_INTPOPTIONS", PTJAVAAPPLICATION, sized);
+    SetDlgItemTextA(page.Window(), 3014, "64M");
+    EXPECT_EQ(page.Close(), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProjectSettingsPages, CodeOptimizationsDeriveTheChoiceFromTheBoxes) {
+  FreshSets fresh;
+  OptionPage page("DLG_COMPOPTIMIZATION", PTNTEXE);
+  page.Click(820);
+  EXPECT_TRUE(page.Checked(820));
+  page.Click(805);
+  EXPECT_TRUE(page.Checked(823)) << "one box off: Custom";
+  page.Click(805);
+  EXPECT_TRUE(page.Checked(820)) << "all boxes on again: Space, as chosen";
+  for (int id = 800; id <= 810; ++id) page.Click(id);
+  EXPECT_TRUE(page.Checked(822)) << "no box on: None";
+  page.Click(800);
+  EXPECT_TRUE(page.Checked(823));
+  EXPECT_EQ(page.Close(), 16);
+  const std::string line = OptionPage::Composed();
+  EXPECT_NE(line.find(" -o+cnp "), std::string::npos) << line;
+  EXPECT_EQ(line.find(" -o+space "), std::string::npos) << line;
+}
+
+// The platform and target names are the code page's (1252) text: iconv reads each of them, and the
+// Java platform's is "Java" with the registered sign.
+TEST(TargetNames, AreCodePage1252Text) {
+  if (!pftest::HaveTool("iconv")) GTEST_SKIP() << "iconv is not installed";
+  pftest::TempDir dir;
+  std::string names;
+  for (int os = 0; os < MAX_OS_BUTTONS; ++os) names += std::string(PlatformButtonText(os)) + "\n";
+  for (int target = 0; target < MAX_TARGET_BUTTONS; ++target)
+    for (int java : {0, 1}) names += std::string(TargetButtonText(target, java)) + "\n";
+  const std::string file = dir.write("names.txt", names);
+  pftest::RunOptions options;
+  const pftest::RunResult run = pftest::Run({"iconv", "-f", "CP1252", "-t", "UTF-8", file}, options);
+  ASSERT_EQ(run.code, 0) << "not code page 1252 text: " << names;
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "Java\xC2\xAE");
+  EXPECT_NE(run.out.find("Windows 95\n"), std::string::npos) << run.out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProjectSettingsFileLevel, InheritFromProjectResetsTheShownPageAndTheRecord) {
+  FreshSets fresh;
+  roster::Options().current->var.SetText(varopt::kDefines, "PROJECT=1");
+  FileLevel level({"A.CPP"});
+  sFileLevelOptions* own = AddNewFileLevelOptionsStruct("A.CPP");
+  svc::projset::InitFileLevelFromProject(own);
+  own->textOptions->SetText(varopt::kDefines, "OWN=1");
+  own->optimize.optimizeMode = 3;
+  ASSERT_TRUE(svc::projset::BeginFileLevelWork());
+  HWND holder = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 500, 400, nullptr, nullptr, nullptr, nullptr);
+  DLGPROC compiler = svc::projset::OptionPageProc("DLG_COMPSRCOPTIONS");
+  HWND page = CreateDialogParamA(GetModuleHandleA("concierge"), "DLG_COMPSRCOPTIONS", holder, compiler, 0);
+  ASSERT_NE(page, nullptr);
+  char text[256] = "";
+  GetDlgItemTextA(page, 625, text, sizeof text);
+  EXPECT_STREQ(text, "OWN=1");
+  TABDLG* pages = static_cast<TABDLG*>(std::calloc(1, TABDLG_SIZE(2)));
+  pages->maxTabs = 2;
+  pages->numTabs = 2;
+  pages->curSel = 0;
+  pages->hwndSubDlg = page;
+  pages->tabInfo[0].dlgProc = compiler;
+  pages->tabInfo[1].dlgProc = svc::projset::OptionPageProc("DLG_COMPOPTIMIZATION");
+  svc::projset::InheritFromProject(pages);
+  GetDlgItemTextA(page, 625, text, sizeof text);
+  EXPECT_STREQ(text, "PROJECT=1") << "the shown page at once";
+  DestroyWindow(page);
+  DestroyWindow(holder);
+  std::free(pages);
+  EXPECT_FALSE(svc::projset::FileLevelDiffersFromProject(svc::projset::FileLevelWorking()));
+  // OK: the file takes the project's options again.
+  FileLevel::Ok(static_cast<unsigned>(compiler(nullptr, WM_TD_END, 1, 0)) | 16);
+  EXPECT_EQ(FileLevel::Record("A.CPP"), nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 //   svcpeer open NAME [broken]   the project NAME.PRJ with one source NAME.C (with "broken", a
 //                                source with an error on its second line); exit code 0 when the
 //                                environment took the project
+//   svcpeer open NAME files      the same with a second source UTIL.C, which carries options of
+//                                its own in the debug set (the project's with the define UTIL=1)
+//   svcpeer open NAME readonly   the same, the project file made read-only
 //   svcpeer java NAME            a Java application project NAME.PRJ with the class NAME in
 //                                NAME.java, which prints a greeting and its arguments' count
 //   svcpeer java NAME loop       the same project with a class that sums a loop through a method
@@ -20,6 +23,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fileopts_standin.h"
 #include "intercom.h"
 #include "roster.h"
 #include "roster_members.h"
@@ -38,6 +42,8 @@ int main(int argc, char** argv) {
   HANDLE f = CreateFileA(source.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return 4;
   const bool broken = argc > 3 && std::string(argv[3]) == "broken";
+  const bool twoFiles = mode == "open" && argc > 3 && std::string(argv[3]) == "files";
+  const bool readOnly = mode == "open" && argc > 3 && std::string(argv[3]) == "readonly";
   const std::string text = loop ? "#include <stdio.h>\r\n\r\nint main(void) {\r\n  unsigned long n;\r\n"
                                   "  unsigned long spin = 0;\r\n  int i, k;\r\n  int total = 0;\r\n"
                                   "  for (i = 0; i < 10; ++i)\r\n    total += i;\r\n  printf(\"total %d\\n\", total);\r\n"
@@ -70,12 +76,32 @@ int main(int argc, char** argv) {
   SETPROJECTOPTIONS(java ? 24 : console ? 4 : 2, 0);
   if (!CREATENEWPROJECT(path, 0, 1, 1, 1, 0) || !ADDPROJECTFILE(source.c_str())) return 5;
   SETCURRENTOPTIONINDEX(1);
+  if (twoFiles) {
+    HANDLE util = CreateFileA("UTIL.C", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (util == INVALID_HANDLE_VALUE) return 4;
+    const std::string body = "int twice(int n) { return 2 * n; }\r\n";
+    WriteFile(util, body.data(), static_cast<DWORD>(body.size()), &written, nullptr);
+    CloseHandle(util);
+    if (!ADDPROJECTFILE("UTIL.C")) return 5;
+    sFileLevelOptions* own = AddNewFileLevelOptionsStruct("UTIL.C");
+    if (!own) return 5;
+    const tagOPTION_SET& set = *roster::Options().current;
+    own->source = set.opt.source;
+    own->optimize = set.opt.optimize;
+    own->codeGen = set.opt.codeGen;
+    own->output = set.opt.output;
+    own->warningMask = set.opt.warningMask;
+    own->debug = set.opt.debug;
+    *own->textOptions = set.var;
+    own->textOptions->SetText(varopt::kDefines, "UTIL=1");
+  }
   // The loop project builds its Java sources with the outside compiler (javac) in every edition.
   if (javaLoop) roster::Options().current->opt.project.projectFlags |= 1u;
   UPDATEPROJECT();
   CHECKMAKEFILEEXISTS();
   UPDATEPROJECT();
   CLOSECURRENTPROJECT(0);
+  if (readOnly && !SetFileAttributesA(path, FILE_ATTRIBUTE_READONLY)) return 4;
   // The environment may still be starting: the tool waits until its main window is shown.
   int found = 0;
   for (int i = 0; i < 500 && !found; ++i) {

@@ -71,6 +71,9 @@ struct Case {
   // A folder of the golden folder whose files are copied into the run's folder (a project's
   // sources), or null.
   const char* sources = nullptr;
+  // A makefile the session wrote, whose commands tinker lists without running them ("/a /n") after
+  // the session, appended to the transcript: what a build from the makefile would run.
+  const char* makefileListed = nullptr;
 };
 
 
@@ -255,6 +258,17 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
       EXPECT_NE(debug.find("NB09"), std::string::npos) << debug.substr(0, 2000);
     }
   }
+  std::string listed;
+  if (c.makefileListed) {
+    const std::string tinker = program.substr(0, program.rfind('/') + 1) + "tinker";
+    pftest::RunOptions options;
+    options.err = pftest::RunOptions::kWithOut;
+    options.cwd = dir.host();
+    for (const auto& e : env) options.env.push_back(e.first + "=" + e.second);
+    const pftest::RunResult run = pftest::Run({tinker, "/nologo", "/a", "/n", "/f", c.makefileListed}, options);
+    EXPECT_EQ(run.code, 0) << run.out;
+    listed = "-- tinker /a /n --\n" + run.out;
+  }
   std::string shown = ReadFile(transcript);
   if (c.peer) {
     // The second program runs beside the script: when the script's steps run relative to what
@@ -264,7 +278,7 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
       if (l.rfind("> ", 0) != 0) kept += l + "\n";
     shown = kept;
   }
-  std::string got = shown + "-- calls --\n" + ShellLines(ReadFile(dir.host("stderr.txt")));
+  std::string got = shown + "-- calls --\n" + ShellLines(ReadFile(dir.host("stderr.txt"))) + listed;
   if (c.restart) {
     // The program started again: what the first run kept (configuration, INI files) is read back.
     const std::string again = std::string(GOLDEN_DIR) + "/" + c.restart + ".pfs";
@@ -381,7 +395,12 @@ const Case kCases[] = {
     {"peer_open", "", 0, "open C:\\work\\demo\\demo.prj", 0},
     {"intercom_build", "", 0, "svcpeer open DEMO", 0},
     {"build_output", "", 0, "svcpeer open DEMO", 0},
-    {"project_settings", "", 0, "svcpeer open DEMO", 0},
+    {"project_settings", "", 0, "svcpeer open DEMO", 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr,
+     false, nullptr, "DEMO.MAK"},
+    {"project_settings_files", "", 0, "svcpeer open DEMO files", 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr,
+     nullptr, false, nullptr, "DEMO.MAK"},
+    {"project_settings_java", "crest.IsJavaEdition=1;crest.IsLimitedEdition=1", 0, "svcpeer java HELLOJ", 0},
+    {"project_settings_readonly", "", 0, "svcpeer open DEMO readonly", 0},
     {"java_build", "crest.IsJavaEdition=1;crest.IsLimitedEdition=1", 0, "svcpeer java HELLOJ", 0},
     {"java_debug", "crest.IsJavaEdition=1", 0, "svcpeer java HELLOJ loop", 0},
     {"hello", "", 0, "svcpeer console HELLO", 0, nullptr, false, nullptr, "HELLO.EXE", "HELLO.MAK"},

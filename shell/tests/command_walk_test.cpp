@@ -223,7 +223,7 @@ const Session kSessions[] = {
          {"project window, file list: Don't Show / Modules", "rclick at 175 141\nmenu \"Don't Show\" \"&Modules\"\nrclick at 175 141\nmenu \"Don't Show\" \"&Modules\"", "", "", 0, ""},
          {"project window, file list: Don't Show / Parsed", "rclick at 175 141\nmenu \"Don't Show\" \"&Parsed\"\nrclick at 175 141\nmenu \"Don't Show\" \"&Parsed\"", "", "", 0, ""},
          {"project window, file list: Don't Show / Dependencies", "rclick at 175 141\nmenu \"Don't Show\" \"&Dependencies\"\nrclick at 175 141\nmenu \"Don't Show\" \"&Dependencies\"", "", "", 0, ""},
-         {"project window, file list: Settings...", "answer box \"Vantorix C++\" \"File-level options are not available\" OK\nrclick at 175 141\nmenu \"&Settings...\"", "box \"Vantorix C++\" \"File-level options are not available", "concierge: project settings dialog (flag 1)", 76, "a message box: file-level options are not available"},
+         {"project window, file list: Settings...", "answer dialog \"Project Settings\" Cancel\nrclick at 175 141\nmenu \"&Settings...\"", "dialog \"Project Settings\"", "concierge: project settings dialog (flag 1)", 0, ""},
          {"project window, tree: Parse All", "rclick at 60 300\nmenu \"&Parse All\"", "", "", 0, ""},
          {"project window, tree: Edit Project...", "answer dialog \"Edit Project\" Cancel\nrclick at 60 300\nmenu \"&Edit Project...\"", "dialog \"Edit Project\"", "", 0, ""},
          {"project window, tree: Settings...", "answer dialog \"Project Settings\" Cancel\nrclick at 60 300\nmenu \"&Settings...\"", "dialog \"Project Settings\"", "concierge: project settings dialog (flag 0)", 0, ""},

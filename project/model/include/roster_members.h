@@ -155,6 +155,9 @@ PF_END_C
 #include <vector>
 namespace roster {
 PFAPI const char* ProjectDefFile();
+// Names the project's module-definition file (qualified from the current folder; an empty name
+// leaves the project without one).
+PFAPI void SetProjectDefFile(const char* name);
 PFAPI bool WriteProjectMakefile(const char* path);
 // False for a project whose edition builds neither its language nor generates its makefile.
 PFAPI bool ProjectGetsMakefile();

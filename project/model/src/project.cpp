@@ -85,6 +85,15 @@ bool WriteLibrarianResponse(const std::string& path) {
 namespace roster {
 bool WriteProjectMakefile(const char* path);
 const char* ProjectDefFile() { return project::g_defFile.c_str(); }
+void SetProjectDefFile(const char* name) {
+  if (!name || !*name) {
+    project::g_defFile.clear();
+    return;
+  }
+  char full[MAX_PATH];
+  QUALIFYFILENAME(name, full);
+  project::g_defFile = full;
+}
 const char* ProjectFilePath() { return project::g_prjPath.c_str(); }
 const std::vector<std::string>& LastUpdateOrder() { return project::g_written; }
 }  // namespace roster

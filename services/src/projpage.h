@@ -1,0 +1,124 @@
+// What the option pages of the Project Settings dialog share (projset.cpp, compages.cpp): the
+// working record of the set being edited, the project's set it was copied from, the end of a page
+// with OK, and small control helpers.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "concierge.h"
+#include "roster_options.h"
+
+namespace svc::projset {
+
+// Whether the dialog's working records exist; the edited set's pair; the project's option set the
+// edited pair was copied from (the pages' change tests compare against it).
+bool HaveWorkingSets();
+tagALL_OPT& EditedOpt();
+tagALL_VAROPT& EditedVarOpt();
+const tagOPTION_SET& OriginalSet();
+
+// The blocks a compiler page shows: those of the working per-file record and its text options in
+// file-level mode, else those of the edited set's pair; and what its change test compares them
+// with: the per-file record as the dialog found it, else the project's option set.
+struct Blocks {
+  tagSOURCE_OPT* source;
+  tagOPTIMIZE_OPT* optimize;
+  tagCODEGEN_OPT* codeGen;
+  tagOUTPUT_OPT* output;
+  uint32_t* warningMask;
+  tagDEBUG_OPT* debug;
+  tagALL_VAROPT* var;
+};
+Blocks PageBlocks();
+Blocks OriginalBlocks();
+// Whether the dialog edits the options of the selected files.
+bool FileLevelMode();
+
+// Sent to a page after the working per-file record was replaced: the page loads its blocks again
+// and refills its controls when it has a window.
+constexpr UINT WM_TD_RELOAD = 2057;
+
+// A page's end: with OK, a page that changed something marks the project for regeneration with
+// its update bits and answers its change bits.
+LRESULT EndPage(WPARAM wp, LRESULT changes, unsigned updateBits);
+
+// A page's answer to a framework notification: in its result word when it has a window, and as
+// the procedure's value (the framework calls pages put away with a null window).
+inline INT_PTR Answer(HWND page, LRESULT value) {
+  if (page) SetWindowLongPtrA(page, DWLP_MSGRESULT, value);
+  return static_cast<INT_PTR>(value);
+}
+
+inline void Check(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+inline void Enable(HWND page, int id, bool on) { EnableWindow(GetDlgItem(page, id), on ? TRUE : FALSE); }
+
+// Radio groups: the ids and the values they store; check boxes: the ids and their bits.
+struct Radio {
+  int id;
+  int32_t value;
+};
+struct Box {
+  int id;
+  uint32_t bit;
+};
+
+template <size_t N>
+void ShowRadios(HWND page, const Radio (&group)[N], int32_t value) {
+  for (const Radio& r : group) Check(page, r.id, r.value == value);
+}
+template <size_t N>
+bool RadioValue(const Radio (&group)[N], int id, int32_t* value) {
+  for (const Radio& r : group)
+    if (r.id == id) {
+      *value = r.value;
+      return true;
+    }
+  return false;
+}
+// Inverts the bit of the box with the id and shows it; false when no box has the id.
+template <size_t N>
+bool ToggleBox(HWND page, const Box (&boxes)[N], int id, uint32_t* word) {
+  for (const Box& b : boxes)
+    if (b.id == id) {
+      *word ^= b.bit;
+      Check(page, id, (*word & b.bit) != 0);
+      return true;
+    }
+  return false;
+}
+template <size_t N>
+void ShowBoxes(HWND page, const Box (&boxes)[N], uint32_t word) {
+  for (const Box& b : boxes) Check(page, b.id, (word & b.bit) != 0);
+}
+
+inline std::string ItemText(HWND page, int id, int room) {
+  std::string text(static_cast<size_t>(room) + 1, '\0');
+  const int n = GetDlgItemTextA(page, id, text.data(), room + 1);
+  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return text;
+}
+
+// The target-type classes the pages grey by.
+inline bool Win32ExeDll(int t) { return ptype::IsWin32Program(t); }
+inline bool Win32Any(int t) { return ptype::IsWin32Program(t) || ptype::IsWin32Library(t); }
+inline bool Win31(int t) { return t == PTWindowsEXE || t == PTWindowsDLL || t == PTWinIO; }
+
+}  // namespace svc::projset
+
+// The option pages (exported under these names).
+PF_BEGIN_C
+PFAPI INT_PTR CALLBACK CompSrcMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK CompCGMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK HeaderMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK CompMMMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK CompOptMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK CompOutMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK CompWarnMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK CompDebMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK RCMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK CompJavaMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK InterpMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PF_END_C
