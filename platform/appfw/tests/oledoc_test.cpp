@@ -1,0 +1,443 @@
+// OLE documents: the in-place protocol of a server document as a recording container sees it
+// (one activate-edit-deactivate round, with the border granted and refused), and a container
+// document with its item against the same server.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "appfw/app.h"
+#include "appfw/archive.h"
+#include "appfw/bars.h"
+#include "appfw/doctemplate.h"
+#include "appfw/gdi.h"
+#include "appfw/oledoc.h"
+#include "appfw/view.h"
+#include "pftest.h"
+
+namespace {
+
+const CLSID kInkClass = {0x5e1a0001, 0x3333, 0x4444, {0x85, 0x55, 0x66, 0x66, 0x77, 0x77, 0x88, 0x01}};
+constexpr UINT kIdClear = 5010;
+constexpr UINT kIdThicker = 5011;
+constexpr UINT kIdCancel = 2;
+
+// ---- The server: lines in a document, its view, item and in-place frame ----
+
+class CInkDoc : public COleServerDoc {
+  DECLARE_DYNCREATE(CInkDoc)
+public:
+  int m_clears = 0;
+  int m_thickness = 1;
+  std::vector<CPoint> m_points;
+  COleServerItem* OnGetEmbeddedItem() override;
+  void Serialize(CArchive& ar) override {
+    if (ar.IsStoring()) {
+      ar << (DWORD)m_thickness << (DWORD)m_points.size();
+      for (const CPoint& p : m_points) ar << p;
+    } else {
+      DWORD thick = 0, n = 0;
+      ar >> thick >> n;
+      m_thickness = (int)thick;
+      m_points.resize(n);
+      for (CPoint& p : m_points) ar >> p;
+    }
+  }
+  afx_msg void OnClear() {
+    ++m_clears;
+    m_points.clear();
+    NotifyChanged();
+  }
+  afx_msg void OnThicker() {
+    ++m_thickness;
+    NotifyChanged();
+  }
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CInkDoc, COleServerDoc)
+BEGIN_MESSAGE_MAP(CInkDoc, COleServerDoc)
+  ON_COMMAND(kIdClear, OnClear)
+  ON_COMMAND(kIdThicker, OnThicker)
+END_MESSAGE_MAP()
+
+class CInkItem : public COleServerItem {
+public:
+  explicit CInkItem(CInkDoc* doc) : COleServerItem(doc, TRUE) {}
+  BOOL OnDraw(CDC* pDC, CSize& rSize) override {
+    pDC->Rectangle(0, 0, rSize.cx, rSize.cy);
+    return TRUE;
+  }
+};
+COleServerItem* CInkDoc::OnGetEmbeddedItem() { return new CInkItem(this); }
+
+class CInkView : public CView {
+  DECLARE_DYNCREATE(CInkView)
+public:
+  void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(CInkView, CView)
+
+class CInkIPFrame : public COleIPFrameWnd {
+  DECLARE_DYNCREATE(CInkIPFrame)
+public:
+  CToolBar m_toolBar;
+  BOOL OnCreateControlBars(CWnd* pWndFrame, CWnd*) override {
+    static const UINT ids[] = {kIdClear, kIdThicker};
+    if (!m_toolBar.Create(pWndFrame)) return FALSE;
+    m_toolBar.SetButtons(ids, 2);
+    m_toolBar.SetOwner(this);
+    m_bars.push_back(&m_toolBar);
+    return TRUE;
+  }
+};
+IMPLEMENT_DYNCREATE(CInkIPFrame, COleIPFrameWnd)
+
+// ---- A recording container: its site, its frame and its windows ----
+
+std::vector<std::string> g_calls;
+void Log(const std::string& s) { g_calls.push_back(s); }
+std::string Rect(LPCRECT r) {
+  if (!r) return "null";
+  return std::to_string(r->left) + "," + std::to_string(r->top) + "," + std::to_string(r->right) + "," +
+         std::to_string(r->bottom);
+}
+
+struct RecordingFrame : IOleInPlaceFrame {
+  HWND frame = nullptr;
+  HMENU file = nullptr, window = nullptr, own = nullptr;
+  bool refuse = false;
+  bool cancelled = false;
+  IOleInPlaceActiveObject* active = nullptr;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    return pf::com::Answer(this, riid, ppv, {&IID_IOleWindow, &IID_IOleInPlaceUIWindow, &IID_IOleInPlaceFrame});
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE GetWindow(HWND* h) override {
+    *h = frame;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetBorder(LPRECT r) override {
+    Log("frame.GetBorder");
+    ::GetClientRect(frame, r);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE RequestBorderSpace(LPCBORDERWIDTHS w) override {
+    Log("frame.RequestBorderSpace " + Rect(w) + (refuse ? " refused" : ""));
+    return refuse ? INPLACE_E_NOTOOLSPACE : S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetBorderSpace(LPCBORDERWIDTHS w) override {
+    Log("frame.SetBorderSpace " + Rect(w));
+    return refuse && w ? INPLACE_E_NOTOOLSPACE : S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetActiveObject(IOleInPlaceActiveObject* obj, LPCOLESTR) override {
+    Log(std::string("frame.SetActiveObject ") + (obj ? "object" : "null"));
+    if (obj) obj->AddRef();
+    if (active) active->Release();
+    active = obj;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE InsertMenus(HMENU shared, LPOLEMENUGROUPWIDTHS widths) override {
+    Log("frame.InsertMenus");
+    ::AppendMenuA(shared, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+    ::AppendMenuA(shared, MF_POPUP, reinterpret_cast<UINT_PTR>(window), "&Window");
+    *widths = OLEMENUGROUPWIDTHS{{1, 0, 1, 0, 0, 0}};
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetMenu(HMENU shared, HOLEMENU ole, HWND object) override {
+    Log(std::string("frame.SetMenu ") + (shared ? "shared" : "null"));
+    ::SetMenu(frame, shared ? shared : own);
+    return OleSetMenuDescriptor(ole, frame, object, this, active);
+  }
+  HRESULT STDMETHODCALLTYPE RemoveMenus(HMENU shared) override {
+    Log("frame.RemoveMenus");
+    for (int i = ::GetMenuItemCount(shared) - 1; i >= 0; --i) {
+      HMENU sub = ::GetSubMenu(shared, i);
+      if (sub == file || sub == window) ::RemoveMenu(shared, (UINT)i, MF_BYPOSITION);
+    }
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetStatusText(LPCOLESTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG, WORD id) override {
+    Log("frame.TranslateAccelerator " + std::to_string(id));
+    if (id == kIdCancel) cancelled = true;
+    return S_OK;
+  }
+};
+
+struct RecordingSite : IOleClientSite, IOleInPlaceSite {
+  HWND view = nullptr;
+  RecordingFrame* frame = nullptr;
+  HACCEL accel = nullptr;
+  RECT pos{10, 10, 110, 90};
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IOleClientSite))
+      return pf::com::Give(static_cast<IOleClientSite*>(this), ppv);
+    if (IsEqualGUID(riid, IID_IOleInPlaceSite) || IsEqualGUID(riid, IID_IOleWindow))
+      return pf::com::Give(static_cast<IOleInPlaceSite*>(this), ppv);
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE SaveObject() override {
+    Log("site.SaveObject");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetContainer(IOleContainer** c) override {
+    *c = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT STDMETHODCALLTYPE ShowObject() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetWindow(HWND* h) override {
+    Log("site.GetWindow");
+    *h = view;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override {
+    Log("site.CanInPlaceActivate");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override {
+    Log("site.OnInPlaceActivate");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE OnUIActivate() override {
+    Log("site.OnUIActivate");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** f, IOleInPlaceUIWindow** doc, LPRECT p, LPRECT clip,
+                                             LPOLEINPLACEFRAMEINFO info) override {
+    Log("site.GetWindowContext");
+    *f = frame;
+    *doc = nullptr;
+    *p = pos;
+    ::GetClientRect(view, clip);
+    info->fMDIApp = FALSE;
+    info->hwndFrame = frame->frame;
+    info->haccel = accel;
+    info->cAccelEntries = 3;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Scroll(SIZE) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnUIDeactivate(BOOL) override {
+    Log("site.OnUIDeactivate");
+    ::SetFocus(view);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() override {
+    Log("site.OnInPlaceDeactivate");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DiscardUndoState() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE DeactivateAndUndo() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT) override { return S_OK; }
+};
+
+LRESULT CALLBACK ContainerProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+
+class OleInPlaceTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(AfxOleInit());
+    tmpl = new CMultiDocTemplate(5000, RUNTIME_CLASS(CInkDoc), RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(CInkView));
+    tmpl->SetServerInfo(5000, 5001, RUNTIME_CLASS(CInkIPFrame));
+    server.ConnectTemplate(kInkClass, tmpl, FALSE);
+    ASSERT_TRUE(server.Register());
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ContainerProc;
+    wc.lpszClassName = "OleContainerTest";
+    ::RegisterClassA(&wc);
+    frameWnd = ::CreateWindowExA(0, "OleContainerTest", "container", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
+                                 nullptr, nullptr, nullptr, nullptr);
+    view = ::CreateWindowExA(0, "OleContainerTest", "view", WS_CHILD | WS_VISIBLE, 0, 40, 400, 200, frameWnd, nullptr,
+                             nullptr, nullptr);
+    frame.frame = frameWnd;
+    frame.file = ::CreatePopupMenu();
+    ::AppendMenuA(frame.file, MF_STRING, 0xE103, "&Save");
+    frame.window = ::CreatePopupMenu();
+    ::AppendMenuA(frame.window, MF_STRING, 0xE130, "&Cascade");
+    own = ::CreateMenu();
+    ::AppendMenuA(own, MF_STRING, 1, "Own");
+    ::SetMenu(frameWnd, own);
+    frame.own = own;
+    ACCEL entries[] = {{0, 's', 0xE103}, {0, 't', 5099}, {0, 27, kIdCancel}};
+    site.accel = ::CreateAcceleratorTableA(entries, 3);
+    site.view = view;
+    site.frame = &frame;
+    ASSERT_EQ(S_OK, CreateILockBytesOnHGlobal(nullptr, TRUE, &bytes));
+    ASSERT_EQ(S_OK, StgCreateDocfileOnILockBytes(bytes, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &stg));
+    g_calls.clear();
+  }
+  void TearDown() override {
+    if (frame.active) frame.active->Release();
+    if (stg) stg->Release();
+    if (bytes) bytes->Release();
+    ::DestroyAcceleratorTable(site.accel);
+    ::DestroyWindow(frameWnd);
+    ::DestroyMenu(frame.file);
+    ::DestroyMenu(frame.window);
+    ::UnregisterClassA("OleContainerTest", nullptr);
+    server.Revoke();
+    delete tmpl;
+    CWnd::DeleteTempMap();
+  }
+  // One round: create, activate with UI, a menu command, two accelerators, Esc, deactivate, close.
+  void Round() {
+    IOleObject* obj = nullptr;
+    ASSERT_EQ(S_OK, OleCreate(kInkClass, IID_IOleObject, OLERENDER_DRAW, nullptr, &site, stg, reinterpret_cast<void**>(&obj)));
+    Log("-- DoVerb SHOW");
+    ASSERT_EQ(S_OK, obj->DoVerb(OLEIVERB_SHOW, nullptr, &site, -1, view, &site.pos));
+
+    // The in-place frame is a child of the view at the item's rectangle, the document's view in it.
+    IOleInPlaceObject* ipo = nullptr;
+    ASSERT_EQ(S_OK, obj->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&ipo)));
+    HWND ipFrame = nullptr;
+    ASSERT_EQ(S_OK, ipo->GetWindow(&ipFrame));
+    EXPECT_EQ(view, ::GetParent(ipFrame));
+    RECT r;
+    ::GetWindowRect(ipFrame, &r);
+    POINT topLeft{r.left, r.top};
+    ::ScreenToClient(view, &topLeft);
+    EXPECT_EQ(10, topLeft.x);
+    EXPECT_EQ(10, topLeft.y);
+    EXPECT_EQ(100, r.right - r.left);
+    EXPECT_EQ(80, r.bottom - r.top);
+    auto* ipFrameWnd = dynamic_cast<CInkIPFrame*>(CWnd::FromHandlePermanent(ipFrame));
+    ASSERT_NE(nullptr, ipFrameWnd);
+    CInkDoc* doc = dynamic_cast<CInkDoc*>(ipFrameWnd->m_pServerDoc);
+    ASSERT_NE(nullptr, doc);
+    POSITION vp = doc->GetFirstViewPosition();
+    CView* serverView = doc->GetNextView(vp);
+    ASSERT_NE(nullptr, serverView);
+    HWND invisibleFrame = nullptr;
+    EXPECT_EQ(ipFrame, ::GetParent(serverView->m_hWnd));
+    EXPECT_EQ(serverView->m_hWnd, ::GetFocus());
+
+    // The shared menu: the container's File and Window with the object's Edit between them.
+    HMENU bar = ::GetMenu(frameWnd);
+    ASSERT_EQ(3, ::GetMenuItemCount(bar));
+    char text[32];
+    std::string names;
+    for (int i = 0; i < 3; ++i) {
+      ::GetMenuStringA(bar, (UINT)i, text, sizeof text, MF_BYPOSITION);
+      names += std::string(text) + "|";
+    }
+    EXPECT_EQ("&File|&Edit|&Window|", names);
+    // The tool bar: in the container's frame when it granted the border, else in the in-place frame.
+    HWND toolBar = ipFrameWnd->m_toolBar.m_hWnd;
+    ASSERT_NE(nullptr, toolBar);
+    barHeight = ipFrameWnd->m_toolBar.CalcFixedLayout(TRUE, TRUE).cy;
+    EXPECT_GT(barHeight, 0);
+    EXPECT_EQ(frame.refuse ? ipFrame : frameWnd, ::GetParent(toolBar));
+
+    // Edit > Clear chosen on the container's menu bar reaches the server's document.
+    Log("-- Edit Clear");
+    ::SendMessageA(frameWnd, WM_COMMAND, MAKEWPARAM(kIdClear, 0), 0);
+    EXPECT_EQ(1, doc->m_clears);
+    // "t" is an accelerator of both: the server's is taken; "s" is only the container's.
+    Log("-- keys t s Esc");
+    ASSERT_NE(nullptr, frame.active);
+    MSG t{serverView->m_hWnd, WM_CHAR, 't', 0, 0, {0, 0}};
+    EXPECT_EQ(S_OK, frame.active->TranslateAccelerator(&t));
+    EXPECT_EQ(2, doc->m_thickness);
+    MSG s{serverView->m_hWnd, WM_CHAR, 's', 0, 0, {0, 0}};
+    EXPECT_EQ(S_OK, frame.active->TranslateAccelerator(&s));
+    MSG x{serverView->m_hWnd, WM_CHAR, 'x', 0, 0, {0, 0}};
+    EXPECT_EQ(S_FALSE, frame.active->TranslateAccelerator(&x));
+    MSG esc{serverView->m_hWnd, WM_CHAR, 27, 0, 0, {0, 0}};
+    EXPECT_EQ(S_OK, frame.active->TranslateAccelerator(&esc));
+    ASSERT_TRUE(frame.cancelled);
+    // The container answers Esc by ending the session.
+    Log("-- InPlaceDeactivate");
+    EXPECT_EQ(S_OK, ipo->InPlaceDeactivate());
+    EXPECT_FALSE(::IsWindow(ipFrame));
+    EXPECT_FALSE(::IsWindow(toolBar));
+    EXPECT_EQ(own, ::GetMenu(frameWnd));
+    invisibleFrame = ::GetParent(serverView->m_hWnd);
+    EXPECT_NE(view, invisibleFrame);
+    EXPECT_FALSE(::IsWindowVisible(invisibleFrame));
+    EXPECT_EQ(view, ::GetFocus());
+    // The item draws through IViewObject2, knows its extent, and has no icon aspect.
+    SIZEL extent{};
+    EXPECT_EQ(S_OK, obj->GetExtent(DVASPECT_CONTENT, &extent));
+    EXPECT_EQ(3000, extent.cx);
+    EXPECT_EQ(DV_E_DVASPECT, obj->GetExtent(DVASPECT_ICON, &extent));
+
+    Log("-- Close");
+    EXPECT_EQ(S_OK, obj->Close(OLECLOSE_SAVEIFDIRTY));
+    ipo->Release();
+    obj->SetClientSite(nullptr);
+    EXPECT_EQ(0u, obj->Release());
+    EXPECT_TRUE(AfxOleCanExitApp());
+  }
+
+  CMultiDocTemplate* tmpl = nullptr;
+  COleTemplateServer server;
+  HWND frameWnd = nullptr, view = nullptr;
+  HMENU own = nullptr;
+  RecordingFrame frame;
+  RecordingSite site;
+  int barHeight = 0;
+  ILockBytes* bytes = nullptr;
+  IStorage* stg = nullptr;
+};
+
+const std::vector<std::string> kActivation = {
+    "-- DoVerb SHOW",
+    "site.CanInPlaceActivate",
+    "site.OnInPlaceActivate",
+    "site.GetWindow",
+    "site.GetWindowContext",
+    "site.OnUIActivate",
+    "frame.SetActiveObject object",
+    "frame.InsertMenus",
+    "frame.SetMenu shared",
+};
+const std::vector<std::string> kEditAndDeactivation = {
+    "-- Edit Clear",
+    "-- keys t s Esc",
+    "frame.TranslateAccelerator 57603",
+    "frame.TranslateAccelerator 2",
+    "-- InPlaceDeactivate",
+    "frame.SetActiveObject null",
+    "frame.SetMenu null",
+    "frame.RemoveMenus",
+};
+const std::vector<std::string> kEnd = {
+    "site.OnUIDeactivate",
+    "site.OnInPlaceDeactivate",
+    "-- Close",
+    "site.SaveObject",
+};
+
+std::vector<std::string> Golden(std::vector<std::string> border, std::vector<std::string> afterMenus) {
+  std::vector<std::string> all = kActivation;
+  all.insert(all.end(), border.begin(), border.end());
+  all.insert(all.end(), kEditAndDeactivation.begin(), kEditAndDeactivation.end());
+  all.insert(all.end(), afterMenus.begin(), afterMenus.end());
+  all.insert(all.end(), kEnd.begin(), kEnd.end());
+  return all;
+}
+
+TEST_F(OleInPlaceTest, OneRoundWithTheBorderGranted) {
+  Round();
+  EXPECT_EQ(Golden({"frame.RequestBorderSpace 0," + std::to_string(barHeight) + ",0,0",
+                    "frame.SetBorderSpace 0," + std::to_string(barHeight) + ",0,0", "frame.GetBorder"},
+                   {}),
+            g_calls);
+}
+
+TEST_F(OleInPlaceTest, OneRoundWithTheBorderRefused) {
+  frame.refuse = true;
+  Round();
+  EXPECT_EQ(Golden({"frame.RequestBorderSpace 0," + std::to_string(barHeight) + ",0,0 refused"}, {}), g_calls);
+}
+
+}  // namespace
