@@ -197,6 +197,23 @@ BOOL COleDocument::OnOpenDocument(LPCTSTR lpszPathName) {
   return TRUE;
 }
 
+void COleDocument::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    std::vector<COleClientItem*> items;
+    POSITION pos = GetStartPosition();
+    while (COleClientItem* item = GetNextClientItem(pos))
+      if (item->m_lpObject) items.push_back(item);
+    ar.WriteCount((DWORD)items.size());
+    for (COleClientItem* item : items) ar.WriteObject(item);
+  } else {
+    DWORD n = ar.ReadCount();
+    for (DWORD i = 0; i < n; ++i) {
+      CObject* obj = ar.ReadObject(RUNTIME_CLASS(COleClientItem));
+      if (auto* item = DYNAMIC_DOWNCAST(COleClientItem, obj)) AddItem(item);
+    }
+  }
+}
+
 void COleDocument::LoadItems(LPSTORAGE lpRootStg) {
   POSITION pos = GetStartPosition();
   while (COleClientItem* item = GetNextClientItem(pos)) {

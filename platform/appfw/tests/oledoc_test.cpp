@@ -24,8 +24,8 @@ constexpr UINT kIdCancel = 2;
 
 // ---- The server: lines in a document, its view, item and in-place frame ----
 
-class CInkDoc : public COleServerDoc {
-  DECLARE_DYNCREATE(CInkDoc)
+class COleTestInkDoc : public COleServerDoc {
+  DECLARE_DYNCREATE(COleTestInkDoc)
 public:
   int m_clears = 0;
   int m_thickness = 1;
@@ -54,31 +54,31 @@ public:
   }
   DECLARE_MESSAGE_MAP()
 };
-IMPLEMENT_DYNCREATE(CInkDoc, COleServerDoc)
-BEGIN_MESSAGE_MAP(CInkDoc, COleServerDoc)
+IMPLEMENT_DYNCREATE(COleTestInkDoc, COleServerDoc)
+BEGIN_MESSAGE_MAP(COleTestInkDoc, COleServerDoc)
   ON_COMMAND(kIdClear, OnClear)
   ON_COMMAND(kIdThicker, OnThicker)
 END_MESSAGE_MAP()
 
-class CInkItem : public COleServerItem {
+class COleTestInkItem : public COleServerItem {
 public:
-  explicit CInkItem(CInkDoc* doc) : COleServerItem(doc, TRUE) {}
+  explicit COleTestInkItem(COleTestInkDoc* doc) : COleServerItem(doc, TRUE) {}
   BOOL OnDraw(CDC* pDC, CSize& rSize) override {
     pDC->Rectangle(0, 0, rSize.cx, rSize.cy);
     return TRUE;
   }
 };
-COleServerItem* CInkDoc::OnGetEmbeddedItem() { return new CInkItem(this); }
+COleServerItem* COleTestInkDoc::OnGetEmbeddedItem() { return new COleTestInkItem(this); }
 
-class CInkView : public CView {
-  DECLARE_DYNCREATE(CInkView)
+class COleTestInkView : public CView {
+  DECLARE_DYNCREATE(COleTestInkView)
 public:
   void OnDraw(CDC*) override {}
 };
-IMPLEMENT_DYNCREATE(CInkView, CView)
+IMPLEMENT_DYNCREATE(COleTestInkView, CView)
 
-class CInkIPFrame : public COleIPFrameWnd {
-  DECLARE_DYNCREATE(CInkIPFrame)
+class COleTestInkIPFrame : public COleIPFrameWnd {
+  DECLARE_DYNCREATE(COleTestInkIPFrame)
 public:
   CToolBar m_toolBar;
   BOOL OnCreateControlBars(CWnd* pWndFrame, CWnd*) override {
@@ -90,13 +90,13 @@ public:
     return TRUE;
   }
 };
-IMPLEMENT_DYNCREATE(CInkIPFrame, COleIPFrameWnd)
+IMPLEMENT_DYNCREATE(COleTestInkIPFrame, COleIPFrameWnd)
 
 // ---- A recording container: its site, its frame and its windows ----
 
-std::vector<std::string> g_calls;
-void Log(const std::string& s) { g_calls.push_back(s); }
-std::string Rect(LPCRECT r) {
+std::vector<std::string> g_oleTestCalls;
+void OleTestLog(const std::string& s) { g_oleTestCalls.push_back(s); }
+std::string OleTestRect(LPCRECT r) {
   if (!r) return "null";
   return std::to_string(r->left) + "," + std::to_string(r->top) + "," + std::to_string(r->right) + "," +
          std::to_string(r->bottom);
@@ -119,39 +119,39 @@ struct RecordingFrame : IOleInPlaceFrame {
   }
   HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE GetBorder(LPRECT r) override {
-    Log("frame.GetBorder");
+    OleTestLog("frame.GetBorder");
     ::GetClientRect(frame, r);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE RequestBorderSpace(LPCBORDERWIDTHS w) override {
-    Log("frame.RequestBorderSpace " + Rect(w) + (refuse ? " refused" : ""));
+    OleTestLog("frame.RequestBorderSpace " + OleTestRect(w) + (refuse ? " refused" : ""));
     return refuse ? INPLACE_E_NOTOOLSPACE : S_OK;
   }
   HRESULT STDMETHODCALLTYPE SetBorderSpace(LPCBORDERWIDTHS w) override {
-    Log("frame.SetBorderSpace " + Rect(w));
+    OleTestLog("frame.SetBorderSpace " + OleTestRect(w));
     return refuse && w ? INPLACE_E_NOTOOLSPACE : S_OK;
   }
   HRESULT STDMETHODCALLTYPE SetActiveObject(IOleInPlaceActiveObject* obj, LPCOLESTR) override {
-    Log(std::string("frame.SetActiveObject ") + (obj ? "object" : "null"));
+    OleTestLog(std::string("frame.SetActiveObject ") + (obj ? "object" : "null"));
     if (obj) obj->AddRef();
     if (active) active->Release();
     active = obj;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE InsertMenus(HMENU shared, LPOLEMENUGROUPWIDTHS widths) override {
-    Log("frame.InsertMenus");
+    OleTestLog("frame.InsertMenus");
     ::AppendMenuA(shared, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
     ::AppendMenuA(shared, MF_POPUP, reinterpret_cast<UINT_PTR>(window), "&Window");
     *widths = OLEMENUGROUPWIDTHS{{1, 0, 1, 0, 0, 0}};
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE SetMenu(HMENU shared, HOLEMENU ole, HWND object) override {
-    Log(std::string("frame.SetMenu ") + (shared ? "shared" : "null"));
+    OleTestLog(std::string("frame.SetMenu ") + (shared ? "shared" : "null"));
     ::SetMenu(frame, shared ? shared : own);
     return OleSetMenuDescriptor(ole, frame, object, this, active);
   }
   HRESULT STDMETHODCALLTYPE RemoveMenus(HMENU shared) override {
-    Log("frame.RemoveMenus");
+    OleTestLog("frame.RemoveMenus");
     for (int i = ::GetMenuItemCount(shared) - 1; i >= 0; --i) {
       HMENU sub = ::GetSubMenu(shared, i);
       if (sub == file || sub == window) ::RemoveMenu(shared, (UINT)i, MF_BYPOSITION);
@@ -161,7 +161,7 @@ struct RecordingFrame : IOleInPlaceFrame {
   HRESULT STDMETHODCALLTYPE SetStatusText(LPCOLESTR) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG, WORD id) override {
-    Log("frame.TranslateAccelerator " + std::to_string(id));
+    OleTestLog("frame.TranslateAccelerator " + std::to_string(id));
     if (id == kIdCancel) cancelled = true;
     return S_OK;
   }
@@ -183,7 +183,7 @@ struct RecordingSite : IOleClientSite, IOleInPlaceSite {
   ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE SaveObject() override {
-    Log("site.SaveObject");
+    OleTestLog("site.SaveObject");
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
@@ -195,26 +195,26 @@ struct RecordingSite : IOleClientSite, IOleInPlaceSite {
   HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetWindow(HWND* h) override {
-    Log("site.GetWindow");
+    OleTestLog("site.GetWindow");
     *h = view;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override {
-    Log("site.CanInPlaceActivate");
+    OleTestLog("site.CanInPlaceActivate");
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override {
-    Log("site.OnInPlaceActivate");
+    OleTestLog("site.OnInPlaceActivate");
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE OnUIActivate() override {
-    Log("site.OnUIActivate");
+    OleTestLog("site.OnUIActivate");
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** f, IOleInPlaceUIWindow** doc, LPRECT p, LPRECT clip,
                                              LPOLEINPLACEFRAMEINFO info) override {
-    Log("site.GetWindowContext");
+    OleTestLog("site.GetWindowContext");
     *f = frame;
     *doc = nullptr;
     *p = pos;
@@ -227,12 +227,12 @@ struct RecordingSite : IOleClientSite, IOleInPlaceSite {
   }
   HRESULT STDMETHODCALLTYPE Scroll(SIZE) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE OnUIDeactivate(BOOL) override {
-    Log("site.OnUIDeactivate");
+    OleTestLog("site.OnUIDeactivate");
     ::SetFocus(view);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() override {
-    Log("site.OnInPlaceDeactivate");
+    OleTestLog("site.OnInPlaceDeactivate");
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE DiscardUndoState() override { return S_OK; }
@@ -240,18 +240,18 @@ struct RecordingSite : IOleClientSite, IOleInPlaceSite {
   HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT) override { return S_OK; }
 };
 
-LRESULT CALLBACK ContainerProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+LRESULT CALLBACK OleTestContainerProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
 class OleInPlaceTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(AfxOleInit());
-    tmpl = new CMultiDocTemplate(5000, RUNTIME_CLASS(CInkDoc), RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(CInkView));
-    tmpl->SetServerInfo(5000, 5001, RUNTIME_CLASS(CInkIPFrame));
+    tmpl = new CMultiDocTemplate(5000, RUNTIME_CLASS(COleTestInkDoc), RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(COleTestInkView));
+    tmpl->SetServerInfo(5000, 5001, RUNTIME_CLASS(COleTestInkIPFrame));
     server.ConnectTemplate(kInkClass, tmpl, FALSE);
     ASSERT_TRUE(server.Register());
     WNDCLASSA wc{};
-    wc.lpfnWndProc = ContainerProc;
+    wc.lpfnWndProc = OleTestContainerProc;
     wc.lpszClassName = "OleContainerTest";
     ::RegisterClassA(&wc);
     frameWnd = ::CreateWindowExA(0, "OleContainerTest", "container", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
@@ -273,7 +273,7 @@ protected:
     site.frame = &frame;
     ASSERT_EQ(S_OK, CreateILockBytesOnHGlobal(nullptr, TRUE, &bytes));
     ASSERT_EQ(S_OK, StgCreateDocfileOnILockBytes(bytes, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &stg));
-    g_calls.clear();
+    g_oleTestCalls.clear();
   }
   void TearDown() override {
     if (frame.active) frame.active->Release();
@@ -292,7 +292,7 @@ protected:
   void Round() {
     IOleObject* obj = nullptr;
     ASSERT_EQ(S_OK, OleCreate(kInkClass, IID_IOleObject, OLERENDER_DRAW, nullptr, &site, stg, reinterpret_cast<void**>(&obj)));
-    Log("-- DoVerb SHOW");
+    OleTestLog("-- DoVerb SHOW");
     ASSERT_EQ(S_OK, obj->DoVerb(OLEIVERB_SHOW, nullptr, &site, -1, view, &site.pos));
 
     // The in-place frame is a child of the view at the item's rectangle, the document's view in it.
@@ -309,9 +309,9 @@ protected:
     EXPECT_EQ(10, topLeft.y);
     EXPECT_EQ(100, r.right - r.left);
     EXPECT_EQ(80, r.bottom - r.top);
-    auto* ipFrameWnd = dynamic_cast<CInkIPFrame*>(CWnd::FromHandlePermanent(ipFrame));
+    auto* ipFrameWnd = dynamic_cast<COleTestInkIPFrame*>(CWnd::FromHandlePermanent(ipFrame));
     ASSERT_NE(nullptr, ipFrameWnd);
-    CInkDoc* doc = dynamic_cast<CInkDoc*>(ipFrameWnd->m_pServerDoc);
+    COleTestInkDoc* doc = dynamic_cast<COleTestInkDoc*>(ipFrameWnd->m_pServerDoc);
     ASSERT_NE(nullptr, doc);
     POSITION vp = doc->GetFirstViewPosition();
     CView* serverView = doc->GetNextView(vp);
@@ -338,11 +338,11 @@ protected:
     EXPECT_EQ(frame.refuse ? ipFrame : frameWnd, ::GetParent(toolBar));
 
     // Edit > Clear chosen on the container's menu bar reaches the server's document.
-    Log("-- Edit Clear");
+    OleTestLog("-- Edit Clear");
     ::SendMessageA(frameWnd, WM_COMMAND, MAKEWPARAM(kIdClear, 0), 0);
     EXPECT_EQ(1, doc->m_clears);
     // "t" is an accelerator of both: the server's is taken; "s" is only the container's.
-    Log("-- keys t s Esc");
+    OleTestLog("-- keys t s Esc");
     ASSERT_NE(nullptr, frame.active);
     MSG t{serverView->m_hWnd, WM_CHAR, 't', 0, 0, {0, 0}};
     EXPECT_EQ(S_OK, frame.active->TranslateAccelerator(&t));
@@ -355,7 +355,7 @@ protected:
     EXPECT_EQ(S_OK, frame.active->TranslateAccelerator(&esc));
     ASSERT_TRUE(frame.cancelled);
     // The container answers Esc by ending the session.
-    Log("-- InPlaceDeactivate");
+    OleTestLog("-- InPlaceDeactivate");
     EXPECT_EQ(S_OK, ipo->InPlaceDeactivate());
     EXPECT_FALSE(::IsWindow(ipFrame));
     EXPECT_FALSE(::IsWindow(toolBar));
@@ -370,7 +370,7 @@ protected:
     EXPECT_EQ(3000, extent.cx);
     EXPECT_EQ(DV_E_DVASPECT, obj->GetExtent(DVASPECT_ICON, &extent));
 
-    Log("-- Close");
+    OleTestLog("-- Close");
     EXPECT_EQ(S_OK, obj->Close(OLECLOSE_SAVEIFDIRTY));
     ipo->Release();
     obj->SetClientSite(nullptr);
@@ -417,7 +417,7 @@ const std::vector<std::string> kEnd = {
     "site.SaveObject",
 };
 
-std::vector<std::string> Golden(std::vector<std::string> border, std::vector<std::string> afterMenus) {
+std::vector<std::string> OleTestGolden(std::vector<std::string> border, std::vector<std::string> afterMenus) {
   std::vector<std::string> all = kActivation;
   all.insert(all.end(), border.begin(), border.end());
   all.insert(all.end(), kEditAndDeactivation.begin(), kEditAndDeactivation.end());
@@ -428,16 +428,201 @@ std::vector<std::string> Golden(std::vector<std::string> border, std::vector<std
 
 TEST_F(OleInPlaceTest, OneRoundWithTheBorderGranted) {
   Round();
-  EXPECT_EQ(Golden({"frame.RequestBorderSpace 0," + std::to_string(barHeight) + ",0,0",
+  EXPECT_EQ(OleTestGolden({"frame.RequestBorderSpace 0," + std::to_string(barHeight) + ",0,0",
                     "frame.SetBorderSpace 0," + std::to_string(barHeight) + ",0,0", "frame.GetBorder"},
                    {}),
-            g_calls);
+            g_oleTestCalls);
 }
 
 TEST_F(OleInPlaceTest, OneRoundWithTheBorderRefused) {
   frame.refuse = true;
   Round();
-  EXPECT_EQ(Golden({"frame.RequestBorderSpace 0," + std::to_string(barHeight) + ",0,0 refused"}, {}), g_calls);
+  EXPECT_EQ(OleTestGolden({"frame.RequestBorderSpace 0," + std::to_string(barHeight) + ",0,0 refused"}, {}), g_oleTestCalls);
+}
+
+
+// ---- A container document with its item against the same server ----
+
+constexpr UINT kIdCancelEdit = 5098;
+
+class COleTestNoteItem : public COleClientItem {
+  DECLARE_SERIAL(COleTestNoteItem)
+public:
+  explicit COleTestNoteItem(COleDocument* doc = nullptr) : COleClientItem(doc) {}
+  CRect m_rect{20, 20, 140, 100};
+  void OnGetItemPosition(CRect& r) override { r = m_rect; }
+  void Serialize(CArchive& ar) override {
+    COleClientItem::Serialize(ar);
+    if (ar.IsStoring())
+      ar << m_rect;
+    else
+      ar >> m_rect;
+  }
+};
+IMPLEMENT_SERIAL(COleTestNoteItem, COleClientItem, 1)
+
+class COleTestNoteDoc : public COleDocument {
+  DECLARE_DYNCREATE(COleTestNoteDoc)
+public:
+  CString m_text;
+  void Serialize(CArchive& ar) override {
+    if (ar.IsStoring())
+      ar << m_text;
+    else
+      ar >> m_text;
+    COleDocument::Serialize(ar);
+  }
+};
+IMPLEMENT_DYNCREATE(COleTestNoteDoc, COleDocument)
+
+class COleTestNoteView : public CView {
+  DECLARE_DYNCREATE(COleTestNoteView)
+public:
+  void OnDraw(CDC*) override {}
+  afx_msg void OnCancelEdit() {
+    if (COleClientItem* item = static_cast<COleDocument*>(GetDocument())->GetInPlaceActiveItem(this)) item->Close();
+  }
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(COleTestNoteView, CView)
+BEGIN_MESSAGE_MAP(COleTestNoteView, CView)
+  ON_COMMAND(kIdCancelEdit, OnCancelEdit)
+END_MESSAGE_MAP()
+
+void OleTestPump() {
+  MSG m;
+  while (::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&m);
+    ::DispatchMessageA(&m);
+  }
+}
+
+// The Python that has olefile, or none.
+std::string OleTestPython() {
+  for (std::string py : {"/usr/bin/python3", "python3"}) {
+    if (!pftest::HaveTool(py)) continue;
+    if (pftest::Run({py, "-c", "import olefile"}).ok()) return py;
+  }
+  return "";
+}
+
+class OleContainerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(AfxOleInit());
+    ink = new CMultiDocTemplate(5000, RUNTIME_CLASS(COleTestInkDoc), RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(COleTestInkView));
+    ink->SetServerInfo(5000, 5001, RUNTIME_CLASS(COleTestInkIPFrame));
+    server.ConnectTemplate(kInkClass, ink, FALSE);
+    ASSERT_TRUE(server.Register());
+    notes = new CMultiDocTemplate(5002, RUNTIME_CLASS(COleTestNoteDoc), RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(COleTestNoteView));
+    notes->SetContainerInfo(5003);
+  }
+  void TearDown() override {
+    OleTestPump();
+    server.Revoke();
+    delete ink;
+    delete notes;
+    CWnd::DeleteTempMap();
+  }
+  static CView* FirstView(CDocument* doc) {
+    POSITION pos = doc->GetFirstViewPosition();
+    return doc->GetNextView(pos);
+  }
+  CMultiDocTemplate* ink = nullptr;
+  CMultiDocTemplate* notes = nullptr;
+  COleTemplateServer server;
+  pftest::TempDir dir;
+};
+
+TEST_F(OleContainerTest, ItemIsCreatedActivatedClosedByEscSavedAndLoadedAgain) {
+  auto* doc = dynamic_cast<COleTestNoteDoc*>(notes->OpenDocumentFile(nullptr));
+  ASSERT_NE(nullptr, doc);
+  doc->m_text = "note";
+  CView* view = FirstView(doc);
+  CFrameWnd* frame = view->GetParentFrame();
+  auto* item = new COleTestNoteItem(doc);
+  ASSERT_TRUE(item->CreateNewItem(kInkClass));
+  EXPECT_EQ(COleClientItem::loadedState, item->GetItemState());
+  EXPECT_EQ(1u, item->GetItemNumber());
+
+  ASSERT_TRUE(item->DoVerb(OLEIVERB_SHOW, view));
+  EXPECT_EQ(COleClientItem::activeUIState, item->GetItemState());
+  EXPECT_EQ(item, doc->GetInPlaceActiveItem(view));
+  HWND server = item->m_hWndServer;
+  ASSERT_TRUE(::IsWindow(server));
+  EXPECT_EQ(view->m_hWnd, ::GetParent(server));
+  HMENU bar = ::GetMenu(frame->m_hWnd);
+  ASSERT_EQ(3, ::GetMenuItemCount(bar));
+  char text[32];
+  ::GetMenuStringA(bar, 1, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ("&Edit", text);
+
+  // The server's accelerator "t" first; then Esc, which only the container's in-place table has:
+  // the container's view ends the session.
+  auto* ipFrame = dynamic_cast<COleTestInkIPFrame*>(CWnd::FromHandlePermanent(server));
+  ASSERT_NE(nullptr, ipFrame);
+  auto* inkDoc = dynamic_cast<COleTestInkDoc*>(ipFrame->m_pServerDoc);
+  CView* inkView = ipFrame->GetActiveView();
+  ASSERT_TRUE(inkDoc && inkView);
+  MSG t{inkView->m_hWnd, WM_CHAR, 't', 0, 0, {0, 0}};
+  EXPECT_TRUE(frame->PreTranslateMessage(&t));
+  EXPECT_EQ(2, inkDoc->m_thickness);
+  EXPECT_TRUE(doc->IsModified()) << "the server's change reached the container";
+  MSG esc{inkView->m_hWnd, WM_CHAR, 27, 0, 0, {0, 0}};
+  EXPECT_TRUE(frame->PreTranslateMessage(&esc));
+  OleTestPump();
+  EXPECT_EQ(COleClientItem::loadedState, item->GetItemState());
+  EXPECT_FALSE(::IsWindow(server));
+  EXPECT_EQ(frame->m_hMenuDefault, ::GetMenu(frame->m_hWnd));
+  EXPECT_EQ(nullptr, frame->m_pNotifyHook);
+  EXPECT_EQ(view->m_hWnd, ::GetFocus());
+
+  // Drawn through the object; no icon aspect.
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  CRect where(0, 0, 60, 40);
+  EXPECT_TRUE(item->Draw(&dc, &where));
+  EXPECT_FALSE(item->Draw(&dc, &where, DVASPECT_ICON));
+  CSize extent;
+  ASSERT_TRUE(item->GetExtent(&extent));
+  EXPECT_EQ(CSize(3000, 3000), extent);
+
+  // Saved as a compound file holding the item's storage with its class.
+  std::string path = dir.win("note.ole");
+  ASSERT_TRUE(doc->OnSaveDocument(path.c_str()));
+  EXPECT_FALSE(dir.exists("note.ole.~sv"));
+  doc->OnCloseDocument();
+  std::string py = OleTestPython();
+  if (!py.empty()) {
+    const char* script =
+        "import sys, olefile\n"
+        "ole = olefile.OleFileIO(sys.argv[1])\n"
+        "for p in sorted(ole.listdir(streams=True, storages=True)):\n"
+        "    n = '/'.join(p)\n"
+        "    print(n, ole.getclsid(p) if ole.get_type(p) == olefile.STGTY_STORAGE else ole.get_size(p))\n";
+    pftest::RunResult r = pftest::Run({py, "-c", script, dir.host("note.ole")}, {.err = pftest::RunOptions::kWithOut});
+    ASSERT_TRUE(r.ok()) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("Embedding 1 5E1A0001-3333-4444-8555-666677778801")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("Embedding 1/Contents 8")) << r.out;
+  }
+
+  // Opened again: the item is back with its object, and activates again.
+  auto* again = dynamic_cast<COleTestNoteDoc*>(notes->OpenDocumentFile(path.c_str()));
+  ASSERT_NE(nullptr, again);
+  EXPECT_STREQ("note", again->m_text);
+  POSITION pos = again->GetStartPosition();
+  auto* loaded = dynamic_cast<COleTestNoteItem*>(again->GetNextClientItem(pos));
+  ASSERT_NE(nullptr, loaded);
+  EXPECT_EQ(nullptr, again->GetNextClientItem(pos));
+  EXPECT_EQ(COleClientItem::loadedState, loaded->GetItemState());
+  EXPECT_EQ(CRect(20, 20, 140, 100), loaded->m_rect);
+  EXPECT_TRUE(IsEqualGUID(kInkClass, loaded->m_clsid));
+  ASSERT_TRUE(loaded->DoVerb(OLEIVERB_SHOW, FirstView(again)));
+  EXPECT_EQ(COleClientItem::activeUIState, loaded->GetItemState());
+  again->OnCloseDocument();
+  OleTestPump();
+  EXPECT_TRUE(AfxOleCanExitApp()) << "every server document went with its container";
+  if (py.empty()) GTEST_SKIP() << "python3-olefile is not installed: the saved file was not listed";
 }
 
 }  // namespace

@@ -70,6 +70,11 @@ public:
   void DeleteContents() override;
   BOOL IsModified() override;
 
+  // The client items' records (their number and the derived class's own data): a document's
+  // Serialize calls it after its own data. The items' classes are DECLARE_SERIAL; loading adds
+  // each item to the document, and their objects are loaded from their storages afterwards.
+  void Serialize(CArchive& ar) override;
+
   // Writes each client item's object into the storage (the items' numbers name their storages).
   virtual void SaveItems(LPSTORAGE lpRootStg);
   // Reads the items back after Serialize loaded their records.
