@@ -3,6 +3,8 @@
 // document with its item against the same server.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "appfw/gdi.h"
 #include "appfw/oledoc.h"
 #include "appfw/view.h"
+#include "pfi/window.h"
 #include "pftest.h"
 
 namespace {
@@ -623,6 +626,99 @@ TEST_F(OleContainerTest, ItemIsCreatedActivatedClosedByEscSavedAndLoadedAgain) {
   OleTestPump();
   EXPECT_TRUE(AfxOleCanExitApp()) << "every server document went with its container";
   if (py.empty()) GTEST_SKIP() << "python3-olefile is not installed: the saved file was not listed";
+}
+
+
+// ---- Data sources and drop targets ----
+
+class COleTestDropTarget : public COleDropTarget {
+public:
+  std::string log;
+  std::string dropped;
+  DROPEFFECT OnDragEnter(CWnd* pWnd, COleDataObject* data, DWORD keys, CPoint point) override {
+    return OnDragOver(pWnd, data, keys, point);
+  }
+  DROPEFFECT OnDragOver(CWnd* pWnd, COleDataObject* data, DWORD keys, CPoint point) override {
+    (void)keys;
+    log += "over " + std::to_string(point.x) + "," + std::to_string(point.y) + (pWnd->m_hWnd == m_hWnd ? "" : " ?") + "\n";
+    return data->IsDataAvailable(CF_TEXT) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  }
+  void OnDragLeave(CWnd*) override { log += "leave\n"; }
+  BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT effect, CPoint point) override {
+    log += "drop " + std::to_string(point.x) + "," + std::to_string(point.y) + " effect " + std::to_string(effect) + "\n";
+    HGLOBAL h = data->GetGlobalData(CF_TEXT);
+    if (!h) return FALSE;
+    dropped = static_cast<const char*>(::GlobalLock(h));
+    ::GlobalUnlock(h);
+    ::GlobalFree(h);
+    std::unique_ptr<CFile> file(data->GetFileData(CF_TEXT));
+    return file && file->GetLength() == dropped.size() + 1;
+  }
+};
+
+COleDataSource* g_oleTestSource = nullptr;
+DROPEFFECT g_oleTestEffect = 99;
+
+LRESULT CALLBACK OleTestSourceProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_LBUTTONDOWN && g_oleTestSource) g_oleTestEffect = g_oleTestSource->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE);
+  return DefWindowProcA(h, m, w, l);
+}
+
+TEST_F(OleContainerTest, DropTargetOnAViewGetsClientPointsAndTheSourcesData) {
+  CDocument* doc = notes->OpenDocumentFile(nullptr);
+  ASSERT_NE(nullptr, doc);
+  CView* view = FirstView(doc);
+  CFrameWnd* frame = view->GetParentFrame();
+  frame->MoveWindow(0, 0, 300, 200);
+  frame->ShowWindow(SW_SHOW);
+  frame->RecalcLayout();
+  COleTestDropTarget target;
+  ASSERT_TRUE(target.Register(view));
+  EXPECT_FALSE(target.Register(view)) << "registered once";
+
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = OleTestSourceProc;
+  wc.lpszClassName = "OleTestDragSource";
+  ::RegisterClassA(&wc);
+  HWND source = ::CreateWindowExA(0, "OleTestDragSource", "source", WS_POPUP | WS_VISIBLE, 400, 0, 100, 100, nullptr,
+                                  nullptr, nullptr, nullptr);
+  ::SetForegroundWindow(source);
+  OleTestPump();
+
+  COleDataSource data;
+  HGLOBAL text = ::GlobalAlloc(GMEM_MOVEABLE, 6);
+  std::memcpy(::GlobalLock(text), "lines", 6);
+  ::GlobalUnlock(text);
+  data.CacheGlobalData(CF_TEXT, text);
+  g_oleTestSource = &data;
+
+  POINT origin{0, 0};
+  ::ClientToScreen(view->m_hWnd, &origin);
+  pf::user::InjectMouse(WM_LBUTTONDOWN, POINT{420, 20});
+  pf::user::InjectMouse(WM_MOUSEMOVE, POINT{origin.x + 30, origin.y + 40});
+  pf::user::InjectMouse(WM_LBUTTONUP, POINT{origin.x + 30, origin.y + 40});
+  OleTestPump();
+  g_oleTestSource = nullptr;
+  EXPECT_EQ(DROPEFFECT(DROPEFFECT_COPY), g_oleTestEffect);
+  EXPECT_EQ("over 30,40\nover 30,40\ndrop 30,40 effect 1\n", target.log);
+  EXPECT_EQ("lines", target.dropped);
+
+  // A source without the format is refused: the target is left.
+  target.log.clear();
+  COleDataSource empty;
+  g_oleTestSource = &empty;
+  pf::user::InjectMouse(WM_LBUTTONDOWN, POINT{420, 20});
+  pf::user::InjectMouse(WM_MOUSEMOVE, POINT{origin.x + 5, origin.y + 6});
+  pf::user::InjectMouse(WM_LBUTTONUP, POINT{origin.x + 5, origin.y + 6});
+  OleTestPump();
+  g_oleTestSource = nullptr;
+  EXPECT_EQ(DROPEFFECT(DROPEFFECT_NONE), g_oleTestEffect);
+  EXPECT_EQ("over 5,6\nleave\n", target.log);
+
+  target.Revoke();
+  ::DestroyWindow(source);
+  ::UnregisterClassA("OleTestDragSource", nullptr);
+  doc->OnCloseDocument();
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "appfw/frame.h"
 #include "appfw/olebase.h"
 
+typedef DWORD DROPEFFECT;
+
 class COleDocument;
 class COleClientItem;
 class COleServerDoc;
@@ -507,4 +509,95 @@ public:
   void ConnectTemplate(REFCLSID clsid, CDocTemplate* pDocTemplate, BOOL bMultiInstance);
   CCmdTarget* OnCreateObject() override;
   CDocTemplate* m_pDocTemplate = nullptr;
+};
+
+// ---- Data transfer -----------------------------------------------------------------------------
+
+// A data object the program fills (IDataObject as a nested part): the data cached by format, or
+// nothing at all for a source known by an interface of its own (a derived class's map adds it).
+class APPFW_API COleDataSource : public CCmdTarget {
+  DECLARE_DYNAMIC(COleDataSource)
+public:
+  COleDataSource();
+  ~COleDataSource() override;
+  // Takes the global memory (the source frees it).
+  void CacheGlobalData(CLIPFORMAT cfFormat, HGLOBAL hGlobal, LPFORMATETC lpFormatEtc = nullptr);
+  void CacheData(CLIPFORMAT cfFormat, LPSTGMEDIUM lpStgMedium, LPFORMATETC lpFormatEtc = nullptr);
+  void Empty();
+  // The drag loop from the current mouse position: the effect the target chose (DROPEFFECT_NONE
+  // when the drag was cancelled or nobody took it). Without a drop source the usual one (Esc or
+  // the right button cancels, letting go of the left button drops).
+  DROPEFFECT DoDragDrop(DWORD dwEffects = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK,
+                        LPCRECT lpRectStartDrag = nullptr, LPDROPSOURCE pDropSource = nullptr);
+  LPDATAOBJECT GetDataObject() { return &m_xDataObject; }
+
+protected:
+  LPDATAOBJECT m_lpCache;  // the layer's data object holding the media
+
+  BEGIN_INTERFACE_PART(DataObject, IDataObject)
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC*, STGMEDIUM*) override;
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override;
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC*) override;
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override;
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override;
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override;
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override;
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override;
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override;
+  END_INTERFACE_PART(DataObject)
+  DECLARE_INTERFACE_MAP()
+};
+
+// The receiving side of a data object: queries and copies of its data.
+class APPFW_API COleDataObject {
+public:
+  COleDataObject();
+  ~COleDataObject();
+  void Attach(LPDATAOBJECT lpDataObject, BOOL bAutoRelease = TRUE);
+  LPDATAOBJECT Detach();
+  void Release();
+  // The object itself (with a reference when asked), for queries of interfaces of its own.
+  LPDATAOBJECT GetIDataObject(BOOL bAddRef);
+  BOOL IsDataAvailable(CLIPFORMAT cfFormat, LPFORMATETC lpFormatEtc = nullptr);
+  BOOL GetData(CLIPFORMAT cfFormat, LPSTGMEDIUM lpStgMedium, LPFORMATETC lpFormatEtc = nullptr);
+  // A copy the caller frees (GlobalFree), or NULL.
+  HGLOBAL GetGlobalData(CLIPFORMAT cfFormat, LPFORMATETC lpFormatEtc = nullptr);
+  // The data as a file the caller deletes (a memory copy of global memory, or the stream), or NULL.
+  CFile* GetFileData(CLIPFORMAT cfFormat, LPFORMATETC lpFormatEtc = nullptr);
+
+  LPDATAOBJECT m_lpDataObject = nullptr;
+  BOOL m_bAutoRelease = TRUE;
+
+  COleDataObject(const COleDataObject&) = delete;
+  COleDataObject& operator=(const COleDataObject&) = delete;
+};
+
+// A window's drop target (IDropTarget as a nested part): the virtuals get the window, the data
+// and the point in the window's client coordinates. The defaults refuse every drop.
+class APPFW_API COleDropTarget : public CCmdTarget {
+  DECLARE_DYNAMIC(COleDropTarget)
+public:
+  COleDropTarget();
+  ~COleDropTarget() override;
+  BOOL Register(CWnd* pWnd);
+  virtual void Revoke();
+  virtual DROPEFFECT OnDragEnter(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point);
+  virtual DROPEFFECT OnDragOver(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point);
+  virtual void OnDragLeave(CWnd* pWnd);
+  virtual BOOL OnDrop(CWnd* pWnd, COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point);
+
+  HWND m_hWnd = nullptr;
+
+protected:
+  COleDataObject m_dataObject;  // the data of the drag in progress
+  DWORD m_dwLastEffect = DROPEFFECT_NONE;
+  CPoint ClientPoint(POINTL pt) const;
+
+  BEGIN_INTERFACE_PART(DropTarget, IDropTarget)
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD*) override;
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD*) override;
+    HRESULT STDMETHODCALLTYPE DragLeave() override;
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL, DWORD*) override;
+  END_INTERFACE_PART(DropTarget)
+  DECLARE_INTERFACE_MAP()
 };
