@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "olestrings.h"
+
 IMPLEMENT_DYNAMIC(COleException, CException)
 IMPLEMENT_DYNAMIC(COleStreamFile, CFile)
 
@@ -75,15 +77,6 @@ BOOL AFXAPI AfxOleGetUserCtrl() { return OleBase().userCtrl; }
 // ---- COleStreamFile ---------------------------------------------------------------------------
 
 namespace {
-std::vector<OLECHAR> OleStreamWide(LPCTSTR text) {
-  std::vector<OLECHAR> out;
-  if (!text) text = "";
-  int n = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  out.resize(n > 0 ? (size_t)n : 1, 0);
-  if (n > 0) ::MultiByteToWideChar(CP_ACP, 0, text, -1, reinterpret_cast<LPWSTR>(out.data()), n);
-  return out;
-}
-
 void OleStreamReport(CFileException* pError, SCODE sc, LPCTSTR name) {
   if (!pError) return;
   pError->m_cause = COleStreamFile::ScodeToCause(sc);
@@ -165,15 +158,17 @@ BOOL COleStreamFile::CreateMemoryStream(CFileException* pError) {
   return TRUE;
 }
 
-BOOL COleStreamFile::CreateStream(LPSTORAGE lpStorage, LPCTSTR lpszStreamName, DWORD nOpenFlags, CFileException* pError) {
+BOOL COleStreamFile::OpenElement(LPSTORAGE lpStorage, LPCTSTR lpszStreamName, DWORD nOpenFlags, BOOL bCreate,
+                                 CFileException* pError) {
   if (!lpStorage) {
     OleStreamReport(pError, STG_E_INVALIDPOINTER, lpszStreamName);
     return FALSE;
   }
-  std::vector<OLECHAR> name = OleStreamWide(lpszStreamName);
-  DWORD mode = nOpenFlags & ~(DWORD)(typeText | typeBinary | modeNoInherit | modeNoTruncate);
+  std::vector<OLECHAR> name = AfxOleWideText(lpszStreamName);
+  DWORD mode = nOpenFlags & ~(DWORD)(typeText | typeBinary | modeNoInherit | modeNoTruncate | (bCreate ? 0 : modeCreate));
   LPSTREAM s = nullptr;
-  HRESULT hr = lpStorage->CreateStream(name.data(), mode, 0, 0, &s);
+  HRESULT hr = bCreate ? lpStorage->CreateStream(name.data(), mode, 0, 0, &s)
+                       : lpStorage->OpenStream(name.data(), nullptr, mode, 0, &s);
   if (FAILED(hr)) {
     OleStreamReport(pError, hr, lpszStreamName);
     return FALSE;
@@ -183,22 +178,12 @@ BOOL COleStreamFile::CreateStream(LPSTORAGE lpStorage, LPCTSTR lpszStreamName, D
   return TRUE;
 }
 
+BOOL COleStreamFile::CreateStream(LPSTORAGE lpStorage, LPCTSTR lpszStreamName, DWORD nOpenFlags, CFileException* pError) {
+  return OpenElement(lpStorage, lpszStreamName, nOpenFlags, TRUE, pError);
+}
+
 BOOL COleStreamFile::OpenStream(LPSTORAGE lpStorage, LPCTSTR lpszStreamName, DWORD nOpenFlags, CFileException* pError) {
-  if (!lpStorage) {
-    OleStreamReport(pError, STG_E_INVALIDPOINTER, lpszStreamName);
-    return FALSE;
-  }
-  std::vector<OLECHAR> name = OleStreamWide(lpszStreamName);
-  DWORD mode = nOpenFlags & ~(DWORD)(typeText | typeBinary | modeNoInherit | modeCreate | modeNoTruncate);
-  LPSTREAM s = nullptr;
-  HRESULT hr = lpStorage->OpenStream(name.data(), nullptr, mode, 0, &s);
-  if (FAILED(hr)) {
-    OleStreamReport(pError, hr, lpszStreamName);
-    return FALSE;
-  }
-  Attach(s);
-  m_strFileName = lpszStreamName;
-  return TRUE;
+  return OpenElement(lpStorage, lpszStreamName, nOpenFlags, FALSE, pError);
 }
 
 DWORD COleStreamFile::GetPosition() const {

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "olestrings.h"
+
 #include "appfw/app.h"
 #include "appfw/archive.h"
 #include "appfw/bars.h"
@@ -17,25 +19,6 @@ IMPLEMENT_DYNAMIC(COleClientItem, CDocItem)
 IMPLEMENT_DYNAMIC(COleFrameHook, CCmdTarget)
 
 namespace {
-
-std::vector<OLECHAR> OleCntrWide(LPCTSTR text) {
-  std::vector<OLECHAR> out;
-  if (!text) text = "";
-  int n = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  out.resize(n > 0 ? (size_t)n : 1, 0);
-  if (n > 0) ::MultiByteToWideChar(CP_ACP, 0, text, -1, reinterpret_cast<LPWSTR>(out.data()), n);
-  return out;
-}
-
-CString OleCntrNarrow(LPCOLESTR text) {
-  CString out;
-  if (!text) return out;
-  int n = ::WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(text), -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return out;
-  ::WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(text), -1, out.GetBuffer(n), n, nullptr, nullptr);
-  out.ReleaseBuffer();
-  return out;
-}
 
 CString OleCntrItemName(DWORD number) {
   CString name;
@@ -160,7 +143,7 @@ BOOL COleDocument::OnNewDocument() {
 
 BOOL COleDocument::OnOpenDocument(LPCTSTR lpszPathName) {
   if (!m_bCompoundFile) return CDocument::OnOpenDocument(lpszPathName);
-  std::vector<OLECHAR> name = OleCntrWide(lpszPathName);
+  std::vector<OLECHAR> name = AfxOleWideText(lpszPathName);
   IStorage* file = nullptr;
   HRESULT hr = ::StgOpenStorage(name.data(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &file);
   if (FAILED(hr)) {
@@ -218,7 +201,7 @@ void COleDocument::LoadItems(LPSTORAGE lpRootStg) {
   POSITION pos = GetStartPosition();
   while (COleClientItem* item = GetNextClientItem(pos)) {
     if (item->m_lpObject) continue;
-    std::vector<OLECHAR> name = OleCntrWide(OleCntrItemName(item->m_dwItemNumber));
+    std::vector<OLECHAR> name = AfxOleWideText(OleCntrItemName(item->m_dwItemNumber));
     HRESULT hr = lpRootStg->OpenStorage(name.data(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0,
                                         &item->m_lpStorage);
     if (FAILED(hr)) AfxThrowOleException(hr);
@@ -232,7 +215,7 @@ void COleDocument::SaveItems(LPSTORAGE lpRootStg) {
   POSITION pos = GetStartPosition();
   while (COleClientItem* item = GetNextClientItem(pos)) {
     if (!item->m_lpObject) continue;
-    std::vector<OLECHAR> name = OleCntrWide(OleCntrItemName(item->m_dwItemNumber));
+    std::vector<OLECHAR> name = AfxOleWideText(OleCntrItemName(item->m_dwItemNumber));
     IStorage* stg = nullptr;
     HRESULT hr = lpRootStg->CreateStorage(name.data(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &stg);
     if (FAILED(hr)) AfxThrowOleException(hr);
@@ -253,7 +236,7 @@ BOOL COleDocument::OnSaveDocument(LPCTSTR lpszPathName) {
   // A new compound file beside the old one, put in its place only when all of it was written.
   const CString target(lpszPathName);
   const CString temp = target + ".~sv";
-  std::vector<OLECHAR> name = OleCntrWide(temp);
+  std::vector<OLECHAR> name = AfxOleWideText(temp);
   IStorage* root = nullptr;
   HRESULT hr = ::StgCreateDocfile(name.data(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &root);
   if (FAILED(hr)) {
@@ -332,7 +315,7 @@ void COleClientItem::GetItemStorage() {
   COleDocument* doc = GetDocument();
   if (!doc || !doc->m_lpRootStg) AfxThrowOleException(OLE_E_NOSTORAGE);
   if (m_dwItemNumber == 0) m_dwItemNumber = doc->GetNewItemNumber();
-  std::vector<OLECHAR> name = OleCntrWide(OleCntrItemName(m_dwItemNumber));
+  std::vector<OLECHAR> name = AfxOleWideText(OleCntrItemName(m_dwItemNumber));
   HRESULT hr = doc->m_lpRootStg->CreateStorage(name.data(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
                                                &m_lpStorage);
   if (FAILED(hr)) AfxThrowOleException(hr);
@@ -362,7 +345,7 @@ BOOL COleClientItem::FinishCreate(HRESULT hr) {
       m_lpStorage->Release();
       m_lpStorage = nullptr;
       if (doc && doc->m_lpRootStg) {
-        std::vector<OLECHAR> name = OleCntrWide(OleCntrItemName(m_dwItemNumber));
+        std::vector<OLECHAR> name = AfxOleWideText(OleCntrItemName(m_dwItemNumber));
         doc->m_lpRootStg->DestroyElement(name.data());
       }
     }
@@ -383,8 +366,8 @@ BOOL COleClientItem::FinishCreate(HRESULT hr) {
 
 void COleClientItem::SetHostNames(LPCTSTR lpszHost, LPCTSTR lpszHostObj) {
   if (!m_lpObject) return;
-  std::vector<OLECHAR> host = OleCntrWide(lpszHost);
-  std::vector<OLECHAR> obj = OleCntrWide(lpszHostObj);
+  std::vector<OLECHAR> host = AfxOleWideText(lpszHost);
+  std::vector<OLECHAR> obj = AfxOleWideText(lpszHostObj);
   m_lpObject->SetHostNames(host.data(), obj.data());
 }
 
@@ -469,7 +452,7 @@ void COleClientItem::Delete(BOOL bAutoDelete) {
   COleDocument* doc = GetDocument();
   if (doc) {
     if (doc->m_lpRootStg && m_dwItemNumber) {
-      std::vector<OLECHAR> name = OleCntrWide(OleCntrItemName(m_dwItemNumber));
+      std::vector<OLECHAR> name = AfxOleWideText(OleCntrItemName(m_dwItemNumber));
       doc->m_lpRootStg->DestroyElement(name.data());
     }
     doc->RemoveItem(this);
@@ -897,7 +880,7 @@ HRESULT COleFrameHook::XOleInPlaceFrame::RemoveMenus(HMENU hmenuShared) {
 HRESULT COleFrameHook::XOleInPlaceFrame::SetStatusText(LPCOLESTR pszStatusText) {
   METHOD_PROLOGUE(COleFrameHook, OleInPlaceFrame)
   if (!pThis->m_pFrameWnd || !::IsWindow(pThis->m_hWnd)) return E_FAIL;
-  pThis->m_pFrameWnd->SetMessageText(OleCntrNarrow(pszStatusText));
+  pThis->m_pFrameWnd->SetMessageText(AfxOleNarrowText(pszStatusText));
   return S_OK;
 }
 

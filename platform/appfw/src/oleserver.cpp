@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "olestrings.h"
+
 #include "appfw/app.h"
 #include "appfw/archive.h"
 #include "appfw/bars.h"
@@ -19,16 +21,6 @@ IMPLEMENT_DYNAMIC(COleObjectFactory, CCmdTarget)
 IMPLEMENT_DYNAMIC(COleTemplateServer, COleObjectFactory)
 
 namespace {
-
-CString OleSrvNarrow(LPCOLESTR text) {
-  CString out;
-  if (!text) return out;
-  int n = ::WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(text), -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return out;
-  ::WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(text), -1, out.GetBuffer(n), n, nullptr, nullptr);
-  out.ReleaseBuffer();
-  return out;
-}
 
 // The groups of an in-place menu resource, split at its top-level separators.
 std::vector<std::vector<int>> OleSrvMenuGroups(HMENU menu) {
@@ -371,14 +363,11 @@ BOOL COleServerDoc::ActivateInPlace() {
   if (m_bUIActive) return TRUE;
   m_lpInPlaceSite->OnUIActivate();
   m_bUIActive = TRUE;
-  CString name = GetTitle();
-  std::vector<OLECHAR> wide(name.GetLength() + 1, 0);
-  for (int i = 0; i < name.GetLength(); ++i) wide[(size_t)i] = (OLECHAR)(BYTE)name[i];
+  std::vector<OLECHAR> wide = AfxOleWideText(GetTitle());
   m_lpFrame->SetActiveObject(&m_xOleInPlaceActiveObject, wide.data());
   if (m_lpDocFrame) m_lpDocFrame->SetActiveObject(&m_xOleInPlaceActiveObject, wide.data());
   BuildSharedMenu();
   // The tools: in the container's frame when it grants the border, else in the in-place frame.
-  CRect border;
   OnResizeBorder(nullptr, m_lpFrame, TRUE);
   if (CView* view = m_pInPlaceFrame->GetActiveView()) view->SetFocus();
   return TRUE;
@@ -558,7 +547,7 @@ HRESULT COleServerDoc::XOleObject::GetClientSite(IOleClientSite** ppClientSite) 
 
 HRESULT COleServerDoc::XOleObject::SetHostNames(LPCOLESTR szContainerApp, LPCOLESTR szContainerObj) {
   METHOD_PROLOGUE(COleServerDoc, OleObject)
-  pThis->OnSetHostNames(OleSrvNarrow(szContainerApp), OleSrvNarrow(szContainerObj));
+  pThis->OnSetHostNames(AfxOleNarrowText(szContainerApp), AfxOleNarrowText(szContainerObj));
   return S_OK;
 }
 
@@ -876,7 +865,7 @@ BOOL COleObjectFactory::UpdateRegistry(LPCTSTR lpszProgID) {
   LPCTSTR progId = lpszProgID ? lpszProgID : m_lpszProgID;
   LPOLESTR text = nullptr;
   if (FAILED(::StringFromCLSID(m_clsid, &text))) return FALSE;
-  CString clsid = OleSrvNarrow(text);
+  CString clsid = AfxOleNarrowText(text);
   ::CoTaskMemFree(text);
   char module[MAX_PATH] = {};
   ::GetModuleFileNameA(AfxGetInstanceHandle(), module, sizeof module);

@@ -84,4 +84,5 @@ public:
 protected:
   LPSTREAM m_lpStream;
   [[noreturn]] void ThrowScode(SCODE sc) const;
+  BOOL OpenElement(LPSTORAGE lpStorage, LPCTSTR lpszStreamName, DWORD nOpenFlags, BOOL bCreate, CFileException* pError);
 };
