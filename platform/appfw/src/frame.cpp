@@ -668,6 +668,7 @@ BOOL CMDIFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CMDIFrameWnd::PreTranslateMessage(MSG* pMsg) {
+  if (m_pNotifyHook && m_pNotifyHook->OnPreTranslateMessage(pMsg)) return TRUE;
   CMDIChildWnd* child = MDIGetActive();
   if (child && child->PreTranslateMessage(pMsg)) return TRUE;
   if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST) {

@@ -313,7 +313,9 @@ void COleClientItem::GetClassID(CLSID* pClassID) const { *pClassID = m_clsid; }
 
 void COleClientItem::GetItemStorage() {
   COleDocument* doc = GetDocument();
-  if (!doc || !doc->m_lpRootStg) AfxThrowOleException(OLE_E_NOSTORAGE);
+  if (!doc) AfxThrowOleException(OLE_E_NOSTORAGE);
+  // A document that kept its data as a plain file gets its working storage with its first item.
+  if (!doc->m_lpRootStg && !doc->OpenScratchRoot()) AfxThrowOleException(OLE_E_NOSTORAGE);
   if (m_dwItemNumber == 0) m_dwItemNumber = doc->GetNewItemNumber();
   std::vector<OLECHAR> name = AfxOleWideText(OleCntrItemName(m_dwItemNumber));
   HRESULT hr = doc->m_lpRootStg->CreateStorage(name.data(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
@@ -377,11 +379,8 @@ BOOL COleClientItem::DoVerb(LONG nVerb, CView* pView, LPMSG lpMsg) {
   CRect rect;
   OnGetItemPosition(rect);
   HRESULT hr = m_lpObject->DoVerb(nVerb, lpMsg, &m_xOleClientSite, -1, pView ? pView->m_hWnd : nullptr, &rect);
-  if (FAILED(hr)) {
-    if (!IsInPlaceActive()) m_pView = nullptr;
-    return FALSE;
-  }
-  return TRUE;
+  if (!IsInPlaceActive()) m_pView = nullptr;  // kept only while the object is active in the view
+  return SUCCEEDED(hr);
 }
 
 void COleClientItem::Activate(LONG nVerb, CView* pView, LPMSG lpMsg) {
@@ -471,7 +470,11 @@ void COleClientItem::Serialize(CArchive& ar) {
 BOOL COleClientItem::Draw(CDC* pDC, LPCRECT lpBounds, DWORD nDrawAspect) {
   if (!m_lpViewObject || !pDC || !lpBounds) return FALSE;
   RECTL bounds = *lpBounds;
+  // The object draws inside its rectangle only.
+  int saved = pDC->SaveDC();
+  pDC->IntersectClipRect(lpBounds);
   HRESULT hr = m_lpViewObject->Draw(nDrawAspect, -1, nullptr, nullptr, nullptr, pDC->m_hDC, &bounds, nullptr, nullptr, 0);
+  pDC->RestoreDC(saved);
   return SUCCEEDED(hr);
 }
 
@@ -531,8 +534,13 @@ BOOL COleClientItem::OnGetWindowContext(CFrameWnd** ppMainFrame, CFrameWnd** ppD
 }
 
 void COleClientItem::OnShowControlBars(CFrameWnd* pFrameWnd, BOOL bShow) {
-  if (!pFrameWnd) return;
-  if (CControlBar* bar = pFrameWnd->GetControlBar(AFX_IDW_TOOLBAR)) pFrameWnd->ShowControlBar(bar, bShow, FALSE);
+  if (!pFrameWnd || !pFrameWnd->m_hWnd) return;
+  // The frame's own tool bar: not the object's, which may be in the frame with the same id.
+  for (HWND child = ::GetTopWindow(pFrameWnd->m_hWnd); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (::GetDlgCtrlID(child) != AFX_IDW_TOOLBAR) continue;
+    auto* bar = DYNAMIC_DOWNCAST(CControlBar, CWnd::FromHandlePermanent(child));
+    if (bar && bar->GetOwner() == pFrameWnd) pFrameWnd->ShowControlBar(bar, bShow, FALSE);
+  }
 }
 
 BOOL COleClientItem::CanActivate() { return m_pView != nullptr && m_pView->m_hWnd != nullptr; }
@@ -715,7 +723,9 @@ HRESULT COleClientItem::XOleIPSite::OnInPlaceDeactivate() {
   pThis->m_nItemState = loadedState;
   pThis->ExitInPlace();
   pThis->OnDeactivate();
+  // The view is the item's only while it is active there (views go before their documents).
   if (pThis->m_pView && pThis->m_pView->m_hWnd) pThis->m_pView->Invalidate();
+  pThis->m_pView = nullptr;
   return S_OK;
 }
 
