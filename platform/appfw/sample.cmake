@@ -16,7 +16,7 @@ pf_add_module(inkpot SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/sample/inkpot.cpp DEPEN
 pf_compile_resources(TARGET inkpot SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/sample/inkpot.rc
                      INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/sample ${CMAKE_SOURCE_DIR}/platform/include
                      ${CMAKE_CURRENT_SOURCE_DIR}/include
-                     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/sample/inkpot_res.h ${CMAKE_CURRENT_SOURCE_DIR}/sample/toolbar.bmp
+                     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/sample/inkpot_res.h ${CMAKE_CURRENT_SOURCE_DIR}/sample/inkpot.bmp
                      OUTPUT_VAR inkpotRes)
 pf_embed_resources(inkpot ${inkpotRes})
 add_dependencies(jotter inkpot)
