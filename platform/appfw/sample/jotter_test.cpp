@@ -108,6 +108,13 @@ TEST(JotterSession, NewTypeSaveReopenSplitDialogsPrintAndExit) {
   EXPECT_TRUE(JotterRead(printed + "/" + job + "/page-2.png").empty());
 }
 
+// Options of the olefile listing: its errors with its output.
+pftest::RunOptions JotterListOptions() {
+  pftest::RunOptions o;
+  o.err = pftest::RunOptions::kWithOut;
+  return o;
+}
+
 // The Python that has olefile, or none.
 std::string JotterOlePython() {
   for (std::string py : {"/usr/bin/python3", "python3"}) {
@@ -138,7 +145,7 @@ TEST(JotterSession, DrawingInsertedEditedInPlaceSavedReopenedAndEditedAgain) {
       "for p in sorted(ole.listdir(streams=True, storages=True)):\n"
       "    n = '/'.join(p)\n"
       "    print(n, ole.getclsid(p) if ole.get_type(p) == olefile.STGTY_STORAGE else ole.get_size(p))\n";
-  pftest::RunResult r = pftest::Run({py, "-c", script, dir.host("inked.txt")}, {.err = pftest::RunOptions::kWithOut});
+  pftest::RunResult r = pftest::Run({py, "-c", script, dir.host("inked.txt")}, JotterListOptions());
   ASSERT_TRUE(r.ok()) << r.out;
   EXPECT_NE(r.out.find("Contents "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Embedding 1 6B1D2F40-57A1-4C3E-9E21-0F3A5C7D9B01"), std::string::npos) << r.out;

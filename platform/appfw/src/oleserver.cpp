@@ -327,7 +327,9 @@ void COleServerDoc::DestroySharedMenu() {
   m_hSharedMenu = nullptr;
 }
 
-BOOL COleServerDoc::ActivateInPlace() {
+BOOL COleServerDoc::ActivateInPlace() { return ActivateInPlaceWith(TRUE); }
+
+BOOL COleServerDoc::ActivateInPlaceWith(BOOL bUIActivate) {
   if (!m_lpClientSite) return FALSE;
   if (!m_pInPlaceFrame) {
     if (FAILED(m_lpClientSite->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&m_lpInPlaceSite)))) {
@@ -360,7 +362,7 @@ BOOL COleServerDoc::ActivateInPlace() {
     m_pInPlaceFrame->RepositionFrame(&m_rectPos, &m_rectClip);
     m_pInPlaceFrame->ShowWindow(SW_SHOW);
   }
-  if (m_bUIActive) return TRUE;
+  if (m_bUIActive || !bUIActivate) return TRUE;
   m_lpInPlaceSite->OnUIActivate();
   m_bUIActive = TRUE;
   std::vector<OLECHAR> wide = AfxOleWideText(GetTitle());
@@ -582,9 +584,9 @@ HRESULT COleServerDoc::XOleObject::DoVerb(LONG iVerb, LPMSG, IOleClientSite* pAc
   pThis->InternalAddRef();
   HRESULT hr = S_OK;
   try {
-    if (iVerb == OLEIVERB_INPLACEACTIVATE && !pThis->IsInPlaceActive()) {
+    if (iVerb == OLEIVERB_INPLACEACTIVATE) {
       // Active in place without the UI: the frame and the view, no menus or tools.
-      if (!pThis->ActivateInPlace()) hr = E_FAIL;
+      if (!pThis->ActivateInPlaceWith(FALSE)) hr = E_FAIL;
     } else {
       item->OnDoVerb(iVerb);
     }

@@ -195,7 +195,10 @@ struct RecordingSite : IOleClientSite, IOleInPlaceSite {
     return E_NOINTERFACE;
   }
   HRESULT STDMETHODCALLTYPE ShowObject() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL show) override {
+    OleTestLog(show ? "site.OnShowWindow TRUE" : "site.OnShowWindow FALSE");
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetWindow(HWND* h) override {
     OleTestLog("site.GetWindow");
@@ -203,9 +206,10 @@ struct RecordingSite : IOleClientSite, IOleInPlaceSite {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return S_OK; }
+  bool noInPlace = false;
   HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override {
     OleTestLog("site.CanInPlaceActivate");
-    return S_OK;
+    return noInPlace ? S_FALSE : S_OK;
   }
   HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override {
     OleTestLog("site.OnInPlaceActivate");
@@ -444,6 +448,104 @@ TEST_F(OleInPlaceTest, OneRoundWithTheBorderRefused) {
 }
 
 
+// The verbs one by one: in place without the UI first, then the UI, then hidden; and a site that
+// cannot have the object in place, which then opens in its own window.
+TEST_F(OleInPlaceTest, VerbsActivateInStepsAndOpenWhereInPlaceIsRefused) {
+  struct Case {
+    bool noInPlace;
+    std::vector<LONG> verbs;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Case> cases = {
+      {false,
+       {OLEIVERB_INPLACEACTIVATE, OLEIVERB_UIACTIVATE, OLEIVERB_HIDE},
+       {"verb -5", "site.CanInPlaceActivate", "site.OnInPlaceActivate", "site.GetWindow", "site.GetWindowContext",
+        "verb -4", "site.OnUIActivate", "frame.SetActiveObject object", "frame.InsertMenus", "frame.SetMenu shared",
+        "frame.RequestBorderSpace 0,H,0,0", "frame.SetBorderSpace 0,H,0,0", "frame.GetBorder", "verb -3",
+        "frame.SetActiveObject null", "frame.SetMenu null", "frame.RemoveMenus", "site.OnUIDeactivate",
+        "site.OnInPlaceDeactivate", "close"}},
+      {true,
+       {OLEIVERB_SHOW, OLEIVERB_HIDE},
+       {"verb -1", "site.CanInPlaceActivate", "site.OnShowWindow TRUE", "verb -3", "site.OnShowWindow FALSE", "close"}},
+  };
+  for (const Case& c : cases) {
+    g_oleTestCalls.clear();
+    site.noInPlace = c.noInPlace;
+    IOleObject* obj = nullptr;
+    ASSERT_EQ(S_OK, OleCreate(kInkClass, IID_IOleObject, OLERENDER_DRAW, nullptr, &site, stg, reinterpret_cast<void**>(&obj)));
+    for (LONG verb : c.verbs) {
+      OleTestLog("verb " + std::to_string(verb));
+      EXPECT_EQ(S_OK, obj->DoVerb(verb, nullptr, &site, -1, view, &site.pos));
+      IOleInPlaceObject* ipo = nullptr;
+      ASSERT_EQ(S_OK, obj->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&ipo)));
+      HWND ipFrame = nullptr;
+      bool inPlace = ipo->GetWindow(&ipFrame) == S_OK;
+      ipo->Release();
+      if (verb == OLEIVERB_INPLACEACTIVATE) {
+        EXPECT_TRUE(inPlace);
+        EXPECT_EQ(own, ::GetMenu(frameWnd)) << "no shared menu without the UI";
+        EXPECT_EQ(nullptr, frame.active);
+      }
+      if (verb == OLEIVERB_UIACTIVATE) {
+        EXPECT_NE(nullptr, frame.active);
+        auto* ip = dynamic_cast<COleTestInkIPFrame*>(CWnd::FromHandlePermanent(ipFrame));
+        ASSERT_NE(nullptr, ip);
+        barHeight = ip->m_toolBar.CalcFixedLayout(TRUE, TRUE).cy;
+      }
+      if (verb == OLEIVERB_SHOW && c.noInPlace) {
+        EXPECT_FALSE(inPlace);
+        // The document's own frame is shown instead.
+        CDocument* doc = nullptr;
+        POSITION pos = tmpl->GetFirstDocPosition();
+        if (pos) doc = tmpl->GetNextDoc(pos);
+        ASSERT_NE(nullptr, doc);
+        POSITION vp = doc->GetFirstViewPosition();
+        CView* v = doc->GetNextView(vp);
+        ASSERT_NE(nullptr, v);
+        EXPECT_TRUE(v->GetParentFrame()->IsWindowVisible());
+      }
+      if (verb == OLEIVERB_HIDE) {
+        EXPECT_FALSE(inPlace);
+      }
+    }
+    OleTestLog("close");
+    obj->Close(OLECLOSE_NOSAVE);
+    obj->SetClientSite(nullptr);
+    EXPECT_EQ(0u, obj->Release());
+    std::vector<std::string> want = c.calls;
+    for (std::string& w : want) {
+      size_t at = w.find(",H,");
+      if (at != std::string::npos) w.replace(at, 3, "," + std::to_string(barHeight) + ",");
+    }
+    EXPECT_EQ(want, g_oleTestCalls) << "case " << (&c - &cases[0]);
+  }
+}
+
+TEST_F(OleInPlaceTest, TemplateServerServesEveryRequestAndWritesTheRegistry) {
+  // One registration, several objects (a single-instance server).
+  IUnknown* a = nullptr;
+  IUnknown* b = nullptr;
+  ASSERT_EQ(S_OK, CoCreateInstance(kInkClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&a)));
+  ASSERT_EQ(S_OK, CoCreateInstance(kInkClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&b)));
+  EXPECT_NE(a, b);
+  EXPECT_FALSE(AfxOleCanExitApp()) << "the documents hold the application";
+  a->Release();
+  b->Release();
+  EXPECT_TRUE(AfxOleCanExitApp());
+
+  ASSERT_TRUE(server.UpdateRegistry("Ink.Test"));
+  char value[MAX_PATH] = {};
+  LONG size = sizeof value;
+  ASSERT_EQ(ERROR_SUCCESS, ::RegQueryValueA(HKEY_CLASSES_ROOT, "CLSID\\{5E1A0001-3333-4444-8555-666677778801}\\InprocServer32",
+                                            value, &size));
+  EXPECT_NE(0, value[0]) << "the module's path";
+  size = sizeof value;
+  ASSERT_EQ(ERROR_SUCCESS, ::RegQueryValueA(HKEY_CLASSES_ROOT, "Ink.Test\\CLSID", value, &size));
+  EXPECT_STREQ("{5E1A0001-3333-4444-8555-666677778801}", value);
+  ::RegDeleteKeyA(HKEY_CLASSES_ROOT, "Ink.Test\\CLSID");
+  ::RegDeleteKeyA(HKEY_CLASSES_ROOT, "Ink.Test");
+}
+
 // ---- A container document with its item against the same server ----
 
 constexpr UINT kIdCancelEdit = 5098;
@@ -498,6 +600,13 @@ void OleTestPump() {
     ::TranslateMessage(&m);
     ::DispatchMessageA(&m);
   }
+}
+
+// Options of the olefile listing: its errors with its output.
+pftest::RunOptions OleListOptions() {
+  pftest::RunOptions o;
+  o.err = pftest::RunOptions::kWithOut;
+  return o;
 }
 
 // The Python that has olefile, or none.
@@ -603,7 +712,7 @@ TEST_F(OleContainerTest, ItemIsCreatedActivatedClosedByEscSavedAndLoadedAgain) {
         "for p in sorted(ole.listdir(streams=True, storages=True)):\n"
         "    n = '/'.join(p)\n"
         "    print(n, ole.getclsid(p) if ole.get_type(p) == olefile.STGTY_STORAGE else ole.get_size(p))\n";
-    pftest::RunResult r = pftest::Run({py, "-c", script, dir.host("note.ole")}, {.err = pftest::RunOptions::kWithOut});
+    pftest::RunResult r = pftest::Run({py, "-c", script, dir.host("note.ole")}, OleListOptions());
     ASSERT_TRUE(r.ok()) << r.out;
     EXPECT_NE(std::string::npos, r.out.find("Embedding 1 5E1A0001-3333-4444-8555-666677778801")) << r.out;
     EXPECT_NE(std::string::npos, r.out.find("Embedding 1/Contents 8")) << r.out;

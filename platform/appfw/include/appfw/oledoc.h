@@ -322,6 +322,8 @@ public:
 
   // Activates in place with UI (the container's verb); FALSE when the container cannot.
   virtual BOOL ActivateInPlace();
+  // The same, or without the UI part (OLEIVERB_INPLACEACTIVATE: no menus, tools or active object).
+  BOOL ActivateInPlaceWith(BOOL bUIActivate);
   // Ends the UI part (menus, tools, active object) and the whole in-place session.
   virtual void OnDeactivateUI(BOOL bUndoable);
   virtual void OnDeactivate();
