@@ -16,7 +16,7 @@ const CLSID kUnregistered = {0x7b2d00ff, 0x2222, 0x4333, {0x84, 0x44, 0x55, 0x55
 std::vector<std::string> g_log;
 
 // An embeddable object that keeps a text in its storage's "Contents" stream and logs its calls.
-struct DocObject : IOleObject, IPersistStorage {
+struct DocObject final : IOleObject, IPersistStorage {
   ULONG refs = 1;
   std::string text;
   IOleClientSite* site = nullptr;

@@ -108,21 +108,6 @@ TEST(JotterSession, NewTypeSaveReopenSplitDialogsPrintAndExit) {
   EXPECT_TRUE(JotterRead(printed + "/" + job + "/page-2.png").empty());
 }
 
-// Options of the olefile listing: its errors with its output.
-pftest::RunOptions JotterListOptions() {
-  pftest::RunOptions o;
-  o.err = pftest::RunOptions::kWithOut;
-  return o;
-}
-
-// The Python that has olefile, or none.
-std::string JotterOlePython() {
-  for (std::string py : {"/usr/bin/python3", "python3"}) {
-    if (!pftest::HaveTool(py)) continue;
-    if (pftest::Run({py, "-c", "import olefile"}).ok()) return py;
-  }
-  return "";
-}
 
 TEST(JotterSession, DrawingInsertedEditedInPlaceSavedReopenedAndEditedAgain) {
   pftest::TempDir dir;
@@ -137,7 +122,7 @@ TEST(JotterSession, DrawingInsertedEditedInPlaceSavedReopenedAndEditedAgain) {
   std::string saved = dir.read("inked.txt");
   ASSERT_GT(saved.size(), 8u);
   EXPECT_EQ(saved.substr(0, 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
-  std::string py = JotterOlePython();
+  std::string py = pftest::PythonWith("olefile");
   if (py.empty()) GTEST_SKIP() << "python3-olefile is not installed: the saved note was not listed";
   const char* script =
       "import sys, olefile\n"
@@ -145,7 +130,9 @@ TEST(JotterSession, DrawingInsertedEditedInPlaceSavedReopenedAndEditedAgain) {
       "for p in sorted(ole.listdir(streams=True, storages=True)):\n"
       "    n = '/'.join(p)\n"
       "    print(n, ole.getclsid(p) if ole.get_type(p) == olefile.STGTY_STORAGE else ole.get_size(p))\n";
-  pftest::RunResult r = pftest::Run({py, "-c", script, dir.host("inked.txt")}, JotterListOptions());
+  pftest::RunOptions listing;
+  listing.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult r = pftest::Run({py, "-c", script, dir.host("inked.txt")}, listing);
   ASSERT_TRUE(r.ok()) << r.out;
   EXPECT_NE(r.out.find("Contents "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Embedding 1 6B1D2F40-57A1-4C3E-9E21-0F3A5C7D9B01"), std::string::npos) << r.out;

@@ -263,12 +263,7 @@ BOOL COleDocument::OnSaveDocument(LPCTSTR lpszPathName) {
     return FALSE;
   }
   root->Release();
-  if (!::MoveFileExA(temp, target, MOVEFILE_REPLACE_EXISTING)) {
-    ::DeleteFileA(temp);
-    CFileException moveError(CFileException::accessDenied, static_cast<LONG>(::GetLastError()), target);
-    ReportSaveLoadException(lpszPathName, &moveError, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
-    return FALSE;
-  }
+  if (!PutSavedFileInPlace(temp, lpszPathName)) return FALSE;
   SetModifiedFlag(FALSE);
   return TRUE;
 }

@@ -15,6 +15,7 @@
 #include "appfw/gdi.h"
 #include "appfw/oledoc.h"
 #include "appfw/view.h"
+#include "pfi/uidriver.h"
 #include "pfi/window.h"
 #include "pftest.h"
 
@@ -27,6 +28,8 @@ constexpr UINT kIdCancel = 2;
 
 // ---- The server: lines in a document, its view, item and in-place frame ----
 
+bool g_oleTestFailSave = false;  // the drawing's save fails as a full disk would
+
 class COleTestInkDoc : public COleServerDoc {
   DECLARE_DYNCREATE(COleTestInkDoc)
 public:
@@ -36,6 +39,7 @@ public:
   COleServerItem* OnGetEmbeddedItem() override;
   void Serialize(CArchive& ar) override {
     if (ar.IsStoring()) {
+      if (g_oleTestFailSave) AfxThrowFileException(CFileException::diskFull);
       ar << (DWORD)m_thickness << (DWORD)m_points.size();
       for (const CPoint& p : m_points) ar << p;
     } else {
@@ -602,21 +606,6 @@ void OleTestPump() {
   }
 }
 
-// Options of the olefile listing: its errors with its output.
-pftest::RunOptions OleListOptions() {
-  pftest::RunOptions o;
-  o.err = pftest::RunOptions::kWithOut;
-  return o;
-}
-
-// The Python that has olefile, or none.
-std::string OleTestPython() {
-  for (std::string py : {"/usr/bin/python3", "python3"}) {
-    if (!pftest::HaveTool(py)) continue;
-    if (pftest::Run({py, "-c", "import olefile"}).ok()) return py;
-  }
-  return "";
-}
 
 class OleContainerTest : public ::testing::Test {
 protected:
@@ -704,7 +693,7 @@ TEST_F(OleContainerTest, ItemIsCreatedActivatedClosedByEscSavedAndLoadedAgain) {
   ASSERT_TRUE(doc->OnSaveDocument(path.c_str()));
   EXPECT_FALSE(dir.exists("note.ole.~sv"));
   doc->OnCloseDocument();
-  std::string py = OleTestPython();
+  std::string py = pftest::PythonWith("olefile");
   if (!py.empty()) {
     const char* script =
         "import sys, olefile\n"
@@ -712,7 +701,9 @@ TEST_F(OleContainerTest, ItemIsCreatedActivatedClosedByEscSavedAndLoadedAgain) {
         "for p in sorted(ole.listdir(streams=True, storages=True)):\n"
         "    n = '/'.join(p)\n"
         "    print(n, ole.getclsid(p) if ole.get_type(p) == olefile.STGTY_STORAGE else ole.get_size(p))\n";
-    pftest::RunResult r = pftest::Run({py, "-c", script, dir.host("note.ole")}, OleListOptions());
+    pftest::RunOptions listing;
+    listing.err = pftest::RunOptions::kWithOut;
+    pftest::RunResult r = pftest::Run({py, "-c", script, dir.host("note.ole")}, listing);
     ASSERT_TRUE(r.ok()) << r.out;
     EXPECT_NE(std::string::npos, r.out.find("Embedding 1 5E1A0001-3333-4444-8555-666677778801")) << r.out;
     EXPECT_NE(std::string::npos, r.out.find("Embedding 1/Contents 8")) << r.out;
@@ -737,6 +728,32 @@ TEST_F(OleContainerTest, ItemIsCreatedActivatedClosedByEscSavedAndLoadedAgain) {
   if (py.empty()) GTEST_SKIP() << "python3-olefile is not installed: the saved file was not listed";
 }
 
+
+TEST_F(OleContainerTest, FailedSaveOfAnItemLeavesTheSavedFileAsItWas) {
+  auto* doc = dynamic_cast<COleTestNoteDoc*>(notes->OpenDocumentFile(nullptr));
+  ASSERT_NE(nullptr, doc);
+  auto* item = new COleTestNoteItem(doc);
+  ASSERT_TRUE(item->CreateNewItem(kInkClass));
+  std::string path = dir.win("kept.ole");
+  ASSERT_TRUE(doc->OnSaveDocument(path.c_str()));
+  std::string before = dir.read("kept.ole");
+  ASSERT_FALSE(before.empty());
+
+  doc->m_text = "changed";
+  g_oleTestFailSave = true;
+  pf::uidriver::Session session;  // the failure is reported in a box
+  std::string told;
+  pf::uidriver::AnswerMessageBox("", "", [&told](const std::string&, const std::string& text, UINT) {
+    told = text;
+    return IDOK;
+  });
+  EXPECT_FALSE(doc->OnSaveDocument(path.c_str()));
+  g_oleTestFailSave = false;
+  EXPECT_FALSE(told.empty()) << "the failure was not reported";
+  EXPECT_EQ(before, dir.read("kept.ole"));
+  EXPECT_FALSE(dir.exists("kept.ole.~sv"));
+  doc->OnCloseDocument();
+}
 
 // ---- Data sources and drop targets ----
 
