@@ -11,10 +11,20 @@ pf_compile_resources(TARGET jotter SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/sample/jot
                      OUTPUT_VAR jotterRes)
 pf_embed_resources(jotter ${jotterRes})
 
+# Inkpot, the sample in-process drawing server Jotter embeds (INKPOT.DLL beside the program).
+pf_add_module(inkpot SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/sample/inkpot.cpp DEPENDS appfw)
+pf_compile_resources(TARGET inkpot SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/sample/inkpot.rc
+                     INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/sample ${CMAKE_SOURCE_DIR}/platform/include
+                     ${CMAKE_CURRENT_SOURCE_DIR}/include
+                     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/sample/inkpot_res.h ${CMAKE_CURRENT_SOURCE_DIR}/sample/inkpot.bmp
+                     OUTPUT_VAR inkpotRes)
+pf_embed_resources(inkpot ${inkpotRes})
+add_dependencies(jotter inkpot)
+
 if(PF_BUILD_TESTS)
   pf_add_test(jotter_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/sample/jotter_test.cpp DEPENDS platform)
   target_compile_definitions(jotter_tests PRIVATE "PFRUN_PATH=\"$<TARGET_FILE:pfrun>\""
                              "JOTTER_PATH=\"$<TARGET_FILE:jotter>\""
                              "JOTTER_TESTDATA=\"${CMAKE_CURRENT_SOURCE_DIR}/sample/testdata\"")
-  add_dependencies(jotter_tests pfrun pfscript jotter)
+  add_dependencies(jotter_tests pfrun pfscript jotter inkpot)
 endif()

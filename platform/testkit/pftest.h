@@ -85,6 +85,9 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = 
 std::vector<std::string> Words(const std::string& line);
 // Whether a program of that name is on the PATH (or the path names an executable file).
 bool HaveTool(const std::string& name);
+// The system's Python (else the one on PATH) that can import `module`, or "" when none can (the
+// caller's oracle test then says it was skipped).
+std::string PythonWith(const std::string& module);
 // Removes a host file or folder with everything in it (no error when it is not there).
 void RemoveTree(const std::string& hostPath);
 

@@ -268,6 +268,14 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
+std::string PythonWith(const std::string& module) {
+  for (std::string py : {"/usr/bin/python3", "python3"}) {
+    if (!HaveTool(py)) continue;
+    if (Run({py, "-c", "import " + module}).ok()) return py;
+  }
+  return "";
+}
+
 bool HaveTool(const std::string& name) {
   if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0;
   const char* path = std::getenv("PATH");

@@ -134,6 +134,21 @@ BOOL WINAPI DestroyAcceleratorTable(HACCEL hAccel) {
   return TRUE;
 }
 
+namespace {
+bool AccelMatchFirst(HACCEL table, const MSG& msg, WORD* cmd) {
+  std::vector<ACCEL> entries;
+  if (!Entries(table, entries)) return false;
+  for (const ACCEL& a : entries)
+    if (Matches(a, msg)) {
+      if (cmd) *cmd = a.cmd;
+      return true;
+    }
+  return false;
+}
+}  // namespace
+
+bool pf::user::MatchAccelerator(HACCEL table, const MSG& msg, WORD* cmd) { return AccelMatchFirst(table, msg, cmd); }
+
 int WINAPI TranslateAcceleratorA(HWND hWnd, HACCEL hAccTable, LPMSG lpMsg) {
   if (!lpMsg) return 0;
   if (lpMsg->message != WM_KEYDOWN && lpMsg->message != WM_SYSKEYDOWN && lpMsg->message != WM_CHAR &&

@@ -2,7 +2,10 @@
 // text and shown in edit views inside a dynamic splitter; the main frame has a tool bar and a
 // status bar whose items follow the active note at idle; an options dialog exchanges and
 // validates its fields, a property sheet shows a note's summary and statistics; the common
-// dialogs open, save, choose a font and print.
+// dialogs open, save, choose a font and print. A note is also an OLE container: Edit Insert Object
+// embeds a drawing of the Inkpot server (INKPOT.DLL, in process), drawn over the text; a double
+// click edits it in place, Esc ends that. A note with drawings is saved as a compound file (the
+// text in "Contents", each drawing's storage beside it); one without stays a plain text file.
 #include <appfw/app.h>
 #include <appfw/archive.h>
 #include <appfw/bars.h>
@@ -14,12 +17,16 @@
 #include <appfw/editview.h>
 #include <appfw/file.h>
 #include <appfw/frame.h>
+#include <appfw/gdi.h>
 #include <appfw/modulestate.h>
+#include <appfw/oledoc.h>
 #include <appfw/propsheet.h>
 #include <appfw/splitter.h>
 
 #include <string>
+#include <vector>
 
+#include "inkpot.h"
 #include "jotter_res.h"
 
 namespace {
@@ -29,7 +36,7 @@ constexpr LPARAM kHintText = 1;
 
 // ---- The note -----------------------------------------------------------------------------------
 
-class CJotDoc : public CDocument {
+class CJotDoc : public COleDocument {
   DECLARE_DYNCREATE(CJotDoc)
 
  public:
@@ -37,13 +44,39 @@ class CJotDoc : public CDocument {
   CString m_subject;  // kept while the note is open
   CString m_author;
 
+  CJotDoc() { EnableCompoundFile(FALSE); }
+
   BOOL OnNewDocument() override {
-    if (!CDocument::OnNewDocument()) return FALSE;
+    EnableCompoundFile(FALSE);
+    if (!COleDocument::OnNewDocument()) return FALSE;
     m_text.Empty();
     return TRUE;
   }
 
+  BOOL OnOpenDocument(LPCTSTR lpszPathName) override {
+    std::vector<OLECHAR> name;
+    for (LPCTSTR p = lpszPathName; *p; ++p) name.push_back(static_cast<OLECHAR>(static_cast<BYTE>(*p)));
+    name.push_back(0);
+    EnableCompoundFile(::StgIsStorageFile(name.data()) == S_OK);
+    return COleDocument::OnOpenDocument(lpszPathName);
+  }
+
+  BOOL OnSaveDocument(LPCTSTR lpszPathName) override {
+    POSITION pos = GetStartPosition();
+    EnableCompoundFile(GetNextClientItem(pos) != nullptr);
+    return COleDocument::OnSaveDocument(lpszPathName);
+  }
+
   void Serialize(CArchive& ar) override {
+    if (m_bCompoundFile) {
+      // The text, then the drawings' records.
+      if (ar.IsStoring())
+        ar << m_text;
+      else
+        ar >> m_text;
+      COleDocument::Serialize(ar);
+      return;
+    }
     if (ar.IsStoring()) {
       ar.Write(static_cast<LPCSTR>(m_text), static_cast<UINT>(m_text.GetLength()));
       return;
@@ -68,9 +101,9 @@ class CJotDoc : public CDocument {
   DECLARE_MESSAGE_MAP()
 };
 
-IMPLEMENT_DYNCREATE(CJotDoc, CDocument)
+IMPLEMENT_DYNCREATE(CJotDoc, COleDocument)
 
-BEGIN_MESSAGE_MAP(CJotDoc, CDocument)
+BEGIN_MESSAGE_MAP(CJotDoc, COleDocument)
   ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, OnUpdateFileSave)
   ON_COMMAND(ID_FILE_PROPERTIES, OnFileProperties)
 END_MESSAGE_MAP()
@@ -124,6 +157,27 @@ void CJotDoc::OnFileProperties() {
   }
 }
 
+// ---- A drawing in the note -----------------------------------------------------------------------
+
+class CJotItem : public COleClientItem {
+  DECLARE_SERIAL(CJotItem)
+
+ public:
+  explicit CJotItem(COleDocument* doc = nullptr) : COleClientItem(doc) {}
+  CRect m_rect{200, 20, 360, 120};  // in the view, as large as the drawing's extent
+
+  void OnGetItemPosition(CRect& rPosition) override { rPosition = m_rect; }
+  void Serialize(CArchive& ar) override {
+    COleClientItem::Serialize(ar);
+    if (ar.IsStoring())
+      ar << m_rect;
+    else
+      ar >> m_rect;
+  }
+};
+
+IMPLEMENT_SERIAL(CJotItem, COleClientItem, 1)
+
 // ---- The view: an edit control that keeps the note's text ---------------------------------------
 
 class CJotView : public CEditView {
@@ -135,7 +189,8 @@ class CJotView : public CEditView {
   void OnInitialUpdate() override { ShowNote(); }
 
   void OnUpdate(CView* pSender, LPARAM lHint, CObject*) override {
-    if (pSender != this && (lHint == kHintText || lHint == 0)) ShowNote();
+    if (pSender != this && lHint == kHintText) ShowNote();
+    Invalidate();  // the drawings over the text (a change of one comes with hint 0)
   }
 
  protected:
@@ -166,6 +221,55 @@ class CJotView : public CEditView {
   }
 
   afx_msg void OnViewFont();
+
+  CJotItem* ItemAt(CPoint point) {
+    POSITION pos = GetDocument()->GetStartPosition();
+    while (COleClientItem* item = GetDocument()->GetNextClientItem(pos))
+      if (auto* jot = DYNAMIC_DOWNCAST(CJotItem, item); jot && jot->m_rect.PtInRect(point)) return jot;
+    return nullptr;
+  }
+
+  // The text, then each drawing over it in its frame.
+  afx_msg void OnPaint() {
+    Default();
+    CClientDC dc(this);
+    POSITION pos = GetDocument()->GetStartPosition();
+    while (COleClientItem* item = GetDocument()->GetNextClientItem(pos)) {
+      auto* jot = DYNAMIC_DOWNCAST(CJotItem, item);
+      if (!jot || jot->IsInPlaceActive()) continue;
+      dc.FillSolidRect(&jot->m_rect, RGB(255, 255, 255));
+      jot->Draw(&dc, &jot->m_rect);
+      CRect frame = jot->m_rect;
+      frame.InflateRect(1, 1);
+      CBrush grey(RGB(128, 128, 128));
+      dc.FrameRect(&frame, &grey);
+    }
+  }
+
+  afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point) {
+    if (CJotItem* item = ItemAt(point)) {
+      item->Activate(OLEIVERB_SHOW, this);
+      return;
+    }
+    CEditView::OnLButtonDblClk(nFlags, point);
+  }
+
+  afx_msg void OnInsertObject() {
+    auto* item = new CJotItem(GetDocument());
+    if (!item->CreateNewItem(CLSID_InkpotDrawing)) {
+      item->Delete();
+      AfxMessageBox("The drawing could not be made: INKPOT.DLL is missing or refused.");
+      return;
+    }
+    GetDocument()->SetModifiedFlag();
+    Invalidate();
+    item->Activate(OLEIVERB_SHOW, this);
+  }
+
+  afx_msg void OnCancelEditCntr() {
+    if (COleClientItem* item = GetDocument()->GetInPlaceActiveItem(this)) item->Close();
+    SetFocus();
+  }
   DECLARE_MESSAGE_MAP()
 };
 
@@ -177,6 +281,10 @@ BEGIN_MESSAGE_MAP(CJotView, CEditView)
   ON_COMMAND(ID_VIEW_FONT, OnViewFont)
   ON_COMMAND(ID_FILE_PRINT, CView::OnFilePrint)
   ON_COMMAND(ID_FILE_PRINT_DIRECT, CView::OnFilePrint)
+  ON_WM_PAINT()
+  ON_WM_LBUTTONDBLCLK()
+  ON_COMMAND(ID_EDIT_INSERT_OBJECT, OnInsertObject)
+  ON_COMMAND(ID_CANCEL_EDIT_CNTR, OnCancelEditCntr)
 END_MESSAGE_MAP()
 
 // The font chosen for notes (every view of every note).
@@ -286,8 +394,16 @@ class CJotterApp : public CWinApp {
   BOOL InitInstance() override {
     SetRegistryKey("Atrium Samples");
     LoadStdProfileSettings(4);
-    AddDocTemplate(new CMultiDocTemplate(IDR_JOTTYPE, RUNTIME_CLASS(CJotDoc), RUNTIME_CLASS(CJotChildFrame),
-                                         RUNTIME_CLASS(CJotView)));
+    // Drawings come from the Inkpot server in its DLL beside the program; without it notes are text.
+    if (AfxOleInit()) {
+      m_hInkpot = ::LoadLibraryA("INKPOT.DLL");
+      auto reg = m_hInkpot ? reinterpret_cast<INKPOT_REGISTER>(::GetProcAddress(m_hInkpot, "InkpotRegister")) : nullptr;
+      if (reg) reg();
+    }
+    auto* notes = new CMultiDocTemplate(IDR_JOTTYPE, RUNTIME_CLASS(CJotDoc), RUNTIME_CLASS(CJotChildFrame),
+                                        RUNTIME_CLASS(CJotView));
+    notes->SetContainerInfo(IDR_JOTTYPE_CNTR_IP);
+    AddDocTemplate(notes);
     auto* frame = new CMainFrame;
     if (!frame->LoadFrame(IDR_MAINFRAME)) {
       delete frame;
@@ -308,7 +424,18 @@ class CJotterApp : public CWinApp {
     return TRUE;
   }
 
+  int ExitInstance() override {
+    int code = CWinApp::ExitInstance();
+    if (m_hInkpot) {
+      if (auto revoke = reinterpret_cast<INKPOT_REVOKE>(::GetProcAddress(m_hInkpot, "InkpotRevoke"))) revoke();
+    }
+    AfxOleTerm();
+    return code;
+  }
+
  protected:
+  HMODULE m_hInkpot = nullptr;
+
   afx_msg void OnAppAbout() {
     CDialog about(IDD_ABOUTBOX);
     about.DoModal();

@@ -36,9 +36,10 @@ std::vector<std::string> JotterLines(const std::string& text) {
   return out;
 }
 
-TEST(JotterSession, NewTypeSaveReopenSplitDialogsPrintAndExit) {
-  pftest::TempDir dir;
-  std::string script = std::string(JOTTER_TESTDATA) + "/jotter.pfs";
+// Runs a session script in the folder and compares its transcript with the kept one of the same
+// name (PF_UPDATE_GOLDEN=1 keeps the new one instead).
+void JotterSessionIn(const pftest::TempDir& dir, const std::string& name) {
+  std::string script = std::string(JOTTER_TESTDATA) + "/" + name + ".pfs";
   std::string out = dir.host("transcript.txt");
   std::string home = dir.host("home");
   pid_t pid = fork();
@@ -53,24 +54,30 @@ TEST(JotterSession, NewTypeSaveReopenSplitDialogsPrintAndExit) {
   int status = 0;
   waitpid(pid, &status, 0);
   std::string transcript = JotterNormalise(JotterRead(out));
-  std::string golden = std::string(JOTTER_TESTDATA) + "/jotter.transcript";
+  std::string golden = std::string(JOTTER_TESTDATA) + "/" + name + ".transcript";
   const char* update = getenv("PF_UPDATE_GOLDEN");
   if (update && std::string(update) == "1") {
     std::ofstream(golden, std::ios::binary) << transcript;
-  } else {
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << transcript;
-    std::vector<std::string> want = JotterLines(JotterRead(golden)), got = JotterLines(transcript);
-    for (size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
-      std::string w = i < want.size() ? want[i] : "(end of the transcript)";
-      std::string g = i < got.size() ? got[i] : "(end of the transcript)";
-      if (w != g) {
-        ADD_FAILURE() << "jotter.transcript differs first at line " << i + 1 << ":\n  expected: " << w
-                      << "\n  got:      " << g << "\nwhole transcript:\n" << transcript;
-        break;
-      }
+    return;
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << transcript;
+  std::vector<std::string> want = JotterLines(JotterRead(golden)), got = JotterLines(transcript);
+  for (size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
+    std::string w = i < want.size() ? want[i] : "(end of the transcript)";
+    std::string g = i < got.size() ? got[i] : "(end of the transcript)";
+    if (w != g) {
+      ADD_FAILURE() << name << ".transcript differs first at line " << i + 1 << ":\n  expected: " << w
+                    << "\n  got:      " << g << "\nwhole transcript:\n" << transcript;
+      break;
     }
   }
+}
+
+TEST(JotterSession, NewTypeSaveReopenSplitDialogsPrintAndExit) {
+  pftest::TempDir dir;
+  std::string home = dir.host("home");
+  JotterSessionIn(dir, "jotter");
 
   // The note on disk is what was typed before it was saved, with CR LF line ends; the later
   // change was not saved (the question at exit was answered No).
@@ -99,6 +106,37 @@ TEST(JotterSession, NewTypeSaveReopenSplitDialogsPrintAndExit) {
   ASSERT_GT(page.size(), 8u);
   EXPECT_EQ(page.substr(1, 3), "PNG");
   EXPECT_TRUE(JotterRead(printed + "/" + job + "/page-2.png").empty());
+}
+
+
+TEST(JotterSession, DrawingInsertedEditedInPlaceSavedReopenedAndEditedAgain) {
+  pftest::TempDir dir;
+  JotterSessionIn(dir, "jotter_ole");
+  for (const char* png : {"active.png", "drawn.png", "reopened.png"}) {
+    std::string data = dir.read(png);
+    ASSERT_GT(data.size(), 8u) << png;
+    EXPECT_EQ(data.substr(1, 3), "PNG") << png;
+  }
+  // The note with its drawing is a compound file: the text in "Contents", the drawing's storage
+  // with Inkpot's class and its own "Contents".
+  std::string saved = dir.read("inked.txt");
+  ASSERT_GT(saved.size(), 8u);
+  EXPECT_EQ(saved.substr(0, 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+  std::string py = pftest::PythonWith("olefile");
+  if (py.empty()) GTEST_SKIP() << "python3-olefile is not installed: the saved note was not listed";
+  const char* script =
+      "import sys, olefile\n"
+      "ole = olefile.OleFileIO(sys.argv[1])\n"
+      "for p in sorted(ole.listdir(streams=True, storages=True)):\n"
+      "    n = '/'.join(p)\n"
+      "    print(n, ole.getclsid(p) if ole.get_type(p) == olefile.STGTY_STORAGE else ole.get_size(p))\n";
+  pftest::RunOptions listing;
+  listing.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult r = pftest::Run({py, "-c", script, dir.host("inked.txt")}, listing);
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_NE(r.out.find("Contents "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Embedding 1 6B1D2F40-57A1-4C3E-9E21-0F3A5C7D9B01"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Embedding 1/Contents "), std::string::npos) << r.out;
 }
 
 }  // namespace

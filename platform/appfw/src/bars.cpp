@@ -113,6 +113,9 @@ LRESULT CControlBar::OnSizeParent(WPARAM, LPARAM lParam) {
   auto* layout = reinterpret_cast<AFX_SIZEPARENTPARAMS*>(lParam);
   DWORD style = GetStyle();
   if (!(style & WS_VISIBLE)) return 0;
+  // A bar owned by a window other than its parent (an in-place object's bar in its container's
+  // frame) is placed by its owner.
+  if (m_hWndOwner && m_hWndOwner != ::GetParent(m_hWnd)) return 0;
   const DWORD align = m_dwStyle & CBRS_ALIGN_ANY;
   const BOOL horz = (align & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) != 0 || align == 0;
   CSize size = CalcFixedLayout(layout->bStretch, horz);

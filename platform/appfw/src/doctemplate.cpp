@@ -113,7 +113,13 @@ CDocTemplate::CDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeC
                            CRuntimeClass* pViewClass)
     : m_nIDResource(nIDResource), m_pDocClass(pDocClass), m_pFrameClass(pFrameClass), m_pViewClass(pViewClass) {}
 
-CDocTemplate::~CDocTemplate() = default;
+CDocTemplate::~CDocTemplate() {
+  // The OLE menus and accelerators of SetServerInfo and SetContainerInfo.
+  if (m_hMenuInPlaceServer) ::DestroyMenu(m_hMenuInPlaceServer);
+  if (m_hMenuInPlace) ::DestroyMenu(m_hMenuInPlace);
+  if (m_hAccelInPlaceServer) ::DestroyAcceleratorTable(m_hAccelInPlaceServer);
+  if (m_hAccelInPlace) ::DestroyAcceleratorTable(m_hAccelInPlace);
+}
 
 BOOL CDocTemplate::ExtractDocString(const CString& strDoc, int index, CString& rString) {
   return TemplateField(strDoc, index, rString);

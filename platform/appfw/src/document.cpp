@@ -208,14 +208,17 @@ BOOL CDocument::OnSaveDocument(LPCTSTR lpszPathName) {
     e->Delete();
     return FALSE;
   }
-  if (!::MoveFileExA(temp, target, MOVEFILE_REPLACE_EXISTING)) {
-    ::DeleteFileA(temp);
-    CFileException moveError(CFileException::accessDenied, static_cast<LONG>(::GetLastError()), target);
-    ReportSaveLoadException(lpszPathName, &moveError, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
-    return FALSE;
-  }
+  if (!PutSavedFileInPlace(temp, lpszPathName)) return FALSE;
   SetModifiedFlag(FALSE);
   return TRUE;
+}
+
+BOOL CDocument::PutSavedFileInPlace(LPCTSTR lpszSaved, LPCTSTR lpszPathName) {
+  if (::MoveFileExA(lpszSaved, lpszPathName, MOVEFILE_REPLACE_EXISTING)) return TRUE;
+  ::DeleteFileA(lpszSaved);
+  CFileException moveError(CFileException::accessDenied, static_cast<LONG>(::GetLastError()), lpszPathName);
+  ReportSaveLoadException(lpszPathName, &moveError, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
+  return FALSE;
 }
 
 void CDocument::ReportSaveLoadException(LPCTSTR lpszPathName, CException* e, BOOL bSaving, UINT nIDPDefault) {

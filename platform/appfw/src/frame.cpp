@@ -2,6 +2,7 @@
 // line, command routing to the active view, closing with the document protocol, MDI frames and
 // their children.
 #include "appfw/frame.h"
+#include "appfw/oledoc.h"
 
 #include <commctrl.h>
 #include <string.h>
@@ -395,7 +396,10 @@ void CFrameWnd::RecalcLayout(BOOL) {
   if (m_bInRecalcLayout || !m_hWnd) return;
   m_bInRecalcLayout = TRUE;
   m_nIdleFlags &= ~(idleLayout | idleNotify);
-  RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST);
+  if (m_pNotifyHook && !m_pNotifyHook->m_rectBorder.IsRectNull())
+    RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST, reposExtra, &m_pNotifyHook->m_rectBorder);
+  else
+    RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST);
   m_bInRecalcLayout = FALSE;
 }
 
@@ -430,6 +434,7 @@ void CFrameWnd::UpdateFrameTitleForDocument(LPCTSTR lpszDocName) {
 }
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg) {
+  if (m_pNotifyHook && m_pNotifyHook->OnPreTranslateMessage(pMsg)) return TRUE;
   if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST) {
     HACCEL accel = GetDefaultAccelerator();
     return accel && ::TranslateAcceleratorA(m_hWnd, accel, pMsg);
@@ -663,6 +668,7 @@ BOOL CMDIFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CMDIFrameWnd::PreTranslateMessage(MSG* pMsg) {
+  if (m_pNotifyHook && m_pNotifyHook->OnPreTranslateMessage(pMsg)) return TRUE;
   CMDIChildWnd* child = MDIGetActive();
   if (child && child->PreTranslateMessage(pMsg)) return TRUE;
   if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST) {

@@ -44,3 +44,6 @@
 #include "appfw/doctemplate.h"
 #include "appfw/view.h"
 #include "appfw/editview.h"
+
+// Component objects: interface maps (with the command targets), streams as files.
+#include "appfw/olebase.h"

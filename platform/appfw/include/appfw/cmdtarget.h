@@ -12,6 +12,7 @@
 #include "appfw/config.h"
 
 #include <commctrl.h>
+#include "appfw/interfacemap.h"
 #include "appfw/object.h"
 #include "appfw/stdids.h"
 
@@ -396,6 +397,50 @@ public:
 
   static const AFX_MSGMAP* PASCAL GetThisMessageMap();
   virtual const AFX_MSGMAP* GetMessageMap() const;
+
+  // ---- Component interfaces (appfw/interfacemap.h) ----
+  // The object's one count (from 1) and its unknown. Without an outer unknown the External forms
+  // are the Internal ones; aggregated, they are handed to the outer object. The count reaching 0
+  // calls OnFinalRelease, which deletes the object.
+  DWORD ExternalAddRef();
+  DWORD ExternalRelease();
+  DWORD ExternalQueryInterface(const void* iid, LPVOID* ppvObj);
+  DWORD InternalAddRef();
+  DWORD InternalRelease();
+  DWORD InternalQueryInterface(const void* iid, LPVOID* ppvObj);
+  // The part answering `iid` (the map's first part for IID_IUnknown), no reference added; NULL
+  // when nothing in the maps or the aggregates answers it.
+  LPUNKNOWN GetInterface(const void* iid);
+  // The outer unknown when aggregated, else the object's own unknown.
+  LPUNKNOWN GetControllingUnknown();
+  // Lets the object be made part of an outer object: its inner unknown then answers for it.
+  void EnableAggregation();
+  // Makes the object an aggregate of `pOuter` (EnableAggregation first): the answer is the inner
+  // unknown, which keeps the object's own count, NULL when aggregation is not enabled.
+  LPUNKNOWN SetOuterUnknown(LPUNKNOWN pOuter);
+  BOOL IsAggregationEnabled() const { return m_bAggregation; }
+  virtual void OnFinalRelease();
+
+  long m_dwRef = 1;
+  LPUNKNOWN m_pOuterUnknown = nullptr;
+
+ protected:
+  static const AFX_INTERFACEMAP* PASCAL GetThisInterfaceMap();
+  virtual const AFX_INTERFACEMAP* GetInterfaceMap() const;
+  // Called at the first query, so aggregates are made on demand: TRUE to go on.
+  virtual BOOL OnCreateAggregates();
+  // Asked before the maps: a part for `iid`, or NULL to look in the maps.
+  virtual LPUNKNOWN GetInterfaceHook(const void* iid);
+
+ private:
+  LPUNKNOWN QueryAggregates(const void* iid);
+  struct XInnerUnknown : IUnknown {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** ppvObj) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+  } m_xInnerUnknown;
+  BOOL m_bAggregation = FALSE;
+  BOOL m_bAggregatesMade = FALSE;
 };
 
 // Calls the handler an entry found for a command, update or notification (nSig is the entry's

@@ -51,6 +51,21 @@ class APPFW_API CDocTemplate : public CCmdTarget {
 
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
+  // OLE: a server's resources (the in-place menu and accelerators of nIDOleInPlaceServer) and
+  // in-place frame class; a container's in-place menu and accelerators (appfw/oledoc.h).
+  void SetServerInfo(UINT nIDOleEmbedding, UINT nIDOleInPlaceServer = 0, CRuntimeClass* pOleFrameClass = nullptr,
+                     CRuntimeClass* pOleViewClass = nullptr);
+  void SetContainerInfo(UINT nIDOleInPlaceContainer);
+  UINT m_nIDServerResource = 0;
+  UINT m_nIDServerResourceInPlace = 0;
+  UINT m_nIDContainerResourceInPlace = 0;
+  CRuntimeClass* m_pOleFrameClass = nullptr;
+  CRuntimeClass* m_pOleViewClass = nullptr;
+  HMENU m_hMenuInPlaceServer = nullptr;
+  HACCEL m_hAccelInPlaceServer = nullptr;
+  HMENU m_hMenuInPlace = nullptr;
+  HACCEL m_hAccelInPlace = nullptr;
+
   UINT m_nIDResource;
   CRuntimeClass* m_pDocClass;
   CRuntimeClass* m_pFrameClass;

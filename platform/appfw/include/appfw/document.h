@@ -64,6 +64,9 @@ class APPFW_API CDocument : public CCmdTarget {
   virtual void ReportSaveLoadException(LPCTSTR lpszPathName, CException* e, BOOL bSaving, UINT nIDPDefault);
   virtual CFile* GetFile(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError);
   virtual void ReleaseFile(CFile* pFile, BOOL bAbort);
+  // Puts the file a save wrote (lpszSaved, beside the document's file) in the document's place;
+  // FALSE (reported, the saved file removed, the old file as it was) when it cannot.
+  BOOL PutSavedFileInPlace(LPCTSTR lpszSaved, LPCTSTR lpszPathName);
   void Serialize(CArchive& ar) override;
 
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;

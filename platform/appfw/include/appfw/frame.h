@@ -41,6 +41,7 @@ class CControlBar;
 class CMDIFrameWnd;
 class CMDIChildWnd;
 class CMenu;
+class COleFrameHook;
 
 // What a template hands to the frame it makes: the document, the class of the view to make in
 // the frame, the template itself and, for a frame made on a frame, the old view and frame.
@@ -127,6 +128,9 @@ class APPFW_API CFrameWnd : public CWnd {
   BOOL m_bInRecalcLayout = FALSE;
   // The close hook: asked first when the frame is closed; FALSE keeps it open.
   BOOL (*m_lpfnCloseProc)(CFrameWnd* pFrameWnd) = nullptr;
+  // While an OLE object is active in place in this frame: its turn at key messages, and the
+  // border its tools take from the pane (appfw/oledoc.h).
+  COleFrameHook* m_pNotifyHook = nullptr;
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT lpcs);

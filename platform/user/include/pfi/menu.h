@@ -32,4 +32,8 @@ void DestroyWindowMenus(HWND hwnd);
 // Reads a menu template of `size` bytes; null when it is malformed.
 PFAPI HMENU ParseMenuTemplate(const BYTE* data, size_t size);
 
+// The command of the first entry of the table that the key message matches (the rules of
+// TranslateAcceleratorA, without sending anything); false when none does or the table is unknown.
+PFAPI bool MatchAccelerator(HACCEL table, const MSG& msg, WORD* cmd);
+
 }  // namespace pf::user
