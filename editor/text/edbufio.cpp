@@ -537,6 +537,10 @@ bool cEditBuffer::BuildLineTable(char* block, uint32_t n) {
     m_textEnded = true;
     return true;
   }
+  // A line ends at a line feed or at the Ctrl-Z that ends the text; the block's first Ctrl-Z is
+  // found once, so that each line's end is a search for the line feed alone.
+  const char* ctrlZ = static_cast<const char*>(std::memchr(block, 0x1a, n));
+  uint32_t stop = ctrlZ ? static_cast<uint32_t>(ctrlZ - block) : n;
   uint32_t p = 0;
   while (p < n) {
     sLineRec* line = m_lines.NewLine();
@@ -545,7 +549,10 @@ bool cEditBuffer::BuildLineTable(char* block, uint32_t n) {
       return false;
     }
     uint32_t begin = p;
-    while (p < n && block[p] != '\n' && block[p] != 0x1a) ++p;
+    if (p < stop) {
+      const char* lf = static_cast<const char*>(std::memchr(block + p, '\n', stop - p));
+      p = lf ? static_cast<uint32_t>(lf - block) : stop;
+    }
     uint32_t length = p - begin;
     if (p < n && block[p] == '\n') {
       if (length && block[p - 1] == '\r') {

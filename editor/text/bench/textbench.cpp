@@ -4,6 +4,8 @@
 // it; beside each, in the same run on the same file, grep and sed doing the nearest thing.
 //
 //   quilltext_bench [host-folder] [megabytes]
+//   quilltext_bench --open FILE     opens FILE and prints its line count, nothing else: a whole
+//                                   process to time beside `sed -n '$='` on the same file
 #include <windows.h>
 
 #include <chrono>
@@ -56,6 +58,18 @@ void Row(const char* what, double ours, const char* tool, double theirs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--open") {
+    std::string win = std::string("C:") + argv[2];
+    for (char& c : win)
+      if (c == '/') c = '\\';
+    QuietPrompts prompts;
+    SetEditPrompts(&prompts);
+    cEditBuffer buffer;
+    if (!buffer.LoadFromFile(win, 0)) return 1;
+    std::printf("%u\n", buffer.Lines().Count());
+    SetEditPrompts(nullptr);
+    return 0;
+  }
   std::string host = argc > 1 ? argv[1] : "/tmp/quilltext-bench";
   long megabytes = argc > 2 ? std::atol(argv[2]) : 100;
   std::system(("mkdir -p '" + host + "'").c_str());
