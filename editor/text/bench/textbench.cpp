@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
   ScanCommentStates(buffer);
   uint32_t count = buffer.Lines().Count();
   std::printf("file %s: %u lines, line ends %d\n\n", file.c_str(), count, buffer.LineEndMode());
-  Row("open", open, "grep -c ''", Shell("grep -c '' '" + file + "' >/dev/null"));
+  // Into a file: with its output on /dev/null grep stops at the first match.
+  Row("open", open, "grep -c ''", Shell("grep -c '' '" + file + "' > '" + host + "/count.txt'"));
   Row("open (against sed)", open, "sed -n '$='", Shell("sed -n '$=' '" + file + "' >/dev/null"));
 
   // Page down through the whole file: each page reads its 60 lines' texts.
@@ -194,6 +195,6 @@ int main(int argc, char** argv) {
   std::printf("  (%u lines again)\n", buffer.Lines().Count());
   RunSearchBench(buffer, file, host);
   SetEditPrompts(nullptr);
-  std::system(("rm -f '" + file + "' '" + host + "/copy.cpp'").c_str());
+  std::system(("rm -f '" + file + "' '" + host + "/copy.cpp' '" + host + "/count.txt'").c_str());
   return 0;
 }
