@@ -73,27 +73,33 @@ uint32_t cFileInStore::Read(char* into, uint32_t n) {
       break;
     }
     total += got;
+    m_position += got;
+    // Stopped short exactly at the size just asked for: the end, without one more read to say so.
+    if (total < n && m_position == m_knownSize) {
+      m_end = true;
+      break;
+    }
   }
   return total;
 }
 
-int64_t cFileInStore::Tell() const {
-  LARGE_INTEGER zero{}, at{};
-  if (!SetFilePointerEx(m_handle, zero, &at, FILE_CURRENT)) return 0;
-  return at.QuadPart;
-}
+int64_t cFileInStore::Tell() const { return m_position; }
 
 void cFileInStore::Seek(int64_t at) {
   LARGE_INTEGER to{};
   to.QuadPart = at;
-  if (!SetFilePointerEx(m_handle, to, nullptr, FILE_BEGIN)) m_failed = true;
+  if (!SetFilePointerEx(m_handle, to, nullptr, FILE_BEGIN)) {
+    m_failed = true;
+  } else {
+    m_position = at;
+  }
   m_end = false;
 }
 
 int64_t cFileInStore::Size() const {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(m_handle, &size)) return -1;
-  return size.QuadPart;
+  if (!GetFileSizeEx(m_handle, &size)) return m_knownSize = -1;
+  return m_knownSize = size.QuadPart;
 }
 
 void cFileOutStore::Write(const char* from, uint32_t n) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "edbuffer.h"
 #include "edsearch.h"
@@ -241,32 +242,52 @@ int cFindInFilesWalker::WalkDirectory(const cFilePath& directory, std::vector<sD
     }
   } pop{ancestors, known};
 
+  // The folder is listed once: its files in listing order, and its sub-directories (but "." and
+  // "..") kept for afterwards. A file the listing gives a size is a regular file (the listing
+  // follows links, and gives other kinds no size); only an empty one is looked at again.
+  struct sEntry {
+    std::string name;
+    bool sized;
+  };
+  std::vector<sEntry> files;
+  std::vector<std::string> subNames;
+  {
+    cStr pattern(directory);
+    pattern += "*.*";
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA(pattern, &data);
+    for (bool have = h != INVALID_HANDLE_VALUE; have; have = FindNextFileA(h, &data) != 0) {
+      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        files.push_back({data.cFileName, data.nFileSizeLow != 0 || data.nFileSizeHigh != 0});
+      } else if (m_recurse && std::strcmp(data.cFileName, ".") != 0 && std::strcmp(data.cFileName, "..") != 0) {
+        subNames.emplace_back(data.cFileName);
+      }
+    }
+    if (h != INVALID_HANDLE_VALUE) FindClose(h);
+  }
   const bool filters = FiltersSet();
-  sPathFindState state{};
   cFileSpec file;
-  for (int ok = directory.FindFirst(file, state); ok; ok = directory.FindNext(file, state)) {
+  for (const sEntry& entry : files) {
+    file.Clear();
+    file.SetPath(directory, entry.name.c_str());
     bool named = false;
     for (uint32_t i = 0; i < m_patternCount && !named; ++i) named = file.Matches(m_patterns[i]);
     if (!named || (filters && !Passes(file))) continue;
-    if (!IsRegularFile(file.GetPathPtr())) {
+    if (!entry.sized && !IsRegularFile(file.GetPathPtr())) {
       ++m_othersSkipped;
       continue;
     }
     m_current = file;
-    if (!visit(file)) {
-      cFilePath::EndFind(state);
-      return 0;
-    }
+    if (!visit(file)) return 0;
   }
-  cFilePath::EndFind(state);
   if (!m_recurse) return 1;
-  // The sub-directories are collected first, in listing order, then walked.
-  std::vector<cFilePath> subs;
-  cFilePath sub;
-  for (int ok = directory.FindFirstDir(sub, state); ok; ok = directory.FindNextDir(sub, state)) subs.push_back(sub);
-  cFilePath::EndFind(state);
-  for (const cFilePath& s : subs) {
-    if (!WalkDirectory(s, ancestors, visit)) return 0;
+  // The sub-directories in listing order, each walked after this folder's files.
+  for (const std::string& name : subNames) {
+    cStr path(directory);
+    path += name.c_str();
+    cFilePath sub;
+    sub.Set(path);
+    if (!WalkDirectory(sub, ancestors, visit)) return 0;
   }
   return 1;
 }

@@ -6,6 +6,7 @@
 //   quilltext_bench [host-folder] [megabytes]
 //   quilltext_bench --open FILE     opens FILE and prints its line count, nothing else: a whole
 //                                   process to time beside `sed -n '$='` on the same file
+//   quilltext_bench --save FILE     opens FILE and saves it again (its text unchanged, marked changed)
 #include <windows.h>
 
 #include <chrono>
@@ -58,7 +59,7 @@ void Row(const char* what, double ours, const char* tool, double theirs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--open") {
+  if (argc == 3 && (std::string(argv[1]) == "--open" || std::string(argv[1]) == "--save")) {
     std::string win = std::string("C:") + argv[2];
     for (char& c : win)
       if (c == '/') c = '\\';
@@ -67,6 +68,11 @@ int main(int argc, char** argv) {
     cEditBuffer buffer;
     if (!buffer.LoadFromFile(win, 0)) return 1;
     std::printf("%u\n", buffer.Lines().Count());
+    if (std::string(argv[1]) == "--save") {
+      buffer.SetRemoveTrailingSpaces(false);
+      buffer.NoteChange();  // a save writes only a changed buffer
+      if (!buffer.SaveBuffer()) return 1;
+    }
     SetEditPrompts(nullptr);
     return 0;
   }
