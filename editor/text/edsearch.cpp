@@ -456,6 +456,11 @@ int cLineSearcher::PatternForward(const sLineRec* line, uint16_t* offset) {
     }
     return -1;
   }
+  // A pattern that begins with the line's end can match only there.
+  if (m_pattern[0] == patcode::kLineEnd) {
+    if (!MatchAt(line, used, 0)) return -1;
+    return accept(used);
+  }
   for (uint32_t at = *offset; at <= used; ++at) {
     if (MatchAt(line, at, 0)) {
       int length = accept(at);

@@ -399,7 +399,7 @@ TEST(SearchOracle, PatternsAgreeWithGrepE) {
   // The listed cases, whatever the generator produced.
   std::vector<std::string> fixed = {"12abx", "xabc", "abc", "a%b", "ab$", "12", ""};
   for (const auto& [ours, ere] : std::vector<std::pair<std::string, std::string>>{
-           {"[~0-9]@x", "[^0-9]*x"}, {"%abc", "^abc"}, {"a%b", "a%b"}, {"b$", "b$"}, {"b\\$", "b\\$"}, {"x@", "x*"}}) {
+           {"[~0-9]@x", "[^0-9]*x"}, {"%abc", "^abc"}, {"a%b", "a%b"}, {"b$", "b$"}, {"b\\$", "b\\$"}, {"x@", "x*"}, {"$", "$"}}) {
     std::vector<std::string> d = Compare(dir, fixed, ours, {"-E", "-e", ere}, true, true, false, &lengthDiffers);
     for (const std::string& each : d) ADD_FAILURE() << each;
   }
