@@ -133,17 +133,14 @@ LineMatchFn MakeLineMatch(const sSearchRequest& request, std::string* error) {
   return EngineLineMatch(request, error);
 }
 
-LineMatchFn EngineLineMatch(const sSearchRequest& request, std::string* error) {
-  if (!request.IsRealPattern()) return nullptr;
-  auto searcher = std::make_shared<cLineSearcher>();
-  searcher->Setup(request.pattern.c_str(), request.ignoreCase == 0, request.wholeWords != 0, request.patternSyntax != 0);
-  if (!searcher->Valid()) {
-    if (error) *error = "Invalid pattern";
-    return nullptr;
-  }
-  // The engine walks linked lines: it is handed the one line, followed by an empty record unless
-  // it is the buffer's last, and a match counts only on the line itself.
-  return [searcher](const char* text, uint32_t used, bool lastLine, uint32_t* start, uint32_t* length) {
+namespace {
+
+// The engine's line test. The engine walks linked lines: it is handed the one line, followed by an
+// empty record unless it is the buffer's last, and a match counts only on the line itself.
+struct sEngineLineMatch {
+  std::shared_ptr<cLineSearcher> searcher;
+
+  bool operator()(const char* text, uint32_t used, bool lastLine, uint32_t* start, uint32_t* length) const {
     if (used > kMaxLineBytes) return false;
     sLineRec line{};
     sLineRec after{};
@@ -159,11 +156,32 @@ LineMatchFn EngineLineMatch(const sSearchRequest& request, std::string* error) {
     if (start) *start = pos.offset;
     if (length) *length = static_cast<uint32_t>(n);
     return true;
-  };
+  }
+};
+
+}  // namespace
+
+LineMatchFn EngineLineMatch(const sSearchRequest& request, std::string* error) {
+  if (!request.IsRealPattern()) return nullptr;
+  auto searcher = std::make_shared<cLineSearcher>();
+  searcher->Setup(request.pattern.c_str(), request.ignoreCase == 0, request.wholeWords != 0, request.patternSyntax != 0);
+  if (!searcher->Valid()) {
+    if (error) *error = "Invalid pattern";
+    return nullptr;
+  }
+  return sEngineLineMatch{searcher};
 }
 
 bool BufferHoldsMatch(cEditBuffer& buffer, const LineMatchFn& match) {
   if (!match) return true;
+  // The engine's test holds on some line exactly when one forward search of the buffer from its
+  // start finds a match: each line is matched on its own either way, its last line alone without
+  // an empty match at its end.
+  if (const sEngineLineMatch* engine = match.target<sEngineLineMatch>()) {
+    sTextPos pos;
+    pos.line = buffer.Lines().First();
+    return pos.line && engine->searcher->Search(&pos, false) >= 0;
+  }
   for (sLineRec* line = buffer.Lines().First(); line; line = line->next) {
     uint32_t start, length;
     if (match(line->text ? line->text : "", line->used, line->next == nullptr, &start, &length)) return true;
