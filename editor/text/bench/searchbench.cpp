@@ -1,7 +1,10 @@
 // The search part of the buffer benchmark: on the benchmark's buffer and its file, a find near
 // the end (plain, case-blind and a pattern), counting a common word by FindAgain, replacing every
 // occurrence of a word and "$" by ";" and undoing each, beside grep and sed on the same file in
-// the same run. Replaced texts are compared with sed's output, undone ones with the file.
+// the same run. Replaced texts, written by the save's own writer, are compared with sed's output,
+// undone ones with the file.
+#include <windows.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,15 +40,19 @@ void Row(const char* what, double ours, const char* tool, double theirs) {
   std::printf("%-34s %10.1f ms   %-28s %10.1f ms   ratio %6.2f\n", what, ours, tool, theirs, theirs > 0 ? ours / theirs : 0);
 }
 
-// Writes the buffer's lines as the file holds them (CR LF between lines).
+// Writes the buffer as a save writes it (the save's own writer, its line ends), into a new file.
 bool WriteLines(cEditBuffer& buffer, const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  for (sLineRec* l = buffer.Lines().First(); l; l = l->next) {
-    if (l->used) std::fwrite(l->text, 1, l->used, f);
-    if (l->next) std::fwrite("\r\n", 1, 2, f);
+  std::string win = "C:" + path;
+  for (char& c : win)
+    if (c == '/') c = '\\';
+  HANDLE h = CreateFileA(win.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool ok;
+  {
+    cFileOutStore store(h);
+    ok = buffer.WriteToStore(store, 0);
   }
-  return std::fclose(f) == 0;
+  return CloseHandle(h) && ok;
 }
 
 bool Same(const std::string& a, const std::string& b) {
