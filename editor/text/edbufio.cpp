@@ -674,7 +674,28 @@ bool cEditBuffer::WriteToStore(cFileOutStore& store, int mode) {
   // once the file is in place (SaveToFile), so that a failed save moves no position.
   std::string block;
   block.reserve(kSaveBlock);
+  // Whether the bytes right after a line's text are the line end it is written with (as in a
+  // line still in its load block): such lines, one after another in memory, go out as they stand.
+  auto asItStands = [&](const sLineRec* l) {
+    if (!l->next || !l->text || l->size != l->used + eolLen || std::memcmp(l->text + l->used, eol, eolLen) != 0) return false;
+    return !(mode & 1) || l->used == 0 || (l->text[l->used - 1] != ' ' && l->text[l->used - 1] != '\t');
+  };
   for (sLineRec* l = m_lines.First(); l && store.Good(); l = l->next) {
+    if (asItStands(l)) {
+      const char* from = l->text;
+      const char* end = l->text + l->size;
+      while (l->next && l->next->text == end && asItStands(l->next) &&
+             static_cast<size_t>(end - from) + l->next->size <= kSaveBlock) {
+        l = l->next;
+        end = l->text + l->size;
+      }
+      if (block.size() + static_cast<size_t>(end - from) > kSaveBlock) {
+        store.Write(block.data(), static_cast<uint32_t>(block.size()));
+        block.clear();
+      }
+      block.append(from, static_cast<size_t>(end - from));
+      continue;
+    }
     uint32_t ending = l->next ? eolLen : 0;
     uint32_t used = l->used;
     if (mode & 1)
