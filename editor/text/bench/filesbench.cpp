@@ -199,7 +199,8 @@ int main(int argc, char** argv) {
   for (long n : {files / 4, files}) {
     std::string root = host + "/tree" + std::to_string(n);
     MakeTree(root, n);
-    std::string grep = "grep -rl --include='*.cpp' --include='*.h' -F needle_word '" + root + "' >/dev/null";
+    // Into a file: grep may stop early when its output is /dev/null.
+    std::string grep = "grep -rl --include='*.cpp' --include='*.h' -F needle_word '" + root + "' > '" + host + "/grep.txt'";
     std::string find = "find '" + root + "' -type f \\( -iname '*.cpp' -o -iname '*.h' \\) >/dev/null";
     Shell(grep);  // warms the cache
     double theirs = Shell(grep);
@@ -210,7 +211,7 @@ int main(int argc, char** argv) {
     Row("find in files \"needle_word\"", t.search, "grep -rl --include", theirs);
     Row("find in files, names only", t.list, "find -type f -iname", theirsFind);
     std::printf("  (%.1f us a file searched)\n\n", t.search * 1000.0 / static_cast<double>(t.listed ? t.listed : 1));
-    std::system(("rm -rf '" + root + "'").c_str());
+    std::system(("rm -rf '" + root + "' '" + host + "/grep.txt'").c_str());
   }
 
   // File compare: one changed line at 99% of the file.
