@@ -17,7 +17,7 @@ if(TARGET tinker_golden_tests)
 endif()
 
 
-# The benchmark against GNU make; built on request, never run by ctest.
+# The benchmark against GNU make and ninja; built on request, never run by ctest.
 add_executable(tinker_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/bench/tinker_bench.cpp)
 target_compile_definitions(tinker_bench PRIVATE TINKER_PROGRAM="$<TARGET_FILE:tinker>")
 add_dependencies(tinker_bench tinker)

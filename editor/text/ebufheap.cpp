@@ -41,17 +41,18 @@ char* cBufferHeap::TakeFree(uint32_t n) {
   uint32_t size;
   if (it != m_free.end()) {
     // An exact fit: the first one on the list, which is the newest of that size.
-    block = it->second.front();
-    it->second.pop_front();
+    block = it->second.blocks.front();
+    it->second.blocks.pop_front();
     size = n;
   } else {
     // The smallest block that holds n; of several, the one furthest down (the oldest).
     it = m_free.upper_bound(n);
-    block = it->second.back();
-    it->second.pop_back();
+    block = it->second.blocks.back();
+    it->second.blocks.pop_back();
     size = it->first;
   }
-  if (it->second.empty()) m_free.erase(it);
+  if (Aligned(block)) --it->second.aligned;
+  if (it->second.blocks.empty()) m_free.erase(it);
   m_freeBytes -= size;
   if (size - n > 8) Free(block + n, size - n);
   return block;
@@ -86,13 +87,15 @@ void* cBufferHeap::Alloc(uint32_t n) {
 }
 
 void* cBufferHeap::AllocRecord(uint32_t n) {
-  auto it = m_free.find(n);
-  if (it != m_free.end()) {
-    for (auto b = it->second.begin(); b != it->second.end(); ++b) {
-      if (reinterpret_cast<uintptr_t>(*b) % alignof(void*) == 0) {
+  auto it = m_free.empty() ? m_free.end() : m_free.find(n);
+  if (it != m_free.end() && it->second.aligned) {
+    std::deque<char*>& blocks = it->second.blocks;
+    for (auto b = blocks.begin(); b != blocks.end(); ++b) {
+      if (Aligned(*b)) {
         char* block = *b;
-        it->second.erase(b);
-        if (it->second.empty()) m_free.erase(it);
+        blocks.erase(b);
+        --it->second.aligned;
+        if (blocks.empty()) m_free.erase(it);
         m_freeBytes -= n;
         std::memset(block, 0, n);
         return block;
@@ -108,7 +111,9 @@ void cBufferHeap::Free(void* p, uint32_t n) {
   std::memcpy(p, &n, sizeof n);
   uint32_t none = 0;
   std::memcpy(static_cast<char*>(p) + 4, &none, sizeof none);
-  m_free[n].push_front(static_cast<char*>(p));
+  sSizeList& list = m_free[n];
+  list.blocks.push_front(static_cast<char*>(p));
+  if (Aligned(static_cast<char*>(p))) ++list.aligned;
   m_freeBytes += n;
 }
 

@@ -37,7 +37,7 @@ class cBufferHeap {
   template <class Fn>
   void ForEachFree(Fn fn) const {
     for (auto it = m_free.rbegin(); it != m_free.rend(); ++it)
-      for (char* b : it->second) fn(b, it->first);
+      for (char* b : it->second.blocks) fn(b, it->first);
   }
 
   // The data size of a new chunk for a request of n bytes.
@@ -55,8 +55,15 @@ class cBufferHeap {
   char* Bump(uint32_t n, uint32_t align);
 
   sChunk* m_current = nullptr;
-  // The free list indexed by size: each size's blocks newest first. Every block also carries
-  // its size in its first four bytes, as the free-block header.
-  std::map<uint32_t, std::deque<char*>> m_free;
+  // The free list indexed by size: each size's blocks newest first, with the number of them a
+  // record may take (aligned for pointers), so that a record request passes over a size whose
+  // blocks are all unaligned at once. Every block also carries its size in its first four bytes,
+  // as the free-block header.
+  struct sSizeList {
+    std::deque<char*> blocks;
+    uint32_t aligned = 0;
+  };
+  static bool Aligned(const char* p) { return reinterpret_cast<uintptr_t>(p) % alignof(void*) == 0; }
+  std::map<uint32_t, sSizeList> m_free;
   uint32_t m_freeBytes = 0;
 };

@@ -58,6 +58,10 @@ class cFileInStore {
   HANDLE m_handle;
   bool m_failed = false;
   bool m_end = false;
+  // The store alone moves its handle: the position is counted here rather than asked for. The
+  // size last asked for tells a read that stopped short at it that the file ends there.
+  int64_t m_position = 0;
+  mutable int64_t m_knownSize = -1;
 };
 
 // An output store: raw writes into a file handle, good while every write went through.

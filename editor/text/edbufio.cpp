@@ -73,27 +73,33 @@ uint32_t cFileInStore::Read(char* into, uint32_t n) {
       break;
     }
     total += got;
+    m_position += got;
+    // Stopped short exactly at the size just asked for: the end, without one more read to say so.
+    if (total < n && m_position == m_knownSize) {
+      m_end = true;
+      break;
+    }
   }
   return total;
 }
 
-int64_t cFileInStore::Tell() const {
-  LARGE_INTEGER zero{}, at{};
-  if (!SetFilePointerEx(m_handle, zero, &at, FILE_CURRENT)) return 0;
-  return at.QuadPart;
-}
+int64_t cFileInStore::Tell() const { return m_position; }
 
 void cFileInStore::Seek(int64_t at) {
   LARGE_INTEGER to{};
   to.QuadPart = at;
-  if (!SetFilePointerEx(m_handle, to, nullptr, FILE_BEGIN)) m_failed = true;
+  if (!SetFilePointerEx(m_handle, to, nullptr, FILE_BEGIN)) {
+    m_failed = true;
+  } else {
+    m_position = at;
+  }
   m_end = false;
 }
 
 int64_t cFileInStore::Size() const {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(m_handle, &size)) return -1;
-  return size.QuadPart;
+  if (!GetFileSizeEx(m_handle, &size)) return m_knownSize = -1;
+  return m_knownSize = size.QuadPart;
 }
 
 void cFileOutStore::Write(const char* from, uint32_t n) {
@@ -537,6 +543,10 @@ bool cEditBuffer::BuildLineTable(char* block, uint32_t n) {
     m_textEnded = true;
     return true;
   }
+  // A line ends at a line feed or at the Ctrl-Z that ends the text; the block's first Ctrl-Z is
+  // found once, so that each line's end is a search for the line feed alone.
+  const char* ctrlZ = static_cast<const char*>(std::memchr(block, 0x1a, n));
+  uint32_t stop = ctrlZ ? static_cast<uint32_t>(ctrlZ - block) : n;
   uint32_t p = 0;
   while (p < n) {
     sLineRec* line = m_lines.NewLine();
@@ -545,7 +555,10 @@ bool cEditBuffer::BuildLineTable(char* block, uint32_t n) {
       return false;
     }
     uint32_t begin = p;
-    while (p < n && block[p] != '\n' && block[p] != 0x1a) ++p;
+    if (p < stop) {
+      const char* lf = static_cast<const char*>(std::memchr(block + p, '\n', stop - p));
+      p = lf ? static_cast<uint32_t>(lf - block) : stop;
+    }
     uint32_t length = p - begin;
     if (p < n && block[p] == '\n') {
       if (length && block[p - 1] == '\r') {
@@ -661,7 +674,28 @@ bool cEditBuffer::WriteToStore(cFileOutStore& store, int mode) {
   // once the file is in place (SaveToFile), so that a failed save moves no position.
   std::string block;
   block.reserve(kSaveBlock);
+  // Whether the bytes right after a line's text are the line end it is written with (as in a
+  // line still in its load block): such lines, one after another in memory, go out as they stand.
+  auto asItStands = [&](const sLineRec* l) {
+    if (!l->next || !l->text || l->size != l->used + eolLen || std::memcmp(l->text + l->used, eol, eolLen) != 0) return false;
+    return !(mode & 1) || l->used == 0 || (l->text[l->used - 1] != ' ' && l->text[l->used - 1] != '\t');
+  };
   for (sLineRec* l = m_lines.First(); l && store.Good(); l = l->next) {
+    if (asItStands(l)) {
+      const char* from = l->text;
+      const char* end = l->text + l->size;
+      while (l->next && l->next->text == end && asItStands(l->next) &&
+             static_cast<size_t>(end - from) + l->next->size <= kSaveBlock) {
+        l = l->next;
+        end = l->text + l->size;
+      }
+      if (block.size() + static_cast<size_t>(end - from) > kSaveBlock) {
+        store.Write(block.data(), static_cast<uint32_t>(block.size()));
+        block.clear();
+      }
+      block.append(from, static_cast<size_t>(end - from));
+      continue;
+    }
     uint32_t ending = l->next ? eolLen : 0;
     uint32_t used = l->used;
     if (mode & 1)

@@ -1,6 +1,7 @@
 #include "edcolour.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace edcolour_local {
 
@@ -14,22 +15,43 @@ bool EndsInBackslash(const sLineRec* l) { return l && l->used && l->text[l->used
 uint16_t StateAfter(const sLineRec* line, uint16_t state) {
   if (state == 10) state = kOutsideComment;
   const char* t = line->text;
-  int n = line->used;
-  for (int i = 0; i + 1 < n; ++i) {
-    char c = t[i], d = t[i + 1];
+  const int n = line->used;
+  // Each character that can change the state is looked for, the one after it read as its pair;
+  // a character in the last place has no pair and changes nothing.
+  auto next = [&](int from, char c) -> int {
+    const void* at = std::memchr(t + from, c, static_cast<size_t>(n - 1 - from));
+    return at ? static_cast<int>(static_cast<const char*>(at) - t) : n;
+  };
+  for (int i = 0; i + 1 < n;) {
     if (state == kOutsideComment) {
-      if (c == '/' && d == '/') break;
-      if (c == '/' && d == '*') {
-        state = kInsideComment;
-        ++i;
-      } else if (c == '"') {
+      const int slash = next(i, '/'), quote = next(i, '"');
+      i = slash < quote ? slash : quote;
+      if (i + 1 >= n) break;
+      if (i == quote) {
         state = 10;
+        ++i;
+      } else if (t[i + 1] == '/') {
+        break;
+      } else if (t[i + 1] == '*') {
+        state = kInsideComment;
+        i += 2;
+      } else {
+        ++i;
       }
     } else if (state == 10) {
-      if (c == '"') state = kOutsideComment;
-    } else if (state == kInsideComment && c == '*' && d == '/') {
-      state = kOutsideComment;
-      ++i;
+      i = next(i, '"') + 1;
+      if (i <= n) state = kOutsideComment;
+    } else if (state == kInsideComment) {
+      i = next(i, '*');
+      if (i + 1 >= n) break;
+      if (t[i + 1] == '/') {
+        state = kOutsideComment;
+        i += 2;
+      } else {
+        ++i;
+      }
+    } else {
+      break;
     }
   }
   return state == 10 ? kOutsideComment : state;

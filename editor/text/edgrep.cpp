@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "edbuffer.h"
 #include "edsearch.h"
@@ -132,17 +133,14 @@ LineMatchFn MakeLineMatch(const sSearchRequest& request, std::string* error) {
   return EngineLineMatch(request, error);
 }
 
-LineMatchFn EngineLineMatch(const sSearchRequest& request, std::string* error) {
-  if (!request.IsRealPattern()) return nullptr;
-  auto searcher = std::make_shared<cLineSearcher>();
-  searcher->Setup(request.pattern.c_str(), request.ignoreCase == 0, request.wholeWords != 0, request.patternSyntax != 0);
-  if (!searcher->Valid()) {
-    if (error) *error = "Invalid pattern";
-    return nullptr;
-  }
-  // The engine walks linked lines: it is handed the one line, followed by an empty record unless
-  // it is the buffer's last, and a match counts only on the line itself.
-  return [searcher](const char* text, uint32_t used, bool lastLine, uint32_t* start, uint32_t* length) {
+namespace {
+
+// The engine's line test. The engine walks linked lines: it is handed the one line, followed by an
+// empty record unless it is the buffer's last, and a match counts only on the line itself.
+struct sEngineLineMatch {
+  std::shared_ptr<cLineSearcher> searcher;
+
+  bool operator()(const char* text, uint32_t used, bool lastLine, uint32_t* start, uint32_t* length) const {
     if (used > kMaxLineBytes) return false;
     sLineRec line{};
     sLineRec after{};
@@ -158,11 +156,32 @@ LineMatchFn EngineLineMatch(const sSearchRequest& request, std::string* error) {
     if (start) *start = pos.offset;
     if (length) *length = static_cast<uint32_t>(n);
     return true;
-  };
+  }
+};
+
+}  // namespace
+
+LineMatchFn EngineLineMatch(const sSearchRequest& request, std::string* error) {
+  if (!request.IsRealPattern()) return nullptr;
+  auto searcher = std::make_shared<cLineSearcher>();
+  searcher->Setup(request.pattern.c_str(), request.ignoreCase == 0, request.wholeWords != 0, request.patternSyntax != 0);
+  if (!searcher->Valid()) {
+    if (error) *error = "Invalid pattern";
+    return nullptr;
+  }
+  return sEngineLineMatch{searcher};
 }
 
 bool BufferHoldsMatch(cEditBuffer& buffer, const LineMatchFn& match) {
   if (!match) return true;
+  // The engine's test holds on some line exactly when one forward search of the buffer from its
+  // start finds a match: each line is matched on its own either way, its last line alone without
+  // an empty match at its end.
+  if (const sEngineLineMatch* engine = match.target<sEngineLineMatch>()) {
+    sTextPos pos;
+    pos.line = buffer.Lines().First();
+    return pos.line && engine->searcher->Search(&pos, false) >= 0;
+  }
   for (sLineRec* line = buffer.Lines().First(); line; line = line->next) {
     uint32_t start, length;
     if (match(line->text ? line->text : "", line->used, line->next == nullptr, &start, &length)) return true;
@@ -241,32 +260,52 @@ int cFindInFilesWalker::WalkDirectory(const cFilePath& directory, std::vector<sD
     }
   } pop{ancestors, known};
 
+  // The folder is listed once: its files in listing order, and its sub-directories (but "." and
+  // "..") kept for afterwards. A file the listing gives a size is a regular file (the listing
+  // follows links, and gives other kinds no size); only an empty one is looked at again.
+  struct sEntry {
+    std::string name;
+    bool sized;
+  };
+  std::vector<sEntry> files;
+  std::vector<std::string> subNames;
+  {
+    cStr pattern(directory);
+    pattern += "*.*";
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA(pattern, &data);
+    for (bool have = h != INVALID_HANDLE_VALUE; have; have = FindNextFileA(h, &data) != 0) {
+      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        files.push_back({data.cFileName, data.nFileSizeLow != 0 || data.nFileSizeHigh != 0});
+      } else if (m_recurse && std::strcmp(data.cFileName, ".") != 0 && std::strcmp(data.cFileName, "..") != 0) {
+        subNames.emplace_back(data.cFileName);
+      }
+    }
+    if (h != INVALID_HANDLE_VALUE) FindClose(h);
+  }
   const bool filters = FiltersSet();
-  sPathFindState state{};
   cFileSpec file;
-  for (int ok = directory.FindFirst(file, state); ok; ok = directory.FindNext(file, state)) {
+  for (const sEntry& entry : files) {
+    file.Clear();
+    file.SetPath(directory, entry.name.c_str());
     bool named = false;
     for (uint32_t i = 0; i < m_patternCount && !named; ++i) named = file.Matches(m_patterns[i]);
     if (!named || (filters && !Passes(file))) continue;
-    if (!IsRegularFile(file.GetPathPtr())) {
+    if (!entry.sized && !IsRegularFile(file.GetPathPtr())) {
       ++m_othersSkipped;
       continue;
     }
     m_current = file;
-    if (!visit(file)) {
-      cFilePath::EndFind(state);
-      return 0;
-    }
+    if (!visit(file)) return 0;
   }
-  cFilePath::EndFind(state);
   if (!m_recurse) return 1;
-  // The sub-directories are collected first, in listing order, then walked.
-  std::vector<cFilePath> subs;
-  cFilePath sub;
-  for (int ok = directory.FindFirstDir(sub, state); ok; ok = directory.FindNextDir(sub, state)) subs.push_back(sub);
-  cFilePath::EndFind(state);
-  for (const cFilePath& s : subs) {
-    if (!WalkDirectory(s, ancestors, visit)) return 0;
+  // The sub-directories in listing order, each walked after this folder's files.
+  for (const std::string& name : subNames) {
+    cStr path(directory);
+    path += name.c_str();
+    cFilePath sub;
+    sub.Set(path);
+    if (!WalkDirectory(sub, ancestors, visit)) return 0;
   }
   return 1;
 }

@@ -161,7 +161,86 @@ int cLineSearcher::Setup(const char* text, bool exact, bool wholeWord, bool patt
     if (!exact)
       for (char& c : m_pattern) c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
   }
+  SetProbe();
   return 1;
+}
+
+void cLineSearcher::SetProbe() {
+  using namespace edsearch_local;
+  m_probe.clear();
+  m_probeAt = 0;
+  if (!m_valid) return;
+  // The literal every match begins with: the whole plain text, or a pattern's leading literal
+  // characters (after a line-start mark; a closure is emitted ahead of its element, so a literal
+  // in this run is never repeated or left out).
+  std::string literal;
+  if (!m_patternSyntax) {
+    literal = m_pattern;
+  } else {
+    std::size_t code = 0;
+    if (code < m_pattern.size() && m_pattern[code] == patcode::kLineStart) ++code;
+    for (; code + 1 < m_pattern.size() && m_pattern[code] == patcode::kLiteral; code += 2) literal += m_pattern[code + 1];
+  }
+  if (m_exact) {
+    m_probe = literal;
+    return;
+  }
+  // Case ignored: the longest run of characters without a case of their own, which the text
+  // holds exactly as the pattern gives them.
+  auto cased = [](unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  std::size_t best = 0, bestAt = 0;
+  for (std::size_t i = 0; i < literal.size();) {
+    if (cased(static_cast<unsigned char>(literal[i]))) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < literal.size() && !cased(static_cast<unsigned char>(literal[j]))) ++j;
+    if (j - i > best) {
+      best = j - i;
+      bestAt = i;
+    }
+    i = j;
+  }
+  m_probe = literal.substr(bestAt, best);
+  m_probeAt = static_cast<uint32_t>(bestAt);
+}
+
+sLineRec* cLineSearcher::NextCandidate(sLineRec* line, uint32_t* index) const {
+  const std::size_t n = m_probe.size();
+  // Pieces of a few lines first, so that a search with a match on every line costs no more than
+  // the walk to it; longer pieces while none of them holds the probe.
+  uint32_t piece = 8;
+  while (line) {
+    if (!line->text) return line;
+    // A run of lines whose text areas follow each other (the lines of one load block, as a
+    // rule): one search over it passes the lines that cannot hold the probe. A match lies within
+    // one line's text, so none is missed where a piece ends.
+    sLineRec* last = line;
+    for (uint32_t k = 1; k < piece && last->next && last->next->text && last->text + last->size == last->next->text; ++k)
+      last = last->next;
+    if (last == line) return line;  // a line on its own: its own search is the quicker look
+    if (piece < 4096) piece *= 2;
+    const char* from = line->text;
+    const std::size_t span = static_cast<std::size_t>(last->text + last->used - from);
+    const char* hit = span >= n ? static_cast<const char*>(memmem(from, span, m_probe.data(), n)) : nullptr;
+    if (!hit) {
+      // No line of the run holds it.
+      for (; line != last; line = line->next) ++*index;
+      line = last->next;
+      if (line) ++*index;
+      continue;
+    }
+    // Lines whose areas end before the match would begin hold none: a match there would have
+    // put the probe ahead of this first place of it.
+    const std::size_t start = static_cast<std::size_t>(hit - from) >= m_probeAt ? static_cast<std::size_t>(hit - from) - m_probeAt : 0;
+    while (line != last && static_cast<std::size_t>(line->text + line->size - from) <= start) {
+      line = line->next;
+      ++*index;
+    }
+    return line;
+  }
+  return nullptr;
 }
 
 bool cLineSearcher::IsWholeWord(const sLineRec* line, uint32_t start, uint32_t n) const {
@@ -191,7 +270,27 @@ int cLineSearcher::PlainForward(const sLineRec* line, uint16_t* offset) const {
     }
     return -1;
   }
-  // Case ignored: the pattern is already lower case.
+  // Case ignored: the pattern is already lower case. With characters that have no case, a match
+  // can stand only where they do, and the first of them is looked for alone.
+  if (!m_probe.empty()) {
+    const uint32_t at = m_probeAt, m = static_cast<uint32_t>(m_probe.size());
+    const unsigned char* probe = reinterpret_cast<const unsigned char*>(m_probe.data());
+    for (uint32_t s = *offset; s <= last;) {
+      const void* hit = std::memchr(text + s + at, probe[0], last - s + 1);
+      if (!hit) return -1;
+      s = static_cast<uint32_t>(static_cast<const unsigned char*>(hit) - text) - at;
+      if (std::memcmp(text + s + at + 1, probe + 1, m - 1) == 0) {
+        uint32_t k = 0;
+        while (k < n && Fold(text[s + k]) == pattern[k]) ++k;
+        if (k == n && (!m_wholeWord || IsWholeWord(line, s, n))) {
+          *offset = static_cast<uint16_t>(s);
+          return static_cast<int>(n);
+        }
+      }
+      ++s;
+    }
+    return -1;
+  }
   unsigned char upper = first >= 'a' && first <= 'z' ? static_cast<unsigned char>(first - 32) : first;
   // The next place of either case of the first character: each case's next place is kept until
   // the scan passes it.
@@ -321,8 +420,13 @@ int cLineSearcher::PatternForward(const sLineRec* line, uint16_t* offset) {
     *offset = static_cast<uint16_t>(at);
     return length;
   };
+  const uint32_t probeAt = m_probeAt, probeLength = static_cast<uint32_t>(m_probe.size());
   if (m_pattern[0] == patcode::kLineStart) {
-    if (*offset != 0 || !MatchAt(line, 0, 0)) return -1;
+    if (*offset != 0) return -1;
+    // The leading literal can stand only at the line's start.
+    if (probeLength && (used < probeAt + probeLength || std::memcmp(line->text + probeAt, m_probe.data(), probeLength) != 0))
+      return -1;
+    if (!MatchAt(line, 0, 0)) return -1;
     return accept(0);
   }
   // A pattern that begins with a literal is tried only where that character stands.
@@ -334,11 +438,28 @@ int cLineSearcher::PatternForward(const sLineRec* line, uint16_t* offset) {
       else if (c >= 'A' && c <= 'Z') other = static_cast<unsigned char>(c + 32);
     }
     const unsigned char* text = reinterpret_cast<const unsigned char*>(line->text);
+    if (probeLength) {
+      // Only where the literal's characters without a case stand.
+      for (uint32_t at = *offset; at + probeAt + probeLength <= used;) {
+        const void* hit = std::memchr(text + at + probeAt, static_cast<unsigned char>(m_probe[0]), used - probeLength - probeAt - at + 1);
+        if (!hit) return -1;
+        at = static_cast<uint32_t>(static_cast<const unsigned char*>(hit) - text) - probeAt;
+        if (std::memcmp(text + at + probeAt + 1, m_probe.data() + 1, probeLength - 1) == 0 && MatchAt(line, at, 0))
+          return accept(at);
+        ++at;
+      }
+      return -1;
+    }
     for (uint32_t at = *offset; at < used; ++at) {
       if (text[at] != c && text[at] != other) continue;
       if (MatchAt(line, at, 0)) return accept(at);
     }
     return -1;
+  }
+  // A pattern that begins with the line's end can match only there.
+  if (m_pattern[0] == patcode::kLineEnd) {
+    if (!MatchAt(line, used, 0)) return -1;
+    return accept(used);
   }
   for (uint32_t at = *offset; at <= used; ++at) {
     if (MatchAt(line, at, 0)) {
@@ -366,6 +487,7 @@ int cLineSearcher::Search(sTextPos* pos, bool backward) {
   sLineRec* line = pos->line;
   uint16_t offset = pos->offset;
   uint32_t index = pos->lineIndex;
+  uint32_t searched = 0;
   for (;;) {
     m_lastLine = line->next == nullptr;
     int found;
@@ -389,6 +511,12 @@ int cLineSearcher::Search(sTextPos* pos, bool backward) {
       if (!line) break;
       offset = 0;
       ++index;
+      // The lines right after the start are searched one by one (matches close together cost no
+      // look ahead); past them the lines that cannot hold a match are passed over in runs.
+      if (!m_probe.empty() && ++searched > 2) {
+        line = NextCandidate(line, &index);
+        if (!line) break;
+      }
     }
   }
   return -1;

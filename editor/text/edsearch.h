@@ -69,8 +69,15 @@ class cLineSearcher {
   bool MatchOne(const sLineRec* line, uint32_t* offset, std::size_t code) const;
   bool InClass(unsigned char c, std::size_t members, std::size_t count) const;
   std::size_t ElementLength(std::size_t code) const;
+  // The bytes every forward match holds at m_probeAt from its start, as they stand in the text
+  // (empty when the pattern gives none); and the first line from `line` on whose text may hold a
+  // match, found by one search for them over lines that lie one after another in memory.
+  void SetProbe();
+  sLineRec* NextCandidate(sLineRec* line, uint32_t* index) const;
 
   std::string m_pattern;
+  std::string m_probe;
+  uint32_t m_probeAt = 0;
   bool m_exact = false;
   bool m_wholeWord = false;
   bool m_patternSyntax = false;

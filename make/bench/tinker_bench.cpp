@@ -1,15 +1,18 @@
-// Benchmark of the make utility: a generated makefile of 10,000 targets with 5 dependents each and
-// 50 inference rules, decided once with everything up to date and once with one leaf changed, next
-// to GNU make on the same graph. Run: ninja -C out tinker_bench && out/bin/tinker_bench
+// Benchmark of the make utility: a generated makefile of 10,000 targets (or the number given) with 5
+// dependents each and 50 inference rules, decided with everything up to date, with one leaf changed
+// and with every target due (none made yet), next to GNU make and ninja on the same graph in the
+// same run. Run: ninja -C out tinker_bench && out/bin/tinker_bench [FOLDER] [TARGETS] [generate]
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kTargets = 10000;
+int kTargets = 10000;
 constexpr int kDependents = 5;
 constexpr int kRules = 50;
 constexpr int kLeaves = 1000;
@@ -37,6 +40,59 @@ void SetTime(const fs::path& path, int minutes) {
   static const auto base = std::chrono::floor<std::chrono::minutes>(fs::file_time_type::clock::now()) -
                            std::chrono::hours(24 * 30);
   fs::last_write_time(path, base + std::chrono::minutes(minutes));
+}
+
+// The hash ninja keeps of a command in its log (64-bit MurmurHash2 with ninja's seed).
+uint64_t CommandHash(const std::string& command) {
+  const uint64_t m = 0xc6a4a7935bd1e995ull;
+  const int r = 47;
+  size_t len = command.size();
+  uint64_t h = 0xDECAFBADDECAFBADull ^ (len * m);
+  const auto* data = reinterpret_cast<const unsigned char*>(command.data());
+  while (len >= 8) {
+    uint64_t k;
+    std::memcpy(&k, data, 8);
+    k *= m;
+    k ^= k >> r;
+    k *= m;
+    h ^= k;
+    h *= m;
+    data += 8;
+    len -= 8;
+  }
+  uint64_t tail = 0;
+  for (size_t i = len; i-- > 0;) tail = tail << 8 | data[i];
+  if (len) {
+    h ^= tail;
+    h *= m;
+  }
+  h ^= h >> r;
+  h *= m;
+  h ^= h >> r;
+  return h;
+}
+
+// The same graph for ninja, with a log that records every target as made by its command at its
+// present time, so that an up-to-date graph is one for ninja too.
+void GenerateNinja(const fs::path& dir) {
+  std::ofstream build(dir / "build.ninja");
+  build << "rule build\n  command = build $out\n";
+  for (int t = 0; t < kTargets; ++t) {
+    build << "build t" << t << ".obj: build";
+    for (int s = 0; s < kDependents; ++s) build << " " << Child(t, s);
+    build << "\n";
+  }
+  std::ofstream log(dir / ".ninja_log");
+  log << "# ninja log v5\n";
+  for (int t = 0; t < kTargets; ++t) {
+    std::string name = "t" + std::to_string(t) + ".obj";
+    struct stat st {};
+    if (stat((dir / name).c_str(), &st) != 0) continue;
+    long long ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    char hash[24];
+    std::snprintf(hash, sizeof hash, "%llx", static_cast<unsigned long long>(CommandHash("build " + name)));
+    log << "0\t1\t" << ns << "\t" << name << "\t" << hash << "\n";
+  }
 }
 
 void Generate(const fs::path& dir) {
@@ -109,27 +165,42 @@ Timing Best(const fs::path& dir, const std::vector<std::string>& args, int& code
   return best;
 }
 
-void Row(const char* label, const fs::path& dir, std::vector<std::string> ours, std::vector<std::string> gnu) {
-  int ourCode = 0, gnuCode = 0;
+// Our figures, then each peer's beside them with the ratio of the user times and of the walls.
+void Row(const char* label, const fs::path& dir, std::vector<std::string> ours, std::vector<std::string> gnu,
+         std::vector<std::string> ninja) {
+  int ourCode = 0, gnuCode = 0, ninjaCode = 0;
   Timing a = Best(dir, ours, ourCode);
   Timing b = Best(dir, gnu, gnuCode);
-  std::printf("%-27s tinker user %6.3f s wall %6.3f s (exit %3d)   GNU make user %6.3f s wall %6.3f s (exit %3d)\n",
-              label, a.user, a.wall, ourCode, b.user, b.wall, gnuCode);
+  Timing c = ninja.empty() ? Timing{} : Best(dir, ninja, ninjaCode);
+  auto ratio = [](double x, double y) { return y > 0 ? x / y : 0.0; };
+  std::printf("%-27s tinker user %6.3f s wall %6.3f s (exit %3d)   GNU make user %6.3f s wall %6.3f s (exit %3d) ratio %5.2f/%5.2f",
+              label, a.user, a.wall, ourCode, b.user, b.wall, gnuCode, ratio(a.user, b.user), ratio(a.wall, b.wall));
+  if (!ninja.empty())
+    std::printf("   ninja user %6.3f s wall %6.3f s (exit %3d) ratio %5.2f/%5.2f", c.user, c.wall, ninjaCode,
+                ratio(a.user, c.user), ratio(a.wall, c.wall));
+  std::printf("\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "tinker_bench";
+  if (argc > 2) kTargets = std::max(10, std::atoi(argv[2]));
   fs::remove_all(dir);
   Generate(dir);
-  std::printf("%d targets, %d dependents each, %d inference rules, %d leaves; best of 5 runs\n", kTargets,
-              kDependents, kRules, kLeaves);
-  Row("up to date, query", dir, {TINKER_PROGRAM, "/nologo", "/q"}, {"make", "-q"});
-  Row("up to date, no execution", dir, {TINKER_PROGRAM, "/nologo", "/n"}, {"make", "-n"});
+  GenerateNinja(dir);
+  // "generate": the graph alone, up to date, for timing the programs by hand.
+  if (argc > 3 && std::string(argv[3]) == "generate") return 0;
+  std::printf("%d targets, %d dependents each, %d inference rules, %d leaves; best of 5 runs; ratios ours/peer of user and wall\n",
+              kTargets, kDependents, kRules, kLeaves);
+  Row("up to date, query", dir, {TINKER_PROGRAM, "/nologo", "/q"}, {"make", "-q"}, {});
+  Row("up to date, no execution", dir, {TINKER_PROGRAM, "/nologo", "/n"}, {"make", "-n"}, {"ninja", "-n"});
   SetTime(dir / "leaf7.c", 180);
-  Row("one leaf changed, query", dir, {TINKER_PROGRAM, "/nologo", "/q"}, {"make", "-q"});
-  Row("one leaf changed, no exec.", dir, {TINKER_PROGRAM, "/nologo", "/n"}, {"make", "-n"});
+  Row("one leaf changed, query", dir, {TINKER_PROGRAM, "/nologo", "/q"}, {"make", "-q"}, {});
+  Row("one leaf changed, no exec.", dir, {TINKER_PROGRAM, "/nologo", "/n"}, {"make", "-n"}, {"ninja", "-n"});
+  // Every target due: none of them made yet.
+  for (int t = 0; t < kTargets; ++t) fs::remove(dir / ("t" + std::to_string(t) + ".obj"));
+  Row("every target due, no exec.", dir, {TINKER_PROGRAM, "/nologo", "/n"}, {"make", "-n"}, {"ninja", "-n"});
   if (argc <= 1) fs::remove_all(dir);
   return 0;
 }

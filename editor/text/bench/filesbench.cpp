@@ -4,6 +4,11 @@
 // both meet a warm file cache. A second, smaller tree shows the time per file stays flat.
 //
 //   quilltext_files_bench [host-folder] [files] [megabytes]
+//   quilltext_files_bench --tree FOLDER FILES      makes the tree alone (kept)
+//   quilltext_files_bench --find FOLDER [WORD]     find in files of WORD in *.cpp;*.h under FOLDER,
+//                                                  the files found printed (names only without WORD)
+//   quilltext_files_bench --compare FILE1 FILE2    loads both and prints the first difference
+// The last three are whole processes to time beside grep -rl, find and cmp on the same files.
 #include <windows.h>
 
 #include <chrono>
@@ -148,6 +153,41 @@ void MakeBig(const std::string& file, long megabytes, long changedLine) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "--tree" && argc == 4) {
+    MakeTree(argv[2], std::atol(argv[3]));
+    return 0;
+  }
+  if (mode == "--find" && (argc == 3 || argc == 4)) {
+    BenchPrompts prompts;
+    SetEditPrompts(&prompts);
+    cFindInFilesWalker walker;
+    cFilePath start(ToWin(argv[2]).c_str());
+    walker.SetDirectory(start);
+    walker.SetPatterns("*.cpp;*.h", " ,;");
+    walker.m_recurse = 1;
+    sSearchRequest request;
+    if (argc == 4) request.pattern = argv[3];
+    cSearchResultsLevel rows;
+    cSearchProgress progress;
+    sGlobalFindRun run = RunGlobalFind(request, kScopeCriteria, walker, nullptr, rows, progress);
+    std::printf("%u\n", run.rowsFound);
+    SetEditPrompts(nullptr);
+    return 0;
+  }
+  if (mode == "--compare" && argc == 4) {
+    BenchPrompts prompts;
+    SetEditPrompts(&prompts);
+    cEditBuffer one, two;
+    if (!one.LoadFromFile(ToWin(argv[2]), 0) || !two.LoadFromFile(ToWin(argv[3]), 0)) return 2;
+    BenchWindow w1(&one), w2(&two);
+    cCompareRun run;
+    run.Begin(&w1, 0, &w2, 0);
+    int found = run.NextDifference();
+    std::printf("%s\n", found ? run.MessageText().c_str() : "none");
+    SetEditPrompts(nullptr);
+    return found ? 1 : 0;
+  }
   std::string host = argc > 1 ? argv[1] : "/tmp/quilltext-files-bench";
   long files = argc > 2 ? std::atol(argv[2]) : 20000;
   long megabytes = argc > 3 ? std::atol(argv[3]) : 100;
@@ -159,7 +199,8 @@ int main(int argc, char** argv) {
   for (long n : {files / 4, files}) {
     std::string root = host + "/tree" + std::to_string(n);
     MakeTree(root, n);
-    std::string grep = "grep -rl --include='*.cpp' --include='*.h' -F needle_word '" + root + "' >/dev/null";
+    // Into a file: grep may stop early when its output is /dev/null.
+    std::string grep = "grep -rl --include='*.cpp' --include='*.h' -F needle_word '" + root + "' > '" + host + "/grep.txt'";
     std::string find = "find '" + root + "' -type f \\( -iname '*.cpp' -o -iname '*.h' \\) >/dev/null";
     Shell(grep);  // warms the cache
     double theirs = Shell(grep);
@@ -170,7 +211,7 @@ int main(int argc, char** argv) {
     Row("find in files \"needle_word\"", t.search, "grep -rl --include", theirs);
     Row("find in files, names only", t.list, "find -type f -iname", theirsFind);
     std::printf("  (%.1f us a file searched)\n\n", t.search * 1000.0 / static_cast<double>(t.listed ? t.listed : 1));
-    std::system(("rm -rf '" + root + "'").c_str());
+    std::system(("rm -rf '" + root + "' '" + host + "/grep.txt'").c_str());
   }
 
   // File compare: one changed line at 99% of the file.

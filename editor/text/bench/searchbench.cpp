@@ -1,7 +1,11 @@
 // The search part of the buffer benchmark: on the benchmark's buffer and its file, a find near
 // the end (plain, case-blind and a pattern), counting a common word by FindAgain, replacing every
 // occurrence of a word and "$" by ";" and undoing each, beside grep and sed on the same file in
-// the same run. Replaced texts are compared with sed's output, undone ones with the file.
+// the same run. Replaced texts, written by the save's own writer, are compared with sed's output,
+// undone ones with the file.
+#include <windows.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,19 +29,30 @@ double Shell(const std::string& command) {
   return ms;
 }
 
+// The least of a few runs of a peer command: one run is at the mercy of a busy machine.
+double BestShell(const std::string& command) {
+  double best = Shell(command);
+  for (int i = 1; i < 3; ++i) best = std::min(best, Shell(command));
+  return best;
+}
+
 void Row(const char* what, double ours, const char* tool, double theirs) {
   std::printf("%-34s %10.1f ms   %-28s %10.1f ms   ratio %6.2f\n", what, ours, tool, theirs, theirs > 0 ? ours / theirs : 0);
 }
 
-// Writes the buffer's lines as the file holds them (CR LF between lines).
+// Writes the buffer as a save writes it (the save's own writer, its line ends), into a new file.
 bool WriteLines(cEditBuffer& buffer, const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  for (sLineRec* l = buffer.Lines().First(); l; l = l->next) {
-    if (l->used) std::fwrite(l->text, 1, l->used, f);
-    if (l->next) std::fwrite("\r\n", 1, 2, f);
+  std::string win = "C:" + path;
+  for (char& c : win)
+    if (c == '/') c = '\\';
+  HANDLE h = CreateFileA(win.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool ok;
+  {
+    cFileOutStore store(h);
+    ok = buffer.WriteToStore(store, 0);
   }
-  return std::fclose(f) == 0;
+  return CloseHandle(h) && ok;
 }
 
 bool Same(const std::string& a, const std::string& b) {
@@ -57,6 +72,17 @@ uint32_t FindFromTop(cEditBuffer& buffer) {
   return FindInPane(target, FindSearcher(), false) ? state.cursorLine + 1 : 0;
 }
 
+// The least time of three finds from the top (a find changes nothing); *line gets its answer.
+double TimeFind(cEditBuffer& buffer, uint32_t* line) {
+  double best = 1e18;
+  for (int i = 0; i < 3; ++i) {
+    auto start = Clock::now();
+    *line = FindFromTop(buffer);
+    best = std::min(best, Since(start));
+  }
+  return best;
+}
+
 void Run(cEditBuffer& buffer, const std::string& file, const std::string& host) {
   std::printf("\nsearch and replace\n");
   // The word near the end: the name of the last function.
@@ -66,28 +92,27 @@ void Run(cEditBuffer& buffer, const std::string& file, const std::string& host) 
     std::size_t at = t.find("function_");
     if (at != std::string::npos) word = t.substr(at, 17);
   }
+  // grep's output goes to a file: with its output on /dev/null grep stops at the first match.
+  const std::string out = " > '" + host + "/grep.txt'";
   SetFind(word.c_str(), true, false, false);
-  auto start = Clock::now();
-  uint32_t line = FindFromTop(buffer);
-  double ours = Since(start);
-  Row("find a word near the end", ours, "grep -n -F", Shell("grep -n -F '" + word + "' '" + file + "' >/dev/null"));
+  uint32_t line = 0;
+  double ours = TimeFind(buffer, &line);
+  Row("find a word near the end", ours, "grep -n -F", BestShell("grep -n -F '" + word + "' '" + file + "'" + out));
   std::printf("  (%s on line %u of %u)\n", word.c_str(), line, buffer.Lines().Count());
 
   std::string upper = word;
   for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
   SetFind(upper.c_str(), false, false, false);
-  start = Clock::now();
-  line = FindFromTop(buffer);
-  Row("find it case-blind", Since(start), "grep -n -i -F", Shell("grep -n -i -F '" + upper + "' '" + file + "' >/dev/null"));
+  ours = TimeFind(buffer, &line);
+  Row("find it case-blind", ours, "grep -n -i -F", BestShell("grep -n -i -F '" + upper + "' '" + file + "'" + out));
   std::printf("  (%s on line %u)\n", upper.c_str(), line);
 
   std::string prefix = word.substr(0, 14);
   std::string pattern = "%int " + prefix + "[0-9]@(int";
   std::string ere = "^int " + prefix + "[0-9]*\\(int";
   SetFind(pattern.c_str(), true, false, true);
-  start = Clock::now();
-  line = FindFromTop(buffer);
-  Row("find a pattern near the end", Since(start), "grep -n -E", Shell("grep -n -E '" + ere + "' '" + file + "' >/dev/null"));
+  ours = TimeFind(buffer, &line);
+  Row("find a pattern near the end", ours, "grep -n -E", BestShell("grep -n -E '" + ere + "' '" + file + "'" + out));
   std::printf("  (%s on line %u)\n", pattern.c_str(), line);
 
   // Counting by FindAgain: each step is a command of its own (undo records, a group).
@@ -97,7 +122,7 @@ void Run(cEditBuffer& buffer, const std::string& file, const std::string& host) 
   target.buffer = &buffer;
   target.state = &state;
   uint64_t count = 0;
-  start = Clock::now();
+  auto start = Clock::now();
   if (FindInPane(target, FindSearcher(), false)) {
     ++count;
     while (FindAgainCore(target, false, false)) ++count;
@@ -143,7 +168,7 @@ void Run(cEditBuffer& buffer, const std::string& file, const std::string& host) 
   };
   replaceAll("step", false, "stage", "s/step/stage/g", "replace all \"step\" by \"stage\"", "sed 's/step/stage/g'");
   replaceAll("$", true, ";", "s/\\r$/;\\r/", "replace all \"$\" by \";\"", "sed 's/$/;/'");
-  std::system(("rm -f '" + host + "/sed.cpp' '" + host + "/ours.cpp' '" + counted + "'").c_str());
+  std::system(("rm -f '" + host + "/sed.cpp' '" + host + "/ours.cpp' '" + host + "/grep.txt' '" + counted + "'").c_str());
 }
 
 }  // namespace searchbench_local

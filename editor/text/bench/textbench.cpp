@@ -4,6 +4,9 @@
 // it; beside each, in the same run on the same file, grep and sed doing the nearest thing.
 //
 //   quilltext_bench [host-folder] [megabytes]
+//   quilltext_bench --open FILE     opens FILE and prints its line count, nothing else: a whole
+//                                   process to time beside `sed -n '$='` on the same file
+//   quilltext_bench --save FILE     opens FILE and saves it again (its text unchanged, marked changed)
 #include <windows.h>
 
 #include <chrono>
@@ -56,6 +59,23 @@ void Row(const char* what, double ours, const char* tool, double theirs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && (std::string(argv[1]) == "--open" || std::string(argv[1]) == "--save")) {
+    std::string win = std::string("C:") + argv[2];
+    for (char& c : win)
+      if (c == '/') c = '\\';
+    QuietPrompts prompts;
+    SetEditPrompts(&prompts);
+    cEditBuffer buffer;
+    if (!buffer.LoadFromFile(win, 0)) return 1;
+    std::printf("%u\n", buffer.Lines().Count());
+    if (std::string(argv[1]) == "--save") {
+      buffer.SetRemoveTrailingSpaces(false);
+      buffer.NoteChange();  // a save writes only a changed buffer
+      if (!buffer.SaveBuffer()) return 1;
+    }
+    SetEditPrompts(nullptr);
+    return 0;
+  }
   std::string host = argc > 1 ? argv[1] : "/tmp/quilltext-bench";
   long megabytes = argc > 2 ? std::atol(argv[2]) : 100;
   std::system(("mkdir -p '" + host + "'").c_str());
@@ -100,7 +120,8 @@ int main(int argc, char** argv) {
   ScanCommentStates(buffer);
   uint32_t count = buffer.Lines().Count();
   std::printf("file %s: %u lines, line ends %d\n\n", file.c_str(), count, buffer.LineEndMode());
-  Row("open", open, "grep -c ''", Shell("grep -c '' '" + file + "' >/dev/null"));
+  // Into a file: with its output on /dev/null grep stops at the first match.
+  Row("open", open, "grep -c ''", Shell("grep -c '' '" + file + "' > '" + host + "/count.txt'"));
   Row("open (against sed)", open, "sed -n '$='", Shell("sed -n '$=' '" + file + "' >/dev/null"));
 
   // Page down through the whole file: each page reads its 60 lines' texts.
@@ -180,6 +201,6 @@ int main(int argc, char** argv) {
   std::printf("  (%u lines again)\n", buffer.Lines().Count());
   RunSearchBench(buffer, file, host);
   SetEditPrompts(nullptr);
-  std::system(("rm -f '" + file + "' '" + host + "/copy.cpp'").c_str());
+  std::system(("rm -f '" + file + "' '" + host + "/copy.cpp' '" + host + "/count.txt'").c_str());
   return 0;
 }

@@ -264,6 +264,51 @@ TEST_F(BufferFiles, SavesComeBackByteForByte) {
   EXPECT_TRUE(prompts.log.empty());
 }
 
+// Lines still in their load blocks are written as they stand there, the others line by line: a
+// file of several blocks with mixed line ends (a lone LF and CR CR LF in a CR LF file), lines
+// edited, shortened in place, made longer and cut back, saved with and without trimming, comes
+// back as its lines with the buffer's line end between them.
+TEST_F(BufferFiles, SavesOfLoadedAndEditedLinesAcrossBlocks) {
+  for (bool trim : {false, true}) {
+    std::string content;
+    for (int i = 0; i < 9000; ++i) {
+      content += "line " + std::to_string(i) + (i % 11 == 0 ? "  " : i % 13 == 0 ? "\t" : "");
+      content += i % 997 == 5 ? "\n" : i % 991 == 7 ? "\r\r\n" : "\r\n";
+    }
+    content += "last line ";
+    cEditBuffer buffer;
+    Load(buffer, "mixed.txt", content);
+    ASSERT_EQ(buffer.LineEndMode(), kLineEndCRLF);
+    cLineList& lines = buffer.Lines();
+    uint32_t index = 0;
+    for (sLineRec* l = lines.First(); l; l = l->next, ++index) {
+      if (index % 101 == 3) {
+        lines.SetText(l, "edited  ", 8);
+      } else if (index % 103 == 4 && l->used > 3) {
+        lines.DeleteRange(l, 2, l->used);
+      } else if (index % 107 == 6) {
+        std::string longer = l->Text() + " and more";
+        lines.SetText(l, longer.data(), static_cast<uint32_t>(longer.size()));
+        lines.SetText(l, "cut", 3);  // a short text in a larger area of its own
+      } else if (index % 109 == 8) {
+        lines.SetText(l, "keep\r\nold", 9);
+        lines.SetText(l, "keep", 4);  // a line end's bytes after the text, inside the line's area
+      }
+    }
+    std::string expected;
+    for (sLineRec* l = lines.First(); l; l = l->next) {
+      std::string t = l->Text();
+      if (trim)
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
+      expected += t + (l->next ? "\r\n" : "");
+    }
+    buffer.NoteChange();
+    buffer.SetRemoveTrailingSpaces(trim);
+    ASSERT_TRUE(buffer.SaveBuffer()) << trim;
+    EXPECT_EQ(dir.read("mixed.txt"), expected) << trim;
+  }
+}
+
 TEST_F(BufferFiles, MissingFiles) {
   cEditBuffer buffer;
   EXPECT_FALSE(buffer.LoadFromFile(dir.win("none.txt"), 0));

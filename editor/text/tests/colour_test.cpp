@@ -93,6 +93,37 @@ TEST(Colouring, CommentStatesAreRescannedOnlyWhileTheyChange) {
   EXPECT_EQ(buffer.Lines().Last()->commentState, kOutsideComment);
 }
 
+// The state each line leaves for the next: comment openers and closers, "//", strings (which hide
+// "/*" and end with the line), and the characters in a line's last place, which have no second
+// character to pair with and change nothing.
+TEST(Colouring, TheStateALineLeavesForTheNext) {
+  struct {
+    const char* line;
+    bool startsInside;
+    bool endsInside;
+  } cases[] = {
+      {"int a; /* open", false, true},         {"/**/", false, false},
+      {"/*/", false, true},                    {"a /* b */ c /* d", false, true},
+      {"// /* not here", false, false},        {"x = \"/*\";", false, false},
+      {"s = \"/* to the end", false, false},   {"\"a\" /* b", false, true},
+      {"a /", false, false},                   {"a \"", false, false},
+      {"/", false, false},                     {"\"", false, false},
+      {"", false, false},                      {"a / b * c / d", false, false},
+      {"still inside", true, true},            {"closed */ int", true, false},
+      {"*/", true, false},                     {"*", true, true},
+      {"**/ x /* y", true, true},              {"*/ // /*", true, false},
+      {"*/ \"/*\" /", true, false},            {"end *", true, true},
+      {"\" */ x", true, false},                {"/ *", false, false},
+  };
+  for (const auto& c : cases) {
+    cEditBuffer buffer;
+    // A line before it sets the state it starts in.
+    ColourLines(buffer, {c.startsInside ? "/*" : "int x;", c.line, "after"});
+    ScanCommentStates(buffer);
+    EXPECT_EQ(buffer.Lines().LineAt(2)->commentState, c.endsInside ? kInsideComment : kOutsideComment) << c.line;
+  }
+}
+
 // The states as a scan from the first line gives them, without touching the lines.
 std::vector<uint16_t> ScannedStates(cEditBuffer& buffer) {
   std::vector<uint16_t> kept, scanned;

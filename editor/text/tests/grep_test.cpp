@@ -707,4 +707,50 @@ TEST(GlobalFindFields, HistoriesKeepTenEntriesEachOnce) {
   EXPECT_EQ(h.size(), 10u);
 }
 
+// A buffer holds the engine's match when one of its lines does: one search of the whole buffer
+// (which passes lines in runs) answers as each line tested alone does, on a loaded file of several
+// load blocks with lines edited out of their block, for matches on one line, on none, and on the
+// last line alone (where an empty match at its end does not count).
+TEST(GrepBuffer, TheBufferTestAgreesWithEachLineAlone) {
+  pftest::TempDir dir;
+  std::string text;
+  for (int i = 0; i < 6000; ++i) text += "\tint v" + std::to_string(i) + " = x * 3 + y; // step " + std::to_string(i) + "\r\n";
+  text += "int last_word(void)";  // no line end: the last line holds it
+  {
+    std::ofstream f(dir.host("big.cpp"), std::ios::binary);
+    f << text;
+  }
+  cEditBuffer buffer;
+  ASSERT_TRUE(buffer.LoadFromFile(dir.win("big.cpp"), 0));
+  sLineRec* edited = buffer.Lines().LineAt(4000);
+  buffer.Lines().SetText(edited, "moved_word here", 15);
+  const struct {
+    const char* pattern;
+    uint32_t ignoreCase, wholeWords, patternSyntax;
+    bool holds;
+  } cases[] = {
+      {"moved_word", 0, 0, 0, true},      {"MOVED_WORD", 1, 0, 0, true},
+      {"last_word", 0, 1, 0, true},       {"step 5999", 0, 0, 0, true},
+      {"step 6000", 0, 0, 0, false},      {"%int last_[a-z]@(", 0, 0, 1, true},
+      {"nowhere_at_all", 1, 0, 0, false}, {"(void)$", 0, 0, 1, true},
+      {"$", 0, 0, 1, true},               {"v4000 ", 0, 0, 0, false},  // its old text still stands in the block
+      {"V3999 =", 1, 0, 0, true},
+  };
+  for (const auto& c : cases) {
+    LineMatchFn engine = EngineLineMatch(sSearchRequest{c.pattern, c.ignoreCase, c.wholeWords, c.patternSyntax, 0}, nullptr);
+    ASSERT_TRUE(engine) << c.pattern;
+    // The same test behind another function: the buffer is tested line by line.
+    LineMatchFn perLine = [engine](const char* t, uint32_t used, bool last, uint32_t* start, uint32_t* length) {
+      return engine(t, used, last, start, length);
+    };
+    EXPECT_EQ(BufferHoldsMatch(buffer, engine), c.holds) << c.pattern;
+    EXPECT_EQ(BufferHoldsMatch(buffer, perLine), c.holds) << c.pattern;
+  }
+  // On a buffer of one line, an empty match at its end is none either way.
+  cEditBuffer one;
+  LineMatchFn end = EngineLineMatch(sSearchRequest{"$", 0, 0, 1, 0}, nullptr);
+  EXPECT_FALSE(BufferHoldsMatch(one, end));
+  EXPECT_TRUE(BufferHoldsMatch(buffer, end));
+}
+
 }  // namespace greptest

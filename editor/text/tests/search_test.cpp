@@ -399,7 +399,7 @@ TEST(SearchOracle, PatternsAgreeWithGrepE) {
   // The listed cases, whatever the generator produced.
   std::vector<std::string> fixed = {"12abx", "xabc", "abc", "a%b", "ab$", "12", ""};
   for (const auto& [ours, ere] : std::vector<std::pair<std::string, std::string>>{
-           {"[~0-9]@x", "[^0-9]*x"}, {"%abc", "^abc"}, {"a%b", "a%b"}, {"b$", "b$"}, {"b\\$", "b\\$"}, {"x@", "x*"}}) {
+           {"[~0-9]@x", "[^0-9]*x"}, {"%abc", "^abc"}, {"a%b", "a%b"}, {"b$", "b$"}, {"b\\$", "b\\$"}, {"x@", "x*"}, {"$", "$"}}) {
     std::vector<std::string> d = Compare(dir, fixed, ours, {"-E", "-e", ere}, true, true, false, &lengthDiffers);
     for (const std::string& each : d) ADD_FAILURE() << each;
   }
@@ -434,6 +434,85 @@ TEST(SearchOracle, WholeWordsAndCaseAgreeWithGrepWAndI) {
   }
   EXPECT_EQ(lengthDiffers, 0);
   EXPECT_GT(starts, 1000);
+}
+
+// Searches over a loaded file pass the lines of a load block that cannot hold a match with one
+// look at the block's text: every line's first match must be the one the same search finds on
+// that line alone, across several load blocks, edited lines moved out of their block, and lines
+// cut short whose old text still stands in the block behind their end.
+TEST(SearchLoaded, LinesPassedInBlocksMatchEachLineAlone) {
+  pftest::TempDir dir;
+  std::mt19937 rng(5);
+  const std::vector<std::string> words = {"needle",   "Needle_9", "NEEDLE_9x", "int needle12x", "need_5",  "int",
+                                          "needle_",  "x",        "_9",        "int NEEDLE7x",  "needles", "(needle)"};
+  std::vector<std::string> lines;
+  std::string file;
+  // About 200 KB: several load blocks.
+  while (file.size() < 200000) {
+    std::string l;
+    int n = static_cast<int>(rng() % 4);
+    for (int k = 0; k < n; ++k) l += words[rng() % words.size()] + std::string(rng() % 3 ? " " : "");
+    if (rng() % 4) l = "filler text of a line " + std::to_string(lines.size()) + " " + l;
+    lines.push_back(l);
+    file += l + "\r\n";
+  }
+  {
+    std::ofstream f(dir.host("loaded.txt"), std::ios::binary);
+    f << file;
+  }
+  cEditBuffer loaded;
+  ASSERT_TRUE(loaded.LoadFromFile(dir.win("loaded.txt"), 0));
+  lines.push_back("");  // the empty line after the last line end
+  ASSERT_EQ(loaded.Lines().Count(), lines.size());
+  // Edits: some lines given new text (areas of their own), some cut short in place.
+  uint32_t index = 0;
+  for (sLineRec* l = loaded.Lines().First(); l; l = l->next, ++index) {
+    if (index % 97 == 3) {
+      std::string text = "moved needle and Needle_9 " + std::to_string(index);
+      loaded.Lines().SetText(l, text.data(), static_cast<uint32_t>(text.size()));
+      lines[index] = text;
+    } else if (index % 89 == 5 && l->used > 4) {
+      loaded.Lines().DeleteRange(l, 2, l->used);
+      lines[index] = lines[index].substr(0, 2);
+    }
+  }
+  struct sCase {
+    const char* pattern;
+    bool syntax, exact, whole;
+  };
+  const sCase cases[] = {{"needle", false, true, false},          {"NEEDLE_9", false, false, false},
+                         {"needle", false, true, true},           {"Needle", false, false, true},
+                         {"_9", false, true, false},              {"%int needle[0-9]@x", true, true, false},
+                         {"%INT NEEDLE[0-9]@X", true, false, false}, {"need_[0-9]", true, false, false},
+                         {"needle)", false, true, false}};
+  cEditBuffer alone;
+  for (const sCase& c : cases) {
+    cLineSearcher s;
+    s.Setup(c.pattern, c.exact, c.whole, c.syntax);
+    std::vector<std::string> expected, got;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      SetSearchLines(alone, {lines[i], "\x01"});
+      sTextPos pos;
+      pos.line = alone.Lines().First();
+      int n = s.Search(&pos, false);
+      if (n >= 0 && pos.lineIndex == 0)
+        expected.push_back(std::to_string(i) + ":" + std::to_string(pos.offset) + ":" + std::to_string(n));
+    }
+    sTextPos pos;
+    pos.line = loaded.Lines().First();
+    for (;;) {
+      int n = s.Search(&pos, false);
+      if (n < 0) break;
+      got.push_back(std::to_string(pos.lineIndex) + ":" + std::to_string(pos.offset) + ":" + std::to_string(n));
+      ASSERT_EQ(pos.line, loaded.Lines().LineAt(pos.lineIndex)) << c.pattern;
+      if (!pos.line->next) break;
+      pos.line = pos.line->next;
+      pos.offset = 0;
+      ++pos.lineIndex;
+    }
+    EXPECT_EQ(got, expected) << c.pattern;
+    EXPECT_GT(expected.size(), 20u) << c.pattern;
+  }
 }
 
 }  // namespace
