@@ -7,6 +7,8 @@
 //   query-end   sends WM_QUERYENDSESSION and prints the answer; exit code 0 when the end of the
 //               session was refused.
 // Both then ask for the About box (command 108), by which a script sees that the peer is done.
+//   wait        only waits for the environment's main window (exit code 0 once it is there);
+//   about       asks for the About box, by which a script sees that a program run beside it ended.
 //   args FILE ...  writes each further argument on a line of its own into FILE (a Windows path),
 //               as a tool started from the Tools menu received them.
 #include <string>
@@ -59,6 +61,11 @@ int main(int argc, char** argv) {
     // Done: the About box tells the script so.
     PostMessageA(main, WM_COMMAND, 108, 0);
     return answer == 1 ? 0 : 1;
+  }
+  if (std::strcmp(argv[1], "wait") == 0) return 0;
+  if (std::strcmp(argv[1], "about") == 0) {
+    PostMessageA(main, WM_COMMAND, 108, 0);
+    return 0;
   }
   if (std::strcmp(argv[1], "query-end") == 0) {
     LRESULT answer = SendMessageA(main, WM_QUERYENDSESSION, 0, 0);
