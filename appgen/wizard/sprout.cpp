@@ -30,6 +30,7 @@ namespace {
 constexpr char kTitle[] = "Seedwright";
 constexpr int kPageCount = 6;
 constexpr UINT kMsgGenerate = WM_USER + 100;
+constexpr UINT kMsgFocus = WM_USER + 101;
 
 // The application types: the nine buttons of page 1, then SDI and MDI with an OLE option.
 struct AppType {
@@ -192,7 +193,8 @@ class CAppForm : public CDialog {
   int Box(const std::string& text, const std::string& title = kTitle, UINT type = MB_OK) {
     return theApp.Box(text, title, type);
   }
-  void Focus(int id) { ::SetFocus(::GetDlgItem(m_hWnd, id)); }
+  // Posted: a field that refuses its text while it loses the focus takes it back after the move.
+  void Focus(int id) { ::PostMessageA(m_hWnd, kMsgFocus, static_cast<WPARAM>(id), 0); }
   std::string Text(int id) { return WindowText(::GetDlgItem(m_hWnd, id)); }
   void SetText(int id, const std::string& s) { ::SetDlgItemTextA(m_hWnd, id, s.c_str()); }
 
@@ -210,6 +212,16 @@ class CAppForm : public CDialog {
  protected:
   // A command of the page's own controls; true when handled.
   virtual bool PageCommand(int /*id*/, int /*code*/) { return false; }
+
+  LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+    if (msg == kMsgFocus) {
+      HWND field = ::GetDlgItem(m_hWnd, static_cast<int>(wp));
+      ::SetFocus(field);
+      ::SendMessageA(field, EM_SETSEL, 0, -1);
+      return 0;
+    }
+    return CDialog::WindowProc(msg, wp, lp);
+  }
 
   BOOL OnCommand(WPARAM wp, LPARAM lp) override {
     const int id = LOWORD(wp), code = HIWORD(wp);

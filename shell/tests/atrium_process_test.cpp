@@ -414,7 +414,7 @@ const Case kCases[] = {
     {"tabdlg_keys", "", 0, nullptr, 0},
     {"import_newdir", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, "import_app.mak"},
     {"classbrowser", "", 0, nullptr, 0, "classbrowser_restart", true, "java_project.prj"},
-    {"wizards", "", 0, nullptr, 0},
+    {"wizards", "", 0, "wizard-window", 0},
     {"dbgsettings_java", "roster.ISJAVAPROJECT=1", 0, nullptr, 0, nullptr, false, "java_project.prj"},
     {"editing", "", 0, nullptr, 0},
     {"editor_menus", "", 0, nullptr, 0},
