@@ -139,6 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(GoldenCase{"features", SPROUT_TESTDATA "/templates/FEATURES", 2, 2, {"--class", "Application Class=My App"}},
                       GoldenCase{"features16", SPROUT_TESTDATA "/templates/FEATURES", 1, 2, {"--no-help"}},
                       GoldenCase{"sdiapp", SPROUT_TEMPLATES "/SDIAPP", 2, 2, {}},
+                      GoldenCase{"mdiapp", SPROUT_TEMPLATES "/MDIAPP", 2, 2, {}},
+                      GoldenCase{"dlgapp", SPROUT_TEMPLATES "/DLGAPP", 2, 2, {}},
                       GoldenCase{"console", SPROUT_TEMPLATES "/CONSOLE", 3, 1, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -232,18 +234,26 @@ TEST(SproutgenOracles, CompressedTemplateFilesExpandAsMsexpandDoes) {
   EXPECT_EQ(ReadHost(dir.host("g/HELLO/notes.txt")), "Notes of Hello\r\nsecond line\r\n");
 }
 
-// The generated sources of the SDI and console projects are C++ (and C) the class library of the
+// The generated sources of the SDI, MDI, dialog-based and console projects are C++ (and C) the class library of the
 // layer takes: a syntax check with the host's compiler against the layer's headers.
 TEST(SproutgenOracles, GeneratedSourcesCompileAgainstTheLayersHeaders) {
   if (!pftest::HaveTool("clang++")) GTEST_SKIP() << "clang++ is not installed";
   pftest::TempDir dir;
   ASSERT_EQ(Sproutgen(dir.host("sdi"), SPROUT_TEMPLATES "/SDIAPP", 2, 2).code, 0);
   ASSERT_EQ(Sproutgen(dir.host("con"), SPROUT_TEMPLATES "/CONSOLE", 2, 1).code, 0);
+  ASSERT_EQ(Sproutgen(dir.host("mdi"), SPROUT_TEMPLATES "/MDIAPP", 2, 2).code, 0);
+  ASSERT_EQ(Sproutgen(dir.host("dlg"), SPROUT_TEMPLATES "/DLGAPP", 2, 2).code, 0);
   const std::string platform = SPROUT_PLATFORM_INCLUDE;
   std::vector<std::pair<std::string, std::vector<std::string>>> compiles = {
       {dir.host("con/HELLO"), {"clang", "-x", "c", "-fsyntax-only", "-Wall", "-Werror", "hello.c"}}};
   for (const char* f : {"stdafx.cpp", "hello.cpp", "mainfrm.cpp", "hellodoc.cpp", "hellovw.cpp"})
     compiles.push_back({dir.host("sdi/HELLO"), {"clang++", "-std=c++20", "-fsyntax-only", "-Wall", "-Werror",
+                                                "-isystem", platform + "/appfw/include", "-isystem", platform + "/include", f}});
+  for (const char* f : {"stdafx.cpp", "hello.cpp", "mainfrm.cpp", "childfrm.cpp", "hellodoc.cpp", "hellovw.cpp"})
+    compiles.push_back({dir.host("mdi/HELLO"), {"clang++", "-std=c++20", "-fsyntax-only", "-Wall", "-Werror",
+                                                "-isystem", platform + "/appfw/include", "-isystem", platform + "/include", f}});
+  for (const char* f : {"stdafx.cpp", "hello.cpp", "hellodlg.cpp"})
+    compiles.push_back({dir.host("dlg/HELLO"), {"clang++", "-std=c++20", "-fsyntax-only", "-Wall", "-Werror",
                                                 "-isystem", platform + "/appfw/include", "-isystem", platform + "/include", f}});
   for (auto& [cwd, argv] : compiles) {
     pftest::RunOptions o;
