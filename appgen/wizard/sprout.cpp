@@ -130,9 +130,13 @@ class CGeneratorApp : public CWinApp, public sprout::EngineHost {
   bool GenerateCommand();
   void Cancel();
   void ShowAbout();
+  bool CheckHelpAvailable();
+  void ContextHelp();
+  BOOL PreTranslateMessage(MSG* pMsg) override;
   CAppForm* Page(int i) { return pages[static_cast<size_t>(i)].get(); }
 
-  std::string targetDirectory, templateDirectory, commandLineProject;
+  std::string targetDirectory, templateDirectory, commandLineProject, helpFile;
+  bool helpAvailable = false;
   int kind = 1, platform = sprout::kWinNT;
   bool includeHelp = true, cancelling = false, initialised = false;
   int typeButton = 200, oleOption = 0;
@@ -1112,8 +1116,66 @@ void CGeneratorApp::ShowAbout() {
   about.DoModal();
 }
 
+// The help file by edition and platform, as named (the current directory), else in a folder of
+// the HELP setting.
+bool CGeneratorApp::CheckHelpAvailable() {
+  OSVERSIONINFOA v{};
+  v.dwOSVersionInfoSize = sizeof v;
+  GetVersionExA(&v);
+  const bool win95 = v.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
+  const bool nt = v.dwPlatformId == VER_PLATFORM_WIN32_NT && v.dwMinorVersion > 50;
+  helpFile = IsJavaEdition() ? "Tesk.HLP" : (win95 || nt) ? "QOV32.HLP" : "QOV.HLP";
+  auto exists = [](const std::string& p) { return GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES; };
+  helpAvailable = exists(helpFile);
+  if (!helpAvailable) {
+    char list[2048] = {};
+    DWORD n = GetEnvironmentVariableA("HELP", list, sizeof list);
+    std::string dirs(list, n < sizeof list ? n : 0), dir;
+    for (size_t i = 0; i <= dirs.size() && !helpAvailable; ++i) {
+      if (i == dirs.size() || dirs[i] == ';') {
+        if (!dir.empty()) {
+          std::string path = dir + (dir.back() == '\\' ? "" : "\\") + helpFile;
+          if (exists(path)) {
+            helpFile = path;
+            helpAvailable = true;
+          }
+        }
+        dir.clear();
+      } else if (dirs[i] != '"') {
+        dir += dirs[i];
+      }
+    }
+  }
+  return helpAvailable;
+}
+
+void CGeneratorApp::ContextHelp() {
+  if (!helpAvailable) {
+    Box("Unable to find " + helpFile, kTitle, MB_OK);
+    return;
+  }
+  ::WinHelpA(frame ? frame->GetSafeHwnd() : nullptr, helpFile.c_str(), HELP_CONTEXT, static_cast<DWORD_PTR>(9901 + current));
+}
+
+// F1 (or Shift+F1) asks for the page's help; Ctrl+1 to Ctrl+6 switch to a step.
+BOOL CGeneratorApp::PreTranslateMessage(MSG* pMsg) {
+  if (pMsg->message == WM_KEYDOWN && frame && initialised) {
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    if (pMsg->wParam == VK_F1) {
+      ContextHelp();
+      return TRUE;
+    }
+    if (ctrl && pMsg->wParam >= '1' && pMsg->wParam <= '6') {
+      SwitchToPage(static_cast<int>(pMsg->wParam - '1'));
+      return TRUE;
+    }
+  }
+  return CWinApp::PreTranslateMessage(pMsg);
+}
+
 BOOL CGeneratorApp::InitInstance() {
   ReadCompilerIni();
+  CheckHelpAvailable();
   Ctl3dRegister(m_hInstance);
   Ctl3dAutoSubclass(m_hInstance);
   if (FAILED(CoInitialize(nullptr))) {
