@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "pftest.h"
+#include "receiver.h"
 #include "sprout/filespec.h"
 
 extern char** environ;
@@ -273,24 +274,12 @@ class Handoff : public ::testing::Test {
   HWND window = nullptr;
 
   void Start() {
-    std::vector<std::string> args = {RECEIVER_PATH, dir.win("record.txt"), "Atrium"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-    pftest::WaitUntil([&] {
-      unsigned h = 0;
-      if (std::sscanf(ReadHost(dir.host("record.txt")).c_str(), "window %u", &h) == 1 &&
-          IsWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(h))))
-        window = reinterpret_cast<HWND>(static_cast<uintptr_t>(h));
-      return window != nullptr;
-    });
+    window = sprouttest::StartReceiver(dir, "record.txt", &pid);
     ASSERT_NE(window, nullptr) << "the receiver did not come up";
   }
   // The messages received, each with its atom, which must be gone by now.
   std::vector<std::string> Stop() {
-    PostMessageA(window, WM_CLOSE, 0, 0);
-    waitpid(pid, nullptr, 0);
+    sprouttest::StopReceiver(window, pid);
     pid = -1;
     std::vector<std::string> out;
     std::istringstream in(ReadHost(dir.host("record.txt")));
@@ -307,10 +296,7 @@ class Handoff : public ::testing::Test {
     return out;
   }
   ~Handoff() override {
-    if (pid > 0) {
-      PostMessageA(window, WM_CLOSE, 0, 0);
-      waitpid(pid, nullptr, 0);
-    }
+    if (pid > 0) sprouttest::StopReceiver(window, pid);
   }
 };
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pftest.h"
+#include "receiver.h"
 
 extern char** environ;
 
@@ -68,25 +69,12 @@ TEST(SproutWizard, AProjectNameInAFolderThatIsNotThereIsIgnored) {
 TEST(SproutWizard, AFileRenamedOnPage5IsTheFileGeneratedInANewFolder) {
   pftest::TempDir dir;
   dir.mkdir("work");
-  std::vector<std::string> args = {RECEIVER_PATH, dir.win("record.txt"), "Atrium"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
   pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-  HWND window = nullptr;
-  pftest::WaitUntil([&] {
-    unsigned h = 0;
-    if (std::sscanf(ReadText(dir.host("record.txt")).c_str(), "window %u", &h) == 1 &&
-        IsWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(h))))
-      window = reinterpret_cast<HWND>(static_cast<uintptr_t>(h));
-    return window != nullptr;
-  });
+  HWND window = sprouttest::StartReceiver(dir, "record.txt", &pid);
   ASSERT_NE(window, nullptr);
   std::string transcript;
   RunWizard(dir, "rename_file", {"/PROJECTNAME:" + dir.win("work\\Hello")}, &transcript);
-  PostMessageA(window, WM_CLOSE, 0, 0);
-  waitpid(pid, nullptr, 0);
+  sprouttest::StopReceiver(window, pid);
   pftest::ExpectGolden(transcript, std::string(SPROUT_TESTDATA) + "/wizard/rename_file.transcript");
   EXPECT_TRUE(dir.exists("work/made/SDIAPP/main.cpp"));
   EXPECT_FALSE(dir.exists("work/made/SDIAPP/hello.cpp"));

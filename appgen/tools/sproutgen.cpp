@@ -20,6 +20,7 @@
 #include "sprout/filespec.h"
 #include "sprout/generator.h"
 #include "sprout/iniscan.h"
+#include "sprout/startup.h"
 
 namespace {
 
@@ -32,17 +33,8 @@ class DriverHost : public sprout::EngineHost {
     return IDOK;
   }
   int CurrentPlatform() const override { return platform; }
-  std::string ProgramDirectory() const override {
-    char path[MAX_PATH] = {};
-    std::string module(path, GetModuleFileNameA(nullptr, path, sizeof path));
-    size_t slash = module.find_last_of('\\');
-    return slash == std::string::npos ? module : module.substr(0, slash);
-  }
-  std::optional<int> LocalYear() const override {
-    SYSTEMTIME st{};
-    GetLocalTime(&st);
-    return st.wYear;
-  }
+  std::string ProgramDirectory() const override { return sprout::ModuleDirectory(); }
+  std::optional<int> LocalYear() const override { return sprout::LocalYearNow(); }
 
   int platform = sprout::kWinNT;
   bool cancel = false;

@@ -107,17 +107,8 @@ class CGeneratorApp : public CWinApp, public sprout::EngineHost {
     return Box(std::string(text), std::string(title), style);
   }
   int CurrentPlatform() const override { return platform; }
-  std::string ProgramDirectory() const override {
-    char path[MAX_PATH] = {};
-    std::string module(path, GetModuleFileNameA(nullptr, path, sizeof path));
-    size_t slash = module.find_last_of('\\');
-    return slash == std::string::npos ? module : module.substr(0, slash);
-  }
-  std::optional<int> LocalYear() const override {
-    SYSTEMTIME st{};
-    GetLocalTime(&st);
-    return st.wYear;
-  }
+  std::string ProgramDirectory() const override { return sprout::ModuleDirectory(); }
+  std::optional<int> LocalYear() const override { return sprout::LocalYearNow(); }
 
   int Box(const std::string& text, const std::string& title, UINT type);
   void ReadCompilerIni();

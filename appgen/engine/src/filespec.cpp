@@ -5,6 +5,8 @@
 
 #include <pf/cmdline.h>
 
+#include "sprout/startup.h"
+
 namespace sprout {
 
 namespace {
@@ -16,12 +18,8 @@ constexpr int kTicksAllowed = 5;
 }  // namespace
 
 std::string EnvironmentProgramBesideModule() {
-  char path[MAX_PATH] = {};
-  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  std::string module(path, n);
-  size_t slash = module.find_last_of('\\');
-  if (slash == std::string::npos) return {};
-  return module.substr(0, slash + 1) + "ATRIUM.EXE";
+  const std::string dir = ModuleDirectory();
+  return dir.find('\\') == std::string::npos ? std::string() : dir + "\\ATRIUM.EXE";
 }
 
 bool CEnvironmentLink::FindEnvironmentWindow() {

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include "sprout/xlit.h"
+
 namespace sprout {
 
 namespace {
@@ -70,14 +72,7 @@ COdlWriter::COdlWriter(std::string_view projectFile, bool form32) : form32_(form
   path_ += ".odl";
 }
 
-std::string COdlWriter::FormatGuid(const GUID& g) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                static_cast<unsigned long>(g.Data1), unsigned(g.Data2), unsigned(g.Data3), unsigned(g.Data4[0]),
-                unsigned(g.Data4[1]), unsigned(g.Data4[2]), unsigned(g.Data4[3]), unsigned(g.Data4[4]),
-                unsigned(g.Data4[5]), unsigned(g.Data4[6]), unsigned(g.Data4[7]));
-  return text;
-}
+std::string COdlWriter::FormatGuid(const GUID& g) { return GuidPlainForm(g); }
 
 std::string COdlWriter::ExpandPlaceholders(std::string_view className, const GUID& libraryGuid) const {
   const size_t slash = path_.find_last_of("\\/");

@@ -1,6 +1,8 @@
 // The compiler settings file's environment (see startup.h).
 #include "sprout/startup.h"
 
+#include <windows.h>
+
 #include <cctype>
 
 namespace sprout {
@@ -52,6 +54,20 @@ std::string Expand(const std::string& line, std::string_view ownDirectory,
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
+
+std::string ModuleDirectory() {
+  char path[MAX_PATH] = {};
+  std::string module(path, GetModuleFileNameA(nullptr, path, sizeof path));
+  size_t slash = module.find_last_of('\\');
+  return slash == std::string::npos ? module : module.substr(0, slash);
+}
+
+std::optional<int> LocalYearNow() {
+  SYSTEMTIME st{};
+  GetLocalTime(&st);
+  if (st.wYear == 0) return std::nullopt;
+  return st.wYear;
+}
 
 std::vector<std::pair<std::string, std::string>> ReadCompilerIniEnvironment(
     std::string_view bytes, std::string_view ownDirectory,

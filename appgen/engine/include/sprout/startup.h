@@ -3,12 +3,18 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace sprout {
+
+// The running program's folder (Windows form, without a trailing backslash).
+std::string ModuleDirectory();
+// The local year, or nothing when the local time cannot be had.
+std::optional<int> LocalYearNow();
 
 // The settings of the [Environment] section (any case) of a compiler settings file, in order,
 // each as (NAME in upper case, value). %NAME% in a line is the value of that environment setting
