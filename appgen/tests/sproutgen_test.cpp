@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <pf/com.h>
+#include <pf/hostpath.h>
 
 #include <spawn.h>
 #include <unistd.h>
@@ -328,6 +329,16 @@ TEST_F(Handoff, APathThatDoesNotFitAnAtomIsNotSent) {
   sprout::CEnvironmentLink none;
   EXPECT_FALSE(none.OpenProject(fits));
   EXPECT_FALSE(none.GenerateOptionFile(fits, 2, 2));
+}
+
+// A started program that shows no environment window within six timer ticks: no request is sent.
+TEST(SproutHandoffStart, AProgramWithoutTheWindowIsGivenUpOn) {
+  pftest::TempDir dir;
+  sprout::CEnvironmentLink link(pf::WindowsFileName(SPROUTGEN_PATH));
+  EXPECT_FALSE(link.StartEnvironment());
+  EXPECT_FALSE(link.OpenProject("C:\\p\\demo.prj"));
+  sprout::CEnvironmentLink missing(dir.win("nothere\\ATRIUM.EXE"));
+  EXPECT_FALSE(missing.StartEnvironment());
 }
 
 }  // namespace
