@@ -473,6 +473,16 @@ LRESULT PrivateMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (!lp) return 0;
       std::string path = oi::AtomText(lp);
       if (!oi::AcceptablePath(path)) return 0;
+      // Only an option file, in a folder that is there: a sender cannot have another kind of file
+      // written, or overwritten, anywhere the user may write.
+      {
+        const size_t slash = path.find_last_of('\\');
+        const std::string folder = path.substr(0, slash == 2 ? 3 : slash);
+        const DWORD attributes = GetFileAttributesA(folder.c_str());
+        if (path.size() < 5 || lstrcmpiA(path.c_str() + path.size() - 4, ".opn") != 0 ||
+            attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+          return 0;
+      }
       OptionFileChoice c;
       if (!OptionFileFor(static_cast<int>((wp >> 8) & 0xFF), static_cast<int>(wp & 0xFF), c)) return 0;
       svc::Trace("GENERATEOPTIONFILE \"%s\" type %d uses 0x%x parse %d dll %d defines \"%s\"", path.c_str(), c.targetType,

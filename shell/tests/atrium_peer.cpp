@@ -7,6 +7,11 @@
 //   query-end   sends WM_QUERYENDSESSION and prints the answer; exit code 0 when the end of the
 //               session was refused.
 // Both then ask for the About box (command 108), by which a script sees that the peer is done.
+//   wait        only waits for the environment's main window (exit code 0 once it is there);
+//   about       asks for the About box, by which a script sees that a program run beside it ended.
+//   wizard-window  waits for the application generator's window ("Seedwright", started from the
+//               Tools menu), asks for the About box, and closes the generator once the
+//               environment has ended.
 //   args FILE ...  writes each further argument on a line of its own into FILE (a Windows path),
 //               as a tool started from the Tools menu received them.
 #include <string>
@@ -59,6 +64,25 @@ int main(int argc, char** argv) {
     // Done: the About box tells the script so.
     PostMessageA(main, WM_COMMAND, 108, 0);
     return answer == 1 ? 0 : 1;
+  }
+  if (std::strcmp(argv[1], "wait") == 0) return 0;
+  if (std::strcmp(argv[1], "wizard-window") == 0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    HWND wizard = nullptr;
+    while (!wizard && std::chrono::steady_clock::now() < end) {
+      if (HWND w = FindWindowA(nullptr, "Seedwright"); w && IsWindowVisible(w)) wizard = w;
+      Sleep(20);
+    }
+    if (!wizard) return 3;
+    PostMessageA(main, WM_COMMAND, 108, 0);
+    while (IsWindow(main) && std::chrono::steady_clock::now() < end) Sleep(20);
+    PostMessageA(wizard, WM_CLOSE, 0, 0);
+    while (IsWindow(wizard) && std::chrono::steady_clock::now() < end) Sleep(20);
+    return IsWindow(wizard) ? 1 : 0;
+  }
+  if (std::strcmp(argv[1], "about") == 0) {
+    PostMessageA(main, WM_COMMAND, 108, 0);
+    return 0;
   }
   if (std::strcmp(argv[1], "query-end") == 0) {
     LRESULT answer = SendMessageA(main, WM_QUERYENDSESSION, 0, 0);

@@ -225,7 +225,21 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
       args.erase(args.begin());
       args[0] = peer.substr(0, peer.rfind('/') + 1) + "svcpeer";
     }
-    peerCode = Wait(Spawn(args, dir.host(), "", env));
+    if (args.size() == 3 && args[1] == "sprout") {
+      // The application generator's wizard, driven by its own script once the environment's main
+      // window is there; it makes the project in <run>\HELLO and hands it over.
+      const std::string bin = std::string(ATRIUM_PATH).substr(0, std::string(ATRIUM_PATH).rfind('/') + 1);
+      std::filesystem::create_directories(dir.host("HELLO"));
+      peerCode = Wait(Spawn({ATRIUM_PEER_PATH, "wait"}, dir.host(), "", env));
+      if (peerCode == 0)
+        peerCode = Wait(Spawn({PFRUN_PATH, "--script", std::string(GOLDEN_DIR) + "/" + args[2] + ".pfs", "--transcript",
+                               dir.host("wizard.txt"), "--timeout", "30000", "--", bin + "sprout",
+                               "/PROJECTNAME:" + pf::ToWindows(dir.host("HELLO")) + "\\Hello"},
+                              dir.host(), dir.host("wizard-stderr.txt"), env));
+      Wait(Spawn({ATRIUM_PEER_PATH, "about"}, dir.host(), "", env));
+    } else {
+      peerCode = Wait(Spawn(args, dir.host(), "", env));
+    }
   }
   int code = Wait(run);
   // PF_GOLDEN_SHOTS=FOLDER keeps the run's screenshots there for the developer to look at.
@@ -279,6 +293,7 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     shown = kept;
   }
   std::string got = shown + "-- calls --\n" + ShellLines(ReadFile(dir.host("stderr.txt"))) + listed;
+  if (c.peer && std::string(c.peer).rfind("sprout ", 0) == 0) got += "-- wizard --\n" + ReadFile(dir.host("wizard.txt"));
   if (c.restart) {
     // The program started again: what the first run kept (configuration, INI files) is read back.
     const std::string again = std::string(GOLDEN_DIR) + "/" + c.restart + ".pfs";
@@ -393,6 +408,7 @@ const Case kCases[] = {
     {"shutdown", "", 0, nullptr, 0},
     {"plugin_views", "", 0, nullptr, 0},
     {"peer_open", "", 0, "open C:\\work\\demo\\demo.prj", 0},
+    {"sprout_project", "", 0, "sprout sprout_wizard", 0},
     {"intercom_build", "", 0, "svcpeer open DEMO", 0},
     {"build_output", "", 0, "svcpeer open DEMO", 0},
     {"project_settings", "", 0, "svcpeer open DEMO", 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr,
@@ -417,7 +433,7 @@ const Case kCases[] = {
     {"tabdlg_keys", "", 0, nullptr, 0},
     {"import_newdir", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, "import_app.mak"},
     {"classbrowser", "", 0, nullptr, 0, "classbrowser_restart", true, "java_project.prj"},
-    {"wizards", "", 0, nullptr, 0},
+    {"wizards", "", 0, "wizard-window", 0},
     {"dbgsettings_java", "roster.ISJAVAPROJECT=1", 0, nullptr, 0, nullptr, false, "java_project.prj"},
     {"editing", "", 0, nullptr, 0},
     {"editor_menus", "", 0, nullptr, 0},

@@ -123,9 +123,9 @@ const Session kSessions[] = {
          {"Environment / Editing/Browsing Settings...",
           "answer dialog \"Editing/Browsing Settings\" Cancel\nmenu \"En&vironment\" \"&Editing/Browsing Settings...\"",
           "dialog \"Editing/Browsing Settings\"", "liaison: PerformPlugInCommand 10500", 0, ""},
-         {"Tools / Seedwright (Ctrl+F11)", "answer box \"Error\" \"Error Launching Program.\" OK\nmenu \"&Tools\" \"&Seedwright\"",
-          "box \"Error\" \"Error Launching Program.\"", "command 860: application generator", 90, "a message box: the generator's program is not installed"},
-         {"Ctrl+F11 (Seedwright)", "answer box \"Error\" \"Error Launching Program.\" OK\nclick \"Vantorix C++\"\nkey Ctrl+F11", "box \"Error\" \"Error Launching Program.\"", "command 860: application generator", 90, "a message box: the generator's program is not installed"},
+         {"Tools / Seedwright (Ctrl+F11)", "menu \"&Tools\" \"&Seedwright\"", "sprout.EXE", "command 860: application generator", 0, ""},
+         // The generator started just before is brought to the front, or started when its window is not up yet.
+         {"Ctrl+F11 (Seedwright)", "click \"Vantorix C++\"\nkey Ctrl+F11", "", "command 860: application generator", 0, ""},
          {"Tools / Hookwright (Ctrl+W)", "menu \"&Tools\" \"&Hookwright\"", "show #32770 \"Hookwright\"", "", 82, "the editor's class-wizard launcher shows its window"},
          {"Tools / Settings...", "menu \"&Tools\" \"Se&ttings...\"\nwait window \"Tool Settings\"\nclick \"Tool Settings\"/2", "dialog \"Tool Settings\"", "", 0, ""},
          {"Tools / Global Find... (find in files)",

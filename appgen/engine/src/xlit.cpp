@@ -109,14 +109,16 @@ std::string GuidInitializer(const GUID& g) {
   return text;
 }
 
-std::string GuidRegistryForm(const GUID& g) {
-  char text[64];
-  std::snprintf(text, sizeof text, "{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+std::string GuidPlainForm(const GUID& g) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
                 static_cast<unsigned long>(g.Data1), unsigned(g.Data2), unsigned(g.Data3), unsigned(g.Data4[0]),
                 unsigned(g.Data4[1]), unsigned(g.Data4[2]), unsigned(g.Data4[3]), unsigned(g.Data4[4]),
                 unsigned(g.Data4[5]), unsigned(g.Data4[6]), unsigned(g.Data4[7]));
   return text;
 }
+
+std::string GuidRegistryForm(const GUID& g) { return "{" + GuidPlainForm(g) + "}"; }
 
 void SetGuidTokens(TokenTable* table, const GUID& g) {
   bool first = false, second = false;

@@ -54,6 +54,8 @@ bool TranslateLine(const TokenTable& table, std::string_view line, int fileMode,
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
 std::string GuidInitializer(const GUID& g);
 std::string GuidRegistryForm(const GUID& g);
+// The GUID as "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX".
+std::string GuidPlainForm(const GUID& g);
 // Gives the first entries named "@_GUIID1_@" and "@_GUIID2_@" (any case) the GUID in those forms.
 void SetGuidTokens(TokenTable* table, const GUID& g);
 

@@ -1,0 +1,17 @@
+// prjapp.cpp: the application class of _PROJECT_: the program is its main dialog.
+// Copyright (c) _COPYYEAR_ _COMPANYNAME_ _COMPANYINC_
+#include "stdafx.h"
+
+#include "prjapp.h"
+#include "prjdlg.h"
+
+// The one application object.
+@C_PRJ_App@ theApp;
+
+BOOL @C_PRJ_App@::InitInstance() {
+  @C_PRJ_Dlg@ dlg;
+  m_pMainWnd = &dlg;
+  dlg.DoModal();
+  // The dialog has closed: the program ends instead of running its message loop.
+  return FALSE;
+}

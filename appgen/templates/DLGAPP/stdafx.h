@@ -1,0 +1,6 @@
+// stdafx.h: the class library's headers, shared by every source of _PROJECT_.
+#pragma once
+
+#include <appfw/app.h>
+#include <appfw/dataexchange.h>
+#include <appfw/dialog.h>

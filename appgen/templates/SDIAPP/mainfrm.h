@@ -1,0 +1,9 @@
+// mainfrm.h: the main frame window of _PROJECT_.
+#pragma once
+
+class @CMainFrame@ : public CFrameWnd {
+  DECLARE_DYNCREATE(@CMainFrame@)
+
+ public:
+  @CMainFrame@() = default;
+};

@@ -1,0 +1,10 @@
+// prjdoc.h: the document class of _PROJECT_.
+#pragma once
+
+class @C_PRJ_Doc@ : public CDocument {
+  DECLARE_DYNCREATE(@C_PRJ_Doc@)
+
+ public:
+  BOOL OnNewDocument() override;
+  void Serialize(CArchive& ar) override;
+};

@@ -1,0 +1,5 @@
+// resource.h: the resource numbers of _PROJECT_ (read by the resource compiler too).
+#pragma once
+
+#define IDR_MAINFRAME 128
+#define IDD_ABOUTBOX 100

@@ -1,0 +1,16 @@
+// hello.h: the application class of Hello.
+// Copyright (c) 2001 My Company Inc.
+#pragma once
+
+#include "resource.h"
+
+class CHelloApp : public CWinApp {
+ public:
+  BOOL InitInstance() override;
+};
+
+// The About box.
+class CAboutDlg : public CDialog {
+ public:
+  CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
+};

@@ -1,0 +1,2 @@
+/* Hello for 32-bit Windows */
+int start(void) { return 32; }

@@ -1,0 +1,2 @@
+// Hello: the automation class CHelloAuto.
+#include "helloaut.h"

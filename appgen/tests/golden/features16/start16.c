@@ -1,0 +1,2 @@
+/* Hello for 16-bit Windows */
+int start(void) { return 16; }

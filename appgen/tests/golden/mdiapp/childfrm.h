@@ -1,0 +1,9 @@
+// childfrm.h: the frame of each document window of Hello.
+#pragma once
+
+class CChildFrame : public CMDIChildWnd {
+  DECLARE_DYNCREATE(CChildFrame)
+
+ public:
+  CChildFrame() = default;
+};

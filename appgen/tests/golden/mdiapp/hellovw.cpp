@@ -1,0 +1,15 @@
+// hellovw.cpp: the view class of Hello.
+#include "stdafx.h"
+
+#include "hello.h"
+#include "hellodoc.h"
+#include "hellovw.h"
+
+IMPLEMENT_DYNCREATE(CHelloView, CView)
+
+CHelloDoc* CHelloView::GetDocument() const { return static_cast<CHelloDoc*>(m_pDocument); }
+
+void CHelloView::OnDraw(CDC* pDC) {
+  // The document is drawn here.
+  pDC->TextOut(10, 10, "Hello");
+}

@@ -1,0 +1,12 @@
+// hellovw.h: the view class of Hello.
+#pragma once
+
+class CHelloDoc;
+
+class CHelloView : public CView {
+  DECLARE_DYNCREATE(CHelloView)
+
+ public:
+  CHelloDoc* GetDocument() const;
+  void OnDraw(CDC* pDC) override;
+};

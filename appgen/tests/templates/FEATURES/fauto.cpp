@@ -1,0 +1,2 @@
+// _PROJECT_: the automation class @C_PRJ_Auto@.
+#include "fauto.h"

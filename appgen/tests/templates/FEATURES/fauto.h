@@ -1,0 +1,7 @@
+// _PROJECT_: the automation class @C_PRJ_Auto@.
+#pragma once
+
+class @C_PRJ_Auto@ {
+ public:
+  int Expose() { return 0; }
+};

@@ -1,0 +1,7 @@
+// _PROJECT_: the document class @C_PRJ_Doc@.
+#pragma once
+
+class @C_PRJ_Doc@ {
+ public:
+  int Open() { return 0; }
+};
