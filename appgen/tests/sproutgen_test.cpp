@@ -250,13 +250,13 @@ TEST(SproutgenOracles, GeneratedSourcesCompileAgainstTheLayersHeaders) {
       {dir.host("con/HELLO"), {"clang", "-x", "c", "-fsyntax-only", "-Wall", "-Werror", "hello.c"}}};
   for (const char* f : {"stdafx.cpp", "hello.cpp", "mainfrm.cpp", "hellodoc.cpp", "hellovw.cpp"})
     compiles.push_back({dir.host("sdi/HELLO"), {"clang++", "-std=c++20", "-fsyntax-only", "-Wall", "-Werror",
-                                                "-isystem", platform + "/appfw/include", "-isystem", platform + "/include", f}});
+                                                "-isystem", platform + "/appfw/include", "-isystem", platform + "/com/include", "-isystem", platform + "/include", f}});
   for (const char* f : {"stdafx.cpp", "hello.cpp", "mainfrm.cpp", "childfrm.cpp", "hellodoc.cpp", "hellovw.cpp"})
     compiles.push_back({dir.host("mdi/HELLO"), {"clang++", "-std=c++20", "-fsyntax-only", "-Wall", "-Werror",
-                                                "-isystem", platform + "/appfw/include", "-isystem", platform + "/include", f}});
+                                                "-isystem", platform + "/appfw/include", "-isystem", platform + "/com/include", "-isystem", platform + "/include", f}});
   for (const char* f : {"stdafx.cpp", "hello.cpp", "hellodlg.cpp"})
     compiles.push_back({dir.host("dlg/HELLO"), {"clang++", "-std=c++20", "-fsyntax-only", "-Wall", "-Werror",
-                                                "-isystem", platform + "/appfw/include", "-isystem", platform + "/include", f}});
+                                                "-isystem", platform + "/appfw/include", "-isystem", platform + "/com/include", "-isystem", platform + "/include", f}});
   for (auto& [cwd, argv] : compiles) {
     pftest::RunOptions o;
     o.cwd = cwd;

@@ -239,6 +239,15 @@ bool SetActions(uint32_t address, uint8_t flags, const std::string& logText) {
   return false;
 }
 
+bool SetEnabled(uint32_t address, bool on) {
+  for (auto& b : bp_list)
+    if (b.address == address) {
+      b.flags = uint8_t(on ? (b.flags | kEnabled) : (b.flags & ~kEnabled));
+      return true;
+    }
+  return false;
+}
+
 bool SetCondition(uint32_t address, const std::string& condition, uint16_t limit, std::string* error) {
   BreakRec* rec = nullptr;
   for (auto& b : bp_list)

@@ -28,6 +28,8 @@
 #include "dbg/win32dbg.h"
 #include "dbglink.h"
 #include "dragdrop.h"
+#include "exprprompt.h"
+#include "memwin.h"
 #include "exclist.h"
 #include "liaison.h"
 #include "menustate.h"
@@ -1037,6 +1039,88 @@ void Command(UINT id, std::function<void()> atStop) {
   dr_atStop = std::move(atStop);
   DrRunAsync(std::move(run));
   if (!dr_awaiting && dr_atStop) std::exchange(dr_atStop, nullptr)();
+}
+
+CmdWin::Host CommandLineHost() {
+  CmdWin::Host h;
+  h.sendCommand = [](unsigned id) { SendMessageA(g.windowTable[0], WM_COMMAND, id, 0); };
+  h.programLoaded = [] { return g.programLoaded != 0 && ::Session::Loaded() && !g.running; };
+  h.lineAddress = [](uint16_t line, dbg::TargetAddrRec* a) {
+    const ::Session::Where w = ::Session::Position();
+    uint32_t address = 0;
+    if (w.fileName.empty() || !::Session::LineAddress(w.fileName, line, &address, nullptr)) return false;
+    *a = dbg::FlatAddr(address);
+    return true;
+  };
+  h.executionPosition = [] { return dbg::FlatAddr(::Session::Position().eip); };
+  h.evalAddress = [](const std::string& text, uint16_t segment, dbg::TargetAddrRec* out) {
+    uint32_t scope = 0;
+    ExprSyms::SetScope(atrium::Session::SourceScope(&scope) ? scope : atrium::Session::FrameScope());
+    Expr::Compiled compiled;
+    if (!Expr::Compile(text, compiled)) return 1;
+    return ExprPrompt::EvalAddress(compiled, segment, *out) ? 0 : 2;
+  };
+  auto moduleOf = [](uint32_t address) {
+    uint32_t index = 0;
+    ModTable::FindByAddr(dbg::FlatAddr(address), &index);
+    const uint16_t m = static_cast<uint16_t>(index & 0xFFFF);
+    return m < ModTable::kNone ? m : uint16_t(0);
+  };
+  h.addLineBreakpoint = [moduleOf](uint16_t line, dbg::TargetAddrRec a, uint16_t limit) {
+    if (Breakpoints::At(a.offset)) return true;
+    Breakpoints::BreakRec r;
+    r.module = moduleOf(a.offset);
+    r.address = a.offset;
+    r.line = line;
+    r.limit = limit;
+    const bool ok = Breakpoints::SetCode(r);
+    if (ok) Trace("session: breakpoint set at line %u, pass count %u (command line)", line, limit);
+    return ok;
+  };
+  h.setBreakpointAt = [moduleOf](dbg::TargetAddrRec a) {
+    if (Breakpoints::At(a.offset)) return true;
+    Breakpoints::BreakRec r;
+    r.module = moduleOf(a.offset);
+    r.address = a.offset;
+    const ::Session::Where w = ::Session::PositionOf(a.offset);
+    r.line = w.lineStart ? w.line : 0;
+    const bool ok = Breakpoints::SetCode(r);
+    if (ok) Trace("session: breakpoint set at 0x%08X (command line)", a.offset);
+    return ok;
+  };
+  h.clearBreakpoints = [] {
+    Breakpoints::DeleteAllCode();
+    Trace("session: breakpoints cleared (command line)");
+  };
+  h.enableBreakpoint = [](uint16_t n, bool on) {
+    const auto& all = Breakpoints::All();
+    if (n < 1 || n > all.size()) return false;
+    return Breakpoints::SetEnabled(all[n - 1].address, on);
+  };
+  h.memoryAddress = [] { return ::MemWin::MemoryAddress(); };
+  h.setMemoryAddress = [](dbg::TargetAddrRec a) { ::MemWin::SetAddress(a); };
+  h.setAssemblyAddress = [](dbg::TargetAddrRec a) { ::AsmWin::SetAddress(a); };
+  h.runTo = [](dbg::TargetAddrRec a) {
+    const uint32_t address = a.offset;
+    Trace("session: debugger operation: run to 0x%08X", address);
+    DrRunAsync([address] { return ::Session::RunTo(address); });
+  };
+  auto open = [](uint16_t module, uint16_t file, uint16_t line) {
+    LiaisonWindowRecord record{};
+    return module && ModuleOpenFile(static_cast<DWORD>(DrKey(module, file)), &record, line, 0) != 0;
+  };
+  h.showSourceLine = [open](uint16_t line) {
+    const ::Session::Where w = ::Session::Position();
+    open(w.module, w.file, line);
+  };
+  h.showSourceAt = [open](dbg::TargetAddrRec a) {
+    const ::Session::Where w = ::Session::PositionOf(a.offset);
+    return w.line != 0 && open(w.module, w.file, w.line);
+  };
+  h.rebuildViews = [](int kind) { ::ViewMgr::RefreshKinds(::BitSet::Make32({kind})); };
+  h.breakpointsChanged = [] { DrRepaintMarkers(); };
+  h.flushViews = [] { ::ViewMgr::FlushAndUpdate(); };
+  return h;
 }
 
 }  // namespace atrium::DebugRun

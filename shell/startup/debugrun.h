@@ -3,6 +3,8 @@
 // markers the editor shows (debugrun.cpp).
 #pragma once
 
+#include "cmdwin.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -57,5 +59,9 @@ HWND SourceWindow();
 void SetSourceWindow(HWND window);
 // Where a source window is found when none was made current yet (the first one the editor made).
 void SetSourceWindowFinder(HWND (*finder)());
+
+// The debugger command line's procedures over this session (the interpreter sends its commands
+// to the main window as the menus do).
+CmdWin::Host CommandLineHost();
 
 }  // namespace atrium::DebugRun

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <cctype>
 #include <atomic>
@@ -404,8 +406,6 @@ TEST_F(Shell, OnCommandTableRows) {
         asked = true;
         pf::uidriver::ClickItem(dlg, IDCANCEL);
       });
-    if (r.id == 860)  // the program folder of the tests holds no such program
-      pf::uidriver::AnswerMessageBox("Error", "Error Launching Program.", IDOK);
     if (r.id == 255)  // asks for the new name
       pf::uidriver::AnswerDialog("Vantorixland C++", [&](HWND dlg) {
         asked = true;
@@ -414,6 +414,20 @@ TEST_F(Shell, OnCommandTableRows) {
       });
     ClearLog();
     Command(r.id);
+    if (r.id == 860) {
+      // The application generator beside the program started: its window comes up and is closed
+      // again, so that no program of the test outlives it.
+      const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+      HWND wizard = nullptr;
+      while (!wizard && std::chrono::steady_clock::now() < end) {
+        if (HWND w = FindWindowA(nullptr, "Seedwright"); w && IsWindowVisible(w)) wizard = w;
+        PumpShell();
+      }
+      ASSERT_NE(wizard, nullptr) << "the generator's window did not come up";
+      PostMessageA(wizard, WM_CLOSE, 0, 0);
+      while (IsWindow(wizard) && std::chrono::steady_clock::now() < end) PumpShell();
+      EXPECT_FALSE(IsWindow(wizard));
+    }
     EXPECT_TRUE(Has(TraceLines(), "command " + std::to_string(r.id) + ": " + r.expected)) << r.id;
     EXPECT_TRUE(dialogs.Unanswered().empty()) << r.id;  // no other row opens a dialog
     if (r.id == 718 || r.id == 259 || r.id == 255 || r.id == 249 || r.id == 258 || r.id == 226) {

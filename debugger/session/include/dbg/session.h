@@ -148,6 +148,8 @@ bool SetCondition(uint32_t address, const std::string& condition, uint16_t limit
 // Sets what a hit that acts does (kLog with its text, kBreak); false when there is no breakpoint
 // there. Neither flag: the hit is counted only.
 bool SetActions(uint32_t address, uint8_t flags, const std::string& logText);
+// Enables or disables the breakpoint at an address (a disabled one is kept and not planted).
+bool SetEnabled(uint32_t address, bool on);
 // Adds a code breakpoint; the store adds kEnabled, and kBreak when the record neither logs nor
 // breaks (a plain breakpoint). A condition given with it is compiled at its address.
 bool SetCode(const BreakRec& rec);

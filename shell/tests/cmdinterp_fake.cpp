@@ -1,5 +1,7 @@
-// Stands in for the debugger's command interpreter until the debugger views are built (see
-// cmdinterp.h).
+// The view tests' command interpreter: it answers as its table says ("HELP" 3, "CLS" 4, "Q" 5,
+// anything else 1 with "<command>: done"; ATRIUM_STANDIN "cmdinterp.answer=<code>" and
+// "cmdinterp.text=<text>" force them) and keeps every call, so the box's tests see what it asked
+// without a debugging session.
 #include "cmdinterp.h"
 
 #include <cctype>
