@@ -10,7 +10,8 @@
 //               --set SECTION.KEY=N    a profile value
 //   (select N: the element N in resource order, 0 the dialog, becomes the only selection)
 //   operations: info | new | load FILE | save FILE | loadnative FILE | native FILE |
-//               script FILE|- | cmd ID | select N | props | items | profile
+//               script FILE|- | cmd ID | select N | edit REQUEST | props | items | profile
+//   (edit REQUEST: an edit in the editor's own words, as its view or property page makes it)
 // Message boxes print as "box ID: TEXT" (line ends as \n) and are answered OK.
 #include <pf/base.h>
 #include <pf/module.h>
@@ -27,9 +28,9 @@
 #include <string>
 #include <vector>
 
-#include "paneler/editor.h"
+#include "reediting/editor.h"
 
-using namespace paneler;
+using namespace reedit;
 
 namespace {
 
@@ -137,7 +138,7 @@ int Usage() {
   std::cerr << "usage: rehost PLUGIN [--platform 16|32|ext] [--name TEXT] [--memflags TEXT] [--names FILE]\n"
                "              [--set SECTION.KEY=N] OPERATION...\n"
                "operations: info | new | load FILE | save FILE | loadnative FILE | native FILE |\n"
-               "            script FILE|- | cmd ID | select N | props | items | profile\n";
+               "            script FILE|- | cmd ID | select N | edit REQUEST | props | items | profile\n";
   return 2;
 }
 
@@ -187,7 +188,7 @@ int main(int argc, char** argv) {
   for (; i < args.size() && rc == 0; ++i) {
     const std::string& op = args[i];
     bool hasArg = op == "load" || op == "save" || op == "loadnative" || op == "native" || op == "script" || op == "cmd" ||
-                  op == "select";
+                  op == "select" || op == "edit";
     if (hasArg && i + 1 >= args.size()) return Usage();
     const std::string arg = hasArg ? args[++i] : std::string();
     std::vector<uint8_t> bytes;
@@ -226,6 +227,11 @@ int main(int argc, char** argv) {
       hr = answer < 0 ? answer : 0;
     } else if (op == "select") {
       if (doc->SelectElement(std::atoi(arg.c_str())) != 0) std::cout << "select " << arg << ": no such element\n";
+    } else if (op == "edit") {
+      int answer = doc->Edit(arg);
+      if (answer == 1) std::cout << "edit " << arg << ": refused\n";
+      if (answer == 2) std::cout << "edit " << arg << ": not a request of the editor\n";
+      hr = answer < 0 ? answer : 0;
     } else if (op == "props") {
       window.Print();
     } else if (op == "items") {
