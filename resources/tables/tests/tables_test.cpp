@@ -1,0 +1,409 @@
+// The table editors: string tables and accelerator tables, their forms, documents and undo, the
+// plug-ins through the test host, and the resource compilers as oracles.
+#include <gtest/gtest.h>
+#include <pftest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "tables/strings.h"
+
+using namespace tables;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct RecordingSite : RE_IResourceItemSite {
+  std::string platform = "32", memflags;
+  std::vector<std::string> boxes;
+  bool Is32Bit() override { return platform != "16"; }
+  bool IsExtendedFormat() override { return platform == "ext"; }
+  void RequireExtendedFormat() override {}
+  std::string GetMemoryFlagsText() override { return memflags; }
+  std::string GetResourceName() override { return "IDR_TABLE"; }
+  void ShowMessage(unsigned id, const std::string& text) override { boxes.push_back(std::to_string(id) + ": " + text); }
+  int GetProfileValue(const char*, const char*, int d) override { return d; }
+  void WriteProfileValue(const char*, const char*, int) override {}
+};
+
+Bytes ReadHostFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void WriteHostFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The resource form of a string table: {value, text} in the given order.
+Bytes StringTable(const std::vector<std::pair<uint16_t, std::string>>& strings) {
+  Bytes b;
+  pf::ByteWriter out(b);
+  out.U16(static_cast<uint16_t>(strings.size()));
+  for (const auto& [v, t] : strings) {
+    out.U16(v);
+    out.U16(static_cast<uint16_t>(t.size()));
+    out.Bytes(t);
+  }
+  return b;
+}
+
+// The values of the document's strings, in list order.
+std::vector<int> Values(const CStringDoc& doc) {
+  std::vector<int> v;
+  for (const auto& s : doc.strings()) v.push_back(s->value());
+  return v;
+}
+
+std::string Text(const CStringDoc& doc, size_t i) { return doc.strings()[i]->text; }
+
+// ---------------------------------------------------------------------------------------------
+// String tables
+
+TEST(Strings, LoadSortsByUnsignedValueAndNamesComeInOrder) {
+  RecordingSite site;
+  CStringDoc doc(&site);
+  Bytes names;
+  pf::ByteWriter w(names);
+  w.U32(2);
+  w.Bytes("IDS_HIGH", 9);
+  w.Bytes("", 1);
+  ASSERT_EQ(doc.LoadFromFile(StringTable({{0x8000, "high"}, {5, "five"}, {7, "seven"}}), names), 0);
+  EXPECT_EQ(Values(doc), (std::vector<int>{5, 7, 0x8000}));
+  EXPECT_EQ(doc.strings()[2]->id, ResourceId::Symbol("IDS_HIGH", 0x8000));
+  EXPECT_EQ(doc.strings()[0]->id, ResourceId::Number(5));  // the empty name: the value alone
+  EXPECT_EQ(doc.strings()[1]->id, ResourceId::Number(7));  // the list ran out
+  EXPECT_EQ(doc.current(), doc.strings()[0].get());
+  Bytes saved;
+  ASSERT_EQ(doc.SaveToFile(saved), 0);
+  EXPECT_EQ(saved, StringTable({{5, "five"}, {7, "seven"}, {0x8000, "high"}}));
+}
+
+TEST(Strings, TruncatedDataFailsWithAMessageAndKeepsTheTable) {
+  Bytes good = StringTable({{1, "one"}, {2, "two"}});
+  for (size_t cut = 1; cut < good.size(); ++cut) {
+    RecordingSite site;
+    CStringDoc doc(&site);
+    ASSERT_EQ(doc.LoadFromFile(StringTable({{9, "kept"}}), {}), 0);
+    Bytes data(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
+    EXPECT_LT(doc.LoadFromFile(data, {}), 0) << cut;
+    ASSERT_EQ(site.boxes.size(), 1u) << cut;
+    EXPECT_EQ(Values(doc), std::vector<int>{9}) << cut;
+    EXPECT_LT(doc.LoadState(data), 0) << cut;
+  }
+}
+
+TEST(Strings, ScriptStatement) {
+  RecordingSite site;
+  site.memflags = "DISCARDABLE";
+  CStringDoc doc(&site);
+  std::string text;
+  ASSERT_EQ(doc.WriteScript(text), 0);
+  EXPECT_EQ(text, "STRINGTABLE DISCARDABLE\r\nBEGIN\r\nEND\r\n");
+  Bytes names;
+  pf::ByteWriter w(names);
+  w.U32(2);
+  w.Bytes("", 1);
+  w.Bytes("IDS_BELL", 9);
+  ASSERT_EQ(doc.LoadFromFile(StringTable({{1, "a\tb\"c\\"}, {2, "x\r\ny\rz\a"}}), names), 0);
+  ASSERT_EQ(doc.WriteScript(text), 0);
+  EXPECT_EQ(text,
+            "STRINGTABLE DISCARDABLE\r\nBEGIN\r\n"
+            "    1,\t\"a\\tb\"\"c\\\\\"\r\n"
+            "    IDS_BELL,\t\"x\\ny\\rz\\a\"\r\n"
+            "END\r\n");
+}
+
+TEST(Strings, NewStringTakesTheFirstGapAfterTheCurrentString) {
+  struct Case {
+    std::vector<uint16_t> values;
+    int current;  // index, -1 none
+    int value;    // of the new string
+    size_t at;    // its index
+  } cases[] = {
+      {{}, -1, 0, 0},                  // empty table
+      {{1, 2, 3, 7}, 1, 4, 3},         // after 2: the gap after 3
+      {{1, 2, 3, 7}, 3, 8, 4},         // the last string
+      {{1, 2, 3, 4}, 0, 5, 4},         // no gap: after the last
+      {{1, 5, 6, 7}, 2, 8, 4},         // the gap before the current string is not looked at
+      {{0, 1, 0xFFFF}, 2, 2, 2},       // past 65535: the lowest free value, never a wrap to 0
+  };
+  for (const Case& c : cases) {
+    RecordingSite site;
+    CStringDoc doc(&site);
+    std::vector<std::pair<uint16_t, std::string>> strings;
+    for (uint16_t v : c.values) strings.push_back({v, "s"});
+    ASSERT_EQ(doc.LoadFromFile(StringTable(strings), {}), 0);
+    doc.SelectElement(c.current);
+    ASSERT_EQ(doc.OnCommand(kCmdNewString), 0);
+    ASSERT_EQ(doc.current(), doc.strings()[c.at].get()) << c.value;
+    EXPECT_EQ(doc.current()->value(), c.value);
+    EXPECT_EQ(doc.current()->id, ResourceId::Symbol("IDS_STRING" + std::to_string(c.value), c.value));
+    EXPECT_EQ(doc.current()->text, "new string");
+    EXPECT_EQ(doc.strings().size(), c.values.size() + 1);
+  }
+}
+
+TEST(Strings, NewStringWithATakenNameUsesTheValueAlone) {
+  RecordingSite site;
+  CStringDoc doc(&site);
+  Bytes names;
+  pf::ByteWriter w(names);
+  w.U32(1);
+  w.Bytes("IDS_STRING2", 12);
+  ASSERT_EQ(doc.LoadFromFile(StringTable({{9, "nine"}}), names), 0);  // IDS_STRING2 names 9
+  doc.OnCommand(kCmdNewString);                                       // 10: its own name
+  EXPECT_EQ(doc.current()->id, ResourceId::Symbol("IDS_STRING10", 10));
+  CStringDoc doc2(&site);
+  std::vector<uint8_t> names2;
+  pf::ByteWriter w2(names2);
+  w2.U32(1);
+  w2.Bytes("IDS_STRING10", 13);
+  ASSERT_EQ(doc2.LoadFromFile(StringTable({{9, "nine"}}), names2), 0);
+  doc2.OnCommand(kCmdNewString);
+  EXPECT_EQ(doc2.current()->id, ResourceId::Number(10));
+}
+
+TEST(Strings, IdChangeMovesTheRowAndUndoPutsItBack) {
+  RecordingSite site;
+  CStringDoc doc(&site);
+  ASSERT_EQ(doc.LoadFromFile(StringTable({{1, "a"}, {2, "b"}, {3, "c"}, {7, "d"}}), {}), 0);
+  doc.SelectElement(1);
+  doc.TakeHints();
+  // To the end: hint 104.
+  ASSERT_EQ(doc.Edit("id IDS_B=20"), 0);
+  EXPECT_EQ(Values(doc), (std::vector<int>{1, 3, 7, 20}));
+  EXPECT_EQ(doc.TakeHints(), (std::vector<std::pair<int, int>>{{kHintMovedToEnd, 3}}));
+  // Before the first greater one: 100 with the anchor, then 105.
+  ASSERT_EQ(doc.Edit("id 5"), 0);
+  EXPECT_EQ(Values(doc), (std::vector<int>{1, 3, 5, 7}));
+  EXPECT_EQ(doc.TakeHints(), (std::vector<std::pair<int, int>>{{kHintAnchor, 2}, {kHintMovedBeforeAnchor, 2}}));
+  // In place: 99.
+  ASSERT_EQ(doc.Edit("id 6"), 0);
+  EXPECT_EQ(doc.TakeHints(), (std::vector<std::pair<int, int>>{{kHintChanged, 2}}));
+  // A taken value is refused with message 2609.
+  EXPECT_EQ(doc.Edit("id 7"), 1);
+  ASSERT_EQ(site.boxes.size(), 1u);
+  EXPECT_EQ(site.boxes[0].rfind("2609: Each string within a string table", 0), 0u);
+  EXPECT_EQ(Values(doc), (std::vector<int>{1, 3, 6, 7}));
+  // Undo walks back through every place the string stood; redo forward again.
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+    EXPECT_EQ(Values(doc), (std::vector<int>{1, 3, 5, 7}));
+    ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+    EXPECT_EQ(Values(doc), (std::vector<int>{1, 3, 7, 20}));
+    EXPECT_EQ(doc.strings()[3]->id, ResourceId::Symbol("IDS_B", 20));
+    ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+    EXPECT_EQ(Values(doc), (std::vector<int>{1, 2, 3, 7}));
+    EXPECT_EQ(doc.current(), doc.strings()[1].get());
+    EXPECT_EQ(doc.current()->text, "b");
+    EXPECT_EQ(doc.OnCommand(kCmdUndo), 1);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(doc.OnCommand(kCmdRedo), 0);
+    EXPECT_EQ(Values(doc), (std::vector<int>{1, 3, 6, 7}));
+    EXPECT_EQ(doc.current()->text, "b");
+  }
+}
+
+TEST(Strings, UndoOfCreateDeleteAndTextInAnyDepth) {
+  RecordingSite site;
+  CStringDoc doc(&site);
+  ASSERT_EQ(doc.LoadFromFile(StringTable({{1, "one"}, {2, "two"}, {5, "five"}}), {}), 0);
+  doc.SelectElement(1);
+  doc.OnCommand(kCmdNewString);  // 3 after 2
+  ASSERT_EQ(doc.Edit("text tab\\there \"\"q\"\""), 0);
+  EXPECT_EQ(doc.current()->text, "tab\there \"q\"");
+  doc.SelectElement(0);
+  doc.OnCommand(kCmdDeleteString);  // 1 goes; the row before it does not exist: row 0 is current
+  EXPECT_EQ(doc.current(), doc.strings()[0].get());
+  doc.SelectElement(2);
+  doc.OnCommand(kCmdDeleteString);  // the last: the row above becomes current
+  EXPECT_EQ(Values(doc), (std::vector<int>{2, 3}));
+  EXPECT_EQ(doc.current()->value(), 3);
+  const std::string end = doc.Dump();
+  EXPECT_NE(end.find("undo: Delete; Delete; Set text; New string\n"), std::string::npos) << end;
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+  EXPECT_EQ(Values(doc), (std::vector<int>{1, 2, 5}));
+  EXPECT_EQ(Text(doc, 1), "two");
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(doc.OnCommand(kCmdRedo), 0);
+  EXPECT_EQ(doc.Dump(), end);
+  EXPECT_EQ(doc.OnCommand(kCmdRedo), 1);
+  // A new step after undo drops what could have been redone.
+  doc.OnCommand(kCmdUndo);
+  doc.OnCommand(kCmdNewString);
+  EXPECT_EQ(doc.OnCommand(kCmdRedo), 1);
+  for (int i = 0; i < 5; ++i) doc.OnCommand(kCmdUndo);
+  EXPECT_EQ(Values(doc), (std::vector<int>{1, 2, 5}));
+  EXPECT_EQ(doc.OnCommand(kCmdUndo), 1);
+}
+
+TEST(Strings, FindWithAndWithoutCaseWrapsOnce) {
+  RecordingSite site;
+  CStringDoc doc(&site);
+  ASSERT_EQ(doc.LoadFromFile(StringTable({{1, "Open"}, {2, "close"}, {3, "REOPEN"}, {4, "none"}}), {}), 0);
+  doc.SelectElement(1);
+  ASSERT_EQ(doc.Edit("find open"), 0);  // without case, from the current string on
+  EXPECT_EQ(doc.CurrentIndex(), 2);
+  ASSERT_EQ(doc.OnCommand(kCmdFindAgain), 0);  // past itself, wrapping to the first
+  EXPECT_EQ(doc.CurrentIndex(), 0);
+  ASSERT_EQ(doc.Edit("findcase open"), 1);  // with case: none
+  EXPECT_EQ(site.boxes, std::vector<std::string>{"2602: \"open\" was not found in the string table"});
+  EXPECT_EQ(doc.CurrentIndex(), 0);
+  ASSERT_EQ(doc.Edit("findcase Open"), 0);  // the current string itself matches
+  EXPECT_EQ(doc.CurrentIndex(), 0);
+  doc.OnCommand(kCmdFindAgain);  // the only match: back to itself
+  EXPECT_EQ(doc.CurrentIndex(), 0);
+}
+
+TEST(Strings, StateClipboardAndOtherEditors) {
+  RecordingSite site;
+  CStringDoc doc(&site);
+  Bytes names;
+  pf::ByteWriter w(names);
+  w.U32(1);
+  w.Bytes("IDS_ONE", 8);
+  ASSERT_EQ(doc.LoadFromFile(StringTable({{1, "one"}, {2, "tw\"o"}}), names), 0);
+  Bytes state;
+  ASSERT_EQ(doc.SaveState(state), 0);
+  CStringDoc back(&site);
+  ASSERT_EQ(back.LoadState(state), 0);
+  EXPECT_EQ(back.Dump(), doc.Dump());
+  EXPECT_EQ(back.strings()[0]->id, ResourceId::Symbol("IDS_ONE", 1));
+
+  // The clipboard block; a pasted value already taken goes to the next free one.
+  CStringItem item;
+  ASSERT_TRUE(ReadStringClipboardBlock(StringClipboardBlock(*doc.strings()[1]), item));
+  EXPECT_EQ(item.id, doc.strings()[1]->id);
+  EXPECT_EQ(item.text, "tw\"o");
+  Bytes block = StringClipboardBlock(item);
+  block.pop_back();
+  EXPECT_FALSE(ReadStringClipboardBlock(block, item));
+  doc.SelectElement(0);
+  ASSERT_EQ(doc.OnCommand(kCmdCopy), 0);
+  ASSERT_EQ(doc.OnCommand(kCmdPaste), 0);
+  EXPECT_EQ(Values(doc), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(doc.current()->text, "one");
+  EXPECT_EQ(doc.current()->id, ResourceId::Number(3));
+  ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+  EXPECT_EQ(Values(doc), (std::vector<int>{1, 2}));
+
+  // The menu editor's prompts: escaped out, raw in, no undo step.
+  RE_IStringTableDoc& prompts = doc;
+  EXPECT_EQ(prompts.GetString(2), "tw\"\"o");
+  EXPECT_EQ(prompts.GetString(9), "");
+  prompts.SetString(ResourceId::Symbol("ID_NINE", 9), "nine");
+  prompts.SetString(ResourceId::Number(1), "ONE");
+  prompts.SetString(ResourceId::Number(2), "");
+  EXPECT_EQ(Values(doc), (std::vector<int>{1, 9}));
+  EXPECT_EQ(Text(doc, 0), "ONE");
+  EXPECT_EQ(doc.strings()[1]->id, ResourceId::Symbol("ID_NINE", 9));
+  EXPECT_TRUE(doc.modified());
+  EXPECT_EQ(doc.undo().UndoDescriptions(), std::vector<std::string>{});
+}
+
+// ---------------------------------------------------------------------------------------------
+// The plug-ins through the test host
+
+pftest::RunOptions WithErrors() {
+  pftest::RunOptions o;
+  o.err = pftest::RunOptions::kWithOut;
+  return o;
+}
+
+pftest::RunResult Host(const std::string& plugin, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {REHOST_PATH, plugin};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return pftest::Run(argv, WithErrors());
+}
+
+TEST(Plugins, Descriptors) {
+  struct Case {
+    const char* plugin;
+    const char* expected;
+  } cases[] = {
+      {"phrasebook",
+       "clsid {A00B5AE0-3A6E-101B-AFE9-04021C007002}\n"
+       "template 2600 \"\\nStringEditor\\nString table\"\n"
+       "toolbar bitmap 2602 count 10: 57643 57644 0 57635 57634 57637 0 47000 47001 47002\n"
+       "palette bitmap 0 count 0 columns 0: \n"
+       "menu 2603 in-place menu 2603\n"},
+  };
+  for (const Case& c : cases) {
+    pftest::RunResult r = Host(c.plugin, {"info"});
+    ASSERT_TRUE(r.ok()) << r.out;
+    EXPECT_EQ(r.out, c.expected);
+  }
+}
+
+TEST(Plugins, StringTableSessionThroughTheHost) {
+  pftest::TempDir dir;
+  WriteHostFile(dir.host("s.bin"), StringTable({{1, "Open"}, {2, "Close"}, {3, "Save"}, {7, "Exit"}}));
+  pftest::RunResult r = Host("phrasebook", {"load", dir.host("s.bin"), "select", "1", "props", "cmd", "47000", "items",
+                                            "edit", "text Save \\\"as\\\"", "edit", "id 2", "cmd", "57643", "cmd",
+                                            "57643", "items", "save", dir.host("o.bin"), "script", "-"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_EQ(r.out,
+            "Properties: String table\n"
+            "  * General (page 2605)\n"
+            "  1 - \"Open\"\n"
+            "  2 - \"Close\"\n"
+            "  3 - \"Save\"\n"
+            "* 4 IDS_STRING4 \"new string\"\n"
+            "  7 - \"Exit\"\n"
+            "undo: New string\n"
+            "box 2609: Each string within a string table must have a resource ID with a unique value.\r"
+            "\\nPlease enter a new unique ID.\n"
+            "edit id 2: refused\n"
+            "  1 - \"Open\"\n"
+            "  2 - \"Close\"\n"
+            "* 3 - \"Save\"\n"
+            "  7 - \"Exit\"\n"
+            "STRINGTABLE \r\nBEGIN\r\n    1,\t\"Open\"\r\n    2,\t\"Close\"\r\n    3,\t\"Save\"\r\n    7,\t\"Exit\"\r\n"
+            "END\r\n");
+  EXPECT_EQ(ReadHostFile(dir.host("o.bin")), ReadHostFile(dir.host("s.bin")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Oracles
+
+struct Compiled {
+  pftest::TempDir dir;
+  bool ok = false;
+  Compiled() {
+    std::string rc = std::string(TABLES_FIXTURES) + "/tables.rc";
+    ok = pftest::Run({"llvm-rc-14", "-no-preprocess", "-fo", dir.host("t.res"), rc}).ok();
+  }
+  bool Extract(const char* type, const char* name, const char* out) {
+    return pftest::Run({RESFILE_PATH, "extract", dir.host("t.res"), type, name, dir.host(out)}).ok();
+  }
+};
+
+TEST(Oracles, CompiledStringTableRoundTripsThroughTheShellsSplit) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  Compiled c;
+  ASSERT_TRUE(c.ok);
+  ASSERT_TRUE(c.Extract("STRTABLE", "1", "s.bin"));
+  pftest::RunResult r = Host("phrasebook", {"load", c.dir.host("s.bin"), "save", c.dir.host("o.bin"), "items"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_NE(r.out.find("  2 - \"a\\tb\"\"c\\\\\"\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("  40 "), std::string::npos) << r.out;  // an empty string is no string
+  EXPECT_EQ(ReadHostFile(c.dir.host("o.bin")), ReadHostFile(c.dir.host("s.bin")));
+  // Split again by the shell: the file is the compiler's, as the shell writes it.
+  ASSERT_TRUE(pftest::Run({RESFILE_PATH, "copy", c.dir.host("t.res"), c.dir.host("a.res")}).ok());
+  ASSERT_TRUE(pftest::Run({RESFILE_PATH, "replace", c.dir.host("t.res"), "STRTABLE", "1", c.dir.host("o.bin"),
+                           c.dir.host("b.res")})
+                  .ok());
+  EXPECT_EQ(ReadHostFile(c.dir.host("b.res")), ReadHostFile(c.dir.host("a.res")));
+
+  // Our statement compiled gives our bytes.
+  r = Host("phrasebook", {"load", c.dir.host("s.bin"), "script", c.dir.host("s.rc")});
+  ASSERT_TRUE(r.ok()) << r.out;
+  r = pftest::Run({"llvm-rc-14", "-no-preprocess", "-fo", c.dir.host("s.res"), c.dir.host("s.rc")}, WithErrors());
+  ASSERT_TRUE(r.ok()) << r.out;
+  ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", c.dir.host("s.res"), "STRTABLE", "1", c.dir.host("s2.bin")}).ok());
+  EXPECT_EQ(ReadHostFile(c.dir.host("s2.bin")), ReadHostFile(c.dir.host("s.bin")));
+}
+
+}  // namespace
