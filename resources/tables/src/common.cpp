@@ -38,6 +38,12 @@ std::vector<std::string> UndoStack::UndoDescriptions() const {
   return out;
 }
 
+std::string UndoStack::DumpLine() const {
+  std::string out;
+  for (const std::string& d : UndoDescriptions()) out += (out.empty() ? "undo: " : "; ") + d;
+  return out.empty() ? out : out + "\n";
+}
+
 void UndoStack::Clear() {
   done_.clear();
   undone_.clear();

@@ -478,13 +478,7 @@ std::string CStringDoc::Dump() {
     out += std::to_string(s->value()) + " " + (s->id.kind == 0 && !s->id.name.empty() ? s->id.name : "-") + " \"" +
            Escaped(s->text) + "\"\n";
   }
-  std::vector<std::string> steps = undo_.UndoDescriptions();
-  if (!steps.empty()) {
-    out += "undo:";
-    for (const std::string& d : steps) out += " " + d + ";";
-    out.back() = '\n';
-  }
-  return out;
+  return out + undo_.DumpLine();
 }
 
 }  // namespace tables

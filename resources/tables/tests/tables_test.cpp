@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <pftest.h>
 
+#include <array>
+#include <cstring>
 #include <fstream>
+#include <set>
 #include <iterator>
 #include <map>
 
+#include "tables/accel.h"
 #include "tables/strings.h"
 
 using namespace tables;
@@ -304,6 +308,315 @@ TEST(Strings, StateClipboardAndOtherEditors) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Accelerator tables
+
+// The 32-bit form of entries {flags, key, command}, the last one marked.
+Bytes AccelTable32(const std::vector<std::array<uint16_t, 3>>& entries) {
+  Bytes b;
+  pf::ByteWriter out(b);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    out.U16(static_cast<uint16_t>(entries[i][0] | (i + 1 == entries.size() ? 0x80 : 0)));
+    out.U16(entries[i][1]);
+    out.U16(entries[i][2]);
+    out.U16(0);
+  }
+  return b;
+}
+
+TEST(Accel, VirtualKeyNames) {
+  std::set<std::string> names;
+  for (const VirtualKey& k : kVirtualKeys) {
+    EXPECT_LE(std::strlen(k.name), 19u);
+    names.insert(k.name);
+    EXPECT_EQ(VirtualKeyName(k.code), k.name);
+    EXPECT_TRUE(IsVirtualKeyCode(k.code));
+  }
+  EXPECT_EQ(names.size(), 66u);
+  EXPECT_EQ(VirtualKeyName(0x41), "\"A\"");
+  EXPECT_EQ(VirtualKeyName(0x35), "\"5\"");
+  EXPECT_EQ(VirtualKeyName(0xBC), "188");
+  EXPECT_FALSE(IsVirtualKeyCode(0xBC));
+  struct Case {
+    const char* text;
+    bool ok;
+    uint32_t code;
+  } cases[] = {{"vk_f5", true, 0x74},  {"VK_F5", true, 0x74}, {"\"A\"", true, 0x41}, {"\"a\"", true, 0x41},
+               {"65", true, 65},       {"0", true, 0},        {"00", true, 0},       {"VK_SCROLL", true, 0x91},
+               {"XYZ", false, 0},      {"", false, 0},        {"\"AB\"", false, 0},  {"\"!\"", false, 0},
+               {"12a", false, 0},      {"70000", false, 0}};
+  for (const Case& c : cases) {
+    uint32_t code = 999;
+    EXPECT_EQ(ParseVirtualKeyName(c.text, code), c.ok) << c.text;
+    if (c.ok) EXPECT_EQ(code, c.code) << c.text;
+  }
+}
+
+TEST(Accel, KeyTexts) {
+  struct Case {
+    uint8_t flags;
+    uint32_t key;
+    const char* field;
+    const char* list;
+  } cases[] = {
+      {kVirtKey | kShift | kControl, 0x70, "VK_F1", "Shift+Ctrl+VK_F1"},
+      {kVirtKey | kAlt | kNoInvert, 0x41, "\"A\"", "Alt+\"A\""},
+      {kShift | kControl | kAlt, 'x', "x", "x"},  // ASCII keys show no prefixes
+      {0, 3, "^C", "^C"},
+      {kVirtKey, 0xBC, "188", "188"},
+  };
+  for (const Case& c : cases) {
+    CAccelItem e;
+    e.flags = c.flags;
+    e.key = c.key;
+    EXPECT_EQ(e.FormatKey(), c.field);
+    EXPECT_EQ(e.FormatKeyText(), c.list);
+  }
+}
+
+TEST(Accel, BinaryFormsStopAtTheEndFlagOrTheBytes) {
+  RecordingSite site;
+  {
+    CAccelDoc doc(&site);
+    Bytes data = AccelTable32({{0x0B, 'A', 100}, {0x00, 3, 101}});
+    Bytes tail = data;
+    tail.insert(tail.end(), {0x01, 0, 'Z', 0, 1, 0, 0, 0});  // behind the end: not read
+    ASSERT_EQ(doc.LoadFromFile(tail, {}), 0);
+    ASSERT_EQ(doc.entries().size(), 2u);
+    EXPECT_EQ(doc.entries()[1]->flags, 0);  // the end flag is not kept
+    EXPECT_EQ(doc.entries()[1]->key, 3u);
+    Bytes saved;
+    ASSERT_EQ(doc.SaveToFile(saved), 0);
+    EXPECT_EQ(saved, data);
+  }
+  {
+    // Without its end flag a table ends with the bytes; a partial entry is not read.
+    Bytes data = AccelTable32({{0x01, 'A', 100}, {0x01, 'B', 101}});
+    data[8] &= 0x7F;
+    data.resize(data.size() + 3, 0);
+    for (size_t cut : {size_t(0), size_t(7), size_t(8), size_t(15), data.size()}) {
+      CAccelDoc doc(&site);
+      ASSERT_EQ(doc.LoadFromFile(Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(cut)), {}), 0);
+      EXPECT_EQ(doc.entries().size(), std::min<size_t>(cut / 8, 2)) << cut;
+    }
+  }
+  {
+    // The 16-bit form: 5-byte entries, 8-bit flags.
+    RecordingSite site16;
+    site16.platform = "16";
+    CAccelDoc doc(&site16);
+    Bytes data = {0x09, 0x74, 0x00, 0x10, 0x00, 0x80 | 0x00, 'q', 0x00, 0x11, 0x00};
+    Bytes names;
+    pf::ByteWriter w(names);
+    w.U32(2);
+    w.Bytes("ID_GO", 6);
+    w.Bytes("ID_QUIT", 8);
+    ASSERT_EQ(doc.LoadFromFile(data, names), 0);
+    ASSERT_EQ(doc.entries().size(), 2u);
+    EXPECT_EQ(doc.entries()[0]->id, ResourceId::Symbol("ID_GO", 16));
+    EXPECT_EQ(doc.entries()[0]->FormatKeyText(), "Ctrl+VK_F5");
+    EXPECT_EQ(doc.entries()[1]->id, ResourceId::Symbol("ID_QUIT", 17));
+    Bytes saved;
+    ASSERT_EQ(doc.SaveToFile(saved), 0);
+    EXPECT_EQ(saved, data);
+    CAccelDoc cut(&site16);
+    ASSERT_EQ(cut.LoadFromFile(Bytes(data.begin(), data.begin() + 9), {}), 0);
+    EXPECT_EQ(cut.entries().size(), 1u);
+  }
+  CAccelDoc empty(&site);
+  Bytes saved = {1};
+  ASSERT_EQ(empty.SaveToFile(saved), 0);
+  EXPECT_TRUE(saved.empty());
+}
+
+TEST(Accel, ScriptStatement) {
+  RecordingSite site;
+  site.memflags = "DISCARDABLE";
+  CAccelDoc doc(&site);
+  Bytes names;
+  pf::ByteWriter w(names);
+  w.U32(1);
+  w.Bytes("ID_ONE", 7);
+  ASSERT_EQ(doc.LoadFromFile(AccelTable32({{0x00, 3, 1}, {0x01, 0x41, 2}, {0x00, '"', 3}, {0x1F, 0x74, 4},
+                                           {0x02, '\\', 5}}),
+                             names),
+            0);
+  std::string text;
+  ASSERT_EQ(doc.WriteScript(text), 0);
+  EXPECT_EQ(text,
+            "IDR_TABLE\tACCELERATORS DISCARDABLE\r\nBEGIN\r\n"
+            "\t\"^C\",\tID_ONE,\tASCII\r\n"
+            "\t\"A\",\t2,\tVIRTKEY\r\n"
+            "\t\"\"\"\",\t3,\tASCII\r\n"
+            "\tVK_F5,\t4,\tVIRTKEY,\tNOINVERT,\tSHIFT,\tCONTROL,\tALT\r\n"
+            "\t\"\\\\\",\t5,\tASCII,\tNOINVERT\r\n"
+            "END\r\n");
+}
+
+TEST(Accel, CaptureLoop) {
+  struct Case {
+    const char* keys;
+    CaptureOutcome::What what;
+    uint32_t key;
+    uint8_t flags;
+  } cases[] = {
+      {"Ctrl+Shift+VK_F5", CaptureOutcome::Captured, 0x74, 0x0D},
+      {",", CaptureOutcome::Captured, ',', 0},
+      {"a", CaptureOutcome::Captured, 0x41, kVirtKey},
+      {"Alt+x", CaptureOutcome::Captured, 0x58, kVirtKey | kAlt},
+      {"Ctrl+VK_DELETE", CaptureOutcome::Captured, 0x2E, kVirtKey | kControl},
+      {"Esc", CaptureOutcome::Cancel, 0, 0},
+      {"Ctrl+click", CaptureOutcome::Cancel, 0, 0},
+  };
+  for (const Case& c : cases) {
+    CaptureOutcome o = CaptureKeys(c.keys);
+    EXPECT_EQ(o.what, c.what) << c.keys;
+    EXPECT_EQ(o.key, c.key) << c.keys;
+    EXPECT_EQ(o.flags, c.flags) << c.keys;
+  }
+  // Shift, Ctrl and Alt alone go on waiting.
+  for (uint32_t code : {16u, 17u, 18u})
+    EXPECT_EQ(KeyCaptureStep(CaptureEvent::KeyDown, code, true, true, false).what, CaptureOutcome::Continue);
+  EXPECT_EQ(KeyCaptureStep(CaptureEvent::SysKeyDown, 0xBC, false, false, true).flags, kVirtKey | kAlt);
+  EXPECT_EQ(KeyCaptureStep(CaptureEvent::Char, 'q', false, false, false).key, uint32_t('Q'));
+}
+
+TEST(Accel, CapturedKeyChangesTheCommandsEntryOrAddsOne) {
+  RecordingSite site;
+  CAccelDoc doc(&site);
+  ASSERT_EQ(doc.LoadFromFile(AccelTable32({{0x0B, 'O', 100}, {0x01, 0x70, 200}}), {}), 0);
+  doc.SelectElement(1);
+  RE_IAccelTableDoc& keys = doc;
+  keys.SetCapturedKey(ResourceId::Number(100), 0x74, 0x0D);
+  ASSERT_EQ(doc.entries().size(), 2u);
+  EXPECT_EQ(doc.entries()[0]->FormatKeyText(), "Shift+Ctrl+VK_F5");
+  EXPECT_EQ(doc.current(), doc.entries()[1].get());  // the current entry stays
+  std::string text;
+  ASSERT_TRUE(keys.GetKeyText(100, text));
+  EXPECT_EQ(text, "Shift+Ctrl+VK_F5");
+  EXPECT_FALSE(keys.GetKeyText(300, text));
+  // A command without an entry gets a new one with the key captured, also after undo and redo.
+  keys.SetCapturedKey(ResourceId::Symbol("ID_NEW", 300), 'N', kVirtKey | kAlt);
+  ASSERT_EQ(doc.entries().size(), 3u);
+  EXPECT_EQ(doc.undo().UndoDescriptions(), (std::vector<std::string>{"New entry", "Set key"}));
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+    EXPECT_EQ(doc.entries().size(), 2u);
+    ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+    EXPECT_EQ(doc.entries()[0]->FormatKeyText(), "Ctrl+\"O\"");
+    EXPECT_EQ(doc.entries()[0]->flags, 0x0B);
+    ASSERT_EQ(doc.OnCommand(kCmdRedo), 0);
+    EXPECT_EQ(doc.entries()[0]->FormatKeyText(), "Shift+Ctrl+VK_F5");
+    ASSERT_EQ(doc.OnCommand(kCmdRedo), 0);
+    ASSERT_EQ(doc.entries().size(), 3u);
+    EXPECT_EQ(doc.entries()[2]->id, ResourceId::Symbol("ID_NEW", 300));
+    EXPECT_EQ(doc.entries()[2]->FormatKeyText(), "Alt+\"N\"");
+  }
+  keys.RemoveKey(300);
+  keys.RemoveKey(999);  // none: nothing changes
+  EXPECT_EQ(doc.entries().size(), 2u);
+  ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+  EXPECT_EQ(doc.entries().size(), 3u);
+}
+
+TEST(Accel, PropertyPageEdits) {
+  RecordingSite site;
+  CAccelDoc doc(&site);
+  ASSERT_EQ(doc.LoadFromFile(AccelTable32({{0x00, 'a', 100}, {0x1F, 0x70, 200}}), {}), 0);
+  doc.SelectElement(0);
+  struct Step {
+    const char* request;
+    int result;
+    const char* key;  // the entry's list text afterwards
+    const char* box;  // the message shown, if any
+  } steps[] = {
+      {"key ^c", 0, "^C", nullptr},
+      {"key ab", 1, "^C", "3213: Invalid ASCII key name.  Please enter a single character."},
+      {"key ^!", 1, "^C", "3213: Invalid ASCII key name.  Please enter a single character."},
+      {"key ", 1, "^C", "3212: Please enter a key name or select one from the list"},
+      {"key z", 0, "Z", nullptr},
+      {"ctrl", 1, "Z", nullptr},  // disabled for ASCII keys
+      {"virtual", 0, "\"Z\"", nullptr},
+      {"ctrl", 0, "Ctrl+\"Z\"", nullptr},
+      {"key XYZ", 1, "Ctrl+\"Z\"", nullptr},
+      {"key vk_f5", 0, "Ctrl+VK_F5", nullptr},
+      {"nexttyped Shift+VK_F2", 0, "Shift+VK_F2", nullptr},
+      {"nexttyped Esc", 0, "Shift+VK_F2", nullptr},
+  };
+  for (const Step& st : steps) {
+    site.boxes.clear();
+    EXPECT_EQ(doc.Edit(st.request), st.result) << st.request;
+    EXPECT_EQ(doc.current()->FormatKeyText(), st.key) << st.request;
+    if (st.box) {
+      EXPECT_EQ(site.boxes, std::vector<std::string>{st.box}) << st.request;
+    } else if (std::string(st.request) == "key XYZ") {
+      ASSERT_EQ(site.boxes.size(), 1u);
+      EXPECT_EQ(site.boxes[0].rfind("3214: Invalid virtual key name.", 0), 0u);
+    } else {
+      EXPECT_TRUE(site.boxes.empty()) << st.request;
+    }
+  }
+  // Virtual Key to ASCII clears Ctrl, Shift and Alt and keeps No Invert, without an undo step.
+  doc.SelectElement(1);
+  size_t steps_before = doc.undo().UndoDescriptions().size();
+  ASSERT_EQ(doc.Edit("ascii"), 0);
+  EXPECT_EQ(doc.current()->flags, kNoInvert);
+  EXPECT_EQ(doc.undo().UndoDescriptions().size(), steps_before);
+  // Undo of the key changes walks back to the loaded key, any number of times.
+  doc.SelectElement(0);
+  while (doc.OnCommand(kCmdUndo) == 0) {
+  }
+  EXPECT_EQ(doc.entries()[0]->FormatKeyText(), "a");
+  while (doc.OnCommand(kCmdRedo) == 0) {
+  }
+  EXPECT_EQ(doc.entries()[0]->FormatKeyText(), "Shift+VK_F2");
+}
+
+TEST(Accel, DeleteSelectsTheRowAboveAndTheOnlyRowLeavesNone) {
+  RecordingSite site;
+  CAccelDoc doc(&site);
+  ASSERT_EQ(doc.LoadFromFile(AccelTable32({{1, 'A', 1}, {1, 'B', 2}, {1, 'C', 3}}), {}), 0);
+  doc.SelectElement(2);
+  ASSERT_EQ(doc.OnCommand(kCmdDeleteEntry), 0);
+  EXPECT_EQ(doc.CurrentIndex(), 1);
+  doc.SelectElement(0);
+  ASSERT_EQ(doc.OnCommand(kCmdDeleteEntry), 0);
+  EXPECT_EQ(doc.CurrentIndex(), 0);
+  ASSERT_EQ(doc.OnCommand(kCmdDeleteEntry), 0);
+  EXPECT_EQ(doc.current(), nullptr);
+  EXPECT_EQ(doc.OnCommand(kCmdDeleteEntry), 1);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+  Bytes saved;
+  doc.SaveToFile(saved);
+  EXPECT_EQ(saved, AccelTable32({{1, 'A', 1}, {1, 'B', 2}, {1, 'C', 3}}));
+  // New entries: a fresh name and command value each; Paste moves a taken value up.
+  CAccelItem* a = doc.NewEntry();
+  EXPECT_EQ(a->id, ResourceId::Symbol("IDM_ITEM", 32771));
+  EXPECT_EQ(a->flags, 0x0B);
+  EXPECT_EQ(a->key, 1u);
+  EXPECT_EQ(doc.NewEntry()->id, ResourceId::Symbol("IDM_ITEM1", 32772));
+  doc.SelectElement(0);
+  ASSERT_EQ(doc.OnCommand(kCmdCopy), 0);
+  ASSERT_EQ(doc.OnCommand(kCmdPaste), 0);
+  EXPECT_EQ(doc.current()->id, ResourceId::Number(4));
+  EXPECT_EQ(doc.current()->key, uint32_t('A'));
+  EXPECT_EQ(doc.undo().UndoDescriptions().front(), "Paste");
+  Bytes state;
+  ASSERT_EQ(doc.SaveState(state), 0);
+  CAccelDoc back(&site);
+  ASSERT_EQ(back.LoadState(state), 0);
+  Bytes ours, theirs;
+  doc.SaveToFile(ours);
+  back.SaveToFile(theirs);
+  EXPECT_EQ(theirs, ours);
+  ASSERT_EQ(back.entries().size(), doc.entries().size());
+  for (size_t i = 0; i < doc.entries().size(); ++i) EXPECT_EQ(back.entries()[i]->id, doc.entries()[i]->id);
+  state.pop_back();
+  CAccelDoc broken(&site);
+  EXPECT_LT(broken.LoadState(state), 0);
+  EXPECT_TRUE(broken.entries().empty());
+}
+
+// ---------------------------------------------------------------------------------------------
 // The plug-ins through the test host
 
 pftest::RunOptions WithErrors() {
@@ -329,6 +642,12 @@ TEST(Plugins, Descriptors) {
        "toolbar bitmap 2602 count 10: 57643 57644 0 57635 57634 57637 0 47000 47001 47002\n"
        "palette bitmap 0 count 0 columns 0: \n"
        "menu 2603 in-place menu 2603\n"},
+      {"keyring",
+       "clsid {E70E5300-44B6-101B-AFE9-04021C007002}\n"
+       "template 3204 \"\\nAcceleratorEditor\\nAccelerator table\"\n"
+       "toolbar bitmap 3200 count 9: 57643 57644 0 57635 57634 57637 0 50000 50001\n"
+       "palette bitmap 0 count 0 columns 0: \n"
+       "menu 3201 in-place menu 3201\n"},
   };
   for (const Case& c : cases) {
     pftest::RunResult r = Host(c.plugin, {"info"});
@@ -363,6 +682,35 @@ TEST(Plugins, StringTableSessionThroughTheHost) {
             "STRINGTABLE \r\nBEGIN\r\n    1,\t\"Open\"\r\n    2,\t\"Close\"\r\n    3,\t\"Save\"\r\n    7,\t\"Exit\"\r\n"
             "END\r\n");
   EXPECT_EQ(ReadHostFile(dir.host("o.bin")), ReadHostFile(dir.host("s.bin")));
+}
+
+TEST(Plugins, AcceleratorSessionThroughTheHost) {
+  pftest::TempDir dir;
+  Bytes table = AccelTable32({{0x0B, 'O', 100}, {0x01, 0x70, 200}});
+  WriteHostFile(dir.host("a.bin"), table);
+  pftest::RunResult r =
+      Host("keyring", {"--name", "IDR_MAIN", "load", dir.host("a.bin"), "props", "select", "1", "props", "edit",
+                       "capture 100 Ctrl+Shift+VK_F5", "edit", "key nonsense", "edit", "shift", "items", "cmd", "57643",
+                       "cmd", "57643", "cmd", "57643", "items", "save", dir.host("o.bin"), "cmd", "57644", "script", "-"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_EQ(r.out,
+            "No selection\n"
+            "Properties: Accelerator (IDR_MAIN)\n"
+            "  * General (page 3203)\n"
+            "box 3214: Invalid virtual key name.  Please enter a numeric code or one of the VK_ identifiers from the "
+            "list, or select one from the popup list.\n"
+            "edit key nonsense: refused\n"
+            "  100 - Shift+Ctrl+VK_F5 VIRTUAL\n"
+            "* 200 - Shift+VK_F1 VIRTUAL\n"
+            "undo: Set key; Set key\n"
+            "cmd 57643: not available\n"
+            "* 100 - Ctrl+\"O\" VIRTUAL\n"
+            "  200 - VK_F1 VIRTUAL\n"
+            "IDR_MAIN\tACCELERATORS \r\nBEGIN\r\n"
+            "\tVK_F5,\t100,\tVIRTKEY,\tSHIFT,\tCONTROL\r\n"
+            "\tVK_F1,\t200,\tVIRTKEY\r\n"
+            "END\r\n");
+  EXPECT_EQ(ReadHostFile(dir.host("o.bin")), table);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -404,6 +752,37 @@ TEST(Oracles, CompiledStringTableRoundTripsThroughTheShellsSplit) {
   ASSERT_TRUE(r.ok()) << r.out;
   ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", c.dir.host("s.res"), "STRTABLE", "1", c.dir.host("s2.bin")}).ok());
   EXPECT_EQ(ReadHostFile(c.dir.host("s2.bin")), ReadHostFile(c.dir.host("s.bin")));
+}
+
+// The virtual-key names as #define lines, for a compiler that preprocesses our statements.
+std::string VirtualKeyDefines() {
+  std::string out;
+  for (const VirtualKey& k : kVirtualKeys) out += "#define " + std::string(k.name) + " " + std::to_string(k.code) + "\n";
+  return out;
+}
+
+TEST(Oracles, CompiledAcceleratorsRoundTripAndOurStatementCompilesToOurBytes) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  Compiled c;
+  ASSERT_TRUE(c.ok);
+  ASSERT_TRUE(c.Extract("9", "101", "a.bin"));
+  pftest::RunResult r = Host("keyring", {"--name", "101", "load", c.dir.host("a.bin"), "save", c.dir.host("o.bin"),
+                                         "script", c.dir.host("a.rc"), "items"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_EQ(r.out,
+            "  40001 - Ctrl+\"A\" VIRTUAL\n"
+            "  40002 - ^C ASCII\n"
+            "  40003 - x ASCII\n"
+            "  40004 - Shift+Ctrl+VK_F5 VIRTUAL\n"
+            "  40005 - Alt+VK_DELETE VIRTUAL\n"
+            "  40006 - \"5\" VIRTUAL\n");
+  EXPECT_EQ(ReadHostFile(c.dir.host("o.bin")), ReadHostFile(c.dir.host("a.bin")));
+  c.dir.write("keys.h", VirtualKeyDefines());
+  c.dir.write("c.rc", "#include \"keys.h\"\n" + c.dir.read("a.rc"));
+  r = pftest::Run({"llvm-rc-14", "-I", c.dir.host(), "-fo", c.dir.host("c.res"), c.dir.host("c.rc")}, WithErrors());
+  ASSERT_TRUE(r.ok()) << r.out;
+  ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", c.dir.host("c.res"), "9", "101", c.dir.host("c.bin")}).ok());
+  EXPECT_EQ(ReadHostFile(c.dir.host("c.bin")), ReadHostFile(c.dir.host("a.bin")));
 }
 
 }  // namespace

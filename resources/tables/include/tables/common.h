@@ -43,6 +43,8 @@ class UndoStack {
   bool Redo();
   // The descriptions of the steps that can be undone, newest first.
   std::vector<std::string> UndoDescriptions() const;
+  // "undo: newest; ...; oldest\n" for the documents' dumps, empty when there is nothing to undo.
+  std::string DumpLine() const;
   void Clear();
 
  private:
