@@ -10,7 +10,10 @@
 #include <iterator>
 #include <map>
 
+#include <sundries/util.h>
+
 #include "tables/accel.h"
+#include "tables/menu.h"
 #include "tables/strings.h"
 
 using namespace tables;
@@ -617,6 +620,325 @@ TEST(Accel, DeleteSelectsTheRowAboveAndTheOnlyRowLeavesNone) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Menus
+
+// A normal-form menu written by hand: the header, then records {flags, [id,] 8-bit or 16-bit text}.
+struct MenuBytes {
+  Bytes b;
+  pf::ByteWriter out{b};
+  bool is32;
+  explicit MenuBytes(bool is32 = true) : is32(is32) {
+    out.U16(0);
+    out.U16(0);
+  }
+  void Text(const std::string& t) {
+    for (char c : t) is32 ? out.U16(static_cast<uint8_t>(c)) : out.U8(static_cast<uint8_t>(c));
+    is32 ? out.U16(0) : out.U8(0);
+  }
+  MenuBytes& Item(uint16_t flags, uint16_t id, const std::string& t) {
+    out.U16(flags);
+    out.U16(id);
+    Text(t);
+    return *this;
+  }
+  MenuBytes& Popup(uint16_t flags, const std::string& t) {
+    out.U16(static_cast<uint16_t>(flags | kMfPopup));
+    Text(t);
+    return *this;
+  }
+};
+
+std::string Tree(CMenuEditorDoc& doc) {
+  std::string d = doc.Dump();
+  return d.substr(0, d.find("undo:"));
+}
+
+// The tree without the current item's mark.
+std::string Shape(CMenuEditorDoc& doc) {
+  std::string t = Tree(doc);
+  for (size_t at = 0; at < t.size(); at = t.find('\n', at) + 1) {
+    if (t[at] == '*') t[at] = ' ';
+    if (t.find('\n', at) == std::string::npos) break;
+  }
+  return t;
+}
+
+TEST(Menu, NormalFormReadsSeparatorsItemsAndEndFlags) {
+  RecordingSite site;
+  CMenuEditorDoc doc(&site);
+  MenuBytes m;
+  m.Popup(0, "&File").Item(0, 7, "&Open\tCtrl+O").Item(0, 0, "").Item(0, 0, "zero").Item(kMfEnd | kMfChecked, 8, "x");
+  m.Popup(kMfEnd | kMfHelp, "Help").Item(kMfEnd, 9, "&About");
+  Bytes names;
+  pf::ByteWriter w(names);
+  w.U32(2);
+  w.Bytes("ID_OPEN", 8);
+  w.Bytes("", 1);
+  ASSERT_EQ(doc.LoadFromFile(m.b, names), 0);
+  EXPECT_EQ(Tree(doc),
+            "* 0 menu bar\n"
+            "  1   popup \"&File\"\n"
+            "  2     item \"&Open\\tCtrl+O\" ID_OPEN=7\n"
+            "  3     separator\n"
+            "  4     item \"zero\" 0\n"  // ID 0 with a text: a plain item
+            "  5     item \"x\" 8 flags 0x0008\n"
+            "  6     End of popup\n"
+            "  7   popup \"Help\" flags 0x4000\n"
+            "  8     item \"&About\" 9\n"
+            "  9     End of popup\n"
+            "  10   End of popup\n");
+  EXPECT_EQ(doc.menuBar()->children[0]->children[0]->text, "&Open\tCtrl+O");
+  Bytes saved;
+  ASSERT_EQ(doc.SaveToFile(saved), 0);
+  EXPECT_EQ(saved, m.b);
+  // The 16-bit form: 8-bit characters.
+  RecordingSite site16;
+  site16.platform = "16";
+  CMenuEditorDoc doc16(&site16);
+  MenuBytes m16(false);
+  m16.Popup(kMfEnd, "A").Item(kMfEnd, 1, "b");
+  ASSERT_EQ(doc16.LoadFromFile(m16.b, {}), 0);
+  ASSERT_EQ(doc16.SaveToFile(saved), 0);
+  EXPECT_EQ(saved, m16.b);
+}
+
+TEST(Menu, DamagedMenusFailWithMessage2013AndAnEmptyMenuBar) {
+  MenuBytes m;
+  m.Popup(0, "&File").Item(kMfEnd, 7, "Open").Item(kMfEnd, 8, "Top");
+  for (size_t cut = 0; cut < m.b.size(); ++cut) {
+    if (cut == 4) continue;  // the header alone: an empty menu
+    RecordingSite site;
+    CMenuEditorDoc doc(&site);
+    EXPECT_EQ(doc.LoadFromFile(Bytes(m.b.begin(), m.b.begin() + static_cast<std::ptrdiff_t>(cut)), {}), kErrBadMenu)
+        << cut;
+    EXPECT_EQ(site.boxes, std::vector<std::string>{"2013: The menu resource contains an invalid header"}) << cut;
+    EXPECT_EQ(doc.Rows().size(), 2u) << cut;
+  }
+  // A level without its end flag runs into the end of the data.
+  MenuBytes open;
+  open.Popup(0, "A").Item(kMfEnd, 1, "b").Item(0, 2, "c");
+  RecordingSite site;
+  CMenuEditorDoc doc(&site);
+  EXPECT_EQ(doc.LoadFromFile(open.b, {}), kErrBadMenu);
+  // Headers other than (0, 0) and (1, 4).
+  for (Bytes header : {Bytes{1, 0, 2, 0, 0, 0, 0, 0}, Bytes{0, 0, 4, 0}, Bytes{2, 0, 0, 0}}) {
+    RecordingSite s;
+    CMenuEditorDoc d(&s);
+    EXPECT_EQ(d.LoadFromFile(header, {}), kErrBadMenu);
+    EXPECT_EQ(s.boxes.size(), 1u);
+  }
+  // Nesting far deeper than any menu is damage, not a stack overflow.
+  Bytes deep = {0, 0, 0, 0};
+  for (int i = 0; i < 100000; ++i) deep.insert(deep.end(), {0x10, 0, 0, 0});
+  CMenuEditorDoc d(&site);
+  EXPECT_EQ(d.LoadFromFile(deep, {}), kErrBadMenu);
+  CMenuEditorDoc empty(&site);
+  EXPECT_EQ(empty.LoadFromFile(Bytes{0, 0, 0, 0}, {}), 0);
+  Bytes saved;
+  ASSERT_EQ(empty.SaveToFile(saved), 0);
+  EXPECT_EQ(saved, (Bytes{0, 0, 0, 0}));
+}
+
+TEST(Menu, ExtendedFormAlignsRecordsAndKeepsPopupIdsAndHelpIds) {
+  RecordingSite site;
+  site.platform = "ext";
+  CMenuEditorDoc doc(&site);
+  doc.InitNewResource();
+  CMenuItem* popup = doc.menuBar()->children[0].get();
+  popup->helpId = 77;
+  doc.SelectElement(2);
+  doc.OnCommand(kCmdNewSeparator);
+  doc.OnCommand(kCmdNewItem);
+  ASSERT_EQ(doc.Edit("text Odd"), 0);  // 3 characters: padding after the text
+  ASSERT_EQ(doc.Edit("flag checked"), 0);
+  Bytes saved;
+  ASSERT_EQ(doc.SaveToFile(saved), 0);
+  // Header (1, 4, help 0), then records at multiples of 4.
+  pf::ByteReader in(saved);
+  EXPECT_EQ(in.U16(), 1);
+  EXPECT_EQ(in.U16(), 4);
+  EXPECT_EQ(in.U32(), 0u);
+  struct Record {
+    uint32_t type, state, id;
+    uint16_t flags;
+    std::string text;
+  };
+  std::vector<Record> records;
+  std::vector<size_t> starts;
+  while (!in.atEnd()) {
+    RU_AlignReader(in, 0);
+    starts.push_back(in.position());
+    Record r{in.U32(), in.U32(), in.U32(), in.U16(), {}};
+    RU_ReadText16(in, r.text);
+    RU_AlignReader(in, 0);
+    if (r.flags & 1) {
+      EXPECT_EQ(in.U32(), 77u);
+    }
+    records.push_back(r);
+    ASSERT_TRUE(in.ok());
+  }
+  ASSERT_EQ(records.size(), 4u);
+  for (size_t s : starts) EXPECT_EQ(s % 4, 0u);
+  EXPECT_EQ(starts[0], 8u);
+  EXPECT_EQ(records[0].id, 32771u);  // the popup's ID
+  EXPECT_EQ(records[0].flags, 0x81);
+  EXPECT_EQ(records[2].type, 0x0800u);
+  EXPECT_EQ(records[3].state, uint32_t{kMfChecked});
+  EXPECT_EQ(records[3].flags, 0x80);
+  EXPECT_EQ(records[3].text, "Odd");
+  CMenuEditorDoc back(&site);
+  ASSERT_EQ(back.LoadFromFile(saved, {}), 0);
+  EXPECT_EQ(back.menuBar()->children[0]->id->value, 32771);
+  EXPECT_EQ(back.menuBar()->children[0]->helpId, 77u);
+  Bytes again;
+  ASSERT_EQ(back.SaveToFile(again), 0);
+  EXPECT_EQ(again, saved);
+  std::string text;
+  ASSERT_EQ(doc.WriteScript(text), 0);
+  EXPECT_EQ(text,
+            "IDR_TABLE\tMENUEX \r\nBEGIN\r\n"
+            "    POPUP \"Popup menu\", IDM_ITEM, , , 77\r\n"
+            "    BEGIN\r\n"
+            "        MENUITEM \"Item\", IDM_ITEM1\r\n"
+            "        MENUITEM \"\", , 0x0800 /*MFT_SEPARATOR*/\r\n"
+            "        MENUITEM \"Odd\", IDM_ITEM2, , 0x0008 /*MF_CHECKED*/\r\n"
+            "    END\r\n"
+            "END\r\n");
+}
+
+TEST(Menu, StructuralMovesAndTheirUndo) {
+  RecordingSite site;
+  // The rows after loading: 1 A, 2 a1, 3 B, 4 b1, 5 end B, 6 a2, 7 end A, 8 top, 9 end bar.
+  MenuBytes m;
+  m.Popup(0, "A").Item(0, 1, "a1").Popup(0, "B").Item(kMfEnd, 2, "b1").Item(kMfEnd, 3, "a2").Item(kMfEnd, 4, "top");
+  struct Case {
+    int row;
+    unsigned command;
+    bool ok;
+    const char* tree;  // the item texts in row order afterwards (end markers as "|")
+  } cases[] = {
+      {2, kCmdPromote, false, ""},                           // a plain item does not go onto the menu bar
+      {4, kCmdPromote, true, "A a1 B | b1 a2 | top |"},      // out of B, just after it
+      {3, kCmdPromote, true, "A a1 a2 | B b1 | top |"},      // a popup onto the menu bar
+      {2, kCmdDemote, false, ""},                            // the first item
+      {6, kCmdDemote, true, "A a1 B b1 a2 | | top |"},       // into the previous popup, last
+      {6, kCmdMoveDown, false, ""},                          // the last item of A
+      {2, kCmdMoveDown, true, "A B b1 | a1 a2 | top |"},
+      {6, kCmdMoveUp, true, "A a1 a2 B b1 | | top |"},
+      {1, kCmdMoveUp, false, ""},
+      {7, kCmdPromote, false, ""},                           // an end marker
+  };
+  for (const Case& c : cases) {
+    CMenuEditorDoc doc(&site);
+    ASSERT_EQ(doc.LoadFromFile(m.b, {}), 0);
+    const std::string before = Shape(doc);
+    auto texts = [&] {
+      std::string out;
+      for (CMenuItem* r : doc.Rows())
+        if (!r->IsMenuBar()) out += (out.empty() ? "" : " ") + (r->IsEndMarker() ? std::string("|") : r->text);
+      return out;
+    };
+    doc.SelectElement(c.row);
+    CMenuItem* moved = doc.current();
+    EXPECT_EQ(doc.OnCommand(c.command), c.ok ? 0 : 1) << c.row << " " << c.command;
+    if (!c.ok) {
+      EXPECT_EQ(Shape(doc), before);
+      EXPECT_FALSE(doc.undo().CanUndo());
+      continue;
+    }
+    EXPECT_EQ(texts(), c.tree) << c.row << " " << c.command;
+    EXPECT_EQ(doc.current(), moved);
+    for (int pass = 0; pass < 2; ++pass) {
+      ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+      EXPECT_EQ(texts(), "A a1 B b1 | a2 | top |");
+      ASSERT_EQ(doc.OnCommand(kCmdRedo), 0);
+      EXPECT_EQ(texts(), c.tree);
+    }
+  }
+}
+
+TEST(Menu, DeletePasteSeparatorAndTextStepsUndoOverSubtrees) {
+  RecordingSite site;
+  CMenuEditorDoc doc(&site);
+  MenuBytes m;
+  m.Popup(0, "A").Item(0, 1, "a1").Popup(0, "B").Item(kMfEnd, 2, "b\t1").Item(kMfEnd, 3, "a2").Item(kMfEnd, 4, "top");
+  ASSERT_EQ(doc.LoadFromFile(m.b, {}), 0);
+  const std::string start = Shape(doc);
+  doc.SelectElement(3);  // B with its item
+  ASSERT_EQ(doc.OnCommand(kCmdCopy), 0);
+  ASSERT_EQ(doc.OnCommand(kCmdDeleteItem), 0);
+  EXPECT_EQ(doc.current()->text, "a1");  // the previous sibling
+  ASSERT_EQ(doc.OnCommand(kCmdPaste), 0);  // after a1: its insert point
+  EXPECT_EQ(doc.current()->text, "B");
+  EXPECT_EQ(doc.current()->children[0]->text, "b\t1");
+  EXPECT_EQ(doc.current()->children[0]->id->value, 2);  // free again: kept
+  ASSERT_EQ(doc.OnCommand(kCmdPaste), 0);               // into B (a popup's insert point)
+  EXPECT_EQ(doc.current()->children[0]->id->value, 5);  // taken: moved up
+  doc.SelectElement(2);
+  ASSERT_EQ(doc.Edit("separator on"), 0);
+  ASSERT_EQ(doc.Edit("separator off"), 0);
+  const std::optional<ResourceId> newId = doc.current()->id;
+  EXPECT_EQ(newId, ResourceId::Symbol("IDM_ITEM", 32771));
+  EXPECT_EQ(doc.current()->text, "Item");
+  ASSERT_EQ(doc.Edit("text x\\ty"), 0);
+  EXPECT_EQ(doc.current()->text, "x\ty");
+  ASSERT_EQ(doc.Edit("flag grayed"), 0);
+  const std::string end = Shape(doc);
+  EXPECT_EQ(doc.undo().UndoDescriptions(), (std::vector<std::string>{"Set flags", "Set text", "Separator", "Separator",
+                                                                      "Paste", "Paste", "Delete"}));
+  ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+  ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+  EXPECT_EQ(doc.current()->text, "Item");
+  ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+  EXPECT_TRUE(doc.current()->IsSeparator());
+  ASSERT_EQ(doc.OnCommand(kCmdRedo), 0);
+  EXPECT_EQ(doc.current()->id, newId);  // the same ID again
+  while (doc.OnCommand(kCmdUndo) == 0) {
+  }
+  EXPECT_EQ(Shape(doc), start);
+  while (doc.OnCommand(kCmdRedo) == 0) {
+  }
+  EXPECT_EQ(Shape(doc), end);
+}
+
+TEST(Menu, NewCommandsFollowTheInsertPoint) {
+  RecordingSite site;
+  CMenuEditorDoc doc(&site);
+  doc.InitNewResource();  // 1 popup, 2 item, 3 end of popup, 4 end of bar
+  EXPECT_EQ(doc.menuBar()->children[0]->id, ResourceId::Symbol("IDM_ITEM", 32771));
+  EXPECT_EQ(doc.menuBar()->children[0]->children[0]->id, ResourceId::Symbol("IDM_ITEM1", 32772));
+  doc.SelectElement(0);
+  EXPECT_EQ(doc.OnCommand(kCmdNewItem), 1);
+  EXPECT_EQ(doc.OnCommand(kCmdDeleteItem), 1);
+  EXPECT_EQ(doc.OnCommand(kCmdCopy), 1);
+  ASSERT_EQ(doc.OnCommand(kCmdNewPopup), 0);  // the menu bar: first element
+  EXPECT_EQ(doc.menuBar()->children[0].get(), doc.current());
+  doc.SelectElement(5);  // the end marker of "Popup menu": just after that popup
+  EXPECT_TRUE(doc.current()->IsEndMarker());
+  EXPECT_EQ(doc.OnCommand(kCmdNewSeparator), 1);
+  ASSERT_EQ(doc.OnCommand(kCmdNewPopup), 0);
+  EXPECT_EQ(doc.current()->IndexInParent(), 2u);
+  // An empty popup is refused on saving, with its name; the statement writes it empty.
+  Bytes saved;
+  EXPECT_LT(doc.SaveToFile(saved), 0);
+  ASSERT_EQ(site.boxes.size(), 1u);
+  EXPECT_NE(site.boxes[0].find("\"Popup menu\" has no items"), std::string::npos);
+  std::string text;
+  doc.WriteScript(text);
+  EXPECT_NE(text.find("    POPUP \"Popup menu\"\r\n    BEGIN\r\n    END\r\n"), std::string::npos) << text;
+  // The archive keeps everything, empty popups too.
+  Bytes state;
+  ASSERT_EQ(doc.SaveState(state), 0);
+  CMenuEditorDoc back(&site);
+  ASSERT_EQ(back.LoadState(state), 0);
+  EXPECT_EQ(Shape(back), Shape(doc));
+  for (size_t cut = 0; cut < state.size(); cut += 7) {
+    CMenuEditorDoc broken(&site);
+    EXPECT_LT(broken.LoadState(Bytes(state.begin(), state.begin() + static_cast<std::ptrdiff_t>(cut))), 0) << cut;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // The plug-ins through the test host
 
 pftest::RunOptions WithErrors() {
@@ -648,6 +970,12 @@ TEST(Plugins, Descriptors) {
        "toolbar bitmap 3200 count 9: 57643 57644 0 57635 57634 57637 0 50000 50001\n"
        "palette bitmap 0 count 0 columns 0: \n"
        "menu 3201 in-place menu 3201\n"},
+      {"trellis",
+       "clsid {6DF47E20-1BC3-101B-AFE9-04021C007002}\n"
+       "template 2000 \"\\nMenuEditor\\nMenu\"\n"
+       "toolbar bitmap 2005 count 10: 57643 57644 0 57635 57634 57637 0 43002 43003 43004\n"
+       "palette bitmap 2006 count 1 columns 1: 43005\n"
+       "menu 2002 in-place menu 2002\n"},
   };
   for (const Case& c : cases) {
     pftest::RunResult r = Host(c.plugin, {"info"});
@@ -682,6 +1010,31 @@ TEST(Plugins, StringTableSessionThroughTheHost) {
             "STRINGTABLE \r\nBEGIN\r\n    1,\t\"Open\"\r\n    2,\t\"Close\"\r\n    3,\t\"Save\"\r\n    7,\t\"Exit\"\r\n"
             "END\r\n");
   EXPECT_EQ(ReadHostFile(dir.host("o.bin")), ReadHostFile(dir.host("s.bin")));
+}
+
+TEST(Plugins, StandardMenusThroughTheHost) {
+  pftest::TempDir dir;
+  pftest::RunResult r = Host("trellis", {"new", "select", "2", "cmd", "19026", "cmd", "19027", "cmd", "19025", "items",
+                                         "props", "cmd", "57643", "cmd", "57643", "cmd", "57643", "items"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  std::string out = r.out;
+  // File first, Help last, Edit at the insert point (after the current item).
+  size_t file = out.find("popup \"File\""), help = out.find("popup \"Help\" flags 0x4000"),
+         edit = out.find("popup \"Edit\""), item = out.find("item \"Item\"");
+  ASSERT_NE(file, std::string::npos) << out;
+  EXPECT_LT(file, item);
+  EXPECT_LT(item, edit);
+  EXPECT_LT(edit, help);
+  EXPECT_NE(out.find("item \"&New\" ID_FILE_NEW=57600"), std::string::npos);
+  EXPECT_NE(out.find("undo: Barwright; Barwright; Barwright\n"), std::string::npos);
+  EXPECT_NE(out.find("Properties: Menu item (100)\n  * General (page 2011)\n"), std::string::npos) << out;
+  ASSERT_NE(out.rfind("  0 menu bar"), std::string::npos);
+  EXPECT_EQ(out.substr(out.rfind("  0 menu bar")),
+            "  0 menu bar\n"
+            "  1   popup \"Popup menu\" IDM_ITEM=32771\n"
+            "* 2     item \"Item\" IDM_ITEM1=32772\n"
+            "  3     End of popup\n"
+            "  4   End of popup\n");
 }
 
 TEST(Plugins, AcceleratorSessionThroughTheHost) {
@@ -783,6 +1136,44 @@ TEST(Oracles, CompiledAcceleratorsRoundTripAndOurStatementCompilesToOurBytes) {
   ASSERT_TRUE(r.ok()) << r.out;
   ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", c.dir.host("c.res"), "9", "101", c.dir.host("c.bin")}).ok());
   EXPECT_EQ(ReadHostFile(c.dir.host("c.bin")), ReadHostFile(c.dir.host("a.bin")));
+}
+
+TEST(Oracles, CompiledMenuRoundTripsAndOurStatementCompilesToOurBytes) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  Compiled c;
+  ASSERT_TRUE(c.ok);
+  ASSERT_TRUE(c.Extract("4", "200", "m.bin"));
+  pftest::RunResult r = Host("trellis", {"--name", "200", "load", c.dir.host("m.bin"), "save", c.dir.host("o.bin"),
+                                         "script", c.dir.host("m.rc"), "items"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_NE(r.out.find("item \"Say \"\"hi\"\" \\\\ back\" 102 flags 0x0042"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("popup \"&Help\" flags 0x4000"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadHostFile(c.dir.host("o.bin")), ReadHostFile(c.dir.host("m.bin")));
+  r = pftest::Run({"llvm-rc-14", "-no-preprocess", "-fo", c.dir.host("s.res"), c.dir.host("m.rc")}, WithErrors());
+  ASSERT_TRUE(r.ok()) << r.out;
+  ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", c.dir.host("s.res"), "4", "200", c.dir.host("s.bin")}).ok());
+  EXPECT_EQ(ReadHostFile(c.dir.host("s.bin")), ReadHostFile(c.dir.host("m.bin")));
+}
+
+// MENUEX, which llvm-rc-14 refuses: our statement compiled by wrc gives our bytes.
+TEST(Oracles, OurExtendedMenuCompiledByWrcGivesOurBytes) {
+  if (!pftest::HaveTool("wrc")) GTEST_SKIP() << "wrc is not installed";
+  pftest::TempDir dir;
+  pftest::RunResult r =
+      Host("trellis", {"--platform", "ext", "--name", "300", "new", "cmd", "19027", "select", "4", "edit", "helpid 9",
+                       "select", "6", "edit", "flag checked", "edit", "flag grayed", "cmd", "43003", "cmd", "43002",
+                       "edit", "text tab\\there", "edit", "flag menubarbreak", "script", dir.host("m.rc"), "save",
+                       dir.host("m.bin")});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_EQ(r.out, "");
+  std::string defines =
+      "#define IDM_ITEM 32771\n#define IDM_ITEM1 32772\n#define IDM_ITEM2 32773\n#define ID_HELP_INDEX 57666\n"
+      "#define ID_HELP_USING 57667\n#define ID_APP_ABOUT 57664\n";
+  dir.write("c.rc", defines + dir.read("m.rc"));
+  r = pftest::Run({"wrc", "-o", dir.host("c.res"), dir.host("c.rc")}, WithErrors());
+  ASSERT_TRUE(r.ok()) << r.out;
+  ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", dir.host("c.res"), "4", "300", dir.host("c.bin")}).ok());
+  EXPECT_EQ(ReadHostFile(dir.host("c.bin")), ReadHostFile(dir.host("m.bin")));
 }
 
 }  // namespace
