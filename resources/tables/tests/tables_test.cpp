@@ -15,6 +15,7 @@
 #include "tables/accel.h"
 #include "tables/menu.h"
 #include "tables/strings.h"
+#include "tables/version.h"
 
 using namespace tables;
 
@@ -939,6 +940,319 @@ TEST(Menu, NewCommandsFollowTheInsertPoint) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Version information
+
+// A node of the 32-bit form written by hand: the children's lengths go into the parent rounded,
+// as our writer does; `type` 0 takes `value` as bytes, 1 as a text.
+struct VerNode {
+  std::string key;
+  int type = 1;
+  std::string value;
+  bool hasValue = false;
+  std::vector<VerNode> children;
+  bool stringTable = false;
+};
+
+Bytes WriteVerNode(const VerNode& n) {
+  Bytes b(6, 0);
+  pf::ByteWriter out(b);
+  RU_WriteText16(out, n.key);
+  while (b.size() % 4) b.push_back(0);
+  size_t valueLength = 0;
+  if (n.hasValue) {
+    if (n.type == 0) {
+      out.Bytes(n.value);
+      valueLength = n.value.size();
+    } else {
+      RU_WriteText16(out, n.value);
+      valueLength = n.value.size() + 1;
+    }
+  }
+  size_t length = b.size();
+  for (const VerNode& c : n.children) {
+    while (b.size() % 4) b.push_back(0);
+    Bytes cb = WriteVerNode(c);
+    size_t cl = cb[0] | cb[1] << 8;
+    b.insert(b.end(), cb.begin(), cb.end());
+    length = b.size() - cb.size() + (c.stringTable ? cl : (cl + 3) / 4 * 4);
+  }
+  b[0] = static_cast<uint8_t>(length);
+  b[1] = static_cast<uint8_t>(length >> 8);
+  b[2] = static_cast<uint8_t>(valueLength);
+  b[4] = static_cast<uint8_t>(n.type);
+  return b;
+}
+
+std::string FixedBytes() {
+  Bytes b;
+  pf::ByteWriter out(b);
+  for (uint32_t f : NewFixedInfo()) out.U32(f);
+  return std::string(b.begin(), b.end());
+}
+
+VerNode Table(const std::string& key, std::vector<std::pair<std::string, std::string>> texts) {
+  VerNode t{key};
+  t.stringTable = true;
+  for (auto& [k, v] : texts) t.children.push_back(VerNode{k, 1, v, true});
+  return t;
+}
+
+VerNode Translation(std::vector<std::pair<uint16_t, uint16_t>> pairs) {
+  std::string v;
+  for (auto [a, b] : pairs) v += std::string{char(a), char(a >> 8), char(b), char(b >> 8)};
+  return VerNode{"VarFileInfo", 1, "", false, {VerNode{"Translation", 0, v, true}}};
+}
+
+Bytes VersionResource(std::vector<VerNode> children) {
+  return WriteVerNode(VerNode{"VS_VERSION_INFO", 0, FixedBytes(), true, std::move(children)});
+}
+
+// Every node's length rounded up to 4: the one way our writer and another compiler may differ.
+void RoundLengths(Bytes& b, size_t at, size_t end) {
+  while (at + 6 <= end) {
+    size_t length = b[at] | b[at + 1] << 8, valueLength = b[at + 2] | b[at + 3] << 8, type = b[at + 4];
+    size_t rounded = (length + 3) / 4 * 4;
+    b[at] = static_cast<uint8_t>(rounded);
+    b[at + 1] = static_cast<uint8_t>(rounded >> 8);
+    size_t p = at + 6;
+    while (p + 1 < b.size() && (b[p] | b[p + 1])) p += 2;
+    p = (p + 2 + 3) / 4 * 4;
+    p = (p + (type == 0 ? valueLength : 2 * valueLength) + 3) / 4 * 4;
+    if (p < at + length) RoundLengths(b, p, at + length);
+    at += rounded;
+  }
+}
+
+TEST(Version, NumbersFlagsAndNames) {
+  struct Case {
+    const char* text;
+    bool ok;
+    uint32_t high, low;
+  } cases[] = {{"1,2,3,4", true, 0x00010002, 0x00030004}, {"1,,2,3,4", true, 0x00010002, 0x00030004},
+               {",1,2,3,4,", true, 0x00010002, 0x00030004}, {"9999,0,0,10", true, 0x270F0000, 0x0000000A},
+               {"1, 2,3,4", false, 0, 0}, {"1,2,3", false, 0, 0}, {"1,2,3,4,5", false, 0, 0},
+               {"12345,0,0,0", false, 0, 0}, {"", false, 0, 0}, {"a,b,c,d", false, 0, 0}};
+  for (const Case& c : cases) {
+    uint32_t high = 0, low = 0;
+    EXPECT_EQ(ParseVersion(c.text, high, low), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(high, c.high) << c.text;
+    EXPECT_EQ(low, c.low) << c.text;
+  }
+  EXPECT_EQ(FormatVersion(0x0001000A, 0xFFFF0000), "1,10,65535,0");
+  EXPECT_EQ(FormatFlags(0, true), "0");
+  EXPECT_EQ(FormatFlags(0x03, true), "VS_FF_DEBUG|VS_FF_PRERELEASE");
+  EXPECT_EQ(FormatFlags(0x03, false), "Debug, Pre-release");
+  EXPECT_EQ(FormatFlags(0x41, true), "VS_FF_DEBUG|0x40");  // a bit no row names is kept
+  EXPECT_EQ(OsSymbol(0x00040004), "VOS_NT_WINDOWS32");
+  EXPECT_STREQ(kOsNames.Find(0x00040004)->display, "32 bit Windows on NT");
+  EXPECT_EQ(SubtypeSymbol(3, 10), "VFT2_DRV_COMM");
+  EXPECT_EQ(SubtypeSymbol(4, 3), "VFT2_FONT_TRUETYPE");
+  EXPECT_EQ(SubtypeSymbol(1, 7), "0\t// not used");
+  EXPECT_EQ(TypeSymbol(6), "0x6");
+  EXPECT_EQ(kLanguageNames.count, 45u);
+  EXPECT_EQ(kCharsetNames.count, 12u);
+  EXPECT_STREQ(kLanguageNames.Find(0x0816)->display, "Portugese");
+  EXPECT_STREQ(kLanguageNames.Find(0x0417)->display, "Phaeto-Romanic");
+  EXPECT_STREQ(kLanguageNames.Find(0x0414)->display, "Norwegian - Bokm\xE5l");
+}
+
+TEST(Version, NewResourceScript) {
+  RecordingSite site;
+  CVersionDoc doc(&site);
+  doc.InitNewResource();
+  std::string text;
+  ASSERT_EQ(doc.WriteScript(text), 0);
+  EXPECT_EQ(text,
+            "IDR_TABLE\tVERSIONINFO\t\r\n"
+            "  FILEVERSION\t1,0,0,1\r\n"
+            "  PRODUCTVERSION\t1,0,0,1\r\n"
+            "  FILEFLAGSMASK\tVS_FFI_FILEFLAGSMASK\r\n"
+            "  FILEFLAGS\t0\r\n"
+            "  FILEOS\tVOS_DOS_WINDOWS16\r\n"
+            "  FILETYPE\tVFT_APP\r\n"
+            "  FILESUBTYPE\t0\t// not used\r\n"
+            "BEGIN\r\n"
+            "    BLOCK \"StringFileInfo\"\r\n"
+            "    BEGIN\r\n"
+            "        BLOCK \"040904E4\"\t//Block: language ID = U.S. English, char set = Windows, Multilingual\r\n"
+            "        BEGIN\r\n"
+            "            VALUE\t\"CompanyName\",\t\"\\0\"\r\n"
+            "            VALUE\t\"FileDescription\",\t\"\\0\"\r\n"
+            "            VALUE\t\"FileVersion\",\t\"\\0\"\r\n"
+            "            VALUE\t\"InternalName\",\t\"\\0\"\r\n"
+            "            VALUE\t\"OriginalFilename\",\t\"\\0\"\r\n"
+            "            VALUE\t\"ProductName\",\t\"\\0\"\r\n"
+            "            VALUE\t\"ProductVersion\",\t\"\\0\"\r\n"
+            "        END\r\n"
+            "    END\r\n"
+            "    BLOCK \"VarFileInfo\"\r\n"
+            "    BEGIN\r\n"
+            "        VALUE\t\"Translation\", 0x0409, 1252\r\n"
+            "    END\r\n"
+            "END\r\n");
+  // A quote and a backslash are escaped as the compilers read them, the \0 kept; a block of
+  // language 0x0407 and a Comments text.
+  doc.SelectElement(1);
+  ASSERT_EQ(doc.Edit("value companyname Say \"hi\" \\ Co"), 0);
+  ASSERT_EQ(doc.Edit("value Comments c"), 0);
+  ASSERT_EQ(doc.Edit("language 0x0407"), 0);
+  ASSERT_EQ(doc.WriteScript(text), 0);
+  EXPECT_NE(text.find("VALUE\t\"CompanyName\",\t\"Say \"\"hi\"\" \\\\ Co\\0\"\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("VALUE\t\"ProductVersion\",\t\"\\0\"\r\n            VALUE\t\"Comments\",\t\"c\\0\"\r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("BLOCK \"040704E4\"\t//Block: language ID = German"), std::string::npos);
+  EXPECT_NE(text.find("VALUE\t\"Translation\", 0x0407, 1252\r\n"), std::string::npos);
+}
+
+TEST(Version, NodeLayoutsOfBothForms) {
+  for (bool is32 : {true, false}) {
+    RecordingSite site;
+    site.platform = is32 ? "32" : "16";
+    CVersionDoc doc(&site);
+    doc.InitNewResource();
+    doc.SelectElement(1);
+    doc.Edit("value CompanyName AB");
+    Bytes b;
+    ASSERT_EQ(doc.SaveToFile(b), 0);
+    std::string key = "CompanyName";
+    size_t at = 0;
+    for (; at + 12 < b.size(); ++at) {
+      bool match = true;
+      for (size_t i = 0; i < key.size() && match; ++i) match = b[at + (is32 ? 6 : 4) + i * (is32 ? 2 : 1)] == key[i];
+      if (match) break;
+    }
+    ASSERT_LT(at + 12, b.size());
+    EXPECT_EQ(at % 4, 0u);
+    size_t length = b[at] | b[at + 1] << 8, valueLength = b[at + 2] | b[at + 3] << 8;
+    EXPECT_EQ(length, is32 ? 38u : 19u);
+    EXPECT_EQ(valueLength, 3u);
+    if (is32) EXPECT_EQ(b[at + 4], 1);
+    size_t next = at + (is32 ? 40 : 20);
+    EXPECT_EQ(b[next + (is32 ? 6 : 4)], 'F');  // FileDescription
+    CVersionDoc back(&site);
+    ASSERT_EQ(back.LoadFromFile(b, {}), 0) << is32;
+    Bytes again;
+    ASSERT_EQ(back.SaveToFile(again), 0);
+    EXPECT_EQ(again, b);
+    ASSERT_EQ(back.blocks().size(), 1u);
+    EXPECT_EQ(back.blocks()[0]->texts, doc.blocks()[0]->texts);
+    EXPECT_EQ(back.fixed(), doc.fixed());
+  }
+}
+
+TEST(Version, ReaderChecks) {
+  auto texts = std::vector<std::pair<std::string, std::string>>{{"companyname", "A"}, {"BuildDate", "x"}};
+  struct Case {
+    const char* what;
+    Bytes data;
+    bool ok;
+  } cases[] = {
+      {"in order", VersionResource({VerNode{"StringFileInfo", 1, "", false, {Table("040904E4", texts)}},
+                                    Translation({{0x0409, 1252}})}),
+       true},
+      {"the other order", VersionResource({Translation({{0x0409, 1252}}),
+                                           VerNode{"StringFileInfo", 1, "", false, {Table("040904E4", texts)}}}),
+       true},
+      {"a pair turned round", VersionResource({VerNode{"StringFileInfo", 1, "", false, {Table("040904E4", texts)}},
+                                               Translation({{1252, 0x0409}})}),
+       true},
+      {"one pair for two blocks",
+       VersionResource({VerNode{"StringFileInfo", 1, "", false, {Table("040904E4", texts), Table("040704E4", texts)}},
+                        Translation({{0x0409, 1252}})}),
+       false},
+      {"pairs in another order",
+       VersionResource({VerNode{"StringFileInfo", 1, "", false, {Table("040904E4", texts), Table("040704E4", texts)}},
+                        Translation({{0x0407, 1252}, {0x0409, 1252}})}),
+       false},
+      {"no blocks", VersionResource({VerNode{"StringFileInfo"}, Translation({{0x0409, 1252}})}), false},
+      {"a key that is no number", VersionResource({VerNode{"StringFileInfo", 1, "", false, {Table("0409XXXX", texts)}},
+                                                   Translation({{0x0409, 1252}})}),
+       false},
+      {"one child only", VersionResource({VerNode{"StringFileInfo", 1, "", false, {Table("040904E4", texts)}}}), false},
+  };
+  for (const Case& c : cases) {
+    RecordingSite site;
+    CVersionDoc doc(&site);
+    int rc = doc.LoadFromFile(c.data, {});
+    EXPECT_EQ(rc, c.ok ? 0 : kErrBadVersion) << c.what;
+    EXPECT_EQ(site.boxes.size(), c.ok ? 0u : 1u) << c.what;
+    if (!c.ok) EXPECT_EQ(site.boxes[0], "3536: The version information resource is invalid.") << c.what;
+    if (c.ok) {
+      ASSERT_EQ(doc.blocks().size(), 1u);
+      EXPECT_EQ(doc.blocks()[0]->texts[0], "A") << c.what;  // "companyname" is CompanyName
+      EXPECT_EQ(doc.Dump().find("BuildDate"), std::string::npos);
+    }
+  }
+  // Cut anywhere: refused, never read past the end.
+  Bytes good = cases[0].data;
+  for (size_t cut = 0; cut < good.size(); ++cut) {
+    RecordingSite site;
+    CVersionDoc doc(&site);
+    EXPECT_EQ(doc.LoadFromFile(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)), {}), kErrBadVersion)
+        << cut;
+  }
+}
+
+TEST(Version, UndoOfBlocksHeaderAndTexts) {
+  RecordingSite site;
+  CVersionDoc doc(&site);
+  doc.InitNewResource();
+  EXPECT_EQ(doc.OnCommand(kCmdDeleteBlock), 1);  // no block current
+  doc.SelectElement(1);
+  EXPECT_EQ(doc.OnCommand(kCmdDeleteBlock), 1);  // the only block
+  EXPECT_EQ(doc.OnCommand(kCmdCut), 1);
+  ASSERT_EQ(doc.OnCommand(kCmdNewBlock), 0);
+  ASSERT_EQ(doc.OnCommand(kCmdNewBlock), 0);
+  ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+  ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+  EXPECT_EQ(doc.blocks().size(), 1u);
+  ASSERT_EQ(doc.OnCommand(kCmdRedo), 0);
+  ASSERT_EQ(doc.OnCommand(kCmdRedo), 0);
+  ASSERT_EQ(doc.blocks().size(), 3u);
+  doc.SelectElement(2);
+  doc.Edit("language 0x0407");
+  doc.Edit("value ProductName Middle");
+  ASSERT_EQ(doc.OnCommand(kCmdDeleteBlock), 0);
+  EXPECT_EQ(doc.IndexOf(doc.current()), 1);
+  ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+  EXPECT_EQ(doc.IndexOf(doc.current()), 2);
+  EXPECT_EQ(doc.current()->language, 0x0407);
+  EXPECT_EQ(doc.current()->texts[5], "Middle");
+  ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+  EXPECT_EQ(doc.blocks()[1]->texts[5], "");
+  ASSERT_EQ(doc.OnCommand(kCmdRedo), 0);
+  EXPECT_EQ(doc.blocks()[1]->texts[5], "Middle");
+  // Header steps: an unchanged version records nothing, an unchanged OS still records its step.
+  size_t steps = doc.undo().UndoDescriptions().size();
+  ASSERT_EQ(doc.Edit("fileversion 1,0,0,1"), 0);
+  EXPECT_EQ(doc.undo().UndoDescriptions().size(), steps);
+  ASSERT_EQ(doc.Edit("os 0x00010001"), 0);
+  EXPECT_EQ(doc.undo().UndoDescriptions().front(), "File OS");
+  EXPECT_EQ(doc.Edit("fileversion 1,2,3"), 1);
+  EXPECT_EQ(site.boxes.back().rfind("3439: Invalid version number.", 0), 0u);
+  ASSERT_EQ(doc.Edit("fileversion 2,0,0,7"), 0);
+  ASSERT_EQ(doc.Edit("flag debug"), 0);
+  EXPECT_EQ(doc.fixed()[kFlags], 1u);
+  EXPECT_EQ(doc.fixed()[kFileVersionLS], 7u);
+  ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+  ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+  EXPECT_EQ(doc.fixed()[kFlags], 0u);
+  EXPECT_EQ(FormatVersion(doc.fixed()[kFileVersionMS], doc.fixed()[kFileVersionLS]), "1,0,0,1");
+  // The stream keeps everything.
+  Bytes state;
+  ASSERT_EQ(doc.SaveState(state), 0);
+  CVersionDoc back(&site);
+  ASSERT_EQ(back.LoadState(state), 0);
+  Bytes a, b;
+  doc.SaveToFile(a);
+  back.SaveToFile(b);
+  EXPECT_EQ(a, b);
+  state.pop_back();
+  EXPECT_LT(CVersionDoc(&site).LoadState(state), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
 // The plug-ins through the test host
 
 pftest::RunOptions WithErrors() {
@@ -976,6 +1290,12 @@ TEST(Plugins, Descriptors) {
        "toolbar bitmap 2005 count 10: 57643 57644 0 57635 57634 57637 0 43002 43003 43004\n"
        "palette bitmap 2006 count 1 columns 1: 43005\n"
        "menu 2002 in-place menu 2002\n"},
+      {"stamper",
+       "clsid {871EAA00-5AB2-101B-AFE9-04021C007002}\n"
+       "template 3404 \"\\nVersionEditor\\nVersion info\"\n"
+       "toolbar bitmap 3400 count 9: 57643 57644 0 57635 57634 57637 0 51000 51001\n"
+       "palette bitmap 0 count 0 columns 0: \n"
+       "menu 3401 in-place menu 3401\n"},
   };
   for (const Case& c : cases) {
     pftest::RunResult r = Host(c.plugin, {"info"});
@@ -1174,6 +1494,52 @@ TEST(Oracles, OurExtendedMenuCompiledByWrcGivesOurBytes) {
   ASSERT_TRUE(r.ok()) << r.out;
   ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", dir.host("c.res"), "4", "300", dir.host("c.bin")}).ok());
   EXPECT_EQ(ReadHostFile(dir.host("c.bin")), ReadHostFile(dir.host("m.bin")));
+}
+
+TEST(Oracles, CompiledVersionInformationRoundTripsAndOurStatementCompilesToOurBytes) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  Compiled c;
+  ASSERT_TRUE(c.ok);
+  ASSERT_TRUE(c.Extract("16", "1", "v.bin"));
+  pftest::RunResult r = Host("stamper", {"--name", "1", "load", c.dir.host("v.bin"), "save", c.dir.host("o.bin"),
+                                         "script", c.dir.host("v.rc"), "items"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_EQ(r.out,
+            "* 0 file version 1,2,3,4, product version 5,6,7,8, flags Debug, Pre-release, OS 32 bit Windows on NT, type "
+            "Dynamic link library\n"
+            "  1 block 040904E4 (U.S. English, Windows, Multilingual)\n"
+            "      CompanyName \"Acme\"\n      FileDescription \"Tables\"\n      FileVersion \"1.2.3.4\"\n"
+            "      InternalName \"tables\"\n      OriginalFilename \"tables.exe\"\n      ProductName \"Kit\"\n"
+            "      ProductVersion \"5.6\"\n");
+  Bytes theirs = ReadHostFile(c.dir.host("v.bin")), ours = ReadHostFile(c.dir.host("o.bin"));
+  EXPECT_EQ(ours, theirs);
+  c.dir.write("ver.h",
+              "#define VS_FFI_FILEFLAGSMASK 0x3FL\n#define VS_FF_DEBUG 0x1L\n#define VS_FF_PRERELEASE 0x2L\n"
+              "#define VOS_NT_WINDOWS32 0x40004L\n#define VFT_DLL 0x2L\n");
+  c.dir.write("c.rc", "#include \"ver.h\"\n" + c.dir.read("v.rc"));
+  r = pftest::Run({"llvm-rc-14", "-I", c.dir.host(), "-fo", c.dir.host("c.res"), c.dir.host("c.rc")}, WithErrors());
+  ASSERT_TRUE(r.ok()) << r.out;
+  ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", c.dir.host("c.res"), "16", "1", c.dir.host("c.bin")}).ok());
+  EXPECT_EQ(ReadHostFile(c.dir.host("c.bin")), ours);
+
+  // A last text whose end is not at a multiple of 4 (the new resource's empty ones): the compiler
+  // leaves that padding out of the parents' lengths, where we round every length into the parent
+  // but a string table's. That is the one difference, and it reads back the same.
+  c.dir.write("defs.h", "#define VS_FFI_FILEFLAGSMASK 0x3FL\n#define VOS_DOS_WINDOWS16 0x10001L\n#define VFT_APP 1L\n");
+  r = Host("stamper", {"--name", "2", "new", "script", c.dir.host("n.rc"), "save", c.dir.host("n.bin")});
+  ASSERT_TRUE(r.ok()) << r.out;
+  c.dir.write("cn.rc", "#include \"defs.h\"\n" + c.dir.read("n.rc"));
+  r = pftest::Run({"llvm-rc-14", "-I", c.dir.host(), "-fo", c.dir.host("cn.res"), c.dir.host("cn.rc")}, WithErrors());
+  ASSERT_TRUE(r.ok()) << r.out;
+  ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", c.dir.host("cn.res"), "16", "2", c.dir.host("cn.bin")}).ok());
+  Bytes compiledNew = ReadHostFile(c.dir.host("cn.bin")), ourNew = ReadHostFile(c.dir.host("n.bin"));
+  EXPECT_NE(compiledNew, ourNew);
+  r = Host("stamper", {"load", c.dir.host("cn.bin"), "save", c.dir.host("again.bin")});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_EQ(ReadHostFile(c.dir.host("again.bin")), ourNew);
+  RoundLengths(compiledNew, 0, compiledNew.size());
+  RoundLengths(ourNew, 0, ourNew.size());
+  EXPECT_EQ(compiledNew, ourNew);
 }
 
 }  // namespace
