@@ -5,6 +5,7 @@
 //   rehost PLUGIN [options] OPERATION...
 //   options:    --platform 16|32|ext   the resource file's platform (default 32)
 //               --name TEXT            the resource's ID as the script writes it (default 100)
+//               --type TEXT            the resource's type as the script writes it (default RCDATA)
 //               --memflags TEXT        the memory-flags text of the script (default empty)
 //               --names FILE           the symbol names passed with the resource
 //               --set SECTION.KEY=N    a profile value
@@ -36,7 +37,7 @@ namespace {
 
 class Site : public RE_IResourceItemSite {
  public:
-  std::string platform = "32", name = "100", memflags;
+  std::string platform = "32", name = "100", type = "RCDATA", memflags;
   std::map<std::string, int> profile;
 
   bool Is32Bit() override { return platform != "16"; }
@@ -48,6 +49,7 @@ class Site : public RE_IResourceItemSite {
   }
   std::string GetMemoryFlagsText() override { return memflags; }
   std::string GetResourceName() override { return name; }
+  std::string GetResourceTypeText() override { return type; }
   void ShowMessage(unsigned id, const std::string& text) override {
     std::string shown;
     for (char c : text) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
@@ -135,7 +137,8 @@ std::string List(const uint32_t* v, uint32_t n) {
 }
 
 int Usage() {
-  std::cerr << "usage: rehost PLUGIN [--platform 16|32|ext] [--name TEXT] [--memflags TEXT] [--names FILE]\n"
+  std::cerr << "usage: rehost PLUGIN [--platform 16|32|ext] [--name TEXT] [--type TEXT] [--memflags TEXT]\n"
+               "              [--names FILE]\n"
                "              [--set SECTION.KEY=N] OPERATION...\n"
                "operations: info | new | load FILE | save FILE | loadnative FILE | native FILE |\n"
                "            script FILE|- | cmd ID | select N | edit REQUEST | props | items | profile\n";
@@ -159,6 +162,8 @@ int main(int argc, char** argv) {
       site.platform = v;
     } else if (o == "--name") {
       site.name = v;
+    } else if (o == "--type") {
+      site.type = v;
     } else if (o == "--memflags") {
       site.memflags = v;
     } else if (o == "--names") {

@@ -13,6 +13,7 @@
 #include <sundries/util.h>
 
 #include "tables/accel.h"
+#include "tables/hex.h"
 #include "tables/menu.h"
 #include "tables/strings.h"
 #include "tables/version.h"
@@ -351,7 +352,9 @@ TEST(Accel, VirtualKeyNames) {
   for (const Case& c : cases) {
     uint32_t code = 999;
     EXPECT_EQ(ParseVirtualKeyName(c.text, code), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(code, c.code) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(code, c.code) << c.text;
+    }
   }
 }
 
@@ -945,6 +948,8 @@ TEST(Menu, NewCommandsFollowTheInsertPoint) {
 // A node of the 32-bit form written by hand: the children's lengths go into the parent rounded,
 // as our writer does; `type` 0 takes `value` as bytes, 1 as a text.
 struct VerNode {
+  VerNode(std::string k, int t = 1, std::string v = {}, bool hv = false, std::vector<VerNode> c = {})
+      : key(std::move(k)), type(t), value(std::move(v)), hasValue(hv), children(std::move(c)) {}
   std::string key;
   int type = 1;
   std::string value;
@@ -1127,7 +1132,9 @@ TEST(Version, NodeLayoutsOfBothForms) {
     size_t length = b[at] | b[at + 1] << 8, valueLength = b[at + 2] | b[at + 3] << 8;
     EXPECT_EQ(length, is32 ? 38u : 19u);
     EXPECT_EQ(valueLength, 3u);
-    if (is32) EXPECT_EQ(b[at + 4], 1);
+    if (is32) {
+      EXPECT_EQ(b[at + 4], 1);
+    }
     size_t next = at + (is32 ? 40 : 20);
     EXPECT_EQ(b[next + (is32 ? 6 : 4)], 'F');  // FileDescription
     CVersionDoc back(&site);
@@ -1177,7 +1184,9 @@ TEST(Version, ReaderChecks) {
     int rc = doc.LoadFromFile(c.data, {});
     EXPECT_EQ(rc, c.ok ? 0 : kErrBadVersion) << c.what;
     EXPECT_EQ(site.boxes.size(), c.ok ? 0u : 1u) << c.what;
-    if (!c.ok) EXPECT_EQ(site.boxes[0], "3536: The version information resource is invalid.") << c.what;
+    if (!c.ok) {
+      EXPECT_EQ(site.boxes[0], "3536: The version information resource is invalid.") << c.what;
+    }
     if (c.ok) {
       ASSERT_EQ(doc.blocks().size(), 1u);
       EXPECT_EQ(doc.blocks()[0]->texts[0], "A") << c.what;  // "companyname" is CompanyName
@@ -1253,6 +1262,103 @@ TEST(Version, UndoOfBlocksHeaderAndTexts) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Hex
+
+struct HexSite : RecordingSite {
+  std::string GetResourceName() override { return "300"; }
+  std::string GetResourceTypeText() override { return "MYDATA"; }
+};
+
+TEST(Hex, RawDataStatement) {
+  HexSite site;
+  CHexEditorDoc doc(&site);
+  std::string text;
+  ASSERT_EQ(doc.WriteScript(text), 0);  // a new document: 16 zero bytes
+  EXPECT_EQ(text, "300\tMYDATA\t\r\nBEGIN\r\n\t0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0\r\nEND");
+  struct Case {
+    Bytes data;
+    const char* body;
+  } cases[] = {
+      {{0x12, 0x34, 0x56}, "\t0x3412, \"\\126\"\r\n"},
+      {{0xFF}, "\t\"\\377\"\r\n"},
+      {{}, ""},
+      {Bytes(17, 0xAB), "\t0xabab, 0xabab, 0xabab, 0xabab, 0xabab, 0xabab, 0xabab, 0xabab\r\n\t\"\\253\"\r\n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(doc.LoadFromFile(c.data, {}), 0);
+    ASSERT_EQ(doc.WriteScript(text), 0);
+    EXPECT_EQ(text, std::string("300\tMYDATA\t\r\nBEGIN\r\n") + c.body + "END");
+    Bytes saved;
+    ASSERT_EQ(doc.SaveToFile(saved), 0);
+    EXPECT_EQ(saved, c.data);
+  }
+}
+
+TEST(Hex, EveryNibbleIsOneUndoStep) {
+  HexSite site;
+  CHexEditorDoc doc(&site);
+  ASSERT_EQ(doc.LoadFromFile({0x12, 0x34, 0x56}, {}), 0);
+  doc.SelectElement(1);
+  ASSERT_EQ(doc.Edit("hex A5"), 0);
+  EXPECT_EQ(doc.data(), (Bytes{0x12, 0xA5, 0x56}));
+  EXPECT_EQ(doc.caret(), 2u);
+  doc.TakeHints();
+  ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+  EXPECT_EQ(doc.data()[1], 0xA4);
+  EXPECT_EQ(doc.caret(), 1u);
+  EXPECT_EQ(doc.TakeHints(), (std::vector<std::pair<int, int>>{{kHintCaretTo, 1}}));
+  ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+  EXPECT_EQ(doc.data()[1], 0x34);
+  ASSERT_EQ(doc.OnCommand(kCmdRedo), 0);
+  ASSERT_EQ(doc.OnCommand(kCmdRedo), 0);
+  EXPECT_EQ(doc.data()[1], 0xA5);
+  // The caret stops at the last byte; the text column writes whole bytes.
+  ASSERT_EQ(doc.Edit("caret text 1"), 0);
+  ASSERT_EQ(doc.Edit("text xyz"), 0);
+  EXPECT_EQ(doc.data(), (Bytes{0x12, 'x', 'z'}));
+  EXPECT_EQ(doc.caret(), 2u);
+  EXPECT_EQ(doc.Edit("hex G"), 1);
+  ASSERT_EQ(doc.LoadFromFile({}, {}), 0);
+  EXPECT_EQ(doc.Edit("hex 1"), 1);  // nothing to type into
+}
+
+TEST(Hex, SizeChangesWithUndo) {
+  HexSite site;
+  CHexEditorDoc doc(&site);
+  Bytes forty(40);
+  for (size_t i = 0; i < forty.size(); ++i) forty[i] = static_cast<uint8_t>(i * 7 + 1);
+  ASSERT_EQ(doc.LoadFromFile(forty, {}), 0);
+  doc.SelectElement(39);
+  ASSERT_EQ(doc.Edit("size 10"), 0);
+  EXPECT_EQ(doc.data(), Bytes(forty.begin(), forty.begin() + 10));
+  EXPECT_EQ(doc.caret(), 9u);
+  ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+  EXPECT_EQ(doc.data(), forty);
+  ASSERT_EQ(doc.OnCommand(kCmdRedo), 0);
+  EXPECT_EQ(doc.data().size(), 10u);
+  ASSERT_EQ(doc.Edit("size 20"), 0);
+  Bytes grown(forty.begin(), forty.begin() + 10);
+  grown.resize(20, 0);
+  EXPECT_EQ(doc.data(), grown);
+  ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+  EXPECT_EQ(doc.data().size(), 10u);
+  ASSERT_EQ(doc.OnCommand(kCmdRedo), 0);
+  EXPECT_EQ(doc.data(), grown);
+  size_t steps = doc.undo().UndoDescriptions().size();
+  ASSERT_EQ(doc.Edit("size 20"), 0);
+  EXPECT_EQ(doc.undo().UndoDescriptions().size(), steps);
+  EXPECT_EQ(doc.Edit("size 16777217"), 1);
+  EXPECT_EQ(doc.Edit("size -1"), 1);
+  EXPECT_EQ(doc.Edit("size x"), 1);
+  ASSERT_EQ(site.boxes.size(), 3u);
+  EXPECT_EQ(site.boxes[0], "0: A custom resource can be at most 16777216 bytes (16 MB) long.");
+  EXPECT_EQ(doc.data(), grown);
+  ASSERT_EQ(doc.Edit("size 16777216"), 0);
+  EXPECT_EQ(doc.data().size(), 16777216u);
+  EXPECT_EQ(doc.undo().UndoDescriptions().front(), "Resource size");
+}
+
+// ---------------------------------------------------------------------------------------------
 // The plug-ins through the test host
 
 pftest::RunOptions WithErrors() {
@@ -1296,6 +1402,12 @@ TEST(Plugins, Descriptors) {
        "toolbar bitmap 3400 count 9: 57643 57644 0 57635 57634 57637 0 51000 51001\n"
        "palette bitmap 0 count 0 columns 0: \n"
        "menu 3401 in-place menu 3401\n"},
+      {"nibbler",
+       "clsid {64DA71A0-4242-101B-AFE9-04021C007002}\n"
+       "template 3000 \"\\nHexEditori\\nCustom data\"\n"
+       "toolbar bitmap 3004 count 3: 57643 57644 0\n"
+       "palette bitmap 0 count 0 columns 0: \n"
+       "menu 3003 in-place menu 3003\n"},
   };
   for (const Case& c : cases) {
     pftest::RunResult r = Host(c.plugin, {"info"});
@@ -1540,6 +1652,25 @@ TEST(Oracles, CompiledVersionInformationRoundTripsAndOurStatementCompilesToOurBy
   RoundLengths(compiledNew, 0, compiledNew.size());
   RoundLengths(ourNew, 0, ourNew.size());
   EXPECT_EQ(compiledNew, ourNew);
+}
+
+TEST(Oracles, CompiledRawDataRoundTripsAndOurStatementCompilesToOurBytes) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  Compiled c;
+  ASSERT_TRUE(c.ok);
+  ASSERT_TRUE(c.Extract("MYDATA", "300", "h.bin"));
+  EXPECT_EQ(ReadHostFile(c.dir.host("h.bin")), (Bytes{0x12, 0x34, 0x56}));
+  pftest::RunResult r = Host("nibbler", {"--name", "300", "--type", "MYDATA", "load", c.dir.host("h.bin"), "edit",
+                                         "hex 7", "edit", "size 5", "save", c.dir.host("o.bin"), "script", "-"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_EQ(r.out, "300\tMYDATA\t\r\nBEGIN\r\n\t0x3472, 0x56, \"\\0\"\r\nEND");
+  // The script writer ends each statement with CR LF.
+  c.dir.write("h.rc", r.out + "\r\n");
+  r = pftest::Run({"llvm-rc-14", "-no-preprocess", "-fo", c.dir.host("h.res"), c.dir.host("h.rc")}, WithErrors());
+  ASSERT_TRUE(r.ok()) << r.out;
+  ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", c.dir.host("h.res"), "MYDATA", "300", c.dir.host("h2.bin")}).ok());
+  EXPECT_EQ(ReadHostFile(c.dir.host("h2.bin")), ReadHostFile(c.dir.host("o.bin")));
+  EXPECT_EQ(ReadHostFile(c.dir.host("o.bin")), (Bytes{0x72, 0x34, 0x56, 0, 0}));
 }
 
 }  // namespace

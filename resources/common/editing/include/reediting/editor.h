@@ -20,6 +20,8 @@ class RE_IResourceItemSite {
   virtual void RequireExtendedFormat() = 0;  // the resource uses the extended formats
   virtual std::string GetMemoryFlagsText() = 0;  // written after the statement keyword
   virtual std::string GetResourceName() = 0;     // the resource's ID as the script writes it
+  // The resource's type as the script writes it (its name, or its number in decimal).
+  virtual std::string GetResourceTypeText() { return "RCDATA"; }
   virtual void ShowMessage(unsigned id, const std::string& text) = 0;
   virtual int GetProfileValue(const char* section, const char* key, int defaultValue) = 0;
   virtual void WriteProfileValue(const char* section, const char* key, int value) = 0;
