@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <iterator>
@@ -1671,6 +1672,158 @@ TEST(Oracles, CompiledRawDataRoundTripsAndOurStatementCompilesToOurBytes) {
   ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", c.dir.host("h.res"), "MYDATA", "300", c.dir.host("h2.bin")}).ok());
   EXPECT_EQ(ReadHostFile(c.dir.host("h2.bin")), ReadHostFile(c.dir.host("o.bin")));
   EXPECT_EQ(ReadHostFile(c.dir.host("o.bin")), (Bytes{0x72, 0x34, 0x56, 0, 0}));
+}
+
+// The sections of a 32-bit executable: name, raw offset and raw size.
+struct Section {
+  std::string name;
+  uint32_t raw, size;
+};
+
+std::vector<Section> Sections(const Bytes& b) {
+  std::vector<Section> out;
+  pf::ByteReader in(b);
+  if (b.size() < 0x40) return out;
+  in.Skip(0x3C);
+  uint32_t pe = in.U32();
+  pf::ByteReader h(b);
+  h.Skip(pe + 6);
+  uint16_t count = h.U16();
+  h.Skip(12);
+  uint16_t optional = h.U16();
+  h.Skip(2 + optional);
+  for (uint16_t i = 0; i < count && h.ok(); ++i) {
+    std::string name(reinterpret_cast<const char*>(h.current()), 8);
+    name.resize(strnlen(name.c_str(), 8));
+    h.Skip(16);
+    uint32_t size = h.U32(), raw = h.U32();
+    h.Skip(16);
+    out.push_back({name, raw, size});
+  }
+  return out;
+}
+
+// The kit's string program linked again with a version resource: its CompanyName changed with
+// the version editor and put back by the shell's file code; the other sections stay byte for
+// byte, the tools accept the file and the program still runs.
+TEST(Oracles, KitExecutableWithAnEditedVersionResource) {
+  const std::string kit = TABLES_KIT_DIR;
+  for (const char* tool : {"llvm-rc-14", "lld-link", "qemu-i386"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  if (!std::filesystem::exists(kit + "/restext.obj") || !std::filesystem::exists(TABLES_PERUN))
+    GTEST_SKIP() << "the kit's restext.obj or pe-run is not there";
+  pftest::TempDir dir;
+  ASSERT_TRUE(pftest::Run({"llvm-rc-14", "-no-preprocess", "-fo", dir.host("k.res"),
+                           std::string(TABLES_FIXTURES) + "/kitver.rc"})
+                  .ok());
+  pftest::RunResult r = pftest::Run({"lld-link", "/nologo", "/nodefaultlib", "/entry:start", "/subsystem:console",
+                                     "/out:" + dir.host("k.exe"), kit + "/restext.obj", dir.host("k.res"),
+                                     kit + "/kernel32.lib"},
+                                    WithErrors());
+  ASSERT_TRUE(r.ok()) << r.out;
+  ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", dir.host("k.exe"), "16", "1", dir.host("v.bin")}).ok());
+  r = Host("stamper", {"--name", "1", "load", dir.host("v.bin"), "select", "1", "edit", "value CompanyName Tables Co",
+                       "save", dir.host("v2.bin")});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_EQ(r.out, "");
+  std::filesystem::copy_file(dir.host("k.exe"), dir.host("e.exe"));
+  r = pftest::Run({RESFILE_PATH, "replace", dir.host("e.exe"), "16", "1", dir.host("v2.bin")}, WithErrors());
+  ASSERT_TRUE(r.ok()) << r.out;
+  // The resource reads back with the new text.
+  ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", dir.host("e.exe"), "16", "1", dir.host("v3.bin")}).ok());
+  EXPECT_EQ(ReadHostFile(dir.host("v3.bin")), ReadHostFile(dir.host("v2.bin")));
+  Bytes before = ReadHostFile(dir.host("k.exe")), after = ReadHostFile(dir.host("e.exe"));
+  std::vector<Section> a = Sections(before), b = Sections(after);
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_FALSE(a.empty());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].name, b[i].name);
+    if (a[i].name == ".rsrc" || a[i].name == ".reloc") continue;
+    ASSERT_LE(size_t(a[i].raw) + a[i].size, before.size());
+    ASSERT_LE(size_t(b[i].raw) + b[i].size, after.size());
+    EXPECT_EQ(Bytes(before.begin() + a[i].raw, before.begin() + a[i].raw + a[i].size),
+              Bytes(after.begin() + b[i].raw, after.begin() + b[i].raw + b[i].size))
+        << a[i].name;
+  }
+  pftest::RunOptions here;
+  here.cwd = dir.host();
+  here.err = pftest::RunOptions::kWithOut;
+  r = pftest::Run({"qemu-i386", TABLES_PERUN, dir.host("e.exe"), "e.exe"}, here);
+  EXPECT_TRUE(r.ok()) << r.out;
+  EXPECT_NE(r.out.find("Hello from the kit"), std::string::npos) << r.out;
+  if (pftest::HaveTool("llvm-readobj-14")) {
+    r = pftest::Run({"llvm-readobj-14", "--coff-resources", dir.host("e.exe")}, WithErrors());
+    EXPECT_TRUE(r.ok()) << r.out;
+    EXPECT_NE(r.out.find("Type: VERSIONINFO (ID 16)"), std::string::npos) << r.out;
+  }
+  if (pftest::HaveTool("llvm-objdump-14")) {
+    r = pftest::Run({"llvm-objdump-14", "-p", dir.host("e.exe")}, WithErrors());
+    EXPECT_TRUE(r.ok()) << r.out;
+  }
+  std::string python;
+  for (const char* p : {"python3", "/usr/bin/python3"})
+    if (python.empty() && pftest::Run({p, "-c", "import pefile"}).ok()) python = p;
+  if (python.empty()) GTEST_SKIP() << "python3-pefile is not installed: the version text was not read by it";
+  dir.write("read.py",
+            "import pefile, sys\n"
+            "p = pefile.PE(sys.argv[1])\n"
+            "for fi in p.FileInfo[0]:\n"
+            "    for st in getattr(fi, 'StringTable', []):\n"
+            "        print(st.entries[b'CompanyName'].decode())\n");
+  r = pftest::Run({python, dir.host("read.py"), dir.host("e.exe")}, WithErrors());
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_EQ(r.out, "Tables Co\n");
+}
+
+// The user's road through every table editor, kept as a transcript (tests/golden/road.txt;
+// PF_UPDATE_GOLDEN=1 rewrites it): a file compiled by llvm-rc, a menu item added, a key captured
+// for it, its prompt written, CompanyName changed, two hex digits typed and one undone, all put
+// back into the file.
+TEST(Plugins, TheRoadThroughTheTableEditors) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  Compiled c;
+  ASSERT_TRUE(c.ok);
+  pftest::RunOptions here;
+  here.cwd = c.dir.host();
+  here.err = pftest::RunOptions::kWithOut;
+  std::string transcript;
+  auto step = [&](const std::string& tool, std::vector<std::string> args) {
+    std::string shown = "$ " + tool;
+    for (const std::string& a : args) shown += " " + (a.find(' ') != std::string::npos ? "\"" + a + "\"" : a);
+    transcript += shown + "\n";
+    std::vector<std::string> argv;
+    if (tool == "resfile") {
+      argv = {RESFILE_PATH};
+    } else {
+      argv = {REHOST_PATH, tool};
+    }
+    argv.insert(argv.end(), args.begin(), args.end());
+    pftest::RunResult r = pftest::Run(argv, here);
+    transcript += r.out + (r.ok() ? "" : "[exit " + std::to_string(r.code) + "]\n");
+  };
+  step("resfile", {"list", "t.res"});
+  step("resfile", {"extract", "t.res", "4", "200", "m.bin"});
+  step("trellis", {"--name", "200", "load", "m.bin", "select", "2", "cmd", "43002", "edit", "text &Print...\\tCtrl+P",
+                   "edit", "id ID_PRINT=106", "items", "props", "save", "m2.bin"});
+  step("resfile", {"extract", "t.res", "9", "101", "a.bin"});
+  step("keyring", {"--name", "101", "load", "a.bin", "edit", "capture 106 Ctrl+Shift+VK_F5", "items", "save", "a2.bin"});
+  step("resfile", {"extract", "t.res", "STRTABLE", "1", "s.bin"});
+  step("phrasebook", {"load", "s.bin", "cmd", "47000", "edit", "id ID_PRINT=106", "edit", "text Print the file", "items",
+                      "save", "s2.bin"});
+  step("resfile", {"extract", "t.res", "16", "1", "v.bin"});
+  step("stamper", {"--name", "1", "load", "v.bin", "select", "1", "edit", "value CompanyName Tables Co", "items",
+                   "save", "v2.bin"});
+  step("resfile", {"extract", "t.res", "MYDATA", "300", "h.bin"});
+  step("nibbler", {"--name", "300", "--type", "MYDATA", "load", "h.bin", "edit", "hex A5", "cmd", "57643", "items",
+                   "save", "h2.bin", "script", "-"});
+  transcript += "\n";
+  step("resfile", {"replace", "t.res", "4", "200", "m2.bin"});
+  step("resfile", {"replace", "t.res", "9", "101", "a2.bin"});
+  step("resfile", {"replace", "t.res", "STRTABLE", "1", "s2.bin"});
+  step("resfile", {"replace", "t.res", "16", "1", "v2.bin"});
+  step("resfile", {"replace", "t.res", "MYDATA", "300", "h2.bin"});
+  step("resfile", {"list", "t.res"});
+  pftest::ExpectGolden(transcript, std::string(TABLES_GOLDEN) + "/road.txt");
 }
 
 }  // namespace
