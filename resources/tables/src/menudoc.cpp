@@ -212,33 +212,28 @@ void CMenuEditorDoc::RecordPresence(const std::string& description, CMenuItem* i
   }
 }
 
+// A text or flags step: the item's path and the field's former value, swapped back and forth.
+template <typename T>
+void CMenuEditorDoc::RecordField(const std::string& description, CMenuItem* item, T CMenuItem::*field) {
+  auto rec = std::make_shared<std::pair<std::vector<uint32_t>, T>>(PathOf(item), item->*field);
+  auto swap = [this, rec, field] {
+    CMenuItem* it = ItemAtPath(bar_.get(), rec->first);
+    std::swap(it->*field, rec->second);
+    Hint(kHintItem, it);
+    SetCurrentItem(it);
+  };
+  undo_.Record({description, swap, swap});
+}
+
 void CMenuEditorDoc::SetItemText(CMenuItem* item, const std::string& text, bool record) {
   if (text == item->text) return;
-  if (record) {
-    auto rec = std::make_shared<std::pair<std::vector<uint32_t>, std::string>>(PathOf(item), item->text);
-    auto swap = [this, rec] {
-      CMenuItem* it = ItemAtPath(bar_.get(), rec->first);
-      std::swap(it->text, rec->second);
-      Hint(kHintItem, it);
-      SetCurrentItem(it);
-    };
-    undo_.Record({kSetText, swap, swap});
-  }
+  if (record) RecordField(kSetText, item, &CMenuItem::text);
   item->text = text;
   Hint(kHintItem, item);
 }
 
 void CMenuEditorDoc::SetItemFlags(CMenuItem* item, int32_t flags, bool record) {
-  if (record) {
-    auto rec = std::make_shared<std::pair<std::vector<uint32_t>, int32_t>>(PathOf(item), item->flags);
-    auto swap = [this, rec] {
-      CMenuItem* it = ItemAtPath(bar_.get(), rec->first);
-      std::swap(it->flags, rec->second);
-      Hint(kHintItem, it);
-      SetCurrentItem(it);
-    };
-    undo_.Record({kSetFlags, swap, swap});
-  }
+  if (record) RecordField(kSetFlags, item, &CMenuItem::flags);
   item->flags = flags;
   Hint(kHintItem, item);
 }
@@ -350,6 +345,19 @@ bool CMenuEditorDoc::InsertStandardMenu(const std::vector<uint8_t>& bytes) {
   return true;
 }
 
+// A "Move item" step: the item's paths before and after the move.
+void CMenuEditorDoc::RecordMove(std::vector<uint32_t> before, std::vector<uint32_t> after) {
+  auto paths = std::make_shared<std::pair<std::vector<uint32_t>, std::vector<uint32_t>>>(std::move(before), std::move(after));
+  auto move = [this](const std::vector<uint32_t>& from, const std::vector<uint32_t>& to) {
+    CMenuItem* it = ItemAtPath(bar_.get(), from);
+    MoveToPath(Detach(it), to);
+    Hint(kHintOutline, nullptr);
+    SetCurrentItem(it);
+  };
+  undo_.Record({kMoveItem, [move, paths] { move(paths->second, paths->first); },
+                [move, paths] { move(paths->first, paths->second); }});
+}
+
 bool CMenuEditorDoc::DropItem(CMenuItem* item, CMenuItem* target, bool copy) {
   if (!item || !target || !item->IsSelectable() || item->Contains(target)) return false;
   CMenuItem* parent = nullptr;
@@ -358,19 +366,12 @@ bool CMenuEditorDoc::DropItem(CMenuItem* item, CMenuItem* target, bool copy) {
   if (copy) return PasteItem(Archive(*item), target, kDropCopy);
   if (parent == item->parent && (position == item->IndexInParent() || position == item->IndexInParent() + 1))
     return true;  // it stands there already
-  auto before = std::make_shared<std::vector<uint32_t>>(PathOf(item));
+  std::vector<uint32_t> before = PathOf(item);
   if (parent == item->parent && position > item->IndexInParent()) --position;
   std::unique_ptr<CMenuItem> owned = Detach(item);
   Insert(parent, position, std::move(owned));
   ExpandAncestors(item);
-  auto after = std::make_shared<std::vector<uint32_t>>(PathOf(item));
-  auto move = [this](const std::vector<uint32_t>& from, const std::vector<uint32_t>& to) {
-    CMenuItem* it = ItemAtPath(bar_.get(), from);
-    MoveToPath(Detach(it), to);
-    Hint(kHintOutline, nullptr);
-    SetCurrentItem(it);
-  };
-  undo_.Record({kMoveItem, [move, before, after] { move(*after, *before); }, [move, before, after] { move(*before, *after); }});
+  RecordMove(std::move(before), PathOf(item));
   SetCurrentItem(item);
   Hint(kHintOutline, nullptr);
   return true;
@@ -439,19 +440,12 @@ bool CMenuEditorDoc::MoveCurrent(unsigned command) {
       break;
     default: return false;
   }
-  auto before = std::make_shared<std::vector<uint32_t>>(PathOf(item));
+  std::vector<uint32_t> before = PathOf(item);
   std::unique_ptr<CMenuItem> owned = Detach(item);
   Insert(target, position, std::move(owned));
   ExpandAncestors(item);
   current_ = item;
-  auto after = std::make_shared<std::vector<uint32_t>>(PathOf(item));
-  auto move = [this](const std::vector<uint32_t>& from, const std::vector<uint32_t>& to) {
-    CMenuItem* it = ItemAtPath(bar_.get(), from);
-    MoveToPath(Detach(it), to);
-    Hint(kHintOutline, nullptr);
-    SetCurrentItem(it);
-  };
-  undo_.Record({kMoveItem, [move, before, after] { move(*after, *before); }, [move, before, after] { move(*before, *after); }});
+  RecordMove(std::move(before), PathOf(item));
   Hint(kHintOutline, nullptr);
   return true;
 }

@@ -180,30 +180,28 @@ void CVersionDoc::SetHeaderWord(FixedField field, uint32_t value, const std::str
   fixed_[field] = value;
 }
 
-void CVersionDoc::SetFileVersion(uint32_t high, uint32_t low) {
-  if (fixed_[kFileVersionMS] == high && fixed_[kFileVersionLS] == low) return;
-  auto rec = std::make_shared<std::pair<uint32_t, uint32_t>>(fixed_[kFileVersionMS], fixed_[kFileVersionLS]);
-  auto swap = [this, rec] {
-    std::swap(fixed_[kFileVersionMS], rec->first);
-    std::swap(fixed_[kFileVersionLS], rec->second);
-    hints_.push_back({kHintRow + 1, 0});
+// A version number's step keeps both halves; `hint` names its field for the views.
+void CVersionDoc::SetVersionPair(FixedField highField, uint32_t high, uint32_t low, const std::string& description,
+                                 int hint) {
+  FixedField lowField = static_cast<FixedField>(highField + 1);
+  if (fixed_[highField] == high && fixed_[lowField] == low) return;
+  auto rec = std::make_shared<std::pair<uint32_t, uint32_t>>(fixed_[highField], fixed_[lowField]);
+  auto swap = [this, rec, highField, lowField, hint] {
+    std::swap(fixed_[highField], rec->first);
+    std::swap(fixed_[lowField], rec->second);
+    hints_.push_back({hint, 0});
   };
-  undo_.Record({"File version", swap, swap});
-  fixed_[kFileVersionMS] = high;
-  fixed_[kFileVersionLS] = low;
+  undo_.Record({description, swap, swap});
+  fixed_[highField] = high;
+  fixed_[lowField] = low;
+}
+
+void CVersionDoc::SetFileVersion(uint32_t high, uint32_t low) {
+  SetVersionPair(kFileVersionMS, high, low, "File version", kHintRow + 1);
 }
 
 void CVersionDoc::SetProductVersion(uint32_t high, uint32_t low) {
-  if (fixed_[kProductVersionMS] == high && fixed_[kProductVersionLS] == low) return;
-  auto rec = std::make_shared<std::pair<uint32_t, uint32_t>>(fixed_[kProductVersionMS], fixed_[kProductVersionLS]);
-  auto swap = [this, rec] {
-    std::swap(fixed_[kProductVersionMS], rec->first);
-    std::swap(fixed_[kProductVersionLS], rec->second);
-    hints_.push_back({kHintRow + 2, 0});
-  };
-  undo_.Record({"Product version", swap, swap});
-  fixed_[kProductVersionMS] = high;
-  fixed_[kProductVersionLS] = low;
+  SetVersionPair(kProductVersionMS, high, low, "Product version", kHintRow + 2);
 }
 
 void CVersionDoc::SetFileFlags(uint32_t set, uint32_t clear) {
@@ -225,30 +223,27 @@ void CVersionDoc::SetText(CVarInfoBlock* block, int member, const std::string& t
   Hint(hint, block);
 }
 
-void CVersionDoc::SetLanguage(CVarInfoBlock* block, uint16_t value) {
-  if (block->language == value) return;
-  auto rec = std::make_shared<std::pair<size_t, uint16_t>>(static_cast<size_t>(IndexOf(block)), block->language);
-  auto swap = [this, rec] {
+// A block's language or code page: its step keeps the block's position and the word.
+void CVersionDoc::SetBlockWord(CVarInfoBlock* block, uint16_t CVarInfoBlock::*word, uint16_t value,
+                               const std::string& description) {
+  if (block->*word == value) return;
+  auto rec = std::make_shared<std::pair<size_t, uint16_t>>(static_cast<size_t>(IndexOf(block)), block->*word);
+  auto swap = [this, rec, word] {
     CVarInfoBlock* b = blocks_[rec->first - 1].get();
-    std::swap(b->language, rec->second);
+    std::swap(b->*word, rec->second);
     Hint(kHintRow, b);
   };
-  undo_.Record({"Language ID", swap, swap});
-  block->language = value;
+  undo_.Record({description, swap, swap});
+  block->*word = value;
   Hint(kHintRow, block);
 }
 
+void CVersionDoc::SetLanguage(CVarInfoBlock* block, uint16_t value) {
+  SetBlockWord(block, &CVarInfoBlock::language, value, "Language ID");
+}
+
 void CVersionDoc::SetCodePage(CVarInfoBlock* block, uint16_t value) {
-  if (block->codePage == value) return;
-  auto rec = std::make_shared<std::pair<size_t, uint16_t>>(static_cast<size_t>(IndexOf(block)), block->codePage);
-  auto swap = [this, rec] {
-    CVarInfoBlock* b = blocks_[rec->first - 1].get();
-    std::swap(b->codePage, rec->second);
-    Hint(kHintRow, b);
-  };
-  undo_.Record({"Char set", swap, swap});
-  block->codePage = value;
-  Hint(kHintRow, block);
+  SetBlockWord(block, &CVarInfoBlock::codePage, value, "Char set");
 }
 
 int CVersionDoc::OnCommand(unsigned id) {

@@ -151,6 +151,9 @@ class CMenuEditorDoc : public RE_IEditorDocument {
   void ExpandAncestors(CMenuItem* item);
   // A step that takes an item out (undo) and puts it back (redo) by path, or the reverse.
   void RecordPresence(const std::string& description, CMenuItem* item, bool created);
+  void RecordMove(std::vector<uint32_t> before, std::vector<uint32_t> after);
+  template <typename T>
+  void RecordField(const std::string& description, CMenuItem* item, T CMenuItem::*field);
   void CollectIds(const CMenuItem* item, std::vector<int>& values, std::vector<std::string>& names) const;
 
   RE_IResourceItemSite* site_;

@@ -112,6 +112,8 @@ class CVersionDoc : public RE_IEditorDocument {
  private:
   void Hint(int hint, const CVarInfoBlock* block) { hints_.push_back({hint, IndexOf(block)}); }
   void RecordBlock(const std::string& description, bool created);
+  void SetVersionPair(FixedField highField, uint32_t high, uint32_t low, const std::string& description, int hint);
+  void SetBlockWord(CVarInfoBlock* block, uint16_t CVarInfoBlock::*word, uint16_t value, const std::string& description);
   void InsertBlockAt(size_t position, std::unique_ptr<CVarInfoBlock> block);
   void RemoveBlock(CVarInfoBlock* block);
   int Fail();
