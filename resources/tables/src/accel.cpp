@@ -9,6 +9,8 @@
 namespace tables {
 
 const char kAccelClipboardFormat[] = "{BEA593E0-4963-101B-AFE9-04021C007002}";
+const char kAccelEditorClsid[] = "{E70E5300-44B6-101B-AFE9-04021C007002}";
+const char kIID_RE_IAccelTableDoc[] = "{2351EEC0-48AA-101B-AFE9-04021C007002}";
 
 const VirtualKey kVirtualKeys[66] = {
     {0x03, "VK_CANCEL"},    {0x08, "VK_BACK"},     {0x09, "VK_TAB"},      {0x0C, "VK_CLEAR"},    {0x0D, "VK_RETURN"},
@@ -460,6 +462,10 @@ bool CAccelDoc::ApplyKeyText(const std::string& text) {
   }
   SetKey(key, current_->flags);
   return true;
+}
+
+void* CAccelDoc::QueryInterface(const char* iid) {
+  return std::string(iid) == kIID_RE_IAccelTableDoc ? static_cast<RE_IAccelTableDoc*>(this) : nullptr;
 }
 
 bool CAccelDoc::GetKeyText(uint16_t command, std::string& text) {

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "tables/accel.h"
 #include "tables/menu.h"
+#include "tables/strings.h"
 
 namespace tables {
 
@@ -496,11 +498,66 @@ int CMenuEditorDoc::OnCommand(unsigned id) {
   return 2;
 }
 
+RE_IStringTableDoc* CMenuEditorDoc::FindStringTable() const {
+  RE_IEditorDocument* doc = site_->FindResourceDocument(kStringEditorClsid, nullptr);
+  return doc ? static_cast<RE_IStringTableDoc*>(doc->QueryInterface(kIID_RE_IStringTableDoc)) : nullptr;
+}
+
+// The accelerator table that belongs to the menu has the menu's own resource ID.
+RE_IAccelTableDoc* CMenuEditorDoc::FindAccelTable() const {
+  std::string name = site_->GetResourceName();
+  RE_IEditorDocument* doc = site_->FindResourceDocument(kAccelEditorClsid, &name);
+  return doc ? static_cast<RE_IAccelTableDoc*>(doc->QueryInterface(kIID_RE_IAccelTableDoc)) : nullptr;
+}
+
+ConnectPage CMenuEditorDoc::Connect() const {
+  ConnectPage page;
+  const CMenuItem* item = current_;
+  if (!item || !item->IsSelectable() || item->IsPopup()) return page;
+  if (item->IsSeparator()) {
+    page.prompt = "N/A";
+    return page;
+  }
+  uint16_t value = static_cast<uint16_t>(item->id ? item->id->value : 0);
+  if (RE_IStringTableDoc* strings = FindStringTable()) {
+    page.promptEnabled = true;
+    page.prompt = strings->GetString(value);
+  } else {
+    page.prompt = "No string table";
+  }
+  if (RE_IAccelTableDoc* keys = FindAccelTable()) {
+    page.keyButtons = true;
+    if (!keys->GetKeyText(value, page.key)) page.key = "none";
+  } else {
+    page.key = "No accelerator table";
+  }
+  return page;
+}
+
 int CMenuEditorDoc::Edit(const std::string& request) {
   std::string verb, rest;
   SplitRequest(request, verb, rest);
   CMenuItem* item = current_;
   bool selectable = item && item->IsSelectable();
+  if (verb == "prompt" || verb == "nextkey" || verb == "nokey") {
+    ConnectPage page = Connect();
+    if (!selectable || item->IsPopup() || item->IsSeparator() || !item->id) return 1;
+    if (verb == "prompt") {
+      if (!page.promptEnabled) return 1;
+      std::string raw;
+      RU_UnescapeRCString(rest, raw);
+      FindStringTable()->SetString(*item->id, raw);
+      return 0;
+    }
+    if (!page.keyButtons) return 1;
+    if (verb == "nokey") {
+      FindAccelTable()->RemoveKey(static_cast<uint16_t>(item->id->value));
+      return 0;
+    }
+    CaptureOutcome o = CaptureKeys(rest);
+    if (o.what == CaptureOutcome::Captured) FindAccelTable()->SetCapturedKey(*item->id, o.key, o.flags);
+    return 0;  // a cancelled capture leaves the key as it was
+  }
   if (verb == "text") {
     if (!selectable || item->IsSeparator()) return 1;
     std::string raw;
@@ -582,6 +639,12 @@ std::string CMenuEditorDoc::Dump() {
       if (it->IsPopup() && !it->expanded) line += " (collapsed)";
     }
     out += line + "\n";
+  }
+  // The Connect page, while the property window shows it.
+  if (window_ && window_->HasPage(kPageConnect) && current_ && current_->IsSelectable() && !current_->IsPopup()) {
+    ConnectPage page = Connect();
+    out += "connect: prompt \"" + page.prompt + "\"" + (page.promptEnabled ? "" : " (disabled)") + ", key " +
+           page.key + (page.keyButtons ? "" : " (disabled)") + "\n";
   }
   return out + undo_.DumpLine();
 }

@@ -9,6 +9,8 @@
 namespace tables {
 
 const char kStringClipboardFormat[] = "{CF216640-4A1C-101B-AFE9-04021C007002}";
+const char kStringEditorClsid[] = "{A00B5AE0-3A6E-101B-AFE9-04021C007002}";
+const char kIID_RE_IStringTableDoc[] = "{0E142100-448F-101B-AFE9-04021C007002}";
 
 namespace {
 
@@ -438,6 +440,10 @@ int CStringDoc::Edit(const std::string& request) {
     return FindNext(false) ? 0 : 1;
   }
   return 2;
+}
+
+void* CStringDoc::QueryInterface(const char* iid) {
+  return std::string(iid) == kIID_RE_IStringTableDoc ? static_cast<RE_IStringTableDoc*>(this) : nullptr;
 }
 
 std::string CStringDoc::GetString(uint16_t value) {

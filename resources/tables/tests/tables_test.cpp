@@ -1368,6 +1368,11 @@ pftest::RunOptions WithErrors() {
   return o;
 }
 
+// A plug-in's module beside the test host.
+std::string PluginPath(const std::string& plugin) {
+  return std::filesystem::path(REHOST_PATH).parent_path().string() + "/" + plugin + ".so";
+}
+
 pftest::RunResult Host(const std::string& plugin, const std::vector<std::string>& args) {
   std::vector<std::string> argv = {REHOST_PATH, plugin};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -1467,7 +1472,8 @@ TEST(Plugins, StandardMenusThroughTheHost) {
             "  1   popup \"Popup menu\" IDM_ITEM=32771\n"
             "* 2     item \"Item\" IDM_ITEM1=32772\n"
             "  3     End of popup\n"
-            "  4   End of popup\n");
+            "  4   End of popup\n"
+            "connect: prompt \"No string table\" (disabled), key No accelerator table (disabled)\n");
 }
 
 TEST(Plugins, AcceleratorSessionThroughTheHost) {
@@ -1775,6 +1781,42 @@ TEST(Oracles, KitExecutableWithAnEditedVersionResource) {
   EXPECT_EQ(r.out, "Tables Co\n");
 }
 
+// The Connect page finds the file's string table and the accelerator table with the menu's own ID.
+TEST(Plugins, ConnectPageFindsTheTablesOfTheFile) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  Compiled c;
+  ASSERT_TRUE(c.ok);
+  ASSERT_TRUE(c.Extract("4", "200", "m.bin") && c.Extract("9", "101", "a101.bin") && c.Extract("9", "200", "a200.bin") &&
+              c.Extract("STRTABLE", "1", "s.bin"));
+  auto connect = [](const std::string& out) {
+    size_t at = out.rfind("connect: ");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+  };
+  // Only a table of another ID: "No accelerator table"; no string table: "No string table".
+  pftest::RunResult r = Host("trellis", {"--name", "200", "--open", PluginPath("keyring"), "101", c.dir.host("a101.bin"),
+                                         "load", c.dir.host("m.bin"), "select", "2", "items", "edit", "nokey", "edit",
+                                         "prompt x"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_EQ(connect(r.out), "connect: prompt \"No string table\" (disabled), key No accelerator table (disabled)");
+  EXPECT_NE(r.out.find("edit nokey: refused\nedit prompt x: refused\n"), std::string::npos) << r.out;
+  // Both found: the prompt and key of the command, a typed prompt with an escape, Next Key
+  // changing the command's entry ("Set key"), None removing it; separators show N/A.
+  r = Host("trellis", {"--name", "200", "--open", PluginPath("phrasebook"), "1", c.dir.host("s.bin"), "--open",
+                       PluginPath("keyring"), "200", c.dir.host("a200.bin"), "load", c.dir.host("m.bin"), "select", "2",
+                       "items", "edit", "prompt Open\\ta file", "edit", "nextkey Alt+VK_F2", "items", "itemsopen", "2",
+                       "edit", "nextkey Esc", "edit", "nokey", "items", "itemsopen", "1", "select", "4", "items"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  std::vector<std::string> lines;
+  for (size_t at = 0; (at = r.out.find("connect: ", at)) != std::string::npos; ++at)
+    lines.push_back(r.out.substr(at, r.out.find('\n', at) - at));
+  EXPECT_EQ(lines, (std::vector<std::string>{"connect: prompt \"\", key Ctrl+\"O\"",
+                                             "connect: prompt \"Open\\ta file\", key Alt+VK_F2",
+                                             "connect: prompt \"Open\\ta file\", key none",
+                                             "connect: prompt \"N/A\" (disabled), key  (disabled)"}));
+  EXPECT_NE(r.out.find("  100 - Alt+VK_F2 VIRTUAL\nundo: Set key\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  100 - \"Open\\ta file\"\n"), std::string::npos) << r.out;
+}
+
 // The user's road through every table editor, kept as a transcript (tests/golden/road.txt;
 // PF_UPDATE_GOLDEN=1 rewrites it): a file compiled by llvm-rc, a menu item added, a key captured
 // for it, its prompt written, CompanyName changed, two hex digits typed and one undone, all put
@@ -1789,7 +1831,10 @@ TEST(Plugins, TheRoadThroughTheTableEditors) {
   std::string transcript;
   auto step = [&](const std::string& tool, std::vector<std::string> args) {
     std::string shown = "$ " + tool;
-    for (const std::string& a : args) shown += " " + (a.find(' ') != std::string::npos ? "\"" + a + "\"" : a);
+    for (const std::string& a : args) {
+      std::string word = a.size() > 3 && a.ends_with(".so") ? std::filesystem::path(a).stem().string() : a;
+      shown += " " + (word.find(' ') != std::string::npos ? "\"" + word + "\"" : word);
+    }
     transcript += shown + "\n";
     std::vector<std::string> argv;
     if (tool == "resfile") {
@@ -1803,13 +1848,15 @@ TEST(Plugins, TheRoadThroughTheTableEditors) {
   };
   step("resfile", {"list", "t.res"});
   step("resfile", {"extract", "t.res", "4", "200", "m.bin"});
-  step("trellis", {"--name", "200", "load", "m.bin", "select", "2", "cmd", "43002", "edit", "text &Print...\\tCtrl+P",
-                   "edit", "id ID_PRINT=106", "items", "props", "save", "m2.bin"});
-  step("resfile", {"extract", "t.res", "9", "101", "a.bin"});
-  step("keyring", {"--name", "101", "load", "a.bin", "edit", "capture 106 Ctrl+Shift+VK_F5", "items", "save", "a2.bin"});
+  step("resfile", {"extract", "t.res", "9", "200", "a.bin"});
   step("resfile", {"extract", "t.res", "STRTABLE", "1", "s.bin"});
-  step("phrasebook", {"load", "s.bin", "cmd", "47000", "edit", "id ID_PRINT=106", "edit", "text Print the file", "items",
-                      "save", "s2.bin"});
+  // The menu editor with the file's string table and the menu's accelerator table open beside it:
+  // a new item, its prompt and a key through the Connect page, and a new key for "&Open...".
+  step("trellis", {"--name", "200", "--open", PluginPath("phrasebook"), "1", "s.bin", "--open", PluginPath("keyring"),
+                   "200", "a.bin", "load", "m.bin", "select", "2", "cmd", "43002", "edit", "text &Print...\\tCtrl+P",
+                   "edit", "id ID_PRINT=106", "props", "edit", "prompt Print the file", "edit", "nextkey Ctrl+P",
+                   "select", "2", "edit", "nextkey Ctrl+Shift+VK_F5", "items", "itemsopen", "1", "itemsopen", "2",
+                   "save", "m2.bin", "saveopen", "1", "s2.bin", "saveopen", "2", "a2.bin"});
   step("resfile", {"extract", "t.res", "16", "1", "v.bin"});
   step("stamper", {"--name", "1", "load", "v.bin", "select", "1", "edit", "value CompanyName Tables Co", "items",
                    "save", "v2.bin"});
@@ -1818,7 +1865,7 @@ TEST(Plugins, TheRoadThroughTheTableEditors) {
                    "save", "h2.bin", "script", "-"});
   transcript += "\n";
   step("resfile", {"replace", "t.res", "4", "200", "m2.bin"});
-  step("resfile", {"replace", "t.res", "9", "101", "a2.bin"});
+  step("resfile", {"replace", "t.res", "9", "200", "a2.bin"});
   step("resfile", {"replace", "t.res", "STRTABLE", "1", "s2.bin"});
   step("resfile", {"replace", "t.res", "16", "1", "v2.bin"});
   step("resfile", {"replace", "t.res", "MYDATA", "300", "h2.bin"});

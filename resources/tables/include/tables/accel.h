@@ -89,6 +89,7 @@ class CAccelDoc : public RE_IEditorDocument, public RE_IAccelTableDoc {
   // modifier boxes), "ascii", "virtual" (the type buttons), "id ID", "nexttyped KEYS" (Next
   // Typed with the keys pressed); the menu editor's "capture VALUE KEYS" and "removekey VALUE".
   int Edit(const std::string& request) override;
+  void* QueryInterface(const char* iid) override;
 
   // RE_IAccelTableDoc
   bool GetKeyText(uint16_t command, std::string& text) override;
@@ -136,5 +137,6 @@ std::vector<uint8_t> AccelClipboardBlock(const CAccelItem& item);
 bool ReadAccelClipboardBlock(const std::vector<uint8_t>& block, CAccelItem& item);
 
 extern const char kAccelClipboardFormat[];
+extern const char kAccelEditorClsid[], kIID_RE_IAccelTableDoc[];
 
 }  // namespace tables

@@ -45,6 +45,17 @@ enum : unsigned {
 enum : int { kHintOutline = 5, kHintItem = 6, kHintStructure = 7, kHintSelection = 8, kHintExtent = 9 };
 
 class CMenuEditorDoc;
+class RE_IStringTableDoc;
+class RE_IAccelTableDoc;
+
+// What the Connect page shows for the current item: its prompt from the file's string table and
+// its key from the accelerator table with the menu's own ID.
+struct ConnectPage {
+  std::string prompt;  // "N/A" for a separator, "No string table" when the file has none
+  bool promptEnabled = false;
+  std::string key;     // "none" when the command has no key, "No accelerator table"
+  bool keyButtons = false;
+};
 
 class CMenuItem {
  public:
@@ -111,7 +122,9 @@ class CMenuEditorDoc : public RE_IEditorDocument {
   std::string Dump() override;
   // "text TEXT" (escapes read), "id ID", "flag NAME" (checked, grayed, help, inactive, menubreak,
   // menubarbreak: flips it), "separator on|off", "helpid N", "drop ROW" and "dropcopy ROW" (the
-  // current item dragged onto the row).
+  // current item dragged onto the row); the Connect page's "prompt TEXT" (escapes read),
+  // "nextkey KEYS" (Next Key... with the keys pressed, as the accelerator editor's capture window
+  // reads them) and "nokey" (None).
   int Edit(const std::string& request) override;
 
   // The forms.
@@ -142,6 +155,7 @@ class CMenuEditorDoc : public RE_IEditorDocument {
   std::vector<std::pair<int, int>> TakeHints() { return std::exchange(hints_, {}); }
   void UpdateProperties();
   ResourceId NewUniqueId() const;
+  ConnectPage Connect() const;
 
  private:
   void Hint(int hint, const CMenuItem* item);
@@ -151,6 +165,8 @@ class CMenuEditorDoc : public RE_IEditorDocument {
   void ExpandAncestors(CMenuItem* item);
   // A step that takes an item out (undo) and puts it back (redo) by path, or the reverse.
   void RecordPresence(const std::string& description, CMenuItem* item, bool created);
+  RE_IStringTableDoc* FindStringTable() const;
+  RE_IAccelTableDoc* FindAccelTable() const;
   void RecordMove(std::vector<uint32_t> before, std::vector<uint32_t> after);
   template <typename T>
   void RecordField(const std::string& description, CMenuItem* item, T CMenuItem::*field);

@@ -59,6 +59,7 @@ class CStringDoc : public RE_IEditorDocument, public RE_IStringTableDoc {
   // "text TEXT" (as typed: escapes are read), "id ID" (NAME=VALUE, or a value), "find TEXT" and
   // "findcase TEXT" (the Find dialog's OK without and with Match Case).
   int Edit(const std::string& request) override;
+  void* QueryInterface(const char* iid) override;
 
   // RE_IStringTableDoc
   std::string GetString(uint16_t value) override;
@@ -115,5 +116,6 @@ std::vector<uint8_t> StringClipboardBlock(const CStringItem& item);
 bool ReadStringClipboardBlock(const std::vector<uint8_t>& block, CStringItem& item);
 
 extern const char kStringClipboardFormat[];
+extern const char kStringEditorClsid[], kIID_RE_IStringTableDoc[];
 
 }  // namespace tables

@@ -25,6 +25,12 @@ class RE_IResourceItemSite {
   virtual void ShowMessage(unsigned id, const std::string& text) = 0;
   virtual int GetProfileValue(const char* section, const char* key, int defaultValue) = 0;
   virtual void WriteProfileValue(const char* section, const char* key, int value) = 0;
+  // The open document of another editor of the same file: the editor's class ID in its text form
+  // ("{A00B5AE0-...}") and the resource's name as the script writes it, or null for any of that
+  // editor's resources. None when the file holds no such resource.
+  virtual class RE_IEditorDocument* FindResourceDocument(const char* /*clsid*/, const std::string* /*name*/) {
+    return nullptr;
+  }
 };
 
 // The property window of the resource editor as the shell hands it to each document.
@@ -71,6 +77,9 @@ class RE_IEditorDocument {
   // (for example "text 2 new text"): 0 done, 1 refused (the document has shown why), 2 not a
   // request of the editor. Hosts without the views use it to drive the document.
   virtual int Edit(const std::string& /*request*/) { return 2; }
+  // Another interface of the document by its interface ID's text form ("{0E142100-...}"), for the
+  // editors that serve each other; null when the document has none.
+  virtual void* QueryInterface(const char* /*iid*/) { return nullptr; }
 };
 
 typedef RE_IEditorDocument* (*RE_CreateDocumentProc)(RE_IResourceItemSite* site, RE_IPropertyWindow* window);
