@@ -16,6 +16,7 @@
 #include "tables/accel.h"
 #include "tables/hex.h"
 #include "tables/menu.h"
+#include "tables/outline.h"
 #include "tables/strings.h"
 #include "tables/version.h"
 
@@ -809,6 +810,54 @@ TEST(Menu, ExtendedFormAlignsRecordsAndKeepsPopupIdsAndHelpIds) {
             "        MENUITEM \"Odd\", IDM_ITEM2, , 0x0008 /*MF_CHECKED*/\r\n"
             "    END\r\n"
             "END\r\n");
+}
+
+TEST(Menu, OutlineGeometryAndGestures) {
+  RecordingSite site;
+  CMenuEditorDoc doc(&site);
+  doc.InitNewResource();  // bar, popup, item, end of popup, end of bar
+  // Rows 12 pixels high, 6 pixels a character of their text (end markers and the bar 30 wide).
+  auto measure = [](const CMenuItem& item, int& w, int& h) {
+    w = item.text.empty() ? 30 : static_cast<int>(item.text.size()) * 6;
+    h = 12;
+  };
+  std::vector<OutlineRow> rows = LayoutOutline(doc.menuBar(), measure);
+  ASSERT_EQ(rows.size(), 5u);
+  struct Place {
+    int x, y;
+  } places[] = {{10, 10}, {26, 22}, {42, 34}, {42, 46}, {26, 58}};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].x, places[i].x) << i;
+    EXPECT_EQ(rows[i].y, places[i].y) << i;
+  }
+  CMenuItem* hit = nullptr;
+  int zone = 0;
+  ASSERT_TRUE(HitOutline(rows, 26 + 19, 22, hit, zone));  // the popup's icon
+  EXPECT_EQ(hit, doc.menuBar()->children[0].get());
+  EXPECT_EQ(zone, 1);
+  ASSERT_TRUE(HitOutline(rows, 42 + 20, 34 + 11, hit, zone));  // the item's text
+  EXPECT_EQ(hit->text, "Item");
+  EXPECT_EQ(zone, 2);
+  EXPECT_FALSE(HitOutline(rows, 42 + 20 + 24, 34, hit, zone));  // right of "Item" (24 wide)
+  EXPECT_FALSE(HitOutline(rows, 5, 5, hit, zone));
+  // A collapsed popup hides its rows.
+  doc.SelectElement(1);
+  ASSERT_EQ(doc.OnCommand(kCmdExpand), 0);
+  rows = LayoutOutline(doc.menuBar(), measure);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2].y, 34);
+  EXPECT_TRUE(rows[2].item->IsEndMarker());
+  // Drags start beyond 5 pixels; separators keep off the menu bar and the first two levels' ends.
+  EXPECT_FALSE(OutlineDragStarts(5, -5));
+  EXPECT_TRUE(OutlineDragStarts(6, 0));
+  EXPECT_TRUE(OutlineDragStarts(0, -6));
+  CMenuItem separator(nullptr, kMfSeparator);
+  CMenuItem* popup = doc.menuBar()->children[0].get();
+  EXPECT_FALSE(OutlineDropAllowed(separator, *doc.menuBar()));
+  EXPECT_FALSE(OutlineDropAllowed(separator, *doc.menuBar()->EndMarker()));  // depth 1
+  EXPECT_FALSE(OutlineDropAllowed(separator, *popup->EndMarker()));          // depth 2
+  EXPECT_TRUE(OutlineDropAllowed(separator, *popup->children[0]));
+  EXPECT_TRUE(OutlineDropAllowed(*popup->children[0], *doc.menuBar()));
 }
 
 TEST(Menu, StructuralMovesAndTheirUndo) {
