@@ -1,6 +1,7 @@
 // The table editors: string tables and accelerator tables, their forms, documents and undo, the
 // plug-ins through the test host, and the resource compilers as oracles.
 #include <gtest/gtest.h>
+#include <pffuzz.h>
 #include <pftest.h>
 
 #include <array>
@@ -19,6 +20,8 @@
 #include "tables/outline.h"
 #include "tables/strings.h"
 #include "tables/version.h"
+
+int PfFuzzTablesReaders(const uint8_t* data, size_t size);
 
 using namespace tables;
 
@@ -1828,6 +1831,11 @@ TEST(Oracles, KitExecutableWithAnEditedVersionResource) {
   r = pftest::Run({python, dir.host("read.py"), dir.host("e.exe")}, WithErrors());
   ASSERT_TRUE(r.ok()) << r.out;
   EXPECT_EQ(r.out, "Tables Co\n");
+}
+
+TEST(Plugins, FuzzInputsReplay) {
+  auto files = pftest::ReplayFuzzFolder(TABLES_FUZZ_DIR, PfFuzzTablesReaders);
+  EXPECT_GE(files.size(), 7u);
 }
 
 // The Connect page finds the file's string table and the accelerator table with the menu's own ID.
