@@ -21,30 +21,6 @@ const char kDataTooLarge[] =
     "A control's creation data is larger than 65535 bytes, more than a dialog resource can hold. It was not saved.";
 const char kBadDlgInit[] = "The DLGINIT resource associated with this dialog is invalid and will be ignored";
 
-// The symbol names the shell passes with a resource: {u32 count, zero-terminated names}.
-class NamesList {
- public:
-  explicit NamesList(const std::vector<uint8_t>* block) {
-    if (!block || block->size() < 4) return;
-    pf::ByteReader in(*block);
-    uint32_t count = in.U32();
-    present_ = true;
-    for (uint32_t i = 0; i < count && !in.atEnd(); ++i) {
-      std::string s;
-      if (!RU_ReadText8(in, s)) break;
-      names_.push_back(std::move(s));
-    }
-  }
-  bool present() const { return present_; }
-  // The next name; an exhausted list answers the empty name (an ID from the value alone).
-  std::string Next() { return next_ < names_.size() ? names_[next_++] : std::string(); }
-
- private:
-  bool present_ = false;
-  std::vector<std::string> names_;
-  size_t next_ = 0;
-};
-
 int Signed16(uint16_t v) { return static_cast<int16_t>(v); }
 
 }  // namespace
@@ -284,7 +260,7 @@ bool CDialogDoc::ReadDialogTemplate(pf::ByteReader& in, bool is32, const std::ve
   dialogX = h.x;
   dialogY = h.y;
 
-  NamesList names(namesBlock);
+  reedit::NamesList names(namesBlock);
   bool unknown = false;
   for (uint32_t i = 0; i < h.count; ++i) {
     ControlRecord r;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "paneler/styles.h"
+#include "reediting/resid.h"
 
 namespace paneler {
 
@@ -46,24 +47,7 @@ class DataBlock {
   std::vector<uint8_t> bytes_;
 };
 
-// A symbolic ID as the ID objects of the resource file give it: kind 0 a symbol (name and value),
-// 1 a string name, 2 a number only.
-struct ResourceId {
-  int kind = 2;
-  std::string name;
-  int value = -1;
-
-  static ResourceId Number(int v) { return {2, {}, v}; }
-  static ResourceId Symbol(std::string n, int v) { return {0, std::move(n), v}; }
-  static ResourceId String(std::string n) { return {1, std::move(n), -1}; }
-  // The script's form: the symbol's name, a string name as it is, else the value ("-1" for none).
-  std::string ScriptName() const;
-  // The 72-byte information record: kind u32, the name in 64 bytes (at most 63 characters,
-  // NUL-filled), value u32.
-  void WriteInfo(pf::ByteWriter& out) const;
-  static bool ReadInfo(pf::ByteReader& in, ResourceId& id);
-  bool operator==(const ResourceId&) const = default;
-};
+using reedit::ResourceId;
 
 // One control as the binary forms hold it.
 struct ControlRecord {

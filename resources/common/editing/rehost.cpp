@@ -5,12 +5,17 @@
 //   rehost PLUGIN [options] OPERATION...
 //   options:    --platform 16|32|ext   the resource file's platform (default 32)
 //               --name TEXT            the resource's ID as the script writes it (default 100)
+//               --type TEXT            the resource's type as the script writes it (default RCDATA)
 //               --memflags TEXT        the memory-flags text of the script (default empty)
 //               --names FILE           the symbol names passed with the resource
 //               --set SECTION.KEY=N    a profile value
+//               --open PLUGIN NAME FILE  another editor's document of the same file, loaded from
+//                                      FILE with the resource name NAME (findable by the driven one)
 //   (select N: the element N in resource order, 0 the dialog, becomes the only selection)
 //   operations: info | new | load FILE | save FILE | loadnative FILE | native FILE |
-//               script FILE|- | cmd ID | select N | props | items | profile
+//               script FILE|- | cmd ID | select N | edit REQUEST | props | items | profile |
+//               saveopen N FILE | itemsopen N  (the N-th --open document, from 1)
+//   (edit REQUEST: an edit in the editor's own words, as its view or property page makes it)
 // Message boxes print as "box ID: TEXT" (line ends as \n) and are answered OK.
 #include <pf/base.h>
 #include <pf/module.h>
@@ -27,16 +32,31 @@
 #include <string>
 #include <vector>
 
-#include "paneler/editor.h"
+#include "reediting/editor.h"
 
-using namespace paneler;
+using namespace reedit;
 
 namespace {
 
+// A document of another editor opened beside the one driven (--open), which the driven one finds
+// through its site.
+struct OpenDocument {
+  std::string clsid, name;
+  RE_IEditorDocument* doc = nullptr;
+};
+
 class Site : public RE_IResourceItemSite {
  public:
-  std::string platform = "32", name = "100", memflags;
+  std::string platform = "32", name = "100", type = "RCDATA", memflags;
   std::map<std::string, int> profile;
+  std::vector<OpenDocument>* others = nullptr;
+
+  RE_IEditorDocument* FindResourceDocument(const char* clsid, const std::string* resourceName) override {
+    if (!others) return nullptr;
+    for (const OpenDocument& o : *others)
+      if (o.clsid == clsid && (!resourceName || *resourceName == o.name)) return o.doc;
+    return nullptr;
+  }
 
   bool Is32Bit() override { return platform != "16"; }
   bool IsExtendedFormat() override { return platform == "ext"; }
@@ -47,6 +67,7 @@ class Site : public RE_IResourceItemSite {
   }
   std::string GetMemoryFlagsText() override { return memflags; }
   std::string GetResourceName() override { return name; }
+  std::string GetResourceTypeText() override { return type; }
   void ShowMessage(unsigned id, const std::string& text) override {
     std::string shown;
     for (char c : text) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
@@ -134,10 +155,12 @@ std::string List(const uint32_t* v, uint32_t n) {
 }
 
 int Usage() {
-  std::cerr << "usage: rehost PLUGIN [--platform 16|32|ext] [--name TEXT] [--memflags TEXT] [--names FILE]\n"
-               "              [--set SECTION.KEY=N] OPERATION...\n"
+  std::cerr << "usage: rehost PLUGIN [--platform 16|32|ext] [--name TEXT] [--type TEXT] [--memflags TEXT]\n"
+               "              [--names FILE]\n"
+               "              [--set SECTION.KEY=N] [--open PLUGIN NAME FILE]... OPERATION...\n"
                "operations: info | new | load FILE | save FILE | loadnative FILE | native FILE |\n"
-               "            script FILE|- | cmd ID | select N | props | items | profile\n";
+               "            script FILE|- | cmd ID | select N | edit REQUEST | props | items | profile |\n"
+               "            saveopen N FILE | itemsopen N\n";
   return 2;
 }
 
@@ -149,15 +172,27 @@ int main(int argc, char** argv) {
   std::string plugin = args[0];
   Site site;
   std::vector<uint8_t> names;
+  struct OpenRequest {
+    std::string plugin, name, file;
+  };
+  std::vector<OpenRequest> opens;
   size_t i = 1;
   for (; i < args.size() && args[i].rfind("--", 0) == 0; i += 2) {
     if (i + 1 >= args.size()) return Usage();
     const std::string& o = args[i];
     const std::string& v = args[i + 1];
+    if (o == "--open") {
+      if (i + 3 >= args.size()) return Usage();
+      opens.push_back({args[i + 1], args[i + 2], args[i + 3]});
+      i += 2;
+      continue;
+    }
     if (o == "--platform" && (v == "16" || v == "32" || v == "ext")) {
       site.platform = v;
     } else if (o == "--name") {
       site.name = v;
+    } else if (o == "--type") {
+      site.type = v;
     } else if (o == "--memflags") {
       site.memflags = v;
     } else if (o == "--names") {
@@ -181,13 +216,35 @@ int main(int argc, char** argv) {
   char caption[256] = "";
   LoadStringA(module, info.templateId, caption, sizeof caption);
 
+  // The other editors' documents, each with a site of its own (no property window).
+  std::vector<OpenDocument> others;
+  std::vector<std::unique_ptr<Site>> otherSites;
+  std::vector<HMODULE> otherModules;
+  for (const OpenRequest& o : opens) {
+    HMODULE m = LoadLibraryA(o.plugin.c_str());
+    auto otherFill = m ? reinterpret_cast<RE_FillEditorInfoProc>(GetProcAddress(m, "FillEditorInfo")) : nullptr;
+    std::vector<uint8_t> bytes;
+    if (!otherFill) return std::cerr << "rehost: cannot load " << o.plugin << "\n", 1;
+    if (!ReadFile(o.file, bytes)) return std::cerr << "rehost: cannot read " << o.file << "\n", 1;
+    RE_EDITORINFO otherInfo;
+    otherFill(&otherInfo);
+    auto otherSite = std::make_unique<Site>(site);
+    otherSite->name = o.name;
+    RE_IEditorDocument* d = otherInfo.createDocument(otherSite.get(), nullptr);
+    if (d->LoadFromFile(bytes, {}) != 0) return std::cerr << "rehost: " << o.file << " did not load\n", 1;
+    others.push_back({Guid(otherInfo.clsid), o.name, d});
+    otherSites.push_back(std::move(otherSite));
+    otherModules.push_back(m);
+  }
+  site.others = &others;
+
   PropertyWindow window;
   std::unique_ptr<RE_IEditorDocument> doc(info.createDocument(&site, &window));
   int rc = 0;
   for (; i < args.size() && rc == 0; ++i) {
     const std::string& op = args[i];
     bool hasArg = op == "load" || op == "save" || op == "loadnative" || op == "native" || op == "script" || op == "cmd" ||
-                  op == "select";
+                  op == "select" || op == "edit" || op == "saveopen" || op == "itemsopen";
     if (hasArg && i + 1 >= args.size()) return Usage();
     const std::string arg = hasArg ? args[++i] : std::string();
     std::vector<uint8_t> bytes;
@@ -226,6 +283,23 @@ int main(int argc, char** argv) {
       hr = answer < 0 ? answer : 0;
     } else if (op == "select") {
       if (doc->SelectElement(std::atoi(arg.c_str())) != 0) std::cout << "select " << arg << ": no such element\n";
+    } else if (op == "edit") {
+      int answer = doc->Edit(arg);
+      if (answer == 1) std::cout << "edit " << arg << ": refused\n";
+      if (answer == 2) std::cout << "edit " << arg << ": not a request of the editor\n";
+      hr = answer < 0 ? answer : 0;
+    } else if (op == "saveopen" || op == "itemsopen") {
+      size_t n = std::strtoul(arg.c_str(), nullptr, 10);
+      if (n == 0 || n > others.size()) return Usage();
+      if (op == "itemsopen") {
+        std::cout << others[n - 1].doc->Dump();
+      } else {
+        if (i + 1 >= args.size()) return Usage();
+        const std::string& file = args[++i];
+        hr = others[n - 1].doc->SaveToFile(bytes);
+        if (hr == 0 && !WriteFile(file, bytes.data(), bytes.size()))
+          return std::cerr << "rehost: cannot write " << file << "\n", 1;
+      }
     } else if (op == "props") {
       window.Print();
     } else if (op == "items") {
@@ -241,6 +315,8 @@ int main(int argc, char** argv) {
     }
   }
   doc.reset();
+  for (OpenDocument& o : others) delete o.doc;
+  for (HMODULE m : otherModules) FreeLibrary(m);
   term();
   FreeLibrary(module);
   return rc;

@@ -1,0 +1,42 @@
+// The version information editor's entries: initialisation, termination and the editor descriptor.
+#include <pf/module.h>
+
+#include <algorithm>
+
+#include "tables/version.h"
+
+namespace {
+
+using namespace tables;
+
+// {871EAA00-5AB2-101B-AFE9-04021C007002}, in its binary order.
+const uint8_t kClsid[16] = {0x00, 0xAA, 0x1E, 0x87, 0xB2, 0x5A, 0x1B, 0x10,
+                            0xAF, 0xE9, 0x04, 0x02, 0x1C, 0x00, 0x70, 0x02};
+const uint32_t kToolBar[9] = {57643, 57644, 0, 57635, 57634, 57637, 0, 51000, 51001};
+
+RE_IEditorDocument* CreateDocument(RE_IResourceItemSite* site, RE_IPropertyWindow* window) {
+  return new CVersionDoc(site, window);
+}
+
+int EditorDllInitialize() { return 0; }
+int EditorDllTerminate() { return 0; }
+
+}  // namespace
+
+void FillEditorInfo(reedit::RE_EDITORINFO* info) {
+  *info = reedit::RE_EDITORINFO{};
+  std::copy(std::begin(kClsid), std::end(kClsid), info->clsid);
+  info->templateId = 3404;
+  info->createDocument = CreateDocument;
+  info->toolBarBitmap = 3400;
+  info->toolBarCommands = kToolBar;
+  info->toolBarCount = 9;
+  info->menuId = 3401;
+  info->inPlaceMenuId = 3401;
+}
+
+PF_EXPORTS_BEGIN
+PF_EXPORT_DECORATED(0, "_EditorDllInitialize@0", EditorDllInitialize)
+PF_EXPORT_DECORATED(0, "_EditorDllTerminate@0", EditorDllTerminate)
+PF_EXPORT(0, "FillEditorInfo", FillEditorInfo)
+PF_EXPORTS_END
