@@ -10,9 +10,14 @@
 
 #include "easel/dib.h"
 #include "easel/image.h"
+#include "easel_testutil.h"
 #include "pftest.h"
 
 namespace {
+
+using easel_test::MaskPixel;
+using easel_test::PilPython;
+using easel_test::Pixel;
 
 void P16(std::vector<uint8_t>& b, uint32_t v) {
   b.push_back((uint8_t)v);
@@ -41,8 +46,6 @@ std::vector<uint8_t> InfoHeader(int w, int h, int bits, uint32_t compression = 0
   return b;
 }
 
-COLORREF Pixel(GE_CImage& im, int x, int y) { return GetPixel(im.GetImageDC(), x, y) & 0xFFFFFF; }
-COLORREF MaskPixel(GE_CImage& im, int x, int y) { return GetPixel(im.GetMaskDC(), x, y) & 0xFFFFFF; }
 
 // Every pixel of a DIB as RGB, top row first (through a device bitmap).
 std::vector<COLORREF> DibPixels(HGLOBAL dib) {
@@ -453,14 +456,6 @@ TEST(EaselImage, PastingWithoutAMaskMakesItOpaque) {
   EXPECT_EQ(MaskPixel(again, 3, 0), RGB(0, 0, 0));
 }
 
-// The system's Python with Pillow (a private Python on the PATH may not have it).
-std::string PilPython() {
-  for (std::string py : {"/usr/bin/python3", "python3"}) {
-    if (!pftest::HaveTool(py)) continue;
-    if (pftest::Run({py, "-c", "import PIL.Image"}).ok()) return py;
-  }
-  return "";
-}
 
 std::string PillowPixels(const std::string& py, const std::string& path, std::string* compression) {
   pftest::RunResult r = pftest::Run(
