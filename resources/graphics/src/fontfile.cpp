@@ -10,10 +10,6 @@ namespace {
 constexpr HRESULT kInvalidFont = (HRESULT)0x80070000, kUnsupportedFont = (HRESULT)0x80070001;
 
 size_t GlyphBytes(int w, int h) { return (size_t)h * (size_t)((w + 7) / 8); }
-
-void Put(std::vector<uint8_t>& o, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) o.push_back((uint8_t)(v >> (8 * i)));
-}
 }  // namespace
 
 // ---- the glyph store ----
@@ -283,12 +279,12 @@ bool GE_WriteFont(const GE_Font& font, std::vector<uint8_t>& out, std::string* e
     int w = 0, gh = 0;
     GE_GetDibSize(g.GetGlyph(c), &w, &gh);
     height = gh;
-    Put(out, (uint32_t)w, 2);
-    Put(out, (uint32_t)offset, version == 0x200 ? 2 : 4);
+    GE_AppendLe(out, (uint32_t)w, 2);
+    GE_AppendLe(out, (uint32_t)offset, version == 0x200 ? 2 : 4);
     offset += GlyphBytes(w, gh);
   }
-  Put(out, 8, 2);
-  Put(out, (uint32_t)offset, version == 0x200 ? 2 : 4);
+  GE_AppendLe(out, 8, 2);
+  GE_AppendLe(out, (uint32_t)offset, version == 0x200 ? 2 : 4);
   for (int c = g.GetFirst(); c <= g.GetLast() && g.GetFirst() >= 0; ++c) CFontData::WriteGlyph(g.GetGlyph(c), out);
   out.insert(out.end(), (size_t)height, 0);
   out.insert(out.end(), font.face.begin(), font.face.end());

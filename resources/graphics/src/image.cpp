@@ -11,8 +11,6 @@ COLORREF g_screenColor = RGB(0, 128, 128);
 COLORREF g_inverseColor = CLR_INVALID;  // computed on first use
 std::mutex g_colorLock;
 
-int StoredBits(int depth) { return depth <= 1 ? 1 : depth <= 4 ? 4 : depth <= 8 ? 8 : 24; }
-
 // A memory DC compatible with the screen.
 HDC NewMemoryDC() {
   HDC screen = GetDC(nullptr);
@@ -202,7 +200,7 @@ BOOL GE_CImage::ToDevice() {
 
 BOOL GE_CImage::ToDib() {
   if (!deviceForm_) return TRUE;
-  HGLOBAL picture = GE_BitmapToDibOnDC(imageBitmap_, StoredBits(depth_), imageDC_, FALSE);
+  HGLOBAL picture = GE_BitmapToDibOnDC(imageBitmap_, GE_StoredBits(depth_), imageDC_, FALSE);
   HGLOBAL mask = maskBitmap_ ? GE_BitmapToDibOnDC(maskBitmap_, 1, maskDC_, FALSE) : nullptr;
   if (!picture || (maskBitmap_ && !mask)) {
     GE_FreeDib(picture);
@@ -229,14 +227,14 @@ int GE_CImage::GetDeviceBitsPerPixel() const {
 
 HGLOBAL GE_CImage::GetDib(BOOL* owned, BOOL compress) {
   *owned = TRUE;
-  if (deviceForm_) return GE_BitmapToDibOnDC(imageBitmap_, StoredBits(depth_), imageDC_, compress);
+  if (deviceForm_) return GE_BitmapToDibOnDC(imageBitmap_, GE_StoredBits(depth_), imageDC_, compress);
   if (!compress) {
     *owned = FALSE;
     return imageDib_;
   }
   HPALETTE pal = logPalette_ ? CreatePalette(logPalette_) : nullptr;
   HBITMAP bm = GE_DibToDeviceBitmap(imageDib_, depth_, pal);
-  HGLOBAL dib = bm ? GE_BitmapToDib(bm, StoredBits(depth_), pal, TRUE) : nullptr;
+  HGLOBAL dib = bm ? GE_BitmapToDib(bm, GE_StoredBits(depth_), pal, TRUE) : nullptr;
   if (bm) DeleteObject(bm);
   if (pal) DeleteObject(pal);
   return dib;
@@ -299,7 +297,7 @@ BOOL GE_CImage::CopyRect(GE_CImage& source, const RECT& r) {
     if (!lp) return FALSE;
   }
   HPALETTE pal = lp ? CreatePalette(lp) : nullptr;
-  HGLOBAL picture = GE_ExtractDib(source.imageBitmap_, source.imageDC_, r, StoredBits(source.depth_), pal);
+  HGLOBAL picture = GE_ExtractDib(source.imageBitmap_, source.imageDC_, r, GE_StoredBits(source.depth_), pal);
   HGLOBAL mask = source.maskBitmap_ ? GE_ExtractDib(source.maskBitmap_, source.maskDC_, r, 1, nullptr) : nullptr;
   if (pal) DeleteObject(pal);
   if (!picture || (source.maskBitmap_ && !mask)) {
@@ -513,14 +511,14 @@ BOOL GE_CImage::SetFromBitmap(HBITMAP bitmap, HPALETTE palette) {
     lp = palette ? GE_GetLogPalette(palette) : GE_GetDefaultLogPalette(depth);
     if (!lp) return FALSE;
   }
-  HGLOBAL dib = GE_BitmapToDib(bitmap, StoredBits(depth), palette, FALSE);
+  HGLOBAL dib = GE_BitmapToDib(bitmap, GE_StoredBits(depth), palette, FALSE);
   if (!dib) {
     GE_FreeLogPalette(lp);
     return FALSE;
   }
   FreeStorage();
   size_ = {b.bmWidth, b.bmHeight};
-  depth_ = StoredBits(depth);
+  depth_ = GE_StoredBits(depth);
   logPalette_ = lp;
   imageDib_ = dib;
   return TRUE;

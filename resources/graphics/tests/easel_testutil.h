@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "easel/image.h"
 #include "pftest.h"
@@ -12,6 +14,13 @@ namespace easel_test {
 
 inline COLORREF Pixel(GE_CImage& im, int x, int y) { return GetPixel(im.GetImageDC(), x, y) & 0xFFFFFF; }
 inline COLORREF MaskPixel(GE_CImage& im, int x, int y) { return GetPixel(im.GetMaskDC(), x, y) & 0xFFFFFF; }
+
+// A little-endian number of `n` bytes at `at`.
+inline uint32_t Le(const std::vector<uint8_t>& b, size_t at, int n) {
+  uint32_t v = 0;
+  for (int i = 0; i < n; ++i) v |= (uint32_t)b[at + i] << (8 * i);
+  return v;
+}
 
 // The system's Python with Pillow (a private Python on the PATH may not have it); empty if none.
 inline std::string PilPython() {

@@ -9,15 +9,13 @@
 #include <vector>
 
 #include "easel/fontfile.h"
+#include "easel_testutil.h"
 #include "pftest.h"
 
 namespace {
 
-uint32_t Le(const std::vector<uint8_t>& b, size_t at, int n) {
-  uint32_t v = 0;
-  for (int i = 0; i < n; ++i) v |= (uint32_t)b[at + i] << (8 * i);
-  return v;
-}
+using easel_test::Le;
+
 
 // Sets pixel (x, y) of a glyph to ink (a clear bit in the glyph's DIB).
 void Ink(HGLOBAL glyph, int x, int y) {

@@ -43,6 +43,12 @@ class GE_CMemFile : public GE_CFile {
 };
 
 // ---- the header and its parts (on a locked DIB) ----
+// The bits per pixel a depth is stored in: 1, 4 (for 3, eight colours, too), 8 or 24.
+inline int GE_StoredBits(int depth) { return depth <= 1 ? 1 : depth <= 4 ? 4 : depth <= 8 ? 8 : 24; }
+// Appends a little-endian number of `bytes` bytes.
+inline void GE_AppendLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back((uint8_t)(value >> (8 * i)));
+}
 inline int GE_DibStride(int width, int bits) { return (width * bits + 31) / 32 * 4; }
 void GE_InitDibHeader(BITMAPINFOHEADER* header, int width, int height, int depth, DWORD compression);
 bool GE_IsCoreHeader(const void* dib);
