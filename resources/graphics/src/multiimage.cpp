@@ -35,47 +35,20 @@ struct AbortRead {};
 
 // ---- undo actions ----
 
-class GE_CMultiImageDoc::Action {
+class PixelAction : public GE_CUndoAction {
  public:
-  virtual ~Action() = default;
-  virtual void Undo(GE_CMultiImageDoc& doc) = 0;
-  virtual void Redo(GE_CMultiImageDoc& doc) = 0;
-  UINT description = 0;
-};
-
-namespace {
-const char* DescriptionText(UINT id) {
-  switch (id) {
-    case 1535: return "New image";
-    case 1536: return "Delete image";
-    case 1912: return "Hotspot";
-    case 1502: return "Airbrush";
-    case 1503: return "Brush";
-    case 1504: return "Ellipse";
-    case 1505: return "Eraser";
-    case 1506: return "Line";
-    case 1507: return "Pencil";
-    case 1508: return "Rectangle";
-    case 1509: return "RoundRect";
-    case 1516: return "Fill";
-    case 1517: return "Text";
-    default: return "";
-  }
-}
-}  // namespace
-
-class PixelAction : public GE_CMultiImageDoc::Action {
- public:
+  explicit PixelAction(GE_CMultiImageDoc& d) : doc(d) {}
+  GE_CMultiImageDoc& doc;
   GE_CMultiImageDoc::Key key{};
   GE_ImageSnapshot before, after;
-  void Undo(GE_CMultiImageDoc& doc) override {
+  void Undo() override {
     GE_CImage* im = doc.Find(key);
     if (!im) return;
     doc.SetCurrentImage(im);
     if (after.picture.IsEmpty()) after.Save(*im);
     before.Restore(*im);
   }
-  void Redo(GE_CMultiImageDoc& doc) override {
+  void Redo() override {
     GE_CImage* im = doc.Find(key);
     if (!im) return;
     doc.SetCurrentImage(im);
@@ -84,18 +57,20 @@ class PixelAction : public GE_CMultiImageDoc::Action {
   }
 };
 
-class ImageListAction : public GE_CMultiImageDoc::Action {
+class ImageListAction : public GE_CUndoAction {
  public:
+  explicit ImageListAction(GE_CMultiImageDoc& d) : doc(d) {}
+  GE_CMultiImageDoc& doc;
   bool created = false;  // a new image (undo removes it), else a deleted one (undo brings it back)
   GE_CMultiImageDoc::Key key{};
   POINT hotspot{0, 0};
   std::vector<uint8_t> stream;
-  void Save(GE_CMultiImageDoc& doc, GE_CImage& im) {
+  void Save(GE_CImage& im) {
     stream.clear();
     hotspot = im.GetHotSpot();
     doc.WriteImage(stream, im);
   }
-  void Bring(GE_CMultiImageDoc& doc) {
+  void Bring() {
     auto im = doc.ReadImageData(stream.data(), stream.size(), key.width, key.height, key.depth);
     if (!im || !im->ToDevice()) return;
     im->SetHotSpot(hotspot);
@@ -103,21 +78,23 @@ class ImageListAction : public GE_CMultiImageDoc::Action {
     doc.Append(std::move(im));
     doc.SetCurrentImage(raw);
   }
-  void Take(GE_CMultiImageDoc& doc) {
+  void Take() {
     if (GE_CImage* im = doc.Find(key)) {
-      Save(doc, *im);
+      Save(*im);
       doc.Remove(im);
     }
   }
-  void Undo(GE_CMultiImageDoc& doc) override { created ? Take(doc) : Bring(doc); }
-  void Redo(GE_CMultiImageDoc& doc) override { created ? Bring(doc) : Take(doc); }
+  void Undo() override { created ? Take() : Bring(); }
+  void Redo() override { created ? Bring() : Take(); }
 };
 
-class HotspotAction : public GE_CMultiImageDoc::Action {
+class HotspotAction : public GE_CUndoAction {
  public:
+  explicit HotspotAction(GE_CMultiImageDoc& d) : doc(d) {}
+  GE_CMultiImageDoc& doc;
   GE_CMultiImageDoc::Key key{};
   POINT other{0, 0};  // the hot spot the next undo or redo puts back
-  void Swap(GE_CMultiImageDoc& doc) {
+  void Swap() {
     GE_CImage* im = doc.Find(key);
     if (!im) return;
     doc.SetCurrentImage(im);
@@ -125,8 +102,8 @@ class HotspotAction : public GE_CMultiImageDoc::Action {
     im->SetHotSpot(other);
     other = now;
   }
-  void Undo(GE_CMultiImageDoc& doc) override { Swap(doc); }
-  void Redo(GE_CMultiImageDoc& doc) override { Swap(doc); }
+  void Undo() override { Swap(); }
+  void Redo() override { Swap(); }
 };
 
 // ---- the document ----
@@ -198,24 +175,24 @@ GE_CImage* GE_CMultiImageDoc::NewImage(int width, int height, int depth) {
     return nullptr;
   }
   GE_CImage* raw = im.get();
-  auto action = std::make_unique<ImageListAction>();
+  auto action = std::make_unique<ImageListAction>(*this);
   action->created = true;
   action->description = 1535;
   action->key = KeyOf(*raw);
   Append(std::move(im));
   SetCurrentImage(raw);
-  Perform(std::move(action));
+  undo_.Perform(std::move(action));
   return raw;
 }
 
 bool GE_CMultiImageDoc::DeleteCurrentImage() {
   if (!current_) return false;
-  auto action = std::make_unique<ImageListAction>();
+  auto action = std::make_unique<ImageListAction>(*this);
   action->description = 1536;
   action->key = KeyOf(*current_);
-  action->Save(*this, *current_);
+  action->Save(*current_);
   Remove(current_);
-  Perform(std::move(action));
+  undo_.Perform(std::move(action));
   return true;
 }
 
@@ -406,50 +383,26 @@ HRESULT GE_CMultiImageDoc::SaveResourceData(std::vector<uint8_t>& out) {
 
 // ---- undo ----
 
-void GE_CMultiImageDoc::Perform(std::unique_ptr<Action> action) {
-  actions_.resize(done_);  // a new step drops what could have been redone
-  actions_.push_back(std::move(action));
-  done_ = actions_.size();
-}
-
 void GE_CMultiImageDoc::RecordPixelChange(UINT descriptionId) {
   if (!current_) return;
-  auto a = std::make_unique<PixelAction>();
+  auto a = std::make_unique<PixelAction>(*this);
   a->description = descriptionId;
   a->key = KeyOf(*current_);
   a->before.Save(*current_);
-  Perform(std::move(a));
+  undo_.Perform(std::move(a));
 }
 
-void GE_CMultiImageDoc::RevokeLastAction() {
-  if (!done_) return;
-  actions_[done_ - 1]->Undo(*this);
-  actions_.resize(done_ - 1);
-  done_ = actions_.size();
-}
+void GE_CMultiImageDoc::RevokeLastAction() { undo_.Revoke(); }
 
 void GE_CMultiImageDoc::SetHotspot(POINT p) {
   if (!current_) return;
-  auto a = std::make_unique<HotspotAction>();
+  auto a = std::make_unique<HotspotAction>(*this);
   a->description = 1912;
   a->key = KeyOf(*current_);
   a->other = current_->GetHotSpot();
   current_->SetHotSpot(p);
-  Perform(std::move(a));
+  undo_.Perform(std::move(a));
 }
 
-bool GE_CMultiImageDoc::Undo() {
-  if (!done_) return false;
-  actions_[--done_]->Undo(*this);
-  return true;
-}
-
-bool GE_CMultiImageDoc::Redo() {
-  if (done_ == actions_.size()) return false;
-  actions_[done_++]->Redo(*this);
-  return true;
-}
-
-std::string GE_CMultiImageDoc::UndoDescription() const {
-  return done_ ? DescriptionText(actions_[done_ - 1]->description) : "";
-}
+bool GE_CMultiImageDoc::Undo() { return undo_.Undo(); }
+bool GE_CMultiImageDoc::Redo() { return undo_.Redo(); }

@@ -8,12 +8,24 @@
 #include <vector>
 
 #include "easel/image.h"
+#include "easel/site.h"
 #include "pftest.h"
 
 namespace easel_test {
 
 inline COLORREF Pixel(GE_CImage& im, int x, int y) { return GetPixel(im.GetImageDC(), x, y) & 0xFFFFFF; }
 inline COLORREF MaskPixel(GE_CImage& im, int x, int y) { return GetPixel(im.GetMaskDC(), x, y) & 0xFFFFFF; }
+
+// A site that records its boxes ("ID: text", questions "ID? text") and answers questions.
+struct RecordingSite : GE_IEditorSite {
+  std::vector<std::string> boxes;
+  bool answer = true;
+  void ShowMessage(UINT id, const std::string& text) override { boxes.push_back(std::to_string(id) + ": " + text); }
+  bool AskYesNo(UINT id, const std::string& text) override {
+    boxes.push_back(std::to_string(id) + "? " + text);
+    return answer;
+  }
+};
 
 // A little-endian number of `n` bytes at `at`.
 inline uint32_t Le(const std::vector<uint8_t>& b, size_t at, int n) {

@@ -20,10 +20,7 @@ using easel_test::Le;
 using easel_test::MaskPixel;
 using easel_test::Pixel;
 
-struct Site : GE_IEditorSite {
-  std::vector<std::string> boxes;
-  void ShowMessage(UINT id, const std::string& text) override { boxes.push_back(std::to_string(id) + ": " + text); }
-};
+using Site = easel_test::RecordingSite;
 
 
 void Pencil(GE_CImage& im, POINT p, COLORREF c) {

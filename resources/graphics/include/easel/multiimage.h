@@ -11,14 +11,9 @@
 #include <vector>
 
 #include "easel/image.h"
+#include "easel/site.h"
 #include "easel/tools.h"
-
-// What the documents need of their host: message boxes.
-class GE_IEditorSite {
- public:
-  virtual ~GE_IEditorSite() = default;
-  virtual void ShowMessage(UINT id, const std::string& text) = 0;
-};
+#include "easel/undo.h"
 
 enum class GE_IconKind { kIcon = 1, kCursor = 2 };
 
@@ -52,16 +47,13 @@ class GE_CMultiImageDoc {
   void SetHotspot(POINT p);
   bool Undo();
   bool Redo();
-  size_t UndoCount() const { return done_; }
-  std::string UndoDescription() const;
-
-  class Action;
+  size_t UndoCount() const { return undo_.Count(); }
+  std::string UndoDescription() const { return GE_UndoDescriptionText(undo_.LastDescription()); }
 
  private:
   struct Key {
     int width, height, depth, deviceBits;
   };
-  friend class Action;
   friend class PixelAction;
   friend class ImageListAction;
   friend class HotspotAction;
@@ -73,14 +65,11 @@ class GE_CMultiImageDoc {
   std::unique_ptr<GE_CImage> ReadImageData(const uint8_t* data, size_t size, int width, int height, int depth);
   void Append(std::unique_ptr<GE_CImage> image);
   std::unique_ptr<GE_CImage> Remove(GE_CImage* image);
-  void Perform(std::unique_ptr<Action> action);
   void DeleteAllImages();
 
   GE_IconKind kind_;
   GE_IEditorSite& site_;
   std::vector<std::unique_ptr<GE_CImage>> images_;
   GE_CImage* current_ = nullptr;
-  // The undo list: actions before `done_` are done, the others undone and ready for redo.
-  std::vector<std::unique_ptr<Action>> actions_;
-  size_t done_ = 0;
+  GE_CUndoList undo_;
 };
