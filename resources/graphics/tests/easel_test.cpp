@@ -524,4 +524,27 @@ TEST(EaselImage, PillowAgreesOnCompressedBitmaps) {
   }
 }
 
+// The shared library: its DIB functions by number, as the editor libraries call them.
+TEST(EaselModule, ExportsByNumber) {
+  if (pftest::RanInAFreshProcess()) return;
+  HMODULE easel = LoadLibraryA(EASEL_MODULE);
+  ASSERT_TRUE(easel);
+  auto create = reinterpret_cast<HGLOBAL (*)(int, int, int, BYTE)>(GetProcAddress(easel, MAKEINTRESOURCEA(422)));
+  auto size = reinterpret_cast<void (*)(HGLOBAL, int*, int*)>(GetProcAddress(easel, MAKEINTRESOURCEA(1104)));
+  auto compressed = reinterpret_cast<BOOL (*)(HGLOBAL)>(GetProcAddress(easel, MAKEINTRESOURCEA(1109)));
+  auto release = reinterpret_cast<void (*)(HGLOBAL)>(GetProcAddress(easel, MAKEINTRESOURCEA(1102)));
+  ASSERT_TRUE(create && size && compressed && release);
+  for (int n : {1101, 1103, 1106, 1107, 1108, 1111, 1112, 1113})
+    EXPECT_TRUE(GetProcAddress(easel, MAKEINTRESOURCEA(n))) << n;
+  HGLOBAL dib = create(9, 4, 8, 0);
+  int w = 0, h = 0;
+  size(dib, &w, &h);
+  EXPECT_EQ(w, 9);
+  EXPECT_EQ(h, 4);
+  EXPECT_FALSE(compressed(dib));
+  release(dib);
+  EXPECT_NE(RegisterClipboardFormatA("ResEditMaskBitmap"), 0u);
+  FreeLibrary(easel);
+}
+
 }  // namespace

@@ -261,3 +261,75 @@ TEST(EaselIcons, IcotoolReadsOurFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
+void WriteAll(const std::string& path, const std::vector<uint8_t>& b) {
+  std::ofstream(path, std::ios::binary).write((const char*)b.data(), (std::streamsize)b.size());
+}
+
+// An icon of two images and a cursor compiled into a .RES by llvm-rc, reached in the form the
+// shell's resource files give (resfile extract), edited, put back (resfile replace) and read out
+// again: icotool lists what we wrote, with the cursor's new hot spot.
+TEST(EaselIcons, ThroughACompiledResourceFile) {
+  if (!pftest::HaveTool("llvm-rc-14") || !pftest::HaveTool("icotool"))
+    GTEST_SKIP() << "llvm-rc-14 or icoutils (icotool) is not installed";
+  const std::string dir = pftest::Tree() + "/icores";
+  std::filesystem::create_directories(dir);
+  Site site;
+  GE_CMultiImageDoc icon(GE_IconKind::kIcon, site);
+  icon.InitNewResource();
+  icon.NewImage(16, 16, 1);
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(icon.SaveResourceData(bytes), 0);
+  WriteAll(dir + "/a.ico", bytes);
+  GE_CMultiImageDoc cursor(GE_IconKind::kCursor, site);
+  cursor.InitNewResource();
+  ASSERT_EQ(cursor.SaveResourceData(bytes), 0);
+  WriteAll(dir + "/a.cur", bytes);
+  std::ofstream(dir + "/a.rc") << "1 ICON \"a.ico\"\n2 CURSOR \"a.cur\"\n";
+  pftest::RunOptions here;
+  here.cwd = dir;
+  ASSERT_TRUE(pftest::Run({"llvm-rc-14", "-no-preprocess", "-fo", dir + "/a.res", dir + "/a.rc"}, here).ok());
+  struct Case {
+    GE_IconKind kind;
+    const char* type;
+    const char* name;
+    std::string listing;
+  } cases[] = {
+      {GE_IconKind::kIcon, "14", "1",
+       "--icon --index=1 --width=32 --height=32 --bit-depth=4 --palette-size=16\n"
+       "--icon --index=2 --width=16 --height=16 --bit-depth=1 --palette-size=2\n"},
+      {GE_IconKind::kCursor, "12", "2",
+       "--cursor --index=1 --width=32 --height=32 --bit-depth=1 --palette-size=2 --hotspot-x=4 --hotspot-y=6\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = dir + "/got" + c.name, edited = dir + "/edited" + c.name, res = dir + "/b.res";
+    ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", dir + "/a.res", c.type, c.name, got}).ok());
+    GE_CMultiImageDoc doc(c.kind, site);
+    std::vector<uint8_t> in = ReadAll(got);
+    ASSERT_EQ(doc.LoadResourceData(in.data(), in.size()), 0) << (site.boxes.empty() ? "" : site.boxes[0]);
+    if (c.kind == GE_IconKind::kIcon) {
+      ASSERT_EQ(doc.GetImageCount(), 2u);
+      Pencil(*doc.GetImage(0), {1, 1}, RGB(0, 0, 255));
+    } else {
+      doc.SetHotspot({4, 6});
+    }
+    ASSERT_EQ(doc.SaveResourceData(bytes), 0);
+    WriteAll(edited, bytes);
+    ASSERT_TRUE(pftest::Run({RESFILE_PATH, "replace", dir + "/a.res", c.type, c.name, edited, res}).ok());
+    ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", res, c.type, c.name, got + ".back"}).ok());
+    EXPECT_EQ(ReadAll(got + ".back"), bytes);
+    pftest::RunResult r = pftest::Run({"icotool", "-l", got + ".back"});
+    ASSERT_TRUE(r.ok()) << r.out;
+    EXPECT_EQ(r.out, c.listing);
+  }
+  EXPECT_TRUE(site.boxes.empty());
+}
+
+}  // namespace
