@@ -215,3 +215,54 @@ TEST(EaselBitmap, BitmapFromACompiledResourceFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The user's road on a 4-bit bitmap: a line, a filled rectangle, a flood fill, a stroke undone,
+// saved compressed; the picture is kept as a screenshot (8 times enlarged) and its pixels checked.
+TEST(EaselBitmap, DrawingSession) {
+  Site site;
+  CBitmapEditorDoc doc(site);
+  ASSERT_EQ(doc.InitNewResource(24, 16, 4), 0);
+  GE_CImage& im = *doc.GetImage();
+  auto stroke = [&](UINT command, std::vector<POINT> points, COLORREF fore, COLORREF back) {
+    CDrawingTool* tool = GE_GetTool(command);
+    LOGPEN pen{PS_SOLID, {1, 1}, fore};
+    LOGBRUSH brush{BS_SOLID, back, 0};
+    tool->SetDrawingOptions(pen, brush, fore, back);
+    doc.RecordPixelChange(tool->GetName());
+    GE_CStroke s(*tool, im);
+    s.Press(points[0], false);
+    for (size_t i = 1; i < points.size(); ++i) s.Move(points[i], false);
+    s.Release();
+  };
+  stroke(38005, {{0, 15}, {23, 0}}, RGB(0, 0, 0), RGB(255, 255, 255));           // line
+  stroke(38012, {{3, 3}, {10, 9}}, RGB(0, 0, 128), RGB(255, 255, 0));            // filled rectangle
+  stroke(38009, {{20, 14}}, RGB(0, 128, 0), RGB(255, 255, 255));                 // fill below the line
+  stroke(38010, {{12, 12}, {16, 12}}, RGB(255, 0, 0), RGB(255, 255, 255));       // a pencil stroke...
+  EXPECT_EQ(Pixel(im, 14, 12), RGB(255, 0, 0));
+  ASSERT_TRUE(doc.Undo());                                                       // ...undone
+  EXPECT_EQ(Pixel(im, 14, 12), RGB(0, 128, 0));
+  EXPECT_EQ(Pixel(im, 5, 5), RGB(255, 255, 0));
+  EXPECT_EQ(Pixel(im, 3, 3), RGB(0, 0, 128));
+  EXPECT_EQ(Pixel(im, 0, 0), RGB(255, 255, 255));
+  EXPECT_EQ(Pixel(im, 23, 15), RGB(0, 128, 0));
+  HBITMAP shot = CreateBitmap(24 * 8, 16 * 8, 1, 32, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, shot);
+  StretchBlt(dc, 0, 0, 24 * 8, 16 * 8, im.GetImageDC(), 0, 0, 24, 16, SRCCOPY);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  EXPECT_TRUE(pf::gdi::WritePng(shot, pftest::SnapshotDir("easel") + "/drawing.png"));
+  DeleteObject(shot);
+  doc.SetSaveCompressed(true);
+  std::vector<uint8_t> out;
+  ASSERT_EQ(doc.SaveFileData(out), 0);
+  EXPECT_EQ(Le(out, 14 + 16, 4), 2u);
+  CBitmapEditorDoc back(site);
+  ASSERT_EQ(back.LoadFileData(out), 0);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 24; ++x) ASSERT_EQ(Pixel(*back.GetImage(), x, y), Pixel(im, x, y)) << x << "," << y;
+}
+
+}  // namespace

@@ -19,14 +19,8 @@ using easel_test::MaskPixel;
 using easel_test::PilPython;
 using easel_test::Pixel;
 
-void P16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back((uint8_t)v);
-  b.push_back((uint8_t)(v >> 8));
-}
-void P32(std::vector<uint8_t>& b, uint32_t v) {
-  P16(b, v & 0xFFFF);
-  P16(b, v >> 16);
-}
+void P16(std::vector<uint8_t>& b, uint32_t v) { GE_AppendLe(b, v, 2); }
+void P32(std::vector<uint8_t>& b, uint32_t v) { GE_AppendLe(b, v, 4); }
 
 // A 40-byte header, field by field.
 std::vector<uint8_t> InfoHeader(int w, int h, int bits, uint32_t compression = 0, uint32_t sizeImage = 0,
