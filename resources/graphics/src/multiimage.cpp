@@ -289,6 +289,7 @@ HRESULT GE_CMultiImageDoc::LoadResourceData(const uint8_t* data, size_t size) {
   }
   const int count = r.U16At(4);
   DeleteAllImages();
+  undo_.Clear();  // the steps of the images replaced
   try {
     for (int i = 0; i < count; ++i) {
       const size_t at = 6 + 16 * (size_t)i;

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
@@ -622,12 +621,12 @@ void CSelectionTool::DrawFeedback(GE_CImage& image) {
 
 // ---- the table ----
 
-CDrawingTool* GE_GetTool(UINT command) {
-  static std::once_flag once;
-  static std::array<std::unique_ptr<CDrawingTool>, 15>* table;
-  std::call_once(once, [] {
-    table = new std::array<std::unique_ptr<CDrawingTool>, 15>;
-    auto& t = *table;
+namespace {
+// The table of the process's tools, made on first use and deleted with the library.
+struct ToolTable {
+  std::array<std::unique_ptr<CDrawingTool>, 15> tools;
+  ToolTable() {
+    auto& t = tools;
     t[0] = std::make_unique<CSelectionTool>();
     t[1] = std::make_unique<CBrushDrawingTool>();
     t[2] = std::make_unique<CEraserTool>();
@@ -642,9 +641,14 @@ CDrawingTool* GE_GetTool(UINT command) {
     t[12] = std::make_unique<CShapeDrawingTool>(CShapeDrawingTool::kRoundRect, FALSE);
     t[13] = std::make_unique<CShapeDrawingTool>(CShapeDrawingTool::kRoundRect, TRUE);
     t[14] = std::make_unique<CAirbrushDrawingTool>();
-  });
+  }
+};
+}  // namespace
+
+CDrawingTool* GE_GetTool(UINT command) {
+  static ToolTable table;
   if (command < 38001 || command > 38015) return nullptr;
-  return (*table)[command - 38001].get();  // 38006, the text tool, comes with the document
+  return table.tools[command - 38001].get();  // 38006, the text tool, comes with the document
 }
 
 // ---- snapshots ----

@@ -65,6 +65,14 @@ class RE_IEditorDocument {
   virtual int SelectElement(int index) = 0;
   // A printable account of the model, for tests and hosts.
   virtual std::string Dump() = 0;
+  // The pointer on the editor's surface, in the model's units (the graphics editors: pixels of
+  // the current image), as the views will pass it: kind 0 press, 1 move, 2 release, 3 cancel
+  // (the other button or Escape), 4 a first press of Shift; `flags` 1 the right button, 2 Shift
+  // held. 0 handled, 2 the editor has no such surface.
+  virtual int OnPointer(int kind, int x, int y, unsigned flags) {
+    (void)kind, (void)x, (void)y, (void)flags;
+    return 2;
+  }
 };
 
 typedef RE_IEditorDocument* (*RE_CreateDocumentProc)(RE_IResourceItemSite* site, RE_IPropertyWindow* window);

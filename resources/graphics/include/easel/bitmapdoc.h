@@ -22,8 +22,9 @@ class CBitmapEditorDoc {
   // A new bitmap as the wizard gives it: 1, 4 or 8 bits; a tool-bar bitmap of `buttons` across
   // is buttons x 16 by 15 with 16 colours and both grids on.
   HRESULT InitNewResource(int width, int height, int depth, bool toolbar = false, int buttons = 8);
-  HRESULT LoadResourceData(const std::vector<uint8_t>& data) { return ReadDib(data, false); }
-  HRESULT LoadFileData(const std::vector<uint8_t>& data) { return ReadDib(data, true); }
+  // Loading new data forgets the undo steps of the image it replaces.
+  HRESULT LoadResourceData(const std::vector<uint8_t>& data) { return Load(data, false); }
+  HRESULT LoadFileData(const std::vector<uint8_t>& data) { return Load(data, true); }
   HRESULT SaveResourceData(std::vector<uint8_t>& out) { return WriteDib(out, false, false); }
   HRESULT SaveFileData(std::vector<uint8_t>& out) { return WriteDib(out, true, false); }
   HRESULT SaveEditorData(std::vector<uint8_t>& out) { return WriteDib(out, true, true); }
@@ -50,6 +51,11 @@ class CBitmapEditorDoc {
   HRESULT WriteDib(std::vector<uint8_t>& out, bool withHeader, bool uncompressed);
 
  private:
+  HRESULT Load(const std::vector<uint8_t>& data, bool withHeader) {
+    HRESULT hr = ReadDib(data, withHeader);
+    if (hr == 0) undo_.Clear();
+    return hr;
+  }
   friend class CChangeBitDepthAction;
   friend class CBitmapPixelAction;
   GE_IEditorSite& site_;

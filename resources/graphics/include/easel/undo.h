@@ -41,6 +41,11 @@ class GE_CUndoList {
     actions_.resize(done_ - 1);
     done_ = actions_.size();
   }
+  // Forgets every step (new data loaded).
+  void Clear() {
+    actions_.clear();
+    done_ = 0;
+  }
   size_t Count() const { return done_; }
   UINT LastDescription() const { return done_ ? actions_[done_ - 1]->description : 0; }
 
