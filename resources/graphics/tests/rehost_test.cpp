@@ -84,3 +84,111 @@ TEST(EaselRehost, Sessions) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The user's road on a .RES compiled by llvm-rc with a 4-bit bitmap, an icon of two images and a
+// cursor: each resource cut out as the shell's resource files give it, edited through its plug-in,
+// saved (the bitmap compressed) and put back; the oracles read what came back.
+TEST(EaselRehost, ResourceFileRoad) {
+  if (!pftest::HaveTool("llvm-rc-14") || !pftest::HaveTool("icotool"))
+    GTEST_SKIP() << "llvm-rc-14 or icoutils (icotool) is not installed";
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  const std::string dir = pftest::Tree() + "/road";
+  std::filesystem::create_directories(dir);
+  easel_test::RecordingSite site;
+  CBitmapEditorDoc bitmap(site);
+  ASSERT_EQ(bitmap.InitNewResource(20, 10, 4), 0);
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(bitmap.SaveFileData(bytes), 0);
+  Keep(dir + "/b.bmp", bytes);
+  GE_CMultiImageDoc icon(GE_IconKind::kIcon, site);
+  icon.InitNewResource();
+  icon.NewImage(16, 16, 4);
+  ASSERT_EQ(icon.SaveResourceData(bytes), 0);
+  Keep(dir + "/i.ico", bytes);
+  GE_CMultiImageDoc cursor(GE_IconKind::kCursor, site);
+  cursor.InitNewResource();
+  ASSERT_EQ(cursor.SaveResourceData(bytes), 0);
+  Keep(dir + "/c.cur", bytes);
+  std::ofstream(dir + "/k.rc") << "10 BITMAP \"b.bmp\"\n20 ICON \"i.ico\"\n30 CURSOR \"c.cur\"\n";
+  pftest::RunOptions here;
+  here.cwd = dir;
+  here.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult r = pftest::Run({"llvm-rc-14", "-no-preprocess", "-fo", dir + "/k.res", dir + "/k.rc"}, here);
+  ASSERT_TRUE(r.ok()) << r.out;
+  struct Step {
+    const char* type;
+    const char* name;
+    std::vector<std::string> edit;
+  } steps[] = {
+      {"BITMAP", "10", {"pixelry", "load", "in", "cmd", "38005", "press", "0,9", "move", "19,0", "release", "cmd",
+                        "38012", "press", "2,2", "move", "6,5", "release", "cmd", "38009", "press", "18,8", "release",
+                        "cmd", "38010", "press", "10,1", "move", "12,1", "release", "cmd", "57643", "cmd", "14028",
+                        "save", "out"}},
+      {"14", "20", {"emblem", "load", "in", "select", "1", "cmd", "38012", "press", "1,1", "move", "5,5", "release",
+                    "save", "out"}},
+      {"12", "30", {"arrowsmith", "load", "in", "cmd", "41032", "press", "9,3", "save", "out"}},
+  };
+  std::string res = dir + "/k.res";
+  for (const Step& s : steps) {
+    const std::string in = dir + "/" + s.name + ".in", out = dir + "/" + s.name + ".out", next = res + "." + s.name;
+    ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", res, s.type, s.name, in}).ok()) << s.name;
+    std::vector<std::string> argv{REHOST_PATH};
+    for (const std::string& a : s.edit) argv.push_back(a == "in" ? in : a == "out" ? out : a);
+    r = pftest::Run(argv, here);
+    ASSERT_TRUE(r.ok()) << s.name << ": " << r.out;
+    EXPECT_EQ(r.out, "") << s.name;
+    ASSERT_TRUE(pftest::Run({RESFILE_PATH, "replace", res, s.type, s.name, out, next}).ok()) << s.name;
+    res = next;
+  }
+  // Back out of the saved .RES: the bitmap is RLE4 and Pillow reads the pixels drawn (the line,
+  // the hollow rectangle, the fill right of and below the line, the pencil stroke undone); the
+  // icon and cursor are what icotool lists.
+  ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", res, "BITMAP", "10", dir + "/b.back"}).ok());
+  std::vector<uint8_t> dib = Slurp(dir + "/b.back");
+  ASSERT_GE(dib.size(), 40u);
+  EXPECT_EQ(easel_test::Le(dib, 16, 4), 2u);
+  std::vector<uint8_t> file{'B', 'M'};
+  GE_AppendLe(file, (uint32_t)(dib.size() + 14), 4);
+  GE_AppendLe(file, 0, 4);
+  GE_AppendLe(file, 14 + 40 + 64, 4);
+  file.insert(file.end(), dib.begin(), dib.end());
+  Keep(dir + "/back.bmp", file);
+  r = pftest::Run({py, "-c",
+                   "import sys, PIL.Image\n"
+                   "im = PIL.Image.open(sys.argv[1])\n"
+                   "px = im.convert('RGB')\n"
+                   "for y in range(im.size[1]):\n"
+                   "  print(''.join('#' if px.getpixel((x, y)) == (0, 0, 0) else '.' for x in range(im.size[0])))\n",
+                   dir + "/back.bmp"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_EQ(r.out,
+            "..................##\n"
+            "................####\n"
+            "..#####.......######\n"
+            "..#...#.....########\n"
+            "..#...#...##########\n"
+            "..#####.############\n"
+            "......##############\n"
+            "....################\n"
+            "..##################\n"
+            "####################\n");
+  ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", res, "14", "20", dir + "/i.back"}).ok());
+  ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", res, "12", "30", dir + "/c.back"}).ok());
+  r = pftest::Run({"icotool", "-l", dir + "/i.back", dir + "/c.back"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_EQ(r.out,
+            "--icon --index=1 --width=32 --height=32 --bit-depth=4 --palette-size=16\n"
+            "--icon --index=2 --width=16 --height=16 --bit-depth=4 --palette-size=16\n"
+            "--cursor --index=1 --width=32 --height=32 --bit-depth=1 --palette-size=2 --hotspot-x=9 --hotspot-y=3\n");
+  EXPECT_TRUE(site.boxes.empty());
+}
+
+}  // namespace
