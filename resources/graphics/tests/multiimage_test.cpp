@@ -11,6 +11,7 @@
 #include "easel/multiimage.h"
 #include "easel/tools.h"
 #include "easel_testutil.h"
+#include "pfi/gdi_internal.h"
 #include "pftest.h"
 
 namespace {
@@ -330,6 +331,51 @@ TEST(EaselIcons, ThroughACompiledResourceFile) {
     EXPECT_EQ(r.out, c.listing);
   }
   EXPECT_TRUE(site.boxes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// An icon drawn as the screen shows it: transparent pixels in the screen colour, inverting ones
+// inverted; kept 8 times enlarged as a screenshot.
+TEST(EaselIcons, IconOverTheScreenColour) {
+  Site site;
+  GE_CMultiImageDoc doc(GE_IconKind::kIcon, site);
+  doc.InitNewResource();
+  GE_CImage& im = *doc.GetCurrentImage();
+  auto stroke = [&](UINT command, std::vector<POINT> points, COLORREF fore) {
+    CDrawingTool* tool = GE_GetTool(command);
+    LOGPEN pen{PS_SOLID, {1, 1}, fore};
+    LOGBRUSH brush{BS_SOLID, fore, 0};
+    tool->SetDrawingOptions(pen, brush, fore, RGB(255, 255, 255));
+    GE_CStroke s(*tool, im);
+    s.Press(points[0], false);
+    for (size_t i = 1; i < points.size(); ++i) s.Move(points[i], false);
+    s.Release();
+  };
+  stroke(38008, {{4, 4}, {27, 27}}, RGB(255, 255, 0));    // a filled yellow disc
+  stroke(38011, {{10, 10}, {21, 21}}, RGB(255, 0, 0));    // a red square outline on it
+  stroke(38005, {{0, 31}, {31, 0}}, GE_INVERSE_COLOR);    // an inverting diagonal
+  const int k = 8, n = 32 * k;
+  HBITMAP shot = CreateBitmap(n, n, 1, 32, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, shot);
+  HBRUSH screen = CreateSolidBrush(GE_GetDisplayColor(GE_SCREEN_COLOR));
+  RECT all{0, 0, n, n};
+  FillRect(dc, &all, screen);
+  DeleteObject(screen);
+  StretchBlt(dc, 0, 0, n, n, im.GetMaskDC(), 0, 0, 32, 32, SRCAND);
+  StretchBlt(dc, 0, 0, n, n, im.GetImageDC(), 0, 0, 32, 32, SRCINVERT);
+  EXPECT_EQ(GetPixel(dc, 0, 0) & 0xFFFFFF, GE_GetDisplayColor(GE_SCREEN_COLOR));
+  EXPECT_EQ(GetPixel(dc, 16 * k, 16 * k + 4 * k) & 0xFFFFFF, RGB(255, 255, 0));
+  EXPECT_EQ(GetPixel(dc, 10 * k + 4, 14 * k) & 0xFFFFFF, RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 12 * k, 14 * k) & 0xFFFFFF, RGB(255, 255, 0));
+  EXPECT_EQ(GetPixel(dc, 1 * k, 30 * k) & 0xFFFFFF, GE_GetDisplayColor(GE_SCREEN_COLOR) ^ 0xFFFFFF);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  EXPECT_TRUE(pf::gdi::WritePng(shot, pftest::SnapshotDir("easel") + "/icon.png"));
+  DeleteObject(shot);
 }
 
 }  // namespace
