@@ -1,5 +1,6 @@
-// The graphics editors as plug-ins of the resource editor: `pixelry` (bitmaps), `emblem` (icons)
-// and `arrowsmith` (cursors), one module each from this source (EASEL_EDITOR 1, 2 or 3). Each
+// The graphics editors as plug-ins of the resource editor: `pixelry` (bitmaps), `emblem` (icons),
+// `arrowsmith` (cursors) and `typecase` (raster fonts), one module each from this source
+// (EASEL_EDITOR 1, 2, 3 or 4). Each
 // fills its descriptor and gives the host a document over the library's: loading and saving the
 // resource's bytes, the tools, undo and redo as commands, and strokes from the pointer.
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "easel/bitmapdoc.h"
+#include "easel/fontfile.h"
 #include "easel/multiimage.h"
 #include "easel/tools.h"
 #include "paneler/editor.h"
@@ -181,6 +183,117 @@ using Document = BitmapDocument;
 const uint8_t kClsid[16] = {0x40, 0xB0, 0xFF, 0xAA, 0x51, 0xF8, 0x1A, 0x10,
                             0xAF, 0xE9, 0x56, 0xF8, 0xEA, 0x49, 0x11, 0xAE};
 constexpr uint32_t kTemplate = 1102, kMenu = 1103;
+
+#elif EASEL_EDITOR == 4
+
+// The font: the glyph of the current code is the image the tools draw on; it goes back into the
+// glyph store when another code is chosen and before saving.
+class FontDocument : public GraphicsDocument {
+ public:
+  explicit FontDocument(RE_IResourceItemSite* site) : GraphicsDocument(site) {}
+  int InitNewResource() override {
+    GE_NewFont(font_, 32, 127, 12, 400, 0x10, 0, false, false, false, false);  // the wizard's first values
+    undo_.Clear();
+    return Choose(32) ? 0 : E_OUTOFMEMORY;
+  }
+  int LoadFromFile(const std::vector<uint8_t>& data, const std::vector<uint8_t>&) override {
+    GE_FontRefusal why;
+    if (!GE_ReadFont(data.data(), data.size(), font_, &why)) {
+      host_.ShowMessage(why.messageId, why.message);
+      return why.result;
+    }
+    undo_.Clear();
+    glyph_.reset();
+    return Choose(font_.glyphs.GetFirst()) ? 0 : E_FAIL;
+  }
+  int SaveToFile(std::vector<uint8_t>& data) override {
+    Store();
+    std::string error;
+    if (!GE_WriteFont(font_, data, &error)) {
+      host_.ShowMessage(0, error);
+      return E_FAIL;
+    }
+    return 0;
+  }
+  int SaveState(std::vector<uint8_t>& data) override { return SaveToFile(data); }
+  int LoadState(const std::vector<uint8_t>& data) override { return LoadFromFile(data, {}); }
+  // `select N`: the character of code N becomes the one edited.
+  int SelectElement(int code) override { return Choose(code) ? 0 : 1; }
+  std::string Dump() override {
+    if (!glyph_) return "no font\n";
+    std::string out = "font " + std::string(font_.Version() == 0x300 ? "3.0" : "2.0") + ", codes " +
+                      std::to_string(font_.glyphs.GetFirst()) + "-" + std::to_string(font_.glyphs.GetLast()) +
+                      ", face \"" + font_.face + "\"\nchar " + std::to_string(code_) + ", " +
+                      std::to_string(glyph_->GetWidth()) + "x" + std::to_string(glyph_->GetHeight()) + "\n";
+    if (!GE_UndoDescriptionText(undo_.LastDescription())[0]) return out + Picture(*glyph_);
+    return out + "undo: " + GE_UndoDescriptionText(undo_.LastDescription()) + "\n" + Picture(*glyph_);
+  }
+
+ protected:
+  GE_CImage* Current() override { return glyph_.get(); }
+  void Record(UINT description) override {
+    Store();
+    auto a = std::make_unique<GlyphAction>(*this);
+    a->description = description;
+    a->code = code_;
+    a->before = GE_CopyDib(font_.glyphs.GetGlyph(code_));
+    undo_.Perform(std::move(a));
+  }
+  void Revoke() override { undo_.Revoke(); }
+  bool Undo() override { return undo_.Undo(); }
+  bool Redo() override { return undo_.Redo(); }
+
+ private:
+  // A glyph before and after a stroke, as DIBs; each step makes its character current again.
+  struct GlyphAction : GE_CUndoAction {
+    explicit GlyphAction(FontDocument& d) : doc(d) {}
+    ~GlyphAction() override {
+      GE_FreeDib(before);
+      GE_FreeDib(after);
+    }
+    FontDocument& doc;
+    int code = 0;
+    HGLOBAL before = nullptr, after = nullptr;
+    void Put(HGLOBAL& from, HGLOBAL& keep) {
+      doc.Store();
+      if (!keep) keep = GE_CopyDib(doc.font_.glyphs.GetGlyph(code));
+      doc.font_.glyphs.SetGlyph(code, GE_CopyDib(from));
+      doc.glyph_.reset();
+      doc.Choose(code);
+    }
+    void Undo() override { Put(before, after); }
+    void Redo() override { Put(after, before); }
+  };
+
+  void Store() {
+    if (!glyph_ || code_ < 0) return;
+    BOOL owned = FALSE;
+    HGLOBAL dib = glyph_->GetDib(&owned, FALSE);
+    if (dib) font_.glyphs.SetGlyph(code_, owned ? dib : GE_CopyDib(dib));
+  }
+  bool Choose(int code) {
+    HGLOBAL g = font_.glyphs.GetGlyph(code);
+    if (!g) return false;
+    if (glyph_ && code == code_) return true;
+    Store();
+    auto im = std::make_unique<GE_CImage>(FALSE);
+    if (!im->SetDib(g, TRUE, 1) || !im->ToDevice()) return false;
+    glyph_ = std::move(im);
+    code_ = code;
+    return true;
+  }
+
+  GE_Font font_;
+  int code_ = -1;
+  std::unique_ptr<GE_CImage> glyph_;
+  GE_CUndoList undo_;
+};
+
+using Document = FontDocument;
+// 7292a280-22c2-101b-afe9-04021c007002
+const uint8_t kClsid[16] = {0x80, 0xA2, 0x92, 0x72, 0xC2, 0x22, 0x1B, 0x10,
+                            0xAF, 0xE9, 0x04, 0x02, 0x1C, 0x00, 0x70, 0x02};
+constexpr uint32_t kTemplate = 2201, kMenu = 2202;
 
 #else
 

@@ -59,6 +59,12 @@ TEST(EaselRehost, Sessions) {
       {"a new cursor: the hot spot set by a click inside the image, undone and redone",
        {"arrowsmith", "new", "cmd", "41032", "press", "40,40", "press", "5,7", "cmd", "57643", "cmd", "57644",
         "save", "n.cur", "items"}},
+      {"a new font: a stroke in the glyph of 'A', a stroke in 'B' undone (which brings 'B' back), saved and read",
+       {"typecase", "new", "select", "65", "cmd", "38005", "press", "1,2", "move", "6,9", "release", "select", "66",
+        "cmd", "38010", "press", "4,4", "release", "select", "65", "cmd", "57643", "items", "save", "f.fnt", "load",
+        "f.fnt", "select", "65", "items"}},
+      {"a file that is no font is refused with box 2253",
+       {"typecase", "new", "load", "b.bin", "items"}},
   };
   std::string transcript;
   for (const Session& s : sessions) {
@@ -81,6 +87,8 @@ TEST(EaselRehost, Sessions) {
   ASSERT_GE(compressed.size(), 40u);
   EXPECT_EQ(easel_test::Le(compressed, 16, 4), 2u);
   EXPECT_EQ(std::filesystem::file_size(dir + "/n.cur"), 326u);
+  EXPECT_EQ(std::filesystem::file_size(dir + "/f.fnt"), 1683u);
+  if (pftest::HaveTool("ftdump")) EXPECT_TRUE(pftest::Run({"ftdump", dir + "/f.fnt"}).ok());
 }
 
 }  // namespace
