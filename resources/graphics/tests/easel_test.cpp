@@ -11,6 +11,7 @@
 #include "easel/dib.h"
 #include "easel/image.h"
 #include "easel_testutil.h"
+#include "pffuzz.h"
 #include "pftest.h"
 
 namespace {
@@ -539,6 +540,17 @@ TEST(EaselModule, ExportsByNumber) {
   release(dib);
   EXPECT_NE(RegisterClipboardFormatA("ResEditMaskBitmap"), 0u);
   FreeLibrary(easel);
+}
+
+}  // namespace
+
+int PfFuzzEaselReaders(const uint8_t* data, size_t size);
+
+namespace {
+
+TEST(EaselFuzz, ReplayOfTheReadersInputs) {
+  auto files = pftest::ReplayFuzzFolder(EASEL_FUZZ_DIR, PfFuzzEaselReaders);
+  EXPECT_GE(files.size(), 6u);
 }
 
 }  // namespace
