@@ -38,6 +38,7 @@ TEST(EaselRehost, Sessions) {
   struct Session {
     const char* note;
     std::vector<std::string> args;
+    std::vector<std::string> env = {};
   } sessions[] = {
       {"a pencil click sets one pixel; a line (2,2)-(5,2) sets pixels 2 to 5",
        {"pixelry", "load", "b.bin", "press", "7,4", "release", "cmd", "38005", "press", "2,2", "move", "4,3", "move",
@@ -65,11 +66,16 @@ TEST(EaselRehost, Sessions) {
         "f.fnt", "select", "65", "items"}},
       {"a file that is no font is refused with box 2253",
        {"typecase", "new", "load", "b.bin", "items"}},
+      {"a display driver without compression: question 1112, answered Yes, saves uncompressed",
+       {"pixelry", "load", "b.bin", "cmd", "14028", "save", "u.bin", "items"},
+       {"PF_GDI_NO_RLE=1"}},
   };
   std::string transcript;
   for (const Session& s : sessions) {
     std::vector<std::string> argv{REHOST_PATH};
-    std::string line = "# " + std::string(s.note) + "\nrehost";
+    std::string line = "# " + std::string(s.note) + "\n";
+    for (const std::string& e : s.env) line += e + " ";
+    line += "rehost";
     for (const std::string& a : s.args) {
       bool file = a.find('.') != std::string::npos;
       argv.push_back(file ? dir + "/" + a : a);
@@ -77,6 +83,7 @@ TEST(EaselRehost, Sessions) {
     }
     pftest::RunOptions o;
     o.err = pftest::RunOptions::kWithOut;
+    o.env = s.env;
     pftest::RunResult r = pftest::Run(argv, o);
     transcript += line + "\n" + r.out + "[exit " + std::to_string(r.code) + "]\n";
   }
@@ -88,6 +95,7 @@ TEST(EaselRehost, Sessions) {
   EXPECT_EQ(easel_test::Le(compressed, 16, 4), 2u);
   EXPECT_EQ(std::filesystem::file_size(dir + "/n.cur"), 326u);
   EXPECT_EQ(std::filesystem::file_size(dir + "/f.fnt"), 1683u);
+  EXPECT_EQ(std::filesystem::file_size(dir + "/u.bin"), std::filesystem::file_size(dir + "/b.bin"));
   if (pftest::HaveTool("ftdump")) EXPECT_TRUE(pftest::Run({"ftdump", dir + "/f.fnt"}).ok());
 }
 
