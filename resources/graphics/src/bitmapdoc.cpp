@@ -114,3 +114,14 @@ void CBitmapEditorDoc::RecordPixelChange(UINT descriptionId) {
   a->before.Save(image_->GetImageBitmap());
   undo_.Perform(std::move(a));
 }
+
+bool CBitmapEditorDoc::Resize(int width, int height, COLORREF background) {
+  if (!image_ || !image_->IsDeviceForm() || width < 8 || height < 8 || width > 4096 || height > 4096) return false;
+  if (width == image_->GetWidth() && height == image_->GetHeight()) return true;
+  RecordPixelChange(1526);
+  if (!image_->ResizeCanvas(width, height, background)) {
+    undo_.Revoke();
+    return false;
+  }
+  return true;
+}

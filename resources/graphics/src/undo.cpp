@@ -4,6 +4,7 @@
 const char* GE_UndoDescriptionText(UINT id) {
   switch (id) {
     case 1108: return "Set color depth";
+    case 1526: return "Resize";
     case 1535: return "New image";
     case 1536: return "Delete image";
     case 1912: return "Hotspot";

@@ -160,6 +160,31 @@ TEST(EaselBitmap, DepthChangeAndPixelUndo) {
   EXPECT_EQ(again, before);
 }
 
+// The canvas resized and the resize undone: the old size and pixels come back (the snapshot's
+// BITMAP record differs, so the bitmap is made anew); sizes outside 8-4096 are refused.
+TEST(EaselBitmap, CanvasResizeUndone) {
+  Site site;
+  CBitmapEditorDoc doc(site);
+  ASSERT_EQ(doc.InitNewResource(10, 8, 4), 0);
+  SetPixel(doc.GetImage()->GetImageDC(), 9, 7, RGB(255, 0, 0));
+  std::vector<uint8_t> before;
+  ASSERT_EQ(doc.SaveResourceData(before), 0);
+  ASSERT_TRUE(doc.Resize(20, 12, RGB(0, 0, 128)));
+  EXPECT_EQ(doc.UndoDescription(), "Resize");
+  EXPECT_EQ(doc.GetImage()->GetWidth(), 20);
+  EXPECT_EQ(Pixel(*doc.GetImage(), 9, 7), RGB(255, 0, 0));
+  EXPECT_EQ(Pixel(*doc.GetImage(), 15, 10), RGB(0, 0, 128));
+  EXPECT_FALSE(doc.Resize(7, 12, RGB(0, 0, 0)));
+  EXPECT_FALSE(doc.Resize(20, 4097, RGB(0, 0, 0)));
+  ASSERT_TRUE(doc.Undo());
+  std::vector<uint8_t> after;
+  ASSERT_EQ(doc.SaveResourceData(after), 0);
+  EXPECT_EQ(after, before);
+  ASSERT_TRUE(doc.Redo());
+  EXPECT_EQ(doc.GetImage()->GetHeight(), 12);
+  EXPECT_EQ(Pixel(*doc.GetImage(), 15, 10), RGB(0, 0, 128));
+}
+
 // A 4-bit bitmap compiled into a .RES by llvm-rc and cut out by the shell's resource-file tool:
 // drawn on, saved compressed, and Pillow reads the pixels we mean from the saved file.
 TEST(EaselBitmap, BitmapFromACompiledResourceFile) {

@@ -40,6 +40,9 @@ class CBitmapEditorDoc {
 
   GE_CImage* GetImage() const { return image_.get(); }
   void ChangeBitDepth(int bits);
+  // The canvas made width x height (8-4096 each), new pixels in the background colour, with an
+  // undo step "Resize" that gives the old size back.
+  bool Resize(int width, int height, COLORREF background);
   // Pixel undo of the image: recorded before a change, revoked when a stroke is cancelled.
   void RecordPixelChange(UINT descriptionId);
   void RevokeLastAction() { undo_.Revoke(); }
