@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -245,6 +246,213 @@ TEST(GdiDib, CompressedBitsStopAtTheHeadersImageSize) {
     EXPECT_EQ(GetPixel(dc, 2, 0), c.third) << c.sizeImage;
     SelectObject(dc, old);
     DeleteDC(dc);
+    DeleteObject(bm);
+  }
+}
+
+// A picture whose rows hold runs, single pixels and long runs (above 255 pixels at 300 wide),
+// drawn in colours of the default 16-colour table.
+HBITMAP RunsPicture(int w, int h) {
+  HBITMAP bm = CreateBitmap(w, h, 1, 32, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bm);
+  const COLORREF colours[] = {RGB(255, 0, 0), RGB(0, 0, 128), RGB(255, 255, 255), RGB(0, 255, 0), RGB(0, 0, 0)};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int k = y % 3 == 0 ? x / 7 : y % 3 == 1 ? x * 3 + y : (x < w / 2 ? 0 : x % 5);
+      SetPixel(dc, x, y, colours[k % 5]);
+    }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return bm;
+}
+
+struct RleInfo {
+  BITMAPINFOHEADER h;
+  RGBQUAD colours[256];
+};
+
+// Asks for the run-length form as a saving editor does: the size first, then the bits.
+std::vector<uint8_t> CompressedBits(HBITMAP bm, int bpp, RleInfo& bi) {
+  bi = {};
+  bi.h.biSize = 40;
+  BITMAP b{};
+  GetObject(bm, sizeof b, &b);
+  bi.h.biWidth = b.bmWidth;
+  bi.h.biHeight = b.bmHeight;
+  bi.h.biPlanes = 1;
+  bi.h.biBitCount = (WORD)bpp;
+  bi.h.biCompression = bpp == 8 ? BI_RLE8 : BI_RLE4;
+  EXPECT_EQ(GetDIBits(nullptr, bm, 0, (UINT)b.bmHeight, nullptr, (BITMAPINFO*)&bi, DIB_RGB_COLORS), b.bmHeight);
+  std::vector<uint8_t> bits(bi.h.biSizeImage);
+  EXPECT_EQ(GetDIBits(nullptr, bm, 0, (UINT)b.bmHeight, bits.data(), (BITMAPINFO*)&bi, DIB_RGB_COLORS),
+            b.bmHeight);
+  return bits;
+}
+
+// Compressed bits decode to the picture they came from, are smaller than the plain form for
+// pictures with runs, end with the end-of-bitmap code, and are refused into a buffer too small.
+TEST(GdiDib, GetDIBitsCompressesRuns) {
+  for (int bpp : {4, 8}) {
+    for (int w : {1, 2, 7, 300}) {
+      HBITMAP bm = RunsPicture(w, 6);
+      RleInfo bi;
+      std::vector<uint8_t> bits = CompressedBits(bm, bpp, bi);
+      ASSERT_GE(bits.size(), 2u);
+      EXPECT_EQ(bi.h.biCompression, (DWORD)(bpp == 8 ? BI_RLE8 : BI_RLE4));
+      EXPECT_EQ(bits[bits.size() - 2], 0);
+      EXPECT_EQ(bits[bits.size() - 1], 1);
+      if (w == 300) EXPECT_LT(bits.size(), (size_t)Stride(w, bpp) * 6);
+      HBITMAP back = CreateBitmap(w, 6, 1, 32, nullptr);
+      EXPECT_EQ(SetDIBits(nullptr, back, 0, 6, bits.data(), (BITMAPINFO*)&bi, DIB_RGB_COLORS), 6);
+      HDC a = CreateCompatibleDC(nullptr), b = CreateCompatibleDC(nullptr);
+      HGDIOBJ oa = SelectObject(a, bm), ob = SelectObject(b, back);
+      int wrong = 0;
+      for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < w; ++x) wrong += GetPixel(a, x, y) != GetPixel(b, x, y);
+      EXPECT_EQ(wrong, 0) << bpp << " bits, " << w << " wide";
+      SelectObject(a, oa);
+      SelectObject(b, ob);
+      DeleteDC(a);
+      DeleteDC(b);
+      // The size the caller gives is the buffer's: one byte less is refused, nothing written.
+      std::vector<uint8_t> small(bits.size() - 1, 0xAB);
+      bi.h.biSizeImage = (DWORD)small.size();
+      EXPECT_EQ(GetDIBits(nullptr, bm, 0, 6, small.data(), (BITMAPINFO*)&bi, DIB_RGB_COLORS), 0);
+      EXPECT_EQ(small[0], 0xAB);
+      DeleteObject(back);
+      DeleteObject(bm);
+    }
+  }
+}
+
+// A compression that does not match the depth is refused; with the encoding switched off (a
+// driver that cannot compress) every compressed request fails and the plain one still works.
+TEST(GdiDib, CompressedRequestsRefused) {
+  HBITMAP bm = RunsPicture(8, 4);
+  RleInfo bi{};
+  bi.h = {40, 8, 4, 1, 4, BI_RLE8, 0, 0, 0, 0, 0};
+  EXPECT_EQ(GetDIBits(nullptr, bm, 0, 4, nullptr, (BITMAPINFO*)&bi, DIB_RGB_COLORS), 0);
+  bi.h = {40, 8, -4, 1, 8, BI_RLE8, 0, 0, 0, 0, 0};  // top-down rows cannot be compressed
+  EXPECT_EQ(GetDIBits(nullptr, bm, 0, 4, nullptr, (BITMAPINFO*)&bi, DIB_RGB_COLORS), 0);
+  pf::gdi::SetRleEncodingOffered(false);
+  for (int bpp : {4, 8}) {
+    bi.h = {40, 8, 4, 1, (WORD)bpp, (DWORD)(bpp == 8 ? BI_RLE8 : BI_RLE4), 0, 0, 0, 0, 0};
+    EXPECT_EQ(GetDIBits(nullptr, bm, 0, 4, nullptr, (BITMAPINFO*)&bi, DIB_RGB_COLORS), 0);
+  }
+  bi.h = {40, 8, 4, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+  EXPECT_EQ(GetDIBits(nullptr, bm, 0, 4, nullptr, (BITMAPINFO*)&bi, DIB_RGB_COLORS), 4);
+  pf::gdi::SetRleEncodingOffered(true);
+  DeleteObject(bm);
+}
+
+// The 12-byte core header: the same bits, 16-bit fields and a table of 3-byte entries.
+TEST(GdiDib, GetDIBitsWithACoreHeader) {
+  HBITMAP bm = RunsPicture(7, 3);
+  struct {
+    BITMAPCOREHEADER h;
+    uint8_t table[16 * 3];
+  } core{};
+  core.h = {12, 7, 3, 1, 4};
+  std::vector<uint8_t> viaCore((size_t)Stride(7, 4) * 3), viaInfo(viaCore.size());
+  EXPECT_EQ(GetDIBits(nullptr, bm, 0, 3, viaCore.data(), (BITMAPINFO*)&core, DIB_RGB_COLORS), 3);
+  RleInfo bi{};
+  bi.h = {40, 7, 3, 1, 4, BI_RGB, 0, 0, 0, 0, 0};
+  EXPECT_EQ(GetDIBits(nullptr, bm, 0, 3, viaInfo.data(), (BITMAPINFO*)&bi, DIB_RGB_COLORS), 3);
+  EXPECT_EQ(viaCore, viaInfo);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(core.table[3 * i], bi.colours[i].rgbBlue) << i;
+    EXPECT_EQ(core.table[3 * i + 1], bi.colours[i].rgbGreen) << i;
+    EXPECT_EQ(core.table[3 * i + 2], bi.colours[i].rgbRed) << i;
+  }
+  EXPECT_EQ(core.h.bcBitCount, 4);
+  DeleteObject(bm);
+}
+
+// 4- and 8-bit bits of a device bitmap take the colours of the palette selected into the DC: a
+// picture painted in a palette's colours comes back as that palette's indices.
+TEST(GdiDib, GetDIBitsTakesTheSelectedPalette) {
+  struct {
+    WORD version, count;
+    PALETTEENTRY e[3];
+  } lp{0x300, 3, {{10, 20, 30, 0}, {200, 100, 50, 0}, {0, 0, 0, 0}}};
+  HPALETTE pal = CreatePalette((LOGPALETTE*)&lp);
+  HBITMAP bm = CreateBitmap(3, 1, 1, 32, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bm);
+  SetPixel(dc, 0, 0, RGB(200, 100, 50));
+  SetPixel(dc, 1, 0, RGB(10, 20, 30));
+  SetPixel(dc, 2, 0, RGB(0, 0, 0));
+  SelectObject(dc, old);
+  HPALETTE oldPal = SelectPalette(dc, pal, TRUE);
+  RleInfo bi{};
+  bi.h = {40, 3, 1, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+  uint8_t bits[4] = {};
+  EXPECT_EQ(GetDIBits(dc, bm, 0, 1, bits, (BITMAPINFO*)&bi, DIB_RGB_COLORS), 1);
+  EXPECT_EQ(bits[0], 1);
+  EXPECT_EQ(bits[1], 0);
+  EXPECT_EQ(bits[2], 2);
+  EXPECT_EQ(bi.colours[1].rgbRed, 200);
+  EXPECT_EQ(bi.colours[1].rgbBlue, 50);
+  SelectPalette(dc, oldPal, TRUE);
+  DeleteDC(dc);
+  DeleteObject(pal);
+  DeleteObject(bm);
+}
+
+// The system's Python with Pillow, the oracle of the run-length forms (a private Python on the
+// PATH may not have it).
+std::string PilPython() {
+  for (std::string py : {"/usr/bin/python3", "python3"}) {
+    if (!pftest::HaveTool(py)) continue;
+    if (pftest::Run({py, "-c", "import PIL.Image"}).ok()) return py;
+  }
+  return "";
+}
+
+// Pillow reads our compressed files as the pixels we meant.
+TEST(GdiDib, PillowDecodesOurCompressedBits) {
+  std::string py = PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  const std::string dir = pftest::Tree() + "/rle";
+  std::filesystem::create_directories(dir);
+  for (int bpp : {4, 8}) {
+    HBITMAP bm = RunsPicture(37, 5);
+    RleInfo bi;
+    std::vector<uint8_t> bits = CompressedBits(bm, bpp, bi);
+    size_t table = (size_t)4 << bpp;
+    std::vector<uint8_t> file{'B', 'M'};
+    P32(file, (uint32_t)(14 + 40 + table + bits.size()));
+    P32(file, 0);
+    P32(file, (uint32_t)(14 + 40 + table));
+    const uint8_t* hp = (const uint8_t*)&bi.h;
+    file.insert(file.end(), hp, hp + 40);
+    const uint8_t* tp = (const uint8_t*)bi.colours;
+    file.insert(file.end(), tp, tp + table);
+    file.insert(file.end(), bits.begin(), bits.end());
+    std::string path = dir + "/rle" + std::to_string(bpp) + ".bmp";
+    std::ofstream(path, std::ios::binary).write((const char*)file.data(), (std::streamsize)file.size());
+    pftest::RunResult r = pftest::Run(
+        {py, "-c",
+         "import sys, PIL.Image\n"
+         "im = PIL.Image.open(sys.argv[1]).convert('RGB')\n"
+         "w, h = im.size\n"
+         "print(' '.join('%02x%02x%02x' % im.getpixel((x, y)) for y in range(h) for x in range(w)))\n",
+         path});
+    ASSERT_TRUE(r.ok()) << r.out;
+    std::string want;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bm);
+    char hex[8];
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 37; ++x) {
+        COLORREF c = GetPixel(dc, x, y);
+        std::snprintf(hex, sizeof hex, "%02x%02x%02x", GetRValue(c), GetGValue(c), GetBValue(c));
+        want += (want.empty() ? "" : " ") + std::string(hex);
+      }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    EXPECT_EQ(r.out, want + "\n") << bpp << " bits";
     DeleteObject(bm);
   }
 }

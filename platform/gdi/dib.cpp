@@ -1,6 +1,8 @@
 // Bitmaps and device-independent bitmaps: creation, bits in and out at every depth, DIB
 // sections, drawing DIBs on devices, and BMP files read and written byte for byte.
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
@@ -292,6 +294,76 @@ std::vector<uint8_t> DecodeRle(const Format& f, const uint8_t* p, size_t n) {
   return out;
 }
 
+std::atomic<int> g_rleOffered{-1};  // -1: not decided yet (PF_GDI_NO_RLE)
+
+bool RleEncodingOffered() {
+  int v = g_rleOffered.load();
+  if (v < 0) {
+    const char* e = std::getenv("PF_GDI_NO_RLE");
+    v = e && *e && std::strcmp(e, "0") != 0 ? 0 : 1;
+    g_rleOffered.store(v);
+  }
+  return v == 1;
+}
+
+// Run-length encoding of plain bottom-up rows of indices (8 or 4 bits): runs of one value as
+// (count, value), three or more differing pixels as an absolute run (0, count, pixels, padded to
+// a 16-bit boundary; of 4-bit pixels an even count), (0, 0) after every row and (0, 1) after the last.
+std::vector<uint8_t> EncodeRle(const Format& f, const uint8_t* rows) {
+  const bool four = f.bpp == 4;
+  const int w = f.width, stride = f.stride();
+  std::vector<uint8_t> out;
+  std::vector<uint8_t> px((size_t)w);
+  for (int r = 0; r < f.rows(); ++r) {
+    const uint8_t* row = rows + (size_t)r * stride;
+    for (int x = 0; x < w; ++x) px[x] = four ? (uint8_t)((row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15) : row[x];
+    auto runAt = [&](int x) {
+      int n = 1;
+      while (x + n < w && n < 255 && px[x + n] == px[x]) ++n;
+      return n;
+    };
+    int x = 0;
+    while (x < w) {
+      int run = runAt(x);
+      if (run >= 2) {
+        out.push_back((uint8_t)run);
+        out.push_back(four ? (uint8_t)(px[x] << 4 | px[x]) : px[x]);
+        x += run;
+        continue;
+      }
+      // Gather single pixels up to the next run of two.
+      int end = x + 1;
+      while (end < w && end - x < 255 && runAt(end) < 2) ++end;
+      int n = end - x;
+      // An absolute run of 4-bit pixels is kept even: readers differ on the half byte of an odd one.
+      if (four && n % 2 == 1 && n > 3) end = x + --n;
+      if (n < 3 || (four && n % 2 == 1)) {
+        for (int k = 0; k < n; ++k) {
+          out.push_back(1);
+          out.push_back(four ? (uint8_t)(px[x + k] << 4) : px[x + k]);
+        }
+      } else {
+        out.push_back(0);
+        out.push_back((uint8_t)n);
+        size_t bytes = four ? (size_t)(n + 1) / 2 : (size_t)n;
+        for (size_t b = 0; b < bytes; ++b) {
+          if (four) {
+            uint8_t hi = px[x + 2 * b], lo = (int)(2 * b + 1) < n ? px[x + 2 * b + 1] : 0;
+            out.push_back((uint8_t)(hi << 4 | lo));
+          } else {
+            out.push_back(px[x + b]);
+          }
+        }
+        if (bytes & 1) out.push_back(0);
+      }
+      x = end;
+    }
+    out.push_back(0);
+    out.push_back(r + 1 == f.rows() ? 1 : 0);
+  }
+  return out;
+}
+
 // The rows of a DIB as BGRX, top row first. `bits` holds `scans` scan lines starting at scan
 // line `start` (scan 0 is the bottom row of a bottom-up DIB).
 void DibToPixels(const Format& f, const void* bits, size_t bitsSize, std::vector<uint32_t>& px) {
@@ -387,6 +459,8 @@ Format DeviceFormat(const BitmapObj& bm) {
 int DeviceStride(const BitmapObj& bm) { return ((bm.surf->width * bm.bitsPixel + 15) / 16) * 2; }
 
 }  // namespace
+
+void SetRleEncodingOffered(bool offered) { g_rleOffered.store(offered ? 1 : 0); }
 
 int BitmapObj::dibStride() const { return ((surf->width * bitsPixel + 31) / 32) * 4; }
 
@@ -683,10 +757,42 @@ int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* 
 
 int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPBITMAPINFO lpbmi, UINT usage) {
   auto bm = Lookup<BitmapObj>(hbm, GType::Bitmap);
-  if (!bm || !lpbmi || lpbmi->bmiHeader.biSize < 40) {
-    // FIXME: GetDIBits with a core header (12 bytes) is not offered.
+  if (!bm || !lpbmi || (lpbmi->bmiHeader.biSize != 12 && lpbmi->bmiHeader.biSize < 40)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
+  }
+  if (lpbmi->bmiHeader.biSize == 12) {
+    // The core header: the same bits, described by 16-bit fields and a table of RGBTRIPLEs.
+    auto* core = (BITMAPCOREHEADER*)lpbmi;
+    struct {
+      BITMAPINFOHEADER h;
+      RGBQUAD colors[256];
+    } info{};
+    info.h.biSize = 40;
+    info.h.biWidth = core->bcWidth;
+    info.h.biHeight = core->bcHeight;
+    info.h.biPlanes = 1;
+    info.h.biBitCount = core->bcBitCount;
+    int n = GetDIBits(hdc, hbm, start, cLines, lpvBits, (LPBITMAPINFO)&info, usage);
+    if (!n) return 0;
+    core->bcWidth = (WORD)info.h.biWidth;
+    core->bcHeight = (WORD)info.h.biHeight;
+    core->bcPlanes = 1;
+    core->bcBitCount = info.h.biBitCount;
+    if (info.h.biBitCount <= 8) {
+      size_t entries = (size_t)1 << info.h.biBitCount;
+      auto* table = (uint8_t*)lpbmi + 12;
+      for (size_t i = 0; i < entries; ++i) {
+        if (usage == DIB_PAL_COLORS) {
+          std::memcpy(table + 2 * i, &info.colors[i], 2);
+        } else {
+          table[3 * i] = info.colors[i].rgbBlue;
+          table[3 * i + 1] = info.colors[i].rgbGreen;
+          table[3 * i + 2] = info.colors[i].rgbRed;
+        }
+      }
+    }
+    return n;
   }
   BITMAPINFOHEADER& h = lpbmi->bmiHeader;
   if (h.biBitCount == 0) {
@@ -705,8 +811,21 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBi
   f.width = h.biWidth ? h.biWidth : bm->surf->width;
   f.height = h.biHeight ? h.biHeight : bm->surf->height;
   f.bpp = h.biBitCount;
+  const bool rle = h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4;
   f.compression = h.biCompression == BI_BITFIELDS ? BI_BITFIELDS : BI_RGB;
   if (f.bpp != 1 && f.bpp != 4 && f.bpp != 8 && f.bpp != 16 && f.bpp != 24 && f.bpp != 32) return 0;
+  if (rle) {
+    // Run-length bits are bottom-up, 4 bits for RLE4 and 8 for RLE8, and always the whole picture.
+    if ((h.biCompression == BI_RLE8) != (f.bpp == 8) || (h.biCompression == BI_RLE4) != (f.bpp == 4) ||
+        f.height < 0 || f.width <= 0) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    if (!RleEncodingOffered()) {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return 0;
+    }
+  }
   if (f.compression == BI_BITFIELDS) {
     auto* m = (DWORD*)lpbmi->bmiColors;
     for (int i = 0; i < 3; ++i) f.masks[i] = m[i];
@@ -714,12 +833,22 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBi
   }
   StandardMasks(f);
   if (f.bpp <= 8) {
+    // A DIB section's own table; else the logical palette selected into the DC (for 4 and 8
+    // bits, as the editors that keep a palette with their pictures expect); else the defaults.
+    auto pal = PaletteOf(hdc);
     if (bm->dib && bm->bitsPixel == f.bpp) f.table = FormatOf(*bm).table;
     else if (f.bpp == 1 && bm->dib) f.table = {0, 0xFFFFFF};
-    else f.table = DefaultTable(f.bpp);
+    else if (f.bpp != 1 && pal && pal != DefaultPalette() && !pal->entries.empty()) {
+      for (const PALETTEENTRY& e : pal->entries) {
+        if (f.table.size() == ((size_t)1 << f.bpp)) break;
+        f.table.push_back(ToPixel(RGB(e.peRed, e.peGreen, e.peBlue)));
+      }
+      f.table.resize((size_t)1 << f.bpp, 0);
+    } else f.table = DefaultTable(f.bpp);
   }
   h.biWidth = f.width;
   h.biPlanes = 1;
+  const DWORD givenSize = h.biSizeImage;
   h.biSizeImage = (DWORD)(f.stride() * f.rows());
   if (f.bpp <= 8) {
     h.biClrUsed = 0;
@@ -733,14 +862,15 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBi
       }
     }
   }
-  (void)hdc;
-  if (!lpvBits) return bm->surf->height;
+  if (!lpvBits && !rle) return bm->surf->height;
   if (bm->shadow) bm->pullFromDib();
   int rows = f.rows();
-  if ((int)start >= rows) return 0;
-  int lines = std::min<int>((int)cLines, rows - (int)start);
+  if (!rle && (int)start >= rows) return 0;
+  int lines = rle ? rows : std::min<int>((int)cLines, rows - (int)start);
+  if (rle) start = 0;
   Nearest pick(f.table);
   std::vector<uint32_t> line((size_t)f.width, 0);
+  std::vector<uint8_t> plain(rle ? (size_t)f.stride() * rows : 0);
   for (int i = 0; i < lines; ++i) {
     int scan = (int)start + i;
     int y = f.topDown() ? scan : bm->surf->height - 1 - scan;
@@ -748,7 +878,20 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBi
     if (y >= 0 && y < bm->surf->height)
       std::memcpy(line.data(), bm->surf->row(y), sizeof(uint32_t) * (size_t)std::min(f.width, bm->surf->width));
     for (auto& v : line) v &= 0xFFFFFF;
-    EncodeRow(f, line.data(), (uint8_t*)lpvBits + (size_t)i * f.stride(), &pick);
+    uint8_t* out = rle ? &plain[(size_t)i * f.stride()] : (uint8_t*)lpvBits + (size_t)i * f.stride();
+    EncodeRow(f, line.data(), out, &pick);
+  }
+  if (rle) {
+    std::vector<uint8_t> packed = EncodeRle(f, plain.data());
+    h.biCompression = f.bpp == 8 ? BI_RLE8 : BI_RLE4;
+    h.biSizeImage = (DWORD)packed.size();
+    if (!lpvBits) return rows;
+    // The caller's buffer holds the size it was told; a smaller one is not written past.
+    if (givenSize < packed.size()) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return 0;
+    }
+    std::memcpy(lpvBits, packed.data(), packed.size());
   }
   return lines;
 }

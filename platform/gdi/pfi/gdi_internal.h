@@ -76,6 +76,11 @@ PFAPI std::vector<uint8_t> WriteBmp(HBITMAP hbm, int bitCount);
 // An icon or cursor from the bytes of a .ICO or .CUR file: the image nearest to cx x cy (0: 32).
 PFAPI HICON ReadIconFile(const std::vector<uint8_t>& bytes, int cx = 0, int cy = 0);
 
+// Whether GetDIBits gives run-length compressed bits (BI_RLE4, BI_RLE8) when asked. On by default;
+// off, as with a display driver that cannot compress, for the programs' tests of that case: set
+// here or by PF_GDI_NO_RLE=1 in the environment before the first request.
+PFAPI void SetRleEncodingOffered(bool offered);
+
 // Devices beside the display (the printing library's printers): CreateDCA and CreateICA offer a
 // device that is not "DISPLAY" to the driver, GetDeviceCaps asks it first about every DC, and
 // DeleteDC tells it of each DC that goes (before the DC is freed).

@@ -14,8 +14,11 @@
 //   (select N: the element N in resource order, 0 the dialog, becomes the only selection)
 //   operations: info | new | load FILE | save FILE | loadnative FILE | native FILE |
 //               script FILE|- | cmd ID | select N | edit REQUEST | props | items | profile |
-//               saveopen N FILE | itemsopen N  (the N-th --open document, from 1)
-//   (edit REQUEST: an edit in the editor's own words, as its view or property page makes it)
+//               saveopen N FILE | itemsopen N  (the N-th --open document, from 1) |
+//               press X,Y | rpress X,Y | move X,Y | smove X,Y | shift | release | cancel
+//   (edit REQUEST: an edit in the editor's own words, as its view or property page makes it;
+//   the pointer on the editor's surface: press and rpress with the left and right button,
+//   smove with Shift held, shift a first press of Shift, cancel the other button)
 // Message boxes print as "box ID: TEXT" (line ends as \n) and are answered OK.
 #include <pf/base.h>
 #include <pf/module.h>
@@ -160,7 +163,8 @@ int Usage() {
                "              [--set SECTION.KEY=N] [--open PLUGIN NAME FILE]... OPERATION...\n"
                "operations: info | new | load FILE | save FILE | loadnative FILE | native FILE |\n"
                "            script FILE|- | cmd ID | select N | edit REQUEST | props | items | profile |\n"
-               "            saveopen N FILE | itemsopen N\n";
+               "            saveopen N FILE | itemsopen N |\n"
+               "            press X,Y | rpress X,Y | move X,Y | smove X,Y | shift | release | cancel\n";
   return 2;
 }
 
@@ -243,8 +247,9 @@ int main(int argc, char** argv) {
   int rc = 0;
   for (; i < args.size() && rc == 0; ++i) {
     const std::string& op = args[i];
+    const bool pointerAt = op == "press" || op == "rpress" || op == "move" || op == "smove";
     bool hasArg = op == "load" || op == "save" || op == "loadnative" || op == "native" || op == "script" || op == "cmd" ||
-                  op == "select" || op == "edit" || op == "saveopen" || op == "itemsopen";
+                  op == "select" || op == "edit" || op == "saveopen" || op == "itemsopen" || pointerAt;
     if (hasArg && i + 1 >= args.size()) return Usage();
     const std::string arg = hasArg ? args[++i] : std::string();
     std::vector<uint8_t> bytes;
@@ -304,6 +309,12 @@ int main(int argc, char** argv) {
       window.Print();
     } else if (op == "items") {
       std::cout << doc->Dump();
+    } else if (pointerAt || op == "shift" || op == "release" || op == "cancel") {
+      int x = 0, y = 0;
+      if (pointerAt && std::sscanf(arg.c_str(), "%d,%d", &x, &y) != 2) return Usage();
+      const int kind = op == "press" || op == "rpress" ? 0 : pointerAt ? 1 : op == "release" ? 2 : op == "cancel" ? 3 : 4;
+      const unsigned flags = op == "rpress" ? 1u : op == "smove" ? 2u : 0u;
+      if (doc->OnPointer(kind, x, y, flags) == 2) std::cout << op << ": the editor has no surface\n";
     } else if (op == "profile") {
       for (const auto& [key, value] : site.profile) std::cout << key << "=" << value << "\n";
     } else {

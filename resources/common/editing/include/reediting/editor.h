@@ -73,6 +73,14 @@ class RE_IEditorDocument {
   virtual int SelectElement(int index) = 0;
   // A printable account of the model, for tests and hosts.
   virtual std::string Dump() = 0;
+  // The pointer on the editor's surface, in the model's units (the graphics editors: pixels of
+  // the current image), as the views will pass it: kind 0 press, 1 move, 2 release, 3 cancel
+  // (the other button or Escape), 4 a first press of Shift; `flags` 1 the right button, 2 Shift
+  // held. 0 handled, 2 the editor has no such surface.
+  virtual int OnPointer(int kind, int x, int y, unsigned flags) {
+    (void)kind, (void)x, (void)y, (void)flags;
+    return 2;
+  }
   // An edit as the editor's view or property page would make it, in the editor's own words
   // (for example "text 2 new text"): 0 done, 1 refused (the document has shown why), 2 not a
   // request of the editor. Hosts without the views use it to drive the document.

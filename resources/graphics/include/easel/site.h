@@ -1,0 +1,14 @@
+// What the graphics documents need of their host: message boxes and Yes/No questions. The
+// resource editor framework's document site takes this place once it is built.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class GE_IEditorSite {
+ public:
+  virtual ~GE_IEditorSite() = default;
+  virtual void ShowMessage(UINT id, const std::string& text) = 0;
+  virtual bool AskYesNo(UINT id, const std::string& text) = 0;
+};
