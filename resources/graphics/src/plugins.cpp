@@ -12,10 +12,10 @@
 #include "easel/fontfile.h"
 #include "easel/multiimage.h"
 #include "easel/tools.h"
-#include "paneler/editor.h"
+#include "reediting/editor.h"
 #include "pf/module.h"
 
-using namespace paneler;
+using namespace reedit;
 
 namespace {
 
