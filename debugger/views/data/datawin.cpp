@@ -1,15 +1,40 @@
 // The data view (datawin.h).
 #include "datawin.h"
 
+#include <map>
+#include <utility>
+
+#include "dbg/kernel.h"
+#include "sym/calllist.h"
+#include "sym/datatree.h"
+#include "sym/modtable.h"
+#include "sym/valuefmt.h"
+#include "viewhost.h"
+
 namespace DataWin {
 namespace {
 constexpr uint16_t kNoProgram = 8;
 constexpr uint16_t kLineWidth = 256;
+// The view's reasons by the tree's codes, and the notes and errors of its commands.
+constexpr uint16_t kNoCallChain = 21, kNoLocalData = 20;
+constexpr uint16_t kNoteNotStructured = 13, kNoteTopLevel = 15, kErrorAddrInvalid = 48, kNoteNotInteger = 82;
+
+// The native form: the tree of the innermost call's data, the path of current lines from the root
+// to the current level (replayed after a stop), the nodes shown in hex by level title and number,
+// and the values last shown (a stop that changes none of them repaints nothing).
+struct DwNative {
+  DataTree::Tree tree;
+  std::vector<uint16_t> path;
+  std::map<std::pair<std::string, uint16_t>, bool> hex;
+  std::vector<std::string> shown;
+  bool built = false;
+};
 
 struct DwState {
   JavaSource source;
   JavaData data;
   bool empty = false;
+  DwNative native;
 };
 DwState dw;
 
@@ -19,14 +44,62 @@ void DwPut(ViewRec& v, const std::string& text, size_t width) {
   ViewOut::PutPadded(v.output, 0xFFFF, text.c_str(), false, static_cast<uint16_t>(width));
 }
 
+std::string DwPadText(std::string text, size_t width) {
+  if (text.size() > width) text.resize(width);
+  return text + std::string(width - text.size(), ' ');
+}
+
+// The value text of a node, without the blanks the number texts lead with.
+std::string DwValueText(const DataTree::Node& node) {
+  if (node.pending) return "(frame not set up yet)";
+  if (node.rec.addrUnknown) return "(address not known)";
+  ValueFmt::ValueRec v;
+  ValueFmt::GetNodeValue(node.rec, 1, &v);
+  std::string text;
+  ValueFmt::FormatValue(v, 80, &text);
+  const size_t lead = text.find_first_not_of(' ');
+  return lead == std::string::npos ? "" : text.substr(lead);
+}
+
+// Line n of the current level: the name padded to 20, a blank, the value padded to 20, two
+// blanks and the type padded to 30.
+std::string DwNativeLine(uint16_t n) {
+  DataTree::Node node;
+  if (!dw.native.built || !dw.native.tree.GetNode(n, &node)) return {};
+  std::string type;
+  ValueFmt::TypeText(node.rec, &type);
+  std::string name = node.name;
+  if (name.empty() && node.kind == 36) name = "*(" + dw.native.tree.PathText() + ")";
+  return DwPadText(name, 20) + " " + DwPadText(DwValueText(node), 20) + "  " + DwPadText(type, 30);
+}
+
+// The title of the current level: the procedure at the root, else the node entered (an array
+// element's level: the array's).
+std::string DwNativeTitle() {
+  const DataTree::Tree& t = dw.native.tree;
+  if (!dw.native.built || t.Depth() == 0) return {};
+  const DataTree::Level& top = t.Top();
+  std::string title = top.kind >= 39 && top.kind <= 41 && t.Depth() > 1 ? t.Levels()[t.Depth() - 2].title : top.title;
+  if (title.size() > 80) title.resize(80);
+  return title;
+}
+
 void DwHeader(ViewRec& v) {
-  if (!DwJava()) return;
+  if (!DwJava()) {
+    const std::string title = DwNativeTitle();
+    DwPut(v, title, title.size());
+    return;
+  }
   const std::string title = dw.data.title.empty() ? "<method>" : dw.data.title;
   DwPut(v, title, title.size());
 }
 
 void DwBody(ViewRec& v) {
-  if (!DwJava()) return;
+  if (!DwJava()) {
+    const std::string line = DwNativeLine(v.drawLine);
+    DwPut(v, line, line.size());
+    return;
+  }
   if (dw.empty) {
     if (v.drawLine == 1) DwPut(v, "(no data in this scope)", 23);
     return;
@@ -43,7 +116,168 @@ void DwBody(ViewRec& v) {
   ViewOut::PutChar(v.output, ' ');
   DwPut(v, item.value, item.value.size());
 }
+// Builds the root level of the innermost call's data (the call list built at the stop).
+uint16_t DwBuildRoot() {
+  uint16_t first = CallList::kEmpty;
+  CallList::FirstIndex(&first);
+  if (first < 1 || first > CallList::kEntries) return kNoCallChain;
+  uint32_t module = 0;
+  uint16_t proc = 0;
+  dbg::TargetAddrRec frameAddr;
+  CallList::GetModule(first, &module);
+  CallList::GetProc(first, &proc);
+  CallList::GetFrameAddr(first, &frameAddr);
+  ModTable::ProcEntryRec rec;
+  if (!ModTable::GetProcRecord(uint16_t(module & 0xFFFF), proc, &rec)) return kNoLocalData;
+  DataTree::Frame frame;
+  frame.frame = frameAddr.offset;
+  RegSetRec live;
+  if (const RegSetRec* r = DbgViews::StopRegisters(&live)) {
+    const uint32_t values[8] = {r->eax, r->ecx, r->edx, r->ebx, r->esp, frame.frame, r->esi, r->edi};
+    for (uint16_t k = 0; k < 8; ++k) frame.regs.set(uint16_t(17 + k), values[k]);
+    uint16_t firstByte = 0;
+    Kernel::ReadByte(rec.start, &firstByte);
+    uint32_t ignored = 0;
+    frame.notSetUp = DataTree::PrologueFrame(rec.start.offset, uint8_t(firstByte), r->eip, r->esp, &ignored);
+  }
+  char title[260] = {};
+  CallList::GetName(first, sizeof title - 1, title);
+  return dw.native.tree.BuildLocal(uint16_t(module & 0xFFFF), rec.symbol, title, frame);
+}
+
+// The nodes of the current level shown in hex before the rebuild are shown so again.
+void DwApplyHex() {
+  DataTree::Tree& t = dw.native.tree;
+  const std::string& title = t.Top().title;
+  for (const auto& [key, on] : dw.native.hex) {
+    DataTree::Node node;
+    if (on && key.first == title && t.GetNode(key.second, &node) && !node.hex) t.ToggleHex(key.second);
+  }
+}
+
+// Enters the current levels again along the remembered path; stops at the first node that can
+// no longer be entered.
+void DwReplay(const std::vector<uint16_t>& path) {
+  DataTree::Tree& t = dw.native.tree;
+  DwApplyHex();
+  for (uint16_t n : path) {
+    if (n > t.Top().count || t.Expand(n) != 0) break;
+    DwApplyHex();
+  }
+}
+
+// The current lines from the root to the current level's parent.
+std::vector<uint16_t> DwPath() {
+  std::vector<uint16_t> path;
+  const DataTree::Tree& t = dw.native.tree;
+  for (size_t i = 0; i + 1 < t.Depth(); ++i) path.push_back(t.Levels()[i].selected);
+  return path;
+}
+
+// The texts of the current level's lines.
+std::vector<std::string> DwLines() {
+  std::vector<std::string> lines;
+  if (!dw.native.built) return lines;
+  const uint32_t count = std::min<uint32_t>(dw.native.tree.Top().count, 32767);
+  for (uint32_t n = 1; n <= count && n <= 512; ++n) lines.push_back(DwNativeLine(uint16_t(n)));
+  return lines;
+}
+
+// The native view after a change of level: its lines counted, the current line shown.
+void DwShowLevel(ViewRec& view, uint16_t current) {
+  const uint32_t count = dw.native.tree.Top().count;
+  view.lineCount = uint16_t(std::min<uint32_t>(count, 32767));
+  view.currentLine = current && current <= view.lineCount ? current : 1;
+  dw.native.shown = DwLines();
+  ViewMgr::MarkDirty(&view, 0);
+  ViewMgr::EnsureVisible(view);
+}
+
+void DwNativeRebuild(ViewRec& view) {
+  DwNative& n = dw.native;
+  std::vector<uint16_t> path;
+  uint16_t current = view.currentLine;
+  if (n.built && n.tree.Depth() > 0) path = DwPath();
+  n.built = false;
+  n.tree.Clear();
+  if (!dbg::ProgramLoaded) {
+    n.path.clear();
+    n.shown.clear();
+    ViewMgr::Freeze(&view, kNoProgram);
+    return;
+  }
+  const uint16_t code = DwBuildRoot();
+  if (code != 0) {
+    n.shown.clear();
+    ViewMgr::Freeze(&view, code == kNoCallChain ? kNoCallChain : kNoLocalData);
+    return;
+  }
+  n.built = true;
+  ViewMgr::Thaw(&view);
+  DwReplay(path);
+  if (n.tree.Depth() != path.size() + 1) current = 1;
+  const std::vector<std::string> before = n.shown;
+  const uint32_t count = n.tree.Top().count;
+  view.lineCount = uint16_t(std::min<uint32_t>(count, 32767));
+  if (current < 1 || current > view.lineCount) current = 1;
+  view.currentLine = current;
+  n.shown = DwLines();
+  // the same lines with the same values: nothing to repaint
+  if (n.shown != before) ViewMgr::MarkDirty(&view, 0);
+}
+
+ViewRec* DwCurrentDataView() {
+  ViewRec* v = ViewKinds::CurrentView();
+  return v && v->kind == 5 && !DwJava() && dw.native.built && !ViewMgr::IsFrozen(v) ? v : nullptr;
+}
 }  // namespace
+
+void Child() {
+  ViewRec* v = DwCurrentDataView();
+  if (!v || v->lineCount == 0) return;
+  DataTree::Tree& t = dw.native.tree;
+  const uint16_t n = v->currentLine;
+  const uint16_t code = t.CanEnter(n) ? t.Expand(n) : DataTree::kNotStructured;
+  if (code == DataTree::kAddrInvalid) {
+    ViewMgr::RequestUpdate(true, kErrorAddrInvalid);
+    return;
+  }
+  if (code != 0) {
+    ViewMgr::RequestUpdate(false, kNoteNotStructured);
+    return;
+  }
+  DwApplyHex();
+  DwShowLevel(*v, 1);
+}
+
+void Parent() {
+  ViewRec* v = DwCurrentDataView();
+  if (!v) return;
+  DataTree::Tree& t = dw.native.tree;
+  if (t.Depth() <= 1) {
+    ViewMgr::RequestUpdate(false, kNoteTopLevel);
+    return;
+  }
+  t.Up();
+  DwShowLevel(*v, t.Top().selected);
+}
+
+void ToggleHex() {
+  ViewRec* v = DwCurrentDataView();
+  if (!v || v->lineCount == 0) return;
+  DataTree::Tree& t = dw.native.tree;
+  const uint16_t n = v->currentLine;
+  if (t.ToggleHex(n) != 0) {
+    ViewMgr::RequestUpdate(false, kNoteNotInteger);
+    return;
+  }
+  DataTree::Node node;
+  t.GetNode(n, &node);
+  dw.native.hex[{t.Top().title, n}] = node.hex;
+  DwShowLevel(*v, n);
+}
+
+std::string PathText() { return dw.native.built ? dw.native.tree.PathText() : std::string(); }
 
 void SetJavaSource(JavaSource source) {
   dw.source = std::move(source);
@@ -70,9 +304,8 @@ void Setup(ViewRec& view) {
 void Rebuild(ViewRec& view) {
   dw.empty = false;
   if (!DwJava()) {
-    // The native data tree is not built: the view shows no data.
     dw.data = {};
-    view.lineCount = 0;
+    DwNativeRebuild(view);
     return;
   }
   JavaData data = dw.source.data();

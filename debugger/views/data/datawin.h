@@ -1,7 +1,10 @@
 // The data view (kind 5): the variables of a data context, one a line with its name, type and
-// value. The Java form lists the data of the Java program's current frame as the Java debug
-// engine gives it (its title the frame's method); the native form and walking into objects and
-// arrays are not built yet: a native session's data view stays empty.
+// value. The native form shows the data tree of the innermost call (its parameters and locals)
+// one level at a time: a line is the name padded to 20, a blank, the value padded to 20, two
+// blanks and the type padded to 30; Child enters the current line (a pointer's target, an array's
+// elements, an object's parts), Parent goes back up. After a stop the same path is entered again.
+// The Java form lists the data of the Java program's current frame as the Java debug engine
+// gives it (its title the frame's method).
 #pragma once
 
 #include <functional>
@@ -32,4 +35,13 @@ void SetJavaSource(JavaSource source);
 
 void Setup(ViewRec& view);
 void Rebuild(ViewRec& view);
+
+// The commands of the current data view (native form): enter the current line ("This data is
+// not structured", "Address not valid"), go up a level ("Already at top level"), and show the
+// current integer in hex or in its own type again ("Type must be integer or character").
+void Child();
+void Parent();
+void ToggleHex();
+// The expression that reaches the data view's current level ("d.b", "*(p)").
+std::string PathText();
 }  // namespace DataWin

@@ -11,6 +11,8 @@
 #include "logwin.h"
 #include "memwin.h"
 #include "regwin.h"
+#include "dbg/win32dbg.h"
+#include "sym/calllist.h"
 
 namespace DbgViews {
 namespace {
@@ -65,12 +67,34 @@ void InstallCommands() {
     if (DvAskAddress(MemWin::MemoryAddress().segment, &a, &text)) MemWin::SetAddressCommand(a, text);
   });
   DbgOps::Install(kMemShowChild, [](uint32_t) { MemWin::ShowChild(); });
+  ViewCmdTable::Install(kDataChild, DataWin::Child);
+  ViewCmdTable::Install(kDataParent, DataWin::Parent);
+  ViewCmdTable::Install(kDataHex, DataWin::ToggleHex);
+}
+
+const RegSetRec* StopRegisters(RegSetRec* live) {
+  FpuBlockRec fpu;
+  if (dbg::ProgramLoaded && Win32Dbg::CurrentThreadId() != 0 &&
+      Win32Dbg::GetRegisters(Win32Dbg::CurrentProcessId(), Win32Dbg::CurrentThreadId(), live, &fpu))
+    return live;
+  return dbg::ProgramLoaded ? TargetRegs::CurrentRegs() : nullptr;
 }
 
 void AfterStop() {
   if (!dbg::ProgramLoaded) return;
+  // The call list of the stop: the data view shows the innermost call's data.
+  RegSetRec live;
+  if (const RegSetRec* r = StopRegisters(&live)) {
+    CallList::ThreadState t;
+    t.codeAddr = dbg::FlatAddr(r->eip);
+    t.stackAddr = dbg::FlatAddr(r->ebp);
+    t.framePtr = r->ebp;
+    t.stackPtr = r->esp;
+    uint16_t error = 0;
+    CallList::Build(t, &error);
+  }
   AsmWin::FollowExecution();
-  ViewMgr::RefreshKinds(1u << 7 | 1u << 8 | 1u << 9);
+  ViewMgr::RefreshKinds(1u << 5 | 1u << 7 | 1u << 8 | 1u << 9);
 }
 
 void Init() {
