@@ -10,6 +10,7 @@
 #include "exprsyms.h"
 #include "shelldialogs.h"
 #include "statusevent.h"
+#include "dbgtext.h"
 #include "exprmachine.h"
 #include "sym/expr_standin.h"
 #include "sym/typeinfo.h"
@@ -170,9 +171,17 @@ void ExprEval::Command() {
     shown = ::Expr::LastError() ? ::Expr::LastError() : "";
   }
   if (rec) ::Expr::Free(&rec);
+  // the evaluator marks the end of the text with a character of its own
+  std::string printable;
+  for (char ch : shown)
+    if (static_cast<unsigned char>(ch) >= 32) printable += ch;
+  shown = printable;
   if (shown.empty()) shown = ok ? "(no value)" : "the expression cannot be evaluated";
+  // the status line shows the custom message the request names
+  DbgText::SetCustomMessage(int(shown.size()), shown.c_str());
   ::ViewMgr::RequestShowText(!ok, uint16_t(shown.size() - 1), shown.c_str());
   ::ViewMgr::RefreshKinds(1u << 5 | 1u << 7 | 1u << 19);
+  ::ViewMgr::FlushAndUpdate();
 }
 
 void ExprLink::Install() {

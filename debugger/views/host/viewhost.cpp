@@ -97,6 +97,8 @@ void AfterStop() {
   ViewMgr::RefreshKinds(1u << 5 | 1u << 7 | 1u << 8 | 1u << 9);
 }
 
+void AfterEnd() { ViewMgr::RefreshKinds(1u << 5); }
+
 void Init() {
   DbgText::Init();
   ViewKinds::SetSetup(2, LogWin::Setup);

@@ -21,6 +21,8 @@ void InstallCommands();
 // assembly view follows the execution point and the data, memory, assembly and register views
 // are rebuilt for the stop.
 void AfterStop();
+// After the program ended: the data views show that there is no data context.
+void AfterEnd();
 // The registers of the current thread at the stop (read live from the thread when there is one,
 // else the last stop's set); null without a program.
 const RegSetRec* StopRegisters(RegSetRec* live);
