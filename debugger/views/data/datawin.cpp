@@ -223,7 +223,8 @@ void DwNativeRebuild(ViewRec& view) {
   view.currentLine = current;
   n.shown = DwLines();
   // the same lines with the same values: nothing to repaint
-  if (n.shown != before) ViewMgr::MarkDirty(&view, 0);
+  if (!before.empty() && n.shown == before) view.dirty = 0;
+  else ViewMgr::MarkDirty(&view, 0);
 }
 
 ViewRec* DwCurrentDataView() {
@@ -296,7 +297,10 @@ void Setup(ViewRec& view) {
   view.redraw = Rebuild;
   view.outputs.slot[ViewOutputTable::Header] = DwHeader;
   view.outputs.slot[ViewOutputTable::Marker] = [](ViewRec& v) {
-    if (DwJava()) ViewOut::PutChar(v.output, ' ');
+    // native: "/" before a line shown in another type than its own (hex)
+    DataTree::Node node;
+    const bool changed = !DwJava() && dw.native.built && dw.native.tree.GetNode(v.drawLine, &node) && node.hex;
+    ViewOut::PutChar(v.output, changed ? '/' : ' ');
   };
   view.outputs.slot[ViewOutputTable::Body] = DwBody;
 }
