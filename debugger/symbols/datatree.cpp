@@ -108,6 +108,28 @@ uint16_t Tree::BuildGlobal(uint16_t mod) {
   return 0;
 }
 
+void Tree::AddInspectorNode(const Node& node) {
+  if (levels_.empty()) {
+    Level root;
+    root.title = "inspector";
+    levels_.push_back(std::move(root));
+  }
+  Level& root = levels_.front();
+  root.nodes.push_back(node);
+  root.nodes.back().seq = uint16_t(root.nodes.size());
+  root.count = uint32_t(root.nodes.size());
+}
+
+bool Tree::RemoveInspectorNode(uint16_t n) {
+  if (levels_.size() != 1 || n == 0 || n > levels_[0].nodes.size()) return false;
+  Level& root = levels_[0];
+  root.nodes.erase(root.nodes.begin() + (n - 1));
+  for (size_t i = 0; i < root.nodes.size(); ++i) root.nodes[i].seq = uint16_t(i + 1);
+  root.count = uint32_t(root.nodes.size());
+  if (root.selected > root.count) root.selected = uint16_t(root.count ? root.count : 1);
+  return true;
+}
+
 bool Tree::CanEnter(uint16_t n) const {
   Node node;
   if (!GetNode(n, &node) || node.pending || node.rec.addrUnknown) return false;
@@ -167,7 +189,7 @@ uint16_t Tree::Expand(uint16_t n) {
   if (kind == 36 || kind == 67) {
     // the object pointed to, at the address the pointer holds
     ValueFmt::ValueRec v;
-    ValueFmt::GetNodeValue(node.rec, n, &v);
+    ValueFmt::GetNodeValue(node.rec, 1, &v);
     if (v.invalid || v.target.tag == dbg::AddrInvalid || v.target.offset == 0) return kAddrInvalid;
     Node child;
     child.kind = kind;
@@ -266,9 +288,9 @@ std::string Tree::PathText() const {
 }
 
 uint16_t Tree::ToggleHex(uint16_t n) {
-  if (levels_.empty()) return kNotInteger;
+  if (levels_.empty()) return kNotStructured;
   Level& top = levels_.back();
-  if (n == 0 || n > top.count || top.nodes.empty()) return kNotInteger;
+  if (n == 0 || n > top.count || top.nodes.empty()) return kNotStructured;
   Node& node = DtIsArray(top.nodes.front().kind) ? top.nodes.front() : top.nodes[n - 1];
   if (node.hex) {
     node.rec.type.kind = node.savedKind;
@@ -276,7 +298,7 @@ uint16_t Tree::ToggleHex(uint16_t n) {
     return 0;
   }
   const uint8_t hexKind = DtHexKind(node.rec.type.kind);
-  if (!hexKind) return kNotInteger;
+  if (!hexKind) return kNotStructured;
   node.savedKind = node.rec.type.kind;
   node.rec.type.kind = hexKind;
   node.hex = true;

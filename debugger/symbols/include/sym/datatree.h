@@ -18,8 +18,7 @@ namespace DataTree {
 constexpr uint16_t kNoSymbols = 20;      // the module has no symbols, or no such procedure
 constexpr uint16_t kNoCallChain = 21;    // no call entry to take the locals from
 constexpr uint16_t kAddrInvalid = 23;    // the node's value or the memory it points to is not there
-constexpr uint16_t kNotStructured = 24;  // the node has no parts
-constexpr uint16_t kNotInteger = 82;     // hex display of a node that is no integer
+constexpr uint16_t kNotStructured = 24;  // the node has no parts, or (hex display) is no integer
 
 // Node kinds beside the type kinds: a variable (0), a procedure (2), the object a pointer or a
 // reference points to (36, 67), an array element (39-41), a nested block (45), a record field
@@ -69,6 +68,10 @@ class Tree {
   uint16_t BuildLocal(uint16_t module, uint32_t procPos, const std::string& title, const Frame& frame);
   // The root level of the global data of a module, titled with the module's name.
   uint16_t BuildGlobal(uint16_t module);
+  // The inspector's tree: appends a copy of a node to the root level (titled "inspector", made on
+  // first use); removes node n of the root level while the root is current (false otherwise).
+  void AddInspectorNode(const Node& node);
+  bool RemoveInspectorNode(uint16_t n);
   // Builds the level below node n (from 1) of the current level and makes it current.
   uint16_t Expand(uint16_t n);
   // Whether node n has parts to enter (pointers, arrays, records and classes).
@@ -85,7 +88,8 @@ class Tree {
   // The expression that reaches the current level from the root, in C ("d.b", "*(p).next",
   // "squares[3]"); repeated levels of one field name count as "{n}".
   std::string PathText() const;
-  // Shows an integer node in hex (the unsigned kind of its size) or back in its own kind.
+  // Shows an integer node in hex (the unsigned kind of its size: 3 and 4 become 23, 5 and 6 24,
+  // 7 and 8 25) or back in its own kind; kNotStructured for any other kind.
   uint16_t ToggleHex(uint16_t n);
   // Members shown with methods (the data views' methods-in-class setting).
   bool hideMethods = true;
