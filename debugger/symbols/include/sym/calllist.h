@@ -59,4 +59,13 @@ uint8_t ClassifyCode(const uint8_t bytes[2]);
 // A list made by hand (the expression tool's scripted sessions): an entry below the innermost.
 void PushEntry(uint32_t module, uint16_t proc, dbg::TargetAddrRec code, dbg::TargetAddrRec frame);
 
+// The list by value, as the expression evaluator reads it: indexes outside the list answer empty
+// (module and procedure 0, the zero address). Push adds an entry below the ones already there
+// (the first index moves down by one), for lists made by hand.
+uint16_t FirstIndex();
+uint16_t GetModule(uint16_t index);
+uint16_t GetProc(uint16_t index);
+dbg::TargetAddrRec GetFrameAddr(uint16_t index);
+void Push(uint16_t module, uint16_t proc, dbg::TargetAddrRec frame);
+
 }  // namespace CallList
