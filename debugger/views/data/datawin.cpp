@@ -17,6 +17,7 @@ constexpr uint16_t kNoProgram = 8;
 constexpr uint16_t kLineWidth = 256;
 // The view's reasons by the tree's codes, and the notes and errors of its commands.
 constexpr uint16_t kNoCallChain = 21, kNoLocalData = 20;
+constexpr int kInspectorKind = 19;
 constexpr uint16_t kNoteNotStructured = 13, kNoteTopLevel = 15, kErrorAddrInvalid = 48, kNoteNotInteger = 82;
 
 // The native form: the tree of the innermost call's data, the path of current lines from the root
@@ -35,8 +36,12 @@ struct DwState {
   JavaData data;
   bool empty = false;
   DwNative native;
+  DwNative inspector;  // the inspector view's tree: the items sent to it
 };
 DwState dw;
+// The native state of the view being painted, rebuilt or commanded.
+DwNative* dn = &dw.native;
+DwNative& DwFor(const ViewRec& v) { return v.kind == kInspectorKind ? dw.inspector : dw.native; }
 
 bool DwJava() { return dw.source.active && dw.source.data && dw.source.active(); }
 
@@ -65,19 +70,19 @@ std::string DwValueText(const DataTree::Node& node) {
 // blanks and the type padded to 30.
 std::string DwNativeLine(uint16_t n) {
   DataTree::Node node;
-  if (!dw.native.built || !dw.native.tree.GetNode(n, &node)) return {};
+  if (!dn->built || !dn->tree.GetNode(n, &node)) return {};
   std::string type;
   ValueFmt::TypeText(node.rec, &type);
   std::string name = node.name;
-  if (name.empty() && node.kind == 36) name = "*(" + dw.native.tree.PathText() + ")";
+  if (name.empty() && node.kind == 36) name = "*(" + dn->tree.PathText() + ")";
   return DwPadText(name, 20) + " " + DwPadText(DwValueText(node), 20) + "  " + DwPadText(type, 30);
 }
 
 // The title of the current level: the procedure at the root, else the node entered (an array
 // element's level: the array's).
 std::string DwNativeTitle() {
-  const DataTree::Tree& t = dw.native.tree;
-  if (!dw.native.built || t.Depth() == 0) return {};
+  const DataTree::Tree& t = dn->tree;
+  if (!dn->built || t.Depth() == 0) return {};
   const DataTree::Level& top = t.Top();
   std::string title = top.kind >= 39 && top.kind <= 41 && t.Depth() > 1 ? t.Levels()[t.Depth() - 2].title : top.title;
   if (title.size() > 80) title.resize(80);
@@ -85,7 +90,8 @@ std::string DwNativeTitle() {
 }
 
 void DwHeader(ViewRec& v) {
-  if (!DwJava()) {
+  dn = &DwFor(v);
+  if (!DwJava() || v.kind == kInspectorKind) {
     const std::string title = DwNativeTitle();
     DwPut(v, title, title.size());
     return;
@@ -95,7 +101,8 @@ void DwHeader(ViewRec& v) {
 }
 
 void DwBody(ViewRec& v) {
-  if (!DwJava()) {
+  dn = &DwFor(v);
+  if (!DwJava() || v.kind == kInspectorKind) {
     const std::string line = DwNativeLine(v.drawLine);
     DwPut(v, line, line.size());
     return;
@@ -142,14 +149,14 @@ uint16_t DwBuildRoot() {
   }
   char title[260] = {};
   CallList::GetName(first, sizeof title - 1, title);
-  return dw.native.tree.BuildLocal(uint16_t(module & 0xFFFF), rec.symbol, title, frame);
+  return dn->tree.BuildLocal(uint16_t(module & 0xFFFF), rec.symbol, title, frame);
 }
 
 // The nodes of the current level shown in hex before the rebuild are shown so again.
 void DwApplyHex() {
-  DataTree::Tree& t = dw.native.tree;
+  DataTree::Tree& t = dn->tree;
   const std::string& title = t.Top().title;
-  for (const auto& [key, on] : dw.native.hex) {
+  for (const auto& [key, on] : dn->hex) {
     DataTree::Node node;
     if (on && key.first == title && t.GetNode(key.second, &node) && !node.hex) t.ToggleHex(key.second);
   }
@@ -158,7 +165,7 @@ void DwApplyHex() {
 // Enters the current levels again along the remembered path; stops at the first node that can
 // no longer be entered.
 void DwReplay(const std::vector<uint16_t>& path) {
-  DataTree::Tree& t = dw.native.tree;
+  DataTree::Tree& t = dn->tree;
   DwApplyHex();
   for (uint16_t n : path) {
     if (n > t.Top().count || t.Expand(n) != 0) break;
@@ -169,7 +176,7 @@ void DwReplay(const std::vector<uint16_t>& path) {
 // The current lines from the root to the current level's parent.
 std::vector<uint16_t> DwPath() {
   std::vector<uint16_t> path;
-  const DataTree::Tree& t = dw.native.tree;
+  const DataTree::Tree& t = dn->tree;
   for (size_t i = 0; i + 1 < t.Depth(); ++i) path.push_back(t.Levels()[i].selected);
   return path;
 }
@@ -177,24 +184,24 @@ std::vector<uint16_t> DwPath() {
 // The texts of the current level's lines.
 std::vector<std::string> DwLines() {
   std::vector<std::string> lines;
-  if (!dw.native.built) return lines;
-  const uint32_t count = std::min<uint32_t>(dw.native.tree.Top().count, 32767);
+  if (!dn->built) return lines;
+  const uint32_t count = std::min<uint32_t>(dn->tree.Top().count, 32767);
   for (uint32_t n = 1; n <= count && n <= 512; ++n) lines.push_back(DwNativeLine(uint16_t(n)));
   return lines;
 }
 
 // The native view after a change of level: its lines counted, the current line shown.
 void DwShowLevel(ViewRec& view, uint16_t current) {
-  const uint32_t count = dw.native.tree.Top().count;
+  const uint32_t count = dn->tree.Top().count;
   view.lineCount = uint16_t(std::min<uint32_t>(count, 32767));
   view.currentLine = current && current <= view.lineCount ? current : 1;
-  dw.native.shown = DwLines();
+  dn->shown = DwLines();
   ViewMgr::MarkDirty(&view, 0);
   ViewMgr::EnsureVisible(view);
 }
 
 void DwNativeRebuild(ViewRec& view) {
-  DwNative& n = dw.native;
+  DwNative& n = *dn;
   std::vector<uint16_t> path;
   uint16_t current = view.currentLine;
   if (n.built && n.tree.Depth() > 0) path = DwPath();
@@ -227,16 +234,63 @@ void DwNativeRebuild(ViewRec& view) {
   else ViewMgr::MarkDirty(&view, 0);
 }
 
+// The inspector after a stop: the items stay (their addresses as they were sent); the levels
+// entered are built again from the root, so pointers and parts are read anew.
+void DwInspectorRebuild(ViewRec& view) {
+  dn = &dw.inspector;
+  DwNative& n = dw.inspector;
+  if (!dbg::ProgramLoaded) {
+    n.tree.Clear();
+    n.built = false;
+    n.shown.clear();
+    ViewMgr::Freeze(&view, kNoProgram);
+    return;
+  }
+  if (n.tree.Depth() == 0) {
+    n.built = false;
+    view.lineCount = 0;
+    ViewMgr::Thaw(&view);
+    return;
+  }
+  const std::vector<uint16_t> path = DwPath();
+  uint16_t current = view.currentLine;
+  while (n.tree.Depth() > 1) n.tree.Up();
+  n.built = true;
+  ViewMgr::Thaw(&view);
+  DwReplay(path);
+  if (n.tree.Depth() != path.size() + 1) current = 1;
+  const std::vector<std::string> before = n.shown;
+  view.lineCount = uint16_t(std::min<uint32_t>(n.tree.Top().count, 32767));
+  view.currentLine = current >= 1 && current <= view.lineCount ? current : 1;
+  n.shown = DwLines();
+  if (!before.empty() && n.shown == before) view.dirty = 0;
+  else ViewMgr::MarkDirty(&view, 0);
+}
+
+// The current view when it is a native data view or the inspector with a tree; dn its state.
 ViewRec* DwCurrentDataView() {
   ViewRec* v = ViewKinds::CurrentView();
-  return v && v->kind == 5 && !DwJava() && dw.native.built && !ViewMgr::IsFrozen(v) ? v : nullptr;
+  if (!v || (v->kind != 5 && v->kind != kInspectorKind) || (v->kind == 5 && DwJava())) return nullptr;
+  dn = &DwFor(*v);
+  return dn->built && !ViewMgr::IsFrozen(v) ? v : nullptr;
+}
+
+// The expression a node of the current level stands for: the path of the level and the node's
+// own step ("flags.mid", "squares[3]", "*(greeting)"); a root node by its name.
+std::string DwNodeExpression(const DataTree::Tree& t, const DataTree::Node& node) {
+  if (t.Depth() <= 1) return node.name;
+  const std::string path = t.PathText();
+  if (node.kind == 36) return "*(" + path + ")";
+  if (node.kind == 67) return "&" + path;
+  if (node.kind >= 39 && node.kind <= 41) return path + node.name;
+  return path + "." + node.title;
 }
 }  // namespace
 
 void Child() {
   ViewRec* v = DwCurrentDataView();
   if (!v || v->lineCount == 0) return;
-  DataTree::Tree& t = dw.native.tree;
+  DataTree::Tree& t = dn->tree;
   const uint16_t n = v->currentLine;
   const uint16_t code = t.CanEnter(n) ? t.Expand(n) : DataTree::kNotStructured;
   if (code == DataTree::kAddrInvalid) {
@@ -254,7 +308,7 @@ void Child() {
 void Parent() {
   ViewRec* v = DwCurrentDataView();
   if (!v) return;
-  DataTree::Tree& t = dw.native.tree;
+  DataTree::Tree& t = dn->tree;
   if (t.Depth() <= 1) {
     ViewMgr::RequestUpdate(false, kNoteTopLevel);
     return;
@@ -266,7 +320,7 @@ void Parent() {
 void ToggleHex() {
   ViewRec* v = DwCurrentDataView();
   if (!v || v->lineCount == 0) return;
-  DataTree::Tree& t = dw.native.tree;
+  DataTree::Tree& t = dn->tree;
   const uint16_t n = v->currentLine;
   if (t.ToggleHex(n) != 0) {
     ViewMgr::RequestUpdate(false, kNoteNotInteger);
@@ -274,11 +328,28 @@ void ToggleHex() {
   }
   DataTree::Node node;
   t.GetNode(n, &node);
-  dw.native.hex[{t.Top().title, n}] = node.hex;
+  dn->hex[{t.Top().title, n}] = node.hex;
   DwShowLevel(*v, n);
 }
 
 std::string PathText() { return dw.native.built ? dw.native.tree.PathText() : std::string(); }
+
+void Inspect() {
+  ViewRec* v = DwCurrentDataView();
+  if (!v || v->kind != 5 || v->lineCount == 0) return;
+  DataTree::Node node;
+  if (!dw.native.tree.GetNode(v->currentLine, &node)) return;
+  node.name = node.title = DwNodeExpression(dw.native.tree, node);
+  node.hex = false;
+  dw.inspector.tree.AddInspectorNode(node);
+  dw.inspector.built = true;
+  ViewMgr::RefreshKinds(1u << kInspectorKind);
+}
+
+void SetupInspector(ViewRec& view) {
+  Setup(view);
+  view.redraw = DwInspectorRebuild;
+}
 
 void SetJavaSource(JavaSource source) {
   dw.source = std::move(source);
@@ -298,14 +369,16 @@ void Setup(ViewRec& view) {
   view.outputs.slot[ViewOutputTable::Header] = DwHeader;
   view.outputs.slot[ViewOutputTable::Marker] = [](ViewRec& v) {
     // native: "/" before a line shown in another type than its own (hex)
+    dn = &DwFor(v);
     DataTree::Node node;
-    const bool changed = !DwJava() && dw.native.built && dw.native.tree.GetNode(v.drawLine, &node) && node.hex;
+    const bool changed = (!DwJava() || v.kind == kInspectorKind) && dn->built && dn->tree.GetNode(v.drawLine, &node) && node.hex;
     ViewOut::PutChar(v.output, changed ? '/' : ' ');
   };
   view.outputs.slot[ViewOutputTable::Body] = DwBody;
 }
 
 void Rebuild(ViewRec& view) {
+  dn = &dw.native;
   dw.empty = false;
   if (!DwJava()) {
     dw.data = {};

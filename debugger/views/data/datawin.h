@@ -44,4 +44,9 @@ void Parent();
 void ToggleHex();
 // The expression that reaches the data view's current level ("d.b", "*(p)").
 std::string PathText();
+// Inspect!: the data view's current line becomes an item of the inspector (kind 19), named by
+// the expression that reaches it ("flags.mid"). The inspector shows its items in the data view's
+// form, re-read at every stop; Child, Parent and hex display work in it as in the data view.
+void Inspect();
+void SetupInspector(ViewRec& view);
 }  // namespace DataWin

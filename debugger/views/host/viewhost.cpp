@@ -70,6 +70,7 @@ void InstallCommands() {
   ViewCmdTable::Install(kDataChild, DataWin::Child);
   ViewCmdTable::Install(kDataParent, DataWin::Parent);
   ViewCmdTable::Install(kDataHex, DataWin::ToggleHex);
+  ViewCmdTable::Install(kDataInspect, DataWin::Inspect);
 }
 
 const RegSetRec* StopRegisters(RegSetRec* live) {
@@ -94,10 +95,10 @@ void AfterStop() {
     CallList::Build(t, &error);
   }
   AsmWin::FollowExecution();
-  ViewMgr::RefreshKinds(1u << 5 | 1u << 7 | 1u << 8 | 1u << 9);
+  ViewMgr::RefreshKinds(1u << 5 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 19);
 }
 
-void AfterEnd() { ViewMgr::RefreshKinds(1u << 5); }
+void AfterEnd() { ViewMgr::RefreshKinds(1u << 5 | 1u << 19); }
 
 void Init() {
   DbgText::Init();
@@ -108,6 +109,7 @@ void Init() {
   ViewKinds::SetSetup(8, AsmWin::Setup);
   ViewKinds::SetSetup(9, RegWin::Setup);
   ViewKinds::SetSetup(18, ThreadWin::Setup);
+  ViewKinds::SetSetup(19, DataWin::SetupInspector);
   InstallCommands();
 }
 }  // namespace DbgViews

@@ -139,6 +139,35 @@ TEST_F(DataViewKit, LocalsObjectsArraysAndPointersLevelByLevel) {
   EXPECT_EQ(Lines()[5], DkLine("ratio", "2.50E+00", "double"));
 }
 
+// A member sent to the inspector shows there by the expression that reaches it and is read again
+// at the next stop; an object sent there opens into its parts.
+TEST_F(DataViewKit, InspectedItemsFollowTheStops) {
+  auto inspector = std::make_unique<ViewRec>();
+  inspector->kind = 19;
+  ViewKinds::CreateView(inspector.get());
+  inspector->redraw(*inspector);
+  EXPECT_TRUE(ViewHost::Paint(*inspector, 10).empty());
+  At(7, DataWin::Child);  // flags, not set yet at line 44
+  At(2, DataWin::Inspect);
+  DataWin::Parent();
+  At(1, DataWin::Inspect);  // d
+  EXPECT_EQ(ViewHost::Header(*inspector), "inspector");
+  EXPECT_EQ(ViewHost::Paint(*inspector, 10), (std::vector<std::string>{DkLine("flags.mid", "0", "bitfield:5"),
+                                                                        DkLine("d", "", "struct D")}));
+  ASSERT_EQ(Session::Go().kind, Session::Stop::Breakpoint);
+  DbgViews::AfterStop();
+  EXPECT_EQ(ViewHost::Paint(*inspector, 10)[0], DkLine("flags.mid", "17", "bitfield:5"));
+  ViewKinds::SetCurrentView(inspector.get());
+  inspector->currentLine = 2;
+  DataWin::Child();
+  EXPECT_EQ(ViewHost::Paint(*inspector, 10), (std::vector<std::string>{DkLine("B::b", "10", "int"),
+                                                                        DkLine("V::v", "-20", "int"),
+                                                                        DkLine("D::d", "30", "int")}));
+  Session::EndProgram();
+  DbgViews::AfterEnd();
+  EXPECT_EQ(ViewHost::Paint(*inspector, 10), std::vector<std::string>{"No data context selected"});
+}
+
 TEST_F(DataViewKit, AStopThatChangesNoValueLeavesTheViewClean) {
   ASSERT_EQ(Session::Go().kind, Session::Stop::Breakpoint);
   DbgViews::AfterStop();
