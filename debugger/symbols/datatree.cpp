@@ -2,6 +2,7 @@
 #include "sym/datatree.h"
 
 #include "dbg/kernel.h"
+#include "sym/calllist.h"
 #include "sym/modtable.h"
 #include "sym/objparts.h"
 #include "sym/typeinfo.h"
@@ -45,6 +46,25 @@ uint8_t DtHexKind(uint8_t kind) {
   }
 }
 }  // namespace
+
+uint16_t CallEntryScope(uint16_t n, CallScope* out) {
+  uint16_t first = CallList::kEmpty;
+  CallList::FirstIndex(&first);
+  if (n < first || n < 1 || n > CallList::kEntries) return kNoCallChain;
+  uint32_t module = 0;
+  uint16_t proc = 0;
+  dbg::TargetAddrRec frame;
+  CallList::GetModule(n, &module);
+  CallList::GetProc(n, &proc);
+  CallList::GetFrameAddr(n, &frame);
+  out->module = uint16_t(module & 0xFFFF);
+  if (!ModTable::GetProcRecord(out->module, proc, &out->proc)) return kNoSymbols;
+  out->frame = frame.offset;
+  char title[260] = {};
+  CallList::GetName(n, sizeof title - 1, title);
+  out->title = title;
+  return 0;
+}
 
 bool PrologueFrame(uint32_t procStart, uint8_t firstByte, uint32_t eip, uint32_t esp, uint32_t* frame) {
   if (firstByte == 0x55 && eip == procStart) {

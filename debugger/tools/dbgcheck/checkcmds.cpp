@@ -346,33 +346,26 @@ struct CcSession {
       CcLine("-- error: no call chain");
       return;
     }
-    uint32_t module = 0;
-    uint16_t proc = 0;
-    dbg::TargetAddrRec frameAddr;
-    CallList::GetModule(first, &module);
-    CallList::GetProc(first, &proc);
-    CallList::GetFrameAddr(first, &frameAddr);
-    ModTable::ProcEntryRec rec;
-    if (!ModTable::GetProcRecord(module & 0xFFFF, proc, &rec)) {
+    DataTree::CallScope scope;
+    if (DataTree::CallEntryScope(first, &scope) != 0) {
       CcLine("-- error: no procedure at " + CcHex(r.eip));
       return;
     }
     DataTree::Frame frame;
-    frame.frame = frameAddr.offset;
+    frame.frame = scope.frame;
     uint32_t ignored = 0;
-    frame.notSetUp = InPrologue(rec, r, &ignored);
-    const uint32_t regValues[8] = {r.eax, r.ecx, r.edx, r.ebx, r.esp, frame.frame, r.esi, r.edi};
-    for (uint16_t k = 0; k < 8; ++k) frame.regs.set(uint16_t(17 + k), regValues[k]);
-    char title[260] = {};
-    CallList::GetName(first, sizeof title - 1, title);
+    frame.notSetUp = InPrologue(scope.proc, r, &ignored);
+    const uint32_t regValues[8] = {r.eax, r.ecx, r.edx, r.ebx, r.esp, r.ebp, r.esi, r.edi};
+    frame.SetThreadRegs(regValues);
+    const std::string& title = scope.title;
     DataTree::Tree tree;
-    if (tree.BuildLocal(uint16_t(module & 0xFFFF), rec.symbol, title, frame) != 0) {
-      CcLine("-- error: no symbols for " + std::string(title));
+    if (tree.BuildLocal(scope.module, scope.proc.symbol, title, frame) != 0) {
+      CcLine("-- error: no symbols for " + title);
       return;
     }
     const std::vector<std::string> path = args.empty() ? std::vector<std::string>{} : DataPath(args[0]);
     if (path.empty()) {
-      CcLine("data of " + std::string(title) + " (frame " + CcHex(frame.frame) + ")");
+      CcLine("data of " + title + " (frame " + CcHex(frame.frame) + ")");
       ShowLevel(tree);
       return;
     }

@@ -127,29 +127,20 @@ void DwBody(ViewRec& v) {
 uint16_t DwBuildRoot() {
   uint16_t first = CallList::kEmpty;
   CallList::FirstIndex(&first);
-  if (first < 1 || first > CallList::kEntries) return kNoCallChain;
-  uint32_t module = 0;
-  uint16_t proc = 0;
-  dbg::TargetAddrRec frameAddr;
-  CallList::GetModule(first, &module);
-  CallList::GetProc(first, &proc);
-  CallList::GetFrameAddr(first, &frameAddr);
-  ModTable::ProcEntryRec rec;
-  if (!ModTable::GetProcRecord(uint16_t(module & 0xFFFF), proc, &rec)) return kNoLocalData;
+  DataTree::CallScope scope;
+  if (const uint16_t code = DataTree::CallEntryScope(first, &scope)) return code == DataTree::kNoCallChain ? kNoCallChain : kNoLocalData;
   DataTree::Frame frame;
-  frame.frame = frameAddr.offset;
+  frame.frame = scope.frame;
   RegSetRec live;
   if (const RegSetRec* r = DbgViews::StopRegisters(&live)) {
-    const uint32_t values[8] = {r->eax, r->ecx, r->edx, r->ebx, r->esp, frame.frame, r->esi, r->edi};
-    for (uint16_t k = 0; k < 8; ++k) frame.regs.set(uint16_t(17 + k), values[k]);
+    const uint32_t values[8] = {r->eax, r->ecx, r->edx, r->ebx, r->esp, r->ebp, r->esi, r->edi};
+    frame.SetThreadRegs(values);
     uint16_t firstByte = 0;
-    Kernel::ReadByte(rec.start, &firstByte);
+    Kernel::ReadByte(scope.proc.start, &firstByte);
     uint32_t ignored = 0;
-    frame.notSetUp = DataTree::PrologueFrame(rec.start.offset, uint8_t(firstByte), r->eip, r->esp, &ignored);
+    frame.notSetUp = DataTree::PrologueFrame(scope.proc.start.offset, uint8_t(firstByte), r->eip, r->esp, &ignored);
   }
-  char title[260] = {};
-  CallList::GetName(first, sizeof title - 1, title);
-  return dn->tree.BuildLocal(uint16_t(module & 0xFFFF), rec.symbol, title, frame);
+  return dn->tree.BuildLocal(scope.module, scope.proc.symbol, scope.title, frame);
 }
 
 // The nodes of the current level shown in hex before the rebuild are shown so again.

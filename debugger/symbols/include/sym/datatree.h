@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dbg/addr.h"
+#include "sym/modtable.h"
 #include "sym/symread.h"
 
 namespace DataTree {
@@ -53,7 +54,22 @@ struct Frame {
   uint32_t frame = 0;
   SymRead::FrameRegs regs;
   bool notSetUp = false;  // stopped in the prologue: the locals below the frame are not stored yet
+  // The thread's EAX, ECX, EDX, EBX, ESP, EBP, ESI and EDI, with the frame in place of EBP.
+  void SetThreadRegs(const uint32_t values[8]) {
+    for (uint16_t k = 0; k < 8; ++k) regs.set(uint16_t(17 + k), k == 5 ? frame : values[k]);
+  }
 };
+
+// A call of the call list as a data tree's root: its module, procedure, printable name and frame.
+struct CallScope {
+  uint16_t module = 0;
+  ModTable::ProcEntryRec proc;
+  std::string title;
+  uint32_t frame = 0;
+};
+// The scope of call entry n: kNoCallChain outside the list, kNoSymbols when its procedure is not
+// one of its module's.
+uint16_t CallEntryScope(uint16_t n, CallScope* out);
 
 // The procedure's frame while it is stopped in its prologue: before its push of EBP (the first
 // byte 0x55) the frame it is about to make is esp - 4, right after the push it is esp; at the
