@@ -441,6 +441,15 @@ void PushEntry(uint32_t module, uint16_t proc, dbg::TargetAddrRec code, dbg::Tar
   e.line = 0;
 }
 
+void BuildFromRegisters(uint32_t eip, uint32_t ebp, uint32_t esp, uint16_t* error) {
+  ThreadState t;
+  t.codeAddr = dbg::FlatAddr(eip);
+  t.stackAddr = dbg::FlatAddr(ebp);
+  t.framePtr = ebp;
+  t.stackPtr = esp;
+  Build(t, error);
+}
+
 // ---- By value ----
 
 namespace {

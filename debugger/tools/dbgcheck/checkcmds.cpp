@@ -226,13 +226,8 @@ struct CcSession {
     if (!Win32Dbg::GetRegisters(Win32Dbg::CurrentProcessId(), Win32Dbg::CurrentThreadId(), r, &fpu))
       return CallList::kCannotBuild;
     for (const auto& b : breaks) MemBreak::Remove(dbg::FlatAddr(b.addr), b.saved);
-    CallList::ThreadState t;
-    t.codeAddr = dbg::FlatAddr(r->eip);
-    t.stackAddr = dbg::FlatAddr(r->ebp);
-    t.framePtr = r->ebp;
-    t.stackPtr = r->esp;
     uint16_t error = 0;
-    CallList::Build(t, &error);
+    CallList::BuildFromRegisters(r->eip, r->ebp, r->esp, &error);
     for (auto& b : breaks) MemBreak::Insert(dbg::FlatAddr(b.addr), &b.saved);
     return error;
   }

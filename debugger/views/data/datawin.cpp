@@ -16,7 +16,7 @@ namespace {
 constexpr uint16_t kNoProgram = 8;
 constexpr uint16_t kLineWidth = 256;
 // The view's reasons by the tree's codes, and the notes and errors of its commands.
-constexpr uint16_t kNoCallChain = 21, kNoLocalData = 20;
+constexpr uint16_t kNoCallChain = 21, kNoLocalData = 20, kNoGlobalData = 6;
 constexpr int kInspectorKind = 19;
 constexpr uint16_t kNoteNotStructured = 13, kNoteTopLevel = 15, kErrorAddrInvalid = 48, kNoteNotInteger = 82;
 
@@ -29,6 +29,7 @@ struct DwNative {
   std::map<std::pair<std::string, uint16_t>, bool> hex;
   std::vector<std::string> shown;
   bool built = false;
+  bool global = false;  // the root holds the module's global data instead of the call's locals
 };
 
 struct DwState {
@@ -129,6 +130,11 @@ uint16_t DwBuildRoot() {
   CallList::FirstIndex(&first);
   DataTree::CallScope scope;
   if (const uint16_t code = DataTree::CallEntryScope(first, &scope)) return code == DataTree::kNoCallChain ? kNoCallChain : kNoLocalData;
+  if (dn->global) {
+    // the global data of the module the program stands in
+    if (dn->tree.BuildGlobal(scope.module) != 0 || dn->tree.Top().count == 0) return kNoGlobalData;
+    return 0;
+  }
   DataTree::Frame frame;
   frame.frame = scope.frame;
   RegSetRec live;
@@ -207,7 +213,7 @@ void DwNativeRebuild(ViewRec& view) {
   const uint16_t code = DwBuildRoot();
   if (code != 0) {
     n.shown.clear();
-    ViewMgr::Freeze(&view, code == kNoCallChain ? kNoCallChain : kNoLocalData);
+    ViewMgr::Freeze(&view, code);
     return;
   }
   n.built = true;
@@ -324,6 +330,18 @@ void ToggleHex() {
 }
 
 std::string PathText() { return dw.native.built ? dw.native.tree.PathText() : std::string(); }
+
+void ToggleGlobal() {
+  ViewRec* v = ViewKinds::CurrentView();
+  if (!v || v->kind != 5 || DwJava() || !dbg::ProgramLoaded) return;
+  dn = &dw.native;
+  dw.native.global = !dw.native.global;
+  dw.native.tree.Clear();
+  dw.native.built = false;
+  dw.native.shown.clear();
+  v->currentLine = 1;
+  ViewMgr::RefreshKinds(1u << 5);
+}
 
 void Inspect() {
   ViewRec* v = DwCurrentDataView();

@@ -71,6 +71,7 @@ void InstallCommands() {
   ViewCmdTable::Install(kDataParent, DataWin::Parent);
   ViewCmdTable::Install(kDataHex, DataWin::ToggleHex);
   ViewCmdTable::Install(kDataInspect, DataWin::Inspect);
+  ViewCmdTable::Install(kDataLocalGlobal, DataWin::ToggleGlobal);
 }
 
 const RegSetRec* StopRegisters(RegSetRec* live) {
@@ -86,13 +87,8 @@ void AfterStop() {
   // The call list of the stop: the data view shows the innermost call's data.
   RegSetRec live;
   if (const RegSetRec* r = StopRegisters(&live)) {
-    CallList::ThreadState t;
-    t.codeAddr = dbg::FlatAddr(r->eip);
-    t.stackAddr = dbg::FlatAddr(r->ebp);
-    t.framePtr = r->ebp;
-    t.stackPtr = r->esp;
     uint16_t error = 0;
-    CallList::Build(t, &error);
+    CallList::BuildFromRegisters(r->eip, r->ebp, r->esp, &error);
   }
   AsmWin::FollowExecution();
   ViewMgr::RefreshKinds(1u << 5 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 19);

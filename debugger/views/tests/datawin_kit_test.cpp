@@ -168,6 +168,19 @@ TEST_F(DataViewKit, InspectedItemsFollowTheStops) {
   EXPECT_EQ(ViewHost::Paint(*inspector, 10), std::vector<std::string>{"No data context selected"});
 }
 
+// Local/Global Data: the module's global data, then the call's locals again.
+TEST_F(DataViewKit, GlobalDataOfTheModuleAndBack) {
+  DataWin::ToggleGlobal();
+  const std::string header = ViewHost::Header(*view);
+  EXPECT_EQ(header.substr(header.size() - 11), "objects.cpp") << header;
+  const std::vector<std::string> globals = Lines();
+  ASSERT_EQ(globals.size(), 1u);
+  EXPECT_EQ(globals[0], DkLine("_fltused", "0", "int"));
+  DataWin::ToggleGlobal();
+  EXPECT_EQ(ViewHost::Header(*view), "start");
+  EXPECT_EQ(Lines().size(), 9u);
+}
+
 TEST_F(DataViewKit, AStopThatChangesNoValueLeavesTheViewClean) {
   ASSERT_EQ(Session::Go().kind, Session::Stop::Breakpoint);
   DbgViews::AfterStop();

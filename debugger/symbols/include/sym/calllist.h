@@ -36,6 +36,8 @@ void Clear();
 void FirstIndex(uint16_t* out);
 // Rebuilds the list; *error 0 or one of the build errors (8 leaves the list as it was).
 void Build(const ThreadState& thread, uint16_t* error);
+// Build from a stopped thread's EIP, EBP and ESP (flat addresses).
+void BuildFromRegisters(uint32_t eip, uint32_t ebp, uint32_t esp, uint16_t* error);
 // The unchanged byte of the last build (query false); with query true it answers that byte only
 // the first time after a build, and true afterwards.
 bool ChangedSinceBuild(bool query);
