@@ -7,7 +7,6 @@
 #include "dbg/kernel.h"
 #include "sym/calllist.h"
 #include "sym/datatree.h"
-#include "sym/modtable.h"
 #include "sym/valuefmt.h"
 #include "viewhost.h"
 
@@ -20,12 +19,11 @@ constexpr uint16_t kNoCallChain = 21, kNoLocalData = 20, kNoGlobalData = 6;
 constexpr int kInspectorKind = 19;
 constexpr uint16_t kNoteNotStructured = 13, kNoteTopLevel = 15, kErrorAddrInvalid = 48, kNoteNotInteger = 82;
 
-// The native form: the tree of the innermost call's data, the path of current lines from the root
-// to the current level (replayed after a stop), the nodes shown in hex by level title and number,
-// and the values last shown (a stop that changes none of them repaints nothing).
+// The native form: the tree of the innermost call's data (its path of current lines is replayed
+// after a stop), the nodes shown in hex by level title and number, and the lines last shown (a
+// stop that changes none of them repaints nothing).
 struct DwNative {
   DataTree::Tree tree;
-  std::vector<uint16_t> path;
   std::map<std::pair<std::string, uint16_t>, bool> hex;
   std::vector<std::string> shown;
   bool built = false;
@@ -205,7 +203,7 @@ void DwNativeRebuild(ViewRec& view) {
   n.built = false;
   n.tree.Clear();
   if (!dbg::ProgramLoaded) {
-    n.path.clear();
+    n.hex.clear();
     n.shown.clear();
     ViewMgr::Freeze(&view, kNoProgram);
     return;
