@@ -307,6 +307,39 @@ std::string Tree::PathText() const {
   return text;
 }
 
+bool Tree::ArrayDepth(size_t* count) const {
+  for (size_t up = 0; up < levels_.size(); ++up) {
+    const Level& l = levels_[levels_.size() - 1 - up];
+    if (!l.nodes.empty() && DtIsArray(l.nodes.front().kind)) {
+      *count = up;
+      return true;
+    }
+  }
+  return false;
+}
+
+uint16_t Tree::StepElement(int step, uint16_t currentLine, uint16_t* newLine) {
+  size_t up = 0;
+  if (!ArrayDepth(&up)) return kNotElement;
+  Level& array = levels_[levels_.size() - 1 - up];
+  const uint16_t at = up == 0 ? currentLine : array.selected;
+  if (step > 0 && at >= array.count) return kEndOfArray;
+  if (step < 0 && at <= 1) return kStartOfArray;
+  const uint16_t to = uint16_t(at + step);
+  *newLine = to;
+  if (up == 0) return 0;
+  // the lines taken below the element, then the same levels for the next element
+  std::vector<uint16_t> below;
+  for (size_t i = levels_.size() - up; i + 1 < levels_.size(); ++i) below.push_back(levels_[i].selected);
+  const uint16_t current = currentLine;
+  while (&levels_.back() != &array) levels_.pop_back();
+  if (const uint16_t error = Expand(to)) return error;
+  for (uint16_t n : below)
+    if (n > Top().count || Expand(n) != 0) return 0;
+  *newLine = current <= Top().count ? current : 1;
+  return 0;
+}
+
 uint16_t Tree::ToggleHex(uint16_t n) {
   if (levels_.empty()) return kNotStructured;
   Level& top = levels_.back();

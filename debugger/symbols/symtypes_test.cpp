@@ -956,7 +956,7 @@ TEST(ModuleScan, OnlyTheCodeViewStyleDescribesAModule) {
 enum : uint16_t {
   kObFieldsB = 0x1000, kObB, kObFieldsV, kObV, kObFieldsW, kObW, kObFieldsD, kObD, kObInts, kObPtrD,
   // structures nested in a member of one name: S3 { S2 n; }, S2 { S1 n; }, S1 { S0 n; }, S0 { int x; }
-  kObFieldsS0, kObS0, kObFieldsS1, kObS1, kObFieldsS2, kObS2, kObFieldsS3, kObS3, kObDoubles,
+  kObFieldsS0, kObS0, kObFieldsS1, kObS1, kObFieldsS2, kObS2, kObFieldsS3, kObS3, kObDoubles, kObS1s,
 };
 
 std::vector<std::string> ObTable() {
@@ -991,6 +991,7 @@ std::vector<std::string> ObTable() {
     structure(1, uint16_t(t.size() - 1 + 0x1000), 4, inner == kObS0 ? "S1" : inner == kObS1 ? "S2" : "S3");
   }
   add(Bytes().u16(0x0003).u16(0x0041).u16(0x0074).u16(16).name(""));  // double[2]
+  add(Bytes().u16(0x0003).u16(kObS1).u16(0x0074).u16(12).name(""));    // S1[3]
   return t;
 }
 
@@ -1181,6 +1182,44 @@ TEST_F(ObjectTable, DataTreeLevelsPathsAndRefusals) {
   EXPECT_EQ(got.name, "a");
   EXPECT_EQ(got.seq, 1);
   EXPECT_FALSE(inspector.RemoveInspectorNode(2));
+}
+
+// Next and previous element along the nearest array level: on the array's level itself, and from
+// inside an element (the same levels built for the next element), with the ends refused.
+TEST_F(ObjectTable, DataTreeStepsAlongArrayElements) {
+  for (uint32_t i = 0; i < 12; ++i) ob_mem[0x440000 + i] = uint8_t(i);
+  DataTree::Node s1s;
+  s1s.name = s1s.title = "s1s";
+  SymRead::DecodeTypeIndex(kObS1s, &s1s.rec.type);
+  s1s.rec.addr = dbg::FlatAddr(0x440000);
+  DataTree::Tree tree;
+  tree.AddInspectorNode(s1s);
+  uint16_t line = 0;
+  EXPECT_EQ(tree.StepElement(1, 1, &line), DataTree::kNotElement);
+  ASSERT_EQ(tree.Expand(1), 0);
+  EXPECT_EQ(tree.StepElement(1, 2, &line), 0);
+  EXPECT_EQ(line, 3);
+  EXPECT_EQ(tree.StepElement(1, 3, &line), DataTree::kEndOfArray);
+  EXPECT_EQ(tree.StepElement(-1, 1, &line), DataTree::kStartOfArray);
+  // s1s[1].n: one level below the element
+  ASSERT_EQ(tree.Expand(2), 0);
+  ASSERT_EQ(tree.Expand(1), 0);
+  EXPECT_EQ(tree.PathText(), "s1s[1].n");
+  size_t up = 0;
+  ASSERT_TRUE(tree.ArrayDepth(&up));
+  EXPECT_EQ(up, 2u);
+  DataTree::Node x;
+  ASSERT_TRUE(tree.GetNode(1, &x));
+  EXPECT_EQ(x.rec.addr.offset, 0x440004u);
+  EXPECT_EQ(tree.StepElement(1, 1, &line), 0);
+  EXPECT_EQ(tree.PathText(), "s1s[2].n");
+  ASSERT_TRUE(tree.GetNode(1, &x));
+  EXPECT_EQ(x.rec.addr.offset, 0x440008u);
+  EXPECT_EQ(tree.StepElement(1, 1, &line), DataTree::kEndOfArray);
+  EXPECT_EQ(tree.StepElement(-1, 1, &line), 0);
+  EXPECT_EQ(tree.StepElement(-1, 1, &line), 0);
+  EXPECT_EQ(tree.PathText(), "s1s[0].n");
+  EXPECT_EQ(tree.StepElement(-1, 1, &line), DataTree::kStartOfArray);
 }
 
 // The prologue's frame: before the push of EBP, right after it, and a procedure without it.

@@ -329,6 +329,23 @@ void ToggleHex() {
 
 std::string PathText() { return dw.native.built ? dw.native.tree.PathText() : std::string(); }
 
+// Next and previous element: along the nearest array level ("This data is not an array
+// element", "End of this array", "Beginning of this array").
+void DwStepElement(int step) {
+  ViewRec* v = DwCurrentDataView();
+  if (!v || v->lineCount == 0) return;
+  uint16_t line = v->currentLine;
+  const uint16_t code = dn->tree.StepElement(step, v->currentLine, &line);
+  if (code != 0) {
+    ViewMgr::RequestUpdate(false, code);
+    return;
+  }
+  DwApplyHex();
+  DwShowLevel(*v, line);
+}
+void NextElement() { DwStepElement(1); }
+void PreviousElement() { DwStepElement(-1); }
+
 void ToggleGlobal() {
   ViewRec* v = ViewKinds::CurrentView();
   if (!v || v->kind != 5 || DwJava() || !dbg::ProgramLoaded) return;

@@ -51,5 +51,9 @@ void Inspect();
 // Local/Global Data: the root shows the global data of the module the program stands in ("No
 // global data in this module" when it has none), or the innermost call's locals again.
 void ToggleGlobal();
+// Right and Left (next and previous element): on an array's level the next or previous line;
+// below an element the same levels for the next or previous element.
+void NextElement();
+void PreviousElement();
 void SetupInspector(ViewRec& view);
 }  // namespace DataWin

@@ -72,6 +72,8 @@ void InstallCommands() {
   ViewCmdTable::Install(kDataHex, DataWin::ToggleHex);
   ViewCmdTable::Install(kDataInspect, DataWin::Inspect);
   ViewCmdTable::Install(kDataLocalGlobal, DataWin::ToggleGlobal);
+  ViewCmdTable::Install(kDataNextElement, DataWin::NextElement);
+  ViewCmdTable::Install(kDataPreviousElement, DataWin::PreviousElement);
 }
 
 const RegSetRec* StopRegisters(RegSetRec* live) {

@@ -1,7 +1,7 @@
 // The data view's native form on the kit's C++ program stopped under the emulator back end: the
-// painted lines of the locals, of an object's parts through its virtual base, of an array and of
-// what a pointer points to; Parent at the top, hex display and back, and the level kept over the
-// next stop with the values that stop has.
+// painted lines of the locals, of an object's parts through its virtual base, of an array (next
+// and previous element) and of what a pointer points to; Parent at the top, hex display and back,
+// the level kept over the next stop with the values that stop has, the inspector and the globals.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -121,8 +121,18 @@ TEST_F(DataViewKit, LocalsObjectsArraysAndPointersLevelByLevel) {
   ASSERT_EQ(squares.size(), 10u);
   for (int i = 0; i < 10; ++i)
     EXPECT_EQ(squares[size_t(i)], DkLine("[" + std::to_string(i) + "]", std::to_string(i * i), "int"));
+  At(3, DataWin::NextElement);
+  EXPECT_EQ(view->currentLine, 4);
+  ViewMgr::ClearRequest();
+  At(10, DataWin::NextElement);
+  EXPECT_EQ(ViewMgr::PendingRequest().reason, 17);  // "End of this array"
+  At(1, DataWin::PreviousElement);
+  EXPECT_EQ(ViewMgr::PendingRequest().reason, 18);
   DataWin::Parent();
   EXPECT_EQ(view->currentLine, 5);
+  ViewMgr::ClearRequest();
+  At(8, DataWin::NextElement);  // r is no element
+  EXPECT_EQ(ViewMgr::PendingRequest().reason, 16);
 
   At(4, DataWin::Child);
   EXPECT_EQ(Lines(), std::vector<std::string>{DkLine("*(greeting)", "'h'", "char")});

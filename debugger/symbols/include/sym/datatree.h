@@ -20,6 +20,9 @@ constexpr uint16_t kNoSymbols = 20;      // the module has no symbols, or no suc
 constexpr uint16_t kNoCallChain = 21;    // no call entry to take the locals from
 constexpr uint16_t kAddrInvalid = 23;    // the node's value or the memory it points to is not there
 constexpr uint16_t kNotStructured = 24;  // the node has no parts, or (hex display) is no integer
+constexpr uint16_t kNotElement = 16;     // no array level to move along
+constexpr uint16_t kEndOfArray = 17;
+constexpr uint16_t kStartOfArray = 18;
 
 // Node kinds beside the type kinds: a variable (0), a procedure (2), the object a pointer or a
 // reference points to (36, 67), an array element (39-41), a nested block (45), a record field
@@ -104,6 +107,14 @@ class Tree {
   // The expression that reaches the current level from the root, in C ("d.b", "*(p).next",
   // "squares[3]"); repeated levels of one field name count as "{n}".
   std::string PathText() const;
+  // How many levels up from the current one the nearest array level lies (0: the current level
+  // is one); false when no level is.
+  bool ArrayDepth(size_t* count) const;
+  // Moves to another element of the nearest array level (by `step`, +1 or -1): on the array level
+  // itself the answer is the new current line; below it the levels under the element are built
+  // again for the new element along the same lines. kEndOfArray / kStartOfArray at the ends,
+  // kNotElement without an array level.
+  uint16_t StepElement(int step, uint16_t currentLine, uint16_t* newLine);
   // Shows an integer node in hex (the unsigned kind of its size: 3 and 4 become 23, 5 and 6 24,
   // 7 and 8 25) or back in its own kind; kNotStructured for any other kind.
   uint16_t ToggleHex(uint16_t n);
