@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "dbg/kernel.h"
+#include "dbgtext.h"
 #include "sym/calllist.h"
 #include "sym/datatree.h"
 #include "sym/valuefmt.h"
@@ -17,6 +18,7 @@ constexpr uint16_t kLineWidth = 256;
 // The view's reasons by the tree's codes, and the notes and errors of its commands.
 constexpr uint16_t kNoCallChain = 21, kNoLocalData = 20, kNoGlobalData = 6;
 constexpr int kInspectorKind = 19;
+constexpr size_t kStringShown = 79;  // characters of Examine String Pointer
 constexpr uint16_t kNoteNotStructured = 13, kNoteTopLevel = 15, kErrorAddrInvalid = 48, kNoteNotInteger = 82;
 
 // The native form: the tree of the innermost call's data (its path of current lines is replayed
@@ -345,6 +347,30 @@ void DwStepElement(int step) {
 }
 void NextElement() { DwStepElement(1); }
 void PreviousElement() { DwStepElement(-1); }
+
+void ExamineString() {
+  ViewRec* v = DwCurrentDataView();
+  if (!v || v->lineCount == 0) return;
+  DataTree::Node node;
+  if (!dn->tree.GetNode(v->currentLine, &node)) return;
+  ValueFmt::ValueRec value;
+  ValueFmt::GetNodeValue(node.rec, 1, &value);
+  const bool pointer = value.valueClass == 8 || value.valueClass == 7;
+  if (!pointer) {
+    ViewMgr::RequestUpdate(true, kNoteNotStructured);
+    return;
+  }
+  if (value.invalid || value.target.offset == 0 || Kernel::CheckDataAccess(value.target, 1) != 0) {
+    ViewMgr::RequestUpdate(true, kErrorAddrInvalid);
+    return;
+  }
+  std::string text;
+  ValueFmt::ReadTargetString(value.target, &text);
+  if (text.size() > kStringShown) text.resize(kStringShown);
+  text = "\"" + text + "\"";
+  DbgText::SetCustomMessage(int(text.size()), text.c_str());
+  ViewMgr::RequestShowText(false, uint16_t(text.size() - 1), text.c_str());
+}
 
 void ToggleGlobal() {
   ViewRec* v = ViewKinds::CurrentView();

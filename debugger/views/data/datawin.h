@@ -55,5 +55,8 @@ void ToggleGlobal();
 // below an element the same levels for the next or previous element.
 void NextElement();
 void PreviousElement();
+// Examine String Pointer: the characters the current line's pointer points to, at most 79 of
+// them between double quotes, as a note ("Address not valid" for an unreadable or null target).
+void ExamineString();
 void SetupInspector(ViewRec& view);
 }  // namespace DataWin

@@ -73,6 +73,7 @@ void InstallCommands() {
   ViewCmdTable::Install(kDataInspect, DataWin::Inspect);
   ViewCmdTable::Install(kDataLocalGlobal, DataWin::ToggleGlobal);
   ViewCmdTable::Install(kDataNextElement, DataWin::NextElement);
+  ViewCmdTable::Install(kDataExamineString, DataWin::ExamineString);
   ViewCmdTable::Install(kDataPreviousElement, DataWin::PreviousElement);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "datawin.h"
+#include "dbgtext.h"
 #include "dbg/kernel.h"
 #include "dbg/session.h"
 #include "dbg/stores.h"
@@ -137,6 +138,14 @@ TEST_F(DataViewKit, LocalsObjectsArraysAndPointersLevelByLevel) {
   At(4, DataWin::Child);
   EXPECT_EQ(Lines(), std::vector<std::string>{DkLine("*(greeting)", "'h'", "char")});
   DataWin::Parent();
+  ViewMgr::ClearRequest();
+  At(4, DataWin::ExamineString);
+  char note[DbgText::kMessageWidth + 1] = {};
+  DbgText::GetMessage(DbgText::kCustomMessage, DbgText::kMessageWidth, note);
+  EXPECT_EQ(ViewMgr::PendingRequest().error, false);
+  EXPECT_EQ(std::string(note), "\"hello, objects of the kit\"");
+  At(8, DataWin::ExamineString);  // r is no pointer
+  EXPECT_TRUE(ViewMgr::PendingRequest().error);
 
   // r in hex and back; a double is no integer.
   At(8, DataWin::ToggleHex);
