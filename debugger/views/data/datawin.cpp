@@ -372,6 +372,18 @@ void ExamineString() {
   ViewMgr::RequestShowText(false, uint16_t(text.size() - 1), text.c_str());
 }
 
+void DeleteInspected() {
+  ViewRec* v = DwCurrentDataView();
+  if (!v || v->kind != kInspectorKind || v->lineCount == 0) return;
+  if (!dw.inspector.tree.RemoveInspectorNode(v->currentLine)) return;
+  if (dw.inspector.tree.Top().count == 0) {
+    dw.inspector.tree.Clear();
+    dw.inspector.built = false;
+  }
+  dw.inspector.shown.clear();
+  ViewMgr::RefreshKinds(1u << kInspectorKind);
+}
+
 void ToggleGlobal() {
   ViewRec* v = ViewKinds::CurrentView();
   if (!v || v->kind != 5 || DwJava() || !dbg::ProgramLoaded) return;

@@ -48,6 +48,8 @@ std::string PathText();
 // the expression that reaches it ("flags.mid"). The inspector shows its items in the data view's
 // form, re-read at every stop; Child, Parent and hex display work in it as in the data view.
 void Inspect();
+// Delete! in the inspector: removes the current item (only while its top level is shown).
+void DeleteInspected();
 // Local/Global Data: the root shows the global data of the module the program stands in ("No
 // global data in this module" when it has none), or the innermost call's locals again.
 void ToggleGlobal();

@@ -71,6 +71,7 @@ void InstallCommands() {
   ViewCmdTable::Install(kDataParent, DataWin::Parent);
   ViewCmdTable::Install(kDataHex, DataWin::ToggleHex);
   ViewCmdTable::Install(kDataInspect, DataWin::Inspect);
+  ViewCmdTable::Install(kInspectorDelete, DataWin::DeleteInspected);
   ViewCmdTable::Install(kDataLocalGlobal, DataWin::ToggleGlobal);
   ViewCmdTable::Install(kDataNextElement, DataWin::NextElement);
   ViewCmdTable::Install(kDataExamineString, DataWin::ExamineString);

@@ -182,6 +182,13 @@ TEST_F(DataViewKit, InspectedItemsFollowTheStops) {
   EXPECT_EQ(ViewHost::Paint(*inspector, 10), (std::vector<std::string>{DkLine("B::b", "10", "int"),
                                                                         DkLine("V::v", "-20", "int"),
                                                                         DkLine("D::d", "30", "int")}));
+  // Delete! only at the top level: the first item goes, d stays.
+  DataWin::DeleteInspected();
+  EXPECT_EQ(ViewHost::Paint(*inspector, 10).size(), 3u);
+  DataWin::Parent();
+  inspector->currentLine = 1;
+  DataWin::DeleteInspected();
+  EXPECT_EQ(ViewHost::Paint(*inspector, 10), std::vector<std::string>{DkLine("d", "", "struct D")});
   Session::EndProgram();
   DbgViews::AfterEnd();
   EXPECT_EQ(ViewHost::Paint(*inspector, 10), std::vector<std::string>{"No data context selected"});
