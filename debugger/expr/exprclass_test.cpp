@@ -14,7 +14,7 @@
 #include "dbg/exprsupport.h"
 #include "dbg/kernel.h"
 #include "exprtestkit.h"
-#include "sym/calllist_standin.h"
+#include "sym/calllist.h"
 #include "sym/classinfo_standin.h"
 #include "sym/expr_standin.h"
 #include "sym/fileio.h"

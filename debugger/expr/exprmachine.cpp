@@ -10,7 +10,7 @@
 #include "dbg/viewmgr.h"
 #include "exprmachine_int.h"
 #include "realconv.h"
-#include "sym/calllist_standin.h"
+#include "sym/calllist.h"
 
 uint8_t ExprAddrKind = 4;
 

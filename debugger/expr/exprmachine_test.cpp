@@ -14,7 +14,7 @@
 #include "exprmachine.h"
 #include "exprtestkit.h"
 #include "realconv.h"
-#include "sym/calllist_standin.h"
+#include "sym/calllist.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "dbg/kernel.h"
 #include "dbg/stores.h"
 #include "dbglink.h"
-#include "sym/calllist_standin.h"
+#include "sym/calllist.h"
 #include "sym/msgnames.h"
 #include "exprclass.h"
 #include "sym/modtable.h"

@@ -16,7 +16,7 @@
 #include "exprsyms.h"
 #include "exprtestkit.h"
 #include "interpass.h"
-#include "sym/calllist_standin.h"
+#include "sym/calllist.h"
 #include "sym/expr_standin.h"
 #include "sym/progtypes_standin.h"
 #include "sym/symtable_standin.h"

@@ -441,4 +441,45 @@ void PushEntry(uint32_t module, uint16_t proc, dbg::TargetAddrRec code, dbg::Tar
   e.line = 0;
 }
 
+void BuildFromRegisters(uint32_t eip, uint32_t ebp, uint32_t esp, uint16_t* error) {
+  ThreadState t;
+  t.codeAddr = dbg::FlatAddr(eip);
+  t.stackAddr = dbg::FlatAddr(ebp);
+  t.framePtr = ebp;
+  t.stackPtr = esp;
+  Build(t, error);
+}
+
+// ---- By value ----
+
+namespace {
+bool ClInList(uint16_t i) {
+  uint16_t first = kEmpty;
+  FirstIndex(&first);
+  return i >= first && i >= 1 && i <= kEntries;
+}
+}  // namespace
+
+uint16_t FirstIndex() {
+  uint16_t first = kEmpty;
+  FirstIndex(&first);
+  return first;
+}
+uint16_t GetModule(uint16_t i) {
+  uint32_t m = 0;
+  if (ClInList(i)) GetModule(i, &m);
+  return uint16_t(m & 0xFFFF);
+}
+uint16_t GetProc(uint16_t i) {
+  uint16_t p = 0;
+  if (ClInList(i)) GetProc(i, &p);
+  return p;
+}
+dbg::TargetAddrRec GetFrameAddr(uint16_t i) {
+  dbg::TargetAddrRec a{};
+  if (ClInList(i)) GetFrameAddr(i, &a);
+  return a;
+}
+void Push(uint16_t module, uint16_t proc, dbg::TargetAddrRec frame) { PushEntry(module, proc, dbg::TargetAddrRec{}, frame); }
+
 }  // namespace CallList

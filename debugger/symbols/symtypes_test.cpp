@@ -15,6 +15,7 @@
 #include "dbg/kernel.h"
 #include "dbg/stores.h"
 #include "sym/modtable.h"
+#include "sym/datatree.h"
 #include "sym/objparts.h"
 #include "sym/valuefmt.h"
 #include "sym/symread.h"
@@ -954,6 +955,8 @@ TEST(ModuleScan, OnlyTheCodeViewStyleDescribesAModule) {
 
 enum : uint16_t {
   kObFieldsB = 0x1000, kObB, kObFieldsV, kObV, kObFieldsW, kObW, kObFieldsD, kObD, kObInts, kObPtrD,
+  // structures nested in a member of one name: S3 { S2 n; }, S2 { S1 n; }, S1 { S0 n; }, S0 { int x; }
+  kObFieldsS0, kObS0, kObFieldsS1, kObS1, kObFieldsS2, kObS2, kObFieldsS3, kObS3, kObDoubles, kObS1s,
 };
 
 std::vector<std::string> ObTable() {
@@ -981,6 +984,14 @@ std::vector<std::string> ObTable() {
   structure(3, kObFieldsD, 24, "D");
   add(Bytes().u16(0x0003).u16(0x0074).u16(0x0074).u16(40).name(""));  // int[10]
   add(Bytes().u16(0x0002).u16(10).u16(kObD));                        // D* (near 32-bit)
+  add(Bytes().u16(0x0204).u16(0x0406).u16(0x0074).u16(3).u16(0).name("x").pad());
+  structure(1, kObFieldsS0, 4, "S0");
+  for (uint16_t inner : {kObS0, kObS1, kObS2}) {
+    add(Bytes().u16(0x0204).u16(0x0406).u16(inner).u16(3).u16(0).name("n").pad());
+    structure(1, uint16_t(t.size() - 1 + 0x1000), 4, inner == kObS0 ? "S1" : inner == kObS1 ? "S2" : "S3");
+  }
+  add(Bytes().u16(0x0003).u16(0x0041).u16(0x0074).u16(16).name(""));  // double[2]
+  add(Bytes().u16(0x0003).u16(kObS1).u16(0x0074).u16(12).name(""));    // S1[3]
   return t;
 }
 
@@ -1062,6 +1073,169 @@ TEST_F(ObjectTable, UnreadableTablesGiveTheStaticForm) {
       {"::V (parent)", 0}, {"::W (parent)", 0}, {"D::d", 0x410010}};
   EXPECT_EQ(Walk(&code), want);
   EXPECT_NE(code, 0);
+}
+
+// A data tree rooted in nodes of its own (as the inspector's is): a pointer entered to the object
+// it points to and on into the object's parts, an array's single node moving with the index,
+// repeated levels of one member name, the refusals, and hex display by kind.
+TEST_F(ObjectTable, DataTreeLevelsPathsAndRefusals) {
+  PutObject();
+  dbg::TargetOps.checkCodeAccess = dbg::TargetOps.checkDataAccess;  // pointers are read with it
+  Put32(0x430000, 0x410000);  // p: a D* to the object
+  Put32(0x430004, 0);         // null: a D* that is null
+  for (uint32_t i = 0; i < 40; ++i) ob_mem[0x430010 + i] = uint8_t(i);
+  auto node = [](const char* name, uint16_t type, uint32_t at) {
+    DataTree::Node n;
+    n.name = n.title = name;
+    SymRead::DecodeTypeIndex(type, &n.rec.type);
+    n.rec.addr = dbg::FlatAddr(at);
+    return n;
+  };
+  DataTree::Tree tree;
+  tree.AddInspectorNode(node("p", kObPtrD, 0x430000));
+  tree.AddInspectorNode(node("null", kObPtrD, 0x430004));
+  tree.AddInspectorNode(node("a", kObInts, 0x430010));
+  tree.AddInspectorNode(node("s", kObS3, 0x430010));
+  tree.AddInspectorNode(node("gone", kObPtrD, 0x500000));  // its pointer cannot be read
+  ASSERT_EQ(tree.Depth(), 1u);
+  EXPECT_EQ(tree.Top().title, "inspector");
+  EXPECT_EQ(tree.Top().count, 5u);
+
+  // Through the pointer to the object, then its parts at the object's addresses.
+  ASSERT_EQ(tree.Expand(1), 0);
+  EXPECT_EQ(tree.PathText(), "p");
+  DataTree::Node got;
+  ASSERT_TRUE(tree.GetNode(1, &got));
+  EXPECT_EQ(got.kind, 36);
+  EXPECT_EQ(got.rec.addr.offset, 0x410000u);
+  ASSERT_EQ(tree.Expand(1), 0);
+  EXPECT_EQ(tree.PathText(), "*(p)");
+  EXPECT_EQ(tree.Top().secondTitle, "D");
+  std::vector<std::pair<std::string, uint32_t>> parts;
+  for (uint16_t n = 1; n <= tree.Top().count; ++n) {
+    ASSERT_TRUE(tree.GetNode(n, &got));
+    parts.emplace_back(got.name, got.rec.addr.offset);
+  }
+  EXPECT_EQ(parts, (std::vector<std::pair<std::string, uint32_t>>{
+                       {"B::b", 0x410014}, {"V::v", 0x410004}, {"W::w", 0x41000C}, {"D::d", 0x410010}}));
+  EXPECT_EQ(tree.Expand(1), DataTree::kNotStructured);  // an int has no parts
+  EXPECT_EQ(tree.Depth(), 3u);
+  tree.Up();
+  tree.Up();
+  EXPECT_EQ(tree.Depth(), 1u);
+  EXPECT_EQ(tree.Top().selected, 1);
+
+  EXPECT_EQ(tree.Expand(2), DataTree::kAddrInvalid);  // null
+  EXPECT_EQ(tree.Expand(5), DataTree::kAddrInvalid);  // unreadable
+  EXPECT_EQ(tree.Depth(), 1u);
+
+  // The array: one node, its address base + (n - 1) * 4, named by the index from 0.
+  ASSERT_EQ(tree.Expand(3), 0);
+  EXPECT_EQ(tree.Top().count, 10u);
+  EXPECT_EQ(tree.Top().nodes.size(), 1u);
+  ASSERT_TRUE(tree.GetNode(4, &got));
+  EXPECT_EQ(got.name, "[3]");
+  EXPECT_EQ(got.rec.addr.offset, 0x43001Cu);
+  EXPECT_FALSE(tree.GetNode(11, &got));
+  EXPECT_EQ(tree.PathText(), "a");
+  // hex display of an element: the level's one node, so every element
+  EXPECT_EQ(tree.ToggleHex(4), 0);
+  ASSERT_TRUE(tree.GetNode(9, &got));
+  EXPECT_EQ(got.rec.type.kind, 25);
+  tree.Up();
+
+  // s.n.n.n: repeated levels of one member name count as {3}.
+  ASSERT_EQ(tree.Expand(4), 0);
+  for (int level = 0; level < 3; ++level) ASSERT_EQ(tree.Expand(1), 0) << level;
+  EXPECT_EQ(tree.PathText(), "s.n{3}");
+  ASSERT_TRUE(tree.GetNode(1, &got));
+  EXPECT_EQ(got.name, "S0::x");
+  tree.Up();
+  EXPECT_EQ(tree.PathText(), "s.n{2}");
+  tree.Clear();
+  EXPECT_EQ(tree.Depth(), 0u);
+  EXPECT_FALSE(tree.GetNode(1, &got));
+
+  // Hex display by kind: char 23, int 25 and back; a double and a pointer are refused.
+  struct {
+    uint16_t type;
+    uint16_t answer;
+    uint8_t hexKind;
+  } const cases[] = {{0x0070, 0, 23}, {0x0074, 0, 25}, {0x0041, DataTree::kNotStructured, 0},
+                     {kObPtrD, DataTree::kNotStructured, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    DataTree::Tree t;
+    t.AddInspectorNode(node("v", c.type, 0x430010));
+    const uint8_t own = t.Top().nodes[0].rec.type.kind;
+    EXPECT_EQ(t.ToggleHex(1), c.answer);
+    if (c.answer) continue;
+    EXPECT_EQ(t.Top().nodes[0].rec.type.kind, c.hexKind);
+    EXPECT_EQ(t.ToggleHex(1), 0);
+    EXPECT_EQ(t.Top().nodes[0].rec.type.kind, own);
+  }
+  DataTree::Tree inspector;
+  inspector.AddInspectorNode(node("p", kObPtrD, 0x430000));
+  inspector.AddInspectorNode(node("a", kObInts, 0x430010));
+  EXPECT_TRUE(inspector.RemoveInspectorNode(1));
+  ASSERT_TRUE(inspector.GetNode(1, &got));
+  EXPECT_EQ(got.name, "a");
+  EXPECT_EQ(got.seq, 1);
+  EXPECT_FALSE(inspector.RemoveInspectorNode(2));
+}
+
+// Next and previous element along the nearest array level: on the array's level itself, and from
+// inside an element (the same levels built for the next element), with the ends refused.
+TEST_F(ObjectTable, DataTreeStepsAlongArrayElements) {
+  for (uint32_t i = 0; i < 12; ++i) ob_mem[0x440000 + i] = uint8_t(i);
+  DataTree::Node s1s;
+  s1s.name = s1s.title = "s1s";
+  SymRead::DecodeTypeIndex(kObS1s, &s1s.rec.type);
+  s1s.rec.addr = dbg::FlatAddr(0x440000);
+  DataTree::Tree tree;
+  tree.AddInspectorNode(s1s);
+  uint16_t line = 0;
+  EXPECT_EQ(tree.StepElement(1, 1, &line), DataTree::kNotElement);
+  ASSERT_EQ(tree.Expand(1), 0);
+  EXPECT_EQ(tree.StepElement(1, 2, &line), 0);
+  EXPECT_EQ(line, 3);
+  EXPECT_EQ(tree.StepElement(1, 3, &line), DataTree::kEndOfArray);
+  EXPECT_EQ(tree.StepElement(-1, 1, &line), DataTree::kStartOfArray);
+  // s1s[1].n: one level below the element
+  ASSERT_EQ(tree.Expand(2), 0);
+  ASSERT_EQ(tree.Expand(1), 0);
+  EXPECT_EQ(tree.PathText(), "s1s[1].n");
+  size_t up = 0;
+  ASSERT_TRUE(tree.ArrayDepth(&up));
+  EXPECT_EQ(up, 2u);
+  DataTree::Node x;
+  ASSERT_TRUE(tree.GetNode(1, &x));
+  EXPECT_EQ(x.rec.addr.offset, 0x440004u);
+  EXPECT_EQ(tree.StepElement(1, 1, &line), 0);
+  EXPECT_EQ(tree.PathText(), "s1s[2].n");
+  ASSERT_TRUE(tree.GetNode(1, &x));
+  EXPECT_EQ(x.rec.addr.offset, 0x440008u);
+  EXPECT_EQ(tree.StepElement(1, 1, &line), DataTree::kEndOfArray);
+  EXPECT_EQ(tree.StepElement(-1, 1, &line), 0);
+  EXPECT_EQ(tree.StepElement(-1, 1, &line), 0);
+  EXPECT_EQ(tree.PathText(), "s1s[0].n");
+  EXPECT_EQ(tree.StepElement(-1, 1, &line), DataTree::kStartOfArray);
+}
+
+// The prologue's frame: before the push of EBP, right after it, and a procedure without it.
+TEST(DataTreeFrame, ThePrologueGivesTheFrameAndLocalsNotStoredYet) {
+  struct {
+    uint8_t firstByte;
+    uint32_t eip;
+    bool notSetUp;
+    uint32_t frame;
+  } const cases[] = {{0x55, 0x401000, true, 0x3FFC}, {0x55, 0x401001, true, 0x4000},
+                     {0x83, 0x401000, true, 0x7777}, {0x55, 0x401003, false, 0x7777}};
+  for (const auto& c : cases) {
+    uint32_t frame = 0x7777;
+    EXPECT_EQ(DataTree::PrologueFrame(0x401000, c.firstByte, c.eip, 0x4000, &frame), c.notSetUp);
+    EXPECT_EQ(frame, c.frame);
+  }
 }
 
 TEST_F(ObjectTable, TypeTexts) {

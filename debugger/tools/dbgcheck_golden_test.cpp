@@ -349,12 +349,14 @@ TEST(DbgcheckKit, DisassemblyOfCompiledX87Code) {
 // The C++ program's data at its entry (the frame not set up yet) and at a line past the
 // assignments: each local's type text and value text, character pointers as addresses and as
 // strings; the object of a class with a virtual base opens into the inherited b (once), v and its
-// own d, and member paths reach single members.
+// own d, and member paths reach single members; the array opens into its elements and an index
+// reaches one, the character pointer into the character it points to.
 TEST(DbgcheckKit, DataOfTheCurrentCallAndThePartsOfAnObject) {
   if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
   std::string got = KitSession("objects.exe", "objects-data",
                                "load\nbp objects.cpp:50\ndata\ngo\ndata\nstrings on\ndata\ndata d\ndata d.b\n"
-                               "data d.v\ndata flags\ndata flags.high\ndata d.x\ndata nothing\nkill\ndata\n");
+                               "data d.v\ndata flags\ndata flags.high\ndata d.x\ndata nothing\ndata squares\n"
+                               "data squares[3]\ndata squares[10]\ndata greeting\ndata r.x\nkill\ndata\n");
   FramesGolden(got, "kit-objects-data.out");
 }
 

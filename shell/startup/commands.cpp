@@ -34,6 +34,7 @@
 #include "workspace_sets.h"
 #include "workspace_toolbox.h"
 #include "workspace_windows.h"
+#include "exprprompt.h"
 #include "flipfocus.h"
 
 namespace atrium {
@@ -517,6 +518,7 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       return;
     case 400:
       if (g.programLoaded && g.loopEditing) Step("expression evaluated", id);
+      if (g.programLoaded) ExprEval::Command();
       return;
     case 401:
     case 402:

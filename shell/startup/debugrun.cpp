@@ -969,6 +969,7 @@ void End() {
   g.commandMode = 0;
   HostLink::SetStateText("");
   ShowExecPos(0, 0, "");
+  DbgViews::AfterEnd();
   if (g.debugMode) ViewWin::NotifyDebugEnd();
   DrApply(MenuState::EditCommands(DrContext()));
   DrRepaintMarkers();

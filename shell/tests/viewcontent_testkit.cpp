@@ -90,6 +90,6 @@ void EndKitProgram() {
   RegWin::SetShowFloatingPoint(false);
   dbg::ProgramLoaded = false;
   // The other tests of the program give their views content of their own.
-  for (int kind : {2, 7, 8, 9}) ::ViewKinds::SetSetup(kind, nullptr);
+  for (int kind : {2, 5, 7, 8, 9}) ::ViewKinds::SetSetup(kind, nullptr);
 }
 }  // namespace viewtest

@@ -2951,7 +2951,8 @@ TEST_F(ViewWindows, TheMachineViewsShowTheKitProgramStoppedAtABreakpoint) {
   ASSERT_GT(stop, 0);
   EXPECT_NE(text(code, stop).find("00401020"), std::string::npos) << text(code, stop);
   EXPECT_NE(text(code, stop).find("PUSH"), std::string::npos) << text(code, stop);
-  EXPECT_EQ(text(data, 1), "No data context selected");
+  // The program stands, but without its symbols there is no call chain to take locals from.
+  EXPECT_EQ(text(data, 1), "No local data (no call chain)");
   EXPECT_EQ(ViewOut::LineCount(ViewKinds::GetViewRec(data)), 1);
   for (HWND w : {code, regs, log, data}) {
     InvalidateRect(w, nullptr, TRUE);

@@ -10,7 +10,11 @@
 #include "exprsyms.h"
 #include "shelldialogs.h"
 #include "statusevent.h"
+#include "dbgtext.h"
+#include "exprmachine.h"
 #include "sym/expr_standin.h"
+#include "sym/typeinfo.h"
+#include "sym/valuefmt.h"
 #include "viewhost.h"
 #include "wnclass.h"
 
@@ -129,6 +133,56 @@ void ErrorView::Report(int message) {
   ::ViewMgr::RequestUpdate(true, message);
 }
 int ErrorView::LastMessage() { return g_elLastMessage; }
+
+std::string ExprEval::ValueText(const ::ValueRec& value) {
+  ValueFmt::ValueRec v;
+  TypeInfo::Classify(value.kind, &v.valueClass, &v.display);
+  v.value = uint32_t(value.bytes[0]) | uint32_t(value.bytes[1]) << 8 | uint32_t(value.bytes[2]) << 16 |
+            uint32_t(value.bytes[3]) << 24;
+  memcpy(v.bytes, value.bytes, sizeof value.bytes);
+  v.target = value.pointer;
+  v.where = value.at;
+  // an address result, or one that holds an address, is shown as the address
+  const uint8_t kind = value.kind;
+  if (kind == 29 || kind == 36 || kind == 9 || kind == 11 || kind == 21 || kind == 33) v.valueClass = 7, v.display = 2;
+  std::string text;
+  ValueFmt::FormatValue(v, 80, &text);
+  const size_t lead = text.find_first_not_of(' ');
+  return lead == std::string::npos ? std::string() : text.substr(lead);
+}
+
+void ExprEval::Command() {
+  static std::string last;
+  if (!dbg::ProgramLoaded) return;
+  std::string text;
+  if (!Prompt::Ask(26, last, text) || text.empty()) return;
+  last = text.substr(0, 80);
+  ExprSyms::SetScope(Session::FrameScope());
+  CompiledExprRec* rec = nullptr;
+  bool ok = false;
+  ::Expr::Compile(int(last.size()) - 1, last.c_str(), &ok, &rec);
+  std::string shown;
+  if (ok && rec) {
+    ::ValueRec v;
+    ::Expr::Evaluate(rec, &v, &ok);
+    if (ok) shown = ValueText(v);
+    else shown = ExprMachine::ErrorText();
+  } else {
+    shown = ::Expr::LastError() ? ::Expr::LastError() : "";
+  }
+  if (rec) ::Expr::Free(&rec);
+  // the evaluator marks the end of the text with a character of its own
+  std::string printable;
+  for (char ch : shown)
+    if (static_cast<unsigned char>(ch) >= 32) printable += ch;
+  shown = printable;
+  if (shown.empty()) shown = ok ? "(no value)" : "the expression cannot be evaluated";
+  // the status line shows the custom message the request names
+  DbgText::SetCustomMessage(int(shown.size()), shown.c_str());
+  ::ViewMgr::RequestShowText(!ok, uint16_t(shown.size() - 1), shown.c_str());
+  ::ViewMgr::RefreshKinds(1u << 5 | 1u << 7 | 1u << 19);
+  ::ViewMgr::FlushAndUpdate();
+}
 
 void ExprLink::Install() {
   DbgViews::SetAddressPrompt([](uint16_t defaultSelector, dbg::TargetAddrRec* out, std::string* text) {

@@ -10,6 +10,7 @@
 #include "dbg/addr.h"
 
 struct CompiledExprRec;  // the debugger's compiled expression
+struct ValueRec;         // the value it evaluates to
 
 namespace atrium {
 
@@ -81,6 +82,16 @@ bool EvalAddress(const Expr::Compiled& expr, uint16_t defaultSelector, dbg::Targ
 // nothing to evaluate).
 bool LastAskCancelled();
 }  // namespace ExprPrompt
+
+namespace ExprEval {
+// Evaluate Expression: asks for an expression (prompt 26, the last one offered), compiles and
+// evaluates it in the scope of the current execution position and shows its value as a note
+// (addresses as addresses, the rest by its type), or the evaluator's error as an error; the data
+// and memory views are rebuilt. Nothing without a program or with the prompt cancelled.
+void Command();
+// The value of an evaluated result as the debugger's value texts write it.
+std::string ValueText(const ::ValueRec& value);
+}  // namespace ExprEval
 
 namespace ExprLink {
 // Hands the address prompt to the debugger views (their Set Address commands).

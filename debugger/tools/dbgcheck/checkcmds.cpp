@@ -28,10 +28,11 @@
 //   disasm ADDR N         N instructions from ADDR: address, code bytes and assembly text (with
 //                         the procedure names of the module table once symbols are loaded)
 //   locals                the variables of the procedure the program stands in, with their values
-//   data [NAME[.MEMBER...]] the data of the current call (the innermost entry of the call chain):
-//                         each variable's name, type text, address and value text; with a name,
-//                         the parts of that object (inherited members first, each virtual base
-//                         once, then its own), or of the member the path reaches
+//   data [PATH]           the data of the current call (the innermost entry of the call chain) as
+//                         a data tree: each variable's name, type text, address and value text;
+//                         with a path of names and indices ("d", "d.b", "squares[3]") the level it
+//                         reaches (an object's parts: inherited members first, each virtual base
+//                         once, then its own; an array's first elements), or the value at its end
 //   strings on|off        the data command shows character pointers as strings, or as addresses
 //   quit
 #include "checkcmds.h"
@@ -53,6 +54,7 @@
 #include "sym/calllist.h"
 #include "sym/disasm.h"
 #include "sym/modtable.h"
+#include "sym/datatree.h"
 #include "sym/objparts.h"
 #include "sym/symread.h"
 #include "sym/typeinfo.h"
@@ -224,13 +226,8 @@ struct CcSession {
     if (!Win32Dbg::GetRegisters(Win32Dbg::CurrentProcessId(), Win32Dbg::CurrentThreadId(), r, &fpu))
       return CallList::kCannotBuild;
     for (const auto& b : breaks) MemBreak::Remove(dbg::FlatAddr(b.addr), b.saved);
-    CallList::ThreadState t;
-    t.codeAddr = dbg::FlatAddr(r->eip);
-    t.stackAddr = dbg::FlatAddr(r->ebp);
-    t.framePtr = r->ebp;
-    t.stackPtr = r->esp;
     uint16_t error = 0;
-    CallList::Build(t, &error);
+    CallList::BuildFromRegisters(r->eip, r->ebp, r->esp, &error);
     for (auto& b : breaks) MemBreak::Insert(dbg::FlatAddr(b.addr), &b.saved);
     return error;
   }
@@ -271,19 +268,14 @@ struct CcSession {
     }
   }
 
-  // The procedure's own frame: in its prologue, before its push of EBP the frame it is about to
-  // make is sp - 4, right after the push it is sp; its locals below the frame are not stored yet.
-  // Past the prologue the frame stays as given.
-  void PrologueFrame(const ModTable::ProcEntryRec& rec, const RegSetRec& r, uint32_t* frame, bool* notSetUp) {
-    const uint32_t start = rec.start.offset;
+  // Whether the procedure is stopped in its prologue, its locals not stored yet (the byte at its
+  // start read with the breakpoints taken out).
+  bool InPrologue(const ModTable::ProcEntryRec& rec, const RegSetRec& r, uint32_t* frame) {
     for (const auto& b : breaks) MemBreak::Remove(dbg::FlatAddr(b.addr), b.saved);
     uint16_t b0 = 0;
-    Kernel::ReadByte(dbg::FlatAddr(start), &b0);
+    Kernel::ReadByte(dbg::FlatAddr(rec.start.offset), &b0);
     for (auto& b : breaks) MemBreak::Insert(dbg::FlatAddr(b.addr), &b.saved);
-    *notSetUp = false;
-    if (b0 == 0x55 && r.eip == start) *frame = r.esp - 4, *notSetUp = true;
-    else if (b0 == 0x55 && r.eip == start + 1) *frame = r.esp, *notSetUp = true;
-    else if (r.eip == start) *notSetUp = true;  // without a frame pointer: ESP still holds the return address
+    return DataTree::PrologueFrame(rec.start.offset, uint8_t(b0), r.eip, r.esp, frame);
   }
 
   // One line of the data command: the node's name, type text, address and value text.
@@ -304,8 +296,42 @@ struct CcSession {
     return value.empty() ? text : text + " = " + value;
   }
 
-  // The data of the current call (the innermost entry of the call chain), or of a part of one of
-  // its variables by a path of member names ("d", "d.b").
+  // The steps of a data path: member names after "." and element indices in brackets
+  // ("d.b", "squares[3]", "list.next").
+  static std::vector<std::string> DataPath(const std::string& text) {
+    std::vector<std::string> path;
+    std::string part;
+    for (char ch : text) {
+      if (ch == '.' || ch == '[') {
+        if (!part.empty()) path.push_back(part);
+        part = ch == '[' ? "[" : "";
+      } else {
+        part += ch;
+        if (ch == ']') path.push_back(part), part.clear();
+      }
+    }
+    if (!part.empty()) path.push_back(part);
+    return path;
+  }
+
+  // The node of the current level named by a step: a member's own name or an element's "[i]";
+  // the last match, as a class's own member hides an inherited one.
+  static uint16_t FindNode(const DataTree::Tree& tree, const std::string& step) {
+    const DataTree::Level& top = tree.Top();
+    DataTree::Node node;
+    if (step.front() == '[') {
+      for (uint32_t n = 1; n <= top.count; ++n)
+        if (tree.GetNode(uint16_t(n), &node) && node.name == step) return uint16_t(n);
+      return 0;
+    }
+    uint16_t found = 0;
+    for (uint32_t n = 1; n <= top.count; ++n)
+      if (tree.GetNode(uint16_t(n), &node) && node.title == step) found = uint16_t(n);
+    return found;
+  }
+
+  // The data of the current call (the innermost entry of the call chain) as the root of a data
+  // tree, or the level a path of member names and indices reaches ("d", "d.b", "squares[3]").
   void ShowData(const std::vector<std::string>& args) {
     RegSetRec r;
     const uint16_t error = symbols ? BuildCallChain(&r) : CallList::kCannotBuild;
@@ -315,90 +341,71 @@ struct CcSession {
       CcLine("-- error: no call chain");
       return;
     }
-    uint32_t module = 0;
-    uint16_t proc = 0;
-    dbg::TargetAddrRec frameAddr;
-    CallList::GetModule(first, &module);
-    CallList::GetProc(first, &proc);
-    CallList::GetFrameAddr(first, &frameAddr);
-    ModTable::ProcEntryRec rec;
-    if (!ModTable::GetProcRecord(module & 0xFFFF, proc, &rec)) {
+    DataTree::CallScope scope;
+    if (DataTree::CallEntryScope(first, &scope) != 0) {
       CcLine("-- error: no procedure at " + CcHex(r.eip));
       return;
     }
-    SymRead::SelectSymbolFile(uint16_t(ModTable::GetSymbolFile(module & 0xFFFF)));
-    ModTable::SetCurrentModule(uint16_t(module & 0xFFFF));
-    uint32_t frame = frameAddr.offset, ignored = 0;
-    bool notSetUp = false;
-    PrologueFrame(rec, r, &ignored, &notSetUp);
-    char title[260] = {};
-    CallList::GetName(first, sizeof title - 1, title);
-    std::vector<std::string> path;
-    if (!args.empty()) {
-      std::stringstream parts(args[0]);
-      for (std::string p; std::getline(parts, p, '.');) path.push_back(p);
+    DataTree::Frame frame;
+    frame.frame = scope.frame;
+    uint32_t ignored = 0;
+    frame.notSetUp = InPrologue(scope.proc, r, &ignored);
+    const uint32_t regValues[8] = {r.eax, r.ecx, r.edx, r.ebx, r.esp, r.ebp, r.esi, r.edi};
+    frame.SetThreadRegs(regValues);
+    const std::string& title = scope.title;
+    DataTree::Tree tree;
+    if (tree.BuildLocal(scope.module, scope.proc.symbol, title, frame) != 0) {
+      CcLine("-- error: no symbols for " + title);
+      return;
     }
-    SymRead::FrameRegs regs;
-    const uint32_t regValues[8] = {r.eax, r.ecx, r.edx, r.ebx, r.esp, frame, r.esi, r.edi};
-    for (uint16_t k = 0; k < 8; ++k) regs.set(uint16_t(17 + k), regValues[k]);
-    if (path.empty()) CcLine("data of " + std::string(title) + " (frame " + CcHex(frame) + ")");
-    SymRead::DataNodeRec node;
-    node.addr = dbg::FlatAddr(frame);
-    bool found = false;
-    for (bool ok = SymRead::FirstLocal(rec.symbol, &node, &regs); ok; ok = SymRead::NextLocal(&node)) {
-      std::string name;
-      SymRead::GetSymbolName(node.symPos, true, 64, &name);
-      if (node.entryKind == 45) name = "block";
-      // below the frame, or counted from a stack pointer the prologue has not set yet
-      const bool pending = notSetUp && !node.inRegister &&
-                           (node.addr.offset < frame || (node.baseReg && node.baseReg != 22));
-      if (path.empty()) {
-        CcLine(DataLine("  ", name, node, pending));
-      } else if (name == path[0]) {
-        found = true;
-        ShowParts(node, path, pending);
-        break;
+    const std::vector<std::string> path = args.empty() ? std::vector<std::string>{} : DataPath(args[0]);
+    if (path.empty()) {
+      CcLine("data of " + title + " (frame " + CcHex(frame.frame) + ")");
+      ShowLevel(tree);
+      return;
+    }
+    for (size_t step = 0; step < path.size(); ++step) {
+      const uint16_t n = FindNode(tree, path[step]);
+      if (!n) {
+        CcLine(step == 0 ? "-- error: no " + path[0] + " in " + title
+                         : "-- error: no " + std::string(path[step].front() == '[' ? "element " : "member ") +
+                               path[step] + " in " + tree.PathText());
+        return;
       }
-      node = SymRead::DataNodeRec{};
-      node.addr = dbg::FlatAddr(frame);
+      DataTree::Node node;
+      tree.GetNode(n, &node);
+      const bool last = step + 1 == path.size();
+      const uint16_t code = tree.CanEnter(n) ? tree.Expand(n) : DataTree::kNotStructured;
+      if (code != 0) {
+        if (!last) {
+          CcLine("-- error: " + tree.PathText() + (tree.Depth() > 1 ? "." : "") + node.title + " has no parts");
+          return;
+        }
+        // a value without parts: its own line, named by the path that reaches it
+        std::string where = tree.PathText();
+        where += node.name.front() == '[' ? node.name : (where.empty() ? "" : ".") + node.title;
+        CcLine(DataLine("", where, node.rec, node.pending));
+        return;
+      }
+      if (last) {
+        CcLine(DataLine("", tree.PathText(), tree.Top().expanded.rec, false));
+        ShowLevel(tree);
+      }
     }
-    if (!path.empty() && !found) CcLine("-- error: no " + path[0] + " in " + title);
   }
 
-  // The parts of an object reached by the path's member names, one line each.
-  void ShowParts(SymRead::DataNodeRec node, const std::vector<std::string>& path, bool pending) {
-    std::string where = path[0];
-    for (size_t level = 1;; ++level) {
-      SymRead::TypeDescRec d;
-      if (node.type.kind == 1) SymRead::ReadType(node.type.recordPos, &d);
-      if (node.type.kind != 1 || (d.kind != 65 && d.kind != 37 && d.kind != 38)) {
-        CcLine(DataLine("", where, node, pending));
-        return;
-      }
-      if (pending) {
-        CcLine(DataLine("", where, node, pending));
-        return;
-      }
-      std::vector<ObjParts::Part> parts;
-      uint8_t code = 0;
-      ObjParts::Parts(node.type.recordPos, node.addr, true, &parts, &code);
-      if (level == path.size()) {
-        CcLine(DataLine("", where, node, false));
-        if (code) CcLine("  (base parts not readable: access code " + std::to_string(code) + ")");
-        for (const ObjParts::Part& p : parts)
-          CcLine(DataLine("  ", p.declaringClass.empty() ? p.name : p.declaringClass + "::" + p.name, p.node, false));
-        return;
-      }
-      const ObjParts::Part* next = nullptr;
-      for (const ObjParts::Part& p : parts)
-        if (p.name == path[level]) next = &p;  // the last match: a class's own member hides an inherited one
-      if (!next) {
-        CcLine("-- error: no member " + path[level] + " in " + where);
-        return;
-      }
-      node = next->node;
-      where += "." + path[level];
+  // The nodes of the tree's current level, one line each (an array's first elements).
+  void ShowLevel(const DataTree::Tree& tree) {
+    const DataTree::Level& top = tree.Top();
+    const uint32_t shown = std::min<uint32_t>(top.count, 12);
+    for (uint32_t n = 1; n <= shown; ++n) {
+      DataTree::Node node;
+      tree.GetNode(uint16_t(n), &node);
+      // the object a pointer points to has no name of its own: the expression that reaches it
+      const std::string name = node.name.empty() && node.kind == 36 ? "*(" + tree.PathText() + ")" : node.name;
+      CcLine(DataLine("  ", name, node.rec, node.pending));
     }
+    if (shown < top.count) CcLine("  (" + std::to_string(top.count - shown) + " more)");
   }
 
   static std::string CcCallError(uint16_t error) {
@@ -534,8 +541,7 @@ struct CcSession {
       SymRead::SelectSymbolFile(uint16_t(ModTable::GetSymbolFile(index & 0xFFFF)));
       ModTable::SetCurrentModule(uint16_t(index & 0xFFFF));  // kind names in the module's language
       uint32_t frame = r.ebp;
-      bool notSetUp = false;
-      PrologueFrame(rec, r, &frame, &notSetUp);
+      const bool notSetUp = InPrologue(rec, r, &frame);
       CcLine("locals of " + rec.name + " (frame " + CcHex(frame) + ")");
       // The registers of the current frame, for the variables addressed from a register or kept in one.
       SymRead::FrameRegs regs;

@@ -54,7 +54,7 @@
 #include "dbg/viewmgr.h"
 #include "exprmachine.h"
 #include "realconv.h"
-#include "sym/calllist_standin.h"
+#include "sym/calllist.h"
 #include "sym/expr_standin.h"
 #include "sym/fileio.h"
 #include "sym/modtable.h"

@@ -1,17 +1,48 @@
 // The data view (datawin.h).
 #include "datawin.h"
 
+#include <map>
+#include <utility>
+
+#include "dbg/kernel.h"
+#include "dbgtext.h"
+#include "sym/calllist.h"
+#include "sym/datatree.h"
+#include "sym/valuefmt.h"
+#include "viewhost.h"
+
 namespace DataWin {
 namespace {
 constexpr uint16_t kNoProgram = 8;
 constexpr uint16_t kLineWidth = 256;
+// The view's reasons by the tree's codes, and the notes and errors of its commands.
+constexpr uint16_t kNoCallChain = 21, kNoLocalData = 20, kNoGlobalData = 6;
+constexpr int kInspectorKind = 19;
+constexpr size_t kStringShown = 79;  // characters of Examine String Pointer
+constexpr uint16_t kNoteNotStructured = 13, kNoteTopLevel = 15, kErrorAddrInvalid = 48, kNoteNotInteger = 82;
+
+// The native form: the tree of the innermost call's data (its path of current lines is replayed
+// after a stop), the nodes shown in hex by level title and number, and the lines last shown (a
+// stop that changes none of them repaints nothing).
+struct DwNative {
+  DataTree::Tree tree;
+  std::map<std::pair<std::string, uint16_t>, bool> hex;
+  std::vector<std::string> shown;
+  bool built = false;
+  bool global = false;  // the root holds the module's global data instead of the call's locals
+};
 
 struct DwState {
   JavaSource source;
   JavaData data;
   bool empty = false;
+  DwNative native;
+  DwNative inspector;  // the inspector view's tree: the items sent to it
 };
 DwState dw;
+// The native state of the view being painted, rebuilt or commanded.
+DwNative* dn = &dw.native;
+DwNative& DwFor(const ViewRec& v) { return v.kind == kInspectorKind ? dw.inspector : dw.native; }
 
 bool DwJava() { return dw.source.active && dw.source.data && dw.source.active(); }
 
@@ -19,14 +50,64 @@ void DwPut(ViewRec& v, const std::string& text, size_t width) {
   ViewOut::PutPadded(v.output, 0xFFFF, text.c_str(), false, static_cast<uint16_t>(width));
 }
 
+std::string DwPadText(std::string text, size_t width) {
+  if (text.size() > width) text.resize(width);
+  return text + std::string(width - text.size(), ' ');
+}
+
+// The value text of a node, without the blanks the number texts lead with.
+std::string DwValueText(const DataTree::Node& node) {
+  if (node.pending) return "(frame not set up yet)";
+  if (node.rec.addrUnknown) return "(address not known)";
+  ValueFmt::ValueRec v;
+  ValueFmt::GetNodeValue(node.rec, 1, &v);
+  std::string text;
+  ValueFmt::FormatValue(v, 80, &text);
+  const size_t lead = text.find_first_not_of(' ');
+  return lead == std::string::npos ? "" : text.substr(lead);
+}
+
+// Line n of the current level: the name padded to 20, a blank, the value padded to 20, two
+// blanks and the type padded to 30.
+std::string DwNativeLine(uint16_t n) {
+  DataTree::Node node;
+  if (!dn->built || !dn->tree.GetNode(n, &node)) return {};
+  std::string type;
+  ValueFmt::TypeText(node.rec, &type);
+  std::string name = node.name;
+  if (name.empty() && node.kind == 36) name = "*(" + dn->tree.PathText() + ")";
+  return DwPadText(name, 20) + " " + DwPadText(DwValueText(node), 20) + "  " + DwPadText(type, 30);
+}
+
+// The title of the current level: the procedure at the root, else the node entered (an array
+// element's level: the array's).
+std::string DwNativeTitle() {
+  const DataTree::Tree& t = dn->tree;
+  if (!dn->built || t.Depth() == 0) return {};
+  const DataTree::Level& top = t.Top();
+  std::string title = top.kind >= 39 && top.kind <= 41 && t.Depth() > 1 ? t.Levels()[t.Depth() - 2].title : top.title;
+  if (title.size() > 80) title.resize(80);
+  return title;
+}
+
 void DwHeader(ViewRec& v) {
-  if (!DwJava()) return;
+  dn = &DwFor(v);
+  if (!DwJava() || v.kind == kInspectorKind) {
+    const std::string title = DwNativeTitle();
+    DwPut(v, title, title.size());
+    return;
+  }
   const std::string title = dw.data.title.empty() ? "<method>" : dw.data.title;
   DwPut(v, title, title.size());
 }
 
 void DwBody(ViewRec& v) {
-  if (!DwJava()) return;
+  dn = &DwFor(v);
+  if (!DwJava() || v.kind == kInspectorKind) {
+    const std::string line = DwNativeLine(v.drawLine);
+    DwPut(v, line, line.size());
+    return;
+  }
   if (dw.empty) {
     if (v.drawLine == 1) DwPut(v, "(no data in this scope)", 23);
     return;
@@ -43,7 +124,294 @@ void DwBody(ViewRec& v) {
   ViewOut::PutChar(v.output, ' ');
   DwPut(v, item.value, item.value.size());
 }
+// Builds the root level of the innermost call's data (the call list built at the stop).
+uint16_t DwBuildRoot() {
+  uint16_t first = CallList::kEmpty;
+  CallList::FirstIndex(&first);
+  DataTree::CallScope scope;
+  if (const uint16_t code = DataTree::CallEntryScope(first, &scope)) return code == DataTree::kNoCallChain ? kNoCallChain : kNoLocalData;
+  if (dn->global) {
+    // the global data of the module the program stands in
+    if (dn->tree.BuildGlobal(scope.module) != 0 || dn->tree.Top().count == 0) return kNoGlobalData;
+    return 0;
+  }
+  DataTree::Frame frame;
+  frame.frame = scope.frame;
+  RegSetRec live;
+  if (const RegSetRec* r = DbgViews::StopRegisters(&live)) {
+    const uint32_t values[8] = {r->eax, r->ecx, r->edx, r->ebx, r->esp, r->ebp, r->esi, r->edi};
+    frame.SetThreadRegs(values);
+    uint16_t firstByte = 0;
+    Kernel::ReadByte(scope.proc.start, &firstByte);
+    uint32_t ignored = 0;
+    frame.notSetUp = DataTree::PrologueFrame(scope.proc.start.offset, uint8_t(firstByte), r->eip, r->esp, &ignored);
+  }
+  return dn->tree.BuildLocal(scope.module, scope.proc.symbol, scope.title, frame);
+}
+
+// The nodes of the current level shown in hex before the rebuild are shown so again.
+void DwApplyHex() {
+  DataTree::Tree& t = dn->tree;
+  const std::string& title = t.Top().title;
+  for (const auto& [key, on] : dn->hex) {
+    DataTree::Node node;
+    if (on && key.first == title && t.GetNode(key.second, &node) && !node.hex) t.ToggleHex(key.second);
+  }
+}
+
+// Enters the current levels again along the remembered path; stops at the first node that can
+// no longer be entered.
+void DwReplay(const std::vector<uint16_t>& path) {
+  DataTree::Tree& t = dn->tree;
+  DwApplyHex();
+  for (uint16_t n : path) {
+    if (n > t.Top().count || t.Expand(n) != 0) break;
+    DwApplyHex();
+  }
+}
+
+// The current lines from the root to the current level's parent.
+std::vector<uint16_t> DwPath() {
+  std::vector<uint16_t> path;
+  const DataTree::Tree& t = dn->tree;
+  for (size_t i = 0; i + 1 < t.Depth(); ++i) path.push_back(t.Levels()[i].selected);
+  return path;
+}
+
+// The texts of the current level's lines.
+std::vector<std::string> DwLines() {
+  std::vector<std::string> lines;
+  if (!dn->built) return lines;
+  const uint32_t count = std::min<uint32_t>(dn->tree.Top().count, 32767);
+  for (uint32_t n = 1; n <= count && n <= 512; ++n) lines.push_back(DwNativeLine(uint16_t(n)));
+  return lines;
+}
+
+// The native view after a change of level: its lines counted, the current line shown.
+void DwShowLevel(ViewRec& view, uint16_t current) {
+  const uint32_t count = dn->tree.Top().count;
+  view.lineCount = uint16_t(std::min<uint32_t>(count, 32767));
+  view.currentLine = current && current <= view.lineCount ? current : 1;
+  dn->shown = DwLines();
+  ViewMgr::MarkDirty(&view, 0);
+  ViewMgr::EnsureVisible(view);
+}
+
+void DwNativeRebuild(ViewRec& view) {
+  DwNative& n = *dn;
+  std::vector<uint16_t> path;
+  uint16_t current = view.currentLine;
+  if (n.built && n.tree.Depth() > 0) path = DwPath();
+  n.built = false;
+  n.tree.Clear();
+  if (!dbg::ProgramLoaded) {
+    n.hex.clear();
+    n.shown.clear();
+    ViewMgr::Freeze(&view, kNoProgram);
+    return;
+  }
+  const uint16_t code = DwBuildRoot();
+  if (code != 0) {
+    n.shown.clear();
+    ViewMgr::Freeze(&view, code);
+    return;
+  }
+  n.built = true;
+  ViewMgr::Thaw(&view);
+  DwReplay(path);
+  if (n.tree.Depth() != path.size() + 1) current = 1;
+  const std::vector<std::string> before = n.shown;
+  const uint32_t count = n.tree.Top().count;
+  view.lineCount = uint16_t(std::min<uint32_t>(count, 32767));
+  if (current < 1 || current > view.lineCount) current = 1;
+  view.currentLine = current;
+  n.shown = DwLines();
+  // the same lines with the same values: nothing to repaint
+  if (!before.empty() && n.shown == before) view.dirty = 0;
+  else ViewMgr::MarkDirty(&view, 0);
+}
+
+// The inspector after a stop: the items stay (their addresses as they were sent); the levels
+// entered are built again from the root, so pointers and parts are read anew.
+void DwInspectorRebuild(ViewRec& view) {
+  dn = &dw.inspector;
+  DwNative& n = dw.inspector;
+  if (!dbg::ProgramLoaded) {
+    n.tree.Clear();
+    n.built = false;
+    n.shown.clear();
+    ViewMgr::Freeze(&view, kNoProgram);
+    return;
+  }
+  if (n.tree.Depth() == 0) {
+    n.built = false;
+    view.lineCount = 0;
+    ViewMgr::Thaw(&view);
+    return;
+  }
+  const std::vector<uint16_t> path = DwPath();
+  uint16_t current = view.currentLine;
+  while (n.tree.Depth() > 1) n.tree.Up();
+  n.built = true;
+  ViewMgr::Thaw(&view);
+  DwReplay(path);
+  if (n.tree.Depth() != path.size() + 1) current = 1;
+  const std::vector<std::string> before = n.shown;
+  view.lineCount = uint16_t(std::min<uint32_t>(n.tree.Top().count, 32767));
+  view.currentLine = current >= 1 && current <= view.lineCount ? current : 1;
+  n.shown = DwLines();
+  if (!before.empty() && n.shown == before) view.dirty = 0;
+  else ViewMgr::MarkDirty(&view, 0);
+}
+
+// The current view when it is a native data view or the inspector with a tree; dn its state.
+ViewRec* DwCurrentDataView() {
+  ViewRec* v = ViewKinds::CurrentView();
+  if (!v || (v->kind != 5 && v->kind != kInspectorKind) || (v->kind == 5 && DwJava())) return nullptr;
+  dn = &DwFor(*v);
+  return dn->built && !ViewMgr::IsFrozen(v) ? v : nullptr;
+}
+
+// The expression a node of the current level stands for: the path of the level and the node's
+// own step ("flags.mid", "squares[3]", "*(greeting)"); a root node by its name.
+std::string DwNodeExpression(const DataTree::Tree& t, const DataTree::Node& node) {
+  if (t.Depth() <= 1) return node.name;
+  const std::string path = t.PathText();
+  if (node.kind == 36) return "*(" + path + ")";
+  if (node.kind == 67) return "&" + path;
+  if (node.kind >= 39 && node.kind <= 41) return path + node.name;
+  return path + "." + node.title;
+}
 }  // namespace
+
+void Child() {
+  ViewRec* v = DwCurrentDataView();
+  if (!v || v->lineCount == 0) return;
+  DataTree::Tree& t = dn->tree;
+  const uint16_t n = v->currentLine;
+  const uint16_t code = t.CanEnter(n) ? t.Expand(n) : DataTree::kNotStructured;
+  if (code == DataTree::kAddrInvalid) {
+    ViewMgr::RequestUpdate(true, kErrorAddrInvalid);
+    return;
+  }
+  if (code != 0) {
+    ViewMgr::RequestUpdate(false, kNoteNotStructured);
+    return;
+  }
+  DwApplyHex();
+  DwShowLevel(*v, 1);
+}
+
+void Parent() {
+  ViewRec* v = DwCurrentDataView();
+  if (!v) return;
+  DataTree::Tree& t = dn->tree;
+  if (t.Depth() <= 1) {
+    ViewMgr::RequestUpdate(false, kNoteTopLevel);
+    return;
+  }
+  t.Up();
+  DwShowLevel(*v, t.Top().selected);
+}
+
+void ToggleHex() {
+  ViewRec* v = DwCurrentDataView();
+  if (!v || v->lineCount == 0) return;
+  DataTree::Tree& t = dn->tree;
+  const uint16_t n = v->currentLine;
+  if (t.ToggleHex(n) != 0) {
+    ViewMgr::RequestUpdate(false, kNoteNotInteger);
+    return;
+  }
+  DataTree::Node node;
+  t.GetNode(n, &node);
+  dn->hex[{t.Top().title, n}] = node.hex;
+  DwShowLevel(*v, n);
+}
+
+std::string PathText() { return dw.native.built ? dw.native.tree.PathText() : std::string(); }
+
+// Next and previous element: along the nearest array level ("This data is not an array
+// element", "End of this array", "Beginning of this array").
+void DwStepElement(int step) {
+  ViewRec* v = DwCurrentDataView();
+  if (!v || v->lineCount == 0) return;
+  uint16_t line = v->currentLine;
+  const uint16_t code = dn->tree.StepElement(step, v->currentLine, &line);
+  if (code != 0) {
+    ViewMgr::RequestUpdate(false, code);
+    return;
+  }
+  DwApplyHex();
+  DwShowLevel(*v, line);
+}
+void NextElement() { DwStepElement(1); }
+void PreviousElement() { DwStepElement(-1); }
+
+void ExamineString() {
+  ViewRec* v = DwCurrentDataView();
+  if (!v || v->lineCount == 0) return;
+  DataTree::Node node;
+  if (!dn->tree.GetNode(v->currentLine, &node)) return;
+  ValueFmt::ValueRec value;
+  ValueFmt::GetNodeValue(node.rec, 1, &value);
+  const bool pointer = value.valueClass == 8 || value.valueClass == 7;
+  if (!pointer) {
+    ViewMgr::RequestUpdate(true, kNoteNotStructured);
+    return;
+  }
+  if (value.invalid || value.target.offset == 0 || Kernel::CheckDataAccess(value.target, 1) != 0) {
+    ViewMgr::RequestUpdate(true, kErrorAddrInvalid);
+    return;
+  }
+  std::string text;
+  ValueFmt::ReadTargetString(value.target, &text);
+  if (text.size() > kStringShown) text.resize(kStringShown);
+  text = "\"" + text + "\"";
+  DbgText::SetCustomMessage(int(text.size()), text.c_str());
+  ViewMgr::RequestShowText(false, uint16_t(text.size() - 1), text.c_str());
+}
+
+void DeleteInspected() {
+  ViewRec* v = DwCurrentDataView();
+  if (!v || v->kind != kInspectorKind || v->lineCount == 0) return;
+  if (!dw.inspector.tree.RemoveInspectorNode(v->currentLine)) return;
+  if (dw.inspector.tree.Top().count == 0) {
+    dw.inspector.tree.Clear();
+    dw.inspector.built = false;
+  }
+  dw.inspector.shown.clear();
+  ViewMgr::RefreshKinds(1u << kInspectorKind);
+}
+
+void ToggleGlobal() {
+  ViewRec* v = ViewKinds::CurrentView();
+  if (!v || v->kind != 5 || DwJava() || !dbg::ProgramLoaded) return;
+  dn = &dw.native;
+  dw.native.global = !dw.native.global;
+  dw.native.tree.Clear();
+  dw.native.built = false;
+  dw.native.shown.clear();
+  v->currentLine = 1;
+  ViewMgr::RefreshKinds(1u << 5);
+}
+
+void Inspect() {
+  ViewRec* v = DwCurrentDataView();
+  if (!v || v->kind != 5 || v->lineCount == 0) return;
+  DataTree::Node node;
+  if (!dw.native.tree.GetNode(v->currentLine, &node)) return;
+  node.name = node.title = DwNodeExpression(dw.native.tree, node);
+  node.hex = false;
+  dw.inspector.tree.AddInspectorNode(node);
+  dw.inspector.built = true;
+  ViewMgr::RefreshKinds(1u << kInspectorKind);
+}
+
+void SetupInspector(ViewRec& view) {
+  Setup(view);
+  view.redraw = DwInspectorRebuild;
+}
 
 void SetJavaSource(JavaSource source) {
   dw.source = std::move(source);
@@ -62,17 +430,21 @@ void Setup(ViewRec& view) {
   view.redraw = Rebuild;
   view.outputs.slot[ViewOutputTable::Header] = DwHeader;
   view.outputs.slot[ViewOutputTable::Marker] = [](ViewRec& v) {
-    if (DwJava()) ViewOut::PutChar(v.output, ' ');
+    // native: "/" before a line shown in another type than its own (hex)
+    dn = &DwFor(v);
+    DataTree::Node node;
+    const bool changed = (!DwJava() || v.kind == kInspectorKind) && dn->built && dn->tree.GetNode(v.drawLine, &node) && node.hex;
+    ViewOut::PutChar(v.output, changed ? '/' : ' ');
   };
   view.outputs.slot[ViewOutputTable::Body] = DwBody;
 }
 
 void Rebuild(ViewRec& view) {
+  dn = &dw.native;
   dw.empty = false;
   if (!DwJava()) {
-    // The native data tree is not built: the view shows no data.
     dw.data = {};
-    view.lineCount = 0;
+    DwNativeRebuild(view);
     return;
   }
   JavaData data = dw.source.data();

@@ -1,7 +1,10 @@
 // The data view (kind 5): the variables of a data context, one a line with its name, type and
-// value. The Java form lists the data of the Java program's current frame as the Java debug
-// engine gives it (its title the frame's method); the native form and walking into objects and
-// arrays are not built yet: a native session's data view stays empty.
+// value. The native form shows the data tree of the innermost call (its parameters and locals)
+// one level at a time: a line is the name padded to 20, a blank, the value padded to 20, two
+// blanks and the type padded to 30; Child enters the current line (a pointer's target, an array's
+// elements, an object's parts), Parent goes back up. After a stop the same path is entered again.
+// The Java form lists the data of the Java program's current frame as the Java debug engine
+// gives it (its title the frame's method).
 #pragma once
 
 #include <functional>
@@ -32,4 +35,30 @@ void SetJavaSource(JavaSource source);
 
 void Setup(ViewRec& view);
 void Rebuild(ViewRec& view);
+
+// The commands of the current data view (native form): enter the current line ("This data is
+// not structured", "Address not valid"), go up a level ("Already at top level"), and show the
+// current integer in hex or in its own type again ("Type must be integer or character").
+void Child();
+void Parent();
+void ToggleHex();
+// The expression that reaches the data view's current level ("d.b", "*(p)").
+std::string PathText();
+// Inspect!: the data view's current line becomes an item of the inspector (kind 19), named by
+// the expression that reaches it ("flags.mid"). The inspector shows its items in the data view's
+// form, re-read at every stop; Child, Parent and hex display work in it as in the data view.
+void Inspect();
+// Delete! in the inspector: removes the current item (only while its top level is shown).
+void DeleteInspected();
+// Local/Global Data: the root shows the global data of the module the program stands in ("No
+// global data in this module" when it has none), or the innermost call's locals again.
+void ToggleGlobal();
+// Right and Left (next and previous element): on an array's level the next or previous line;
+// below an element the same levels for the next or previous element.
+void NextElement();
+void PreviousElement();
+// Examine String Pointer: the characters the current line's pointer points to, at most 79 of
+// them between double quotes, as a note ("Address not valid" for an unreadable or null target).
+void ExamineString();
+void SetupInspector(ViewRec& view);
 }  // namespace DataWin

@@ -11,6 +11,8 @@
 #include "logwin.h"
 #include "memwin.h"
 #include "regwin.h"
+#include "dbg/win32dbg.h"
+#include "sym/calllist.h"
 
 namespace DbgViews {
 namespace {
@@ -65,13 +67,38 @@ void InstallCommands() {
     if (DvAskAddress(MemWin::MemoryAddress().segment, &a, &text)) MemWin::SetAddressCommand(a, text);
   });
   DbgOps::Install(kMemShowChild, [](uint32_t) { MemWin::ShowChild(); });
+  ViewCmdTable::Install(kDataChild, DataWin::Child);
+  ViewCmdTable::Install(kDataParent, DataWin::Parent);
+  ViewCmdTable::Install(kDataHex, DataWin::ToggleHex);
+  ViewCmdTable::Install(kDataInspect, DataWin::Inspect);
+  ViewCmdTable::Install(kInspectorDelete, DataWin::DeleteInspected);
+  ViewCmdTable::Install(kDataLocalGlobal, DataWin::ToggleGlobal);
+  ViewCmdTable::Install(kDataNextElement, DataWin::NextElement);
+  ViewCmdTable::Install(kDataExamineString, DataWin::ExamineString);
+  ViewCmdTable::Install(kDataPreviousElement, DataWin::PreviousElement);
+}
+
+const RegSetRec* StopRegisters(RegSetRec* live) {
+  FpuBlockRec fpu;
+  if (dbg::ProgramLoaded && Win32Dbg::CurrentThreadId() != 0 &&
+      Win32Dbg::GetRegisters(Win32Dbg::CurrentProcessId(), Win32Dbg::CurrentThreadId(), live, &fpu))
+    return live;
+  return dbg::ProgramLoaded ? TargetRegs::CurrentRegs() : nullptr;
 }
 
 void AfterStop() {
   if (!dbg::ProgramLoaded) return;
+  // The call list of the stop: the data view shows the innermost call's data.
+  RegSetRec live;
+  if (const RegSetRec* r = StopRegisters(&live)) {
+    uint16_t error = 0;
+    CallList::BuildFromRegisters(r->eip, r->ebp, r->esp, &error);
+  }
   AsmWin::FollowExecution();
-  ViewMgr::RefreshKinds(1u << 7 | 1u << 8 | 1u << 9);
+  ViewMgr::RefreshKinds(1u << 5 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 19);
 }
+
+void AfterEnd() { ViewMgr::RefreshKinds(1u << 5 | 1u << 19); }
 
 void Init() {
   DbgText::Init();
@@ -82,6 +109,7 @@ void Init() {
   ViewKinds::SetSetup(8, AsmWin::Setup);
   ViewKinds::SetSetup(9, RegWin::Setup);
   ViewKinds::SetSetup(18, ThreadWin::Setup);
+  ViewKinds::SetSetup(19, DataWin::SetupInspector);
   InstallCommands();
 }
 }  // namespace DbgViews

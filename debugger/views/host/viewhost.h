@@ -9,16 +9,23 @@
 
 #include "dbg/viewmgr.h"
 
+struct RegSetRec;
+
 namespace DbgViews {
 // Installs the set-ups of the view kinds that are built (log, call, data, memory, assembly,
 // register, thread) with the view manager.
 // Also fills the command tables (cmdtable.h) with the commands of those views.
 void Init();
 void InstallCommands();
-// After each stop of the program: the assembly view follows the execution point (the call view
-// does this at its rebuild once it is built) and the memory, assembly and register views are
-// rebuilt for the stop.
+// After each stop of the program: the call list is built from the stop's registers, the
+// assembly view follows the execution point and the data, memory, assembly and register views
+// are rebuilt for the stop.
 void AfterStop();
+// After the program ended: the data views show that there is no data context.
+void AfterEnd();
+// The registers of the current thread at the stop (read live from the thread when there is one,
+// else the last stop's set); null without a program.
+const RegSetRec* StopRegisters(RegSetRec* live);
 
 // The host's address prompt (Set Memory Address, Set Disassembly Address): asks for an address
 // expression and evaluates it (a 16-bit offset in `defaultSelector`): the address and the text
@@ -32,6 +39,8 @@ enum Code : int {
   kAsmSymbols = 118, kAsmSource = 119, kAsmOpcodes = 120, kAsmSetAddress = 125,
   kRegHex = 154, kRegDecimal = 155, kRegLayout = 156,
   kLogOpen = 179, kLogClose = 180, kLogPause = 181,
+  kDataChild = 58, kDataParent = 59, kDataHex = 76, kDataInspect = 79, kDataLocalGlobal = 61,
+  kDataNextElement = 55, kDataPreviousElement = 56, kDataExamineString = 73, kInspectorDelete = 86,
 };
 enum Op : int { kMemFirstFormat = 126, kMemSetAddress = 142, kMemShowChild = 143 };
 }  // namespace DbgViews

@@ -62,7 +62,7 @@ TEST_F(DataViews, EmptyScopeRunningAndNativeSession) {
   } cases[] = {
       {"empty scope", true, true, {" (no data in this scope)"}, "<method>"},
       {"running", true, false, {"No data context selected"}, ""},
-      {"native session", false, true, {}, ""},
+      {"native session, no program", false, true, {"No data context selected"}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -36,6 +36,8 @@ void Clear();
 void FirstIndex(uint16_t* out);
 // Rebuilds the list; *error 0 or one of the build errors (8 leaves the list as it was).
 void Build(const ThreadState& thread, uint16_t* error);
+// Build from a stopped thread's EIP, EBP and ESP (flat addresses).
+void BuildFromRegisters(uint32_t eip, uint32_t ebp, uint32_t esp, uint16_t* error);
 // The unchanged byte of the last build (query false); with query true it answers that byte only
 // the first time after a build, and true afterwards.
 bool ChangedSinceBuild(bool query);
@@ -58,5 +60,14 @@ uint8_t ClassifyCode(const uint8_t bytes[2]);
 
 // A list made by hand (the expression tool's scripted sessions): an entry below the innermost.
 void PushEntry(uint32_t module, uint16_t proc, dbg::TargetAddrRec code, dbg::TargetAddrRec frame);
+
+// The list by value, as the expression evaluator reads it: indexes outside the list answer empty
+// (module and procedure 0, the zero address). Push adds an entry below the ones already there
+// (the first index moves down by one), for lists made by hand.
+uint16_t FirstIndex();
+uint16_t GetModule(uint16_t index);
+uint16_t GetProc(uint16_t index);
+dbg::TargetAddrRec GetFrameAddr(uint16_t index);
+void Push(uint16_t module, uint16_t proc, dbg::TargetAddrRec frame);
 
 }  // namespace CallList
