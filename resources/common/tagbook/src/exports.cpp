@@ -11,4 +11,5 @@ PF_EXPORT(1005, "RE_WriteIDInfo", RE_WriteIDInfo)
 PF_EXPORT(1006, "RE_InitIDInfo", RE_InitIDInfo)
 PF_EXPORT(1007, "RE_FreeIDInfo", RE_FreeIDInfo)
 PF_EXPORT(1008, "RE_CreateResourceIDDictionary", RE_CreateResourceIDDictionary)
+PF_EXPORT(1009, "RE_CreateResourceIDGroup", RE_CreateResourceIDGroup)
 PF_EXPORTS_END

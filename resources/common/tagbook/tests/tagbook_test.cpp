@@ -570,6 +570,55 @@ TEST(ResourceIdDictionary, WrittenHeaderReadsBackThroughCpp) {
   EXPECT_EQ(got, expected);
 }
 
+TEST(ResourceIdDictionary, GroupsKeepIdsDistinctInsideOneDialog) {
+  Dict dict;
+  RE_IResourceIDGroup* dialog = nullptr;
+  RE_IResourceIDGroup* other = nullptr;
+  ASSERT_EQ(RE_CreateResourceIDGroup(&dialog), S_OK);
+  ASSERT_EQ(RE_CreateResourceIDGroup(&other), S_OK);
+  Item edit, number, named;
+  edit.id = dict->FindOrAdd(RE_IDKIND_SYMBOL, "IDC_EDIT1", 3000);
+  number.id = dict->FindOrAdd(RE_IDKIND_NUMBER, nullptr, 3001);
+  named.id = dict->FindOrAdd(RE_IDKIND_STRING, "Named", 0);
+  Item bare;  // no present ID: skipped by the lookups
+  for (Item* member : {&bare, &edit, &number, &named}) dialog->Add(member);
+  EXPECT_EQ(dialog->GetCount(), 4);
+  EXPECT_EQ(dialog->FindByName("idc_edit1"), edit.id);
+  EXPECT_EQ(dialog->FindByName("Named"), nullptr) << "only symbols are found by name";
+  EXPECT_EQ(dialog->FindByValue(3001), number.id);
+  EXPECT_TRUE(dialog->ContainsText("\"named\""));
+  EXPECT_TRUE(dialog->ContainsText("3001"));
+  EXPECT_FALSE(dialog->ContainsText("Named"));
+
+  // Inside the dialog the name and the values in use are avoided ...
+  RE_IResourceID* fresh = dict->CreateForResource("IDC_EDIT1", RE_RANGE_CONTROL, dialog);
+  EXPECT_EQ(Name(fresh), "IDC_EDIT2");
+  EXPECT_EQ(fresh->GetValue(), 3002);
+  // ... while another dialog shares the symbol.
+  EXPECT_EQ(dict->CreateForResource("IDC_EDIT1", RE_RANGE_CONTROL, other), edit.id);
+  RE_IResourceID* unique = dict->CreateUnique("IDC_EDIT1", 3000, RE_IDKIND_SYMBOL, 0, dialog);
+  EXPECT_EQ(unique, fresh) << "IDC_EDIT2 is no member's and its value is free in the dialog: shared";
+  Item second;
+  second.id = fresh;
+  dialog->Add(&second);
+  RE_IResourceID* third = dict->CreateUnique("IDC_EDIT1", 3000, RE_IDKIND_SYMBOL, 0, dialog);
+  EXPECT_EQ(Name(third), "IDC_EDIT3");
+  EXPECT_EQ(third->GetValue(), 3003) << "past the values the dialog uses: 3000, 3001, 3002";
+  dialog->Remove(&second);
+  EXPECT_EQ(dict->CreateUnique("IDC_EDIT1", 3000, RE_IDKIND_SYMBOL, 0, other), edit.id);
+  // A typed new name gets the next counter value that the dialog does not use.
+  Item typed;
+  typed.group = dialog;
+  UINT error = 0;
+  RE_IResourceID* parsed = dict->ParseText("IDC_TYPED", &error, &typed, 0);
+  ASSERT_NE(parsed, nullptr);
+  EXPECT_NE(dialog->FindByValue(parsed->GetValue()), parsed);
+  dialog->Remove(&number);
+  EXPECT_EQ(dialog->FindByValue(3001), nullptr);
+  dialog->Release();
+  other->Release();
+}
+
 TEST(ResourceIdLibrary, ExportsByOrdinal) {
   HMODULE lib = LoadLibraryA("tagbook.dll");
   ASSERT_NE(lib, nullptr);
@@ -579,7 +628,7 @@ TEST(ResourceIdLibrary, ExportsByOrdinal) {
   auto init = reinterpret_cast<Init>(GetProcAddress(lib, MAKEINTRESOURCEA(1006)));
   ASSERT_NE(create, nullptr);
   ASSERT_NE(init, nullptr);
-  for (int ordinal : {1001, 1002, 1004, 1005, 1007})
+  for (int ordinal : {1001, 1002, 1004, 1005, 1007, 1009})
     EXPECT_NE(GetProcAddress(lib, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
   RE_IDINFO info{RE_IDKIND_SYMBOL, nullptr, 5};
   init(&info);

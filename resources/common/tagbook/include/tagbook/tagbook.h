@@ -190,3 +190,4 @@ STDAPI RE_WriteIDInfo(IStream* stream, const RE_IDINFO* info);
 STDAPI RE_InitIDInfo(RE_IDINFO* info);
 STDAPI RE_FreeIDInfo(RE_IDINFO* info);
 STDAPI RE_CreateResourceIDDictionary(BOOL symbolsSupported, RE_IResourceIDDictionary** dictionary);
+STDAPI RE_CreateResourceIDGroup(RE_IResourceIDGroup** group);
