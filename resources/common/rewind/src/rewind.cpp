@@ -130,28 +130,29 @@ BOOL UR_CAction::Do() {
   return FALSE;
 }
 
-BOOL UR_CAction::Undo() {
+namespace {
+// Undo and Redo: the step under a wait cursor; an exception shows `failure`; done, the manager
+// moves the action to the other list.
+template <class Step, class Moved>
+BOOL RunStep(Step step, UINT failure, Moved moved) {
   BOOL done;
   bool thrown;
   {
     Waiting wait;
-    done = Guarded([this] { return OnUndo(); }, &thrown);
+    done = Guarded(step, &thrown);
   }
-  if (thrown) AfxShowMessageBox(Text(IDS_UR_UNDOFAILED), MB_OK | MB_ICONEXCLAMATION);
-  if (done) m_pHolder->ActionUndone(this);
+  if (thrown) AfxShowMessageBox(Text(failure), MB_OK | MB_ICONEXCLAMATION);
+  if (done) moved();
   return done;
+}
+}  // namespace
+
+BOOL UR_CAction::Undo() {
+  return RunStep([this] { return OnUndo(); }, IDS_UR_UNDOFAILED, [this] { m_pHolder->ActionUndone(this); });
 }
 
 BOOL UR_CAction::Redo() {
-  BOOL done;
-  bool thrown;
-  {
-    Waiting wait;
-    done = Guarded([this] { return OnRedo(); }, &thrown);
-  }
-  if (thrown) AfxShowMessageBox(Text(IDS_UR_REDOFAILED), MB_OK | MB_ICONEXCLAMATION);
-  if (done) m_pHolder->ActionRedone(this);
-  return done;
+  return RunStep([this] { return OnRedo(); }, IDS_UR_REDOFAILED, [this] { m_pHolder->ActionRedone(this); });
 }
 
 void UR_CAction::Revoke() { m_pHolder->RevokeLastAction(); }

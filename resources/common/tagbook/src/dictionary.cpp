@@ -157,17 +157,7 @@ void CResourceIDDictionary::Remove(CResourceID* id) {
     void* found = nullptr;
     if (m_names.Lookup(id->Name(), found) && found == id) m_names.RemoveKey(id->Name());
   }
-  if (id->m_nKind == RE_IDKIND_SYMBOL || id->m_nKind == RE_IDKIND_NUMBER) {
-    void* list = nullptr;
-    if (m_values.Lookup(ValueKey(id->m_nValue), list)) {
-      auto* ids = static_cast<CPtrList*>(list);
-      if (POSITION pos = ids->Find(id)) ids->RemoveAt(pos);
-      if (ids->IsEmpty()) {
-        delete ids;
-        m_values.RemoveKey(ValueKey(id->m_nValue));
-      }
-    }
-  }
+  if (id->m_nKind == RE_IDKIND_SYMBOL || id->m_nKind == RE_IDKIND_NUMBER) DropFromValueList(id);
   --m_nIDs;
   if (id->m_nKind == RE_IDKIND_SYMBOL) --m_nSymbols;
   m_bModified = TRUE;
@@ -183,19 +173,23 @@ void CResourceIDDictionary::NameChanging(CResourceID* id, const char* newName) {
 
 void CResourceIDDictionary::ValueChanging(CResourceID* id, LONG newValue) {
   if (id->m_nKind != RE_IDKIND_SYMBOL && id->m_nKind != RE_IDKIND_NUMBER) return;
-  void* list = nullptr;
-  if (m_values.Lookup(ValueKey(id->m_nValue), list)) {
-    auto* ids = static_cast<CPtrList*>(list);
-    if (POSITION pos = ids->Find(id)) ids->RemoveAt(pos);
-    if (ids->IsEmpty()) {
-      delete ids;
-      m_values.RemoveKey(ValueKey(id->m_nValue));
-    }
-  }
+  DropFromValueList(id);
   void*& target = m_values[ValueKey(newValue)];
   if (target == nullptr) target = new CPtrList(10);
   static_cast<CPtrList*>(target)->AddTail(id);
   m_bModified = TRUE;
+}
+
+// Takes the ID out of the list of its present value, and the list out of the map once empty.
+void CResourceIDDictionary::DropFromValueList(CResourceID* id) {
+  void* list = nullptr;
+  if (!m_values.Lookup(ValueKey(id->m_nValue), list)) return;
+  auto* ids = static_cast<CPtrList*>(list);
+  if (POSITION pos = ids->Find(id)) ids->RemoveAt(pos);
+  if (ids->IsEmpty()) {
+    delete ids;
+    m_values.RemoveKey(ValueKey(id->m_nValue));
+  }
 }
 
 CResourceID* CResourceIDDictionary::Find(const char* name) const {
@@ -488,12 +482,7 @@ HRESULT CResourceIDDictionary::SaveNow(IStream* stream) {
 }
 
 HRESULT CResourceIDDictionary::LoadNow(IStream* stream) {
-  auto u32 = [&](ULONG* v) {
-    BYTE b[4];
-    if (!ReadBytes(stream, b, 4)) return false;
-    *v = static_cast<ULONG>(b[0]) | static_cast<ULONG>(b[1]) << 8 | static_cast<ULONG>(b[2]) << 16 | static_cast<ULONG>(b[3]) << 24;
-    return true;
-  };
+  auto u32 = [stream](ULONG* v) { return ReadU32(stream, v); };
   ULONG symbols = 0, count = 0;
   BYTE hasList = 0;
   if (!u32(&symbols) || !ReadBytes(stream, &hasList, 1) || !u32(&count)) return STG_E_READFAULT;
@@ -716,17 +705,13 @@ RE_ISourceFile* CResourceIDDictionary::XDictionary::GetSourceFile() {
 
 void CResourceIDDictionary::XDictionary::SetSourceFile(RE_ISourceFile* file) {
   THIS_DICT
-  if (file != nullptr) file->AddRef();
-  if (pThis->m_pSourceFile != nullptr) pThis->m_pSourceFile->Release();
-  pThis->m_pSourceFile = file;
+  Hold(pThis->m_pSourceFile, file);
   if (file != nullptr) pThis->RefreshCounters();
 }
 
 void CResourceIDDictionary::XDictionary::SetSourceFileList(RE_ISourceFileList* list) {
   THIS_DICT
-  if (list != nullptr) list->AddRef();
-  if (pThis->m_pSourceFileList != nullptr) pThis->m_pSourceFileList->Release();
-  pThis->m_pSourceFileList = list;
+  Hold(pThis->m_pSourceFileList, list);
 }
 
 void CResourceIDDictionary::XDictionary::LoadPredefined(void*) {
@@ -736,9 +721,7 @@ void CResourceIDDictionary::XDictionary::LoadPredefined(void*) {
 
 void CResourceIDDictionary::XDictionary::SetAdviseSink(RE_IResourceIDNotify* sink) {
   THIS_DICT
-  if (sink != nullptr) sink->AddRef();
-  if (pThis->m_pSink != nullptr) pThis->m_pSink->Release();
-  pThis->m_pSink = sink;
+  Hold(pThis->m_pSink, sink);
 }
 
 HRESULT CResourceIDDictionary::XDictionary::IsModified() {

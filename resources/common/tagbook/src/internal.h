@@ -23,6 +23,15 @@ BOOL ReadBytes(IStream* stream, void* bytes, ULONG count);
 bool SameNameNoCase(const char* a, const char* b);
 // The value in signed decimal.
 std::string DecimalText(LONG value);
+// A little-endian 32-bit number from the stream; false on a short read.
+bool ReadU32(IStream* stream, ULONG* value);
+// Stores an interface in a slot that holds one reference: the new one is referenced first.
+template <class T>
+void Hold(T*& slot, T* p) {
+  if (p != nullptr) p->AddRef();
+  if (slot != nullptr) slot->Release();
+  slot = p;
+}
 
 class CResourceID : public CCmdTarget {
  public:
@@ -126,6 +135,7 @@ class CResourceIDDictionary : public CCmdTarget {
   void Remove(CResourceID* id);
   void NameChanging(CResourceID* id, const char* newName);
   void ValueChanging(CResourceID* id, LONG newValue);
+  void DropFromValueList(CResourceID* id);
 
   CResourceID* Find(const char* name) const;
   CResourceID* FirstNumber(LONG value) const;

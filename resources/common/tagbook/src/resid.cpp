@@ -48,6 +48,14 @@ bool SameNameNoCase(const char* a, const char* b) {
   }
 }
 
+bool ReadU32(IStream* stream, ULONG* value) {
+  BYTE b[4];
+  if (!ReadBytes(stream, b, 4)) return false;
+  *value = static_cast<ULONG>(b[0]) | static_cast<ULONG>(b[1]) << 8 | static_cast<ULONG>(b[2]) << 16 |
+           static_cast<ULONG>(b[3]) << 24;
+  return true;
+}
+
 std::string DecimalText(LONG value) { return std::to_string(static_cast<long>(value)); }
 
 std::string DefineLine(const char* name, LONG value) {
@@ -169,11 +177,7 @@ void CResourceID::SetNameNow(const char* name) {
   MarkDirty(TRUE);
 }
 
-void CResourceID::SetSourceFileNow(RE_ISourceFile* file) {
-  if (file != nullptr) file->AddRef();
-  if (m_pSourceFile != nullptr) m_pSourceFile->Release();
-  m_pSourceFile = file;
-}
+void CResourceID::SetSourceFileNow(RE_ISourceFile* file) { Hold(m_pSourceFile, file); }
 
 bool CResourceID::EqualTo(const RE_IDINFO& info) const {
   if (info.kind != m_nKind) return false;

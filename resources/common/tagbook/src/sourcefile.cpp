@@ -175,12 +175,7 @@ HRESULT CSourceFileList::XList::Save(IStream* stream) {
   return WriteBytes(stream, out.data(), static_cast<ULONG>(out.size())) ? S_OK : E_FAIL;
 }
 HRESULT CSourceFileList::XList::Load(IStream* stream) {
-  auto u32 = [&](ULONG* v) {
-    BYTE b[4];
-    if (!ReadBytes(stream, b, 4)) return false;
-    *v = static_cast<ULONG>(b[0]) | static_cast<ULONG>(b[1]) << 8 | static_cast<ULONG>(b[2]) << 16 | static_cast<ULONG>(b[3]) << 24;
-    return true;
-  };
+  auto u32 = [stream](ULONG* v) { return ReadU32(stream, v); };
   ULONG count = 0;
   if (!u32(&count)) return E_FAIL;
   for (ULONG i = 0; i < count; ++i) {
