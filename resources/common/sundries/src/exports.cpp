@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "sundries/blocks.h"
 #include "sundries/nameord.h"
 #include "sundries/util.h"
 
@@ -85,6 +86,8 @@ PF_EXPORT(825, "RU_CNameOrOrdinal::IsEmptyName", IsEmptyName)
 PF_EXPORT(826, "RU_CNameOrOrdinal::SetName", SetName)
 PF_EXPORT(827, "RU_CNameOrOrdinal::SetSymbol", SetSymbol)
 PF_EXPORT(828, "RU_CNameOrOrdinal::IsSymbol", IsSymbol)
+PF_EXPORT(1101, "RU_AllocBlock", RU_AllocBlock)
+PF_EXPORT(1102, "RU_FreeBlockChain", RU_FreeBlockChain)
 PF_EXPORT(1300, "RU_EscapeRCString", RU_EscapeRCString)
 PF_EXPORT(1301, "RU_UnescapeRCString", RU_UnescapeRCString)
 PF_EXPORT(1302, "RU_EscapeHighChars", RU_EscapeHighChars)

@@ -1,10 +1,11 @@
 // One resource ID: its interface, its stream forms and the pool the objects come from.
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "internal.h"
+#include "sundries/blocks.h"
 
 extern "C" {
 const IID IID_RE_IResourceID = {0x8bd01460, 0xfdfd, 0x101a, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
@@ -80,10 +81,12 @@ void PutU32(BYTE* p, ULONG v) {
   p[3] = static_cast<BYTE>(v >> 24);
 }
 
-// ---- The pool: blocks of 64 objects on a free list, all given back when none is alive ----
-constexpr size_t kBlockObjects = 64;
+// ---- The pool: blocks of 64 objects from the utilities' block chain, on a free list, all given
+// back when none is alive ----
+constexpr ULONG kBlockObjects = 64;
 struct Pool {
-  std::vector<void*> blocks;
+  RU_BLOCK* chain = nullptr;
+  long blocks = 0;
   void* freeList = nullptr;
   long live = 0;
 };
@@ -100,10 +103,12 @@ void* CResourceID::operator new(size_t size) {
   Pool& pool = ThePool();
   if (size != sizeof(CResourceID)) return ::operator new(size);
   if (pool.freeList == nullptr) {
-    BYTE* block = static_cast<BYTE*>(::operator new(kSlot * kBlockObjects));
-    pool.blocks.push_back(block);
+    RU_BLOCK* block = RU_AllocBlock(&pool.chain, kBlockObjects, static_cast<ULONG>(kSlot));
+    if (block == nullptr) throw std::bad_alloc();
+    ++pool.blocks;
+    BYTE* data = static_cast<BYTE*>(RU_BlockData(block));
     for (size_t i = kBlockObjects; i-- > 0;) {
-      void* slot = block + i * kSlot;
+      void* slot = data + i * kSlot;
       *static_cast<void**>(slot) = pool.freeList;
       pool.freeList = slot;
     }
@@ -120,14 +125,15 @@ void CResourceID::operator delete(void* p) {
   *static_cast<void**>(p) = pool.freeList;
   pool.freeList = p;
   if (--pool.live == 0) {
-    for (void* block : pool.blocks) ::operator delete(block);
-    pool.blocks.clear();
+    RU_FreeBlockChain(pool.chain);
+    pool.chain = nullptr;
+    pool.blocks = 0;
     pool.freeList = nullptr;
   }
 }
 
 long CResourceID::LiveCount() { return ThePool().live; }
-long CResourceID::PoolBlockCount() { return static_cast<long>(ThePool().blocks.size()); }
+long CResourceID::PoolBlockCount() { return ThePool().blocks; }
 
 BEGIN_INTERFACE_MAP(CResourceID, CCmdTarget)
   INTERFACE_PART(CResourceID, IID_RE_IResourceID, ID)
