@@ -6,6 +6,7 @@
 #include <new>
 
 #include "sundries/blocks.h"
+#include "sundries/clipboard.h"
 #include "sundries/nameord.h"
 #include "sundries/util.h"
 
@@ -86,6 +87,9 @@ PF_EXPORT(825, "RU_CNameOrOrdinal::IsEmptyName", IsEmptyName)
 PF_EXPORT(826, "RU_CNameOrOrdinal::SetName", SetName)
 PF_EXPORT(827, "RU_CNameOrOrdinal::SetSymbol", SetSymbol)
 PF_EXPORT(828, "RU_CNameOrOrdinal::IsSymbol", IsSymbol)
+PF_EXPORT(501, "RU_CopyToClipboard", RU_CopyToClipboard)
+PF_EXPORT(502, "RU_ClipboardHasData", RU_ClipboardHasData)
+PF_EXPORT(503, "RU_PasteFromClipboard", RU_PasteFromClipboard)
 PF_EXPORT(1101, "RU_AllocBlock", RU_AllocBlock)
 PF_EXPORT(1102, "RU_FreeBlockChain", RU_FreeBlockChain)
 PF_EXPORT(1300, "RU_EscapeRCString", RU_EscapeRCString)
