@@ -164,3 +164,51 @@ void RU_CDialogFont::PixelsToDialog(RECT* r) const {
 }
 void RU_CDialogFont::PixelsToDialog(POINT* p) const { p->x = PX(p->x), p->y = PY(p->y); }
 void RU_CDialogFont::PixelsToDialog(SIZE* s) const { s->cx = PX(s->cx), s->cy = PY(s->cy); }
+
+// ---- Fonts by point size and the shared fonts ----
+PFAPI BOOL RU_CreatePointFont(CFont* font, int points, LPCTSTR face, int weight, BOOL italic, BOOL underline) {
+  const int dpi = ScreenDpi();
+  return font->CreateFont(-((dpi / 2 + points * dpi) / 72), 0, 0, 0, weight, static_cast<BYTE>(italic != 0),
+                          static_cast<BYTE>(underline != 0), 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                          DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+}
+
+PFAPI BOOL RU_CreateStockFaceFont(CFont* font, int points, int faceIndex, int weight, BOOL italic, BOOL underline) {
+  static const char* const faces[] = {"MS Sans Serif", "MS Serif", "Arial", "Times New Roman"};
+  const char* face = faceIndex >= 0 && faceIndex < 4 ? faces[faceIndex] : faces[0];
+  return RU_CreatePointFont(font, points, face, weight, italic, underline);
+}
+
+namespace {
+RU_CFont* g_shared[2] = {};
+}
+
+PFAPI void RU_CreateSharedFonts() {
+  const int weights[2] = {700, 400};
+  for (int i = 0; i < 2; ++i) {
+    if (g_shared[i] != nullptr) continue;
+    g_shared[i] = new RU_CFont;
+    RU_CreatePointFont(g_shared[i], 8, "MS Sans Serif", weights[i], FALSE, FALSE);
+  }
+}
+
+PFAPI void RU_DeleteSharedFonts() {
+  for (RU_CFont*& font : g_shared) {
+    delete font;
+    font = nullptr;
+  }
+}
+
+PFAPI CFont* RU_GetSharedFont(int index, TEXTMETRICA* metrics, LOGFONTA* logFont) {
+  if (index < 0 || index > 1 || g_shared[index] == nullptr) return nullptr;
+  CFont* font = g_shared[index];
+  if (metrics != nullptr) {
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, font->m_hObject);
+    ::GetTextMetricsA(screen, metrics);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+  }
+  if (logFont != nullptr) GetObjectA(font->m_hObject, sizeof *logFont, logFont);
+  return font;
+}

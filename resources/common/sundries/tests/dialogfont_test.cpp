@@ -118,4 +118,34 @@ TEST(DialogFont, ReachedThroughItsOrdinals) {
   FreeLibrary(lib);
 }
 
+TEST(SharedFonts, PointSizesFacesAndTheSharedPair) {
+  struct Case {
+    int points, face;
+    const char* name;
+    LONG height;
+  } cases[] = {{8, 0, "MS Sans Serif", -11}, {10, 2, "Arial", -14}, {12, 3, "Times New Roman", -16}, {9, 7, "MS Sans Serif", -12}};
+  for (const Case& c : cases) {
+    CFont font;
+    ASSERT_TRUE(RU_CreateStockFaceFont(&font, c.points, c.face, 400, FALSE, TRUE));
+    LOGFONTA lf{};
+    font.GetLogFont(&lf);
+    EXPECT_EQ(lf.lfHeight, c.height) << c.points;
+    EXPECT_STREQ(lf.lfFaceName, c.name);
+    EXPECT_EQ(lf.lfUnderline, 1);
+  }
+  EXPECT_EQ(RU_GetSharedFont(0, nullptr, nullptr), nullptr) << "none before they are made";
+  RU_CreateSharedFonts();
+  LOGFONTA bold{}, normal{};
+  TEXTMETRICA tm{};
+  ASSERT_NE(RU_GetSharedFont(0, &tm, &bold), nullptr);
+  ASSERT_NE(RU_GetSharedFont(1, nullptr, &normal), nullptr);
+  EXPECT_EQ(bold.lfWeight, 700);
+  EXPECT_EQ(normal.lfWeight, 400);
+  EXPECT_EQ(bold.lfHeight, -11);
+  EXPECT_GT(tm.tmHeight, 0);
+  EXPECT_EQ(RU_GetSharedFont(2, nullptr, nullptr), nullptr);
+  RU_DeleteSharedFonts();
+  EXPECT_EQ(RU_GetSharedFont(0, nullptr, nullptr), nullptr);
+}
+
 }  // namespace

@@ -69,3 +69,17 @@ class PFAPI RU_CDialogFont {
   LOGFONTA m_logFont{};
   BOOL m_bSystem = FALSE;  // set as the system font (size 0)
 };
+
+// ---- Fonts by point size, and the two fonts the editors' own controls share ----
+class PFAPI RU_CFont : public CFont {};
+
+// Height -((dpi / 2 + points * dpi) / 72) at the screen's vertical resolution, width 0.
+PFAPI BOOL RU_CreatePointFont(CFont* font, int points, LPCTSTR face, int weight, BOOL italic, BOOL underline);
+// The face by index: 0 "MS Sans Serif", 1 "MS Serif", 2 "Arial", 3 "Times New Roman", else the first.
+PFAPI BOOL RU_CreateStockFaceFont(CFont* font, int points, int faceIndex, int weight, BOOL italic, BOOL underline);
+// Index 0 "MS Sans Serif" 8 points bold, 1 the same at weight 400.
+PFAPI void RU_CreateSharedFonts();
+PFAPI void RU_DeleteSharedFonts();
+// Shared font `index` (NULL before RU_CreateSharedFonts or for another index), with its metrics on
+// the screen and its LOGFONT when asked.
+PFAPI CFont* RU_GetSharedFont(int index, TEXTMETRICA* metrics, LOGFONTA* logFont);
