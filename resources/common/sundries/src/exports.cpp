@@ -8,6 +8,7 @@
 #include "sundries/blocks.h"
 #include "sundries/clipboard.h"
 #include "sundries/dialogfont.h"
+#include "sundries/windows.h"
 #include "sundries/nameord.h"
 #include "sundries/util.h"
 
@@ -69,6 +70,13 @@ void FontDlgToPixTruncSize(const Font* self, SIZE* s) { self->DialogToPixelsTrun
 void FontPixToDlgRect(const Font* self, RECT* r) { self->PixelsToDialog(r); }
 void FontPixToDlgPoint(const Font* self, POINT* p) { self->PixelsToDialog(p); }
 void FontPixToDlgSize(const Font* self, SIZE* s) { self->PixelsToDialog(s); }
+
+// The guard's operations, the guard first.
+using Guard = RU_CDisableWindows;
+void GuardMake(Guard* self) { new (self) Guard(); }
+void GuardDestroy(Guard* self) { self->~Guard(); }
+void GuardEnable(Guard* self) { self->Enable(); }
+void GuardDisable(Guard* self) { self->Disable(); }
 
 }  // namespace
 
@@ -156,6 +164,13 @@ PF_EXPORT(1401, "RU_GetSharedFont", RU_GetSharedFont)
 PF_EXPORT(1402, "RU_GetSharedFont(2)", RU_GetSharedFont)
 PF_EXPORT(1403, "RU_CreateSharedFonts", RU_CreateSharedFonts)
 PF_EXPORT(1405, "RU_DeleteSharedFonts", RU_DeleteSharedFonts)
+PF_EXPORT(1501, "RU_CDisableWindows::~RU_CDisableWindows", GuardDestroy)
+PF_EXPORT(1502, "RU_CDisableWindows::RU_CDisableWindows", GuardMake)
+PF_EXPORT(1503, "RU_CDisableWindows::Enable", GuardEnable)
+PF_EXPORT(1504, "RU_CDisableWindows::Disable", GuardDisable)
+PF_EXPORT(1601, "RU_GetDlgItemText", RU_GetDlgItemText)
+PF_EXPORT(1602, "RU_FitPathToControl", RU_FitPathToControl)
+PF_EXPORT(1701, "RU_Draw3DFrame", RU_Draw3DFrame)
 PF_EXPORT(1300, "RU_EscapeRCString", RU_EscapeRCString)
 PF_EXPORT(1301, "RU_UnescapeRCString", RU_UnescapeRCString)
 PF_EXPORT(1302, "RU_EscapeHighChars", RU_EscapeHighChars)
