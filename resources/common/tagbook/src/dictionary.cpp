@@ -41,18 +41,6 @@ std::string Bump(const std::string& name) {
   return name.substr(0, digits) + std::to_string(number + 1);
 }
 
-// The symbols of the predefined set: a NUL-terminated name and a 16-bit little-endian value per
-// record, an empty name at the end.
-const unsigned char kPredefined[] = {
-    'I', 'D', 'O', 'K', 0, 1, 0,                     //
-    'I', 'D', 'C', 'A', 'N', 'C', 'E', 'L', 0, 2, 0,  //
-    'I', 'D', 'A', 'B', 'O', 'R', 'T', 0, 3, 0,       //
-    'I', 'D', 'R', 'E', 'T', 'R', 'Y', 0, 4, 0,       //
-    'I', 'D', 'I', 'G', 'N', 'O', 'R', 'E', 0, 5, 0,  //
-    'I', 'D', 'Y', 'E', 'S', 0, 6, 0,                 //
-    'I', 'D', 'N', 'O', 0, 7, 0,                      //
-    0};
-
 class CResourceIDIterator : public CCmdTarget {
  public:
   std::vector<RE_IResourceID*> m_ids;
@@ -526,14 +514,23 @@ void CResourceIDDictionary::LoadPredefinedNow() {
   if (!m_bSymbols) return;
   if (m_pPrivateList == nullptr) RE_CreateSourceFileList(&m_pPrivateList);
   if (m_pPredefinedFile == nullptr) RE_CreateSourceFile(m_pPrivateList, "<predefined>.h", TRUE, TRUE, &m_pPredefinedFile);
+  // The records of the library's "SYMINIT" resource 2901: a NUL-terminated name and a 16-bit
+  // little-endian value each, an empty name at the end.
+  HMODULE self = GetModuleHandleA("tagbook");
+  HRSRC found = self != nullptr ? FindResourceA(self, MAKEINTRESOURCEA(2901), "SYMINIT") : nullptr;
+  HGLOBAL loaded = found != nullptr ? LoadResource(self, found) : nullptr;
+  const auto* data = static_cast<const unsigned char*>(loaded != nullptr ? LockResource(loaded) : nullptr);
+  const size_t size = data != nullptr ? SizeofResource(self, found) : 0;
   size_t at = 0;
-  while (at < sizeof kPredefined && kPredefined[at] != 0) {
-    const char* name = reinterpret_cast<const char*>(kPredefined + at);
-    at += std::strlen(name) + 1;
-    if (at + 2 > sizeof kPredefined) break;
-    LONG value = static_cast<LONG>(kPredefined[at] | kPredefined[at + 1] << 8);
+  while (at < size && data[at] != 0) {
+    const void* end = std::memchr(data + at, 0, size - at);
+    if (end == nullptr) break;
+    std::string name(reinterpret_cast<const char*>(data + at));
+    at = static_cast<size_t>(static_cast<const unsigned char*>(end) - data) + 1;
+    if (at + 2 > size) break;
+    LONG value = static_cast<LONG>(data[at] | data[at + 1] << 8);
     at += 2;
-    Interface()->FindOrAddPredefined(RE_IDKIND_SYMBOL, name, value);
+    Interface()->FindOrAddPredefined(RE_IDKIND_SYMBOL, name.c_str(), value);
   }
 }
 

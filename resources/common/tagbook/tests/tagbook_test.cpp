@@ -619,6 +619,24 @@ TEST(ResourceIdDictionary, GroupsKeepIdsDistinctInsideOneDialog) {
   other->Release();
 }
 
+TEST(ResourceIdLibrary, CarriesItsMessages) {
+  HMODULE self = GetModuleHandleA("tagbook");
+  ASSERT_NE(self, nullptr);
+  struct Case {
+    UINT id;
+    const char* text;
+  } cases[] = {
+      {IDS_RE_BADIDVALUE, "Invalid resource ID value; please enter an integer."},
+      {IDS_RE_NOSTRINGID, "You cannot use a string identifier here.\nPlease enter a numerical or a symbolic identifier."},
+      {2825, "__%1_ID_%2"},
+  };
+  for (const Case& c : cases) {
+    char text[256] = {};
+    EXPECT_GT(LoadStringA(self, c.id, text, sizeof text), 0) << c.id;
+    EXPECT_STREQ(text, c.text);
+  }
+}
+
 TEST(ResourceIdLibrary, ExportsByOrdinal) {
   HMODULE lib = LoadLibraryA("tagbook.dll");
   ASSERT_NE(lib, nullptr);
