@@ -637,6 +637,83 @@ TEST(ResourceIdLibrary, CarriesItsMessages) {
   }
 }
 
+TEST(ResourceIdLibrary, RecordList) {
+  RE_IRecordList* list = nullptr;
+  ASSERT_EQ(RE_CreateRecordList(&list), S_OK);
+  EXPECT_FALSE(list->IsNotEmpty());
+  int position = 1, a, b, c, d;
+  EXPECT_EQ(list->GetNext(&position, &a, &b, &c, &d), OLE_E_ENUM_NOMORE);
+  EXPECT_EQ(position, 0);
+  for (int i = 1; i <= 11; ++i) ASSERT_EQ(list->Add(i, i * 10, 40 * i, 60 * i), S_OK);  // the 11th grows it
+  EXPECT_EQ(list->GetCount(), 11);
+  ASSERT_EQ(list->MoveStart(2, 50), S_OK);
+  EXPECT_EQ(list->MoveStart(12, 1), E_INVALIDARG);
+  position = 1;
+  std::vector<std::vector<int>> seen;
+  HRESULT hr;
+  do {
+    hr = list->GetNext(&position, &a, &b, &c, &d);
+    seen.push_back({a, b, c, d});
+  } while (hr == S_OK);
+  EXPECT_EQ(hr, OLE_E_ENUM_NOMORE);
+  EXPECT_EQ(position, 0);
+  ASSERT_EQ(seen.size(), 11u);
+  EXPECT_EQ(seen[0], (std::vector<int>{1, 10, 40, 60}));
+  EXPECT_EQ(seen[1], (std::vector<int>{2, 20, 50, 90})) << "d moves with c: 120 + (50 - 80)";
+  EXPECT_EQ(seen[10], (std::vector<int>{11, 110, 440, 660}));
+  list->Release();
+}
+
+TEST(ResourceIdLibrary, TakeIdsFromAPackedList) {
+  Dict dict;
+  char packed[] = "IDC_ONE\0\0IDC_TWO\0";
+  char* cursor = packed;
+  int count = 3;
+  struct Case {
+    LONG value;
+    std::string shown;
+    ULONG kind;
+  } cases[] = {{101, "IDC_ONE", 0}, {102, "102", 2}, {103, "IDC_TWO", 0}};
+  for (const Case& c : cases) {
+    RE_IResourceID* id = RE_TakeIDFromList(&cursor, &count, dict.d, c.value);
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(Name(id), c.shown);
+    EXPECT_EQ(id->GetKind(), c.kind);
+    EXPECT_EQ(id->GetValue(), c.value);
+  }
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(cursor, packed + sizeof packed - 1);
+  char* none = nullptr;
+  EXPECT_EQ(RE_TakeIDFromList(&none, &count, dict.d, 7)->GetKind(), 2u);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(count, 0);
+}
+
+TEST(ResourceIdLibrary, MethodsByOrdinal) {
+  HMODULE lib = LoadLibraryA("tagbook.dll");
+  ASSERT_NE(lib, nullptr);
+  using InitManager = int (*)();
+  auto init = reinterpret_cast<InitManager>(GetProcAddress(lib, MAKEINTRESOURCEA(1011)));
+  ASSERT_NE(init, nullptr);
+  EXPECT_EQ(init(), 0);
+  for (int ordinal = 2001; ordinal <= 2128; ++ordinal) {
+    const bool unused = ordinal == 2080 || ordinal == 2119 || (ordinal >= 2081 && ordinal <= 2090);
+    if (!unused) EXPECT_NE(GetProcAddress(lib, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
+  }
+  Dict dict;
+  RE_IResourceID* id = dict->FindOrAdd(RE_IDKIND_SYMBOL, "IDC_M", 44);
+  auto getValue = reinterpret_cast<LONG (*)(RE_IResourceID*)>(GetProcAddress(lib, MAKEINTRESOURCEA(2052)));
+  auto getKind = reinterpret_cast<ULONG (*)(RE_IResourceID*)>(GetProcAddress(lib, MAKEINTRESOURCEA(2048)));
+  auto count = reinterpret_cast<int (*)(RE_IResourceIDDictionary*)>(GetProcAddress(lib, MAKEINTRESOURCEA(2016)));
+  auto setValue = reinterpret_cast<HRESULT (*)(RE_IResourceID*, LONG)>(GetProcAddress(lib, MAKEINTRESOURCEA(2056)));
+  EXPECT_EQ(getValue(id), 44);
+  EXPECT_EQ(getKind(id), 0u);
+  EXPECT_EQ(count(dict.d), 1);
+  EXPECT_EQ(setValue(id, 45), S_OK);
+  EXPECT_EQ(id->GetValue(), 45);
+  FreeLibrary(lib);
+}
+
 TEST(ResourceIdLibrary, ExportsByOrdinal) {
   HMODULE lib = LoadLibraryA("tagbook.dll");
   ASSERT_NE(lib, nullptr);

@@ -173,6 +173,22 @@ struct RE_IResourceIDDictionary : IUnknown {
   virtual BOOL STDMETHODCALLTYPE IsStringNameUsedBy(const char* prefix, const char* caption) = 0;
 };
 
+// A list of records of four integers (the shell's use).
+struct RE_IRecordList : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Add(int a, int b, int c, int d) = 0;
+  // Position 1-based; d moves by as much as c does.
+  virtual HRESULT STDMETHODCALLTYPE MoveStart(int position, int newC) = 0;
+  virtual int STDMETHODCALLTYPE GetCount() = 0;
+  virtual BOOL STDMETHODCALLTYPE IsNotEmpty() = 0;
+  // The record at *position (1-based); the position advances, or becomes 0 after the last record
+  // with OLE_E_ENUM_NOMORE.
+  virtual HRESULT STDMETHODCALLTYPE GetNext(int* position, int* a, int* b, int* c, int* d) = 0;
+};
+#ifndef OLE_E_ENUM_NOMORE
+#define OLE_E_ENUM_NOMORE ((HRESULT)0x80040002L)
+#endif
+
+extern "C" PFAPI const IID IID_RE_IRecordList;
 extern "C" PFAPI const IID IID_RE_IResourceID;
 extern "C" PFAPI const IID IID_RE_IResourceIDDictionary;
 extern "C" PFAPI const IID IID_RE_IResourceIDIterator;
@@ -191,3 +207,10 @@ STDAPI RE_InitIDInfo(RE_IDINFO* info);
 STDAPI RE_FreeIDInfo(RE_IDINFO* info);
 STDAPI RE_CreateResourceIDDictionary(BOOL symbolsSupported, RE_IResourceIDDictionary** dictionary);
 STDAPI RE_CreateResourceIDGroup(RE_IResourceIDGroup** group);
+STDAPI RE_CreateRecordList(RE_IRecordList** list);
+// The next ID of a packed list of NUL-terminated names: a name gives FindOrAdd(0, name, value),
+// an empty one (or a NULL cursor, not advanced) FindOrAdd(2, NULL, value); the cursor moves past
+// the name and the count goes down by one.
+STDAPI_(RE_IResourceID*) RE_TakeIDFromList(char** cursor, int* count, RE_IResourceIDDictionary* dictionary, LONG value);
+// Puts the library's resources into the class library's resource chain; answers 0.
+STDAPI_(int) RE_InitIDManager();
