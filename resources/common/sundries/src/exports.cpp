@@ -8,6 +8,7 @@
 #include "sundries/blocks.h"
 #include "sundries/clipboard.h"
 #include "sundries/dialogfont.h"
+#include "sundries/optioncombo.h"
 #include "sundries/windows.h"
 #include "sundries/nameord.h"
 #include "sundries/util.h"
@@ -77,6 +78,14 @@ void GuardMake(Guard* self) { new (self) Guard(); }
 void GuardDestroy(Guard* self) { self->~Guard(); }
 void GuardEnable(Guard* self) { self->Enable(); }
 void GuardDisable(Guard* self) { self->Disable(); }
+
+// The option combo box's operations, the box first.
+using Combo = RE_OptionsComboBox;
+void ComboMake(Combo* self) { new (self) Combo(); }
+void ComboDestroy(Combo* self) { self->~Combo(); }
+BOOL ComboInit(Combo* self, CWnd* parent, UINT id) { return self->Init(parent, id); }
+void ComboSelectValue(Combo* self, WORD value) { self->SelectValue(value); }
+WORD ComboGetSelectedValue(const Combo* self) { return self->GetSelectedValue(); }
 
 }  // namespace
 
@@ -171,6 +180,11 @@ PF_EXPORT(1504, "RU_CDisableWindows::Disable", GuardDisable)
 PF_EXPORT(1601, "RU_GetDlgItemText", RU_GetDlgItemText)
 PF_EXPORT(1602, "RU_FitPathToControl", RU_FitPathToControl)
 PF_EXPORT(1701, "RU_Draw3DFrame", RU_Draw3DFrame)
+PF_EXPORT(1201, "RE_OptionsComboBox::RE_OptionsComboBox", ComboMake)
+PF_EXPORT(1202, "RE_OptionsComboBox::~RE_OptionsComboBox", ComboDestroy)
+PF_EXPORT(1203, "RE_OptionsComboBox::Init", ComboInit)
+PF_EXPORT(1204, "RE_OptionsComboBox::SelectValue", ComboSelectValue)
+PF_EXPORT(1205, "RE_OptionsComboBox::GetSelectedValue", ComboGetSelectedValue)
 PF_EXPORT(1300, "RU_EscapeRCString", RU_EscapeRCString)
 PF_EXPORT(1301, "RU_UnescapeRCString", RU_UnescapeRCString)
 PF_EXPORT(1302, "RU_EscapeHighChars", RU_EscapeHighChars)
