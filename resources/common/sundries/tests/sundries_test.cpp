@@ -1,11 +1,14 @@
 // Name-or-ordinal values in both binary forms, binary strings, alignment, path surgery and the
 // escapes of script texts.
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
+#include "sundries/blocks.h"
 #include "sundries/nameord.h"
 #include "sundries/util.h"
 
@@ -273,6 +276,24 @@ TEST(Exports, TheNameOrOrdinalValueThroughItsOrdinals) {
   reinterpret_cast<void (*)(V*)>(fn(803))(v);
   reinterpret_cast<void (*)(V*)>(fn(803))(other);
   FreeLibrary(lib);
+}
+
+TEST(Blocks, ChainsFrontFirstAndFreesWhole) {
+  RU_BLOCK* chain = nullptr;
+  RU_BLOCK* first = RU_AllocBlock(&chain, 64, 24);
+  RU_BLOCK* second = RU_AllocBlock(&chain, 3, 1000);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(chain, second);
+  EXPECT_EQ(second->next, first);
+  EXPECT_EQ(first->next, nullptr);
+  EXPECT_EQ(first->count, 64u);
+  EXPECT_EQ(second->reserved, 0u);
+  // Every data byte is the block's (the sanitizer catches a short block).
+  std::memset(RU_BlockData(first), 0xAB, 64 * 24);
+  std::memset(RU_BlockData(second), 0xCD, 3 * 1000);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(RU_BlockData(first)) % alignof(void*), 0u);
+  RU_FreeBlockChain(chain);
 }
 
 }  // namespace
