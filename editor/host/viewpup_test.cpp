@@ -27,7 +27,7 @@
 #include "classpv.h"
 #include "srcindex_standin.h"
 #include "errorman.h"
-#include "dragdata_standin.h"
+#include "dragdata.h"
 #include "filespec.h"
 #include "srcloc.h"
 #include "browmfrm.h"
@@ -1271,22 +1271,25 @@ class VpFileDrag final : public iDragData {
  public:
   VpFileDrag(std::string path, int32_t line) : m_path(std::move(path)), m_line(line) {}
   int32_t QueryInterface(uint16_t id, void** out) override {
-    *out = id == kIidDragDataStandin ? static_cast<iDragData*>(this) : nullptr;
+    *out = id == kIidDragData ? static_cast<iDragData*>(this) : nullptr;
     return *out ? kQuillOk : kQuillNotAvailable;
   }
   uint32_t AddRef() override { return 2; }
   uint32_t Release() override { return 1; }
-  BOOL HasFormat(int format) override { return format == (m_line ? kDragFormatSourcePosition : kDragFormatFile); }
-  BOOL GetFilePath(cStr* out) override {
-    *out = m_path.c_str();
-    return TRUE;
-  }
-  iUnknown* GetObject(int) override { return nullptr; }
-  BOOL HasSourceLocation() override { return FALSE; }
-  BOOL GetSourcePosition(cStr* file, int32_t* line) override {
-    *file = m_path.c_str();
-    *line = m_line;
-    return m_line != 0;
+  BOOL HasFormat(int format) override { return format == (m_line ? kDragFormatFileLine : kDragFormatFile); }
+  std::unique_ptr<sDragRecord> GetData(int format) override {
+    if (!HasFormat(format)) return nullptr;
+    if (m_line) {
+      auto place = std::make_unique<sFileLineDragRecord>();
+      place->format = kDragFormatFileLine;
+      place->file = cFileSpec(cFileSpec::kFile, m_path.c_str());
+      place->line = static_cast<uint32_t>(m_line);
+      return place;
+    }
+    auto file = std::make_unique<sFileDragRecord>();
+    file->format = kDragFormatFile;
+    file->file = cFileSpec(cFileSpec::kFile, m_path.c_str());
+    return file;
   }
 
  private:
