@@ -140,7 +140,11 @@ LRESULT CALLBACK cBrowserListPV::ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
   WNDPROC next = self ? self->m_listProc : nullptr;
   if (self && msg == WM_LBUTTONDOWN) {
     const LRESULT answer = next ? CallWindowProcA(next, hwnd, msg, wp, lp) : 0;
-    self->Pressed(hwnd, POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))});
+    const POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+    self->Pressed(hwnd, at);
+    // A press in the left margin hands the row to the drag loop at once, which tells a drag from
+    // a click by how far the mouse goes; elsewhere the row drags its name once the press moves.
+    if (at.x < classpv_local::kDragMargin && !(wp & (MK_SHIFT | MK_CONTROL))) self->StartDrag(hwnd, at, true);
     return answer;
   }
   if (self && msg == WM_MOUSEMOVE && (wp & MK_LBUTTON) &&
@@ -194,10 +198,13 @@ bool cBrowserListPV::DragMoved(HWND list, POINT at) {
   const int dx = at.x - m_pressAt.x;
   const int dy = at.y - m_pressAt.y;
   if (dx * dx + dy * dy < classpv_local::kDragDistance * classpv_local::kDragDistance) return false;
+  return StartDrag(list, at, false);
+}
+
+bool cBrowserListPV::StartDrag(HWND list, POINT at, bool full) {
+  if (m_pressRow < 0) return false;
   const int row = m_pressRow;
   m_pressRow = -1;
-  // A press in the left margin drags the row's full item, elsewhere its name as text.
-  const bool full = m_pressAt.x < classpv_local::kDragMargin;
   std::unique_ptr<cDragData> data = MakeDragData(row, full);
   if (!data) return false;
   auto* windows = static_cast<iPlugInWindows*>(GetAppInterface(kIidPlugInWindowsId));

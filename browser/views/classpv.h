@@ -70,6 +70,8 @@ class cBrowserListPV : public PlugView {
   // manager's drag loop.
   void Pressed(HWND list, POINT at);
   bool DragMoved(HWND list, POINT at);
+  // Drags the pressed row (full: its place in the sources, else its name as text).
+  bool StartDrag(HWND list, POINT at, bool full);
   int m_pressRow = -1;
   POINT m_pressAt{};
   std::vector<sBrListRow> m_rows;

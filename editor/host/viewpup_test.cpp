@@ -28,6 +28,7 @@
 #include "srcindex_standin.h"
 #include "errorman.h"
 #include "dragdata.h"
+#include "entdrag.h"
 #include "filespec.h"
 #include "srcloc.h"
 #include "browmfrm.h"
@@ -934,6 +935,23 @@ TEST_F(PopupFrameTest, TheClassFramesListsShowTheParsedClassesAndMembersAndTheSo
   classes->Rebuild();
   EXPECT_EQ(VpRows(classes), (std::vector<std::string>{"0:Default Package", "1:Circle", "1:Label", "1:Named", "1:Shape",
                                                        "1:Square"}));
+
+  // A class row dragged: the database places a class by the extent of its declaration (no line
+  // number), so the drag offers its header as a file, and its name; never a file and line.
+  for (const sBrListRow& row : classes->Rows()) {
+    if (row.text != "Square" || !row.entity) continue;
+    cEntityDragData drag(row.entity, false);
+    EXPECT_TRUE(drag.CanProvide(kDragFormatFile));
+    EXPECT_TRUE(drag.CanProvide(kDragFormatName));
+    EXPECT_FALSE(drag.CanProvide(kDragFormatFileLine));
+    std::unique_ptr<sDragRecord> place = drag.GetData(kDragFormatFile);
+    auto* file = dynamic_cast<sFileDragRecord*>(place.get());
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(lstrcmpiA(file->file.GetPathPtr(), header.c_str()), 0) << file->file.GetPathPtr();
+    std::unique_ptr<sDragRecord> name = drag.GetData(kDragFormatName);
+    ASSERT_NE(dynamic_cast<sNameDragRecord*>(name.get()), nullptr);
+    EXPECT_STREQ(static_cast<sNameDragRecord*>(name.get())->name.GetText(), "Square");
+  }
 
   // A class picked in the list: its members by access, then by kind (the typedef never data).
   VpPickRow(classes, "Shape", LBN_SELCHANGE);
