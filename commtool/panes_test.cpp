@@ -10,7 +10,7 @@
 
 #include "apphost.h"
 #include "colors.h"
-#include "brpane_standin.h"
+#include "panes_fixture.h"
 #include "dbgutil.h"
 #include "outlnpv.h"
 #include "resblock.h"
@@ -262,8 +262,8 @@ void PaneReport(const char* text, const char* file, long line) {
   g_paneReports.push_back(std::string(text) + "@" + file + ":" + std::to_string(line));
 }
 
-std::vector<cBrListLevel::Row> PaneRows(std::initializer_list<const char*> texts, bool names = true) {
-  std::vector<cBrListLevel::Row> rows;
+std::vector<cFixedRowsLevel::Row> PaneRows(std::initializer_list<const char*> texts, bool names = true) {
+  std::vector<cFixedRowsLevel::Row> rows;
   for (const char* t : texts) rows.push_back({t, names});
   return rows;
 }
@@ -291,7 +291,7 @@ class PaneFixture : public ::testing::Test {
   static void Pump() { pf::uidriver::Pump(); }
   // A pane of `rows` rows at (10, 10) of the parent, 200 by 160 pixels.
   void Open(cOutlineLevel* root) {
-    pane = new cBrPane;
+    pane = new cRecordingPane;
     pane->AddSource(&source, 0);
     pane->SetMenuId(910);
     ASSERT_TRUE(pane->Open(&parent, root, &shell));
@@ -309,12 +309,12 @@ class PaneFixture : public ::testing::Test {
   PaneSource source{&subject};
   PaneShell shell;
   PaneParent parent;
-  cBrPane* pane = nullptr;
+  cRecordingPane* pane = nullptr;
   cOutlinePaneListBox* list = nullptr;
 };
 
 TEST_F(PaneFixture, InterfacesSinksAndTheListsSetUp) {
-  cBrListLevel root(PaneRows({"alpha", "beta"}));
+  cFixedRowsLevel root(PaneRows({"alpha", "beta"}));
   Open(&root);
   // The sinks the holders were given are the pane's ids 39 and 41; 10 and 9 its own objects.
   void* appSink = nullptr;
@@ -380,7 +380,7 @@ TEST_F(PaneFixture, InterfacesSinksAndTheListsSetUp) {
 }
 
 TEST_F(PaneFixture, RebuildsKeepTheCaretOnItsItemOrItsRow) {
-  cBrListLevel root(PaneRows({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p"}));
+  cFixedRowsLevel root(PaneRows({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p"}));
   Open(&root);
   int page = list->GetPageSize();
   ASSERT_LT(page, 16);
@@ -421,9 +421,9 @@ TEST_F(PaneFixture, RebuildsKeepTheCaretOnItsItemOrItsRow) {
 }
 
 TEST_F(PaneFixture, CollectRowsTakesNameRowsThatAreNotExpanded) {
-  cBrListLevel root({{"CMain", true}, {"Globals", false}, {"CView", true}, {"CDoc", true}});
+  cFixedRowsLevel root({{"CMain", true}, {"Globals", false}, {"CView", true}, {"CDoc", true}});
   Open(&root);
-  root.AttachChild(2, new cBrListLevel({{"OnDraw", true}, {"(none)", false}}));
+  root.AttachChild(2, new cFixedRowsLevel({{"OnDraw", true}, {"(none)", false}}));
   ASSERT_EQ(pane->GetRowCount(), 6);
   pane->CollectRows();
   const cMemberSelection& names = pane->GetNames();
@@ -438,7 +438,7 @@ TEST_F(PaneFixture, CollectRowsTakesNameRowsThatAreNotExpanded) {
 }
 
 TEST_F(PaneFixture, PressesInTheMarginDragAndShiftOrCtrlNever) {
-  cBrListLevel root(PaneRows({"r0", "r1", "r2", "r3", "r4"}));
+  cFixedRowsLevel root(PaneRows({"r0", "r1", "r2", "r3", "r4"}));
   Open(&root);
   g_paneCalls.clear();
   pf::uidriver::Click(At(3, 2));
@@ -489,7 +489,7 @@ TEST_F(PaneFixture, PressesInTheMarginDragAndShiftOrCtrlNever) {
 }
 
 TEST_F(PaneFixture, ContextMenuActivationEnterAndCommands) {
-  cBrListLevel root(PaneRows({"r0", "r1", "r2"}));
+  cFixedRowsLevel root(PaneRows({"r0", "r1", "r2"}));
   Open(&root);
   g_paneCalls.clear();
   POINT p = At(20, 1);
@@ -516,7 +516,7 @@ TEST_F(PaneFixture, ContextMenuActivationEnterAndCommands) {
 TEST(PaneWithoutWindow, CallsThatNeedTheListReport) {
   g_paneReports.clear();
   LogHook old = SetLogHook(PaneReport);
-  cBrPane* pane = new cBrPane;
+  cRecordingPane* pane = new cRecordingPane;
   cOutlineLevel* level = reinterpret_cast<cOutlineLevel*>(1);
   EXPECT_EQ(pane->GetRowLevel(3, &level), 0);
   EXPECT_EQ(level, nullptr);

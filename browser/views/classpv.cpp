@@ -12,6 +12,8 @@
 #include "apphost.h"
 #include "brdocobj.h"
 #include "brlist.h"
+#include "edpdrag.h"
+#include "entdrag.h"
 #include "quillids.h"
 #include "relay.h"
 #include "srcindex_standin.h"
@@ -22,6 +24,8 @@ namespace classpv_local {
 constexpr char kListClass[] = "Pilvo Browser List";
 constexpr int kIndent = 4;  // spaces per tree level
 constexpr int kDeepest = 64;  // a base cycle never nests deeper
+constexpr int kDragDistance = 4;  // pixels a press moves before it drags
+constexpr int kDragMargin = 6;  // a press left of this drags the full item
 
 cPlugViewDescOf g_classDesc("Class", 0, 0, 0, nullptr, 0, []() -> PlugView* { return new ClassPV; });
 cPlugViewDescOf g_memberDesc("Member", 6006, 20, 0, nullptr, 242, []() -> PlugView* { return new MemberPV; });
@@ -134,6 +138,19 @@ LRESULT CALLBACK cBrowserListPV::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPAR
 LRESULT CALLBACK cBrowserListPV::ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* self = reinterpret_cast<cBrowserListPV*>(GetWindowLongPtrA(GetParent(hwnd), GWLP_USERDATA));
   WNDPROC next = self ? self->m_listProc : nullptr;
+  if (self && msg == WM_LBUTTONDOWN) {
+    const LRESULT answer = next ? CallWindowProcA(next, hwnd, msg, wp, lp) : 0;
+    const POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+    self->Pressed(hwnd, at);
+    // A press in the left margin hands the row to the drag loop at once, which tells a drag from
+    // a click by how far the mouse goes; elsewhere the row drags its name once the press moves.
+    if (at.x < classpv_local::kDragMargin && !(wp & (MK_SHIFT | MK_CONTROL))) self->StartDrag(hwnd, at, true);
+    return answer;
+  }
+  if (self && msg == WM_MOUSEMOVE && (wp & MK_LBUTTON) &&
+      self->DragMoved(hwnd, POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}))
+    return 0;
+  if (self && (msg == WM_LBUTTONUP || msg == WM_CAPTURECHANGED)) self->m_pressRow = -1;
   if (self && msg == WM_RBUTTONUP) {
     POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
     ClientToScreen(hwnd, &p);
@@ -164,6 +181,44 @@ int cBrowserListPV::CreateNormal(HWND parent) {
   m_watch.Start(this);
   Rebuild();
   return 0;
+}
+
+void cBrowserListPV::Pressed(HWND list, POINT at) {
+  m_pressRow = -1;
+  const LRESULT hit = SendMessageA(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(at.x, at.y));
+  if (hit == LB_ERR || HIWORD(hit)) return;
+  const int row = LOWORD(hit);
+  if (row < 0 || row >= static_cast<int>(m_rows.size()) || !m_rows[row].entity) return;
+  m_pressRow = row;
+  m_pressAt = at;
+}
+
+bool cBrowserListPV::DragMoved(HWND list, POINT at) {
+  if (m_pressRow < 0) return false;
+  const int dx = at.x - m_pressAt.x;
+  const int dy = at.y - m_pressAt.y;
+  if (dx * dx + dy * dy < classpv_local::kDragDistance * classpv_local::kDragDistance) return false;
+  return StartDrag(list, at, false);
+}
+
+bool cBrowserListPV::StartDrag(HWND list, POINT at, bool full) {
+  if (m_pressRow < 0) return false;
+  const int row = m_pressRow;
+  m_pressRow = -1;
+  std::unique_ptr<cDragData> data = MakeDragData(row, full);
+  if (!data) return false;
+  auto* windows = static_cast<iPlugInWindows*>(GetAppInterface(kIidPlugInWindowsId));
+  if (!windows) return false;
+  // The list ends its own press before the drag loop takes the mouse.
+  if (m_listProc) CallWindowProcA(m_listProc, list, WM_LBUTTONUP, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  if (GetCapture() == list) ReleaseCapture();
+  auto* object = new cDragDataObject(std::move(data));
+  edpdrag::cPaneDropSource source(DragCursor(full), 0);
+  uint32_t effect = edpdrag::kEffectCopy;
+  windows->DoDragDrop(object, &source, &effect, nullptr);
+  object->Release();
+  windows->Release();
+  return true;
 }
 
 int cBrowserListPV::Selected() const {
@@ -415,6 +470,16 @@ void MemberPV::BuildRows(std::vector<sBrListRow>* rows) {
     }
   }
   for (iBrowserEntity* m : members) m->Release();
+}
+
+std::unique_ptr<cDragData> ClassPV::MakeDragData(int row, bool full) {
+  if (row < 0 || row >= static_cast<int>(Rows().size()) || !Rows()[row].entity) return nullptr;
+  return std::make_unique<cEntityDragData>(Rows()[row].entity, !full);
+}
+
+std::unique_ptr<cDragData> MemberPV::MakeDragData(int row, bool full) {
+  if (row < 0 || row >= static_cast<int>(Rows().size()) || !Rows()[row].entity) return nullptr;
+  return std::make_unique<cMemberDragData>(Rows()[row].entity, !full);
 }
 
 void MemberPV::RowChosen(int row) {

@@ -7,11 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "brentity_standin.h"
 #include "brwatch.h"
+#include "dragdata.h"
 #include "plugview.h"
 
 // One row of a browser list: its text, its indentation level and its entity (a reference held;
@@ -44,6 +46,11 @@ class cBrowserListPV : public PlugView {
   virtual void BuildRows(std::vector<sBrListRow>* rows) = 0;
   virtual void RowSelected(int) {}
   virtual void RowChosen(int) {}
+  // The drag data of a row (full: its place in the sources, else its name as text), or null when
+  // the row gives none.
+  virtual std::unique_ptr<cDragData> MakeDragData(int, bool /*full*/) { return nullptr; }
+  // The drag cursor of a drag (full or text only).
+  virtual int DragCursor(bool /*full*/) const { return 0; }
   // The context menu's entries (id from 1, text) and the checked one.
   virtual std::vector<std::string> OrderNames() const = 0;
   virtual int Order() const = 0;
@@ -59,6 +66,14 @@ class cBrowserListPV : public PlugView {
   static LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   void ClearRows();
   void ShowOrderMenu(int x, int y);
+  // A press on a row that moved past the drag distance drags the row through the window
+  // manager's drag loop.
+  void Pressed(HWND list, POINT at);
+  bool DragMoved(HWND list, POINT at);
+  // Drags the pressed row (full: its place in the sources, else its name as text).
+  bool StartDrag(HWND list, POINT at, bool full);
+  int m_pressRow = -1;
+  POINT m_pressAt{};
   std::vector<sBrListRow> m_rows;
   HWND m_own = nullptr;
   HWND m_list = nullptr;
@@ -81,6 +96,9 @@ class ClassPV final : public cBrowserListPV {
  protected:
   void BuildRows(std::vector<sBrListRow>* rows) override;
   void RowSelected(int row) override;
+  // A class row: its place, its file or its name; as text its name (cursors 690 and 691).
+  std::unique_ptr<cDragData> MakeDragData(int row, bool full) override;
+  int DragCursor(bool full) const override { return full ? 690 : 691; }
 
  private:
   int m_order = 0;
@@ -106,6 +124,9 @@ class MemberPV final : public cBrowserListPV {
  protected:
   void BuildRows(std::vector<sBrListRow>* rows) override;
   void RowChosen(int row) override;
+  // A member row: the member itself; as text its name qualified by its class.
+  std::unique_ptr<cDragData> MakeDragData(int row, bool full) override;
+  int DragCursor(bool full) const override { return full ? 690 : 691; }
   // The class shown is found again by its name in the database parsed anew (none: no rows).
   void Reparsed() override;
 

@@ -21,7 +21,7 @@
 #include "verbexec.h"
 #include "brdocobj.h"
 #include "dbgutil.h"
-#include "dragdata_standin.h"
+#include "dragdata.h"
 #include "edpdrag.h"
 #include "errorman.h"
 #include "srcindex_standin.h"
@@ -510,39 +510,28 @@ int EditPV::OnShowSource(cAgentMessage* msg) {
   return OnShowView(msg);
 }
 
-namespace editpv_local {
-
-// The data's drag interface with a reference added, or null.
-iDragData* DragDataOf(iUnknown* data) {
-  void* out = nullptr;
-  if (!data || data->QueryInterface(kIidDragDataStandin, &out) != kQuillOk) return nullptr;
-  return static_cast<iDragData*>(out);
-}
-
-}  // namespace editpv_local
-
 bool EditPV::AcceptsForeignDrop(iUnknown* data) {
   if (m_container || edpdrag::DragSourcePane()) return false;
-  iDragData* d = editpv_local::DragDataOf(data);
+  iDragData* d = DragDataOf(data);
   if (!d) return false;
-  const bool files = d->HasFormat(kDragFormatFile) || d->HasFormat(kDragFormatSourcePosition);
+  const bool files = d->HasFormat(kDragFormatFile) || d->HasFormat(kDragFormatFileLine);
   d->Release();
   return files;
 }
 
 bool EditPV::TakeForeignDrop(iUnknown* data, POINT, uint32_t effect) {
   if ((effect != 1 && effect != 2) || !AcceptsForeignDrop(data)) return false;
-  iDragData* d = editpv_local::DragDataOf(data);
+  iDragData* d = DragDataOf(data);
   if (!d) return false;
   cSrcLocation location;
   cStr path;
   int32_t line = 0;
   bool found = false;
-  if (d->HasFormat(kDragFormatSourcePosition) && d->GetSourcePosition(&path, &line) && !path.IsEmpty()) {
+  if (DragFileLine(d, &path, &line) && !path.IsEmpty()) {
     location.SetFile(cFileSpec(cFileSpec::kFile, static_cast<const char*>(path)));
     if (line > 0) location.SetLine(line);
     found = true;
-  } else if (d->HasFormat(kDragFormatFile) && d->GetFilePath(&path) && !path.IsEmpty()) {
+  } else if (DragFile(d, &path) && !path.IsEmpty()) {
     location.SetFile(cFileSpec(cFileSpec::kFile, static_cast<const char*>(path)));
     found = true;
   }

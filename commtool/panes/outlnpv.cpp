@@ -201,7 +201,11 @@ BOOL cOutlinePaneListBox::OnSetCursor(CWnd* wnd, UINT hitTest, UINT) {
 }
 
 void cOutlinePaneListBox::OnNcDestroy() {
-  if (m_pane) m_pane->UnregisterWindow();
+  if (m_pane) {
+    m_pane->UnregisterWindow();
+    // The pane's own window is gone (a popup frame destroys it before the view): the view lets go.
+    if (m_pane->GetFirstWindow() == m_hWnd) m_pane->DetachWindow();
+  }
   cOutlineListBox::OnNcDestroy();
 }
 

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,7 +16,7 @@
 #include "edsearch.h"
 #include "histlist.h"
 #include "pftest.h"
-#include "srchview_standin.h"
+#include "edgrepview.h"
 #include "testutil.h"
 
 namespace {
@@ -60,7 +63,7 @@ class SearchViewTest : public ::testing::Test {
   }
   // A runner that opens the real dialog, lets a step change its boxes and presses OK, or Cancel
   // from the given call on.
-  cSearchViewStandin::DialogRunner Runner(std::function<void(cGlobalFindDialog&, int call)> step, int cancelFrom = 1000) {
+  cGlobalSearch::DialogRunner Runner(std::function<void(cGlobalFindDialog&, int call)> step, int cancelFrom = 1000) {
     return [this, step, cancelFrom](cGlobalFindDialog& dialog, HWND owner) {
       int call = ++calls;
       seen.push_back(dialog.fields);
@@ -80,7 +83,7 @@ class SearchViewTest : public ::testing::Test {
 };
 
 TEST_F(SearchViewTest, FirstSearchThenRefineOverTheListedFiles) {
-  cSearchViewStandin view;
+  cGlobalSearch view;
   HWND main = CreateWindowExA(0, "STATIC", "Main", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
   view.SetMainWindow(main);
   view.SetDialogRunner(Runner(nullptr));
@@ -114,7 +117,7 @@ TEST_F(SearchViewTest, FirstSearchThenRefineOverTheListedFiles) {
 }
 
 TEST_F(SearchViewTest, NothingFoundOffersTheDialogAgainUntilCancel) {
-  cSearchViewStandin view;
+  cGlobalSearch view;
   view.SetDialogRunner(Runner([](cGlobalFindDialog& d, int) { SetDlgItemTextA(d.Window(), 501, "absent"); }, 3));
   EXPECT_FALSE(view.GlobalFind(false));
   EXPECT_EQ(calls, 3);
@@ -128,7 +131,7 @@ TEST_F(SearchViewTest, TheSelectionIsTakenUnlessTheViewHasTheFocus) {
   FixedFindState editor;
   editor.state = {"count", false, true, false};
   editor.selection = "needle";
-  cSearchViewStandin view;
+  cGlobalSearch view;
   view.SetEditorFindState(&editor);
   view.SetDialogRunner(Runner(nullptr, 1));
   view.GlobalFind(false);
@@ -142,7 +145,7 @@ TEST_F(SearchViewTest, TheSelectionIsTakenUnlessTheViewHasTheFocus) {
 
 TEST_F(SearchViewTest, ASecondSearchWhileOneRunsIsRefused) {
   AssertCatcher reports;
-  cSearchViewStandin view;
+  cGlobalSearch view;
   bool inner = true;
   view.SetProjectFiles([&](std::vector<cFileSpec>* files) {
     files->push_back(cFileSpec((dir.win() + "\\a.cpp").c_str()));
@@ -164,7 +167,7 @@ TEST_F(SearchViewTest, ASecondSearchWhileOneRunsIsRefused) {
 // The interactive command records the 23 arguments of the search that ran, and they replay it
 // without the dialog; a later search that lists nothing brings the previous rows back.
 TEST_F(SearchViewTest, RecordedArgumentsReplayTheSearchAndEmptySearchesRestoreTheRows) {
-  cSearchViewStandin view;
+  cGlobalSearch view;
   view.SetDialogRunner(Runner(nullptr));
   cArgs recorded;
   ASSERT_TRUE(view.GlobalSearch(nullptr, &recorded));
@@ -190,7 +193,7 @@ TEST_F(SearchViewTest, RecordedArgumentsReplayTheSearchAndEmptySearchesRestoreTh
   EXPECT_EQ(RowNames(view.Results(), base), found);
 
   // The replay in a view of its own, without a dialog: the same rows.
-  cSearchViewStandin replay;
+  cGlobalSearch replay;
   int asked = 0;
   replay.SetDialogRunner([&](cGlobalFindDialog&, HWND) {
     ++asked;
@@ -220,6 +223,120 @@ TEST_F(SearchViewTest, RecordedArgumentsReplayTheSearchAndEmptySearchesRestoreTh
   EXPECT_EQ(none.GetCount(), 0);
   EXPECT_EQ(RowNames(view.Results(), base), found);
   EXPECT_EQ(view.Request().pattern, "needle");
+}
+
+// The 23 arguments of a recorded search over one directory's "*.cpp" files (no sub-directories,
+// no date or attribute filters).
+void RecordedSearch(cArgs& args, const std::string& pattern, int ignoreCase, int wholeWords, int scope,
+                    const std::string& directory) {
+  args.AddString(pattern.c_str());
+  args.AddInt(ignoreCase);
+  args.AddInt(0);
+  args.AddInt(wholeWords);
+  args.AddInt(scope);
+  args.AddString(directory.c_str());
+  args.AddString("*.cpp");
+  for (int i = 7; i <= 17; ++i) args.AddInt(0);
+  args.AddLong(0);
+  for (int i = 19; i <= 22; ++i) args.AddInt(2);
+}
+
+std::set<std::string> Names(const cSearchResultsLevel& rows) {
+  std::set<std::string> names;
+  for (uint32_t i = 0; i < rows.RowCount(); ++i) {
+    const std::string text = rows.RowText(static_cast<int32_t>(i));
+    names.insert(text.substr(text.find_last_of('\\') + 1));
+  }
+  return names;
+}
+
+// A recorded search lists what `grep -l` lists on the same files (whole words: -w, ignoring
+// case: -i), and every file of the scope for an empty pattern; scope 2 without listed files runs
+// over the directory.
+TEST_F(SearchViewTest, RecordedSearchesListWhatGrepLists) {
+  if (!pftest::HaveTool("grep")) GTEST_SKIP() << "grep is not installed";
+  dir.write("w/plain.cpp", "int foo;\n");
+  dir.write("w/joined.cpp", "int foobar;\n");
+  dir.write("w/upper.cpp", "int FOO = 1;\n");
+  dir.write("w/member.cpp", "s.foo();\n");
+  dir.write("w/none.cpp", "int bar;\n");
+  dir.write("w/foo.txt", "foo\n");
+  dir.write("w/deeper/inner.cpp", "foo\n");
+  std::vector<std::string> cpp;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.host("w")))
+    if (entry.is_regular_file() && entry.path().extension() == ".cpp") cpp.push_back(entry.path().string());
+  std::sort(cpp.begin(), cpp.end());
+  struct Case {
+    const char* pattern;
+    int ignoreCase, wholeWords, scope;
+    std::vector<std::string> grepFlags;  // none: every file
+  };
+  const Case cases[] = {
+      {"", 0, 0, 3, {}},
+      {"foo", 0, 1, 3, {"-lw"}},
+      {"foo", 0, 0, 3, {"-l"}},
+      {"foo", 1, 1, 3, {"-liw"}},
+      {"foo", 0, 1, 2, {"-lw"}},  // nothing listed before: the directory
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " scope " + std::to_string(c.scope));
+    std::set<std::string> expected;
+    if (c.grepFlags.empty()) {
+      for (const std::string& file : cpp) expected.insert(std::filesystem::path(file).filename().string());
+    } else {
+      std::vector<std::string> argv{"grep"};
+      argv.insert(argv.end(), c.grepFlags.begin(), c.grepFlags.end());
+      argv.push_back(c.pattern);
+      argv.insert(argv.end(), cpp.begin(), cpp.end());
+      const pftest::RunResult grep = pftest::Run(argv);
+      ASSERT_LE(grep.code, 1);
+      size_t at = 0;
+      while (at < grep.out.size()) {
+        const size_t end = grep.out.find('\n', at);
+        const std::string line = grep.out.substr(at, end - at);
+        if (!line.empty()) expected.insert(std::filesystem::path(line).filename().string());
+        at = end == std::string::npos ? grep.out.size() : end + 1;
+      }
+    }
+    cGlobalSearch view;
+    std::vector<uint32_t> busy;
+    uint32_t word = 0;
+    cGlobalSearch::sBusyWord hooks;
+    hooks.get = [&] { return word; };
+    hooks.set = [&](uint32_t bits) { busy.push_back(word |= bits); };
+    hooks.clear = [&](uint32_t bits) { busy.push_back(word &= ~bits); };
+    view.SetBusyWord(hooks);
+    int firstFound = 0;
+    view.SetFirstFound([&] { ++firstFound; });
+    cArgs args;
+    RecordedSearch(args, c.pattern, c.ignoreCase, c.wholeWords, c.scope, dir.win("w"));
+    EXPECT_EQ(view.GlobalSearch(&args), !expected.empty());
+    EXPECT_EQ(Names(view.Results()), expected);
+    EXPECT_EQ(view.Scope(), kScopeCriteria);
+    EXPECT_EQ(view.LastAnswer(), expected.empty() ? kSearchRunNothing : kSearchRunFound);
+    EXPECT_EQ(view.LastEndState(), kSearchEndRan);
+    EXPECT_EQ(busy, (std::vector<uint32_t>{2u, 0u})) << "busy bit 2 while the search runs";
+    EXPECT_EQ(firstFound, expected.empty() ? 0 : 1) << "the view shows once per search";
+  }
+}
+
+TEST_F(SearchViewTest, ASearchWhileTheBusyBitIsSetIsRefused) {
+  AssertCatcher reports;
+  cGlobalSearch view;
+  cGlobalSearch::sBusyWord hooks;
+  hooks.get = [] { return cGlobalSearch::kBusySearching; };
+  bool touched = false;
+  hooks.set = [&](uint32_t) { touched = true; };
+  hooks.clear = [&](uint32_t) { touched = true; };
+  view.SetBusyWord(hooks);
+  cArgs args;
+  RecordedSearch(args, "needle", 0, 0, 3, dir.win());
+  EXPECT_FALSE(view.GlobalSearch(&args));
+  EXPECT_EQ(view.LastAnswer(), kSearchRunRefused);
+  EXPECT_EQ(static_cast<uint32_t>(view.LastAnswer()), 0x8000FFFFu);
+  EXPECT_EQ(reports.count(), 1u);
+  EXPECT_FALSE(touched) << "the running search's bit is left alone";
+  EXPECT_EQ(view.Results().RowCount(), 0u);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "verbexec.h"
 #include "plugview.h"
 #include "quillids.h"
-#include "srchview_standin.h"
+#include "edgrepview.h"
 #include "str.h"
 #include "winman.h"
 
@@ -314,43 +314,42 @@ void AppComLaunchHookwright(void*, cVerbRequest*) {
   wizard->Release();
 }
 
-// GlobalSearch (112): the search view's Global Find. With its 23 arguments it searches at once;
-// without them the dialog asks, and the arguments of the search that ran are attached for the
-// recorder (none when nothing was listed).
+// GlobalSearch (112): refused while a global search runs (host busy bit 2); otherwise the
+// application's window set makes the search view (kind 11) without showing it and the view is
+// given the command's arguments: with its 23 arguments it searches at once; without them the
+// dialog asks, and the arguments of the search that ran are attached for the recorder.
 void AppComGlobalSearch(void*, cVerbRequest* request) {
-  cSearchViewStandin& view = SearchView();
-  auto* windows = AppComInterface<iPlugInWindows>(kIidPlugInWindowsId);
-  view.SetMainWindow(windows ? windows->GetMainWindow() : nullptr);
-  if (windows) windows->Release();
-  if (request->args && request->args->GetCount() > 0) {
-    // A recorded search (a macro or a script) lists its files in the search view only.
-    view.SetResultsShower(nullptr);
-    view.GlobalSearch(request->args);
+  if (auto* host = AppComInterface<iHostServices>(kIidHostServices)) {
+    const bool busy = (host->GetMode() & cGlobalSearch::kBusySearching) != 0;
+    host->Release();
+    if (busy) {
+      request->result = 1;
+      return;
+    }
+  }
+  auto* set = AppComInterface<iWindowSet>(kIidAppWindowSet);
+  if (!set) {
+    request->result = 1;
     return;
   }
-  // The files the user's search found go to the message list, which shows its window: a line
-  // naming the search, then one line per file (a double click opens it).
-  view.SetResultsShower([](const cSearchViewStandin& found) {
-    auto* messages = AppComInterface<iMessages>(kIidMessages);
-    if (!messages) return;
-    const cSearchResultsLevel& rows = found.Results();
-    messages->ArmAutoShow(0, 1);  // the list's window comes up with the first line
-    sMessageEntry head;
-    head.text = ("Find in files: \"" + found.Request().pattern + "\" in " + std::to_string(rows.RowCount()) +
-                 (rows.RowCount() == 1 ? " file" : " files"))
-                    .c_str();
-    messages->AddMessage(head, 1);
-    for (uint32_t i = 0; i < rows.RowCount(); ++i) {
-      const std::string file = rows.RowText(static_cast<int32_t>(i));
-      sMessageEntry entry;
-      entry.text = ("contains \"" + found.Request().pattern + "\"").c_str();
-      entry.location.SetFile(cFileSpec(cFileSpec::kFile, file.c_str()));
-      messages->AddMessage(entry, 1);
-    }
-    messages->Release();
-  });
-  if (!request->args) request->args = new cArgs;
-  view.GlobalSearch(nullptr, request->args);
+  cShowViewMsg show;
+  show.kind = kViewSearch;
+  show.mode = 2;
+  set->ShowView(&show);
+  set->Release();
+  if (!show.answer) {
+    request->result = 1;
+    return;
+  }
+  cGlobalSearchMsg msg;
+  if (request->args && request->args->GetCount() > 0) {
+    msg.args = request->args;
+  } else {
+    if (!request->args) request->args = new cArgs;
+    msg.recorded = request->args;
+  }
+  show.answer->HandleMessage(&msg);
+  if (!msg.handled) request->result = 1;
 }
 
 const sVerbHandler kAppComHandlers[] = {

@@ -2,7 +2,7 @@
 
 #include "atrium/hostrec.h"
 #include "dbgutil.h"
-#include "dragdata_standin.h"
+#include "dragdata.h"
 #include "plugview.h"
 #include "plugwin.h"
 #include "srcpos.h"
@@ -201,13 +201,11 @@ uint32_t cDebugWindowDropTarget::CommandForHostKind(uint8_t kind) {
 }
 
 bool cDebugWindowDropTarget::Takes(iUnknown* data) {
-  void* found = nullptr;
-  if (!data || data->QueryInterface(kIidDragDataStandin, &found) != kQuillOk || !found) return false;
-  auto* drag = static_cast<iDragData*>(found);
+  iDragData* drag = DragDataOf(data);
+  if (!drag) return false;
   cStr file;
   int32_t line = 0;
-  const bool position = drag->HasFormat(kDragFormatSourcePosition) && drag->GetSourcePosition(&file, &line) &&
-                        file.GetLength() > 0;
+  const bool position = DragFileLine(drag, &file, &line) && file.GetLength() > 0;
   drag->Release();
   return position && CommandForHostKind(RememberedKind()) != 0;
 }
@@ -224,12 +222,11 @@ int32_t cDebugWindowDropTarget::DragOver(POINT point, uint32_t* effect) {
 int32_t cDebugWindowDropTarget::Drop(iUnknown* data, POINT, uint32_t* effect) {
   *effect = 0;
   m_accepting = false;
-  void* found = nullptr;
-  if (!data || data->QueryInterface(kIidDragDataStandin, &found) != kQuillOk || !found) return kQuillOk;
-  auto* drag = static_cast<iDragData*>(found);
+  iDragData* drag = DragDataOf(data);
+  if (!drag) return kQuillOk;
   cStr file;
   int32_t line = 0;
-  const bool position = drag->HasFormat(kDragFormatSourcePosition) && drag->GetSourcePosition(&file, &line);
+  const bool position = DragFileLine(drag, &file, &line);
   drag->Release();
   if (!position) return kQuillOk;
   if (const uint32_t command = CommandForHostKind(RememberedKind())) {

@@ -16,7 +16,7 @@
 #include "brappobj.h"
 #include "browlfrm.h"
 #include "dbgutil.h"
-#include "dragdata_standin.h"
+#include "dragdata.h"
 #include "errorman.h"
 #include "helpsrv.h"
 #include "hostrec_testkit.h"
@@ -604,19 +604,19 @@ class PwDragData final : public iDragData {
  public:
   PwDragData(const char* file, int32_t line) : m_file(file), m_line(line) {}
   int32_t QueryInterface(uint16_t id, void** out) override {
-    *out = id == kIidDragDataStandin || id == kIidUnknown ? static_cast<iDragData*>(this) : nullptr;
+    *out = id == kIidDragData || id == kIidUnknown ? static_cast<iDragData*>(this) : nullptr;
     return *out ? kQuillOk : kQuillNotAvailable;
   }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
-  BOOL HasFormat(int format) override { return format == kDragFormatSourcePosition; }
-  BOOL GetFilePath(cStr*) override { return FALSE; }
-  iUnknown* GetObject(int) override { return nullptr; }
-  BOOL HasSourceLocation() override { return FALSE; }
-  BOOL GetSourcePosition(cStr* file, int32_t* line) override {
-    *file = m_file;
-    *line = m_line;
-    return TRUE;
+  BOOL HasFormat(int format) override { return format == kDragFormatFileLine; }
+  std::unique_ptr<sDragRecord> GetData(int format) override {
+    if (format != kDragFormatFileLine) return nullptr;
+    auto place = std::make_unique<sFileLineDragRecord>();
+    place->format = kDragFormatFileLine;
+    place->file = cFileSpec(cFileSpec::kFile, m_file);
+    place->line = static_cast<uint32_t>(m_line);
+    return place;
   }
 
  private:

@@ -8,6 +8,7 @@
 #include "dbgutil.h"
 #include "pf/module.h"
 #include "projpv.h"
+#include "searchpv.h"
 #include "subdlg.h"
 #include "yield.h"
 
@@ -22,6 +23,7 @@ int g_quillStopped = 0;
 BOOL QuillDllEntry(HINSTANCE self, DWORD reason, LPVOID) {
   // The project view's descriptor registers itself (its library sits above the core).
   LinkProjectView();
+  LinkSearchView();
   if (reason == DLL_PROCESS_ATTACH) g_quillInstance = self;
   return TRUE;
 }

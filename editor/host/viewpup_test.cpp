@@ -27,7 +27,8 @@
 #include "classpv.h"
 #include "srcindex_standin.h"
 #include "errorman.h"
-#include "dragdata_standin.h"
+#include "dragdata.h"
+#include "entdrag.h"
 #include "filespec.h"
 #include "srcloc.h"
 #include "browmfrm.h"
@@ -935,6 +936,23 @@ TEST_F(PopupFrameTest, TheClassFramesListsShowTheParsedClassesAndMembersAndTheSo
   EXPECT_EQ(VpRows(classes), (std::vector<std::string>{"0:Default Package", "1:Circle", "1:Label", "1:Named", "1:Shape",
                                                        "1:Square"}));
 
+  // A class row dragged: the database places a class by the extent of its declaration (no line
+  // number), so the drag offers its header as a file, and its name; never a file and line.
+  for (const sBrListRow& row : classes->Rows()) {
+    if (row.text != "Square" || !row.entity) continue;
+    cEntityDragData drag(row.entity, false);
+    EXPECT_TRUE(drag.CanProvide(kDragFormatFile));
+    EXPECT_TRUE(drag.CanProvide(kDragFormatName));
+    EXPECT_FALSE(drag.CanProvide(kDragFormatFileLine));
+    std::unique_ptr<sDragRecord> place = drag.GetData(kDragFormatFile);
+    auto* file = dynamic_cast<sFileDragRecord*>(place.get());
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(lstrcmpiA(file->file.GetPathPtr(), header.c_str()), 0) << file->file.GetPathPtr();
+    std::unique_ptr<sDragRecord> name = drag.GetData(kDragFormatName);
+    ASSERT_NE(dynamic_cast<sNameDragRecord*>(name.get()), nullptr);
+    EXPECT_STREQ(static_cast<sNameDragRecord*>(name.get())->name.GetText(), "Square");
+  }
+
   // A class picked in the list: its members by access, then by kind (the typedef never data).
   VpPickRow(classes, "Shape", LBN_SELCHANGE);
   const std::vector<std::string> byAccess = VpRows(members);
@@ -1271,22 +1289,25 @@ class VpFileDrag final : public iDragData {
  public:
   VpFileDrag(std::string path, int32_t line) : m_path(std::move(path)), m_line(line) {}
   int32_t QueryInterface(uint16_t id, void** out) override {
-    *out = id == kIidDragDataStandin ? static_cast<iDragData*>(this) : nullptr;
+    *out = id == kIidDragData ? static_cast<iDragData*>(this) : nullptr;
     return *out ? kQuillOk : kQuillNotAvailable;
   }
   uint32_t AddRef() override { return 2; }
   uint32_t Release() override { return 1; }
-  BOOL HasFormat(int format) override { return format == (m_line ? kDragFormatSourcePosition : kDragFormatFile); }
-  BOOL GetFilePath(cStr* out) override {
-    *out = m_path.c_str();
-    return TRUE;
-  }
-  iUnknown* GetObject(int) override { return nullptr; }
-  BOOL HasSourceLocation() override { return FALSE; }
-  BOOL GetSourcePosition(cStr* file, int32_t* line) override {
-    *file = m_path.c_str();
-    *line = m_line;
-    return m_line != 0;
+  BOOL HasFormat(int format) override { return format == (m_line ? kDragFormatFileLine : kDragFormatFile); }
+  std::unique_ptr<sDragRecord> GetData(int format) override {
+    if (!HasFormat(format)) return nullptr;
+    if (m_line) {
+      auto place = std::make_unique<sFileLineDragRecord>();
+      place->format = kDragFormatFileLine;
+      place->file = cFileSpec(cFileSpec::kFile, m_path.c_str());
+      place->line = static_cast<uint32_t>(m_line);
+      return place;
+    }
+    auto file = std::make_unique<sFileDragRecord>();
+    file->format = kDragFormatFile;
+    file->file = cFileSpec(cFileSpec::kFile, m_path.c_str());
+    return file;
   }
 
  private:

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "apphost.h"
-#include "dragdata_standin.h"
+#include "dragdata.h"
 #include "winman.h"
 
 #include "dbgutil.h"
@@ -132,7 +132,7 @@ class cPaneDataObject final : public iDragData {
       *out = this;
       return kQuillOk;
     }
-    if (id == kIidUnknown || id == kIidDragDataStandin) {
+    if (id == kIidUnknown || id == kIidDragData) {
       AddRef();
       *out = static_cast<iDragData*>(this);
       return kQuillOk;
@@ -145,24 +145,9 @@ class cPaneDataObject final : public iDragData {
   BOOL HasFormat(int format) override {
     return (format == kDragFile || format == kDragFileLine) && m_data->CanRender(static_cast<uint32_t>(format));
   }
-  BOOL GetFilePath(cStr* out) override {
-    std::unique_ptr<sDragRecord> r = m_data->Render(kDragFile);
-    if (!r) return FALSE;
-    const cFileSpec& file = static_cast<sFileDragRecord*>(r.get())->file;
-    if (!file.GetPathPtr()) return FALSE;
-    *out = file.GetPathPtr();
-    return TRUE;
-  }
-  iUnknown* GetObject(int) override { return nullptr; }
-  BOOL HasSourceLocation() override { return FALSE; }
-  BOOL GetSourcePosition(cStr* file, int32_t* line) override {
-    std::unique_ptr<sDragRecord> r = m_data->Render(kDragFileLine);
-    if (!r) return FALSE;
-    auto* place = static_cast<sFileLineDragRecord*>(r.get());
-    if (!place->file.GetPathPtr()) return FALSE;
-    *file = place->file.GetPathPtr();
-    *line = static_cast<int32_t>(place->line);
-    return TRUE;
+  std::unique_ptr<sDragRecord> GetData(int format) override {
+    if (!HasFormat(format)) return nullptr;
+    return m_data->Render(static_cast<uint32_t>(format));
   }
   cPaneDragData* Data() const { return m_data; }
   // The effect the drop gets: the one asked for when it is allowed, else the allowed one.

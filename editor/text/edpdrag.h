@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "dragdata.h"
 #include "filespec.h"
 #include "winman.h"
 
@@ -19,24 +20,6 @@ constexpr uint32_t kDragFileLine = 3;
 constexpr uint32_t kDragText = 4;
 constexpr uint32_t kDragMarginMarker = 7;
 
-struct sDragRecord {
-  virtual ~sDragRecord() = default;
-  uint32_t format = 0;
-};
-struct sFileDragRecord : sDragRecord {
-  cFileSpec file;
-};
-struct sFileLineDragRecord : sDragRecord {
-  cFileSpec file;
-  uint32_t line = 0;  // from 1
-};
-// Owns a global memory block with the text, zero-terminated.
-struct sTextDragRecord : sDragRecord {
-  ~sTextDragRecord() override {
-    if (memory) GlobalFree(memory);
-  }
-  HGLOBAL memory = nullptr;
-};
 struct sMarginMarkerRecord : sDragRecord {
   cFileSpec file;
   uint32_t line = 0;  // from 0

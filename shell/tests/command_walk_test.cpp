@@ -129,7 +129,7 @@ const Session kSessions[] = {
          {"Tools / Hookwright (Ctrl+W)", "menu \"&Tools\" \"&Hookwright\"", "show #32770 \"Hookwright\"", "", 82, "the editor's class-wizard launcher shows its window"},
          {"Tools / Settings...", "menu \"&Tools\" \"Se&ttings...\"\nwait window \"Tool Settings\"\nclick \"Tool Settings\"/2", "dialog \"Tool Settings\"", "", 0, ""},
          {"Tools / Global Find... (find in files)",
-          "menu \"&Tools\" \"&Global Find...\"\nwait window QuillGlobalFind\nset text QuillGlobalFind/501 \"return 0\"\nclick QuillGlobalFind/530\nset text QuillGlobalFind/520 \"*.c\"\nset text QuillGlobalFind/521 \"%RUN%\"\nclick QuillGlobalFind/1\nexpect window <Peerline Plug-In Pilvo WindowErrors> \"Output\"\nsnapshot screen walk_find_in_files.png",
+          "menu \"&Tools\" \"&Global Find...\"\nwait window QuillGlobalFind\nset text QuillGlobalFind/501 \"return 0\"\nclick QuillGlobalFind/530\nset text QuillGlobalFind/520 \"*.c\"\nset text QuillGlobalFind/521 \"%RUN%\"\nclick QuillGlobalFind/1\nexpect window <Peerline Plug-In Pilvo WindowSearch> \"Search\"\nsnapshot screen walk_find_in_files.png",
           "show QuillGlobalFind \"Global Find\"|show QuillSearchProgress", "liaison: PerformPlugInCommand 10501|search view: 1 files listed", 0, ""},
          {"Window / Cascade", "menu \"&Window\" \"&Cascade\"", "", "command 201: cascade", 0, ""},
          {"Window / Tile Horizontally", "menu \"&Window\" \"Tile &Horizontally\"", "", "command 202: tile horizontally", 0, ""},

@@ -26,7 +26,7 @@
 #include "edpdrag.h"
 #include "edtips.h"
 #include "edwblock.h"
-#include "dragdata_standin.h"
+#include "dragdata.h"
 #include "winman.h"
 #include "linesrv.h"
 #include "panescript.h"
@@ -876,13 +876,11 @@ class cScriptWindows final : public iPlugInWindows {
   const char* GetWindowClassName() override { return ""; }
   int32_t DoDragDrop(iUnknown* data, iDropSource* source, uint32_t* effect, iShellDropTarget*) override {
     std::string line = "  drag allows " + std::string(*effect == 1 ? "copy" : *effect == 2 ? "move" : "nothing");
-    void* found = nullptr;
-    if (data && data->QueryInterface(kIidDragDataStandin, &found) == kQuillOk && found) {
-      auto* drag = static_cast<iDragData*>(found);
+    if (iDragData* drag = DragDataOf(data)) {
       cStr file;
       int32_t at = 0;
-      if (drag->HasFormat(kDragFormatFile) && drag->GetFilePath(&file)) line += ", file \"" + std::string(file.GetText()) + "\"";
-      if (drag->HasFormat(kDragFormatSourcePosition) && drag->GetSourcePosition(&file, &at))
+      if (DragFile(drag, &file)) line += ", file \"" + std::string(file.GetText()) + "\"";
+      if (DragFileLine(drag, &file, &at))
         line += ", place \"" + std::string(file.GetText()) + "\" line " + std::to_string(at);
       drag->Release();
     }

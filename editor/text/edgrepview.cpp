@@ -1,4 +1,4 @@
-#include "srchview_standin.h"
+#include "edgrepview.h"
 
 #include "dbgutil.h"
 #include "edblock.h"
@@ -6,6 +6,8 @@
 #include "edpane.h"
 #include "edsearch.h"
 #include "quilltrace.h"
+
+QUILL_DEFINE_MSG_CLASS(cGlobalSearchMsg)
 
 sEditorFindState cEditorFindLink::Get() {
   const sFindSettings& s = FindSettings();
@@ -27,13 +29,20 @@ bool cEditorFindLink::SelectedText(std::string* text) {
   return true;
 }
 
-cSearchViewStandin::cSearchViewStandin() : m_editor(&m_editorLink) {
+cGlobalSearch::cGlobalSearch() : m_editor(&m_editorLink) {
   m_runner = [](cGlobalFindDialog& dialog, HWND owner) { return dialog.DoModal(owner); };
 }
 
-bool cSearchViewStandin::GlobalFind(bool refine) {
-  if (m_searching) {
-    AssertionFailed("Attempt to search while already searching", "srchview", 1);
+bool cGlobalSearch::Searching() const {
+  const uint32_t word = m_busy.get ? m_busy.get() : m_ownBusy;
+  return (word & kBusySearching) != 0;
+}
+
+bool cGlobalSearch::GlobalFind(bool refine) {
+  // No dialog while a search runs.
+  if (Searching()) {
+    AssertionFailed("Attempt to search while already searching", "searchpv", 648);
+    m_lastAnswer = kSearchRunRefused;
     return false;
   }
   // The previous search, restored when this one lists nothing.
@@ -43,40 +52,34 @@ bool cSearchViewStandin::GlobalFind(bool refine) {
   if (!m_ownFocus || !m_ownFocus()) TakeSelection(m_request, *m_editor);
   const bool refining = refine && !previousRows.empty();
   while (Ask(refining)) {
-    m_lastRun = Search();
-    if (m_results.RowCount()) {
-      ShowRows();
-      return true;
-    }
+    if (Search() == kSearchRunRefused) break;
+    if (m_results.RowCount()) return true;
   }
   if (!m_results.RowCount() && !previousRows.empty()) {
     m_results.Clear();
     for (const cFileSpec& file : previousRows) m_results.AddResultRow(file);
     m_request = previousRequest;
+    ShowRows();
   }
   return false;
 }
 
-bool cSearchViewStandin::Refine() { return GlobalFind(true); }
+bool cGlobalSearch::Refine() { return GlobalFind(true); }
 
-bool cSearchViewStandin::GlobalSearch(const cArgs* args, cArgs* recorded) {
+bool cGlobalSearch::GlobalSearch(const cArgs* args, cArgs* recorded) {
   if (!args || args->GetCount() == 0) {
     if (!GlobalFind(false)) return false;
     Record(recorded);
     return true;
   }
-  if (m_searching) {
-    AssertionFailed("Attempt to search while already searching", "srchview", 1);
-    return false;
-  }
-  if (args->GetCount() != 23) AssertionFailed("GlobalSearch takes 23 arguments", "srchview", 2);
+  if (args->GetCount() != 23) AssertionFailed("GlobalSearch takes 23 arguments", "searchpv", 328);
   cStr pattern, directory, names;
   int v[23] = {};
   for (int i = 0; i < 23; ++i) {
     bool read = i == 0 ? args->GetString(0, pattern) != 0 : i == 5 ? args->GetString(5, directory) != 0
                 : i == 6                                 ? args->GetString(6, names) != 0
                                                          : args->GetInt(i, v[i]) != 0;
-    if (!read) AssertionFailed("Unreadable GlobalSearch argument", "srchview", 3);
+    if (!read) AssertionFailed("Unreadable GlobalSearch argument", "searchpv", 328);
   }
   m_request.pattern = pattern.GetText() ? pattern.GetText() : "";
   m_request.ignoreCase = v[1] ? 1 : 0;
@@ -104,12 +107,11 @@ bool cSearchViewStandin::GlobalSearch(const cArgs* args, cArgs* recorded) {
   m_walker.m_invisible = v[20];
   m_walker.m_archive = v[21];
   m_walker.m_system = v[22];
-  m_lastRun = Search();
-  ShowRows();
+  Search();
   return m_results.RowCount() > 0;
 }
 
-void cSearchViewStandin::Record(cArgs* recorded) const {
+void cGlobalSearch::Record(cArgs* recorded) const {
   if (!recorded) return;
   // The dialog's OK made the directory a full path.
   cFilePath start;
@@ -132,13 +134,13 @@ void cSearchViewStandin::Record(cArgs* recorded) const {
   for (int32_t value : {m_walker.m_readOnly, m_walker.m_invisible, m_walker.m_archive, m_walker.m_system}) recorded->AddInt(value);
 }
 
-void cSearchViewStandin::ShowRows() const {
+void cGlobalSearch::ShowRows() const {
   QuillTrace("search view: %u files listed", m_results.RowCount());
   for (uint32_t i = 0; i < m_results.RowCount(); ++i) QuillTrace("search view: %s", m_results.RowText(static_cast<int32_t>(i)).c_str());
-  if (m_shower && m_results.RowCount()) m_shower(*this);
+  if (m_searched) m_searched();
 }
 
-bool cSearchViewStandin::Ask(bool refine) {
+bool cGlobalSearch::Ask(bool refine) {
   cGlobalFindDialog dialog(&m_walker);
   sGlobalFindFields& f = dialog.fields;
   f.pattern = m_request.pattern;
@@ -162,24 +164,39 @@ bool cSearchViewStandin::Ask(bool refine) {
   return true;
 }
 
-sGlobalFindRun cSearchViewStandin::Search() {
-  m_searching = true;
+int32_t cGlobalSearch::Search() {
+  if (Searching()) {
+    AssertionFailed("Attempt to search while already searching", "searchpv", 648);
+    m_lastAnswer = kSearchRunRefused;
+    return m_lastAnswer;
+  }
+  if (m_busy.set) m_busy.set(kBusySearching);
+  m_ownBusy |= kBusySearching;
   std::vector<cFileSpec> files;
   if (m_scope == kScopeProject && m_project) m_project(&files);
   const bool wasEnabled = m_main && IsWindowEnabled(m_main);
   if (wasEnabled) EnableWindow(m_main, FALSE);
-  sGlobalFindRun run;
+  // The first file listed shows the view.
+  std::function<void(uint32_t)> added = m_results.onRowAdded;
+  m_results.onRowAdded = [this, added](uint32_t row) {
+    if (added) added(row);
+    if (row == 0 && m_firstFound) m_firstFound();
+  };
   {
     cSearchProgressWindow progress(m_main);
-    run = RunGlobalFind(m_request, m_scope, m_walker, m_scope == kScopeProject ? &files : nullptr, m_results, progress);
+    m_lastRun = RunGlobalFind(m_request, m_scope, m_walker, m_scope == kScopeProject ? &files : nullptr, m_results, progress);
   }
+  m_results.onRowAdded = added;
   if (wasEnabled) EnableWindow(m_main, TRUE);
   kStopSearch = 0;
-  m_searching = false;
-  return run;
-}
-
-cSearchViewStandin& SearchView() {
-  static cSearchViewStandin* view = new cSearchViewStandin;
-  return *view;
+  m_ownBusy &= ~kBusySearching;
+  if (m_busy.clear) m_busy.clear(kBusySearching);
+  m_lastEndState = m_lastRun.outcome == kSearchHalted      ? kSearchEndStopped
+                   : m_lastRun.outcome == kSearchCancelled ? kSearchEndReverted
+                                                           : kSearchEndRan;
+  m_lastAnswer = m_lastEndState == kSearchEndReverted ? kSearchRunReverted
+                 : m_results.RowCount() == 0          ? kSearchRunNothing
+                                                      : kSearchRunFound;
+  ShowRows();
+  return m_lastAnswer;
 }

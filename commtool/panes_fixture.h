@@ -1,7 +1,7 @@
-// Stand-ins of the browser's list levels and panes until the browser views are built: a list
-// level of fixed row texts whose name rows, drawing and clicks are recorded, and a pane that
-// sets its rows 16 pixels high, installs its root, rebuilds around the caret, collects its row
-// names and hands out drag objects that record what became of them.
+// The outline panes' test fixtures: a list level of fixed row texts whose name rows, drawing and
+// clicks are recorded, and a pane that sets its rows 16 pixels high, installs its root, rebuilds
+// around the caret, collects its row names and hands out drag objects that record what became of
+// them.
 #pragma once
 
 #include <string>
@@ -9,13 +9,13 @@
 
 #include "outlnpv.h"
 
-class cBrListLevel : public cOutlinePVLevel {
+class cFixedRowsLevel : public cOutlinePVLevel {
  public:
   struct Row {
     std::string text;
     bool isName;
   };
-  explicit cBrListLevel(std::vector<Row> rows);
+  explicit cFixedRowsLevel(std::vector<Row> rows);
   void GetDisplayText(const sOutlineRowPos* pos, int width, cStr* text) override;
   BOOL IsNameRow(const sOutlineRowPos* pos) override;
   void RowClicked(const sOutlineRowPos* pos, WORD keyFlags, POINT* point) override;
@@ -30,10 +30,10 @@ class cBrListLevel : public cOutlinePVLevel {
 };
 
 // What a pane hands out to drag: it records its release.
-class cBrDragObject : public iUnknown {
+class cRecordedDragObject : public iUnknown {
  public:
-  explicit cBrDragObject(std::vector<std::string>* log) : log_(log) {}
-  virtual ~cBrDragObject() = default;
+  explicit cRecordedDragObject(std::vector<std::string>* log) : log_(log) {}
+  virtual ~cRecordedDragObject() = default;
   int32_t QueryInterface(uint16_t, void** out) override {
     *out = nullptr;
     return CT_E_NOINTERFACE;
@@ -46,9 +46,9 @@ class cBrDragObject : public iUnknown {
   uint32_t refs_ = 1;
 };
 
-class cBrPane : public OutlinePV {
+class cRecordingPane : public OutlinePV {
  public:
-  cBrPane();
+  cRecordingPane();
   // Makes the window in `parent`, installs `root` and sets the drag data.
   BOOL Open(CWnd* parent, cOutlineLevel* root, iShellDropTarget* dragData);
   // Rebuilds the outline around the caret: BeginRowAction, the change, RefreshFromLevel.
