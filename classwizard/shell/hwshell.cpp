@@ -273,7 +273,7 @@ void cClassWizard::SetProject(const std::string& path) {
 }
 
 int32_t cClassWizard::OpenProject(const char* path) {
-  CloseProject();
+  ForgetProject();
   if (!path) {
     AssertionFailed("OpenProject without a path", kShellSource, 120);
     return kQuillOutOfRange;
@@ -283,8 +283,8 @@ int32_t cClassWizard::OpenProject(const char* path) {
   const size_t dot = prj.rfind('.');
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) prj.erase(dot);
   prj += ".prj";
+  QuillTrace("class wizard: project \"%s\"", path);
   SetProject(prj);
-  QuillTrace("class wizard: project \"%s\"", prj.c_str());
   if (m_frame) {
     EnsureProjectLoaded();
     for (cClassWizardPage* p : m_pages)
@@ -294,12 +294,17 @@ int32_t cClassWizard::OpenProject(const char* path) {
 }
 
 int32_t cClassWizard::CloseProject() {
+  QuillTrace("class wizard: project closed");
+  ForgetProject();
+  return kQuillOk;
+}
+
+void cClassWizard::ForgetProject() {
   const bool wasLoaded = m_loaded;
   SetProject("");
   if (wasLoaded && m_frame)
     for (cClassWizardPage* p : m_pages)
       if (p) p->OnProjectChanged(true);
-  return kQuillOk;
 }
 
 int32_t cClassWizard::TakeEditorRequest1(const char* dialogId, const char* controlId) {

@@ -77,6 +77,8 @@ class cClassWizard final : public tQuillComponent<iClassWizard>, public iHookwri
 
   bool Show(bool show);
   cProjectParser& Model() { return *m_model; }
+  // The project file the class wizard reads: the path handed to OpenProject with ".prj" for its
+  // extension; empty without one.
   const std::string& ProjectPath() const { return m_projectPath; }
   void EnsureProjectLoaded();
   cClassWizardPage* Page(int index) const { return index >= 0 && index < kHwPageCount ? m_pages[index] : nullptr; }
@@ -101,6 +103,8 @@ class cClassWizard final : public tQuillComponent<iClassWizard>, public iHookwri
 
  private:
   void SetProject(const std::string& path);
+  // Back to no project (the pages are told when one was loaded).
+  void ForgetProject();
   bool CreateWindowSet();
   void CloseWindowSet();
   void AdjustSystemMenu();
