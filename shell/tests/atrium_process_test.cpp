@@ -417,8 +417,9 @@ const Case kCases[] = {
     {"version_control", "", 0, nullptr, 0, nullptr, false, "vcs_project.prj", nullptr, nullptr, false, nullptr, nullptr, true},
     {"class_editor", "", 0, nullptr, 0, nullptr, false, "class_editor_project.prj", nullptr, nullptr, false, nullptr, nullptr, false,
      "class_editor_src"},
+    // The class wizard's sample project (the sources of its engine's tests).
     {"hookwright", "", 0, nullptr, 0, nullptr, false, "hookwright_project.prj", nullptr, nullptr, false, nullptr, nullptr, false,
-     "hookwright_src"},
+     "../../../classwizard/tests/fixture/app"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Atrium, Golden, ::testing::ValuesIn(kCases),
