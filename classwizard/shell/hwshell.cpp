@@ -416,6 +416,7 @@ bool cClassWizard::CreateWindowSet() {
   for (int i = 0; i < kHwPageCount; ++i) {
     cClassWizardPage* page = i == 0   ? CreateMessageMapsPage(*this)
                              : i == 1 ? CreateDataTransferPage(*this)
+                             : i == 5 ? CreateVbxPage(*this)
                                       : new cPlainPage(*this, kPageTemplates[i], i);
     const std::string name = "HW Form" + std::to_string(i + 1);
     if (!page->Create(name.c_str(), frame, kHwFirstPageId + static_cast<UINT>(i))) {

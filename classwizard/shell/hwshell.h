@@ -128,6 +128,7 @@ class cClassWizard final : public tQuillComponent<iClassWizard>, public iHookwri
 // The pages.
 cClassWizardPage* CreateMessageMapsPage(cClassWizard& wizard);
 cClassWizardPage* CreateDataTransferPage(cClassWizard& wizard);
+cClassWizardPage* CreateVbxPage(cClassWizard& wizard);
 // Fills a class-information record from the Message Maps page's model; false when refused.
 bool FillClassInfoRequest(cClassWizard& wizard, sClassInfoRequest& request);
 // The OLE functions the window needs, bound at run time from the layer's "ole32.dll".

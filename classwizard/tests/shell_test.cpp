@@ -1,6 +1,7 @@
 // The class wizard's window without the editor around it: the launcher on the sample project,
 // its window set, its registered messages, the pages' lists and the OLE binding's fallback. Each
 // case runs in a process of its own (the OLE binding and the internal-error box are per process).
+#include <dlgs.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "hwtestkit.h"
 #include "pfi/journal.h"
 #include "pfi/uidriver.h"
+#include "pfi/uidriver_dialog.h"
 
 namespace {
 
@@ -247,6 +249,48 @@ TEST_F(HookwrightShell, WithoutOleTheWindowShowsAfterTheTwoReports) {
   EXPECT_FALSE(Logged("Dynamic function OleInitialize not found in ole32.dll")) << "reported once";
   EXPECT_FALSE(Logged("Failed to locate \"OleInitialize()\" entry point")) << "reported once";
   unsetenv("PF_NO_OLE");
+}
+
+}  // namespace
+
+namespace {
+
+// The VBX page reads no VBX file: it names the header after the class, refuses a file whose name
+// lacks ".VBX" and never offers Generate.
+TEST_F(HookwrightShell, TheVbxPageNamesTheHeaderAndChecksTheFileName) {
+  cClassWizard wizard;
+  wizard.OpenProject(SampleProject(dir).c_str());
+  ASSERT_TRUE(wizard.Show(true));
+  HWND frame = FindWindowA(nullptr, "Hookwright");
+  wizard.SelectPage(5);
+  HWND page = Page(frame, 5);
+  EXPECT_EQ(ListRows(GetDlgItem(page, 10256)), (std::vector<std::string>{"Properties :\tEvents :"}));
+  const struct {
+    const char* className;
+    const char* header;
+  } names[] = {{"CMyGridControl", "MyGridCo.h"}, {"Grid", "Grid.h"}, {"cx", "x.h"}, {"", ""}};
+  for (const auto& n : names) {
+    SetWindowTextA(GetDlgItem(page, 10218), n.className);
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(10218, EN_CHANGE), reinterpret_cast<LPARAM>(GetDlgItem(page, 10218)));
+    EXPECT_EQ(Text(GetDlgItem(page, 10163)), n.header) << n.className;
+  }
+  const struct {
+    const char* file;
+    bool refused;
+  } files[] = {{"grid.vbx", true}, {"GRID.VBX", false}};
+  for (const auto& f : files) {
+    dir.write(f.file, "");
+    pf::ClearJournal("msgbox");
+    pf::uidriver::AnswerDialog("Open", [&](HWND dlg) {
+      SetDlgItemTextA(dlg, edt1, dir.win(f.file).c_str());
+      pf::uidriver::ClickItem(dlg, IDOK);
+    });
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(10161, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, 10161)));
+    const auto boxes = pf::JournalEntries("msgbox");
+    EXPECT_EQ(!boxes.empty() && boxes.back().find("Incorrect VBX extension.") != std::string::npos, f.refused) << f.file;
+    EXPECT_EQ(SendDlgItemMessageA(page, 10266, CB_GETCOUNT, 0, 0), 0) << f.file;
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 10172))) << f.file;
+  }
 }
 
 }  // namespace
