@@ -38,7 +38,7 @@ class cFunctionNameDialog final : public cPane {
   std::string& m_name;
 };
 
-class cMessageMapsPage final : public cClassWizardPage {
+class cMessageMapsPage final : public cClassWizardPage, public iMessageMapsRequests {
  public:
   explicit cMessageMapsPage(cClassWizard& wizard) : cClassWizardPage(wizard, 10101, 0) {}
   ~cMessageMapsPage() override {
@@ -53,6 +53,56 @@ class cMessageMapsPage final : public cClassWizardPage {
 
   bool OnModelChanged(const std::string& className) override { return SelectClass(className); }
   void Refresh() override { FillClassCombo(static_cast<int>(Send(kMmClassCombo, CB_GETCURSEL))); }
+
+  bool ShowDialogClass(const std::string& dialogId) override {
+    Model().CheckForChangedFiles();
+    for (auto& c : Model().classes) {
+      if (!HwEqualNoCase(c->dialogId, dialogId)) continue;
+      const std::string name = c->className;
+      OnModelChanged(name);
+      m_wizard.BroadcastToPages(name, 0);
+      return true;
+    }
+    return false;
+  }
+
+  bool ShowObjectId(const std::string& id) override {
+    cMapInfo* cls = CurrentClass();
+    if (!cls) return false;
+    int found = -1;
+    bool control = false;
+    if (!cls->hasDialogResource) {
+      for (size_t i = 0; i < Model().commandIds.size() && found < 0; ++i)
+        if (HwEqualNoCase(Model().commandIds[i], id)) found = static_cast<int>(i);
+    } else if (m_dialog) {
+      control = true;
+      for (size_t i = 0; i < m_dialog->controls.size() && found < 0; ++i)
+        if (HwEqualNoCase(m_dialog->controls[i]->controlId, id)) found = static_cast<int>(i);
+    }
+    if (found < 0) return false;
+    int row = 0;
+    const int rows = static_cast<int>(Send(kMmIdsList, LB_GETCOUNT));
+    for (int r = 1; r < rows && row == 0; ++r) {
+      const bool isControl = r > m_commandRows;
+      if (isControl == control && static_cast<int>(Send(kMmIdsList, LB_GETITEMDATA, static_cast<WPARAM>(r))) == found) row = r;
+    }
+    Send(kMmIdsList, LB_SETCURSEL, static_cast<WPARAM>(row));
+    OnObjectIdSelChange();
+    return true;
+  }
+
+  bool ShowCommandId(const std::string& id) override {
+    Model().CheckForChangedFiles();
+    for (auto& c : Model().classes) {
+      if (!HwEqualNoCase(c->baseClassName, "CWinApp")) continue;
+      const std::string name = c->className;
+      OnModelChanged(name);
+      m_wizard.BroadcastToPages(name, 0);
+      ShowObjectId(id);
+      return true;
+    }
+    return false;
+  }
   void OnProjectChanged(bool closed) override {
     Send(kMmMessagesList, LB_RESETCONTENT);
     Send(kMmFunctionsList, LB_RESETCONTENT);

@@ -6,6 +6,7 @@
 #include "apphost.h"
 #include "dbgutil.h"
 #include "quillids.h"
+#include "resblock.h"
 #include "str.h"
 #include "subdlg.h"
 #include "winman.h"
@@ -20,8 +21,12 @@ const char* const kPageTitles[kHwPageCount] = {"Message Maps",      "Data Transf
                                                "Automation Server", "Automation Client", "Gadgetwright"};
 constexpr UINT kPageTemplates[kHwPageCount] = {10101, 10102, 10103, 10105, 10116, 10111};
 constexpr UINT kCloseVerb = 147;
+constexpr char kFrameClass[] = "Hookwright Frame";
 // Posted to the frame: the window set goes once the message that hid it is done.
 constexpr UINT kDestroySetMessage = WM_APP + 0x182;
+// While the environment is busy, the deferred requests are tried again at this pace.
+constexpr UINT_PTR kDeferTimer = 0x4857;
+constexpr UINT kDeferMs = 250;
 
 // An interface of the application object, released when it goes.
 template <class I>
@@ -145,12 +150,35 @@ class cClassWizardFrame final : public CFrameWnd {
   explicit cClassWizardFrame(cClassWizard& wizard) : m_wizard(wizard) {}
 
  protected:
+  // A window class of its own, found by name.
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+    WNDCLASSA wc{};
+    if (!GetClassInfoA(CommtoolModule(), kFrameClass, &wc)) {
+      wc.style = CS_DBLCLKS;
+      wc.lpfnWndProc = AfxWndProc;
+      wc.hInstance = CommtoolModule();
+      wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+      wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+      wc.lpszClassName = kFrameClass;
+      RegisterClassA(&wc);
+    }
+    cs.lpszClass = kFrameClass;
+    return CFrameWnd::PreCreateWindow(cs);
+  }
+
   LRESULT WindowProc(UINT message, WPARAM wp, LPARAM lp) override {
     const sHookwrightMessages& m = HookwrightMessages();
     if (message == m.lockApp || message == m.isAppBusy || message == m.switchPage || message == m.showDialog ||
-        message == m.showCtrlId || message == m.showMenuOrAccelId || message == m.getClassInfo)
+        message == m.showCtrlId || message == m.showMenuOrAccelId || message == m.getClassInfo ||
+        message == m.cancelParse)
       return m_wizard.OnRegisteredMessage(message, wp, lp);
     switch (message) {
+      case WM_TIMER:
+        if (wp == kDeferTimer) {
+          m_wizard.RetryDeferred();
+          return 0;
+        }
+        break;
       case kDestroySetMessage:
         if (!::IsWindowVisible(m_hWnd)) m_wizard.DestroyHiddenWindowSet();
         return 0;
@@ -258,7 +286,7 @@ class cPlainPage final : public cClassWizardPage {
 
 // ---- the launcher ----
 
-cClassWizard::cClassWizard() : tQuillComponent("class wizard", kIidClassWizard) { SetProject(""); }
+cClassWizard::cClassWizard() : tQuillComponent("class-wizard launcher", kIidClassWizard) { SetProject(""); }
 
 cClassWizard::~cClassWizard() {
   CloseWindowSet();
@@ -307,17 +335,14 @@ void cClassWizard::ForgetProject() {
       if (p) p->OnProjectChanged(true);
 }
 
+iMessageMapsRequests* cClassWizard::Requests() const { return dynamic_cast<iMessageMapsRequests*>(m_pages[0]); }
+
 int32_t cClassWizard::TakeEditorRequest1(const char* dialogId, const char* controlId) {
   QuillTrace("class wizard: request 1 \"%s\" \"%s\"", dialogId ? dialogId : "", controlId ? controlId : "");
   if (!m_frame) return static_cast<int32_t>(0x80000008);
   EnsureProjectLoaded();
-  if (dialogId) {
-    for (auto& cls : m_model->classes)
-      if (HwEqualNoCase(cls->dialogId, dialogId)) {
-        BroadcastToPages(cls->className, -1);
-        break;
-      }
-  }
+  iMessageMapsRequests* page = Requests();
+  if (page && dialogId && page->ShowDialogClass(dialogId) && controlId && *controlId) page->ShowObjectId(controlId);
   return kQuillOk;
 }
 
@@ -325,11 +350,7 @@ int32_t cClassWizard::TakeEditorRequest2(const char* menuId, const char* command
   QuillTrace("class wizard: request 2 \"%s\" \"%s\"", menuId ? menuId : "", commandId ? commandId : "");
   if (!m_frame) return static_cast<int32_t>(0x80000008);
   EnsureProjectLoaded();
-  for (auto& cls : m_model->classes)
-    if (HwEqualNoCase(cls->baseClassName, "CWinApp")) {
-      BroadcastToPages(cls->className, -1);
-      break;
-    }
+  if (iMessageMapsRequests* page = Requests()) page->ShowCommandId(commandId ? commandId : "");
   return kQuillOk;
 }
 
@@ -469,6 +490,7 @@ void cClassWizard::FrameDestroyed() {
   }
   m_frame = nullptr;
   m_shown = false;
+  m_deferred.clear();  // their messages went with the frame
 }
 
 void cClassWizard::AdjustSystemMenu() {
@@ -558,6 +580,11 @@ LRESULT cClassWizard::OnRegisteredMessage(UINT message, WPARAM wp, LPARAM lp) {
     }
     return 0;
   }
+  if (message == m.cancelParse) {
+    // Only tokens this window handed out: the message carries no address.
+    OnDeferredOpen(static_cast<uint32_t>(lp));
+    return 0;
+  }
   if (message == m.switchPage) {
     int page = static_cast<int>(static_cast<intptr_t>(wp));
     page = page < 0 ? 0 : page > kHwPageCount - 1 ? kHwPageCount - 1 : page;
@@ -573,13 +600,12 @@ LRESULT cClassWizard::OnRegisteredMessage(UINT message, WPARAM wp, LPARAM lp) {
   }
   m_model->newDialogQuestionOff = 0;
   m_model->CheckForChangedFiles();
-  if (message == m.getClassInfo) {
-    FillClassInfoRequest(*this, *reinterpret_cast<sClassInfoRequest*>(lp));
-  } else if (message == m.showDialog) {
-    TakeEditorRequest1(reinterpret_cast<const char*>(lp), nullptr);
-  } else {
-    TakeEditorRequest2(nullptr, reinterpret_cast<const char*>(lp));
-  }
+  iMessageMapsRequests* page = Requests();
+  const char* text = reinterpret_cast<const char*>(lp);
+  if (message == m.getClassInfo) FillClassInfoRequest(*this, *reinterpret_cast<sClassInfoRequest*>(lp));
+  else if (message == m.showDialog && page) page->ShowDialogClass(text);
+  else if (message == m.showCtrlId && page) page->ShowObjectId(text);
+  else if (message == m.showMenuOrAccelId && page) page->ShowCommandId(text);
   m_lock = 0;
   return 0;
 }
@@ -596,8 +622,46 @@ int cClassWizard::ShowMessage(const char* caption, const char* text, unsigned bu
   return answer;
 }
 
+bool cClassWizard::EnvironmentBusy() const {
+  uint32_t mode = 0;
+  if (m_modeWord) {
+    mode = m_modeWord();
+  } else if (cAppUse<iHostServices> host(kIidHostServices); host) {
+    mode = host->GetMode();
+  }
+  return (mode & 3) != 0;
+}
+
 void cClassWizard::OpenSourceFile(const std::string& path) {
+  HWND frame = FrameWindow();
+  if (frame && EnvironmentBusy()) {
+    // Told once the environment is idle: the request comes back until then.
+    const uint32_t token = m_nextToken++;
+    m_deferred[token] = path;
+    QuillTrace("class wizard: changed \"%s\" (deferred)", path.c_str());
+    ::SetTimer(frame, kDeferTimer, kDeferMs, nullptr);
+    return;
+  }
   QuillTrace("class wizard: changed \"%s\"", path.c_str());
+  if (cAppUse<iAppAdviseHolder> advise(kIidAppAdviseHolderId); advise)
+    advise->BroadcastEvent(1, reinterpret_cast<intptr_t>(path.c_str()), 0);
+}
+
+void cClassWizard::RetryDeferred() {
+  HWND frame = FrameWindow();
+  if (!frame || EnvironmentBusy()) return;
+  ::KillTimer(frame, kDeferTimer);
+  // Each waiting request goes through the queue by its token, in order.
+  for (const auto& [token, path] : m_deferred)
+    ::PostMessageA(frame, HookwrightMessages().cancelParse, 0, static_cast<LPARAM>(token));
+}
+
+void cClassWizard::OnDeferredOpen(uint32_t token) {
+  auto it = m_deferred.find(token);
+  if (it == m_deferred.end()) return;
+  const std::string path = it->second;
+  m_deferred.erase(it);
+  OpenSourceFile(path);
 }
 
 void cClassWizard::OpenFileAtSelection(const std::string& path, const std::string& search) {

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -62,6 +64,17 @@ class cClassWizardPage : public CFormView {
   int m_index;
 };
 
+// What the Message Maps page answers for other modules' requests; each true when found.
+struct iMessageMapsRequests {
+  virtual ~iMessageMapsRequests() = default;
+  // Shows the class of the dialog resource.
+  virtual bool ShowDialogClass(const std::string& dialogId) = 0;
+  // Selects a control (of the shown class's dialog) or a command id.
+  virtual bool ShowObjectId(const std::string& id) = 0;
+  // Shows the application class and selects the command id.
+  virtual bool ShowCommandId(const std::string& id) = 0;
+};
+
 // The launcher and the window set (one per editor application object).
 class cClassWizard final : public tQuillComponent<iClassWizard>, public iHookwrightHost {
  public:
@@ -89,6 +102,11 @@ class cClassWizard final : public tQuillComponent<iClassWizard>, public iHookwri
   HWND FrameWindow() const;
   // Saves every class and hides the window (the pages' Close and the system menu's Close).
   void SaveAndHide();
+  // The environment's mode word (the host state, interface 33); tests put their own in.
+  void SetModeWordSource(std::function<uint32_t()> source) { m_modeWord = std::move(source); }
+  size_t DeferredCount() const { return m_deferred.size(); }
+  // The deferred requests go out once the environment is idle.
+  void RetryDeferred();
   void DestroyHiddenWindowSet();
   // Registered messages: answers what the sender expects.
   LRESULT OnRegisteredMessage(UINT message, WPARAM wp, LPARAM lp);
@@ -120,6 +138,14 @@ class cClassWizard final : public tQuillComponent<iClassWizard>, public iHookwri
   bool m_shown = false;
   bool m_oleStarted = false;
   int m_lock = 0;
+  std::function<uint32_t()> m_modeWord;
+  // Files whose change the editor is told once the environment is no longer busy, by the token
+  // "HookwrightCancelParse" carries.
+  std::map<uint32_t, std::string> m_deferred;
+  uint32_t m_nextToken = 1;
+  iMessageMapsRequests* Requests() const;
+  bool EnvironmentBusy() const;
+  void OnDeferredOpen(uint32_t token);
   int m_broadcastGuard = 0;
   class cSplash;
   std::unique_ptr<cSplash> m_splash;

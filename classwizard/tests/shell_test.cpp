@@ -294,3 +294,69 @@ TEST_F(HookwrightShell, TheVbxPageNamesTheHeaderAndChecksTheFileName) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string SelectedRow(HWND list) {
+  const LRESULT row = SendMessageA(list, LB_GETCURSEL, 0, 0);
+  if (row < 0) return {};
+  char text[300] = {};
+  SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+// Other modules' requests show a dialog's class and a control, or the application class and a
+// command; each runs under the lock and releases it.
+TEST_F(HookwrightShell, RequestsShowTheClassAndTheObject) {
+  cClassWizard wizard;
+  EXPECT_EQ(wizard.TakeEditorRequest1("IDD_MY", "IDC_NAME"), static_cast<int32_t>(0x80000008)) << "no window yet";
+  wizard.OpenProject(SampleProject(dir).c_str());
+  ASSERT_TRUE(wizard.Show(true));
+  HWND frame = FindWindowA(nullptr, "Hookwright");
+  HWND page = Page(frame, 0);
+  const sHookwrightMessages& m = HookwrightMessages();
+  const struct {
+    UINT message;
+    const char* text;
+    const char* shownClass;
+    const char* selected;
+  } rows[] = {{m.showDialog, "idd_my", "CMyDlg", "CMyDlg"},
+              {m.showCtrlId, "IDC_BUTTON1", "CMyDlg", "IDC_BUTTON1"},
+              {m.showMenuOrAccelId, "ID_FILE_OPEN", "CMyApp", "ID_FILE_OPEN"}};
+  for (const auto& r : rows) {
+    int locked = 0;
+    SendMessageA(frame, m.lockApp, 0, reinterpret_cast<LPARAM>(&locked));
+    ASSERT_EQ(locked, 1) << r.text;
+    SendMessageA(frame, r.message, 0, reinterpret_cast<LPARAM>(r.text));
+    EXPECT_EQ(Text(GetDlgItem(page, 10118)), r.shownClass) << r.text;
+    EXPECT_EQ(SelectedRow(GetDlgItem(page, 10110)), r.selected) << r.text;
+    EXPECT_EQ(Text(GetDlgItem(Page(frame, 1), 10118)), "CMyDlg") << r.text << ": Data Transfer follows dialog classes only";
+  }
+  // The resource editor's request: the dialog's class, then its control.
+  EXPECT_EQ(wizard.TakeEditorRequest1("IDD_MY", "IDC_NAME"), kQuillOk);
+  EXPECT_EQ(SelectedRow(GetDlgItem(page, 10110)), "IDC_NAME");
+}
+
+// A changed file is told to the editor at once, or, while the environment is busy (mode bit 1 or
+// 2), once it is idle again.
+TEST_F(HookwrightShell, ChangedFilesWaitWhileTheEnvironmentIsBusy) {
+  cClassWizard wizard;
+  uint32_t mode = 2;
+  wizard.SetModeWordSource([&] { return mode; });
+  ASSERT_TRUE(wizard.Show(true));
+  wizard.OpenSourceFile("C:\\w\\a.cpp");
+  // The frame's timer tries again (here by hand: the test runs on the real clock).
+  for (int i = 0; i < 3; ++i) {
+    wizard.RetryDeferred();
+    pf::uidriver::Pump();
+  }
+  EXPECT_EQ(wizard.DeferredCount(), 1u) << "still waiting";
+  mode = 0;
+  wizard.RetryDeferred();
+  pf::uidriver::Pump();
+  EXPECT_EQ(wizard.DeferredCount(), 0u);
+  // A token nobody handed out does nothing.
+  SendMessageA(FindWindowA(nullptr, "Hookwright"), HookwrightMessages().cancelParse, 0, 12345);
+}
+
+}  // namespace

@@ -126,7 +126,7 @@ const Session kSessions[] = {
          {"Tools / Seedwright (Ctrl+F11)", "answer box \"Error\" \"Error Launching Program.\" OK\nmenu \"&Tools\" \"&Seedwright\"",
           "box \"Error\" \"Error Launching Program.\"", "command 860: application generator", 90, "a message box: the generator's program is not installed"},
          {"Ctrl+F11 (Seedwright)", "answer box \"Error\" \"Error Launching Program.\" OK\nclick \"Vantorix C++\"\nkey Ctrl+F11", "box \"Error\" \"Error Launching Program.\"", "command 860: application generator", 90, "a message box: the generator's program is not installed"},
-         {"Tools / Hookwright (Ctrl+W)", "menu \"&Tools\" \"&Hookwright\"\nwait window \"Hookwright\"\nclick \"Hookwright\"/\"HW Form1\"/10325", "show Afx:8:4040005c:6:0 \"Hookwright\"", "", 0, ""},
+         {"Tools / Hookwright (Ctrl+W)", "menu \"&Tools\" \"&Hookwright\"\nwait window \"Hookwright\"\nclick \"Hookwright\"/\"HW Form1\"/10325", "show <Hookwright Frame> \"Hookwright\"", "", 0, ""},
          {"Tools / Settings...", "menu \"&Tools\" \"Se&ttings...\"\nwait window \"Tool Settings\"\nclick \"Tool Settings\"/2", "dialog \"Tool Settings\"", "", 0, ""},
          {"Tools / Global Find... (find in files)",
           "menu \"&Tools\" \"&Global Find...\"\nwait window QuillGlobalFind\nset text QuillGlobalFind/501 \"return 0\"\nclick QuillGlobalFind/530\nset text QuillGlobalFind/520 \"*.c\"\nset text QuillGlobalFind/521 \"%RUN%\"\nclick QuillGlobalFind/1\nexpect window <Peerline Plug-In Pilvo WindowErrors> \"Output\"\nsnapshot screen walk_find_in_files.png",
