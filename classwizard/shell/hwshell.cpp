@@ -112,21 +112,22 @@ cDynFunc<OleUninitializeFn>& OleUninitializeFunc() {
 }
 
 // The main program's project when the editor runs inside it: its project manager's entries,
-// found by name in the loaded library.
-std::string HostProjectPath() {
+// found by name in the loaded library. False when there is no such library (the editor runs on its
+// own); `path` empty when the main program has no project open.
+bool HostProjectPath(std::string& path) {
+  path.clear();
   HMODULE roster = GetModuleHandleA("roster");
-  if (!roster) return {};
+  if (!roster) return false;
   using NameFn = void (*)(char*);
   using DirFn = const char* (*)();
   auto name = reinterpret_cast<NameFn>(GetProcAddress(roster, "GETPROJECTNAME"));
   auto dir = reinterpret_cast<DirFn>(GetProcAddress(roster, "GETPROJECTDIRECTORY"));
-  if (!name || !dir) return {};
+  if (!name || !dir) return false;
   char project[MAX_PATH + 1] = {};
   name(project);
   const char* folder = dir();
-  if (!*project || !folder || !*folder) return {};
-  std::string path = std::string(folder) + project;
-  return path + ".prj";
+  if (*project && folder && *folder) path = std::string(folder) + project + ".prj";
+  return true;
 }
 
 }  // namespace
@@ -391,9 +392,10 @@ bool cClassWizard::Show(bool show) {
     ::PostMessageA(m_frame->GetSafeHwnd(), kDestroySetMessage, 0, 0);
     return true;
   }
-  if (m_projectPath.empty()) {
-    const std::string host = HostProjectPath();
-    if (!host.empty()) OpenProject(host.c_str());
+  // Inside the main program the class wizard follows the project it has open.
+  if (std::string host; HostProjectPath(host) && !HwEqualNoCase(host, m_projectPath)) {
+    if (host.empty()) CloseProject();
+    else OpenProject(host.c_str());
   }
   if (!m_frame) {
     EnsureProjectLoaded();
