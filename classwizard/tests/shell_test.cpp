@@ -6,12 +6,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
 
 #include "dbgutil.h"
 #include "hwshell.h"
 #include "hwtestkit.h"
 #include "pfi/journal.h"
 #include "pfi/uidriver.h"
+#include "pfi/scripthook.h"
 #include "pfi/uidriver_dialog.h"
 
 namespace {
@@ -357,6 +360,101 @@ TEST_F(HookwrightShell, ChangedFilesWaitWhileTheEnvironmentIsBusy) {
   EXPECT_EQ(wizard.DeferredCount(), 0u);
   // A token nobody handed out does nothing.
   SendMessageA(FindWindowA(nullptr, "Hookwright"), HookwrightMessages().cancelParse, 0, 12345);
+}
+
+}  // namespace
+
+namespace {
+
+// The class wizard's dialogs are the editor's dialog panes, which run their own modal loop: a
+// queued worker works the pane of that caption once the loop waits for input.
+std::deque<std::pair<std::string, std::function<void(HWND)>>> g_panes;
+DWORD PaneIdle(DWORD millis) {
+  if (g_panes.empty()) return millis;
+  HWND pane = FindWindowA(nullptr, g_panes.front().first.c_str());
+  if (!pane || !IsWindowVisible(pane)) return millis;
+  auto worker = std::move(g_panes.front().second);
+  g_panes.pop_front();
+  worker(pane);
+  return 0;
+}
+const pf::user::ScriptHooks kPaneHooks = {PaneIdle, nullptr};
+void AnswerPane(const std::string& caption, std::function<void(HWND)> worker) {
+  pf::user::SetScriptHooks(&kPaneHooks);
+  g_panes.emplace_back(caption, std::move(worker));
+}
+
+void Choose(HWND dlg, int combo, const char* text) {
+  HWND box = GetDlgItem(dlg, combo);
+  SendMessageA(box, CB_SETCURSEL, static_cast<WPARAM>(SendMessageA(box, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                                   reinterpret_cast<LPARAM>(text))),
+               0);
+  SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(combo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
+}
+
+// A handler added on Message Maps and a member added on Data Transfer, as a user does through
+// the two dialogs; what they write compiles against the class library's stub.
+TEST_F(HookwrightShell, WhatThePagesWriteCompiles) {
+  if (!pftest::HaveTool("g++")) GTEST_SKIP() << "g++ is missing";
+  cClassWizard wizard;
+  wizard.OpenProject(SampleProject(dir).c_str());
+  dir.write("stdafx.h", hwtest::kStubHeader);
+  ASSERT_TRUE(wizard.Show(true));
+  HWND frame = FindWindowA(nullptr, "Hookwright");
+  HWND maps = Page(frame, 0);
+  ASSERT_TRUE(wizard.BroadcastToPages("CMyDlg", -1));
+  HWND ids = GetDlgItem(maps, 10110);
+  SendMessageA(ids, LB_SETCURSEL, static_cast<WPARAM>(SendMessageA(ids, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                                    reinterpret_cast<LPARAM>("IDC_BUTTON1"))),
+               0);
+  SendMessageA(maps, WM_COMMAND, MAKEWPARAM(10110, LBN_SELCHANGE), reinterpret_cast<LPARAM>(ids));
+  HWND messages = GetDlgItem(maps, 10112);
+  SendMessageA(messages, LB_SETCURSEL, 0, 0);
+  ASSERT_EQ(SelectedRow(messages), "BN_CLICKED");
+  std::string proposed;
+  AnswerPane("Function Name", [&](HWND dlg) {
+    proposed = Text(GetDlgItem(dlg, 10120));
+    SendDlgItemMessageA(dlg, IDOK, BM_CLICK, 0, 0);
+  });
+  SendMessageA(maps, WM_COMMAND, MAKEWPARAM(10112, LBN_DBLCLK), reinterpret_cast<LPARAM>(messages));
+  EXPECT_EQ(proposed, "OnClickedButton1");
+  EXPECT_EQ(SelectedRow(GetDlgItem(maps, 10115)), "IDC_BUTTON1 : afx_msg void OnClickedButton1();");
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(maps, 10337)));
+  EXPECT_NE(dir.read("a.cpp").find("ON_BN_CLICKED(IDC_BUTTON1,OnClickedButton1)"), std::string::npos);
+
+  wizard.SelectPage(1);
+  HWND data = Page(frame, 1);
+  ASSERT_EQ(Text(GetDlgItem(data, 10118)), "CMyDlg");
+  bool buttonHasValue = true;
+  std::vector<std::string> boxes;
+  AnswerPane("Add Member Variable", [&](HWND dlg) {
+    Choose(dlg, 10220, "IDC_BUTTON1");
+    buttonHasValue = IsWindowEnabled(GetDlgItem(dlg, 10203)) != FALSE;
+    Choose(dlg, 10220, "IDC_NAME");
+    SetDlgItemTextA(dlg, 10201, "m_nCount");
+    SendDlgItemMessageA(dlg, 10203, BM_CLICK, 0, 0);
+    Choose(dlg, 10204, "UINT");
+    SetDlgItemTextA(dlg, 10329, "5");
+    SetDlgItemTextA(dlg, 10331, "4");
+    pf::ClearJournal("msgbox");
+    SendDlgItemMessageA(dlg, IDOK, BM_CLICK, 0, 0);  // refused: the dialog stays
+    boxes = pf::JournalEntries("msgbox");
+    SetDlgItemTextA(dlg, 10329, "1");
+    SendDlgItemMessageA(dlg, IDOK, BM_CLICK, 0, 0);
+  });
+  SendMessageA(data, WM_COMMAND, MAKEWPARAM(10130, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(data, 10130)));
+  EXPECT_FALSE(buttonHasValue) << "a push button has no value";
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Minimum Value cannot be greater than Maximum Value"), std::string::npos) << boxes[0];
+  const std::vector<std::string> members = ListRows(GetDlgItem(data, 10148));
+  ASSERT_EQ(members.size(), 3u);
+  EXPECT_EQ(members[2], "m_nCount\tIDC_NAME\tValue\tDDV_MinMaxUInt\t1\t4");
+
+  pftest::RunOptions options;
+  options.err = pftest::RunOptions::kWithOut;
+  const pftest::RunResult compiled =
+      pftest::Run({"g++", "-std=c++17", "-fsyntax-only", "-I", dir.host(), dir.host("a.cpp")}, options);
+  EXPECT_TRUE(compiled.ok()) << compiled.out << dir.read("a.cpp") << dir.read("a.h");
 }
 
 }  // namespace
