@@ -468,6 +468,30 @@ int cProjectParser::DeleteHandler(cMapInfo& cls, size_t methodIndex) {
   return 1;
 }
 
+std::vector<std::string> cProjectParser::MemberTypes(int kind, bool valueMode, std::string* ddxFunction) {
+  std::vector<std::string> types;
+  std::string ddx = kHwNotSetLow;
+  if (!valueMode) {
+    static const char* const kControlTypes[] = {"", "CButton", "CButton", "CButton", "CListBox", "CComboBox", "CEdit",
+                                                "", "CStatic"};
+    if (kind >= 1 && kind <= 8 && *kControlTypes[kind]) types = {kControlTypes[kind]};
+    else if (kind == ckVbx) types = {"CVBControl*"};
+    else if (kind >= 11 && kind <= 23 && kind != 22) types = {GetClassTypeName(kind + 11)};
+    if (!types.empty()) ddx = kind == ckVbx ? "DDX_VBControl" : "DDX_Control";
+  } else {
+    switch (kind) {
+      case ckRadio: types = {"int"}; ddx = "DDX_Radio"; break;
+      case ckCheck: types = {"int"}; ddx = "DDX_Check"; break;
+      case ckListBox: case ckStatic: types = {"CString"}; ddx = "DDX_Text"; break;
+      case ckComboBox: types = {"CString"}; ddx = "DDX_CBString"; break;
+      case ckEdit: types = {"CString", "int", "UINT", "long", "DWORD", "float", "double", "BYTE"}; ddx = "DDX_Text"; break;
+      default: break;
+    }
+  }
+  if (ddxFunction) *ddxFunction = ddx;
+  return types;
+}
+
 int cProjectParser::AddMemberVariable(cMapInfo& cls, const HwMemberChoice& choice, std::string& why) {
   const cDialogInfo* dialog = nullptr;
   for (auto& d : dialogs)
@@ -496,26 +520,8 @@ int cProjectParser::AddMemberVariable(cMapInfo& cls, const HwMemberChoice& choic
     return 0;
   }
   const int kind = control->kind;
-  // The types each kind offers, and its exchange function.
-  std::vector<std::string> types;
-  std::string ddx = kHwNotSetLow;
-  if (!choice.valueMode) {
-    static const char* const kControlTypes[] = {"", "CButton", "CButton", "CButton", "CListBox", "CComboBox", "CEdit",
-                                                "", "CStatic"};
-    if (kind >= 1 && kind <= 8 && *kControlTypes[kind]) types = {kControlTypes[kind]};
-    else if (kind == ckVbx) types = {"CVBControl*"};
-    else if (kind >= 11 && kind <= 23) types = {GetClassTypeName(kind + 11)};
-    ddx = kind == ckVbx ? "DDX_VBControl" : "DDX_Control";
-  } else {
-    switch (kind) {
-      case ckRadio: types = {"int"}; ddx = "DDX_Radio"; break;
-      case ckCheck: types = {"int"}; ddx = "DDX_Check"; break;
-      case ckListBox: case ckStatic: types = {"CString"}; ddx = "DDX_Text"; break;
-      case ckComboBox: types = {"CString"}; ddx = "DDX_CBString"; break;
-      case ckEdit: types = {"CString", "int", "UINT", "long", "DWORD", "float", "double", "BYTE"}; ddx = "DDX_Text"; break;
-      default: break;
-    }
-  }
+  std::string ddx;
+  const std::vector<std::string> types = MemberTypes(kind, choice.valueMode, &ddx);
   bool offered = false;
   for (const std::string& t : types)
     if (t == choice.typeName) offered = true;
@@ -584,6 +590,25 @@ int cProjectParser::AddMemberVariable(cMapInfo& cls, const HwMemberChoice& choic
         Message("Minimum Value cannot be greater than Maximum Value");
         why = "bad limits";
         return 0;
+      }
+      // Each limit within what its type holds ("UINT" and "DWORD" as the class library's signed
+      // range checks take them: up to 2147483647).
+      struct Range {
+        const char* type;
+        long long low, high;
+      };
+      static const Range kRanges[] = {{"int", -2147483648LL, 2147483647LL}, {"long", -2147483648LL, 2147483647LL},
+                                      {"UINT", 0, 2147483647LL},             {"DWORD", 0, 2147483647LL},
+                                      {"BYTE", 0, 255}};
+      for (const Range& r : kRanges) {
+        if (choice.typeName != r.type) continue;
+        const bool whole = low.find_first_of(".eE") == std::string::npos && high.find_first_of(".eE") == std::string::npos;
+        const bool lowOk = !std::strcmp(r.type, "UINT") || (a >= static_cast<double>(r.low) && a <= static_cast<double>(r.high));
+        if (!whole || !lowOk || b < static_cast<double>(r.low) || b > static_cast<double>(r.high)) {
+          Message("Please enter an integer between " + std::to_string(r.low) + " and " + std::to_string(r.high) + ".");
+          why = "limit out of range";
+          return 0;
+        }
       }
     }
   }

@@ -626,9 +626,28 @@ const sClassTypeInfo& GetClassTypeInfo(int index) {
 
 const char* GetClassTypeName(int index) { return GetClassTypeInfo(index).className; }
 
+namespace {
+
+bool InFamily(const char* family, const std::string& name) {
+  return !name.empty() && std::string(family).find(" " + name + " ") != std::string::npos;
+}
+
+}  // namespace
+
 bool IsCommandTargetClass(const std::string& name) {
-  static const char kFamily[] =
-      " CCmdTarget CWnd CDialog CFrameWnd CDocument CSplitterWnd CView CFormView CPropertyPage CPropertySheet "
-      "CScrollView CMDIChildWnd CEditView CMDIFrameWnd COleIPFrameWnd ";
-  return !name.empty() && std::string(kFamily).find(" " + name + " ") != std::string::npos;
+  return InFamily(" CCmdTarget CWnd CDialog CFrameWnd CDocument CSplitterWnd CView CFormView CPropertyPage CPropertySheet "
+                  "CScrollView CMDIChildWnd CEditView CMDIFrameWnd COleIPFrameWnd ",
+                  name);
+}
+
+bool IsWindowClass(const std::string& name) {
+  return InFamily(" CWnd CDialog CFrameWnd CSplitterWnd CView CFormView CPropertyPage CPropertySheet CScrollView "
+                  "CMDIChildWnd CEditView CMDIFrameWnd COleIPFrameWnd ",
+                  name);
+}
+
+bool IsDialogClass(const std::string& name) {
+  return InFamily(" CDialog CAboutDlg CCommonDialog CPropertyPage CColorDialog CFileDialog CFindReplaceDialog "
+                  "CFontDialog CPageSetupDialog CPrintDialog ",
+                  name);
 }

@@ -299,6 +299,9 @@ class cProjectParser {
   int DeleteHandler(cMapInfo& cls, size_t methodIndex);
   int AddMemberVariable(cMapInfo& cls, const HwMemberChoice& choice, std::string& why);
   const cDialogInfo* DialogOf(const cMapInfo& cls) const;
+  // The types a member of a control of that kind may have, in the order they are offered, with
+  // their exchange function; none when such a member cannot be added.
+  static std::vector<std::string> MemberTypes(int controlKind, bool valueMode, std::string* ddxFunction = nullptr);
   const cControlInfo* ControlOf(const cMapInfo& cls, const std::string& controlId) const;
 
   // Write-back.
@@ -363,6 +366,9 @@ struct sClassTypeInfo {
 const sClassTypeInfo& GetClassTypeInfo(int index);
 const char* GetClassTypeName(int index);
 bool IsCommandTargetClass(const std::string& name);
+// The window and dialog families of the class library (a class named "CAboutDlg" counts as a dialog).
+bool IsWindowClass(const std::string& name);
+bool IsDialogClass(const std::string& name);
 
 // ---- template expander ----
 

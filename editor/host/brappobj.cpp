@@ -54,7 +54,7 @@ class cBrowserAppObject::cClientParts {
   cAppClient keyStates, help, executor;
 };
 
-// The class-wizard launcher is made by its own folder's factory.
+// The class wizard (its launcher and window) is made by its own folder's factory.
 iClassWizard* CreateClassWizardLauncher();
 extern MSG* BrowserAppCurrentMessage();
 

@@ -315,20 +315,15 @@ bool TlRaise(const char* title) {
 
 std::vector<std::string> AppGeneratorArgv(const std::string& programDir) { return {programDir + "sprout.EXE"}; }
 
-std::vector<std::string> ClassWizardArgv(const std::string& programDir, const ArgumentRecord& args) {
-  std::vector<std::string> argv = {programDir + "Hookwright.EXE"};
-  if (args.projectOpen) argv.push_back(args.projectDir + args.projectName + ".prj");
-  return argv;
-}
-
 bool RunAppGenerator(const std::string& programDir) {
   if (TlRaise("Seedwright")) return true;
   return TlStart(AppGeneratorArgv(programDir));
 }
 
-bool RunClassWizard(const std::string& programDir, const ArgumentRecord& args) {
+bool RunClassWizard() {
   if (TlRaise("Hookwright")) return true;
-  return TlStart(ClassWizardArgv(programDir, args));
+  TlError("Error Launching Program.");
+  return false;
 }
 
 bool Launch(const ToolRec& tool, const ArgumentRecord& args, const std::string* extra) {

@@ -62,15 +62,16 @@ bool Launch(const ToolRec& tool, const ArgumentRecord& args, const std::string* 
 bool RunTool(UINT id, const ArgumentRecord& args);
 bool RunPreferredEditor(const std::string& file, const ArgumentRecord& args);
 
-// The application generator and the class wizard of the Tools menu, started by their full paths in
-// the environment's program folder (`programDir` ends in a backslash); the class wizard takes the
-// open project's file as its one argument. One of them already running (a top-level window titled
-// "Seedwright" or "Hookwright") is brought to the top instead. A failed start shows "Error
-// Launching Program.".
+// The application generator of the Tools menu, started by its full path in the environment's
+// program folder (`programDir` ends in a backslash); one already running (a top-level window
+// titled "Seedwright") is brought to the top instead. A failed start shows "Error Launching
+// Program.".
 std::vector<std::string> AppGeneratorArgv(const std::string& programDir);
-std::vector<std::string> ClassWizardArgv(const std::string& programDir, const ArgumentRecord& args);
 bool RunAppGenerator(const std::string& programDir);
-bool RunClassWizard(const std::string& programDir, const ArgumentRecord& args);
+// The class wizard is the hosted editor's (its Launch Hookwright takes the Tools command before
+// this is reached); here its window, titled "Hookwright", is only brought to the top. Without one
+// (the editor is not loaded) "Error Launching Program." is shown and nothing else is started.
+bool RunClassWizard();
 
 // The File menu's Open while a preferred editor is set: the open-file dialog for an existing
 // source file ("C++ Files (*.CPP)" first, default extension "CPP"). False when cancelled.

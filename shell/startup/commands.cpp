@@ -584,7 +584,7 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       return;
     case 861:
       Step("class wizard", id);
-      Tools::RunClassWizard(Options::ProgramDir(), ToolArguments());
+      Tools::RunClassWizard();
       return;
     case 30000:
       Step("colour panel message", id);

@@ -457,6 +457,9 @@ const Case kCases[] = {
      "class_editor_src"},
     {"global_search", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, false,
      "class_editor_src"},
+    // The class wizard's sample project (the sources of its engine's tests).
+    {"hookwright", "", 0, nullptr, 0, nullptr, false, "hookwright_project.prj", nullptr, nullptr, false, nullptr, nullptr, false,
+     "../../../classwizard/tests/fixture/app"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Atrium, Golden, ::testing::ValuesIn(kCases),

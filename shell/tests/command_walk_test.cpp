@@ -126,7 +126,7 @@ const Session kSessions[] = {
          {"Tools / Seedwright (Ctrl+F11)", "menu \"&Tools\" \"&Seedwright\"", "sprout.EXE", "command 860: application generator", 0, ""},
          // The generator started just before is brought to the front, or started when its window is not up yet.
          {"Ctrl+F11 (Seedwright)", "click \"Vantorix C++\"\nkey Ctrl+F11", "", "command 860: application generator", 0, ""},
-         {"Tools / Hookwright (Ctrl+W)", "menu \"&Tools\" \"&Hookwright\"", "show #32770 \"Hookwright\"", "", 82, "the editor's class-wizard launcher shows its window"},
+         {"Tools / Hookwright (Ctrl+W)", "menu \"&Tools\" \"&Hookwright\"\nwait window \"Hookwright\"\nclick \"Hookwright\"/\"HW Form1\"/10325", "show <Hookwright Frame> \"Hookwright\"", "", 0, ""},
          {"Tools / Settings...", "menu \"&Tools\" \"Se&ttings...\"\nwait window \"Tool Settings\"\nclick \"Tool Settings\"/2", "dialog \"Tool Settings\"", "", 0, ""},
          {"Tools / Global Find... (find in files)",
           "menu \"&Tools\" \"&Global Find...\"\nwait window QuillGlobalFind\nset text QuillGlobalFind/501 \"return 0\"\nclick QuillGlobalFind/530\nset text QuillGlobalFind/520 \"*.c\"\nset text QuillGlobalFind/521 \"%RUN%\"\nclick QuillGlobalFind/1\nexpect window <Peerline Plug-In Pilvo WindowSearch> \"Search\"\nsnapshot screen walk_find_in_files.png",

@@ -513,33 +513,15 @@ namespace {
 
 using namespace atrium;
 
-TEST(UserTools, GeneratorAndClassWizardStartByFullPathOrComeToTheTop) {
-  Tools::ArgumentRecord none;
-  Tools::ArgumentRecord open;
-  open.projectOpen = true;
-  open.projectDir = "C:\\My Projects\\Two Words\\";
-  open.projectName = "demo app";
-  struct Row {
-    bool wizard;
-    const Tools::ArgumentRecord* args;
-    std::vector<std::string> want;
-  } rows[] = {
-      {false, &open, {"C:\\Program Dir\\sprout.EXE"}},
-      {true, &none, {"C:\\Program Dir\\Hookwright.EXE"}},
-      // The project file is one argument, blanks and all.
-      {true, &open, {"C:\\Program Dir\\Hookwright.EXE", "C:\\My Projects\\Two Words\\demo app.prj"}},
-  };
-  for (const Row& r : rows) {
-    const std::vector<std::string> got = r.wizard ? Tools::ClassWizardArgv("C:\\Program Dir\\", *r.args)
-                                                  : Tools::AppGeneratorArgv("C:\\Program Dir\\");
-    EXPECT_EQ(got, r.want);
-  }
+TEST(UserTools, GeneratorStartsByFullPathAndBothComeToTheTop) {
+  EXPECT_EQ(Tools::AppGeneratorArgv("C:\\Program Dir\\"), std::vector<std::string>{"C:\\Program Dir\\sprout.EXE"});
 
-  // A program that is not there: the message, and false.
+  // A program that is not there, and no class wizard window (no program named "Hookwright.EXE"
+  // is ever started): the message, and false.
   pftest::TempDir programs;
   const std::string dir = programs.win("") + "\\";
   pf::uidriver::AnswerMessageBox("Error", "Error Launching Program.", IDOK);
-  EXPECT_FALSE(Tools::RunClassWizard(dir, open));
+  EXPECT_FALSE(Tools::RunClassWizard());
   pf::uidriver::AnswerMessageBox("Error", "Error Launching Program.", IDOK);
   EXPECT_FALSE(Tools::RunAppGenerator(dir));
 
@@ -555,7 +537,7 @@ TEST(UserTools, GeneratorAndClassWizardStartByFullPathOrComeToTheTop) {
                                  nullptr, nullptr, nullptr, nullptr);
     SetForegroundWindow(other);
     ShowWindow(running, SW_MINIMIZE);
-    EXPECT_TRUE(std::string(title) == "Seedwright" ? Tools::RunAppGenerator(dir) : Tools::RunClassWizard(dir, open));
+    EXPECT_TRUE(std::string(title) == "Seedwright" ? Tools::RunAppGenerator(dir) : Tools::RunClassWizard());
     EXPECT_EQ(GetForegroundWindow(), running) << title;
     EXPECT_FALSE(IsIconic(running)) << title;
     DestroyWindow(other);

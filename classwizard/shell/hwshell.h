@@ -1,0 +1,162 @@
+// The class wizard's window set inside the editor library: the launcher the application object
+// reaches as interface 59, the "Hookwright" frame with its six page forms, the Message Maps and
+// Data Transfer pages and their dialogs. Every change to a user's files goes through the engine
+// (hookwright.h); this folder only shows the model and asks the user.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "appfw/appfw.h"
+#include "hookwright.h"
+#include "quillcomp.h"
+
+class cClassWizard;
+class cClassWizardFrame;
+
+constexpr int kHwPageCount = 6;
+constexpr UINT kHwFirstPageId = 0xE900;
+
+// The registered messages other modules reach the class wizard with.
+struct sHookwrightMessages {
+  UINT lockApp, isAppBusy, switchPage, showDialog, showCtrlId, showMenuOrAccelId, getClassInfo, cancelParse;
+};
+const sHookwrightMessages& HookwrightMessages();
+
+// The record "HookwrightGetClassInfo" fills (1056 bytes).
+struct sClassInfoRequest {
+  char signature[32];
+  char className[256];
+  char headerFile[256];
+  char sourceFile[256];
+  char baseClass[256];
+};
+static_assert(sizeof(sClassInfoRequest) == 1056);
+
+// The base of the six page forms: the page list 10151 and Close 10325 on each.
+class cClassWizardPage : public CFormView {
+ public:
+  cClassWizardPage(cClassWizard& wizard, UINT templateId, int index);
+  BOOL Create(const char* name, CWnd* frame, UINT id);
+  int Index() const { return m_index; }
+  virtual bool CanLeave() { return true; }
+  virtual void OnActivated() {}
+  virtual bool OnModelChanged(const std::string& /*className*/) { return true; }
+  virtual void Refresh() {}
+  virtual void OnProjectChanged(bool /*closed*/) {}
+  // The page's set-up after its window exists; ends in the project-state update.
+  virtual void Setup();
+  void ProjectStateUpdate();
+  HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
+  void Enable(int id, bool on) const { ::EnableWindow(Item(id), on ? TRUE : FALSE); }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wp, LPARAM lp) override;
+  // A command of the page's own controls; true when handled.
+  virtual bool OnControl(int /*id*/, int /*code*/) { return false; }
+  void OnDraw(CDC*) override {}
+  void PostNcDestroy() override {}
+  cClassWizard& m_wizard;
+  int m_index;
+};
+
+// What the Message Maps page answers for other modules' requests; each true when found.
+struct iMessageMapsRequests {
+  virtual ~iMessageMapsRequests() = default;
+  // Shows the class of the dialog resource.
+  virtual bool ShowDialogClass(const std::string& dialogId) = 0;
+  // Selects a control (of the shown class's dialog) or a command id.
+  virtual bool ShowObjectId(const std::string& id) = 0;
+  // Shows the application class and selects the command id.
+  virtual bool ShowCommandId(const std::string& id) = 0;
+};
+
+// The launcher and the window set (one per editor application object).
+class cClassWizard final : public tQuillComponent<iClassWizard>, public iHookwrightHost {
+ public:
+  cClassWizard();
+  ~cClassWizard() override;
+
+  // Interface 59.
+  int32_t Start(int32_t show) override { return Show(show != 0) ? kQuillOk : kQuillFailed; }
+  int32_t OpenProject(const char* path) override;
+  int32_t CloseProject() override;
+  int32_t TakeEditorRequest1(const char* dialogId, const char* controlId) override;
+  int32_t TakeEditorRequest2(const char* menuId, const char* commandId) override;
+
+  bool Show(bool show);
+  cProjectParser& Model() { return *m_model; }
+  // The project file the class wizard reads: the path handed to OpenProject with ".prj" for its
+  // extension; empty without one.
+  const std::string& ProjectPath() const { return m_projectPath; }
+  void EnsureProjectLoaded();
+  cClassWizardPage* Page(int index) const { return index >= 0 && index < kHwPageCount ? m_pages[index] : nullptr; }
+  cClassWizardPage* SelectPage(int index);
+  int CurrentPage() const { return m_current; }
+  bool BroadcastToPages(const std::string& className, int skipIndex);
+  void RefreshOtherPages(const cClassWizardPage* skip);
+  HWND FrameWindow() const;
+  // Saves every class and hides the window (the pages' Close and the system menu's Close).
+  void SaveAndHide();
+  // The environment's mode word (the host state, interface 33); tests put their own in.
+  void SetModeWordSource(std::function<uint32_t()> source) { m_modeWord = std::move(source); }
+  size_t DeferredCount() const { return m_deferred.size(); }
+  // The deferred requests go out once the environment is idle.
+  void RetryDeferred();
+  void DestroyHiddenWindowSet();
+  // Registered messages: answers what the sender expects.
+  LRESULT OnRegisteredMessage(UINT message, WPARAM wp, LPARAM lp);
+  void FrameDestroyed();
+  bool FrameExists() const { return m_frame != nullptr; }
+
+  // iHookwrightHost.
+  int ShowMessage(const char* caption, const char* text, unsigned buttons) override;
+  bool AskFunctionName(std::string& name) override;
+  void OpenSourceFile(const std::string& path) override;
+  void OpenFileAtSelection(const std::string& path, const std::string& search) override;
+
+ private:
+  void SetProject(const std::string& path);
+  // Back to no project (the pages are told when one was loaded).
+  void ForgetProject();
+  bool CreateWindowSet();
+  void CloseWindowSet();
+  void AdjustSystemMenu();
+  void ShowSplash();
+  void HideSplash();
+
+  cClassWizardPage* m_pages[kHwPageCount] = {};
+  int m_current = 0;
+  std::unique_ptr<cProjectParser> m_model;
+  cClassWizardFrame* m_frame = nullptr;
+  std::string m_projectPath;
+  bool m_loaded = false;
+  bool m_shown = false;
+  bool m_oleStarted = false;
+  int m_lock = 0;
+  std::function<uint32_t()> m_modeWord;
+  // Files whose change the editor is told once the environment is no longer busy, by the token
+  // "HookwrightCancelParse" carries.
+  std::map<uint32_t, std::string> m_deferred;
+  uint32_t m_nextToken = 1;
+  iMessageMapsRequests* Requests() const;
+  bool EnvironmentBusy() const;
+  void OnDeferredOpen(uint32_t token);
+  int m_broadcastGuard = 0;
+  class cSplash;
+  std::unique_ptr<cSplash> m_splash;
+};
+
+// The pages.
+cClassWizardPage* CreateMessageMapsPage(cClassWizard& wizard);
+cClassWizardPage* CreateDataTransferPage(cClassWizard& wizard);
+cClassWizardPage* CreateVbxPage(cClassWizard& wizard);
+// Fills a class-information record from the Message Maps page's model; false when refused.
+bool FillClassInfoRequest(cClassWizard& wizard, sClassInfoRequest& request);
+// The OLE functions the window needs, bound at run time from the layer's "ole32.dll".
+HRESULT HwOleInitialize();
+void HwOleUninitialize();

@@ -1,0 +1,460 @@
+// The class wizard's window without the editor around it: the launcher on the sample project,
+// its window set, its registered messages, the pages' lists and the OLE binding's fallback. Each
+// case runs in a process of its own (the OLE binding and the internal-error box are per process).
+#include <dlgs.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+
+#include "dbgutil.h"
+#include "hwshell.h"
+#include "hwtestkit.h"
+#include "pfi/journal.h"
+#include "pfi/uidriver.h"
+#include "pfi/scripthook.h"
+#include "pfi/uidriver_dialog.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+void KeepLog(const char* text, const char*, long) { g_log.push_back(text); }
+
+// The sample project in a fresh folder, its resource script without the dialogs it breaks on
+// purpose (those are the engine's cases).
+std::string SampleProject(const pftest::TempDir& dir) {
+  for (auto& [name, text] : hwtest::CopyFixture(dir))
+    if (name == "app.rc") dir.write(name, text.substr(0, text.find("IDD_BROKEN DIALOG")));
+  return dir.win("app.prj");
+}
+
+std::string Text(HWND w) {
+  char text[300] = {};
+  GetWindowTextA(w, text, sizeof text);
+  return text;
+}
+
+std::vector<std::string> ListRows(HWND list) {
+  std::vector<std::string> rows;
+  const int n = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    char text[300] = {};
+    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+HWND Page(HWND frame, int index) { return FindWindowExA(frame, nullptr, nullptr, ("HW Form" + std::to_string(index + 1)).c_str()); }
+
+class HookwrightShell : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_log.clear();
+    SetLogHook(KeepLog);
+  }
+  void TearDown() override { SetLogHook(nullptr); }
+  bool Logged(const std::string& text) const {
+    return std::find(g_log.begin(), g_log.end(), text) != g_log.end();
+  }
+  pftest::TempDir dir;
+};
+
+TEST_F(HookwrightShell, HidingBeforeShowingLoadsNothingAndProjectNamesTakeTheProjectExtension) {
+  cClassWizard wizard;
+  EXPECT_TRUE(wizard.Show(false));
+  EXPECT_EQ(FindWindowA(nullptr, "Hookwright"), nullptr);
+  EXPECT_TRUE(wizard.Model().classes.empty());
+  const struct {
+    const char* given;
+    const char* stored;
+  } rows[] = {{"C:\\w\\x.mak", "C:\\w\\x.prj"}, {"C:\\w\\x", "C:\\w\\x.prj"}, {"C:\\w.d\\x", "C:\\w.d\\x.prj"},
+              {"x.bro", "x.prj"}};
+  for (const auto& r : rows) {
+    wizard.OpenProject(r.given);
+    EXPECT_EQ(wizard.ProjectPath(), r.stored) << r.given;
+  }
+  wizard.CloseProject();
+  EXPECT_EQ(wizard.ProjectPath(), "");
+}
+
+TEST_F(HookwrightShell, ShowingBuildsTheWindowSetWithItsPagesAndSystemMenu) {
+  cClassWizard wizard;
+  wizard.OpenProject(SampleProject(dir).c_str());
+  ASSERT_TRUE(wizard.Show(true));
+  HWND frame = FindWindowA(nullptr, "Hookwright");
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(IsWindowVisible(frame));
+  EXPECT_FALSE(wizard.Model().classes.empty()) << "the project was loaded";
+  // The splash pane went with the load.
+  EXPECT_EQ(FindWindowExA(nullptr, nullptr, "#32770", "Hookwright"), nullptr);
+  int visible = 0;
+  for (int i = 0; i < kHwPageCount; ++i) {
+    HWND page = Page(frame, i);
+    ASSERT_NE(page, nullptr) << i;
+    EXPECT_EQ(ListRows(GetDlgItem(page, 10151)),
+              (std::vector<std::string>{"Message Maps", "Data Transfer", "Class Information", "Automation Server",
+                                        "Automation Client", "Gadgetwright"}));
+    if (IsWindowVisible(page)) {
+      ++visible;
+      EXPECT_EQ(GetDlgCtrlID(page), 0xE900) << "the visible page holds the laid-out id";
+    }
+  }
+  EXPECT_EQ(visible, 1);
+  HMENU system = GetSystemMenu(frame, FALSE);
+  const int n = GetMenuItemCount(system);
+  ASSERT_GT(n, 0);
+  for (int i = 0; i < n; ++i) EXPECT_NE(GetMenuItemID(system, i), static_cast<UINT>(SC_TASKLIST));
+  char last[64] = {};
+  GetMenuStringA(system, static_cast<UINT>(n - 1), last, sizeof last, MF_BYPOSITION);
+  EXPECT_EQ(GetMenuItemID(system, n - 1), static_cast<UINT>(SC_CLOSE));
+  EXPECT_STREQ(last, "&Close");
+  EXPECT_TRUE(wizard.Show(false));
+  pf::uidriver::Pump();
+  EXPECT_EQ(FindWindowA(nullptr, "Hookwright"), nullptr) << "the window set goes once hidden";
+}
+
+TEST_F(HookwrightShell, RegisteredMessagesKeepTheLockAndAnswerInTheirRecords) {
+  cClassWizard wizard;
+  wizard.OpenProject(SampleProject(dir).c_str());
+  ASSERT_TRUE(wizard.Show(true));
+  HWND frame = FindWindowA(nullptr, "Hookwright");
+  const sHookwrightMessages& m = HookwrightMessages();
+  EXPECT_EQ(m.lockApp, RegisterWindowMessageA("HookwrightLockApp"));
+  int answer = -1;
+  SendMessageA(frame, m.lockApp, 0, reinterpret_cast<LPARAM>(&answer));
+  EXPECT_EQ(answer, 1);
+  SendMessageA(frame, m.lockApp, 0, reinterpret_cast<LPARAM>(&answer));
+  EXPECT_EQ(answer, 0) << "a second sender waits";
+  SendMessageA(frame, m.isAppBusy, 0, reinterpret_cast<LPARAM>(&answer));
+  EXPECT_EQ(answer, 1);
+  // Page switches by index, kept within the six pages; each releases the lock.
+  const struct {
+    intptr_t asked;
+    int page;
+  } switches[] = {{7, 5}, {-3, 0}, {1, 1}};
+  for (const auto& s : switches) {
+    SendMessageA(frame, m.switchPage, static_cast<WPARAM>(s.asked), 0);
+    EXPECT_EQ(wizard.CurrentPage(), s.page) << s.asked;
+    EXPECT_TRUE(IsWindowVisible(Page(frame, s.page))) << s.asked;
+    EXPECT_EQ(GetDlgCtrlID(Page(frame, s.page)), 0xE900) << s.asked;
+  }
+  SendMessageA(frame, m.isAppBusy, 0, reinterpret_cast<LPARAM>(&answer));
+  EXPECT_EQ(answer, 0);
+
+  // A class-information request, taken under the lock, and one without it (reported, still done).
+  for (bool locked : {true, false}) {
+    g_log.clear();
+    if (locked) SendMessageA(frame, m.lockApp, 0, reinterpret_cast<LPARAM>(&answer));
+    sClassInfoRequest request;
+    std::memset(&request, 0x55, sizeof request);
+    std::strcpy(request.signature, "rdatta");
+    std::strcpy(request.className, "CMyDlg");
+    SendMessageA(frame, m.getClassInfo, 0, reinterpret_cast<LPARAM>(&request));
+    const auto* bytes = reinterpret_cast<const char*>(&request);
+    EXPECT_STREQ(bytes + 288, "a.h");
+    EXPECT_STREQ(bytes + 544, "a.cpp");
+    EXPECT_STREQ(bytes + 800, "CDialog");
+    EXPECT_EQ(bytes[800 + 255], 0) << "the rest of each answer field is zero";
+    EXPECT_EQ(Logged("Hookwright request without the lock"), !locked);
+    SendMessageA(frame, m.isAppBusy, 0, reinterpret_cast<LPARAM>(&answer));
+    EXPECT_EQ(answer, 0) << "the request released the lock";
+  }
+  // A wrong signature changes nothing and says so.
+  pf::ClearJournal("msgbox");
+  sClassInfoRequest request{};
+  std::strcpy(request.signature, "RDATT");
+  std::strcpy(request.className, "CMyDlg");
+  SendMessageA(frame, m.getClassInfo, 0, reinterpret_cast<LPARAM>(&request));
+  EXPECT_EQ(request.headerFile[0], 0);
+  const auto boxes = pf::JournalEntries("msgbox");
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(boxes.back().find("Signatures do not match; message ignored."), std::string::npos) << boxes.back();
+}
+
+TEST_F(HookwrightShell, MessageMapsListsADialogClassesObjectsAndMessages) {
+  cClassWizard wizard;
+  wizard.OpenProject(SampleProject(dir).c_str());
+  ASSERT_TRUE(wizard.Show(true));
+  HWND frame = FindWindowA(nullptr, "Hookwright");
+  HWND page = Page(frame, 0);
+  ASSERT_TRUE(wizard.BroadcastToPages("CMyDlg", -1));
+  const std::vector<std::string> ids = ListRows(GetDlgItem(page, 10110));
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(ids[0], "CMyDlg");
+  const auto& commands = wizard.Model().commandIds;
+  // The class, its command ids in byte order, then its controls in byte order.
+  ASSERT_GT(ids.size(), commands.size() + 1);
+  EXPECT_TRUE(std::is_sorted(ids.begin() + 1, ids.begin() + 1 + static_cast<long>(commands.size())));
+  EXPECT_TRUE(std::is_sorted(ids.begin() + 1 + static_cast<long>(commands.size()), ids.end()));
+  EXPECT_NE(std::find(ids.begin(), ids.end(), "IDC_BUTTON1"), ids.end());
+  // The class row: WM_INITDIALOG first, then the window messages.
+  SendDlgItemMessageA(page, 10110, LB_SETCURSEL, 0, 0);
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(10110, LBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(page, 10110)));
+  const std::vector<std::string> messages = ListRows(GetDlgItem(page, 10112));
+  size_t windowMessages = 0;
+  for (const auto& e : GetAfxMessageDatabase()) windowMessages += e.kind == mkWindow;
+  ASSERT_EQ(messages.size(), windowMessages + 1);
+  EXPECT_EQ(messages[0], "WM_INITDIALOG");
+  // A command id row: COMMAND and UPDATE_COMMAND_UI.
+  SendDlgItemMessageA(page, 10110, LB_SETCURSEL, 1, 0);
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(10110, LBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(page, 10110)));
+  EXPECT_EQ(ListRows(GetDlgItem(page, 10112)), (std::vector<std::string>{"COMMAND", "UPDATE_COMMAND_UI"}));
+  // The about box, named as a dialog class, lists no command ids.
+  ASSERT_TRUE(wizard.BroadcastToPages("CAboutDlg", -1));
+  for (const std::string& id : ListRows(GetDlgItem(page, 10110)))
+    EXPECT_EQ(std::find(commands.begin(), commands.end(), id), commands.end()) << id;
+  // A vanished class is said so.
+  pf::ClearJournal("msgbox");
+  wizard.BroadcastToPages("CGone", -1);
+  const auto boxes = pf::JournalEntries("msgbox");
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(boxes.front().find("Unable to find class CGone"), std::string::npos) << boxes.front();
+}
+
+TEST_F(HookwrightShell, DataTransferListsDialogClassesWithTheirMembers) {
+  cClassWizard wizard;
+  wizard.OpenProject(SampleProject(dir).c_str());
+  ASSERT_TRUE(wizard.Show(true));
+  HWND frame = FindWindowA(nullptr, "Hookwright");
+  wizard.SelectPage(1);
+  HWND page = Page(frame, 1);
+  HWND classes = GetDlgItem(page, 10118);
+  std::vector<std::string> names;
+  for (int i = 0; i < SendMessageA(classes, CB_GETCOUNT, 0, 0); ++i) {
+    char text[128] = {};
+    SendMessageA(classes, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    names.push_back(text);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"CAboutDlg", "CMyDlg"})) << "only classes with a dialog";
+  ASSERT_TRUE(wizard.BroadcastToPages("CMyDlg", -1));
+  EXPECT_EQ(ListRows(GetDlgItem(page, 10148)),
+            (std::vector<std::string>{"Member Variable\tControl ID\tDDX Type\tDDV Type\tLow\tHigh",
+                                      "m_strTitle\tIDC_TITLE\tValue\t--\t--\t--"}));
+  EXPECT_EQ(Text(GetDlgItem(page, 10306)), "a.h, a.cpp");
+}
+
+// With the OLE libraries taken away, showing reports the missing function once from the binding
+// and once from its fallback, and the window still shows.
+TEST_F(HookwrightShell, WithoutOleTheWindowShowsAfterTheTwoReports) {
+  setenv("PF_NO_OLE", "1", 1);
+  cClassWizard wizard;
+  ASSERT_TRUE(wizard.Show(true));
+  EXPECT_NE(FindWindowA(nullptr, "Hookwright"), nullptr);
+  EXPECT_TRUE(Logged("Dynamic function OleInitialize not found in ole32.dll"));
+  EXPECT_TRUE(Logged("Failed to locate \"OleInitialize()\" entry point"));
+  wizard.Show(false);
+  pf::uidriver::Pump();
+  g_log.clear();
+  ASSERT_TRUE(wizard.Show(true));
+  EXPECT_FALSE(Logged("Dynamic function OleInitialize not found in ole32.dll")) << "reported once";
+  EXPECT_FALSE(Logged("Failed to locate \"OleInitialize()\" entry point")) << "reported once";
+  unsetenv("PF_NO_OLE");
+}
+
+}  // namespace
+
+namespace {
+
+// The VBX page reads no VBX file: it names the header after the class, refuses a file whose name
+// lacks ".VBX" and never offers Generate.
+TEST_F(HookwrightShell, TheVbxPageNamesTheHeaderAndChecksTheFileName) {
+  cClassWizard wizard;
+  wizard.OpenProject(SampleProject(dir).c_str());
+  ASSERT_TRUE(wizard.Show(true));
+  HWND frame = FindWindowA(nullptr, "Hookwright");
+  wizard.SelectPage(5);
+  HWND page = Page(frame, 5);
+  EXPECT_EQ(ListRows(GetDlgItem(page, 10256)), (std::vector<std::string>{"Properties :\tEvents :"}));
+  const struct {
+    const char* className;
+    const char* header;
+  } names[] = {{"CMyGridControl", "MyGridCo.h"}, {"Grid", "Grid.h"}, {"cx", "x.h"}, {"", ""}};
+  for (const auto& n : names) {
+    SetWindowTextA(GetDlgItem(page, 10218), n.className);
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(10218, EN_CHANGE), reinterpret_cast<LPARAM>(GetDlgItem(page, 10218)));
+    EXPECT_EQ(Text(GetDlgItem(page, 10163)), n.header) << n.className;
+  }
+  const struct {
+    const char* file;
+    bool refused;
+  } files[] = {{"grid.vbx", true}, {"GRID.VBX", false}};
+  for (const auto& f : files) {
+    dir.write(f.file, "");
+    pf::ClearJournal("msgbox");
+    pf::uidriver::AnswerDialog("Open", [&](HWND dlg) {
+      SetDlgItemTextA(dlg, edt1, dir.win(f.file).c_str());
+      pf::uidriver::ClickItem(dlg, IDOK);
+    });
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(10161, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, 10161)));
+    const auto boxes = pf::JournalEntries("msgbox");
+    EXPECT_EQ(!boxes.empty() && boxes.back().find("Incorrect VBX extension.") != std::string::npos, f.refused) << f.file;
+    EXPECT_EQ(SendDlgItemMessageA(page, 10266, CB_GETCOUNT, 0, 0), 0) << f.file;
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 10172))) << f.file;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string SelectedRow(HWND list) {
+  const LRESULT row = SendMessageA(list, LB_GETCURSEL, 0, 0);
+  if (row < 0) return {};
+  char text[300] = {};
+  SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+// Other modules' requests show a dialog's class and a control, or the application class and a
+// command; each runs under the lock and releases it.
+TEST_F(HookwrightShell, RequestsShowTheClassAndTheObject) {
+  cClassWizard wizard;
+  EXPECT_EQ(wizard.TakeEditorRequest1("IDD_MY", "IDC_NAME"), static_cast<int32_t>(0x80000008)) << "no window yet";
+  wizard.OpenProject(SampleProject(dir).c_str());
+  ASSERT_TRUE(wizard.Show(true));
+  HWND frame = FindWindowA(nullptr, "Hookwright");
+  HWND page = Page(frame, 0);
+  const sHookwrightMessages& m = HookwrightMessages();
+  const struct {
+    UINT message;
+    const char* text;
+    const char* shownClass;
+    const char* selected;
+  } rows[] = {{m.showDialog, "idd_my", "CMyDlg", "CMyDlg"},
+              {m.showCtrlId, "IDC_BUTTON1", "CMyDlg", "IDC_BUTTON1"},
+              {m.showMenuOrAccelId, "ID_FILE_OPEN", "CMyApp", "ID_FILE_OPEN"}};
+  for (const auto& r : rows) {
+    int locked = 0;
+    SendMessageA(frame, m.lockApp, 0, reinterpret_cast<LPARAM>(&locked));
+    ASSERT_EQ(locked, 1) << r.text;
+    SendMessageA(frame, r.message, 0, reinterpret_cast<LPARAM>(r.text));
+    EXPECT_EQ(Text(GetDlgItem(page, 10118)), r.shownClass) << r.text;
+    EXPECT_EQ(SelectedRow(GetDlgItem(page, 10110)), r.selected) << r.text;
+    EXPECT_EQ(Text(GetDlgItem(Page(frame, 1), 10118)), "CMyDlg") << r.text << ": Data Transfer follows dialog classes only";
+  }
+  // The resource editor's request: the dialog's class, then its control.
+  EXPECT_EQ(wizard.TakeEditorRequest1("IDD_MY", "IDC_NAME"), kQuillOk);
+  EXPECT_EQ(SelectedRow(GetDlgItem(page, 10110)), "IDC_NAME");
+}
+
+// A changed file is told to the editor at once, or, while the environment is busy (mode bit 1 or
+// 2), once it is idle again.
+TEST_F(HookwrightShell, ChangedFilesWaitWhileTheEnvironmentIsBusy) {
+  cClassWizard wizard;
+  uint32_t mode = 2;
+  wizard.SetModeWordSource([&] { return mode; });
+  ASSERT_TRUE(wizard.Show(true));
+  wizard.OpenSourceFile("C:\\w\\a.cpp");
+  // The frame's timer tries again (here by hand: the test runs on the real clock).
+  for (int i = 0; i < 3; ++i) {
+    wizard.RetryDeferred();
+    pf::uidriver::Pump();
+  }
+  EXPECT_EQ(wizard.DeferredCount(), 1u) << "still waiting";
+  mode = 0;
+  wizard.RetryDeferred();
+  pf::uidriver::Pump();
+  EXPECT_EQ(wizard.DeferredCount(), 0u);
+  // A token nobody handed out does nothing.
+  SendMessageA(FindWindowA(nullptr, "Hookwright"), HookwrightMessages().cancelParse, 0, 12345);
+}
+
+}  // namespace
+
+namespace {
+
+// The class wizard's dialogs are the editor's dialog panes, which run their own modal loop: a
+// queued worker works the pane of that caption once the loop waits for input.
+std::deque<std::pair<std::string, std::function<void(HWND)>>> g_panes;
+DWORD PaneIdle(DWORD millis) {
+  if (g_panes.empty()) return millis;
+  HWND pane = FindWindowA(nullptr, g_panes.front().first.c_str());
+  if (!pane || !IsWindowVisible(pane)) return millis;
+  auto worker = std::move(g_panes.front().second);
+  g_panes.pop_front();
+  worker(pane);
+  return 0;
+}
+const pf::user::ScriptHooks kPaneHooks = {PaneIdle, nullptr};
+void AnswerPane(const std::string& caption, std::function<void(HWND)> worker) {
+  pf::user::SetScriptHooks(&kPaneHooks);
+  g_panes.emplace_back(caption, std::move(worker));
+}
+
+void Choose(HWND dlg, int combo, const char* text) {
+  HWND box = GetDlgItem(dlg, combo);
+  SendMessageA(box, CB_SETCURSEL, static_cast<WPARAM>(SendMessageA(box, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                                   reinterpret_cast<LPARAM>(text))),
+               0);
+  SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(combo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
+}
+
+// A handler added on Message Maps and a member added on Data Transfer, as a user does through
+// the two dialogs; what they write compiles against the class library's stub.
+TEST_F(HookwrightShell, WhatThePagesWriteCompiles) {
+  if (!pftest::HaveTool("g++")) GTEST_SKIP() << "g++ is missing";
+  cClassWizard wizard;
+  wizard.OpenProject(SampleProject(dir).c_str());
+  dir.write("stdafx.h", hwtest::kStubHeader);
+  ASSERT_TRUE(wizard.Show(true));
+  HWND frame = FindWindowA(nullptr, "Hookwright");
+  HWND maps = Page(frame, 0);
+  ASSERT_TRUE(wizard.BroadcastToPages("CMyDlg", -1));
+  HWND ids = GetDlgItem(maps, 10110);
+  SendMessageA(ids, LB_SETCURSEL, static_cast<WPARAM>(SendMessageA(ids, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                                    reinterpret_cast<LPARAM>("IDC_BUTTON1"))),
+               0);
+  SendMessageA(maps, WM_COMMAND, MAKEWPARAM(10110, LBN_SELCHANGE), reinterpret_cast<LPARAM>(ids));
+  HWND messages = GetDlgItem(maps, 10112);
+  SendMessageA(messages, LB_SETCURSEL, 0, 0);
+  ASSERT_EQ(SelectedRow(messages), "BN_CLICKED");
+  std::string proposed;
+  AnswerPane("Function Name", [&](HWND dlg) {
+    proposed = Text(GetDlgItem(dlg, 10120));
+    SendDlgItemMessageA(dlg, IDOK, BM_CLICK, 0, 0);
+  });
+  SendMessageA(maps, WM_COMMAND, MAKEWPARAM(10112, LBN_DBLCLK), reinterpret_cast<LPARAM>(messages));
+  EXPECT_EQ(proposed, "OnClickedButton1");
+  EXPECT_EQ(SelectedRow(GetDlgItem(maps, 10115)), "IDC_BUTTON1 : afx_msg void OnClickedButton1();");
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(maps, 10337)));
+  EXPECT_NE(dir.read("a.cpp").find("ON_BN_CLICKED(IDC_BUTTON1,OnClickedButton1)"), std::string::npos);
+
+  wizard.SelectPage(1);
+  HWND data = Page(frame, 1);
+  ASSERT_EQ(Text(GetDlgItem(data, 10118)), "CMyDlg");
+  bool buttonHasValue = true;
+  std::vector<std::string> boxes;
+  AnswerPane("Add Member Variable", [&](HWND dlg) {
+    Choose(dlg, 10220, "IDC_BUTTON1");
+    buttonHasValue = IsWindowEnabled(GetDlgItem(dlg, 10203)) != FALSE;
+    Choose(dlg, 10220, "IDC_NAME");
+    SetDlgItemTextA(dlg, 10201, "m_nCount");
+    SendDlgItemMessageA(dlg, 10203, BM_CLICK, 0, 0);
+    Choose(dlg, 10204, "UINT");
+    SetDlgItemTextA(dlg, 10329, "5");
+    SetDlgItemTextA(dlg, 10331, "4");
+    pf::ClearJournal("msgbox");
+    SendDlgItemMessageA(dlg, IDOK, BM_CLICK, 0, 0);  // refused: the dialog stays
+    boxes = pf::JournalEntries("msgbox");
+    SetDlgItemTextA(dlg, 10329, "1");
+    SendDlgItemMessageA(dlg, IDOK, BM_CLICK, 0, 0);
+  });
+  SendMessageA(data, WM_COMMAND, MAKEWPARAM(10130, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(data, 10130)));
+  EXPECT_FALSE(buttonHasValue) << "a push button has no value";
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Minimum Value cannot be greater than Maximum Value"), std::string::npos) << boxes[0];
+  const std::vector<std::string> members = ListRows(GetDlgItem(data, 10148));
+  ASSERT_EQ(members.size(), 3u);
+  EXPECT_EQ(members[2], "m_nCount\tIDC_NAME\tValue\tDDV_MinMaxUInt\t1\t4");
+
+  pftest::RunOptions options;
+  options.err = pftest::RunOptions::kWithOut;
+  const pftest::RunResult compiled =
+      pftest::Run({"g++", "-std=c++17", "-fsyntax-only", "-I", dir.host(), dir.host("a.cpp")}, options);
+  EXPECT_TRUE(compiled.ok()) << compiled.out << dir.read("a.cpp") << dir.read("a.h");
+}
+
+}  // namespace
