@@ -11,6 +11,7 @@
 
 #include "gangway.h"
 #include "pf/module.h"
+#include "pf/netconn.h"
 #include "pfi/journal.h"
 
 namespace gangway {
@@ -75,6 +76,14 @@ TEST_F(GangwayTest, CheckVersionAcceptsOnlyVersionTwo) {
     }
   }
   EXPECT_EQ(r.functions, std::vector<uint32_t>(4, kCheckVersion));
+}
+
+TEST_F(GangwayTest, AttachRegisteredTheThunkForTheLibrary) {
+  HMODULE m = GetModuleHandleA("gangway.DLL");
+  ASSERT_NE(m, nullptr);
+  UT32PROC thunk = nullptr;
+  EXPECT_FALSE(UTRegister(reinterpret_cast<HANDLE>(m), "gangplank", nullptr, "UTProc", &thunk, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS)) << "one thunk per module, taken at attach";
 }
 
 TEST_F(GangwayTest, EachExportForwardsItsFunctionNumberAndBuffer) {

@@ -49,36 +49,19 @@ class LookDeviceTest : public ::testing::Test {
     EXPECT_TRUE(m.Read(linear, reinterpret_cast<uint8_t*>(s.data()), n));
     return s;
   }
-  // Protected-mode deposit of `n` bytes at data offset `off` into mailbox A.
-  uint32_t DepositA(uint16_t off, uint32_t n) {
+  // One mailbox call: a deposit (service 2) reads DS:SI, a collect (service 1) writes ES:DI.
+  uint32_t Mail(Entry e, uint16_t caller, uint32_t service, uint16_t seg, uint16_t off, uint32_t n) {
     ClientRegs r;
-    r.ds = kDataSel;
-    r.esi = off;
+    (service == 2 ? r.ds : r.es) = seg;
+    (service == 2 ? r.esi : r.edi) = off;
     r.ecx = n;
-    return Run(Entry::ProtectedMode, kSys, 2, r).eax & 0xFFFF;
+    return Run(e, caller, service, r).eax & 0xFFFF;
   }
-  // Virtual-8086 collect of `n` bytes from mailbox A into the partner's 2000:0010.
-  uint32_t CollectA(uint32_t n) {
-    ClientRegs r;
-    r.es = 0x2000;
-    r.edi = 0x10;
-    r.ecx = n;
-    return Run(Entry::V86, kDos, 1, r).eax & 0xFFFF;
-  }
-  uint32_t DepositB(uint16_t seg, uint16_t off, uint32_t n) {
-    ClientRegs r;
-    r.ds = seg;
-    r.esi = off;
-    r.ecx = n;
-    return Run(Entry::V86, kDos, 2, r).eax & 0xFFFF;
-  }
-  uint32_t CollectB(uint16_t off, uint32_t n) {
-    ClientRegs r;
-    r.es = kDataSel;
-    r.edi = off;
-    r.ecx = n;
-    return Run(Entry::ProtectedMode, kSys, 1, r).eax & 0xFFFF;
-  }
+  // Mailbox A from the system machine's data offset `off` to the partner's 2000:0010.
+  uint32_t DepositA(uint16_t off, uint32_t n) { return Mail(Entry::ProtectedMode, kSys, 2, kDataSel, off, n); }
+  uint32_t CollectA(uint32_t n) { return Mail(Entry::V86, kDos, 1, 0x2000, 0x10, n); }
+  uint32_t DepositB(uint16_t seg, uint16_t off, uint32_t n) { return Mail(Entry::V86, kDos, 2, seg, off, n); }
+  uint32_t CollectB(uint16_t off, uint32_t n) { return Mail(Entry::ProtectedMode, kSys, 1, kDataSel, off, n); }
 
   LookMachine m;
   LookDevice dev;
