@@ -1,9 +1,9 @@
 // The trace lines as the trace view sees them: the debug session's trace buffer (a ring of 1024
 // lines that posts WM_USER to its window for each line it takes: wParam the lines held, lParam
 // the newest position in the high word and the oldest in the low word), the debugger views' trace
-// file, and the debugger kernel's current text. Until the views link the debug session these are
-// stand-ins (tracering_standin.cpp): the ring keeps the lines in memory and shows them as the
-// trace view's lines (kind 16); the trace file is a flag and a count of lines written.
+// file, and the debugger kernel's current text. The program's are the debug session's buffer
+// (views/storelink.cpp), whose lines the trace view shows (kind 16); the view tests link a ring of
+// their own (tests/tracering_fake.cpp). The trace file is a flag and a count of lines written.
 #pragma once
 
 #include <windows.h>
@@ -25,7 +25,6 @@ void SetView(int count, uint16_t oldest, uint16_t newest);
 bool HasPending();
 void ConsumePending();
 int Count();
-int Pending();
 // The n-th line held (1 the oldest) and its kind.
 std::string Line(int n);
 int LineKind(int n);

@@ -1,9 +1,9 @@
 // The debugger's watchpoints as the watch view reads and changes them, with the pieces of the
 // debugger kernel the view calls beside them: the kernel's log messages, display requests, the
-// address dialog and the memory view's address. Until the debug session is joined to the shell's
-// views this is a stand-in (watchpoints_standin.cpp): stands in for the debug session's watchpoint
-// list, kernel log and memory view until the shell's views are bound to the debugger kernel. The
-// list holds what Set and tests put there; ATRIUM_STANDIN "watchpoints.set=<result>" makes Set
+// address dialog and the memory view's address. The program's are the debug session's list, the
+// kernel's log and the memory view (views/storelink.cpp: the address dialog is the address
+// prompt, the range the four bytes at the address). The view tests link an answering table of
+// their own (tests/watchpoints_fake.cpp), whose list holds what Set and tests put there; ATRIUM_STANDIN "watchpoints.set=<result>" makes Set
 // answer a result (0x1C, 0x1D, ...) and set nothing, "addrdlg.answer=<start>,<size>" confirms the
 // address dialog (unset: cancelled), "dbgkernel.targetkind=<k>" and "dbgkernel.state=<code>" give
 // the kernel's target kind (default 3) and state code (default 0).
@@ -47,7 +47,7 @@ void ClearAll();
 // 1 assembly, 2 statement, 3 procedure.
 void SetGranularity(int g);
 int Granularity();
-// The stand-in's own: a watchpoint put into the list as the debugger would make it.
+// A watchpoint put into the list as the debugger would make it.
 void Add(const WatchpointRec& rec);
 }  // namespace Watchpoints
 

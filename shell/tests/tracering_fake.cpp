@@ -1,5 +1,5 @@
-// Stands in for the debug session's trace buffer, the debugger views' trace file and the kernel's
-// current text (see tracering.h) until the view windows link the debug session.
+// The view tests' trace ring, trace file and kernel text (see tracering.h): the lines kept in
+// memory, shown as the trace view's lines.
 #include "tracering.h"
 
 #include <algorithm>
@@ -62,7 +62,6 @@ void TraceRing::ConsumePending() {
   if (g_trPending) --g_trPending;
 }
 int TraceRing::Count() { return g_trCount; }
-int TraceRing::Pending() { return g_trPending; }
 std::string TraceRing::Line(int n) {
   if (n < 1 || n > g_trCount) return "";
   return g_trEntries[static_cast<size_t>((g_trOldest + n - 1) % kCapacity)].text;

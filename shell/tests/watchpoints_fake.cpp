@@ -1,6 +1,5 @@
-// Stands in for the debug session's watchpoint list, kernel log, display requests, address dialog
-// and the memory view's address until the shell's views are bound to the debugger kernel (see
-// watchpoints.h).
+// The view tests' answering table for the watchpoint list, kernel log, display requests, address
+// dialog and the memory view's address (see watchpoints.h).
 #include "watchpoints.h"
 
 #include <cstdio>
