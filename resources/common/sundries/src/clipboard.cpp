@@ -8,8 +8,16 @@
 
 namespace {
 
-const UINT g_streamFormat = RegisterClipboardFormatA("Formwright Data Stream");
-const UINT g_clsidFormat = RegisterClipboardFormatA("Formwright Data CLSID");
+// Registered when first used, never while the library loads: the desktop the names belong to is
+// the one the program sets up first.
+UINT StreamFormat() {
+  static const UINT format = RegisterClipboardFormatA("Formwright Data Stream");
+  return format;
+}
+UINT ClsidFormat() {
+  static const UINT format = RegisterClipboardFormatA("Formwright Data CLSID");
+  return format;
+}
 
 HWND ClipboardOwner() {
   CWnd* main = AfxGetMainWnd();
@@ -76,8 +84,8 @@ HBITMAP Picture() {
 
 }  // namespace
 
-PFAPI UINT RU_StreamClipFormat() { return g_streamFormat; }
-PFAPI UINT RU_ClsidClipFormat() { return g_clsidFormat; }
+PFAPI UINT RU_StreamClipFormat() { return StreamFormat(); }
+PFAPI UINT RU_ClsidClipFormat() { return ClsidFormat(); }
 
 PFAPI BOOL RU_CopyToClipboard(CWnd*, COleStreamFile& file, REFCLSID editor) {
   if (!OpenClipboard(ClipboardOwner())) return FALSE;
@@ -93,7 +101,7 @@ PFAPI BOOL RU_CopyToClipboard(CWnd*, COleStreamFile& file, REFCLSID editor) {
   data.resize(got);
   bool both = false;
   if (HGLOBAL stream = Block(data.data(), static_cast<ULONG>(data.size())); stream != nullptr) {
-    if (SetClipboardData(g_streamFormat, stream) == nullptr) {
+    if (SetClipboardData(StreamFormat(), stream) == nullptr) {
       GlobalFree(stream);
     } else {
       LPOLESTR wide = nullptr;
@@ -102,7 +110,7 @@ PFAPI BOOL RU_CopyToClipboard(CWnd*, COleStreamFile& file, REFCLSID editor) {
         for (const OLECHAR* p = wide; *p != 0; ++p) text.push_back(static_cast<char>(*p));
         CoTaskMemFree(wide);
         HGLOBAL clsid = Block(text.c_str(), static_cast<ULONG>(text.size() + 1));
-        if (clsid != nullptr && SetClipboardData(g_clsidFormat, clsid) != nullptr) both = true;
+        if (clsid != nullptr && SetClipboardData(ClsidFormat(), clsid) != nullptr) both = true;
         else if (clsid != nullptr) GlobalFree(clsid);
       }
     }
@@ -119,7 +127,7 @@ PFAPI BOOL RU_ClipboardHasData(CWnd*, REFCLSID editor) {
   if (!OpenClipboard(ClipboardOwner())) return FALSE;
   bool same = false;
   std::string text;
-  if (IsClipboardFormatAvailable(g_clsidFormat) && Contents(GetClipboardData(g_clsidFormat), &text)) {
+  if (IsClipboardFormatAvailable(ClsidFormat()) && Contents(GetClipboardData(ClsidFormat()), &text)) {
     std::u16string wide;
     for (char c : text) {
       if (c == '\0') break;
@@ -136,7 +144,7 @@ PFAPI BOOL RU_ClipboardHasData(CWnd*, REFCLSID editor) {
 PFAPI BOOL RU_PasteFromClipboard(CWnd*, COleStreamFile& file) {
   if (!OpenClipboard(ClipboardOwner())) return FALSE;
   std::string data;
-  const bool have = IsClipboardFormatAvailable(g_streamFormat) && Contents(GetClipboardData(g_streamFormat), &data);
+  const bool have = IsClipboardFormatAvailable(StreamFormat()) && Contents(GetClipboardData(StreamFormat()), &data);
   CloseClipboard();
   if (!have) return FALSE;
   if (file.GetStream() != nullptr) file.Close();
