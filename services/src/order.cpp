@@ -23,14 +23,8 @@
 namespace svc::orderdlg {
 namespace {
 
-void BeginModal(HWND dialog) {
-  atrium::sIDEServices* r = S().services;
-  if (r && r->pfnDisableForModal) r->pfnDisableForModal(reinterpret_cast<intptr_t>(dialog), 0, 0, 0, 0);
-}
-void EndModal(HWND dialog) {
-  atrium::sIDEServices* r = S().services;
-  if (r && r->pfnEnableAfterModal) r->pfnEnableAfterModal(reinterpret_cast<intptr_t>(dialog), 0, 0, 0, 0);
-}
+void BeginModal(HWND dialog) { svc::BeginHostModal(dialog); }
+void EndModal(HWND dialog) { svc::EndHostModal(dialog); }
 
 constexpr int kNameRoom = 255;  // names this long or longer are not carried into the order blocks
 

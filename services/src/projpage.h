@@ -127,6 +127,8 @@ int SelectedType(HWND page);
 // for others) and the character types it allows.
 void ShowJavaField(HWND page, int type);
 void ShowCharacterTypes(HWND page, int type);
+// The target controls shown from an option record (the debug choice given apart).
+void FillTargetControls(HWND page, const tagALL_OPT& options, bool debug);
 
 }  // namespace svc::projset
 

@@ -426,14 +426,8 @@ ApplyHooks ProjectHooks() {
   return h;
 }
 
-void BeginModal(HWND dialog) {
-  atrium::sIDEServices* r = S().services;
-  if (r && r->pfnDisableForModal) r->pfnDisableForModal(reinterpret_cast<intptr_t>(dialog), 0, 0, 0, 0);
-}
-void EndModal(HWND dialog) {
-  atrium::sIDEServices* r = S().services;
-  if (r && r->pfnEnableAfterModal) r->pfnEnableAfterModal(reinterpret_cast<intptr_t>(dialog), 0, 0, 0, 0);
-}
+void BeginModal(HWND dialog) { BeginHostModal(dialog); }
+void EndModal(HWND dialog) { EndHostModal(dialog); }
 
 HINSTANCE Instance() { return S().moduleInstance; }
 
@@ -744,31 +738,7 @@ namespace {
 
 // ---- Target page ----
 
-void TargetFill(HWND page) {
-  const tagALL_OPT& o = Edited();
-  short os = 0, target = 0;
-  GetButtonsFromProjType(o.targetType, &os, &target);
-  FillPlatforms(page);
-  SelectData(page, kPlatformList, os);
-  FillTargets(page, SelectedData(page, kPlatformList));
-  SelectData(page, kTargetList, target);
-  const int type = SelectedType(page) >= 0 ? SelectedType(page) : o.targetType;
-  ShowJavaField(page, type);
-  ShowCharacterTypes(page, type);
-  SetDlgItemTextA(page, kJavaField, std::string(o.java.javaText, strnlen(o.java.javaText, sizeof o.java.javaText)).c_str());
-  for (const Box& b : kUsesBoxes) Check(page, b.id, (o.libraryFlags & b.bit) != 0);
-  Check(page, kMfcLibBox, !(o.libraryFlags & 2u));
-  Check(page, kDebug, o.isDebugSet != 0);
-  Check(page, kRelease, o.isDebugSet == 0);
-  Check(page, kBuildable, o.buildable != 0);
-  const bool limited = roster::IsLimitedEdition();
-  Check(page, kAutoParse, !limited && o.autoParse != 0);
-  Check(page, kParseSystem, !limited && o.parseSystemFiles != 0);
-  EnableWindow(GetDlgItem(page, kAutoParse), limited ? FALSE : TRUE);
-  EnableWindow(GetDlgItem(page, kParseSystem), limited ? FALSE : TRUE);
-  ShowRadios(page, kCharacterTypes, o.charSet);
-  UpdateTypeControls(type, page);
-}
+void TargetFill(HWND page) { FillTargetControls(page, Edited(), Edited().isDebugSet != 0); }
 
 void TargetStore(HWND page) {
   if (!g_work || !page) return;

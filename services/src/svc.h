@@ -191,6 +191,9 @@ PFAPI std::string QualifyTypedName(const char* typed, const char* projectDirecto
 // list while it exists, else the project's member files.
 PFAPI std::vector<std::string> ProjectListEntries();
 
+// The main program's modal state around a dialog of the services (its begin and end callbacks).
+void BeginHostModal(HWND dialog);
+void EndHostModal(HWND dialog);
 // The settings dialogs: their answer, 0 for cancelled.
 int ProjectSettingsDialog(HWND window, int flag);
 // The New Project wizard (wizard.cpp): 0 when it could not be shown; else its project's path in
@@ -199,6 +202,11 @@ int ProjectSettingsDialog(HWND window, int flag);
 int RunProjectWizard(HWND window, char* path, int* exists);
 // Ends a wizard that waits for the application generator (its project has arrived).
 void EndWizardForGenerator();
+// The wizard's rules: whether a path's base name (without directory and extension, in any case)
+// is a reserved device name; the "." entries of a ";"-separated directory list removed, the
+// scan going on after each (1 when the last entry was one and was cut off after its ";").
+PFAPI bool IsReservedDeviceName(const char* path);
+PFAPI int RemoveDotEntries(char* list);
 // A file-dialog filter list built from string-table entries (every last character of the texts
 // becomes a NUL); the directory part of a chosen path (up to its file-name offset) remembered as
 // the directory projects were last made in.

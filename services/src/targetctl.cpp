@@ -2,6 +2,9 @@
 // type page: the platform and target lists, the Java field and the character types.
 #include <windows.h>
 
+#include <cstring>
+#include <string>
+
 #include "projpage.h"
 #include "roster.h"
 #include "tabdlg.h"
@@ -63,5 +66,30 @@ void ShowCharacterTypes(HWND page, int type) {
   EnableWindow(GetDlgItem(page, kUnicode), wide ? TRUE : FALSE);
 }
 
+
+void FillTargetControls(HWND page, const tagALL_OPT& o, bool debug) {
+  short os = 0, target = 0;
+  GetButtonsFromProjType(o.targetType, &os, &target);
+  FillPlatforms(page);
+  SelectData(page, kPlatformList, os);
+  FillTargets(page, SelectedData(page, kPlatformList));
+  SelectData(page, kTargetList, target);
+  const int type = SelectedType(page) >= 0 ? SelectedType(page) : o.targetType;
+  ShowJavaField(page, type);
+  ShowCharacterTypes(page, type);
+  SetDlgItemTextA(page, kJavaField, std::string(o.java.javaText, strnlen(o.java.javaText, sizeof o.java.javaText)).c_str());
+  for (const Box& b : kUsesBoxes) Check(page, b.id, (o.libraryFlags & b.bit) != 0);
+  Check(page, kMfcLibBox, !(o.libraryFlags & 2u));
+  Check(page, kDebug, debug);
+  Check(page, kRelease, !debug);
+  Check(page, kBuildable, o.buildable != 0);
+  const bool limited = roster::IsLimitedEdition();
+  Check(page, kAutoParse, !limited && o.autoParse != 0);
+  Check(page, kParseSystem, !limited && o.parseSystemFiles != 0);
+  EnableWindow(GetDlgItem(page, kAutoParse), limited ? FALSE : TRUE);
+  EnableWindow(GetDlgItem(page, kParseSystem), limited ? FALSE : TRUE);
+  ShowRadios(page, kCharacterTypes, o.charSet);
+  UpdateTypeControls(type, page);
+}
 
 }  // namespace svc::projset

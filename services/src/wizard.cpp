@@ -82,14 +82,8 @@ struct Wizard {
 Wizard W;
 
 HINSTANCE Instance() { return S().moduleInstance; }
-void BeginModal(HWND dialog) {
-  atrium::sIDEServices* r = S().services;
-  if (r && r->pfnDisableForModal) r->pfnDisableForModal(reinterpret_cast<intptr_t>(dialog), 0, 0, 0, 0);
-}
-void EndModal(HWND dialog) {
-  atrium::sIDEServices* r = S().services;
-  if (r && r->pfnEnableAfterModal) r->pfnEnableAfterModal(reinterpret_cast<intptr_t>(dialog), 0, 0, 0, 0);
-}
+void BeginModal(HWND dialog) { BeginHostModal(dialog); }
+void EndModal(HWND dialog) { EndHostModal(dialog); }
 TABDLG* Tabs(HWND wizard) { return wizard ? reinterpret_cast<TABDLG*>(GetWindowLongPtrA(wizard, DWLP_USER)) : nullptr; }
 bool IsJava(int type) { return type == PTJAVAAPPLICATION || type == PTJAVAAPPLET; }
 bool JavaWizard() { return !roster::IsCppEdition() || (W.allOpt && IsJava(W.allOpt->targetType)); }
@@ -195,7 +189,7 @@ void UpdateNameDefaults(HWND page) {
   if (id != kListFiles && W.window) PostMessageA(W.window, DM_SETDEFID, kNext, 0);
 }
 
-bool IsReservedDeviceName(const char* path) {
+bool ReservedDeviceName(const char* path) {
   static const char* const kDevices[] = {"con", "aux", "com1", "com2", "com3", "com4", "lpt1", "lpt2", "lpt3", "prn", "nul", "clock$"};
   std::string base = path ? path : "";
   const size_t slash = base.find_last_of("\\/:");
@@ -299,8 +293,7 @@ std::string ProjectDirectory() {
 
 // ---- the defines page's rules ----
 
-// Removes the "." entries of a ";"-separated list (see the header comment of the page).
-int RemoveDotEntries(char* list) {
+int DotEntriesRemoved(char* list) {
   if (!list || !*list) return 0;
   char* entry = list;
   for (;;) {
@@ -856,7 +849,7 @@ UINT_PTR CALLBACK PlanwrightNameCDSubDlgProc(HWND page, UINT msg, WPARAM wp, LPA
     }
     case WM_TD_QUERYEND: {
       const char* text = W.nameCd.editText;
-      if (IsReservedDeviceName(text)) {
+      if (svc::IsReservedDeviceName(text)) {
         const std::string box = std::string(text) + "\nThis file name is a reserved device name.\nPlease choose another name.";
         Box(box.c_str(), MB_OK | MB_ICONEXCLAMATION);
         W.namePendingFocus = kName;
@@ -899,29 +892,8 @@ namespace ps = svc::projset;
 void UpdateJavaField(HWND page) { ps::ShowJavaField(page, W.allOpt->targetType); }
 
 void TypeFill(HWND page) {
-  const tagALL_OPT& o = *W.allOpt;
-  short os = 0, target = 0;
-  GetButtonsFromProjType(o.targetType, &os, &target);
-  ps::FillPlatforms(page);
-  ps::SelectData(page, ps::kPlatformList, os);
-  ps::FillTargets(page, ps::SelectedData(page, ps::kPlatformList));
-  ps::SelectData(page, ps::kTargetList, target);
-  UpdateJavaField(page);
-  ps::ShowCharacterTypes(page, o.targetType);
   SendDlgItemMessageA(page, ps::kJavaField, EM_LIMITTEXT, 259, 0);
-  SetDlgItemTextA(page, ps::kJavaField, std::string(o.java.javaText, strnlen(o.java.javaText, sizeof o.java.javaText)).c_str());
-  ps::ShowBoxes(page, ps::kUsesBoxes, o.libraryFlags);
-  ps::Check(page, ps::kMfcLibBox, !(o.libraryFlags & 2u));
-  ps::Check(page, ps::kDebug, W.debug != 0);
-  ps::Check(page, ps::kRelease, W.debug == 0);
-  ps::Check(page, ps::kBuildable, o.buildable != 0);
-  const bool limited = roster::IsLimitedEdition();
-  ps::Check(page, ps::kAutoParse, !limited && o.autoParse != 0);
-  ps::Check(page, ps::kParseSystem, !limited && o.parseSystemFiles != 0);
-  ps::Enable(page, ps::kAutoParse, !limited);
-  ps::Enable(page, ps::kParseSystem, !limited);
-  ps::ShowRadios(page, ps::kCharacterTypes, o.charSet);
-  UpdateTypeControls(o.targetType, page);
+  ps::FillTargetControls(page, *W.allOpt, W.debug != 0);
   InvalidateStepHint();
 }
 
@@ -1129,7 +1101,7 @@ INT_PTR CALLBACK DefineStuffSubDlgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp
         if (W.excludeEdited <= 0 && !JavaWizard()) {
           char text[1024] = "";
           GetDlgItemTextA(page, kIncludes, text, 1023);
-          while (RemoveDotEntries(text)) {
+          while (svc::RemoveDotEntries(text)) {
           }
           --W.excludeEdited;
           SetDlgItemTextA(page, kExcludes, text);
@@ -1192,6 +1164,9 @@ int RunProjectWizard(HWND, char* path, int* exists) {
   if (exists) *exists = W.projectExists ? 1 : 0;
   return 1;
 }
+
+bool IsReservedDeviceName(const char* path) { return wizard::ReservedDeviceName(path); }
+int RemoveDotEntries(char* list) { return wizard::DotEntriesRemoved(list); }
 
 void EndWizardForGenerator() {
   if (!W.generatorRunning || !W.window) return;

@@ -16,6 +16,7 @@
 #include "roster.h"
 #include "roster_members.h"
 #include "roster_options.h"
+#include "svc.h"
 
 namespace {
 
@@ -193,6 +194,48 @@ TEST_F(OrderDialogs, OneMarkerShowsTheCurrentStepList) {
   });
   EXPECT_EQ(BuildOrder(), 0);
   EXPECT_EQ(seen, (std::vector<std::string>{"000", "100", "001", "010", "010", "001", "001"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WizardRules, ReservedDeviceNamesByBaseNameInAnyCase) {
+  struct Case {
+    const char* path;
+    bool reserved;
+  } cases[] = {
+      {"con.prj", true},      {"AUX", true},         {"clock$.x", true},   {"c:\\work\\Lpt3.prj", true},
+      {"sub\\nul", true},     {"COM4.mak", true},    {"console.prj", false}, {"con1.prj", false},
+      {"com5", false},        {"prnt.prj", false},   {"con.d\\x.prj", false}, {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(svc::IsReservedDeviceName(c.path), c.reserved) << c.path;
+}
+
+TEST(WizardRules, DotEntriesLeaveTheDirectoryList) {
+  struct Case {
+    const char* in;
+    const char* out;
+    int first;  // the answer of the first call: 1 when it cut off a last "." entry
+  } cases[] = {
+      {"c:\\inc;.;d:\\lib", "c:\\inc;d:\\lib", 0},
+      {"c:\\inc;.", "c:\\inc;", 1},
+      {". ;\t.\t;a", "a", 0},
+      {"..;.\\x;;b", "..;.\\x;;b", 0},
+      {".", "", 1},
+      {"", "", 0},
+  };
+  for (const Case& c : cases) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s", c.in);
+    // Called until it answers 0, as the wizard's page calls it.
+    const int first = svc::RemoveDotEntries(text);
+    while (svc::RemoveDotEntries(text)) {
+    }
+    EXPECT_STREQ(text, c.out) << c.in;
+    EXPECT_EQ(first, c.first) << c.in;
+  }
+  EXPECT_EQ(svc::RemoveDotEntries(nullptr), 0);
 }
 
 }  // namespace
