@@ -194,7 +194,14 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
     w->client = {c.left - r.left, c.top - r.top, c.right - r.left, c.bottom - r.top};
   }
   if (!(flags & SWP_NOREDRAW) && (shown || sized || (flags & SWP_FRAMECHANGED))) InvalidateWindowTree(hwnd);
-  if (hidden) ValidateWindowTree(hwnd);
+  if (hidden) {
+    ValidateWindowTree(hwnd);
+    // What the child covered in its parent is drawn again.
+    if (w->parent && (w->style & WS_CHILD) && !(flags & SWP_NOREDRAW)) {
+      RECT was = w->window;
+      InvalidateRect(w->parent, &was, TRUE);
+    }
+  }
   {
     std::lock_guard<std::recursive_mutex> g(UserLock());
     wp.x = w->window.left;

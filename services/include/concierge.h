@@ -100,7 +100,26 @@ PFAPI int LBSuspend(struct LBSaveRecord* record, int unused, HWND listBox);
 PFAPI void LBRestore(struct LBSaveRecord* record, int unused, HWND listBox);
 PFAPI int LBEnumList(struct LBSaveRecord* record, int (*callback)(int index, const char* text, LPARAM user), LPARAM user);
 PFAPI int LBFind(struct LBSaveRecord* record, const char* text);
+// The make options page's Build Order and Link Order dialogs. Build Order ("DLG_ORDER") writes the
+// make steps of the project's ordered build items at OK (answers 1; 0 for Cancel). Link Order
+// ("DLGLINKORDER") is given the page's copies (LinkOrderCopies, as the dialog's parameter) and
+// replaces them at OK; Cancel leaves them as they were.
+PFAPI INT_PTR CALLBACK OrderMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK LinkOrderDlgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
+// Removes in place every name of a block (names each ended by a NUL, the block by an empty name)
+// that is not a member of the open project, compared without regard to case; the names after a
+// removed one move up. Answers the block; null stays null.
+PFAPI char* RemoveObsoleteFiles(char* block);
 PF_END_C
+
+// The make page's copies the Link Order dialog edits: the library and object link orders (name
+// blocks from malloc, or null for none; the dialog frees and replaces them at OK) and the
+// prepended linker input files.
+struct LinkOrderCopies {
+  char* libraryOrder;
+  char* objectOrder;
+  char prepended[1024];
+};
 
 // Whether the open project's debug option set is current (the one chosen in the Project Settings
 // dialog while it is open): the main window's caption shows it.

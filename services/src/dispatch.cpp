@@ -123,7 +123,8 @@ LRESULT NewProject(HWND w, WPARAM wp, LPARAM lp) {
   svc::Trace("SETPROJECTOPTIONS(%d, 1)", type);
   SETPROJECTOPTIONS(type, 1);
   char path[MAX_PATH] = "";
-  if (!svc::NewProjectWizard(w, path) || !roster::ProjectOpen()) return 0;
+  int exists = 0;
+  if (!svc::RunProjectWizard(w, path, &exists) || !roster::ProjectOpen()) return 0;
   // The steps after a created project (the options, the module-definition file, the recent list)
   // follow the wizard once it exists.
   S().newProjectCreated = 1;

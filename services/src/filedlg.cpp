@@ -38,10 +38,9 @@ void ShowMemoryError(int code) {
   if (code >= 1 && code <= 3) Box(texts[code]);
 }
 
-// The filter list of the string-table entries (ended by -1): the entries one after another, every
-// '|' then a NUL.
-bool BuildFileFilter(std::initializer_list<int> ids) {
-  g_filter[0] = 0;
+// A filter list of string-table entries: the entries one after another, every '|' then a NUL.
+bool BuildFilterText(char* out, std::size_t size, std::initializer_list<int> ids) {
+  out[0] = 0;
   bool complete = true;
   for (int id : ids) {
     char text[256] = "";
@@ -50,19 +49,20 @@ bool BuildFileFilter(std::initializer_list<int> ids) {
       complete = false;
       continue;
     }
-    if (std::strlen(g_filter) + std::strlen(text) < sizeof g_filter - 1) std::strcat(g_filter, text);
+    if (std::strlen(out) + std::strlen(text) < size - 1) std::strcat(out, text);
   }
-  const std::size_t n = std::strlen(g_filter);
+  const std::size_t n = std::strlen(out);
   if (n == 0) {
-    g_filter[1] = 0;
+    out[1] = 0;
     return complete;
   }
-  const char bar = g_filter[n - 1];
+  const char bar = out[n - 1];
   for (std::size_t i = 0; i < n; ++i)
-    if (g_filter[i] == bar) g_filter[i] = 0;
-  g_filter[n] = 0;
+    if (out[i] == bar) out[i] = 0;
+  out[n] = 0;
   return complete;
 }
+bool BuildFileFilter(std::initializer_list<int> ids) { return BuildFilterText(g_filter, sizeof g_filter, ids); }
 
 void SetInitialDirectory(const char* dir) {
   if (dir && *dir)
@@ -245,14 +245,23 @@ void WriteDirectorySetting(int which) {
   WritePrivateProfileStringA("Directories", key, current, filedlg_impl::IniPath().c_str());
 }
 
+bool BuildFilterText(char* out, std::size_t size, std::initializer_list<int> ids) {
+  return filedlg_impl::BuildFilterText(out, size, ids);
+}
+
+void RememberProjectDirectory(const char* chosen, unsigned offset) {
+  namespace fi = filedlg_impl;
+  lstrcpynA(fi::g_lastProjectDir, chosen, offset < sizeof fi::g_lastProjectDir ? static_cast<int>(offset) + 1 : sizeof fi::g_lastProjectDir);
+  fi::SetInitialDirectory(fi::g_lastProjectDir);
+}
+
 int OpenProjectDialog(char* path, int* exists) {
   namespace fi = filedlg_impl;
   if (exists) *exists = 0;
   char chosen[260] = "";
   WORD offset = 0;
   if (!fi::RunFileDialog(8, false, chosen, &offset, nullptr)) return 0;
-  lstrcpynA(fi::g_lastProjectDir, chosen, offset < sizeof fi::g_lastProjectDir ? offset + 1 : sizeof fi::g_lastProjectDir);
-  fi::SetInitialDirectory(fi::g_lastProjectDir);
+  RememberProjectDirectory(chosen, offset);
   if (exists) *exists = FileReallyExists(chosen);
   lstrcpynA(path, chosen, 260);
   return 1;

@@ -44,3 +44,17 @@ int OpenNewSrcWindow(const char* file) {
   return misc_impl::OpenSource(file, nullptr);
 }
 
+
+namespace svc {
+
+void BeginHostModal(HWND dialog) {
+  atrium::sIDEServices* r = S().services;
+  if (r && r->pfnDisableForModal) r->pfnDisableForModal(reinterpret_cast<intptr_t>(dialog), 0, 0, 0, 0);
+}
+
+void EndHostModal(HWND dialog) {
+  atrium::sIDEServices* r = S().services;
+  if (r && r->pfnEnableAfterModal) r->pfnEnableAfterModal(reinterpret_cast<intptr_t>(dialog), 0, 0, 0, 0);
+}
+
+}  // namespace svc

@@ -364,6 +364,8 @@ LRESULT PrivateMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       // Open a project: answered at once, opened once the sender has its answer.
       std::string path = oi::AtomText(lp);
       if (!oi::AcceptablePath(path)) return 0;
+      // A wizard waiting for the application generator has its project now.
+      EndWizardForGenerator();
       StopBuildClient();
       if (oi::IsOpenProject(path)) {
         oi::OpenProjectPath(path);

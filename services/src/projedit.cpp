@@ -179,7 +179,7 @@ namespace projedit_impl {
 
 constexpr int kProjectList = 2001, kAdd = 2002, kRemove = 2003, kUnselectAll = 2004, kSelectAll = 2005, kApply = 6667;
 // Posted by the file list each time the common dialog has filled it again.
-constexpr UINT kFileListFilled = WM_APP + 0x51;
+constexpr UINT kFileListFilled = svc::kProjectFileListFilled;
 
 // The state of the one dialog that can be open.
 struct EditDialog {
@@ -190,6 +190,10 @@ struct EditDialog {
   int activeList = lst1;
   char typedName[260] = "";
   OPENFILENAMEA* record = nullptr;
+  // The rule a file must pass to join the list, and the directory typed names are relative to
+  // (the project's when empty).
+  int (*accepts)(const char* name) = nullptr;
+  std::string projectDirectory;
 };
 EditDialog g_dlg;
 // The project list the rules compare against (the dialog's, or the wizard's Add Files page's).
@@ -319,7 +323,9 @@ void Add(HWND dialog) {
   Redraw(project, false);
   HCURSOR before = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   FollowListedDirectory(dialog);
-  const std::string projectDir = GETPROJECTDIRECTORY() ? GETPROJECTDIRECTORY() : "";
+  const std::string projectDir =
+      !g_dlg.projectDirectory.empty() ? g_dlg.projectDirectory : GETPROJECTDIRECTORY() ? GETPROJECTDIRECTORY() : "";
+  auto accepts = g_dlg.accepts ? g_dlg.accepts : CheckProjectFile;
   if (count == 0 && g_dlg.typedName[0]) {
     const std::string typed = g_dlg.typedName;
     const std::string qualified = svc::QualifyTypedName(typed.c_str(), projectDir.c_str());
@@ -327,7 +333,7 @@ void Add(HWND dialog) {
     if (!IsInProjectList(qualified)) {
       if (!svc::FileExistsOrLibrary(qualified.c_str())) {
         Box(dialog, "File not found.");
-      } else if (!CheckSingleDefRc(typed, dialog) && CheckProjectFile(typed.c_str())) {
+      } else if (!CheckSingleDefRc(typed, dialog) && accepts(typed.c_str())) {
         const int at = InsertEntry(dialog, qualified, typed);
         if (at >= 0) SendMessageA(project, LB_SETTOPINDEX, static_cast<WPARAM>(at), 0);
         const LRESULT listed = SendMessageA(files, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(qualified.c_str()));
@@ -344,7 +350,7 @@ void Add(HWND dialog) {
     const std::string full = dir + entry;
     // A file that is gone is passed over without a word; a refused one after its rule's message.
     if (IsInProjectList(full) || !svc::FileExistsOrLibrary(full.c_str())) continue;
-    if (CheckSingleDefRc(entry, dialog) || !CheckProjectFile(entry.c_str())) continue;
+    if (CheckSingleDefRc(entry, dialog) || !accepts(entry.c_str())) continue;
     const int at = InsertEntry(dialog, full, entry);
     if (count == 1 && at >= 0) SendMessageA(project, LB_SETTOPINDEX, static_cast<WPARAM>(at), 0);
     SendMessageA(files, LB_DELETESTRING, static_cast<WPARAM>(selected[i]), 0);
@@ -552,6 +558,37 @@ std::vector<std::string> ProjectListEntries() {
   for (FILENODE* node = GETFIRSTFILENODE(); node; node = GETNEXTFILENODE())
     if (node->name) members.push_back(node->name);
   return members;
+}
+
+void BeginProjectList(HWND dialog, int (*accepts)(const char* name), const char* projectDirectory) {
+  namespace pi = projedit_impl;
+  pi::g_dlg = pi::EditDialog{};
+  pi::g_dlg.accepts = accepts;
+  pi::g_dlg.projectDirectory = projectDirectory ? projectDirectory : "";
+  pi::g_projectListWindow = GetDlgItem(dialog, pi::kProjectList);
+  pi::g_dlg.fileList = GetDlgItem(dialog, lst1);
+  pi::g_dlg.activeList = lst1;
+  pi::g_dlg.fileListProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(pi::g_dlg.fileList, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pi::FileListSubclassProc)));
+}
+
+UINT_PTR ProjectListCommand(HWND dialog, int id, int code) {
+  return id == projedit_impl::kApply ? FALSE : projedit_impl::OnCommand(dialog, id, code);
+}
+
+void ProjectListFilled(HWND dialog) {
+  namespace pi = projedit_impl;
+  pi::FollowListedDirectory(dialog);
+  FILLPROJEDITFILELISTBOX(GetDlgItem(dialog, pi::kProjectList), pi::g_dlg.fileList, 1, 0);
+  pi::UpdateSelectButtons(dialog);
+}
+
+void EndProjectList() {
+  namespace pi = projedit_impl;
+  if (pi::g_dlg.fileList && pi::g_dlg.fileListProc && IsWindow(pi::g_dlg.fileList))
+    SetWindowLongPtrA(pi::g_dlg.fileList, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pi::g_dlg.fileListProc));
+  pi::g_dlg = pi::EditDialog{};
+  pi::g_projectListWindow = nullptr;
 }
 
 }  // namespace svc

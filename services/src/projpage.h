@@ -106,6 +106,30 @@ inline bool Win32ExeDll(int t) { return ptype::IsWin32Program(t); }
 inline bool Win32Any(int t) { return ptype::IsWin32Program(t) || ptype::IsWin32Library(t); }
 inline bool Win31(int t) { return t == PTWindowsEXE || t == PTWindowsDLL || t == PTWinIO; }
 
+// The target controls the Project Settings dialog's Target page and the project wizard's type page
+// share (targetctl.cpp): ids, the "Uses" boxes and their bits, the character types.
+constexpr int kPlatformList = 185, kTargetList = 120, kDebug = 108, kRelease = 109, kBuildable = 110,
+              kAutoParse = 111, kParseSystem = 277, kSingleByte = 122, kMultiByte = 124, kUnicode = 125,
+              kJavaLabel = 137, kJavaField = 106, kMfcBox = 102, kMfcLibBox = 103, kMfcDllBox = 104;
+constexpr Box kUsesBoxes[] = {{kMfcBox, 1u << 0}, {kMfcDllBox, 1u << 1}, {105, 1u << 2}, {107, 1u << 4}, {119, 1u << 5}};
+constexpr Radio kCharacterTypes[] = {{122, 0}, {124, 1}, {125, 2}};
+constexpr uint32_t kTreatSourceAsCpp = 1u << 1, kExceptionHandling = 1u << 8;
+// Whether a type builds for Windows NT or 95 (the Unicode character type).
+bool NtOr95(int t);
+// The platform and target lists: an entry's value, choosing an entry by value (the first when none
+// has it), the edition's platforms, a platform's targets, the type the two choices give (-1 none).
+int SelectedData(HWND page, int list);
+void SelectData(HWND page, int list, int value);
+void FillPlatforms(HWND page);
+void FillTargets(HWND page, int os);
+int SelectedType(HWND page);
+// The Java field for a type ("Ma&in Class" for an application, "HTML F&ile" for an applet, hidden
+// for others) and the character types it allows.
+void ShowJavaField(HWND page, int type);
+void ShowCharacterTypes(HWND page, int type);
+// The target controls shown from an option record (the debug choice given apart).
+void FillTargetControls(HWND page, const tagALL_OPT& options, bool debug);
+
 }  // namespace svc::projset
 
 // The option pages (exported under these names).

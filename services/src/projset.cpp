@@ -426,14 +426,8 @@ ApplyHooks ProjectHooks() {
   return h;
 }
 
-void BeginModal(HWND dialog) {
-  atrium::sIDEServices* r = S().services;
-  if (r && r->pfnDisableForModal) r->pfnDisableForModal(reinterpret_cast<intptr_t>(dialog), 0, 0, 0, 0);
-}
-void EndModal(HWND dialog) {
-  atrium::sIDEServices* r = S().services;
-  if (r && r->pfnEnableAfterModal) r->pfnEnableAfterModal(reinterpret_cast<intptr_t>(dialog), 0, 0, 0, 0);
-}
+void BeginModal(HWND dialog) { BeginHostModal(dialog); }
+void EndModal(HWND dialog) { EndHostModal(dialog); }
 
 HINSTANCE Instance() { return S().moduleInstance; }
 
@@ -442,10 +436,8 @@ HINSTANCE Instance() { return S().moduleInstance; }
 constexpr Radio kCharBehavior[] = {{615, 0}, {616, 1}, {617, 2}};
 constexpr Radio kPrototyping[] = {{610, 0}, {611, 1}, {613, 2}};
 constexpr Radio kIntlChars[] = {{620, 0}, {621, 1}, {622, 2}, {623, 3}};
-constexpr Radio kCharacterTypes[] = {{122, 0}, {124, 1}, {125, 2}};
 constexpr Box kSourceBoxes[] = {{601, 1u << 0}, {602, 1u << 1}, {603, 1u << 2}, {604, 1u << 3},
                                 {626, 1u << 8}, {627, 1u << 9}, {628, 1u << 11}};
-constexpr uint32_t kTreatSourceAsCpp = 1u << 1, kExceptionHandling = 1u << 8;
 constexpr uint32_t kHasIncludeFilename = 1u << 5, kHasInstantiateTemplate = 1u << 6;
 constexpr uint32_t kSourceCompared = 0x1u | 0x2u | 0x4u | 0x8u | 0x20u | 0x40u | 0x100u | 0x200u | 0x800u;
 
@@ -746,88 +738,7 @@ namespace {
 
 // ---- Target page ----
 
-constexpr int kPlatformList = 185, kTargetList = 120, kDebug = 108, kRelease = 109, kBuildable = 110,
-              kAutoParse = 111, kParseSystem = 277, kSingleByte = 122, kMultiByte = 124, kUnicode = 125,
-              kJavaLabel = 137, kJavaField = 106, kMfcBox = 102, kMfcLibBox = 103, kMfcDllBox = 104;
-constexpr Box kUsesBoxes[] = {{kMfcBox, 1u << 0}, {kMfcDllBox, 1u << 1}, {105, 1u << 2}, {107, 1u << 4}, {119, 1u << 5}};
-
-bool NtOr95(int t) { return t == PTNTEXE || t == PTNTDLL || t == PTNTConsole || t == PTNTLIB || (t >= 16 && t <= 19); }
-
-int SelectedData(HWND page, int list) {
-  const LRESULT sel = SendDlgItemMessageA(page, list, CB_GETCURSEL, 0, 0);
-  return sel == CB_ERR ? -1 : static_cast<int>(SendDlgItemMessageA(page, list, CB_GETITEMDATA, sel, 0));
-}
-void SelectData(HWND page, int list, int value) {
-  const int n = static_cast<int>(SendDlgItemMessageA(page, list, CB_GETCOUNT, 0, 0));
-  for (int i = 0; i < n; ++i)
-    if (static_cast<int>(SendDlgItemMessageA(page, list, CB_GETITEMDATA, i, 0)) == value) {
-      SendDlgItemMessageA(page, list, CB_SETCURSEL, i, 0);
-      return;
-    }
-  if (n > 0) SendDlgItemMessageA(page, list, CB_SETCURSEL, 0, 0);
-}
-void AddEntry(HWND page, int list, const char* text, int value) {
-  const LRESULT at = SendDlgItemMessageA(page, list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-  if (at >= 0) SendDlgItemMessageA(page, list, CB_SETITEMDATA, at, value);
-}
-// The platforms the edition builds for: Java with a Java part, the others with a C++ part.
-void FillPlatforms(HWND page) {
-  SendDlgItemMessageA(page, kPlatformList, CB_RESETCONTENT, 0, 0);
-  for (int os = 0; os < MAX_OS_BUTTONS; ++os)
-    if (os == 0 ? roster::IsJavaEdition() : roster::IsCppEdition()) AddEntry(page, kPlatformList, PlatformButtonText(os), os);
-}
-void FillTargets(HWND page, int os) {
-  SendDlgItemMessageA(page, kTargetList, CB_RESETCONTENT, 0, 0);
-  for (int target = 0; target < MAX_TARGET_BUTTONS; ++target)
-    if (ProjTypeOfButtons(os, target) >= 0) AddEntry(page, kTargetList, TargetButtonText(target, os == 0), target);
-}
-int SelectedType(HWND page) { return ProjTypeOfButtons(SelectedData(page, kPlatformList), SelectedData(page, kTargetList)); }
-
-void ShowJavaField(HWND page, int type) {
-  const bool java = type == PTJAVAAPPLICATION || type == PTJAVAAPPLET;
-  if (java) SetDlgItemTextA(page, kJavaLabel, type == PTJAVAAPPLICATION ? "Ma&in Class" : "HTML F&ile");
-  ShowWindow(GetDlgItem(page, kJavaLabel), java ? SW_SHOW : SW_HIDE);
-  ShowWindow(GetDlgItem(page, kJavaField), java ? SW_SHOW : SW_HIDE);
-  EnableWindow(GetDlgItem(page, kJavaLabel), java ? TRUE : FALSE);
-}
-
-void ShowCharacterTypes(HWND page, int type) {
-  const bool java = ptype::IsJava(type), wide = NtOr95(type);
-  if (java) {
-    ShowRadios(page, kCharacterTypes, 0);
-  } else if (!wide && IsDlgButtonChecked(page, kUnicode) == BST_CHECKED) {
-    ShowRadios(page, kCharacterTypes, 1);
-  }
-  EnableWindow(GetDlgItem(page, kSingleByte), java ? FALSE : TRUE);
-  EnableWindow(GetDlgItem(page, kMultiByte), java ? FALSE : TRUE);
-  EnableWindow(GetDlgItem(page, kUnicode), wide ? TRUE : FALSE);
-}
-
-void TargetFill(HWND page) {
-  const tagALL_OPT& o = Edited();
-  short os = 0, target = 0;
-  GetButtonsFromProjType(o.targetType, &os, &target);
-  FillPlatforms(page);
-  SelectData(page, kPlatformList, os);
-  FillTargets(page, SelectedData(page, kPlatformList));
-  SelectData(page, kTargetList, target);
-  const int type = SelectedType(page) >= 0 ? SelectedType(page) : o.targetType;
-  ShowJavaField(page, type);
-  ShowCharacterTypes(page, type);
-  SetDlgItemTextA(page, kJavaField, std::string(o.java.javaText, strnlen(o.java.javaText, sizeof o.java.javaText)).c_str());
-  for (const Box& b : kUsesBoxes) Check(page, b.id, (o.libraryFlags & b.bit) != 0);
-  Check(page, kMfcLibBox, !(o.libraryFlags & 2u));
-  Check(page, kDebug, o.isDebugSet != 0);
-  Check(page, kRelease, o.isDebugSet == 0);
-  Check(page, kBuildable, o.buildable != 0);
-  const bool limited = roster::IsLimitedEdition();
-  Check(page, kAutoParse, !limited && o.autoParse != 0);
-  Check(page, kParseSystem, !limited && o.parseSystemFiles != 0);
-  EnableWindow(GetDlgItem(page, kAutoParse), limited ? FALSE : TRUE);
-  EnableWindow(GetDlgItem(page, kParseSystem), limited ? FALSE : TRUE);
-  ShowRadios(page, kCharacterTypes, o.charSet);
-  UpdateTypeControls(type, page);
-}
+void TargetFill(HWND page) { FillTargetControls(page, Edited(), Edited().isDebugSet != 0); }
 
 void TargetStore(HWND page) {
   if (!g_work || !page) return;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -190,11 +191,37 @@ PFAPI std::string QualifyTypedName(const char* typed, const char* projectDirecto
 // list while it exists, else the project's member files.
 PFAPI std::vector<std::string> ProjectListEntries();
 
-// Dialogs of other parts of the system (stand-ins in services/dialogs_standin.cpp): their answer,
-// 0 for cancelled.
+// The main program's modal state around a dialog of the services (its begin and end callbacks).
+void BeginHostModal(HWND dialog);
+void EndHostModal(HWND dialog);
+// The settings dialogs: their answer, 0 for cancelled.
 int ProjectSettingsDialog(HWND window, int flag);
-// The New Project wizard: nonzero when it created a project (its path in path, 260 bytes).
-int NewProjectWizard(HWND owner, char* path);
+// The New Project wizard (wizard.cpp): 0 when it could not be shown; else its project's path in
+// path (260 bytes), whether that file existed already in *exists, and 1 whether the user finished
+// or cancelled (the project model tells whether a project exists now).
+int RunProjectWizard(HWND window, char* path, int* exists);
+// Ends a wizard that waits for the application generator (its project has arrived).
+void EndWizardForGenerator();
+// The wizard's rules: whether a path's base name (without directory and extension, in any case)
+// is a reserved device name; the "." entries of a ";"-separated directory list removed, the
+// scan going on after each (1 when the last entry was one and was cut off after its ";").
+PFAPI bool IsReservedDeviceName(const char* path);
+PFAPI int RemoveDotEntries(char* list);
+// A file-dialog filter list built from string-table entries (every last character of the texts
+// becomes a NUL); the directory part of a chosen path (up to its file-name offset) remembered as
+// the directory projects were last made in.
+bool BuildFilterText(char* out, std::size_t size, std::initializer_list<int> ids);
+void RememberProjectDirectory(const char* chosen, unsigned offset);
+// The project list of a file dialog with the Edit Project dialog's controls (project list 2001,
+// Add 2002, Remove 2003, Unselect All 2004, Select All 2005), run by the Edit Project dialog and the
+// wizard's add-files page: begun on the dialog with the rule a file must pass and the directory
+// typed names are relative to (the project's when empty); its commands; the message the file list
+// posts when the common dialog filled it again, handled by the hook; ended before the dialog goes.
+void BeginProjectList(HWND dialog, int (*accepts)(const char* name), const char* projectDirectory);
+UINT_PTR ProjectListCommand(HWND dialog, int id, int code);
+constexpr UINT kProjectFileListFilled = WM_APP + 0x51;
+void ProjectListFilled(HWND dialog);
+void EndProjectList();
 // The Create Directory dialog: nonzero when it created a directory, which is then current.
 int CreateDirectoryDialog(HWND owner);
 // Opening a foreign makefile of kind 5 (NMAKE-style) or 6 (Borland) as a new project: the import

@@ -107,6 +107,6 @@ TEST_P(ServicehostGolden, TranscriptMatches) {
 
 INSTANTIATE_TEST_SUITE_P(Sessions, ServicehostGolden,
                          ::testing::Values("startup", "bad_record", "build_road", "build_interrupts", "menus", "external_make", "messages", "run_arguments", "logo_file",
-                                           "resource_editor", "open_dialog", "settings_vcs", "import", "import_newdir", "edit_project", "external_make_95", "java_run", "second_program"));
+                                           "resource_editor", "open_dialog", "settings_vcs", "import", "import_newdir", "edit_project", "external_make_95", "java_run", "second_program", "build_order"));
 
 }  // namespace

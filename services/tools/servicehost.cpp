@@ -30,6 +30,10 @@
 //                            "end": pick ID TEXT | ctrlpick ID TEXT | double ID TEXT (the list ID's
 //                            entry TEXT clicked, with Ctrl, twice), type ID TEXT, click ID, enter,
 //                            list ID (its entries), state ID... (enabled or not), snapshot FILE
+//   buildorder               the Build Order dialog over the main window; its answer and the members'
+//                            make steps after it
+//   linkorder LIBS|OBJS|TEXT the Link Order dialog given those copies (names separated by commas);
+//                            its answer and the copies after it
 //   newproject PATH TYPE [FILE...]  a project of that target type made as a tool makes one (with
 //                            those members), written and closed again
 //   create PATH              a new project made as the user makes one (its Edit Project dialog
@@ -509,6 +513,41 @@ void Run(std::istream& in) {
         for (const std::string& step : steps)
           if (IsWindow(dlg)) DialogStep(dlg, step);
       });
+    } else if (cmd == "buildorder") {
+      const INT_PTR answer = DialogBoxParamA(GetModuleHandleA("concierge"), "DLG_ORDER", g_main, OrderMsgProc, 0);
+      std::string out;
+      for (FILENODE* node = GETFIRSTFILENODE(); node; node = GETNEXTFILENODE())
+        if (node->name) out += std::string(" ") + BASEOF(node->name) + "=" + std::to_string(node->makeStep);
+      Line("build order -> %d, steps%s", static_cast<int>(answer), out.c_str());
+    } else if (cmd == "linkorder") {
+      std::vector<std::string> f;
+      std::string part;
+      std::istringstream parts(rest);
+      while (std::getline(parts, part, '|')) f.push_back(part);
+      f.resize(3);
+      auto block = [](const std::string& names) -> char* {
+        if (names.empty()) return nullptr;
+        std::string b = names;
+        for (char& c : b)
+          if (c == ',') c = '\0';
+        char* made = static_cast<char*>(std::calloc(b.size() + 2, 1));
+        std::memcpy(made, b.data(), b.size());
+        return made;
+      };
+      auto shown = [](const char* b) {
+        if (!b) return std::string("(none)");
+        std::string out;
+        for (const char* p = b; *p; p += std::strlen(p) + 1) out += (out.empty() ? "" : ",") + std::string(p);
+        return out;
+      };
+      LinkOrderCopies copies{block(f[0]), block(f[1]), ""};
+      lstrcpynA(copies.prepended, f[2].c_str(), sizeof copies.prepended);
+      const INT_PTR answer = DialogBoxParamA(GetModuleHandleA("concierge"), "DLGLINKORDER", g_main, LinkOrderDlgProc,
+                                             reinterpret_cast<LPARAM>(&copies));
+      Line("link order -> %d, libraries %s, objects %s, prepended \"%s\"", static_cast<int>(answer),
+           shown(copies.libraryOrder).c_str(), shown(copies.objectOrder).c_str(), copies.prepended);
+      std::free(copies.libraryOrder);
+      std::free(copies.objectOrder);
     } else if (cmd == "newproject") {
       std::istringstream parts(rest);
       std::string path;

@@ -1161,13 +1161,13 @@ TEST_F(Shell, IdleAskersAreAskedOnEveryPassUntilNoneWantsMore) {
   HWND main = Main();
   std::thread later([main] {
     // Once the fourth pass asked the last partner (the loop keeps idling after), a project
-    // change leaves the loop.
+    // change (the project closed, as New Project first does) leaves the loop.
     EXPECT_TRUE(pftest::WaitUntil([] {
       for (auto& l : ReadLog())
         if (l.find("concierge: OnIdlePreloadBuildDLLs 3") != std::string::npos) return true;
       return false;
     }));
-    PostMessageA(main, WM_COMMAND, 5025, 0);
+    PostMessageA(main, WM_COMMAND, 5150, 0);
   });
   atrium::MainLoop::RunMessageLoop(true);
   later.join();

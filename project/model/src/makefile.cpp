@@ -14,11 +14,11 @@
 
 #include "fileopts_standin.h"
 #include "fnamutil.h"
-#include "obsolete_standin.h"
 #include "roster.h"
 #include "roster_deps.h"
 #include "roster_members.h"
 #include "roster_options.h"
+#include "roster_parser.h"
 #include "roster_paths.h"
 
 namespace makefile {
@@ -156,13 +156,14 @@ std::vector<std::string> SplitList(const char* text) {
 }
 
 // A name block of the current set (names each ended by a NUL, the block by an empty name), first
-// pruned in place of every name that is no longer a member; its names in order.
+// pruned in place by the services of every name that is no longer a member; its names in order.
 std::vector<std::string> MemberBlock(int offset) {
   tagALL_VAROPT& v = Cur().var;
   char* block = v.Text(offset);
   int room = v.TextRoom(offset);
   block[room - 1] = block[room - 2] = '\0';  // a block filling the whole field still ends in it
-  settings::RemoveObsoleteFiles(block);
+  using Prune = char* (*)(char*);
+  if (auto prune = reinterpret_cast<Prune>(roster::ServicesEntry("RemoveObsoleteFiles"))) prune(block);
   std::vector<std::string> names;
   for (const char* p = block; *p; p += std::strlen(p) + 1) names.emplace_back(p);
   return names;
