@@ -986,7 +986,7 @@ struct Compiled {
   bool ok = false;
   Compiled() {
     std::string rc = std::string(PANELER_FIXTURES) + "/kinds.rc";
-    pftest::RunResult r = pftest::Run({"llvm-rc-14", "-no-preprocess", "-fo", dir.host("d.res"), rc});
+    pftest::RunResult r = pftest::Run({"llvm-rc-14", "-no-preprocess", "-fo", dir.host("d.res"), "--", rc});  // "--": a path such as /c... is no switch
     if (!r.ok()) return;
     ok = pftest::Run({RESFILE_PATH, "extract", dir.host("d.res"), "DIALOG", "101", dir.host("d101.bin")}).ok() &&
          pftest::Run({RESFILE_PATH, "extract", dir.host("d.res"), "DIALOG", "102", dir.host("d102.bin")}).ok();

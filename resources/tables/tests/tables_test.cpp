@@ -1565,7 +1565,7 @@ struct Compiled {
   bool ok = false;
   Compiled() {
     std::string rc = std::string(TABLES_FIXTURES) + "/tables.rc";
-    ok = pftest::Run({"llvm-rc-14", "-no-preprocess", "-fo", dir.host("t.res"), rc}).ok();
+    ok = pftest::Run({"llvm-rc-14", "-no-preprocess", "-fo", dir.host("t.res"), "--", rc}).ok();  // "--": a path such as /c... is no switch
   }
   bool Extract(const char* type, const char* name, const char* out) {
     return pftest::Run({RESFILE_PATH, "extract", dir.host("t.res"), type, name, dir.host(out)}).ok();
@@ -1771,7 +1771,7 @@ TEST(Oracles, KitExecutableWithAnEditedVersionResource) {
   if (!std::filesystem::exists(kit + "/restext.obj") || !std::filesystem::exists(TABLES_PERUN))
     GTEST_SKIP() << "the kit's restext.obj or pe-run is not there";
   pftest::TempDir dir;
-  ASSERT_TRUE(pftest::Run({"llvm-rc-14", "-no-preprocess", "-fo", dir.host("k.res"),
+  ASSERT_TRUE(pftest::Run({"llvm-rc-14", "-no-preprocess", "-fo", dir.host("k.res"), "--",
                            std::string(TABLES_FIXTURES) + "/kitver.rc"})
                   .ok());
   pftest::RunResult r = pftest::Run({"lld-link", "/nologo", "/nodefaultlib", "/entry:start", "/subsystem:console",
