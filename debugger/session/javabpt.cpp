@@ -6,6 +6,7 @@
 #include <list>
 #include <vector>
 
+#include "dbg/session.h"
 #include "pf/bytes.h"
 
 namespace JavaBptStore {
@@ -20,19 +21,6 @@ std::string jb_fileName;
 
 bool Same(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
 
-bool ReadWhole(const std::string& name, std::string* out) {
-  HANDLE f = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  char buf[4096];
-  DWORD n = 0;
-  out->clear();
-  while (ReadFile(f, buf, sizeof buf, &n, nullptr) && n) {
-    out->append(buf, n);
-    if (out->size() > (1u << 24)) break;  // no breakpoint file is this long
-  }
-  CloseHandle(f);
-  return true;
-}
 
 }  // namespace
 
@@ -83,7 +71,7 @@ bool Load(const std::string& fileName) {
   Clear();
   jb_fileName = fileName;
   std::string bytes;
-  if (fileName.empty() || !ReadWhole(fileName, &bytes)) return false;
+  if (fileName.empty() || !BptFile::ReadWhole(fileName, &bytes)) return false;
   pf::ByteReader r(bytes);
   if (r.U32() != kSignature || r.U32() != kVersion) return false;
   const uint32_t count = r.U32();

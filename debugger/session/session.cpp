@@ -421,6 +421,11 @@ void PutText(std::string& o, const std::string& s) {
   o += '\0';
 }
 
+
+uint16_t TotalSize(uint16_t m) { return uint16_t(ModTable::GetTotalSize(m) & 0xFFFF); }
+
+}  // namespace
+
 bool ReadWhole(const std::string& name, std::string* out) {
   HANDLE f = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return false;
@@ -434,10 +439,6 @@ bool ReadWhole(const std::string& name, std::string* out) {
   CloseHandle(f);
   return true;
 }
-
-uint16_t TotalSize(uint16_t m) { return uint16_t(ModTable::GetTotalSize(m) & 0xFFFF); }
-
-}  // namespace
 
 void SetReadEnabled(bool on) { bf_readEnabled = on; }
 bool ReadEnabled() { return bf_readEnabled; }

@@ -170,6 +170,9 @@ void Rebase(uint32_t symbolFile, int64_t delta);
 }  // namespace Breakpoints
 
 namespace BptFile {
+// A breakpoint file's bytes (native or Java), read whole (at most 16 MB); false when it cannot be
+// opened.
+bool ReadWhole(const std::string& name, std::string* out);
 // Reads a program's breakpoint file into the snapshot (texts kept up to 255 characters); false
 // when there is none or it is not a breakpoint file.
 bool Read(const std::string& programPath);
