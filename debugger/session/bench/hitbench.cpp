@@ -3,7 +3,11 @@
 // "bench" run: 10,000 calls of marked() at hello.c line 27); then, when gdb and a C compiler are
 // on the host, gdb -batch on a native build of the same loop with the breakpoint's commands
 // "silent" and "continue", timed the same way. Both figures and their ratio are printed.
+// Third, gdb attached to the same emulator's stub (the same program and breakpoint, each hit a stop
+// and a continue through the emulator), which shows what the emulator itself costs a debugger.
 //   hitbench KIT_DIR [HITS]
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +34,35 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
   return std::chrono::duration<double>(b - a).count();
 }
 
+pid_t Start(const std::vector<std::string>& args) {
+  fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// A local port nobody listens on now.
+int FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  if (fd >= 0) close(fd);
+  return port;
+}
+
 int Run(const std::vector<std::string>& args) {
   fflush(stdout);
   pid_t pid = fork();
@@ -37,7 +70,7 @@ int Run(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    if (!freopen("/dev/null", "w", stdout)) _exit(126);
+    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
     execvp(argv[0], argv.data());
     _exit(127);
   }
@@ -91,6 +124,35 @@ int main(int argc, char** argv) {
   const double ours = Seconds(t0, t1) / (n ? n : 1);
   printf("session, emulator back end: %d hits in %.3f s: %.3f ms a hit\n", n, Seconds(t0, t1), ours * 1000);
 
+  // gdb over the same emulator: its stub started on a port, the breakpoint at marked()'s address.
+  double overEmulator = 0;
+  char self[4096] = {};
+  const ssize_t selfLen = readlink("/proc/self/exe", self, sizeof self - 1);
+  const std::string bin = selfLen > 0 ? std::string(self, size_t(selfLen)).substr(0, std::string(self).rfind('/')) : ".";
+  const std::string perun = bin + "/pe-run";
+  if (access(perun.c_str(), X_OK) == 0 && system("command -v gdb >/dev/null 2>&1") == 0 &&
+      system("command -v qemu-i386 >/dev/null 2>&1") == 0) {
+    auto timed = [&](bool withBreak) {
+      const int port = FreePort();
+      std::ofstream(d + "/remote.gdb") << "set pagination off\n"
+                                       << "target remote localhost:" << port << "\n"
+                                       << (withBreak ? "break *0x401000\ncommands\nsilent\ncontinue\nend\n" : "")
+                                       << "continue\n";
+      const auto a = std::chrono::steady_clock::now();
+      pid_t q = Start({"qemu-i386", "-g", std::to_string(port), perun, d + "/hello.exe", "hello.exe bench"});
+      // The stub listens once it is up: gdb retries its connection until then.
+      std::ofstream(d + "/connect.gdb") << "set tcp auto-retry on\nset tcp connect-timeout 30\n";
+      Run({"gdb", "-batch", "-nx", "-x", d + "/connect.gdb", "-x", d + "/remote.gdb"});
+      waitpid(q, nullptr, 0);
+      return Seconds(a, std::chrono::steady_clock::now());
+    };
+    const double none = timed(false), with = timed(true);
+    overEmulator = (with - none) / 10000;
+    printf("gdb -batch over the same emulator: 10000 hits in %.3f s (start-up %.3f s taken away): %.3f ms a hit\n", with,
+           none, overEmulator * 1000);
+    std::remove((d + "/remote.gdb").c_str());
+    std::remove((d + "/connect.gdb").c_str());
+  }
   std::remove((d + "/hello.exe").c_str());
   std::remove((d + "/hello.BPT").c_str());
   // gdb on a native build of the same loop.
@@ -116,6 +178,7 @@ int main(int argc, char** argv) {
   printf("gdb -batch, native: 10000 hits in %.3f s (start-up %.3f s taken away): %.3f ms a hit\n", Seconds(g1, g2),
          Seconds(g0, g1), gdb * 1000);
   printf("ratio: %.2f\n", ours / gdb);
+  if (overEmulator > 0) printf("ratio to gdb over the same emulator: %.2f\n", ours / overEmulator);
   std::remove((d + "/loop.c").c_str());
   std::remove((d + "/loop").c_str());
   std::remove((d + "/cmds.gdb").c_str());
