@@ -17,6 +17,7 @@
 #include "shell.h"
 #include "dbgoptions.h"
 #include "debugrun.h"
+#include "javaexpr.h"
 #include "roster_paths.h"
 #include "dbgsettings.h"
 #include "generalpage.h"
@@ -518,7 +519,8 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       return;
     case 400:
       if (g.programLoaded && g.loopEditing) Step("expression evaluated", id);
-      if (g.programLoaded) ExprEval::Command();
+      if (g.programLoaded && g.javaSession) JavaDbg::EvaluateCommand();
+      else if (g.programLoaded) ExprEval::Command();
       return;
     case 401:
     case 402:

@@ -1,0 +1,49 @@
+// Expressions of the Java session (javaexpr.cpp): each is compiled by the expression compiler "qj"
+// into the class "$debug$", loaded into the stopped virtual machine by the Java engine and
+// evaluated there in the current frame. The editor's data tips are evaluated on a thread of their
+// own; Evaluate Expression shows a value as a note.
+#pragma once
+
+#include <windows.h>
+
+#include <mutex>
+#include <string>
+
+#include "sleuth.h"
+
+namespace atrium::JavaDbg {
+
+// Held by whoever talks to the engine: the session's runs and lists on the user-interface thread,
+// the tip thread's evaluations.
+std::recursive_mutex& RunLock();
+
+// Where the stopped program stands: frame 0's source file and line (an empty file while it runs,
+// when it stands where no source is known, or without a program). Taken under the run lock.
+void SetStop(const std::string& file, int line);
+// True when nothing can be evaluated now.
+bool IsUnavailable();
+
+// "qj" on the source file's line: 0 when it wrote "$debug$.class" into the current folder, else 1
+// with the error text. The source is found as given, else through the editor's search path, else
+// in the folders of JAVAINC; the project's class path goes to the compiler.
+int Compile(const std::string& source, int line, const std::string& expression, std::string* error);
+// The expression compiled for the current stop and loaded: 0 with its handle and the lines it may
+// be evaluated in, else 1 with the error text.
+int LoadExpressionClass(const std::string& expression, std::string* error, VEObjHandleRec** handle, int* first,
+                        int* last);
+// The expression's value text in at most size - 1 characters (a longer one ends in "..."): 0, or
+// 1 with the error text in *out. *expression is cut for display to 59 characters and "..." when
+// it is longer than 63. With refresh the data and inspector views are drawn again.
+int EvaluateToText(std::string* expression, std::string* out, size_t size, bool refresh);
+
+// The editor's data-tip request (its expression and the word under the mouse): evaluated on the
+// tip thread, which posts "EXPRESSION = VALUE" to the main window (0x849) for its tip window.
+void RequestTip(const std::string& expression, const std::string& word);
+// The pending tip is dropped and the tip window hidden.
+void CancelTip();
+
+// Evaluate Expression in a Java session: asks for the expression and shows its value, or why it
+// has none, as a note.
+void EvaluateCommand();
+
+}  // namespace atrium::JavaDbg
