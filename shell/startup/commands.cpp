@@ -131,6 +131,8 @@ LRESULT ServicesCommand(HWND hwnd, UINT id, WPARAM wp, LPARAM lp) {
 void StartDebugging(HWND hwnd) {
   bool java = g.projectOpen && ISJAVAPROJECT() && Edition::IsJava();
   g.javaSession = java ? 1 : 0;
+  // Java symbols are browsed: the views' commands take their Java codes (the watch window's).
+  WnClass::Flags().javaBrowse = java;
   Step("debugger views set up for the session kind", 101);
   if (!Edition::IsCpp() && !g.projectOpen) {
     MessageBeep(static_cast<UINT>(-1));

@@ -40,6 +40,7 @@
 #include "sym/disasm.h"
 #include "sym/modtable.h"
 #include "sym/symread.h"
+#include "viewcmdtable.h"
 #include "viewhost.h"
 #include "viewpaint.h"
 #include "sleuth.h"
@@ -482,6 +483,16 @@ ThreadWin::JavaThreads DrJavaThreads() {
   return list;
 }
 
+// The watch window's list: every watch evaluated at the stop (none while the program runs).
+DataWin::JavaData DrJavaWatches() {
+  DataWin::JavaData data;
+  if (!dr_java || g.running || JavaDbg::IsUnavailable()) return data;
+  data.stopped = true;
+  for (const JavaDbg::WatchResult& w : JavaDbg::EvaluateWatches())
+    data.items.push_back({w.expression, w.type, w.value, w.evaluable});
+  return data;
+}
+
 // The views of the Java session follow a stop, a run or the end.
 void DrJavaViews() {
   static bool installed = false;
@@ -490,8 +501,16 @@ void DrJavaViews() {
     CallWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaChain});
     DataWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaData});
     ThreadWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaThreads});
+    DataWin::SetJavaWatchSource({[] { return dr_java || g.javaSession != 0; }, DrJavaWatches,
+                                 [](uint16_t n) { JavaDbg::DeleteWatch(n); }});
+    // The watch window's Add Expression Watch and Clear All Watches (their Java codes).
+    ViewCmdTable::Install(235, JavaDbg::AddWatchCommand);
+    ViewCmdTable::Install(236, [] {
+      JavaDbg::FreeWatches();
+      ::ViewMgr::RefreshKinds(1u << 19);
+    });
   }
-  ::ViewMgr::RefreshKinds(1u << 4 | 1u << 5 | 1u << 18);
+  ::ViewMgr::RefreshKinds(1u << 4 | 1u << 5 | 1u << 18 | 1u << 19);
   ::ViewMgr::FlushAndUpdate();
 }
 
@@ -995,6 +1014,7 @@ void End() {
     if (!JavaBptStore::Save()) Trace("session: java breakpoints not saved");
     JavaDbg::SetStop("", 0);
     std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
+    JavaDbg::FreeWatches();
     VEStopApp(1);
     VERegisterInfoCallBack(nullptr);
     dr_javaExecFile.clear();

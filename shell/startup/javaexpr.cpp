@@ -3,14 +3,17 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <thread>
 #include <vector>
 
 #include "autohelp.h"
 #include "dbg/viewmgr.h"
+#include "dbgtext.h"
 #include "exprprompt.h"
 #include "liaison.h"
 #include "qjcall.h"
@@ -38,6 +41,13 @@ struct Tips {
 Tips js_tips;
 
 constexpr UINT kMsgTipText = 0x849;
+
+struct Watch {
+  VEObjHandleRec* handle = nullptr;
+  std::string file, text;
+  int first = 0, last = 0;
+};
+std::list<Watch> js_watches;
 
 std::string DisplayExpression(const std::string& e) { return e.size() > 63 ? e.substr(0, 59) + "..." : e; }
 
@@ -99,6 +109,13 @@ bool ValueText(const std::string& expression, std::string* out, size_t size) {
   VEFreeExprResult(&result);
   VEFreeObjHandle(&handle);
   return ok;
+}
+
+// A note (or an error) in the status line, as the view manager shows the debugger's texts.
+void ShowNote(const std::string& text, bool error) {
+  DbgText::SetCustomMessage(int(text.size()), text.c_str());
+  ::ViewMgr::RequestShowText(error, uint16_t(text.size() - 1), text.c_str());
+  ::ViewMgr::FlushAndUpdate();
 }
 
 // The tip thread: idle until a request comes; then the expression, else the word, evaluated under
@@ -227,6 +244,74 @@ void CancelTip() {
   AutoHelp::HideTip();
 }
 
+void AddWatch(const std::string& expression, VEObjHandleRec* handle, int first, int last) {
+  std::lock_guard<std::recursive_mutex> lock(RunLock());
+  js_watches.push_back({handle, js_stop.file, expression, first, last});
+}
+
+std::vector<WatchResult> EvaluateWatches() {
+  std::lock_guard<std::recursive_mutex> lock(RunLock());
+  std::vector<WatchResult> out;
+  for (const Watch& w : js_watches) {
+    WatchResult r;
+    r.expression = w.text;
+    VEExprResultRec result{};
+    if (!js_stop.file.empty() && lstrcmpiA(js_stop.file.c_str(), w.file.c_str()) == 0 && js_stop.line >= w.first &&
+        js_stop.line <= w.last && VEEvaluate(w.handle, 0, &result) == 0) {
+      const char* type = VEGetRefString(result.typeName);
+      const char* value = VEGetRefString(result.value);
+      r.type = type ? type : "";
+      r.value = result.type == 3 ? "<void>" : value ? value : "";
+      r.evaluable = true;
+    }
+    VEFreeExprResult(&result);
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+void DeleteWatch(size_t n) {
+  std::lock_guard<std::recursive_mutex> lock(RunLock());
+  if (n == 0 || n > js_watches.size()) return;
+  auto it = std::next(js_watches.begin(), long(n - 1));
+  VEFreeObjHandle(&it->handle);
+  js_watches.erase(it);
+}
+
+void FreeWatches() {
+  std::lock_guard<std::recursive_mutex> lock(RunLock());
+  for (Watch& w : js_watches) VEFreeObjHandle(&w.handle);
+  js_watches.clear();
+}
+
+size_t WatchCount() {
+  std::lock_guard<std::recursive_mutex> lock(RunLock());
+  return js_watches.size();
+}
+
+void AddWatchCommand() {
+  if (IsUnavailable()) {
+    MessageBeep(MB_ICONEXCLAMATION);
+    return;
+  }
+  std::string text;
+  if (!Prompt::Ask(26, "", text) || text.empty()) return;
+  text.resize(std::min<size_t>(text.size(), 512));
+  VEObjHandleRec* handle = nullptr;
+  int first = 0, last = 0;
+  std::string error;
+  if (LoadExpressionClass(text, &error, &handle, &first, &last) != 0) {
+    const std::string shown = text + " = " + error;
+    Trace("java watch refused: %s", shown.c_str());
+    ShowNote(shown, true);
+    return;
+  }
+  AddWatch(text, handle, first, last);
+  Trace("java watch added: %s (lines %d to %d)", text.c_str(), first, last);
+  ::ViewMgr::RefreshKinds(1u << 5 | 1u << 19);
+  ::ViewMgr::FlushAndUpdate();
+}
+
 void EvaluateCommand() {
   static std::string last;
   if (IsUnavailable()) {
@@ -242,8 +327,7 @@ void EvaluateCommand() {
   if (ok) shown = (expression.find('=') != std::string::npos ? "(" + expression + ")" : expression) + " = " + value;
   else shown = expression + " = " + value;
   Trace("java expression: %s", shown.c_str());
-  ::ViewMgr::RequestShowText(!ok, uint16_t(shown.size() - 1), shown.c_str());
-  ::ViewMgr::FlushAndUpdate();
+  ShowNote(shown, !ok);
 }
 
 }  // namespace atrium::JavaDbg

@@ -8,6 +8,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "sleuth.h"
 
@@ -41,6 +42,25 @@ int EvaluateToText(std::string* expression, std::string* out, size_t size, bool 
 void RequestTip(const std::string& expression, const std::string& word);
 // The pending tip is dropped and the tip window hidden.
 void CancelTip();
+
+// The watches, in the order added: each keeps its loaded expression, the source file it was added
+// in and the lines it may be evaluated in.
+void AddWatch(const std::string& expression, VEObjHandleRec* handle, int first, int last);
+// One watch's value now: the expression, and its type and value when the program stands in the
+// watch's file within its lines and the evaluation succeeds (else it is not evaluable).
+struct WatchResult {
+  std::string expression, type, value;
+  bool evaluable = false;
+};
+std::vector<WatchResult> EvaluateWatches();
+// Removes watch n (counted from 1; 0 or beyond the list: nothing); all of them (their loaded
+// classes let go of) at the session's end.
+void DeleteWatch(size_t n);
+void FreeWatches();
+size_t WatchCount();
+// Add Expression Watch: asks for the expression, loads it at the current stop and adds it; its
+// error is shown as a note.
+void AddWatchCommand();
 
 // Evaluate Expression in a Java session: asks for the expression and shows its value, or why it
 // has none, as a note.

@@ -1,6 +1,7 @@
 // The data view (datawin.h).
 #include "datawin.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -35,6 +36,8 @@ struct DwNative {
 struct DwState {
   JavaSource source;
   JavaData data;
+  JavaWatchSource watchSource;
+  JavaData watches;  // the watch window's list as last built
   bool empty = false;
   DwNative native;
   DwNative inspector;  // the inspector view's tree: the items sent to it
@@ -45,6 +48,12 @@ DwNative* dn = &dw.native;
 DwNative& DwFor(const ViewRec& v) { return v.kind == kInspectorKind ? dw.inspector : dw.native; }
 
 bool DwJava() { return dw.source.active && dw.source.data && dw.source.active(); }
+bool DwJavaWatches() { return dw.watchSource.active && dw.watchSource.watches && dw.watchSource.active(); }
+
+// Line n of the Java watch window: the expression padded to 20, a blank, the type padded to 20, a
+// blank and the value ("(no value)" without one); a watch that cannot be evaluated here is out of
+// scope. An empty list says "(no watches)".
+void DwWatchBody(ViewRec& v);
 
 void DwPut(ViewRec& v, const std::string& text, size_t width) {
   ViewOut::PutPadded(v.output, 0xFFFF, text.c_str(), false, static_cast<uint16_t>(width));
@@ -92,6 +101,7 @@ std::string DwNativeTitle() {
 
 void DwHeader(ViewRec& v) {
   dn = &DwFor(v);
+  if (v.kind == kInspectorKind && DwJavaWatches()) return;  // the watch list's level has no name
   if (!DwJava() || v.kind == kInspectorKind) {
     const std::string title = DwNativeTitle();
     DwPut(v, title, title.size());
@@ -101,8 +111,28 @@ void DwHeader(ViewRec& v) {
   DwPut(v, title, title.size());
 }
 
+void DwWatchBody(ViewRec& v) {
+  if (dw.watches.items.empty()) {
+    if (v.drawLine == 1) DwPut(v, "(no watches)", 12);
+    return;
+  }
+  if (v.drawLine < 1 || v.drawLine > dw.watches.items.size()) return;
+  const JavaItem& item = dw.watches.items[v.drawLine - 1];
+  DwPut(v, item.name, 20);
+  ViewOut::PutChar(v.output, ' ');
+  if (!item.inScope) {
+    DwPut(v, "(not in scope)", 14);
+    return;
+  }
+  DwPut(v, item.type.empty() ? "(unknown type)" : item.type, 20);
+  ViewOut::PutChar(v.output, ' ');
+  const std::string value = item.value.empty() ? "(no value)" : item.value;
+  DwPut(v, value, value.size());
+}
+
 void DwBody(ViewRec& v) {
   dn = &DwFor(v);
+  if (v.kind == kInspectorKind && DwJavaWatches()) return DwWatchBody(v);
   if (!DwJava() || v.kind == kInspectorKind) {
     const std::string line = DwNativeLine(v.drawLine);
     DwPut(v, line, line.size());
@@ -233,7 +263,26 @@ void DwNativeRebuild(ViewRec& view) {
 
 // The inspector after a stop: the items stay (their addresses as they were sent); the levels
 // entered are built again from the root, so pointers and parts are read anew.
+// The Java watch window: the watches evaluated at the stop; frozen while no program stands.
+void DwWatchRebuild(ViewRec& view) {
+  JavaData list = dw.watchSource.watches();
+  if (!list.stopped) {
+    dw.watches = {};
+    ViewMgr::Freeze(&view, kNoProgram);
+    return;
+  }
+  const size_t before = dw.watches.items.size();
+  dw.watches = std::move(list);
+  ViewMgr::Thaw(&view);
+  const uint16_t count = uint16_t(std::min<size_t>(std::max<size_t>(dw.watches.items.size(), 1), 32767));
+  if (before != dw.watches.items.size() && view.currentLine > count) view.currentLine = count;
+  if (view.currentLine < 1) view.currentLine = 1;
+  view.lineCount = count;
+  view.dirty = 1;
+}
+
 void DwInspectorRebuild(ViewRec& view) {
+  if (DwJavaWatches()) return DwWatchRebuild(view);
   dn = &dw.inspector;
   DwNative& n = dw.inspector;
   if (!dbg::ProgramLoaded) {
@@ -373,6 +422,14 @@ void ExamineString() {
 }
 
 void DeleteInspected() {
+  if (DwJavaWatches()) {
+    // Clear Watch: the current watch of the list (the list is the only level shown).
+    ViewRec* v = ViewKinds::CurrentView();
+    if (!v || v->kind != kInspectorKind || dw.watches.items.empty() || !dw.watchSource.remove) return;
+    dw.watchSource.remove(v->currentLine);
+    ViewMgr::RefreshKinds(1u << kInspectorKind);
+    return;
+  }
   ViewRec* v = DwCurrentDataView();
   if (!v || v->kind != kInspectorKind || v->lineCount == 0) return;
   if (!dw.inspector.tree.RemoveInspectorNode(v->currentLine)) return;
@@ -411,6 +468,11 @@ void Inspect() {
 void SetupInspector(ViewRec& view) {
   Setup(view);
   view.redraw = DwInspectorRebuild;
+}
+
+void SetJavaWatchSource(JavaWatchSource source) {
+  dw.watchSource = std::move(source);
+  dw.watches = {};
 }
 
 void SetJavaSource(JavaSource source) {
