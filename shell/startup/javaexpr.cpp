@@ -49,8 +49,6 @@ struct Watch {
 };
 std::list<Watch> js_watches;
 
-std::string DisplayExpression(const std::string& e) { return e.size() > 63 ? e.substr(0, 59) + "..." : e; }
-
 bool HostFileExists(const std::string& path) {
   const DWORD a = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
@@ -104,8 +102,7 @@ bool ValueText(const std::string& expression, std::string* out, size_t size) {
   } else {
     value = "error evaluating expression";
   }
-  if (size > 0 && value.size() > size - 1) value = size > 5 ? value.substr(0, size - 5) + "..." : value.substr(0, size - 1);
-  *out = value;
+  *out = FitValue(value, size);
   VEFreeExprResult(&result);
   VEFreeObjHandle(&handle);
   return ok;
@@ -131,7 +128,7 @@ void TipThread() {
         std::string value;
         if (!ValueText(*text, &value, 64)) continue;
         if (!js_tips.cancel && g.windowTable[0]) {
-          const std::string tip = DisplayExpression(*text) + " = " + value;
+          const std::string tip = TipText(*text, value);
           char* copy = static_cast<char*>(std::malloc(tip.size() + 1));
           if (copy) {
             std::memcpy(copy, tip.c_str(), tip.size() + 1);
@@ -148,6 +145,19 @@ void TipThread() {
 }
 
 }  // namespace
+
+std::string ShownExpression(const std::string& expression) {
+  return expression.size() > 63 ? expression.substr(0, 59) + "..." : expression;
+}
+
+std::string FitValue(const std::string& value, size_t size) {
+  if (size == 0 || value.size() <= size - 1) return value;
+  return size > 5 ? value.substr(0, size - 5) + "..." : value.substr(0, size - 1);
+}
+
+std::string TipText(const std::string& expression, const std::string& value) {
+  return ShownExpression(expression) + " = " + FitValue(value, 64);
+}
 
 std::recursive_mutex& RunLock() {
   static std::recursive_mutex lock;
@@ -220,7 +230,7 @@ int LoadExpressionClass(const std::string& expression, std::string* error, VEObj
 
 int EvaluateToText(std::string* expression, std::string* out, size_t size, bool refresh) {
   const bool ok = ValueText(*expression, out, size);
-  *expression = DisplayExpression(*expression);
+  *expression = ShownExpression(*expression);
   if (refresh) ::ViewMgr::RefreshKinds(1u << 5 | 1u << 19);
   return ok ? 0 : 1;
 }

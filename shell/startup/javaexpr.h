@@ -37,6 +37,13 @@ int LoadExpressionClass(const std::string& expression, std::string* error, VEObj
 // it is longer than 63. With refresh the data and inspector views are drawn again.
 int EvaluateToText(std::string* expression, std::string* out, size_t size, bool refresh);
 
+// The texts shown: an expression longer than 63 characters as its first 59 and "..."; a value in at
+// most size - 1 characters (a longer one as its first size - 5 and "..."); a tip "EXPR = VALUE" with
+// both cut so (a value of a 64-byte text).
+std::string ShownExpression(const std::string& expression);
+std::string FitValue(const std::string& value, size_t size);
+std::string TipText(const std::string& expression, const std::string& value);
+
 // The editor's data-tip request (its expression and the word under the mouse): evaluated on the
 // tip thread, which posts "EXPRESSION = VALUE" to the main window (0x849) for its tip window.
 void RequestTip(const std::string& expression, const std::string& word);
