@@ -457,11 +457,7 @@ class Engine {
   // Request 24: the first and last source lines of the expression's scope.
   int ExprContextRange(const VEObjHandleRec* handle, int* first, int* last) {
     if (ordinaryBusy_ || !handle || handle->w[1] == 0) return 1;
-    std::vector<uint8_t> req;
-    pf::ByteWriter w(req);
-    w.U8(24);
-    w.U32(handle->w[10]);
-    std::vector<uint8_t> r = Ask(KernelDriver::kOrdinary, req);
+    std::vector<uint8_t> r = AskClass(24, handle->w[10]);
     if (r.empty()) return 20;
     pf::ByteReader rr(r);
     const int code = rr.U8();
@@ -481,11 +477,7 @@ class Engine {
     *result = VEExprResultRec{};
     result->type = 3;
     if (handle->w[1] == 0 || ordinaryBusy_ || running_) return 1;
-    std::vector<uint8_t> req;
-    pf::ByteWriter w(req);
-    w.U8(21);
-    w.U32(handle->w[10]);
-    std::vector<uint8_t> r = Ask(KernelDriver::kOrdinary, req);
+    std::vector<uint8_t> r = AskClass(21, handle->w[10]);
     if (r.empty()) return 20;
     pf::ByteReader rr(r);
     const int code = rr.U8();
@@ -706,6 +698,15 @@ class Engine {
     if (!link_) return;
     for (auto& m : link_->TakeMessages())
       if (m.first <= level_ && callback_ && !quiet_) callback_((m.second + "\n").c_str());
+  }
+
+  // A request about an expression class on the ordinary channel: the command and the class id.
+  std::vector<uint8_t> AskClass(uint8_t cmd, uint32_t classId) {
+    std::vector<uint8_t> req;
+    pf::ByteWriter w(req);
+    w.U8(cmd);
+    w.U32(classId);
+    return Ask(KernelDriver::kOrdinary, req);
   }
 
   int Simple(uint8_t cmd, uint32_t a, uint32_t b) {

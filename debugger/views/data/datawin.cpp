@@ -50,10 +50,6 @@ DwNative& DwFor(const ViewRec& v) { return v.kind == kInspectorKind ? dw.inspect
 bool DwJava() { return dw.source.active && dw.source.data && dw.source.active(); }
 bool DwJavaWatches() { return dw.watchSource.active && dw.watchSource.watches && dw.watchSource.active(); }
 
-// Line n of the Java watch window: the expression padded to 20, a blank, the type padded to 20, a
-// blank and the value ("(no value)" without one); a watch that cannot be evaluated here is out of
-// scope. An empty list says "(no watches)".
-void DwWatchBody(ViewRec& v);
 
 void DwPut(ViewRec& v, const std::string& text, size_t width) {
   ViewOut::PutPadded(v.output, 0xFFFF, text.c_str(), false, static_cast<uint16_t>(width));
@@ -111,13 +107,16 @@ void DwHeader(ViewRec& v) {
   DwPut(v, title, title.size());
 }
 
-void DwWatchBody(ViewRec& v) {
-  if (dw.watches.items.empty()) {
-    if (v.drawLine == 1) DwPut(v, "(no watches)", 12);
+// Line n of a Java list: the name padded to 20, a blank, the type padded to 20, a blank and the
+// value (noValue when it has none); an item out of scope says so; an empty list shows emptyText
+// on its first line.
+void DwJavaLine(ViewRec& v, const JavaData& list, bool empty, const char* emptyText, const char* noValue) {
+  if (empty) {
+    if (v.drawLine == 1) DwPut(v, emptyText, std::char_traits<char>::length(emptyText));
     return;
   }
-  if (v.drawLine < 1 || v.drawLine > dw.watches.items.size()) return;
-  const JavaItem& item = dw.watches.items[v.drawLine - 1];
+  if (v.drawLine < 1 || v.drawLine > list.items.size()) return;
+  const JavaItem& item = list.items[v.drawLine - 1];
   DwPut(v, item.name, 20);
   ViewOut::PutChar(v.output, ' ');
   if (!item.inScope) {
@@ -126,9 +125,11 @@ void DwWatchBody(ViewRec& v) {
   }
   DwPut(v, item.type.empty() ? "(unknown type)" : item.type, 20);
   ViewOut::PutChar(v.output, ' ');
-  const std::string value = item.value.empty() ? "(no value)" : item.value;
+  const std::string value = item.value.empty() ? noValue : item.value;
   DwPut(v, value, value.size());
 }
+
+void DwWatchBody(ViewRec& v) { DwJavaLine(v, dw.watches, dw.watches.items.empty(), "(no watches)", "(no value)"); }
 
 void DwBody(ViewRec& v) {
   dn = &DwFor(v);
@@ -138,21 +139,7 @@ void DwBody(ViewRec& v) {
     DwPut(v, line, line.size());
     return;
   }
-  if (dw.empty) {
-    if (v.drawLine == 1) DwPut(v, "(no data in this scope)", 23);
-    return;
-  }
-  if (v.drawLine < 1 || v.drawLine > dw.data.items.size()) return;
-  const JavaItem& item = dw.data.items[v.drawLine - 1];
-  DwPut(v, item.name, 20);
-  ViewOut::PutChar(v.output, ' ');
-  if (!item.inScope) {
-    DwPut(v, "(not in scope)", 14);
-    return;
-  }
-  DwPut(v, item.type.empty() ? "(unknown type)" : item.type, 20);
-  ViewOut::PutChar(v.output, ' ');
-  DwPut(v, item.value, item.value.size());
+  DwJavaLine(v, dw.data, dw.empty, "(no data in this scope)", "");
 }
 // Builds the root level of the innermost call's data (the call list built at the stop).
 uint16_t DwBuildRoot() {
