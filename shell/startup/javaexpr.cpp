@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +37,7 @@ Stop js_stop;
 struct Tips {
   HANDLE ready = nullptr, request = nullptr;
   std::string first, second;  // the word, the expression
-  volatile LONG cancel = 0;
+  std::atomic<bool> cancel{false};
 };
 Tips js_tips;
 
@@ -138,7 +139,7 @@ void TipThread() {
         break;
       }
     }
-    js_tips.cancel = 0;
+    js_tips.cancel = false;
     js_tips.first.clear();
     js_tips.second.clear();
   }
@@ -237,20 +238,28 @@ int EvaluateToText(std::string* expression, std::string* out, size_t size, bool 
 
 void RequestTip(const std::string& expression, const std::string& word) {
   if (IsUnavailable()) return;
+  bool first = false;
   if (!js_tips.ready) {
     js_tips.ready = CreateSemaphoreA(nullptr, 0, 128, nullptr);
     js_tips.request = CreateSemaphoreA(nullptr, 0, 128, nullptr);
     std::thread(TipThread).detach();
+    first = true;
   }
-  WaitForSingleObject(js_tips.ready, INFINITE);
-  js_tips.cancel = 0;
+  // One request at a time: while the thread still works on the last one (it may wait for the run
+  // lock, which this thread can hold while an expression compiles), this one is dropped rather
+  // than waited for. A thread just made is idle at once.
+  if (WaitForSingleObject(js_tips.ready, first ? INFINITE : 0) != WAIT_OBJECT_0) {
+    Trace("Java data-tip request dropped: the last one is still evaluated");
+    return;
+  }
+  js_tips.cancel = false;
   js_tips.first = word;
   js_tips.second = expression.size() < 256 ? expression : std::string();
   ReleaseSemaphore(js_tips.request, 1, nullptr);
 }
 
 void CancelTip() {
-  js_tips.cancel = 1;
+  js_tips.cancel = true;
   AutoHelp::HideTip();
 }
 
