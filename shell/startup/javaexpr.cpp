@@ -3,18 +3,23 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <list>
 #include <thread>
 #include <vector>
 
 #include "autohelp.h"
+#include "childwin.h"
+#include "workarea.h"
 #include "dbg/viewmgr.h"
-#include "dbgtext.h"
 #include "exprprompt.h"
 #include "liaison.h"
 #include "qjcall.h"
@@ -107,13 +112,6 @@ bool ValueText(const std::string& expression, std::string* out, size_t size) {
   VEFreeExprResult(&result);
   VEFreeObjHandle(&handle);
   return ok;
-}
-
-// A note (or an error) in the status line, as the view manager shows the debugger's texts.
-void ShowNote(const std::string& text, bool error) {
-  DbgText::SetCustomMessage(int(text.size()), text.c_str());
-  ::ViewMgr::RequestShowText(error, uint16_t(text.size() - 1), text.c_str());
-  ::ViewMgr::FlushAndUpdate();
 }
 
 // The tip thread: idle until a request comes; then the expression, else the word, evaluated under
@@ -308,45 +306,272 @@ size_t WatchCount() {
   return js_watches.size();
 }
 
-void AddWatchCommand() {
-  if (IsUnavailable()) {
-    MessageBeep(MB_ICONEXCLAMATION);
-    return;
-  }
-  std::string text;
-  if (!Prompt::Ask(26, "", text) || text.empty()) return;
-  text.resize(std::min<size_t>(text.size(), 512));
+// ---- The Evaluate Expression dialog ----
+namespace {
+
+constexpr int kEdit = 12110, kTree = 12111, kRecalculate = 12112, kAddWatch = 12113, kCloseCommand = 12114;
+constexpr char kPlaceholder[] = "...";  // the child that makes an item with a handle expandable
+
+// The value behind a tree item: its type code, element count and handle (owned by the result or
+// the data list it came from).
+struct ItemData {
+  uint32_t type = 0, elements = 0;
   VEObjHandleRec* handle = nullptr;
+};
+
+struct TreeDialog {
+  std::string initial, expression;
+  VEObjHandleRec* handle = nullptr;  // the loaded expression, unless a watch took it
   int first = 0, last = 0;
-  std::string error;
-  if (LoadExpressionClass(text, &error, &handle, &first, &last) != 0) {
-    const std::string shown = text + " = " + error;
-    Trace("java watch refused: %s", shown.c_str());
-    ShowNote(shown, true);
-    return;
+  bool evaluated = false;
+  std::vector<std::unique_ptr<ItemData>> items;
+  std::vector<VEDataItemRec*> lists;
+  std::unique_ptr<VEExprResultRec> result;
+  POINT minSize{0, 0};
+};
+TreeDialog js_dialog;
+
+void FreeDialogLists() {
+  std::lock_guard<std::recursive_mutex> lock(RunLock());
+  for (VEDataItemRec*& list : js_dialog.lists) VEFreeDataList(&list);
+  js_dialog.lists.clear();
+  if (js_dialog.result) VEFreeExprResult(js_dialog.result.get());
+  js_dialog.result.reset();
+  js_dialog.items.clear();
+}
+
+void FreeDialogHandle() {
+  std::lock_guard<std::recursive_mutex> lock(RunLock());
+  VEFreeObjHandle(&js_dialog.handle);
+}
+
+HTREEITEM InsertItem(HWND tree, HTREEITEM parent, const std::string& text, ItemData* data) {
+  TVINSERTSTRUCTA in{};
+  in.hParent = parent;
+  in.hInsertAfter = TVI_LAST;
+  in.item.mask = TVIF_TEXT | TVIF_PARAM;
+  in.item.pszText = const_cast<char*>(text.c_str());
+  in.item.lParam = reinterpret_cast<LPARAM>(data);
+  HTREEITEM item = TreeView_InsertItem(tree, &in);
+  if (item && data && data->handle) {
+    in.hParent = item;
+    in.item.pszText = const_cast<char*>(kPlaceholder);
+    in.item.lParam = 0;
+    TreeView_InsertItem(tree, &in);
   }
-  AddWatch(text, handle, first, last);
-  Trace("java watch added: %s (lines %d to %d)", text.c_str(), first, last);
+  return item;
+}
+
+std::string ItemText(HWND tree, HTREEITEM item, LPARAM* data = nullptr) {
+  char text[600] = {};
+  TVITEMA it{};
+  it.mask = TVIF_TEXT | TVIF_PARAM;
+  it.hItem = item;
+  it.pszText = text;
+  it.cchTextMax = sizeof text;
+  if (!TreeView_GetItem(tree, &it)) return {};
+  if (data) *data = it.lParam;
+  return text;
+}
+
+ItemData* KeepItem(const VEDataItemRec& from) {
+  js_dialog.items.push_back(std::make_unique<ItemData>(ItemData{from.type, from.elements, from.handle}));
+  return js_dialog.items.back().get();
+}
+
+void RedrawViews() {
   ::ViewMgr::RefreshKinds(1u << 5 | 1u << 19);
   ::ViewMgr::FlushAndUpdate();
 }
 
-void EvaluateCommand() {
-  static std::string last;
+// Recalculate: the expression loaded and evaluated afresh (with addWatch, added as a watch first).
+void Recalculate(HWND dlg, bool addWatch) {
+  FreeDialogLists();
+  char text[513] = {};
+  GetDlgItemTextA(dlg, kEdit, text, sizeof text);
+  js_dialog.expression = text;
+  HWND tree = GetDlgItem(dlg, kTree);
+  TreeView_DeleteAllItems(tree);
+  if (js_dialog.expression.empty()) return;
+  FreeDialogHandle();
+  std::string error;
+  if (LoadExpressionClass(js_dialog.expression, &error, &js_dialog.handle, &js_dialog.first, &js_dialog.last) != 0) {
+    Trace("java expression dialog: %s = %s", js_dialog.expression.c_str(), error.c_str());
+    InsertItem(tree, TVI_ROOT, js_dialog.expression + " = " + error, nullptr);
+    return;
+  }
+  if (addWatch) AddWatch(js_dialog.expression, std::exchange(js_dialog.handle, nullptr), js_dialog.first, js_dialog.last);
+  const VEObjHandleRec* handle = js_dialog.handle;
+  if (!handle && !js_watches.empty()) handle = js_watches.back().handle;
+  js_dialog.result = std::make_unique<VEExprResultRec>();
+  int code;
+  {
+    std::lock_guard<std::recursive_mutex> lock(RunLock());
+    code = VEEvaluate(handle, 0, js_dialog.result.get());
+  }
+  std::string shown;
+  if (code == 0) {
+    const char* value = VEGetRefString(js_dialog.result->value);
+    const std::string v = js_dialog.result->type == 3 ? "<void>" : value ? value : "";
+    const std::string& e = js_dialog.expression;
+    shown = (e.find('=') != std::string::npos ? "(" + e + ")" : e) + " = " + v;
+    InsertItem(tree, TVI_ROOT, shown, KeepItem(*js_dialog.result));
+    js_dialog.evaluated = true;
+  } else {
+    shown = js_dialog.expression + " = (cannot evaluate expression)";
+    InsertItem(tree, TVI_ROOT, shown, nullptr);
+  }
+  Trace("java expression dialog: %s", shown.c_str());
+  RedrawViews();
+}
+
+// An item opens: its placeholder gives way to the items of its value's data list.
+void Expand(HWND tree, HTREEITEM item, ItemData* data) {
+  HTREEITEM child = TreeView_GetChild(tree, item);
+  if (!child || !data || !data->handle || ItemText(tree, child) != kPlaceholder) return;
+  HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  VEDataItemRec* list = nullptr;
+  int code;
+  {
+    std::lock_guard<std::recursive_mutex> lock(RunLock());
+    code = VEGetDataList(data->handle, &list);
+  }
+  SetCursor(old);
+  if (code != 0) return;
+  TreeView_DeleteItem(tree, child);
+  js_dialog.lists.push_back(list);
+  for (VEDataItemRec* it = list; it; it = it->next) {
+    const char* name = VEGetRefString(it->name);
+    const char* value = VEGetRefString(it->value);
+    std::string n = name ? name : "", v = value && *value ? value : "(no value)";
+    if (n.find('=') != std::string::npos) n = "(" + n + ")";
+    InsertItem(tree, item, n + " = " + v, KeepItem(*it));
+  }
+}
+
+// The names from the root down to the item (each item's text up to " = "), joined with '.'.
+std::string ItemPath(HWND tree, HTREEITEM item) {
+  std::string path;
+  for (; item; item = TreeView_GetParent(tree, item)) {
+    std::string text = ItemText(tree, item);
+    text = text.substr(0, text.find(" = "));
+    path = path.empty() ? text : text + "." + path;
+  }
+  return path;
+}
+
+void Layout(HWND dlg) {
+  RECT client;
+  GetClientRect(dlg, &client);
+  RECT unit{4, 8, 0, 0};
+  MapDialogRect(dlg, &unit);
+  auto x = [&](int du) { return MulDiv(du, unit.left, 4); };
+  auto y = [&](int du) { return MulDiv(du, unit.top, 8); };
+  const int w = client.right, h = client.bottom;
+  const int right = w - x(58);
+  MoveWindow(GetDlgItem(dlg, kEdit), x(17), y(18), std::max(0, w - x(84)), y(14), TRUE);
+  MoveWindow(GetDlgItem(dlg, kTree), x(17), y(50), std::max(0, w - x(84)), std::max(0, h - y(58)), TRUE);
+  MoveWindow(GetDlgItem(dlg, kRecalculate), right, y(18), x(50), y(14), TRUE);
+  MoveWindow(GetDlgItem(dlg, kAddWatch), right, y(39), x(50), y(14), TRUE);
+  MoveWindow(GetDlgItem(dlg, IDCANCEL), right, y(74), x(50), y(14), TRUE);
+}
+
+void CloseDialog(HWND dlg) {
+  FreeDialogLists();
+  FreeDialogHandle();
+  js_dialog.initial.clear();
+  js_dialog.evaluated = false;
+  ChildWin::EndModal();
+  EndDialog(dlg, 0);
+}
+
+INT_PTR CALLBACK TreeDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_INITDIALOG: {
+      ChildWin::BeginModal(dlg);
+      RECT r;
+      GetWindowRect(dlg, &r);
+      js_dialog.minSize = {r.right - r.left, r.bottom - r.top};
+      Frame::CenterWindow(g.windowTable[0], dlg);
+      js_dialog.expression.clear();
+      js_dialog.evaluated = false;
+      SendDlgItemMessageA(dlg, kEdit, EM_LIMITTEXT, 512, 0);
+      if (!js_dialog.initial.empty()) {
+        SetDlgItemTextA(dlg, kEdit, js_dialog.initial.c_str());
+        PostMessageA(dlg, WM_COMMAND, kRecalculate, 0);
+      } else {
+        EnableWindow(GetDlgItem(dlg, kRecalculate), FALSE);
+        EnableWindow(GetDlgItem(dlg, kAddWatch), FALSE);
+      }
+      Layout(dlg);
+      return TRUE;
+    }
+    case WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+      if (js_dialog.minSize.x) info->ptMinTrackSize = js_dialog.minSize;
+      return TRUE;
+    }
+    case WM_SIZE:
+      Layout(dlg);
+      return TRUE;
+    case WM_COMMAND:
+      switch (LOWORD(wp)) {
+        case kEdit:
+          if (HIWORD(wp) == EN_CHANGE) {
+            const bool any = GetWindowTextLengthA(GetDlgItem(dlg, kEdit)) > 0;
+            js_dialog.evaluated = false;
+            EnableWindow(GetDlgItem(dlg, kRecalculate), any);
+            EnableWindow(GetDlgItem(dlg, kAddWatch), any);
+          }
+          return TRUE;
+        case kRecalculate:
+          Recalculate(dlg, false);
+          return TRUE;
+        case kAddWatch:
+          EnableWindow(GetDlgItem(dlg, kAddWatch), FALSE);
+          if (!js_dialog.evaluated) {
+            Recalculate(dlg, true);
+          } else if (js_dialog.handle) {
+            AddWatch(js_dialog.expression, std::exchange(js_dialog.handle, nullptr), js_dialog.first, js_dialog.last);
+            RedrawViews();
+          }
+          return TRUE;
+        case IDCANCEL:
+        case kCloseCommand:
+          CloseDialog(dlg);
+          return TRUE;
+      }
+      return FALSE;
+    case WM_CLOSE:
+      CloseDialog(dlg);
+      return TRUE;
+    case WM_NOTIFY: {
+      auto* nm = reinterpret_cast<NMTREEVIEWA*>(lp);
+      if (!nm || nm->hdr.idFrom != UINT_PTR(kTree)) return FALSE;
+      if (nm->hdr.code == TVN_ITEMEXPANDINGA && (nm->action & TVE_EXPAND))
+        Expand(nm->hdr.hwndFrom, nm->itemNew.hItem, reinterpret_cast<ItemData*>(nm->itemNew.lParam));
+      if (nm->hdr.code == TVN_SELCHANGEDA && (nm->action == TVC_BYMOUSE || nm->action == TVC_BYKEYBOARD))
+        SetDlgItemTextA(dlg, kEdit, ItemPath(nm->hdr.hwndFrom, nm->itemNew.hItem).c_str());
+      SetWindowLongPtrA(dlg, DWLP_MSGRESULT, 0);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+void EvaluateDialog(const std::string& initial) {
   if (IsUnavailable()) {
     MessageBeep(MB_ICONEXCLAMATION);
     return;
   }
-  std::string text;
-  if (!Prompt::Ask(26, last, text) || text.empty()) return;
-  last = text.substr(0, 512);
-  std::string shown, value, expression = last;
-  const bool ok = EvaluateToText(&expression, &value, 256, true) == 0;
-  // "(a = b) = value" for an assignment, so that the value's "=" is told from the expression's.
-  if (ok) shown = (expression.find('=') != std::string::npos ? "(" + expression + ")" : expression) + " = " + value;
-  else shown = expression + " = " + value;
-  Trace("java expression: %s", shown.c_str());
-  ShowNote(shown, !ok);
+  js_dialog.initial = initial;
+  DialogBoxParamA(Startup::instance, "TREEEXPRDLG", g.windowTable[0], TreeDialogProc, 0);
 }
+
+void AddWatchCommand() { EvaluateDialog(""); }
+
+void EvaluateCommand() { EvaluateDialog(""); }
 
 }  // namespace atrium::JavaDbg

@@ -65,12 +65,13 @@ std::vector<WatchResult> EvaluateWatches();
 void DeleteWatch(size_t n);
 void FreeWatches();
 size_t WatchCount();
-// Add Expression Watch: asks for the expression, loads it at the current stop and adds it; its
-// error is shown as a note.
+// Evaluate Expression in a Java session ("TREEEXPRDLG"): the expression's value as the root of a
+// tree whose objects open level by level, Recalculate, Add Watch; the initial text is evaluated
+// at once. Refused with a beep while nothing can be evaluated.
+void EvaluateDialog(const std::string& initial);
+// Add Expression Watch: the dialog with no text (Add Watch adds the expression).
 void AddWatchCommand();
-
-// Evaluate Expression in a Java session: asks for the expression and shows its value, or why it
-// has none, as a note.
+// Evaluate Expression (command 400) in a Java session: the dialog with no text.
 void EvaluateCommand();
 
 }  // namespace atrium::JavaDbg
