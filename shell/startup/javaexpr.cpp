@@ -227,13 +227,6 @@ int LoadExpressionClass(const std::string& expression, std::string* error, VEObj
   return 0;
 }
 
-int EvaluateToText(std::string* expression, std::string* out, size_t size, bool refresh) {
-  const bool ok = ValueText(*expression, out, size);
-  *expression = ShownExpression(*expression);
-  if (refresh) ::ViewMgr::RefreshKinds(1u << 5 | 1u << 19);
-  return ok ? 0 : 1;
-}
-
 void RequestTip(const std::string& expression, const std::string& word) {
   if (IsUnavailable()) return;
   bool first = false;

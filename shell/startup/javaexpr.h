@@ -1,7 +1,8 @@
 // Expressions of the Java session (javaexpr.cpp): each is compiled by the expression compiler "qj"
 // into the class "$debug$", loaded into the stopped virtual machine by the Java engine and
 // evaluated there in the current frame. The editor's data tips are evaluated on a thread of their
-// own; Evaluate Expression shows a value as a note.
+// own; the watches are evaluated at every stop; Evaluate Expression is a dialog with the value's
+// tree.
 #pragma once
 
 #include <windows.h>
@@ -32,11 +33,6 @@ int Compile(const std::string& source, int line, const std::string& expression, 
 // be evaluated in, else 1 with the error text.
 int LoadExpressionClass(const std::string& expression, std::string* error, VEObjHandleRec** handle, int* first,
                         int* last);
-// The expression's value text in at most size - 1 characters (a longer one ends in "..."): 0, or
-// 1 with the error text in *out. *expression is cut for display to 59 characters and "..." when
-// it is longer than 63. With refresh the data and inspector views are drawn again.
-int EvaluateToText(std::string* expression, std::string* out, size_t size, bool refresh);
-
 // The texts shown: an expression longer than 63 characters as its first 59 and "..."; a value in at
 // most size - 1 characters (a longer one as its first size - 5 and "..."); a tip "EXPR = VALUE" with
 // both cut so (a value of a 64-byte text).
