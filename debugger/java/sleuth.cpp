@@ -390,35 +390,10 @@ class Engine {
     uint32_t n = rr.U32();
     VEDataItemRec** tail = list;
     for (uint32_t i = 0; i < n && rr.ok(); ++i) {
-      std::string name(rr.CountedString16());
-      rr.U32();
-      std::string typeText(rr.CountedString16());
-      const bool inScope = rr.U32() != 0;
-      const uint32_t type = rr.U32();
-      std::string value(rr.CountedString16());
-      const bool expandable = rr.U32() != 0;
-      // The value's handle follows when it has one: its element count and the handle.
-      const bool hasHandle = rr.U32() != 0;
-      uint32_t elements = 0, handle = 0;
-      if (hasHandle) {
-        elements = rr.U32();
-        handle = rr.U32();
-      }
-      if (!rr.ok()) break;
-      // The type text ends in a word of its own after its last blank.
-      if (size_t blank = typeText.rfind(' '); blank != std::string::npos) typeText.resize(blank);
       auto* item = new VEDataItemRec{};
-      item->type = type;
-      item->owned = 1;
-      item->value = texts_.Add(inScope ? value : "(not in scope)");
-      item->typeName = texts_.Add(typeText);
-      item->expandable = expandable ? 1 : 0;
-      item->elements = elements;
-      item->name = texts_.Add(name);
-      if (hasHandle) {
-        item->handle = new VEObjHandleRec{};
-        item->handle->w[0] = 4;
-        item->handle->w[1] = handle;
+      if (!ReadValueBlock(rr, item, "(not in scope)")) {
+        FreeItem(item);
+        break;
       }
       *tail = item;
       tail = &item->next;
@@ -440,15 +415,11 @@ class Engine {
     uint32_t handles = 0;
     for (VEDataItemRec* item = *list; item;) {
       VEDataItemRec* next = item->next;
-      texts_.Free(item->value);
-      texts_.Free(item->typeName);
-      texts_.Free(item->name);
       if (item->handle) {
         w.U32(item->handle->w[1]);
         ++handles;
       }
-      delete item->handle;
-      delete item;
+      FreeItem(item);
       item = next;
     }
     *list = nullptr;
@@ -456,6 +427,92 @@ class Engine {
       w.PatchU32(1, handles);
       Ask(KernelDriver::kOrdinary, req);
     }
+  }
+
+  // Request 20: the expression class defined in the stopped virtual machine.
+  int LoadExprClass(const void* bytes, int length, VEObjHandleRec** handle, int* flag) {
+    if (handle) *handle = nullptr;
+    if (flag) *flag = 0;
+    if (!loaded_) return 15;
+    if (ordinaryBusy_ || running_ || !bytes || length <= 0 || !handle) return 1;
+    std::vector<uint8_t> req;
+    pf::ByteWriter w(req);
+    w.U8(20);
+    w.U32(uint32_t(length));
+    w.Bytes(static_cast<const uint8_t*>(bytes), size_t(length));
+    std::vector<uint8_t> r = Ask(KernelDriver::kOrdinary, req);
+    pf::ByteReader rr(r);
+    if (r.empty() || rr.U8() != 0) return 1;
+    const uint32_t id = rr.U32();
+    const int32_t flagWord = int32_t(rr.U32());
+    if (!rr.ok()) return 1;
+    *handle = new VEObjHandleRec{};
+    (*handle)->w[0] = 1;
+    (*handle)->w[1] = 1;
+    (*handle)->w[10] = id;
+    if (flag) *flag = flagWord > 0 ? 1 : 0;
+    return 0;
+  }
+
+  // Request 24: the first and last source lines of the expression's scope.
+  int ExprContextRange(const VEObjHandleRec* handle, int* first, int* last) {
+    if (ordinaryBusy_ || !handle || handle->w[1] == 0) return 1;
+    std::vector<uint8_t> r = AskClass(24, handle->w[10]);
+    if (r.empty()) return 20;
+    pf::ByteReader rr(r);
+    const int code = rr.U8();
+    if (code) return code;
+    const uint32_t a = rr.U32(), b = rr.U32();
+    if (!rr.ok()) return 1;
+    if (first) *first = int(a);
+    if (last) *last = int(b);
+    return 0;
+  }
+
+  // Request 21: the expression's value in the current frame; void when it has none or failed.
+  int Evaluate(const VEObjHandleRec* handle, VEExprResultRec* result) {
+    if (!handle) return 1;
+    if (handle->w[0] == 0) return 8;
+    if (!result) return 1;
+    *result = VEExprResultRec{};
+    result->type = 3;
+    if (handle->w[1] == 0 || ordinaryBusy_ || running_) return 1;
+    std::vector<uint8_t> r = AskClass(21, handle->w[10]);
+    if (r.empty()) return 20;
+    pf::ByteReader rr(r);
+    const int code = rr.U8();
+    const uint32_t hasValue = rr.U32();
+    if (code == 19) {
+      std::string text(rr.CountedString16());
+      result->owned = 1;
+      result->typeName = texts_.Add("(exception)");
+      result->value = texts_.Add(text);
+      return code;
+    }
+    if (code || !hasValue) return code;
+    VEExprResultRec got{};
+    if (!ReadValueBlock(rr, &got, "(no value)")) {
+      FreeItem(&got, false);
+      return 1;
+    }
+    *result = got;
+    result->next = nullptr;
+    return 0;
+  }
+
+  // The result's texts and handle; an object's handle is let go of in the virtual machine.
+  void FreeExprResult(VEExprResultRec* result) {
+    if (!result) return;
+    if (result->handle && result->handle->w[0] == 4 && link_ && loaded_ && !running_ && !ordinaryBusy_) {
+      std::vector<uint8_t> req;
+      pf::ByteWriter w(req);
+      w.U8(26);
+      w.U32(1);
+      w.U32(result->handle->w[1]);
+      Ask(KernelDriver::kOrdinary, req);
+    }
+    FreeItem(result, false);
+    *result = VEExprResultRec{};
   }
 
   // Request 11: the program's threads; 3 when they are the same as at the last call (the list
@@ -535,6 +592,54 @@ class Engine {
     return out;
   }
 
+  // A value block (a data item, or an evaluation's value): the name; the type text when there is
+  // one (the text before its last blank); in scope: the type code, the value text, whether it
+  // expands, and the handle with its element count when it has one.
+  bool ReadValueBlock(pf::ByteReader& rr, VEDataItemRec* item, const char* outOfScope) {
+    std::string name(rr.CountedString16());
+    std::string typeText;
+    if (rr.U32()) typeText = rr.CountedString16();
+    const bool inScope = rr.U32() != 0;
+    uint32_t type = 0, elements = 0, handle = 0;
+    bool expandable = false, hasHandle = false;
+    std::string value = outOfScope;
+    if (inScope) {
+      type = rr.U32();
+      value = rr.CountedString16();
+      expandable = rr.U32() != 0;
+      hasHandle = rr.U32() != 0;
+      if (hasHandle) {
+        elements = rr.U32();
+        handle = rr.U32();
+      }
+    }
+    if (!rr.ok()) return false;
+    if (size_t blank = typeText.rfind(' '); blank != std::string::npos) typeText.resize(blank);
+    item->type = type;
+    item->owned = 1;
+    item->value = texts_.Add(value);
+    item->typeName = texts_.Add(typeText);
+    item->expandable = expandable ? 1 : 0;
+    item->elements = elements;
+    item->name = texts_.Add(name);
+    if (hasHandle) {
+      item->handle = new VEObjHandleRec{};
+      item->handle->w[0] = 4;
+      item->handle->w[1] = handle;
+    }
+    return true;
+  }
+
+  // An item's texts and handle record, and the item itself unless it is the caller's.
+  void FreeItem(VEDataItemRec* item, bool own = true) {
+    texts_.Free(item->value);
+    texts_.Free(item->typeName);
+    texts_.Free(item->name);
+    delete item->handle;
+    item->handle = nullptr;
+    if (own) delete item;
+  }
+
   void Error(const std::string& text) {
     MessageBoxA(nullptr, text.c_str(), "Vantorix Win32 Debugger Engine", MB_ICONINFORMATION | MB_SETFOREGROUND);
     if (callback_) callback_((text + "\n").c_str());
@@ -593,6 +698,15 @@ class Engine {
     if (!link_) return;
     for (auto& m : link_->TakeMessages())
       if (m.first <= level_ && callback_ && !quiet_) callback_((m.second + "\n").c_str());
+  }
+
+  // A request about an expression class on the ordinary channel: the command and the class id.
+  std::vector<uint8_t> AskClass(uint8_t cmd, uint32_t classId) {
+    std::vector<uint8_t> req;
+    pf::ByteWriter w(req);
+    w.U8(cmd);
+    w.U32(classId);
+    return Ask(KernelDriver::kOrdinary, req);
   }
 
   int Simple(uint8_t cmd, uint32_t a, uint32_t b) {
@@ -752,3 +866,12 @@ int VEGetSrcInfoFromCall(int n, VESrcInfoRec* r, int* line, int* inc) { return T
 int VEGetDataList(const VEObjHandleRec* c, VEDataItemRec** l) { return TheEngine().DataList(c, l); }
 void VEFreeDataList(VEDataItemRec** l) { TheEngine().FreeDataList(l); }
 int VEGetThreadList(VEThreadEntryRec** l, int* n, int* c) { return TheEngine().ThreadList(l, n, c); }
+int VELoadExprClass(const void* b, int n, VEObjHandleRec** h, int* f) { return TheEngine().LoadExprClass(b, n, h, f); }
+int VEGetExprContextRange(const VEObjHandleRec* h, int* a, int* b) { return TheEngine().ExprContextRange(h, a, b); }
+int VEEvaluate(const VEObjHandleRec* h, int, VEExprResultRec* r) { return TheEngine().Evaluate(h, r); }
+void VEFreeExprResult(VEExprResultRec* r) { TheEngine().FreeExprResult(r); }
+void VEFreeObjHandle(VEObjHandleRec** h) {
+  if (!h) return;
+  delete *h;
+  *h = nullptr;
+}

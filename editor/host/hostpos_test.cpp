@@ -201,6 +201,15 @@ TEST_F(SourcePositionTest, FilesAndJavaClassesNameTheirModules) {
   cFileSpec file;
   EXPECT_EQ(position.GetFile(&file), kQuillOk);
   EXPECT_STREQ(file.GetPathPtr(), "a\\b\\C.java");
+  // A source link's key names the same file: its ".java" is the extension, not a class.
+  for (const char* key : {"a.b.C.java", "a.b.C.JAVA"}) {
+    EXPECT_EQ(position.SetJavaClass(key), kQuillOk) << key;
+    EXPECT_EQ(position.GetFile(&file), kQuillOk) << key;
+    EXPECT_STREQ(file.GetPathPtr(), "a\\b\\C.java") << key;
+  }
+  EXPECT_EQ(position.SetJavaClass("C.java"), kQuillOk);
+  EXPECT_EQ(position.GetFile(&file), kQuillOk);
+  EXPECT_STREQ(file.GetPathPtr(), "C.java");
   // Debugging: looked up by the class name itself; a module the host does not know empties it.
   g_hp.debugging = 1;
   g_hp.lookUpAnswer = 0;

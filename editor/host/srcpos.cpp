@@ -89,7 +89,10 @@ int32_t cDebugSourcePosition::SetJavaClass(const char* name) {
     Clear();
     return srcpos_local::kNotFound;
   }
+  // A class name ("pkg.sub.Cls") or a source link's key ("pkg.sub.Cls.java"): the file is
+  // pkg\sub\Cls.java either way.
   std::string path(name);
+  if (path.size() > 5 && lstrcmpiA(path.c_str() + path.size() - 5, ".java") == 0) path.resize(path.size() - 5);
   for (char& c : path)
     if (c == '.') c = '\\';
   path += ".java";

@@ -11,6 +11,9 @@
 //   svcpeer java NAME            a Java application project NAME.PRJ with the class NAME in
 //                                NAME.java, which prints a greeting and its arguments' count
 //   svcpeer java NAME loop       the same project with a class that sums a loop through a method
+//   svcpeer java NAME package    the same loop (its line 5 "total = demo.Adder.add(total, i);")
+//                                calling the method of the class demo.Adder in demo\Adder.java
+//                                (its line 5 "return total + i;"), a second source of the project
 //   svcpeer console NAME         a console program's project NAME.PRJ with one source hello.c that
 //                                prints a greeting, with an error (a missing ";") on its fourth line
 //   svcpeer console NAME loop    the same with one source loop.c: a short loop adding up 0 to 9
@@ -36,7 +39,8 @@ int main(int argc, char** argv) {
   const bool console = mode == "console";
   const std::string name = argv[2];
   const bool loop = console && argc > 3 && std::string(argv[3]) == "loop";
-  const bool javaLoop = java && argc > 3 && std::string(argv[3]) == "loop";
+  const bool javaPackage = java && argc > 3 && std::string(argv[3]) == "package";
+  const bool javaLoop = java && argc > 3 && (std::string(argv[3]) == "loop" || javaPackage);
   const bool args = console && argc > 3 && std::string(argv[3]) == "args";
   const std::string source = loop ? "loop.c" : args ? "args.c" : console ? "hello.c" : name + (java ? ".java" : ".C");
   HANDLE f = CreateFileA(source.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -56,6 +60,11 @@ int main(int argc, char** argv) {
                                     "  return argc - 1;\r\n}\r\n"
                            : console ? "#include <stdio.h>\r\n\r\nint main(void) {\r\n  printf(\"Hello, world\\n\")\r\n"
                                      "  return 0;\r\n}\r\n"
+                           : javaPackage ? "class " + name +
+                                             " {\r\n  public static void main(String[] args) {\r\n"
+                                             "    int total = 0;\r\n    for (int i = 0; i < 5; i++) {\r\n"
+                                             "      total = demo.Adder.add(total, i);\r\n    }\r\n"
+                                             "    System.out.println(\"total \" + total);\r\n  }\r\n}\r\n"
                            : javaLoop ? "class " + name +
                                           " {\r\n  public static void main(String[] args) {\r\n"
                                           "    int total = 0;\r\n    for (int i = 0; i < 5; i++) {\r\n"
@@ -76,6 +85,16 @@ int main(int argc, char** argv) {
   SETPROJECTOPTIONS(java ? 24 : console ? 4 : 2, 0);
   if (!CREATENEWPROJECT(path, 0, 1, 1, 1, 0) || !ADDPROJECTFILE(source.c_str())) return 5;
   SETCURRENTOPTIONINDEX(1);
+  if (javaPackage) {
+    CreateDirectoryA("demo", nullptr);
+    HANDLE adder = CreateFileA("demo\\Adder.java", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (adder == INVALID_HANDLE_VALUE) return 4;
+    const std::string body = "package demo;\r\n\r\npublic class Adder {\r\n  public static int add(int total, int i) {\r\n"
+                             "    return total + i;\r\n  }\r\n}\r\n";
+    WriteFile(adder, body.data(), static_cast<DWORD>(body.size()), &written, nullptr);
+    CloseHandle(adder);
+    if (!ADDPROJECTFILE("demo\\Adder.java")) return 5;
+  }
   if (twoFiles) {
     HANDLE util = CreateFileA("UTIL.C", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (util == INVALID_HANDLE_VALUE) return 4;

@@ -17,6 +17,7 @@
 #include "shell.h"
 #include "dbgoptions.h"
 #include "debugrun.h"
+#include "javaexpr.h"
 #include "roster_paths.h"
 #include "dbgsettings.h"
 #include "generalpage.h"
@@ -130,6 +131,8 @@ LRESULT ServicesCommand(HWND hwnd, UINT id, WPARAM wp, LPARAM lp) {
 void StartDebugging(HWND hwnd) {
   bool java = g.projectOpen && ISJAVAPROJECT() && Edition::IsJava();
   g.javaSession = java ? 1 : 0;
+  // Java symbols are browsed: the views' commands take their Java codes (the watch window's).
+  WnClass::Flags().javaBrowse = java;
   Step("debugger views set up for the session kind", 101);
   if (!Edition::IsCpp() && !g.projectOpen) {
     MessageBeep(static_cast<UINT>(-1));
@@ -518,7 +521,8 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       return;
     case 400:
       if (g.programLoaded && g.loopEditing) Step("expression evaluated", id);
-      if (g.programLoaded) ExprEval::Command();
+      if (g.programLoaded && g.javaSession) JavaDbg::EvaluateCommand();
+      else if (g.programLoaded) ExprEval::Command();
       return;
     case 401:
     case 402:

@@ -10,9 +10,10 @@
 
 namespace atrium::ViewWin {
 
-void NotifyDebugStart() {
+void NotifyDebugStart(bool java) {
   g.debugMode = 1;
-  EditDebugNotification(1);
+  // A Java program's start is its own code: the editor's data tips ask the main window then.
+  EditDebugNotification(java ? 4 : 1);
   DEBUGNOTIFICATION(1);
   SetProjectCmds(0);
   HostLink::RebuildCaptionNow(true);

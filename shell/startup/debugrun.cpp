@@ -29,6 +29,7 @@
 #include "dbglink.h"
 #include "dragdrop.h"
 #include "exprprompt.h"
+#include "javaexpr.h"
 #include "memwin.h"
 #include "exclist.h"
 #include "liaison.h"
@@ -39,6 +40,7 @@
 #include "sym/disasm.h"
 #include "sym/modtable.h"
 #include "sym/symread.h"
+#include "viewcmdtable.h"
 #include "viewhost.h"
 #include "viewpaint.h"
 #include "sleuth.h"
@@ -330,6 +332,8 @@ void DrSetHost() {
 bool dr_java = false;
 std::vector<std::string> dr_javaFiles;
 std::string dr_javaProgram, dr_javaExecFile;
+// The class path root of the program: its class file's folder less one folder per package level.
+std::string dr_javaRoot;
 int dr_javaExecLine = 0;
 constexpr intptr_t kJavaModule = 0xFFFF;
 
@@ -369,9 +373,23 @@ void DrJavaLine(const char* line) {
 }
 
 // A breakpoint in the engine: the class of the file from the source index, then the line.
+// The class of a source file under the class path root: root\pkg\File.java is "pkg.File"; empty
+// for a file elsewhere (the engine then takes the file's name).
+std::string DrJavaClassOf(const std::string& file) {
+  if (dr_javaRoot.empty() || file.size() <= dr_javaRoot.size() + 5 ||
+      lstrcmpiA(file.substr(0, dr_javaRoot.size()).c_str(), dr_javaRoot.c_str()) != 0)
+    return "";
+  std::string cls = file.substr(dr_javaRoot.size(), file.size() - dr_javaRoot.size() - 5);
+  for (char& c : cls)
+    if (c == '\\') c = '.';
+  return cls;
+}
+
 bool DrJavaPlant(const JavaBptStore::Entry& b) {
+  std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
   int n = 0;
-  VESrcIndexRec* list = VEGetSrcInfoIndexList(b.file.c_str(), b.klass.empty() ? nullptr : b.klass.c_str(), &n);
+  const std::string klass = b.klass.empty() ? DrJavaClassOf(b.file) : b.klass;
+  VESrcIndexRec* list = VEGetSrcInfoIndexList(b.file.c_str(), klass.empty() ? nullptr : klass.c_str(), &n);
   if (!list) return false;
   VESrcInfoRec* rec = VENewSrcInfo();
   bool ok = VEGetSrcInfoOfIndex(&list->key, rec) == 0 && VESetSrcBpt(0, rec, b.line, 1, 0) == 0;
@@ -380,10 +398,32 @@ bool DrJavaPlant(const JavaBptStore::Entry& b) {
   return ok;
 }
 
+// The folder under the class path root that holds a class's package ("pkg.sub.Name": pkg\sub\).
+std::string DrPackageFolder(const std::string& cls) {
+  std::string pkg = cls.find('.') == std::string::npos ? "" : cls.substr(0, cls.rfind('.') + 1);
+  for (char& c : pkg)
+    if (c == '.') c = '\\';
+  return pkg;
+}
+
+// The program's class path root: the class file's folder, one folder up per level of the package
+// of the class that stands at the start (main's).
+void DrFindJavaRoot() {
+  dr_javaRoot = dr_javaProgram.substr(0, dr_javaProgram.find_last_of('\\') + 1);
+  VECallEntryRec* calls = nullptr;
+  int n = 0;
+  const int code = VEGetCallList(&calls, &n);
+  if ((code != 0 && code != 3) || n < 1) return;
+  const char* cls = VEGetRefString(calls[n - 1].className);
+  for (const char* p = cls; p && *p; ++p)
+    if (*p == '.' && dr_javaRoot.size() > 1) dr_javaRoot.resize(dr_javaRoot.find_last_of('\\', dr_javaRoot.size() - 2) + 1);
+}
+
 // The Java program's call chain for the call view: the engine's call list while it stands.
 CallWin::JavaChain DrJavaChain() {
   CallWin::JavaChain chain;
   if (!dr_java) return chain;
+  std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
   chain.state = g.running ? CallWin::JavaState::Running : CallWin::JavaState::Stopped;
   if (g.running) return chain;
   VECallEntryRec* calls = nullptr;
@@ -405,6 +445,7 @@ CallWin::JavaChain DrJavaChain() {
 DataWin::JavaData DrJavaData() {
   DataWin::JavaData data;
   if (!dr_java || g.running) return data;
+  std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
   VECallEntryRec* calls = nullptr;
   int n = 0;
   const int code = VEGetCallList(&calls, &n);
@@ -429,6 +470,7 @@ DataWin::JavaData DrJavaData() {
 ThreadWin::JavaThreads DrJavaThreads() {
   ThreadWin::JavaThreads list;
   if (!dr_java || g.running) return list;
+  std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
   VEThreadEntryRec* threads = nullptr;
   int n = 0;
   list.code = VEGetThreadList(&threads, &n, &list.current);
@@ -441,6 +483,16 @@ ThreadWin::JavaThreads DrJavaThreads() {
   return list;
 }
 
+// The watch window's list: every watch evaluated at the stop (none while the program runs).
+DataWin::JavaData DrJavaWatches() {
+  DataWin::JavaData data;
+  if (!dr_java || g.running || JavaDbg::IsUnavailable()) return data;
+  data.stopped = true;
+  for (const JavaDbg::WatchResult& w : JavaDbg::EvaluateWatches())
+    data.items.push_back({w.expression, w.type, w.value, w.evaluable});
+  return data;
+}
+
 // The views of the Java session follow a stop, a run or the end.
 void DrJavaViews() {
   static bool installed = false;
@@ -449,13 +501,23 @@ void DrJavaViews() {
     CallWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaChain});
     DataWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaData});
     ThreadWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaThreads});
+    DataWin::SetJavaWatchSource({[] { return dr_java || g.javaSession != 0; }, DrJavaWatches,
+                                 [](uint16_t n) { JavaDbg::DeleteWatch(n); }});
+    // The watch window's Add Expression Watch and Clear All Watches (their Java codes).
+    ViewCmdTable::Install(235, JavaDbg::AddWatchCommand);
+    ViewCmdTable::Install(236, [] {
+      JavaDbg::FreeWatches();
+      ::ViewMgr::RefreshKinds(1u << 19);
+    });
   }
-  ::ViewMgr::RefreshKinds(1u << 4 | 1u << 5 | 1u << 18);
+  ::ViewMgr::RefreshKinds(1u << 4 | 1u << 5 | 1u << 18 | 1u << 19);
   ::ViewMgr::FlushAndUpdate();
 }
 
-// Where the program stands: frame 0's file (beside the program's class file) and line.
+// Where the program stands: frame 0's file (its package's folder under the class path root) and
+// line; the expressions are compiled there.
 void DrJavaShowPosition() {
+  std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
   dr_javaExecFile.clear();
   dr_javaExecLine = 0;
   VECallEntryRec* calls = nullptr;
@@ -466,20 +528,13 @@ void DrJavaShowPosition() {
   if ((code == 0 || code == 3) && n > 0 && VEGetSrcInfoFromCall(0, rec, &line, nullptr) == 0) {
     std::string cls = VEGetRefString(rec->className) ? VEGetRefString(rec->className) : "";
     std::string file = VEGetRefString(rec->fileName) ? VEGetRefString(rec->fileName) : "";
-    // "pkg.Name" lives in pkg\File.java under the class path root.
-    std::string root = dr_javaProgram.substr(0, dr_javaProgram.find_last_of('\\') + 1);
-    size_t dots = 0;
-    for (char c : cls) dots += c == '.';
-    for (size_t i = 0; i < dots && root.size() > 1; ++i) root.resize(root.find_last_of('\\', root.size() - 2) + 1);
-    std::string pkg = cls.find('.') == std::string::npos ? "" : cls.substr(0, cls.rfind('.') + 1);
-    for (char& c : pkg)
-      if (c == '.') c = '\\';
-    dr_javaExecFile = root + pkg + file;
+    dr_javaExecFile = dr_javaRoot + DrPackageFolder(cls) + file;
     dr_javaExecLine = line;
     Trace("session: debugger stopped at %s line %d in %s", file.c_str(), line, VEGetRefString(calls[0].method));
     ShowExecPos(1, line, dr_javaExecFile.c_str());
   }
   VEFreeSrcInfo(rec);
+  JavaDbg::SetStop(dr_javaExecFile, dr_javaExecLine);
   DrRepaintMarkers();
   DrJavaViews();
 }
@@ -564,6 +619,12 @@ intptr_t LookUpDebugFile(intptr_t name, intptr_t, intptr_t, intptr_t, intptr_t) 
   if (dr_java && text && *text && !g.running) {
     const size_t n = std::strlen(text);
     if (n <= 5 || lstrcmpiA(text + n - 5, ".java") != 0) return 0;
+    // A source link's class key ("pkg.File.java", "File.java"): the file in the package's folder
+    // under the class path root.
+    if (!std::strpbrk(text, "\\/:")) {
+      const std::string key(text, n - 5);
+      return DrJavaKey(dr_javaRoot + DrPackageFolder(key) + key.substr(key.rfind('.') + 1) + ".java");
+    }
     // The editor may name the file as the project lists it (relative to the project's folder,
     // the current one during the session).
     char full[MAX_PATH];
@@ -905,6 +966,7 @@ bool StartJava(const std::string& classFile, const std::string& args) {
     return false;
   }
   dr_java = true;
+  DrFindJavaRoot();
   Trace("session: java program loaded: %s", DrBase(classFile).c_str());
   // The project's Java breakpoints, from its ".JBP" file; those the engine cannot place go.
   char project[MAX_PATH + 1] = {};
@@ -921,7 +983,7 @@ bool StartJava(const std::string& classFile, const std::string& args) {
   });
   g.programLoaded = 1;
   g.debugActive = 1;
-  if (!g.debugMode) ViewWin::NotifyDebugStart();
+  if (!g.debugMode) ViewWin::NotifyDebugStart(true);
   DrApply(MenuState::DebugCommands(DrContext(), true));
   HostLink::SetStateText("break");
   DrRunning(false);
@@ -950,6 +1012,9 @@ void End() {
   if (dr_java) {
     dr_java = false;
     if (!JavaBptStore::Save()) Trace("session: java breakpoints not saved");
+    JavaDbg::SetStop("", 0);
+    std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
+    JavaDbg::FreeWatches();
     VEStopApp(1);
     VERegisterInfoCallBack(nullptr);
     dr_javaExecFile.clear();
@@ -995,8 +1060,15 @@ void Command(UINT id, std::function<void()> atStop) {
       ShowExecPos(0, 0, "");
       DrRunning(true);
       VEStopRec stop{};
-      // A Java run returns at its stop: the engine answers when the program stands again.
-      DrJavaAfter(VEGo(mode, &stop));
+      // A Java run returns at its stop: the engine answers when the program stands again. No
+      // expression is evaluated meanwhile.
+      JavaDbg::SetStop("", 0);
+      int code;
+      {
+        std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
+        code = VEGo(mode, &stop);
+      }
+      DrJavaAfter(code);
     } else {
       Trace("session: debugger operation %u", id - 301);
     }

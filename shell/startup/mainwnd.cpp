@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "autohelp.h"
 #include "caption.h"
 #include "childwin.h"
 #include "classwin.h"
@@ -30,6 +31,7 @@
 #include "liaison.h"
 #include "roster.h"
 #include "debugrun.h"
+#include "javaexpr.h"
 #include "shell.h"
 #include "sleuth.h"
 #include "sym/calllist.h"
@@ -401,9 +403,11 @@ LRESULT OnPrivate(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       Trace("Java data-tip request: expression \"%s\" word \"%s\"", expression.c_str(), word.c_str());
+      if (g.javaSession) JavaDbg::RequestTip(expression, word);
       return 0;
     }
     case kMsgJavaTipContinue:
+      JavaDbg::CancelTip();
       return 0;
     case kMsgShowTip:
       if (!lp || !OwnMail::Take(msg, static_cast<uintptr_t>(lp))) {
@@ -411,6 +415,7 @@ LRESULT OnPrivate(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       Trace("help tip \"%s\"", reinterpret_cast<const char*>(lp));
+      AutoHelp::ShowTip(reinterpret_cast<const char*>(lp), hwnd, false);
       std::free(reinterpret_cast<void*>(lp));
       return 0;
     case kMsgGiveBackActivation:

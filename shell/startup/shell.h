@@ -124,10 +124,10 @@ extern const char kClassName[];
 
 // ---- Debug session start and end (debugnotify.cpp) ----
 namespace ViewWin {
-// Debugging mode set (cleared): the editor and the project window are told (1 start, 2 end), the
-// main menu follows the mode and the caption is rewritten; at the end the symbol reader forgets
-// the module it made current last.
-void NotifyDebugStart();
+// Debugging mode set (cleared): the editor and the project window are told (1 start, 4 a Java
+// program's start, 2 end), the main menu follows the mode and the caption is rewritten; at the end
+// the symbol reader forgets the module it made current last.
+void NotifyDebugStart(bool java = false);
 void NotifyDebugEnd();
 }  // namespace ViewWin
 

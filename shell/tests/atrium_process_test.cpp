@@ -359,6 +359,14 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     if (got.find_first_not_of("0123456789-", at + 10) == end) got.replace(at + 1, end - at - 1, "bindtool-folder");
     at += 10;
   }
+  // The expression compiler's private folder in the test's temporary folder has a name of the
+  // moment: "<tmp>/qj-folder".
+  for (size_t at = 0; (at = got.find("/pf-tmp/qj-", at)) != std::string::npos;) {
+    const size_t start = got.find_last_of(" \"", at) + 1, end = at + 11 + 6;
+    if (end > got.size()) break;
+    got.replace(start, end - start, "<tmp>/qj-folder");
+    at = start + 15;
+  }
   // The build's folder (the programs' folder's parent), in the host's form and the Windows form
   // (as written and as transcripts quote it), is "<build>": the tools' command lines name it.
   {
@@ -421,7 +429,7 @@ const Case kCases[] = {
     {"new_project", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, true, nullptr,
      "HELLO.MAK"},
     {"java_build", "crest.IsJavaEdition=1;crest.IsLimitedEdition=1", 0, "svcpeer java HELLOJ", 0},
-    {"java_debug", "crest.IsJavaEdition=1", 0, "svcpeer java HELLOJ loop", 0},
+    {"java_debug", "crest.IsJavaEdition=1", 0, "svcpeer java HELLOJ package", 0},
     {"hello", "", 0, "svcpeer console HELLO", 0, nullptr, false, nullptr, "HELLO.EXE", "HELLO.MAK"},
     {"compile_error", "", 0, "svcpeer open HELLO broken", 0},
     {"compile_error_open", "", 0, "svcpeer open HELLO broken", 0},

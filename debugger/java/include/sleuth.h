@@ -82,6 +82,11 @@ typedef struct VEThreadEntryRec {
   uint32_t index;
 } VEThreadEntryRec;
 
+// An evaluation's result: the layout of a data item (its last word 0). A failed evaluation is
+// void (type 3); when the program threw, the type text is "(exception)" and the value text the
+// exception's own text.
+typedef VEDataItemRec VEExprResultRec;
+
 typedef void (*VEInfoCallBackProc)(const char* line);
 
 PFAPI int VEInitDebug(int interfaceVersion);
@@ -109,5 +114,14 @@ PFAPI int VEGetSrcInfoFromCall(int n, VESrcInfoRec* rec, int* line, int* increme
 PFAPI int VEGetDataList(const VEObjHandleRec* context, VEDataItemRec** list);
 PFAPI void VEFreeDataList(VEDataItemRec** list);
 PFAPI int VEGetThreadList(VEThreadEntryRec** list, int* count, int* current);
+
+// Expressions: the compiled class "$debug$" loaded into the stopped virtual machine (a handle of
+// kind 1, word 1 set, word 10 the machine's class id), the source lines it may be evaluated in,
+// and its value in the current frame (an assignment to a local reaches the frame).
+PFAPI int VELoadExprClass(const void* bytes, int length, VEObjHandleRec** handle, int* flag);
+PFAPI int VEGetExprContextRange(const VEObjHandleRec* handle, int* first, int* last);
+PFAPI int VEEvaluate(const VEObjHandleRec* handle, int frame, VEExprResultRec* result);
+PFAPI void VEFreeExprResult(VEExprResultRec* result);
+PFAPI void VEFreeObjHandle(VEObjHandleRec** handle);
 
 PF_END_C

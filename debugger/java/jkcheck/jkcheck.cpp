@@ -48,23 +48,12 @@
 #include "pf/bytes.h"
 #include "pf/cmdline.h"
 #include "pf/hostpath.h"
-#include "tooliface.h"
+#include "qjcall.h"
 
 namespace {
 
 using jkcheck::KernelDriver;
 
-std::string g_firstError;
-
-void OnMessage(const tToolMsg* m) {
-  if (m && g_firstError.empty() && (m->msgType == eMsgWarning || m->msgType == eMsgError || m->msgType == eMsgFatalError))
-    g_firstError = m->msgText ? m->msgText : "";
-}
-int OnProgress(LONG) { return 0; }
-void OnOutput(const char*) {}
-void OnTarget(const char*, tTargetType) {}
-void OnFile(const char*, int) {}
-void OnActivity(const tToolData*) {}
 
 std::string MaskIds(std::string s) {
   for (size_t at = s.find("(id="); at != std::string::npos; at = s.find("(id=", at + 1)) {
@@ -527,39 +516,9 @@ uint32_t Check::Load(const std::string& expr, const std::string& source, uint32_
   GetTempPathA(sizeof tmp, tmp);
   std::string out = std::string(tmp) + "jkcheck" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++loads_);
   CreateDirectoryA(out.c_str(), nullptr);
-  char exe[MAX_PATH];
-  GetModuleFileNameA(nullptr, exe, sizeof exe);
-  std::string qj = exe;
-  qj = qj.substr(0, qj.rfind('\\')) + "\\qj.DLL";
-  HMODULE m = LoadLibraryA(qj.c_str());
-  if (!m) {
-    error = "cannot load expression compiler";
-    return 0;
-  }
-  auto entry = reinterpret_cast<tToolEntryProc>(GetProcAddress(m, "_QJEntry"));
-  if (!entry) {
-    FreeLibrary(m);
-    error = "can't find expression entry point";
-    return 0;
-  }
-  tToolCallbacks cb{};
-  cb.version = 3;
-  cb.ReportProgress = OnProgress;
-  cb.ReportOutput = OnOutput;
-  cb.ReportMessage = OnMessage;
-  cb.ReportTarget = OnTarget;
-  cb.ReportFile = OnFile;
-  cb.ReportActivity = OnActivity;
-  cb.StackMode = stkNormal;
-  cb.YieldMode = yieldModerate;
-  cb.LineReportMode = reportByFile;
   std::vector<std::string> args = {"qj", "-d", out, "-XE" + expr, "-XL" + std::to_string(line), source};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  g_firstError.clear();
-  int result = entry(int(args.size()), argv.data(), &cb);
-  FreeLibrary(m);
+  std::string compileError;
+  const int result = qjcall::Compile(qjcall::BesideProgram(), args, &compileError);
   std::string file = out + "\\$debug$.class";
   std::vector<uint8_t> bytes;
   if (result == 0) {
@@ -574,7 +533,8 @@ uint32_t Check::Load(const std::string& expr, const std::string& source, uint32_
   DeleteFileA(file.c_str());
   RemoveDirectoryA(out.c_str());
   if (result != 0) {
-    error = "compiler: " + g_firstError;
+    // The compiler's own message; the loader's texts as they are.
+    error = result < 0 ? compileError : "compiler: " + compileError;
     return 0;
   }
   if (bytes.empty()) {

@@ -1,7 +1,7 @@
 // The Java debug engine over the real virtual machine kernel, on a program compiled by javac in the
 // test's own tree: start, a breakpoint in a loop, go, the call list, a step, stop; refusals in
 // between, no virtual machine left behind, and the call list, the locals and the threads against
-// jdb on the same program.
+// jdb on the same program, and expressions through the expression compiler against jdb's `print`.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <sstream>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "pftest.h"
+#include "qjcall.h"
 #include "sleuth.h"
 
 extern char** environ;
@@ -78,9 +80,10 @@ int JavaProcessesIn(const std::string& tree) {
 }
 
 // What jdb answers to `command` at the `hits`-th hit of a breakpoint at `where`, jdb started on
-// the program `cls` in `cwd`.
+// the program `cls` in `cwd`. jdb answers some commands (print) after its prompt: the answer to
+// the command's i-th line is waited for, up to the end of its line, as marks[i] before the next.
 std::string JdbAt(const std::string& cwd, const std::string& cls, const std::string& where, int hits,
-                  const std::string& command) {
+                  const std::string& command, const std::vector<std::string>& marks = {}) {
   std::string jdb = JdkTool("jdb");
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) return "";
@@ -109,15 +112,19 @@ std::string JdbAt(const std::string& cwd, const std::string& cls, const std::str
   auto say = [&](const std::string& text) { return write(in[1], text.data(), text.size()) == ssize_t(text.size()); };
   std::string text;
   // Reads until `mark` is in the output or jdb ends (a minute at most without any output).
-  auto readUntil = [&](const char* mark) {
+  // One more piece of output: false at the end or after a minute of silence.
+  auto readMore = [&] {
     char buf[4096];
-    while (!mark || text.find(mark) == std::string::npos) {
-      pollfd p{out[0], POLLIN, 0};
-      if (poll(&p, 1, 60000) <= 0) return false;
-      ssize_t n = read(out[0], buf, sizeof buf);
-      if (n <= 0) return mark == nullptr;
-      text.append(buf, size_t(n));
-    }
+    pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, 60000) <= 0) return false;
+    ssize_t n = read(out[0], buf, sizeof buf);
+    if (n <= 0) return false;
+    text.append(buf, size_t(n));
+    return true;
+  };
+  auto readUntil = [&](const char* mark) {
+    while (!mark || text.find(mark) == std::string::npos)
+      if (!readMore()) return mark == nullptr;
     return true;
   };
   bool stopped = say("stop at " + where + "\nrun\n");
@@ -128,7 +135,17 @@ std::string JdbAt(const std::string& cwd, const std::string& cls, const std::str
     stopped = stopped && readUntil("[1] ");
   }
   if (stopped) {
-    say(command + "\nexit\n");
+    // The i-th line of the command is sent after the answer to the one before it came.
+    std::istringstream lines(command);
+    std::string line;
+    for (size_t i = 0; std::getline(lines, line); ++i) {
+      say(line + "\n");
+      if (i >= marks.size()) continue;
+      size_t at;
+      while ((at = text.find(marks[i])) == std::string::npos || text.find('\n', at) == std::string::npos)
+        if (!readMore()) break;
+    }
+    say("exit\n");
     readUntil(nullptr);
   }
   close(in[1]);
@@ -207,6 +224,15 @@ class SleuthTest : public testing::Test {
     VEFreeSrcInfo(rec);
     for (int i = 0; ok && i < hits; ++i) ok = VEGo(2, &stop) == 3;
     return ok;
+  }
+  // The data list of frame 0 (the caller frees it); null when there is none.
+  static VEDataItemRec* FrameZeroData() {
+    VECallEntryRec* calls = nullptr;
+    int n = 0;
+    const int code = VEGetCallList(&calls, &n);
+    VEDataItemRec* list = nullptr;
+    if ((code != 0 && code != 3) || n < 1 || VEGetDataList(calls[0].context, &list) != 0) return nullptr;
+    return list;
   }
   pftest::TempDir dir;
 };
@@ -377,12 +403,8 @@ TEST_F(SleuthTest, DataListAgreesWithJdb) {
     oracle[(*it)[1].str()] = (*it)[2].str();
   ASSERT_EQ(oracle.count("i"), 1u) << text;
   ASSERT_TRUE(StopAtHello(10, 2));
-  VECallEntryRec* calls = nullptr;
-  int n = 0;
-  ASSERT_EQ(VEGetCallList(&calls, &n), 0);
-  ASSERT_GE(n, 1);
-  VEDataItemRec* list = nullptr;
-  ASSERT_EQ(VEGetDataList(calls[0].context, &list), 0);
+  VEDataItemRec* list = FrameZeroData();
+  ASSERT_NE(list, nullptr);
   std::map<std::string, const VEDataItemRec*> items;
   for (const VEDataItemRec* item = list; item; item = item->next) items[VEGetRefString(item->name)] = item;
   std::vector<std::string> names, oracleNames;
@@ -444,6 +466,124 @@ TEST_F(SleuthTest, ThreadListAgreesWithJdb) {
   EXPECT_EQ(VEGetThreadList(&threads, &n, &current), 3) << "no run since: unchanged";
   EXPECT_EQ(VEStopApp(1), 0);
   EXPECT_EQ(VEGetThreadList(&threads, &n, &current), 1) << "no program";
+}
+
+// The expression class of `expr` at `line` of Hello.java, compiled by "qj" into the test's tree:
+// its bytes (empty with the compiler's error text).
+std::vector<uint8_t> CompileExpression(const pftest::TempDir& dir, const std::string& expr, int line, std::string* error) {
+  const std::string out = dir.win("expr");
+  CreateDirectoryA(out.c_str(), nullptr);
+  if (qjcall::Compile(qjcall::BesideProgram(),
+                      {"qj", "-d", out, "-XE" + expr, "-XL" + std::to_string(line), dir.win("Hello.java")}, error) != 0)
+    return {};
+  std::ifstream f(dir.host() + "/expr/$debug$.class", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::remove((dir.host() + "/expr/$debug$.class").c_str());
+  return bytes;
+}
+
+// Expressions at the second hit of the loop's breakpoint: their values agree with jdb's `print`
+// at the same stop; the class's line range holds the line; an assignment reaches the frame's
+// local; a division by zero answers the exception; the handle is freed.
+TEST_F(SleuthTest, ExpressionsAgreeWithJdbPrint) {
+  if (JdkTool("jdb").empty()) GTEST_SKIP() << "jdb is not installed";
+  const std::vector<std::string> exprs = {"i*2+1", "sum", "args.length", "\"s\" + i"};
+  std::string commands;
+  std::vector<std::string> marks;
+  for (const std::string& e : exprs) {
+    commands += (commands.empty() ? "" : "\n") + std::string("print ") + e;
+    marks.push_back(" " + e + " = ");
+  }
+  const std::string text = JdbAt(dir.host(), "Hello", "Hello:10", 2, commands, marks);
+  ASSERT_TRUE(StopAtHello(10, 2));
+  for (const std::string& e : exprs) {
+    SCOPED_TRACE(e);
+    std::string error;
+    std::vector<uint8_t> bytes = CompileExpression(dir, e, 10, &error);
+    ASSERT_FALSE(bytes.empty()) << error;
+    VEObjHandleRec* handle = nullptr;
+    int flag = -1;
+    ASSERT_EQ(VELoadExprClass(bytes.data(), int(bytes.size()), &handle, &flag), 0);
+    ASSERT_NE(handle, nullptr);
+    std::unique_ptr<VEObjHandleRec*, void (*)(VEObjHandleRec**)> release(&handle, VEFreeObjHandle);
+    EXPECT_EQ(handle->w[0], 1u);
+    EXPECT_EQ(handle->w[1], 1u);
+    int first = 0, last = 0;
+    ASSERT_EQ(VEGetExprContextRange(handle, &first, &last), 0);
+    EXPECT_LE(first, 10);
+    EXPECT_GE(last, 10);
+    VEExprResultRec result{};
+    ASSERT_EQ(VEEvaluate(handle, 0, &result), 0);
+    // jdb writes " EXPR = VALUE" (a string value in quotes).
+    std::string value = VEGetRefString(result.value);
+    const std::string shown = " " + e + " = ";
+    const size_t at = text.find(shown);
+    ASSERT_NE(at, std::string::npos) << text;
+    std::string oracle = text.substr(at + shown.size());
+    oracle = oracle.substr(0, oracle.find_first_of("\r\n"));
+    EXPECT_EQ(value, oracle) << text;
+    VEFreeExprResult(&result);
+    EXPECT_EQ(result.value, 0u);
+    release.reset();
+    EXPECT_EQ(handle, nullptr);
+  }
+  // A method call of the program runs it (jdb's own answers to a call come unreliably while other
+  // prints are pending); an assignment to a local reaches the frame; an exception is answered as
+  // such.
+  struct {
+    const char* expr;
+    int code;
+    const char* type;
+    const char* value;
+  } cases[] = {{"Hello.twice(i) + sum", 0, "int", "2"},
+               {"sum = 40", 0, "int", "40"},
+               {"i / (i - 1)", 19, "(exception)", "java.lang.ArithmeticException: / by zero"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expr);
+    std::string error;
+    std::vector<uint8_t> bytes = CompileExpression(dir, c.expr, 10, &error);
+    ASSERT_FALSE(bytes.empty()) << error;
+    VEObjHandleRec* handle = nullptr;
+    ASSERT_EQ(VELoadExprClass(bytes.data(), int(bytes.size()), &handle, nullptr), 0);
+    VEExprResultRec result{};
+    EXPECT_EQ(VEEvaluate(handle, 0, &result), c.code);
+    EXPECT_STREQ(VEGetRefString(result.typeName), c.type);
+    EXPECT_STREQ(VEGetRefString(result.value), c.value);
+    VEFreeExprResult(&result);
+    VEFreeObjHandle(&handle);
+  }
+  VEDataItemRec* list = FrameZeroData();
+  std::string sum;
+  for (const VEDataItemRec* item = list; item; item = item->next)
+    if (std::string(VEGetRefString(item->name)) == "sum") sum = VEGetRefString(item->value);
+  EXPECT_EQ(sum, "40");
+  VEFreeDataList(&list);
+}
+
+// The expression exports refuse what they cannot use, without a request.
+TEST_F(SleuthTest, ExpressionRefusals) {
+  std::string error;
+  std::vector<uint8_t> bytes = CompileExpression(dir, "i + 1", 10, &error);
+  ASSERT_FALSE(bytes.empty()) << error;
+  VEObjHandleRec* handle = reinterpret_cast<VEObjHandleRec*>(&error);
+  EXPECT_EQ(VELoadExprClass(bytes.data(), int(bytes.size()), &handle, nullptr), 15) << "no program";
+  EXPECT_EQ(handle, nullptr);
+  VEExprResultRec result{};
+  EXPECT_EQ(VEEvaluate(nullptr, 0, &result), 1);
+  VEObjHandleRec empty{};
+  EXPECT_EQ(VEEvaluate(&empty, 0, &result), 8);
+  EXPECT_EQ(VEGetExprContextRange(nullptr, nullptr, nullptr), 1);
+  VEObjHandleRec native{};
+  native.w[0] = 1;
+  EXPECT_EQ(VEGetExprContextRange(&native, nullptr, nullptr), 1) << "not a Java expression";
+  EXPECT_EQ(VEEvaluate(&native, 0, &result), 1);
+  EXPECT_EQ(result.type, 3u) << "void";
+  VEFreeObjHandle(nullptr);
+  // A compiler error comes back as the compiler's first message.
+  EXPECT_TRUE(CompileExpression(dir, "i +", 10, &error).empty());
+  EXPECT_NE(error.find("illegal start of expression"), std::string::npos) << error;
+  EXPECT_EQ(qjcall::Compile(dir.win("none.DLL"), {"qj"}, &error), qjcall::kNotLoaded);
+  EXPECT_EQ(error, "cannot load expression compiler");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The data view (datawin.h).
 #include "datawin.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -35,6 +36,8 @@ struct DwNative {
 struct DwState {
   JavaSource source;
   JavaData data;
+  JavaWatchSource watchSource;
+  JavaData watches;  // the watch window's list as last built
   bool empty = false;
   DwNative native;
   DwNative inspector;  // the inspector view's tree: the items sent to it
@@ -45,6 +48,8 @@ DwNative* dn = &dw.native;
 DwNative& DwFor(const ViewRec& v) { return v.kind == kInspectorKind ? dw.inspector : dw.native; }
 
 bool DwJava() { return dw.source.active && dw.source.data && dw.source.active(); }
+bool DwJavaWatches() { return dw.watchSource.active && dw.watchSource.watches && dw.watchSource.active(); }
+
 
 void DwPut(ViewRec& v, const std::string& text, size_t width) {
   ViewOut::PutPadded(v.output, 0xFFFF, text.c_str(), false, static_cast<uint16_t>(width));
@@ -92,6 +97,7 @@ std::string DwNativeTitle() {
 
 void DwHeader(ViewRec& v) {
   dn = &DwFor(v);
+  if (v.kind == kInspectorKind && DwJavaWatches()) return;  // the watch list's level has no name
   if (!DwJava() || v.kind == kInspectorKind) {
     const std::string title = DwNativeTitle();
     DwPut(v, title, title.size());
@@ -101,19 +107,16 @@ void DwHeader(ViewRec& v) {
   DwPut(v, title, title.size());
 }
 
-void DwBody(ViewRec& v) {
-  dn = &DwFor(v);
-  if (!DwJava() || v.kind == kInspectorKind) {
-    const std::string line = DwNativeLine(v.drawLine);
-    DwPut(v, line, line.size());
+// Line n of a Java list: the name padded to 20, a blank, the type padded to 20, a blank and the
+// value (noValue when it has none); an item out of scope says so; an empty list shows emptyText
+// on its first line.
+void DwJavaLine(ViewRec& v, const JavaData& list, bool empty, const char* emptyText, const char* noValue) {
+  if (empty) {
+    if (v.drawLine == 1) DwPut(v, emptyText, std::char_traits<char>::length(emptyText));
     return;
   }
-  if (dw.empty) {
-    if (v.drawLine == 1) DwPut(v, "(no data in this scope)", 23);
-    return;
-  }
-  if (v.drawLine < 1 || v.drawLine > dw.data.items.size()) return;
-  const JavaItem& item = dw.data.items[v.drawLine - 1];
+  if (v.drawLine < 1 || v.drawLine > list.items.size()) return;
+  const JavaItem& item = list.items[v.drawLine - 1];
   DwPut(v, item.name, 20);
   ViewOut::PutChar(v.output, ' ');
   if (!item.inScope) {
@@ -122,7 +125,21 @@ void DwBody(ViewRec& v) {
   }
   DwPut(v, item.type.empty() ? "(unknown type)" : item.type, 20);
   ViewOut::PutChar(v.output, ' ');
-  DwPut(v, item.value, item.value.size());
+  const std::string value = item.value.empty() ? noValue : item.value;
+  DwPut(v, value, value.size());
+}
+
+void DwWatchBody(ViewRec& v) { DwJavaLine(v, dw.watches, dw.watches.items.empty(), "(no watches)", "(no value)"); }
+
+void DwBody(ViewRec& v) {
+  dn = &DwFor(v);
+  if (v.kind == kInspectorKind && DwJavaWatches()) return DwWatchBody(v);
+  if (!DwJava() || v.kind == kInspectorKind) {
+    const std::string line = DwNativeLine(v.drawLine);
+    DwPut(v, line, line.size());
+    return;
+  }
+  DwJavaLine(v, dw.data, dw.empty, "(no data in this scope)", "");
 }
 // Builds the root level of the innermost call's data (the call list built at the stop).
 uint16_t DwBuildRoot() {
@@ -233,7 +250,26 @@ void DwNativeRebuild(ViewRec& view) {
 
 // The inspector after a stop: the items stay (their addresses as they were sent); the levels
 // entered are built again from the root, so pointers and parts are read anew.
+// The Java watch window: the watches evaluated at the stop; frozen while no program stands.
+void DwWatchRebuild(ViewRec& view) {
+  JavaData list = dw.watchSource.watches();
+  if (!list.stopped) {
+    dw.watches = {};
+    ViewMgr::Freeze(&view, kNoProgram);
+    return;
+  }
+  const size_t before = dw.watches.items.size();
+  dw.watches = std::move(list);
+  ViewMgr::Thaw(&view);
+  const uint16_t count = uint16_t(std::min<size_t>(std::max<size_t>(dw.watches.items.size(), 1), 32767));
+  if (before != dw.watches.items.size() && view.currentLine > count) view.currentLine = count;
+  if (view.currentLine < 1) view.currentLine = 1;
+  view.lineCount = count;
+  view.dirty = 1;
+}
+
 void DwInspectorRebuild(ViewRec& view) {
+  if (DwJavaWatches()) return DwWatchRebuild(view);
   dn = &dw.inspector;
   DwNative& n = dw.inspector;
   if (!dbg::ProgramLoaded) {
@@ -373,6 +409,14 @@ void ExamineString() {
 }
 
 void DeleteInspected() {
+  if (DwJavaWatches()) {
+    // Clear Watch: the current watch of the list (the list is the only level shown).
+    ViewRec* v = ViewKinds::CurrentView();
+    if (!v || v->kind != kInspectorKind || dw.watches.items.empty() || !dw.watchSource.remove) return;
+    dw.watchSource.remove(v->currentLine);
+    ViewMgr::RefreshKinds(1u << kInspectorKind);
+    return;
+  }
   ViewRec* v = DwCurrentDataView();
   if (!v || v->kind != kInspectorKind || v->lineCount == 0) return;
   if (!dw.inspector.tree.RemoveInspectorNode(v->currentLine)) return;
@@ -411,6 +455,11 @@ void Inspect() {
 void SetupInspector(ViewRec& view) {
   Setup(view);
   view.redraw = DwInspectorRebuild;
+}
+
+void SetJavaWatchSource(JavaWatchSource source) {
+  dw.watchSource = std::move(source);
+  dw.watches = {};
 }
 
 void SetJavaSource(JavaSource source) {

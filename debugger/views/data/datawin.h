@@ -32,6 +32,15 @@ struct JavaSource {
   std::function<JavaData()> data;
 };
 void SetJavaSource(JavaSource source);
+// The host's Java watches, which the inspector (kind 19) lists in a Java session as the watch
+// window: one item per watch, named by its expression, out of scope when it cannot be evaluated
+// at the current stop (stopped false: no program stands); and Clear Watch (n counted from 1).
+struct JavaWatchSource {
+  std::function<bool()> active;
+  std::function<JavaData()> watches;
+  std::function<void(uint16_t n)> remove;
+};
+void SetJavaWatchSource(JavaWatchSource source);
 
 void Setup(ViewRec& view);
 void Rebuild(ViewRec& view);
@@ -48,7 +57,8 @@ std::string PathText();
 // the expression that reaches it ("flags.mid"). The inspector shows its items in the data view's
 // form, re-read at every stop; Child, Parent and hex display work in it as in the data view.
 void Inspect();
-// Delete! in the inspector: removes the current item (only while its top level is shown).
+// Delete! in the inspector: removes the current item (only while its top level is shown); in the
+// Java watch window, Clear Watch of the current watch.
 void DeleteInspected();
 // Local/Global Data: the root shows the global data of the module the program stands in ("No
 // global data in this module" when it has none), or the innermost call's locals again.

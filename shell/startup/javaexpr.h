@@ -1,0 +1,73 @@
+// Expressions of the Java session (javaexpr.cpp): each is compiled by the expression compiler "qj"
+// into the class "$debug$", loaded into the stopped virtual machine by the Java engine and
+// evaluated there in the current frame. The editor's data tips are evaluated on a thread of their
+// own; the watches are evaluated at every stop; Evaluate Expression is a dialog with the value's
+// tree.
+#pragma once
+
+#include <windows.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sleuth.h"
+
+namespace atrium::JavaDbg {
+
+// Held by whoever talks to the engine: the session's runs and lists on the user-interface thread,
+// the tip thread's evaluations.
+std::recursive_mutex& RunLock();
+
+// Where the stopped program stands: frame 0's source file and line (an empty file while it runs,
+// when it stands where no source is known, or without a program). Taken under the run lock.
+void SetStop(const std::string& file, int line);
+// True when nothing can be evaluated now.
+bool IsUnavailable();
+
+// "qj" on the source file's line: 0 when it wrote "$debug$.class" into the current folder, else 1
+// with the error text. The source is found as given, else through the editor's search path, else
+// in the folders of JAVAINC; the project's class path goes to the compiler.
+int Compile(const std::string& source, int line, const std::string& expression, std::string* error);
+// The expression compiled for the current stop and loaded: 0 with its handle and the lines it may
+// be evaluated in, else 1 with the error text.
+int LoadExpressionClass(const std::string& expression, std::string* error, VEObjHandleRec** handle, int* first,
+                        int* last);
+// The texts shown: an expression longer than 63 characters as its first 59 and "..."; a value in at
+// most size - 1 characters (a longer one as its first size - 5 and "..."); a tip "EXPR = VALUE" with
+// both cut so (a value of a 64-byte text).
+std::string ShownExpression(const std::string& expression);
+std::string FitValue(const std::string& value, size_t size);
+std::string TipText(const std::string& expression, const std::string& value);
+
+// The editor's data-tip request (its expression and the word under the mouse): evaluated on the
+// tip thread, which posts "EXPRESSION = VALUE" to the main window (0x849) for its tip window.
+void RequestTip(const std::string& expression, const std::string& word);
+// The pending tip is dropped and the tip window hidden.
+void CancelTip();
+
+// The watches, in the order added: each keeps its loaded expression, the source file it was added
+// in and the lines it may be evaluated in.
+void AddWatch(const std::string& expression, VEObjHandleRec* handle, int first, int last);
+// One watch's value now: the expression, and its type and value when the program stands in the
+// watch's file within its lines and the evaluation succeeds (else it is not evaluable).
+struct WatchResult {
+  std::string expression, type, value;
+  bool evaluable = false;
+};
+std::vector<WatchResult> EvaluateWatches();
+// Removes watch n (counted from 1; 0 or beyond the list: nothing); all of them (their loaded
+// classes let go of) at the session's end.
+void DeleteWatch(size_t n);
+void FreeWatches();
+size_t WatchCount();
+// Evaluate Expression in a Java session ("TREEEXPRDLG"): the expression's value as the root of a
+// tree whose objects open level by level, Recalculate, Add Watch; the initial text is evaluated
+// at once. Refused with a beep while nothing can be evaluated.
+void EvaluateDialog(const std::string& initial);
+// Add Expression Watch: the dialog with no text (Add Watch adds the expression).
+void AddWatchCommand();
+// Evaluate Expression (command 400) in a Java session: the dialog with no text.
+void EvaluateCommand();
+
+}  // namespace atrium::JavaDbg
