@@ -145,4 +145,17 @@ PFAPI INT_PTR CALLBACK CompDebMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp)
 PFAPI INT_PTR CALLBACK RCMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
 PFAPI INT_PTR CALLBACK CompJavaMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
 PFAPI INT_PTR CALLBACK InterpMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK LinkOptMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK LinkOpt2MsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK MakeOptMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK MakeOpt2MsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK DirectorMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+// Asks whether to create a missing directory ("Create directory: ...?") and makes it level by
+// level; 1 when it exists now.
+PFAPI int AskCreateDirectory(HWND window, const char* path);
 PF_END_C
+
+namespace svc::projset {
+// The source browser's search path the Directories page took over last (handed on at Apply).
+const std::string& DirectoriesSearchPath();
+}  // namespace svc::projset

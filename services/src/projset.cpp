@@ -19,6 +19,8 @@
 #include "projset.h"
 #include "roster.h"
 #include "roster_def.h"
+#include "roster_deps.h"
+#include "roster_parser.h"
 #include "roster_members.h"
 #include "roster_options.h"
 #include "roster_paths.h"
@@ -368,6 +370,7 @@ void ProjectSteps(unsigned flags, const ApplyHooks& hooks, bool* regenerate) {
   if (flags & 0x3000u) {  // step 6
     hooks.update(0x14);
     regenerateNow = true;
+    if (hooks.freeDeps) hooks.freeDeps();
   }
   if (flags & 0x800u) {  // step 7
     hooks.update(0x40);
@@ -381,6 +384,26 @@ void ProjectSteps(unsigned flags, const ApplyHooks& hooks, bool* regenerate) {
     hooks.update(0x1C);
     regenerateNow = false;
   }
+  if (flags & 0x3E0000u) {  // step 10: the Directories page
+    hooks.update(0x10);
+    auto rebuildNow = [&] {
+      hooks.update(5);
+      hooks.regenerate();
+      regenerateNow = false;
+    };
+    if (flags & 0x80000u) {
+      hooks.update(0x124);
+      regenerateNow = true;
+    }
+    if ((flags & 0x40000u) && !(flags & 0xA0000u)) rebuildNow();
+    if (flags & 0x260000u) {
+      if (hooks.browserIncludes) hooks.browserIncludes();
+      if (flags & 0x20000u) rebuildNow();
+      if (flags & 0x40000u) rebuildNow();
+    }
+    hooks.querySave();
+  }
+  if ((flags & 0x8000000u) && hooks.searchPath) hooks.searchPath();  // step 11
 }
 
 void FinalSteps(unsigned flags, const ApplyHooks& hooks, bool regenerateNow) {
@@ -416,6 +439,11 @@ ApplyHooks ProjectHooks() {
   h.update = [](unsigned bits) { UPDATECURRENTPROJECT(bits); };
   h.querySave = [] { QUERYSAVEIDEOPTIONS(); };
   h.regenerate = [] { UPDATEPROJECT(); };
+  h.freeDeps = [] {
+    if (!(roster::Options().current->opt.make.makeFlags & 1u)) FREEDEPS();
+  };
+  h.browserIncludes = [] { UPDATEPILVOINCLUDES(); };
+  h.searchPath = [] { PilvoSetSearchPath(DirectoriesSearchPath().c_str()); };
   h.menus = [](int step) {
     if (step == 5) Command7054();
     if (step == 19) Command7425(!g_work || Edited().targetType != PTDOSEXE);
@@ -1032,7 +1060,11 @@ constexpr PageRow kCppPages[] = {
     {"   Output", "DLG_COMPOUTPUTOPTIONS", ::CompOutMsgProc, true},
     {"   Warnings", "DLG_COMPWARNINGSOPTIONS", ::CompWarnMsgProc, true},
     {"   Debug Information", "DLG_COMPDEBINFO", ::CompDebMsgProc, true},
+    {"Linker", "DLG_LINKEROPTIONS", ::LinkOptMsgProc, false},
+    {"   Packing & Map File", "DLG_LINKEROPTIONS2", ::LinkOpt2MsgProc, false},
     {"Resource Compiler", "DLG_RCOPTIONS", ::RCMsgProc, false},
+    {"Make", "DLG_MAKEOPT", ::MakeOptMsgProc, false},
+    {"External Make", "DLG_MAKEOPT2", ::MakeOpt2MsgProc, false},
 };
 
 constexpr int kBuildPages = 22;
@@ -1158,12 +1190,12 @@ struct TabRow {
   bool fileLevel;
   bool javaEditionOnly;
 };
-// The tabs, in order; the Option Sets and Directories tabs join the table as their pages are
-// built.
-constexpr TabRow kTabs[] = {
+// The tabs, in order; the Option Sets tab joins the table when its page is built.
+const TabRow kTabs[] = {
     {"Target", "NEWTARGETSUBDIALOG", NewTargetSubDlgProc, false, false},
     {"Build", "DLG_TOOLSOPTIONS", BuildPageMsgProc, true, false},
     {"Interpreter", "DLG_INTPOPTIONS", ::InterpMsgProc, false, true},
+    {"Directories", MAKEINTRESOURCEA(100), ::DirectorMsgProc, false, false},
 };
 bool TabShown(const TabRow& row) {
   if (FileLevelMode() && !row.fileLevel) return false;
@@ -1283,12 +1315,17 @@ void NormalizeDefines(char* text) {
 
 DLGPROC OptionPageProc(const char* dlgTemplate) {
   if (!dlgTemplate) return nullptr;
+  // A template named by number (the Directories tab's) is compared as a number.
+  const auto named = [dlgTemplate](const char* rowTemplate) {
+    if (IS_INTRESOURCE(rowTemplate) || IS_INTRESOURCE(dlgTemplate)) return rowTemplate == dlgTemplate;
+    return std::strcmp(rowTemplate, dlgTemplate) == 0;
+  };
   for (const PageRow& row : kCppPages)
-    if (std::strcmp(row.dlgTemplate, dlgTemplate) == 0) return row.proc;
+    if (named(row.dlgTemplate)) return row.proc;
   for (const PageRow& row : kJavaPages)
-    if (std::strcmp(row.dlgTemplate, dlgTemplate) == 0) return row.proc;
+    if (named(row.dlgTemplate)) return row.proc;
   for (const TabRow& row : kTabs)
-    if (std::strcmp(row.dlgTemplate, dlgTemplate) == 0) return row.proc;
+    if (named(row.dlgTemplate)) return row.proc;
   return nullptr;
 }
 
