@@ -12,6 +12,7 @@
 #include "fileopts_standin.h"
 #include "pfi/uidriver.h"
 #include "pftest.h"
+#include "projpage.h"
 #include "projset.h"
 #include "roster_options.h"
 #include "svc.h"
@@ -65,7 +66,10 @@ TEST(ProjectSettingsApply, CallsInTableOrderPerFlag) {
       {0x40000010, false, "commit, update 0x10, save, regenerate, save, menus 19, refresh", 0x40000010},
       // Step 9 (0x4) turns the regeneration off again.
       {0x4, false, "commit, update 0x1C, update 0x10, save, regenerate, save, menus 19", 0x4},
-      {0x800, false, "commit, update 0x40, update 0x10, save, regenerate, save, menus 19", 0x800},
+      {0x800, false, "commit, update 0x40, update 0x10, save, regenerate, save, menus 19", 0x800},      // The make pages; the Directories page: a compiler output directory, an include directory.
+      {0x3000, false, "commit, update 0x14, update 0x10, save, regenerate, save, menus 19", 0x3000},
+      {0x80000, false, "commit, update 0x10, update 0x124, save, regenerate, save, menus 19", 0x80000},
+      {0x20000, false, "commit, update 0x10, update 0x5, regenerate, save, menus 19", 0x20000},
   };
   for (const Case& c : cases) {
     svc::projset::ResetForTests();
@@ -634,6 +638,307 @@ TEST(ProjectSettingsPages, HeaderFilesPrecompileAndCheckTheirDirectory) {
     EXPECT_EQ(svc::projset::OptionPageProc("DLG_COMPINCLUDEOPTIONS")(nullptr, WM_TD_QUERYEND, 0, 0), c.answer) << c.directory;
     EXPECT_EQ(shown, c.box);
   }
+}
+
+// What the linker gets after a linker page was used: the composed switches present and absent,
+// the page's change bits (-1: not asked), and controls the page greys.
+struct LinkerCase {
+  const char* what;
+  const char* dlgTemplate;
+  int type;
+  void (*prepare)(tagALL_OPT&);
+  void (*use)(const OptionPage&);
+  std::vector<const char*> present, absent;
+  LRESULT changes;
+  std::vector<int> disabled = {};
+};
+
+TEST(ProjectSettingsPages, LinkerPagesComposeTheLinkersSwitches) {
+  const std::vector<LinkerCase> cases = {
+      {"an NT Unicode program's default entry point", "DLG_LINKEROPTIONS", PTNTEXE,
+       [](tagALL_OPT& o) {
+         o.charSet = 2;
+         o.link.entryPoint[0] = 0;
+       },
+       nullptr, {"/ENTRY:wWinMainCRTStartup"}, {"/ENTRY:WinMainCRTStartup"}, -1, {262, 263, 215, 255, 211}},
+      {"export by ordinal, an alignment and an entry point typed", "DLG_LINKEROPTIONS", PTNTEXE, nullptr,
+       [](const OptionPage& p) {
+         p.Click(227);
+         SetDlgItemTextA(p.Window(), 201, "4096");
+         SetDlgItemTextA(p.Window(), 258, "Start");
+       },
+       {"/BYO", "/A:4096", "/ENTRY:Start", "/NT"}, {"/A:512"}, 0x400},
+      // Neither export radio set: the page chooses upper case, which is a change of its own.
+      {"the exports' case chosen on opening", "DLG_LINKEROPTIONS", PTWindowsEXE,
+       [](tagALL_OPT& o) { o.link.linkFlags2 &= ~((1u << 12) | (1u << 13)); }, nullptr, {"/XU"}, {"/XN", "/ENTRY"}, 0x400,
+       {258, 259, 218}},
+      // A DLL makes its import library by default; the box takes it away.
+      {"a DLL's import library", "DLG_LINKEROPTIONS", PTNTDLL, nullptr, nullptr, {"/IMPL:$(TARGETDIR)\\$$QOV$$.LIB"}, {}, -1},
+      {"a DLL without its import library", "DLG_LINKEROPTIONS", PTNTDLL, nullptr,
+       [](const OptionPage& p) {
+         p.Click(218);
+         EXPECT_FALSE(p.Enabled(233));
+       },
+       {}, {"/IMPL"}, 0x400},
+      {"a DOS program loses what it cannot have", "DLG_LINKEROPTIONS", PTDOSEXE,
+       [](tagALL_OPT& o) {
+         o.link.linkFlags |= (1u << 12) | (1u << 16);
+         lstrcpyA(o.link.segmentAlign, "16");
+         lstrcpyA(o.link.baseAddress, "0x1000");
+       },
+       nullptr, {}, {"/A:", "/BAS:", "/IMPL", "/XU"}, 0x400, {215, 218, 224, 225, 201, 200, 260, 261}},
+      {"a page size", "DLG_LINKEROPTIONS", PTNTDLL, nullptr,
+       [](const OptionPage& p) {
+         p.Click(233);
+         EXPECT_TRUE(p.Enabled(234));
+         SetDlgItemTextA(p.Window(), 234, "  +4096xyz");
+       },
+       {"/PAG:4096"}, {}, 0x400},
+      {"a segment map with a cross reference sorted by name", "DLG_LINKEROPTIONS2", PTNTEXE, nullptr,
+       [](const OptionPage& p) {
+         EXPECT_TRUE(p.Checked(245));
+         EXPECT_TRUE(p.Checked(250)) << "opening with no map chooses the sort by name";
+         p.Click(246);
+         p.Click(251);
+       },
+       {"/M", "/X"}, {"/M:ADDRESS", "/DET"}, 0x400, {239, 230, 212, 223}},
+      {"a detailed map sorted by address with groups", "DLG_LINKEROPTIONS2", PTNTEXE, nullptr,
+       [](const OptionPage& p) {
+         p.Click(247);
+         p.Click(249);
+         p.Click(248);
+       },
+       {"/M:ADDRESS :GROUP", "/DET"}, {"/X"}, 0x400},
+      {"no map clears the map's options", "DLG_LINKEROPTIONS2", PTNTEXE,
+       [](tagALL_OPT& o) { o.link.linkFlags |= (1u << 3) | (1u << 4) | (1u << 1) | (1u << 17); },
+       [](const OptionPage& p) {
+         EXPECT_TRUE(p.Checked(246));
+         p.Click(245);
+         for (int id : {251, 252, 248, 249, 250}) EXPECT_FALSE(p.Enabled(id)) << id;
+       },
+       {}, {"/M", "/X", "/L"}, 0x400},
+      {"a Windows 3.1 program's packing", "DLG_LINKEROPTIONS2", PTWindowsEXE,
+       [](tagALL_OPT& o) { o.link.linkFlags2 &= ~(1u << 11); },
+       [](const OptionPage& p) {
+         p.Click(212);
+         EXPECT_TRUE(p.Enabled(221));
+         SetDlgItemTextA(p.Window(), 221, "8000");
+         p.Click(239);
+       },
+       {"/PAC:8000", "/WI"}, {"/PACKD"}, 0x400},
+  };
+  for (const LinkerCase& c : cases) {
+    FreshSets fresh;
+    OptionPage page(c.dlgTemplate, c.type, c.prepare);
+    for (int id : c.disabled) EXPECT_FALSE(page.Enabled(id)) << c.what << ": " << id;
+    if (c.use) c.use(page);
+    const LRESULT changes = page.Close();
+    if (c.changes >= 0) EXPECT_EQ(changes, c.changes) << c.what;
+    svc::projset::CommitWorkingOptionSets();
+    const std::string line = roster::ComposeText(2) + " ";
+    for (const char* sw : c.present) EXPECT_NE(line.find(std::string(" ") + sw + " "), std::string::npos) << c.what << ": " << line;
+    for (const char* sw : c.absent) EXPECT_EQ(line.find(std::string(" ") + sw), std::string::npos) << c.what << ": " << line;
+  }
+}
+
+TEST(ProjectSettingsPages, LinkerPagesRefuseBadNumbers) {
+  struct Case {
+    const char* dlgTemplate;
+    int id;
+    const char* typed;
+    const char* box;  // null: accepted
+  } cases[] = {
+      {"DLG_LINKEROPTIONS", 234, "65530", nullptr},
+      {"DLG_LINKEROPTIONS", 234, "65531", "Invalid page size specified"},
+      {"DLG_LINKEROPTIONS", 234, "70000", "Invalid page size specified"},
+      {"DLG_LINKEROPTIONS", 201, "0", "Invalid alignment specified"},
+      {"DLG_LINKEROPTIONS", 201, " 0", nullptr},  // a text after a blank counts as empty
+      {"DLG_LINKEROPTIONS", 201, "65530", nullptr},
+      {"DLG_LINKEROPTIONS2", 222, "65531", "Invalid pack data size specified"},
+      {"DLG_LINKEROPTIONS2", 221, "x1", "Invalid pack code size specified"},
+      {"DLG_LINKEROPTIONS2", 221, "", nullptr},
+  };
+  for (const Case& c : cases) {
+    FreshSets fresh;
+    OptionPage page(c.dlgTemplate, c.dlgTemplate[17] ? PTWindowsEXE : PTNTDLL);
+    if (c.id == 234) page.Click(233);
+    if (c.id == 221) page.Click(212);
+    if (c.id == 222) page.Click(223);
+    SetDlgItemTextA(page.Window(), c.id, c.typed);
+    page.Close();
+    pf::uidriver::Session boxes;
+    std::string shown;
+    if (c.box)
+      pf::uidriver::AnswerMessageBox("", "", [&](const std::string&, const std::string& text, UINT) {
+        shown = text;
+        return IDOK;
+      });
+    const LRESULT answer = svc::projset::OptionPageProc(c.dlgTemplate)(nullptr, WM_TD_QUERYEND, 0, 0);
+    EXPECT_EQ(answer, c.box ? 0 : 1) << c.typed;
+    EXPECT_EQ(shown, c.box ? c.box : "") << c.typed;
+  }
+}
+
+TEST(ProjectSettingsPages, MakePagesChooseTheMakeAndCheckTheirDirectories) {
+  // An outside makefile greys the environment's make, all but the link order and the system
+  // includes; back to the own make, the distributed build's fields follow its box.
+  {
+    FreshSets fresh;
+    OptionPage page("DLG_MAKEOPT", PTNTEXE, [](tagALL_OPT& o) { o.make.makeFlags |= 1u; });
+    EXPECT_NE(GetWindowLongA(GetDlgItem(page.Window(), 733), GWL_STYLE) & ES_PASSWORD, 0) << "the password is masked";
+    EXPECT_FALSE(page.Enabled(726)) << "no ordered build items";
+    page.Click(711);
+    for (int id : {717, 725, 718, 721, 720, 719, 726, 731, 729, 730, 733, 734, 732, 728, 727}) EXPECT_FALSE(page.Enabled(id)) << id;
+    EXPECT_TRUE(page.Enabled(735));
+    EXPECT_TRUE(page.Enabled(741));
+    page.Click(710);
+    EXPECT_TRUE(page.Enabled(725));
+    for (int id : {729, 730, 733, 734, 732}) EXPECT_FALSE(page.Enabled(id)) << id;
+    page.Click(731);
+    for (int id : {729, 730, 733, 734, 732}) EXPECT_TRUE(page.Enabled(id)) << id;
+    page.Click(721);
+    EXPECT_EQ(page.Close(), 0x3000);
+    svc::projset::CommitWorkingOptionSets();
+    EXPECT_EQ(roster::Options().current->opt.make.makeMode, 0);
+    EXPECT_EQ(roster::Options().current->opt.make.yieldMode, 0);
+    EXPECT_NE(roster::Options().current->opt.make.makeFlags & 2u, 0u);
+  }
+  // A multitasking value without a button keeps its value until one is clicked.
+  {
+    FreshSets fresh;
+    OptionPage page("DLG_MAKEOPT", PTNTEXE, [](tagALL_OPT& o) { o.make.yieldMode = 1; });
+    for (int id : {719, 720, 721}) EXPECT_FALSE(page.Checked(id)) << id;
+    EXPECT_EQ(page.Close(), 0);
+  }
+  // The distributed build's directory is checked only while the distributed build is on; the
+  // outside make's initial directory always.
+  pftest::TempDir dir;
+  dir.mkdir("farm");
+  struct Case {
+    const char* dlgTemplate;
+    int field;
+    std::string directory;
+    bool fanout;
+    const char* box;
+  } cases[] = {
+      {"DLG_MAKEOPT", 730, dir.win("missing"), true, "Invalid directory: \"%s\""},
+      {"DLG_MAKEOPT", 730, dir.win("missing"), false, nullptr},
+      {"DLG_MAKEOPT", 730, dir.win("farm"), true, nullptr},
+      {"DLG_MAKEOPT2", 714, dir.win("missing"), false, "Invalid directory: \"%s\""},
+      {"DLG_MAKEOPT2", 714, "", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    FreshSets fresh;
+    OptionPage page(c.dlgTemplate, PTNTEXE);
+    if (c.fanout) page.Click(731);
+    SetDlgItemTextA(page.Window(), c.field, c.directory.c_str());
+    page.Close();
+    pf::uidriver::Session boxes;
+    std::string shown;
+    if (c.box)
+      pf::uidriver::AnswerMessageBox("", "", [&](const std::string&, const std::string& text, UINT) {
+        shown = text;
+        return IDOK;
+      });
+    const LRESULT answer = svc::projset::OptionPageProc(c.dlgTemplate)(nullptr, WM_TD_QUERYEND, 0, 0);
+    char expected[600] = "";
+    if (c.box) std::snprintf(expected, sizeof expected, c.box, c.directory.c_str());
+    EXPECT_EQ(answer, c.box ? 0 : 1) << c.directory;
+    EXPECT_EQ(shown, expected);
+    svc::projset::OptionPageProc(c.dlgTemplate)(nullptr, WM_TD_END, 2, 0);
+  }
+}
+
+TEST(ProjectSettingsPages, ExternalMakeStoresTheCommandLineWhole) {
+  FreshSets fresh;
+  OptionPage page("DLG_MAKEOPT2", PTNTEXE);
+  EXPECT_FALSE(page.Enabled(713)) << "the own make greys the outside make's fields";
+  page.Click(711);
+  EXPECT_TRUE(page.Enabled(713));
+  const int room = roster::Options().current->var.TextRoom(varopt::kMakeCommand) - 1;
+  std::string command = "make -f big.mak ";
+  while (static_cast<int>(command.size()) < room) command += static_cast<char>('a' + command.size() % 26);
+  SetDlgItemTextA(page.Window(), 713, command.c_str());
+  SetDlgItemTextA(page.Window(), 714, "C:\\");
+  EXPECT_EQ(page.Close(), 0x3000);
+  EXPECT_EQ(OptionPage::Composed().empty(), false);
+  EXPECT_EQ(std::string(roster::Options().current->var.Text(varopt::kMakeCommand)), command);
+  EXPECT_EQ(roster::Options().current->opt.make.makeMode, 1);
+}
+
+// The password typed on the Make page goes only to the per-user store, at OK: never into the
+// option set, and not at all with Cancel.
+TEST(ProjectSettingsPages, MakePagePasswordReachesOnlyThePerUserStore) {
+  for (WPARAM end : {WPARAM{2}, WPARAM{1}}) {
+    FreshSets fresh;
+    roster::StorePassword("");
+    OptionPage page("DLG_MAKEOPT", PTNTEXE);
+    const std::string typed(31, 'p');
+    EXPECT_EQ(SendDlgItemMessageA(page.Window(), 733, EM_GETLIMITTEXT, 0, 0), 31);
+    SetDlgItemTextA(page.Window(), 733, typed.c_str());
+    EXPECT_EQ(page.Close(), 0x3000);
+    svc::projset::OptionPageProc("DLG_MAKEOPT")(nullptr, WM_TD_END, end, 0);
+    EXPECT_EQ(roster::PasswordLength(), end == 1 ? 31u : 0u) << end;
+    svc::projset::CommitWorkingOptionSets();
+    EXPECT_EQ(roster::Options().current->opt.make.remotePassword[0], '\0');
+  }
+  roster::StorePassword("");
+}
+
+TEST(ProjectSettingsPages, DirectoriesOfferToCreateAMissingOutputDirectory) {
+  pftest::TempDir dir;
+  struct Case {
+    const char* typed;
+    int button;  // the answer to "Create directory"; 0: not asked
+    LRESULT answer;
+    const char* made;  // a directory there afterwards, or null
+  } cases[] = {
+      {"out\\a\\b", IDOK, 1, "out/a/b"},
+      {"gone\\x", IDCANCEL, 0, nullptr},
+      {".", 0, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    FreshSets fresh;
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.win().c_str()));
+    OptionPage page(MAKEINTRESOURCEA(100), PTNTEXE);
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(page.Window(), 281))) << "Compute is for Java projects";
+    SetDlgItemTextA(page.Window(), 253, c.typed);
+    const LRESULT changes = page.Close();
+    EXPECT_EQ(changes, 0x80000) << c.typed;
+    pf::uidriver::Session boxes;
+    std::string asked;
+    if (c.button)
+      pf::uidriver::AnswerMessageBox("", "", [&](const std::string&, const std::string& text, UINT) {
+        asked = text;
+        return c.button;
+      });
+    EXPECT_EQ(DirectorMsgProc(nullptr, WM_TD_QUERYEND, 0, 0), c.answer) << c.typed;
+    EXPECT_EQ(asked, c.button ? std::string("Create directory: \"") + c.typed + "\"?" : "");
+    if (c.made) EXPECT_TRUE(dir.exists(c.made)) << c.made;
+    if (!c.made) EXPECT_FALSE(dir.exists("gone"));
+  }
+}
+
+TEST(ProjectSettingsPages, DirectoriesShowAJavaProjectsClassPath) {
+  struct Case {
+    const char* stored;
+    const char* environment;  // null: CLASSPATH not set
+    const char* shown;
+  } cases[] = {
+      {"", "C:\\java\\classes", "C:\\java\\classes"},
+      {"", nullptr, ""},
+      {"C:\\mine", "C:\\java\\classes", "C:\\mine"},
+  };
+  for (const Case& c : cases) {
+    FreshSets fresh;
+    roster::Options().current->var.SetText(varopt::kIncludeDirs, c.stored);
+    SetEnvironmentVariableA("CLASSPATH", c.environment);
+    OptionPage page(MAKEINTRESOURCEA(100), PTJAVAAPPLICATION);
+    EXPECT_EQ(page.Text(251), c.shown);
+    EXPECT_EQ(page.Text(280), "Cl&ass Path:");
+    for (int id : {278, 252, 279, 254}) EXPECT_FALSE(page.Enabled(id)) << id;
+  }
+  SetEnvironmentVariableA("CLASSPATH", nullptr);
 }
 
 }  // namespace
