@@ -150,6 +150,8 @@ PFAPI INT_PTR CALLBACK LinkOpt2MsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp
 PFAPI INT_PTR CALLBACK MakeOptMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
 PFAPI INT_PTR CALLBACK MakeOpt2MsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
 PFAPI INT_PTR CALLBACK DirectorMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK CompPrologMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK LIBOPTMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
 // Asks whether to create a missing directory ("Create directory: ...?") and makes it level by
 // level; 1 when it exists now.
 PFAPI int AskCreateDirectory(HWND window, const char* path);

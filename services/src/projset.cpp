@@ -1057,6 +1057,7 @@ constexpr PageRow kCppPages[] = {
     {"   Header Files", "DLG_COMPINCLUDEOPTIONS", ::HeaderMsgProc, true},
     {"   Memory Models", "DLG_COMPMMODELOPTIONS", ::CompMMMsgProc, false},
     {"   Code Optimizations", "DLG_COMPOPTIMIZATION", ::CompOptMsgProc, true},
+    {"   Windows Prolog/Epilog", "DLG_COMPPROLOGEPILOG", ::CompPrologMsgProc, false},
     {"   Output", "DLG_COMPOUTPUTOPTIONS", ::CompOutMsgProc, true},
     {"   Warnings", "DLG_COMPWARNINGSOPTIONS", ::CompWarnMsgProc, true},
     {"   Debug Information", "DLG_COMPDEBINFO", ::CompDebMsgProc, true},
@@ -1065,6 +1066,7 @@ constexpr PageRow kCppPages[] = {
     {"Resource Compiler", "DLG_RCOPTIONS", ::RCMsgProc, false},
     {"Make", "DLG_MAKEOPT", ::MakeOptMsgProc, false},
     {"External Make", "DLG_MAKEOPT2", ::MakeOpt2MsgProc, false},
+    {"Librarian", "DLG_LIBOPT", ::LIBOPTMsgProc, false},
 };
 
 constexpr int kBuildPages = 22;

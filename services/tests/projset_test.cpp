@@ -919,6 +919,88 @@ TEST(ProjectSettingsPages, DirectoriesOfferToCreateAMissingOutputDirectory) {
   }
 }
 
+TEST(ProjectSettingsPages, PrologPresetsAndChoices) {
+  struct Case {
+    const char* what;
+    int type;
+    std::vector<int> clicks;
+    int32_t mode, generation, style;
+    uint32_t flags;
+    std::vector<const char*> present;  // in the compiler's line
+  } cases[] = {
+      {"DLL defaults of a Windows 3.1 DLL", PTWindowsDLL, {1001}, 1, 0, 1, 0x1E6, {"WD"}},
+      {"DLL defaults of an NT DLL", PTNTDLL, {1001}, 1, 0, 0, 0x180, {"WD"}},
+      // Saving DS while only exported functions get prologs: every far function gets one.
+      {"save/restore DS leaves export-only", PTWindowsEXE, {1000, 1006, 1013}, 5, 1, 3, 0x160, {"Wvtx", "D_WINDOWS"}},
+      {"a box after a preset makes it custom", PTWindowsEXE, {1002, 1016}, 5, 1, 2, 0x17A, {"Waebmtx"}},
+      {"no prologs", PTWindowsEXE, {1009}, 5, 3, 0, 0x160, {"D_WINDOWS"}},
+  };
+  for (const Case& c : cases) {
+    FreshSets fresh;
+    OptionPage page("DLG_COMPPROLOGEPILOG", c.type, [](tagALL_OPT& o) { o.prolog = tagPROLOG_OPT{0, 0, 0, 0x160}; });
+    for (int id : c.clicks) page.Click(id);
+    if (c.what[0] == 's') EXPECT_FALSE(page.Enabled(1006)) << c.what;
+    if (c.mode == 5) EXPECT_TRUE(page.Checked(1005)) << c.what;
+    page.Close();
+    const tagPROLOG_OPT& p = svc::projset::WorkingOpt()->prolog;
+    EXPECT_EQ(p.prologMode, c.mode) << c.what;
+    EXPECT_EQ(p.prologGeneration, c.generation) << c.what;
+    EXPECT_EQ(p.prologStyle, c.style) << c.what;
+    EXPECT_EQ(p.prologFlags, c.flags) << c.what << std::hex << " 0x" << p.prologFlags;
+    const std::string line = OptionPage::Composed();
+    for (const char* sw : c.present) EXPECT_NE(line.find(std::string(" -") + sw + " "), std::string::npos) << c.what << ": " << line;
+  }
+  // A DOS program's page is all grey; a Win32s program shows no generation or style.
+  {
+    FreshSets fresh;
+    OptionPage page("DLG_COMPPROLOGEPILOG", PTDOSEXE);
+    for (int id = 1000; id <= 1022; ++id) EXPECT_FALSE(page.Enabled(id)) << id;
+  }
+  {
+    FreshSets fresh;
+    OptionPage page("DLG_COMPPROLOGEPILOG", PTWin32sEXE);
+    for (int id = 1006; id <= 1013; ++id) EXPECT_FALSE(page.Checked(id)) << id;
+    EXPECT_TRUE(page.Enabled(1000));
+    EXPECT_FALSE(page.Enabled(1002));
+  }
+}
+
+TEST(ProjectSettingsPages, LibrarianComposesItsSwitches) {
+  struct Case {
+    int type;
+    const char* pageSize;
+    bool clickIgnoreCase;
+    uint32_t storedSize;
+    std::vector<const char*> present, absent;
+  } cases[] = {
+      {PTNTLIB, "16", false, 16, {"/C"}, {"/P:", "/NOI"}},
+      {PTNTLIB, "  64", false, 64, {"/P:64"}, {}},
+      {PTNTLIB, "pages", false, 0, {"/P:0"}, {}},
+      {PTNTLIB, "-1", false, 4294967295u, {"/P:4294967295"}, {}},
+      {PTDOSLIB, "32x", true, 32, {"/P:32", "/NOI"}, {}},
+  };
+  for (const Case& c : cases) {
+    FreshSets fresh;
+    OptionPage page("DLG_LIBOPT", c.type, [](tagALL_OPT& o) {
+      o.lib.libFlags |= 1u << 1;
+      o.lib.libPageSize = 16;
+    });
+    EXPECT_FALSE(page.Checked(101));
+    if (c.clickIgnoreCase) page.Click(101);
+    SetDlgItemTextA(page.Window(), 103, c.pageSize);
+    page.Close();
+    EXPECT_EQ(svc::projset::WorkingOpt()->lib.libPageSize, c.storedSize) << c.pageSize;
+    svc::projset::CommitWorkingOptionSets();
+    const std::string line = roster::ComposeText(10) + " ";
+    for (const char* sw : c.present) EXPECT_NE(line.find(std::string(" ") + sw + " "), std::string::npos) << line;
+    for (const char* sw : c.absent) EXPECT_EQ(line.find(std::string(" ") + sw), std::string::npos) << line;
+  }
+  // Other targets show the values grey.
+  FreshSets fresh;
+  OptionPage page("DLG_LIBOPT", PTNTEXE);
+  for (int id : {101, 102, 103, 104}) EXPECT_FALSE(page.Enabled(id)) << id;
+}
+
 TEST(ProjectSettingsPages, DirectoriesShowAJavaProjectsClassPath) {
   struct Case {
     const char* stored;
