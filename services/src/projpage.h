@@ -152,6 +152,8 @@ PFAPI INT_PTR CALLBACK MakeOpt2MsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp
 PFAPI INT_PTR CALLBACK DirectorMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
 PFAPI INT_PTR CALLBACK CompPrologMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
 PFAPI INT_PTR CALLBACK LIBOPTMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK ProjOptFMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK OpNameMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
 // Asks whether to create a missing directory ("Create directory: ...?") and makes it level by
 // level; 1 when it exists now.
 PFAPI int AskCreateDirectory(HWND window, const char* path);
@@ -160,4 +162,13 @@ PF_END_C
 namespace svc::projset {
 // The source browser's search path the Directories page took over last (handed on at Apply).
 const std::string& DirectoriesSearchPath();
+// The Option Sets tab's work: the Debug set copied over the Release set (or back) in the working
+// pairs; the list entry naming a path (the whole text, or the text after the project directory;
+// -1 none); the set the tab chose loaded into the project (true when the project's
+// module-definition file must be made again); the project's option-file name as the dialog
+// opens.
+PFAPI void CopyOptionSection(bool toRelease);
+PFAPI int FindOptionSetEntry(HWND list, const char* path, const char* projectDirectory);
+PFAPI bool LoadOptionSet();
+PFAPI void SetCurrentSetName(const char* name);
 }  // namespace svc::projset

@@ -1191,18 +1191,27 @@ struct TabRow {
   DLGPROC proc;
   bool fileLevel;
   bool javaEditionOnly;
+  bool cppEditionOnly;
 };
-// The tabs, in order; the Option Sets tab joins the table when its page is built.
+// The tabs, in order.
 const TabRow kTabs[] = {
-    {"Target", "NEWTARGETSUBDIALOG", NewTargetSubDlgProc, false, false},
-    {"Build", "DLG_TOOLSOPTIONS", BuildPageMsgProc, true, false},
-    {"Interpreter", "DLG_INTPOPTIONS", ::InterpMsgProc, false, true},
-    {"Directories", MAKEINTRESOURCEA(100), ::DirectorMsgProc, false, false},
+    {"Target", "NEWTARGETSUBDIALOG", NewTargetSubDlgProc, false, false, false},
+    {"Build", "DLG_TOOLSOPTIONS", BuildPageMsgProc, true, false, false},
+    {"Interpreter", "DLG_INTPOPTIONS", ::InterpMsgProc, false, true, false},
+    {"Option Sets", "DLG_PROJOPTEDIT", ::ProjOptFMsgProc, false, false, true},
+    {"Directories", MAKEINTRESOURCEA(100), ::DirectorMsgProc, false, false, false},
 };
 bool TabShown(const TabRow& row) {
   if (FileLevelMode() && !row.fileLevel) return false;
+  if (row.cppEditionOnly && !roster::IsCppEdition()) return false;
   return !row.javaEditionOnly || roster::IsJavaEdition();
 }
+// The dialog is being rebuilt after an option set was loaded: its window, tab control and modal
+// state stay.
+bool g_rebuilding = false;
+// A loaded option set of a project with a module-definition file: the next apply makes that file
+// again.
+bool g_defFileChangePending = false;
 constexpr int kMaxTabs = 5;
 
 void EndDialog(HWND dialog, TABDLG* tabs, bool ok) {
@@ -1225,10 +1234,49 @@ void OnOk(HWND dialog, TABDLG* tabs) {
     SubDialogSwitch(tabs, refused, Instance());
     return;
   }
-  const unsigned flags = static_cast<unsigned>(SubDialogEndAll(tabs, 1));
+  unsigned flags = static_cast<unsigned>(SubDialogEndAll(tabs, 1));
+  if (g_defFileChangePending) {
+    flags |= 0x400000u;
+    g_defFileChangePending = false;
+  }
   const unsigned applied = ApplyProjectSettings(flags, ProjectHooks());
   Trace("project settings: OK, flags 0x%X", applied);
   EndDialog(dialog, tabs, true);
+}
+
+INT_PTR CALLBACK PROJECTSETTINGSMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
+
+// The Option Sets tab loaded a set: the pending changes of the pages are applied first (or
+// dropped when there are none to keep), the set is loaded, and the pages are made again from the
+// loaded options on the same tab.
+void OnOptionSetLoaded(HWND dialog, TABDLG* tabs) {
+  const int shown = tabs->curSel;
+  SubDialogSaveCurrent(tabs);
+  auto rebuild = [dialog](bool loadFirst) {
+    g_rebuilding = true;
+    if (loadFirst && LoadOptionSet()) g_defFileChangePending = true;
+    PROJECTSETTINGSMsgProc(dialog, WM_DESTROY, 0, 0);
+    if (!loadFirst && LoadOptionSet()) g_defFileChangePending = true;
+    PROJECTSETTINGSMsgProc(dialog, WM_INITDIALOG, 0, 0);
+    g_rebuilding = false;
+  };
+  if (ISWRITABLEPROJECT(0) && (SubDialogBAnyChanges(tabs) || (NEEDTOUPDATEPROJECT() & 16))) {
+    const int refused = SubDialogQueryEndAll(tabs);
+    if (refused >= 0) {
+      SubDialogSwitch(tabs, -1, Instance());
+      SubDialogSwitch(tabs, refused, Instance());
+      return;
+    }
+    g_lastSettingsTab = shown;
+    ApplyProjectSettings(static_cast<unsigned>(SubDialogEndAll(tabs, 1)), ProjectHooks());
+    SubDialogSwitch(tabs, -1, Instance());
+    rebuild(true);
+    return;
+  }
+  g_lastSettingsTab = shown;
+  SubDialogSwitch(tabs, -1, Instance());
+  SubDialogEndAll(tabs, 2);
+  rebuild(false);
 }
 
 INT_PTR CALLBACK PROJECTSETTINGSMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
@@ -1249,10 +1297,12 @@ INT_PTR CALLBACK PROJECTSETTINGSMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM
       tabs->xOffset = 1;
       tabs->curSel = -1;
       SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(tabs));
-      BeginModal(dialog);
-      CenterDialog(dialog);
+      if (!g_rebuilding) {
+        BeginModal(dialog);
+        CenterDialog(dialog);
+      }
       for (const TabRow& row : kTabs)
-        if (TabShown(row)) SubDialogCreateTab(tabs, row.text, row.dlgTemplate, row.proc, 0);
+        if (TabShown(row)) SubDialogCreateTab(tabs, row.text, row.dlgTemplate, row.proc, g_rebuilding ? 1 : 0);
       if (FileLevelMode()) {
         SubDialogSwitch(tabs, 0, Instance());
         return TRUE;
@@ -1285,7 +1335,10 @@ INT_PTR CALLBACK PROJECTSETTINGSMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM
       FreeWorkingOptionSets();
       std::free(tabs);
       SetWindowLongPtrA(dialog, DWLP_USER, 0);
-      SetMultiDialogDone();
+      if (!g_rebuilding) SetMultiDialogDone();
+      return TRUE;
+    case WM_TD_OPTIONSETCHANGED:
+      if (tabs && wp == 1) OnOptionSetLoaded(dialog, tabs);
       return TRUE;
     default:
       return FALSE;
@@ -1330,6 +1383,8 @@ DLGPROC OptionPageProc(const char* dlgTemplate) {
     if (named(row.dlgTemplate)) return row.proc;
   return nullptr;
 }
+
+void ClearDefFileChangePending() { g_defFileChangePending = false; }
 
 void ResetForTests() {
   EndFileLevelWork(true);
@@ -1416,6 +1471,8 @@ int ProjectSettingsDialog(HWND owner, int flag) {
   HINSTANCE instance = S().moduleInstance;
   if (TabCtrlInit(instance) <= 0) return 0;
   projset::SetFileLevelFiles(files);
+  projset::SetCurrentSetName(GETPROJECTOPTIONSNAME());
+  projset::ClearDefFileChangePending();
   const int result = MultiDialogBox(instance, "DLG_PROJECTSETTINGS", owner ? owner : S().mainWindow,
                                     projset::PROJECTSETTINGSMsgProc);
   projset::SetFileLevelFiles({});

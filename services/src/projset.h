@@ -104,6 +104,7 @@ PFAPI DLGPROC OptionPageProc(const char* dlgTemplate);
 PFAPI std::string ModuleDefinitionCandidate(const char* projectBase);
 PFAPI bool RefreshModuleDefinition(HWND owner);
 
+PFAPI void ClearDefFileChangePending();
 PFAPI void ResetForTests();
 
 }  // namespace svc::projset

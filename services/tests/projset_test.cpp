@@ -1001,6 +1001,73 @@ TEST(ProjectSettingsPages, LibrarianComposesItsSwitches) {
   for (int id : {101, 102, 103, 104}) EXPECT_FALSE(page.Enabled(id)) << id;
 }
 
+TEST(ProjectSettingsOptionSets, ListsTheNamedSetsThenTheFilesAndSavesOnlyFiles) {
+  pftest::TempDir dir;
+  dir.write("one.opn", "x");
+  ASSERT_TRUE(SetCurrentDirectoryA(dir.win().c_str()));
+  FreshSets fresh;
+  OptionPage page("DLG_PROJOPTEDIT", PTNTEXE, [](tagALL_OPT& o) { o.debug.debugInfo = 0; });
+  HWND list = GetDlgItem(page.Window(), 1120);
+  ASSERT_GE(SendMessageA(list, LB_GETCOUNT, 0, 0), 13);
+  const char* named[] = {"Release Windows EXE", "Release Windows DLL", "Release Win32 EXE", "Release Win32 DLL",
+                         "Release Win32 Console", "Release DOS EXE", "Debug Windows EXE", "Debug Windows DLL",
+                         "Debug Win32 EXE", "Debug Win32 DLL", "Debug Win32 Console", "Debug DOS EXE"};
+  char text[300];
+  for (int i = 0; i < 12; ++i) {
+    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, named[i]);
+  }
+  const LRESULT file = SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("one.opn"));
+  EXPECT_GE(file, 12);
+  EXPECT_EQ(page.Text(1045), "Release Win32 EXE") << "the label of the release set of an NT program";
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_FALSE(page.Enabled(1092)) << "a named set cannot be saved into";
+  SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(file), 0);
+  SendMessageA(page.Window(), WM_COMMAND, MAKEWPARAM(1120, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  EXPECT_TRUE(page.Enabled(1092));
+  EXPECT_EQ(svc::projset::FindOptionSetEntry(list, "C:\\prj\\ONE.OPN", "C:\\prj\\"), file);
+  EXPECT_EQ(svc::projset::FindOptionSetEntry(list, "C:\\other\\one.opn", "C:\\prj\\"), -1);
+  page.Close();
+}
+
+TEST(ProjectSettingsOptionSets, LoadingANamedSetMakesItCurrentWithItsTypesPresets) {
+  FreshSets fresh;
+  std::vector<std::string> statuses;
+  roster::SetStatusHook(nullptr);
+  {
+    OptionPage page("DLG_PROJOPTEDIT", PTWindowsEXE);
+    HWND list = GetDlgItem(page.Window(), 1120);
+    SendMessageA(list, LB_SETCURSEL, 10, 0);  // "Debug Win32 Console"
+    SendMessageA(page.Window(), WM_COMMAND, MAKEWPARAM(1091, BN_CLICKED), 0);
+    EXPECT_EQ(page.Text(1045), "Debug Win32 Console");
+    page.Close();
+  }
+  svc::projset::FreeWorkingOptionSets();
+  svc::projset::LoadOptionSet();
+  EXPECT_EQ(roster::Options().currentIndex, 1u);
+  EXPECT_EQ(roster::Options().current->opt.targetType, PTNTConsole);
+  EXPECT_EQ(roster::Options().slot[1].opt.targetType, PTNTConsole) << "both sets take the type";
+}
+
+TEST(ProjectSettingsOptionSets, CopiesBetweenDebugAndReleaseKeepEachSetsDebugWord) {
+  FreshSets fresh;
+  ASSERT_EQ(svc::projset::CreateWorkingOptionSets(), 1);
+  svc::projset::WorkingSetVarOpt(1)->SetText(varopt::kDefines, "_DEBUG=1 KEEP _DEBUGGER=2;_DEBUG ALSO");
+  svc::projset::WorkingSetOpt(1)->optimize.optimizeMode = 4;
+  const uint16_t releaseWord = svc::projset::WorkingSetOpt(0)->isDebugSet;
+  const uint16_t debugWord = svc::projset::WorkingSetOpt(1)->isDebugSet;
+  svc::projset::CopyOptionSection(true);
+  EXPECT_EQ(svc::projset::WorkingSetOpt(0)->optimize.optimizeMode, 4);
+  // Only "_DEBUG" with a value goes; the entries after it stay.
+  EXPECT_STREQ(svc::projset::WorkingSetVarOpt(0)->Text(varopt::kDefines), "KEEP _DEBUGGER=2;_DEBUG ALSO");
+  EXPECT_EQ(svc::projset::WorkingSetOpt(0)->isDebugSet, releaseWord);
+  svc::projset::WorkingSetVarOpt(0)->SetText(varopt::kDefines, "REL");
+  svc::projset::CopyOptionSection(false);
+  EXPECT_NE(std::string(svc::projset::WorkingSetVarOpt(1)->Text(varopt::kDefines)).find("_DEBUG=1"), std::string::npos);
+  EXPECT_EQ(svc::projset::WorkingSetOpt(1)->isDebugSet, debugWord);
+  svc::projset::FreeWorkingOptionSets();
+}
+
 TEST(ProjectSettingsPages, DirectoriesShowAJavaProjectsClassPath) {
   struct Case {
     const char* stored;
