@@ -360,6 +360,9 @@ bool PackingQueryEnd(HWND page) {
 }
 
 }  // namespace linker_pages
+
+tagLINK_OPT& LinkerCopy() { return linker_pages::g_link; }
+
 }  // namespace svc::projset
 
 namespace lp = svc::projset::linker_pages;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "concierge.h"
+#include "roster_def.h"
 #include "roster_options.h"
 
 namespace svc::projset {
@@ -154,6 +155,9 @@ PFAPI INT_PTR CALLBACK CompPrologMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM 
 PFAPI INT_PTR CALLBACK LIBOPTMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
 PFAPI INT_PTR CALLBACK ProjOptFMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
 PFAPI INT_PTR CALLBACK OpNameMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK DefOptMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK DEFOPTSegMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK DefImpMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
 // Asks whether to create a missing directory ("Create directory: ...?") and makes it level by
 // level; 1 when it exists now.
 PFAPI int AskCreateDirectory(HWND window, const char* path);
@@ -171,4 +175,33 @@ PFAPI void CopyOptionSection(bool toRelease);
 PFAPI int FindOptionSetEntry(HWND list, const char* path, const char* projectDirectory);
 PFAPI bool LoadOptionSet();
 PFAPI void SetCurrentSetName(const char* name);
+
+// The working copy of the edited set's linker block the linker pages and the Definitions page
+// share.
+tagLINK_OPT& LinkerCopy();
+
+// Lines of a module-definition file's EXPORTS and IMPORTS sections, split into their fields and
+// built from them (a built line holds at most 511 characters; a part that does not fit is cut).
+constexpr size_t kMaxBuiltLine = 511;
+struct ExportLine {
+  std::string external, internal, ordinal, parameters;
+  bool noName = false, residentName = false, noData = false, isPrivate = false;
+};
+struct ImportLine {
+  std::string internal, file, external, ordinal;
+};
+// The text after its leading blanks (tabs stay); null stays null.
+PFAPI const char* SkipSpaces(const char* text);
+PFAPI ExportLine ParseExportLine(const char* lineSrc);
+PFAPI std::string FormatExportLine(const ExportLine& fields);
+PFAPI ImportLine ParseImportLine(const char* lineSrc);
+PFAPI std::string FormatImportLine(const ImportLine& fields);
+// A line list: an entry appended behind the last one (false without memory), and all freed.
+PFAPI bool AppendModuleEntry(DEFENTRY** mList, DEFENTRY** lastEntry, const char* text);
+PFAPI void FreeModuleList(DEFENTRY** mList);
+// The dialog's copies of the IMPORTS and EXPORTS lines (empty until the Imports/Exports page was
+// shown), freed when the dialog ends.
+PFAPI DEFENTRY* DialogImportList();
+PFAPI DEFENTRY* DialogExportList();
+PFAPI void FreeDialogModuleLists();
 }  // namespace svc::projset

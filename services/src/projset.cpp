@@ -404,6 +404,14 @@ void ProjectSteps(unsigned flags, const ApplyHooks& hooks, bool* regenerate) {
     hooks.querySave();
   }
   if ((flags & 0x8000000u) && hooks.searchPath) hooks.searchPath();  // step 11
+  if ((flags & 0x1000000u) && hooks.imports) {                      // step 12
+    hooks.imports();
+    hooks.update(2);
+  }
+  if ((flags & 0x2000000u) && hooks.exports) {  // step 13
+    hooks.exports();
+    hooks.update(2);
+  }
 }
 
 void FinalSteps(unsigned flags, const ApplyHooks& hooks, bool regenerateNow) {
@@ -444,6 +452,17 @@ ApplyHooks ProjectHooks() {
   };
   h.browserIncludes = [] { UPDATEPILVOINCLUDES(); };
   h.searchPath = [] { PilvoSetSearchPath(DirectoriesSearchPath().c_str()); };
+  // The project's DEF lines become the dialog's, in order.
+  h.imports = [] {
+    FREEDEFIMPLIST();
+    for (const DEFENTRY* e = DialogImportList(); e; e = e->next)
+      if (ADDINTMODULE()) lstrcpynA(GETCURRINTMODULE()->text, e->text, sizeof e->text);
+  };
+  h.exports = [] {
+    FREEDEFEXPLIST();
+    for (const DEFENTRY* e = DialogExportList(); e; e = e->next)
+      if (ADDEXTMODULE()) lstrcpynA(GETCURREXTMODULE()->text, e->text, sizeof e->text);
+  };
   h.menus = [](int step) {
     if (step == 5) Command7054();
     if (step == 19) Command7425(!g_work || Edited().targetType != PTDOSEXE);
@@ -1063,6 +1082,9 @@ constexpr PageRow kCppPages[] = {
     {"   Debug Information", "DLG_COMPDEBINFO", ::CompDebMsgProc, true},
     {"Linker", "DLG_LINKEROPTIONS", ::LinkOptMsgProc, false},
     {"   Packing & Map File", "DLG_LINKEROPTIONS2", ::LinkOpt2MsgProc, false},
+    {"   Definitions", "DLG_DEFOPTIONS", ::DefOptMsgProc, false},
+    {"       Segments", "DLG_DEFSEGS", ::DEFOPTSegMsgProc, false},
+    {"       Imports/Exports", "DLG_DEFIMPORTS", ::DefImpMsgProc, false},
     {"Resource Compiler", "DLG_RCOPTIONS", ::RCMsgProc, false},
     {"Make", "DLG_MAKEOPT", ::MakeOptMsgProc, false},
     {"External Make", "DLG_MAKEOPT2", ::MakeOpt2MsgProc, false},
@@ -1330,6 +1352,7 @@ INT_PTR CALLBACK PROJECTSETTINGSMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM
       SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
       return TRUE;
     case WM_DESTROY:
+      FreeDialogModuleLists();
       // Records made for the selected files and left as the project's options go again.
       EndFileLevelWork(false);
       FreeWorkingOptionSets();
@@ -1390,6 +1413,7 @@ void ResetForTests() {
   EndFileLevelWork(true);
   SetFileLevelFiles({});
   FreeWorkingOptionSets();
+  FreeDialogModuleLists();
   g_optionSetSwitched = false;
   g_lastSettingsTab = 0;
   g_lastBuildPage = 0;
