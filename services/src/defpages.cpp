@@ -577,10 +577,7 @@ void DefStart(HWND page) {
     DisableAllChildren(page);
   }
   if (!(ptype::IsDll(t) && !Win32Any(t))) ClearOff(page, g_def.defLibFlags, 1u << 2, kPrivateLib);
-  if (g_defFocus) {
-    SetFocus(GetDlgItem(page, g_defFocus));
-    g_defFocus = 0;
-  }
+  FocusPending(page, g_defFocus);
 }
 
 void DefStore(HWND page) {
@@ -768,14 +765,8 @@ INT_PTR CALLBACK DefImpMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
       dfp::g_state = nullptr;
       return Answer(page, changes);
     }
-    case WM_ENTERIDLE:
-      if (svc::S().mainWindow) SendMessageA(svc::S().mainWindow, WM_ENTERIDLE, wp, 0);
-      return TRUE;
-    case WM_CLOSE:
-      DestroyWindow(page);
-      return TRUE;
     default:
-      return FALSE;
+      return svc::projset::PageTail(page, msg, wp);
   }
 }
 
@@ -798,14 +789,8 @@ INT_PTR CALLBACK DefOptMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
       return Answer(page, dfp::DefQueryEnd(page) ? 1 : 0);
     case WM_TD_END:
       return Answer(page, dfp::DefEnd(wp, wp == 1 ? dfp::DefChanges() : 0));
-    case WM_ENTERIDLE:
-      if (svc::S().mainWindow) SendMessageA(svc::S().mainWindow, WM_ENTERIDLE, wp, 0);
-      return TRUE;
-    case WM_CLOSE:
-      DestroyWindow(page);
-      return TRUE;
     default:
-      return FALSE;
+      return svc::projset::PageTail(page, msg, wp);
   }
 }
 
@@ -834,13 +819,7 @@ INT_PTR CALLBACK DEFOPTSegMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
       return Answer(page, 1);
     case WM_TD_END:
       return Answer(page, dfp::DefEnd(wp, wp == 1 ? dfp::SegChanges() : 0));
-    case WM_ENTERIDLE:
-      if (svc::S().mainWindow) SendMessageA(svc::S().mainWindow, WM_ENTERIDLE, wp, 0);
-      return TRUE;
-    case WM_CLOSE:
-      DestroyWindow(page);
-      return TRUE;
     default:
-      return FALSE;
+      return svc::projset::PageTail(page, msg, wp);
   }
 }

@@ -200,13 +200,7 @@ INT_PTR CALLBACK DirectorMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
       }
       return Answer(page, flags);
     }
-    case WM_ENTERIDLE:
-      if (svc::S().mainWindow) SendMessageA(svc::S().mainWindow, WM_ENTERIDLE, wp, 0);
-      return TRUE;
-    case WM_CLOSE:
-      DestroyWindow(page);
-      return TRUE;
     default:
-      return FALSE;
+      return svc::projset::PageTail(page, msg, wp);
   }
 }

@@ -71,12 +71,6 @@ long ReadPageSize(HWND page) {
 }
 long g_pageSizeTyped = 0;
 
-void FocusPending(HWND page, int& pending) {
-  if (!pending) return;
-  SetFocus(GetDlgItem(page, pending));
-  pending = 0;
-}
-
 LRESULT Changes() {
   if (!HaveWorkingSets()) return 0;
   return std::memcmp(&EditedOpt().link, &OriginalSet().opt.link, sizeof(tagLINK_OPT)) != 0 ? 0x400 : 0;
@@ -94,14 +88,8 @@ INT_PTR Common(HWND page, UINT msg, WPARAM wp) {
       }
       return Answer(page, changes);
     }
-    case WM_ENTERIDLE:
-      if (S().mainWindow) SendMessageA(S().mainWindow, WM_ENTERIDLE, wp, 0);
-      return TRUE;
-    case WM_CLOSE:
-      DestroyWindow(page);
-      return TRUE;
     default:
-      return FALSE;
+      return PageTail(page, msg, wp);
   }
 }
 
@@ -361,6 +349,25 @@ bool PackingQueryEnd(HWND page) {
 
 }  // namespace linker_pages
 
+INT_PTR PageTail(HWND page, UINT msg, WPARAM wp) {
+  switch (msg) {
+    case WM_ENTERIDLE:
+      if (S().mainWindow) SendMessageA(S().mainWindow, WM_ENTERIDLE, wp, 0);
+      return TRUE;
+    case WM_CLOSE:
+      DestroyWindow(page);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void FocusPending(HWND page, int& pending) {
+  if (!pending) return;
+  SetFocus(GetDlgItem(page, pending));
+  pending = 0;
+}
+
 tagLINK_OPT& LinkerCopy() { return linker_pages::g_link; }
 
 }  // namespace svc::projset
@@ -372,7 +379,7 @@ INT_PTR CALLBACK LinkOptMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
       lp::LinkerStart(page);
-      lp::FocusPending(page, lp::g_linkFocus);
+      svc::projset::FocusPending(page, lp::g_linkFocus);
       return FALSE;
     case WM_COMMAND:
       if (HIWORD(wp) == BN_CLICKED) lp::LinkerCommand(page, LOWORD(wp));
@@ -392,7 +399,7 @@ INT_PTR CALLBACK LinkOpt2MsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
       lp::PackingStart(page);
-      lp::FocusPending(page, lp::g_link2Focus);
+      svc::projset::FocusPending(page, lp::g_link2Focus);
       return FALSE;
     case WM_COMMAND:
       if (HIWORD(wp) == BN_CLICKED) lp::PackingCommand(page, LOWORD(wp));

@@ -54,12 +54,6 @@ int g_makeFocus = 0;
 tagMAKE_OPT g_make2;
 int g_make2Focus = 0;
 
-void FocusPending(HWND page, int& pending) {
-  if (!pending) return;
-  SetFocus(GetDlgItem(page, pending));
-  pending = 0;
-}
-
 void FreeOrders() {
   std::free(g_orders.libraryOrder);
   std::free(g_orders.objectOrder);
@@ -306,19 +300,6 @@ bool ExternalQueryEnd() {
   return false;
 }
 
-INT_PTR Common(HWND page, UINT msg, WPARAM wp) {
-  switch (msg) {
-    case WM_ENTERIDLE:
-      if (S().mainWindow) SendMessageA(S().mainWindow, WM_ENTERIDLE, wp, 0);
-      return TRUE;
-    case WM_CLOSE:
-      DestroyWindow(page);
-      return TRUE;
-    default:
-      return FALSE;
-  }
-}
-
 }  // namespace make_pages
 }  // namespace svc::projset
 
@@ -328,7 +309,7 @@ INT_PTR CALLBACK MakeOptMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
   using svc::projset::Answer;
   switch (msg) {
     case WM_INITDIALOG:
-      if (svc::projset::HaveWorkingSets() && mp::MakeStart(page)) mp::FocusPending(page, mp::g_makeFocus);
+      if (svc::projset::HaveWorkingSets() && mp::MakeStart(page)) svc::projset::FocusPending(page, mp::g_makeFocus);
       return FALSE;
     case WM_COMMAND:
       mp::MakeCommand(page, LOWORD(wp), HIWORD(wp));
@@ -343,7 +324,7 @@ INT_PTR CALLBACK MakeOptMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
     case WM_TD_END:
       return Answer(page, mp::MakeEnd(wp));
     default:
-      return mp::Common(page, msg, wp);
+      return svc::projset::PageTail(page, msg, wp);
   }
 }
 
@@ -353,7 +334,7 @@ INT_PTR CALLBACK MakeOpt2MsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
     case WM_INITDIALOG:
       if (svc::projset::HaveWorkingSets()) {
         mp::ExternalStart(page);
-        mp::FocusPending(page, mp::g_make2Focus);
+        svc::projset::FocusPending(page, mp::g_make2Focus);
       }
       return FALSE;
     case WM_COMMAND:
@@ -377,6 +358,6 @@ INT_PTR CALLBACK MakeOpt2MsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
       return Answer(page, changes);
     }
     default:
-      return mp::Common(page, msg, wp);
+      return svc::projset::PageTail(page, msg, wp);
   }
 }

@@ -298,14 +298,8 @@ INT_PTR CALLBACK ProjOptFMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
       return Answer(page, 0);
     case WM_TD_QUERYEND:
       return Answer(page, 1);
-    case WM_ENTERIDLE:
-      if (svc::S().mainWindow) SendMessageA(svc::S().mainWindow, WM_ENTERIDLE, wp, 0);
-      return TRUE;
-    case WM_CLOSE:
-      DestroyWindow(page);
-      return TRUE;
     default:
-      return FALSE;
+      return svc::projset::PageTail(page, msg, wp);
   }
 }
 

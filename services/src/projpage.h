@@ -53,6 +53,12 @@ inline INT_PTR Answer(HWND page, LRESULT value) {
   return static_cast<INT_PTR>(value);
 }
 
+// The end of a page procedure: the idle report goes to the main window, a close destroys the
+// page, other messages are not the page's.
+INT_PTR PageTail(HWND page, UINT msg, WPARAM wp);
+// Gives the pending-focus control the focus and clears it (nothing when none is pending).
+void FocusPending(HWND page, int& pending);
+
 inline void Check(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
 inline void Enable(HWND page, int id, bool on) { EnableWindow(GetDlgItem(page, id), on ? TRUE : FALSE); }
 

@@ -252,14 +252,8 @@ INT_PTR CALLBACK CompPrologMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
       return Answer(page, 1);
     case WM_TD_END:
       return Answer(page, svc::projset::EndPage(wp, pp::Changes(), 20));
-    case WM_ENTERIDLE:
-      if (svc::S().mainWindow) SendMessageA(svc::S().mainWindow, WM_ENTERIDLE, wp, 0);
-      return TRUE;
-    case WM_CLOSE:
-      DestroyWindow(page);
-      return TRUE;
     default:
-      return FALSE;
+      return svc::projset::PageTail(page, msg, wp);
   }
 }
 
@@ -297,13 +291,7 @@ INT_PTR CALLBACK LIBOPTMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM) {
       }
       return Answer(page, changes);
     }
-    case WM_ENTERIDLE:
-      if (svc::S().mainWindow) SendMessageA(svc::S().mainWindow, WM_ENTERIDLE, wp, 0);
-      return TRUE;
-    case WM_CLOSE:
-      DestroyWindow(page);
-      return TRUE;
     default:
-      return FALSE;
+      return svc::projset::PageTail(page, msg, wp);
   }
 }

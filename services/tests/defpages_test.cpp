@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pfi/uidriver.h"
+#include "pageboxes.h"
 #include "pftest.h"
 #include "projpage.h"
 #include "projset.h"
@@ -254,14 +255,9 @@ TEST(ModuleDefinitionPages, DefinitionsCheckTheStackSizeByTarget) {
     DefPage page("DLG_DEFOPTIONS", c.type);
     page.Type(502, c.stack);
     page.Close();
-    pf::uidriver::Session boxes;
-    std::string shown;
-    if (!c.accepted)
-      pf::uidriver::AnswerMessageBox("Error", "", [&](const std::string&, const std::string& text, UINT) {
-        shown = text;
-        return IDOK;
-      });
-    EXPECT_EQ(page.Proc()(nullptr, WM_TD_QUERYEND, 0, 0), c.accepted ? 1 : 0) << c.type << " " << c.stack;
+    LRESULT answer = 0;
+    const std::string shown = pagetest::BoxShownBy(!c.accepted, [&] { answer = page.Proc()(nullptr, WM_TD_QUERYEND, 0, 0); });
+    EXPECT_EQ(answer, c.accepted ? 1 : 0) << c.type << " " << c.stack;
     EXPECT_EQ(shown, c.accepted ? "" : "Invalid stack size specified");
   }
 }

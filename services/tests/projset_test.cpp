@@ -11,6 +11,7 @@
 
 #include "fileopts_standin.h"
 #include "pfi/uidriver.h"
+#include "pageboxes.h"
 #include "pftest.h"
 #include "projpage.h"
 #include "projset.h"
@@ -733,7 +734,9 @@ TEST(ProjectSettingsPages, LinkerPagesComposeTheLinkersSwitches) {
     for (int id : c.disabled) EXPECT_FALSE(page.Enabled(id)) << c.what << ": " << id;
     if (c.use) c.use(page);
     const LRESULT changes = page.Close();
-    if (c.changes >= 0) EXPECT_EQ(changes, c.changes) << c.what;
+    if (c.changes >= 0) {
+      EXPECT_EQ(changes, c.changes) << c.what;
+    }
     svc::projset::CommitWorkingOptionSets();
     const std::string line = roster::ComposeText(2) + " ";
     for (const char* sw : c.present) EXPECT_NE(line.find(std::string(" ") + sw + " "), std::string::npos) << c.what << ": " << line;
@@ -766,14 +769,8 @@ TEST(ProjectSettingsPages, LinkerPagesRefuseBadNumbers) {
     if (c.id == 222) page.Click(223);
     SetDlgItemTextA(page.Window(), c.id, c.typed);
     page.Close();
-    pf::uidriver::Session boxes;
-    std::string shown;
-    if (c.box)
-      pf::uidriver::AnswerMessageBox("", "", [&](const std::string&, const std::string& text, UINT) {
-        shown = text;
-        return IDOK;
-      });
-    const LRESULT answer = svc::projset::OptionPageProc(c.dlgTemplate)(nullptr, WM_TD_QUERYEND, 0, 0);
+    LRESULT answer = 0;
+    const std::string shown = pagetest::BoxShownBy(c.box, [&] { answer = svc::projset::OptionPageProc(c.dlgTemplate)(nullptr, WM_TD_QUERYEND, 0, 0); });
     EXPECT_EQ(answer, c.box ? 0 : 1) << c.typed;
     EXPECT_EQ(shown, c.box ? c.box : "") << c.typed;
   }
@@ -833,14 +830,8 @@ TEST(ProjectSettingsPages, MakePagesChooseTheMakeAndCheckTheirDirectories) {
     if (c.fanout) page.Click(731);
     SetDlgItemTextA(page.Window(), c.field, c.directory.c_str());
     page.Close();
-    pf::uidriver::Session boxes;
-    std::string shown;
-    if (c.box)
-      pf::uidriver::AnswerMessageBox("", "", [&](const std::string&, const std::string& text, UINT) {
-        shown = text;
-        return IDOK;
-      });
-    const LRESULT answer = svc::projset::OptionPageProc(c.dlgTemplate)(nullptr, WM_TD_QUERYEND, 0, 0);
+    LRESULT answer = 0;
+    const std::string shown = pagetest::BoxShownBy(c.box, [&] { answer = svc::projset::OptionPageProc(c.dlgTemplate)(nullptr, WM_TD_QUERYEND, 0, 0); });
     char expected[600] = "";
     if (c.box) std::snprintf(expected, sizeof expected, c.box, c.directory.c_str());
     EXPECT_EQ(answer, c.box ? 0 : 1) << c.directory;
@@ -905,17 +896,16 @@ TEST(ProjectSettingsPages, DirectoriesOfferToCreateAMissingOutputDirectory) {
     SetDlgItemTextA(page.Window(), 253, c.typed);
     const LRESULT changes = page.Close();
     EXPECT_EQ(changes, 0x80000) << c.typed;
-    pf::uidriver::Session boxes;
-    std::string asked;
-    if (c.button)
-      pf::uidriver::AnswerMessageBox("", "", [&](const std::string&, const std::string& text, UINT) {
-        asked = text;
-        return c.button;
-      });
-    EXPECT_EQ(DirectorMsgProc(nullptr, WM_TD_QUERYEND, 0, 0), c.answer) << c.typed;
+    LRESULT answer = 0;
+    const std::string asked = pagetest::BoxShownBy(c.button, [&] { answer = DirectorMsgProc(nullptr, WM_TD_QUERYEND, 0, 0); }, c.button);
+    EXPECT_EQ(answer, c.answer) << c.typed;
     EXPECT_EQ(asked, c.button ? std::string("Create directory: \"") + c.typed + "\"?" : "");
-    if (c.made) EXPECT_TRUE(dir.exists(c.made)) << c.made;
-    if (!c.made) EXPECT_FALSE(dir.exists("gone"));
+    if (c.made) {
+      EXPECT_TRUE(dir.exists(c.made)) << c.made;
+    }
+    if (!c.made) {
+      EXPECT_FALSE(dir.exists("gone"));
+    }
   }
 }
 
@@ -939,8 +929,12 @@ TEST(ProjectSettingsPages, PrologPresetsAndChoices) {
     FreshSets fresh;
     OptionPage page("DLG_COMPPROLOGEPILOG", c.type, [](tagALL_OPT& o) { o.prolog = tagPROLOG_OPT{0, 0, 0, 0x160}; });
     for (int id : c.clicks) page.Click(id);
-    if (c.what[0] == 's') EXPECT_FALSE(page.Enabled(1006)) << c.what;
-    if (c.mode == 5) EXPECT_TRUE(page.Checked(1005)) << c.what;
+    if (c.what[0] == 's') {
+      EXPECT_FALSE(page.Enabled(1006)) << c.what;
+    }
+    if (c.mode == 5) {
+      EXPECT_TRUE(page.Checked(1005)) << c.what;
+    }
     page.Close();
     const tagPROLOG_OPT& p = svc::projset::WorkingOpt()->prolog;
     EXPECT_EQ(p.prologMode, c.mode) << c.what;
