@@ -5,7 +5,11 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -741,6 +745,47 @@ TEST(ProjectSettingsPages, LinkerPagesComposeTheLinkersSwitches) {
     const std::string line = roster::ComposeText(2) + " ";
     for (const char* sw : c.present) EXPECT_NE(line.find(std::string(" ") + sw + " "), std::string::npos) << c.what << ": " << line;
     for (const char* sw : c.absent) EXPECT_EQ(line.find(std::string(" ") + sw), std::string::npos) << c.what << ": " << line;
+  }
+}
+
+// Each box of the linker pages stands for its switch of the linker's command line: checking it
+// changes exactly that switch (the composer and the pages agree).
+TEST(ProjectSettingsPages, EachLinkerBoxTogglesItsSwitch) {
+  struct Case {
+    const char* dlgTemplate;
+    int type;
+    int box;
+    std::set<std::string> toggled;
+  } cases[] = {
+      {"DLG_LINKEROPTIONS", PTNTEXE, 216, {"/CO"}},      {"DLG_LINKEROPTIONS", PTNTEXE, 209, {"/NOD"}},
+      {"DLG_LINKEROPTIONS", PTNTEXE, 210, {"/NOI"}},     {"DLG_LINKEROPTIONS", PTNTEXE, 213, {"/DO"}},
+      {"DLG_LINKEROPTIONS", PTNTEXE, 214, {"/NON"}},     {"DLG_LINKEROPTIONS", PTNTEXE, 227, {"/BYO"}},
+      {"DLG_LINKEROPTIONS", PTNTEXE, 228, {"/DE"}},      {"DLG_LINKEROPTIONS", PTNTEXE, 237, {"/WARND"}},
+      {"DLG_LINKEROPTIONS", PTNTEXE, 256, {"/IMPD"}},    {"DLG_LINKEROPTIONS", PTNTEXE, 257, {"/NONA"}},
+      {"DLG_LINKEROPTIONS", PTNTEXE, 235, {}},  // segments are not reordered for a 32-bit program
+      {"DLG_LINKEROPTIONS", PTNTEXE, 260, {"/XN", "/XU"}},
+      {"DLG_LINKEROPTIONS", PTWindowsEXE, 211, {"/F"}},  {"DLG_LINKEROPTIONS", PTWindowsEXE, 235, {"/REO"}},
+      {"DLG_LINKEROPTIONS", PTWindowsEXE, 255, {"/FI"}},
+      {"DLG_LINKEROPTIONS2", PTWindowsEXE, 239, {"/WI"}}, {"DLG_LINKEROPTIONS2", PTWindowsEXE, 230, {"/E"}},
+      {"DLG_LINKEROPTIONS2", PTWindowsEXE, 232, {"/PACKF", "/NOPACKF"}},
+      {"DLG_LINKEROPTIONS2", PTWindowsEXE, 246, {"/M"}},
+  };
+  auto switches = [](int type, const char* dlgTemplate, int box) {
+    FreshSets fresh;
+    OptionPage page(dlgTemplate, type);
+    if (box) page.Click(box);
+    page.Close();
+    svc::projset::CommitWorkingOptionSets();
+    std::set<std::string> words;
+    std::istringstream line(roster::ComposeText(2));
+    for (std::string w; line >> w;) words.insert(w);
+    return words;
+  };
+  for (const Case& c : cases) {
+    const std::set<std::string> before = switches(c.type, c.dlgTemplate, 0), after = switches(c.type, c.dlgTemplate, c.box);
+    std::set<std::string> changed;
+    std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(), std::inserter(changed, changed.end()));
+    EXPECT_EQ(changed, c.toggled) << c.dlgTemplate << " " << c.box;
   }
 }
 
