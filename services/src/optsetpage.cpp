@@ -263,6 +263,7 @@ bool LoadOptionSet() {
 }
 
 void SetCurrentSetName(const char* name) { optset_page::g_currentSetName = name ? name : ""; }
+const std::string& CurrentSetName() { return optset_page::g_currentSetName; }
 
 }  // namespace svc::projset
 

@@ -181,6 +181,7 @@ PFAPI void CopyOptionSection(bool toRelease);
 PFAPI int FindOptionSetEntry(HWND list, const char* path, const char* projectDirectory);
 PFAPI bool LoadOptionSet();
 PFAPI void SetCurrentSetName(const char* name);
+const std::string& CurrentSetName();
 
 // The working copy of the edited set's linker block the linker pages and the Definitions page
 // share.

@@ -1139,6 +1139,7 @@ INT_PTR CALLBACK BuildPageMsgProc(HWND tab, UINT msg, WPARAM wp, LPARAM lp) {
       inner->hwndSubDlg = nullptr;
       SetWindowLongPtrA(tab, DWLP_USER, reinterpret_cast<LONG_PTR>(inner));
       if (FileLevelMode()) EnableWindow(GetDlgItem(tab, kInheritButton), TRUE);
+      if (S().optionFileCurrent) SetDlgItemTextA(tab, 1020, CurrentSetName().c_str());
       const std::vector<const PageRow*> rows = BuildRows();
       if (first) {
         for (const PageRow* row : rows) SubDialogCreateTab(inner, row->text, row->dlgTemplate, row->proc, 0);
