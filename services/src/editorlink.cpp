@@ -73,4 +73,16 @@ void PlugInGetCurTextFile(char* buffer, int size) {
   Trace("PlugInGetCurTextFile \"%s\"", buffer ? buffer : "");
 }
 
+const char* PilvoGetSearchPath() {
+  static auto fn = el::Bound<const char* (*)()>("PilvoGetSearchPath");
+  const char* path = fn ? fn() : nullptr;
+  return path ? path : "";
+}
+
+int PilvoSetSearchPath(const char* path) {
+  Trace("PilvoSetSearchPath \"%s\"", path ? path : "");
+  static auto fn = el::Bound<int (*)(const char*)>("PilvoSetSearchPath");
+  return fn ? fn(path) : 0;
+}
+
 }  // namespace svc

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "concierge.h"
+#include "roster_def.h"
 #include "roster_options.h"
 
 namespace svc::projset {
@@ -51,6 +52,12 @@ inline INT_PTR Answer(HWND page, LRESULT value) {
   if (page) SetWindowLongPtrA(page, DWLP_MSGRESULT, value);
   return static_cast<INT_PTR>(value);
 }
+
+// The end of a page procedure: the idle report goes to the main window, a close destroys the
+// page, other messages are not the page's.
+INT_PTR PageTail(HWND page, UINT msg, WPARAM wp);
+// Gives the pending-focus control the focus and clears it (nothing when none is pending).
+void FocusPending(HWND page, int& pending);
 
 inline void Check(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
 inline void Enable(HWND page, int id, bool on) { EnableWindow(GetDlgItem(page, id), on ? TRUE : FALSE); }
@@ -145,4 +152,63 @@ PFAPI INT_PTR CALLBACK CompDebMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp)
 PFAPI INT_PTR CALLBACK RCMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
 PFAPI INT_PTR CALLBACK CompJavaMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
 PFAPI INT_PTR CALLBACK InterpMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK LinkOptMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK LinkOpt2MsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK MakeOptMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK MakeOpt2MsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK DirectorMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK CompPrologMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK LIBOPTMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK ProjOptFMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK OpNameMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK DefOptMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK DEFOPTSegMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+PFAPI INT_PTR CALLBACK DefImpMsgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp);
+// Asks whether to create a missing directory ("Create directory: ...?") and makes it level by
+// level; 1 when it exists now.
+PFAPI int AskCreateDirectory(HWND window, const char* path);
 PF_END_C
+
+namespace svc::projset {
+// The source browser's search path the Directories page took over last (handed on at Apply).
+const std::string& DirectoriesSearchPath();
+// The Option Sets tab's work: the Debug set copied over the Release set (or back) in the working
+// pairs; the list entry naming a path (the whole text, or the text after the project directory;
+// -1 none); the set the tab chose loaded into the project (true when the project's
+// module-definition file must be made again); the project's option-file name as the dialog
+// opens.
+PFAPI void CopyOptionSection(bool toRelease);
+PFAPI int FindOptionSetEntry(HWND list, const char* path, const char* projectDirectory);
+PFAPI bool LoadOptionSet();
+PFAPI void SetCurrentSetName(const char* name);
+const std::string& CurrentSetName();
+
+// The working copy of the edited set's linker block the linker pages and the Definitions page
+// share.
+tagLINK_OPT& LinkerCopy();
+
+// Lines of a module-definition file's EXPORTS and IMPORTS sections, split into their fields and
+// built from them (a built line holds at most 511 characters; a part that does not fit is cut).
+constexpr size_t kMaxBuiltLine = 511;
+struct ExportLine {
+  std::string external, internal, ordinal, parameters;
+  bool noName = false, residentName = false, noData = false, isPrivate = false;
+};
+struct ImportLine {
+  std::string internal, file, external, ordinal;
+};
+// The text after its leading blanks (tabs stay); null stays null.
+PFAPI const char* SkipSpaces(const char* text);
+PFAPI ExportLine ParseExportLine(const char* lineSrc);
+PFAPI std::string FormatExportLine(const ExportLine& fields);
+PFAPI ImportLine ParseImportLine(const char* lineSrc);
+PFAPI std::string FormatImportLine(const ImportLine& fields);
+// A line list: an entry appended behind the last one (false without memory), and all freed.
+PFAPI bool AppendModuleEntry(DEFENTRY** mList, DEFENTRY** lastEntry, const char* text);
+PFAPI void FreeModuleList(DEFENTRY** mList);
+// The dialog's copies of the IMPORTS and EXPORTS lines (empty until the Imports/Exports page was
+// shown), freed when the dialog ends.
+PFAPI DEFENTRY* DialogImportList();
+PFAPI DEFENTRY* DialogExportList();
+PFAPI void FreeDialogModuleLists();
+}  // namespace svc::projset

@@ -19,6 +19,8 @@
 #include "projset.h"
 #include "roster.h"
 #include "roster_def.h"
+#include "roster_deps.h"
+#include "roster_parser.h"
 #include "roster_members.h"
 #include "roster_options.h"
 #include "roster_paths.h"
@@ -368,6 +370,7 @@ void ProjectSteps(unsigned flags, const ApplyHooks& hooks, bool* regenerate) {
   if (flags & 0x3000u) {  // step 6
     hooks.update(0x14);
     regenerateNow = true;
+    if (hooks.freeDeps) hooks.freeDeps();
   }
   if (flags & 0x800u) {  // step 7
     hooks.update(0x40);
@@ -380,6 +383,34 @@ void ProjectSteps(unsigned flags, const ApplyHooks& hooks, bool* regenerate) {
   if (flags & 0x4u) {  // step 9
     hooks.update(0x1C);
     regenerateNow = false;
+  }
+  if (flags & 0x3E0000u) {  // step 10: the Directories page
+    hooks.update(0x10);
+    auto rebuildNow = [&] {
+      hooks.update(5);
+      hooks.regenerate();
+      regenerateNow = false;
+    };
+    if (flags & 0x80000u) {
+      hooks.update(0x124);
+      regenerateNow = true;
+    }
+    if ((flags & 0x40000u) && !(flags & 0xA0000u)) rebuildNow();
+    if (flags & 0x260000u) {
+      if (hooks.browserIncludes) hooks.browserIncludes();
+      if (flags & 0x20000u) rebuildNow();
+      if (flags & 0x40000u) rebuildNow();
+    }
+    hooks.querySave();
+  }
+  if ((flags & 0x8000000u) && hooks.searchPath) hooks.searchPath();  // step 11
+  if ((flags & 0x1000000u) && hooks.imports) {                      // step 12
+    hooks.imports();
+    hooks.update(2);
+  }
+  if ((flags & 0x2000000u) && hooks.exports) {  // step 13
+    hooks.exports();
+    hooks.update(2);
   }
 }
 
@@ -416,6 +447,22 @@ ApplyHooks ProjectHooks() {
   h.update = [](unsigned bits) { UPDATECURRENTPROJECT(bits); };
   h.querySave = [] { QUERYSAVEIDEOPTIONS(); };
   h.regenerate = [] { UPDATEPROJECT(); };
+  h.freeDeps = [] {
+    if (!(roster::Options().current->opt.make.makeFlags & 1u)) FREEDEPS();
+  };
+  h.browserIncludes = [] { UPDATEPILVOINCLUDES(); };
+  h.searchPath = [] { PilvoSetSearchPath(DirectoriesSearchPath().c_str()); };
+  // The project's DEF lines become the dialog's, in order.
+  h.imports = [] {
+    FREEDEFIMPLIST();
+    for (const DEFENTRY* e = DialogImportList(); e; e = e->next)
+      if (ADDINTMODULE()) lstrcpynA(GETCURRINTMODULE()->text, e->text, sizeof e->text);
+  };
+  h.exports = [] {
+    FREEDEFEXPLIST();
+    for (const DEFENTRY* e = DialogExportList(); e; e = e->next)
+      if (ADDEXTMODULE()) lstrcpynA(GETCURREXTMODULE()->text, e->text, sizeof e->text);
+  };
   h.menus = [](int step) {
     if (step == 5) Command7054();
     if (step == 19) Command7425(!g_work || Edited().targetType != PTDOSEXE);
@@ -1029,10 +1076,19 @@ constexpr PageRow kCppPages[] = {
     {"   Header Files", "DLG_COMPINCLUDEOPTIONS", ::HeaderMsgProc, true},
     {"   Memory Models", "DLG_COMPMMODELOPTIONS", ::CompMMMsgProc, false},
     {"   Code Optimizations", "DLG_COMPOPTIMIZATION", ::CompOptMsgProc, true},
+    {"   Windows Prolog/Epilog", "DLG_COMPPROLOGEPILOG", ::CompPrologMsgProc, false},
     {"   Output", "DLG_COMPOUTPUTOPTIONS", ::CompOutMsgProc, true},
     {"   Warnings", "DLG_COMPWARNINGSOPTIONS", ::CompWarnMsgProc, true},
     {"   Debug Information", "DLG_COMPDEBINFO", ::CompDebMsgProc, true},
+    {"Linker", "DLG_LINKEROPTIONS", ::LinkOptMsgProc, false},
+    {"   Packing & Map File", "DLG_LINKEROPTIONS2", ::LinkOpt2MsgProc, false},
+    {"   Definitions", "DLG_DEFOPTIONS", ::DefOptMsgProc, false},
+    {"       Segments", "DLG_DEFSEGS", ::DEFOPTSegMsgProc, false},
+    {"       Imports/Exports", "DLG_DEFIMPORTS", ::DefImpMsgProc, false},
     {"Resource Compiler", "DLG_RCOPTIONS", ::RCMsgProc, false},
+    {"Make", "DLG_MAKEOPT", ::MakeOptMsgProc, false},
+    {"External Make", "DLG_MAKEOPT2", ::MakeOpt2MsgProc, false},
+    {"Librarian", "DLG_LIBOPT", ::LIBOPTMsgProc, false},
 };
 
 constexpr int kBuildPages = 22;
@@ -1083,6 +1139,7 @@ INT_PTR CALLBACK BuildPageMsgProc(HWND tab, UINT msg, WPARAM wp, LPARAM lp) {
       inner->hwndSubDlg = nullptr;
       SetWindowLongPtrA(tab, DWLP_USER, reinterpret_cast<LONG_PTR>(inner));
       if (FileLevelMode()) EnableWindow(GetDlgItem(tab, kInheritButton), TRUE);
+      if (S().optionFileCurrent) SetDlgItemTextA(tab, 1020, CurrentSetName().c_str());
       const std::vector<const PageRow*> rows = BuildRows();
       if (first) {
         for (const PageRow* row : rows) SubDialogCreateTab(inner, row->text, row->dlgTemplate, row->proc, 0);
@@ -1157,18 +1214,27 @@ struct TabRow {
   DLGPROC proc;
   bool fileLevel;
   bool javaEditionOnly;
+  bool cppEditionOnly;
 };
-// The tabs, in order; the Option Sets and Directories tabs join the table as their pages are
-// built.
-constexpr TabRow kTabs[] = {
-    {"Target", "NEWTARGETSUBDIALOG", NewTargetSubDlgProc, false, false},
-    {"Build", "DLG_TOOLSOPTIONS", BuildPageMsgProc, true, false},
-    {"Interpreter", "DLG_INTPOPTIONS", ::InterpMsgProc, false, true},
+// The tabs, in order.
+const TabRow kTabs[] = {
+    {"Target", "NEWTARGETSUBDIALOG", NewTargetSubDlgProc, false, false, false},
+    {"Build", "DLG_TOOLSOPTIONS", BuildPageMsgProc, true, false, false},
+    {"Interpreter", "DLG_INTPOPTIONS", ::InterpMsgProc, false, true, false},
+    {"Option Sets", "DLG_PROJOPTEDIT", ::ProjOptFMsgProc, false, false, true},
+    {"Directories", MAKEINTRESOURCEA(100), ::DirectorMsgProc, false, false, false},
 };
 bool TabShown(const TabRow& row) {
   if (FileLevelMode() && !row.fileLevel) return false;
+  if (row.cppEditionOnly && !roster::IsCppEdition()) return false;
   return !row.javaEditionOnly || roster::IsJavaEdition();
 }
+// The dialog is being rebuilt after an option set was loaded: its window, tab control and modal
+// state stay.
+bool g_rebuilding = false;
+// A loaded option set of a project with a module-definition file: the next apply makes that file
+// again.
+bool g_defFileChangePending = false;
 constexpr int kMaxTabs = 5;
 
 void EndDialog(HWND dialog, TABDLG* tabs, bool ok) {
@@ -1191,10 +1257,49 @@ void OnOk(HWND dialog, TABDLG* tabs) {
     SubDialogSwitch(tabs, refused, Instance());
     return;
   }
-  const unsigned flags = static_cast<unsigned>(SubDialogEndAll(tabs, 1));
+  unsigned flags = static_cast<unsigned>(SubDialogEndAll(tabs, 1));
+  if (g_defFileChangePending) {
+    flags |= 0x400000u;
+    g_defFileChangePending = false;
+  }
   const unsigned applied = ApplyProjectSettings(flags, ProjectHooks());
   Trace("project settings: OK, flags 0x%X", applied);
   EndDialog(dialog, tabs, true);
+}
+
+INT_PTR CALLBACK PROJECTSETTINGSMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp);
+
+// The Option Sets tab loaded a set: the pending changes of the pages are applied first (or
+// dropped when there are none to keep), the set is loaded, and the pages are made again from the
+// loaded options on the same tab.
+void OnOptionSetLoaded(HWND dialog, TABDLG* tabs) {
+  const int shown = tabs->curSel;
+  SubDialogSaveCurrent(tabs);
+  auto rebuild = [dialog](bool loadFirst) {
+    g_rebuilding = true;
+    if (loadFirst && LoadOptionSet()) g_defFileChangePending = true;
+    PROJECTSETTINGSMsgProc(dialog, WM_DESTROY, 0, 0);
+    if (!loadFirst && LoadOptionSet()) g_defFileChangePending = true;
+    PROJECTSETTINGSMsgProc(dialog, WM_INITDIALOG, 0, 0);
+    g_rebuilding = false;
+  };
+  if (ISWRITABLEPROJECT(0) && (SubDialogBAnyChanges(tabs) || (NEEDTOUPDATEPROJECT() & 16))) {
+    const int refused = SubDialogQueryEndAll(tabs);
+    if (refused >= 0) {
+      SubDialogSwitch(tabs, -1, Instance());
+      SubDialogSwitch(tabs, refused, Instance());
+      return;
+    }
+    g_lastSettingsTab = shown;
+    ApplyProjectSettings(static_cast<unsigned>(SubDialogEndAll(tabs, 1)), ProjectHooks());
+    SubDialogSwitch(tabs, -1, Instance());
+    rebuild(true);
+    return;
+  }
+  g_lastSettingsTab = shown;
+  SubDialogSwitch(tabs, -1, Instance());
+  SubDialogEndAll(tabs, 2);
+  rebuild(false);
 }
 
 INT_PTR CALLBACK PROJECTSETTINGSMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
@@ -1215,10 +1320,12 @@ INT_PTR CALLBACK PROJECTSETTINGSMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM
       tabs->xOffset = 1;
       tabs->curSel = -1;
       SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(tabs));
-      BeginModal(dialog);
-      CenterDialog(dialog);
+      if (!g_rebuilding) {
+        BeginModal(dialog);
+        CenterDialog(dialog);
+      }
       for (const TabRow& row : kTabs)
-        if (TabShown(row)) SubDialogCreateTab(tabs, row.text, row.dlgTemplate, row.proc, 0);
+        if (TabShown(row)) SubDialogCreateTab(tabs, row.text, row.dlgTemplate, row.proc, g_rebuilding ? 1 : 0);
       if (FileLevelMode()) {
         SubDialogSwitch(tabs, 0, Instance());
         return TRUE;
@@ -1246,12 +1353,16 @@ INT_PTR CALLBACK PROJECTSETTINGSMsgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM
       SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
       return TRUE;
     case WM_DESTROY:
+      FreeDialogModuleLists();
       // Records made for the selected files and left as the project's options go again.
       EndFileLevelWork(false);
       FreeWorkingOptionSets();
       std::free(tabs);
       SetWindowLongPtrA(dialog, DWLP_USER, 0);
-      SetMultiDialogDone();
+      if (!g_rebuilding) SetMultiDialogDone();
+      return TRUE;
+    case WM_TD_OPTIONSETCHANGED:
+      if (tabs && wp == 1) OnOptionSetLoaded(dialog, tabs);
       return TRUE;
     default:
       return FALSE;
@@ -1283,19 +1394,27 @@ void NormalizeDefines(char* text) {
 
 DLGPROC OptionPageProc(const char* dlgTemplate) {
   if (!dlgTemplate) return nullptr;
+  // A template named by number (the Directories tab's) is compared as a number.
+  const auto named = [dlgTemplate](const char* rowTemplate) {
+    if (IS_INTRESOURCE(rowTemplate) || IS_INTRESOURCE(dlgTemplate)) return rowTemplate == dlgTemplate;
+    return std::strcmp(rowTemplate, dlgTemplate) == 0;
+  };
   for (const PageRow& row : kCppPages)
-    if (std::strcmp(row.dlgTemplate, dlgTemplate) == 0) return row.proc;
+    if (named(row.dlgTemplate)) return row.proc;
   for (const PageRow& row : kJavaPages)
-    if (std::strcmp(row.dlgTemplate, dlgTemplate) == 0) return row.proc;
+    if (named(row.dlgTemplate)) return row.proc;
   for (const TabRow& row : kTabs)
-    if (std::strcmp(row.dlgTemplate, dlgTemplate) == 0) return row.proc;
+    if (named(row.dlgTemplate)) return row.proc;
   return nullptr;
 }
+
+void ClearDefFileChangePending() { g_defFileChangePending = false; }
 
 void ResetForTests() {
   EndFileLevelWork(true);
   SetFileLevelFiles({});
   FreeWorkingOptionSets();
+  FreeDialogModuleLists();
   g_optionSetSwitched = false;
   g_lastSettingsTab = 0;
   g_lastBuildPage = 0;
@@ -1377,6 +1496,8 @@ int ProjectSettingsDialog(HWND owner, int flag) {
   HINSTANCE instance = S().moduleInstance;
   if (TabCtrlInit(instance) <= 0) return 0;
   projset::SetFileLevelFiles(files);
+  projset::SetCurrentSetName(GETPROJECTOPTIONSNAME());
+  projset::ClearDefFileChangePending();
   const int result = MultiDialogBox(instance, "DLG_PROJECTSETTINGS", owner ? owner : S().mainWindow,
                                     projset::PROJECTSETTINGSMsgProc);
   projset::SetFileLevelFiles({});

@@ -71,6 +71,10 @@ struct ApplyHooks {
   std::function<void(int step)> menus;
   std::function<void()> refresh;
   std::function<void()> fileLevel;  // the file-level part, in file-level mode
+  std::function<void()> freeDeps;   // the dependencies dropped when no longer tracked (optional)
+  std::function<void()> browserIncludes;  // the source browser told the new include settings
+  std::function<void()> searchPath;       // the search path handed to the source browser
+  std::function<void()> imports, exports;  // the dialog's DEF lines handed to the project
 };
 // Applies the pages' change flags in the table's order; answers the flags applied (with the
 // switched-set bits added), 0 when nothing was applied.
@@ -101,6 +105,7 @@ PFAPI DLGPROC OptionPageProc(const char* dlgTemplate);
 PFAPI std::string ModuleDefinitionCandidate(const char* projectBase);
 PFAPI bool RefreshModuleDefinition(HWND owner);
 
+PFAPI void ClearDefFileChangePending();
 PFAPI void ResetForTests();
 
 }  // namespace svc::projset

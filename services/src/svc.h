@@ -240,6 +240,9 @@ void PlugInGetCurTextFile(char* buffer, int size);
 // becomes the file's full path. 0 when a file was opened, non-zero when none was (the path is then
 // empty).
 int PlugInOpenFileDlg(char* path, HWND target, int line, LONG_PTR placement);
+// The source browser's search path (empty without the editor) and its change.
+const char* PilvoGetSearchPath();
+int PilvoSetSearchPath(const char* path);
 
 // Records an outgoing call in the services' trace (the calls a test host watches).
 void Trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

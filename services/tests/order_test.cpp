@@ -11,6 +11,8 @@
 
 #include "concierge.h"
 #include "order.h"
+#include "projpage.h"
+#include "projset.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
 #include "roster.h"
@@ -163,6 +165,52 @@ TEST_F(OrderDialogs, StepOneRefusesItsHundredthEntry) {
   ASSERT_EQ(n, 100);
   for (int i = 0; i < 99; ++i) EXPECT_EQ(steps[i], i + 1);
   EXPECT_EQ(steps[99], 0);
+}
+
+// The Make page opens both dialogs: Build Order writes the steps into the project at once, Link
+// Order edits the page's copies, which reach the working set when the page goes.
+TEST_F(OrderDialogs, TheMakePageOpensBuildOrderAndLinkOrder) {
+  Member("A.BAT");
+  Member("B.BAT");
+  Member("X.LIB");
+  ASSERT_EQ(svc::projset::CreateWorkingOptionSets(), 1);
+  // The page opens the dialogs from the services' own resources, as a started environment has them.
+  HINSTANCE was = svc::S().moduleInstance;
+  svc::S().moduleInstance = GetModuleHandleA("concierge");
+  HWND holder = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 500, 400, nullptr, nullptr, nullptr, nullptr);
+  HWND page = CreateDialogParamA(GetModuleHandleA("concierge"), "DLG_MAKEOPT", holder, MakeOptMsgProc, 0);
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, 726))) << "the project has ordered build items";
+  pf::uidriver::DialogSession session;
+  pf::uidriver::AnswerDialog("Build Order", [&](HWND dlg) {
+    pf::uidriver::ClickItem(dlg, 8030);
+    for (int i = 0; i < 2; ++i) {
+      SendDlgItemMessageA(dlg, 8035, LB_SETCURSEL, 0, 0);
+      SendMessageA(dlg, WM_COMMAND, 8033, 0);
+    }
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(726, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, 726)));
+  std::string steps;
+  for (FILENODE* f = GETFIRSTFILENODE(); f; f = GETNEXTFILENODE())
+    if (std::strstr(f->name, ".BAT")) steps += std::string(std::strrchr(f->name, '\\') + 1) + "=" + std::to_string(f->makeStep) + " ";
+  EXPECT_EQ(steps, "A.BAT=1 B.BAT=2 ");
+  pf::uidriver::AnswerDialog("Link Order", [&](HWND dlg) {
+    SendDlgItemMessageA(dlg, 1004, LB_SETSEL, TRUE, 0);
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(1004, LBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(dlg, 1004)));
+    pf::uidriver::ClickItem(dlg, 1005);
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(735, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, 735)));
+  DestroyWindow(page);
+  EXPECT_EQ(MakeOptMsgProc(nullptr, WM_TD_ANYCHANGES, 0, 0), 0x3000);
+  const std::vector<std::string> order = Names(svc::projset::WorkingVarOpt()->Text(varopt::kLinkList2));
+  ASSERT_EQ(order.size(), 1u);
+  EXPECT_NE(order[0].find("X.LIB"), std::string::npos);
+  MakeOptMsgProc(nullptr, WM_TD_END, 2, 0);
+  DestroyWindow(holder);
+  svc::projset::FreeWorkingOptionSets();
+  svc::S().moduleInstance = was;
 }
 
 TEST_F(OrderDialogs, OneMarkerShowsTheCurrentStepList) {

@@ -5,13 +5,19 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fileopts_standin.h"
 #include "pfi/uidriver.h"
+#include "pageboxes.h"
 #include "pftest.h"
+#include "projpage.h"
 #include "projset.h"
 #include "roster_options.h"
 #include "svc.h"
@@ -65,7 +71,10 @@ TEST(ProjectSettingsApply, CallsInTableOrderPerFlag) {
       {0x40000010, false, "commit, update 0x10, save, regenerate, save, menus 19, refresh", 0x40000010},
       // Step 9 (0x4) turns the regeneration off again.
       {0x4, false, "commit, update 0x1C, update 0x10, save, regenerate, save, menus 19", 0x4},
-      {0x800, false, "commit, update 0x40, update 0x10, save, regenerate, save, menus 19", 0x800},
+      {0x800, false, "commit, update 0x40, update 0x10, save, regenerate, save, menus 19", 0x800},      // The make pages; the Directories page: a compiler output directory, an include directory.
+      {0x3000, false, "commit, update 0x14, update 0x10, save, regenerate, save, menus 19", 0x3000},
+      {0x80000, false, "commit, update 0x10, update 0x124, save, regenerate, save, menus 19", 0x80000},
+      {0x20000, false, "commit, update 0x10, update 0x5, regenerate, save, menus 19", 0x20000},
   };
   for (const Case& c : cases) {
     svc::projset::ResetForTests();
@@ -634,6 +643,490 @@ TEST(ProjectSettingsPages, HeaderFilesPrecompileAndCheckTheirDirectory) {
     EXPECT_EQ(svc::projset::OptionPageProc("DLG_COMPINCLUDEOPTIONS")(nullptr, WM_TD_QUERYEND, 0, 0), c.answer) << c.directory;
     EXPECT_EQ(shown, c.box);
   }
+}
+
+// What the linker gets after a linker page was used: the composed switches present and absent,
+// the page's change bits (-1: not asked), and controls the page greys.
+struct LinkerCase {
+  const char* what;
+  const char* dlgTemplate;
+  int type;
+  void (*prepare)(tagALL_OPT&);
+  void (*use)(const OptionPage&);
+  std::vector<const char*> present, absent;
+  LRESULT changes;
+  std::vector<int> disabled = {};
+};
+
+TEST(ProjectSettingsPages, LinkerPagesComposeTheLinkersSwitches) {
+  const std::vector<LinkerCase> cases = {
+      {"an NT Unicode program's default entry point", "DLG_LINKEROPTIONS", PTNTEXE,
+       [](tagALL_OPT& o) {
+         o.charSet = 2;
+         o.link.entryPoint[0] = 0;
+       },
+       nullptr, {"/ENTRY:wWinMainCRTStartup"}, {"/ENTRY:WinMainCRTStartup"}, -1, {262, 263, 215, 255, 211}},
+      {"export by ordinal, an alignment and an entry point typed", "DLG_LINKEROPTIONS", PTNTEXE, nullptr,
+       [](const OptionPage& p) {
+         p.Click(227);
+         SetDlgItemTextA(p.Window(), 201, "4096");
+         SetDlgItemTextA(p.Window(), 258, "Start");
+       },
+       {"/BYO", "/A:4096", "/ENTRY:Start", "/NT"}, {"/A:512"}, 0x400},
+      // Neither export radio set: the page chooses upper case, which is a change of its own.
+      {"the exports' case chosen on opening", "DLG_LINKEROPTIONS", PTWindowsEXE,
+       [](tagALL_OPT& o) { o.link.linkFlags2 &= ~((1u << 12) | (1u << 13)); }, nullptr, {"/XU"}, {"/XN", "/ENTRY"}, 0x400,
+       {258, 259, 218}},
+      // A DLL makes its import library by default; the box takes it away.
+      {"a DLL's import library", "DLG_LINKEROPTIONS", PTNTDLL, nullptr, nullptr, {"/IMPL:$(TARGETDIR)\\$$QOV$$.LIB"}, {}, -1},
+      {"a DLL without its import library", "DLG_LINKEROPTIONS", PTNTDLL, nullptr,
+       [](const OptionPage& p) {
+         p.Click(218);
+         EXPECT_FALSE(p.Enabled(233));
+       },
+       {}, {"/IMPL"}, 0x400},
+      {"a DOS program loses what it cannot have", "DLG_LINKEROPTIONS", PTDOSEXE,
+       [](tagALL_OPT& o) {
+         o.link.linkFlags |= (1u << 12) | (1u << 16);
+         lstrcpyA(o.link.segmentAlign, "16");
+         lstrcpyA(o.link.baseAddress, "0x1000");
+       },
+       nullptr, {}, {"/A:", "/BAS:", "/IMPL", "/XU"}, 0x400, {215, 218, 224, 225, 201, 200, 260, 261}},
+      {"a page size", "DLG_LINKEROPTIONS", PTNTDLL, nullptr,
+       [](const OptionPage& p) {
+         p.Click(233);
+         EXPECT_TRUE(p.Enabled(234));
+         SetDlgItemTextA(p.Window(), 234, "  +4096xyz");
+       },
+       {"/PAG:4096"}, {}, 0x400},
+      {"a segment map with a cross reference sorted by name", "DLG_LINKEROPTIONS2", PTNTEXE, nullptr,
+       [](const OptionPage& p) {
+         EXPECT_TRUE(p.Checked(245));
+         EXPECT_TRUE(p.Checked(250)) << "opening with no map chooses the sort by name";
+         p.Click(246);
+         p.Click(251);
+       },
+       {"/M", "/X"}, {"/M:ADDRESS", "/DET"}, 0x400, {239, 230, 212, 223}},
+      {"a detailed map sorted by address with groups", "DLG_LINKEROPTIONS2", PTNTEXE, nullptr,
+       [](const OptionPage& p) {
+         p.Click(247);
+         p.Click(249);
+         p.Click(248);
+       },
+       {"/M:ADDRESS :GROUP", "/DET"}, {"/X"}, 0x400},
+      {"no map clears the map's options", "DLG_LINKEROPTIONS2", PTNTEXE,
+       [](tagALL_OPT& o) { o.link.linkFlags |= (1u << 3) | (1u << 4) | (1u << 1) | (1u << 17); },
+       [](const OptionPage& p) {
+         EXPECT_TRUE(p.Checked(246));
+         p.Click(245);
+         for (int id : {251, 252, 248, 249, 250}) EXPECT_FALSE(p.Enabled(id)) << id;
+       },
+       {}, {"/M", "/X", "/L"}, 0x400},
+      {"a Windows 3.1 program's packing", "DLG_LINKEROPTIONS2", PTWindowsEXE,
+       [](tagALL_OPT& o) { o.link.linkFlags2 &= ~(1u << 11); },
+       [](const OptionPage& p) {
+         p.Click(212);
+         EXPECT_TRUE(p.Enabled(221));
+         SetDlgItemTextA(p.Window(), 221, "8000");
+         p.Click(239);
+       },
+       {"/PAC:8000", "/WI"}, {"/PACKD"}, 0x400},
+  };
+  for (const LinkerCase& c : cases) {
+    FreshSets fresh;
+    OptionPage page(c.dlgTemplate, c.type, c.prepare);
+    for (int id : c.disabled) EXPECT_FALSE(page.Enabled(id)) << c.what << ": " << id;
+    if (c.use) c.use(page);
+    const LRESULT changes = page.Close();
+    if (c.changes >= 0) {
+      EXPECT_EQ(changes, c.changes) << c.what;
+    }
+    svc::projset::CommitWorkingOptionSets();
+    const std::string line = roster::ComposeText(2) + " ";
+    for (const char* sw : c.present) EXPECT_NE(line.find(std::string(" ") + sw + " "), std::string::npos) << c.what << ": " << line;
+    for (const char* sw : c.absent) EXPECT_EQ(line.find(std::string(" ") + sw), std::string::npos) << c.what << ": " << line;
+  }
+}
+
+// Each box of the linker pages stands for its switch of the linker's command line: checking it
+// changes exactly that switch (the composer and the pages agree).
+TEST(ProjectSettingsPages, EachLinkerBoxTogglesItsSwitch) {
+  struct Case {
+    const char* dlgTemplate;
+    int type;
+    int box;
+    std::set<std::string> toggled;
+  } cases[] = {
+      {"DLG_LINKEROPTIONS", PTNTEXE, 216, {"/CO"}},      {"DLG_LINKEROPTIONS", PTNTEXE, 209, {"/NOD"}},
+      {"DLG_LINKEROPTIONS", PTNTEXE, 210, {"/NOI"}},     {"DLG_LINKEROPTIONS", PTNTEXE, 213, {"/DO"}},
+      {"DLG_LINKEROPTIONS", PTNTEXE, 214, {"/NON"}},     {"DLG_LINKEROPTIONS", PTNTEXE, 227, {"/BYO"}},
+      {"DLG_LINKEROPTIONS", PTNTEXE, 228, {"/DE"}},      {"DLG_LINKEROPTIONS", PTNTEXE, 237, {"/WARND"}},
+      {"DLG_LINKEROPTIONS", PTNTEXE, 256, {"/IMPD"}},    {"DLG_LINKEROPTIONS", PTNTEXE, 257, {"/NONA"}},
+      {"DLG_LINKEROPTIONS", PTNTEXE, 235, {}},  // segments are not reordered for a 32-bit program
+      {"DLG_LINKEROPTIONS", PTNTEXE, 260, {"/XN", "/XU"}},
+      {"DLG_LINKEROPTIONS", PTWindowsEXE, 211, {"/F"}},  {"DLG_LINKEROPTIONS", PTWindowsEXE, 235, {"/REO"}},
+      {"DLG_LINKEROPTIONS", PTWindowsEXE, 255, {"/FI"}},
+      {"DLG_LINKEROPTIONS2", PTWindowsEXE, 239, {"/WI"}}, {"DLG_LINKEROPTIONS2", PTWindowsEXE, 230, {"/E"}},
+      {"DLG_LINKEROPTIONS2", PTWindowsEXE, 232, {"/PACKF", "/NOPACKF"}},
+      {"DLG_LINKEROPTIONS2", PTWindowsEXE, 246, {"/M"}},
+  };
+  auto switches = [](int type, const char* dlgTemplate, int box) {
+    FreshSets fresh;
+    OptionPage page(dlgTemplate, type);
+    if (box) page.Click(box);
+    page.Close();
+    svc::projset::CommitWorkingOptionSets();
+    std::set<std::string> words;
+    std::istringstream line(roster::ComposeText(2));
+    for (std::string w; line >> w;) words.insert(w);
+    return words;
+  };
+  for (const Case& c : cases) {
+    const std::set<std::string> before = switches(c.type, c.dlgTemplate, 0), after = switches(c.type, c.dlgTemplate, c.box);
+    std::set<std::string> changed;
+    std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(), std::inserter(changed, changed.end()));
+    EXPECT_EQ(changed, c.toggled) << c.dlgTemplate << " " << c.box;
+  }
+}
+
+TEST(ProjectSettingsPages, LinkerPagesRefuseBadNumbers) {
+  struct Case {
+    const char* dlgTemplate;
+    int id;
+    const char* typed;
+    const char* box;  // null: accepted
+  } cases[] = {
+      {"DLG_LINKEROPTIONS", 234, "65530", nullptr},
+      {"DLG_LINKEROPTIONS", 234, "65531", "Invalid page size specified"},
+      {"DLG_LINKEROPTIONS", 234, "70000", "Invalid page size specified"},
+      {"DLG_LINKEROPTIONS", 201, "0", "Invalid alignment specified"},
+      {"DLG_LINKEROPTIONS", 201, " 0", nullptr},  // a text after a blank counts as empty
+      {"DLG_LINKEROPTIONS", 201, "65530", nullptr},
+      {"DLG_LINKEROPTIONS2", 222, "65531", "Invalid pack data size specified"},
+      {"DLG_LINKEROPTIONS2", 221, "x1", "Invalid pack code size specified"},
+      {"DLG_LINKEROPTIONS2", 221, "", nullptr},
+  };
+  for (const Case& c : cases) {
+    FreshSets fresh;
+    OptionPage page(c.dlgTemplate, c.dlgTemplate[17] ? PTWindowsEXE : PTNTDLL);
+    if (c.id == 234) page.Click(233);
+    if (c.id == 221) page.Click(212);
+    if (c.id == 222) page.Click(223);
+    SetDlgItemTextA(page.Window(), c.id, c.typed);
+    page.Close();
+    LRESULT answer = 0;
+    const std::string shown = pagetest::BoxShownBy(c.box, [&] { answer = svc::projset::OptionPageProc(c.dlgTemplate)(nullptr, WM_TD_QUERYEND, 0, 0); });
+    EXPECT_EQ(answer, c.box ? 0 : 1) << c.typed;
+    EXPECT_EQ(shown, c.box ? c.box : "") << c.typed;
+  }
+}
+
+TEST(ProjectSettingsPages, MakePagesChooseTheMakeAndCheckTheirDirectories) {
+  // An outside makefile greys the environment's make, all but the link order and the system
+  // includes; back to the own make, the distributed build's fields follow its box.
+  {
+    FreshSets fresh;
+    OptionPage page("DLG_MAKEOPT", PTNTEXE, [](tagALL_OPT& o) { o.make.makeFlags |= 1u; });
+    EXPECT_NE(GetWindowLongA(GetDlgItem(page.Window(), 733), GWL_STYLE) & ES_PASSWORD, 0) << "the password is masked";
+    EXPECT_FALSE(page.Enabled(726)) << "no ordered build items";
+    page.Click(711);
+    for (int id : {717, 725, 718, 721, 720, 719, 726, 731, 729, 730, 733, 734, 732, 728, 727}) EXPECT_FALSE(page.Enabled(id)) << id;
+    EXPECT_TRUE(page.Enabled(735));
+    EXPECT_TRUE(page.Enabled(741));
+    page.Click(710);
+    EXPECT_TRUE(page.Enabled(725));
+    for (int id : {729, 730, 733, 734, 732}) EXPECT_FALSE(page.Enabled(id)) << id;
+    page.Click(731);
+    for (int id : {729, 730, 733, 734, 732}) EXPECT_TRUE(page.Enabled(id)) << id;
+    page.Click(721);
+    EXPECT_EQ(page.Close(), 0x3000);
+    svc::projset::CommitWorkingOptionSets();
+    EXPECT_EQ(roster::Options().current->opt.make.makeMode, 0);
+    EXPECT_EQ(roster::Options().current->opt.make.yieldMode, 0);
+    EXPECT_NE(roster::Options().current->opt.make.makeFlags & 2u, 0u);
+  }
+  // A multitasking value without a button keeps its value until one is clicked.
+  {
+    FreshSets fresh;
+    OptionPage page("DLG_MAKEOPT", PTNTEXE, [](tagALL_OPT& o) { o.make.yieldMode = 1; });
+    for (int id : {719, 720, 721}) EXPECT_FALSE(page.Checked(id)) << id;
+    EXPECT_EQ(page.Close(), 0);
+  }
+  // The distributed build's directory is checked only while the distributed build is on; the
+  // outside make's initial directory always.
+  pftest::TempDir dir;
+  dir.mkdir("farm");
+  struct Case {
+    const char* dlgTemplate;
+    int field;
+    std::string directory;
+    bool fanout;
+    const char* box;
+  } cases[] = {
+      {"DLG_MAKEOPT", 730, dir.win("missing"), true, "Invalid directory: \"%s\""},
+      {"DLG_MAKEOPT", 730, dir.win("missing"), false, nullptr},
+      {"DLG_MAKEOPT", 730, dir.win("farm"), true, nullptr},
+      {"DLG_MAKEOPT2", 714, dir.win("missing"), false, "Invalid directory: \"%s\""},
+      {"DLG_MAKEOPT2", 714, "", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    FreshSets fresh;
+    OptionPage page(c.dlgTemplate, PTNTEXE);
+    if (c.fanout) page.Click(731);
+    SetDlgItemTextA(page.Window(), c.field, c.directory.c_str());
+    page.Close();
+    LRESULT answer = 0;
+    const std::string shown = pagetest::BoxShownBy(c.box, [&] { answer = svc::projset::OptionPageProc(c.dlgTemplate)(nullptr, WM_TD_QUERYEND, 0, 0); });
+    char expected[600] = "";
+    if (c.box) std::snprintf(expected, sizeof expected, c.box, c.directory.c_str());
+    EXPECT_EQ(answer, c.box ? 0 : 1) << c.directory;
+    EXPECT_EQ(shown, expected);
+    svc::projset::OptionPageProc(c.dlgTemplate)(nullptr, WM_TD_END, 2, 0);
+  }
+}
+
+TEST(ProjectSettingsPages, ExternalMakeStoresTheCommandLineWhole) {
+  FreshSets fresh;
+  OptionPage page("DLG_MAKEOPT2", PTNTEXE);
+  EXPECT_FALSE(page.Enabled(713)) << "the own make greys the outside make's fields";
+  page.Click(711);
+  EXPECT_TRUE(page.Enabled(713));
+  const int room = roster::Options().current->var.TextRoom(varopt::kMakeCommand) - 1;
+  std::string command = "make -f big.mak ";
+  while (static_cast<int>(command.size()) < room) command += static_cast<char>('a' + command.size() % 26);
+  SetDlgItemTextA(page.Window(), 713, command.c_str());
+  SetDlgItemTextA(page.Window(), 714, "C:\\");
+  EXPECT_EQ(page.Close(), 0x3000);
+  EXPECT_EQ(OptionPage::Composed().empty(), false);
+  EXPECT_EQ(std::string(roster::Options().current->var.Text(varopt::kMakeCommand)), command);
+  EXPECT_EQ(roster::Options().current->opt.make.makeMode, 1);
+}
+
+// The password typed on the Make page goes only to the per-user store, at OK: never into the
+// option set, and not at all with Cancel.
+TEST(ProjectSettingsPages, MakePagePasswordReachesOnlyThePerUserStore) {
+  for (WPARAM end : {WPARAM{2}, WPARAM{1}}) {
+    FreshSets fresh;
+    roster::StorePassword("");
+    OptionPage page("DLG_MAKEOPT", PTNTEXE);
+    const std::string typed(31, 'p');
+    EXPECT_EQ(SendDlgItemMessageA(page.Window(), 733, EM_GETLIMITTEXT, 0, 0), 31);
+    SetDlgItemTextA(page.Window(), 733, typed.c_str());
+    EXPECT_EQ(page.Close(), 0x3000);
+    svc::projset::OptionPageProc("DLG_MAKEOPT")(nullptr, WM_TD_END, end, 0);
+    EXPECT_EQ(roster::PasswordLength(), end == 1 ? 31u : 0u) << end;
+    svc::projset::CommitWorkingOptionSets();
+    EXPECT_EQ(roster::Options().current->opt.make.remotePassword[0], '\0');
+  }
+  roster::StorePassword("");
+}
+
+TEST(ProjectSettingsPages, DirectoriesOfferToCreateAMissingOutputDirectory) {
+  pftest::TempDir dir;
+  struct Case {
+    const char* typed;
+    int button;  // the answer to "Create directory"; 0: not asked
+    LRESULT answer;
+    const char* made;  // a directory there afterwards, or null
+  } cases[] = {
+      {"out\\a\\b", IDOK, 1, "out/a/b"},
+      {"gone\\x", IDCANCEL, 0, nullptr},
+      {".", 0, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    FreshSets fresh;
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.win().c_str()));
+    OptionPage page(MAKEINTRESOURCEA(100), PTNTEXE);
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(page.Window(), 281))) << "Compute is for Java projects";
+    SetDlgItemTextA(page.Window(), 253, c.typed);
+    const LRESULT changes = page.Close();
+    EXPECT_EQ(changes, 0x80000) << c.typed;
+    LRESULT answer = 0;
+    const std::string asked = pagetest::BoxShownBy(c.button, [&] { answer = DirectorMsgProc(nullptr, WM_TD_QUERYEND, 0, 0); }, c.button);
+    EXPECT_EQ(answer, c.answer) << c.typed;
+    EXPECT_EQ(asked, c.button ? std::string("Create directory: \"") + c.typed + "\"?" : "");
+    if (c.made) {
+      EXPECT_TRUE(dir.exists(c.made)) << c.made;
+    }
+    if (!c.made) {
+      EXPECT_FALSE(dir.exists("gone"));
+    }
+  }
+}
+
+TEST(ProjectSettingsPages, PrologPresetsAndChoices) {
+  struct Case {
+    const char* what;
+    int type;
+    std::vector<int> clicks;
+    int32_t mode, generation, style;
+    uint32_t flags;
+    std::vector<const char*> present;  // in the compiler's line
+  } cases[] = {
+      {"DLL defaults of a Windows 3.1 DLL", PTWindowsDLL, {1001}, 1, 0, 1, 0x1E6, {"WD"}},
+      {"DLL defaults of an NT DLL", PTNTDLL, {1001}, 1, 0, 0, 0x180, {"WD"}},
+      // Saving DS while only exported functions get prologs: every far function gets one.
+      {"save/restore DS leaves export-only", PTWindowsEXE, {1000, 1006, 1013}, 5, 1, 3, 0x160, {"Wvtx", "D_WINDOWS"}},
+      {"a box after a preset makes it custom", PTWindowsEXE, {1002, 1016}, 5, 1, 2, 0x17A, {"Waebmtx"}},
+      {"no prologs", PTWindowsEXE, {1009}, 5, 3, 0, 0x160, {"D_WINDOWS"}},
+  };
+  for (const Case& c : cases) {
+    FreshSets fresh;
+    OptionPage page("DLG_COMPPROLOGEPILOG", c.type, [](tagALL_OPT& o) { o.prolog = tagPROLOG_OPT{0, 0, 0, 0x160}; });
+    for (int id : c.clicks) page.Click(id);
+    if (c.what[0] == 's') {
+      EXPECT_FALSE(page.Enabled(1006)) << c.what;
+    }
+    if (c.mode == 5) {
+      EXPECT_TRUE(page.Checked(1005)) << c.what;
+    }
+    page.Close();
+    const tagPROLOG_OPT& p = svc::projset::WorkingOpt()->prolog;
+    EXPECT_EQ(p.prologMode, c.mode) << c.what;
+    EXPECT_EQ(p.prologGeneration, c.generation) << c.what;
+    EXPECT_EQ(p.prologStyle, c.style) << c.what;
+    EXPECT_EQ(p.prologFlags, c.flags) << c.what << std::hex << " 0x" << p.prologFlags;
+    const std::string line = OptionPage::Composed();
+    for (const char* sw : c.present) EXPECT_NE(line.find(std::string(" -") + sw + " "), std::string::npos) << c.what << ": " << line;
+  }
+  // A DOS program's page is all grey; a Win32s program shows no generation or style.
+  {
+    FreshSets fresh;
+    OptionPage page("DLG_COMPPROLOGEPILOG", PTDOSEXE);
+    for (int id = 1000; id <= 1022; ++id) EXPECT_FALSE(page.Enabled(id)) << id;
+  }
+  {
+    FreshSets fresh;
+    OptionPage page("DLG_COMPPROLOGEPILOG", PTWin32sEXE);
+    for (int id = 1006; id <= 1013; ++id) EXPECT_FALSE(page.Checked(id)) << id;
+    EXPECT_TRUE(page.Enabled(1000));
+    EXPECT_FALSE(page.Enabled(1002));
+  }
+}
+
+TEST(ProjectSettingsPages, LibrarianComposesItsSwitches) {
+  struct Case {
+    int type;
+    const char* pageSize;
+    bool clickIgnoreCase;
+    uint32_t storedSize;
+    std::vector<const char*> present, absent;
+  } cases[] = {
+      {PTNTLIB, "16", false, 16, {"/C"}, {"/P:", "/NOI"}},
+      {PTNTLIB, "  64", false, 64, {"/P:64"}, {}},
+      {PTNTLIB, "pages", false, 0, {"/P:0"}, {}},
+      {PTNTLIB, "-1", false, 4294967295u, {"/P:4294967295"}, {}},
+      {PTDOSLIB, "32x", true, 32, {"/P:32", "/NOI"}, {}},
+  };
+  for (const Case& c : cases) {
+    FreshSets fresh;
+    OptionPage page("DLG_LIBOPT", c.type, [](tagALL_OPT& o) {
+      o.lib.libFlags |= 1u << 1;
+      o.lib.libPageSize = 16;
+    });
+    EXPECT_FALSE(page.Checked(101));
+    if (c.clickIgnoreCase) page.Click(101);
+    SetDlgItemTextA(page.Window(), 103, c.pageSize);
+    page.Close();
+    EXPECT_EQ(svc::projset::WorkingOpt()->lib.libPageSize, c.storedSize) << c.pageSize;
+    svc::projset::CommitWorkingOptionSets();
+    const std::string line = roster::ComposeText(10) + " ";
+    for (const char* sw : c.present) EXPECT_NE(line.find(std::string(" ") + sw + " "), std::string::npos) << line;
+    for (const char* sw : c.absent) EXPECT_EQ(line.find(std::string(" ") + sw), std::string::npos) << line;
+  }
+  // Other targets show the values grey.
+  FreshSets fresh;
+  OptionPage page("DLG_LIBOPT", PTNTEXE);
+  for (int id : {101, 102, 103, 104}) EXPECT_FALSE(page.Enabled(id)) << id;
+}
+
+TEST(ProjectSettingsOptionSets, ListsTheNamedSetsThenTheFilesAndSavesOnlyFiles) {
+  pftest::TempDir dir;
+  dir.write("one.opn", "x");
+  ASSERT_TRUE(SetCurrentDirectoryA(dir.win().c_str()));
+  FreshSets fresh;
+  OptionPage page("DLG_PROJOPTEDIT", PTNTEXE, [](tagALL_OPT& o) { o.debug.debugInfo = 0; });
+  HWND list = GetDlgItem(page.Window(), 1120);
+  ASSERT_GE(SendMessageA(list, LB_GETCOUNT, 0, 0), 13);
+  const char* named[] = {"Release Windows EXE", "Release Windows DLL", "Release Win32 EXE", "Release Win32 DLL",
+                         "Release Win32 Console", "Release DOS EXE", "Debug Windows EXE", "Debug Windows DLL",
+                         "Debug Win32 EXE", "Debug Win32 DLL", "Debug Win32 Console", "Debug DOS EXE"};
+  char text[300];
+  for (int i = 0; i < 12; ++i) {
+    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, named[i]);
+  }
+  const LRESULT file = SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("one.opn"));
+  EXPECT_GE(file, 12);
+  EXPECT_EQ(page.Text(1045), "Release Win32 EXE") << "the label of the release set of an NT program";
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_FALSE(page.Enabled(1092)) << "a named set cannot be saved into";
+  SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(file), 0);
+  SendMessageA(page.Window(), WM_COMMAND, MAKEWPARAM(1120, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  EXPECT_TRUE(page.Enabled(1092));
+  EXPECT_EQ(svc::projset::FindOptionSetEntry(list, "C:\\prj\\ONE.OPN", "C:\\prj\\"), file);
+  EXPECT_EQ(svc::projset::FindOptionSetEntry(list, "C:\\other\\one.opn", "C:\\prj\\"), -1);
+  page.Close();
+}
+
+TEST(ProjectSettingsOptionSets, LoadingANamedSetMakesItCurrentWithItsTypesPresets) {
+  FreshSets fresh;
+  std::vector<std::string> statuses;
+  roster::SetStatusHook(nullptr);
+  {
+    OptionPage page("DLG_PROJOPTEDIT", PTWindowsEXE);
+    HWND list = GetDlgItem(page.Window(), 1120);
+    SendMessageA(list, LB_SETCURSEL, 10, 0);  // "Debug Win32 Console"
+    SendMessageA(page.Window(), WM_COMMAND, MAKEWPARAM(1091, BN_CLICKED), 0);
+    EXPECT_EQ(page.Text(1045), "Debug Win32 Console");
+    page.Close();
+  }
+  svc::projset::FreeWorkingOptionSets();
+  svc::projset::LoadOptionSet();
+  EXPECT_EQ(roster::Options().currentIndex, 1u);
+  EXPECT_EQ(roster::Options().current->opt.targetType, PTNTConsole);
+  EXPECT_EQ(roster::Options().slot[1].opt.targetType, PTNTConsole) << "both sets take the type";
+}
+
+TEST(ProjectSettingsOptionSets, CopiesBetweenDebugAndReleaseKeepEachSetsDebugWord) {
+  FreshSets fresh;
+  ASSERT_EQ(svc::projset::CreateWorkingOptionSets(), 1);
+  svc::projset::WorkingSetVarOpt(1)->SetText(varopt::kDefines, "_DEBUG=1 KEEP _DEBUGGER=2;_DEBUG ALSO");
+  svc::projset::WorkingSetOpt(1)->optimize.optimizeMode = 4;
+  const uint16_t releaseWord = svc::projset::WorkingSetOpt(0)->isDebugSet;
+  const uint16_t debugWord = svc::projset::WorkingSetOpt(1)->isDebugSet;
+  svc::projset::CopyOptionSection(true);
+  EXPECT_EQ(svc::projset::WorkingSetOpt(0)->optimize.optimizeMode, 4);
+  // Only "_DEBUG" with a value goes; the entries after it stay.
+  EXPECT_STREQ(svc::projset::WorkingSetVarOpt(0)->Text(varopt::kDefines), "KEEP _DEBUGGER=2;_DEBUG ALSO");
+  EXPECT_EQ(svc::projset::WorkingSetOpt(0)->isDebugSet, releaseWord);
+  svc::projset::WorkingSetVarOpt(0)->SetText(varopt::kDefines, "REL");
+  svc::projset::CopyOptionSection(false);
+  EXPECT_NE(std::string(svc::projset::WorkingSetVarOpt(1)->Text(varopt::kDefines)).find("_DEBUG=1"), std::string::npos);
+  EXPECT_EQ(svc::projset::WorkingSetOpt(1)->isDebugSet, debugWord);
+  svc::projset::FreeWorkingOptionSets();
+}
+
+TEST(ProjectSettingsPages, DirectoriesShowAJavaProjectsClassPath) {
+  struct Case {
+    const char* stored;
+    const char* environment;  // null: CLASSPATH not set
+    const char* shown;
+  } cases[] = {
+      {"", "C:\\java\\classes", "C:\\java\\classes"},
+      {"", nullptr, ""},
+      {"C:\\mine", "C:\\java\\classes", "C:\\mine"},
+  };
+  for (const Case& c : cases) {
+    FreshSets fresh;
+    roster::Options().current->var.SetText(varopt::kIncludeDirs, c.stored);
+    SetEnvironmentVariableA("CLASSPATH", c.environment);
+    OptionPage page(MAKEINTRESOURCEA(100), PTJAVAAPPLICATION);
+    EXPECT_EQ(page.Text(251), c.shown);
+    EXPECT_EQ(page.Text(280), "Cl&ass Path:");
+    for (int id : {278, 252, 279, 254}) EXPECT_FALSE(page.Enabled(id)) << id;
+  }
+  SetEnvironmentVariableA("CLASSPATH", nullptr);
 }
 
 }  // namespace

@@ -55,6 +55,11 @@ PFAPI void ENUMERATEBUILDLIST(HWND list1, HWND list2, HWND list3, HWND list4);
 PFAPI void FILLPROJEDITFILELISTBOX(HWND projectList, HWND directoryList, int removePresent, int fill);
 PFAPI BOOL IsJavaRunTarget(const FILENODE* node);
 PFAPI int ISWRITABLEPROJECT(int ask);
+// The option file the open project's options are kept in (the environment's default one without
+// a project); another one chosen for the project, or its default beside the project file again.
+PFAPI const char* GETPROJECTOPTIONSNAME(void);
+PFAPI void SETPROJECTOPTIONSNAME(const char* path);
+PFAPI void SETDEFAULTPROJECTOPTIONSNAME(void);
 PF_END_C
 
 namespace roster {

@@ -162,3 +162,19 @@ void DEBUGNOTIFICATION(int code) {
 }
 
 void DOREPAINTPRJVIEW(void) { prjwin::RepaintProjectWindow(); }
+
+namespace project {
+std::string Joined(const char* ext);
+}  // namespace project
+
+// The option file of the open project (the environment's default one without a project), and
+// the project's choice of another one or of its default beside the project file.
+const char* GETPROJECTOPTIONSNAME(void) {
+  return roster::ProjectOpen() ? project::g_optionFile.c_str() : roster::DefaultOptionPath();
+}
+void SETPROJECTOPTIONSNAME(const char* path) {
+  if (roster::ProjectOpen() && path && *path) project::g_optionFile = path;
+}
+void SETDEFAULTPROJECTOPTIONSNAME(void) {
+  if (roster::ProjectOpen()) project::g_optionFile = project::Joined(".OPN");
+}
