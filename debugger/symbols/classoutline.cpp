@@ -95,12 +95,7 @@ OutlineItem* CoFind(std::vector<OutlineItem>& items, uint32_t* n) {
   return nullptr;
 }
 
-}  // namespace
-
-const char* CategoryName(unsigned kind) { return kind < 12 ? kCoCategories[kind] : ""; }
-
-void BuildClassOutline(const ClassInfo::Rec& rec, const std::string& name, Outline* out) {
-  out->clear();
+void CoBuild(const ClassInfo::Rec& rec, const std::string& name, Outline* out) {
   ClassInfo::ClassNode* node = ClassInfo::FindNodeByName(rec, name);
   if (!node) return;
   CoClassGroups(rec, node, out, 0);
@@ -108,6 +103,20 @@ void BuildClassOutline(const ClassInfo::Rec& rec, const std::string& name, Outli
   out->back().isVirtual = false;
   out->back().expanded = true;
   CoRecount(*out);
+}
+
+}  // namespace
+
+const char* CategoryName(unsigned kind) { return kind < 12 ? kCoCategories[kind] : ""; }
+
+void BuildClassOutline(const ClassInfo::Rec& rec, const std::string& name, Outline* out) {
+  out->clear();
+  // the texts are read from the record's file
+  uint16_t current = 0;
+  SymRead::CurrentSymbolFileId(&current);
+  if (!SymRead::SelectSymbolFile(rec.fileId)) return;
+  CoBuild(rec, name, out);
+  if (current) SymRead::SelectSymbolFile(current);
 }
 
 OutlineItem* GetOutlineItem(Outline& tree, uint16_t n) {
