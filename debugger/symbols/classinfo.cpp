@@ -241,6 +241,7 @@ bool ProcessQueue() {
   return any;
 }
 
+bool QueuePending() { return !Ci().queue.empty(); }
 void ClearQueue() { Ci().queue.clear(); }
 void SetProgress(void (*show)(const std::string& text)) { Ci().progress = show; }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "dbg/session.h"
 #include "sym/classinfo.h"
 #include "sym/classoutline.h"
 #include "sym/fileio.h"
@@ -29,12 +28,9 @@ ClState& Cl() {
   return s;
 }
 
-void ClProgress(const std::string& text) { Session::ShowStatus(text); }
-
 // The record of the chosen symbol file, its classes read when they are queued or not yet read.
 const ClassInfo::Rec* ClRecord() {
   if (!Cl().loaded) return nullptr;
-  ClassInfo::SetProgress(ClProgress);
   ClassInfo::ProcessQueue();
   const std::vector<uint16_t> ids = SymRead::OpenFileIds();
   if (ids.empty()) return nullptr;
@@ -114,11 +110,19 @@ void Init() {
   s.changed = true;
 }
 
-void SetProgramLoaded(bool loaded) { Cl().loaded = loaded; }
+void SetProgramLoaded(bool loaded) {
+  // a program loaded or ended: other classes, the tree of the last one gone
+  if (loaded != Cl().loaded) {
+    Rebuild();
+    Cl().changed = true;
+  }
+  Cl().loaded = loaded;
+}
 bool Live() { return Cl().loaded; }
 void ResetView() { Cl().changed = true; }
 bool TakeChanged() {
-  const bool was = Cl().changed;
+  // a symbol file opened since (a program or a DLL loaded) changes the list too
+  const bool was = Cl().changed || (Cl().loaded && ClassInfo::QueuePending());
   Cl().changed = false;
   return was;
 }

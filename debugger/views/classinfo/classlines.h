@@ -25,7 +25,8 @@ enum NodeType { kNodeNone = -1, kNodeClass = 0, kNodeGroup = 1, kNodeMember = 2 
 void Init();
 
 // The class-information view: live while a program is loaded (the shell's flag is handed in);
-// it reports a change once after each reset.
+// it reports a change once after each reset, after the program is loaded or ended, and after a
+// symbol file whose classes are not read yet was opened.
 void SetProgramLoaded(bool loaded);
 bool Live();
 void ResetView();

@@ -146,6 +146,7 @@ constexpr size_t kChunk = 2000;
 // a class view; ProcessQueue reads them (front first) and answers whether anything was read.
 void QueueSymbolFile(uint16_t fileId, const std::string& name);
 bool ProcessQueue();
+bool QueuePending();
 void ClearQueue();
 // The progress texts shown over the main window's caption while classes and members are read,
 // and the caption rebuilt afterwards (empty text); the host installs it.
