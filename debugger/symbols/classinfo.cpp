@@ -29,6 +29,7 @@ struct CiState {
   std::map<std::pair<uint16_t, uint32_t>, ClassRec> classes;
   // The file each class node belongs to (member lists are read from it).
   std::map<const ClassNode*, uint16_t> nodeFile;
+  uint32_t generation = 0;
 };
 CiState& Ci() {
   static CiState s;
@@ -94,14 +95,14 @@ bool CiRetrieve(Rec* rec) {
   for (CiClass& c : classes) {
     SymRead::BaseClasses(c.desc->type, &c.bases);
     for (const SymRead::BaseClassNode& b : c.bases) {
-      auto at = byTypePos.find(b.typePos);
-      if (at == byTypePos.end()) at = byNamePos.find(b.namePos);
-      if (at == byNamePos.end() || at == byTypePos.end()) {
-        auto named = byName.find(CiRawName(b.namePos));
-        if (named == byName.end()) return false;  // a base that is not one of the classes
+      if (auto byType = byTypePos.find(b.typePos); byType != byTypePos.end()) {
+        c.baseOf.push_back(byType->second);
+      } else if (auto byPos = byNamePos.find(b.namePos); byPos != byNamePos.end()) {
+        c.baseOf.push_back(byPos->second);
+      } else if (auto named = byName.find(CiRawName(b.namePos)); named != byName.end()) {
         c.baseOf.push_back(named->second);
       } else {
-        c.baseOf.push_back(at->second);
+        return false;  // a base that is not one of the classes
       }
     }
   }
@@ -200,6 +201,7 @@ bool CiRetrieve(Rec* rec) {
 
 void CiForgetFile(uint16_t fileId) {
   CiState& s = Ci();
+  ++s.generation;
   for (auto it = s.records.begin(); it != s.records.end();) {
     if ((*it)->fileId != fileId) {
       ++it;
@@ -277,8 +279,11 @@ void DropFile(uint16_t fileId) {
   CiForgetFile(fileId);
   Ci().queue.remove_if([&](const CiQueued& q) { return q.fileId == fileId; });
 }
+uint32_t Generation() { return Ci().generation; }
+
 void DropAll() {
   CiState& s = Ci();
+  ++s.generation;
   s.records.clear();
   s.selected = nullptr;
   s.selectCurrent = true;
@@ -399,11 +404,15 @@ std::string MemberName(const SymRead::MemberNode& m, const std::string& classNam
   if (m.node.entryKind != 73) return "";
   std::string member;
   SymRead::GetSymbolName(m.node.symPos, false, 256, &member);
+  if (member.empty()) return "";  // base classes and table pointers have no name
   const uint8_t k = m.attr.memberKind;
   const bool method = k == 4 || k == 9 || k == 10;
   std::string out = member;
-  if (!className.empty() && withClass && k != 2 && !(method && member.find(':') != std::string::npos))
-    out = className + (pascal ? "." : "::") + member;
+  // the views' options: "Show Class of Members" and "Class After Member"
+  const bool showClass = withClass || SymRead::UndecorateNames, classLast = SymRead::UndecorateFull;
+  const std::string separator = pascal ? "." : "::";
+  if (!className.empty() && showClass && k != 2 && !(method && member.find(':') != std::string::npos))
+    out = classLast ? member + separator + className : className + separator + member;
   if (method && out.find('(') == std::string::npos) out += "()";
   return out;
 }

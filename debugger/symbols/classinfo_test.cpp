@@ -292,6 +292,41 @@ TEST_F(ClassWalks, RecordsOfTwoFilesAndABaseThatIsNoClass) {
   EXPECT_EQ(ClassInfo::GetSelected(), nullptr);
 }
 
+TEST_F(ClassWalks, MemberNamesWithTheirClassAsTheOptionsAsk) {
+  std::vector<SymRead::MemberNode> a, b;
+  SymRead::MemberNode m;
+  for (bool more = SymRead::FirstMember(Desc(kA), &m); more; more = SymRead::NextMember(&m)) a.push_back(m);
+  for (bool more = SymRead::FirstMember(Desc(kB), &m); more; more = SymRead::NextMember(&m)) b.push_back(m);
+  ASSERT_EQ(a.size(), 2u);
+  ASSERT_EQ(b.size(), 4u);
+  struct Row {
+    const SymRead::MemberNode* node;
+    bool withClass;
+    uint8_t showClass, classLast;
+    bool pascal;
+    const char* name;
+  };
+  const Row rows[] = {
+      {&a[0], false, 0, 0, false, "a"},          {&a[0], true, 0, 0, false, "A::a"},
+      {&a[0], false, 1, 0, false, "A::a"},       {&a[0], false, 1, 1, false, "a::A"},
+      {&a[0], true, 0, 0, true, "A.a"},          {&a[1], true, 0, 0, false, "count"},  // static data
+      {&b[1], false, 0, 0, false, "m()"},        {&b[1], true, 0, 0, false, "A::m()"},
+      {&b[0], true, 0, 0, false, ""},            // a base class: no member name
+  };
+  const uint8_t names = SymRead::UndecorateNames, full = SymRead::UndecorateFull;
+  for (const Row& r : rows) {
+    SymRead::UndecorateNames = r.showClass;
+    SymRead::UndecorateFull = r.classLast;
+    EXPECT_EQ(ClassInfo::MemberName(*r.node, "A", r.withClass, r.pascal), r.name);
+  }
+  SymRead::UndecorateNames = names;
+  SymRead::UndecorateFull = full;
+  EXPECT_EQ(ClassInfo::MemberName(a[0], "", true), "a");  // no class
+  SymRead::MemberNode local = a[0];
+  local.node.entryKind = 0;  // no class member
+  EXPECT_EQ(ClassInfo::MemberName(local, "A", true), "");
+}
+
 TEST(ClassNames, QualifiedAndMemberNames) {
   EXPECT_EQ(ClassInfo::QualifiedName("", "x"), "x");
   EXPECT_EQ(ClassInfo::QualifiedName("Outer", "x"), "(Outer)x");

@@ -188,6 +188,13 @@ TEST(ClassInformation, TheOutlineItsLineTextsMethodSourcesAndTheDroppedItemsClas
   EXPECT_EQ(line, 17);
   EXPECT_EQ(ClassLines::MethodSource(5, &file, &line), 83);  // a data member
   EXPECT_EQ(ClassLines::MethodSource(3, &file, &line), 83);  // a class
+  // The program's classes read again (it was restarted): the tree of the old ones is gone.
+  ClassInfo::Read(uint16_t(ModTable::GetSymbolFile(1)));
+  EXPECT_EQ(ClassLines::LineCount(), 0);
+  EXPECT_EQ(ClassLines::ShownClass(), "");
+  EXPECT_EQ(ClassLines::MethodSource(7, &file, &line), 83);
+  ClassLines::BuildHierarchy("D");
+  EXPECT_EQ(ClassLines::LineCount(), 5);
   ClassLines::BuildHierarchy("Nothing");
   EXPECT_EQ(ClassLines::LineCount(), 0);
   ClassLines::SetCurrentItemType("Flags");

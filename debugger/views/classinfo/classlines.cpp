@@ -17,6 +17,7 @@ struct ClState {
   bool loaded = false, changed = true;
   int module = 0;  // index into the open symbol files
   bool hasTree = false;
+  uint32_t generation = 0;  // of the class information the tree was built from
   ViewData::Outline tree;
   std::string shown;
   std::string itemType;
@@ -51,6 +52,8 @@ std::string ClEntryName(const ClassInfo::ClassEntry& e) {
 }
 
 ViewData::OutlineItem* ClItem(int line) {
+  // a tree of classes read again or dropped since (the program restarted) is gone
+  if (Cl().hasTree && Cl().generation != ClassInfo::Generation()) Rebuild();
   if (!Cl().hasTree || line < 1 || line > 0xFFFF) return nullptr;
   return ViewData::GetOutlineItem(Cl().tree, uint16_t(line));
 }
@@ -147,6 +150,7 @@ void BuildHierarchy(const char* className) {
   ViewData::BuildClassOutline(*rec, className, &Cl().tree);
   if (Cl().tree.empty()) return;
   Cl().hasTree = true;
+  Cl().generation = ClassInfo::Generation();
   Cl().shown = className;
 }
 
@@ -159,7 +163,10 @@ void Toggle(int line) {
     ViewData::Expand(Cl().tree, uint16_t(line));
 }
 
-int LineCount() { return Cl().hasTree ? ViewData::OutlineCount(Cl().tree) : 0; }
+int LineCount() {
+  ClItem(0);
+  return Cl().hasTree ? ViewData::OutlineCount(Cl().tree) : 0;
+}
 
 int LongestLine() {
   int longest = 0;
@@ -194,12 +201,15 @@ int LineMemberKind(int line) {
   const ViewData::OutlineItem* i = ClItem(line);
   return i ? i->category : 0;
 }
-std::string ShownClass() { return Cl().hasTree ? Cl().shown : std::string(); }
+std::string ShownClass() {
+  ClItem(0);
+  return Cl().hasTree ? Cl().shown : std::string();
+}
 
 int MethodSource(int line, std::string* file, int* sourceLine) {
+  const ClassInfo::Rec* rec = ClRecord();  // first: reading queued files may drop the tree
   const ViewData::OutlineItem* i = ClItem(line);
   if (!i || i->kind != 2 || !i->member || !ClIsMethodKind(i->category)) return 83;
-  const ClassInfo::Rec* rec = ClRecord();
   uint16_t fileModule = 0;
   SymRead::ProcInfo proc;
   uint16_t current = 0;

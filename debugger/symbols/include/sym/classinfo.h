@@ -158,6 +158,9 @@ bool Read(uint16_t fileId);
 void DropCurrent();
 void DropFile(uint16_t fileId);
 void DropAll();
+// Counts the records dropped or replaced: class nodes and member nodes held from before a change
+// are gone.
+uint32_t Generation();
 void Select(uint16_t fileId);
 // The selected record (nullptr when none; the symbol reader's current file's first after a reset).
 const Rec* GetSelected();
@@ -179,8 +182,10 @@ std::vector<std::pair<std::string, uint16_t>> ListClasses();
 // other text is the name with an empty scope).
 std::string QualifiedName(const std::string& scope, const std::string& name);
 void SplitQualified(const std::string& text, std::string* name, std::string* scope);
-// The name of a member: with its class when withClass is set (static data members and methods
-// whose name holds a colon alone), "class::member" (Pascal "class.member"); methods end in "()".
+// The name of a member (a node of kind 73; "" otherwise): with its class when withClass or the
+// views' "Show Class of Members" (SymRead::UndecorateNames) is on, "class::member" (Pascal
+// "class.member"), or "member::class" under "Class After Member" (SymRead::UndecorateFull); static
+// data members and methods whose name holds a colon alone; methods end in "()".
 std::string MemberName(const SymRead::MemberNode& m, const std::string& className, bool withClass,
                        bool pascal = false);
 
