@@ -8,6 +8,7 @@
 #include <map>
 
 #include "dbg/bstr.h"
+#include "dbglink.h"
 #include "sym/fileio.h"
 #include "sym/modtable.h"
 
@@ -24,7 +25,6 @@ struct CiState {
   Rec* selected = nullptr;
   bool selectCurrent = true;
   std::list<CiQueued> queue;
-  void (*progress)(const std::string&) = nullptr;
   // The evaluator's classes, by (file, type position).
   std::map<std::pair<uint16_t, uint32_t>, ClassRec> classes;
   // The file each class node belongs to (member lists are read from it).
@@ -36,8 +36,14 @@ CiState& Ci() {
   return s;
 }
 
+// A progress text over the main window's caption; an empty text rebuilds the caption.
 void CiShow(const std::string& text) {
-  if (Ci().progress) Ci().progress(text);
+  if (text.empty()) {
+    TitleBar::PaintStatus(0, "", 0);
+    TitleBar::Update();
+  } else {
+    TitleBar::PaintStatus(int(text.size()), text.c_str(), 0);
+  }
 }
 
 std::string CiBaseName(const std::string& path) {
@@ -245,7 +251,6 @@ bool ProcessQueue() {
 
 bool QueuePending() { return !Ci().queue.empty(); }
 void ClearQueue() { Ci().queue.clear(); }
-void SetProgress(void (*show)(const std::string& text)) { Ci().progress = show; }
 
 bool Read(uint16_t fileId) {
   CiKeepCurrent keep;

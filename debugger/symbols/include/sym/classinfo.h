@@ -148,11 +148,10 @@ void QueueSymbolFile(uint16_t fileId, const std::string& name);
 bool ProcessQueue();
 bool QueuePending();
 void ClearQueue();
-// The progress texts shown over the main window's caption while classes and members are read,
-// and the caption rebuilt afterwards (empty text); the host installs it.
-void SetProgress(void (*show)(const std::string& text));
 // Reads the classes of a symbol file into a new record (replacing any of that file) and selects
-// it; false (an empty record) without classes or when a base does not resolve.
+// it; false (an empty record) without classes or when a base does not resolve. While classes and
+// members are read a progress text stands over the main window's caption ("Retrieving
+// class/structure information for FILE...", "Retrieving members of class NAME...").
 bool Read(uint16_t fileId);
 // Removes the record of the symbol reader's current file (of a file).
 void DropCurrent();
