@@ -119,6 +119,19 @@ void BuildClassOutline(const ClassInfo::Rec& rec, const std::string& name, Outli
   if (current) SymRead::SelectSymbolFile(current);
 }
 
+std::string CurrentClassName(const SymRead::DataNodeRec& node) {
+  auto isClass = [](uint8_t k) { return k == 37 || k == 38 || k == 65; };
+  if (node.type.kind != 1 || !node.type.recordPos || !SymRead::CurrentFile()) return "";
+  SymRead::TypeDescRec d;
+  SymRead::ReadType(node.type.recordPos, &d);
+  if ((d.kind == 36 || d.kind == 67 || d.kind == 64) && d.targetType.kind == 1 && d.targetType.recordPos)
+    SymRead::ReadType(d.targetType.recordPos, &d);
+  if (!isClass(d.kind) || !d.namePos) return "";
+  std::string name;
+  SymRead::GetSymbolName(d.namePos, true, 256, &name);
+  return name;
+}
+
 OutlineItem* GetOutlineItem(Outline& tree, uint16_t n) {
   if (n == 0) return nullptr;
   uint32_t left = n;

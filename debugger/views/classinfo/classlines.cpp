@@ -21,6 +21,7 @@ struct ClState {
   ViewData::Outline tree;
   std::string shown;
   std::string itemType;
+  std::string (*itemSource)() = nullptr;
   void (*showData)() = nullptr;
   void (*showSource)() = nullptr;
 };
@@ -226,11 +227,14 @@ int MethodSource(int line, std::string* file, int* sourceLine) {
   return 0;
 }
 
+void SetItemSource(std::string (*classOfCurrentItem)()) { Cl().itemSource = classOfCurrentItem; }
 void SetCurrentItemType(const std::string& type) { Cl().itemType = type; }
 bool CurrentItemClass(std::string* name) {
+  std::string type = Cl().itemSource ? Cl().itemSource() : std::string();
+  if (type.empty()) type = Cl().itemType;
   const ClassInfo::Rec* rec = ClRecord();
-  if (!rec || Cl().itemType.empty()) return false;
-  const ClassInfo::ClassEntry* e = ClassInfo::GetClassEntry(*rec, ClassInfo::FindClassByName(*rec, Cl().itemType));
+  if (!rec || type.empty()) return false;
+  const ClassInfo::ClassEntry* e = ClassInfo::GetClassEntry(*rec, ClassInfo::FindClassByName(*rec, type));
   if (!e) return false;
   if (name) *name = ClEntryName(*e);
   return true;

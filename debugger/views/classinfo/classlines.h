@@ -56,7 +56,10 @@ std::string ShownClass();
 int MethodSource(int line, std::string* file, int* sourceLine);
 
 // The class of the debugger's current data item (the one dropped): true with its name when its
-// type names a class of the chosen file; `SetCurrentItemType` gives the item's type name.
+// type names a class of the chosen file. The data view installs the source of the item's class
+// name (`SetItemSource`); without one, or when it answers "", the type name `SetCurrentItemType`
+// gave is taken.
+void SetItemSource(std::string (*classOfCurrentItem)());
 void SetCurrentItemType(const std::string& type);
 bool CurrentItemClass(std::string* name);
 

@@ -38,4 +38,8 @@ uint16_t OutlineCount(const Outline& tree);
 void Expand(Outline& tree, uint16_t n);
 void Collapse(Outline& tree, uint16_t n);
 
+// The class a data node shows: its class, structure or union, or the one a pointer, a reference or
+// a member pointer leads to, by the name of its type record; "" for any other node.
+std::string CurrentClassName(const SymRead::DataNodeRec& node);
+
 }  // namespace ViewData
