@@ -168,6 +168,7 @@ TEST(ClassInformation, TheOutlineItsLineTextsMethodSourcesAndTheDroppedItemsClas
     EXPECT_EQ(l.text, lines[n - 1].text) << n;
   }
   EXPECT_EQ(ClassLines::LineText(1)[3], 32 + 1);  // B is a virtual base
+  EXPECT_EQ(ClassLines::LongestLine(), int(std::string("Data members").size()) + 4 * 4);
   ClassLines::Toggle(5);
   ClassLines::Toggle(4);
   // Data members, "int  d", Methods, scaled() twice, the compiler's D().

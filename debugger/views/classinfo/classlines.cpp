@@ -169,14 +169,18 @@ int LineCount() {
   return Cl().hasTree ? ViewData::OutlineCount(Cl().tree) : 0;
 }
 
-int LongestLine() {
+namespace {
+int ClLongest(const std::vector<ViewData::OutlineItem>& items) {
   int longest = 0;
-  for (int n = 1; n <= LineCount(); ++n) {
-    const ViewData::OutlineItem* i = ClItem(n);
-    longest = std::max(longest, int(i->text.size()) + 4 * i->depth);
+  for (const ViewData::OutlineItem& i : items) {
+    longest = std::max(longest, int(i.text.size()) + 4 * i.depth);
+    if (i.expanded) longest = std::max(longest, ClLongest(i.children));
   }
   return longest;
 }
+}  // namespace
+
+int LongestLine() { return LineCount() ? ClLongest(Cl().tree) : 0; }
 
 std::string LineText(int line) {
   const ViewData::OutlineItem* i = ClItem(line);
