@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cexpr.h"
-#include "sym/classinfo_standin.h"
+#include "sym/classinfo.h"
 #include "sym/fileio.h"
 #include "sym/progtypes_standin.h"
 #include "sym/symread.h"
@@ -16,8 +16,7 @@ namespace {
 
 // The class at pos as the class information of the current symbol file has it.
 bool XcClass(uint32_t pos, ClassInfo::ClassRec* out) {
-  ClassInfo::Rec rec;
-  return ClassInfo::GetForCurrentFile(&rec) && ClassInfo::GetClass(rec, pos, out);
+  return ClassInfo::GetClass(pos, out);
 }
 bool XcIsBase(const ClassInfo::Member& m) { return m.memberKind == ClassInfo::kBase; }
 bool XcIsVirtualBase(const ClassInfo::Member& m) {
@@ -50,12 +49,12 @@ bool XcMatches(const XcWanted& w, const ClassInfo::ClassRec& cls, const ClassInf
   if (m.name.empty()) return false;
   if (w.Destructor() != m.IsDestructor()) return false;
   if (w.scope.empty()) return m.name == w.name;
-  std::string wanted = ClassInfo::QualifiedName(w.scope, w.name);
-  std::string full = ClassInfo::MemberName(cls, m);
+  std::string wanted = ClassInfo::ScopedName(w.scope, w.name);
+  std::string full = ClassInfo::ScopedMemberName(cls, m);
   if (m.memberKind == ClassInfo::kMethod) full = XcUpToParen(full);
   // the member as its declaring class names it, then as the class the search runs inside names it
   // (a member of a base class)
-  return full == wanted || ClassInfo::QualifiedName(w.scope, m.name) == wanted;
+  return full == wanted || ClassInfo::ScopedName(w.scope, m.name) == wanted;
 }
 
 // Where a part of an object lies: at `offset` in the object, or, inside a virtual base, at
@@ -147,7 +146,7 @@ bool XcFindIn(uint32_t pos, const XcWanted& w, uint32_t base, ExprSymRec* out, s
         break;
       case ClassInfo::kStaticData: {
         // a static member lives at the address of its global symbol "Class::name"
-        std::string global = ClassInfo::QualifiedName(cls.name, m.name);
+        std::string global = ClassInfo::ScopedName(cls.name, m.name);
         TypeInfo::TypeRef t;
         int kind = 0;
         // one without storage of its own has no value to show
@@ -158,7 +157,7 @@ bool XcFindIn(uint32_t pos, const XcWanted& w, uint32_t base, ExprSymRec* out, s
         break;
       }
       case ClassInfo::kMethod: {
-        std::string full = ClassInfo::QualifiedName(cls.name, m.name);
+        std::string full = ClassInfo::ScopedName(cls.name, m.name);
         uint32_t namePos = 0;
         if (!SymRead::FindProcByName(full.size(), full.c_str(), m.type, 1, &s.start, &namePos)) {
           // the procedure's record may carry a type index of its own for the method's type
@@ -478,10 +477,8 @@ bool FindInTypeName(const ExprSymRec& typeName, const char* name, bool throughTh
 
 bool MemberPointerVirtualBase(const ExprTypeDesc& memberPointer, uint32_t* tableAt, uint32_t* entry) {
   Shape mp;
-  ClassInfo::Rec rec;
-  if (!ShapeOf(memberPointer, &mp) || mp.kind != 64 || !mp.fieldList || !ClassInfo::GetForCurrentFile(&rec))
-    return false;
-  for (const ClassInfo::Member& m : ClassInfo::FieldListMembers(rec, mp.fieldList)) {
+  if (!ShapeOf(memberPointer, &mp) || mp.kind != 64 || !mp.fieldList || !SymRead::CurrentFile()) return false;
+  for (const ClassInfo::Member& m : ClassInfo::FieldListMembers(mp.fieldList)) {
     if (!XcIsVirtualBase(m)) continue;
     XcPart v = XcVirtualPart(XcPart{}, m);
     *tableAt = v.tableAt;

@@ -15,7 +15,7 @@
 #include "dbg/kernel.h"
 #include "exprtestkit.h"
 #include "sym/calllist.h"
-#include "sym/classinfo_standin.h"
+#include "sym/classinfo.h"
 #include "sym/expr_standin.h"
 #include "sym/fileio.h"
 #include "sym/symread.h"
@@ -417,9 +417,9 @@ TEST_F(ExprClassTypes, VirtualMethodCallReadsTheTable) {
 // overload of a method one member), its base links with their offsets and virtual-base table
 // indexes, and the names a member is shown and compared by.
 TEST_F(ExprClassTypes, ClassInformationOfTheSymbolFile) {
-  ClassInfo::Rec rec;
-  ASSERT_TRUE(ClassInfo::GetForCurrentFile(&rec));
-  EXPECT_EQ(rec.fileId, 1);
+  uint16_t fileId = 0;
+  SymRead::CurrentSymbolFileId(&fileId);
+  EXPECT_EQ(fileId, 1);
   auto pos = [](uint16_t index) {
     uint32_t p = 0;
     SymRead::TypePosition(index, &p);
@@ -431,7 +431,7 @@ TEST_F(ExprClassTypes, ClassInformationOfTheSymbolFile) {
     uint16_t type;
     int64_t offset;
     uint32_t tableIndex;
-    const char* memberName;  // MemberName with the class scope
+    const char* memberName;  // ScopedMemberName: with the class scope
   };
   struct Case {
     uint16_t cls;
@@ -466,7 +466,7 @@ TEST_F(ExprClassTypes, ClassInformationOfTheSymbolFile) {
   };
   for (const Case& c : cases) {
     ClassInfo::ClassRec cls;
-    ASSERT_TRUE(ClassInfo::GetClass(rec, pos(c.cls), &cls)) << c.name;
+    ASSERT_TRUE(ClassInfo::GetClass(pos(c.cls), &cls)) << c.name;
     EXPECT_EQ(cls.kind, c.kind) << c.name;
     EXPECT_EQ(cls.name, c.name);
     ASSERT_EQ(cls.members.size(), c.members.size()) << c.name;
@@ -479,15 +479,15 @@ TEST_F(ExprClassTypes, ClassInformationOfTheSymbolFile) {
       EXPECT_EQ(m.type, r.type) << at;
       EXPECT_EQ(m.offset, r.offset) << at;
       EXPECT_EQ(m.tableIndex, r.tableIndex) << at;
-      EXPECT_EQ(ClassInfo::MemberName(cls, m), r.memberName) << at;
+      EXPECT_EQ(ClassInfo::ScopedMemberName(cls, m), r.memberName) << at;
     }
   }
   // method properties: Base::draw introduces its entry, Derived::draw overrides it, Outer's first
   // f is a plain method; only "~Outer" is a destructor
   ClassInfo::ClassRec base, derived, outer;
-  ASSERT_TRUE(ClassInfo::GetClass(rec, pos(kBase), &base));
-  ASSERT_TRUE(ClassInfo::GetClass(rec, pos(kDerived), &derived));
-  ASSERT_TRUE(ClassInfo::GetClass(rec, pos(kOuter), &outer));
+  ASSERT_TRUE(ClassInfo::GetClass(pos(kBase), &base));
+  ASSERT_TRUE(ClassInfo::GetClass(pos(kDerived), &derived));
+  ASSERT_TRUE(ClassInfo::GetClass(pos(kOuter), &outer));
   EXPECT_TRUE(base.members[2].IsVirtualMethod() && base.members[2].IntroducesEntry());
   EXPECT_TRUE(derived.members[2].IsVirtualMethod() && !derived.members[2].IntroducesEntry());
   EXPECT_FALSE(outer.members[4].IsVirtualMethod());
@@ -509,11 +509,11 @@ TEST_F(ExprClassTypes, ClassInformationOfTheSymbolFile) {
   }
   // not a class, structure or union: an array, a member pointer, no record at all
   ClassInfo::ClassRec none;
-  EXPECT_FALSE(ClassInfo::GetClass(rec, pos(kShorts), &none));
-  EXPECT_FALSE(ClassInfo::GetClass(rec, pos(kMemberPtr), &none));
-  EXPECT_FALSE(ClassInfo::GetClass(rec, 0, &none));
+  EXPECT_FALSE(ClassInfo::GetClass(pos(kShorts), &none));
+  EXPECT_FALSE(ClassInfo::GetClass(pos(kMemberPtr), &none));
+  EXPECT_FALSE(ClassInfo::GetClass(0, &none));
   // a member pointer names its class by the class's field list: VD's virtual base link
-  std::vector<ClassInfo::Member> vd = ClassInfo::FieldListMembers(rec, pos(kVDerivedFields));
+  std::vector<ClassInfo::Member> vd = ClassInfo::FieldListMembers(pos(kVDerivedFields));
   ASSERT_EQ(vd.size(), 2u);
   EXPECT_EQ(vd[0].memberKind, ClassInfo::kVirtualBase);
   EXPECT_EQ(vd[0].type, kBase);
@@ -523,21 +523,19 @@ TEST_F(ExprClassTypes, ClassInformationOfTheSymbolFile) {
   ClassInfo::Member op;
   op.memberKind = ClassInfo::kMethod;
   op.name = "Base::reset(int)";
-  EXPECT_EQ(ClassInfo::MemberName(outer, op), "Base::reset(int)");
+  EXPECT_EQ(ClassInfo::ScopedMemberName(outer, op), "Base::reset(int)");
   op.name = "Base::reset";
-  EXPECT_EQ(ClassInfo::MemberName(outer, op), "Base::reset()");
+  EXPECT_EQ(ClassInfo::ScopedMemberName(outer, op), "Base::reset()");
   struct Q {
     const char* scope;
     const char* name;
     const char* joined;
   } qualified[] = {{"", "x", "x"}, {"Outer", "x", "Outer::x"}, {"Outer::Inner", "y", "Outer::Inner::y"},
                    {"Outer", "~Outer", "Outer::~Outer"}};
-  for (const Q& q : qualified) EXPECT_EQ(ClassInfo::QualifiedName(q.scope, q.name), q.joined);
+  for (const Q& q : qualified) EXPECT_EQ(ClassInfo::ScopedName(q.scope, q.name), q.joined);
   // with no symbol file current there is no class information
   SymRead::CloseAll();
-  EXPECT_FALSE(ClassInfo::GetForCurrentFile(&rec));
-  EXPECT_EQ(rec.fileId, 0);
-  EXPECT_FALSE(ClassInfo::GetClass(rec, pos(kOuter), &none));
+  EXPECT_FALSE(ClassInfo::GetClass(pos(kOuter), &none));
 }
 
 // A class type name scopes the names of its members, nested types and base classes' members:

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "sym/classinfo.h"
 #include "sym/demangle.h"
 
 namespace SymRead {
@@ -334,6 +335,8 @@ void OpenSymbolFile(int length, const char* name, uint16_t userValue, uint16_t f
     SrReadSegMap(s, sectionTable, sections);
     SrReadHash(s, s->globalDir.globalPub, false, &s->addrHash);
     SrReadHash(s, s->globalDir.globalSym, true, &s->nameHash);
+    // its classes are read when a class view next draws
+    ClassInfo::QueueSymbolFile(fileId, s->path.empty() ? s->displayName : s->path);
   }
   *moduleCount = s->moduleCount;
   *result = res;
@@ -368,7 +371,13 @@ void CloseSymbolFile(uint16_t fileId) {
   if (sr_current == s) sr_current = nullptr;
   SrForgetNames();
   ForgetFileTypes(fileId);
+  ClassInfo::DropFile(fileId);
   delete s;
+}
+std::vector<uint16_t> OpenFileIds() {
+  std::vector<uint16_t> ids;
+  for (SymFileRec* s = sr_first; s; s = s->next) ids.push_back(s->fileId);
+  return ids;
 }
 void CloseAll() {
   while (sr_first) CloseSymbolFile(sr_first->fileId);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "childwin.h"
-#include "classlines_standin.h"
+#include "classlines.h"
 #include "classwin.h"
 #include "colors.h"
 #include "dragdrop.h"
@@ -20,7 +20,12 @@
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
 #include "pfi/uidriver_menu.h"
+#include "dbg/kernel.h"
 #include "pftest.h"
+#include "sym/classinfo.h"
+#include "sym/fileio.h"
+#include "sym/modtable.h"
+#include "sym/symread.h"
 #include "viewcmdtable.h"
 #include "viewfonts.h"
 #include "viewkinds.h"
@@ -112,28 +117,98 @@ TEST(ClassScrollRanges, FollowTheLinesAndTheWindow) {
   EXPECT_EQ(ClassWin::VerticalMax(4, 100, 20, 3, 4), 3);
 }
 
-TEST(ClassInformation, MethodSourcesAndTheDroppedItemsClass) {
+// The test kit's C++ program (its classes B, V : virtual B, D : V and Flags) and its C program (with
+// the classes Base and D : virtual Base of shapes.cpp), as the program and a second file with
+// debug information.
+class KitPrograms {
+ public:
+  bool Open() {
+    if (std::string(VW_KIT_DIR).empty()) return false;
+    FileIO::Init();
+    FileIO::SetCacheSize(64);
+    Kernel::Init();
+    dbg::TargetOps.putChar = [](uint32_t) {};
+    ModTable::Init();
+    uint8_t status = 0;
+    ModTable::LoadSymbolFile(std::string(VW_KIT_DIR) + "/objects.exe", 1, &status);
+    ModTable::LoadSymbolFile(std::string(VW_KIT_DIR) + "/hello.exe", 2, &status);
+    // the program's module current, as at a stop in it
+    SymRead::SelectSymbolFile(uint16_t(ModTable::GetSymbolFile(1)));
+    ModTable::SetCurrentModule(1);
+    return SymRead::OpenFileIds().size() == 2;
+  }
+  ~KitPrograms() {
+    SymRead::CloseAll();
+    ModTable::Reset();
+    ClassInfo::DropAll();
+  }
+};
+
+TEST(ClassInformation, TheOutlineItsLineTextsMethodSourcesAndTheDroppedItemsClass) {
+  KitPrograms kit;
+  if (!kit.Open()) GTEST_SKIP() << "the test kit is not built";
   ClassLines::Init();
   ClassLines::SetProgramLoaded(true);
-  ClassLines::BuildHierarchy("Circle");
-  // Circle, its base Shape, "public:", radius, area(), draw().
-  ASSERT_EQ(ClassLines::LineCount(), 6);
+  EXPECT_EQ(ClassLines::ClassNames(), (std::vector<std::string>{"B", "D", "Flags", "V"}));
+  ClassLines::BuildHierarchy("D");
+  // D's bases, most basic first, then D opened into its groups.
+  struct Want {
+    int level, type, open, kind;
+    const char* text;
+  };
+  const Want lines[] = {{1, 0, 0, 13, "B"}, {2, 0, 0, 12, "V"}, {3, 0, 1, 12, "D"}, {4, 1, 0, 3, "Data members"},
+                        {4, 1, 0, 4, "Methods"}};
+  ASSERT_EQ(ClassLines::LineCount(), 5);
+  for (int n = 1; n <= 5; ++n) {
+    const ClassWin::Line l = ClassWin::ParseLine(ClassLines::LineText(n), 0);
+    EXPECT_EQ(l.level, lines[n - 1].level) << n;
+    EXPECT_EQ(l.type, lines[n - 1].type) << n;
+    EXPECT_EQ(l.open, lines[n - 1].open) << n;
+    EXPECT_EQ(l.memberKind, lines[n - 1].kind) << n;
+    EXPECT_EQ(l.text, lines[n - 1].text) << n;
+  }
+  EXPECT_EQ(ClassLines::LineText(1)[3], 32 + 1);  // B is a virtual base
+  EXPECT_EQ(ClassLines::LongestLine(), int(std::string("Data members").size()) + 4 * 4);
+  ClassLines::Toggle(5);
+  ClassLines::Toggle(4);
+  // Data members, "int  d", Methods, scaled() twice, the compiler's D().
+  ASSERT_EQ(ClassLines::LineCount(), 9);
+  const ClassWin::Line member = ClassWin::ParseLine(ClassLines::LineText(5), 7);
+  EXPECT_EQ(member.type, 2);
+  EXPECT_EQ(member.text, "int  d");
+  EXPECT_EQ(member.bitmap, -1);
+  EXPECT_EQ(ClassLines::LineNodeType(7), ClassLines::kNodeMember);
+  EXPECT_EQ(ClassLines::LineMemberKind(7), 4);
   std::string file;
   int line = 0;
-  EXPECT_EQ(ClassLines::MethodSource(5, &file, &line), 0);
-  EXPECT_EQ(file, "C:\\DEMO\\CIRCLE.CPP");
-  EXPECT_EQ(line, 8);
-  EXPECT_EQ(ClassLines::MethodSource(6, &file, &line), 84);
-  EXPECT_EQ(ClassLines::MethodSource(4, &file, &line), 83);
-  ClassLines::BuildHierarchy("Square");
-  EXPECT_EQ(ClassLines::MethodSource(5, &file, &line), 85);
+  // scaled() and scaled(int) lie on lines 16 and 17 of the kit's source.
+  ASSERT_EQ(ClassLines::MethodSource(7, &file, &line), 0);
+  EXPECT_NE(file.find("objects.cpp"), std::string::npos) << file;
+  EXPECT_EQ(line, 16);
+  ASSERT_EQ(ClassLines::MethodSource(8, &file, &line), 0);
+  EXPECT_EQ(line, 17);
+  EXPECT_EQ(ClassLines::MethodSource(5, &file, &line), 83);  // a data member
+  EXPECT_EQ(ClassLines::MethodSource(3, &file, &line), 83);  // a class
+  // The program's classes read again (it was restarted): the tree of the old ones is gone.
+  ClassInfo::Read(uint16_t(ModTable::GetSymbolFile(1)));
+  EXPECT_EQ(ClassLines::LineCount(), 0);
+  EXPECT_EQ(ClassLines::ShownClass(), "");
+  EXPECT_EQ(ClassLines::MethodSource(7, &file, &line), 83);
+  ClassLines::BuildHierarchy("D");
+  EXPECT_EQ(ClassLines::LineCount(), 5);
   ClassLines::BuildHierarchy("Nothing");
   EXPECT_EQ(ClassLines::LineCount(), 0);
-  ClassLines::SetCurrentItemType("Window");
+  ClassLines::SetCurrentItemType("Flags");
   EXPECT_TRUE(ClassLines::CurrentItemClass(&file));
+  EXPECT_EQ(file, "Flags");
   ClassLines::SetCurrentItemType("int");
   EXPECT_FALSE(ClassLines::CurrentItemClass(&file));
+  // The second file's classes (its program links the kit's shapes.cpp).
+  ClassLines::UseModule(1);
+  EXPECT_EQ(ClassLines::ClassNames(), (std::vector<std::string>{"Base", "D"}));
   ClassLines::Init();
+  ClassLines::SetProgramLoaded(false);
+  EXPECT_TRUE(ClassLines::ClassNames().empty());
 }
 
 // ---- The browser ----
@@ -193,6 +268,7 @@ class ClassBrowser : public ::testing::Test {
       UnregisterClassA(name, GetModuleHandleA(nullptr));
     ClassWin::RegisterClasses(GetModuleHandleA(nullptr));
     ClassWin::ModuleInit();
+    if (!kit.Open()) GTEST_SKIP() << "the test kit is not built";
     ClassLines::Init();
     Workspace::Reset();
     ViewFlags& f = WnClass::Flags();
@@ -254,6 +330,7 @@ class ClassBrowser : public ::testing::Test {
     pf::uidriver::DoubleClick(LinePoint(line));
     pf::uidriver::Pump();
   }
+  KitPrograms kit;
   HWND main = nullptr, browser = nullptr;
   ViewPlacement place;
   std::vector<HWND> made;
@@ -277,7 +354,7 @@ TEST_F(ClassBrowser, ItsWindowsListTheClassesSortedBesideTheSplitter) {
   GetClassNameA(ClassWin::Hierarchy(), cls, sizeof cls);
   EXPECT_STREQ(cls, ClassWin::kHierarchyClass);
   EXPECT_EQ(ListItems(ClassWin::List()),
-            (std::vector<std::string>{"Canvas", "Circle", "Empty", "Shape", "Square", "Window"}));
+            (std::vector<std::string>{"B", "D", "Flags", "V"}));
   EXPECT_EQ(ClassWin::Splitter(), ClassWin::kDefaultSplitter);
   EXPECT_TRUE(IsWindowVisible(ClassWin::List()));
   EXPECT_TRUE(IsWindowVisible(ClassWin::Hierarchy()));
@@ -390,37 +467,41 @@ TEST_F(ClassBrowser, TheSplitterDraggedFromTheListsCornerStopsShortOfTheEdges) {
 }
 
 TEST_F(ClassBrowser, ADoubleClickBuildsTheHierarchyAndItsLinesExpandAndOpenSources) {
-  ChooseClass("Circle");
+  ChooseClass("D");
   EXPECT_EQ(ViewCmdTable::Journal(), std::vector<int>{199});
-  EXPECT_STREQ(ClassWin::ClassNameBuffer(), "Circle");
-  EXPECT_EQ(ClassLines::ShownClass(), "Circle");
-  EXPECT_EQ(ClassLines::LineCount(), 6);
+  EXPECT_STREQ(ClassWin::ClassNameBuffer(), "D");
+  EXPECT_EQ(ClassLines::ShownClass(), "D");
+  // B, V, D, Data members, Methods.
+  EXPECT_EQ(ClassLines::LineCount(), 5);
   EXPECT_EQ(ClassWin::SelectedLine(), 0);
-  // The base class expands and collapses again.
+  // The base class V opens into its two groups (v, and its constructor) and closes again.
   ViewCmdTable::Clear();
   DoubleClickLine(2);
   EXPECT_EQ(ViewCmdTable::Journal(), std::vector<int>{202});
-  EXPECT_EQ(ClassLines::LineCount(), 9);
+  EXPECT_EQ(ClassLines::LineCount(), 7);
   DoubleClickLine(2);
-  EXPECT_EQ(ClassLines::LineCount(), 6);
-  // A method with source opens in the editor.
-  ViewCmdTable::Clear();
+  EXPECT_EQ(ClassLines::LineCount(), 5);
+  // The methods open; a method with source opens in the editor.
   DoubleClickLine(5);
+  EXPECT_EQ(ClassLines::LineCount(), 8);
+  ViewCmdTable::Clear();
+  DoubleClickLine(6);
   EXPECT_EQ(ViewCmdTable::Journal(), std::vector<int>{201});
   EXPECT_EQ(g_opened.count, 1);
-  EXPECT_EQ(g_opened.file, "C:\\DEMO\\CIRCLE.CPP");
-  EXPECT_EQ(g_opened.line, 8);
+  EXPECT_NE(g_opened.file.find("objects.cpp"), std::string::npos) << g_opened.file;
+  EXPECT_EQ(g_opened.line, 16);
   EXPECT_EQ(g_opened.target, nullptr);
-  // A method without source: message 84, nothing opened.
+  // A member line that is no method: message 83, nothing opened.
+  DoubleClickLine(4);
   std::string shown;
   pf::uidriver::AnswerMessageBox("Class", "", [&](const std::string&, const std::string& text, UINT) {
     shown = text;
     return IDOK;
   });
-  DoubleClickLine(6);
-  EXPECT_EQ(shown, "No source for this method");
+  DoubleClickLine(5);
+  EXPECT_EQ(shown, "Not a method");
   EXPECT_EQ(g_opened.count, 1);
-  // Keys move the selection: Home, Down, Enter on a data line toggles nothing.
+  // Keys move the selection: Home, Down, Enter on a class line opens it.
   SetFocus(browser);
   pf::uidriver::Key(VK_HOME);
   pf::uidriver::Pump();
@@ -428,17 +509,18 @@ TEST_F(ClassBrowser, ADoubleClickBuildsTheHierarchyAndItsLinesExpandAndOpenSourc
   pf::uidriver::Key(VK_DOWN);
   pf::uidriver::Pump();
   EXPECT_EQ(ClassWin::SelectedLine(), 2);
+  const int before = ClassLines::LineCount();
   pf::uidriver::Key(VK_RETURN);
   pf::uidriver::Pump();
-  EXPECT_EQ(ClassLines::LineCount(), 9);
+  EXPECT_EQ(ClassLines::LineCount(), before + 2);
 }
 
 TEST_F(ClassBrowser, FindingAClassByNameAndANameNotFoundBuildsNothing) {
-  SetEnvironmentVariableA("ATRIUM_STANDIN", "prompt.answer=Squ");
+  SetEnvironmentVariableA("ATRIUM_STANDIN", "prompt.answer=Fl");
   SendMessageA(browser, WM_COMMAND, 18500, 0);
   pf::uidriver::Pump();
-  EXPECT_EQ(ClassWin::FindText(), "Squ");
-  EXPECT_EQ(ClassLines::ShownClass(), "Square");
+  EXPECT_EQ(ClassWin::FindText(), "Fl");
+  EXPECT_EQ(ClassLines::ShownClass(), "Flags");
   EXPECT_EQ(ViewCmdTable::Journal(), std::vector<int>{199});
   EXPECT_EQ(GetFocus(), ClassWin::List());
   // Not in the list: the selection goes, the hierarchy stays as it was and nothing is built.
@@ -449,7 +531,7 @@ TEST_F(ClassBrowser, FindingAClassByNameAndANameNotFoundBuildsNothing) {
   EXPECT_EQ(ClassWin::FindText(), "Triangle");
   EXPECT_EQ(SendMessageA(ClassWin::List(), LB_GETCURSEL, 0, 0), LB_ERR);
   EXPECT_TRUE(ViewCmdTable::Journal().empty());
-  EXPECT_EQ(ClassLines::ShownClass(), "Square");
+  EXPECT_EQ(ClassLines::ShownClass(), "Flags");
   // Cancelled: only the focus moves.
   SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
   SetFocus(browser);
@@ -459,7 +541,7 @@ TEST_F(ClassBrowser, FindingAClassByNameAndANameNotFoundBuildsNothing) {
   EXPECT_EQ(GetFocus(), ClassWin::List());
   // Outside debugging and without a project nothing is asked.
   WnClass::Flags().debugMode = false;
-  SetEnvironmentVariableA("ATRIUM_STANDIN", "prompt.answer=Shape");
+  SetEnvironmentVariableA("ATRIUM_STANDIN", "prompt.answer=B");
   SendMessageA(browser, WM_COMMAND, 18500, 0);
   pf::uidriver::Pump();
   EXPECT_EQ(ClassWin::FindText(), "Triangle");
@@ -475,12 +557,13 @@ TEST_F(ClassBrowser, AHierarchyLineDraggedOntoTheSourceViewOpensItThere) {
   made.push_back(source);
   ShowWindow(source, SW_SHOWNORMAL);
   pf::uidriver::Pump();
-  ChooseClass("Circle");
+  ChooseClass("D");
+  DoubleClickLine(5);  // the methods opened
   ViewCmdTable::Clear();
-  pf::uidriver::MouseDown(LinePoint(5));
+  pf::uidriver::MouseDown(LinePoint(7));
   pf::uidriver::Pump();
-  EXPECT_EQ(ClassWin::SelectedLine(), 5);
-  pf::uidriver::MouseMove(LinePoint(5, 80));
+  EXPECT_EQ(ClassWin::SelectedLine(), 7);
+  pf::uidriver::MouseMove(LinePoint(7, 80));
   pf::uidriver::MouseMove(pf::uidriver::ClientPoint(source, 120, 120));
   pf::uidriver::Pump();
   EXPECT_TRUE(DragDrop::Dragging());
@@ -489,14 +572,14 @@ TEST_F(ClassBrowser, AHierarchyLineDraggedOntoTheSourceViewOpensItThere) {
   pf::uidriver::Pump();
   EXPECT_FALSE(DragDrop::Dragging());
   EXPECT_EQ(ViewCmdTable::Journal(), std::vector<int>{201});
-  EXPECT_EQ(g_opened.file, "C:\\DEMO\\CIRCLE.CPP");
+  EXPECT_EQ(g_opened.line, 17);
   EXPECT_EQ(g_opened.target, source);
   // The data view's drop onto the browser shows the item's class; a plain type asks for message 86.
-  ClassLines::SetCurrentItemType("Canvas");
+  ClassLines::SetCurrentItemType("V");
   ViewCmdTable::Clear();
   ViewCmdTable::Run(198);
   pf::uidriver::Pump();
-  EXPECT_EQ(ClassLines::ShownClass(), "Canvas");
+  EXPECT_EQ(ClassLines::ShownClass(), "V");
   ClassLines::SetCurrentItemType("long");
   ViewCmdTable::Run(198);
   EXPECT_EQ(g_requests, std::vector<int>{86});
@@ -517,9 +600,9 @@ TEST_F(ClassBrowser, SelectExeOrDllTakesAnotherModulesClasses) {
   });
   SendMessageA(browser, WM_COMMAND, 18502, 0);
   pf::uidriver::Pump();
-  EXPECT_EQ(offered, (std::vector<std::string>{"DEMO", "SHAPES"}));
+  EXPECT_EQ(offered, (std::vector<std::string>{"OBJECTS", "HELLO"}));
   EXPECT_EQ(ClassLines::CurrentModule(), 1);
-  EXPECT_EQ(ListItems(ClassWin::List()), (std::vector<std::string>{"Brush", "Pen"}));
+  EXPECT_EQ(ListItems(ClassWin::List()), (std::vector<std::string>{"Base", "D"}));
   // Cancel keeps the module.
   pf::uidriver::AnswerDialog("Select EXE/DLL", [&](HWND dlg) { pf::uidriver::ClickItem(dlg, IDCANCEL); });
   SendMessageA(browser, WM_COMMAND, 18502, 0);
@@ -528,8 +611,9 @@ TEST_F(ClassBrowser, SelectExeOrDllTakesAnotherModulesClasses) {
 }
 
 TEST_F(ClassBrowser, SnapshotOfAHierarchy) {
-  ChooseClass("Canvas");
-  DoubleClickLine(2);  // the virtual base Window opened
+  ChooseClass("D");
+  DoubleClickLine(5);  // the methods opened
+  DoubleClickLine(4);  // the data members opened
   pf::uidriver::Click(LinePoint(3));
   pf::uidriver::Pump();
   pftest::TempDir dir;

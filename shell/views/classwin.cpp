@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "childwin.h"
-#include "classlines_standin.h"
+#include "classlines.h"
 #include "colors.h"
 #include "dragdrop.h"
 #include "exprprompt.h"
@@ -253,7 +253,7 @@ void CwSelect(int line) {
 void CwDoubleClickLine(int line) {
   if (line < 1 || line > ClassLines::LineCount()) return;
   g_cw.pane.selected = line;
-  if (ClassLines::LineNodeType(line) == ClassLines::kNodeMethod) {
+  if (ClassLines::LineNodeType(line) == ClassLines::kNodeMember) {
     ViewCmdTable::Run(201);
     return;
   }

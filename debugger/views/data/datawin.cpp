@@ -5,9 +5,11 @@
 #include <map>
 #include <utility>
 
+#include "classlines.h"
 #include "dbg/kernel.h"
 #include "dbgtext.h"
 #include "sym/calllist.h"
+#include "sym/classoutline.h"
 #include "sym/datatree.h"
 #include "sym/valuefmt.h"
 #include "viewhost.h"
@@ -468,7 +470,19 @@ void SetJavaSource(JavaSource source) {
   dw.empty = false;
 }
 
+std::string CurrentItemClass() {
+  ViewRec* v = ViewKinds::CurrentView();
+  if (!v || (v->kind != 5 && v->kind != kInspectorKind))
+    v = ViewKinds::Views(5).empty() ? nullptr : ViewKinds::Views(5).front();
+  if (!v || (v->kind == 5 && DwJava())) return "";
+  const DwNative& n = DwFor(*v);
+  DataTree::Node node;
+  if (!n.built || !n.tree.GetNode(v->currentLine, &node)) return "";
+  return ViewData::CurrentClassName(node.rec);
+}
+
 void Setup(ViewRec& view) {
+  ClassLines::SetItemSource(CurrentItemClass);
   view.lineCount = 0;
   view.currentLine = 1;
   view.width = kLineWidth;

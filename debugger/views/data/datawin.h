@@ -71,4 +71,8 @@ void PreviousElement();
 // them between double quotes, as a note ("Address not valid" for an unreadable or null target).
 void ExamineString();
 void SetupInspector(ViewRec& view);
+// The class the current line of the data view shows (the current view when it is a data view or
+// the inspector, else the first data view): its class, or the class its pointer leads to; ""
+// when none. The class browser takes it for an item dropped on it.
+std::string CurrentItemClass();
 }  // namespace DataWin

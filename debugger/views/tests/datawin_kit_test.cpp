@@ -194,6 +194,24 @@ TEST_F(DataViewKit, InspectedItemsFollowTheStops) {
   EXPECT_EQ(ViewHost::Paint(*inspector, 10), std::vector<std::string>{"No data context selected"});
 }
 
+// The class of the current line, for the class browser's drop: a class, a structure, a pointer
+// to one; the other lines have none.
+TEST_F(DataViewKit, TheClassOfTheCurrentLine) {
+  Lines();
+  const struct {
+    uint16_t line;
+    const char* cls;
+  } rows[] = {{1, "D"}, {7, "Flags"}, {2, ""}, {4, ""}, {5, ""}, {8, ""}};
+  for (const auto& r : rows) {
+    view->currentLine = r.line;
+    EXPECT_EQ(DataWin::CurrentItemClass(), r.cls) << r.line;
+  }
+  // Inside d its members are no classes.
+  At(1, DataWin::Child);
+  view->currentLine = 1;
+  EXPECT_EQ(DataWin::CurrentItemClass(), "");
+}
+
 // Local/Global Data: the module's global data, then the call's locals again.
 TEST_F(DataViewKit, GlobalDataOfTheModuleAndBack) {
   DataWin::ToggleGlobal();

@@ -93,6 +93,8 @@ void GetSymbolFileName(uint16_t fileId, int capacity, char* out);
 void SetLoadBase(uint16_t fileId, uint32_t loadInfo, uint32_t loadBase);
 void CloseSymbolFile(uint16_t fileId);
 void CloseAll();
+// The ids of the open symbol files, in opening order.
+std::vector<uint16_t> OpenFileIds();
 void SuspendFiles();
 void ResumeFiles();
 SymFileRec* Current();
