@@ -1,0 +1,194 @@
+// The editor framework every resource-editor plug-in is written on: the descriptor an editor
+// fills, its document template, the document base that answers the shell's interfaces, the server
+// item, the main view that holds the editor's own view, and the in-place frame with the editor's
+// tool bar. A plug-in links this library and the entry code (resources/common/editorentry), and
+// supplies FillEditorInfo and its document and view classes.
+#pragma once
+
+#include <appfw/appfw.h>
+#include <appfw/oledoc.h>
+
+#include <cstdint>
+
+#include "groundwork/interfaces.h"
+
+// What an editor tells the framework about itself. Held in memory only, between the plug-in and
+// the framework linked into it: the fields keep their order and widths, pointers are native.
+struct RE_EDITORINFO {
+  CLSID clsid;                 // the editor's OLE server
+  UINT nIDResource;            // template resources: menu, accelerators, document strings
+  CRuntimeClass* pDocClass;    // derived from RE_CDocument
+  CRuntimeClass* pViewClass;   // created by RE_CMainView as its child
+  UINT nIDToolBarBitmap;
+  const UINT* pToolBarIDs;     // 0 is a separator
+  int nToolBarIDs;
+  UINT nIDPaletteBitmap;       // 0: no palette
+  const UINT* pPaletteIDs;
+  int nPaletteIDs;
+  int nPaletteColumns;
+  UINT nIDOleEmbedding;
+  UINT nIDOleInPlace;
+};
+static_assert(sizeof(CLSID) == 16 && sizeof(UINT) == 4 && sizeof(int) == 4, "descriptor field widths");
+
+// Each plug-in's own routine: stores its constants into the caller's record.
+void FillEditorInfo(RE_EDITORINFO* info);
+
+// The editor's template: a document without a frame window of its own (the OLE server activates
+// it in place), the editor's view and bars read from the descriptor by RE_CMainView.
+class PFAPI RE_CDocTemplate : public CMultiDocTemplate {
+  DECLARE_DYNAMIC(RE_CDocTemplate)
+
+ public:
+  RE_CDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pViewClass, UINT nIDToolBarBitmap,
+                  const UINT* pToolBarIDs, int nToolBarIDs, UINT nIDPaletteBitmap, const UINT* pPaletteIDs,
+                  int nPaletteIDs, int nPaletteColumns);
+  CDocument* OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeVisible = TRUE) override;
+
+  CRuntimeClass* m_pEditorViewClass;
+  UINT m_nIDToolBarBitmap;
+  const UINT* m_pToolBarIDs;
+  int m_nToolBarIDs;
+  UINT m_nIDPaletteBitmap;
+  const UINT* m_pPaletteIDs;
+  int m_nPaletteIDs;
+  int m_nPaletteColumns;
+};
+
+// The server item: the resource as the container draws it, 3000 x 3000 HIMETRIC.
+class PFAPI RE_CServerItem : public COleServerItem {
+ public:
+  explicit RE_CServerItem(COleServerDoc* doc);
+  BOOL OnDraw(CDC* pDC, CSize& rSize) override;
+  BOOL OnGetExtent(DWORD nDrawAspect, CSize& rSize) override;
+};
+
+// The base of every editor's document. The shell calls it through RE_IResourceEditorDoc and
+// RE_IResourcePreview; the editor overrides the operations below.
+class PFAPI RE_CDocument : public COleServerDoc {
+  DECLARE_DYNAMIC(RE_CDocument)
+
+ public:
+  RE_CDocument();
+  ~RE_CDocument() override;
+
+  RE_IResourceItemSite* GetSite() const { return m_pSite; }
+  RE_IPropertyWindow* GetPropertyWindow() const { return m_pPropertyWindow; }
+  BOOL IsResourceModified() const { return m_bModified; }
+  void SetResourceModified(BOOL modified);
+  WORD GetResourceMemoryFlags() const { return m_wMemoryFlags; }
+  // The resource changed: marked modified, and the container told through the server item.
+  void ResourceEdited();
+
+  // The editor's operations; `file` wraps `stream` for the call.
+  virtual BOOL AllowsStringID() { return TRUE; }
+  virtual RE_IResourceID* GetSelectedItemID() { return nullptr; }
+  virtual void OnResourceChanged() { SetResourceModified(TRUE); }
+  virtual HRESULT LoadFromFile(CFile* file, IStream* stream, ULONG size) { return LoadResourceData(file, stream, size, nullptr); }
+  virtual HRESULT LoadResourceData(CFile* file, IStream* stream, ULONG size, const void* symbols) = 0;
+  virtual BOOL HasExternalFile() { return FALSE; }
+  virtual void GetFileFilter(UINT& pattern, UINT& description) { pattern = description = 0; }
+  virtual BOOL GetFileName(CString&) { return FALSE; }
+  virtual void SetFileName(LPCTSTR) {}
+  virtual HRESULT SaveToFile(CFile*, IStream*) { return TRUE; }
+  virtual HRESULT SaveResourceData(CFile* file, IStream* stream) = 0;
+  virtual HRESULT WriteScript(CFile* file, IStream* stream) = 0;
+  virtual DWORD Reserved(DWORD) { return 0; }
+  virtual BOOL SaveState(CFile*, IStream*) { return TRUE; }
+  virtual BOOL LoadState(CFile*, IStream*, ULONG) { return TRUE; }
+  virtual void ShowPalette(BOOL) {}
+  virtual BOOL CanEdit() { return TRUE; }
+  virtual void OnResourceAdded(RE_IResourceID*, const CLSID*, RE_IResourceEditorDoc*) {}
+  virtual void OnResourceRemoved(RE_IResourceID*, const CLSID*) {}
+  virtual BOOL OnQueryNewPalette() { return FALSE; }
+  virtual void OnPaletteChanged(CWnd*) {}
+  virtual HRESULT CreatePreview(HWND, const RECT*) { return 0; }
+  virtual HRESULT MovePreview(const RECT*) { return 0; }
+  virtual HRESULT DrawPreview(HDC, const RECT*) { return 0; }
+  virtual HRESULT DestroyPreview() { return 0; }
+
+  COleServerItem* OnGetEmbeddedItem() override;
+
+ protected:
+  BOOL m_bFileNameSet = FALSE;
+  BOOL m_bModified = FALSE;
+  RE_IResourceIDDictionary* m_pDictionary = nullptr;
+  IUnknown* m_pAttachedObject = nullptr;
+  WORD m_wMemoryFlags = 0x1010;
+  RE_IResourceItemSite* m_pSite = nullptr;
+  RE_IPropertyWindow* m_pPropertyWindow = nullptr;
+
+  BEGIN_INTERFACE_PART(EditorDoc, RE_IResourceEditorDoc)
+    RE_IResourceIDDictionary* STDMETHODCALLTYPE GetIDDictionary() override;
+    HRESULT STDMETHODCALLTYPE HasExternalFile() override;
+    HRESULT STDMETHODCALLTYPE GetFileFilter(char** pattern, char** description) override;
+    HRESULT STDMETHODCALLTYPE GetFileName(char** name) override;
+    RE_IResourceID* STDMETHODCALLTYPE GetSelectedItemID() override;
+    HRESULT STDMETHODCALLTYPE SetIDDictionary(RE_IResourceIDDictionary* dictionary) override;
+    HRESULT STDMETHODCALLTYPE SetSite(RE_IResourceItemSite* site, RE_IPropertyWindow* window) override;
+    HRESULT STDMETHODCALLTYPE SetFileName(const char* name) override;
+    HRESULT STDMETHODCALLTYPE SaveToFile(IStream* stream) override;
+    HRESULT STDMETHODCALLTYPE SaveResourceData(IStream* stream) override;
+    HRESULT STDMETHODCALLTYPE WriteScript(IStream* stream) override;
+    HRESULT STDMETHODCALLTYPE ResourceChanged() override;
+    HRESULT STDMETHODCALLTYPE LoadFromFile(IStream* stream, ULONG size) override;
+    HRESULT STDMETHODCALLTYPE LoadResourceData(IStream* stream, ULONG size, const void* symbols) override;
+    BOOL STDMETHODCALLTYPE SaveState(IStream* stream) override;
+    BOOL STDMETHODCALLTYPE LoadState(IStream* stream, ULONG size) override;
+    HRESULT STDMETHODCALLTYPE ShowPalette(BOOL show) override;
+    BOOL STDMETHODCALLTYPE CanEdit() override;
+    HRESULT STDMETHODCALLTYPE OnResourceAdded(RE_IResourceID* id, const CLSID* editor, RE_IResourceEditorDoc* doc) override;
+    HRESULT STDMETHODCALLTYPE OnResourceRemoved(RE_IResourceID* id, const CLSID* editor) override;
+    HRESULT STDMETHODCALLTYPE SetMemoryFlags(WORD flags) override;
+    HRESULT STDMETHODCALLTYPE GetMemoryFlags(WORD* flags) override;
+    HRESULT STDMETHODCALLTYPE IsModified() override;
+    HRESULT STDMETHODCALLTYPE SetModified(BOOL modified) override;
+    HRESULT STDMETHODCALLTYPE SetAttachedObject(IUnknown* object) override;
+    IUnknown* STDMETHODCALLTYPE GetAttachedObject() override;
+    BOOL STDMETHODCALLTYPE OnQueryNewPalette() override;
+    HRESULT STDMETHODCALLTYPE OnPaletteChanged(HWND changer) override;
+    HRESULT STDMETHODCALLTYPE Reserved(DWORD value) override;
+  END_INTERFACE_PART(EditorDoc)
+
+  BEGIN_INTERFACE_PART(Preview, RE_IResourcePreview)
+    HRESULT STDMETHODCALLTYPE CreatePreview(HWND parent, const RECT* rect) override;
+    HRESULT STDMETHODCALLTYPE MovePreview(const RECT* rect) override;
+    HRESULT STDMETHODCALLTYPE DrawPreview(HDC dc, const RECT* rect) override;
+    HRESULT STDMETHODCALLTYPE DestroyPreview() override;
+  END_INTERFACE_PART(Preview)
+
+  DECLARE_INTERFACE_MAP()
+};
+
+// The view the template creates: it holds the editor's own view as a child filling it.
+class PFAPI RE_CMainView : public CView {
+  DECLARE_DYNCREATE(RE_CMainView)
+
+ public:
+  CView* GetEditorView() const { return m_pEditorView; }
+  void OnDraw(CDC*) override {}
+  void OnInitialUpdate() override;
+
+ protected:
+  CView* m_pEditorView = nullptr;
+  afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+  afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnSetFocus(CWnd* pOld);
+  DECLARE_MESSAGE_MAP()
+};
+
+// The in-place frame: the editor's tool bar from the descriptor (0 a separator).
+class PFAPI RE_CInPlaceFrame : public COleIPFrameWnd {
+  DECLARE_DYNCREATE(RE_CInPlaceFrame)
+
+ public:
+  BOOL OnCreateControlBars(CWnd* pWndFrame, CWnd* pWndDoc) override;
+
+ protected:
+  CToolBar m_wndToolBar;
+};
+
+// The frame the template names; editors never show it.
+class PFAPI RE_CMDIFrame : public CFrameWnd {
+  DECLARE_DYNCREATE(RE_CMDIFrame)
+};

@@ -1,0 +1,316 @@
+// The editor document base and the interfaces it answers for the shell.
+#include <cstring>
+
+#include "groundwork/groundwork.h"
+#include "oleglue/oleglue.h"
+
+extern "C" {
+const IID IID_RE_IResourceEditorDoc = {0x95c23f60, 0xfb83, 0x101a, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+const IID IID_RE_IResourcePreview = {0xc236bb40, 0x7002, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+const IID IID_RE_IResourceItemSite = {0xae9819c0, 0xf231, 0x101a, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+}
+
+namespace {
+
+// A wait cursor around a call the shell makes, and the stream wrapped as a class-library file
+// for it (the stream stays the caller's).
+class GwCall {
+ public:
+  explicit GwCall(IStream* stream) {
+    if (AfxGetApp()) AfxGetApp()->DoWaitCursor(1);
+    if (stream) {
+      stream->AddRef();
+      file_.Attach(stream);
+    }
+  }
+  ~GwCall() {
+    if (file_.GetStream()) file_.Detach()->Release();
+    if (AfxGetApp()) AfxGetApp()->DoWaitCursor(-1);
+  }
+  CFile* file() { return &file_; }
+
+ private:
+  COleStreamFile file_;
+};
+
+// A string resource as task memory (empty for 0 or a missing string).
+char* GwTaskString(UINT id) {
+  CString text;
+  if (id != 0) text.LoadString(id);
+  return RE_TaskStrDup(text);
+}
+
+// Library exceptions stop at the interface: the caller gets a failure code.
+template <typename F>
+HRESULT GwGuard(F&& f) {
+  try {
+    return f();
+  } catch (CException* e) {
+    HRESULT hr = COleException::Process(e);
+    e->Delete();
+    return hr;
+  }
+}
+
+}  // namespace
+
+IMPLEMENT_DYNAMIC(RE_CDocument, COleServerDoc)
+
+BEGIN_INTERFACE_MAP(RE_CDocument, COleServerDoc)
+  INTERFACE_PART(RE_CDocument, IID_RE_IResourceEditorDoc, EditorDoc)
+  INTERFACE_PART(RE_CDocument, IID_RE_IResourcePreview, Preview)
+END_INTERFACE_MAP()
+
+RE_CDocument::RE_CDocument() = default;
+
+RE_CDocument::~RE_CDocument() {
+  if (m_pDictionary) m_pDictionary->Release();
+  if (m_pAttachedObject) m_pAttachedObject->Release();
+}
+
+void RE_CDocument::SetResourceModified(BOOL modified) {
+  m_bModified = modified;
+  SetModifiedFlag(modified);
+}
+
+void RE_CDocument::ResourceEdited() {
+  SetResourceModified(TRUE);
+  UpdateAllViews(nullptr);
+  NotifyChanged();
+}
+
+COleServerItem* RE_CDocument::OnGetEmbeddedItem() { return new RE_CServerItem(this); }
+
+// ---- RE_IResourceEditorDoc ----
+
+IMPLEMENT_INTERFACE_PART_UNKNOWN(RE_CDocument, EditorDoc)
+
+RE_IResourceIDDictionary* RE_CDocument::XEditorDoc::GetIDDictionary() {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  return pThis->m_pDictionary;
+}
+
+HRESULT RE_CDocument::XEditorDoc::HasExternalFile() {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  return pThis->HasExternalFile() ? S_OK : S_FALSE;
+}
+
+HRESULT RE_CDocument::XEditorDoc::GetFileFilter(char** pattern, char** description) {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  if (!pattern || !description) return E_POINTER;
+  UINT p = 0, d = 0;
+  pThis->GetFileFilter(p, d);
+  *pattern = GwTaskString(p);
+  *description = GwTaskString(d);
+  return S_OK;
+}
+
+HRESULT RE_CDocument::XEditorDoc::GetFileName(char** name) {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  if (!name) return E_POINTER;
+  CString text;
+  if (!pThis->GetFileName(text)) return S_FALSE;
+  *name = RE_TaskStrDup(text);
+  return *name ? S_OK : E_OUTOFMEMORY;
+}
+
+RE_IResourceID* RE_CDocument::XEditorDoc::GetSelectedItemID() {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  return pThis->GetSelectedItemID();
+}
+
+HRESULT RE_CDocument::XEditorDoc::SetIDDictionary(RE_IResourceIDDictionary* dictionary) {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  if (dictionary) dictionary->AddRef();
+  if (pThis->m_pDictionary) pThis->m_pDictionary->Release();
+  pThis->m_pDictionary = dictionary;
+  return S_OK;
+}
+
+HRESULT RE_CDocument::XEditorDoc::SetSite(RE_IResourceItemSite* site, RE_IPropertyWindow* window) {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  pThis->m_pSite = site;
+  pThis->m_pPropertyWindow = window;
+  return S_OK;
+}
+
+HRESULT RE_CDocument::XEditorDoc::SetFileName(const char* name) {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  pThis->m_bFileNameSet = TRUE;
+  pThis->SetFileName(name ? name : "");
+  return S_OK;
+}
+
+HRESULT RE_CDocument::XEditorDoc::SaveToFile(IStream* stream) {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  return GwGuard([&] {
+    GwCall call(stream);
+    return pThis->SaveToFile(call.file(), stream);
+  });
+}
+
+HRESULT RE_CDocument::XEditorDoc::SaveResourceData(IStream* stream) {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  return GwGuard([&] {
+    GwCall call(stream);
+    return pThis->SaveResourceData(call.file(), stream);
+  });
+}
+
+HRESULT RE_CDocument::XEditorDoc::WriteScript(IStream* stream) {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  return GwGuard([&] {
+    GwCall call(stream);
+    return pThis->WriteScript(call.file(), stream);
+  });
+}
+
+HRESULT RE_CDocument::XEditorDoc::ResourceChanged() {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  GwCall call(nullptr);
+  pThis->OnResourceChanged();
+  return S_OK;
+}
+
+HRESULT RE_CDocument::XEditorDoc::LoadFromFile(IStream* stream, ULONG size) {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  return GwGuard([&] {
+    GwCall call(stream);
+    return pThis->LoadFromFile(call.file(), stream, size);
+  });
+}
+
+HRESULT RE_CDocument::XEditorDoc::LoadResourceData(IStream* stream, ULONG size, const void* symbols) {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  return GwGuard([&] {
+    GwCall call(stream);
+    return pThis->LoadResourceData(call.file(), stream, size, symbols);
+  });
+}
+
+BOOL RE_CDocument::XEditorDoc::SaveState(IStream* stream) {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  try {
+    GwCall call(stream);
+    return pThis->SaveState(call.file(), stream);
+  } catch (CException* e) {
+    e->Delete();
+    return FALSE;
+  }
+}
+
+BOOL RE_CDocument::XEditorDoc::LoadState(IStream* stream, ULONG size) {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  try {
+    GwCall call(stream);
+    return pThis->LoadState(call.file(), stream, size);
+  } catch (CException* e) {
+    e->Delete();
+    return FALSE;
+  }
+}
+
+HRESULT RE_CDocument::XEditorDoc::ShowPalette(BOOL show) {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  pThis->ShowPalette(show);
+  return S_OK;
+}
+
+BOOL RE_CDocument::XEditorDoc::CanEdit() {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  return pThis->CanEdit();
+}
+
+HRESULT RE_CDocument::XEditorDoc::OnResourceAdded(RE_IResourceID* id, const CLSID* editor, RE_IResourceEditorDoc* doc) {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  pThis->OnResourceAdded(id, editor, doc);
+  return S_OK;
+}
+
+HRESULT RE_CDocument::XEditorDoc::OnResourceRemoved(RE_IResourceID* id, const CLSID* editor) {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  pThis->OnResourceRemoved(id, editor);
+  return S_OK;
+}
+
+HRESULT RE_CDocument::XEditorDoc::SetMemoryFlags(WORD flags) {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  pThis->m_wMemoryFlags = flags;
+  pThis->SetResourceModified(TRUE);
+  return S_OK;
+}
+
+HRESULT RE_CDocument::XEditorDoc::GetMemoryFlags(WORD* flags) {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  if (!flags) return E_POINTER;
+  *flags = pThis->m_wMemoryFlags;
+  return S_OK;
+}
+
+HRESULT RE_CDocument::XEditorDoc::IsModified() {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  return pThis->m_bModified ? S_OK : S_FALSE;
+}
+
+HRESULT RE_CDocument::XEditorDoc::SetModified(BOOL modified) {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  pThis->SetResourceModified(modified);
+  return S_OK;
+}
+
+HRESULT RE_CDocument::XEditorDoc::SetAttachedObject(IUnknown* object) {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  if (object) object->AddRef();
+  if (pThis->m_pAttachedObject) pThis->m_pAttachedObject->Release();
+  pThis->m_pAttachedObject = object;
+  return S_OK;
+}
+
+IUnknown* RE_CDocument::XEditorDoc::GetAttachedObject() {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  return pThis->m_pAttachedObject;
+}
+
+BOOL RE_CDocument::XEditorDoc::OnQueryNewPalette() {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  return pThis->OnQueryNewPalette();
+}
+
+HRESULT RE_CDocument::XEditorDoc::OnPaletteChanged(HWND changer) {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  pThis->OnPaletteChanged(CWnd::FromHandle(changer));
+  return S_OK;
+}
+
+HRESULT RE_CDocument::XEditorDoc::Reserved(DWORD value) {
+  METHOD_PROLOGUE(RE_CDocument, EditorDoc)
+  GwCall call(nullptr);
+  return static_cast<HRESULT>(pThis->Reserved(value));
+}
+
+// ---- RE_IResourcePreview ----
+
+IMPLEMENT_INTERFACE_PART_UNKNOWN(RE_CDocument, Preview)
+
+HRESULT RE_CDocument::XPreview::CreatePreview(HWND parent, const RECT* rect) {
+  METHOD_PROLOGUE(RE_CDocument, Preview)
+  RECT r = rect ? *rect : RECT{};
+  return pThis->CreatePreview(parent, &r);
+}
+
+HRESULT RE_CDocument::XPreview::MovePreview(const RECT* rect) {
+  METHOD_PROLOGUE(RE_CDocument, Preview)
+  RECT r = rect ? *rect : RECT{};
+  return pThis->MovePreview(&r);
+}
+
+HRESULT RE_CDocument::XPreview::DrawPreview(HDC dc, const RECT* rect) {
+  METHOD_PROLOGUE(RE_CDocument, Preview)
+  RECT r = rect ? *rect : RECT{};
+  return pThis->DrawPreview(dc, &r);
+}
+
+HRESULT RE_CDocument::XPreview::DestroyPreview() {
+  METHOD_PROLOGUE(RE_CDocument, Preview)
+  return pThis->DestroyPreview();
+}
