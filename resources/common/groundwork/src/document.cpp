@@ -58,12 +58,14 @@ IMPLEMENT_DYNAMIC(RE_CDocument, COleServerDoc)
 
 BEGIN_INTERFACE_MAP(RE_CDocument, COleServerDoc)
   INTERFACE_PART(RE_CDocument, IID_RE_IResourceEditorDoc, EditorDoc)
+  INTERFACE_PART(RE_CDocument, IID_RE_IPropertyObject, PropertyObject)
   INTERFACE_PART(RE_CDocument, IID_RE_IResourcePreview, Preview)
 END_INTERFACE_MAP()
 
 RE_CDocument::RE_CDocument() = default;
 
 RE_CDocument::~RE_CDocument() {
+  if (m_pIDObject) m_pIDObject->Release();
   if (m_pDictionary) m_pDictionary->Release();
   if (m_pAttachedObject) m_pAttachedObject->Release();
 }
@@ -73,6 +75,12 @@ void RE_CDocument::SetResourceModified(BOOL modified) {
   SetModifiedFlag(modified);
 }
 
+void RE_CDocument::SetResourceIDObject(RE_IResourceID* id) {
+  if (id) id->AddRef();
+  if (m_pIDObject) m_pIDObject->Release();
+  m_pIDObject = id;
+}
+
 void RE_CDocument::ResourceEdited() {
   SetResourceModified(TRUE);
   UpdateAllViews(nullptr);
@@ -80,6 +88,14 @@ void RE_CDocument::ResourceEdited() {
 }
 
 COleServerItem* RE_CDocument::OnGetEmbeddedItem() { return new RE_CServerItem(this); }
+
+void RE_CDocument::OnChangedViewList() {
+  if (m_bEmbedded) {
+    UpdateFrameCounts();
+    return;
+  }
+  COleServerDoc::OnChangedViewList();
+}
 
 // ---- RE_IResourceEditorDoc ----
 
@@ -314,3 +330,43 @@ HRESULT RE_CDocument::XPreview::DestroyPreview() {
   METHOD_PROLOGUE(RE_CDocument, Preview)
   return pThis->DestroyPreview();
 }
+
+// ---- RE_IPropertyObject: the resource as the property window edits it ----
+
+IMPLEMENT_INTERFACE_PART_UNKNOWN(RE_CDocument, PropertyObject)
+
+RE_IResourceID* RE_CDocument::XPropertyObject::GetResourceID() {
+  METHOD_PROLOGUE(RE_CDocument, PropertyObject)
+  return pThis->m_pIDObject;
+}
+
+RE_IResourceIDGroup* RE_CDocument::XPropertyObject::GetIDGroup() { return nullptr; }
+
+HRESULT RE_CDocument::XPropertyObject::GetCaption(char** caption) {
+  METHOD_PROLOGUE(RE_CDocument, PropertyObject)
+  if (!caption) return E_POINTER;
+  CString text;
+  pThis->GetCaption(text);
+  *caption = RE_TaskStrDup(text);
+  return *caption ? S_OK : E_OUTOFMEMORY;
+}
+
+int RE_CDocument::XPropertyObject::GetRange() { return 1; }
+
+HRESULT RE_CDocument::XPropertyObject::AllowsStringID() {
+  METHOD_PROLOGUE(RE_CDocument, PropertyObject)
+  return pThis->AllowsStringID() ? S_OK : S_FALSE;
+}
+
+HRESULT RE_CDocument::XPropertyObject::SetResourceID(RE_IResourceID* id) {
+  METHOD_PROLOGUE(RE_CDocument, PropertyObject)
+  pThis->SetResourceIDObject(id);
+  return S_OK;
+}
+
+HRESULT RE_CDocument::XPropertyObject::ReturnFocus() {
+  METHOD_PROLOGUE(RE_CDocument, PropertyObject)
+  return pThis->m_pSite ? pThis->m_pSite->ReturnFocus() : S_OK;
+}
+
+HRESULT RE_CDocument::XPropertyObject::ShowObject() { return S_OK; }

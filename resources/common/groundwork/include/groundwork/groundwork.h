@@ -82,6 +82,10 @@ class PFAPI RE_CDocument : public COleServerDoc {
 
   // The editor's operations; `file` wraps `stream` for the call.
   virtual BOOL AllowsStringID() { return TRUE; }
+  virtual void GetCaption(CString& caption) { caption.Empty(); }
+  // The resource's own ID (referenced while held).
+  virtual void SetResourceIDObject(RE_IResourceID* id);
+  RE_IResourceID* GetResourceIDObject() const { return m_pIDObject; }
   virtual RE_IResourceID* GetSelectedItemID() { return nullptr; }
   virtual void OnResourceChanged() { SetResourceModified(TRUE); }
   virtual HRESULT LoadFromFile(CFile* file, IStream* stream, ULONG size) { return LoadResourceData(file, stream, size, nullptr); }
@@ -108,10 +112,14 @@ class PFAPI RE_CDocument : public COleServerDoc {
   virtual HRESULT DestroyPreview() { return 0; }
 
   COleServerItem* OnGetEmbeddedItem() override;
+  // An embedded document lives as long as its object, not as long as its view: each in-place
+  // session makes the view anew and takes it down with the in-place frame.
+  void OnChangedViewList() override;
 
  protected:
   BOOL m_bFileNameSet = FALSE;
   BOOL m_bModified = FALSE;
+  RE_IResourceID* m_pIDObject = nullptr;
   RE_IResourceIDDictionary* m_pDictionary = nullptr;
   IUnknown* m_pAttachedObject = nullptr;
   WORD m_wMemoryFlags = 0x1010;
@@ -156,6 +164,17 @@ class PFAPI RE_CDocument : public COleServerDoc {
     HRESULT STDMETHODCALLTYPE DrawPreview(HDC dc, const RECT* rect) override;
     HRESULT STDMETHODCALLTYPE DestroyPreview() override;
   END_INTERFACE_PART(Preview)
+
+  BEGIN_INTERFACE_PART(PropertyObject, RE_IPropertyObject)
+    RE_IResourceID* STDMETHODCALLTYPE GetResourceID() override;
+    RE_IResourceIDGroup* STDMETHODCALLTYPE GetIDGroup() override;
+    HRESULT STDMETHODCALLTYPE GetCaption(char** caption) override;
+    int STDMETHODCALLTYPE GetRange() override;
+    HRESULT STDMETHODCALLTYPE AllowsStringID() override;
+    HRESULT STDMETHODCALLTYPE SetResourceID(RE_IResourceID* id) override;
+    HRESULT STDMETHODCALLTYPE ReturnFocus() override;
+    HRESULT STDMETHODCALLTYPE ShowObject() override;
+  END_INTERFACE_PART(PropertyObject)
 
   DECLARE_INTERFACE_MAP()
 };

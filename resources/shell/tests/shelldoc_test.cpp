@@ -1,0 +1,182 @@
+// The shell's document base: resource types, memory-flag words, external file names, and the whole
+// road on a real .RES made by llvm-rc: shellbench opens it as a shell document, the test plug-in's
+// editor opens in place, a byte is changed, Esc closes the editor (hint 101), the file is saved;
+// windres and llvm-readobj then list the same resources with the one byte changed.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <pf/hostpath.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "atelier/shelldoc.h"
+#include "pftest.h"
+
+namespace {
+
+using namespace atelier;
+
+TEST(ShellMemoryFlags, TheFourWordsOfTheFlags) {
+  EXPECT_EQ(std::string(GetMemoryFlagsText(0x1030)), "MOVEABLE PURE LOADONCALL DISCARDABLE");
+  EXPECT_EQ(std::string(GetMemoryFlagsText(0)), "FIXED IMPURE LOADONCALL");
+  EXPECT_EQ(std::string(GetMemoryFlagsText(0x0050)), "MOVEABLE IMPURE PRELOAD");
+}
+
+TEST(ShellResourceTypes, StandardStringAndCustomTypes) {
+  CResourceTypeList list;
+  list.CreateStandardTypes();
+  ASSERT_EQ(list.Types().size(), 9u);
+  EXPECT_EQ(std::string(list.FindByType(RU_CNameOrOrdinal(5))->GetDisplayName()), "Dialog");
+  EXPECT_EQ(std::string(list.FindByType(RU_CNameOrOrdinal(16))->GetDefaultIDName()), "IDR_VERSION");
+  CResourceType* strings = list.FindByType(RU_CNameOrOrdinal::Named("STRTABLE"));
+  ASSERT_NE(strings, nullptr);
+  EXPECT_EQ(std::string(strings->GetDisplayName()), "String table");
+  EXPECT_EQ(list.FindByType(RU_CNameOrOrdinal(6)), nullptr);  // the string blocks' ordinal is not a type here
+  EXPECT_EQ(list.FindByCLSID(strings->GetCLSID()), strings);
+
+  CResourceType* mine = list.TypeFor(RU_CNameOrOrdinal::Named("MYDATA"));
+  EXPECT_EQ(std::string(mine->GetDisplayName()), "MYDATA");
+  EXPECT_EQ(std::string(mine->GetDefaultIDName()), "IDD_MYDATA_");
+  CResourceType* numbered = list.TypeFor(RU_CNameOrOrdinal(300));
+  EXPECT_EQ(std::string(numbered->GetDisplayName()), "300");
+  EXPECT_EQ(std::string(numbered->GetDefaultIDName()), "IDD_300_");
+  EXPECT_EQ(list.TypeFor(RU_CNameOrOrdinal(300)), numbered);
+  EXPECT_EQ(list.Types().size(), 11u);
+}
+
+// A document whose items report the external file names a test gives them.
+class NamedItem : public CResourceItem {
+ public:
+  NamedItem(CResourceShellDoc* doc, CResourceType* type) : CResourceItem(doc, type) {}
+};
+
+TEST(ShellExternalNames, NamesFromTheResourceNameOrTheNumberedForm) {
+  pftest::TempDir dir;
+  struct Case {
+    const char* name;  // a string name, or "#N"
+    bool resFolder;
+    const char* want;
+  } cases[] = {
+      {"idb_logo_bitmap", false, "LOGO_BIT.bmp"},
+      {"idb_logo_bitmap", true, "RES\\LOGO_BIT.bmp"},
+      {"ID_SHORT", false, "SHORT.bmp"},
+      {"#7", false, "FILE0007.bmp"},
+      {"A/B", false, "FILE0000.bmp"},  // not a plain file name
+      {"..", false, "FILE0000.bmp"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string folder = "d" + std::to_string(n++);
+    dir.mkdir(folder);
+    if (c.resFolder) dir.mkdir(folder + "/RES");
+    CResourceShellDoc doc;
+    doc.SetPathName(pf::WindowsFileName(dir.host(folder + "/app.rc")).c_str(), FALSE);
+    CResourceType* type = doc.Types().FindByType(RU_CNameOrOrdinal(2));
+    auto* item = new NamedItem(&doc, type);
+    item->SetName(c.name[0] == '#' ? RU_CNameOrOrdinal(std::atoi(c.name + 1)) : RU_CNameOrOrdinal::Named(c.name));
+    EXPECT_EQ(std::string(item->DefaultFileName(".bmp")), c.want);
+    item->Delete();
+  }
+  CResourceShellDoc doc;
+  EXPECT_EQ(std::string(doc.NextExportFileName(".ico")), "FILE0001.ico");
+  EXPECT_EQ(std::string(doc.NextExportFileName(".ico")), "FILE0002.ico");
+}
+
+// ---- The whole road on a real file ----
+
+std::string SdRead(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+pftest::RunResult SdTool(const std::vector<std::string>& argv, const std::string& cwd) {
+  pftest::RunOptions o;
+  o.cwd = cwd;
+  o.err = pftest::RunOptions::kWithOut;
+  return pftest::Run(argv, o);
+}
+
+TEST(ShellBench, AResourceIsEditedInPlaceAndTheFileSavedWithTheOneByteChanged) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres", "llvm-cvtres-14", "llvm-readobj-14"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  pftest::TempDir dir;
+  dir.write("app.rc",
+            "1 RCDATA { 0x1211, 0x1413, 0x1615, 0x1817 }\n"
+            "STRINGTABLE { 100, \"hello\" }\n"
+            "TEXT1 TEXT { \"abc\" }\n");
+  pftest::RunResult rc = SdTool({"llvm-rc-14", "/fo", dir.host("in.res"), "--", dir.host("app.rc")}, dir.host());
+  ASSERT_TRUE(rc.ok()) << rc.out;
+
+  // The session: the editor of the first resource opens in place; Right, "+" adds one to its
+  // second byte; Esc closes it; Ctrl+S saves.
+  dir.write("bench.pfs",
+            "wait window \"in.res [ Binary resource for Windows NT ] - shellbench\"\n"
+            "snapshot window \"in.res [ Binary resource for Windows NT ] - shellbench\" inplace.png\n"
+            "key Right\n"
+            "type \"+\"\n"
+            "expect text \"in.res [ Binary resource for Windows NT ] - shellbench\"/59648 \"hint 102\"\n"
+            "snapshot window \"in.res [ Binary resource for Windows NT ] - shellbench\" edited.png\n"
+            "key Esc\n"
+            "expect text \"in.res [ Binary resource for Windows NT ] - shellbench\"/59648 \"hint 101\"\n"
+            "key Ctrl+S\n"
+            "expect file out.res\n"
+            "quit\n");
+  const std::string fixture = std::string(ATELIER_FIXTURE_DIR);
+  std::vector<std::string> argv = {PFRUN_PATH, "--script", dir.host("bench.pfs"), "--transcript", dir.host("t.txt"), "--",
+                                   SHELLBENCH_PATH, "in.res", "out.res"};
+  for (const char* name : {"NIBBLER", "PHRASEBOOK"}) argv.push_back(pf::WindowsFileName(fixture + "/" + name + ".so"));
+  pftest::RunOptions o;
+  o.cwd = dir.host();
+  o.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult bench = pftest::Run(argv, o);
+  std::string transcript = std::regex_replace(SdRead(dir.host("t.txt")), std::regex("Afx:[0-9a-f:]+"), "Afx:*");
+  EXPECT_EQ(bench.code, 0) << transcript << bench.out;
+  pftest::ExpectGolden(transcript, std::string(ATELIER_SHELL_TESTDATA) + "/shellbench.transcript");
+  for (const char* png : {"inplace.png", "edited.png"}) {
+    std::string shot = SdRead(dir.host(png));
+    ASSERT_GT(shot.size(), 8u) << png;
+    std::ofstream(pftest::SnapshotDir("atelier") + "/" + png, std::ios::binary) << shot;
+  }
+
+  // windres reads both files; the scripts differ in the one byte (0x12 + 1 in the second).
+  for (const char* f : {"in", "out"}) {
+    pftest::RunResult w = SdTool({"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host(std::string(f) + ".res"),
+                                  "-o", dir.host(std::string(f) + ".rc")},
+                                 dir.host());
+    ASSERT_TRUE(w.ok()) << f << ": " << w.out;
+  }
+  // The shell writes every resource with language 0 (what it keeps of a .RES), so the languages
+  // are left out of the comparison.
+  const std::regex language("LANGUAGE [0-9]+, [0-9]+");
+  std::string before = std::regex_replace(SdRead(dir.host("in.rc")), language, "LANGUAGE *");
+  std::string after = std::regex_replace(SdRead(dir.host("out.rc")), language, "LANGUAGE *");
+  EXPECT_NE(before.find("\\x1211\\x1413"), std::string::npos) << before;
+  std::string expected = std::regex_replace(before, std::regex("\\\\x1211"), "\\x1311");
+  EXPECT_EQ(after, expected) << "before:\n" << before << "after:\n" << after;
+
+  // llvm-readobj lists the same resources of both, the data differing in that byte only.
+  std::string listing[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string f = i == 0 ? "in" : "out";
+    pftest::RunResult cv = SdTool({"llvm-cvtres-14", "/machine:x86", "/out:" + dir.host(f + ".obj"), dir.host(f + ".res")}, dir.host());
+    ASSERT_TRUE(cv.ok()) << cv.out;
+    pftest::RunResult ro = SdTool({"llvm-readobj-14", "--coff-resources", dir.host(f + ".obj")}, dir.host());
+    ASSERT_TRUE(ro.ok()) << ro.out;
+    listing[i] = std::regex_replace(ro.out, std::regex("File: .*\\n|Time/Date Stamp: .*\\n"), "");
+    listing[i] = std::regex_replace(listing[i], std::regex("Language: \\(ID [0-9]+\\)"), "Language: *");
+  }
+  EXPECT_NE(listing[0].find("Type: RCDATA"), std::string::npos) << listing[0];
+  EXPECT_NE(listing[0].find("Type: STRINGTABLE"), std::string::npos) << listing[0];
+  EXPECT_NE(listing[0].find("Name: TEXT1"), std::string::npos) << listing[0];
+  EXPECT_NE(listing[0], listing[1]);
+  std::string expectedListing = std::regex_replace(listing[0], std::regex("0000: 11121314"), "0000: 11131314");
+  EXPECT_EQ(listing[1], expectedListing) << listing[0] << "\n---\n" << listing[1];
+}
+
+}  // namespace
