@@ -179,4 +179,26 @@ TEST(ShellBench, AResourceIsEditedInPlaceAndTheFileSavedWithTheOneByteChanged) {
   EXPECT_EQ(listing[1], expectedListing) << listing[0] << "\n---\n" << listing[1];
 }
 
+TEST(ShellBench, AnEditorWithoutTheEditorInterfacesIsRefusedAndTheFileNotLoaded) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  pftest::TempDir dir;
+  dir.write("app.rc", "1 RCDATA { 0x1211 }\n");
+  pftest::RunResult rc = SdTool({"llvm-rc-14", "/fo", dir.host("in.res"), "--", dir.host("app.rc")}, dir.host());
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  dir.write("bench.pfs",
+            "answer box \"shellbench\" \"does not support the RE_IResourceEditorDoc interface\" OK\n"
+            "answer box \"shellbench\" \"Error loading resources.\" OK\n");
+  std::vector<std::string> argv = {PFRUN_PATH, "--script", dir.host("bench.pfs"), "--transcript", dir.host("t.txt"), "--",
+                                   SHELLBENCH_PATH, "in.res", "out.res",
+                                   pf::WindowsFileName(std::string(ATELIER_FIXTURE_DIR) + "/plain/NIBBLER.so")};
+  pftest::RunOptions o;
+  o.cwd = dir.host();
+  o.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult bench = pftest::Run(argv, o);
+  std::string transcript = std::regex_replace(SdRead(dir.host("t.txt")), std::regex("Afx:[0-9a-f:]+"), "Afx:*");
+  EXPECT_EQ(bench.code, 0) << transcript << bench.out;  // the program ended as its start-up failed
+  pftest::ExpectGolden(transcript, std::string(ATELIER_SHELL_TESTDATA) + "/shellbench_refused.transcript");
+  EXPECT_FALSE(dir.exists("out.res"));
+}
+
 }  // namespace
