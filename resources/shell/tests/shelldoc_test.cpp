@@ -102,7 +102,7 @@ pftest::RunResult SdTool(const std::vector<std::string>& argv, const std::string
   return pftest::Run(argv, o);
 }
 
-TEST(ShellBench, AResourceIsEditedInPlaceAndTheFileSavedWithTheOneByteChanged) {
+TEST(ShellBench, AResourceIsEditedInPlaceWithItsPaletteAndTheFileSavedWithTheOneByteChanged) {
   for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres", "llvm-cvtres-14", "llvm-readobj-14"})
     if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
   pftest::TempDir dir;
@@ -113,15 +113,17 @@ TEST(ShellBench, AResourceIsEditedInPlaceAndTheFileSavedWithTheOneByteChanged) {
   pftest::RunResult rc = SdTool({"llvm-rc-14", "/fo", dir.host("in.res"), "--", dir.host("app.rc")}, dir.host());
   ASSERT_TRUE(rc.ok()) << rc.out;
 
-  // The session: the editor of the first resource opens in place; Right, "+" adds one to its
-  // second byte; Esc closes it; Ctrl+S saves.
+  // The session: the editor of the first resource opens in place with its palette; Right, "+"
+  // adds one to its second byte and the palette's first button one more; Esc closes it; Ctrl+S
+  // saves.
   dir.write("bench.pfs",
             "wait window \"in.res [ Binary resource for Windows NT ] - shellbench\"\n"
             "snapshot window \"in.res [ Binary resource for Windows NT ] - shellbench\" inplace.png\n"
             "key Right\n"
             "type \"+\"\n"
             "expect text \"in.res [ Binary resource for Windows NT ] - shellbench\"/59648 \"hint 102\"\n"
-            "snapshot window \"in.res [ Binary resource for Windows NT ] - shellbench\" edited.png\n"
+            "click RE_PaletteBar \"PaletteBar\" at 14 22\n"
+            "snapshot screen edited.png\n"
             "key Esc\n"
             "expect text \"in.res [ Binary resource for Windows NT ] - shellbench\"/59648 \"hint 101\"\n"
             "key Ctrl+S\n"
@@ -144,7 +146,7 @@ TEST(ShellBench, AResourceIsEditedInPlaceAndTheFileSavedWithTheOneByteChanged) {
     std::ofstream(pftest::SnapshotDir("atelier") + "/" + png, std::ios::binary) << shot;
   }
 
-  // windres reads both files; the scripts differ in the one byte (0x12 + 1 in the second).
+  // windres reads both files; the scripts differ in the one byte (0x12 + 2 in the second).
   for (const char* f : {"in", "out"}) {
     pftest::RunResult w = SdTool({"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host(std::string(f) + ".res"),
                                   "-o", dir.host(std::string(f) + ".rc")},
@@ -157,7 +159,7 @@ TEST(ShellBench, AResourceIsEditedInPlaceAndTheFileSavedWithTheOneByteChanged) {
   std::string before = std::regex_replace(SdRead(dir.host("in.rc")), language, "LANGUAGE *");
   std::string after = std::regex_replace(SdRead(dir.host("out.rc")), language, "LANGUAGE *");
   EXPECT_NE(before.find("\\x1211\\x1413"), std::string::npos) << before;
-  std::string expected = std::regex_replace(before, std::regex("\\\\x1211"), "\\x1311");
+  std::string expected = std::regex_replace(before, std::regex("\\\\x1211"), "\\x1411");
   EXPECT_EQ(after, expected) << "before:\n" << before << "after:\n" << after;
 
   // llvm-readobj lists the same resources of both, the data differing in that byte only.
@@ -175,7 +177,7 @@ TEST(ShellBench, AResourceIsEditedInPlaceAndTheFileSavedWithTheOneByteChanged) {
   EXPECT_NE(listing[0].find("Type: STRINGTABLE"), std::string::npos) << listing[0];
   EXPECT_NE(listing[0].find("Name: TEXT1"), std::string::npos) << listing[0];
   EXPECT_NE(listing[0], listing[1]);
-  std::string expectedListing = std::regex_replace(listing[0], std::regex("0000: 11121314"), "0000: 11131314");
+  std::string expectedListing = std::regex_replace(listing[0], std::regex("0000: 11121314"), "0000: 11141314");
   EXPECT_EQ(listing[1], expectedListing) << listing[0] << "\n---\n" << listing[1];
 }
 

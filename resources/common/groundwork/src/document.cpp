@@ -65,6 +65,7 @@ END_INTERFACE_MAP()
 RE_CDocument::RE_CDocument() = default;
 
 RE_CDocument::~RE_CDocument() {
+  delete m_pPalette;
   if (m_pIDObject) m_pIDObject->Release();
   if (m_pDictionary) m_pDictionary->Release();
   if (m_pAttachedObject) m_pAttachedObject->Release();
@@ -88,6 +89,46 @@ void RE_CDocument::ResourceEdited() {
 }
 
 COleServerItem* RE_CDocument::OnGetEmbeddedItem() { return new RE_CServerItem(this); }
+
+void RE_CDocument::ShowPalette(BOOL show) {
+  if (show)
+    RE_CPaletteBar::MakeCurrent(m_pPalette);
+  else
+    RE_CPaletteBar::HideAll();
+}
+
+// In place: the palette goes where it was last, or first beside the main view, and shows.
+BOOL RE_CDocument::ActivateInPlace() {
+  if (!COleServerDoc::ActivateInPlace()) return FALSE;
+  if (m_pPalette && m_pPalette->m_hWnd) {
+    CRect place = m_rectPalette;
+    if (place.IsRectEmpty()) {
+      CRect view;
+      POSITION pos = GetFirstViewPosition();
+      CView* main = pos ? GetNextView(pos) : nullptr;
+      if (main && main->m_hWnd) main->GetWindowRect(&view);
+      CRect bar;
+      m_pPalette->GetWindowRect(&bar);
+      CPoint at = RE_CPaletteBar::FirstPlacement(view, bar.Size(),
+                                                 CSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+      place = CRect(at, bar.Size());
+    }
+    m_pPalette->SetWindowPos(nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m_pPalette->ShowPaletteWindow(TRUE);
+    RE_CPaletteBar::MakeCurrent(m_pPalette);
+  }
+  return TRUE;
+}
+
+// Leaving in place: the palette's place is kept for the next session and the palette goes.
+void RE_CDocument::OnDeactivate() {
+  if (m_pPalette) {
+    if (m_pPalette->m_hWnd) m_pPalette->GetWindowRect(&m_rectPalette);
+    delete m_pPalette;
+    m_pPalette = nullptr;
+  }
+  COleServerDoc::OnDeactivate();
+}
 
 void RE_CDocument::OnChangedViewList() {
   if (m_bEmbedded) {

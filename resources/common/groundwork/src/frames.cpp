@@ -34,8 +34,7 @@ RE_CServerItem::RE_CServerItem(COleServerDoc* doc) : COleServerItem(doc, TRUE) {
 
 BOOL RE_CServerItem::OnDraw(CDC*, CSize&) { return TRUE; }
 
-BOOL RE_CServerItem::OnGetExtent(DWORD nDrawAspect, CSize& rSize) {
-  if (nDrawAspect != DVASPECT_CONTENT) return FALSE;
+BOOL RE_CServerItem::OnGetExtent(DWORD, CSize& rSize) {
   rSize = CSize(3000, 3000);
   return TRUE;
 }
@@ -63,6 +62,23 @@ int RE_CMainView::OnCreate(LPCREATESTRUCT lpcs) {
   GetClientRect(&r);
   if (!view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, r, this, AFX_IDW_PANE_FIRST, &context)) return -1;
   m_pEditorView = view;
+
+  // The palette, owned by the frame above the container's window for this object.
+  if (tmpl->m_nIDPaletteBitmap == 0) return 0;
+  auto* doc = DYNAMIC_DOWNCAST(RE_CDocument, GetDocument());
+  if (!doc) return 0;
+  RE_CPaletteBar* palette = doc->GetPaletteBar();
+  if (!palette) {
+    palette = doc->CreatePaletteBar();
+    CWnd* owner = GetParent() ? GetParent()->GetTopLevelParent() : nullptr;
+    if (!palette || !palette->Create(owner, 0, 0) || !palette->LoadBitmap(tmpl->m_nIDPaletteBitmap)) {
+      delete palette;
+      return -1;
+    }
+    palette->SetButtons(tmpl->m_pPaletteIDs, tmpl->m_nPaletteIDs, tmpl->m_nPaletteColumns);
+    doc->SetPaletteBar(palette);
+  }
+  palette->SetCommandWindow(GetParent());
   return 0;
 }
 

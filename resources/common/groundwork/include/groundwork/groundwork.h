@@ -9,6 +9,7 @@
 #include <appfw/oledoc.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "groundwork/interfaces.h"
 
@@ -53,6 +54,57 @@ class PFAPI RE_CDocTemplate : public CMultiDocTemplate {
   const UINT* m_pPaletteIDs;
   int m_nPaletteIDs;
   int m_nPaletteColumns;
+};
+
+// The editor's floating palette: a popup of command buttons in columns below a caption strip,
+// owned by the container's frame. At most one palette shows at a time (MakeCurrent).
+class PFAPI RE_CPaletteBar : public CWnd {
+ public:
+  static constexpr int kLeftMargin = 3, kRightMargin = 3, kTopMargin = 11, kBottomMargin = 3;
+  static constexpr int kButtonWidth = 23, kButtonHeight = 22;
+
+  RE_CPaletteBar();
+  ~RE_CPaletteBar() override;
+
+  BOOL Create(CWnd* owner, int x, int y);
+  BOOL LoadBitmap(UINT id);
+  // The window its buttons' commands go to.
+  void SetCommandWindow(CWnd* wnd) { m_pOwnerWnd = wnd; }
+  void SetButtons(const UINT* ids, int count, int columns);
+  void Resize(int count);
+  CSize CalcSize(int count) const;
+  int GetRows(int count) const { return m_nColumns > 0 ? (count + m_nColumns - 1) / m_nColumns : 0; }
+  CRect GetItemRect(int index) const;
+  int HitTest(int x, int y) const;
+  int GetColumns() const { return m_nColumns; }
+  int GetCount() const { return static_cast<int>(m_ids.size()); }
+  BOOL IsPlaced() const { return m_bPlaced; }
+  void ShowPaletteWindow(BOOL show);
+
+  static void MakeCurrent(RE_CPaletteBar* palette);
+  static void HideAll() { MakeCurrent(nullptr); }
+  static RE_CPaletteBar* GetCurrent();
+  // Where a palette of `size` goes first: 25 pixels right of and 15 below the top-right corner of
+  // `mainView`, brought onto a screen of `screen` (negative edges to 0, edges beyond it pulled in
+  // to 10 pixels inside).
+  static CPoint FirstPlacement(const CRect& mainView, CSize size, CSize screen);
+
+ protected:
+  CWnd* m_pOwnerWnd = nullptr;
+  int m_nColumns = 2;
+  BOOL m_bPlaced = FALSE;
+  std::vector<UINT> m_ids;
+  HBITMAP m_hBitmap = nullptr;
+  BOOL m_bDragging = FALSE;
+  CPoint m_grab;
+  int m_nPressed = -1;
+
+  afx_msg void OnPaint();
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+  afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
+  DECLARE_MESSAGE_MAP()
 };
 
 // The server item: the resource as the container draws it, 3000 x 3000 HIMETRIC.
@@ -100,7 +152,13 @@ class PFAPI RE_CDocument : public COleServerDoc {
   virtual DWORD Reserved(DWORD) { return 0; }
   virtual BOOL SaveState(CFile*, IStream*) { return TRUE; }
   virtual BOOL LoadState(CFile*, IStream*, ULONG) { return TRUE; }
-  virtual void ShowPalette(BOOL) {}
+  // show: this document's palette shows and every other hides; hide: all hide.
+  virtual void ShowPalette(BOOL show);
+  virtual RE_CPaletteBar* CreatePaletteBar() { return new RE_CPaletteBar; }
+  RE_CPaletteBar* GetPaletteBar() const { return m_pPalette; }
+  void SetPaletteBar(RE_CPaletteBar* palette) { m_pPalette = palette; }
+  BOOL ActivateInPlace() override;
+  void OnDeactivate() override;
   virtual BOOL CanEdit() { return TRUE; }
   virtual void OnResourceAdded(RE_IResourceID*, const CLSID*, RE_IResourceEditorDoc*) {}
   virtual void OnResourceRemoved(RE_IResourceID*, const CLSID*) {}
@@ -123,6 +181,8 @@ class PFAPI RE_CDocument : public COleServerDoc {
   RE_IResourceIDDictionary* m_pDictionary = nullptr;
   IUnknown* m_pAttachedObject = nullptr;
   WORD m_wMemoryFlags = 0x1010;
+  RE_CPaletteBar* m_pPalette = nullptr;
+  CRect m_rectPalette{0, 0, 0, 0};
   RE_IResourceItemSite* m_pSite = nullptr;
   RE_IPropertyWindow* m_pPropertyWindow = nullptr;
 
