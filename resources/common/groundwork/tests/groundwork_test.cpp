@@ -2,7 +2,10 @@
 // which palette shows; and the server item's extent.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "groundwork/groundwork.h"
+#include "groundwork/hexview.h"
 
 namespace {
 
@@ -75,6 +78,136 @@ TEST(ServerItem, TheExtentIs3000SquareForEveryAspect) {
     EXPECT_TRUE(item.OnGetExtent(aspect, size));
     EXPECT_EQ(size, CSize(3000, 3000));
   }
+}
+
+TEST(HexView, TheColumnsOfTheDump) {
+  RE_HEXLAYOUT l = RE_HEXLAYOUT::Compute(8, 13, 16);
+  EXPECT_EQ(l.offsetX, 5);
+  EXPECT_EQ(l.hexX, 85);
+  EXPECT_EQ(l.cellWidth, 18);
+  EXPECT_EQ(l.gap, 4);
+  EXPECT_EQ(l.hexEnd, 433);
+  EXPECT_EQ(l.asciiX, 438);
+  EXPECT_EQ(l.asciiEnd, 566);
+  EXPECT_EQ(l.lineHeight, 13);
+}
+
+TEST(HexView, TypingHexDigitsAndCharacters) {
+  RE_CHexCaret caret;
+  BYTE value = 0x00, next = 0;
+  bool advance = true;
+  ASSERT_TRUE(caret.Type('4', value, &next, &advance));
+  EXPECT_EQ(next, 0x40);
+  EXPECT_FALSE(advance);
+  value = next;
+  ASSERT_TRUE(caret.Type('1', value, &next, &advance));
+  EXPECT_EQ(next, 0x41);
+  EXPECT_TRUE(advance);  // the caret moves once, after the low digit
+  EXPECT_TRUE(caret.Type('f', 0x41, &next, &advance));
+  EXPECT_EQ(next, 0xF1);
+  EXPECT_FALSE(caret.Type('g', 0xF1, &next, &advance));  // not a digit: ignored
+  caret.hexColumn = false;
+  ASSERT_TRUE(caret.Type('z', 0x00, &next, &advance));
+  EXPECT_EQ(next, 'z');
+  EXPECT_TRUE(advance);
+  EXPECT_FALSE(caret.Type(0x09, 0x00, &next, &advance));  // below 32: ignored
+  EXPECT_EQ(RE_HexDisplayChar(0x0A), '\x03');
+  EXPECT_EQ(RE_HexDisplayChar('A'), 'A');
+}
+
+TEST(HexView, CaretKeysStayInsideTheData) {
+  struct Case {
+    int from;
+    UINT key;
+    int to;
+  } cases[] = {
+      {16, VK_UP, 0},     {5, VK_UP, 5},     {0, VK_LEFT, 0},   {3, VK_BACK, 2},  {39, VK_RIGHT, 39},
+      {38, VK_RIGHT, 39}, {20, VK_DOWN, 36}, {30, VK_DOWN, 30}, {17, VK_HOME, 0}, {2, VK_END, 39},
+  };
+  for (const Case& c : cases) {
+    RE_CHexCaret caret;
+    caret.current = c.from;
+    caret.highNibble = false;
+    EXPECT_TRUE(caret.Key(c.key, 40, 16));
+    EXPECT_EQ(caret.current, c.to) << c.from << " key " << c.key;
+    EXPECT_TRUE(caret.highNibble);
+  }
+  RE_CHexCaret caret;
+  EXPECT_TRUE(caret.Key(VK_TAB, 40, 16));
+  EXPECT_FALSE(caret.hexColumn);
+  EXPECT_FALSE(caret.Key('A', 40, 16));
+  caret.current = 50;
+  caret.Clamp(40);
+  EXPECT_EQ(caret.current, 39);
+  caret.Clamp(0);
+  EXPECT_EQ(caret.current, 0);
+}
+
+TEST(HexView, AClickFindsTheByteInEitherColumn) {
+  const RE_HEXLAYOUT l = RE_HEXLAYOUT::Compute(8, 13, 16);
+  bool hex = false;
+  EXPECT_EQ(RE_CHexCaret::HitTest(l, CPoint(85, 1), 40, &hex), 0);
+  EXPECT_TRUE(hex);
+  EXPECT_EQ(RE_CHexCaret::HitTest(l, CPoint(85 + 22, 14), 40, &hex), 17);
+  EXPECT_EQ(RE_CHexCaret::HitTest(l, CPoint(438 + 8 * 3, 27), 40, &hex), 35);
+  EXPECT_FALSE(hex);
+  EXPECT_EQ(RE_CHexCaret::HitTest(l, CPoint(438 + 8 * 9, 27), 40, &hex), -1);  // beyond the data
+  EXPECT_EQ(RE_CHexCaret::HitTest(l, CPoint(40, 5), 40, &hex), -1);            // the offsets
+  EXPECT_EQ(RE_CHexCaret::HitTest(l, CPoint(85, 0), 40, &hex), -1);
+}
+
+// A hex view over a memory stream, as an editor derives it.
+class TestHexView : public CHexView {
+ public:
+  IStream* stream = nullptr;
+  std::vector<std::pair<int, BYTE>> changes;
+  void GetStream(COleStreamFile& file) override { file.Attach(stream); }
+  void OnByteChanged(int index, BYTE value) override { changes.emplace_back(index, value); }
+};
+
+std::vector<BYTE> StreamContents(IStream* stream) {
+  std::vector<BYTE> out(64);
+  LARGE_INTEGER zero{};
+  stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+  ULONG got = 0;
+  stream->Read(out.data(), static_cast<ULONG>(out.size()), &got);
+  out.resize(got);
+  return out;
+}
+
+TEST(HexView, KeysAndTypingInTheWindowChangeTheStream) {
+  IStream* stream = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+  BYTE data[20] = {};
+  ULONG written = 0;
+  stream->Write(data, sizeof data, &written);
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), "hex", WS_POPUP, 0, 0, 600, 200, nullptr, nullptr));
+  auto* view = new TestHexView;
+  view->stream = stream;
+  ASSERT_TRUE(view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 200), &parent, 1, nullptr));
+  view->OnInitialUpdate();
+  EXPECT_EQ(view->Layout().hexX, 10 * view->Layout().charWidth + 5);
+  view->SendMessage(WM_CHAR, '4', 0);
+  view->SendMessage(WM_CHAR, '1', 0);
+  EXPECT_EQ(view->Caret().current, 1);
+  view->SendMessage(WM_KEYDOWN, VK_DOWN, 0);  // byte 17
+  view->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+  view->SendMessage(WM_CHAR, 'Z', 0);
+  view->SendMessage(WM_KEYDOWN, VK_END, 0);
+  view->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+  view->SendMessage(WM_CHAR, 'a', 0);
+  view->SendMessage(WM_CHAR, 'b', 0);  // the last byte: the caret stays
+  EXPECT_EQ(view->Caret().current, 19);
+  std::vector<BYTE> bytes = StreamContents(stream);
+  ASSERT_EQ(bytes.size(), 20u);
+  EXPECT_EQ(bytes[0], 0x41);
+  EXPECT_EQ(bytes[17], 'Z');
+  EXPECT_EQ(bytes[19], 0xAB);
+  ASSERT_EQ(view->changes.size(), 5u);
+  EXPECT_EQ(view->changes[0], std::make_pair(0, BYTE(0x40)));
+  parent.DestroyWindow();  // the view goes with it
+  stream->Release();
 }
 
 }  // namespace
