@@ -3,6 +3,7 @@
 
 #include "groundwork/groundwork.h"
 #include "oleglue/oleglue.h"
+#include "sundries/util.h"
 
 extern "C" {
 const IID IID_RE_IResourceEditorDoc = {0x95c23f60, 0xfb83, 0x101a, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
@@ -66,7 +67,10 @@ RE_CDocument::RE_CDocument() = default;
 
 RE_CDocument::~RE_CDocument() {
   delete m_pPalette;
-  if (m_pIDObject) m_pIDObject->Release();
+  if (m_pIDObject) {
+    m_pIDObject->RemoveUser(&m_xPropertyObject);
+    m_pIDObject->Release();
+  }
   if (m_pDictionary) m_pDictionary->Release();
   if (m_pAttachedObject) m_pAttachedObject->Release();
 }
@@ -77,9 +81,115 @@ void RE_CDocument::SetResourceModified(BOOL modified) {
 }
 
 void RE_CDocument::SetResourceIDObject(RE_IResourceID* id) {
-  if (id) id->AddRef();
-  if (m_pIDObject) m_pIDObject->Release();
-  m_pIDObject = id;
+  if (id != m_pIDObject) {
+    if (m_pIDObject) {
+      m_pIDObject->RemoveUser(&m_xPropertyObject);
+      m_pIDObject->Release();
+    }
+    m_pIDObject = id;
+    if (m_pIDObject) {
+      m_pIDObject->AddRef();
+      m_pIDObject->AddUser(&m_xPropertyObject);
+    }
+  }
+  if (m_pSite) m_pSite->NotifyChanged();
+  SetResourceModified(TRUE);
+}
+
+void RE_CDocument::GetMemoryFlagsText(CString& out) {
+  out.Empty();
+  char* text = nullptr;
+  if (m_pSite && m_pSite->GetMemoryFlagsText(m_wMemoryFlags, &text) == S_OK && text) out = text;
+  RE_TaskFree(text);
+}
+
+BOOL RE_CDocument::Is32Bit() { return m_pSite && m_pSite->Is32Bit() == S_OK; }
+BOOL RE_CDocument::IsExtendedFormat() { return m_pSite && m_pSite->IsExtendedFormat() == S_OK; }
+HRESULT RE_CDocument::RequireExtendedFormat() { return m_pSite ? m_pSite->RequireExtendedFormat() : E_FAIL; }
+BOOL RE_CDocument::UsesExternalFiles() { return m_pSite && m_pSite->UsesExternalFiles() == S_OK; }
+
+BOOL RE_CDocument::GetDefaultFileName(UINT extensionId, CString& out) {
+  if (m_bFileNameSet || !UsesExternalFiles()) return FALSE;
+  CString extension;
+  extension.LoadString(extensionId);
+  char* name = nullptr;
+  HRESULT hr = m_pSite->GetDefaultFileName(extension, &name);
+  if (hr == S_OK && name) out = name;
+  RE_TaskFree(name);
+  return hr == S_OK;
+}
+
+void RE_CDocument::MakeExportFileName(UINT extensionId, CString& out) {
+  out.Empty();
+  CString extension;
+  extension.LoadString(extensionId);
+  char* name = nullptr;
+  if (m_pSite && m_pSite->MakeExportFileName(extension, &name) == S_OK && name) out = name;
+  RE_TaskFree(name);
+}
+
+void RE_CDocument::GetFullPath(const char* name, CString& out) {
+  char* dir = nullptr;
+  if (m_pSite) m_pSite->GetResourceDirectory(&dir);
+  std::string full;
+  RU_MakeFullPath(name ? name : "", dir ? dir : "", full);
+  RE_TaskFree(dir);
+  out = full.c_str();
+}
+
+void RE_CDocument::InitFileNameControls(CWnd* dialog, int editId, int buttonId, CString& text) {
+  const BOOL external = UsesExternalFiles();
+  if (external) {
+    if (!GetFileName(text)) text.Empty();
+  } else {
+    text.LoadString(2503);
+  }
+  if (!dialog) return;
+  if (CWnd* edit = dialog->GetDlgItem(editId)) edit->EnableWindow(external);
+  if (CWnd* button = dialog->GetDlgItem(buttonId)) button->EnableWindow(external);
+}
+
+BOOL RE_CDocument::ChangeFileName(const char* name, UINT extensionId, CDataExchange* exchange) {
+  if (!UsesExternalFiles()) return FALSE;
+  if (!name || !*name) {
+    AfxMessageBox(2502, MB_OK);
+    if (exchange) exchange->Fail();
+    return FALSE;
+  }
+  CString extension;
+  extension.LoadString(extensionId);
+  std::string fixed = name;
+  RU_AddDefaultExtension(fixed, static_cast<LPCTSTR>(extension));
+  CString upper = fixed.c_str();
+  upper.MakeUpper();
+  CString current;
+  if (!GetFileName(current) || current == upper) return FALSE;
+  CString full;
+  GetFullPath(upper, full);
+  if (RU_CheckPath(full) != 0) {
+    CString message;
+    AfxFormatString1(message, 2501, upper);
+    AfxMessageBox(message, MB_OK);
+    if (exchange) exchange->Fail();
+    return FALSE;
+  }
+  if (m_pSite && m_pSite->IsFileNameUsed(upper)) {
+    CString message;
+    AfxFormatString1(message, 2500, upper);
+    AfxMessageBox(message, MB_OK);
+    if (exchange) exchange->Fail();
+    return FALSE;
+  }
+  SetFileName(upper);
+  m_bFileNameSet = TRUE;
+  return TRUE;
+}
+
+RE_CMainView* RE_CDocument::GetMainView() const {
+  POSITION pos = GetFirstViewPosition();
+  while (pos)
+    if (auto* view = DYNAMIC_DOWNCAST(RE_CMainView, GetNextView(pos))) return view;
+  return nullptr;
 }
 
 void RE_CDocument::ResourceEdited() {

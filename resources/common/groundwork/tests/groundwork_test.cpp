@@ -2,10 +2,14 @@
 // which palette shows; and the server item's extent.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "groundwork/groundwork.h"
 #include "groundwork/hexview.h"
+#include "oleglue/oleglue.h"
+#include "pftest.h"
 
 namespace {
 
@@ -208,6 +212,157 @@ TEST(HexView, KeysAndTypingInTheWindowChangeTheStream) {
   EXPECT_EQ(view->changes[0], std::make_pair(0, BYTE(0x40)));
   parent.DestroyWindow();  // the view goes with it
   stream->Release();
+}
+
+// ---- The document base against a recording site ----
+
+// The shell's side as a test sets it up: external files on or off, names in use, a directory.
+class FakeSite : public RE_IResourceItemSite {
+ public:
+  bool external = true;
+  std::string used, directory;
+  int changed = 0;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE NotifyChanged() override { ++changed; return S_OK; }
+  HRESULT STDMETHODCALLTYPE FillResourceCombo(HWND, const CLSID*, DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetComboResource(HWND, RE_IResourceID**) override { return S_FALSE; }
+  HRESULT STDMETHODCALLTYPE GetDefaultFileName(const char* ext, char** name) override {
+    *name = RE_TaskStrDup((std::string("LOGO") + ext).c_str());
+    return S_OK;
+  }
+  BOOL STDMETHODCALLTYPE IsFileNameUsed(const char* name) override { return used == name; }
+  HRESULT STDMETHODCALLTYPE UsesExternalFiles() override { return external ? S_OK : S_FALSE; }
+  HRESULT STDMETHODCALLTYPE MakeExportFileName(const char*, char**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetResourceFilePath(char**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FindEditorDocument(RE_IResourceID*, const CLSID*, RE_IResourceEditorDoc**) override {
+    return E_NOINTERFACE;
+  }
+  HRESULT STDMETHODCALLTYPE GetMemoryFlagsText(WORD, char** text) override {
+    *text = RE_TaskStrDup("MOVEABLE");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ReturnFocus() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetResourceTypeText(char**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ActivateItem() override { return E_FAIL; }
+  HRESULT STDMETHODCALLTYPE Is32Bit() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE IsExtendedFormat() override { return S_FALSE; }
+  HRESULT STDMETHODCALLTYPE RequireExtendedFormat() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetResourceDirectory(char** dir) override {
+    *dir = RE_TaskStrDup(directory.c_str());
+    return S_OK;
+  }
+  HWND STDMETHODCALLTYPE GetViewWindow() override { return nullptr; }
+};
+
+class NamedDoc : public RE_CDocument {
+ public:
+  CString m_name;
+  BOOL GetFileName(CString& name) override {
+    if (m_name.IsEmpty()) return FALSE;
+    name = m_name;
+    return TRUE;
+  }
+  void SetFileName(LPCTSTR name) override { m_name = name; }
+  HRESULT LoadResourceData(CFile*, IStream*, ULONG, const void*) override { return S_OK; }
+  HRESULT SaveResourceData(CFile*, IStream*) override { return S_OK; }
+  HRESULT WriteScript(CFile*, IStream*) override { return S_OK; }
+};
+
+// The message boxes shown since the last call (the layer logs each one as a line).
+std::vector<std::string> TakeBoxes(const std::string& log) {
+  std::vector<std::string> lines;
+  FILE* f = std::fopen(log.c_str(), "r");
+  if (!f) return lines;
+  char line[2048];
+  while (std::fgets(line, sizeof line, f)) lines.emplace_back(line);
+  std::fclose(f);
+  std::remove(log.c_str());
+  return lines;
+}
+
+RE_IResourceEditorDoc* EditorOf(RE_CDocument* doc) {
+  void* p = nullptr;
+  static_cast<IUnknown*>(doc->GetInterface(&IID_IUnknown))->QueryInterface(IID_RE_IResourceEditorDoc, &p);
+  return static_cast<RE_IResourceEditorDoc*>(p);
+}
+
+TEST(EditorDocument, ANewDocumentAndItsFlagsThroughTheInterface) {
+  auto* doc = new NamedDoc;
+  RE_IResourceEditorDoc* editor = EditorOf(doc);
+  ASSERT_NE(editor, nullptr);
+  WORD flags = 0;
+  EXPECT_EQ(editor->GetMemoryFlags(&flags), S_OK);
+  EXPECT_EQ(flags, 0x1010);
+  EXPECT_EQ(editor->IsModified(), S_FALSE);
+  EXPECT_EQ(editor->SetMemoryFlags(0x0030), S_OK);
+  EXPECT_EQ(editor->IsModified(), S_OK);
+  EXPECT_EQ(editor->HasExternalFile(), S_FALSE);
+  EXPECT_EQ(editor->Reserved(7), 0);
+  // Every interface of the document answers the others and shares the one count.
+  void* preview = nullptr;
+  EXPECT_EQ(editor->QueryInterface(IID_RE_IResourcePreview, &preview), S_OK);
+  void* property = nullptr;
+  EXPECT_EQ(static_cast<IUnknown*>(preview)->QueryInterface(IID_RE_IPropertyObject, &property), S_OK);
+  static_cast<IUnknown*>(property)->Release();
+  static_cast<IUnknown*>(preview)->Release();
+  editor->Release();
+  doc->OnCloseDocument();
+}
+
+TEST(EditorDocument, ChangeFileNameTakesOnlyAFreshValidName) {
+  pftest::TempDir dir;
+  FakeSite site;
+  site.directory = dir.win("") + "\\";
+  site.used = "USED.BMP";
+  auto* doc = new NamedDoc;
+  RE_IResourceEditorDoc* editor = EditorOf(doc);
+  editor->SetSite(&site, nullptr);
+  const std::string log = dir.host("boxes.log");
+  SetEnvironmentVariableA("PF_MSGBOX_LOG", log.c_str());
+  setenv("PF_MSGBOX_LOG", log.c_str(), 1);
+
+  EXPECT_FALSE(doc->ChangeFileName("logo", 0, nullptr));  // no current name: nothing, no message
+  EXPECT_TRUE(TakeBoxes(log).empty());
+  doc->m_name = "OLD.BMP";
+  struct Case {
+    const char* name;
+    bool taken;
+    const char* message;  // part of the message shown, or "" for none
+  } cases[] = {
+      {"", false, "Empty filenames are not allowed"},
+      {"used.bmp", false, "is already being used by another item"},
+      {"nodir\\x.bmp", false, "is not valid"},
+      {"OLD.BMP", false, ""},
+      {"new.bmp", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(doc->ChangeFileName(c.name, 0, nullptr) != FALSE, c.taken);
+    std::vector<std::string> boxes = TakeBoxes(log);
+    if (*c.message) {
+      EXPECT_EQ(boxes.size(), 1u);
+      if (!boxes.empty()) EXPECT_NE(boxes[0].find(c.message), std::string::npos) << boxes[0];
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+  }
+  EXPECT_EQ(std::string(doc->m_name), "NEW.BMP");
+  // Once the name was set, no default is proposed.
+  CString proposed;
+  EXPECT_FALSE(doc->GetDefaultFileName(0, proposed));
+
+  site.external = false;
+  EXPECT_FALSE(doc->ChangeFileName("", 0, nullptr));
+  EXPECT_TRUE(TakeBoxes(log).empty());
+  CString text;
+  doc->InitFileNameControls(nullptr, 0, 0, text);
+  EXPECT_EQ(std::string(text), "N/A");
+  unsetenv("PF_MSGBOX_LOG");
+  SetEnvironmentVariableA("PF_MSGBOX_LOG", nullptr);
+  editor->Release();
+  doc->OnCloseDocument();
 }
 
 }  // namespace

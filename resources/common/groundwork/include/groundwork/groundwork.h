@@ -117,6 +117,8 @@ class PFAPI RE_CServerItem : public COleServerItem {
 
 // The base of every editor's document. The shell calls it through RE_IResourceEditorDoc and
 // RE_IResourcePreview; the editor overrides the operations below.
+class RE_CMainView;
+
 class PFAPI RE_CDocument : public COleServerDoc {
   DECLARE_DYNAMIC(RE_CDocument)
 
@@ -125,6 +127,27 @@ class PFAPI RE_CDocument : public COleServerDoc {
   ~RE_CDocument() override;
 
   RE_IResourceItemSite* GetSite() const { return m_pSite; }
+  RE_IResourceItemSite* GetShellSite() const { return m_pSite; }
+  RE_IResourceIDDictionary* GetIDDictionary() const { return m_pDictionary; }
+
+  // Questions to the shell about the resource file, through the site.
+  void GetMemoryFlagsText(CString& out);
+  BOOL Is32Bit();
+  BOOL IsExtendedFormat();
+  HRESULT RequireExtendedFormat();
+  BOOL UsesExternalFiles();
+  // A proposed external file name with the extension string `extensionId`; FALSE when the name
+  // was set already or the file keeps no external files.
+  BOOL GetDefaultFileName(UINT extensionId, CString& out);
+  void MakeExportFileName(UINT extensionId, CString& out);
+  void GetFullPath(const char* name, CString& out);
+  // Dialog controls of the external file name: filled and enabled when the file keeps external
+  // files, else "N/A" and disabled.
+  void InitFileNameControls(CWnd* dialog, int editId, int buttonId, CString& text);
+  // A new external file name from a property page: TRUE when taken; an empty, invalid or used name
+  // is reported (2502, 2501, 2500) and fails the exchange.
+  BOOL ChangeFileName(const char* name, UINT extensionId, CDataExchange* exchange);
+  RE_CMainView* GetMainView() const;
   RE_IPropertyWindow* GetPropertyWindow() const { return m_pPropertyWindow; }
   BOOL IsResourceModified() const { return m_bModified; }
   void SetResourceModified(BOOL modified);
