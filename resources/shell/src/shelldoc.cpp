@@ -1,6 +1,8 @@
 // The shell's document base, resource types, resource items and view base.
 #include "atelier/shelldoc.h"
 
+#include "atelier/filekinds.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -509,13 +511,8 @@ BOOL CResourceShellDoc::IsFileNameUsed(const CResourceItem* except, const char* 
 }
 
 void CResourceShellDoc::SetTitle(LPCTSTR lpszTitle) {
-  // The kind's description: 541..547, the platform's name for %2.
-  CString kind;
-  if (m_nFileKind >= kKindScript && m_nFileKind <= kKindFont) {
-    const char* platform = m_nPlatform == 210 ? "Windows 3.1" : m_nPlatform == 211 ? "Windows NT" : "Windows 95";
-    AfxFormatString2(kind, 541 + (m_nFileKind - kKindScript), "", platform);
-  }
-  CString title;
+  CString kind, title;
+  DescribeFile(m_nFileKind, m_nPlatform, m_bMfcSupport, kind);
   AfxFormatString2(title, IDS_TITLE_WITH_KIND, lpszTitle ? lpszTitle : "", kind);
   COleDocument::SetTitle(title);
 }

@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include "atelier/filekinds.h"
 #include "atelier/shelldoc.h"
 #include "pftest.h"
 
@@ -201,6 +202,69 @@ TEST(ShellBench, AnEditorWithoutTheEditorInterfacesIsRefusedAndTheFileNotLoaded)
   EXPECT_EQ(bench.code, 0) << transcript << bench.out;  // the program ended as its start-up failed
   pftest::ExpectGolden(transcript, std::string(ATELIER_SHELL_TESTDATA) + "/shellbench_refused.transcript");
   EXPECT_FALSE(dir.exists("out.res"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace atelier;
+
+TEST(ShellFileKinds, PathsDescriptionsAndPlatforms) {
+  struct PathCase {
+    const char* path;
+    BOOL known;
+    int kind;
+  } paths[] = {{"APP.RC", TRUE, 200}, {"C:\\work.dir\\readme", FALSE, 0}, {"x.Dll", TRUE, 202}, {"a.dib", TRUE, 205},
+               {"C:name", FALSE, 0},  {"notes.txt", FALSE, 0}};
+  for (const PathCase& c : paths) {
+    int kind = 0;
+    EXPECT_EQ(KindFromPath(c.path, &kind), c.known) << c.path;
+    if (c.known) {
+      EXPECT_EQ(kind, c.kind) << c.path;
+    }
+  }
+  CString text;
+  DescribeFile(200, 212, TRUE, text);
+  EXPECT_EQ(std::string(text), "MFC Resource script for Windows 95");
+  DescribeFile(201, 211, FALSE, text);
+  EXPECT_EQ(std::string(text), "Binary resource for Windows NT");
+  DescribeFile(203, 210, TRUE, text);
+  EXPECT_EQ(std::string(text), "Icon file");
+  EXPECT_EQ(PlatformFromBitness(212, FALSE), 210);
+  EXPECT_EQ(PlatformFromBitness(212, TRUE), 212);
+  EXPECT_EQ(PlatformFromBitness(210, TRUE), 211);
+  DefaultExtension(202, text);
+  EXPECT_EQ(std::string(text), ".exe");
+  EXPECT_EQ(KindFromDescription("Icon (*.ico)"), 203);
+  EXPECT_EQ(KindFromDescription("icon (*.ico)"), 201);
+}
+
+TEST(ShellFileKinds, FiltersForOneKindOrAll) {
+  OPENFILENAMEA ofn{};
+  std::string filter;
+  BuildFilterForKind(203, ofn, filter);
+  static const char kIcon[] = "Icon (*.ico)\0*.ico\0";
+  EXPECT_EQ(filter, std::string(kIcon, sizeof kIcon - 1));
+  EXPECT_EQ(ofn.nMaxCustFilter, 1u);
+  EXPECT_STREQ(ofn.lpstrDefExt, "ico");
+
+  OPENFILENAMEA two{};
+  BuildFilterForKind(201, two, filter);
+  static const char kBoth[] = "Binary resource (*.res)\0*.res\0Resource script (*.rc)\0*.rc\0";
+  EXPECT_EQ(filter, std::string(kBoth, sizeof kBoth - 1));
+  EXPECT_EQ(two.nMaxCustFilter, 2u);
+  two.nFilterIndex = 2;
+  EXPECT_EQ(KindFromFilterEntry(two), 200);
+
+  OPENFILENAMEA all{};
+  BuildFilterAll(all, filter);
+  EXPECT_EQ(all.nMaxCustFilter, 7u);
+  EXPECT_STREQ(all.lpstrDefExt, "rc");
+  all.nFilterIndex = 6;
+  EXPECT_EQ(KindFromFilterEntry(all), 205);
+  all.nFilterIndex = 9;
+  EXPECT_EQ(KindFromFilterEntry(all), 201);
 }
 
 }  // namespace

@@ -168,6 +168,7 @@ class CResourceShellDoc : public COleDocument {
   void SetFileKind(int kind) { m_nFileKind = kind; }
   int GetPlatform() const { return m_nPlatform; }
   void SetPlatform(int platform) { m_nPlatform = platform; }
+  void SetMfcSupport(BOOL mfc) { m_bMfcSupport = mfc; }
   BOOL IsWin32() const { return m_nPlatform == 211 || m_nPlatform == 212; }
   BOOL IsWin95() const { return m_nPlatform == 212; }
   void ForceWin95();
@@ -195,6 +196,7 @@ class CResourceShellDoc : public COleDocument {
  protected:
   int m_nFileKind = kKindRes;
   int m_nPlatform = 210;
+  BOOL m_bMfcSupport = FALSE;
   UINT m_nFileCounter = 1;
   CResourceTypeList m_types;
   std::unique_ptr<CResFile> m_file;
