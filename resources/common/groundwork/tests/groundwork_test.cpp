@@ -311,6 +311,22 @@ TEST(EditorDocument, ANewDocumentAndItsFlagsThroughTheInterface) {
   doc->OnCloseDocument();
 }
 
+TEST(EditorDocument, TheFrameworkOperationsAreFoundByTheirNumbers) {
+  HMODULE module = GetModuleHandleA("groundwork");
+  ASSERT_NE(module, nullptr);
+  for (int ordinal : {111, 113, 121, 122, 131, 133, 134, 136, 139, 143, 150, 152, 153, 157, 158, 301, 509, 512, 513, 514,
+                      516, 601, 604, 605, 606})
+    EXPECT_NE(GetProcAddress(module, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
+  auto* doc = new NamedDoc;
+  auto setModified = reinterpret_cast<void (*)(RE_CDocument*, BOOL)>(GetProcAddress(module, MAKEINTRESOURCEA(158)));
+  auto is32Bit = reinterpret_cast<BOOL (*)(RE_CDocument*)>(GetProcAddress(module, MAKEINTRESOURCEA(150)));
+  ASSERT_NE(setModified, nullptr);
+  setModified(doc, TRUE);
+  EXPECT_TRUE(doc->IsResourceModified());
+  EXPECT_FALSE(is32Bit(doc));  // no site: not 32-bit
+  doc->OnCloseDocument();
+}
+
 TEST(EditorDocument, ChangeFileNameTakesOnlyAFreshValidName) {
   pftest::TempDir dir;
   FakeSite site;
