@@ -471,16 +471,8 @@ CString CResourceShellDoc::NextExportFileName(const char* extension) {
   return name;
 }
 
+// The name the resource's symbol gives (or the numbered form), unused by the other items.
 BOOL CResourceShellDoc::MakeItemExportFileName(CResourceItem* item, const char* extension, CString& out) {
-  CString name;
-  if (item && item->GetFileName(name) && !name.IsEmpty()) {
-    // The item's own file name with the extension put in place of its own.
-    int slash = name.ReverseFind('\\');
-    int dot = name.ReverseFind('.');
-    if (dot > slash) name = name.Left(dot);
-    out = name + (extension ? extension : "");
-    return TRUE;
-  }
   out = item ? item->DefaultFileName(extension) : NextExportFileName(extension);
   return TRUE;
 }

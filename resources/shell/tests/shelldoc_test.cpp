@@ -80,6 +80,9 @@ TEST(ShellExternalNames, NamesFromTheResourceNameOrTheNumberedForm) {
     auto* item = new NamedItem(&doc, type);
     item->SetName(c.name[0] == '#' ? RU_CNameOrOrdinal(std::atoi(c.name + 1)) : RU_CNameOrOrdinal::Named(c.name));
     EXPECT_EQ(std::string(item->DefaultFileName(".bmp")), c.want);
+    CString exported;
+    EXPECT_TRUE(doc.MakeItemExportFileName(item, ".bmp", exported));
+    EXPECT_EQ(std::string(exported), c.want);
     item->Delete();
   }
   CResourceShellDoc doc;
