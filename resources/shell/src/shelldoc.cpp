@@ -525,9 +525,68 @@ BOOL CResourceShellDoc::SaveModified() {
   AfxFormatString1(prompt, AFX_IDP_ASK_TO_SAVE, name);
   switch (AfxMessageBox(prompt, MB_YESNOCANCEL, AFX_IDP_ASK_TO_SAVE)) {
     case IDCANCEL: return FALSE;
-    case IDYES: return DoFileSave();
+    case IDYES: return DoSave(GetPathName());
     default: return TRUE;
   }
+}
+
+CString CResourceShellDoc::ProposedFileName() const {
+  CString title = GetTitle();
+  int bracket = title.Find('[');
+  if (bracket >= 0) title = title.Left(bracket);
+  title = title.Left(8);
+  int cut = title.FindOneOf(" #%;/\\");
+  if (cut >= 0) title = title.Left(cut);
+  CString ext;
+  DefaultExtension(m_nFileKind, ext);
+  return title + ext;
+}
+
+BOOL CResourceShellDoc::DoSave(LPCTSTR lpszPathName, BOOL bReplace) {
+  int kind = m_nFileKind;
+  CString name = lpszPathName ? lpszPathName : "";
+  const bool given = !name.IsEmpty();
+  if (!given) {
+    CString proposed = GetPathName();
+    if (proposed.IsEmpty() && bReplace) proposed = ProposedFileName();
+    CString start = proposed;
+    int slash = proposed.ReverseFind('\\');
+    if (slash >= 0) {
+      SetCurrentDirectoryA(proposed.Left(slash + 1));
+      start = proposed.Mid(slash + 1);
+    }
+    CFileDialog dialog(FALSE, nullptr, start, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
+                       nullptr, AfxGetMainWnd());
+    std::string filter;
+    dialog.m_ofn.nMaxCustFilter = 0;
+    BuildFilterForKind(kind, dialog.m_ofn, filter);
+    dialog.m_ofn.nFilterIndex = 1;
+    CString title;
+    title.LoadString(bReplace ? AFX_IDS_SAVEFILE : 61444);  // "Save As" or "Save Copy As"
+    dialog.m_ofn.lpstrTitle = title;
+    if (dialog.DoModal() != IDOK) return FALSE;
+    name = dialog.GetPathName();
+    kind = KindFromFilterEntry(dialog.m_ofn);
+  }
+  BeginWaitCursor();
+  BOOL saved = FALSE;
+  try {
+    saved = SaveFile(name, kind);
+  } catch (CException* e) {
+    e->Delete();
+  }
+  EndWaitCursor();
+  if (!saved) {
+    if (!given) DeleteFileA(name);
+    return FALSE;
+  }
+  if (bReplace && kind == m_nFileKind) {
+    SetModifiedFlag(FALSE);
+    if (m_nFileKind != kKindScript)
+      for (CResourceItem* item : ResourceItems()) item->SetModified(FALSE);
+    SetPathName(name, TRUE);
+  }
+  return TRUE;
 }
 
 BOOL CResourceShellDoc::LoadResFile(LPCTSTR path) {

@@ -48,6 +48,12 @@ TEST(ShellResourceTypes, StandardStringAndCustomTypes) {
   EXPECT_EQ(list.Types().size(), 11u);
 }
 
+// A document of the base, saving nothing.
+class TestDoc : public CResourceShellDoc {
+ public:
+  BOOL SaveFile(LPCTSTR, int) override { return FALSE; }
+};
+
 // A document whose items report the external file names a test gives them.
 class NamedItem : public CResourceItem {
  public:
@@ -74,7 +80,7 @@ TEST(ShellExternalNames, NamesFromTheResourceNameOrTheNumberedForm) {
     std::string folder = "d" + std::to_string(n++);
     dir.mkdir(folder);
     if (c.resFolder) dir.mkdir(folder + "/RES");
-    CResourceShellDoc doc;
+    TestDoc doc;
     doc.SetPathName(pf::WindowsFileName(dir.host(folder + "/app.rc")).c_str(), FALSE);
     CResourceType* type = doc.Types().FindByType(RU_CNameOrOrdinal(2));
     auto* item = new NamedItem(&doc, type);
@@ -85,7 +91,7 @@ TEST(ShellExternalNames, NamesFromTheResourceNameOrTheNumberedForm) {
     EXPECT_EQ(std::string(exported), c.want);
     item->Delete();
   }
-  CResourceShellDoc doc;
+  TestDoc doc;
   EXPECT_EQ(std::string(doc.NextExportFileName(".ico")), "FILE0001.ico");
   EXPECT_EQ(std::string(doc.NextExportFileName(".ico")), "FILE0002.ico");
 }
@@ -183,6 +189,62 @@ TEST(ShellBench, AResourceIsEditedInPlaceWithItsPaletteAndTheFileSavedWithTheOne
   EXPECT_NE(listing[0], listing[1]);
   std::string expectedListing = std::regex_replace(listing[0], std::regex("0000: 11121314"), "0000: 11141314");
   EXPECT_EQ(listing[1], expectedListing) << listing[0] << "\n---\n" << listing[1];
+}
+
+TEST(ShellBench, SaveAsWritesTheFileUnderTheChosenNameAndTakesIt) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  pftest::TempDir dir;
+  dir.write("app.rc", "1 RCDATA { 0x1211 }\n");
+  pftest::RunResult rc = SdTool({"llvm-rc-14", "/fo", dir.host("in.res"), "--", dir.host("app.rc")}, dir.host());
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  dir.write("bench.pfs",
+            "wait window \"in.res [ Binary resource for Windows NT ] - shellbench\"\n"
+            "type \"+\"\n"
+            "key Esc\n"
+            "menu \"File\" \"Save As...\"\n"
+            "expect text #32770 \"Save As\"/1152 \"in.res\"\n"
+            "set text #32770 \"Save As\"/1152 \"copy.res\"\n"
+            "click #32770 \"Save As\"/1\n"
+            "expect window \"copy.res [ Binary resource for Windows NT ] - shellbench\"\n"
+            "expect file copy.res\n"
+            "quit\n");
+  std::vector<std::string> argv = {PFRUN_PATH, "--script", dir.host("bench.pfs"), "--transcript", dir.host("t.txt"), "--",
+                                   SHELLBENCH_PATH, "in.res", "out.res",
+                                   pf::WindowsFileName(std::string(ATELIER_FIXTURE_DIR) + "/NIBBLER.so")};
+  pftest::RunOptions o;
+  o.cwd = dir.host();
+  o.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult bench = pftest::Run(argv, o);
+  std::string transcript = std::regex_replace(SdRead(dir.host("t.txt")), std::regex("Afx:[0-9a-f:]+"), "Afx:*");
+  EXPECT_EQ(bench.code, 0) << transcript << bench.out;
+  pftest::ExpectGolden(transcript, std::string(ATELIER_SHELL_TESTDATA) + "/shellbench_saveas.transcript");
+  // The copy ends with the changed first byte (the data, then padding to 4); the original is as
+  // llvm-rc wrote it.
+  std::string copy = SdRead(dir.host("copy.res")), original = SdRead(dir.host("in.res"));
+  ASSERT_GT(copy.size(), 4u);
+  ASSERT_GT(original.size(), 4u);
+  EXPECT_EQ(copy.substr(copy.size() - 4), std::string("\x12\x12\0\0", 4));
+  EXPECT_EQ(original.substr(original.size() - 4), std::string("\x11\x12\0\0", 4));
+  EXPECT_FALSE(dir.exists("out.res"));
+}
+
+TEST(ShellDocument, TheProposedNameComesFromTheTitle) {
+  struct Case {
+    const char* title;
+    int kind;
+    const char* want;
+  } cases[] = {
+      {"Script1", kKindScript, "Script1.rc"},
+      {"verylongtitle", kKindRes, "verylong.res"},
+      {"my app", kKindScript, "my.rc"},
+      {"a#b", kKindIcon, "a.ico"},
+  };
+  for (const Case& c : cases) {
+    TestDoc doc;
+    doc.SetFileKind(c.kind);
+    doc.SetTitle(c.title);
+    EXPECT_EQ(std::string(doc.ProposedFileName()), c.want) << c.title;
+  }
 }
 
 TEST(ShellBench, AnEditorWithoutTheEditorInterfacesIsRefusedAndTheFileNotLoaded) {

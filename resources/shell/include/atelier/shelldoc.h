@@ -190,6 +190,16 @@ class CResourceShellDoc : public COleDocument {
 
   void SetTitle(LPCTSTR lpszTitle) override;
   BOOL SaveModified() override;
+  // Saving under a name: the path given, or the one chosen in the save dialog, which offers the
+  // document's kind (a script or binary file the other one as well); a new file that could not be
+  // written is deleted.
+  BOOL DoSave(LPCTSTR lpszPathName, BOOL bReplace = TRUE) override;
+  BOOL OnSaveDocument(LPCTSTR lpszPathName) override { return SaveFile(lpszPathName, m_nFileKind); }
+  // Writes the document as a file of that kind (the subclasses' forms).
+  virtual BOOL SaveFile(LPCTSTR path, int kind) = 0;
+  // The proposed name of a document without a path: its title cut to 8 characters and at the
+  // first of " #%;/", with the kind's extension.
+  CString ProposedFileName() const;
   // Every item's modified state into the document's.
   void CollectModified();
 

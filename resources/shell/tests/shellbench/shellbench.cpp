@@ -3,7 +3,8 @@
 // resource, each item's editor made by its class identifier), activates the first resource's
 // editor in place in its view, and saves the document to OUTPUT on File > Save (Ctrl+S). When the
 // editor leaves in-place activation the view's text becomes "hint 101"; a change the editor
-// reports makes it "hint 102".
+// reports makes it "hint 102". File > Save As asks for a name (only a binary resource file is
+// written; a script chosen there fails and leaves no file).
 //
 //   shellbench FILE.RES OUTPUT.RES PLUGIN...
 #include <appfw/appfw.h>
@@ -26,10 +27,13 @@ class CBenchDoc : public CResourceShellDoc {
 
  public:
   BOOL OnOpenDocument(LPCTSTR path) override { return LoadResFile(path); }
-  BOOL OnSaveDocument(LPCTSTR) override { return g_args.size() > 1 && SaveResFile(g_args[1].c_str()); }
+  BOOL SaveFile(LPCTSTR path, int kind) override { return kind == kKindRes && SaveResFile(path); }
 
  protected:
-  afx_msg void OnFileSave() { OnSaveDocument(nullptr); }
+  afx_msg void OnFileSave() {
+    if (g_args.size() > 1) DoSave(g_args[1].c_str(), FALSE);
+  }
+  afx_msg void OnFileSaveAs() { DoSave(nullptr, TRUE); }
   DECLARE_MESSAGE_MAP()
 };
 
@@ -37,6 +41,7 @@ IMPLEMENT_DYNCREATE(CBenchDoc, CResourceShellDoc)
 
 BEGIN_MESSAGE_MAP(CBenchDoc, CResourceShellDoc)
   ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+  ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
 END_MESSAGE_MAP()
 
 class CBenchView : public CResourceShellView {
