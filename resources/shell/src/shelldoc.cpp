@@ -76,6 +76,19 @@ CString CResourceType::GetDefaultIDName() const {
   return "IDD_" + SdTypeText(m_type) + "_";
 }
 
+RE_IResourceID* CResourceType::CreateNewID(RE_IResourceIDDictionary* dictionary) const {
+  return dictionary ? dictionary->CreateForResource(GetDefaultIDName(), 1, nullptr) : nullptr;
+}
+
+void CResourceType::AddItem(CResourceItem* item, CFile* positionFile) {
+  DWORD index = static_cast<DWORD>(m_items.size());
+  if (positionFile && positionFile->Read(&index, sizeof index) != sizeof index) AfxThrowFileException(CFileException::endOfFile);
+  if (index >= m_items.size())
+    m_items.push_back(item);
+  else
+    m_items.insert(m_items.begin() + index, item);
+}
+
 void CResourceType::RemoveItem(CResourceItem* item) {
   for (auto it = m_items.begin(); it != m_items.end(); ++it)
     if (*it == item) {
@@ -84,15 +97,60 @@ void CResourceType::RemoveItem(CResourceItem* item) {
     }
 }
 
-CResourceItem* CResourceType::CreateItem(CResourceShellDoc* doc) {
+void CResourceType::WriteItemIndex(CFile* file, CResourceItem* item) const {
+  for (size_t i = 0; i < m_items.size(); ++i)
+    if (m_items[i] == item) {
+      DWORD index = static_cast<DWORD>(i);
+      file->Write(&index, sizeof index);
+      return;
+    }
+}
+
+CResourceItem* CResourceType::ReadItemAt(CFile* file) const {
+  DWORD index = 0;
+  if (file->Read(&index, sizeof index) != sizeof index) AfxThrowFileException(CFileException::endOfFile);
+  return index < m_items.size() ? m_items[index] : nullptr;
+}
+
+CResourceItem* CResourceType::CreateItem(CResourceShellDoc* doc, CFile* positionFile) {
   auto* item = new CResourceItem(doc, this);
-  AddItem(item);
   try {
+    AddItem(item, positionFile);
     if (!item->CreateEditorObject(m_clsid)) AfxThrowMemoryException();
   } catch (CException* e) {
     e->Delete();
   }
   return item;
+}
+
+CStringResType::CStringResType(CResourceTypeList* list, const CLSID& clsid)
+    : CResourceType(list, RU_CNameOrOrdinal::Named("STRTABLE"), clsid, 539, 539) {}
+
+CString CStringResType::GetDisplayName() const {
+  CString text;
+  text.LoadString(539);
+  return text;
+}
+
+BOOL CStringResType::CanCreateItem() {
+  if (!m_pItem) return TRUE;
+  AfxMessageBox(IDS_ONE_STRING_TABLE, MB_OK);
+  return FALSE;
+}
+
+BOOL CStringResType::GetFixedItemName(CString& name) const {
+  name.LoadString(539);
+  return TRUE;
+}
+
+void CStringResType::AddItem(CResourceItem* item, CFile* positionFile) {
+  m_pItem = item;
+  CResourceType::AddItem(item, positionFile);
+}
+
+void CStringResType::RemoveItem(CResourceItem* item) {
+  if (m_pItem == item) m_pItem = nullptr;
+  CResourceType::RemoveItem(item);
 }
 
 CResourceTypeList::~CResourceTypeList() {
@@ -121,7 +179,7 @@ CResourceType* CResourceTypeList::FindByCLSID(REFCLSID clsid) const {
 
 void CResourceTypeList::CreateStandardTypes() {
   for (const SdStandardType& s : kStandardTypes) new CResourceType(this, RU_CNameOrOrdinal(s.ordinal), *s.clsid, s.nameId, s.idNameId);
-  new CResourceType(this, RU_CNameOrOrdinal::Named("STRTABLE"), kStringEditor, 539, 539);
+  new CStringResType(this, kStringEditor);
 }
 
 CResourceType* CResourceTypeList::TypeFor(const RU_CNameOrOrdinal& type) {

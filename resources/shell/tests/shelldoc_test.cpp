@@ -14,6 +14,8 @@
 
 #include "atelier/filekinds.h"
 #include "atelier/shelldoc.h"
+#include "oleglue/oleglue.h"
+#include "tagbook/tagbook.h"
 #include "pftest.h"
 
 namespace {
@@ -48,6 +50,13 @@ TEST(ShellResourceTypes, StandardStringAndCustomTypes) {
   EXPECT_EQ(list.Types().size(), 11u);
 }
 
+std::string SdReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 // A document of the base, saving nothing.
 class TestDoc : public CResourceShellDoc {
  public:
@@ -59,6 +68,71 @@ class NamedItem : public CResourceItem {
  public:
   NamedItem(CResourceShellDoc* doc, CResourceType* type) : CResourceItem(doc, type) {}
 };
+
+TEST(ShellResourceTypes, ItemsKeepTheirPlacesThroughAPositionFile) {
+  TestDoc doc;
+  CResourceType* type = doc.Types().FindByType(RU_CNameOrOrdinal(5));
+  auto* a = new NamedItem(&doc, type);
+  auto* b = new NamedItem(&doc, type);
+  auto* c = new NamedItem(&doc, type);
+  type->AddItem(a);
+  type->AddItem(b);
+  type->AddItem(c);
+  // b's place is written, b goes, and comes back to it.
+  CMemFile places;
+  type->WriteItemIndex(&places, b);
+  type->RemoveItem(b);
+  ASSERT_EQ(type->Items().size(), 2u);
+  places.SeekToBegin();
+  type->AddItem(b, &places);
+  EXPECT_EQ(type->Items(), (std::vector<CResourceItem*>{a, b, c}));
+  places.SeekToBegin();
+  EXPECT_EQ(type->ReadItemAt(&places), b);
+  // An index equal to the count appends.
+  CMemFile end;
+  DWORD three = 3;
+  end.Write(&three, sizeof three);
+  end.SeekToBegin();
+  type->RemoveItem(a);
+  type->AddItem(a, &end);
+  EXPECT_EQ(type->Items().back(), a);
+  for (CResourceItem* item : {a, b, c}) item->Delete();
+  EXPECT_TRUE(type->Items().empty());
+}
+
+TEST(ShellResourceTypes, TheStringTableTypeHoldsOneItem) {
+  pftest::TempDir dir;
+  const std::string log = dir.host("boxes.log");
+  setenv("PF_MSGBOX_LOG", log.c_str(), 1);
+  TestDoc doc;
+  CResourceType* strings = doc.Types().FindByType(RU_CNameOrOrdinal::Named("STRTABLE"));
+  ASSERT_NE(strings, nullptr);
+  CString fixed;
+  EXPECT_TRUE(strings->GetFixedItemName(fixed));
+  EXPECT_EQ(std::string(fixed), "String table");
+  EXPECT_TRUE(strings->CanCreateItem());
+  auto* table = new NamedItem(&doc, strings);
+  strings->AddItem(table);
+  EXPECT_EQ(strings->GetSingleItem(), table);
+  EXPECT_FALSE(strings->CanCreateItem());
+  EXPECT_NE(SdReadFile(log).find("at most one string table"), std::string::npos);
+  table->Delete();
+  EXPECT_EQ(strings->GetSingleItem(), nullptr);
+  EXPECT_TRUE(strings->CanCreateItem());
+  unsetenv("PF_MSGBOX_LOG");
+  // The other types have no single item and take their symbols from their base names.
+  RE_IResourceIDDictionary* dictionary = nullptr;
+  ASSERT_EQ(RE_CreateResourceIDDictionary(TRUE, &dictionary), S_OK);
+  CResourceType* dialogs = doc.Types().FindByType(RU_CNameOrOrdinal(5));
+  RE_IResourceID* id = dialogs->CreateNewID(dictionary);
+  ASSERT_NE(id, nullptr);
+  char* name = nullptr;
+  id->GetName(&name);
+  EXPECT_EQ(std::string(name ? name : "").rfind("IDD_DIALOG", 0), 0u) << (name ? name : "");
+  RE_TaskFree(name);
+  id->Release();
+  dictionary->Release();
+}
 
 TEST(ShellExternalNames, NamesFromTheResourceNameOrTheNumberedForm) {
   pftest::TempDir dir;

@@ -40,15 +40,27 @@ class CResourceType {
 
   // The name the browser shows: the standard type's string, or the type's text.
   virtual CString GetDisplayName() const;
+  // The one item of a type that allows only one, or none.
+  virtual CResourceItem* GetSingleItem() const { return nullptr; }
+  // Whether a new item may be made now (may tell the user why not).
+  virtual BOOL CanCreateItem() { return TRUE; }
+  // TRUE and the name when the type's items carry no symbol of their own.
+  virtual BOOL GetFixedItemName(CString&) const { return FALSE; }
   virtual CString GetDefaultIDName() const;
+  // A new symbol for a new resource of this type: the base name, resource range, no group.
+  virtual RE_IResourceID* CreateNewID(RE_IResourceIDDictionary* dictionary) const;
   const CLSID& GetCLSID() const { return m_clsid; }
   const RU_CNameOrOrdinal& GetType() const { return m_type; }
   const std::vector<CResourceItem*>& Items() const { return m_items; }
-  void AddItem(CResourceItem* item) { m_items.push_back(item); }
-  void RemoveItem(CResourceItem* item);
+  // Appended, or with a position file at the index it holds (u32; the count appends).
+  virtual void AddItem(CResourceItem* item, CFile* positionFile = nullptr);
+  virtual void RemoveItem(CResourceItem* item);
+  // The item's place as u32 (nothing when it is not in the list), and the item at a place read.
+  void WriteItemIndex(CFile* file, CResourceItem* item) const;
+  CResourceItem* ReadItemAt(CFile* file) const;
   // A new item of this type in `doc` with its editor object; the item is answered even when the
   // object could not be made (HasEditor tells).
-  CResourceItem* CreateItem(CResourceShellDoc* doc);
+  CResourceItem* CreateItem(CResourceShellDoc* doc, CFile* positionFile = nullptr);
 
  protected:
   CLSID m_clsid;
@@ -57,6 +69,21 @@ class CResourceType {
   UINT m_nNameID;
   UINT m_nIDNameID;
   std::vector<CResourceItem*> m_items;  // not owned
+};
+
+// The file's one string table ("STRTABLE"): at most one item (549 for a second).
+class CStringResType : public CResourceType {
+ public:
+  CStringResType(CResourceTypeList* list, const CLSID& clsid);
+  CString GetDisplayName() const override;
+  CResourceItem* GetSingleItem() const override { return m_pItem; }
+  BOOL CanCreateItem() override;
+  BOOL GetFixedItemName(CString& name) const override;
+  void AddItem(CResourceItem* item, CFile* positionFile = nullptr) override;
+  void RemoveItem(CResourceItem* item) override;
+
+ private:
+  CResourceItem* m_pItem = nullptr;
 };
 
 class CResourceTypeList {
