@@ -104,7 +104,7 @@ struct ShSession {
 // Runs the shell under pfrun with the script (text) in a folder of its own; the transcript has the
 // window classes the library names after handles normalised.
 ShSession ShRun(const pftest::TempDir& dir, const std::string& script, const std::vector<std::string>& args = {},
-                const char* program = ATELIER_SHELL_PATH) {
+                const char* program = ATELIER_SHELL_PATH, const std::vector<std::string>& env = {}) {
   dir.write("session.pfs", script);
   std::vector<std::string> argv = {PFRUN_PATH, "--script", dir.host("session.pfs"), "--transcript",
                                    dir.host("transcript.txt"), "--", program};
@@ -112,6 +112,7 @@ ShSession ShRun(const pftest::TempDir& dir, const std::string& script, const std
   pftest::RunOptions options;
   options.cwd = dir.host();
   options.env = {"ATELIER_FIXTURE_LOG=" + dir.host("fixture.log")};
+  options.env.insert(options.env.end(), env.begin(), env.end());
   options.err = pftest::RunOptions::kWithOut;
   pftest::RunResult r = pftest::Run(argv, options);
   ShSession s;
@@ -156,6 +157,28 @@ TEST_F(ShellStartup, AloneLoadsTheEditorsInOrderAndShowsTheMainWindowAtItsPlace)
   EXPECT_EQ(ShProfileString("Preferences", "Define List Count"), "1");
   EXPECT_EQ(ShProfileString("Preferences", "Define 1"), "APSTUDIO_INVOKED");
   EXPECT_EQ(ShProfileString("Preferences", "File New Platform"), "Windows 95");
+}
+
+TEST_F(ShellStartup, HelpGoesToTheHelpFileFoundAlongHELPAlsoWithShiftF1InAMenu) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("help/ATELIER32.HLP", "");
+  ShSession s = ShRun(dir,
+                      "key Alt+F\n"
+                      "key Shift+F1\n"
+                      "key Escape\n"
+                      "key Escape\n"
+                      "menu \"Help\" \"Index\"\n"
+                      "menu \"Help\" \"Using Help\"\n"
+                      "quit\n",
+                      {}, ATELIER_SHELL_PATH, {"HELP=" + dir.win("nothing") + ";" + dir.win("help")});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  // The help file's folder is the test's own: shown as HELPDIR.
+  std::string transcript = s.transcript;
+  std::string folder;  // as the transcript quotes it
+  for (char c : dir.win("help")) folder += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  for (size_t at; (at = transcript.find(folder)) != std::string::npos;) transcript.replace(at, folder.size(), "HELPDIR");
+  pftest::ExpectGolden(transcript, ShGolden("help.transcript"));
 }
 
 TEST_F(ShellStartup, StoredPreferencesAndPositionAreReadAndWrittenBack) {
