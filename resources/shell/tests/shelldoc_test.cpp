@@ -186,21 +186,50 @@ pftest::RunResult SdTool(const std::vector<std::string>& argv, const std::string
   return pftest::Run(argv, o);
 }
 
+// Compiles the script into in.res with llvm-rc.
+::testing::AssertionResult SdCompile(const pftest::TempDir& dir, const std::string& script) {
+  dir.write("app.rc", script);
+  pftest::RunResult rc = SdTool({"llvm-rc-14", "/fo", dir.host("in.res"), "--", dir.host("app.rc")}, dir.host());
+  if (!rc.ok()) return ::testing::AssertionFailure() << rc.out;
+  return ::testing::AssertionSuccess();
+}
+
+struct SdBench {
+  int code = -1;
+  std::string transcript, output;
+};
+
+// Runs shellbench on in.res (saving to out.res) under pfrun with the session and the plug-ins
+// (files of the fixture folder); the transcript with the library's window class names normalised.
+SdBench SdRunBench(const pftest::TempDir& dir, const std::string& session, const std::vector<std::string>& plugins) {
+  dir.write("bench.pfs", session);
+  std::vector<std::string> argv = {PFRUN_PATH, "--script", dir.host("bench.pfs"), "--transcript", dir.host("t.txt"), "--",
+                                   SHELLBENCH_PATH, "in.res", "out.res"};
+  for (const std::string& p : plugins) argv.push_back(pf::WindowsFileName(std::string(ATELIER_FIXTURE_DIR) + "/" + p));
+  pftest::RunOptions o;
+  o.cwd = dir.host();
+  o.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult r = pftest::Run(argv, o);
+  SdBench b;
+  b.code = r.code;
+  b.output = r.out;
+  b.transcript = std::regex_replace(SdRead(dir.host("t.txt")), std::regex("Afx:[0-9a-f:]+"), "Afx:*");
+  return b;
+}
+
 TEST(ShellBench, AResourceIsEditedInPlaceWithItsPaletteAndTheFileSavedWithTheOneByteChanged) {
   for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres", "llvm-cvtres-14", "llvm-readobj-14"})
     if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
   pftest::TempDir dir;
-  dir.write("app.rc",
-            "1 RCDATA { 0x1211, 0x1413, 0x1615, 0x1817 }\n"
-            "STRINGTABLE { 100, \"hello\" }\n"
-            "TEXT1 TEXT { \"abc\" }\n");
-  pftest::RunResult rc = SdTool({"llvm-rc-14", "/fo", dir.host("in.res"), "--", dir.host("app.rc")}, dir.host());
-  ASSERT_TRUE(rc.ok()) << rc.out;
+  ASSERT_TRUE(SdCompile(dir,
+                        "1 RCDATA { 0x1211, 0x1413, 0x1615, 0x1817 }\n"
+                        "STRINGTABLE { 100, \"hello\" }\n"
+                        "TEXT1 TEXT { \"abc\" }\n"));
 
   // The session: the editor of the first resource opens in place with its palette; Right, "+"
   // adds one to its second byte and the palette's first button one more; Esc closes it; Ctrl+S
   // saves.
-  dir.write("bench.pfs",
+  SdBench bench = SdRunBench(dir,
             "wait window \"in.res [ Binary resource for Windows NT ] - shellbench\"\n"
             "snapshot window \"in.res [ Binary resource for Windows NT ] - shellbench\" inplace.png\n"
             "key Right\n"
@@ -212,18 +241,10 @@ TEST(ShellBench, AResourceIsEditedInPlaceWithItsPaletteAndTheFileSavedWithTheOne
             "expect text \"in.res [ Binary resource for Windows NT ] - shellbench\"/59648 \"hint 101\"\n"
             "key Ctrl+S\n"
             "expect file out.res\n"
-            "quit\n");
-  const std::string fixture = std::string(ATELIER_FIXTURE_DIR);
-  std::vector<std::string> argv = {PFRUN_PATH, "--script", dir.host("bench.pfs"), "--transcript", dir.host("t.txt"), "--",
-                                   SHELLBENCH_PATH, "in.res", "out.res"};
-  for (const char* name : {"NIBBLER", "PHRASEBOOK"}) argv.push_back(pf::WindowsFileName(fixture + "/" + name + ".so"));
-  pftest::RunOptions o;
-  o.cwd = dir.host();
-  o.err = pftest::RunOptions::kWithOut;
-  pftest::RunResult bench = pftest::Run(argv, o);
-  std::string transcript = std::regex_replace(SdRead(dir.host("t.txt")), std::regex("Afx:[0-9a-f:]+"), "Afx:*");
-  EXPECT_EQ(bench.code, 0) << transcript << bench.out;
-  pftest::ExpectGolden(transcript, std::string(ATELIER_SHELL_TESTDATA) + "/shellbench.transcript");
+            "quit\n",
+            {"NIBBLER.so", "PHRASEBOOK.so"});
+  EXPECT_EQ(bench.code, 0) << bench.transcript << bench.output;
+  pftest::ExpectGolden(bench.transcript, std::string(ATELIER_SHELL_TESTDATA) + "/shellbench.transcript");
   for (const char* png : {"inplace.png", "edited.png"}) {
     std::string shot = SdRead(dir.host(png));
     ASSERT_GT(shot.size(), 8u) << png;
@@ -268,10 +289,8 @@ TEST(ShellBench, AResourceIsEditedInPlaceWithItsPaletteAndTheFileSavedWithTheOne
 TEST(ShellBench, SaveAsWritesTheFileUnderTheChosenNameAndTakesIt) {
   if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
   pftest::TempDir dir;
-  dir.write("app.rc", "1 RCDATA { 0x1211 }\n");
-  pftest::RunResult rc = SdTool({"llvm-rc-14", "/fo", dir.host("in.res"), "--", dir.host("app.rc")}, dir.host());
-  ASSERT_TRUE(rc.ok()) << rc.out;
-  dir.write("bench.pfs",
+  ASSERT_TRUE(SdCompile(dir, "1 RCDATA { 0x1211 }\n"));
+  SdBench bench = SdRunBench(dir,
             "wait window \"in.res [ Binary resource for Windows NT ] - shellbench\"\n"
             "type \"+\"\n"
             "key Esc\n"
@@ -281,17 +300,10 @@ TEST(ShellBench, SaveAsWritesTheFileUnderTheChosenNameAndTakesIt) {
             "click #32770 \"Save As\"/1\n"
             "expect window \"copy.res [ Binary resource for Windows NT ] - shellbench\"\n"
             "expect file copy.res\n"
-            "quit\n");
-  std::vector<std::string> argv = {PFRUN_PATH, "--script", dir.host("bench.pfs"), "--transcript", dir.host("t.txt"), "--",
-                                   SHELLBENCH_PATH, "in.res", "out.res",
-                                   pf::WindowsFileName(std::string(ATELIER_FIXTURE_DIR) + "/NIBBLER.so")};
-  pftest::RunOptions o;
-  o.cwd = dir.host();
-  o.err = pftest::RunOptions::kWithOut;
-  pftest::RunResult bench = pftest::Run(argv, o);
-  std::string transcript = std::regex_replace(SdRead(dir.host("t.txt")), std::regex("Afx:[0-9a-f:]+"), "Afx:*");
-  EXPECT_EQ(bench.code, 0) << transcript << bench.out;
-  pftest::ExpectGolden(transcript, std::string(ATELIER_SHELL_TESTDATA) + "/shellbench_saveas.transcript");
+            "quit\n",
+            {"NIBBLER.so"});
+  EXPECT_EQ(bench.code, 0) << bench.transcript << bench.output;
+  pftest::ExpectGolden(bench.transcript, std::string(ATELIER_SHELL_TESTDATA) + "/shellbench_saveas.transcript");
   // The copy ends with the changed first byte (the data, then padding to 4); the original is as
   // llvm-rc wrote it.
   std::string copy = SdRead(dir.host("copy.res")), original = SdRead(dir.host("in.res"));
@@ -324,22 +336,13 @@ TEST(ShellDocument, TheProposedNameComesFromTheTitle) {
 TEST(ShellBench, AnEditorWithoutTheEditorInterfacesIsRefusedAndTheFileNotLoaded) {
   if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
   pftest::TempDir dir;
-  dir.write("app.rc", "1 RCDATA { 0x1211 }\n");
-  pftest::RunResult rc = SdTool({"llvm-rc-14", "/fo", dir.host("in.res"), "--", dir.host("app.rc")}, dir.host());
-  ASSERT_TRUE(rc.ok()) << rc.out;
-  dir.write("bench.pfs",
+  ASSERT_TRUE(SdCompile(dir, "1 RCDATA { 0x1211 }\n"));
+  SdBench bench = SdRunBench(dir,
             "answer box \"shellbench\" \"does not support the RE_IResourceEditorDoc interface\" OK\n"
-            "answer box \"shellbench\" \"Error loading resources.\" OK\n");
-  std::vector<std::string> argv = {PFRUN_PATH, "--script", dir.host("bench.pfs"), "--transcript", dir.host("t.txt"), "--",
-                                   SHELLBENCH_PATH, "in.res", "out.res",
-                                   pf::WindowsFileName(std::string(ATELIER_FIXTURE_DIR) + "/plain/NIBBLER.so")};
-  pftest::RunOptions o;
-  o.cwd = dir.host();
-  o.err = pftest::RunOptions::kWithOut;
-  pftest::RunResult bench = pftest::Run(argv, o);
-  std::string transcript = std::regex_replace(SdRead(dir.host("t.txt")), std::regex("Afx:[0-9a-f:]+"), "Afx:*");
-  EXPECT_EQ(bench.code, 0) << transcript << bench.out;  // the program ended as its start-up failed
-  pftest::ExpectGolden(transcript, std::string(ATELIER_SHELL_TESTDATA) + "/shellbench_refused.transcript");
+            "answer box \"shellbench\" \"Error loading resources.\" OK\n",
+            {"plain/NIBBLER.so"});
+  EXPECT_EQ(bench.code, 0) << bench.transcript << bench.output;  // the program ended as its start-up failed
+  pftest::ExpectGolden(bench.transcript, std::string(ATELIER_SHELL_TESTDATA) + "/shellbench_refused.transcript");
   EXPECT_FALSE(dir.exists("out.res"));
 }
 
