@@ -286,12 +286,15 @@ TEST(ShellBench, AResourceIsEditedInPlaceWithItsPaletteAndTheFileSavedWithTheOne
   EXPECT_EQ(listing[1], expectedListing) << listing[0] << "\n---\n" << listing[1];
 }
 
-TEST(ShellBench, SaveAsWritesTheFileUnderTheChosenNameAndTakesIt) {
+TEST(ShellBench, TheEditorOpensAgainAndSaveAsWritesTheFileUnderTheChosenName) {
   if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
   pftest::TempDir dir;
   ASSERT_TRUE(SdCompile(dir, "1 RCDATA { 0x1211 }\n"));
   SdBench bench = SdRunBench(dir,
             "wait window \"in.res [ Binary resource for Windows NT ] - shellbench\"\n"
+            "type \"+\"\n"
+            "key Esc\n"
+            "menu \"Edit\"\n"
             "type \"+\"\n"
             "key Esc\n"
             "menu \"File\" \"Save As...\"\n"
@@ -304,12 +307,12 @@ TEST(ShellBench, SaveAsWritesTheFileUnderTheChosenNameAndTakesIt) {
             {"NIBBLER.so"});
   EXPECT_EQ(bench.code, 0) << bench.transcript << bench.output;
   pftest::ExpectGolden(bench.transcript, std::string(ATELIER_SHELL_TESTDATA) + "/shellbench_saveas.transcript");
-  // The copy ends with the changed first byte (the data, then padding to 4); the original is as
-  // llvm-rc wrote it.
+  // The copy ends with the first byte changed in both sessions (the data, then padding to 4); the
+  // original is as llvm-rc wrote it.
   std::string copy = SdRead(dir.host("copy.res")), original = SdRead(dir.host("in.res"));
   ASSERT_GT(copy.size(), 4u);
   ASSERT_GT(original.size(), 4u);
-  EXPECT_EQ(copy.substr(copy.size() - 4), std::string("\x12\x12\0\0", 4));
+  EXPECT_EQ(copy.substr(copy.size() - 4), std::string("\x13\x12\0\0", 4));
   EXPECT_EQ(original.substr(original.size() - 4), std::string("\x11\x12\0\0", 4));
   EXPECT_FALSE(dir.exists("out.res"));
 }

@@ -3,7 +3,7 @@
 // resource, each item's editor made by its class identifier), activates the first resource's
 // editor in place in its view, and saves the document to OUTPUT on File > Save (Ctrl+S). When the
 // editor leaves in-place activation the view's text becomes "hint 101"; a change the editor
-// reports makes it "hint 102". File > Save As asks for a name (only a binary resource file is
+// reports makes it "hint 102". Edit opens the editor again. File > Save As asks for a name (only a binary resource file is
 // written; a script chosen there fails and leaves no file).
 //
 //   shellbench FILE.RES OUTPUT.RES PLUGIN...
