@@ -261,7 +261,10 @@ HKEY CWinApp::GetAppRegistryKey() {
   if (!m_pszRegistryKey || !m_pszProfileName) return nullptr;
   HKEY software = nullptr, company = nullptr, app = nullptr;
   DWORD disp;
-  if (::RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_WRITE | KEY_READ, &software) != ERROR_SUCCESS) return nullptr;
+  // HKEY_CURRENT_USER\Software is there on every system but may not be yet in a fresh layer home.
+  if (::RegCreateKeyExA(HKEY_CURRENT_USER, "Software", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE | KEY_READ, nullptr,
+                        &software, &disp) != ERROR_SUCCESS)
+    return nullptr;
   if (::RegCreateKeyExA(software, m_pszRegistryKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE | KEY_READ, nullptr,
                         &company, &disp) == ERROR_SUCCESS) {
     ::RegCreateKeyExA(company, m_pszProfileName, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE | KEY_READ, nullptr, &app,

@@ -1,0 +1,455 @@
+// The resource editor shell: its application object (start-up, preferences, plug-in loading,
+// idle updates, message boxes, exit) and its main window.
+#include "shellapp.h"
+
+#include <ctl3d.h>
+
+#include <cstring>
+
+#include "atelier/startup.h"
+#include "rewind/rewind.h"
+#include "shell_res.h"
+#include "sundries/dialogfont.h"
+#include "tagbook/tagbook.h"
+
+#ifndef HELP_PARTIALKEY
+#define HELP_PARTIALKEY 0x0105
+#endif
+#ifndef HELP_FINDER
+#define HELP_FINDER 0x000B
+#endif
+
+namespace atelier {
+
+int g_nNewPlatform = 212;
+int g_nOpenPlatform = 212;
+std::vector<CString> g_defineList;
+
+namespace {
+
+HHOOK g_messageBoxHook = nullptr;
+
+// While a message box shows, its dialog gets the three-dimensional look.
+LRESULT CALLBACK ShMessageBoxHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code >= 0) {
+    auto* msg = reinterpret_cast<CWPSTRUCT*>(lParam);
+    if (msg && msg->message == WM_INITDIALOG) Ctl3dSubclassDlg(msg->hwnd, 0xFFFF);
+  }
+  return CallNextHookEx(g_messageBoxHook, code, wParam, lParam);
+}
+
+// The command line after the program's own name.
+const char* ShArguments() {
+  const char* p = GetCommandLineA();
+  if (!p) return "";
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p == '"') {
+    ++p;
+    while (*p && *p != '"') ++p;
+    if (*p == '"') ++p;
+  } else {
+    while (*p && *p != ' ' && *p != '\t') ++p;
+  }
+  return p;
+}
+
+bool ShIsWin4() { return LOBYTE(LOWORD(GetVersion())) >= 4; }
+
+}  // namespace
+
+CShellApp::CShellApp() = default;
+
+BOOL CShellApp::InitInstance() {
+  m_bStartupFailed = TRUE;
+  // 1. The environment's switch and the file to open.
+  m_bStartedByEnvironment = FALSE;
+  ShellCommandLine line = ParseShellCommandLine(ShArguments());
+  m_bStartedByEnvironment = line.byEnvironment;
+  m_startFile = line.fileName;
+
+  // 2. One shell at a time.
+  CString title;
+  title.LoadString(IDR_MAINFRAME);
+  if (FindWindowA(nullptr, title)) return FALSE;
+
+  // 3. The profile under HKEY_CURRENT_USER\Software\Vantorixland\Formwright.
+  SetRegistryKey("Vantorixland");
+
+  // 4. OLE.
+  if (!AfxOleInit()) {
+    AfxMessageBox(IDS_OLE_INIT_FAILED, MB_OK);
+    return FALSE;
+  }
+
+  // 5. The compiler settings' environment, beside the program.
+  char modulePath[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, modulePath, sizeof modulePath);
+  LoadIniEnvironment(modulePath, "QN.INI");
+
+  // 6. The help file.
+  char helpPath[2048] = {};
+  DWORD helpLength = GetEnvironmentVariableA("HELP", helpPath, sizeof helpPath);
+  if (helpLength >= sizeof helpPath) helpPath[0] = 0;
+  const DWORD version = GetVersion();
+  m_helpFile = ChooseHelpFile(LOBYTE(LOWORD(version)) * 256u + HIBYTE(LOWORD(version)), helpPath, modulePath);
+  if (!m_helpFile.empty()) {
+    // The application owns the text (new[]).
+    char* help = new char[m_helpFile.size() + 1];
+    std::memcpy(help, m_helpFile.c_str(), m_helpFile.size() + 1);
+    delete[] m_pszHelpFilePath;
+    m_pszHelpFilePath = help;
+  }
+
+  // 7. The three-dimensional controls.
+  if (GetProfileInt("Debug", "Ctl3dOff", 0) == 0 && GetSystemMetrics(SM_DEBUG) == 0) {
+    m_bCtl3d = Ctl3dRegister(m_hInstance);
+    if (m_bCtl3d) Ctl3dAutoSubclass(m_hInstance);
+  }
+
+  // 8. The shell's libraries.
+  RE_InitIDManager();
+  UR_InitLibrary();
+  RU_CreateSharedFonts();
+
+  // 9. The preferences.
+  g_defineList.assign(1, CString("APSTUDIO_INVOKED"));
+  ReadPreferences();
+
+  // 10. Dialog colours and the recent files.
+  SetDialogBkColor(RGB(192, 192, 192), RGB(0, 0, 0));
+  LoadStdProfileSettings(4);
+
+  // 12. The main window, moved to (0, 0) when it starts near the right or bottom edge.
+  auto* frame = new CMainFrame;
+  m_pMainWnd = frame;
+  if (!frame->LoadFrame(IDR_MAINFRAME, 0x00CF8000)) {
+    m_pMainWnd = nullptr;
+    return FALSE;
+  }
+  CRect r;
+  frame->GetWindowRect(&r);
+  if (GetSystemMetrics(SM_CXSCREEN) < r.left + 10 || GetSystemMetrics(SM_CYSCREEN) < r.top + 10)
+    frame->SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  frame->ShowWindow(SW_SHOWNORMAL);
+  frame->UpdateWindow();
+
+  // 13. The editor plug-ins.
+  if (!LoadEditorDlls()) {
+    frame->DestroyWindow();
+    m_pMainWnd = nullptr;
+    return FALSE;
+  }
+  m_bStartupFailed = FALSE;
+  return TRUE;
+}
+
+void CShellApp::ReadPreferences() {
+  m_bPreferencesRead = TRUE;
+  int levels = static_cast<int>(GetProfileInt("Preferences", "Undo Levels", -1));
+  if (levels != -1) UR_SetUndoLevels(levels);
+  const int fallback = ShIsWin4() ? 212 : 211;
+  int platform = PlatformFromName(GetProfileString("Preferences", "File New Platform", ""));
+  g_nNewPlatform = platform ? platform : fallback;
+  platform = PlatformFromName(GetProfileString("Preferences", "File Open Platform", ""));
+  g_nOpenPlatform = platform ? platform : fallback;
+  int count = static_cast<int>(GetProfileInt("Preferences", "Define List Count", -1));
+  if (count != -1) {
+    g_defineList.clear();
+    for (int i = 1; i <= count; ++i) {
+      CString key;
+      key.Format("Define %d", i);
+      CString value = GetProfileString("Preferences", key, "");
+      if (!value.IsEmpty()) g_defineList.push_back(value);
+    }
+  }
+}
+
+void CShellApp::WritePreferences() {
+  WriteProfileInt("Preferences", "Undo Levels", UR_GetUndoLevels());
+  WriteProfileString("Preferences", "File New Platform", PlatformName(g_nNewPlatform));
+  WriteProfileString("Preferences", "File Open Platform", PlatformName(g_nOpenPlatform));
+  WriteProfileInt("Preferences", "Define List Count", static_cast<int>(g_defineList.size()));
+  for (size_t i = 0; i < g_defineList.size(); ++i) {
+    CString key;
+    key.Format("Define %d", static_cast<int>(i + 1));
+    WriteProfileString("Preferences", key, g_defineList[i]);
+  }
+}
+
+// ---- Plug-ins ----
+
+namespace {
+
+// The plug-in's module: the path registered under HKEY_CLASSES_ROOT\VantorixFormwright for its
+// file name when there is one (under 100 characters), else the bare name, which the module search
+// finds beside the program or in the system folders, never in the current folder first.
+HMODULE ShLocateEditorDll(const CString& fileName) {
+  CString candidate = fileName;
+  HKEY key = nullptr;
+  if (RegOpenKeyA(HKEY_CLASSES_ROOT, "VantorixFormwright", &key) == ERROR_SUCCESS) {
+    char value[100] = {};
+    LONG size = sizeof value;
+    if (RegQueryValueA(key, fileName, value, &size) == ERROR_SUCCESS && size > 0 && size <= (LONG)sizeof value) {
+      value[sizeof value - 1] = 0;
+      if (value[0]) candidate = value;
+    }
+    RegCloseKey(key);
+  }
+  return LoadLibraryA(candidate);
+}
+
+}  // namespace
+
+BOOL CShellApp::LoadEditorDll(int row) {
+  EditorDllRow& r = g_editorDlls[row];
+  CString name, file, status, message;
+  name.LoadString(r.nameId);
+  file.LoadString(r.fileId);
+  AfxFormatString1(status, IDS_LOADING_EDITOR, name);
+  ShowStatusText(status);
+  UINT error = 0;
+  HMODULE module = ShLocateEditorDll(file);
+  if (!module) {
+    error = IDS_PLUGIN_NOT_FOUND;
+  } else {
+    using Entry = int (*)();
+    auto init = reinterpret_cast<Entry>(GetProcAddress(module, "_EditorDllInitialize@0"));
+    if (!init) {
+      FreeLibrary(module);
+      error = IDS_PLUGIN_INVALID;
+    } else if (init() != 0) {
+      FreeLibrary(module);
+      error = IDS_PLUGIN_INIT_FAILED;
+    } else {
+      r.module = module;
+      return TRUE;
+    }
+  }
+  AfxFormatString2(message, error, name, file);
+  AfxMessageBox(message, MB_OK);
+  return FALSE;
+}
+
+BOOL CShellApp::LoadEditorDlls() {
+  BeginWaitCursor();
+  ShowStatusMessage(IDS_LOADING_EDITORS);
+  BOOL ok = TRUE;
+  for (int row = 0; row < kEditorDllCount && ok; ++row) ok = LoadEditorDll(row);
+  EndWaitCursor();
+  return ok;
+}
+
+void CShellApp::UnloadEditorDlls() {
+  for (EditorDllRow& r : g_editorDlls) {
+    if (!r.module) continue;
+    using Entry = int (*)();
+    if (auto term = reinterpret_cast<Entry>(GetProcAddress(r.module, "_EditorDllTerminate@0"))) term();
+  }
+}
+
+// ---- Status texts ----
+
+void CShellApp::ShowStatusMessage(UINT stringId) {
+  if (!m_pMainWnd || !m_pMainWnd->m_hWnd) return;
+  m_pMainWnd->SendMessage(WM_SETMESSAGESTRING, stringId, 0);
+  if (CWnd* bar = m_pMainWnd->GetDlgItem(AFX_IDW_STATUS_BAR)) bar->UpdateWindow();
+}
+
+void CShellApp::ShowStatusText(LPCTSTR text) {
+  if (!m_pMainWnd || !m_pMainWnd->m_hWnd) return;
+  m_pMainWnd->SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(text));
+  if (CWnd* bar = m_pMainWnd->GetDlgItem(AFX_IDW_STATUS_BAR)) bar->UpdateWindow();
+}
+
+// ---- Running ----
+
+BOOL CShellApp::OnIdle(LONG lCount) {
+  if (lCount == 0) {
+    // The tool bars of the shell's own top-level windows, in Z order.
+    const DWORD self = GetCurrentProcessId();
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(h, &pid);
+      if (pid == self) ::SendMessageA(h, WM_IDLEUPDATECMDUI, TRUE, 0);
+    }
+  }
+  return CWinApp::OnIdle(lCount);
+}
+
+BOOL CShellApp::ProcessMessageFilter(int code, LPMSG lpMsg) {
+  if (!lpMsg) return FALSE;
+  if (code == MSGF_MENU && m_pMainWnd && lpMsg->message == WM_KEYDOWN && lpMsg->wParam == VK_F1 &&
+      (GetKeyState(VK_SHIFT) & 0x8000) && DYNAMIC_DOWNCAST(CFrameWnd, CWnd::FromHandlePermanent(lpMsg->hwnd))) {
+    m_pMainWnd->SendMessage(WM_COMMAND, ID_HELP_CMD);
+  }
+  return CWinApp::ProcessMessageFilter(code, lpMsg);
+}
+
+int CShellApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt) {
+  g_messageBoxHook = SetWindowsHookExA(WH_CALLWNDPROC, ShMessageBoxHook, nullptr, GetCurrentThreadId());
+  int answer = CWinApp::DoMessageBox(lpszPrompt, nType, nIDPrompt);
+  if (g_messageBoxHook) UnhookWindowsHookEx(g_messageBoxHook);
+  g_messageBoxHook = nullptr;
+  return answer;
+}
+
+int CShellApp::ExitInstance() {
+  // A shell that ended before it read the preferences (another one runs) leaves them alone.
+  if (m_bPreferencesRead) WritePreferences();
+  UnloadEditorDlls();
+  if (m_bCtl3d) Ctl3dUnregister(m_hInstance);
+  if (m_bPreferencesRead) {
+    UR_TermLibrary();
+    RU_DeleteSharedFonts();
+  }
+  int code = CWinApp::ExitInstance();
+  return m_bStartupFailed ? 1 : code;
+}
+
+// ---- Main window ----
+
+IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+  ON_WM_CREATE()
+  ON_WM_PAINT()
+  ON_WM_SYSCOLORCHANGE()
+  ON_WM_DESTROY()
+  ON_WM_MOUSEACTIVATE()
+  ON_WM_ERASEBKGND()
+  ON_WM_ENDSESSION()
+  ON_UPDATE_COMMAND_UI(ID_CONTEXT_HELP_CMD, OnUpdateContextHelp)
+  ON_COMMAND(ID_HELP_INDEX_CMD, OnHelpIndex)
+  ON_COMMAND(ID_HELP_USING_CMD, OnHelpUsing)
+  ON_COMMAND(ID_HELP_CMD, OnHelp)
+  ON_COMMAND(ID_CONTEXT_HELP_CMD, OnContextHelp)
+  ON_COMMAND(ID_DEFAULT_HELP_CMD, OnHelp)
+END_MESSAGE_MAP()
+
+namespace {
+const UINT kMainButtons[] = {ID_FILE_NEW_RESOURCE_SCRIPT, ID_FILE_OPEN_CMD, 0, ID_APP_ABOUT_CMD, ID_CONTEXT_HELP_CMD};
+const UINT kIndicators[] = {0};  // the message pane
+}  // namespace
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
+  auto* app = static_cast<CShellApp*>(AfxGetApp());
+  const BOOL byEnvironment = app && app->m_bStartedByEnvironment;
+  if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
+  if (byEnvironment) {
+    cs.x = GetSystemMetrics(SM_CXSCREEN) / 2;
+    cs.y = GetSystemMetrics(SM_CYSCREEN) / 2;
+    cs.cx = cs.cy = 0;
+    cs.style = WS_POPUP | WS_CLIPSIBLINGS | WS_SYSMENU;
+    static const char* const kClass = "TeskbenchMainFrame";
+    WNDCLASSA wc{};
+    if (!GetClassInfoA(AfxGetInstanceHandle(), kClass, &wc)) {
+      wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+      wc.lpfnWndProc = AfxWndProc;
+      wc.hInstance = AfxGetInstanceHandle();
+      wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+      wc.hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
+      wc.lpszClassName = kClass;
+      if (!RegisterClassA(&wc)) return FALSE;
+    }
+    cs.lpszClass = kClass;
+    cs.hMenu = nullptr;
+    return TRUE;
+  }
+  const LONG units = GetDialogBaseUnits();
+  const int bx = LOWORD(units), by = HIWORD(units);
+  const int cxBorder2 = GetSystemMetrics(SM_CXBORDER) * 2, cyBorder2 = GetSystemMetrics(SM_CYBORDER) * 2;
+  cs.x = 20;
+  cs.y = 12;
+  cs.cx = (bx * 130) / 4 + 2 * (cxBorder2 - 1);
+  cs.cy = (by * 55) / 8 + 2 * (cyBorder2 - 1);
+  if (ShIsWin4()) {
+    cs.cy += 20;
+    cs.dwExStyle &= ~WS_EX_CLIENTEDGE;
+  }
+  cs.style &= ~(WS_THICKFRAME | WS_MAXIMIZEBOX);
+  cs.style |= WS_POPUP | WS_BORDER;
+  return TRUE;
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
+  if (CFrameWnd::OnCreate(lpcs) == -1) return -1;
+  CWinApp* app = AfxGetApp();
+  const int left = static_cast<int>(app->GetProfileInt("MainWindow", "Left", -1));
+  const int top = static_cast<int>(app->GetProfileInt("MainWindow", "Top", -1));
+  if (left != -1 && top != -1) {
+    SetWindowPos(nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Invalidate();
+  }
+  if (!m_wndToolBar.Create(this, 0x50002810, AFX_IDW_TOOLBAR) || !m_wndToolBar.LoadBitmap(IDR_MAINFRAME) ||
+      !m_wndToolBar.SetButtons(kMainButtons, 5))
+    return -1;
+  if (!m_wndStatusBar.Create(this, 0x50008200, AFX_IDW_STATUS_BAR) || !m_wndStatusBar.SetIndicators(kIndicators, 1))
+    return -1;
+  return 0;
+}
+
+void CMainFrame::OnPaint() {
+  CPaintDC dc(this);
+  CFont font;
+  if (!RU_CreateStockFaceFont(&font, 10, 2, 700, FALSE, FALSE)) return;
+  CString caption;
+  caption.LoadString(IDS_PRODUCT_CAPTION);
+  CRect client;
+  GetClientRect(&client);
+  CFont* old = dc.SelectObject(&font);
+  CSize size = dc.GetTextExtent(caption, caption.GetLength());
+  const int x = client.left + (client.Width() - size.cx) / 2;
+  const int y = client.top + (client.Height() - size.cy) / 2;
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(RGB(255, 255, 255));
+  dc.TextOut(x + 1, y + 1, caption, caption.GetLength());
+  dc.SetTextColor(RGB(0, 0, 0));
+  dc.TextOut(x, y, caption, caption.GetLength());
+  dc.SelectObject(old);
+}
+
+void CMainFrame::OnSysColorChange() {
+  CFrameWnd::OnSysColorChange();
+  Ctl3dColorChange();
+}
+
+void CMainFrame::OnDestroy() {
+  if (!IsIconic() && !IsZoomed()) {
+    CRect r;
+    GetWindowRect(&r);
+    AfxGetApp()->WriteProfileInt("MainWindow", "Left", r.left);
+    AfxGetApp()->WriteProfileInt("MainWindow", "Top", r.top);
+  }
+  CFrameWnd::OnDestroy();
+}
+
+int CMainFrame::OnMouseActivate(CWnd*, UINT, UINT) { return MA_ACTIVATE; }
+
+BOOL CMainFrame::OnEraseBkgnd(CDC* pDC) {
+  CRect r;
+  GetClientRect(&r);
+  CBrush brush(RGB(192, 192, 192));
+  CBrush* old = pDC->SelectObject(&brush);
+  pDC->PatBlt(r.left, r.top, r.Width(), r.Height(), PATCOPY);
+  pDC->SelectObject(old);
+  return TRUE;
+}
+
+void CMainFrame::OnEndSession(BOOL bEnding) {
+  if (bEnding) {
+    AfxOleSetUserCtrl(TRUE);
+    AfxGetApp()->CloseAllDocuments(TRUE);
+  }
+}
+
+void CMainFrame::OnHelpIndex() { AfxGetApp()->WinHelp(reinterpret_cast<DWORD_PTR>(""), HELP_PARTIALKEY); }
+void CMainFrame::OnHelpUsing() { AfxGetApp()->WinHelp(0, HELP_FINDER); }
+void CMainFrame::OnHelp() { AfxGetApp()->WinHelp(0, HELP_INDEX); }
+void CMainFrame::OnContextHelp() { AfxGetApp()->WinHelp(0, HELP_CONTEXTPOPUP); }
+void CMainFrame::OnUpdateContextHelp(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
+
+}  // namespace atelier
+
+atelier::CShellApp theApp;
+
+int main() { return AfxWinMain(::GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL); }

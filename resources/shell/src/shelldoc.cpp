@@ -1,0 +1,787 @@
+// The shell's document base, resource types, resource items and view base.
+#include "atelier/shelldoc.h"
+
+#include "atelier/filekinds.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "oleglue/oleglue.h"
+#include "shell_res.h"
+#include "tagbook/tagbook.h"
+
+namespace atelier {
+
+namespace {
+
+constexpr CLSID kDialogEditor = {0xfcbb4c60, 0xd398, 0x101a, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x94, 0x02}};
+constexpr CLSID kBitmapEditor = {0xaaffb040, 0xf851, 0x101a, {0xaf, 0xe9, 0x56, 0xf8, 0xea, 0x49, 0x11, 0xae}};
+constexpr CLSID kIconEditor = {0x71c92480, 0x162b, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+constexpr CLSID kCursorEditor = {0xff4e7720, 0x18b4, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+constexpr CLSID kMenuEditor = {0x6df47e20, 0x1bc3, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+constexpr CLSID kFontEditor = {0x7292a280, 0x22c2, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+constexpr CLSID kAccelEditor = {0xe70e5300, 0x44b6, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+constexpr CLSID kVersionEditor = {0x871eaa00, 0x5ab2, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+constexpr CLSID kStringEditor = {0xa00b5ae0, 0x3a6e, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+constexpr CLSID kHexEditor = {0x64da71a0, 0x4242, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+
+struct SdStandardType {
+  int ordinal;
+  UINT nameId, idNameId;
+  const CLSID* clsid;
+};
+const SdStandardType kStandardTypes[] = {
+    {5, 517, 518, &kDialogEditor}, {2, 519, 520, &kBitmapEditor}, {14, 521, 522, &kIconEditor},
+    {12, 523, 524, &kCursorEditor}, {4, 525, 526, &kMenuEditor}, {8, 527, 528, &kFontEditor},
+    {9, 529, 530, &kAccelEditor}, {16, 563, 564, &kVersionEditor},
+};
+
+CString SdTypeText(const RU_CNameOrOrdinal& type) {
+  return CString(type.HasName() ? type.NameText().c_str() : std::to_string(type.GetOrdinal()).c_str());
+}
+
+// A name the file system takes as one plain file name.
+bool SdPlainFileName(const CString& name) {
+  if (name.IsEmpty() || name == "." || name == "..") return false;
+  for (int i = 0; i < name.GetLength(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || std::strchr("\\/:*?\"<>|", c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- Types ----
+
+CResourceType::CResourceType(CResourceTypeList* list, const RU_CNameOrOrdinal& type, const CLSID& clsid, UINT nameId,
+                             UINT idNameId)
+    : m_clsid(clsid), m_type(type), m_pList(list), m_nNameID(nameId), m_nIDNameID(idNameId) {
+  if (m_pList) m_pList->Register(this);
+}
+
+CResourceType::~CResourceType() {
+  if (m_pList) m_pList->Unregister(this);
+}
+
+CString CResourceType::GetDisplayName() const {
+  CString text;
+  if (m_nNameID == 0 || !text.LoadString(m_nNameID)) text = SdTypeText(m_type);
+  return text;
+}
+
+CString CResourceType::GetDefaultIDName() const {
+  CString text;
+  if (m_nIDNameID != 0 && text.LoadString(m_nIDNameID)) return text;
+  return "IDD_" + SdTypeText(m_type) + "_";
+}
+
+RE_IResourceID* CResourceType::CreateNewID(RE_IResourceIDDictionary* dictionary) const {
+  return dictionary ? dictionary->CreateForResource(GetDefaultIDName(), 1, nullptr) : nullptr;
+}
+
+void CResourceType::AddItem(CResourceItem* item, CFile* positionFile) {
+  DWORD index = static_cast<DWORD>(m_items.size());
+  if (positionFile && positionFile->Read(&index, sizeof index) != sizeof index) AfxThrowFileException(CFileException::endOfFile);
+  if (index >= m_items.size())
+    m_items.push_back(item);
+  else
+    m_items.insert(m_items.begin() + index, item);
+}
+
+void CResourceType::RemoveItem(CResourceItem* item) {
+  for (auto it = m_items.begin(); it != m_items.end(); ++it)
+    if (*it == item) {
+      m_items.erase(it);
+      return;
+    }
+}
+
+void CResourceType::WriteItemIndex(CFile* file, CResourceItem* item) const {
+  for (size_t i = 0; i < m_items.size(); ++i)
+    if (m_items[i] == item) {
+      DWORD index = static_cast<DWORD>(i);
+      file->Write(&index, sizeof index);
+      return;
+    }
+}
+
+CResourceItem* CResourceType::ReadItemAt(CFile* file) const {
+  DWORD index = 0;
+  if (file->Read(&index, sizeof index) != sizeof index) AfxThrowFileException(CFileException::endOfFile);
+  return index < m_items.size() ? m_items[index] : nullptr;
+}
+
+CResourceItem* CResourceType::CreateItem(CResourceShellDoc* doc, CFile* positionFile) {
+  auto* item = new CResourceItem(doc, this);
+  try {
+    AddItem(item, positionFile);
+    if (!item->CreateEditorObject(m_clsid)) AfxThrowMemoryException();
+  } catch (CException* e) {
+    e->Delete();
+  }
+  return item;
+}
+
+CStringResType::CStringResType(CResourceTypeList* list, const CLSID& clsid)
+    : CResourceType(list, RU_CNameOrOrdinal::Named("STRTABLE"), clsid, 539, 539) {}
+
+CString CStringResType::GetDisplayName() const {
+  CString text;
+  text.LoadString(539);
+  return text;
+}
+
+BOOL CStringResType::CanCreateItem() {
+  if (!m_pItem) return TRUE;
+  AfxMessageBox(IDS_ONE_STRING_TABLE, MB_OK);
+  return FALSE;
+}
+
+BOOL CStringResType::GetFixedItemName(CString& name) const {
+  name.LoadString(539);
+  return TRUE;
+}
+
+void CStringResType::AddItem(CResourceItem* item, CFile* positionFile) {
+  m_pItem = item;
+  CResourceType::AddItem(item, positionFile);
+}
+
+void CStringResType::RemoveItem(CResourceItem* item) {
+  if (m_pItem == item) m_pItem = nullptr;
+  CResourceType::RemoveItem(item);
+}
+
+CResourceTypeList::~CResourceTypeList() {
+  while (!m_types.empty()) delete m_types.front();
+}
+
+void CResourceTypeList::Unregister(CResourceType* type) {
+  for (auto it = m_types.begin(); it != m_types.end(); ++it)
+    if (*it == type) {
+      m_types.erase(it);
+      return;
+    }
+}
+
+CResourceType* CResourceTypeList::FindByType(const RU_CNameOrOrdinal& type) const {
+  for (CResourceType* t : m_types)
+    if (t->GetType().IsEqual(type)) return t;
+  return nullptr;
+}
+
+CResourceType* CResourceTypeList::FindByCLSID(REFCLSID clsid) const {
+  for (CResourceType* t : m_types)
+    if (std::memcmp(&t->GetCLSID(), &clsid, sizeof(CLSID)) == 0) return t;
+  return nullptr;
+}
+
+void CResourceTypeList::CreateStandardTypes() {
+  for (const SdStandardType& s : kStandardTypes) new CResourceType(this, RU_CNameOrOrdinal(s.ordinal), *s.clsid, s.nameId, s.idNameId);
+  new CStringResType(this, kStringEditor);
+}
+
+CResourceType* CResourceTypeList::TypeFor(const RU_CNameOrOrdinal& type) {
+  if (CResourceType* t = FindByType(type)) return t;
+  return new CResourceType(this, type, kHexEditor, 0, 0);
+}
+
+// ---- Memory flags ----
+
+CString GetMemoryFlagsText(WORD flags) {
+  struct Row {
+    WORD bit;
+    UINT set, clear;
+  };
+  static const Row kRows[] = {{0x0010, 553, 554}, {0x0020, 555, 556}, {0x0040, 557, 558}, {0x1000, 559, 0}};
+  CString out;
+  for (const Row& r : kRows) {
+    UINT id = (flags & r.bit) ? r.set : r.clear;
+    if (id == 0) continue;
+    CString word;
+    word.LoadString(id);
+    if (!out.IsEmpty()) out += " ";
+    out += word;
+  }
+  return out;
+}
+
+// ---- Items ----
+
+IMPLEMENT_DYNAMIC(CResourceItem, COleClientItem)
+
+BEGIN_INTERFACE_MAP(CResourceItem, COleClientItem)
+  INTERFACE_PART(CResourceItem, IID_RE_IResourceItemSite, ItemSite)
+END_INTERFACE_MAP()
+
+CResourceItem::CResourceItem(CResourceShellDoc* doc, CResourceType* type) : COleClientItem(doc), m_pType(type) {}
+
+CResourceItem::~CResourceItem() {
+  if (m_pType) m_pType->RemoveItem(this);
+  RE_ReleaseInterface(reinterpret_cast<IUnknown**>(&m_pPreview));
+  RE_ReleaseInterface(reinterpret_cast<IUnknown**>(&m_pPropertyObject));
+  RE_ReleaseInterface(reinterpret_cast<IUnknown**>(&m_pEditorDoc));
+}
+
+CResourceShellDoc* CResourceItem::GetShellDoc() const { return static_cast<CResourceShellDoc*>(GetDocument()); }
+
+BOOL CResourceItem::CreateEditorObject(REFCLSID clsid, OLERENDER render, CLIPFORMAT format, LPFORMATETC formatEtc) {
+  if (!CreateNewItem(clsid, render, format, formatEtc) || !m_lpObject) return FALSE;
+  auto* doc = static_cast<RE_IResourceEditorDoc*>(RE_QueryInterface(m_lpObject, IID_RE_IResourceEditorDoc));
+  auto* prop = doc ? static_cast<RE_IPropertyObject*>(RE_QueryInterface(m_lpObject, IID_RE_IPropertyObject)) : nullptr;
+  auto* preview = prop ? static_cast<RE_IResourcePreview*>(RE_QueryInterface(m_lpObject, IID_RE_IResourcePreview)) : nullptr;
+  if (!doc || !prop || !preview) {
+    RE_ReleaseInterface(reinterpret_cast<IUnknown**>(&doc));
+    RE_ReleaseInterface(reinterpret_cast<IUnknown**>(&prop));
+    RE_ReleaseInterface(reinterpret_cast<IUnknown**>(&preview));
+    AfxMessageBox(IDS_NO_EDITOR_INTERFACE, MB_OK);
+    return FALSE;
+  }
+  m_pEditorDoc = doc;
+  m_pPropertyObject = prop;
+  m_pPreview = preview;
+  m_pEditorDoc->SetSite(&m_xItemSite, nullptr);
+  return TRUE;
+}
+
+RE_IResourceID* CResourceItem::GetResourceID() const {
+  return m_pPropertyObject ? m_pPropertyObject->GetResourceID() : nullptr;
+}
+
+HWND CResourceItem::GetItemWindow() const {
+  if (m_pView && m_pView->m_hWnd) return m_pView->m_hWnd;
+  CResourceShellDoc* doc = GetShellDoc();
+  POSITION pos = doc ? doc->GetFirstViewPosition() : nullptr;
+  CView* view = pos ? doc->GetNextView(pos) : nullptr;
+  return view ? view->m_hWnd : nullptr;
+}
+
+HRESULT CResourceItem::LoadResData(IStream* stream, DWORD size, const void* symbols) {
+  return m_pEditorDoc ? m_pEditorDoc->LoadResourceData(stream, size, symbols) : E_FAIL;
+}
+HRESULT CResourceItem::SaveResData(IStream* stream) { return m_pEditorDoc ? m_pEditorDoc->SaveResourceData(stream) : E_FAIL; }
+WORD CResourceItem::GetMemoryFlags() const {
+  WORD flags = 0;
+  if (m_pEditorDoc) m_pEditorDoc->GetMemoryFlags(&flags);
+  return flags;
+}
+HRESULT CResourceItem::SetMemoryFlags(WORD flags) { return m_pEditorDoc ? m_pEditorDoc->SetMemoryFlags(flags) : E_FAIL; }
+BOOL CResourceItem::IsModified() const { return m_pEditorDoc && m_pEditorDoc->IsModified() == S_OK; }
+HRESULT CResourceItem::SetModified(BOOL modified) { return m_pEditorDoc ? m_pEditorDoc->SetModified(modified) : E_FAIL; }
+BOOL CResourceItem::CanEdit() const { return m_pEditorDoc && m_pEditorDoc->CanEdit(); }
+
+BOOL CResourceItem::GetFileName(CString& name) const {
+  char* text = nullptr;
+  if (!m_pEditorDoc || m_pEditorDoc->GetFileName(&text) != S_OK || !text) return FALSE;
+  name = text;
+  RE_TaskFree(text);
+  return TRUE;
+}
+
+CString CResourceItem::DefaultFileName(const char* extension) const {
+  CResourceShellDoc* doc = GetShellDoc();
+  const CString prefix = doc ? doc->ExternalPrefix() : CString();
+  const CString ext = extension ? extension : "";
+  long value = 0;
+  CString name;
+  bool named = false;
+  if (RE_IResourceID* id = GetResourceID()) {
+    if (id->GetKind() != 2) {
+      char* text = nullptr;
+      if (id->GetName(&text) == S_OK && text) {
+        name = text;
+        named = true;
+      }
+      RE_TaskFree(text);
+    }
+    value = id->GetValue();
+  } else if (m_name.HasName()) {
+    name = m_name.NameText().c_str();
+    named = true;
+  } else {
+    value = m_name.GetOrdinal();
+  }
+  if (named) {
+    name.MakeUpper();
+    if (name.Left(3) == "ID_")
+      name = name.Mid(3);
+    else if (name.GetLength() >= 4 && name.Left(2) == "ID" && name[3] == '_')
+      name = name.Mid(4);
+    name = name.Left(8);
+    // Only a plain file name is taken; anything else gets the numbered form.
+    if (SdPlainFileName(name)) {
+      CString candidate = prefix + name + ext;
+      if (!doc || !doc->IsFileNameUsed(this, candidate)) return candidate;
+    }
+  }
+  for (long n = value < 0 ? 0 : value;; ++n) {
+    CString candidate;
+    candidate.Format("%sFILE%04ld%s", (LPCTSTR)prefix, n, (LPCTSTR)ext);
+    if (!doc || !doc->IsFileNameUsed(this, candidate)) return candidate;
+  }
+}
+
+void CResourceItem::OnGetItemPosition(CRect& rPosition) {
+  auto* view = DYNAMIC_DOWNCAST(CResourceShellView, m_pView);
+  if (view) {
+    view->GetItemRect(&rPosition);
+    return;
+  }
+  COleClientItem::OnGetItemPosition(rPosition);
+}
+
+void CResourceItem::OnDeactivate() {
+  COleClientItem::OnDeactivate();
+  if (CResourceShellDoc* doc = GetShellDoc()) doc->UpdateAllViews(nullptr, HINT_ITEM_DEACTIVATED, this);
+}
+
+// The editor's object reports a change of its contents: the views hear it as the editor's change.
+void CResourceItem::OnChange(OLE_NOTIFICATION nCode, DWORD dwParam) {
+  COleClientItem::OnChange(nCode, dwParam);
+  if (nCode == OLE_CHANGED)
+    if (CResourceShellDoc* doc = GetShellDoc()) doc->UpdateAllViews(nullptr, HINT_ITEM_CHANGED, this);
+}
+
+// ---- The site the editor gets ----
+
+IMPLEMENT_INTERFACE_PART_UNKNOWN(CResourceItem, ItemSite)
+
+HRESULT CResourceItem::XItemSite::NotifyChanged() {
+  METHOD_PROLOGUE(CResourceItem, ItemSite)
+  if (CResourceShellDoc* doc = pThis->GetShellDoc()) doc->UpdateAllViews(nullptr, HINT_ITEM_CHANGED, pThis);
+  return S_OK;
+}
+
+HRESULT CResourceItem::XItemSite::FillResourceCombo(HWND combo, const CLSID* editor, DWORD value) {
+  METHOD_PROLOGUE(CResourceItem, ItemSite)
+  auto* current = reinterpret_cast<RE_IResourceID*>(static_cast<uintptr_t>(value));
+  ::SendMessageA(combo, WM_SETREDRAW, FALSE, 0);
+  ::SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  auto add = [&](const char* text, void* data) -> LRESULT {
+    LRESULT at = ::SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    if (at >= 0) ::SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(data));
+    return at;
+  };
+  if (add("[none]", nullptr) < 0) return E_OUTOFMEMORY;
+  LRESULT selected = -1;
+  CResourceShellDoc* doc = pThis->GetShellDoc();
+  for (CResourceItem* item : doc ? doc->ResourceItems() : std::vector<CResourceItem*>{}) {
+    if (!editor || std::memcmp(&item->GetResourceType()->GetCLSID(), editor, sizeof(CLSID)) != 0) continue;
+    RE_IResourceID* id = item->GetResourceID();
+    if (!id) continue;
+    char* text = nullptr;
+    id->GetDisplayText(&text);
+    LRESULT at = add(text ? text : "", id);
+    RE_TaskFree(text);
+    if (at < 0) return E_OUTOFMEMORY;
+    if (id == current) selected = at;
+  }
+  if (selected < 0 && current) {
+    char* text = nullptr;
+    current->GetDisplayText(&text);
+    selected = add(text ? text : "", current);
+    RE_TaskFree(text);
+    if (selected < 0) return E_OUTOFMEMORY;
+  }
+  if (selected >= 0) ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+  ::SendMessageA(combo, WM_SETREDRAW, TRUE, 0);
+  return S_OK;
+}
+
+HRESULT CResourceItem::XItemSite::GetComboResource(HWND combo, RE_IResourceID** selected) {
+  LRESULT at = ::SendMessageA(combo, CB_GETCURSEL, 0, 0);
+  if (at < 0 || !selected) return S_FALSE;
+  *selected = reinterpret_cast<RE_IResourceID*>(::SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+  return S_OK;
+}
+
+HRESULT CResourceItem::XItemSite::GetDefaultFileName(const char* extension, char** name) {
+  METHOD_PROLOGUE(CResourceItem, ItemSite)
+  if (!name) return E_POINTER;
+  *name = RE_TaskStrDup(pThis->DefaultFileName(extension));
+  return *name ? S_OK : E_OUTOFMEMORY;
+}
+
+BOOL CResourceItem::XItemSite::IsFileNameUsed(const char* name) {
+  METHOD_PROLOGUE(CResourceItem, ItemSite)
+  CResourceShellDoc* doc = pThis->GetShellDoc();
+  return doc && doc->IsFileNameUsed(pThis, name);
+}
+
+HRESULT CResourceItem::XItemSite::UsesExternalFiles() {
+  METHOD_PROLOGUE(CResourceItem, ItemSite)
+  CResourceShellDoc* doc = pThis->GetShellDoc();
+  return doc && doc->GetFileKind() == kKindScript ? S_OK : S_FALSE;
+}
+
+HRESULT CResourceItem::XItemSite::MakeExportFileName(const char* extension, char** name) {
+  METHOD_PROLOGUE(CResourceItem, ItemSite)
+  CResourceShellDoc* doc = pThis->GetShellDoc();
+  if (!name || !doc) return E_POINTER;
+  *name = RE_TaskStrDup(doc->ExternalPrefix() + doc->NextExportFileName(extension));
+  return *name ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CResourceItem::XItemSite::GetResourceFilePath(char** path) {
+  METHOD_PROLOGUE(CResourceItem, ItemSite)
+  CResourceShellDoc* doc = pThis->GetShellDoc();
+  if (!path) return E_POINTER;
+  *path = RE_TaskStrDup(doc ? doc->GetPathName() : CString());
+  return *path ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CResourceItem::XItemSite::FindEditorDocument(RE_IResourceID* id, const CLSID* editor, RE_IResourceEditorDoc** out) {
+  METHOD_PROLOGUE(CResourceItem, ItemSite)
+  CResourceShellDoc* doc = pThis->GetShellDoc();
+  for (CResourceItem* item : doc ? doc->ResourceItems() : std::vector<CResourceItem*>{}) {
+    if (!editor || std::memcmp(&item->GetResourceType()->GetCLSID(), editor, sizeof(CLSID)) != 0) continue;
+    if (id && item->GetResourceID() != id) continue;
+    if (out) *out = item->GetEditorDoc();
+    return S_OK;
+  }
+  return E_NOINTERFACE;
+}
+
+HRESULT CResourceItem::XItemSite::GetMemoryFlagsText(WORD flags, char** text) {
+  if (!text) return E_POINTER;
+  *text = RE_TaskStrDup(atelier::GetMemoryFlagsText(flags));
+  return *text ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CResourceItem::XItemSite::ReturnFocus() {
+  METHOD_PROLOGUE(CResourceItem, ItemSite)
+  if (HWND view = pThis->GetItemWindow()) ::SetFocus(view);
+  return S_OK;
+}
+
+HRESULT CResourceItem::XItemSite::GetResourceTypeText(char** text) {
+  METHOD_PROLOGUE(CResourceItem, ItemSite)
+  if (!text) return E_POINTER;
+  *text = RE_TaskStrDup(SdTypeText(pThis->m_pType->GetType()));
+  return *text ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CResourceItem::XItemSite::ActivateItem() {
+  METHOD_PROLOGUE(CResourceItem, ItemSite)
+  CResourceShellDoc* doc = pThis->GetShellDoc();
+  POSITION pos = doc ? doc->GetFirstViewPosition() : nullptr;
+  while (pos)
+    if (auto* view = DYNAMIC_DOWNCAST(CResourceShellView, doc->GetNextView(pos))) return view->EditItem(pThis);
+  return E_FAIL;
+}
+
+HRESULT CResourceItem::XItemSite::Is32Bit() {
+  METHOD_PROLOGUE(CResourceItem, ItemSite)
+  CResourceShellDoc* doc = pThis->GetShellDoc();
+  return doc && doc->IsWin32() ? S_OK : S_FALSE;
+}
+
+HRESULT CResourceItem::XItemSite::IsExtendedFormat() {
+  METHOD_PROLOGUE(CResourceItem, ItemSite)
+  CResourceShellDoc* doc = pThis->GetShellDoc();
+  return doc && doc->IsWin95() ? S_OK : S_FALSE;
+}
+
+HRESULT CResourceItem::XItemSite::RequireExtendedFormat() {
+  METHOD_PROLOGUE(CResourceItem, ItemSite)
+  if (CResourceShellDoc* doc = pThis->GetShellDoc()) doc->ForceWin95();
+  return S_OK;
+}
+
+HRESULT CResourceItem::XItemSite::GetResourceDirectory(char** directory) {
+  METHOD_PROLOGUE(CResourceItem, ItemSite)
+  CResourceShellDoc* doc = pThis->GetShellDoc();
+  if (!directory) return E_POINTER;
+  *directory = RE_TaskStrDup(doc ? doc->GetResourceDirectory() : CString());
+  return *directory ? S_OK : E_OUTOFMEMORY;
+}
+
+HWND CResourceItem::XItemSite::GetViewWindow() {
+  METHOD_PROLOGUE(CResourceItem, ItemSite)
+  return pThis->GetItemWindow();
+}
+
+// ---- Document ----
+
+IMPLEMENT_DYNAMIC(CResourceShellDoc, COleDocument)
+
+CResourceShellDoc::CResourceShellDoc() { m_types.CreateStandardTypes(); }
+
+CResourceShellDoc::~CResourceShellDoc() = default;
+
+void CResourceShellDoc::ForceWin95() {
+  if (m_nPlatform == 211) AfxMessageBox(IDS_WIN95_DETECTED, MB_OK);
+  m_nPlatform = 212;
+}
+
+std::vector<CResourceItem*> CResourceShellDoc::ResourceItems() const {
+  std::vector<CResourceItem*> out;
+  POSITION pos = GetStartPosition();
+  while (pos)
+    if (auto* item = DYNAMIC_DOWNCAST(CResourceItem, GetNextItem(pos))) out.push_back(item);
+  return out;
+}
+
+CString CResourceShellDoc::NextExportFileName(const char* extension) {
+  CString name;
+  name.Format("FILE%04u%s", m_nFileCounter++, extension ? extension : "");
+  return name;
+}
+
+// The name the resource's symbol gives (or the numbered form), unused by the other items.
+BOOL CResourceShellDoc::MakeItemExportFileName(CResourceItem* item, const char* extension, CString& out) {
+  out = item ? item->DefaultFileName(extension) : NextExportFileName(extension);
+  return TRUE;
+}
+
+CString CResourceShellDoc::GetResourceDirectory() const {
+  CString path = GetPathName();
+  int slash = path.ReverseFind('\\');
+  if (slash >= 0) return path.Left(slash + 1);
+  char dir[MAX_PATH] = {};
+  DWORD n = GetCurrentDirectoryA(sizeof dir, dir);
+  CString out(n > 0 && n < sizeof dir ? dir : "");
+  if (!out.IsEmpty() && out[out.GetLength() - 1] != '\\') out += "\\";
+  return out;
+}
+
+CString CResourceShellDoc::ExternalPrefix() const {
+  DWORD attributes = GetFileAttributesA(GetResourceDirectory() + "RES");
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? CString("RES\\") : CString();
+}
+
+BOOL CResourceShellDoc::IsFileNameUsed(const CResourceItem* except, const char* name) const {
+  for (CResourceItem* item : ResourceItems()) {
+    if (item == except) continue;
+    CString used;
+    if (item->GetFileName(used) && used.CompareNoCase(name ? name : "") == 0) return TRUE;
+  }
+  return FALSE;
+}
+
+void CResourceShellDoc::SetTitle(LPCTSTR lpszTitle) {
+  CString kind, title;
+  DescribeFile(m_nFileKind, m_nPlatform, m_bMfcSupport, kind);
+  AfxFormatString2(title, IDS_TITLE_WITH_KIND, lpszTitle ? lpszTitle : "", kind);
+  COleDocument::SetTitle(title);
+}
+
+void CResourceShellDoc::CollectModified() {
+  for (CResourceItem* item : ResourceItems())
+    if (item->IsModified()) SetModifiedFlag(TRUE);
+}
+
+BOOL CResourceShellDoc::SaveModified() {
+  CollectModified();
+  if (!IsModified()) return TRUE;
+  CString name = GetTitle();
+  int bracket = name.Find('[');
+  if (bracket >= 0) name = name.Left(bracket);
+  if (name.IsEmpty()) name.LoadString(AFX_IDS_UNTITLED);
+  CString prompt;
+  AfxFormatString1(prompt, AFX_IDP_ASK_TO_SAVE, name);
+  switch (AfxMessageBox(prompt, MB_YESNOCANCEL, AFX_IDP_ASK_TO_SAVE)) {
+    case IDCANCEL: return FALSE;
+    case IDYES: return DoSave(GetPathName());
+    default: return TRUE;
+  }
+}
+
+CString CResourceShellDoc::ProposedFileName() const {
+  CString title = GetTitle();
+  int bracket = title.Find('[');
+  if (bracket >= 0) title = title.Left(bracket);
+  title = title.Left(8);
+  int cut = title.FindOneOf(" #%;/\\");
+  if (cut >= 0) title = title.Left(cut);
+  CString ext;
+  DefaultExtension(m_nFileKind, ext);
+  return title + ext;
+}
+
+BOOL CResourceShellDoc::DoSave(LPCTSTR lpszPathName, BOOL bReplace) {
+  int kind = m_nFileKind;
+  CString name = lpszPathName ? lpszPathName : "";
+  const bool given = !name.IsEmpty();
+  if (!given) {
+    CString proposed = GetPathName();
+    if (proposed.IsEmpty() && bReplace) proposed = ProposedFileName();
+    CString start = proposed;
+    int slash = proposed.ReverseFind('\\');
+    if (slash >= 0) {
+      SetCurrentDirectoryA(proposed.Left(slash + 1));
+      start = proposed.Mid(slash + 1);
+    }
+    CFileDialog dialog(FALSE, nullptr, start, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
+                       nullptr, AfxGetMainWnd());
+    std::string filter;
+    dialog.m_ofn.nMaxCustFilter = 0;
+    BuildFilterForKind(kind, dialog.m_ofn, filter);
+    dialog.m_ofn.nFilterIndex = 1;
+    CString title;
+    title.LoadString(bReplace ? AFX_IDS_SAVEFILE : 61444);  // "Save As" or "Save Copy As"
+    dialog.m_ofn.lpstrTitle = title;
+    if (dialog.DoModal() != IDOK) return FALSE;
+    name = dialog.GetPathName();
+    kind = KindFromFilterEntry(dialog.m_ofn);
+  }
+  BeginWaitCursor();
+  BOOL saved = FALSE;
+  try {
+    saved = SaveFile(name, kind);
+  } catch (CException* e) {
+    e->Delete();
+  }
+  EndWaitCursor();
+  if (!saved) {
+    if (!given) DeleteFileA(name);
+    return FALSE;
+  }
+  if (bReplace && kind == m_nFileKind) {
+    SetModifiedFlag(FALSE);
+    if (m_nFileKind != kKindScript)
+      for (CResourceItem* item : ResourceItems()) item->SetModified(FALSE);
+    SetPathName(name, TRUE);
+  }
+  return TRUE;
+}
+
+BOOL CResourceShellDoc::LoadResFile(LPCTSTR path) {
+  auto file = std::make_unique<CResFile>();
+  auto r = file->OpenForRead(path);
+  if (r) r = file->Load();
+  if (!r) {
+    AfxMessageBox(CString(r.error().message.c_str()), MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  m_nPlatform = file->Is32() ? 211 : 210;
+  for (CResourceEntry* e : file->EditEntries()) {
+    CResourceType* type = m_types.TypeFor(e->type);
+    CResourceItem* item = type->CreateItem(this);
+    if (!item->HasEditor()) {
+      item->Delete();
+      AfxMessageBox(IDS_LOAD_FAILED, MB_OK);
+      return FALSE;
+    }
+    item->SetName(e->name);
+    std::vector<uint8_t> bytes = StreamBytes(e->data);
+    IStream* stream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) AfxThrowMemoryException();
+    ULONG written = 0;
+    if (!bytes.empty()) stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
+    LARGE_INTEGER zero{};
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    HRESULT hr = item->LoadResData(stream, static_cast<DWORD>(bytes.size()), nullptr);
+    stream->Release();
+    if (FAILED(hr)) {
+      AfxMessageBox(IDS_LOAD_FAILED, MB_OK);
+      return FALSE;
+    }
+    item->SetMemoryFlags(e->memoryFlags);
+    item->SetModified(FALSE);
+    m_loadedItems.push_back(item);
+    m_entryOfItem.push_back(e);
+  }
+  m_file = std::move(file);
+  SetPathName(path, FALSE);
+  SetModifiedFlag(FALSE);
+  return TRUE;
+}
+
+BOOL CResourceShellDoc::SaveResFile(LPCTSTR path) {
+  if (!m_file) return FALSE;
+  for (size_t i = 0; i < m_loadedItems.size(); ++i) {
+    IStream* stream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) AfxThrowMemoryException();
+    HRESULT hr = m_loadedItems[i]->SaveResData(stream);
+    std::vector<uint8_t> bytes = SUCCEEDED(hr) ? StreamBytes(stream) : std::vector<uint8_t>();
+    stream->Release();
+    if (FAILED(hr) || !SetStreamBytes(m_entryOfItem[i]->data, bytes.data(), bytes.size())) {
+      AfxMessageBox(IDS_SAVE_FAILED, MB_OK);
+      return FALSE;
+    }
+    m_entryOfItem[i]->memoryFlags = m_loadedItems[i]->GetMemoryFlags();
+  }
+  auto r = m_file->OpenForWrite(path);
+  if (r) r = m_file->Save();
+  if (!r) {
+    AfxMessageBox(CString(r.error().message.c_str()), MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  for (CResourceItem* item : m_loadedItems) item->SetModified(FALSE);
+  SetModifiedFlag(FALSE);
+  return TRUE;
+}
+
+// ---- View ----
+
+IMPLEMENT_DYNAMIC(CResourceShellView, CView)
+
+BEGIN_MESSAGE_MAP(CResourceShellView, CView)
+  ON_WM_SETFOCUS()
+  ON_WM_SIZE()
+  ON_WM_ERASEBKGND()
+  ON_COMMAND(ID_CLOSE_EDITING, OnCloseEditing)
+END_MESSAGE_MAP()
+
+HRESULT CResourceShellView::EditItem(CResourceItem* item) {
+  if (!item || !item->HasEditor()) return E_FAIL;
+  if (!item->CanEdit()) return S_FALSE;
+  item->Activate(OLEIVERB_SHOW, this);
+  return item->IsInPlaceActive() ? S_OK : E_FAIL;
+}
+
+void CResourceShellView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) {
+  if (lHint == 0) CView::OnUpdate(pSender, lHint, pHint);
+}
+
+void CResourceShellView::OnDraw(CDC* pDC) {
+  const CRect& r = m_rectItem;
+  const int w = r.Width(), h = r.Height();
+  CBrush black(RGB(0, 0, 0)), grey(RGB(128, 128, 128)), white(RGB(255, 255, 255));
+  CBrush* old = pDC->SelectObject(&black);
+  pDC->PatBlt(r.left - 1, r.top - 1, 1, h, PATCOPY);
+  pDC->PatBlt(r.left - 1, r.top - 1, w, 1, PATCOPY);
+  pDC->SelectObject(&grey);
+  pDC->PatBlt(r.left - 2, r.top - 2, 1, h + 2, PATCOPY);
+  pDC->PatBlt(r.left - 2, r.top - 2, w + 2, 1, PATCOPY);
+  pDC->SelectObject(&white);
+  pDC->PatBlt(r.right, r.top - 2, 1, h + 2, PATCOPY);
+  pDC->PatBlt(r.left - 2, r.bottom, w + 3, 1, PATCOPY);
+  pDC->SelectObject(old);
+}
+
+void CResourceShellView::OnSetFocus(CWnd* pOldWnd) {
+  auto* doc = static_cast<COleDocument*>(GetDocument());
+  COleClientItem* item = doc ? doc->GetInPlaceActiveItem(this) : nullptr;
+  if (item && item->GetItemState() == COleClientItem::activeUIState) {
+    if (item->m_hWndServer) {
+      ::SetFocus(item->m_hWndServer);
+      return;
+    }
+  }
+  SetFocusToContent(pOldWnd);
+}
+
+void CResourceShellView::OnSize(UINT nType, int cx, int cy) {
+  CView::OnSize(nType, cx, cy);
+  if (nType == SIZE_MINIMIZED) return;
+  Layout(cx, cy);
+  auto* doc = static_cast<COleDocument*>(GetDocument());
+  if (COleClientItem* item = doc ? doc->GetInPlaceActiveItem(this) : nullptr) item->SetItemRects();
+}
+
+BOOL CResourceShellView::OnEraseBkgnd(CDC* pDC) {
+  CRect r;
+  GetClientRect(&r);
+  pDC->FillSolidRect(&r, RGB(192, 192, 192));
+  return TRUE;
+}
+
+void CResourceShellView::OnCloseEditing() {
+  auto* doc = static_cast<COleDocument*>(GetDocument());
+  if (COleClientItem* item = doc ? doc->GetInPlaceActiveItem(this) : nullptr) item->Close(OLECLOSE_SAVEIFDIRTY);
+}
+
+}  // namespace atelier

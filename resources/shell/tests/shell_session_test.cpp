@@ -1,0 +1,297 @@
+// The resource editor shell started as a user starts it, under pfrun with a scripted session, the
+// test plug-in registered in this test's own layer home under the ten plug-in names: the editors
+// load in table order with their status texts, the main window shows, a second shell ends without
+// a window, a missing or failing plug-in is reported once and ends the start-up, the environment's
+// switch gives the invisible main window, and the preferences and the window position are kept
+// in the profile.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <pf/hostpath.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "pftest.h"
+
+namespace {
+
+const char* const kPlugins[10] = {"EMBLEM", "PIXELRY", "PANELER", "ARROWSMITH", "TRELLIS",
+                                  "TYPECASE", "PHRASEBOOK", "NIBBLER", "KEYRING", "STAMPER"};
+
+std::string ShRead(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Registers a plug-in file for its name under HKEY_CLASSES_ROOT\VantorixFormwright.
+void ShRegister(const std::string& name, const std::string& hostPath) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, ("VantorixFormwright\\" + name + ".DLL").c_str(), &key), ERROR_SUCCESS);
+  std::string win = pf::WindowsFileName(hostPath);
+  ASSERT_EQ(RegSetValueA(key, nullptr, REG_SZ, win.c_str(), static_cast<DWORD>(win.size())), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+// The fixture under every name but `except`.
+void ShRegisterFixture(const std::string& except = "") {
+  for (const char* name : kPlugins)
+    if (except != name) ShRegister(name, std::string(ATELIER_FIXTURE_DIR) + "/" + name + ".so");
+}
+
+std::string ShProfileString(const char* section, const char* entry) {
+  HKEY key = nullptr;
+  std::string path = std::string("Software\\Vantorixland\\Formwright\\") + section;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "(no key)";
+  char value[256] = {};
+  DWORD size = sizeof value, type = 0;
+  LONG rc = RegQueryValueExA(key, entry, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS) return "(none)";
+  if (type == REG_DWORD) return std::to_string(*reinterpret_cast<DWORD*>(value));
+  return std::string(value, strnlen(value, sizeof value));
+}
+
+void ShSetProfileInt(const char* section, const char* entry, DWORD value) {
+  HKEY key = nullptr;
+  std::string path = std::string("Software\\Vantorixland\\Formwright\\") + section;
+  ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, path.c_str(), &key), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(key, entry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+void ShSetProfileString(const char* section, const char* entry, const char* text) {
+  HKEY key = nullptr;
+  std::string path = std::string("Software\\Vantorixland\\Formwright\\") + section;
+  ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, path.c_str(), &key), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(key, entry, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), static_cast<DWORD>(strlen(text) + 1)),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+// Removes a key with everything below it.
+void ShDeleteTree(HKEY root, const std::string& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyA(root, path.c_str(), &key) != ERROR_SUCCESS) return;
+  char name[256];
+  std::vector<std::string> children;
+  for (DWORD i = 0; RegEnumKeyA(key, i, name, sizeof name) == ERROR_SUCCESS; ++i) children.push_back(name);
+  RegCloseKey(key);
+  for (const std::string& child : children) ShDeleteTree(root, path + "\\" + child);
+  RegDeleteKeyA(root, path.c_str());
+}
+
+// Each case starts with no plug-in registered and no profile, whichever ran before it.
+class ShellStartup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ShDeleteTree(HKEY_CLASSES_ROOT, "VantorixFormwright");
+    ShDeleteTree(HKEY_CURRENT_USER, "Software\\Vantorixland");
+  }
+};
+
+struct ShSession {
+  int code = -1;
+  std::string transcript;
+  std::string log;     // what the plug-ins saw while they were initialised
+  std::string output;  // the programs' own output (sanitizer reports)
+};
+
+// Runs the shell under pfrun with the script (text) in a folder of its own; the transcript has the
+// window classes the library names after handles normalised.
+ShSession ShRun(const pftest::TempDir& dir, const std::string& script, const std::vector<std::string>& args = {},
+                const char* program = ATELIER_SHELL_PATH, const std::vector<std::string>& env = {}) {
+  dir.write("session.pfs", script);
+  std::vector<std::string> argv = {PFRUN_PATH, "--script", dir.host("session.pfs"), "--transcript",
+                                   dir.host("transcript.txt"), "--", program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pftest::RunOptions options;
+  options.cwd = dir.host();
+  options.env = {"ATELIER_FIXTURE_LOG=" + dir.host("fixture.log")};
+  options.env.insert(options.env.end(), env.begin(), env.end());
+  options.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult r = pftest::Run(argv, options);
+  ShSession s;
+  s.code = r.code;
+  s.output = r.out;
+  s.transcript = std::regex_replace(ShRead(dir.host("transcript.txt")), std::regex("Afx:[0-9a-f:]+"), "Afx:*");
+  s.log = ShRead(dir.host("fixture.log"));
+  return s;
+}
+
+std::string ShGolden(const char* name) { return std::string(ATELIER_SHELL_TESTDATA) + "/" + name; }
+
+// Every plug-in in table order while the status bar named it.
+const char* const kAllLoaded =
+    "EMBLEM.DLL initialised, status \"Loading: Icon editor...\"\n"
+    "PIXELRY.DLL initialised, status \"Loading: Bitmap editor...\"\n"
+    "PANELER.DLL initialised, status \"Loading: Dialog editor...\"\n"
+    "ARROWSMITH.DLL initialised, status \"Loading: Cursor editor...\"\n"
+    "TRELLIS.DLL initialised, status \"Loading: Menu editor...\"\n"
+    "TYPECASE.DLL initialised, status \"Loading: Font editor...\"\n"
+    "PHRASEBOOK.DLL initialised, status \"Loading: String editor...\"\n"
+    "NIBBLER.DLL initialised, status \"Loading: Hex/custom type editor...\"\n"
+    "KEYRING.DLL initialised, status \"Loading: Accelerator table editor...\"\n"
+    "STAMPER.DLL initialised, status \"Loading: Version info editor...\"\n";
+
+TEST_F(ShellStartup, AloneLoadsTheEditorsInOrderAndShowsTheMainWindowAtItsPlace) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  ShSession s = ShRun(dir, "tree\nsnapshot window \"Formwright\" main.png\nquit\n");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  EXPECT_EQ(s.log, kAllLoaded);
+  pftest::ExpectGolden(s.transcript, ShGolden("alone.transcript"));
+  std::string shot = ShRead(dir.host("main.png"));
+  ASSERT_GT(shot.size(), 8u);
+  EXPECT_EQ(shot.substr(1, 3), "PNG");
+  std::ofstream(pftest::SnapshotDir("atelier") + "/main.png", std::ios::binary) << shot;
+
+  // The position and the preferences went to the profile at exit; with none stored before, the
+  // definitions are the one "APSTUDIO_INVOKED" and new files are for the default platform.
+  EXPECT_EQ(ShProfileString("MainWindow", "Left"), "20");
+  EXPECT_EQ(ShProfileString("MainWindow", "Top"), "12");
+  EXPECT_EQ(ShProfileString("Preferences", "Define List Count"), "1");
+  EXPECT_EQ(ShProfileString("Preferences", "Define 1"), "APSTUDIO_INVOKED");
+  EXPECT_EQ(ShProfileString("Preferences", "File New Platform"), "Windows 95");
+}
+
+TEST_F(ShellStartup, HelpGoesToTheHelpFileFoundAlongHELPAlsoWithShiftF1InAMenu) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("help/ATELIER32.HLP", "");
+  ShSession s = ShRun(dir,
+                      "key Alt+F\n"
+                      "key Shift+F1\n"
+                      "key Escape\n"
+                      "key Escape\n"
+                      "menu \"Help\" \"Index\"\n"
+                      "menu \"Help\" \"Using Help\"\n"
+                      "quit\n",
+                      {}, ATELIER_SHELL_PATH, {"HELP=" + dir.win("nothing") + ";" + dir.win("help")});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  // The help file's folder is the test's own: shown as HELPDIR.
+  std::string transcript = s.transcript;
+  std::string folder;  // as the transcript quotes it
+  for (char c : dir.win("help")) folder += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  for (size_t at; (at = transcript.find(folder)) != std::string::npos;) transcript.replace(at, folder.size(), "HELPDIR");
+  pftest::ExpectGolden(transcript, ShGolden("help.transcript"));
+}
+
+TEST_F(ShellStartup, StoredPreferencesAndPositionAreReadAndWrittenBack) {
+  ShRegisterFixture();
+  ShSetProfileString("Preferences", "File Open Platform", "windows nt");
+  ShSetProfileString("Preferences", "File New Platform", "Windows 3.2");  // not a platform: the default
+  ShSetProfileInt("Preferences", "Define List Count", 3);
+  ShSetProfileString("Preferences", "Define 1", "FIRST");
+  ShSetProfileString("Preferences", "Define 2", "");
+  ShSetProfileString("Preferences", "Define 3", "THIRD=3");
+  ShSetProfileInt("MainWindow", "Left", 100);
+  ShSetProfileInt("MainWindow", "Top", 80);
+  pftest::TempDir dir;
+  ShSession s = ShRun(dir, "expect window \"Formwright\"\nquit\n");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  EXPECT_NE(s.transcript.find("\"Formwright\" (100,80)-"), std::string::npos) << s.transcript << s.output;
+  EXPECT_EQ(ShProfileString("Preferences", "File Open Platform"), "Windows NT");
+  EXPECT_EQ(ShProfileString("Preferences", "File New Platform"), "Windows 95");
+  EXPECT_EQ(ShProfileString("Preferences", "Define List Count"), "2");
+  EXPECT_EQ(ShProfileString("Preferences", "Define 1"), "FIRST");
+  EXPECT_EQ(ShProfileString("Preferences", "Define 2"), "THIRD=3");
+}
+
+TEST_F(ShellStartup, NearTheScreenEdgeTheMainWindowMovesToTheCorner) {
+  ShRegisterFixture();
+  ShSetProfileInt("MainWindow", "Left", 5000);
+  ShSetProfileInt("MainWindow", "Top", 12);
+  pftest::TempDir dir;
+  ShSession s = ShRun(dir, "expect window \"Formwright\"\nquit\n");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  EXPECT_NE(s.transcript.find("show Afx:* \"Formwright\" (0,0)-"), std::string::npos) << s.transcript << s.output;
+}
+
+TEST_F(ShellStartup, ASecondShellEndsWithoutAWindow) {
+  // A window titled "Formwright" in this layer home: a shell runs already.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "ShellTestRunning";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  HWND running = CreateWindowExA(0, "ShellTestRunning", "Formwright", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                 wc.hInstance, nullptr);
+  ASSERT_NE(running, nullptr);
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  pftest::RunOptions options;
+  options.cwd = dir.host();
+  options.env = {"ATELIER_FIXTURE_LOG=" + dir.host("fixture.log"), "PF_SCRIPT=" + dir.write("s.pfs", "quit\n"),
+                 "PF_TRANSCRIPT=" + dir.host("transcript.txt")};
+  pftest::RunResult r = pftest::Run({ATELIER_SHELL_PATH}, options);
+  DestroyWindow(running);
+  EXPECT_EQ(r.code, 1);
+  // No window was made, no plug-in loaded, the running shell's profile untouched.
+  EXPECT_EQ(ShRead(dir.host("transcript.txt")).find("create "), std::string::npos);
+  EXPECT_EQ(ShRead(dir.host("fixture.log")), "");
+  EXPECT_EQ(ShProfileString("Preferences", "Define List Count"), "(no key)");
+}
+
+TEST_F(ShellStartup, AMissingDialogEditorIsReportedAndEndsTheStartUp) {
+  ShRegisterFixture("PANELER");  // and none beside the program
+  pftest::TempDir dir;
+  ShSession s = ShRun(dir, "answer box \"Formwright\" \"Could not find the Dialog editor (PANELER.DLL)\" OK\n");
+  EXPECT_EQ(s.code, 1) << s.transcript << s.output;
+  EXPECT_EQ(s.log,
+            "EMBLEM.DLL initialised, status \"Loading: Icon editor...\"\n"
+            "PIXELRY.DLL initialised, status \"Loading: Bitmap editor...\"\n");
+  pftest::ExpectGolden(s.transcript, ShGolden("paneler_missing.transcript"));
+}
+
+TEST_F(ShellStartup, AFailingOrInvalidPluginShowsOneMessageAndEndsTheStartUp) {
+  struct Case {
+    const char* folder;
+    const char* message;
+  };
+  for (const Case& c : {Case{"failing", "The Version info editor (STAMPER.DLL) failed to initialize"},
+                        Case{"noentry", "Invlaid editor: STAMPER.DLL (Version info editor)"}}) {
+    SCOPED_TRACE(c.folder);
+    ShRegisterFixture();
+    ShRegister("STAMPER", std::string(ATELIER_FIXTURE_DIR) + "/" + c.folder + "/STAMPER.so");
+    pftest::TempDir dir;
+    ShSession s = ShRun(dir, std::string("answer box \"Formwright\" \"") + c.message + "\" OK\n");
+    EXPECT_EQ(s.code, 1) << s.transcript << s.output;
+    std::string nine = kAllLoaded;
+    nine.erase(nine.find("STAMPER"));
+    EXPECT_EQ(s.log, nine);
+    // Exactly one message.
+    EXPECT_EQ(s.transcript.find("\nbox "), s.transcript.rfind("\nbox "))
+        << s.transcript << s.output;
+  }
+}
+
+TEST_F(ShellStartup, StartedByTheEnvironmentTheMainWindowIsInvisibleAtTheScreenCentre) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  ShSession s = ShRun(dir, "expect window TeskbenchMainFrame \"Formwright\"\ntree\nquit\n", {"/KELM"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  EXPECT_EQ(s.log, kAllLoaded);
+  pftest::ExpectGolden(s.transcript, ShGolden("environment.transcript"));
+}
+
+TEST_F(ShellStartup, OnlyTheKelmPrefixCountsAsTheEnvironmentSwitch) {
+  struct Case {
+    const char* arg;
+    bool environment;
+  };
+  for (const Case& c : {Case{"/kELM", true}, Case{"-KELMx", true}, Case{"/KELm", false}}) {
+    SCOPED_TRACE(c.arg);
+    ShRegisterFixture();
+    pftest::TempDir dir;
+    ShSession s = ShRun(dir, c.environment ? "expect window TeskbenchMainFrame\nquit\n" : "expect no window TeskbenchMainFrame\nquit\n",
+                        {c.arg}, ATELIER32_SHELL_PATH);
+    EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  }
+}
+
+}  // namespace
