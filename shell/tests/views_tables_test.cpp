@@ -1259,6 +1259,7 @@ TEST(TraceSwitches, FlagsWrittenAsFourUpperCaseHexDigits) {
 }
 
 // ---- The graphic data view's geometry ----
+#include "graph_fixtures.h"
 #include "graphwin.h"
 
 namespace {
@@ -1266,7 +1267,7 @@ using atrium::GraphFrame;
 namespace GraphWin = atrium::GraphWin;
 
 TEST(GraphGeometry, FramesZoomAndCentring) {
-  const atrium::Graph g = atrium::GraphData::ListFixture(3);  // x -6, 0, 6; boxes 2 by 1 half-units
+  const atrium::Graph g = atrium::GraphFixtures::ListFixture(3);  // x -6, 0, 6; boxes 2 by 1 half-units
   GraphFrame f = GraphWin::BuildFrame(g);
   EXPECT_EQ(f.cellW, 0x3FFF / 10);
   EXPECT_EQ(f.cellH, 0x3FFF / 2);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dbg/viewmgr.h"
+#include "graphgrid.h"
 
 namespace DataWin {
 // One item of the Java data list.
@@ -61,4 +62,15 @@ void PreviousElement();
 // them between double quotes, as a note ("Address not valid" for an unreadable or null target).
 void ExamineString();
 void SetupInspector(ViewRec& view);
+
+// Graphic Data Structure: the current line's item drawn as boxes and lines (the data graphic
+// builder, graph/datagraphic.h), handed to the host's graphic window; "Address not valid" when
+// its value cannot be read. The host shows the grid (null: the graphic was dropped) and the
+// builder's warnings.
+struct GraphicHost {
+  std::function<void(const GraphGrid::Grid*)> show;
+  std::function<void(const std::string& title, const std::string& text)> warn;
+};
+void SetGraphicHost(GraphicHost host);
+void Graphic();
 }  // namespace DataWin

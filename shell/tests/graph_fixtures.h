@@ -1,15 +1,15 @@
-// Stands in for the graphic data engine's graphs and walks (see graphdata.h) until the engine is
-// built.
-#include "graphdata.h"
+// Graphs of fixed shape for the graphic data view's tests: a linked list of `count` records
+// across, and a small tree whose second node has a subgraph.
+#pragma once
 
 #include <algorithm>
+#include <string>
 
-namespace atrium::GraphData {
-namespace {
-Procs g_gdProcs;
-int g_gdDrops = 0;
+#include "graphdata.h"
 
-void GdExtents(Graph& g) {
+namespace atrium::GraphFixtures {
+
+inline void Extents(Graph& g) {
   if (g.nodes.empty()) return;
   g.minX = g.maxX = g.nodes[0].x;
   g.minY = g.maxY = g.nodes[0].y;
@@ -20,41 +20,8 @@ void GdExtents(Graph& g) {
     g.maxY = std::max(g.maxY, n.y);
   }
 }
-}  // namespace
 
-void Install(const Procs& procs) { g_gdProcs = procs; }
-
-void DrawNodes(const Graph& g, int x0, int y0, int x1, int y1) {
-  if (!g_gdProcs.drawNode) return;
-  for (size_t i = 0; i < g.nodes.size(); ++i) {
-    const GraphNode& n = g.nodes[i];
-    if (n.x < x0 || n.x > x1 || n.y < y0 || n.y > y1) continue;
-    g_gdProcs.drawNode(g, static_cast<int>(i), !n.noRightFace, !n.noBottomFace);
-  }
-}
-
-void DrawArcs(const Graph& g) {
-  if (!g_gdProcs.drawArc) return;
-  for (const GraphArc& a : g.arcs) g_gdProcs.drawArc(g, a);
-}
-
-int HitNode(const Graph& g) {
-  if (!g_gdProcs.hitNode) return -1;
-  for (size_t i = 0; i < g.nodes.size(); ++i)
-    if (g_gdProcs.hitNode(g, static_cast<int>(i))) return static_cast<int>(i);
-  return -1;
-}
-
-void CollectSubgraphs(const Graph& g) {
-  if (!g_gdProcs.collectSubgraph) return;
-  for (size_t i = 0; i < g.nodes.size(); ++i)
-    if (g.nodes[i].subgraph >= 0) g_gdProcs.collectSubgraph(g, static_cast<int>(i));
-}
-
-void DropGraph() { ++g_gdDrops; }
-int DropCount() { return g_gdDrops; }
-
-Graph ListFixture(int count) {
+inline Graph ListFixture(int count) {
   Graph g;
   g.w = 2;
   g.h = 1;
@@ -69,11 +36,11 @@ Graph ListFixture(int count) {
     g.nodes.push_back(n);
     if (i) g.arcs.push_back(GraphArc{i - 1, i, true});
   }
-  GdExtents(g);
+  Extents(g);
   return g;
 }
 
-Graph TreeFixture() {
+inline Graph TreeFixture() {
   Graph g;
   g.w = 2;
   g.h = 1;
@@ -97,7 +64,8 @@ Graph TreeFixture() {
   g.nodes[1].subgraph = 0;
   g.arcs = {{0, 1, true}, {0, 2, true}, {2, 3, true}, {1, 4, false}};
   g.subgraphs.push_back(ListFixture(3));
-  GdExtents(g);
+  Extents(g);
   return g;
 }
-}  // namespace atrium::GraphData
+
+}  // namespace atrium::GraphFixtures
