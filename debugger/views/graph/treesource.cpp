@@ -32,7 +32,9 @@ bool TreeSource::GetItem(uint32_t n, Item* out) {
   DataTree::Node node;
   if (n == 0 || n > 0xFFFF || !tree_.GetNode(uint16_t(n), &node)) return false;
   *out = Item{};
-  out->name = node.name;
+  // a member by its own name (the data view adds the declaring class), the object a pointer
+  // points to as "*pointer"
+  out->name = node.kind == 72 || node.kind == 73 ? node.title : node.name;
   if (out->name.empty()) out->name = node.kind == 36 ? "*" + tree_.Top().title : node.title;
   ValueFmt::TypeText(node.rec, &out->type);
   out->addr = node.rec.addr;
@@ -70,7 +72,7 @@ uint16_t TreeSource::Enter() {
   int made = 1;
   // a pointer's level: its target record's members take the one object's place
   const DataTree::Level& top = tree_.Top();
-  if ((top.kind == 36 || top.kind == 67) && top.count == 1 && top.nodes.size() == 1) {
+  if (top.count == 1 && top.nodes.size() == 1 && (top.nodes.front().kind == 36 || top.nodes.front().kind == 67)) {
     SymRead::TypeDescRec d;
     if (TsRecordKind(TsKindOf(top.nodes.front().rec.type, &d)) && tree_.Expand(1) == 0) made = 2;
   }
