@@ -716,4 +716,139 @@ TEST(DataGraphic, TwoSidePointersMakeANestedPointerGraph) {
   EXPECT_EQ(t.levels.size(), 1u);
 }
 
+// The lines of a grid as "from->to" by box names (an invisible box is "$").
+std::multiset<std::string> Lines(const GraphGrid::Grid& g) {
+  std::multiset<std::string> out;
+  GraphGrid::ForEachLine(g, [&](const GraphGrid::Line& l) {
+    out.insert((l.from->invisible ? "$" : l.from->name) + "->" + (l.to->invisible ? "$" : l.to->name));
+  });
+  return out;
+}
+
+// The pointer graph drawn in the box of a root record with side pointers (the grid's one box).
+const GraphGrid::Grid* PointerGraph(FakeTree& t, int root) {
+  t.Root({root});
+  GraphGrid::Grid* g = nullptr;
+  if (DataGraphic::Create(t, &g).code != 0 || !g) return nullptr;
+  const GraphGrid::Grid* inner = nullptr;
+  GraphGrid::ForEachBox(*g, false, [&](GraphGrid::Box& b, bool, bool) {
+    if (b.nested && b.nestedGrid && b.text->category == 5) inner = b.nestedGrid.get();
+  });
+  return inner;
+}
+
+// Two fields that point into a block three levels further share one path through the
+// placeholders; a pointer to a field of a captured block links to that field.
+TEST(PointerGraph, LongLinksShareTheirPathThroughPlaceholders) {
+  FakeTree t;
+  const int z1 = t.Add("z1", "int", 2, 0x400), z2 = t.Add("z2", "int", 2, 0x404);
+  const int b = t.Add("b", "int", 2, 0x300);
+  const int toZ = t.Add("toZ", "struct Z *", 8, 0x304, {z1, z2}, 0x400);
+  const int a = t.Add("a", "int", 2, 0x200);
+  const int toB = t.Add("toB", "struct B *", 8, 0x204, {b, toZ}, 0x300);
+  const int f1 = t.Add("f1", "struct A *", 8, 0x100, {a, toB}, 0x200);
+  const int f2 = t.Add("f2", "struct Z *", 8, 0x104, {z1, z2}, 0x400);
+  const int f3 = t.Add("f3", "struct Z *", 8, 0x108, {z1, z2}, 0x404);
+  for (int p : {toZ, toB, f1, f2, f3}) t.nodes[size_t(p)].item.pointsToStructure = true;
+  const int root = t.Add("r", "struct R", 21, 0x100, {f1, f2, f3});
+  const GraphGrid::Grid* g = PointerGraph(t, root);
+  ASSERT_NE(g, nullptr);
+  // levels: r's fields, A, B with a placeholder, Z with a placeholder... four columns
+  EXPECT_EQ(g->columns.size(), 4u);
+  EXPECT_EQ(Lines(*g), (std::multiset<std::string>{"f1->a", "toB->b", "toZ->z1", "f2->$", "f3->$", "$->$", "$->z1"}));
+  int invisible = 0;
+  GraphGrid::ForEachBox(*g, true, [&](GraphGrid::Box& box, bool, bool) { invisible += box.invisible; });
+  EXPECT_EQ(invisible, 2);
+  EXPECT_EQ(CountNamed(*g, ""), 0);  // placeholders are not visited without asking
+  EXPECT_EQ(t.levels.size(), 1u);
+}
+
+// The capture goes 6 levels deep: a chain of blocks ends in a plain pointer field; an array of
+// more than 8 elements in a block is a nested tree-form graphic.
+TEST(PointerGraph, CaptureDepthAndLargeArrays) {
+  FakeTree t;
+  // a -> A1 -> A2 -> ... -> A9 (each {v, next}), b -> B {w, arr[9]}
+  const int count = 9;
+  std::vector<int> v(count), next(count);
+  for (int i = 0; i < count; ++i) v[size_t(i)] = t.Add("v", "int", 2, 0x1000 + 0x10 * uint32_t(i));
+  for (int i = count - 1; i >= 0; --i) {
+    std::vector<int> target;
+    if (i + 1 < count) target = {v[size_t(i + 1)], next[size_t(i + 1)]};
+    next[size_t(i)] = t.Add("next", "struct A *", 8, 0x1004 + 0x10 * uint32_t(i), target, i + 1 < count ? 0x1010 + 0x10 * uint32_t(i) : 0);
+  }
+  std::vector<int> elements;
+  for (int i = 0; i < 9; ++i) elements.push_back(t.Add("[" + std::to_string(i) + "]", "int", 2, 0x2004 + 4 * uint32_t(i)));
+  const int w = t.Add("w", "int", 2, 0x2000);
+  const int arr = t.Add("arr", "int [9]", 22, 0x2004, elements);
+  const int pa = t.Add("a", "struct A *", 8, 0x100, {v[0], next[0]}, 0x1000);
+  const int pb = t.Add("b", "struct B *", 8, 0x104, {w, arr}, 0x2000);
+  for (int p : next) t.nodes[size_t(p)].item.pointsToStructure = true;
+  for (int p : {pa, pb}) t.nodes[size_t(p)].item.pointsToStructure = true;
+  const int root = t.Add("r", "struct R", 21, 0x100, {pa, pb});
+  const GraphGrid::Grid* g = PointerGraph(t, root);
+  ASSERT_NE(g, nullptr);
+  // r's block, A1 and B, A2 ... A5: six levels; A5's link stays a plain field
+  EXPECT_EQ(g->columns.size(), 6u);
+  EXPECT_EQ(CountNamed(*g, "next"), 5);
+  EXPECT_EQ(CountNamed(*g, "v"), 5);
+  std::multiset<std::string> lines = Lines(*g);
+  EXPECT_EQ(lines.count("next->v"), 4u);
+  // the array of 9: its box marked at both ends, the nine elements in its nested graphic
+  const GraphGrid::Box* array = nullptr;
+  GraphGrid::ForEachBox(*g, false, [&](GraphGrid::Box& box, bool, bool) {
+    if (box.nested) array = &box;
+  });
+  ASSERT_NE(array, nullptr);
+  EXPECT_EQ(array->name, "|arr|");
+  EXPECT_EQ(array->text->category, 5);
+  ASSERT_TRUE(array->nestedGrid);
+  EXPECT_EQ(Column(*array->nestedGrid, GraphGrid::FirstX(*array->nestedGrid)),
+            (std::vector<std::string>{"arr", "[0]", "[1]", "[2]", "[3]", "[4]", "[5]", "[6]", "[7]", "[8]"}));
+}
+
+// A pointer to a record of plain data, one pointer of its own type and one to another structure:
+// a chain with a side pointer, the side structure drawn downward; a nil pointer shows "NIL".
+TEST(DataGraphic, ChainWithASidePointer) {
+  FakeTree t;
+  const int w = t.Add("w", "int", 2, 0x500);
+  const int v2 = t.Add("v", "int", 2, 0x300);
+  const int side2 = t.Add("side", "struct O *", 8, 0x304, {}, 0);
+  const int next2 = t.Add("next", "struct N *", 8, 0x308, {}, 0);
+  const int v1 = t.Add("v", "int", 2, 0x200);
+  const int side1 = t.Add("side", "struct O *", 8, 0x204, {w}, 0x500);
+  const int next1 = t.Add("next", "struct N *", 8, 0x208, {v2, side2, next2}, 0x300);
+  const int list = t.Add("list", "struct N *", 8, 0x100, {v1, side1, next1}, 0x200);
+  for (int p : {side1, side2}) t.nodes[size_t(p)].item.pointsToStructure = true;
+  for (int p : {next1, next2, list}) t.nodes[size_t(p)].item.pointsToStructure = true;
+  t.Root({list});
+  GraphGrid::Grid* g = nullptr;
+  ASSERT_EQ(DataGraphic::Create(t, &g).code, 0);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(CountNamed(*g, "v"), 2);
+  EXPECT_EQ(CountNamed(*g, "next"), 2);
+  EXPECT_EQ(CountNamed(*g, "side"), 2);
+  int nested = 0, nils = 0;
+  const GraphGrid::Box* sideBox = nullptr;
+  const GraphGrid::Box* target = nullptr;
+  GraphGrid::ForEachBox(*g, false, [&](GraphGrid::Box& b, bool, bool) {
+    nested += b.nested;
+    nils += b.text->valueText == "NIL";
+    if (b.name == "side" && b.text->valueText != "NIL") sideBox = &b;
+    if (b.name == "int") target = &b;  // the side pointer's one target, named by its type
+  });
+  EXPECT_EQ(nested, 0);
+  EXPECT_EQ(nils, 2);
+  ASSERT_TRUE(sideBox && target);
+  EXPECT_EQ(target->x, sideBox->x);  // the side structure grows downward
+  EXPECT_EQ(target->y, sideBox->y - 8);
+  // the second element lies right of the first, on the chain's row
+  std::vector<const GraphGrid::Box*> links;
+  GraphGrid::ForEachBox(*g, false, [&](GraphGrid::Box& b, bool, bool) {
+    if (b.name == "next") links.push_back(&b);
+  });
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(links[0]->y, links[1]->y);
+  EXPECT_GT(links[1]->x, links[0]->x);
+}
+
 }  // namespace
