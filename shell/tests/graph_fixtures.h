@@ -2,24 +2,11 @@
 // across, and a small tree whose second node has a subgraph.
 #pragma once
 
-#include <algorithm>
 #include <string>
 
 #include "graphdata.h"
 
 namespace atrium::GraphFixtures {
-
-inline void Extents(Graph& g) {
-  if (g.nodes.empty()) return;
-  g.minX = g.maxX = g.nodes[0].x;
-  g.minY = g.maxY = g.nodes[0].y;
-  for (const GraphNode& n : g.nodes) {
-    g.minX = std::min(g.minX, n.x);
-    g.maxX = std::max(g.maxX, n.x);
-    g.minY = std::min(g.minY, n.y);
-    g.maxY = std::max(g.maxY, n.y);
-  }
-}
 
 inline Graph ListFixture(int count) {
   Graph g;
@@ -36,7 +23,7 @@ inline Graph ListFixture(int count) {
     g.nodes.push_back(n);
     if (i) g.arcs.push_back(GraphArc{i - 1, i, true});
   }
-  Extents(g);
+  GraphData::SetExtents(g);
   return g;
 }
 
@@ -64,7 +51,7 @@ inline Graph TreeFixture() {
   g.nodes[1].subgraph = 0;
   g.arcs = {{0, 1, true}, {0, 2, true}, {2, 3, true}, {1, 4, false}};
   g.subgraphs.push_back(ListFixture(3));
-  Extents(g);
+  GraphData::SetExtents(g);
   return g;
 }
 

@@ -24,17 +24,6 @@ constexpr UINT kGdGotoGraphic = 209;
 
 int16_t GdScale(int v, int unit) { return int16_t(std::lround(double(v) / std::max(unit, 1))); }
 
-void GdExtents(Graph& g) {
-  if (g.nodes.empty()) return;
-  g.minX = g.maxX = g.nodes[0].x;
-  g.minY = g.maxY = g.nodes[0].y;
-  for (const GraphNode& n : g.nodes) {
-    g.minX = std::min(g.minX, n.x);
-    g.maxX = std::max(g.maxX, n.x);
-    g.minY = std::min(g.minY, n.y);
-    g.maxY = std::max(g.maxY, n.y);
-  }
-}
 }  // namespace
 
 void Install(const Procs& procs) {
@@ -78,6 +67,18 @@ void DropGraph() {
   DataGraphic::Release();
 }
 int DropCount() { return g_gdDrops; }
+
+void SetExtents(Graph& g) {
+  if (g.nodes.empty()) return;
+  g.minX = g.maxX = g.nodes[0].x;
+  g.minY = g.maxY = g.nodes[0].y;
+  for (const GraphNode& n : g.nodes) {
+    g.minX = std::min(g.minX, n.x);
+    g.maxX = std::max(g.maxX, n.x);
+    g.minY = std::min(g.minY, n.y);
+    g.maxY = std::max(g.maxY, n.y);
+  }
+}
 
 Graph FromGrid(const GraphGrid::Grid& grid) {
   Graph out;
@@ -127,7 +128,7 @@ Graph FromGrid(const GraphGrid::Grid& grid) {
     a.y2 = GdScale(l.y2, sy);
     out.arcs.push_back(a);
   });
-  GdExtents(out);
+  SetExtents(out);
   return out;
 }
 

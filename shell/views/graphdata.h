@@ -56,6 +56,8 @@ void CollectSubgraphs(const Graph& g);
 // The engine drops its graph (the view cleared it).
 void DropGraph();
 int DropCount();
+// Sets a graph's extents from its nodes.
+void SetExtents(Graph& g);
 // A builder's grid as the view's graph: the visible boxes as nodes (their texts by category),
 // the lines with their ends, nested grids as subgraphs. A pointer graph's large grid units are
 // scaled down to boxes 2 by 1 units, as the tree form has them.

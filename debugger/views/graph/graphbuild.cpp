@@ -17,6 +17,10 @@ using Magma::Element;
 constexpr int kGbMaxDepth = 6;
 constexpr uint32_t kGbNestedArray = 8;  // arrays of more elements are drawn apart
 constexpr int kGbDistanceCap = 32;
+// The blocks one pointer graph lays out at most: the stages are quadratic and cubic in the
+// blocks of a level and every set operation is linear, so a structure larger than this keeps the
+// item's plain box rather than holding the debugger up.
+constexpr size_t kGbMaxBlocks = 200;
 
 struct PtrNode;
 struct PtrField {
@@ -45,6 +49,7 @@ struct GbCapture {
   std::vector<std::unique_ptr<PtrNode>> blocks;
   PtrNode* root = nullptr;
   int boxCounter = 0;
+  bool tooLarge = false;
 };
 GbCapture* g_gbCap = nullptr;
 
@@ -137,7 +142,8 @@ void GbCaptureItem(DataGraphic::Source& s, uint32_t n, PtrNode* block, int depth
     DataGraphic::Item probe;
     while (first <= last && s.GetItem(first, &probe) && probe.addr.tag == dbg::AddrInvalid) ++first;
     while (last >= first && s.GetItem(last, &probe) && probe.addr.tag == dbg::AddrInvalid) --last;
-    if (first <= last) {
+    if (first <= last && g_gbCap->blocks.size() >= kGbMaxBlocks) g_gbCap->tooLarge = true;
+    if (first <= last && !g_gbCap->tooLarge) {
       DataGraphic::Item a, b;
       s.GetItem(first, &a);
       s.GetItem(last, &b);
@@ -184,7 +190,6 @@ int GbSymDiff(Element a, Element b) {
   return n;
 }
 
-bool GbHasArc(Element g, Element u, Element v) { return Magma::InSet(Magma::Arcs(g), Magma::ConsArc(u, v)); }
 
 // Reverses u->v unless it was reversed before or starts at a root; an arc whose reverse is there
 // already is set aside instead, so that putting the arcs back loses neither.
@@ -379,16 +384,60 @@ std::vector<std::vector<int>> Tours(const std::vector<std::vector<int>>& distanc
   return best;
 }
 
-int Crossings(Element g, const std::vector<Element>& a, const std::vector<Element>& b) {
-  std::vector<std::pair<size_t, size_t>> edges;
-  for (size_t i = 0; i < a.size(); ++i)
-    for (size_t j = 0; j < b.size(); ++j)
-      if (GbHasArc(g, a[i], b[j]) || GbHasArc(g, b[j], a[i])) edges.push_back({i, j});
-  long count = 0;
-  for (const auto& [i1, j] : edges)
-    for (const auto& [i2, k] : edges)
-      if (i1 < i2 && k < j) ++count;
+namespace {
+// The pairs (start, end) of vertex values of the arcs of g, both ways, as a sorted list.
+std::vector<std::pair<uint32_t, uint32_t>> GbArcPairs(Element g) {
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  for (const Element& a : Magma::Members(Magma::Arcs(g))) {
+    const uint32_t u = Magma::InitVertex(a).value, v = Magma::FinalVertex(a).value;
+    pairs.push_back({u, v});
+    pairs.push_back({v, u});
+  }
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  return pairs;
+}
+
+// The crossings of two orders over the arcs between them: the pairs of lines (i1, j) and (i2, k)
+// with i1 < i2 and k < j, counted with a tree of sums over the positions in b.
+int GbCrossings(const std::vector<std::pair<uint32_t, uint32_t>>& pairs, const std::vector<Element>& a,
+                const std::vector<Element>& b) {
+  std::map<uint32_t, size_t> inB;
+  for (size_t j = 0; j < b.size(); ++j) inB[b[j].value] = j;
+  std::vector<std::pair<size_t, size_t>> lines;  // (i, j) with M(i, j) = 1
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto it = std::lower_bound(pairs.begin(), pairs.end(), std::pair<uint32_t, uint32_t>{a[i].value, 0});
+    for (; it != pairs.end() && it->first == a[i].value; ++it) {
+      auto j = inB.find(it->second);
+      if (j != inB.end()) lines.push_back({i, j->second});
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  std::vector<long> tree(b.size() + 1, 0);  // counts of the lines of earlier i by their j
+  auto add = [&](size_t j) {
+    for (size_t x = j + 1; x < tree.size(); x += x & (~x + 1)) ++tree[x];
+  };
+  auto upTo = [&](size_t j) {  // lines with a position <= j
+    long n = 0;
+    for (size_t x = j + 1; x > 0; x -= x & (~x + 1)) n += tree[x];
+    return n;
+  };
+  long count = 0, before = 0;
+  for (size_t start = 0; start < lines.size();) {
+    size_t end = start;
+    while (end < lines.size() && lines[end].first == lines[start].first) ++end;
+    for (size_t e = start; e < end; ++e) count += before - upTo(lines[e].second);  // earlier lines with j > k
+    for (size_t e = start; e < end; ++e) add(lines[e].second);
+    before += long(end - start);
+    start = end;
+  }
   return int(std::min<long>(count, 32767));
+}
+}  // namespace
+
+int Crossings(Element g, const std::vector<Element>& a, const std::vector<Element>& b) {
+  return GbCrossings(GbArcPairs(g), a, b);
 }
 
 LevelResult Levels(Element g, Element roots) {
@@ -525,6 +574,7 @@ LevelResult Levels(Element g, Element roots) {
     layer.push_back(row);
   }
   const Element t = Magma::NewVertex("t");
+  const std::vector<std::pair<uint32_t, uint32_t>> pairs = GbArcPairs(g);
   Magma::Add(Magma::Vertices(h), t);
   layer.push_back({t});
   for (size_t l = 0; l + 1 < layer.size(); ++l)
@@ -533,8 +583,7 @@ LevelResult Levels(Element g, Element roots) {
         const Element a = Magma::ConsArc(layer[l][i], layer[l + 1][j]);
         Magma::Add(Magma::Arcs(h), a);
         int w = 0;
-        if (l >= 1 && l + 1 <= size_t(levels))
-          w = Crossings(g, candidates[l][i], candidates[l + 1][j]);
+        if (l >= 1 && l + 1 <= size_t(levels)) w = GbCrossings(pairs, candidates[l][i], candidates[l + 1][j]);
         Magma::StoreArray1(weight, a, Magma::NewInteger(w));
       }
   Magma::StoreArray1(dist, s, Magma::NewInteger(0));
@@ -773,7 +822,7 @@ bool Build(DataGraphic::Source& source, GraphGrid::Box* box, GraphGrid::Grid& gr
   GbInsertBlock(root);
   GbCaptureItem(source, current, root, 1);
   source.Select(current);
-  if (root->fields.empty()) return false;
+  if (root->fields.empty() || capture.tooLarge) return false;
   return GbLayout(source, grid);
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace Magma {
@@ -422,28 +423,26 @@ Element Successors(const Element& g, const Element& v) {
 }
 
 bool PathExists(const Element& g, const Element& from, const Element& to) {
-  Element queue = NewList(kVertex), visited = NewSet(kVertex);
-  Put(queue, from);
-  bool found = false;
-  while (!found && !ListIsEmpty(queue)) {
-    const Element v = First(queue);
-    Element next = Successors(g, v);
-    Get(queue);
-    for (const Element& w : Members(next)) {
-      if (w.value == to.value) {
-        found = true;
-        break;
-      }
-      if (!InSet(visited, w)) {
-        Add(visited, w);
-        Put(queue, w);
-      }
-    }
-    Dispose(next);
+  // Breadth-first from the first vertex over successors, the first vertex not marked at the
+  // start: true as soon as a successor is the second vertex. The successors of every vertex are
+  // gathered once, in the order Successors gives them.
+  std::map<uint32_t, std::vector<uint32_t>> next;
+  for (const Element& a : Members(Arcs(g))) {
+    if (a.value >= mg.arcs.size()) continue;
+    next[mg.arcs[a.value].first].push_back(mg.arcs[a.value].second);
   }
-  Dispose(queue);
-  Dispose(visited);
-  return found;
+  for (auto& [v, list] : next) std::sort(list.begin(), list.end());
+  std::vector<uint32_t> queue{from.value};
+  std::set<uint32_t> visited;
+  for (size_t at = 0; at < queue.size(); ++at) {
+    auto it = next.find(queue[at]);
+    if (it == next.end()) continue;
+    for (uint32_t w : it->second) {
+      if (w == to.value) return true;
+      if (visited.insert(w).second) queue.push_back(w);
+    }
+  }
+  return false;
 }
 
 bool OnCycle(const Element& g, const Element& v) { return PathExists(g, v, v); }

@@ -851,4 +851,33 @@ TEST(DataGraphic, ChainWithASidePointer) {
   EXPECT_GT(links[1]->x, links[0]->x);
 }
 
+// A structure of more blocks than one pointer graph lays out keeps the item's plain box.
+TEST(PointerGraph, ALargeStructureKeepsThePlainBox) {
+  FakeTree t;
+  uint32_t next = 0x10000;
+  // a tree of blocks four wide, five deep: each block {p0..p3} of distinct addresses
+  std::function<int(const std::string&, int)> make = [&](const std::string& name, int depth) {
+    const uint32_t at = next;
+    next += 0x10;
+    std::vector<int> fields;
+    for (int k = 0; k < 4; ++k) {
+      if (depth == 0) fields.push_back(t.Add("v" + std::to_string(k), "int", 2, at + 4 * uint32_t(k)));
+      else fields.push_back(make("p" + std::to_string(k), depth - 1));
+    }
+    const int p = t.Add(name, "struct T *", 8, 0, fields, at);
+    t.nodes[size_t(p)].item.pointsToStructure = true;
+    return p;
+  };
+  const int a = make("a", 4), b = make("b", 1);
+  t.nodes[size_t(a)].item.addr = dbg::FlatAddr(0x100);
+  t.nodes[size_t(b)].item.addr = dbg::FlatAddr(0x104);
+  const int root = t.Add("r", "struct R", 21, 0x100, {a, b});
+  t.Root({root});
+  GraphGrid::Grid* g = nullptr;
+  ASSERT_EQ(DataGraphic::Create(t, &g).code, 0);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(Boxes(*g), (std::vector<std::string>{"r"}));
+  EXPECT_EQ(t.levels.size(), 1u);
+}
+
 }  // namespace
