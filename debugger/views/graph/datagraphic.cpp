@@ -36,7 +36,6 @@ DgState dg;
 
 bool DgPointer(uint8_t kind) { return kind == 8 || kind == 34; }
 bool DgRecord(uint8_t kind) { return kind == 12 || kind == 21 || kind == 33; }
-bool DgScalar(uint8_t kind) { return !DgPointer(kind) && !DgRecord(kind) && kind != 22 && kind != 23; }
 
 uint64_t DgKey(const dbg::TargetAddrRec& a) { return uint64_t(a.tag) << 48 | uint64_t(a.segment) << 32 | a.offset; }
 
@@ -77,11 +76,8 @@ DgMade DgMakeBox(Source& s, Grid& g, const Item& item, bool visitedCheck) {
         made.elsewhere = true;
       }
     }
-    if (text->category != 4 && text->valueText.empty()) {
-      char v[16];
-      std::snprintf(v, sizeof v, "[%4X:%04X]", unsigned(item.target.segment), unsigned(item.target.offset & 0xFFFF));
-      text->valueText = v;
-    } else if (text->category == 4) {
+    if (text->valueText.empty()) {
+      // "[", the segment in 4 columns, ":", the offset's low 16 bits in 4 digits, "]"
       char v[16];
       std::snprintf(v, sizeof v, "[%4X:%04X]", unsigned(item.target.segment), unsigned(item.target.offset & 0xFFFF));
       text->valueText = v;
@@ -117,13 +113,12 @@ void DgLine(Grid& g, Box* from, Box* to, int direction) {
 
 // The pointers among the current level's items, by the type text t of what led here.
 struct DgPointers {
-  int self = 0, side = 0, matches = 0;
+  int self = 0, side = 0;
   uint32_t selfIndex = 0, sideIndex = 0;
 };
 
 DgPointers DgClassify(Source& s, const std::string& t) {
   DgPointers p;
-  std::vector<std::string> sideTypes;
   const uint32_t n = s.Count();
   for (uint32_t i = 1; i <= n; ++i) {
     Item item;
@@ -132,14 +127,11 @@ DgPointers DgClassify(Source& s, const std::string& t) {
       if (p.self++ == 0) p.selfIndex = i;
     } else if (item.pointsToStructure) {
       if (p.side++ == 0) p.sideIndex = i;
-      sideTypes.push_back(item.type);
-      if (sideTypes.size() <= 2) p.matches = int(std::count(sideTypes.begin(), sideTypes.end(), item.type));
     }
   }
   return p;
 }
 
-struct DgPlace;
 Box* DgPlaceItem(Source& s, Grid& g, int dir, unsigned opts, bool root, int x, int y, int tx, int ty, Box* parentBox,
                  bool pointerTarget, bool line, Box* lineEnd);
 void DgPlaceRecord(Source& s, Grid& g, Box* recBox, int x, int y, unsigned opts, int dir, bool root, const std::string& t);
@@ -221,8 +213,6 @@ void DgPlacePointerTarget(Source& s, Grid& g, Box* box, int x, int y, int dir, u
       int cy = y;
       Box* first = DgColumn(s, g, 1, kDgFull, x, cy, box, p.selfIndex, 0, nullptr);
       s.Select(p.selfIndex);
-      Item self;
-      s.GetItem(p.selfIndex, &self);
       // the line goes to the element's first field, or to the link itself when it is alone
       DgPlaceItem(s, g, 1, kDgFull, false, x, cy, x, g.fMinY, box, false, true, first);
     }

@@ -688,6 +688,17 @@ bool GbLayout(DataGraphic::Source& s, GraphGrid::Grid& grid) {
   Magma::ClearErrors();
   g_gbFailed = false;
   Element g = Magma::NewGraph();
+  Element roots = Magma::NewSet(Magma::kVertex);
+  // the store's graph and names go with the layout, also when a build ends it early
+  struct Release {
+    Element& g;
+    Element& roots;
+    ~Release() {
+      Magma::Dispose(roots);
+      Magma::Dispose(g);
+      Magma::FreeInterning();
+    }
+  } release{g, roots};
   std::map<uint32_t, PtrNode*> byVertex;
   for (auto& b : cap.blocks) {
     b->vertex = Magma::NewVertex(GbHex(b->id));
@@ -698,7 +709,6 @@ bool GbLayout(DataGraphic::Source& s, GraphGrid::Grid& grid) {
   for (auto& b : cap.blocks)
     for (auto& f : b->fields)
       if (f->link && f->link->owner != b.get()) Magma::Add(Magma::Arcs(g), Magma::ConsArc(b->vertex, f->link->owner->vertex));
-  Element roots = Magma::NewSet(Magma::kVertex);
   Magma::Add(roots, cap.blocks.front()->vertex);
   const LevelResult r = Levels(g, roots);
 
@@ -799,9 +809,6 @@ bool GbLayout(DataGraphic::Source& s, GraphGrid::Grid& grid) {
       GraphGrid::ClipLine(x1, y1, x2, y2, f->box->invisible, f->link->box->invisible, grid.cellW, grid.cellH, 0);
       GraphGrid::AddLine(grid, f->box, f->link->box, x1, y1, x2, y2);
     }
-  Magma::Dispose(roots);
-  Magma::Dispose(g);
-  Magma::FreeInterning();
   return !g_gbFailed && Magma::ErrorCount() == 0;
 }
 }  // namespace
