@@ -3,25 +3,14 @@
 // and a binary tree from the program's memory, and leaves the view as it was.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "datagraphic.h"
 #include "datawin.h"
-#include "dbg/kernel.h"
-#include "dbg/session.h"
-#include "dbg/stores.h"
-#include "dbg/win32dbg.h"
+#include "kit_session.h"
 #include "graphgrid.h"
-#include "pftest.h"
-#include "sym/calllist.h"
-#include "sym/disasm.h"
-#include "sym/modtable.h"
-#include "viewhost.h"
 
 namespace {
 
@@ -32,37 +21,14 @@ struct GraphKit : ::testing::Test {
   std::vector<std::string> warnings;
   void SetUp() override {
     if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
-    Win32Dbg::Init();
-    Kernel::Init();
-    TargetArith::Init();
-    TraceBuf::Init();
-    Watchpoints::Init();
-    Threads::Clear();
-    ModTable::Init();
-    CallList::Reset();
-    Disasm::Init();
-    Win32Dbg::InitTargetCaps();
-    Win32Dbg::StartDebugThread();
-    Session::SetHost({[](int, const std::string&) {}, [](const std::string&) {}, [](const std::string&) {},
-                      [](const std::string&) {}});
-    ViewKinds::Reset();
-    DbgViews::Init();
+    kitsession::Start();
     DataWin::SetGraphicHost({[this](const GraphGrid::Grid* g) { shown += g != nullptr; },
                              [this](const std::string& title, const std::string& text) { warnings.push_back(title + ": " + text); }});
-    std::ifstream in(std::string(KIT_DIR) + "/linked.exe", std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    dir.write("linked.exe", bytes.str());
-    ASSERT_TRUE(Session::LoadProgram(dir.win("linked.exe"), ""));
+    ASSERT_TRUE(kitsession::Load(dir, "linked.exe"));
     bool ok = false;
     ASSERT_TRUE(Breakpoints::Toggle("linked.cpp", 54, &ok));
     ASSERT_EQ(Session::Go().kind, Session::Stop::Breakpoint);
-    DbgViews::AfterStop();
-    view = std::make_unique<ViewRec>();
-    view->kind = 5;
-    ViewKinds::CreateView(view.get());
-    ViewKinds::SetCurrentView(view.get());
-    view->redraw(*view);
+    view = kitsession::OpenDataView();
   }
   void TearDown() override {
     DataWin::SetGraphicHost({});
