@@ -1259,6 +1259,8 @@ TEST(TraceSwitches, FlagsWrittenAsFourUpperCaseHexDigits) {
 }
 
 // ---- The graphic data view's geometry ----
+#include "graph_fixtures.h"
+#include "graphgrid.h"
 #include "graphwin.h"
 
 namespace {
@@ -1266,7 +1268,7 @@ using atrium::GraphFrame;
 namespace GraphWin = atrium::GraphWin;
 
 TEST(GraphGeometry, FramesZoomAndCentring) {
-  const atrium::Graph g = atrium::GraphData::ListFixture(3);  // x -6, 0, 6; boxes 2 by 1 half-units
+  const atrium::Graph g = atrium::GraphFixtures::ListFixture(3);  // x -6, 0, 6; boxes 2 by 1 half-units
   GraphFrame f = GraphWin::BuildFrame(g);
   EXPECT_EQ(f.cellW, 0x3FFF / 10);
   EXPECT_EQ(f.cellH, 0x3FFF / 2);
@@ -1345,6 +1347,68 @@ TEST(GraphGeometry, LabelFontsByBoxSize) {
                       {101, 28, 2},  {101, 29, 3},  {120, 33, 3}, {121, 32, 3}, {121, 33, 4}, {500, 500, 4}};
   for (const Row& r : rows) EXPECT_EQ(GraphWin::LabelSlot(r.w, r.h), r.slot) << r.w << " x " << r.h;
 }
+// A builder's grid as the view's graph: a pointer graph's large units scaled to boxes 2 by 1, the
+// invisible placeholder left out while the lines keep their clipped ends, a nested grid a
+// subgraph, the category the label kind.
+TEST(GraphGeometry, BuilderGridsBecomeViewGraphs) {
+  auto grid = GraphGrid::Create();
+  grid->cellW = 8191;
+  grid->cellH = 2730;
+  auto box = [&](const char* name, int x, int y, uint8_t category) {
+    GraphGrid::BoxText* t = GraphGrid::NewText(*grid);
+    t->category = category;
+    t->valueText = category == 6 ? "42" : "[   0:1000]";
+    t->typeText = "struct N *";
+    GraphGrid::Box* b = GraphGrid::NewBox(*grid, name, t);
+    b->x = int16_t(x);
+    b->y = int16_t(y);
+    GraphGrid::InsertBox(*grid, b);
+    return b;
+  };
+  GraphGrid::Box* p = box("p", -8191, 5460, 0);
+  GraphGrid::Box* v = box("v", -8191, 0, 6);  // right below p: p has no bottom face
+  GraphGrid::Box* hidden = box("", 8191, 5460, 6);
+  hidden->invisible = true;
+  GraphGrid::Box* q = box("|q|", 8191, 0, 5);
+  q->nested = true;
+  q->nestedGrid = GraphGrid::Create();
+  q->nestedGrid->cellW = 2;
+  q->nestedGrid->cellH = 1;
+  GraphGrid::Box* inner = GraphGrid::NewBox(*q->nestedGrid, "inner", GraphGrid::NewText(*q->nestedGrid));
+  GraphGrid::InsertBox(*q->nestedGrid, inner);
+  GraphGrid::AddLine(*grid, p, hidden, -8191 + 8191, 5460, 8191, 5460);
+  GraphGrid::AddLine(*grid, hidden, q, 8191, 5460, 8191, 2730);
+  const atrium::Graph g = atrium::GraphData::FromGrid(*grid);
+  EXPECT_EQ(g.w, 2);
+  EXPECT_EQ(g.h, 1);
+  ASSERT_EQ(g.nodes.size(), 3u);
+  EXPECT_EQ(g.nodes[0].name, "v");
+  EXPECT_EQ(g.nodes[0].x, -2);
+  EXPECT_EQ(g.nodes[0].y, 0);
+  EXPECT_EQ(g.nodes[0].labelKind, 6);
+  EXPECT_EQ(g.nodes[0].alt, "42");
+  EXPECT_EQ(g.nodes[1].name, "p");
+  EXPECT_EQ(g.nodes[1].y, 2);
+  EXPECT_EQ(g.nodes[1].type, "struct N *");
+  EXPECT_TRUE(g.nodes[1].noBottomFace);
+  EXPECT_FALSE(g.nodes[0].noBottomFace);
+  EXPECT_EQ(g.nodes[2].name, "|q|");
+  EXPECT_EQ(g.nodes[2].labelKind, 5);
+  ASSERT_EQ(g.nodes[2].subgraph, 0);
+  ASSERT_EQ(g.subgraphs.size(), 1u);
+  EXPECT_EQ(g.subgraphs[0].nodes.size(), 1u);
+  ASSERT_EQ(g.arcs.size(), 2u);
+  EXPECT_TRUE(g.arcs[0].hasEnds);
+  EXPECT_FALSE(g.arcs[0].pointed);  // into the placeholder: no arrowhead
+  EXPECT_EQ(g.arcs[0].to, -1);
+  EXPECT_TRUE(g.arcs[1].pointed);
+  EXPECT_EQ(g.arcs[1].to, 2);
+  EXPECT_EQ(g.arcs[1].x2, 2);
+  EXPECT_EQ(g.arcs[1].y2, 1);
+  EXPECT_EQ(g.minX, -2);
+  EXPECT_EQ(g.maxX, 2);
+}
+
 }  // namespace
 
 // ---- The colour panel's tables ----

@@ -2580,6 +2580,7 @@ TEST_F(TraceView, SpySwitchesOnlyWhereTheSpyRuns) {
 }  // namespace
 
 // ---- The graphic data view ----
+#include "graph_fixtures.h"
 #include "graphdata.h"
 #include "graphwin.h"
 
@@ -2593,7 +2594,7 @@ class GraphView : public ViewWindows {
     Colors::InitDefaults(&colours);
     Colors::Set(colours);
     GraphWin::Init();
-    graph = GraphData::TreeFixture();
+    graph = GraphFixtures::TreeFixture();
     place.x = 100;
     place.y = 80;
     place.width = 460;

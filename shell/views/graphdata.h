@@ -1,13 +1,18 @@
 // The graphs of the graphic data engine as the graphic data view sees them: nodes on a grid with
 // labels and optional subgraphs, arcs between them, the extents and the node box size, and the
-// engine's walks that call the view's drawing procedures back. Until the engine is built these
-// are stand-ins (graphdata_standin.cpp): graphs are given whole (a fixture list and a tree), the
-// walks visit them in order, and dropping a graph is journalled.
+// engine's walks that call the view's drawing procedures back. The graphs come from the data
+// graphic builder's grids (debugger/views/graph): the data view's Graphic Data Structure command
+// builds one, it is turned into a Graph here and the graphic window shows it; clearing the window
+// drops it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace GraphGrid {
+struct Grid;
+}
 
 namespace atrium {
 
@@ -19,8 +24,11 @@ struct GraphNode {
   bool noRightFace = false, noBottomFace = false;  // the walk's face flags
 };
 struct GraphArc {
-  int from = 0, to = 0;
+  int from = 0, to = 0;  // node indexes (-1: an invisible placeholder the line passes through)
   bool pointed = true;  // the target is pointed to: an arrowhead
+  // the line's ends in grid units when they are given (clipped to the boxes' edges)
+  bool hasEnds = false;
+  int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 struct Graph {
   std::vector<GraphNode> nodes;
@@ -48,10 +56,14 @@ void CollectSubgraphs(const Graph& g);
 // The engine drops its graph (the view cleared it).
 void DropGraph();
 int DropCount();
-// Fixture graphs: a linked list of `count` records across, and a small tree whose second node has
-// a subgraph.
-Graph ListFixture(int count);
-Graph TreeFixture();
+// Sets a graph's extents from its nodes.
+void SetExtents(Graph& g);
+// A builder's grid as the view's graph: the visible boxes as nodes (their texts by category),
+// the lines with their ends, nested grids as subgraphs. A pointer graph's large grid units are
+// scaled down to boxes 2 by 1 units, as the tree form has them.
+Graph FromGrid(const GraphGrid::Grid& grid);
+// Shows a builder's grid in the graphic window (opened when it is not), or (null) clears it.
+void Show(const GraphGrid::Grid* grid);
 }  // namespace GraphData
 
 }  // namespace atrium

@@ -182,11 +182,20 @@ void GwDrawNode(const Graph& g, int index, bool rightFace, bool bottomFace) {
 void GwDrawArc(const Graph& g, const GraphArc& arc) {
   const GraphFrame& f = *g_gw.current;
   HDC dc = g_gw.dc;
-  if (arc.from < 0 || arc.to < 0 || arc.from >= static_cast<int>(g.nodes.size()) ||
-      arc.to >= static_cast<int>(g.nodes.size()))
-    return;
-  const POINT p = GraphWin::NodeCentre(f, g.nodes[static_cast<size_t>(arc.from)]);
-  const POINT q = GraphWin::NodeCentre(f, g.nodes[static_cast<size_t>(arc.to)]);
+  POINT p, q;
+  if (arc.hasEnds) {
+    // the ends the engine clipped to the boxes' edges (a placeholder's end at its point)
+    GraphNode a, b;
+    a.x = arc.x1, a.y = arc.y1, b.x = arc.x2, b.y = arc.y2;
+    p = GraphWin::NodeCentre(f, a);
+    q = GraphWin::NodeCentre(f, b);
+  } else {
+    if (arc.from < 0 || arc.to < 0 || arc.from >= static_cast<int>(g.nodes.size()) ||
+        arc.to >= static_cast<int>(g.nodes.size()))
+      return;
+    p = GraphWin::NodeCentre(f, g.nodes[static_cast<size_t>(arc.from)]);
+    q = GraphWin::NodeCentre(f, g.nodes[static_cast<size_t>(arc.to)]);
+  }
   MoveToEx(dc, p.x, p.y, nullptr);
   LineTo(dc, q.x, q.y);
   POINT barbs[2];

@@ -7,11 +7,13 @@
 
 #include "classlines.h"
 #include "dbg/kernel.h"
+#include "datagraphic.h"
 #include "dbgtext.h"
 #include "sym/calllist.h"
 #include "sym/classoutline.h"
 #include "sym/datatree.h"
 #include "sym/valuefmt.h"
+#include "treesource.h"
 #include "viewhost.h"
 
 namespace DataWin {
@@ -36,6 +38,7 @@ struct DwNative {
 };
 
 struct DwState {
+  GraphicHost graphic;
   JavaSource source;
   JavaData data;
   JavaWatchSource watchSource;
@@ -462,6 +465,34 @@ void SetupInspector(ViewRec& view) {
 void SetJavaWatchSource(JavaWatchSource source) {
   dw.watchSource = std::move(source);
   dw.watches = {};
+}
+
+void SetGraphicHost(GraphicHost host) { dw.graphic = std::move(host); }
+
+void Graphic() {
+  ViewRec* v = DwCurrentDataView();
+  if (!v || v->lineCount == 0) return;
+  dn = &DwFor(*v);
+  DataTree::Tree& t = dn->tree;
+  DataTree::Node node;
+  if (!t.GetNode(v->currentLine, &node)) return;
+  ValueFmt::ValueRec value;
+  if (!node.pending && !node.rec.addrUnknown) ValueFmt::GetNodeValue(node.rec, 1, &value);
+  if (node.pending || node.rec.addrUnknown || value.invalid) {
+    ViewMgr::RequestUpdate(true, kErrorAddrInvalid);
+    return;
+  }
+  // the builder starts at the current line and leaves the tree as it found it
+  const uint16_t selected = t.Top().selected;
+  const size_t depth = t.Depth();
+  t.Top().selected = v->currentLine;
+  DataGraphic::TreeSource source(t);
+  GraphGrid::Grid* grid = nullptr;
+  const DataGraphic::Outcome outcome = DataGraphic::Create(source, &grid);
+  while (t.Depth() > depth) t.Up();
+  t.Top().selected = selected;
+  if (outcome.code != 0 && dw.graphic.warn) dw.graphic.warn(outcome.title, outcome.text);
+  if (dw.graphic.show) dw.graphic.show(grid);
 }
 
 void SetJavaSource(JavaSource source) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dbg/viewmgr.h"
+#include "graphgrid.h"
 
 namespace DataWin {
 // One item of the Java data list.
@@ -75,4 +76,15 @@ void SetupInspector(ViewRec& view);
 // the inspector, else the first data view): its class, or the class its pointer leads to; ""
 // when none. The class browser takes it for an item dropped on it.
 std::string CurrentItemClass();
+
+// Graphic Data Structure: the current line's item drawn as boxes and lines (the data graphic
+// builder, graph/datagraphic.h), handed to the host's graphic window; "Address not valid" when
+// its value cannot be read. The host shows the grid (null: the graphic was dropped) and the
+// builder's warnings.
+struct GraphicHost {
+  std::function<void(const GraphGrid::Grid*)> show;
+  std::function<void(const std::string& title, const std::string& text)> warn;
+};
+void SetGraphicHost(GraphicHost host);
+void Graphic();
 }  // namespace DataWin

@@ -76,6 +76,7 @@ void InstallCommands() {
   ViewCmdTable::Install(kDataNextElement, DataWin::NextElement);
   ViewCmdTable::Install(kDataExamineString, DataWin::ExamineString);
   ViewCmdTable::Install(kDataPreviousElement, DataWin::PreviousElement);
+  ViewCmdTable::Install(kDataGraphic, DataWin::Graphic);
 }
 
 const RegSetRec* StopRegisters(RegSetRec* live) {

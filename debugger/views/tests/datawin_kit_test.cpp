@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "datawin.h"
+#include "kit_session.h"
 #include "dbgtext.h"
 #include "dbg/kernel.h"
 #include "dbg/session.h"
@@ -36,36 +37,13 @@ struct DataViewKit : ::testing::Test {
   std::unique_ptr<ViewRec> view;
   void SetUp() override {
     if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
-    Win32Dbg::Init();
-    Kernel::Init();
-    TargetArith::Init();
-    TraceBuf::Init();
-    Watchpoints::Init();
-    Threads::Clear();
-    ModTable::Init();
-    CallList::Reset();
-    Disasm::Init();
-    Win32Dbg::InitTargetCaps();
-    Win32Dbg::StartDebugThread();
-    Session::SetHost({[](int, const std::string&) {}, [](const std::string&) {}, [](const std::string&) {},
-                      [](const std::string&) {}});
-    ViewKinds::Reset();
-    DbgViews::Init();
-    std::ifstream in(std::string(KIT_DIR) + "/objects.exe", std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    dir.write("objects.exe", bytes.str());
-    ASSERT_TRUE(Session::LoadProgram(dir.win("objects.exe"), ""));
+    kitsession::Start();
+    ASSERT_TRUE(kitsession::Load(dir, "objects.exe"));
     bool ok = false;
     ASSERT_TRUE(Breakpoints::Toggle("objects.cpp", 44, &ok));
     ASSERT_TRUE(Breakpoints::Toggle("objects.cpp", 50, &ok));
     ASSERT_EQ(Session::Go().kind, Session::Stop::Breakpoint);
-    DbgViews::AfterStop();
-    view = std::make_unique<ViewRec>();
-    view->kind = 5;
-    ViewKinds::CreateView(view.get());
-    ViewKinds::SetCurrentView(view.get());
-    view->redraw(*view);
+    view = kitsession::OpenDataView();
   }
   void TearDown() override {
     Session::EndProgram();

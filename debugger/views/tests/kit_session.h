@@ -1,0 +1,63 @@
+// The native session the kit tests of the views run: the kernel, the target's tables and the
+// debug thread set up afresh, a silent session host, the views' set-ups; then the kit's program
+// copied into the test's folder and loaded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "dbg/kernel.h"
+#include "dbg/session.h"
+#include "dbg/stores.h"
+#include "dbg/win32dbg.h"
+#include "pftest.h"
+#include "sym/calllist.h"
+#include "sym/disasm.h"
+#include "sym/modtable.h"
+#include "viewhost.h"
+
+namespace kitsession {
+
+inline void Start() {
+  Win32Dbg::Init();
+  Kernel::Init();
+  TargetArith::Init();
+  TraceBuf::Init();
+  Watchpoints::Init();
+  Threads::Clear();
+  ModTable::Init();
+  CallList::Reset();
+  Disasm::Init();
+  Win32Dbg::InitTargetCaps();
+  Win32Dbg::StartDebugThread();
+  Session::SetHost({[](int, const std::string&) {}, [](const std::string&) {}, [](const std::string&) {},
+                    [](const std::string&) {}});
+  ViewKinds::Reset();
+  DbgViews::Init();
+}
+
+// Copies the kit's program into the folder and loads it.
+inline bool Load(pftest::TempDir& dir, const std::string& program) {
+  std::ifstream in(std::string(KIT_DIR) + "/" + program, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  dir.write(program, bytes.str());
+  return Session::LoadProgram(dir.win(program), "");
+}
+
+// The data view (kind 5) made current and drawn after the stop.
+inline std::unique_ptr<ViewRec> OpenDataView() {
+  DbgViews::AfterStop();
+  auto view = std::make_unique<ViewRec>();
+  view->kind = 5;
+  ViewKinds::CreateView(view.get());
+  ViewKinds::SetCurrentView(view.get());
+  view->redraw(*view);
+  return view;
+}
+
+}  // namespace kitsession
