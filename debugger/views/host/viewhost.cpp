@@ -10,6 +10,7 @@
 #include "threadwin.h"
 #include "logwin.h"
 #include "memwin.h"
+#include "modcmd.h"
 #include "regwin.h"
 #include "dbg/win32dbg.h"
 #include "sym/calllist.h"
@@ -54,6 +55,13 @@ void InstallCommands() {
     std::string text;
     if (DvAskAddress(AsmWin::Address().segment, &a, &text)) AsmWin::SetAddressCommand(a);
   });
+  ModCmd::Install();
+  ViewCmdTable::Install(kRegModify, ModCmd::ModifyRegister);
+  ViewCmdTable::Install(kRegOutByte, ModCmd::OutByte);
+  ViewCmdTable::Install(kRegOutWord, ModCmd::OutWord);
+  ViewCmdTable::Install(kRegInByte, ModCmd::InByte);
+  ViewCmdTable::Install(kRegInWord, ModCmd::InWord);
+  DbgOps::Install(kMemModify, [](uint32_t) { ModCmd::ModifyMemory(); });
   ViewCmdTable::Install(kLogOpen, LogWin::OpenFile);
   ViewCmdTable::Install(kLogClose, LogWin::CloseFile);
   ViewCmdTable::Install(kLogPause, LogWin::PauseFile);
