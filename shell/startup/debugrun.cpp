@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "asmwin.h"
+#include "bptwin.h"
 #include "regwin.h"
 #include "callwin.h"
 #include "datawin.h"
@@ -41,6 +42,7 @@
 #include "sym/symread.h"
 #include "viewhost.h"
 #include "viewpaint.h"
+#include "workspace_views.h"
 #include "sleuth.h"
 
 namespace atrium::DebugRun {
@@ -614,6 +616,8 @@ intptr_t GetExecMarker(intptr_t key, intptr_t line, intptr_t, intptr_t, intptr_t
 // one's defaults); on OK the breakpoint takes the pass count, the condition (compiled at its
 // address: a text that does not compile is refused with the compiler's message and changes
 // nothing) and what a hit does.
+bool DrBreakpointDetails(const std::string& file, uint32_t address, uint16_t module, uint16_t line);
+
 bool SetBreakpointAt(const std::string& file, uint16_t line) {
   uint32_t address = 0;
   uint16_t module = 0;
@@ -622,6 +626,11 @@ bool SetBreakpointAt(const std::string& file, uint16_t line) {
     MessageBeep(MB_ICONEXCLAMATION);
     return false;
   }
+  return DrBreakpointDetails(file, address, module, line);
+}
+
+// The Breakpoint dialog for a code address (its module and source line, 0 for none).
+bool DrBreakpointDetails(const std::string& file, uint32_t address, uint16_t module, uint16_t line) {
   DrBreakpointFields f;
   f.procedure = ::Session::PositionOf(address).proc;
   f.line = line;
@@ -1040,6 +1049,29 @@ void Command(UINT id, std::function<void()> atStop) {
   dr_atStop = std::move(atStop);
   DrRunAsync(std::move(run));
   if (!dr_awaiting && dr_atStop) std::exchange(dr_atStop, nullptr)();
+}
+
+void InstallBreakpointViewHost() {
+  BptWin::Host h;
+  h.showSource = [](uint32_t address) {
+    const ::Session::Where w = ::Session::PositionOf(address);
+    LiaisonWindowRecord record{};
+    return w.line != 0 && w.module && ModuleOpenFile(static_cast<DWORD>(DrKey(w.module, w.file)), &record, w.line, 0) != 0;
+  };
+  h.details = [](uint32_t address) {
+    uint32_t index = 0;
+    ModTable::FindByAddr(dbg::FlatAddr(address), &index);
+    const uint16_t m = static_cast<uint16_t>(index & 0xFFFF);
+    const ::Session::Where w = ::Session::PositionOf(address);
+    return DrBreakpointDetails(w.fileName, address, m < ModTable::kNone ? m : uint16_t(0), w.lineStart ? w.line : 0);
+  };
+  h.showView = [](int kind) {
+    if (HWND w = WorkspaceViews::WindowOfKind(kind, 0)) {
+      ShowWindow(w, SW_SHOW);
+      SetActiveWindow(w);
+    }
+  };
+  BptWin::SetHost(h);
 }
 
 CmdWin::Host CommandLineHost() {

@@ -5,6 +5,7 @@
 #include "dbg/kernel.h"
 #include "dbgtext.h"
 #include "asmwin.h"
+#include "bptwin.h"
 #include "callwin.h"
 #include "datawin.h"
 #include "threadwin.h"
@@ -62,6 +63,24 @@ void InstallCommands() {
   ViewCmdTable::Install(kRegInByte, ModCmd::InByte);
   ViewCmdTable::Install(kRegInWord, ModCmd::InWord);
   DbgOps::Install(kMemModify, [](uint32_t) { ModCmd::ModifyMemory(); });
+  ViewCmdTable::Install(kBptSource, BptWin::ShowSource);
+  ViewCmdTable::Install(kBptAssembly, BptWin::ShowAssembly);
+  ViewCmdTable::Install(kBptClear, BptWin::Delete);
+  ViewCmdTable::Install(kBptClearAll, BptWin::DeleteAll);
+  ViewCmdTable::Install(kBptEnable, BptWin::Enable);
+  ViewCmdTable::Install(kBptDisable, BptWin::Disable);
+  auto setAtAddress = [] {
+    if (!dbg::ProgramLoaded) return;
+    dbg::TargetAddrRec a;
+    std::string text;
+    if (DvAskAddress(AsmWin::Address().segment, &a, &text)) BptWin::SetAt(a.offset);
+  };
+  ViewCmdTable::Install(kBptSet, setAtAddress);
+  // Set Conditional Breakpoint: the current line's breakpoint in the detail dialog, else a new one
+  // at an address asked for.
+  ViewCmdTable::Install(kBptSetConditional, [setAtAddress] {
+    if (!BptWin::EditCurrent()) setAtAddress();
+  });
   ViewCmdTable::Install(kLogOpen, LogWin::OpenFile);
   ViewCmdTable::Install(kLogClose, LogWin::CloseFile);
   ViewCmdTable::Install(kLogPause, LogWin::PauseFile);
@@ -103,10 +122,11 @@ void AfterStop() {
     CallList::BuildFromRegisters(r->eip, r->ebp, r->esp, &error);
   }
   AsmWin::FollowExecution();
-  ViewMgr::RefreshKinds(1u << 5 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 19);
+  if (const RegSetRec* r = StopRegisters(&live)) BptWin::AfterStop(r->eip);
+  ViewMgr::RefreshKinds(1u << 5 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 14 | 1u << 19);
 }
 
-void AfterEnd() { ViewMgr::RefreshKinds(1u << 5 | 1u << 19); }
+void AfterEnd() { ViewMgr::RefreshKinds(1u << 5 | 1u << 14 | 1u << 19); }
 
 void Init() {
   DbgText::Init();
@@ -116,6 +136,7 @@ void Init() {
   ViewKinds::SetSetup(7, MemWin::Setup);
   ViewKinds::SetSetup(8, AsmWin::Setup);
   ViewKinds::SetSetup(9, RegWin::Setup);
+  ViewKinds::SetSetup(14, BptWin::Setup);
   ViewKinds::SetSetup(18, ThreadWin::Setup);
   ViewKinds::SetSetup(19, DataWin::SetupInspector);
   InstallCommands();
