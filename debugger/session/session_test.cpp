@@ -206,6 +206,27 @@ TEST_F(SessionKit, StepsByInstructionAndListsSourceLinesBetweenTheInstructions) 
   Disasm::SetSourceFiles({});
 }
 
+// Set next statement: at the entry the program is made to go on at add's first instruction; the
+// stop's position follows, the next instruction step starts there, and without a program nothing
+// is set. Run to main with the start-up setting leaves a program without main at its entry.
+TEST_F(SessionKit, SetNextStatementMovesTheExecutionPoint) {
+  EXPECT_FALSE(Session::SetProgramCounter(0x401020));
+  ASSERT_TRUE(Session::LoadProgram(program, ""));
+  const uint32_t entry = Session::Position().eip;
+  EXPECT_EQ(Session::RunToMain(true).kind, Session::Stop::Step);
+  EXPECT_EQ(Session::Position().eip, entry);
+  EXPECT_TRUE(Breakpoints::All().empty());
+  ASSERT_TRUE(Session::SetProgramCounter(0x401020));
+  Session::Where w = Session::Position();
+  EXPECT_EQ(w.eip, 0x401020u);
+  EXPECT_EQ(w.proc, "add");
+  EXPECT_EQ(w.line, 29);
+  // PUSH EBP, then MOV EBP,ESP: the step ran from the new point.
+  ASSERT_EQ(Session::StepInstructionInto().kind, Session::Stop::Step);
+  EXPECT_EQ(Session::Position().eip, 0x401021u);
+  Session::EndProgram();
+}
+
 TEST_F(SessionKit, TheBreakpointFileKeepsTheBreakpointsForTheNextLoadUnlessItsReadIsSuppressed) {
   ASSERT_TRUE(Session::LoadProgram(program, ""));
   bool ok = false;

@@ -22,6 +22,7 @@
 #include "caption.h"
 #include "childwin.h"
 #include "dbg/dbgoptions.h"
+#include "dbgoptions.h"
 #include "dbg/javabpt.h"
 #include "dbg/kernel.h"
 #include "dbg/session.h"
@@ -894,7 +895,8 @@ bool Start(const std::string& path, const std::string& args) {
   if (!g.debugMode) ViewWin::NotifyDebugStart();
   DrApply(MenuState::DebugCommands(DrContext(), true));
   DrRunning(true);
-  DrAfter(::Session::RunToMain());
+  // With Debug Start-up Code the program stays at its entry (main keeps a breakpoint).
+  DrAfter(::Session::RunToMain(DbgLive::Get().debugStartup != 0));
   return ::Session::Loaded();
 }
 

@@ -212,6 +212,8 @@ void Disable() {
   if (Breakpoints::SetEnabled(b->address, false)) BwChanged();
 }
 
+bool Details(uint32_t address) { return dbg::ProgramLoaded && bw.host.details && bw.host.details(address); }
+
 void SetAt(uint32_t address) {
   if (!dbg::ProgramLoaded || !bw.host.details || !bw.host.details(address)) return;
   Kernel::WriteMsgAddr(144, dbg::FlatAddr(address));

@@ -44,6 +44,8 @@ void DeleteAll();
 void Enable();
 void Disable();
 void SetAt(uint32_t address);
+// The host's detail dialog for a code breakpoint at an address (false without one, or cancelled).
+bool Details(uint32_t address);
 // The current line's breakpoint through the detail dialog (false when the view lists none).
 bool EditCurrent();
 

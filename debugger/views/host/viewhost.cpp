@@ -5,6 +5,7 @@
 #include "dbg/kernel.h"
 #include "dbgtext.h"
 #include "asmwin.h"
+#include "asmcmd.h"
 #include "bptwin.h"
 #include "callwin.h"
 #include "datawin.h"
@@ -50,6 +51,10 @@ void InstallCommands() {
     AsmWin::ToggleCodeBytes();
     ViewMgr::RefreshKinds(1u << 8);
   });
+  ViewCmdTable::Install(kAsmSetBreakpoint, AsmCmd::SetBreakpoint);
+  ViewCmdTable::Install(kAsmToggleBreakpoint, AsmCmd::ToggleBreakpoint);
+  ViewCmdTable::Install(kAsmClearAll, AsmCmd::ClearAll);
+  ViewCmdTable::Install(kAsmJumpToLine, AsmCmd::JumpToLine);
   ViewCmdTable::Install(kAsmSetAddress, [] {
     if (!dbg::ProgramLoaded) return;
     dbg::TargetAddrRec a;

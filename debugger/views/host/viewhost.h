@@ -36,7 +36,8 @@ void SetAddressPrompt(AddressPrompt prompt);
 
 // The view command codes and debugger operation indexes the built views fill.
 enum Code : int {
-  kAsmSymbols = 118, kAsmSource = 119, kAsmOpcodes = 120, kAsmSetAddress = 125,
+  kAsmSymbols = 118, kAsmSource = 119, kAsmOpcodes = 120, kAsmSetBreakpoint = 121, kAsmToggleBreakpoint = 122,
+  kAsmClearAll = 123, kAsmJumpToLine = 124, kAsmSetAddress = 125,
   kRegHex = 154, kRegDecimal = 155, kRegLayout = 156, kRegModify = 157, kRegOutByte = 158, kRegOutWord = 159,
   kRegInByte = 160, kRegInWord = 161,
   kBptSource = 162, kBptAssembly = 163, kBptClear = 164, kBptClearAll = 165, kBptSetConditional = 166, kBptSet = 169,
