@@ -1035,19 +1035,21 @@ void Command(UINT id, std::function<void()> atStop) {
       break;
   }
   std::function<::Session::StopInfo()> run;
+  int logged = 0;  // the run command's entry of the debugger's command log
   switch (id) {
-    case 304: Trace("session: debugger operation: go"); run = ::Session::Go; break;
-    case 307: Trace("session: debugger operation: go until end"); run = ::Session::GoUntilEnd; break;
-    case 308: Trace("session: debugger operation: step over"); run = ::Session::StepOver; break;
-    case 311: Trace("session: debugger operation: step out"); run = ::Session::StepOut; break;
-    case 312: Trace("session: debugger operation: step into"); run = ::Session::StepInto; break;
-    case 303: Trace("session: debugger operation: step instruction"); run = ::Session::StepInstructionInto; break;
-    case 302: Trace("session: debugger operation: step instruction over"); run = ::Session::StepInstructionOver; break;
+    case 304: Trace("session: debugger operation: go"); run = ::Session::Go; logged = 63; break;
+    case 307: Trace("session: debugger operation: go until end"); run = ::Session::GoUntilEnd; logged = 62; break;
+    case 308: Trace("session: debugger operation: step over"); run = ::Session::StepOver; logged = 67; break;
+    case 311: Trace("session: debugger operation: step out"); run = ::Session::StepOut; logged = 64; break;
+    case 312: Trace("session: debugger operation: step into"); run = ::Session::StepInto; logged = 66; break;
+    case 303: Trace("session: debugger operation: step instruction"); run = ::Session::StepInstructionInto; logged = 68; break;
+    case 302: Trace("session: debugger operation: step instruction over"); run = ::Session::StepInstructionOver; logged = 69; break;
     default:
       Trace("session: debugger operation %u", id - 301);
       over();
       return;
   }
+  Kernel::WriteMsg(logged);
   dr_atStop = std::move(atStop);
   DrRunAsync(std::move(run));
   if (!dr_awaiting && dr_atStop) std::exchange(dr_atStop, nullptr)();
