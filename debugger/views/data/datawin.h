@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dbg/viewmgr.h"
+#include "sym/datatree.h"
 
 namespace DataWin {
 // One item of the Java data list.
@@ -61,4 +62,9 @@ void PreviousElement();
 // them between double quotes, as a note ("Address not valid" for an unreadable or null target).
 void ExamineString();
 void SetupInspector(ViewRec& view);
+// The current line's node of the current data or inspector view (native form), and its line;
+// false when there is none.
+bool CurrentNode(DataTree::Node* out, uint16_t* line);
+// The data and inspector views read their values again (after a value was changed).
+void Reread();
 }  // namespace DataWin

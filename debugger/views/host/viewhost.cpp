@@ -99,6 +99,7 @@ void InstallCommands() {
     if (DvAskAddress(MemWin::MemoryAddress().segment, &a, &text)) MemWin::SetAddressCommand(a, text);
   });
   DbgOps::Install(kMemShowChild, [](uint32_t) { MemWin::ShowChild(); });
+  ViewCmdTable::Install(kDataModify, ModCmd::ModifyData);
   ViewCmdTable::Install(kDataChild, DataWin::Child);
   ViewCmdTable::Install(kDataParent, DataWin::Parent);
   ViewCmdTable::Install(kDataHex, DataWin::ToggleHex);

@@ -11,18 +11,20 @@
 #include "dbg/stores.h"
 #include "dbg/viewmgr.h"
 #include "dbg/win32dbg.h"
+#include "datawin.h"
 #include "memwin.h"
 #include "realconv.h"
 #include "regwin.h"
 #include "sym/modtable.h"
 #include "sym/typeinfo.h"
+#include "sym/valuefmt.h"
 
 namespace ModCmd {
 namespace {
 
 struct McState {
   Host host;
-  std::string registerText, memoryText;
+  std::string registerText, memoryText, dataText;
   uint16_t port = 0x378;
 } mc;
 
@@ -187,11 +189,13 @@ void Install() {
   if (dbg::JavaSession) return;
   mc.registerText.clear();
   mc.memoryText.clear();
+  mc.dataText.clear();
   mc.port = 0x378;
 }
 
 const std::string& RegisterText() { return mc.registerText; }
 const std::string& MemoryText() { return mc.memoryText; }
+const std::string& DataText() { return mc.dataText; }
 uint16_t Port() { return mc.port; }
 
 void OutByte() { McOut(false); }
@@ -338,6 +342,90 @@ void ModifyMemory() {
   ViewMgr::MarkKindDirty(7, 5);
   // The views read the memory anew.
   ViewMgr::RefreshKinds(1u << 5 | 1u << 7 | 1u << 8 | 1u << 19);
+}
+
+void ModifyData() {
+  if (!dbg::ProgramLoaded) return;
+  DataTree::Node node;
+  uint16_t line = 0;
+  if (!DataWin::CurrentNode(&node, &line)) {
+    McError(29);  // "PROCESS cannot be modified": nothing selected
+    return;
+  }
+  if (node.pending) {
+    McError(30);  // "No modify until past begin of function"
+    return;
+  }
+  ValueFmt::ValueRec now;
+  ValueFmt::GetNodeValue(node.rec, node.seq ? node.seq : 1, &now);
+  switch (now.valueClass) {
+    case 11: case 21: case 22: case 23:
+      McError(31);  // "Cannot modify structure"
+      return;
+    case 12: case 13: case 14: case 19: case 35:
+      McError(28);  // "This data cannot be modified"
+      return;
+    default:
+      break;
+  }
+  uint8_t kind = 0;
+  McRelease guard;
+  if (!(guard.compiled = McAskAndCompile(&mc.dataText, &kind))) return;
+  const bool realNode = now.display == 6 || now.valueClass == 4 || now.valueClass == 5;
+  const bool realValue = kind == 11 || kind == 12 || kind == 13;
+  if (now.valueClass != 24 && realNode != realValue) {
+    McError(50);
+    return;
+  }
+  Value v;
+  if (!mc.host.evaluate || !mc.host.evaluate(&v)) return;
+  const bool pointer = v.kind == 29 || v.kind == 36;
+  const uint32_t number = pointer ? v.pointer.offset : McWord32(v);
+  ValueFmt::ValueRec next = now;
+  next.invalid = 0;
+  switch (now.valueClass) {
+    case 0:
+      next.value = number & 0xFF;
+      break;
+    case 1: case 6: case 15:
+      next.value = number & 0xFFFF;
+      break;
+    case 2:
+      if (realNode) {
+        uint8_t four[4];
+        RealConv::DoubleToFloat(McReal(v), four);
+        memcpy(&next.value, four, 4);
+      } else {
+        next.value = number;
+      }
+      break;
+    case 4: {
+      const double d = McReal(v);
+      memcpy(next.bytes, &d, 8);
+      break;
+    }
+    case 5:
+      if (v.kind == 13)
+        memcpy(next.bytes, v.bytes, 10);
+      else
+        RealConv::DoubleToExtended(McReal(v), next.bytes);
+      break;
+    case 7: case 8:
+      // A pointer takes an address as it is, a number as the offset it points to.
+      if (pointer) next.target = v.pointer;
+      else next.target.offset = number;
+      break;
+    case 24:
+      next.member = realValue ? McReal(v) != 0 : number != 0;
+      break;
+    default:
+      McError(28);
+      return;
+  }
+  ValueFmt::StoreNodeValue(node.rec, node.seq ? node.seq : 1, next);
+  Kernel::WriteMsgNum(23, line);
+  DataWin::Reread();
+  ViewMgr::RefreshKinds(1u << 7);
 }
 
 }  // namespace ModCmd

@@ -45,10 +45,15 @@ void InByte();
 void InWord();
 // Memory view: Modify (the element of the display format at the memory address).
 void ModifyMemory();
+// Data and inspector views: Modify! (the current line's variable takes the value, cut to its
+// width or converted between the real forms; a record, array or set as a whole is refused with
+// "Cannot modify structure").
+void ModifyData();
 
 // The remembered texts (what the next Modify offers) and the port offered next.
 const std::string& RegisterText();
 const std::string& MemoryText();
+const std::string& DataText();
 uint16_t Port();
 
 }  // namespace ModCmd
