@@ -454,6 +454,7 @@ const Case kCases[] = {
     {"debug_asm_margin", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_modify", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_bptview", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
+    {"debug_data_modify", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_cmdline", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_watch", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_dll_named", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true, "/DLL=KITDLL.DLL"},
