@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "dbg/exprsupport.h"
 #include "dbg/kernel.h"
@@ -59,6 +60,19 @@ struct McRelease {
     if (compiled && mc.host.release) mc.host.release();
   }
 };
+
+// Asks, compiles, checks the kind (refused: "Types incompatible") and evaluates; the compiled
+// expression is freed whatever the outcome. False when the command ends here.
+bool McAskValue(std::string* remembered, const std::function<bool(uint8_t kind)>& takes, Value* out) {
+  uint8_t kind = 0;
+  McRelease guard;
+  if (!(guard.compiled = McAskAndCompile(remembered, &kind))) return false;
+  if (!takes(kind)) {
+    McError(50);
+    return false;
+  }
+  return mc.host.evaluate && mc.host.evaluate(out);
+}
 
 uint32_t McWord32(const Value& v) {
   return uint32_t(v.bytes[0]) | uint32_t(v.bytes[1]) << 8 | uint32_t(v.bytes[2]) << 16 | uint32_t(v.bytes[3]) << 24;
@@ -210,15 +224,8 @@ void ModifyRegister() {
     McError(28);
     return;
   }
-  uint8_t kind = 0;
-  McRelease guard;
-  if (!(guard.compiled = McAskAndCompile(&mc.registerText, &kind))) return;
-  if (!McRegisterTakes(reg, kind)) {
-    McError(50);
-    return;
-  }
   Value v;
-  if (!mc.host.evaluate || !mc.host.evaluate(&v)) return;
+  if (!McAskValue(&mc.registerText, [reg](uint8_t kind) { return McRegisterTakes(reg, kind); }, &v)) return;
   const uint16_t thread = McThread();
   RegSetRec r;
   FpuBlockRec f;
@@ -264,15 +271,8 @@ void ModifyMemory() {
     McShow(true, "Invalid address");
     return;
   }
-  uint8_t kind = 0;
-  McRelease guard;
-  if (!(guard.compiled = McAskAndCompile(&mc.memoryText, &kind))) return;
-  if (!McFormatTakes(format, kind)) {
-    McError(50);
-    return;
-  }
   Value v;
-  if (!mc.host.evaluate || !mc.host.evaluate(&v)) return;
+  if (!McAskValue(&mc.memoryText, [format](uint8_t kind) { return McFormatTakes(format, kind); }, &v)) return;
   const bool pointer = v.kind == 29 || v.kind == 36;
   const uint32_t value = pointer ? v.pointer.offset : McWord32(v);
   switch (format) {
@@ -368,17 +368,12 @@ void ModifyData() {
     default:
       break;
   }
-  uint8_t kind = 0;
-  McRelease guard;
-  if (!(guard.compiled = McAskAndCompile(&mc.dataText, &kind))) return;
+  // A set element takes any value; a real variable only a real, any other no real.
   const bool realNode = now.display == 6 || now.valueClass == 4 || now.valueClass == 5;
-  const bool realValue = kind == 11 || kind == 12 || kind == 13;
-  if (now.valueClass != 24 && realNode != realValue) {
-    McError(50);
-    return;
-  }
+  auto realKind = [](uint8_t kind) { return kind == 11 || kind == 12 || kind == 13; };
   Value v;
-  if (!mc.host.evaluate || !mc.host.evaluate(&v)) return;
+  if (!McAskValue(&mc.dataText, [&](uint8_t kind) { return now.valueClass == 24 || realNode == realKind(kind); }, &v)) return;
+  const bool realValue = realKind(v.kind);
   const bool pointer = v.kind == 29 || v.kind == 36;
   const uint32_t number = pointer ? v.pointer.offset : McWord32(v);
   ValueFmt::ValueRec next = now;
