@@ -921,11 +921,19 @@ StopInfo StepLines(bool into) {
   return s;
 }
 
+bool SsSameName(const std::string& a, const char* b) {
+  if (a.size() != strlen(b)) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (tolower(static_cast<unsigned char>(a[i])) != tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// The program's main or WinMain, the name in any case (WINMAIN counts), its decorated forms too.
 uint32_t MainAddress() {
   for (const char* name : {"main", "WinMain", "_main", "_WinMain@16", "wmain", "wWinMain"})
     for (uint16_t m = 1; m <= ModTable::LastModule(); ++m)
       for (const auto& p : ModTable::Get(m)->procs)
-        if (p.name == name) return p.start.offset;
+        if (SsSameName(p.name, name)) return p.start.offset;
   return 0;
 }
 
@@ -1125,14 +1133,37 @@ bool LineAddress(const std::string& file, uint16_t line, uint32_t* address, uint
   return true;
 }
 
-StopInfo RunToMain() {
+StopInfo RunToMain(bool startup) {
   StopInfo s;
   if (!Ready(&s)) return s;
   const uint32_t main = ss_symbols ? MainAddress() : 0;
   s.kind = Stop::Step;
   if (!main) return s;  // no main: the program stands at its entry
+  if (startup) {
+    // The start-up code is debugged: the program stays at its entry, main keeps a breakpoint.
+    if (!Breakpoints::At(main)) {
+      Breakpoints::BreakRec r;
+      const Where w = PositionOf(main);
+      r.module = w.module;
+      r.address = main;
+      r.line = w.lineStart ? w.line : 0;
+      Breakpoints::SetCode(r);
+    }
+    return s;
+  }
   dbg::RunMode = 10;
   return Ended(RunFree({main}));
+}
+
+bool SetProgramCounter(uint32_t address) {
+  if (!ss_loaded || Win32Dbg::CurrentThreadId() == 0) return false;
+  RegSetRec r;
+  FpuBlockRec fpu;
+  if (!Win32Dbg::GetRegisters(Win32Dbg::CurrentProcessId(), Win32Dbg::CurrentThreadId(), &r, &fpu)) return false;
+  r.eip = address;
+  // The thread table, the stop's register set and the thread itself.
+  Kernel::SetRegisters(Threads::Current(), &r);
+  return true;
 }
 
 StopInfo Go() {

@@ -206,6 +206,96 @@ TEST_F(SessionKit, StepsByInstructionAndListsSourceLinesBetweenTheInstructions) 
   Disasm::SetSourceFiles({});
 }
 
+// The mixed listing over the whole code of hello.c, listed as the assembly view lists (at most
+// 100 lines a listing, each listing going on where the last ended): the source line numbers
+// shown, and the addresses they stand before, are those of the line table llvm-dwarfdump reads in
+// the object the program was linked from (its code at the start of the program's code section).
+TEST_F(SessionKit, TheMixedListingsLineNumbersAgreeWithTheObjectsLineTable) {
+  const std::string dwarfdump = "/usr/bin/llvm-dwarfdump-14";
+  if (access(dwarfdump.c_str(), X_OK) != 0) GTEST_SKIP() << "llvm-dwarfdump-14 is missing (scripts/dev setup installs llvm-14)";
+  pftest::RunResult dumped = pftest::Run({dwarfdump, "--debug-line", std::string(KIT_DIR) + "/hello.obj"});
+  ASSERT_TRUE(dumped.ok());
+  // "0xADDRESS LINE COLUMN ..." rows; the first row at an address counts, line 0 rows show nothing.
+  std::map<uint32_t, uint16_t> want;
+  uint32_t end = 0;
+  std::istringstream rows(dumped.out);
+  for (std::string row; std::getline(rows, row);) {
+    if (row.rfind("0x", 0) != 0) continue;
+    std::istringstream words(row);
+    std::string address;
+    unsigned line = 0;
+    words >> address >> line;
+    const uint32_t at = 0x401000 + uint32_t(std::stoul(address, nullptr, 16));
+    if (row.find("end_sequence") != std::string::npos) {
+      end = at;
+      continue;
+    }
+    if (line && !want.count(at)) want[at] = uint16_t(line);
+  }
+  ASSERT_GT(want.size(), 20u);
+  ASSERT_TRUE(Session::LoadProgram(program, ""));
+  Disasm::SourceFiles files;
+  static char someLine[] = "(source)";
+  files.open = [](std::string&) -> void* { return someLine; };
+  files.getLine = [](void*, int) -> const char* { return someLine; };
+  files.close = [](void*) {};
+  Disasm::SetSourceFiles(files);
+  Disasm::Options() = Disasm::kMixedSource;
+  std::map<uint32_t, uint16_t> shown;
+  dbg::TargetAddrRec at = dbg::FlatAddr(0x401000);
+  while (at.offset < end) {
+    Disasm::SetListState(Disasm::LookUp);
+    Disasm::BeginListing();
+    for (int n = 0; n < 100 && at.offset < end; ++n) {
+      uint16_t length = 0;
+      uint8_t code[16];
+      char address[32] = {}, text[264] = {};
+      Disasm::ListLine(at, &length, code, 16, address, 31, text, 260);
+      const std::string column = address;
+      if (length == 0 && column.find_first_not_of(' ') != std::string::npos && column[column.find_first_not_of(' ')] != '\x81') {
+        // A listing that starts where the last one ended after a source line shows it again.
+        if (n > 1 || !shown.count(at.offset))
+          EXPECT_FALSE(shown.count(at.offset)) << std::hex << at.offset << ": a second source line";
+        shown[at.offset] = uint16_t(std::stoul(column));
+        EXPECT_STREQ(text, someLine);
+      }
+      at.offset += length;
+    }
+    Disasm::EndListing();
+  }
+  Disasm::Options() = 0;
+  Disasm::SetSourceFiles({});
+  std::ostringstream differ;
+  for (const auto& [a, line] : want)
+    if (!shown.count(a) || shown[a] != line)
+      differ << std::hex << a << std::dec << ": line " << line << ", shown " << (shown.count(a) ? shown[a] : 0) << "\n";
+  for (const auto& [a, line] : shown)
+    if (!want.count(a)) differ << std::hex << a << std::dec << ": shown " << line << ", not in the table\n";
+  EXPECT_EQ(differ.str(), "");
+  Session::EndProgram();
+}
+
+// Set next statement: at the entry the program is made to go on at add's first instruction; the
+// stop's position follows, the next instruction step starts there, and without a program nothing
+// is set. Run to main with the start-up setting leaves a program without main at its entry.
+TEST_F(SessionKit, SetNextStatementMovesTheExecutionPoint) {
+  EXPECT_FALSE(Session::SetProgramCounter(0x401020));
+  ASSERT_TRUE(Session::LoadProgram(program, ""));
+  const uint32_t entry = Session::Position().eip;
+  EXPECT_EQ(Session::RunToMain(true).kind, Session::Stop::Step);
+  EXPECT_EQ(Session::Position().eip, entry);
+  EXPECT_TRUE(Breakpoints::All().empty());
+  ASSERT_TRUE(Session::SetProgramCounter(0x401020));
+  Session::Where w = Session::Position();
+  EXPECT_EQ(w.eip, 0x401020u);
+  EXPECT_EQ(w.proc, "add");
+  EXPECT_EQ(w.line, 29);
+  // PUSH EBP, then MOV EBP,ESP: the step ran from the new point.
+  ASSERT_EQ(Session::StepInstructionInto().kind, Session::Stop::Step);
+  EXPECT_EQ(Session::Position().eip, 0x401021u);
+  Session::EndProgram();
+}
+
 TEST_F(SessionKit, TheBreakpointFileKeepsTheBreakpointsForTheNextLoadUnlessItsReadIsSuppressed) {
   ASSERT_TRUE(Session::LoadProgram(program, ""));
   bool ok = false;

@@ -272,7 +272,13 @@ void RequestUpdate(bool error, int reason) {
   vr_request.pending = true;
   vr_request.error = error;
   vr_request.reason = reason;
-  VrEcho(error ? "-- error: " : "-- note: ", [&] { Kernel::WriteMsg(reason); });
+  // The reason is a message of the message table (not a command name).
+  VrEcho(error ? "-- error: " : "-- note: ", [&] {
+    char text[81] = {};
+    DbgText::GetMessage(reason, 80, text);
+    Kernel::WriteString(80, text);
+    Kernel::WriteLn();
+  });
 }
 
 void RequestShowAddr(dbg::TargetAddrRec addr) {

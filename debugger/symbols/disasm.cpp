@@ -498,7 +498,9 @@ void NearTarget(State& s) {
   CodeLocation(s, t, s.addrSize == 16);
 }
 void FarPointer(State& s) {
-  uint32_t off = s.addrSize == 16 ? Word(s) : Dword(s);
+  // The offset's width is the operand size's, as the processor takes it (66 9A: a 16:16 pointer
+  // in 32-bit code).
+  uint32_t off = s.opSize == 16 ? Word(s) : Dword(s);
   uint16_t seg = Word(s);
   TargetAddrRec t = s.start;
   t.offset = off;

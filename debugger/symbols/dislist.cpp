@@ -179,10 +179,10 @@ bool SourceLineAt(char* insColumn, uint16_t insHigh, char* addrColumn, uint16_t 
       w.offset = a.offset + 16u * uint32_t(a.segment - start.segment);
     }
     if (dl.needLookUp) {
-      TargetAddrRec exact;
-      SymRead::FindLineByAddr(w, &dl.file, &dl.line, &exact);
+      // The line-table entry that holds the address is followed (not the line's first entry: the
+      // code of a line in several pieces, a loop's condition for one, shows at each piece).
+      SymRead::FindLineByAddr(w, &dl.file, &dl.line, &dl.lineAddr);
       if (dl.line == 0) return false;
-      SymRead::FindAddrByLine(dl.file, dl.line, &dl.lineAddr);
     }
     if (dl.lineAddr.tag != dbg::AddrInvalid && TargetArith::AddrLess(dl.lineAddr, w)) {
       if (dl.lineAddr.tag == dbg::AddrFlat) {

@@ -18,6 +18,7 @@
 #include "dbg/utilwin.h"
 #include "dbg/viewmgr.h"
 #include "dbg/win32dbg.h"
+#include "debugrun.h"
 #include "exprprompt.h"
 #include "shell.h"
 #include "sym/calllist.h"
@@ -86,6 +87,7 @@ void DsInstallHooks() {
     return true;
   });
   ExprLink::Install();
+  DebugRun::InstallBreakpointViewHost();
   Util::SetCentreProc(nullptr, [](HWND, int width, int height, RECT* out) {
     Frame::CenterOnMain(DsMain(), width, height, out);
   });

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "asmwin.h"
+#include "bptwin.h"
 #include "regwin.h"
 #include "callwin.h"
 #include "datawin.h"
@@ -21,6 +22,7 @@
 #include "caption.h"
 #include "childwin.h"
 #include "dbg/dbgoptions.h"
+#include "dbgoptions.h"
 #include "dbg/javabpt.h"
 #include "dbg/kernel.h"
 #include "dbg/session.h"
@@ -43,6 +45,7 @@
 #include "viewcmdtable.h"
 #include "viewhost.h"
 #include "viewpaint.h"
+#include "workspace_views.h"
 #include "sleuth.h"
 
 namespace atrium::DebugRun {
@@ -675,6 +678,8 @@ intptr_t GetExecMarker(intptr_t key, intptr_t line, intptr_t, intptr_t, intptr_t
 // one's defaults); on OK the breakpoint takes the pass count, the condition (compiled at its
 // address: a text that does not compile is refused with the compiler's message and changes
 // nothing) and what a hit does.
+bool DrBreakpointDetails(const std::string& file, uint32_t address, uint16_t module, uint16_t line);
+
 bool SetBreakpointAt(const std::string& file, uint16_t line) {
   uint32_t address = 0;
   uint16_t module = 0;
@@ -683,6 +688,11 @@ bool SetBreakpointAt(const std::string& file, uint16_t line) {
     MessageBeep(MB_ICONEXCLAMATION);
     return false;
   }
+  return DrBreakpointDetails(file, address, module, line);
+}
+
+// The Breakpoint dialog for a code address (its module and source line, 0 for none).
+bool DrBreakpointDetails(const std::string& file, uint32_t address, uint16_t module, uint16_t line) {
   DrBreakpointFields f;
   f.procedure = ::Session::PositionOf(address).proc;
   f.line = line;
@@ -946,7 +956,8 @@ bool Start(const std::string& path, const std::string& args) {
   if (!g.debugMode) ViewWin::NotifyDebugStart();
   DrApply(MenuState::DebugCommands(DrContext(), true));
   DrRunning(true);
-  DrAfter(::Session::RunToMain());
+  // With Debug Start-up Code the program stays at its entry (main keeps a breakpoint).
+  DrAfter(::Session::RunToMain(DbgLive::Get().debugStartup != 0));
   return ::Session::Loaded();
 }
 
@@ -1096,22 +1107,47 @@ void Command(UINT id, std::function<void()> atStop) {
       break;
   }
   std::function<::Session::StopInfo()> run;
+  int logged = 0;  // the run command's entry of the debugger's command log
   switch (id) {
-    case 304: Trace("session: debugger operation: go"); run = ::Session::Go; break;
-    case 307: Trace("session: debugger operation: go until end"); run = ::Session::GoUntilEnd; break;
-    case 308: Trace("session: debugger operation: step over"); run = ::Session::StepOver; break;
-    case 311: Trace("session: debugger operation: step out"); run = ::Session::StepOut; break;
-    case 312: Trace("session: debugger operation: step into"); run = ::Session::StepInto; break;
-    case 303: Trace("session: debugger operation: step instruction"); run = ::Session::StepInstructionInto; break;
-    case 302: Trace("session: debugger operation: step instruction over"); run = ::Session::StepInstructionOver; break;
+    case 304: Trace("session: debugger operation: go"); run = ::Session::Go; logged = 63; break;
+    case 307: Trace("session: debugger operation: go until end"); run = ::Session::GoUntilEnd; logged = 62; break;
+    case 308: Trace("session: debugger operation: step over"); run = ::Session::StepOver; logged = 67; break;
+    case 311: Trace("session: debugger operation: step out"); run = ::Session::StepOut; logged = 64; break;
+    case 312: Trace("session: debugger operation: step into"); run = ::Session::StepInto; logged = 66; break;
+    case 303: Trace("session: debugger operation: step instruction"); run = ::Session::StepInstructionInto; logged = 68; break;
+    case 302: Trace("session: debugger operation: step instruction over"); run = ::Session::StepInstructionOver; logged = 69; break;
     default:
       Trace("session: debugger operation %u", id - 301);
       over();
       return;
   }
+  Kernel::WriteMsg(logged);
   dr_atStop = std::move(atStop);
   DrRunAsync(std::move(run));
   if (!dr_awaiting && dr_atStop) std::exchange(dr_atStop, nullptr)();
+}
+
+void InstallBreakpointViewHost() {
+  BptWin::Host h;
+  h.showSource = [](uint32_t address) {
+    const ::Session::Where w = ::Session::PositionOf(address);
+    LiaisonWindowRecord record{};
+    return w.line != 0 && w.module && ModuleOpenFile(static_cast<DWORD>(DrKey(w.module, w.file)), &record, w.line, 0) != 0;
+  };
+  h.details = [](uint32_t address) {
+    uint32_t index = 0;
+    ModTable::FindByAddr(dbg::FlatAddr(address), &index);
+    const uint16_t m = static_cast<uint16_t>(index & 0xFFFF);
+    const ::Session::Where w = ::Session::PositionOf(address);
+    return DrBreakpointDetails(w.fileName, address, m < ModTable::kNone ? m : uint16_t(0), w.lineStart ? w.line : 0);
+  };
+  h.showView = [](int kind) {
+    if (HWND w = WorkspaceViews::WindowOfKind(kind, 0)) {
+      ShowWindow(w, SW_SHOW);
+      SetActiveWindow(w);
+    }
+  };
+  BptWin::SetHost(h);
 }
 
 CmdWin::Host CommandLineHost() {

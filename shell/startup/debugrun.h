@@ -63,5 +63,7 @@ void SetSourceWindowFinder(HWND (*finder)());
 // The debugger command line's procedures over this session (the interpreter sends its commands
 // to the main window as the menus do).
 CmdWin::Host CommandLineHost();
+// The breakpoint view's host: the editor for its source, the Breakpoint dialog for its details.
+void InstallBreakpointViewHost();
 
 }  // namespace atrium::DebugRun

@@ -12,6 +12,7 @@
 #include "statusevent.h"
 #include "dbgtext.h"
 #include "exprmachine.h"
+#include "modcmd.h"
 #include "sym/expr_standin.h"
 #include "sym/typeinfo.h"
 #include "sym/valuefmt.h"
@@ -184,7 +185,47 @@ void ExprEval::Command() {
   ::ViewMgr::FlushAndUpdate();
 }
 
+namespace {
+// The expression of the register and memory views' Modify, compiled in the stop's scope.
+CompiledExprRec* g_elModify = nullptr;
+void ElFreeModify() {
+  if (g_elModify) ::Expr::Free(&g_elModify);
+  g_elModify = nullptr;
+}
+}  // namespace
+
 void ExprLink::Install() {
+  ModCmd::Host modify;
+  modify.ask = [](int prompt, const std::string& offered, std::string* answer) {
+    return Prompt::Ask(prompt, offered, *answer);
+  };
+  modify.compile = [](const std::string& text, uint8_t* kind) {
+    ElFreeModify();
+    ExprSyms::SetScope(Session::FrameScope());
+    bool ok = false;
+    ::Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &g_elModify);
+    if (!ok || !g_elModify) {
+      ElFreeModify();
+      const char* error = ::Expr::LastError();
+      if (error && *error) ::ViewMgr::RequestShowText(true, uint16_t(strlen(error) - 1), error);
+      return false;
+    }
+    *kind = g_elModify->resultType.kind;
+    return true;
+  };
+  modify.evaluate = [](ModCmd::Value* out) {
+    if (!g_elModify) return false;
+    ::ValueRec v;
+    bool ok = false;
+    ::Expr::Evaluate(g_elModify, &v, &ok);
+    if (!ok) return false;
+    out->kind = v.kind;
+    memcpy(out->bytes, v.bytes, sizeof out->bytes);
+    out->pointer = v.pointer;
+    return true;
+  };
+  modify.release = ElFreeModify;
+  ModCmd::SetHost(modify);
   DbgViews::SetAddressPrompt([](uint16_t defaultSelector, dbg::TargetAddrRec* out, std::string* text) {
     Expr::Compiled c;
     if (!ExprPrompt::AskAddressExpr(c))

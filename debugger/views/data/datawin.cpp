@@ -457,6 +457,15 @@ void Inspect() {
   ViewMgr::RefreshKinds(1u << kInspectorKind);
 }
 
+bool CurrentNode(DataTree::Node* out, uint16_t* line) {
+  ViewRec* v = DwCurrentDataView();
+  if (!v || v->lineCount == 0 || !dn->tree.GetNode(v->currentLine, out)) return false;
+  *line = v->currentLine;
+  return true;
+}
+
+void Reread() { ViewMgr::RefreshKinds(1u << 5 | 1u << kInspectorKind); }
+
 void SetupInspector(ViewRec& view) {
   Setup(view);
   view.redraw = DwInspectorRebuild;

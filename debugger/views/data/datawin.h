@@ -13,6 +13,7 @@
 
 #include "dbg/viewmgr.h"
 #include "graphgrid.h"
+#include "sym/datatree.h"
 
 namespace DataWin {
 // One item of the Java data list.
@@ -87,4 +88,9 @@ struct GraphicHost {
 };
 void SetGraphicHost(GraphicHost host);
 void Graphic();
+// The current line's node of the current data or inspector view (native form), and its line;
+// false when there is none.
+bool CurrentNode(DataTree::Node* out, uint16_t* line);
+// The data and inspector views read their values again (after a value was changed).
+void Reread();
 }  // namespace DataWin

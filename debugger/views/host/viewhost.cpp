@@ -5,11 +5,14 @@
 #include "dbg/kernel.h"
 #include "dbgtext.h"
 #include "asmwin.h"
+#include "asmcmd.h"
+#include "bptwin.h"
 #include "callwin.h"
 #include "datawin.h"
 #include "threadwin.h"
 #include "logwin.h"
 #include "memwin.h"
+#include "modcmd.h"
 #include "regwin.h"
 #include "dbg/win32dbg.h"
 #include "sym/calllist.h"
@@ -48,11 +51,40 @@ void InstallCommands() {
     AsmWin::ToggleCodeBytes();
     ViewMgr::RefreshKinds(1u << 8);
   });
+  ViewCmdTable::Install(kAsmSetBreakpoint, AsmCmd::SetBreakpoint);
+  ViewCmdTable::Install(kAsmToggleBreakpoint, AsmCmd::ToggleBreakpoint);
+  ViewCmdTable::Install(kAsmClearAll, AsmCmd::ClearAll);
+  ViewCmdTable::Install(kAsmJumpToLine, AsmCmd::JumpToLine);
   ViewCmdTable::Install(kAsmSetAddress, [] {
     if (!dbg::ProgramLoaded) return;
     dbg::TargetAddrRec a;
     std::string text;
     if (DvAskAddress(AsmWin::Address().segment, &a, &text)) AsmWin::SetAddressCommand(a);
+  });
+  ModCmd::Install();
+  ViewCmdTable::Install(kRegModify, ModCmd::ModifyRegister);
+  ViewCmdTable::Install(kRegOutByte, ModCmd::OutByte);
+  ViewCmdTable::Install(kRegOutWord, ModCmd::OutWord);
+  ViewCmdTable::Install(kRegInByte, ModCmd::InByte);
+  ViewCmdTable::Install(kRegInWord, ModCmd::InWord);
+  DbgOps::Install(kMemModify, [](uint32_t) { ModCmd::ModifyMemory(); });
+  ViewCmdTable::Install(kBptSource, BptWin::ShowSource);
+  ViewCmdTable::Install(kBptAssembly, BptWin::ShowAssembly);
+  ViewCmdTable::Install(kBptClear, BptWin::Delete);
+  ViewCmdTable::Install(kBptClearAll, BptWin::DeleteAll);
+  ViewCmdTable::Install(kBptEnable, BptWin::Enable);
+  ViewCmdTable::Install(kBptDisable, BptWin::Disable);
+  auto setAtAddress = [] {
+    if (!dbg::ProgramLoaded) return;
+    dbg::TargetAddrRec a;
+    std::string text;
+    if (DvAskAddress(AsmWin::Address().segment, &a, &text)) BptWin::SetAt(a.offset);
+  };
+  ViewCmdTable::Install(kBptSet, setAtAddress);
+  // Set Conditional Breakpoint: the current line's breakpoint in the detail dialog, else a new one
+  // at an address asked for.
+  ViewCmdTable::Install(kBptSetConditional, [setAtAddress] {
+    if (!BptWin::EditCurrent()) setAtAddress();
   });
   ViewCmdTable::Install(kLogOpen, LogWin::OpenFile);
   ViewCmdTable::Install(kLogClose, LogWin::CloseFile);
@@ -67,6 +99,7 @@ void InstallCommands() {
     if (DvAskAddress(MemWin::MemoryAddress().segment, &a, &text)) MemWin::SetAddressCommand(a, text);
   });
   DbgOps::Install(kMemShowChild, [](uint32_t) { MemWin::ShowChild(); });
+  ViewCmdTable::Install(kDataModify, ModCmd::ModifyData);
   ViewCmdTable::Install(kDataChild, DataWin::Child);
   ViewCmdTable::Install(kDataParent, DataWin::Parent);
   ViewCmdTable::Install(kDataHex, DataWin::ToggleHex);
@@ -96,10 +129,11 @@ void AfterStop() {
     CallList::BuildFromRegisters(r->eip, r->ebp, r->esp, &error);
   }
   AsmWin::FollowExecution();
-  ViewMgr::RefreshKinds(1u << 5 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 19);
+  if (const RegSetRec* r = StopRegisters(&live)) BptWin::AfterStop(r->eip);
+  ViewMgr::RefreshKinds(1u << 5 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 14 | 1u << 19);
 }
 
-void AfterEnd() { ViewMgr::RefreshKinds(1u << 5 | 1u << 19); }
+void AfterEnd() { ViewMgr::RefreshKinds(1u << 5 | 1u << 14 | 1u << 19); }
 
 void Init() {
   DbgText::Init();
@@ -109,6 +143,7 @@ void Init() {
   ViewKinds::SetSetup(7, MemWin::Setup);
   ViewKinds::SetSetup(8, AsmWin::Setup);
   ViewKinds::SetSetup(9, RegWin::Setup);
+  ViewKinds::SetSetup(14, BptWin::Setup);
   ViewKinds::SetSetup(18, ThreadWin::Setup);
   ViewKinds::SetSetup(19, DataWin::SetupInspector);
   InstallCommands();

@@ -36,14 +36,18 @@ void SetAddressPrompt(AddressPrompt prompt);
 
 // The view command codes and debugger operation indexes the built views fill.
 enum Code : int {
-  kAsmSymbols = 118, kAsmSource = 119, kAsmOpcodes = 120, kAsmSetAddress = 125,
-  kRegHex = 154, kRegDecimal = 155, kRegLayout = 156,
+  kAsmSymbols = 118, kAsmSource = 119, kAsmOpcodes = 120, kAsmSetBreakpoint = 121, kAsmToggleBreakpoint = 122,
+  kAsmClearAll = 123, kAsmJumpToLine = 124, kAsmSetAddress = 125,
+  kRegHex = 154, kRegDecimal = 155, kRegLayout = 156, kRegModify = 157, kRegOutByte = 158, kRegOutWord = 159,
+  kRegInByte = 160, kRegInWord = 161,
+  kBptSource = 162, kBptAssembly = 163, kBptClear = 164, kBptClearAll = 165, kBptSetConditional = 166, kBptSet = 169,
+  kBptEnable = 170, kBptDisable = 171,
   kLogOpen = 179, kLogClose = 180, kLogPause = 181,
-  kDataChild = 58, kDataParent = 59, kDataHex = 76, kDataInspect = 79, kDataLocalGlobal = 61,
+  kDataModify = 70, kDataChild = 58, kDataParent = 59, kDataHex = 76, kDataInspect = 79, kDataLocalGlobal = 61,
   kDataNextElement = 55, kDataPreviousElement = 56, kDataExamineString = 73, kInspectorDelete = 86,
   kDataGraphic = 63,
 };
-enum Op : int { kMemFirstFormat = 126, kMemSetAddress = 142, kMemShowChild = 143 };
+enum Op : int { kMemFirstFormat = 126, kMemModify = 140, kMemSetAddress = 142, kMemShowChild = 143 };
 }  // namespace DbgViews
 
 namespace ViewHost {

@@ -4,6 +4,7 @@
 // the level kept over the next stop with the values that stop has, the inspector and the globals.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "datawin.h"
 #include "kit_session.h"
 #include "dbgtext.h"
+#include "modcmd.h"
 #include "dbg/kernel.h"
 #include "dbg/session.h"
 #include "dbg/stores.h"
@@ -213,6 +215,81 @@ TEST_F(DataViewKit, AStopThatChangesNoValueLeavesTheViewClean) {
   Session::EndProgram();
   DbgViews::AfterEnd();
   EXPECT_EQ(Lines(), std::vector<std::string>{"No data context selected"});
+}
+
+}  // namespace
+
+namespace {
+
+// Modify! on the data view's lines: the typed value goes into the variable (a one-byte character
+// given 300 keeps 44, the low byte), a double takes a real, an integer refuses a real and a real
+// an integer ("Types incompatible"), an object and a nested block are refused whole.
+TEST_F(DataViewKit, ModifyStoresTheValueCutToTheVariable) {
+  ASSERT_EQ(Session::Go().kind, Session::Stop::Breakpoint);  // line 50: every local set
+  DbgViews::AfterStop();
+  ModCmd::Value typed;
+  int asked = 0;
+  ModCmd::Host host;
+  host.ask = [&](int prompt, const std::string&, std::string* answer) {
+    ++asked;
+    EXPECT_EQ(prompt, 34);
+    *answer = "value";
+    return true;
+  };
+  host.compile = [&](const std::string&, uint8_t* kind) {
+    *kind = typed.kind;
+    return true;
+  };
+  host.evaluate = [&](ModCmd::Value* out) {
+    *out = typed;
+    return true;
+  };
+  host.release = [] {};
+  ModCmd::SetHost(host);
+  auto number = [](uint8_t kind, uint32_t n) {
+    ModCmd::Value v;
+    v.kind = kind;
+    for (int i = 0; i < 4; ++i) v.bytes[i] = uint8_t(n >> (8 * i));
+    return v;
+  };
+  auto real = [](double d) {
+    ModCmd::Value v;
+    v.kind = 12;
+    memcpy(v.bytes, &d, 8);
+    return v;
+  };
+  struct Row {
+    uint16_t line;
+    ModCmd::Value value;
+    uint16_t refused;     // the message, 0 when the value is stored
+    std::string shown;    // the line afterwards
+  } rows[] = {
+      {8, number(8, 300), 0, DkLine("r", "300", "int")},
+      {6, real(7.25), 0, DkLine("ratio", "7.25E+00", "double")},
+      {6, number(8, 7), 50, DkLine("ratio", "7.25E+00", "double")},
+      {8, real(1.5), 50, DkLine("r", "300", "int")},
+      {1, number(8, 1), 31, DkLine("d", "", "struct D")},
+      {9, number(8, 1), 28, DkLine("block", "lines 41-41", "Nested block")},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.shown);
+    typed = r.value;
+    ViewMgr::ClearRequest();
+    At(r.line, ModCmd::ModifyData);
+    if (r.refused) {
+      EXPECT_TRUE(ViewMgr::PendingRequest().pending);
+      EXPECT_EQ(ViewMgr::PendingRequest().reason, r.refused);
+    }
+    EXPECT_EQ(Lines()[r.line - 1], r.shown);
+  }
+  // A record or block is refused before anything is asked.
+  EXPECT_EQ(asked, 4);
+  // flags.tag, a char: 300 keeps its low byte, 44 (',').
+  At(7, DataWin::Child);
+  typed = number(8, 300);
+  At(4, ModCmd::ModifyData);
+  EXPECT_EQ(Lines()[3], DkLine("Flags::tag", "','", "char"));
+  ModCmd::SetHost({});
 }
 
 }  // namespace

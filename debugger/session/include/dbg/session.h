@@ -72,7 +72,10 @@ struct StopInfo {
 
 // The run mode of the last run (the kernel's RunMode): 1 go, 6 go to return, 8 step over,
 // 9 step into, 10 run to an address.
-StopInfo RunToMain();
+// Run to main: the program runs to its main or WinMain (the name in any case). With the start-up
+// setting it stays at its entry and main gets a breakpoint (unless one is there), so that the
+// next Go stops there. Without such a procedure the program stays at its entry.
+StopInfo RunToMain(bool startup = false);
 StopInfo Go();
 StopInfo StepInto();
 StopInfo StepOver();
@@ -82,6 +85,9 @@ StopInfo StepOut();
 StopInfo StepInstructionInto();
 StopInfo StepInstructionOver();
 StopInfo RunTo(uint32_t address);
+// Set next statement: the current thread goes on at `address` (its EIP set, the stop's register
+// set with it); false without a program or a thread.
+bool SetProgramCounter(uint32_t address);
 // Runs on until the program ends (breakpoints are passed by).
 StopInfo GoUntilEnd();
 

@@ -1,0 +1,231 @@
+// The breakpoint view (bptwin.h).
+#include "bptwin.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "asmwin.h"
+#include "dbg/kernel.h"
+#include "dbg/numformat.h"
+#include "dbg/session.h"
+#include "sym/modtable.h"
+
+namespace BptWin {
+namespace {
+constexpr uint16_t kBwWidth = 120;
+constexpr uint16_t kBwEmpty = 19;       // the placeholder of no breakpoints: an empty line
+constexpr int kBwNotCode = 60;          // "Not Code breakpoint"
+constexpr char kBwLastHit = char(137), kBwOn = char(136), kBwOff = char(138);
+
+struct BwState {
+  Host host;
+  uint32_t lastHit = 0;
+  bool haveLastHit = false;
+} bw;
+
+std::string BwFit(const std::string& text, size_t width, bool right = false) {
+  std::string t = text.substr(0, width);
+  const std::string pad(width - t.size(), ' ');
+  return right ? pad + t : t + pad;
+}
+
+std::string BwBaseName(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string BwLocation(const Breakpoints::BreakRec& b) {
+  if (!b.module) return "unknown module";
+  std::string text = BwBaseName(ModTable::GetFileName(b.module));
+  uint32_t index = 0;
+  uint16_t proc = ModTable::kNoProc;
+  ModTable::FindProc(dbg::FlatAddr(b.address), &index, &proc);
+  if (proc != ModTable::kNoProc && uint16_t(index & 0xFFFF) == b.module) {
+    const std::string& name = ModTable::GetProcName(b.module, proc);
+    if (!name.empty()) text += "." + name;
+  }
+  if (text.size() > 17) text = text.substr(0, 17) + "...";
+  if (b.line) text += ":" + std::to_string(b.line);
+  return text;
+}
+
+// The view the command is for: the current view when it is a breakpoint view, else the first.
+ViewRec* BwView() {
+  ViewRec* current = ViewKinds::CurrentView();
+  if (current && current->kind == 14) return current;
+  const std::vector<ViewRec*> views = ViewKinds::Views(14);
+  return views.empty() ? nullptr : views.front();
+}
+
+// The current line's breakpoint and its number; null when there is none.
+const Breakpoints::BreakRec* BwCurrent(uint16_t* n) {
+  ViewRec* v = BwView();
+  const auto& all = Breakpoints::All();
+  if (!v || !v->contentShown || v->currentLine < 1 || v->currentLine > all.size()) return nullptr;
+  *n = v->currentLine;
+  return &all[v->currentLine - 1];
+}
+
+void BwChanged() {
+  ViewMgr::RefreshKinds(1u << 14 | 1u << 8);
+  ViewMgr::MarkKindDirty(6, 0);
+}
+
+void BwHeader(ViewRec& v) {
+  if (!v.contentShown) return;
+  const std::string text = HeaderText();
+  ViewOut::PutString(v.output, uint16_t(text.size() - 1), text.c_str());
+}
+
+void BwBody(ViewRec& v) {
+  const auto& all = Breakpoints::All();
+  if (!v.contentShown || v.drawLine < 1 || v.drawLine > all.size()) return;
+  const Breakpoints::BreakRec& b = all[v.drawLine - 1];
+  const std::string text = LineText(b, bw.haveLastHit && bw.lastHit == b.address);
+  ViewOut::PutString(v.output, uint16_t(text.size() - 1), text.c_str());
+}
+}  // namespace
+
+std::string HeaderText() {
+  return "Location                      Address   Count/Limit Act Condition           Action Expr.        Log String";
+}
+
+std::string LineText(const Breakpoints::BreakRec& b, bool lastHit) {
+  std::string line;
+  line += lastHit ? kBwLastHit : ' ';
+  line += (b.flags & Breakpoints::kEnabled) ? kBwOn : kBwOff;
+  line += BwFit(BwLocation(b), 25);
+  char address[32];
+  NumFormat::AddrToText(false, dbg::FlatAddr(b.address), 31, address);
+  line += BwFit("[" + std::string(address) + "]", 12, true);
+  line += ' ';
+  std::string count;
+  if (b.limit > 1) {
+    char text[24];
+    snprintf(text, sizeof text, "%5u/%u", unsigned(b.hits), unsigned(b.limit));
+    count = text;
+  }
+  line += BwFit(count, 12);
+  std::string act = "    ";
+  if (b.flags & Breakpoints::kBreak) act[0] = 'B';
+  if (b.flags & Breakpoints::kLog) act[1] = 'L';
+  line += act;
+  line += BwFit(b.condition.substr(0, 18), 20);
+  // The store keeps no evaluate flag: an action is shown when it has a text.
+  line += BwFit(b.action.substr(0, 18), 20);
+  line += BwFit((b.flags & Breakpoints::kLog) ? b.logText.substr(0, 18) : std::string(), 20);
+  return line;
+}
+
+void SetHost(Host host) { bw.host = std::move(host); }
+
+void Setup(ViewRec& view) {
+  view.lineCount = 0;
+  view.currentLine = 1;
+  view.width = kBwWidth;
+  view.savedWidth = kBwWidth;
+  view.hits.savedWidth = kBwWidth;
+  view.selStart = 0;
+  view.selWidth = kBwWidth;
+  view.bodyStart = 0;
+  view.redraw = Rebuild;
+  view.outputs.slot[ViewOutputTable::Header] = BwHeader;
+  view.outputs.slot[ViewOutputTable::Body] = BwBody;
+}
+
+void Rebuild(ViewRec& view) {
+  const uint16_t count = dbg::ProgramLoaded ? uint16_t(Breakpoints::All().size()) : 0;
+  if (count == 0) {
+    if (view.contentShown)
+      ViewMgr::ShowMessage(&view, kBwEmpty);
+    else
+      view.dirty = 0;
+    view.lineCount = 1;
+    return;
+  }
+  const bool wasLast = view.currentLine == view.lineCount;
+  if (!view.contentShown) ViewMgr::ShowContent(&view);
+  view.lineCount = count;
+  // A current line that was the last stays on the last; one line puts it on 1.
+  if (wasLast || view.currentLine > count) view.currentLine = count;
+  if (count == 1) view.currentLine = 1;
+  view.dirty = 1;
+}
+
+void AfterStop(uint32_t eip) {
+  if (Breakpoints::At(eip)) {
+    bw.lastHit = eip;
+    bw.haveLastHit = true;
+  }
+}
+
+void ShowSource() {
+  uint16_t n = 0;
+  const Breakpoints::BreakRec* b = BwCurrent(&n);
+  if (!b) return;
+  if (!b->line) {
+    ViewMgr::RequestUpdate(true, kBwNotCode);
+    return;
+  }
+  Kernel::WriteMsgNum(82, n);
+  if (bw.host.showSource) bw.host.showSource(b->address);
+}
+
+void ShowAssembly() {
+  uint16_t n = 0;
+  const Breakpoints::BreakRec* b = BwCurrent(&n);
+  if (!b) return;
+  Kernel::WriteMsgNum(83, n);
+  AsmWin::SetAddress(dbg::FlatAddr(b->address));
+  ViewMgr::RefreshKinds(1u << 8);
+  if (bw.host.showView) bw.host.showView(8);
+}
+
+void Delete() {
+  uint16_t n = 0;
+  const Breakpoints::BreakRec* b = BwCurrent(&n);
+  if (!b || !Breakpoints::Remove(b->address)) return;
+  Kernel::WriteMsgNum(84, n);
+  BwChanged();
+}
+
+void DeleteAll() {
+  if (!dbg::ProgramLoaded) return;
+  Kernel::WriteMsg(85);
+  Breakpoints::DeleteAllCode();
+  BwChanged();
+}
+
+void Enable() {
+  uint16_t n = 0;
+  const Breakpoints::BreakRec* b = BwCurrent(&n);
+  if (!b) return;
+  Kernel::WriteMsgNum(181, n);
+  if (Breakpoints::SetEnabled(b->address, true)) BwChanged();
+}
+
+void Disable() {
+  uint16_t n = 0;
+  const Breakpoints::BreakRec* b = BwCurrent(&n);
+  if (!b) return;
+  Kernel::WriteMsgNum(182, n);
+  if (Breakpoints::SetEnabled(b->address, false)) BwChanged();
+}
+
+bool Details(uint32_t address) { return dbg::ProgramLoaded && bw.host.details && bw.host.details(address); }
+
+void SetAt(uint32_t address) {
+  if (!dbg::ProgramLoaded || !bw.host.details || !bw.host.details(address)) return;
+  Kernel::WriteMsgAddr(144, dbg::FlatAddr(address));
+  BwChanged();
+}
+
+bool EditCurrent() {
+  uint16_t n = 0;
+  const Breakpoints::BreakRec* b = BwCurrent(&n);
+  if (!b) return false;
+  SetAt(b->address);
+  return true;
+}
+
+}  // namespace BptWin

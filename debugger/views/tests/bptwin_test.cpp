@@ -1,0 +1,78 @@
+// The breakpoint view's lines and its refresh: the columns of a breakpoint's line (count and
+// limit, what a hit does, condition, action and log texts cut to their columns), the header, and
+// the one empty line of a view without breakpoints.
+#include "bptwin.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "dbg/kernel.h"
+#include "dbg/session.h"
+#include "sym/modtable.h"
+#include "viewhost.h"
+
+namespace {
+
+TEST(BreakpointView, LineColumns) {
+  ModTable::Init();
+  // The columns: marker and state, location (25), address (12, right), a blank, count/limit (12),
+  // act (4), condition, action and log text (20 each).
+  const std::string location = "unknown module" + std::string(11, ' ') + "  [00401840] ";
+  const std::string noCount(12, ' '), noTexts(60, ' ');
+  struct Row {
+    uint16_t limit, hits;
+    uint8_t flags;
+    const char* condition;
+    const char* logText;
+    bool lastHit;
+    std::string want;
+  } rows[] = {
+      // A limit of 5 after 2 hits: the count in five places, "/", the limit, padded to 12.
+      {5, 2, 0x05, "", "", false, " \x88" + location + "    2/5     " + "B   " + noTexts},
+      // Limit 0 and 1: no count; the marker of the breakpoint hit last; a disabled one.
+      {1, 7, 0x04, "", "", true, "\x89\x8A" + location + noCount + "B   " + noTexts},
+      // The condition and the log text cut to 18 characters in columns of 20; the log text only
+      // when the hit logs.
+      {0, 0, 0x07, "counter > 1000000000", "a rather long log text", false,
+       " \x88" + location + noCount + "BL  " + "counter > 10000000  " + std::string(20, ' ') + "a rather long log   "},
+      {0, 0, 0x05, "", "not logged", false, " \x88" + location + noCount + "B   " + noTexts},
+  };
+  for (const Row& r : rows) {
+    Breakpoints::BreakRec b;
+    b.address = 0x401840;
+    b.limit = r.limit;
+    b.hits = r.hits;
+    b.flags = r.flags;
+    b.condition = r.condition;
+    b.logText = r.logText;
+    EXPECT_EQ(BptWin::LineText(b, r.lastHit), r.want) << r.want;
+    EXPECT_EQ(BptWin::LineText(b, r.lastHit).size(), 2u + 25 + 12 + 1 + 12 + 4 + 20 + 20 + 20);
+  }
+  EXPECT_EQ(BptWin::HeaderText(),
+            "Location                      Address   Count/Limit Act Condition           Action Expr.        Log String");
+}
+
+// Without breakpoints (no program) the view shows one empty line in place of its content.
+TEST(BreakpointView, NoBreakpointsLeaveOneEmptyLine) {
+  ViewKinds::Reset();
+  Kernel::Init();
+  DbgViews::Init();
+  dbg::ProgramLoaded = false;
+  auto v = std::make_unique<ViewRec>();
+  v->kind = 14;
+  ViewKinds::CreateView(v.get());
+  ViewMgr::ShowContent(v.get());
+  ASSERT_TRUE(v->redraw);
+  v->redraw(*v);
+  EXPECT_EQ(v->lineCount, 1);
+  EXPECT_FALSE(v->contentShown);
+  const std::vector<std::string> lines = ViewHost::Paint(*v, 5);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].find_first_not_of(' '), std::string::npos) << lines[0];
+  EXPECT_EQ(ViewHost::Header(*v), "");
+  ViewKinds::Reset();
+}
+
+}  // namespace
