@@ -379,6 +379,18 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     for (const std::string& form : {quoted, win, build})
       for (size_t at = 0; !form.empty() && (at = got.find(form, at)) != std::string::npos;) got.replace(at, form.size(), "<build>");
   }
+  // The kit's source folder, which the kit programs' debug information names (as drive C: and the
+  // host path), is "<kit-source>".
+  {
+    const std::string host = KIT_SOURCE_DIR;
+    std::string win = "C:" + host, quoted;
+    for (char& ch : win)
+      if (ch == '/') ch = '\\';
+    for (char ch : win) quoted += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+    for (const std::string& form : {quoted, win, host})
+      for (size_t at = 0; !form.empty() && (at = got.find(form, at)) != std::string::npos;)
+        got.replace(at, form.size(), "<kit-source>");
+  }
   std::string golden = std::string(GOLDEN_DIR) + "/" + c.script + ".transcript";
   const char* update = getenv("PF_UPDATE_GOLDEN");
   if (update && std::string(update) == "1") {

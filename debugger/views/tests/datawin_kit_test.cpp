@@ -49,6 +49,8 @@ struct DataViewKit : ::testing::Test {
   }
   void TearDown() override {
     Session::EndProgram();
+    // As at the end of a session: the view rebuilt with no program forgets its levels.
+    if (view) view->redraw(*view);
     ViewKinds::Reset();
   }
   std::vector<std::string> Lines() { return ViewHost::Paint(*view, 40); }

@@ -33,6 +33,8 @@ struct GraphKit : ::testing::Test {
   void TearDown() override {
     DataWin::SetGraphicHost({});
     Session::EndProgram();
+    // As at the end of a session: the view rebuilt with no program forgets its levels.
+    if (view) view->redraw(*view);
     ViewKinds::Reset();
   }
   // The line of the locals named so.
