@@ -38,6 +38,7 @@ struct DwState {
   bool empty = false;
   DwNative native;
   DwNative inspector;  // the inspector view's tree: the items sent to it
+  uint16_t call = 1;   // the call whose data the view shows (1 the innermost)
 };
 DwState dw;
 // The native state of the view being painted, rebuilt or commanded.
@@ -124,10 +125,12 @@ void DwBody(ViewRec& v) {
   ViewOut::PutChar(v.output, ' ');
   DwPut(v, item.value, item.value.size());
 }
-// Builds the root level of the innermost call's data (the call list built at the stop).
+// Builds the root level of the selected call's data (the call list built at the stop).
 uint16_t DwBuildRoot() {
   uint16_t first = CallList::kEmpty;
   CallList::FirstIndex(&first);
+  const bool outer = first <= CallList::kEntries && dw.call > 1 && dw.call <= CallList::kEntries - first + 1;
+  if (outer) first = uint16_t(first + dw.call - 1);
   DataTree::CallScope scope;
   if (const uint16_t code = DataTree::CallEntryScope(first, &scope)) return code == DataTree::kNoCallChain ? kNoCallChain : kNoLocalData;
   if (dn->global) {
@@ -138,7 +141,8 @@ uint16_t DwBuildRoot() {
   DataTree::Frame frame;
   frame.frame = scope.frame;
   RegSetRec live;
-  if (const RegSetRec* r = DbgViews::StopRegisters(&live)) {
+  // The thread's registers are the innermost call's: an outer call's data is read from its frame.
+  if (const RegSetRec* r = outer ? nullptr : DbgViews::StopRegisters(&live)) {
     const uint32_t values[8] = {r->eax, r->ecx, r->edx, r->ebx, r->esp, r->ebp, r->esi, r->edi};
     frame.SetThreadRegs(values);
     uint16_t firstByte = 0;
@@ -382,6 +386,14 @@ void DeleteInspected() {
   }
   dw.inspector.shown.clear();
   ViewMgr::RefreshKinds(1u << kInspectorKind);
+}
+
+void SelectCall(uint16_t n) {
+  if (n < 1) n = 1;
+  if (dw.call == n) return;
+  dw.call = n;
+  dw.native.built = false;
+  dw.native.shown.clear();
 }
 
 void ToggleGlobal() {

@@ -61,4 +61,7 @@ void PreviousElement();
 // them between double quotes, as a note ("Address not valid" for an unreadable or null target).
 void ExamineString();
 void SetupInspector(ViewRec& view);
+// The call of the call list whose data the native view shows (1 the innermost, the one a stop
+// shows); another call's data is built afresh at the next rebuild.
+void SelectCall(uint16_t n);
 }  // namespace DataWin

@@ -76,6 +76,21 @@ void InstallCommands() {
   ViewCmdTable::Install(kDataNextElement, DataWin::NextElement);
   ViewCmdTable::Install(kDataExamineString, DataWin::ExamineString);
   ViewCmdTable::Install(kDataPreviousElement, DataWin::PreviousElement);
+  ViewCmdTable::Install(kCallSource, CallWin::ShowSource);
+  ViewCmdTable::Install(kCallData, CallWin::ShowData);
+  ViewCmdTable::Install(kCallFunctions, CallWin::ShowFunctions);
+  ViewCmdTable::Install(kCallAll, CallWin::ShowAll);
+  ViewCmdTable::Install(kCallAssembly, CallWin::ShowAssembly);
+  ViewCmdTable::Install(kCallCodeAddress, CallWin::ShowCodeAddress);
+  ViewCmdTable::Install(kCallMemory, CallWin::ShowMemory);
+  ViewCmdTable::Install(kThreadAll, ThreadWin::ShowAll);
+  ViewCmdTable::Install(kThreadSource, ThreadWin::ShowSource);
+  ViewCmdTable::Install(kThreadData, ThreadWin::ShowData);
+  ViewCmdTable::Install(kThreadCalls, ThreadWin::ShowCallChain);
+  ViewCmdTable::Install(kThreadFreeze, ThreadWin::Freeze);
+  ViewCmdTable::Install(kThreadThaw, ThreadWin::Thaw);
+  ViewCmdTable::Install(kThreadFreezeOthers, ThreadWin::FreezeOthers);
+  ViewCmdTable::Install(kThreadThawOthers, ThreadWin::ThawOthers);
 }
 
 const RegSetRec* StopRegisters(RegSetRec* live) {
@@ -93,12 +108,17 @@ void AfterStop() {
   if (const RegSetRec* r = StopRegisters(&live)) {
     uint16_t error = 0;
     CallList::BuildFromRegisters(r->eip, r->ebp, r->esp, &error);
+    CallWin::SetChainStatus(error);
   }
+  ThreadWin::AfterStop();
   AsmWin::FollowExecution();
-  ViewMgr::RefreshKinds(1u << 5 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 19);
+  ViewMgr::RefreshKinds(1u << 4 | 1u << 5 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 18 | 1u << 19);
 }
 
-void AfterEnd() { ViewMgr::RefreshKinds(1u << 5 | 1u << 19); }
+void AfterEnd() {
+  CallWin::SetChainStatus(0);
+  ViewMgr::RefreshKinds(1u << 4 | 1u << 5 | 1u << 18 | 1u << 19);
+}
 
 void Init() {
   DbgText::Init();

@@ -17,9 +17,9 @@ namespace DbgViews {
 // Also fills the command tables (cmdtable.h) with the commands of those views.
 void Init();
 void InstallCommands();
-// After each stop of the program: the call list is built from the stop's registers, the
-// assembly view follows the execution point and the data, memory, assembly and register views
-// are rebuilt for the stop.
+// After each stop of the program: the call list is built from the stop's registers, the thread
+// table is read, the assembly view follows the execution point and the call, data, memory,
+// assembly, register and thread views are rebuilt for the stop.
 void AfterStop();
 // After the program ended: the data views show that there is no data context.
 void AfterEnd();
@@ -41,6 +41,10 @@ enum Code : int {
   kLogOpen = 179, kLogClose = 180, kLogPause = 181,
   kDataChild = 58, kDataParent = 59, kDataHex = 76, kDataInspect = 79, kDataLocalGlobal = 61,
   kDataNextElement = 55, kDataPreviousElement = 56, kDataExamineString = 73, kInspectorDelete = 86,
+  kCallSource = 87, kCallData = 88, kCallFunctions = 89, kCallAll = 90, kCallAssembly = 91, kCallCodeAddress = 92,
+  kCallMemory = 93,
+  kThreadAll = 145, kThreadSource = 146, kThreadData = 147, kThreadCalls = 148, kThreadFreeze = 149, kThreadThaw = 150,
+  kThreadFreezeOthers = 151, kThreadThawOthers = 152,
 };
 enum Op : int { kMemFirstFormat = 126, kMemSetAddress = 142, kMemShowChild = 143 };
 }  // namespace DbgViews
