@@ -450,6 +450,7 @@ const Case kCases[] = {
     {"debug_options", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true, "/CA /SPEED=96 /CACHE=400H /LASTBPT-"},
     {"debug_dll", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true, "/ASKDLL"},
     {"debug_args", "", 0, "svcpeer console ARGS args", 0},
+    {"debug_calls", "", 0, "svcpeer console CALLS calls", 0},
     {"debug_data", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_asm_margin", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_cmdline", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},

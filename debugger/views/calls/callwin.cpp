@@ -91,7 +91,7 @@ void CwBody(ViewRec& v) {
   dbg::TargetAddrRec code;
   CallList::GetCodeAddr(index, &code);
   ViewOut::PutString(v.output, 0xFFFF, "PROCEDURE AT ");
-  ViewOut::PutAddr(v.output, code, 10);
+  ViewOut::PutAddr(v.output, code, 0);
 }
 
 void CwNativeRebuild(ViewRec& view) {

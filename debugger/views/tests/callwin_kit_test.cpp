@@ -1,7 +1,7 @@
 // The call and thread views' native forms on the kit's program stopped under the emulator back
 // end: the call chain of a stop three calls deep against gdb's backtrace on the same emulator, the
-// views' commands on an outer call, the threads of a program with a second thread, freezing and
-// thawing through the session's thread table.
+// views' commands on an outer call and the source markers of the calls' lines, the threads of a
+// program with a second thread, freezing and thawing through the session's thread table.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,6 +23,7 @@
 #include "pftest.h"
 #include "sym/calllist.h"
 #include "sym/disasm.h"
+#include "srcwin.h"
 #include "sym/modtable.h"
 #include "threadwin.h"
 #include "viewhost.h"
@@ -207,6 +208,11 @@ TEST_F(CallViewKit, CommandsMoveTheViewsToTheCurrentLinesCall) {
   EXPECT_EQ(CallWin::CallOnLine(uint16_t(module), file, 12), 1);
   EXPECT_EQ(CallWin::CallOnLine(uint16_t(module), file, 22), 2);
   EXPECT_EQ(CallWin::CallOnLine(uint16_t(module), file, 21), 0);
+  // The source window's markers: the stop's line, the outer call's line, a blank elsewhere.
+  EXPECT_EQ(SrcWin::LineMarker(uint16_t(module), file, 12), '\x82');
+  EXPECT_EQ(SrcWin::LineMarker(uint16_t(module), file, 22), '\x8B');
+  EXPECT_EQ(SrcWin::LineMarker(uint16_t(module), file, 21), ' ');
+  EXPECT_EQ(SrcWin::LineMarker(uint16_t(module + 1), file, 12), ' ');
 }
 
 TEST_F(CallViewKit, ThreadsAreListedFrozenAndThawedThroughTheThreadTable) {
