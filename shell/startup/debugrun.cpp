@@ -19,6 +19,7 @@
 #include "datawin.h"
 #include "threadwin.h"
 #include "srcwin.h"
+#include "procwin.h"
 #include "caption.h"
 #include "childwin.h"
 #include "dbg/dbgoptions.h"
@@ -336,6 +337,11 @@ void DrSetHost() {
                           },
                           send});
   ThreadWin::SetCommandSender(send);
+  ProcWin::SetHost({[](dbg::TargetAddrRec start) {
+                      const ::Session::Where w = ::Session::PositionOf(start.offset);
+                      return w.line && w.module && ModuleOpenFile(static_cast<DWORD>(DrKey(w.module, w.file)), nullptr, w.line, 0) != 0;
+                    },
+                    send});
 }
 
 // After a run: the end of the program, or the stop shown.

@@ -8,6 +8,7 @@
 #include "callwin.h"
 #include "datawin.h"
 #include "threadwin.h"
+#include "procwin.h"
 #include "logwin.h"
 #include "memwin.h"
 #include "regwin.h"
@@ -91,6 +92,15 @@ void InstallCommands() {
   ViewCmdTable::Install(kThreadThaw, ThreadWin::Thaw);
   ViewCmdTable::Install(kThreadFreezeOthers, ThreadWin::FreezeOthers);
   ViewCmdTable::Install(kThreadThawOthers, ThreadWin::ThawOthers);
+  ViewCmdTable::Install(kProcFindFunction, ProcWin::FindFunction);
+  ViewCmdTable::Install(kProcFindModule, ProcWin::FindModule);
+  ViewCmdTable::Install(kProcNext, ProcWin::FindNext);
+  ViewCmdTable::Install(kProcSource, ProcWin::ShowSource);
+  ViewCmdTable::Install(kProcLocalData, ProcWin::ShowLocalData);
+  ViewCmdTable::Install(kProcAssembly, ProcWin::ShowAssembly);
+  ViewCmdTable::Install(kProcAll, ProcWin::ShowAll);
+  ViewCmdTable::Install(kProcCurrentModule, ProcWin::CurrentModuleOnly);
+  ViewCmdTable::Install(kProcAllModules, ProcWin::AllModules);
 }
 
 const RegSetRec* StopRegisters(RegSetRec* live) {
@@ -112,7 +122,7 @@ void AfterStop() {
   }
   ThreadWin::AfterStop();
   AsmWin::FollowExecution();
-  ViewMgr::RefreshKinds(1u << 4 | 1u << 5 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 18 | 1u << 19);
+  ViewMgr::RefreshKinds(1u << 4 | 1u << 5 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 10 | 1u << 18 | 1u << 19);
 }
 
 void AfterEnd() {
@@ -128,6 +138,7 @@ void Init() {
   ViewKinds::SetSetup(7, MemWin::Setup);
   ViewKinds::SetSetup(8, AsmWin::Setup);
   ViewKinds::SetSetup(9, RegWin::Setup);
+  ViewKinds::SetSetup(10, ProcWin::Setup);
   ViewKinds::SetSetup(18, ThreadWin::Setup);
   ViewKinds::SetSetup(19, DataWin::SetupInspector);
   InstallCommands();

@@ -13,7 +13,7 @@ struct RegSetRec;
 
 namespace DbgViews {
 // Installs the set-ups of the view kinds that are built (log, call, data, memory, assembly,
-// register, thread) with the view manager.
+// register, procedure, thread) with the view manager.
 // Also fills the command tables (cmdtable.h) with the commands of those views.
 void Init();
 void InstallCommands();
@@ -45,6 +45,8 @@ enum Code : int {
   kCallMemory = 93,
   kThreadAll = 145, kThreadSource = 146, kThreadData = 147, kThreadCalls = 148, kThreadFreeze = 149, kThreadThaw = 150,
   kThreadFreezeOthers = 151, kThreadThawOthers = 152,
+  kProcFindFunction = 182, kProcFindModule = 183, kProcNext = 184, kProcSource = 185, kProcLocalData = 186,
+  kProcAssembly = 188, kProcAll = 189, kProcCurrentModule = 196, kProcAllModules = 197,
 };
 enum Op : int { kMemFirstFormat = 126, kMemSetAddress = 142, kMemShowChild = 143 };
 }  // namespace DbgViews

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "asmwin.h"
 #include "callwin.h"
 #include "cmdtable.h"
 #include "datawin.h"
@@ -23,6 +24,7 @@
 #include "pftest.h"
 #include "sym/calllist.h"
 #include "sym/disasm.h"
+#include "procwin.h"
 #include "srcwin.h"
 #include "sym/modtable.h"
 #include "threadwin.h"
@@ -58,6 +60,11 @@ struct CallViewKit : ::testing::Test {
                             },
                             [this](unsigned id) { sent.push_back(id); }});
     ThreadWin::SetCommandSender([this](unsigned id) { sent.push_back(id); });
+    ProcWin::SetHost({[this](dbg::TargetAddrRec a) {
+                        opened.push_back({a.offset, false});
+                        return true;
+                      },
+                      [this](unsigned id) { sent.push_back(id); }});
     std::ifstream in(std::string(KIT_DIR) + "/hello.exe", std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
@@ -67,6 +74,7 @@ struct CallViewKit : ::testing::Test {
     Session::EndProgram();
     CallWin::SetNativeHost({});
     ThreadWin::SetCommandSender({});
+    ProcWin::SetHost({});
     ViewKinds::Reset();
   }
   ViewRec* Open(int kind) {
@@ -269,6 +277,105 @@ TEST_F(CallViewKit, ThreadsAreListedFrozenAndThawedThroughTheThreadTable) {
   lines = ViewHost::Paint(*threads, 40);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "No threads");
+}
+
+// The procedure view's procedures, all modules in module order, against the symbol table of the
+// program's image (llvm-nm): every procedure's start address carries a global code symbol of the
+// procedure's name (a C name with its leading underscore, a member function decorated); the ones
+// of the call chain are marked; Find and Current Module.
+TEST_F(CallViewKit, ProceduresAreTheImagesCodeSymbols) {
+  if (!pftest::HaveTool("llvm-nm")) GTEST_SKIP() << "llvm-nm is not installed";
+  const pftest::RunResult nm = pftest::Run({"llvm-nm", "--defined-only", dir.host("hello.exe")});
+  ASSERT_TRUE(nm.ok()) << nm.out;
+  std::multimap<uint32_t, std::string> symbols;
+  std::istringstream in(nm.out);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string address, kind, name;
+    if (words >> address >> kind >> name && (kind == "T" || kind == "t"))
+      symbols.insert({uint32_t(std::stoul(address, nullptr, 16)), name});
+  }
+  ASSERT_TRUE(Session::LoadProgram(dir.win("hello.exe"), ""));
+  ViewRec* procs = Open(10);
+  StopAt("shapes.cpp", 12);
+  EXPECT_EQ(ViewHost::Header(*procs), "      Procedure            Module     Address     Type");
+  const std::vector<std::string> lines = ViewHost::Paint(*procs, 400);
+  ASSERT_GE(lines.size(), 8u);
+  ASSERT_EQ(lines.size(), procs->lineCount);
+  int marked = 0;
+  for (uint16_t n = 1; n <= lines.size(); ++n) {
+    uint16_t module = 0, proc = 0;
+    ASSERT_TRUE(ProcWin::Entry(n, &module, &proc));
+    const std::string& name = ModTable::GetProcName(module, proc);
+    const uint32_t start = ModTable::GetProcStart(module, proc).offset;
+    const std::string& line = lines[n - 1];
+    SCOPED_TRACE(line);
+    char address[16];
+    std::snprintf(address, sizeof address, "  %08X", start);
+    EXPECT_EQ(line.substr(1, 25), CkPad(ProcWin::ShownName(name), 25));
+    EXPECT_EQ(line.substr(36, 10), address);
+    marked += line[0] == '\x82';
+    bool found = false;
+    const auto range = symbols.equal_range(start);
+    for (auto it = range.first; it != range.second; ++it) {
+      std::string theirs = it->second;
+      if (theirs.rfind("??0", 0) == 0) {  // a constructor: "??0D@@..." is D::D
+        const std::string cls = theirs.substr(3, theirs.find("@@") - 3);
+        theirs = cls + "::" + cls;
+      } else if (theirs[0] == '?') {
+        const size_t at = theirs.find('@'), end = theirs.find("@@");
+        theirs = theirs.substr(at + 1, end - at - 1) + "::" + theirs.substr(1, at - 1);
+      } else if (theirs[0] == '_') {
+        theirs = theirs.substr(1, theirs.find('@') - 1);
+      }
+      found |= theirs == name;
+    }
+    EXPECT_TRUE(found) << name << " has no code symbol at its start address";
+  }
+  // D::g, kit_shapes and start have frames in the call chain.
+  EXPECT_EQ(marked, 3);
+  // The second procedure whose name starts with "kit" or "d"; Current Module lists shapes.cpp's.
+  const uint16_t divide = ProcWin::Find("DIV*", false, 1);
+  ASSERT_NE(divide, 0);
+  uint16_t module = 0, proc = 0;
+  ASSERT_TRUE(ProcWin::Entry(divide, &module, &proc));
+  EXPECT_EQ(ModTable::GetProcName(module, proc), "divide");
+  EXPECT_EQ(ProcWin::Find("divide", false, 2), 0);
+  EXPECT_NE(ProcWin::Find("shapes", true, 1), 0);
+  ViewKinds::SetCurrentView(procs);
+  ViewCmdTable::Run(DbgViews::kProcCurrentModule);
+  uint32_t innermost = 0;
+  CallList::GetModule(CallList::FirstIndex(), &innermost);
+  EXPECT_EQ(procs->lineCount, ModTable::GetProcCount(uint16_t(innermost)));
+  ASSERT_TRUE(ProcWin::Entry(1, &module, &proc));
+  EXPECT_EQ(module, uint16_t(innermost));
+  ViewCmdTable::Run(DbgViews::kProcAllModules);
+  EXPECT_EQ(procs->lineCount, lines.size());
+  // Show Local Data on a procedure without a frame is refused; on kit_shapes the data view shows
+  // its locals.
+  procs->currentLine = divide;
+  ViewMgr::ClearRequest();
+  ViewCmdTable::Run(DbgViews::kProcLocalData);
+  EXPECT_TRUE(ViewMgr::PendingRequest().error);
+  EXPECT_EQ(ViewMgr::PendingRequest().reason, 62);
+  ViewRec* data = Open(5);
+  procs->currentLine = ProcWin::Find("kit_shapes", false, 1);
+  ASSERT_NE(procs->currentLine, 0);
+  ViewKinds::SetCurrentView(procs);
+  ViewCmdTable::Run(DbgViews::kProcLocalData);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back(), 208u);
+  EXPECT_EQ(ViewHost::Header(*data), "kit_shapes");
+  // Show All: its source at the procedure's start, its data and its assembly, no window brought
+  // forward.
+  sent.clear();
+  ViewCmdTable::Run(DbgViews::kProcAll);
+  ASSERT_TRUE(ProcWin::Entry(procs->currentLine, &module, &proc));
+  const uint32_t start = ModTable::GetProcStart(module, proc).offset;
+  ASSERT_FALSE(opened.empty());
+  EXPECT_EQ(opened.back().first, start);
+  EXPECT_EQ(AsmWin::Address().offset, start);
+  EXPECT_TRUE(sent.empty());
 }
 
 }  // namespace
