@@ -5,6 +5,7 @@
 
 #include "datawin.h"
 #include "dbg/kernel.h"
+#include "viewhost.h"
 #include "dbgtext.h"
 #include "asmwin.h"
 #include "memwin.h"
@@ -202,13 +203,7 @@ uint16_t CallOnLine(uint16_t module, uint16_t file, uint16_t line) {
 }
 
 void Setup(ViewRec& view) {
-  view.lineCount = 0;
-  view.currentLine = 1;
-  view.width = kLineWidth;
-  view.hits.savedWidth = kLineWidth;
-  view.selStart = 0;
-  view.selWidth = kLineWidth;
-  view.bodyStart = 1;
+  DbgViews::ListLayout(view, kLineWidth);
   view.redraw = Rebuild;
   view.outputs.slot[ViewOutputTable::Header] = CwHeader;
   // The execution marker stands at the innermost call, where the program stopped.

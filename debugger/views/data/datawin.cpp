@@ -432,13 +432,7 @@ void SetJavaSource(JavaSource source) {
 }
 
 void Setup(ViewRec& view) {
-  view.lineCount = 0;
-  view.currentLine = 1;
-  view.width = kLineWidth;
-  view.hits.savedWidth = kLineWidth;
-  view.selStart = 0;
-  view.selWidth = kLineWidth;
-  view.bodyStart = 1;
+  DbgViews::ListLayout(view, kLineWidth);
   view.redraw = Rebuild;
   view.outputs.slot[ViewOutputTable::Header] = DwHeader;
   view.outputs.slot[ViewOutputTable::Marker] = [](ViewRec& v) {

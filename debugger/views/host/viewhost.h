@@ -51,6 +51,20 @@ enum Code : int {
 enum Op : int { kMemFirstFormat = 126, kMemSetAddress = 142, kMemShowChild = 143 };
 }  // namespace DbgViews
 
+namespace DbgViews {
+// A list view's layout at its set-up: no lines yet, line 1 current, `width` columns wide (kept
+// while frozen) and all selected, the body from column 1.
+inline void ListLayout(ViewRec& view, uint16_t width) {
+  view.lineCount = 0;
+  view.currentLine = 1;
+  view.width = width;
+  view.hits.savedWidth = width;
+  view.selStart = 0;
+  view.selWidth = width;
+  view.bodyStart = 1;
+}
+}  // namespace DbgViews
+
 namespace ViewHost {
 // The shown lines of a view (at most `rows`), each as its characters were written.
 std::vector<std::string> Paint(ViewRec& view, int rows);

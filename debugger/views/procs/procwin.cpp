@@ -8,6 +8,7 @@
 #include "callwin.h"
 #include "datawin.h"
 #include "dbg/kernel.h"
+#include "viewhost.h"
 #include "memwin.h"
 #include "prompt.h"
 #include "sym/calllist.h"
@@ -217,13 +218,7 @@ uint16_t Find(const std::string& pattern, bool byModule, uint16_t occurrence) {
 }
 
 void Setup(ViewRec& view) {
-  view.lineCount = 0;
-  view.currentLine = 1;
-  view.width = kLineWidth;
-  view.hits.savedWidth = kLineWidth;
-  view.selStart = 0;
-  view.selWidth = kLineWidth;
-  view.bodyStart = 1;
+  DbgViews::ListLayout(view, kLineWidth);
   view.redraw = Rebuild;
   view.outputs.slot[ViewOutputTable::Header] = PwHeader;
   view.outputs.slot[ViewOutputTable::Marker] = PwMarker;

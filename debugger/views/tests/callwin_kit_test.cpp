@@ -17,6 +17,7 @@
 #include "callwin.h"
 #include "cmdtable.h"
 #include "datawin.h"
+#include "kit_session.h"
 #include "dbg/kernel.h"
 #include "dbg/session.h"
 #include "dbg/stores.h"
@@ -37,23 +38,10 @@ struct CallViewKit : ::testing::Test {
   std::vector<std::unique_ptr<ViewRec>> views;
   std::vector<unsigned> sent;
   std::vector<std::pair<uint32_t, bool>> opened;
+  std::string program;  // the kit's hello.exe in the test's folder
   void SetUp() override {
     if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
-    Win32Dbg::Init();
-    Kernel::Init();
-    TargetArith::Init();
-    TraceBuf::Init();
-    Watchpoints::Init();
-    Threads::Clear();
-    ModTable::Init();
-    CallList::Reset();
-    Disasm::Init();
-    Win32Dbg::InitTargetCaps();
-    Win32Dbg::StartDebugThread();
-    Session::SetHost({[](int, const std::string&) {}, [](const std::string&) {}, [](const std::string&) {},
-                      [](const std::string&) {}});
-    ViewKinds::Reset();
-    DbgViews::Init();
+    program = kitsession::Start(dir, "hello.exe");
     CallWin::SetNativeHost({[this](dbg::TargetAddrRec a, bool caller) {
                               opened.push_back({a.offset, caller});
                               return true;
@@ -65,10 +53,6 @@ struct CallViewKit : ::testing::Test {
                         return true;
                       },
                       [this](unsigned id) { sent.push_back(id); }});
-    std::ifstream in(std::string(KIT_DIR) + "/hello.exe", std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    dir.write("hello.exe", bytes.str());
   }
   void TearDown() override {
     Session::EndProgram();
@@ -142,7 +126,7 @@ TEST_F(CallViewKit, CallChainListsTheCallsInnermostFirstAsGdbsBacktrace) {
   const std::vector<GdbFrame> theirs = GdbBacktrace(dir);
   ASSERT_GE(theirs.size(), 3u) << "gdb's backtrace has fewer than three frames";
 
-  ASSERT_TRUE(Session::LoadProgram(dir.win("hello.exe"), ""));
+  ASSERT_TRUE(Session::LoadProgram(program, ""));
   ViewRec* view = Open(4);
   StopAt("shapes.cpp", 12);
   ASSERT_EQ(CallWin::NativeCount(), theirs.size());
@@ -174,7 +158,7 @@ TEST_F(CallViewKit, CallChainListsTheCallsInnermostFirstAsGdbsBacktrace) {
 }
 
 TEST_F(CallViewKit, CommandsMoveTheViewsToTheCurrentLinesCall) {
-  ASSERT_TRUE(Session::LoadProgram(dir.win("hello.exe"), ""));
+  ASSERT_TRUE(Session::LoadProgram(program, ""));
   ViewRec* calls = Open(4);
   ViewRec* data = Open(5);
   StopAt("shapes.cpp", 12);
@@ -224,7 +208,7 @@ TEST_F(CallViewKit, CommandsMoveTheViewsToTheCurrentLinesCall) {
 }
 
 TEST_F(CallViewKit, ThreadsAreListedFrozenAndThawedThroughTheThreadTable) {
-  ASSERT_TRUE(Session::LoadProgram(dir.win("hello.exe"), "threads"));
+  ASSERT_TRUE(Session::LoadProgram(program, "threads"));
   ViewRec* threads = Open(18);
   EXPECT_EQ(ViewHost::Header(*threads), "    id     stat    prty      esp       eip");
   StopAt("hello.c", 39);
@@ -295,7 +279,7 @@ TEST_F(CallViewKit, ProceduresAreTheImagesCodeSymbols) {
     if (words >> address >> kind >> name && (kind == "T" || kind == "t"))
       symbols.insert({uint32_t(std::stoul(address, nullptr, 16)), name});
   }
-  ASSERT_TRUE(Session::LoadProgram(dir.win("hello.exe"), ""));
+  ASSERT_TRUE(Session::LoadProgram(program, ""));
   ViewRec* procs = Open(10);
   StopAt("shapes.cpp", 12);
   EXPECT_EQ(ViewHost::Header(*procs), "      Procedure            Module     Address     Type");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "datawin.h"
+#include "kit_session.h"
 #include "dbgtext.h"
 #include "dbg/kernel.h"
 #include "dbg/session.h"
@@ -36,26 +37,8 @@ struct DataViewKit : ::testing::Test {
   std::unique_ptr<ViewRec> view;
   void SetUp() override {
     if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
-    Win32Dbg::Init();
-    Kernel::Init();
-    TargetArith::Init();
-    TraceBuf::Init();
-    Watchpoints::Init();
-    Threads::Clear();
-    ModTable::Init();
-    CallList::Reset();
-    Disasm::Init();
-    Win32Dbg::InitTargetCaps();
-    Win32Dbg::StartDebugThread();
-    Session::SetHost({[](int, const std::string&) {}, [](const std::string&) {}, [](const std::string&) {},
-                      [](const std::string&) {}});
-    ViewKinds::Reset();
-    DbgViews::Init();
-    std::ifstream in(std::string(KIT_DIR) + "/objects.exe", std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    dir.write("objects.exe", bytes.str());
-    ASSERT_TRUE(Session::LoadProgram(dir.win("objects.exe"), ""));
+    const std::string program = kitsession::Start(dir, "objects.exe");
+    ASSERT_TRUE(Session::LoadProgram(program, ""));
     bool ok = false;
     ASSERT_TRUE(Breakpoints::Toggle("objects.cpp", 44, &ok));
     ASSERT_TRUE(Breakpoints::Toggle("objects.cpp", 50, &ok));

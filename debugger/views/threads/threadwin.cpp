@@ -6,6 +6,7 @@
 #include "callwin.h"
 #include "datawin.h"
 #include "dbg/kernel.h"
+#include "viewhost.h"
 #include "dbg/stores.h"
 #include "dbg/win32dbg.h"
 #include "sym/calllist.h"
@@ -149,13 +150,7 @@ void SetJavaSource(JavaSource source) {
 }
 
 void Setup(ViewRec& view) {
-  view.lineCount = 0;
-  view.currentLine = 1;
-  view.width = kLineWidth;
-  view.hits.savedWidth = kLineWidth;
-  view.selStart = 0;
-  view.selWidth = kLineWidth;
-  view.bodyStart = 1;
+  DbgViews::ListLayout(view, kLineWidth);
   view.redraw = Rebuild;
   view.outputs.slot[ViewOutputTable::Header] = TwHeader;
   view.outputs.slot[ViewOutputTable::Marker] = TwMarker;
