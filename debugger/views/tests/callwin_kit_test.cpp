@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <map>
+#include <regex>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -265,8 +266,9 @@ TEST_F(CallViewKit, ThreadsAreListedFrozenAndThawedThroughTheThreadTable) {
 
 // The procedure view's procedures, all modules in module order, against the symbol table of the
 // program's image (llvm-nm): every procedure's start address carries a global code symbol of the
-// procedure's name (a C name with its leading underscore, a member function decorated); the ones
-// of the call chain are marked; Find and Current Module.
+// procedure's name (a C name with its leading underscore, a member function decorated); and
+// against the converted CodeView symbols as winedump lists them (names and addresses). The ones
+// of the call chain are marked; Find, Current Module and the Show commands.
 TEST_F(CallViewKit, ProceduresAreTheImagesCodeSymbols) {
   if (!pftest::HaveTool("llvm-nm")) GTEST_SKIP() << "llvm-nm is not installed";
   const pftest::RunResult nm = pftest::Run({"llvm-nm", "--defined-only", dir.host("hello.exe")});
@@ -318,6 +320,32 @@ TEST_F(CallViewKit, ProceduresAreTheImagesCodeSymbols) {
   }
   // D::g, kit_shapes and start have frames in the call chain.
   EXPECT_EQ(marked, 3);
+  // The same procedures with the same addresses in the CodeView symbols as winedump reads them:
+  // "Global-Proc V1: 'name' (0001:offset#size)", the offset into the code section.
+  if (pftest::HaveTool("winedump")) {
+    const pftest::RunResult dump = pftest::Run({"winedump", "dump", "-j", "debug", dir.host("hello.exe")});
+    const pftest::RunResult header = pftest::Run({"winedump", dir.host("hello.exe")});
+    std::smatch m;
+    const std::string head = header.out;
+    uint32_t codeBase = 0;
+    if (std::regex_search(head, m, std::regex(R"(image base\s+0x([0-9a-f]+))")))
+      codeBase = uint32_t(std::stoul(m[1], nullptr, 16));
+    if (std::regex_search(head, m, std::regex(R"(base of code\s+0x([0-9a-f]+))")))
+      codeBase += uint32_t(std::stoul(m[1], nullptr, 16));
+    std::map<std::string, uint32_t> theirs;
+    const std::regex proc(R"((Global|Local)-Proc V1: '([^']*)' \(0001:([0-9a-f]+)#)");
+    const std::string text = dump.out;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), proc); it != std::sregex_iterator(); ++it)
+      theirs[(*it)[2]] = codeBase + uint32_t(std::stoul((*it)[3], nullptr, 16));
+    ASSERT_EQ(theirs.size(), lines.size()) << dump.out;
+    for (uint16_t n = 1; n <= lines.size(); ++n) {
+      uint16_t module = 0, proc = 0;
+      ASSERT_TRUE(ProcWin::Entry(n, &module, &proc));
+      const std::string& name = ModTable::GetProcName(module, proc);
+      ASSERT_TRUE(theirs.count(name)) << name;
+      EXPECT_EQ(theirs[name], ModTable::GetProcStart(module, proc).offset) << name;
+    }
+  }
   // The second procedure whose name starts with "kit" or "d"; Current Module lists shapes.cpp's.
   const uint16_t divide = ProcWin::Find("DIV*", false, 1);
   ASSERT_NE(divide, 0);
