@@ -106,8 +106,8 @@ void CwNativeRebuild(ViewRec& view) {
     view.currentLine = 1;
     // A new stop shows the innermost call's data and source again.
     if (view.lineCount) DataWin::SelectCall(1);
-    if (!CallList::ChangedSinceBuild(true)) view.dirty = 0;
-    else view.dirty = 1;
+    // a list that kept its calls since the last look needs no repaint
+    view.dirty = CallList::ChangedSinceBuild(true) ? 0 : 1;
   }
 }
 

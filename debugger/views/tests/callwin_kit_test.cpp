@@ -164,6 +164,8 @@ TEST_F(CallViewKit, CommandsMoveTheViewsToTheCurrentLinesCall) {
   ViewRec* data = Open(5);
   StopAt("shapes.cpp", 12);
   ASSERT_EQ(CallWin::NativeCount(), 3);
+  // A new chain is painted.
+  EXPECT_NE(calls->dirty, 0u);
   EXPECT_EQ(ViewHost::Header(*data), "D::g");
   // kit_shapes, the call of D::g: its source at its return address, its locals.
   ViewKinds::SetCurrentView(calls);
