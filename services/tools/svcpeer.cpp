@@ -21,6 +21,11 @@
 //                                for hours
 //   svcpeer console NAME args    the same with one source args.c that prints its arguments and
 //                                ends with 12 when they are "one" and "two", else with their count
+//   svcpeer console NAME calls   the same with one source calls.c: main starts a second thread
+//                                (counter, which says it runs and waits on a semaphore until main
+//                                is done), waits until it runs and calls outer (line 36), which
+//                                calls inner (line 25, inner's first line 20); the global total is
+//                                0x1234
 #include <windows.h>
 
 #include <cstdio>
@@ -42,7 +47,12 @@ int main(int argc, char** argv) {
   const bool javaPackage = java && argc > 3 && std::string(argv[3]) == "package";
   const bool javaLoop = java && argc > 3 && (std::string(argv[3]) == "loop" || javaPackage);
   const bool args = console && argc > 3 && std::string(argv[3]) == "args";
-  const std::string source = loop ? "loop.c" : args ? "args.c" : console ? "hello.c" : name + (java ? ".java" : ".C");
+  const bool calls = console && argc > 3 && std::string(argv[3]) == "calls";
+  const std::string source = loop    ? "loop.c"
+                             : args  ? "args.c"
+                             : calls ? "calls.c"
+                             : console ? "hello.c"
+                                       : name + (java ? ".java" : ".C");
   HANDLE f = CreateFileA(source.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return 4;
   const bool broken = argc > 3 && std::string(argv[3]) == "broken";
@@ -58,6 +68,26 @@ int main(int argc, char** argv) {
                                     "  for (i = 1; i < argc; ++i) printf(\"argument %d: %s\\n\", i, argv[i]);\r\n"
                                     "  if (argc == 3 && strcmp(argv[1], \"one\") == 0 && strcmp(argv[2], \"two\") == 0) return 12;\r\n"
                                     "  return argc - 1;\r\n}\r\n"
+                           : calls ? "#include <stdio.h>\r\n\r\n"
+                                     "__declspec(dllimport) void* __stdcall CreateThread(void* sa, unsigned long stack,"
+                                     " unsigned long(__stdcall* fn)(void*), void* param, unsigned long flags, unsigned long* id);\r\n"
+                                     "__declspec(dllimport) unsigned long __stdcall WaitForSingleObject(void* h, unsigned long ms);\r\n"
+                                     "__declspec(dllimport) void* __stdcall CreateSemaphoreA(void* sa, long initial, long max,"
+                                     " const char* name);\r\n"
+                                     "__declspec(dllimport) int __stdcall ReleaseSemaphore(void* h, long n, long* previous);\r\n"
+                                     "__declspec(dllimport) int __stdcall CloseHandle(void* h);\r\n\r\n"
+                                     "void* go;\r\nvoid* ready;\r\nint total = 0x1234;\r\n\r\n"
+                                     "static unsigned long __stdcall counter(void* param) {\r\n"
+                                     "  ReleaseSemaphore(ready, 1, 0);\r\n"
+                                     "  WaitForSingleObject(go, 0xFFFFFFFFu);\r\n  return 0;\r\n}\r\n\r\n"
+                                     "int inner(int n) {\r\n  int square = n * n;\r\n  return square + total;\r\n}\r\n\r\n"
+                                     "int outer(int n) {\r\n  int r = inner(n + 1);\r\n  return r * 2;\r\n}\r\n\r\n"
+                                     "int main(void) {\r\n  void* h;\r\n  int r;\r\n  go = CreateSemaphoreA(0, 0, 1, 0);\r\n"
+                                     "  ready = CreateSemaphoreA(0, 0, 1, 0);\r\n"
+                                     "  h = CreateThread(0, 0, counter, 0, 0, 0);\r\n  WaitForSingleObject(ready, 0xFFFFFFFFu);\r\n"
+                                     "  r = outer(3);\r\n  ReleaseSemaphore(go, 1, 0);\r\n"
+                                     "  WaitForSingleObject(h, 0xFFFFFFFFu);\r\n  CloseHandle(h);\r\n  printf(\"result %d\\n\", r);\r\n"
+                                     "  return 0;\r\n}\r\n"
                            : console ? "#include <stdio.h>\r\n\r\nint main(void) {\r\n  printf(\"Hello, world\\n\")\r\n"
                                      "  return 0;\r\n}\r\n"
                            : javaPackage ? "class " + name +

@@ -19,6 +19,8 @@
 #include "callwin.h"
 #include "datawin.h"
 #include "threadwin.h"
+#include "srcwin.h"
+#include "procwin.h"
 #include "caption.h"
 #include "childwin.h"
 #include "dbg/dbgoptions.h"
@@ -279,6 +281,8 @@ void DrAsmSetBreakpoint() {
   DrRepaintMarkers();
 }
 
+intptr_t DrKey(uint16_t module, uint16_t file);
+
 void DrSetHost() {
   if (dr_hostSet) return;
   dr_hostSet = true;
@@ -326,6 +330,23 @@ void DrSetHost() {
   files.getLine = [](void* handle, int index) { return FileServerGetline(static_cast<LiaisonFileHandle>(handle), int16_t(index)); };
   files.close = [](void* handle) { FileServerClose(static_cast<LiaisonFileHandle>(handle)); };
   Disasm::SetSourceFiles(std::move(files));
+  // The call and thread views' commands open sources and show views as the menus do.
+  auto send = [](unsigned id) { SendMessageA(g.windowTable[0], WM_COMMAND, id, 0); };
+  CallWin::SetNativeHost({[](dbg::TargetAddrRec code, bool caller) {
+                            // an outer call's code address is its return address, after the call
+                            const ::Session::Where w = ::Session::PositionOf(caller && code.offset ? code.offset - 1 : code.offset);
+                            // no window record: the editor opens the file in its own window or
+                            // brings the one that shows it to the front
+                            return w.line && w.module &&
+                                   ModuleOpenFile(static_cast<DWORD>(DrKey(w.module, w.file)), nullptr, w.line, 0) != 0;
+                          },
+                          send});
+  ThreadWin::SetCommandSender(send);
+  ProcWin::SetHost({[](dbg::TargetAddrRec start) {
+                      const ::Session::Where w = ::Session::PositionOf(start.offset);
+                      return w.line && w.module && ModuleOpenFile(static_cast<DWORD>(DrKey(w.module, w.file)), nullptr, w.line, 0) != 0;
+                    },
+                    send});
 }
 
 // After a run: the end of the program, or the stop shown.
@@ -553,6 +574,19 @@ void DrJavaAfter(int code) {
   DrJavaShowPosition();
 }
 
+// The stop-status of a stop: breakpoint triggered, line step, protection fault (an exception),
+// break button, DLL load, else stopped.
+int DrStopStatus(::Session::Stop kind) {
+  switch (kind) {
+    case ::Session::Stop::Breakpoint: return 35;
+    case ::Session::Stop::Step: return 36;
+    case ::Session::Stop::Exception: return 30;
+    case ::Session::Stop::Break: return 44;
+    case ::Session::Stop::DllLoaded: return 33;
+    default: return 2;
+  }
+}
+
 void DrAfter(const ::Session::StopInfo& s) {
   switch (s.kind) {
     case ::Session::Stop::Ended:
@@ -586,10 +620,12 @@ void DrAfter(const ::Session::StopInfo& s) {
       break;
   }
   DrRunning(false);
-  DrShowPosition();
-  // The debugger's views follow the stop (the assembly view to the execution point) and are
-  // painted afresh.
+  // The call view's header names the stop's kind by the kernel's stop-status table.
+  CallWin::SetStopStatus(DrStopStatus(s.kind));
+  // The debugger's views follow the stop (the call list, the threads, the assembly view to the
+  // execution point) and are painted afresh; the source markers then show the call lines.
   DbgViews::AfterStop();
+  DrShowPosition();
   ::ViewMgr::FlushAndUpdate();
   if (!s.message.empty()) {
     Trace("session: debugger warning: %s", s.message.c_str());
@@ -667,11 +703,10 @@ intptr_t GetExecMarker(intptr_t key, intptr_t line, intptr_t, intptr_t, intptr_t
   if (const std::string* f = DrJavaFile(key))
     return dr_java && !g.running && dr_javaExecLine == line && DrSameFile(dr_javaExecFile, *f) ? 0x8B : 0;
   if (!::Session::Loaded() || g.running) return 0;
-  const ::Session::Where w = ::Session::Position();
-  return w.line && w.module == static_cast<uint16_t>(key & 0xFFFF) && w.file == static_cast<uint16_t>((key >> 16) & 0xFFFF) &&
-                 w.line == line
-             ? 0x8B
-             : 0;
+  // The execution line and the lines of the outer calls of the call chain.
+  const char marker = SrcWin::LineMarker(static_cast<uint16_t>(key & 0xFFFF), static_cast<uint16_t>((key >> 16) & 0xFFFF),
+                                         static_cast<uint16_t>(line));
+  return marker == ' ' ? 0 : static_cast<uint8_t>(marker);
 }
 
 // Set Breakpoint at a source line: the Breakpoint dialog with the line's breakpoint (or a new
@@ -1215,8 +1250,8 @@ CmdWin::Host CommandLineHost() {
     DrRunAsync([address] { return ::Session::RunTo(address); });
   };
   auto open = [](uint16_t module, uint16_t file, uint16_t line) {
-    LiaisonWindowRecord record{};
-    return module && ModuleOpenFile(static_cast<DWORD>(DrKey(module, file)), &record, line, 0) != 0;
+    // no window record: an empty one names no window and the bridge refuses it
+    return module && ModuleOpenFile(static_cast<DWORD>(DrKey(module, file)), nullptr, line, 0) != 0;
   };
   h.showSourceLine = [open](uint16_t line) {
     const ::Session::Where w = ::Session::Position();

@@ -32,6 +32,7 @@
 #include "roster.h"
 #include "debugrun.h"
 #include "javaexpr.h"
+#include "msgfile.h"
 #include "shell.h"
 #include "sleuth.h"
 #include "sym/calllist.h"
@@ -552,6 +553,12 @@ LRESULT Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (sub && sub == g.workspaceMenu) context = 259;
       } else if (item) {
         context = item;
+        // The command's hint from the hint file beside the program, in the status line.
+        static const bool hintsOpened = MsgFile::IsOpen() || MsgFile::Open();
+        (void)hintsOpened;
+        std::string hint;
+        if (MsgFile::GetHint(item, &hint) && HostLink::hostRecord.pfnPaintStatus)
+          HostLink::hostRecord.pfnPaintStatus(reinterpret_cast<intptr_t>(hint.c_str()), 0, 0, 0, 0);
       }
       g.menuHelpContext = context;
       return 0;

@@ -36,6 +36,7 @@
 #include "roster_members.h"
 #include "roster_options.h"
 #include "shell.h"
+#include "msgfile.h"
 #include "debugrun.h"
 #include "tools.h"
 #include "workspace_sets.h"
@@ -1267,6 +1268,28 @@ TEST_F(Shell, DataTipRequestsOfTheEditorReachTheMainWindowAndOthersAreRefused) {
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.find("0x847 refused: not from this program") != std::string::npos; }),
             2);
+}
+
+// A selected command's hint from the hint file goes to the status line; an id without a record
+// leaves the status as it was.
+TEST_F(Shell, MenuSelectionShowsTheCommandsHint) {
+  pftest::TempDir dir;
+  std::string records;
+  for (int r = 0; r < 60; ++r) {
+    std::string record = "hint of record " + std::to_string(r);
+    record.resize(80, '\0');
+    records += record;
+  }
+  dir.write("QOV.MSG", records);
+  ASSERT_TRUE(MsgFile::OpenIn(dir.win()));
+  const size_t before = TraceLines().size();
+  SendMessageA(Main(), WM_MENUSELECT, MAKEWPARAM(302, 0), reinterpret_cast<LPARAM>(GetMenu(Main())));
+  SendMessageA(Main(), WM_MENUSELECT, MAKEWPARAM(99, 0), reinterpret_cast<LPARAM>(GetMenu(Main())));
+  MsgFile::Close();
+  std::vector<std::string> lines = TraceLines();
+  lines.erase(lines.begin(), lines.begin() + std::min(before, lines.size()));
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("status \"", 0) == 0; }), 1);
+  EXPECT_TRUE(Has(lines, "status \"hint of record 39\""));
 }
 
 TEST_F(Shell, MenuSelectionKeepsTheHelpContextForF1) {

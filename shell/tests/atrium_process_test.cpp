@@ -472,6 +472,7 @@ const Case kCases[] = {
     {"debug_options", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true, "/CA /SPEED=96 /CACHE=400H /LASTBPT-"},
     {"debug_dll", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true, "/ASKDLL"},
     {"debug_args", "", 0, "svcpeer console ARGS args", 0},
+    {"debug_calls", "", 0, "svcpeer console CALLS calls", 0},
     {"debug_data", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_classes", "", 0, nullptr, 0, nullptr, true, nullptr, nullptr, nullptr, true},
     {"debug_graph", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},

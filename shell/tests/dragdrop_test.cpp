@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "childwin.h"
+#include "dbg/kernel.h"
+#include "dbg/stores.h"
 #include "cmdbox.h"
 #include "dragdrop.h"
 #include "pfi/uidriver.h"
@@ -336,6 +338,17 @@ TEST_F(DragDropWindows, TheOtherKindsOwnProceduresStartTheirDrags) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.source << " onto " << c.target << (c.debugging ? " debugging" : ""));
+    // The thread view lists the program's threads (without them it shows "No threads", from
+    // which no drag starts): a program stands with one thread.
+    const bool threads = c.source == kKindThread;
+    if (threads) {
+      dbg::ProgramLoaded = true;
+      Threads::Clear();
+      RegSetRec regs;
+      regs.threadKey = 0x1234;
+      const uint32_t info[2] = {0, 0};
+      Threads::AddThread(&regs, info, nullptr);
+    }
     HWND from = make(c.source);
     HWND to = make(c.target);
     WnClass::Flags().debugMode = c.debugging;
@@ -345,6 +358,10 @@ TEST_F(DragDropWindows, TheOtherKindsOwnProceduresStartTheirDrags) {
     Release(to);
     EXPECT_FALSE(DragDrop::Dragging());
     EXPECT_EQ(ViewCmdTable::Journal(), c.expect ? std::vector<int>{c.expect} : std::vector<int>{});
+    if (threads) {
+      Threads::Clear();
+      dbg::ProgramLoaded = false;
+    }
     for (HWND w : {from, to}) {
       DestroyWindow(w);
       made.erase(std::find(made.begin(), made.end(), w));

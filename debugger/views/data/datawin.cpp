@@ -46,6 +46,7 @@ struct DwState {
   bool empty = false;
   DwNative native;
   DwNative inspector;  // the inspector view's tree: the items sent to it
+  uint16_t call = 1;   // the call whose data the view shows (1 the innermost)
 };
 DwState dw;
 // The native state of the view being painted, rebuilt or commanded.
@@ -146,10 +147,12 @@ void DwBody(ViewRec& v) {
   }
   DwJavaLine(v, dw.data, dw.empty, "(no data in this scope)", "");
 }
-// Builds the root level of the innermost call's data (the call list built at the stop).
+// Builds the root level of the selected call's data (the call list built at the stop).
 uint16_t DwBuildRoot() {
   uint16_t first = CallList::kEmpty;
   CallList::FirstIndex(&first);
+  const bool outer = first <= CallList::kEntries && dw.call > 1 && dw.call <= CallList::kEntries - first + 1;
+  if (outer) first = uint16_t(first + dw.call - 1);
   DataTree::CallScope scope;
   if (const uint16_t code = DataTree::CallEntryScope(first, &scope)) return code == DataTree::kNoCallChain ? kNoCallChain : kNoLocalData;
   if (dn->global) {
@@ -160,7 +163,8 @@ uint16_t DwBuildRoot() {
   DataTree::Frame frame;
   frame.frame = scope.frame;
   RegSetRec live;
-  if (const RegSetRec* r = DbgViews::StopRegisters(&live)) {
+  // The thread's registers are the innermost call's: an outer call's data is read from its frame.
+  if (const RegSetRec* r = outer ? nullptr : DbgViews::StopRegisters(&live)) {
     const uint32_t values[8] = {r->eax, r->ecx, r->edx, r->ebx, r->esp, r->ebp, r->esi, r->edi};
     frame.SetThreadRegs(values);
     uint16_t firstByte = 0;
@@ -433,6 +437,14 @@ void DeleteInspected() {
   ViewMgr::RefreshKinds(1u << kInspectorKind);
 }
 
+void SelectCall(uint16_t n) {
+  if (n < 1) n = 1;
+  if (dw.call == n) return;
+  dw.call = n;
+  dw.native.built = false;
+  dw.native.shown.clear();
+}
+
 void ToggleGlobal() {
   ViewRec* v = ViewKinds::CurrentView();
   if (!v || v->kind != 5 || DwJava() || !dbg::ProgramLoaded) return;
@@ -523,13 +535,7 @@ std::string CurrentItemClass() {
 
 void Setup(ViewRec& view) {
   ClassLines::SetItemSource(CurrentItemClass);
-  view.lineCount = 0;
-  view.currentLine = 1;
-  view.width = kLineWidth;
-  view.hits.savedWidth = kLineWidth;
-  view.selStart = 0;
-  view.selWidth = kLineWidth;
-  view.bodyStart = 1;
+  DbgViews::ListLayout(view, kLineWidth);
   view.redraw = Rebuild;
   view.outputs.slot[ViewOutputTable::Header] = DwHeader;
   view.outputs.slot[ViewOutputTable::Marker] = [](ViewRec& v) {

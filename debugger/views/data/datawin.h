@@ -93,4 +93,7 @@ void Graphic();
 bool CurrentNode(DataTree::Node* out, uint16_t* line);
 // The data and inspector views read their values again (after a value was changed).
 void Reread();
+// The call of the call list whose data the native view shows (1 the innermost, the one a stop
+// shows); another call's data is built afresh at the next rebuild.
+void SelectCall(uint16_t n);
 }  // namespace DataWin

@@ -10,6 +10,7 @@
 #include "callwin.h"
 #include "datawin.h"
 #include "threadwin.h"
+#include "procwin.h"
 #include "logwin.h"
 #include "memwin.h"
 #include "modcmd.h"
@@ -110,6 +111,30 @@ void InstallCommands() {
   ViewCmdTable::Install(kDataExamineString, DataWin::ExamineString);
   ViewCmdTable::Install(kDataPreviousElement, DataWin::PreviousElement);
   ViewCmdTable::Install(kDataGraphic, DataWin::Graphic);
+  ViewCmdTable::Install(kCallSource, CallWin::ShowSource);
+  ViewCmdTable::Install(kCallData, CallWin::ShowData);
+  ViewCmdTable::Install(kCallFunctions, CallWin::ShowFunctions);
+  ViewCmdTable::Install(kCallAll, CallWin::ShowAll);
+  ViewCmdTable::Install(kCallAssembly, CallWin::ShowAssembly);
+  ViewCmdTable::Install(kCallCodeAddress, CallWin::ShowCodeAddress);
+  ViewCmdTable::Install(kCallMemory, CallWin::ShowMemory);
+  ViewCmdTable::Install(kThreadAll, ThreadWin::ShowAll);
+  ViewCmdTable::Install(kThreadSource, ThreadWin::ShowSource);
+  ViewCmdTable::Install(kThreadData, ThreadWin::ShowData);
+  ViewCmdTable::Install(kThreadCalls, ThreadWin::ShowCallChain);
+  ViewCmdTable::Install(kThreadFreeze, ThreadWin::Freeze);
+  ViewCmdTable::Install(kThreadThaw, ThreadWin::Thaw);
+  ViewCmdTable::Install(kThreadFreezeOthers, ThreadWin::FreezeOthers);
+  ViewCmdTable::Install(kThreadThawOthers, ThreadWin::ThawOthers);
+  ViewCmdTable::Install(kProcFindFunction, ProcWin::FindFunction);
+  ViewCmdTable::Install(kProcFindModule, ProcWin::FindModule);
+  ViewCmdTable::Install(kProcNext, ProcWin::FindNext);
+  ViewCmdTable::Install(kProcSource, ProcWin::ShowSource);
+  ViewCmdTable::Install(kProcLocalData, ProcWin::ShowLocalData);
+  ViewCmdTable::Install(kProcAssembly, ProcWin::ShowAssembly);
+  ViewCmdTable::Install(kProcAll, ProcWin::ShowAll);
+  ViewCmdTable::Install(kProcCurrentModule, ProcWin::CurrentModuleOnly);
+  ViewCmdTable::Install(kProcAllModules, ProcWin::AllModules);
 }
 
 const RegSetRec* StopRegisters(RegSetRec* live) {
@@ -127,13 +152,18 @@ void AfterStop() {
   if (const RegSetRec* r = StopRegisters(&live)) {
     uint16_t error = 0;
     CallList::BuildFromRegisters(r->eip, r->ebp, r->esp, &error);
+    CallWin::SetChainStatus(error);
   }
+  ThreadWin::AfterStop();
   AsmWin::FollowExecution();
   if (const RegSetRec* r = StopRegisters(&live)) BptWin::AfterStop(r->eip);
-  ViewMgr::RefreshKinds(1u << 5 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 14 | 1u << 19);
+  ViewMgr::RefreshKinds(1u << 4 | 1u << 5 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 10 | 1u << 14 | 1u << 18 | 1u << 19);
 }
 
-void AfterEnd() { ViewMgr::RefreshKinds(1u << 5 | 1u << 14 | 1u << 19); }
+void AfterEnd() {
+  CallWin::SetChainStatus(0);
+  ViewMgr::RefreshKinds(1u << 4 | 1u << 5 | 1u << 14 | 1u << 18 | 1u << 19);
+}
 
 void Init() {
   DbgText::Init();
@@ -144,6 +174,7 @@ void Init() {
   ViewKinds::SetSetup(8, AsmWin::Setup);
   ViewKinds::SetSetup(9, RegWin::Setup);
   ViewKinds::SetSetup(14, BptWin::Setup);
+  ViewKinds::SetSetup(10, ProcWin::Setup);
   ViewKinds::SetSetup(18, ThreadWin::Setup);
   ViewKinds::SetSetup(19, DataWin::SetupInspector);
   InstallCommands();

@@ -13,13 +13,13 @@ struct RegSetRec;
 
 namespace DbgViews {
 // Installs the set-ups of the view kinds that are built (log, call, data, memory, assembly,
-// register, thread) with the view manager.
+// register, procedure, thread) with the view manager.
 // Also fills the command tables (cmdtable.h) with the commands of those views.
 void Init();
 void InstallCommands();
-// After each stop of the program: the call list is built from the stop's registers, the
-// assembly view follows the execution point and the data, memory, assembly and register views
-// are rebuilt for the stop.
+// After each stop of the program: the call list is built from the stop's registers, the thread
+// table is read, the assembly view follows the execution point and the call, data, memory,
+// assembly, register and thread views are rebuilt for the stop.
 void AfterStop();
 // After the program ended: the data views show that there is no data context.
 void AfterEnd();
@@ -46,8 +46,28 @@ enum Code : int {
   kDataModify = 70, kDataChild = 58, kDataParent = 59, kDataHex = 76, kDataInspect = 79, kDataLocalGlobal = 61,
   kDataNextElement = 55, kDataPreviousElement = 56, kDataExamineString = 73, kInspectorDelete = 86,
   kDataGraphic = 63,
+  kCallSource = 87, kCallData = 88, kCallFunctions = 89, kCallAll = 90, kCallAssembly = 91, kCallCodeAddress = 92,
+  kCallMemory = 93,
+  kThreadAll = 145, kThreadSource = 146, kThreadData = 147, kThreadCalls = 148, kThreadFreeze = 149, kThreadThaw = 150,
+  kThreadFreezeOthers = 151, kThreadThawOthers = 152,
+  kProcFindFunction = 182, kProcFindModule = 183, kProcNext = 184, kProcSource = 185, kProcLocalData = 186,
+  kProcAssembly = 188, kProcAll = 189, kProcCurrentModule = 196, kProcAllModules = 197,
 };
 enum Op : int { kMemFirstFormat = 126, kMemModify = 140, kMemSetAddress = 142, kMemShowChild = 143 };
+}  // namespace DbgViews
+
+namespace DbgViews {
+// A list view's layout at its set-up: no lines yet, line 1 current, `width` columns wide (kept
+// while frozen) and all selected, the body from column 1.
+inline void ListLayout(ViewRec& view, uint16_t width) {
+  view.lineCount = 0;
+  view.currentLine = 1;
+  view.width = width;
+  view.hits.savedWidth = width;
+  view.selStart = 0;
+  view.selWidth = width;
+  view.bodyStart = 1;
+}
 }  // namespace DbgViews
 
 namespace ViewHost {

@@ -1,5 +1,6 @@
 // The call view's Java form through its painted lines and header: the engine's calls as columns,
-// the view frozen while the program runs, empty without a Java program or in a native session.
+// the view frozen while the program runs, empty without a Java program; the native header's
+// status texts.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -60,7 +61,8 @@ TEST_F(CallViews, StatesOtherThanStoppedShowNoCalls) {
       {"running", true, CallWin::JavaState::Running, true, ""},
       {"no Java program", true, CallWin::JavaState::None, false,
        " method               class                          pc"},
-      {"native session", false, CallWin::JavaState::Stopped, false, ""},
+      // a native session without a program loaded
+      {"native session", false, CallWin::JavaState::Stopped, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,6 +88,26 @@ TEST_F(CallViews, StatesOtherThanStoppedShowNoCalls) {
   chain = {CallWin::JavaState::Stopped, {{"main", "Hello", 0}}};
   EXPECT_EQ(Refresh().size(), 1u);
   EXPECT_TRUE(view->contentShown);
+}
+
+TEST(CallViewStatus, HeaderNamesTheStopStatusAndTheCallChainsTrouble) {
+  const struct {
+    int status;
+    uint16_t chain;
+    const char* text;
+  } cases[] = {
+      {35, 0, "Status: breakpoint triggered"},
+      {0, 0, "Status: normal"},
+      {48, 0, "Status: parity error"},
+      {49, 0, "Status: error in status"},
+      {-1, 0, "Status: error in status"},
+      {36, 8, "Status: line step, Cannot build call chain"},
+      {30, 10, "Status: protection fault, Call list too long (>32)"},
+      {35, 7, "Status: breakpoint triggered, Invalid PROCESS descriptor"},
+      // build errors 1 to 6 carry no text
+      {35, 3, "Status: breakpoint triggered"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CallWin::StatusText(c.status, c.chain), c.text) << c.status << " " << c.chain;
 }
 
 }  // namespace

@@ -49,6 +49,16 @@ inline bool Load(pftest::TempDir& dir, const std::string& program) {
   return Session::LoadProgram(dir.win(program), "");
 }
 
+// Start() with the kit's program `name` copied into the test's folder: its Windows path.
+inline std::string Start(const pftest::TempDir& dir, const std::string& name) {
+  Start();
+  std::ifstream in(std::string(KIT_DIR) + "/" + name, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  dir.write(name, bytes.str());
+  return dir.win(name);
+}
+
 // The data view (kind 5) made current and drawn after the stop.
 inline std::unique_ptr<ViewRec> OpenDataView() {
   DbgViews::AfterStop();

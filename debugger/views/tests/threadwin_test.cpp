@@ -1,6 +1,6 @@
 // The thread view's Java form through its painted lines and header: the engine's threads as name
 // and group columns with the current one marked, an unchanged list left unpainted, the view
-// frozen without a list, and empty in a native session.
+// frozen without a list, and "No threads" in a native session without a program.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -63,7 +63,8 @@ TEST_F(ThreadViews, NoListAndNativeSession) {
   } cases[] = {
       {"running", true, 16, {"No threads"}},
       {"ended", true, 1, {"No threads"}},
-      {"native session", false, 0, {}},
+      // a native session without a program loaded
+      {"native session", false, 0, {"No threads"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,8 @@
-// The thread view (kind 18): the threads of the stopped program, one a line, the current one
-// marked. The Java form lists the Java debug engine's thread list (name and group); the native
-// form is not built yet: a native session's thread view stays empty.
+// The thread view (kind 18): the threads of the stopped program, one a line, the one the program
+// stopped in marked. The native form lists the session's thread table: the id, frozen or thawed,
+// the priority, SS:ESP and CS:EIP; its commands freeze and thaw threads and move the call, data,
+// source and register views to the current line's thread. The Java form lists the Java debug
+// engine's thread list (name and group).
 #pragma once
 
 #include <functional>
@@ -30,4 +32,23 @@ void SetJavaSource(JavaSource source);
 
 void Setup(ViewRec& view);
 void Rebuild(ViewRec& view);
+
+// The session's thread table read afresh at a stop, the thread the program stopped in made the
+// current and the selected one.
+void AfterStop();
+// The commands of the current thread view on its current line (native form; nothing without a
+// program or threads). Show: the thread becomes the selected one and the call list is built
+// from its registers; All, Source, Data and Call Chain then rebuild their views (Data shows the
+// data view, Call Chain the call view through the host's command). Freeze and Thaw suspend and
+// resume the thread (Others: every other thread); the table is read again.
+void ShowAll();
+void ShowSource();
+void ShowData();
+void ShowCallChain();
+void Freeze();
+void Thaw();
+void FreezeOthers();
+void ThawOthers();
+// The main window's commands (the Goto View commands 207 call view and 208 data view).
+void SetCommandSender(std::function<void(unsigned id)> send);
 }  // namespace ThreadWin
