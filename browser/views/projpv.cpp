@@ -12,7 +12,7 @@
 #include "quilltrace.h"
 #include "relay.h"
 #include "resblock.h"
-#include "srcindex_standin.h"
+#include "srcindex.h"
 #include "srcloc.h"
 #include "winman.h"
 

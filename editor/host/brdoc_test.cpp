@@ -34,9 +34,9 @@
 #include "optset.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
-#include "projcmds_standin.h"
+#include "projcmds.h"
 #include "resblock.h"
-#include "srcindex_standin.h"
+#include "srcindex.h"
 #include "testutil.h"
 #include "verbexec.h"
 #include "yield.h"
@@ -612,7 +612,7 @@ TEST_F(DocumentTest, FilesTheBrowserAddsAndDropsReachTheHostsProject) {
   g_projectCalls.clear();
   app = new cBrowserAppObject(true);
   doc = new cBrowserDocObject;
-  cSourceIndexStandin* index = doc->SourceIndex();
+  cSourceIndex* index = doc->SourceIndex();
   std::ofstream(temp / "main.cpp") << "#include \"Shape.h\"\nint main() { return 0; }\n";
   std::ofstream(temp / "Shape.h") << "class Shape { int w; };\n";
   index->Dictionary().AddFile(cStr((temp / "main.cpp").string().c_str()), 0);
@@ -644,7 +644,7 @@ TEST_F(DocumentTest, TheClassWizardFollowsTheDatabasesProject) {
   const bool hadLog = GetEnvironmentVariableA("ATRIUM_STANDIN_LOG", prior, sizeof prior) > 0;
   SetEnvironmentVariableA("ATRIUM_STANDIN_LOG", DocWinPath(temp / "trace.log").c_str());
   const std::string db = DocWinPath(temp / "project.bro");
-  cSourceIndexStandin* index = doc->SourceIndex();
+  cSourceIndex* index = doc->SourceIndex();
   EXPECT_EQ(index->ReadDatabase(db.c_str(), 1), kQuillOk);
   EXPECT_EQ(index->ReadDatabase(db.c_str(), 1), kQuillOk);
   EXPECT_EQ(index->ReadDatabase(nullptr, 1), kQuillOk);

@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include "brmodel.h"
+#include "parsesession.h"
+#include "verbexec.h"
 #include "quilltrace.h"
-#include "srcindex_standin.h"
+#include "srcindex.h"
 
 namespace docparser_local {
 
@@ -27,7 +29,7 @@ constexpr char kReleaseFiles[] = "_ZN6roster18ReleaseParserFilesEv";
 
 }  // namespace docparser_local
 
-cDocumentParser::cDocumentParser(cSourceIndexStandin* index) : DictionaryParser(&index->Dictionary()), m_index(index) {}
+cDocumentParser::cDocumentParser(cSourceIndex* index) : DictionaryParser(&index->Dictionary()), m_index(index) {}
 
 bool cDocumentParser::Register() {
   using namespace docparser_local;
@@ -88,4 +90,27 @@ void cDocumentParser::SaveFailed() {
   MessageBoxA(nullptr, "Error writing the parsed information", "Browser", MB_OK | MB_ICONEXCLAMATION);
 }
 
-void cDocumentParser::Parsed() { m_index->FinishChange(); }
+void cDocumentParser::Parsed() {
+  // The end of a parse run announced the change already.
+  if (!m_runEnded) m_index->FinishChange();
+  m_runEnded = false;
+}
+
+void cDocumentParser::RunParse(const std::function<void()>& work, bool project) {
+  {
+    cParseSession session(m_index);
+    if (!session.Run(work, project)) {
+      QuillTrace("parser: a parse is running; the project's parse waits");
+      return;
+    }
+  }
+  m_runEnded = true;
+}
+
+void cDocumentParser::StopParsing() {
+  void* out = nullptr;
+  if (m_index->QueryInterface(kIidBrowserParse, &out) != kQuillOk || !out) return;
+  auto* parse = static_cast<iBrowserParse*>(out);
+  parse->CancelParse();
+  parse->Release();
+}

@@ -15,7 +15,7 @@
 #include "filespec.h"
 #include "pfi/uidriver.h"
 #include "projpv.h"
-#include "srcindex_standin.h"
+#include "srcindex.h"
 
 namespace projpvtest {
 
