@@ -116,15 +116,16 @@ cSourceIndex* cProjectCommands::Index() const {
 
 bool cProjectCommands::Busy() const { return projcmds_local::ModeWord() != 0; }
 
-void cProjectCommands::CancelParse() {
+int32_t cProjectCommands::CancelParse() {
   // Only a running parse can be cancelled (work running beside it does not prevent it).
-  if (!(projcmds_local::ModeWord() & kModeParsing)) return;
+  if (!(projcmds_local::ModeWord() & kModeParsing)) return 1;
   QuillTrace("project: cancel parse");
   RequestParseCancel();
   auto* messages = static_cast<iMessages*>(static_cast<iUnknown*>(GetAppInterface(kIidMessages)));
-  if (!messages) return;
+  if (!messages) return kQuillOk;
   messages->SetStatus(1, "Cancelling");
   messages->Release();
+  return kQuillOk;
 }
 
 int32_t cProjectCommands::GetBusyState(int32_t argument) {
@@ -190,7 +191,8 @@ int32_t cProjectCommands::CheckParseInfo(int32_t update) {
   } clear;
   cFiles files(Index());
   if (!files) return kRefused;
-  if (!files->AnyOutOfDate(0)) return kQuillOk;
+  // The file set answers 0 when a file is out of date.
+  if (files->AnyOutOfDate(0) != 0) return kQuillOk;
   if (!update) return 1;
   files->AnyOutOfDate(1);
   ParseProject(0);

@@ -64,7 +64,7 @@ class cProjectCommands final : public iProjectCommands {
   int32_t QueryInterface(uint16_t id, void** out) override { return m_outer->QueryInterface(id, out); }
   uint32_t AddRef() override { return m_outer->AddRef(); }
   uint32_t Release() override { return m_outer->Release(); }
-  void CancelParse() override;
+  int32_t CancelParse() override;
   void UpdateDatabase(int32_t what) override { Update(what); }
   int32_t Update(int32_t what) override;
   int32_t MarkAllForParse(int32_t what) override;

@@ -1009,7 +1009,7 @@ struct BvProject final : iProjectCommands {
   }
   uint32_t AddRef() override { return 2; }
   uint32_t Release() override { return 1; }
-  void CancelParse() override {}
+  int32_t CancelParse() override { return 1; }
   void UpdateDatabase(int32_t) override {}
   int32_t Update(int32_t) override { return 0; }
   int32_t MarkAllForParse(int32_t) override { return 0; }
