@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "apphost.h"
 #include "args.h"
 #include "brentity_standin.h"
@@ -10,6 +12,7 @@
 #include "msappreq.h"
 #include "optset.h"
 #include "parsesession.h"
+#include "collectmsg.h"
 #include "quilltrace.h"
 #include "srcindex.h"
 #include "yield.h"
@@ -98,6 +101,47 @@ void ApplyProjectEntries(cSourceIndex* index, int32_t mode, iProjectEntry* const
     }
   }
   index->FinishChange();
+}
+
+QUILL_DEFINE_MSG_CLASS(cCollectFilesMsg)
+
+namespace projcmds_local {
+
+// Holds a reference on each file the project view hands over, in the order of the selection.
+class cEntryCollector final : public iFileCollector {
+ public:
+  ~cEntryCollector() override {
+    for (iProjectEntry* e : entries) e->Release();
+  }
+  void AddFile(iProjectEntry* item) override {
+    if (!item) return;
+    item->AddRef();
+    entries.push_back(item);
+  }
+  std::vector<iProjectEntry*> entries;
+};
+
+}  // namespace projcmds_local
+
+bool ProjectEntriesOffered(cAgent* target) {
+  if (!target) return false;
+  cCollectFilesMsg query;
+  target->SendDown(&query);
+  return query.GetAnswer() != nullptr;
+}
+
+bool RunProjectEntryCommand(cSourceIndex* index, int32_t mode, cAgent* target) {
+  if (!index || !target) return false;
+  cCollectFilesMsg query;
+  target->SendDown(&query);
+  cAgent* view = query.GetAnswer();
+  if (!view) return false;
+  projcmds_local::cEntryCollector collector;
+  cCollectFilesMsg collect;
+  collect.collector = &collector;
+  view->SendDown(&collect);
+  ApplyProjectEntries(index, mode, collector.entries.data(), static_cast<int>(collector.entries.size()));
+  return true;
 }
 
 cProjectCommands::cProjectCommands(iUnknown* outer) : m_outer(outer) {

@@ -56,6 +56,12 @@ enum eProjectEntryMode : int32_t { kEntryRemove = 0, kEntryParse = 1, kEntryUnpa
 class cSourceIndex;
 // Applies `mode` to each entry in order; an entry that fails does not stop the others.
 void ApplyProjectEntries(cSourceIndex* index, int32_t mode, iProjectEntry* const* entries, int count);
+class cAgent;
+// Whether a project view below the command target offers its selected files.
+bool ProjectEntriesOffered(cAgent* target);
+// Collects the files the project view below the command target has selected and applies `mode`
+// to them; false when no view offered files (nothing is done).
+bool RunProjectEntryCommand(cSourceIndex* index, int32_t mode, cAgent* target);
 
 class cProjectCommands final : public iProjectCommands {
  public:

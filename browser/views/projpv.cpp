@@ -17,7 +17,6 @@
 #include "winman.h"
 
 QUILL_DEFINE_MSG_CLASS(cFileRowMsg)
-QUILL_DEFINE_MSG_CLASS(cCollectFilesMsg)
 
 namespace projpv_local {
 
