@@ -1011,4 +1011,31 @@ TEST_F(DocumentTest, TheProjectsParserFillsTheDocumentsDatabase) {
   holder->Release();
 }
 
+// A database file the index refuses is renamed aside (the user keeps it) and the project gets an
+// empty database in its place, which the next parse fills.
+TEST_F(DocumentTest, ARefusedDatabaseIsKeptAsideAndMadeAgain) {
+  Make();
+  std::ofstream(temp / "a.cpp") << "class A { int x; };\n";
+  const std::string damaged(9000, '\x5a');
+  std::ofstream(temp / "demo.bro", std::ios::binary) << damaged;
+  cDocumentParser parser(doc->SourceIndex());
+  roster::ParserProject* p = parser.AcquireProject();
+  const std::string bro = DocWinPath(temp / "demo.bro");
+  EXPECT_FALSE(p->OpenDatabase(bro.c_str()));
+  ASSERT_TRUE(dfs::exists(temp / "demo.bro.bad"));
+  std::ifstream kept(temp / "demo.bro.bad", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), damaged);
+  // The project manager then makes the database afresh; the parse fills it.
+  ASSERT_TRUE(p->CreateDatabase(bro.c_str()));
+  void* source = p->RegisterFile(DocWinPath(temp / "a.cpp").c_str(), true);
+  p->StartParsing();
+  EXPECT_EQ(DocClassNames(doc), std::vector<std::string>{"A"});
+  p->ReleaseFile(source);
+  p->CloseDatabase();
+  ASSERT_TRUE(p->OpenDatabase(bro.c_str()));
+  EXPECT_EQ(DocClassNames(doc), std::vector<std::string>{"A"});
+  p->CloseDatabase();
+  p->Release();
+}
+
 }  // namespace brdoctest

@@ -2,7 +2,11 @@
 
 #include <windows.h>
 
+#include <string>
+
+#include "apphost.h"
 #include "brmodel.h"
+#include "errorman.h"
 #include "parsesession.h"
 #include "verbexec.h"
 #include "quilltrace.h"
@@ -67,8 +71,23 @@ void cDocumentParser::Unregister() {
 bool cDocumentParser::OpenStore(const char* path) {
   // A database that exists is read; the source index keeps its path (and the project options
   // stored with it).
-  return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES && m_index->ReadDatabase(path, 1) == kQuillOk &&
-         Dictionary().IsOpen();
+  if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return false;
+  if (m_index->ReadDatabase(path, 1) == kQuillOk && Dictionary().IsOpen()) return true;
+  // A database the index refuses (not closed cleanly, or failing its checks) is kept aside for
+  // the user, and the caller makes an empty one in its place, which the next parse fills.
+  m_index->ReadDatabase(nullptr, 1);
+  const std::string aside = std::string(path) + ".bad";
+  const bool kept = MoveFileExA(path, aside.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+  std::string text = std::string("The parse information in ") + path + " could not be read; ";
+  text += kept ? "it was renamed " + aside + " and is parsed again" : "it is parsed again";
+  if (auto* messages = static_cast<iMessages*>(static_cast<iUnknown*>(GetAppInterface(kIidMessages)))) {
+    sMessageEntry entry;
+    entry.text = text.c_str();
+    messages->AddMessage(entry, 1);
+    messages->Release();
+  }
+  QuillTrace("parser: %s", text.c_str());
+  return false;
 }
 
 bool cDocumentParser::CreateStore(const char* path) {
