@@ -249,6 +249,45 @@ TEST(BrTokenizer, MacroDefinitionsAndErrors) {
   EXPECT_FALSE(table.Find("V"));
 }
 
+// The table grows with its macros: tens of thousands stay found, the first entered of two of one
+// name is the one found, removal is by identity, and clearing leaves the built-in entries.
+TEST(BrMacroTableTest, GrowsWithItsMacrosAndKeepsTheirOrder) {
+  cBrPPSymbolTable table(1);
+  std::vector<cBrPPSymbol*> made;
+  auto add = [&](const std::string& name, int id) {
+    auto* s = new cBrPPSymbol;
+    s->name = name.c_str();
+    s->kind = kBrPPObject;
+    s->id = id;
+    table.Insert(s);
+    made.push_back(s);
+    return s;
+  };
+  constexpr int kMacros = 40000;
+  for (int i = 0; i < kMacros; i++) add("M" + std::to_string(i), i);
+  cBrPPSymbol* second = add("M7", -1);
+  for (int i : {0, 7, 12345, kMacros - 1}) {
+    SCOPED_TRACE(i);
+    cBrPPSymbol* s = table.Find(("M" + std::to_string(i)).c_str());
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->id, i);
+  }
+  EXPECT_TRUE(table.Find("#define"));
+  EXPECT_FALSE(table.Find("M40000"));
+  // Taking out the first of the two M7 leaves the second to be found.
+  table.RemoveAndDestroy(made[7]);
+  EXPECT_EQ(table.Find("M7"), second);
+  // Taken out without being destroyed, a symbol is no longer found, and only once taken out.
+  EXPECT_TRUE(table.Remove(made[8]));
+  EXPECT_FALSE(table.Find("M8"));
+  EXPECT_FALSE(table.Remove(made[8]));
+  delete made[8];
+  table.Clear();
+  EXPECT_FALSE(table.Find("M7"));
+  EXPECT_TRUE(table.Find("#define"));
+  EXPECT_TRUE(table.Find("__LINE__"));
+}
+
 TEST(BrTokenizer, TooManyFormals) {
   std::string text = "#define F(";
   for (int i = 0; i < 97; i++) text += (i ? ",a" : "a") + std::to_string(i);
