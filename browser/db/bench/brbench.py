@@ -103,23 +103,9 @@ def main():
 
     rc, t_db, err = build("@" + os.path.join(work, "list"))
     if rc != 0:
-        # The file holds at most 65536 data blocks of 512 bytes; a larger database is refused,
-        # the earlier file kept. The database figures then come from the first files only.
         print("database of %.1f MB not built: %s" % (mb, err))
-        part, size = [], 0
-        for name in names:
-            size += os.path.getsize(name)
-            if size > 12e6:
-                break
-            part.append(name)
-        with open(os.path.join(work, "part"), "w") as f:
-            f.write("\n".join(part) + "\n")
-        mb = sum(os.path.getsize(n) for n in part) / 1e6
-        rc, t_db, err = build("@" + os.path.join(work, "part"))
-        if rc != 0:
-            print("database of %.1f MB not built either: %s" % (mb, err))
-            shutil.rmtree(work, ignore_errors=True)
-            return
+        shutil.rmtree(work, ignore_errors=True)
+        return
     print("database built (parse and save): %.1f MB in %.2f s = %.1f MB/s, file %.1f MB"
           % (mb, t_db, mb / t_db, os.path.getsize(db) / 1e6))
     t_load = timed([brtool, "db", "open", db, "-q", "--close"])
