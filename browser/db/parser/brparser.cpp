@@ -299,6 +299,31 @@ class cGlobalScope : public cBrScope {
 
 }  // namespace brparser
 
+// The declarations of a namespace block: its classes are named with the namespace's names
+// ("N::C", nested blocks "A::B::C", an anonymous block adds nothing), its functions and
+// variables are the enclosing scope's, and a definition of a member of a class named in the
+// block ("void C::f() {}") is the namespace's class's.
+class cBrNamespaceScope : public cBrScope {
+ public:
+  cBrNamespaceScope(cBrScope* parent, const cStr& name) : m_parent(parent) {
+    if (!name.IsEmpty()) m_prefix = name + "::";
+  }
+  cBrScope* Parent() const { return m_parent; }
+  cBrFileData* FileData() override { return m_parent->FileData(); }
+  cBrType* DefineClass(const cStr& n, int kind, int32_t declStart) override {
+    return m_parent->DefineClass(m_prefix + n, kind, declStart);
+  }
+  void DefineSymbol(cBrTypeReader& type, cBrDeclaratorReader& decl) override {
+    if (!decl.qualifier.IsEmpty() && !m_prefix.IsEmpty()) decl.qualifier = m_prefix + decl.qualifier;
+    m_parent->DefineSymbol(type, decl);
+  }
+  void FinishDeclaration(cBrTypeReader& type) override { m_parent->FinishDeclaration(type); }
+
+ private:
+  cBrScope* m_parent;
+  cStr m_prefix;
+};
+
 // A class being read: the scope of its members.
 class cBrClassScope : public cBrScope {
  public:
@@ -312,7 +337,11 @@ class cBrClassScope : public cBrScope {
     // The class's own name is already qualified by the classes around it: hand the nested name to
     // the scope outside all of them, or every level would qualify it again.
     cBrScope* outer = m_parent;
-    while (auto* enclosing = dynamic_cast<cBrClassScope*>(outer)) outer = enclosing->m_parent;
+    for (;;) {
+      if (auto* enclosing = dynamic_cast<cBrClassScope*>(outer)) outer = enclosing->m_parent;
+      else if (auto* space = dynamic_cast<cBrNamespaceScope*>(outer)) outer = space->Parent();
+      else break;
+    }
     return outer->DefineClass(type->name + (m_parser->java ? "." : "::") + n, kind, declStart);
   }
 
@@ -466,8 +495,44 @@ class cBrParserRules {
     }
   }
 
+  bool IsWord(const char* word) { return IsPlainName() && strcmp(m_p->Current().text.GetText(), word) == 0; }
+
+  // "namespace N {", "namespace A::B {", "namespace {" and "inline namespace N {": the block's
+  // declarations in a namespace scope; an alias ("namespace X = Y;") is passed over.
+  bool NamespaceBlock(cBrScope* scope) {
+    Take();
+    cStr name;
+    while (IsPlainName()) {
+      name += m_p->Current().text;
+      Take();
+      if (K() != kBrTokScope) break;
+      name += "::";
+      Take();
+      if (Id() == kBrKwInline) Take();
+    }
+    if (K() != kBrTokLBrace) return R(false);
+    Take();
+    cBrNamespaceScope inner(scope, name);
+    return D3(&inner);
+  }
+
   bool D1(cBrScope* scope) {
     sDepth nesting(this);
+    if (!m_p->java) {
+      if (IsWord("namespace")) return NamespaceBlock(scope);
+      // "using" declarations, directives and aliases declare nothing the browser keeps.
+      if (IsWord("using")) return R(false);
+      if (Id() == kBrKwInline) {
+        cBrTokenSaver saver(m_p);
+        saver.SetActive(true);
+        Take();
+        if (IsWord("namespace")) {
+          saver.SetActive(false);
+          return NamespaceBlock(scope);
+        }
+        m_p->Rewind(saver);
+      }
+    }
     if (Id() == kBrKwTemplate) {
       Take();
       if (K() != kBrTokLess) {

@@ -433,6 +433,43 @@ TEST(BrParser, ClassesBasesAndAccess) {
   EXPECT_EQ(out->file, p.dict.Files()[0]);
 }
 
+// Namespace blocks are entered: their classes are named with the namespaces around them (nested,
+// "A::B" and inline ones; an anonymous one adds nothing), a member defined in the block is its
+// class's, the functions are the file level's, and "using" lines and aliases lose nothing after
+// them.
+TEST(BrParser, NamespaceBlocksQualifyTheirClasses) {
+  sBrParsed p;
+  ParseInto(&p, "n.h",
+            "namespace geo {\n"
+            "using std::size_t;\n"
+            "using namespace std;\n"
+            "class Point { public: int x; };\n"
+            "namespace detail { class Helper : public Point { public: void Run(); }; }\n"
+            "inline namespace v1 { class Versioned { int z; }; }\n"
+            "namespace { class Hidden { int h; }; }\n"
+            "void detail::Helper::Run() {}\n"
+            "int Distance(const Point& a);\n"
+            "}\n"
+            "namespace alias = geo::detail;\n"
+            "namespace geo::io { class Writer { public: void Put(int); }; }\n"
+            "class After { public: int kept; };\n");
+  EXPECT_TRUE(p.host.ids.empty());
+  for (const char* name : {"geo::Point", "geo::detail::Helper", "geo::v1::Versioned", "geo::Hidden", "geo::io::Writer", "After"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(p.dict.FindType(name));
+  }
+  for (const char* name : {"Point", "detail::Helper", "Helper"}) EXPECT_FALSE(p.dict.FindType(name)) << name;
+  const cBrType* helper = p.dict.FindType("geo::detail::Helper");
+  ASSERT_TRUE(helper);
+  const cBrSymbol* run = Member(helper, "Run");
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->file, p.dict.Files()[0]);
+  EXPECT_TRUE(Member(p.dict.FindType("After"), "kept"));
+  const cBrType* g = p.dict.FindType("::");
+  ASSERT_TRUE(g);
+  EXPECT_TRUE(Member(g, "Distance"));
+}
+
 TEST(BrParser, DeclarationTexts) {
   struct sCase {
     const char* text;
@@ -747,7 +784,7 @@ TEST(BrParserHostile, NestingAndMacroTextsEndWithAMessage) {
       {"a macro whose text is an unterminated string", "#define NAME\"\nNAME\nint after;\n", 4032},
       {"declarator parentheses", parens, 4036},
       {"nested classes", classes, 4036},
-      {"nested namespaces (skipped as blocks)", namespaces, 4007},
+      {"nested namespaces (entered as scopes)", namespaces, 4036},
       {"nested parameter lists", pointers, 4036},
   };
   for (const sCase& c : cases) {
