@@ -309,6 +309,11 @@ class cBrNamespaceScope : public cBrScope {
     if (!name.IsEmpty()) m_prefix = name + "::";
   }
   cBrScope* Parent() const { return m_parent; }
+  // "A::B::" for the block B inside A ("" for an anonymous block at the file level).
+  cStr FullPrefix() const {
+    auto* outer = dynamic_cast<cBrNamespaceScope*>(m_parent);
+    return (outer ? outer->FullPrefix() : cStr()) + m_prefix;
+  }
   cBrFileData* FileData() override { return m_parent->FileData(); }
   cBrType* DefineClass(const cStr& n, int kind, int32_t declStart) override {
     return m_parent->DefineClass(m_prefix + n, kind, declStart);
@@ -394,6 +399,7 @@ class cBrClassScope : public cBrScope {
     if (!type) return;
     cStr n = baseName;
     if (m_parser->java && FileData()) n = FileData()->ResolveJavaName(baseName);
+    if (!m_parser->java) n = InNamespaces(n);
     cBrBase* b = implements ? type->FindOrAddInterface(n) : type->FindOrAddBase(n);
     b->access = static_cast<uint8_t>(explicitAccess ? explicitAccess : (defaultAccess));
     b->own.start = start - basePos;
@@ -401,6 +407,21 @@ class cBrClassScope : public cBrScope {
     b->clause.start = clauseStart - basePos;
     b->clause.length = clauseLength;
     b->virtualCode = isVirtual ? 2 : 1;
+  }
+
+  // A base named inside namespace blocks is the class of the innermost of them that has it
+  // ("Point" in "namespace geo" is "geo::Point" when that class is known); otherwise the name
+  // stays as written.
+  cStr InNamespaces(const cStr& n) const {
+    auto* file = dynamic_cast<cBrFileParser*>(m_parser);
+    if (!file || n.Find("::") == 0) return n;
+    cBrScope* s = m_parent;
+    while (auto* enclosing = dynamic_cast<cBrClassScope*>(s)) s = enclosing->m_parent;
+    for (auto* space = dynamic_cast<cBrNamespaceScope*>(s); space; space = dynamic_cast<cBrNamespaceScope*>(space->Parent())) {
+      const cStr candidate = space->FullPrefix() + n;
+      if (file->Dictionary()->FindType(candidate.GetText())) return candidate;
+    }
+    return n;
   }
 
   cStr name;

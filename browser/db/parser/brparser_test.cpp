@@ -434,9 +434,9 @@ TEST(BrParser, ClassesBasesAndAccess) {
 }
 
 // Namespace blocks are entered: their classes are named with the namespaces around them (nested,
-// "A::B" and inline ones; an anonymous one adds nothing), a member defined in the block is its
-// class's, the functions are the file level's, and "using" lines and aliases lose nothing after
-// them.
+// "A::B" and inline ones; an anonymous one adds nothing), a base or a member defined in the block
+// is the namespace's class's, the functions are the file level's, and "using" lines and aliases
+// lose nothing after them.
 TEST(BrParser, NamespaceBlocksQualifyTheirClasses) {
   sBrParsed p;
   ParseInto(&p, "n.h",
@@ -461,6 +461,9 @@ TEST(BrParser, NamespaceBlocksQualifyTheirClasses) {
   for (const char* name : {"Point", "detail::Helper", "Helper"}) EXPECT_FALSE(p.dict.FindType(name)) << name;
   const cBrType* helper = p.dict.FindType("geo::detail::Helper");
   ASSERT_TRUE(helper);
+  // Its base, named inside the namespace, is the namespace's class.
+  ASSERT_EQ(helper->bases.size(), 1u);
+  EXPECT_STREQ(helper->bases[0]->name.GetText(), "geo::Point");
   const cBrSymbol* run = Member(helper, "Run");
   ASSERT_TRUE(run);
   EXPECT_EQ(run->file, p.dict.Files()[0]);
