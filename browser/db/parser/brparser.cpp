@@ -516,6 +516,27 @@ class cBrParserRules {
     }
   }
 
+  static bool IsTrailingWord(const cStr& word) {
+    const char* w = word.GetText();
+    return strncmp(w, "__", 2) == 0 || strcmp(w, "noexcept") == 0 || strcmp(w, "override") == 0 ||
+           strcmp(w, "final") == 0;
+  }
+
+  // From a '(' to the ')' that closes it; false at the end of the file.
+  bool SkipParentheses() {
+    int depth = 0;
+    for (;;) {
+      const int k = K();
+      if (k == kBrTokEnd) {
+        Report(4004);
+        return false;
+      }
+      Take();
+      if (k == kBrTokLParen) depth++;
+      if (k == kBrTokRParen && --depth == 0) return true;
+    }
+  }
+
   bool IsWord(const char* word) { return IsPlainName() && strcmp(m_p->Current().text.GetText(), word) == 0; }
 
   // "namespace N {", "namespace A::B {", "namespace {" and "inline namespace N {": the block's
@@ -1084,6 +1105,12 @@ class cBrParserRules {
             d.text += "]";
             continue;
           }
+          // The same after a variable's name ("int x __asm__("y")", "__attribute__((unused))").
+          if (k == kBrTokName && !m_p->java && id == 0 && d.nameStart >= 0 && strncmp(Tok().text.GetText(), "__", 2) == 0) {
+            Take();
+            if (K() == kBrTokLParen && !SkipParentheses()) return false;
+            continue;
+          }
           state = (d.kind == 3 && (mode == 0 || mode == 1)) ? 15 : 11;
           continue;
         case 3:
@@ -1177,6 +1204,14 @@ class cBrParserRules {
           if (k == kBrTokName && m_p->java && id == kBrKwThrows) {
             Take();
             state = 20;
+            continue;
+          }
+          // What compilers and system headers put after a prototype ("__attribute__((...))",
+          // "__asm__(...)", "noexcept", "override" and macros such as "__THROW" or
+          // "__nonnull((1))") declares nothing: it is passed over, with its parentheses.
+          if (k == kBrTokName && !m_p->java && id == 0 && IsTrailingWord(Tok().text)) {
+            Take();
+            if (K() == kBrTokLParen && !SkipParentheses()) return false;
             continue;
           }
           state = 2;

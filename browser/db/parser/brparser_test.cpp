@@ -473,6 +473,40 @@ TEST(BrParser, NamespaceBlocksQualifyTheirClasses) {
   EXPECT_TRUE(Member(g, "Distance"));
 }
 
+// What follows a prototype or a variable in compilers' and system headers' code declares nothing
+// and loses nothing after it.
+TEST(BrParser, TrailingAttributesAndMacrosArePassedOver) {
+  struct sCase {
+    const char* text;
+    const char* member;
+  } cases[] = {
+      {"int remove(const char *f) __THROW;", "int remove(const char *f)"},
+      {"void *take(int n) __attribute__((__malloc__)) __wur;", "void *take(int n)"},
+      {"int open2(const char *p, int f) __nonnull((1)) __attribute__ ((__warn_unused_result__));",
+       "int open2(const char *p, int f)"},
+      {"extern int renamed __asm__(\"other\");", "int renamed"},
+      {"static int unused __attribute__((unused));", "int unused"},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    sBrParsed p;
+    ParseInto(&p, "t.h", (std::string(c.text) + "\nint after;\n").c_str());
+    EXPECT_TRUE(p.host.ids.empty());
+    const cBrType* g = p.dict.FindType("::");
+    ASSERT_TRUE(g);
+    ASSERT_EQ(g->Members().size(), 2u);
+    EXPECT_STREQ(g->Members()[0]->text.GetText(), c.member);
+    EXPECT_STREQ(g->Members()[1]->text.GetText(), "int after");
+  }
+  // In a class: "override" and "noexcept" after a member function.
+  sBrParsed p;
+  ParseInto(&p, "c.h", "class C { public: void f() override; virtual void g() noexcept; int kept; };\n");
+  EXPECT_TRUE(p.host.ids.empty());
+  const cBrType* c = p.dict.FindType("C");
+  ASSERT_TRUE(c);
+  for (const char* name : {"f", "g", "kept"}) EXPECT_TRUE(Member(c, name)) << name;
+}
+
 TEST(BrParser, DeclarationTexts) {
   struct sCase {
     const char* text;
