@@ -537,6 +537,14 @@ class cBrParserRules {
     }
   }
 
+  // A Java modifier: the keywords, "volatile", and "transient" and "strictfp", which the
+  // keyword table does not know.
+  bool JavaModifier() {
+    if (K() != kBrTokName) return false;
+    const int id = Id();
+    return brparser::IsJavaModifier(id) || id == kBrKwVolatile || IsWord("transient") || IsWord("strictfp");
+  }
+
   bool IsWord(const char* word) { return IsPlainName() && strcmp(m_p->Current().text.GetText(), word) == 0; }
 
   // "namespace N {", "namespace A::B {", "namespace {" and "inline namespace N {": the block's
@@ -741,7 +749,7 @@ class cBrParserRules {
         Take();
         continue;
       }
-      bool spec = m_p->java ? brparser::IsJavaModifier(id) : brparser::IsCppSpecifier(id);
+      bool spec = m_p->java ? JavaModifier() : brparser::IsCppSpecifier(id);
       if (k == kBrTokName && spec) {
         if (id == kBrKwTypedef) tr.typedefFlag = true;
         tr.AddSpecifier(Tok());
@@ -1605,7 +1613,7 @@ class cBrParserRules {
     tr.java = true;
     tr.start = Tok().gapStart;
     sPush push(m_p, &tr);
-    while (K() == kBrTokName && brparser::IsJavaModifier(Id())) {
+    while (JavaModifier()) {
       tr.AddSpecifier(Tok());
       Take();
     }

@@ -618,6 +618,20 @@ TEST(BrParser, JavaNamesResolveToKnownClasses) {
   EXPECT_EQ(names, (std::vector<std::string>{"q.Own", "java.io.File", "java.lang.Thread", "q.Missing"}));
 }
 
+// Java fields marked volatile or transient are fields like the others.
+TEST(BrParser, JavaVolatileAndTransientFieldsAreKept) {
+  sBrParsed p;
+  ParseInto(&p, "A.java",
+            "package p;\npublic class A {\n  private volatile int v;\n  transient String t;\n"
+            "  strictfp double d() { return 0; }\n  int kept;\n}\n");
+  EXPECT_TRUE(p.host.ids.empty());
+  const cBrType* a = p.dict.FindType("p.A");
+  ASSERT_TRUE(a);
+  for (const char* name : {"v", "t", "d", "kept"}) EXPECT_TRUE(Member(a, name)) << name;
+  EXPECT_STREQ(Member(a, "v")->text.GetText(), "volatile int v");
+  EXPECT_EQ(Member(a, "v")->access, 3);
+}
+
 TEST(BrParser, ClassPositions) {
   sBrParsed p;
   ParseInto(&p, "shape.h", "int before;\nclass Shape\n    {\n    };\n\n");
