@@ -545,6 +545,31 @@ class cBrParserRules {
     return brparser::IsJavaModifier(id) || id == kBrKwVolatile || IsWord("transient") || IsWord("strictfp");
   }
 
+  // "typedef struct { ... } name;": the class without a name of its own is the typedef's name
+  // (read ahead past the body, then back).
+  void TypedefName(cBrClassScope* cls) {
+    cBrTokenSaver saver(m_p);
+    saver.SetActive(true);
+    const long takes = m_takes;
+    const cBrToken last = m_last;
+    const int32_t lastEnd = m_lastEnd;
+    int depth = 0;
+    for (int k = K(); k != kBrTokEnd; k = K()) {
+      Take();
+      if (k == kBrTokLBrace) depth++;
+      if (k == kBrTokRBrace && --depth == 0) break;
+    }
+    if (depth == 0 && IsPlainName()) {
+      cls->name = m_p->Current().text;
+      cls->nameStart = m_p->Current().start;
+      cls->nameLength = m_p->Current().length;
+    }
+    m_p->Rewind(saver);
+    m_takes = takes;
+    m_last = last;
+    m_lastEnd = lastEnd;
+  }
+
   bool IsWord(const char* word) { return IsPlainName() && strcmp(m_p->Current().text.GetText(), word) == 0; }
 
   // "namespace N {", "namespace A::B {", "namespace {" and "inline namespace N {": the block's
@@ -1546,6 +1571,7 @@ class cBrParserRules {
       tr.typeName = cls.name;
       return true;
     }
+    if (!isJava && cls.name.IsEmpty() && tr.typedefFlag) TypedefName(&cls);
     cls.Commit();
     cBrToken brace = Tok();
     Take();

@@ -507,6 +507,29 @@ TEST(BrParser, TrailingAttributesAndMacrosArePassedOver) {
   for (const char* name : {"f", "g", "kept"}) EXPECT_TRUE(Member(c, name)) << name;
 }
 
+// A class without a name of its own in a typedef is the typedef's name, with its members; a
+// tagged one keeps its tag.
+TEST(BrParser, AnUnnamedStructOfATypedefTakesItsName) {
+  sBrParsed p;
+  ParseInto(&p, "ts.h",
+            "typedef struct { int quot; long rem; } ldiv_t;\n"
+            "typedef struct tag { int a; } tag_t;\n"
+            "typedef struct { int x; } *handle_t;\n"
+            "int after;\n");
+  EXPECT_TRUE(p.host.ids.empty());
+  const cBrType* l = p.dict.FindType("ldiv_t");
+  ASSERT_TRUE(l);
+  EXPECT_TRUE(Member(l, "quot"));
+  EXPECT_TRUE(Member(l, "rem"));
+  EXPECT_TRUE(p.dict.FindType("tag"));
+  EXPECT_FALSE(p.dict.FindType("tag_t"));
+  const cBrType* g = p.dict.FindType("::");
+  ASSERT_TRUE(g);
+  EXPECT_STREQ(Member(g, "ldiv_t")->text.GetText(), "typedef ldiv_t ldiv_t");
+  EXPECT_TRUE(Member(g, "handle_t"));
+  EXPECT_TRUE(Member(g, "after"));
+}
+
 TEST(BrParser, DeclarationTexts) {
   struct sCase {
     const char* text;
