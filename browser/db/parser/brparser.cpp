@@ -540,6 +540,7 @@ class cBrParserRules {
   // A Java modifier: the keywords, "volatile", and "transient" and "strictfp", which the
   // keyword table does not know.
   bool JavaModifier() {
+    SkipAnnotations();
     if (K() != kBrTokName) return false;
     const int id = Id();
     return brparser::IsJavaModifier(id) || id == kBrKwVolatile || IsWord("transient") || IsWord("strictfp");
@@ -568,6 +569,39 @@ class cBrParserRules {
     m_takes = takes;
     m_last = last;
     m_lastEnd = lastEnd;
+  }
+
+  // Java annotations ("@Override", "@a.b.Name(x = 1)") say nothing the browser keeps; before
+  // "interface" the mark makes an annotation type, which is read as an interface.
+  void SkipAnnotations() {
+    while (m_p->java && K() == kBrTokAt) {
+      Take();
+      if (Id() == kBrKwInterface) return;
+      while (K() == kBrTokName) {
+        Take();
+        if (K() != kBrTokDot) break;
+        Take();
+      }
+      if (K() == kBrTokLParen && !SkipParentheses()) return;
+    }
+  }
+
+  // Java type parameters and arguments ("<T extends Comparable<T>>", "<? super U>"): passed over
+  // from the '<' to the '>' that closes it; false at the end of the file.
+  bool SkipTypeArguments() {
+    int depth = 0;
+    for (;;) {
+      const int k = K();
+      if (k == kBrTokEnd || k == kBrTokSemi || k == kBrTokLBrace) {
+        Report(4006);
+        return false;
+      }
+      Take();
+      if (k == kBrTokLess) depth++;
+      if (k == kBrTokGreater) depth--;
+      if (k == kBrTokShr) depth -= 2;
+      if (depth <= 0) return true;
+    }
   }
 
   bool IsWord(const char* word) { return IsPlainName() && strcmp(m_p->Current().text.GetText(), word) == 0; }
@@ -765,6 +799,14 @@ class cBrParserRules {
     bool found = false, nameFromS2 = false;
     cBrTokenSaver nameSaver(m_p);
     for (;;) {
+      if (m_p->java) {
+        SkipAnnotations();
+        // A generic method's type parameters ("<U> U map(...)").
+        if (!found && K() == kBrTokLess) {
+          if (!SkipTypeArguments()) return false;
+          continue;
+        }
+      }
       int id = Id();
       int k = K();
       if (k == kBrTokName && brparser::IsSizeOrSign(id)) {
@@ -823,6 +865,7 @@ class cBrParserRules {
       found = true;
       nameFromS2 = true;
       if (m_p->java) {
+        if (K() == kBrTokLess && !SkipTypeArguments()) return false;
         while (K() == kBrTokLBracket) {
           Take();
           if (!P(4, nullptr)) return false;
@@ -1496,6 +1539,7 @@ class cBrParserRules {
         N(&cls.name, 0);
       }
       cls.nameLength = m_lastEnd - cls.nameStart;
+      if (m_p->java && K() == kBrTokLess && !SkipTypeArguments()) return false;
     }
     bool hadBases = false;
     struct sBase {
@@ -1524,6 +1568,7 @@ class cBrParserRules {
         Report(4008);
         return false;
       }
+      if (m_p->java && K() == kBrTokLess && !SkipTypeArguments()) return false;
       b.length = m_lastEnd - b.start;
       bases.push_back(b);
       int k = K();

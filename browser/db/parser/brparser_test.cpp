@@ -655,6 +655,29 @@ TEST(BrParser, JavaVolatileAndTransientFieldsAreKept) {
   EXPECT_EQ(Member(a, "v")->access, 3);
 }
 
+// Java annotations and generics are passed over: the class, its bases and its members are kept,
+// and so is what follows the class.
+TEST(BrParser, JavaAnnotationsAndGenericsKeepTheClass) {
+  sBrParsed p;
+  ParseInto(&p, "G.java",
+            "package p;\n@Deprecated\n@a.b.Marker(value = {1, 2})\n"
+            "public class G<T extends Comparable<T>> extends Base<T> implements Iface<String> {\n"
+            "  @Override public String toString() { return \"\"; }\n"
+            "  @SuppressWarnings(\"x\") private java.util.Map<String, java.util.List<Integer>> m;\n"
+            "  public <U> U map(java.util.List<? extends U> in) { return null; }\n"
+            "  int kept;\n}\nclass After { int a; }\n");
+  EXPECT_TRUE(p.host.ids.empty());
+  const cBrType* g = p.dict.FindType("p.G");
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->nameExtent.length, 1);
+  ASSERT_EQ(g->bases.size(), 1u);
+  EXPECT_STREQ(g->bases[0]->name.GetText(), "p.Base");
+  ASSERT_EQ(g->interfaces.size(), 1u);
+  EXPECT_STREQ(g->interfaces[0]->name.GetText(), "p.Iface");
+  for (const char* name : {"toString", "m", "map", "kept"}) EXPECT_TRUE(Member(g, name)) << name;
+  EXPECT_TRUE(p.dict.FindType("p.After"));
+}
+
 TEST(BrParser, ClassPositions) {
   sBrParsed p;
   ParseInto(&p, "shape.h", "int before;\nclass Shape\n    {\n    };\n\n");

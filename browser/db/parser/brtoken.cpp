@@ -733,6 +733,13 @@ restart:
         }
         take(62, 1);
         break;
+      case '@':
+        // A Java annotation's mark.
+        if (java) {
+          take(65, 1);
+          break;
+        }
+        [[fallthrough]];
       default: {
         char s[2] = {static_cast<char>(c), 0};
         Adv();

@@ -23,7 +23,7 @@ enum eBrTokenKind {
   kBrTokStar = 28, kBrTokSlash = 29, kBrTokPercent = 30, kBrTokNot = 31, kBrTokTilde = 32,
   kBrTokArrow = 43, kBrTokLParen = 55, kBrTokRParen = 56, kBrTokEol = 57, kBrTokLBracket = 58,
   kBrTokRBracket = 59, kBrTokLBrace = 60, kBrTokRBrace = 61, kBrTokSemi = 62, kBrTokArrowStar = 63,
-  kBrTokEnd = 64
+  kBrTokEnd = 64, kBrTokAt = 65
 };
 
 // Keyword ids of the keyword table.
