@@ -297,9 +297,9 @@ TEST_F(Dictionary, FailedSaveKeepsTheModifiedFlag) {
   EXPECT_EQ(DictBytes(db), before);
 }
 
-// A database that outgrows its file (the map has room for 32 MB of blocks) is refused: the save
-// says the file is full, frees what it wrote, and the file keeps its earlier contents; once there
-// is room again the same session saves everything.
+// A database that finds no more room for its blocks (a full disk: the map may not grow past its
+// first range here) is refused: the save says the file is full, frees what it wrote, and the file
+// keeps its earlier contents; once there is room again the same session saves everything.
 TEST_F(Dictionary, ASaveThatDoesNotFitKeepsTheEarlierFile) {
   MakeBase();
   std::string many;
@@ -329,6 +329,7 @@ TEST_F(Dictionary, ASaveThatDoesNotFitKeepsTheEarlierFile) {
     cBrDictionary d;
     ASSERT_TRUE(d.Open(db.c_str(), 1));
     ASSERT_TRUE(d.Load(false));
+    d.store->blockLimit = d.store->Map().BlockCount();
     const std::vector<uint32_t> mapAtLoad = d.store->Map().Words();
     Add(d, "many.cpp");
     EXPECT_EQ(d.ParseAll(), 0u);

@@ -276,8 +276,8 @@ int DbSession(const char* path, bool create, int argc, char** argv) {
       if (!dict.Save()) {
         if (dict.SaveFull())
           fprintf(stderr,
-                  "brtool: cannot save %s: the database does not fit in a database file (32 MB at most); "
-                  "the file keeps its earlier contents\n",
+                  "brtool: cannot save %s: no room for the database's blocks; the file keeps its earlier "
+                  "contents\n",
                   path);
         else
           fprintf(stderr, "brtool: cannot save %s: the file could not be written; it keeps its earlier contents\n",

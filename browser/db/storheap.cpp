@@ -2,11 +2,31 @@
 
 #include <pf/crt.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "dbgutil.h"
 
 namespace storheap {
+
+void PutLong(uint8_t* at, uint32_t v) {
+  for (int i = 0; i < 4; i++) at[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t GetLong(const uint8_t* at) {
+  return at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<uint32_t>(at[3]) << 24);
+}
+
+// A map's words as the file keeps them, little-endian, and back.
+std::vector<uint8_t> MapBytes(const uint32_t* words, size_t n) {
+  std::vector<uint8_t> raw(n * 4);
+  for (size_t i = 0; i < n; i++) PutLong(&raw[4 * i], words[i]);
+  return raw;
+}
+
+void MapWords(const std::vector<uint8_t>& raw, uint32_t* words, size_t n) {
+  for (size_t i = 0; i < n; i++) words[i] = GetLong(&raw[4 * i]);
+}
 
 const uint8_t kMagic[8] = {0xF1, 0x1F, 0x98, 0xA1, 0x13, 0xB7, 0x12, 0xC5};
 const char kSignature[] = "Pilvo Binary File Format 0.0";
@@ -28,9 +48,11 @@ cStoreMap::cStoreMap(int mapBlocks, int blockSize)
     : m_bits(static_cast<size_t>(mapBlocks) * blockSize / 4, 0u), m_mapBlocks(mapBlocks), m_blockSize(blockSize) {}
 
 void cStoreMap::Clear() {
-  std::fill(m_bits.begin(), m_bits.end(), 0u);
+  m_bits.assign(RangeBlocks() / 32u, 0u);
   m_hint = 0;
 }
+
+void cStoreMap::AddRange() { m_bits.resize(m_bits.size() + RangeBlocks() / 32u, 0u); }
 
 bool cStoreMap::InUse(uint32_t b) const {
   if (b >= BlockCount()) return false;
@@ -127,9 +149,9 @@ bool cStoreHeap::Open(const char* path, int mode) {
     std::vector<uint8_t> raw(static_cast<size_t>(m_map.MapBlocks()) * BlockSize());
     ok = ReadAt(raw.data(), static_cast<int>(raw.size()), -m_map.MapBlocks()) == static_cast<int>(raw.size());
     if (ok) {
-      auto& w = m_map.Words();
-      for (size_t i = 0; i < w.size(); i++)
-        w[i] = raw[4 * i] | (raw[4 * i + 1] << 8) | (raw[4 * i + 2] << 16) | (static_cast<uint32_t>(raw[4 * i + 3]) << 24);
+      m_map.Clear();
+      storheap::MapWords(raw, m_map.Words().data(), m_map.Words().size());
+      ok = ReadExtensions();
       m_map.FindRun(0);
     }
   }
@@ -138,6 +160,7 @@ bool cStoreHeap::Open(const char* path, int mode) {
     fclose(m_file);
     m_file = nullptr;
     m_header.clear();
+    m_map.Clear();
     return false;
   }
   m_path = path;
@@ -174,8 +197,58 @@ int cStoreHeap::WriteAt(const void* buffer, int count, int32_t block) {
   return static_cast<int>(n);
 }
 
+bool cStoreHeap::ReadExtensions() {
+  const uint32_t inFile = BlocksInFile();
+  const size_t words = m_map.RangeBlocks() / 32u;
+  uint32_t next = HeaderLong(kBrHeaderMapExtension);
+  for (int k = 1; next != kBrNoExtension && next != kBrNoBlock; k++) {
+    // Each extension sits at the start of the range it maps, and inside the file.
+    if (next != ExtensionBlock(k) || next + ExtensionBlocks() > inFile || next + ExtensionBlocks() < next) return false;
+    uint8_t head[4];
+    std::vector<uint8_t> raw(words * 4);
+    if (ReadAt(head, 4, static_cast<int32_t>(next)) != 4 ||
+        ReadAt(raw.data(), static_cast<int>(raw.size()), static_cast<int32_t>(next + 1)) != static_cast<int>(raw.size()))
+      return false;
+    m_map.AddRange();
+    storheap::MapWords(raw, m_map.Words().data() + k * words, words);
+    // An extension marks its own blocks in use.
+    for (uint32_t b = next; b < next + ExtensionBlocks(); b++)
+      if (!m_map.InUse(b)) return false;
+    next = storheap::GetLong(head);
+  }
+  return true;
+}
+
+bool cStoreHeap::WriteExtensions() {
+  const int count = ExtensionCount();
+  const size_t words = m_map.RangeBlocks() / 32u;
+  for (int k = 1; k <= count; k++) {
+    std::vector<uint8_t> head(static_cast<size_t>(BlockSize()), 0xDD);
+    storheap::PutLong(head.data(), k < count ? ExtensionBlock(k + 1) : kBrNoBlock);
+    std::vector<uint8_t> raw = storheap::MapBytes(m_map.Words().data() + k * words, words);
+    const int32_t at = static_cast<int32_t>(ExtensionBlock(k));
+    if (WriteAt(head.data(), BlockSize(), at) != BlockSize() ||
+        WriteAt(raw.data(), static_cast<int>(raw.size()), at + 1) != static_cast<int>(raw.size()))
+      return false;
+  }
+  return true;
+}
+
+bool cStoreHeap::AddExtension() {
+  const int k = ExtensionCount() + 1;
+  // Block numbers are 32-bit and positions in the file 31-bit block numbers.
+  if (static_cast<uint64_t>(k + 1) * m_map.RangeBlocks() > std::min<uint32_t>(blockLimit, 0x7FFFFFFFu)) return false;
+  m_map.AddRange();
+  m_map.SetBits(ExtensionBlock(k), ExtensionBlocks());
+  if (k == 1) SetHeaderLong(kBrHeaderMapExtension, ExtensionBlock(1));
+  return true;
+}
+
 uint32_t cStoreHeap::AllocateRun(uint32_t n) {
   uint32_t first = m_map.FindRun(n);
+  // The map grows by a range while a run fits in one.
+  while (first == kBrNoBlock && n + ExtensionBlocks() <= m_map.RangeBlocks() && AddExtension())
+    first = m_map.FindRun(n);
   if (first != kBrNoBlock) m_map.SetBits(first, n);
   else full = true;
   return first;
@@ -216,16 +289,11 @@ bool cStoreHeap::Flush() {
     if (WriteAt(m_header.data(), n, -m_map.MapBlocks() - m_headerBlocks) != n) return false;
   }
   if (m_map.changed) {
-    const auto& w = m_map.Words();
-    std::vector<uint8_t> raw(w.size() * 4);
-    for (size_t i = 0; i < w.size(); i++) {
-      raw[4 * i] = static_cast<uint8_t>(w[i]);
-      raw[4 * i + 1] = static_cast<uint8_t>(w[i] >> 8);
-      raw[4 * i + 2] = static_cast<uint8_t>(w[i] >> 16);
-      raw[4 * i + 3] = static_cast<uint8_t>(w[i] >> 24);
-    }
+    // The header's map covers the first range; the extensions the others.
+    std::vector<uint8_t> raw = storheap::MapBytes(m_map.Words().data(), m_map.RangeBlocks() / 32u);
     int n = static_cast<int>(raw.size());
     if (WriteAt(raw.data(), n, -m_map.MapBlocks()) != n) return false;
+    if (!WriteExtensions()) return false;
   }
   return true;
 }

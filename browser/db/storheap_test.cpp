@@ -134,10 +134,81 @@ TEST_F(StoreFile, RunsFirstFitAndChains) {
   EXPECT_EQ(g_storAsserts, (std::vector<std::string>{"Free block in data chain"}));
   EXPECT_EQ(h.Map().Words()[2], before);
   EXPECT_TRUE(h.FreeChain(kBrNoBlock));
-  // A full map answers none and never reads beyond it.
+  // A full map grows by a range, whose first blocks its extension takes; with no room to grow
+  // it answers none and never reads beyond it.
   h.Map().SetBits(0, h.Map().BlockCount());
+  EXPECT_EQ(h.AllocateRun(1), 65536u + 17u);
+  EXPECT_EQ(h.ExtensionCount(), 1);
+  h.Map().SetBits(0, h.Map().BlockCount());
+  h.blockLimit = h.Map().BlockCount();
   EXPECT_EQ(h.AllocateRun(1), kBrNoBlock);
+  EXPECT_TRUE(h.full);
   h.Close();
+}
+
+// Past its first range the map continues in extensions at the start of each further range
+// (small maps here: one map block covers 4096 blocks, an extension takes 2); the file reads back
+// with the same map, and an extension that is not where its range starts, lies past the end of
+// the file or does not mark itself in use is refused, the file unchanged.
+TEST_F(StoreFile, TheMapContinuesInExtensionsBeyondItsFirstRange) {
+  constexpr uint32_t kRange = 4096;
+  std::vector<uint32_t> runs;
+  std::vector<uint32_t> words;
+  {
+    cStoreHeap h(1, 512, 1);
+    StorCreate(&h, "big.bro");
+    for (int i = 0; i < 140; i++) runs.push_back(h.AllocateRun(64));
+    for (uint32_t r : runs) {
+      ASSERT_NE(r, kBrNoBlock);
+      // No run takes an extension's blocks.
+      for (uint32_t k = 1; k <= 2; k++) EXPECT_TRUE(r + 64 <= k * kRange || r >= k * kRange + 2) << r;
+    }
+    EXPECT_EQ(h.ExtensionCount(), 2);
+    EXPECT_EQ(h.HeaderLong(kBrHeaderMapExtension), kRange);
+    const char mark[] = "last run";
+    ASSERT_EQ(h.WriteAt(mark, sizeof mark, static_cast<int32_t>(runs.back())), static_cast<int>(sizeof mark));
+    words = h.Map().Words();
+    ASSERT_TRUE(h.Close());
+  }
+  const std::vector<uint8_t> good = StorFileBytes("big.bro");
+  {
+    cStoreHeap h(1, 512, 1);
+    ASSERT_TRUE(h.Open("big.bro", 1));
+    EXPECT_EQ(h.ExtensionCount(), 2);
+    EXPECT_EQ(h.Map().Words(), words);
+    char back[9] = {};
+    EXPECT_EQ(h.ReadAt(back, sizeof back, static_cast<int32_t>(runs.back())), 9);
+    EXPECT_STREQ(back, "last run");
+    ASSERT_TRUE(h.Close());
+  }
+  EXPECT_EQ(StorFileBytes("big.bro"), good);
+  // Where the extensions are: the header names the first, the first the second.
+  const size_t data = 512 + 512;
+  auto longAt = [&](size_t at) {
+    return good[at] | (good[at + 1] << 8) | (good[at + 2] << 16) | (static_cast<uint32_t>(good[at + 3]) << 24);
+  };
+  EXPECT_EQ(longAt(kBrHeaderMapExtension), kRange);
+  EXPECT_EQ(longAt(data + 512 * kRange), 2 * kRange);
+  EXPECT_EQ(longAt(data + 512 * 2 * kRange), kBrNoBlock);
+  struct sCase {
+    const char* what;
+    size_t at;
+    uint32_t value;
+  } cases[] = {
+      {"first extension not at its range", kBrHeaderMapExtension, kRange + 1},
+      {"second extension past the file", data + 512 * kRange, 9 * kRange},
+      {"second extension named as the first", data + 512 * kRange, kRange},
+      {"an extension's own blocks free", data + 512 * (kRange + 1), 0},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bad = good;
+    for (int i = 0; i < 4; i++) bad[c.at + i] = static_cast<uint8_t>(c.value >> (8 * i));
+    StorWriteBytes("bad.bro", bad);
+    cStoreHeap h(1, 512, 1);
+    EXPECT_FALSE(h.Open("bad.bro", 1));
+    EXPECT_EQ(StorFileBytes("bad.bro"), bad);
+  }
 }
 
 TEST_F(StoreFile, TypedEncodingAndRunLengths) {

@@ -2,7 +2,7 @@
 
 #include "brdocobj.h"
 #include "plugview.h"
-#include "srcindex_standin.h"
+#include "srcindex.h"
 
 iSourceIndex* BrViewSourceIndex(PlugView* view) {
   // The document that owns the view's frame answers with its database.

@@ -16,7 +16,7 @@
 #include "entdrag.h"
 #include "quillids.h"
 #include "relay.h"
-#include "srcindex_standin.h"
+#include "srcindex.h"
 #include "srcloc.h"
 
 namespace classpv_local {

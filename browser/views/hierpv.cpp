@@ -8,7 +8,7 @@
 
 #include "apphost.h"
 #include "relay.h"
-#include "srcindex_standin.h"
+#include "srcindex.h"
 
 namespace hierpv_local {
 

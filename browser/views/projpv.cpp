@@ -12,12 +12,11 @@
 #include "quilltrace.h"
 #include "relay.h"
 #include "resblock.h"
-#include "srcindex_standin.h"
+#include "srcindex.h"
 #include "srcloc.h"
 #include "winman.h"
 
 QUILL_DEFINE_MSG_CLASS(cFileRowMsg)
-QUILL_DEFINE_MSG_CLASS(cCollectFilesMsg)
 
 namespace projpv_local {
 

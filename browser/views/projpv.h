@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "brentity_standin.h"
+#include "collectmsg.h"
 #include "outlnpv.h"
 
 // A file row's item for the frame: `mode` 0 selected, 1 chosen, 2 the list reloaded.
@@ -17,21 +18,6 @@ class cFileRowMsg : public cAgentMessage {
  public:
   iProjectEntry* item = nullptr;
   int32_t mode = 0;
-};
-
-// What takes the selected files of a project view (the project commands' parse, unparse and
-// delete-entry commands).
-struct iFileCollector {
-  virtual ~iFileCollector() = default;
-  virtual void AddFile(iProjectEntry* item) = 0;
-};
-
-// Collects the selected files: without a collector (the query) a project view with a selection
-// offers itself with priority 1; with one, the view hands it every selected file.
-class cCollectFilesMsg : public cQueryMsg {
-  QUILL_DECLARE_MSG_CLASS(cCollectFilesMsg)
- public:
-  iFileCollector* collector = nullptr;
 };
 
 class ProjPV final : public OutlinePV, public cOutlinePVLevel {

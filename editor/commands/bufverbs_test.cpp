@@ -29,7 +29,7 @@
 #include "filelock.h"
 #include "msappreq.h"
 #include "pfi/journal.h"
-#include "projcmds_standin.h"
+#include "projcmds.h"
 #include "pf/module.h"
 #include "plugview.h"
 #include "quillids.h"
@@ -1009,7 +1009,7 @@ struct BvProject final : iProjectCommands {
   }
   uint32_t AddRef() override { return 2; }
   uint32_t Release() override { return 1; }
-  void CancelParse() override {}
+  int32_t CancelParse() override { return 1; }
   void UpdateDatabase(int32_t) override {}
   int32_t Update(int32_t) override { return 0; }
   int32_t MarkAllForParse(int32_t) override { return 0; }
@@ -1018,6 +1018,12 @@ struct BvProject final : iProjectCommands {
   int32_t CloseProject() override { return 0; }
   int32_t TakeDroppedObject(int32_t, iUnknown*, POINT) override { return 0; }
   int32_t AddFiles(cArgs*, int32_t) override { return 0; }
+  int32_t GetBusyState(int32_t) override { return 0; }
+  int32_t CheckParseInfo(int32_t) override { return 0; }
+  int32_t ParseProject(int32_t) override { return 0; }
+  int32_t DiscardParseInfo(int32_t) override { return 0; }
+  int32_t CheckFileParse(const char*) override { return 0; }
+  int32_t RefreshViews() override { return 0; }
   std::string name;
 };
 

@@ -17,7 +17,7 @@
 #include "edpane.h"
 #include "edstate.h"
 #include "linesrv.h"
-#include "projcmds_standin.h"
+#include "projcmds.h"
 #include "quilltrace.h"
 #include "verbexec.h"
 

@@ -77,7 +77,8 @@ int& BackgroundWorkCancelFlag();
 // search needs of it.
 constexpr uint16_t kIidBrowserParse = 29;
 struct iBrowserParse : iUnknown {
-  virtual void CancelParse() = 0;
+  // Stops a running parse before its next file: 0; 1 when no parse runs.
+  virtual int32_t CancelParse() = 0;
   virtual void UpdateDatabase(int32_t what) = 0;
 };
 

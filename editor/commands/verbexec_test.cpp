@@ -83,7 +83,10 @@ struct VxParse : iBrowserParse {
   }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
-  void CancelParse() override { events.push_back("cancel"); }
+  int32_t CancelParse() override {
+    events.push_back("cancel");
+    return 0;
+  }
   void UpdateDatabase(int32_t what) override { events.push_back("update " + std::to_string(what)); }
   std::vector<std::string> events;
 };

@@ -4,7 +4,7 @@
 
 #include "apphost.h"
 #include "dragdata.h"
-#include "projcmds_standin.h"
+#include "projcmds.h"
 #include "quilltrace.h"
 
 cAppDropTarget::cAppDropTarget(iUnknown* owner) : m_owner(owner) {

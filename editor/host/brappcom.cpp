@@ -14,7 +14,7 @@
 #include "errorman.h"
 #include "macroman.h"
 #include "optdlg.h"
-#include "projcmds_standin.h"
+#include "projcmds.h"
 #include "verbexec.h"
 #include "plugview.h"
 #include "quillids.h"

@@ -34,9 +34,9 @@
 #include "optset.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
-#include "projcmds_standin.h"
+#include "projcmds.h"
 #include "resblock.h"
-#include "srcindex_standin.h"
+#include "srcindex.h"
 #include "testutil.h"
 #include "verbexec.h"
 #include "yield.h"
@@ -612,7 +612,7 @@ TEST_F(DocumentTest, FilesTheBrowserAddsAndDropsReachTheHostsProject) {
   g_projectCalls.clear();
   app = new cBrowserAppObject(true);
   doc = new cBrowserDocObject;
-  cSourceIndexStandin* index = doc->SourceIndex();
+  cSourceIndex* index = doc->SourceIndex();
   std::ofstream(temp / "main.cpp") << "#include \"Shape.h\"\nint main() { return 0; }\n";
   std::ofstream(temp / "Shape.h") << "class Shape { int w; };\n";
   index->Dictionary().AddFile(cStr((temp / "main.cpp").string().c_str()), 0);
@@ -644,7 +644,7 @@ TEST_F(DocumentTest, TheClassWizardFollowsTheDatabasesProject) {
   const bool hadLog = GetEnvironmentVariableA("ATRIUM_STANDIN_LOG", prior, sizeof prior) > 0;
   SetEnvironmentVariableA("ATRIUM_STANDIN_LOG", DocWinPath(temp / "trace.log").c_str());
   const std::string db = DocWinPath(temp / "project.bro");
-  cSourceIndexStandin* index = doc->SourceIndex();
+  cSourceIndex* index = doc->SourceIndex();
   EXPECT_EQ(index->ReadDatabase(db.c_str(), 1), kQuillOk);
   EXPECT_EQ(index->ReadDatabase(db.c_str(), 1), kQuillOk);
   EXPECT_EQ(index->ReadDatabase(nullptr, 1), kQuillOk);
@@ -1009,6 +1009,33 @@ TEST_F(DocumentTest, TheProjectsParserFillsTheDocumentsDatabase) {
   p->Release();
   holder->Unadvise(&sink);
   holder->Release();
+}
+
+// A database file the index refuses is renamed aside (the user keeps it) and the project gets an
+// empty database in its place, which the next parse fills.
+TEST_F(DocumentTest, ARefusedDatabaseIsKeptAsideAndMadeAgain) {
+  Make();
+  std::ofstream(temp / "a.cpp") << "class A { int x; };\n";
+  const std::string damaged(9000, '\x5a');
+  std::ofstream(temp / "demo.bro", std::ios::binary) << damaged;
+  cDocumentParser parser(doc->SourceIndex());
+  roster::ParserProject* p = parser.AcquireProject();
+  const std::string bro = DocWinPath(temp / "demo.bro");
+  EXPECT_FALSE(p->OpenDatabase(bro.c_str()));
+  ASSERT_TRUE(dfs::exists(temp / "demo.bro.bad"));
+  std::ifstream kept(temp / "demo.bro.bad", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), damaged);
+  // The project manager then makes the database afresh; the parse fills it.
+  ASSERT_TRUE(p->CreateDatabase(bro.c_str()));
+  void* source = p->RegisterFile(DocWinPath(temp / "a.cpp").c_str(), true);
+  p->StartParsing();
+  EXPECT_EQ(DocClassNames(doc), std::vector<std::string>{"A"});
+  p->ReleaseFile(source);
+  p->CloseDatabase();
+  ASSERT_TRUE(p->OpenDatabase(bro.c_str()));
+  EXPECT_EQ(DocClassNames(doc), std::vector<std::string>{"A"});
+  p->CloseDatabase();
+  p->Release();
 }
 
 }  // namespace brdoctest

@@ -6,10 +6,10 @@
 #include "brdocobj.h"
 #include "dbgutil.h"
 #include "plugview.h"
-#include "projcmds_standin.h"
+#include "projcmds.h"
 #include "pvwinset.h"
 #include "quilltrace.h"
-#include "srcindex_standin.h"
+#include "srcindex.h"
 
 namespace brdoccom_local {
 
@@ -26,7 +26,7 @@ bool DocComBusy() {
   return host && host->GetMode() != 0;
 }
 
-cSourceIndexStandin* DocComSourceIndex() {
+cSourceIndex* DocComSourceIndex() {
   cBrowserDocObject* doc = CurrentBrowserDocument();
   return doc ? doc->SourceIndex() : nullptr;
 }
@@ -58,29 +58,10 @@ void DocComShowKind(uint16_t kind, uint32_t createNew) {
   agent->HandleMessage(&msg);
 }
 
-// The parse session around added files: the host services are busy while it lasts; its end is
-// the end of the change, which the views are told.
-class cDocComParseSession {
- public:
-  explicit cDocComParseSession(cSourceIndexStandin* index) : m_host(DocComHost()), m_index(index) {
-    if (m_host) m_host->SetMode(kModeParsing);
-  }
-  ~cDocComParseSession() {
-    if (m_host) m_host->ClearMode(kModeParsing);
-    QuillTrace("project: parse session ended");
-    if (m_index) m_index->FinishChange();
-  }
-
- private:
-  cModeHostServices* m_host;
-  cSourceIndexStandin* m_index;
-};
-
 void DocComAddFile(void*, cVerbRequest* request) {
-  cSourceIndexStandin* index = DocComSourceIndex();
+  cSourceIndex* index = DocComSourceIndex();
   iProjectCommands* project = DocComProject();
   if (!index || !project) return;
-  cDocComParseSession session(index);
   if (!request->args) {
     request->args = new cArgs;
     project->AddFiles(request->args, 1);
@@ -148,7 +129,7 @@ void DocComSaveProject(void*, cVerbRequest* request) {
 }
 
 void DocComGlobalUndo(void*, cVerbRequest*) {
-  cSourceIndexStandin* index = DocComSourceIndex();
+  cSourceIndex* index = DocComSourceIndex();
   if (!index) return;
   index->UndoGlobalChange();
   index->FinishChange();
@@ -159,7 +140,7 @@ void DocComAlwaysEnabled(void*, cVerbRequest* request) { request->result = 2; }
 void DocComAlwaysDisabled(void*, cVerbRequest* request) { request->result = 1; }
 
 void DocComGlobalUndoState(void*, cVerbRequest* request) {
-  cSourceIndexStandin* index = DocComSourceIndex();
+  cSourceIndex* index = DocComSourceIndex();
   if (!index) return;
   cStr description;
   if (index->GetUndoDescription(&description)) {

@@ -11,11 +11,11 @@
 #include "filespec.h"
 #include "ntfyhold.h"
 #include "optman.h"
-#include "projcmds_standin.h"
+#include "projcmds.h"
 #include "plugview.h"
 #include "pvwinset.h"
 #include "quilltrace.h"
-#include "srcindex_standin.h"
+#include "srcindex.h"
 #include "stddirs.h"
 
 namespace brdocobj_local {
@@ -124,8 +124,8 @@ cBrowserDocObject::cBrowserDocObject() {
   // The parser options register their fields with the project options as they are made.
   m_browserOptions = new cParserOptionSet(Outer());
   QuillTrace("create browser options (35)");
-  m_sourceIndex = new cSourceIndexStandin(Outer());
-  m_projectCommands = new cProjectCommandsStandin(Outer());
+  m_sourceIndex = new cSourceIndex(Outer());
+  m_projectCommands = new cProjectCommands(Outer());
   m_dropTarget = new cAppDropTarget(Outer());
   QuillTrace("create document drop target (11)");
   m_agent = new cDocumentAgent(this);
@@ -230,7 +230,7 @@ cBrowserDocObject* CurrentBrowserDocument() {
 namespace brdocobj_local {
 
 // The current document's source index and browser options; false (asserted) when either is missing.
-bool DocParts(const char* what, long line, cSourceIndexStandin** index, cParserOptionSet** options) {
+bool DocParts(const char* what, long line, cSourceIndex** index, cParserOptionSet** options) {
   cBrowserDocObject* doc = CurrentBrowserDocument();
   *index = doc ? doc->SourceIndex() : nullptr;
   *options = doc ? doc->BrowserOptions() : nullptr;
@@ -248,7 +248,7 @@ int32_t AppOpenDatabase(const char* path) {
   if (!path) return kQuillOutOfRange;
   if (DocBusy()) return kQuillFailed;
   cDocWaitCursor wait;
-  cSourceIndexStandin* index = nullptr;
+  cSourceIndex* index = nullptr;
   cParserOptionSet* options = nullptr;
   if (!DocParts("No browser options", 80, &index, &options)) return kQuillFailed;
   const int32_t read = index->ReadDatabase(path, 1);
@@ -261,7 +261,7 @@ int32_t AppOpenDatabase(const char* path) {
 int32_t AppSwitchDatabase(const char* path) {
   using namespace brdocobj_local;
   if (!path) return kQuillOutOfRange;
-  cSourceIndexStandin* index = nullptr;
+  cSourceIndex* index = nullptr;
   cParserOptionSet* options = nullptr;
   if (!DocParts("No browser options", 110, &index, &options)) return kQuillFailed;
   int32_t result = index->ReadDatabase(nullptr, 1);

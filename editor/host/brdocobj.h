@@ -9,8 +9,8 @@
 
 class cDocNotifyHolder;
 class cWindowSet;
-class cSourceIndexStandin;
-class cProjectCommandsStandin;
+class cSourceIndex;
+class cProjectCommands;
 class cAppDropTarget;
 class cParserOptionSet;
 class cOptManBase;
@@ -67,7 +67,7 @@ class cBrowserDocObject {
   // What the document's parts are given as their outer object.
   iUnknown* Outer() { return &m_self; }
   uint32_t RefCount() const { return m_refs; }
-  cSourceIndexStandin* SourceIndex() const { return m_sourceIndex; }
+  cSourceIndex* SourceIndex() const { return m_sourceIndex; }
   cParserOptionSet* BrowserOptions() const { return m_browserOptions; }
   cWindowSet* WindowSet() const { return m_windowSet; }
   cAgent* Agent() const;
@@ -85,9 +85,9 @@ class cBrowserDocObject {
   void OpenUndoFile();
 
   sSelf m_self{this};
-  cProjectCommandsStandin* m_projectCommands = nullptr;  // 29
+  cProjectCommands* m_projectCommands = nullptr;  // 29
   cWindowSet* m_windowSet = nullptr;                     // 13
-  cSourceIndexStandin* m_sourceIndex = nullptr;          // 2
+  cSourceIndex* m_sourceIndex = nullptr;          // 2
   cOptManBase* m_projectOptions = nullptr;               // 24
   cAppDropTarget* m_dropTarget = nullptr;                // 11
   cDocNotifyHolder* m_notifyHolder = nullptr;            // 42

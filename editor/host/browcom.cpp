@@ -1,6 +1,8 @@
 #include "browcom.h"
 
 #include "apphost.h"
+#include "brdocobj.h"
+#include "projcmds.h"
 #include "dbgutil.h"
 #include "optdlg.h"
 #include "plugview.h"
@@ -58,8 +60,31 @@ void BrowComProjectOptsState(void*, cVerbRequest* request) {
 
 void BrowComEditDoc(void*, cVerbRequest*) {}
 
+bool BrowComBusy() {
+  auto* host = static_cast<iHostServices*>(GetAppInterface(kIidHostServices));
+  const bool busy = host && host->GetMode() != 0;
+  if (host) host->Release();
+  return busy;
+}
+
+// The project entry commands on the files the project view has selected: parse them again,
+// drop their parse information, remove them from the database.
+template <int32_t kMode>
+void BrowComProjectEntry(void*, cVerbRequest* request) {
+  cBrowserDocObject* doc = CurrentBrowserDocument();
+  if (!doc || !RunProjectEntryCommand(doc->SourceIndex(), kMode, BrowComActiveView())) request->result = 1;
+}
+
+// Enabled while the environment is not busy and a project view offers its selected files.
+void BrowComProjectEntryState(void*, cVerbRequest* request) {
+  request->result = !BrowComBusy() && CurrentBrowserDocument() && ProjectEntriesOffered(BrowComActiveView()) ? 2 : 1;
+}
+
 const sVerbHandler kBrowComHandlers[] = {
     {8, BrowComEditDoc, nullptr},
+    {13, BrowComProjectEntry<kEntryUnparse>, BrowComProjectEntryState},
+    {14, BrowComProjectEntry<kEntryParse>, BrowComProjectEntryState},
+    {15, BrowComProjectEntry<kEntryRemove>, BrowComProjectEntryState},
     {18, BrowComLocalOpts<104>, BrowComKindState<7, 7>},
     {19, BrowComLocalOpts<105>, BrowComKindState<8, 8>},
     {20, BrowComLocalOpts<106>, nullptr},

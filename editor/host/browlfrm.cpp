@@ -6,7 +6,7 @@
 #include "errorpv.h"
 #include "dbgutil.h"
 #include "displayhelp.h"
-#include "projcmds_standin.h"
+#include "projcmds.h"
 #include "verbexec.h"
 #include "verbtset.h"
 

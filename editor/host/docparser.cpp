@@ -2,9 +2,15 @@
 
 #include <windows.h>
 
+#include <string>
+
+#include "apphost.h"
 #include "brmodel.h"
+#include "errorman.h"
+#include "parsesession.h"
+#include "verbexec.h"
 #include "quilltrace.h"
-#include "srcindex_standin.h"
+#include "srcindex.h"
 
 namespace docparser_local {
 
@@ -27,7 +33,7 @@ constexpr char kReleaseFiles[] = "_ZN6roster18ReleaseParserFilesEv";
 
 }  // namespace docparser_local
 
-cDocumentParser::cDocumentParser(cSourceIndexStandin* index) : DictionaryParser(&index->Dictionary()), m_index(index) {}
+cDocumentParser::cDocumentParser(cSourceIndex* index) : DictionaryParser(&index->Dictionary()), m_index(index) {}
 
 bool cDocumentParser::Register() {
   using namespace docparser_local;
@@ -65,8 +71,23 @@ void cDocumentParser::Unregister() {
 bool cDocumentParser::OpenStore(const char* path) {
   // A database that exists is read; the source index keeps its path (and the project options
   // stored with it).
-  return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES && m_index->ReadDatabase(path, 1) == kQuillOk &&
-         Dictionary().IsOpen();
+  if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return false;
+  if (m_index->ReadDatabase(path, 1) == kQuillOk && Dictionary().IsOpen()) return true;
+  // A database the index refuses (not closed cleanly, or failing its checks) is kept aside for
+  // the user, and the caller makes an empty one in its place, which the next parse fills.
+  m_index->ReadDatabase(nullptr, 1);
+  const std::string aside = std::string(path) + ".bad";
+  const bool kept = MoveFileExA(path, aside.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+  std::string text = std::string("The parse information in ") + path + " could not be read; ";
+  text += kept ? "it was renamed " + aside + " and is parsed again" : "it is parsed again";
+  if (auto* messages = static_cast<iMessages*>(static_cast<iUnknown*>(GetAppInterface(kIidMessages)))) {
+    sMessageEntry entry;
+    entry.text = text.c_str();
+    messages->AddMessage(entry, 1);
+    messages->Release();
+  }
+  QuillTrace("parser: %s", text.c_str());
+  return false;
 }
 
 bool cDocumentParser::CreateStore(const char* path) {
@@ -88,4 +109,27 @@ void cDocumentParser::SaveFailed() {
   MessageBoxA(nullptr, "Error writing the parsed information", "Browser", MB_OK | MB_ICONEXCLAMATION);
 }
 
-void cDocumentParser::Parsed() { m_index->FinishChange(); }
+void cDocumentParser::Parsed() {
+  // The end of a parse run announced the change already.
+  if (!m_runEnded) m_index->FinishChange();
+  m_runEnded = false;
+}
+
+void cDocumentParser::RunParse(const std::function<void()>& work, bool project) {
+  {
+    cParseSession session(m_index);
+    if (!session.Run(work, project)) {
+      QuillTrace("parser: a parse is running; the project's parse waits");
+      return;
+    }
+  }
+  m_runEnded = true;
+}
+
+void cDocumentParser::StopParsing() {
+  void* out = nullptr;
+  if (m_index->QueryInterface(kIidBrowserParse, &out) != kQuillOk || !out) return;
+  auto* parse = static_cast<iBrowserParse*>(out);
+  parse->CancelParse();
+  parse->Release();
+}

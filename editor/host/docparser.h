@@ -7,11 +7,11 @@
 
 #include "roster_dictparser.h"
 
-class cSourceIndexStandin;
+class cSourceIndex;
 
 class cDocumentParser final : public roster::DictionaryParser {
  public:
-  explicit cDocumentParser(cSourceIndexStandin* index);
+  explicit cDocumentParser(cSourceIndex* index);
 
   // Hands the parser to the project manager in place of the one it has (whose database is
   // closed first); false when the project manager is not loaded.
@@ -26,8 +26,13 @@ class cDocumentParser final : public roster::DictionaryParser {
   void CloseStore() override;
   void SaveFailed() override;
   void Parsed() override;
+  // The parse runs in the browser's parse run: "Parsing" in the status pane, the parse bit in the
+  // environment's mode word, "Parse Completed" or "Parse Cancelled" after a project's parse.
+  void RunParse(const std::function<void()>& work, bool project) override;
+  void StopParsing() override;
 
  private:
-  cSourceIndexStandin* m_index;
+  cSourceIndex* m_index;
   bool m_registered = false;
+  bool m_runEnded = false;  // a parse run ended and the views heard of its change
 };

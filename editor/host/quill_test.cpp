@@ -48,7 +48,6 @@
 #include "linesrv.h"
 #include "pvaccy.h"
 #include "selmem.h"
-#include "undotoken.h"
 #include "testutil.h"
 #include "verbtset.h"
 #include "yield.h"
@@ -1962,41 +1961,6 @@ TEST(StatusAccessoryTest, ChangesAreAnnouncedOnceAndFieldsReplacedWhole) {
   EXPECT_TRUE(reports.saw("pvaccy", 60));
   EXPECT_EQ(acc.BarPosition(), 0);
   EXPECT_EQ(acc.Framed(), 1);
-}
-
-class UndoSymbolRecord : public cTypedObject {
-  CT_DECLARE_TYPED_CLASS(UndoSymbolRecord)
-};
-CT_DEFINE_TYPED_CLASS(UndoSymbolRecord)
-class UndoRenameAction : public cTypedObject {
-  CT_DECLARE_TYPED_CLASS(UndoRenameAction)
-};
-CT_DEFINE_TYPED_CLASS(UndoRenameAction)
-
-TEST(UndoTokenTest, TokensAreRunTableIndicesAndRebuildTheirClass) {
-  AssertCatcher reports;
-  int32_t a = UndoTokenFor(&UndoSymbolRecord::classRecord);
-  int32_t b = UndoTokenFor(&UndoRenameAction::classRecord);
-  EXPECT_NE(a, b);
-  EXPECT_EQ(UndoTokenFor(&UndoSymbolRecord::classRecord), a);
-  EXPECT_GE(a, 0);
-  EXPECT_LT(b, 64);  // small numbers, not addresses
-  UndoRenameAction action;
-  std::string bytes = WriteTextStore([&](cOTextFileStore& out) { EXPECT_TRUE(WriteUndoToken(out, action)); });
-  cTypedObject* made = nullptr;
-  ReadTextStore(bytes, [&](cITextFileStore& in) {
-    made = ReadUndoToken(in);
-    return 1;
-  });
-  ASSERT_NE(made, nullptr);
-  EXPECT_EQ(made->GetClass(), &UndoRenameAction::classRecord);
-  delete made;
-  std::string unknown = WriteTextStore([](cOTextFileStore& out) { out.WriteLong(999999); });
-  ReadTextStore(unknown, [&](cITextFileStore& in) {
-    EXPECT_EQ(ReadUndoToken(in), nullptr);
-    return 1;
-  });
-  EXPECT_TRUE(reports.saw("brundo", 115));
 }
 
 // ---- the library's exports ----

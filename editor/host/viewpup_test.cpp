@@ -25,7 +25,7 @@
 #include "brdocobj.h"
 #include "brviews.h"
 #include "classpv.h"
-#include "srcindex_standin.h"
+#include "srcindex.h"
 #include "errorman.h"
 #include "dragdata.h"
 #include "entdrag.h"

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Benchmark of the browser parser: generates a C/C++ tree (classes, templates, macros,
-includes; nothing fetched) of about SIZE megabytes, parses it with brtool and with ctags, and
-prints both rates in MB/s, with the time of a second parse after one file changed; then builds
-a database of the tree (parse and save), reloads it, and parses it again after one file changed.
+"""Benchmark of the browser parser: first the C headers of the installed libc6-dev package (when
+dpkg lists it), parsed by brtool (the full model) and by ctags in the same run; then a generated
+C/C++ tree (classes, templates, macros, includes; nothing fetched) of about SIZE megabytes,
+parsed by both, with both rates in MB/s and the time of a second parse after one file changed;
+then a database of the tree is built (parse and save), reloaded, and parsed again after one file
+changed.
 Usage: brbench.py BRTOOL [SIZE_MB] [WORKDIR]"""
 import os
 import random
@@ -40,12 +42,39 @@ def timed(cmd):
     return time.perf_counter() - start
 
 
+def compare(brtool, work, label, names):
+    """Parses the files with brtool and with ctags; prints both rates."""
+    listing = os.path.join(work, label + ".list")
+    with open(listing, "w") as f:
+        f.write("\n".join(names) + "\n")
+    mb = sum(os.path.getsize(n) for n in names) / 1e6
+    t_br = timed([brtool, "parse", "-q", "@" + listing])
+    print("%s, brtool: %.1f MB in %.2f s = %.1f MB/s" % (label, mb, t_br, mb / t_br))
+    if shutil.which("ctags"):
+        t_ct = timed(["ctags", "-f", os.path.join(work, label + ".tags"), "--c++-kinds=+p", "-L", listing])
+        print("%s, ctags:  %.1f MB in %.2f s = %.1f MB/s" % (label, mb, t_ct, mb / t_ct))
+        print("%s, ratio brtool / ctags (speed): %.2f" % (label, t_ct / t_br))
+
+
+def package_headers(package):
+    try:
+        listed = subprocess.run(["dpkg", "-L", package], check=True, capture_output=True, text=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return []
+    return sorted(p for p in listed.split("\n") if p.endswith(".h") and os.path.isfile(p))
+
+
 def main():
     brtool = os.path.abspath(sys.argv[1])
     size_mb = float(sys.argv[2]) if len(sys.argv) > 2 else 100.0
     work = sys.argv[3] if len(sys.argv) > 3 else "/tmp/brbench"
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
+    libc = package_headers("libc6-dev")
+    if libc:
+        compare(brtool, work, "libc6-dev headers", libc)
+    else:
+        print("libc6-dev headers: not installed (dpkg lists none)")
     rnd = random.Random(1)
     total, index, names = 0, 0, []
     while total < size_mb * 1e6:
@@ -59,12 +88,7 @@ def main():
     with open(os.path.join(work, "list"), "w") as f:
         f.write("\n".join(names) + "\n")
     mb = total / 1e6
-    t_br = timed([brtool, "parse", "-q", "@" + os.path.join(work, "list")])
-    print("brtool parse: %.1f MB in %.2f s = %.1f MB/s" % (mb, t_br, mb / t_br))
-    if shutil.which("ctags"):
-        t_ct = timed(["ctags", "-f", os.path.join(work, "tags"), "--c++-kinds=+p", "-L", os.path.join(work, "list")])
-        print("ctags:        %.1f MB in %.2f s = %.1f MB/s" % (mb, t_ct, mb / t_ct))
-        print("ratio brtool / ctags (speed): %.2f" % (t_ct / t_br))
+    compare(brtool, work, "generated tree", names)
     with open(names[0], "a") as f:
         f.write("class Changed { int x; };\n")
     t_one = timed([brtool, "parse", "-q", names[0]])
@@ -79,23 +103,9 @@ def main():
 
     rc, t_db, err = build("@" + os.path.join(work, "list"))
     if rc != 0:
-        # The file holds at most 65536 data blocks of 512 bytes; a larger database is refused,
-        # the earlier file kept. The database figures then come from the first files only.
         print("database of %.1f MB not built: %s" % (mb, err))
-        part, size = [], 0
-        for name in names:
-            size += os.path.getsize(name)
-            if size > 12e6:
-                break
-            part.append(name)
-        with open(os.path.join(work, "part"), "w") as f:
-            f.write("\n".join(part) + "\n")
-        mb = sum(os.path.getsize(n) for n in part) / 1e6
-        rc, t_db, err = build("@" + os.path.join(work, "part"))
-        if rc != 0:
-            print("database of %.1f MB not built either: %s" % (mb, err))
-            shutil.rmtree(work, ignore_errors=True)
-            return
+        shutil.rmtree(work, ignore_errors=True)
+        return
     print("database built (parse and save): %.1f MB in %.2f s = %.1f MB/s, file %.1f MB"
           % (mb, t_db, mb / t_db, os.path.getsize(db) / 1e6))
     t_load = timed([brtool, "db", "open", db, "-q", "--close"])

@@ -29,6 +29,13 @@ def plain(name):
     return re.sub(r"^operator\s+(?=\W)", "operator", name)
 
 
+def host_path(name):
+    """brtool names files as Windows paths ("C:\\usr\\include\\x.h"): the host's spelling."""
+    if re.match(r"[A-Za-z]:\\", name):
+        return name[2:].replace("\\", "/")
+    return name
+
+
 def brtool_view(brtool, path, search):
     run = subprocess.run([brtool, "parse"] + search + [path], capture_output=True, text=True, errors="replace")
     classes, bases, members = set(), set(), set()
@@ -38,7 +45,7 @@ def brtool_view(brtool, path, search):
         if m:
             current = m.group(1)
             # Only what the file itself declares; the file level of every file is "::".
-            keep = current == "::" or m.group(2) == path
+            keep = current == "::" or host_path(m.group(2)) == path
             if keep and current != "::":
                 classes.add(current)
             continue
@@ -49,7 +56,7 @@ def brtool_view(brtool, path, search):
             bases.add((current, m.group(1)))
             continue
         m = re.match(r'  member ".*" name "([^"]*)" kind \d+ .* decl (\S+) ', line)
-        if m and (current != "::" or m.group(2) == path):
+        if m and (current != "::" or host_path(m.group(2)) == path):
             members.add((current, plain(m.group(1))))
     return classes, bases, members
 

@@ -299,6 +299,36 @@ class cGlobalScope : public cBrScope {
 
 }  // namespace brparser
 
+// The declarations of a namespace block: its classes are named with the namespace's names
+// ("N::C", nested blocks "A::B::C", an anonymous block adds nothing), its functions and
+// variables are the enclosing scope's, and a definition of a member of a class named in the
+// block ("void C::f() {}") is the namespace's class's.
+class cBrNamespaceScope : public cBrScope {
+ public:
+  cBrNamespaceScope(cBrScope* parent, const cStr& name) : m_parent(parent) {
+    if (!name.IsEmpty()) m_prefix = name + "::";
+  }
+  cBrScope* Parent() const { return m_parent; }
+  // "A::B::" for the block B inside A ("" for an anonymous block at the file level).
+  cStr FullPrefix() const {
+    auto* outer = dynamic_cast<cBrNamespaceScope*>(m_parent);
+    return (outer ? outer->FullPrefix() : cStr()) + m_prefix;
+  }
+  cBrFileData* FileData() override { return m_parent->FileData(); }
+  cBrType* DefineClass(const cStr& n, int kind, int32_t declStart) override {
+    return m_parent->DefineClass(m_prefix + n, kind, declStart);
+  }
+  void DefineSymbol(cBrTypeReader& type, cBrDeclaratorReader& decl) override {
+    if (!decl.qualifier.IsEmpty() && !m_prefix.IsEmpty()) decl.qualifier = m_prefix + decl.qualifier;
+    m_parent->DefineSymbol(type, decl);
+  }
+  void FinishDeclaration(cBrTypeReader& type) override { m_parent->FinishDeclaration(type); }
+
+ private:
+  cBrScope* m_parent;
+  cStr m_prefix;
+};
+
 // A class being read: the scope of its members.
 class cBrClassScope : public cBrScope {
  public:
@@ -312,7 +342,11 @@ class cBrClassScope : public cBrScope {
     // The class's own name is already qualified by the classes around it: hand the nested name to
     // the scope outside all of them, or every level would qualify it again.
     cBrScope* outer = m_parent;
-    while (auto* enclosing = dynamic_cast<cBrClassScope*>(outer)) outer = enclosing->m_parent;
+    for (;;) {
+      if (auto* enclosing = dynamic_cast<cBrClassScope*>(outer)) outer = enclosing->m_parent;
+      else if (auto* space = dynamic_cast<cBrNamespaceScope*>(outer)) outer = space->Parent();
+      else break;
+    }
     return outer->DefineClass(type->name + (m_parser->java ? "." : "::") + n, kind, declStart);
   }
 
@@ -365,6 +399,7 @@ class cBrClassScope : public cBrScope {
     if (!type) return;
     cStr n = baseName;
     if (m_parser->java && FileData()) n = FileData()->ResolveJavaName(baseName);
+    if (!m_parser->java) n = InNamespaces(n);
     cBrBase* b = implements ? type->FindOrAddInterface(n) : type->FindOrAddBase(n);
     b->access = static_cast<uint8_t>(explicitAccess ? explicitAccess : (defaultAccess));
     b->own.start = start - basePos;
@@ -372,6 +407,21 @@ class cBrClassScope : public cBrScope {
     b->clause.start = clauseStart - basePos;
     b->clause.length = clauseLength;
     b->virtualCode = isVirtual ? 2 : 1;
+  }
+
+  // A base named inside namespace blocks is the class of the innermost of them that has it
+  // ("Point" in "namespace geo" is "geo::Point" when that class is known); otherwise the name
+  // stays as written.
+  cStr InNamespaces(const cStr& n) const {
+    auto* file = dynamic_cast<cBrFileParser*>(m_parser);
+    if (!file || n.Find("::") == 0) return n;
+    cBrScope* s = m_parent;
+    while (auto* enclosing = dynamic_cast<cBrClassScope*>(s)) s = enclosing->m_parent;
+    for (auto* space = dynamic_cast<cBrNamespaceScope*>(s); space; space = dynamic_cast<cBrNamespaceScope*>(space->Parent())) {
+      const cStr candidate = space->FullPrefix() + n;
+      if (file->Dictionary()->FindType(candidate.GetText())) return candidate;
+    }
+    return n;
   }
 
   cStr name;
@@ -466,8 +516,132 @@ class cBrParserRules {
     }
   }
 
+  static bool IsTrailingWord(const cStr& word) {
+    const char* w = word.GetText();
+    return strncmp(w, "__", 2) == 0 || strcmp(w, "noexcept") == 0 || strcmp(w, "override") == 0 ||
+           strcmp(w, "final") == 0;
+  }
+
+  // From a '(' to the ')' that closes it; false at the end of the file.
+  bool SkipParentheses() {
+    int depth = 0;
+    for (;;) {
+      const int k = K();
+      if (k == kBrTokEnd) {
+        Report(4004);
+        return false;
+      }
+      Take();
+      if (k == kBrTokLParen) depth++;
+      if (k == kBrTokRParen && --depth == 0) return true;
+    }
+  }
+
+  // A Java modifier: the keywords, "volatile", and "transient" and "strictfp", which the
+  // keyword table does not know.
+  bool JavaModifier() {
+    SkipAnnotations();
+    if (K() != kBrTokName) return false;
+    const int id = Id();
+    return brparser::IsJavaModifier(id) || id == kBrKwVolatile || IsWord("transient") || IsWord("strictfp");
+  }
+
+  // "typedef struct { ... } name;": the class without a name of its own is the typedef's name
+  // (read ahead past the body, then back).
+  void TypedefName(cBrClassScope* cls) {
+    cBrTokenSaver saver(m_p);
+    saver.SetActive(true);
+    const long takes = m_takes;
+    const cBrToken last = m_last;
+    const int32_t lastEnd = m_lastEnd;
+    int depth = 0;
+    for (int k = K(); k != kBrTokEnd; k = K()) {
+      Take();
+      if (k == kBrTokLBrace) depth++;
+      if (k == kBrTokRBrace && --depth == 0) break;
+    }
+    if (depth == 0 && IsPlainName()) {
+      cls->name = m_p->Current().text;
+      cls->nameStart = m_p->Current().start;
+      cls->nameLength = m_p->Current().length;
+    }
+    m_p->Rewind(saver);
+    m_takes = takes;
+    m_last = last;
+    m_lastEnd = lastEnd;
+  }
+
+  // Java annotations ("@Override", "@a.b.Name(x = 1)") say nothing the browser keeps; before
+  // "interface" the mark makes an annotation type, which is read as an interface.
+  void SkipAnnotations() {
+    while (m_p->java && K() == kBrTokAt) {
+      Take();
+      if (Id() == kBrKwInterface) return;
+      while (K() == kBrTokName) {
+        Take();
+        if (K() != kBrTokDot) break;
+        Take();
+      }
+      if (K() == kBrTokLParen && !SkipParentheses()) return;
+    }
+  }
+
+  // Java type parameters and arguments ("<T extends Comparable<T>>", "<? super U>"): passed over
+  // from the '<' to the '>' that closes it; false at the end of the file.
+  bool SkipTypeArguments() {
+    int depth = 0;
+    for (;;) {
+      const int k = K();
+      if (k == kBrTokEnd || k == kBrTokSemi || k == kBrTokLBrace) {
+        Report(4006);
+        return false;
+      }
+      Take();
+      if (k == kBrTokLess) depth++;
+      if (k == kBrTokGreater) depth--;
+      if (k == kBrTokShr) depth -= 2;
+      if (depth <= 0) return true;
+    }
+  }
+
+  bool IsWord(const char* word) { return IsPlainName() && strcmp(m_p->Current().text.GetText(), word) == 0; }
+
+  // "namespace N {", "namespace A::B {", "namespace {" and "inline namespace N {": the block's
+  // declarations in a namespace scope; an alias ("namespace X = Y;") is passed over.
+  bool NamespaceBlock(cBrScope* scope) {
+    Take();
+    cStr name;
+    while (IsPlainName()) {
+      name += m_p->Current().text;
+      Take();
+      if (K() != kBrTokScope) break;
+      name += "::";
+      Take();
+      if (Id() == kBrKwInline) Take();
+    }
+    if (K() != kBrTokLBrace) return R(false);
+    Take();
+    cBrNamespaceScope inner(scope, name);
+    return D3(&inner);
+  }
+
   bool D1(cBrScope* scope) {
     sDepth nesting(this);
+    if (!m_p->java) {
+      if (IsWord("namespace")) return NamespaceBlock(scope);
+      // "using" declarations, directives and aliases declare nothing the browser keeps.
+      if (IsWord("using")) return R(false);
+      if (Id() == kBrKwInline) {
+        cBrTokenSaver saver(m_p);
+        saver.SetActive(true);
+        Take();
+        if (IsWord("namespace")) {
+          saver.SetActive(false);
+          return NamespaceBlock(scope);
+        }
+        m_p->Rewind(saver);
+      }
+    }
     if (Id() == kBrKwTemplate) {
       Take();
       if (K() != kBrTokLess) {
@@ -625,6 +799,14 @@ class cBrParserRules {
     bool found = false, nameFromS2 = false;
     cBrTokenSaver nameSaver(m_p);
     for (;;) {
+      if (m_p->java) {
+        SkipAnnotations();
+        // A generic method's type parameters ("<U> U map(...)").
+        if (!found && K() == kBrTokLess) {
+          if (!SkipTypeArguments()) return false;
+          continue;
+        }
+      }
       int id = Id();
       int k = K();
       if (k == kBrTokName && brparser::IsSizeOrSign(id)) {
@@ -634,7 +816,7 @@ class cBrParserRules {
         Take();
         continue;
       }
-      bool spec = m_p->java ? brparser::IsJavaModifier(id) : brparser::IsCppSpecifier(id);
+      bool spec = m_p->java ? JavaModifier() : brparser::IsCppSpecifier(id);
       if (k == kBrTokName && spec) {
         if (id == kBrKwTypedef) tr.typedefFlag = true;
         tr.AddSpecifier(Tok());
@@ -683,6 +865,7 @@ class cBrParserRules {
       found = true;
       nameFromS2 = true;
       if (m_p->java) {
+        if (K() == kBrTokLess && !SkipTypeArguments()) return false;
         while (K() == kBrTokLBracket) {
           Take();
           if (!P(4, nullptr)) return false;
@@ -998,6 +1181,12 @@ class cBrParserRules {
             d.text += "]";
             continue;
           }
+          // The same after a variable's name ("int x __asm__("y")", "__attribute__((unused))").
+          if (k == kBrTokName && !m_p->java && id == 0 && d.nameStart >= 0 && strncmp(Tok().text.GetText(), "__", 2) == 0) {
+            Take();
+            if (K() == kBrTokLParen && !SkipParentheses()) return false;
+            continue;
+          }
           state = (d.kind == 3 && (mode == 0 || mode == 1)) ? 15 : 11;
           continue;
         case 3:
@@ -1091,6 +1280,14 @@ class cBrParserRules {
           if (k == kBrTokName && m_p->java && id == kBrKwThrows) {
             Take();
             state = 20;
+            continue;
+          }
+          // What compilers and system headers put after a prototype ("__attribute__((...))",
+          // "__asm__(...)", "noexcept", "override" and macros such as "__THROW" or
+          // "__nonnull((1))") declares nothing: it is passed over, with its parentheses.
+          if (k == kBrTokName && !m_p->java && id == 0 && IsTrailingWord(Tok().text)) {
+            Take();
+            if (K() == kBrTokLParen && !SkipParentheses()) return false;
             continue;
           }
           state = 2;
@@ -1342,6 +1539,7 @@ class cBrParserRules {
         N(&cls.name, 0);
       }
       cls.nameLength = m_lastEnd - cls.nameStart;
+      if (m_p->java && K() == kBrTokLess && !SkipTypeArguments()) return false;
     }
     bool hadBases = false;
     struct sBase {
@@ -1370,6 +1568,7 @@ class cBrParserRules {
         Report(4008);
         return false;
       }
+      if (m_p->java && K() == kBrTokLess && !SkipTypeArguments()) return false;
       b.length = m_lastEnd - b.start;
       bases.push_back(b);
       int k = K();
@@ -1417,6 +1616,7 @@ class cBrParserRules {
       tr.typeName = cls.name;
       return true;
     }
+    if (!isJava && cls.name.IsEmpty() && tr.typedefFlag) TypedefName(&cls);
     cls.Commit();
     cBrToken brace = Tok();
     Take();
@@ -1484,7 +1684,7 @@ class cBrParserRules {
     tr.java = true;
     tr.start = Tok().gapStart;
     sPush push(m_p, &tr);
-    while (K() == kBrTokName && brparser::IsJavaModifier(Id())) {
+    while (JavaModifier()) {
       tr.AddSpecifier(Tok());
       Take();
     }

@@ -249,6 +249,45 @@ TEST(BrTokenizer, MacroDefinitionsAndErrors) {
   EXPECT_FALSE(table.Find("V"));
 }
 
+// The table grows with its macros: tens of thousands stay found, the first entered of two of one
+// name is the one found, removal is by identity, and clearing leaves the built-in entries.
+TEST(BrMacroTableTest, GrowsWithItsMacrosAndKeepsTheirOrder) {
+  cBrPPSymbolTable table(1);
+  std::vector<cBrPPSymbol*> made;
+  auto add = [&](const std::string& name, int id) {
+    auto* s = new cBrPPSymbol;
+    s->name = name.c_str();
+    s->kind = kBrPPObject;
+    s->id = id;
+    table.Insert(s);
+    made.push_back(s);
+    return s;
+  };
+  constexpr int kMacros = 40000;
+  for (int i = 0; i < kMacros; i++) add("M" + std::to_string(i), i);
+  cBrPPSymbol* second = add("M7", -1);
+  for (int i : {0, 7, 12345, kMacros - 1}) {
+    SCOPED_TRACE(i);
+    cBrPPSymbol* s = table.Find(("M" + std::to_string(i)).c_str());
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->id, i);
+  }
+  EXPECT_TRUE(table.Find("#define"));
+  EXPECT_FALSE(table.Find("M40000"));
+  // Taking out the first of the two M7 leaves the second to be found.
+  table.RemoveAndDestroy(made[7]);
+  EXPECT_EQ(table.Find("M7"), second);
+  // Taken out without being destroyed, a symbol is no longer found, and only once taken out.
+  EXPECT_TRUE(table.Remove(made[8]));
+  EXPECT_FALSE(table.Find("M8"));
+  EXPECT_FALSE(table.Remove(made[8]));
+  delete made[8];
+  table.Clear();
+  EXPECT_FALSE(table.Find("M7"));
+  EXPECT_TRUE(table.Find("#define"));
+  EXPECT_TRUE(table.Find("__LINE__"));
+}
+
 TEST(BrTokenizer, TooManyFormals) {
   std::string text = "#define F(";
   for (int i = 0; i < 97; i++) text += (i ? ",a" : "a") + std::to_string(i);
@@ -394,6 +433,103 @@ TEST(BrParser, ClassesBasesAndAccess) {
   EXPECT_EQ(out->file, p.dict.Files()[0]);
 }
 
+// Namespace blocks are entered: their classes are named with the namespaces around them (nested,
+// "A::B" and inline ones; an anonymous one adds nothing), a base or a member defined in the block
+// is the namespace's class's, the functions are the file level's, and "using" lines and aliases
+// lose nothing after them.
+TEST(BrParser, NamespaceBlocksQualifyTheirClasses) {
+  sBrParsed p;
+  ParseInto(&p, "n.h",
+            "namespace geo {\n"
+            "using std::size_t;\n"
+            "using namespace std;\n"
+            "class Point { public: int x; };\n"
+            "namespace detail { class Helper : public Point { public: void Run(); }; }\n"
+            "inline namespace v1 { class Versioned { int z; }; }\n"
+            "namespace { class Hidden { int h; }; }\n"
+            "void detail::Helper::Run() {}\n"
+            "int Distance(const Point& a);\n"
+            "}\n"
+            "namespace alias = geo::detail;\n"
+            "namespace geo::io { class Writer { public: void Put(int); }; }\n"
+            "class After { public: int kept; };\n");
+  EXPECT_TRUE(p.host.ids.empty());
+  for (const char* name : {"geo::Point", "geo::detail::Helper", "geo::v1::Versioned", "geo::Hidden", "geo::io::Writer", "After"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(p.dict.FindType(name));
+  }
+  for (const char* name : {"Point", "detail::Helper", "Helper"}) EXPECT_FALSE(p.dict.FindType(name)) << name;
+  const cBrType* helper = p.dict.FindType("geo::detail::Helper");
+  ASSERT_TRUE(helper);
+  // Its base, named inside the namespace, is the namespace's class.
+  ASSERT_EQ(helper->bases.size(), 1u);
+  EXPECT_STREQ(helper->bases[0]->name.GetText(), "geo::Point");
+  const cBrSymbol* run = Member(helper, "Run");
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->file, p.dict.Files()[0]);
+  EXPECT_TRUE(Member(p.dict.FindType("After"), "kept"));
+  const cBrType* g = p.dict.FindType("::");
+  ASSERT_TRUE(g);
+  EXPECT_TRUE(Member(g, "Distance"));
+}
+
+// What follows a prototype or a variable in compilers' and system headers' code declares nothing
+// and loses nothing after it.
+TEST(BrParser, TrailingAttributesAndMacrosArePassedOver) {
+  struct sCase {
+    const char* text;
+    const char* member;
+  } cases[] = {
+      {"int remove(const char *f) __THROW;", "int remove(const char *f)"},
+      {"void *take(int n) __attribute__((__malloc__)) __wur;", "void *take(int n)"},
+      {"int open2(const char *p, int f) __nonnull((1)) __attribute__ ((__warn_unused_result__));",
+       "int open2(const char *p, int f)"},
+      {"extern int renamed __asm__(\"other\");", "int renamed"},
+      {"static int unused __attribute__((unused));", "int unused"},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    sBrParsed p;
+    ParseInto(&p, "t.h", (std::string(c.text) + "\nint after;\n").c_str());
+    EXPECT_TRUE(p.host.ids.empty());
+    const cBrType* g = p.dict.FindType("::");
+    ASSERT_TRUE(g);
+    ASSERT_EQ(g->Members().size(), 2u);
+    EXPECT_STREQ(g->Members()[0]->text.GetText(), c.member);
+    EXPECT_STREQ(g->Members()[1]->text.GetText(), "int after");
+  }
+  // In a class: "override" and "noexcept" after a member function.
+  sBrParsed p;
+  ParseInto(&p, "c.h", "class C { public: void f() override; virtual void g() noexcept; int kept; };\n");
+  EXPECT_TRUE(p.host.ids.empty());
+  const cBrType* c = p.dict.FindType("C");
+  ASSERT_TRUE(c);
+  for (const char* name : {"f", "g", "kept"}) EXPECT_TRUE(Member(c, name)) << name;
+}
+
+// A class without a name of its own in a typedef is the typedef's name, with its members; a
+// tagged one keeps its tag.
+TEST(BrParser, AnUnnamedStructOfATypedefTakesItsName) {
+  sBrParsed p;
+  ParseInto(&p, "ts.h",
+            "typedef struct { int quot; long rem; } ldiv_t;\n"
+            "typedef struct tag { int a; } tag_t;\n"
+            "typedef struct { int x; } *handle_t;\n"
+            "int after;\n");
+  EXPECT_TRUE(p.host.ids.empty());
+  const cBrType* l = p.dict.FindType("ldiv_t");
+  ASSERT_TRUE(l);
+  EXPECT_TRUE(Member(l, "quot"));
+  EXPECT_TRUE(Member(l, "rem"));
+  EXPECT_TRUE(p.dict.FindType("tag"));
+  EXPECT_FALSE(p.dict.FindType("tag_t"));
+  const cBrType* g = p.dict.FindType("::");
+  ASSERT_TRUE(g);
+  EXPECT_STREQ(Member(g, "ldiv_t")->text.GetText(), "typedef ldiv_t ldiv_t");
+  EXPECT_TRUE(Member(g, "handle_t"));
+  EXPECT_TRUE(Member(g, "after"));
+}
+
 TEST(BrParser, DeclarationTexts) {
   struct sCase {
     const char* text;
@@ -503,6 +639,43 @@ TEST(BrParser, JavaNamesResolveToKnownClasses) {
   std::vector<std::string> names;
   for (const cBrBase* b : d->interfaces) names.push_back(b->name.GetText());
   EXPECT_EQ(names, (std::vector<std::string>{"q.Own", "java.io.File", "java.lang.Thread", "q.Missing"}));
+}
+
+// Java fields marked volatile or transient are fields like the others.
+TEST(BrParser, JavaVolatileAndTransientFieldsAreKept) {
+  sBrParsed p;
+  ParseInto(&p, "A.java",
+            "package p;\npublic class A {\n  private volatile int v;\n  transient String t;\n"
+            "  strictfp double d() { return 0; }\n  int kept;\n}\n");
+  EXPECT_TRUE(p.host.ids.empty());
+  const cBrType* a = p.dict.FindType("p.A");
+  ASSERT_TRUE(a);
+  for (const char* name : {"v", "t", "d", "kept"}) EXPECT_TRUE(Member(a, name)) << name;
+  EXPECT_STREQ(Member(a, "v")->text.GetText(), "volatile int v");
+  EXPECT_EQ(Member(a, "v")->access, 3);
+}
+
+// Java annotations and generics are passed over: the class, its bases and its members are kept,
+// and so is what follows the class.
+TEST(BrParser, JavaAnnotationsAndGenericsKeepTheClass) {
+  sBrParsed p;
+  ParseInto(&p, "G.java",
+            "package p;\n@Deprecated\n@a.b.Marker(value = {1, 2})\n"
+            "public class G<T extends Comparable<T>> extends Base<T> implements Iface<String> {\n"
+            "  @Override public String toString() { return \"\"; }\n"
+            "  @SuppressWarnings(\"x\") private java.util.Map<String, java.util.List<Integer>> m;\n"
+            "  public <U> U map(java.util.List<? extends U> in) { return null; }\n"
+            "  int kept;\n}\nclass After { int a; }\n");
+  EXPECT_TRUE(p.host.ids.empty());
+  const cBrType* g = p.dict.FindType("p.G");
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->nameExtent.length, 1);
+  ASSERT_EQ(g->bases.size(), 1u);
+  EXPECT_STREQ(g->bases[0]->name.GetText(), "p.Base");
+  ASSERT_EQ(g->interfaces.size(), 1u);
+  EXPECT_STREQ(g->interfaces[0]->name.GetText(), "p.Iface");
+  for (const char* name : {"toString", "m", "map", "kept"}) EXPECT_TRUE(Member(g, name)) << name;
+  EXPECT_TRUE(p.dict.FindType("p.After"));
 }
 
 TEST(BrParser, ClassPositions) {
@@ -708,7 +881,7 @@ TEST(BrParserHostile, NestingAndMacroTextsEndWithAMessage) {
       {"a macro whose text is an unterminated string", "#define NAME\"\nNAME\nint after;\n", 4032},
       {"declarator parentheses", parens, 4036},
       {"nested classes", classes, 4036},
-      {"nested namespaces (skipped as blocks)", namespaces, 4007},
+      {"nested namespaces (entered as scopes)", namespaces, 4036},
       {"nested parameter lists", pointers, 4036},
   };
   for (const sCase& c : cases) {

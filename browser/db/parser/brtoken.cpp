@@ -134,7 +134,7 @@ void cBrPPMacroList::Append(cBrPPSymbol* s) {
   m_head.listPrev = s;
 }
 
-cBrPPSymbolTable::cBrPPSymbolTable(int mode) : m_mode(mode), m_buckets(kBuckets) { Fill(); }
+cBrPPSymbolTable::cBrPPSymbolTable(int mode) : m_mode(mode), m_buckets(kFirstBuckets) { Fill(); }
 
 cBrPPSymbolTable::~cBrPPSymbolTable() {
   for (auto& b : m_buckets)
@@ -159,32 +159,55 @@ void cBrPPSymbolTable::Fill() {
     for (const auto& e : brtoken::kKeywords) enter(e);
 }
 
+namespace brtoken {
+
+// FNV-1a: every character moves every bit of the bucket number.
+size_t NameHash(const char* name) {
+  uint32_t h = 2166136261u;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) h = (h ^ *p) * 16777619u;
+  return h;
+}
+
+}  // namespace brtoken
+
+std::vector<cBrPPSymbol*>& cBrPPSymbolTable::BucketOf(const char* name) {
+  return m_buckets[brtoken::NameHash(name) & (m_buckets.size() - 1)];
+}
+
+const std::vector<cBrPPSymbol*>& cBrPPSymbolTable::BucketOf(const char* name) const {
+  return m_buckets[brtoken::NameHash(name) & (m_buckets.size() - 1)];
+}
+
+void cBrPPSymbolTable::Grow() {
+  std::vector<std::vector<cBrPPSymbol*>> old(m_buckets.size() * 2);
+  old.swap(m_buckets);
+  // Symbols of one name share a bucket before and after, and keep their order in it.
+  for (auto& b : old)
+    for (cBrPPSymbol* s : b) BucketOf(s->name.GetText()).push_back(s);
+}
+
 cBrPPSymbol* cBrPPSymbolTable::Find(const char* name) const {
-  const auto& b = m_buckets[HashString(name) % kBuckets];
-  for (cBrPPSymbol* s : b)
+  for (cBrPPSymbol* s : BucketOf(name))
     if (strcmp(s->name.GetText(), name) == 0) return s;
   return nullptr;
 }
 
 void cBrPPSymbolTable::Insert(cBrPPSymbol* s) {
-  m_buckets[HashString(s->name.GetText()) % kBuckets].push_back(s);
+  if (m_count >= m_buckets.size() * 2) Grow();
+  BucketOf(s->name.GetText()).push_back(s);
+  m_count++;
 }
 
 void cBrPPSymbolTable::RemoveAndDestroy(cBrPPSymbol* s) {
-  auto& b = m_buckets[HashString(s->name.GetText()) % kBuckets];
-  for (size_t i = 0; i < b.size(); i++)
-    if (b[i] == s) {
-      b.erase(b.begin() + static_cast<long>(i));
-      delete s;
-      return;
-    }
+  if (Remove(s)) delete s;
 }
 
 bool cBrPPSymbolTable::Remove(cBrPPSymbol* s) {
-  auto& b = m_buckets[HashString(s->name.GetText()) % kBuckets];
+  auto& b = BucketOf(s->name.GetText());
   for (size_t i = 0; i < b.size(); i++)
     if (b[i] == s) {
       b.erase(b.begin() + static_cast<long>(i));
+      m_count--;
       return true;
     }
   return false;
@@ -195,6 +218,8 @@ void cBrPPSymbolTable::Clear() {
     for (cBrPPSymbol* s : b) delete s;
     b.clear();
   }
+  m_buckets.assign(kFirstBuckets, {});
+  m_count = 0;
   Fill();
 }
 
@@ -708,6 +733,13 @@ restart:
         }
         take(62, 1);
         break;
+      case '@':
+        // A Java annotation's mark.
+        if (java) {
+          take(65, 1);
+          break;
+        }
+        [[fallthrough]];
       default: {
         char s[2] = {static_cast<char>(c), 0};
         Adv();

@@ -23,7 +23,7 @@ enum eBrTokenKind {
   kBrTokStar = 28, kBrTokSlash = 29, kBrTokPercent = 30, kBrTokNot = 31, kBrTokTilde = 32,
   kBrTokArrow = 43, kBrTokLParen = 55, kBrTokRParen = 56, kBrTokEol = 57, kBrTokLBracket = 58,
   kBrTokRBracket = 59, kBrTokLBrace = 60, kBrTokRBrace = 61, kBrTokSemi = 62, kBrTokArrowStar = 63,
-  kBrTokEnd = 64
+  kBrTokEnd = 64, kBrTokAt = 65
 };
 
 // Keyword ids of the keyword table.
@@ -107,8 +107,9 @@ class cBrPPMacroList {
   cBrPPSymbol m_head;
 };
 
-// A hash set of symbols by name, 101 buckets. Mode 1: directives and predefined names;
-// mode 2: the keywords.
+// A hash set of symbols by name that grows with its contents (a project's macros accumulate file
+// by file), so a look-up stays short however many there are. Of two symbols of the same name the
+// one entered first is found. Mode 1: directives and predefined names; mode 2: the keywords.
 class cBrPPSymbolTable {
  public:
   explicit cBrPPSymbolTable(int mode);
@@ -135,8 +136,12 @@ class cBrPPSymbolTable {
 
  private:
   void Fill();
-  static constexpr int kBuckets = 101;
+  std::vector<cBrPPSymbol*>& BucketOf(const char* name);
+  const std::vector<cBrPPSymbol*>& BucketOf(const char* name) const;
+  void Grow();
+  static constexpr size_t kFirstBuckets = 128;  // a power of two
   int m_mode;
+  size_t m_count = 0;
   std::vector<std::vector<cBrPPSymbol*>> m_buckets;
 };
 

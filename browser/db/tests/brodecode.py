@@ -165,7 +165,7 @@ def main(path, raw=False):
         fail("bad magic or level")
     if data[11:40] != SIGNATURE:
         fail("bad signature")
-    if any(b != 0xDD for b in data[40:75]) or any(b != 0xDD for b in data[89:512]):
+    if any(b != 0xDD for b in data[40:75]) or any(b != 0xDD for b in data[93:512]):
         fail("filler is not 0xDD")
     if struct.unpack_from("<H", data, 75)[0] != BLOCK:
         fail("block size is not 512")
@@ -186,11 +186,29 @@ def main(path, raw=False):
                     fail("block %d belongs to two runs" % b)
                 used.add(b)
     marked = set()
-    for i in range(MAP):
-        byte = data[HEADER + i]
-        for bit in range(8):
-            if byte >> bit & 1:
-                marked.add(i * 8 + bit)
+
+    def mark(base, at):
+        for i in range(MAP):
+            byte = data[at + i]
+            for bit in range(8):
+                if byte >> bit & 1:
+                    marked.add(base + i * 8 + bit)
+
+    mark(0, HEADER)
+    # Past the first range of MAP * 8 blocks the map continues in extensions: range k's sits at
+    # its first block, a head block (the next extension, or FFFFFFFF) and then MAP bytes of map.
+    # The header names the first (filler DDDDDDDD: none).
+    nxt, k = struct.unpack_from("<I", data, 89)[0], 1
+    while nxt not in (0xDDDDDDDD, NONE):
+        if nxt != k * MAP * 8 or nxt + 1 + MAP // BLOCK > blocks:
+            fail("map extension %d at block %d" % (k, nxt))
+        at = HEADER + MAP + nxt * BLOCK
+        mark(k * MAP * 8, at + BLOCK)
+        for b in range(nxt, nxt + 1 + MAP // BLOCK):
+            if b in used:
+                fail("block %d belongs to a run and a map extension" % b)
+            used.add(b)
+        nxt, k = struct.unpack_from("<I", data, at)[0], k + 1
     if marked != used:
         fail("map marks %s, runs reach %s" % (sorted(marked - used)[:8], sorted(used - marked)[:8]))
     print("ok %s: %d blocks in use, roots %08X %08X %08X" % (path, len(used), *roots))

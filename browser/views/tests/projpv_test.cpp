@@ -14,8 +14,9 @@
 #include "brlist.h"
 #include "filespec.h"
 #include "pfi/uidriver.h"
+#include "projcmds.h"
 #include "projpv.h"
-#include "srcindex_standin.h"
+#include "srcindex.h"
 
 namespace projpvtest {
 
@@ -153,6 +154,8 @@ TEST_F(ProjectView, AnEmptyProjectShowsNoRowsAndReportsNothing) {
   cCollectFilesMsg query;
   EXPECT_EQ(view->HandleMessage(&query), 0);
   EXPECT_EQ(query.GetAnswer(), nullptr);
+  EXPECT_FALSE(ProjectEntriesOffered(frame));
+  EXPECT_FALSE(RunProjectEntryCommand(doc->SourceIndex(), kEntryRemove, frame));
 }
 
 TEST_F(ProjectView, HandsTheSelectedFilesToACollector) {
@@ -230,6 +233,31 @@ TEST_F(ProjectView, FollowsTheDocumentsChangeNotices) {
   doc->SourceIndex()->FinishChange();
   EXPECT_EQ(view->RowCount(), 2);
   EXPECT_TRUE(frame->rows.empty());
+}
+
+}  // namespace projpvtest
+
+namespace projpvtest {
+
+// The project entry commands collect the view's selected files from the command target above it.
+TEST_F(ProjectView, TheEntryCommandsWorkOnTheSelectedFilesOnly) {
+  Add("a.cpp");
+  Add("sub/b.cpp");
+  Add("c.h");
+  Open();
+  iOutlineOwner* list = view->GetListBox();
+  sOutlineRowPos second{1, 0}, third{2, 0};
+  list->SelectRow(&second, FALSE, 0);
+  list->SelectRow(&third, TRUE, 0);
+  ASSERT_TRUE(ProjectEntriesOffered(frame));
+  EXPECT_TRUE(RunProjectEntryCommand(doc->SourceIndex(), kEntryParse, frame));
+  view->Reload(0);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"a.cpp not parsed", "c.h parsed", "sub\\b.cpp parsed"}));
+  list->SelectRow(&second, FALSE, 0);
+  list->SelectRow(&third, FALSE, 0);
+  EXPECT_TRUE(RunProjectEntryCommand(doc->SourceIndex(), kEntryRemove, frame));
+  view->Reload(0);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"a.cpp not parsed", "c.h parsed"}));
 }
 
 }  // namespace projpvtest

@@ -8,10 +8,12 @@
 //  - A database is opened or made afresh for each project; the one before is saved first when
 //    anything changed in it, and the file objects handed out for it stop naming its files.
 //  - Parsing runs at once on the calling thread (StartParsing, Commit) and the database is saved
-//    after it; so no parse is ever running when the project changes, and StopParsing has nothing
-//    to stop.
+//    after it; so no parse is ever running when the project changes. An owner that shows the
+//    parse to the user runs it inside its own parse run (RunParse) and stops it on StopParsing,
+//    which the owner's message pump lets through while the parse runs.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +64,9 @@ class DictionaryParser : public ParserLink, public ParserProject {
   virtual void SaveFailed() = 0;
   // A parse or unparse changed what the dictionary holds (its file states among it).
   virtual void Parsed() {}
+  // Runs the parse work (`project`: the whole project's parse, else the files marked by
+  // ParseFile and UnparseFile); by default at once.
+  virtual void RunParse(const std::function<void()>& work, bool project);
   cBrDictionary& Dictionary() { return *dict_; }
 
  private:

@@ -106,16 +106,22 @@ void DictionaryParser::UnparseFile(void* file) {
   if (File* f = Find(file)) f->pending = -1;
 }
 
+void DictionaryParser::RunParse(const std::function<void()>& work, bool) { work(); }
+
 void DictionaryParser::Commit() {
   if (!dict_->IsOpen()) return;
-  for (auto& f : files_) {
-    if (f->pending < 0 && f->data) dict_->ClearContents(f->data);
-    if (f->pending > 0 && f->data) {
-      if (f->data->status != kBrFileCurrent) dict_->ClearContents(f->data);
-      dict_->ParseFile(f->data, false);
-    }
-    f->pending = 0;
-  }
+  RunParse(
+      [this] {
+        for (auto& f : files_) {
+          if (f->pending < 0 && f->data) dict_->ClearContents(f->data);
+          if (f->pending > 0 && f->data) {
+            if (f->data->status != kBrFileCurrent) dict_->ClearContents(f->data);
+            dict_->ParseFile(f->data, false);
+          }
+          f->pending = 0;
+        }
+      },
+      false);
   Save();
   Parsed();
 }
@@ -146,7 +152,7 @@ void DictionaryParser::Refresh(int) {
 
 void DictionaryParser::StartParsing() {
   if (!dict_->IsOpen()) return;
-  dict_->ParseAll();
+  RunParse([this] { dict_->ParseAll(); }, true);
   Save();
   Parsed();
 }

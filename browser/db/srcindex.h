@@ -1,10 +1,9 @@
 // The browser database object of a browser document (interface 2): the source index's own table
 // of operations, slot by slot, over the source index (cBrSourceIndex) with its dictionary and
 // undo log, the links it keeps with the application, and its file-event sink. Every interface
-// query goes to the document object that owns it.
-// Stand-in part: the document's own operations (reading a database file, finishing a change,
-// undoing the last global change and naming it, the undo file, the agent) are called on the class
-// itself until the document and the browser views call the table.
+// query goes to the document object that owns it. The document's own operations (reading a
+// database file, finishing a change, undoing the last global change and naming it, the undo file,
+// the agent) are the object's own members beside the table.
 #pragma once
 
 #include <string>
@@ -139,12 +138,12 @@ class cDocBrowseNotify final : public iBrowseNotify {
 // file set or the files' states changed; the database was parsed again.
 enum : int { kBrNoticeFiles = 1, kBrNoticeReparse = 3 };
 
-class cSourceIndexStandin final : public iSourceIndex {
+class cSourceIndex final : public iSourceIndex {
  public:
-  explicit cSourceIndexStandin(iUnknown* outer);
-  ~cSourceIndexStandin();
-  cSourceIndexStandin(const cSourceIndexStandin&) = delete;
-  cSourceIndexStandin& operator=(const cSourceIndexStandin&) = delete;
+  explicit cSourceIndex(iUnknown* outer);
+  ~cSourceIndex();
+  cSourceIndex(const cSourceIndex&) = delete;
+  cSourceIndex& operator=(const cSourceIndex&) = delete;
 
   int32_t QueryInterface(uint16_t id, void** out) override { return m_outer->QueryInterface(id, out); }
   uint32_t AddRef() override { return m_outer->AddRef(); }

@@ -1,4 +1,4 @@
-#include "srcindex_standin.h"
+#include "srcindex.h"
 
 #include <pf/crt.h>
 
@@ -141,7 +141,7 @@ void cDocWriterIndex::UnlockFile(const cFileSpec& file) {
   if (srcindex_local::cAppUse<iFileLocks> locks(kIidFileLocks); locks) locks->Unlock(file);
 }
 
-cSourceIndexStandin::cSourceIndexStandin(iUnknown* outer) : m_outer(outer) {
+cSourceIndex::cSourceIndex(iUnknown* outer) : m_outer(outer) {
   QuillTrace("create source index (2)");
   m_dict.undoLog = &m_log;
   // The dictionary's changes are collected for the document's sinks.
@@ -173,7 +173,7 @@ cSourceIndexStandin::cSourceIndexStandin(iUnknown* outer) : m_outer(outer) {
   m_sink = new cSrcIndexSink(&m_index);
 }
 
-cSourceIndexStandin::~cSourceIndexStandin() {
+cSourceIndex::~cSourceIndex() {
   // The document's sinks hear nothing of its going.
   m_dict.sink = nullptr;
   m_delta.Reset();
@@ -191,7 +191,7 @@ cSourceIndexStandin::~cSourceIndexStandin() {
   QuillTrace("destroy source index%s", hadUndo ? " (undo file removed)" : "");
 }
 
-int32_t cSourceIndexStandin::ReadDatabase(const char* path, int32_t flag) {
+int32_t cSourceIndex::ReadDatabase(const char* path, int32_t flag) {
   QuillTrace("source index: read %s%s%s flag %d", path ? "\"" : "", path ? path : "(no path)", path ? "\"" : "", flag);
   m_log.Reset();
   // A database that exists is read whatever the flag (a file is never written over unread); one
@@ -208,7 +208,7 @@ int32_t cSourceIndexStandin::ReadDatabase(const char* path, int32_t flag) {
   return kQuillOk;
 }
 
-uint32_t cSourceIndexStandin::QueryHierarchy(iBrowserEntity* const* starts, int32_t count, iEntityList** out,
+uint32_t cSourceIndex::QueryHierarchy(iBrowserEntity* const* starts, int32_t count, iEntityList** out,
                                              const sBrTypeQueryOptions& query) {
   std::vector<std::string> names;
   for (int32_t i = 0; starts && i < count; ++i) {
@@ -218,7 +218,7 @@ uint32_t cSourceIndexStandin::QueryHierarchy(iBrowserEntity* const* starts, int3
   return m_index.QueryHierarchy(names, out, query);
 }
 
-int32_t cSourceIndexStandin::FinishChange() {
+int32_t cSourceIndex::FinishChange() {
   QuillTrace("source index: change finished");
   // A finished change of the document's database (a parse, another database read or none) is a
   // new parse state for the sinks: the views build their rows again and the project manager
@@ -253,19 +253,19 @@ void cDocBrowseNotify::NotifyEnd() {
   ToHolder([](iDocAdviseHolder* h) { h->BroadcastFourth(); });
 }
 
-int32_t cSourceIndexStandin::UndoGlobalChange() {
+int32_t cSourceIndex::UndoGlobalChange() {
   if (!m_index.GetUndoName()) return kQuillNo;
   QuillTrace("source index: undo \"%s\"", m_index.GetUndoName());
   return m_index.UndoGroup() == kBrIndexOk ? kQuillOk : kQuillFailed;
 }
 
-BOOL cSourceIndexStandin::GetUndoDescription(cStr* out) {
+BOOL cSourceIndex::GetUndoDescription(cStr* out) {
   const char* name = m_index.GetUndoName();
   if (!name) return FALSE;
   if (out) *out = name;
   return TRUE;
 }
 
-BOOL cSourceIndexStandin::OpenUndoFile(const cFileSpec& file) {
+BOOL cSourceIndex::OpenUndoFile(const cFileSpec& file) {
   return file.GetPathPtr() && m_log.Open(file.GetPathPtr()) ? TRUE : FALSE;
 }

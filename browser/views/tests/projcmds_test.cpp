@@ -1,0 +1,321 @@
+// The project commands over a real browser document and its database: the whole-project parse
+// with its questions and its run ("Parsing", the parse bit, "Parse Completed"), the cancel of a
+// running parse from the parse's own message pump, the refusals while the environment is busy,
+// the checks before a view shows or a command writes parse information, and the entry commands
+// on selected files.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "apphost.h"
+#include "brappobj.h"
+#include "brdocobj.h"
+#include "brlist.h"
+#include "errorman.h"
+#include "optset.h"
+#include "parsesession.h"
+#include "pfi/uidriver.h"
+#include "pfi/uidriver_dialog.h"
+#include "projcmds.h"
+#include "srcindex.h"
+
+namespace projcmdstest {
+
+namespace dfs = std::filesystem;
+namespace ui = pf::uidriver;
+
+constexpr int32_t kRefused = static_cast<int32_t>(0x80000008u);
+
+std::string WinPath(const dfs::path& host) {
+  std::string s = host.string();
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return "C:" + s;
+}
+
+// A class with enough lines that the parser yields to the message pump while it reads it.
+std::string ClassText(const std::string& name) {
+  std::string text = "class " + name + " {\n public:\n";
+  for (int i = 0; i < 40; ++i) text += "  int m" + std::to_string(i) + ";\n";
+  return text + "};\n";
+}
+
+class ProjectCommands : public testing::Test {
+ protected:
+  void SetUp() override {
+    temp = dfs::temp_directory_path() / ("quill-projcmds-" + std::to_string(GetCurrentProcessId()));
+    dfs::remove_all(temp);
+    dfs::create_directories(temp);
+    dfs::current_path(temp);
+    cFileSpec::SetBaseDirectory(cFilePath(WinPath(temp).c_str()));
+    SetEnvironmentVariableA("TMP", WinPath(temp).c_str());
+    app = new cBrowserAppObject(false);
+    doc = new cBrowserDocObject;
+    ASSERT_EQ(doc->SourceIndex()->ReadDatabase(WinPath(temp / "p.bro").c_str(), 1), kQuillOk);
+    void* out = nullptr;
+    ASSERT_EQ(doc->QueryInterface(kIidBrowserParse, &out), kQuillOk);
+    project = static_cast<iProjectCommands*>(static_cast<iBrowserParse*>(out));
+    project->Release();  // the document owns it
+    host = static_cast<iHostServices*>(static_cast<iUnknown*>(GetAppInterface(kIidHostServices)));
+    messages = static_cast<iMessages*>(static_cast<iUnknown*>(GetAppInterface(kIidMessages)));
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(messages, nullptr);
+  }
+  void TearDown() override {
+    if (host) host->Release();
+    if (messages) messages->Release();
+    delete doc;
+    delete app;
+    SetEnvironmentVariableA("TMP", nullptr);
+    ui::Pump();
+    std::error_code ignored;
+    dfs::current_path(dfs::temp_directory_path(), ignored);
+    dfs::remove_all(temp, ignored);
+  }
+  cBrFileData* Add(const std::string& name, const std::string& text) {
+    std::ofstream(temp / name) << text;
+    return doc->SourceIndex()->Dictionary().AddFile(cStr(WinPath(temp / name).c_str()), 0);
+  }
+  // The file changes on disk later than its parse (time stamps have two seconds' resolution).
+  void Touch(const std::string& name) {
+    dfs::last_write_time(temp / name, dfs::last_write_time(temp / name) + std::chrono::seconds(6));
+  }
+  bool Parsed(const std::string& name) {
+    cBrFileData* f = doc->SourceIndex()->Dictionary().FindFile(WinPath(temp / name).c_str());
+    if (!f) return false;
+    doc->SourceIndex()->Dictionary().CheckStamp(f);
+    return f->status == kBrFileCurrent;
+  }
+  // The message window's lines since the last call.
+  std::vector<std::string> Lines() {
+    std::vector<std::string> out;
+    for (uint32_t i = seen; i < messages->GetCount(); ++i) {
+      sMessageEntry e;
+      if (messages->GetEntry(i, &e, 0) == kQuillOk) out.push_back(e.text.GetText());
+    }
+    seen = messages->GetCount();
+    return out;
+  }
+  iProjectEntry* Entry(const std::string& name) {
+    iSrcFileList* files = nullptr;
+    EXPECT_EQ(doc->SourceIndex()->GetFileSet(&files), 0u);
+    iProjectEntry* entry = nullptr;
+    if (files) {
+      files->FindFile(cFileSpec(cFileSpec::kFile, WinPath(temp / name).c_str()), &entry);
+      files->Release();
+    }
+    return entry;
+  }
+  // Each call names another include directory.
+  void ChangeSettings() {
+    void* out = nullptr;
+    ASSERT_EQ(doc->QueryInterface(kIidParserOptions, &out), kQuillOk);
+    static_cast<iParserOptions*>(out)->SetIncludePath(("C:\\include" + std::to_string(++changes)).c_str(), 1);
+    static_cast<iParserOptions*>(out)->Release();
+  }
+
+  dfs::path temp;
+  cBrowserAppObject* app = nullptr;
+  cBrowserDocObject* doc = nullptr;
+  iProjectCommands* project = nullptr;
+  iHostServices* host = nullptr;
+  iMessages* messages = nullptr;
+  uint32_t seen = 0;
+  int changes = 0;
+};
+
+TEST_F(ProjectCommands, ANeverParsedProjectIsParsedWholeWithoutAQuestionInOneRun) {
+  Add("a.cpp", ClassText("A"));
+  Add("b.cpp", ClassText("B"));
+  Lines();
+  ui::DialogSession session;
+  EXPECT_EQ(project->ParseProject(0), kQuillOk);
+  EXPECT_TRUE(session.Unanswered().empty());
+  EXPECT_TRUE(Parsed("a.cpp"));
+  EXPECT_TRUE(Parsed("b.cpp"));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Parsing a.cpp", "Parsing b.cpp", "Parse Completed"}));
+  // The run is over: no parse bit, an empty status pane.
+  EXPECT_EQ(host->GetMode(), 0u);
+  EXPECT_STREQ(messages->GetStatus(1), "");
+  EXPECT_NE(doc->SourceIndex()->Dictionary().FindType("B"), nullptr);
+}
+
+TEST_F(ProjectCommands, ChangedSettingsAskWhetherToStartOver) {
+  struct Case {
+    int answer;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      // Cancel parses nothing; No parses what is out of date; Yes everything from scratch.
+      {IDCANCEL, {}},
+      {IDNO, {"Parsing b.cpp", "Parse Completed"}},
+      {IDYES, {"Parsing a.cpp", "Parsing b.cpp", "Parse Completed"}},
+  };
+  Add("a.cpp", ClassText("A"));
+  Add("b.cpp", ClassText("B"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    ASSERT_EQ(project->ParseProject(0), kQuillOk);
+    Touch("b.cpp");
+    ChangeSettings();
+    Lines();
+    int asked = 0;
+    ui::AnswerMessageBox("Browser", "Project settings have changed.  Reparse all?",
+                         [&](const std::string&, const std::string&, UINT type) {
+                           ++asked;
+                           EXPECT_EQ(type & 0x0F, static_cast<UINT>(MB_YESNOCANCEL));
+                           return c.answer;
+                         });
+    EXPECT_EQ(project->ParseProject(0), kQuillOk);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Lines(), c.lines);
+    EXPECT_EQ(Parsed("b.cpp"), c.answer != IDCANCEL);
+    // The question is asked once per change of the settings; a cancel leaves them changed.
+    if (c.answer == IDCANCEL) {
+      ui::AnswerMessageBox("Browser", "Project settings have changed.  Reparse all?", IDNO);
+      EXPECT_EQ(project->ParseProject(0), kQuillOk);
+    }
+  }
+}
+
+TEST_F(ProjectCommands, WhileTheEnvironmentIsBusyTheChangingCommandsAreRefused) {
+  Add("a.cpp", ClassText("A"));
+  ui::DialogSession session;
+  for (uint32_t bit : {kModeParsing, kModeBuilding}) {
+    SCOPED_TRACE(bit);
+    host->SetMode(bit);
+    EXPECT_EQ(project->ParseProject(0), kRefused);
+    EXPECT_EQ(project->DiscardParseInfo(0), kRefused);
+    EXPECT_EQ(project->CheckFileParse(WinPath(temp / "a.cpp").c_str()), kRefused);
+    host->ClearMode(bit);
+  }
+  EXPECT_FALSE(Parsed("a.cpp"));
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_TRUE(session.Unanswered().empty());
+}
+
+// Posted before a parse, its message reaches the window from the parse's own message pump.
+LRESULT CALLBACK CancelOnMessage(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_APP) {
+    auto* project = reinterpret_cast<iProjectCommands*>(lp);
+    auto* status = reinterpret_cast<std::string*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    EXPECT_EQ(project->CancelParse(), kQuillOk);
+    auto* messages = static_cast<iMessages*>(static_cast<iUnknown*>(GetAppInterface(kIidMessages)));
+    *status = messages->GetStatus(1);
+    messages->Release();
+    return 0;
+  }
+  return DefWindowProcA(window, msg, wp, lp);
+}
+
+TEST_F(ProjectCommands, ACancelDuringTheParseStopsItBeforeTheNextFile) {
+  // Idle, there is nothing to cancel.
+  EXPECT_EQ(project->CancelParse(), 1);
+  Add("a.cpp", ClassText("A"));
+  Add("b.cpp", ClassText("B"));
+  Add("c.cpp", ClassText("C"));
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = CancelOnMessage;
+  wc.lpszClassName = "projcmds-cancel";
+  RegisterClassA(&wc);
+  HWND window = CreateWindowExA(0, "projcmds-cancel", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  std::string status;
+  SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&status));
+  ui::Pump();
+  Lines();
+  PostMessageA(window, WM_APP, 0, reinterpret_cast<LPARAM>(project));
+  EXPECT_EQ(project->ParseProject(0), kQuillOk);
+  EXPECT_EQ(status, "Cancelling");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Parsing a.cpp", "Parse Cancelled"}));
+  EXPECT_FALSE(Parsed("b.cpp"));
+  EXPECT_FALSE(ParseCancelRequested());
+  EXPECT_EQ(host->GetMode(), 0u);
+  // A new parse starts at once and runs to its end.
+  EXPECT_EQ(project->ParseProject(0), kQuillOk);
+  std::vector<std::string> after = Lines();
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(after.back(), "Parse Completed");
+  EXPECT_TRUE(Parsed("a.cpp") && Parsed("b.cpp") && Parsed("c.cpp"));
+  DestroyWindow(window);
+}
+
+TEST_F(ProjectCommands, AFileIsCheckedBeforeACommandWritesIntoIt) {
+  Add("a.cpp", ClassText("A"));
+  ASSERT_EQ(project->ParseProject(0), kQuillOk);
+  std::ofstream(temp / "new.h") << ClassText("N");
+  const std::string question = "Parse info for this file is out of date. Reparse?";
+  {
+    ui::DialogSession session;
+    // A file that does not exist yet and a current one are written without a question.
+    EXPECT_EQ(project->CheckFileParse(WinPath(temp / "none.h").c_str()), kQuillOk);
+    EXPECT_EQ(project->CheckFileParse(WinPath(temp / "a.cpp").c_str()), kQuillOk);
+    EXPECT_TRUE(session.Unanswered().empty());
+  }
+  // A file the database does not know: No stops the command; Yes adds and parses it.
+  ui::AnswerMessageBox("Browser", question, IDNO);
+  EXPECT_EQ(project->CheckFileParse(WinPath(temp / "new.h").c_str()), 1);
+  EXPECT_EQ(doc->SourceIndex()->Dictionary().FindFile(WinPath(temp / "new.h").c_str()), nullptr);
+  ui::AnswerMessageBox("Browser", question, IDYES);
+  EXPECT_EQ(project->CheckFileParse(WinPath(temp / "new.h").c_str()), kQuillOk);
+  EXPECT_TRUE(Parsed("new.h"));
+  EXPECT_NE(doc->SourceIndex()->Dictionary().FindType("N"), nullptr);
+  // A file changed on disk (the application tells the database) is asked about too.
+  Touch("a.cpp");
+  doc->SourceIndex()->Index().OnFileEvent(WinPath(temp / "a.cpp").c_str(), kBrFileChanged);
+  ui::AnswerMessageBox("Browser", question, IDYES);
+  EXPECT_EQ(project->CheckFileParse(WinPath(temp / "a.cpp").c_str()), kQuillOk);
+  EXPECT_TRUE(Parsed("a.cpp"));
+}
+
+TEST_F(ProjectCommands, TheViewsCheckTheParseInformationBeforeTheyShowIt) {
+  Add("a.cpp", ClassText("A"));
+  ASSERT_EQ(project->ParseProject(0), kQuillOk);
+  ui::DialogSession session;
+  EXPECT_EQ(project->CheckParseInfo(1), kQuillOk);
+  Touch("a.cpp");
+  Lines();
+  // Asked only: out of date, nothing parsed.
+  EXPECT_EQ(project->CheckParseInfo(0), 1);
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_EQ(project->CheckParseInfo(1), kQuillOk);
+  EXPECT_TRUE(Parsed("a.cpp"));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Parsing a.cpp", "Parse Completed"}));
+  // During a parse the check answers at once.
+  Touch("a.cpp");
+  host->SetMode(kModeParsing);
+  EXPECT_EQ(project->CheckParseInfo(0), kQuillOk);
+  host->ClearMode(kModeParsing);
+  EXPECT_TRUE(session.Unanswered().empty());
+}
+
+TEST_F(ProjectCommands, TheEntryCommandsWorkOnTheSelectedFilesInTheirOrder) {
+  Add("a.cpp", ClassText("A"));
+  Add("b.cpp", ClassText("B"));
+  Add("c.cpp", ClassText("C"));
+  iProjectEntry* entries[] = {Entry("c.cpp"), Entry("a.cpp"), Entry("b.cpp")};
+  for (iProjectEntry* e : entries) ASSERT_NE(e, nullptr);
+  Lines();
+  ApplyProjectEntries(doc->SourceIndex(), kEntryParse, entries, 3);
+  // One run; only a whole-project parse says it completed.
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_TRUE(Parsed("a.cpp") && Parsed("b.cpp") && Parsed("c.cpp"));
+  EXPECT_STREQ(messages->GetStatus(1), "");
+  EXPECT_EQ(host->GetMode(), 0u);
+  // Unparsing drops the undo history first and the parse results of each file.
+  ASSERT_EQ(doc->SourceIndex()->BeginUndoGroup("Edit"), 0u);
+  ApplyProjectEntries(doc->SourceIndex(), kEntryUnparse, entries, 2);
+  EXPECT_EQ(doc->SourceIndex()->GetUndoName(), nullptr);
+  EXPECT_FALSE(Parsed("c.cpp"));
+  EXPECT_FALSE(Parsed("a.cpp"));
+  EXPECT_TRUE(Parsed("b.cpp"));
+  ApplyProjectEntries(doc->SourceIndex(), kEntryRemove, entries + 2, 1);
+  EXPECT_EQ(doc->SourceIndex()->Dictionary().FindFile(WinPath(temp / "b.cpp").c_str()), nullptr);
+  for (iProjectEntry* e : entries) e->Release();
+}
+
+}  // namespace projcmdstest
