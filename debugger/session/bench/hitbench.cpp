@@ -64,18 +64,8 @@ int FreePort() {
 }
 
 int Run(const std::vector<std::string>& args) {
-  fflush(stdout);
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(Start(args), &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
