@@ -287,6 +287,10 @@ void GetEntry(uint16_t n, TraceEntry* out) {
   if (tb_entries.empty()) Init();
   *out = tb_entries[(tb_first + n) % 1024];
 }
+void EntryAt(uint16_t index, TraceEntry* out) {
+  if (tb_entries.empty()) Init();
+  *out = tb_entries[index % 1024];
+}
 void GetCurrent(TraceEntry* out) {
   if (tb_entries.empty()) Init();
   *out = tb_entries[tb_current % 1024];

@@ -332,6 +332,7 @@ void TraceWin::SetOutput(int mode) {
     }
   }
   g_twOut.lastMode = mode;
+  TraceFile::SetOutputMode(mode);
 }
 
 void TraceWin::OnDestroy() {
@@ -363,7 +364,7 @@ void TraceWin::EnableMenu(HMENU menu) {
   set(kOpenFile, !open);
   set(kCloseFile, open);
   set(kPauseFile, open);
-  CheckMenuItem(menu, kPauseFile, MF_BYCOMMAND | MF_UNCHECKED);
+  CheckMenuItem(menu, kPauseFile, MF_BYCOMMAND | (open && TraceFile::IsPaused() ? MF_CHECKED : MF_UNCHECKED));
 }
 
 const TraceWin::OutputState& TraceWin::State() { return g_twOut; }
@@ -444,6 +445,9 @@ LRESULT CALLBACK TraceOpts::OnCommand(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
       if (!ViewKinds::IsLive(ViewKinds::FirstOfKind(TraceWin::kKind))) return 0;
       if (!TwBeforeCode(hwnd, id)) return 0;
       ViewCmdTable::Run(kTwCodes[id - TraceWin::kFirstCommand]);
+      // The file commands change the header (a file dialog may have painted the view meanwhile).
+      if (id == TraceWin::kOpenFile || id == TraceWin::kCloseFile || id == TraceWin::kPauseFile || id == TraceWin::kClear)
+        TwMarkRedraw(2);
       ViewMgr::FlushAndUpdate();
       if (HMENU menu = WnClass::KindMenu(TraceWin::kKind)) TraceWin::EnableMenu(menu);
       return 0;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tracering.h"
 #include "asmwin.h"
 #include "bptwin.h"
 #include "regwin.h"
@@ -308,7 +309,11 @@ void DrSetHost() {
     Trace("session: debugger warning: %s", text.c_str());
     MessageBoxA(g.windowTable[0], text.c_str(), Edition::ProductCaption(), MB_OK | MB_ICONEXCLAMATION);
   };
-  h.logText = [](const std::string& text) { Trace("session: debugger log: %s", text.c_str()); };
+  h.logText = [](const std::string& text) {
+    Trace("session: debugger log: %s", text.c_str());
+    // The program's debug messages are the trace view's lines (and the trace file's).
+    TraceRing::Add(11, static_cast<int>(text.size()), text.c_str());
+  };
   ::Session::SetHost(h);
   AsmMargin::SetLineProcs({DrAsmBreakpointAtLine, DrAsmExecutionAtLine, DrAsmRunToLine, DrAsmSetExecutionPoint,
                            DrAsmClearBreakpoint, DrAsmSetBreakpoint});

@@ -465,6 +465,7 @@ const Case kCases[] = {
     {"editor_motions", "", 0, nullptr, 0},
     {"source_view", "", 0, nullptr, 0},
     {"debug_kit", "", 0, nullptr, 0, "debug_kit_restart", false, nullptr, nullptr, nullptr, true},
+    {"debug_trace", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_hello", "", 0, "svcpeer console HELLO", 0, nullptr, false, nullptr, "HELLO.EXE", "HELLO.MAK"},
     {"debug_views", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_break", "", 0, "svcpeer console LOOP loop", 0, nullptr, false, nullptr, "LOOP.EXE", "LOOP.MAK"},

@@ -72,6 +72,8 @@ int TraceRing::LineKind(int n) {
 }
 
 bool TraceFile::IsOpen() { return g_trFileOpen; }
+bool TraceFile::IsPaused() { return false; }
+void TraceFile::SetOutputMode(int) {}
 void TraceFile::SetOpen(bool open) {
   g_trFileOpen = open;
   g_trWritten = g_trTotal;

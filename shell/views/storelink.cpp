@@ -1,6 +1,9 @@
 // The watch view's and the trace window's links to the debug session (watchpoints.h,
 // tracering.h): the session's watchpoint list and trace buffer, the kernel's log, display requests
 // and run state, the address prompt and the memory view's address.
+#include <windows.h>
+#include <commdlg.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -10,6 +13,7 @@
 #include "exprprompt.h"
 #include "memwin.h"
 #include "tracering.h"
+#include "traceview.h"
 #include "viewout.h"
 #include "watchpoints.h"
 
@@ -144,7 +148,6 @@ namespace {
 constexpr int kSlTraceKind = 16;
 int16_t g_slArgument = 0;
 uint16_t g_slFirst = 0, g_slCurrent = 0;
-bool g_slFileOpen = false;
 int g_slWritten = 0;
 std::string g_slKernelText;
 
@@ -160,8 +163,30 @@ bool SlEntry(int n, TraceEntry* out) {
 }
 int SlTraceUpdate() { return std::max<int>(::TraceBuf::Count(), 1); }
 void SlTraceLine(int n, ViewText::LineContext& ctx) {
-  TraceEntry e;
-  if (SlEntry(n, &e)) ViewOut::PutText(ctx, e.text);
+  if (n >= 1 && n <= ::TraceBuf::Count()) ViewOut::PutText(ctx, ::TraceWin::LineText(n));
+}
+void SlTraceHeader(ViewText::LineContext& ctx) { ViewOut::PutText(ctx, ::TraceWin::HeaderText()); }
+
+// The trace file's name: the common Save As dialog with the prompt's title and filter.
+bool SlTraceFilePrompt(const std::string& title, const std::string& filter, std::string* path) {
+  char file[MAX_PATH] = "";
+  std::string filters = "Trace files (" + filter + ")";
+  filters += '\0';
+  filters += filter;
+  filters += '\0';
+  filters += '\0';
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = GetActiveWindow();
+  ofn.lpstrFilter = filters.c_str();
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrTitle = title.c_str();
+  ofn.lpstrDefExt = "log";
+  ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+  if (!GetSaveFileNameA(&ofn)) return false;
+  *path = file;
+  return true;
 }
 }  // namespace
 
@@ -169,8 +194,10 @@ void TraceRing::Init() {
   ::TraceBuf::Init();
   ViewOut::Content c;
   c.update = SlTraceUpdate;
+  c.header = SlTraceHeader;
   c.line = SlTraceLine;
   ViewOut::InstallContent(kSlTraceKind, c);
+  ::TraceWin::SetFilePrompt(SlTraceFilePrompt);
 }
 void TraceRing::Add(int kind, int length, const char* text) {
   ::TraceBuf::Add(static_cast<uint16_t>(kind), static_cast<uint16_t>(std::clamp(length, 0, 259)), text ? text : "");
@@ -197,13 +224,17 @@ int TraceRing::LineKind(int n) {
   return SlEntry(n, &e) ? e.kind : 0;
 }
 
-bool TraceFile::IsOpen() { return g_slFileOpen; }
+bool TraceFile::IsOpen() { return ::TraceWin::IsFileOpen(); }
+bool TraceFile::IsPaused() { return ::TraceWin::IsPaused(); }
 void TraceFile::SetOpen(bool open) {
-  g_slFileOpen = open;
-  g_slWritten = ::TraceBuf::Total();
+  if (!open) ::TraceWin::CloseFile();
+  g_slWritten = 0;
 }
+void TraceFile::SetOutputMode(int mode) { ::TraceWin::SetOutputMode(mode); }
 void TraceFile::WriteNew() {
-  if (g_slFileOpen) g_slWritten = ::TraceBuf::Total();
+  if (!::TraceWin::IsFileOpen() || ::TraceWin::IsPaused()) return;
+  ::TraceWin::WriteNewest();
+  ++g_slWritten;
 }
 int TraceFile::LinesWritten() { return g_slWritten; }
 

@@ -3,7 +3,8 @@
 // the newest position in the high word and the oldest in the low word), the debugger views' trace
 // file, and the debugger kernel's current text. The program's are the debug session's buffer
 // (views/storelink.cpp), whose lines the trace view shows (kind 16); the view tests link a ring of
-// their own (tests/tracering_fake.cpp). The trace file is a flag and a count of lines written.
+// their own (tests/tracering_fake.cpp). The program's trace file is the debugger views' (debugger/views/trace); the fake's is a flag and a
+// count of lines written.
 #pragma once
 
 #include <windows.h>
@@ -32,7 +33,10 @@ int LineKind(int n);
 
 namespace TraceFile {
 bool IsOpen();
+bool IsPaused();
 void SetOpen(bool open);
+// The output mode the trace view's header tells (1 to the window, 0 none).
+void SetOutputMode(int mode);
 // Writes the lines not written yet when the file is open.
 void WriteNew();
 int LinesWritten();

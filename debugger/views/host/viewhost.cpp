@@ -12,6 +12,7 @@
 #include "threadwin.h"
 #include "procwin.h"
 #include "logwin.h"
+#include "traceview.h"
 #include "memwin.h"
 #include "modcmd.h"
 #include "regwin.h"
@@ -90,6 +91,10 @@ void InstallCommands() {
   ViewCmdTable::Install(kLogOpen, LogWin::OpenFile);
   ViewCmdTable::Install(kLogClose, LogWin::CloseFile);
   ViewCmdTable::Install(kLogPause, LogWin::PauseFile);
+  ViewCmdTable::Install(kTraceOpen, TraceWin::OpenFile);
+  ViewCmdTable::Install(kTraceClose, TraceWin::CloseFile);
+  ViewCmdTable::Install(kTracePause, TraceWin::PauseFile);
+  ViewCmdTable::Install(kTraceClear, TraceWin::Clear);
   for (int i = 0; i < 11; ++i) {
     const MemWin::Format f = kDvMenuFormats[i];
     DbgOps::Install(kMemFirstFormat + i, [f](uint32_t) { MemWin::SetFormat(f); });

@@ -43,6 +43,7 @@ enum Code : int {
   kBptSource = 162, kBptAssembly = 163, kBptClear = 164, kBptClearAll = 165, kBptSetConditional = 166, kBptSet = 169,
   kBptEnable = 170, kBptDisable = 171,
   kLogOpen = 179, kLogClose = 180, kLogPause = 181,
+  kTraceOpen = 203, kTraceClose = 204, kTracePause = 205, kTraceClear = 211,
   kDataModify = 70, kDataChild = 58, kDataParent = 59, kDataHex = 76, kDataInspect = 79, kDataLocalGlobal = 61,
   kDataNextElement = 55, kDataPreviousElement = 56, kDataExamineString = 73, kInspectorDelete = 86,
   kDataGraphic = 63,

@@ -75,6 +75,8 @@ void ResetAll();
 void SetView(int16_t argument, uint16_t first, uint16_t current);
 void ViewArgument(int16_t* out);
 void GetEntry(uint16_t n, TraceEntry* out);
+// The entry at ring position `index` (0 to 1023), whatever the view's range.
+void EntryAt(uint16_t index, TraceEntry* out);
 void GetCurrent(TraceEntry* out);
 void EntryText(const TraceEntry* entry, char* out);
 bool HasPending(int16_t* out);
