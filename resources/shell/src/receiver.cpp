@@ -82,7 +82,7 @@ void CShellReceiver::ClearSettings() {
 
 void CShellReceiver::OnOpenFile(const std::string& path) {
   try {
-    if (CanAcceptCommand()) m_host.OpenDocumentFileEx(path, m_nPlatform, m_strIncludePath, m_strDefines);
+    if (CanAcceptCommand()) m_host.OpenDocumentForCommand(path, m_nPlatform, m_strIncludePath, m_strDefines);
   } catch (...) {
   }
   ClearSettings();
@@ -90,7 +90,7 @@ void CShellReceiver::OnOpenFile(const std::string& path) {
 
 void CShellReceiver::OnOpenFileDialog() {
   try {
-    if (CanAcceptCommand()) m_host.OpenDocumentWithDialog(m_nPlatform, m_strIncludePath, m_strDefines);
+    if (CanAcceptCommand()) m_host.OpenDialogForCommand(m_nPlatform, m_strIncludePath, m_strDefines);
   } catch (...) {
   }
   ClearSettings();
@@ -105,11 +105,11 @@ void CShellReceiver::OnNewResource(const std::string& path) {
       const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
       if (hasExtension && lstrcmpiA(path.c_str() + dot, ".prj") == 0) {
         std::string script;
-        if (m_host.FindScriptInProject(path, script)) file = script;
+        if (m_host.FindProjectScript(path, script)) file = script;
       } else if (m_host.FileExists(path)) {
         file = path;
       }
-      if (!file.empty() && m_host.OpenDocumentFileEx(file, m_nPlatform, m_strIncludePath, m_strDefines))
+      if (!file.empty() && m_host.OpenDocumentForCommand(file, m_nPlatform, m_strIncludePath, m_strDefines))
         m_host.CreateResourceInActiveDocument();
     }
   } catch (...) {
@@ -158,7 +158,7 @@ LRESULT CShellReceiver::OnQueryOpen() {
 
 LRESULT CShellReceiver::DoFlush(bool ask) {
   try {
-    m_host.SaveAllDocuments(ask);
+    m_host.SaveAllForCommand(ask);
   } catch (...) {
   }
   m_nFlushState = 2;

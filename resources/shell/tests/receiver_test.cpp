@@ -26,15 +26,15 @@ struct Host : atelier::ShellCommandHost {
   int ModalCounter() const override { return modal; }
   void Beep() override { calls.push_back("beep"); }
   bool StartedByEnvironment() const override { return byEnvironment; }
-  bool OpenDocumentFileEx(const std::string& path, int platform, const std::string& include,
+  bool OpenDocumentForCommand(const std::string& path, int platform, const std::string& include,
                           const std::string& defines) override {
     calls.push_back("open " + path + " " + std::to_string(platform) + " [" + include + "] [" + defines + "]");
     return openSucceeds;
   }
-  void OpenDocumentWithDialog(int platform, const std::string& include, const std::string& defines) override {
+  void OpenDialogForCommand(int platform, const std::string& include, const std::string& defines) override {
     calls.push_back("dialog " + std::to_string(platform) + " [" + include + "] [" + defines + "]");
   }
-  bool FindScriptInProject(const std::string& project, std::string& script) override {
+  bool FindProjectScript(const std::string& project, std::string& script) override {
     if (project.find("EMPTY") != std::string::npos) return false;
     script = "C:\\PRJ\\APP.RC";
     return true;
@@ -55,7 +55,7 @@ struct Host : atelier::ShellCommandHost {
   void PostQuit() override { calls.push_back("quit"); }
   void SendMinimize() override { calls.push_back("minimise"); }
   void SendQueryOpenAndRestore() override { calls.push_back("query open, restore"); }
-  void SaveAllDocuments(bool ask) override { calls.push_back(ask ? "save all, asking" : "save all"); }
+  void SaveAllForCommand(bool ask) override { calls.push_back(ask ? "save all, asking" : "save all"); }
   void PostDeferred(int code) override { posted.push_back(code); }
 };
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "pftest.h"
 
@@ -292,6 +293,81 @@ TEST_F(ShellStartup, OnlyTheKelmPrefixCountsAsTheEnvironmentSwitch) {
                         {c.arg}, ATELIER32_SHELL_PATH);
     EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   }
+}
+
+// A .RES file in the 32-bit form with one RCDATA resource (ID 1, four bytes).
+std::string ShSmallRes() {
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+  std::string empty = u32(0) + u32(32) + u16(0xFFFF) + u16(0) + u16(0xFFFF) + u16(0) + u32(0) + u16(0) + u16(0) + u32(0) + u32(0);
+  std::string rcdata = u32(4) + u32(32) + u16(0xFFFF) + u16(10) + u16(0xFFFF) + u16(1) + u32(0) + u16(0x30) + u16(0x409) +
+                       u32(0) + u32(0) + "\x01\x02\x03\x04";
+  return empty + rcdata;
+}
+
+// The environment's side in a second process: the editor runs started with "/KELM" and the
+// sender, pumping its own queue, sends the settings, an opening, the same opening again (the
+// document is activated, not opened twice), unknown codes, a payload without its NUL, minimise and
+// restore, and the exit command, which ends the editor. Each deferred opening is followed by a
+// flush the sender waits for: the editor's queue runs its commands in order, so once the flush has
+// run the opening has too.
+TEST_F(ShellStartup, TheEnvironmentsCommandsReachTheEditorFromASecondProcess) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("APP.RES", ShSmallRes());
+  const std::string res = dir.win("APP.RES");
+  pftest::RunOptions editorOptions;
+  editorOptions.cwd = dir.host();
+  editorOptions.env = {"ATELIER_FIXTURE_LOG=" + dir.host("fixture.log")};
+  editorOptions.err = pftest::RunOptions::kWithOut;
+  editorOptions.timeoutSeconds = 120;
+  pftest::RunResult editor;
+  std::thread running([&] { editor = pftest::Run({ATELIER_SHELL_PATH, "/KELM"}, editorOptions); });
+
+  pftest::RunOptions senderOptions;
+  senderOptions.cwd = dir.host();
+  senderOptions.timeoutSeconds = 120;
+  senderOptions.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult sender = pftest::Run({SHELLSENDER_PATH, "Formwright", "13", "0=" + dir.win("inc"), "1=_DEBUG", "2=2",
+                                          "3=" + res, "12=", "flushwait", "windows", "3=" + res, "12=", "flushwait", "windows",
+                                          "5=" + res, "15=x", "7#" + res, "12=", "flushwait", "windows", "10", "11", "9",
+                                          "gone"},
+                                         senderOptions);
+  running.join();
+  std::string out = sender.out;
+  for (size_t at; (at = out.find(res)) != std::string::npos;) out.replace(at, res.size(), "APP.RES");
+  const std::string inc = dir.win("inc");
+  for (size_t at; (at = out.find(inc)) != std::string::npos;) out.replace(at, inc.size(), "INC");
+  EXPECT_EQ(sender.code, 0) << out;
+  EXPECT_EQ(out,
+            "13 -> 2\n"
+            "0=\"INC\" -> 0\n"
+            "1=\"_DEBUG\" -> 0\n"
+            "2=\"2\" -> 0\n"
+            "3=\"APP.RES\" -> 1\n"
+            "12=\"\" -> 1\n"
+            "flushwait -> 2\n"
+            "window \"APP.RES [ Binary resource for Windows 95 ]\"\n"
+            "window \"Formwright\"\n"
+            "3=\"APP.RES\" -> 1\n"
+            "12=\"\" -> 1\n"
+            "flushwait -> 2\n"
+            "window \"APP.RES [ Binary resource for Windows 95 ]\"\n"
+            "window \"Formwright\"\n"
+            "5=\"APP.RES\" -> 0\n"
+            "15=\"x\" -> 0\n"
+            "7#\"APP.RES\" -> 1\n"
+            "12=\"\" -> 1\n"
+            "flushwait -> 2\n"
+            "window \"APP.RES [ Binary resource for Windows 95 ]\"\n"
+            "window \"Formwright\"\n"
+            "10 -> 0\n"
+            "11 -> 0\n"
+            "9 -> 0\n"
+            "gone -> yes\n");
+  EXPECT_EQ(editor.code, 0) << editor.out;
+  // Nothing was modified: the flush wrote nothing.
+  EXPECT_EQ(ShRead(dir.host("APP.RES")), ShSmallRes());
 }
 
 }  // namespace

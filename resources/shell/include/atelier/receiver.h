@@ -42,11 +42,11 @@ class ShellCommandHost {
   virtual void Beep() = 0;
   virtual bool StartedByEnvironment() const = 0;
   // Opens the file (or activates the document already open for it); true when a document resulted.
-  virtual bool OpenDocumentFileEx(const std::string& path, int platform, const std::string& includePath,
+  virtual bool OpenDocumentForCommand(const std::string& path, int platform, const std::string& includePath,
                                   const std::string& defines) = 0;
-  virtual void OpenDocumentWithDialog(int platform, const std::string& includePath, const std::string& defines) = 0;
+  virtual void OpenDialogForCommand(int platform, const std::string& includePath, const std::string& defines) = 0;
   // The resource script a project file lists; false when it lists none.
-  virtual bool FindScriptInProject(const std::string& projectPath, std::string& scriptPath) = 0;
+  virtual bool FindProjectScript(const std::string& projectPath, std::string& scriptPath) = 0;
   virtual bool FileExists(const std::string& path) = 0;
   // The "Create Resource" dialog of the document just opened.
   virtual void CreateResourceInActiveDocument() = 0;
@@ -60,7 +60,7 @@ class ShellCommandHost {
   virtual void SendMinimize() = 0;
   virtual void SendQueryOpenAndRestore() = 0;
   // Saves every modified document with a path, directly or through the save question.
-  virtual void SaveAllDocuments(bool ask) = 0;
+  virtual void SaveAllForCommand(bool ask) = 0;
   // Posts WM_DEFERRED_COMMAND with the code to the main window.
   virtual void PostDeferred(int code) = 0;
 };
