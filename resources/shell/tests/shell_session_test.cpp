@@ -10,6 +10,7 @@
 
 #include <pf/hostpath.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -239,9 +240,13 @@ TEST_F(ShellStartup, ASecondShellEndsWithoutAWindow) {
 }
 
 TEST_F(ShellStartup, AMissingDialogEditorIsReportedAndEndsTheStartUp) {
-  ShRegisterFixture("PANELER");  // and none beside the program
+  ShRegisterFixture("PANELER");
   pftest::TempDir dir;
-  ShSession s = ShRun(dir, "answer box \"Formwright\" \"Could not find the Dialog editor (PANELER.DLL)\" OK\n");
+  // A copy of the program in a folder of its own: no plug-in beside it either.
+  std::filesystem::create_directories(dir.host("program"));
+  std::filesystem::copy_file(ATELIER_SHELL_PATH, dir.host("program/ATELIER.EXE"));
+  ShSession s = ShRun(dir, "answer box \"Formwright\" \"Could not find the Dialog editor (PANELER.DLL)\" OK\n", {},
+                      dir.host("program/ATELIER.EXE").c_str());
   EXPECT_EQ(s.code, 1) << s.transcript << s.output;
   EXPECT_EQ(s.log,
             "EMBLEM.DLL initialised, status \"Loading: Icon editor...\"\n"
