@@ -375,4 +375,64 @@ TEST_F(ShellStartup, TheEnvironmentsCommandsReachTheEditorFromASecondProcess) {
   EXPECT_EQ(ShRead(dir.host("APP.RES")), ShSmallRes());
 }
 
+// Runs a tool of the test in the folder; its output with its errors.
+pftest::RunResult ShTool(const pftest::TempDir& dir, const std::vector<std::string>& argv) {
+  pftest::RunOptions o;
+  o.cwd = dir.host();
+  o.err = pftest::RunOptions::kWithOut;
+  return pftest::Run(argv, o);
+}
+
+// The editor started alone with a .RES file made by llvm-rc: the document window lists the
+// resources under their types in the document's order (the standard types first, the custom
+// ones after the string table, in the order the file first uses them); Down twice chooses the
+// RCDATA resource, Enter opens the test
+// plug-in's editor in place, "+" adds one to its first byte, Esc closes it and Ctrl+S saves the
+// file, which windres reads with that one byte changed.
+TEST_F(ShellStartup, AResFileOpensWithItsResourcesListedByTypeAndIsSavedAfterAnEdit) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc",
+            "1 RCDATA { 0x1211, 0x1413 }\n"
+            "TEXT1 TEXT { \"abc\" }\n"
+            "STRINGTABLE { 100, \"hello\" }\n"
+            "IDR_MAIN MENU { POPUP \"&File\" { MENUITEM \"E&xit\", 100 } }\n");
+  pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  pftest::RunResult before = ShTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res"),
+                                          "-o", dir.host("before.rc")});
+  ASSERT_TRUE(before.ok()) << before.out;
+  const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      std::string("wait window ") + window + "\n"
+                      "tree " + window + "\n"
+                      "snapshot window " + window + " browser.png\n"
+                      "key Down\n"
+                      "key Down\n"
+                      "key Return\n"
+                      "type \"+\"\n"
+                      "snapshot window " + window + " inplace.png\n"
+                      "key Esc\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("browser.transcript"));
+  for (const char* png : {"browser.png", "inplace.png"}) {
+    std::string shot = ShRead(dir.host(png));
+    ASSERT_GT(shot.size(), 8u) << png;
+    std::ofstream(pftest::SnapshotDir("atelier") + "/" + png, std::ios::binary) << shot;
+  }
+  pftest::RunResult after = ShTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res"),
+                                         "-o", dir.host("after.rc")});
+  ASSERT_TRUE(after.ok()) << after.out;
+  const std::regex language("LANGUAGE [0-9]+, [0-9]+");
+  const std::string was = std::regex_replace(ShRead(dir.host("before.rc")), language, "LANGUAGE *");
+  const std::string now = std::regex_replace(ShRead(dir.host("after.rc")), language, "LANGUAGE *");
+  ASSERT_NE(was.find("\\x1211"), std::string::npos) << was;
+  EXPECT_EQ(now, std::regex_replace(was, std::regex("\\\\x1211"), "\\x1212")) << "before:\n" << was << "after:\n" << now;
+}
+
 }  // namespace
