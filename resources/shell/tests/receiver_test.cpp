@@ -20,6 +20,7 @@ struct Host : atelier::ShellCommandHost {
   bool documentsStay = false;  // the user cancels the exit's save question
   bool throwOnExit = false;
   bool openSucceeds = true;
+  bool throwOnOpen = false;
   std::vector<std::string> calls;
   std::deque<int> posted;
 
@@ -29,6 +30,7 @@ struct Host : atelier::ShellCommandHost {
   bool OpenDocumentForCommand(const std::string& path, int platform, const std::string& include,
                           const std::string& defines) override {
     calls.push_back("open " + path + " " + std::to_string(platform) + " [" + include + "] [" + defines + "]");
+    if (throwOnOpen) throw std::runtime_error("open");
     return openSucceeds;
   }
   void OpenDialogForCommand(int platform, const std::string& include, const std::string& defines) override {
@@ -230,6 +232,19 @@ TEST(ShellReceiver, ExitRules) {
   alone.Send(10, nullptr);
   alone.Send(11, nullptr);
   EXPECT_TRUE(alone.host.calls.empty());
+}
+
+TEST(ShellReceiver, AnExceptionInsideAnOpeningIsDroppedAndTheSettingsStillGo) {
+  Fixture f;
+  f.host.throwOnOpen = true;
+  f.Send(0, "C:\\INC");
+  f.Send(2, "1");
+  f.Send(6, "C:\\APP.RC");  // the Create Resource step is not reached
+  f.Pump();
+  f.host.throwOnOpen = false;
+  f.Send(3, "C:\\B.RES");
+  f.Pump();
+  EXPECT_EQ(f.host.calls, (std::vector<std::string>{"open C:\\APP.RC 1 [C:\\INC] []", "open C:\\B.RES 0 [] []"}));
 }
 
 TEST(ShellReceiver, ModalStateRefusesSettingsAndResourceOpening) {
