@@ -59,6 +59,20 @@ std::string LogoPicture() {
   return head + info + data;
 }
 
+// The resource editor's test plug-in under the ten plug-in names in this test's layer home, so that
+// the editor the sessions start can load its editors.
+void RegisterEditorFixture() {
+  for (const char* name : {"EMBLEM", "PIXELRY", "PANELER", "ARROWSMITH", "TRELLIS", "TYPECASE", "PHRASEBOOK", "NIBBLER",
+                           "KEYRING", "STAMPER"}) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, (std::string("VantorixFormwright\\") + name + ".DLL").c_str(), &key),
+              ERROR_SUCCESS);
+    const std::string path = WinPath(std::string(ATELIER_FIXTURE_DIR) + "/" + name + ".so");
+    RegSetValueA(key, nullptr, REG_SZ, path.c_str(), static_cast<DWORD>(path.size()));
+    RegCloseKey(key);
+  }
+}
+
 class ServicehostGolden : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ServicehostGolden, TranscriptMatches) {
@@ -77,6 +91,7 @@ TEST_P(ServicehostGolden, TranscriptMatches) {
   ASSERT_EQ(made.code, 0) << made.out;
   ASSERT_TRUE(dir.exists("HELLO.MAK")) << made.out;
 
+  if (name == "resource_editor") RegisterEditorFixture();
   const std::string snapshots = pftest::SnapshotDir("services");
   // "#! beside" runs a copy of the host in the tree, so that files beside the program are the
   // tree's own; the libraries are found along PATH.

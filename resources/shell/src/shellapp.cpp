@@ -6,7 +6,9 @@
 
 #include <cstring>
 
+#include "atelier/filekinds.h"
 #include "atelier/startup.h"
+#include "multidoc.h"
 #include "rewind/rewind.h"
 #include "shell_res.h"
 #include "sundries/dialogfont.h"
@@ -119,6 +121,9 @@ BOOL CShellApp::InitInstance() {
   SetDialogBkColor(RGB(192, 192, 192), RGB(0, 0, 0));
   LoadStdProfileSettings(4);
 
+  // 11. The receiver of the environment's commands.
+  m_pReceiver = std::make_unique<CShellReceiver>(*this);
+
   // 12. The main window, moved to (0, 0) when it starts near the right or bottom edge.
   auto* frame = new CMainFrame;
   m_pMainWnd = frame;
@@ -139,8 +144,151 @@ BOOL CShellApp::InitInstance() {
     m_pMainWnd = nullptr;
     return FALSE;
   }
+
+  // 14. The document templates.
+  m_pMultiTemplate = new CShellTemplate(IDR_MULTIDOC, RUNTIME_CLASS(CMultiDocument), RUNTIME_CLASS(CMultiFrame),
+                                        RUNTIME_CLASS(CBrowserView));
+  AddDocTemplate(m_pMultiTemplate);
+
+  // 15. The file named on the command line; its result does not matter to the start-up.
+  if (!m_startFile.empty()) OpenDocumentFileEx(m_startFile.c_str(), 0, std::string(), std::string());
   m_bStartupFailed = FALSE;
   return TRUE;
+}
+
+// ---- Documents ----
+
+CDocument* CShellApp::OpenDocumentFileEx(LPCTSTR path, int platformCode, const std::string& includePath,
+                                         const std::string& defines) {
+  int kind = 0;
+  if (!KindFromPath(path, &kind)) {
+    CString text;
+    AfxFormatString1(text, IDS_NO_FILE_KIND, path);
+    AfxMessageBox(text, MB_OK);
+    return nullptr;
+  }
+  const int platform = platformCode == 1 ? 211 : platformCode == 2 ? 210 : platformCode == 3 ? 212 : g_nOpenPlatform;
+  return OpenDocumentOfKind(path, kind, platform, TRUE, includePath, defines);
+}
+
+CDocument* CShellApp::OpenDocumentOfKind(LPCTSTR path, int fileKind, int platform, BOOL mfc,
+                                         const std::string& includePath, const std::string& defines) {
+  if (path) {
+    POSITION pos = GetFirstDocTemplatePosition();
+    while (pos) {
+      CDocTemplate* t = GetNextDocTemplate(pos);
+      CDocument* open = nullptr;
+      if (t->MatchDocType(path, open) != CDocTemplate::yesAlreadyOpen || !open) continue;
+      POSITION views = open->GetFirstViewPosition();
+      if (CView* view = views ? open->GetNextView(views) : nullptr) {
+        if (CFrameWnd* frame = view->GetParentFrame()) {
+          if (frame->IsIconic()) frame->ShowWindow(SW_RESTORE);
+          frame->ActivateFrame();
+          if (m_pMainWnd && frame != m_pMainWnd) m_pMainWnd->SetActiveWindow();
+        }
+      }
+      return open;
+    }
+  }
+  if (fileKind != kKindScript && fileKind != kKindRes && fileKind != kKindExe) {
+    CString text;
+    text.Format("%s\nIcon, cursor, bitmap and font files are not opened by this resource editor.", path ? path : "");
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    return nullptr;
+  }
+  return m_pMultiTemplate->OpenWithSettings(path, fileKind, platform, mfc, includePath, defines);
+}
+
+CDocument* CShellApp::OpenDocumentWithDialog(int platformCode, const std::string& includePath, const std::string& defines) {
+  char file[MAX_PATH] = "";
+  OPENFILENAMEA ofn{};
+  std::string filter;
+  BuildFilterAll(ofn, filter);
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrTitle = "Open";
+  ofn.Flags |= OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+  ++m_modalCounter;
+  const BOOL chosen = GetOpenFileNameA(&ofn);
+  --m_modalCounter;
+  if (!chosen) return nullptr;
+  int kind = 0;
+  if (!KindFromPath(file, &kind)) kind = KindFromFilterEntry(ofn);
+  const int platform = platformCode == 1 ? 211 : platformCode == 2 ? 210 : platformCode == 3 ? 212 : g_nNewPlatform;
+  return OpenDocumentOfKind(file, kind, platform, TRUE, includePath, defines);
+}
+
+void CShellApp::SaveAllDocuments(BOOL ask) {
+  POSITION pos = GetFirstDocTemplatePosition();
+  while (pos) {
+    CDocTemplate* t = GetNextDocTemplate(pos);
+    // A save may close nothing, but collect the documents first all the same.
+    std::vector<CDocument*> docs;
+    for (POSITION d = t->GetFirstDocPosition(); d;) docs.push_back(t->GetNextDoc(d));
+    for (CDocument* doc : docs) {
+      if (doc->GetPathName().IsEmpty()) continue;
+      if (auto* shellDoc = dynamic_cast<CResourceShellDoc*>(doc)) shellDoc->CollectModified();
+      if (!doc->IsModified()) continue;
+      if (ask)
+        doc->SaveModified();
+      else
+        doc->DoFileSave();
+    }
+  }
+}
+
+bool CShellApp::FindProjectScript(const std::string& projectPath, std::string& scriptPath) {
+  char script[MAX_PATH + 1] = "";
+  if (!atelier::FindScriptInProject(projectPath.c_str(), script)) return false;
+  scriptPath = script;
+  return true;
+}
+
+bool CShellApp::FileExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void CShellApp::CreateResourceInActiveDocument() {}
+
+long CShellApp::OpenForEnvironment(const std::string& path, long) {
+  char full[MAX_PATH] = "";
+  if (!GetFullPathNameA(path.c_str(), sizeof full, full, nullptr)) return static_cast<long>(E_FAIL);
+  int kind = kKindScript;
+  KindFromPath(full, &kind);
+  return OpenDocumentOfKind(full, kind, g_nOpenPlatform, TRUE, std::string(), std::string()) ? S_OK
+                                                                                              : static_cast<long>(E_FAIL);
+}
+
+void CShellApp::PostPreferencesCommand() {
+  if (m_pMainWnd) m_pMainWnd->PostMessage(WM_COMMAND, ID_EDIT_PREFERENCES);
+}
+
+void CShellApp::ForegroundMainWindow() {
+  if (m_pMainWnd && m_pMainWnd->m_hWnd) ::SetForegroundWindow(m_pMainWnd->m_hWnd);
+}
+
+// The Exit command, carried out before the answer: the main window closes as by File Exit (each
+// modified document offered for saving; the user may cancel).
+void CShellApp::RunExitCommand() {
+  if (m_pMainWnd && m_pMainWnd->m_hWnd) m_pMainWnd->SendMessage(WM_CLOSE);
+}
+
+bool CShellApp::HasOpenDocuments() { return GetOpenDocumentCount() > 0; }
+
+void CShellApp::SendMinimize() {
+  if (m_pMainWnd && m_pMainWnd->m_hWnd) m_pMainWnd->SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+}
+
+void CShellApp::SendQueryOpenAndRestore() {
+  if (!m_pMainWnd || !m_pMainWnd->m_hWnd) return;
+  m_pMainWnd->SendMessage(WM_QUERYOPEN, 0, 0);
+  m_pMainWnd->SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+}
+
+void CShellApp::PostDeferred(int code) {
+  if (m_pMainWnd && m_pMainWnd->m_hWnd) m_pMainWnd->PostMessage(WM_DEFERRED_COMMAND, static_cast<WPARAM>(code), 0);
 }
 
 void CShellApp::ReadPreferences() {
@@ -287,7 +435,9 @@ BOOL CShellApp::ProcessMessageFilter(int code, LPMSG lpMsg) {
 
 int CShellApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt) {
   g_messageBoxHook = SetWindowsHookExA(WH_CALLWNDPROC, ShMessageBoxHook, nullptr, GetCurrentThreadId());
+  ++m_modalCounter;
   int answer = CWinApp::DoMessageBox(lpszPrompt, nType, nIDPrompt);
+  --m_modalCounter;
   if (g_messageBoxHook) UnhookWindowsHookEx(g_messageBoxHook);
   g_messageBoxHook = nullptr;
   return answer;
@@ -297,6 +447,7 @@ int CShellApp::ExitInstance() {
   // A shell that ended before it read the preferences (another one runs) leaves them alone.
   if (m_bPreferencesRead) WritePreferences();
   UnloadEditorDlls();
+  m_pReceiver.reset();
   if (m_bCtl3d) Ctl3dUnregister(m_hInstance);
   if (m_bPreferencesRead) {
     UR_TermLibrary();
@@ -324,6 +475,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_HELP_CMD, OnHelp)
   ON_COMMAND(ID_CONTEXT_HELP_CMD, OnContextHelp)
   ON_COMMAND(ID_DEFAULT_HELP_CMD, OnHelp)
+  ON_COMMAND(ID_FILE_OPEN_CMD, OnFileOpen)
+  ON_MESSAGE(WM_COPYDATA, OnCopyData)
+  ON_MESSAGE(WM_DEFERRED_COMMAND, OnDeferredCommand)
 END_MESSAGE_MAP()
 
 namespace {
@@ -447,6 +601,25 @@ void CMainFrame::OnHelpUsing() { AfxGetApp()->WinHelp(0, HELP_FINDER); }
 void CMainFrame::OnHelp() { AfxGetApp()->WinHelp(0, HELP_INDEX); }
 void CMainFrame::OnContextHelp() { AfxGetApp()->WinHelp(0, HELP_CONTEXTPOPUP); }
 void CMainFrame::OnUpdateContextHelp(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
+
+void CMainFrame::OnFileOpen() {
+  static_cast<CShellApp*>(AfxGetApp())->OpenDocumentWithDialog(0, std::string(), std::string());
+}
+
+// The environment's commands (the sending window in wParam is not used).
+LRESULT CMainFrame::OnCopyData(WPARAM, LPARAM lParam) {
+  auto* app = static_cast<CShellApp*>(AfxGetApp());
+  const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+  if (!data || !app->m_pReceiver) return 0;
+  return app->m_pReceiver->OnCopyData(static_cast<int>(data->dwData), data->lpData, data->cbData, m_strDeferredArg);
+}
+
+LRESULT CMainFrame::OnDeferredCommand(WPARAM wParam, LPARAM) {
+  auto* app = static_cast<CShellApp*>(AfxGetApp());
+  const std::string arg = m_strDeferredArg;
+  if (app->m_pReceiver) app->m_pReceiver->OnDeferredCommand(static_cast<int>(wParam), arg);
+  return 0;
+}
 
 }  // namespace atelier
 

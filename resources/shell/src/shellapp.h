@@ -3,12 +3,17 @@
 
 #include <appfw/appfw.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "atelier/receiver.h"
+
 namespace atelier {
 
-class CShellApp : public CWinApp {
+class CShellTemplate;
+
+class CShellApp : public CWinApp, public ShellCommandHost {
  public:
   CShellApp();
 
@@ -23,6 +28,44 @@ class CShellApp : public CWinApp {
   void ShowStatusText(LPCTSTR text);
 
   BOOL m_bStartedByEnvironment = FALSE;
+  std::unique_ptr<CShellReceiver> m_pReceiver;
+  CShellTemplate* m_pMultiTemplate = nullptr;
+  // Raised while a modal dialog or message box of the shell shows.
+  int m_modalCounter = 0;
+
+  // Opening files: by kind from the extension (537 when it names none), an open document of the
+  // path activated instead; `platformCode` 0 is the open-platform preference, 1 Windows NT,
+  // 2 Windows 3.1, 3 Windows 95.
+  CDocument* OpenDocumentFileEx(LPCTSTR path, int platformCode, const std::string& includePath, const std::string& defines);
+  CDocument* OpenDocumentOfKind(LPCTSTR path, int fileKind, int platform, BOOL mfc, const std::string& includePath,
+                                const std::string& defines);
+  CDocument* OpenDocumentWithDialog(int platformCode, const std::string& includePath, const std::string& defines);
+  void SaveAllDocuments(BOOL ask);
+
+  // The environment's commands reach the application through these.
+  int ModalCounter() const override { return m_modalCounter; }
+  void Beep() override { MessageBeep(1); }
+  bool StartedByEnvironment() const override { return m_bStartedByEnvironment; }
+  bool OpenDocumentForCommand(const std::string& path, int platform, const std::string& includePath,
+                              const std::string& defines) override {
+    return OpenDocumentFileEx(path.c_str(), platform, includePath, defines) != nullptr;
+  }
+  void OpenDialogForCommand(int platform, const std::string& includePath, const std::string& defines) override {
+    OpenDocumentWithDialog(platform, includePath, defines);
+  }
+  bool FindProjectScript(const std::string& projectPath, std::string& scriptPath) override;
+  bool FileExists(const std::string& path) override;
+  void CreateResourceInActiveDocument() override;
+  long OpenForEnvironment(const std::string& path, long id) override;
+  void PostPreferencesCommand() override;
+  void ForegroundMainWindow() override;
+  void RunExitCommand() override;
+  bool HasOpenDocuments() override;
+  void PostQuit() override { PostQuitMessage(0); }
+  void SendMinimize() override;
+  void SendQueryOpenAndRestore() override;
+  void SaveAllForCommand(bool ask) override { SaveAllDocuments(static_cast<BOOL>(ask)); }
+  void PostDeferred(int code) override;
 
  private:
   void ReadPreferences();
@@ -50,7 +93,7 @@ class CMainFrame : public CFrameWnd {
 
   CStatusBar m_wndStatusBar;
   CToolBar m_wndToolBar;
-  CString m_strDeferredArg;
+  std::string m_strDeferredArg;  // the argument of the last deferred command
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT lpcs);
@@ -65,6 +108,9 @@ class CMainFrame : public CFrameWnd {
   afx_msg void OnHelp();
   afx_msg void OnContextHelp();
   afx_msg void OnUpdateContextHelp(CCmdUI* pCmdUI);
+  afx_msg LRESULT OnCopyData(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnDeferredCommand(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnFileOpen();
   DECLARE_MESSAGE_MAP()
 };
 

@@ -10,9 +10,11 @@
 
 #include <pf/hostpath.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "pftest.h"
 
@@ -238,9 +240,13 @@ TEST_F(ShellStartup, ASecondShellEndsWithoutAWindow) {
 }
 
 TEST_F(ShellStartup, AMissingDialogEditorIsReportedAndEndsTheStartUp) {
-  ShRegisterFixture("PANELER");  // and none beside the program
+  ShRegisterFixture("PANELER");
   pftest::TempDir dir;
-  ShSession s = ShRun(dir, "answer box \"Formwright\" \"Could not find the Dialog editor (PANELER.DLL)\" OK\n");
+  // A copy of the program in a folder of its own: no plug-in beside it either.
+  std::filesystem::create_directories(dir.host("program"));
+  std::filesystem::copy_file(ATELIER_SHELL_PATH, dir.host("program/ATELIER.EXE"));
+  ShSession s = ShRun(dir, "answer box \"Formwright\" \"Could not find the Dialog editor (PANELER.DLL)\" OK\n", {},
+                      dir.host("program/ATELIER.EXE").c_str());
   EXPECT_EQ(s.code, 1) << s.transcript << s.output;
   EXPECT_EQ(s.log,
             "EMBLEM.DLL initialised, status \"Loading: Icon editor...\"\n"
@@ -292,6 +298,141 @@ TEST_F(ShellStartup, OnlyTheKelmPrefixCountsAsTheEnvironmentSwitch) {
                         {c.arg}, ATELIER32_SHELL_PATH);
     EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   }
+}
+
+// A .RES file in the 32-bit form with one RCDATA resource (ID 1, four bytes).
+std::string ShSmallRes() {
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+  std::string empty = u32(0) + u32(32) + u16(0xFFFF) + u16(0) + u16(0xFFFF) + u16(0) + u32(0) + u16(0) + u16(0) + u32(0) + u32(0);
+  std::string rcdata = u32(4) + u32(32) + u16(0xFFFF) + u16(10) + u16(0xFFFF) + u16(1) + u32(0) + u16(0x30) + u16(0x409) +
+                       u32(0) + u32(0) + "\x01\x02\x03\x04";
+  return empty + rcdata;
+}
+
+// The environment's side in a second process: the editor runs started with "/KELM" and the
+// sender, pumping its own queue, sends the settings, an opening, the same opening again (the
+// document is activated, not opened twice), unknown codes, a payload without its NUL, minimise and
+// restore, and the exit command, which ends the editor. Each deferred opening is followed by a
+// flush the sender waits for: the editor's queue runs its commands in order, so once the flush has
+// run the opening has too.
+TEST_F(ShellStartup, TheEnvironmentsCommandsReachTheEditorFromASecondProcess) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("APP.RES", ShSmallRes());
+  const std::string res = dir.win("APP.RES");
+  pftest::RunOptions editorOptions;
+  editorOptions.cwd = dir.host();
+  editorOptions.env = {"ATELIER_FIXTURE_LOG=" + dir.host("fixture.log")};
+  editorOptions.err = pftest::RunOptions::kWithOut;
+  editorOptions.timeoutSeconds = 120;
+  pftest::RunResult editor;
+  std::thread running([&] { editor = pftest::Run({ATELIER_SHELL_PATH, "/KELM"}, editorOptions); });
+
+  pftest::RunOptions senderOptions;
+  senderOptions.cwd = dir.host();
+  senderOptions.timeoutSeconds = 120;
+  senderOptions.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult sender = pftest::Run({SHELLSENDER_PATH, "Formwright", "13", "0=" + dir.win("inc"), "1=_DEBUG", "2=2",
+                                          "3=" + res, "12=", "flushwait", "windows", "3=" + res, "12=", "flushwait", "windows",
+                                          "5=" + res, "15=x", "7#" + res, "12=", "flushwait", "windows", "10", "11", "9",
+                                          "gone"},
+                                         senderOptions);
+  running.join();
+  std::string out = sender.out;
+  for (size_t at; (at = out.find(res)) != std::string::npos;) out.replace(at, res.size(), "APP.RES");
+  const std::string inc = dir.win("inc");
+  for (size_t at; (at = out.find(inc)) != std::string::npos;) out.replace(at, inc.size(), "INC");
+  EXPECT_EQ(sender.code, 0) << out;
+  EXPECT_EQ(out,
+            "13 -> 2\n"
+            "0=\"INC\" -> 0\n"
+            "1=\"_DEBUG\" -> 0\n"
+            "2=\"2\" -> 0\n"
+            "3=\"APP.RES\" -> 1\n"
+            "12=\"\" -> 1\n"
+            "flushwait -> 2\n"
+            "window \"APP.RES [ Binary resource for Windows 95 ]\"\n"
+            "window \"Formwright\"\n"
+            "3=\"APP.RES\" -> 1\n"
+            "12=\"\" -> 1\n"
+            "flushwait -> 2\n"
+            "window \"APP.RES [ Binary resource for Windows 95 ]\"\n"
+            "window \"Formwright\"\n"
+            "5=\"APP.RES\" -> 0\n"
+            "15=\"x\" -> 0\n"
+            "7#\"APP.RES\" -> 1\n"
+            "12=\"\" -> 1\n"
+            "flushwait -> 2\n"
+            "window \"APP.RES [ Binary resource for Windows 95 ]\"\n"
+            "window \"Formwright\"\n"
+            "10 -> 0\n"
+            "11 -> 0\n"
+            "9 -> 0\n"
+            "gone -> yes\n");
+  EXPECT_EQ(editor.code, 0) << editor.out;
+  // Nothing was modified: the flush wrote nothing.
+  EXPECT_EQ(ShRead(dir.host("APP.RES")), ShSmallRes());
+}
+
+// Runs a tool of the test in the folder; its output with its errors.
+pftest::RunResult ShTool(const pftest::TempDir& dir, const std::vector<std::string>& argv) {
+  pftest::RunOptions o;
+  o.cwd = dir.host();
+  o.err = pftest::RunOptions::kWithOut;
+  return pftest::Run(argv, o);
+}
+
+// The editor started alone with a .RES file made by llvm-rc: the document window lists the
+// resources under their types in the document's order (the standard types first, the custom
+// ones after the string table, in the order the file first uses them); Down twice chooses the
+// RCDATA resource, Enter opens the test
+// plug-in's editor in place, "+" adds one to its first byte, Esc closes it and Ctrl+S saves the
+// file, which windres reads with that one byte changed.
+TEST_F(ShellStartup, AResFileOpensWithItsResourcesListedByTypeAndIsSavedAfterAnEdit) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc",
+            "1 RCDATA { 0x1211, 0x1413 }\n"
+            "TEXT1 TEXT { \"abc\" }\n"
+            "STRINGTABLE { 100, \"hello\" }\n"
+            "IDR_MAIN MENU { POPUP \"&File\" { MENUITEM \"E&xit\", 100 } }\n");
+  pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  pftest::RunResult before = ShTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res"),
+                                          "-o", dir.host("before.rc")});
+  ASSERT_TRUE(before.ok()) << before.out;
+  const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      std::string("wait window ") + window + "\n"
+                      "tree " + window + "\n"
+                      "snapshot window " + window + " browser.png\n"
+                      "key Down\n"
+                      "key Down\n"
+                      "key Return\n"
+                      "type \"+\"\n"
+                      "snapshot window " + window + " inplace.png\n"
+                      "key Esc\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("browser.transcript"));
+  for (const char* png : {"browser.png", "inplace.png"}) {
+    std::string shot = ShRead(dir.host(png));
+    ASSERT_GT(shot.size(), 8u) << png;
+    std::ofstream(pftest::SnapshotDir("atelier") + "/" + png, std::ios::binary) << shot;
+  }
+  pftest::RunResult after = ShTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res"),
+                                         "-o", dir.host("after.rc")});
+  ASSERT_TRUE(after.ok()) << after.out;
+  const std::regex language("LANGUAGE [0-9]+, [0-9]+");
+  const std::string was = std::regex_replace(ShRead(dir.host("before.rc")), language, "LANGUAGE *");
+  const std::string now = std::regex_replace(ShRead(dir.host("after.rc")), language, "LANGUAGE *");
+  ASSERT_NE(was.find("\\x1211"), std::string::npos) << was;
+  EXPECT_EQ(now, std::regex_replace(was, std::regex("\\\\x1211"), "\\x1212")) << "before:\n" << was << "after:\n" << now;
 }
 
 }  // namespace

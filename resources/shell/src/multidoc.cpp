@@ -1,0 +1,226 @@
+// The multi-resource document, its template, frame and browser view (see multidoc.h).
+#include "multidoc.h"
+
+#include "atelier/filekinds.h"
+#include "shell_res.h"
+
+namespace atelier {
+
+IMPLEMENT_DYNAMIC(CShellTemplate, CMultiDocTemplate)
+
+CDocument* CShellTemplate::OpenWithSettings(LPCTSTR path, int kind, int platform, BOOL mfc,
+                                            const std::string& includePath, const std::string& defines) {
+  m_nKind = kind;
+  m_nPlatform = platform;
+  m_bMfc = mfc;
+  m_includePath = includePath;
+  m_defines = defines;
+  return OpenDocumentFile(path, TRUE);
+}
+
+// ---- The document ----
+
+IMPLEMENT_DYNCREATE(CMultiDocument, CResourceShellDoc)
+
+BEGIN_MESSAGE_MAP(CMultiDocument, CResourceShellDoc)
+  ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+  ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
+  ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
+END_MESSAGE_MAP()
+
+namespace {
+
+CShellTemplate* MdTemplateOf(CDocument* doc) { return dynamic_cast<CShellTemplate*>(doc->GetDocTemplate()); }
+
+}  // namespace
+
+BOOL CMultiDocument::OnNewDocument() {
+  if (!CResourceShellDoc::OnNewDocument()) return FALSE;
+  if (CShellTemplate* t = MdTemplateOf(this)) {
+    m_nFileKind = t->m_nKind;
+    m_nPlatform = t->m_nPlatform;
+    m_bMfcSupport = t->m_bMfc;
+  }
+  return TRUE;
+}
+
+BOOL CMultiDocument::OnOpenDocument(LPCTSTR path) {
+  int requested = 212;
+  if (CShellTemplate* t = MdTemplateOf(this)) {
+    m_nFileKind = t->m_nKind;
+    requested = t->m_nPlatform;
+    m_bMfcSupport = t->m_bMfc;
+    m_includePath = t->m_includePath;
+    m_defines = t->m_defines;
+  }
+  if (m_nFileKind != kKindRes) {
+    // Scripts and executables are opened by their own readers, which this document does not have.
+    CString text;
+    text.Format("%s\nThis resource editor opens binary resource files (.res) only.", path);
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  if (!LoadResFile(path)) return FALSE;
+  m_nPlatform = PlatformFromBitness(requested, IsWin32());
+  return TRUE;
+}
+
+BOOL CMultiDocument::SaveFile(LPCTSTR path, int kind) {
+  if (kind != kKindRes) {
+    AfxMessageBox(IDS_SAVE_FAILED, MB_OK);
+    return FALSE;
+  }
+  return SaveResFile(path);
+}
+
+void CMultiDocument::OnFileSave() {
+  CollectModified();
+  DoSave(GetPathName().IsEmpty() ? nullptr : static_cast<LPCTSTR>(GetPathName()), TRUE);
+}
+
+void CMultiDocument::OnFileSaveAs() { DoSave(nullptr, TRUE); }
+
+void CMultiDocument::OnFileClose() {
+  if (!SaveModified()) return;
+  OnCloseDocument();
+}
+
+// ---- The frame ----
+
+IMPLEMENT_DYNCREATE(CMultiFrame, CFrameWnd)
+
+BOOL CMultiFrame::PreCreateWindow(CREATESTRUCT& cs) {
+  if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
+  // At most 360 x 200 dialog units, at the top left of the screen's free area.
+  const LONG units = GetDialogBaseUnits();
+  cs.cx = (360 * LOWORD(units)) / 4;
+  cs.cy = (200 * HIWORD(units)) / 8;
+  cs.x = 20;
+  cs.y = 60;
+  return TRUE;
+}
+
+void CMultiFrame::OnUpdateFrameTitle(BOOL bAddToTitle) {
+  CDocument* doc = GetActiveDocument();
+  if (bAddToTitle && doc) SetWindowText(doc->GetTitle());
+}
+
+// ---- The browser view ----
+
+IMPLEMENT_DYNCREATE(CBrowserView, CResourceShellView)
+
+BEGIN_MESSAGE_MAP(CBrowserView, CResourceShellView)
+  ON_WM_KEYDOWN()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONDBLCLK()
+END_MESSAGE_MAP()
+
+std::vector<CBrowserView::Row> CBrowserView::Rows() const {
+  std::vector<Row> rows;
+  auto* doc = static_cast<CResourceShellDoc*>(GetDocument());
+  if (!doc) return rows;
+  for (CResourceType* type : doc->Types().Types()) {
+    if (type->Items().empty()) continue;
+    rows.push_back({type, nullptr});
+    for (CResourceItem* item : type->Items()) rows.push_back({type, item});
+  }
+  return rows;
+}
+
+int CBrowserView::LineHeight() const {
+  return HIWORD(GetDialogBaseUnits()) + 2;
+}
+
+CResourceItem* CBrowserView::GetSelectedItem() { return m_pSelected; }
+
+void CBrowserView::Layout(int width, int height) {
+  // The item's editor takes the right part beside the list.
+  const int left = width / 3;
+  m_rectItem.SetRect(left + 8, 8, width - 8 > left + 16 ? width - 8 : left + 16, height - 8 > 16 ? height - 8 : 16);
+}
+
+void CBrowserView::OnInitialUpdate() {
+  CResourceShellView::OnInitialUpdate();
+  std::vector<Row> rows = Rows();
+  for (const Row& r : rows)
+    if (r.item) {
+      m_pSelected = r.item;
+      break;
+    }
+  CRect client;
+  GetClientRect(&client);
+  Layout(client.Width(), client.Height());
+}
+
+void CBrowserView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) {
+  std::vector<Row> rows = Rows();
+  bool present = false;
+  for (const Row& r : rows) present = present || r.item == m_pSelected;
+  if (!present) m_pSelected = nullptr;
+  CResourceShellView::OnUpdate(pSender, lHint, pHint);
+  Invalidate();
+}
+
+void CBrowserView::OnDraw(CDC* pDC) {
+  CResourceShellView::OnDraw(pDC);
+  const int line = LineHeight();
+  int y = 8;
+  pDC->SetBkMode(TRANSPARENT);
+  for (const Row& r : Rows()) {
+    CString text;
+    int x = 8;
+    if (!r.item) {
+      text = r.type->GetDisplayName();
+    } else {
+      CString fixed;
+      text = r.type->GetFixedItemName(fixed) ? fixed : CString(r.item->GetName().GetText().c_str());
+      x = 24;
+    }
+    if (r.item && r.item == m_pSelected) {
+      CRect band(x - 2, y - 1, m_rectItem.left - 6, y + line - 1);
+      pDC->FillSolidRect(&band, RGB(0, 0, 128));
+      pDC->SetTextColor(RGB(255, 255, 255));
+    } else {
+      pDC->SetTextColor(RGB(0, 0, 0));
+    }
+    pDC->TextOut(x, y, text, text.GetLength());
+    y += line;
+  }
+}
+
+void CBrowserView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  std::vector<Row> rows = Rows();
+  std::vector<CResourceItem*> items;
+  for (const Row& r : rows)
+    if (r.item) items.push_back(r.item);
+  size_t at = 0;
+  while (at < items.size() && items[at] != m_pSelected) ++at;
+  if (nChar == VK_DOWN && at + 1 < items.size()) {
+    m_pSelected = items[at + 1];
+    Invalidate();
+  } else if (nChar == VK_UP && at > 0 && at < items.size()) {
+    m_pSelected = items[at - 1];
+    Invalidate();
+  } else if (nChar == VK_RETURN && m_pSelected) {
+    if (FAILED(EditItem(m_pSelected))) AfxMessageBox(IDS_ITEM_NOT_CREATED, MB_OK);
+  } else {
+    CResourceShellView::OnKeyDown(nChar, nRepCnt, nFlags);
+  }
+}
+
+void CBrowserView::OnLButtonDown(UINT, CPoint point) {
+  SetFocus();
+  const int row = (point.y - 8) / LineHeight();
+  std::vector<Row> rows = Rows();
+  if (point.y >= 8 && point.x < m_rectItem.left && row >= 0 && row < static_cast<int>(rows.size()) && rows[row].item) {
+    m_pSelected = rows[row].item;
+    Invalidate();
+  }
+}
+
+void CBrowserView::OnLButtonDblClk(UINT nFlags, CPoint point) {
+  OnLButtonDown(nFlags, point);
+  if (m_pSelected && point.x < m_rectItem.left && FAILED(EditItem(m_pSelected))) AfxMessageBox(IDS_ITEM_NOT_CREATED, MB_OK);
+}
+
+}  // namespace atelier
