@@ -489,8 +489,19 @@ DataWin::JavaData DrJavaWatches() {
   if (!dr_java || g.running || JavaDbg::IsUnavailable()) return data;
   data.stopped = true;
   for (const JavaDbg::WatchResult& w : JavaDbg::EvaluateWatches())
-    data.items.push_back({w.expression, w.type, w.value, w.evaluable});
+    data.items.push_back({w.expression, w.type, w.value, w.evaluable, w.members});
   return data;
+}
+
+// A level of a watch's members (the path of lines entered from the watch list).
+int DrJavaWatchMembers(const std::vector<uint16_t>& path, DataWin::JavaData* level) {
+  if (!dr_java || g.running || JavaDbg::IsUnavailable()) return 2;
+  std::vector<JavaDbg::WatchResult> list;
+  const int code = JavaDbg::WatchMembers(path, &list);
+  if (code != 0) return code;
+  level->stopped = true;
+  for (const JavaDbg::WatchResult& w : list) level->items.push_back({w.expression, w.type, w.value, w.evaluable, w.members});
+  return 0;
 }
 
 // The views of the Java session follow a stop, a run or the end.
@@ -502,9 +513,13 @@ void DrJavaViews() {
     DataWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaData});
     ThreadWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaThreads});
     DataWin::SetJavaWatchSource({[] { return dr_java || g.javaSession != 0; }, DrJavaWatches,
-                                 [](uint16_t n) { JavaDbg::DeleteWatch(n); }});
-    // The watch window's Add Expression Watch and Clear All Watches (their Java codes).
+                                 [](uint16_t n) { JavaDbg::DeleteWatch(n); }, DrJavaWatchMembers});
+    // The watch window's Add Expression Watch, Clear All Watches, Child, Parent and Variable
+    // Level (their Java codes).
     ViewCmdTable::Install(235, JavaDbg::AddWatchCommand);
+    ViewCmdTable::Install(237, DataWin::WatchChild);
+    ViewCmdTable::Install(238, DataWin::WatchParent);
+    ViewCmdTable::Install(239, DataWin::WatchTop);
     ViewCmdTable::Install(236, [] {
       JavaDbg::FreeWatches();
       ::ViewMgr::RefreshKinds(1u << 19);

@@ -273,11 +273,57 @@ std::vector<WatchResult> EvaluateWatches() {
       r.type = type ? type : "";
       r.value = result.type == 3 ? "<void>" : value ? value : "";
       r.evaluable = true;
+      r.members = result.handle != nullptr;
     }
     VEFreeExprResult(&result);
     out.push_back(std::move(r));
   }
   return out;
+}
+
+int WatchMembers(const std::vector<uint16_t>& path, std::vector<WatchResult>* out) {
+  std::lock_guard<std::recursive_mutex> lock(RunLock());
+  if (out) out->clear();
+  if (path.empty() || path[0] < 1 || path[0] > js_watches.size()) return 2;
+  const Watch& w = *std::next(js_watches.begin(), long(path[0] - 1));
+  if (js_stop.file.empty() || lstrcmpiA(js_stop.file.c_str(), w.file.c_str()) != 0 || js_stop.line < w.first ||
+      js_stop.line > w.last)
+    return 2;
+  VEExprResultRec result{};
+  if (VEEvaluate(w.handle, 0, &result) != 0) {
+    VEFreeExprResult(&result);
+    return 2;
+  }
+  // Each level's list lives until the walk is over: the next level is entered through one of its
+  // items' handles.
+  std::vector<VEDataItemRec*> lists;
+  const VEObjHandleRec* handle = result.handle;
+  int code = handle ? 0 : 1;
+  for (size_t depth = 1; code == 0; ++depth) {
+    VEDataItemRec* list = nullptr;
+    if (VEGetDataList(handle, &list) != 0) {
+      code = 2;
+      break;
+    }
+    lists.push_back(list);
+    if (depth == path.size()) break;
+    const VEDataItemRec* item = list;
+    for (uint16_t n = 1; item && n < path[depth]; ++n) item = item->next;
+    if (!item || !item->handle) code = item ? 1 : 2;
+    else handle = item->handle;
+  }
+  if (code == 0 && out)
+    for (const VEDataItemRec* item = lists.back(); item; item = item->next) {
+      const char* name = VEGetRefString(item->name);
+      const char* type = VEGetRefString(item->typeName);
+      const char* value = VEGetRefString(item->value);
+      WatchResult r{name ? name : "", type ? type : "", value ? value : "", true, item->handle != nullptr};
+      r.evaluable = !value || std::strcmp(value, "(not in scope)") != 0;
+      out->push_back(std::move(r));
+    }
+  for (auto it = lists.rbegin(); it != lists.rend(); ++it) VEFreeDataList(&*it);
+  VEFreeExprResult(&result);
+  return code;
 }
 
 void DeleteWatch(size_t n) {

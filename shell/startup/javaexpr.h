@@ -54,8 +54,14 @@ void AddWatch(const std::string& expression, VEObjHandleRec* handle, int first, 
 struct WatchResult {
   std::string expression, type, value;
   bool evaluable = false;
+  bool members = false;  // the value is an object or an array, whose members can be listed
 };
 std::vector<WatchResult> EvaluateWatches();
+// The members of a watch's value, level by level: path[0] is the watch (counted from 1), each
+// further number a line of the level before; each result is named by its member's name. 0 with
+// the list of the level the path reaches; 1 when the last step's item has no members; 2 when the
+// path cannot be walked now (the watch is not evaluable here, a line is beyond its list).
+int WatchMembers(const std::vector<uint16_t>& path, std::vector<WatchResult>* out);
 // Removes watch n (counted from 1; 0 or beyond the list: nothing); all of them (their loaded
 // classes let go of) at the session's end.
 void DeleteWatch(size_t n);
