@@ -364,11 +364,14 @@ void DrJavaLine(const char* line) {
     }
   }
   Trace("session: java engine: %s", out.c_str());
-  // The error view belongs to the main window's thread (the engine's preload thread may speak).
+  // The error view belongs to the main window's thread: the lines of the engine's other threads
+  // (the preload thread, a run's) are posted to it.
   HWND main = g.windowTable[0];
   if (main && GetWindowThreadProcessId(main, nullptr) == GetCurrentThreadId()) {
     AddError(0, "", 432, out.c_str());
     ShowErrorView(1, 1);
+  } else {
+    JavaDbg::PostErrorText(out);
   }
 }
 

@@ -254,6 +254,19 @@ void CancelTip() {
   AutoHelp::HideTip();
 }
 
+bool PostErrorText(const std::string& text) {
+  HWND main = g.windowTable[0];
+  if (!main || text.empty()) return false;
+  char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+  if (!copy) return false;
+  std::memcpy(copy, text.c_str(), text.size() + 1);
+  if (OwnMail::Post(main, kMsgAddError, 0, reinterpret_cast<LPARAM>(copy))) return true;
+  std::free(copy);
+  return false;
+}
+
+bool PostNameValue(const std::string& name, const std::string& value) { return PostErrorText(name + "=" + value); }
+
 void AddWatch(const std::string& expression, VEObjHandleRec* handle, int first, int last) {
   std::lock_guard<std::recursive_mutex> lock(RunLock());
   js_watches.push_back({handle, js_stop.file, expression, first, last});

@@ -46,6 +46,12 @@ void RequestTip(const std::string& expression, const std::string& word);
 // The pending tip is dropped and the tip window hidden.
 void CancelTip();
 
+// A line for the error view, posted to the main window (0x846), which adds it from its own thread
+// and frees it: false when it could not be posted (no main window, an empty text). A data item
+// goes as "NAME=VALUE".
+bool PostErrorText(const std::string& text);
+bool PostNameValue(const std::string& name, const std::string& value);
+
 // The watches, in the order added: each keeps its loaded expression, the source file it was added
 // in and the lines it may be evaluated in.
 void AddWatch(const std::string& expression, VEObjHandleRec* handle, int first, int last);
