@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -426,9 +428,9 @@ void DrFindJavaRoot() {
 CallWin::JavaChain DrJavaChain() {
   CallWin::JavaChain chain;
   if (!dr_java) return chain;
-  std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
   chain.state = g.running ? CallWin::JavaState::Running : CallWin::JavaState::Stopped;
   if (g.running) return chain;
+  std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
   VECallEntryRec* calls = nullptr;
   int n = 0;
   const int code = VEGetCallList(&calls, &n);
@@ -566,6 +568,48 @@ void DrJavaAfter(int code) {
   HostLink::SetStateText(code == 5 ? "exception" : "break");
   DrRunning(false);
   DrJavaShowPosition();
+}
+
+// A Java run goes on a thread of its own, which holds the run lock until the engine answers (data
+// tips wait meanwhile); the main window's message loop goes on, so Break reaches the engine, and
+// gets kRunOverMessage at the stop.
+struct JavaRunThread {
+  std::thread thread;
+  // a run still in flight when the process ends is left to the end
+  ~JavaRunThread() {
+    if (thread.joinable()) thread.detach();
+  }
+};
+JavaRunThread dr_javaRunThread;
+std::thread& dr_javaRun = dr_javaRunThread.thread;
+std::atomic<int> dr_javaCode{0};
+bool dr_javaAwaiting = false;
+bool dr_javaFront = false;  // a break asked for: the main window comes to the front at the stop
+
+void DrJavaJoin() {
+  if (dr_javaRun.joinable()) dr_javaRun.join();
+}
+
+void DrJavaRunAsync(int mode) {
+  HostLink::SetStateText("run");
+  ShowExecPos(0, 0, "");
+  DrRunning(true);
+  DrRepaintMarkers();
+  // No expression is evaluated until the program stands again.
+  JavaDbg::SetStop("", 0);
+  DrJavaJoin();
+  dr_javaAwaiting = true;
+  HWND main = g.windowTable[0];
+  dr_javaRun = std::thread([mode, main] {
+    int code;
+    {
+      std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
+      VEStopRec stop{};
+      code = VEGo(mode, &stop);
+    }
+    dr_javaCode = code;
+    PostMessageA(main, kRunOverMessage, 0, 0);
+  });
 }
 
 void DrAfter(const ::Session::StopInfo& s) {
@@ -1010,6 +1054,14 @@ bool StartJava(const std::string& classFile, const std::string& args) {
 }
 
 void RunOver() {
+  if (dr_javaAwaiting) {
+    dr_javaAwaiting = false;
+    DrJavaJoin();
+    if (dr_java) DrJavaAfter(dr_javaCode);
+    if (std::exchange(dr_javaFront, false) && g.windowTable[0]) SetForegroundWindow(g.windowTable[0]);
+    if (dr_atStop) std::exchange(dr_atStop, nullptr)();
+    return;
+  }
   if (!dr_awaiting || RunStep::Busy()) return;  // a run given up by the program's end
   dr_awaiting = false;
   DrAfter(RunStep::Result());
@@ -1017,6 +1069,26 @@ void RunOver() {
 }
 
 void Break() {
+  if (dr_java) {
+    if (!g.running || !dr_javaAwaiting) {
+      Trace("session: break refused: the program does not run");
+      MessageBeep(MB_ICONEXCLAMATION);
+      return;
+    }
+    Trace("session: debugger operation: break");
+    // The engine takes the break once the run's request is out; a run just started may not have
+    // sent it yet, so the break is asked again for a short while.
+    int code = VEStopApp(0);
+    for (DWORD start = GetTickCount(); code == 1 && dr_javaRun.joinable() && GetTickCount() - start < 2000; code = VEStopApp(0))
+      Sleep(5);
+    if (code != 0) {
+      Trace("session: break refused by the java engine (%d)", code);
+      MessageBeep(MB_ICONEXCLAMATION);
+      return;
+    }
+    dr_javaFront = true;
+    return;
+  }
   if (!g.running || !RunStep::Busy()) {
     Trace("session: break refused: the program does not run");
     MessageBeep(MB_ICONEXCLAMATION);
@@ -1031,6 +1103,13 @@ void End() {
     dr_java = false;
     if (!JavaBptStore::Save()) Trace("session: java breakpoints not saved");
     JavaDbg::SetStop("", 0);
+    if (dr_javaAwaiting) {
+      // The program runs: the engine ends its machine and the run answers that it ended.
+      Trace("session: the java run stopped for the end");
+      VEStopApp(1);
+      DrJavaJoin();
+      dr_javaAwaiting = dr_javaFront = false;
+    }
     std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
     JavaDbg::FreeWatches();
     VEStopApp(1);
@@ -1074,19 +1153,9 @@ void Command(UINT id, std::function<void()> atStop) {
     } else if (mode >= 0) {
       static const char* const kNames[] = {"step into", "step over", "go", "step out", "go until end"};
       Trace("session: debugger operation: %s", kNames[mode]);
-      HostLink::SetStateText("run");
-      ShowExecPos(0, 0, "");
-      DrRunning(true);
-      VEStopRec stop{};
-      // A Java run returns at its stop: the engine answers when the program stands again. No
-      // expression is evaluated meanwhile.
-      JavaDbg::SetStop("", 0);
-      int code;
-      {
-        std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
-        code = VEGo(mode, &stop);
-      }
-      DrJavaAfter(code);
+      dr_atStop = std::move(atStop);
+      DrJavaRunAsync(mode);
+      return;
     } else {
       Trace("session: debugger operation %u", id - 301);
     }

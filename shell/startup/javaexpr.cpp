@@ -173,8 +173,9 @@ void SetStop(const std::string& file, int line) {
 }
 
 bool IsUnavailable() {
-  std::lock_guard<std::recursive_mutex> lock(RunLock());
-  return js_stop.file.empty() || !g.programLoaded;
+  // A run holds the lock until the program stands again: nothing can be evaluated meanwhile.
+  std::unique_lock<std::recursive_mutex> lock(RunLock(), std::try_to_lock);
+  return !lock.owns_lock() || js_stop.file.empty() || !g.programLoaded;
 }
 
 int Compile(const std::string& source, int line, const std::string& expression, std::string* error) {
