@@ -562,6 +562,7 @@ INT_PTR CALLBACK TreeDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lp);
       if (js_dialog.minSize.x) info->ptMinTrackSize = js_dialog.minSize;
+      Frame::MaxToWorkArea(dlg, info);
       return TRUE;
     }
     case WM_SIZE:
