@@ -48,6 +48,19 @@ Tips js_tips;
 
 constexpr UINT kMsgTipText = 0x849;
 
+// A heap copy of the text posted to the main window in lParam (the window frees it): false when it
+// could not be posted.
+bool PostHeapText(UINT msg, const std::string& text) {
+  HWND main = g.windowTable[0];
+  if (!main) return false;
+  char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+  if (!copy) return false;
+  std::memcpy(copy, text.c_str(), text.size() + 1);
+  if (OwnMail::Post(main, msg, 0, reinterpret_cast<LPARAM>(copy))) return true;
+  std::free(copy);
+  return false;
+}
+
 struct Watch {
   VEObjHandleRec* handle = nullptr;
   std::string file, text;
@@ -126,14 +139,7 @@ void TipThread() {
         if (text->empty()) continue;
         std::string value;
         if (!ValueText(*text, &value, 64)) continue;
-        if (!js_tips.cancel && g.windowTable[0]) {
-          const std::string tip = TipText(*text, value);
-          char* copy = static_cast<char*>(std::malloc(tip.size() + 1));
-          if (copy) {
-            std::memcpy(copy, tip.c_str(), tip.size() + 1);
-            if (!OwnMail::Post(g.windowTable[0], kMsgTipText, 0, reinterpret_cast<LPARAM>(copy))) std::free(copy);
-          }
-        }
+        if (!js_tips.cancel) PostHeapText(kMsgTipText, TipText(*text, value));
         break;
       }
     }
@@ -255,16 +261,7 @@ void CancelTip() {
   AutoHelp::HideTip();
 }
 
-bool PostErrorText(const std::string& text) {
-  HWND main = g.windowTable[0];
-  if (!main || text.empty()) return false;
-  char* copy = static_cast<char*>(std::malloc(text.size() + 1));
-  if (!copy) return false;
-  std::memcpy(copy, text.c_str(), text.size() + 1);
-  if (OwnMail::Post(main, kMsgAddError, 0, reinterpret_cast<LPARAM>(copy))) return true;
-  std::free(copy);
-  return false;
-}
+bool PostErrorText(const std::string& text) { return !text.empty() && PostHeapText(kMsgAddError, text); }
 
 bool PostNameValue(const std::string& name, const std::string& value) { return PostErrorText(name + "=" + value); }
 
