@@ -1079,7 +1079,7 @@ void Break() {
     // The engine takes the break once the run's request is out; a run just started may not have
     // sent it yet, so the break is asked again for a short while.
     int code = VEStopApp(0);
-    for (DWORD start = GetTickCount(); code == 1 && dr_javaRun.joinable() && GetTickCount() - start < 2000; code = VEStopApp(0))
+    for (DWORD start = GetTickCount(); code == 1 && (VEQueryStatus() & 2) && GetTickCount() - start < 2000; code = VEStopApp(0))
       Sleep(5);
     if (code != 0) {
       Trace("session: break refused by the java engine (%d)", code);
