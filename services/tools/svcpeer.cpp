@@ -13,7 +13,8 @@
 //   svcpeer java NAME loop       the same project with a class that sums a loop through a method
 //   svcpeer java NAME package    the same loop (its line 5 "total = demo.Adder.add(total, i);")
 //                                calling the method of the class demo.Adder in demo\Adder.java
-//                                (its line 5 "return total + i;"), a second source of the project
+//                                (its line 5 "return total + i;"), a second source of the project;
+//                                after it a loop on line 7 runs for ages before the total is printed
 //   svcpeer console NAME         a console program's project NAME.PRJ with one source hello.c that
 //                                prints a greeting, with an error (a missing ";") on its fourth line
 //   svcpeer console NAME loop    the same with one source loop.c: a short loop adding up 0 to 9
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
                                              " {\r\n  public static void main(String[] args) {\r\n"
                                              "    int total = 0;\r\n    for (int i = 0; i < 5; i++) {\r\n"
                                              "      total = demo.Adder.add(total, i);\r\n    }\r\n"
+                                             "    for (long n = 1; n != 0; n++) total += (int) (n & 3);\r\n"
                                              "    System.out.println(\"total \" + total);\r\n  }\r\n}\r\n"
                            : javaLoop ? "class " + name +
                                           " {\r\n  public static void main(String[] args) {\r\n"

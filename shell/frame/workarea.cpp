@@ -1,6 +1,8 @@
 // Screen work area and window placement (see workarea.h).
 #include "workarea.h"
 
+#include "childwin.h"
+
 #include <cstring>
 
 namespace atrium::Frame {
@@ -64,6 +66,15 @@ void GetWorkArea(RECT* out) {
   g_waCache = ComputeWorkArea(desktop, t, m);
   g_waValid = true;
   if (out) *out = g_waCache;
+}
+
+void MaxToWorkArea(HWND, MINMAXINFO* info) {
+  if (!info) return;
+  RECT free{};
+  ChildWin::FreeClientRect(&free);
+  if (free.right <= free.left || free.bottom <= free.top) return;  // no main window: the defaults stand
+  info->ptMaxSize = {free.right - free.left, free.bottom - free.top};
+  info->ptMaxPosition = {free.left, free.top};
 }
 
 void GetCachedWorkArea(RECT* out) {

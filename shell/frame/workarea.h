@@ -26,6 +26,10 @@ bool TrackWorkAreaChange(int* dx, int* dy, int* dwidth, int* dheight, bool remem
 void GetRememberedWorkArea(int* left, int* top, int* right, int* bottom);
 void SetRememberedWorkArea(int left, int top, int right, int bottom);
 
+// A window's answer to WM_GETMINMAXINFO for its maximised size and position: the main window's
+// work area, the screen area its tool boxes leave free.
+void MaxToWorkArea(HWND window, MINMAXINFO* info);
+
 // A rectangle of the size centred on the main window (inclusive corners), or on the screen when
 // the screen is at most 200 pixels high or the main window is narrower or lower than the size.
 RECT CenterOnRect(const RECT& mainRect, int screenWidth, int screenHeight, int width, int height);

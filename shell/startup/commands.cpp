@@ -358,7 +358,7 @@ void MainWnd::RunCommand(UINT id) {
   if (id == 314 || id == 316) {
     Step("run procedure", id);
     // Break stops the program where it runs (the run's own stop shows where).
-    if (id == 316 && !g.javaSession) DebugRun::Break();
+    if (id == 316) DebugRun::Break();
     return;
   }
   if (g.javaSession) {

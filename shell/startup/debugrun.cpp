@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -393,11 +395,14 @@ void DrJavaLine(const char* line) {
     }
   }
   Trace("session: java engine: %s", out.c_str());
-  // The error view belongs to the main window's thread (the engine's preload thread may speak).
+  // The error view belongs to the main window's thread: the lines of the engine's other threads
+  // (the preload thread, a run's) are posted to it.
   HWND main = g.windowTable[0];
   if (main && GetWindowThreadProcessId(main, nullptr) == GetCurrentThreadId()) {
     AddError(0, "", 432, out.c_str());
     ShowErrorView(1, 1);
+  } else {
+    JavaDbg::PostErrorText(out);
   }
 }
 
@@ -452,9 +457,9 @@ void DrFindJavaRoot() {
 CallWin::JavaChain DrJavaChain() {
   CallWin::JavaChain chain;
   if (!dr_java) return chain;
-  std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
   chain.state = g.running ? CallWin::JavaState::Running : CallWin::JavaState::Stopped;
   if (g.running) return chain;
+  std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
   VECallEntryRec* calls = nullptr;
   int n = 0;
   const int code = VEGetCallList(&calls, &n);
@@ -518,8 +523,19 @@ DataWin::JavaData DrJavaWatches() {
   if (!dr_java || g.running || JavaDbg::IsUnavailable()) return data;
   data.stopped = true;
   for (const JavaDbg::WatchResult& w : JavaDbg::EvaluateWatches())
-    data.items.push_back({w.expression, w.type, w.value, w.evaluable});
+    data.items.push_back({w.expression, w.type, w.value, w.evaluable, w.members});
   return data;
+}
+
+// A level of a watch's members (the path of lines entered from the watch list).
+int DrJavaWatchMembers(const std::vector<uint16_t>& path, DataWin::JavaData* level) {
+  if (!dr_java || g.running || JavaDbg::IsUnavailable()) return 2;
+  std::vector<JavaDbg::WatchResult> list;
+  const int code = JavaDbg::WatchMembers(path, &list);
+  if (code != 0) return code;
+  level->stopped = true;
+  for (const JavaDbg::WatchResult& w : list) level->items.push_back({w.expression, w.type, w.value, w.evaluable, w.members});
+  return 0;
 }
 
 // The views of the Java session follow a stop, a run or the end.
@@ -531,9 +547,13 @@ void DrJavaViews() {
     DataWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaData});
     ThreadWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaThreads});
     DataWin::SetJavaWatchSource({[] { return dr_java || g.javaSession != 0; }, DrJavaWatches,
-                                 [](uint16_t n) { JavaDbg::DeleteWatch(n); }});
-    // The watch window's Add Expression Watch and Clear All Watches (their Java codes).
+                                 [](uint16_t n) { JavaDbg::DeleteWatch(n); }, DrJavaWatchMembers});
+    // The watch window's Add Expression Watch, Clear All Watches, Child, Parent and Variable
+    // Level (their Java codes).
     ViewCmdTable::Install(235, JavaDbg::AddWatchCommand);
+    ViewCmdTable::Install(237, DataWin::WatchChild);
+    ViewCmdTable::Install(238, DataWin::WatchParent);
+    ViewCmdTable::Install(239, DataWin::WatchTop);
     ViewCmdTable::Install(236, [] {
       JavaDbg::FreeWatches();
       ::ViewMgr::RefreshKinds(1u << 19);
@@ -590,6 +610,48 @@ int DrStopStatus(::Session::Stop kind) {
     case ::Session::Stop::DllLoaded: return 33;
     default: return 2;
   }
+}
+
+// A Java run goes on a thread of its own, which holds the run lock until the engine answers (data
+// tips wait meanwhile); the main window's message loop goes on, so Break reaches the engine, and
+// gets kRunOverMessage at the stop.
+struct JavaRunThread {
+  std::thread thread;
+  // a run still in flight when the process ends is left to the end
+  ~JavaRunThread() {
+    if (thread.joinable()) thread.detach();
+  }
+};
+JavaRunThread dr_javaRunThread;
+std::thread& dr_javaRun = dr_javaRunThread.thread;
+std::atomic<int> dr_javaCode{0};
+bool dr_javaAwaiting = false;
+bool dr_javaFront = false;  // a break asked for: the main window comes to the front at the stop
+
+void DrJavaJoin() {
+  if (dr_javaRun.joinable()) dr_javaRun.join();
+}
+
+void DrJavaRunAsync(int mode) {
+  HostLink::SetStateText("run");
+  ShowExecPos(0, 0, "");
+  DrRunning(true);
+  DrRepaintMarkers();
+  // No expression is evaluated until the program stands again.
+  JavaDbg::SetStop("", 0);
+  DrJavaJoin();
+  dr_javaAwaiting = true;
+  HWND main = g.windowTable[0];
+  dr_javaRun = std::thread([mode, main] {
+    int code;
+    {
+      std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
+      VEStopRec stop{};
+      code = VEGo(mode, &stop);
+    }
+    dr_javaCode = code;
+    PostMessageA(main, kRunOverMessage, 0, 0);
+  });
 }
 
 void DrAfter(const ::Session::StopInfo& s) {
@@ -1043,6 +1105,14 @@ bool StartJava(const std::string& classFile, const std::string& args) {
 }
 
 void RunOver() {
+  if (dr_javaAwaiting) {
+    dr_javaAwaiting = false;
+    DrJavaJoin();
+    if (dr_java) DrJavaAfter(dr_javaCode);
+    if (std::exchange(dr_javaFront, false) && g.windowTable[0]) SetForegroundWindow(g.windowTable[0]);
+    if (dr_atStop) std::exchange(dr_atStop, nullptr)();
+    return;
+  }
   if (!dr_awaiting || RunStep::Busy()) return;  // a run given up by the program's end
   dr_awaiting = false;
   DrAfter(RunStep::Result());
@@ -1050,6 +1120,26 @@ void RunOver() {
 }
 
 void Break() {
+  if (dr_java) {
+    if (!g.running || !dr_javaAwaiting) {
+      Trace("session: break refused: the program does not run");
+      MessageBeep(MB_ICONEXCLAMATION);
+      return;
+    }
+    Trace("session: debugger operation: break");
+    // The engine takes the break once the run's request is out; a run just started may not have
+    // sent it yet, so the break is asked again for a short while.
+    int code = VEStopApp(0);
+    for (DWORD start = GetTickCount(); code == 1 && (VEQueryStatus() & 2) && GetTickCount() - start < 2000; code = VEStopApp(0))
+      Sleep(5);
+    if (code != 0) {
+      Trace("session: break refused by the java engine (%d)", code);
+      MessageBeep(MB_ICONEXCLAMATION);
+      return;
+    }
+    dr_javaFront = true;
+    return;
+  }
   if (!g.running || !RunStep::Busy()) {
     Trace("session: break refused: the program does not run");
     MessageBeep(MB_ICONEXCLAMATION);
@@ -1064,6 +1154,13 @@ void End() {
     dr_java = false;
     if (!JavaBptStore::Save()) Trace("session: java breakpoints not saved");
     JavaDbg::SetStop("", 0);
+    if (dr_javaAwaiting) {
+      // The program runs: the engine ends its machine and the run answers that it ended.
+      Trace("session: the java run stopped for the end");
+      VEStopApp(1);
+      DrJavaJoin();
+      dr_javaAwaiting = dr_javaFront = false;
+    }
     std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
     JavaDbg::FreeWatches();
     VEStopApp(1);
@@ -1107,19 +1204,9 @@ void Command(UINT id, std::function<void()> atStop) {
     } else if (mode >= 0) {
       static const char* const kNames[] = {"step into", "step over", "go", "step out", "go until end"};
       Trace("session: debugger operation: %s", kNames[mode]);
-      HostLink::SetStateText("run");
-      ShowExecPos(0, 0, "");
-      DrRunning(true);
-      VEStopRec stop{};
-      // A Java run returns at its stop: the engine answers when the program stands again. No
-      // expression is evaluated meanwhile.
-      JavaDbg::SetStop("", 0);
-      int code;
-      {
-        std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
-        code = VEGo(mode, &stop);
-      }
-      DrJavaAfter(code);
+      dr_atStop = std::move(atStop);
+      DrJavaRunAsync(mode);
+      return;
     } else {
       Trace("session: debugger operation %u", id - 301);
     }

@@ -48,6 +48,19 @@ Tips js_tips;
 
 constexpr UINT kMsgTipText = 0x849;
 
+// A heap copy of the text posted to the main window in lParam (the window frees it): false when it
+// could not be posted.
+bool PostHeapText(UINT msg, const std::string& text) {
+  HWND main = g.windowTable[0];
+  if (!main) return false;
+  char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+  if (!copy) return false;
+  std::memcpy(copy, text.c_str(), text.size() + 1);
+  if (OwnMail::Post(main, msg, 0, reinterpret_cast<LPARAM>(copy))) return true;
+  std::free(copy);
+  return false;
+}
+
 struct Watch {
   VEObjHandleRec* handle = nullptr;
   std::string file, text;
@@ -126,14 +139,7 @@ void TipThread() {
         if (text->empty()) continue;
         std::string value;
         if (!ValueText(*text, &value, 64)) continue;
-        if (!js_tips.cancel && g.windowTable[0]) {
-          const std::string tip = TipText(*text, value);
-          char* copy = static_cast<char*>(std::malloc(tip.size() + 1));
-          if (copy) {
-            std::memcpy(copy, tip.c_str(), tip.size() + 1);
-            if (!OwnMail::Post(g.windowTable[0], kMsgTipText, 0, reinterpret_cast<LPARAM>(copy))) std::free(copy);
-          }
-        }
+        if (!js_tips.cancel) PostHeapText(kMsgTipText, TipText(*text, value));
         break;
       }
     }
@@ -173,8 +179,9 @@ void SetStop(const std::string& file, int line) {
 }
 
 bool IsUnavailable() {
-  std::lock_guard<std::recursive_mutex> lock(RunLock());
-  return js_stop.file.empty() || !g.programLoaded;
+  // A run holds the lock until the program stands again: nothing can be evaluated meanwhile.
+  std::unique_lock<std::recursive_mutex> lock(RunLock(), std::try_to_lock);
+  return !lock.owns_lock() || js_stop.file.empty() || !g.programLoaded;
 }
 
 int Compile(const std::string& source, int line, const std::string& expression, std::string* error) {
@@ -254,6 +261,10 @@ void CancelTip() {
   AutoHelp::HideTip();
 }
 
+bool PostErrorText(const std::string& text) { return !text.empty() && PostHeapText(kMsgAddError, text); }
+
+bool PostNameValue(const std::string& name, const std::string& value) { return PostErrorText(name + "=" + value); }
+
 void AddWatch(const std::string& expression, VEObjHandleRec* handle, int first, int last) {
   std::lock_guard<std::recursive_mutex> lock(RunLock());
   js_watches.push_back({handle, js_stop.file, expression, first, last});
@@ -273,11 +284,57 @@ std::vector<WatchResult> EvaluateWatches() {
       r.type = type ? type : "";
       r.value = result.type == 3 ? "<void>" : value ? value : "";
       r.evaluable = true;
+      r.members = result.handle != nullptr;
     }
     VEFreeExprResult(&result);
     out.push_back(std::move(r));
   }
   return out;
+}
+
+int WatchMembers(const std::vector<uint16_t>& path, std::vector<WatchResult>* out) {
+  std::lock_guard<std::recursive_mutex> lock(RunLock());
+  if (out) out->clear();
+  if (path.empty() || path[0] < 1 || path[0] > js_watches.size()) return 2;
+  const Watch& w = *std::next(js_watches.begin(), long(path[0] - 1));
+  if (js_stop.file.empty() || lstrcmpiA(js_stop.file.c_str(), w.file.c_str()) != 0 || js_stop.line < w.first ||
+      js_stop.line > w.last)
+    return 2;
+  VEExprResultRec result{};
+  if (VEEvaluate(w.handle, 0, &result) != 0) {
+    VEFreeExprResult(&result);
+    return 2;
+  }
+  // Each level's list lives until the walk is over: the next level is entered through one of its
+  // items' handles.
+  std::vector<VEDataItemRec*> lists;
+  const VEObjHandleRec* handle = result.handle;
+  int code = handle ? 0 : 1;
+  for (size_t depth = 1; code == 0; ++depth) {
+    VEDataItemRec* list = nullptr;
+    if (VEGetDataList(handle, &list) != 0) {
+      code = 2;
+      break;
+    }
+    lists.push_back(list);
+    if (depth == path.size()) break;
+    const VEDataItemRec* item = list;
+    for (uint16_t n = 1; item && n < path[depth]; ++n) item = item->next;
+    if (!item || !item->handle) code = item ? 1 : 2;
+    else handle = item->handle;
+  }
+  if (code == 0 && out)
+    for (const VEDataItemRec* item = lists.back(); item; item = item->next) {
+      const char* name = VEGetRefString(item->name);
+      const char* type = VEGetRefString(item->typeName);
+      const char* value = VEGetRefString(item->value);
+      WatchResult r{name ? name : "", type ? type : "", value ? value : "", true, item->handle != nullptr};
+      r.evaluable = !value || std::strcmp(value, "(not in scope)") != 0;
+      out->push_back(std::move(r));
+    }
+  for (auto it = lists.rbegin(); it != lists.rend(); ++it) VEFreeDataList(&*it);
+  VEFreeExprResult(&result);
+  return code;
 }
 
 void DeleteWatch(size_t n) {
@@ -502,6 +559,7 @@ INT_PTR CALLBACK TreeDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lp);
       if (js_dialog.minSize.x) info->ptMinTrackSize = js_dialog.minSize;
+      Frame::MaxToWorkArea(dlg, info);
       return TRUE;
     }
     case WM_SIZE:

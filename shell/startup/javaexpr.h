@@ -46,6 +46,12 @@ void RequestTip(const std::string& expression, const std::string& word);
 // The pending tip is dropped and the tip window hidden.
 void CancelTip();
 
+// A line for the error view, posted to the main window (0x846), which adds it from its own thread
+// and frees it: false when it could not be posted (no main window, an empty text). A data item
+// goes as "NAME=VALUE".
+bool PostErrorText(const std::string& text);
+bool PostNameValue(const std::string& name, const std::string& value);
+
 // The watches, in the order added: each keeps its loaded expression, the source file it was added
 // in and the lines it may be evaluated in.
 void AddWatch(const std::string& expression, VEObjHandleRec* handle, int first, int last);
@@ -54,8 +60,14 @@ void AddWatch(const std::string& expression, VEObjHandleRec* handle, int first, 
 struct WatchResult {
   std::string expression, type, value;
   bool evaluable = false;
+  bool members = false;  // the value is an object or an array, whose members can be listed
 };
 std::vector<WatchResult> EvaluateWatches();
+// The members of a watch's value, level by level: path[0] is the watch (counted from 1), each
+// further number a line of the level before; each result is named by its member's name. 0 with
+// the list of the level the path reaches; 1 when the last step's item has no members; 2 when the
+// path cannot be walked now (the watch is not evaluable here, a line is beyond its list).
+int WatchMembers(const std::vector<uint16_t>& path, std::vector<WatchResult>* out);
 // Removes watch n (counted from 1; 0 or beyond the list: nothing); all of them (their loaded
 // classes let go of) at the session's end.
 void DeleteWatch(size_t n);

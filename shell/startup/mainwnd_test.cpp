@@ -31,6 +31,7 @@
 #include "childwin.h"
 #include "dbgoptions.h"
 #include "dbgsettings.h"
+#include "javaexpr.h"
 #include "options.h"
 #include "roster.h"
 #include "roster_members.h"
@@ -1187,6 +1188,18 @@ TEST_F(Shell, IdleAskersAreAskedOnEveryPassUntilNoneWantsMore) {
   EXPECT_EQ(g.firstDisplay, 0);
   EXPECT_EQ(g.beingCreated, 0);
   g.projectChanged = 0;
+}
+
+TEST_F(Shell, JavaDataItemsAndEngineLinesOfAnyThreadReachTheErrorView) {
+  EXPECT_TRUE(atrium::JavaDbg::PostNameValue("total", "3"));
+  bool posted = false;
+  std::thread([&posted] { posted = atrium::JavaDbg::PostNameValue("s", "\"a=b\""); }).join();
+  EXPECT_TRUE(posted);
+  EXPECT_FALSE(atrium::JavaDbg::PostErrorText(""));
+  PumpShell();
+  const auto calls = Calls();
+  EXPECT_TRUE(Has(calls, "liaison: AddError 0 0 -1 \"total=3\""));
+  EXPECT_TRUE(Has(calls, "liaison: AddError 0 0 -1 \"s=\"a=b\"\""));
 }
 
 TEST_F(Shell, PrivateMessagesAndWhoFreesWhat) {

@@ -567,6 +567,33 @@ TEST(WorkArea, CentringOnTheMainWindowOrTheScreen) {
   EXPECT_EQ(r.top, 50);
 }
 
+TEST(WorkArea, MaximisedSizeIsTheAreaTheToolBoxesLeave) {
+  static RECT area;
+  ChildWin::Init(nullptr, [](RECT* out) { *out = area; });
+  const struct {
+    RECT free;
+    POINT size, position;
+  } cases[] = {
+      {{0, 60, 1024, 740}, {1024, 680}, {0, 60}},
+      {{34, 60, 990, 768}, {956, 708}, {34, 60}},
+      {{0, 0, 0, 0}, {1032, 776}, {-4, -4}},  // no area known: the system's maximised size stands
+  };
+  for (const auto& c : cases) {
+    area = c.free;
+    MINMAXINFO info{};
+    info.ptMaxSize = {1032, 776};
+    info.ptMaxPosition = {-4, -4};
+    info.ptMinTrackSize = {300, 200};
+    Frame::MaxToWorkArea(nullptr, &info);
+    EXPECT_EQ(info.ptMaxSize.x, c.size.x);
+    EXPECT_EQ(info.ptMaxSize.y, c.size.y);
+    EXPECT_EQ(info.ptMaxPosition.x, c.position.x);
+    EXPECT_EQ(info.ptMaxPosition.y, c.position.y);
+    EXPECT_EQ(info.ptMinTrackSize.x, 300);  // the minimum stays the window's own
+  }
+  ChildWin::Init(nullptr, nullptr);
+}
+
 // ---- Tile and cascade ----
 
 TEST(ChildWindowGeometry, TileByColumnsAndRows) {

@@ -42,7 +42,10 @@ struct DwState {
   JavaSource source;
   JavaData data;
   JavaWatchSource watchSource;
-  JavaData watches;  // the watch window's list as last built
+  JavaData watches;  // the watch window's list as last built (the level entered)
+  // The watch window's levels entered: the line entered on each and the name it showed.
+  std::vector<uint16_t> watchPath;
+  std::vector<std::string> watchNames;
   bool empty = false;
   DwNative native;
   DwNative inspector;  // the inspector view's tree: the items sent to it
@@ -103,7 +106,13 @@ std::string DwNativeTitle() {
 
 void DwHeader(ViewRec& v) {
   dn = &DwFor(v);
-  if (v.kind == kInspectorKind && DwJavaWatches()) return;  // the watch list's level has no name
+  if (v.kind == kInspectorKind && DwJavaWatches()) {
+    // the watch list's level has no name; a member level shows the names entered, by '.'
+    std::string title;
+    for (const std::string& name : dw.watchNames) title += (title.empty() ? "" : ".") + (name.empty() ? "<item>" : name);
+    DwPut(v, title, title.size());
+    return;
+  }
   if (!DwJava() || v.kind == kInspectorKind) {
     const std::string title = DwNativeTitle();
     DwPut(v, title, title.size());
@@ -135,7 +144,10 @@ void DwJavaLine(ViewRec& v, const JavaData& list, bool empty, const char* emptyT
   DwPut(v, value, value.size());
 }
 
-void DwWatchBody(ViewRec& v) { DwJavaLine(v, dw.watches, dw.watches.items.empty(), "(no watches)", "(no value)"); }
+void DwWatchBody(ViewRec& v) {
+  DwJavaLine(v, dw.watches, dw.watches.items.empty(), dw.watchPath.empty() ? "(no watches)" : "(no data in this scope)",
+             "(no value)");
+}
 
 void DwBody(ViewRec& v) {
   dn = &DwFor(v);
@@ -266,6 +278,18 @@ void DwWatchRebuild(ViewRec& view) {
     dw.watches = {};
     ViewMgr::Freeze(&view, kNoProgram);
     return;
+  }
+  // the levels entered, as far as they can still be entered at this stop
+  while (!dw.watchPath.empty()) {
+    JavaData level;
+    if (dw.watchSource.members && dw.watchSource.members(dw.watchPath, &level) == 0) {
+      level.stopped = true;
+      list = std::move(level);
+      break;
+    }
+    view.currentLine = dw.watchPath.back();
+    dw.watchPath.pop_back();
+    dw.watchNames.pop_back();
   }
   const size_t before = dw.watches.items.size();
   dw.watches = std::move(list);
@@ -417,11 +441,57 @@ void ExamineString() {
   ViewMgr::RequestShowText(false, uint16_t(text.size() - 1), text.c_str());
 }
 
+// The watch window when it is the current view and shows a list.
+ViewRec* DwCurrentWatchView() {
+  ViewRec* v = ViewKinds::CurrentView();
+  return v && v->kind == kInspectorKind && DwJavaWatches() && !ViewMgr::IsFrozen(v) ? v : nullptr;
+}
+
+void WatchChild() {
+  ViewRec* v = DwCurrentWatchView();
+  if (!v || dw.watches.items.empty() || v->currentLine < 1 || v->currentLine > dw.watches.items.size()) return;
+  const JavaItem& item = dw.watches.items[v->currentLine - 1];
+  std::vector<uint16_t> path = dw.watchPath;
+  path.push_back(v->currentLine);
+  JavaData level;
+  if (!item.inScope || !item.members || !dw.watchSource.members || dw.watchSource.members(path, &level) != 0) {
+    ViewMgr::RequestUpdate(false, kNoteNotStructured);
+    return;
+  }
+  dw.watchPath = std::move(path);
+  dw.watchNames.push_back(item.name);
+  v->currentLine = 1;
+  ViewMgr::RefreshKinds(1u << kInspectorKind);
+}
+
+void WatchParent() {
+  ViewRec* v = DwCurrentWatchView();
+  if (!v) return;
+  if (dw.watchPath.empty()) {
+    ViewMgr::RequestUpdate(false, kNoteTopLevel);
+    return;
+  }
+  v->currentLine = dw.watchPath.back();
+  dw.watchPath.pop_back();
+  dw.watchNames.pop_back();
+  ViewMgr::RefreshKinds(1u << kInspectorKind);
+}
+
+void WatchTop() {
+  ViewRec* v = DwCurrentWatchView();
+  if (!v || dw.watchPath.empty()) return;
+  v->currentLine = dw.watchPath.front();
+  dw.watchPath.clear();
+  dw.watchNames.clear();
+  ViewMgr::RefreshKinds(1u << kInspectorKind);
+}
+
 void DeleteInspected() {
   if (DwJavaWatches()) {
-    // Clear Watch: the current watch of the list (the list is the only level shown).
+    // Clear Watch: the current watch of the list, only while the list itself is shown.
     ViewRec* v = ViewKinds::CurrentView();
-    if (!v || v->kind != kInspectorKind || dw.watches.items.empty() || !dw.watchSource.remove) return;
+    if (!v || v->kind != kInspectorKind || !dw.watchPath.empty() || dw.watches.items.empty() || !dw.watchSource.remove)
+      return;
     dw.watchSource.remove(v->currentLine);
     ViewMgr::RefreshKinds(1u << kInspectorKind);
     return;
@@ -486,6 +556,8 @@ void SetupInspector(ViewRec& view) {
 void SetJavaWatchSource(JavaWatchSource source) {
   dw.watchSource = std::move(source);
   dw.watches = {};
+  dw.watchPath.clear();
+  dw.watchNames.clear();
 }
 
 void SetGraphicHost(GraphicHost host) { dw.graphic = std::move(host); }

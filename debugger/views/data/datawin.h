@@ -20,6 +20,7 @@ namespace DataWin {
 struct JavaItem {
   std::string name, type, value;
   bool inScope = true;
+  bool members = false;  // an object or an array: its members can be entered
 };
 // The Java program's data now: whether it stands (stopped), the method shown and its items.
 struct JavaData {
@@ -37,12 +38,23 @@ void SetJavaSource(JavaSource source);
 // The host's Java watches, which the inspector (kind 19) lists in a Java session as the watch
 // window: one item per watch, named by its expression, out of scope when it cannot be evaluated
 // at the current stop (stopped false: no program stands); and Clear Watch (n counted from 1).
+// A watch's members are listed by the path of lines entered: path[0] the watch, each further
+// number a line of the level before (0: the list of that level; 1: the last line has no members;
+// 2: the path cannot be walked now).
 struct JavaWatchSource {
   std::function<bool()> active;
   std::function<JavaData()> watches;
   std::function<void(uint16_t n)> remove;
+  std::function<int(const std::vector<uint16_t>& path, JavaData* level)> members;
 };
 void SetJavaWatchSource(JavaWatchSource source);
+// The Java watch window's levels: Child enters the current line's object or array ("This data is
+// not structured" when it has no members), Parent goes back to the level above ("Already at top
+// level" on the watch list), Variable Level back to the watch list. The levels entered are
+// entered again after each stop, as far as they can be.
+void WatchChild();
+void WatchParent();
+void WatchTop();
 
 void Setup(ViewRec& view);
 void Rebuild(ViewRec& view);

@@ -83,3 +83,93 @@ TEST_F(DataViews, EmptyScopeRunningAndNativeSession) {
 }
 
 }  // namespace
+
+// The Java watch window walked level by level: the host lists a level by the path of lines
+// entered (a watch, then the lines of the levels below it).
+struct WatchViews : ::testing::Test {
+  std::unique_ptr<ViewRec> view;
+  std::vector<std::vector<uint16_t>> asked;
+  std::vector<uint16_t> removed;
+  bool walkable = true;
+  void SetUp() override {
+    ViewKinds::Reset();
+    Kernel::Init();
+    DbgViews::Init();
+    DataWin::JavaWatchSource source;
+    source.active = [] { return true; };
+    source.watches = [] {
+      return DataWin::JavaData{true, "", {{"n", "int", "4", true, false}, {"pts", "Point[]", "instance of Point[2]", true, true}}};
+    };
+    source.remove = [this](uint16_t n) { removed.push_back(n); };
+    source.members = [this](const std::vector<uint16_t>& path, DataWin::JavaData* level) {
+      asked.push_back(path);
+      if (!walkable) return 2;
+      if (path == std::vector<uint16_t>{2}) {
+        *level = {true, "", {{"[0]", "Point", "null", true, false}, {"[1]", "Point", "instance of Point", true, true}}};
+        return 0;
+      }
+      if (path == std::vector<uint16_t>{2, 2}) {
+        *level = {true, "", {{"x", "int", "3", true, false}}};
+        return 0;
+      }
+      return 1;
+    };
+    DataWin::SetJavaWatchSource(source);
+    view = std::make_unique<ViewRec>();
+    view->kind = 19;
+    ViewKinds::CreateView(view.get());
+    ViewKinds::SetCurrentView(view.get());
+    ViewMgr::RefreshKinds(1u << 19);
+  }
+  void TearDown() override {
+    DataWin::SetJavaWatchSource({});
+    ViewKinds::Reset();
+  }
+  std::string Names() {
+    std::string names;
+    for (const std::string& line : ViewHost::Paint(*view, 40)) names += line.substr(1, line.find(' ', 1) - 1) + " ";
+    return names;
+  }
+};
+
+TEST_F(WatchViews, ChildParentAndVariableLevelWalkTheMembers) {
+  // an int has no members: the list stays
+  DataWin::WatchChild();
+  EXPECT_EQ(Names(), "n pts ");
+  EXPECT_EQ(ViewHost::Header(*view), "");
+  view->currentLine = 2;
+  DataWin::WatchChild();
+  EXPECT_EQ(Names(), "[0] [1] ");
+  EXPECT_EQ(ViewHost::Header(*view), "pts");
+  view->currentLine = 2;
+  DataWin::WatchChild();
+  EXPECT_EQ(Names(), "x ");
+  EXPECT_EQ(ViewHost::Header(*view), "pts.[1]");
+  // Clear Watch inside a watch's members does nothing
+  DataWin::DeleteInspected();
+  EXPECT_TRUE(removed.empty());
+  DataWin::WatchParent();
+  EXPECT_EQ(Names(), "[0] [1] ");
+  EXPECT_EQ(view->currentLine, 2);
+  DataWin::WatchChild();
+  DataWin::WatchTop();
+  EXPECT_EQ(Names(), "n pts ");
+  EXPECT_EQ(view->currentLine, 2);
+  DataWin::WatchParent();  // already at the top: nothing changes
+  EXPECT_EQ(Names(), "n pts ");
+  DataWin::DeleteInspected();
+  EXPECT_EQ(removed, std::vector<uint16_t>{2});
+}
+
+TEST_F(WatchViews, AStopWhereTheLevelsCannotBeEnteredShowsTheWatchList) {
+  view->currentLine = 2;
+  DataWin::WatchChild();
+  view->currentLine = 2;
+  DataWin::WatchChild();
+  ASSERT_EQ(Names(), "x ");
+  walkable = false;
+  ViewMgr::RefreshKinds(1u << 19);
+  EXPECT_EQ(Names(), "n pts ");
+  EXPECT_EQ(ViewHost::Header(*view), "");
+  EXPECT_EQ(view->currentLine, 2);
+}
