@@ -87,4 +87,34 @@ struct GraphicHost {
 };
 void SetGraphicHost(GraphicHost host);
 void Graphic();
+
+// The host's prompts for the commands that ask: `ask` shows prompt n of the debugger's prompt
+// table with a text offered and gives the answer (false: cancelled); `evaluate` gives the integer
+// value of an index expression at the current execution position and its size in bytes (size 0:
+// not an integer or character); false when it cannot be evaluated, the evaluator's error shown by
+// the host. Without a host the asking commands do nothing.
+struct AskHost {
+  std::function<bool(int prompt, const std::string& offered, std::string* answer)> ask;
+  std::function<bool(const std::string& text, int64_t* value, unsigned* size)> evaluate;
+};
+void SetAskHost(AskHost host);
+// Specific Index: the element of the nearest array level whose index the expression typed gives
+// ("Types incompatible" for an index wider than the array's index type or no integer, "Index out
+// of range" outside its bounds); the levels below the element are entered again for the new one.
+void SpecificIndex();
+// Show Value with Type: the current line shown as another type, a basic type of the module's
+// language ("unsigned char") or a user-defined type of the program ("Type transfer not allowed",
+// "Type not found"); marked "/" and kept over the next stops. Show as Original Type undoes it.
+void TypeTransfer();
+void OriginalType();
+// Methods in Class: records and classes list their member functions too, or no longer.
+void ToggleMethods();
+bool MethodsShown();
+// Find: In Current Scope asks a variable's name and makes its line of the current level current
+// (the same name again: its next line of that name; "Variable not found" when none is left); In
+// All Modules looks for a global of that name in the modules, the root switched to the global
+// data of the module that holds it (again: the next module); Next repeats the last find.
+void FindInScope();
+void FindInModules();
+void FindNext();
 }  // namespace DataWin

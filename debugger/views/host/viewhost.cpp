@@ -77,6 +77,13 @@ void InstallCommands() {
   ViewCmdTable::Install(kDataExamineString, DataWin::ExamineString);
   ViewCmdTable::Install(kDataPreviousElement, DataWin::PreviousElement);
   ViewCmdTable::Install(kDataGraphic, DataWin::Graphic);
+  ViewCmdTable::Install(kDataSpecificIndex, DataWin::SpecificIndex);
+  ViewCmdTable::Install(kDataMethods, DataWin::ToggleMethods);
+  ViewCmdTable::Install(kDataTypeTransfer, DataWin::TypeTransfer);
+  ViewCmdTable::Install(kDataOriginalType, DataWin::OriginalType);
+  ViewCmdTable::Install(kDataFindInScope, DataWin::FindInScope);
+  ViewCmdTable::Install(kDataFindInModules, DataWin::FindInModules);
+  ViewCmdTable::Install(kDataFindNext, DataWin::FindNext);
 }
 
 const RegSetRec* StopRegisters(RegSetRec* live) {

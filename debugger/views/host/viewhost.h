@@ -41,7 +41,8 @@ enum Code : int {
   kLogOpen = 179, kLogClose = 180, kLogPause = 181,
   kDataChild = 58, kDataParent = 59, kDataHex = 76, kDataInspect = 79, kDataLocalGlobal = 61,
   kDataNextElement = 55, kDataPreviousElement = 56, kDataExamineString = 73, kInspectorDelete = 86,
-  kDataGraphic = 63,
+  kDataGraphic = 63, kDataSpecificIndex = 57, kDataMethods = 62, kDataTypeTransfer = 71, kDataOriginalType = 77,
+  kDataFindInScope = 80, kDataFindInModules = 81, kDataFindNext = 82,
 };
 enum Op : int { kMemFirstFormat = 126, kMemSetAddress = 142, kMemShowChild = 143 };
 }  // namespace DbgViews

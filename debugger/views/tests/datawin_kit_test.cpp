@@ -203,6 +203,181 @@ TEST_F(DataViewKit, GlobalDataOfTheModuleAndBack) {
   EXPECT_EQ(Lines().size(), 9u);
 }
 
+// The answers the commands that ask are given, one a prompt, with the prompts and the texts
+// offered; an index is an integer typed in decimal (4 bytes), "'c'" a character (1 byte), any
+// other text no integer.
+struct DkAsker {
+  std::vector<std::string> answers;
+  std::vector<std::pair<int, std::string>> asked;
+  DkAsker() {
+    DataWin::SetAskHost({[this](int prompt, const std::string& offered, std::string* answer) {
+                           asked.emplace_back(prompt, offered);
+                           if (answers.empty()) return false;
+                           *answer = answers.front();
+                           answers.erase(answers.begin());
+                           return true;
+                         },
+                         [](const std::string& text, int64_t* value, unsigned* size) {
+                           if (text.size() == 3 && text[0] == '\'') {
+                             *value = text[1];
+                             *size = 1;
+                             return true;
+                           }
+                           size_t used = 0;
+                           try {
+                             *value = std::stoll(text, &used);
+                           } catch (...) {
+                             used = 0;
+                           }
+                           *size = used == text.size() ? 4 : 0;
+                           return true;
+                         }});
+  }
+  ~DkAsker() { DataWin::SetAskHost({}); }
+};
+
+// The request the last command left: its reason and whether it is an error (0: none).
+std::pair<uint16_t, bool> DkRequest() {
+  const auto& r = ViewMgr::PendingRequest();
+  return r.pending ? std::make_pair(uint16_t(r.reason), bool(r.error)) : std::make_pair(uint16_t(0), false);
+}
+
+// Specific Index on the array's level: the element typed becomes the current line; an index of
+// another kind, outside the bounds or away from an array is refused with its text.
+TEST_F(DataViewKit, SpecificIndexTakesTheElementTyped) {
+  DkAsker asker;
+  At(5, DataWin::Child);  // squares
+  const struct {
+    const char* typed;
+    uint16_t line;  // the current line after it
+    uint16_t reason;
+    bool error;
+  } rows[] = {
+      {"7", 8, 0, false},  {"0", 1, 0, false},   {"9", 10, 0, false},  {"10", 10, 32, true},
+      {"-1", 10, 32, true}, {"1.5", 10, 50, true}, {"'a'", 10, 32, true}, {"3", 4, 0, false},
+  };
+  for (const auto& r : rows) {
+    ViewMgr::ClearRequest();
+    asker.answers = {r.typed};
+    DataWin::SpecificIndex();
+    EXPECT_EQ(view->currentLine, r.line) << r.typed;
+    EXPECT_EQ(DkRequest(), std::make_pair(r.reason, r.error)) << r.typed;
+  }
+  EXPECT_EQ(Lines()[3], DkLine("[3]", "9", "int"));
+  // The prompt offers the current index.
+  ASSERT_EQ(asker.asked.size(), std::size(rows));
+  EXPECT_EQ(asker.asked[0], std::make_pair(35, std::string("0")));
+  EXPECT_EQ(asker.asked[1], std::make_pair(35, std::string("7")));
+  // Cancelled: nothing changes.
+  ViewMgr::ClearRequest();
+  DataWin::SpecificIndex();
+  EXPECT_EQ(view->currentLine, 4);
+  EXPECT_EQ(DkRequest().first, 0);
+  DataWin::Parent();
+  ViewMgr::ClearRequest();
+  asker.answers = {"2"};
+  At(8, DataWin::SpecificIndex);  // r is no element
+  EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(16), false));
+  EXPECT_EQ(asker.answers.size(), 1u);  // and nothing was asked
+}
+
+// Show Value with Type: a basic type of the language and a type of the program, marked "/", kept
+// over the next stop; Show as Original Type gives the line back; an unknown name is refused.
+TEST_F(DataViewKit, ValuesShownAsAnotherType) {
+  DkAsker asker;
+  const std::vector<std::string> before = Lines();
+  asker.answers = {"int"};
+  At(2, DataWin::TypeTransfer);  // shade
+  EXPECT_EQ(asker.asked.back().first, 6);
+  EXPECT_EQ(Lines()[1], DkLine("shade", "4", "int", '/'));
+  asker.answers = {"Flags"};
+  At(1, DataWin::TypeTransfer);  // d
+  EXPECT_EQ(Lines()[0], DkLine("d", "", "struct Flags", '/'));
+  ViewMgr::ClearRequest();
+  asker.answers = {"NoSuchType"};
+  At(8, DataWin::TypeTransfer);
+  EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(21), true));
+  EXPECT_EQ(Lines()[7], before[7]);
+
+  ASSERT_EQ(Session::Go().kind, Session::Stop::Breakpoint);
+  DbgViews::AfterStop();
+  EXPECT_EQ(Lines()[1], DkLine("shade", "4", "int", '/'));
+  // d seen as Flags: its parts are the structure's members.
+  At(1, DataWin::Child);
+  EXPECT_EQ(ViewHost::Header(*view), "d");
+  EXPECT_EQ(Lines().size(), 4u);
+  EXPECT_EQ(Lines()[0].substr(0, 12), " Flags::low ");
+  DataWin::Parent();
+  At(2, DataWin::OriginalType);
+  At(1, DataWin::OriginalType);
+  EXPECT_EQ(Lines()[0], before[0]);
+  EXPECT_EQ(Lines()[1], before[1]);
+}
+
+// Find: a name of the current level, its next line of that name, none left; a global found in
+// the modules switches the root to that module's global data.
+TEST_F(DataViewKit, FindVariablesHereAndInTheModules) {
+  DkAsker asker;
+  ViewMgr::ClearRequest();
+  asker.answers = {"r"};
+  At(1, DataWin::FindInScope);
+  EXPECT_EQ(view->currentLine, 8);
+  EXPECT_EQ(asker.asked.back(), std::make_pair(32, std::string()));
+  EXPECT_EQ(DkRequest().first, 0);
+  DataWin::FindNext();  // r once only
+  EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(63), false));
+  ViewMgr::ClearRequest();
+  At(1, DataWin::FindNext);  // from the start again
+  EXPECT_EQ(view->currentLine, 8);
+  EXPECT_EQ(DkRequest().first, 0);
+  EXPECT_EQ(asker.asked.size(), 1u);  // Next does not ask
+
+  // In an object the members are found by their own names.
+  At(1, DataWin::Child);
+  asker.answers = {"v"};
+  At(1, DataWin::FindInScope);
+  EXPECT_EQ(view->currentLine, 2);
+  asker.answers = {"nothing"};
+  DataWin::FindInScope();
+  EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(63), false));
+  DataWin::Parent();
+
+  ViewMgr::ClearRequest();
+  asker.answers = {"_fltused"};
+  DataWin::FindInModules();
+  EXPECT_EQ(DkRequest().first, 0);
+  const std::string header = ViewHost::Header(*view);
+  EXPECT_EQ(header.substr(header.size() - 11), "objects.cpp") << header;
+  EXPECT_EQ(Lines(), std::vector<std::string>{DkLine("_fltused", "0", "int")});
+  EXPECT_EQ(view->currentLine, 1);
+  DataWin::FindNext();  // no other module holds it
+  EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(63), false));
+  DataWin::ToggleGlobal();
+  EXPECT_EQ(ViewHost::Header(*view), "start");
+}
+
+// Methods in Class: an object's level lists its member functions too, then no longer; the level
+// entered stays.
+TEST_F(DataViewKit, MethodsInClassShowsTheMemberFunctions) {
+  At(1, DataWin::Child);
+  const std::vector<std::string> members = Lines();
+  ASSERT_EQ(members.size(), 3u);
+  DataWin::ToggleMethods();
+  EXPECT_TRUE(DataWin::MethodsShown());
+  EXPECT_EQ(ViewHost::Header(*view), "d");
+  // The data members as before, and the methods of the classes (an overloaded one once, the
+  // constructors the compiler made for the virtual base).
+  std::vector<std::string> data, methods;
+  for (const std::string& line : Lines()) (line.find("method") != std::string::npos ? methods : data).push_back(line);
+  EXPECT_EQ(data, members);
+  EXPECT_EQ(methods, (std::vector<std::string>{DkLine("V::V", "invalid address", "method"),
+                                               DkLine("D::scaled", "invalid address", "method"),
+                                               DkLine("D::D", "invalid address", "method")}));
+  DataWin::ToggleMethods();
+  EXPECT_FALSE(DataWin::MethodsShown());
+  EXPECT_EQ(Lines(), members);
+}
+
 TEST_F(DataViewKit, AStopThatChangesNoValueLeavesTheViewClean) {
   ASSERT_EQ(Session::Go().kind, Session::Stop::Breakpoint);
   DbgViews::AfterStop();
