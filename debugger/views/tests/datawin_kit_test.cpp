@@ -4,6 +4,7 @@
 // the level kept over the next stop with the values that stop has, the inspector and the globals.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -376,6 +377,51 @@ TEST_F(DataViewKit, MethodsInClassShowsTheMemberFunctions) {
   DataWin::ToggleMethods();
   EXPECT_FALSE(DataWin::MethodsShown());
   EXPECT_EQ(Lines(), members);
+}
+
+// The value texts of the data view against the host's printf: the program's own values (d's
+// v is -20, r is 157, ratio is 2.5 by its source) shown as the language's basic types, and in hex,
+// give the texts printf gives for the same values in those C types.
+TEST_F(DataViewKit, ValueTextsAgreeWithPrintf) {
+  ASSERT_EQ(Session::Go().kind, Session::Stop::Breakpoint);  // line 50: every local set
+  DbgViews::AfterStop();
+  DkAsker asker;
+  auto f = [](const char* format, auto x) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, x);
+    return std::string(text);
+  };
+  const int32_t v = -20, r = 157;
+  const double ratio = 2.5;
+  const struct {
+    uint16_t parent;  // the line entered first (0: none)
+    uint16_t line;
+    const char* type;
+    bool hex;
+    std::string want;
+  } rows[] = {
+      {1, 2, "int", false, f("%d", v)},
+      {1, 2, "unsigned int", false, f("%u", uint32_t(v))},
+      {1, 2, "short", false, f("%d", int16_t(v))},
+      {1, 2, "unsigned short", false, f("%u", unsigned(uint16_t(v)))},
+      {1, 2, "int", true, f("%08X", uint32_t(v))},
+      {1, 2, "short", true, f("%04X", unsigned(uint16_t(v)))},
+      {0, 8, "unsigned int", false, f("%u", uint32_t(r))},
+      {0, 8, "short", true, f("%04X", unsigned(uint16_t(r)))},
+      {0, 6, "double", false, f("%.2E", ratio)},
+      {0, 6, "float", false, f("%.2E", double(float(0)))},  // the low half of 2.5's bits is zero
+  };
+  for (const auto& row : rows) {
+    if (row.parent) At(row.parent, DataWin::Child);
+    asker.answers = {row.type};
+    At(row.line, DataWin::TypeTransfer);
+    if (row.hex) DataWin::ToggleHex();
+    const std::string line = Lines()[row.line - 1];
+    EXPECT_EQ(line.substr(22, 20), (row.want + std::string(20, ' ')).substr(0, 20)) << row.type << ": " << line;
+    if (row.hex) DataWin::ToggleHex();
+    DataWin::OriginalType();
+    if (row.parent) DataWin::Parent();
+  }
 }
 
 TEST_F(DataViewKit, AStopThatChangesNoValueLeavesTheViewClean) {
