@@ -7,6 +7,7 @@
 
 #include "classlines.h"
 #include "dbg/kernel.h"
+#include "dbg/numformat.h"
 #include "datagraphic.h"
 #include "dbgtext.h"
 #include "sym/calllist.h"
@@ -809,6 +810,48 @@ void ToggleMethods() {
   ViewMgr::RefreshKinds(1u << 5 | 1u << kInspectorKind);
 }
 bool MethodsShown() { return dw.methods; }
+
+void VariableLevel() {
+  ViewRec* v = DwCurrentDataView();
+  if (!v) return;
+  DataTree::Tree& t = dn->tree;
+  if (t.Depth() <= 1) {
+    ViewMgr::RequestUpdate(false, kNoteTopLevel);
+    return;
+  }
+  t.Up();
+  while (t.Depth() > 1 && t.Top().kind != 45) t.Up();
+  DwShowLevel(*v, t.Top().selected);
+}
+
+void ShowAddress() {
+  ViewRec* v = DwCurrentDataView();
+  if (!v || v->lineCount == 0) return;
+  DataTree::Node node;
+  if (!dn->tree.GetNode(v->currentLine, &node)) return;
+  std::string text;
+  if (node.rec.inRegister) {
+    // CodeView register numbers: the byte registers, the word registers, the 32-bit registers
+    static const char* const kNames[] = {"AL", "CL", "DL", "BL", "AH", "CH", "DH", "BH", "AX", "CX", "DX", "BX",
+                                         "SP", "BP", "SI", "DI", "EAX", "ECX", "EDX", "EBX", "ESP", "EBP", "ESI", "EDI"};
+    const uint16_t r = node.rec.reg;
+    text = "register " + (r >= 1 && r <= 24 ? std::string(kNames[r - 1]) : std::to_string(r));
+  } else {
+    ValueFmt::ValueRec value;
+    if (!node.pending && !node.rec.addrUnknown) ValueFmt::GetNodeValue(node.rec, v->currentLine, &value);
+    if (node.pending || node.rec.addrUnknown || value.invalid || (node.rec.addr.segment == 0 && node.rec.addr.offset == 0)) {
+      ViewMgr::RequestUpdate(true, kErrorAddrInvalid);
+      return;
+    }
+    char t[40] = {};
+    NumFormat::AddrToText(true, node.rec.addr, int(sizeof t) - 2, t);
+    text = t;
+    const size_t lead = text.find_first_not_of(' ');
+    text = lead == std::string::npos ? std::string() : text.substr(lead);
+  }
+  DbgText::SetCustomMessage(int(text.size()), text.c_str());
+  ViewMgr::RequestShowText(false, uint16_t(text.size() - 1), text.c_str());
+}
 
 void FindInScope() {
   ViewRec* v = DwCurrentDataView();

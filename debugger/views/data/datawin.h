@@ -114,6 +114,12 @@ bool MethodsShown();
 // (the same name again: its next line of that name; "Variable not found" when none is left); In
 // All Modules looks for a global of that name in the modules, the root switched to the global
 // data of the module that holds it (again: the next module); Next repeats the last find.
+// Variable Level: up to the nearest level that lists variables (the root, or a nested block's
+// level); "Already at top level" at the top.
+void VariableLevel();
+// Address: the current line's address as a note ("register EAX" for a register variable;
+// "Address not valid" when it has none).
+void ShowAddress();
 void FindInScope();
 void FindInModules();
 void FindNext();

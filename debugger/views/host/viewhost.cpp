@@ -84,6 +84,8 @@ void InstallCommands() {
   ViewCmdTable::Install(kDataFindInScope, DataWin::FindInScope);
   ViewCmdTable::Install(kDataFindInModules, DataWin::FindInModules);
   ViewCmdTable::Install(kDataFindNext, DataWin::FindNext);
+  ViewCmdTable::Install(kDataVariableLevel, DataWin::VariableLevel);
+  ViewCmdTable::Install(kDataAddress, DataWin::ShowAddress);
 }
 
 const RegSetRec* StopRegisters(RegSetRec* live) {

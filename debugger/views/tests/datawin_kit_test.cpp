@@ -424,6 +424,32 @@ TEST_F(DataViewKit, ValueTextsAgreeWithPrintf) {
   }
 }
 
+// Variable Level goes back to the level of the variables; Address shows where the current line's
+// value lives: the pointer greeting's address holds the address it shows.
+TEST_F(DataViewKit, VariableLevelAndAddress) {
+  At(1, DataWin::Child);
+  At(2, DataWin::VariableLevel);
+  EXPECT_EQ(ViewHost::Header(*view), "start");
+  EXPECT_EQ(view->currentLine, 1);
+  ViewMgr::ClearRequest();
+  DataWin::VariableLevel();
+  EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(15), false));
+
+  ViewMgr::ClearRequest();
+  At(4, DataWin::ShowAddress);
+  char note[DbgText::kMessageWidth + 1] = {};
+  DbgText::GetMessage(DbgText::kCustomMessage, DbgText::kMessageWidth, note);
+  const std::string text = note;
+  ASSERT_EQ(text.size(), 9u) << text;
+  EXPECT_EQ(text.back(), 'h');
+  EXPECT_FALSE(ViewMgr::PendingRequest().error);
+  uint32_t held = 0;
+  Kernel::ReadLong(dbg::FlatAddr(uint32_t(std::stoul(text.substr(0, 8), nullptr, 16))), &held);
+  char shown[16];
+  std::snprintf(shown, sizeof shown, "%08Xh", held);
+  EXPECT_EQ(Lines()[3].substr(22, 9), shown);
+}
+
 TEST_F(DataViewKit, AStopThatChangesNoValueLeavesTheViewClean) {
   ASSERT_EQ(Session::Go().kind, Session::Stop::Breakpoint);
   DbgViews::AfterStop();
