@@ -383,7 +383,9 @@ void Child() {
   DwShowLevel(*v, 1);
 }
 
-void Parent() {
+// Parent, and Variable Level (then up to the nearest level that lists variables: the root or a
+// nested block's level).
+void DwLeaveLevel(bool toVariables) {
   ViewRec* v = DwCurrentDataView();
   if (!v) return;
   DataTree::Tree& t = dn->tree;
@@ -392,8 +394,11 @@ void Parent() {
     return;
   }
   t.Up();
+  while (toVariables && t.Depth() > 1 && t.Top().kind != 45) t.Up();
   DwShowLevel(*v, t.Top().selected);
 }
+
+void Parent() { DwLeaveLevel(false); }
 
 void ToggleHex() {
   ViewRec* v = DwCurrentDataView();
@@ -661,11 +666,19 @@ void DwFindHere(ViewRec& v) {
 void DwFindModules(ViewRec& v) {
   dw.find.last = 2;
   const uint16_t last = ModTable::LastModule();
+  // the probes select each module's symbols; the module shown is selected again after them
+  const uint16_t shownModule = ModTable::CurrentModule();
+  auto reselect = [shownModule] {
+    if (shownModule == 0) return;
+    SymRead::SelectModuleSymbols(shownModule);
+    ModTable::SetCurrentModule(shownModule);
+  };
   for (uint16_t m = std::max<uint16_t>(dw.find.module, 1); m != 0 && m <= last; ++m) {
     DataTree::Tree probe;
     if (probe.BuildGlobal(m) != 0) continue;
     const uint16_t line = DwFindLine(probe, dw.find.text, 0);
     if (line == 0) continue;
+    reselect();
     dw.find.module = uint16_t(m + 1);
     DwNative& n = dw.native;
     n.global = true;
@@ -677,6 +690,7 @@ void DwFindModules(ViewRec& v) {
     ViewMgr::RefreshKinds(1u << 5);
     return;
   }
+  reselect();
   dw.find.module = 1;
   ViewMgr::RequestUpdate(false, kNoteNotFound);
 }
@@ -811,18 +825,7 @@ void ToggleMethods() {
 }
 bool MethodsShown() { return dw.methods; }
 
-void VariableLevel() {
-  ViewRec* v = DwCurrentDataView();
-  if (!v) return;
-  DataTree::Tree& t = dn->tree;
-  if (t.Depth() <= 1) {
-    ViewMgr::RequestUpdate(false, kNoteTopLevel);
-    return;
-  }
-  t.Up();
-  while (t.Depth() > 1 && t.Top().kind != 45) t.Up();
-  DwShowLevel(*v, t.Top().selected);
-}
+void VariableLevel() { DwLeaveLevel(true); }
 
 void ShowAddress() {
   ViewRec* v = DwCurrentDataView();
