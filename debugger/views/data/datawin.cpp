@@ -257,6 +257,13 @@ void DwShowLevel(ViewRec& view, uint16_t current) {
   dn->shown = DwLines();
   ViewMgr::MarkDirty(&view, 0);
   ViewMgr::EnsureVisible(view);
+  // the other views of the kind show the same tree: the same level, the same line
+  for (ViewRec* other : ViewKinds::Views(view.kind)) {
+    if (other == &view || ViewMgr::IsFrozen(other) || (other->kind == 5 && DwJava())) continue;
+    other->lineCount = view.lineCount;
+    other->currentLine = view.currentLine;
+    ViewMgr::MarkDirty(other, 0);
+  }
 }
 
 void DwNativeRebuild(ViewRec& view) {

@@ -450,6 +450,22 @@ TEST_F(DataViewKit, VariableLevelAndAddress) {
   EXPECT_EQ(Lines()[3].substr(22, 9), shown);
 }
 
+// A second data view shows the same tree: a level entered in one is the level of both.
+TEST_F(DataViewKit, TheDataViewsShowOneTree) {
+  auto second = std::make_unique<ViewRec>();
+  second->kind = 5;
+  ViewKinds::CreateView(second.get());
+  second->redraw(*second);
+  At(5, DataWin::Child);  // squares, in the first view
+  At(4, DataWin::NextElement);
+  EXPECT_EQ(ViewHost::Header(*second), "squares");
+  EXPECT_EQ(ViewHost::Paint(*second, 40), Lines());
+  EXPECT_EQ(second->currentLine, 5);
+  DataWin::Parent();
+  EXPECT_EQ(ViewHost::Paint(*second, 40).size(), 9u);
+  ViewKinds::Remove(second.get());
+}
+
 TEST_F(DataViewKit, AStopThatChangesNoValueLeavesTheViewClean) {
   ASSERT_EQ(Session::Go().kind, Session::Stop::Breakpoint);
   DbgViews::AfterStop();
