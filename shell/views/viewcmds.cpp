@@ -2,6 +2,7 @@
 #include "viewcmds.h"
 
 #include "viewcmdtable.h"
+#include "datawin.h"
 
 namespace atrium::ViewCmds {
 namespace {
@@ -292,6 +293,9 @@ bool Execute(const Outcome& o, UINT id, HMENU menu, HWND mainWindow) {
       [[fallthrough]];
     case Action::Run:
       ViewCmdTable::Run(o.code);
+      // Methods in Class is checked while the classes' methods are listed
+      if (menu && id == 12008)
+        CheckMenuItem(menu, id, MF_BYCOMMAND | (DataWin::MethodsShown() ? MF_CHECKED : MF_UNCHECKED));
       ViewMgr::FlushAndUpdate();
       return true;
   }
