@@ -9,6 +9,7 @@
 #include "dbg/kernel.h"
 #include "dbg/numformat.h"
 #include "datagraphic.h"
+#include "memwin.h"
 #include "dbgtext.h"
 #include "sym/calllist.h"
 #include "sym/classoutline.h"
@@ -30,7 +31,8 @@ constexpr int kInspectorKind = 19;
 constexpr size_t kStringShown = 79;  // characters of Examine String Pointer
 constexpr uint16_t kNoteNotStructured = 13, kNoteTopLevel = 15, kErrorAddrInvalid = 48, kNoteNotInteger = 82;
 constexpr uint16_t kNoteNotElement = 16, kErrorTypeNotFound = 21, kErrorNoTransfer = 22, kErrorIndexRange = 32,
-                   kErrorIncompatible = 50, kNoteNotFound = 63;
+                   kErrorIncompatible = 50, kNoteNotFound = 63, kErrorInline = 85;
+constexpr unsigned kGotoMemory = 212;
 constexpr int kPromptTypeName = 6, kPromptFindName = 32, kPromptIndex = 35;
 // A node's place in the tree: the title of its level and its line.
 using DwKey = std::pair<std::string, uint16_t>;
@@ -69,6 +71,7 @@ struct DwState {
   DwNative native;
   DwNative inspector;  // the inspector view's tree: the items sent to it
   AskHost ask;
+  std::function<void(unsigned id)> gotoView;
   DwFindState find;
   bool methods = false;  // records list their member functions
 };
@@ -270,11 +273,19 @@ void DwNativeRebuild(ViewRec& view) {
   DwNative& n = *dn;
   std::vector<uint16_t> path;
   uint16_t current = view.currentLine;
-  if (n.built && n.tree.Depth() > 0) path = DwPath();
+  std::string scope;  // the root the path was taken in: its title and module
+  uint16_t scopeModule = 0;
+  if (n.built && n.tree.Depth() > 0) {
+    path = DwPath();
+    scope = n.tree.Levels().front().title;
+    scopeModule = n.tree.module;
+  }
   n.built = false;
   n.tree.Clear();
   if (!dbg::ProgramLoaded) {
     n.hex.clear();
+    n.original.clear();
+    n.transfer.clear();
     n.shown.clear();
     ViewMgr::Freeze(&view, kNoProgram);
     return;
@@ -287,6 +298,11 @@ void DwNativeRebuild(ViewRec& view) {
   }
   n.built = true;
   ViewMgr::Thaw(&view);
+  // the path is entered again only in the procedure (or module) it was taken in
+  if (n.tree.Depth() > 0 && !scope.empty() && (n.tree.Levels().front().title != scope || n.tree.module != scopeModule)) {
+    path.clear();
+    current = 1;
+  }
   DwReplay(path);
   if (n.tree.Depth() != path.size() + 1) current = 1;
   const std::vector<std::string> before = n.shown;
@@ -834,34 +850,66 @@ bool MethodsShown() { return dw.methods; }
 
 void VariableLevel() { DwLeaveLevel(true); }
 
-void ShowAddress() {
-  ViewRec* v = DwCurrentDataView();
-  if (!v || v->lineCount == 0) return;
-  DataTree::Node node;
-  if (!dn->tree.GetNode(v->currentLine, &node)) return;
-  std::string text;
-  if (node.rec.inRegister) {
-    // CodeView register numbers: the byte registers, the word registers, the 32-bit registers
-    static const char* const kNames[] = {"AL", "CL", "DL", "BL", "AH", "CH", "DH", "BH", "AX", "CX", "DX", "BX",
-                                         "SP", "BP", "SI", "DI", "EAX", "ECX", "EDX", "EBX", "ESP", "EBP", "ESI", "EDI"};
-    const uint16_t r = node.rec.reg;
-    text = "register " + (r >= 1 && r <= 24 ? std::string(kNames[r - 1]) : std::to_string(r));
-  } else {
-    ValueFmt::ValueRec value;
-    if (!node.pending && !node.rec.addrUnknown) ValueFmt::GetNodeValue(node.rec, v->currentLine, &value);
-    if (node.pending || node.rec.addrUnknown || value.invalid || (node.rec.addr.segment == 0 && node.rec.addr.offset == 0)) {
-      ViewMgr::RequestUpdate(true, kErrorAddrInvalid);
-      return;
-    }
-    char t[40] = {};
-    NumFormat::AddrToText(true, node.rec.addr, int(sizeof t) - 2, t);
-    text = t;
-    const size_t lead = text.find_first_not_of(' ');
-    text = lead == std::string::npos ? std::string() : text.substr(lead);
-  }
+namespace {
+// A register variable's register, as "register EAX" (CodeView numbers: the byte registers, the
+// word registers, the 32-bit registers).
+std::string DwRegisterText(const DataTree::Node& node) {
+  static const char* const kNames[] = {"AL", "CL", "DL", "BL", "AH", "CH", "DH", "BH", "AX", "CX", "DX", "BX",
+                                       "SP", "BP", "SI", "DI", "EAX", "ECX", "EDX", "EBX", "ESP", "EBP", "ESI", "EDI"};
+  const uint16_t r = node.rec.reg;
+  return "register " + (r >= 1 && r <= 24 ? std::string(kNames[r - 1]) : std::to_string(r));
+}
+
+void DwNote(const std::string& text) {
   DbgText::SetCustomMessage(int(text.size()), text.c_str());
   ViewMgr::RequestShowText(false, uint16_t(text.size() - 1), text.c_str());
 }
+
+// The current line's node when it has an address in memory; else false with the register shown
+// or the failure reported.
+bool DwNodeInMemory(ViewRec& v, DataTree::Node* node, bool methodsRefused) {
+  if (!dn->tree.GetNode(v.currentLine, node)) return false;
+  if (node->rec.inRegister) {
+    DwNote(DwRegisterText(*node));
+    return false;
+  }
+  ValueFmt::ValueRec value;
+  if (!node->pending && !node->rec.addrUnknown) ValueFmt::GetNodeValue(node->rec, v.currentLine, &value);
+  const bool none = node->pending || node->rec.addrUnknown || value.invalid ||
+                    (node->rec.addr.segment == 0 && node->rec.addr.offset == 0);
+  if (none && methodsRefused && value.valueClass == 35) {  // a method
+    ViewMgr::RequestUpdate(true, kErrorInline);
+    return false;
+  }
+  if (none) {
+    ViewMgr::RequestUpdate(true, kErrorAddrInvalid);
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+void ShowAddress() {
+  ViewRec* v = DwCurrentDataView();
+  DataTree::Node node;
+  if (!v || v->lineCount == 0 || !DwNodeInMemory(*v, &node, false)) return;
+  char t[40] = {};
+  NumFormat::AddrToText(true, node.rec.addr, int(sizeof t) - 2, t);
+  std::string text = t;
+  const size_t lead = text.find_first_not_of(' ');
+  DwNote(lead == std::string::npos ? std::string() : text.substr(lead));
+}
+
+void ShowMemory() {
+  ViewRec* v = DwCurrentDataView();
+  DataTree::Node node;
+  if (!v || v->lineCount == 0 || !DwNodeInMemory(*v, &node, true)) return;
+  MemWin::SetAddress(node.rec.addr);
+  ViewMgr::RefreshKinds(1u << 7);
+  if (dw.gotoView) dw.gotoView(kGotoMemory);
+}
+
+void SetGotoView(std::function<void(unsigned id)> go) { dw.gotoView = std::move(go); }
 
 void FindInScope() {
   ViewRec* v = DwCurrentDataView();

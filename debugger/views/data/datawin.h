@@ -120,6 +120,12 @@ void VariableLevel();
 // Address: the current line's address as a note ("register EAX" for a register variable;
 // "Address not valid" when it has none).
 void ShowAddress();
+// Memory: the memory views show the memory at the current line's address, and the host brings
+// the memory view forward ("register EAX" for a register variable; "Cannot perform command on
+// inline method" for a method without code; "Address not valid" without an address).
+void ShowMemory();
+// The host's Goto View (the id of a view's Goto command: 212 the memory view).
+void SetGotoView(std::function<void(unsigned id)> go);
 void FindInScope();
 void FindInModules();
 void FindNext();

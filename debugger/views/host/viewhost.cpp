@@ -86,6 +86,7 @@ void InstallCommands() {
   ViewCmdTable::Install(kDataFindNext, DataWin::FindNext);
   ViewCmdTable::Install(kDataVariableLevel, DataWin::VariableLevel);
   ViewCmdTable::Install(kDataAddress, DataWin::ShowAddress);
+  ViewCmdTable::Install(kDataMemory, DataWin::ShowMemory);
 }
 
 const RegSetRec* StopRegisters(RegSetRec* live) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "datawin.h"
+#include "memwin.h"
 #include "kit_session.h"
 #include "dbgtext.h"
 #include "dbg/kernel.h"
@@ -48,6 +49,7 @@ struct DataViewKit : ::testing::Test {
   }
   void TearDown() override {
     Session::EndProgram();
+    DbgViews::AfterEnd();  // the views forget the program's data
     ViewKinds::Reset();
   }
   std::vector<std::string> Lines() { return ViewHost::Paint(*view, 40); }
@@ -171,6 +173,7 @@ TEST_F(DataViewKit, InspectedItemsFollowTheStops) {
   Session::EndProgram();
   DbgViews::AfterEnd();
   EXPECT_EQ(ViewHost::Paint(*inspector, 10), std::vector<std::string>{"No data context selected"});
+  ViewKinds::Remove(inspector.get());
 }
 
 // The class of the current line, for the class browser's drop: a class, a structure, a pointer
@@ -425,8 +428,8 @@ TEST_F(DataViewKit, ValueTextsAgreeWithPrintf) {
 }
 
 // Variable Level goes back to the level of the variables; Address shows where the current line's
-// value lives: the pointer greeting's address holds the address it shows.
-TEST_F(DataViewKit, VariableLevelAndAddress) {
+// value lives: the pointer greeting's address holds the address it shows; Memory shows it there.
+TEST_F(DataViewKit, VariableLevelAddressAndMemory) {
   At(1, DataWin::Child);
   At(2, DataWin::VariableLevel);
   EXPECT_EQ(ViewHost::Header(*view), "start");
@@ -448,6 +451,22 @@ TEST_F(DataViewKit, VariableLevelAndAddress) {
   char shown[16];
   std::snprintf(shown, sizeof shown, "%08Xh", held);
   EXPECT_EQ(Lines()[3].substr(22, 9), shown);
+
+  // Memory: the memory views at that address, the memory view brought forward; a method without
+  // code has no memory to show.
+  std::vector<unsigned> gone;
+  DataWin::SetGotoView([&](unsigned id) { gone.push_back(id); });
+  At(4, DataWin::ShowMemory);
+  EXPECT_EQ(MemWin::MemoryAddress().offset, std::stoul(text.substr(0, 8), nullptr, 16));
+  EXPECT_EQ(gone, std::vector<unsigned>{212});
+  DataWin::ToggleMethods();
+  At(1, DataWin::Child);
+  ViewMgr::ClearRequest();
+  At(3, DataWin::ShowMemory);  // V::V
+  EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(85), true));
+  EXPECT_EQ(gone.size(), 1u);
+  DataWin::ToggleMethods();
+  DataWin::SetGotoView({});
 }
 
 // A second data view shows the same tree: a level entered in one is the level of both.
