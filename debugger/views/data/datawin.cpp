@@ -909,6 +909,11 @@ void ShowMemory() {
   if (dw.gotoView) dw.gotoView(kGotoMemory);
 }
 
+void ToggleCharPtrs() {
+  ValueFmt::CharPtrsAsStrings = !ValueFmt::CharPtrsAsStrings;
+  ViewMgr::RefreshKinds(1u << 5 | 1u << kInspectorKind);
+}
+
 void SetGotoView(std::function<void(unsigned id)> go) { dw.gotoView = std::move(go); }
 
 void FindInScope() {

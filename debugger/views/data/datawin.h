@@ -71,6 +71,9 @@ void PreviousElement();
 // Examine String Pointer: the characters the current line's pointer points to, at most 79 of
 // them between double quotes, as a note ("Address not valid" for an unreadable or null target).
 void ExamineString();
+// Show Char Ptrs as Strings: character pointers show the text they point to (a double quote and
+// at most 13 characters), or their address again; both data view kinds are repainted.
+void ToggleCharPtrs();
 void SetupInspector(ViewRec& view);
 // The class the current line of the data view shows (the current view when it is a data view or
 // the inspector, else the first data view): its class, or the class its pointer leads to; ""

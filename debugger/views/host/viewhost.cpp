@@ -87,6 +87,7 @@ void InstallCommands() {
   ViewCmdTable::Install(kDataVariableLevel, DataWin::VariableLevel);
   ViewCmdTable::Install(kDataAddress, DataWin::ShowAddress);
   ViewCmdTable::Install(kDataMemory, DataWin::ShowMemory);
+  ViewCmdTable::Install(kDataCharPtrs, DataWin::ToggleCharPtrs);
 }
 
 const RegSetRec* StopRegisters(RegSetRec* live) {

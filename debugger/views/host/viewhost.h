@@ -43,7 +43,7 @@ enum Code : int {
   kDataNextElement = 55, kDataPreviousElement = 56, kDataExamineString = 73, kInspectorDelete = 86,
   kDataGraphic = 63, kDataSpecificIndex = 57, kDataMethods = 62, kDataTypeTransfer = 71, kDataOriginalType = 77,
   kDataFindInScope = 80, kDataFindInModules = 81, kDataFindNext = 82,
-  kDataVariableLevel = 60, kDataAddress = 65, kDataMemory = 64,
+  kDataVariableLevel = 60, kDataAddress = 65, kDataMemory = 64, kDataCharPtrs = 74,
 };
 enum Op : int { kMemFirstFormat = 126, kMemSetAddress = 142, kMemShowChild = 143 };
 }  // namespace DbgViews

@@ -485,6 +485,18 @@ TEST_F(DataViewKit, TheDataViewsShowOneTree) {
   ViewKinds::Remove(second.get());
 }
 
+// Show Char Ptrs as Strings: greeting shows the first 13 characters of its text, then its address
+// again.
+TEST_F(DataViewKit, CharacterPointersAsStrings) {
+  const std::string text = "hello, objects of the kit";
+  const std::string address = Lines()[3].substr(22, 20);
+  DataWin::ToggleCharPtrs();
+  EXPECT_EQ(Lines()[3].substr(22, 20), ("\"" + text.substr(0, 13) + ".." + std::string(20, ' ')).substr(0, 20));
+  EXPECT_EQ(Lines()[4], DkLine("squares", "", "int [10]"));
+  DataWin::ToggleCharPtrs();
+  EXPECT_EQ(Lines()[3].substr(22, 20), address);
+}
+
 TEST_F(DataViewKit, AStopThatChangesNoValueLeavesTheViewClean) {
   ASSERT_EQ(Session::Go().kind, Session::Stop::Breakpoint);
   DbgViews::AfterStop();
