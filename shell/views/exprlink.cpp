@@ -1,9 +1,11 @@
 // The address prompt's links to the debugger (exprprompt.h): the shell's input box asks, the
 // debugger's expression compiler and evaluator answer, the debugging kernel gives the session's
 // language, scope, address context and readable memory.
+#include <algorithm>
 #include <cstring>
 
 #include "childwin.h"
+#include "datawin.h"
 #include "dbg/kernel.h"
 #include "dbg/viewmgr.h"
 #include "exprprompt.h"
@@ -194,6 +196,40 @@ void ElFreeModify() {
 }
 }  // namespace
 
+// An index expression's integer value and size at the current execution position; an expression
+// that cannot be evaluated shows the evaluator's error.
+static bool IndexValue(const std::string& text, int64_t* value, unsigned* size) {
+  ExprSyms::SetScope(Session::FrameScope());
+  CompiledExprRec* rec = nullptr;
+  bool ok = false;
+  ::Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
+  ::ValueRec v;
+  if (ok && rec) ::Expr::Evaluate(rec, &v, &ok);
+  std::string error = ok ? std::string() : rec ? ExprMachine::ErrorText() : (::Expr::LastError() ? ::Expr::LastError() : "");
+  if (rec) ::Expr::Free(&rec);
+  if (!ok) {
+    std::string printable;
+    for (char ch : error)
+      if (static_cast<unsigned char>(ch) >= 32) printable += ch;
+    if (printable.empty()) printable = "the expression cannot be evaluated";
+    DbgText::SetCustomMessage(int(printable.size()), printable.c_str());
+    ::ViewMgr::RequestShowText(true, uint16_t(printable.size() - 1), printable.c_str());
+    return false;
+  }
+  TypeInfo::TypeRef type;
+  type.kind = v.kind;
+  const bool integer = (v.kind >= 3 && v.kind <= 10) || v.kind == 20 || (v.kind >= 23 && v.kind <= 25) || v.kind == 32;
+  *size = integer ? std::min(TypeInfo::SizeOf(type), 8u) : 0;
+  if (*size == 0) return true;
+  uint64_t bits = 0;
+  for (unsigned i = 0; i < *size; ++i) bits |= uint64_t(v.bytes[i]) << (8 * i);
+  // the signed kinds extend their sign
+  const bool isSigned = v.kind == 4 || v.kind == 6 || v.kind == 8 || v.kind == 10;
+  if (isSigned && *size < 8 && (bits >> (8 * *size - 1)) & 1) bits |= ~uint64_t(0) << (8 * *size);
+  *value = int64_t(bits);
+  return true;
+}
+
 void ExprLink::Install() {
   ModCmd::Host modify;
   modify.ask = [](int prompt, const std::string& offered, std::string* answer) {
@@ -226,6 +262,10 @@ void ExprLink::Install() {
   };
   modify.release = ElFreeModify;
   ModCmd::SetHost(modify);
+  DataWin::SetAskHost({[](int prompt, const std::string& offered, std::string* answer) {
+                         return Prompt::Ask(prompt, offered, *answer);
+                       },
+                       IndexValue});
   DbgViews::SetAddressPrompt([](uint16_t defaultSelector, dbg::TargetAddrRec* out, std::string* text) {
     Expr::Compiled c;
     if (!ExprPrompt::AskAddressExpr(c))

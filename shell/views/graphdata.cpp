@@ -32,6 +32,8 @@ void Install(const Procs& procs) {
                            [](const std::string& title, const std::string& text) {
                              MessageBoxA(WnClass::MainWindow(), text.c_str(), title.c_str(), MB_OK | MB_ICONEXCLAMATION);
                            }});
+  // the data view's Memory brings the memory view forward
+  DataWin::SetGotoView([](unsigned id) { WorkspaceViews::GotoView(id); });
 }
 
 void DrawNodes(const Graph& g, int x0, int y0, int x1, int y1) {

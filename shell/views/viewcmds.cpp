@@ -2,6 +2,8 @@
 #include "viewcmds.h"
 
 #include "viewcmdtable.h"
+#include "datawin.h"
+#include "sym/valuefmt.h"
 
 namespace atrium::ViewCmds {
 namespace {
@@ -292,6 +294,11 @@ bool Execute(const Outcome& o, UINT id, HMENU menu, HWND mainWindow) {
       [[fallthrough]];
     case Action::Run:
       ViewCmdTable::Run(o.code);
+      // Methods in Class and Show Char Ptrs as Strings are checked while they are on
+      if (menu && id == 12008)
+        CheckMenuItem(menu, id, MF_BYCOMMAND | (DataWin::MethodsShown() ? MF_CHECKED : MF_UNCHECKED));
+      if (menu && (id == 12208 || id == 12708))
+        CheckMenuItem(menu, id, MF_BYCOMMAND | (ValueFmt::CharPtrsAsStrings ? MF_CHECKED : MF_UNCHECKED));
       ViewMgr::FlushAndUpdate();
       return true;
   }

@@ -7,11 +7,16 @@
 
 #include "classlines.h"
 #include "dbg/kernel.h"
+#include "dbg/numformat.h"
 #include "datagraphic.h"
+#include "memwin.h"
 #include "dbgtext.h"
 #include "sym/calllist.h"
 #include "sym/classoutline.h"
 #include "sym/datatree.h"
+#include "sym/modtable.h"
+#include "sym/symread.h"
+#include "sym/typeinfo.h"
 #include "sym/valuefmt.h"
 #include "treesource.h"
 #include "viewhost.h"
@@ -25,16 +30,35 @@ constexpr uint16_t kNoCallChain = 21, kNoLocalData = 20, kNoGlobalData = 6;
 constexpr int kInspectorKind = 19;
 constexpr size_t kStringShown = 79;  // characters of Examine String Pointer
 constexpr uint16_t kNoteNotStructured = 13, kNoteTopLevel = 15, kErrorAddrInvalid = 48, kNoteNotInteger = 82;
+constexpr uint16_t kNoteNotElement = 16, kErrorTypeNotFound = 21, kErrorNoTransfer = 22, kErrorIndexRange = 32,
+                   kErrorIncompatible = 50, kNoteNotFound = 63, kErrorInline = 85;
+constexpr unsigned kGotoMemory = 212;
+constexpr int kPromptTypeName = 6, kPromptFindName = 32, kPromptIndex = 35;
+// A node's place in the tree: the title of its level and its line.
+using DwKey = std::pair<std::string, uint16_t>;
 
 // The native form: the tree of the innermost call's data (its path of current lines is replayed
 // after a stop), the nodes shown in hex by level title and number, and the lines last shown (a
 // stop that changes none of them repaints nothing).
 struct DwNative {
   DataTree::Tree tree;
-  std::map<std::pair<std::string, uint16_t>, bool> hex;
+  std::map<DwKey, bool> hex;
+  std::map<DwKey, TypeInfo::TypeRef> original;  // the nodes shown as another type: their own type
+  std::map<DwKey, TypeInfo::TypeRef> transfer;  // ... and the type they are shown as
   std::vector<std::string> shown;
   bool built = false;
   bool global = false;  // the root holds the module's global data instead of the call's locals
+  uint16_t globalModule = 0;  // that module when a find chose it, else the one the program stands in
+};
+
+// The finds: the name looked for and how many of its lines the find in the current scope has
+// passed, the next module the find in all modules looks at, and the kind of the last find (0
+// none, 1 current scope, 2 all modules).
+struct DwFindState {
+  std::string text;
+  uint16_t passed = 0;
+  uint16_t module = 1;
+  int last = 0;
 };
 
 struct DwState {
@@ -50,6 +74,10 @@ struct DwState {
   DwNative native;
   DwNative inspector;  // the inspector view's tree: the items sent to it
   uint16_t call = 1;   // the call whose data the view shows (1 the innermost)
+  AskHost ask;
+  std::function<void(unsigned id)> gotoView;
+  DwFindState find;
+  bool methods = false;  // records list their member functions
 };
 DwState dw;
 // The native state of the view being painted, rebuilt or commanded.
@@ -169,7 +197,7 @@ uint16_t DwBuildRoot() {
   if (const uint16_t code = DataTree::CallEntryScope(first, &scope)) return code == DataTree::kNoCallChain ? kNoCallChain : kNoLocalData;
   if (dn->global) {
     // the global data of the module the program stands in
-    if (dn->tree.BuildGlobal(scope.module) != 0 || dn->tree.Top().count == 0) return kNoGlobalData;
+    if (dn->tree.BuildGlobal(dn->globalModule ? dn->globalModule : scope.module) != 0 || dn->tree.Top().count == 0) return kNoGlobalData;
     return 0;
   }
   DataTree::Frame frame;
@@ -187,10 +215,25 @@ uint16_t DwBuildRoot() {
   return dn->tree.BuildLocal(scope.module, scope.proc.symbol, scope.title, frame);
 }
 
-// The nodes of the current level shown in hex before the rebuild are shown so again.
+// The node of line n of the current level itself (an array level's one node stands for every
+// element); null without one.
+DataTree::Node* DwNodeRef(DataTree::Tree& t, uint16_t n) {
+  DataTree::Level& top = t.Top();
+  if (n == 0 || n > top.count || top.nodes.empty()) return nullptr;
+  const uint8_t kind = top.nodes.front().kind;
+  if (kind >= 39 && kind <= 41) return &top.nodes.front();
+  return n <= top.nodes.size() ? &top.nodes[n - 1] : nullptr;
+}
+
+// The nodes of the current level shown in hex or as another type before the rebuild are shown so
+// again.
 void DwApplyHex() {
   DataTree::Tree& t = dn->tree;
   const std::string& title = t.Top().title;
+  for (const auto& [key, type] : dn->transfer) {
+    DataTree::Node* node = key.first == title ? DwNodeRef(t, key.second) : nullptr;
+    if (node && !node->hex) node->rec.type = type;
+  }
   for (const auto& [key, on] : dn->hex) {
     DataTree::Node node;
     if (on && key.first == title && t.GetNode(key.second, &node) && !node.hex) t.ToggleHex(key.second);
@@ -233,17 +276,32 @@ void DwShowLevel(ViewRec& view, uint16_t current) {
   dn->shown = DwLines();
   ViewMgr::MarkDirty(&view, 0);
   ViewMgr::EnsureVisible(view);
+  // the other views of the kind show the same tree: the same level, the same line
+  for (ViewRec* other : ViewKinds::Views(view.kind)) {
+    if (other == &view || ViewMgr::IsFrozen(other) || (other->kind == 5 && DwJava())) continue;
+    other->lineCount = view.lineCount;
+    other->currentLine = view.currentLine;
+    ViewMgr::MarkDirty(other, 0);
+  }
 }
 
 void DwNativeRebuild(ViewRec& view) {
   DwNative& n = *dn;
   std::vector<uint16_t> path;
   uint16_t current = view.currentLine;
-  if (n.built && n.tree.Depth() > 0) path = DwPath();
+  std::string scope;  // the root the path was taken in: its title and module
+  uint16_t scopeModule = 0;
+  if (n.built && n.tree.Depth() > 0) {
+    path = DwPath();
+    scope = n.tree.Levels().front().title;
+    scopeModule = n.tree.module;
+  }
   n.built = false;
   n.tree.Clear();
   if (!dbg::ProgramLoaded) {
     n.hex.clear();
+    n.original.clear();
+    n.transfer.clear();
     n.shown.clear();
     ViewMgr::Freeze(&view, kNoProgram);
     return;
@@ -256,6 +314,11 @@ void DwNativeRebuild(ViewRec& view) {
   }
   n.built = true;
   ViewMgr::Thaw(&view);
+  // the path is entered again only in the procedure (or module) it was taken in
+  if (n.tree.Depth() > 0 && !scope.empty() && (n.tree.Levels().front().title != scope || n.tree.module != scopeModule)) {
+    path.clear();
+    current = 1;
+  }
   DwReplay(path);
   if (n.tree.Depth() != path.size() + 1) current = 1;
   const std::vector<std::string> before = n.shown;
@@ -371,7 +434,9 @@ void Child() {
   DwShowLevel(*v, 1);
 }
 
-void Parent() {
+// Parent, and Variable Level (then up to the nearest level that lists variables: the root or a
+// nested block's level).
+void DwLeaveLevel(bool toVariables) {
   ViewRec* v = DwCurrentDataView();
   if (!v) return;
   DataTree::Tree& t = dn->tree;
@@ -380,8 +445,11 @@ void Parent() {
     return;
   }
   t.Up();
+  while (toVariables && t.Depth() > 1 && t.Top().kind != 45) t.Up();
   DwShowLevel(*v, t.Top().selected);
 }
+
+void Parent() { DwLeaveLevel(false); }
 
 void ToggleHex() {
   ViewRec* v = DwCurrentDataView();
@@ -520,6 +588,7 @@ void ToggleGlobal() {
   if (!v || v->kind != 5 || DwJava() || !dbg::ProgramLoaded) return;
   dn = &dw.native;
   dw.native.global = !dw.native.global;
+  dw.native.globalModule = 0;
   dw.native.tree.Clear();
   dw.native.built = false;
   dw.native.shown.clear();
@@ -614,7 +683,8 @@ void Setup(ViewRec& view) {
     // native: "/" before a line shown in another type than its own (hex)
     dn = &DwFor(v);
     DataTree::Node node;
-    const bool changed = (!DwJava() || v.kind == kInspectorKind) && dn->built && dn->tree.GetNode(v.drawLine, &node) && node.hex;
+    const bool changed = (!DwJava() || v.kind == kInspectorKind) && dn->built && dn->tree.GetNode(v.drawLine, &node) &&
+                         (node.hex || dn->transfer.count({dn->tree.Top().title, v.drawLine}));
     ViewOut::PutChar(v.output, changed ? '/' : ' ');
   };
   view.outputs.slot[ViewOutputTable::Body] = DwBody;
@@ -642,5 +712,314 @@ void Rebuild(ViewRec& view) {
   if (count != view.lineCount || before != dw.data.items.size()) view.currentLine = 1;
   view.lineCount = count;
   view.dirty = 1;
+}
+}  // namespace DataWin
+
+namespace DataWin {
+namespace {
+// The levels below the nearest array level entered again for element `line` of it, along the
+// same lines; the view shows the new element's level.
+void DwEnterElement(ViewRec& v, size_t up, uint16_t line) {
+  DataTree::Tree& t = dn->tree;
+  const uint16_t current = v.currentLine;
+  const size_t depth = t.Depth();
+  if (up == 0) {
+    DwShowLevel(v, line);
+    return;
+  }
+  std::vector<uint16_t> below;
+  for (size_t i = t.Depth() - up; i + 1 < t.Depth(); ++i) below.push_back(t.Levels()[i].selected);
+  for (size_t i = 0; i < up; ++i) t.Up();
+  if (t.Expand(line) != 0) {
+    ViewMgr::RequestUpdate(true, kErrorAddrInvalid);
+    DwShowLevel(v, line);
+    return;
+  }
+  DwApplyHex();
+  for (uint16_t n : below) {
+    if (n > t.Top().count || t.Expand(n) != 0) break;
+    DwApplyHex();
+  }
+  DwShowLevel(v, t.Depth() == depth && current <= t.Top().count ? current : 1);
+}
+
+
+// The line of the current level whose node is named `name` (its display name or its own), after
+// `passed` such lines; 0 when none is left.
+uint16_t DwFindLine(const DataTree::Tree& t, const std::string& name, uint16_t passed) {
+  if (t.Depth() == 0) return 0;
+  const DataTree::Level& top = t.Top();
+  if (!top.nodes.empty() && top.nodes.front().kind >= 39 && top.nodes.front().kind <= 41) return 0;
+  uint16_t seen = 0;
+  for (size_t i = 0; i < top.nodes.size() && i < 32767; ++i) {
+    const DataTree::Node& node = top.nodes[i];
+    if (node.name != name && node.title != name) continue;
+    if (seen++ == passed) return uint16_t(i + 1);
+  }
+  return 0;
+}
+
+void DwFindHere(ViewRec& v) {
+  dw.find.last = 1;
+  const uint16_t line = DwFindLine(dn->tree, dw.find.text, dw.find.passed);
+  if (line == 0) {
+    dw.find.passed = 0;
+    ViewMgr::RequestUpdate(false, kNoteNotFound);
+    return;
+  }
+  ++dw.find.passed;
+  DwShowLevel(v, line);
+}
+
+// The next module, from the one the last find stopped after, with a global of the name: the
+// data view's root becomes its global data at that line.
+void DwFindModules(ViewRec& v) {
+  dw.find.last = 2;
+  const uint16_t last = ModTable::LastModule();
+  // the probes select each module's symbols; the module shown is selected again after them
+  const uint16_t shownModule = ModTable::CurrentModule();
+  auto reselect = [shownModule] {
+    if (shownModule == 0) return;
+    SymRead::SelectModuleSymbols(shownModule);
+    ModTable::SetCurrentModule(shownModule);
+  };
+  for (uint16_t m = std::max<uint16_t>(dw.find.module, 1); m != 0 && m <= last; ++m) {
+    DataTree::Tree probe;
+    if (probe.BuildGlobal(m) != 0) continue;
+    const uint16_t line = DwFindLine(probe, dw.find.text, 0);
+    if (line == 0) continue;
+    reselect();
+    dw.find.module = uint16_t(m + 1);
+    DwNative& n = dw.native;
+    n.global = true;
+    n.globalModule = m;
+    n.tree.Clear();
+    n.built = false;
+    n.shown.clear();
+    v.currentLine = line;
+    ViewMgr::RefreshKinds(1u << 5);
+    return;
+  }
+  reselect();
+  dw.find.module = 1;
+  ViewMgr::RequestUpdate(false, kNoteNotFound);
+}
+
+// Asks the name to find (the last one offered); a new name starts the finds afresh.
+bool DwAskFindName() {
+  std::string text;
+  if (!dw.ask.ask || !dw.ask.ask(kPromptFindName, dw.find.text, &text) || text.empty()) return false;
+  if (text.size() > 80) text.resize(80);
+  if (text != dw.find.text) {
+    dw.find.text = text;
+    dw.find.passed = 0;
+    dw.find.module = 1;
+  }
+  return true;
+}
+}  // namespace
+
+namespace {
+// The basic kind a type name of the module's language names, as the views name the kinds ("int"
+// is the 32-bit integer of a 32-bit module); 1 when none.
+int DwBasicKind(const std::string& name) {
+  for (int k = 3; k <= 35; ++k) {
+    char text[64] = {};
+    TypeInfo::NameOfKind(k, int(sizeof text) - 2, text);
+    if (name == text) return k;
+  }
+  return TypeInfo::KindOfName(int(name.size()) - 1, name.c_str());
+}
+}  // namespace
+
+void SetAskHost(AskHost host) { dw.ask = std::move(host); }
+
+void SpecificIndex() {
+  ViewRec* v = DwCurrentDataView();
+  if (!v || v->lineCount == 0) return;
+  DataTree::Tree& t = dn->tree;
+  size_t up = 0;
+  if (!t.ArrayDepth(&up)) {
+    ViewMgr::RequestUpdate(false, kNoteNotElement);
+    return;
+  }
+  const DataTree::Level& array = t.Levels()[t.Depth() - 1 - up];
+  const uint16_t at = up == 0 ? v->currentLine : array.selected;
+  if (!dw.ask.ask || !dw.ask.evaluate) return;
+  std::string offered;
+  TypeInfo::FormatScalar(at, array.indexType, 31, &offered);
+  const size_t lead = offered.find_first_not_of(' ');
+  offered = lead == std::string::npos ? std::string() : offered.substr(lead);
+  std::string text;
+  if (!dw.ask.ask(kPromptIndex, offered, &text) || text.empty()) return;
+  int64_t value = 0;
+  unsigned size = 0;
+  if (!dw.ask.evaluate(text, &value, &size)) return;
+  // Integers of any width are taken by their value; an array indexed by characters or an
+  // enumeration takes no wider index than its own.
+  const uint8_t indexKind = array.indexType.kind;
+  const bool narrowIndex = indexKind == 3 || indexKind == 4 || indexKind == 20 || indexKind == 32;
+  if (size == 0 || (narrowIndex && size > std::max(TypeInfo::SizeOf(array.indexType), 1u))) {
+    ViewMgr::RequestUpdate(true, kErrorIncompatible);
+    return;
+  }
+  const int64_t line = value - array.indexType.low + 1;
+  if (line < 1 || line > int64_t(array.count)) {
+    ViewMgr::RequestUpdate(true, kErrorIndexRange);
+    return;
+  }
+  if (line == at) return;
+  DwEnterElement(*v, up, uint16_t(line));
+}
+
+void TypeTransfer() {
+  ViewRec* v = DwCurrentDataView();
+  if (!v || v->lineCount == 0) return;
+  DataTree::Tree& t = dn->tree;
+  DataTree::Node* node = DwNodeRef(t, v->currentLine);
+  if (!node) return;
+  ValueFmt::ValueRec value;
+  if (!node->pending && !node->rec.addrUnknown) ValueFmt::GetNodeValue(node->rec, v->currentLine, &value);
+  if (value.valueClass == 11 || value.valueClass == 12 || value.valueClass == 24) {
+    ViewMgr::RequestUpdate(true, kErrorNoTransfer);
+    return;
+  }
+  std::string name;
+  if (!dw.ask.ask || !dw.ask.ask(kPromptTypeName, "", &name)) return;
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+  if (name.empty()) return;
+  TypeInfo::TypeRef type;
+  const int basic = DwBasicKind(name);
+  if (basic > 1) {
+    type.kind = uint8_t(basic);
+    TypeInfo::SetBounds(type);
+  } else if (!SymRead::FindUserType(name.size(), name.c_str(), &type) || type.kind == 0) {
+    ViewMgr::RequestUpdate(true, kErrorTypeNotFound);
+    return;
+  }
+  const DwKey key{t.Top().title, v->currentLine};
+  if (node->hex) {
+    node->rec.type.kind = node->savedKind;
+    node->hex = false;
+    dn->hex.erase(key);
+  }
+  if (!dn->original.count(key)) dn->original[key] = node->rec.type;
+  dn->transfer[key] = type;
+  node->rec.type = type;
+  DwShowLevel(*v, v->currentLine);
+}
+
+void OriginalType() {
+  ViewRec* v = DwCurrentDataView();
+  if (!v || v->lineCount == 0) return;
+  DataTree::Tree& t = dn->tree;
+  DataTree::Node* node = DwNodeRef(t, v->currentLine);
+  const DwKey key{t.Top().title, v->currentLine};
+  const auto it = dn->original.find(key);
+  if (!node || it == dn->original.end()) return;
+  node->rec.type = it->second;
+  node->hex = false;
+  dn->original.erase(it);
+  dn->transfer.erase(key);
+  dn->hex.erase(key);
+  DwShowLevel(*v, v->currentLine);
+}
+
+void ToggleMethods() {
+  dw.methods = !dw.methods;
+  dw.native.tree.hideMethods = !dw.methods;
+  dw.inspector.tree.hideMethods = !dw.methods;
+  // the levels entered are built again along the same path, now with or without the methods
+  ViewMgr::RefreshKinds(1u << 5 | 1u << kInspectorKind);
+}
+bool MethodsShown() { return dw.methods; }
+
+void VariableLevel() { DwLeaveLevel(true); }
+
+namespace {
+// A register variable's register, as "register EAX" (CodeView numbers: the byte registers, the
+// word registers, the 32-bit registers).
+std::string DwRegisterText(const DataTree::Node& node) {
+  static const char* const kNames[] = {"AL", "CL", "DL", "BL", "AH", "CH", "DH", "BH", "AX", "CX", "DX", "BX",
+                                       "SP", "BP", "SI", "DI", "EAX", "ECX", "EDX", "EBX", "ESP", "EBP", "ESI", "EDI"};
+  const uint16_t r = node.rec.reg;
+  return "register " + (r >= 1 && r <= 24 ? std::string(kNames[r - 1]) : std::to_string(r));
+}
+
+void DwNote(const std::string& text) {
+  DbgText::SetCustomMessage(int(text.size()), text.c_str());
+  ViewMgr::RequestShowText(false, uint16_t(text.size() - 1), text.c_str());
+}
+
+// The current line's node when it has an address in memory; else false with the register shown
+// or the failure reported.
+bool DwNodeInMemory(ViewRec& v, DataTree::Node* node, bool methodsRefused) {
+  if (!dn->tree.GetNode(v.currentLine, node)) return false;
+  if (node->rec.inRegister) {
+    DwNote(DwRegisterText(*node));
+    return false;
+  }
+  ValueFmt::ValueRec value;
+  if (!node->pending && !node->rec.addrUnknown) ValueFmt::GetNodeValue(node->rec, v.currentLine, &value);
+  const bool none = node->pending || node->rec.addrUnknown || value.invalid ||
+                    (node->rec.addr.segment == 0 && node->rec.addr.offset == 0);
+  if (none && methodsRefused && value.valueClass == 35) {  // a method
+    ViewMgr::RequestUpdate(true, kErrorInline);
+    return false;
+  }
+  if (none) {
+    ViewMgr::RequestUpdate(true, kErrorAddrInvalid);
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+void ShowAddress() {
+  ViewRec* v = DwCurrentDataView();
+  DataTree::Node node;
+  if (!v || v->lineCount == 0 || !DwNodeInMemory(*v, &node, false)) return;
+  char t[40] = {};
+  NumFormat::AddrToText(true, node.rec.addr, int(sizeof t) - 2, t);
+  std::string text = t;
+  const size_t lead = text.find_first_not_of(' ');
+  DwNote(lead == std::string::npos ? std::string() : text.substr(lead));
+}
+
+void ShowMemory() {
+  ViewRec* v = DwCurrentDataView();
+  DataTree::Node node;
+  if (!v || v->lineCount == 0 || !DwNodeInMemory(*v, &node, true)) return;
+  MemWin::SetAddress(node.rec.addr);
+  ViewMgr::RefreshKinds(1u << 7);
+  if (dw.gotoView) dw.gotoView(kGotoMemory);
+}
+
+void ToggleCharPtrs() {
+  ValueFmt::CharPtrsAsStrings = !ValueFmt::CharPtrsAsStrings;
+  ViewMgr::RefreshKinds(1u << 5 | 1u << kInspectorKind);
+}
+
+void SetGotoView(std::function<void(unsigned id)> go) { dw.gotoView = std::move(go); }
+
+void FindInScope() {
+  ViewRec* v = DwCurrentDataView();
+  if (!v || !DwAskFindName()) return;
+  DwFindHere(*v);
+}
+
+void FindInModules() {
+  ViewRec* v = DwCurrentDataView();
+  if (!v || v->kind != 5 || !DwAskFindName()) return;
+  DwFindModules(*v);
+}
+
+void FindNext() {
+  ViewRec* v = DwCurrentDataView();
+  if (!v) return;
+  if (dw.find.last == 2 && v->kind == 5) return DwFindModules(*v);
+  if (dw.find.last == 1) return DwFindHere(*v);
+  FindInScope();
 }
 }  // namespace DataWin

@@ -84,6 +84,9 @@ void PreviousElement();
 // Examine String Pointer: the characters the current line's pointer points to, at most 79 of
 // them between double quotes, as a note ("Address not valid" for an unreadable or null target).
 void ExamineString();
+// Show Char Ptrs as Strings: character pointers show the text they point to (a double quote and
+// at most 13 characters), or their address again; both data view kinds are repainted.
+void ToggleCharPtrs();
 void SetupInspector(ViewRec& view);
 // The class the current line of the data view shows (the current view when it is a data view or
 // the inspector, else the first data view): its class, or the class its pointer leads to; ""
@@ -108,4 +111,46 @@ void Reread();
 // The call of the call list whose data the native view shows (1 the innermost, the one a stop
 // shows); another call's data is built afresh at the next rebuild.
 void SelectCall(uint16_t n);
+
+// The host's prompts for the commands that ask: `ask` shows prompt n of the debugger's prompt
+// table with a text offered and gives the answer (false: cancelled); `evaluate` gives the integer
+// value of an index expression at the current execution position and its size in bytes (size 0:
+// not an integer or character); false when it cannot be evaluated, the evaluator's error shown by
+// the host. Without a host the asking commands do nothing.
+struct AskHost {
+  std::function<bool(int prompt, const std::string& offered, std::string* answer)> ask;
+  std::function<bool(const std::string& text, int64_t* value, unsigned* size)> evaluate;
+};
+void SetAskHost(AskHost host);
+// Specific Index: the element of the nearest array level whose index the expression typed gives
+// ("Types incompatible" for an index wider than the array's index type or no integer, "Index out
+// of range" outside its bounds); the levels below the element are entered again for the new one.
+void SpecificIndex();
+// Show Value with Type: the current line shown as another type, a basic type of the module's
+// language ("unsigned char") or a user-defined type of the program ("Type transfer not allowed",
+// "Type not found"); marked "/" and kept over the next stops. Show as Original Type undoes it.
+void TypeTransfer();
+void OriginalType();
+// Methods in Class: records and classes list their member functions too, or no longer.
+void ToggleMethods();
+bool MethodsShown();
+// Find: In Current Scope asks a variable's name and makes its line of the current level current
+// (the same name again: its next line of that name; "Variable not found" when none is left); In
+// All Modules looks for a global of that name in the modules, the root switched to the global
+// data of the module that holds it (again: the next module); Next repeats the last find.
+// Variable Level: up to the nearest level that lists variables (the root, or a nested block's
+// level); "Already at top level" at the top.
+void VariableLevel();
+// Address: the current line's address as a note ("register EAX" for a register variable;
+// "Address not valid" when it has none).
+void ShowAddress();
+// Memory: the memory views show the memory at the current line's address, and the host brings
+// the memory view forward ("register EAX" for a register variable; "Cannot perform command on
+// inline method" for a method without code; "Address not valid" without an address).
+void ShowMemory();
+// The host's Goto View (the id of a view's Goto command: 212 the memory view).
+void SetGotoView(std::function<void(unsigned id)> go);
+void FindInScope();
+void FindInModules();
+void FindNext();
 }  // namespace DataWin

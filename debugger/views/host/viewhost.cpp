@@ -140,6 +140,17 @@ void InstallCommands() {
   ViewCmdTable::Install(kProcAll, ProcWin::ShowAll);
   ViewCmdTable::Install(kProcCurrentModule, ProcWin::CurrentModuleOnly);
   ViewCmdTable::Install(kProcAllModules, ProcWin::AllModules);
+  ViewCmdTable::Install(kDataSpecificIndex, DataWin::SpecificIndex);
+  ViewCmdTable::Install(kDataMethods, DataWin::ToggleMethods);
+  ViewCmdTable::Install(kDataTypeTransfer, DataWin::TypeTransfer);
+  ViewCmdTable::Install(kDataOriginalType, DataWin::OriginalType);
+  ViewCmdTable::Install(kDataFindInScope, DataWin::FindInScope);
+  ViewCmdTable::Install(kDataFindInModules, DataWin::FindInModules);
+  ViewCmdTable::Install(kDataFindNext, DataWin::FindNext);
+  ViewCmdTable::Install(kDataVariableLevel, DataWin::VariableLevel);
+  ViewCmdTable::Install(kDataAddress, DataWin::ShowAddress);
+  ViewCmdTable::Install(kDataMemory, DataWin::ShowMemory);
+  ViewCmdTable::Install(kDataCharPtrs, DataWin::ToggleCharPtrs);
 }
 
 const RegSetRec* StopRegisters(RegSetRec* live) {

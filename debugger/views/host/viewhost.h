@@ -46,13 +46,15 @@ enum Code : int {
   kTraceOpen = 203, kTraceClose = 204, kTracePause = 205, kTraceClear = 211,
   kDataModify = 70, kDataChild = 58, kDataParent = 59, kDataHex = 76, kDataInspect = 79, kDataLocalGlobal = 61,
   kDataNextElement = 55, kDataPreviousElement = 56, kDataExamineString = 73, kInspectorDelete = 86,
-  kDataGraphic = 63,
   kCallSource = 87, kCallData = 88, kCallFunctions = 89, kCallAll = 90, kCallAssembly = 91, kCallCodeAddress = 92,
   kCallMemory = 93,
   kThreadAll = 145, kThreadSource = 146, kThreadData = 147, kThreadCalls = 148, kThreadFreeze = 149, kThreadThaw = 150,
   kThreadFreezeOthers = 151, kThreadThawOthers = 152,
   kProcFindFunction = 182, kProcFindModule = 183, kProcNext = 184, kProcSource = 185, kProcLocalData = 186,
   kProcAssembly = 188, kProcAll = 189, kProcCurrentModule = 196, kProcAllModules = 197,
+  kDataGraphic = 63, kDataSpecificIndex = 57, kDataMethods = 62, kDataTypeTransfer = 71, kDataOriginalType = 77,
+  kDataFindInScope = 80, kDataFindInModules = 81, kDataFindNext = 82,
+  kDataVariableLevel = 60, kDataAddress = 65, kDataMemory = 64, kDataCharPtrs = 74,
 };
 enum Op : int { kMemFirstFormat = 126, kMemModify = 140, kMemSetAddress = 142, kMemShowChild = 143 };
 }  // namespace DbgViews

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "datawin.h"
+#include "memwin.h"
 #include "kit_session.h"
 #include "dbgtext.h"
 #include "modcmd.h"
@@ -49,8 +51,7 @@ struct DataViewKit : ::testing::Test {
   }
   void TearDown() override {
     Session::EndProgram();
-    // As at the end of a session: the view rebuilt with no program forgets its levels.
-    if (view) view->redraw(*view);
+    DbgViews::AfterEnd();  // the views forget the program's data
     ViewKinds::Reset();
   }
   std::vector<std::string> Lines() { return ViewHost::Paint(*view, 40); }
@@ -174,6 +175,7 @@ TEST_F(DataViewKit, InspectedItemsFollowTheStops) {
   Session::EndProgram();
   DbgViews::AfterEnd();
   EXPECT_EQ(ViewHost::Paint(*inspector, 10), std::vector<std::string>{"No data context selected"});
+  ViewKinds::Remove(inspector.get());
 }
 
 // The class of the current line, for the class browser's drop: a class, a structure, a pointer
@@ -205,6 +207,296 @@ TEST_F(DataViewKit, GlobalDataOfTheModuleAndBack) {
   DataWin::ToggleGlobal();
   EXPECT_EQ(ViewHost::Header(*view), "start");
   EXPECT_EQ(Lines().size(), 9u);
+}
+
+// The answers the commands that ask are given, one a prompt, with the prompts and the texts
+// offered; an index is an integer typed in decimal (4 bytes), "'c'" a character (1 byte), any
+// other text no integer.
+struct DkAsker {
+  std::vector<std::string> answers;
+  std::vector<std::pair<int, std::string>> asked;
+  DkAsker() {
+    DataWin::SetAskHost({[this](int prompt, const std::string& offered, std::string* answer) {
+                           asked.emplace_back(prompt, offered);
+                           if (answers.empty()) return false;
+                           *answer = answers.front();
+                           answers.erase(answers.begin());
+                           return true;
+                         },
+                         [](const std::string& text, int64_t* value, unsigned* size) {
+                           if (text.size() == 3 && text[0] == '\'') {
+                             *value = text[1];
+                             *size = 1;
+                             return true;
+                           }
+                           size_t used = 0;
+                           try {
+                             *value = std::stoll(text, &used);
+                           } catch (...) {
+                             used = 0;
+                           }
+                           *size = used == text.size() ? 4 : 0;
+                           return true;
+                         }});
+  }
+  ~DkAsker() { DataWin::SetAskHost({}); }
+};
+
+// The request the last command left: its reason and whether it is an error (0: none).
+std::pair<uint16_t, bool> DkRequest() {
+  const auto& r = ViewMgr::PendingRequest();
+  return r.pending ? std::make_pair(uint16_t(r.reason), bool(r.error)) : std::make_pair(uint16_t(0), false);
+}
+
+// Specific Index on the array's level: the element typed becomes the current line; an index of
+// another kind, outside the bounds or away from an array is refused with its text.
+TEST_F(DataViewKit, SpecificIndexTakesTheElementTyped) {
+  DkAsker asker;
+  At(5, DataWin::Child);  // squares
+  const struct {
+    const char* typed;
+    uint16_t line;  // the current line after it
+    uint16_t reason;
+    bool error;
+  } rows[] = {
+      {"7", 8, 0, false},  {"0", 1, 0, false},   {"9", 10, 0, false},  {"10", 10, 32, true},
+      {"-1", 10, 32, true}, {"1.5", 10, 50, true}, {"'a'", 10, 32, true}, {"3", 4, 0, false},
+  };
+  for (const auto& r : rows) {
+    ViewMgr::ClearRequest();
+    asker.answers = {r.typed};
+    DataWin::SpecificIndex();
+    EXPECT_EQ(view->currentLine, r.line) << r.typed;
+    EXPECT_EQ(DkRequest(), std::make_pair(r.reason, r.error)) << r.typed;
+  }
+  EXPECT_EQ(Lines()[3], DkLine("[3]", "9", "int"));
+  // The prompt offers the current index.
+  ASSERT_EQ(asker.asked.size(), std::size(rows));
+  EXPECT_EQ(asker.asked[0], std::make_pair(35, std::string("0")));
+  EXPECT_EQ(asker.asked[1], std::make_pair(35, std::string("7")));
+  // Cancelled: nothing changes.
+  ViewMgr::ClearRequest();
+  DataWin::SpecificIndex();
+  EXPECT_EQ(view->currentLine, 4);
+  EXPECT_EQ(DkRequest().first, 0);
+  DataWin::Parent();
+  ViewMgr::ClearRequest();
+  asker.answers = {"2"};
+  At(8, DataWin::SpecificIndex);  // r is no element
+  EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(16), false));
+  EXPECT_EQ(asker.answers.size(), 1u);  // and nothing was asked
+}
+
+// Show Value with Type: a basic type of the language and a type of the program, marked "/", kept
+// over the next stop; Show as Original Type gives the line back; an unknown name is refused.
+TEST_F(DataViewKit, ValuesShownAsAnotherType) {
+  DkAsker asker;
+  const std::vector<std::string> before = Lines();
+  asker.answers = {"int"};
+  At(2, DataWin::TypeTransfer);  // shade
+  EXPECT_EQ(asker.asked.back().first, 6);
+  EXPECT_EQ(Lines()[1], DkLine("shade", "4", "int", '/'));
+  asker.answers = {"Flags"};
+  At(1, DataWin::TypeTransfer);  // d
+  EXPECT_EQ(Lines()[0], DkLine("d", "", "struct Flags", '/'));
+  ViewMgr::ClearRequest();
+  asker.answers = {"NoSuchType"};
+  At(8, DataWin::TypeTransfer);
+  EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(21), true));
+  EXPECT_EQ(Lines()[7], before[7]);
+
+  ASSERT_EQ(Session::Go().kind, Session::Stop::Breakpoint);
+  DbgViews::AfterStop();
+  EXPECT_EQ(Lines()[1], DkLine("shade", "4", "int", '/'));
+  // d seen as Flags: its parts are the structure's members.
+  At(1, DataWin::Child);
+  EXPECT_EQ(ViewHost::Header(*view), "d");
+  EXPECT_EQ(Lines().size(), 4u);
+  EXPECT_EQ(Lines()[0].substr(0, 12), " Flags::low ");
+  DataWin::Parent();
+  At(2, DataWin::OriginalType);
+  At(1, DataWin::OriginalType);
+  EXPECT_EQ(Lines()[0], before[0]);
+  EXPECT_EQ(Lines()[1], before[1]);
+}
+
+// Find: a name of the current level, its next line of that name, none left; a global found in
+// the modules switches the root to that module's global data.
+TEST_F(DataViewKit, FindVariablesHereAndInTheModules) {
+  DkAsker asker;
+  ViewMgr::ClearRequest();
+  asker.answers = {"r"};
+  At(1, DataWin::FindInScope);
+  EXPECT_EQ(view->currentLine, 8);
+  EXPECT_EQ(asker.asked.back(), std::make_pair(32, std::string()));
+  EXPECT_EQ(DkRequest().first, 0);
+  DataWin::FindNext();  // r once only
+  EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(63), false));
+  ViewMgr::ClearRequest();
+  At(1, DataWin::FindNext);  // from the start again
+  EXPECT_EQ(view->currentLine, 8);
+  EXPECT_EQ(DkRequest().first, 0);
+  EXPECT_EQ(asker.asked.size(), 1u);  // Next does not ask
+
+  // In an object the members are found by their own names.
+  At(1, DataWin::Child);
+  asker.answers = {"v"};
+  At(1, DataWin::FindInScope);
+  EXPECT_EQ(view->currentLine, 2);
+  asker.answers = {"nothing"};
+  DataWin::FindInScope();
+  EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(63), false));
+  DataWin::Parent();
+
+  ViewMgr::ClearRequest();
+  asker.answers = {"_fltused"};
+  DataWin::FindInModules();
+  EXPECT_EQ(DkRequest().first, 0);
+  const std::string header = ViewHost::Header(*view);
+  EXPECT_EQ(header.substr(header.size() - 11), "objects.cpp") << header;
+  EXPECT_EQ(Lines(), std::vector<std::string>{DkLine("_fltused", "0", "int")});
+  EXPECT_EQ(view->currentLine, 1);
+  DataWin::FindNext();  // no other module holds it
+  EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(63), false));
+  DataWin::ToggleGlobal();
+  EXPECT_EQ(ViewHost::Header(*view), "start");
+}
+
+// Methods in Class: an object's level lists its member functions too, then no longer; the level
+// entered stays.
+TEST_F(DataViewKit, MethodsInClassShowsTheMemberFunctions) {
+  At(1, DataWin::Child);
+  const std::vector<std::string> members = Lines();
+  ASSERT_EQ(members.size(), 3u);
+  DataWin::ToggleMethods();
+  EXPECT_TRUE(DataWin::MethodsShown());
+  EXPECT_EQ(ViewHost::Header(*view), "d");
+  // The data members as before, and the methods of the classes (an overloaded one once, the
+  // constructors the compiler made for the virtual base).
+  std::vector<std::string> data, methods;
+  for (const std::string& line : Lines()) (line.find("method") != std::string::npos ? methods : data).push_back(line);
+  EXPECT_EQ(data, members);
+  EXPECT_EQ(methods, (std::vector<std::string>{DkLine("V::V", "invalid address", "method"),
+                                               DkLine("D::scaled", "invalid address", "method"),
+                                               DkLine("D::D", "invalid address", "method")}));
+  DataWin::ToggleMethods();
+  EXPECT_FALSE(DataWin::MethodsShown());
+  EXPECT_EQ(Lines(), members);
+}
+
+// The value texts of the data view against the host's printf: the program's own values (d's
+// v is -20, r is 157, ratio is 2.5 by its source) shown as the language's basic types, and in hex,
+// give the texts printf gives for the same values in those C types.
+TEST_F(DataViewKit, ValueTextsAgreeWithPrintf) {
+  ASSERT_EQ(Session::Go().kind, Session::Stop::Breakpoint);  // line 50: every local set
+  DbgViews::AfterStop();
+  DkAsker asker;
+  auto f = [](const char* format, auto x) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, x);
+    return std::string(text);
+  };
+  const int32_t v = -20, r = 157;
+  const double ratio = 2.5;
+  const struct {
+    uint16_t parent;  // the line entered first (0: none)
+    uint16_t line;
+    const char* type;
+    bool hex;
+    std::string want;
+  } rows[] = {
+      {1, 2, "int", false, f("%d", v)},
+      {1, 2, "unsigned int", false, f("%u", uint32_t(v))},
+      {1, 2, "short", false, f("%d", int16_t(v))},
+      {1, 2, "unsigned short", false, f("%u", unsigned(uint16_t(v)))},
+      {1, 2, "int", true, f("%08X", uint32_t(v))},
+      {1, 2, "short", true, f("%04X", unsigned(uint16_t(v)))},
+      {0, 8, "unsigned int", false, f("%u", uint32_t(r))},
+      {0, 8, "short", true, f("%04X", unsigned(uint16_t(r)))},
+      {0, 6, "double", false, f("%.2E", ratio)},
+      {0, 6, "float", false, f("%.2E", double(float(0)))},  // the low half of 2.5's bits is zero
+  };
+  for (const auto& row : rows) {
+    if (row.parent) At(row.parent, DataWin::Child);
+    asker.answers = {row.type};
+    At(row.line, DataWin::TypeTransfer);
+    if (row.hex) DataWin::ToggleHex();
+    const std::string line = Lines()[row.line - 1];
+    EXPECT_EQ(line.substr(22, 20), (row.want + std::string(20, ' ')).substr(0, 20)) << row.type << ": " << line;
+    if (row.hex) DataWin::ToggleHex();
+    DataWin::OriginalType();
+    if (row.parent) DataWin::Parent();
+  }
+}
+
+// Variable Level goes back to the level of the variables; Address shows where the current line's
+// value lives: the pointer greeting's address holds the address it shows; Memory shows it there.
+TEST_F(DataViewKit, VariableLevelAddressAndMemory) {
+  At(1, DataWin::Child);
+  At(2, DataWin::VariableLevel);
+  EXPECT_EQ(ViewHost::Header(*view), "start");
+  EXPECT_EQ(view->currentLine, 1);
+  ViewMgr::ClearRequest();
+  DataWin::VariableLevel();
+  EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(15), false));
+
+  ViewMgr::ClearRequest();
+  At(4, DataWin::ShowAddress);
+  char note[DbgText::kMessageWidth + 1] = {};
+  DbgText::GetMessage(DbgText::kCustomMessage, DbgText::kMessageWidth, note);
+  const std::string text = note;
+  ASSERT_EQ(text.size(), 9u) << text;
+  EXPECT_EQ(text.back(), 'h');
+  EXPECT_FALSE(ViewMgr::PendingRequest().error);
+  uint32_t held = 0;
+  Kernel::ReadLong(dbg::FlatAddr(uint32_t(std::stoul(text.substr(0, 8), nullptr, 16))), &held);
+  char shown[16];
+  std::snprintf(shown, sizeof shown, "%08Xh", held);
+  EXPECT_EQ(Lines()[3].substr(22, 9), shown);
+
+  // Memory: the memory views at that address, the memory view brought forward; a method without
+  // code has no memory to show.
+  std::vector<unsigned> gone;
+  DataWin::SetGotoView([&](unsigned id) { gone.push_back(id); });
+  At(4, DataWin::ShowMemory);
+  EXPECT_EQ(MemWin::MemoryAddress().offset, std::stoul(text.substr(0, 8), nullptr, 16));
+  EXPECT_EQ(gone, std::vector<unsigned>{212});
+  DataWin::ToggleMethods();
+  At(1, DataWin::Child);
+  ViewMgr::ClearRequest();
+  At(3, DataWin::ShowMemory);  // V::V
+  EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(85), true));
+  EXPECT_EQ(gone.size(), 1u);
+  DataWin::ToggleMethods();
+  DataWin::SetGotoView({});
+}
+
+// A second data view shows the same tree: a level entered in one is the level of both.
+TEST_F(DataViewKit, TheDataViewsShowOneTree) {
+  auto second = std::make_unique<ViewRec>();
+  second->kind = 5;
+  ViewKinds::CreateView(second.get());
+  second->redraw(*second);
+  At(5, DataWin::Child);  // squares, in the first view
+  At(4, DataWin::NextElement);
+  EXPECT_EQ(ViewHost::Header(*second), "squares");
+  EXPECT_EQ(ViewHost::Paint(*second, 40), Lines());
+  EXPECT_EQ(second->currentLine, 5);
+  DataWin::Parent();
+  EXPECT_EQ(ViewHost::Paint(*second, 40).size(), 9u);
+  ViewKinds::Remove(second.get());
+}
+
+// Show Char Ptrs as Strings: greeting shows the first 13 characters of its text, then its address
+// again.
+TEST_F(DataViewKit, CharacterPointersAsStrings) {
+  const std::string text = "hello, objects of the kit";
+  const std::string address = Lines()[3].substr(22, 20);
+  DataWin::ToggleCharPtrs();
+  EXPECT_EQ(Lines()[3].substr(22, 20), ("\"" + text.substr(0, 13) + ".." + std::string(20, ' ')).substr(0, 20));
+  EXPECT_EQ(Lines()[4], DkLine("squares", "", "int [10]"));
+  DataWin::ToggleCharPtrs();
+  EXPECT_EQ(Lines()[3].substr(22, 20), address);
 }
 
 TEST_F(DataViewKit, AStopThatChangesNoValueLeavesTheViewClean) {
