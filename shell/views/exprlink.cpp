@@ -12,7 +12,7 @@
 #include "statusevent.h"
 #include "dbgtext.h"
 #include "exprmachine.h"
-#include "sym/expr_standin.h"
+#include "sym/expr.h"
 #include "sym/typeinfo.h"
 #include "sym/valuefmt.h"
 #include "viewhost.h"
@@ -21,7 +21,6 @@
 namespace atrium {
 namespace {
 int g_elLastMessage = 0;
-int g_elSyntax = 0;
 uint32_t g_elScope = 0;
 
 // The input box's answer, character by character, then 13 (OK) or 27 (Cancel).
@@ -77,31 +76,28 @@ bool Expr::Compile(const std::string& text, Compiled& out) {
 
 bool Expr::Evaluate(const Compiled& expr, Value& out) {
   if (!expr.record) return false;
-  ValueRec v;
+  ValueFmt::ValueRec v;
   bool ok = false;
-  ::Expr::Evaluate(expr.record.get(), &v, &ok);
+  ::Expr::Evaluate(expr.record.get(), &ok, &v);
   if (!ok) return false;
   out = Value{};
-  out.typeKind = v.kind;
+  out.typeKind = expr.record->resultType.kind;
   out.resolvedKind = expr.resolvedKind;
-  out.number = uint32_t(v.bytes[0]) | uint32_t(v.bytes[1]) << 8 | uint32_t(v.bytes[2]) << 16 | uint32_t(v.bytes[3]) << 24;
-  out.pointer = v.pointer;
+  switch (v.valueClass) {
+    case 0: case 1: case 2: case 6: out.number = v.value; break;
+    default:
+      out.number = uint32_t(v.bytes[0]) | uint32_t(v.bytes[1]) << 8 | uint32_t(v.bytes[2]) << 16 |
+                   uint32_t(v.bytes[3]) << 24;
+      break;
+  }
+  out.pointer = v.valueClass == 19 || v.valueClass == 22 ? v.where : v.target;
   return true;
 }
 
-void Expr::UseC() {
-  g_elSyntax = 0;
-  ::Expr::UseC();
-}
-void Expr::UseModula2() {
-  g_elSyntax = 1;
-  ::Expr::UseModula2();
-}
-void Expr::UsePascal() {
-  g_elSyntax = 3;
-  ::Expr::UsePascal();
-}
-int Expr::Syntax() { return g_elSyntax; }
+void Expr::UseC() { ::Expr::UseC(); }
+void Expr::UseModula2() { ::Expr::UseModula2(); }
+void Expr::UsePascal() { ::Expr::UsePascal(); }
+int Expr::Syntax() { return ::Expr::Syntax(); }
 
 void ExprSyms::SetScope(uint32_t codeAddress) {
   g_elScope = codeAddress;
@@ -134,17 +130,10 @@ void ErrorView::Report(int message) {
 }
 int ErrorView::LastMessage() { return g_elLastMessage; }
 
-std::string ExprEval::ValueText(const ::ValueRec& value) {
-  ValueFmt::ValueRec v;
-  TypeInfo::Classify(value.kind, &v.valueClass, &v.display);
-  v.value = uint32_t(value.bytes[0]) | uint32_t(value.bytes[1]) << 8 | uint32_t(value.bytes[2]) << 16 |
-            uint32_t(value.bytes[3]) << 24;
-  memcpy(v.bytes, value.bytes, sizeof value.bytes);
-  v.target = value.pointer;
-  v.where = value.at;
-  // an address result, or one that holds an address, is shown as the address
-  const uint8_t kind = value.kind;
-  if (kind == 29 || kind == 36 || kind == 9 || kind == 11 || kind == 21 || kind == 33) v.valueClass = 7, v.display = 2;
+std::string ExprEval::ValueText(const ::ValueFmt::ValueRec& value) {
+  ValueFmt::ValueRec v = value;
+  // a pointer or a procedure is shown as the address it holds
+  if (v.valueClass >= 7 && v.valueClass <= 9 || v.valueClass == 11) v.valueClass = 7, v.display = 2;
   std::string text;
   ValueFmt::FormatValue(v, 80, &text);
   const size_t lead = text.find_first_not_of(' ');
@@ -163,8 +152,8 @@ void ExprEval::Command() {
   ::Expr::Compile(int(last.size()) - 1, last.c_str(), &ok, &rec);
   std::string shown;
   if (ok && rec) {
-    ::ValueRec v;
-    ::Expr::Evaluate(rec, &v, &ok);
+    ValueFmt::ValueRec v;
+    ::Expr::Evaluate(rec, &ok, &v);
     if (ok) shown = ValueText(v);
     else shown = ExprMachine::ErrorText();
   } else {
