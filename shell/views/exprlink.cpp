@@ -5,6 +5,8 @@
 
 #include "childwin.h"
 #include "dbg/kernel.h"
+#include "dbg/stores.h"
+#include "dbg/win32dbg.h"
 #include "dbg/viewmgr.h"
 #include "exprprompt.h"
 #include "exprsyms.h"
@@ -13,6 +15,7 @@
 #include "dbgtext.h"
 #include "exprmachine.h"
 #include "sym/expr.h"
+#include "sym/calllist.h"
 #include "sym/typeinfo.h"
 #include "sym/valuefmt.h"
 #include "viewhost.h"
@@ -114,8 +117,18 @@ int Session::ExprLanguage() {
 }
 bool Session::SourceScope(uint32_t*) { return false; }
 uint32_t Session::FrameScope() {
-  const RegSetRec* r = dbg::ProgramLoaded ? TargetRegs::CurrentRegs() : nullptr;
-  return r ? r->eip : 0;
+  // the innermost entry of the call list built at the stop, else the current thread's registers
+  if (!dbg::ProgramLoaded) return 0;
+  uint16_t first = 65;
+  CallList::FirstIndex(&first);
+  if (first <= 64) {
+    dbg::TargetAddrRec code;
+    CallList::GetCodeAddr(first, &code);
+    if (code.offset) return code.offset;
+  }
+  RegSetRec r;
+  Kernel::GetRegisters(Threads::Current(), &r);
+  return r.eip;
 }
 dbg::TargetAddrRec Session::AddressContext() {
   return dbg::MakeAddr(ExprAddrKind == 3 ? dbg::AddrSegmented : dbg::AddrFlat, 0, 0);
@@ -140,9 +153,30 @@ std::string ExprEval::ValueText(const ::ValueFmt::ValueRec& value) {
   return lead == std::string::npos ? std::string() : text.substr(lead);
 }
 
+namespace {
+// The evaluator reads the current thread's registers (register-relative locals, register
+// variables) from the thread table: the stopped thread's live registers go there first.
+void ElRefreshCurrentThread() {
+  if (Win32Dbg::CurrentThreadId() == 0) return;
+  RegSetRec* regs = nullptr;
+  FpuBlockRec* fpu = nullptr;
+  const uint16_t t = Threads::Current();
+  if (!Threads::GetThread(t, &regs) || !regs) return;
+  Threads::GetFpuBlock(t, &fpu);
+  RegSetRec live;
+  FpuBlockRec liveFpu;
+  if (regs->threadKey != Win32Dbg::CurrentThreadId() ||
+      !Win32Dbg::GetRegisters(Win32Dbg::CurrentProcessId(), Win32Dbg::CurrentThreadId(), &live, &liveFpu))
+    return;
+  *regs = live;
+  if (fpu) *fpu = liveFpu;
+}
+}  // namespace
+
 void ExprEval::Command() {
   static std::string last;
   if (!dbg::ProgramLoaded) return;
+  ElRefreshCurrentThread();
   std::string text;
   if (!Prompt::Ask(26, last, text) || text.empty()) return;
   last = text.substr(0, 80);
