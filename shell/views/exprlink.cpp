@@ -200,6 +200,8 @@ void ExprEval::Command() {
     if (static_cast<unsigned char>(ch) >= 32) printable += ch;
   shown = printable;
   if (shown.empty()) shown = ok ? "(no value)" : "the expression cannot be evaluated";
+  // the debug output names what was evaluated and what it gave
+  OutputDebugStringA(("session: evaluated \"" + last + "\": \"" + shown + "\"\n").c_str());
   // the status line shows the custom message the request names
   DbgText::SetCustomMessage(int(shown.size()), shown.c_str());
   ::ViewMgr::RequestShowText(!ok, uint16_t(shown.size() - 1), shown.c_str());
