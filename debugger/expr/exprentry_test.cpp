@@ -167,6 +167,27 @@ TEST_F(ExprEntry, AProcedureResultStaysAProcedureValue) {
   Expr::Free(&rec);
 }
 
+TEST_F(ExprEntry, AnEnumerationCarriesItsFieldListForItsName) {
+  uint16_t m = SymTable::AddModule("main.c");
+  ExprTypeDesc shade;
+  shade.kind = 32;
+  shade.index = 0x2468;  // where its constants are named
+  exprtest::AddGlobal(m, "shade", shade, dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000));
+  target.PutLong(0x2B, 0x402000, 2);
+  CompiledExprRec* rec = Compile("shade");
+  ASSERT_NE(rec, nullptr);
+  ValueFmt::ValueRec v;
+  v.fieldListPos = 7;
+  bool ok = false;
+  Expr::Evaluate(rec, &ok, &v);
+  Expr::Free(&rec);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(v.valueClass, 6);
+  EXPECT_EQ(v.value, 2u);
+  EXPECT_EQ(v.fieldListPos, 0x2468u);
+  EXPECT_EQ(v.module, 0);
+}
+
 TEST_F(ExprEntry, SyntaxChoiceChecksItsMenuCommand) {
   static std::string checks;
   checks.clear();

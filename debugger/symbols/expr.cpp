@@ -149,7 +149,12 @@ void Evaluate(CompiledExprRec* rec, bool* ok, ValueFmt::ValueRec* v) {
       case 5: ExPopItems(5, r.bytes); break;
       case 6:
         r.value = ExPopItem(CExpr::SizeOf(type) == 1);
+        // an enumeration names its constants through its field list (kept in the descriptor's
+        // index), in the current module; a truth value has none
         r.module = 0;
+        r.fieldListPos = type.kind == 32 ? type.index : 0;
+        r.bound1 = uint16_t(type.low);
+        r.bound2 = uint16_t(type.kind == 32 ? uint32_t(type.low) >> 16 : uint32_t(type.high));
         break;
       case 7: case 8: case 9: case 11: case 13: case 14: case 21: case 33: case 35:
         // the evaluator leaves every pointer, near ones included, as a whole address
