@@ -11,7 +11,8 @@
 #include "cexpr.h"
 #include "exprsyms.h"
 #include "exprtestkit.h"
-#include "sym/expr_standin.h"
+#include "sym/expr.h"
+#include "testvalue.h"
 
 namespace {
 
@@ -109,9 +110,9 @@ class CEvaluate : public ::testing::Test {
     bool ok = false;
     Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
     if (!ok) return std::string("error: ") + Expr::LastError();
-    ValueRec v;
+    exprtest::TestValue v;
     bool done = false;
-    Expr::Evaluate(rec, &v, &done);
+    exprtest::Evaluate(rec, &v, &done);
     Expr::Free(&rec);
     if (!done) return std::string("run error: ") + ExprMachine::ErrorText();
     char b[64];
@@ -244,9 +245,9 @@ class MpEvaluate : public ::testing::Test {
     bool ok = false;
     Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
     if (!ok) return std::string("error: ") + Expr::LastError();
-    ValueRec v;
+    exprtest::TestValue v;
     bool done = false;
-    Expr::Evaluate(rec, &v, &done);
+    exprtest::Evaluate(rec, &v, &done);
     Expr::Free(&rec);
     if (!done) return std::string("run error: ") + ExprMachine::ErrorText();
     uint32_t low = uint32_t(v.bytes[0] | v.bytes[1] << 8 | v.bytes[2] << 16 | uint32_t(v.bytes[3]) << 24);

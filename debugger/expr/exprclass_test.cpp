@@ -16,7 +16,8 @@
 #include "exprtestkit.h"
 #include "sym/calllist.h"
 #include "sym/classinfo.h"
-#include "sym/expr_standin.h"
+#include "sym/expr.h"
+#include "testvalue.h"
 #include "sym/fileio.h"
 #include "sym/symread.h"
 #include "sym/symtable_standin.h"
@@ -239,9 +240,9 @@ class ExprClassTypes : public ::testing::Test {
     std::string error;
     CompiledExprRec* rec = Compile(text, &error);
     if (!rec) return error;
-    ValueRec v;
+    exprtest::TestValue v;
     bool done = false;
-    Expr::Evaluate(rec, &v, &done);
+    exprtest::Evaluate(rec, &v, &done);
     Expr::Free(&rec);
     if (!done) return std::string("run error: ") + ExprMachine::ErrorText();
     uint32_t low = uint32_t(v.bytes[0] | v.bytes[1] << 8 | v.bytes[2] << 16 | uint32_t(v.bytes[3]) << 24);

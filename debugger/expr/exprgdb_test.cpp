@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "exprtestkit.h"
-#include "sym/expr_standin.h"
+#include "sym/expr.h"
+#include "testvalue.h"
 #include "exprsyms.h"
 #include "pftest.h"
 
@@ -52,9 +53,9 @@ std::string XgOurs(const std::string& text, bool* real, double* realValue) {
   bool ok = false;
   Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
   if (!ok) return std::string("error: ") + Expr::LastError();
-  ValueRec v;
+  exprtest::TestValue v;
   bool done = false;
-  Expr::Evaluate(rec, &v, &done);
+  exprtest::Evaluate(rec, &v, &done);
   Expr::Free(&rec);
   if (!done) return "run error";
   uint64_t raw = 0;

@@ -17,7 +17,8 @@
 #include "exprtestkit.h"
 #include "interpass.h"
 #include "sym/calllist.h"
-#include "sym/expr_standin.h"
+#include "sym/expr.h"
+#include "testvalue.h"
 #include "sym/progtypes_standin.h"
 #include "sym/symtable_standin.h"
 
@@ -71,9 +72,9 @@ class ExprNames : public ::testing::Test {
     bool ok = false;
     Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
     if (!ok) return std::string("error: ") + Expr::LastError();
-    ValueRec v;
+    exprtest::TestValue v;
     bool done = false;
-    Expr::Evaluate(rec, &v, &done);
+    exprtest::Evaluate(rec, &v, &done);
     Expr::Free(&rec);
     if (!done) return std::string("run error: ") + ExprMachine::ErrorText();
     uint32_t low = uint32_t(v.bytes[0] | v.bytes[1] << 8 | v.bytes[2] << 16 | uint32_t(v.bytes[3]) << 24);
@@ -375,9 +376,9 @@ TEST_F(ExprNames, MultiWordSetsOfTheProgram) {
       std::string e = Expr::LastError();
       return "error: " + e.substr(e.find(" : ") + 3);
     }
-    ValueRec v;
+    exprtest::TestValue v;
     bool done = false;
-    Expr::Evaluate(rec, &v, &done);
+    exprtest::Evaluate(rec, &v, &done);
     uint16_t size = CExpr::SizeOf(rec->resultType);
     Expr::Free(&rec);
     if (!done) return std::string("run error: ") + ExprMachine::ErrorText();
@@ -529,9 +530,9 @@ TEST_F(ExprNames, ModulaTwoCallInAFlatProgram) {
   const std::string text = "Scale(EAX, EBX) + total";
   Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
   ASSERT_TRUE(ok) << Expr::LastError();
-  ValueRec v;
+  exprtest::TestValue v;
   bool done = false;
-  Expr::Evaluate(rec, &v, &done);
+  exprtest::Evaluate(rec, &v, &done);
   Expr::Free(&rec);
   ASSERT_TRUE(done) << ExprMachine::ErrorText();
   EXPECT_EQ(v.kind, 7);
@@ -840,9 +841,9 @@ TEST_F(ExprRecords, ModulaTwoAndPascalFieldsAndPointers) {
       bool ok = false;
       Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
       if (!ok) return std::string("error: ") + Expr::LastError();
-      ValueRec v;
+      exprtest::TestValue v;
       bool done = false;
-      Expr::Evaluate(rec, &v, &done);
+      exprtest::Evaluate(rec, &v, &done);
       Expr::Free(&rec);
       if (!done) return std::string("run error: ") + ExprMachine::ErrorText();
       uint32_t low = uint32_t(v.bytes[0] | v.bytes[1] << 8 | v.bytes[2] << 16 | uint32_t(v.bytes[3]) << 24);
@@ -862,9 +863,9 @@ TEST_F(ExprRecords, ModulaTwoAndPascalFieldsAndPointers) {
   const std::string text = "s1.x := 12";
   Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
   ASSERT_TRUE(ok) << Expr::LastError();
-  ValueRec v;
+  exprtest::TestValue v;
   bool done = false;
-  Expr::Evaluate(rec, &v, &done);
+  exprtest::Evaluate(rec, &v, &done);
   Expr::Free(&rec);
   ASSERT_TRUE(done);
   EXPECT_EQ(target.Long(0x2B, 0x402000), 0x5678000Cu);

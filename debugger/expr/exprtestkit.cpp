@@ -7,7 +7,7 @@
 #include "dbg/kernel.h"
 #include "dbg/stores.h"
 #include "exprsyms.h"
-#include "sym/expr_standin.h"
+#include "sym/expr.h"
 #include "sym/symtable_standin.h"
 
 namespace exprtest {

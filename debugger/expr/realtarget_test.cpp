@@ -10,7 +10,8 @@
 #include "dbg/stores.h"
 #include "dbg/win32dbg.h"
 #include "exprsyms.h"
-#include "sym/expr_standin.h"
+#include "sym/expr.h"
+#include "testvalue.h"
 #include "sym/fileio.h"
 #include "sym/modtable.h"
 #include "sym/symread.h"
@@ -22,7 +23,7 @@ std::string RtProgram() {
   return pf::ToWindows(std::string(KIT_DIR) + "/hello.exe");
 }
 
-bool RtEval(const std::string& text, ValueRec* v, std::string* error) {
+bool RtEval(const std::string& text, exprtest::TestValue* v, std::string* error) {
   CompiledExprRec* rec = nullptr;
   bool ok = false;
   Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
@@ -31,13 +32,13 @@ bool RtEval(const std::string& text, ValueRec* v, std::string* error) {
     return false;
   }
   bool done = false;
-  Expr::Evaluate(rec, v, &done);
+  exprtest::Evaluate(rec, v, &done);
   Expr::Free(&rec);
   if (!done) *error = ExprMachine::ErrorText();
   return done;
 }
 
-uint32_t RtLong(const ValueRec& v) {
+uint32_t RtLong(const exprtest::TestValue& v) {
   return uint32_t(v.bytes[0] | v.bytes[1] << 8 | v.bytes[2] << 16 | uint32_t(v.bytes[3]) << 24);
 }
 
@@ -70,7 +71,7 @@ TEST(RealTarget, GlobalAndRegisterPartsOfTheKitProgram) {
   Threads::Rebuild();
   ExprSyms::SetCurrentModule(0, 4);
   char text[64];
-  ValueRec v;
+  exprtest::TestValue v;
   std::string error;
   snprintf(text, sizeof text, "*(int*)0x%X = 0x5A5A1234L", addr);
   ASSERT_TRUE(RtEval(text, &v, &error)) << error;
@@ -83,7 +84,7 @@ TEST(RealTarget, GlobalAndRegisterPartsOfTheKitProgram) {
   {
     // The name in an expression: the global of the open symbol file with its type (int), read
     // and stored through its name.
-    ValueRec g;
+    exprtest::TestValue g;
     std::string err;
     ASSERT_TRUE(RtEval("g_watched", &g, &err)) << err;
     EXPECT_EQ(g.kind, 8);
@@ -164,7 +165,7 @@ TEST(RealTarget, CallsFunctionsOfTheKitProgram) {
       {"add(divide(100L, 5L), 1L) * 2L", 42},
   };
   for (const Case& c : cases) {
-    ValueRec v;
+    exprtest::TestValue v;
     std::string error;
     ASSERT_TRUE(RtEval(c.text, &v, &error)) << c.text << ": " << error;
     EXPECT_EQ(RtLong(v), c.want) << c.text;
@@ -172,7 +173,7 @@ TEST(RealTarget, CallsFunctionsOfTheKitProgram) {
   }
 
   // the result stored into the program's global
-  ValueRec v;
+  exprtest::TestValue v;
   std::string error;
   ASSERT_TRUE(RtEval("g_watched := add(40L, 2L)", &v, &error)) << error;
   ASSERT_TRUE(RtEval("g_watched", &v, &error)) << error;

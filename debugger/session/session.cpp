@@ -25,7 +25,7 @@
 #include "dbg/win32dbg.h"
 #include "exprmachine.h"
 #include "exprsyms.h"
-#include "sym/expr_standin.h"
+#include "sym/expr.h"
 #include "sym/calllist.h"
 #include "sym/disasm.h"
 #include "sym/modtable.h"
@@ -166,17 +166,15 @@ int EvaluateCondition(CompiledExprRec* rec, const RegSetRec& regs, std::string* 
   uint16_t built = 0;
   CallList::Build(t, &built);
   ScopeAt(regs.eip);
-  ValueRec v;
+  ValueFmt::ValueRec v;
   bool ok = false;
-  Expr::Evaluate(rec, &v, &ok);
+  Expr::Evaluate(rec, &ok, &v);
   if (!ok) {
     *error = ExprMachine::ErrorText();
     if (error->empty()) *error = "evaluation failed";
     return -1;
   }
-  for (uint8_t b : v.bytes)
-    if (b) return 1;
-  return v.pointer.offset != 0 ? 1 : 0;
+  return Expr::Truth(v) ? 1 : 0;
 }
 }  // namespace
 

@@ -7,6 +7,8 @@
 #include "childwin.h"
 #include "datawin.h"
 #include "dbg/kernel.h"
+#include "dbg/stores.h"
+#include "dbg/win32dbg.h"
 #include "dbg/viewmgr.h"
 #include "exprprompt.h"
 #include "exprsyms.h"
@@ -15,7 +17,8 @@
 #include "dbgtext.h"
 #include "exprmachine.h"
 #include "modcmd.h"
-#include "sym/expr_standin.h"
+#include "sym/expr.h"
+#include "sym/calllist.h"
 #include "sym/typeinfo.h"
 #include "sym/valuefmt.h"
 #include "viewhost.h"
@@ -24,7 +27,6 @@
 namespace atrium {
 namespace {
 int g_elLastMessage = 0;
-int g_elSyntax = 0;
 uint32_t g_elScope = 0;
 
 // The input box's answer, character by character, then 13 (OK) or 27 (Cancel).
@@ -80,31 +82,28 @@ bool Expr::Compile(const std::string& text, Compiled& out) {
 
 bool Expr::Evaluate(const Compiled& expr, Value& out) {
   if (!expr.record) return false;
-  ValueRec v;
+  ValueFmt::ValueRec v;
   bool ok = false;
-  ::Expr::Evaluate(expr.record.get(), &v, &ok);
+  ::Expr::Evaluate(expr.record.get(), &ok, &v);
   if (!ok) return false;
   out = Value{};
-  out.typeKind = v.kind;
+  out.typeKind = expr.record->resultType.kind;
   out.resolvedKind = expr.resolvedKind;
-  out.number = uint32_t(v.bytes[0]) | uint32_t(v.bytes[1]) << 8 | uint32_t(v.bytes[2]) << 16 | uint32_t(v.bytes[3]) << 24;
-  out.pointer = v.pointer;
+  switch (v.valueClass) {
+    case 0: case 1: case 2: case 6: out.number = v.value; break;
+    default:
+      out.number = uint32_t(v.bytes[0]) | uint32_t(v.bytes[1]) << 8 | uint32_t(v.bytes[2]) << 16 |
+                   uint32_t(v.bytes[3]) << 24;
+      break;
+  }
+  out.pointer = v.valueClass == 19 || v.valueClass == 22 ? v.where : v.target;
   return true;
 }
 
-void Expr::UseC() {
-  g_elSyntax = 0;
-  ::Expr::UseC();
-}
-void Expr::UseModula2() {
-  g_elSyntax = 1;
-  ::Expr::UseModula2();
-}
-void Expr::UsePascal() {
-  g_elSyntax = 3;
-  ::Expr::UsePascal();
-}
-int Expr::Syntax() { return g_elSyntax; }
+void Expr::UseC() { ::Expr::UseC(); }
+void Expr::UseModula2() { ::Expr::UseModula2(); }
+void Expr::UsePascal() { ::Expr::UsePascal(); }
+int Expr::Syntax() { return ::Expr::Syntax(); }
 
 void ExprSyms::SetScope(uint32_t codeAddress) {
   g_elScope = codeAddress;
@@ -121,8 +120,18 @@ int Session::ExprLanguage() {
 }
 bool Session::SourceScope(uint32_t*) { return false; }
 uint32_t Session::FrameScope() {
-  const RegSetRec* r = dbg::ProgramLoaded ? TargetRegs::CurrentRegs() : nullptr;
-  return r ? r->eip : 0;
+  // the innermost entry of the call list built at the stop, else the current thread's registers
+  if (!dbg::ProgramLoaded) return 0;
+  uint16_t first = 65;
+  CallList::FirstIndex(&first);
+  if (first <= 64) {
+    dbg::TargetAddrRec code;
+    CallList::GetCodeAddr(first, &code);
+    if (code.offset) return code.offset;
+  }
+  RegSetRec r;
+  Kernel::GetRegisters(Threads::Current(), &r);
+  return r.eip;
 }
 dbg::TargetAddrRec Session::AddressContext() {
   return dbg::MakeAddr(ExprAddrKind == 3 ? dbg::AddrSegmented : dbg::AddrFlat, 0, 0);
@@ -137,26 +146,40 @@ void ErrorView::Report(int message) {
 }
 int ErrorView::LastMessage() { return g_elLastMessage; }
 
-std::string ExprEval::ValueText(const ::ValueRec& value) {
-  ValueFmt::ValueRec v;
-  TypeInfo::Classify(value.kind, &v.valueClass, &v.display);
-  v.value = uint32_t(value.bytes[0]) | uint32_t(value.bytes[1]) << 8 | uint32_t(value.bytes[2]) << 16 |
-            uint32_t(value.bytes[3]) << 24;
-  memcpy(v.bytes, value.bytes, sizeof value.bytes);
-  v.target = value.pointer;
-  v.where = value.at;
-  // an address result, or one that holds an address, is shown as the address
-  const uint8_t kind = value.kind;
-  if (kind == 29 || kind == 36 || kind == 9 || kind == 11 || kind == 21 || kind == 33) v.valueClass = 7, v.display = 2;
+std::string ExprEval::ValueText(const ::ValueFmt::ValueRec& value) {
+  ValueFmt::ValueRec v = value;
+  // a pointer or a procedure is shown as the address it holds
+  if (v.valueClass >= 7 && v.valueClass <= 9 || v.valueClass == 11) v.valueClass = 7, v.display = 2;
   std::string text;
   ValueFmt::FormatValue(v, 80, &text);
   const size_t lead = text.find_first_not_of(' ');
   return lead == std::string::npos ? std::string() : text.substr(lead);
 }
 
+namespace {
+// The evaluator reads the current thread's registers (register-relative locals, register
+// variables) from the thread table: the stopped thread's live registers go there first.
+void ElRefreshCurrentThread() {
+  if (Win32Dbg::CurrentThreadId() == 0) return;
+  RegSetRec* regs = nullptr;
+  FpuBlockRec* fpu = nullptr;
+  const uint16_t t = Threads::Current();
+  if (!Threads::GetThread(t, &regs) || !regs) return;
+  Threads::GetFpuBlock(t, &fpu);
+  RegSetRec live;
+  FpuBlockRec liveFpu;
+  if (regs->threadKey != Win32Dbg::CurrentThreadId() ||
+      !Win32Dbg::GetRegisters(Win32Dbg::CurrentProcessId(), Win32Dbg::CurrentThreadId(), &live, &liveFpu))
+    return;
+  *regs = live;
+  if (fpu) *fpu = liveFpu;
+}
+}  // namespace
+
 void ExprEval::Command() {
   static std::string last;
   if (!dbg::ProgramLoaded) return;
+  ElRefreshCurrentThread();
   std::string text;
   if (!Prompt::Ask(26, last, text) || text.empty()) return;
   last = text.substr(0, 80);
@@ -166,8 +189,8 @@ void ExprEval::Command() {
   ::Expr::Compile(int(last.size()) - 1, last.c_str(), &ok, &rec);
   std::string shown;
   if (ok && rec) {
-    ::ValueRec v;
-    ::Expr::Evaluate(rec, &v, &ok);
+    ValueFmt::ValueRec v;
+    ::Expr::Evaluate(rec, &ok, &v);
     if (ok) shown = ValueText(v);
     else shown = ExprMachine::ErrorText();
   } else {
@@ -180,6 +203,8 @@ void ExprEval::Command() {
     if (static_cast<unsigned char>(ch) >= 32) printable += ch;
   shown = printable;
   if (shown.empty()) shown = ok ? "(no value)" : "the expression cannot be evaluated";
+  // the debug output names what was evaluated and what it gave
+  OutputDebugStringA(("session: evaluated \"" + last + "\": \"" + shown + "\"\n").c_str());
   // the status line shows the custom message the request names
   DbgText::SetCustomMessage(int(shown.size()), shown.c_str());
   ::ViewMgr::RequestShowText(!ok, uint16_t(shown.size() - 1), shown.c_str());
@@ -203,8 +228,9 @@ static bool IndexValue(const std::string& text, int64_t* value, unsigned* size) 
   CompiledExprRec* rec = nullptr;
   bool ok = false;
   ::Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
-  ::ValueRec v;
-  if (ok && rec) ::Expr::Evaluate(rec, &v, &ok);
+  ValueFmt::ValueRec v;
+  if (ok && rec) ::Expr::Evaluate(rec, &ok, &v);
+  const uint8_t kind = rec ? rec->resultType.kind : 0;
   std::string error = ok ? std::string() : rec ? ExprMachine::ErrorText() : (::Expr::LastError() ? ::Expr::LastError() : "");
   if (rec) ::Expr::Free(&rec);
   if (!ok) {
@@ -217,14 +243,14 @@ static bool IndexValue(const std::string& text, int64_t* value, unsigned* size) 
     return false;
   }
   TypeInfo::TypeRef type;
-  type.kind = v.kind;
-  const bool integer = (v.kind >= 3 && v.kind <= 10) || v.kind == 20 || (v.kind >= 23 && v.kind <= 25) || v.kind == 32;
+  type.kind = kind;
+  const bool integer = (kind >= 3 && kind <= 10) || kind == 20 || (kind >= 23 && kind <= 25) || kind == 32;
   *size = integer ? std::min(TypeInfo::SizeOf(type), 8u) : 0;
   if (*size == 0) return true;
   uint64_t bits = 0;
   for (unsigned i = 0; i < *size; ++i) bits |= uint64_t(v.bytes[i]) << (8 * i);
   // the signed kinds extend their sign
-  const bool isSigned = v.kind == 4 || v.kind == 6 || v.kind == 8 || v.kind == 10;
+  const bool isSigned = kind == 4 || kind == 6 || kind == 8 || kind == 10;
   if (isSigned && *size < 8 && (bits >> (8 * *size - 1)) & 1) bits |= ~uint64_t(0) << (8 * *size);
   *value = int64_t(bits);
   return true;
@@ -251,13 +277,13 @@ void ExprLink::Install() {
   };
   modify.evaluate = [](ModCmd::Value* out) {
     if (!g_elModify) return false;
-    ::ValueRec v;
+    ValueFmt::ValueRec v;
     bool ok = false;
-    ::Expr::Evaluate(g_elModify, &v, &ok);
+    ::Expr::Evaluate(g_elModify, &ok, &v);
     if (!ok) return false;
-    out->kind = v.kind;
+    out->kind = g_elModify->resultType.kind;
     memcpy(out->bytes, v.bytes, sizeof out->bytes);
-    out->pointer = v.pointer;
+    out->pointer = v.valueClass == 19 || v.valueClass == 22 ? v.where : v.target;
     return true;
   };
   modify.release = ElFreeModify;

@@ -10,7 +10,9 @@
 #include "dbg/addr.h"
 
 struct CompiledExprRec;  // the debugger's compiled expression
-struct ValueRec;         // the value it evaluates to
+namespace ValueFmt {
+struct ValueRec;  // the value it evaluates to
+}
 
 namespace atrium {
 
@@ -90,7 +92,7 @@ namespace ExprEval {
 // and memory views are rebuilt. Nothing without a program or with the prompt cancelled.
 void Command();
 // The value of an evaluated result as the debugger's value texts write it.
-std::string ValueText(const ::ValueRec& value);
+std::string ValueText(const ::ValueFmt::ValueRec& value);
 }  // namespace ExprEval
 
 namespace ExprLink {

@@ -18,7 +18,8 @@
 #include "dbglink.h"
 #include "exprsyms.h"
 #include "exprtestkit.h"
-#include "sym/expr_standin.h"
+#include "sym/expr.h"
+#include "testvalue.h"
 #include "sym/fileio.h"
 #include "sym/modtable.h"
 #include "sym/progtypes_standin.h"
@@ -111,9 +112,9 @@ int main(int argc, char** argv) {
   long hits = 0;
   auto t0 = std::chrono::steady_clock::now();
   for (long i = 0; i < evaluations; ++i) {
-    ValueRec v;
+    exprtest::TestValue v;
     bool done = false;
-    Expr::Evaluate(rec, &v, &done);
+    exprtest::Evaluate(rec, &v, &done);
     hits += done && v.bytes[0];
   }
   double evalTime = EbSeconds(t0);

@@ -55,7 +55,7 @@
 #include "exprmachine.h"
 #include "realconv.h"
 #include "sym/calllist.h"
-#include "sym/expr_standin.h"
+#include "sym/expr.h"
 #include "sym/fileio.h"
 #include "sym/modtable.h"
 #include "sym/progtypes_standin.h"
@@ -463,16 +463,18 @@ void EtEval(const std::string& text, bool run) {
   ExecHooks::Calls().clear();
   et_refreshed.clear();
   DbgLink::Calls().clear();
-  ValueRec v;
+  ValueFmt::ValueRec v;
   bool ok = false;
-  Expr::Evaluate(rec, &v, &ok);
+  Expr::Evaluate(rec, &ok, &v);
   if (!ok) {
     std::cout << "  run error: " << ExprMachine::ErrorText() << "\n";
   } else {
+    // the value's bytes (a number, a real, a set), then the address it holds or stands at
+    const dbg::TargetAddrRec at = v.valueClass == 19 || v.valueClass == 22 ? v.where : v.target;
     std::string bytes;
-    for (uint8_t b : v.bytes) bytes += " " + EtHex(b, 2);
-    std::cout << "  value kind " << int(v.kind) << " bytes" << bytes << " pointer " << EtHex(v.pointer.segment, 4)
-              << ":" << EtHex(v.pointer.offset) << (v.invalid ? " invalid" : "") << "\n";
+    for (int i = 0; i < 10; ++i) bytes += " " + EtHex(v.bytes[i], 2);
+    std::cout << "  value kind " << int(rec->resultType.kind) << " bytes" << bytes << " pointer "
+              << EtHex(at.segment, 4) << ":" << EtHex(at.offset) << "\n";
   }
   EtReportRun(before);
   Expr::Free(&rec);
