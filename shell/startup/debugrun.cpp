@@ -349,6 +349,10 @@ void DrSetHost() {
                           },
                           send});
   ThreadWin::SetCommandSender(send);
+  DataWin::SetMethodSourceHost([](dbg::TargetAddrRec code) {
+    const ::Session::Where w = ::Session::PositionOf(code.offset);
+    return w.line && w.module && ModuleOpenFile(static_cast<DWORD>(DrKey(w.module, w.file)), nullptr, w.line, 0) != 0;
+  });
   ProcWin::SetHost({[](dbg::TargetAddrRec start) {
                       const ::Session::Where w = ::Session::PositionOf(start.offset);
                       return w.line && w.module && ModuleOpenFile(static_cast<DWORD>(DrKey(w.module, w.file)), nullptr, w.line, 0) != 0;

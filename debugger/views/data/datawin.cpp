@@ -78,6 +78,7 @@ struct DwState {
   std::function<void(unsigned id)> gotoView;
   DwFindState find;
   bool methods = false;  // records list their member functions
+  std::function<bool(dbg::TargetAddrRec code)> methodSource;
 };
 DwState dw;
 // The native state of the view being painted, rebuilt or commanded.
@@ -1002,6 +1003,30 @@ void ToggleCharPtrs() {
 }
 
 void SetGotoView(std::function<void(unsigned id)> go) { dw.gotoView = std::move(go); }
+
+void SourceOfMethod() {
+  constexpr uint16_t kErrorNotMethod = 83, kErrorNoMethodSource = 84;
+  ViewRec* v = DwCurrentDataView();
+  if (!v || v->lineCount == 0) return;
+  dn = &DwFor(*v);
+  DataTree::Node node;
+  if (!dn->tree.GetNode(v->currentLine, &node)) return;
+  ValueFmt::ValueRec value;
+  if (!node.pending && !node.rec.addrUnknown) ValueFmt::GetNodeValue(node.rec, v->currentLine, &value);
+  if (value.valueClass != 35) {
+    ViewMgr::RequestUpdate(true, kErrorNotMethod);
+    return;
+  }
+  // a method whose code was not found (its address unknown or zero) is inline
+  if (node.pending || node.rec.addrUnknown || value.invalid || node.rec.addr.offset == 0xFFFFFFFFu ||
+      (node.rec.addr.segment == 0 && node.rec.addr.offset == 0)) {
+    ViewMgr::RequestUpdate(true, kErrorInline);
+    return;
+  }
+  if (!dw.methodSource || !dw.methodSource(node.rec.addr)) ViewMgr::RequestUpdate(true, kErrorNoMethodSource);
+}
+
+void SetMethodSourceHost(std::function<bool(dbg::TargetAddrRec code)> open) { dw.methodSource = std::move(open); }
 
 void FindInScope() {
   ViewRec* v = DwCurrentDataView();

@@ -150,6 +150,11 @@ void ShowAddress();
 void ShowMemory();
 // The host's Goto View (the id of a view's Goto command: 212 the memory view).
 void SetGotoView(std::function<void(unsigned id)> go);
+// Source of Method: the current line's method opened at its source line through the host ("Not a
+// method" for any other line, "Cannot perform command on inline method" without code, "Method
+// source not found" when the host finds no line).
+void SourceOfMethod();
+void SetMethodSourceHost(std::function<bool(dbg::TargetAddrRec code)> open);
 void FindInScope();
 void FindInModules();
 void FindNext();

@@ -151,6 +151,7 @@ void InstallCommands() {
   ViewCmdTable::Install(kDataAddress, DataWin::ShowAddress);
   ViewCmdTable::Install(kDataMemory, DataWin::ShowMemory);
   ViewCmdTable::Install(kDataCharPtrs, DataWin::ToggleCharPtrs);
+  ViewCmdTable::Install(kDataMethodSource, DataWin::SourceOfMethod);
 }
 
 const RegSetRec* StopRegisters(RegSetRec* live) {

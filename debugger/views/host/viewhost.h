@@ -54,7 +54,7 @@ enum Code : int {
   kProcAssembly = 188, kProcAll = 189, kProcCurrentModule = 196, kProcAllModules = 197,
   kDataGraphic = 63, kDataSpecificIndex = 57, kDataMethods = 62, kDataTypeTransfer = 71, kDataOriginalType = 77,
   kDataFindInScope = 80, kDataFindInModules = 81, kDataFindNext = 82,
-  kDataVariableLevel = 60, kDataAddress = 65, kDataMemory = 64, kDataCharPtrs = 74,
+  kDataVariableLevel = 60, kDataAddress = 65, kDataMemory = 64, kDataCharPtrs = 74, kDataMethodSource = 66,
 };
 enum Op : int { kMemFirstFormat = 126, kMemModify = 140, kMemSetAddress = 142, kMemShowChild = 143 };
 }  // namespace DbgViews

@@ -467,6 +467,17 @@ TEST_F(DataViewKit, VariableLevelAddressAndMemory) {
   At(3, DataWin::ShowMemory);  // V::V
   EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(85), true));
   EXPECT_EQ(gone.size(), 1u);
+  // Source of Method: a method without code, and a line that is no method.
+  int opened = 0;
+  DataWin::SetMethodSourceHost([&](dbg::TargetAddrRec) { return ++opened, true; });
+  ViewMgr::ClearRequest();
+  At(3, DataWin::SourceOfMethod);
+  EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(85), true));
+  ViewMgr::ClearRequest();
+  At(1, DataWin::SourceOfMethod);
+  EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(83), true));
+  EXPECT_EQ(opened, 0);
+  DataWin::SetMethodSourceHost({});
   DataWin::ToggleMethods();
   DataWin::SetGotoView({});
 }
