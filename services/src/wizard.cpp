@@ -1024,6 +1024,8 @@ UINT_PTR CALLBACK AddFilesCDSubDlgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp
           return TRUE;
         }
       }
+      // A typed name makes Add the default button, as in the project's own file dialog.
+      if (id == kName && code == EN_CHANGE) svc::ProjectListCommand(page, id, code);
       if (id == kName || id == kTypes || id == kDrives || id == kDirList) return FALSE;
       return svc::ProjectListCommand(page, id, code);
     }

@@ -429,7 +429,7 @@ const Case kCases[] = {
     {"new_project", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, true, nullptr,
      "HELLO.MAK"},
     {"new_project_settings", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, true,
-     nullptr, "HELLO.MAK"},
+     "new_project_src", "HELLO.MAK"},
     {"java_build", "crest.IsJavaEdition=1;crest.IsLimitedEdition=1", 0, "svcpeer java HELLOJ", 0},
     {"java_debug", "crest.IsJavaEdition=1", 0, "svcpeer java HELLOJ package", 0},
     {"hello", "", 0, "svcpeer console HELLO", 0, nullptr, false, nullptr, "HELLO.EXE", "HELLO.MAK"},
