@@ -43,6 +43,13 @@ constexpr int kDefines = 625, kDefinesLabel = 628, kIncludes = 251, kIncludesLab
               kExcludesLabel = 289;
 constexpr int kLastStep = 3;
 constexpr UINT kRedrawPage = WM_APP + 0x52;
+// Posted to the wizard when the generator's window is gone: the wizard ends outside the message
+// that noticed it (a control's paint may be sending that one).
+constexpr UINT kGeneratorGone = WM_APP + 0x53;
+// While the generator runs the wizard looks for its window at this timer too, as nothing else may
+// come to the wizard once that window has gone.
+constexpr UINT_PTR kGeneratorTimer = 0x5EED;
+constexpr UINT kGeneratorCheckMs = 250;
 
 constexpr const char* kStepTexts[] = {"1. Name project", "2. Set project type", "3. Add files to project", "4. Initial settings"};
 constexpr const char* kHints[] = {
@@ -520,6 +527,7 @@ BOOL CALLBACK FindGeneratorWindow(HWND window, LPARAM found) {
 }
 
 void EndWizard(HWND wizard) {
+  KillTimer(wizard, kGeneratorTimer);
   SubDialogSwitch(Tabs(wizard), -1, Instance());
   EndModal(wizard);
   TabDialogEnd(wizard, 1);
@@ -532,7 +540,7 @@ void CheckGenerator(HWND wizard) {
   if (found) return;
   Trace("project wizard: the generator's window is gone");
   W.generatorRunning = false;
-  EndWizard(wizard);
+  PostMessageA(wizard, kGeneratorGone, 0, 0);
 }
 
 void ShowStep(HWND wizard, int step, bool post) {
@@ -587,6 +595,7 @@ void Finish(HWND wizard, WPARAM wp, LPARAM lp) {
   EnumChildWindows(wizard, DisableChild, 0);
   W.generatorRunning = StartGenerator(wizard) != 0;
   if (!W.generatorRunning) EndWizard(wizard);
+  else SetTimer(wizard, kGeneratorTimer, kGeneratorCheckMs, nullptr);
 }
 
 void Cancel(HWND wizard, WPARAM wp, LPARAM lp) {
@@ -735,6 +744,11 @@ INT_PTR CALLBACK PlanwrightSettingsDlgProc(HWND wizard, UINT msg, WPARAM wp, LPA
       }
       return TRUE;
     }
+    case kGeneratorGone:
+      if (Tabs(wizard)) EndWizard(wizard);
+      return TRUE;
+    case WM_TIMER:
+      return wp == kGeneratorTimer ? TRUE : FALSE;
     case WM_CLOSE:
       SendMessageA(wizard, WM_COMMAND, IDCANCEL, 0);
       return TRUE;

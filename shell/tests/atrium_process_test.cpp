@@ -463,6 +463,7 @@ const Case kCases[] = {
      "HELLO.MAK"},
     {"new_project_generator", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, false,
      nullptr, nullptr, "stand-in"},
+    {"new_project_sprout", "", 0, "close-generator", 0},
     {"new_project_no_generator", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, false,
      nullptr, nullptr, "missing"},
     {"new_project_settings", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, true,

@@ -1,20 +1,22 @@
 // A program that poses as the application generator for the tests of the New Project wizard's
 // generator path. Started by the wizard, it writes the arguments it received into "generator.txt"
 // in its current folder (one a line, the program's name left out), shows a top-level window of an
-// "Afx:" class titled "Seedwright" and, once it is idle, destroys that window and ends. After its
-// window is gone it asks the environment for the About box (command 108), by which a script sees
-// that the generator has ended.
+// "Afx:" class titled "Seedwright" and, a moment later, destroys that window. Once the wizard
+// ("Planwright") has ended it asks the environment for the About box (command 108), by which a
+// script sees that, and ends.
 #include <windows.h>
 
 #include <string>
 
 namespace {
 
-constexpr UINT kEnd = WM_APP + 1;
+// How long the window stays: the program waits for input meanwhile, as the wizard waits for that.
+constexpr UINT kShownMs = 300;
 
 LRESULT CALLBACK GeneratorProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case kEnd:
+    case WM_TIMER:
+      KillTimer(window, 1);
       DestroyWindow(window);
       return 0;
     case WM_DESTROY:
@@ -51,12 +53,15 @@ int main(int argc, char** argv) {
                               wc.hInstance, nullptr);
   if (!window) return 6;
   ShowWindow(window, SW_SHOWNORMAL);
-  PostMessageA(window, kEnd, 0, 0);
+  SetTimer(window, 1, kShownMs, nullptr);
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+  // The wizard ends once it sees the window gone; the bound only keeps a broken wizard from
+  // hanging the test.
+  for (int tries = 0; tries < 3000 && FindWindowA(nullptr, "Planwright"); ++tries) Sleep(20);
   if (HWND environment = FindWindowA("Peerline Dbgr Class", nullptr)) PostMessageA(environment, WM_COMMAND, 108, 0);
   return 0;
 }
