@@ -74,6 +74,7 @@ struct Wizard {
   bool nameIsPattern = false;
   bool useGenerator = false;
   bool generatorRunning = false;
+  HBITMAP logo = nullptr;  // loaded at the first paint, deleted when the wizard closes
   DWORD generatorProcess = 0;
   int itemHeight = 0;
   char nameFilter[1025] = "";
@@ -630,6 +631,22 @@ void PaintHint(HWND wizard) {
     SelectObject(dc, font);
     SetBkMode(dc, mode);
   }
+  // The logo at its own size, 12 pixels below the step list.
+  if (!W.logo) W.logo = static_cast<HBITMAP>(LoadImageA(Instance(), "PRJLOGO", IMAGE_BITMAP, 0, 0, 0));
+  if (W.logo) {
+    BITMAP bm{};
+    GetObjectA(W.logo, sizeof bm, &bm);
+    RECT list;
+    GetWindowRect(GetDlgItem(wizard, kSteps), &list);
+    POINT at{list.left, list.bottom + 12};
+    ScreenToClient(wizard, &at);
+    if (HDC memory = CreateCompatibleDC(dc)) {
+      HGDIOBJ old = SelectObject(memory, W.logo);
+      BitBlt(dc, at.x, at.y, bm.bmWidth, bm.bmHeight, memory, 0, 0, SRCCOPY);
+      SelectObject(memory, old);
+      DeleteDC(memory);
+    }
+  }
   EndPaint(wizard, &ps);
 }
 
@@ -759,6 +776,8 @@ INT_PTR CALLBACK PlanwrightSettingsDlgProc(HWND wizard, UINT msg, WPARAM wp, LPA
       std::free(W.allOpt);
       W.allOpt = nullptr;
       SetWindowLongPtrA(wizard, DWLP_USER, 0);
+      if (W.logo) DeleteObject(W.logo);
+      W.logo = nullptr;
       W.window = nullptr;
       SetMultiDialogDone();
       return FALSE;
