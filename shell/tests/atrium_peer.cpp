@@ -39,6 +39,15 @@ HWND FindEnvironment() {
   return nullptr;
 }
 
+// Waits until the application generator's window ("Seedwright") is shown; null at `end`.
+HWND GeneratorWindow(std::chrono::steady_clock::time_point end) {
+  while (std::chrono::steady_clock::now() < end) {
+    if (HWND w = FindWindowA(nullptr, "Seedwright"); w && IsWindowVisible(w)) return w;
+    Sleep(20);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,11 +80,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "wait") == 0) return 0;
   if (std::strcmp(argv[1], "wizard-window") == 0) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    HWND wizard = nullptr;
-    while (!wizard && std::chrono::steady_clock::now() < end) {
-      if (HWND w = FindWindowA(nullptr, "Seedwright"); w && IsWindowVisible(w)) wizard = w;
-      Sleep(20);
-    }
+    HWND wizard = GeneratorWindow(end);
     if (!wizard) return 3;
     PostMessageA(main, WM_COMMAND, 108, 0);
     while (IsWindow(main) && std::chrono::steady_clock::now() < end) Sleep(20);
@@ -85,11 +90,7 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(argv[1], "close-generator") == 0) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    HWND generator = nullptr;
-    while (!generator && std::chrono::steady_clock::now() < end) {
-      if (HWND w = FindWindowA(nullptr, "Seedwright"); w && IsWindowVisible(w)) generator = w;
-      Sleep(20);
-    }
+    HWND generator = GeneratorWindow(end);
     if (!generator) return 3;
     PostMessageA(generator, WM_CLOSE, 0, 0);
     while (IsWindow(generator) && std::chrono::steady_clock::now() < end) Sleep(20);
