@@ -65,6 +65,14 @@ TEST(SproutWizard, AProjectNameInAFolderThatIsNotThereIsIgnored) {
   pftest::ExpectGolden(transcript, std::string(SPROUT_TESTDATA) + "/wizard/command_line.transcript");
 }
 
+TEST(SproutWizard, AProjectNameInAFolderWithABlankIsTaken) {
+  pftest::TempDir dir;
+  dir.mkdir("my work");
+  std::string transcript;
+  RunWizard(dir, "folder_with_blank", {"/PROJECTNAME:" + dir.win("my work\\Hello")}, &transcript);
+  pftest::ExpectGolden(transcript, std::string(SPROUT_TESTDATA) + "/wizard/folder_with_blank.transcript");
+}
+
 // The receiver stands in for the environment's main window.
 TEST(SproutWizard, AFileRenamedOnPage5IsTheFileGeneratedInANewFolder) {
   pftest::TempDir dir;

@@ -358,6 +358,7 @@ LRESULT PrivateMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         ShowWindow(hwnd, SW_SHOWNORMAL);
         UPDATECURRENTPROJECT(0x1CD);
         UPDATEPROJECT();
+        SETREBUILDRECOMMENDED(0);
         return 1;
       }
       if (lp == 0) return 1;

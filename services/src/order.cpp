@@ -195,8 +195,12 @@ void WriteSteps(HWND dialog) {
   for (const Step& s : kSteps) {
     HWND list = Item(dialog, s.list);
     for (LRESULT i = 0, n = Count(list); i < n; ++i)
-      if (EntryText(list, i, &name)) SETMAKESTEP(name.c_str(), s.first + static_cast<int>(i));
+      if (EntryText(list, i, &name)) {
+        svc::Trace("build order: SETMAKESTEP(\"%s\", %d)", name.c_str(), s.first + static_cast<int>(i));
+        SETMAKESTEP(name.c_str(), s.first + static_cast<int>(i));
+      }
   }
+  svc::Trace("build order: UPDATECURRENTPROJECT(8)");
   UPDATECURRENTPROJECT(8);
 }
 

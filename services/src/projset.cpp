@@ -386,20 +386,22 @@ void ProjectSteps(unsigned flags, const ApplyHooks& hooks, bool* regenerate) {
   }
   if (flags & 0x3E0000u) {  // step 10: the Directories page
     hooks.update(0x10);
-    auto rebuildNow = [&] {
+    // Which directories changed decides whether rebuilding every file is recommended.
+    auto rebuildNow = [&](int recommended) {
       hooks.update(5);
       hooks.regenerate();
       regenerateNow = false;
+      if (recommended >= 0 && hooks.rebuildRecommended) hooks.rebuildRecommended(recommended);
     };
     if (flags & 0x80000u) {
       hooks.update(0x124);
       regenerateNow = true;
     }
-    if ((flags & 0x40000u) && !(flags & 0xA0000u)) rebuildNow();
+    if ((flags & 0x40000u) && !(flags & 0xA0000u)) rebuildNow(0);
     if (flags & 0x260000u) {
       if (hooks.browserIncludes) hooks.browserIncludes();
-      if (flags & 0x20000u) rebuildNow();
-      if (flags & 0x40000u) rebuildNow();
+      if (flags & 0x20000u) rebuildNow(1);
+      if (flags & 0x40000u) rebuildNow(-1);
     }
     hooks.querySave();
   }
@@ -447,6 +449,7 @@ ApplyHooks ProjectHooks() {
   h.update = [](unsigned bits) { UPDATECURRENTPROJECT(bits); };
   h.querySave = [] { QUERYSAVEIDEOPTIONS(); };
   h.regenerate = [] { UPDATEPROJECT(); };
+  h.rebuildRecommended = [](int flag) { SETREBUILDRECOMMENDED(flag); };
   h.freeDeps = [] {
     if (!(roster::Options().current->opt.make.makeFlags & 1u)) FREEDEPS();
   };

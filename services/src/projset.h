@@ -75,6 +75,7 @@ struct ApplyHooks {
   std::function<void()> browserIncludes;  // the source browser told the new include settings
   std::function<void()> searchPath;       // the search path handed to the source browser
   std::function<void()> imports, exports;  // the dialog's DEF lines handed to the project
+  std::function<void(int)> rebuildRecommended;  // the project's rebuild recommendation set (optional)
 };
 // Applies the pages' change flags in the table's order; answers the flags applied (with the
 // switched-set bits added), 0 when nothing was applied.

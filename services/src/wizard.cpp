@@ -43,6 +43,13 @@ constexpr int kDefines = 625, kDefinesLabel = 628, kIncludes = 251, kIncludesLab
               kExcludesLabel = 289;
 constexpr int kLastStep = 3;
 constexpr UINT kRedrawPage = WM_APP + 0x52;
+// Posted to the wizard when the generator's window is gone: the wizard ends outside the message
+// that noticed it (a control's paint may be sending that one).
+constexpr UINT kGeneratorGone = WM_APP + 0x53;
+// While the generator runs the wizard looks for its window at this timer too, as nothing else may
+// come to the wizard once that window has gone.
+constexpr UINT_PTR kGeneratorTimer = 0x5EED;
+constexpr UINT kGeneratorCheckMs = 250;
 
 constexpr const char* kStepTexts[] = {"1. Name project", "2. Set project type", "3. Add files to project", "4. Initial settings"};
 constexpr const char* kHints[] = {
@@ -67,6 +74,7 @@ struct Wizard {
   bool nameIsPattern = false;
   bool useGenerator = false;
   bool generatorRunning = false;
+  HBITMAP logo = nullptr;  // loaded at the first paint, deleted when the wizard closes
   DWORD generatorProcess = 0;
   int itemHeight = 0;
   char nameFilter[1025] = "";
@@ -520,6 +528,7 @@ BOOL CALLBACK FindGeneratorWindow(HWND window, LPARAM found) {
 }
 
 void EndWizard(HWND wizard) {
+  KillTimer(wizard, kGeneratorTimer);
   SubDialogSwitch(Tabs(wizard), -1, Instance());
   EndModal(wizard);
   TabDialogEnd(wizard, 1);
@@ -532,7 +541,7 @@ void CheckGenerator(HWND wizard) {
   if (found) return;
   Trace("project wizard: the generator's window is gone");
   W.generatorRunning = false;
-  EndWizard(wizard);
+  PostMessageA(wizard, kGeneratorGone, 0, 0);
 }
 
 void ShowStep(HWND wizard, int step, bool post) {
@@ -587,6 +596,7 @@ void Finish(HWND wizard, WPARAM wp, LPARAM lp) {
   EnumChildWindows(wizard, DisableChild, 0);
   W.generatorRunning = StartGenerator(wizard) != 0;
   if (!W.generatorRunning) EndWizard(wizard);
+  else SetTimer(wizard, kGeneratorTimer, kGeneratorCheckMs, nullptr);
 }
 
 void Cancel(HWND wizard, WPARAM wp, LPARAM lp) {
@@ -620,6 +630,22 @@ void PaintHint(HWND wizard) {
     TextOutA(dc, p.x, p.y, hint, static_cast<int>(std::strlen(hint)));
     SelectObject(dc, font);
     SetBkMode(dc, mode);
+  }
+  // The logo at its own size, 12 pixels below the step list.
+  if (!W.logo) W.logo = static_cast<HBITMAP>(LoadImageA(Instance(), "PRJLOGO", IMAGE_BITMAP, 0, 0, 0));
+  if (W.logo) {
+    BITMAP bm{};
+    GetObjectA(W.logo, sizeof bm, &bm);
+    RECT list;
+    GetWindowRect(GetDlgItem(wizard, kSteps), &list);
+    POINT at{list.left, list.bottom + 12};
+    ScreenToClient(wizard, &at);
+    if (HDC memory = CreateCompatibleDC(dc)) {
+      HGDIOBJ old = SelectObject(memory, W.logo);
+      BitBlt(dc, at.x, at.y, bm.bmWidth, bm.bmHeight, memory, 0, 0, SRCCOPY);
+      SelectObject(memory, old);
+      DeleteDC(memory);
+    }
   }
   EndPaint(wizard, &ps);
 }
@@ -735,6 +761,11 @@ INT_PTR CALLBACK PlanwrightSettingsDlgProc(HWND wizard, UINT msg, WPARAM wp, LPA
       }
       return TRUE;
     }
+    case kGeneratorGone:
+      if (Tabs(wizard)) EndWizard(wizard);
+      return TRUE;
+    case WM_TIMER:
+      return wp == kGeneratorTimer ? TRUE : FALSE;
     case WM_CLOSE:
       SendMessageA(wizard, WM_COMMAND, IDCANCEL, 0);
       return TRUE;
@@ -745,6 +776,8 @@ INT_PTR CALLBACK PlanwrightSettingsDlgProc(HWND wizard, UINT msg, WPARAM wp, LPA
       std::free(W.allOpt);
       W.allOpt = nullptr;
       SetWindowLongPtrA(wizard, DWLP_USER, 0);
+      if (W.logo) DeleteObject(W.logo);
+      W.logo = nullptr;
       W.window = nullptr;
       SetMultiDialogDone();
       return FALSE;
@@ -1024,6 +1057,8 @@ UINT_PTR CALLBACK AddFilesCDSubDlgProc(HWND page, UINT msg, WPARAM wp, LPARAM lp
           return TRUE;
         }
       }
+      // A typed name makes Add the default button, as in the project's own file dialog.
+      if (id == kName && code == EN_CHANGE) svc::ProjectListCommand(page, id, code);
       if (id == kName || id == kTypes || id == kDrives || id == kDirList) return FALSE;
       return svc::ProjectListCommand(page, id, code);
     }

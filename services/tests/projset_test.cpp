@@ -37,6 +37,7 @@ struct Calls {
     };
     h.querySave = [this] { log.push_back("save"); };
     h.regenerate = [this] { log.push_back("regenerate"); };
+    h.rebuildRecommended = [this](int flag) { log.push_back("rebuild recommended " + std::to_string(flag)); };
     h.menus = [this](int step) { log.push_back("menus " + std::to_string(step)); };
     h.refresh = [this] { log.push_back("refresh"); };
     return h;
@@ -74,7 +75,13 @@ TEST(ProjectSettingsApply, CallsInTableOrderPerFlag) {
       {0x800, false, "commit, update 0x40, update 0x10, save, regenerate, save, menus 19", 0x800},      // The make pages; the Directories page: a compiler output directory, an include directory.
       {0x3000, false, "commit, update 0x14, update 0x10, save, regenerate, save, menus 19", 0x3000},
       {0x80000, false, "commit, update 0x10, update 0x124, save, regenerate, save, menus 19", 0x80000},
-      {0x20000, false, "commit, update 0x10, update 0x5, regenerate, save, menus 19", 0x20000},
+      {0x20000, false, "commit, update 0x10, update 0x5, regenerate, rebuild recommended 1, save, menus 19", 0x20000},
+      // A directory change of bit 0x40000 alone regenerates and recommends no rebuild; beside an
+      // include directory the rebuild stays recommended.
+      {0x40000, false, "commit, update 0x10, update 0x5, regenerate, rebuild recommended 0, update 0x5, regenerate, save, menus 19",
+       0x40000},
+      {0x60000, false,
+       "commit, update 0x10, update 0x5, regenerate, rebuild recommended 1, update 0x5, regenerate, save, menus 19", 0x60000},
   };
   for (const Case& c : cases) {
     svc::projset::ResetForTests();

@@ -12,6 +12,9 @@
 //   wizard-window  waits for the application generator's window ("Seedwright", started from the
 //               Tools menu), asks for the About box, and closes the generator once the
 //               environment has ended.
+//   close-generator  waits for the application generator's window ("Seedwright", started by the
+//               New Project wizard), closes it and, once the wizard has ended, asks for the About
+//               box.
 //   args FILE ...  writes each further argument on a line of its own into FILE (a Windows path),
 //               as a tool started from the Tools menu received them.
 #include <string>
@@ -31,6 +34,15 @@ HWND FindEnvironment() {
   while (std::chrono::steady_clock::now() < end) {
     // Shown only once its creation (and the editor's start inside it) is over.
     if (HWND w = FindWindowA("Peerline Dbgr Class", nullptr); w && IsWindowVisible(w)) return w;
+    Sleep(20);
+  }
+  return nullptr;
+}
+
+// Waits until the application generator's window ("Seedwright") is shown; null at `end`.
+HWND GeneratorWindow(std::chrono::steady_clock::time_point end) {
+  while (std::chrono::steady_clock::now() < end) {
+    if (HWND w = FindWindowA(nullptr, "Seedwright"); w && IsWindowVisible(w)) return w;
     Sleep(20);
   }
   return nullptr;
@@ -68,17 +80,24 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "wait") == 0) return 0;
   if (std::strcmp(argv[1], "wizard-window") == 0) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    HWND wizard = nullptr;
-    while (!wizard && std::chrono::steady_clock::now() < end) {
-      if (HWND w = FindWindowA(nullptr, "Seedwright"); w && IsWindowVisible(w)) wizard = w;
-      Sleep(20);
-    }
+    HWND wizard = GeneratorWindow(end);
     if (!wizard) return 3;
     PostMessageA(main, WM_COMMAND, 108, 0);
     while (IsWindow(main) && std::chrono::steady_clock::now() < end) Sleep(20);
     PostMessageA(wizard, WM_CLOSE, 0, 0);
     while (IsWindow(wizard) && std::chrono::steady_clock::now() < end) Sleep(20);
     return IsWindow(wizard) ? 1 : 0;
+  }
+  if (std::strcmp(argv[1], "close-generator") == 0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    HWND generator = GeneratorWindow(end);
+    if (!generator) return 3;
+    PostMessageA(generator, WM_CLOSE, 0, 0);
+    while (IsWindow(generator) && std::chrono::steady_clock::now() < end) Sleep(20);
+    // The New Project wizard ends once it has seen the generator's window gone.
+    while (FindWindowA(nullptr, "Planwright") && std::chrono::steady_clock::now() < end) Sleep(20);
+    PostMessageA(main, WM_COMMAND, 108, 0);
+    return IsWindow(generator) ? 1 : 0;
   }
   if (std::strcmp(argv[1], "about") == 0) {
     PostMessageA(main, WM_COMMAND, 108, 0);

@@ -75,7 +75,34 @@ struct Case {
   // A makefile the session wrote, whose commands tinker lists without running them ("/a /n") after
   // the session, appended to the transcript: what a build from the makefile would run.
   const char* makefileListed = nullptr;
+  // "stand-in": the program runs from a private copy of the programs' folder in the run's folder,
+  // where the application generator beside the services library is the tests' program posing as
+  // it (what that program received is appended to the transcript); "missing": the copy has none.
+  const char* generator = nullptr;
 };
+
+// The programs' folder again in `dir`: the main program itself (linked, or copied), so that the
+// libraries are looked for beside it, every other entry of the folder linked, the editor's settings
+// file left out and "sprout" the program posing as the generator (or none). The main program's path
+// there.
+std::string PrivateProgramFolder(const std::string& dir, bool withGenerator) {
+  const std::string program = ATRIUM_PATH;
+  const std::string bin = program.substr(0, program.rfind('/'));
+  const std::string main = dir + "/" + program.substr(program.rfind('/') + 1);
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return std::string();
+  std::filesystem::create_hard_link(program, main, ec);
+  if (ec && !std::filesystem::copy_file(program, main, ec)) return std::string();
+  for (const auto& e : std::filesystem::directory_iterator(bin, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name == "quill.ini" || name == "sprout" || e.path() == std::filesystem::path(program)) continue;
+    std::filesystem::create_symlink(e.path(), std::filesystem::path(dir) / name, ec);
+    if (ec) return std::string();
+  }
+  if (withGenerator) std::filesystem::create_symlink(GENERATOR_FAKE_PATH, dir + "/sprout", ec);
+  return ec ? std::string() : main;
+}
 
 
 // A configuration file made from the default one beside the program whose first workspace shows
@@ -209,7 +236,12 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
   std::vector<std::pair<std::string, std::string>> env = {{"PF_HOME", dir.host("home")},
                                                           {"ATRIUM_STANDIN", c.answers},
                                                           {"PF_DEBUG_OUTPUT", "stderr"}};
-  std::vector<std::string> runArgs = {PFRUN_PATH, "--script", script, "--transcript", transcript, "--timeout", "30000", "--", ATRIUM_PATH};
+  std::string started = ATRIUM_PATH;
+  if (c.generator) {
+    started = PrivateProgramFolder(dir.host("programs"), std::string(c.generator) == "stand-in");
+    ASSERT_FALSE(started.empty()) << "no private copy of the programs' folder";
+  }
+  std::vector<std::string> runArgs = {PFRUN_PATH, "--script", script, "--transcript", transcript, "--timeout", "30000", "--", started};
   if (c.programArgs) {
     std::istringstream words(c.programArgs);
     for (std::string w; words >> w;) runArgs.push_back(w);
@@ -295,6 +327,7 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
   }
   std::string got = shown + "-- calls --\n" + ShellLines(ReadFile(dir.host("stderr.txt"))) + listed;
   if (c.peer && std::string(c.peer).rfind("sprout ", 0) == 0) got += "-- wizard --\n" + ReadFile(dir.host("wizard.txt"));
+  if (c.generator && std::string(c.generator) == "stand-in") got += "-- generator's arguments --\n" + ReadFile(dir.host("generator.txt"));
   if (c.restart) {
     // The program started again: what the first run kept (configuration, INI files) is read back.
     const std::string again = std::string(GOLDEN_DIR) + "/" + c.restart + ".pfs";
@@ -440,8 +473,13 @@ const Case kCases[] = {
     {"project_settings_readonly", "", 0, "svcpeer open DEMO readonly", 0},
     {"new_project", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, true, nullptr,
      "HELLO.MAK"},
+    {"new_project_generator", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, false,
+     nullptr, nullptr, "stand-in"},
+    {"new_project_sprout", "", 0, "close-generator", 0},
+    {"new_project_no_generator", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, false,
+     nullptr, nullptr, "missing"},
     {"new_project_settings", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, true,
-     nullptr, "HELLO.MAK"},
+     "new_project_src", "HELLO.MAK"},
     {"java_build", "crest.IsJavaEdition=1;crest.IsLimitedEdition=1", 0, "svcpeer java HELLOJ", 0},
     {"java_debug", "crest.IsJavaEdition=1", 0, "svcpeer java HELLOJ package", 0},
     {"hello", "", 0, "svcpeer console HELLO", 0, nullptr, false, nullptr, "HELLO.EXE", "HELLO.MAK"},

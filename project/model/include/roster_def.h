@@ -26,6 +26,9 @@ PFAPI int getDefFileError(void);
 PFAPI void setDefFileError(int error);
 PFAPI int DEFFILEFOUND(void);
 PFAPI void SETDEFFILEFOUND(int found);
+// Whether rebuilding every file is recommended (options changed that invalidate the objects).
+PFAPI int GETREBUILDRECOMMENDED(void);
+PFAPI void SETREBUILDRECOMMENDED(int flag);
 PF_END_C
 
 namespace roster {

@@ -18,6 +18,7 @@
 
 namespace project {
 extern std::string g_prjPath, g_optionFile, g_defFile, g_dpdFile;
+extern int g_rebuildRecommended;
 extern int g_status;
 std::string Joined(const char* ext);
 bool WriteOwnProjectFile();
@@ -158,6 +159,7 @@ int CANCELCURRENTPROJECT(int) {
   roster::ClearPendingUpdate(~0u);
   SETDEFFILEFOUND(0);
   setDefFileError(0);
+  project::g_rebuildRecommended = 0;
   FREEDEPS();
   FREEDEFIMPLIST();
   FREEDEFEXPLIST();
@@ -254,6 +256,7 @@ int LOADPROJECT(char* path, int flag) {
   roster::ClearPendingUpdate(~0u);
   roster::SetProjectFile(full);
   project::g_prjPath = full;
+  project::g_rebuildRecommended = 0;
   project::g_defFile = project::Joined(".DEF");
   project::g_dpdFile = project::Joined(".DPD");
   CProjectmDoc* doc = roster::CreateProjectDocument();
@@ -323,6 +326,7 @@ void changeProject(const char* path) {
     roster::ShowBox("Bootstrap project from makefile?", nullptr, MB_OKCANCEL | MB_ICONQUESTION | MB_TASKMODAL);
   roster::SetProjectFile(full);
   project::g_prjPath = full;
+  project::g_rebuildRecommended = 0;
   roster::PrjFileReader r(p.c_str());
   bool open = r.ReadHeader();
   roster::SetProjectOpen(open);
@@ -355,6 +359,8 @@ void changeProject(const char* path) {
     }
   }
   roster::StatusText("", 1);
+  // The writes of the load itself recommend no rebuild.
+  project::g_rebuildRecommended = 0;
   if (!open) roster::StatusText("Project load error", 3);
   roster::BuildCommands(open ? 1 : 0, 1);
   // The build commands: Arguments is grayed for DLLs and projects that are not buildable,

@@ -20,6 +20,7 @@
 
 namespace project {
 std::string g_prjPath, g_optionFile, g_defFile, g_dpdFile;
+int g_rebuildRecommended = 0;
 int g_status = 0;
 std::vector<std::string> g_written;
 
@@ -197,6 +198,8 @@ int CREATENEWPROJECT(char* path, int askOverwrite, int noDialog, int fromTool, i
     }
   }
   if (!quiet) UPDATEPROJECT();
+  // The writes of the new project itself recommend no rebuild.
+  project::g_rebuildRecommended = 0;
   roster::StatusText(("Project \"" + std::string(name) + "\" created").c_str(), 1);
   UPDATEPILVOINCLUDES();
   SendParserTarget();
@@ -249,6 +252,9 @@ int ADDPROJECTFILE(const char* name) {
   return 1;
 }
 
+int GETREBUILDRECOMMENDED(void) { return project::g_rebuildRecommended; }
+void SETREBUILDRECOMMENDED(int flag) { project::g_rebuildRecommended = flag; }
+
 int NEEDTOUPDATEPROJECT(void) { return roster::PendingUpdate() != 0 ? 1 : 0; }
 int GETPROJECTSTATUS(void) { return roster::ProjectOpen() ? project::g_status : 0; }
 
@@ -275,6 +281,8 @@ int UPDATEPROJECT(void) {
     roster::StatusText("Generating DEF file...", 1);
     if ((wrote[kDef] = roster::WriteModuleDefinitionFile(project::g_defFile.c_str()))) record(project::g_defFile);
   }
+  // A makefile regenerated for options that invalidate the objects recommends rebuilding them.
+  if ((bits & 0x004) && (bits & (0x010 | ~0x3FFu))) project::g_rebuildRecommended = 1;
   if (need[kOpn] && (wrote[kOpn] = roster::SaveOptionFile(project::g_optionFile.c_str()))) record(project::g_optionFile);
   if (need[kPrj]) {
     if ((wrote[kPrj] = project::WriteOwnProjectFile())) record(project::g_prjPath);

@@ -464,6 +464,33 @@ TEST_F(Project, AFileThatCannotBeWrittenKeepsItsUpdateDue) {
   EXPECT_EQ(NEEDTOUPDATEPROJECT(), 0);
 }
 
+TEST_F(Project, AMakefileRegeneratedForOptionsThatInvalidateTheObjectsRecommendsARebuild) {
+  Write("A.CPP", "");
+  ASSERT_TRUE(Create(PTNTEXE));
+  ADDPROJECTFILE("A.CPP");
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  EXPECT_EQ(GETREBUILDRECOMMENDED(), 0) << "creating and adding recommend no rebuild";
+  const struct {
+    unsigned bits;
+    int recommended;
+  } cases[] = {{0x004, 0}, {0x010, 0}, {0x008 | 0x040, 0}, {0x004 | 0x010, 1}, {0x004 | 0x400, 1}, {0x004 | 0x1000, 1}};
+  for (const auto& c : cases) {
+    SETREBUILDRECOMMENDED(0);
+    UPDATECURRENTPROJECT(c.bits);
+    EXPECT_EQ(UPDATEPROJECT(), 1) << std::hex << c.bits;
+    EXPECT_EQ(GETREBUILDRECOMMENDED(), c.recommended) << std::hex << c.bits;
+  }
+  // The recommendation belongs to the open project: loading it again starts without one.
+  SETREBUILDRECOMMENDED(1);
+  ASSERT_EQ(CLOSECURRENTPROJECT(0), 1);
+  char path[MAX_PATH] = "P";
+  ASSERT_EQ(LOADPROJECT(path, 0), 1);
+  EXPECT_EQ(GETREBUILDRECOMMENDED(), 0);
+  SETREBUILDRECOMMENDED(1);
+  CANCELCURRENTPROJECT(0);
+  EXPECT_EQ(GETREBUILDRECOMMENDED(), 0);
+}
+
 TEST_F(Project, ALoadedProjectHasItsMembersAndNothingDue) {
   Write("A.CPP", "");
   Write("B.CPP", "");

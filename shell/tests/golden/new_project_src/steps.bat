@@ -1,0 +1,2 @@
+@echo off
+echo The sources are built.
