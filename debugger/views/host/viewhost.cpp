@@ -11,6 +11,7 @@
 #include "datawin.h"
 #include "threadwin.h"
 #include "procwin.h"
+#include "modwin.h"
 #include "logwin.h"
 #include "traceview.h"
 #include "memwin.h"
@@ -185,6 +186,7 @@ void AfterEnd() {
 void Init() {
   DbgText::Init();
   ViewKinds::SetSetup(2, LogWin::Setup);
+  ViewKinds::SetSetup(3, ModWin::Setup);
   ViewKinds::SetSetup(4, CallWin::Setup);
   ViewKinds::SetSetup(5, DataWin::Setup);
   ViewKinds::SetSetup(7, MemWin::Setup);

@@ -62,15 +62,7 @@ struct CallViewKit : ::testing::Test {
     ProcWin::SetHost({});
     ViewKinds::Reset();
   }
-  ViewRec* Open(int kind) {
-    views.push_back(std::make_unique<ViewRec>());
-    ViewRec* v = views.back().get();
-    v->kind = kind;
-    ViewKinds::CreateView(v);
-    ViewKinds::SetCurrentView(v);
-    v->redraw(*v);
-    return v;
-  }
+  ViewRec* Open(int kind) { return kitsession::OpenView(views, kind); }
   // Stops at a line and lets the views follow the stop.
   void StopAt(const char* file, uint16_t line) {
     bool ok = false;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "dbg/kernel.h"
 #include "dbg/session.h"
@@ -57,6 +58,17 @@ inline std::string Start(const pftest::TempDir& dir, const std::string& name) {
   bytes << in.rdbuf();
   dir.write(name, bytes.str());
   return dir.win(name);
+}
+
+// A view of the kind made, kept in `views`, made current and drawn.
+inline ViewRec* OpenView(std::vector<std::unique_ptr<ViewRec>>& views, int kind) {
+  views.push_back(std::make_unique<ViewRec>());
+  ViewRec* v = views.back().get();
+  v->kind = kind;
+  ViewKinds::CreateView(v);
+  ViewKinds::SetCurrentView(v);
+  v->redraw(*v);
+  return v;
 }
 
 // The data view (kind 5) made current and drawn after the stop.
