@@ -106,6 +106,14 @@ void MwSelectSource(uint16_t module) {
 // assembly view (8) of the set; then the set is rebuilt.
 void MwUpdateKinds(uint16_t n, uint32_t set) {
   if (!ModTable::LastModule()) return;
+  if (set & (1u << 5)) {
+    // the module's global data at its first line
+    CurSel::SelEntry e;
+    e.kind = 2;
+    e.value = 1;
+    e.module = n;
+    CurSel::SetCurrent(4, e);
+  }
   if (set & (1u << 6)) MwSelectSource(n);
   if (set & (1u << 8)) {
     if (!MwLoaded(n)) {

@@ -12,6 +12,8 @@
 #include "dbg/exprsupport.h"
 #include "dbg/fieldedit.h"
 #include "kit_session.h"
+#include "asmwin.h"
+#include "memwin.h"
 #include "modwin.h"
 #include "prompt.h"
 
@@ -168,6 +170,16 @@ TEST_F(ModuleViewKit, ShowCommandsAndLanguages) {
   ModWin::ShowGlobalData();
   ModWin::ShowMemory();
   EXPECT_EQ(sent, (std::vector<unsigned>{217, 205, 208, 212}));
+  // Global Data makes the module's globals the data selection.
+  CurSel::SelEntry data;
+  ASSERT_TRUE(CurSel::GetCurrent(4, &data));
+  EXPECT_EQ(data.module, 2);
+  EXPECT_EQ(data.value, 1u);
+  // Memory and Assembly go to the module's start address.
+  dbg::TargetAddrRec start;
+  ASSERT_TRUE(ModTable::GetBaseAddr(2, &start));
+  EXPECT_EQ(MemWin::MemoryAddress().offset, start.offset);
+  EXPECT_EQ(AsmWin::Address().offset, start.offset);
   ModWin::ShowSource();
   EXPECT_EQ(opened, (std::vector<uint16_t>{2}));
   const struct {
@@ -180,6 +192,13 @@ TEST_F(ModuleViewKit, ShowCommandsAndLanguages) {
     EXPECT_EQ(view->dirty & 0x8Cu, 0x8Cu);
     EXPECT_EQ(ViewHost::Paint(*view, 10)[1].substr(2, 10), MkPad(std::string("shapes ") + l.kind, 10));
   }
+  // No modules left: the view is frozen and the project manager's list emptied.
+  ModTable::Init();
+  listCalls.clear();
+  view->redraw(*view);
+  EXPECT_FALSE(view->contentShown);
+  EXPECT_EQ(listCalls, (std::vector<std::string>{"clear", "redraw on"}));
+  EXPECT_TRUE(ModWin::RefillPending());
 }
 
 }  // namespace
