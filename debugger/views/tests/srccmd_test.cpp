@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "dbg/kernel.h"
 #include "dbg/viewmgr.h"
+#include "pftest.h"
 #include "viewhost.h"
 
 namespace {
@@ -65,6 +68,52 @@ TEST(SourceSearch, FindsTheSameLineAsACaseBlindScan) {
   }
   uint16_t line = 0;
   EXPECT_EQ(SrcView::FindString("", &line, text), 2);
+}
+
+// The same search against grep's case-blind fixed-string search over the kit's sources (each
+// line cut at 79 characters, as the search reads it): from every line the search finds grep's
+// first matching line after it.
+TEST(SourceSearch, AgreesWithGrepOnTheKitSources) {
+  if (!pftest::HaveTool("grep")) GTEST_SKIP() << "grep is not installed";
+  const std::string kit = std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/debugger/")) + "/platform/w32dbg/kit/";
+  const char* files[] = {"hello.c", "shapes.cpp", "objects.cpp", "frames.c", "linked.cpp"};
+  const char* patterns[] = {"return", "RETURN", "int ", "(", "{", "kit_", "Sum", "a + b", "->", "printf", "class",
+                            "WINAPI", "zzz-none", "  ", ";"};
+  pftest::TempDir dir;
+  for (const char* name : files) {
+    std::ifstream in(kit + name);
+    ASSERT_TRUE(in) << kit + name;
+    std::vector<std::string> lines;
+    std::string cut, l;
+    while (std::getline(in, l)) {
+      lines.push_back(l.substr(0, 79));
+      cut += lines.back() + "\n";
+    }
+    const std::string path = dir.write(name, cut);
+    const SrcView::LineText text = [&lines](uint16_t n, std::string* out) {
+      if (n < 1 || n > lines.size()) return false;
+      *out = lines[n - 1];
+      return true;
+    };
+    for (const char* p : patterns) {
+      const pftest::RunResult r = pftest::Run({"grep", "-n", "-i", "-F", "-e", p, path});
+      ASSERT_TRUE(r.code == 0 || r.code == 1) << "grep " << p;
+      std::vector<uint16_t> matches;
+      std::istringstream out(r.out);
+      for (std::string row; std::getline(out, row);) matches.push_back(uint16_t(std::stoul(row.substr(0, row.find(':')))));
+      for (uint16_t after = 0; after <= lines.size(); ++after) {
+        const auto want = std::upper_bound(matches.begin(), matches.end(), after);
+        uint16_t line = after;
+        const int got = SrcView::FindString(p, &line, text);
+        if (want == matches.end()) {
+          EXPECT_EQ(got, 2) << name << " '" << p << "' after " << after << " found " << line;
+        } else {
+          EXPECT_EQ(got, 0) << name << " '" << p << "' after " << after;
+          EXPECT_EQ(line, *want) << name << " '" << p << "' after " << after;
+        }
+      }
+    }
+  }
 }
 
 struct SourceCommands : ::testing::Test {
