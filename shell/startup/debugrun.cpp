@@ -22,6 +22,7 @@
 #include "callwin.h"
 #include "datawin.h"
 #include "threadwin.h"
+#include "srccmd.h"
 #include "srcwin.h"
 #include "procwin.h"
 #include "caption.h"
@@ -44,6 +45,7 @@
 #include "shell.h"
 #include "options.h"
 #include "roster.h"
+#include "sym/calllist.h"
 #include "sym/disasm.h"
 #include "sym/modtable.h"
 #include "sym/symread.h"
@@ -228,6 +230,69 @@ void DrShowPosition() {
 
 void DrRunAsync(std::function<::Session::StopInfo()> run);
 
+// The source window's commands work on the window the editor named last (its module's line-table
+// file) at the editor's cursor line.
+uint16_t dr_srcModule = 0, dr_srcFile = 0;
+
+void DrShowPosition();
+intptr_t DrKey(uint16_t module, uint16_t file);
+
+void InstallSourceCommands(std::function<void(unsigned)> send) {
+  SrcCmd::Host h;
+  h.hasView = [] { return dr_srcModule != 0; };
+  h.showsModule = [] { return dr_srcModule != 0; };
+  h.moduleLoaded = [] { return dr_srcModule != 0 && ::Session::Loaded(); };
+  h.module = [] { return dr_srcModule; };
+  h.currentLine = [] { return CursorLine::Get(); };
+  h.showLine = [](uint16_t line) {
+    if (dr_srcModule) ModuleOpenFile(static_cast<DWORD>(DrKey(dr_srcModule, dr_srcFile)), nullptr, line, 0);
+  };
+  h.statements = [](uint16_t line) {
+    std::vector<dbg::TargetAddrRec> all;
+    uint32_t address = 0;
+    if (dr_srcModule && ::Session::LineAddress(::Session::SourceName(dr_srcModule, dr_srcFile), line, &address, nullptr))
+      all.push_back(dbg::FlatAddr(address));
+    return all;
+  };
+  h.programLoaded = [] { return ::Session::Loaded() && !g.running; };
+  h.sendCommand = std::move(send);
+  h.setProgramCounter = [](uint32_t address) {
+    if (!::Session::SetProgramCounter(address)) return false;
+    Trace("session: execution point set at 0x%08X", address);
+    // The call chain from the new position: the source window's markers follow it.
+    RegSetRec r;
+    FpuBlockRec fpu;
+    if (Win32Dbg::GetRegisters(Win32Dbg::CurrentProcessId(), Win32Dbg::CurrentThreadId(), &r, &fpu)) {
+      uint16_t error = 0;
+      CallList::BuildFromRegisters(r.eip, r.ebp, r.esp, &error);
+      CallWin::SetChainStatus(error);
+    }
+    DrShowPosition();
+    return true;
+  };
+  SrcCmd::SetHost(std::move(h));
+}
+
+// The editor's debugger commands on a source line: the show commands and set next statement.
+bool DrSourceLineCommand(uint16_t module, uint16_t file, intptr_t op, intptr_t line) {
+  void (*command)() = nullptr;
+  switch (op) {
+    case 0x32: command = SrcCmd::ShowCodeAddress; break;
+    case 0x33: command = SrcCmd::ShowAssembly; break;
+    case 0x34: command = SrcCmd::ShowFunctions; break;
+    case 0x35: command = SrcCmd::ShowMemory; break;
+    case 0x36: command = SrcCmd::ShowData; break;
+    case 0x30: command = SrcCmd::SetNextStatement; break;
+    default: return false;
+  }
+  dr_srcModule = module;
+  dr_srcFile = file;
+  CursorLine::Set(static_cast<uint16_t>(line));
+  command();
+  ::ViewMgr::FlushAndUpdate();
+  return true;
+}
+
 // The assembly view's margin: its procedures work on the current line of the current assembly
 // view (a breakpoint moved or copied there, the program run to it, its execution point set there).
 bool DrAsmLine(uint32_t* address, uint16_t* module = nullptr) {
@@ -353,6 +418,7 @@ void DrSetHost() {
     const ::Session::Where w = ::Session::PositionOf(code.offset);
     return w.line && w.module && ModuleOpenFile(static_cast<DWORD>(DrKey(w.module, w.file)), nullptr, w.line, 0) != 0;
   });
+  InstallSourceCommands(send);
   ProcWin::SetHost({[](dbg::TargetAddrRec start) {
                       const ::Session::Where w = ::Session::PositionOf(start.offset);
                       return w.line && w.module && ModuleOpenFile(static_cast<DWORD>(DrKey(w.module, w.file)), nullptr, w.line, 0) != 0;
@@ -908,6 +974,7 @@ intptr_t DebugLineOperation(intptr_t key, intptr_t op, intptr_t line, intptr_t, 
     DrRunAsync([address] { return ::Session::RunTo(address); });
     return 1;
   }
+  if (DrSourceLineCommand(module, file, op, line)) return 1;
   Trace("session: debugger line operation %d at line %d", static_cast<int>(op), static_cast<int>(line));
   return 0;
 }
