@@ -38,6 +38,13 @@ struct DataViews : ::testing::Test {
 
 std::string DvPad(const std::string& s, size_t n) { return s + std::string(n - s.size(), ' '); }
 
+// The first word of each line painted, each followed by a blank.
+std::string DvNames(const std::vector<std::string>& lines) {
+  std::string names;
+  for (const std::string& line : lines) names += line.substr(1, line.find(' ', 1) - 1) + " ";
+  return names;
+}
+
 TEST_F(DataViews, JavaItemsShowNameTypeAndValue) {
   data = {true, "main",
           {{"args", "java.lang.String[]", "instance of java.lang.String[0] (id=414)"},
@@ -111,11 +118,7 @@ struct DataLevels : DataViews {
     ViewKinds::SetCurrentView(view.get());
     Refresh();
   }
-  std::string Names() {
-    std::string names;
-    for (const std::string& line : Refresh()) names += line.substr(1, line.find(' ', 1) - 1) + " ";
-    return names;
-  }
+  std::string Names() { return DvNames(Refresh()); }
 };
 
 TEST_F(DataLevels, ChildParentAndVariableLevelWalkTheLocals) {
@@ -236,11 +239,7 @@ struct WatchViews : ::testing::Test {
     DataWin::SetJavaWatchSource({});
     ViewKinds::Reset();
   }
-  std::string Names() {
-    std::string names;
-    for (const std::string& line : ViewHost::Paint(*view, 40)) names += line.substr(1, line.find(' ', 1) - 1) + " ";
-    return names;
-  }
+  std::string Names() { return DvNames(ViewHost::Paint(*view, 40)); }
 };
 
 TEST_F(WatchViews, ChildParentAndVariableLevelWalkTheMembers) {
