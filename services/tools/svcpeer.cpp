@@ -11,8 +11,8 @@
 //   svcpeer java NAME            a Java application project NAME.PRJ with the class NAME in
 //                                NAME.java, which prints a greeting and its arguments' count
 //   svcpeer java NAME loop       the same project with a class that sums a loop through a method
-//   svcpeer java NAME package    the same loop (its line 5 "total = demo.Adder.add(total, i);")
-//                                calling the method of the class demo.Adder in demo\Adder.java
+//   svcpeer java NAME package    the same loop (its bounds the array local bounds = { 0, 5 }, its
+//                                line 5 "total = demo.Adder.add(total, i);") calling the method of the class demo.Adder in demo\Adder.java
 //                                (its line 5 "return total + i;"), a second source of the project;
 //                                after it a loop on line 7 runs for ages before the total is printed
 //   svcpeer console NAME         a console program's project NAME.PRJ with one source hello.c that
@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
                                      "  return 0;\r\n}\r\n"
                            : javaPackage ? "class " + name +
                                              " {\r\n  public static void main(String[] args) {\r\n"
-                                             "    int total = 0;\r\n    for (int i = 0; i < 5; i++) {\r\n"
+                                             "    int[] bounds = { 0, 5 }; int total = 0;\r\n"
+                                             "    for (int i = bounds[0]; i < bounds[1]; i++) {\r\n"
                                              "      total = demo.Adder.add(total, i);\r\n    }\r\n"
                                              "    for (long n = 1; n != 0; n++) total += (int) (n & 3);\r\n"
                                              "    System.out.println(\"total \" + total);\r\n  }\r\n}\r\n"

@@ -545,6 +545,12 @@ CallWin::JavaChain DrJavaChain() {
   return chain;
 }
 
+// The data view's items of a list of values (a frame's, an object's or an array's members).
+void DrJavaItems(const std::vector<JavaDbg::WatchResult>& list, DataWin::JavaData* data) {
+  data->stopped = true;
+  for (const JavaDbg::WatchResult& w : list) data->items.push_back({w.expression, w.type, w.value, w.evaluable, w.members});
+}
+
 // The data of the Java program's innermost frame for the data view, as the engine lists it.
 DataWin::JavaData DrJavaData() {
   DataWin::JavaData data;
@@ -557,16 +563,8 @@ DataWin::JavaData DrJavaData() {
   data.stopped = true;
   const char* method = VEGetRefString(calls[0].method);
   data.title = method ? method : "";
-  VEDataItemRec* list = nullptr;
-  if (VEGetDataList(calls[0].context, &list) != 0) return data;
-  for (const VEDataItemRec* item = list; item; item = item->next) {
-    const char* name = VEGetRefString(item->name);
-    const char* type = VEGetRefString(item->typeName);
-    const char* value = VEGetRefString(item->value);
-    const bool inScope = !value || std::strcmp(value, "(not in scope)") != 0;
-    data.items.push_back({name ? name : "", type ? type : "", value ? value : "", inScope});
-  }
-  VEFreeDataList(&list);
+  std::vector<JavaDbg::WatchResult> list;
+  if (JavaDbg::DataMembers(calls[0].context, nullptr, 0, &list) == 0) DrJavaItems(list, &data);
   return data;
 }
 
@@ -591,9 +589,7 @@ ThreadWin::JavaThreads DrJavaThreads() {
 DataWin::JavaData DrJavaWatches() {
   DataWin::JavaData data;
   if (!dr_java || g.running || JavaDbg::IsUnavailable()) return data;
-  data.stopped = true;
-  for (const JavaDbg::WatchResult& w : JavaDbg::EvaluateWatches())
-    data.items.push_back({w.expression, w.type, w.value, w.evaluable, w.members});
+  DrJavaItems(JavaDbg::EvaluateWatches(), &data);
   return data;
 }
 
@@ -602,10 +598,23 @@ int DrJavaWatchMembers(const std::vector<uint16_t>& path, DataWin::JavaData* lev
   if (!dr_java || g.running || JavaDbg::IsUnavailable()) return 2;
   std::vector<JavaDbg::WatchResult> list;
   const int code = JavaDbg::WatchMembers(path, &list);
-  if (code != 0) return code;
-  level->stopped = true;
-  for (const JavaDbg::WatchResult& w : list) level->items.push_back({w.expression, w.type, w.value, w.evaluable, w.members});
-  return 0;
+  if (code == 0) DrJavaItems(list, level);
+  return code;
+}
+
+// A level of the objects and arrays of the Java program's innermost frame (the path of lines
+// entered from its data list).
+int DrJavaDataMembers(const std::vector<uint16_t>& path, DataWin::JavaData* level) {
+  if (!dr_java || g.running || JavaDbg::IsUnavailable() || path.empty()) return 2;
+  std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
+  VECallEntryRec* calls = nullptr;
+  int n = 0;
+  const int code = VEGetCallList(&calls, &n);
+  if ((code != 0 && code != 3) || n < 1) return 2;
+  std::vector<JavaDbg::WatchResult> list;
+  const int walked = JavaDbg::DataMembers(calls[0].context, path.data(), path.size(), &list);
+  if (walked == 0) DrJavaItems(list, level);
+  return walked;
 }
 
 // The views of the Java session follow a stop, a run or the end.
@@ -614,7 +623,7 @@ void DrJavaViews() {
   if (!installed) {
     installed = true;
     CallWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaChain});
-    DataWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaData});
+    DataWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaData, DrJavaDataMembers});
     ThreadWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaThreads});
     DataWin::SetJavaWatchSource({[] { return dr_java || g.javaSession != 0; }, DrJavaWatches,
                                  [](uint16_t n) { JavaDbg::DeleteWatch(n); }, DrJavaWatchMembers});

@@ -292,6 +292,40 @@ std::vector<WatchResult> EvaluateWatches() {
   return out;
 }
 
+int DataMembers(const VEObjHandleRec* context, const uint16_t* path, size_t steps, std::vector<WatchResult>* out) {
+  std::lock_guard<std::recursive_mutex> lock(RunLock());
+  if (out) out->clear();
+  // Each level's list lives until the walk is over: the next level is entered through one of its
+  // items' handles.
+  std::vector<VEDataItemRec*> lists;
+  const VEObjHandleRec* handle = context;
+  int code = handle ? 0 : 1;
+  for (size_t depth = 0; code == 0; ++depth) {
+    VEDataItemRec* list = nullptr;
+    if (VEGetDataList(handle, &list) != 0) {
+      code = 2;
+      break;
+    }
+    lists.push_back(list);
+    if (depth == steps) break;
+    const VEDataItemRec* item = list;
+    for (uint16_t n = 1; item && n < path[depth]; ++n) item = item->next;
+    if (!item || !item->handle || path[depth] < 1) code = item && path[depth] >= 1 ? 1 : 2;
+    else handle = item->handle;
+  }
+  if (code == 0 && out)
+    for (const VEDataItemRec* item = lists.back(); item; item = item->next) {
+      const char* name = VEGetRefString(item->name);
+      const char* type = VEGetRefString(item->typeName);
+      const char* value = VEGetRefString(item->value);
+      WatchResult r{name ? name : "", type ? type : "", value ? value : "", true, item->handle != nullptr};
+      r.evaluable = !value || std::strcmp(value, "(not in scope)") != 0;
+      out->push_back(std::move(r));
+    }
+  for (auto it = lists.rbegin(); it != lists.rend(); ++it) VEFreeDataList(&*it);
+  return code;
+}
+
 int WatchMembers(const std::vector<uint16_t>& path, std::vector<WatchResult>* out) {
   std::lock_guard<std::recursive_mutex> lock(RunLock());
   if (out) out->clear();
@@ -305,34 +339,7 @@ int WatchMembers(const std::vector<uint16_t>& path, std::vector<WatchResult>* ou
     VEFreeExprResult(&result);
     return 2;
   }
-  // Each level's list lives until the walk is over: the next level is entered through one of its
-  // items' handles.
-  std::vector<VEDataItemRec*> lists;
-  const VEObjHandleRec* handle = result.handle;
-  int code = handle ? 0 : 1;
-  for (size_t depth = 1; code == 0; ++depth) {
-    VEDataItemRec* list = nullptr;
-    if (VEGetDataList(handle, &list) != 0) {
-      code = 2;
-      break;
-    }
-    lists.push_back(list);
-    if (depth == path.size()) break;
-    const VEDataItemRec* item = list;
-    for (uint16_t n = 1; item && n < path[depth]; ++n) item = item->next;
-    if (!item || !item->handle) code = item ? 1 : 2;
-    else handle = item->handle;
-  }
-  if (code == 0 && out)
-    for (const VEDataItemRec* item = lists.back(); item; item = item->next) {
-      const char* name = VEGetRefString(item->name);
-      const char* type = VEGetRefString(item->typeName);
-      const char* value = VEGetRefString(item->value);
-      WatchResult r{name ? name : "", type ? type : "", value ? value : "", true, item->handle != nullptr};
-      r.evaluable = !value || std::strcmp(value, "(not in scope)") != 0;
-      out->push_back(std::move(r));
-    }
-  for (auto it = lists.rbegin(); it != lists.rend(); ++it) VEFreeDataList(&*it);
+  const int code = DataMembers(result.handle, path.data() + 1, path.size() - 1, out);
   VEFreeExprResult(&result);
   return code;
 }

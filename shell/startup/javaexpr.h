@@ -68,6 +68,10 @@ std::vector<WatchResult> EvaluateWatches();
 // the list of the level the path reaches; 1 when the last step's item has no members; 2 when the
 // path cannot be walked now (the watch is not evaluable here, a line is beyond its list).
 int WatchMembers(const std::vector<uint16_t>& path, std::vector<WatchResult>* out);
+// The members reached from an object's (or a frame's) data list by entering, in turn, line
+// path[0] of that list, line path[1] of the level it opens, and so on for `steps` lines (none: the
+// list itself); the codes as WatchMembers gives them (1 also for no context).
+int DataMembers(const VEObjHandleRec* context, const uint16_t* path, size_t steps, std::vector<WatchResult>* out);
 // Removes watch n (counted from 1; 0 or beyond the list: nothing); all of them (their loaded
 // classes let go of) at the session's end.
 void DeleteWatch(size_t n);

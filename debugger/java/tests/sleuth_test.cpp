@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -203,24 +204,24 @@ class SleuthTest : public testing::Test {
     VEStopApp(1);
     VERegisterInfoCallBack(nullptr);
   }
-  // The class record of Hello.java as the source index gives it.
-  bool HelloRecord(VESrcInfoRec* rec) {
+  // The class record of Hello.java (or of another class's source) as the source index gives it.
+  bool HelloRecord(VESrcInfoRec* rec, const std::string& cls = "Hello") {
     int n = 0;
-    VESrcIndexRec* list = VEGetSrcInfoIndexList(dir.win("Hello.java").c_str(), nullptr, &n);
+    VESrcIndexRec* list = VEGetSrcInfoIndexList(dir.win(cls + ".java").c_str(), nullptr, &n);
     if (!list || n != 1) return false;
-    EXPECT_STREQ(VEGetRefString(list->className), "Hello");
+    EXPECT_EQ(VEGetRefString(list->className), cls);
     int code = VEGetSrcInfoOfIndex(&list->key, rec);
     VEFreeSrcInfoIndexList(list);
     return code == 0 && rec->kind == 2;
   }
   // Hello started and stopped at the `hits`-th hit of a breakpoint at `line`: true when it stands
   // there (the breakpoint's class record freed).
-  bool StopAtHello(int line, int hits) {
-    if (VESetCurrentApp(dir.win("Hello.class").c_str(), nullptr, nullptr) != 0) return false;
+  bool StopAtHello(int line, int hits, const std::string& cls = "Hello") {
+    if (VESetCurrentApp(dir.win(cls + ".class").c_str(), nullptr, nullptr) != 0) return false;
     VEStopRec stop{};
     if (VEStartApp(1, &stop) != 3) return false;
     VESrcInfoRec* rec = VENewSrcInfo();
-    bool ok = HelloRecord(rec) && VESetSrcBpt(0, rec, line, 1, 0) == 0;
+    bool ok = HelloRecord(rec, cls) && VESetSrcBpt(0, rec, line, 1, 0) == 0;
     VEFreeSrcInfo(rec);
     for (int i = 0; ok && i < hits; ++i) ok = VEGo(2, &stop) == 3;
     return ok;
@@ -429,6 +430,64 @@ TEST_F(SleuthTest, DataListAgreesWithJdb) {
   native.w[0] = 2;
   EXPECT_EQ(VEGetDataList(&native, &list), 13);
   EXPECT_EQ(list, nullptr);
+}
+
+// The members of an array and of an object, listed through their items' handles, agree with
+// jdb's `dump` of the same locals at the same stop: the elements in order as [0], [1], ... with
+// their values, the object's fields by name with theirs.
+TEST_F(SleuthTest, MembersAgreeWithJdbDump) {
+  if (JdkTool("jdb").empty()) GTEST_SKIP() << "jdb is not installed";
+  dir.write("Bag.java",
+            "public class Bag {\n"
+            "  int count = 2;\n"
+            "  String label = \"bag\";\n"
+            "  public static void main(String[] args) {\n"
+            "    int[] squares = { 0, 1, 4, 9 };\n"
+            "    Bag bag = new Bag();\n"
+            "    int stop = squares.length;\n"
+            "  }\n"
+            "}\n");
+  ASSERT_EQ(RunHost({JdkTool("javac"), "-g", "Bag.java"}, dir.host()), 0);
+  const std::string text = JdbAt(dir.host(), "Bag", "Bag:7", 1, "dump squares\ndump bag", {"}", "label: "});
+  // jdb: " squares = {\n0, 1, 4, 9\n}" and " bag = {\n    count: 2\n    label: \"bag\"\n}"
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(squares = \{\s*([^}]*?)\s*\})"))) << text;
+  std::vector<std::string> elements;
+  std::stringstream list(m[1].str());
+  for (std::string e; std::getline(list, e, ',');) elements.push_back(e.substr(e.find_first_not_of(' ')));
+  ASSERT_EQ(elements.size(), 4u) << text;
+  std::map<std::string, std::string> fields;
+  ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(bag = \{([^}]*))"))) << text;
+  const std::string body = m[1].str();
+  // (jdb's prompt can come before a field's line)
+  static const std::regex kField(R"((count|label): ([^\r\n]*))");
+  for (auto it = std::sregex_iterator(body.begin(), body.end(), kField); it != std::sregex_iterator(); ++it)
+    fields[(*it)[1].str()] = (*it)[2].str();
+  ASSERT_EQ(fields.size(), 2u) << text;
+
+  ASSERT_TRUE(StopAtHello(7, 1, "Bag"));
+  VEDataItemRec* frame = FrameZeroData();
+  ASSERT_NE(frame, nullptr);
+  std::map<std::string, const VEDataItemRec*> locals;
+  for (const VEDataItemRec* item = frame; item; item = item->next) locals[VEGetRefString(item->name)] = item;
+  for (const char* name : {"squares", "bag"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(locals.count(name), 1u);
+    ASSERT_NE(locals[name]->handle, nullptr);
+    VEDataItemRec* members = nullptr;
+    ASSERT_EQ(VEGetDataList(locals[name]->handle, &members), 0);
+    std::vector<std::pair<std::string, std::string>> got, want;
+    for (const VEDataItemRec* item = members; item; item = item->next)
+      got.emplace_back(VEGetRefString(item->name), VEGetRefString(item->value));
+    if (std::string(name) == "squares")
+      for (size_t i = 0; i < elements.size(); ++i) want.emplace_back("[" + std::to_string(i) + "]", elements[i]);
+    else
+      for (const auto& [field, value] : fields) want.emplace_back(field, value);
+    if (std::string(name) == "bag") std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want) << text;
+    VEFreeDataList(&members);
+  }
+  VEFreeDataList(&frame);
 }
 
 // The thread list at a breakpoint agrees with jdb's `threads` at the same stop: as many threads,

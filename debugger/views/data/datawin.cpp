@@ -70,6 +70,12 @@ struct DwState {
   // The watch window's levels entered: the line entered on each and the name it showed.
   std::vector<uint16_t> watchPath;
   std::vector<std::string> watchNames;
+  // The data view's Java levels entered (the same form), the method they were entered in, and
+  // whether the next rebuild keeps the current line (a level was left).
+  std::vector<uint16_t> dataPath;
+  std::vector<std::string> dataNames;
+  std::string dataScope;
+  bool keepLine = false;
   bool empty = false;
   DwNative native;
   DwNative inspector;  // the inspector view's tree: the items sent to it
@@ -87,6 +93,13 @@ DwNative& DwFor(const ViewRec& v) { return v.kind == kInspectorKind ? dw.inspect
 
 bool DwJava() { return dw.source.active && dw.source.data && dw.source.active(); }
 bool DwJavaWatches() { return dw.watchSource.active && dw.watchSource.watches && dw.watchSource.active(); }
+
+// The names of the Java levels entered, each after a '.' ("<item>" for one without a name).
+std::string DwJavaNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += "." + (name.empty() ? std::string("<item>") : name);
+  return text;
+}
 
 
 void DwPut(ViewRec& v, const std::string& text, size_t width) {
@@ -137,8 +150,8 @@ void DwHeader(ViewRec& v) {
   dn = &DwFor(v);
   if (v.kind == kInspectorKind && DwJavaWatches()) {
     // the watch list's level has no name; a member level shows the names entered, by '.'
-    std::string title;
-    for (const std::string& name : dw.watchNames) title += (title.empty() ? "" : ".") + (name.empty() ? "<item>" : name);
+    const std::string names = DwJavaNames(dw.watchNames);
+    const std::string title = names.empty() ? names : names.substr(1);
     DwPut(v, title, title.size());
     return;
   }
@@ -147,7 +160,7 @@ void DwHeader(ViewRec& v) {
     DwPut(v, title, title.size());
     return;
   }
-  const std::string title = dw.data.title.empty() ? "<method>" : dw.data.title;
+  const std::string title = (dw.data.title.empty() ? "<method>" : dw.data.title) + DwJavaNames(dw.dataNames);
   DwPut(v, title, title.size());
 }
 
@@ -405,6 +418,79 @@ ViewRec* DwCurrentDataView() {
   return dn->built && !ViewMgr::IsFrozen(v) ? v : nullptr;
 }
 
+// The current view when it is a data view in its Java form showing a list.
+ViewRec* DwCurrentJavaData() {
+  ViewRec* v = ViewKinds::CurrentView();
+  return v && v->kind == 5 && DwJava() && !ViewMgr::IsFrozen(v) ? v : nullptr;
+}
+
+using JavaMembers = std::function<int(const std::vector<uint16_t>& path, JavaData* level)>;
+constexpr size_t kJavaLevels = 128;
+
+// Enters the current line of the Java list v shows: the path of levels and their names grow by
+// the line and its item's name, and v's first line becomes current; false when the item has no
+// members to list (with the note) or the levels are at their most.
+bool DwJavaEnter(ViewRec& v, const JavaData& list, std::vector<uint16_t>& path, std::vector<std::string>& names,
+                 const JavaMembers& members) {
+  if (v.currentLine < 1 || v.currentLine > list.items.size() || path.size() >= kJavaLevels) return false;
+  const JavaItem& item = list.items[v.currentLine - 1];
+  std::vector<uint16_t> next = path;
+  next.push_back(v.currentLine);
+  JavaData level;
+  if (!item.inScope || !item.members || !members || members(next, &level) != 0) {
+    ViewMgr::RequestUpdate(false, kNoteNotStructured);
+    return false;
+  }
+  path = std::move(next);
+  names.push_back(item.name);
+  v.currentLine = 1;
+  return true;
+}
+
+// Leaves the Java level v shows (every level: back to the list itself); the current line becomes
+// the one the level left was entered from. False on the list itself (with the note when asked).
+bool DwJavaLeave(ViewRec& v, std::vector<uint16_t>& path, std::vector<std::string>& names, bool all, bool note) {
+  if (path.empty()) {
+    if (note) ViewMgr::RequestUpdate(false, kNoteTopLevel);
+    return false;
+  }
+  const size_t keep = all ? 0 : path.size() - 1;
+  v.currentLine = path[keep];
+  path.resize(keep);
+  names.resize(keep);
+  return true;
+}
+
+// The data view's Java level at a stop, from the frame's list: the levels entered are entered
+// again in the method they were entered in, each at its line while that line still shows the
+// item of the same name, as far as they can be; the first that cannot be entered leaves its line
+// current in the level above.
+void DwJavaDataLevel(ViewRec& view, JavaData& data) {
+  if (data.title != dw.dataScope) {
+    dw.dataPath.clear();
+    dw.dataNames.clear();
+    dw.dataScope = data.title;
+  }
+  std::vector<uint16_t> prefix;
+  for (size_t k = 0; k < dw.dataPath.size(); ++k) {
+    const uint16_t n = dw.dataPath[k];
+    prefix.push_back(n);
+    JavaData level;
+    const bool same = n >= 1 && n <= data.items.size() && data.items[n - 1].name == dw.dataNames[k] &&
+                      data.items[n - 1].members;
+    if (!same || !dw.source.members || dw.source.members(prefix, &level) != 0) {
+      view.currentLine = n;
+      dw.keepLine = true;
+      dw.dataPath.resize(k);
+      dw.dataNames.resize(k);
+      break;
+    }
+    level.stopped = true;
+    level.title = data.title;
+    data = std::move(level);
+  }
+}
+
 // The expression a node of the current level stands for: the path of the level and the node's
 // own step ("flags.mid", "squares[3]", "*(greeting)"); a root node by its name.
 std::string DwNodeExpression(const DataTree::Tree& t, const DataTree::Node& node) {
@@ -418,6 +504,11 @@ std::string DwNodeExpression(const DataTree::Tree& t, const DataTree::Node& node
 }  // namespace
 
 void Child() {
+  if (ViewRec* j = DwCurrentJavaData()) {
+    if (!dw.empty && DwJavaEnter(*j, dw.data, dw.dataPath, dw.dataNames, dw.source.members))
+      ViewMgr::RefreshKinds(1u << 5);
+    return;
+  }
   ViewRec* v = DwCurrentDataView();
   if (!v || v->lineCount == 0) return;
   DataTree::Tree& t = dn->tree;
@@ -438,6 +529,13 @@ void Child() {
 // Parent, and Variable Level (then up to the nearest level that lists variables: the root or a
 // nested block's level).
 void DwLeaveLevel(bool toVariables) {
+  if (ViewRec* j = DwCurrentJavaData()) {
+    if (DwJavaLeave(*j, dw.dataPath, dw.dataNames, toVariables, true)) {
+      dw.keepLine = true;
+      ViewMgr::RefreshKinds(1u << 5);
+    }
+    return;
+  }
   ViewRec* v = DwCurrentDataView();
   if (!v) return;
   DataTree::Tree& t = dn->tree;
@@ -518,41 +616,18 @@ ViewRec* DwCurrentWatchView() {
 
 void WatchChild() {
   ViewRec* v = DwCurrentWatchView();
-  if (!v || dw.watches.items.empty() || v->currentLine < 1 || v->currentLine > dw.watches.items.size()) return;
-  const JavaItem& item = dw.watches.items[v->currentLine - 1];
-  std::vector<uint16_t> path = dw.watchPath;
-  path.push_back(v->currentLine);
-  JavaData level;
-  if (!item.inScope || !item.members || !dw.watchSource.members || dw.watchSource.members(path, &level) != 0) {
-    ViewMgr::RequestUpdate(false, kNoteNotStructured);
-    return;
-  }
-  dw.watchPath = std::move(path);
-  dw.watchNames.push_back(item.name);
-  v->currentLine = 1;
-  ViewMgr::RefreshKinds(1u << kInspectorKind);
+  if (v && DwJavaEnter(*v, dw.watches, dw.watchPath, dw.watchNames, dw.watchSource.members))
+    ViewMgr::RefreshKinds(1u << kInspectorKind);
 }
 
 void WatchParent() {
   ViewRec* v = DwCurrentWatchView();
-  if (!v) return;
-  if (dw.watchPath.empty()) {
-    ViewMgr::RequestUpdate(false, kNoteTopLevel);
-    return;
-  }
-  v->currentLine = dw.watchPath.back();
-  dw.watchPath.pop_back();
-  dw.watchNames.pop_back();
-  ViewMgr::RefreshKinds(1u << kInspectorKind);
+  if (v && DwJavaLeave(*v, dw.watchPath, dw.watchNames, false, true)) ViewMgr::RefreshKinds(1u << kInspectorKind);
 }
 
 void WatchTop() {
   ViewRec* v = DwCurrentWatchView();
-  if (!v || dw.watchPath.empty()) return;
-  v->currentLine = dw.watchPath.front();
-  dw.watchPath.clear();
-  dw.watchNames.clear();
-  ViewMgr::RefreshKinds(1u << kInspectorKind);
+  if (v && DwJavaLeave(*v, dw.watchPath, dw.watchNames, true, false)) ViewMgr::RefreshKinds(1u << kInspectorKind);
 }
 
 void DeleteInspected() {
@@ -661,6 +736,10 @@ void Graphic() {
 void SetJavaSource(JavaSource source) {
   dw.source = std::move(source);
   dw.data = {};
+  dw.dataPath.clear();
+  dw.dataNames.clear();
+  dw.dataScope.clear();
+  dw.keepLine = false;
   dw.empty = false;
 }
 
@@ -696,6 +775,8 @@ void Rebuild(ViewRec& view) {
   dw.empty = false;
   if (!DwJava()) {
     dw.data = {};
+    dw.dataPath.clear();
+    dw.dataNames.clear();
     DwNativeRebuild(view);
     return;
   }
@@ -705,12 +786,17 @@ void Rebuild(ViewRec& view) {
     ViewMgr::Freeze(&view, kNoProgram);
     return;
   }
+  DwJavaDataLevel(view, data);
   const size_t before = dw.data.items.size();
   dw.data = std::move(data);
   ViewMgr::Thaw(&view);
   dw.empty = dw.data.items.empty();
-  const uint16_t count = uint16_t(dw.empty ? 1 : dw.data.items.size());
-  if (count != view.lineCount || before != dw.data.items.size()) view.currentLine = 1;
+  const uint16_t count = uint16_t(std::min<size_t>(dw.empty ? 1 : dw.data.items.size(), 32767));
+  // a level left keeps the line it was entered from
+  if (dw.keepLine ? view.currentLine < 1 || view.currentLine > count
+                  : count != view.lineCount || before != dw.data.items.size())
+    view.currentLine = 1;
+  dw.keepLine = false;
   view.lineCount = count;
   view.dirty = 1;
 }

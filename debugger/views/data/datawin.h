@@ -4,7 +4,8 @@
 // blanks and the type padded to 30; Child enters the current line (a pointer's target, an array's
 // elements, an object's parts), Parent goes back up. After a stop the same path is entered again.
 // The Java form lists the data of the Java program's current frame as the Java debug engine
-// gives it (its title the frame's method).
+// gives it (its title the frame's method); Child opens an object or an array local, level by
+// level, entered again after each stop in the same method.
 #pragma once
 
 #include <functional>
@@ -29,10 +30,14 @@ struct JavaData {
   std::vector<JavaItem> items;
 };
 // The host's Java session: whether the session is a Java one, and the current frame's data.
-// Without a source the view takes the native form.
+// Without a source the view takes the native form. The members of the frame's objects and arrays
+// are listed by the path of lines entered: path[0] a line of the frame's list, each further
+// number a line of the level before (0: the list of that level; 1: the last line has no members;
+// 2: the path cannot be walked now).
 struct JavaSource {
   std::function<bool()> active;
   std::function<JavaData()> data;
+  std::function<int(const std::vector<uint16_t>& path, JavaData* level)> members;
 };
 void SetJavaSource(JavaSource source);
 // The host's Java watches, which the inspector (kind 19) lists in a Java session as the watch
@@ -61,7 +66,11 @@ void Rebuild(ViewRec& view);
 
 // The commands of the current data view (native form): enter the current line ("This data is
 // not structured", "Address not valid"), go up a level ("Already at top level"), and show the
-// current integer in hex or in its own type again ("Type must be integer or character").
+// current integer in hex or in its own type again ("Type must be integer or character"). In the
+// Java form Child enters the current item's object or array ("This data is not structured" when
+// it has no members; at most 128 levels), Parent goes back a level ("Already at top level" on
+// the frame's list) and Variable Level back to the frame's list; the header names the method and
+// the items entered ("main.args").
 void Child();
 void Parent();
 void ToggleHex();

@@ -38,6 +38,13 @@ struct DataViews : ::testing::Test {
 
 std::string DvPad(const std::string& s, size_t n) { return s + std::string(n - s.size(), ' '); }
 
+// The first word of each line painted, each followed by a blank.
+std::string DvNames(const std::vector<std::string>& lines) {
+  std::string names;
+  for (const std::string& line : lines) names += line.substr(1, line.find(' ', 1) - 1) + " ";
+  return names;
+}
+
 TEST_F(DataViews, JavaItemsShowNameTypeAndValue) {
   data = {true, "main",
           {{"args", "java.lang.String[]", "instance of java.lang.String[0] (id=414)"},
@@ -80,6 +87,113 @@ TEST_F(DataViews, EmptyScopeRunningAndNativeSession) {
   data = {true, "add", {{"i", "int", "1"}}};
   EXPECT_EQ(Refresh(), std::vector<std::string>{" " + DvPad("i", 21) + DvPad("int", 21) + "1"});
   EXPECT_TRUE(view->contentShown);
+}
+
+// The data view's Java levels: the host lists a level by the path of lines entered from the
+// frame's list.
+struct DataLevels : DataViews {
+  std::vector<std::vector<uint16_t>> asked;
+  bool walkable = true, deep = true;
+  void SetUp() override {
+    DataViews::SetUp();
+    data = {true, "main",
+            {{"args", "java.lang.String[]", "instance of java.lang.String[2]", true, true},
+             {"n", "int", "4", true, false},
+             {"nothing", "Point", "null", true, false}}};
+    DataWin::SetJavaSource({[this] { return javaSession; }, [this] { return data; },
+                            [this](const std::vector<uint16_t>& path, DataWin::JavaData* level) {
+                              asked.push_back(path);
+                              if (!walkable) return 2;
+                              if (path == std::vector<uint16_t>{1}) {
+                                *level = {true, "", {{"[0]", "java.lang.String", "\"a\"", true, true},
+                                                     {"[1]", "java.lang.String", "\"b\"", true, true}}};
+                                return 0;
+                              }
+                              if (path == std::vector<uint16_t>{1, 2} && deep) {
+                                *level = {true, "", {{"value", "byte[]", "instance of byte[1]", true, true}}};
+                                return 0;
+                              }
+                              return 1;
+                            }});
+    ViewKinds::SetCurrentView(view.get());
+    Refresh();
+  }
+  std::string Names() { return DvNames(Refresh()); }
+};
+
+TEST_F(DataLevels, ChildParentAndVariableLevelWalkTheLocals) {
+  // an int and a null object have no members: the list stays, its line too
+  for (uint16_t line : {2, 3}) {
+    view->currentLine = line;
+    DataWin::Child();
+    EXPECT_EQ(Names(), "args n nothing ");
+    EXPECT_EQ(view->currentLine, line);
+  }
+  EXPECT_TRUE(asked.empty());
+  view->currentLine = 1;
+  DataWin::Child();
+  EXPECT_EQ(Names(), "[0] [1] ");
+  EXPECT_EQ(ViewHost::Header(*view), "main.args");
+  EXPECT_EQ(view->currentLine, 1);
+  view->currentLine = 2;
+  DataWin::Child();
+  EXPECT_EQ(Names(), "value ");
+  EXPECT_EQ(ViewHost::Header(*view), "main.args.[1]");
+  DataWin::Parent();
+  EXPECT_EQ(Names(), "[0] [1] ");
+  EXPECT_EQ(view->currentLine, 2);
+  DataWin::Child();
+  DataWin::VariableLevel();
+  EXPECT_EQ(Names(), "args n nothing ");
+  EXPECT_EQ(ViewHost::Header(*view), "main");
+  EXPECT_EQ(view->currentLine, 1);
+  DataWin::Parent();  // already at the top: nothing changes
+  EXPECT_EQ(Names(), "args n nothing ");
+  // the native data view's levels are not the Java ones: a native session shows no Java level
+  DataWin::Child();
+  javaSession = false;
+  Refresh();
+  javaSession = true;
+  EXPECT_EQ(Names(), "args n nothing ");
+}
+
+TEST_F(DataLevels, AStopEntersTheLevelsAgainWhileTheyStillStand) {
+  struct Case {
+    const char* name;
+    std::string method, firstName;
+    bool walkable, deep;
+    std::string names, header;
+    uint16_t line;
+  } cases[] = {
+      {"same method", "main", "args", true, true, "value ", "main.args.[1]", 1},
+      {"nothing can be walked now", "main", "args", false, true, "args n nothing ", "main", 1},
+      {"the inner level is gone", "main", "args", true, false, "[0] [1] ", "main.args", 2},
+      {"another local on the line", "main", "other", true, true, "other n nothing ", "main", 1},
+      {"another method", "add", "args", true, true, "args n nothing ", "add", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    data.title = "main";
+    data.items[0].name = "args";
+    walkable = deep = true;
+    DataWin::VariableLevel();
+    Refresh();
+    view->currentLine = 1;
+    DataWin::Child();
+    view->currentLine = 2;
+    DataWin::Child();
+    ASSERT_EQ(Names(), "value ");
+    // the program runs (the view freezes) and stops again
+    data.stopped = false;
+    Refresh();
+    data = {true, c.method, data.items};
+    data.items[0].name = c.firstName;
+    walkable = c.walkable;
+    deep = c.deep;
+    EXPECT_EQ(Names(), c.names);
+    EXPECT_EQ(ViewHost::Header(*view), c.header);
+    EXPECT_EQ(view->currentLine, c.line);
+  }
 }
 
 }  // namespace
@@ -125,11 +239,7 @@ struct WatchViews : ::testing::Test {
     DataWin::SetJavaWatchSource({});
     ViewKinds::Reset();
   }
-  std::string Names() {
-    std::string names;
-    for (const std::string& line : ViewHost::Paint(*view, 40)) names += line.substr(1, line.find(' ', 1) - 1) + " ";
-    return names;
-  }
+  std::string Names() { return DvNames(ViewHost::Paint(*view, 40)); }
 };
 
 TEST_F(WatchViews, ChildParentAndVariableLevelWalkTheMembers) {
