@@ -186,7 +186,6 @@ void AfterEnd() {
 void Init() {
   DbgText::Init();
   ViewKinds::SetSetup(2, LogWin::Setup);
-  ViewKinds::SetSetup(3, ModWin::Setup);
   ViewKinds::SetSetup(4, CallWin::Setup);
   ViewKinds::SetSetup(5, DataWin::Setup);
   ViewKinds::SetSetup(7, MemWin::Setup);

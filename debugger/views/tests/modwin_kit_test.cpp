@@ -30,6 +30,8 @@ struct ModuleViewKit : ::testing::Test {
   void SetUp() override {
     if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
     program = kitsession::Start(dir, "hello.exe");
+    // The module view has no road in the environment yet, so the views' set-up leaves kind 3 alone.
+    ViewKinds::SetSetup(3, ModWin::Setup);
     ModWin::SetHost({[this] { return project; },
                      [this](uint16_t m) {
                        opened.push_back(m);
@@ -43,6 +45,7 @@ struct ModuleViewKit : ::testing::Test {
     Session::EndProgram();
     ModWin::SetHost({});
     FieldEdit::SetPromptProc(nullptr);
+    ViewKinds::SetSetup(3, {});
     ViewKinds::Reset();
   }
   ViewRec* Open(int kind) { return kitsession::OpenView(views, kind); }
