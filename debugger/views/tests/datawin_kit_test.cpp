@@ -542,6 +542,48 @@ TEST_F(DataViewKit, VariableLevelAddressAndMemory) {
   DataWin::SetGotoView({});
 }
 
+// Show Pointer as Array: greeting shown as the characters it points to (as many as an array of
+// unknown size holds), kept over the next stop, entered element by element; again it is the
+// pointer. Lines that hold no pointer refuse.
+TEST_F(DataViewKit, PointerAsArrayShowsTheTargetsElements) {
+  const std::string pointer = Lines()[3];
+  const uint32_t target = uint32_t(std::stoul(pointer.substr(22, 8), nullptr, 16));
+  ViewMgr::ClearRequest();
+  At(4, DataWin::PointerAsArray);
+  EXPECT_FALSE(ViewMgr::PendingRequest().pending);
+  EXPECT_EQ(Lines()[3], DkLine("greeting", "", "char [16384]", '/'));
+  EXPECT_EQ(NotedAddress(4), target);
+  ASSERT_EQ(Session::Go().kind, Session::Stop::Breakpoint);
+  DbgViews::AfterStop();
+  EXPECT_EQ(Lines()[3], DkLine("greeting", "", "char [16384]", '/'));
+  At(4, DataWin::Child);
+  EXPECT_EQ(view->lineCount, 16384);
+  const std::string text = "hello, objects of the kit";
+  const std::vector<std::string> elements = Lines();
+  ASSERT_GE(elements.size(), text.size() + 1);
+  for (size_t i = 0; i < text.size(); ++i)
+    EXPECT_EQ(elements[i], DkLine("[" + std::to_string(i) + "]", std::string("'") + text[i] + "'", "char"));
+  EXPECT_EQ(DataWin::PathText(), "greeting");
+  DataWin::Parent();
+  At(4, DataWin::PointerAsArray);
+  EXPECT_EQ(Lines()[3], pointer);
+  At(4, DataWin::PointerAsArray);
+  DataWin::OriginalType();  // undoes it too
+  EXPECT_EQ(Lines()[3], pointer);
+
+  const struct {
+    uint16_t line;
+    std::pair<uint16_t, bool> request;
+  } refused[] = {{8, {81, false}}, {1, {81, false}}, {5, {81, false}}};  // an int, a struct, an array
+  for (const auto& row : refused) {
+    const std::vector<std::string> before = Lines();
+    ViewMgr::ClearRequest();
+    At(row.line, DataWin::PointerAsArray);
+    EXPECT_EQ(DkRequest(), row.request) << row.line;
+    EXPECT_EQ(Lines(), before);
+  }
+}
+
 // A second data view shows the same tree: a level entered in one is the level of both.
 TEST_F(DataViewKit, TheDataViewsShowOneTree) {
   auto second = std::make_unique<ViewRec>();
