@@ -699,4 +699,48 @@ TEST_F(DataViewKit, ModifyStoresTheValueCutToTheVariable) {
   ModCmd::SetHost({});
 }
 
+// Show Pointer as Array on the kit's linked data: a pointer to a structure gives an array of
+// structures that open into their members; a null pointer points to no memory.
+TEST(DataViewLinkedKit, PointerAsArrayOfStructuresAndOfANullPointer) {
+  if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+  pftest::TempDir dir;
+  kitsession::Start();
+  ASSERT_TRUE(kitsession::Load(dir, "linked.exe"));
+  bool ok = false;
+  ASSERT_TRUE(Breakpoints::Toggle("linked.cpp", 54, &ok));
+  ASSERT_EQ(Session::Go().kind, Session::Stop::Breakpoint);
+  std::unique_ptr<ViewRec> view = kitsession::OpenDataView();
+  auto lineOf = [&](const std::string& name) {
+    const std::vector<std::string> lines = ViewHost::Paint(*view, 40);
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].substr(1, name.size() + 1) == name + " ") return uint16_t(i + 1);
+    return uint16_t(0);
+  };
+  view->currentLine = lineOf("ring");
+  ASSERT_NE(view->currentLine, 0);
+  DataWin::PointerAsArray();
+  EXPECT_EQ(ViewHost::Paint(*view, 40)[view->currentLine - 1], DkLine("ring", "", "struct Node [2048]", '/'));
+  DataWin::Child();
+  EXPECT_EQ(view->lineCount, 2048);
+  view->currentLine = 1;
+  DataWin::Child();  // ring[0] is first
+  EXPECT_EQ(ViewHost::Paint(*view, 40)[0], DkLine("Node::value", "1", "int"));
+  DataWin::VariableLevel();
+
+  view->currentLine = lineOf("low");
+  ASSERT_NE(view->currentLine, 0);
+  DataWin::Child();
+  const std::vector<std::string> members = ViewHost::Paint(*view, 40);
+  ASSERT_EQ(members.size(), 3u);
+  EXPECT_EQ(members[1].substr(0, 30), DkLine("Tree::left", "00000000h", "").substr(0, 30));
+  ViewMgr::ClearRequest();
+  view->currentLine = 2;
+  DataWin::PointerAsArray();
+  EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(48), true));
+  EXPECT_EQ(ViewHost::Paint(*view, 40), members);
+  Session::EndProgram();
+  DbgViews::AfterEnd();
+  ViewKinds::Reset();
+}
+
 }  // namespace
