@@ -153,6 +153,7 @@ bool Tree::RemoveInspectorNode(uint16_t n) {
 bool Tree::CanEnter(uint16_t n) const {
   Node node;
   if (!GetNode(n, &node) || node.pending || node.rec.addrUnknown) return false;
+  if (node.asArray) return true;
   const uint8_t kind = DtTypeKind(node.rec);
   return kind == 36 || kind == 67 || DtIsArray(kind) || DtIsRecord(kind);
 }
@@ -206,7 +207,19 @@ uint16_t Tree::Expand(uint16_t n) {
   SymRead::TypeDescRec d;
   const bool isRecord = DtRecord(node.rec, &d);
   const uint8_t kind = isRecord ? d.kind : node.rec.type.kind;
-  if (kind == 36 || kind == 67) {
+  if (node.asArray) {
+    // the elements from the address the pointer held, indexed from 0
+    Node element;
+    element.kind = 39;
+    element.rec.type = node.rec.type;
+    level.elemSize = node.elemSize;
+    level.base = node.rec.addr;
+    level.indexType.kind = 5;  // as the index of a C array
+    level.indexType.low = 0;
+    level.indexType.high = node.elemCount - 1;
+    level.count = node.elemCount;
+    level.nodes.push_back(std::move(element));
+  } else if (kind == 36 || kind == 67) {
     // the object pointed to, at the address the pointer holds
     ValueFmt::ValueRec v;
     ValueFmt::GetNodeValue(node.rec, 1, &v);
@@ -337,6 +350,46 @@ uint16_t Tree::StepElement(int step, uint16_t currentLine, uint16_t* newLine) {
   for (uint16_t n : below)
     if (n > Top().count || Expand(n) != 0) return 0;
   *newLine = current <= Top().count ? current : 1;
+  return 0;
+}
+
+uint16_t Tree::PointerAsArray(uint16_t n) {
+  if (levels_.empty()) return kNotStructured;
+  Level& top = levels_.back();
+  if (n == 0 || n > top.count || top.nodes.empty() || DtIsArray(top.nodes.front().kind)) return kNotStructured;
+  Node& node = top.nodes[n - 1];
+  if (node.asArray) {
+    node.rec.type = node.savedType;
+    node.rec.addr = node.savedAddr;
+    node.asArray = false;
+    return 0;
+  }
+  if (node.rec.inRegister) return kInRegister;
+  SymRead::TypeDescRec d;
+  const bool isRecord = DtRecord(node.rec, &d);
+  if ((isRecord ? d.kind : node.rec.type.kind) != 36 || node.hex) return kNotStructured;
+  if (node.pending || node.rec.addrUnknown) return kAddrInvalid;
+  ValueFmt::ValueRec v;
+  ValueFmt::GetNodeValue(node.rec, n, &v);
+  if (v.invalid || v.target.tag == dbg::AddrInvalid) return kAddrInvalid;
+  TypeInfo::TypeRef element;
+  if (isRecord) {
+    element = d.targetType;
+  } else {
+    element.kind = node.rec.type.targetKind;
+    TypeInfo::SetBounds(element);
+  }
+  const uint32_t size = TypeInfo::SizeOf(element);
+  if (element.kind == 0 || element.kind == 28 || size == 0) return kNotStructured;  // void *
+  if (Kernel::CheckDataAccess(v.target, size) != 0) return kAddrInvalid;
+  node.savedType = node.rec.type;
+  node.savedAddr = node.rec.addr;
+  node.rec.type = element;
+  node.rec.addr = v.target;
+  node.elemSize = size;
+  node.elemCount = std::min(kUnknownArrayBytes / size, kMaxElements);
+  if (node.elemCount == 0) node.elemCount = 1;
+  node.asArray = true;
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "dbg/kernel.h"
+#include "sym/fileio.h"
 #include "sym/typeinfo.h"
 
 namespace ObjParts {
@@ -24,6 +25,22 @@ uint32_t OpRecordOf(uint16_t typeIndex) {
   uint32_t pos = 0;
   SymRead::TypePosition(typeIndex, &pos);
   return pos;
+}
+
+// The type index of the first overload of a method list (0 when the index names no list; a
+// method of one overload may name its member-function type instead).
+uint16_t OpFirstOverload(uint16_t listIndex) {
+  constexpr uint16_t kMethodList = 0x0207, kMFunction = 0x0009;
+  const uint32_t pos = OpRecordOf(listIndex);
+  if (!pos) return 0;
+  FileIO::FileRec* f = SymRead::CurrentFile();
+  SymRead::SeekCurrent(pos);
+  const uint32_t end = pos + 2 + FileIO::ReadWord(f);
+  const uint16_t leaf = FileIO::ReadWord(f);
+  if (leaf == kMFunction) return listIndex;
+  if (leaf != kMethodList || SymRead::CurrentPos() + 4 > end) return 0;
+  FileIO::ReadWord(f);  // attributes
+  return FileIO::ReadWord(f);
 }
 
 // One walk over an object: the virtual bases met so far and the first failing access code.
@@ -89,12 +106,21 @@ void OpOwnMembers(uint32_t classPos, const SymRead::TypeDescRec& cls, TargetAddr
         p.node.addr = dbg::MakeAddr(part.tag, 0, uint32_t(l.offset));
         break;
       case kOpOneMethod:
-      case kOpMethod:
+      case kOpMethod: {
         if (w->hideMethods) continue;
-        if (l.leaf == kOpOneMethod) SymRead::DecodeTypeIndex(l.typeIndex, &p.node.type);
+        // an overloaded method is shown once, as its first overload
+        const uint16_t type = l.leaf == kOpOneMethod ? l.typeIndex : OpFirstOverload(l.typeIndex);
+        if (type) SymRead::DecodeTypeIndex(type, &p.node.type);
         else p.node.type.kind = 68;
-        p.node.addr = dbg::MakeAddr(part.tag, 0, 0xFFFFFFFF);  // looked up when asked for
+        p.node.methodType = type;
+        // its code: the procedure of the class's name and its name with that signature; none
+        // (the zero address) for a method the compiler made inline
+        const std::string full = className + "::" + l.name;
+        uint32_t namePos = 0;
+        if (!type || !SymRead::FindProcByName(full.size(), full.c_str(), type, 2, &p.node.addr, &namePos))
+          p.node.addr = dbg::MakeAddr(part.tag, 0, 0);
         break;
+      }
       default:
         continue;
     }

@@ -600,10 +600,30 @@ bool FindProcByName(size_t length, const char* name, uint16_t typeIndex, int kin
     size_t cut = n.find_first_of("( ");
     return cut == std::string::npos ? n : n.substr(0, cut);
   };
+  // a method's signature text, for procedures that name another record of the same signature
+  std::string signature;
+  if (kind == 2) {
+    uint32_t pos = 0;
+    TypePosition(typeIndex, &pos);
+    TypeDescRec d;
+    if (pos) ReadType(pos, &d);
+    if (!pos || !ProcTypeText(d, 256, &signature)) signature.clear();
+  }
+  auto sameType = [&](uint16_t type) {
+    if (type == typeIndex) return true;
+    if (kind != 2 || signature.empty()) return false;
+    uint32_t pos = 0;
+    TypePosition(type, &pos);
+    if (!pos) return false;
+    TypeDescRec d;
+    ReadType(pos, &d);
+    std::string text;
+    return ProcTypeText(d, 256, &text) && text == signature;
+  };
   auto take = [&](const SlRec& r) {
-    if (kind == 1 && SlIsProc(r.type)) {
+    if (kind != 0 && SlIsProc(r.type)) {
       SlProc p = SlProcOf(r);
-      if (p.type != typeIndex || !SlMatch(wanted, plain(SlName(p.namePos)))) return false;
+      if (!SlMatch(wanted, plain(SlName(p.namePos))) || !sameType(p.type)) return false;
       *addr = SlAddr(p.segment, p.offset, Sl32(r.type));
       *namePos = p.namePos;
       uint32_t pub = 0;
@@ -635,7 +655,7 @@ bool FindProcByName(size_t length, const char* name, uint16_t typeIndex, int kin
       if (nb09 && SlLong(at + 8 * i + 4) != hash) continue;
       uint32_t p = nb09 ? first + symOff : first - 16 + symOff;
       if (!SlAt(p, g.to, &r)) continue;
-      bool global = kind == 1 ? (r.type == kSlGProc16 || r.type == kSlGProc32)
+      bool global = kind != 0 ? (r.type == kSlGProc16 || r.type == kSlGProc32)
                               : (r.type == kSlGData16 || r.type == kSlGData32);
       if (global) found = take(r);
     }
@@ -671,7 +691,7 @@ bool ResolveMethod(DataNodeRec* node) {
   if (full.size() > 79) full.resize(79);
   dbg::TargetAddrRec a;
   uint32_t namePos = 0;
-  if (FindProcByName(full.size(), full.c_str(), node->methodType, 1, &a, &namePos)) {
+  if (FindProcByName(full.size(), full.c_str(), node->methodType, 2, &a, &namePos)) {
     node->addr = a;
     node->symPos = namePos;
   } else {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "classlines.h"
@@ -31,7 +32,7 @@ constexpr int kInspectorKind = 19;
 constexpr size_t kStringShown = 79;  // characters of Examine String Pointer
 constexpr uint16_t kNoteNotStructured = 13, kNoteTopLevel = 15, kErrorAddrInvalid = 48, kNoteNotInteger = 82;
 constexpr uint16_t kNoteNotElement = 16, kErrorTypeNotFound = 21, kErrorNoTransfer = 22, kErrorIndexRange = 32,
-                   kErrorIncompatible = 50, kNoteNotFound = 63, kErrorInline = 85;
+                   kErrorIncompatible = 50, kNoteNotFound = 63, kNoteNotPointer = 81, kErrorInline = 85;
 constexpr unsigned kGotoMemory = 212;
 constexpr int kPromptTypeName = 6, kPromptFindName = 32, kPromptIndex = 35;
 // A node's place in the tree: the title of its level and its line.
@@ -45,6 +46,7 @@ struct DwNative {
   std::map<DwKey, bool> hex;
   std::map<DwKey, TypeInfo::TypeRef> original;  // the nodes shown as another type: their own type
   std::map<DwKey, TypeInfo::TypeRef> transfer;  // ... and the type they are shown as
+  std::set<DwKey> asArray;  // the pointers shown as arrays of their targets
   std::vector<std::string> shown;
   bool built = false;
   bool global = false;  // the root holds the module's global data instead of the call's locals
@@ -115,6 +117,7 @@ std::string DwPadText(std::string text, size_t width) {
 std::string DwValueText(const DataTree::Node& node) {
   if (node.pending) return "(frame not set up yet)";
   if (node.rec.addrUnknown) return "(address not known)";
+  if (node.asArray) return "";
   ValueFmt::ValueRec v;
   ValueFmt::GetNodeValue(node.rec, 1, &v);
   std::string text;
@@ -130,6 +133,7 @@ std::string DwNativeLine(uint16_t n) {
   if (!dn->built || !dn->tree.GetNode(n, &node)) return {};
   std::string type;
   ValueFmt::TypeText(node.rec, &type);
+  if (node.asArray) type += " [" + std::to_string(node.elemCount) + "]";  // a pointer shown as an array
   std::string name = node.name;
   if (name.empty() && node.kind == 36) name = "*(" + dn->tree.PathText() + ")";
   return DwPadText(name, 20) + " " + DwPadText(DwValueText(node), 20) + "  " + DwPadText(type, 30);
@@ -252,6 +256,11 @@ void DwApplyHex() {
     DataTree::Node node;
     if (on && key.first == title && t.GetNode(key.second, &node) && !node.hex) t.ToggleHex(key.second);
   }
+  // a pointer that no longer points to readable memory is shown as itself, and kept remembered
+  for (const DwKey& key : dn->asArray) {
+    DataTree::Node node;
+    if (key.first == title && t.GetNode(key.second, &node) && !node.asArray) t.PointerAsArray(key.second);
+  }
 }
 
 // Enters the current levels again along the remembered path; stops at the first node that can
@@ -316,6 +325,7 @@ void DwNativeRebuild(ViewRec& view) {
     n.hex.clear();
     n.original.clear();
     n.transfer.clear();
+    n.asArray.clear();
     n.shown.clear();
     ViewMgr::Freeze(&view, kNoProgram);
     return;
@@ -764,7 +774,7 @@ void Setup(ViewRec& view) {
     dn = &DwFor(v);
     DataTree::Node node;
     const bool changed = (!DwJava() || v.kind == kInspectorKind) && dn->built && dn->tree.GetNode(v.drawLine, &node) &&
-                         (node.hex || dn->transfer.count({dn->tree.Top().title, v.drawLine}));
+                         (node.hex || node.asArray || dn->transfer.count({dn->tree.Top().title, v.drawLine}));
     ViewOut::PutChar(v.output, changed ? '/' : ' ');
   };
   view.outputs.slot[ViewOutputTable::Body] = DwBody;
@@ -1003,6 +1013,12 @@ void OriginalType() {
   DataTree::Tree& t = dn->tree;
   DataTree::Node* node = DwNodeRef(t, v->currentLine);
   const DwKey key{t.Top().title, v->currentLine};
+  if (node && node->asArray) {
+    t.PointerAsArray(v->currentLine);
+    dn->asArray.erase(key);
+    DwShowLevel(*v, v->currentLine);
+    return;
+  }
   const auto it = dn->original.find(key);
   if (!node || it == dn->original.end()) return;
   node->rec.type = it->second;
@@ -1010,6 +1026,28 @@ void OriginalType() {
   dn->original.erase(it);
   dn->transfer.erase(key);
   dn->hex.erase(key);
+  DwShowLevel(*v, v->currentLine);
+}
+
+void PointerAsArray() {
+  ViewRec* v = DwCurrentDataView();
+  if (!v || v->lineCount == 0) return;
+  DataTree::Tree& t = dn->tree;
+  const DwKey key{t.Top().title, v->currentLine};
+  switch (t.PointerAsArray(v->currentLine)) {
+    case 0: break;
+    case DataTree::kInRegister: {
+      const std::string text = "Variable must not be in a register";
+      DbgText::SetCustomMessage(int(text.size()), text.c_str());
+      ViewMgr::RequestShowText(true, uint16_t(text.size() - 1), text.c_str());
+      return;
+    }
+    case DataTree::kAddrInvalid: ViewMgr::RequestUpdate(true, kErrorAddrInvalid); return;
+    default: ViewMgr::RequestUpdate(false, kNoteNotPointer); return;
+  }
+  DataTree::Node node;
+  if (t.GetNode(v->currentLine, &node) && node.asArray) dn->asArray.insert(key);
+  else dn->asArray.erase(key);
   DwShowLevel(*v, v->currentLine);
 }
 

@@ -140,6 +140,11 @@ void SpecificIndex();
 // "Type not found"); marked "/" and kept over the next stops. Show as Original Type undoes it.
 void TypeTransfer();
 void OriginalType();
+// Show Pointer as Array: the current line's pointer shown as an array of its target type at the
+// address it holds, marked "/" and kept over the next stops; again (or Show as Original Type)
+// shows the pointer ("Address not valid" when it or its target cannot be read, "Variable must
+// not be in a register", "Not a pointer type" for any other line).
+void PointerAsArray();
 // Methods in Class: records and classes list their member functions too, or no longer.
 void ToggleMethods();
 bool MethodsShown();

@@ -153,6 +153,7 @@ void InstallCommands() {
   ViewCmdTable::Install(kDataMemory, DataWin::ShowMemory);
   ViewCmdTable::Install(kDataCharPtrs, DataWin::ToggleCharPtrs);
   ViewCmdTable::Install(kDataMethodSource, DataWin::SourceOfMethod);
+  ViewCmdTable::Install(kDataPointerArray, DataWin::PointerAsArray);
 }
 
 const RegSetRec* StopRegisters(RegSetRec* live) {

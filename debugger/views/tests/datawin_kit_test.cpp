@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -55,6 +56,38 @@ struct DataViewKit : ::testing::Test {
     ViewKinds::Reset();
   }
   std::vector<std::string> Lines() { return ViewHost::Paint(*view, 40); }
+  // The code symbols of the program's image by their decorated names (llvm-nm); empty without it.
+  std::map<std::string, uint32_t> CodeSymbols() {
+    std::map<std::string, uint32_t> symbols;
+    if (!pftest::HaveTool("llvm-nm")) return symbols;
+    const pftest::RunResult nm = pftest::Run({"llvm-nm", "--defined-only", dir.host("objects.exe")});
+    std::istringstream in(nm.out);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::string address, kind, name;
+      if (words >> address >> kind >> name && (kind == "T" || kind == "t"))
+        symbols[name] = uint32_t(std::stoul(address, nullptr, 16));
+    }
+    return symbols;
+  }
+  // The line of the current level whose name is `name` (0: none).
+  uint16_t LineOf(const std::string& name) {
+    const std::vector<std::string> lines = Lines();
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].substr(1, 21) == (name + std::string(21, ' ')).substr(0, 21)) return uint16_t(i + 1);
+    return 0;
+  }
+  // Address of line n as the note shows it ("004011E0h"), read as a number.
+  uint32_t NotedAddress(uint16_t n) {
+    ViewMgr::ClearRequest();
+    At(n, DataWin::ShowAddress);
+    char note[DbgText::kMessageWidth + 1] = {};
+    DbgText::GetMessage(DbgText::kCustomMessage, DbgText::kMessageWidth, note);
+    const std::string text = note;
+    EXPECT_FALSE(ViewMgr::PendingRequest().error) << text;
+    if (text.size() != 9 || text.back() != 'h') return ADD_FAILURE() << text, 0;
+    return uint32_t(std::stoul(text.substr(0, 8), nullptr, 16));
+  }
   // Makes line n current and runs a command of the view.
   void At(uint16_t n, void (*command)()) {
     view->currentLine = n;
@@ -372,13 +405,29 @@ TEST_F(DataViewKit, MethodsInClassShowsTheMemberFunctions) {
   EXPECT_TRUE(DataWin::MethodsShown());
   EXPECT_EQ(ViewHost::Header(*view), "d");
   // The data members as before, and the methods of the classes (an overloaded one once, the
-  // constructors the compiler made for the virtual base).
+  // constructors the compiler made for the virtual base), each with its code: a method's value
+  // text is empty, its address that of its procedure in the image.
   std::vector<std::string> data, methods;
   for (const std::string& line : Lines()) (line.find("method") != std::string::npos ? methods : data).push_back(line);
   EXPECT_EQ(data, members);
-  EXPECT_EQ(methods, (std::vector<std::string>{DkLine("V::V", "invalid address", "method"),
-                                               DkLine("D::scaled", "invalid address", "method"),
-                                               DkLine("D::D", "invalid address", "method")}));
+  EXPECT_EQ(methods, (std::vector<std::string>{DkLine("V::V", "", "method"), DkLine("D::scaled", "", "method"),
+                                               DkLine("D::D", "", "method")}));
+  // against the image's symbols (llvm-nm; without it only that each has an address); D::scaled
+  // is shown as its first overload, scaled() const
+  const std::map<std::string, uint32_t> code = CodeSymbols();
+  const struct {
+    const char* line;
+    const char* symbol;
+  } rows[] = {{"V::V", "??0V@@QAE@XZ"}, {"D::scaled", "?scaled@D@@QBEHXZ"}, {"D::D", "??0D@@QAE@XZ"}};
+  for (const auto& row : rows) {
+    const uint16_t n = LineOf(row.line);
+    ASSERT_NE(n, 0) << row.line;
+    const uint32_t at = NotedAddress(n);
+    EXPECT_NE(at, 0u) << row.line;
+    if (code.empty()) continue;
+    ASSERT_EQ(code.count(row.symbol), 1u) << row.symbol;
+    EXPECT_EQ(at, code.at(row.symbol)) << row.line;
+  }
   DataWin::ToggleMethods();
   EXPECT_FALSE(DataWin::MethodsShown());
   EXPECT_EQ(Lines(), members);
@@ -454,8 +503,8 @@ TEST_F(DataViewKit, VariableLevelAddressAndMemory) {
   std::snprintf(shown, sizeof shown, "%08Xh", held);
   EXPECT_EQ(Lines()[3].substr(22, 9), shown);
 
-  // Memory: the memory views at that address, the memory view brought forward; a method without
-  // code has no memory to show.
+  // Memory: the memory views at that address, the memory view brought forward; a method's at the
+  // address of its code.
   std::vector<unsigned> gone;
   DataWin::SetGotoView([&](unsigned id) { gone.push_back(id); });
   At(4, DataWin::ShowMemory);
@@ -463,23 +512,76 @@ TEST_F(DataViewKit, VariableLevelAddressAndMemory) {
   EXPECT_EQ(gone, std::vector<unsigned>{212});
   DataWin::ToggleMethods();
   At(1, DataWin::Child);
+  const uint16_t scaled = LineOf("D::scaled");
+  ASSERT_NE(scaled, 0);
+  const uint32_t scaledCode = NotedAddress(scaled);
   ViewMgr::ClearRequest();
-  At(3, DataWin::ShowMemory);  // V::V
-  EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(85), true));
-  EXPECT_EQ(gone.size(), 1u);
-  // Source of Method: a method without code, and a line that is no method.
-  int opened = 0;
-  DataWin::SetMethodSourceHost([&](dbg::TargetAddrRec) { return ++opened, true; });
+  At(scaled, DataWin::ShowMemory);
+  EXPECT_FALSE(ViewMgr::PendingRequest().error);
+  EXPECT_EQ(MemWin::MemoryAddress().offset, scaledCode);
+  EXPECT_EQ(gone.size(), 2u);
+  const std::map<std::string, uint32_t> code = CodeSymbols();
+  if (!code.empty()) EXPECT_EQ(scaledCode, code.at("?scaled@D@@QBEHXZ"));
+  // Source of Method: the host gets the method's code address; a line that is no method.
+  std::vector<uint32_t> opened;
+  DataWin::SetMethodSourceHost([&](dbg::TargetAddrRec at) { return opened.push_back(at.offset), true; });
   ViewMgr::ClearRequest();
-  At(3, DataWin::SourceOfMethod);
-  EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(85), true));
+  At(scaled, DataWin::SourceOfMethod);
+  EXPECT_FALSE(ViewMgr::PendingRequest().pending);
+  EXPECT_EQ(opened, std::vector<uint32_t>{scaledCode});
   ViewMgr::ClearRequest();
   At(1, DataWin::SourceOfMethod);
   EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(83), true));
-  EXPECT_EQ(opened, 0);
+  DataWin::SetMethodSourceHost([](dbg::TargetAddrRec) { return false; });
+  ViewMgr::ClearRequest();
+  At(scaled, DataWin::SourceOfMethod);
+  EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(84), true));
+  EXPECT_EQ(opened.size(), 1u);
   DataWin::SetMethodSourceHost({});
   DataWin::ToggleMethods();
   DataWin::SetGotoView({});
+}
+
+// Show Pointer as Array: greeting shown as the characters it points to (as many as an array of
+// unknown size holds), kept over the next stop, entered element by element; again it is the
+// pointer. Lines that hold no pointer refuse.
+TEST_F(DataViewKit, PointerAsArrayShowsTheTargetsElements) {
+  const std::string pointer = Lines()[3];
+  const uint32_t target = uint32_t(std::stoul(pointer.substr(22, 8), nullptr, 16));
+  ViewMgr::ClearRequest();
+  At(4, DataWin::PointerAsArray);
+  EXPECT_FALSE(ViewMgr::PendingRequest().pending);
+  EXPECT_EQ(Lines()[3], DkLine("greeting", "", "char [16384]", '/'));
+  EXPECT_EQ(NotedAddress(4), target);
+  ASSERT_EQ(Session::Go().kind, Session::Stop::Breakpoint);
+  DbgViews::AfterStop();
+  EXPECT_EQ(Lines()[3], DkLine("greeting", "", "char [16384]", '/'));
+  At(4, DataWin::Child);
+  EXPECT_EQ(view->lineCount, 16384);
+  const std::string text = "hello, objects of the kit";
+  const std::vector<std::string> elements = Lines();
+  ASSERT_GE(elements.size(), text.size() + 1);
+  for (size_t i = 0; i < text.size(); ++i)
+    EXPECT_EQ(elements[i], DkLine("[" + std::to_string(i) + "]", std::string("'") + text[i] + "'", "char"));
+  EXPECT_EQ(DataWin::PathText(), "greeting");
+  DataWin::Parent();
+  At(4, DataWin::PointerAsArray);
+  EXPECT_EQ(Lines()[3], pointer);
+  At(4, DataWin::PointerAsArray);
+  DataWin::OriginalType();  // undoes it too
+  EXPECT_EQ(Lines()[3], pointer);
+
+  const struct {
+    uint16_t line;
+    std::pair<uint16_t, bool> request;
+  } refused[] = {{8, {81, false}}, {1, {81, false}}, {5, {81, false}}};  // an int, a struct, an array
+  for (const auto& row : refused) {
+    const std::vector<std::string> before = Lines();
+    ViewMgr::ClearRequest();
+    At(row.line, DataWin::PointerAsArray);
+    EXPECT_EQ(DkRequest(), row.request) << row.line;
+    EXPECT_EQ(Lines(), before);
+  }
 }
 
 // A second data view shows the same tree: a level entered in one is the level of both.
@@ -595,6 +697,50 @@ TEST_F(DataViewKit, ModifyStoresTheValueCutToTheVariable) {
   At(4, ModCmd::ModifyData);
   EXPECT_EQ(Lines()[3], DkLine("Flags::tag", "','", "char"));
   ModCmd::SetHost({});
+}
+
+// Show Pointer as Array on the kit's linked data: a pointer to a structure gives an array of
+// structures that open into their members; a null pointer points to no memory.
+TEST(DataViewLinkedKit, PointerAsArrayOfStructuresAndOfANullPointer) {
+  if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+  pftest::TempDir dir;
+  kitsession::Start();
+  ASSERT_TRUE(kitsession::Load(dir, "linked.exe"));
+  bool ok = false;
+  ASSERT_TRUE(Breakpoints::Toggle("linked.cpp", 54, &ok));
+  ASSERT_EQ(Session::Go().kind, Session::Stop::Breakpoint);
+  std::unique_ptr<ViewRec> view = kitsession::OpenDataView();
+  auto lineOf = [&](const std::string& name) {
+    const std::vector<std::string> lines = ViewHost::Paint(*view, 40);
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].substr(1, name.size() + 1) == name + " ") return uint16_t(i + 1);
+    return uint16_t(0);
+  };
+  view->currentLine = lineOf("ring");
+  ASSERT_NE(view->currentLine, 0);
+  DataWin::PointerAsArray();
+  EXPECT_EQ(ViewHost::Paint(*view, 40)[view->currentLine - 1], DkLine("ring", "", "struct Node [2048]", '/'));
+  DataWin::Child();
+  EXPECT_EQ(view->lineCount, 2048);
+  view->currentLine = 1;
+  DataWin::Child();  // ring[0] is first
+  EXPECT_EQ(ViewHost::Paint(*view, 40)[0], DkLine("Node::value", "1", "int"));
+  DataWin::VariableLevel();
+
+  view->currentLine = lineOf("low");
+  ASSERT_NE(view->currentLine, 0);
+  DataWin::Child();
+  const std::vector<std::string> members = ViewHost::Paint(*view, 40);
+  ASSERT_EQ(members.size(), 3u);
+  EXPECT_EQ(members[1].substr(0, 30), DkLine("Tree::left", "00000000h", "").substr(0, 30));
+  ViewMgr::ClearRequest();
+  view->currentLine = 2;
+  DataWin::PointerAsArray();
+  EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(48), true));
+  EXPECT_EQ(ViewHost::Paint(*view, 40), members);
+  Session::EndProgram();
+  DbgViews::AfterEnd();
+  ViewKinds::Reset();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ constexpr uint16_t kNoSymbols = 20;      // the module has no symbols, or no suc
 constexpr uint16_t kNoCallChain = 21;    // no call entry to take the locals from
 constexpr uint16_t kAddrInvalid = 23;    // the node's value or the memory it points to is not there
 constexpr uint16_t kNotStructured = 24;  // the node has no parts, or (hex display) is no integer
+constexpr uint16_t kInRegister = 26;     // the node's value lives in a register
 constexpr uint16_t kNotElement = 16;     // no array level to move along
 constexpr uint16_t kEndOfArray = 17;
 constexpr uint16_t kStartOfArray = 18;
@@ -36,6 +37,12 @@ struct Node {
   bool hex = false;      // shown in hex: rec.type.kind is the unsigned kind, savedKind the original
   uint8_t savedKind = 0;
   uint16_t seq = 0;  // the node's number in its level, from 1
+  // A pointer shown as an array of its target type at the address it holds: rec.addr is that
+  // address and rec.type the element type; the pointer's own type and address are kept.
+  bool asArray = false;
+  uint32_t elemSize = 0, elemCount = 0;
+  TypeInfo::TypeRef savedType;
+  dbg::TargetAddrRec savedAddr;
 };
 
 struct Level {
@@ -118,6 +125,12 @@ class Tree {
   // Shows an integer node in hex (the unsigned kind of its size: 3 and 4 become 23, 5 and 6 24,
   // 7 and 8 25) or back in its own kind; kNotStructured for any other kind.
   uint16_t ToggleHex(uint16_t n);
+  // Shows pointer node n (from 1) of the current level as an array of its target type at the
+  // address it holds, as many elements as an array of unknown size has (16384 bytes), or back as
+  // the pointer it is. kInRegister for a register variable, kAddrInvalid when the pointer cannot
+  // be read or points to no readable memory, kNotStructured for any other node (and array
+  // elements, which share one node).
+  uint16_t PointerAsArray(uint16_t n);
   // Members shown with methods (the data views' methods-in-class setting).
   bool hideMethods = true;
   uint16_t module = 0;

@@ -378,12 +378,15 @@ bool SymbolAtAddr(uint32_t procPos, bool moduleScope, bool useDataSegment, dbg::
                   size_t capacity, std::string* name);
 // A procedure (kind 1) or data symbol (kind 0) by a name that may be qualified and its exact type
 // index; a procedure's name position becomes that of the public at its address when there is one.
+// Kind 2 is a method's procedure: its type index, or another procedure type record of the same
+// signature text (a procedure record may name another record of that signature than its class's
+// member list does).
 bool FindProcByName(size_t length, const char* name, uint16_t typeIndex, int kind, dbg::TargetAddrRec* addr,
                     uint32_t* namePos);
 
 // Completes the address of a method node (type kind 68, or a record of kind 68): an address not
 // yet known (offset 0xFFFFFFFF) is looked up as the class name + "::" + the member name with the
-// node's method type; found, the node takes the procedure's address and decorated name position,
+// node's method type (or a procedure type of the same signature); found, the node takes the procedure's address and decorated name position,
 // else the zero address (a method without code). True for every method node, false otherwise.
 bool ResolveMethod(DataNodeRec* node);
 
