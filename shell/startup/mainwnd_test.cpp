@@ -862,6 +862,45 @@ TEST_F(Shell, AFailedOrCancelledBuildStopsTheStart) {
   g.buildBeforeDebug = 0;
 }
 
+TEST_F(Shell, ARunCommandWithNothingLoadedRebuildsAndStartsFirst) {
+  // Go, Go Until End and the steps start a session only in a project, after its build (without a
+  // project nothing happens); Break and Stop Animating have nothing to act on.
+  struct Case {
+    UINT id;
+    BYTE project;
+    int build;  // the build's result, -1: no build asked for
+    const char* trace;
+  } const cases[] = {
+      {304, 1, 0, "command 101: views redrawn after the start"},
+      {312, 1, 2, "command 101: views redrawn after the start"},
+      {304, 1, 1, "start stopped: build failed"},
+      {308, 1, 3, "start stopped: build cancelled"},
+      {304, 0, -1, nullptr},
+      {316, 1, -1, nullptr},
+  };
+  const BYTE before = g.buildBeforeDebug;
+  g.buildBeforeDebug = 1;  // the start itself does not build a second time
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " build " + std::to_string(c.build));
+    SetAnswers("concierge.MakeUpAll=" + std::to_string(std::max(c.build, 0)));
+    g.projectOpen = c.project;
+    g.startInProgress = 0;
+    ClearLog();
+    Command(c.id);
+    const auto calls = Calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& l) { return l.find("concierge: MakeUpAll") != std::string::npos; }),
+              c.build < 0 ? 0 : 1);
+    if (c.trace) {
+      EXPECT_TRUE(Has(TraceLines(), c.trace));
+    }
+    const bool started = Has(TraceLines(), "command 101: views redrawn after the start");
+    EXPECT_EQ(started, c.build == 0 || c.build == 2);
+    EXPECT_EQ(g.deferredUntilStarted, 0u);  // the start took it (no program here, so no replay)
+  }
+  g.projectOpen = 0;
+  g.buildBeforeDebug = before;
+}
+
 TEST_F(Shell, AnyCommandWhileAnimatingStopsItButStopAnimateItself) {
   g.animating = 1;
   Command(314);
