@@ -37,6 +37,8 @@
 #include "workspace_windows.h"
 #include "exprprompt.h"
 #include "flipfocus.h"
+#include "dbg/dbgoptions.h"
+#include "dbg/kernel.h"
 
 namespace atrium {
 namespace {
@@ -576,7 +578,15 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       Step("tab width asked for", id);
       return;
     case 711:
-      if (g.loopEditing) ToggleOption(id, "display option");
+      if (!g.loopEditing) return;
+      // The program's screen is flipped to only with the debugger's display setting on.
+      if (!::DbgOptions::Get().display) {
+        Trace("command 711 refused: the display setting is off");
+        MessageBeep(MB_ICONEXCLAMATION);
+        return;
+      }
+      ToggleOption(id, "display option");
+      Kernel::WriteMsg(123);
       return;
     case 713:
       if (g.loopEditing) Step("animation delay asked for", id);
@@ -596,7 +606,10 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       return;
     case 722:
     case 723:
+      // In a project the flag is one of its debugging options: read, toggled and written back.
+      if (g.projectOpen) DbgLive::LoadFromProject();
       ToggleOption(id, "debugger option");
+      if (g.projectOpen) DbgLive::SaveToProject();
       if (id == 723 && g.debugMode && !g.debugActive) LeaveMessageLoop();
       return;
     case 860:
