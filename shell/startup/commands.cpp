@@ -37,6 +37,8 @@
 #include "workspace_windows.h"
 #include "exprprompt.h"
 #include "flipfocus.h"
+#include "dbg/dbgoptions.h"
+#include "dbg/kernel.h"
 
 namespace atrium {
 namespace {
@@ -128,7 +130,17 @@ LRESULT ServicesCommand(HWND hwnd, UINT id, WPARAM wp, LPARAM lp) {
   return 0;
 }
 
-void StartDebugging(HWND hwnd) {
+// The environment's build before a debug session: false when it failed (1) or was cancelled (3).
+bool BuildForDebugging() {
+  const int built = Edition::IsJava() ? MakeUpAllEx(0) : MakeUpAll();
+  if (built == 1 || built == 3) {
+    Trace("start stopped: build %s", built == 1 ? "failed" : "cancelled");
+    return false;
+  }
+  return true;
+}
+
+void StartDebugging(HWND hwnd, bool built = false) {
   bool java = g.projectOpen && ISJAVAPROJECT() && Edition::IsJava();
   g.javaSession = java ? 1 : 0;
   // Java symbols are browsed: the views' commands take their Java codes (the watch window's).
@@ -138,13 +150,7 @@ void StartDebugging(HWND hwnd) {
     MessageBeep(static_cast<UINT>(-1));
     return;
   }
-  if (!g.startInProgress && g.buildBeforeDebug) {
-    int built = Edition::IsJava() ? MakeUpAllEx(0) : MakeUpAll();
-    if (built == 1 || built == 3) {
-      Trace("start stopped: build %s", built == 1 ? "failed" : "cancelled");
-      return;
-    }
-  }
+  if (!built && !g.startInProgress && g.buildBeforeDebug && !BuildForDebugging()) return;
   if (java) {
     ProjectCmdsOff();
     CHDRIVEANDDIR(GETPROJECTDIRECTORY());
@@ -239,6 +245,19 @@ void RunCommandOrDefer(HWND hwnd, UINT id) {
     } else {
       MessageBeep(static_cast<UINT>(-1));  // a start is on its way
     }
+    return;
+  }
+  // In a project, a run command with no program loaded rebuilds the project, loads its program and
+  // then runs (Break and Stop Animating have nothing to act on); without one nothing happens.
+  if (g.projectOpen && !g.programLoaded && !g.debugActive && id != 314 && id != 316) {
+    if (g.deferredUntilStarted) {
+      Trace("command %u refused: a start is on its way", id);
+      MessageBeep(MB_ICONEXCLAMATION);
+      return;
+    }
+    if (!BuildForDebugging()) return;
+    g.deferredUntilStarted = id;
+    StartDebugging(hwnd, true);
     return;
   }
   MainWnd::RunCommand(id);
@@ -559,7 +578,15 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       Step("tab width asked for", id);
       return;
     case 711:
-      if (g.loopEditing) ToggleOption(id, "display option");
+      if (!g.loopEditing) return;
+      // The program's screen is flipped to only with the debugger's display setting on.
+      if (!::DbgOptions::Get().display) {
+        Trace("command 711 refused: the display setting is off");
+        MessageBeep(MB_ICONEXCLAMATION);
+        return;
+      }
+      ToggleOption(id, "display option");
+      Kernel::WriteMsg(123);
       return;
     case 713:
       if (g.loopEditing) Step("animation delay asked for", id);
@@ -579,7 +606,10 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       return;
     case 722:
     case 723:
+      // In a project the flag is one of its debugging options: read, toggled and written back.
+      if (g.projectOpen) DbgLive::LoadFromProject();
       ToggleOption(id, "debugger option");
+      if (g.projectOpen) DbgLive::SaveToProject();
       if (id == 723 && g.debugMode && !g.debugActive) LeaveMessageLoop();
       return;
     case 860:

@@ -46,6 +46,8 @@
 #include "workspace_windows.h"
 #include "liaison.h"
 #include "flipfocus.h"
+#include "dbg/dbgoptions.h"
+#include "dbg/kernel.h"
 #include "autohelp.h"
 #include "dbg/viewmgr.h"
 #include "exprprompt.h"
@@ -860,6 +862,114 @@ TEST_F(Shell, AFailedOrCancelledBuildStopsTheStart) {
     EXPECT_TRUE(Has(TraceLines(), c.second)) << c.first;
   }
   g.buildBeforeDebug = 0;
+}
+
+TEST_F(Shell, ARunCommandWithNothingLoadedRebuildsAndStartsFirst) {
+  // Go, Go Until End and the steps start a session only in a project, after its build (without a
+  // project nothing happens); Break and Stop Animating have nothing to act on.
+  struct Case {
+    UINT id;
+    BYTE project;
+    int build;  // the build's result, -1: no build asked for
+    const char* trace;
+  } const cases[] = {
+      {304, 1, 0, "command 101: views redrawn after the start"},
+      {312, 1, 2, "command 101: views redrawn after the start"},
+      {304, 1, 1, "start stopped: build failed"},
+      {308, 1, 3, "start stopped: build cancelled"},
+      {304, 0, -1, nullptr},
+      {316, 1, -1, nullptr},
+  };
+  const BYTE before = g.buildBeforeDebug;
+  g.buildBeforeDebug = 1;  // the start itself does not build a second time
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " build " + std::to_string(c.build));
+    SetAnswers("concierge.MakeUpAll=" + std::to_string(std::max(c.build, 0)));
+    g.projectOpen = c.project;
+    g.startInProgress = 0;
+    ClearLog();
+    Command(c.id);
+    const auto calls = Calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& l) { return l.find("concierge: MakeUpAll") != std::string::npos; }),
+              c.build < 0 ? 0 : 1);
+    if (c.trace) {
+      EXPECT_TRUE(Has(TraceLines(), c.trace));
+    }
+    const bool started = Has(TraceLines(), "command 101: views redrawn after the start");
+    EXPECT_EQ(started, c.build == 0 || c.build == 2);
+    EXPECT_EQ(g.deferredUntilStarted, 0u);  // the start took it (no program here, so no replay)
+  }
+  g.projectOpen = 0;
+  g.buildBeforeDebug = before;
+}
+
+// Flip Screen needs the debugger's display setting and writes its command log entry; in a project
+// the start-up and load-symbols flags are the project's debugging options, read and written back.
+TEST_F(Shell, DebugMenuTogglesFollowTheDisplaySettingAndTheProjectOptions) {
+  HMENU options = CreatePopupMenu();
+  for (UINT id : {711u, 722u, 723u}) AppendMenuA(options, MF_STRING, id, "option");
+  AppendMenuA(g.menu, MF_POPUP, reinterpret_cast<UINT_PTR>(options), "Options");
+  atrium::Options::LiveSettings& o = atrium::Options::Live();
+  const uint8_t savedFlip = o.flipScreen;
+  const bool savedDisplay = ::DbgOptions::Get().display;
+  std::string log;
+  const auto savedPut = dbg::TargetOps.putChar;
+  dbg::TargetOps.putChar = [&log](uint32_t c) { log.push_back(c == dbg::kEndOfLine ? '\n' : char(c)); };
+  g.loopEditing = 1;
+  struct Flip {
+    bool display;
+    uint8_t after;
+    bool logged;
+  } const flips[] = {{true, 1, true}, {false, 0, false}};
+  for (const Flip& f : flips) {
+    ::DbgOptions::Get().display = f.display;
+    o.flipScreen = 0;
+    CheckMenuItem(g.menu, 711, MF_BYCOMMAND | MF_UNCHECKED);
+    log.clear();
+    ClearLog();
+    Command(711);
+    EXPECT_EQ(o.flipScreen, f.after) << f.display;
+    EXPECT_EQ((GetMenuState(g.menu, 711, MF_BYCOMMAND) & MF_CHECKED) != 0, f.after != 0) << f.display;
+    EXPECT_EQ(log.find("flip screen on/off\n") != std::string::npos, f.logged) << log;
+    EXPECT_EQ(Has(TraceLines(), "command 711 refused: the display setting is off"), !f.display);
+  }
+  ::DbgOptions::Get().display = savedDisplay;
+  dbg::TargetOps.putChar = savedPut;
+  o.flipScreen = savedFlip;
+  // The project's flags: the project's value is the one toggled (the live one may be stale), and
+  // the result is written back.
+  tagDEBUGGER_OPT saved{};
+  void* list = nullptr;
+  GETDEBUGGINGOPTIONS(&saved, &list);
+  std::vector<unsigned char> savedList(31 * 130 + 3, 0);
+  if (list) std::memcpy(savedList.data(), list, savedList.size());
+  atrium::DbgLive::Settings& d = atrium::DbgLive::Get();
+  const atrium::DbgLive::Settings savedLive = d;
+  g.projectOpen = 1;
+  struct Row {
+    UINT id;
+    uint8_t atrium::DbgLive::Settings::*live;
+    uint8_t tagDEBUGGER_OPT::*field;
+  } const rows[] = {{722, &atrium::DbgLive::Settings::debugStartup, &tagDEBUGGER_OPT::dbgStartup},
+                    {723, &atrium::DbgLive::Settings::loadSymbols, &tagDEBUGGER_OPT::dbgLoadSymbols}};
+  for (const Row& r : rows) {
+    for (uint8_t project : {0, 1}) {
+      tagDEBUGGER_OPT block = saved;
+      block.*r.field = project;
+      SETDEBUGGINGOPTIONS(&block, savedList.data());
+      d.*r.live = project ? 0 : 1;
+      Command(r.id);
+      tagDEBUGGER_OPT now{};
+      GETDEBUGGINGOPTIONS(&now, nullptr);
+      EXPECT_EQ(now.*r.field, project ? 0 : 1) << r.id << " " << int(project);
+      EXPECT_EQ(d.*r.live, project ? 0 : 1) << r.id << " " << int(project);
+      EXPECT_EQ((GetMenuState(g.menu, r.id, MF_BYCOMMAND) & MF_CHECKED) != 0, project == 0) << r.id;
+    }
+  }
+  SETDEBUGGINGOPTIONS(&saved, savedList.data());
+  d = savedLive;
+  g.projectOpen = 0;
+  g.loopEditing = 0;
 }
 
 TEST_F(Shell, AnyCommandWhileAnimatingStopsItButStopAnimateItself) {

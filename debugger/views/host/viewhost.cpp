@@ -71,6 +71,9 @@ void InstallCommands() {
   ViewCmdTable::Install(kRegInByte, ModCmd::InByte);
   ViewCmdTable::Install(kRegInWord, ModCmd::InWord);
   DbgOps::Install(kMemModify, [](uint32_t) { ModCmd::ModifyMemory(); });
+  DbgOps::Install(kMemSetWatch, [](uint32_t) { ModCmd::AddWatchRange(); });
+  DbgOps::Install(kMemClearWatch, [](uint32_t) { ModCmd::ClearWatch(); });
+  DbgOps::Install(kMemClearAllWatches, [](uint32_t) { ModCmd::ClearAllWatches(); });
   ViewCmdTable::Install(kBptSource, BptWin::ShowSource);
   ViewCmdTable::Install(kBptAssembly, BptWin::ShowAssembly);
   ViewCmdTable::Install(kBptClear, BptWin::Delete);

@@ -57,7 +57,15 @@ enum Code : int {
   kDataVariableLevel = 60, kDataAddress = 65, kDataMemory = 64, kDataCharPtrs = 74, kDataMethodSource = 66,
   kDataPointerArray = 75,
 };
-enum Op : int { kMemFirstFormat = 126, kMemModify = 140, kMemSetAddress = 142, kMemShowChild = 143 };
+enum Op : int {
+  kMemFirstFormat = 126,
+  kMemSetWatch = 137,
+  kMemClearWatch = 138,
+  kMemClearAllWatches = 139,
+  kMemModify = 140,
+  kMemSetAddress = 142,
+  kMemShowChild = 143
+};
 }  // namespace DbgViews
 
 namespace DbgViews {

@@ -423,4 +423,35 @@ void ModifyData() {
   ViewMgr::RefreshKinds(1u << 7);
 }
 
+void AddWatchRange() {
+  if (!dbg::ProgramLoaded) return;
+  const dbg::TargetAddrRec at = MemWin::MemoryAddress();
+  const uint32_t size = uint32_t(MemWin::ElementSize(MemWin::CurrentFormat()));
+  // The element under the memory view's address, watched for reads and writes.
+  uint8_t result = 0;
+  ::Watchpoints::Set(at, uint16_t(size ? size : 1), 2, 0, "(memory)", &result);
+  if (result == 0x1C) return McError(68);
+  if (result == 0x1D) return McError(69);
+  if (result != 0) return;
+  ViewMgr::RefreshKinds(1u << 15);
+  Kernel::WriteMsgAddr(138, at);
+}
+
+void ClearWatch() {
+  if (!dbg::ProgramLoaded) return;
+  const dbg::TargetAddrRec at = MemWin::MemoryAddress();
+  Kernel::WriteMsgAddr(139, at);
+  uint8_t result = 0;
+  ::Watchpoints::Remove(0, at.offset, at.segment, &result);
+  if (result != 0) return McError(24);
+  ViewMgr::RefreshKinds(1u << 15);
+}
+
+void ClearAllWatches() {
+  if (!dbg::ProgramLoaded) return;
+  Kernel::WriteMsg(140);
+  ::Watchpoints::ClearAll();
+  ViewMgr::RefreshKinds(1u << 15);
+}
+
 }  // namespace ModCmd

@@ -45,6 +45,12 @@ void InByte();
 void InWord();
 // Memory view: Modify (the element of the display format at the memory address).
 void ModifyMemory();
+// Memory view: a watchpoint on the element of the display format at the memory address (reads
+// and writes), the one at that address cleared ("No breakpoint to clear" when there is none), all
+// of them cleared.
+void AddWatchRange();
+void ClearWatch();
+void ClearAllWatches();
 // Data and inspector views: Modify! (the current line's variable takes the value, cut to its
 // width or converted between the real forms; a record, array or set as a whole is refused with
 // "Cannot modify structure").

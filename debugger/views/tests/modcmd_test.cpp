@@ -290,3 +290,71 @@ TEST_F(ModifyCommands, PortsOfTheSimulatedBank) {
 }
 
 }  // namespace
+
+// The memory view's watch commands on the session's watchpoint list: the element of the display
+// format under the memory address, watched for reads and writes; clearing one that is not there
+// and running out of debug registers are reported.
+TEST_F(ModifyCommands, MemoryViewWatchpoints) {
+  views.push_back(std::make_unique<ViewRec>());
+  ViewRec* v = views.back().get();
+  v->kind = 7;
+  ViewKinds::CreateView(v);
+  for (uint32_t i = 0; i < 64; ++i) memory[0x3000 + i] = uint8_t(i);
+  const uint8_t savedMode = dbg::WatchMode;
+  Watchpoints::ClearAll();
+  struct Row {
+    int format;
+    uint32_t address;
+    uint16_t size;
+  } const rows[] = {{MemWin::Byte, 0x3001, 1}, {MemWin::Longint, 0x3008, 4}, {MemWin::LongReal, 0x3010, 8},
+                    {MemWin::ExtReal, 0x3020, 10}};
+  dbg::WatchMode = 1;  // software watchpoints: any size
+  for (const Row& r : rows) {
+    MemWin::SetFormat(r.format);
+    MemWin::SetAddress(dbg::FlatAddr(r.address));
+    log.clear();
+    ModCmd::AddWatchRange();
+    const WatchRec* w = Watchpoints::Last();
+    ASSERT_NE(w, nullptr) << r.format;
+    EXPECT_EQ(w->addr.offset, r.address);
+    EXPECT_EQ(w->size, r.size) << r.format;
+    EXPECT_EQ(w->kind, 2);  // read or write
+    EXPECT_STREQ(w->expression, "(memory)");
+    EXPECT_NE(log.find("add watch range at "), std::string::npos) << log;
+  }
+  EXPECT_EQ(Watchpoints::Count(), 4);
+  // Clearing: the one at the memory address only, then nothing there.
+  MemWin::SetAddress(dbg::FlatAddr(0x3008));
+  log.clear();
+  ModCmd::ClearWatch();
+  EXPECT_EQ(Watchpoints::Count(), 3);
+  EXPECT_NE(log.find("clear watch at "), std::string::npos) << log;
+  EXPECT_EQ(log.find("-- error:"), std::string::npos) << log;
+  log.clear();
+  ModCmd::ClearWatch();
+  EXPECT_EQ(Watchpoints::Count(), 3);
+  EXPECT_NE(log.find("-- error: No breakpoint to clear\n"), std::string::npos) << log;
+  log.clear();
+  ModCmd::ClearAllWatches();
+  EXPECT_EQ(Watchpoints::Count(), 0);
+  EXPECT_NE(log.find("all watchpoints\n"), std::string::npos) << log;
+  // Hardware watchpoints: the four debug registers run out.
+  dbg::WatchMode = 2;
+  MemWin::SetFormat(MemWin::Byte);
+  std::string last;
+  for (uint32_t a = 0x3000; a < 0x3006; ++a) {
+    MemWin::SetAddress(dbg::FlatAddr(a));
+    log.clear();
+    ModCmd::AddWatchRange();
+    last = log;
+  }
+  EXPECT_EQ(Watchpoints::Count(), 4);
+  EXPECT_NE(last.find("-- error: Too many watchpoints\n"), std::string::npos) << last;
+  EXPECT_EQ(last.find("add watch range at "), std::string::npos) << last;
+  Watchpoints::ClearAll();
+  // No program: nothing is set.
+  dbg::ProgramLoaded = false;
+  ModCmd::AddWatchRange();
+  EXPECT_EQ(Watchpoints::Count(), 0);
+  dbg::WatchMode = savedMode;
+}
