@@ -25,6 +25,8 @@
 #include "srccmd.h"
 #include "srcwin.h"
 #include "procwin.h"
+#include "modwin.h"
+#include "prjmodules.h"
 #include "caption.h"
 #include "childwin.h"
 #include "dbg/dbgoptions.h"
@@ -419,6 +421,16 @@ void DrSetHost() {
     return w.line && w.module && ModuleOpenFile(static_cast<DWORD>(DrKey(w.module, w.file)), nullptr, w.line, 0) != 0;
   });
   InstallSourceCommands(send);
+  // The module view keeps the project window's module list and opens a module's source as the
+  // call view does.
+  ModWin::SetHost({[] {
+                     if (!g.projectOpen) return std::string();
+                     char name[MAX_PATH] = {};
+                     GETPROJECTNAME(name);
+                     return std::string(name);
+                   },
+                   [](uint16_t module) { return ModuleOpenFile(static_cast<DWORD>(DrKey(module, 0)), nullptr, 1, 0) != 0; },
+                   send, [send] { send(216); }, [] { CLEARMODULELIST(); }, [](bool on) { SETMODULELISTREDRAW(on ? 1 : 0); }});
   ProcWin::SetHost({[](dbg::TargetAddrRec start) {
                       const ::Session::Where w = ::Session::PositionOf(start.offset);
                       return w.line && w.module && ModuleOpenFile(static_cast<DWORD>(DrKey(w.module, w.file)), nullptr, w.line, 0) != 0;
@@ -1266,6 +1278,18 @@ void End() {
   if (g.debugMode) ViewWin::NotifyDebugEnd();
   DrApply(MenuState::EditCommands(DrContext()));
   DrRepaintMarkers();
+}
+
+bool OnIdle() {
+  if (!ModWin::RefillPending()) return false;
+  ModWin::RefillProjectList();
+  return true;
+}
+
+std::string ModuleStatus() {
+  if (!g.programLoaded) return {};
+  const ::ViewRec& modules = DbgViews::ModuleView();
+  return ModWin::StatusText(modules.currentLine);
 }
 
 void Command(UINT id, std::function<void()> atStop) {

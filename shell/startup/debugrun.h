@@ -66,4 +66,11 @@ CmdWin::Host CommandLineHost();
 // The breakpoint view's host: the editor for its source, the Breakpoint dialog for its details.
 void InstallBreakpointViewHost();
 
+// The module view's idle work: the project window's module list refilled when the debugger's
+// module list changed. True when something was done.
+bool OnIdle();
+// The module view's status header ("Debugging Project:... File:... (Symbols available) "), shown
+// while the project window is the active view; empty when no program is loaded.
+std::string ModuleStatus();
+
 }  // namespace atrium::DebugRun

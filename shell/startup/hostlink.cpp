@@ -394,6 +394,11 @@ intptr_t ActivateWindowView(intptr_t window, intptr_t, intptr_t, intptr_t, intpt
   }
   if (ViewRec* rec = ViewKinds::GetViewRec(w)) ViewKinds::SetCurrentView(rec);
   if (kind == Workspace::kKindSource) DebugRun::SetSourceWindow(w);
+  // The project window is the module view's window: its status header shows while it is active.
+  if (kind == 3 && g.programLoaded) {  // the project window
+    const std::string status = DebugRun::ModuleStatus();
+    PaintStatus(reinterpret_cast<intptr_t>(status.c_str()), 0, 0, 0, 0);
+  }
   if (kind > 0 && kind < Workspace::kKinds) Workspace::SetActiveKind(static_cast<uint8_t>(kind));
   SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   return 1;

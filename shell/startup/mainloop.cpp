@@ -247,6 +247,7 @@ void RunMessageLoop(bool editing) {
         bool more = PlugInOnIdle(idle) != FALSE;
         if (PROCESSPROJECTDLLIDLE(idle)) more = true;
         if (ToolboxWin::IsIdleAllowed() && OnIdlePreloadBuildDLLs(idle)) more = true;
+        if (DebugRun::OnIdle()) more = true;
         if (!more) break;
         ++idle;
       }

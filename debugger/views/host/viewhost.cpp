@@ -1,6 +1,8 @@
 // The views' set-ups and the headless view host (viewhost.h).
 #include "viewhost.h"
 
+#include <algorithm>
+
 #include "cmdtable.h"
 #include "dbg/kernel.h"
 #include "dbgtext.h"
@@ -179,12 +181,17 @@ void AfterStop() {
   ThreadWin::AfterStop();
   AsmWin::FollowExecution();
   if (const RegSetRec* r = StopRegisters(&live)) BptWin::AfterStop(r->eip);
-  ViewMgr::RefreshKinds(1u << 4 | 1u << 5 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 10 | 1u << 14 | 1u << 18 | 1u << 19);
+  ViewMgr::RefreshKinds(1u << 3 | 1u << 4 | 1u << 5 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 10 | 1u << 14 | 1u << 18 | 1u << 19);
 }
 
 void AfterEnd() {
   CallWin::SetChainStatus(0);
-  ViewMgr::RefreshKinds(1u << 4 | 1u << 5 | 1u << 14 | 1u << 18 | 1u << 19);
+  ViewMgr::RefreshKinds(1u << 3 | 1u << 4 | 1u << 5 | 1u << 14 | 1u << 18 | 1u << 19);
+}
+
+ViewRec& ModuleView() {
+  static ViewRec view;
+  return view;
 }
 
 void Init() {
@@ -200,6 +207,16 @@ void Init() {
   ViewKinds::SetSetup(18, ThreadWin::Setup);
   ViewKinds::SetSetup(19, DataWin::SetupInspector);
   InstallCommands();
+  // The module view is made once for the view manager's lists (made again after they were reset).
+  ViewRec& modules = ModuleView();
+  const std::vector<ViewRec*>& listed = ViewKinds::Views(3);
+  if (std::find(listed.begin(), listed.end(), &modules) == listed.end()) {
+    modules = ViewRec{};
+    modules.kind = 3;
+    modules.hasWindow = false;
+    ViewKinds::CreateView(&modules);
+    ModWin::Setup(modules);
+  }
 }
 }  // namespace DbgViews
 

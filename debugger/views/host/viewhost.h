@@ -23,6 +23,10 @@ void InstallCommands();
 void AfterStop();
 // After the program ended: the data views show that there is no data context.
 void AfterEnd();
+// The module view (kind 3). It has no window of its own: the project window is its window (it
+// keeps that window's module list) and its status header is shown while the project window is
+// the active view. Made by Init, rebuilt with the views after each stop and at the end.
+ViewRec& ModuleView();
 // The registers of the current thread at the stop (read live from the thread when there is one,
 // else the last stop's set); null without a program.
 const RegSetRec* StopRegisters(RegSetRec* live);
