@@ -17,11 +17,13 @@ bool NewShell = true;
 
 namespace {
 
-char* g_temp = nullptr;
-char* g_opn = nullptr;
-char* g_ini = nullptr;
-char* g_cfg = nullptr;
-char* g_start = nullptr;
+// The directory buffers live with the module, so setting them up cannot fail.
+char g_temp[kDirSize] = "";
+char g_opn[kDirSize] = "";
+char g_ini[kDirSize] = "";
+char g_cfg[kDirSize] = "";
+char g_start[kDirSize] = "";
+bool g_buffersReady = false;
 std::string g_programPath;
 bool (*g_writable)() = nullptr;
 char g_argText[129] = "";
@@ -73,16 +75,9 @@ void SetProgramPath(const char* path) { g_programPath = path ? path : ""; }
 void SetWritableProbe(bool (*probe)()) { g_writable = probe; }
 
 void AllocDirBuffers() {
-  char** bufs[] = {&g_temp, &g_opn, &g_ini, &g_cfg, &g_start};
-  for (char** b : bufs) {
-    if (!*b) *b = static_cast<char*>(malloc(kDirSize));
-    if (!*b) {
-      Win32Dbg::WarningBox("Cannot initialize directory buffers");
-      exit(1);
-    }
-    (*b)[0] = 0;
-  }
+  for (char* b : {g_temp, g_opn, g_ini, g_cfg, g_start}) b[0] = 0;
   if (!_getcwd(g_start, kDirSize)) g_start[0] = 0;
+  g_buffersReady = true;
 }
 
 void ChangeToProgramDir() {
@@ -103,7 +98,7 @@ void ChangeToProgramDir() {
 }
 
 void SetupDirectories() {
-  if (!g_temp) AllocDirBuffers();
+  if (!g_buffersReady) AllocDirBuffers();
   ChangeToProgramDir();
   GetPrivateProfileStringA("Environment", "tmp", "", g_temp, kDirSize, ".\\QN.INI");
   if (!g_temp[0]) {
@@ -149,7 +144,7 @@ void GetOpnDir(char* dest) { CopyDir(dest, g_opn); }
 void GetStartDir(char* dest) { CopyDir(dest, g_start); }
 void GetTempDir(char* dest) { CopyDir(dest, g_temp); }
 void SetTempDir(const char* dir) {
-  if (!g_temp) AllocDirBuffers();
+  if (!g_buffersReady) AllocDirBuffers();
   CopyDir(g_temp, dir);
 }
 

@@ -15,6 +15,7 @@ extern bool NewShell;        // Windows version 3.95 or later
 
 // The start-up chain: buffers, directories, platform flags.
 void Init();
+// Empties the directory buffers and records the start directory.
 void AllocDirBuffers();
 void SetupDirectories();
 void ChangeToProgramDir();
