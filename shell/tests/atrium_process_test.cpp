@@ -25,6 +25,7 @@
 #include "pfi/paths.h"
 #include "pftest.h"
 #include <filesystem>
+#include <algorithm>
 
 namespace {
 
@@ -40,6 +41,53 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+// The start-up and the shut-down every session goes through are checked once, by the kept
+// transcript of start_exit (which starts the program and ends it); the other transcripts keep what
+// their script is about. Of a transcript's first two parts (the windows, then "-- calls --") the
+// leading lines equal to start_exit's are one line "(the start-up of start_exit)" and the
+// trailing lines equal to start_exit's one line "(the shut-down of start_exit)".
+constexpr const char* kCommonScript = "start_exit";
+
+bool IsPartHeading(const std::string& line) {
+  return line.size() > 6 && line.compare(0, 3, "-- ") == 0 && line.compare(line.size() - 3, 3, " --") == 0;
+}
+
+// The lines of a transcript as parts: each part after the first starts with its heading line.
+std::vector<std::vector<std::string>> Parts(const std::string& text) {
+  std::vector<std::vector<std::string>> parts(1);
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (IsPartHeading(line)) parts.emplace_back();
+    parts.back().push_back(line);
+  }
+  return parts;
+}
+
+std::string WithoutCommonStartAndEnd(const std::string& text, const std::string& common) {
+  std::vector<std::vector<std::string>> parts = Parts(text);
+  const std::vector<std::vector<std::string>> reference = Parts(common);
+  for (size_t i = 0; i < 2 && i < parts.size() && i < reference.size(); ++i) {
+    std::vector<std::string>& mine = parts[i];
+    const std::vector<std::string>& theirs = reference[i];
+    if (i > 0 && (mine.empty() || theirs.empty() || mine[0] != theirs[0])) break;
+    const size_t from = i;  // a part's heading stays
+    const size_t limit = std::min(mine.size(), theirs.size());
+    size_t lead = from;
+    while (lead < limit && mine[lead] == theirs[lead]) ++lead;
+    size_t tail = 0;
+    while (lead + tail < limit && mine[mine.size() - 1 - tail] == theirs[theirs.size() - 1 - tail]) ++tail;
+    std::vector<std::string> kept(mine.begin(), mine.begin() + static_cast<long>(from));
+    if (lead > from) kept.push_back("(the start-up of start_exit)");
+    kept.insert(kept.end(), mine.begin() + static_cast<long>(lead), mine.end() - static_cast<long>(tail));
+    if (tail > 0) kept.push_back("(the shut-down of start_exit)");
+    mine = std::move(kept);
+  }
+  std::string out;
+  for (const std::vector<std::string>& part : parts)
+    for (const std::string& line : part) out += line + "\n";
   return out;
 }
 
@@ -425,6 +473,8 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
         got.replace(at, form.size(), "<kit-source>");
   }
   std::string golden = std::string(GOLDEN_DIR) + "/" + c.script + ".transcript";
+  if (std::string(c.script) != kCommonScript)
+    got = WithoutCommonStartAndEnd(got, ReadFile(std::string(GOLDEN_DIR) + "/" + kCommonScript + ".transcript"));
   const char* update = getenv("PF_UPDATE_GOLDEN");
   if (update && std::string(update) == "1") {
     std::ofstream(golden, std::ios::binary) << got;
