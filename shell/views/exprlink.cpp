@@ -302,5 +302,19 @@ void ExprLink::Install() {
     *out = a;
     return DbgViews::Asked::Address;
   });
+  DbgViews::SetLivePrompt([](DbgViews::LiveEvaluator* evaluate, std::string* text) {
+    Expr::Compiled c;
+    if (!ExprPrompt::AskAddressExpr(c))
+      return ExprPrompt::LastAskCancelled() ? DbgViews::Asked::Cancelled : DbgViews::Asked::Invalid;
+    if (text) *text = ExprPrompt::LastExpr();
+    // The compiled expression lives as long as the memory views keep the evaluator.
+    *evaluate = [c](uint16_t defaultSelector, dbg::TargetAddrRec* out) {
+      dbg::TargetAddrRec a;
+      if (!ExprPrompt::EvalAddress(c, defaultSelector, a)) return false;
+      *out = a;
+      return true;
+    };
+    return DbgViews::Asked::Address;
+  });
 }
 }  // namespace atrium

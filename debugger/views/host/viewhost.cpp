@@ -25,6 +25,7 @@
 namespace DbgViews {
 namespace {
 AddressPrompt dv_prompt;
+LivePrompt dv_livePrompt;
 
 // The address asked for; an expression that gives none shows "Invalid address" (a cancelled
 // prompt shows nothing).
@@ -45,6 +46,7 @@ const MemWin::Format kDvMenuFormats[] = {MemWin::Character, MemWin::Text,     Me
 }  // namespace
 
 void SetAddressPrompt(AddressPrompt prompt) { dv_prompt = std::move(prompt); }
+void SetLivePrompt(LivePrompt prompt) { dv_livePrompt = std::move(prompt); }
 
 void InstallCommands() {
   ViewCmdTable::Install(kRegHex, RegWin::HexMode);
@@ -111,6 +113,16 @@ void InstallCommands() {
     if (DvAskAddress(MemWin::MemoryAddress().segment, &a, &text)) MemWin::SetAddressCommand(a, text);
   });
   DbgOps::Install(kMemShowChild, [](uint32_t) { MemWin::ShowChild(); });
+  DbgOps::Install(kMemSetLive, [](uint32_t) {
+    LiveEvaluator evaluate;
+    std::string text;
+    const Asked asked = dv_livePrompt ? dv_livePrompt(&evaluate, &text) : Asked::Cancelled;
+    if (asked == Asked::Invalid) {
+      const char invalid[] = "Invalid address";
+      ViewMgr::RequestShowText(true, sizeof invalid - 2, invalid);
+    }
+    if (asked == Asked::Address && evaluate) MemWin::SetLiveExpression(std::move(evaluate), text);
+  });
   ViewCmdTable::Install(kDataModify, ModCmd::ModifyData);
   ViewCmdTable::Install(kDataChild, DataWin::Child);
   ViewCmdTable::Install(kDataParent, DataWin::Parent);
@@ -186,6 +198,8 @@ void AfterStop() {
 
 void AfterEnd() {
   CallWin::SetChainStatus(0);
+  // The live memory expression names the ended program's symbols.
+  MemWin::ReleaseLiveExpression();
   ViewMgr::RefreshKinds(1u << 3 | 1u << 4 | 1u << 5 | 1u << 14 | 1u << 18 | 1u << 19);
 }
 

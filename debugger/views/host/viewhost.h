@@ -37,6 +37,12 @@ const RegSetRec* StopRegisters(RegSetRec* live);
 enum class Asked { Cancelled, Invalid, Address };
 using AddressPrompt = std::function<Asked(uint16_t defaultSelector, dbg::TargetAddrRec* out, std::string* text)>;
 void SetAddressPrompt(AddressPrompt prompt);
+// The host's prompt of Set Live Memory Expression: asks for an address expression and compiles
+// it; answers the evaluator of the kept expression (the default segment, the address out) and the
+// text typed. Without one the command is cancelled.
+using LiveEvaluator = std::function<bool(uint16_t defaultSelector, dbg::TargetAddrRec* out)>;
+using LivePrompt = std::function<Asked(LiveEvaluator* evaluate, std::string* text)>;
+void SetLivePrompt(LivePrompt prompt);
 
 // The view command codes and debugger operation indexes the built views fill.
 enum Code : int {
@@ -67,6 +73,7 @@ enum Op : int {
   kMemClearWatch = 138,
   kMemClearAllWatches = 139,
   kMemModify = 140,
+  kMemSetLive = 141,
   kMemSetAddress = 142,
   kMemShowChild = 143
 };

@@ -24,6 +24,7 @@ const char kMwPlaceholder[] = " XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX";
 struct MwState {
   dbg::TargetAddrRec address = dbg::FlatAddr(0), base = dbg::FlatAddr(0);
   int format = Word, bytesPerLine = 16;
+  LiveEval live;  // the live memory expression (empty: none)
 };
 MwState mw;
 
@@ -244,7 +245,10 @@ void Setup(ViewRec& view) {
 }
 
 void Rebuild(ViewRec& view) {
-  MwReset(view, false);
+  dbg::TargetAddrRec live;
+  const bool moved = mw.live && mw.live(mw.address.segment, &live);
+  if (moved) mw.address = live;
+  MwReset(view, moved);
   MwSetState(view);
   view.dirty = 1;
 }
@@ -267,6 +271,7 @@ int ColumnWidth(int format) { return format >= 0 && format <= 10 ? kMwFormats[fo
 int ElementSize(int format) { return format >= 0 && format <= 10 ? kMwFormats[format].size : 0; }
 
 void SetAddress(dbg::TargetAddrRec a) {
+  mw.live = nullptr;
   mw.address = a;
   for (ViewRec* v : ViewKinds::Views(7)) MwReset(*v, true);
 }
@@ -282,6 +287,14 @@ bool SetAddressCommand(dbg::TargetAddrRec a, const std::string& text) {
   SetAddress(a);
   return true;
 }
+
+void SetLiveExpression(LiveEval evaluate, const std::string& text) {
+  mw.live = std::move(evaluate);
+  Kernel::WriteMsgStr(172, int(text.size()) - 1, text.c_str());
+  ViewMgr::RefreshKinds(1u << 7);
+}
+bool HasLiveExpression() { return static_cast<bool>(mw.live); }
+void ReleaseLiveExpression() { mw.live = nullptr; }
 
 bool ShowChild() {
   const char invalid[] = "Invalid address";

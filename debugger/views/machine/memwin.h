@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "dbg/viewmgr.h"
@@ -27,6 +28,16 @@ dbg::TargetAddrRec MemoryAddress();
 // must be readable there (else "Invalid address" is shown and false answered); the command is
 // logged with the expression's text and the view reset at the address.
 bool SetAddressCommand(dbg::TargetAddrRec a, const std::string& text);
+// A live memory expression: at each rebuild of the memory views (after every stop) the memory
+// address is evaluated again from it (the current address's segment the default one), until an
+// address is set by hand (SetAddress, SetAddressCommand), which releases it. An evaluation that
+// gives no address leaves the address as it is.
+using LiveEval = std::function<bool(uint16_t defaultSelector, dbg::TargetAddrRec* out)>;
+// Set Live Memory Expression: keeps the expression (the previous one released), logs its text and
+// rebuilds the memory views.
+void SetLiveExpression(LiveEval evaluate, const std::string& text);
+bool HasLiveExpression();
+void ReleaseLiveExpression();
 // Show Child: follows the pointer at the memory address; false with "Invalid address" shown.
 bool ShowChild();
 // The element under a cell (row 1-based from the first shown line, column of the line); selecting

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "asmwin.h"
+#include "cmdtable.h"
 #include "dbg/kernel.h"
 #include "dbg/stores.h"
 #include "dbg/win32dbg.h"
@@ -191,6 +192,57 @@ TEST_F(MachineViews, MemoryFormatsPlaceholdersAndTabs) {
   EXPECT_EQ(ViewHost::Header(*v).substr(0, 10), "Ext. Real" + sep);
   dbg::Win32Target = true;
   dbg::TargetEnvKind = 3;
+}
+
+// Set Live Memory Expression: the memory views follow the expression at every rebuild (after each
+// stop) until an address is set by hand; an evaluation without an address leaves the address; a
+// cancelled prompt keeps the expression there is, an invalid one says so.
+TEST_F(MachineViews, TheLiveMemoryExpressionMovesTheAddressUntilOneIsSetByHand) {
+  ScriptTarget t;
+  t.Fill(dbg::FlatAddr(0x402000), {1, 2, 3, 4});
+  t.Fill(dbg::FlatAddr(0x403000), {5, 6, 7, 8});
+  t.Install();
+  ViewRec* v = Make(7);
+  MemWin::SetFormat(MemWin::Byte);
+  MemWin::SetAddress(dbg::FlatAddr(0x402000));
+  uint32_t target = 0x403000;
+  bool gives = true;
+  DbgViews::Asked answer = DbgViews::Asked::Address;
+  DbgViews::SetLivePrompt([&](DbgViews::LiveEvaluator* evaluate, std::string* text) {
+    *text = "p";
+    *evaluate = [&](uint16_t, dbg::TargetAddrRec* out) {
+      if (gives) *out = dbg::FlatAddr(target);
+      return gives;
+    };
+    return answer;
+  });
+  ASSERT_TRUE(DbgOps::Run(DbgViews::kMemSetLive));
+  EXPECT_TRUE(MemWin::HasLiveExpression());
+  EXPECT_EQ(MemWin::MemoryAddress().offset, 0x403000u);
+  EXPECT_EQ(ViewHost::Paint(*v, 1)[0].substr(0, 22), " 00403000" + std::string(1, MemWin::kSeparator) + " 05 06 07 08");
+  // The next stop: the expression gives another address, then none.
+  target = 0x402000;
+  ViewMgr::RefreshKinds(1u << 7);
+  EXPECT_EQ(MemWin::MemoryAddress().offset, 0x402000u);
+  gives = false;
+  ViewMgr::RefreshKinds(1u << 7);
+  EXPECT_EQ(MemWin::MemoryAddress().offset, 0x402000u);
+  // A cancelled prompt changes nothing; an address set by hand releases the expression.
+  answer = DbgViews::Asked::Cancelled;
+  DbgOps::Run(DbgViews::kMemSetLive);
+  EXPECT_TRUE(MemWin::HasLiveExpression());
+  EXPECT_TRUE(MemWin::SetAddressCommand(dbg::FlatAddr(0x403000), "0x403000"));
+  EXPECT_FALSE(MemWin::HasLiveExpression());
+  gives = true;
+  ViewMgr::RefreshKinds(1u << 7);
+  EXPECT_EQ(MemWin::MemoryAddress().offset, 0x403000u);
+  // The program's end releases it too.
+  answer = DbgViews::Asked::Address;
+  DbgOps::Run(DbgViews::kMemSetLive);
+  EXPECT_TRUE(MemWin::HasLiveExpression());
+  DbgViews::AfterEnd();
+  EXPECT_FALSE(MemWin::HasLiveExpression());
+  DbgViews::SetLivePrompt(nullptr);
 }
 
 TEST_F(MachineViews, AssemblyTableAnchorMarkersCodeBytesAndScrolling) {
