@@ -316,8 +316,9 @@ const Session kSessions[] = {
          {"memory view: Watch / Clear All Watchpoints", WALK_MEM_WATCH "menu \"Clear All Watchpoints\"", "", "debugger operation 139", 0, ""},
          // The memory address of the walk cannot be read: "Invalid address", and no prompt.
          {"memory view: Others / Modify...", WALK_MEM_OTHERS "menu \"Modify...\"", "", "debugger operation 140", 0, ""},
-         {"memory view: Others / Set Live Memory Expression...", WALK_MEM_OTHERS "menu \"Set Live Memory Expression...\"", "",
-          "debugger operation 141: no procedure", 60, "the live memory expression is not built"},
+         {"memory view: Others / Set Live Memory Expression... (cancelled)",
+          "answer dialog \"" WALK_PROMPT "\" Cancel\n" WALK_MEM_OTHERS "menu \"Set Live Memory Expression...\"",
+          "dialog \"" WALK_PROMPT "\"", "debugger operation 141", 0, ""},
          {"memory view: Others / Set Memory Address... (cancelled)",
           "answer dialog \"" WALK_PROMPT "\" Cancel\n" WALK_MEM_OTHERS "menu \"Set Memory Address...\"", "dialog \"" WALK_PROMPT "\"",
           "debugger operation 142", 0, ""},

@@ -663,10 +663,25 @@ void DeleteInspected() {
 
 void SelectCall(uint16_t n) {
   if (n < 1) n = 1;
-  if (dw.call == n) return;
+  if (dw.call == n && !dw.native.global) return;
   dw.call = n;
+  if (dw.native.global) {
+    dw.native.global = false;
+    dw.native.globalModule = 0;
+    dw.native.tree.Clear();
+  }
   dw.native.built = false;
   dw.native.shown.clear();
+}
+
+void SelectGlobals(uint16_t module) {
+  DwNative& n = dw.native;
+  n.global = true;
+  n.globalModule = module;
+  n.tree.Clear();
+  n.built = false;
+  n.shown.clear();
+  for (ViewRec* v : ViewKinds::Views(5)) v->currentLine = 1;
 }
 
 void ToggleGlobal() {

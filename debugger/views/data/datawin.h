@@ -120,6 +120,9 @@ void Reread();
 // The call of the call list whose data the native view shows (1 the innermost, the one a stop
 // shows); another call's data is built afresh at the next rebuild.
 void SelectCall(uint16_t n);
+// The native view shows the global data of a module (from its first line), built afresh at the
+// next rebuild; SelectCall goes back to a call's locals.
+void SelectGlobals(uint16_t module);
 
 // The host's prompts for the commands that ask: `ask` shows prompt n of the debugger's prompt
 // table with a text offered and gives the answer (false: cancelled); `evaluate` gives the integer

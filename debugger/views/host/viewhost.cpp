@@ -154,6 +154,7 @@ void InstallCommands() {
   ViewCmdTable::Install(kProcNext, ProcWin::FindNext);
   ViewCmdTable::Install(kProcSource, ProcWin::ShowSource);
   ViewCmdTable::Install(kProcLocalData, ProcWin::ShowLocalData);
+  ViewCmdTable::Install(kProcGlobalData, ProcWin::ShowGlobalData);
   ViewCmdTable::Install(kProcAssembly, ProcWin::ShowAssembly);
   ViewCmdTable::Install(kProcAll, ProcWin::ShowAll);
   ViewCmdTable::Install(kProcCurrentModule, ProcWin::CurrentModuleOnly);

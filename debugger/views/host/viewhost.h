@@ -60,7 +60,7 @@ enum Code : int {
   kCallMemory = 93,
   kThreadAll = 145, kThreadSource = 146, kThreadData = 147, kThreadCalls = 148, kThreadFreeze = 149, kThreadThaw = 150,
   kThreadFreezeOthers = 151, kThreadThawOthers = 152,
-  kProcFindFunction = 182, kProcFindModule = 183, kProcNext = 184, kProcSource = 185, kProcLocalData = 186,
+  kProcFindFunction = 182, kProcFindModule = 183, kProcNext = 184, kProcSource = 185, kProcLocalData = 186, kProcGlobalData = 187,
   kProcAssembly = 188, kProcAll = 189, kProcCurrentModule = 196, kProcAllModules = 197,
   kDataGraphic = 63, kDataSpecificIndex = 57, kDataMethods = 62, kDataTypeTransfer = 71, kDataOriginalType = 77,
   kDataFindInScope = 80, kDataFindInModules = 81, kDataFindNext = 82,

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "asmwin.h"
+#include "datawin.h"
 #include "dbg/exprsupport.h"
 #include "dbg/kernel.h"
 #include "memwin.h"
@@ -113,6 +114,7 @@ void MwUpdateKinds(uint16_t n, uint32_t set) {
     e.value = 1;
     e.module = n;
     CurSel::SetCurrent(4, e);
+    DataWin::SelectGlobals(n);
   }
   if (set & (1u << 6)) MwSelectSource(n);
   if (set & (1u << 8)) {

@@ -281,10 +281,25 @@ void ShowLocalData() {
   PwLog(158, line);
   const uint16_t call = PwCallOf(module, proc);
   if (!call) {
-    if (!pw.showAll) ViewMgr::RequestUpdate(true, kErrorNotInChain);
+    // Within Show All a procedure without a frame shows its module's global data instead.
+    if (pw.showAll) {
+      DataWin::SelectGlobals(module);
+      ViewMgr::RefreshKinds(1u << 5);
+    } else {
+      ViewMgr::RequestUpdate(true, kErrorNotInChain);
+    }
     return;
   }
   DataWin::SelectCall(call);
+  ViewMgr::RefreshKinds(1u << 5);
+  PwSend(208);
+}
+
+void ShowGlobalData() {
+  uint16_t line = 0, module = 0, proc = 0;
+  if (!PwCurrent(&line, &module, &proc, true)) return;
+  PwLog(159, line);
+  DataWin::SelectGlobals(module);
   ViewMgr::RefreshKinds(1u << 5);
   PwSend(208);
 }

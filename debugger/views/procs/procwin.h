@@ -44,6 +44,7 @@ void FindModule();
 void FindNext();
 void ShowSource();
 void ShowLocalData();
+void ShowGlobalData();
 void ShowAssembly();
 void ShowAll();
 void ShowMemory();

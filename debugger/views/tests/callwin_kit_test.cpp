@@ -382,6 +382,32 @@ TEST_F(CallViewKit, ProceduresAreTheImagesCodeSymbols) {
   EXPECT_EQ(opened.back().first, start);
   EXPECT_EQ(AsmWin::Address().offset, start);
   EXPECT_TRUE(sent.empty());
+  // Show Global Data on divide (off the call chain): the data view shows its module's globals;
+  // Show All on it shows them as well, without an error; Show Local Data goes back to a call.
+  auto shown = [&] {
+    std::string text;
+    for (const std::string& l : ViewHost::Paint(*data, 30)) text += l + "\n";
+    return text;
+  };
+  procs->currentLine = divide;
+  ViewKinds::SetCurrentView(procs);
+  ViewCmdTable::Run(DbgViews::kProcGlobalData);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back(), 208u);
+  EXPECT_NE(shown().find("g_watched"), std::string::npos) << shown();
+  EXPECT_EQ(shown().find("obj"), std::string::npos) << shown();
+  procs->currentLine = ProcWin::Find("kit_shapes", false, 1);
+  ViewKinds::SetCurrentView(procs);
+  ViewCmdTable::Run(DbgViews::kProcLocalData);
+  EXPECT_EQ(ViewHost::Header(*data), "kit_shapes");
+  EXPECT_NE(shown().find("obj"), std::string::npos) << shown();
+  EXPECT_EQ(shown().find("g_watched"), std::string::npos) << shown();
+  procs->currentLine = divide;
+  ViewKinds::SetCurrentView(procs);
+  ViewMgr::ClearRequest();
+  ViewCmdTable::Run(DbgViews::kProcAll);
+  EXPECT_FALSE(ViewMgr::PendingRequest().error);
+  EXPECT_NE(shown().find("g_watched"), std::string::npos) << shown();
 }
 
 }  // namespace
