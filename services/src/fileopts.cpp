@@ -6,14 +6,14 @@
 //
 // The project manager calls these while it reads and writes option files and makefiles, below the
 // services' library in the link order, so this file is built into `roster` and the names are
-// exported from there (fileopts_standin.h keeps the declarations its callers include).
+// exported from there (fileopts.h keeps the declarations its callers include).
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <new>
 
-#include "fileopts_standin.h"
+#include "fileopts.h"
 #include "roster_options.h"
 #include "roster_paths.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "concierge.h"
-#include "fileopts_standin.h"
+#include "fileopts.h"
 #include "projpage.h"
 #include "projset.h"
 #include "roster.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "fileopts_standin.h"
+#include "fileopts.h"
 #include "pfi/uidriver.h"
 #include "pageboxes.h"
 #include "pftest.h"

@@ -221,7 +221,7 @@ TEST(ServicesOptionFiles, TargetTable) {
 #include <string>
 #include <vector>
 
-#include "fileopts_standin.h"
+#include "fileopts.h"
 #include "roster_members.h"
 #include "roster_options.h"
 

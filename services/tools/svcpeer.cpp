@@ -32,7 +32,7 @@
 #include <cstdio>
 #include <string>
 
-#include "fileopts_standin.h"
+#include "fileopts.h"
 #include "intercom.h"
 #include "roster.h"
 #include "roster_members.h"

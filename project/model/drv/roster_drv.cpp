@@ -39,7 +39,7 @@
 #include <string>
 #include <vector>
 
-#include "fileopts_standin.h"
+#include "fileopts.h"
 #include "roster.h"
 #include "roster_def.h"
 #include "roster_members.h"

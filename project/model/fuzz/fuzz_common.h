@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "fileopts_standin.h"
+#include "fileopts.h"
 #include "roster.h"
 #include "roster_def.h"
 #include "roster_options.h"

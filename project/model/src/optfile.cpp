@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fileopts_standin.h"
+#include "fileopts.h"
 #include "optforms.h"
 #include "roster_options.h"
 

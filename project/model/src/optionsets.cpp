@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "fileopts_standin.h"
+#include "fileopts.h"
 #include "roster_options.h"
 
 namespace varopt {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fileopts_standin.h"
+#include "fileopts.h"
 #include "test_files.h"
 #include "roster.h"
 #include "roster_def.h"

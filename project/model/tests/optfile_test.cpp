@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fileopts_standin.h"
+#include "fileopts.h"
 #include "roster_members.h"
 #include "roster.h"
 #include "roster_options.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fileopts_standin.h"
+#include "fileopts.h"
 #include "roster.h"
 #include "roster_options.h"
 

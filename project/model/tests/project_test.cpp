@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "test_files.h"
-#include "fileopts_standin.h"
+#include "fileopts.h"
 #include "roster.h"
 #include "roster_def.h"
 #include "roster_members.h"

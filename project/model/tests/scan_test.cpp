@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fileopts_standin.h"
+#include "fileopts.h"
 #include "parserlink_recorder.h"
 #include "services_recorder.h"
 #include "roster.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bctables.h"
-#include "fileopts_standin.h"
-#include "import_standin.h"
+#include "fileopts.h"
+#include "svcnames.h"
 #include "roster.h"
 #include "roster_members.h"
 #include "roster_options.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fnamutil.h"
-#include "fileopts_standin.h"
-#include "import_standin.h"
+#include "fileopts.h"
+#include "svcnames.h"
 #include "roster.h"
 #include "roster_def.h"
 #include "roster_members.h"
