@@ -60,7 +60,7 @@ bool RangeLockedByOther(FileObject* f, off_t pos, DWORD len, bool write) {
   fl.l_whence = SEEK_SET;
   fl.l_start = pos;
   fl.l_len = len;
-  if (fcntl(f->lockFd(), F_OFD_GETLK, &fl) != 0) return false;
+  if (fcntl(f->RangeTestFd(), F_OFD_GETLK, &fl) != 0) return false;
   if (fl.l_type == F_UNLCK) return false;
   return static_cast<uint64_t>(fl.l_start) < kLockLimit;
 }
@@ -166,18 +166,23 @@ HANDLE CreateFileOnHost(LPCSTR name, DWORD access, DWORD share, DWORD dispositio
     return FailHandle(ErrnoToWin(err));
   }
 
+  // The share records are read locks: a descriptor that can read carries them itself; a
+  // write-only open needs a view of the file that can read (read-write when the host permits, so
+  // that it carries the LockFile regions too).
   int lockFd = -1;
-  bool ownLock = false;
+  bool ownLock = false, lockWritable = false;
   if (!isDir && !hp.isDevice) {
-    if ((oflags & O_ACCMODE) == O_RDWR) {
+    if ((oflags & O_ACCMODE) != O_WRONLY) {
       lockFd = fd;
+      lockWritable = (oflags & O_ACCMODE) == O_RDWR;
     } else {
       lockFd = ::open(hp.host.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+      lockWritable = lockFd >= 0;
       if (lockFd < 0) lockFd = ::open(hp.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
       ownLock = lockFd >= 0;
     }
   }
-  auto obj = std::make_shared<FileObject>(fd, lockFd, ownLock);
+  auto obj = std::make_shared<FileObject>(fd, lockFd, ownLock, lockWritable);
   obj->hostPath = hp.host;
   obj->windowsPath = full;
   obj->access = access;
@@ -540,7 +545,7 @@ BOOL WINAPI LockFile(HANDLE h, DWORD offLow, DWORD offHigh, DWORD lenLow, DWORD 
     fl.l_whence = SEEK_SET;
     fl.l_start = static_cast<off_t>(off);
     fl.l_len = static_cast<off_t>(end - off);
-    int lfd = f->lockFd() >= 0 ? f->lockFd() : f->fd();
+    int lfd = f->RangeFd();
     if (fcntl(lfd, F_OFD_SETLK, &fl) != 0) {
       if (errno == EBADF) {
         // FIXME: a file the host lets us open only read-only gets a shared lock here, so two such
@@ -572,7 +577,7 @@ BOOL WINAPI UnlockFile(HANDLE h, DWORD offLow, DWORD offHigh, DWORD lenLow, DWOR
         fl.l_whence = SEEK_SET;
         fl.l_start = static_cast<off_t>(off);
         fl.l_len = static_cast<off_t>(end - off);
-        fcntl(f->lockFd() >= 0 ? f->lockFd() : f->fd(), F_OFD_SETLK, &fl);
+        fcntl(f->RangeFd(), F_OFD_SETLK, &fl);
       }
       f->lockedRegions.erase(it);
       return TRUE;

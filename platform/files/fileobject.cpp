@@ -88,7 +88,27 @@ bool OthersConflict(int fd, unsigned want, unsigned denied) {
 
 }  // namespace
 
-FileObject::FileObject(int fd, int lockFd, bool ownLockFd) : FdObject(fd, false), lockFd_(lockFd), ownLockFd_(ownLockFd) {}
+FileObject::FileObject(int fd, int lockFd, bool ownLockFd, bool lockWritable)
+    : FdObject(fd, false), lockFd_(lockFd), ownLockFd_(ownLockFd), lockWritable_(lockWritable) {}
+
+int FileObject::RangeFd() {
+  if (rangeFd_ >= 0) return rangeFd_;
+  if (lockWritable_ && lockFd_ >= 0) return lockFd_;
+  if (!hostPath.empty()) {
+    int rw = ::open(hostPath.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (rw >= 0) {
+      rangeFd_ = rw;
+      return rw;
+    }
+  }
+  return lockFd_ >= 0 ? lockFd_ : fd();
+}
+
+int FileObject::RangeTestFd() const {
+  const int range = rangeFd_;
+  if (range >= 0) return range;
+  return lockFd_ >= 0 ? lockFd_ : fd();
+}
 
 FileObject::~FileObject() {
   if (registered) {
@@ -104,6 +124,7 @@ FileObject::~FileObject() {
   }
   if (deleteOnClose && !hostPath.empty()) ::unlink(hostPath.c_str());
   if (ownLockFd_ && lockFd_ >= 0) ::close(lockFd_);
+  if (rangeFd_ >= 0) ::close(rangeFd_);
 }
 
 FileObject* AsFile(FdObject* o) { return dynamic_cast<FileObject*>(o); }

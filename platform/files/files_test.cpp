@@ -260,6 +260,41 @@ TEST(LockFile, RegionsExcludeOtherHandles) {
   CloseHandle(a);
 }
 
+// Handles opened for reading only lock regions as exclusively as read-write ones (their regions
+// live on a read-write view of the file made at the first LockFile), and a handle still reads its
+// own region.
+TEST(LockFile, RegionsOfReadOnlyHandlesExcludeOtherHandles) {
+  pftest::TempDir t;
+  t.write("r.bin", std::string(100, 'x'));
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  HANDLE a = Open(t.win("r.bin"), GENERIC_READ, share);
+  HANDLE b = Open(t.win("r.bin"), GENERIC_READ, share);
+  HANDLE w = Open(t.win("r.bin"), GENERIC_WRITE, share);
+  ASSERT_NE(a, INVALID_HANDLE_VALUE);
+  ASSERT_NE(b, INVALID_HANDLE_VALUE);
+  ASSERT_NE(w, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(LockFile(a, 10, 0, 20, 0));
+  EXPECT_FALSE(LockFile(b, 0, 0, 11, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+  char buf[10];
+  DWORD n = 0;
+  SetFilePointer(a, 15, nullptr, FILE_BEGIN);
+  EXPECT_TRUE(ReadFile(a, buf, 5, &n, nullptr));  // the owner reads its own region
+  SetFilePointer(b, 15, nullptr, FILE_BEGIN);
+  EXPECT_FALSE(ReadFile(b, buf, 5, &n, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+  SetFilePointer(w, 12, nullptr, FILE_BEGIN);
+  EXPECT_FALSE(WriteFile(w, "zz", 2, &n, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+  EXPECT_TRUE(UnlockFile(a, 10, 0, 20, 0));
+  EXPECT_TRUE(LockFile(b, 0, 0, 11, 0));
+  EXPECT_FALSE(LockFile(w, 5, 0, 2, 0));
+  CloseHandle(b);
+  EXPECT_TRUE(LockFile(w, 5, 0, 2, 0));
+  CloseHandle(w);
+  CloseHandle(a);
+}
+
 TEST(SetFilePointer, HighDwordAndFailureRules) {
   pftest::TempDir t;
   t.write("p.bin", "0123456789");

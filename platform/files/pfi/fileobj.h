@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <time.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -18,12 +19,15 @@
 
 namespace pf::files {
 
-// A file opened by name. Besides the descriptor that reads and writes, it keeps a second view of
-// the same file (`lockFd`, opened read-write when the host permits) that carries the byte-range
-// locks: LockFile regions and the share-mode records other processes test (see fileobject.cpp).
+// A file opened by name. Its share-mode records, which other processes test (see
+// fileobject.cpp), are read locks on the descriptor `lockFd`: the file's own descriptor when it can
+// read, else a second view of the file. LockFile regions are locks on `RangeFd`: the file's own
+// descriptor when it was opened read-write, else a read-write view opened at the first LockFile
+// (most files are never locked, so a read-only open costs one descriptor).
 class FileObject : public FdObject {
  public:
-  FileObject(int fd, int lockFd, bool ownLockFd);
+  // `lockWritable`: lockFd was opened for writing (it can hold exclusive range locks).
+  FileObject(int fd, int lockFd, bool ownLockFd, bool lockWritable = false);
   ~FileObject() override;
 
   bool canRead = false;
@@ -35,6 +39,13 @@ class FileObject : public FdObject {
   bool isDirectory = false;
   bool isDevice = false;       // the null device or the console
   int lockFd() const { return lockFd_; }
+  // The descriptor carrying this object's LockFile regions, opened read-write at the first call
+  // when the object has none that can write (the caller holds `lockMutex`); the share descriptor
+  // when the host does not let the file be opened for writing.
+  int RangeFd();
+  // The descriptor other handles' regions are tested on: the range descriptor once there is one
+  // (this object's own regions are never "another's"), else the share descriptor.
+  int RangeTestFd() const;
 
   // Regions locked through this object (LockFile); guarded by `lockMutex`.
   std::mutex lockMutex;
@@ -48,6 +59,8 @@ class FileObject : public FdObject {
  private:
   int lockFd_;
   bool ownLockFd_;
+  bool lockWritable_;
+  std::atomic<int> rangeFd_{-1};  // a view opened by RangeFd, owned
 };
 
 // CreateFileA with one choice more: a file it creates with `ownerOnly` can be read and written by
