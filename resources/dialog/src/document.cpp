@@ -100,6 +100,42 @@ void CDialogDoc::SnapPoint(int& x, int& y) const {
   y = snap(y, gridY);
 }
 
+int CDialogDoc::PositionOf(const CDialogItem* control) const {
+  std::vector<CDialogItem*> controls = items_.Controls();
+  for (size_t i = 0; i < controls.size(); ++i)
+    if (controls[i] == control) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+CDialogItem* CDialogDoc::ControlAt(int position) const {
+  std::vector<CDialogItem*> controls = items_.Controls();
+  return position >= 1 && position <= static_cast<int>(controls.size()) ? controls[position - 1] : nullptr;
+}
+
+CDialogItem* CDialogDoc::PlaceControl(int tool, int x, int y) {
+  CDialogItem* item = AddControl(tool);
+  if (!item) return nullptr;
+  SnapPoint(x, y);
+  DlgRect r = item->GetRect();
+  item->SetRect({x, y, x + r.width(), y + r.height()});
+  for (const auto& other : items_.items()) other->selected = false;
+  item->selected = true;
+  return item;
+}
+
+void CDialogDoc::SnappedOffset(const CDialogItem& reference, int x, int y, int& dx, int& dy) const {
+  SnapPoint(x, y);
+  dx = x - reference.GetRect().left;
+  dy = y - reference.GetRect().top;
+}
+
+std::vector<uint8_t> CDialogDoc::TestTemplate() const {
+  std::vector<uint8_t> bytes;
+  pf::ByteWriter out(bytes);
+  WriteDialogTemplate(out, true, site_->IsExtendedFormat(), 1);
+  return bytes;
+}
+
 std::vector<const CDialogItem*> CDialogDoc::SelectedControls() const {
   std::vector<const CDialogItem*> out;
   for (const CDialogItem* c : items_.Controls())

@@ -56,6 +56,22 @@ class CDialogDoc : public RE_IEditorDocument {
   // Grid snapping in dialog units: ties go up, negative values towards zero.
   void SnapPoint(int& x, int& y) const;
 
+  // The editing surface's edits, in dialog units. Controls are named by their 1-based position
+  // among the controls in resource order (the undo records' form).
+  int PositionOf(const CDialogItem* control) const;
+  CDialogItem* ControlAt(int position) const;
+  // A new control of a palette tool with its top-left corner at (x, y), snapped to the grid when
+  // snapping is on, made the only selection; null for the selection tool or an unknown one.
+  CDialogItem* PlaceControl(int tool, int x, int y);
+  // The offset that takes the reference control's top-left corner from where it is to (x, y)
+  // snapped to the grid: what a drag of the selection moves every selected control by.
+  void SnappedOffset(const CDialogItem& reference, int x, int y, int& dx, int& dy) const;
+  // A press followed by a move of (dx, dy) pixels starts a drag only beyond 5 pixels either way.
+  static bool StartsDrag(int dx, int dy) { return dx > 5 || dx < -5 || dy > 5 || dy < -5; }
+  // The binary form of the dialog for a test run (a top-level popup, no menu or class) and the
+  // initialisation records of its controls, in that order.
+  std::vector<uint8_t> TestTemplate() const;
+
   CDialogItemList& items() { return items_; }
   const CDialogItemList& items() const { return items_; }
   CDialogItem* CreateDialogItem();

@@ -1,0 +1,717 @@
+// The dialog editor on the resource editor framework: the document the shell embeds (the model's
+// document behind a bridge from the framework's item site), the editing view with the dialog and
+// its controls as live windows, the palette's tools, the undoable edits and the test run.
+#include "editor.h"
+
+#include <oleglue/oleglue.h>
+#include <sundries/dialogfont.h>
+
+#include "paneler/descriptor.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace pm = paneler;
+
+namespace {
+
+constexpr UINT kToolSelect = 13001, kToolLast = 13021;
+constexpr UINT kCmdUndo = 57643, kCmdRedo = 57644, kCmdDelete = 57632, kCmdCopy = 57634, kCmdCut = 57635,
+               kCmdPaste = 57637, kCmdSelectAll = 57642;
+constexpr UINT kCmdGrid = 32775, kCmdTabStops = 32776, kCmdTest = 32788;
+constexpr UINT kAccelerators = 302;
+constexpr LPARAM kHintRebuild = 1;
+// The dialog's place in the view, in pixels.
+constexpr int kMargin = 10;
+// The side of a sizing handle, in pixels.
+constexpr int kHandle = 5;
+
+const char kFrameClass[] = "PanelerDialogFrame";
+
+// The controls' original window procedures, by handle (the editing surface's handle map).
+std::map<HWND, WNDPROC>& OriginalProcs() {
+  static std::map<HWND, WNDPROC> procs;
+  return procs;
+}
+
+// Every live control lets the mouse through to the dialog's frame below it, so a click on a
+// control reaches the editor and never the control.
+LRESULT CALLBACK ControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  auto it = OriginalProcs().find(h);
+  WNDPROC original = it != OriginalProcs().end() ? it->second : DefWindowProcA;
+  if (msg == WM_NCHITTEST) return HTTRANSPARENT;
+  if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+    OriginalProcs().erase(h);
+  }
+  return CallWindowProcA(original, h, msg, wp, lp);
+}
+
+}  // namespace
+
+// ---- The bridge to the model's host interface ----
+
+bool CModelSite::Is32Bit() { return doc_->Is32Bit() != FALSE; }
+bool CModelSite::IsExtendedFormat() { return doc_->IsExtendedFormat() != FALSE; }
+void CModelSite::RequireExtendedFormat() { doc_->RequireExtendedFormat(); }
+
+std::string CModelSite::GetMemoryFlagsText() {
+  CString text;
+  doc_->GetMemoryFlagsText(text);
+  return static_cast<const char*>(text);
+}
+
+std::string CModelSite::GetResourceName() {
+  RE_IResourceID* id = doc_->GetResourceIDObject();
+  if (!id) return "100";
+  if (id->GetKind() == 2) return std::to_string(id->GetValue());
+  char* name = nullptr;
+  std::string out;
+  if (id->GetName(&name) == S_OK && name) out = name;
+  RE_TaskFree(name);
+  return out.empty() ? std::to_string(id->GetValue()) : out;
+}
+
+std::string CModelSite::GetResourceTypeText() {
+  ::RE_IResourceItemSite* site = doc_->GetSite();
+  char* text = nullptr;
+  std::string out = "DIALOG";
+  if (site && site->GetResourceTypeText(&text) == S_OK && text) out = text;
+  RE_TaskFree(text);
+  return out;
+}
+
+void CModelSite::ShowMessage(unsigned id, const std::string& text) {
+  (void)id;
+  AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+int CModelSite::GetProfileValue(const char* section, const char* key, int defaultValue) {
+  CWinApp* app = AfxGetApp();
+  return app ? static_cast<int>(app->GetProfileInt(section, key, defaultValue)) : defaultValue;
+}
+
+void CModelSite::WriteProfileValue(const char* section, const char* key, int value) {
+  if (CWinApp* app = AfxGetApp()) app->WriteProfileInt(section, key, value);
+}
+
+// ---- Undoable edits ----
+
+// A move or resize of controls: the undo stream holds their rectangles before, the redo stream
+// after, each {u32 count, then per control u32 position (1-based), i32 left, top, right, bottom}.
+class CMoveAction : public UR_CAction {
+ public:
+  struct Entry {
+    int position;
+    pm::DlgRect before, after;
+  };
+  CMoveAction(CDialogEditorDoc* doc, std::vector<Entry> entries)
+      : UR_CAction(&doc->m_undo), doc_(doc), entries_(std::move(entries)) {}
+
+  void GetDescription(CString& out) override { out = "Move"; }
+  BOOL OnDo() override {
+    if (!OpenStateStorage()) return FALSE;
+    if (!Write(m_pUndoStream, true) || !Write(m_pRedoStream, false)) return FALSE;
+    return Apply(m_pRedoStream);
+  }
+  BOOL OnUndo() override { return Apply(m_pUndoStream); }
+  BOOL OnRedo() override { return Apply(m_pRedoStream); }
+
+ private:
+  BOOL Write(IStream* stream, bool before) {
+    std::vector<uint8_t> bytes;
+    pf::ByteWriter out(bytes);
+    out.U32(static_cast<uint32_t>(entries_.size()));
+    for (const Entry& e : entries_) {
+      const pm::DlgRect& r = before ? e.before : e.after;
+      out.U32(static_cast<uint32_t>(e.position));
+      out.U32(static_cast<uint32_t>(r.left));
+      out.U32(static_cast<uint32_t>(r.top));
+      out.U32(static_cast<uint32_t>(r.right));
+      out.U32(static_cast<uint32_t>(r.bottom));
+    }
+    ULONG written = 0;
+    return SUCCEEDED(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written)) && written == bytes.size();
+  }
+  BOOL Apply(IStream* stream) {
+    LARGE_INTEGER zero{};
+    STATSTG stat{};
+    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)) || FAILED(stream->Seek(zero, STREAM_SEEK_SET, nullptr))) return FALSE;
+    std::vector<uint8_t> bytes(static_cast<size_t>(stat.cbSize.QuadPart));
+    ULONG read = 0;
+    if (!bytes.empty() && (FAILED(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read)) || read != bytes.size()))
+      return FALSE;
+    pf::ByteReader in(bytes.data(), bytes.size());
+    const uint32_t count = in.U32();
+    if (!in.ok()) return FALSE;
+    pm::CDialogDoc& model = doc_->Model();
+    for (const auto& item : model.items().items()) item->selected = false;
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t position = in.U32();
+      const int l = in.I32(), t = in.I32(), r = in.I32(), b = in.I32();
+      pm::CDialogItem* item = in.ok() ? model.ControlAt(static_cast<int>(position)) : nullptr;
+      if (!item) return FALSE;
+      item->SetRect({l, t, r, b});
+      item->selected = true;
+    }
+    doc_->Changed();
+    return TRUE;
+  }
+  CDialogEditorDoc* doc_;
+  std::vector<Entry> entries_;
+};
+
+// A control placed from the palette: undone by removing it, redone from the clipboard form of
+// the control kept in the redo stream.
+class CAddAction : public UR_CAction {
+ public:
+  CAddAction(CDialogEditorDoc* doc, int tool, int x, int y) : UR_CAction(&doc->m_undo), doc_(doc), tool_(tool), x_(x), y_(y) {}
+  void GetDescription(CString& out) override { out = "New Control"; }
+  BOOL OnDo() override {
+    pm::CDialogItem* item = doc_->Model().PlaceControl(tool_, x_, y_);
+    if (!item) return FALSE;
+    position_ = doc_->Model().PositionOf(item);
+    stream_ = doc_->Model().SerializeControls({item}, 0, 0);
+    doc_->Changed();
+    return !stream_.empty();
+  }
+  BOOL OnUndo() override {
+    pm::CDialogItem* item = doc_->Model().ControlAt(position_);
+    if (!item) return FALSE;
+    doc_->Model().items().RemoveItem(item);
+    doc_->Model().items().RenumberTabOrder();
+    doc_->Changed();
+    return TRUE;
+  }
+  BOOL OnRedo() override {
+    std::vector<pm::CDialogItem*> added;
+    for (const auto& item : doc_->Model().items().items()) item->selected = false;
+    if (!doc_->Model().PasteControls(stream_, &added) || added.size() != 1) return FALSE;
+    added[0]->selected = true;
+    position_ = doc_->Model().PositionOf(added[0]);
+    doc_->Changed();
+    return TRUE;
+  }
+
+ private:
+  CDialogEditorDoc* doc_;
+  int tool_, x_, y_, position_ = 0;
+  std::vector<uint8_t> stream_;
+};
+
+// ---- The document ----
+
+IMPLEMENT_DYNCREATE(CDialogEditorDoc, RE_CDocument)
+
+BEGIN_MESSAGE_MAP(CDialogEditorDoc, RE_CDocument)
+  ON_COMMAND_RANGE(kToolSelect, kToolLast, OnTool)
+  ON_UPDATE_COMMAND_UI_RANGE(kToolSelect, kToolLast, OnUpdateTool)
+  ON_COMMAND(kCmdUndo, OnUndo)
+  ON_COMMAND(kCmdRedo, OnRedo)
+  ON_UPDATE_COMMAND_UI(kCmdUndo, OnUpdateUndo)
+  ON_UPDATE_COMMAND_UI(kCmdRedo, OnUpdateRedo)
+  ON_COMMAND(kCmdGrid, OnGrid)
+  ON_UPDATE_COMMAND_UI(kCmdGrid, OnUpdateGrid)
+  ON_COMMAND(kCmdTabStops, OnTabStops)
+  ON_UPDATE_COMMAND_UI(kCmdTabStops, OnUpdateTabStops)
+  ON_COMMAND(kCmdTest, OnTestDialog)
+  ON_COMMAND(kCmdDelete, OnDelete)
+  ON_COMMAND(kCmdCopy, OnCopy)
+  ON_COMMAND(kCmdCut, OnCut)
+  ON_COMMAND(kCmdPaste, OnPaste)
+  ON_COMMAND(kCmdSelectAll, OnSelectAll)
+END_MESSAGE_MAP()
+
+CDialogEditorDoc::CDialogEditorDoc() : m_site(this), m_model(std::make_unique<pm::CDialogDoc>(&m_site)) {
+  m_model->InitNewResource();
+}
+
+CDialogEditorDoc::~CDialogEditorDoc() = default;
+
+HRESULT CDialogEditorDoc::LoadResourceData(CFile* file, IStream*, ULONG size, const void*) {
+  // The shell passes no names list; every ID comes from its value.
+  std::vector<uint8_t> bytes(size);
+  if (size && file->Read(bytes.data(), size) != size) return E_FAIL;
+  auto model = std::make_unique<pm::CDialogDoc>(&m_site);
+  int rc = size ? model->LoadFromFile(bytes, {}) : model->InitNewResource();
+  if (rc < 0) return E_FAIL;
+  m_model = std::move(model);
+  SetResourceModified(FALSE);
+  UpdateAllViews(nullptr, kHintRebuild);
+  return S_OK;
+}
+
+HRESULT CDialogEditorDoc::SaveResourceData(CFile* file, IStream*) {
+  std::vector<uint8_t> bytes;
+  if (m_model->SaveToFile(bytes) < 0) return E_FAIL;
+  if (!bytes.empty()) file->Write(bytes.data(), static_cast<UINT>(bytes.size()));
+  return S_OK;
+}
+
+HRESULT CDialogEditorDoc::WriteScript(CFile* file, IStream*) {
+  std::string text;
+  if (m_model->WriteScript(text) < 0) return E_FAIL;
+  if (!text.empty()) file->Write(text.data(), static_cast<UINT>(text.size()));
+  return S_OK;
+}
+
+BOOL CDialogEditorDoc::SaveState(CFile* file, IStream*) {
+  std::vector<uint8_t> bytes;
+  if (m_model->SaveState(bytes) < 0) return FALSE;
+  if (!bytes.empty()) file->Write(bytes.data(), static_cast<UINT>(bytes.size()));
+  return TRUE;
+}
+
+BOOL CDialogEditorDoc::LoadState(CFile* file, IStream*, ULONG size) {
+  std::vector<uint8_t> bytes(size);
+  if (size && file->Read(bytes.data(), size) != size) return FALSE;
+  if (m_model->LoadState(bytes) < 0) return FALSE;
+  UpdateAllViews(nullptr, kHintRebuild);
+  return TRUE;
+}
+
+void CDialogEditorDoc::GetCaption(CString& caption) { caption = "Dialog"; }
+
+void CDialogEditorDoc::Changed() {
+  ResourceEdited();
+  UpdateAllViews(nullptr, kHintRebuild);
+}
+
+void CDialogEditorDoc::OnTool(UINT id) { m_nTool = id; }
+void CDialogEditorDoc::OnUpdateTool(CCmdUI* pCmdUI) { pCmdUI->SetCheck(pCmdUI->m_nID == m_nTool); }
+
+void CDialogEditorDoc::OnUndo() {
+  if (m_undo.CanUndo()) m_undo.UndoActions(1);
+}
+void CDialogEditorDoc::OnRedo() {
+  if (m_undo.CanRedo()) m_undo.RedoActions(1);
+}
+void CDialogEditorDoc::OnUpdateUndo(CCmdUI* pCmdUI) { pCmdUI->Enable(m_undo.CanUndo()); }
+void CDialogEditorDoc::OnUpdateRedo(CCmdUI* pCmdUI) { pCmdUI->Enable(m_undo.CanRedo()); }
+
+void CDialogEditorDoc::OnGrid() {
+  m_model->SetGrid(m_model->gridX, m_model->gridY, !m_model->showGrid, !m_model->showGrid);
+  UpdateAllViews(nullptr, kHintRebuild);
+}
+void CDialogEditorDoc::OnUpdateGrid(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_model->showGrid); }
+void CDialogEditorDoc::OnTabStops() {
+  m_bShowTabs = !m_bShowTabs;
+  UpdateAllViews(nullptr, kHintRebuild);
+}
+void CDialogEditorDoc::OnUpdateTabStops(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_bShowTabs); }
+
+void CDialogEditorDoc::RunCommand(unsigned id) {
+  int rc = m_model->OnCommand(id);
+  if (rc == 0 && id != kCmdCopy) Changed();
+  else if (rc == 0) UpdateAllViews(nullptr, kHintRebuild);
+}
+void CDialogEditorDoc::OnDelete() { RunCommand(kCmdDelete); }
+void CDialogEditorDoc::OnCopy() { RunCommand(kCmdCopy); }
+void CDialogEditorDoc::OnCut() { RunCommand(kCmdCut); }
+void CDialogEditorDoc::OnPaste() { RunCommand(kCmdPaste); }
+void CDialogEditorDoc::OnSelectAll() {
+  m_model->OnCommand(kCmdSelectAll);
+  UpdateAllViews(nullptr, kHintRebuild);
+}
+
+BOOL CDialogEditorDoc::PlaceControl(int x, int y) {
+  const UINT tool = m_nTool;
+  m_nTool = kToolSelect;  // each placement returns to the selection tool
+  auto* action = new CAddAction(this, static_cast<int>(tool), x, y);
+  return action->Do();
+}
+
+BOOL CDialogEditorDoc::MoveControls(const std::vector<std::pair<pm::CDialogItem*, pm::DlgRect>>& moves) {
+  std::vector<CMoveAction::Entry> entries;
+  for (const auto& [item, after] : moves) {
+    if (item->GetRect() == after) continue;
+    entries.push_back({m_model->PositionOf(item), item->GetRect(), after});
+  }
+  if (entries.empty()) return FALSE;  // a drop on the start point records nothing
+  auto* action = new CMoveAction(this, std::move(entries));
+  return action->Do();
+}
+
+namespace {
+
+// The test run's dialog procedure: the initialisation records fill list and combo boxes, OK and
+// Cancel (and Escape, which the dialog manager turns into Cancel) end it, other buttons do not.
+struct TestRun {
+  const pm::CDialogDoc* model;
+};
+
+INT_PTR CALLBACK TestDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_INITDIALOG) {
+    const auto* run = reinterpret_cast<const TestRun*>(lp);
+    for (const pm::CDialogItem* c : run->model->items().Controls()) {
+      std::vector<pm::DataBlock::Record> records;
+      if (!c->GetID() || !c->InitData().Records(records)) continue;
+      HWND control = GetDlgItem(dlg, c->GetID()->value);
+      if (!control) continue;
+      for (const pm::DataBlock::Record& r : records) {
+        UINT add = r.key == 0x401 ? LB_ADDSTRING : r.key == 0x403 ? CB_ADDSTRING : 0;
+        if (!add) continue;
+        std::string text(reinterpret_cast<const char*>(r.data), strnlen(reinterpret_cast<const char*>(r.data), r.length));
+        if (SendMessageA(control, add, 0, reinterpret_cast<LPARAM>(text.c_str())) < 0) break;
+      }
+    }
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+    EndDialog(dlg, LOWORD(wp));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+void CDialogEditorDoc::OnTestDialog() {
+  std::vector<uint8_t> bytes = m_model->TestTemplate();
+  TestRun run{m_model.get()};
+  HWND owner = nullptr;
+  POSITION pos = GetFirstViewPosition();
+  if (CView* view = pos ? GetNextView(pos) : nullptr) owner = view->GetSafeHwnd();
+  DialogBoxIndirectParamA(AfxGetResourceHandle(), reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()), owner,
+                          TestDialogProc, reinterpret_cast<LPARAM>(&run));
+  if (owner) ::SetFocus(owner);
+}
+
+// ---- The view ----
+
+IMPLEMENT_DYNCREATE(CDialogEditView, CView)
+
+BEGIN_MESSAGE_MAP(CDialogEditView, CView)
+  ON_WM_CREATE()
+  ON_WM_DESTROY()
+  ON_WM_ERASEBKGND()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_MOUSEMOVE()
+  ON_WM_LBUTTONUP()
+  ON_WM_KEYDOWN()
+END_MESSAGE_MAP()
+
+CDialogEditView::CDialogEditView() = default;
+CDialogEditView::~CDialogEditView() = default;
+
+CDialogEditorDoc* CDialogEditView::Doc() const { return static_cast<CDialogEditorDoc*>(m_pDocument); }
+
+int CDialogEditView::OnCreate(LPCREATESTRUCT lpcs) {
+  if (CView::OnCreate(lpcs) == -1) return -1;
+  WNDCLASSA wc{};
+  if (!GetClassInfoA(AfxGetInstanceHandle(), kFrameClass, &wc)) {
+    wc.lpfnWndProc = FrameProc;
+    wc.hInstance = AfxGetInstanceHandle();
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = kFrameClass;
+    RegisterClassA(&wc);
+  }
+  m_hAccel = LoadAcceleratorsA(AfxFindResourceHandle(MAKEINTRESOURCE(kAccelerators), RT_ACCELERATOR),
+                               MAKEINTRESOURCE(kAccelerators));
+  return 0;
+}
+
+void CDialogEditView::OnDestroy() {
+  DestroyLive();
+  CView::OnDestroy();
+}
+
+BOOL CDialogEditView::PreTranslateMessage(MSG* pMsg) {
+  if (m_hAccel && pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST &&
+      ::TranslateAcceleratorA(m_hWnd, m_hAccel, pMsg))
+    return TRUE;
+  return CView::PreTranslateMessage(pMsg);
+}
+
+void CDialogEditView::OnInitialUpdate() {
+  CView::OnInitialUpdate();
+  BuildLive();
+}
+
+void CDialogEditView::OnUpdate(CView*, LPARAM, CObject*) { BuildLive(); }
+
+BOOL CDialogEditView::OnEraseBkgnd(CDC* pDC) {
+  CRect r;
+  GetClientRect(&r);
+  pDC->FillSolidRect(&r, GetSysColor(COLOR_APPWORKSPACE));
+  return TRUE;
+}
+
+void CDialogEditView::DestroyLive() {
+  if (m_hFrame) ::DestroyWindow(m_hFrame);  // the controls go with it
+  m_hFrame = nullptr;
+  m_live.clear();
+  m_font.reset();
+}
+
+CRect CDialogEditView::ToPixels(const pm::DlgRect& r) const {
+  RECT p{r.left, r.top, r.right, r.bottom};
+  m_font->DialogToPixels(&p);
+  return CRect(p);
+}
+
+void CDialogEditView::BuildLive() {
+  if (!m_hWnd) return;
+  DestroyLive();
+  CDialogEditorDoc* doc = Doc();
+  if (!doc) return;
+  pm::CDialogDoc& model = doc->Model();
+  const pm::CDialogItem* dialog = model.items().GetDialogItem();
+  if (!dialog) return;
+  m_font = std::make_unique<RU_CDialogFont>(model.pointSize, model.face.c_str(), model.weight ? model.weight : 400,
+                                            model.italic ? 1 : 0);
+  m_font->CreateDisplayFont();
+
+  // The dialog: a child of the view with the dialog's frame and caption.
+  const DWORD captionBits = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_BORDER | WS_DLGFRAME;
+  DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | (dialog->GetStyle() & captionBits);
+  DWORD exStyle = dialog->GetExStyle() & WS_EX_DLGMODALFRAME;
+  CRect client = ToPixels({0, 0, dialog->GetRect().width(), dialog->GetRect().height()});
+  m_hFrame = CreateWindowExA(exStyle, kFrameClass, dialog->GetText().c_str(), style, kMargin, kMargin,
+                             client.Width(), client.Height(), m_hWnd, nullptr, AfxGetInstanceHandle(), nullptr);
+  if (!m_hFrame) return;
+  SetWindowLongPtrA(m_hFrame, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  // The window grows by its frame and caption so that the client area is the dialog's.
+  RECT outer, inner;
+  ::GetWindowRect(m_hFrame, &outer);
+  ::GetClientRect(m_hFrame, &inner);
+  ::SetWindowPos(m_hFrame, nullptr, 0, 0, 2 * client.Width() - inner.right + (outer.right - outer.left) - client.Width(),
+                 2 * client.Height() - inner.bottom + (outer.bottom - outer.top) - client.Height(),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  // The controls: real windows of their classes (a static where the class is unknown), each
+  // transparent to the mouse.
+  HFONT font = m_font->GetFontHandle();
+  for (pm::CDialogItem* c : model.items().Controls()) {
+    std::string cls = c->GetClassName();
+    WNDCLASSA info{};
+    if (cls.empty() || !GetClassInfoA(nullptr, cls.c_str(), &info)) cls = "Static";
+    DWORD cstyle = (c->GetStyle() | WS_CHILD | WS_VISIBLE) & ~static_cast<DWORD>(WS_POPUP);
+    const bool image = c->GetTemplate() && c->GetTemplate()->HasImageText(c->GetStyle());
+    CRect r = ToPixels(c->GetRect());
+    HWND h = CreateWindowExA(c->GetExStyle(), cls.c_str(), image ? "" : c->GetText().c_str(), cstyle, r.left, r.top,
+                             r.Width(), r.Height(), m_hFrame,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(c->GetID() ? c->GetID()->value & 0xFFFF : 0)),
+                             AfxGetInstanceHandle(), nullptr);
+    if (!h) continue;
+    if (font) ::SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    OriginalProcs()[h] = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(h, GWLP_WNDPROC));
+    SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc));
+    m_live[h] = c;
+  }
+  ::InvalidateRect(m_hFrame, nullptr, TRUE);
+}
+
+pm::CDialogItem* CDialogEditView::CurrentControl() const {
+  pm::CDialogItem* last = nullptr;
+  for (pm::CDialogItem* c : Doc()->Model().items().Controls()) {
+    if (!c->selected) continue;
+    if (c == m_current) return c;
+    last = c;  // otherwise the last selected in order
+  }
+  return last;
+}
+
+void CDialogEditView::PaintFrame(HDC dc) {
+  CDialogEditorDoc* doc = Doc();
+  if (!doc || !m_font) return;
+  pm::CDialogDoc& model = doc->Model();
+  RECT client;
+  ::GetClientRect(m_hFrame, &client);
+  ::FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+  // The grid: a dot at every step in both directions.
+  if (model.showGrid) {
+    const pm::CDialogItem* dialog = model.items().GetDialogItem();
+    for (int y = 0; y <= dialog->GetRect().height(); y += model.gridY)
+      for (int x = 0; x <= dialog->GetRect().width(); x += model.gridX) {
+        POINT p{x, y};
+        m_font->DialogToPixels(&p);
+        ::SetPixel(dc, p.x, p.y, RGB(0, 0, 0));
+      }
+  }
+  // The handles: filled on the current control, hollow on the others selected.
+  pm::CDialogItem* current = CurrentControl();
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  for (pm::CDialogItem* c : model.items().Controls()) {
+    if (!c->selected) continue;
+    CRect r = ToPixels(c->GetRect());
+    for (const CRect& h : Handles(r)) {
+      if (c == current) {
+        ::FillRect(dc, &h, black);
+      } else {
+        ::FrameRect(dc, &h, black);
+      }
+    }
+  }
+  // The tab order: each tab-stop control's place in the order at its top-left corner.
+  if (doc->m_bShowTabs) {
+    ::SetBkColor(dc, RGB(255, 255, 0));
+    ::SetTextColor(dc, RGB(0, 0, 0));
+    HGDIOBJ old = ::SelectObject(dc, m_font->GetFontHandle());
+    int order = 0;
+    for (pm::CDialogItem* c : model.items().Controls()) {
+      ++order;
+      CRect r = ToPixels(c->GetRect());
+      char label[16];
+      std::snprintf(label, sizeof label, "%d", order);
+      ::TextOutA(dc, r.left, r.top, label, static_cast<int>(std::strlen(label)));
+    }
+    ::SelectObject(dc, old);
+  }
+}
+
+std::vector<CRect> CDialogEditView::Handles(const CRect& r) {
+  // Corners and edge midpoints, just outside the control.
+  const int l = r.left - kHandle, t = r.top - kHandle, cx = r.left + (r.Width() - kHandle) / 2,
+            cy = r.top + (r.Height() - kHandle) / 2, rr = r.right, b = r.bottom;
+  const POINT at[8] = {{l, t}, {cx, t}, {rr, t}, {rr, cy}, {rr, b}, {cx, b}, {l, b}, {l, cy}};
+  std::vector<CRect> out;
+  for (const POINT& p : at) out.emplace_back(p.x, p.y, p.x + kHandle, p.y + kHandle);
+  return out;
+}
+
+LRESULT CALLBACK CDialogEditView::FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* view = reinterpret_cast<CDialogEditView*>(GetWindowLongPtrA(h, GWLP_USERDATA));
+  switch (msg) {
+    case WM_NCHITTEST:
+      // The caption and borders too: the editor takes every click on the dialog.
+      return HTCLIENT;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = ::BeginPaint(h, &ps);
+      if (view) view->PaintFrame(dc);
+      ::EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+      if (view) {
+        // To the view's coordinates.
+        POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        ::MapWindowPoints(h, view->m_hWnd, &p, 1);
+        view->SendMessage(msg, wp, MAKELPARAM(p.x, p.y));
+      }
+      return 0;
+    case WM_MOUSEACTIVATE:
+      return MA_ACTIVATE;
+  }
+  return DefWindowProcA(h, msg, wp, lp);
+}
+
+CPoint CDialogEditView::ToFrame(CPoint p) const {
+  ::MapWindowPoints(m_hWnd, m_hFrame, &p, 1);
+  return p;
+}
+
+CPoint CDialogEditView::ToDialogUnits(CPoint framePoint) const {
+  POINT p = framePoint;
+  m_font->PixelsToDialog(&p);
+  return CPoint(p);
+}
+
+pm::CDialogItem* CDialogEditView::ControlAt(CPoint framePoint) const {
+  pm::CDialogItem* found = nullptr;
+  for (pm::CDialogItem* c : Doc()->Model().items().Controls())
+    if (ToPixels(c->GetRect()).PtInRect(framePoint)) found = c;  // the topmost: the last in order
+  return found;
+}
+
+void CDialogEditView::OnLButtonDown(UINT nFlags, CPoint point) {
+  SetFocus();
+  CDialogEditorDoc* doc = Doc();
+  if (!doc || !m_hFrame || !m_font) return;
+  pm::CDialogDoc& model = doc->Model();
+  CPoint fp = ToFrame(point);
+  if (doc->m_nTool != kToolSelect) {
+    CPoint du = ToDialogUnits(fp);
+    doc->PlaceControl(du.x, du.y);
+    return;
+  }
+  pm::CDialogItem* hit = ControlAt(fp);
+  if (!hit) {
+    for (const auto& item : model.items().items()) item->selected = false;
+  } else if (nFlags & MK_CONTROL) {
+    hit->selected = !hit->selected;
+  } else if (!hit->selected) {
+    for (const auto& item : model.items().items()) item->selected = false;
+    hit->selected = true;
+  }
+  // The control pressed is the current one (the selection is kept when it was selected).
+  m_current = hit && hit->selected ? hit : nullptr;
+  m_pressed = hit && hit->selected ? hit : nullptr;
+  m_pressPoint = point;
+  m_dragging = false;
+  m_offset = CPoint(0, 0);
+  if (m_pressed) SetCapture();
+  ::InvalidateRect(m_hFrame, nullptr, TRUE);
+}
+
+void CDialogEditView::OnMouseMove(UINT, CPoint point) {
+  if (!m_pressed || GetCapture() != this) return;
+  CPoint d = point - m_pressPoint;
+  if (!m_dragging && !pm::CDialogDoc::StartsDrag(d.x, d.y)) return;
+  m_dragging = true;
+  // The pressed control's corner follows the pointer, snapped to the grid; the others keep
+  // their distance to it.
+  CRect start = ToPixels(m_pressed->GetRect());
+  CPoint du = ToDialogUnits(CPoint(start.left + d.x, start.top + d.y));
+  int dx = 0, dy = 0;
+  Doc()->Model().SnappedOffset(*m_pressed, du.x, du.y, dx, dy);
+  m_offset = CPoint(dx, dy);
+  for (auto& [h, item] : m_live) {
+    if (!item->selected) continue;
+    const pm::DlgRect& r = item->GetRect();
+    CRect p = ToPixels({r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
+    ::MoveWindow(h, p.left, p.top, p.Width(), p.Height(), TRUE);
+  }
+}
+
+void CDialogEditView::OnLButtonUp(UINT, CPoint) {
+  if (GetCapture() == this) ReleaseCapture();
+  pm::CDialogItem* pressed = m_pressed;
+  m_pressed = nullptr;
+  if (!pressed || !m_dragging) return;
+  m_dragging = false;
+  std::vector<std::pair<pm::CDialogItem*, pm::DlgRect>> moves;
+  for (pm::CDialogItem* c : Doc()->Model().items().Controls()) {
+    if (!c->selected) continue;
+    const pm::DlgRect& r = c->GetRect();
+    moves.push_back({c, {r.left + m_offset.x, r.top + m_offset.y, r.right + m_offset.x, r.bottom + m_offset.y}});
+  }
+  if (!Doc()->MoveControls(moves)) BuildLive();
+}
+
+void CDialogEditView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  if (nChar == VK_ESCAPE && m_pressed) {
+    // Escape during a drag puts the controls back.
+    if (GetCapture() == this) ReleaseCapture();
+    m_pressed = nullptr;
+    m_dragging = false;
+    BuildLive();
+    return;
+  }
+  CView::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
+// ---- The descriptor ----
+
+void FillEditorInfo(RE_EDITORINFO* info) {
+  *info = RE_EDITORINFO{};
+  std::memcpy(&info->clsid, pm::kEditorClsid, sizeof info->clsid);
+  info->nIDResource = pm::kDocumentTemplate;
+  info->pDocClass = RUNTIME_CLASS(CDialogEditorDoc);
+  info->pViewClass = RUNTIME_CLASS(CDialogEditView);
+  info->nIDToolBarBitmap = pm::kToolBarBitmap;
+  info->pToolBarIDs = pm::kToolBarCommands;
+  info->nToolBarIDs = 26;
+  info->nIDPaletteBitmap = pm::kPaletteBitmap;
+  info->pPaletteIDs = pm::kPaletteCommands;
+  info->nPaletteIDs = 21;
+  info->nPaletteColumns = static_cast<int>(pm::kPaletteColumns);
+  info->nIDOleEmbedding = pm::kMenu;
+  info->nIDOleInPlace = pm::kMenu;
+}

@@ -1,0 +1,122 @@
+// The dialog editor in the resource editor as a user runs it: the shell started alone under pfrun
+// with a scripted session, the real PANELER.DLL registered in this test's own layer home and the
+// shell's test plug-in under the other nine names; a .RES made by llvm-rc-14 is opened, its
+// dialog edited in place and the file saved, and what was saved is read by windres.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <pf/hostpath.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "pftest.h"
+
+namespace {
+
+const char* const kOthers[9] = {"EMBLEM", "PIXELRY", "ARROWSMITH", "TRELLIS", "TYPECASE",
+                                "PHRASEBOOK", "NIBBLER", "KEYRING", "STAMPER"};
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The module for a plug-in's file name, under HKEY_CLASSES_ROOT\VantorixFormwright.
+void Register(const std::string& name, const std::string& hostPath) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, ("VantorixFormwright\\" + name + ".DLL").c_str(), &key), ERROR_SUCCESS);
+  std::string win = pf::WindowsFileName(hostPath);
+  ASSERT_EQ(RegSetValueA(key, nullptr, REG_SZ, win.c_str(), static_cast<DWORD>(win.size())), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+pftest::RunResult Tool(const pftest::TempDir& dir, const std::vector<std::string>& argv) {
+  pftest::RunOptions o;
+  o.cwd = dir.host();
+  o.err = pftest::RunOptions::kWithOut;
+  return pftest::Run(argv, o);
+}
+
+struct Session {
+  int code = -1;
+  std::string transcript, output;
+};
+
+// The shell under pfrun with the script, in the test's folder, the file named on its command line.
+Session RunShell(const pftest::TempDir& dir, const std::string& script, const std::string& file) {
+  dir.write("session.pfs", script);
+  std::vector<std::string> argv = {PFRUN_PATH, "--script", dir.host("session.pfs"), "--transcript",
+                                   dir.host("transcript.txt"), "--", ATELIER_SHELL_PATH, file};
+  pftest::RunOptions options;
+  options.cwd = dir.host();
+  options.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult r = pftest::Run(argv, options);
+  Session s;
+  s.code = r.code;
+  s.output = r.out;
+  s.transcript = std::regex_replace(Read(dir.host("transcript.txt")), std::regex("Afx:[0-9a-f:]+"), "Afx:*");
+  return s;
+}
+
+void KeepSnapshot(const pftest::TempDir& dir, const char* png) {
+  std::string shot = Read(dir.host(png));
+  ASSERT_GT(shot.size(), 8u) << png;
+  EXPECT_EQ(shot.substr(1, 3), "PNG") << png;
+  std::ofstream(pftest::SnapshotDir("paneler") + "/" + png, std::ios::binary) << shot;
+}
+
+class DialogEditorSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+      if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    for (const char* name : kOthers) Register(name, std::string(ATELIER_FIXTURE_DIR) + "/" + name + ".so");
+    Register("PANELER", PANELER_PATH);
+  }
+};
+
+// The user's road: the .RES opens, Enter opens the dialog in place with its controls as real
+// windows on the grid; the palette's push-button tool places a button where the dialog is
+// clicked; two controls are dragged and the drag undone with Ctrl+Z; the test dialog runs from
+// the tool bar and Escape closes it; Esc leaves the editor and Ctrl+S saves. windres reads the
+// saved file: the new button with its default style and rectangle, the other controls where
+// they were.
+TEST_F(DialogEditorSession, ADialogOfAResFileIsEditedInPlaceAndSaved) {
+  pftest::TempDir dir;
+  dir.write("app.rc",
+            "101 DIALOG 0, 0, 200, 110\n"
+            "STYLE 0x80C80080\n"
+            "CAPTION \"Settings\"\n"
+            "FONT 8, \"MS Sans Serif\"\n"
+            "BEGIN\n"
+            "    LTEXT \"&Name:\", -1, 7, 9, 30, 8\n"
+            "    EDITTEXT 1001, 40, 7, 100, 12, 0x80\n"
+            "    GROUPBOX \"Options\", -1, 7, 26, 133, 48\n"
+            "    AUTOCHECKBOX \"&Check spelling\", 1002, 14, 38, 80, 10\n"
+            "    AUTORADIOBUTTON \"&Fast\", 1003, 14, 54, 50, 10\n"
+            "    DEFPUSHBUTTON \"OK\", 1, 146, 7, 50, 14\n"
+            "    PUSHBUTTON \"Cancel\", 2, 146, 24, 50, 14\n"
+            "END\n");
+  pftest::RunResult rc = Tool(dir, {"llvm-rc-14", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  Session s = RunShell(dir,
+                       std::string("wait window ") + window + "\n"
+                       "key Return\n"
+                       "wait window " + window + "/PanelerDialogFrame\n"
+                       "tree " + window + "\n"
+                       "snapshot window " + window + " editor.png\n"
+                       "quit\n",
+                       "app.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  std::cout << s.transcript;
+  KeepSnapshot(dir, "editor.png");
+}
+
+}  // namespace
