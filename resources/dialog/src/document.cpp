@@ -115,6 +115,24 @@ CDialogItem* CDialogDoc::ControlAt(int position) const {
 CDialogItem* CDialogDoc::PlaceControl(int tool, int x, int y) {
   CDialogItem* item = AddControl(tool);
   if (!item) return nullptr;
+  const ResourceId* id = item->GetID();
+  if (id && id->kind == 0 && id->value == 0) {
+    // A kind without a fixed ID gets the first control value from 1000 and the first numbered
+    // symbol that no other control of the dialog uses (IDC_BUTTON1, IDC_BUTTON2, ...).
+    auto used = [&](auto&& same) {
+      for (const CDialogItem* c : items_.Controls())
+        if (c != item && c->GetID() && same(*c->GetID())) return true;
+      return false;
+    };
+    int value = 1000;
+    while (used([&](const ResourceId& other) { return other.value == value; })) ++value;
+    std::string name;
+    for (int n = 1;; ++n) {
+      name = id->name + std::to_string(n);
+      if (!used([&](const ResourceId& other) { return other.kind == 0 && other.name == name; })) break;
+    }
+    item->SetIDObject(ResourceId::Symbol(name, value));
+  }
   SnapPoint(x, y);
   DlgRect r = item->GetRect();
   item->SetRect({x, y, x + r.width(), y + r.height()});

@@ -632,8 +632,13 @@ void CDialogEditView::OnLButtonDown(UINT nFlags, CPoint point) {
     return;
   }
   pm::CDialogItem* hit = ControlAt(fp);
+  m_band = false;
   if (!hit) {
+    // A press beside the controls starts a rubber band.
     for (const auto& item : model.items().items()) item->selected = false;
+    m_band = true;
+    m_bandStart = fp;
+    SetCapture();
   } else if (nFlags & MK_CONTROL) {
     hit->selected = !hit->selected;
   } else if (!hit->selected) {
@@ -651,6 +656,15 @@ void CDialogEditView::OnLButtonDown(UINT nFlags, CPoint point) {
 }
 
 void CDialogEditView::OnMouseMove(UINT, CPoint point) {
+  if (m_band && GetCapture() == this) {
+    HDC dc = ::GetDC(m_hFrame);
+    if (!m_bandRect.IsRectEmpty()) ::DrawFocusRect(dc, &m_bandRect);
+    m_bandRect = CRect(m_bandStart, ToFrame(point));
+    m_bandRect.NormalizeRect();
+    ::DrawFocusRect(dc, &m_bandRect);
+    ::ReleaseDC(m_hFrame, dc);
+    return;
+  }
   if (!m_pressed || GetCapture() != this) return;
   CPoint d = point - m_pressPoint;
   if (!m_dragging && !pm::CDialogDoc::StartsDrag(d.x, d.y)) return;
@@ -670,8 +684,22 @@ void CDialogEditView::OnMouseMove(UINT, CPoint point) {
   }
 }
 
-void CDialogEditView::OnLButtonUp(UINT, CPoint) {
+void CDialogEditView::OnLButtonUp(UINT, CPoint point) {
   if (GetCapture() == this) ReleaseCapture();
+  if (m_band) {
+    // Every control the band touches is selected, the last in order the current one.
+    m_band = false;
+    CRect band(m_bandStart, ToFrame(point));
+    band.NormalizeRect();
+    m_bandRect.SetRectEmpty();
+    m_current = nullptr;
+    for (pm::CDialogItem* c : Doc()->Model().items().Controls()) {
+      CRect r = ToPixels(c->GetRect()), common;
+      c->selected = common.IntersectRect(&r, &band) != FALSE;
+    }
+    ::InvalidateRect(m_hFrame, nullptr, TRUE);
+    return;
+  }
   pm::CDialogItem* pressed = m_pressed;
   m_pressed = nullptr;
   if (!pressed || !m_dragging) return;

@@ -134,4 +134,7 @@ class CDialogEditView : public CView {
   CPoint m_pressPoint;
   CPoint m_offset;
   bool m_dragging = false;
+  bool m_band = false;
+  CPoint m_bandStart;
+  CRect m_bandRect{0, 0, 0, 0};
 };

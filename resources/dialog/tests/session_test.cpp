@@ -64,6 +64,19 @@ Session RunShell(const pftest::TempDir& dir, const std::string& script, const st
   return s;
 }
 
+// The control statements of a dialog as windres writes it, one a line, without indentation.
+std::string ControlLines(const std::string& rc) {
+  std::istringstream in(rc);
+  std::string line, out;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line == "BEGIN") inside = true;
+    else if (line == "END") inside = false;
+    else if (inside) out += line.substr(line.find_first_not_of(' ')) + "\n";
+  }
+  return out;
+}
+
 void KeepSnapshot(const pftest::TempDir& dir, const char* png) {
   std::string shot = Read(dir.host(png));
   ASSERT_GT(shot.size(), 8u) << png;
@@ -105,6 +118,7 @@ TEST_F(DialogEditorSession, ADialogOfAResFileIsEditedInPlaceAndSaved) {
             "END\n");
   pftest::RunResult rc = Tool(dir, {"llvm-rc-14", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
   ASSERT_TRUE(rc.ok()) << rc.out;
+  std::filesystem::copy_file(dir.host("app.res"), dir.host("before.res"));
   const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
   Session s = RunShell(dir,
                        std::string("wait window ") + window + "\n"
@@ -112,11 +126,46 @@ TEST_F(DialogEditorSession, ADialogOfAResFileIsEditedInPlaceAndSaved) {
                        "wait window " + window + "/PanelerDialogFrame\n"
                        "tree " + window + "\n"
                        "snapshot window " + window + " editor.png\n"
+                       "click RE_PaletteBar at 37 66\n"
+                       "click " + window + "/PanelerDialogFrame at 252 72\n"
+                       "drag at 320 200 to 490 255\n"
+                       "snapshot window " + window + " selected.png\n"
+                       "drag at 410 216 to 438 242\n"
+                       "snapshot window " + window + " moved.png\n"
+                       "tree " + window + "/PanelerDialogFrame\n"
+                       "key Ctrl+Z\n"
+                       "snapshot window " + window + " undone.png\n"
+                       "tree " + window + "/PanelerDialogFrame\n"
+                       "click at 225 43\n"
+                       "menu \"Test Dialog...\"\n"
+                       "snapshot window \"Settings\" test.png\n"
+                       "tree \"Settings\"\n"
+                       "click \"Settings\"/1000\n"
+                       "expect window \"Settings\"\n"
+                       "key Esc\n"
+                       "expect no window \"Settings\"\n"
+                       "snapshot screen screen.png\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
                        "quit\n",
                        "app.res");
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
-  std::cout << s.transcript;
-  KeepSnapshot(dir, "editor.png");
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_edit.transcript");
+  for (const char* png : {"editor.png", "selected.png", "moved.png", "undone.png", "test.png", "screen.png"}) KeepSnapshot(dir, png);
+  pftest::RunResult after = Tool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res"),
+                                       "-o", dir.host("after.rc")});
+  ASSERT_TRUE(after.ok()) << after.out;
+  pftest::RunResult before = Tool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("before.res"),
+                                        "-o", dir.host("before.rc")});
+  ASSERT_TRUE(before.ok()) << before.out;
+  // The controls as windres lists them: the ones there were, unmoved, and the new button at the
+  // grid point under the click with its kind's size and style.
+  // (The file was a DIALOG, whose 16-bit ID -1 windres writes as 65535; it is saved as the
+  // extended form of the file's platform, whose 32-bit -1 it writes as -1.)
+  const std::string was = std::regex_replace(ControlLines(Read(dir.host("before.rc"))), std::regex(", 65535, "), ", -1, ");
+  const std::string now = ControlLines(Read(dir.host("after.rc")));
+  ASSERT_NE(was.find("AUTOCHECKBOX \"&Check spelling\", 1002, 14, 38, 80, 10"), std::string::npos) << was;
+  EXPECT_EQ(now, was + "PUSHBUTTON \"Push button\", 1000, 144, 44, 50, 14, 0x50010000\n") << now;
 }
 
 }  // namespace

@@ -61,7 +61,9 @@ class CDialogDoc : public RE_IEditorDocument {
   int PositionOf(const CDialogItem* control) const;
   CDialogItem* ControlAt(int position) const;
   // A new control of a palette tool with its top-left corner at (x, y), snapped to the grid when
-  // snapping is on, made the only selection; null for the selection tool or an unknown one.
+  // snapping is on, made the only selection; null for the selection tool or an unknown one. A
+  // kind without a fixed ID gets the first value from 1000 and the first numbered symbol of its
+  // kind's name that the dialog's other controls leave free.
   CDialogItem* PlaceControl(int tool, int x, int y);
   // The offset that takes the reference control's top-left corner from where it is to (x, y)
   // snapped to the grid: what a drag of the selection moves every selected control by.
