@@ -871,6 +871,96 @@ TEST(Document, SnapPointTiesUpNegativesTowardsZero) {
   EXPECT_EQ(x, 5);
 }
 
+// The palette's placement: the new control at the grid point, the only selection, and an ID of
+// its own (value from 1000, the first free numbered symbol) when its kind has no fixed one.
+TEST(Surface, PlacedControlsSnapAndTakeTheFirstFreeIDs) {
+  RecordingSite site;
+  CDialogDoc doc(&site);
+  doc.InitNewResource();
+  Add(doc, 13006, 0x50010000, "Taken", {0, 0, 50, 14}, ResourceId::Symbol("IDC_BUTTON1", 1000));
+  Add(doc, 13004, 0x50810080, "", {0, 20, 50, 34}, ResourceId::Symbol("IDC_EDIT1", 1001));
+  struct Case {
+    int tool, x, y;
+    DlgRect rect;
+    const char* symbol;
+    int value;
+  } cases[] = {
+      {13006, 5, 6, {4, 8, 54, 22}, "IDC_BUTTON2", 1002},  // 5 -> 4, 6 -> 8
+      {13006, 146, 43, {148, 44, 198, 58}, "IDC_BUTTON3", 1003},
+      {13004, 1, 1, {0, 0, 45, 12}, "IDC_EDIT2", 1004},
+  };
+  for (const Case& c : cases) {
+    CDialogItem* item = doc.PlaceControl(c.tool, c.x, c.y);
+    ASSERT_NE(item, nullptr) << c.symbol;
+    EXPECT_EQ(item->GetRect(), c.rect) << c.symbol;
+    ASSERT_NE(item->GetID(), nullptr);
+    EXPECT_EQ(item->GetID()->name, c.symbol);
+    EXPECT_EQ(item->GetID()->value, c.value) << c.symbol;
+    std::vector<const CDialogItem*> selected = doc.SelectedControls();
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0], item);
+    EXPECT_EQ(doc.ControlAt(doc.PositionOf(item)), item);
+  }
+  // A kind with a fixed ID keeps it; the selection tool places nothing.
+  CDialogItem* text = doc.PlaceControl(13003, 10, 10);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetID()->value, -1);
+  EXPECT_EQ(doc.PlaceControl(13001, 10, 10), nullptr);
+  EXPECT_EQ(doc.ControlAt(0), nullptr);
+  EXPECT_EQ(doc.ControlAt(static_cast<int>(doc.items().Controls().size()) + 1), nullptr);
+}
+
+// A drag starts beyond 5 pixels; the selection then moves by the offset that puts the pressed
+// control's corner on the grid point nearest the pointer.
+TEST(Surface, DragThresholdAndSnappedOffsets) {
+  struct Drag {
+    int dx, dy;
+    bool starts;
+  } drags[] = {{5, 0}, {0, 5}, {-5, -5}, {6, 0}, {0, -6}, {5, 6}};
+  for (const Drag& d : drags) EXPECT_EQ(CDialogDoc::StartsDrag(d.dx, d.dy), d.dx > 5 || d.dy > 5 || d.dx < -5 || d.dy < -5);
+  EXPECT_FALSE(CDialogDoc::StartsDrag(5, -5));
+  EXPECT_TRUE(CDialogDoc::StartsDrag(-6, 0));
+
+  RecordingSite site;
+  CDialogDoc doc(&site);
+  doc.InitNewResource();
+  CDialogItem* item = Add(doc, 13006, 0x50010000, "OK", {14, 38, 64, 52});
+  struct Case {
+    int x, y, dx, dy;
+  } cases[] = {{14, 38, 2, 2}, {30, 54, 18, 18}, {33, 57, 18, 18}, {34, 58, 22, 22}, {-3, -3, -14, -38}};
+  for (const Case& c : cases) {
+    int dx = 0, dy = 0;
+    doc.SnappedOffset(*item, c.x, c.y, dx, dy);
+    EXPECT_EQ(dx, c.dx) << c.x;
+    EXPECT_EQ(dy, c.dy) << c.y;
+  }
+  doc.snapToGrid = false;
+  int dx = 0, dy = 0;
+  doc.SnappedOffset(*item, 15, 39, dx, dy);
+  EXPECT_EQ(dx, 1);
+  EXPECT_EQ(dy, 1);
+}
+
+// The test run's template: the dialog as a top-level popup in the 32-bit form of the file's
+// platform (the extended one for an extended file), whatever the file's bitness.
+TEST(Surface, TestRunTemplateIsThe32BitForm) {
+  for (const char* platform : {"16", "32", "ext"}) {
+    RecordingSite site;
+    site.platform = platform;
+    CDialogDoc doc(&site);
+    doc.InitNewResource();
+    Add(doc, 13006, 0x50010000, "OK", {7, 7, 57, 21}, ResourceId::Number(1));
+    Bytes bytes = doc.TestTemplate();
+    ASSERT_GE(bytes.size(), 18u) << platform;
+    pf::ByteReader in(bytes.data(), bytes.size());
+    DialogHeaderRecord h;
+    ASSERT_TRUE(ReadDialogHeader(in, true, h)) << platform;
+    EXPECT_EQ(h.extended, std::string(platform) == "ext") << platform;
+    EXPECT_EQ(h.count, 1u) << platform;
+    EXPECT_EQ(h.cx, 186);
+  }
+}
+
 TEST(Document, SettingsComeFromAndGoToTheProfile) {
   RecordingSite site;
   site.profile["DialogEditor.Grid Step X"] = 6;
