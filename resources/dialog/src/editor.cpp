@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <map>
 
 namespace pm = paneler;
@@ -28,6 +29,43 @@ constexpr int kMargin = 10;
 constexpr int kHandle = 5;
 
 const char kFrameClass[] = "PanelerDialogFrame";
+const char kTabLabelClass[] = "PanelerTabLabel";
+
+// A control's place in the tab order, a number on yellow over the control's top-left corner,
+// transparent to the mouse like the controls.
+LRESULT CALLBACK TabLabelProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_NCHITTEST:
+      return HTTRANSPARENT;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = ::BeginPaint(h, &ps);
+      RECT r;
+      ::GetClientRect(h, &r);
+      HBRUSH yellow = ::CreateSolidBrush(RGB(255, 255, 0));
+      ::FillRect(dc, &r, yellow);
+      ::DeleteObject(yellow);
+      ::FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      char text[16] = "";
+      ::GetWindowTextA(h, text, sizeof text);
+      HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageA(h, WM_GETFONT, 0, 0)));
+      ::SetBkMode(dc, TRANSPARENT);
+      ::SetTextColor(dc, RGB(0, 0, 0));
+      ::DrawTextA(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      if (old) ::SelectObject(dc, old);
+      ::EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_SETFONT:
+      ::SetWindowLongPtrA(h, GWLP_USERDATA, static_cast<LONG_PTR>(wp));
+      return 0;
+    case WM_GETFONT:
+      return ::GetWindowLongPtrA(h, GWLP_USERDATA);
+  }
+  return DefWindowProcA(h, msg, wp, lp);
+}
 
 // The controls' original window procedures, by handle (the editing surface's handle map).
 std::map<HWND, WNDPROC>& OriginalProcs() {
@@ -109,7 +147,7 @@ class CMoveAction : public UR_CAction {
   CMoveAction(CDialogEditorDoc* doc, std::vector<Entry> entries)
       : UR_CAction(&doc->m_undo), doc_(doc), entries_(std::move(entries)) {}
 
-  void GetDescription(CString& out) override { out = "Move"; }
+  void GetDescription(CString& out) override { out = entries_.size() == 1 && Resized(entries_[0]) ? "Size" : "Move"; }
   BOOL OnDo() override {
     if (!OpenStateStorage()) return FALSE;
     if (!Write(m_pUndoStream, true) || !Write(m_pRedoStream, false)) return FALSE;
@@ -117,6 +155,10 @@ class CMoveAction : public UR_CAction {
   }
   BOOL OnUndo() override { return Apply(m_pUndoStream); }
   BOOL OnRedo() override { return Apply(m_pRedoStream); }
+
+  static bool Resized(const Entry& e) {
+    return e.before.width() != e.after.width() || e.before.height() != e.after.height();
+  }
 
  private:
   BOOL Write(IStream* stream, bool before) {
@@ -407,6 +449,13 @@ int CDialogEditView::OnCreate(LPCREATESTRUCT lpcs) {
     wc.lpszClassName = kFrameClass;
     RegisterClassA(&wc);
   }
+  if (!GetClassInfoA(AfxGetInstanceHandle(), kTabLabelClass, &wc)) {
+    wc = WNDCLASSA{};
+    wc.lpfnWndProc = TabLabelProc;
+    wc.hInstance = AfxGetInstanceHandle();
+    wc.lpszClassName = kTabLabelClass;
+    RegisterClassA(&wc);
+  }
   m_hAccel = LoadAcceleratorsA(AfxFindResourceHandle(MAKEINTRESOURCE(kAccelerators), RT_ACCELERATOR),
                                MAKEINTRESOURCE(kAccelerators));
   return 0;
@@ -487,7 +536,9 @@ void CDialogEditView::BuildLive() {
     std::string cls = c->GetClassName();
     WNDCLASSA info{};
     if (cls.empty() || !GetClassInfoA(nullptr, cls.c_str(), &info)) cls = "Static";
-    DWORD cstyle = (c->GetStyle() | WS_CHILD | WS_VISIBLE) & ~static_cast<DWORD>(WS_POPUP);
+    // Clipped by their siblings: overlapping controls and the tab labels above them show in
+    // their Z order.
+    DWORD cstyle = (c->GetStyle() | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS) & ~static_cast<DWORD>(WS_POPUP);
     const bool image = c->GetTemplate() && c->GetTemplate()->HasImageText(c->GetStyle());
     CRect r = ToPixels(c->GetRect());
     HWND h = CreateWindowExA(c->GetExStyle(), cls.c_str(), image ? "" : c->GetText().c_str(), cstyle, r.left, r.top,
@@ -499,6 +550,25 @@ void CDialogEditView::BuildLive() {
     OriginalProcs()[h] = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(h, GWLP_WNDPROC));
     SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc));
     m_live[h] = c;
+  }
+  // The tab order over the controls: each control's place, 1 first.
+  if (doc->m_bShowTabs) {
+    int order = 0;
+    HDC dc = ::GetDC(m_hFrame);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    for (pm::CDialogItem* c : model.items().Controls()) {
+      char label[16];
+      std::snprintf(label, sizeof label, "%d", ++order);
+      SIZE extent{};
+      ::GetTextExtentPoint32A(dc, label, static_cast<int>(std::strlen(label)), &extent);
+      CRect r = ToPixels(c->GetRect());
+      HWND h = CreateWindowExA(0, kTabLabelClass, label, WS_CHILD | WS_VISIBLE, r.left, r.top, extent.cx + 4,
+                               extent.cy + 2, m_hFrame, nullptr, AfxGetInstanceHandle(), nullptr);
+      if (!h) continue;
+      if (font) ::SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(m_hFrame, dc);
   }
   ::InvalidateRect(m_hFrame, nullptr, TRUE);
 }
@@ -543,21 +613,6 @@ void CDialogEditView::PaintFrame(HDC dc) {
         ::FrameRect(dc, &h, black);
       }
     }
-  }
-  // The tab order: each tab-stop control's place in the order at its top-left corner.
-  if (doc->m_bShowTabs) {
-    ::SetBkColor(dc, RGB(255, 255, 0));
-    ::SetTextColor(dc, RGB(0, 0, 0));
-    HGDIOBJ old = ::SelectObject(dc, m_font->GetFontHandle());
-    int order = 0;
-    for (pm::CDialogItem* c : model.items().Controls()) {
-      ++order;
-      CRect r = ToPixels(c->GetRect());
-      char label[16];
-      std::snprintf(label, sizeof label, "%d", order);
-      ::TextOutA(dc, r.left, r.top, label, static_cast<int>(std::strlen(label)));
-    }
-    ::SelectObject(dc, old);
   }
 }
 
@@ -631,8 +686,27 @@ void CDialogEditView::OnLButtonDown(UINT nFlags, CPoint point) {
     doc->PlaceControl(du.x, du.y);
     return;
   }
-  pm::CDialogItem* hit = ControlAt(fp);
   m_band = false;
+  m_sizing = -1;
+  if (pm::CDialogItem* current = CurrentControl()) {
+    std::vector<CRect> handles = Handles(ToPixels(current->GetRect()));
+    for (size_t i = 0; i < handles.size(); ++i) {
+      CRect grab = handles[i];
+      grab.InflateRect(1, 1);
+      if (!grab.PtInRect(fp)) continue;
+      // A handle sizes the current control alone.
+      for (const auto& item : model.items().items()) item->selected = item.get() == current;
+      m_sizing = static_cast<int>(i);
+      m_pressed = current;
+      m_pressPoint = point;
+      m_dragging = false;
+      m_sized = current->GetRect();
+      SetCapture();
+      ::InvalidateRect(m_hFrame, nullptr, TRUE);
+      return;
+    }
+  }
+  pm::CDialogItem* hit = ControlAt(fp);
   if (!hit) {
     // A press beside the controls starts a rubber band.
     for (const auto& item : model.items().items()) item->selected = false;
@@ -669,6 +743,26 @@ void CDialogEditView::OnMouseMove(UINT, CPoint point) {
   CPoint d = point - m_pressPoint;
   if (!m_dragging && !pm::CDialogDoc::StartsDrag(d.x, d.y)) return;
   m_dragging = true;
+  if (m_sizing >= 0) {
+    // The handle's edges follow the pointer, snapped to the grid; a control keeps at least one
+    // dialog unit each way.
+    CPoint du = ToDialogUnits(ToFrame(point));
+    int x = du.x, y = du.y;
+    Doc()->Model().SnapPoint(x, y);
+    pm::DlgRect r = m_pressed->GetRect();
+    const int h = m_sizing;  // 0 top-left, 1 top, 2 top-right, 3 right, 4 bottom-right, 5 bottom, 6 bottom-left, 7 left
+    if (h == 0 || h == 6 || h == 7) r.left = std::min(x, r.right - 1);
+    if (h == 2 || h == 3 || h == 4) r.right = std::max(x, r.left + 1);
+    if (h == 0 || h == 1 || h == 2) r.top = std::min(y, r.bottom - 1);
+    if (h == 4 || h == 5 || h == 6) r.bottom = std::max(y, r.top + 1);
+    m_sized = r;
+    for (auto& [wnd, item] : m_live) {
+      if (item != m_pressed) continue;
+      CRect p = ToPixels(r);
+      ::MoveWindow(wnd, p.left, p.top, p.Width(), p.Height(), TRUE);
+    }
+    return;
+  }
   // The pressed control's corner follows the pointer, snapped to the grid; the others keep
   // their distance to it.
   CRect start = ToPixels(m_pressed->GetRect());
@@ -702,9 +796,18 @@ void CDialogEditView::OnLButtonUp(UINT, CPoint point) {
   }
   pm::CDialogItem* pressed = m_pressed;
   m_pressed = nullptr;
-  if (!pressed || !m_dragging) return;
+  if (!pressed || !m_dragging) {
+    m_sizing = -1;
+    return;
+  }
   m_dragging = false;
   std::vector<std::pair<pm::CDialogItem*, pm::DlgRect>> moves;
+  if (m_sizing >= 0) {
+    m_sizing = -1;
+    moves.push_back({pressed, m_sized});
+    if (!Doc()->MoveControls(moves)) BuildLive();
+    return;
+  }
   for (pm::CDialogItem* c : Doc()->Model().items().Controls()) {
     if (!c->selected) continue;
     const pm::DlgRect& r = c->GetRect();
@@ -719,6 +822,7 @@ void CDialogEditView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     if (GetCapture() == this) ReleaseCapture();
     m_pressed = nullptr;
     m_dragging = false;
+    m_sizing = -1;
     BuildLive();
     return;
   }

@@ -134,6 +134,8 @@ class CDialogEditView : public CView {
   CPoint m_pressPoint;
   CPoint m_offset;
   bool m_dragging = false;
+  int m_sizing = -1;  // the handle pressed, -1 none
+  paneler::DlgRect m_sized;
   bool m_band = false;
   CPoint m_bandStart;
   CRect m_bandRect{0, 0, 0, 0};

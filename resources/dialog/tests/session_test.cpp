@@ -96,10 +96,11 @@ class DialogEditorSession : public ::testing::Test {
 
 // The user's road: the .RES opens, Enter opens the dialog in place with its controls as real
 // windows on the grid; the palette's push-button tool places a button where the dialog is
-// clicked; two controls are dragged and the drag undone with Ctrl+Z; the test dialog runs from
-// the tool bar and Escape closes it; Esc leaves the editor and Ctrl+S saves. windres reads the
-// saved file: the new button with its default style and rectangle, the other controls where
-// they were.
+// clicked; a rubber band selects three controls, a drag moves them on the grid and Ctrl+Z puts
+// them back; the new button is sized by its bottom-right handle; the tab order is shown; the
+// test dialog runs from the Dialog menu, its push button leaves it open and Escape closes it;
+// Esc leaves the editor and Ctrl+S saves. windres reads the saved file: the new button with its
+// kind's style and the rectangle it was given, the other controls where they were.
 TEST_F(DialogEditorSession, ADialogOfAResFileIsEditedInPlaceAndSaved) {
   pftest::TempDir dir;
   dir.write("app.rc",
@@ -136,6 +137,12 @@ TEST_F(DialogEditorSession, ADialogOfAResFileIsEditedInPlaceAndSaved) {
                        "key Ctrl+Z\n"
                        "snapshot window " + window + " undone.png\n"
                        "tree " + window + "/PanelerDialogFrame\n"
+                       "click " + window + "/PanelerDialogFrame/1000\n"
+                       "drag at 657 242 to 643 255\n"
+                       "tree " + window + "/PanelerDialogFrame/1000\n"
+                       "click at 225 43\n"
+                       "menu \"Display Tab Stops\"\n"
+                       "snapshot window " + window + " tabs.png\n"
                        "click at 225 43\n"
                        "menu \"Test Dialog...\"\n"
                        "snapshot window \"Settings\" test.png\n"
@@ -151,7 +158,7 @@ TEST_F(DialogEditorSession, ADialogOfAResFileIsEditedInPlaceAndSaved) {
                        "app.res");
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_edit.transcript");
-  for (const char* png : {"editor.png", "selected.png", "moved.png", "undone.png", "test.png", "screen.png"}) KeepSnapshot(dir, png);
+  for (const char* png : {"editor.png", "selected.png", "moved.png", "undone.png", "tabs.png", "test.png", "screen.png"}) KeepSnapshot(dir, png);
   pftest::RunResult after = Tool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res"),
                                        "-o", dir.host("after.rc")});
   ASSERT_TRUE(after.ok()) << after.out;
@@ -165,7 +172,7 @@ TEST_F(DialogEditorSession, ADialogOfAResFileIsEditedInPlaceAndSaved) {
   const std::string was = std::regex_replace(ControlLines(Read(dir.host("before.rc"))), std::regex(", 65535, "), ", -1, ");
   const std::string now = ControlLines(Read(dir.host("after.rc")));
   ASSERT_NE(was.find("AUTOCHECKBOX \"&Check spelling\", 1002, 14, 38, 80, 10"), std::string::npos) << was;
-  EXPECT_EQ(now, was + "PUSHBUTTON \"Push button\", 1000, 144, 44, 50, 14, 0x50010000\n") << now;
+  EXPECT_EQ(now, was + "PUSHBUTTON \"Push button\", 1000, 144, 44, 44, 24, 0x50010000\n") << now;
 }
 
 }  // namespace
