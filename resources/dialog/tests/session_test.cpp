@@ -20,13 +20,6 @@ namespace {
 const char* const kOthers[9] = {"EMBLEM", "PIXELRY", "ARROWSMITH", "TRELLIS", "TYPECASE",
                                 "PHRASEBOOK", "NIBBLER", "KEYRING", "STAMPER"};
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The module for a plug-in's file name, under HKEY_CLASSES_ROOT\VantorixFormwright.
 void Register(const std::string& name, const std::string& hostPath) {
   HKEY key = nullptr;
@@ -60,7 +53,7 @@ Session RunShell(const pftest::TempDir& dir, const std::string& script, const st
   Session s;
   s.code = r.code;
   s.output = r.out;
-  s.transcript = std::regex_replace(Read(dir.host("transcript.txt")), std::regex("Afx:[0-9a-f:]+"), "Afx:*");
+  s.transcript = std::regex_replace(dir.read("transcript.txt"), std::regex("Afx:[0-9a-f:]+"), "Afx:*");
   return s;
 }
 
@@ -78,7 +71,7 @@ std::string ControlLines(const std::string& rc) {
 }
 
 void KeepSnapshot(const pftest::TempDir& dir, const char* png) {
-  std::string shot = Read(dir.host(png));
+  std::string shot = dir.read(png);
   ASSERT_GT(shot.size(), 8u) << png;
   EXPECT_EQ(shot.substr(1, 3), "PNG") << png;
   std::ofstream(pftest::SnapshotDir("paneler") + "/" + png, std::ios::binary) << shot;
@@ -169,8 +162,8 @@ TEST_F(DialogEditorSession, ADialogOfAResFileIsEditedInPlaceAndSaved) {
   // grid point under the click with its kind's size and style.
   // (The file was a DIALOG, whose 16-bit ID -1 windres writes as 65535; it is saved as the
   // extended form of the file's platform, whose 32-bit -1 it writes as -1.)
-  const std::string was = std::regex_replace(ControlLines(Read(dir.host("before.rc"))), std::regex(", 65535, "), ", -1, ");
-  const std::string now = ControlLines(Read(dir.host("after.rc")));
+  const std::string was = std::regex_replace(ControlLines(dir.read("before.rc")), std::regex(", 65535, "), ", -1, ");
+  const std::string now = ControlLines(dir.read("after.rc"));
   ASSERT_NE(was.find("AUTOCHECKBOX \"&Check spelling\", 1002, 14, 38, 80, 10"), std::string::npos) << was;
   EXPECT_EQ(now, was + "PUSHBUTTON \"Push button\", 1000, 144, 44, 44, 24, 0x50010000\n") << now;
 }
