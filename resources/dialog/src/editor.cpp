@@ -144,10 +144,10 @@ class CMoveAction : public UR_CAction {
     int position;
     pm::DlgRect before, after;
   };
-  CMoveAction(CDialogEditorDoc* doc, std::vector<Entry> entries)
-      : UR_CAction(&doc->m_undo), doc_(doc), entries_(std::move(entries)) {}
+  CMoveAction(CDialogEditorDoc* doc, std::vector<Entry> entries, const char* caption)
+      : UR_CAction(&doc->m_undo), doc_(doc), entries_(std::move(entries)), caption_(caption) {}
 
-  void GetDescription(CString& out) override { out = entries_.size() == 1 && Resized(entries_[0]) ? "Size" : "Move"; }
+  void GetDescription(CString& out) override { out = caption_.c_str(); }
   BOOL OnDo() override {
     if (!OpenStateStorage()) return FALSE;
     if (!Write(m_pUndoStream, true) || !Write(m_pRedoStream, false)) return FALSE;
@@ -156,9 +156,6 @@ class CMoveAction : public UR_CAction {
   BOOL OnUndo() override { return Apply(m_pUndoStream); }
   BOOL OnRedo() override { return Apply(m_pRedoStream); }
 
-  static bool Resized(const Entry& e) {
-    return e.before.width() != e.after.width() || e.before.height() != e.after.height();
-  }
 
  private:
   BOOL Write(IStream* stream, bool before) {
@@ -202,6 +199,7 @@ class CMoveAction : public UR_CAction {
   }
   CDialogEditorDoc* doc_;
   std::vector<Entry> entries_;
+  std::string caption_;
 };
 
 // A control placed from the palette: undone by removing it, redone from the clipboard form of
@@ -209,7 +207,7 @@ class CMoveAction : public UR_CAction {
 class CAddAction : public UR_CAction {
  public:
   CAddAction(CDialogEditorDoc* doc, int tool, int x, int y) : UR_CAction(&doc->m_undo), doc_(doc), tool_(tool), x_(x), y_(y) {}
-  void GetDescription(CString& out) override { out = "New Control"; }
+  void GetDescription(CString& out) override { out = "Create"; }
   BOOL OnDo() override {
     pm::CDialogItem* item = doc_->Model().PlaceControl(tool_, x_, y_);
     if (!item) return FALSE;
@@ -263,6 +261,9 @@ BEGIN_MESSAGE_MAP(CDialogEditorDoc, RE_CDocument)
   ON_COMMAND(kCmdCut, OnCut)
   ON_COMMAND(kCmdPaste, OnPaste)
   ON_COMMAND(kCmdSelectAll, OnSelectAll)
+  ON_COMMAND_RANGE(32777, 32787, OnLayout)
+  ON_COMMAND_RANGE(32792, 32792, OnLayout)
+  ON_COMMAND_RANGE(32793, 32796, OnTabOrder)
 END_MESSAGE_MAP()
 
 CDialogEditorDoc::CDialogEditorDoc() : m_site(this), m_model(std::make_unique<pm::CDialogDoc>(&m_site)) {
@@ -364,15 +365,66 @@ BOOL CDialogEditorDoc::PlaceControl(int x, int y) {
   return action->Do();
 }
 
-BOOL CDialogEditorDoc::MoveControls(const std::vector<std::pair<pm::CDialogItem*, pm::DlgRect>>& moves) {
+BOOL CDialogEditorDoc::MoveControls(const std::vector<std::pair<pm::CDialogItem*, pm::DlgRect>>& moves,
+                                    const char* caption) {
   std::vector<CMoveAction::Entry> entries;
   for (const auto& [item, after] : moves) {
     if (item->GetRect() == after) continue;
     entries.push_back({m_model->PositionOf(item), item->GetRect(), after});
   }
   if (entries.empty()) return FALSE;  // a drop on the start point records nothing
-  auto* action = new CMoveAction(this, std::move(entries));
+  auto* action = new CMoveAction(this, std::move(entries), caption);
   return action->Do();
+}
+
+pm::CDialogItem* CDialogEditorDoc::CurrentControl() const {
+  pm::CDialogItem* last = nullptr;
+  for (pm::CDialogItem* c : m_model->items().Controls()) {
+    if (!c->selected) continue;
+    if (c == m_pCurrent) return c;
+    last = c;
+  }
+  return last;
+}
+
+void CDialogEditorDoc::OnLayout(UINT id) {
+  const char* caption = id <= 32780 ? "Align" : id <= 32782 ? "Space" : id <= 32784 ? "Center" : id <= 32787 ? "Same size" : "Move";
+  MoveControls(m_model->LayoutMoves(id, CurrentControl()), caption);
+}
+
+void CDialogEditorDoc::OnTabOrder(UINT id) {
+  // The list's order is the tab order; it records no action.
+  if (m_model->MoveInTabOrder(id)) Changed();
+}
+
+BOOL CDialogEditorDoc::SelectNextInTabOrder(bool forward) {
+  pm::CDialogItem* current = CurrentControl();
+  if (!current) {
+    // The dialog element, when it is the selection.
+    pm::CDialogItem* dialog = m_model->items().GetDialogItem();
+    if (!dialog || !dialog->selected) return FALSE;
+    current = dialog;
+  }
+  pm::CDialogItem* next = m_model->NextInTabOrder(current, forward);
+  if (!next) return FALSE;
+  for (const auto& item : m_model->items().items()) item->selected = false;
+  next->selected = true;
+  m_pCurrent = next;
+  UpdateAllViews(nullptr, kHintRebuild);
+  return TRUE;
+}
+
+BOOL CDialogEditorDoc::NudgeSelection(bool resize, int dx, int dy) {
+  std::vector<std::pair<pm::CDialogItem*, pm::DlgRect>> moves;
+  for (pm::CDialogItem* c : m_model->items().Controls()) {
+    if (!c->selected) continue;
+    pm::DlgRect r = c->GetRect();
+    if (!resize) r.left += dx, r.top += dy;
+    r.right += dx, r.bottom += dy;
+    moves.push_back({c, r});
+  }
+  if (moves.empty() || (resize && moves.size() != 1)) return FALSE;
+  return MoveControls(moves, resize ? "Size" : "Move");
 }
 
 namespace {
@@ -573,15 +625,7 @@ void CDialogEditView::BuildLive() {
   ::InvalidateRect(m_hFrame, nullptr, TRUE);
 }
 
-pm::CDialogItem* CDialogEditView::CurrentControl() const {
-  pm::CDialogItem* last = nullptr;
-  for (pm::CDialogItem* c : Doc()->Model().items().Controls()) {
-    if (!c->selected) continue;
-    if (c == m_current) return c;
-    last = c;  // otherwise the last selected in order
-  }
-  return last;
-}
+
 
 void CDialogEditView::PaintFrame(HDC dc) {
   CDialogEditorDoc* doc = Doc();
@@ -601,7 +645,7 @@ void CDialogEditView::PaintFrame(HDC dc) {
       }
   }
   // The handles: filled on the current control, hollow on the others selected.
-  pm::CDialogItem* current = CurrentControl();
+  pm::CDialogItem* current = doc->CurrentControl();
   HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   for (pm::CDialogItem* c : model.items().Controls()) {
     if (!c->selected) continue;
@@ -681,6 +725,11 @@ void CDialogEditView::OnLButtonDown(UINT nFlags, CPoint point) {
   if (!doc || !m_hFrame || !m_font) return;
   pm::CDialogDoc& model = doc->Model();
   CPoint fp = ToFrame(point);
+  // A click beside the dialog does nothing.
+  CRect outer;
+  ::GetWindowRect(m_hFrame, &outer);
+  ScreenToClient(&outer);
+  if (!outer.PtInRect(point)) return;
   if (doc->m_nTool != kToolSelect) {
     CPoint du = ToDialogUnits(fp);
     doc->PlaceControl(du.x, du.y);
@@ -688,7 +737,7 @@ void CDialogEditView::OnLButtonDown(UINT nFlags, CPoint point) {
   }
   m_band = false;
   m_sizing = -1;
-  if (pm::CDialogItem* current = CurrentControl()) {
+  if (pm::CDialogItem* current = doc->CurrentControl()) {
     std::vector<CRect> handles = Handles(ToPixels(current->GetRect()));
     for (size_t i = 0; i < handles.size(); ++i) {
       CRect grab = handles[i];
@@ -713,14 +762,21 @@ void CDialogEditView::OnLButtonDown(UINT nFlags, CPoint point) {
     m_band = true;
     m_bandStart = fp;
     SetCapture();
-  } else if (nFlags & MK_CONTROL) {
+  } else if (nFlags & MK_SHIFT) {
+    // Shift toggles the control's selection and does nothing else.
     hit->selected = !hit->selected;
+    doc->SetCurrentControl(hit->selected ? hit : nullptr);
+    ::InvalidateRect(m_hFrame, nullptr, TRUE);
+    return;
+  } else if (nFlags & MK_CONTROL) {
+    // Control adds the control to the selection (or makes a selected one current).
+    hit->selected = true;
   } else if (!hit->selected) {
     for (const auto& item : model.items().items()) item->selected = false;
     hit->selected = true;
   }
   // The control pressed is the current one (the selection is kept when it was selected).
-  m_current = hit && hit->selected ? hit : nullptr;
+  doc->SetCurrentControl(hit && hit->selected ? hit : nullptr);
   m_pressed = hit && hit->selected ? hit : nullptr;
   m_pressPoint = point;
   m_dragging = false;
@@ -786,11 +842,15 @@ void CDialogEditView::OnLButtonUp(UINT, CPoint point) {
     CRect band(m_bandStart, ToFrame(point));
     band.NormalizeRect();
     m_bandRect.SetRectEmpty();
-    m_current = nullptr;
+    Doc()->SetCurrentControl(nullptr);
+    bool any = false;
     for (pm::CDialogItem* c : Doc()->Model().items().Controls()) {
       CRect r = ToPixels(c->GetRect()), common;
       c->selected = common.IntersectRect(&r, &band) != FALSE;
+      any = any || c->selected;
     }
+    // A band that touches no control selects the dialog.
+    if (pm::CDialogItem* dialog = Doc()->Model().items().GetDialogItem()) dialog->selected = !any;
     ::InvalidateRect(m_hFrame, nullptr, TRUE);
     return;
   }
@@ -805,7 +865,7 @@ void CDialogEditView::OnLButtonUp(UINT, CPoint point) {
   if (m_sizing >= 0) {
     m_sizing = -1;
     moves.push_back({pressed, m_sized});
-    if (!Doc()->MoveControls(moves)) BuildLive();
+    if (!Doc()->MoveControls(moves, "Size")) BuildLive();
     return;
   }
   for (pm::CDialogItem* c : Doc()->Model().items().Controls()) {
@@ -825,6 +885,17 @@ void CDialogEditView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     m_sizing = -1;
     BuildLive();
     return;
+  }
+  const bool shift = GetKeyState(VK_SHIFT) < 0;
+  switch (nChar) {
+    case VK_TAB:
+      // Once per press: an auto-repeat moves nothing.
+      if (!(nFlags & 0x4000)) Doc()->SelectNextInTabOrder(!shift);
+      return;
+    case VK_LEFT: Doc()->NudgeSelection(shift, -1, 0); return;
+    case VK_RIGHT: Doc()->NudgeSelection(shift, 1, 0); return;
+    case VK_UP: Doc()->NudgeSelection(shift, 0, -1); return;
+    case VK_DOWN: Doc()->NudgeSelection(shift, 0, 1); return;
   }
   CView::OnKeyDown(nChar, nRepCnt, nFlags);
 }

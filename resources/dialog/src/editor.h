@@ -48,8 +48,17 @@ class CDialogEditorDoc : public RE_CDocument {
   // A control of the current palette tool placed at (x, y) dialog units; the tool returns to
   // the selection tool. Undoable.
   BOOL PlaceControl(int x, int y);
-  // Controls moved or sized to new rectangles. Undoable; FALSE when nothing changed.
-  BOOL MoveControls(const std::vector<std::pair<paneler::CDialogItem*, paneler::DlgRect>>& moves);
+  // Controls moved or sized to new rectangles, one undoable action with the caption given;
+  // FALSE when nothing changed.
+  BOOL MoveControls(const std::vector<std::pair<paneler::CDialogItem*, paneler::DlgRect>>& moves,
+                    const char* caption = "Move");
+  // The current element: the one whose handles are drawn filled and which the layout commands
+  // take as their reference (the last control pressed, else the last selected in list order).
+  paneler::CDialogItem* CurrentControl() const;
+  void SetCurrentControl(paneler::CDialogItem* item) { m_pCurrent = item; }
+  // Tab, Shift+Tab and the arrow keys of the editing window.
+  BOOL SelectNextInTabOrder(bool forward);
+  BOOL NudgeSelection(bool resize, int dx, int dy);
 
   HRESULT LoadResourceData(CFile* file, IStream* stream, ULONG size, const void* symbols) override;
   HRESULT SaveResourceData(CFile* file, IStream* stream) override;
@@ -79,12 +88,15 @@ class CDialogEditorDoc : public RE_CDocument {
   afx_msg void OnCut();
   afx_msg void OnPaste();
   afx_msg void OnSelectAll();
+  afx_msg void OnLayout(UINT id);
+  afx_msg void OnTabOrder(UINT id);
   DECLARE_MESSAGE_MAP()
 
  private:
   void RunCommand(unsigned id);
   CModelSite m_site;
   std::unique_ptr<paneler::CDialogDoc> m_model;
+  paneler::CDialogItem* m_pCurrent = nullptr;
 };
 
 // The editing surface: the dialog as a child window with its controls as real windows of their
@@ -123,14 +135,12 @@ class CDialogEditView : public CView {
   CPoint ToFrame(CPoint viewPoint) const;
   CPoint ToDialogUnits(CPoint framePoint) const;
   paneler::CDialogItem* ControlAt(CPoint framePoint) const;
-  paneler::CDialogItem* CurrentControl() const;
 
   HWND m_hFrame = nullptr;
   HACCEL m_hAccel = nullptr;
   std::map<HWND, paneler::CDialogItem*> m_live;
   std::unique_ptr<RU_CDialogFont> m_font;
   paneler::CDialogItem* m_pressed = nullptr;
-  paneler::CDialogItem* m_current = nullptr;
   CPoint m_pressPoint;
   CPoint m_offset;
   bool m_dragging = false;

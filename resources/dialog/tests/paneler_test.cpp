@@ -961,6 +961,96 @@ TEST(Surface, TestRunTemplateIsThe32BitForm) {
   }
 }
 
+// The Controls menu's layout and Dialog's Snap to Grid on the selected controls, the current
+// one the reference: only rectangles that change come back.
+TEST(Surface, LayoutCommandsMoveTheSelectionAgainstTheReference) {
+  struct Case {
+    const char* name;
+    unsigned command;
+    std::vector<DlgRect> rects;  // every control selected
+    int reference;               // index into rects, -1 none
+    std::vector<std::pair<int, DlgRect>> moved;
+  } cases[] = {
+      {"align left", 32777, {{10, 10, 60, 24}, {30, 40, 50, 50}}, 0, {{1, {10, 40, 30, 50}}}},
+      {"align left, the other current", 32777, {{10, 10, 60, 24}, {30, 40, 50, 50}}, 1, {{0, {30, 10, 80, 24}}}},
+      {"align right", 32778, {{10, 10, 60, 24}, {30, 40, 50, 50}}, 0, {{1, {40, 40, 60, 50}}}},
+      {"align top", 32779, {{10, 10, 60, 24}, {30, 40, 50, 50}}, 0, {{1, {30, 10, 50, 20}}}},
+      {"align bottom", 32780, {{10, 10, 60, 24}, {30, 40, 50, 50}}, 0, {{1, {30, 14, 50, 24}}}},
+      {"same height", 32785, {{10, 10, 60, 24}, {30, 40, 50, 50}}, 0, {{1, {30, 40, 50, 54}}}},
+      {"same width", 32786, {{10, 10, 60, 24}, {30, 40, 50, 50}}, 0, {{1, {30, 40, 80, 50}}}},
+      {"same size", 32787, {{10, 10, 60, 24}, {30, 40, 50, 50}}, 0, {{1, {30, 40, 80, 54}}}},
+      {"one control aligns nothing", 32777, {{10, 10, 60, 24}}, 0, {}},
+      // Centred as a block in the 186 x 95 dialog: (186 - (60 - 10)) / 2 - 10 = 58.
+      {"center horizontally", 32784, {{10, 10, 60, 24}, {30, 40, 50, 50}}, 0,
+       {{0, {68, 10, 118, 24}}, {1, {88, 40, 108, 50}}}},
+      {"center vertically", 32783, {{10, 10, 60, 24}, {30, 40, 50, 50}}, 0,
+       {{0, {10, 27, 60, 41}}, {1, {30, 57, 50, 67}}}},
+      {"already centred", 32784, {{68, 10, 118, 24}}, 0, {}},
+      // Ordered by centre 0, 20, 50; the gap is (60 - 30) / 2 = 15; only the middle one moves.
+      {"space across", 32782, {{0, 0, 10, 5}, {50, 10, 60, 15}, {20, 20, 30, 25}}, 0, {{2, {25, 20, 35, 25}}}},
+      {"space down", 32781, {{0, 0, 5, 10}, {10, 50, 15, 60}, {20, 20, 25, 30}}, 0, {{2, {20, 25, 25, 35}}}},
+      {"space needs three", 32782, {{0, 0, 10, 5}, {50, 10, 60, 15}}, 0, {}},
+      {"snap to grid", 32792, {{5, 6, 15, 16}, {8, 8, 10, 10}}, -1, {{0, {4, 8, 14, 18}}}},
+  };
+  for (const Case& c : cases) {
+    RecordingSite site;
+    CDialogDoc doc(&site);
+    doc.InitNewResource();
+    std::vector<CDialogItem*> added;
+    for (const DlgRect& r : c.rects) {
+      added.push_back(Add(doc, 13006, 0x50010000, "B", r));
+      added.back()->selected = true;
+    }
+    auto moves = doc.LayoutMoves(c.command, c.reference >= 0 ? added[c.reference] : nullptr);
+    ASSERT_EQ(moves.size(), c.moved.size()) << c.name;
+    for (size_t i = 0; i < moves.size(); ++i) {
+      EXPECT_EQ(moves[i].first, added[c.moved[i].first]) << c.name;
+      EXPECT_EQ(moves[i].second, c.moved[i].second) << c.name << " " << i;
+    }
+  }
+}
+
+// The tab-order commands move the one selected control in the list; Tab walks the list with the
+// dialog element, wrapping.
+TEST(Surface, TabOrderCommandsAndTheTabWalk) {
+  struct Case {
+    unsigned command;
+    int selected;           // 0-based among the four controls
+    const char* order;      // the texts in list order afterwards
+    bool moved;
+  } cases[] = {
+      {32793, 2, "CABD", true}, {32793, 0, "ABCD", false}, {32794, 1, "ACDB", true}, {32794, 3, "ABCD", false},
+      {32795, 2, "ACBD", true}, {32795, 0, "ABCD", false}, {32796, 1, "ACBD", true}, {32796, 3, "ABCD", false},
+  };
+  for (const Case& c : cases) {
+    RecordingSite site;
+    CDialogDoc doc(&site);
+    doc.InitNewResource();
+    std::vector<CDialogItem*> added;
+    for (const char* text : {"A", "B", "C", "D"}) added.push_back(Add(doc, 13006, 0x50010000, text, {0, 0, 10, 10}));
+    added[c.selected]->selected = true;
+    EXPECT_EQ(doc.MoveInTabOrder(c.command), c.moved) << c.command << " " << c.selected;
+    std::string order;
+    for (const CDialogItem* item : doc.items().Controls()) order += item->GetText();
+    EXPECT_EQ(order, c.order) << c.command << " " << c.selected;
+    std::string tabs;
+    for (const CDialogItem* item : doc.items().Controls()) tabs += std::to_string(item->tabIndex);
+    EXPECT_EQ(tabs, "1234");
+  }
+  RecordingSite site;
+  CDialogDoc doc(&site);
+  doc.InitNewResource();
+  CDialogItem* a = Add(doc, 13006, 0x50010000, "A", {0, 0, 10, 10});
+  CDialogItem* b = Add(doc, 13006, 0x50010000, "B", {0, 0, 10, 10});
+  a->selected = b->selected = true;
+  EXPECT_FALSE(doc.MoveInTabOrder(32793)) << "two selected";
+  CDialogItem* dialog = doc.items().GetDialogItem();
+  EXPECT_EQ(doc.NextInTabOrder(b, true), dialog);
+  EXPECT_EQ(doc.NextInTabOrder(dialog, true), a);
+  EXPECT_EQ(doc.NextInTabOrder(a, false), dialog);
+  EXPECT_EQ(doc.NextInTabOrder(nullptr, true), nullptr);
+}
+
 TEST(Document, SettingsComeFromAndGoToTheProfile) {
   RecordingSite site;
   site.profile["DialogEditor.Grid Step X"] = 6;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "paneler/editor.h"
@@ -70,6 +71,19 @@ class CDialogDoc : public RE_IEditorDocument {
   void SnappedOffset(const CDialogItem& reference, int x, int y, int& dx, int& dy) const;
   // A press followed by a move of (dx, dy) pixels starts a drag only beyond 5 pixels either way.
   static bool StartsDrag(int dx, int dy) { return dx > 5 || dx < -5 || dy > 5 || dy < -5; }
+  // The layout commands of the Controls menu and Dialog's Snap to Grid (32777-32787, 32792) on
+  // the selected controls, the reference being `reference` (the current control): the controls
+  // whose rectangle would change, with their new rectangles, in list order; nothing when the
+  // command does not apply (too few controls selected, snapping off, nothing to centre).
+  std::vector<std::pair<CDialogItem*, DlgRect>> LayoutMoves(unsigned command, const CDialogItem* reference) const;
+  // The tab-order commands (32793 First, 32794 Last, 32795 Forward, 32796 Back) on the one
+  // selected control: its place in the list (the order of the tab stops and of the template)
+  // changes; false when nothing moved.
+  bool MoveInTabOrder(unsigned command);
+  // Tab and Shift+Tab: the next (previous) element in list order after the current one, the
+  // dialog element included, wrapping at the ends; null without a selection or when it would be
+  // the current element again.
+  CDialogItem* NextInTabOrder(const CDialogItem* current, bool forward) const;
   // The binary form of the dialog for a test run (a top-level popup, no menu or class) and the
   // initialisation records of its controls, in that order.
   std::vector<uint8_t> TestTemplate() const;
