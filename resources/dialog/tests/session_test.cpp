@@ -90,10 +90,11 @@ class DialogEditorSession : public ::testing::Test {
 // The user's road: the .RES opens, Enter opens the dialog in place with its controls as real
 // windows on the grid; the palette's push-button tool places a button where the dialog is
 // clicked; a rubber band selects three controls, a drag moves them on the grid and Ctrl+Z puts
-// them back; the new button is sized by its bottom-right handle; the tab order is shown; the
+// them back; the new button is sized by its bottom-right handle and put first in the tab order,
+// which Display Tab Stops shows; the
 // test dialog runs from the Dialog menu, its push button leaves it open and Escape closes it;
 // Esc leaves the editor and Ctrl+S saves. windres reads the saved file: the new button with its
-// kind's style and the rectangle it was given, the other controls where they were.
+// kind's style and the rectangle it was given, first, the other controls where they were.
 TEST_F(DialogEditorSession, ADialogOfAResFileIsEditedInPlaceAndSaved) {
   pftest::TempDir dir;
   dir.write("app.rc",
@@ -133,6 +134,8 @@ TEST_F(DialogEditorSession, ADialogOfAResFileIsEditedInPlaceAndSaved) {
                        "click " + window + "/PanelerDialogFrame/1000\n"
                        "drag at 657 242 to 643 255\n"
                        "tree " + window + "/PanelerDialogFrame/1000\n"
+                       "click at 274 43\n"
+                       "menu \"Tab Order\" \"First\"\n"
                        "click at 225 43\n"
                        "menu \"Display Tab Stops\"\n"
                        "snapshot window " + window + " tabs.png\n"
@@ -165,7 +168,7 @@ TEST_F(DialogEditorSession, ADialogOfAResFileIsEditedInPlaceAndSaved) {
   const std::string was = std::regex_replace(ControlLines(dir.read("before.rc")), std::regex(", 65535, "), ", -1, ");
   const std::string now = ControlLines(dir.read("after.rc"));
   ASSERT_NE(was.find("AUTOCHECKBOX \"&Check spelling\", 1002, 14, 38, 80, 10"), std::string::npos) << was;
-  EXPECT_EQ(now, was + "PUSHBUTTON \"Push button\", 1000, 144, 44, 44, 24, 0x50010000\n") << now;
+  EXPECT_EQ(now, "PUSHBUTTON \"Push button\", 1000, 144, 44, 44, 24, 0x50010000\n" + was) << now;
 }
 
 }  // namespace
