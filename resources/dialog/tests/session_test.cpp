@@ -171,4 +171,111 @@ TEST_F(DialogEditorSession, ADialogOfAResFileIsEditedInPlaceAndSaved) {
   EXPECT_EQ(now, "PUSHBUTTON \"Push button\", 1000, 144, 44, 44, 24, 0x50010000\n" + was) << now;
 }
 
+// The bytes of one resource of a .RES file (resfile's editing form: a dialog with its
+// initialisation data joined).
+std::string Extract(const pftest::TempDir& dir, const std::string& res, const char* type, const char* name,
+                    const std::string& out) {
+  pftest::RunResult r = Tool(dir, {RESFILE_PATH, "extract", dir.host(res), type, name, dir.host(out)});
+  EXPECT_TRUE(r.ok()) << r.out;
+  return dir.read(out);
+}
+
+// What llvm-readobj lists of a .RES file's resources (through llvm-cvtres), or the failure.
+std::string ReadObjListing(const pftest::TempDir& dir, const std::string& res) {
+  pftest::RunResult cv =
+      Tool(dir, {"llvm-cvtres-14", "/machine:x86", "/out:" + dir.host(res + ".obj"), dir.host(res)});
+  if (!cv.ok()) return "llvm-cvtres failed: " + cv.out;
+  pftest::RunResult ro = Tool(dir, {"llvm-readobj-14", "--coff-resources", dir.host(res + ".obj")});
+  return ro.ok() ? ro.out : "llvm-readobj failed: " + ro.out;
+}
+
+// Every standard and common kind (the model's fixture compiled by llvm-rc-14) opens in place as
+// real controls, a DIALOGEX with help IDs too; the save passes both through the editor's load
+// and save: the DIALOGEX comes back byte for byte, the DIALOG in the extended form the test host
+// makes of it for the file's platform, and llvm-readobj lists the saved file's resources.
+TEST_F(DialogEditorSession, EveryKindOpensInPlaceAndTheSaveGoesThroughTheEditor) {
+  for (const char* tool : {"llvm-cvtres-14", "llvm-readobj-14"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  pftest::TempDir dir;
+  pftest::RunResult rc = Tool(dir, {"llvm-rc-14", "/fo", dir.host("kinds.res"), "--", std::string(PANELER_FIXTURES) + "/kinds.rc"});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  const std::string before101 = Extract(dir, "kinds.res", "DIALOG", "101", "101.bin");
+  const std::string before102 = Extract(dir, "kinds.res", "DIALOG", "102", "102.bin");
+  const char* window = "\"kinds.res [ Binary resource for Windows 95 ]\"";
+  // The extended dialog makes the shell take the file as one of the extended platform, and say so.
+  Session s = RunShell(dir,
+                       std::string("answer box \"Formwright\" \"Windows95 specific resources\" OK\n") +
+                       "wait window " + window + "\n"
+                       "key Return\n"
+                       "wait window " + window + "/PanelerDialogFrame\n"
+                       "tree " + window + "/PanelerDialogFrame\n"
+                       "snapshot window " + window + " kinds.png\n"
+                       "key Esc\n"
+                       "dclick " + window + "/59648 at 40 52\n"
+                       "wait window " + window + "/PanelerDialogFrame\n"
+                       "tree " + window + "/PanelerDialogFrame\n"
+                       "snapshot window " + window + " kindsex.png\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "kinds.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_kinds.transcript");
+  for (const char* png : {"kinds.png", "kindsex.png"}) KeepSnapshot(dir, png);
+  const std::string saved102 = Extract(dir, "kinds.res", "DIALOG", "102", "102.saved");
+  EXPECT_EQ(saved102, before102);
+  pftest::RunResult host = Tool(dir, {REHOST_PATH, PANELER_PATH, "--platform", "ext", "load", dir.host("101.bin"), "save",
+                                      dir.host("101.host")});
+  ASSERT_TRUE(host.ok()) << host.out;
+  const std::string saved101 = Extract(dir, "kinds.res", "DIALOG", "101", "101.saved");
+  EXPECT_EQ(saved101, dir.read("101.host"));
+  EXPECT_NE(saved101, before101) << "a DIALOG is saved in the extended form";
+  const std::string listing = ReadObjListing(dir, "kinds.res");
+  for (const std::string& entry : std::vector<std::string>{"Name: (ID 101)", "Name: (ID 102)", "DataSize: " + std::to_string(saved101.size()),
+                                   "DataSize: " + std::to_string(saved102.size())})
+    EXPECT_NE(listing.find(entry), std::string::npos) << entry << "\n" << listing;
+}
+
+// The test dialog fills its combo box from the dialog's initialisation data (a DLGINIT resource
+// compiled beside the dialog); dropped down it shows the choices in order.
+TEST_F(DialogEditorSession, TheTestDialogTakesTheChoicesOfTheInitialisationData) {
+  pftest::TempDir dir;
+  dir.write("colours.rc",
+            "101 DIALOG 0, 0, 120, 60\n"
+            "STYLE 0x80C80080\n"
+            "CAPTION \"Colours\"\n"
+            "FONT 8, \"MS Sans Serif\"\n"
+            "BEGIN\n"
+            "    COMBOBOX 1005, 7, 7, 60, 50, 0x00210003\n"
+            "    DEFPUSHBUTTON \"OK\", 1, 70, 7, 40, 14\n"
+            "END\n"
+            "101 240\n"
+            "BEGIN\n"
+            "    0x03ED, 0x0403, 4, 0, \"Red\\0\",\n"
+            "    0x03ED, 0x0403, 6, 0, \"Green\\0\",\n"
+            "    0\n"
+            "END\n");
+  pftest::RunResult rc = Tool(dir, {"llvm-rc-14", "/fo", dir.host("colours.res"), "--", dir.host("colours.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  const char* window = "\"colours.res [ Binary resource for Windows 95 ]\"";
+  Session s = RunShell(dir,
+                       std::string("wait window ") + window + "\n"
+                       "key Return\n"
+                       "wait window " + window + "/PanelerDialogFrame\n"
+                       "click at 225 43\n"
+                       "menu \"Test Dialog...\"\n"
+                       "key Alt+Down\n"
+                       "snapshot screen choices.png\n"
+                       "key Esc\n"
+                       "expect window \"Colours\"\n"
+                       "click \"Colours\"/1\n"
+                       "expect no window \"Colours\"\n"
+                       "key Esc\n"
+                       "quit\n",
+                       "colours.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_choices.transcript");
+  KeepSnapshot(dir, "choices.png");
+}
+
 }  // namespace
