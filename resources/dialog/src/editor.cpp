@@ -136,6 +136,60 @@ void CModelSite::WriteProfileValue(const char* section, const char* key, int val
 
 // ---- Undoable edits ----
 
+namespace {
+
+// The whole of a state stream, read from its start.
+bool ReadStream(IStream* stream, std::vector<uint8_t>& bytes) {
+  LARGE_INTEGER zero{};
+  STATSTG stat{};
+  if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)) || FAILED(stream->Seek(zero, STREAM_SEEK_SET, nullptr))) return false;
+  bytes.assign(static_cast<size_t>(stat.cbSize.QuadPart), 0);
+  ULONG read = 0;
+  return bytes.empty() || (SUCCEEDED(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read)) && read == bytes.size());
+}
+
+// A state stream written afresh from its start.
+bool WriteStream(IStream* stream, const std::vector<uint8_t>& bytes) {
+  LARGE_INTEGER zero{};
+  ULARGE_INTEGER none{};
+  ULONG written = 0;
+  return SUCCEEDED(stream->Seek(zero, STREAM_SEEK_SET, nullptr)) && SUCCEEDED(stream->SetSize(none)) &&
+         (bytes.empty() || (SUCCEEDED(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written)) &&
+                            written == bytes.size()));
+}
+
+// The selection record: u32 count, then each selected control's 1-based position in list order.
+std::vector<uint8_t> SelectionRecord(const pm::CDialogDoc& model) {
+  std::vector<uint8_t> bytes;
+  pf::ByteWriter out(bytes);
+  std::vector<pm::CDialogItem*> selected;
+  for (pm::CDialogItem* c : model.items().Controls())
+    if (c->selected) selected.push_back(c);
+  out.U32(static_cast<uint32_t>(selected.size()));
+  for (pm::CDialogItem* c : selected) out.U32(static_cast<uint32_t>(model.PositionOf(c)));
+  return bytes;
+}
+
+bool ReadSelectionRecord(pf::ByteReader& in, std::vector<int>& positions) {
+  const uint32_t count = in.U32();
+  for (uint32_t i = 0; i < count && in.ok(); ++i) positions.push_back(static_cast<int>(in.U32()));
+  return in.ok();
+}
+
+// Removes the controls at the positions (taken before any is removed); the dialog becomes the
+// selection.
+void RemoveAt(pm::CDialogDoc& model, const std::vector<int>& positions) {
+  std::vector<pm::CDialogItem*> doomed;
+  for (int p : positions)
+    if (pm::CDialogItem* c = model.ControlAt(p)) doomed.push_back(c);
+  for (pm::CDialogItem* c : doomed) model.items().RemoveItem(c);
+  model.items().RenumberTabOrder();
+  for (const auto& item : model.items().items()) item->selected = false;
+  if (pm::CDialogItem* dialog = model.items().GetDialogItem()) dialog->selected = true;
+}
+
+}  // namespace
+
 // A move or resize of controls: the undo stream holds their rectangles before, the redo stream
 // after, each {u32 count, then per control u32 position (1-based), i32 left, top, right, bottom}.
 class CMoveAction : public UR_CAction {
@@ -170,17 +224,11 @@ class CMoveAction : public UR_CAction {
       out.U32(static_cast<uint32_t>(r.right));
       out.U32(static_cast<uint32_t>(r.bottom));
     }
-    ULONG written = 0;
-    return SUCCEEDED(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written)) && written == bytes.size();
+    return WriteStream(stream, bytes);
   }
   BOOL Apply(IStream* stream) {
-    LARGE_INTEGER zero{};
-    STATSTG stat{};
-    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)) || FAILED(stream->Seek(zero, STREAM_SEEK_SET, nullptr))) return FALSE;
-    std::vector<uint8_t> bytes(static_cast<size_t>(stat.cbSize.QuadPart));
-    ULONG read = 0;
-    if (!bytes.empty() && (FAILED(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read)) || read != bytes.size()))
-      return FALSE;
+    std::vector<uint8_t> bytes;
+    if (!ReadStream(stream, bytes)) return FALSE;
     pf::ByteReader in(bytes.data(), bytes.size());
     const uint32_t count = in.U32();
     if (!in.ok()) return FALSE;
@@ -202,42 +250,99 @@ class CMoveAction : public UR_CAction {
   std::string caption_;
 };
 
-// A control placed from the palette: undone by removing it, redone from the clipboard form of
-// the control kept in the redo stream.
-class CAddAction : public UR_CAction {
+// Controls that came into being (placed from the palette, pasted): recorded after the change.
+// The Undo stream holds the controls' clipboard form, the Redo stream the selection record that
+// names them; undo removes them, redo appends them again (where they were, at the end).
+class CCreateAction : public UR_CAction {
  public:
-  CAddAction(CDialogEditorDoc* doc, int tool, int x, int y) : UR_CAction(&doc->m_undo), doc_(doc), tool_(tool), x_(x), y_(y) {}
-  void GetDescription(CString& out) override { out = "Create"; }
+  CCreateAction(CDialogEditorDoc* doc, const char* caption) : UR_CAction(&doc->m_undo), doc_(doc), caption_(caption) {}
+  void GetDescription(CString& out) override { out = caption_.c_str(); }
   BOOL OnDo() override {
-    pm::CDialogItem* item = doc_->Model().PlaceControl(tool_, x_, y_);
-    if (!item) return FALSE;
-    position_ = doc_->Model().PositionOf(item);
-    stream_ = doc_->Model().SerializeControls({item}, 0, 0);
-    doc_->Changed();
-    return !stream_.empty();
+    if (!OpenStateStorage()) return FALSE;
+    pm::CDialogDoc& model = doc_->Model();
+    std::vector<uint8_t> controls = model.SerializeControls(model.SelectedControls(), 0, 0);
+    return !controls.empty() && WriteStream(m_pUndoStream, controls) && WriteStream(m_pRedoStream, SelectionRecord(model));
   }
   BOOL OnUndo() override {
-    pm::CDialogItem* item = doc_->Model().ControlAt(position_);
-    if (!item) return FALSE;
-    doc_->Model().items().RemoveItem(item);
-    doc_->Model().items().RenumberTabOrder();
+    std::vector<uint8_t> bytes;
+    std::vector<int> positions;
+    if (!ReadStream(m_pRedoStream, bytes)) return FALSE;
+    pf::ByteReader in(bytes.data(), bytes.size());
+    if (!ReadSelectionRecord(in, positions)) return FALSE;
+    RemoveAt(doc_->Model(), positions);
     doc_->Changed();
     return TRUE;
   }
   BOOL OnRedo() override {
+    std::vector<uint8_t> controls;
+    if (!ReadStream(m_pUndoStream, controls)) return FALSE;
+    pm::CDialogDoc& model = doc_->Model();
+    for (const auto& item : model.items().items()) item->selected = false;
     std::vector<pm::CDialogItem*> added;
-    for (const auto& item : doc_->Model().items().items()) item->selected = false;
-    if (!doc_->Model().PasteControls(stream_, &added) || added.size() != 1) return FALSE;
-    added[0]->selected = true;
-    position_ = doc_->Model().PositionOf(added[0]);
+    bool ok = model.PasteControls(controls, &added);
+    for (pm::CDialogItem* c : added) c->selected = true;
+    doc_->Changed();
+    return ok;
+  }
+
+ private:
+  CDialogEditorDoc* doc_;
+  std::string caption_;
+};
+
+// Controls about to go (deleted, cut): recorded before the change. The Undo stream holds the cut
+// record {u32 count, the positions, the controls' clipboard form}, the Redo stream the selection
+// record; undo puts each control back at its position, redo removes them again.
+class CCutAction : public UR_CAction {
+ public:
+  CCutAction(CDialogEditorDoc* doc, const char* caption) : UR_CAction(&doc->m_undo), doc_(doc), caption_(caption) {}
+  void GetDescription(CString& out) override { out = caption_.c_str(); }
+  BOOL OnDo() override {
+    if (!OpenStateStorage()) return FALSE;
+    pm::CDialogDoc& model = doc_->Model();
+    std::vector<const pm::CDialogItem*> selected = model.SelectedControls();
+    if (selected.empty()) return FALSE;
+    std::vector<uint8_t> record = SelectionRecord(model);
+    std::vector<uint8_t> controls = model.SerializeControls(selected, 0, 0);
+    if (controls.empty()) return FALSE;
+    std::vector<uint8_t> cut = record;
+    cut.insert(cut.end(), controls.begin(), controls.end());
+    return WriteStream(m_pUndoStream, cut) && WriteStream(m_pRedoStream, record);
+  }
+  BOOL OnUndo() override {
+    std::vector<uint8_t> bytes;
+    std::vector<int> positions;
+    if (!ReadStream(m_pUndoStream, bytes)) return FALSE;
+    pf::ByteReader in(bytes.data(), bytes.size());
+    if (!ReadSelectionRecord(in, positions)) return FALSE;
+    std::vector<uint8_t> controls(bytes.begin() + static_cast<std::ptrdiff_t>(in.position()), bytes.end());
+    pm::CDialogDoc& model = doc_->Model();
+    for (const auto& item : model.items().items()) item->selected = false;
+    std::vector<pm::CDialogItem*> added;
+    bool ok = model.PasteControls(controls, &added) && added.size() == positions.size();
+    // In increasing position order each lands at its old place.
+    for (size_t i = 0; i < added.size() && i < positions.size(); ++i) {
+      model.items().MoveItem(added[i], static_cast<size_t>(positions[i]));
+      added[i]->selected = true;
+    }
+    model.items().RenumberTabOrder();
+    doc_->Changed();
+    return ok;
+  }
+  BOOL OnRedo() override {
+    std::vector<uint8_t> bytes;
+    std::vector<int> positions;
+    if (!ReadStream(m_pRedoStream, bytes)) return FALSE;
+    pf::ByteReader in(bytes.data(), bytes.size());
+    if (!ReadSelectionRecord(in, positions)) return FALSE;
+    RemoveAt(doc_->Model(), positions);
     doc_->Changed();
     return TRUE;
   }
 
  private:
   CDialogEditorDoc* doc_;
-  int tool_, x_, y_, position_ = 0;
-  std::vector<uint8_t> stream_;
+  std::string caption_;
 };
 
 // ---- The document ----
@@ -345,7 +450,12 @@ void CDialogEditorDoc::OnTabStops() {
 void CDialogEditorDoc::OnUpdateTabStops(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_bShowTabs); }
 
 void CDialogEditorDoc::RunCommand(unsigned id) {
+  // Delete and Cut are recorded before the controls go (the change is made whether or not the
+  // record could be made), Paste after the new controls are there.
+  if ((id == kCmdDelete || id == kCmdCut) && !m_model->SelectedControls().empty())
+    (new CCutAction(this, id == kCmdCut ? "Cut" : "Delete"))->Do();
   int rc = m_model->OnCommand(id);
+  if (rc == 0 && id == kCmdPaste) (new CCreateAction(this, "Paste"))->Do();
   if (rc == 0 && id != kCmdCopy) Changed();
   else if (rc == 0) UpdateAllViews(nullptr, kHintRebuild);
 }
@@ -360,9 +470,11 @@ void CDialogEditorDoc::OnSelectAll() {
 
 BOOL CDialogEditorDoc::PlaceControl(int x, int y) {
   const UINT tool = m_nTool;
-  m_nTool = kToolSelect;  // each placement returns to the selection tool
-  auto* action = new CAddAction(this, static_cast<int>(tool), x, y);
-  return action->Do();
+  if (!m_model->PlaceControl(static_cast<int>(tool), x, y)) return FALSE;  // the tool stays
+  m_nTool = kToolSelect;  // a placement returns to the selection tool
+  (new CCreateAction(this, "Create"))->Do();
+  Changed();
+  return TRUE;
 }
 
 BOOL CDialogEditorDoc::MoveControls(const std::vector<std::pair<pm::CDialogItem*, pm::DlgRect>>& moves,

@@ -278,4 +278,62 @@ TEST_F(DialogEditorSession, TheTestDialogTakesTheChoicesOfTheInitialisationData)
   KeepSnapshot(dir, "choices.png");
 }
 
+// Undo over cut and paste: the second and fourth of five controls are cut (a click and a
+// Shift+click choose them), Undo puts them back in their places, Redo (Ctrl+A in the editor's
+// accelerators) cuts them again, Undo again; a paste of the two and its Undo. The saved file has
+// the five controls in their first order.
+TEST_F(DialogEditorSession, CutAndPasteOfControlsAreUndoneInPlace) {
+  pftest::TempDir dir;
+  dir.write("five.rc",
+            "101 DIALOG 0, 0, 120, 100\n"
+            "STYLE 0x80C80080\n"
+            "CAPTION \"Five\"\n"
+            "FONT 8, \"MS Sans Serif\"\n"
+            "BEGIN\n"
+            "    PUSHBUTTON \"One\", 1001, 7, 7, 50, 14\n"
+            "    PUSHBUTTON \"Two\", 1002, 7, 24, 50, 14\n"
+            "    PUSHBUTTON \"Three\", 1003, 7, 41, 50, 14\n"
+            "    PUSHBUTTON \"Four\", 1004, 7, 58, 50, 14\n"
+            "    PUSHBUTTON \"Five\", 1005, 7, 75, 50, 14\n"
+            "END\n");
+  pftest::RunResult rc = Tool(dir, {"llvm-rc-14", "/fo", dir.host("five.res"), "--", dir.host("five.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  std::filesystem::copy_file(dir.host("five.res"), dir.host("before.res"));
+  const std::string window = "\"five.res [ Binary resource for Windows 95 ]\"";
+  const std::string frame = window + "/PanelerDialogFrame";
+  Session s = RunShell(dir,
+                       "wait window " + window + "\n"
+                       "key Return\n"
+                       "wait window " + frame + "\n"
+                       "click " + frame + "/1002\n"
+                       "drag at 371 251 to 371 251 with Shift\n"
+                       "snapshot window " + window + " two_and_four.png\n"
+                       "key Ctrl+X\n"
+                       "tree " + frame + "\n"
+                       "key Ctrl+Z\n"
+                       "tree " + frame + "\n"
+                       "key Ctrl+A\n"
+                       "tree " + frame + "\n"
+                       "key Ctrl+Z\n"
+                       "tree " + frame + "\n"
+                       "key Ctrl+V\n"
+                       "tree " + frame + "\n"
+                       "key Ctrl+Z\n"
+                       "tree " + frame + "\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "five.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_cut_undo.transcript");
+  KeepSnapshot(dir, "two_and_four.png");
+  pftest::RunResult after = Tool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("five.res"),
+                                       "-o", dir.host("after.rc")});
+  ASSERT_TRUE(after.ok()) << after.out;
+  pftest::RunResult before = Tool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("before.res"),
+                                        "-o", dir.host("before.rc")});
+  ASSERT_TRUE(before.ok()) << before.out;
+  EXPECT_EQ(ControlLines(dir.read("after.rc")), ControlLines(dir.read("before.rc")));
+}
+
 }  // namespace
