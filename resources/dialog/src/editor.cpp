@@ -7,6 +7,7 @@
 #include <sundries/dialogfont.h>
 
 #include "paneler/descriptor.h"
+#include "paneler/transfer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -369,6 +370,12 @@ BEGIN_MESSAGE_MAP(CDialogEditorDoc, RE_CDocument)
   ON_COMMAND_RANGE(32777, 32787, OnLayout)
   ON_COMMAND_RANGE(32792, 32792, OnLayout)
   ON_COMMAND_RANGE(32793, 32796, OnTabOrder)
+  ON_UPDATE_COMMAND_UI(kCmdDelete, OnUpdateNeedsControls)
+  ON_UPDATE_COMMAND_UI(kCmdCut, OnUpdateNeedsControls)
+  ON_UPDATE_COMMAND_UI(kCmdCopy, OnUpdateNeedsControls)
+  ON_UPDATE_COMMAND_UI(kCmdPaste, OnUpdatePaste)
+  ON_UPDATE_COMMAND_UI_RANGE(32777, 32787, OnUpdateNeedsControls)
+  ON_UPDATE_COMMAND_UI_RANGE(32792, 32796, OnUpdateNeedsControls)
 END_MESSAGE_MAP()
 
 CDialogEditorDoc::CDialogEditorDoc() : m_site(this), m_model(std::make_unique<pm::CDialogDoc>(&m_site)) {
@@ -451,22 +458,56 @@ void CDialogEditorDoc::OnUpdateTabStops(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_bSh
 
 void CDialogEditorDoc::RunCommand(unsigned id) {
   // Delete and Cut are recorded before the controls go (the change is made whether or not the
-  // record could be made), Paste after the new controls are there.
-  if ((id == kCmdDelete || id == kCmdCut) && !m_model->SelectedControls().empty())
-    (new CCutAction(this, id == kCmdCut ? "Cut" : "Delete"))->Do();
-  int rc = m_model->OnCommand(id);
-  if (rc == 0 && id == kCmdPaste) (new CCreateAction(this, "Paste"))->Do();
-  if (rc == 0 && id != kCmdCopy) Changed();
-  else if (rc == 0) UpdateAllViews(nullptr, kHintRebuild);
+  // record could be made).
+  if (m_model->SelectedControls().empty()) return;
+  (new CCutAction(this, id == kCmdCut ? "Cut" : "Delete"))->Do();
+  if (m_model->OnCommand(id) == 0) Changed();
 }
 void CDialogEditorDoc::OnDelete() { RunCommand(kCmdDelete); }
-void CDialogEditorDoc::OnCopy() { RunCommand(kCmdCopy); }
 void CDialogEditorDoc::OnCut() { RunCommand(kCmdCut); }
-void CDialogEditorDoc::OnPaste() { RunCommand(kCmdPaste); }
+void CDialogEditorDoc::OnCopy() { m_model->OnCommand(kCmdCopy); }
+
+void CDialogEditorDoc::OnPaste() {
+  // The controls land 10 pixels right of and below where they were cut or copied, recorded once
+  // they are there.
+  pm::CDialogDataSource* source = pm::PasteDialogData();
+  if (!source) return;
+  int dx = 10, dy = 10;
+  POSITION pos = GetFirstViewPosition();
+  while (CView* view = pos ? GetNextView(pos) : nullptr)
+    if (auto* edit = DYNAMIC_DOWNCAST(CDialogEditView, view)) edit->PixelsToDialogUnits(dx, dy);
+  for (const auto& item : m_model->items().items()) item->selected = false;
+  std::vector<pm::CDialogItem*> added;
+  const bool ok = m_model->PasteControls(source->Bytes(), &added, dx, dy);
+  source->Release();
+  for (pm::CDialogItem* c : added) c->selected = true;
+  if (!added.empty()) (new CCreateAction(this, "Paste"))->Do();
+  if (ok || !added.empty()) Changed();
+}
+
 void CDialogEditorDoc::OnSelectAll() {
-  m_model->OnCommand(kCmdSelectAll);
+  // Every control, or the dialog itself when it has none.
+  std::vector<pm::CDialogItem*> controls = m_model->items().Controls();
+  if (pm::CDialogItem* dialog = m_model->items().GetDialogItem()) dialog->selected = controls.empty();
+  for (pm::CDialogItem* c : controls) c->selected = true;
   UpdateAllViews(nullptr, kHintRebuild);
 }
+
+// Enabling: the commands on controls need that many selected.
+void CDialogEditorDoc::OnUpdateNeedsControls(CCmdUI* pCmdUI) {
+  const size_t selected = m_model->SelectedControls().size();
+  size_t need = 1;
+  const UINT id = pCmdUI->m_nID;
+  if ((id >= 32777 && id <= 32780) || (id >= 32785 && id <= 32787)) need = 2;
+  if (id == 32781 || id == 32782) need = 3;
+  if (id >= 32793 && id <= 32796) {
+    pCmdUI->Enable(selected == 1);
+    return;
+  }
+  pCmdUI->Enable(selected >= need);
+}
+
+void CDialogEditorDoc::OnUpdatePaste(CCmdUI* pCmdUI) { pCmdUI->Enable(pm::ClipboardHasDialogData()); }
 
 BOOL CDialogEditorDoc::PlaceControl(int x, int y) {
   const UINT tool = m_nTool;
@@ -816,6 +857,14 @@ LRESULT CALLBACK CDialogEditView::FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM 
 CPoint CDialogEditView::ToFrame(CPoint p) const {
   ::MapWindowPoints(m_hWnd, m_hFrame, &p, 1);
   return p;
+}
+
+void CDialogEditView::PixelsToDialogUnits(int& dx, int& dy) const {
+  if (!m_font) return;
+  SIZE size{dx, dy};
+  m_font->PixelsToDialog(&size);
+  dx = size.cx;
+  dy = size.cy;
 }
 
 CPoint CDialogEditView::ToDialogUnits(CPoint framePoint) const {

@@ -89,6 +89,8 @@ class CDialogEditorDoc : public RE_CDocument {
   afx_msg void OnPaste();
   afx_msg void OnSelectAll();
   afx_msg void OnLayout(UINT id);
+  afx_msg void OnUpdateNeedsControls(CCmdUI* pCmdUI);
+  afx_msg void OnUpdatePaste(CCmdUI* pCmdUI);
   afx_msg void OnTabOrder(UINT id);
   DECLARE_MESSAGE_MAP()
 
@@ -113,6 +115,8 @@ class CDialogEditView : public CView {
   void OnInitialUpdate() override;
   void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  // A distance in pixels as dialog units of the dialog's font (unchanged without one).
+  void PixelsToDialogUnits(int& dx, int& dy) const;
   // The eight sizing handles around a control's rectangle (pixels of the dialog's client area).
   static std::vector<CRect> Handles(const CRect& r);
 

@@ -47,7 +47,10 @@ class CDialogDoc : public RE_IEditorDocument {
 
   // The clipboard and drag stream of the given controls, and the controls it holds.
   std::vector<uint8_t> SerializeControls(const std::vector<const CDialogItem*>& controls, int x, int y) const;
-  bool PasteControls(const std::vector<uint8_t>& stream, std::vector<CDialogItem*>* added = nullptr);
+  // The controls of a clipboard or drag stream appended to the list, each moved by (dx, dy)
+  // dialog units from where the stream has it.
+  bool PasteControls(const std::vector<uint8_t>& stream, std::vector<CDialogItem*>* added = nullptr, int dx = 0,
+                     int dy = 0);
 
   std::vector<const CDialogItem*> SelectedControls() const;
   void DeleteSelection();
