@@ -22,7 +22,7 @@ constexpr UINT kToolSelect = 13001, kToolLast = 13021;
 constexpr UINT kCmdUndo = 57643, kCmdRedo = 57644, kCmdDelete = 57632, kCmdCopy = 57634, kCmdCut = 57635,
                kCmdPaste = 57637, kCmdSelectAll = 57642;
 constexpr UINT kCmdGrid = 32775, kCmdTabStops = 32776, kCmdTest = 32788;
-constexpr UINT kAccelerators = 302;
+constexpr UINT kAccelerators = 302, kContextMenu = 304;
 constexpr LPARAM kHintRebuild = 1;
 // The dialog's place in the view, in pixels.
 constexpr int kMargin = 10;
@@ -636,6 +636,7 @@ BEGIN_MESSAGE_MAP(CDialogEditView, CView)
   ON_WM_LBUTTONDOWN()
   ON_WM_MOUSEMOVE()
   ON_WM_LBUTTONUP()
+  ON_WM_RBUTTONDOWN()
   ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
@@ -841,6 +842,7 @@ LRESULT CALLBACK CDialogEditView::FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM 
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
       if (view) {
         // To the view's coordinates.
         POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
@@ -1035,6 +1037,25 @@ void CDialogEditView::OnLButtonUp(UINT, CPoint point) {
     moves.push_back({c, {r.left + m_offset.x, r.top + m_offset.y, r.right + m_offset.x, r.bottom + m_offset.y}});
   }
   if (!Doc()->MoveControls(moves)) BuildLive();
+}
+
+void CDialogEditView::OnRButtonDown(UINT, CPoint point) {
+  // The context menu of the control under the pointer: it joins the selection and becomes the
+  // current control; the menu's commands are the document's.
+  CDialogEditorDoc* doc = Doc();
+  if (!doc || !m_hFrame || !m_font) return;
+  pm::CDialogItem* hit = ControlAt(ToFrame(point));
+  if (!hit) return;
+  hit->selected = true;
+  if (pm::CDialogItem* dialog = doc->Model().items().GetDialogItem()) dialog->selected = false;
+  doc->SetCurrentControl(hit);
+  ::InvalidateRect(m_hFrame, nullptr, TRUE);
+  HMENU menu = ::LoadMenuA(AfxFindResourceHandle(MAKEINTRESOURCE(kContextMenu), RT_MENU), MAKEINTRESOURCE(kContextMenu));
+  if (!menu) return;
+  CPoint screen = point;
+  ClientToScreen(&screen);
+  ::TrackPopupMenu(::GetSubMenu(menu, 0), TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, m_hWnd, nullptr);
+  ::DestroyMenu(menu);
 }
 
 void CDialogEditView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {

@@ -280,8 +280,9 @@ TEST_F(DialogEditorSession, TheTestDialogTakesTheChoicesOfTheInitialisationData)
 
 // Undo over cut and paste: the second and fourth of five controls are cut (a click and a
 // Shift+click choose them), Undo puts them back in their places, Redo (Ctrl+A in the editor's
-// accelerators) cuts them again, Undo again; a paste of the two and its Undo. The saved file has
-// the five controls in their first order.
+// accelerators) cuts them again, Undo again; a paste of the two and its Undo. Then the context
+// menu of the fifth with the first selected centres the two across the dialog. The saved file has
+// the five controls in their first order, the first and fifth centred.
 TEST_F(DialogEditorSession, CutAndPasteOfControlsAreUndoneInPlace) {
   pftest::TempDir dir;
   dir.write("five.rc",
@@ -320,6 +321,10 @@ TEST_F(DialogEditorSession, CutAndPasteOfControlsAreUndoneInPlace) {
                        "tree " + frame + "\n"
                        "key Ctrl+Z\n"
                        "tree " + frame + "\n"
+                       "click " + frame + "/1001\n"
+                       "rclick " + frame + "/1005\n"
+                       "menu \"Center\" \"Horizontal\"\n"
+                       "tree " + frame + "\n"
                        "key Esc\n"
                        "key Ctrl+S\n"
                        "quit\n",
@@ -333,7 +338,10 @@ TEST_F(DialogEditorSession, CutAndPasteOfControlsAreUndoneInPlace) {
   pftest::RunResult before = Tool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("before.res"),
                                         "-o", dir.host("before.rc")});
   ASSERT_TRUE(before.ok()) << before.out;
-  EXPECT_EQ(ControlLines(dir.read("after.rc")), ControlLines(dir.read("before.rc")));
+  // (120 - 50) / 2 - 7 = 28 dialog units to the right.
+  std::string expected = ControlLines(dir.read("before.rc"));
+  expected = std::regex_replace(expected, std::regex("(\"(One|Five)\", 100[15]), 7,"), "$1, 35,");
+  EXPECT_EQ(ControlLines(dir.read("after.rc")), expected);
 }
 
 }  // namespace
