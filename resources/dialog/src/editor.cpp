@@ -21,7 +21,8 @@ namespace {
 constexpr UINT kToolSelect = 13001, kToolLast = 13021;
 constexpr UINT kCmdUndo = 57643, kCmdRedo = 57644, kCmdDelete = 57632, kCmdCopy = 57634, kCmdCut = 57635,
                kCmdPaste = 57637, kCmdSelectAll = 57642;
-constexpr UINT kCmdGrid = 32775, kCmdTabStops = 32776, kCmdTest = 32788;
+constexpr UINT kCmdGrid = 32775, kCmdTabStops = 32776, kCmdTest = 32788, kCmdGridOptions = 32791;
+constexpr UINT kGridDialog = 311;
 constexpr UINT kAccelerators = 302, kContextMenu = 304;
 constexpr LPARAM kHintRebuild = 1;
 // The dialog's place in the view, in pixels.
@@ -362,6 +363,7 @@ BEGIN_MESSAGE_MAP(CDialogEditorDoc, RE_CDocument)
   ON_COMMAND(kCmdTabStops, OnTabStops)
   ON_UPDATE_COMMAND_UI(kCmdTabStops, OnUpdateTabStops)
   ON_COMMAND(kCmdTest, OnTestDialog)
+  ON_COMMAND(kCmdGridOptions, OnGridOptions)
   ON_COMMAND(kCmdDelete, OnDelete)
   ON_COMMAND(kCmdCopy, OnCopy)
   ON_COMMAND(kCmdCut, OnCut)
@@ -450,6 +452,42 @@ void CDialogEditorDoc::OnGrid() {
   UpdateAllViews(nullptr, kHintRebuild);
 }
 void CDialogEditorDoc::OnUpdateGrid(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_model->showGrid); }
+
+namespace {
+
+// "Grid Settings": the steps (whole dialog units from 1) and the snap and display switches.
+class CGridOptionsDialog : public CDialog {
+ public:
+  explicit CGridOptionsDialog(CWnd* parent) : CDialog(kGridDialog, parent) {}
+  int m_width = 4, m_height = 4, m_snap = 1, m_display = 1;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override {
+    CDialog::DoDataExchange(pDX);
+    DDX_Text(pDX, 12085, m_width);
+    DDV_MinMaxInt(pDX, m_width, 1, 32767);
+    DDX_Text(pDX, 12087, m_height);
+    DDV_MinMaxInt(pDX, m_height, 1, 32767);
+    DDX_Check(pDX, 12086, m_snap);
+    DDX_Check(pDX, 12088, m_display);
+  }
+};
+
+}  // namespace
+
+void CDialogEditorDoc::OnGridOptions() {
+  CWnd* owner = nullptr;
+  POSITION pos = GetFirstViewPosition();
+  if (CView* view = pos ? GetNextView(pos) : nullptr) owner = view;
+  CGridOptionsDialog dialog(owner);
+  dialog.m_width = m_model->gridX;
+  dialog.m_height = m_model->gridY;
+  dialog.m_snap = m_model->snapToGrid;
+  dialog.m_display = m_model->showGrid;
+  if (dialog.DoModal() != IDOK) return;
+  m_model->SetGrid(dialog.m_width, dialog.m_height, dialog.m_display != 0, dialog.m_snap != 0);
+  UpdateAllViews(nullptr, kHintRebuild);
+}
 void CDialogEditorDoc::OnTabStops() {
   m_bShowTabs = !m_bShowTabs;
   UpdateAllViews(nullptr, kHintRebuild);

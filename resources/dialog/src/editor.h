@@ -83,6 +83,7 @@ class CDialogEditorDoc : public RE_CDocument {
   afx_msg void OnTabStops();
   afx_msg void OnUpdateTabStops(CCmdUI* pCmdUI);
   afx_msg void OnTestDialog();
+  afx_msg void OnGridOptions();
   afx_msg void OnDelete();
   afx_msg void OnCopy();
   afx_msg void OnCut();

@@ -236,8 +236,9 @@ TEST_F(DialogEditorSession, EveryKindOpensInPlaceAndTheSaveGoesThroughTheEditor)
     EXPECT_NE(listing.find(entry), std::string::npos) << entry << "\n" << listing;
 }
 
-// The test dialog fills its combo box from the dialog's initialisation data (a DLGINIT resource
-// compiled beside the dialog); dropped down it shows the choices in order.
+// Grid Options refuses a step of 0 and takes 8 by 6 dialog units; the test dialog fills its combo
+// box from the dialog's initialisation data (a DLGINIT resource compiled beside the dialog);
+// dropped down it shows the choices in order.
 TEST_F(DialogEditorSession, TheTestDialogTakesTheChoicesOfTheInitialisationData) {
   pftest::TempDir dir;
   dir.write("colours.rc",
@@ -263,6 +264,16 @@ TEST_F(DialogEditorSession, TheTestDialogTakesTheChoicesOfTheInitialisationData)
                        "key Return\n"
                        "wait window " + window + "/PanelerDialogFrame\n"
                        "click at 225 43\n"
+                       "menu \"Grid Options...\"\n"
+                       "set text \"Grid Settings\"/12085 \"0\"\n"
+                       "answer box OK\n"
+                       "click \"Grid Settings\"/1\n"
+                       "set text \"Grid Settings\"/12085 \"8\"\n"
+                       "set text \"Grid Settings\"/12087 \"6\"\n"
+                       "click \"Grid Settings\"/1\n"
+                       "expect no window \"Grid Settings\"\n"
+                       "snapshot window " + window + " grid.png\n"
+                       "click at 225 43\n"
                        "menu \"Test Dialog...\"\n"
                        "key Alt+Down\n"
                        "snapshot screen choices.png\n"
@@ -275,7 +286,7 @@ TEST_F(DialogEditorSession, TheTestDialogTakesTheChoicesOfTheInitialisationData)
                        "colours.res");
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_choices.transcript");
-  KeepSnapshot(dir, "choices.png");
+  for (const char* png : {"grid.png", "choices.png"}) KeepSnapshot(dir, png);
 }
 
 // Undo over cut and paste: the second and fourth of five controls are cut (a click and a
