@@ -239,7 +239,10 @@ class CMoveAction : public UR_CAction {
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t position = in.U32();
       const int l = in.I32(), t = in.I32(), r = in.I32(), b = in.I32();
-      pm::CDialogItem* item = in.ok() ? model.ControlAt(static_cast<int>(position)) : nullptr;
+      // Position 0 is the dialog itself.
+      pm::CDialogItem* item = !in.ok() ? nullptr
+                              : position == 0 ? model.items().GetDialogItem()
+                                              : model.ControlAt(static_cast<int>(position));
       if (!item) return FALSE;
       item->SetRect({l, t, r, b});
       item->selected = true;
@@ -814,7 +817,7 @@ void CDialogEditView::BuildLive() {
     ::SelectObject(dc, old);
     ::ReleaseDC(m_hFrame, dc);
   }
-  ::InvalidateRect(m_hFrame, nullptr, TRUE);
+  Redraw();
 }
 
 
@@ -899,6 +902,30 @@ CPoint CDialogEditView::ToFrame(CPoint p) const {
   return p;
 }
 
+void CDialogEditView::Redraw() {
+  // The dialog with its controls' handles, and the view around it with the dialog's handles.
+  if (m_hFrame) ::InvalidateRect(m_hFrame, nullptr, TRUE);
+  Invalidate();
+}
+
+std::vector<CRect> CDialogEditView::DialogHandles() const {
+  std::vector<CRect> out;
+  if (!m_hFrame) return out;
+  CRect r;
+  ::GetWindowRect(m_hFrame, &r);
+  ScreenToClient(&r);
+  std::vector<CRect> all = Handles(r);
+  out.assign(all.begin() + 3, all.begin() + 6);  // right, bottom-right, bottom
+  return out;
+}
+
+void CDialogEditView::OnDraw(CDC* pDC) {
+  CDialogEditorDoc* doc = Doc();
+  const pm::CDialogItem* dialog = doc ? doc->Model().items().GetDialogItem() : nullptr;
+  if (!dialog || !dialog->selected) return;
+  for (const CRect& h : DialogHandles()) pDC->FillSolidRect(&h, RGB(0, 0, 0));
+}
+
 void CDialogEditView::PixelsToDialogUnits(int& dx, int& dy) const {
   if (!m_font) return;
   SIZE size{dx, dy};
@@ -926,6 +953,23 @@ void CDialogEditView::OnLButtonDown(UINT nFlags, CPoint point) {
   if (!doc || !m_hFrame || !m_font) return;
   pm::CDialogDoc& model = doc->Model();
   CPoint fp = ToFrame(point);
+  // The dialog's own handles (right, bottom-right, bottom) size it.
+  pm::CDialogItem* dialog = model.items().GetDialogItem();
+  if (dialog && dialog->selected && doc->m_nTool == kToolSelect) {
+    std::vector<CRect> handles = DialogHandles();
+    for (size_t i = 0; i < handles.size(); ++i) {
+      CRect grab = handles[i];
+      grab.InflateRect(1, 1);
+      if (!grab.PtInRect(point)) continue;
+      m_sizing = static_cast<int>(3 + i);
+      m_pressed = dialog;
+      m_pressPoint = point;
+      m_dragging = false;
+      m_sized = dialog->GetRect();
+      SetCapture();
+      return;
+    }
+  }
   // A click beside the dialog does nothing.
   CRect outer;
   ::GetWindowRect(m_hFrame, &outer);
@@ -952,7 +996,7 @@ void CDialogEditView::OnLButtonDown(UINT nFlags, CPoint point) {
       m_dragging = false;
       m_sized = current->GetRect();
       SetCapture();
-      ::InvalidateRect(m_hFrame, nullptr, TRUE);
+      Redraw();
       return;
     }
   }
@@ -967,7 +1011,7 @@ void CDialogEditView::OnLButtonDown(UINT nFlags, CPoint point) {
     // Shift toggles the control's selection and does nothing else.
     hit->selected = !hit->selected;
     doc->SetCurrentControl(hit->selected ? hit : nullptr);
-    ::InvalidateRect(m_hFrame, nullptr, TRUE);
+    Redraw();
     return;
   } else if (nFlags & MK_CONTROL) {
     // Control adds the control to the selection (or makes a selected one current).
@@ -983,7 +1027,7 @@ void CDialogEditView::OnLButtonDown(UINT nFlags, CPoint point) {
   m_dragging = false;
   m_offset = CPoint(0, 0);
   if (m_pressed) SetCapture();
-  ::InvalidateRect(m_hFrame, nullptr, TRUE);
+  Redraw();
 }
 
 void CDialogEditView::OnMouseMove(UINT, CPoint point) {
@@ -1013,6 +1057,17 @@ void CDialogEditView::OnMouseMove(UINT, CPoint point) {
     if (h == 0 || h == 1 || h == 2) r.top = std::min(y, r.bottom - 1);
     if (h == 4 || h == 5 || h == 6) r.bottom = std::max(y, r.top + 1);
     m_sized = r;
+    if (m_pressed->IsDialog()) {
+      // The dialog's window grows or shrinks with its client area.
+      RECT outer, inner;
+      ::GetWindowRect(m_hFrame, &outer);
+      ::GetClientRect(m_hFrame, &inner);
+      CRect p = ToPixels({0, 0, r.width(), r.height()});
+      ::SetWindowPos(m_hFrame, nullptr, 0, 0, p.Width() + (outer.right - outer.left) - inner.right,
+                     p.Height() + (outer.bottom - outer.top) - inner.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      Invalidate();
+      return;
+    }
     for (auto& [wnd, item] : m_live) {
       if (item != m_pressed) continue;
       CRect p = ToPixels(r);
@@ -1052,7 +1107,7 @@ void CDialogEditView::OnLButtonUp(UINT, CPoint point) {
     }
     // A band that touches no control selects the dialog.
     if (pm::CDialogItem* dialog = Doc()->Model().items().GetDialogItem()) dialog->selected = !any;
-    ::InvalidateRect(m_hFrame, nullptr, TRUE);
+    Redraw();
     return;
   }
   pm::CDialogItem* pressed = m_pressed;
@@ -1087,7 +1142,7 @@ void CDialogEditView::OnRButtonDown(UINT, CPoint point) {
   hit->selected = true;
   if (pm::CDialogItem* dialog = doc->Model().items().GetDialogItem()) dialog->selected = false;
   doc->SetCurrentControl(hit);
-  ::InvalidateRect(m_hFrame, nullptr, TRUE);
+  Redraw();
   HMENU menu = ::LoadMenuA(AfxFindResourceHandle(MAKEINTRESOURCE(kContextMenu), RT_MENU), MAKEINTRESOURCE(kContextMenu));
   if (!menu) return;
   CPoint screen = point;

@@ -112,7 +112,8 @@ class CDialogEditView : public CView {
   CDialogEditView();
   ~CDialogEditView() override;
   CDialogEditorDoc* Doc() const;
-  void OnDraw(CDC*) override {}
+  // The dialog's handles when the dialog itself is the selection.
+  void OnDraw(CDC* pDC) override;
   void OnInitialUpdate() override;
   void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -137,7 +138,10 @@ class CDialogEditView : public CView {
   void BuildLive();
   void DestroyLive();
   void PaintFrame(HDC dc);
+  void Redraw();
   CRect ToPixels(const paneler::DlgRect& r) const;
+  // The dialog's right, bottom-right and bottom handles, in the view's coordinates.
+  std::vector<CRect> DialogHandles() const;
   CPoint ToFrame(CPoint viewPoint) const;
   CPoint ToDialogUnits(CPoint framePoint) const;
   paneler::CDialogItem* ControlAt(CPoint framePoint) const;

@@ -236,7 +236,8 @@ TEST_F(DialogEditorSession, EveryKindOpensInPlaceAndTheSaveGoesThroughTheEditor)
     EXPECT_NE(listing.find(entry), std::string::npos) << entry << "\n" << listing;
 }
 
-// Grid Options refuses a step of 0 and takes 8 by 6 dialog units; the test dialog fills its combo
+// Grid Options refuses a step of 0 and takes 8 by 6 dialog units; a click beside the controls
+// selects the dialog, whose bottom-right handle sizes it on that grid; the test dialog fills its combo
 // box from the dialog's initialisation data (a DLGINIT resource compiled beside the dialog);
 // dropped down it shows the choices in order.
 TEST_F(DialogEditorSession, TheTestDialogTakesTheChoicesOfTheInitialisationData) {
@@ -273,6 +274,10 @@ TEST_F(DialogEditorSession, TheTestDialogTakesTheChoicesOfTheInitialisationData)
                        "click \"Grid Settings\"/1\n"
                        "expect no window \"Grid Settings\"\n"
                        "snapshot window " + window + " grid.png\n"
+                       "click " + window + "/PanelerDialogFrame at 180 80\n"
+                       "drag at 530 249 to 570 269\n"
+                       "tree " + window + "/PanelerDialogFrame\n"
+                       "snapshot window " + window + " sized.png\n"
                        "click at 225 43\n"
                        "menu \"Test Dialog...\"\n"
                        "key Alt+Down\n"
@@ -282,11 +287,18 @@ TEST_F(DialogEditorSession, TheTestDialogTakesTheChoicesOfTheInitialisationData)
                        "click \"Colours\"/1\n"
                        "expect no window \"Colours\"\n"
                        "key Esc\n"
+                       "key Ctrl+S\n"
                        "quit\n",
                        "colours.res");
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_choices.transcript");
-  for (const char* png : {"grid.png", "choices.png"}) KeepSnapshot(dir, png);
+  for (const char* png : {"grid.png", "sized.png", "choices.png"}) KeepSnapshot(dir, png);
+  // The dialog took the size its handle was dragged to, on the 8 by 6 grid.
+  pftest::RunResult after = Tool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("colours.res"),
+                                       "-o", dir.host("after.rc")});
+  ASSERT_TRUE(after.ok()) << after.out;
+  EXPECT_NE(dir.read("after.rc").find("101 DIALOGEX MOVEABLE PURE DISCARDABLE 0, 0, 144, 78\n"), std::string::npos)
+      << dir.read("after.rc");
 }
 
 // Undo over cut and paste: the second and fourth of five controls are cut (a click and a
