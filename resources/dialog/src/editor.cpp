@@ -255,6 +255,34 @@ class CMoveAction : public UR_CAction {
   std::string caption_;
 };
 
+// Removes the controls a selection record in `stream` names; the dialog becomes the selection.
+BOOL RemoveRecorded(CDialogEditorDoc* doc, IStream* stream) {
+  std::vector<uint8_t> bytes;
+  std::vector<int> positions;
+  if (!ReadStream(stream, bytes)) return FALSE;
+  pf::ByteReader in(bytes.data(), bytes.size());
+  if (!ReadSelectionRecord(in, positions)) return FALSE;
+  RemoveAt(doc->Model(), positions);
+  doc->Changed();
+  return TRUE;
+}
+
+// Makes the controls of a clipboard form again, the selection: appended, or each put back at its
+// position (increasing, so that each lands at its old place).
+BOOL Recreate(CDialogEditorDoc* doc, const std::vector<uint8_t>& controls, const std::vector<int>* positions) {
+  pm::CDialogDoc& model = doc->Model();
+  for (const auto& item : model.items().items()) item->selected = false;
+  std::vector<pm::CDialogItem*> added;
+  bool ok = model.PasteControls(controls, &added) && (!positions || added.size() == positions->size());
+  for (size_t i = 0; i < added.size(); ++i) {
+    if (positions && i < positions->size()) model.items().MoveItem(added[i], static_cast<size_t>((*positions)[i]));
+    added[i]->selected = true;
+  }
+  model.items().RenumberTabOrder();
+  doc->Changed();
+  return ok;
+}
+
 // Controls that came into being (placed from the palette, pasted): recorded after the change.
 // The Undo stream holds the controls' clipboard form, the Redo stream the selection record that
 // names them; undo removes them, redo appends them again (where they were, at the end).
@@ -268,26 +296,10 @@ class CCreateAction : public UR_CAction {
     std::vector<uint8_t> controls = model.SerializeControls(model.SelectedControls(), 0, 0);
     return !controls.empty() && WriteStream(m_pUndoStream, controls) && WriteStream(m_pRedoStream, SelectionRecord(model));
   }
-  BOOL OnUndo() override {
-    std::vector<uint8_t> bytes;
-    std::vector<int> positions;
-    if (!ReadStream(m_pRedoStream, bytes)) return FALSE;
-    pf::ByteReader in(bytes.data(), bytes.size());
-    if (!ReadSelectionRecord(in, positions)) return FALSE;
-    RemoveAt(doc_->Model(), positions);
-    doc_->Changed();
-    return TRUE;
-  }
+  BOOL OnUndo() override { return RemoveRecorded(doc_, m_pRedoStream); }
   BOOL OnRedo() override {
     std::vector<uint8_t> controls;
-    if (!ReadStream(m_pUndoStream, controls)) return FALSE;
-    pm::CDialogDoc& model = doc_->Model();
-    for (const auto& item : model.items().items()) item->selected = false;
-    std::vector<pm::CDialogItem*> added;
-    bool ok = model.PasteControls(controls, &added);
-    for (pm::CDialogItem* c : added) c->selected = true;
-    doc_->Changed();
-    return ok;
+    return ReadStream(m_pUndoStream, controls) && Recreate(doc_, controls, nullptr);
   }
 
  private:
@@ -321,29 +333,9 @@ class CCutAction : public UR_CAction {
     pf::ByteReader in(bytes.data(), bytes.size());
     if (!ReadSelectionRecord(in, positions)) return FALSE;
     std::vector<uint8_t> controls(bytes.begin() + static_cast<std::ptrdiff_t>(in.position()), bytes.end());
-    pm::CDialogDoc& model = doc_->Model();
-    for (const auto& item : model.items().items()) item->selected = false;
-    std::vector<pm::CDialogItem*> added;
-    bool ok = model.PasteControls(controls, &added) && added.size() == positions.size();
-    // In increasing position order each lands at its old place.
-    for (size_t i = 0; i < added.size() && i < positions.size(); ++i) {
-      model.items().MoveItem(added[i], static_cast<size_t>(positions[i]));
-      added[i]->selected = true;
-    }
-    model.items().RenumberTabOrder();
-    doc_->Changed();
-    return ok;
+    return Recreate(doc_, controls, &positions);
   }
-  BOOL OnRedo() override {
-    std::vector<uint8_t> bytes;
-    std::vector<int> positions;
-    if (!ReadStream(m_pRedoStream, bytes)) return FALSE;
-    pf::ByteReader in(bytes.data(), bytes.size());
-    if (!ReadSelectionRecord(in, positions)) return FALSE;
-    RemoveAt(doc_->Model(), positions);
-    doc_->Changed();
-    return TRUE;
-  }
+  BOOL OnRedo() override { return RemoveRecorded(doc_, m_pRedoStream); }
 
  private:
   CDialogEditorDoc* doc_;

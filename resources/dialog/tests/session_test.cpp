@@ -36,6 +36,20 @@ pftest::RunResult Tool(const pftest::TempDir& dir, const std::vector<std::string
   return pftest::Run(argv, o);
 }
 
+// Compiles a script of the test's folder with llvm-rc-14 into a .RES beside it.
+void Compile(const pftest::TempDir& dir, const std::string& script, const std::string& res) {
+  pftest::RunResult rc = Tool(dir, {"llvm-rc-14", "/fo", dir.host(res), "--", script});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+}
+
+// What windres reads of a .RES file, as a resource script.
+std::string Windres(const pftest::TempDir& dir, const std::string& res) {
+  pftest::RunResult r = Tool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host(res), "-o",
+                                   dir.host(res + ".rc")});
+  EXPECT_TRUE(r.ok()) << r.out;
+  return dir.read(res + ".rc");
+}
+
 struct Session {
   int code = -1;
   std::string transcript, output;
@@ -111,8 +125,7 @@ TEST_F(DialogEditorSession, ADialogOfAResFileIsEditedInPlaceAndSaved) {
             "    DEFPUSHBUTTON \"OK\", 1, 146, 7, 50, 14\n"
             "    PUSHBUTTON \"Cancel\", 2, 146, 24, 50, 14\n"
             "END\n");
-  pftest::RunResult rc = Tool(dir, {"llvm-rc-14", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
-  ASSERT_TRUE(rc.ok()) << rc.out;
+  Compile(dir, dir.host("app.rc"), "app.res");
   std::filesystem::copy_file(dir.host("app.res"), dir.host("before.res"));
   const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
   Session s = RunShell(dir,
@@ -155,18 +168,12 @@ TEST_F(DialogEditorSession, ADialogOfAResFileIsEditedInPlaceAndSaved) {
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_edit.transcript");
   for (const char* png : {"editor.png", "selected.png", "moved.png", "undone.png", "tabs.png", "test.png", "screen.png"}) KeepSnapshot(dir, png);
-  pftest::RunResult after = Tool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res"),
-                                       "-o", dir.host("after.rc")});
-  ASSERT_TRUE(after.ok()) << after.out;
-  pftest::RunResult before = Tool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("before.res"),
-                                        "-o", dir.host("before.rc")});
-  ASSERT_TRUE(before.ok()) << before.out;
   // The controls as windres lists them: the ones there were, unmoved, and the new button at the
   // grid point under the click with its kind's size and style.
   // (The file was a DIALOG, whose 16-bit ID -1 windres writes as 65535; it is saved as the
   // extended form of the file's platform, whose 32-bit -1 it writes as -1.)
-  const std::string was = std::regex_replace(ControlLines(dir.read("before.rc")), std::regex(", 65535, "), ", -1, ");
-  const std::string now = ControlLines(dir.read("after.rc"));
+  const std::string was = std::regex_replace(ControlLines(Windres(dir, "before.res")), std::regex(", 65535, "), ", -1, ");
+  const std::string now = ControlLines(Windres(dir, "app.res"));
   ASSERT_NE(was.find("AUTOCHECKBOX \"&Check spelling\", 1002, 14, 38, 80, 10"), std::string::npos) << was;
   EXPECT_EQ(now, "PUSHBUTTON \"Push button\", 1000, 144, 44, 44, 24, 0x50010000\n" + was) << now;
 }
@@ -197,8 +204,7 @@ TEST_F(DialogEditorSession, EveryKindOpensInPlaceAndTheSaveGoesThroughTheEditor)
   for (const char* tool : {"llvm-cvtres-14", "llvm-readobj-14"})
     if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
   pftest::TempDir dir;
-  pftest::RunResult rc = Tool(dir, {"llvm-rc-14", "/fo", dir.host("kinds.res"), "--", std::string(PANELER_FIXTURES) + "/kinds.rc"});
-  ASSERT_TRUE(rc.ok()) << rc.out;
+  Compile(dir, std::string(PANELER_FIXTURES) + "/kinds.rc", "kinds.res");
   const std::string before101 = Extract(dir, "kinds.res", "DIALOG", "101", "101.bin");
   const std::string before102 = Extract(dir, "kinds.res", "DIALOG", "102", "102.bin");
   const char* window = "\"kinds.res [ Binary resource for Windows 95 ]\"";
@@ -257,8 +263,7 @@ TEST_F(DialogEditorSession, TheTestDialogTakesTheChoicesOfTheInitialisationData)
             "    0x03ED, 0x0403, 6, 0, \"Green\\0\",\n"
             "    0\n"
             "END\n");
-  pftest::RunResult rc = Tool(dir, {"llvm-rc-14", "/fo", dir.host("colours.res"), "--", dir.host("colours.rc")});
-  ASSERT_TRUE(rc.ok()) << rc.out;
+  Compile(dir, dir.host("colours.rc"), "colours.res");
   const char* window = "\"colours.res [ Binary resource for Windows 95 ]\"";
   Session s = RunShell(dir,
                        std::string("wait window ") + window + "\n"
@@ -294,11 +299,8 @@ TEST_F(DialogEditorSession, TheTestDialogTakesTheChoicesOfTheInitialisationData)
   pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_choices.transcript");
   for (const char* png : {"grid.png", "sized.png", "choices.png"}) KeepSnapshot(dir, png);
   // The dialog took the size its handle was dragged to, on the 8 by 6 grid.
-  pftest::RunResult after = Tool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("colours.res"),
-                                       "-o", dir.host("after.rc")});
-  ASSERT_TRUE(after.ok()) << after.out;
-  EXPECT_NE(dir.read("after.rc").find("101 DIALOGEX MOVEABLE PURE DISCARDABLE 0, 0, 144, 78\n"), std::string::npos)
-      << dir.read("after.rc");
+  const std::string after = Windres(dir, "colours.res");
+  EXPECT_NE(after.find("101 DIALOGEX MOVEABLE PURE DISCARDABLE 0, 0, 144, 78\n"), std::string::npos) << after;
 }
 
 // Undo over cut and paste: the second and fourth of five controls are cut (a click and a
@@ -320,8 +322,7 @@ TEST_F(DialogEditorSession, CutAndPasteOfControlsAreUndoneInPlace) {
             "    PUSHBUTTON \"Four\", 1004, 7, 58, 50, 14\n"
             "    PUSHBUTTON \"Five\", 1005, 7, 75, 50, 14\n"
             "END\n");
-  pftest::RunResult rc = Tool(dir, {"llvm-rc-14", "/fo", dir.host("five.res"), "--", dir.host("five.rc")});
-  ASSERT_TRUE(rc.ok()) << rc.out;
+  Compile(dir, dir.host("five.rc"), "five.res");
   std::filesystem::copy_file(dir.host("five.res"), dir.host("before.res"));
   const std::string window = "\"five.res [ Binary resource for Windows 95 ]\"";
   const std::string frame = window + "/PanelerDialogFrame";
@@ -355,16 +356,10 @@ TEST_F(DialogEditorSession, CutAndPasteOfControlsAreUndoneInPlace) {
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_cut_undo.transcript");
   KeepSnapshot(dir, "two_and_four.png");
-  pftest::RunResult after = Tool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("five.res"),
-                                       "-o", dir.host("after.rc")});
-  ASSERT_TRUE(after.ok()) << after.out;
-  pftest::RunResult before = Tool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("before.res"),
-                                        "-o", dir.host("before.rc")});
-  ASSERT_TRUE(before.ok()) << before.out;
   // (120 - 50) / 2 - 7 = 28 dialog units to the right.
-  std::string expected = ControlLines(dir.read("before.rc"));
+  std::string expected = ControlLines(Windres(dir, "before.res"));
   expected = std::regex_replace(expected, std::regex("(\"(One|Five)\", 100[15]), 7,"), "$1, 35,");
-  EXPECT_EQ(ControlLines(dir.read("after.rc")), expected);
+  EXPECT_EQ(ControlLines(Windres(dir, "five.res")), expected);
 }
 
 }  // namespace
