@@ -3,6 +3,9 @@
 // template from its descriptor (FillEditorInfo), connects a single-instance template server for
 // the editor's class identifier and registers its class object; _EditorDllTerminate@0 takes them
 // down again. The shell looks both up by these exact names and calls nothing else of the module.
+// A plug-in with exports of its own builds this file with RE_EDITOR_OWN_EXPORTS (the object library
+// `editorentry_core`) and puts RE_EditorDllInitialize and RE_EditorDllTerminate into its own table
+// under the same two names.
 #include <pf/module.h>
 
 #include "groundwork/groundwork.h"
@@ -23,7 +26,9 @@ BOOL EditorDllMain(HINSTANCE hInstance, DWORD reason, LPVOID) {
   return TRUE;
 }
 
-int EditorDllInitialize() {
+}  // namespace
+
+int RE_EditorDllInitialize() {
   if (g_entry.server) return 0;  // a second call keeps the one server
   g_entry.link = new CDynLinkLibrary(g_editorModule);
   RE_EDITORINFO info{};
@@ -38,7 +43,7 @@ int EditorDllInitialize() {
   return 0;
 }
 
-int EditorDllTerminate() {
+int RE_EditorDllTerminate() {
   if (g_entry.server) {
     g_entry.server->Revoke();
     delete g_entry.server;
@@ -51,11 +56,11 @@ int EditorDllTerminate() {
   return 0;
 }
 
-}  // namespace
-
 PF_DLL_ENTRY(EditorDllMain)
 
+#ifndef RE_EDITOR_OWN_EXPORTS
 PF_EXPORTS_BEGIN
-PF_EXPORT_DECORATED(0, "_EditorDllInitialize@0", EditorDllInitialize)
-PF_EXPORT_DECORATED(0, "_EditorDllTerminate@0", EditorDllTerminate)
+PF_EXPORT_DECORATED(0, "_EditorDllInitialize@0", RE_EditorDllInitialize)
+PF_EXPORT_DECORATED(0, "_EditorDllTerminate@0", RE_EditorDllTerminate)
 PF_EXPORTS_END
+#endif

@@ -1,4 +1,7 @@
 // The dialog document: creation, settings, grid snapping and the model's dump.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 
 #include "paneler/document.h"
@@ -98,6 +101,181 @@ void CDialogDoc::SnapPoint(int& x, int& y) const {
   };
   x = snap(x, gridX);
   y = snap(y, gridY);
+}
+
+int CDialogDoc::PositionOf(const CDialogItem* control) const {
+  std::vector<CDialogItem*> controls = items_.Controls();
+  for (size_t i = 0; i < controls.size(); ++i)
+    if (controls[i] == control) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+CDialogItem* CDialogDoc::ControlAt(int position) const {
+  std::vector<CDialogItem*> controls = items_.Controls();
+  return position >= 1 && position <= static_cast<int>(controls.size()) ? controls[position - 1] : nullptr;
+}
+
+CDialogItem* CDialogDoc::PlaceControl(int tool, int x, int y) {
+  CDialogItem* item = AddControl(tool);
+  if (!item) return nullptr;
+  const ResourceId* id = item->GetID();
+  if (id && id->kind == 0 && id->value == 0) {
+    // A kind without a fixed ID gets the first control value from 1000 and the first numbered
+    // symbol that no other control of the dialog uses (IDC_BUTTON1, IDC_BUTTON2, ...).
+    auto used = [&](auto&& same) {
+      for (const CDialogItem* c : items_.Controls())
+        if (c != item && c->GetID() && same(*c->GetID())) return true;
+      return false;
+    };
+    int value = 1000;
+    while (used([&](const ResourceId& other) { return other.value == value; })) ++value;
+    std::string name;
+    for (int n = 1;; ++n) {
+      name = id->name + std::to_string(n);
+      if (!used([&](const ResourceId& other) { return other.kind == 0 && other.name == name; })) break;
+    }
+    item->SetIDObject(ResourceId::Symbol(name, value));
+  }
+  SnapPoint(x, y);
+  DlgRect r = item->GetRect();
+  item->SetRect({x, y, x + r.width(), y + r.height()});
+  for (const auto& other : items_.items()) other->selected = false;
+  item->selected = true;
+  return item;
+}
+
+void CDialogDoc::SnappedOffset(const CDialogItem& reference, int x, int y, int& dx, int& dy) const {
+  SnapPoint(x, y);
+  dx = x - reference.GetRect().left;
+  dy = y - reference.GetRect().top;
+}
+
+std::vector<uint8_t> CDialogDoc::TestTemplate() const {
+  std::vector<uint8_t> bytes;
+  pf::ByteWriter out(bytes);
+  WriteDialogTemplate(out, true, site_->IsExtendedFormat(), 1);
+  return bytes;
+}
+
+std::vector<std::pair<CDialogItem*, DlgRect>> CDialogDoc::LayoutMoves(unsigned command,
+                                                                       const CDialogItem* reference) const {
+  std::vector<CDialogItem*> selected;
+  for (CDialogItem* c : items_.Controls())
+    if (c->selected) selected.push_back(c);
+  std::vector<std::pair<CDialogItem*, DlgRect>> out;
+  auto put = [&](CDialogItem* c, DlgRect r) {
+    if (!(r == c->GetRect())) out.push_back({c, r});
+  };
+  auto shifted = [](DlgRect r, int dx, int dy) { return DlgRect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; };
+  const CDialogItem* dialog = items_.GetDialogItem();
+  switch (command) {
+    case 32777: case 32778: case 32779: case 32780:  // Align left, right, top, bottom
+    case 32785: case 32786: case 32787: {              // Same size vertically, horizontally, both
+      if (!reference || selected.size() < 2) return out;
+      const DlgRect& ref = reference->GetRect();
+      for (CDialogItem* c : selected) {
+        if (c == reference) continue;
+        DlgRect r = c->GetRect();
+        switch (command) {
+          case 32777: r = shifted(r, ref.left - r.left, 0); break;
+          case 32778: r = shifted(r, ref.right - r.right, 0); break;
+          case 32779: r = shifted(r, 0, ref.top - r.top); break;
+          case 32780: r = shifted(r, 0, ref.bottom - r.bottom); break;
+          case 32785: r.bottom = r.top + ref.height(); break;
+          case 32786: r.right = r.left + ref.width(); break;
+          case 32787: r.bottom = r.top + ref.height(), r.right = r.left + ref.width(); break;
+        }
+        put(c, r);
+      }
+      return out;
+    }
+    case 32783: case 32784: {  // Center vertically, horizontally: the selection as a block
+      if (selected.empty() || !dialog) return out;
+      const bool horizontal = command == 32784;
+      int low = INT32_MAX, high = INT32_MIN;
+      for (CDialogItem* c : selected) {
+        const DlgRect& r = c->GetRect();
+        low = std::min(low, horizontal ? r.left : r.top);
+        high = std::max(high, horizontal ? r.right : r.bottom);
+      }
+      if (high == low) return out;
+      const int extent = horizontal ? dialog->GetRect().width() : dialog->GetRect().height();
+      const int offset = (extent - (high - low)) / 2 - low;
+      for (CDialogItem* c : selected) put(c, shifted(c->GetRect(), horizontal ? offset : 0, horizontal ? 0 : offset));
+      return out;
+    }
+    case 32781: case 32782: {  // Space evenly vertically, horizontally
+      if (selected.size() < 3) return out;
+      const bool horizontal = command == 32782;
+      auto lowOf = [&](const CDialogItem* c) { return horizontal ? c->GetRect().left : c->GetRect().top; };
+      auto sizeOf = [&](const CDialogItem* c) { return horizontal ? c->GetRect().width() : c->GetRect().height(); };
+      auto centreOf = [&](const CDialogItem* c) {
+        const DlgRect& r = c->GetRect();
+        return horizontal ? (r.left + r.right) / 2 : (r.top + r.bottom) / 2;
+      };
+      std::vector<CDialogItem*> ordered = selected;
+      std::stable_sort(ordered.begin(), ordered.end(),
+                       [&](const CDialogItem* a, const CDialogItem* b) { return centreOf(a) < centreOf(b); });
+      int sum = 0;
+      for (const CDialogItem* c : ordered) sum += sizeOf(c);
+      const int first = lowOf(ordered.front());
+      const int span = lowOf(ordered.back()) + sizeOf(ordered.back()) - first;
+      const int gap = (span - sum) / static_cast<int>(ordered.size() - 1);
+      int placed = 0;
+      for (size_t i = 0; i < ordered.size(); ++i) {
+        CDialogItem* c = ordered[i];
+        const int to = first + placed + static_cast<int>(i) * gap;
+        put(c, shifted(c->GetRect(), horizontal ? to - lowOf(c) : 0, horizontal ? 0 : to - lowOf(c)));
+        placed += sizeOf(c);
+      }
+      std::stable_sort(out.begin(), out.end(), [&](const auto& a, const auto& b) {
+        return items_.IndexOf(a.first) < items_.IndexOf(b.first);
+      });
+      return out;
+    }
+    case 32792: {  // Snap to grid: each corner to its grid point, the size kept
+      if (!snapToGrid) return out;
+      for (CDialogItem* c : selected) {
+        int x = c->GetRect().left, y = c->GetRect().top;
+        SnapPoint(x, y);
+        put(c, shifted(c->GetRect(), x - c->GetRect().left, y - c->GetRect().top));
+      }
+      return out;
+    }
+    default:
+      return out;
+  }
+}
+
+bool CDialogDoc::MoveInTabOrder(unsigned command) {
+  std::vector<CDialogItem*> controls = items_.Controls();
+  CDialogItem* only = nullptr;
+  int count = 0;
+  for (const auto& item : items_.items())
+    if (item->selected) ++count, only = item.get();
+  if (count != 1 || only->IsDialog()) return false;
+  const int at = PositionOf(only) - 1, last = static_cast<int>(controls.size()) - 1;
+  int to = at;
+  switch (command) {
+    case 32793: to = 0; break;
+    case 32794: to = last; break;
+    case 32795: to = at - 1; break;
+    case 32796: to = at + 1; break;
+    default: return false;
+  }
+  if (to < 0 || to > last || to == at) return false;
+  items_.MoveItem(only, items_.IndexOf(controls[to]));
+  items_.RenumberTabOrder();
+  return true;
+}
+
+CDialogItem* CDialogDoc::NextInTabOrder(const CDialogItem* current, bool forward) const {
+  const auto& all = items_.items();
+  if (!current || all.empty()) return nullptr;
+  size_t at = items_.IndexOf(current);
+  if (at >= all.size()) return nullptr;
+  size_t next = forward ? (at + 1) % all.size() : (at + all.size() - 1) % all.size();
+  return next == at ? nullptr : all[next].get();
 }
 
 std::vector<const CDialogItem*> CDialogDoc::SelectedControls() const {

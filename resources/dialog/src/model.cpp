@@ -88,6 +88,20 @@ CDialogItem* CDialogItemList::FindByID(int value) const {
   return nullptr;
 }
 
+size_t CDialogItemList::IndexOf(const CDialogItem* item) const {
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (items_[i].get() == item) return i;
+  return items_.size();
+}
+
+void CDialogItemList::MoveItem(CDialogItem* item, size_t index) {
+  size_t from = IndexOf(item);
+  if (from >= items_.size() || index >= items_.size() || from == index) return;
+  std::unique_ptr<CDialogItem> held = std::move(items_[from]);
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(from));
+  items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(held));
+}
+
 void CDialogItemList::RenumberTabOrder() {
   int p = 0, g = 1, q = 1;
   for (const auto& item : items_) {

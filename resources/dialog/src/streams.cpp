@@ -196,7 +196,7 @@ std::vector<uint8_t> CDialogDoc::SerializeControls(const std::vector<const CDial
   return bytes;
 }
 
-bool CDialogDoc::PasteControls(const std::vector<uint8_t>& stream, std::vector<CDialogItem*>* added) {
+bool CDialogDoc::PasteControls(const std::vector<uint8_t>& stream, std::vector<CDialogItem*>* added, int dx, int dy) {
   pf::ByteReader in(stream);
   in.U32();
   in.U32();
@@ -207,6 +207,8 @@ bool CDialogDoc::PasteControls(const std::vector<uint8_t>& stream, std::vector<C
     if (!ok && !in.ok()) break;
     if (!ReadIDInfo(in, *item)) break;
     if (!ok || !item->GetTemplate()) continue;
+    const DlgRect r = item->GetRect();
+    item->SetRect({r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
     CDialogItem* p = items_.InsertItem(std::move(item));
     if (added) added->push_back(p);
   }

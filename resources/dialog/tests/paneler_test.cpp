@@ -871,6 +871,186 @@ TEST(Document, SnapPointTiesUpNegativesTowardsZero) {
   EXPECT_EQ(x, 5);
 }
 
+// The palette's placement: the new control at the grid point, the only selection, and an ID of
+// its own (value from 1000, the first free numbered symbol) when its kind has no fixed one.
+TEST(Surface, PlacedControlsSnapAndTakeTheFirstFreeIDs) {
+  RecordingSite site;
+  CDialogDoc doc(&site);
+  doc.InitNewResource();
+  Add(doc, 13006, 0x50010000, "Taken", {0, 0, 50, 14}, ResourceId::Symbol("IDC_BUTTON1", 1000));
+  Add(doc, 13004, 0x50810080, "", {0, 20, 50, 34}, ResourceId::Symbol("IDC_EDIT1", 1001));
+  struct Case {
+    int tool, x, y;
+    DlgRect rect;
+    const char* symbol;
+    int value;
+  } cases[] = {
+      {13006, 5, 6, {4, 8, 54, 22}, "IDC_BUTTON2", 1002},  // 5 -> 4, 6 -> 8
+      {13006, 146, 43, {148, 44, 198, 58}, "IDC_BUTTON3", 1003},
+      {13004, 1, 1, {0, 0, 45, 12}, "IDC_EDIT2", 1004},
+  };
+  for (const Case& c : cases) {
+    CDialogItem* item = doc.PlaceControl(c.tool, c.x, c.y);
+    ASSERT_NE(item, nullptr) << c.symbol;
+    EXPECT_EQ(item->GetRect(), c.rect) << c.symbol;
+    ASSERT_NE(item->GetID(), nullptr);
+    EXPECT_EQ(item->GetID()->name, c.symbol);
+    EXPECT_EQ(item->GetID()->value, c.value) << c.symbol;
+    std::vector<const CDialogItem*> selected = doc.SelectedControls();
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0], item);
+    EXPECT_EQ(doc.ControlAt(doc.PositionOf(item)), item);
+  }
+  // A kind with a fixed ID keeps it; the selection tool places nothing.
+  CDialogItem* text = doc.PlaceControl(13003, 10, 10);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetID()->value, -1);
+  EXPECT_EQ(doc.PlaceControl(13001, 10, 10), nullptr);
+  EXPECT_EQ(doc.ControlAt(0), nullptr);
+  EXPECT_EQ(doc.ControlAt(static_cast<int>(doc.items().Controls().size()) + 1), nullptr);
+}
+
+// A drag starts beyond 5 pixels; the selection then moves by the offset that puts the pressed
+// control's corner on the grid point nearest the pointer.
+TEST(Surface, DragThresholdAndSnappedOffsets) {
+  struct Drag {
+    int dx, dy;
+    bool starts;
+  } drags[] = {{5, 0}, {0, 5}, {-5, -5}, {6, 0}, {0, -6}, {5, 6}};
+  for (const Drag& d : drags) EXPECT_EQ(CDialogDoc::StartsDrag(d.dx, d.dy), d.dx > 5 || d.dy > 5 || d.dx < -5 || d.dy < -5);
+  EXPECT_FALSE(CDialogDoc::StartsDrag(5, -5));
+  EXPECT_TRUE(CDialogDoc::StartsDrag(-6, 0));
+
+  RecordingSite site;
+  CDialogDoc doc(&site);
+  doc.InitNewResource();
+  CDialogItem* item = Add(doc, 13006, 0x50010000, "OK", {14, 38, 64, 52});
+  struct Case {
+    int x, y, dx, dy;
+  } cases[] = {{14, 38, 2, 2}, {30, 54, 18, 18}, {33, 57, 18, 18}, {34, 58, 22, 22}, {-3, -3, -14, -38}};
+  for (const Case& c : cases) {
+    int dx = 0, dy = 0;
+    doc.SnappedOffset(*item, c.x, c.y, dx, dy);
+    EXPECT_EQ(dx, c.dx) << c.x;
+    EXPECT_EQ(dy, c.dy) << c.y;
+  }
+  doc.snapToGrid = false;
+  int dx = 0, dy = 0;
+  doc.SnappedOffset(*item, 15, 39, dx, dy);
+  EXPECT_EQ(dx, 1);
+  EXPECT_EQ(dy, 1);
+}
+
+// The test run's template: the dialog as a top-level popup in the 32-bit form of the file's
+// platform (the extended one for an extended file), whatever the file's bitness.
+TEST(Surface, TestRunTemplateIsThe32BitForm) {
+  for (const char* platform : {"16", "32", "ext"}) {
+    RecordingSite site;
+    site.platform = platform;
+    CDialogDoc doc(&site);
+    doc.InitNewResource();
+    Add(doc, 13006, 0x50010000, "OK", {7, 7, 57, 21}, ResourceId::Number(1));
+    Bytes bytes = doc.TestTemplate();
+    ASSERT_GE(bytes.size(), 18u) << platform;
+    pf::ByteReader in(bytes.data(), bytes.size());
+    DialogHeaderRecord h;
+    ASSERT_TRUE(ReadDialogHeader(in, true, h)) << platform;
+    EXPECT_EQ(h.extended, std::string(platform) == "ext") << platform;
+    EXPECT_EQ(h.count, 1u) << platform;
+    EXPECT_EQ(h.cx, 186);
+  }
+}
+
+// The Controls menu's layout and Dialog's Snap to Grid on the selected controls, the current
+// one the reference: only rectangles that change come back.
+TEST(Surface, LayoutCommandsMoveTheSelectionAgainstTheReference) {
+  struct Case {
+    const char* name;
+    unsigned command;
+    std::vector<DlgRect> rects;  // every control selected
+    int reference;               // index into rects, -1 none
+    std::vector<std::pair<int, DlgRect>> moved;
+  } cases[] = {
+      {"align left", 32777, {{10, 10, 60, 24}, {30, 40, 50, 50}}, 0, {{1, {10, 40, 30, 50}}}},
+      {"align left, the other current", 32777, {{10, 10, 60, 24}, {30, 40, 50, 50}}, 1, {{0, {30, 10, 80, 24}}}},
+      {"align right", 32778, {{10, 10, 60, 24}, {30, 40, 50, 50}}, 0, {{1, {40, 40, 60, 50}}}},
+      {"align top", 32779, {{10, 10, 60, 24}, {30, 40, 50, 50}}, 0, {{1, {30, 10, 50, 20}}}},
+      {"align bottom", 32780, {{10, 10, 60, 24}, {30, 40, 50, 50}}, 0, {{1, {30, 14, 50, 24}}}},
+      {"same height", 32785, {{10, 10, 60, 24}, {30, 40, 50, 50}}, 0, {{1, {30, 40, 50, 54}}}},
+      {"same width", 32786, {{10, 10, 60, 24}, {30, 40, 50, 50}}, 0, {{1, {30, 40, 80, 50}}}},
+      {"same size", 32787, {{10, 10, 60, 24}, {30, 40, 50, 50}}, 0, {{1, {30, 40, 80, 54}}}},
+      {"one control aligns nothing", 32777, {{10, 10, 60, 24}}, 0, {}},
+      // Centred as a block in the 186 x 95 dialog: (186 - (60 - 10)) / 2 - 10 = 58.
+      {"center horizontally", 32784, {{10, 10, 60, 24}, {30, 40, 50, 50}}, 0,
+       {{0, {68, 10, 118, 24}}, {1, {88, 40, 108, 50}}}},
+      {"center vertically", 32783, {{10, 10, 60, 24}, {30, 40, 50, 50}}, 0,
+       {{0, {10, 27, 60, 41}}, {1, {30, 57, 50, 67}}}},
+      {"already centred", 32784, {{68, 10, 118, 24}}, 0, {}},
+      // Ordered by centre 0, 20, 50; the gap is (60 - 30) / 2 = 15; only the middle one moves.
+      {"space across", 32782, {{0, 0, 10, 5}, {50, 10, 60, 15}, {20, 20, 30, 25}}, 0, {{2, {25, 20, 35, 25}}}},
+      {"space down", 32781, {{0, 0, 5, 10}, {10, 50, 15, 60}, {20, 20, 25, 30}}, 0, {{2, {20, 25, 25, 35}}}},
+      {"space needs three", 32782, {{0, 0, 10, 5}, {50, 10, 60, 15}}, 0, {}},
+      {"snap to grid", 32792, {{5, 6, 15, 16}, {8, 8, 10, 10}}, -1, {{0, {4, 8, 14, 18}}}},
+  };
+  for (const Case& c : cases) {
+    RecordingSite site;
+    CDialogDoc doc(&site);
+    doc.InitNewResource();
+    std::vector<CDialogItem*> added;
+    for (const DlgRect& r : c.rects) {
+      added.push_back(Add(doc, 13006, 0x50010000, "B", r));
+      added.back()->selected = true;
+    }
+    auto moves = doc.LayoutMoves(c.command, c.reference >= 0 ? added[c.reference] : nullptr);
+    ASSERT_EQ(moves.size(), c.moved.size()) << c.name;
+    for (size_t i = 0; i < moves.size(); ++i) {
+      EXPECT_EQ(moves[i].first, added[c.moved[i].first]) << c.name;
+      EXPECT_EQ(moves[i].second, c.moved[i].second) << c.name << " " << i;
+    }
+  }
+}
+
+// The tab-order commands move the one selected control in the list; Tab walks the list with the
+// dialog element, wrapping.
+TEST(Surface, TabOrderCommandsAndTheTabWalk) {
+  struct Case {
+    unsigned command;
+    int selected;           // 0-based among the four controls
+    const char* order;      // the texts in list order afterwards
+    bool moved;
+  } cases[] = {
+      {32793, 2, "CABD", true}, {32793, 0, "ABCD", false}, {32794, 1, "ACDB", true}, {32794, 3, "ABCD", false},
+      {32795, 2, "ACBD", true}, {32795, 0, "ABCD", false}, {32796, 1, "ACBD", true}, {32796, 3, "ABCD", false},
+  };
+  for (const Case& c : cases) {
+    RecordingSite site;
+    CDialogDoc doc(&site);
+    doc.InitNewResource();
+    std::vector<CDialogItem*> added;
+    for (const char* text : {"A", "B", "C", "D"}) added.push_back(Add(doc, 13006, 0x50010000, text, {0, 0, 10, 10}));
+    added[c.selected]->selected = true;
+    EXPECT_EQ(doc.MoveInTabOrder(c.command), c.moved) << c.command << " " << c.selected;
+    std::string order;
+    for (const CDialogItem* item : doc.items().Controls()) order += item->GetText();
+    EXPECT_EQ(order, c.order) << c.command << " " << c.selected;
+    std::string tabs;
+    for (const CDialogItem* item : doc.items().Controls()) tabs += std::to_string(item->tabIndex);
+    EXPECT_EQ(tabs, "1234");
+  }
+  RecordingSite site;
+  CDialogDoc doc(&site);
+  doc.InitNewResource();
+  CDialogItem* a = Add(doc, 13006, 0x50010000, "A", {0, 0, 10, 10});
+  CDialogItem* b = Add(doc, 13006, 0x50010000, "B", {0, 0, 10, 10});
+  a->selected = b->selected = true;
+  EXPECT_FALSE(doc.MoveInTabOrder(32793)) << "two selected";
+  CDialogItem* dialog = doc.items().GetDialogItem();
+  EXPECT_EQ(doc.NextInTabOrder(b, true), dialog);
+  EXPECT_EQ(doc.NextInTabOrder(dialog, true), a);
+  EXPECT_EQ(doc.NextInTabOrder(a, false), dialog);
+  EXPECT_EQ(doc.NextInTabOrder(nullptr, true), nullptr);
+}
+
 TEST(Document, SettingsComeFromAndGoToTheProfile) {
   RecordingSite site;
   site.profile["DialogEditor.Grid Step X"] = 6;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "paneler/editor.h"
@@ -46,7 +47,10 @@ class CDialogDoc : public RE_IEditorDocument {
 
   // The clipboard and drag stream of the given controls, and the controls it holds.
   std::vector<uint8_t> SerializeControls(const std::vector<const CDialogItem*>& controls, int x, int y) const;
-  bool PasteControls(const std::vector<uint8_t>& stream, std::vector<CDialogItem*>* added = nullptr);
+  // The controls of a clipboard or drag stream appended to the list, each moved by (dx, dy)
+  // dialog units from where the stream has it.
+  bool PasteControls(const std::vector<uint8_t>& stream, std::vector<CDialogItem*>* added = nullptr, int dx = 0,
+                     int dy = 0);
 
   std::vector<const CDialogItem*> SelectedControls() const;
   void DeleteSelection();
@@ -55,6 +59,37 @@ class CDialogDoc : public RE_IEditorDocument {
 
   // Grid snapping in dialog units: ties go up, negative values towards zero.
   void SnapPoint(int& x, int& y) const;
+
+  // The editing surface's edits, in dialog units. Controls are named by their 1-based position
+  // among the controls in resource order (the undo records' form).
+  int PositionOf(const CDialogItem* control) const;
+  CDialogItem* ControlAt(int position) const;
+  // A new control of a palette tool with its top-left corner at (x, y), snapped to the grid when
+  // snapping is on, made the only selection; null for the selection tool or an unknown one. A
+  // kind without a fixed ID gets the first value from 1000 and the first numbered symbol of its
+  // kind's name that the dialog's other controls leave free.
+  CDialogItem* PlaceControl(int tool, int x, int y);
+  // The offset that takes the reference control's top-left corner from where it is to (x, y)
+  // snapped to the grid: what a drag of the selection moves every selected control by.
+  void SnappedOffset(const CDialogItem& reference, int x, int y, int& dx, int& dy) const;
+  // A press followed by a move of (dx, dy) pixels starts a drag only beyond 5 pixels either way.
+  static bool StartsDrag(int dx, int dy) { return dx > 5 || dx < -5 || dy > 5 || dy < -5; }
+  // The layout commands of the Controls menu and Dialog's Snap to Grid (32777-32787, 32792) on
+  // the selected controls, the reference being `reference` (the current control): the controls
+  // whose rectangle would change, with their new rectangles, in list order; nothing when the
+  // command does not apply (too few controls selected, snapping off, nothing to centre).
+  std::vector<std::pair<CDialogItem*, DlgRect>> LayoutMoves(unsigned command, const CDialogItem* reference) const;
+  // The tab-order commands (32793 First, 32794 Last, 32795 Forward, 32796 Back) on the one
+  // selected control: its place in the list (the order of the tab stops and of the template)
+  // changes; false when nothing moved.
+  bool MoveInTabOrder(unsigned command);
+  // Tab and Shift+Tab: the next (previous) element in list order after the current one, the
+  // dialog element included, wrapping at the ends; null without a selection or when it would be
+  // the current element again.
+  CDialogItem* NextInTabOrder(const CDialogItem* current, bool forward) const;
+  // The binary form of the dialog for a test run (a top-level popup, no menu or class) and the
+  // initialisation records of its controls, in that order.
+  std::vector<uint8_t> TestTemplate() const;
 
   CDialogItemList& items() { return items_; }
   const CDialogItemList& items() const { return items_; }

@@ -245,6 +245,10 @@ class CDialogItemList {
     dialog_ = nullptr;
   }
   CDialogItem* FindByID(int value) const;
+  // Moves an element to position `index` of the list (0-based, the dialog element's place
+  // included), the others keeping their order.
+  void MoveItem(CDialogItem* item, size_t index);
+  size_t IndexOf(const CDialogItem* item) const;
   void RenumberTabOrder();
   const std::vector<std::unique_ptr<CDialogItem>>& items() const { return items_; }
   // The controls in order (the dialog element left out).

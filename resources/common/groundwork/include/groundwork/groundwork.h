@@ -35,6 +35,11 @@ static_assert(sizeof(CLSID) == 16 && sizeof(UINT) == 4 && sizeof(int) == 4, "des
 // Each plug-in's own routine: stores its constants into the caller's record.
 void FillEditorInfo(RE_EDITORINFO* info);
 
+// The entry code's two entries (resources/common/editorentry), for a plug-in that declares its
+// own export table: it exports them as "_EditorDllInitialize@0" and "_EditorDllTerminate@0".
+int RE_EditorDllInitialize();
+int RE_EditorDllTerminate();
+
 // The editor's template: a document without a frame window of its own (the OLE server activates
 // it in place), the editor's view and bars read from the descriptor by RE_CMainView.
 class PFAPI RE_CDocTemplate : public CMultiDocTemplate {

@@ -1,0 +1,1187 @@
+// The dialog editor on the resource editor framework: the document the shell embeds (the model's
+// document behind a bridge from the framework's item site), the editing view with the dialog and
+// its controls as live windows, the palette's tools, the undoable edits and the test run.
+#include "editor.h"
+
+#include <oleglue/oleglue.h>
+#include <sundries/dialogfont.h>
+
+#include "paneler/descriptor.h"
+#include "paneler/transfer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <map>
+
+namespace pm = paneler;
+
+namespace {
+
+constexpr UINT kToolSelect = 13001, kToolLast = 13021;
+constexpr UINT kCmdUndo = 57643, kCmdRedo = 57644, kCmdDelete = 57632, kCmdCopy = 57634, kCmdCut = 57635,
+               kCmdPaste = 57637, kCmdSelectAll = 57642;
+constexpr UINT kCmdGrid = 32775, kCmdTabStops = 32776, kCmdTest = 32788, kCmdGridOptions = 32791;
+constexpr UINT kGridDialog = 311;
+constexpr UINT kAccelerators = 302, kContextMenu = 304;
+constexpr LPARAM kHintRebuild = 1;
+// The dialog's place in the view, in pixels.
+constexpr int kMargin = 10;
+// The side of a sizing handle, in pixels.
+constexpr int kHandle = 5;
+
+const char kFrameClass[] = "PanelerDialogFrame";
+const char kTabLabelClass[] = "PanelerTabLabel";
+
+// A control's place in the tab order, a number on yellow over the control's top-left corner,
+// transparent to the mouse like the controls.
+LRESULT CALLBACK TabLabelProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_NCHITTEST:
+      return HTTRANSPARENT;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = ::BeginPaint(h, &ps);
+      RECT r;
+      ::GetClientRect(h, &r);
+      HBRUSH yellow = ::CreateSolidBrush(RGB(255, 255, 0));
+      ::FillRect(dc, &r, yellow);
+      ::DeleteObject(yellow);
+      ::FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      char text[16] = "";
+      ::GetWindowTextA(h, text, sizeof text);
+      HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageA(h, WM_GETFONT, 0, 0)));
+      ::SetBkMode(dc, TRANSPARENT);
+      ::SetTextColor(dc, RGB(0, 0, 0));
+      ::DrawTextA(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      if (old) ::SelectObject(dc, old);
+      ::EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_SETFONT:
+      ::SetWindowLongPtrA(h, GWLP_USERDATA, static_cast<LONG_PTR>(wp));
+      return 0;
+    case WM_GETFONT:
+      return ::GetWindowLongPtrA(h, GWLP_USERDATA);
+  }
+  return DefWindowProcA(h, msg, wp, lp);
+}
+
+// The controls' original window procedures, by handle (the editing surface's handle map).
+std::map<HWND, WNDPROC>& OriginalProcs() {
+  static std::map<HWND, WNDPROC> procs;
+  return procs;
+}
+
+// Every live control lets the mouse through to the dialog's frame below it, so a click on a
+// control reaches the editor and never the control.
+LRESULT CALLBACK ControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  auto it = OriginalProcs().find(h);
+  WNDPROC original = it != OriginalProcs().end() ? it->second : DefWindowProcA;
+  if (msg == WM_NCHITTEST) return HTTRANSPARENT;
+  if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+    OriginalProcs().erase(h);
+  }
+  return CallWindowProcA(original, h, msg, wp, lp);
+}
+
+}  // namespace
+
+// ---- The bridge to the model's host interface ----
+
+bool CModelSite::Is32Bit() { return doc_->Is32Bit() != FALSE; }
+bool CModelSite::IsExtendedFormat() { return doc_->IsExtendedFormat() != FALSE; }
+void CModelSite::RequireExtendedFormat() { doc_->RequireExtendedFormat(); }
+
+std::string CModelSite::GetMemoryFlagsText() {
+  CString text;
+  doc_->GetMemoryFlagsText(text);
+  return static_cast<const char*>(text);
+}
+
+std::string CModelSite::GetResourceName() {
+  RE_IResourceID* id = doc_->GetResourceIDObject();
+  if (!id) return "100";
+  if (id->GetKind() == 2) return std::to_string(id->GetValue());
+  char* name = nullptr;
+  std::string out;
+  if (id->GetName(&name) == S_OK && name) out = name;
+  RE_TaskFree(name);
+  return out.empty() ? std::to_string(id->GetValue()) : out;
+}
+
+std::string CModelSite::GetResourceTypeText() {
+  ::RE_IResourceItemSite* site = doc_->GetSite();
+  char* text = nullptr;
+  std::string out = "DIALOG";
+  if (site && site->GetResourceTypeText(&text) == S_OK && text) out = text;
+  RE_TaskFree(text);
+  return out;
+}
+
+void CModelSite::ShowMessage(unsigned id, const std::string& text) {
+  (void)id;
+  AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+int CModelSite::GetProfileValue(const char* section, const char* key, int defaultValue) {
+  CWinApp* app = AfxGetApp();
+  return app ? static_cast<int>(app->GetProfileInt(section, key, defaultValue)) : defaultValue;
+}
+
+void CModelSite::WriteProfileValue(const char* section, const char* key, int value) {
+  if (CWinApp* app = AfxGetApp()) app->WriteProfileInt(section, key, value);
+}
+
+// ---- Undoable edits ----
+
+namespace {
+
+// The whole of a state stream, read from its start.
+bool ReadStream(IStream* stream, std::vector<uint8_t>& bytes) {
+  LARGE_INTEGER zero{};
+  STATSTG stat{};
+  if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)) || FAILED(stream->Seek(zero, STREAM_SEEK_SET, nullptr))) return false;
+  bytes.assign(static_cast<size_t>(stat.cbSize.QuadPart), 0);
+  ULONG read = 0;
+  return bytes.empty() || (SUCCEEDED(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read)) && read == bytes.size());
+}
+
+// A state stream written afresh from its start.
+bool WriteStream(IStream* stream, const std::vector<uint8_t>& bytes) {
+  LARGE_INTEGER zero{};
+  ULARGE_INTEGER none{};
+  ULONG written = 0;
+  return SUCCEEDED(stream->Seek(zero, STREAM_SEEK_SET, nullptr)) && SUCCEEDED(stream->SetSize(none)) &&
+         (bytes.empty() || (SUCCEEDED(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written)) &&
+                            written == bytes.size()));
+}
+
+// The selection record: u32 count, then each selected control's 1-based position in list order.
+std::vector<uint8_t> SelectionRecord(const pm::CDialogDoc& model) {
+  std::vector<uint8_t> bytes;
+  pf::ByteWriter out(bytes);
+  std::vector<pm::CDialogItem*> selected;
+  for (pm::CDialogItem* c : model.items().Controls())
+    if (c->selected) selected.push_back(c);
+  out.U32(static_cast<uint32_t>(selected.size()));
+  for (pm::CDialogItem* c : selected) out.U32(static_cast<uint32_t>(model.PositionOf(c)));
+  return bytes;
+}
+
+bool ReadSelectionRecord(pf::ByteReader& in, std::vector<int>& positions) {
+  const uint32_t count = in.U32();
+  for (uint32_t i = 0; i < count && in.ok(); ++i) positions.push_back(static_cast<int>(in.U32()));
+  return in.ok();
+}
+
+// Removes the controls at the positions (taken before any is removed); the dialog becomes the
+// selection.
+void RemoveAt(pm::CDialogDoc& model, const std::vector<int>& positions) {
+  std::vector<pm::CDialogItem*> doomed;
+  for (int p : positions)
+    if (pm::CDialogItem* c = model.ControlAt(p)) doomed.push_back(c);
+  for (pm::CDialogItem* c : doomed) model.items().RemoveItem(c);
+  model.items().RenumberTabOrder();
+  for (const auto& item : model.items().items()) item->selected = false;
+  if (pm::CDialogItem* dialog = model.items().GetDialogItem()) dialog->selected = true;
+}
+
+}  // namespace
+
+// A move or resize of controls: the undo stream holds their rectangles before, the redo stream
+// after, each {u32 count, then per control u32 position (1-based), i32 left, top, right, bottom}.
+class CMoveAction : public UR_CAction {
+ public:
+  struct Entry {
+    int position;
+    pm::DlgRect before, after;
+  };
+  CMoveAction(CDialogEditorDoc* doc, std::vector<Entry> entries, const char* caption)
+      : UR_CAction(&doc->m_undo), doc_(doc), entries_(std::move(entries)), caption_(caption) {}
+
+  void GetDescription(CString& out) override { out = caption_.c_str(); }
+  BOOL OnDo() override {
+    if (!OpenStateStorage()) return FALSE;
+    if (!Write(m_pUndoStream, true) || !Write(m_pRedoStream, false)) return FALSE;
+    return Apply(m_pRedoStream);
+  }
+  BOOL OnUndo() override { return Apply(m_pUndoStream); }
+  BOOL OnRedo() override { return Apply(m_pRedoStream); }
+
+
+ private:
+  BOOL Write(IStream* stream, bool before) {
+    std::vector<uint8_t> bytes;
+    pf::ByteWriter out(bytes);
+    out.U32(static_cast<uint32_t>(entries_.size()));
+    for (const Entry& e : entries_) {
+      const pm::DlgRect& r = before ? e.before : e.after;
+      out.U32(static_cast<uint32_t>(e.position));
+      out.U32(static_cast<uint32_t>(r.left));
+      out.U32(static_cast<uint32_t>(r.top));
+      out.U32(static_cast<uint32_t>(r.right));
+      out.U32(static_cast<uint32_t>(r.bottom));
+    }
+    return WriteStream(stream, bytes);
+  }
+  BOOL Apply(IStream* stream) {
+    std::vector<uint8_t> bytes;
+    if (!ReadStream(stream, bytes)) return FALSE;
+    pf::ByteReader in(bytes.data(), bytes.size());
+    const uint32_t count = in.U32();
+    if (!in.ok()) return FALSE;
+    pm::CDialogDoc& model = doc_->Model();
+    for (const auto& item : model.items().items()) item->selected = false;
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t position = in.U32();
+      const int l = in.I32(), t = in.I32(), r = in.I32(), b = in.I32();
+      // Position 0 is the dialog itself.
+      pm::CDialogItem* item = !in.ok() ? nullptr
+                              : position == 0 ? model.items().GetDialogItem()
+                                              : model.ControlAt(static_cast<int>(position));
+      if (!item) return FALSE;
+      item->SetRect({l, t, r, b});
+      item->selected = true;
+    }
+    doc_->Changed();
+    return TRUE;
+  }
+  CDialogEditorDoc* doc_;
+  std::vector<Entry> entries_;
+  std::string caption_;
+};
+
+// Removes the controls a selection record in `stream` names; the dialog becomes the selection.
+BOOL RemoveRecorded(CDialogEditorDoc* doc, IStream* stream) {
+  std::vector<uint8_t> bytes;
+  std::vector<int> positions;
+  if (!ReadStream(stream, bytes)) return FALSE;
+  pf::ByteReader in(bytes.data(), bytes.size());
+  if (!ReadSelectionRecord(in, positions)) return FALSE;
+  RemoveAt(doc->Model(), positions);
+  doc->Changed();
+  return TRUE;
+}
+
+// Makes the controls of a clipboard form again, the selection: appended, or each put back at its
+// position (increasing, so that each lands at its old place).
+BOOL Recreate(CDialogEditorDoc* doc, const std::vector<uint8_t>& controls, const std::vector<int>* positions) {
+  pm::CDialogDoc& model = doc->Model();
+  for (const auto& item : model.items().items()) item->selected = false;
+  std::vector<pm::CDialogItem*> added;
+  bool ok = model.PasteControls(controls, &added) && (!positions || added.size() == positions->size());
+  for (size_t i = 0; i < added.size(); ++i) {
+    if (positions && i < positions->size()) model.items().MoveItem(added[i], static_cast<size_t>((*positions)[i]));
+    added[i]->selected = true;
+  }
+  model.items().RenumberTabOrder();
+  doc->Changed();
+  return ok;
+}
+
+// Controls that came into being (placed from the palette, pasted): recorded after the change.
+// The Undo stream holds the controls' clipboard form, the Redo stream the selection record that
+// names them; undo removes them, redo appends them again (where they were, at the end).
+class CCreateAction : public UR_CAction {
+ public:
+  CCreateAction(CDialogEditorDoc* doc, const char* caption) : UR_CAction(&doc->m_undo), doc_(doc), caption_(caption) {}
+  void GetDescription(CString& out) override { out = caption_.c_str(); }
+  BOOL OnDo() override {
+    if (!OpenStateStorage()) return FALSE;
+    pm::CDialogDoc& model = doc_->Model();
+    std::vector<uint8_t> controls = model.SerializeControls(model.SelectedControls(), 0, 0);
+    return !controls.empty() && WriteStream(m_pUndoStream, controls) && WriteStream(m_pRedoStream, SelectionRecord(model));
+  }
+  BOOL OnUndo() override { return RemoveRecorded(doc_, m_pRedoStream); }
+  BOOL OnRedo() override {
+    std::vector<uint8_t> controls;
+    return ReadStream(m_pUndoStream, controls) && Recreate(doc_, controls, nullptr);
+  }
+
+ private:
+  CDialogEditorDoc* doc_;
+  std::string caption_;
+};
+
+// Controls about to go (deleted, cut): recorded before the change. The Undo stream holds the cut
+// record {u32 count, the positions, the controls' clipboard form}, the Redo stream the selection
+// record; undo puts each control back at its position, redo removes them again.
+class CCutAction : public UR_CAction {
+ public:
+  CCutAction(CDialogEditorDoc* doc, const char* caption) : UR_CAction(&doc->m_undo), doc_(doc), caption_(caption) {}
+  void GetDescription(CString& out) override { out = caption_.c_str(); }
+  BOOL OnDo() override {
+    if (!OpenStateStorage()) return FALSE;
+    pm::CDialogDoc& model = doc_->Model();
+    std::vector<const pm::CDialogItem*> selected = model.SelectedControls();
+    if (selected.empty()) return FALSE;
+    std::vector<uint8_t> record = SelectionRecord(model);
+    std::vector<uint8_t> controls = model.SerializeControls(selected, 0, 0);
+    if (controls.empty()) return FALSE;
+    std::vector<uint8_t> cut = record;
+    cut.insert(cut.end(), controls.begin(), controls.end());
+    return WriteStream(m_pUndoStream, cut) && WriteStream(m_pRedoStream, record);
+  }
+  BOOL OnUndo() override {
+    std::vector<uint8_t> bytes;
+    std::vector<int> positions;
+    if (!ReadStream(m_pUndoStream, bytes)) return FALSE;
+    pf::ByteReader in(bytes.data(), bytes.size());
+    if (!ReadSelectionRecord(in, positions)) return FALSE;
+    std::vector<uint8_t> controls(bytes.begin() + static_cast<std::ptrdiff_t>(in.position()), bytes.end());
+    return Recreate(doc_, controls, &positions);
+  }
+  BOOL OnRedo() override { return RemoveRecorded(doc_, m_pRedoStream); }
+
+ private:
+  CDialogEditorDoc* doc_;
+  std::string caption_;
+};
+
+// ---- The document ----
+
+IMPLEMENT_DYNCREATE(CDialogEditorDoc, RE_CDocument)
+
+BEGIN_MESSAGE_MAP(CDialogEditorDoc, RE_CDocument)
+  ON_COMMAND_RANGE(kToolSelect, kToolLast, OnTool)
+  ON_UPDATE_COMMAND_UI_RANGE(kToolSelect, kToolLast, OnUpdateTool)
+  ON_COMMAND(kCmdUndo, OnUndo)
+  ON_COMMAND(kCmdRedo, OnRedo)
+  ON_UPDATE_COMMAND_UI(kCmdUndo, OnUpdateUndo)
+  ON_UPDATE_COMMAND_UI(kCmdRedo, OnUpdateRedo)
+  ON_COMMAND(kCmdGrid, OnGrid)
+  ON_UPDATE_COMMAND_UI(kCmdGrid, OnUpdateGrid)
+  ON_COMMAND(kCmdTabStops, OnTabStops)
+  ON_UPDATE_COMMAND_UI(kCmdTabStops, OnUpdateTabStops)
+  ON_COMMAND(kCmdTest, OnTestDialog)
+  ON_COMMAND(kCmdGridOptions, OnGridOptions)
+  ON_COMMAND(kCmdDelete, OnDelete)
+  ON_COMMAND(kCmdCopy, OnCopy)
+  ON_COMMAND(kCmdCut, OnCut)
+  ON_COMMAND(kCmdPaste, OnPaste)
+  ON_COMMAND(kCmdSelectAll, OnSelectAll)
+  ON_COMMAND_RANGE(32777, 32787, OnLayout)
+  ON_COMMAND_RANGE(32792, 32792, OnLayout)
+  ON_COMMAND_RANGE(32793, 32796, OnTabOrder)
+  ON_UPDATE_COMMAND_UI(kCmdDelete, OnUpdateNeedsControls)
+  ON_UPDATE_COMMAND_UI(kCmdCut, OnUpdateNeedsControls)
+  ON_UPDATE_COMMAND_UI(kCmdCopy, OnUpdateNeedsControls)
+  ON_UPDATE_COMMAND_UI(kCmdPaste, OnUpdatePaste)
+  ON_UPDATE_COMMAND_UI_RANGE(32777, 32787, OnUpdateNeedsControls)
+  ON_UPDATE_COMMAND_UI_RANGE(32792, 32796, OnUpdateNeedsControls)
+END_MESSAGE_MAP()
+
+CDialogEditorDoc::CDialogEditorDoc() : m_site(this), m_model(std::make_unique<pm::CDialogDoc>(&m_site)) {
+  m_model->InitNewResource();
+}
+
+CDialogEditorDoc::~CDialogEditorDoc() = default;
+
+HRESULT CDialogEditorDoc::LoadResourceData(CFile* file, IStream*, ULONG size, const void*) {
+  // The shell passes no names list; every ID comes from its value.
+  std::vector<uint8_t> bytes(size);
+  if (size && file->Read(bytes.data(), size) != size) return E_FAIL;
+  auto model = std::make_unique<pm::CDialogDoc>(&m_site);
+  int rc = size ? model->LoadFromFile(bytes, {}) : model->InitNewResource();
+  if (rc < 0) return E_FAIL;
+  m_model = std::move(model);
+  SetResourceModified(FALSE);
+  UpdateAllViews(nullptr, kHintRebuild);
+  return S_OK;
+}
+
+HRESULT CDialogEditorDoc::SaveResourceData(CFile* file, IStream*) {
+  std::vector<uint8_t> bytes;
+  if (m_model->SaveToFile(bytes) < 0) return E_FAIL;
+  if (!bytes.empty()) file->Write(bytes.data(), static_cast<UINT>(bytes.size()));
+  return S_OK;
+}
+
+HRESULT CDialogEditorDoc::WriteScript(CFile* file, IStream*) {
+  std::string text;
+  if (m_model->WriteScript(text) < 0) return E_FAIL;
+  if (!text.empty()) file->Write(text.data(), static_cast<UINT>(text.size()));
+  return S_OK;
+}
+
+BOOL CDialogEditorDoc::SaveState(CFile* file, IStream*) {
+  std::vector<uint8_t> bytes;
+  if (m_model->SaveState(bytes) < 0) return FALSE;
+  if (!bytes.empty()) file->Write(bytes.data(), static_cast<UINT>(bytes.size()));
+  return TRUE;
+}
+
+BOOL CDialogEditorDoc::LoadState(CFile* file, IStream*, ULONG size) {
+  std::vector<uint8_t> bytes(size);
+  if (size && file->Read(bytes.data(), size) != size) return FALSE;
+  if (m_model->LoadState(bytes) < 0) return FALSE;
+  UpdateAllViews(nullptr, kHintRebuild);
+  return TRUE;
+}
+
+void CDialogEditorDoc::GetCaption(CString& caption) { caption = "Dialog"; }
+
+void CDialogEditorDoc::Changed() {
+  ResourceEdited();
+  UpdateAllViews(nullptr, kHintRebuild);
+}
+
+void CDialogEditorDoc::OnTool(UINT id) { m_nTool = id; }
+void CDialogEditorDoc::OnUpdateTool(CCmdUI* pCmdUI) { pCmdUI->SetCheck(pCmdUI->m_nID == m_nTool); }
+
+void CDialogEditorDoc::OnUndo() {
+  if (m_undo.CanUndo()) m_undo.UndoActions(1);
+}
+void CDialogEditorDoc::OnRedo() {
+  if (m_undo.CanRedo()) m_undo.RedoActions(1);
+}
+void CDialogEditorDoc::OnUpdateUndo(CCmdUI* pCmdUI) { pCmdUI->Enable(m_undo.CanUndo()); }
+void CDialogEditorDoc::OnUpdateRedo(CCmdUI* pCmdUI) { pCmdUI->Enable(m_undo.CanRedo()); }
+
+void CDialogEditorDoc::OnGrid() {
+  m_model->SetGrid(m_model->gridX, m_model->gridY, !m_model->showGrid, !m_model->showGrid);
+  UpdateAllViews(nullptr, kHintRebuild);
+}
+void CDialogEditorDoc::OnUpdateGrid(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_model->showGrid); }
+
+namespace {
+
+// "Grid Settings": the steps (whole dialog units from 1) and the snap and display switches.
+class CGridOptionsDialog : public CDialog {
+ public:
+  explicit CGridOptionsDialog(CWnd* parent) : CDialog(kGridDialog, parent) {}
+  int m_width = 4, m_height = 4, m_snap = 1, m_display = 1;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override {
+    CDialog::DoDataExchange(pDX);
+    DDX_Text(pDX, 12085, m_width);
+    DDV_MinMaxInt(pDX, m_width, 1, 32767);
+    DDX_Text(pDX, 12087, m_height);
+    DDV_MinMaxInt(pDX, m_height, 1, 32767);
+    DDX_Check(pDX, 12086, m_snap);
+    DDX_Check(pDX, 12088, m_display);
+  }
+};
+
+}  // namespace
+
+void CDialogEditorDoc::OnGridOptions() {
+  CWnd* owner = nullptr;
+  POSITION pos = GetFirstViewPosition();
+  if (CView* view = pos ? GetNextView(pos) : nullptr) owner = view;
+  CGridOptionsDialog dialog(owner);
+  dialog.m_width = m_model->gridX;
+  dialog.m_height = m_model->gridY;
+  dialog.m_snap = m_model->snapToGrid;
+  dialog.m_display = m_model->showGrid;
+  if (dialog.DoModal() != IDOK) return;
+  m_model->SetGrid(dialog.m_width, dialog.m_height, dialog.m_display != 0, dialog.m_snap != 0);
+  UpdateAllViews(nullptr, kHintRebuild);
+}
+void CDialogEditorDoc::OnTabStops() {
+  m_bShowTabs = !m_bShowTabs;
+  UpdateAllViews(nullptr, kHintRebuild);
+}
+void CDialogEditorDoc::OnUpdateTabStops(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_bShowTabs); }
+
+void CDialogEditorDoc::RunCommand(unsigned id) {
+  // Delete and Cut are recorded before the controls go (the change is made whether or not the
+  // record could be made).
+  if (m_model->SelectedControls().empty()) return;
+  (new CCutAction(this, id == kCmdCut ? "Cut" : "Delete"))->Do();
+  if (m_model->OnCommand(id) == 0) Changed();
+}
+void CDialogEditorDoc::OnDelete() { RunCommand(kCmdDelete); }
+void CDialogEditorDoc::OnCut() { RunCommand(kCmdCut); }
+void CDialogEditorDoc::OnCopy() { m_model->OnCommand(kCmdCopy); }
+
+void CDialogEditorDoc::OnPaste() {
+  // The controls land 10 pixels right of and below where they were cut or copied, recorded once
+  // they are there.
+  pm::CDialogDataSource* source = pm::PasteDialogData();
+  if (!source) return;
+  int dx = 10, dy = 10;
+  POSITION pos = GetFirstViewPosition();
+  while (CView* view = pos ? GetNextView(pos) : nullptr)
+    if (auto* edit = DYNAMIC_DOWNCAST(CDialogEditView, view)) edit->PixelsToDialogUnits(dx, dy);
+  for (const auto& item : m_model->items().items()) item->selected = false;
+  std::vector<pm::CDialogItem*> added;
+  const bool ok = m_model->PasteControls(source->Bytes(), &added, dx, dy);
+  source->Release();
+  for (pm::CDialogItem* c : added) c->selected = true;
+  if (!added.empty()) (new CCreateAction(this, "Paste"))->Do();
+  if (ok || !added.empty()) Changed();
+}
+
+void CDialogEditorDoc::OnSelectAll() {
+  // Every control, or the dialog itself when it has none.
+  std::vector<pm::CDialogItem*> controls = m_model->items().Controls();
+  if (pm::CDialogItem* dialog = m_model->items().GetDialogItem()) dialog->selected = controls.empty();
+  for (pm::CDialogItem* c : controls) c->selected = true;
+  UpdateAllViews(nullptr, kHintRebuild);
+}
+
+// Enabling: the commands on controls need that many selected.
+void CDialogEditorDoc::OnUpdateNeedsControls(CCmdUI* pCmdUI) {
+  const size_t selected = m_model->SelectedControls().size();
+  size_t need = 1;
+  const UINT id = pCmdUI->m_nID;
+  if ((id >= 32777 && id <= 32780) || (id >= 32785 && id <= 32787)) need = 2;
+  if (id == 32781 || id == 32782) need = 3;
+  if (id >= 32793 && id <= 32796) {
+    pCmdUI->Enable(selected == 1);
+    return;
+  }
+  pCmdUI->Enable(selected >= need);
+}
+
+void CDialogEditorDoc::OnUpdatePaste(CCmdUI* pCmdUI) { pCmdUI->Enable(pm::ClipboardHasDialogData()); }
+
+BOOL CDialogEditorDoc::PlaceControl(int x, int y) {
+  const UINT tool = m_nTool;
+  if (!m_model->PlaceControl(static_cast<int>(tool), x, y)) return FALSE;  // the tool stays
+  m_nTool = kToolSelect;  // a placement returns to the selection tool
+  (new CCreateAction(this, "Create"))->Do();
+  Changed();
+  return TRUE;
+}
+
+BOOL CDialogEditorDoc::MoveControls(const std::vector<std::pair<pm::CDialogItem*, pm::DlgRect>>& moves,
+                                    const char* caption) {
+  std::vector<CMoveAction::Entry> entries;
+  for (const auto& [item, after] : moves) {
+    if (item->GetRect() == after) continue;
+    entries.push_back({m_model->PositionOf(item), item->GetRect(), after});
+  }
+  if (entries.empty()) return FALSE;  // a drop on the start point records nothing
+  auto* action = new CMoveAction(this, std::move(entries), caption);
+  return action->Do();
+}
+
+pm::CDialogItem* CDialogEditorDoc::CurrentControl() const {
+  pm::CDialogItem* last = nullptr;
+  for (pm::CDialogItem* c : m_model->items().Controls()) {
+    if (!c->selected) continue;
+    if (c == m_pCurrent) return c;
+    last = c;
+  }
+  return last;
+}
+
+void CDialogEditorDoc::OnLayout(UINT id) {
+  const char* caption = id <= 32780 ? "Align" : id <= 32782 ? "Space" : id <= 32784 ? "Center" : id <= 32787 ? "Same size" : "Move";
+  MoveControls(m_model->LayoutMoves(id, CurrentControl()), caption);
+}
+
+void CDialogEditorDoc::OnTabOrder(UINT id) {
+  // The list's order is the tab order; it records no action.
+  if (m_model->MoveInTabOrder(id)) Changed();
+}
+
+BOOL CDialogEditorDoc::SelectNextInTabOrder(bool forward) {
+  pm::CDialogItem* current = CurrentControl();
+  if (!current) {
+    // The dialog element, when it is the selection.
+    pm::CDialogItem* dialog = m_model->items().GetDialogItem();
+    if (!dialog || !dialog->selected) return FALSE;
+    current = dialog;
+  }
+  pm::CDialogItem* next = m_model->NextInTabOrder(current, forward);
+  if (!next) return FALSE;
+  for (const auto& item : m_model->items().items()) item->selected = false;
+  next->selected = true;
+  m_pCurrent = next;
+  UpdateAllViews(nullptr, kHintRebuild);
+  return TRUE;
+}
+
+BOOL CDialogEditorDoc::NudgeSelection(bool resize, int dx, int dy) {
+  std::vector<std::pair<pm::CDialogItem*, pm::DlgRect>> moves;
+  for (pm::CDialogItem* c : m_model->items().Controls()) {
+    if (!c->selected) continue;
+    pm::DlgRect r = c->GetRect();
+    if (!resize) r.left += dx, r.top += dy;
+    r.right += dx, r.bottom += dy;
+    moves.push_back({c, r});
+  }
+  if (moves.empty() || (resize && moves.size() != 1)) return FALSE;
+  return MoveControls(moves, resize ? "Size" : "Move");
+}
+
+namespace {
+
+// The test run's dialog procedure: the initialisation records fill list and combo boxes, OK and
+// Cancel (and Escape, which the dialog manager turns into Cancel) end it, other buttons do not.
+struct TestRun {
+  const pm::CDialogDoc* model;
+};
+
+INT_PTR CALLBACK TestDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_INITDIALOG) {
+    const auto* run = reinterpret_cast<const TestRun*>(lp);
+    for (const pm::CDialogItem* c : run->model->items().Controls()) {
+      std::vector<pm::DataBlock::Record> records;
+      if (!c->GetID() || !c->InitData().Records(records)) continue;
+      HWND control = GetDlgItem(dlg, c->GetID()->value);
+      if (!control) continue;
+      for (const pm::DataBlock::Record& r : records) {
+        UINT add = r.key == 0x401 ? LB_ADDSTRING : r.key == 0x403 ? CB_ADDSTRING : 0;
+        if (!add) continue;
+        std::string text(reinterpret_cast<const char*>(r.data), strnlen(reinterpret_cast<const char*>(r.data), r.length));
+        if (SendMessageA(control, add, 0, reinterpret_cast<LPARAM>(text.c_str())) < 0) break;
+      }
+    }
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+    EndDialog(dlg, LOWORD(wp));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+void CDialogEditorDoc::OnTestDialog() {
+  std::vector<uint8_t> bytes = m_model->TestTemplate();
+  TestRun run{m_model.get()};
+  HWND owner = nullptr;
+  POSITION pos = GetFirstViewPosition();
+  if (CView* view = pos ? GetNextView(pos) : nullptr) owner = view->GetSafeHwnd();
+  DialogBoxIndirectParamA(AfxGetResourceHandle(), reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()), owner,
+                          TestDialogProc, reinterpret_cast<LPARAM>(&run));
+  if (owner) ::SetFocus(owner);
+}
+
+// ---- The view ----
+
+IMPLEMENT_DYNCREATE(CDialogEditView, CView)
+
+BEGIN_MESSAGE_MAP(CDialogEditView, CView)
+  ON_WM_CREATE()
+  ON_WM_DESTROY()
+  ON_WM_ERASEBKGND()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_MOUSEMOVE()
+  ON_WM_LBUTTONUP()
+  ON_WM_RBUTTONDOWN()
+  ON_WM_KEYDOWN()
+END_MESSAGE_MAP()
+
+CDialogEditView::CDialogEditView() = default;
+CDialogEditView::~CDialogEditView() = default;
+
+CDialogEditorDoc* CDialogEditView::Doc() const { return static_cast<CDialogEditorDoc*>(m_pDocument); }
+
+int CDialogEditView::OnCreate(LPCREATESTRUCT lpcs) {
+  if (CView::OnCreate(lpcs) == -1) return -1;
+  WNDCLASSA wc{};
+  if (!GetClassInfoA(AfxGetInstanceHandle(), kFrameClass, &wc)) {
+    wc.lpfnWndProc = FrameProc;
+    wc.hInstance = AfxGetInstanceHandle();
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = kFrameClass;
+    RegisterClassA(&wc);
+  }
+  if (!GetClassInfoA(AfxGetInstanceHandle(), kTabLabelClass, &wc)) {
+    wc = WNDCLASSA{};
+    wc.lpfnWndProc = TabLabelProc;
+    wc.hInstance = AfxGetInstanceHandle();
+    wc.lpszClassName = kTabLabelClass;
+    RegisterClassA(&wc);
+  }
+  m_hAccel = LoadAcceleratorsA(AfxFindResourceHandle(MAKEINTRESOURCE(kAccelerators), RT_ACCELERATOR),
+                               MAKEINTRESOURCE(kAccelerators));
+  return 0;
+}
+
+void CDialogEditView::OnDestroy() {
+  DestroyLive();
+  CView::OnDestroy();
+}
+
+BOOL CDialogEditView::PreTranslateMessage(MSG* pMsg) {
+  if (m_hAccel && pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST &&
+      ::TranslateAcceleratorA(m_hWnd, m_hAccel, pMsg))
+    return TRUE;
+  return CView::PreTranslateMessage(pMsg);
+}
+
+void CDialogEditView::OnInitialUpdate() {
+  CView::OnInitialUpdate();
+  BuildLive();
+}
+
+void CDialogEditView::OnUpdate(CView*, LPARAM, CObject*) { BuildLive(); }
+
+BOOL CDialogEditView::OnEraseBkgnd(CDC* pDC) {
+  CRect r;
+  GetClientRect(&r);
+  pDC->FillSolidRect(&r, GetSysColor(COLOR_APPWORKSPACE));
+  return TRUE;
+}
+
+void CDialogEditView::DestroyLive() {
+  if (m_hFrame) ::DestroyWindow(m_hFrame);  // the controls go with it
+  m_hFrame = nullptr;
+  m_live.clear();
+  m_font.reset();
+}
+
+CRect CDialogEditView::ToPixels(const pm::DlgRect& r) const {
+  RECT p{r.left, r.top, r.right, r.bottom};
+  m_font->DialogToPixels(&p);
+  return CRect(p);
+}
+
+void CDialogEditView::BuildLive() {
+  if (!m_hWnd) return;
+  DestroyLive();
+  CDialogEditorDoc* doc = Doc();
+  if (!doc) return;
+  pm::CDialogDoc& model = doc->Model();
+  const pm::CDialogItem* dialog = model.items().GetDialogItem();
+  if (!dialog) return;
+  m_font = std::make_unique<RU_CDialogFont>(model.pointSize, model.face.c_str(), model.weight ? model.weight : 400,
+                                            model.italic ? 1 : 0);
+  m_font->CreateDisplayFont();
+
+  // The dialog: a child of the view with the dialog's frame and caption.
+  const DWORD captionBits = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_BORDER | WS_DLGFRAME;
+  DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | (dialog->GetStyle() & captionBits);
+  DWORD exStyle = dialog->GetExStyle() & WS_EX_DLGMODALFRAME;
+  CRect client = ToPixels({0, 0, dialog->GetRect().width(), dialog->GetRect().height()});
+  m_hFrame = CreateWindowExA(exStyle, kFrameClass, dialog->GetText().c_str(), style, kMargin, kMargin,
+                             client.Width(), client.Height(), m_hWnd, nullptr, AfxGetInstanceHandle(), nullptr);
+  if (!m_hFrame) return;
+  SetWindowLongPtrA(m_hFrame, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  // The window grows by its frame and caption so that the client area is the dialog's.
+  RECT outer, inner;
+  ::GetWindowRect(m_hFrame, &outer);
+  ::GetClientRect(m_hFrame, &inner);
+  ::SetWindowPos(m_hFrame, nullptr, 0, 0, 2 * client.Width() - inner.right + (outer.right - outer.left) - client.Width(),
+                 2 * client.Height() - inner.bottom + (outer.bottom - outer.top) - client.Height(),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  // The controls: real windows of their classes (a static where the class is unknown), each
+  // transparent to the mouse.
+  HFONT font = m_font->GetFontHandle();
+  for (pm::CDialogItem* c : model.items().Controls()) {
+    std::string cls = c->GetClassName();
+    WNDCLASSA info{};
+    if (cls.empty() || !GetClassInfoA(nullptr, cls.c_str(), &info)) cls = "Static";
+    // Clipped by their siblings: overlapping controls and the tab labels above them show in
+    // their Z order.
+    DWORD cstyle = (c->GetStyle() | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS) & ~static_cast<DWORD>(WS_POPUP);
+    const bool image = c->GetTemplate() && c->GetTemplate()->HasImageText(c->GetStyle());
+    CRect r = ToPixels(c->GetRect());
+    HWND h = CreateWindowExA(c->GetExStyle(), cls.c_str(), image ? "" : c->GetText().c_str(), cstyle, r.left, r.top,
+                             r.Width(), r.Height(), m_hFrame,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(c->GetID() ? c->GetID()->value & 0xFFFF : 0)),
+                             AfxGetInstanceHandle(), nullptr);
+    if (!h) continue;
+    if (font) ::SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    OriginalProcs()[h] = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(h, GWLP_WNDPROC));
+    SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc));
+    m_live[h] = c;
+  }
+  // The tab order over the controls: each control's place, 1 first.
+  if (doc->m_bShowTabs) {
+    int order = 0;
+    HDC dc = ::GetDC(m_hFrame);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    for (pm::CDialogItem* c : model.items().Controls()) {
+      char label[16];
+      std::snprintf(label, sizeof label, "%d", ++order);
+      SIZE extent{};
+      ::GetTextExtentPoint32A(dc, label, static_cast<int>(std::strlen(label)), &extent);
+      CRect r = ToPixels(c->GetRect());
+      HWND h = CreateWindowExA(0, kTabLabelClass, label, WS_CHILD | WS_VISIBLE, r.left, r.top, extent.cx + 4,
+                               extent.cy + 2, m_hFrame, nullptr, AfxGetInstanceHandle(), nullptr);
+      if (!h) continue;
+      if (font) ::SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(m_hFrame, dc);
+  }
+  Redraw();
+}
+
+
+
+void CDialogEditView::PaintFrame(HDC dc) {
+  CDialogEditorDoc* doc = Doc();
+  if (!doc || !m_font) return;
+  pm::CDialogDoc& model = doc->Model();
+  RECT client;
+  ::GetClientRect(m_hFrame, &client);
+  ::FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+  // The grid: a dot at every step in both directions.
+  if (model.showGrid) {
+    const pm::CDialogItem* dialog = model.items().GetDialogItem();
+    for (int y = 0; y <= dialog->GetRect().height(); y += model.gridY)
+      for (int x = 0; x <= dialog->GetRect().width(); x += model.gridX) {
+        POINT p{x, y};
+        m_font->DialogToPixels(&p);
+        ::SetPixel(dc, p.x, p.y, RGB(0, 0, 0));
+      }
+  }
+  // The handles: filled on the current control, hollow on the others selected.
+  pm::CDialogItem* current = doc->CurrentControl();
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  for (pm::CDialogItem* c : model.items().Controls()) {
+    if (!c->selected) continue;
+    CRect r = ToPixels(c->GetRect());
+    for (const CRect& h : Handles(r)) {
+      if (c == current) {
+        ::FillRect(dc, &h, black);
+      } else {
+        ::FrameRect(dc, &h, black);
+      }
+    }
+  }
+}
+
+std::vector<CRect> CDialogEditView::Handles(const CRect& r) {
+  // Corners and edge midpoints, just outside the control.
+  const int l = r.left - kHandle, t = r.top - kHandle, cx = r.left + (r.Width() - kHandle) / 2,
+            cy = r.top + (r.Height() - kHandle) / 2, rr = r.right, b = r.bottom;
+  const POINT at[8] = {{l, t}, {cx, t}, {rr, t}, {rr, cy}, {rr, b}, {cx, b}, {l, b}, {l, cy}};
+  std::vector<CRect> out;
+  for (const POINT& p : at) out.emplace_back(p.x, p.y, p.x + kHandle, p.y + kHandle);
+  return out;
+}
+
+LRESULT CALLBACK CDialogEditView::FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* view = reinterpret_cast<CDialogEditView*>(GetWindowLongPtrA(h, GWLP_USERDATA));
+  switch (msg) {
+    case WM_NCHITTEST:
+      // The caption and borders too: the editor takes every click on the dialog.
+      return HTCLIENT;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = ::BeginPaint(h, &ps);
+      if (view) view->PaintFrame(dc);
+      ::EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+      if (view) {
+        // To the view's coordinates.
+        POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        ::MapWindowPoints(h, view->m_hWnd, &p, 1);
+        view->SendMessage(msg, wp, MAKELPARAM(p.x, p.y));
+      }
+      return 0;
+    case WM_MOUSEACTIVATE:
+      return MA_ACTIVATE;
+  }
+  return DefWindowProcA(h, msg, wp, lp);
+}
+
+CPoint CDialogEditView::ToFrame(CPoint p) const {
+  ::MapWindowPoints(m_hWnd, m_hFrame, &p, 1);
+  return p;
+}
+
+void CDialogEditView::Redraw() {
+  // The dialog with its controls' handles, and the view around it with the dialog's handles.
+  if (m_hFrame) ::InvalidateRect(m_hFrame, nullptr, TRUE);
+  Invalidate();
+}
+
+std::vector<CRect> CDialogEditView::DialogHandles() const {
+  std::vector<CRect> out;
+  if (!m_hFrame) return out;
+  CRect r;
+  ::GetWindowRect(m_hFrame, &r);
+  ScreenToClient(&r);
+  std::vector<CRect> all = Handles(r);
+  out.assign(all.begin() + 3, all.begin() + 6);  // right, bottom-right, bottom
+  return out;
+}
+
+void CDialogEditView::OnDraw(CDC* pDC) {
+  CDialogEditorDoc* doc = Doc();
+  const pm::CDialogItem* dialog = doc ? doc->Model().items().GetDialogItem() : nullptr;
+  if (!dialog || !dialog->selected) return;
+  for (const CRect& h : DialogHandles()) pDC->FillSolidRect(&h, RGB(0, 0, 0));
+}
+
+void CDialogEditView::PixelsToDialogUnits(int& dx, int& dy) const {
+  if (!m_font) return;
+  SIZE size{dx, dy};
+  m_font->PixelsToDialog(&size);
+  dx = size.cx;
+  dy = size.cy;
+}
+
+CPoint CDialogEditView::ToDialogUnits(CPoint framePoint) const {
+  POINT p = framePoint;
+  m_font->PixelsToDialog(&p);
+  return CPoint(p);
+}
+
+pm::CDialogItem* CDialogEditView::ControlAt(CPoint framePoint) const {
+  pm::CDialogItem* found = nullptr;
+  for (pm::CDialogItem* c : Doc()->Model().items().Controls())
+    if (ToPixels(c->GetRect()).PtInRect(framePoint)) found = c;  // the topmost: the last in order
+  return found;
+}
+
+void CDialogEditView::OnLButtonDown(UINT nFlags, CPoint point) {
+  SetFocus();
+  CDialogEditorDoc* doc = Doc();
+  if (!doc || !m_hFrame || !m_font) return;
+  pm::CDialogDoc& model = doc->Model();
+  CPoint fp = ToFrame(point);
+  // The dialog's own handles (right, bottom-right, bottom) size it.
+  pm::CDialogItem* dialog = model.items().GetDialogItem();
+  if (dialog && dialog->selected && doc->m_nTool == kToolSelect) {
+    std::vector<CRect> handles = DialogHandles();
+    for (size_t i = 0; i < handles.size(); ++i) {
+      CRect grab = handles[i];
+      grab.InflateRect(1, 1);
+      if (!grab.PtInRect(point)) continue;
+      m_sizing = static_cast<int>(3 + i);
+      m_pressed = dialog;
+      m_pressPoint = point;
+      m_dragging = false;
+      m_sized = dialog->GetRect();
+      SetCapture();
+      return;
+    }
+  }
+  // A click beside the dialog does nothing.
+  CRect outer;
+  ::GetWindowRect(m_hFrame, &outer);
+  ScreenToClient(&outer);
+  if (!outer.PtInRect(point)) return;
+  if (doc->m_nTool != kToolSelect) {
+    CPoint du = ToDialogUnits(fp);
+    doc->PlaceControl(du.x, du.y);
+    return;
+  }
+  m_band = false;
+  m_sizing = -1;
+  if (pm::CDialogItem* current = doc->CurrentControl()) {
+    std::vector<CRect> handles = Handles(ToPixels(current->GetRect()));
+    for (size_t i = 0; i < handles.size(); ++i) {
+      CRect grab = handles[i];
+      grab.InflateRect(1, 1);
+      if (!grab.PtInRect(fp)) continue;
+      // A handle sizes the current control alone.
+      for (const auto& item : model.items().items()) item->selected = item.get() == current;
+      m_sizing = static_cast<int>(i);
+      m_pressed = current;
+      m_pressPoint = point;
+      m_dragging = false;
+      m_sized = current->GetRect();
+      SetCapture();
+      Redraw();
+      return;
+    }
+  }
+  pm::CDialogItem* hit = ControlAt(fp);
+  if (!hit) {
+    // A press beside the controls starts a rubber band.
+    for (const auto& item : model.items().items()) item->selected = false;
+    m_band = true;
+    m_bandStart = fp;
+    SetCapture();
+  } else if (nFlags & MK_SHIFT) {
+    // Shift toggles the control's selection and does nothing else.
+    hit->selected = !hit->selected;
+    doc->SetCurrentControl(hit->selected ? hit : nullptr);
+    Redraw();
+    return;
+  } else if (nFlags & MK_CONTROL) {
+    // Control adds the control to the selection (or makes a selected one current).
+    hit->selected = true;
+  } else if (!hit->selected) {
+    for (const auto& item : model.items().items()) item->selected = false;
+    hit->selected = true;
+  }
+  // The control pressed is the current one (the selection is kept when it was selected).
+  doc->SetCurrentControl(hit && hit->selected ? hit : nullptr);
+  m_pressed = hit && hit->selected ? hit : nullptr;
+  m_pressPoint = point;
+  m_dragging = false;
+  m_offset = CPoint(0, 0);
+  if (m_pressed) SetCapture();
+  Redraw();
+}
+
+void CDialogEditView::OnMouseMove(UINT, CPoint point) {
+  if (m_band && GetCapture() == this) {
+    HDC dc = ::GetDC(m_hFrame);
+    if (!m_bandRect.IsRectEmpty()) ::DrawFocusRect(dc, &m_bandRect);
+    m_bandRect = CRect(m_bandStart, ToFrame(point));
+    m_bandRect.NormalizeRect();
+    ::DrawFocusRect(dc, &m_bandRect);
+    ::ReleaseDC(m_hFrame, dc);
+    return;
+  }
+  if (!m_pressed || GetCapture() != this) return;
+  CPoint d = point - m_pressPoint;
+  if (!m_dragging && !pm::CDialogDoc::StartsDrag(d.x, d.y)) return;
+  m_dragging = true;
+  if (m_sizing >= 0) {
+    // The handle's edges follow the pointer, snapped to the grid; a control keeps at least one
+    // dialog unit each way.
+    CPoint du = ToDialogUnits(ToFrame(point));
+    int x = du.x, y = du.y;
+    Doc()->Model().SnapPoint(x, y);
+    pm::DlgRect r = m_pressed->GetRect();
+    const int h = m_sizing;  // 0 top-left, 1 top, 2 top-right, 3 right, 4 bottom-right, 5 bottom, 6 bottom-left, 7 left
+    if (h == 0 || h == 6 || h == 7) r.left = std::min(x, r.right - 1);
+    if (h == 2 || h == 3 || h == 4) r.right = std::max(x, r.left + 1);
+    if (h == 0 || h == 1 || h == 2) r.top = std::min(y, r.bottom - 1);
+    if (h == 4 || h == 5 || h == 6) r.bottom = std::max(y, r.top + 1);
+    m_sized = r;
+    if (m_pressed->IsDialog()) {
+      // The dialog's window grows or shrinks with its client area.
+      RECT outer, inner;
+      ::GetWindowRect(m_hFrame, &outer);
+      ::GetClientRect(m_hFrame, &inner);
+      CRect p = ToPixels({0, 0, r.width(), r.height()});
+      ::SetWindowPos(m_hFrame, nullptr, 0, 0, p.Width() + (outer.right - outer.left) - inner.right,
+                     p.Height() + (outer.bottom - outer.top) - inner.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      Invalidate();
+      return;
+    }
+    for (auto& [wnd, item] : m_live) {
+      if (item != m_pressed) continue;
+      CRect p = ToPixels(r);
+      ::MoveWindow(wnd, p.left, p.top, p.Width(), p.Height(), TRUE);
+    }
+    return;
+  }
+  // The pressed control's corner follows the pointer, snapped to the grid; the others keep
+  // their distance to it.
+  CRect start = ToPixels(m_pressed->GetRect());
+  CPoint du = ToDialogUnits(CPoint(start.left + d.x, start.top + d.y));
+  int dx = 0, dy = 0;
+  Doc()->Model().SnappedOffset(*m_pressed, du.x, du.y, dx, dy);
+  m_offset = CPoint(dx, dy);
+  for (auto& [h, item] : m_live) {
+    if (!item->selected) continue;
+    const pm::DlgRect& r = item->GetRect();
+    CRect p = ToPixels({r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
+    ::MoveWindow(h, p.left, p.top, p.Width(), p.Height(), TRUE);
+  }
+}
+
+void CDialogEditView::OnLButtonUp(UINT, CPoint point) {
+  if (GetCapture() == this) ReleaseCapture();
+  if (m_band) {
+    // Every control the band touches is selected, the last in order the current one.
+    m_band = false;
+    CRect band(m_bandStart, ToFrame(point));
+    band.NormalizeRect();
+    m_bandRect.SetRectEmpty();
+    Doc()->SetCurrentControl(nullptr);
+    bool any = false;
+    for (pm::CDialogItem* c : Doc()->Model().items().Controls()) {
+      CRect r = ToPixels(c->GetRect()), common;
+      c->selected = common.IntersectRect(&r, &band) != FALSE;
+      any = any || c->selected;
+    }
+    // A band that touches no control selects the dialog.
+    if (pm::CDialogItem* dialog = Doc()->Model().items().GetDialogItem()) dialog->selected = !any;
+    Redraw();
+    return;
+  }
+  pm::CDialogItem* pressed = m_pressed;
+  m_pressed = nullptr;
+  if (!pressed || !m_dragging) {
+    m_sizing = -1;
+    return;
+  }
+  m_dragging = false;
+  std::vector<std::pair<pm::CDialogItem*, pm::DlgRect>> moves;
+  if (m_sizing >= 0) {
+    m_sizing = -1;
+    moves.push_back({pressed, m_sized});
+    if (!Doc()->MoveControls(moves, "Size")) BuildLive();
+    return;
+  }
+  for (pm::CDialogItem* c : Doc()->Model().items().Controls()) {
+    if (!c->selected) continue;
+    const pm::DlgRect& r = c->GetRect();
+    moves.push_back({c, {r.left + m_offset.x, r.top + m_offset.y, r.right + m_offset.x, r.bottom + m_offset.y}});
+  }
+  if (!Doc()->MoveControls(moves)) BuildLive();
+}
+
+void CDialogEditView::OnRButtonDown(UINT, CPoint point) {
+  // The context menu of the control under the pointer: it joins the selection and becomes the
+  // current control; the menu's commands are the document's.
+  CDialogEditorDoc* doc = Doc();
+  if (!doc || !m_hFrame || !m_font) return;
+  pm::CDialogItem* hit = ControlAt(ToFrame(point));
+  if (!hit) return;
+  hit->selected = true;
+  if (pm::CDialogItem* dialog = doc->Model().items().GetDialogItem()) dialog->selected = false;
+  doc->SetCurrentControl(hit);
+  Redraw();
+  HMENU menu = ::LoadMenuA(AfxFindResourceHandle(MAKEINTRESOURCE(kContextMenu), RT_MENU), MAKEINTRESOURCE(kContextMenu));
+  if (!menu) return;
+  CPoint screen = point;
+  ClientToScreen(&screen);
+  ::TrackPopupMenu(::GetSubMenu(menu, 0), TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, m_hWnd, nullptr);
+  ::DestroyMenu(menu);
+}
+
+void CDialogEditView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  if (nChar == VK_ESCAPE && m_pressed) {
+    // Escape during a drag puts the controls back.
+    if (GetCapture() == this) ReleaseCapture();
+    m_pressed = nullptr;
+    m_dragging = false;
+    m_sizing = -1;
+    BuildLive();
+    return;
+  }
+  const bool shift = GetKeyState(VK_SHIFT) < 0;
+  switch (nChar) {
+    case VK_TAB:
+      // Once per press: an auto-repeat moves nothing.
+      if (!(nFlags & 0x4000)) Doc()->SelectNextInTabOrder(!shift);
+      return;
+    case VK_LEFT: Doc()->NudgeSelection(shift, -1, 0); return;
+    case VK_RIGHT: Doc()->NudgeSelection(shift, 1, 0); return;
+    case VK_UP: Doc()->NudgeSelection(shift, 0, -1); return;
+    case VK_DOWN: Doc()->NudgeSelection(shift, 0, 1); return;
+  }
+  CView::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
+// ---- The descriptor ----
+
+void FillEditorInfo(RE_EDITORINFO* info) {
+  *info = RE_EDITORINFO{};
+  std::memcpy(&info->clsid, pm::kEditorClsid, sizeof info->clsid);
+  info->nIDResource = pm::kDocumentTemplate;
+  info->pDocClass = RUNTIME_CLASS(CDialogEditorDoc);
+  info->pViewClass = RUNTIME_CLASS(CDialogEditView);
+  info->nIDToolBarBitmap = pm::kToolBarBitmap;
+  info->pToolBarIDs = pm::kToolBarCommands;
+  info->nToolBarIDs = 26;
+  info->nIDPaletteBitmap = pm::kPaletteBitmap;
+  info->pPaletteIDs = pm::kPaletteCommands;
+  info->nPaletteIDs = 21;
+  info->nPaletteColumns = static_cast<int>(pm::kPaletteColumns);
+  info->nIDOleEmbedding = pm::kMenu;
+  info->nIDOleInPlace = pm::kMenu;
+}

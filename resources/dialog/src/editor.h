@@ -1,0 +1,162 @@
+// The dialog editor's document and view on the resource editor framework (the plug-in's own
+// classes; the model is the library panelermodel).
+#pragma once
+
+#include "groundwork/groundwork.h"
+#include "rewind/rewind.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "paneler/document.h"
+
+class CDialogEditorDoc;
+class RU_CDialogFont;
+
+// The model's host interface answered through the framework's document and item site.
+class CModelSite : public reedit::RE_IResourceItemSite {
+ public:
+  explicit CModelSite(CDialogEditorDoc* doc) : doc_(doc) {}
+  bool Is32Bit() override;
+  bool IsExtendedFormat() override;
+  void RequireExtendedFormat() override;
+  std::string GetMemoryFlagsText() override;
+  std::string GetResourceName() override;
+  std::string GetResourceTypeText() override;
+  void ShowMessage(unsigned id, const std::string& text) override;
+  int GetProfileValue(const char* section, const char* key, int defaultValue) override;
+  void WriteProfileValue(const char* section, const char* key, int value) override;
+
+ private:
+  CDialogEditorDoc* doc_;
+};
+
+// One dialog resource open in the editor.
+class CDialogEditorDoc : public RE_CDocument {
+  DECLARE_DYNCREATE(CDialogEditorDoc)
+
+ public:
+  CDialogEditorDoc();
+  ~CDialogEditorDoc() override;
+
+  paneler::CDialogDoc& Model() { return *m_model; }
+  // The model changed: the shell told, the views rebuilt.
+  void Changed();
+  // A control of the current palette tool placed at (x, y) dialog units; the tool returns to
+  // the selection tool. Undoable.
+  BOOL PlaceControl(int x, int y);
+  // Controls moved or sized to new rectangles, one undoable action with the caption given;
+  // FALSE when nothing changed.
+  BOOL MoveControls(const std::vector<std::pair<paneler::CDialogItem*, paneler::DlgRect>>& moves,
+                    const char* caption = "Move");
+  // The current element: the one whose handles are drawn filled and which the layout commands
+  // take as their reference (the last control pressed, else the last selected in list order).
+  paneler::CDialogItem* CurrentControl() const;
+  void SetCurrentControl(paneler::CDialogItem* item) { m_pCurrent = item; }
+  // Tab, Shift+Tab and the arrow keys of the editing window.
+  BOOL SelectNextInTabOrder(bool forward);
+  BOOL NudgeSelection(bool resize, int dx, int dy);
+
+  HRESULT LoadResourceData(CFile* file, IStream* stream, ULONG size, const void* symbols) override;
+  HRESULT SaveResourceData(CFile* file, IStream* stream) override;
+  HRESULT WriteScript(CFile* file, IStream* stream) override;
+  BOOL SaveState(CFile* file, IStream* stream) override;
+  BOOL LoadState(CFile* file, IStream* stream, ULONG size) override;
+  void GetCaption(CString& caption) override;
+
+  UINT m_nTool = 13001;
+  BOOL m_bShowTabs = FALSE;
+  UR_CActionStateHolder m_undo;
+
+ protected:
+  afx_msg void OnTool(UINT id);
+  afx_msg void OnUpdateTool(CCmdUI* pCmdUI);
+  afx_msg void OnUndo();
+  afx_msg void OnRedo();
+  afx_msg void OnUpdateUndo(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateRedo(CCmdUI* pCmdUI);
+  afx_msg void OnGrid();
+  afx_msg void OnUpdateGrid(CCmdUI* pCmdUI);
+  afx_msg void OnTabStops();
+  afx_msg void OnUpdateTabStops(CCmdUI* pCmdUI);
+  afx_msg void OnTestDialog();
+  afx_msg void OnGridOptions();
+  afx_msg void OnDelete();
+  afx_msg void OnCopy();
+  afx_msg void OnCut();
+  afx_msg void OnPaste();
+  afx_msg void OnSelectAll();
+  afx_msg void OnLayout(UINT id);
+  afx_msg void OnUpdateNeedsControls(CCmdUI* pCmdUI);
+  afx_msg void OnUpdatePaste(CCmdUI* pCmdUI);
+  afx_msg void OnTabOrder(UINT id);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void RunCommand(unsigned id);
+  CModelSite m_site;
+  std::unique_ptr<paneler::CDialogDoc> m_model;
+  paneler::CDialogItem* m_pCurrent = nullptr;
+};
+
+// The editing surface: the dialog as a child window with its controls as real windows of their
+// classes, transparent to the mouse, under the editor's drawing of the grid, the handles and the
+// tab order.
+class CDialogEditView : public CView {
+  DECLARE_DYNCREATE(CDialogEditView)
+
+ public:
+  CDialogEditView();
+  ~CDialogEditView() override;
+  CDialogEditorDoc* Doc() const;
+  // The dialog's handles when the dialog itself is the selection.
+  void OnDraw(CDC* pDC) override;
+  void OnInitialUpdate() override;
+  void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  // A distance in pixels as dialog units of the dialog's font (unchanged without one).
+  void PixelsToDialogUnits(int& dx, int& dy) const;
+  // The eight sizing handles around a control's rectangle (pixels of the dialog's client area).
+  static std::vector<CRect> Handles(const CRect& r);
+
+ protected:
+  afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+  afx_msg void OnDestroy();
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+  afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  static LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+  void BuildLive();
+  void DestroyLive();
+  void PaintFrame(HDC dc);
+  void Redraw();
+  CRect ToPixels(const paneler::DlgRect& r) const;
+  // The dialog's right, bottom-right and bottom handles, in the view's coordinates.
+  std::vector<CRect> DialogHandles() const;
+  CPoint ToFrame(CPoint viewPoint) const;
+  CPoint ToDialogUnits(CPoint framePoint) const;
+  paneler::CDialogItem* ControlAt(CPoint framePoint) const;
+
+  HWND m_hFrame = nullptr;
+  HACCEL m_hAccel = nullptr;
+  std::map<HWND, paneler::CDialogItem*> m_live;
+  std::unique_ptr<RU_CDialogFont> m_font;
+  paneler::CDialogItem* m_pressed = nullptr;
+  CPoint m_pressPoint;
+  CPoint m_offset;
+  bool m_dragging = false;
+  int m_sizing = -1;  // the handle pressed, -1 none
+  paneler::DlgRect m_sized;
+  bool m_band = false;
+  CPoint m_bandStart;
+  CRect m_bandRect{0, 0, 0, 0};
+};

@@ -1,0 +1,365 @@
+// The dialog editor in the resource editor as a user runs it: the shell started alone under pfrun
+// with a scripted session, the real PANELER.DLL registered in this test's own layer home and the
+// shell's test plug-in under the other nine names; a .RES made by llvm-rc-14 is opened, its
+// dialog edited in place and the file saved, and what was saved is read by windres.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <pf/hostpath.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "pftest.h"
+
+namespace {
+
+const char* const kOthers[9] = {"EMBLEM", "PIXELRY", "ARROWSMITH", "TRELLIS", "TYPECASE",
+                                "PHRASEBOOK", "NIBBLER", "KEYRING", "STAMPER"};
+
+// The module for a plug-in's file name, under HKEY_CLASSES_ROOT\VantorixFormwright.
+void Register(const std::string& name, const std::string& hostPath) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, ("VantorixFormwright\\" + name + ".DLL").c_str(), &key), ERROR_SUCCESS);
+  std::string win = pf::WindowsFileName(hostPath);
+  ASSERT_EQ(RegSetValueA(key, nullptr, REG_SZ, win.c_str(), static_cast<DWORD>(win.size())), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+pftest::RunResult Tool(const pftest::TempDir& dir, const std::vector<std::string>& argv) {
+  pftest::RunOptions o;
+  o.cwd = dir.host();
+  o.err = pftest::RunOptions::kWithOut;
+  return pftest::Run(argv, o);
+}
+
+// Compiles a script of the test's folder with llvm-rc-14 into a .RES beside it.
+void Compile(const pftest::TempDir& dir, const std::string& script, const std::string& res) {
+  pftest::RunResult rc = Tool(dir, {"llvm-rc-14", "/fo", dir.host(res), "--", script});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+}
+
+// What windres reads of a .RES file, as a resource script.
+std::string Windres(const pftest::TempDir& dir, const std::string& res) {
+  pftest::RunResult r = Tool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host(res), "-o",
+                                   dir.host(res + ".rc")});
+  EXPECT_TRUE(r.ok()) << r.out;
+  return dir.read(res + ".rc");
+}
+
+struct Session {
+  int code = -1;
+  std::string transcript, output;
+};
+
+// The shell under pfrun with the script, in the test's folder, the file named on its command line.
+Session RunShell(const pftest::TempDir& dir, const std::string& script, const std::string& file) {
+  dir.write("session.pfs", script);
+  std::vector<std::string> argv = {PFRUN_PATH, "--script", dir.host("session.pfs"), "--transcript",
+                                   dir.host("transcript.txt"), "--", ATELIER_SHELL_PATH, file};
+  pftest::RunOptions options;
+  options.cwd = dir.host();
+  options.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult r = pftest::Run(argv, options);
+  Session s;
+  s.code = r.code;
+  s.output = r.out;
+  s.transcript = std::regex_replace(dir.read("transcript.txt"), std::regex("Afx:[0-9a-f:]+"), "Afx:*");
+  return s;
+}
+
+// The control statements of a dialog as windres writes it, one a line, without indentation.
+std::string ControlLines(const std::string& rc) {
+  std::istringstream in(rc);
+  std::string line, out;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line == "BEGIN") inside = true;
+    else if (line == "END") inside = false;
+    else if (inside) out += line.substr(line.find_first_not_of(' ')) + "\n";
+  }
+  return out;
+}
+
+void KeepSnapshot(const pftest::TempDir& dir, const char* png) {
+  std::string shot = dir.read(png);
+  ASSERT_GT(shot.size(), 8u) << png;
+  EXPECT_EQ(shot.substr(1, 3), "PNG") << png;
+  std::ofstream(pftest::SnapshotDir("paneler") + "/" + png, std::ios::binary) << shot;
+}
+
+class DialogEditorSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+      if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    for (const char* name : kOthers) Register(name, std::string(ATELIER_FIXTURE_DIR) + "/" + name + ".so");
+    Register("PANELER", PANELER_PATH);
+  }
+};
+
+// The user's road: the .RES opens, Enter opens the dialog in place with its controls as real
+// windows on the grid; the palette's push-button tool places a button where the dialog is
+// clicked; a rubber band selects three controls, a drag moves them on the grid and Ctrl+Z puts
+// them back; the new button is sized by its bottom-right handle and put first in the tab order,
+// which Display Tab Stops shows; the
+// test dialog runs from the Dialog menu, its push button leaves it open and Escape closes it;
+// Esc leaves the editor and Ctrl+S saves. windres reads the saved file: the new button with its
+// kind's style and the rectangle it was given, first, the other controls where they were.
+TEST_F(DialogEditorSession, ADialogOfAResFileIsEditedInPlaceAndSaved) {
+  pftest::TempDir dir;
+  dir.write("app.rc",
+            "101 DIALOG 0, 0, 200, 110\n"
+            "STYLE 0x80C80080\n"
+            "CAPTION \"Settings\"\n"
+            "FONT 8, \"MS Sans Serif\"\n"
+            "BEGIN\n"
+            "    LTEXT \"&Name:\", -1, 7, 9, 30, 8\n"
+            "    EDITTEXT 1001, 40, 7, 100, 12, 0x80\n"
+            "    GROUPBOX \"Options\", -1, 7, 26, 133, 48\n"
+            "    AUTOCHECKBOX \"&Check spelling\", 1002, 14, 38, 80, 10\n"
+            "    AUTORADIOBUTTON \"&Fast\", 1003, 14, 54, 50, 10\n"
+            "    DEFPUSHBUTTON \"OK\", 1, 146, 7, 50, 14\n"
+            "    PUSHBUTTON \"Cancel\", 2, 146, 24, 50, 14\n"
+            "END\n");
+  Compile(dir, dir.host("app.rc"), "app.res");
+  std::filesystem::copy_file(dir.host("app.res"), dir.host("before.res"));
+  const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  Session s = RunShell(dir,
+                       std::string("wait window ") + window + "\n"
+                       "key Return\n"
+                       "wait window " + window + "/PanelerDialogFrame\n"
+                       "tree " + window + "\n"
+                       "snapshot window " + window + " editor.png\n"
+                       "click RE_PaletteBar at 37 66\n"
+                       "click " + window + "/PanelerDialogFrame at 252 72\n"
+                       "drag at 320 200 to 490 255\n"
+                       "snapshot window " + window + " selected.png\n"
+                       "drag at 410 216 to 438 242\n"
+                       "snapshot window " + window + " moved.png\n"
+                       "tree " + window + "/PanelerDialogFrame\n"
+                       "key Ctrl+Z\n"
+                       "snapshot window " + window + " undone.png\n"
+                       "tree " + window + "/PanelerDialogFrame\n"
+                       "click " + window + "/PanelerDialogFrame/1000\n"
+                       "drag at 657 242 to 643 255\n"
+                       "tree " + window + "/PanelerDialogFrame/1000\n"
+                       "click at 274 43\n"
+                       "menu \"Tab Order\" \"First\"\n"
+                       "click at 225 43\n"
+                       "menu \"Display Tab Stops\"\n"
+                       "snapshot window " + window + " tabs.png\n"
+                       "click at 225 43\n"
+                       "menu \"Test Dialog...\"\n"
+                       "snapshot window \"Settings\" test.png\n"
+                       "tree \"Settings\"\n"
+                       "click \"Settings\"/1000\n"
+                       "expect window \"Settings\"\n"
+                       "key Esc\n"
+                       "expect no window \"Settings\"\n"
+                       "snapshot screen screen.png\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "app.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_edit.transcript");
+  for (const char* png : {"editor.png", "selected.png", "moved.png", "undone.png", "tabs.png", "test.png", "screen.png"}) KeepSnapshot(dir, png);
+  // The controls as windres lists them: the ones there were, unmoved, and the new button at the
+  // grid point under the click with its kind's size and style.
+  // (The file was a DIALOG, whose 16-bit ID -1 windres writes as 65535; it is saved as the
+  // extended form of the file's platform, whose 32-bit -1 it writes as -1.)
+  const std::string was = std::regex_replace(ControlLines(Windres(dir, "before.res")), std::regex(", 65535, "), ", -1, ");
+  const std::string now = ControlLines(Windres(dir, "app.res"));
+  ASSERT_NE(was.find("AUTOCHECKBOX \"&Check spelling\", 1002, 14, 38, 80, 10"), std::string::npos) << was;
+  EXPECT_EQ(now, "PUSHBUTTON \"Push button\", 1000, 144, 44, 44, 24, 0x50010000\n" + was) << now;
+}
+
+// The bytes of one resource of a .RES file (resfile's editing form: a dialog with its
+// initialisation data joined).
+std::string Extract(const pftest::TempDir& dir, const std::string& res, const char* type, const char* name,
+                    const std::string& out) {
+  pftest::RunResult r = Tool(dir, {RESFILE_PATH, "extract", dir.host(res), type, name, dir.host(out)});
+  EXPECT_TRUE(r.ok()) << r.out;
+  return dir.read(out);
+}
+
+// What llvm-readobj lists of a .RES file's resources (through llvm-cvtres), or the failure.
+std::string ReadObjListing(const pftest::TempDir& dir, const std::string& res) {
+  pftest::RunResult cv =
+      Tool(dir, {"llvm-cvtres-14", "/machine:x86", "/out:" + dir.host(res + ".obj"), dir.host(res)});
+  if (!cv.ok()) return "llvm-cvtres failed: " + cv.out;
+  pftest::RunResult ro = Tool(dir, {"llvm-readobj-14", "--coff-resources", dir.host(res + ".obj")});
+  return ro.ok() ? ro.out : "llvm-readobj failed: " + ro.out;
+}
+
+// Every standard and common kind (the model's fixture compiled by llvm-rc-14) opens in place as
+// real controls, a DIALOGEX with help IDs too; the save passes both through the editor's load
+// and save: the DIALOGEX comes back byte for byte, the DIALOG in the extended form the test host
+// makes of it for the file's platform, and llvm-readobj lists the saved file's resources.
+TEST_F(DialogEditorSession, EveryKindOpensInPlaceAndTheSaveGoesThroughTheEditor) {
+  for (const char* tool : {"llvm-cvtres-14", "llvm-readobj-14"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  pftest::TempDir dir;
+  Compile(dir, std::string(PANELER_FIXTURES) + "/kinds.rc", "kinds.res");
+  const std::string before101 = Extract(dir, "kinds.res", "DIALOG", "101", "101.bin");
+  const std::string before102 = Extract(dir, "kinds.res", "DIALOG", "102", "102.bin");
+  const char* window = "\"kinds.res [ Binary resource for Windows 95 ]\"";
+  // The extended dialog makes the shell take the file as one of the extended platform, and say so.
+  Session s = RunShell(dir,
+                       std::string("answer box \"Formwright\" \"Windows95 specific resources\" OK\n") +
+                       "wait window " + window + "\n"
+                       "key Return\n"
+                       "wait window " + window + "/PanelerDialogFrame\n"
+                       "tree " + window + "/PanelerDialogFrame\n"
+                       "snapshot window " + window + " kinds.png\n"
+                       "key Esc\n"
+                       "dclick " + window + "/59648 at 40 52\n"
+                       "wait window " + window + "/PanelerDialogFrame\n"
+                       "tree " + window + "/PanelerDialogFrame\n"
+                       "snapshot window " + window + " kindsex.png\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "kinds.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_kinds.transcript");
+  for (const char* png : {"kinds.png", "kindsex.png"}) KeepSnapshot(dir, png);
+  const std::string saved102 = Extract(dir, "kinds.res", "DIALOG", "102", "102.saved");
+  EXPECT_EQ(saved102, before102);
+  pftest::RunResult host = Tool(dir, {REHOST_PATH, PANELER_PATH, "--platform", "ext", "load", dir.host("101.bin"), "save",
+                                      dir.host("101.host")});
+  ASSERT_TRUE(host.ok()) << host.out;
+  const std::string saved101 = Extract(dir, "kinds.res", "DIALOG", "101", "101.saved");
+  EXPECT_EQ(saved101, dir.read("101.host"));
+  EXPECT_NE(saved101, before101) << "a DIALOG is saved in the extended form";
+  const std::string listing = ReadObjListing(dir, "kinds.res");
+  for (const std::string& entry : std::vector<std::string>{"Name: (ID 101)", "Name: (ID 102)", "DataSize: " + std::to_string(saved101.size()),
+                                   "DataSize: " + std::to_string(saved102.size())})
+    EXPECT_NE(listing.find(entry), std::string::npos) << entry << "\n" << listing;
+}
+
+// Grid Options refuses a step of 0 and takes 8 by 6 dialog units; a click beside the controls
+// selects the dialog, whose bottom-right handle sizes it on that grid; the test dialog fills its combo
+// box from the dialog's initialisation data (a DLGINIT resource compiled beside the dialog);
+// dropped down it shows the choices in order.
+TEST_F(DialogEditorSession, TheTestDialogTakesTheChoicesOfTheInitialisationData) {
+  pftest::TempDir dir;
+  dir.write("colours.rc",
+            "101 DIALOG 0, 0, 120, 60\n"
+            "STYLE 0x80C80080\n"
+            "CAPTION \"Colours\"\n"
+            "FONT 8, \"MS Sans Serif\"\n"
+            "BEGIN\n"
+            "    COMBOBOX 1005, 7, 7, 60, 50, 0x00210003\n"
+            "    DEFPUSHBUTTON \"OK\", 1, 70, 7, 40, 14\n"
+            "END\n"
+            "101 240\n"
+            "BEGIN\n"
+            "    0x03ED, 0x0403, 4, 0, \"Red\\0\",\n"
+            "    0x03ED, 0x0403, 6, 0, \"Green\\0\",\n"
+            "    0\n"
+            "END\n");
+  Compile(dir, dir.host("colours.rc"), "colours.res");
+  const char* window = "\"colours.res [ Binary resource for Windows 95 ]\"";
+  Session s = RunShell(dir,
+                       std::string("wait window ") + window + "\n"
+                       "key Return\n"
+                       "wait window " + window + "/PanelerDialogFrame\n"
+                       "click at 225 43\n"
+                       "menu \"Grid Options...\"\n"
+                       "set text \"Grid Settings\"/12085 \"0\"\n"
+                       "answer box OK\n"
+                       "click \"Grid Settings\"/1\n"
+                       "set text \"Grid Settings\"/12085 \"8\"\n"
+                       "set text \"Grid Settings\"/12087 \"6\"\n"
+                       "click \"Grid Settings\"/1\n"
+                       "expect no window \"Grid Settings\"\n"
+                       "snapshot window " + window + " grid.png\n"
+                       "click " + window + "/PanelerDialogFrame at 180 80\n"
+                       "drag at 530 249 to 570 269\n"
+                       "tree " + window + "/PanelerDialogFrame\n"
+                       "snapshot window " + window + " sized.png\n"
+                       "click at 225 43\n"
+                       "menu \"Test Dialog...\"\n"
+                       "key Alt+Down\n"
+                       "snapshot screen choices.png\n"
+                       "key Esc\n"
+                       "expect window \"Colours\"\n"
+                       "click \"Colours\"/1\n"
+                       "expect no window \"Colours\"\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "colours.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_choices.transcript");
+  for (const char* png : {"grid.png", "sized.png", "choices.png"}) KeepSnapshot(dir, png);
+  // The dialog took the size its handle was dragged to, on the 8 by 6 grid.
+  const std::string after = Windres(dir, "colours.res");
+  EXPECT_NE(after.find("101 DIALOGEX MOVEABLE PURE DISCARDABLE 0, 0, 144, 78\n"), std::string::npos) << after;
+}
+
+// Undo over cut and paste: the second and fourth of five controls are cut (a click and a
+// Shift+click choose them), Undo puts them back in their places, Redo (Ctrl+A in the editor's
+// accelerators) cuts them again, Undo again; a paste of the two and its Undo. Then the context
+// menu of the fifth with the first selected centres the two across the dialog. The saved file has
+// the five controls in their first order, the first and fifth centred.
+TEST_F(DialogEditorSession, CutAndPasteOfControlsAreUndoneInPlace) {
+  pftest::TempDir dir;
+  dir.write("five.rc",
+            "101 DIALOG 0, 0, 120, 100\n"
+            "STYLE 0x80C80080\n"
+            "CAPTION \"Five\"\n"
+            "FONT 8, \"MS Sans Serif\"\n"
+            "BEGIN\n"
+            "    PUSHBUTTON \"One\", 1001, 7, 7, 50, 14\n"
+            "    PUSHBUTTON \"Two\", 1002, 7, 24, 50, 14\n"
+            "    PUSHBUTTON \"Three\", 1003, 7, 41, 50, 14\n"
+            "    PUSHBUTTON \"Four\", 1004, 7, 58, 50, 14\n"
+            "    PUSHBUTTON \"Five\", 1005, 7, 75, 50, 14\n"
+            "END\n");
+  Compile(dir, dir.host("five.rc"), "five.res");
+  std::filesystem::copy_file(dir.host("five.res"), dir.host("before.res"));
+  const std::string window = "\"five.res [ Binary resource for Windows 95 ]\"";
+  const std::string frame = window + "/PanelerDialogFrame";
+  Session s = RunShell(dir,
+                       "wait window " + window + "\n"
+                       "key Return\n"
+                       "wait window " + frame + "\n"
+                       "click " + frame + "/1002\n"
+                       "drag at 371 251 to 371 251 with Shift\n"
+                       "snapshot window " + window + " two_and_four.png\n"
+                       "key Ctrl+X\n"
+                       "tree " + frame + "\n"
+                       "key Ctrl+Z\n"
+                       "tree " + frame + "\n"
+                       "key Ctrl+A\n"
+                       "tree " + frame + "\n"
+                       "key Ctrl+Z\n"
+                       "tree " + frame + "\n"
+                       "key Ctrl+V\n"
+                       "tree " + frame + "\n"
+                       "key Ctrl+Z\n"
+                       "tree " + frame + "\n"
+                       "click " + frame + "/1001\n"
+                       "rclick " + frame + "/1005\n"
+                       "menu \"Center\" \"Horizontal\"\n"
+                       "tree " + frame + "\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "five.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_cut_undo.transcript");
+  KeepSnapshot(dir, "two_and_four.png");
+  // (120 - 50) / 2 - 7 = 28 dialog units to the right.
+  std::string expected = ControlLines(Windres(dir, "before.res"));
+  expected = std::regex_replace(expected, std::regex("(\"(One|Five)\", 100[15]), 7,"), "$1, 35,");
+  EXPECT_EQ(ControlLines(Windres(dir, "five.res")), expected);
+}
+
+}  // namespace
