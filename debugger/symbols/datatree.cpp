@@ -163,6 +163,11 @@ bool Tree::GetNode(uint16_t n, Node* out) const {
   const Level& top = levels_.back();
   if (n == 0 || n > top.count || top.nodes.empty()) return false;
   if (DtIsArray(top.nodes.front().kind)) {
+    const auto own = top.elementsAsArrays.find(n);
+    if (own != top.elementsAsArrays.end()) {
+      *out = own->second;
+      return true;
+    }
     *out = top.nodes.front();
     out->rec.addr = top.base;
     out->rec.addr.offset += (n - 1) * top.elemSize;
@@ -353,17 +358,10 @@ uint16_t Tree::StepElement(int step, uint16_t currentLine, uint16_t* newLine) {
   return 0;
 }
 
-uint16_t Tree::PointerAsArray(uint16_t n) {
-  if (levels_.empty()) return kNotStructured;
-  Level& top = levels_.back();
-  if (n == 0 || n > top.count || top.nodes.empty() || DtIsArray(top.nodes.front().kind)) return kNotStructured;
-  Node& node = top.nodes[n - 1];
-  if (node.asArray) {
-    node.rec.type = node.savedType;
-    node.rec.addr = node.savedAddr;
-    node.asArray = false;
-    return 0;
-  }
+namespace {
+// Makes a pointer node the array of its target type at the address it holds (0), or answers why
+// it cannot be.
+uint16_t DtShowAsArray(Node& node, uint16_t n) {
   if (node.rec.inRegister) return kInRegister;
   SymRead::TypeDescRec d;
   const bool isRecord = DtRecord(node.rec, &d);
@@ -391,6 +389,30 @@ uint16_t Tree::PointerAsArray(uint16_t n) {
   if (node.elemCount == 0) node.elemCount = 1;
   node.asArray = true;
   return 0;
+}
+}  // namespace
+
+uint16_t Tree::PointerAsArray(uint16_t n) {
+  if (levels_.empty()) return kNotStructured;
+  Level& top = levels_.back();
+  if (n == 0 || n > top.count || top.nodes.empty()) return kNotStructured;
+  if (DtIsArray(top.nodes.front().kind)) {
+    // an element: shown back as the pointer it is, or as an array in a node of its own
+    if (top.elementsAsArrays.erase(n)) return 0;
+    Node element;
+    if (!GetNode(n, &element)) return kNotStructured;
+    if (const uint16_t error = DtShowAsArray(element, n)) return error;
+    top.elementsAsArrays.emplace(n, std::move(element));
+    return 0;
+  }
+  Node& node = top.nodes[n - 1];
+  if (node.asArray) {
+    node.rec.type = node.savedType;
+    node.rec.addr = node.savedAddr;
+    node.asArray = false;
+    return 0;
+  }
+  return DtShowAsArray(node, n);
 }
 
 uint16_t Tree::ToggleHex(uint16_t n) {

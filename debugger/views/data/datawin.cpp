@@ -234,12 +234,15 @@ uint16_t DwBuildRoot() {
 }
 
 // The node of line n of the current level itself (an array level's one node stands for every
-// element); null without one.
+// element but those shown as arrays, which have their own); null without one.
 DataTree::Node* DwNodeRef(DataTree::Tree& t, uint16_t n) {
   DataTree::Level& top = t.Top();
   if (n == 0 || n > top.count || top.nodes.empty()) return nullptr;
   const uint8_t kind = top.nodes.front().kind;
-  if (kind >= 39 && kind <= 41) return &top.nodes.front();
+  if (kind >= 39 && kind <= 41) {
+    const auto own = top.elementsAsArrays.find(n);
+    return own != top.elementsAsArrays.end() ? &own->second : &top.nodes.front();
+  }
   return n <= top.nodes.size() ? &top.nodes[n - 1] : nullptr;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ struct Level {
   uint32_t elemSize = 0;    // array levels: the element size and the first element's address
   dbg::TargetAddrRec base;
   TypeInfo::TypeRef indexType;
+  // Array levels: the pointer elements shown as arrays of their targets, by element number (each
+  // its own node; the others share `nodes`' one).
+  std::map<uint32_t, Node> elementsAsArrays;
 };
 
 // Where the locals of a call live: its frame (EBP's value in the procedure's body) and, for the
@@ -128,8 +132,8 @@ class Tree {
   // Shows pointer node n (from 1) of the current level as an array of its target type at the
   // address it holds, as many elements as an array of unknown size has (16384 bytes), or back as
   // the pointer it is. kInRegister for a register variable, kAddrInvalid when the pointer cannot
-  // be read or points to no readable memory, kNotStructured for any other node (and array
-  // elements, which share one node).
+  // be read or points to no readable memory, kNotStructured for any other node. On an array level
+  // the element gets a node of its own for it.
   uint16_t PointerAsArray(uint16_t n);
   // Members shown with methods (the data views' methods-in-class setting).
   bool hideMethods = true;
