@@ -1096,7 +1096,8 @@ void DwNote(const std::string& text) {
 }
 
 // The current line's node when it has an address in memory; else false with the register shown
-// or the failure reported.
+// or the failure reported (an inline method: error 85 when methods are refused, else the note
+// "Method is inlined").
 bool DwNodeInMemory(ViewRec& v, DataTree::Node* node, bool methodsRefused) {
   if (!dn->tree.GetNode(v.currentLine, node)) return false;
   if (node->rec.inRegister) {
@@ -1107,8 +1108,9 @@ bool DwNodeInMemory(ViewRec& v, DataTree::Node* node, bool methodsRefused) {
   if (!node->pending && !node->rec.addrUnknown) ValueFmt::GetNodeValue(node->rec, v.currentLine, &value);
   const bool none = node->pending || node->rec.addrUnknown || value.invalid ||
                     (node->rec.addr.segment == 0 && node->rec.addr.offset == 0);
-  if (none && methodsRefused && value.valueClass == 35) {  // a method
-    ViewMgr::RequestUpdate(true, kErrorInline);
+  if (none && value.valueClass == 35) {  // a method without code of its own
+    if (methodsRefused) ViewMgr::RequestUpdate(true, kErrorInline);
+    else DwNote("Method is inlined");
     return false;
   }
   if (none) {
