@@ -240,6 +240,7 @@ int UR_CUndoPopup::Run(CPoint cursor, const CStringList& descriptions) {
   }
   popup.m_list.SetFont(UbBoldFont());
   for (int i = 0; i < popup.m_descriptions.GetSize(); ++i) popup.m_list.AddString("");
+  HWND focus = ::GetFocus();
   popup.ShowWindow(SW_SHOWNOACTIVATE);
   popup.m_list.SetFocus();
   while (popup.m_hWnd != nullptr && ::IsWindow(popup.m_hWnd)) {
@@ -252,6 +253,8 @@ int UR_CUndoPopup::Run(CPoint cursor, const CStringList& descriptions) {
     }
     ::DispatchMessageA(&msg);
   }
+  // The keyboard goes back where it was (the popup took it for the list).
+  if (focus != nullptr && ::IsWindow(focus)) ::SetFocus(focus);
   return popup.m_nChosen;
 }
 

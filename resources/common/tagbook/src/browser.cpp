@@ -322,13 +322,15 @@ class CResourceIDBrowser : public CDialog {
       valueText.right -= 3;
       dc->DrawText(number, -1, &valueText, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
       dc->SelectObject(old);
-      if (symbol->GetUserCount() > 0) DrawCheck(dc, used, fore);
+      if (symbol->GetUserCount() > 0) DrawCheck(dc, used, fore, selected);
     }
     if (dis->itemState & ODS_FOCUS) dc->DrawFocusRect(&r);
   }
 
-  void DrawCheck(CDC* dc, const CRect& cell, COLORREF colour) {
-    HBITMAP check = ::LoadBitmapA(nullptr, MAKEINTRESOURCEA(32760));  // OBM_CHECK
+  void DrawCheck(CDC* dc, const CRect& cell, COLORREF colour, bool selected) {
+    // The system's check mark is black on white: on a highlighted row it is drawn as a tick of
+    // the highlight's text colour.
+    HBITMAP check = selected ? nullptr : ::LoadBitmapA(nullptr, MAKEINTRESOURCEA(32760));  // OBM_CHECK
     if (check != nullptr) {
       BITMAP bm{};
       ::GetObjectA(check, sizeof bm, &bm);

@@ -1,0 +1,121 @@
+// tagbench's golden session: a real symbol header opened, a new edit control (IDC_EDIT2 after
+// IDC_EDIT1), IDs typed into the property window's ID field, a caption changed, three actions
+// undone at once from the tool bar's drop-down list, the header saved and compared with what is
+// expected (and read back through the C preprocessor); the browser refusing to delete a symbol in
+// use. Screenshots of the property window's two pages, the drop-down list and the browser.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "pftest.h"
+
+namespace {
+
+std::string TbRead(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct TbRun {
+  int code = -1;
+  std::string transcript, output;
+};
+
+TbRun TbSession(const pftest::TempDir& dir, const std::string& session) {
+  dir.write("s.pfs", session);
+  pftest::RunOptions o;
+  o.cwd = dir.host();
+  o.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult r = pftest::Run({PFRUN_PATH, "--script", dir.host("s.pfs"), "--transcript", dir.host("t.txt"), "--", TAGBENCH_PATH,
+                                     "resource.h", "out.h"},
+                                    o);
+  TbRun run;
+  run.code = r.code;
+  run.output = r.out;
+  // The class library's window class names carry numbers of the build.
+  run.transcript = std::regex_replace(TbRead(dir.host("t.txt")), std::regex("Afx:[0-9a-f:]+"), "Afx:*");
+  return run;
+}
+
+// The new symbols stay in the header while the undone ones are gone: IDC_EDIT2 (the second new
+// control, undone) is not there; IDC_CITY, typed for the first new control, is; IDC_ZIP, typed
+// and then undone, stays as a symbol nothing uses (a typed symbol is the user's own).
+const char kSession[] =
+    "menu \"&Edit\" \"&New Edit Control\"\n"
+    "expect text \"FM_PSheet\"/10032 \"IDC_EDIT2\"\n"
+    "expect text \"FM_PSheet\" \"FM_PSheet\"\n"
+    "snapshot window \"FM_PSheet\" general.png\n"
+    "click \"FM_PSheet\"/10032 at 10 8\n"
+    "key Home Shift+End\n"
+    "type \"IDC_CITY\"\n"
+    "key Return\n"
+    "expect text \"FM_PSheet\"/10032 \"IDC_CITY\"\n"
+    "click \"FM_PSheet\"/201 at 10 8\n"
+    "key Home Shift+End\n"
+    "type \"City\"\n"
+    "key Return\n"
+    "menu \"&Edit\" \"&New Edit Control\"\n"
+    "expect text \"FM_PSheet\"/10032 \"IDC_EDIT2\"\n"
+    "click \"FM_PSheet\"/10032 at 10 8\n"
+    "key Home Shift+End\n"
+    "type \"IDC_ZIP\"\n"
+    "key Return\n"
+    "expect text \"FM_PSheet\"/10032 \"IDC_ZIP\"\n"
+    // The drop-down list of the Undo button: five actions, the third row chosen.
+    "rclick \"tagbench - resource.h\"/59392 at 12 12\n"
+    "move at 80 110\n"
+    "move at 80 115\n"
+    "snapshot screen popup.png\n"
+    "click at 80 115\n"
+    "expect text \"FM_PSheet\"/10032 \"IDC_CITY\"\n"
+    "expect text \"FM_PSheet\"/201 \"Edit\"\n"
+    "key Ctrl+S\n"
+    "expect file out.h\n"
+    "menu \"&Edit\" \"Resource &Symbols...\"\n"
+    "snapshot window \"Resource ID Browser\" browser.png\n"
+    "answer box \"tagbench\" \"Cannot delete resource ID while it is in use\" OK\n"
+    "click \"Resource ID Browser\"/23016\n"
+    "click \"Resource ID Browser\"/1\n"
+    "click \"FM_PSheet\"/59648 at 100 12\n"
+    "snapshot window \"FM_PSheet\" styles.png\n"
+    "quit\n";
+
+TEST(Tagbench, SymbolsMadeRenamedAndUndoneFromTheDropDownListReachTheSavedHeader) {
+  pftest::TempDir dir;
+  dir.write("resource.h", TbRead(std::string(TAGBENCH_TESTDATA) + "/../fixtures/resource.h"));
+  TbRun run = TbSession(dir, kSession);
+  EXPECT_EQ(run.code, 0) << run.transcript << run.output;
+  pftest::ExpectGolden(run.transcript, std::string(TAGBENCH_TESTDATA) + "/tagbench.transcript");
+  const std::string saved = TbRead(dir.host("out.h"));
+  EXPECT_EQ(saved, TbRead(std::string(TAGBENCH_TESTDATA) + "/out.h"));
+  for (const char* png : {"general.png", "popup.png", "browser.png", "styles.png"}) {
+    std::string shot = TbRead(dir.host(png));
+    ASSERT_GT(shot.size(), 8u) << png;
+    std::ofstream(pftest::SnapshotDir("tagbench") + "/" + png, std::ios::binary) << shot;
+  }
+
+  // The preprocessor reads every symbol with its value.
+  if (!pftest::HaveTool("cpp")) GTEST_SKIP() << "cpp is not installed";
+  pftest::RunResult cpp = pftest::Run({"cpp", "-dM", dir.host("out.h")});
+  ASSERT_TRUE(cpp.ok()) << cpp.out;
+  std::map<std::string, std::string> defines;
+  std::istringstream lines(cpp.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string define, name, value;
+    if (words >> define >> name >> value && name.rfind("__", 0) != 0) defines[name] = value;
+  }
+  const std::map<std::string, std::string> expected = {
+      {"IDD_ADDRESS", "101"},  {"IDC_EDIT1", "1000"},  {"IDC_CITY", "1001"},
+      {"IDC_ZIP", "1002"},     {"IDC_STATIC_NAME", "1003"}, {"_APS_NEXT_RESOURCE_VALUE", "102"},
+      {"_APS_NEXT_COMMAND_VALUE", "40001"}, {"_APS_NEXT_CONTROL_VALUE", "1001"}, {"_APS_NEXT_SYMED_VALUE", "101"}};
+  for (const auto& [name, value] : expected) EXPECT_EQ(defines[name], value) << name;
+  EXPECT_EQ(defines.count("IDC_EDIT2"), 0u);
+}
+
+}  // namespace
