@@ -50,6 +50,12 @@ CString TakeTaskText(char* text) {
 
 using namespace tagbook;
 
+namespace {
+// The container a page is being made for: its window's parent when the program has no main
+// window (a test host, a tool).
+thread_local HWND g_pageHost = nullptr;
+}  // namespace
+
 // ---------------------------------------------------------------- RE_CStdPropertyPage
 
 IMPLEMENT_DYNAMIC(RE_CStdPropertyPage, CFormView)
@@ -107,7 +113,7 @@ BOOL RE_CStdPropertyPage::PreCreateWindow(CREATESTRUCT& cs) {
 HWND RE_CStdPropertyPage::CreatePage() {
   // Made under the main window and taken over by the container that shows it.
   CWnd* parent = AfxGetMainWnd();
-  if (parent == nullptr || parent->m_hWnd == nullptr) parent = CPropertyWindow::GetPropertyWindow();
+  if ((parent == nullptr || parent->m_hWnd == nullptr) && g_pageHost != nullptr) parent = CWnd::FromHandle(g_pageHost);
   CCreateContext context;
   if (!Create(nullptr, nullptr, WS_CHILD, CRect(0, 0, 100, 50), parent, 0xFFFF, &context)) return nullptr;
   EnableWindow(m_bEnabled);
@@ -282,7 +288,9 @@ void CRolodex::InvalidateTabs() {
 
 void CRolodex::AddPage(RE_IPropertyPage* page) {
   if (page == nullptr) return;
+  g_pageHost = m_hWnd;
   HWND w = page->Create();
+  g_pageHost = nullptr;
   m_pages.AddTail(page);
   if (w != nullptr) {
     ::SetParent(w, m_hWnd);
