@@ -118,4 +118,63 @@ TEST(Tagbench, SymbolsMadeRenamedAndUndoneFromTheDropDownListReachTheSavedHeader
   EXPECT_EQ(defines.count("IDC_EDIT2"), 0u);
 }
 
+// The browser sorted by Used (IDD_ADDRESS, unused, first), deleted; New proposes IDD_101, then
+// IDD_102 (the counter moved on), refuses a name in use and adds IDS_TITLE; a control given a
+// value already used in its group gets a new ID from Resolve Duplicate IDs; the page dialog
+// changes pages with Alt and the marked letter and ends with Esc.
+const char kDialogs[] =
+    "menu \"&Edit\" \"Resource &Symbols...\"\n"
+    "click at 315 133\n"
+    "snapshot window \"Resource ID Browser\" used.png\n"
+    "click at 150 153\n"
+    "click \"Resource ID Browser\"/23016\n"
+    "snapshot window \"Resource ID Browser\" deleted.png\n"
+    "click \"Resource ID Browser\"/23015\n"
+    "expect text \"New Resource ID\"/23022 \"IDD_101\"\n"
+    "expect text \"New Resource ID\"/23023 \"101\"\n"
+    "click \"New Resource ID\"/2\n"
+    "click \"Resource ID Browser\"/23015\n"
+    "expect text \"New Resource ID\"/23022 \"IDD_102\"\n"
+    "answer box \"tagbench\" \"This resource name is already used\" OK\n"
+    "set text \"New Resource ID\"/23022 \"IDC_EDIT1\"\n"
+    "click \"New Resource ID\"/1\n"
+    "set text \"New Resource ID\"/23022 \"IDS_TITLE\"\n"
+    "click \"New Resource ID\"/1\n"
+    "snapshot window \"Resource ID Browser\" added.png\n"
+    "click \"Resource ID Browser\"/1\n"
+    "menu \"&Edit\" \"&New Edit Control\"\n"
+    "click \"FM_PSheet\"/10032 at 10 8\n"
+    "key Home Shift+End\n"
+    "type \"IDC_EDIT2=1000\"\n"
+    "key Return\n"
+    "expect text \"FM_PSheet\"/10032 \"IDC_EDIT2\"\n"
+    "menu \"&Edit\" \"Resolve &Duplicate IDs...\"\n"
+    "tree \"Resolve Duplicate IDs\"\n"
+    "click \"Resolve Duplicate IDs\"/23011 at 10 5\n"
+    "click \"Resolve Duplicate IDs\"/23013\n"
+    "snapshot window \"Resolve Duplicate IDs\" resolved.png\n"
+    "click \"Resolve Duplicate IDs\"/2\n"
+    "expect text \"FM_PSheet\"/10032 \"IDC_EDIT3\"\n"
+    "menu \"&Edit\" \"Pa&ge Dialog...\"\n"
+    "key Alt+S\n"
+    "snapshot window \"Control Options\" options.png\n"
+    "key Escape\n"
+    "key Ctrl+S\n"
+    "expect file out.h\n"
+    "quit\n";
+
+TEST(Tagbench, TheBrowserResolveDuplicateIDsAndThePageDialog) {
+  pftest::TempDir dir;
+  dir.write("resource.h", TbRead(std::string(TAGBENCH_TESTDATA) + "/../fixtures/resource.h"));
+  TbRun run = TbSession(dir, kDialogs);
+  EXPECT_EQ(run.code, 0) << run.transcript << run.output;
+  pftest::ExpectGolden(run.transcript, std::string(TAGBENCH_TESTDATA) + "/tagbench_dialogs.transcript");
+  EXPECT_EQ(TbRead(dir.host("out.h")), TbRead(std::string(TAGBENCH_TESTDATA) + "/out_dialogs.h"));
+  for (const char* png : {"used.png", "deleted.png", "added.png", "resolved.png", "options.png"}) {
+    std::string shot = TbRead(dir.host(png));
+    ASSERT_GT(shot.size(), 8u) << png;
+    std::ofstream(pftest::SnapshotDir("tagbench") + "/" + png, std::ios::binary) << shot;
+  }
+}
+
 }  // namespace
