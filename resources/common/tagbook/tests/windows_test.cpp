@@ -5,7 +5,9 @@
 #include <appfw/appfw.h>
 
 #include <cstdlib>
+#include <cstdint>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -396,6 +398,48 @@ TEST(SourceFileList, OneFileIsChosenWithoutTheDialog) {
   EXPECT_EQ(chosen, file);
   list->ReleaseAll();
   list->Release();
+}
+
+
+// ---- The library's resources compiled by another resource compiler ----
+
+// The entries of a 32-bit .RES file: (type, name) numbers to data, for entries named by number.
+std::map<std::pair<int, int>, std::string> WtResEntries(const std::string& bytes) {
+  std::map<std::pair<int, int>, std::string> entries;
+  size_t at = 0;
+  auto u32 = [&](size_t p) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[p])) |
+                                    static_cast<uint32_t>(static_cast<unsigned char>(bytes[p + 1])) << 8 |
+                                    static_cast<uint32_t>(static_cast<unsigned char>(bytes[p + 2])) << 16 |
+                                    static_cast<uint32_t>(static_cast<unsigned char>(bytes[p + 3])) << 24; };
+  while (at + 32 <= bytes.size()) {
+    const uint32_t dataSize = u32(at), headerSize = u32(at + 4);
+    if (headerSize < 24 || at + headerSize + dataSize > bytes.size()) break;
+    const uint32_t type = u32(at + 8), name = u32(at + 12);
+    // Numbered type and name: 0xFFFF and the number each.
+    if ((type & 0xFFFF) == 0xFFFF && (name & 0xFFFF) == 0xFFFF)
+      entries[{static_cast<int>(type >> 16), static_cast<int>(name >> 16)}] = bytes.substr(at + headerSize, dataSize);
+    at += headerSize + dataSize;
+    at = (at + 3) & ~static_cast<size_t>(3);
+  }
+  return entries;
+}
+
+TEST(TagbookResources, DialogsAndStringsCompileAsTheOtherCompilerCompilesThem) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  pftest::TempDir dir;
+  pftest::RunResult rc = pftest::Run({"llvm-rc-14", "/I", TAGBOOK_PLATFORM_INCLUDE, "/FO", dir.host("other.res"), TAGBOOK_RC});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  auto ours = WtResEntries(WtRead(TAGBOOK_RES));
+  auto theirs = WtResEntries(WtRead(dir.host("other.res")));
+  int dialogs = 0, strings = 0;
+  for (const auto& [key, data] : theirs) {
+    if (key.first != 5 && key.first != 6) continue;
+    (key.first == 5 ? dialogs : strings)++;
+    ASSERT_TRUE(ours.count(key)) << "type " << key.first << " name " << key.second;
+    EXPECT_EQ(ours[key], data) << "type " << key.first << " name " << key.second;
+  }
+  EXPECT_EQ(dialogs, 6);  // 2800, 2805, 2809-2812
+  EXPECT_GE(strings, 2);
 }
 
 }  // namespace
