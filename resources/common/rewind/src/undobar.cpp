@@ -45,6 +45,7 @@ IMPLEMENT_DYNAMIC(UR_CToolBar, CToolBar)
 
 BEGIN_MESSAGE_MAP(UR_CToolBar, CToolBar)
   ON_WM_RBUTTONDOWN()
+  ON_WM_RBUTTONDBLCLK()
 END_MESSAGE_MAP()
 
 UR_CToolBar::UR_CToolBar(UR_CActionStateHolder* holder) : m_pHolder(holder) {}

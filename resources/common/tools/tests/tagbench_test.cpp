@@ -66,6 +66,12 @@ const char kSession[] =
     "type \"IDC_ZIP\"\n"
     "key Return\n"
     "expect text \"FM_PSheet\"/10032 \"IDC_ZIP\"\n"
+    // Nothing to redo: the Redo button drops down nothing. Esc closes the Undo list undoing
+    // nothing.
+    "rclick \"tagbench - resource.h\"/59392 at 35 12\n"
+    "rclick \"tagbench - resource.h\"/59392 at 12 12\n"
+    "key Escape\n"
+    "expect text \"FM_PSheet\"/10032 \"IDC_ZIP\"\n"
     // The drop-down list of the Undo button: five actions, the third row chosen.
     "rclick \"tagbench - resource.h\"/59392 at 12 12\n"
     "move at 80 110\n"

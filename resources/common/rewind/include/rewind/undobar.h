@@ -23,6 +23,8 @@ class PFAPI UR_CToolBar : public CToolBar {
 
  protected:
   afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+  // A second press soon after the first (the bar's class takes double clicks) drops the list too.
+  afx_msg void OnRButtonDblClk(UINT nFlags, CPoint point) { OnRButtonDown(nFlags, point); }
   DECLARE_MESSAGE_MAP()
 
  private:
