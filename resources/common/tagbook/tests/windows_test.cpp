@@ -15,6 +15,7 @@
 #include "pftest.h"
 #include "tagbook/propwnd.h"
 #include "tagbook/tagbook.h"
+#include "testitem.h"
 
 namespace {
 
@@ -25,49 +26,34 @@ std::string WtRead(const std::string& path) {
   return s.str();
 }
 
-// An object whose ID the tests watch; SetResourceID takes the ID as editors do.
-class TestObject : public RE_IPropertyObject {
+// An item whose ID the tests watch; SetResourceID takes the ID as editors do (a reference and a
+// use), and the calls are counted.
+class TestObject : public tbtest::Item {
  public:
+  TestObject() { caption = "Edit A"; }
   ~TestObject() { Take(nullptr); }
-  void Take(RE_IResourceID* id) {
-    if (id == m_id) return;
-    if (m_id != nullptr) {
-      m_id->RemoveUser(this);
-      m_id->Release();
+  void Take(RE_IResourceID* next) {
+    if (next == id) return;
+    if (id != nullptr) {
+      id->RemoveUser(this);
+      id->Release();
     }
-    m_id = id;
-    if (m_id != nullptr) {
-      m_id->AddRef();
-      m_id->AddUser(this);
+    id = next;
+    if (id != nullptr) {
+      id->AddRef();
+      id->AddUser(this);
     }
   }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  RE_IResourceID* STDMETHODCALLTYPE GetResourceID() override { return m_id; }
-  RE_IResourceIDGroup* STDMETHODCALLTYPE GetIDGroup() override { return nullptr; }
-  HRESULT STDMETHODCALLTYPE GetCaption(char** caption) override {
-    *caption = static_cast<char*>(CoTaskMemAlloc(8));
-    strcpy(*caption, "Edit A");
-    return S_OK;
-  }
-  int STDMETHODCALLTYPE GetRange() override { return RE_RANGE_CONTROL; }
-  HRESULT STDMETHODCALLTYPE AllowsStringID() override { return S_FALSE; }
-  HRESULT STDMETHODCALLTYPE SetResourceID(RE_IResourceID* id) override {
+  HRESULT STDMETHODCALLTYPE SetResourceID(RE_IResourceID* next) override {
     ++m_nSets;
-    Take(id);
+    Take(next);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE ReturnFocus() override {
     ++m_nReturns;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE ShowObject() override { return S_OK; }
 
-  RE_IResourceID* m_id = nullptr;
   int m_nSets = 0;
   int m_nReturns = 0;
 };
@@ -120,9 +106,9 @@ struct Fixture {
   }
   std::string Boxes() { return WtRead(boxes); }
   std::string IDName() {
-    if (object.m_id == nullptr) return "(none)";
+    if (object.id == nullptr) return "(none)";
     char* name = nullptr;
-    object.m_id->GetName(&name);
+    object.id->GetName(&name);
     std::string s = name;
     CoTaskMemFree(name);
     return s;
@@ -204,14 +190,14 @@ TEST(PropertyWindow, TheIDFieldTurnsTypedTextIntoTheObjectsID) {
   // IDC_NEW, typed for an object whose ID was the last Control value handed out, keeps the value.
   CountingPage page(900, 910);
   Fixture f;
-  const LONG value = f.object.m_id->GetValue();
+  const LONG value = f.object.id->GetValue();
   f.window->SetObject(&f.doc, &f.object, 901, RE_IDC_RESOURCEID, 0);
   f.window->AddPage(page.GetPageInterface());
   HWND combo = GetDlgItem(page.m_hWnd, RE_IDC_RESOURCEID);
   SetWindowTextA(combo, "IDC_NEW");
   SendMessageA(page.m_hWnd, WM_COMMAND, MAKEWPARAM(RE_IDC_RESOURCEID, CBN_EDITCHANGE), reinterpret_cast<LPARAM>(combo));
   ASSERT_TRUE(f.window->ValidateIDField());
-  EXPECT_EQ(f.object.m_id->GetValue(), value);
+  EXPECT_EQ(f.object.id->GetValue(), value);
   EXPECT_EQ(WtText(combo), "IDC_NEW");
 }
 

@@ -42,6 +42,23 @@ TbRun TbSession(const pftest::TempDir& dir, const std::string& session) {
   return run;
 }
 
+// Runs a session on the fixture header and checks its transcript and the saved header against
+// the kept ones; the screenshots go to the snapshot folder. Answers the saved header's path.
+std::string TbCheck(const pftest::TempDir& dir, const char* session, const std::string& golden, const std::string& header,
+                    std::initializer_list<const char*> shots) {
+  dir.write("resource.h", TbRead(std::string(TAGBENCH_TESTDATA) + "/../fixtures/resource.h"));
+  TbRun run = TbSession(dir, session);
+  EXPECT_EQ(run.code, 0) << run.transcript << run.output;
+  pftest::ExpectGolden(run.transcript, std::string(TAGBENCH_TESTDATA) + "/" + golden);
+  EXPECT_EQ(TbRead(dir.host("out.h")), TbRead(std::string(TAGBENCH_TESTDATA) + "/" + header));
+  for (const char* png : shots) {
+    std::string shot = TbRead(dir.host(png));
+    EXPECT_GT(shot.size(), 8u) << png;
+    std::ofstream(pftest::SnapshotDir("tagbench") + "/" + png, std::ios::binary) << shot;
+  }
+  return dir.host("out.h");
+}
+
 // The new symbols stay in the header while the undone ones are gone: IDC_EDIT2 (the second new
 // control, undone) is not there; IDC_CITY, typed for the first new control, is; IDC_ZIP, typed
 // and then undone, stays as a symbol nothing uses (a typed symbol is the user's own).
@@ -93,21 +110,11 @@ const char kSession[] =
 
 TEST(Tagbench, SymbolsMadeRenamedAndUndoneFromTheDropDownListReachTheSavedHeader) {
   pftest::TempDir dir;
-  dir.write("resource.h", TbRead(std::string(TAGBENCH_TESTDATA) + "/../fixtures/resource.h"));
-  TbRun run = TbSession(dir, kSession);
-  EXPECT_EQ(run.code, 0) << run.transcript << run.output;
-  pftest::ExpectGolden(run.transcript, std::string(TAGBENCH_TESTDATA) + "/tagbench.transcript");
-  const std::string saved = TbRead(dir.host("out.h"));
-  EXPECT_EQ(saved, TbRead(std::string(TAGBENCH_TESTDATA) + "/out.h"));
-  for (const char* png : {"general.png", "popup.png", "browser.png", "styles.png"}) {
-    std::string shot = TbRead(dir.host(png));
-    ASSERT_GT(shot.size(), 8u) << png;
-    std::ofstream(pftest::SnapshotDir("tagbench") + "/" + png, std::ios::binary) << shot;
-  }
+  const std::string saved = TbCheck(dir, kSession, "tagbench.transcript", "out.h", {"general.png", "popup.png", "browser.png", "styles.png"});
 
   // The preprocessor reads every symbol with its value.
   if (!pftest::HaveTool("cpp")) GTEST_SKIP() << "cpp is not installed";
-  pftest::RunResult cpp = pftest::Run({"cpp", "-dM", dir.host("out.h")});
+  pftest::RunResult cpp = pftest::Run({"cpp", "-dM", saved});
   ASSERT_TRUE(cpp.ok()) << cpp.out;
   std::map<std::string, std::string> defines;
   std::istringstream lines(cpp.out);
@@ -171,16 +178,7 @@ const char kDialogs[] =
 
 TEST(Tagbench, TheBrowserResolveDuplicateIDsAndThePageDialog) {
   pftest::TempDir dir;
-  dir.write("resource.h", TbRead(std::string(TAGBENCH_TESTDATA) + "/../fixtures/resource.h"));
-  TbRun run = TbSession(dir, kDialogs);
-  EXPECT_EQ(run.code, 0) << run.transcript << run.output;
-  pftest::ExpectGolden(run.transcript, std::string(TAGBENCH_TESTDATA) + "/tagbench_dialogs.transcript");
-  EXPECT_EQ(TbRead(dir.host("out.h")), TbRead(std::string(TAGBENCH_TESTDATA) + "/out_dialogs.h"));
-  for (const char* png : {"used.png", "deleted.png", "added.png", "resolved.png", "options.png"}) {
-    std::string shot = TbRead(dir.host(png));
-    ASSERT_GT(shot.size(), 8u) << png;
-    std::ofstream(pftest::SnapshotDir("tagbench") + "/" + png, std::ios::binary) << shot;
-  }
+  TbCheck(dir, kDialogs, "tagbench_dialogs.transcript", "out_dialogs.h", {"used.png", "deleted.png", "added.png", "resolved.png", "options.png"});
 }
 
 }  // namespace
