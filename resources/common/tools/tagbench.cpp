@@ -1,6 +1,6 @@
 // tagbench: a test program of the resource editor's common libraries. It opens a symbol header,
 // makes one test object (an "edit control") for every IDC_ symbol in it, and shows them in a
-// list; the selected object's properties show in the property window on two pages (General: the
+// list (Edit > New Dialog adds a "dialog", an object of the Resource range); the selected object's properties show in the property window on two pages (General: the
 // resource ID field and the caption; Styles: two check boxes). A new edit control, an ID typed
 // into the ID field and a changed caption are actions of the undo manager, undone and redone
 // from the Edit menu or the tool bar's drop-down lists. Edit > Resource Symbols opens the
@@ -62,14 +62,16 @@ class CTestControl : public CCmdTarget {
   }
 
   CString m_strCaption;
+  int m_nRange = RE_RANGE_CONTROL;  // an edit control, or a dialog (RE_RANGE_RESOURCE)
   BOOL m_bDisabled = FALSE;
+  const char* Kind() const { return m_nRange == RE_RANGE_RESOURCE ? "Dialog" : "Edit"; }
   BOOL m_bTabStop = TRUE;
 
   BEGIN_INTERFACE_PART(Object, RE_IPropertyObject)
     RE_IResourceID* STDMETHODCALLTYPE GetResourceID() override;
     RE_IResourceIDGroup* STDMETHODCALLTYPE GetIDGroup() override;
     HRESULT STDMETHODCALLTYPE GetCaption(char** caption) override;
-    int STDMETHODCALLTYPE GetRange() override { return RE_RANGE_CONTROL; }
+    int STDMETHODCALLTYPE GetRange() override;
     HRESULT STDMETHODCALLTYPE AllowsStringID() override { return S_FALSE; }
     HRESULT STDMETHODCALLTYPE SetResourceID(RE_IResourceID* id) override;
     HRESULT STDMETHODCALLTYPE ReturnFocus() override;
@@ -186,6 +188,7 @@ class CBenchFrame : public CFrameWnd {
   afx_msg void OnSetFocus(CWnd* pOldWnd);
   afx_msg void OnSelChange();
   afx_msg void OnNewControl();
+  afx_msg void OnNewDialog();
   afx_msg void OnProperties();
   afx_msg void OnSymbols();
   afx_msg void OnRenumber();
@@ -208,7 +211,7 @@ class CNewControlAction : public UR_CAction {
   ~CNewControlAction() override {
     if (!m_bInList) m_pControl->ExternalRelease();
   }
-  void GetDescription(CString& out) override { out = "New Control"; }
+  void GetDescription(CString& out) override { out = m_pControl->m_nRange == RE_RANGE_RESOURCE ? "New Dialog" : "New Control"; }
   BOOL OnDo() override {
     if (OpenStateStorage()) TbWriteInfo(m_pRedoStream, m_pControl->ID());
     m_pFrame->Insert(m_pControl, -1);
@@ -311,11 +314,20 @@ RE_IResourceID* CTestControl::XObject::GetResourceID() {
   return pThis->m_pID;
 }
 
-RE_IResourceIDGroup* CTestControl::XObject::GetIDGroup() { return g_frame != nullptr ? g_frame->m_pGroup : nullptr; }
+// The edit controls are one group (the controls of one dialog); dialogs belong to none.
+RE_IResourceIDGroup* CTestControl::XObject::GetIDGroup() {
+  THIS_CONTROL
+  return g_frame != nullptr && pThis->m_nRange == RE_RANGE_CONTROL ? g_frame->m_pGroup : nullptr;
+}
+
+int CTestControl::XObject::GetRange() {
+  THIS_CONTROL
+  return pThis->m_nRange;
+}
 
 HRESULT CTestControl::XObject::GetCaption(char** caption) {
   THIS_CONTROL
-  CString text = "Edit \"" + pThis->m_strCaption + "\"";
+  CString text = CString(pThis->Kind()) + " \"" + pThis->m_strCaption + "\"";
   *caption = RE_TaskStrDup(text);
   return S_OK;
 }
@@ -350,6 +362,7 @@ BEGIN_MESSAGE_MAP(CBenchFrame, CFrameWnd)
   ON_WM_DESTROY()
   ON_CONTROL(LBN_SELCHANGE, AFX_IDW_PANE_FIRST, OnSelChange)
   ON_COMMAND(ID_NEW_CONTROL, OnNewControl)
+  ON_COMMAND(ID_NEW_DIALOG, OnNewDialog)
   ON_COMMAND(ID_PROPERTIES, OnProperties)
   ON_COMMAND(ID_SYMBOLS, OnSymbols)
   ON_COMMAND(ID_RENUMBER, OnRenumber)
@@ -482,7 +495,7 @@ BOOL CBenchFrame::Open(const std::string& path) {
 void CBenchFrame::Insert(CTestControl* control, int index) {
   if (index < 0 || index > static_cast<int>(m_controls.size())) index = static_cast<int>(m_controls.size());
   m_controls.insert(m_controls.begin() + index, control);
-  m_pGroup->Add(control->Object());
+  if (control->m_nRange == RE_RANGE_CONTROL) m_pGroup->Add(control->Object());
   Select(control);
 }
 
@@ -507,8 +520,8 @@ void CBenchFrame::Refresh() {
     char* name = nullptr;
     if (c->ID() != nullptr) c->ID()->GetDisplayText(&name);
     CString line;
-    line.Format("%s = %ld   Edit \"%s\"", (LPCSTR)TbTake(name), c->ID() != nullptr ? static_cast<long>(c->ID()->GetValue()) : -1L,
-                (LPCSTR)c->m_strCaption);
+    line.Format("%s = %ld   %s \"%s\"", (LPCSTR)TbTake(name), c->ID() != nullptr ? static_cast<long>(c->ID()->GetValue()) : -1L,
+                c->Kind(), (LPCSTR)c->m_strCaption);
     m_list.AddString(line);
   }
   if (selected >= static_cast<int>(m_controls.size())) selected = static_cast<int>(m_controls.size()) - 1;
@@ -551,6 +564,16 @@ void CBenchFrame::OnNewControl() {
   control->Take(id);
   control->m_strCaption = "Edit";
   (new CNewControlAction(this, control))->Do();
+}
+
+void CBenchFrame::OnNewDialog() {
+  RE_IResourceID* id = m_doc.m_pDictionary->CreateForResource("IDD_DIALOG", RE_RANGE_RESOURCE, nullptr);
+  if (id == nullptr) return;
+  auto* dialog = new CTestControl;
+  dialog->m_nRange = RE_RANGE_RESOURCE;
+  dialog->Take(id);
+  dialog->m_strCaption = "Dialog";
+  (new CNewControlAction(this, dialog))->Do();
 }
 
 void CBenchFrame::OnProperties() {

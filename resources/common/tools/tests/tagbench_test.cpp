@@ -134,7 +134,9 @@ TEST(Tagbench, SymbolsMadeRenamedAndUndoneFromTheDropDownListReachTheSavedHeader
 // The browser sorted by Used (IDD_ADDRESS, unused, first), deleted; New proposes IDD_101, then
 // IDD_102 (the counter moved on), refuses a name in use and adds IDS_TITLE; a control given a
 // value already used in its group gets a new ID from Resolve Duplicate IDs; the page dialog
-// changes pages with Alt and the marked letter and ends with Esc.
+// changes pages with Alt and the marked letter and ends with Esc; a symbol shared by a dialog and
+// a control is renumbered into the range the user picks (Command: 40001), every other symbol from
+// its users' range, and the browser's Change renames it.
 const char kDialogs[] =
     "menu \"&Edit\" \"Resource &Symbols...\"\n"
     "click at 315 133\n"
@@ -172,13 +174,36 @@ const char kDialogs[] =
     "key Alt+S\n"
     "snapshot window \"Control Options\" options.png\n"
     "key Escape\n"
+    "menu \"&Edit\" \"New Dia&log\"\n"
+    "expect text \"FM_PSheet\"/10032 \"IDD_DIALOG1\"\n"
+    "click \"tagbench - resource.h\"/59648 at 40 6\n"
+    "expect text \"FM_PSheet\"/10032 \"IDC_EDIT1\"\n"
+    "click \"FM_PSheet\"/10032 at 10 8\n"
+    "key Home Shift+End\n"
+    "type \"IDD_DIALOG1\"\n"
+    "key Return\n"
+    "menu \"&Edit\" \"R&enumber Symbols\"\n"
+    "tree \"Renumber Resource IDs\"\n"
+    "snapshot window \"Renumber Resource IDs\" renumber.png\n"
+    "click \"Renumber Resource IDs\"/23009\n"
+    "click \"Renumber Resource IDs\"/1\n"
+    "menu \"&Edit\" \"Resource &Symbols...\"\n"
+    "expect text \"Resource ID Browser\"/23017 \"C&hange...\"\n"
+    "click \"Resource ID Browser\"/23017\n"
+    "expect text \"Change Resource ID\"/23022 \"IDD_DIALOG1\"\n"
+    "expect text \"Change Resource ID\"/23023 \"40001\"\n"
+    "set text \"Change Resource ID\"/23022 \"IDD_SHARED\"\n"
+    "click \"Change Resource ID\"/1\n"
+    "snapshot window \"Resource ID Browser\" changed.png\n"
+    "click \"Resource ID Browser\"/1\n"
+    "expect text \"FM_PSheet\"/10032 \"IDD_SHARED\"\n"
     "key Ctrl+S\n"
     "expect file out.h\n"
     "quit\n";
 
 TEST(Tagbench, TheBrowserResolveDuplicateIDsAndThePageDialog) {
   pftest::TempDir dir;
-  TbCheck(dir, kDialogs, "tagbench_dialogs.transcript", "out_dialogs.h", {"used.png", "deleted.png", "added.png", "resolved.png", "options.png"});
+  TbCheck(dir, kDialogs, "tagbench_dialogs.transcript", "out_dialogs.h", {"used.png", "deleted.png", "added.png", "resolved.png", "options.png", "renumber.png", "changed.png"});
 }
 
 }  // namespace
