@@ -9,6 +9,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "pftest.h"
 
@@ -26,9 +27,10 @@ struct TbRun {
   std::string transcript, output;
 };
 
-TbRun TbSession(const pftest::TempDir& dir, const std::string& session) {
+TbRun TbSession(const pftest::TempDir& dir, const std::string& session, const std::vector<std::string>& env = {}) {
   dir.write("s.pfs", session);
   pftest::RunOptions o;
+  o.env = env;
   o.cwd = dir.host();
   o.err = pftest::RunOptions::kWithOut;
   pftest::RunResult r = pftest::Run({PFRUN_PATH, "--script", dir.host("s.pfs"), "--transcript", dir.host("t.txt"), "--", TAGBENCH_PATH,
@@ -204,6 +206,26 @@ const char kDialogs[] =
 TEST(Tagbench, TheBrowserResolveDuplicateIDsAndThePageDialog) {
   pftest::TempDir dir;
   TbCheck(dir, kDialogs, "tagbench_dialogs.transcript", "out_dialogs.h", {"used.png", "deleted.png", "added.png", "resolved.png", "options.png", "renumber.png", "changed.png"});
+}
+
+// The property window is dragged by its caption strip (a press below the strip's 7 pixels moves
+// nothing) and opens where it was left the next time, from the profile's "PropertySheet" Left and
+// Top. Both runs share a layer home of their own.
+TEST(Tagbench, ThePropertyWindowOpensWhereItWasLeft) {
+  pftest::TempDir dir;
+  dir.write("resource.h", TbRead(std::string(TAGBENCH_TESTDATA) + "/../fixtures/resource.h"));
+  dir.mkdir("home");
+  const std::vector<std::string> env = {"PF_HOME=" + dir.host("home")};
+  TbRun moved = TbSession(dir,
+                          "drag at 500 29 to 560 100\n"
+                          "drag at 500 23 to 560 120\n"
+                          "quit\n",
+                          env);
+  EXPECT_EQ(moved.code, 0) << moved.transcript << moved.output;
+  TbRun again = TbSession(dir, "tree \"FM_PSheet\"\nquit\n", env);
+  EXPECT_EQ(again.code, 0) << again.transcript << again.output;
+  // Opened at (385, 20) the first time, dragged by (60, 97).
+  EXPECT_NE(again.transcript.find("| Afx:* \"FM_PSheet\" (445,117)-(876,278)"), std::string::npos) << again.transcript;
 }
 
 }  // namespace
