@@ -147,6 +147,7 @@ void CBrowserView::OnInitialUpdate() {
       m_pSelected = r.item;
       break;
     }
+  if (m_pSelected) m_pSelected->ShowProperties();
   CRect client;
   GetClientRect(&client);
   Layout(client.Width(), client.Height());
@@ -197,9 +198,11 @@ void CBrowserView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
   while (at < items.size() && items[at] != m_pSelected) ++at;
   if (nChar == VK_DOWN && at + 1 < items.size()) {
     m_pSelected = items[at + 1];
+    m_pSelected->ShowProperties();
     Invalidate();
   } else if (nChar == VK_UP && at > 0 && at < items.size()) {
     m_pSelected = items[at - 1];
+    m_pSelected->ShowProperties();
     Invalidate();
   } else if (nChar == VK_RETURN && m_pSelected) {
     if (FAILED(EditItem(m_pSelected))) AfxMessageBox(IDS_ITEM_NOT_CREATED, MB_OK);
@@ -214,6 +217,7 @@ void CBrowserView::OnLButtonDown(UINT, CPoint point) {
   std::vector<Row> rows = Rows();
   if (point.y >= 8 && point.x < m_rectItem.left && row >= 0 && row < static_cast<int>(rows.size()) && rows[row].item) {
     m_pSelected = rows[row].item;
+    m_pSelected->ShowProperties();
     Invalidate();
   }
 }

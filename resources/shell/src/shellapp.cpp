@@ -539,6 +539,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
     return -1;
   if (!m_wndStatusBar.Create(this, 0x50008200, AFX_IDW_STATUS_BAR) || !m_wndStatusBar.SetIndicators(kIndicators, 1))
     return -1;
+  // The one property window of the shell, owned by this window (invisible until it shows a page).
+  m_pPropertyWindow = new CPropertyWindow(this);
   return 0;
 }
 
@@ -575,9 +577,16 @@ void CMainFrame::OnDestroy() {
     AfxGetApp()->WriteProfileInt("MainWindow", "Top", r.top);
   }
   CFrameWnd::OnDestroy();
+  delete m_pPropertyWindow;  // its window went with this one's
+  m_pPropertyWindow = nullptr;
 }
 
-int CMainFrame::OnMouseActivate(CWnd*, UINT, UINT) { return MA_ACTIVATE; }
+// A property page holding input that does not apply keeps the click (and the user) there.
+int CMainFrame::OnMouseActivate(CWnd*, UINT, UINT) {
+  if (m_pPropertyWindow != nullptr)
+    if (int answer = m_pPropertyWindow->ConfirmActivation(m_hWnd)) return answer;
+  return MA_ACTIVATE;
+}
 
 BOOL CMainFrame::OnEraseBkgnd(CDC* pDC) {
   CRect r;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "atelier/receiver.h"
+#include "tagbook/propwnd.h"
 
 namespace atelier {
 
@@ -94,6 +95,7 @@ class CMainFrame : public CFrameWnd {
   CStatusBar m_wndStatusBar;
   CToolBar m_wndToolBar;
   std::string m_strDeferredArg;  // the argument of the last deferred command
+  CPropertyWindow* m_pPropertyWindow = nullptr;  // the shell's one property window
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT lpcs);

@@ -207,17 +207,73 @@ CString GetMemoryFlagsText(WORD flags) {
   return out;
 }
 
+// ---- The Resource page ----
+
+namespace {
+
+// The memory flag each check box of the page stands for.
+const struct {
+  UINT control;
+  WORD flag;
+} kPageFlags[] = {{10005, 0x0040}, {10006, 0x0010}, {10007, 0x0020}, {10008, 0x1000}};
+
+// The page every resource item shows in the property window: the ID field (the base page's) and
+// the four memory flags.
+class CResourcePropertyPage : public RE_CStdPropertyPage {
+ public:
+  CResourcePropertyPage() : RE_CStdPropertyPage(120, 629) {}
+  CResourceItem* m_pItem = nullptr;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override {
+    RE_CStdPropertyPage::DoDataExchange(pDX);
+    if (pDX->m_bSaveAndValidate || m_pItem == nullptr) return;
+    const WORD flags = m_pItem->GetMemoryFlags();
+    for (const auto& f : kPageFlags) {
+      GetDlgItem(static_cast<int>(f.control))->EnableWindow(TRUE);
+      CheckDlgButton(static_cast<int>(f.control), (flags & f.flag) ? BST_CHECKED : BST_UNCHECKED);
+    }
+  }
+  // A click gives the item its flags with this one flipped.
+  afx_msg void OnFlag(UINT id) {
+    if (m_pItem == nullptr) return;
+    for (const auto& f : kPageFlags)
+      if (f.control == id) m_pItem->SetMemoryFlags(static_cast<WORD>(m_pItem->GetMemoryFlags() ^ f.flag));
+    m_pItem->RefreshProperties();
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CResourcePropertyPage, RE_CStdPropertyPage)
+  ON_COMMAND_RANGE(10005, 10008, OnFlag)
+END_MESSAGE_MAP()
+
+// Made with the first live item, deleted with the last.
+CResourcePropertyPage* g_resourcePage = nullptr;
+int g_liveItems = 0;
+
+}  // namespace
+
 // ---- Items ----
 
 IMPLEMENT_DYNAMIC(CResourceItem, COleClientItem)
 
 BEGIN_INTERFACE_MAP(CResourceItem, COleClientItem)
   INTERFACE_PART(CResourceItem, IID_RE_IResourceItemSite, ItemSite)
+  INTERFACE_PART(CResourceItem, IID_RE_IPropertyWindow, PropertyWindow)
 END_INTERFACE_MAP()
 
-CResourceItem::CResourceItem(CResourceShellDoc* doc, CResourceType* type) : COleClientItem(doc), m_pType(type) {}
+CResourceItem::CResourceItem(CResourceShellDoc* doc, CResourceType* type) : COleClientItem(doc), m_pType(type) {
+  if (g_liveItems++ == 0) g_resourcePage = new CResourcePropertyPage;
+}
 
 CResourceItem::~CResourceItem() {
+  ClearProperties();
+  if (g_resourcePage != nullptr && g_resourcePage->m_pItem == this) g_resourcePage->m_pItem = nullptr;
+  if (--g_liveItems == 0) {
+    delete g_resourcePage;
+    g_resourcePage = nullptr;
+  }
   if (m_pType) m_pType->RemoveItem(this);
   RE_ReleaseInterface(reinterpret_cast<IUnknown**>(&m_pPreview));
   RE_ReleaseInterface(reinterpret_cast<IUnknown**>(&m_pPropertyObject));
@@ -241,8 +297,127 @@ BOOL CResourceItem::CreateEditorObject(REFCLSID clsid, OLERENDER render, CLIPFOR
   m_pEditorDoc = doc;
   m_pPropertyObject = prop;
   m_pPreview = preview;
-  m_pEditorDoc->SetSite(&m_xItemSite, nullptr);
+  m_pEditorDoc->SetSite(&m_xItemSite, &m_xPropertyWindow);
   return TRUE;
+}
+
+// String tables have no ID of their own: the window shows "N/A" for them.
+DWORD CResourceItem::PropertyFlags() const {
+  CString fixed;
+  return m_pType != nullptr && m_pType->GetFixedItemName(fixed) ? RE_PROP_NOID : 0;
+}
+
+void CResourceItem::ShowProperties() {
+  CPropertyWindow* window = CPropertyWindow::GetPropertyWindow();
+  if (window == nullptr || g_resourcePage == nullptr || m_pEditorDoc == nullptr || m_pPropertyObject == nullptr) return;
+  g_resourcePage->m_pItem = this;
+  RE_IPropertyPage* page = g_resourcePage->GetPageInterface();
+  if (!window->HasPage(page)) {
+    window->SetObject(m_pEditorDoc, m_pPropertyObject, 0, RE_IDC_RESOURCEID, PropertyFlags());
+    window->AddPage(page);
+  } else if (window->GetDocument() != m_pEditorDoc) {
+    window->UpdateObject(m_pEditorDoc, m_pPropertyObject, 0, RE_IDC_RESOURCEID, PropertyFlags());
+  }
+}
+
+void CResourceItem::RefreshProperties() {
+  CPropertyWindow* window = CPropertyWindow::GetPropertyWindow();
+  if (window == nullptr || g_resourcePage == nullptr || !window->HasPage(g_resourcePage->GetPageInterface()) ||
+      window->GetDocument() != m_pEditorDoc || m_pEditorDoc == nullptr)
+    return;
+  window->UpdateObject(m_pEditorDoc, m_pPropertyObject, 0, RE_IDC_RESOURCEID, PropertyFlags());
+}
+
+void CResourceItem::ClearProperties() {
+  CPropertyWindow* window = CPropertyWindow::GetPropertyWindow();
+  if (window == nullptr || g_resourcePage == nullptr || m_pEditorDoc == nullptr) return;
+  if (window->HasPage(g_resourcePage->GetPageInterface()) && window->GetDocument() == m_pEditorDoc) window->SetNoSelection();
+}
+
+// ---- The property window as the editors reach it ----
+
+IMPLEMENT_INTERFACE_PART_UNKNOWN(CResourceItem, PropertyWindow)
+
+namespace {
+HRESULT PwOk(BOOL done) { return done ? S_OK : S_FALSE; }
+}  // namespace
+
+HRESULT CResourceItem::XPropertyWindow::ShowAndActivate() {
+  if (CPropertyWindow* w = CPropertyWindow::GetPropertyWindow()) {
+    w->Show(TRUE);
+    w->SetFocus();
+  }
+  return S_OK;
+}
+HRESULT CResourceItem::XPropertyWindow::TypeChar(UINT ch) {
+  if (CPropertyWindow* w = CPropertyWindow::GetPropertyWindow()) w->TypeIntoFocusField(ch);
+  return S_OK;
+}
+BOOL CResourceItem::XPropertyWindow::IsVisible() {
+  CPropertyWindow* w = CPropertyWindow::GetPropertyWindow();
+  return w != nullptr && w->IsVisible();
+}
+HRESULT CResourceItem::XPropertyWindow::Show(BOOL show) {
+  if (CPropertyWindow* w = CPropertyWindow::GetPropertyWindow()) w->Show(show);
+  return S_OK;
+}
+HRESULT CResourceItem::XPropertyWindow::SetRedraw(BOOL redraw) {
+  if (CPropertyWindow* w = CPropertyWindow::GetPropertyWindow()) w->SetRedraw(redraw);
+  return S_OK;
+}
+DWORD CResourceItem::XPropertyWindow::SetIDFieldFlags(DWORD flags) {
+  if (CPropertyWindow* w = CPropertyWindow::GetPropertyWindow()) w->SetIDFieldFlags(flags);
+  return S_OK;
+}
+RE_IResourceEditorDoc* CResourceItem::XPropertyWindow::GetDocument() {
+  CPropertyWindow* w = CPropertyWindow::GetPropertyWindow();
+  return w != nullptr ? w->GetDocument() : nullptr;
+}
+RE_IPropertyObject* CResourceItem::XPropertyWindow::GetPropertyObject() {
+  CPropertyWindow* w = CPropertyWindow::GetPropertyWindow();
+  return w != nullptr ? w->GetPropertyObject() : nullptr;
+}
+HRESULT CResourceItem::XPropertyWindow::SetNoSelection() {
+  if (CPropertyWindow* w = CPropertyWindow::GetPropertyWindow()) w->SetNoSelection();
+  return S_OK;
+}
+HRESULT CResourceItem::XPropertyWindow::SetMultipleSelection() {
+  if (CPropertyWindow* w = CPropertyWindow::GetPropertyWindow()) w->SetMultipleSelection();
+  return S_OK;
+}
+HRESULT CResourceItem::XPropertyWindow::SetObject(RE_IResourceEditorDoc* doc, RE_IPropertyObject* object, UINT focusID,
+                                                  UINT idControlID, DWORD objectFlags) {
+  if (CPropertyWindow* w = CPropertyWindow::GetPropertyWindow()) w->SetObject(doc, object, focusID, idControlID, objectFlags);
+  return S_OK;
+}
+HRESULT CResourceItem::XPropertyWindow::UpdateObject(RE_IResourceEditorDoc* doc, RE_IPropertyObject* object, UINT focusID,
+                                                     UINT idControlID, DWORD objectFlags) {
+  if (CPropertyWindow* w = CPropertyWindow::GetPropertyWindow()) w->UpdateObject(doc, object, focusID, idControlID, objectFlags);
+  return S_OK;
+}
+HRESULT CResourceItem::XPropertyWindow::HasPage(RE_IPropertyPage* page) {
+  CPropertyWindow* w = CPropertyWindow::GetPropertyWindow();
+  return PwOk(w != nullptr && w->HasPage(page));
+}
+HRESULT CResourceItem::XPropertyWindow::AddPage(RE_IPropertyPage* page) {
+  if (CPropertyWindow* w = CPropertyWindow::GetPropertyWindow()) w->AddPage(page);
+  return S_OK;
+}
+HRESULT CResourceItem::XPropertyWindow::Lock() {
+  CPropertyWindow* w = CPropertyWindow::GetPropertyWindow();
+  return PwOk(w != nullptr && w->Lock());
+}
+HRESULT CResourceItem::XPropertyWindow::Unlock() {
+  if (CPropertyWindow* w = CPropertyWindow::GetPropertyWindow()) w->Unlock();
+  return S_OK;
+}
+RE_IPropertyPage* CResourceItem::XPropertyWindow::GetCurrentPage() {
+  CPropertyWindow* w = CPropertyWindow::GetPropertyWindow();
+  return w != nullptr ? w->GetCurrentPage() : nullptr;
+}
+HRESULT CResourceItem::XPropertyWindow::SelectPageByCaption(const char* caption) {
+  if (CPropertyWindow* w = CPropertyWindow::GetPropertyWindow()) w->SelectPageByCaption(caption);
+  return S_OK;
 }
 
 RE_IResourceID* CResourceItem::GetResourceID() const {

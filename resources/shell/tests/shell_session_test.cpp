@@ -353,11 +353,13 @@ TEST_F(ShellStartup, TheEnvironmentsCommandsReachTheEditorFromASecondProcess) {
             "12=\"\" -> 1\n"
             "flushwait -> 2\n"
             "window \"APP.RES [ Binary resource for Windows 95 ]\"\n"
+            "window \"FM_PSheet\"\n"  // the property window, showing the document's first resource
             "window \"Formwright\"\n"
             "3=\"APP.RES\" -> 1\n"
             "12=\"\" -> 1\n"
             "flushwait -> 2\n"
             "window \"APP.RES [ Binary resource for Windows 95 ]\"\n"
+            "window \"FM_PSheet\"\n"  // the property window, showing the document's first resource
             "window \"Formwright\"\n"
             "5=\"APP.RES\" -> 0\n"
             "15=\"x\" -> 0\n"
@@ -365,6 +367,7 @@ TEST_F(ShellStartup, TheEnvironmentsCommandsReachTheEditorFromASecondProcess) {
             "12=\"\" -> 1\n"
             "flushwait -> 2\n"
             "window \"APP.RES [ Binary resource for Windows 95 ]\"\n"
+            "window \"FM_PSheet\"\n"  // the property window, showing the document's first resource
             "window \"Formwright\"\n"
             "10 -> 0\n"
             "11 -> 0\n"
@@ -433,6 +436,53 @@ TEST_F(ShellStartup, AResFileOpensWithItsResourcesListedByTypeAndIsSavedAfterAnE
   const std::string now = std::regex_replace(ShRead(dir.host("after.rc")), language, "LANGUAGE *");
   ASSERT_NE(was.find("\\x1211"), std::string::npos) << was;
   EXPECT_EQ(now, std::regex_replace(was, std::regex("\\\\x1211"), "\\x1212")) << "before:\n" << was << "after:\n" << now;
+}
+
+// The property window follows the selection in the document window: Down chooses the RCDATA
+// resource, whose Resource page shows its ID and memory flags; ticking Preload gives the resource
+// the flag, and the saved file has it (windres writes the resource's memory options).
+TEST_F(ShellStartup, TheSelectedResourcesMemoryFlagsChangeInThePropertyWindow) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc",
+            "1 RCDATA { 0x1211, 0x1413 }\n"
+            "TEXT1 TEXT { \"abc\" }\n"
+            "IDR_MAIN MENU { POPUP \"&File\" { MENUITEM \"E&xit\", 100 } }\n");
+  pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      std::string("wait window ") + window + "\n"
+                      "expect window \"FM_PSheet\"\n"
+                      "key Down\n"
+                      "tree \"FM_PSheet\"\n"
+                      "snapshot window \"FM_PSheet\" resource_page.png\n"
+                      // The document window lies over the property window: a click on its caption
+                      // brings it up.
+                      "click \"FM_PSheet\" at 200 10\n"
+                      "click \"FM_PSheet\"/10005\n"
+                      "snapshot window \"FM_PSheet\" preload.png\n"
+                      "click " + window + " at 600 200\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("properties.transcript"));
+  for (const char* png : {"resource_page.png", "preload.png"}) {
+    std::string shot = ShRead(dir.host(png));
+    ASSERT_GT(shot.size(), 8u) << png;
+    std::ofstream(pftest::SnapshotDir("atelier") + "/" + png, std::ios::binary) << shot;
+  }
+  pftest::RunResult after = ShTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res"),
+                                         "-o", dir.host("after.rc")});
+  ASSERT_TRUE(after.ok()) << after.out;
+  const std::string now = ShRead(dir.host("after.rc"));
+  EXPECT_NE(now.find("1 RCDATA MOVEABLE PURE PRELOAD"), std::string::npos) << now;
+  // The others as they were.
+  EXPECT_NE(now.find("\"TEXT1\" \"TEXT\" MOVEABLE PURE\n"), std::string::npos) << now;
+  EXPECT_NE(now.find("\"IDR_MAIN\" MENU MOVEABLE PURE DISCARDABLE\n"), std::string::npos) << now;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "rewind/rewind.h"
+#include "rewind/undobar.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ using Holder = UR_CActionStateHolder;
 using Action = UR_CAction;
 
 void HolderMake(Holder* self, BOOL* modified) { new (self) Holder(modified); }
+UR_CToolBar* ToolBarMake(Holder* holder) { return new UR_CToolBar(holder); }
 void HolderDestroy(Holder* self) { self->~Holder(); }
 BOOL HolderCanUndo(const Holder* self) { return self->CanUndo(); }
 BOOL HolderCanRedo(const Holder* self) { return self->CanRedo(); }
@@ -73,4 +75,5 @@ PF_EXPORT(213, "UR_CAction::CreateUndoStream", ActionCreateUndoStream)
 PF_EXPORT(214, "UR_CAction::ReleaseUndoStream", ActionReleaseUndoStream)
 PF_EXPORT(215, "UR_CAction::CreateRedoStream", ActionCreateRedoStream)
 PF_EXPORT(216, "UR_CAction::ReleaseRedoStream", ActionReleaseRedoStream)
+PF_EXPORT(301, "UR_CToolBar::UR_CToolBar", ToolBarMake)
 PF_EXPORTS_END

@@ -661,7 +661,10 @@ RE_IResourceID* CResourceIDDictionary::XDictionary::GetNext(RE_POSITION* positio
   return id->Interface();
 }
 
-HRESULT CResourceIDDictionary::XDictionary::Browse(RE_IResourceID*) { return E_NOTIMPL; }
+HRESULT CResourceIDDictionary::XDictionary::Browse(RE_IResourceID* initial) {
+  THIS_DICT
+  return RunBrowser(&pThis->m_xDictionary, initial);
+}
 
 HRESULT CResourceIDDictionary::XDictionary::RenumberAll() {
   THIS_DICT
@@ -676,12 +679,24 @@ HRESULT CResourceIDDictionary::XDictionary::RenumberAll() {
       continue;
     if (id->m_nKind != RE_IDKIND_SYMBOL || id->m_bReadOnly || id->m_bPredefined || id->m_nValue == -1) continue;
     int mask = 0;
-    for (POSITION pos = id->m_users.GetHeadPosition(); pos != nullptr;)
-      mask |= static_cast<RE_IPropertyObject*>(id->m_users.GetNext(pos))->GetRange();
+    RenumberCaptions captions;
+    for (POSITION pos = id->m_users.GetHeadPosition(); pos != nullptr;) {
+      auto* user = static_cast<RE_IPropertyObject*>(id->m_users.GetNext(pos));
+      const int range = user->GetRange();
+      mask |= range;
+      char* caption = nullptr;
+      user->GetCaption(&caption);
+      std::string text = caption != nullptr ? caption : "";
+      CoTaskMemFree(caption);
+      if (range == RE_RANGE_RESOURCE) captions.resources.push_back(text);
+      if (range == RE_RANGE_CONTROL) captions.controls.push_back(text);
+      if (range == RE_RANGE_COMMAND) captions.commands.push_back(text);
+    }
     if (id->m_users.IsEmpty()) mask = RE_RANGE_SYMED;
-    // A symbol whose users span several ranges keeps its value until the user picks a range.
-    if (mask == 0 || (mask & (mask - 1)) != 0) continue;
-    id->SetValueNow(pThis->NextValue(mask));
+    if (mask == 0) continue;
+    // Users of several ranges: the user picks the range (Cancel keeps the value).
+    if ((mask & (mask - 1)) != 0 && (mask = AskRenumberRange(id->Name(), captions)) == 0) continue;
+    id->Interface()->SetValue(pThis->NextValue(mask));
   }
   return S_OK;
 }

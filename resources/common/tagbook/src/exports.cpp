@@ -3,9 +3,33 @@
 // tables; callers use the interfaces themselves).
 #include <pf/module.h>
 
+#include "tagbook/propwnd.h"
 #include "tagbook/tagbook.h"
 
 namespace {
+
+// A class operation as a function taking the object first.
+template <auto M>
+struct Op;
+template <class C, class R, class... A, R (C::*M)(A...)>
+struct Op<M> {
+  static R Call(C* self, A... args) { return (self->*M)(args...); }
+};
+template <class C, class R, class... A, R (C::*M)(A...) const>
+struct Op<M> {
+  static R Call(const C* self, A... args) { return (self->*M)(args...); }
+};
+
+// Constructors and destructors as functions: the object is made on the library's heap.
+CPropertyWindow* ExNewPropertyWindow(CWnd* owner) { return new CPropertyWindow(owner); }
+RE_CStdPropertyPage* ExNewPage(UINT templateID, UINT captionID) { return new RE_CStdPropertyPage(templateID, captionID); }
+RE_CStdPropertyPage* ExNewNamedPage(LPCSTR templateName, UINT captionID) { return new RE_CStdPropertyPage(templateName, captionID); }
+void ExDeletePage(RE_CStdPropertyPage* page) { delete page; }
+CRolodex* ExNewRolodex() { return new CRolodex; }
+CPropertyPageDialog* ExNewPageDialog(UINT templateID, CWnd* parent) { return new CPropertyPageDialog(templateID, parent); }
+BOOL ExCreateRolodex(CRolodex* self, const RECT* rect, CWnd* parent, UINT id, CCreateContext* context) {
+  return self->Create(*rect, parent, id, context);
+}
 
 template <auto M>
 struct Method;
@@ -17,6 +41,51 @@ struct Method<M> {
 }  // namespace
 
 PF_EXPORTS_BEGIN
+PF_EXPORT_ORDINAL_ONLY(201, CPropertyWindow::GetPropertyWindow)
+PF_EXPORT_ORDINAL_ONLY(202, (Op<&CPropertyWindow::IsLocked>::Call))
+PF_EXPORT_ORDINAL_ONLY(203, (Op<&CPropertyWindow::RefreshIDField>::Call))
+PF_EXPORT_ORDINAL_ONLY(204, (Op<&CPropertyWindow::HasPage>::Call))
+PF_EXPORT_ORDINAL_ONLY(205, (Op<&CPropertyWindow::GetDocument>::Call))
+PF_EXPORT_ORDINAL_ONLY(206, (Op<&CPropertyWindow::SetObject>::Call))
+PF_EXPORT_ORDINAL_ONLY(207, (Op<&CPropertyWindow::UpdateObject>::Call))
+PF_EXPORT_ORDINAL_ONLY(208, (Op<&CPropertyWindow::AddPage>::Call))
+PF_EXPORT_ORDINAL_ONLY(209, (Op<&CPropertyWindow::SetNoSelection>::Call))
+PF_EXPORT_ORDINAL_ONLY(210, (Op<&CPropertyWindow::TypeIntoFocusField>::Call))
+PF_EXPORT_ORDINAL_ONLY(211, (Op<&CPropertyWindow::IsVisible>::Call))
+PF_EXPORT_ORDINAL_ONLY(212, (Op<&CPropertyWindow::Show>::Call))
+PF_EXPORT_ORDINAL_ONLY(213, (Op<&CPropertyWindow::SetRedraw>::Call))
+PF_EXPORT_ORDINAL_ONLY(214, (Op<&CPropertyWindow::SetIDFieldFlags>::Call))
+PF_EXPORT_ORDINAL_ONLY(215, (Op<&CPropertyWindow::GetPropertyObject>::Call))
+PF_EXPORT_ORDINAL_ONLY(217, (Op<&CPropertyWindow::SetMultipleSelection>::Call))
+PF_EXPORT_ORDINAL_ONLY(218, (Op<&CPropertyWindow::Lock>::Call))
+PF_EXPORT_ORDINAL_ONLY(219, (Op<&CPropertyWindow::Unlock>::Call))
+PF_EXPORT_ORDINAL_ONLY(220, (Op<&CPropertyWindow::ConfirmActivation>::Call))
+PF_EXPORT_ORDINAL_ONLY(221, ExNewPropertyWindow)
+PF_EXPORT_ORDINAL_ONLY(222, (Op<&CPropertyWindow::ValidateIDField>::Call))
+PF_EXPORT_ORDINAL_ONLY(223, (Op<&CPropertyWindow::SkipIDValidationOnce>::Call))
+PF_EXPORT_ORDINAL_ONLY(224, (Op<&CPropertyWindow::EnableUpdates>::Call))
+PF_EXPORT_ORDINAL_ONLY(2240, (Op<&CPropertyWindow::SelectPageByCaption>::Call))
+PF_EXPORT_ORDINAL_ONLY(2241, (Op<&CPropertyWindow::GetCurrentPage>::Call))
+PF_EXPORT_ORDINAL_ONLY(301, ExNewPage)
+PF_EXPORT_ORDINAL_ONLY(305, ExDeletePage)
+PF_EXPORT_ORDINAL_ONLY(308, (Op<&RE_CStdPropertyPage::GetPageInterface>::Call))
+PF_EXPORT_ORDINAL_ONLY(310, (Op<&RE_CStdPropertyPage::CreatePage>::Call))
+PF_EXPORT_ORDINAL_ONLY(311, (Op<&RE_CStdPropertyPage::DestroyPage>::Call))
+PF_EXPORT_ORDINAL_ONLY(312, (Op<&RE_CStdPropertyPage::InitialUpdate>::Call))
+PF_EXPORT_ORDINAL_ONLY(314, (Op<&RE_CStdPropertyPage::OnCmdMsg>::Call))
+PF_EXPORT_ORDINAL_ONLY(315, (Op<&RE_CStdPropertyPage::PreTranslateMessage>::Call))
+PF_EXPORT_ORDINAL_ONLY(316, (Op<&RE_CStdPropertyPage::EnablePage>::Call))
+PF_EXPORT_ORDINAL_ONLY(3010, ExNewNamedPage)
+PF_EXPORT_ORDINAL_ONLY(3140, (Op<&RE_CStdPropertyPage::PreCreateWindow>::Call))
+PF_EXPORT_ORDINAL_ONLY(401, ExNewRolodex)
+PF_EXPORT_ORDINAL_ONLY(402, ExCreateRolodex)
+PF_EXPORT_ORDINAL_ONLY(404, (Op<&CRolodex::AddPage>::Call))
+PF_EXPORT_ORDINAL_ONLY(406, (Op<&CRolodex::RemoveAllPages>::Call))
+PF_EXPORT_ORDINAL_ONLY(501, ExNewPageDialog)
+PF_EXPORT_ORDINAL_ONLY(504, (Op<&CPropertyPageDialog::OnInitDialog>::Call))
+PF_EXPORT_ORDINAL_ONLY(505, (Op<&CPropertyPageDialog::AddPage>::Call))
+PF_EXPORT_ORDINAL_ONLY(507, (Op<&CPropertyPageDialog::RunModal>::Call))
+PF_EXPORT_ORDINAL_ONLY(508, (Op<&CPropertyPageDialog::EndDialog>::Call))
 PF_EXPORT(1001, "RE_CreateSourceFileList", RE_CreateSourceFileList)
 PF_EXPORT(1002, "RE_CreateSourceFile", RE_CreateSourceFile)
 PF_EXPORT(1003, "RE_CreateRecordList", RE_CreateRecordList)
@@ -107,6 +176,16 @@ PF_EXPORT_ORDINAL_ONLY(2076, (Method<&RE_IResourceID::SetSourcePosition>::Call))
 PF_EXPORT_ORDINAL_ONLY(2077, (Method<&RE_IResourceID::IsDirty>::Call))
 PF_EXPORT_ORDINAL_ONLY(2078, (Method<&RE_IResourceID::SetDirty>::Call))
 PF_EXPORT_ORDINAL_ONLY(2079, (Method<&RE_IResourceID::FormatValue>::Call))
+PF_EXPORT_ORDINAL_ONLY(2081, (Method<&RE_IPropertyPage::QueryInterface>::Call))
+PF_EXPORT_ORDINAL_ONLY(2082, (Method<&RE_IPropertyPage::AddRef>::Call))
+PF_EXPORT_ORDINAL_ONLY(2083, (Method<&RE_IPropertyPage::Release>::Call))
+PF_EXPORT_ORDINAL_ONLY(2084, (Method<&RE_IPropertyPage::Create>::Call))
+PF_EXPORT_ORDINAL_ONLY(2085, (Method<&RE_IPropertyPage::GetHwnd>::Call))
+PF_EXPORT_ORDINAL_ONLY(2086, (Method<&RE_IPropertyPage::Destroy>::Call))
+PF_EXPORT_ORDINAL_ONLY(2087, (Method<&RE_IPropertyPage::SetPageSize>::Call))
+PF_EXPORT_ORDINAL_ONLY(2088, (Method<&RE_IPropertyPage::UpdateControls>::Call))
+PF_EXPORT_ORDINAL_ONLY(2089, (Method<&RE_IPropertyPage::SaveControls>::Call))
+PF_EXPORT_ORDINAL_ONLY(2090, (Method<&RE_IPropertyPage::GetCaption>::Call))
 PF_EXPORT_ORDINAL_ONLY(2091, (Method<&RE_ISourceFile::AddRef>::Call))
 PF_EXPORT_ORDINAL_ONLY(2092, (Method<&RE_ISourceFile::Release>::Call))
 PF_EXPORT_ORDINAL_ONLY(2093, (Method<&RE_ISourceFile::QueryInterface>::Call))

@@ -71,8 +71,10 @@ HRESULT CResourceIDGroup::XGroup::Remove(RE_IPropertyObject* member) {
   return S_OK;
 }
 
-// The Resolve Duplicate IDs dialog is not carried by this library yet.
-HRESULT CResourceIDGroup::XGroup::ResolveDuplicates() { return E_NOTIMPL; }
+HRESULT CResourceIDGroup::XGroup::ResolveDuplicates() {
+  THIS_GROUP
+  return RunResolveDuplicates(&pThis->m_xGroup);
+}
 
 RE_IResourceID* CResourceIDGroup::XGroup::FindByName(const char* name) {
   THIS_GROUP

@@ -7,6 +7,7 @@
 #include <appfw/string.h>
 
 #include <string>
+#include <vector>
 
 #include "tagbook/tagbook.h"
 
@@ -192,5 +193,18 @@ class CResourceIDDictionary : public CCmdTarget {
 
   DECLARE_INTERFACE_MAP()
 };
+
+// ---- The dialogs (browser.cpp) ----
+// The captions of a symbol's users by range, for the Renumber question.
+struct RenumberCaptions {
+  std::vector<std::string> resources, controls, commands;
+};
+// The range the symbol is renumbered into (RE_RANGE_*), 0 when the user cancelled.
+int AskRenumberRange(const char* name, const RenumberCaptions& captions);
+HRESULT RunBrowser(RE_IResourceIDDictionary* dictionary, RE_IResourceID* initial);
+// The file chosen last; no reference added.
+RE_ISourceFile* RunChooseFile(RE_ISourceFileList* list, UINT messageID);
+// S_OK when at least one duplicate was resolved.
+HRESULT RunResolveDuplicates(RE_IResourceIDGroup* group);
 
 }  // namespace tagbook

@@ -105,12 +105,12 @@ HRESULT CSourceFileList::XList::Remove(RE_ISourceFile* file) {
   if (POSITION pos = pThis->m_files.Find(file)) pThis->m_files.RemoveAt(pos);
   return S_OK;
 }
-HRESULT CSourceFileList::XList::ChooseFile(RE_ISourceFile** file, UINT) {
+HRESULT CSourceFileList::XList::ChooseFile(RE_ISourceFile** file, UINT messageId) {
   THIS_LIST
   *file = nullptr;
   if (pThis->m_files.GetCount() == 1) *file = static_cast<RE_ISourceFile*>(pThis->m_files.GetHead());
-  // Several files need the Choose File dialog, which this library does not carry yet.
-  return pThis->m_files.GetCount() > 1 ? E_NOTIMPL : S_OK;
+  if (pThis->m_files.GetCount() > 1) *file = RunChooseFile(&pThis->m_xList, messageId);
+  return S_OK;
 }
 BOOL CSourceFileList::XList::IsEmpty() {
   THIS_LIST

@@ -15,6 +15,7 @@
 #include "atelier/container.h"
 #include "groundwork/interfaces.h"
 #include "sundries/nameord.h"
+#include "tagbook/propwnd.h"
 
 namespace atelier {
 
@@ -143,6 +144,12 @@ class CResourceItem : public COleClientItem {
   // The shell's answers to the editor (also used by the document).
   CString DefaultFileName(const char* extension) const;
 
+  // The shared property window with the shared Resource page: the item shown (SetObject and the
+  // page, or UpdateObject for another editor document), shown again after a change, cleared.
+  void ShowProperties();
+  void RefreshProperties();
+  void ClearProperties();
+
  protected:
   void OnGetItemPosition(CRect& rPosition) override;
   void OnDeactivate() override;
@@ -175,7 +182,34 @@ class CResourceItem : public COleClientItem {
     HWND STDMETHODCALLTYPE GetViewWindow() override;
   END_INTERFACE_PART(ItemSite)
 
+  // The property window as the editor reaches it (every call forwards to the process's window).
+  BEGIN_INTERFACE_PART(PropertyWindow, RE_IPropertyWindow)
+    HRESULT STDMETHODCALLTYPE ShowAndActivate() override;
+    HRESULT STDMETHODCALLTYPE TypeChar(UINT ch) override;
+    BOOL STDMETHODCALLTYPE IsVisible() override;
+    HRESULT STDMETHODCALLTYPE Show(BOOL show) override;
+    HRESULT STDMETHODCALLTYPE SetRedraw(BOOL redraw) override;
+    DWORD STDMETHODCALLTYPE SetIDFieldFlags(DWORD flags) override;
+    RE_IResourceEditorDoc* STDMETHODCALLTYPE GetDocument() override;
+    RE_IPropertyObject* STDMETHODCALLTYPE GetPropertyObject() override;
+    HRESULT STDMETHODCALLTYPE SetNoSelection() override;
+    HRESULT STDMETHODCALLTYPE SetMultipleSelection() override;
+    HRESULT STDMETHODCALLTYPE SetObject(RE_IResourceEditorDoc* doc, RE_IPropertyObject* object, UINT focusID, UINT idControlID,
+                                        DWORD objectFlags) override;
+    HRESULT STDMETHODCALLTYPE UpdateObject(RE_IResourceEditorDoc* doc, RE_IPropertyObject* object, UINT focusID,
+                                           UINT idControlID, DWORD objectFlags) override;
+    HRESULT STDMETHODCALLTYPE HasPage(RE_IPropertyPage* page) override;
+    HRESULT STDMETHODCALLTYPE AddPage(RE_IPropertyPage* page) override;
+    HRESULT STDMETHODCALLTYPE Lock() override;
+    HRESULT STDMETHODCALLTYPE Unlock() override;
+    RE_IPropertyPage* STDMETHODCALLTYPE GetCurrentPage() override;
+    HRESULT STDMETHODCALLTYPE SelectPageByCaption(const char* caption) override;
+  END_INTERFACE_PART(PropertyWindow)
+
   DECLARE_INTERFACE_MAP()
+
+ private:
+  DWORD PropertyFlags() const;
 };
 
 // The words of a resource's memory flags ("MOVEABLE PURE LOADONCALL DISCARDABLE").

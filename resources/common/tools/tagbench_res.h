@@ -1,0 +1,22 @@
+// Resource numbers of tagbench.
+#pragma once
+
+#define IDR_TAGBENCH 700
+#define IDD_PAGE_GENERAL 710
+#define IDD_PAGE_STYLES 711
+#define IDS_PAGE_GENERAL 712
+#define IDS_PAGE_STYLES 713
+#define IDD_OPTIONS 714
+
+#define IDC_OBJECTS 200
+#define IDC_CAPTION 201
+#define IDC_DISABLED 202
+#define IDC_TABSTOP 203
+
+#define ID_NEW_CONTROL 32800
+#define ID_PROPERTIES 32801
+#define ID_SYMBOLS 32802
+#define ID_RESOLVE 32803
+#define ID_RENUMBER 32804
+#define ID_PAGE_DIALOG 32805
+#define ID_NEW_DIALOG 32806
