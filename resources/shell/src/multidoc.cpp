@@ -26,6 +26,7 @@ BEGIN_MESSAGE_MAP(CMultiDocument, CResourceShellDoc)
   ON_COMMAND(ID_FILE_SAVE, OnFileSave)
   ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
   ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
+  ON_COMMAND(ID_EDIT_DELETE_RESOURCE, OnDeleteResource)
 END_MESSAGE_MAP()
 
 namespace {
@@ -53,10 +54,25 @@ BOOL CMultiDocument::OnOpenDocument(LPCTSTR path) {
     m_includePath = t->m_includePath;
     m_defines = t->m_defines;
   }
+  if (m_nFileKind == kKindScript) {
+    // A script's platform is the one asked for; the compiler and the writer follow it.
+    m_nPlatform = requested;
+    // The script's folder is the current one while it compiles (its includes are found from there).
+    char previous[MAX_PATH * 4] = {};
+    GetCurrentDirectoryA(sizeof previous, previous);
+    std::string full(path);
+    char absolute[MAX_PATH * 4] = {};
+    if (DWORD n = GetFullPathNameA(path, sizeof absolute, absolute, nullptr); n && n < sizeof absolute) full = absolute;
+    size_t slash = full.find_last_of("\\/");
+    if (slash != std::string::npos) SetCurrentDirectoryA(full.substr(0, slash + 1).c_str());
+    BOOL ok = LoadScript(full.c_str());
+    SetCurrentDirectoryA(previous);
+    return ok;
+  }
   if (m_nFileKind != kKindRes) {
-    // Scripts and executables are opened by their own readers, which this document does not have.
+    // Executables are opened by their own reader, which this document does not have.
     CString text;
-    text.Format("%s\nThis resource editor opens binary resource files (.res) only.", path);
+    text.Format("%s\nThis resource editor opens resource scripts (.rc) and binary resource files (.res) only.", path);
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
   }
@@ -66,6 +82,23 @@ BOOL CMultiDocument::OnOpenDocument(LPCTSTR path) {
 }
 
 BOOL CMultiDocument::SaveFile(LPCTSTR path, int kind) {
+  if (kind == kKindScript) {
+    // The target's folder is current while the files are written ("resource.k" lies there).
+    char previous[MAX_PATH * 4] = {};
+    GetCurrentDirectoryA(sizeof previous, previous);
+    std::string full(path);
+    char absolute[MAX_PATH * 4] = {};
+    if (DWORD n = GetFullPathNameA(path, sizeof absolute, absolute, nullptr); n && n < sizeof absolute) full = absolute;
+    size_t slash = full.find_last_of("\\/");
+    if (slash != std::string::npos) SetCurrentDirectoryA(full.substr(0, slash + 1).c_str());
+    BOOL ok = SaveScript(full.c_str());
+    SetCurrentDirectoryA(previous);
+    return ok;
+  }
+  if (kind == kKindRes && m_nFileKind == kKindScript) {
+    AfxMessageBox(IDS_SAVE_FAILED, MB_OK);
+    return FALSE;
+  }
   if (kind != kKindRes) {
     AfxMessageBox(IDS_SAVE_FAILED, MB_OK);
     return FALSE;
@@ -79,6 +112,15 @@ void CMultiDocument::OnFileSave() {
 }
 
 void CMultiDocument::OnFileSaveAs() { DoSave(nullptr, TRUE); }
+
+void CMultiDocument::OnDeleteResource() {
+  POSITION pos = GetFirstViewPosition();
+  while (pos)
+    if (auto* browser = DYNAMIC_DOWNCAST(CBrowserView, GetNextView(pos))) {
+      if (CResourceItem* item = browser->GetSelectedItem()) DeleteResource(item);
+      return;
+    }
+}
 
 void CMultiDocument::OnFileClose() {
   if (!SaveModified()) return;
@@ -201,6 +243,8 @@ void CBrowserView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
   } else if (nChar == VK_UP && at > 0 && at < items.size()) {
     m_pSelected = items[at - 1];
     Invalidate();
+  } else if (nChar == VK_DELETE && m_pSelected) {
+    if (auto* doc = DYNAMIC_DOWNCAST(CMultiDocument, GetDocument())) doc->DeleteResource(m_pSelected);
   } else if (nChar == VK_RETURN && m_pSelected) {
     if (FAILED(EditItem(m_pSelected))) AfxMessageBox(IDS_ITEM_NOT_CREATED, MB_OK);
   } else {

@@ -1,6 +1,7 @@
 // The resource editor shell: its application object (start-up, preferences, plug-in loading,
 // idle updates, message boxes, exit) and its main window.
 #include "shellapp.h"
+#include "errordlg.h"
 
 #include <ctl3d.h>
 
@@ -412,6 +413,14 @@ void CShellApp::ShowStatusText(LPCTSTR text) {
 // ---- Running ----
 
 BOOL CShellApp::OnIdle(LONG lCount) {
+  if (m_bCompileErrorPending && m_modalCounter == 0) {
+    m_bCompileErrorPending = FALSE;
+    CompileError error = m_compileError;
+    ++m_modalCounter;
+    CCompileErrorDlg dialog(error.captionId, error.text.c_str(), error.file.c_str(), error.line, m_pMainWnd);
+    dialog.DoModal();
+    --m_modalCounter;
+  }
   if (lCount == 0) {
     // The tool bars of the shell's own top-level windows, in Z order.
     const DWORD self = GetCurrentProcessId();

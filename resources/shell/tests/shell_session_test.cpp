@@ -10,6 +10,7 @@
 
 #include <pf/hostpath.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -433,6 +434,118 @@ TEST_F(ShellStartup, AResFileOpensWithItsResourcesListedByTypeAndIsSavedAfterAnE
   const std::string now = std::regex_replace(ShRead(dir.host("after.rc")), language, "LANGUAGE *");
   ASSERT_NE(was.find("\\x1211"), std::string::npos) << was;
   EXPECT_EQ(now, std::regex_replace(was, std::regex("\\\\x1211"), "\\x1212")) << "before:\n" << was << "after:\n" << now;
+}
+
+// A resource script with its symbol header, two STRINGTABLE statements, a dialog with its
+// initialisation data, comments and a conditional block.
+const char kAppHeader[] =
+    "//{{NO_DEPENDENCIES}}\r\n"
+    "#define IDD_ABOUT                       100\r\n"
+    "#define IDR_MAIN                        101\r\n"
+    "#define IDR_EXTRA                       102\r\n"
+    "#define IDS_HELLO                       1000\r\n"
+    "#define IDS_BYE                         1001\r\n"
+    "#define IDC_OK                          1002\r\n"
+    "#define IDS_QUOTED                      \"text\"\r\n";
+const char kMainStatement[] = "IDR_MAIN RCDATA\r\nBEGIN\r\n    0x1211\r\nEND";
+const char kExtraStatement[] = "IDR_EXTRA RCDATA\r\nBEGIN\r\n    0x0001, 0x0002\r\nEND";
+std::string AppScript() {
+  return std::string("// The application's resources (kept by hand).\r\n"
+                     "#include \"resource.h\"\r\n"
+                     "\r\n"
+                     "#if 0\r\n"
+                     "this text is never compiled\r\n"
+                     "#endif\r\n"
+                     "\r\n"
+                     "/* the greeting */\r\n"
+                     "STRINGTABLE\r\n"
+                     "BEGIN\r\n"
+                     "    IDS_HELLO \"Hello\"\r\n"
+                     "END\r\n"
+                     "\r\n"
+                     "IDD_ABOUT DIALOG 0, 0, 100, 50\r\n"
+                     "BEGIN\r\n"
+                     "    PUSHBUTTON \"OK\", IDC_OK, 10, 10, 40, 14\r\n"
+                     "END\r\n"
+                     "\r\n"
+                     "IDD_ABOUT DLGINIT\r\n"
+                     "BEGIN\r\n"
+                     "    IDC_OK, 0x403, 2, 0\r\n"
+                     "    0x0041\r\n"
+                     "    0\r\n"
+                     "END\r\n"
+                     "\r\n") +
+         kMainStatement + "\r\n\r\n// kept apart\r\n" + kExtraStatement +
+         "\r\n"
+         "\r\n"
+         "STRINGTABLE\r\n"
+         "BEGIN\r\n"
+         "    IDS_BYE \"Bye\"\r\n"
+         "END\r\n";
+}
+
+// The script opens in the browser; RCDATA IDR_MAIN is edited in place and IDR_EXTRA deleted; the
+// save patches the script in place: only those two spans differ, comments, the conditional block,
+// both string tables and the dialog with its DLGINIT block stay byte for byte.
+TEST_F(ShellStartup, AScriptOpensThroughTheCompilerAndIsPatchedInPlaceOnSave) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", AppScript());
+  dir.write("resource.h", kAppHeader);
+  const char* window = "\"app.rc [ MFC Resource script for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      std::string("wait window ") + window + "\n"
+                      "tree " + window + "\n"
+                      "snapshot window " + window + " script.png\n"
+                      "key Down\n"
+                      "key Down\n"
+                      "key Return\n"
+                      "type \"+\"\n"
+                      "key Esc\n"
+                      "click " + window + "/59648 at 60 124\n"
+                      "menu \"Edit\" \"Delete\"\n"
+                      "snapshot window " + window + " deleted.png\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.rc"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("script_inplace.transcript"));
+  for (const char* png : {"script.png", "deleted.png"}) {
+    std::string shot = ShRead(dir.host(png));
+    ASSERT_GT(shot.size(), 8u) << png;
+    std::ofstream(pftest::SnapshotDir("atelier") + "/" + png, std::ios::binary) << shot;
+  }
+  std::string expected = AppScript();
+  expected.replace(expected.find(kExtraStatement), std::strlen(kExtraStatement), "");
+  expected.replace(expected.find(kMainStatement), std::strlen(kMainStatement),
+                   "IDR_MAIN 10\r\nBEGIN\r\n    0x1212\r\nEND");
+  EXPECT_EQ(ShRead(dir.host("app.rc")), expected);
+  EXPECT_EQ(ShRead(dir.host("resource.h")), kAppHeader);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.host()))
+    EXPECT_EQ(entry.path().filename().string().rfind("RES", 0), std::string::npos) << entry.path();
+}
+
+// The first error of a script that does not compile is shown when the editor is next idle, with
+// the file and the line; nothing opens.
+TEST_F(ShellStartup, AScriptThatDoesNotCompileShowsTheFirstErrorWithItsFileAndLine) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("bad.rc", "// two errors\r\n1 RCDATA\r\nBEGIN\r\n  0x1\r\nEND\r\n\r\n2 RCDATA BEGIN 0x2\r\n3 WHATEVER {\r\n");
+  ShSession s = ShRun(dir,
+                      "wait window \"Error!\"\n"
+                      "tree \"Error!\"\n"
+                      "snapshot window \"Error!\" error.png\n"
+                      "click \"Error!\"/Button \"&Abort\"\n"
+                      "quit\n",
+                      {"bad.rc"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  // The test's own folder is shown as DIR.
+  const std::string transcript = std::regex_replace(s.transcript, std::regex("C:\\\\\\\\pf-tmp\\\\\\\\t\\.[A-Za-z0-9]+"), "DIR");
+  EXPECT_NE(transcript.find("DIR\\\\bad.rc"), std::string::npos) << transcript;
+  pftest::ExpectGolden(transcript, ShGolden("script_error.transcript"));
+  std::string shot = ShRead(dir.host("error.png"));
+  ASSERT_GT(shot.size(), 8u);
+  std::ofstream(pftest::SnapshotDir("atelier") + "/error.png", std::ios::binary) << shot;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "atelier/container.h"
 #include "groundwork/interfaces.h"
 #include "sundries/nameord.h"
+#include "tagbook/tagbook.h"
 
 namespace atelier {
 
@@ -143,6 +144,27 @@ class CResourceItem : public COleClientItem {
   // The shell's answers to the editor (also used by the document).
   CString DefaultFileName(const char* extension) const;
 
+  // Where the resource's text lies in a script: its source file, its span (kUnknownPosition for
+  // none) and its further spans (records of 0, the file's place in the document's source-file
+  // list, start, end). Resources of binary files have none.
+  RE_ISourceFile* GetSourceFile() const { return m_pSourceFile; }
+  void SetSourceFile(RE_ISourceFile* file);
+  void GetSourcePosition(int32_t* start, int32_t* end) const {
+    *start = m_nSourceStart;
+    *end = m_nSourceEnd;
+  }
+  void SetSourcePosition(int32_t start, int32_t end) {
+    m_nSourceStart = start;
+    m_nSourceEnd = end;
+  }
+  RE_IRecordList* GetSourceRecords() const { return m_pSourceRecords; }
+  void SetSourceRecords(RE_IRecordList* records);
+  // The editor's statements into the stream; 0x00070000 when it wrote nothing.
+  HRESULT WriteScript(IStream* stream);
+  // Gives the editor the document's dictionary and the resource's symbol.
+  void SetIDDictionary(RE_IResourceIDDictionary* dictionary);
+  void SetResourceID(RE_IResourceID* id);
+
  protected:
   void OnGetItemPosition(CRect& rPosition) override;
   void OnDeactivate() override;
@@ -153,6 +175,10 @@ class CResourceItem : public COleClientItem {
   RE_IResourceEditorDoc* m_pEditorDoc = nullptr;
   RE_IPropertyObject* m_pPropertyObject = nullptr;
   RE_IResourcePreview* m_pPreview = nullptr;
+  RE_ISourceFile* m_pSourceFile = nullptr;
+  RE_IRecordList* m_pSourceRecords = nullptr;
+  int32_t m_nSourceStart = kUnknownPosition;
+  int32_t m_nSourceEnd = kUnknownPosition;
 
   BEGIN_INTERFACE_PART(ItemSite, RE_IResourceItemSite)
     HRESULT STDMETHODCALLTYPE NotifyChanged() override;

@@ -1,0 +1,129 @@
+// The compile-error dialog: where the first error of a script that did not compile is, and the
+// command that opens the file in the user's text editor.
+#include <ctl3d.h>
+
+#include <string>
+#include <vector>
+
+#include "errordlg.h"
+#include "shell_res.h"
+#include "shellapp.h"
+#include "sundries/windows.h"
+
+namespace atelier {
+
+namespace {
+constexpr char kSection[] = "RCCompile";
+constexpr char kEntry[] = "Editor";
+}  // namespace
+
+std::vector<std::string> SplitCommandWords(const std::string& command) {
+  // Words are separated by blanks; double quotes keep blanks inside a word and are dropped.
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false, quoted = false;
+  for (char c : command) {
+    if (c == '"') {
+      quoted = !quoted;
+      inWord = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (inWord) words.push_back(word);
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord) words.push_back(word);
+  return words;
+}
+
+std::string QuoteArgument(const std::string& word) {
+  // The command-line form a program's start-up splits back into this one word.
+  if (!word.empty() && word.find_first_of(" \t\"") == std::string::npos) return word;
+  std::string out = "\"";
+  size_t backslashes = 0;
+  for (char c : word) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == '"') out.append(backslashes * 2 + 1, '\\');
+    else out.append(backslashes, '\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, '\\');
+  return out + "\"";
+}
+
+CCompileErrorDlg::CCompileErrorDlg(UINT captionId, LPCTSTR text, LPCTSTR file, long line, CWnd* parent)
+    : CDialog(IDD_COMPILE_ERROR, parent), m_nCaptionID(captionId), m_strText(text), m_strFile(file), m_nLine(line) {
+  m_strEditor = AfxGetApp()->GetProfileString(kSection, kEntry, "notepad.exe");
+}
+
+BEGIN_MESSAGE_MAP(CCompileErrorDlg, CDialog)
+  ON_BN_CLICKED(IDC_ERROR_EDIT_CODE, OnEditCode)
+  ON_BN_CLICKED(IDC_ERROR_ABORT, OnAbort)
+END_MESSAGE_MAP()
+
+void CCompileErrorDlg::DoDataExchange(CDataExchange* pDX) {
+  DDX_Text(pDX, IDC_ERROR_EDITOR, m_strEditor);
+  DDV_MaxChars(pDX, m_strEditor, 256);
+  AfxGetApp()->WriteProfileString(kSection, kEntry, m_strEditor);
+}
+
+BOOL CCompileErrorDlg::OnInitDialog() {
+  CString caption;
+  caption.LoadString(m_nCaptionID);
+  SetWindowText(caption);
+  SetDlgItemText(IDC_ERROR_MESSAGE, m_strText);
+  CString file = m_strFile;
+  RU_FitPathToControl(this, IDC_ERROR_FILE, file);
+  SetDlgItemText(IDC_ERROR_FILE, file);
+  if (m_nLine != -1) {
+    CString line;
+    line.Format("%ld", m_nLine);
+    SetDlgItemText(IDC_ERROR_LINE, line);
+  }
+  Ctl3dSubclassDlg(m_hWnd, CTL3D_ALL);
+  return CDialog::OnInitDialog();
+}
+
+void CCompileErrorDlg::OnEditCode() {
+  if (!UpdateData(TRUE)) return;
+  // The editor's program and its own arguments, then the file as one more argument: no shell
+  // sees the command.
+  std::vector<std::string> words = SplitCommandWords(static_cast<LPCTSTR>(m_strEditor));
+  m_strCommand = m_strEditor + " " + m_strFile;
+  BOOL started = FALSE;
+  if (!words.empty()) {
+    std::string line;
+    for (const std::string& w : words) line += QuoteArgument(w) + " ";
+    line += QuoteArgument(static_cast<LPCTSTR>(m_strFile));
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION pi{};
+    std::vector<char> buffer(line.begin(), line.end());
+    buffer.push_back('\0');
+    started = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    if (started) {
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
+    }
+  }
+  if (!started) {
+    CString text;
+    AfxFormatString1(text, IDS_EDITOR_NOT_STARTED, m_strCommand);
+    AfxMessageBox(text, MB_OK | MB_ICONSTOP);
+    return;
+  }
+  EndDialog(IDOK);
+}
+
+void CCompileErrorDlg::OnAbort() { EndDialog(IDCANCEL); }
+
+}  // namespace atelier
