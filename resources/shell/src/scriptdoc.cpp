@@ -396,8 +396,9 @@ void CMultiDocument::DeleteResource(CResourceItem* item) {
     // Its further spans (a later STRINGTABLE statement, a DLGINIT block) go with it, or the next
     // load would bring their data back.
     if (RE_IRecordList* records = item->GetSourceRecords()) {
-      int at = 1, a = 0, b = 0, c = 0, d = 0;
-      while (at && records->GetNext(&at, &a, &b, &c, &d) == S_OK) {
+      for (int position = 1; position <= records->GetCount(); ++position) {
+        int at = position, a = 0, b = 0, c = 0, d = 0;
+        records->GetNext(&at, &a, &b, &c, &d);  // the last one answers "no more" with its record
         RE_ISourceFile* file = nullptr;
         if (SUCCEEDED(m_pSourceFiles->GetAt(&file, b)) && file)
           m_pendingRemovals.push_back({file, static_cast<uint32_t>(c), static_cast<uint32_t>(d)});
@@ -439,10 +440,9 @@ BOOL CMultiDocument::UpdateScriptFiles() {
   for (CResourceItem* item : ResourceItems()) {
     const BOOL modified = item->IsModified();
     if (RE_IRecordList* records = item->GetSourceRecords()) {
-      int at = 1, a = 0, b = 0, c = 0, d = 0;
-      while (at) {
-        const int position = at;
-        if (records->GetNext(&at, &a, &b, &c, &d) != S_OK) break;
+      for (int position = 1; position <= records->GetCount(); ++position) {
+        int at = position, a = 0, b = 0, c = 0, d = 0;
+        records->GetNext(&at, &a, &b, &c, &d);  // the last one answers "no more" with its record
         RE_ISourceFile* file = nullptr;
         if (FAILED(m_pSourceFiles->GetAt(&file, b)) || !file) continue;
         if (modified) EditListOf(file).AddDelete(static_cast<uint32_t>(c), static_cast<uint32_t>(d));
