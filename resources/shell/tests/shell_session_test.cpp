@@ -10,6 +10,8 @@
 
 #include <pf/hostpath.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -470,8 +472,8 @@ std::string AppScript() {
                      "\r\n"
                      "IDD_ABOUT DLGINIT\r\n"
                      "BEGIN\r\n"
-                     "    IDC_OK, 0x403, 2, 0\r\n"
-                     "    0x0041\r\n"
+                     "    IDC_OK, 0x403, 2, 0,\r\n"
+                     "    0x0041,\r\n"
                      "    0\r\n"
                      "END\r\n"
                      "\r\n") +
@@ -485,8 +487,9 @@ std::string AppScript() {
 }
 
 // The script opens in the browser; RCDATA IDR_MAIN is edited in place and IDR_EXTRA deleted; the
-// save patches the script in place: only those two spans differ, comments, the conditional block,
-// both string tables and the dialog with its DLGINIT block stay byte for byte.
+// save patches the script in place: only those two spans differ (the editor's statements end in
+// their own line end), comments, the conditional block, both string tables and the dialog with its
+// DLGINIT block stay byte for byte.
 TEST_F(ShellStartup, AScriptOpensThroughTheCompilerAndIsPatchedInPlaceOnSave) {
   ShRegisterFixture();
   pftest::TempDir dir;
@@ -518,7 +521,7 @@ TEST_F(ShellStartup, AScriptOpensThroughTheCompilerAndIsPatchedInPlaceOnSave) {
   std::string expected = AppScript();
   expected.replace(expected.find(kExtraStatement), std::strlen(kExtraStatement), "");
   expected.replace(expected.find(kMainStatement), std::strlen(kMainStatement),
-                   "IDR_MAIN 10\r\nBEGIN\r\n    0x1212\r\nEND");
+                   "IDR_MAIN 10 MOVEABLE PURE LOADONCALL\r\nBEGIN\r\n    0x1212\r\nEND\r\n");
   EXPECT_EQ(ShRead(dir.host("app.rc")), expected);
   EXPECT_EQ(ShRead(dir.host("resource.h")), kAppHeader);
   for (const auto& entry : std::filesystem::directory_iterator(dir.host()))
@@ -546,6 +549,113 @@ TEST_F(ShellStartup, AScriptThatDoesNotCompileShowsTheFirstErrorWithItsFileAndLi
   std::string shot = ShRead(dir.host("error.png"));
   ASSERT_GT(shot.size(), 8u);
   std::ofstream(pftest::SnapshotDir("atelier") + "/error.png", std::ios::binary) << shot;
+}
+
+// Stand-ins for the system headers the written script's banner includes, for every compiler.
+void ShWriteStubHeaders(const pftest::TempDir& dir) {
+  dir.write("inc/afxres.h", "#define IDC_STATIC (-1)\r\n");
+  dir.write("inc/ver.h", "");
+  dir.write("inc/windows.h", "#define IDOK 1\r\n");
+}
+
+// The resources of a .RES file as resdump prints them, one line each, sorted (the languages the
+// compilers give differ and are left out).
+std::string ShResources(const pftest::TempDir& dir, const std::string& res) {
+  pftest::RunResult dump = ShTool(dir, {std::string(RESDUMP_PATH), dir.host(res)});
+  EXPECT_TRUE(dump.ok()) << dump.out;
+  std::vector<std::string> lines;
+  std::istringstream in(std::regex_replace(dump.out, std::regex(" lang=0x[0-9A-F]+"), ""));
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+// Save As writes the script anew with its header "resource.k": the new script compiles with our
+// compiler, llvm-rc and windres to the same resources as the original with each of them, and the
+// preprocessor reads every symbol and value from the header.
+TEST_F(ShellStartup, SaveAsWritesAScriptAndHeaderThatCompileToTheSameResources) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", AppScript());
+  dir.write("resource.h", kAppHeader);
+  dir.mkdir("out");
+  ShWriteStubHeaders(dir);
+  const char* window = "\"app.rc [ MFC Resource script for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      std::string("wait window ") + window + "\n"
+                      "menu \"File\" \"Save As...\"\n"
+                      "wait window #32770 \"Save As\"\n"
+                      "set text #32770 \"Save As\"/1152 \"" +
+                          std::regex_replace(dir.win("out\\new.rc"), std::regex("\\\\"), "\\\\") + "\"\n"
+                      "click #32770 \"Save As\"/1\n"
+                      "wait window \"new.rc [ MFC Resource script for Windows 95 ]\"\n"
+                      "quit\n",
+                      {"app.rc"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  const std::string script = ShRead(dir.host("out/new.rc")), header = ShRead(dir.host("out/resource.k"));
+  // The banner, the include line, CR LF throughout, the header's definitions.
+  EXPECT_EQ(script.rfind("//\r\n// Vantorixland Formwright generated header file\r\n//\r\n"
+                         "// This file is intended for use with Windows 95\r\n//\r\n\r\n"
+                         "#define APSTUDIO_READONLY_SYMBOLS\r\n#include <afxres.h>\r\n#include <ver.h>\r\n"
+                         "#undef APSTUDIO_READONLY_SYMBOLS\r\n\r\n#include \"resource.k\"\r\n\r\n", 0), 0u)
+      << script;
+  EXPECT_EQ(std::regex_replace(script + header, std::regex("\r\n"), "").find('\n'), std::string::npos);
+  // A blank line after every resource, and one more at the end.
+  EXPECT_NE(script.find("END\r\n\r\nIDR_MAIN 10 MOVEABLE PURE LOADONCALL\r\nBEGIN\r\n    0x1211\r\nEND\r\n\r\nIDR_EXTRA 10"),
+            std::string::npos) << script;
+  EXPECT_EQ(script.substr(script.size() - 11), "END\r\n\r\n\r\n");
+  // Each definition with its value ending in column 59.
+  for (const auto& [name, value] : {std::pair<std::string, std::string>{"IDD_ABOUT", "100"}, {"IDS_HELLO", "1000"}}) {
+    std::string line = "#define " + name;
+    line += std::string(59 - line.size() - value.size(), ' ') + value;
+    EXPECT_NE(header.find("\r\n" + line + "\r\n"), std::string::npos) << line << "\n" << header;
+  }
+  // The original is untouched.
+  EXPECT_EQ(ShRead(dir.host("app.rc")), AppScript());
+
+  if (pftest::HaveTool("cpp")) {
+    pftest::RunResult defines = ShTool(dir, {"cpp", "-dM", dir.host("out/resource.k")});
+    ASSERT_TRUE(defines.ok()) << defines.out;
+    for (const char* d : {"#define IDD_ABOUT 100", "#define IDR_MAIN 101", "#define IDR_EXTRA 102", "#define IDS_HELLO 1000",
+                          "#define IDS_BYE 1001", "#define IDC_OK 1002"})
+      EXPECT_NE(defines.out.find(std::string(d) + "\n"), std::string::npos) << d << "\n" << defines.out;
+    EXPECT_EQ(defines.out.find("IDS_QUOTED"), std::string::npos);
+  }
+
+  struct Compiler {
+    const char* tool;
+    std::vector<std::string> (*argv)(const pftest::TempDir&, const std::string&, const std::string&);
+  };
+  const Compiler compilers[] = {
+      {KILNC_PATH,
+       [](const pftest::TempDir& d, const std::string& rc, const std::string& res) {
+         return std::vector<std::string>{KILNC_PATH, "-32", "-I" + d.win("inc"), "-o" + d.win(res), d.win(rc)};
+       }},
+      {"llvm-rc-14",
+       [](const pftest::TempDir& d, const std::string& rc, const std::string& res) {
+         return std::vector<std::string>{"llvm-rc-14", "/I", d.host("inc"), "/fo", d.host(res), d.host(rc)};
+       }},
+      {"i686-w64-mingw32-windres",
+       [](const pftest::TempDir& d, const std::string& rc, const std::string& res) {
+         return std::vector<std::string>{"i686-w64-mingw32-windres", "--preprocessor=cpp", "--include-dir=" + d.host("inc"),
+                                         "-O", "res", d.host(rc), "-o", d.host(res)};
+       }},
+  };
+  for (const Compiler& c : compilers) {
+    if (c.tool != std::string(KILNC_PATH) && !pftest::HaveTool(c.tool)) {
+      std::printf("[  SKIPPED ] %s is not installed\n", c.tool);
+      continue;
+    }
+    if (std::string(c.tool).find("windres") != std::string::npos && !pftest::HaveTool("cpp")) continue;
+    pftest::RunResult a = ShTool(dir, c.argv(dir, "app.rc", "was.res"));
+    ASSERT_TRUE(a.ok()) << c.tool << " " << a.out;
+    pftest::RunResult b = ShTool(dir, c.argv(dir, "out/new.rc", "now.res"));
+    ASSERT_TRUE(b.ok()) << c.tool << " " << b.out << "\n" << script;
+    EXPECT_EQ(ShResources(dir, "now.res"), ShResources(dir, "was.res")) << c.tool << "\n" << script;
+  }
 }
 
 }  // namespace
