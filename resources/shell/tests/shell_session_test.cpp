@@ -606,7 +606,7 @@ TEST_F(ShellStartup, SaveAsWritesAScriptAndHeaderThatCompileToTheSameResources) 
   // A blank line after every resource, and one more at the end.
   EXPECT_NE(script.find("END\r\n\r\nIDR_MAIN 10 MOVEABLE PURE LOADONCALL\r\nBEGIN\r\n    0x1211\r\nEND\r\n\r\nIDR_EXTRA 10"),
             std::string::npos) << script;
-  EXPECT_EQ(script.substr(script.size() - 11), "END\r\n\r\n\r\n");
+  EXPECT_EQ(script.substr(script.size() - 9), "END\r\n\r\n\r\n");
   // Each definition with its value ending in column 59.
   for (const auto& [name, value] : {std::pair<std::string, std::string>{"IDD_ABOUT", "100"}, {"IDS_HELLO", "1000"}}) {
     std::string line = "#define " + name;
