@@ -658,4 +658,33 @@ TEST_F(ShellStartup, SaveAsWritesAScriptAndHeaderThatCompileToTheSameResources) 
   }
 }
 
+// The environment's open command reaches the editor started by it ("/KELM") from a second program:
+// the script does not compile, and its first error shows with the file and the line.
+TEST_F(ShellStartup, AScriptTheEnvironmentOpensThatDoesNotCompileShowsItsFirstError) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("APP.RC", "// the project's script\r\n1 RCDATA\r\nBEGIN\r\n  0x1\r\nEND\r\n2 RCDATA { 2 }\r\n3 NOSUCH {\r\n4 ALSOBAD {\r\n");
+  ShSession s;
+  std::thread running([&] {
+    s = ShRun(dir,
+              "wait window \"Error!\"\n"
+              "tree \"Error!\"\n"
+              "click \"Error!\"/Button \"&Abort\"\n"
+              "quit\n",
+              {"/KELM"});
+  });
+  pftest::RunOptions senderOptions;
+  senderOptions.cwd = dir.host();
+  senderOptions.timeoutSeconds = 120;
+  senderOptions.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult sender = pftest::Run({SHELLSENDER_PATH, "Formwright", "2=2", "3=" + dir.win("APP.RC")}, senderOptions);
+  running.join();
+  EXPECT_EQ(sender.code, 0) << sender.out;
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  const std::string transcript = std::regex_replace(s.transcript, std::regex("C:\\\\\\\\pf-tmp\\\\\\\\t\\.[A-Za-z0-9]+"), "DIR");
+  pftest::ExpectGolden(transcript, ShGolden("script_environment_error.transcript"));
+  EXPECT_NE(transcript.find("Static \"DIR\\\\APP.RC\""), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("Static \"8\""), std::string::npos) << transcript;
+}
+
 }  // namespace
