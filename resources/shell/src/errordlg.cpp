@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "atelier/startup.h"
 #include "errordlg.h"
 #include "shell_res.h"
 #include "shellapp.h"
@@ -16,47 +17,6 @@ namespace {
 constexpr char kSection[] = "RCCompile";
 constexpr char kEntry[] = "Editor";
 }  // namespace
-
-std::vector<std::string> SplitCommandWords(const std::string& command) {
-  // Words are separated by blanks; double quotes keep blanks inside a word and are dropped.
-  std::vector<std::string> words;
-  std::string word;
-  bool inWord = false, quoted = false;
-  for (char c : command) {
-    if (c == '"') {
-      quoted = !quoted;
-      inWord = true;
-    } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (inWord) words.push_back(word);
-      word.clear();
-      inWord = false;
-    } else {
-      word += c;
-      inWord = true;
-    }
-  }
-  if (inWord) words.push_back(word);
-  return words;
-}
-
-std::string QuoteArgument(const std::string& word) {
-  // The command-line form a program's start-up splits back into this one word.
-  if (!word.empty() && word.find_first_of(" \t\"") == std::string::npos) return word;
-  std::string out = "\"";
-  size_t backslashes = 0;
-  for (char c : word) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == '"') out.append(backslashes * 2 + 1, '\\');
-    else out.append(backslashes, '\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, '\\');
-  return out + "\"";
-}
 
 CCompileErrorDlg::CCompileErrorDlg(UINT captionId, LPCTSTR text, LPCTSTR file, long line, CWnd* parent)
     : CDialog(IDD_COMPILE_ERROR, parent), m_nCaptionID(captionId), m_strText(text), m_strFile(file), m_nLine(line) {

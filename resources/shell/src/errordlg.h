@@ -8,11 +8,6 @@
 
 namespace atelier {
 
-// The words of a command ("\"C:\\My Tools\\ed.exe\" -n" gives two).
-std::vector<std::string> SplitCommandWords(const std::string& command);
-// One word in the form a program's start-up splits back into exactly that word.
-std::string QuoteArgument(const std::string& word);
-
 class CCompileErrorDlg : public CDialog {
  public:
   CCompileErrorDlg(UINT captionId, LPCTSTR text, LPCTSTR file, long line, CWnd* parent = nullptr);

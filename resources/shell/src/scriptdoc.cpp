@@ -3,6 +3,7 @@
 // user's own text survives (see multidoc.h).
 #include <cstring>
 
+#include "atelier/startup.h"
 #include "multidoc.h"
 #include "shell_res.h"
 #include "shellapp.h"
@@ -64,15 +65,6 @@ struct MemoryStream {
     return std::string(bytes.begin(), bytes.end());
   }
 };
-
-const char* BannerPlatformName(int platform) {
-  switch (platform) {
-    case 210: return "Windows 3.1";
-    case 211: return "Windows NT";
-    case 212: return "Windows 95";
-    default: return "";
-  }
-}
 
 }  // namespace
 
@@ -224,7 +216,7 @@ BOOL CMultiDocument::MakeSourceFileText(RE_ISourceFile* file, RE_ISourceFile* he
   std::string& text = out.text;
   CString banner;
   banner.LoadString(isHeader ? IDS_BANNER_HEADER : m_bMfcSupport ? IDS_BANNER_MFC : IDS_BANNER_PLAIN);
-  banner.Replace("%1", BannerPlatformName(m_nPlatform));
+  banner.Replace("%1", PlatformName(m_nPlatform));
   text += static_cast<LPCTSTR>(banner);
   if (!isHeader && header) text += "#include \"" + FileNamePart(SourceFileName(header)) + "\"\r\n\r\n";
 

@@ -103,6 +103,13 @@ ShellCommandLine ParseShellCommandLine(const char* line) {
     while (StBlank(*p)) ++p;
   }
   out.fileName = p;
+  // A name in double quotes (what a program passing a path with blanks as one argument sends) is
+  // the text between them.
+  if (out.fileName.size() >= 2 && out.fileName.front() == '"') {
+    size_t close = out.fileName.find('"', 1);
+    if (close != std::string::npos && out.fileName.find_first_not_of(" \t", close + 1) == std::string::npos)
+      out.fileName = out.fileName.substr(1, close - 1);
+  }
   return out;
 }
 
@@ -240,6 +247,47 @@ const char* PlatformName(int platform) {
     case 212: return "Windows 95";
     default: return "";
   }
+}
+
+std::vector<std::string> SplitCommandWords(const std::string& command) {
+  // Words are separated by blanks; double quotes keep blanks inside a word and are dropped.
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false, quoted = false;
+  for (char c : command) {
+    if (c == '"') {
+      quoted = !quoted;
+      inWord = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (inWord) words.push_back(word);
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord) words.push_back(word);
+  return words;
+}
+
+std::string QuoteArgument(const std::string& word) {
+  // The command-line form a program's start-up splits back into this one word.
+  if (!word.empty() && word.find_first_of(" \t\"") == std::string::npos) return word;
+  std::string out = "\"";
+  size_t backslashes = 0;
+  for (char c : word) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == '"') out.append(backslashes * 2 + 1, '\\');
+    else out.append(backslashes, '\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, '\\');
+  return out + "\"";
 }
 
 }  // namespace atelier

@@ -687,4 +687,37 @@ TEST_F(ShellStartup, AScriptTheEnvironmentOpensThatDoesNotCompileShowsItsFirstEr
   EXPECT_NE(transcript.find("Static \"8\""), std::string::npos) << transcript;
 }
 
+// Edit Code starts the configured editor with the file as one argument of its own (a blank in
+// the path included, no shell between); a command that cannot start gives 568 and the dialog
+// stays; the command typed is kept in the profile.
+TEST_F(ShellStartup, EditCodeStartsTheConfiguredEditorOnTheFile) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("my files/bad.rc", "1 RCDATA { 1 }\r\n2 NOSUCH {\r\n3 ALSOBAD {\r\n");
+  const std::string recorder = pf::WindowsFileName(ARGRECORDER_PATH);
+  auto quoted = [](std::string text) { return std::regex_replace(text, std::regex("\\\\"), "\\\\"); };
+  ShSession s = ShRun(dir,
+                      "wait window \"Error!\"\n"
+                      "expect text \"Error!\"/10047 \"notepad.exe\"\n"
+                      "set text \"Error!\"/10047 \"" + quoted(dir.win("nowhere\\ed.exe")) + "\"\n"
+                      "answer box \"Formwright\" \"Could not execute command line\" OK\n"
+                      "click \"Error!\"/Button \"Edit &Code\"\n"
+                      "expect window \"Error!\"\n"
+                      "set text \"Error!\"/10047 \"\\\"" + quoted(recorder) + "\\\" -n\"\n"
+                      "click \"Error!\"/Button \"Edit &Code\"\n"
+                      "quit\n",
+                      {dir.win("my files\\bad.rc")}, ATELIER_SHELL_PATH, {"ATELIER_ARGS_LOG=" + dir.host("args.log")});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  const std::string transcript = std::regex_replace(s.transcript, std::regex("C:\\\\\\\\pf-tmp\\\\\\\\t\\.[A-Za-z0-9]+"), "DIR");
+  EXPECT_NE(transcript.find("Could not execute command line: DIR\\\\nowhere\\\\ed.exe DIR\\\\my files\\\\bad.rc.\\n"
+                            "Please specify a valid file name for the editor."),
+            std::string::npos)
+      << transcript;
+  // The recorder ran (it is waited for: its log appears when it has ended).
+  std::string args;
+  for (int i = 0; i < 500 && (args = ShRead(dir.host("args.log"))).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(args, "-n\n" + dir.win("my files\\bad.rc") + "\n");
+  EXPECT_EQ(ShProfileString("RCCompile", "Editor"), "\"" + recorder + "\" -n");
+}
+
 }  // namespace

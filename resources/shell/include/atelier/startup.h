@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace atelier {
 
@@ -37,6 +38,12 @@ std::string ChooseHelpFile(unsigned version, const std::string& helpPath, const 
 // compares without regard to case; 0 for anything else, "" for another code.
 int PlatformFromName(const char* name);
 const char* PlatformName(int platform);
+
+// The words of a command ("\"C:\\My Tools\\ed.exe\" -n" gives two: blanks separate words,
+// double quotes keep blanks inside one and are dropped).
+std::vector<std::string> SplitCommandWords(const std::string& command);
+// One word in the command-line form a program's start-up splits back into exactly that word.
+std::string QuoteArgument(const std::string& word);
 
 // One row of the plug-in table: display-name and file-name string IDs.
 struct EditorDllRow {
