@@ -2,6 +2,7 @@
 #include "multidoc.h"
 
 #include "atelier/filekinds.h"
+#include "atelier/receiver.h"
 #include "shell_res.h"
 
 namespace atelier {
@@ -155,6 +156,7 @@ BEGIN_MESSAGE_MAP(CBrowserView, CResourceShellView)
   ON_WM_KEYDOWN()
   ON_WM_LBUTTONDOWN()
   ON_WM_LBUTTONDBLCLK()
+  ON_COMMAND(ID_CLASS_WIZARD, OnClassWizard)
 END_MESSAGE_MAP()
 
 std::vector<CBrowserView::Row> CBrowserView::Rows() const {
@@ -265,6 +267,58 @@ void CBrowserView::OnLButtonDown(UINT, CPoint point) {
 void CBrowserView::OnLButtonDblClk(UINT nFlags, CPoint point) {
   OnLButtonDown(nFlags, point);
   if (m_pSelected && point.x < m_rectItem.left && FAILED(EditItem(m_pSelected))) AfxMessageBox(IDS_ITEM_NOT_CREATED, MB_OK);
+}
+
+}  // namespace atelier
+
+namespace atelier {
+
+namespace {
+
+// The display text of a symbol ("IDD_ABOUT", "\"NAME\"" or the number), or of the name the file
+// gave when the editor holds no symbol.
+std::string IdText(RE_IResourceID* id, const RU_CNameOrOrdinal& fallback) {
+  if (id) {
+    char* text = nullptr;
+    std::string out;
+    if (SUCCEEDED(id->GetDisplayText(&text)) && text) out = text;
+    if (text) CoTaskMemFree(text);
+    return out;
+  }
+  if (fallback.IsString()) return "\"" + fallback.NameText() + "\"";
+  if (fallback.HasName()) return fallback.NameText();
+  return std::to_string(fallback.GetOrdinal());
+}
+
+}  // namespace
+
+void CBrowserView::OnClassWizard() {
+  auto* doc = static_cast<CResourceShellDoc*>(GetDocument());
+  if (!doc) return;
+  // The wizard reads the file: the user's changes go to it first.
+  doc->CollectModified();
+  if (doc->IsModified() && !doc->GetPathName().IsEmpty() && !doc->DoSave(doc->GetPathName())) return;
+  CResourceItem* item = nullptr;
+  if (COleClientItem* active = doc->GetInPlaceActiveItem(this)) item = DYNAMIC_DOWNCAST(CResourceItem, active);
+  if (!item) item = m_pSelected;
+  if (!item) {
+    SendClassWizardSignal();
+    return;
+  }
+  const RU_CNameOrOrdinal& type = item->GetResourceType()->GetType();
+  const int code = type.HasName() ? RESEDCD_SIGNAL3
+                   : type.GetOrdinal() == 5 ? RESEDCD_STRINGS1
+                   : type.GetOrdinal() == 4 ? RESEDCD_STRINGS2
+                                            : RESEDCD_SIGNAL3;
+  if (code == RESEDCD_SIGNAL3) {
+    SendClassWizardSignal();
+    return;
+  }
+  const std::string first = IdText(item->GetResourceID(), item->GetName());
+  std::string second;
+  if (RE_IResourceEditorDoc* editor = item->GetEditorDoc())
+    if (RE_IResourceID* element = editor->GetSelectedItemID()) second = IdText(element, RU_CNameOrOrdinal());
+  SendToEnvironment(code, first.c_str(), second.c_str());
 }
 
 }  // namespace atelier

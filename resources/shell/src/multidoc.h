@@ -126,6 +126,7 @@ class CBrowserView : public CResourceShellView {
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+  afx_msg void OnClassWizard();
   DECLARE_MESSAGE_MAP()
 
  public:

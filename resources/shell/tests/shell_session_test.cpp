@@ -11,6 +11,7 @@
 #include <pf/hostpath.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -718,6 +719,77 @@ TEST_F(ShellStartup, EditCodeStartsTheConfiguredEditorOnTheFile) {
   for (int i = 0; i < 500 && (args = ShRead(dir.host("args.log"))).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(args, "-n\n" + dir.win("my files\\bad.rc") + "\n");
   EXPECT_EQ(ShProfileString("RCCompile", "Editor"), "\"" + recorder + "\" -n");
+}
+
+// A stand-in for the environment's main window in the test's own process: a window of its class
+// and title that records the first WM_COPYDATA it receives.
+struct ShEnvironmentWindow {
+  struct Request {
+    WPARAM wParam = 0;
+    ULONG_PTR dwData = 0;
+    DWORD cbData = 0;
+    std::string bytes;
+    bool hadData = false;
+  };
+  static Request& Received() {
+    static Request r;
+    return r;
+  }
+  static LRESULT CALLBACK Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_COPYDATA) {
+      const auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+      Request& r = Received();
+      r.wParam = wp;
+      r.dwData = record->dwData;
+      r.cbData = record->cbData;
+      r.hadData = record->lpData != nullptr;
+      if (record->lpData) r.bytes.assign(static_cast<const char*>(record->lpData), record->cbData);
+      PostQuitMessage(0);
+      return 1;
+    }
+    if (msg == WM_TIMER) PostQuitMessage(1);
+    return DefWindowProcA(w, msg, wp, lp);
+  }
+  // Runs the window until a request came or 60 seconds passed.
+  static void Run(const char* title, std::atomic<bool>* ready) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "Peerline Dbgr Class";
+    RegisterClassA(&wc);
+    HWND w = CreateWindowA("Peerline Dbgr Class", title, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                           wc.hInstance, nullptr);
+    SetTimer(w, 1, 60000, nullptr);
+    *ready = true;
+    MSG m;
+    while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+    DestroyWindow(w);
+  }
+};
+
+// Hookwright... in the browser (Ctrl+W) asks the environment's class wizard for the selected dialog:
+// the request reaches the environment's window with code 1 and the two ID texts.
+TEST_F(ShellStartup, TheClassWizardRequestOfADialogReachesTheEnvironmentsWindow) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", AppScript());
+  dir.write("resource.h", kAppHeader);
+  std::atomic<bool> ready{false};
+  std::thread environment(ShEnvironmentWindow::Run, "Vantorix C++ - DEMO.PRJ", &ready);
+  while (!ready) std::this_thread::yield();
+  const char* window = "\"app.rc [ MFC Resource script for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      std::string("wait window ") + window + "\n"
+                      "key Ctrl+W\n"
+                      "quit\n",
+                      {"app.rc"});
+  environment.join();
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  const ShEnvironmentWindow::Request& r = ShEnvironmentWindow::Received();
+  EXPECT_EQ(r.wParam, 1u);
+  EXPECT_EQ(r.dwData, 1u);
+  EXPECT_EQ(r.cbData, 17u);
+  EXPECT_EQ(r.bytes, std::string("IDD_ABOUT\0IDC_OK\0", 17));
 }
 
 }  // namespace
