@@ -96,10 +96,7 @@ BOOL CMultiDocument::SaveFile(LPCTSTR path, int kind) {
     SetCurrentDirectoryA(previous);
     return ok;
   }
-  if (kind == kKindRes && m_nFileKind == kKindScript) {
-    AfxMessageBox(IDS_SAVE_FAILED, MB_OK);
-    return FALSE;
-  }
+  if (kind == kKindRes && m_nFileKind == kKindScript) return SaveScriptAsRes(path);
   if (kind != kKindRes) {
     AfxMessageBox(IDS_SAVE_FAILED, MB_OK);
     return FALSE;

@@ -49,6 +49,8 @@ class CMultiDocument : public CResourceShellDoc {
   BOOL WriteScriptFiles(LPCTSTR path);
   BOOL UpdateScriptFiles();
   BOOL RewriteSourceFile(RE_ISourceFile* file);
+  // The resources of a script as a binary resource file.
+  BOOL SaveScriptAsRes(LPCTSTR path);
   // Removes a resource; a script's span of it (and its further spans) is removed at the next save.
   void DeleteResource(CResourceItem* item);
   void LoadLibrarySymbols();

@@ -369,6 +369,44 @@ BOOL CMultiDocument::SaveScript(LPCTSTR path) {
   return ok;
 }
 
+// ---- A script's resources as a binary file ----
+
+BOOL CMultiDocument::SaveScriptAsRes(LPCTSTR path) {
+  CResFile out;
+  out.Set32(IsWin32() != FALSE);
+  auto r = out.OpenForWrite(path);
+  App()->ShowStatusMessage(IDS_GETTING_RESOURCES);
+  for (CResourceType* type : m_types.Types()) {
+    for (CResourceItem* item : type->Items()) {
+      // A string-named symbol gives the name, any other the number.
+      RU_CNameOrOrdinal name = item->GetName();
+      if (RE_IResourceID* id = item->GetResourceID()) {
+        if (id->GetKind() == RE_IDKIND_STRING) {
+          char* text = nullptr;
+          if (SUCCEEDED(id->GetName(&text)) && text) name = RU_CNameOrOrdinal::Named(text);
+          if (text) CoTaskMemFree(text);
+        } else {
+          name = RU_CNameOrOrdinal(static_cast<int>(id->GetValue()));
+        }
+      }
+      MemoryStream data;
+      HRESULT hr = item->SaveResData(data.stream);
+      if (FAILED(hr)) AfxThrowOleException(hr);
+      std::vector<uint8_t> bytes = StreamBytes(data.stream);
+      if (r) {
+        auto added = out.AddEditEntry(type->GetType(), name, bytes.data(), bytes.size(), item->GetMemoryFlags());
+        if (!added) r = std::move(added).error();
+      }
+    }
+  }
+  if (r) r = out.Save();
+  if (!r) {
+    AfxMessageBox(CString(r.error().message.c_str()), MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // ---- Patching in place ----
 
 CScriptEditList& CMultiDocument::EditListOf(RE_ISourceFile* file) {
@@ -403,6 +441,14 @@ void CMultiDocument::DeleteResource(CResourceItem* item) {
     if (auto* browser = DYNAMIC_DOWNCAST(CBrowserView, view); browser && browser->m_pSelected == item)
       browser->m_pSelected = nullptr;
   }
+  // A binary file's document keeps its container: the resource's entry goes from it.
+  for (size_t i = 0; i < m_loadedItems.size(); ++i)
+    if (m_loadedItems[i] == item) {
+      if (m_file) m_file->DropEditEntry(m_entryOfItem[i]->type, m_entryOfItem[i]->name);
+      m_loadedItems.erase(m_loadedItems.begin() + static_cast<std::ptrdiff_t>(i));
+      m_entryOfItem.erase(m_entryOfItem.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
   if (item->IsInPlaceActive()) item->Close(OLECLOSE_NOSAVE);
   item->Delete();
   SetModifiedFlag(TRUE);

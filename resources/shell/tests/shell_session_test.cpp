@@ -682,7 +682,10 @@ TEST_F(ShellStartup, AScriptTheEnvironmentOpensThatDoesNotCompileShowsItsFirstEr
   running.join();
   EXPECT_EQ(sender.code, 0) << sender.out;
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
-  const std::string transcript = std::regex_replace(s.transcript, std::regex("C:\\\\\\\\pf-tmp\\\\\\\\t\\.[A-Za-z0-9]+"), "DIR");
+  std::string transcript = std::regex_replace(s.transcript, std::regex("C:\\\\\\\\pf-tmp\\\\\\\\t\\.[A-Za-z0-9]+"), "DIR");
+  // The open comes from the other program whenever it runs: the kept part starts at the dialog.
+  ASSERT_NE(transcript.find("> tree"), std::string::npos) << transcript;
+  transcript = transcript.substr(transcript.find("> tree"));
   pftest::ExpectGolden(transcript, ShGolden("script_environment_error.transcript"));
   EXPECT_NE(transcript.find("Static \"DIR\\\\APP.RC\""), std::string::npos) << transcript;
   EXPECT_NE(transcript.find("Static \"8\""), std::string::npos) << transcript;
@@ -790,6 +793,57 @@ TEST_F(ShellStartup, TheClassWizardRequestOfADialogReachesTheEnvironmentsWindow)
   EXPECT_EQ(r.dwData, 1u);
   EXPECT_EQ(r.cbData, 17u);
   EXPECT_EQ(r.bytes, std::string("IDD_ABOUT\0IDC_OK\0", 17));
+}
+
+// Save As with the binary kind chosen writes the script's resources as a .RES file: the same
+// resources as the compiler makes of the script (memory flags aside: a dialog's initialisation
+// data takes its dialog's), and the document keeps its script.
+TEST_F(ShellStartup, SaveAsABinaryFileWritesTheScriptsResources) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", AppScript());
+  dir.write("resource.h", kAppHeader);
+  dir.mkdir("out");
+  const char* window = "\"app.rc [ MFC Resource script for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      std::string("wait window ") + window + "\n"
+                      "menu \"File\" \"Save As...\"\n"
+                      "wait window #32770 \"Save As\"\n"
+                      "click #32770 \"Save As\"/1136\n"
+                      "key Down\n"
+                      "key Return\n"
+                      "set text #32770 \"Save As\"/1152 \"" +
+                          std::regex_replace(dir.win("out\\new.res"), std::regex("\\\\"), "\\\\") + "\"\n"
+                      "click #32770 \"Save As\"/1\n"
+                      "expect window " + window + "\n"
+                      "quit\n",
+                      {"app.rc"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::RunResult compiled = ShTool(dir, {KILNC_PATH, "-32", "-o" + dir.win("was.res"), dir.win("app.rc")});
+  ASSERT_TRUE(compiled.ok()) << compiled.out;
+  auto noFlags = [](const std::string& text) { return std::regex_replace(text, std::regex(" flags=0x[0-9A-F]+"), ""); };
+  EXPECT_EQ(noFlags(ShResources(dir, "out/new.res")), noFlags(ShResources(dir, "was.res")));
+}
+
+// Delete in a binary file's document takes the resource out of the file the next save writes.
+TEST_F(ShellStartup, ADeletedResourceOfABinaryFileIsGoneAfterSave) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", "1 RCDATA { 0x1211 }\r\n2 RCDATA { 0x2221 }\r\n");
+  pftest::RunResult compiled = ShTool(dir, {KILNC_PATH, "-32", "-o" + dir.win("app.res"), dir.win("app.rc")});
+  ASSERT_TRUE(compiled.ok()) << compiled.out;
+  const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      std::string("wait window ") + window + "\n"
+                      "key Down\n"
+                      "menu \"Edit\" \"Delete\"\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  const std::string now = ShResources(dir, "app.res");
+  EXPECT_NE(now.find("name=1 "), std::string::npos) << now;
+  EXPECT_EQ(now.find("name=2 "), std::string::npos) << now;
 }
 
 }  // namespace
