@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "atelier/startup.h"
+#include <pf/cmdline.h>
+
 #include "errordlg.h"
 #include "shell_res.h"
 #include "shellapp.h"
@@ -55,13 +56,12 @@ void CCompileErrorDlg::OnEditCode() {
   if (!UpdateData(TRUE)) return;
   // The editor's program and its own arguments, then the file as one more argument: no shell
   // sees the command.
-  std::vector<std::string> words = SplitCommandWords(static_cast<LPCTSTR>(m_strEditor));
+  std::vector<std::string> words = pf::SplitCommandLine(static_cast<LPCTSTR>(m_strEditor));
   m_strCommand = m_strEditor + " " + m_strFile;
   BOOL started = FALSE;
   if (!words.empty()) {
-    std::string line;
-    for (const std::string& w : words) line += QuoteArgument(w) + " ";
-    line += QuoteArgument(static_cast<LPCTSTR>(m_strFile));
+    words.emplace_back(static_cast<LPCTSTR>(m_strFile));
+    std::string line = pf::JoinCommandLine(words);
     STARTUPINFOA si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESHOWWINDOW;

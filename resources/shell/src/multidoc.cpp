@@ -34,6 +34,22 @@ namespace {
 
 CShellTemplate* MdTemplateOf(CDocument* doc) { return dynamic_cast<CShellTemplate*>(doc->GetDocTemplate()); }
 
+// The folder of a file is the current one while this lives; `full` is the file's absolute path.
+struct CurrentFolderOf {
+  explicit CurrentFolderOf(LPCTSTR path) : full(path) {
+    GetCurrentDirectoryA(sizeof previous, previous);
+    char absolute[MAX_PATH * 4] = {};
+    if (DWORD n = GetFullPathNameA(path, sizeof absolute, absolute, nullptr); n && n < sizeof absolute) full = absolute;
+    size_t slash = full.find_last_of("\\/");
+    if (slash != std::string::npos) SetCurrentDirectoryA(full.substr(0, slash + 1).c_str());
+  }
+  ~CurrentFolderOf() { SetCurrentDirectoryA(previous); }
+  CurrentFolderOf(const CurrentFolderOf&) = delete;
+  CurrentFolderOf& operator=(const CurrentFolderOf&) = delete;
+  char previous[MAX_PATH * 4] = {};
+  std::string full;
+};
+
 }  // namespace
 
 BOOL CMultiDocument::OnNewDocument() {
@@ -59,16 +75,8 @@ BOOL CMultiDocument::OnOpenDocument(LPCTSTR path) {
     // A script's platform is the one asked for; the compiler and the writer follow it.
     m_nPlatform = requested;
     // The script's folder is the current one while it compiles (its includes are found from there).
-    char previous[MAX_PATH * 4] = {};
-    GetCurrentDirectoryA(sizeof previous, previous);
-    std::string full(path);
-    char absolute[MAX_PATH * 4] = {};
-    if (DWORD n = GetFullPathNameA(path, sizeof absolute, absolute, nullptr); n && n < sizeof absolute) full = absolute;
-    size_t slash = full.find_last_of("\\/");
-    if (slash != std::string::npos) SetCurrentDirectoryA(full.substr(0, slash + 1).c_str());
-    BOOL ok = LoadScript(full.c_str());
-    SetCurrentDirectoryA(previous);
-    return ok;
+    CurrentFolderOf folder(path);
+    return LoadScript(folder.full.c_str());
   }
   if (m_nFileKind != kKindRes) {
     // Executables are opened by their own reader, which this document does not have.
@@ -85,16 +93,8 @@ BOOL CMultiDocument::OnOpenDocument(LPCTSTR path) {
 BOOL CMultiDocument::SaveFile(LPCTSTR path, int kind) {
   if (kind == kKindScript) {
     // The target's folder is current while the files are written ("resource.k" lies there).
-    char previous[MAX_PATH * 4] = {};
-    GetCurrentDirectoryA(sizeof previous, previous);
-    std::string full(path);
-    char absolute[MAX_PATH * 4] = {};
-    if (DWORD n = GetFullPathNameA(path, sizeof absolute, absolute, nullptr); n && n < sizeof absolute) full = absolute;
-    size_t slash = full.find_last_of("\\/");
-    if (slash != std::string::npos) SetCurrentDirectoryA(full.substr(0, slash + 1).c_str());
-    BOOL ok = SaveScript(full.c_str());
-    SetCurrentDirectoryA(previous);
-    return ok;
+    CurrentFolderOf folder(path);
+    return SaveScript(folder.full.c_str());
   }
   if (kind == kKindRes && m_nFileKind == kKindScript) return SaveScriptAsRes(path);
   if (kind != kKindRes) {

@@ -439,6 +439,16 @@ TEST_F(ShellStartup, AResFileOpensWithItsResourcesListedByTypeAndIsSavedAfterAnE
   EXPECT_EQ(now, std::regex_replace(was, std::regex("\\\\x1211"), "\\x1212")) << "before:\n" << was << "after:\n" << now;
 }
 
+// The session's screenshots, each a picture, kept among the tests' snapshots.
+void ShKeepSnapshots(const pftest::TempDir& dir, std::initializer_list<const char*> pngs) {
+  for (const char* png : pngs) {
+    std::string shot = ShRead(dir.host(png));
+    ASSERT_GT(shot.size(), 8u) << png;
+    EXPECT_EQ(shot.substr(1, 3), "PNG") << png;
+    std::ofstream(pftest::SnapshotDir("atelier") + "/" + png, std::ios::binary) << shot;
+  }
+}
+
 // A resource script with its symbol header, two STRINGTABLE statements, a dialog with its
 // initialisation data, comments and a conditional block.
 const char kAppHeader[] =
@@ -514,11 +524,7 @@ TEST_F(ShellStartup, AScriptOpensThroughTheCompilerAndIsPatchedInPlaceOnSave) {
                       {"app.rc"});
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, ShGolden("script_inplace.transcript"));
-  for (const char* png : {"script.png", "deleted.png"}) {
-    std::string shot = ShRead(dir.host(png));
-    ASSERT_GT(shot.size(), 8u) << png;
-    std::ofstream(pftest::SnapshotDir("atelier") + "/" + png, std::ios::binary) << shot;
-  }
+  ShKeepSnapshots(dir, {"script.png", "deleted.png"});
   std::string expected = AppScript();
   expected.replace(expected.find(kExtraStatement), std::strlen(kExtraStatement), "");
   expected.replace(expected.find(kMainStatement), std::strlen(kMainStatement),
@@ -547,9 +553,7 @@ TEST_F(ShellStartup, AScriptThatDoesNotCompileShowsTheFirstErrorWithItsFileAndLi
   const std::string transcript = std::regex_replace(s.transcript, std::regex("C:\\\\\\\\pf-tmp\\\\\\\\t\\.[A-Za-z0-9]+"), "DIR");
   EXPECT_NE(transcript.find("DIR\\\\bad.rc"), std::string::npos) << transcript;
   pftest::ExpectGolden(transcript, ShGolden("script_error.transcript"));
-  std::string shot = ShRead(dir.host("error.png"));
-  ASSERT_GT(shot.size(), 8u);
-  std::ofstream(pftest::SnapshotDir("atelier") + "/error.png", std::ios::binary) << shot;
+  ShKeepSnapshots(dir, {"error.png"});
 }
 
 // Stand-ins for the system headers the written script's banner includes, for every compiler.

@@ -129,33 +129,4 @@ TEST(ShellPlatforms, NamesAndCodes) {
   EXPECT_STREQ(atelier::PlatformName(213), "");
 }
 
-// The configured editor's command: its words, and each word (the file last) quoted so that the
-// started program's start-up reads exactly those words back, whatever blanks or quotes they hold.
-TEST(ShellEditorCommand, WordsAndQuoting) {
-  struct Split {
-    const char* command;
-    std::vector<std::string> words;
-  };
-  const Split splits[] = {
-      {"notepad.exe", {"notepad.exe"}},
-      {"  ed  -n   +1 ", {"ed", "-n", "+1"}},
-      {"\"C:\\My Tools\\ed.exe\" -n", {"C:\\My Tools\\ed.exe", "-n"}},
-      {"", {}},
-  };
-  for (const Split& s : splits) EXPECT_EQ(atelier::SplitCommandWords(s.command), s.words) << s.command;
-  struct Quote {
-    const char* word;
-    const char* quoted;
-  };
-  const Quote quotes[] = {
-      {"plain.rc", "plain.rc"},
-      {"C:\\My Files\\app.rc", "\"C:\\My Files\\app.rc\""},
-      {"C:\\dir with blank\\", "\"C:\\dir with blank\\\\\""},
-      {"say \"hi\"", "\"say \\\"hi\\\"\""},
-      {"", "\"\""},
-      {"a&b|c;rm", "a&b|c;rm"},  // no shell reads it: nothing to escape
-  };
-  for (const Quote& q : quotes) EXPECT_EQ(atelier::QuoteArgument(q.word), q.quoted) << q.word;
-}
-
 }  // namespace

@@ -39,12 +39,6 @@ std::string ChooseHelpFile(unsigned version, const std::string& helpPath, const 
 int PlatformFromName(const char* name);
 const char* PlatformName(int platform);
 
-// The words of a command ("\"C:\\My Tools\\ed.exe\" -n" gives two: blanks separate words,
-// double quotes keep blanks inside one and are dropped).
-std::vector<std::string> SplitCommandWords(const std::string& command);
-// One word in the command-line form a program's start-up splits back into exactly that word.
-std::string QuoteArgument(const std::string& word);
-
 // One row of the plug-in table: display-name and file-name string IDs.
 struct EditorDllRow {
   UINT nameId;
