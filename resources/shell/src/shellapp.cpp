@@ -2,6 +2,7 @@
 // idle updates, message boxes, exit) and its main window.
 #include "shellapp.h"
 #include "errordlg.h"
+#include "prefsdlg.h"
 
 #include <ctl3d.h>
 
@@ -485,6 +486,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_CONTEXT_HELP_CMD, OnContextHelp)
   ON_COMMAND(ID_DEFAULT_HELP_CMD, OnHelp)
   ON_COMMAND(ID_FILE_OPEN_CMD, OnFileOpen)
+  ON_COMMAND(ID_EDIT_PREFERENCES, OnPreferences)
   ON_MESSAGE(WM_COPYDATA, OnCopyData)
   ON_MESSAGE(WM_DEFERRED_COMMAND, OnDeferredCommand)
 END_MESSAGE_MAP()
@@ -628,6 +630,24 @@ LRESULT CMainFrame::OnDeferredCommand(WPARAM wParam, LPARAM) {
   const std::string arg = m_strDeferredArg;
   if (app->m_pReceiver) app->m_pReceiver->OnDeferredCommand(static_cast<int>(wParam), arg);
   return 0;
+}
+
+// Edit > Preferences: the application's values go into the dialog and come back on OK.
+void CMainFrame::OnPreferences() {
+  auto* app = static_cast<CShellApp*>(AfxGetApp());
+  CPreferencesDlg dialog(this);
+  dialog.m_nUndoLevels = UR_GetUndoLevels();
+  dialog.m_nNewPlatform = g_nNewPlatform;
+  dialog.m_nOpenPlatform = g_nOpenPlatform;
+  dialog.m_definitions = g_defineList;
+  ++app->m_modalCounter;
+  const INT_PTR answer = dialog.DoModal();
+  --app->m_modalCounter;
+  if (answer != IDOK) return;
+  UR_SetUndoLevels(dialog.m_nUndoLevels);
+  g_nNewPlatform = dialog.m_nNewPlatform;
+  g_nOpenPlatform = dialog.m_nOpenPlatform;
+  g_defineList = dialog.m_definitions;
 }
 
 }  // namespace atelier

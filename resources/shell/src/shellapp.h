@@ -119,6 +119,7 @@ class CMainFrame : public CFrameWnd {
   afx_msg LRESULT OnCopyData(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnDeferredCommand(WPARAM wParam, LPARAM lParam);
   afx_msg void OnFileOpen();
+  afx_msg void OnPreferences();
   DECLARE_MESSAGE_MAP()
 };
 

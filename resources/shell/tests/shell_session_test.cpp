@@ -850,4 +850,57 @@ TEST_F(ShellStartup, ADeletedResourceOfABinaryFileIsGoneAfterSave) {
   EXPECT_EQ(now.find("name=2 "), std::string::npos) << now;
 }
 
+// Edit > Preferences: 9 undo levels are refused with the range message, 100 taken; the definitions
+// ZETA and ALPHA=1 are listed sorted, Add gives "kNewDefine=?", which becomes DEBUG without a value;
+// OK stores the definitions in the list's order, the platforms and the 3-D look (written by OK
+// only: a second Preferences cancelled leaves it).
+TEST_F(ShellStartup, PreferencesKeepUndoLevelsPlatformsDefinitionsAndTheLook) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  ShSetProfileInt("Preferences", "Define List Count", 2);
+  ShSetProfileString("Preferences", "Define 1", "ZETA");
+  ShSetProfileString("Preferences", "Define 2", "ALPHA=1");
+  ShSetProfileString("Preferences", "File New Platform", "Windows 95");
+  ShSetProfileString("Preferences", "File Open Platform", "Windows NT");
+  ShSession s = ShRun(dir,
+                      "menu \"Edit\" \"Preferences...\"\n"
+                      "wait window \"Preferences\"\n"
+                      "tree \"Preferences\"\n"
+                      "snapshot window \"Preferences\" prefs-general.png\n"
+                      "set text \"Preferences\"/10006 \"9\"\n"
+                      "answer box \"Formwright\" \"between 10 and 100\" OK\n"
+                      "click \"Preferences\"/1\n"
+                      "expect window \"Preferences\"\n"
+                      "set text \"Preferences\"/10006 \"100\"\n"
+                      "click \"Preferences\"/10052\n"
+                      "click \"Preferences\"/12320 at 80 10\n"
+                      "wait window \"Preferences\"/10038\n"
+                      "tree \"Preferences\"/10038\n"
+                      "click \"Preferences\"/10039\n"
+                      "tree \"Preferences\"/10038\n"
+                      "expect text \"Preferences\"/10042 \"kNewDefine\"\n"
+                      "expect text \"Preferences\"/10043 \"?\"\n"
+                      "set text \"Preferences\"/10042 \"DEBUG\"\n"
+                      "set text \"Preferences\"/10043 \"\"\n"
+                      "snapshot window \"Preferences\" prefs-definitions.png\n"
+                      "click \"Preferences\"/1\n"
+                      "menu \"Edit\" \"Preferences...\"\n"
+                      "wait window \"Preferences\"\n"
+                      "expect text \"Preferences\"/10006 \"100\"\n"
+                      "click \"Preferences\"/10052\n"
+                      "click \"Preferences\"/2\n"
+                      "quit\n");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("preferences.transcript"));
+  ShKeepSnapshots(dir, {"prefs-general.png", "prefs-definitions.png"});
+  EXPECT_EQ(ShProfileString("Preferences", "Undo Levels"), "100");
+  EXPECT_EQ(ShProfileString("Preferences", "Define List Count"), "3");
+  EXPECT_EQ(ShProfileString("Preferences", "Define 1"), "ALPHA=1");
+  EXPECT_EQ(ShProfileString("Preferences", "Define 2"), "DEBUG");
+  EXPECT_EQ(ShProfileString("Preferences", "Define 3"), "ZETA");
+  EXPECT_EQ(ShProfileString("Preferences", "File New Platform"), "Windows 95");
+  EXPECT_EQ(ShProfileString("Preferences", "File Open Platform"), "Windows NT");
+  EXPECT_EQ(ShProfileString("DialogEditor", "Use CTL3D"), "0");
+}
+
 }  // namespace
