@@ -903,4 +903,34 @@ TEST_F(ShellStartup, PreferencesKeepUndoLevelsPlatformsDefinitionsAndTheLook) {
   EXPECT_EQ(ShProfileString("DialogEditor", "Use CTL3D"), "0");
 }
 
+// A script another program holds open cannot be patched: 538, the file stays as it was and the
+// document stays modified (Save asks again on closing).
+TEST_F(ShellStartup, AScriptHeldByAnotherProgramIsNotSavedAndSays538) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", AppScript());
+  dir.write("resource.h", kAppHeader);
+  // Others may read it (the compiler does), nobody may write it.
+  HANDLE held = CreateFileA(dir.win("app.rc").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const char* window = "\"app.rc [ MFC Resource script for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      std::string("wait window ") + window + "\n"
+                      "key Down\n"
+                      "key Down\n"
+                      "key Return\n"
+                      "type \"+\"\n"
+                      "key Esc\n"
+                      "answer box \"Formwright\" \"is already open by another application\" OK\n"
+                      "key Ctrl+S\n"
+                      "answer box \"Formwright\" \"Save changes\" No\n"
+                      "quit\n",
+                      {"app.rc"});
+  CloseHandle(held);
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  EXPECT_NE(s.transcript.find("Could not open file "), std::string::npos) << s.transcript;
+  EXPECT_NE(s.transcript.find("Save changes to app.rc"), std::string::npos) << s.transcript;
+  EXPECT_EQ(ShRead(dir.host("app.rc")), AppScript());
+}
+
 }  // namespace
