@@ -500,7 +500,9 @@ std::string AppScript() {
 // The script opens in the browser; RCDATA IDR_MAIN is edited in place and IDR_EXTRA deleted; the
 // save patches the script in place: only those two spans differ (the editor's statements end in
 // their own line end), comments, the conditional block, both string tables and the dialog with its
-// DLGINIT block stay byte for byte.
+// DLGINIT block stay byte for byte. A second save after a change of the string table (from the
+// spans the first save moved) writes its strings into the first STRINGTABLE statement's place and
+// removes the second statement.
 TEST_F(ShellStartup, AScriptOpensThroughTheCompilerAndIsPatchedInPlaceOnSave) {
   ShRegisterFixture();
   pftest::TempDir dir;
@@ -520,15 +522,27 @@ TEST_F(ShellStartup, AScriptOpensThroughTheCompilerAndIsPatchedInPlaceOnSave) {
                       "menu \"Edit\" \"Delete\"\n"
                       "snapshot window " + window + " deleted.png\n"
                       "key Ctrl+S\n"
+                      // Then the string table: its first statement takes both statements' strings.
+                      "dclick " + window + "/59648 at 60 71\n"
+                      "key Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\n"
+                      "type \"+\"\n"
+                      "snapshot window " + window + " strings.png\n"
+                      "key Esc\n"
+                      "key Ctrl+S\n"
                       "quit\n",
                       {"app.rc"});
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, ShGolden("script_inplace.transcript"));
-  ShKeepSnapshots(dir, {"script.png", "deleted.png"});
+  ShKeepSnapshots(dir, {"script.png", "deleted.png", "strings.png"});
   std::string expected = AppScript();
   expected.replace(expected.find(kExtraStatement), std::strlen(kExtraStatement), "");
   expected.replace(expected.find(kMainStatement), std::strlen(kMainStatement),
                    "IDR_MAIN 10 MOVEABLE PURE LOADONCALL\r\nBEGIN\r\n    0x1212\r\nEND\r\n");
+  const std::string hello = "STRINGTABLE\r\nBEGIN\r\n    IDS_HELLO \"Hello\"\r\nEND";
+  const std::string bye = "STRINGTABLE\r\nBEGIN\r\n    IDS_BYE \"Bye\"\r\nEND";
+  expected.replace(expected.find(hello), hello.size(),
+                   "STRINGTABLE MOVEABLE PURE LOADONCALL DISCARDABLE\r\nBEGIN\r\n    1000, \"Iello\"\r\n    1001, \"Bye\"\r\nEND\r\n");
+  expected.replace(expected.find(bye), bye.size(), "");
   EXPECT_EQ(ShRead(dir.host("app.rc")), expected);
   EXPECT_EQ(ShRead(dir.host("resource.h")), kAppHeader);
   for (const auto& entry : std::filesystem::directory_iterator(dir.host()))
