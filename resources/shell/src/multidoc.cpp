@@ -106,10 +106,25 @@ BOOL CMultiDocument::SaveFile(LPCTSTR path, int kind) {
 
 void CMultiDocument::OnFileSave() {
   CollectModified();
-  DoSave(GetPathName().IsEmpty() ? nullptr : static_cast<LPCTSTR>(GetPathName()), TRUE);
+  const bool ask = GetPathName().IsEmpty();
+  DoSave(ask ? nullptr : static_cast<LPCTSTR>(GetPathName()), TRUE);
+  if (ask) ReturnFocus();
 }
 
-void CMultiDocument::OnFileSaveAs() { DoSave(nullptr, TRUE); }
+void CMultiDocument::OnFileSaveAs() {
+  DoSave(nullptr, TRUE);
+  ReturnFocus();
+}
+
+void CMultiDocument::ReturnFocus() {
+  // The file dialog gave the focus to its owner, the main window: back to the browser.
+  POSITION pos = GetFirstViewPosition();
+  while (pos)
+    if (auto* browser = DYNAMIC_DOWNCAST(CBrowserView, GetNextView(pos))) {
+      browser->SetFocus();
+      return;
+    }
+}
 
 void CMultiDocument::OnDeleteResource() {
   POSITION pos = GetFirstViewPosition();

@@ -54,6 +54,8 @@ class CMultiDocument : public CResourceShellDoc {
   // Removes a resource; a script's span of it (and its further spans) is removed at the next save.
   void DeleteResource(CResourceItem* item);
   void LoadLibrarySymbols();
+  // Gives the keyboard focus to the browser view.
+  void ReturnFocus();
 
   RE_IResourceIDDictionary* GetIDDictionary() const { return m_pIDDictionary; }
   RE_ISourceFile* GetMainScript() const { return m_pMainScript; }

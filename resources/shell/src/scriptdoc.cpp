@@ -359,11 +359,8 @@ BOOL CMultiDocument::SaveScript(LPCTSTR path) {
   if (m_nFileKind == kKindScript && !GetPathName().IsEmpty() && GetPathName().CompareNoCase(path) == 0 && m_pSourceFiles) {
     ok = UpdateScriptFiles();
   } else {
+    // (The document's folder, where external files are looked for, follows its path.)
     ok = WriteScriptFiles(path);
-    if (ok && m_nFileKind == kKindScript) {
-      // The document's folder follows the script.
-      SetCurrentDirectoryA(DirectoryPart(AbsolutePath(path)).c_str());
-    }
   }
   App()->ShowStatusMessage(AFX_IDS_IDLEMESSAGE);
   return ok;

@@ -298,12 +298,6 @@ pf::Result<void> CScriptResourceFile::ReadRaw() {
   return {};
 }
 
-pf::Result<void> CScriptResourceFile::Unpack() {
-  // The string blocks of every STRINGTABLE statement join into one string table, which takes the
-  // further statements' spans as its records.
-  return CResourceFile::Unpack();
-}
-
 void CScriptResourceFile::ChooseTargetFiles(RE_ISourceFile** script, RE_ISourceFile** header) {
   *script = nullptr;
   *header = nullptr;

@@ -592,8 +592,9 @@ std::string ShResources(const pftest::TempDir& dir, const std::string& res) {
   return out;
 }
 
-// Save As writes the script anew with its header "resource.k": the new script compiles with our
-// compiler, llvm-rc and windres to the same resources as the original with each of them, and the
+// Save As writes the script anew with its header "resource.k", and an edit saved after it patches
+// the new script at the spans the write recorded: the script compiles with our compiler, llvm-rc
+// and windres to the same resources as the edited original with each of them, and the
 // preprocessor reads every symbol and value from the header.
 TEST_F(ShellStartup, SaveAsWritesAScriptAndHeaderThatCompileToTheSameResources) {
   ShRegisterFixture();
@@ -611,8 +612,16 @@ TEST_F(ShellStartup, SaveAsWritesAScriptAndHeaderThatCompileToTheSameResources) 
                           std::regex_replace(dir.win("out\\new.rc"), std::regex("\\\\"), "\\\\") + "\"\n"
                       "click #32770 \"Save As\"/1\n"
                       "wait window \"new.rc [ MFC Resource script for Windows 95 ]\"\n"
+                      // The spans the write recorded serve the next save, in place: IDR_MAIN edited.
+                      "key Down\n"
+                      "key Down\n"
+                      "key Return\n"
+                      "type \"+\"\n"
+                      "key Esc\n"
+                      "key Ctrl+S\n"
                       "quit\n",
                       {"app.rc"});
+
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   const std::string script = ShRead(dir.host("out/new.rc")), header = ShRead(dir.host("out/resource.k"));
   // The banner, the include line, CR LF throughout, the header's definitions.
@@ -623,8 +632,8 @@ TEST_F(ShellStartup, SaveAsWritesAScriptAndHeaderThatCompileToTheSameResources) 
       << script;
   EXPECT_EQ(std::regex_replace(script + header, std::regex("\r\n"), "").find('\n'), std::string::npos);
   // A blank line after every resource, and one more at the end.
-  EXPECT_NE(script.find("END\r\n\r\nIDR_MAIN 10 MOVEABLE PURE LOADONCALL\r\nBEGIN\r\n    0x1211\r\nEND\r\n\r\nIDR_EXTRA 10"),
-            std::string::npos) << script;
+  EXPECT_NE(script.find("END\r\n\r\nIDR_MAIN 10 MOVEABLE PURE LOADONCALL\r\nBEGIN\r\n    0x1212\r\nEND\r\n\r\nIDR_EXTRA 10"),
+            std::string::npos) << script << s.transcript;
   EXPECT_EQ(script.substr(script.size() - 9), "END\r\n\r\n\r\n");
   // Each definition with its value ending in column 59.
   for (const auto& [name, value] : {std::pair<std::string, std::string>{"IDD_ABOUT", "100"}, {"IDS_HELLO", "1000"}}) {
@@ -634,6 +643,10 @@ TEST_F(ShellStartup, SaveAsWritesAScriptAndHeaderThatCompileToTheSameResources) 
   }
   // The original is untouched.
   EXPECT_EQ(ShRead(dir.host("app.rc")), AppScript());
+  // The original with the edit, for the compilers.
+  std::string edited = AppScript();
+  edited.replace(edited.find(kMainStatement), std::strlen(kMainStatement), "IDR_MAIN RCDATA\r\nBEGIN\r\n    0x1212\r\nEND");
+  dir.write("edited.rc", edited);
 
   if (pftest::HaveTool("cpp")) {
     pftest::RunResult defines = ShTool(dir, {"cpp", "-dM", dir.host("out/resource.k")});
@@ -669,7 +682,7 @@ TEST_F(ShellStartup, SaveAsWritesAScriptAndHeaderThatCompileToTheSameResources) 
       continue;
     }
     if (std::string(c.tool).find("windres") != std::string::npos && !pftest::HaveTool("cpp")) continue;
-    pftest::RunResult a = ShTool(dir, c.argv(dir, "app.rc", "was.res"));
+    pftest::RunResult a = ShTool(dir, c.argv(dir, "edited.rc", "was.res"));
     ASSERT_TRUE(a.ok()) << c.tool << " " << a.out;
     pftest::RunResult b = ShTool(dir, c.argv(dir, "out/new.rc", "now.res"));
     ASSERT_TRUE(b.ok()) << c.tool << " " << b.out << "\n" << script;

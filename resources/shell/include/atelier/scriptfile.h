@@ -106,7 +106,6 @@ class CScriptResourceFile : public CResourceFile {
 
  protected:
   pf::Result<void> ReadRaw() override;
-  pf::Result<void> Unpack() override;
   pf::Result<std::vector<uint8_t>> WriteRaw() override { return std::vector<uint8_t>(); }
 
  private:
