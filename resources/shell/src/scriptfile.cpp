@@ -333,7 +333,8 @@ RE_ISourceFile* CScriptResourceFile::LookUp(const std::string& path, bool readOn
         RE_ISourceFile* made = nullptr;
         if (SUCCEEDED(RE_CreateSourceFile(allFiles_, path.c_str(), readOnly, FALSE, &made)) && made) {
           found = made;  // the document's list owns the reference it was made with
-          if (!isSystem && targets) {
+          // A file that cannot be written never takes new objects.
+          if (!isSystem && !readOnly && targets) {
             made->AddRef();
             targets->Add(made);
           }
@@ -393,7 +394,10 @@ void CScriptResourceFile::OnDefine(const char* rawName, const char* rawValue, co
     if (system) {
       id->SetPredefined(TRUE);
       id->SetReadOnly(TRUE);
-    } else if (readOnly || (interface_ && interface_->IsSymbolDefined && interface_->IsSymbolDefined(readOnlyBlock))) {
+    } else if (readOnly || (source && source->IsReadOnly()) ||
+               (interface_ && interface_->IsSymbolDefined && interface_->IsSymbolDefined(readOnlyBlock))) {
+      // (The compiler never marks a span read-only: a header that cannot be written is known by
+      // its source file, made when the compiler opened it.)
       id->SetPredefined(TRUE);
     }
   }

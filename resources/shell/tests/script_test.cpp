@@ -162,7 +162,9 @@ std::pair<int32_t, int32_t> Span(const std::string& in, const std::string& text,
 TEST_F(ScriptLoad, SymbolsAndResourcesAreBoundToTheirFilesAndSpans) {
   dir.write("inc/windows.h", "#define IDOK 1\r\n#define WS_VISIBLE 0x10000000L\r\n#define WIN_SYMBOL 77\r\n");
   dir.write("resource.h", kHeader);
-  dir.write("app.rc", kScript);
+  dir.write("app.rc", std::string("#include \"fixed.h\"\r\n") + kScript);
+  dir.write("fixed.h", "#define IDC_LOCKED 55\r\n");
+  ASSERT_TRUE(SetFileAttributesA(dir.win("fixed.h").c_str(), FILE_ATTRIBUTE_READONLY));
   settings.includePath = dir.win("inc");
   CScriptResourceFile script(host, settings, dictionary, files, false);
   ASSERT_TRUE(Load(script, "app.rc")) << (host.errors.empty() ? "" : host.errors[0].text);
@@ -194,14 +196,18 @@ TEST_F(ScriptLoad, SymbolsAndResourcesAreBoundToTheirFilesAndSpans) {
   ASSERT_NE(Symbol("IDC_FIXED"), nullptr);
   EXPECT_EQ(Symbol("IDC_FIXED")->IsPredefined(), S_OK);
   EXPECT_EQ(Symbol("IDC_FIXED")->IsReadOnly(), S_FALSE);
+  // A header that cannot be written: its symbols are kept but never written back.
+  ASSERT_NE(Symbol("IDC_LOCKED"), nullptr);
+  EXPECT_EQ(Symbol("IDC_LOCKED")->IsPredefined(), S_OK);
   ASSERT_NE(Symbol("WIN_SYMBOL"), nullptr);
   EXPECT_EQ(Symbol("WIN_SYMBOL")->IsPredefined(), S_OK);
   EXPECT_EQ(Symbol("WIN_SYMBOL")->IsReadOnly(), S_OK);
   EXPECT_EQ(Symbol("WS_VISIBLE"), nullptr);  // "0x10000000L" is no whole literal
 
-  // Candidates: the script for new resources, resource.h (not windows.h) for new symbols.
+  // Candidates: the script for new resources, resource.h (not windows.h, not a file that cannot be
+  // written) for new symbols.
   ASSERT_EQ(script.Scripts()->GetCount(), 1);
-  ASSERT_EQ(script.Headers()->GetCount(), 1);
+  ASSERT_EQ(script.Headers()->GetCount(), 1);  // not the read-only fixed.h
   RE_ISourceFile* first = nullptr;
   script.Headers()->GetAt(&first, 0);
   EXPECT_EQ(SourceFileName(first), dir.win("resource.h"));
@@ -215,7 +221,7 @@ TEST_F(ScriptLoad, SymbolsAndResourcesAreBoundToTheirFilesAndSpans) {
 
   // Resources: the one string table takes the first statement's span and the second as a record;
   // the dialog carries its DLGINIT block's span.
-  const std::string text = kScript;
+  const std::string text = std::string("#include \"fixed.h\"\r\n") + kScript;
   std::vector<std::string> seen;
   for (CResourceEntry* e : script.EditEntries()) {
     seen.push_back(e->type.GetText() + " " + e->name.GetText());
