@@ -42,6 +42,10 @@ class CMultiDocument : public CResourceShellDoc {
   BOOL OnOpenDocument(LPCTSTR path) override;
   BOOL SaveFile(LPCTSTR path, int kind) override;
   void DeleteContents() override;
+  // The items' modified state, and for a script the dictionary's.
+  void CollectModified() override;
+  // A symbol the dictionary lets go: its span in a script goes at the next in-place save.
+  void OnSymbolRemoved(RE_IResourceID* id);
 
   // Scripts: read by the resource compiler, written anew or patched in place.
   BOOL LoadScript(LPCTSTR path);
@@ -84,6 +88,7 @@ class CMultiDocument : public CResourceShellDoc {
   ScriptSettings MakeScriptSettings() const;
 
   RE_IResourceIDDictionary* m_pIDDictionary = nullptr;
+  RE_IResourceIDNotify* m_pIDCallback = nullptr;
   RE_ISourceFileList* m_pSourceFiles = nullptr;
   RE_ISourceFile* m_pMainScript = nullptr;
   RE_ISourceFile* m_pMainHeader = nullptr;

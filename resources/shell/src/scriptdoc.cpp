@@ -66,9 +66,52 @@ struct MemoryStream {
   }
 };
 
+// The dictionary's advise sink: symbols it lets go reach the document.
+class DocIDCallback final : public RE_IResourceIDNotify {
+ public:
+  explicit DocIDCallback(CMultiDocument* doc) : doc_(doc) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_RE_IResourceIDNotify)) {
+      *out = this;
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  void STDMETHODCALLTYPE OnRemoveID(RE_IResourceID* id) override {
+    if (doc_) doc_->OnSymbolRemoved(id);
+  }
+
+ private:
+  CMultiDocument* doc_;
+  ULONG refs_ = 1;
+};
+
 }  // namespace
 
 CMultiDocument::~CMultiDocument() { ReleaseScriptState(); }
+
+void CMultiDocument::CollectModified() {
+  CResourceShellDoc::CollectModified();
+  if (m_nFileKind == kKindScript && !IsModified() && m_pIDDictionary && m_pIDDictionary->IsModified() == S_OK)
+    SetModifiedFlag(TRUE);
+}
+
+void CMultiDocument::OnSymbolRemoved(RE_IResourceID* id) {
+  if (m_nFileKind != kKindScript || !id || id->GetKind() != RE_IDKIND_SYMBOL || id->IsPredefined() == S_OK) return;
+  int start = 0, end = 0;
+  id->GetSourcePosition(&start, &end);
+  if (RE_ISourceFile* file = id->GetSourceFile(); file && start >= 0 && start != kUnknownPosition)
+    m_pendingRemovals.push_back({file, static_cast<uint32_t>(start), static_cast<uint32_t>(end)});
+}
 
 void CMultiDocument::DeleteContents() {
   CResourceShellDoc::DeleteContents();
@@ -83,6 +126,8 @@ void CMultiDocument::ReleaseScriptState() {
     m_pIDDictionary->Release();
     m_pIDDictionary = nullptr;
   }
+  if (m_pIDCallback) m_pIDCallback->Release();
+  m_pIDCallback = nullptr;
   if (m_pMainScript) m_pMainScript->Release();
   if (m_pMainHeader) m_pMainHeader->Release();
   m_pMainScript = m_pMainHeader = nullptr;
@@ -118,6 +163,8 @@ BOOL CMultiDocument::LoadScript(LPCTSTR pathIn) {
   }
   m_pIDDictionary->SetSourceFileList(m_pSourceFiles);
   m_pIDDictionary->LoadPredefined(nullptr);
+  m_pIDCallback = new DocIDCallback(this);
+  m_pIDDictionary->SetAdviseSink(m_pIDCallback);
 
   DocScriptHost host;
   BOOL ok = FALSE;

@@ -602,6 +602,7 @@ BOOL CResourceShellDoc::SaveModified() {
   CString name = GetTitle();
   int bracket = name.Find('[');
   if (bracket >= 0) name = name.Left(bracket);
+  name.TrimRight();  // the blank before the kind's bracket
   if (name.IsEmpty()) name.LoadString(AFX_IDS_UNTITLED);
   CString prompt;
   AfxFormatString1(prompt, AFX_IDP_ASK_TO_SAVE, name);

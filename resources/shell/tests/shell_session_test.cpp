@@ -956,7 +956,7 @@ TEST_F(ShellStartup, AScriptHeldByAnotherProgramIsNotSavedAndSays538) {
   CloseHandle(held);
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   EXPECT_NE(s.transcript.find("Could not open file "), std::string::npos) << s.transcript;
-  EXPECT_NE(s.transcript.find("Save changes to app.rc"), std::string::npos) << s.transcript;
+  EXPECT_NE(s.transcript.find("Save changes to app.rc?"), std::string::npos) << s.transcript;
   EXPECT_EQ(ShRead(dir.host("app.rc")), AppScript());
 }
 

@@ -254,7 +254,7 @@ class CResourceShellDoc : public COleDocument {
   // first of " #%;/", with the kind's extension.
   CString ProposedFileName() const;
   // Every item's modified state into the document's.
-  void CollectModified();
+  virtual void CollectModified();
 
  protected:
   int m_nFileKind = kKindRes;
