@@ -12,8 +12,6 @@ namespace atelier {
 
 namespace {
 
-constexpr HRESULT kNothingWritten = 0x00070000;
-
 CShellApp* App() { return static_cast<CShellApp*>(AfxGetApp()); }
 
 CString Message(UINT id, const std::string& argument) {
@@ -564,8 +562,7 @@ BOOL CMultiDocument::UpdateScriptFiles() {
     int32_t oldStart = 0, oldEnd = 0;
     item->GetSourcePosition(&oldStart, &oldEnd);
     HRESULT hr = item->WriteScript(text.stream);
-    if (FAILED(hr)) return hr;
-    if (hr == kNothingWritten) return S_OK;
+    if (FAILED(hr) || hr == kNothingWritten) return hr;
     out += text.Text();
     const int32_t end = static_cast<int32_t>(out.size());
     commits.push_back([item, start, end] {

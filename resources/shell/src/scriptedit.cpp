@@ -109,6 +109,8 @@ HRESULT CScriptEditList::Apply(const std::string& fileName, const WriteFn& write
           CloseHandle(h);
           return hr;
         }
+        // An object that wrote nothing keeps its old text (dropping it would lose the statement).
+        if (hr == kNothingWritten) copyTo(oldEnd);
         p = std::max(p, oldEnd);
         break;
       }

@@ -335,6 +335,7 @@ class ScriptApply : public ::testing::Test {
     return [this](std::string& out, void* object, int, CScriptEditList::Commits& commits) -> HRESULT {
       auto* s = static_cast<Spanned*>(object);
       if (s->text == "FAIL") return E_ABORT;
+      if (s->text == "NOTHING") return kNothingWritten;
       const uint32_t start = static_cast<uint32_t>(out.size());
       const bool wasNew = s->start == kNoText;
       out += s->text;
@@ -393,6 +394,17 @@ TEST_F(ScriptApply, ReplacesDeletesMovesAndAppendsCopyingEverythingElse) {
   EXPECT_EQ(now.substr(r2, r3 - r2), "CC");
   records->Release();
   EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(ScriptApply, AnObjectThatWritesNothingKeepsItsOldText) {
+  const std::string path = dir.write("app.rc", "AAA\r\nBBB\r\nCCC\r\n");
+  Spanned b{5, 8, "NOTHING"}, c{10, 13, "C2"};
+  CScriptEditList list;
+  list.AddReplace(b.start, b.end, &b, 1);
+  list.AddReplace(c.start, c.end, &c, 1);
+  ASSERT_EQ(list.Apply(dir.win("app.rc"), Writer(), Mover(), Reporter()), S_OK);
+  EXPECT_EQ(ReadText(path), "AAA\r\nBBB\r\nC2\r\n");
+  EXPECT_EQ(std::make_pair(b.start, b.end), std::make_pair(5u, 8u));
 }
 
 TEST_F(ScriptApply, OnlyMovesLeaveTheFileAndTheSpansAlone) {

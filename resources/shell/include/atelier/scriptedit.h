@@ -18,6 +18,8 @@ namespace atelier {
 enum ScriptEditKind { EDIT_REPLACE = 0, EDIT_DELETE = 1, EDIT_MOVERECORD = 2, EDIT_MOVE = 3 };
 
 constexpr uint32_t kNoText = 0x7FFFFFFF;
+// What a write function answers for an object that wrote nothing: its old text stays.
+constexpr HRESULT kNothingWritten = 0x00070000;
 
 struct SCRIPTEDIT {
   uint32_t nStart = kNoText;
