@@ -960,4 +960,51 @@ TEST_F(ShellStartup, AScriptHeldByAnotherProgramIsNotSavedAndSays538) {
   EXPECT_EQ(ShRead(dir.host("app.rc")), AppScript());
 }
 
+// A header deleted after the load: the next save says 560, writes the header again from scratch
+// (its banner and every symbol) and still patches the script. The header goes while the session
+// waits for a second document, which a second program opens once it is gone.
+TEST_F(ShellStartup, AHeaderDeletedSinceTheLoadIsWrittenAgainOnSave) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", AppScript());
+  dir.write("resource.h", kAppHeader);
+  dir.write("other.res", ShSmallRes());
+  const char* window = "\"app.rc [ MFC Resource script for Windows 95 ]\"";
+  std::thread remover([&] {
+    for (int i = 0; i < 3000 && !FindWindowA(nullptr, "app.rc [ MFC Resource script for Windows 95 ]"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    DeleteFileA(dir.win("resource.h").c_str());
+    pftest::RunOptions o;
+    o.cwd = dir.host();
+    o.timeoutSeconds = 120;
+    pftest::Run({SHELLSENDER_PATH, "Formwright", "3=" + dir.win("other.res")}, o);
+  });
+  ShSession s = ShRun(dir,
+                      std::string("wait window ") + window + "\n"
+                      "key Down\n"
+                      "key Down\n"
+                      "key Return\n"
+                      "type \"+\"\n"
+                      "key Esc\n"
+                      "wait window \"other.res [ Binary resource for Windows 95 ]\"\n"
+                      "menu \"File\" \"Close\"\n"
+                      "click " + window + "/59648 at 60 200\n"
+                      "answer box \"Formwright\" \"has been deleted after it's been loaded\" OK\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.rc"});
+  remover.join();
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  EXPECT_NE(s.transcript.find("resource.h has been deleted after it's been loaded;\\nIt will be re-created"),
+            std::string::npos) << s.transcript;
+  const std::string header = ShRead(dir.host("resource.h"));
+  EXPECT_EQ(header.rfind("//\r\n// Vantorixland Formwright generated header file\r\n", 0), 0u) << header;
+  for (const char* name : {"IDD_ABOUT", "IDR_MAIN", "IDR_EXTRA", "IDS_HELLO", "IDS_BYE", "IDC_OK"})
+    EXPECT_NE(header.find(std::string("\r\n#define ") + name + " "), std::string::npos) << name << "\n" << header;
+  std::string expected = AppScript();
+  expected.replace(expected.find(kMainStatement), std::strlen(kMainStatement),
+                   "IDR_MAIN 10 MOVEABLE PURE LOADONCALL\r\nBEGIN\r\n    0x1212\r\nEND\r\n");
+  EXPECT_EQ(ShRead(dir.host("app.rc")), expected);
+}
+
 }  // namespace
