@@ -130,34 +130,57 @@ pf::Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
 }
 
 pf::Result<void> ReplaceFileSafely(const std::string& path, const std::vector<uint8_t>& bytes, FileWriter* writer) {
+  return ReplaceFilesSafely({{path, bytes}}, writer);
+}
+
+pf::Result<void> ReplaceFilesSafely(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files,
+                                    FileWriter* writer) {
   FileWriter plain;
   if (!writer) writer = &plain;
-  // The temporary lies beside the target (same folder, so the replacement is a rename), under a
-  // name created exclusively: an existing file of that name is never touched.
-  std::string temp;
-  HANDLE h = INVALID_HANDLE_VALUE;
-  DWORD seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
-  for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".~%08lX.tmp", static_cast<unsigned long>(seed + attempt * 7919u));
-    temp = path + suffix;
-    h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-      break;
+  std::vector<std::string> temps;
+  auto dropTemps = [&temps] {
+    for (const std::string& t : temps) DeleteFileA(t.c_str());
+  };
+  for (const auto& [path, bytes] : files) {
+    // The temporary lies beside the target (same folder, so the replacement is a rename), under a
+    // name created exclusively: an existing file of that name is never touched.
+    std::string temp;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    DWORD seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
+    for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
+      char suffix[32];
+      std::snprintf(suffix, sizeof suffix, ".~%08lX.tmp", static_cast<unsigned long>(seed + attempt * 7919u));
+      temp = path + suffix;
+      h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+        break;
+    }
+    if (h == INVALID_HANDLE_VALUE) {
+      DWORD code = GetLastError();
+      dropTemps();
+      return pf::MakeError("Cannot create a temporary file beside " + path + ": " + SystemMessage(code),
+                           static_cast<int>(code));
+    }
+    temps.push_back(temp);
+    bool ok = writer->Write(h, bytes.data(), bytes.size());
+    ok = FlushFileBuffers(h) && ok;
+    ok = CloseHandle(h) && ok;
+    if (!ok) {
+      DWORD code = GetLastError();
+      dropTemps();
+      return pf::MakeError("Cannot write " + path + " (" + SystemMessage(code) + "); the file is unchanged",
+                           static_cast<int>(code));
+    }
   }
-  if (h == INVALID_HANDLE_VALUE) {
-    DWORD code = GetLastError();
-    return pf::MakeError("Cannot create a temporary file beside " + path + ": " + SystemMessage(code),
-                         static_cast<int>(code));
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!MoveFileExA(temps[i].c_str(), files[i].first.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      DWORD code = GetLastError();
+      for (size_t j = i; j < temps.size(); ++j) DeleteFileA(temps[j].c_str());
+      return pf::MakeError("Cannot write " + files[i].first + " (" + SystemMessage(code) + "); the file is unchanged",
+                           static_cast<int>(code));
+    }
   }
-  bool ok = writer->Write(h, bytes.data(), bytes.size());
-  ok = FlushFileBuffers(h) && ok;
-  ok = CloseHandle(h) && ok;
-  if (ok && MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
-  DWORD code = GetLastError();
-  DeleteFileA(temp.c_str());
-  return pf::MakeError("Cannot write " + path + " (" + SystemMessage(code) + "); the file is unchanged",
-                       static_cast<int>(code));
+  return {};
 }
 
 std::vector<uint8_t> StreamBytes(IStream* stream) {
@@ -324,6 +347,9 @@ CResourceEntry* CResourceFile::MoveEntry(CResourceEntryList& from, CResourceEntr
   entry->endPos = old->endPos;
   entry->data = std::exchange(old->data, nullptr);
   entry->referencedFile = std::exchange(old->referencedFile, {});
+  entry->sourceFile = old->sourceFile;
+  entry->symbols = std::exchange(old->symbols, {});
+  entry->records = std::exchange(old->records, {});
   CResourceEntry* raw = entry.get();
   to.Add(std::move(entry));
   return raw;
@@ -356,6 +382,9 @@ CResourceEntry* CResourceFile::CopyEntry(CResourceEntryList& from, CResourceEntr
   entry->startPos = old->startPos;
   entry->endPos = old->endPos;
   entry->referencedFile = std::exchange(old->referencedFile, {});
+  entry->sourceFile = old->sourceFile;
+  entry->symbols = std::exchange(old->symbols, {});
+  entry->records = std::exchange(old->records, {});
   CResourceEntry* raw = entry.get();
   to.Add(std::move(entry));
   return raw;

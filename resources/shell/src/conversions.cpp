@@ -161,6 +161,15 @@ pf::Result<void> CResourceFile::Unpack() {
         stringTable->language = e->language;
         stringTable->startPos = e->startPos;
         stringTable->endPos = e->endPos;
+        stringTable->sourceFile = e->sourceFile;
+        stringTable->records = stringRecords_;
+      }
+      // Every block's symbols are the string table's.
+      if (e->symbols.size() > 4) {
+        if (stringTable->symbols.empty()) stringTable->symbols.assign(4, 0);
+        uint32_t count = pf::ByteReader(stringTable->symbols).U32At(0) + pf::ByteReader(e->symbols).U32At(0);
+        stringTable->symbols.insert(stringTable->symbols.end(), e->symbols.begin() + 4, e->symbols.end());
+        for (int i = 0; i < 4; ++i) stringTable->symbols[i] = static_cast<uint8_t>(count >> (8 * i));
       }
       DropFileEntry(e->type, e->name);
     } else if (e->type.IsEqual(RT_FONTDIR_ID())) {
@@ -180,6 +189,8 @@ pf::Result<void> CResourceFile::Unpack() {
           w.U32(static_cast<uint32_t>(init.size()));
           w.U32(kDlgInitMark);
           if (!Put(dialog->data, bytes)) return NoMemory();
+          // The block's own text belongs to its dialog from now on.
+          dialog->records.insert(dialog->records.end(), e->records.begin(), e->records.end());
         }
       }
       DropFileEntry(e->type, e->name);

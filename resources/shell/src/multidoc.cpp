@@ -2,6 +2,7 @@
 #include "multidoc.h"
 
 #include "atelier/filekinds.h"
+#include "atelier/receiver.h"
 #include "shell_res.h"
 
 namespace atelier {
@@ -26,11 +27,28 @@ BEGIN_MESSAGE_MAP(CMultiDocument, CResourceShellDoc)
   ON_COMMAND(ID_FILE_SAVE, OnFileSave)
   ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
   ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
+  ON_COMMAND(ID_EDIT_DELETE_RESOURCE, OnDeleteResource)
 END_MESSAGE_MAP()
 
 namespace {
 
 CShellTemplate* MdTemplateOf(CDocument* doc) { return dynamic_cast<CShellTemplate*>(doc->GetDocTemplate()); }
+
+// The folder of a file is the current one while this lives; `full` is the file's absolute path.
+struct CurrentFolderOf {
+  explicit CurrentFolderOf(LPCTSTR path) : full(path) {
+    GetCurrentDirectoryA(sizeof previous, previous);
+    char absolute[MAX_PATH * 4] = {};
+    if (DWORD n = GetFullPathNameA(path, sizeof absolute, absolute, nullptr); n && n < sizeof absolute) full = absolute;
+    size_t slash = full.find_last_of("\\/");
+    if (slash != std::string::npos) SetCurrentDirectoryA(full.substr(0, slash + 1).c_str());
+  }
+  ~CurrentFolderOf() { SetCurrentDirectoryA(previous); }
+  CurrentFolderOf(const CurrentFolderOf&) = delete;
+  CurrentFolderOf& operator=(const CurrentFolderOf&) = delete;
+  char previous[MAX_PATH * 4] = {};
+  std::string full;
+};
 
 }  // namespace
 
@@ -53,10 +71,17 @@ BOOL CMultiDocument::OnOpenDocument(LPCTSTR path) {
     m_includePath = t->m_includePath;
     m_defines = t->m_defines;
   }
+  if (m_nFileKind == kKindScript) {
+    // A script's platform is the one asked for; the compiler and the writer follow it.
+    m_nPlatform = requested;
+    // The script's folder is the current one while it compiles (its includes are found from there).
+    CurrentFolderOf folder(path);
+    return LoadScript(folder.full.c_str());
+  }
   if (m_nFileKind != kKindRes) {
-    // Scripts and executables are opened by their own readers, which this document does not have.
+    // Executables are opened by their own reader, which this document does not have.
     CString text;
-    text.Format("%s\nThis resource editor opens binary resource files (.res) only.", path);
+    text.Format("%s\nThis resource editor opens resource scripts (.rc) and binary resource files (.res) only.", path);
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
   }
@@ -66,6 +91,12 @@ BOOL CMultiDocument::OnOpenDocument(LPCTSTR path) {
 }
 
 BOOL CMultiDocument::SaveFile(LPCTSTR path, int kind) {
+  if (kind == kKindScript) {
+    // The target's folder is current while the files are written ("resource.k" lies there).
+    CurrentFolderOf folder(path);
+    return SaveScript(folder.full.c_str());
+  }
+  if (kind == kKindRes && m_nFileKind == kKindScript) return SaveScriptAsRes(path);
   if (kind != kKindRes) {
     AfxMessageBox(IDS_SAVE_FAILED, MB_OK);
     return FALSE;
@@ -75,10 +106,34 @@ BOOL CMultiDocument::SaveFile(LPCTSTR path, int kind) {
 
 void CMultiDocument::OnFileSave() {
   CollectModified();
-  DoSave(GetPathName().IsEmpty() ? nullptr : static_cast<LPCTSTR>(GetPathName()), TRUE);
+  const bool ask = GetPathName().IsEmpty();
+  DoSave(ask ? nullptr : static_cast<LPCTSTR>(GetPathName()), TRUE);
+  if (ask) ReturnFocus();
 }
 
-void CMultiDocument::OnFileSaveAs() { DoSave(nullptr, TRUE); }
+void CMultiDocument::OnFileSaveAs() {
+  DoSave(nullptr, TRUE);
+  ReturnFocus();
+}
+
+void CMultiDocument::ReturnFocus() {
+  // The file dialog gave the focus to its owner, the main window: back to the browser.
+  POSITION pos = GetFirstViewPosition();
+  while (pos)
+    if (auto* browser = DYNAMIC_DOWNCAST(CBrowserView, GetNextView(pos))) {
+      browser->SetFocus();
+      return;
+    }
+}
+
+void CMultiDocument::OnDeleteResource() {
+  POSITION pos = GetFirstViewPosition();
+  while (pos)
+    if (auto* browser = DYNAMIC_DOWNCAST(CBrowserView, GetNextView(pos))) {
+      if (CResourceItem* item = browser->GetSelectedItem()) DeleteResource(item);
+      return;
+    }
+}
 
 void CMultiDocument::OnFileClose() {
   if (!SaveModified()) return;
@@ -113,6 +168,7 @@ BEGIN_MESSAGE_MAP(CBrowserView, CResourceShellView)
   ON_WM_KEYDOWN()
   ON_WM_LBUTTONDOWN()
   ON_WM_LBUTTONDBLCLK()
+  ON_COMMAND(ID_CLASS_WIZARD, OnClassWizard)
 END_MESSAGE_MAP()
 
 std::vector<CBrowserView::Row> CBrowserView::Rows() const {
@@ -204,6 +260,8 @@ void CBrowserView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     m_pSelected = items[at - 1];
     m_pSelected->ShowProperties();
     Invalidate();
+  } else if (nChar == VK_DELETE && m_pSelected) {
+    if (auto* doc = DYNAMIC_DOWNCAST(CMultiDocument, GetDocument())) doc->DeleteResource(m_pSelected);
   } else if (nChar == VK_RETURN && m_pSelected) {
     if (FAILED(EditItem(m_pSelected))) AfxMessageBox(IDS_ITEM_NOT_CREATED, MB_OK);
   } else {
@@ -225,6 +283,58 @@ void CBrowserView::OnLButtonDown(UINT, CPoint point) {
 void CBrowserView::OnLButtonDblClk(UINT nFlags, CPoint point) {
   OnLButtonDown(nFlags, point);
   if (m_pSelected && point.x < m_rectItem.left && FAILED(EditItem(m_pSelected))) AfxMessageBox(IDS_ITEM_NOT_CREATED, MB_OK);
+}
+
+}  // namespace atelier
+
+namespace atelier {
+
+namespace {
+
+// The display text of a symbol ("IDD_ABOUT", "\"NAME\"" or the number), or of the name the file
+// gave when the editor holds no symbol.
+std::string IdText(RE_IResourceID* id, const RU_CNameOrOrdinal& fallback) {
+  if (id) {
+    char* text = nullptr;
+    std::string out;
+    if (SUCCEEDED(id->GetDisplayText(&text)) && text) out = text;
+    if (text) CoTaskMemFree(text);
+    return out;
+  }
+  if (fallback.IsString()) return "\"" + fallback.NameText() + "\"";
+  if (fallback.HasName()) return fallback.NameText();
+  return std::to_string(fallback.GetOrdinal());
+}
+
+}  // namespace
+
+void CBrowserView::OnClassWizard() {
+  auto* doc = static_cast<CResourceShellDoc*>(GetDocument());
+  if (!doc) return;
+  // The wizard reads the file: the user's changes go to it first.
+  doc->CollectModified();
+  if (doc->IsModified() && !doc->GetPathName().IsEmpty() && !doc->DoSave(doc->GetPathName())) return;
+  CResourceItem* item = nullptr;
+  if (COleClientItem* active = doc->GetInPlaceActiveItem(this)) item = DYNAMIC_DOWNCAST(CResourceItem, active);
+  if (!item) item = m_pSelected;
+  if (!item) {
+    SendClassWizardSignal();
+    return;
+  }
+  const RU_CNameOrOrdinal& type = item->GetResourceType()->GetType();
+  const int code = type.HasName() ? RESEDCD_SIGNAL3
+                   : type.GetOrdinal() == 5 ? RESEDCD_STRINGS1
+                   : type.GetOrdinal() == 4 ? RESEDCD_STRINGS2
+                                            : RESEDCD_SIGNAL3;
+  if (code == RESEDCD_SIGNAL3) {
+    SendClassWizardSignal();
+    return;
+  }
+  const std::string first = IdText(item->GetResourceID(), item->GetName());
+  std::string second;
+  if (RE_IResourceEditorDoc* editor = item->GetEditorDoc())
+    if (RE_IResourceID* element = editor->GetSelectedItemID()) second = IdText(element, RU_CNameOrOrdinal());
+  SendToEnvironment(code, first.c_str(), second.c_str());
 }
 
 }  // namespace atelier

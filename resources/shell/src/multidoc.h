@@ -2,8 +2,13 @@
 // environment and its browser view (the resources listed by type).
 #pragma once
 
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "atelier/scriptedit.h"
+#include "atelier/scriptfile.h"
 #include "atelier/shelldoc.h"
 
 namespace atelier {
@@ -25,13 +30,40 @@ class CShellTemplate : public CMultiDocTemplate {
   std::string m_includePath, m_defines;
 };
 
+// What an unassigned object goes to when a file is written.
+enum ScriptFileKind { FILE_ANY = 0, FILE_HEADER = 1, FILE_SCRIPT = 2 };
+
 class CMultiDocument : public CResourceShellDoc {
   DECLARE_DYNCREATE(CMultiDocument)
 
  public:
+  ~CMultiDocument() override;
   BOOL OnNewDocument() override;
   BOOL OnOpenDocument(LPCTSTR path) override;
   BOOL SaveFile(LPCTSTR path, int kind) override;
+  void DeleteContents() override;
+  // The items' modified state, and for a script the dictionary's.
+  void CollectModified() override;
+  // A symbol the dictionary lets go: its span in a script goes at the next in-place save.
+  void OnSymbolRemoved(RE_IResourceID* id);
+
+  // Scripts: read by the resource compiler, written anew or patched in place.
+  BOOL LoadScript(LPCTSTR path);
+  BOOL SaveScript(LPCTSTR path);
+  BOOL WriteScriptFiles(LPCTSTR path);
+  BOOL UpdateScriptFiles();
+  BOOL RewriteSourceFile(RE_ISourceFile* file);
+  // The resources of a script as a binary resource file.
+  BOOL SaveScriptAsRes(LPCTSTR path);
+  // Removes a resource; a script's span of it (and its further spans) is removed at the next save.
+  void DeleteResource(CResourceItem* item);
+  void LoadLibrarySymbols();
+  // Gives the keyboard focus to the browser view.
+  void ReturnFocus();
+
+  RE_IResourceIDDictionary* GetIDDictionary() const { return m_pIDDictionary; }
+  RE_ISourceFile* GetMainScript() const { return m_pMainScript; }
+  RE_ISourceFile* GetMainHeader() const { return m_pMainHeader; }
 
   std::string m_includePath, m_defines;
 
@@ -39,7 +71,36 @@ class CMultiDocument : public CResourceShellDoc {
   afx_msg void OnFileSave();
   afx_msg void OnFileSaveAs();
   afx_msg void OnFileClose();
+  afx_msg void OnDeleteResource();
   DECLARE_MESSAGE_MAP()
+
+  // One file's text made in memory, with what its objects learn once it is on disk.
+  struct FileText {
+    std::string path;
+    std::string text;
+    CScriptEditList::Commits commits;
+  };
+  // Writes one file's text from scratch; FALSE (the message shown, or none for E_ABORT) on failure.
+  BOOL MakeSourceFileText(RE_ISourceFile* file, RE_ISourceFile* header, BOOL updatePositions, int kind, FileText& out);
+  BOOL WriteFilesTogether(std::vector<FileText>& files);
+  CScriptEditList& EditListOf(RE_ISourceFile* file);
+  void ReleaseScriptState();
+  ScriptSettings MakeScriptSettings() const;
+
+  RE_IResourceIDDictionary* m_pIDDictionary = nullptr;
+  RE_IResourceIDNotify* m_pIDCallback = nullptr;
+  RE_ISourceFileList* m_pSourceFiles = nullptr;
+  RE_ISourceFile* m_pMainScript = nullptr;
+  RE_ISourceFile* m_pMainHeader = nullptr;
+  // The edits of one in-place save by source file, in the order the files were first edited.
+  std::vector<std::pair<RE_ISourceFile*, std::unique_ptr<CScriptEditList>>> m_mapEdits;
+  // Spans of removed resources, removed from their files by the next in-place save that succeeds
+  // (a failed save keeps them, or the next one would leave the removed text in place).
+  struct PendingRemoval {
+    RE_ISourceFile* file;  // kept alive by the source-file list
+    uint32_t start, end;
+  };
+  std::vector<PendingRemoval> m_pendingRemovals;
 };
 
 class CMultiFrame : public CFrameWnd {
@@ -74,8 +135,10 @@ class CBrowserView : public CResourceShellView {
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+  afx_msg void OnClassWizard();
   DECLARE_MESSAGE_MAP()
 
+ public:
   CResourceItem* m_pSelected = nullptr;
 };
 

@@ -165,4 +165,48 @@ LRESULT CShellReceiver::DoFlush(bool ask) {
   return 0;
 }
 
+// ---- Requests to the environment's class wizard ----
+
+HWND LocateEnvironmentWindow() {
+  // Every top-level window in Z order from the top, other programs' included.
+  HWND found = nullptr;
+  EnumWindows(
+      [](HWND h, LPARAM out) -> BOOL {
+        static const char kClass[] = "Peerline Dbgr Class";
+        static const char kTitle[] = "Vantorix C++";
+        char cls[256] = {}, title[256] = {};
+        GetClassNameA(h, cls, sizeof cls);
+        if (std::strcmp(cls, kClass) != 0) return TRUE;
+        GetWindowTextA(h, title, sizeof title);
+        if (std::strncmp(title, kTitle, sizeof kTitle - 1) != 0) return TRUE;
+        *reinterpret_cast<HWND*>(out) = h;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+std::string ClassWizardPayload(const std::string& first, const std::string& second) {
+  std::string data = first;
+  data += '\0';
+  data += second;
+  data += '\0';
+  return data;
+}
+
+BOOL SendToEnvironment(int code, const char* first, const char* second) {
+  HWND environment = LocateEnvironmentWindow();
+  if (!environment) return FALSE;
+  std::string data;
+  COPYDATASTRUCT record{};
+  record.dwData = static_cast<ULONG_PTR>(code);
+  if (first) {
+    data = ClassWizardPayload(first, second ? second : "");
+    record.cbData = static_cast<DWORD>(data.size());
+    record.lpData = data.data();
+  }
+  SendMessageA(environment, WM_COPYDATA, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(&record));
+  return TRUE;
+}
+
 }  // namespace atelier

@@ -1,6 +1,8 @@
 // The resource editor shell: its application object (start-up, preferences, plug-in loading,
 // idle updates, message boxes, exit) and its main window.
 #include "shellapp.h"
+#include "errordlg.h"
+#include "prefsdlg.h"
 
 #include <ctl3d.h>
 
@@ -412,6 +414,14 @@ void CShellApp::ShowStatusText(LPCTSTR text) {
 // ---- Running ----
 
 BOOL CShellApp::OnIdle(LONG lCount) {
+  if (m_bCompileErrorPending && m_modalCounter == 0) {
+    m_bCompileErrorPending = FALSE;
+    CompileError error = m_compileError;
+    ++m_modalCounter;
+    CCompileErrorDlg dialog(error.captionId, error.text.c_str(), error.file.c_str(), error.line, m_pMainWnd);
+    dialog.DoModal();
+    --m_modalCounter;
+  }
   if (lCount == 0) {
     // The tool bars of the shell's own top-level windows, in Z order.
     const DWORD self = GetCurrentProcessId();
@@ -476,6 +486,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_CONTEXT_HELP_CMD, OnContextHelp)
   ON_COMMAND(ID_DEFAULT_HELP_CMD, OnHelp)
   ON_COMMAND(ID_FILE_OPEN_CMD, OnFileOpen)
+  ON_COMMAND(ID_EDIT_PREFERENCES, OnPreferences)
   ON_MESSAGE(WM_COPYDATA, OnCopyData)
   ON_MESSAGE(WM_DEFERRED_COMMAND, OnDeferredCommand)
 END_MESSAGE_MAP()
@@ -628,6 +639,24 @@ LRESULT CMainFrame::OnDeferredCommand(WPARAM wParam, LPARAM) {
   const std::string arg = m_strDeferredArg;
   if (app->m_pReceiver) app->m_pReceiver->OnDeferredCommand(static_cast<int>(wParam), arg);
   return 0;
+}
+
+// Edit > Preferences: the application's values go into the dialog and come back on OK.
+void CMainFrame::OnPreferences() {
+  auto* app = static_cast<CShellApp*>(AfxGetApp());
+  CPreferencesDlg dialog(this);
+  dialog.m_nUndoLevels = UR_GetUndoLevels();
+  dialog.m_nNewPlatform = g_nNewPlatform;
+  dialog.m_nOpenPlatform = g_nOpenPlatform;
+  dialog.m_definitions = g_defineList;
+  ++app->m_modalCounter;
+  const INT_PTR answer = dialog.DoModal();
+  --app->m_modalCounter;
+  if (answer != IDOK) return;
+  UR_SetUndoLevels(dialog.m_nUndoLevels);
+  g_nNewPlatform = dialog.m_nNewPlatform;
+  g_nOpenPlatform = dialog.m_nOpenPlatform;
+  g_defineList = dialog.m_definitions;
 }
 
 }  // namespace atelier

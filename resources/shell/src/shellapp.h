@@ -9,6 +9,7 @@
 
 #include "atelier/receiver.h"
 #include "tagbook/propwnd.h"
+#include "atelier/scriptfile.h"
 
 namespace atelier {
 
@@ -27,6 +28,11 @@ class CShellApp : public CWinApp, public ShellCommandHost {
   // The status-bar text service: shown at once, without a message loop.
   void ShowStatusMessage(UINT stringId);
   void ShowStatusText(LPCTSTR text);
+  // The first error of a script that did not compile, shown when the application is next idle.
+  void SetPendingCompileError(const CompileError& error) {
+    m_compileError = error;
+    m_bCompileErrorPending = TRUE;
+  }
 
   BOOL m_bStartedByEnvironment = FALSE;
   std::unique_ptr<CShellReceiver> m_pReceiver;
@@ -75,6 +81,8 @@ class CShellApp : public CWinApp, public ShellCommandHost {
   BOOL LoadEditorDll(int row);
   void UnloadEditorDlls();
 
+  CompileError m_compileError;
+  BOOL m_bCompileErrorPending = FALSE;
   BOOL m_bPreferencesRead = FALSE;
   BOOL m_bStartupFailed = FALSE;
   BOOL m_bCtl3d = FALSE;
@@ -113,6 +121,7 @@ class CMainFrame : public CFrameWnd {
   afx_msg LRESULT OnCopyData(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnDeferredCommand(WPARAM wParam, LPARAM lParam);
   afx_msg void OnFileOpen();
+  afx_msg void OnPreferences();
   DECLARE_MESSAGE_MAP()
 };
 

@@ -275,6 +275,8 @@ CResourceItem::~CResourceItem() {
     g_resourcePage = nullptr;
   }
   if (m_pType) m_pType->RemoveItem(this);
+  SetSourceFile(nullptr);
+  SetSourceRecords(nullptr);
   RE_ReleaseInterface(reinterpret_cast<IUnknown**>(&m_pPreview));
   RE_ReleaseInterface(reinterpret_cast<IUnknown**>(&m_pPropertyObject));
   RE_ReleaseInterface(reinterpret_cast<IUnknown**>(&m_pEditorDoc));
@@ -444,6 +446,28 @@ WORD CResourceItem::GetMemoryFlags() const {
 HRESULT CResourceItem::SetMemoryFlags(WORD flags) { return m_pEditorDoc ? m_pEditorDoc->SetMemoryFlags(flags) : E_FAIL; }
 BOOL CResourceItem::IsModified() const { return m_pEditorDoc && m_pEditorDoc->IsModified() == S_OK; }
 HRESULT CResourceItem::SetModified(BOOL modified) { return m_pEditorDoc ? m_pEditorDoc->SetModified(modified) : E_FAIL; }
+void CResourceItem::SetSourceFile(RE_ISourceFile* file) {
+  if (file) file->AddRef();
+  if (m_pSourceFile) m_pSourceFile->Release();
+  m_pSourceFile = file;
+}
+
+void CResourceItem::SetSourceRecords(RE_IRecordList* records) {
+  if (records) records->AddRef();
+  if (m_pSourceRecords) m_pSourceRecords->Release();
+  m_pSourceRecords = records;
+}
+
+HRESULT CResourceItem::WriteScript(IStream* stream) { return m_pEditorDoc ? m_pEditorDoc->WriteScript(stream) : E_FAIL; }
+
+void CResourceItem::SetIDDictionary(RE_IResourceIDDictionary* dictionary) {
+  if (m_pEditorDoc) m_pEditorDoc->SetIDDictionary(dictionary);
+}
+
+void CResourceItem::SetResourceID(RE_IResourceID* id) {
+  if (m_pPropertyObject) m_pPropertyObject->SetResourceID(id);
+}
+
 BOOL CResourceItem::CanEdit() const { return m_pEditorDoc && m_pEditorDoc->CanEdit(); }
 
 BOOL CResourceItem::GetFileName(CString& name) const {
@@ -753,6 +777,7 @@ BOOL CResourceShellDoc::SaveModified() {
   CString name = GetTitle();
   int bracket = name.Find('[');
   if (bracket >= 0) name = name.Left(bracket);
+  name.TrimRight();  // the blank before the kind's bracket
   if (name.IsEmpty()) name.LoadString(AFX_IDS_UNTITLED);
   CString prompt;
   AfxFormatString1(prompt, AFX_IDP_ASK_TO_SAVE, name);
@@ -803,6 +828,8 @@ BOOL CResourceShellDoc::DoSave(LPCTSTR lpszPathName, BOOL bReplace) {
   }
   BeginWaitCursor();
   BOOL saved = FALSE;
+  // Only a file this save made is removed after a failure (the writes leave an existing one whole).
+  const bool existed = GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
   try {
     saved = SaveFile(name, kind);
   } catch (CException* e) {
@@ -810,7 +837,7 @@ BOOL CResourceShellDoc::DoSave(LPCTSTR lpszPathName, BOOL bReplace) {
   }
   EndWaitCursor();
   if (!saved) {
-    if (!given) DeleteFileA(name);
+    if (!given && !existed) DeleteFileA(name);
     return FALSE;
   }
   if (bReplace && kind == m_nFileKind) {

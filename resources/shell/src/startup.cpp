@@ -103,6 +103,13 @@ ShellCommandLine ParseShellCommandLine(const char* line) {
     while (StBlank(*p)) ++p;
   }
   out.fileName = p;
+  // A name in double quotes (what a program passing a path with blanks as one argument sends) is
+  // the text between them.
+  if (out.fileName.size() >= 2 && out.fileName.front() == '"') {
+    size_t close = out.fileName.find('"', 1);
+    if (close != std::string::npos && out.fileName.find_first_not_of(" \t", close + 1) == std::string::npos)
+      out.fileName = out.fileName.substr(1, close - 1);
+  }
   return out;
 }
 

@@ -278,4 +278,75 @@ TEST(ShellReceiver, PayloadIsBoundedByItsSize) {
   EXPECT_EQ(f.host.calls, std::vector<std::string>{"open C:\\X 0 [] []"});
 }
 
+// ---- Requests to the environment's class wizard ----
+
+using atelier::ClassWizardPayload;
+using atelier::LocateEnvironmentWindow;
+using atelier::SendClassWizardSignal;
+using atelier::SendToEnvironment;
+
+struct CopyDataSeen {
+  WPARAM wParam = 0;
+  ULONG_PTR code = 0;
+  bool hadData = false;
+  std::string bytes;
+  int count = 0;
+};
+CopyDataSeen g_seen;
+
+LRESULT CALLBACK EnvironmentProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_COPYDATA) {
+    const auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+    g_seen.wParam = wp;
+    g_seen.code = record->dwData;
+    g_seen.hadData = record->lpData != nullptr;
+    g_seen.bytes = record->lpData ? std::string(static_cast<const char*>(record->lpData), record->cbData) : "";
+    ++g_seen.count;
+    return 1;
+  }
+  return DefWindowProcA(w, msg, wp, lp);
+}
+
+TEST(ClassWizardRequests, GoToTheEnvironmentsWindowWithTheTwoTexts) {
+  EXPECT_EQ(ClassWizardPayload("IDD_ABOUT", "IDC_OK"), std::string("IDD_ABOUT\0IDC_OK\0", 17));
+  EXPECT_EQ(ClassWizardPayload("IDD_ABOUT", ""), std::string("IDD_ABOUT\0\0", 11));
+  // None yet: nothing is sent.
+  EXPECT_FALSE(SendClassWizardSignal());
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = EnvironmentProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "Peerline Dbgr Class";
+  RegisterClassA(&wc);
+  // The class alone is not enough: the title must begin with the whole "Vantorix C++".
+  HWND other = CreateWindowA("Peerline Dbgr Class", "Vantorix C+", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                             wc.hInstance, nullptr);
+  EXPECT_EQ(LocateEnvironmentWindow(), nullptr);
+  HWND environment = CreateWindowA("Peerline Dbgr Class", "Vantorix C++ - DEMO.PRJ", WS_OVERLAPPEDWINDOW, 0, 0, 100,
+                                   100, nullptr, nullptr, wc.hInstance, nullptr);
+  EXPECT_EQ(LocateEnvironmentWindow(), environment);
+  struct Case {
+    int code;
+    const char* first;
+    const char* second;
+    bool data;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {1, "IDD_ABOUT", "IDC_OK", true, std::string("IDD_ABOUT\0IDC_OK\0", 17)},
+      {2, "IDR_MAIN", "", true, std::string("IDR_MAIN\0\0", 10)},
+      {3, nullptr, nullptr, false, ""},
+  };
+  for (const Case& c : cases) {
+    g_seen = {};
+    EXPECT_TRUE(SendToEnvironment(c.code, c.first, c.second));
+    EXPECT_EQ(g_seen.count, 1);
+    EXPECT_EQ(g_seen.wParam, static_cast<WPARAM>(c.code));
+    EXPECT_EQ(g_seen.code, static_cast<ULONG_PTR>(c.code));
+    EXPECT_EQ(g_seen.hadData, c.data);
+    EXPECT_EQ(g_seen.bytes, c.bytes);
+  }
+  DestroyWindow(environment);
+  DestroyWindow(other);
+}
+
 }  // namespace

@@ -242,6 +242,41 @@ TEST(ResFile, SaveFailingHalfWayLeavesTheOriginal) {
   EXPECT_EQ(files, 1);
 }
 
+// A script and its header written together: the second write failing half-way leaves both old
+// files as they were and no temporary behind.
+TEST(ResFile, FilesReplacedTogetherStayWholeWhenALaterWriteFails) {
+  pftest::TempDir dir;
+  dir.write("app.rc", "old script\r\n");
+  dir.write("resource.h", "old header\r\n");
+  const std::vector<std::pair<std::string, Bytes>> files = {
+      {dir.win("app.rc"), Bytes(3000, 'S')}, {dir.win("resource.h"), Bytes(3000, 'H')}};
+  for (size_t allow : {size_t(1000), size_t(3000) + 10}) {
+    // 1000: the first file fails half-way; 3010: the first is whole, the second fails.
+    class SecondFails : public FileWriter {
+     public:
+      explicit SecondFails(size_t allow) : allow_(allow) {}
+      bool Write(HANDLE file, const uint8_t* bytes, size_t n) override {
+        size_t part = std::min(n, allow_);
+        allow_ -= part;
+        FileWriter::Write(file, bytes, part);
+        return part == n;
+      }
+
+     private:
+      size_t allow_;
+    } writer(allow);
+    EXPECT_FALSE(ReplaceFilesSafely(files, &writer).ok()) << allow;
+    EXPECT_EQ(ReadAll(dir.win("app.rc")), Bytes({'o', 'l', 'd', ' ', 's', 'c', 'r', 'i', 'p', 't', '\r', '\n'}));
+    EXPECT_EQ(ReadAll(dir.win("resource.h")), Bytes({'o', 'l', 'd', ' ', 'h', 'e', 'a', 'd', 'e', 'r', '\r', '\n'}));
+    int entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.host())) entries += e.is_regular_file();
+    EXPECT_EQ(entries, 2);
+  }
+  ASSERT_TRUE(ReplaceFilesSafely(files).ok());
+  EXPECT_EQ(ReadAll(dir.win("app.rc")), files[0].second);
+  EXPECT_EQ(ReadAll(dir.win("resource.h")), files[1].second);
+}
+
 bool Have(const char* tool) {
   return pftest::Run({"sh", "-c", std::string("command -v ") + tool}).ok();
 }

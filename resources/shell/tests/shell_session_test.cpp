@@ -10,6 +10,10 @@
 
 #include <pf/hostpath.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -483,6 +487,574 @@ TEST_F(ShellStartup, TheSelectedResourcesMemoryFlagsChangeInThePropertyWindow) {
   // The others as they were.
   EXPECT_NE(now.find("\"TEXT1\" \"TEXT\" MOVEABLE PURE\n"), std::string::npos) << now;
   EXPECT_NE(now.find("\"IDR_MAIN\" MENU MOVEABLE PURE DISCARDABLE\n"), std::string::npos) << now;
+}
+
+// The session's screenshots, each a picture, kept among the tests' snapshots.
+void ShKeepSnapshots(const pftest::TempDir& dir, std::initializer_list<const char*> pngs) {
+  for (const char* png : pngs) {
+    std::string shot = ShRead(dir.host(png));
+    ASSERT_GT(shot.size(), 8u) << png;
+    EXPECT_EQ(shot.substr(1, 3), "PNG") << png;
+    std::ofstream(pftest::SnapshotDir("atelier") + "/" + png, std::ios::binary) << shot;
+  }
+}
+
+// A resource script with its symbol header, two STRINGTABLE statements, a dialog with its
+// initialisation data, comments and a conditional block.
+const char kAppHeader[] =
+    "//{{NO_DEPENDENCIES}}\r\n"
+    "#define IDD_ABOUT                       100\r\n"
+    "#define IDR_MAIN                        101\r\n"
+    "#define IDR_EXTRA                       102\r\n"
+    "#define IDS_HELLO                       1000\r\n"
+    "#define IDS_BYE                         1001\r\n"
+    "#define IDC_OK                          1002\r\n"
+    "#define IDS_QUOTED                      \"text\"\r\n";
+const char kMainStatement[] = "IDR_MAIN RCDATA\r\nBEGIN\r\n    0x1211\r\nEND";
+const char kExtraStatement[] = "IDR_EXTRA RCDATA\r\nBEGIN\r\n    0x0001, 0x0002\r\nEND";
+std::string AppScript() {
+  return std::string("// The application's resources (kept by hand).\r\n"
+                     "#include \"resource.h\"\r\n"
+                     "\r\n"
+                     "#if 0\r\n"
+                     "this text is never compiled\r\n"
+                     "#endif\r\n"
+                     "\r\n"
+                     "/* the greeting */\r\n"
+                     "STRINGTABLE\r\n"
+                     "BEGIN\r\n"
+                     "    IDS_HELLO \"Hello\"\r\n"
+                     "END\r\n"
+                     "\r\n"
+                     "IDD_ABOUT DIALOG 0, 0, 100, 50\r\n"
+                     "BEGIN\r\n"
+                     "    PUSHBUTTON \"OK\", IDC_OK, 10, 10, 40, 14\r\n"
+                     "END\r\n"
+                     "\r\n"
+                     "IDD_ABOUT DLGINIT\r\n"
+                     "BEGIN\r\n"
+                     "    IDC_OK, 0x403, 2, 0,\r\n"
+                     "    0x0041,\r\n"
+                     "    0\r\n"
+                     "END\r\n"
+                     "\r\n") +
+         kMainStatement + "\r\n\r\n// kept apart\r\n" + kExtraStatement +
+         "\r\n"
+         "\r\n"
+         "STRINGTABLE\r\n"
+         "BEGIN\r\n"
+         "    IDS_BYE \"Bye\"\r\n"
+         "END\r\n";
+}
+
+// The script opens in the browser; RCDATA IDR_MAIN is edited in place and IDR_EXTRA deleted; the
+// save patches the script in place: only those two spans differ (the editor's statements end in
+// their own line end), comments, the conditional block, both string tables and the dialog with its
+// DLGINIT block stay byte for byte. A second save after a change of the string table (from the
+// spans the first save moved) writes its strings into the first STRINGTABLE statement's place and
+// removes the second statement.
+TEST_F(ShellStartup, AScriptOpensThroughTheCompilerAndIsPatchedInPlaceOnSave) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", AppScript());
+  dir.write("resource.h", kAppHeader);
+  const char* window = "\"app.rc [ MFC Resource script for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      std::string("wait window ") + window + "\n"
+                      "tree " + window + "\n"
+                      "snapshot window " + window + " script.png\n"
+                      "key Down\n"
+                      "key Down\n"
+                      "key Return\n"
+                      "type \"+\"\n"
+                      "key Esc\n"
+                      "click " + window + "/59648 at 60 124\n"
+                      "menu \"Edit\" \"Delete\"\n"
+                      "snapshot window " + window + " deleted.png\n"
+                      "key Ctrl+S\n"
+                      // Then the string table: its first statement takes both statements' strings.
+                      "dclick " + window + "/59648 at 60 71\n"
+                      "key Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\n"
+                      "type \"+\"\n"
+                      "snapshot window " + window + " strings.png\n"
+                      "key Esc\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.rc"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("script_inplace.transcript"));
+  ShKeepSnapshots(dir, {"script.png", "deleted.png", "strings.png"});
+  std::string expected = AppScript();
+  expected.replace(expected.find(kExtraStatement), std::strlen(kExtraStatement), "");
+  expected.replace(expected.find(kMainStatement), std::strlen(kMainStatement),
+                   "IDR_MAIN 10 MOVEABLE PURE LOADONCALL\r\nBEGIN\r\n    0x1212\r\nEND\r\n");
+  const std::string hello = "STRINGTABLE\r\nBEGIN\r\n    IDS_HELLO \"Hello\"\r\nEND";
+  const std::string bye = "STRINGTABLE\r\nBEGIN\r\n    IDS_BYE \"Bye\"\r\nEND";
+  expected.replace(expected.find(hello), hello.size(),
+                   "STRINGTABLE MOVEABLE PURE LOADONCALL DISCARDABLE\r\nBEGIN\r\n    1000, \"Iello\"\r\n    1001, \"Bye\"\r\nEND\r\n");
+  expected.replace(expected.find(bye), bye.size(), "");
+  EXPECT_EQ(ShRead(dir.host("app.rc")), expected);
+  EXPECT_EQ(ShRead(dir.host("resource.h")), kAppHeader);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.host()))
+    EXPECT_EQ(entry.path().filename().string().rfind("RES", 0), std::string::npos) << entry.path();
+}
+
+// The first error of a script that does not compile is shown when the editor is next idle, with
+// the file and the line; nothing opens.
+TEST_F(ShellStartup, AScriptThatDoesNotCompileShowsTheFirstErrorWithItsFileAndLine) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("bad.rc", "// two errors\r\n1 RCDATA\r\nBEGIN\r\n  0x1\r\nEND\r\n\r\n2 RCDATA BEGIN 0x2\r\n3 WHATEVER {\r\n");
+  ShSession s = ShRun(dir,
+                      "wait window \"Error!\"\n"
+                      "tree \"Error!\"\n"
+                      "snapshot window \"Error!\" error.png\n"
+                      "click \"Error!\"/Button \"&Abort\"\n"
+                      "quit\n",
+                      {"bad.rc"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  // The test's own folder is shown as DIR.
+  const std::string transcript = std::regex_replace(s.transcript, std::regex("C:\\\\\\\\pf-tmp\\\\\\\\t\\.[A-Za-z0-9]+"), "DIR");
+  EXPECT_NE(transcript.find("DIR\\\\bad.rc"), std::string::npos) << transcript;
+  pftest::ExpectGolden(transcript, ShGolden("script_error.transcript"));
+  ShKeepSnapshots(dir, {"error.png"});
+}
+
+// Stand-ins for the system headers the written script's banner includes, for every compiler.
+void ShWriteStubHeaders(const pftest::TempDir& dir) {
+  dir.write("inc/afxres.h", "#define IDC_STATIC (-1)\r\n");
+  dir.write("inc/ver.h", "");
+  dir.write("inc/windows.h", "#define IDOK 1\r\n");
+}
+
+// The resources of a .RES file as resdump prints them, one line each, sorted (the languages the
+// compilers give differ and are left out).
+std::string ShResources(const pftest::TempDir& dir, const std::string& res) {
+  pftest::RunResult dump = ShTool(dir, {std::string(RESDUMP_PATH), dir.host(res)});
+  EXPECT_TRUE(dump.ok()) << dump.out;
+  std::vector<std::string> lines;
+  std::istringstream in(std::regex_replace(dump.out, std::regex(" lang=0x[0-9A-F]+"), ""));
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+// Save As writes the script anew with its header "resource.k", and an edit saved after it patches
+// the new script at the spans the write recorded: the script compiles with our compiler, llvm-rc
+// and windres to the same resources as the edited original with each of them, and the
+// preprocessor reads every symbol and value from the header.
+TEST_F(ShellStartup, SaveAsWritesAScriptAndHeaderThatCompileToTheSameResources) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", AppScript());
+  dir.write("resource.h", kAppHeader);
+  dir.mkdir("out");
+  ShWriteStubHeaders(dir);
+  const char* window = "\"app.rc [ MFC Resource script for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      std::string("wait window ") + window + "\n"
+                      "menu \"File\" \"Save As...\"\n"
+                      "wait window #32770 \"Save As\"\n"
+                      "set text #32770 \"Save As\"/1152 \"" +
+                          std::regex_replace(dir.win("out\\new.rc"), std::regex("\\\\"), "\\\\") + "\"\n"
+                      "click #32770 \"Save As\"/1\n"
+                      "wait window \"new.rc [ MFC Resource script for Windows 95 ]\"\n"
+                      // The spans the write recorded serve the next save, in place: IDR_MAIN edited.
+                      "key Down\n"
+                      "key Down\n"
+                      "key Return\n"
+                      "type \"+\"\n"
+                      "key Esc\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.rc"});
+
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  const std::string script = ShRead(dir.host("out/new.rc")), header = ShRead(dir.host("out/resource.k"));
+  // The banner, the include line, CR LF throughout, the header's definitions.
+  EXPECT_EQ(script.rfind("//\r\n// Vantorixland Formwright generated header file\r\n//\r\n"
+                         "// This file is intended for use with Windows 95\r\n//\r\n\r\n"
+                         "#define APSTUDIO_READONLY_SYMBOLS\r\n#include <afxres.h>\r\n#include <ver.h>\r\n"
+                         "#undef APSTUDIO_READONLY_SYMBOLS\r\n\r\n#include \"resource.k\"\r\n\r\n", 0), 0u)
+      << script;
+  EXPECT_EQ(std::regex_replace(script + header, std::regex("\r\n"), "").find('\n'), std::string::npos);
+  // A blank line after every resource, and one more at the end.
+  EXPECT_NE(script.find("END\r\n\r\nIDR_MAIN 10 MOVEABLE PURE LOADONCALL\r\nBEGIN\r\n    0x1212\r\nEND\r\n\r\nIDR_EXTRA 10"),
+            std::string::npos) << script << s.transcript;
+  EXPECT_EQ(script.substr(script.size() - 9), "END\r\n\r\n\r\n");
+  // Each definition with its value ending in column 59.
+  for (const auto& [name, value] : {std::pair<std::string, std::string>{"IDD_ABOUT", "100"}, {"IDS_HELLO", "1000"}}) {
+    std::string line = "#define " + name;
+    line += std::string(59 - line.size() - value.size(), ' ') + value;
+    EXPECT_NE(header.find("\r\n" + line + "\r\n"), std::string::npos) << line << "\n" << header;
+  }
+  // The original is untouched.
+  EXPECT_EQ(ShRead(dir.host("app.rc")), AppScript());
+  // The original with the edit, for the compilers.
+  std::string edited = AppScript();
+  edited.replace(edited.find(kMainStatement), std::strlen(kMainStatement), "IDR_MAIN RCDATA\r\nBEGIN\r\n    0x1212\r\nEND");
+  dir.write("edited.rc", edited);
+
+  if (pftest::HaveTool("cpp")) {
+    pftest::RunResult defines = ShTool(dir, {"cpp", "-dM", dir.host("out/resource.k")});
+    ASSERT_TRUE(defines.ok()) << defines.out;
+    for (const char* d : {"#define IDD_ABOUT 100", "#define IDR_MAIN 101", "#define IDR_EXTRA 102", "#define IDS_HELLO 1000",
+                          "#define IDS_BYE 1001", "#define IDC_OK 1002"})
+      EXPECT_NE(defines.out.find(std::string(d) + "\n"), std::string::npos) << d << "\n" << defines.out;
+    EXPECT_EQ(defines.out.find("IDS_QUOTED"), std::string::npos);
+  }
+
+  struct Compiler {
+    const char* tool;
+    std::vector<std::string> (*argv)(const pftest::TempDir&, const std::string&, const std::string&);
+  };
+  const Compiler compilers[] = {
+      {KILNC_PATH,
+       [](const pftest::TempDir& d, const std::string& rc, const std::string& res) {
+         return std::vector<std::string>{KILNC_PATH, "-32", "-I" + d.win("inc"), "-o" + d.win(res), d.win(rc)};
+       }},
+      {"llvm-rc-14",
+       [](const pftest::TempDir& d, const std::string& rc, const std::string& res) {
+         return std::vector<std::string>{"llvm-rc-14", "/I", d.host("inc"), "/fo", d.host(res), d.host(rc)};
+       }},
+      {"i686-w64-mingw32-windres",
+       [](const pftest::TempDir& d, const std::string& rc, const std::string& res) {
+         return std::vector<std::string>{"i686-w64-mingw32-windres", "--preprocessor=cpp", "--include-dir=" + d.host("inc"),
+                                         "-O", "res", d.host(rc), "-o", d.host(res)};
+       }},
+  };
+  for (const Compiler& c : compilers) {
+    if (c.tool != std::string(KILNC_PATH) && !pftest::HaveTool(c.tool)) {
+      std::printf("[  SKIPPED ] %s is not installed\n", c.tool);
+      continue;
+    }
+    if (std::string(c.tool).find("windres") != std::string::npos && !pftest::HaveTool("cpp")) continue;
+    pftest::RunResult a = ShTool(dir, c.argv(dir, "edited.rc", "was.res"));
+    ASSERT_TRUE(a.ok()) << c.tool << " " << a.out;
+    pftest::RunResult b = ShTool(dir, c.argv(dir, "out/new.rc", "now.res"));
+    ASSERT_TRUE(b.ok()) << c.tool << " " << b.out << "\n" << script;
+    EXPECT_EQ(ShResources(dir, "now.res"), ShResources(dir, "was.res")) << c.tool << "\n" << script;
+  }
+}
+
+// The environment's open command reaches the editor started by it ("/KELM") from a second program:
+// the script does not compile, and its first error shows with the file and the line.
+TEST_F(ShellStartup, AScriptTheEnvironmentOpensThatDoesNotCompileShowsItsFirstError) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("APP.RC", "// the project's script\r\n1 RCDATA\r\nBEGIN\r\n  0x1\r\nEND\r\n2 RCDATA { 2 }\r\n3 NOSUCH {\r\n4 ALSOBAD {\r\n");
+  ShSession s;
+  std::thread running([&] {
+    s = ShRun(dir,
+              "wait window \"Error!\"\n"
+              "tree \"Error!\"\n"
+              "click \"Error!\"/Button \"&Abort\"\n"
+              "quit\n",
+              {"/KELM"});
+  });
+  pftest::RunOptions senderOptions;
+  senderOptions.cwd = dir.host();
+  senderOptions.timeoutSeconds = 120;
+  senderOptions.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult sender = pftest::Run({SHELLSENDER_PATH, "Formwright", "2=2", "3=" + dir.win("APP.RC")}, senderOptions);
+  running.join();
+  EXPECT_EQ(sender.code, 0) << sender.out;
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  std::string transcript = std::regex_replace(s.transcript, std::regex("C:\\\\\\\\pf-tmp\\\\\\\\t\\.[A-Za-z0-9]+"), "DIR");
+  // The open comes from the other program whenever it runs: the kept part starts at the dialog.
+  ASSERT_NE(transcript.find("> tree"), std::string::npos) << transcript;
+  transcript = transcript.substr(transcript.find("> tree"));
+  pftest::ExpectGolden(transcript, ShGolden("script_environment_error.transcript"));
+  EXPECT_NE(transcript.find("Static \"DIR\\\\APP.RC\""), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("Static \"8\""), std::string::npos) << transcript;
+}
+
+// Edit Code starts the configured editor with the file as one argument of its own (a blank in
+// the path included, no shell between); a command that cannot start gives 568 and the dialog
+// stays; the command typed is kept in the profile.
+TEST_F(ShellStartup, EditCodeStartsTheConfiguredEditorOnTheFile) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("my files/bad.rc", "1 RCDATA { 1 }\r\n2 NOSUCH {\r\n3 ALSOBAD {\r\n");
+  const std::string recorder = pf::WindowsFileName(ARGRECORDER_PATH);
+  auto quoted = [](std::string text) { return std::regex_replace(text, std::regex("\\\\"), "\\\\"); };
+  ShSession s = ShRun(dir,
+                      "wait window \"Error!\"\n"
+                      "expect text \"Error!\"/10047 \"notepad.exe\"\n"
+                      "set text \"Error!\"/10047 \"" + quoted(dir.win("nowhere\\ed.exe")) + "\"\n"
+                      "answer box \"Formwright\" \"Could not execute command line\" OK\n"
+                      "click \"Error!\"/Button \"Edit &Code\"\n"
+                      "expect window \"Error!\"\n"
+                      "set text \"Error!\"/10047 \"\\\"" + quoted(recorder) + "\\\" -n\"\n"
+                      "click \"Error!\"/Button \"Edit &Code\"\n"
+                      "quit\n",
+                      {dir.win("my files\\bad.rc")}, ATELIER_SHELL_PATH, {"ATELIER_ARGS_LOG=" + dir.host("args.log")});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  const std::string transcript = std::regex_replace(s.transcript, std::regex("C:\\\\\\\\pf-tmp\\\\\\\\t\\.[A-Za-z0-9]+"), "DIR");
+  EXPECT_NE(transcript.find("Could not execute command line: DIR\\\\nowhere\\\\ed.exe DIR\\\\my files\\\\bad.rc.\\n"
+                            "Please specify a valid file name for the editor."),
+            std::string::npos)
+      << transcript;
+  // The recorder ran (it is waited for: its log appears when it has ended).
+  std::string args;
+  for (int i = 0; i < 500 && (args = ShRead(dir.host("args.log"))).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(args, "-n\n" + dir.win("my files\\bad.rc") + "\n");
+  EXPECT_EQ(ShProfileString("RCCompile", "Editor"), "\"" + recorder + "\" -n");
+}
+
+// A stand-in for the environment's main window in the test's own process: a window of its class
+// and title that records the first WM_COPYDATA it receives.
+struct ShEnvironmentWindow {
+  struct Request {
+    WPARAM wParam = 0;
+    ULONG_PTR dwData = 0;
+    DWORD cbData = 0;
+    std::string bytes;
+    bool hadData = false;
+  };
+  static Request& Received() {
+    static Request r;
+    return r;
+  }
+  static LRESULT CALLBACK Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_COPYDATA) {
+      const auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+      Request& r = Received();
+      r.wParam = wp;
+      r.dwData = record->dwData;
+      r.cbData = record->cbData;
+      r.hadData = record->lpData != nullptr;
+      if (record->lpData) r.bytes.assign(static_cast<const char*>(record->lpData), record->cbData);
+      PostQuitMessage(0);
+      return 1;
+    }
+    if (msg == WM_TIMER) PostQuitMessage(1);
+    return DefWindowProcA(w, msg, wp, lp);
+  }
+  // Runs the window until a request came or 60 seconds passed.
+  static void Run(const char* title, std::atomic<bool>* ready) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "Peerline Dbgr Class";
+    RegisterClassA(&wc);
+    HWND w = CreateWindowA("Peerline Dbgr Class", title, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                           wc.hInstance, nullptr);
+    SetTimer(w, 1, 60000, nullptr);
+    *ready = true;
+    MSG m;
+    while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+    DestroyWindow(w);
+  }
+};
+
+// Hookwright... in the browser (Ctrl+W) asks the environment's class wizard for the selected dialog:
+// the request reaches the environment's window with code 1 and the two ID texts.
+TEST_F(ShellStartup, TheClassWizardRequestOfADialogReachesTheEnvironmentsWindow) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", AppScript());
+  dir.write("resource.h", kAppHeader);
+  std::atomic<bool> ready{false};
+  std::thread environment(ShEnvironmentWindow::Run, "Vantorix C++ - DEMO.PRJ", &ready);
+  while (!ready) std::this_thread::yield();
+  const char* window = "\"app.rc [ MFC Resource script for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      std::string("wait window ") + window + "\n"
+                      "key Ctrl+W\n"
+                      "quit\n",
+                      {"app.rc"});
+  environment.join();
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  const ShEnvironmentWindow::Request& r = ShEnvironmentWindow::Received();
+  EXPECT_EQ(r.wParam, 1u);
+  EXPECT_EQ(r.dwData, 1u);
+  EXPECT_EQ(r.cbData, 17u);
+  EXPECT_EQ(r.bytes, std::string("IDD_ABOUT\0IDC_OK\0", 17));
+}
+
+// Save As with the binary kind chosen writes the script's resources as a .RES file: the same
+// resources as the compiler makes of the script (memory flags aside: a dialog's initialisation
+// data takes its dialog's), and the document keeps its script.
+TEST_F(ShellStartup, SaveAsABinaryFileWritesTheScriptsResources) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", AppScript());
+  dir.write("resource.h", kAppHeader);
+  dir.mkdir("out");
+  const char* window = "\"app.rc [ MFC Resource script for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      std::string("wait window ") + window + "\n"
+                      "menu \"File\" \"Save As...\"\n"
+                      "wait window #32770 \"Save As\"\n"
+                      "click #32770 \"Save As\"/1136\n"
+                      "key Down\n"
+                      "key Return\n"
+                      "set text #32770 \"Save As\"/1152 \"" +
+                          std::regex_replace(dir.win("out\\new.res"), std::regex("\\\\"), "\\\\") + "\"\n"
+                      "click #32770 \"Save As\"/1\n"
+                      "expect window " + window + "\n"
+                      "quit\n",
+                      {"app.rc"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::RunResult compiled = ShTool(dir, {KILNC_PATH, "-32", "-o" + dir.win("was.res"), dir.win("app.rc")});
+  ASSERT_TRUE(compiled.ok()) << compiled.out;
+  auto noFlags = [](const std::string& text) { return std::regex_replace(text, std::regex(" flags=0x[0-9A-F]+"), ""); };
+  EXPECT_EQ(noFlags(ShResources(dir, "out/new.res")), noFlags(ShResources(dir, "was.res")));
+}
+
+// Delete in a binary file's document takes the resource out of the file the next save writes.
+TEST_F(ShellStartup, ADeletedResourceOfABinaryFileIsGoneAfterSave) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", "1 RCDATA { 0x1211 }\r\n2 RCDATA { 0x2221 }\r\n");
+  pftest::RunResult compiled = ShTool(dir, {KILNC_PATH, "-32", "-o" + dir.win("app.res"), dir.win("app.rc")});
+  ASSERT_TRUE(compiled.ok()) << compiled.out;
+  const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      std::string("wait window ") + window + "\n"
+                      "key Down\n"
+                      "menu \"Edit\" \"Delete\"\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  const std::string now = ShResources(dir, "app.res");
+  EXPECT_NE(now.find("name=1 "), std::string::npos) << now;
+  EXPECT_EQ(now.find("name=2 "), std::string::npos) << now;
+}
+
+// Edit > Preferences: 9 undo levels are refused with the range message, 100 taken; the definitions
+// ZETA and ALPHA=1 are listed sorted, Add gives "kNewDefine=?", which becomes DEBUG without a value;
+// OK stores the definitions in the list's order, the platforms and the 3-D look (written by OK
+// only: a second Preferences cancelled leaves it).
+TEST_F(ShellStartup, PreferencesKeepUndoLevelsPlatformsDefinitionsAndTheLook) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  ShSetProfileInt("Preferences", "Define List Count", 2);
+  ShSetProfileString("Preferences", "Define 1", "ZETA");
+  ShSetProfileString("Preferences", "Define 2", "ALPHA=1");
+  ShSetProfileString("Preferences", "File New Platform", "Windows 95");
+  ShSetProfileString("Preferences", "File Open Platform", "Windows NT");
+  ShSession s = ShRun(dir,
+                      "menu \"Edit\" \"Preferences...\"\n"
+                      "wait window \"Preferences\"\n"
+                      "tree \"Preferences\"\n"
+                      "snapshot window \"Preferences\" prefs-general.png\n"
+                      "set text \"Preferences\"/10006 \"9\"\n"
+                      "answer box \"Formwright\" \"between 10 and 100\" OK\n"
+                      "click \"Preferences\"/1\n"
+                      "expect window \"Preferences\"\n"
+                      "set text \"Preferences\"/10006 \"100\"\n"
+                      "click \"Preferences\"/10052\n"
+                      "click \"Preferences\"/12320 at 80 10\n"
+                      "wait window \"Preferences\"/10038\n"
+                      "tree \"Preferences\"/10038\n"
+                      "click \"Preferences\"/10039\n"
+                      "tree \"Preferences\"/10038\n"
+                      "expect text \"Preferences\"/10042 \"kNewDefine\"\n"
+                      "expect text \"Preferences\"/10043 \"?\"\n"
+                      "set text \"Preferences\"/10042 \"DEBUG\"\n"
+                      "set text \"Preferences\"/10043 \"\"\n"
+                      "snapshot window \"Preferences\" prefs-definitions.png\n"
+                      "click \"Preferences\"/1\n"
+                      "menu \"Edit\" \"Preferences...\"\n"
+                      "wait window \"Preferences\"\n"
+                      "expect text \"Preferences\"/10006 \"100\"\n"
+                      "click \"Preferences\"/10052\n"
+                      "click \"Preferences\"/2\n"
+                      "quit\n");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("preferences.transcript"));
+  ShKeepSnapshots(dir, {"prefs-general.png", "prefs-definitions.png"});
+  EXPECT_EQ(ShProfileString("Preferences", "Undo Levels"), "100");
+  EXPECT_EQ(ShProfileString("Preferences", "Define List Count"), "3");
+  EXPECT_EQ(ShProfileString("Preferences", "Define 1"), "ALPHA=1");
+  EXPECT_EQ(ShProfileString("Preferences", "Define 2"), "DEBUG");
+  EXPECT_EQ(ShProfileString("Preferences", "Define 3"), "ZETA");
+  EXPECT_EQ(ShProfileString("Preferences", "File New Platform"), "Windows 95");
+  EXPECT_EQ(ShProfileString("Preferences", "File Open Platform"), "Windows NT");
+  EXPECT_EQ(ShProfileString("DialogEditor", "Use CTL3D"), "0");
+}
+
+// A script another program holds open cannot be patched: 538, the file stays as it was and the
+// document stays modified (Save asks again on closing).
+TEST_F(ShellStartup, AScriptHeldByAnotherProgramIsNotSavedAndSays538) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", AppScript());
+  dir.write("resource.h", kAppHeader);
+  // Others may read it (the compiler does), nobody may write it.
+  HANDLE held = CreateFileA(dir.win("app.rc").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const char* window = "\"app.rc [ MFC Resource script for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      std::string("wait window ") + window + "\n"
+                      "key Down\n"
+                      "key Down\n"
+                      "key Return\n"
+                      "type \"+\"\n"
+                      "key Esc\n"
+                      "answer box \"Formwright\" \"is already open by another application\" OK\n"
+                      "key Ctrl+S\n"
+                      "answer box \"Formwright\" \"Save changes\" No\n"
+                      "quit\n",
+                      {"app.rc"});
+  CloseHandle(held);
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  EXPECT_NE(s.transcript.find("Could not open file "), std::string::npos) << s.transcript;
+  EXPECT_NE(s.transcript.find("Save changes to app.rc?"), std::string::npos) << s.transcript;
+  EXPECT_EQ(ShRead(dir.host("app.rc")), AppScript());
+}
+
+// A header deleted after the load: the next save says 560, writes the header again from scratch
+// (its banner and every symbol) and still patches the script. The header goes while the session
+// waits for a second document, which a second program opens once it is gone.
+TEST_F(ShellStartup, AHeaderDeletedSinceTheLoadIsWrittenAgainOnSave) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", AppScript());
+  dir.write("resource.h", kAppHeader);
+  dir.write("other.res", ShSmallRes());
+  const char* window = "\"app.rc [ MFC Resource script for Windows 95 ]\"";
+  std::thread remover([&] {
+    for (int i = 0; i < 3000 && !FindWindowA(nullptr, "app.rc [ MFC Resource script for Windows 95 ]"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    DeleteFileA(dir.win("resource.h").c_str());
+    pftest::RunOptions o;
+    o.cwd = dir.host();
+    o.timeoutSeconds = 120;
+    pftest::Run({SHELLSENDER_PATH, "Formwright", "3=" + dir.win("other.res")}, o);
+  });
+  ShSession s = ShRun(dir,
+                      std::string("wait window ") + window + "\n"
+                      "key Down\n"
+                      "key Down\n"
+                      "key Return\n"
+                      "type \"+\"\n"
+                      "key Esc\n"
+                      "wait window \"other.res [ Binary resource for Windows 95 ]\"\n"
+                      "menu \"File\" \"Close\"\n"
+                      "click " + window + "/59648 at 60 200\n"
+                      "answer box \"Formwright\" \"has been deleted after it's been loaded\" OK\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.rc"});
+  remover.join();
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  EXPECT_NE(s.transcript.find("resource.h has been deleted after it's been loaded;\\nIt will be re-created"),
+            std::string::npos) << s.transcript;
+  const std::string header = ShRead(dir.host("resource.h"));
+  EXPECT_EQ(header.rfind("//\r\n// Vantorixland Formwright generated header file\r\n", 0), 0u) << header;
+  for (const char* name : {"IDD_ABOUT", "IDR_MAIN", "IDR_EXTRA", "IDS_HELLO", "IDS_BYE", "IDC_OK"})
+    EXPECT_NE(header.find(std::string("\r\n#define ") + name + " "), std::string::npos) << name << "\n" << header;
+  std::string expected = AppScript();
+  expected.replace(expected.find(kMainStatement), std::strlen(kMainStatement),
+                   "IDR_MAIN 10 MOVEABLE PURE LOADONCALL\r\nBEGIN\r\n    0x1212\r\nEND\r\n");
+  EXPECT_EQ(ShRead(dir.host("app.rc")), expected);
 }
 
 }  // namespace

@@ -32,6 +32,9 @@ TEST(ShellCommandLine, SwitchesComeFirstAndTheFileIsTheRestOfTheLine) {
       {"/x /KELM  two  blanks.rc", true, "two  blanks.rc"},
       {"/x /y", false, ""},
       {"file.rc /KELM", false, "file.rc /KELM"},
+      {"\"C:\\my files\\a.rc\"", false, "C:\\my files\\a.rc"},
+      {"/KELM \"C:\\my files\\a.rc\" ", true, "C:\\my files\\a.rc"},
+      {"\"a\" b.rc", false, "\"a\" b.rc"},
       {"", false, ""},
   };
   for (const Case& c : cases) {

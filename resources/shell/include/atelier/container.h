@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sundries/nameord.h"
@@ -37,6 +38,14 @@ const RU_CNameOrOrdinal& RT_VERSION_ID();
 
 constexpr int32_t kUnknownPosition = 0x7FFFFFFF;
 
+// A further span of a resource's text besides its own (a later STRINGTABLE statement, a DLGINIT
+// block). `file` is the document's source-file object, which outlives the container.
+struct CSourceRecord {
+  void* file = nullptr;
+  int32_t start = kUnknownPosition;
+  int32_t end = kUnknownPosition;
+};
+
 // One resource. Created only by the container; `data` is NULL once the bytes were moved to
 // another entry or dropped, and such an entry is skipped by iteration.
 struct CResourceEntry {
@@ -53,6 +62,12 @@ struct CResourceEntry {
   int32_t startPos = kUnknownPosition;
   int32_t endPos = kUnknownPosition;
   std::string referencedFile;  // upper case; empty when none
+  // Where a resource read from a script came from: the document's source-file object (not owned;
+  // the document's list keeps it), the names of the symbols its statements use (a u32 count, then
+  // the NUL-ended names) and its further spans.
+  void* sourceFile = nullptr;
+  std::vector<uint8_t> symbols;
+  std::vector<CSourceRecord> records;
 };
 
 // Entries in insertion order, and an index from a 16-bit key to the entries with that key.
@@ -100,6 +115,12 @@ pf::Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
 pf::Result<void> ReplaceFileSafely(const std::string& path, const std::vector<uint8_t>& bytes,
                                    FileWriter* writer = nullptr);
 
+// Several files replaced together: every file is written to its own temporary first, and the
+// targets are replaced only when all of them are complete; on a failure before that, no target is
+// touched and every temporary goes.
+pf::Result<void> ReplaceFilesSafely(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files,
+                                    FileWriter* writer = nullptr);
+
 // Stream helpers.
 std::vector<uint8_t> StreamBytes(IStream* stream);
 bool SetStreamBytes(IStream* stream, const uint8_t* bytes, size_t n);
@@ -118,6 +139,8 @@ class CResourceFile {
   // Takes the disk file's bytes from memory instead (what a reader of outside bytes gets).
   pf::Result<void> OpenFromBytes(std::vector<uint8_t> bytes);
   pf::Result<void> Load();
+  // The spans of later STRINGTABLE statements: the string table made by the load takes them.
+  void AddStringTableRecord(const CSourceRecord& record) { stringRecords_.push_back(record); }
   pf::Result<void> Save();
   // Packs and lays out the file without writing it.
   pf::Result<std::vector<uint8_t>> SaveToBytes();
@@ -197,6 +220,9 @@ class CResourceFile {
   FileWriter* writer_ = nullptr;
   size_t unkept_ = 0;
   uint32_t streamCounter_ = 0;
+
+ protected:
+  std::vector<CSourceRecord> stringRecords_;
 };
 
 // Binary resource files in the 32-bit and the 16-bit form.

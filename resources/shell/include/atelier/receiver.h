@@ -109,4 +109,22 @@ class CShellReceiver {
   int m_nPlatform = 0;
 };
 
+// ---- Requests to the environment's class wizard ----
+
+constexpr int RESEDCD_STRINGS1 = 1;  // a dialog: its ID text and the selected control's
+constexpr int RESEDCD_STRINGS2 = 2;  // a menu: its ID text and the selected command's
+constexpr int RESEDCD_SIGNAL3 = 3;   // anything else: no data
+
+// The environment's main window: the first top-level window in Z order of class
+// "Peerline Dbgr Class" whose title begins with "Vantorix C++"; null when there is none.
+HWND LocateEnvironmentWindow();
+// The two texts back to back, each with its NUL (the payload is sized to them).
+std::string ClassWizardPayload(const std::string& first, const std::string& second);
+// Sends the request (WM_COPYDATA, wParam and dwData the code; no data when `first` is null);
+// FALSE when no environment window is found.
+BOOL SendToEnvironment(int code, const char* first, const char* second);
+inline BOOL SendClassWizardDialog(const char* first, const char* second) { return SendToEnvironment(RESEDCD_STRINGS1, first, second); }
+inline BOOL SendClassWizardMenu(const char* first, const char* second) { return SendToEnvironment(RESEDCD_STRINGS2, first, second); }
+inline BOOL SendClassWizardSignal() { return SendToEnvironment(RESEDCD_SIGNAL3, nullptr, nullptr); }
+
 }  // namespace atelier

@@ -16,6 +16,7 @@
 #include "groundwork/interfaces.h"
 #include "sundries/nameord.h"
 #include "tagbook/propwnd.h"
+#include "tagbook/tagbook.h"
 
 namespace atelier {
 
@@ -149,6 +150,26 @@ class CResourceItem : public COleClientItem {
   void ShowProperties();
   void RefreshProperties();
   void ClearProperties();
+  // Where the resource's text lies in a script: its source file, its span (kUnknownPosition for
+  // none) and its further spans (records of 0, the file's place in the document's source-file
+  // list, start, end). Resources of binary files have none.
+  RE_ISourceFile* GetSourceFile() const { return m_pSourceFile; }
+  void SetSourceFile(RE_ISourceFile* file);
+  void GetSourcePosition(int32_t* start, int32_t* end) const {
+    *start = m_nSourceStart;
+    *end = m_nSourceEnd;
+  }
+  void SetSourcePosition(int32_t start, int32_t end) {
+    m_nSourceStart = start;
+    m_nSourceEnd = end;
+  }
+  RE_IRecordList* GetSourceRecords() const { return m_pSourceRecords; }
+  void SetSourceRecords(RE_IRecordList* records);
+  // The editor's statements into the stream; 0x00070000 when it wrote nothing.
+  HRESULT WriteScript(IStream* stream);
+  // Gives the editor the document's dictionary and the resource's symbol.
+  void SetIDDictionary(RE_IResourceIDDictionary* dictionary);
+  void SetResourceID(RE_IResourceID* id);
 
  protected:
   void OnGetItemPosition(CRect& rPosition) override;
@@ -160,6 +181,10 @@ class CResourceItem : public COleClientItem {
   RE_IResourceEditorDoc* m_pEditorDoc = nullptr;
   RE_IPropertyObject* m_pPropertyObject = nullptr;
   RE_IResourcePreview* m_pPreview = nullptr;
+  RE_ISourceFile* m_pSourceFile = nullptr;
+  RE_IRecordList* m_pSourceRecords = nullptr;
+  int32_t m_nSourceStart = kUnknownPosition;
+  int32_t m_nSourceEnd = kUnknownPosition;
 
   BEGIN_INTERFACE_PART(ItemSite, RE_IResourceItemSite)
     HRESULT STDMETHODCALLTYPE NotifyChanged() override;
@@ -262,7 +287,7 @@ class CResourceShellDoc : public COleDocument {
   // first of " #%;/", with the kind's extension.
   CString ProposedFileName() const;
   // Every item's modified state into the document's.
-  void CollectModified();
+  virtual void CollectModified();
 
  protected:
   int m_nFileKind = kKindRes;
