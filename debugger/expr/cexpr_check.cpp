@@ -324,7 +324,9 @@ void Emit(uint8_t code) {
   if (copy.kind == 11) copy.kind = 12;
   ExprTypeDesc target;
   if ((code == 8 || code == 9) && PointerTarget(result, &target)) {
-    uint16_t scale = result.byKind ? TargetSize(result.targetKind) : uint16_t(SizeOf(target));
+    // a pointer built from a kind steps by that kind's size, a pointer of the program by its
+    // target type's
+    uint16_t scale = result.byKind == 1 ? TargetSize(result.targetKind) : uint16_t(SizeOf(target));
     if (scale != 1) {
       Interpass::EmitInt32(scale);
       Interpass::Emit(3, result);

@@ -474,6 +474,16 @@ std::vector<ProcInfo> ModuleProcedures(uint16_t module) {
       pi.pos = p;
       pi.global = type == 0x0205;
       out.push_back(pi);
+    } else if (type == 0x0104 || type == 0x0105) {
+      // the 16-bit form: a 16-bit length and code offset
+      ProcInfo pi;
+      pi.length = SrWordAt(p + 4 + 12);
+      pi.offset = SrWordAt(p + 4 + 18);
+      pi.segment = SrWordAt(p + 4 + 20);
+      pi.name = SrNameAt(p + 4 + 25);
+      pi.pos = p;
+      pi.global = type == 0x0105;
+      out.push_back(pi);
     }
     return true;
   });
