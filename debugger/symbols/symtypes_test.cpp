@@ -313,6 +313,8 @@ TEST_F(TypeTable, PositionsFollowTheOffsetTableAndComplexIndicesReadTheirRecords
   EXPECT_EQ(b.kind, 43);
   EXPECT_EQ(b.bitLength, 3);
   EXPECT_EQ(b.bitPos, 5);
+  EXPECT_EQ(b.low, -4);  // a field of an int: signed
+  EXPECT_EQ(b.high, 3u);
   TypeRef p = Ref(kProc);
   EXPECT_EQ(p.kind, 2);
   EXPECT_EQ(p.recordPos, Pos(kProc));
