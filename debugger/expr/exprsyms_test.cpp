@@ -1033,8 +1033,9 @@ TEST_F(ExprKindTables, ConversionOfEveryGroup) {
 namespace {
 
 // The C operand checks, row by row: what each operator accepts and what it refuses with which
-// message. Scalars are the kinds 3 to 29 but the bitset 26, enumerations, bit fields and
-// pointers; assignments take sources and targets of the assignable kinds or of one same kind.
+// message. Scalars are the kinds 3 to 29 but the bitset 26 and the 64-bit integers 9 and 10 (no
+// load: an operator would work on their address), enumerations, bit fields and pointers;
+// assignments take sources and targets of the assignable kinds or of one same kind.
 TEST_F(ExprKindTables, COperandChecks) {
   const char* const ti = "Type incompatibility";
   struct Row {
@@ -1042,7 +1043,7 @@ TEST_F(ExprKindTables, COperandChecks) {
     const char* want;
   } rows[] = {
       // "!", unary "+", "-", "~": a scalar operand
-      {"!v9", "kind 17"}, {"~v43", "kind 43"},
+      {"!v9", ti}, {"v9 + 1", ti}, {"1 < v9", ti}, {"~v43", "kind 43"},
       // the address of a constant or a register
       // (a constant has no place: the grammar refuses it first)
       {"&5", "Lvalue Expected"}, {"&ax", "Not addressable type"}, {"&v3", "kind 29"},
