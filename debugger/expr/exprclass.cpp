@@ -306,6 +306,8 @@ ExprTypeDesc FromTypeRef(const TypeInfo::TypeRef& r) {
       t.kind = 43;
       t.bitWidth = r.bitLength;
       t.bitPos = r.bitPos;
+      t.low = int32_t(r.low);  // below 0: a field of a signed type
+      t.high = int32_t(r.high);
       return t;
     default:
       t.kind = r.kind;

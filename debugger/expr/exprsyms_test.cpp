@@ -748,6 +748,21 @@ TEST_F(ExprRecords, BitFieldMembers) {
   EXPECT_EQ(Eval("fl.f"), "kind 43 5");
   EXPECT_EQ(Eval("fl.f = 2"), "kind 43 2");
   EXPECT_EQ(target.Long(0x2B, 0x404000), 0xFFFFFF40u);  // only bits 5..7 changed
+
+  // a field of 4 bits at bit 8 of an int (signed) goes up again and comes down by the signed
+  // shift, keeping its sign: 1101 is -3
+  uint16_t signedBits = exprtest::Program().Type(CvWrite::Bytes().u16(0x0206).u8(4).u8(8).u16(0x0074));
+  uint16_t wide = AddRecord(37, 4, {{"s", signedBits, 0}});
+  AddGlobal(1, "sf", wide, dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x404010));
+  target.PutLong(0x2B, 0x404010, 0xFFFFFDFFu);
+  code = Code("sf.s");
+  const std::string signedTail = "07 00 14 00 AC 00 1C 00 B5 00 1C 00 AC 00 1C 00 AF";
+  ASSERT_GE(code.size(), signedTail.size());
+  EXPECT_EQ(code.substr(code.size() - signedTail.size()), signedTail) << code;
+  EXPECT_EQ(Eval("sf.s"), "kind 43 4294967293");
+  EXPECT_EQ(Eval("sf.s + 1"), "kind 8 4294967294");
+  EXPECT_EQ(Eval("sf.s = 5"), "kind 43 5");
+  EXPECT_EQ(target.Long(0x2B, 0x404010), 0xFFFFF5FFu);
 }
 
 TEST_F(ExprRecords, ModulaTwoAndPascalFieldsAndPointers) {
