@@ -883,11 +883,11 @@ TEST_F(ExprKindTables, LoadOfEveryKind) {
     const char* segmented;
     const char* flat;
   } rows[] = {
-      {"v3", "05", "05"},   {"v4", "05", "05"},   {"v17", "05", "05"},  
+      {"v3", "05", "05"},   {"v4", "05", "05"},   {"v17", "05", "05"},
       {"v32", "05", "05"},  {"v5", "06", "06"},   {"v6", "06", "06"},
-      {"v18", "06", "06"},  
+      {"v18", "06", "06"},
       {"v48", "06", "06"},  {"v7", "07", "07"},   {"v8", "07", "07"},
-      {"v11", "07", "07"},  {"v19", "07", "07"},  
+      {"v11", "07", "07"},  {"v19", "07", "07"},
       {"v12", "09", "09"},  {"v13", "0A", "0A"},
       {"v43", "07 00 18 00 AC 00 1D 00 B5", "07 00 18 00 AC 00 1D 00 B5"},
   };
@@ -937,9 +937,9 @@ TEST_F(ExprKindTables, StoreOfEveryKind) {
     const char* segmented;
     const char* flat;
   } rows[] = {
-      {"v3", "0B", "0B"},   {"v4", "0B", "0B"},   {"v17", "0B", "0B"},  
+      {"v3", "0B", "0B"},   {"v4", "0B", "0B"},   {"v17", "0B", "0B"},
       {"v32", "0B", "0B"},  {"v5", "0F", "0F"},   {"v6", "0F", "0F"},
-      {"v18", "0F", "0F"},  
+      {"v18", "0F", "0F"},
       {"v48", "0F", "0F"},  {"v7", "13", "13"},   {"v8", "13", "13"},
       {"v19", "13", "13"},  {"v27", "13", "13"},
       {"v11", "13 D2", "13 D2"},  // the stored float, widened as every float result
@@ -979,9 +979,8 @@ TEST_F(ExprKindTables, ConversionOfEveryGroup) {
       {"v3", "CE D7", "CE D1", "CE", ""},        {"v17", "CE D7", "CE D1", "CE", ""},
       {"v32", "CE D7", "CE D1", "CE", ""},
       {"v4", "CF D6", "CF D0", "CF", ""},        {"v5", "D7", "D1", "", ""},
-      
       {"v6", "D6", "D0", "", ""},                {"v7", "D8", "", "BE CA", "BE CA"},
-      {"v43", "D8", "", "BE CA", "BE CA"},       
+      {"v43", "D8", "", "BE CA", "BE CA"},
       {"v8", "D9", "", "BE CA", "BE CA"},        {"v11", "D2", "D2 DB", "D2 DA", "D2 DA"},
       {"v12", "", "DB", "DA", "DA"},             {"v13", "D5", "D5 DB", "D5 DA", "D5 DA"},
   };
@@ -1058,34 +1057,33 @@ TEST_F(ExprKindTables, COperandChecks) {
     const char* want;
   } rows[] = {
       // "!", unary "+", "-", "~": a scalar operand
-      {"!v9", ti}, {"v9 + 1", ti}, {"1 < v9", ti}, {"~v43", "kind 43"},
+      {"!v9", ti}, {"+v9", ti}, {"-v9", ti}, {"~v9", ti}, {"~v43", "kind 43"},
       // the address of a constant or a register
       // (a constant has no place: the grammar refuses it first)
       {"&5", "Lvalue Expected"}, {"&ax", "Not addressable type"}, {"&v3", "kind 29"},
       // binary operators: both operands scalar
-      
-      
-      
-      {"vnear + 1", "kind 36"}, {"v43 * v32", "kind 32"},
+      {"v9 && 1", ti}, {"1 || v9", ti}, {"v9 * 2", ti}, {"2 / v9", ti}, {"v9 % 2", ti}, {"v9 + 1", ti},
+      {"1 - v9", ti}, {"v9 > 1", ti}, {"1 >= v9", ti}, {"1 < v9", ti}, {"v9 >> 1", ti}, {"1 << v9", ti},
+      {"v9 ^ 1", ti}, {"1 & v9", ti}, {"v9 | 1", ti}, {"vnear + 1", "kind 36"}, {"v43 * v32", "kind 32"},
       // equality and compound assignments: scalars, and no postfix step on the left
-      {"v5 *= 2", "kind 5"},
+      {"v9 == 1", ti}, {"1 != v9", ti}, {"v9 += 1", ti}, {"v5 -= v9", ti}, {"v5 *= 2", "kind 5"},
       {"v5++ == 1", "Lvalue Expected"}, {"v5-- != 1", "Lvalue Expected"},
       // assignment: the source assignable to the target
       {"v17 = 1", ti}, {"v5 = v9", ti},
       {"v9 = v9", "kind 9"}, {"v3 = v13", "kind 3"},
-      {"vnear = v7", "kind 36"}, 
+      {"vnear = v7", "kind 36"},
       // segment:offset: both parts word- or long-sized
       {"v3:1", ti}, {"1:v12", ti}, {"v5:v8", "kind 29"}, {"ds:vnear", "kind 29"},
       // sizeof: a sizeable type
       {"sizeof(long double)", "Not sizeable type"}, {"sizeof v13", "Not sizeable type"},
-      {"sizeof v9", "Not sizeable type"}, 
-      {"sizeof v43", "Not sizeable type"}, 
+      {"sizeof v9", "Not sizeable type"},
+      {"sizeof v43", "Not sizeable type"},
       {"sizeof v32", "kind 5"}, {"sizeof vnear", "kind 5"},
       // increments: no postfix step operand (the grammar refuses it first)
       {"++v5", "kind 5"}, {"v8--", "kind 8"},
       // elements: a 32-bit or 16-bit integer index of a pointer
       {"vnear[al]", ti}, {"vnear[v12]", ti}, {"vnear[v5]", "kind 6"},
-      {"vnear[v8]", "kind 6"}, {"v5[1]", ti}, 
+      {"vnear[v8]", "kind 6"}, {"v5[1]", ti}, {"(&v5)[1]", ti},
       // members: of a structure, union or class only
       {"v5.x", "Not a Record"},
       // indirection: through a pointer or an ADDRESS
@@ -1109,7 +1107,7 @@ TEST_F(ExprKindTables, CResultTypesOfA32BitProgram) {
       {"v12 + v13", "kind 13"}, {"v13 + v12", "kind 13"}, {"v13 + v6", "kind 13"}, {"v7 + v8", "kind 7"},
       {"v8 + v7", "kind 7"},    {"v5 + v6", "kind 8"},    {"v6 + v5", "kind 8"},   {"v11 + v6", "kind 12"},
       {"v3 * v4", "kind 8"},    {"v6 & v5", "kind 8"},    {"v5 | v3", "kind 8"},   {"v4 ^ v6", "kind 8"},
-      {"1 ? v5 : v8", "kind 8"}, {"1 ? v12 : v8", "kind 12"},
+      {"&v5 - v8", "kind 29"},  {"1 ? v5 : v8", "kind 8"}, {"1 ? v12 : v8", "kind 12"},
       {"0 ? v6 : v11", "kind 12"},
       // what does not balance keeps its rules: assignments and shifts take the left type
       {"v5 /= v12", "kind 5"},  {"v3 >> v7", "kind 3"},  {"v6 < v12", "kind 17"},
@@ -1139,7 +1137,7 @@ TEST_F(ExprKindTables, CResultTypes) {
       {"v8 + v5", "kind 8"},    {"v5 + v8", "kind 8"},    {"v5 + v6", "kind 6"},
       {"v6 + v5", "kind 5"},    {"v11 + v6", "kind 6"},   {"v6 + v11", "kind 12"},
       {"v3 * v4", "kind 4"},    {"v6 & v5", "kind 5"},
-      {"v5 | v3", "kind 3"},    {"v4 ^ v6", "kind 6"},
+      {"v5 | v3", "kind 3"},    {"v4 ^ v6", "kind 6"},    {"&v5 - v8", "kind 29"},
       // compound assignments and "=": the left operand's type
       {"v8 += v6", "kind 8"},   {"v5 /= v12", "kind 5"},  {"v3 = v8", "kind 3"},
       {"v6 <<= v8", "kind 6"},  {"v7 >>= 1", "kind 7"},
@@ -1152,7 +1150,7 @@ TEST_F(ExprKindTables, CResultTypes) {
       {"-v5", "kind 6"},  {"-v3", "kind 4"},  {"-v7", "kind 8"},  {"-v4", "kind 4"},
       {"-v6", "kind 6"},  {"-v8", "kind 8"},  {"-v11", "kind 12"}, {"-v12", "kind 12"},
       {"-v13", "Type incompatibility"}, {"-v9", "Type incompatibility"},
-      {"-v17", "Type incompatibility"}, 
+      {"-v17", "Type incompatibility"}, {"-&v5", "Type incompatibility"},
       {"-vnear", "Type incompatibility"},
       // indirection: the pointer's target; through an ADDRESS the type whose address was taken
       {"*vnear", "kind 6"}, {"*&v12", "kind 12"}, {"*&v3", "kind 3"},
@@ -1191,28 +1189,31 @@ TEST_F(ExprKindTables, ModulaTwoAndPascalTypeCheck) {
       // "+", "-", NOT: an arithmetic operand
       {1, "NOT v5", "kind 17"},
       {1, "-v5", "kind 6"}, {1, "-v3", "kind 4"}, {1, "-v7", "kind 8"},
-      {1, "-v12", "kind 12"}, {1, "-v13", ti}, {1, "-v17", ti}, 
+      {1, "-v12", "kind 12"}, {1, "-v13", ti}, {1, "-v17", ti},
       // AND, OR: booleans
       {1, "TRUE AND v5", ti}, {1, "v17 OR TRUE", "kind 17"}, {3, "TRUE & FALSE", "kind 17"},
       // arithmetic and ordering: the left arithmetic, the right compatible with it
       {1, "v5 + v6", "kind 5"}, {1, "v5 + v7", ti}, {1, "v7 - v8", "kind 7"},
       {1, "v8 DIV v7", "kind 8"}, {1, "v12 / v12", "kind 12"},
-      {1, "v5 < v6", "kind 17"}, 
+      {1, "v5 < v6", "kind 17"},
       {1, "v12 + v11", ti},
       // "=", "<>", ":=": compatible operands
-      
       {3, "v5 # v6", "kind 17"},
       {1, "v7 := v5", ti},
       // segment:offset: both compatible with CARDINAL
       {1, "v5:v6", "kind 29"}, {1, "v7:1", ti}, {3, "1:v8", ti},
       // SIZE: a sizeable kind
       {1, "SIZE(v13)", "Not sizeable type"}, {1, "SIZE(v9)", "Not sizeable type"},
-      {1, "SIZE(v43)", "Not sizeable type"}, {1, "SIZE(v5)", "kind 5"}, 
+      {1, "SIZE(v43)", "Not sizeable type"}, {1, "SIZE(v5)", "kind 5"},
       // ADR; "^" through a pointer or an ADDRESS
       {1, "ADR(v5)", "kind 29"}, {3, "ADR(v12)", "kind 29"}, {1, "v5^", "Structured Type Expected"},
-      {1, "vnear^", "kind 6"}, 
+      {1, "vnear^", "kind 6"},
       // calls: a procedure type gives INTEGER
       {1, "fn()", "kind 6"}, {1, "v5()", "Not a function or procedure"},
+      // an ADDRESS (ADR) and a bitset (a set constructor) as operands
+      {1, "-ADR(v5)", ti}, {1, "ADR(v5) > vnear", "kind 17"}, {1, "ADR(v5) = vnear", "kind 17"},
+      {1, "vnear = fn", ti}, {1, "-{1}", ti}, {1, "+{1}", ti}, {1, "NOT {1}", ti}, {1, "{1} + {2}", ti},
+      {1, "{1} = {1}", "kind 17"}, {1, "{1} <> v5", ti}, {1, "SIZE({1})", "kind 5"},
       // type transfers: the same size
       {1, "INTEGER(v5)", "kind 6"}, {1, "INTEGER(v8)", ti}, {3, "INTEGER4(v7)", "kind 8"},
       // set constructors: elements and bounds compatible with CARDINAL
