@@ -106,7 +106,9 @@ void ProgramFile::DefineRecord(uint16_t fieldsIndex, uint16_t recordIndex, uint1
 }
 
 uint16_t ProgramFile::Module(const std::string& source) {
-  modules_.push_back({source, {}, {}});
+  ModuleDecl m;
+  m.source = source;
+  modules_.push_back(m);
   return uint16_t(modules_.size());
 }
 
