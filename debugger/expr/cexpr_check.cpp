@@ -23,8 +23,11 @@ bool SameRecord(const ExprTypeDesc& a, const ExprTypeDesc& b) {
 }
 // The target of a pointer: a kind it was built from, or a type of the program.
 bool PointerTarget(const ExprTypeDesc& p, ExprTypeDesc* out) { return ExprClass::PointerTarget(p, out); }
+// The 64-bit integers (kinds 9 and 10) are no scalars here: the machine has no load for them, and
+// an operator would work on their address.
 bool IsScalar(const ExprTypeDesc& t) {
-  return (t.kind >= 3 && t.kind <= 29 && t.kind != 26) || t.kind == 32 || t.kind == 43 || IsPointerLike(t);
+  return (t.kind >= 3 && t.kind <= 29 && t.kind != 26 && t.kind != 9 && t.kind != 10) || t.kind == 32 ||
+         t.kind == 43 || IsPointerLike(t);
 }
 bool IsSizeable(const ExprTypeDesc& t) {
   uint8_t k = t.kind;
@@ -324,7 +327,9 @@ void Emit(uint8_t code) {
   if (copy.kind == 11) copy.kind = 12;
   ExprTypeDesc target;
   if ((code == 8 || code == 9) && PointerTarget(result, &target)) {
-    uint16_t scale = result.byKind ? TargetSize(result.targetKind) : uint16_t(SizeOf(target));
+    // a pointer built from a kind steps by that kind's size, a pointer of the program by its
+    // target type's
+    uint16_t scale = result.byKind == 1 ? TargetSize(result.targetKind) : uint16_t(SizeOf(target));
     if (scale != 1) {
       Interpass::EmitInt32(scale);
       Interpass::Emit(3, result);

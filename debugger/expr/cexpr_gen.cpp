@@ -407,6 +407,15 @@ void Load(const ExprTypeDesc& t) {
       GnByte(0xAC);
       LitWord(uint16_t(32 - t.bitWidth));
       GnByte(0xB5);
+      if (t.low < 0) {
+        // a field of a signed type (its bounds below 0): up again and back down by the signed
+        // shift, which keeps its sign (the bits below the field are 0 now, so each step's
+        // division is exact)
+        LitWord(uint16_t(32 - t.bitWidth));
+        GnByte(0xAC);
+        LitWord(uint16_t(32 - t.bitWidth));
+        GnByte(0xAF);
+      }
       return;
     case 36:
       if (t.pointerMode == 1) {

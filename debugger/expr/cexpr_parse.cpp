@@ -9,7 +9,6 @@
 #include "exprclass.h"
 #include "exprsyms.h"
 #include "exprtext.h"
-#include "sym/symtable_standin.h"
 
 namespace CExpr {
 void Emit(uint8_t code);

@@ -8,7 +8,6 @@
 #include "cexpr.h"
 #include "sym/classinfo.h"
 #include "sym/fileio.h"
-#include "sym/progtypes_standin.h"
 #include "sym/symread.h"
 
 namespace ExprClass {
@@ -307,6 +306,8 @@ ExprTypeDesc FromTypeRef(const TypeInfo::TypeRef& r) {
       t.kind = 43;
       t.bitWidth = r.bitLength;
       t.bitPos = r.bitPos;
+      t.low = int32_t(r.low);  // below 0: a field of a signed type
+      t.high = int32_t(r.high);
       return t;
     default:
       t.kind = r.kind;
@@ -347,12 +348,7 @@ bool ShapeOf(const ExprTypeDesc& t, Shape* out) {
     }
     return out->kind != 0 && out->kind != 28;
   }
-  const ProgTypes::Record* r = ProgTypes::Get(t.index);
-  if (!r) return false;
-  out->kind = r->kind;
-  out->size = r->size;
-  if (r->kind == 26) out->element = r->element;
-  return true;
+  return false;
 }
 
 bool IsSet(const ExprTypeDesc& t, Shape* out) {
@@ -392,10 +388,6 @@ bool PointerTarget(const ExprTypeDesc& p, ExprTypeDesc* out) {
     *out = FromRecord(p.index);
     return out->kind != 28;
   }
-  if (p.index && ProgTypes::Get(p.index)) {
-    *out = ProgTypes::TypeOf(p.index);
-    return true;
-  }
   return false;
 }
 
@@ -408,28 +400,7 @@ bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out) {
   ExprTypeDesc record = object;
   if (object.kind == 36 && !PointerTarget(object, &record)) return false;
   if (record.kind != 1) return false;
-  if (record.byKind != kFromSymbolFile) {
-    // a record described by hand
-    const ProgTypes::Record* r = ProgTypes::Get(record.index);
-    if (!r || !(r->kind == 37 || r->kind == 38 || r->kind == 65)) return false;
-    for (const ProgTypes::Member& m : r->members) {
-      if (m.name != name) continue;
-      ExprSymRec s;
-      XcSymName(&s, m.name);
-      if (m.type.kind == 2) {
-        s.symClass = 5;
-        s.start = m.start;
-        if (s.start.offset == 0 && s.start.segment == 0) CExpr::Fail(36);  // a method without code
-      } else {
-        s.symClass = 4;
-        s.location = dbg::MakeAddr(ExprAddrKind == 3 ? dbg::AddrSegmented : dbg::AddrFlat, 0, m.offset);
-      }
-      s.type = m.type;
-      *out = s;
-      return true;
-    }
-    return false;
-  }
+  if (record.byKind != kFromSymbolFile) return false;
   std::string text = name;
   size_t cut = text.rfind("::");
   uint32_t back = SymRead::CurrentPos();

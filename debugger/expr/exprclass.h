@@ -3,7 +3,6 @@
 // the class member search over the class information of the symbol file (data members at their
 // offsets, static members, methods with their virtual-table places, nested types, members of base
 // classes, names qualified by a class, members scoped by a class type name).
-// Types that the tests and the expression tool describe by hand (ProgTypes) are answered as well.
 #pragma once
 
 #include <cstdint>

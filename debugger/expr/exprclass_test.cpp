@@ -20,23 +20,12 @@
 #include "testvalue.h"
 #include "sym/fileio.h"
 #include "sym/symread.h"
-#include "sym/symtable_standin.h"
 #include "windows.h"
 
 namespace exprclass_test {
 namespace {
 
 using XtBytes = CvWrite::Bytes;
-
-// An NB09 file holding only the global types subsection; records numbered from 0x1000.
-std::string XtCodeView(const std::vector<std::string>& records) {
-  XtBytes types;
-  types.u32(1).u32(uint32_t(records.size()));
-  uint32_t at = 0;
-  for (const auto& r : records) types.u32(at), at += uint32_t(r.size());
-  for (const auto& r : records) types.b += r;
-  return CvWrite::File({{0x12B, 0xFFFF, types.b}});
-}
 
 enum : uint16_t {
   kBaseFields = 0x1000,  // the table pointer at 0, int b at 4, virtual int draw() introduced at entry 4,
@@ -72,9 +61,9 @@ enum : uint16_t {
   kColor,                // enum Color
 };
 
-std::vector<std::string> XtTable() {
-  std::vector<std::string> t;
-  auto add = [&](const XtBytes& body) { t.push_back(CvWrite::TypeRecord(body)); };
+// The type records into the program's symbol file, numbered from 0x1000 in the order above.
+void XtTypes() {
+  auto add = [&](const XtBytes& body) { exprtest::Program().Type(body); };
   XtBytes bf;
   bf.u16(0x0204);
   bf.u16(0x040A).u16(kDerivedPtr).pad();
@@ -150,15 +139,6 @@ std::vector<std::string> XtTable() {
   cf.u16(0x0403).u16(3).u16(7).name("blue").pad();
   add(cf);
   add(XtBytes().u16(0x0007).u16(3).u16(0x0074).u16(kColorFields).u16(0).name("Color"));
-  return t;
-}
-
-void XtWrite(const std::string& path, const std::string& bytes) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
-  DWORD done = 0;
-  WriteFile(h, bytes.data(), DWORD(bytes.size()), &done, nullptr);
-  CloseHandle(h);
 }
 
 // Globals of module "shapes.cpp": obj (a Derived at 0x402000), po (pointing to obj, 0x402100),
@@ -171,17 +151,13 @@ class ExprClassTypes : public ::testing::Test {
     FileIO::Init();
     FileIO::SetCacheSize(64);
     SymRead::ClearTypeCaches();
-    SymTable::Clear();
+    exprtest::ClearProgram();
     CallList::Clear();
-    XtWrite("C:\\shapes.cv", XtCodeView(XtTable()));
-    uint16_t modules = 0;
-    int result = -1;
-    SymRead::OpenSymbolFile(12, "C:\\shapes.cv", 0, 1, 0, &modules, &result);
-    ASSERT_EQ(result, 0);
+    XtTypes();
     ExprSyms::SetCurrentModule(6, 4);
-    uint16_t m = SymTable::AddModule("shapes.cpp");
+    uint16_t m = exprtest::AddModule("shapes.cpp");
     auto global = [&](const char* name, uint16_t type, uint32_t at) {
-      exprtest::AddGlobal(m, name, ExprClass::FromTypeIndex(type), dbg::MakeAddr(dbg::AddrFlat, 0x2B, at));
+      exprtest::AddGlobal(m, name, type, dbg::MakeAddr(dbg::AddrFlat, 0x2B, at));
     };
     global("obj", kDerived, 0x402000);
     global("po", kDerivedPtr, 0x402100);
@@ -191,12 +167,13 @@ class ExprClassTypes : public ::testing::Test {
     global("w", kW, 0x402500);
     global("nocall", kNoCallProc, 0x401100);
     global("vmp", kVDMemberPtr, 0x402220);
-    SymTable::AddType(m, "Outer", ExprClass::FromTypeIndex(kOuter));
-    SymTable::AddType(m, "Derived", ExprClass::FromTypeIndex(kDerived));
-    SymTable::AddType(m, "Other", ExprClass::FromTypeIndex(kOther));
-    SymTable::AddType(m, "Color", ExprClass::FromTypeIndex(kColor));
+    exprtest::AddTypeName("Outer", kOuter);
+    exprtest::AddTypeName("Derived", kDerived);
+    exprtest::AddTypeName("Other", kOther);
+    exprtest::AddTypeName("Color", kColor);
     module = m;
-    ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
+    exprtest::Scope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
+    ASSERT_NE(SymRead::Current(), nullptr);
     target.PutLong(0x2B, 0x402000, 0x403000);  // the table pointer
     target.PutLong(0x2B, 0x402004, 0x11223344);  // b
     target.Put(0x2B, 0x402008, {0x66, 0x55});    // d
@@ -221,14 +198,14 @@ class ExprClassTypes : public ::testing::Test {
     target.PutLong(0x2B, 0x402704, 8);
   }
   void TearDown() override {
-    SymRead::CloseAll();
-    SymTable::Clear();
+    exprtest::ClearProgram();
     ExprSyms::SetScope(dbg::FlatAddr(0));
   }
 
   uint8_t language = 6;
   uint16_t module = 0;
   CompiledExprRec* Compile(const std::string& text, std::string* error, uint8_t addrKind = 4) {
+    exprtest::Ready();
     CompiledExprRec* rec = nullptr;
     bool ok = false;
     ExprSyms::SetCurrentModule(language, addrKind);
@@ -585,7 +562,7 @@ TEST_F(ExprClassTypes, DotQualifiedNamesOperatorNamesAndDestructors) {
   EXPECT_EQ(ExprClass::LookupEnumConst(ExprClass::FromTypeIndex(kColor), "pink"), -1);
   EXPECT_EQ(ExprClass::LookupEnumConst(ExprClass::FromTypeIndex(kDerived), "b"), -1);
   uint16_t run = exprtest::AddProc(module, "run", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401400), 0x40);
-  exprtest::AddLocal(module, run, "count", ExprTypes::OfKind(8), -4);
+  exprtest::AddLocal(module, run, "count", exprtest::KindType(8), -4);
   exprtest::AddProc(module, "operator+", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401500), 0x10, 8);
   exprtest::AddProc(module, "operator int", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401510), 0x10, 8);
   exprtest::AddProc(module, "~Widget", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401520), 0x10);
@@ -626,9 +603,9 @@ TEST_F(ExprClassTypes, DotQualifiedNamesOperatorNamesAndDestructors) {
 // name scopes nothing there either.
 TEST_F(ExprClassTypes, NestedTypeNamesInAMethod) {
   uint16_t method = exprtest::AddProc(module, "Outer::run", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401200), 0x100);
-  exprtest::AddLocal(module, method, "this", ExprClass::FromTypeIndex(kOuterPtr), 8);
+  exprtest::AddLocal(module, method, "this", kOuterPtr, 8);
   CallList::Push(module, method, dbg::MakeAddr(dbg::AddrFlat, 0x23, 0x12FE00));
-  ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401210));
+  exprtest::Scope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401210));
   target.PutLong(0x23, 0x12FE08, 0x402800);
   target.PutLong(0x2B, 0x402800, 0x99);
   EXPECT_EQ(Eval("x"), "kind 8 0x99");

@@ -7,8 +7,7 @@
 #include "exprsyms.h"
 #include "exprtestkit.h"
 #include "sym/expr.h"
-#include "sym/progtypes_standin.h"
-#include "sym/symtable_standin.h"
+#include "sym/symread.h"
 
 namespace {
 
@@ -17,20 +16,19 @@ class ExprEntry : public ::testing::Test {
   exprtest::MemTarget target;
 
   void SetUp() override {
-    ProgTypes::Clear();
-    SymTable::Clear();
+    exprtest::ClearProgram();
     Expr::UseC();
     ExprSyms::SetCurrentModule(0, 4);
   }
   void TearDown() override {
-    ProgTypes::Clear();
-    SymTable::Clear();
+    exprtest::ClearProgram();
     ExprSyms::SetScope(dbg::FlatAddr(0));
     Expr::SetMenuCheck(nullptr);
     Expr::UseC();
   }
 
   CompiledExprRec* Compile(const std::string& text) {
+    exprtest::Ready();
     CompiledExprRec* rec = nullptr;
     bool ok = false;
     Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
@@ -47,15 +45,9 @@ class ExprEntry : public ::testing::Test {
 
 TEST_F(ExprEntry, TruthOfConditionsByTheirValueClass) {
   // Module "main.c" with the globals p (a pointer) and zero (an int).
-  uint16_t m = SymTable::AddModule("main.c");
-  ExprTypeDesc ptr;
-  ptr.kind = 36;
-  ptr.targetKind = 8;
-  ptr.byKind = 1;
-  exprtest::AddGlobal(m, "p", ptr, dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000));
-  ExprTypeDesc integer;
-  integer.kind = 8;
-  exprtest::AddGlobal(m, "zero", integer, dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402020));
+  uint16_t m = exprtest::AddModule("main.c");
+  exprtest::AddGlobal(m, "p", exprtest::PointerType(exprtest::KindType(8)), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000));
+  exprtest::AddGlobal(m, "zero", exprtest::KindType(8), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402020));
   target.PutLong(0x2B, 0x402020, 0);
   struct Case {
     const char* text;
@@ -134,10 +126,8 @@ TEST_F(ExprEntry, EmptyTextsFailuresAndFreeing) {
   Expr::Free(&rec);  // nothing to free
 
   // a failed run leaves the value record as it was
-  uint16_t m = SymTable::AddModule("main.c");
-  ExprTypeDesc integer;
-  integer.kind = 8;
-  exprtest::AddGlobal(m, "zero", integer, dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402020));
+  uint16_t m = exprtest::AddModule("main.c");
+  exprtest::AddGlobal(m, "zero", exprtest::KindType(8), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402020));
   target.PutLong(0x2B, 0x402020, 0);
   rec = Compile("1 / zero");
   ValueFmt::ValueRec kept;
@@ -151,7 +141,7 @@ TEST_F(ExprEntry, EmptyTextsFailuresAndFreeing) {
 }
 
 TEST_F(ExprEntry, AProcedureResultStaysAProcedureValue) {
-  uint16_t m = SymTable::AddModule("main.c");
+  uint16_t m = exprtest::AddModule("main.c");
   exprtest::AddProc(m, "count", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000), 0x100, 7, 1);
   CompiledExprRec* rec = Compile("count");
   ASSERT_NE(rec, nullptr);
@@ -168,10 +158,13 @@ TEST_F(ExprEntry, AProcedureResultStaysAProcedureValue) {
 }
 
 TEST_F(ExprEntry, AnEnumerationCarriesItsFieldListForItsName) {
-  uint16_t m = SymTable::AddModule("main.c");
-  ExprTypeDesc shade;
-  shade.kind = 32;
-  shade.index = 0x2468;  // where its constants are named
+  uint16_t m = exprtest::AddModule("main.c");
+  // enum Shade { kDark = 1, kLight = 2 } over a long
+  uint16_t constants = exprtest::Program().Type(CvWrite::Bytes()
+                                                    .u16(0x0204)
+                                                    .u16(0x0403).u16(3).u16(1).name("kDark").pad()
+                                                    .u16(0x0403).u16(3).u16(2).name("kLight").pad());
+  uint16_t shade = exprtest::Program().Type(CvWrite::Bytes().u16(0x0007).u16(2).u16(0x0012).u16(constants).u16(0).name("Shade"));
   exprtest::AddGlobal(m, "shade", shade, dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000));
   target.PutLong(0x2B, 0x402000, 2);
   CompiledExprRec* rec = Compile("shade");
@@ -184,7 +177,10 @@ TEST_F(ExprEntry, AnEnumerationCarriesItsFieldListForItsName) {
   ASSERT_TRUE(ok);
   EXPECT_EQ(v.valueClass, 6);
   EXPECT_EQ(v.value, 2u);
-  EXPECT_EQ(v.fieldListPos, 0x2468u);
+  uint32_t constantsAt = 0;  // where its constants are named
+  SymRead::TypePosition(constants, &constantsAt);
+  EXPECT_NE(constantsAt, 0u);
+  EXPECT_EQ(v.fieldListPos, constantsAt);
   EXPECT_EQ(v.module, 0);
 }
 

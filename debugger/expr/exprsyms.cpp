@@ -19,7 +19,6 @@
 #include "exprclass.h"
 #include "sym/modtable.h"
 #include "sym/symread.h"
-#include "sym/symtable_standin.h"
 
 namespace ExprSyms {
 namespace {
@@ -32,24 +31,6 @@ dbg::TargetAddrRec es_scopeAddr;
 void EsName(ExprSymRec* s, const std::string& name) {
   memset(s->name, 0, sizeof s->name);
   strncpy(s->name, name.c_str(), 32);
-}
-
-bool EsFindLocal(const char* name, uint16_t module, uint16_t proc, ExprSymRec* out) {
-  const SymTable::Proc* p = SymTable::GetProc(module, proc);
-  if (!p) return false;
-  for (const SymTable::Local& l : p->locals) {
-    if (l.name != name) continue;
-    ExprSymRec s;
-    EsName(&s, l.name);
-    s.symClass = 4;
-    s.type = l.type;
-    s.location = dbg::MakeAddr(ExprAddrKind == 3 ? dbg::AddrSegmented : dbg::AddrFlat, 0, uint32_t(l.frameOffset));
-    s.moduleNumber = module;
-    s.procNumber = proc;
-    *out = s;
-    return true;
-  }
-  return false;
 }
 
 // A local of the procedure of the symbol file's module table whose code holds the scope address:
@@ -103,45 +84,11 @@ bool EsFindSymbolFileLocalAt(const char* name, dbg::TargetAddrRec at, ExprSymRec
 
 bool EsFindSymbolFileLocal(const char* name, ExprSymRec* out) { return EsFindSymbolFileLocalAt(name, es_scopeAddr, out); }
 
-bool EsFindInModule(const char* name, uint16_t module, ExprSymRec* out) {
-  const SymTable::Module* m = SymTable::GetModule(module);
-  if (!m) return false;
-  for (const SymTable::Global& g : m->globals) {
-    if (g.name != name) continue;
-    ExprSymRec s;
-    EsName(&s, g.name);
-    s.symClass = 4;
-    s.flags = 2;
-    s.type = g.type;
-    s.location = g.addr;
-    s.moduleNumber = module;
-    *out = s;
-    return true;
-  }
-  for (size_t i = 0; i < m->procs.size(); ++i) {
-    if (m->procs[i].name != name) continue;
-    ExprSymRec s;
-    EsName(&s, m->procs[i].name);
-    s.symClass = 5;
-    s.type = m->procs[i].type;
-    s.start = m->procs[i].start;
-    s.moduleNumber = module;
-    s.procNumber = uint16_t(i + 1);
-    *out = s;
-    return true;
-  }
-  // a type name: class 7 for a class, else class 2
-  for (const auto& [typeName, type] : m->types) {
-    if (typeName != name) continue;
-    ExprSymRec s;
-    EsName(&s, typeName);
-    s.symClass = ExprClass::IsClass(type) ? 7 : 2;
-    s.type = type;
-    s.moduleNumber = module;
-    *out = s;
-    return true;
-  }
-  return false;
+// A local of procedure `proc` of module `module` of the module table.
+bool EsFindLocalOf(const char* name, uint16_t module, uint16_t proc, ExprSymRec* out) {
+  if (module == 0 || proc == ModTable::kNoProc || !ModTable::IsValid(module) || proc >= ModTable::GetProcCount(module))
+    return false;
+  return EsFindSymbolFileLocalAt(name, ModTable::GetProcStart(module, proc), out);
 }
 
 // A data symbol or procedure of a symbol file with its type: the own symbols of the module of the
@@ -173,24 +120,31 @@ bool EsFindInFileModule(const char* name, uint32_t index, ExprSymRec* out) {
   return true;
 }
 
-// Every module in turn: those of the symbol table, then those of the module table read from a
-// symbol file, the caption showing "Searching FILE..." before each but the last.
+// A typedef name of the program: class 7 for a class, else class 2.
+bool EsFindTypeName(const char* name, ExprSymRec* out) {
+  TypeInfo::TypeRef type;
+  if (!SymRead::Current() || !SymRead::FindUserType(strlen(name), name, &type)) return false;
+  ExprSymRec s;
+  EsName(&s, name);
+  s.type = ExprClass::FromTypeRef(type);
+  s.symClass = ExprClass::IsClass(s.type) ? 7 : 2;
+  *out = s;
+  return true;
+}
+
+// Every module of the module table in turn, the caption showing "Searching FILE..." before each
+// but the last.
 bool EsSearchAll(const char* name, ExprSymRec* out) {
-  uint16_t tableModules = SymTable::LastModule();
-  uint16_t fileModules = SymRead::Current() ? ModTable::LastModule() : 0;
-  uint32_t last = uint32_t(tableModules) + fileModules;
+  uint16_t last = SymRead::Current() ? ModTable::LastModule() : 0;
   bool found = false;
   const uint8_t cursor = BusyCursor::Set(1);
-  for (uint32_t n = 1; n <= last && !found; ++n) {
-    bool inTable = n <= tableModules;
-    uint16_t m = uint16_t(inTable ? n : n - tableModules);
-    if (!inTable && !ModTable::IsValid(m)) continue;
-    if (n < last) {
-      std::string file = inTable ? SymTable::GetModule(m)->fileName : ModTable::GetFileName(m);
-      std::string status = "Searching " + file + "...";
+  for (uint16_t m = 1; m <= last && !found; ++m) {
+    if (!ModTable::IsValid(m)) continue;
+    if (m < last) {
+      std::string status = "Searching " + ModTable::GetFileName(m) + "...";
       TitleBar::PaintStatus(int(status.size()), status.c_str(), 0);
     }
-    found = inTable ? EsFindInModule(name, m, out) : EsFindInFileModule(name, m, out);
+    found = EsFindInFileModule(name, m, out);
   }
   TitleBar::PaintStatus(0, "", 0);
   TitleBar::Update();
@@ -224,16 +178,14 @@ uint16_t EsSourceSelectionModule() {
 
 void SetScope(dbg::TargetAddrRec a) {
   es_scopeAddr = a;
-  uint16_t m = 0, p = 2072;
-  SymTable::FindProc(a, &m, &p);
-  if (m && (p == 2072 || SymTable::GetProc(m, p)->kind != 3)) {
+  es_proc = ModTable::kNoProc;
+  uint32_t index = 0;
+  uint16_t p = ModTable::kNoProc;
+  if (SymRead::Current() && ModTable::LastModule() != 0 && !TargetArith::IsZero(a)) ModTable::FindProc(a, &index, &p);
+  uint16_t m = ModTable::IsValid(index) ? uint16_t(index & 0xFFFF) : 0;
+  if (m && EsInFileModule(a)) {
     es_module = m;
     es_proc = p;
-    return;
-  }
-  es_proc = 2072;
-  if (!m && EsInFileModule(a)) {
-    es_module = 0;
     return;
   }
   // no module holds the address, or only a procedure the scope does not enter: the module the
@@ -249,8 +201,6 @@ bool NearData() {
   if ((index & 0xFFFF) != 0 && ModTable::IsValid(index) &&
       SymRead::SelectSymbolFile(uint16_t(ModTable::GetSymbolFile(index)))) {
     model = SymRead::MemoryModelOfFlags(SymRead::CompileFlags(ModTable::GetFileModuleNo(index)));
-  } else if (const SymTable::Module* m = SymTable::GetModule(es_module)) {
-    model = m->memoryModel;
   }
   return model <= 3 || model == 7 || model == 8;
 }
@@ -259,13 +209,11 @@ uint16_t ScopeModule() { return es_module; }
 uint16_t ScopeProc() { return es_proc; }
 
 bool FindInModule(const char* name, uint16_t module, ExprSymRec* out) {
-  return module != 0 && EsFindInModule(name, module, out);
+  if (module == 0 || !ModTable::IsValid(module)) return false;
+  return EsFindInFileModule(name, module, out) || EsFindTypeName(name, out);
 }
 
 bool FindLocal(const char* name, const ExprSymRec& proc, ExprSymRec* out) {
-  if (proc.moduleNumber != 0 && proc.procNumber != 0 && proc.procNumber != 2072 &&
-      EsFindLocal(name, proc.moduleNumber, proc.procNumber, out))
-    return true;
   return EsFindSymbolFileLocalAt(name, proc.start, out);
 }
 
@@ -275,11 +223,9 @@ bool FindMember(const ExprTypeDesc& object, const char* name, ExprSymRec* out) {
 
 bool Find(const char* name, ExprSymRec* out, ExprSymRec* thisSym, bool* throughThis) {
   if (throughThis) *throughThis = false;
-  if (es_proc != 2072 && EsFindLocal(name, es_module, es_proc, out)) return true;
   if (EsFindSymbolFileLocal(name, out)) return true;
   ExprSymRec self;
-  bool useThis = thisSym && ((es_proc != 2072 && EsFindLocal("this", es_module, es_proc, &self)) ||
-                             EsFindSymbolFileLocal("this", &self));
+  bool useThis = thisSym && EsFindSymbolFileLocal("this", &self);
   if (useThis) {
     if (self.type.kind == 36 && FindMember(self.type, name, out)) {
       *thisSym = self;
@@ -289,10 +235,10 @@ bool Find(const char* name, ExprSymRec* out, ExprSymRec* thisSym, bool* throughT
     // the locals of the newest procedure of the call chain that is known and is not a method
     for (uint16_t i = CallList::FirstIndex(); i <= 64; ++i) {
       uint16_t m = CallList::GetModule(i), p = CallList::GetProc(i);
-      if (p == 0 || p == 2072 || !SymTable::GetProc(m, p)) continue;
+      if (p == ModTable::kNoProc || !ModTable::IsValid(m) || p >= ModTable::GetProcCount(m)) continue;
       ExprSymRec other;
-      if (EsFindLocal("this", m, p, &other)) continue;
-      if (EsFindLocal(name, m, p, out)) return true;
+      if (EsFindLocalOf("this", m, p, &other)) continue;
+      if (EsFindLocalOf(name, m, p, out)) return true;
       break;
     }
   }
@@ -301,8 +247,10 @@ bool Find(const char* name, ExprSymRec* out, ExprSymRec* thisSym, bool* throughT
 
 // A module by its name: the file name without folder and extension, compared without case.
 bool EsFindModuleName(const char* name, ExprSymRec* out) {
-  for (uint16_t m = 1; m <= SymTable::LastModule(); ++m) {
-    std::string f = SymTable::GetModule(m)->fileName;
+  uint16_t last = SymRead::Current() ? ModTable::LastModule() : 0;
+  for (uint16_t m = 1; m <= last; ++m) {
+    if (!ModTable::IsValid(m)) continue;
+    std::string f = ModTable::GetFileName(m);
     size_t slash = f.find_last_of("/\\:");
     if (slash != std::string::npos) f = f.substr(slash + 1);
     size_t dot = f.rfind('.');
@@ -319,22 +267,20 @@ bool EsFindModuleName(const char* name, ExprSymRec* out) {
 }
 
 bool FindGlobal(const char* name, ExprSymRec* out) {
-  if (es_module && EsFindInModule(name, es_module, out)) return true;
-  // the module of the module table whose code holds the scope address: its own symbols (statics
-  // included), then the file's global symbols, each with its type
-  uint32_t index = 0;
-  if (SymRead::Current() && ModTable::LastModule() != 0 && !TargetArith::IsZero(es_scopeAddr))
-    ModTable::FindByAddr(es_scopeAddr, &index);
-  bool inFileModule = (index & 0xFFFF) != 0 && ModTable::IsValid(index);
-  if (inFileModule && EsFindInFileModule(name, index, out)) return true;
+  // the scope's module (the module whose code holds the scope address, else the module the
+  // source view shows): its own symbols (statics included), then the file's global symbols, each
+  // with its type
+  bool inFileModule = es_module != 0 && ModTable::IsValid(es_module) && SymRead::Current();
+  if (inFileModule && EsFindInFileModule(name, es_module, out)) return true;
   // the module of the call view's current entry
   CurSel::SelEntry call;
-  if (CurSel::GetCurrent(4, &call) && call.module && call.module != es_module &&
-      EsFindInModule(name, call.module, out))
+  if (CurSel::GetCurrent(4, &call) && call.module && call.module != es_module && ModTable::IsValid(call.module) &&
+      EsFindInFileModule(name, call.module, out))
     return true;
   if (EsFindModuleName(name, out)) return true;
   // a data symbol or procedure among the symbol file's global symbols, with its type
   if (!inFileModule && EsFindInFileModule(name, 0, out)) return true;
+  if (EsFindTypeName(name, out)) return true;
   // a public symbol of the current symbol file: a procedure without type information
   uint16_t segment = 0;
   uint32_t offset = 0;
@@ -379,11 +325,11 @@ bool VariableAddress(const ExprSymRec& var, dbg::TargetAddrRec* out) {
 }
 
 bool ProcLanguage(const ExprSymRec& proc, uint8_t* language) {
-  if (const SymTable::Module* m = SymTable::GetModule(proc.moduleNumber)) {
-    *language = m->language;
+  if (proc.moduleNumber != 0 && ModTable::IsValid(proc.moduleNumber)) {
+    *language = ModTable::GetLanguage(proc.moduleNumber);
     return true;
   }
-  if (proc.moduleNumber != 0 || ModTable::LastModule() == 0 || TargetArith::IsZero(proc.start)) return false;
+  if (ModTable::LastModule() == 0 || TargetArith::IsZero(proc.start)) return false;
   uint32_t index = 0;
   ModTable::FindByAddr(proc.start, &index);
   if ((index & 0xFFFF) == 0 || !ModTable::IsValid(index)) return false;

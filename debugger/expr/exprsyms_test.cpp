@@ -4,6 +4,7 @@
 // program's procedures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,8 +20,6 @@
 #include "sym/calllist.h"
 #include "sym/expr.h"
 #include "testvalue.h"
-#include "sym/progtypes_standin.h"
-#include "sym/symtable_standin.h"
 
 namespace {
 
@@ -29,19 +28,16 @@ using exprtest::AddLocal;
 using exprtest::AddProc;
 using exprtest::AddRecord;
 
-ExprTypeDesc Kind(uint8_t kind) {
-  ExprTypeDesc t;
-  t.kind = kind;
-  return t;
-}
+// The CodeView type of a kind, and a near pointer to a kind.
+uint16_t Kind(uint8_t kind) { return exprtest::KindType(kind); }
+uint16_t PointerTo(uint8_t kind) { return exprtest::PointerType(exprtest::KindType(kind)); }
 
 class ExprNames : public ::testing::Test {
  protected:
   exprtest::MemTarget target;
 
   void SetUp() override {
-    ProgTypes::Clear();
-    SymTable::Clear();
+    exprtest::ClearProgram();
     CallList::Clear();
     DbgLink::Calls().clear();
     ExecHooks::Installed() = ExecHooks::Procs();
@@ -49,17 +45,20 @@ class ExprNames : public ::testing::Test {
   }
   void TearDown() override {
     CurSel::Reset();
-    ProgTypes::Clear();
-    SymTable::Clear();
+    exprtest::ClearProgram();
     CallList::Clear();
     ExecHooks::Installed() = ExecHooks::Procs();
     ExprSyms::SetScope(dbg::FlatAddr(0));
     dbg::TargetEnvKind = 0;
+    dbg::ProcessorMode = 0;
   }
 
-  // A 16-bit program stopped at 0017:1111 with its stack at 0047:8000.
+  // A 16-bit program stopped at 0017:1111 with its stack at 0047:8000; its symbols are a 16-bit
+  // program's.
   void SixteenBitStop() {
+    exprtest::Program().SixteenBit();
     dbg::TargetEnvKind = 1;
+    dbg::ProcessorMode = 2;  // Windows in protected mode
     target.Regs().esp = 0x8000;
     target.Regs().ss.selector = 0x47;
     target.Regs().cs.selector = 0x17;
@@ -67,6 +66,7 @@ class ExprNames : public ::testing::Test {
   }
 
   std::string Eval(const std::string& text, uint8_t addrKind = 4) {
+    exprtest::Ready();
     ExprSyms::SetCurrentModule(0, addrKind);
     CompiledExprRec* rec = nullptr;
     bool ok = false;
@@ -87,12 +87,12 @@ class ExprNames : public ::testing::Test {
   // offset -8 and the global "n" at 0x402000; the call list's entry for "count" has its frame at
   // 0x12FF00 and the scope is inside "count".
   void FlatProgram() {
-    uint16_t m = SymTable::AddModule("main.c");
+    uint16_t m = exprtest::AddModule("main.c");
     uint16_t pn = AddProc(m, "count", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000), 0x100, 7, 1);
     AddLocal(m, pn, "n", Kind(7), -8);
     AddGlobal(m, "n", Kind(7), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000));
     CallList::Push(m, pn, dbg::MakeAddr(dbg::AddrFlat, 0x23, 0x12FF00));
-    ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
+    exprtest::Scope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
   }
 };
 
@@ -117,7 +117,7 @@ TEST_F(ExprNames, LocalOutsideItsProcedureIsTheGlobal) {
   target.PutLong(0x23, 0x12FF00 - 8, 41);
   target.PutLong(0x2B, 0x402000, 7000);
   // Code of no procedure: the locals are out of scope.
-  ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401200));
+  exprtest::Scope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401200));
   EXPECT_EQ(ExprSyms::ScopeProc(), 2072);
   EXPECT_EQ(Eval("n"), "kind 7 7000");
 }
@@ -130,9 +130,9 @@ TEST_F(ExprNames, LocalWithoutItsFrameFailsWhenEvaluated) {
 }
 
 TEST_F(ExprNames, SearchOfEveryModuleShowsEachFileButTheLast) {
-  SymTable::AddModule("a.c");
-  SymTable::AddModule("b.c");
-  uint16_t m3 = SymTable::AddModule("c.c");
+  exprtest::AddModule("a.c");
+  exprtest::AddModule("b.c");
+  uint16_t m3 = exprtest::AddModule("c.c");
   AddGlobal(m3, "total", Kind(6), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000));
   target.Put(0x2B, 0x405000, {0x34, 0x12});
   EXPECT_EQ(Eval("total"), "kind 6 4660");
@@ -150,15 +150,15 @@ TEST_F(ExprNames, SearchOfEveryModuleShowsEachFileButTheLast) {
 }
 
 TEST_F(ExprNames, ScopeModuleIsSearchedBeforeTheOthers) {
-  uint16_t m1 = SymTable::AddModule("a.c");
-  uint16_t m2 = SymTable::AddModule("b.c");
+  uint16_t m1 = exprtest::AddModule("a.c");
+  uint16_t m2 = exprtest::AddModule("b.c");
   AddGlobal(m1, "x", Kind(6), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000));
   AddGlobal(m2, "x", Kind(6), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x406000));
   AddProc(m2, "main", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000), 0x10);
   target.Put(0x2B, 0x405000, {1, 0});
   target.Put(0x2B, 0x406000, {2, 0});
   EXPECT_EQ(Eval("x"), "kind 6 1");
-  ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401004));
+  exprtest::Scope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401004));
   EXPECT_EQ(ExprSyms::ScopeModule(), m2);
   DbgLink::Calls().clear();
   EXPECT_EQ(Eval("x"), "kind 6 2");
@@ -166,11 +166,8 @@ TEST_F(ExprNames, ScopeModuleIsSearchedBeforeTheOthers) {
 }
 
 TEST_F(ExprNames, ElementsThroughAPointerGlobal) {
-  uint16_t m = SymTable::AddModule("main.c");
-  ExprTypeDesc p = Kind(36);
-  p.targetKind = 6;
-  p.byKind = 1;
-  AddGlobal(m, "p", p, dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000));
+  uint16_t m = exprtest::AddModule("main.c");
+  AddGlobal(m, "p", PointerTo(6), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000));
   target.PutLong(0x2B, 0x402000, 0x403000);
   target.Put(0x2B, 0x403000, {0x11, 0x00, 0x22, 0x00, 0x33, 0x00, 0x44, 0x00});
   EXPECT_EQ(Eval("p[2]"), "kind 6 51");
@@ -216,7 +213,7 @@ struct SimProc {
 
 TEST_F(ExprNames, SixteenBitCallOfAProgramProcedure) {
   SixteenBitStop();
-  uint16_t m = SymTable::AddModule("calc.c");
+  uint16_t m = exprtest::AddModule("calc.c");
   // returns an int (kind 6) by the near C call (convention 1)
   AddProc(m, "mix", dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2000), 0x40, 6, 1);
   SimProc f(&target, 0xFFF9);
@@ -253,20 +250,21 @@ TEST_F(ExprNames, SixteenBitCallOfAProgramProcedure) {
 // (compact, large) they keep it and count two.
 TEST_F(ExprNames, NearDataModulesPassAddressesAsOffsets) {
   SixteenBitStop();
-  ProgTypes::Member get{"get", Kind(2), 0, dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2100)};
-  get.type.targetKind = 6;
-  get.type.index = 1;
-  uint32_t cls = AddRecord(65, 2, {{"x", Kind(6), 0, {}}, get});
-  uint16_t m = SymTable::AddModule("near.cpp", 7);
+  uint16_t m = exprtest::AddModule("near.cpp");
+  // class Obj { int x; int get(int); }, get returning an int by the near C call
+  uint16_t cls = exprtest::AddClass(m, "Obj", 2, {{"x", Kind(6), 0}}, {{"get", 6, 1, dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2100)}});
   AddProc(m, "take", dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2000), 0x40, 6, 1);
   AddGlobal(m, "g", Kind(6), dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3000));
-  AddGlobal(m, "o", ProgTypes::TypeOf(cls), dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3010));
+  AddGlobal(m, "o", cls, dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3010));
   SimProc f(&target, 4);
   f.Install();
-  for (uint8_t model : {0, 2, 3, 4, 5}) {
+  // the module's compile flags for the memory models unknown (no flags), small, medium, compact
+  // and large
+  const std::pair<uint8_t, int32_t> models[] = {{0, -1}, {2, 0x000}, {3, 0x100}, {4, 0x020}, {5, 0x120}};
+  for (const auto& [model, flags] : models) {
     bool nearData = model <= 3;
-    SymTable::SetMemoryModel(m, model);
-    ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2010));
+    exprtest::Program().CompileFlags(m, flags);
+    exprtest::Scope(dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2010));
     EXPECT_EQ(ExprSyms::NearData(), nearData) << int(model);
     std::vector<uint16_t> want = nearData ? std::vector<uint16_t>{0x3000, 9} : std::vector<uint16_t>{0x3000, 0x2F, 9};
     EXPECT_EQ(Eval("take(&g, 9)", 3), "kind 6 4") << int(model);
@@ -284,7 +282,7 @@ TEST_F(ExprNames, NearDataModulesPassAddressesAsOffsets) {
 // and compared by the slot of that width) and passed to a procedure as their bytes; a record of
 // another size stays a block comparison, and an assignment still moves the record's bytes.
 TEST_F(ExprNames, SmallRecordsAreComparedAndPassedAsValues) {
-  uint16_t m = SymTable::AddModule("small.c");
+  uint16_t m = exprtest::AddModule("small.c");
   struct Row {
     uint32_t size;
     const char* load;  // the load after each operand's address
@@ -300,11 +298,11 @@ TEST_F(ExprNames, SmallRecordsAreComparedAndPassedAsValues) {
   uint32_t at = 0x402000;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.size);
-    uint32_t t = AddRecord(37, r.size, {{"f", Kind(3), 0, {}}});
+    uint16_t t = AddRecord(37, r.size, {{"f", Kind(3), 0}});
     std::string a = "a" + std::to_string(r.size), b = "b" + std::to_string(r.size);
-    AddGlobal(m, a, ProgTypes::TypeOf(t), dbg::MakeAddr(dbg::AddrFlat, 0x2B, at));
+    AddGlobal(m, a, t, dbg::MakeAddr(dbg::AddrFlat, 0x2B, at));
     target.Put(0x2B, at, r.a);
-    AddGlobal(m, b, ProgTypes::TypeOf(t), dbg::MakeAddr(dbg::AddrFlat, 0x2B, at + 0x10));
+    AddGlobal(m, b, t, dbg::MakeAddr(dbg::AddrFlat, 0x2B, at + 0x10));
     target.Put(0x2B, at + 0x10, r.b);
     at += 0x20;
     std::string lt = exprtest::CompiledCode(a + " < " + b);
@@ -325,11 +323,12 @@ TEST_F(ExprNames, SmallRecordsAreComparedAndPassedAsValues) {
     EXPECT_EQ(copy.substr(copy.size() - 11), "00 0" + std::to_string(r.size) + " 00 19") << copy;
   }
 
-  // a 16-bit procedure gets a 2-byte record as one word
+  // a 16-bit procedure gets a 2-byte record as one word (a 16-bit program of its own)
+  exprtest::ClearProgram();
   SixteenBitStop();
-  uint32_t t = AddRecord(37, 2, {{"lo", Kind(3), 0, {}}, {"hi", Kind(3), 1, {}}});
-  uint16_t m16 = SymTable::AddModule("call.c");
-  AddGlobal(m16, "pair", ProgTypes::TypeOf(t), dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3000));
+  uint16_t t = AddRecord(37, 2, {{"lo", Kind(3), 0}, {"hi", Kind(3), 1}});
+  uint16_t m16 = exprtest::AddModule("call.c");
+  AddGlobal(m16, "pair", t, dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3000));
   ExprAddrKind = 3;  // the target's pages by selector
   target.Put(0x2F, 0x3000, {0x34, 0x12});
   AddProc(m16, "take", dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2000), 0x40, 6, 1);
@@ -341,85 +340,8 @@ TEST_F(ExprNames, SmallRecordsAreComparedAndPassedAsValues) {
   EXPECT_EQ(target.Regs().esp, 0x8000u);
 }
 
-// Sets of more than one word (Modula-2): a set type of the program names a typed constructor whose
-// words are cleared and whose elements and ranges are included with the set's bounds; IN tests an
-// element of a set variable loaded by its size (word by word beyond 10 bytes); an assignment stores
-// the words; elements outside the bounds fail at run time.
-TEST_F(ExprNames, MultiWordSetsOfTheProgram) {
-  uint16_t m = SymTable::AddModule("sets.mod", 1);
-  auto setType = [](uint32_t size, int32_t low, int32_t high) {
-    ProgTypes::Record r;
-    r.kind = 26;
-    r.size = size;
-    r.element = Kind(5);
-    r.element.low = low;
-    r.element.high = high;
-    return ProgTypes::TypeOf(ProgTypes::Add(r));
-  };
-  ExprTypeDesc flags = setType(6, 0, 47), big = setType(18, 10, 139);
-  SymTable::AddType(m, "Flags", flags);
-  SymTable::AddType(m, "Big", big);
-  AddGlobal(m, "fl", flags, dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000));
-  AddGlobal(m, "bg", big, dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402100));
-  target.Put(0x2B, 0x402000, {0x02, 0x00, 0x02, 0x00, 0x00, 0x01});  // 1, 17, 40
-  std::vector<uint8_t> bigBytes(18, 0);
-  bigBytes[15] = 0x01;  // 130
-  bigBytes[0] = 0x01;   // 10
-  target.Put(0x2B, 0x402100, bigBytes);
-  // the value's bytes in hexadecimal, or the message
-  auto eval = [](const std::string& text) -> std::string {
-    ExprSyms::SetCurrentModule(1, 4);
-    CompiledExprRec* rec = nullptr;
-    bool ok = false;
-    Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
-    if (!ok) {
-      std::string e = Expr::LastError();
-      return "error: " + e.substr(e.find(" : ") + 3);
-    }
-    exprtest::TestValue v;
-    bool done = false;
-    exprtest::Evaluate(rec, &v, &done);
-    uint16_t size = CExpr::SizeOf(rec->resultType);
-    Expr::Free(&rec);
-    if (!done) return std::string("run error: ") + ExprMachine::ErrorText();
-    std::string out;
-    char b[4];
-    for (uint16_t i = 0; i < size && i < sizeof v.bytes; ++i) {
-      snprintf(b, sizeof b, "%02X", v.bytes[i]);
-      out += (out.empty() ? "" : " ") + std::string(b);
-    }
-    return out;
-  };
-  struct Row {
-    const char* text;
-    const char* want;
-  } rows[] = {
-      {"Flags{1, 17, 40}", "02 00 02 00 00 01"},
-      {"Flags{3..5, 20}", "38 00 10 00 00 00"},
-      {"Flags{20, 3..5, 47}", "38 00 10 00 00 80"},
-      {"Flags{}", "00 00 00 00 00 00"},
-      {"fl", "02 00 02 00 00 01"},
-      {"17 IN fl", "01"},
-      {"16 IN fl", "00"},
-      {"40 IN fl", "01"},
-      {"33 IN Flags{30..40}", "01"},
-      {"29 IN Flags{30..40}", "00"},
-      {"130 IN bg", "01"},
-      {"129 IN bg", "00"},
-      {"10 IN bg", "01"},
-      {"48 IN fl", "run error: Set element out of range"},
-      {"Flags{48}", "run error: Set element out of range"},
-      {"Flags{'A'}", "error: Type incompatibility"},
-  };
-  for (const Row& r : rows) EXPECT_EQ(eval(r.text), r.want) << r.text;
-  EXPECT_EQ(exprtest::CompiledCode("Flags{1}", 4, 1), "00 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 2F 00 B9");
-  EXPECT_EQ(eval("fl := Flags{0, 47}"), "01 00 00 00 00 80");
-  EXPECT_EQ(target.Long(0x2B, 0x402000), 1u);
-  EXPECT_EQ(target.Byte(0x2B, 0x402005), 0x80);
-}
-
 TEST_F(ExprNames, NamesThatAreNotValues) {
-  uint16_t m = SymTable::AddModule("calc.c");
+  uint16_t m = exprtest::AddModule("calc.c");
   AddProc(m, "mix", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000), 0, 6, 1);
   std::string got = Eval("mix = 1");
   EXPECT_EQ(got.rfind("error: ", 0), 0u) << got;
@@ -431,8 +353,8 @@ TEST_F(ExprNames, NamesThatAreNotValues) {
 }
 
 TEST_F(ExprNames, ModuleAndWindowMessageNames) {
-  uint16_t m1 = SymTable::AddModule("src\\start.c");
-  uint16_t m2 = SymTable::AddModule("tally.c");
+  uint16_t m1 = exprtest::AddModule("src\\start.c");
+  uint16_t m2 = exprtest::AddModule("tally.c");
   // a program's own name comes before the message's in the scope module
   AddGlobal(m2, "WM_TIMER", Kind(6), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000));
   target.Put(0x2B, 0x405000, {0x07, 0x00});
@@ -452,9 +374,9 @@ TEST_F(ExprNames, ModuleAndWindowMessageNames) {
   EXPECT_EQ(s.moduleNumber, m1);
   // Inside the module that defines it, the program's WM_TIMER wins; user messages have no name.
   AddProc(m2, "main", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000), 0x10);
-  ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401004));
+  exprtest::Scope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401004));
   EXPECT_EQ(Eval("WM_TIMER"), "kind 6 7");
-  ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x409000));
+  exprtest::Scope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x409000));
   EXPECT_EQ(Eval("WM_TIMER"), "kind 5 275");
   got = Eval("WM_USER");
   EXPECT_NE(got.find("Identifier Not Found"), std::string::npos) << got;
@@ -462,19 +384,17 @@ TEST_F(ExprNames, ModuleAndWindowMessageNames) {
 
 TEST_F(ExprNames, OperatorFunctionsOfAClass) {
   SixteenBitStop();
-  ProgTypes::Member plus{"operator+", Kind(2), 0, dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2000)};
-  plus.type.targetKind = 6;
-  plus.type.index = 1;
-  ProgTypes::Member minus = plus;
-  minus.name = "operator-";
-  minus.start = dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2100);
-  uint32_t vec = AddRecord(65, 4, {{"x", Kind(6), 0, {}}, {"y", Kind(6), 2, {}}, plus, minus});
-  uint32_t rec = AddRecord(37, 4);
-  uint16_t m = SymTable::AddModule("vec.cpp", 7);
-  AddGlobal(m, "a", ProgTypes::TypeOf(vec), dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3000));
-  AddGlobal(m, "b", ProgTypes::TypeOf(vec), dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3010));
-  AddGlobal(m, "r", ProgTypes::TypeOf(rec), dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3020));
+  uint16_t m = exprtest::AddModule("vec.cpp");
+  // class Vec { int x, y; int operator+(...); int operator-(...); } and a structure of 4 bytes
+  uint16_t vec = exprtest::AddClass(m, "Vec", 4, {{"x", Kind(6), 0}, {"y", Kind(6), 2}},
+                                    {{"operator+", 6, 1, dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2000)},
+                                     {"operator-", 6, 1, dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2100)}});
+  uint16_t rec = AddRecord(37, 4);
+  AddGlobal(m, "a", vec, dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3000));
+  AddGlobal(m, "b", vec, dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3010));
+  AddGlobal(m, "r", rec, dbg::MakeAddr(dbg::AddrSegmented, 0x2F, 0x3020));
 
+  exprtest::Ready();
   ExprSyms::SetCurrentModule(7, 3);
   ExprSyms::BeginParse();
   ExprMachine::InitInterpass();
@@ -518,12 +438,13 @@ TEST_F(ExprNames, ModulaTwoCallInAFlatProgram) {
   target.Regs().eip = 0x401111;
   target.Regs().eax = 0x11112222;
   target.Regs().ebx = 0x33334444;
-  uint16_t m = SymTable::AddModule("mathlib.mod", 1);
+  uint16_t m = exprtest::AddModule("mathlib.mod");
   AddProc(m, "Scale", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x402000), 0x40, 7, 1);
   AddGlobal(m, "total", Kind(7), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000));
   target.PutLong(0x2B, 0x405000, 1000);
   SimProc f(&target, 0x00012345, 4);
   f.Install();
+  exprtest::Ready();
   ExprSyms::SetCurrentModule(1, 4);
   CompiledExprRec* rec = nullptr;
   bool ok = false;
@@ -544,14 +465,14 @@ TEST_F(ExprNames, ModulaTwoCallInAFlatProgram) {
   EXPECT_EQ(f.wordsSeen[4] | uint32_t(f.wordsSeen[5]) << 16, 0x11112222u);
   EXPECT_EQ(target.Regs().esp, 0x12FE00u);
   EXPECT_EQ(target.Regs().eip, 0x401111u);
-  EXPECT_EQ(ExecHooks::Calls().back(), "unbreak 001B:00402000");
+  EXPECT_EQ(ExecHooks::Calls().back(), "unbreak 0000:00402000");  // the flat image's address
 }
 
 TEST_F(ExprNames, ModuleOfTheCallViewsEntryBeforeEveryModule) {
-  SymTable::AddModule("a.c");
-  SymTable::AddModule("b.c");
-  uint16_t m3 = SymTable::AddModule("c.c");
-  SymTable::AddModule("d.c");
+  exprtest::AddModule("a.c");
+  exprtest::AddModule("b.c");
+  uint16_t m3 = exprtest::AddModule("c.c");
+  exprtest::AddModule("d.c");
   AddGlobal(m3, "depth", Kind(6), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000));
   target.Put(0x2B, 0x405000, {0x2A, 0x00});
   CurSel::SelEntry e;
@@ -566,22 +487,22 @@ TEST_F(ExprNames, ModuleOfTheCallViewsEntryBeforeEveryModule) {
 }
 
 TEST_F(ExprNames, InAMethodTheNewestCallerWithoutThisLendsItsLocals) {
-  uint32_t cls = AddRecord(65, 4, {{"m", Kind(6), 0, {}}});
-  uint16_t m = SymTable::AddModule("main.cpp", 7);
+  uint16_t cls = AddRecord(65, 4, {{"m", Kind(6), 0}});
+  uint16_t m = exprtest::AddModule("main.cpp");
   uint16_t mainProc = AddProc(m, "main", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000), 0x100);
   AddLocal(m, mainProc, "argc", Kind(7), 8);
   uint16_t method = AddProc(m, "run", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401200), 0x100);
-  AddLocal(m, method, "this", ProgTypes::PointerTo(cls), 8);
+  AddLocal(m, method, "this", exprtest::PointerType(cls), 8);
   CallList::Push(m, mainProc, dbg::MakeAddr(dbg::AddrFlat, 0x23, 0x12FF00));
   CallList::Push(0, 2072, dbg::MakeAddr(dbg::AddrFlat, 0x23, 0x12FE80));  // code without symbols
   CallList::Push(m, method, dbg::MakeAddr(dbg::AddrFlat, 0x23, 0x12FE00));
-  ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401210));
+  exprtest::Scope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401210));
   target.PutLong(0x23, 0x12FF08, 3);
   EXPECT_EQ(Eval("argc"), "kind 7 3");
   EXPECT_EQ(Eval("argc = 4"), "kind 7 4");
   EXPECT_EQ(target.Long(0x23, 0x12FF08), 4u);
   // Outside any procedure the call chain lends nothing.
-  ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x409000));
+  exprtest::Scope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x409000));
   std::string got = Eval("argc");
   EXPECT_NE(got.find("Identifier Not Found"), std::string::npos) << got;
 }
@@ -589,6 +510,7 @@ TEST_F(ExprNames, InAMethodTheNewestCallerWithoutThisLendsItsLocals) {
 // The nodes of a compilation in their order, by code ("30 74 89 80 3 8"), with the literal values of
 // word and long constants.
 std::string NodeCodes(const std::string& text) {
+  exprtest::Ready();
   ExprSyms::SetCurrentModule(0, 4);
   ExprSyms::BeginParse();
   ExprMachine::InitInterpass();
@@ -610,11 +532,9 @@ std::string NodeCodes(const std::string& text) {
 }
 
 TEST_F(ExprNames, PointerStepsAreScaledByTheTargetSize) {
-  uint16_t m = SymTable::AddModule("main.c");
-  ExprTypeDesc p = Kind(36);
-  p.targetKind = 7;  // 32-bit integers
-  p.byKind = 1;
-  AddGlobal(m, "p", p, dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000));
+  uint16_t m = exprtest::AddModule("main.c");
+  AddGlobal(m, "p", PointerTo(7),  // to 32-bit integers
+            dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000));
   std::string nodes = NodeCodes("p+1");
   // p, 1, its conversion, the scale 4, the product, the sum
   EXPECT_EQ(nodes.substr(0, 3), "30 ");
@@ -636,54 +556,52 @@ TEST_F(ExprNames, PointerStepsAreScaledByTheTargetSize) {
 
 // Based pointers reach the target through their base: a pointer based on its own segment reads in
 // the segment it lies in, one based on a segment in that segment, one based on a value at its
-// offset from the value's address.
+// offset from the value's address (the value, a 16:16 pointer, read when the type is).
 TEST_F(ExprNames, BasedPointersReachTheirTargetThroughTheBase) {
-  uint16_t m = SymTable::AddModule("based.c");
-  ExprTypeDesc p = Kind(36);
-  p.byKind = 1;
-  p.targetKind = 7;
-  p.pointerMode = 2;
+  uint16_t m = exprtest::AddModule("based.c");
+  // the base of "bval": the variable bbase at 0x402100 holding 002B:3000
+  target.Put(0x2B, 0x402100, {0x00, 0x30, 0x2B, 0x00});
+  const uint16_t farLong = uint16_t(0x0200 | Kind(7));
   struct Row {
     const char* name;
-    uint8_t basedKind;
-    dbg::TargetAddrRec base;
+    CvWrite::Bytes pointer;  // the pointer type record
     uint32_t offset;      // the pointer's value
     uint16_t targetSel;   // where it points
     uint32_t targetOff;
   } rows[] = {
-      {"bself", 1, {}, 0x1234, 0x2B, 0x1234},
-      {"bseg", 2, dbg::MakeAddr(dbg::AddrFlat, 0x53, 0), 0x20, 0x53, 0x20},
-      {"bval", 3, dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x403000), 0x10, 0x2B, 0x403010},
-      {"bnone", 0, {}, 0x40, 0, 0x40},
+      // based on itself (pointer type 9), on segment 0x53 (3), on the value of bbase (4), on a
+      // type (8: on nothing), each to an unsigned long
+      {"bself", CvWrite::Bytes().u16(0x0002).u16(9).u16(Kind(7)), 0x1234, 0x2B, 0x1234},
+      {"bseg", CvWrite::Bytes().u16(0x0002).u16(3).u16(Kind(7)).u16(0x53), 0x20, 0x53, 0x20},
+      {"bval", CvWrite::Bytes().u16(0x0002).u16(4).u16(Kind(7)).u16(17).u16(0x0201).u32(0x402100).u16(1).u16(farLong).name("bbase"),
+       0x10, 0x2B, 0x3010},
+      {"bnone", CvWrite::Bytes().u16(0x0002).u16(8).u16(Kind(7)).u16(0), 0x40, 0, 0x40},
   };
   uint32_t at = 0x402000, value = 100;
   for (const Row& r : rows) {
-    p.basedKind = r.basedKind;
-    p.base = r.base;
-    AddGlobal(m, r.name, p, dbg::MakeAddr(dbg::AddrFlat, 0x2B, at));
+    AddGlobal(m, r.name, exprtest::Program().Type(r.pointer), dbg::MakeAddr(dbg::AddrFlat, 0x2B, at));
     target.PutLong(0x2B, at, r.offset);
     target.PutLong(r.targetSel, r.targetOff, value);
     at += 0x10;
     ++value;
   }
-  ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
+  exprtest::Scope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
   EXPECT_EQ(Eval("*bself"), "kind 7 100");
   EXPECT_EQ(Eval("*bseg"), "kind 7 101");
   EXPECT_EQ(Eval("*bval"), "kind 7 102");
   EXPECT_EQ(Eval("*bnone"), "kind 7 103");
   EXPECT_EQ(Eval("bval[1] = 7"), "kind 7 7");
-  EXPECT_EQ(target.Long(0x2B, 0x403014), 7u);
+  EXPECT_EQ(target.Long(0x2B, 0x3014), 7u);
 }
 
-// A scope address outside every procedure, or inside one the scope does not enter, takes its module
-// from the source view's selection: a module entry names it, a call-chain entry gives the module of
-// that call-list entry. Without a selection the module holding the address stays.
+// A scope address outside every module takes its module from the source view's selection: a
+// module entry names it, a call-chain entry gives the module of that call-list entry. Inside a
+// module's procedure the module holding the address stays, whatever the selection.
 TEST_F(ExprNames, ScopeOutsideProceduresTakesTheSourceViewsModule) {
-  uint16_t first = SymTable::AddModule("first.c"), second = SymTable::AddModule("second.c");
+  uint16_t first = exprtest::AddModule("first.c"), second = exprtest::AddModule("second.c");
   AddGlobal(first, "g", Kind(7), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000));
   AddGlobal(second, "g", Kind(7), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402010));
-  // a procedure the scope does not enter (call kind 3)
-  AddProc(first, "stub", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000), 0x100, 0, 0, 3);
+  AddProc(first, "stub", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000), 0x100);
   target.PutLong(0x2B, 0x402000, 1);
   target.PutLong(0x2B, 0x402010, 2);
   CallList::Push(second, 1, dbg::MakeAddr(dbg::AddrFlat, 0x23, 0x12FF00));
@@ -692,12 +610,13 @@ TEST_F(ExprNames, ScopeOutsideProceduresTakesTheSourceViewsModule) {
     uint8_t selKind;  // 0 none, 1 call-chain entry 1, 2 module entry
     uint16_t selModule;
     const char* want;
+    uint16_t proc;    // the scope's procedure
   } rows[] = {
-      {0x500000, 0, 0, "kind 7 1"},  // the every-module search: the first module's
-      {0x500000, 2, second, "kind 7 2"},
-      {0x500000, 1, 0, "kind 7 2"},
-      {0x401010, 0, 0, "kind 7 1"},  // in "stub" of the first module
-      {0x401010, 2, second, "kind 7 2"},
+      {0x500000, 0, 0, "kind 7 1", 2072},  // the every-module search: the first module's
+      {0x500000, 2, second, "kind 7 2", 2072},
+      {0x500000, 1, 0, "kind 7 2", 2072},
+      {0x401010, 0, 0, "kind 7 1", 0},  // in "stub" of the first module
+      {0x401010, 2, second, "kind 7 1", 0},
   };
   for (const Row& r : rows) {
     CurSel::Reset();
@@ -708,8 +627,8 @@ TEST_F(ExprNames, ScopeOutsideProceduresTakesTheSourceViewsModule) {
       e.value = r.selKind == 1 ? CallList::FirstIndex() : 0;
       CurSel::SetCurrent(5, e);
     }
-    ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, r.scope));
-    EXPECT_EQ(ExprSyms::ScopeProc(), 2072) << r.scope << " " << int(r.selKind);
+    exprtest::Scope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, r.scope));
+    EXPECT_EQ(ExprSyms::ScopeProc(), r.proc) << r.scope << " " << int(r.selKind);
     EXPECT_EQ(Eval("g"), r.want) << r.scope << " " << int(r.selKind);
   }
 }
@@ -718,18 +637,18 @@ TEST_F(ExprNames, ScopeOutsideProceduresTakesTheSourceViewsModule) {
 // s2 (0x402010), pp pointing to s2 (0x402020), and the local "loc" of "main" at frame offset -16.
 class ExprRecords : public ExprNames {
  protected:
-  uint32_t pair = 0;
+  uint16_t pair = 0;
   void SetUp() override {
     ExprNames::SetUp();
-    pair = AddRecord(37, 6, {{"x", Kind(6), 0, {}}, {"y", Kind(7), 2, {}}});
-    uint16_t m = SymTable::AddModule("main.c");
-    AddGlobal(m, "s1", ProgTypes::TypeOf(pair), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000));
-    AddGlobal(m, "s2", ProgTypes::TypeOf(pair), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402010));
-    AddGlobal(m, "pp", ProgTypes::PointerTo(pair), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402020));
+    pair = AddRecord(37, 6, {{"x", Kind(6), 0}, {"y", Kind(7), 2}});
+    uint16_t m = exprtest::AddModule("main.c");
+    AddGlobal(m, "s1", pair, dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402000));
+    AddGlobal(m, "s2", pair, dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402010));
+    AddGlobal(m, "pp", exprtest::PointerType(pair), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x402020));
     uint16_t pn = AddProc(m, "main", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000), 0x100);
-    AddLocal(m, pn, "loc", ProgTypes::TypeOf(pair), -16);
+    AddLocal(m, pn, "loc", pair, -16);
     CallList::Push(m, pn, dbg::MakeAddr(dbg::AddrFlat, 0x23, 0x12FF00));
-    ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
+    exprtest::Scope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
     target.Put(0x2B, 0x402000, {0x05, 0x00, 0x78, 0x56, 0x34, 0x12, 0xEE});
     target.Put(0x2B, 0x402010, {0x07, 0x00, 0x01, 0x00, 0x00, 0x00, 0xDD});
     target.Put(0x2B, 0x402016, {0x09, 0x00, 0x02, 0x00, 0x00, 0x00});
@@ -793,13 +712,13 @@ TEST_F(ExprRecords, MemberErrors) {
 
 
 TEST_F(ExprRecords, MembersOfTheCurrentObjectThroughThis) {
-  uint32_t cls = AddRecord(65, 8, {{"m", Kind(6), 0, {}}, {"k", Kind(7), 4, {}}});
-  uint16_t mod = SymTable::AddModule("counter.cpp", 7);
+  uint16_t cls = AddRecord(65, 8, {{"m", Kind(6), 0}, {"k", Kind(7), 4}});
+  uint16_t mod = exprtest::AddModule("counter.cpp");
   AddGlobal(mod, "m", Kind(6), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x405000));
   uint16_t pn = AddProc(mod, "bump", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401800), 0x40);
-  AddLocal(mod, pn, "this", ProgTypes::PointerTo(cls), 8);
+  AddLocal(mod, pn, "this", exprtest::PointerType(cls), 8);
   CallList::Push(mod, pn, dbg::MakeAddr(dbg::AddrFlat, 0x23, 0x12FE00));
-  ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401810));
+  exprtest::Scope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401810));
   target.PutLong(0x23, 0x12FE08, 0x406000);  // this
   target.Put(0x2B, 0x406000, {0x21, 0x00, 0, 0, 0x10, 0x00, 0x00, 0x00});
   target.Put(0x2B, 0x405000, {0x63, 0x00});
@@ -811,16 +730,15 @@ TEST_F(ExprRecords, MembersOfTheCurrentObjectThroughThis) {
   EXPECT_EQ(Eval("k = 5"), "kind 7 5");
   EXPECT_EQ(target.Long(0x2B, 0x406004), 5u);
   // Outside the method the name is the global again.
-  ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401900));
+  exprtest::Scope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401900));
   EXPECT_EQ(Eval("m"), "kind 6 99");
 }
 
 TEST_F(ExprRecords, BitFieldMembers) {
-  ExprTypeDesc bits = Kind(43);
-  bits.bitWidth = 3;
-  bits.bitPos = 5;
-  uint32_t flags = AddRecord(37, 4, {{"f", bits, 0, {}}});
-  AddGlobal(1, "fl", ProgTypes::TypeOf(flags), dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x404000));
+  // a bit field of 3 bits at bit 5 of an unsigned long
+  uint16_t bits = exprtest::Program().Type(CvWrite::Bytes().u16(0x0206).u8(3).u8(5).u16(Kind(7)));
+  uint16_t flags = AddRecord(37, 4, {{"f", bits, 0}});
+  AddGlobal(1, "fl", flags, dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x404000));
   target.PutLong(0x2B, 0x404000, 0xFFFFFFA0u);  // bits 5..7 hold 5
   std::string code = Code("fl.f");
   // LoadLong, 24, Shl, 29, Shr
@@ -830,11 +748,27 @@ TEST_F(ExprRecords, BitFieldMembers) {
   EXPECT_EQ(Eval("fl.f"), "kind 43 5");
   EXPECT_EQ(Eval("fl.f = 2"), "kind 43 2");
   EXPECT_EQ(target.Long(0x2B, 0x404000), 0xFFFFFF40u);  // only bits 5..7 changed
+
+  // a field of 4 bits at bit 8 of an int (signed) goes up again and comes down by the signed
+  // shift, keeping its sign: 1101 is -3
+  uint16_t signedBits = exprtest::Program().Type(CvWrite::Bytes().u16(0x0206).u8(4).u8(8).u16(0x0074));
+  uint16_t wide = AddRecord(37, 4, {{"s", signedBits, 0}});
+  AddGlobal(1, "sf", wide, dbg::MakeAddr(dbg::AddrFlat, 0x2B, 0x404010));
+  target.PutLong(0x2B, 0x404010, 0xFFFFFDFFu);
+  code = Code("sf.s");
+  const std::string signedTail = "07 00 14 00 AC 00 1C 00 B5 00 1C 00 AC 00 1C 00 AF";
+  ASSERT_GE(code.size(), signedTail.size());
+  EXPECT_EQ(code.substr(code.size() - signedTail.size()), signedTail) << code;
+  EXPECT_EQ(Eval("sf.s"), "kind 43 4294967293");
+  EXPECT_EQ(Eval("sf.s + 1"), "kind 8 4294967294");
+  EXPECT_EQ(Eval("sf.s = 5"), "kind 43 5");
+  EXPECT_EQ(target.Long(0x2B, 0x404010), 0xFFFFF5FFu);
 }
 
 TEST_F(ExprRecords, ModulaTwoAndPascalFieldsAndPointers) {
   // the same program, read as a Modula-2 and as a Pascal module
   for (uint8_t language : {uint8_t(1), uint8_t(3)}) {
+    exprtest::Ready();
     ExprSyms::SetCurrentModule(language, 4);
     auto eval = [&](const std::string& text) {
       CompiledExprRec* rec = nullptr;
@@ -857,6 +791,7 @@ TEST_F(ExprRecords, ModulaTwoAndPascalFieldsAndPointers) {
     got = eval("pp.x");  // a pointer is not a record
     EXPECT_NE(got.find("Structured Type Expected"), std::string::npos) << got;
   }
+  exprtest::Ready();
   ExprSyms::SetCurrentModule(1, 4);
   CompiledExprRec* rec = nullptr;
   bool ok = false;
@@ -875,46 +810,48 @@ TEST_F(ExprRecords, ModulaTwoAndPascalFieldsAndPointers) {
 
 namespace {
 
-// A global of every type kind the load, store and conversion tables name, in module "kinds.c":
-// "v<kind>" (the bit field "v43" is 3 bits wide at bit 5), "vfar" and "vnear" pointers to 16-bit
-// integers, far and near.
+// A global of every type kind the load, store and conversion tables name that a CodeView file
+// gives, in module "kinds.c": "v<kind>" (the enumeration "v32" over a byte, the bit field "v43"
+// 3 bits wide at bit 5), "vfar" and "vnear" pointers to 16-bit integers, far and near, and the
+// based pointers "vbased0" to "vbased3". The kinds without a CodeView form (the ascii kinds 20 to
+// 22, the unsigned byte, word and long 23 to 25, the bitset 26, ADDRESS 29, proc 30, PROCESS 31
+// and 44) reach the evaluator from no symbol file, so the tables leave them out; a far pointer is
+// far only in a segmented program.
 class ExprKindTables : public ExprNames {
  protected:
   void SetUp() override {
     ExprNames::SetUp();
-    uint16_t m = SymTable::AddModule("kinds.c");
+    uint16_t m = exprtest::AddModule("kinds.c");
     uint32_t at = 0x402000;
-    auto add = [&](const std::string& name, ExprTypeDesc t) {
+    auto add = [&](const std::string& name, uint16_t t) {
       AddGlobal(m, name, t, dbg::MakeAddr(dbg::AddrFlat, 0x2B, at));
       at += 0x10;
     };
-    for (uint8_t k : {3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 17, 18, 19, 20, 21, 22, 23, 24, 26, 27, 29, 30, 31, 32, 44, 48})
-      add("v" + std::to_string(k), Kind(k));
-    ExprTypeDesc bits = Kind(43);
-    bits.bitWidth = 3;
-    bits.bitPos = 5;
-    add("v43", bits);
-    ExprTypeDesc p = Kind(36);
-    p.targetKind = 6;
-    p.byKind = 1;
-    p.pointerMode = 1;
-    add("vfar", p);
-    p.pointerMode = 0;
-    add("vnear", p);
-    // based pointers: on nothing, on their own segment, on segment 0x37, on the address 0x47:0x100
-    p.pointerMode = 2;
-    for (uint8_t based : {0, 1, 2, 3}) {
-      p.basedKind = based;
-      p.base = dbg::MakeAddr(dbg::AddrFlat, based == 2 ? 0x37 : based == 3 ? 0x47 : 0, based == 3 ? 0x100 : 0);
-      add("vbased" + std::to_string(based), p);
-    }
-    ExprSyms::SetScope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
+    CvWrite::ProgramFile& p = exprtest::Program();
+    for (uint8_t k : {3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 17, 18, 19, 27, 48}) add("v" + std::to_string(k), Kind(k));
+    uint16_t constants = p.Type(CvWrite::Bytes().u16(0x0204).u16(0x0403).u16(3).u16(1).name("one").pad());
+    add("v32", p.Type(CvWrite::Bytes().u16(0x0007).u16(1).u16(Kind(3)).u16(constants).u16(0).name("E")));
+    add("v43", p.Type(CvWrite::Bytes().u16(0x0206).u8(3).u8(5).u16(Kind(7))));
+    add("vfar", uint16_t(0x0200 | Kind(6)));
+    add("vnear", uint16_t(0x0100 | Kind(6)));
+    // based pointers: on nothing (on a type), on their own segment, on segment 0x37, on the
+    // address 0x47:0x100 (the value of "vbase")
+    target.Put(0x2B, 0x402F00, {0x00, 0x01, 0x47, 0x00});
+    add("vbased0", p.Type(CvWrite::Bytes().u16(0x0002).u16(8).u16(Kind(6)).u16(0)));
+    add("vbased1", p.Type(CvWrite::Bytes().u16(0x0002).u16(9).u16(Kind(6))));
+    add("vbased2", p.Type(CvWrite::Bytes().u16(0x0002).u16(3).u16(Kind(6)).u16(0x37)));
+    add("vbased3", p.Type(CvWrite::Bytes().u16(0x0002).u16(4).u16(Kind(6)).u16(17).u16(0x0201).u32(0x402F00).u16(1)
+                              .u16(0x0200 | Kind(6)).name("vbase")));
+    // a procedure returning an int
+    AddProc(m, "fn", dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401000), 0x100, 6, 1);
+    exprtest::Scope(dbg::MakeAddr(dbg::AddrFlat, 0x1B, 0x401010));
   }
   std::string Code(const std::string& text, uint8_t addrKind, uint8_t language = 0) {
     return exprtest::CompiledCode(text, addrKind, language);
   }
   // The result kind of a compilation ("kind 12"), or its message alone.
   std::string Result(const std::string& text, uint8_t language = 0, uint8_t addrKind = 4) {
+    exprtest::Ready();
     ExprSyms::SetCurrentModule(language, addrKind);
     CompiledExprRec* rec = nullptr;
     bool ok = false;
@@ -946,19 +883,20 @@ TEST_F(ExprKindTables, LoadOfEveryKind) {
     const char* segmented;
     const char* flat;
   } rows[] = {
-      {"v3", "05", "05"},   {"v4", "05", "05"},   {"v17", "05", "05"},  {"v20", "05", "05"},
-      {"v23", "05", "05"},  {"v32", "05", "05"},  {"v5", "06", "06"},   {"v6", "06", "06"},
-      {"v18", "06", "06"},  {"v21", "06", "06"},  {"v24", "06", "06"},  {"v26", "06", "06"},
-      {"v44", "06", "06"},  {"v48", "06", "06"},  {"v7", "07", "07"},   {"v8", "07", "07"},
-      {"v11", "07", "07"},  {"v19", "07", "07"},  {"v22", "07", "07"},  {"v29", "07", "08"},
-      {"v30", "07", "08"},  {"v31", "07", "08"},  {"v12", "09", "09"},  {"v13", "0A", "0A"},
+      {"v3", "05", "05"},   {"v4", "05", "05"},   {"v17", "05", "05"},
+      {"v32", "05", "05"},  {"v5", "06", "06"},   {"v6", "06", "06"},
+      {"v18", "06", "06"},
+      {"v48", "06", "06"},  {"v7", "07", "07"},   {"v8", "07", "07"},
+      {"v11", "07", "07"},  {"v19", "07", "07"},
+      {"v12", "09", "09"},  {"v13", "0A", "0A"},
       {"v43", "07 00 18 00 AC 00 1D 00 B5", "07 00 18 00 AC 00 1D 00 B5"},
-      {"vfar", "07", "08"},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(AfterAddress(Code(r.name, 3), 3), r.segmented) << r.name;
     EXPECT_EQ(AfterAddress(Code(r.name, 4), 4), r.flat) << r.name;
   }
+  // a far pointer (of a segmented program) as an address-sized value
+  EXPECT_EQ(AfterAddress(Code("vfar", 3), 3), "07");
   // a near pointer: its offset by the program's width, then a selector word joins it
   EXPECT_EQ(AfterAddress(Code("vnear", 3), 3).substr(0, 5), "06 00") << Code("vnear", 3);
   EXPECT_EQ(AfterAddress(Code("vnear", 4), 4).substr(0, 5), "07 00") << Code("vnear", 4);
@@ -999,15 +937,15 @@ TEST_F(ExprKindTables, StoreOfEveryKind) {
     const char* segmented;
     const char* flat;
   } rows[] = {
-      {"v3", "0B", "0B"},   {"v4", "0B", "0B"},   {"v17", "0B", "0B"},  {"v20", "0B", "0B"},
+      {"v3", "0B", "0B"},   {"v4", "0B", "0B"},   {"v17", "0B", "0B"},
       {"v32", "0B", "0B"},  {"v5", "0F", "0F"},   {"v6", "0F", "0F"},
-      {"v18", "0F", "0F"},  {"v21", "0F", "0F"},  {"v26", "0F", "0F"},
-      {"v44", "0F", "0F"},  {"v48", "0F", "0F"},  {"v7", "13", "13"},   {"v8", "13", "13"},
-      {"v19", "13", "13"},  {"v22", "13", "13"},  {"v27", "13", "13"},
+      {"v18", "0F", "0F"},
+      {"v48", "0F", "0F"},  {"v7", "13", "13"},   {"v8", "13", "13"},
+      {"v19", "13", "13"},  {"v27", "13", "13"},
       {"v11", "13 D2", "13 D2"},  // the stored float, widened as every float result
-      {"v29", "13", "15"},  {"v30", "13", "15"},  {"v31", "13", "15"},  {"v12", "16", "16"},
+      {"v12", "16", "16"},
       {"v13", "17", "17"},  {"v43", "00 03 00 00 05 00 0D", "00 03 00 00 05 00 0D"},
-      {"vfar", "13", "15"}, {"vnear", "11", "11"}, {"v9", "00 08 00 19", "00 08 00 19"},
+      {"vnear", "11", "11"}, {"v9", "00 08 00 19", "00 08 00 19"},
   };
   for (const Row& r : rows) {
     std::string text = std::string(r.name) + " = " + r.name;
@@ -1018,12 +956,8 @@ TEST_F(ExprKindTables, StoreOfEveryKind) {
       EXPECT_EQ(code.substr(code.size() - want.size()), want) << text << " " << int(addrKind) << ": " << code;
     }
   }
-  // the unsigned byte and the word are no targets of C's assignment: stored through Modula-2's
-  for (uint8_t addrKind : {uint8_t(3), uint8_t(4)}) {
-    std::string b = Code("v23 := v23", addrKind, 1), w = Code("v24 := v24", addrKind, 1);
-    EXPECT_EQ(b.substr(b.size() - 2), "0B") << b;
-    EXPECT_EQ(w.substr(w.size() - 2), "0F") << w;
-  }
+  std::string farStore = Code("vfar = vfar", 3);  // a far pointer of a segmented program
+  EXPECT_EQ(farStore.substr(farStore.size() - 2), "13") << farStore;
   EXPECT_EQ(Code("al = 1", 4), "00 20 00 00 00 00 00 01 00 BE CA 0C");
   EXPECT_EQ(Code("ax = 1", 4), "00 18 00 00 00 00 00 01 00 BE CA 10");
   EXPECT_EQ(Code("eax = 1L", 4), "00 00 00 00 00 00 00 01 00 14");
@@ -1043,11 +977,10 @@ TEST_F(ExprKindTables, ConversionOfEveryGroup) {
     const char* toByte;
   } rows[] = {
       {"v3", "CE D7", "CE D1", "CE", ""},        {"v17", "CE D7", "CE D1", "CE", ""},
-      {"v23", "CE D7", "CE D1", "CE", ""},       {"v32", "CE D7", "CE D1", "CE", ""},
+      {"v32", "CE D7", "CE D1", "CE", ""},
       {"v4", "CF D6", "CF D0", "CF", ""},        {"v5", "D7", "D1", "", ""},
-      {"v24", "D7", "D1", "", ""},               {"v26", "D7", "D1", "", ""},
       {"v6", "D6", "D0", "", ""},                {"v7", "D8", "", "BE CA", "BE CA"},
-      {"v43", "D8", "", "BE CA", "BE CA"},       {"v44", "D8", "", "BE CA", "BE CA"},
+      {"v43", "D8", "", "BE CA", "BE CA"},
       {"v8", "D9", "", "BE CA", "BE CA"},        {"v11", "D2", "D2 DB", "D2 DA", "D2 DA"},
       {"v12", "", "DB", "DA", "DA"},             {"v13", "D5", "D5 DB", "D5 DA", "D5 DA"},
   };
@@ -1055,7 +988,7 @@ TEST_F(ExprKindTables, ConversionOfEveryGroup) {
     if (b.empty()) return a;
     return a.empty() ? b : a + " " + b;
   };
-  const Row signedByte = rows[4];
+  const Row signedByte = *std::find_if(std::begin(rows), std::end(rows), [](const Row& r) { return std::string(r.source) == "v4"; });
   for (Row r : rows) {
     for (uint8_t addrKind : {uint8_t(3), uint8_t(4)}) {
       // A 32-bit program's plain char is signed: it converts as the signed byte does.
@@ -1091,7 +1024,7 @@ TEST_F(ExprKindTables, ConversionOfEveryGroup) {
     }
   }
   // address-sized sources: segmented as longs; flat, the selector is dropped first
-  for (const char* source : {"v29", "v30", "vnear"}) {
+  for (const char* source : {"vnear"}) {
     std::string seg = Code(source, 3), flat = Code(source, 4);
     auto conv = [&](const char* type, uint8_t addrKind) {
       return Code(std::string("(") + type + ")" + source, addrKind);
@@ -1114,8 +1047,9 @@ TEST_F(ExprKindTables, ConversionOfEveryGroup) {
 namespace {
 
 // The C operand checks, row by row: what each operator accepts and what it refuses with which
-// message. Scalars are the kinds 3 to 29 but the bitset 26, enumerations, bit fields and
-// pointers; assignments take sources and targets of the assignable kinds or of one same kind.
+// message. Scalars are the kinds 3 to 29 but the bitset 26 and the 64-bit integers 9 and 10 (no
+// load: an operator would work on their address), enumerations, bit fields and pointers;
+// assignments take sources and targets of the assignable kinds or of one same kind.
 TEST_F(ExprKindTables, COperandChecks) {
   const char* const ti = "Type incompatibility";
   struct Row {
@@ -1123,34 +1057,33 @@ TEST_F(ExprKindTables, COperandChecks) {
     const char* want;
   } rows[] = {
       // "!", unary "+", "-", "~": a scalar operand
-      {"!v26", ti}, {"+v26", ti}, {"-v26", ti}, {"~v26", ti}, {"!v9", "kind 17"}, {"~v43", "kind 43"},
+      {"!v9", ti}, {"+v9", ti}, {"-v9", ti}, {"~v9", ti}, {"~v43", "kind 43"},
       // the address of a constant or a register
       // (a constant has no place: the grammar refuses it first)
       {"&5", "Lvalue Expected"}, {"&ax", "Not addressable type"}, {"&v3", "kind 29"},
       // binary operators: both operands scalar
-      {"v26 && 1", ti}, {"1 || v26", ti}, {"v26 * 2", ti}, {"2 / v26", ti}, {"v26 % 2", ti},
-      {"v26 + 1", ti}, {"1 - v26", ti}, {"v26 > 1", ti}, {"1 >= v26", ti}, {"v26 < 1", ti},
-      {"1 <= v26", ti}, {"v26 >> 1", ti}, {"1 << v26", ti}, {"v26 ^ 1", ti}, {"1 & v26", ti},
-      {"v26 | 1", ti}, {"vnear + 1", "kind 36"}, {"v43 * v32", "kind 32"},
+      {"v9 && 1", ti}, {"1 || v9", ti}, {"v9 * 2", ti}, {"2 / v9", ti}, {"v9 % 2", ti}, {"v9 + 1", ti},
+      {"1 - v9", ti}, {"v9 > 1", ti}, {"1 >= v9", ti}, {"1 < v9", ti}, {"v9 >> 1", ti}, {"1 << v9", ti},
+      {"v9 ^ 1", ti}, {"1 & v9", ti}, {"v9 | 1", ti}, {"vnear + 1", "kind 36"}, {"v43 * v32", "kind 32"},
       // equality and compound assignments: scalars, and no postfix step on the left
-      {"v26 == 1", ti}, {"1 != v26", ti}, {"v26 += 1", ti}, {"v5 -= v26", ti}, {"v5 *= 2", "kind 5"},
+      {"v9 == 1", ti}, {"1 != v9", ti}, {"v9 += 1", ti}, {"v5 -= v9", ti}, {"v5 *= 2", "kind 5"},
       {"v5++ == 1", "Lvalue Expected"}, {"v5-- != 1", "Lvalue Expected"},
       // assignment: the source assignable to the target
-      {"v26 = 1", ti}, {"v17 = 1", ti}, {"v23 = v3", ti}, {"v3 = v26", ti}, {"v5 = v9", ti},
-      {"v26 = v26", "kind 26"}, {"v9 = v9", "kind 9"}, {"v3 = v13", "kind 3"},
-      {"vnear = v7", "kind 36"}, {"v29 = 1.5", "kind 29"}, {"v43 = v24", "kind 43"},
+      {"v17 = 1", ti}, {"v5 = v9", ti},
+      {"v9 = v9", "kind 9"}, {"v3 = v13", "kind 3"},
+      {"vnear = v7", "kind 36"},
       // segment:offset: both parts word- or long-sized
-      {"v3:1", ti}, {"1:v12", ti}, {"v26:1", ti}, {"v5:v8", "kind 29"}, {"ds:vnear", "kind 29"},
+      {"v3:1", ti}, {"1:v12", ti}, {"v5:v8", "kind 29"}, {"ds:vnear", "kind 29"},
       // sizeof: a sizeable type
       {"sizeof(long double)", "Not sizeable type"}, {"sizeof v13", "Not sizeable type"},
-      {"sizeof v9", "Not sizeable type"}, {"sizeof v20", "Not sizeable type"},
-      {"sizeof v43", "Not sizeable type"}, {"sizeof v22", "Not sizeable type"},
-      {"sizeof v26", "kind 5"}, {"sizeof v32", "kind 5"}, {"sizeof vnear", "kind 5"},
+      {"sizeof v9", "Not sizeable type"},
+      {"sizeof v43", "Not sizeable type"},
+      {"sizeof v32", "kind 5"}, {"sizeof vnear", "kind 5"},
       // increments: no postfix step operand (the grammar refuses it first)
       {"++v5", "kind 5"}, {"v8--", "kind 8"},
       // elements: a 32-bit or 16-bit integer index of a pointer
-      {"vnear[al]", ti}, {"vnear[v12]", ti}, {"vnear[v26]", ti}, {"vnear[v5]", "kind 6"},
-      {"vnear[v8]", "kind 6"}, {"v5[1]", ti}, {"v29[1]", ti},
+      {"vnear[al]", ti}, {"vnear[v12]", ti}, {"vnear[v5]", "kind 6"},
+      {"vnear[v8]", "kind 6"}, {"v5[1]", ti}, {"(&v5)[1]", ti},
       // members: of a structure, union or class only
       {"v5.x", "Not a Record"},
       // indirection: through a pointer or an ADDRESS
@@ -1158,7 +1091,7 @@ TEST_F(ExprKindTables, COperandChecks) {
   };
   for (const Row& r : rows) EXPECT_EQ(Result(r.text), r.want) << r.text;
   // calls (16-bit programs): a procedure type gives a 16-bit int; anything else is no function
-  EXPECT_EQ(Result("v30()", 0, 3), "kind 6");
+  EXPECT_EQ(Result("fn()", 0, 3), "kind 6");
   EXPECT_EQ(Result("v5()", 0, 3), "Not a function or procedure");
   EXPECT_EQ(Result("vnear()", 0, 3), "Not a function or procedure");
 }
@@ -1174,7 +1107,7 @@ TEST_F(ExprKindTables, CResultTypesOfA32BitProgram) {
       {"v12 + v13", "kind 13"}, {"v13 + v12", "kind 13"}, {"v13 + v6", "kind 13"}, {"v7 + v8", "kind 7"},
       {"v8 + v7", "kind 7"},    {"v5 + v6", "kind 8"},    {"v6 + v5", "kind 8"},   {"v11 + v6", "kind 12"},
       {"v3 * v4", "kind 8"},    {"v6 & v5", "kind 8"},    {"v5 | v3", "kind 8"},   {"v4 ^ v6", "kind 8"},
-      {"v29 - v8", "kind 29"},  {"1 ? v5 : v8", "kind 8"}, {"1 ? v12 : v8", "kind 12"},
+      {"&v5 - v8", "kind 29"},  {"1 ? v5 : v8", "kind 8"}, {"1 ? v12 : v8", "kind 12"},
       {"0 ? v6 : v11", "kind 12"},
       // what does not balance keeps its rules: assignments and shifts take the left type
       {"v5 /= v12", "kind 5"},  {"v3 >> v7", "kind 3"},  {"v6 < v12", "kind 17"},
@@ -1203,8 +1136,8 @@ TEST_F(ExprKindTables, CResultTypes) {
       {"v6 + v13", "kind 13"},  {"v7 + v8", "kind 7"},    {"v8 + v7", "kind 7"},
       {"v8 + v5", "kind 8"},    {"v5 + v8", "kind 8"},    {"v5 + v6", "kind 6"},
       {"v6 + v5", "kind 5"},    {"v11 + v6", "kind 6"},   {"v6 + v11", "kind 12"},
-      {"v3 * v4", "kind 4"},    {"v29 - v8", "kind 29"},  {"v6 & v5", "kind 5"},
-      {"v5 | v3", "kind 3"},    {"v4 ^ v6", "kind 6"},
+      {"v3 * v4", "kind 4"},    {"v6 & v5", "kind 5"},
+      {"v5 | v3", "kind 3"},    {"v4 ^ v6", "kind 6"},    {"&v5 - v8", "kind 29"},
       // compound assignments and "=": the left operand's type
       {"v8 += v6", "kind 8"},   {"v5 /= v12", "kind 5"},  {"v3 = v8", "kind 3"},
       {"v6 <<= v8", "kind 6"},  {"v7 >>= 1", "kind 7"},
@@ -1217,8 +1150,8 @@ TEST_F(ExprKindTables, CResultTypes) {
       {"-v5", "kind 6"},  {"-v3", "kind 4"},  {"-v7", "kind 8"},  {"-v4", "kind 4"},
       {"-v6", "kind 6"},  {"-v8", "kind 8"},  {"-v11", "kind 12"}, {"-v12", "kind 12"},
       {"-v13", "Type incompatibility"}, {"-v9", "Type incompatibility"},
-      {"-v17", "Type incompatibility"}, {"-v23", "Type incompatibility"},
-      {"-v29", "Type incompatibility"}, {"-vnear", "Type incompatibility"},
+      {"-v17", "Type incompatibility"}, {"-&v5", "Type incompatibility"},
+      {"-vnear", "Type incompatibility"},
       // indirection: the pointer's target; through an ADDRESS the type whose address was taken
       {"*vnear", "kind 6"}, {"*&v12", "kind 12"}, {"*&v3", "kind 3"},
       // casts, addresses, members, identity, steps, "~", the conditional, sizeof, elements
@@ -1254,30 +1187,33 @@ TEST_F(ExprKindTables, ModulaTwoAndPascalTypeCheck) {
     const char* want;
   } rows[] = {
       // "+", "-", NOT: an arithmetic operand
-      {1, "-v26", ti}, {1, "+v26", ti}, {1, "NOT v26", ti}, {1, "NOT v5", "kind 17"},
-      {1, "+v24", "kind 24"}, {1, "-v5", "kind 6"}, {1, "-v3", "kind 4"}, {1, "-v7", "kind 8"},
-      {1, "-v12", "kind 12"}, {1, "-v13", ti}, {1, "-v17", ti}, {1, "-v29", ti},
+      {1, "NOT v5", "kind 17"},
+      {1, "-v5", "kind 6"}, {1, "-v3", "kind 4"}, {1, "-v7", "kind 8"},
+      {1, "-v12", "kind 12"}, {1, "-v13", ti}, {1, "-v17", ti},
       // AND, OR: booleans
       {1, "TRUE AND v5", ti}, {1, "v17 OR TRUE", "kind 17"}, {3, "TRUE & FALSE", "kind 17"},
       // arithmetic and ordering: the left arithmetic, the right compatible with it
-      {1, "v5 + v6", "kind 5"}, {1, "v6 * v24", "kind 6"}, {1, "v5 + v7", ti}, {1, "v7 - v8", "kind 7"},
-      {1, "v8 DIV v7", "kind 8"}, {1, "v3 MOD v23", "kind 3"}, {1, "v12 / v12", "kind 12"},
-      {1, "v26 + v26", ti}, {1, "v5 < v6", "kind 17"}, {1, "v29 > vnear", "kind 17"},
+      {1, "v5 + v6", "kind 5"}, {1, "v5 + v7", ti}, {1, "v7 - v8", "kind 7"},
+      {1, "v8 DIV v7", "kind 8"}, {1, "v12 / v12", "kind 12"},
+      {1, "v5 < v6", "kind 17"},
       {1, "v12 + v11", ti},
       // "=", "<>", ":=": compatible operands
-      {1, "v29 = vnear", "kind 17"}, {1, "vnear = v30", ti}, {1, "v30 = v29", "kind 17"},
-      {1, "v26 = v26", "kind 17"}, {1, "v26 <> v5", ti}, {3, "v5 # v6", "kind 17"},
-      {1, "v5 := v24", "kind 5"}, {1, "v7 := v5", ti},
+      {3, "v5 # v6", "kind 17"},
+      {1, "v7 := v5", ti},
       // segment:offset: both compatible with CARDINAL
       {1, "v5:v6", "kind 29"}, {1, "v7:1", ti}, {3, "1:v8", ti},
       // SIZE: a sizeable kind
       {1, "SIZE(v13)", "Not sizeable type"}, {1, "SIZE(v9)", "Not sizeable type"},
-      {1, "SIZE(v43)", "Not sizeable type"}, {1, "SIZE(v5)", "kind 5"}, {1, "SIZE(v26)", "kind 5"},
+      {1, "SIZE(v43)", "Not sizeable type"}, {1, "SIZE(v5)", "kind 5"},
       // ADR; "^" through a pointer or an ADDRESS
       {1, "ADR(v5)", "kind 29"}, {3, "ADR(v12)", "kind 29"}, {1, "v5^", "Structured Type Expected"},
-      {1, "vnear^", "kind 6"}, {1, "v29^", "kind 5"},
+      {1, "vnear^", "kind 6"},
       // calls: a procedure type gives INTEGER
-      {1, "v30()", "kind 6"}, {1, "v5()", "Not a function or procedure"},
+      {1, "fn()", "kind 6"}, {1, "v5()", "Not a function or procedure"},
+      // an ADDRESS (ADR) and a bitset (a set constructor) as operands
+      {1, "-ADR(v5)", ti}, {1, "ADR(v5) > vnear", "kind 17"}, {1, "ADR(v5) = vnear", "kind 17"},
+      {1, "vnear = fn", ti}, {1, "-{1}", ti}, {1, "+{1}", ti}, {1, "NOT {1}", ti}, {1, "{1} + {2}", ti},
+      {1, "{1} = {1}", "kind 17"}, {1, "{1} <> v5", ti}, {1, "SIZE({1})", "kind 5"},
       // type transfers: the same size
       {1, "INTEGER(v5)", "kind 6"}, {1, "INTEGER(v8)", ti}, {3, "INTEGER4(v7)", "kind 8"},
       // set constructors: elements and bounds compatible with CARDINAL

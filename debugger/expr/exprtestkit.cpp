@@ -8,7 +8,9 @@
 #include "dbg/stores.h"
 #include "exprsyms.h"
 #include "sym/expr.h"
-#include "sym/symtable_standin.h"
+#include "sym/fileio.h"
+#include "sym/modtable.h"
+#include "sym/symread.h"
 
 namespace exprtest {
 namespace {
@@ -149,6 +151,7 @@ std::string CodeText(const CompiledExprRec* rec) {
 }
 
 std::string CompiledCode(const std::string& text, uint8_t addrKind, uint8_t language) {
+  Ready();
   ExprSyms::SetCurrentModule(language, addrKind);
   CompiledExprRec* rec = nullptr;
   bool ok = false;
@@ -159,42 +162,121 @@ std::string CompiledCode(const std::string& text, uint8_t addrKind, uint8_t lang
   return out;
 }
 
+namespace {
+CvWrite::ProgramFile tk_program;
+bool tk_changed = false;
+dbg::TargetAddrRec tk_scope;
+std::string tk_path = "C:\\exprtest.sym";
+}  // namespace
+
+CvWrite::ProgramFile& Program() {
+  tk_changed = true;
+  return tk_program;
+}
+
+void ClearProgram() {
+  tk_program = CvWrite::ProgramFile();
+  tk_changed = false;
+  tk_scope = dbg::TargetAddrRec();
+  SymRead::CloseAll();
+  SymRead::ClearTypeCaches();
+  ModTable::Init();
+}
+
+bool LoadProgram() {
+  tk_changed = false;
+  SymRead::CloseAll();
+  SymRead::ClearTypeCaches();
+  FileIO::Init();
+  return tk_program.Load(tk_path);
+}
+
+void SetProgramPath(const std::string& path) { tk_path = path; }
+
+void Ready() {
+  if (!tk_changed) return;
+  LoadProgram();
+  ExprSyms::SetScope(tk_scope);
+}
+
+void Scope(dbg::TargetAddrRec a) {
+  tk_scope = a;
+  Ready();
+  ExprSyms::SetScope(a);
+}
+
+uint16_t AddModule(const std::string& source) { return Program().Module(source); }
+
+uint16_t KindType(uint8_t kind) { return CvWrite::KindTypeIndex(kind); }
+
+uint16_t PointerType(uint16_t target, bool farPointer) { return Program().Pointer(target, farPointer); }
+
+namespace {
+uint16_t TkSegment(dbg::TargetAddrRec a) { return a.tag == dbg::AddrSegmented ? a.segment : 1; }
+}  // namespace
+
 uint16_t AddProc(uint16_t module, const std::string& name, dbg::TargetAddrRec start, uint32_t length,
-                 uint8_t returnKind, uint32_t convention, uint8_t callKind) {
-  SymTable::Proc p;
-  p.name = name;
-  p.start = start;
-  p.length = length;
-  p.kind = callKind;
-  p.type.kind = 2;
-  p.type.targetKind = returnKind;
-  p.type.index = convention;
-  return SymTable::AddProc(module, p);
+                 uint8_t returnKind, uint32_t convention) {
+  uint8_t form = CvWrite::CallingForm(convention);
+  uint16_t type = Program().Procedure(returnKind ? KindType(returnKind) : 0, form);
+  return Program().Proc(module, name, start.offset, length, type, TkSegment(start));
 }
 
-void AddLocal(uint16_t module, uint16_t proc, const std::string& name, const ExprTypeDesc& type,
-              int32_t frameOffset) {
-  SymTable::Local l;
-  l.name = name;
-  l.type = type;
-  l.frameOffset = frameOffset;
-  SymTable::AddLocal(module, proc, l);
+void AddLocal(uint16_t module, uint16_t proc, const std::string& name, uint16_t type, int32_t frameOffset) {
+  Program().Local(module, proc, name, type, frameOffset);
 }
 
-void AddGlobal(uint16_t module, const std::string& name, const ExprTypeDesc& type, dbg::TargetAddrRec addr) {
-  SymTable::Global g;
-  g.name = name;
-  g.type = type;
-  g.addr = addr;
-  SymTable::AddGlobal(module, g);
+void AddGlobal(uint16_t module, const std::string& name, uint16_t type, dbg::TargetAddrRec addr) {
+  Program().Static(module, name, type, addr.offset, TkSegment(addr));
 }
 
-uint32_t AddRecord(uint8_t kind, uint32_t size, const std::vector<ProgTypes::Member>& members) {
-  ProgTypes::Record r;
-  r.kind = kind;
-  r.size = size;
-  r.members = members;
-  return ProgTypes::Add(r);
+void AddProgramGlobal(uint16_t module, const std::string& name, uint16_t type, dbg::TargetAddrRec addr) {
+  Program().Global(module, name, type, addr.offset, TkSegment(addr));
+}
+
+void AddTypeName(const std::string& name, uint16_t type) { Program().TypeName(name, type); }
+
+uint16_t AddClass(uint16_t module, const std::string& name, uint32_t size, const std::vector<Member>& members,
+                  const std::vector<Method>& methods) {
+  CvWrite::ProgramFile& p = Program();
+  uint16_t fields = p.Reserve(), cls = p.Reserve();
+  uint16_t self = p.Pointer(cls);
+  uint16_t args = p.Type(CvWrite::Bytes().u16(0x0201).u16(0));
+  CvWrite::Bytes list;
+  list.u16(0x0204);
+  for (const Member& m : members) list.u16(0x0406).u16(m.type).u16(3).u16(m.offset).name(m.name).pad();
+  for (const Method& m : methods) {
+    uint16_t type = p.Type(CvWrite::Bytes()
+                               .u16(0x0009)
+                               .u16(m.returnKind ? KindType(m.returnKind) : 0)
+                               .u16(cls)
+                               .u16(self)
+                               .u8(CvWrite::CallingForm(m.convention))
+                               .u8(0)
+                               .u16(0)
+                               .u16(args)
+                               .u32(0));
+    list.u16(0x040C).u16(3).u16(type).name(m.name).pad();  // public, not virtual
+    if (m.start.offset || m.start.segment)
+      p.Proc(module, name + "::" + m.name, m.start.offset, 0x10, type, TkSegment(m.start));
+  }
+  p.Define(fields, list);
+  p.Define(cls, CvWrite::Bytes()
+                    .u16(0x0004)
+                    .u16(unsigned(members.size() + methods.size()))
+                    .u16(fields)
+                    .u16(0)
+                    .u16(0)
+                    .u16(0)
+                    .u16(size)
+                    .name(name));
+  return cls;
+}
+
+uint16_t AddRecord(uint8_t kind, uint32_t size, const std::vector<Member>& members, const std::string& name) {
+  std::vector<CvWrite::ProgramFile::Field> fields;
+  for (const Member& m : members) fields.push_back({m.name, m.type, m.offset});
+  return Program().Record(kind == 65 ? 0x0004 : kind == 38 ? 0x0006 : 0x0005, name, size, fields);
 }
 
 }  // namespace exprtest

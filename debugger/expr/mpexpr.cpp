@@ -10,7 +10,6 @@
 #include "exprsyms.h"
 #include "interpass.h"
 #include "exprclass.h"
-#include "sym/symtable_standin.h"
 
 namespace {
 

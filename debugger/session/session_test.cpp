@@ -21,6 +21,7 @@
 #include "dbg/dlllist.h"
 #include "dbg/stores.h"
 #include "dbg/win32dbg.h"
+#include "nativestart.h"
 #include "pftest.h"
 #include "sym/calllist.h"
 #include "sym/disasm.h"
@@ -36,17 +37,7 @@ class SessionKit : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
-    Win32Dbg::Init();
-    Kernel::Init();
-    TargetArith::Init();
-    TraceBuf::Init();
-    Watchpoints::Init();
-    Threads::Clear();
-    ModTable::Init();
-    CallList::Reset();
-    Disasm::Init();
-    Win32Dbg::InitTargetCaps();
-    Win32Dbg::StartDebugThread();
+    nativestart::Start();
     Session::SetHost({[this](int, const std::string& t) { seen.errors.push_back(t); },
                       [this](const std::string& t) { seen.status.push_back(t); },
                       [this](const std::string& t) { seen.boxes.push_back(t); },

@@ -130,6 +130,7 @@ void Evaluate(CompiledExprRec* rec, bool* ok, ValueFmt::ValueRec* v) {
   const uint8_t kind = isSet ? 26 : ExResultKind(rec);
   TypeInfo::Classify(kind, &r.valueClass, &r.display);
   const ExprTypeDesc& type = rec->resultType;
+  if (kind == 43 && type.low < 0) r.display = 4;  // a field of a signed type, in signed decimal
   if (isSet && set.size > 2) {
     // a set wider than one word: its words into bytes, as far as they go
     const int words = int((set.size + 1) / 2);

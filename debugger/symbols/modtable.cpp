@@ -212,6 +212,7 @@ uint16_t LoadSymbols(uint32_t symbolFile, uint16_t moduleCount, const std::funct
       sr.segment = d.segs[k].first;
       sr.readStart = SymRead::TranslateSegment(d.segs[k].first, d.segs[k].second);
       sr.readStart.segment = d.segs[k].first;
+      if (kind == 3) sr.readStart.tag = dbg::AddrSegmented;  // a 16-bit module's segment:offset
       sr.start = sr.readStart;
       sr.size = d.sizes[k];
       rec.segments.push_back(sr);
@@ -228,6 +229,7 @@ uint16_t LoadSymbols(uint32_t symbolFile, uint16_t moduleCount, const std::funct
       ProcEntryRec e;
       e.readStart = at;
       e.readStart.segment = p.segment;
+      if (kind == 3) e.readStart.tag = dbg::AddrSegmented;
       e.start = e.readStart;
       e.kind = 0;
       e.symbol = p.pos;
@@ -359,10 +361,11 @@ void FindProcInModule(dbg::TargetAddrRec a, uint16_t module, uint16_t* proc) {
     *proc = kNoProc;
     return;
   }
+  // procedures by their linear starts (a 16-bit module's are segment:offset)
   uint32_t x = Kernel::AddrToLinear(a);
+  auto at = [&](size_t n) { return Kernel::AddrToLinear(r.procs[n].start); };
   size_t p = 0;
-  while (p + 1 < r.procs.size() && x >= r.procs[p + 1].start.offset && r.procs[p].start.offset < r.procs[p + 1].start.offset)
-    ++p;
+  while (p + 1 < r.procs.size() && x >= at(p + 1) && at(p) < at(p + 1)) ++p;
   *proc = uint16_t(p);
 }
 

@@ -465,16 +465,18 @@ std::vector<ProcInfo> ModuleProcedures(uint16_t module) {
   if (!sr_current || module < 1 || module > sr_current->moduleCount) return out;
   const Span& sp = sr_current->moduleDir[module].alignSym;
   SrWalk(sp.pos, sp.pos + sp.size, [&](uint32_t p, uint32_t, uint16_t type) {
-    if (type == 0x0204 || type == 0x0205) {
-      ProcInfo pi;
-      pi.length = SrLongAt(p + 4 + 12);
-      pi.offset = SrLongAt(p + 4 + 24);
-      pi.segment = SrWordAt(p + 4 + 28);
-      pi.name = SrNameAt(p + 4 + 33);
-      pi.pos = p;
-      pi.global = type == 0x0205;
-      out.push_back(pi);
-    }
+    // S_LPROC32/S_GPROC32, or the 16-bit forms with a 16-bit length and code offset
+    const bool wide = type == 0x0204 || type == 0x0205;
+    if (!wide && type != 0x0104 && type != 0x0105) return true;
+    const uint32_t body = p + 4;
+    ProcInfo pi;
+    pi.length = wide ? SrLongAt(body + 12) : SrWordAt(body + 12);
+    pi.offset = wide ? SrLongAt(body + 24) : SrWordAt(body + 18);
+    pi.segment = SrWordAt(body + (wide ? 28 : 20));
+    pi.name = SrNameAt(body + (wide ? 33 : 25));
+    pi.pos = p;
+    pi.global = (type & 0xFF) == 0x05;
+    out.push_back(pi);
     return true;
   });
   return out;

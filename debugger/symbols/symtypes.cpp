@@ -376,11 +376,26 @@ void ResolveTypeRef(uint32_t pos, TypeRef* out) {
   uint16_t leaf = FileIO::ReadWord(f);
   TypeRef r;
   switch (leaf) {
-    case kLfBitfield:
+    case kLfBitfield: {
       r.kind = 43;
       r.bitLength = FileIO::ReadChar(f);
       r.bitPos = FileIO::ReadChar(f);
+      // the range of the field's values by its type: a field of a signed integer type holds
+      // -2^(length-1) .. 2^(length-1)-1, any other 0 .. 2^length-1
+      const uint16_t base = FileIO::ReadWord(f);
+      const unsigned type = (base >> 4) & 0xF, size = base & 7;
+      const bool isSigned = base < 0x1000 && (base & 0x0700) == 0 &&
+                            (type == 1 || (type == 7 && (size == 0 || size == 2 || size == 4 || size == 6)));
+      const unsigned length = std::min<unsigned>(r.bitLength, 32);
+      if (isSigned && length > 0) {
+        r.low = -(int64_t(1) << (length - 1));
+        r.high = (uint64_t(1) << (length - 1)) - 1;
+      } else {
+        r.low = 0;
+        r.high = length ? (uint64_t(1) << length) - 1 : 0;
+      }
       break;
+    }
     case kLfProcedure:
       r.kind = 2, r.recordPos = pos;
       break;

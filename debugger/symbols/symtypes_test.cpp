@@ -20,6 +20,7 @@
 #include "sym/valuefmt.h"
 #include "sym/symread.h"
 #include "sym/typeinfo.h"
+#include "cvprogram.h"
 #include "cvwrite.h"
 
 #include <gtest/gtest.h>
@@ -312,6 +313,8 @@ TEST_F(TypeTable, PositionsFollowTheOffsetTableAndComplexIndicesReadTheirRecords
   EXPECT_EQ(b.kind, 43);
   EXPECT_EQ(b.bitLength, 3);
   EXPECT_EQ(b.bitPos, 5);
+  EXPECT_EQ(b.low, -4);  // a field of an int: signed
+  EXPECT_EQ(b.high, 3u);
   TypeRef p = Ref(kProc);
   EXPECT_EQ(p.kind, 2);
   EXPECT_EQ(p.recordPos, Pos(kProc));
@@ -1261,6 +1264,71 @@ TEST_F(ObjectTable, TypeTexts) {
   block.entryKind = 45;
   ValueFmt::TypeText(block, &t);
   EXPECT_EQ(t, "Nested block");
+}
+
+}  // namespace
+
+namespace {
+
+// The module table of a 16-bit program: its procedures (the 16-bit procedure records) in address
+// order at their segment:offset, found by a segmented address, and their frame variables; a flat
+// program's beside it keeps flat addresses.
+TEST(ModuleTableProcedures, SixteenBitProceduresAreReadAtTheirSegmentAndOffset) {
+  Kernel::Init();
+  TargetArith::Init();
+  FileIO::Init();
+  SymRead::ClearTypeCaches();
+  dbg::TargetEnvKind = 1;
+  dbg::ProcessorMode = 2;
+  CvWrite::ProgramFile p;
+  p.SixteenBit();
+  uint16_t calc = p.Module("calc.c");
+  p.Proc(calc, "late", 0x2100, 0x40, 0, 0x17);
+  uint16_t mix = p.Proc(calc, "mix", 0x2000, 0x40, 0, 0x17);
+  p.Local(calc, mix, "n", 0x0011, -6);
+  ASSERT_TRUE(p.Load("C:\\sixteen.sym"));
+  ASSERT_EQ(ModTable::LastModule(), 1);
+  ASSERT_EQ(ModTable::GetProcCount(1), 2);
+  struct Row {
+    uint16_t proc;
+    const char* name;
+    uint32_t start;
+  } rows[] = {{0, "mix", 0x2000}, {1, "late", 0x2100}};  // in address order
+  for (const Row& r : rows) {
+    dbg::TargetAddrRec at = ModTable::GetProcStart(1, r.proc);
+    EXPECT_EQ(at.tag, dbg::AddrSegmented) << r.name;
+    EXPECT_EQ(at.segment, 0x17) << r.name;
+    EXPECT_EQ(at.offset, r.start) << r.name;
+    EXPECT_EQ(ModTable::GetProcName(1, r.proc), r.name);
+  }
+  uint32_t index = 0;
+  uint16_t proc = ModTable::kNoProc;
+  ModTable::FindProc(dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2010), &index, &proc);
+  EXPECT_EQ(index & 0xFFFF, 1u);
+  EXPECT_EQ(proc, 0);
+  ModTable::FindProc(dbg::MakeAddr(dbg::AddrSegmented, 0x18, 0x2010), &index, &proc);
+  EXPECT_EQ(index & 0xFFFF, 0u);  // another segment: no module
+  int kind = 0;
+  TypeInfo::TypeRef type;
+  dbg::TargetAddrRec addr;
+  uint16_t reg = 0;
+  ASSERT_TRUE(SymRead::FindLocal(ModTable::GetProcSymbol(1, 0), 1, "n", &kind, &type, &addr, &reg));
+  EXPECT_EQ(kind, 3);
+  EXPECT_EQ(int32_t(addr.offset), -6);
+  EXPECT_EQ(type.kind, 6);
+
+  // the flat image: flat addresses
+  SymRead::CloseAll();
+  CvWrite::ProgramFile flat;
+  uint16_t main = flat.Module("main.c");
+  flat.Proc(main, "main", 0x401000, 0x10);
+  ASSERT_TRUE(flat.Load("C:\\flat.sym"));
+  EXPECT_EQ(ModTable::GetProcStart(1, 0).tag, dbg::AddrFlat);
+  EXPECT_EQ(ModTable::GetProcStart(1, 0).offset, 0x401000u);
+  SymRead::CloseAll();
+  ModTable::Init();
+  dbg::TargetEnvKind = 0;
+  dbg::ProcessorMode = 0;
 }
 
 }  // namespace

@@ -302,6 +302,13 @@ void GetNodeValue(const SymRead::DataNodeRec& node, uint16_t n, ValueRec* v) {
       v->value = (t.bitPos >= 32 ? 0 : word >> t.bitPos) & mask;
       v->high = mask;
       v->low = 0;
+      if (t.low < 0 && t.bitLength > 0 && t.bitLength < 32) {
+        // a field of a signed type: its top bit is the sign
+        if (v->value & (1u << (t.bitLength - 1))) v->value |= ~mask;
+        v->low = uint32_t(int32_t(t.low));
+        v->high = uint32_t(t.high);
+        v->display = 4;
+      }
     }
     return;
   } else {

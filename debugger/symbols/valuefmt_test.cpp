@@ -181,6 +181,39 @@ TEST_F(NodeValues, BitFieldReadAndStoreTouchOnlyItsBits) {
   EXPECT_EQ(v.value, 0xFu);
 }
 
+// A field of a signed type (its type reference's range below 0) reads with its top bit as the
+// sign and shows in signed decimal; the same bits of an unsigned field read as they are.
+TEST_F(NodeValues, SignedBitFieldsReadTheirSign) {
+  struct Row {
+    uint32_t word;
+    int64_t low;  // the field's range: -8..7 signed, 0..15 unsigned
+    uint64_t high;
+    uint32_t value;
+    uint8_t display;
+    const char* text;
+  } rows[] = {
+      {0x0000000D << 8, -8, 7, uint32_t(-3), 4, "-3"},
+      {0x00000005 << 8, -8, 7, 5, 4, "5"},
+      {0x00000008 << 8, -8, 7, uint32_t(-8), 4, "-8"},
+      {0x0000000D << 8, 0, 15, 13, 5, "13"},
+  };
+  for (const Row& r : rows) {
+    VfPut32(0x403000, r.word | 0xF00000FF);  // the other bits set
+    DataNodeRec n = Node(43, 0x403000);
+    n.type.bitLength = 4, n.type.bitPos = 8;
+    n.type.low = r.low, n.type.high = r.high;
+    ValueRec v;
+    ValueFmt::GetNodeValue(n, 1, &v);
+    EXPECT_EQ(v.value, r.value) << r.text;
+    EXPECT_EQ(v.display, r.display) << r.text;
+    EXPECT_EQ(int32_t(v.low), int32_t(r.low)) << r.text;
+    EXPECT_EQ(v.high, uint32_t(r.high)) << r.text;
+    std::string text;
+    ValueFmt::FormatValue(v, 40, &text);
+    EXPECT_EQ(text.substr(text.find_first_not_of(' ')), r.text);
+  }
+}
+
 TEST_F(NodeValues, ScalarsReadWidenedAndStoredInTheirSize) {
   const struct {
     uint8_t kind;

@@ -1,10 +1,9 @@
 // Benchmark of the expression evaluator (not a test): a breakpoint condition (a member through a
 // pointer, an element and a comparison) compiled once and evaluated 1,000,000 times against the target
 // held in memory, beside the same reads made directly through the kernel's target interface;
-// 10,000 expressions compiled; and a name found only in the last of 1,000 modules, beside a plain
-// scan of the same table, and the same modules read from a symbol file as the kernel loads one,
-// searched with FindGlobalSymbol module by module and by the compiler. Prints the times and the
-// ratios of the compiler's search to FindGlobalSymbol.
+// 10,000 expressions compiled; and a name found only in the last of 1,000 modules read from a
+// symbol file as the kernel loads one, searched with FindGlobalSymbol module by module and by the
+// compiler. Prints the times and the ratio of the compiler's search to FindGlobalSymbol.
 #include <windows.h>
 
 #include <chrono>
@@ -22,9 +21,7 @@
 #include "testvalue.h"
 #include "sym/fileio.h"
 #include "sym/modtable.h"
-#include "sym/progtypes_standin.h"
 #include "sym/symread.h"
-#include "sym/symtable_standin.h"
 
 namespace {
 double EbSeconds(std::chrono::steady_clock::time_point t0) {
@@ -83,22 +80,19 @@ int main(int argc, char** argv) {
   target.PutLong(0, 0x402000, 0x403000);  // a pointer to an array of longs
   for (int i = 0; i < 8; ++i) target.PutLong(0, 0x403000 + 4 * uint32_t(i), uint32_t(i * 3));
   ExprSyms::SetCurrentModule(0, 4);
-  // The program's symbols: a structure with the pointer v at offset 4, and the global pp pointing to
-  // one at 0x404000 whose v is the pointer to the longs.
-  ProgTypes::Record node;
-  node.size = 8;
-  ExprTypeDesc longs;
-  longs.kind = 36;
-  longs.targetKind = 7;
-  longs.byKind = 1;
-  node.members = {{"v", longs, 4, {}}};
-  uint32_t nodeType = ProgTypes::Add(node);
-  uint16_t mod = SymTable::AddModule("bench.c");
-  SymTable::Global pp;
-  pp.name = "pp";
-  pp.type = ProgTypes::PointerTo(nodeType);
-  pp.addr = dbg::FlatAddr(0x405000);
-  SymTable::AddGlobal(mod, pp);
+  // The program's symbols, a symbol file in the temporary folder: a structure with the pointer v
+  // at offset 4, and the global pp pointing to one at 0x404000 whose v is the pointer to the longs.
+  char tmp[MAX_PATH] = {};
+  GetTempPathA(sizeof tmp, tmp);
+  const std::string programPath = std::string(tmp) + "exprbench-" + std::to_string(GetCurrentProcessId()) + ".prg";
+  exprtest::SetProgramPath(programPath);
+  uint16_t node = exprtest::AddRecord(37, 8, {{"v", exprtest::PointerType(exprtest::KindType(7)), 4}}, "node");
+  uint16_t mod = exprtest::AddModule("bench.c");
+  exprtest::AddProgramGlobal(mod, "pp", exprtest::PointerType(node), dbg::FlatAddr(0x405000));
+  if (!exprtest::LoadProgram()) {
+    fprintf(stderr, "exprbench: cannot read the program's symbols %s\n", programPath.c_str());
+    return 1;
+  }
   target.PutLong(0, 0x405000, 0x404000);
   target.PutLong(0, 0x404004, 0x403000);
   const char* condition = argc > 4 ? argv[4] : "pp->v[3] > 5";
@@ -145,33 +139,10 @@ int main(int argc, char** argv) {
     Expr::Free(&r);
   }
   double compileTime = EbSeconds(t0);
+  exprtest::ClearProgram();
+  DeleteFileA(programPath.c_str());
   // A name only in the last of 1,000 modules (each with 20 globals and 20 procedures).
   long searches = argc > 3 ? atol(argv[3]) : 200;
-  SymTable::Clear();
-  for (int m = 1; m <= 1000; ++m) {
-    uint16_t mod = SymTable::AddModule("module" + std::to_string(m) + ".c");
-    for (int g = 0; g < 20; ++g) {
-      SymTable::Global gl;
-      gl.name = "g" + std::to_string(m) + "_" + std::to_string(g);
-      gl.type.kind = 7;
-      gl.addr = dbg::FlatAddr(0x500000 + uint32_t(m * 80 + g * 4));
-      SymTable::AddGlobal(mod, gl);
-      SymTable::Proc pr;
-      pr.name = "f" + std::to_string(m) + "_" + std::to_string(g);
-      pr.type.kind = 2;
-      pr.start = dbg::FlatAddr(0x401000 + uint32_t(m * 400 + g * 16));
-      pr.length = 16;
-      SymTable::AddProc(mod, pr);
-    }
-  }
-  {
-    SymTable::Global last;
-    last.name = "lastone";
-    last.type.kind = 7;
-    last.addr = dbg::FlatAddr(0x402000);
-    SymTable::AddGlobal(1000, last);
-  }
-  ExprSyms::SetScope(dbg::FlatAddr(0x10));
   const char* lastName = "lastone";
   // The name compiled `searches` times; the seconds taken, the compilations that found it.
   auto compileName = [&](long* found) {
@@ -187,28 +158,8 @@ int main(int argc, char** argv) {
     }
     return EbSeconds(start);
   };
-  long found = 0;
-  double searchTime = compileName(&found);
-  long scanned = 0;
-  t0 = std::chrono::steady_clock::now();
-  for (long i = 0; i < searches; ++i) {
-    bool hit = false;
-    for (uint16_t m = 1; m <= SymTable::LastModule() && !hit; ++m) {
-      const SymTable::Module* md = SymTable::GetModule(m);
-      for (const SymTable::Global& g : md->globals)
-        if (g.name == lastName) hit = true;
-      for (const SymTable::Proc& pr : md->procs)
-        if (pr.name == lastName) hit = true;
-    }
-    scanned += hit;
-  }
-  double scanTime = EbSeconds(t0);
-  SymTable::Clear();
-
-  // The same modules from a symbol file, loaded as the kernel loads a program's: opened and read
-  // into the module table, then moved to the image's address.
-  char tmp[MAX_PATH] = {};
-  GetTempPathA(sizeof tmp, tmp);
+  // The modules from a symbol file, loaded as the kernel loads a program's: opened and read into the
+  // module table, then moved to the image's address.
   std::string symPath = std::string(tmp) + "exprbench-" + std::to_string(GetCurrentProcessId()) + ".sym";
   if (!CvWrite::WriteFile(symPath, EbSymbolFile())) {
     fprintf(stderr, "exprbench: cannot write %s\n", symPath.c_str());
@@ -256,15 +207,10 @@ int main(int argc, char** argv) {
          directTime * 1e9 / double(evaluations), directHits);
   printf("%ld expressions compiled in %.3f s (%.1f us each), %ld accepted\n", compiles, compileTime,
          compileTime * 1e6 / double(compiles), compiled);
-  printf("\"%s\" only in the last of 1000 modules: %ld compilations in %.3f s (%.1f us each), %ld found\n", lastName,
-         searches, searchTime, searchTime * 1e6 / double(searches), found);
-  printf("a plain scan of the same modules' names: %.3f s (%.1f us each), %ld found\n", scanTime,
-         scanTime * 1e6 / double(searches), scanned);
   printf("FindGlobalSymbol over the same modules read from a symbol file: %.3f s (%.1f us each), %ld found\n",
          globalTime, globalTime * 1e6 / double(searches), globalFound);
   printf("\"%s\" compiled with the symbol file's modules: %.3f s (%.1f us each), %ld found\n", lastName,
          fileSearchTime, fileSearchTime * 1e6 / double(searches), fileFound);
-  printf("the compiler's search against FindGlobalSymbol over the modules: %.2f (stand-in table), %.2f (symbol file)\n",
-         searchTime / globalTime, fileSearchTime / globalTime);
+  printf("the compiler's search against FindGlobalSymbol over the modules: %.2f\n", fileSearchTime / globalTime);
   return 0;
 }

@@ -22,6 +22,7 @@
 #include "dbg/session.h"
 #include "dbg/stores.h"
 #include "dbg/win32dbg.h"
+#include "nativestart.h"
 #include "pfi/paths.h"
 #include "sym/calllist.h"
 #include "sym/disasm.h"
@@ -78,18 +79,8 @@ int main(int argc, char** argv) {
   }
   const std::string kit = argv[1];
   const int hits = argc > 2 ? atoi(argv[2]) : 1000;
-  Win32Dbg::Init();
-  Kernel::Init();
-  TargetArith::Init();
-  TraceBuf::Init();
-  Watchpoints::Init();
-  Threads::Clear();
-  ModTable::Init();
-  CallList::Reset();
-  Disasm::Init();
+  nativestart::Start();
   FileIO::SetCacheSize(256);
-  Win32Dbg::InitTargetCaps();
-  Win32Dbg::StartDebugThread();
   // The program in a folder of its own (its breakpoint file goes beside it).
   char dir[] = "/tmp/hitbench.XXXXXX";
   if (!mkdtemp(dir)) return 1;

@@ -7,29 +7,29 @@
 //                                   return address and what it removes), or faults
 //   frame MODULE PROC OFFSET        a call-list entry (the newest last)
 //   envkind N                       the target kind (0 real mode, 1 16-bit Windows, 3 Win32)
-//   module FILE [LANGUAGE]          a module of the program's symbols (numbered from 1)
-//   global NAME KIND ADDR [TARGET]  a global of the last module (ADDR is OFFSET or SEL:OFFSET); a
-//                                   record (kind 1) names its type index, a pointer (kind 36) the
-//                                   kind it points to or a record's type index (from 0x1000);
-//                                   KIND tINDEX is a type index of the --symbols file (locals,
-//                                   members and globals alike)
+//   pmode N                         the processor mode of a 16-bit Windows target (2 protected)
+// The program's symbols (a flat 32-bit program: addresses are offsets), written as a CodeView
+// symbol file and read through the symbol reader and the module table as a program's are:
+//   module FILE                     a module named by its source file, whose extension gives its
+//                                   language (numbered from 1)
+//   global NAME KIND ADDR [TARGET]  static data of the last module; a record (kind 1) names its
+//                                   type index, a pointer (kind 36) the kind it points to or a
+//                                   record's type index (from 0x1000)
 //   proc NAME START LENGTH RETKIND CONVENTION
-//                                   a procedure of the last module
+//                                   a procedure of the last module (the module table numbers a
+//                                   module's procedures from 0 in address order)
 //   local NAME KIND FRAMEOFFSET [TARGET]
 //                                   a local of the last procedure (the offset may be negative)
 //   record SIZE [KIND]              a record type (37 structure, 38 union, 65 class), type indexes
 //                                   from 0x1000 in order
 //   member NAME KIND OFFSET [TARGET]
 //                                   a data member of the last record
-//   set SIZE LOW HIGH [ELEMKIND]    a set type of SIZE bytes with elements LOW..HIGH (of kind
-//                                   ELEMKIND, 5 by default), type indexes as for records
-//   type NAME INDEX                 a type name of the last module for the type index INDEX
+//   type NAME INDEX                 a type name of the program for the type index INDEX
 //   model N                         the memory model of the last module (0 unknown, 2 small, 3
 //                                   medium, 4 compact, 5 large, 7 flat, ...)
 //   based NAME ADDR VARIANT BASE TARGETKIND
 //                                   a based pointer global of the last module: VARIANT 0 on
-//                                   nothing, 1 on its own segment, 2 on the segment BASE, 3 on
-//                                   the address BASE (OFFSET or SEL:OFFSET)
+//                                   nothing, 1 on its own segment, 2 on the segment BASE
 //   scope ADDR                      the address whose module and procedure give the scope
 // Options: --script FILE, --symbols FILE (a program with CodeView symbols or a symbol file: its
 // global symbols, with their types, and its public symbols resolve names), --addr-kind 3|4, --lang c|m2|pas, --select-fpu (the register view names the
@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "checkscript.h"
+#include "cvprogram.h"
 #include "dbg/exprsupport.h"
 #include "dbg/kernel.h"
 #include "dbg/stores.h"
@@ -58,9 +59,7 @@
 #include "sym/expr.h"
 #include "sym/fileio.h"
 #include "sym/modtable.h"
-#include "sym/progtypes_standin.h"
 #include "sym/symread.h"
-#include "sym/symtable_standin.h"
 #include "dbglink.h"
 #include "exprclass.h"
 #include "exprsyms.h"
@@ -101,35 +100,75 @@ std::vector<EtFpu> et_fpu;
 std::vector<std::string> et_refreshed;
 uint8_t et_addrKind = 4;
 bool et_hasScope = false;
-uint16_t et_lastProc = 0;
+uint16_t et_lastProc = 0xFFFF;
 dbg::TargetAddrRec et_scope;
 
-// A type descriptor from a kind and the optional target of a global, local or member.
-bool EtType(const std::vector<std::string>& args, size_t kindAt, ExprTypeDesc* t) {
+// The program's symbols as the script declares them.
+CvWrite::ProgramFile et_program;
+bool et_hasSymbols = false;
+uint16_t et_lastModule = 0;
+uint32_t et_lastRecord = 0;
+struct EtRecord {
+  uint16_t fields = 0, index = 0;
+  uint8_t kind = 37;
+  uint32_t size = 0;
+  std::vector<CvWrite::ProgramFile::Field> members;
+};
+std::vector<EtRecord> et_records;
+
+// The record of a script type index (from 0x1000 in the order of the record lines).
+EtRecord* EtRecordOf(uint32_t index) {
+  return index >= 0x1000 && index - 0x1000 < et_records.size() ? &et_records[index - 0x1000] : nullptr;
+}
+
+// The CodeView type of a kind and the optional target of a global, local or member.
+bool EtType(const std::vector<std::string>& args, size_t kindAt, uint16_t* t, std::string* why) {
   uint32_t kind = 0, target = 0;
-  if (args[kindAt].size() > 1 && args[kindAt][0] == 't') {
-    // tINDEX: a type index of the symbol file (--symbols)
-    if (!SymRead::Current() || !EtNum(args[kindAt].substr(1), &target) || target > 0xFFFF) return false;
-    *t = ExprClass::FromTypeIndex(uint16_t(target));
-    return args.size() <= kindAt + 2 && t->kind != 28;
-  }
   if (!EtNum(args[kindAt], &kind) || kind > 255) return false;
-  t->kind = uint8_t(kind);
-  if (args.size() <= kindAt + 2) return kind != 1;
-  if (!EtNum(args[kindAt + 2], &target)) return false;
+  bool hasTarget = args.size() > kindAt + 2;
+  if (hasTarget && !EtNum(args[kindAt + 2], &target)) return false;
   if (kind == 1) {
-    t->index = target;
-  } else if (kind == 36 && target >= 0x1000) {
-    t->index = target;
-  } else if (kind == 36) {
-    t->targetKind = uint8_t(target);
-    t->byKind = 1;
-  } else {
+    const EtRecord* r = hasTarget ? EtRecordOf(target) : nullptr;
+    if (!r) return false;
+    *t = r->index;
+    return true;
+  }
+  if (kind == 36 && hasTarget) {
+    if (const EtRecord* r = EtRecordOf(target)) {
+      *t = et_program.Pointer(r->index);
+      return true;
+    }
+    uint16_t to = target <= 255 ? CvWrite::KindTypeIndex(uint8_t(target)) : 0;
+    if (!to) {
+      *why = "kind " + std::to_string(target) + " has no CodeView form";
+      return false;
+    }
+    *t = et_program.PrimitivePointer(to);  // a near pointer
+    return true;
+  }
+  if (hasTarget) return false;
+  *t = CvWrite::KindTypeIndex(uint8_t(kind));
+  if (!*t) *why = "kind " + std::to_string(kind) + " has no CodeView form";
+  return *t != 0;
+}
+
+// Writes the script's symbols as a symbol file of the layer's temporary folder and reads it (the
+// file is removed again at once: the reader keeps it open).
+bool EtLoadSymbols(std::string* error) {
+  for (const EtRecord& r : et_records)
+    et_program.DefineRecord(r.fields, r.index, r.kind == 65 ? 0x0004 : r.kind == 38 ? 0x0006 : 0x0005, "", r.size,
+                            r.members);
+  char folder[MAX_PATH] = {}, path[MAX_PATH] = {};
+  if (!GetTempPathA(MAX_PATH, folder) || !GetTempFileNameA(folder, "ets", 0, path)) {
+    *error = "cannot make a file for the script's symbols";
     return false;
   }
-  return true;
+  FileIO::Init();
+  bool ok = et_program.Load(path);
+  DeleteFileA(path);
+  if (!ok) *error = "cannot read the script's symbols";
+  return ok;
 }
-uint32_t et_lastRecord = 0;
 
 // OFFSET or SEL:OFFSET, tagged by the address kind.
 bool EtAddr(const std::string& s, dbg::TargetAddrRec* out) {
@@ -244,90 +283,96 @@ bool EtReadScript(const std::string& text, std::string* target, std::string* err
         return bad("frame MODULE PROC OFFSET");
       CallList::Push(uint16_t(m), uint16_t(p), dbg::MakeAddr(dbg::AddrFlat, 0, o));
     } else if (w == "module") {
-      uint32_t lang = 0;
-      if (args.empty() || args.size() > 2 || (args.size() == 2 && !EtNum(args[1], &lang)))
-        return bad("module FILE [LANGUAGE]");
-      SymTable::AddModule(args[0], uint8_t(lang));
+      if (args.size() != 1) return bad("module FILE");
+      // --addr-kind 3: a 16-bit program, its addresses segment:offset
+      if (et_addrKind == 3 && !et_hasSymbols) et_program.SixteenBit();
+      et_lastModule = et_program.Module(args[0]);
+      et_lastProc = 0xFFFF;
+      et_hasSymbols = true;
     } else if (w == "global") {
-      SymTable::Global g;
-      if (args.size() < 3 || args.size() > 4 || !SymTable::LastModule() || !EtType(args, 1, &g.type) ||
-          !EtAddr(args[2], &g.addr))
-        return bad("global NAME KIND ADDR [TARGET] (after a module)");
-      g.name = args[0];
-      SymTable::AddGlobal(SymTable::LastModule(), g);
+      uint16_t type = 0;
+      dbg::TargetAddrRec at;
+      std::string why;
+      if (args.size() < 3 || args.size() > 4 || !et_lastModule || !EtType(args, 1, &type, &why) || !EtAddr(args[2], &at))
+        return bad(why.empty() ? "global NAME KIND ADDR [TARGET] (after a module)" : why.c_str());
+      et_program.Static(et_lastModule, args[0], type, at.offset, at.tag == dbg::AddrSegmented ? at.segment : 1);
     } else if (w == "record") {
       uint32_t size = 0, kind = 37;
-      if (args.empty() || args.size() > 2 || !EtNum(args[0], &size) || (args.size() == 2 && !EtNum(args[1], &kind)))
+      if (args.empty() || args.size() > 2 || !EtNum(args[0], &size) || (args.size() == 2 && !EtNum(args[1], &kind)) ||
+          (kind != 37 && kind != 38 && kind != 65))
         return bad("record SIZE [KIND]");
-      ProgTypes::Record r;
-      r.size = size;
+      if (et_addrKind == 3 && !et_hasSymbols) et_program.SixteenBit();
+      EtRecord r;
+      r.fields = et_program.Reserve();
+      r.index = et_program.Reserve();
       r.kind = uint8_t(kind);
-      et_lastRecord = ProgTypes::Add(r);
-    } else if (w == "set") {
-      uint32_t size = 0, low = 0, high = 0, elem = 5;
-      if (args.size() < 3 || args.size() > 4 || !EtNum(args[0], &size) || !EtNum(args[1], &low) ||
-          !EtNum(args[2], &high) || (args.size() == 4 && !EtNum(args[3], &elem)))
-        return bad("set SIZE LOW HIGH [ELEMKIND]");
-      ProgTypes::Record r;
-      r.kind = 26;
       r.size = size;
-      r.element.kind = uint8_t(elem);
-      r.element.low = int32_t(low);
-      r.element.high = int32_t(high);
-      et_lastRecord = ProgTypes::Add(r);
+      et_records.push_back(r);
+      et_lastRecord = uint32_t(0x1000 + et_records.size() - 1);
+      et_hasSymbols = true;
     } else if (w == "type") {
       uint32_t index = 0;
-      if (args.size() != 2 || !SymTable::LastModule() || !EtNum(args[1], &index) || !ProgTypes::Get(index))
-        return bad("type NAME INDEX (after a module and the type)");
-      SymTable::AddType(SymTable::LastModule(), args[0], ProgTypes::TypeOf(index));
+      const EtRecord* r = args.size() == 2 && EtNum(args[1], &index) ? EtRecordOf(index) : nullptr;
+      if (!r) return bad("type NAME INDEX (after the type)");
+      et_program.TypeName(args[0], r->index);
     } else if (w == "model") {
+      // the compile flags word of each memory model: ambient data and code, 32-bit
+      static const std::pair<uint32_t, uint16_t> kFlags[] = {{2, 0x000}, {3, 0x100}, {4, 0x020}, {5, 0x120},
+                                                             {6, 0x240}, {7, 0x800}, {8, 0x900}, {9, 0x820},
+                                                             {10, 0x920}};
       uint32_t model = 0;
-      if (args.size() != 1 || !SymTable::LastModule() || !EtNum(args[0], &model)) return bad("model N (after a module)");
-      SymTable::SetMemoryModel(SymTable::LastModule(), uint8_t(model));
+      if (args.size() != 1 || !et_lastModule || !EtNum(args[0], &model)) return bad("model N (after a module)");
+      for (const auto& [m, flags] : kFlags)
+        if (m == model) et_program.CompileFlags(et_lastModule, flags);
     } else if (w == "based") {
-      SymTable::Global g;
+      dbg::TargetAddrRec at, base;
       uint32_t variant = 0, target = 0;
-      if (args.size() != 5 || !SymTable::LastModule() || !EtAddr(args[1], &g.addr) || !EtNum(args[2], &variant) ||
-          variant > 5 || !EtAddr(args[3], &g.type.base) || !EtNum(args[4], &target))
-        return bad("based NAME ADDR VARIANT BASE TARGETKIND (after a module)");
-      g.name = args[0];
-      g.type.kind = 36;
-      g.type.pointerMode = 2;
-      g.type.basedKind = uint8_t(variant);
-      g.type.byKind = 1;
-      g.type.targetKind = uint8_t(target);
-      SymTable::AddGlobal(SymTable::LastModule(), g);
+      if (args.size() != 5 || !et_lastModule || !EtAddr(args[1], &at) || !EtNum(args[2], &variant) || variant > 2 ||
+          !EtAddr(args[3], &base) || !EtNum(args[4], &target) || target > 255 || !CvWrite::KindTypeIndex(uint8_t(target)))
+        return bad("based NAME ADDR VARIANT BASE TARGETKIND (after a module; VARIANT 0, 1 or 2)");
+      // a pointer based on a type, on itself, or on a segment (pointer types 8, 9 and 3)
+      CvWrite::Bytes p;
+      p.u16(0x0002).u16(variant == 0 ? 8 : variant == 1 ? 9 : 3).u16(CvWrite::KindTypeIndex(uint8_t(target)));
+      if (variant == 0) p.u16(0);
+      if (variant == 2) p.u16(base.segment);
+      et_program.Static(et_lastModule, args[0], et_program.Type(p), at.offset, at.tag == dbg::AddrSegmented ? at.segment : 1);
     } else if (w == "member") {
-      ProgTypes::Member m;
-      if (args.size() < 3 || args.size() > 4 || !ProgTypes::Get(et_lastRecord) || !EtType(args, 1, &m.type) ||
-          !EtNum(args[2], &m.offset))
-        return bad("member NAME KIND OFFSET [TARGET] (after a record)");
+      CvWrite::ProgramFile::Field m;
+      uint32_t offset = 0;
+      std::string why;
+      if (args.size() < 3 || args.size() > 4 || !EtRecordOf(et_lastRecord) || !EtType(args, 1, &m.type, &why) ||
+          !EtNum(args[2], &offset) || offset > 0xFFFF)
+        return bad(why.empty() ? "member NAME KIND OFFSET [TARGET] (after a record)" : why.c_str());
       m.name = args[0];
-      ProgTypes::AddMember(et_lastRecord, m);
+      m.offset = offset;
+      EtRecordOf(et_lastRecord)->members.push_back(m);
     } else if (w == "proc") {
-      SymTable::Proc pr;
-      uint32_t ret = 0, conv = 0;
-      if (args.size() != 5 || !SymTable::LastModule() || !EtAddr(args[1], &pr.start) || !EtNum(args[2], &pr.length) ||
-          !EtNum(args[3], &ret) || !EtNum(args[4], &conv))
+      dbg::TargetAddrRec start;
+      uint32_t length = 0, ret = 0, conv = 0;
+      if (args.size() != 5 || !et_lastModule || !EtAddr(args[1], &start) || !EtNum(args[2], &length) ||
+          !EtNum(args[3], &ret) || ret > 255 || !EtNum(args[4], &conv))
         return bad("proc NAME START LENGTH RETKIND CONVENTION (after a module)");
-      pr.name = args[0];
-      pr.type.kind = 2;
-      pr.type.targetKind = uint8_t(ret);
-      pr.type.index = conv;
-      et_lastProc = SymTable::AddProc(SymTable::LastModule(), pr);
+      uint16_t type = et_program.Procedure(ret ? CvWrite::KindTypeIndex(uint8_t(ret)) : 0, CvWrite::CallingForm(conv));
+      et_lastProc = et_program.Proc(et_lastModule, args[0], start.offset, length, type,
+                                    start.tag == dbg::AddrSegmented ? start.segment : 1);
     } else if (w == "local") {
-      SymTable::Local l;
+      uint16_t type = 0;
       long off = 0;
       char* end = nullptr;
+      std::string why;
       if (args.size() >= 3) off = strtol(args[2].c_str(), &end, 0);
-      if (args.size() < 3 || args.size() > 4 || !et_lastProc || !EtType(args, 1, &l.type) || !end || *end)
-        return bad("local NAME KIND FRAMEOFFSET [TARGET] (after a proc)");
-      l.name = args[0];
-      l.frameOffset = int32_t(off);
-      SymTable::AddLocal(SymTable::LastModule(), et_lastProc, l);
+      if (args.size() < 3 || args.size() > 4 || et_lastProc == 0xFFFF || !EtType(args, 1, &type, &why) || !end || *end)
+        return bad(why.empty() ? "local NAME KIND FRAMEOFFSET [TARGET] (after a proc)" : why.c_str());
+      et_program.Local(et_lastModule, et_lastProc, args[0], type, int32_t(off));
+    } else if (w == "set") {
+      return bad("a set type has no CodeView form");
     } else if (w == "scope") {
       if (args.size() != 1 || !EtAddr(args[0], &et_scope)) return bad("scope ADDR");
       et_hasScope = true;
+    } else if (w == "pmode") {
+      uint32_t k = 0;
+      if (args.size() != 1 || !EtNum(args[0], &k) || k > 2) return bad("pmode N");
+      dbg::ProcessorMode = uint8_t(k);
     } else if (w == "envkind") {
       uint32_t k = 0;
       if (args.size() != 1 || !EtNum(args[0], &k)) return bad("envkind N");
@@ -533,8 +578,6 @@ int main(int argc, char** argv) {
   Kernel::Init();
   TargetArith::Init();
   CallList::Clear();
-  SymTable::Clear();
-  ProgTypes::Clear();
   et_addrKind = uint8_t(addrKind);
   dbg::TargetEnvKind = 3;
   ExprAddrKind = uint8_t(addrKind);
@@ -557,6 +600,14 @@ int main(int argc, char** argv) {
   std::string targetText, error;
   auto script = std::make_shared<w32dbg::Script>();
   if (!EtReadScript(text.str(), &targetText, &error) || !dbgcheck::LoadScript(targetText, *script, &error)) {
+    std::cerr << "exprtool: " << scriptPath << ": " << error << "\n";
+    return 2;
+  }
+  if (et_hasSymbols && !symbolsPath.empty()) {
+    std::cerr << "exprtool: " << scriptPath << ": the script declares symbols and --symbols names a file\n";
+    return 2;
+  }
+  if (et_hasSymbols && !EtLoadSymbols(&error)) {
     std::cerr << "exprtool: " << scriptPath << ": " << error << "\n";
     return 2;
   }

@@ -21,6 +21,7 @@
 #include "dbg/session.h"
 #include "dbg/stores.h"
 #include "dbg/win32dbg.h"
+#include "nativestart.h"
 #include "pfi/paths.h"
 #include "sym/calllist.h"
 #include "sym/disasm.h"
@@ -58,17 +59,7 @@ double g_vbParts[4] = {};
 
 // The views' side: 1,000 stops at marked() with the views following; ms a hit, or < 0.
 double VbViews(const std::string& kit, int hits, bool withViews) {
-  Win32Dbg::Init();
-  Kernel::Init();
-  TargetArith::Init();
-  TraceBuf::Init();
-  Watchpoints::Init();
-  Threads::Clear();
-  ModTable::Init();
-  CallList::Reset();
-  Disasm::Init();
-  Win32Dbg::InitTargetCaps();
-  Win32Dbg::StartDebugThread();
+  nativestart::Start();
   ViewKinds::Reset();
   DbgViews::Init();
   Session::SetHost({[](int, const std::string& t) { fprintf(stderr, "error: %s\n", t.c_str()); },

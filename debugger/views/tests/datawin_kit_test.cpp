@@ -105,7 +105,7 @@ TEST_F(DataViewKit, LocalsObjectsArraysAndPointersLevelByLevel) {
   EXPECT_EQ(ViewHost::Header(*view), "flags");
   EXPECT_EQ(Lines(), (std::vector<std::string>{DkLine("Flags::low", "5", "bitfield:3"),
                                                 DkLine("Flags::mid", "17", "bitfield:5"),
-                                                DkLine("Flags::high", "13", "bitfield:4"),
+                                                DkLine("Flags::high", "-3", "bitfield:4"),  // a signed field
                                                 DkLine("Flags::tag", "'F'", "char")}));
   At(1, DataWin::Parent);
   EXPECT_EQ(view->currentLine, 7);

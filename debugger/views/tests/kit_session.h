@@ -15,6 +15,7 @@
 #include "dbg/session.h"
 #include "dbg/stores.h"
 #include "dbg/win32dbg.h"
+#include "nativestart.h"
 #include "pftest.h"
 #include "sym/calllist.h"
 #include "sym/disasm.h"
@@ -24,17 +25,7 @@
 namespace kitsession {
 
 inline void Start() {
-  Win32Dbg::Init();
-  Kernel::Init();
-  TargetArith::Init();
-  TraceBuf::Init();
-  Watchpoints::Init();
-  Threads::Clear();
-  ModTable::Init();
-  CallList::Reset();
-  Disasm::Init();
-  Win32Dbg::InitTargetCaps();
-  Win32Dbg::StartDebugThread();
+  nativestart::Start();
   Session::SetHost({[](int, const std::string&) {}, [](const std::string&) {}, [](const std::string&) {},
                     [](const std::string&) {}});
   ViewKinds::Reset();

@@ -8,6 +8,6 @@ reg eax 0x11112222
 reg ebx 0x33334444
 bytes 0x403000 E8 03 00 00
 call 0x402000 pop 4 eax 0x00012345
-module mathlib.mod 1
+module mathlib.mod
 proc Scale 0x402000 0x40 7 1
 global total 7 0x403000

@@ -7,6 +7,7 @@ stack 0x8000
 reg esp 0x8000
 reg eip 0x1111
 envkind 1
+pmode 2
 call 0x2000 pop 2 eax 0x0004
 call 0x2100 pop 2 eax 0x0005
 module near.c

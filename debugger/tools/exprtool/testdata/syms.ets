@@ -16,5 +16,5 @@ proc count 0x401000 0x100 7 1
 local n 7 -8
 module last.c
 global total 6 0x403006
-frame 2 1 0x12FF00
+frame 2 0 0x12FF00
 scope 0x401010
