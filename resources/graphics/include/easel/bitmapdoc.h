@@ -48,6 +48,8 @@ class CBitmapEditorDoc {
   void RevokeLastAction() { undo_.Revoke(); }
   bool Undo() { return undo_.Undo(); }
   bool Redo() { return undo_.Redo(); }
+  bool CanUndo() const { return undo_.Count() > 0; }
+  bool CanRedo() const { return undo_.CanRedo(); }
   std::string UndoDescription() const { return GE_UndoDescriptionText(undo_.LastDescription()); }
 
   HRESULT ReadDib(const std::vector<uint8_t>& data, bool withHeader);

@@ -48,6 +48,7 @@ class GE_CMultiImageDoc {
   bool Undo();
   bool Redo();
   size_t UndoCount() const { return undo_.Count(); }
+  bool CanRedo() const { return undo_.CanRedo(); }
   std::string UndoDescription() const { return GE_UndoDescriptionText(undo_.LastDescription()); }
 
  private:

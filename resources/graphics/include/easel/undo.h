@@ -47,6 +47,7 @@ class GE_CUndoList {
     done_ = 0;
   }
   size_t Count() const { return done_; }
+  bool CanRedo() const { return done_ < actions_.size(); }
   UINT LastDescription() const { return done_ ? actions_[done_ - 1]->description : 0; }
 
  private:

@@ -1,0 +1,324 @@
+// The graphics editor plug-ins of the resource editor: PIXELRY (bitmaps), EMBLEM (icons),
+// ARROWSMITH (cursors) and TYPECASE (raster fonts), one module each from this source (EASEL_EDITOR
+// 1, 2, 3 or 4). Each fills its descriptor with the graphics editors' common part (the split view,
+// the tool bar and the tool palette) and its own class identifier, document and menu.
+#include <vector>
+
+#include "easel/bitmapdoc.h"
+#include "easel/fontfile.h"
+#include "easel/multiimage.h"
+#include "frame/geframe.h"
+
+#ifndef EASEL_EDITOR
+#error EASEL_EDITOR names the editor the module is
+#endif
+
+namespace {
+
+// The resource's bytes from the framework's file.
+bool ReadAll(CFile* file, ULONG size, std::vector<uint8_t>& out) {
+  out.assign(size, 0);
+  return !size || file->Read(out.data(), size) == size;
+}
+
+void WriteAll(CFile* file, const std::vector<uint8_t>& data) {
+  if (!data.empty()) file->Write(data.data(), static_cast<UINT>(data.size()));
+}
+
+const UINT kToolBar[11] = {57643, 57644, 0, 57635, 57634, 57637, 0, 38027, 38026, 0, 38018};
+const UINT kPalette[15] = {38003, 38010, 38001, 38002, 38015, 38009, 38005, 38004,
+                           38006, 38011, 38013, 38007, 38012, 38014, 38008};
+
+}  // namespace
+
+// The graphics editors' common part of the descriptor.
+static void GE_FillEditorInfo(RE_EDITORINFO* info) {
+  *info = RE_EDITORINFO{};
+  info->pViewClass = RUNTIME_CLASS(GE_CSplitterView);
+  info->nIDToolBarBitmap = 1334;
+  info->pToolBarIDs = kToolBar;
+  info->nToolBarIDs = 11;
+  info->nIDPaletteBitmap = 1333;
+  info->pPaletteIDs = kPalette;
+  info->nPaletteIDs = 15;
+  info->nPaletteColumns = 3;
+}
+
+#if EASEL_EDITOR == 1
+
+// ---- bitmaps ----
+
+class CBitmapEditorDocument : public GE_CDocument {
+  DECLARE_DYNCREATE(CBitmapEditorDocument)
+
+ public:
+  CBitmapEditorDocument() : m_doc(*this) {}
+  GE_CImage* GetImage() override { return m_doc.GetImage(); }
+  const char* GetPreferenceSection() const override { return "Pref: Graphics View"; }
+  void GetDefaultZooms(int& left, int& right) const override { left = 1, right = 4; }
+  void RecordPixelChange(UINT description) override { m_doc.RecordPixelChange(description); }
+  void RevokeLastAction() override { m_doc.RevokeLastAction(); }
+  bool UndoStep() override { return m_doc.Undo(); }
+  bool RedoStep() override { return m_doc.Redo(); }
+  bool CanUndo() const override { return m_doc.CanUndo(); }
+  bool CanRedo() const override { return m_doc.CanRedo(); }
+  void GetCaption(CString& caption) override { caption.LoadString(1103); }
+  void GetFileFilter(UINT& pattern, UINT& description) override { pattern = 1104, description = 1105; }
+  BOOL CanEdit() override { return m_doc.CanEdit(); }
+
+  HRESULT LoadResourceData(CFile* file, IStream*, ULONG size, const void*) override {
+    std::vector<uint8_t> data;
+    if (!ReadAll(file, size, data)) return E_FAIL;
+    HRESULT hr = m_doc.LoadResourceData(data);
+    if (hr == S_OK) SetResourceModified(FALSE);
+    return hr;
+  }
+  HRESULT SaveResourceData(CFile* file, IStream*) override {
+    std::vector<uint8_t> data;
+    HRESULT hr = m_doc.SaveResourceData(data);
+    if (hr == S_OK) WriteAll(file, data);
+    return hr;
+  }
+  HRESULT SaveFileData(std::vector<uint8_t>& out) override { return m_doc.SaveFileData(out); }
+  HRESULT WriteScript(CFile* file, IStream*) override { return WriteScriptWithFile(file, 1106, 1107); }
+
+ protected:
+  CBitmapEditorDoc m_doc;
+
+  // "Save Compressed", the General page's check box: offered for 4 and 8 bits.
+  afx_msg void OnSaveCompressed() {
+    if (!m_doc.CanSaveCompressed()) return;
+    m_doc.SetSaveCompressed(!m_doc.GetSaveCompressed());
+    ResourceEdited();
+  }
+  afx_msg void OnUpdateSaveCompressed(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(m_doc.CanSaveCompressed());
+    pCmdUI->SetCheck(m_doc.CanSaveCompressed() && m_doc.GetSaveCompressed());
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+IMPLEMENT_DYNCREATE(CBitmapEditorDocument, GE_CDocument)
+
+BEGIN_MESSAGE_MAP(CBitmapEditorDocument, GE_CDocument)
+  ON_COMMAND(14028, OnSaveCompressed)
+  ON_UPDATE_COMMAND_UI(14028, OnUpdateSaveCompressed)
+END_MESSAGE_MAP()
+
+void FillEditorInfo(RE_EDITORINFO* info) {
+  GE_FillEditorInfo(info);
+  info->clsid = {0xaaffb040, 0xf851, 0x101a, {0xaf, 0xe9, 0x56, 0xf8, 0xea, 0x49, 0x11, 0xae}};
+  info->nIDResource = 1102;
+  info->pDocClass = RUNTIME_CLASS(CBitmapEditorDocument);
+  info->nIDOleEmbedding = info->nIDOleInPlace = 1103;
+}
+
+#elif EASEL_EDITOR == 2 || EASEL_EDITOR == 3
+
+// ---- icons and cursors ----
+
+class CMultiImageEditorDocument : public GE_CDocument {
+  DECLARE_DYNCREATE(CMultiImageEditorDocument)
+
+ public:
+  static constexpr bool kCursor = EASEL_EDITOR == 3;
+  CMultiImageEditorDocument() : m_doc(kCursor ? GE_IconKind::kCursor : GE_IconKind::kIcon, *this) {}
+  GE_CImage* GetImage() override { return m_doc.GetCurrentImage(); }
+  const char* GetPreferenceSection() const override { return "Pref: MultiGraphics View"; }
+  void GetDefaultZooms(int& left, int& right) const override { left = 1, right = 4; }
+  void RecordPixelChange(UINT description) override { m_doc.RecordPixelChange(description); }
+  void RevokeLastAction() override { m_doc.RevokeLastAction(); }
+  bool UndoStep() override { return m_doc.Undo(); }
+  bool RedoStep() override { return m_doc.Redo(); }
+  bool CanUndo() const override { return m_doc.UndoCount() > 0; }
+  bool CanRedo() const override { return m_doc.CanRedo(); }
+  BOOL UsesScreenColors() const override { return TRUE; }
+  void GetCaption(CString& caption) override { caption.LoadString(kCursor ? 1907 : 1609); }
+  void GetFileFilter(UINT& pattern, UINT& description) override {
+    pattern = kCursor ? 1908 : 1610;
+    description = kCursor ? 1909 : 1611;
+  }
+
+  HRESULT LoadResourceData(CFile* file, IStream*, ULONG size, const void*) override {
+    std::vector<uint8_t> data;
+    if (!ReadAll(file, size, data)) return E_FAIL;
+    HRESULT hr = m_doc.LoadResourceData(data.data(), data.size());
+    if (hr == S_OK) SetResourceModified(FALSE);
+    return hr;
+  }
+  HRESULT SaveResourceData(CFile* file, IStream*) override {
+    std::vector<uint8_t> data;
+    HRESULT hr = m_doc.SaveResourceData(data);
+    if (hr == S_OK) WriteAll(file, data);
+    return hr;
+  }
+  HRESULT SaveFileData(std::vector<uint8_t>& out) override { return m_doc.SaveResourceData(out); }
+  HRESULT WriteScript(CFile* file, IStream*) override {
+    return kCursor ? WriteScriptWithFile(file, 1913, 1914) : WriteScriptWithFile(file, 1612, 1613);
+  }
+
+  // The press after "Set Hotspot" inside the image sets the hot spot.
+  BOOL OnImagePress(POINT p) override {
+    if (!m_bHotspotMode) return FALSE;
+    GE_CImage* im = m_doc.GetCurrentImage();
+    if (im && p.x >= 0 && p.y >= 0 && p.x < im->GetWidth() && p.y < im->GetHeight()) {
+      m_doc.SetHotspot(p);
+      m_bHotspotMode = FALSE;
+      ResourceEdited();
+      UpdateAllViews(nullptr, GE_HINT_PIXELS | GE_HINT_NOW);
+    }
+    return TRUE;
+  }
+
+ protected:
+  GE_CMultiImageDoc m_doc;
+  BOOL m_bHotspotMode = FALSE;
+
+  afx_msg void OnSetHotspot() {
+    if (kCursor) m_bHotspotMode = TRUE;
+  }
+  afx_msg void OnUpdateSetHotspot(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(kCursor);
+    pCmdUI->SetCheck(m_bHotspotMode);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+IMPLEMENT_DYNCREATE(CMultiImageEditorDocument, GE_CDocument)
+
+BEGIN_MESSAGE_MAP(CMultiImageEditorDocument, GE_CDocument)
+  ON_COMMAND(41032, OnSetHotspot)
+  ON_UPDATE_COMMAND_UI(41032, OnUpdateSetHotspot)
+END_MESSAGE_MAP()
+
+void FillEditorInfo(RE_EDITORINFO* info) {
+  GE_FillEditorInfo(info);
+  if (EASEL_EDITOR == 3) {
+    info->clsid = {0xff4e7720, 0x18b4, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+    info->nIDResource = 1900;
+    info->nIDOleEmbedding = info->nIDOleInPlace = 1804;
+  } else {
+    info->clsid = {0x71c92480, 0x162b, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+    info->nIDResource = 1600;
+    info->nIDOleEmbedding = info->nIDOleInPlace = 1603;
+  }
+  info->pDocClass = RUNTIME_CLASS(CMultiImageEditorDocument);
+}
+
+#else
+
+// ---- raster fonts: the glyph of the current character is the image the tools draw on ----
+
+class CFontEditorDocument : public GE_CDocument {
+  DECLARE_DYNCREATE(CFontEditorDocument)
+
+ public:
+  GE_CImage* GetImage() override { return m_glyph.get(); }
+  const char* GetPreferenceSection() const override { return "Pref: Font View"; }
+  void GetDefaultZooms(int& left, int& right) const override { left = 4, right = 8; }
+  void RecordPixelChange(UINT description) override {
+    Store();
+    auto a = std::make_unique<GlyphAction>(*this);
+    a->description = description;
+    a->code = m_code;
+    a->before = GE_CopyDib(m_font.glyphs.GetGlyph(m_code));
+    m_undo.Perform(std::move(a));
+  }
+  void RevokeLastAction() override { m_undo.Revoke(); }
+  bool UndoStep() override { return m_undo.Undo(); }
+  bool RedoStep() override { return m_undo.Redo(); }
+  bool CanUndo() const override { return m_undo.Count() > 0; }
+  bool CanRedo() const override { return m_undo.CanRedo(); }
+  void GetCaption(CString& caption) override { caption.LoadString(2203); }
+  void GetFileFilter(UINT& pattern, UINT& description) override { pattern = 2205, description = 2206; }
+
+  HRESULT LoadResourceData(CFile* file, IStream*, ULONG size, const void*) override {
+    std::vector<uint8_t> data;
+    if (!ReadAll(file, size, data)) return E_FAIL;
+    GE_FontRefusal why;
+    if (!GE_ReadFont(data.data(), data.size(), m_font, &why)) {
+      ShowMessage(why.messageId, why.message);
+      return why.result;
+    }
+    m_undo.Clear();
+    m_glyph.reset();
+    m_code = -1;
+    if (!Choose(m_font.glyphs.GetFirst())) return E_FAIL;
+    SetResourceModified(FALSE);
+    return S_OK;
+  }
+  HRESULT SaveResourceData(CFile* file, IStream*) override {
+    std::vector<uint8_t> data;
+    HRESULT hr = SaveFileData(data);
+    if (hr == S_OK) WriteAll(file, data);
+    return hr;
+  }
+  HRESULT SaveFileData(std::vector<uint8_t>& out) override {
+    Store();
+    std::string error;
+    if (!GE_WriteFont(m_font, out, &error)) {
+      ShowMessage(0, error);
+      return E_FAIL;
+    }
+    return S_OK;
+  }
+  HRESULT WriteScript(CFile* file, IStream*) override { return WriteScriptWithFile(file, 2256, 2257); }
+
+ private:
+  // A glyph before and after a stroke; each step makes its character current again.
+  struct GlyphAction : GE_CUndoAction {
+    explicit GlyphAction(CFontEditorDocument& d) : doc(d) {}
+    ~GlyphAction() override {
+      GE_FreeDib(before);
+      GE_FreeDib(after);
+    }
+    CFontEditorDocument& doc;
+    int code = 0;
+    HGLOBAL before = nullptr, after = nullptr;
+    void Put(HGLOBAL& from, HGLOBAL& keep) {
+      doc.Store();
+      if (!keep) keep = GE_CopyDib(doc.m_font.glyphs.GetGlyph(code));
+      doc.m_font.glyphs.SetGlyph(code, GE_CopyDib(from));
+      doc.m_glyph.reset();
+      doc.m_code = -1;
+      doc.Choose(code);
+    }
+    void Undo() override { Put(before, after); }
+    void Redo() override { Put(after, before); }
+  };
+
+  void Store() {
+    if (!m_glyph || m_code < 0 || !m_glyph->IsDeviceForm()) return;
+    BOOL owned = FALSE;
+    HGLOBAL dib = m_glyph->GetDib(&owned, FALSE);
+    if (dib) m_font.glyphs.SetGlyph(m_code, owned ? dib : GE_CopyDib(dib));
+  }
+  bool Choose(int code) {
+    HGLOBAL g = m_font.glyphs.GetGlyph(code);
+    if (!g) return false;
+    if (m_glyph && code == m_code) return true;
+    Store();
+    auto im = std::make_unique<GE_CImage>(FALSE);
+    if (!im->SetDib(g, TRUE, 1) || !im->ToDevice()) return false;
+    m_glyph = std::move(im);
+    m_code = code;
+    return true;
+  }
+
+  GE_Font m_font;
+  int m_code = -1;
+  std::unique_ptr<GE_CImage> m_glyph;
+  GE_CUndoList m_undo;
+};
+
+IMPLEMENT_DYNCREATE(CFontEditorDocument, GE_CDocument)
+
+void FillEditorInfo(RE_EDITORINFO* info) {
+  GE_FillEditorInfo(info);
+  info->clsid = {0x7292a280, 0x22c2, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+  info->nIDResource = 2201;
+  info->pDocClass = RUNTIME_CLASS(CFontEditorDocument);
+  info->nIDOleEmbedding = info->nIDOleInPlace = 2202;
+}
+
+#endif

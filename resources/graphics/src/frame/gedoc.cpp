@@ -1,0 +1,299 @@
+// The graphics document base: tools, colours, grids, strokes, the commands on the whole image,
+// undo and redo, the external image file of the resource script, and the framework's message
+// boxes for the library's documents.
+#include <oleglue/oleglue.h>
+#include <sundries/util.h>
+
+#include "frame/geframe.h"
+
+IMPLEMENT_DYNAMIC(GE_CDocument, RE_CDocument)
+
+BEGIN_MESSAGE_MAP(GE_CDocument, RE_CDocument)
+  ON_COMMAND_RANGE(38001, 38015, OnToolCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(38001, 38015, OnUpdateTool)
+  ON_COMMAND(38017, OnTogglePixelGrid)
+  ON_UPDATE_COMMAND_UI(38017, OnUpdatePixelGrid)
+  ON_COMMAND(38016, OnToggleButtonGrid)
+  ON_UPDATE_COMMAND_UI(38016, OnUpdateButtonGrid)
+  ON_COMMAND(38018, OnInvert)
+  ON_COMMAND(38026, OnFlipVertically)
+  ON_COMMAND(38027, OnFlipHorizontally)
+  ON_COMMAND(57632, OnClear)
+  ON_COMMAND(57643, OnUndo)
+  ON_UPDATE_COMMAND_UI(57643, OnUpdateUndo)
+  ON_COMMAND(57644, OnRedo)
+  ON_UPDATE_COMMAND_UI(57644, OnUpdateRedo)
+END_MESSAGE_MAP()
+
+GE_CDocument::GE_CDocument() { m_wMemoryFlags = 0x1030; }
+
+GE_CDocument::~GE_CDocument() = default;
+
+// ---- message boxes through the framework ----
+
+void GE_CDocument::ShowMessage(UINT id, const std::string& text) {
+  if (!text.empty())
+    AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+  else
+    AfxMessageBox(id, MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool GE_CDocument::AskYesNo(UINT id, const std::string& text) {
+  const int answer = text.empty() ? AfxMessageBox(id, MB_YESNO | MB_ICONQUESTION)
+                                  : AfxMessageBox(text.c_str(), MB_YESNO | MB_ICONQUESTION);
+  return answer == IDYES;
+}
+
+// ---- tools and colours ----
+
+CDrawingTool* GE_CDocument::PrepareCurrentTool() {
+  CDrawingTool* tool = GE_GetTool(m_nTool);
+  if (!tool) return nullptr;
+  LOGPEN pen{PS_SOLID, {1, 1}, m_crForeground};
+  LOGBRUSH brush{BS_SOLID, m_crBackground, 0};
+  tool->SetDrawingOptions(pen, brush, m_crForeground, m_crBackground);
+  return tool;
+}
+
+void GE_CDocument::SetForegroundColor(COLORREF color) {
+  m_crForeground = color;
+  if (GE_CPaletteBar* bar = GetGraphicsPalette()) bar->RepaintColors();
+}
+
+void GE_CDocument::SetBackgroundColor(COLORREF color) {
+  m_crBackground = color;
+  if (GE_CPaletteBar* bar = GetGraphicsPalette()) bar->RepaintColors();
+}
+
+void GE_CDocument::SetGrids(BOOL pixel, BOOL button, CSize buttonSize) {
+  m_bPixelGrid = pixel;
+  m_bButtonGrid = pixel && button;
+  m_sizeButtonGrid = buttonSize;
+  UpdateAllViews(nullptr, GE_HINT_GRIDS);
+}
+
+RE_CPaletteBar* GE_CDocument::CreatePaletteBar() {
+  GE_CImage* image = GetImage();
+  return new GE_CPaletteBar(this, UsesScreenColors(), image ? image->GetBitDepth() : 4);
+}
+
+GE_CPaletteBar* GE_CDocument::GetGraphicsPalette() const { return static_cast<GE_CPaletteBar*>(m_pPalette); }
+
+void GE_CDocument::OnToolCommand(UINT id) {
+  if (id == m_nTool) return;
+  if (id == 38006) {
+    // The text tool types into its own dialog, which this editor does not have.
+    MessageBeep(MB_ICONEXCLAMATION);
+    return;
+  }
+  if (!GE_GetTool(id)) return;
+  CancelStroke();
+  m_nTool = id;
+  PrepareCurrentTool();
+}
+
+void GE_CDocument::OnUpdateTool(CCmdUI* pCmdUI) {
+  pCmdUI->Enable(pCmdUI->m_nID != 38006 && GE_GetTool(pCmdUI->m_nID) != nullptr);
+  pCmdUI->SetCheck(pCmdUI->m_nID == m_nTool);
+}
+
+void GE_CDocument::OnTogglePixelGrid() { SetGrids(!m_bPixelGrid, m_bButtonGrid, m_sizeButtonGrid); }
+
+void GE_CDocument::OnUpdatePixelGrid(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_bPixelGrid); }
+
+void GE_CDocument::OnToggleButtonGrid() { SetGrids(m_bPixelGrid, !m_bButtonGrid, m_sizeButtonGrid); }
+
+void GE_CDocument::OnUpdateButtonGrid(CCmdUI* pCmdUI) {
+  pCmdUI->Enable(m_bPixelGrid);
+  pCmdUI->SetCheck(m_bPixelGrid && m_bButtonGrid);
+}
+
+void GE_CDocument::WholeImageOperation(UINT description, void (GE_CImage::*op)(const RECT&)) {
+  GE_CImage* im = GetImage();
+  if (!im || !im->IsDeviceForm()) return;
+  CancelStroke();
+  RecordPixelChange(description);
+  RECT all{0, 0, im->GetWidth(), im->GetHeight()};
+  (im->*op)(all);
+  ImageEdited();
+}
+
+void GE_CDocument::OnInvert() { WholeImageOperation(1519, &GE_CImage::InvertRect); }
+void GE_CDocument::OnFlipVertically() { WholeImageOperation(1521, &GE_CImage::FlipRectVertically); }
+void GE_CDocument::OnFlipHorizontally() { WholeImageOperation(1520, &GE_CImage::FlipRectHorizontally); }
+
+void GE_CDocument::OnClear() {
+  GE_CImage* im = GetImage();
+  if (!im || !im->IsDeviceForm()) return;
+  CancelStroke();
+  RecordPixelChange(1527);
+  im->ClearRect(RECT{0, 0, im->GetWidth(), im->GetHeight()}, m_crBackground);
+  ImageEdited();
+}
+
+void GE_CDocument::OnUndo() {
+  CancelStroke();
+  if (UndoStep()) ImageEdited(GE_HINT_IMAGE);
+}
+
+void GE_CDocument::OnUpdateUndo(CCmdUI* pCmdUI) { pCmdUI->Enable(CanUndo()); }
+
+void GE_CDocument::OnRedo() {
+  CancelStroke();
+  if (RedoStep()) ImageEdited(GE_HINT_IMAGE);
+}
+
+void GE_CDocument::OnUpdateRedo(CCmdUI* pCmdUI) { pCmdUI->Enable(CanRedo()); }
+
+void GE_CDocument::ImageEdited(LPARAM hint) {
+  ResourceEdited();
+  UpdateAllViews(nullptr, hint | GE_HINT_NOW);
+}
+
+// ---- strokes ----
+
+void GE_CDocument::BeginStroke(POINT pixel, bool rightButton) {
+  GE_CImage* im = GetImage();
+  if (!im || !im->IsDeviceForm() || IsStrokeActive()) return;
+  if (OnImagePress(pixel)) return;
+  CDrawingTool* tool = PrepareCurrentTool();
+  if (!tool) return;
+  if (tool->ChangesImage()) RecordPixelChange(tool->GetName());
+  m_bStrokeRight = rightButton;
+  m_pStroke = std::make_unique<GE_CStroke>(*tool, *im);
+  m_pStroke->Press(pixel, rightButton);
+  if (!m_pStroke->Active()) {
+    // A one-press tool (the fill, the eye dropper) has done its work.
+    PickedColor(*tool);
+    if (tool->ChangesImage()) ImageEdited();
+    m_pStroke.reset();
+    return;
+  }
+  UpdateAllViews(nullptr, GE_HINT_PIXELS | GE_HINT_NOW);
+}
+
+void GE_CDocument::MoveStroke(POINT pixel, bool shift) {
+  if (!IsStrokeActive()) return;
+  m_pStroke->Move(pixel, shift);
+  UpdateAllViews(nullptr, GE_HINT_PIXELS | GE_HINT_NOW);
+}
+
+void GE_CDocument::EndStroke() {
+  if (!IsStrokeActive()) return;
+  CDrawingTool* tool = GE_GetTool(m_nTool);
+  m_pStroke->Release();
+  m_pStroke.reset();
+  if (!tool) return;
+  PickedColor(*tool);
+  if (tool->ChangesImage()) ImageEdited();
+}
+
+void GE_CDocument::CancelStroke() {
+  if (!IsStrokeActive()) return;
+  CDrawingTool* tool = GE_GetTool(m_nTool);
+  m_pStroke->Cancel();
+  m_pStroke.reset();
+  if (tool && tool->ChangesImage()) RevokeLastAction();
+  UpdateAllViews(nullptr, GE_HINT_PIXELS | GE_HINT_NOW);
+}
+
+// The eye dropper's colour becomes the foreground after a left stroke, else the background.
+void GE_CDocument::PickedColor(CDrawingTool& tool) {
+  if (m_nTool != 38004) return;
+  COLORREF c = static_cast<CEyeDropTool&>(tool).GetPickedColor();
+  if (m_bStrokeRight)
+    SetBackgroundColor(c);
+  else
+    SetForegroundColor(c);
+}
+
+// ---- the external image file ----
+
+BOOL GE_CDocument::GetFileName(CString& name) {
+  name = m_strFileName;
+  return !m_strFileName.IsEmpty();
+}
+
+void GE_CDocument::SetFileName(LPCTSTR name) {
+  m_strFileName = name ? name : "";
+  m_bFileNameSet = !m_strFileName.IsEmpty();
+}
+
+BOOL GE_CDocument::GetResourceName(CString& out) {
+  out.Empty();
+  RE_IResourceID* id = GetResourceIDObject();
+  if (!id) return FALSE;
+  char* name = nullptr;
+  if (id->GetName(&name) == S_OK && name && *name) {
+    out = name;
+  } else {
+    out.Format("%ld", static_cast<long>(id->GetValue()));
+  }
+  RE_TaskFree(name);
+  return TRUE;
+}
+
+HRESULT GE_CDocument::WriteScriptWithFile(CFile* script, UINT extensionId, UINT statementId) {
+  CString name;
+  if (UsesExternalFiles() && !m_strFileName.IsEmpty())
+    name = m_strFileName;
+  else if (!GetDefaultFileName(extensionId, name) || name.IsEmpty())
+    MakeExportFileName(extensionId, name);
+  if (name.IsEmpty()) return E_FAIL;
+  CString full;
+  GetFullPath(name, full);
+
+  // The image file goes into the resource file's folder; one elsewhere is written only when the
+  // user agrees.
+  char* dir = nullptr;
+  if (GetSite()) GetSite()->GetResourceDirectory(&dir);
+  std::string folder = dir ? dir : "";
+  RE_TaskFree(dir);
+  std::string fullText = static_cast<LPCTSTR>(full);
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  if (!folder.empty()) {
+    std::string base = lower(folder);
+    if (base.back() != '\\') base += '\\';
+    if (lower(fullText).compare(0, base.size(), base) != 0 || fullText.find("..") != std::string::npos) {
+      CString question;
+      question.Format("The image file %s is outside the folder of the resource file.\nWrite it there?",
+                      static_cast<LPCTSTR>(full));
+      if (!AskYesNo(0, static_cast<LPCTSTR>(question))) return E_ABORT;
+    }
+  }
+
+  std::vector<uint8_t> data;
+  HRESULT hr = SaveFileData(data);
+  if (FAILED(hr)) return hr;
+  HANDLE file = CreateFileA(full, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  const bool ok = file != INVALID_HANDLE_VALUE &&
+                  (data.empty() || WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr)) &&
+                  written == data.size();
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (!ok) {
+    if (file != INVALID_HANDLE_VALUE) DeleteFileA(full);
+    CString format, message;
+    format.LoadString(1529);
+    if (format.IsEmpty()) format = "Error creating file %1.\nWould you like to skip this resource and continue saving?";
+    message = format;
+    message.Replace("%1", full);
+    return AskYesNo(1529, static_cast<LPCTSTR>(message)) ? 0x00070000 : E_ABORT;
+  }
+
+  CString resourceName;
+  GetResourceName(resourceName);
+  CString flags, statement;
+  GetMemoryFlagsText(flags);
+  statement.LoadString(statementId);
+  CString escaped = name;
+  escaped.Replace("\\", "\\\\");
+  statement.Replace("%1", flags);
+  statement.Replace("%2", escaped);
+  CString line = resourceName + statement + "\r\n";
+  script->Write(static_cast<LPCTSTR>(line), line.GetLength());
+  return S_OK;
+}

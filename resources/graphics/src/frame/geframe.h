@@ -1,0 +1,250 @@
+// The graphics editors on the resource editor framework: the document base every graphics editor
+// derives from (the current image, tool, colours, grids and the graphics commands), the view of
+// one pane (zoom, the 7-pixel origin, grids, strokes from the mouse), the 1 x 2 splitter that holds
+// two such panes, and the palette bar with the colour areas below the tool buttons.
+#pragma once
+
+#include <appfw/appfw.h>
+#include <appfw/splitter.h>
+
+#include <memory>
+#include <string>
+
+#include "easel/image.h"
+#include "easel/site.h"
+#include "easel/tools.h"
+#include "groundwork/groundwork.h"
+
+// Update hints the document sends its views; 0x400 added asks for an immediate repaint.
+constexpr LPARAM GE_HINT_PIXELS = 1, GE_HINT_LAYOUT = 2, GE_HINT_GRIDS = 3, GE_HINT_IMAGE = 4;
+constexpr LPARAM GE_HINT_NOW = 0x400;
+
+class GE_CPaletteBar;
+
+class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
+  DECLARE_DYNAMIC(GE_CDocument)
+
+ public:
+  GE_CDocument();
+  ~GE_CDocument() override;
+
+  // ---- what each editor supplies ----
+  virtual GE_CImage* GetImage() = 0;
+  // The section of the user's profile the panes keep their zoom in, and the panes' first zooms.
+  virtual const char* GetPreferenceSection() const = 0;
+  virtual void GetDefaultZooms(int& left, int& right) const = 0;
+  // Pixel undo: recorded before a change; a stroke the other button cancelled is revoked.
+  virtual void RecordPixelChange(UINT description) = 0;
+  virtual void RevokeLastAction() = 0;
+  virtual bool UndoStep() = 0;
+  virtual bool RedoStep() = 0;
+  virtual bool CanUndo() const = 0;
+  virtual bool CanRedo() const = 0;
+  // A press the document takes for itself (the cursor's hot spot); TRUE when taken.
+  virtual BOOL OnImagePress(POINT) { return FALSE; }
+  // Icons and cursors show the screen and inverse colours in the palette bar.
+  virtual BOOL UsesScreenColors() const { return FALSE; }
+  // The text the ID object writes for the resource's name in a script.
+  BOOL GetResourceName(CString& out);
+
+  // ---- the graphics commands' state ----
+  UINT GetCurrentTool() const { return m_nTool; }
+  CDrawingTool* PrepareCurrentTool();
+  COLORREF GetForegroundColor() const { return m_crForeground; }
+  COLORREF GetBackgroundColor() const { return m_crBackground; }
+  void SetForegroundColor(COLORREF color);
+  void SetBackgroundColor(COLORREF color);
+  BOOL IsPixelGridOn() const { return m_bPixelGrid; }
+  BOOL IsButtonGridOn() const { return m_bButtonGrid; }
+  CSize GetButtonGridSize() const { return m_sizeButtonGrid; }
+  void SetGrids(BOOL pixel, BOOL button, CSize buttonSize = CSize(16, 15));
+
+  // ---- strokes, from the views ----
+  void BeginStroke(POINT pixel, bool rightButton);
+  void MoveStroke(POINT pixel, bool shift);
+  void EndStroke();
+  void CancelStroke();
+  void ShiftPressed() {
+    if (IsStrokeActive()) m_pStroke->ShiftPressed();
+  }
+  BOOL IsStrokeActive() const { return m_pStroke && m_pStroke->Active(); }
+
+  // The image changed (pixels, size or the whole image): marked modified, views told.
+  void ImageEdited(LPARAM hint = GE_HINT_PIXELS);
+
+  // ---- the framework's site ----
+  void ShowMessage(UINT id, const std::string& text) override;
+  bool AskYesNo(UINT id, const std::string& text) override;
+
+  // The resource's statement in a script with its image in a file of its own: the file named by
+  // the document or proposed by the framework is created (never replacing one), the image written
+  // into it by SaveFileData, then "NAME" and the statement (extension `extensionId`, text
+  // `statementId` with %1 the memory flags and %2 the file name with doubled backslashes). A file
+  // that cannot be created asks 1529: Yes skips the resource (0x00070000), No gives E_ABORT.
+  HRESULT WriteScriptWithFile(CFile* script, UINT extensionId, UINT statementId);
+  // The image in the form of its own file (.BMP, .ICO, .CUR, .FNT).
+  virtual HRESULT SaveFileData(std::vector<uint8_t>& out) = 0;
+  BOOL GetFileName(CString& name) override;
+  void SetFileName(LPCTSTR name) override;
+  BOOL HasExternalFile() override { return UsesExternalFiles(); }
+
+  RE_CPaletteBar* CreatePaletteBar() override;
+  GE_CPaletteBar* GetGraphicsPalette() const;
+
+ protected:
+  UINT m_nTool = 38010;  // the pencil
+  COLORREF m_crForeground = RGB(0, 0, 0), m_crBackground = RGB(255, 255, 255);
+  BOOL m_bPixelGrid = FALSE, m_bButtonGrid = FALSE;
+  CSize m_sizeButtonGrid{16, 15};
+  CString m_strFileName;
+  std::unique_ptr<GE_CStroke> m_pStroke;
+  bool m_bStrokeRight = false;
+
+  void PickedColor(CDrawingTool& tool);
+
+  afx_msg void OnToolCommand(UINT id);
+  afx_msg void OnUpdateTool(CCmdUI* pCmdUI);
+  afx_msg void OnTogglePixelGrid();
+  afx_msg void OnUpdatePixelGrid(CCmdUI* pCmdUI);
+  afx_msg void OnToggleButtonGrid();
+  afx_msg void OnUpdateButtonGrid(CCmdUI* pCmdUI);
+  afx_msg void OnInvert();
+  afx_msg void OnFlipVertically();
+  afx_msg void OnFlipHorizontally();
+  afx_msg void OnClear();
+  afx_msg void OnUndo();
+  afx_msg void OnUpdateUndo(CCmdUI* pCmdUI);
+  afx_msg void OnRedo();
+  afx_msg void OnUpdateRedo(CCmdUI* pCmdUI);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void WholeImageOperation(UINT description, void (GE_CImage::*op)(const RECT&));
+};
+
+// One pane: the document's image zoomed, 7 pixels from the top-left corner, with its frame and
+// grids; the mouse runs the current tool's strokes.
+class GE_CView : public CScrollView {
+  DECLARE_DYNCREATE(GE_CView)
+
+ public:
+  GE_CDocument* GetGraphicsDocument() const { return static_cast<GE_CDocument*>(m_pDocument); }
+  int GetZoom() const { return m_nZoom; }
+  void SetZoom(int zoom);
+  void RecalcLayout();
+  CPoint ImageToView(CPoint pixel) const;
+  // The pixel under a client point; TRUE inside the image. Outside, `clamp` puts each coordinate
+  // at 0 or the last pixel, else the division is done as it is (signed).
+  BOOL ViewToImage(CPoint point, CPoint& pixel, BOOL clamp) const;
+  CRect GetImageRect() const { return m_rectImage; }
+  // TRUE for the splitter's right pane.
+  BOOL IsRightPane() const;
+
+  void OnDraw(CDC* pDC) override;
+  void OnInitialUpdate() override;
+  void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+  void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr) override;
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+
+ protected:
+  int m_nZoom = 1;
+  CSize m_sizeImage{0, 0};
+  CSize m_sizeZoomed{0, 0};
+  CRect m_rectImage{0, 0, 0, 0};
+  int m_nTracking = 0;  // the button a stroke runs with: 1 left, 2 right
+
+  void DrawImagePart(CDC* pDC, CPoint first, CPoint last);
+  void DrawImageScaled(CDC* pDC, const CRect& destination, CPoint first, CSize pixels);
+  void TrackPress(CPoint point, int button);
+
+  afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+  afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
+  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+  afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnSetFocus(CWnd* pOld);
+  afx_msg void OnCancelMode();
+  afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  afx_msg void OnZoom(UINT id);
+  afx_msg void OnUpdateZoom(CCmdUI* pCmdUI);
+  DECLARE_MESSAGE_MAP()
+};
+
+// The splitter of the two panes: it gives the focus back to the pane that had it.
+class GE_CSplitterWnd : public CSplitterWnd {
+ public:
+  HWND m_hWndFocus = nullptr;
+
+ protected:
+  afx_msg void OnSetFocus(CWnd* pOld);
+  DECLARE_MESSAGE_MAP()
+
+ public:
+  // Remembers the pane that has the focus now (the panes tell it when they take it).
+  void NotePaneFocus(CWnd* pane) { m_hWndFocus = pane ? pane->m_hWnd : nullptr; }
+};
+
+// The editor's view the framework creates: a static splitter of one row and two columns of
+// GE_CView panes on the same document.
+class GE_CSplitterView : public CView {
+  DECLARE_DYNCREATE(GE_CSplitterView)
+
+ public:
+  GE_CSplitterWnd m_wndSplitter;
+  void OnDraw(CDC*) override {}
+  void OnInitialUpdate() override;
+  GE_CView* GetPane(int column) const;
+
+ protected:
+  afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+  afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnSetFocus(CWnd* pOld);
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  DECLARE_MESSAGE_MAP()
+};
+
+// The floating palette: the framework's tool buttons, then the current foreground and background
+// colours (and for icons and cursors the screen and inverse colours) and the grid of colour cells;
+// a left click on a cell makes its colour the foreground, a right click the background.
+class GE_CPaletteBar : public RE_CPaletteBar {
+ public:
+  GE_CPaletteBar(GE_CDocument* doc, BOOL screenColors, int depth);
+
+  // Two colours for depth 1, eight for depth 3, else sixteen.
+  void SetColorMode(int depth);
+  int GetColorCount() const { return m_nColors; }
+  COLORREF GetCellColor(int index) const;
+  int HitColorCell(CPoint point) const;
+  // The colours area's cells: 0 foreground, 1 background, 2 screen, 3 inverse (screen colours),
+  // or -1.
+  int HitColorsArea(CPoint point) const;
+  CRect GetColorsRect() const;
+  CRect GetGridRect() const;
+  int GetGridColumns() const;
+  int GetGridRows() const;
+  // The height the colour areas add below the buttons.
+  int GetExtraHeight() const;
+  void RepaintColors();
+
+ protected:
+  GE_CDocument* m_pDoc;
+  BOOL m_bScreenColors;
+  int m_nColors = 16;
+
+  void DrawColorAreas(CDC* pDC);
+  void ColorClick(CPoint point, bool right);
+
+  afx_msg void OnPaint();
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnWindowPosChanging(WINDOWPOS* pos);
+  afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+  DECLARE_MESSAGE_MAP()
+};
+
+// The palette's colour sets (process-wide; the sixteen-colour set can be changed by the user).
+COLORREF GE_PaletteColor(int count, int index);

@@ -1,0 +1,210 @@
+// The graphics palette bar: the framework's tool buttons, then the colours area (foreground,
+// background, and for icons and cursors the screen and inverse colours) and the grid of colour
+// cells filled column by column. A left click on a cell makes its colour the foreground, a right
+// click the background.
+#include <algorithm>
+
+#include "frame/geframe.h"
+
+namespace {
+
+const COLORREF kTwo[2] = {RGB(0, 0, 0), RGB(255, 255, 255)};
+const COLORREF kEight[8] = {RGB(0, 0, 0),     RGB(0, 0, 255),   RGB(0, 255, 0),   RGB(0, 255, 255),
+                            RGB(255, 0, 0),   RGB(255, 0, 255), RGB(255, 255, 0), RGB(255, 255, 255)};
+COLORREF g_sixteen[16] = {RGB(0, 0, 0),       RGB(0, 0, 128),     RGB(0, 128, 0),   RGB(0, 128, 128),
+                          RGB(128, 0, 0),     RGB(128, 0, 128),   RGB(128, 128, 0), RGB(128, 128, 128),
+                          RGB(192, 192, 192), RGB(0, 0, 255),     RGB(0, 255, 0),   RGB(0, 255, 255),
+                          RGB(255, 0, 0),     RGB(255, 0, 255),   RGB(255, 255, 0), RGB(255, 255, 255)};
+
+// The areas below the buttons, from the bar's top.
+constexpr int kGap = 4, kColorsHeight = 16;
+
+}  // namespace
+
+COLORREF GE_PaletteColor(int count, int index) {
+  if (index < 0 || index >= count) return RGB(0, 0, 0);
+  if (count == 2) return kTwo[index];
+  if (count == 8) return kEight[index];
+  return g_sixteen[index];
+}
+
+BEGIN_MESSAGE_MAP(GE_CPaletteBar, RE_CPaletteBar)
+  ON_WM_PAINT()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_RBUTTONDOWN()
+  ON_WM_WINDOWPOSCHANGING()
+  ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+GE_CPaletteBar::GE_CPaletteBar(GE_CDocument* doc, BOOL screenColors, int depth) : m_pDoc(doc), m_bScreenColors(screenColors) {
+  m_nColors = depth == 1 ? 2 : 16;
+}
+
+int GE_CPaletteBar::OnCreate(LPCREATESTRUCT lpcs) {
+  if (RE_CPaletteBar::OnCreate(lpcs) == -1) return -1;
+  SetWindowText("GE_CPaletteBar");
+  return 0;
+}
+
+void GE_CPaletteBar::SetColorMode(int depth) {
+  const int colors = depth == 1 ? 2 : depth == 3 ? 8 : 16;
+  if (colors == m_nColors) return;
+  m_nColors = colors;
+  if (colors == 2 && m_pDoc) {
+    m_pDoc->SetForegroundColor(RGB(0, 0, 0));
+    m_pDoc->SetBackgroundColor(RGB(255, 255, 255));
+  }
+  RepaintColors();
+}
+
+COLORREF GE_CPaletteBar::GetCellColor(int index) const { return GE_PaletteColor(m_nColors, index); }
+
+int GE_CPaletteBar::GetGridColumns() const { return m_nColors == 2 ? 1 : m_nColors == 8 ? 2 : 4; }
+int GE_CPaletteBar::GetGridRows() const { return m_nColors == 2 ? 2 : 4; }
+
+CRect GE_CPaletteBar::GetColorsRect() const {
+  const int buttonsBottom = kTopMargin + GetRows(GetCount()) * (kButtonHeight - 1) + 1;
+  const CSize size = CalcSize(GetCount());
+  return CRect(kLeftMargin, buttonsBottom + kGap, size.cx - kRightMargin, buttonsBottom + kGap + kColorsHeight);
+}
+
+CRect GE_CPaletteBar::GetGridRect() const {
+  const CRect colors = GetColorsRect();
+  // Square: as high as it is wide.
+  return CRect(colors.left, colors.bottom + kGap, colors.right, colors.bottom + kGap + colors.Width());
+}
+
+int GE_CPaletteBar::GetExtraHeight() const {
+  const CRect grid = GetGridRect();
+  const CRect colors = GetColorsRect();
+  return grid.bottom - colors.top + kGap + kGap;
+}
+
+int GE_CPaletteBar::HitColorCell(CPoint point) const {
+  const CRect grid = GetGridRect();
+  if (!grid.PtInRect(point)) return -1;
+  const int columns = GetGridColumns(), rows = GetGridRows();
+  const int column = std::min((point.x - grid.left) * columns / grid.Width(), columns - 1);
+  const int row = std::min((point.y - grid.top) * rows / grid.Height(), rows - 1);
+  // Filled column by column, each column top to bottom.
+  return column * rows + row;
+}
+
+int GE_CPaletteBar::HitColorsArea(CPoint point) const {
+  const CRect area = GetColorsRect();
+  if (!area.PtInRect(point)) return -1;
+  const int cell = (area.Width() - 6) / 4;
+  const int index = (point.x - area.left) / (cell + 2);
+  if (index > 3) return -1;
+  if (!m_bScreenColors) return index == 1 ? 0 : index == 2 ? 1 : -1;
+  return index;
+}
+
+void GE_CPaletteBar::OnWindowPosChanging(WINDOWPOS* pos) {
+  // The base sizes the bar for its buttons; the colour areas go below them.
+  if (!(pos->flags & SWP_NOSIZE)) {
+    const CSize base = CalcSize(GetCount());
+    if (pos->cy == base.cy) pos->cy = base.cy + GetExtraHeight();
+  }
+}
+
+void GE_CPaletteBar::RepaintColors() {
+  if (!m_hWnd) return;
+  CRect r = GetColorsRect();
+  r.bottom = GetGridRect().bottom;
+  r.InflateRect(2, 2);
+  InvalidateRect(&r, FALSE);
+}
+
+void GE_CPaletteBar::OnPaint() {
+  // The base paints the caption strip and the buttons (and validates the window); the colour
+  // areas follow on a client DC.
+  RE_CPaletteBar::OnPaint();
+  CClientDC dc(this);
+  DrawColorAreas(&dc);
+}
+
+void GE_CPaletteBar::DrawColorAreas(CDC* pDC) {
+  auto sunken = [&](CRect r) {
+    r.InflateRect(1, 1);
+    pDC->FillSolidRect(r.left, r.top, r.Width(), 1, RGB(128, 128, 128));
+    pDC->FillSolidRect(r.left, r.top, 1, r.Height(), RGB(128, 128, 128));
+    pDC->FillSolidRect(r.left, r.bottom - 1, r.Width(), 1, RGB(255, 255, 255));
+    pDC->FillSolidRect(r.right - 1, r.top, 1, r.Height(), RGB(255, 255, 255));
+  };
+  const CRect area = GetColorsRect();
+  const CRect grid = GetGridRect();
+  sunken(area);
+  sunken(grid);
+  pDC->FillSolidRect(&area, RGB(192, 192, 192));
+
+  // The colours area: foreground, background (and the screen and inverse colours).
+  const int cell = (area.Width() - 6) / 4;
+  COLORREF cells[4] = {0, 0, 0, 0};
+  bool used[4] = {false, false, false, false};
+  const COLORREF fg = m_pDoc ? m_pDoc->GetForegroundColor() : RGB(0, 0, 0);
+  const COLORREF bg = m_pDoc ? m_pDoc->GetBackgroundColor() : RGB(255, 255, 255);
+  if (m_bScreenColors) {
+    cells[0] = fg, cells[1] = bg, cells[2] = GE_SCREEN_COLOR, cells[3] = GE_INVERSE_COLOR;
+    used[0] = used[1] = used[2] = used[3] = true;
+  } else {
+    cells[1] = fg, cells[2] = bg;
+    used[1] = used[2] = true;
+  }
+  CBrush black(RGB(0, 0, 0));
+  for (int i = 0; i < 4; ++i) {
+    if (!used[i]) continue;
+    CRect c(area.left + i * (cell + 2), area.top, area.left + i * (cell + 2) + cell, area.bottom);
+    c.DeflateRect(1, 1);
+    pDC->FrameRect(&c, &black);
+    CRect inside = c;
+    inside.DeflateRect(1, 1);
+    const COLORREF shown = GE_GetDisplayColor(cells[i]);
+    pDC->FillSolidRect(&inside, shown);
+    if (cells[i] == GE_SCREEN_COLOR || cells[i] == GE_INVERSE_COLOR) {
+      // The screen and inverse colours: a white corner over the display colour.
+      pDC->FillSolidRect(inside.left, inside.top, inside.Width() / 2, inside.Height() / 2,
+                         cells[i] == GE_SCREEN_COLOR ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    }
+  }
+
+  // The grid, column by column.
+  const int columns = GetGridColumns(), rows = GetGridRows();
+  for (int column = 0; column < columns; ++column)
+    for (int row = 0; row < rows; ++row) {
+      const int left = grid.left + column * grid.Width() / columns;
+      const int right = grid.left + (column + 1) * grid.Width() / columns;
+      const int top = grid.top + row * grid.Height() / rows;
+      const int bottom = grid.top + (row + 1) * grid.Height() / rows;
+      pDC->FillSolidRect(left, top, right - left, bottom - top, GetCellColor(column * rows + row));
+    }
+}
+
+void GE_CPaletteBar::ColorClick(CPoint point, bool right) {
+  if (!m_pDoc) return;
+  const int cell = HitColorCell(point);
+  COLORREF chosen = 0;
+  if (cell >= 0) {
+    chosen = GetCellColor(cell);
+  } else {
+    const int area = HitColorsArea(point);
+    if (area != 2 && area != 3) return;
+    chosen = area == 2 ? GE_SCREEN_COLOR : GE_INVERSE_COLOR;
+  }
+  if (right)
+    m_pDoc->SetBackgroundColor(chosen);
+  else
+    m_pDoc->SetForegroundColor(chosen);
+}
+
+void GE_CPaletteBar::OnLButtonDown(UINT nFlags, CPoint point) {
+  if (HitColorCell(point) >= 0 || HitColorsArea(point) >= 0) {
+    ColorClick(point, false);
+    return;
+  }
+  RE_CPaletteBar::OnLButtonDown(nFlags, point);
+}
+
+void GE_CPaletteBar::OnRButtonDown(UINT, CPoint point) {
+  if (HitColorCell(point) >= 0 || HitColorsArea(point) >= 0) ColorClick(point, true);
+}
