@@ -108,21 +108,57 @@ class AtelierGraphics : public ::testing::Test {
   }
 };
 
+// Screen points of the session: the palette bar's tool buttons and colour cells, and the pixels
+// of the bitmap editor's right pane (zoom 4, the image 7 pixels from the pane's corner).
+struct AtPoint {
+  int x, y;
+};
+constexpr AtPoint kPalette{841, 127};
+AtPoint AtTool(int index) {
+  return {kPalette.x + 3 + (index % 3) * 22 + 11, kPalette.y + 11 + (index / 3) * 21 + 11};
+}
+AtPoint AtColor(int column, int row) {
+  return {kPalette.x + 3 + column * 67 / 4 + 8, kPalette.y + 141 + row * 67 / 4 + 8};
+}
+constexpr AtPoint kRightPane{536 + 7, 116 + 7};
+AtPoint AtPixel(int x, int y, int zoom = 4) { return {kRightPane.x + x * zoom + zoom / 2, kRightPane.y + y * zoom + zoom / 2}; }
+std::string At(AtPoint p) { return "at " + std::to_string(p.x) + " " + std::to_string(p.y); }
+std::string AtTo(AtPoint p) { return "to " + std::to_string(p.x) + " " + std::to_string(p.y); }
+
 TEST_F(AtelierGraphics, Explore) {
   AtRegisterEditors();
   pftest::TempDir dir;
   AtMakeFixtures(dir);
   const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
-  AtSession s = AtRun(dir,
-                      std::string("wait window ") + window + "\n"
-                      "tree " + window + "\n"
-                      "snapshot window " + window + " browser.png\n"
-                      "key Return\n"
-                      "tree\n"
-                      "snapshot screen edit.png\n"
-                      "key Esc\n"
-                      "quit\n",
-                      {"app.res"});
+  std::string script = std::string("wait window ") + window + "\n"
+                       "key Return\n"
+                       // A red line along row 1.
+                       "click " + At(AtColor(3, 0)) + "\n"
+                       "snapshot screen s1.png\n"
+                       "click " + At(AtTool(6)) + "\n"
+                       "snapshot screen s2.png\n"
+                       "drag " + At(AtPixel(1, 1)) + " " + AtTo(AtPixel(22, 1)) + "\n"
+                       "snapshot screen s3.png\n"
+                       "tree\n"
+                       // A rectangle filled yellow and framed blue.
+                       "click " + At(AtColor(2, 1)) + "\n"
+                       "rclick " + At(AtColor(3, 2)) + "\n"
+                       "click " + At(AtTool(12)) + "\n"
+                       "drag " + At(AtPixel(3, 4)) + " " + AtTo(AtPixel(10, 9)) + "\n"
+                       // The white around them filled green.
+                       "click " + At(AtColor(0, 2)) + "\n"
+                       "click " + At(AtTool(5)) + "\n"
+                       "click " + At(AtPixel(20, 8)) + "\n"
+                       // A black pencil stroke, undone.
+                       "click " + At(AtColor(0, 0)) + "\n"
+                       "click " + At(AtTool(1)) + "\n"
+                       "drag " + At(AtPixel(14, 3)) + " " + AtTo(AtPixel(20, 10)) + "\n"
+                       "snapshot screen before_undo.png\n"
+                       "key Ctrl+Z\n"
+                       "snapshot screen edit.png\n"
+                       "key Esc\n"
+                       "quit\n";
+  AtSession s = AtRun(dir, script, {"app.res"});
   std::cerr << s.transcript << s.output;
   system(("cp " + dir.host("*.png") + " /tmp/k74/").c_str());
 }

@@ -89,7 +89,7 @@ class CBitmapEditorDocument : public GE_CDocument {
   afx_msg void OnSaveCompressed() {
     if (!m_doc.CanSaveCompressed()) return;
     m_doc.SetSaveCompressed(!m_doc.GetSaveCompressed());
-    ResourceEdited();
+    MarkEdited();
   }
   afx_msg void OnUpdateSaveCompressed(CCmdUI* pCmdUI) {
     pCmdUI->Enable(m_doc.CanSaveCompressed());
@@ -164,8 +164,8 @@ class CMultiImageEditorDocument : public GE_CDocument {
     if (im && p.x >= 0 && p.y >= 0 && p.x < im->GetWidth() && p.y < im->GetHeight()) {
       m_doc.SetHotspot(p);
       m_bHotspotMode = FALSE;
-      ResourceEdited();
-      UpdateAllViews(nullptr, GE_HINT_PIXELS | GE_HINT_NOW);
+      MarkEdited();
+      UpdatePanes(GE_HINT_PIXELS | GE_HINT_NOW);
     }
     return TRUE;
   }

@@ -69,7 +69,7 @@ void GE_CDocument::SetGrids(BOOL pixel, BOOL button, CSize buttonSize) {
   m_bPixelGrid = pixel;
   m_bButtonGrid = pixel && button;
   m_sizeButtonGrid = buttonSize;
-  UpdateAllViews(nullptr, GE_HINT_GRIDS);
+  UpdatePanes(GE_HINT_GRIDS);
 }
 
 RE_CPaletteBar* GE_CDocument::CreatePaletteBar() {
@@ -146,8 +146,32 @@ void GE_CDocument::OnRedo() {
 void GE_CDocument::OnUpdateRedo(CCmdUI* pCmdUI) { pCmdUI->Enable(CanRedo()); }
 
 void GE_CDocument::ImageEdited(LPARAM hint) {
-  ResourceEdited();
-  UpdateAllViews(nullptr, hint | GE_HINT_NOW);
+  MarkEdited();
+  UpdatePanes(hint);
+  // The container repaints its view for the change, and its view holds the panes without
+  // clipping them: that paint comes first, then the editor's windows are drawn again over it.
+  POSITION pos = GetFirstViewPosition();
+  while (pos) {
+    CView* view = GetNextView(pos);
+    if (!view || !view->m_hWnd || !view->IsKindOf(RUNTIME_CLASS(GE_CSplitterView))) continue;
+    if (CWnd* top = view->GetTopLevelParent()) top->RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  }
+}
+
+// What the framework's ResourceEdited does but the hint to every view: the views that hold the
+// panes would repaint over them.
+void GE_CDocument::MarkEdited() {
+  SetResourceModified(TRUE);
+  NotifyChanged();
+}
+
+void GE_CDocument::UpdatePanes(LPARAM hint) {
+  POSITION pos = GetFirstViewPosition();
+  while (pos) {
+    CView* view = GetNextView(pos);
+    if (view && view->IsKindOf(RUNTIME_CLASS(GE_CView))) static_cast<GE_CView*>(view)->OnUpdate(nullptr, hint, nullptr);
+  }
 }
 
 // ---- strokes ----
@@ -169,13 +193,13 @@ void GE_CDocument::BeginStroke(POINT pixel, bool rightButton) {
     m_pStroke.reset();
     return;
   }
-  UpdateAllViews(nullptr, GE_HINT_PIXELS | GE_HINT_NOW);
+  UpdatePanes(GE_HINT_PIXELS | GE_HINT_NOW);
 }
 
 void GE_CDocument::MoveStroke(POINT pixel, bool shift) {
   if (!IsStrokeActive()) return;
   m_pStroke->Move(pixel, shift);
-  UpdateAllViews(nullptr, GE_HINT_PIXELS | GE_HINT_NOW);
+  UpdatePanes(GE_HINT_PIXELS | GE_HINT_NOW);
 }
 
 void GE_CDocument::EndStroke() {
@@ -194,7 +218,7 @@ void GE_CDocument::CancelStroke() {
   m_pStroke->Cancel();
   m_pStroke.reset();
   if (tool && tool->ChangesImage()) RevokeLastAction();
-  UpdateAllViews(nullptr, GE_HINT_PIXELS | GE_HINT_NOW);
+  UpdatePanes(GE_HINT_PIXELS | GE_HINT_NOW);
 }
 
 // The eye dropper's colour becomes the foreground after a left stroke, else the background.

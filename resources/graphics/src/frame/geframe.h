@@ -71,6 +71,9 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
 
   // The image changed (pixels, size or the whole image): marked modified, views told.
   void ImageEdited(LPARAM hint = GE_HINT_PIXELS);
+  void MarkEdited();
+  // The hint to the panes only (the framework's views that hold them have nothing to draw).
+  void UpdatePanes(LPARAM hint);
 
   // ---- the framework's site ----
   void ShowMessage(UINT id, const std::string& text) override;

@@ -1,6 +1,7 @@
 // The graphics panes: the zoomed image 7 pixels from the corner with its frame and grids, the
 // mouse's strokes, zoom per pane in the user's profile, and the static splitter of two panes.
 #include <algorithm>
+#include <cstdio>
 
 #include "frame/geframe.h"
 
