@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "easel/bitmapdoc.h"
+#include "easel/dib.h"
 #include "easel/multiimage.h"
 #include "easel_testutil.h"
 #include "pftest.h"
@@ -125,7 +126,53 @@ AtPoint AtPixel(int x, int y, int zoom = 4) { return {kRightPane.x + x * zoom + 
 std::string At(AtPoint p) { return "at " + std::to_string(p.x) + " " + std::to_string(p.y); }
 std::string AtTo(AtPoint p) { return "to " + std::to_string(p.x) + " " + std::to_string(p.y); }
 
-TEST_F(AtelierGraphics, Explore) {
+// The bitmap as Pillow decodes it, a character a pixel: R red, B blue, Y yellow, G green, '.'
+// white, '#' black, '?' any other colour; with alpha ' ' for a transparent pixel.
+std::string AtPillowArt(const std::string& py, const std::string& path) {
+  pftest::RunResult r = pftest::Run({py, "-c",
+                                     "import sys, PIL.Image\n"
+                                     "im = PIL.Image.open(sys.argv[1]).convert('RGBA')\n"
+                                     "names = {(255,0,0): 'R', (0,0,255): 'B', (255,255,0): 'Y', (0,128,0): 'G',\n"
+                                     "         (255,255,255): '.', (0,0,0): '#'}\n"
+                                     "for y in range(im.size[1]):\n"
+                                     "  row = ''\n"
+                                     "  for x in range(im.size[0]):\n"
+                                     "    p = im.getpixel((x, y))\n"
+                                     "    row += ' ' if p[3] == 0 else names.get(p[:3], '?')\n"
+                                     "  print(row)\n",
+                                     path});
+  return r.ok() ? r.out : "Pillow failed: " + r.out;
+}
+
+// A DIB without its file header, as a .BMP file.
+std::vector<uint8_t> AtBmpFile(const std::vector<uint8_t>& dib) {
+  const uint32_t header = easel_test::Le(dib, 0, 4);
+  const uint32_t bits = easel_test::Le(dib, 14, 2);
+  uint32_t colors = easel_test::Le(dib, 32, 4);
+  if (!colors && bits <= 8) colors = 1u << bits;
+  std::vector<uint8_t> file{'B', 'M'};
+  GE_AppendLe(file, static_cast<uint32_t>(dib.size() + 14), 4);
+  GE_AppendLe(file, 0, 4);
+  GE_AppendLe(file, 14 + header + 4 * colors, 4);
+  file.insert(file.end(), dib.begin(), dib.end());
+  return file;
+}
+
+std::vector<uint8_t> AtSlurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The user's road: a red line along row 1 of the bitmap, a rectangle framed blue and filled
+// yellow, the white around them flood-filled green, a black pencil stroke undone with Ctrl+Z,
+// "Save Compressed" from the editor's Image menu; the cursor's hot spot moved to (9, 3) with
+// "Set Hotspot" and a click; a red ellipse filled yellow on the icon's current image (16 x 16);
+// Ctrl+S saves the file. The colours come from the palette bar's cells (left button foreground,
+// right button background), the tools from its buttons.
+TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  if (!pftest::HaveTool("icotool")) GTEST_SKIP() << "icoutils (icotool) is not installed";
   AtRegisterEditors();
   pftest::TempDir dir;
   AtMakeFixtures(dir);
@@ -134,12 +181,8 @@ TEST_F(AtelierGraphics, Explore) {
                        "key Return\n"
                        // A red line along row 1.
                        "click " + At(AtColor(3, 0)) + "\n"
-                       "snapshot screen s1.png\n"
                        "click " + At(AtTool(6)) + "\n"
-                       "snapshot screen s2.png\n"
                        "drag " + At(AtPixel(1, 1)) + " " + AtTo(AtPixel(22, 1)) + "\n"
-                       "snapshot screen s3.png\n"
-                       "tree\n"
                        // A rectangle filled yellow and framed blue.
                        "click " + At(AtColor(2, 1)) + "\n"
                        "rclick " + At(AtColor(3, 2)) + "\n"
@@ -153,14 +196,104 @@ TEST_F(AtelierGraphics, Explore) {
                        "click " + At(AtColor(0, 0)) + "\n"
                        "click " + At(AtTool(1)) + "\n"
                        "drag " + At(AtPixel(14, 3)) + " " + AtTo(AtPixel(20, 10)) + "\n"
-                       "snapshot screen before_undo.png\n"
                        "key Ctrl+Z\n"
-                       "snapshot screen edit.png\n"
-                       "key Esc\n"
+                       "snapshot screen bitmap.png\n"
+                       "tree " + window + "\n"
+                       // Save Compressed, from the editor's menu in the shell's main window.
+                       "click at 293 43\n"
+                       "menu \"Save &Compressed\"\n"
+                       // The cursor: Set Hotspot, then a click on pixel (9, 3).
+                       "dclick at 57 209\n"
+                       "click at 293 43\n"
+                       "menu \"Set &Hotspot\"\n"
+                       "click " + At(AtPixel(9, 3)) + "\n"
+                       // The icon: a red ellipse filled yellow over its transparent image.
+                       "dclick at 57 173\n"
+                       "click " + At(AtColor(3, 0)) + "\n"
+                       "rclick " + At(AtColor(3, 2)) + "\n"
+                       "click " + At(AtTool(14)) + "\n"
+                       "drag " + At(AtPixel(2, 2)) + " " + AtTo(AtPixel(13, 13)) + "\n"
+                       "snapshot screen icon.png\n"
+                       "key Ctrl+S\n"
                        "quit\n";
   AtSession s = AtRun(dir, script, {"app.res"});
-  std::cerr << s.transcript << s.output;
-  system(("cp " + dir.host("*.png") + " /tmp/k74/").c_str());
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_graphics.transcript");
+  for (const char* png : {"bitmap.png", "icon.png"}) {
+    std::string shot = AtRead(dir.host(png));
+    ASSERT_GT(shot.size(), 8u) << png;
+    std::ofstream(pftest::SnapshotDir("easel") + "/" + png, std::ios::binary) << shot;
+  }
+
+  // The bitmap: run-length compressed (RLE4), and Pillow decodes what was drawn, the undone
+  // stroke absent; the same pixels as the bitmap written uncompressed.
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "BITMAP", "10", dir.host("b.back")}).ok());
+  std::vector<uint8_t> dib = AtSlurp(dir.host("b.back"));
+  ASSERT_GE(dib.size(), 40u);
+  EXPECT_EQ(easel_test::Le(dib, 16, 4), 2u) << "biCompression";
+  AtKeep(dir.host("saved.bmp"), AtBmpFile(dib));
+  const std::string art = AtPillowArt(py, dir.host("saved.bmp"));
+  EXPECT_EQ(art,
+            "GGGGGGGGGGGGGGGGGGGGGGGG\n"
+            "GRRRRRRRRRRRRRRRRRRRRRRG\n"
+            "GGGGGGGGGGGGGGGGGGGGGGGG\n"
+            "GGGGGGGGGGGGGGGGGGGGGGGG\n"
+            "GGGBBBBBBBBGGGGGGGGGGGGG\n"
+            "GGGBYYYYYYBGGGGGGGGGGGGG\n"
+            "GGGBYYYYYYBGGGGGGGGGGGGG\n"
+            "GGGBYYYYYYBGGGGGGGGGGGGG\n"
+            "GGGBYYYYYYBGGGGGGGGGGGGG\n"
+            "GGGBBBBBBBBGGGGGGGGGGGGG\n"
+            "GGGGGGGGGGGGGGGGGGGGGGGG\n"
+            "GGGGGGGGGGGGGGGGGGGGGGGG\n");
+  easel_test::RecordingSite site;
+  CBitmapEditorDoc reread(site);
+  ASSERT_EQ(reread.LoadResourceData(dib), 0);
+  std::vector<uint8_t> plain;
+  ASSERT_EQ(reread.WriteDib(plain, true, true), 0);
+  EXPECT_EQ(easel_test::Le(plain, 14 + 16, 4), 0u) << "written uncompressed";
+  AtKeep(dir.host("plain.bmp"), plain);
+  EXPECT_EQ(AtPillowArt(py, dir.host("plain.bmp")), art);
+
+  // The cursor's hot spot and the icon's two images as icotool lists them; the icon's edited
+  // image as icotool extracts it.
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "14", "20", dir.host("i.back")}).ok());
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "12", "30", dir.host("c.back")}).ok());
+  pftest::RunResult listed = AtTool(dir, {"icotool", "-l", dir.host("i.back"), dir.host("c.back")});
+  ASSERT_TRUE(listed.ok()) << listed.out;
+  EXPECT_EQ(listed.out,
+            "--icon --index=1 --width=32 --height=32 --bit-depth=4 --palette-size=16\n"
+            "--icon --index=2 --width=16 --height=16 --bit-depth=4 --palette-size=16\n"
+            "--cursor --index=1 --width=32 --height=32 --bit-depth=1 --palette-size=2 --hotspot-x=9 --hotspot-y=3\n");
+  ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "2", "-o", dir.host("i2.png"), dir.host("i.back")}).ok());
+  EXPECT_EQ(AtPillowArt(py, dir.host("i2.png")),
+            "                \n"
+            "                \n"
+            "      RRRR      \n"
+            "    RRYYYYRR    \n"
+            "   RYYYYYYYYR   \n"
+            "   RYYYYYYYYR   \n"
+            "  RYYYYYYYYYYR  \n"
+            "  RYYYYYYYYYYR  \n"
+            "  RYYYYYYYYYYR  \n"
+            "  RYYYYYYYYYYR  \n"
+            "   RYYYYYYYYR   \n"
+            "   RYYYYYYYYR   \n"
+            "    RRYYYYRR    \n"
+            "      RRRR      \n"
+            "                \n"
+            "                \n");
+  ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "1", "-o", dir.host("i1.png"), dir.host("i.back")}).ok());
+  std::string clear;
+  for (int row = 0; row < 32; ++row) clear += std::string(32, ' ') + "\n";
+  EXPECT_EQ(AtPillowArt(py, dir.host("i1.png")), clear) << "the other image stays transparent";
+
+  // An independent reader takes the whole file.
+  if (pftest::HaveTool("i686-w64-mingw32-windres")) {
+    pftest::RunResult rc = AtTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res"),
+                                        "-o", dir.host("after.rc")});
+    EXPECT_TRUE(rc.ok()) << rc.out;
+  }
 }
 
 }  // namespace

@@ -146,10 +146,16 @@ void GE_CDocument::OnRedo() {
 void GE_CDocument::OnUpdateRedo(CCmdUI* pCmdUI) { pCmdUI->Enable(CanRedo()); }
 
 void GE_CDocument::ImageEdited(LPARAM hint) {
-  MarkEdited();
   UpdatePanes(hint);
-  // The container repaints its view for the change, and its view holds the panes without
-  // clipping them: that paint comes first, then the editor's windows are drawn again over it.
+  MarkEdited();
+}
+
+// What the framework's ResourceEdited does, but the hint goes to the panes only: the container
+// repaints its view for the change, and its view holds the editor's windows without clipping
+// them, so that paint comes first and the editor's windows are drawn again over it.
+void GE_CDocument::MarkEdited() {
+  SetResourceModified(TRUE);
+  NotifyChanged();
   POSITION pos = GetFirstViewPosition();
   while (pos) {
     CView* view = GetNextView(pos);
@@ -157,13 +163,6 @@ void GE_CDocument::ImageEdited(LPARAM hint) {
     if (CWnd* top = view->GetTopLevelParent()) top->RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   }
-}
-
-// What the framework's ResourceEdited does but the hint to every view: the views that hold the
-// panes would repaint over them.
-void GE_CDocument::MarkEdited() {
-  SetResourceModified(TRUE);
-  NotifyChanged();
 }
 
 void GE_CDocument::UpdatePanes(LPARAM hint) {
