@@ -50,6 +50,20 @@ void AtRegisterEditors() {
     AtRegister(name, std::string(EASEL_EDITORS_DIR) + "/" + name + ".so");
 }
 
+// A value of the shell's profile (HKEY_CURRENT_USER\\Software\\Vantorixland\\Formwright).
+std::string AtProfile(const char* section, const char* entry) {
+  HKEY key = nullptr;
+  std::string path = std::string("Software\\Vantorixland\\Formwright\\") + section;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "(no key)";
+  BYTE value[256] = {};
+  DWORD size = sizeof value, type = 0;
+  LONG rc = RegQueryValueExA(key, entry, nullptr, &type, value, &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS) return "(none)";
+  if (type == REG_DWORD) return std::to_string(*reinterpret_cast<DWORD*>(value));
+  return std::string(reinterpret_cast<char*>(value), strnlen(reinterpret_cast<char*>(value), sizeof value));
+}
+
 struct AtSession {
   int code = -1;
   std::string transcript, output;
@@ -197,6 +211,12 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
                        "click " + At(AtTool(1)) + "\n"
                        "drag " + At(AtPixel(14, 3)) + " " + AtTo(AtPixel(20, 10)) + "\n"
                        "key Ctrl+Z\n"
+                       // The pixel grid (shown above zoom 3 only: in the right pane), and zoom 8 in
+                       // the left pane from its context menu.
+                       "click at 221 43\n"
+                       "menu \"&Grid\"\n"
+                       "rclick at 400 300\n"
+                       "menu \"Zoom &8\"\n"
                        "snapshot screen bitmap.png\n"
                        "tree " + window + "\n"
                        // Save Compressed, from the editor's menu in the shell's main window.
@@ -224,6 +244,10 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
     ASSERT_GT(shot.size(), 8u) << png;
     std::ofstream(pftest::SnapshotDir("easel") + "/" + png, std::ios::binary) << shot;
   }
+
+  // Each pane keeps its zoom in the user's profile.
+  EXPECT_EQ(AtProfile("Pref: Graphics View", "Zoom Factor, Left"), "8");
+  EXPECT_EQ(AtProfile("Pref: Graphics View", "Zoom Factor, Right"), "(none)");
 
   // The bitmap: run-length compressed (RLE4), and Pillow decodes what was drawn, the undone
   // stroke absent; the same pixels as the bitmap written uncompressed.

@@ -173,6 +173,36 @@ void GE_CDocument::UpdatePanes(LPARAM hint) {
   }
 }
 
+GE_CView* GE_CDocument::GetFocusPane() const {
+  POSITION pos = GetFirstViewPosition();
+  while (pos) {
+    CView* view = GetNextView(pos);
+    auto* split = DYNAMIC_DOWNCAST(GE_CSplitterView, view);
+    if (!split || !split->m_wndSplitter.m_hWnd) continue;
+    HWND focus = split->m_wndSplitter.m_hWndFocus;
+    for (int column = 0; column < 2; ++column) {
+      GE_CView* pane = split->GetPane(column);
+      if (pane && pane->m_hWnd == focus) return pane;
+    }
+    return split->GetPane(0);
+  }
+  return nullptr;
+}
+
+BOOL GE_CDocument::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  // The menus' zoom commands reach the document through the frame; the pane with the focus
+  // takes them.
+  if (nID >= 38021 && nID <= 38025 && !m_bRoutingToPane) {
+    if (GE_CView* pane = GetFocusPane()) {
+      m_bRoutingToPane = true;
+      const BOOL done = pane->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+      m_bRoutingToPane = false;
+      if (done) return TRUE;
+    }
+  }
+  return RE_CDocument::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
 // ---- strokes ----
 
 void GE_CDocument::BeginStroke(POINT pixel, bool rightButton) {

@@ -20,6 +20,7 @@ constexpr LPARAM GE_HINT_PIXELS = 1, GE_HINT_LAYOUT = 2, GE_HINT_GRIDS = 3, GE_H
 constexpr LPARAM GE_HINT_NOW = 0x400;
 
 class GE_CPaletteBar;
+class GE_CView;
 
 class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
   DECLARE_DYNAMIC(GE_CDocument)
@@ -93,6 +94,9 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
 
   RE_CPaletteBar* CreatePaletteBar() override;
   GE_CPaletteBar* GetGraphicsPalette() const;
+  // The pane the zoom commands of the menus go to: the one that has (or last had) the focus.
+  GE_CView* GetFocusPane() const;
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
  protected:
   UINT m_nTool = 38010;  // the pencil
@@ -102,6 +106,7 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
   CString m_strFileName;
   std::unique_ptr<GE_CStroke> m_pStroke;
   bool m_bStrokeRight = false;
+  bool m_bRoutingToPane = false;
 
   void PickedColor(CDrawingTool& tool);
 

@@ -303,8 +303,8 @@ void GE_CView::OnRButtonDown(UINT, CPoint point) {
   if (!popup) return;
   CPoint screen = point;
   ClientToScreen(&screen);
-  CWnd* target = GetParentFrame() ? static_cast<CWnd*>(GetParentFrame()) : static_cast<CWnd*>(this);
-  popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, target);
+  // Its commands go to this pane first (the zoom is the pane's), then to the document.
+  popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
 }
 
 void GE_CView::OnMouseMove(UINT nFlags, CPoint point) {
