@@ -211,6 +211,11 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
                        "click " + At(AtTool(1)) + "\n"
                        "drag " + At(AtPixel(14, 3)) + " " + AtTo(AtPixel(20, 10)) + "\n"
                        "key Ctrl+Z\n"
+                       // A piece of the line selected and moved down 6 rows; its place takes the
+                       // background colour.
+                       "click " + At(AtTool(2)) + "\n"
+                       "drag " + At(AtPixel(12, 0)) + " " + AtTo(AtPixel(18, 3)) + "\n"
+                       "drag " + At(AtPixel(14, 1)) + " " + AtTo(AtPixel(14, 7)) + "\n"
                        // The pixel grid (shown above zoom 3 only: in the right pane), and zoom 8 in
                        // the left pane from its context menu.
                        "click at 221 43\n"
@@ -258,14 +263,14 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
   AtKeep(dir.host("saved.bmp"), AtBmpFile(dib));
   const std::string art = AtPillowArt(py, dir.host("saved.bmp"));
   EXPECT_EQ(art,
-            "GGGGGGGGGGGGGGGGGGGGGGGG\n"
-            "GRRRRRRRRRRRRRRRRRRRRRRG\n"
-            "GGGGGGGGGGGGGGGGGGGGGGGG\n"
+            "GGGGGGGGGGGGYYYYYYGGGGGG\n"
+            "GRRRRRRRRRRRYYYYYYRRRRRG\n"
+            "GGGGGGGGGGGGYYYYYYGGGGGG\n"
             "GGGGGGGGGGGGGGGGGGGGGGGG\n"
             "GGGBBBBBBBBGGGGGGGGGGGGG\n"
             "GGGBYYYYYYBGGGGGGGGGGGGG\n"
             "GGGBYYYYYYBGGGGGGGGGGGGG\n"
-            "GGGBYYYYYYBGGGGGGGGGGGGG\n"
+            "GGGBYYYYYYBGRRRRRRGGGGGG\n"
             "GGGBYYYYYYBGGGGGGGGGGGGG\n"
             "GGGBBBBBBBBGGGGGGGGGGGGG\n"
             "GGGGGGGGGGGGGGGGGGGGGGGG\n"

@@ -88,6 +88,7 @@ void GE_CDocument::OnToolCommand(UINT id) {
   }
   if (!GE_GetTool(id)) return;
   CancelStroke();
+  DropSelection();
   m_nTool = id;
   PrepareCurrentTool();
 }
@@ -133,6 +134,7 @@ void GE_CDocument::OnClear() {
 
 void GE_CDocument::OnUndo() {
   CancelStroke();
+  DropSelection();
   if (UndoStep()) ImageEdited(GE_HINT_IMAGE);
 }
 
@@ -140,6 +142,7 @@ void GE_CDocument::OnUpdateUndo(CCmdUI* pCmdUI) { pCmdUI->Enable(CanUndo()); }
 
 void GE_CDocument::OnRedo() {
   CancelStroke();
+  DropSelection();
   if (RedoStep()) ImageEdited(GE_HINT_IMAGE);
 }
 
@@ -203,12 +206,76 @@ BOOL GE_CDocument::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
   return RE_CDocument::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
+// ---- the selection ----
+
+BOOL CImageSelection::CreateFromImage(GE_CImage& image, const RECT& rect) {
+  m_pImage = std::make_unique<GE_CImage>(image.UsesPalette());
+  m_ptPosition = CPoint(rect.left, rect.top);
+  return m_pImage->CopyRect(image, rect) && m_pImage->ToDevice();
+}
+
+void CImageSelection::SaveBackground(GE_CImage& image) {
+  m_pBackground = std::make_unique<GE_CImage>(image.UsesPalette());
+  if (!m_pBackground->CopyRect(image, RECT{0, 0, image.GetWidth(), image.GetHeight()}) || !m_pBackground->ToDevice())
+    m_pBackground.reset();
+}
+
+CRect CImageSelection::GetRect() const {
+  return m_pImage ? CRect(m_ptPosition, CSize(m_pImage->GetWidth(), m_pImage->GetHeight())) : CRect(0, 0, 0, 0);
+}
+
+void GE_CDocument::CreateSelection(const CRect& rect) {
+  DropSelection();
+  GE_CImage* im = GetImage();
+  CRect r = rect;
+  r.NormalizeRect();
+  r.IntersectRect(&r, CRect(0, 0, im ? im->GetWidth() : 0, im ? im->GetHeight() : 0));
+  if (!im || r.IsRectEmpty()) return;
+  auto selection = std::make_unique<CImageSelection>();
+  if (!selection->CreateFromImage(*im, r)) return;
+  m_pSelection = std::move(selection);
+  UpdatePanes(GE_HINT_SELECTION | GE_HINT_NOW);
+}
+
+void GE_CDocument::DropSelection() {
+  if (!m_pSelection) return;
+  m_pSelection.reset();
+  UpdatePanes(GE_HINT_SELECTION | GE_HINT_NOW);
+}
+
+void GE_CDocument::BeginMoveSelection(bool copy) {
+  if (m_pSelection && !m_pSelection->m_bPasted && !m_pSelection->m_bMoved) m_bMoveCopies = copy;
+}
+
+void GE_CDocument::MoveSelectionTo(CPoint position) {
+  GE_CImage* im = GetImage();
+  CImageSelection* sel = m_pSelection.get();
+  if (!im || !sel || !sel->GetImage()) return;
+  if (position == sel->GetPosition()) return;
+  const CRect old = sel->GetRect();
+  // The first move of a selection made by the selection tool is the undo step; later moves of
+  // the same selection belong to it.
+  if (!sel->m_bPasted && !sel->m_bMoved) RecordPixelChange(m_bMoveCopies ? 1523 : 1522);
+  if (sel->m_bMoved && sel->GetBackground()) {
+    // The place it covered comes back from the background.
+    im->Blit(old.left, old.top, old.Width(), old.Height(), *sel->GetBackground(), old.left, old.top);
+  } else if (!sel->m_bPasted && !sel->m_bMoved) {
+    if (!m_bMoveCopies) im->ClearRect(old, m_crBackground);
+  }
+  if (!sel->GetBackground()) sel->SaveBackground(*im);
+  sel->SetPosition(position);
+  sel->PasteInto(*im);
+  sel->m_bMoved = TRUE;
+  UpdatePanes(GE_HINT_SELECTION | GE_HINT_NOW);
+}
+
 // ---- strokes ----
 
 void GE_CDocument::BeginStroke(POINT pixel, bool rightButton) {
   GE_CImage* im = GetImage();
   if (!im || !im->IsDeviceForm() || IsStrokeActive()) return;
   if (OnImagePress(pixel)) return;
+  DropSelection();
   CDrawingTool* tool = PrepareCurrentTool();
   if (!tool) return;
   if (tool->ChangesImage()) RecordPixelChange(tool->GetName());
@@ -235,8 +302,14 @@ void GE_CDocument::EndStroke() {
   if (!IsStrokeActive()) return;
   CDrawingTool* tool = GE_GetTool(m_nTool);
   m_pStroke->Release();
+  const CRect changed = m_pStroke->Changed();
   m_pStroke.reset();
   if (!tool) return;
+  if (m_nTool == 38001) {
+    // The selection tool's rectangle becomes the selection.
+    CreateSelection(changed);
+    return;
+  }
   PickedColor(*tool);
   if (tool->ChangesImage()) ImageEdited();
 }

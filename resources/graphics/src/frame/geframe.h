@@ -17,7 +17,28 @@
 
 // Update hints the document sends its views; 0x400 added asks for an immediate repaint.
 constexpr LPARAM GE_HINT_PIXELS = 1, GE_HINT_LAYOUT = 2, GE_HINT_GRIDS = 3, GE_HINT_IMAGE = 4;
+constexpr LPARAM GE_HINT_SELECTION = 7;
 constexpr LPARAM GE_HINT_NOW = 0x400;
+
+// The selected pixels: a copy of a rectangle of the image with its mask, at a position in the
+// image; while it floats, the background keeps the whole image as it was under it.
+class CImageSelection {
+ public:
+  BOOL CreateFromImage(GE_CImage& image, const RECT& rect);
+  void SaveBackground(GE_CImage& image);
+  GE_CImage* GetImage() const { return m_pImage.get(); }
+  GE_CImage* GetBackground() const { return m_pBackground.get(); }
+  CPoint GetPosition() const { return m_ptPosition; }
+  void SetPosition(CPoint p) { m_ptPosition = p; }
+  CRect GetRect() const;
+  void PasteInto(GE_CImage& image) { image.Blit(m_ptPosition.x, m_ptPosition.y, *m_pImage); }
+
+  BOOL m_bPasted = FALSE, m_bMoved = FALSE;
+
+ private:
+  std::unique_ptr<GE_CImage> m_pImage, m_pBackground;
+  CPoint m_ptPosition{0, 0};
+};
 
 class GE_CPaletteBar;
 class GE_CView;
@@ -59,6 +80,15 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
   BOOL IsButtonGridOn() const { return m_bButtonGrid; }
   CSize GetButtonGridSize() const { return m_sizeButtonGrid; }
   void SetGrids(BOOL pixel, BOOL button, CSize buttonSize = CSize(16, 15));
+
+  // ---- the selection ----
+  CImageSelection* GetSelection() const { return m_pSelection.get(); }
+  void CreateSelection(const CRect& rect);
+  void DropSelection();
+  // A drag of the selection: the first move of one neither pasted nor moved makes the undo step
+  // ("Copy" with Ctrl held, else "Move") and, without Ctrl, clears its place to the background.
+  void BeginMoveSelection(bool copy);
+  void MoveSelectionTo(CPoint position);
 
   // ---- strokes, from the views ----
   void BeginStroke(POINT pixel, bool rightButton);
@@ -107,6 +137,8 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
   std::unique_ptr<GE_CStroke> m_pStroke;
   bool m_bStrokeRight = false;
   bool m_bRoutingToPane = false;
+  std::unique_ptr<CImageSelection> m_pSelection;
+  bool m_bMoveCopies = false;
 
   void PickedColor(CDrawingTool& tool);
 
@@ -159,7 +191,11 @@ class GE_CView : public CScrollView {
   CSize m_sizeImage{0, 0};
   CSize m_sizeZoomed{0, 0};
   CRect m_rectImage{0, 0, 0, 0};
-  int m_nTracking = 0;  // the button a stroke runs with: 1 left, 2 right
+  int m_nTracking = 0;  // the button a stroke runs with: 1 left, 2 right; 3 a selection moving
+  CPoint m_ptGrab{0, 0};  // the pixel of the selection held while it moves
+
+  // The hatched tracker around the selection, in view coordinates.
+  BOOL GetSelectionTracker(CRectTracker& tracker) const;
 
   void DrawImagePart(CDC* pDC, CPoint first, CPoint last);
   void DrawImageScaled(CDC* pDC, const CRect& destination, CPoint first, CSize pixels);

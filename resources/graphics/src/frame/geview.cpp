@@ -157,6 +157,18 @@ void GE_CView::OnDraw(CDC* pDC) {
   last.x = std::clamp<int>(last.x, 0, m_sizeImage.cx - 1);
   last.y = std::clamp<int>(last.y, 0, m_sizeImage.cy - 1);
   DrawImagePart(pDC, first, last);
+  CRectTracker tracker;
+  if (GetSelectionTracker(tracker)) tracker.Draw(pDC);
+}
+
+BOOL GE_CView::GetSelectionTracker(CRectTracker& tracker) const {
+  GE_CDocument* doc = GetGraphicsDocument();
+  CImageSelection* sel = doc ? doc->GetSelection() : nullptr;
+  if (!sel) return FALSE;
+  const CRect r = sel->GetRect();
+  tracker.m_rect = CRect(ImageToView(r.TopLeft()), ImageToView(r.BottomRight()));
+  tracker.m_nStyle = CRectTracker::hatchedBorder | CRectTracker::resizeOutside;
+  return TRUE;
 }
 
 void GE_CView::DrawImagePart(CDC* pDC, CPoint first, CPoint last) {
@@ -243,6 +255,8 @@ void GE_CView::OnUpdate(CView*, LPARAM lHint, CObject*) {
     const CSize before = m_sizeImage;
     RecalcLayout();
     Invalidate(hint == GE_HINT_LAYOUT || before != m_sizeImage);
+  } else if (hint == GE_HINT_SELECTION) {
+    Invalidate(TRUE);
   } else if (hint == GE_HINT_PIXELS || hint == GE_HINT_GRIDS) {
     CRect r = m_rectImage;
     r.InflateRect(1, 1);
@@ -278,7 +292,19 @@ void GE_CView::OnLButtonDown(UINT, CPoint point) {
     if (doc) doc->CancelStroke();
     return;
   }
-  if (m_nTracking == 0) TrackPress(point, 1);
+  if (m_nTracking) return;
+  // A press inside the selection's tracker moves the selection (a copy with Ctrl held).
+  CRectTracker tracker;
+  if (doc && GetSelectionTracker(tracker) && tracker.HitTest(point) == CRectTracker::hitMiddle) {
+    CPoint pixel;
+    ViewToImage(point, pixel, FALSE);
+    m_ptGrab = pixel - doc->GetSelection()->GetPosition();
+    m_nTracking = 3;
+    SetCapture();
+    doc->BeginMoveSelection((GetKeyState(VK_CONTROL) & 0x8000) != 0);
+    return;
+  }
+  TrackPress(point, 1);
 }
 
 void GE_CView::OnRButtonDown(UINT, CPoint point) {
@@ -311,10 +337,23 @@ void GE_CView::OnMouseMove(UINT nFlags, CPoint point) {
   if (!m_nTracking) return;
   CPoint pixel;
   ViewToImage(point, pixel, FALSE);
-  if (GE_CDocument* doc = GetGraphicsDocument()) doc->MoveStroke(pixel, (nFlags & MK_SHIFT) != 0);
+  GE_CDocument* doc = GetGraphicsDocument();
+  if (!doc) return;
+  if (m_nTracking == 3)
+    doc->MoveSelectionTo(pixel - m_ptGrab);
+  else
+    doc->MoveStroke(pixel, (nFlags & MK_SHIFT) != 0);
 }
 
 void GE_CView::OnLButtonUp(UINT, CPoint point) {
+  if (m_nTracking == 3) {
+    OnMouseMove(0, point);
+    m_nTracking = 0;
+    if (GetCapture() == this) ReleaseCapture();
+    if (GE_CDocument* doc = GetGraphicsDocument(); doc && doc->GetSelection() && doc->GetSelection()->m_bMoved)
+      doc->ImageEdited(GE_HINT_SELECTION);
+    return;
+  }
   if (m_nTracking != 1) return;
   OnMouseMove(0, point);
   m_nTracking = 0;
