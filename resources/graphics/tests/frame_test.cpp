@@ -1,7 +1,15 @@
 // The graphics panes' coordinates and the palette bar's colour areas, without windows.
 #include <gtest/gtest.h>
 
+#include <oleglue/oleglue.h>
+#include <pf/hostpath.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "frame/geframe.h"
+#include "pftest.h"
 
 namespace {
 
@@ -101,6 +109,153 @@ TEST(GraphicsPalette, TheColoursAreaShowsTheScreenColoursOnlyForIconsAndCursors)
     const CPoint p(area.left + i * step + 3, area.top + 4);
     EXPECT_EQ(bitmap.HitColorsArea(p), expectBitmap[i]) << i;
     EXPECT_EQ(icon.HitColorsArea(p), expectIcon[i]) << i;
+  }
+}
+
+// The shell's side as the statement writer asks it: external files, the proposed name, the memory
+// flags and the resource file's folder.
+class ScriptSite : public RE_IResourceItemSite {
+ public:
+  std::string directory, proposed = "LOGO.BMP";
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE NotifyChanged() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE FillResourceCombo(HWND, const CLSID*, DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetComboResource(HWND, RE_IResourceID**) override { return S_FALSE; }
+  HRESULT STDMETHODCALLTYPE GetDefaultFileName(const char*, char** name) override {
+    *name = RE_TaskStrDup(proposed.c_str());
+    return S_OK;
+  }
+  BOOL STDMETHODCALLTYPE IsFileNameUsed(const char*) override { return FALSE; }
+  HRESULT STDMETHODCALLTYPE UsesExternalFiles() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE MakeExportFileName(const char*, char**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetResourceFilePath(char**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FindEditorDocument(RE_IResourceID*, const CLSID*, RE_IResourceEditorDoc**) override {
+    return E_NOINTERFACE;
+  }
+  HRESULT STDMETHODCALLTYPE GetMemoryFlagsText(WORD, char** text) override {
+    *text = RE_TaskStrDup("MOVEABLE PURE");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ReturnFocus() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetResourceTypeText(char**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ActivateItem() override { return E_FAIL; }
+  HRESULT STDMETHODCALLTYPE Is32Bit() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE IsExtendedFormat() override { return S_FALSE; }
+  HRESULT STDMETHODCALLTYPE RequireExtendedFormat() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetResourceDirectory(char** dir) override {
+    *dir = RE_TaskStrDup(directory.c_str());
+    return S_OK;
+  }
+  HWND STDMETHODCALLTYPE GetViewWindow() override { return nullptr; }
+};
+
+// A graphics document whose image file is the bytes "IMAGE", answering its questions from a list.
+class ScriptDoc : public GE_CDocument {
+ public:
+  explicit ScriptDoc(ScriptSite* site) { m_pSite = site; }
+  std::vector<std::string> asked;
+  bool answer = true;
+  GE_CImage* GetImage() override { return nullptr; }
+  const char* GetPreferenceSection() const override { return "Pref: Test"; }
+  void GetDefaultZooms(int& left, int& right) const override { left = 1, right = 4; }
+  void RecordPixelChange(UINT) override {}
+  void RevokeLastAction() override {}
+  bool UndoStep() override { return false; }
+  bool RedoStep() override { return false; }
+  bool CanUndo() const override { return false; }
+  bool CanRedo() const override { return false; }
+  HRESULT SaveFileData(std::vector<uint8_t>& out) override {
+    out = {'I', 'M', 'A', 'G', 'E'};
+    return S_OK;
+  }
+  HRESULT LoadResourceData(CFile*, IStream*, ULONG, const void*) override { return S_OK; }
+  HRESULT SaveResourceData(CFile*, IStream*) override { return S_OK; }
+  HRESULT WriteScript(CFile* file, IStream*) override { return WriteScriptWithFile(file, 1106, 1107); }
+  bool AskYesNo(UINT id, const std::string& text) override {
+    asked.push_back(std::to_string(id) + "? " + text);
+    return answer;
+  }
+  void ShowMessage(UINT id, const std::string& text) override { asked.push_back(std::to_string(id) + ": " + text); }
+};
+
+std::string ScriptOf(CMemFile& file) {
+  const ULONGLONG size = file.GetLength();
+  std::string text(static_cast<size_t>(size), '\0');
+  file.SeekToBegin();
+  if (size) file.Read(text.data(), static_cast<UINT>(size));
+  return text;
+}
+
+std::string HostText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(GraphicsScript, TheStatementNamesTheImageFileWrittenBesideTheScript) {
+  pftest::TempDir dir;
+  std::filesystem::create_directories(dir.host("sub"));
+  ScriptSite site;
+  site.directory = pf::WindowsFileName(dir.host());
+  struct Case {
+    const char* fileName;  // the document's own name; empty: the one the shell proposes
+    const char* written;   // the host file under the folder
+    const char* statement;
+  } cases[] = {
+      {"", "LOGO.BMP", " BITMAP MOVEABLE PURE \"LOGO.BMP\"\r\n"},
+      // A file in a folder below: every backslash doubled in the statement.
+      {"sub\\PIC.BMP", "sub/PIC.BMP", " BITMAP MOVEABLE PURE \"sub\\\\PIC.BMP\"\r\n"},
+  };
+  for (const Case& c : cases) {
+    ScriptDoc doc(&site);
+    if (*c.fileName) doc.SetFileName(c.fileName);
+    CMemFile script;
+    EXPECT_EQ(doc.WriteScript(&script, nullptr), S_OK) << c.fileName;
+    EXPECT_EQ(ScriptOf(script), c.statement);
+    EXPECT_EQ(HostText(dir.host(c.written)), "IMAGE");
+    EXPECT_TRUE(doc.asked.empty());
+    // Saving again writes the file anew.
+    std::ofstream(dir.host(c.written), std::ios::binary) << "OLD CONTENTS";
+    CMemFile again;
+    EXPECT_EQ(doc.WriteScript(&again, nullptr), S_OK);
+    EXPECT_EQ(HostText(dir.host(c.written)), "IMAGE");
+  }
+}
+
+TEST(GraphicsScript, AFileThatCannotBeCreatedAsksWhetherToSkipTheResource) {
+  pftest::TempDir dir;
+  ScriptSite site;
+  site.directory = pf::WindowsFileName(dir.host());
+  site.proposed = "missing\\LOGO.BMP";  // its folder does not exist
+  for (bool skip : {true, false}) {
+    ScriptDoc doc(&site);
+    doc.answer = skip;
+    CMemFile script;
+    EXPECT_EQ(doc.WriteScript(&script, nullptr), skip ? static_cast<HRESULT>(0x00070000) : E_ABORT);
+    EXPECT_EQ(ScriptOf(script), "") << "no statement for a skipped resource";
+    ASSERT_EQ(doc.asked.size(), 1u);
+    EXPECT_EQ(doc.asked[0], "1529? Error creating file " + site.directory + "\\missing\\LOGO.BMP.\n"
+                            "Would you like to skip this resource and continue saving?");
+  }
+}
+
+TEST(GraphicsScript, AnImageFileOutsideTheResourceFilesFolderIsWrittenOnlyWhenConfirmed) {
+  pftest::TempDir dir;
+  std::filesystem::create_directories(dir.host("project"));
+  ScriptSite site;
+  site.directory = pf::WindowsFileName(dir.host("project"));
+  for (bool confirm : {false, true}) {
+    ScriptDoc doc(&site);
+    doc.answer = confirm;
+    doc.SetFileName("..\\OUT.BMP");
+    CMemFile script;
+    EXPECT_EQ(doc.WriteScript(&script, nullptr), confirm ? S_OK : E_ABORT);
+    ASSERT_EQ(doc.asked.size(), 1u);
+    EXPECT_NE(doc.asked[0].find("outside the folder of the resource file"), std::string::npos) << doc.asked[0];
+    EXPECT_EQ(std::filesystem::exists(dir.host("OUT.BMP")), confirm);
   }
 }
 

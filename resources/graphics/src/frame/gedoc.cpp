@@ -394,7 +394,8 @@ HRESULT GE_CDocument::WriteScriptWithFile(CFile* script, UINT extensionId, UINT 
   std::vector<uint8_t> data;
   HRESULT hr = SaveFileData(data);
   if (FAILED(hr)) return hr;
-  HANDLE file = CreateFileA(full, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Written anew on every save of the script, opened for this writer alone.
+  HANDLE file = CreateFileA(full, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD written = 0;
   const bool ok = file != INVALID_HANDLE_VALUE &&
                   (data.empty() || WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr)) &&
@@ -402,10 +403,8 @@ HRESULT GE_CDocument::WriteScriptWithFile(CFile* script, UINT extensionId, UINT 
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   if (!ok) {
     if (file != INVALID_HANDLE_VALUE) DeleteFileA(full);
-    CString format, message;
-    format.LoadString(1529);
-    if (format.IsEmpty()) format = "Error creating file %1.\nWould you like to skip this resource and continue saving?";
-    message = format;
+    CString message;
+    message.LoadString(1529);
     message.Replace("%1", full);
     return AskYesNo(1529, static_cast<LPCTSTR>(message)) ? 0x00070000 : E_ABORT;
   }
