@@ -178,7 +178,9 @@ std::vector<uint8_t> AtSlurp(const std::string& path) {
 }
 
 // The user's road: a red line along row 1 of the bitmap, a rectangle framed blue and filled
-// yellow, the white around them flood-filled green, a black pencil stroke undone with Ctrl+Z,
+// yellow, the white around them flood-filled green, a black pencil stroke undone with Ctrl+Z, a
+// piece of the line selected and moved down (its place cleared to the background colour), copied,
+// pasted and the pasted piece dragged to the bottom left corner (the top left as it was),
 // "Save Compressed" from the editor's Image menu; the cursor's hot spot moved to (9, 3) with
 // "Set Hotspot" and a click; a red ellipse filled yellow on the icon's current image (16 x 16);
 // Ctrl+S saves the file. The colours come from the palette bar's cells (left button foreground,
@@ -216,6 +218,11 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
                        "click " + At(AtTool(2)) + "\n"
                        "drag " + At(AtPixel(12, 0)) + " " + AtTo(AtPixel(18, 3)) + "\n"
                        "drag " + At(AtPixel(14, 1)) + " " + AtTo(AtPixel(14, 7)) + "\n"
+                       // Copied and pasted (at the top left corner), the pasted piece dragged to the
+                       // bottom left corner.
+                       "key Ctrl+C\n"
+                       "key Ctrl+V\n"
+                       "drag " + At(AtPixel(2, 1)) + " " + AtTo(AtPixel(2, 10)) + "\n"
                        // The pixel grid (shown above zoom 3 only: in the right pane), and zoom 8 in
                        // the left pane from its context menu.
                        "click at 221 43\n"
@@ -272,8 +279,8 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
             "GGGBYYYYYYBGGGGGGGGGGGGG\n"
             "GGGBYYYYYYBGRRRRRRGGGGGG\n"
             "GGGBYYYYYYBGGGGGGGGGGGGG\n"
-            "GGGBBBBBBBBGGGGGGGGGGGGG\n"
-            "GGGGGGGGGGGGGGGGGGGGGGGG\n"
+            "GGGGGGBBBBBGGGGGGGGGGGGG\n"
+            "RRRRRRGGGGGGGGGGGGGGGGGG\n"
             "GGGGGGGGGGGGGGGGGGGGGGGG\n");
   easel_test::RecordingSite site;
   CBitmapEditorDoc reread(site);

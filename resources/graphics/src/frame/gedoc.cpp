@@ -19,6 +19,9 @@ BEGIN_MESSAGE_MAP(GE_CDocument, RE_CDocument)
   ON_COMMAND(38026, OnFlipVertically)
   ON_COMMAND(38027, OnFlipHorizontally)
   ON_COMMAND(57632, OnClear)
+  ON_COMMAND_RANGE(57634, 57635, OnCopyOrCut)
+  ON_COMMAND(57637, OnPaste)
+  ON_UPDATE_COMMAND_UI(57637, OnUpdatePaste)
   ON_COMMAND(57643, OnUndo)
   ON_UPDATE_COMMAND_UI(57643, OnUpdateUndo)
   ON_COMMAND(57644, OnRedo)
@@ -109,13 +112,21 @@ void GE_CDocument::OnUpdateButtonGrid(CCmdUI* pCmdUI) {
   pCmdUI->SetCheck(m_bPixelGrid && m_bButtonGrid);
 }
 
+CRect GE_CDocument::GetWorkRect() {
+  if (m_pSelection) return m_pSelection->GetRect();
+  GE_CImage* im = GetImage();
+  return im ? CRect(0, 0, im->GetWidth(), im->GetHeight()) : CRect(0, 0, 0, 0);
+}
+
+// Invert and the flips: on the work rectangle and, with a selection, on the selection's own image.
 void GE_CDocument::WholeImageOperation(UINT description, void (GE_CImage::*op)(const RECT&)) {
   GE_CImage* im = GetImage();
   if (!im || !im->IsDeviceForm()) return;
   CancelStroke();
   RecordPixelChange(description);
-  RECT all{0, 0, im->GetWidth(), im->GetHeight()};
-  (im->*op)(all);
+  (im->*op)(GetWorkRect());
+  if (m_pSelection)
+    if (GE_CImage* own = m_pSelection->GetImage()) (own->*op)(CRect(0, 0, own->GetWidth(), own->GetHeight()));
   ImageEdited();
 }
 
@@ -123,13 +134,50 @@ void GE_CDocument::OnInvert() { WholeImageOperation(1519, &GE_CImage::InvertRect
 void GE_CDocument::OnFlipVertically() { WholeImageOperation(1521, &GE_CImage::FlipRectVertically); }
 void GE_CDocument::OnFlipHorizontally() { WholeImageOperation(1520, &GE_CImage::FlipRectHorizontally); }
 
-void GE_CDocument::OnClear() {
+void GE_CDocument::ClearWorkRect(UINT description) {
   GE_CImage* im = GetImage();
   if (!im || !im->IsDeviceForm()) return;
   CancelStroke();
-  RecordPixelChange(1527);
-  im->ClearRect(RECT{0, 0, im->GetWidth(), im->GetHeight()}, m_crBackground);
+  RecordPixelChange(description);
+  im->ClearRect(GetWorkRect(), m_crBackground);
+  if (m_pSelection)
+    if (GE_CImage* own = m_pSelection->GetImage()) own->ClearRect(CRect(0, 0, own->GetWidth(), own->GetHeight()), m_crBackground);
   ImageEdited();
+}
+
+void GE_CDocument::OnClear() { ClearWorkRect(1527); }
+
+void GE_CDocument::OnCopyOrCut(UINT id) {
+  GE_CImage* im = m_pSelection && m_pSelection->GetImage() ? m_pSelection->GetImage() : GetImage();
+  if (!im) return;
+  CWnd* main = AfxGetMainWnd();
+  if (!::OpenClipboard(main ? main->m_hWnd : nullptr)) return;
+  ::EmptyClipboard();
+  const BOOL copied = im->CopyToClipboard();
+  ::CloseClipboard();
+  if (copied && id == 57635) ClearWorkRect(1525);
+}
+
+void GE_CDocument::OnUpdatePaste(CCmdUI* pCmdUI) { pCmdUI->Enable(GE_CImage::IsClipboardAvailable()); }
+
+void GE_CDocument::OnPaste() {
+  GE_CImage* im = GetImage();
+  if (!im || !im->IsDeviceForm()) return;
+  CancelStroke();
+  CWnd* main = AfxGetMainWnd();
+  if (!::OpenClipboard(main ? main->m_hWnd : nullptr)) return;
+  auto pasted = std::make_unique<CImageSelection>();
+  const BOOL taken = pasted->CreateFromClipboard(im->UsesPalette(), im->HasMask());
+  ::CloseClipboard();
+  if (!taken) return;
+  pasted->SaveBackground(*im);
+  RecordPixelChange(1524);
+  DropSelection();
+  m_nTool = 38001;
+  pasted->m_bPasted = TRUE;
+  pasted->PasteInto(*im);
+  m_pSelection = std::move(pasted);
+  ImageEdited(GE_HINT_SELECTION);
 }
 
 void GE_CDocument::OnUndo() {
@@ -220,6 +268,12 @@ void CImageSelection::SaveBackground(GE_CImage& image) {
     m_pBackground.reset();
 }
 
+BOOL CImageSelection::CreateFromClipboard(BOOL usesPalette, BOOL withMask) {
+  m_pImage = std::make_unique<GE_CImage>(usesPalette);
+  m_ptPosition = CPoint(0, 0);
+  return m_pImage->PasteFromClipboard(withMask) && m_pImage->ToDevice();
+}
+
 CRect CImageSelection::GetRect() const {
   return m_pImage ? CRect(m_ptPosition, CSize(m_pImage->GetWidth(), m_pImage->GetHeight())) : CRect(0, 0, 0, 0);
 }
@@ -256,8 +310,9 @@ void GE_CDocument::MoveSelectionTo(CPoint position) {
   // The first move of a selection made by the selection tool is the undo step; later moves of
   // the same selection belong to it.
   if (!sel->m_bPasted && !sel->m_bMoved) RecordPixelChange(m_bMoveCopies ? 1523 : 1522);
-  if (sel->m_bMoved && sel->GetBackground()) {
-    // The place it covered comes back from the background.
+  if ((sel->m_bMoved || sel->m_bPasted) && sel->GetBackground()) {
+    // The place it covered comes back from the background (a pasted selection floats from its
+    // first move on: it leaves no copy where it was pasted).
     im->Blit(old.left, old.top, old.Width(), old.Height(), *sel->GetBackground(), old.left, old.top);
   } else if (!sel->m_bPasted && !sel->m_bMoved) {
     if (!m_bMoveCopies) im->ClearRect(old, m_crBackground);

@@ -25,6 +25,8 @@ constexpr LPARAM GE_HINT_NOW = 0x400;
 class CImageSelection {
  public:
   BOOL CreateFromImage(GE_CImage& image, const RECT& rect);
+  // The clipboard's picture (and its mask when asked) at (0, 0); the caller opened the clipboard.
+  BOOL CreateFromClipboard(BOOL usesPalette, BOOL withMask);
   void SaveBackground(GE_CImage& image);
   GE_CImage* GetImage() const { return m_pImage.get(); }
   GE_CImage* GetBackground() const { return m_pBackground.get(); }
@@ -152,6 +154,9 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
   afx_msg void OnFlipVertically();
   afx_msg void OnFlipHorizontally();
   afx_msg void OnClear();
+  afx_msg void OnCopyOrCut(UINT id);
+  afx_msg void OnPaste();
+  afx_msg void OnUpdatePaste(CCmdUI* pCmdUI);
   afx_msg void OnUndo();
   afx_msg void OnUpdateUndo(CCmdUI* pCmdUI);
   afx_msg void OnRedo();
@@ -160,6 +165,9 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
 
  private:
   void WholeImageOperation(UINT description, void (GE_CImage::*op)(const RECT&));
+  // The selection's rectangle when there is one, else the whole image.
+  CRect GetWorkRect();
+  void ClearWorkRect(UINT description);
 };
 
 // One pane: the document's image zoomed, 7 pixels from the top-left corner, with its frame and
