@@ -259,4 +259,58 @@ TEST(GraphicsScript, AnImageFileOutsideTheResourceFilesFolderIsWrittenOnlyWhenCo
   }
 }
 
+// A step that logs what is done to it.
+struct LoggedStep : GE_CUndoAction {
+  LoggedStep(std::string* log, UINT id, const char* name) : log(log), name(name) { description = id; }
+  ~LoggedStep() override { *log += std::string("~") + name + " "; }
+  void Undo() override { *log += std::string("undo ") + name + " "; }
+  void Redo() override { *log += std::string("redo ") + name + " "; }
+  std::string* log;
+  const char* name;
+};
+
+TEST(GraphicsUndo, TheLibrarysStepsGoToTheFrameworksManager) {
+  UR_InitLibrary();
+  const int levels = UR_GetUndoLevels();
+  UR_SetUndoLevels(2);
+  std::string log;
+  BOOL modified = FALSE;
+  {
+    GE_CFrameworkUndo manager(&modified);
+    GE_CUndoList list;
+    list.UseManager(&manager);
+    list.Perform(std::make_unique<LoggedStep>(&log, 1506, "line"));
+    EXPECT_TRUE(modified);
+    list.Perform(std::make_unique<LoggedStep>(&log, 1508, "rect"));
+    // The third step drops the oldest at the level limit.
+    list.Perform(std::make_unique<LoggedStep>(&log, 1507, "pencil"));
+    EXPECT_EQ(log, "~line ");
+    EXPECT_EQ(list.Count(), 2u);
+    EXPECT_EQ(list.LastDescription(), 1507u);
+    CStringList names;
+    manager.Holder().FillUndoList(names);
+    ASSERT_EQ(names.GetCount(), 2);
+    EXPECT_STREQ(names.GetHead(), "Pencil") << "the step's string, most recent first";
+    EXPECT_STREQ(names.GetTail(), "Rectangle");
+    log.clear();
+    EXPECT_TRUE(list.Undo());
+    EXPECT_TRUE(list.CanRedo());
+    EXPECT_TRUE(list.Redo());
+    EXPECT_EQ(log, "undo pencil redo pencil ");
+    // A cancelled stroke: undone and forgotten, nothing left to redo.
+    log.clear();
+    list.Revoke();
+    EXPECT_EQ(log, "undo pencil ~pencil ");
+    EXPECT_FALSE(list.CanRedo());
+    EXPECT_EQ(list.LastDescription(), 1508u);
+    // New data: every step goes.
+    log.clear();
+    list.Clear();
+    EXPECT_EQ(log, "~rect ");
+    EXPECT_EQ(list.Count(), 0u);
+    EXPECT_FALSE(list.Undo());
+  }
+  UR_SetUndoLevels(levels);
+}
+
 }  // namespace

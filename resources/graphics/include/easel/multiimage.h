@@ -49,6 +49,7 @@ class GE_CMultiImageDoc {
   bool Redo();
   size_t UndoCount() const { return undo_.Count(); }
   bool CanRedo() const { return undo_.CanRedo(); }
+  GE_CUndoList& GetUndoList() { return undo_; }
   std::string UndoDescription() const { return GE_UndoDescriptionText(undo_.LastDescription()); }
 
  private:

@@ -52,7 +52,9 @@ class CBitmapEditorDocument : public GE_CDocument {
   DECLARE_DYNCREATE(CBitmapEditorDocument)
 
  public:
-  CBitmapEditorDocument() : m_doc(*this) {}
+  CBitmapEditorDocument() : m_doc(*this) { m_doc.GetUndoList().UseManager(&GetUndoManager()); }
+  // The steps refer to the library's document: they go before it.
+  ~CBitmapEditorDocument() override { GetUndoManager().Clear(); }
   GE_CImage* GetImage() override { return m_doc.GetImage(); }
   const char* GetPreferenceSection() const override { return "Pref: Graphics View"; }
   void GetDefaultZooms(int& left, int& right) const override { left = 1, right = 4; }
@@ -122,7 +124,10 @@ class CMultiImageEditorDocument : public GE_CDocument {
 
  public:
   static constexpr bool kCursor = EASEL_EDITOR == 3;
-  CMultiImageEditorDocument() : m_doc(kCursor ? GE_IconKind::kCursor : GE_IconKind::kIcon, *this) {}
+  CMultiImageEditorDocument() : m_doc(kCursor ? GE_IconKind::kCursor : GE_IconKind::kIcon, *this) {
+    m_doc.GetUndoList().UseManager(&GetUndoManager());
+  }
+  ~CMultiImageEditorDocument() override { GetUndoManager().Clear(); }
   GE_CImage* GetImage() override { return m_doc.GetCurrentImage(); }
   const char* GetPreferenceSection() const override { return "Pref: MultiGraphics View"; }
   void GetDefaultZooms(int& left, int& right) const override { left = 1, right = 4; }
@@ -213,6 +218,8 @@ class CFontEditorDocument : public GE_CDocument {
   DECLARE_DYNCREATE(CFontEditorDocument)
 
  public:
+  CFontEditorDocument() { m_undo.UseManager(&GetUndoManager()); }
+  ~CFontEditorDocument() override { GetUndoManager().Clear(); }
   GE_CImage* GetImage() override { return m_glyph.get(); }
   const char* GetPreferenceSection() const override { return "Pref: Font View"; }
   void GetDefaultZooms(int& left, int& right) const override { left = 4, right = 8; }

@@ -186,7 +186,7 @@ void GE_CDocument::OnUndo() {
   if (UndoStep()) ImageEdited(GE_HINT_IMAGE);
 }
 
-void GE_CDocument::OnUpdateUndo(CCmdUI* pCmdUI) { pCmdUI->Enable(CanUndo()); }
+void GE_CDocument::OnUpdateUndo(CCmdUI* pCmdUI) { m_undoManager.Holder().OnUpdateUndo(pCmdUI, IDS_UR_UNDOFORMAT); }
 
 void GE_CDocument::OnRedo() {
   CancelStroke();
@@ -194,7 +194,7 @@ void GE_CDocument::OnRedo() {
   if (RedoStep()) ImageEdited(GE_HINT_IMAGE);
 }
 
-void GE_CDocument::OnUpdateRedo(CCmdUI* pCmdUI) { pCmdUI->Enable(CanRedo()); }
+void GE_CDocument::OnUpdateRedo(CCmdUI* pCmdUI) { m_undoManager.Holder().OnUpdateRedo(pCmdUI, IDS_UR_REDOFORMAT); }
 
 void GE_CDocument::ImageEdited(LPARAM hint) {
   UpdatePanes(hint);

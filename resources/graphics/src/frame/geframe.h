@@ -13,7 +13,9 @@
 #include "easel/image.h"
 #include "easel/site.h"
 #include "easel/tools.h"
+#include "easel/undo.h"
 #include "groundwork/groundwork.h"
+#include "rewind/rewind.h"
 
 // Update hints the document sends its views; 0x400 added asks for an immediate repaint.
 constexpr LPARAM GE_HINT_PIXELS = 1, GE_HINT_LAYOUT = 2, GE_HINT_GRIDS = 3, GE_HINT_IMAGE = 4;
@@ -45,6 +47,26 @@ class CImageSelection {
 class GE_CPaletteBar;
 class GE_CView;
 
+// The library's undo steps on the framework's undo manager (its level limit, its Edit menu texts).
+class GE_CFrameworkUndo : public GE_IUndoManager {
+ public:
+  explicit GE_CFrameworkUndo(BOOL* modified);
+  ~GE_CFrameworkUndo() override;
+  void Perform(std::unique_ptr<GE_CUndoAction> action) override;
+  bool Undo() override;
+  bool Redo() override;
+  void Revoke() override;
+  void Clear() override;
+  size_t Count() const override;
+  bool CanRedo() const override;
+  UINT LastDescription() const override;
+  UR_CActionStateHolder& Holder() { return *m_pHolder; }
+
+ private:
+  BOOL* m_pModified;
+  std::unique_ptr<UR_CActionStateHolder> m_pHolder;
+};
+
 class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
   DECLARE_DYNAMIC(GE_CDocument)
 
@@ -64,6 +86,8 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
   virtual bool RedoStep() = 0;
   virtual bool CanUndo() const = 0;
   virtual bool CanRedo() const = 0;
+  // The framework's undo manager the editor's steps go to.
+  GE_CFrameworkUndo& GetUndoManager() { return m_undoManager; }
   // A press the document takes for itself (the cursor's hot spot); TRUE when taken.
   virtual BOOL OnImagePress(POINT) { return FALSE; }
   // Icons and cursors show the screen and inverse colours in the palette bar.
@@ -131,6 +155,7 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
  protected:
+  GE_CFrameworkUndo m_undoManager{&m_bModified};
   UINT m_nTool = 38010;  // the pencil
   COLORREF m_crForeground = RGB(0, 0, 0), m_crBackground = RGB(255, 255, 255);
   BOOL m_bPixelGrid = FALSE, m_bButtonGrid = FALSE;
