@@ -161,17 +161,12 @@ class ScriptDoc : public GE_CDocument {
   const char* GetPreferenceSection() const override { return "Pref: Test"; }
   void GetDefaultZooms(int& left, int& right) const override { left = 1, right = 4; }
   void RecordPixelChange(UINT) override {}
-  void RevokeLastAction() override {}
-  bool UndoStep() override { return false; }
-  bool RedoStep() override { return false; }
-  bool CanUndo() const override { return false; }
-  bool CanRedo() const override { return false; }
+  HRESULT LoadBytes(const std::vector<uint8_t>&) override { return S_OK; }
+  HRESULT SaveBytes(std::vector<uint8_t>&) override { return S_OK; }
   HRESULT SaveFileData(std::vector<uint8_t>& out) override {
     out = {'I', 'M', 'A', 'G', 'E'};
     return S_OK;
   }
-  HRESULT LoadResourceData(CFile*, IStream*, ULONG, const void*) override { return S_OK; }
-  HRESULT SaveResourceData(CFile*, IStream*) override { return S_OK; }
   HRESULT WriteScript(CFile* file, IStream*) override { return WriteScriptWithFile(file, 1106, 1107); }
   bool AskYesNo(UINT id, const std::string& text) override {
     asked.push_back(std::to_string(id) + "? " + text);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "easel/bitmapdoc.h"
+#include "easel/fontedit.h"
 #include "easel/fontfile.h"
 #include "easel/multiimage.h"
 #include "frame/geframe.h"
@@ -14,16 +15,6 @@
 #endif
 
 namespace {
-
-// The resource's bytes from the framework's file.
-bool ReadAll(CFile* file, ULONG size, std::vector<uint8_t>& out) {
-  out.assign(size, 0);
-  return !size || file->Read(out.data(), size) == size;
-}
-
-void WriteAll(CFile* file, const std::vector<uint8_t>& data) {
-  if (!data.empty()) file->Write(data.data(), static_cast<UINT>(data.size()));
-}
 
 const UINT kToolBar[11] = {57643, 57644, 0, 57635, 57634, 57637, 0, 38027, 38026, 0, 38018};
 const UINT kPalette[15] = {38003, 38010, 38001, 38002, 38015, 38009, 38005, 38004,
@@ -59,28 +50,12 @@ class CBitmapEditorDocument : public GE_CDocument {
   const char* GetPreferenceSection() const override { return "Pref: Graphics View"; }
   void GetDefaultZooms(int& left, int& right) const override { left = 1, right = 4; }
   void RecordPixelChange(UINT description) override { m_doc.RecordPixelChange(description); }
-  void RevokeLastAction() override { m_doc.RevokeLastAction(); }
-  bool UndoStep() override { return m_doc.Undo(); }
-  bool RedoStep() override { return m_doc.Redo(); }
-  bool CanUndo() const override { return m_doc.CanUndo(); }
-  bool CanRedo() const override { return m_doc.CanRedo(); }
   void GetCaption(CString& caption) override { caption.LoadString(1103); }
   void GetFileFilter(UINT& pattern, UINT& description) override { pattern = 1104, description = 1105; }
   BOOL CanEdit() override { return m_doc.CanEdit(); }
 
-  HRESULT LoadResourceData(CFile* file, IStream*, ULONG size, const void*) override {
-    std::vector<uint8_t> data;
-    if (!ReadAll(file, size, data)) return E_FAIL;
-    HRESULT hr = m_doc.LoadResourceData(data);
-    if (hr == S_OK) SetResourceModified(FALSE);
-    return hr;
-  }
-  HRESULT SaveResourceData(CFile* file, IStream*) override {
-    std::vector<uint8_t> data;
-    HRESULT hr = m_doc.SaveResourceData(data);
-    if (hr == S_OK) WriteAll(file, data);
-    return hr;
-  }
+  HRESULT LoadBytes(const std::vector<uint8_t>& data) override { return m_doc.LoadResourceData(data); }
+  HRESULT SaveBytes(std::vector<uint8_t>& out) override { return m_doc.SaveResourceData(out); }
   HRESULT SaveFileData(std::vector<uint8_t>& out) override { return m_doc.SaveFileData(out); }
   HRESULT WriteScript(CFile* file, IStream*) override { return WriteScriptWithFile(file, 1106, 1107); }
 
@@ -132,11 +107,6 @@ class CMultiImageEditorDocument : public GE_CDocument {
   const char* GetPreferenceSection() const override { return "Pref: MultiGraphics View"; }
   void GetDefaultZooms(int& left, int& right) const override { left = 1, right = 4; }
   void RecordPixelChange(UINT description) override { m_doc.RecordPixelChange(description); }
-  void RevokeLastAction() override { m_doc.RevokeLastAction(); }
-  bool UndoStep() override { return m_doc.Undo(); }
-  bool RedoStep() override { return m_doc.Redo(); }
-  bool CanUndo() const override { return m_doc.UndoCount() > 0; }
-  bool CanRedo() const override { return m_doc.CanRedo(); }
   BOOL UsesScreenColors() const override { return TRUE; }
   void GetCaption(CString& caption) override { caption.LoadString(kCursor ? 1907 : 1609); }
   void GetFileFilter(UINT& pattern, UINT& description) override {
@@ -144,19 +114,8 @@ class CMultiImageEditorDocument : public GE_CDocument {
     description = kCursor ? 1909 : 1611;
   }
 
-  HRESULT LoadResourceData(CFile* file, IStream*, ULONG size, const void*) override {
-    std::vector<uint8_t> data;
-    if (!ReadAll(file, size, data)) return E_FAIL;
-    HRESULT hr = m_doc.LoadResourceData(data.data(), data.size());
-    if (hr == S_OK) SetResourceModified(FALSE);
-    return hr;
-  }
-  HRESULT SaveResourceData(CFile* file, IStream*) override {
-    std::vector<uint8_t> data;
-    HRESULT hr = m_doc.SaveResourceData(data);
-    if (hr == S_OK) WriteAll(file, data);
-    return hr;
-  }
+  HRESULT LoadBytes(const std::vector<uint8_t>& data) override { return m_doc.LoadResourceData(data.data(), data.size()); }
+  HRESULT SaveBytes(std::vector<uint8_t>& out) override { return m_doc.SaveResourceData(out); }
   HRESULT SaveFileData(std::vector<uint8_t>& out) override { return m_doc.SaveResourceData(out); }
   HRESULT WriteScript(CFile* file, IStream*) override {
     return kCursor ? WriteScriptWithFile(file, 1913, 1914) : WriteScriptWithFile(file, 1612, 1613);
@@ -218,52 +177,29 @@ class CFontEditorDocument : public GE_CDocument {
   DECLARE_DYNCREATE(CFontEditorDocument)
 
  public:
-  CFontEditorDocument() { m_undo.UseManager(&GetUndoManager()); }
+  CFontEditorDocument() { m_glyphs.GetUndoList().UseManager(&GetUndoManager()); }
   ~CFontEditorDocument() override { GetUndoManager().Clear(); }
-  GE_CImage* GetImage() override { return m_glyph.get(); }
+  GE_CImage* GetImage() override { return m_glyphs.GetGlyph(); }
   const char* GetPreferenceSection() const override { return "Pref: Font View"; }
   void GetDefaultZooms(int& left, int& right) const override { left = 4, right = 8; }
-  void RecordPixelChange(UINT description) override {
-    Store();
-    auto a = std::make_unique<GlyphAction>(*this);
-    a->description = description;
-    a->code = m_code;
-    a->before = GE_CopyDib(m_font.glyphs.GetGlyph(m_code));
-    m_undo.Perform(std::move(a));
-  }
-  void RevokeLastAction() override { m_undo.Revoke(); }
-  bool UndoStep() override { return m_undo.Undo(); }
-  bool RedoStep() override { return m_undo.Redo(); }
-  bool CanUndo() const override { return m_undo.Count() > 0; }
-  bool CanRedo() const override { return m_undo.CanRedo(); }
+  void RecordPixelChange(UINT description) override { m_glyphs.RecordPixelChange(description); }
   void GetCaption(CString& caption) override { caption.LoadString(2203); }
   void GetFileFilter(UINT& pattern, UINT& description) override { pattern = 2205, description = 2206; }
 
-  HRESULT LoadResourceData(CFile* file, IStream*, ULONG size, const void*) override {
-    std::vector<uint8_t> data;
-    if (!ReadAll(file, size, data)) return E_FAIL;
+  HRESULT LoadBytes(const std::vector<uint8_t>& data) override {
     GE_FontRefusal why;
-    if (!GE_ReadFont(data.data(), data.size(), m_font, &why)) {
+    if (!GE_ReadFont(data.data(), data.size(), m_glyphs.GetFont(), &why)) {
       ShowMessage(why.messageId, why.message);
       return why.result;
     }
-    m_undo.Clear();
-    m_glyph.reset();
-    m_code = -1;
-    if (!Choose(m_font.glyphs.GetFirst())) return E_FAIL;
-    SetResourceModified(FALSE);
-    return S_OK;
+    m_glyphs.Reset();
+    return m_glyphs.Choose(m_glyphs.GetFont().glyphs.GetFirst()) ? S_OK : E_FAIL;
   }
-  HRESULT SaveResourceData(CFile* file, IStream*) override {
-    std::vector<uint8_t> data;
-    HRESULT hr = SaveFileData(data);
-    if (hr == S_OK) WriteAll(file, data);
-    return hr;
-  }
+  HRESULT SaveBytes(std::vector<uint8_t>& out) override { return SaveFileData(out); }
   HRESULT SaveFileData(std::vector<uint8_t>& out) override {
-    Store();
+    m_glyphs.Store();
     std::string error;
-    if (!GE_WriteFont(m_font, out, &error)) {
+    if (!GE_WriteFont(m_glyphs.GetFont(), out, &error)) {
       ShowMessage(0, error);
       return E_FAIL;
     }
@@ -272,50 +208,7 @@ class CFontEditorDocument : public GE_CDocument {
   HRESULT WriteScript(CFile* file, IStream*) override { return WriteScriptWithFile(file, 2256, 2257); }
 
  private:
-  // A glyph before and after a stroke; each step makes its character current again.
-  struct GlyphAction : GE_CUndoAction {
-    explicit GlyphAction(CFontEditorDocument& d) : doc(d) {}
-    ~GlyphAction() override {
-      GE_FreeDib(before);
-      GE_FreeDib(after);
-    }
-    CFontEditorDocument& doc;
-    int code = 0;
-    HGLOBAL before = nullptr, after = nullptr;
-    void Put(HGLOBAL& from, HGLOBAL& keep) {
-      doc.Store();
-      if (!keep) keep = GE_CopyDib(doc.m_font.glyphs.GetGlyph(code));
-      doc.m_font.glyphs.SetGlyph(code, GE_CopyDib(from));
-      doc.m_glyph.reset();
-      doc.m_code = -1;
-      doc.Choose(code);
-    }
-    void Undo() override { Put(before, after); }
-    void Redo() override { Put(after, before); }
-  };
-
-  void Store() {
-    if (!m_glyph || m_code < 0 || !m_glyph->IsDeviceForm()) return;
-    BOOL owned = FALSE;
-    HGLOBAL dib = m_glyph->GetDib(&owned, FALSE);
-    if (dib) m_font.glyphs.SetGlyph(m_code, owned ? dib : GE_CopyDib(dib));
-  }
-  bool Choose(int code) {
-    HGLOBAL g = m_font.glyphs.GetGlyph(code);
-    if (!g) return false;
-    if (m_glyph && code == m_code) return true;
-    Store();
-    auto im = std::make_unique<GE_CImage>(FALSE);
-    if (!im->SetDib(g, TRUE, 1) || !im->ToDevice()) return false;
-    m_glyph = std::move(im);
-    m_code = code;
-    return true;
-  }
-
-  GE_Font m_font;
-  int m_code = -1;
-  std::unique_ptr<GE_CImage> m_glyph;
-  GE_CUndoList m_undo;
+  GE_CFontGlyphs m_glyphs;
 };
 
 IMPLEMENT_DYNCREATE(CFontEditorDocument, GE_CDocument)

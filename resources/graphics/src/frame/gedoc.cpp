@@ -32,6 +32,23 @@ GE_CDocument::GE_CDocument() { m_wMemoryFlags = 0x1030; }
 
 GE_CDocument::~GE_CDocument() = default;
 
+// ---- the resource's bytes ----
+
+HRESULT GE_CDocument::LoadResourceData(CFile* file, IStream*, ULONG size, const void*) {
+  std::vector<uint8_t> data(size, 0);
+  if (size && file->Read(data.data(), size) != size) return E_FAIL;
+  const HRESULT hr = LoadBytes(data);
+  if (hr == S_OK) SetResourceModified(FALSE);
+  return hr;
+}
+
+HRESULT GE_CDocument::SaveResourceData(CFile* file, IStream*) {
+  std::vector<uint8_t> data;
+  const HRESULT hr = SaveBytes(data);
+  if (hr == S_OK && !data.empty()) file->Write(data.data(), static_cast<UINT>(data.size()));
+  return hr;
+}
+
 // ---- message boxes through the framework ----
 
 void GE_CDocument::ShowMessage(UINT id, const std::string& text) {
@@ -183,7 +200,7 @@ void GE_CDocument::OnPaste() {
 void GE_CDocument::OnUndo() {
   CancelStroke();
   DropSelection();
-  if (UndoStep()) ImageEdited(GE_HINT_IMAGE);
+  if (m_undoManager.Undo()) ImageEdited(GE_HINT_IMAGE);
 }
 
 void GE_CDocument::OnUpdateUndo(CCmdUI* pCmdUI) { m_undoManager.Holder().OnUpdateUndo(pCmdUI, IDS_UR_UNDOFORMAT); }
@@ -191,7 +208,7 @@ void GE_CDocument::OnUpdateUndo(CCmdUI* pCmdUI) { m_undoManager.Holder().OnUpdat
 void GE_CDocument::OnRedo() {
   CancelStroke();
   DropSelection();
-  if (RedoStep()) ImageEdited(GE_HINT_IMAGE);
+  if (m_undoManager.Redo()) ImageEdited(GE_HINT_IMAGE);
 }
 
 void GE_CDocument::OnUpdateRedo(CCmdUI* pCmdUI) { m_undoManager.Holder().OnUpdateRedo(pCmdUI, IDS_UR_REDOFORMAT); }
@@ -374,7 +391,7 @@ void GE_CDocument::CancelStroke() {
   CDrawingTool* tool = GE_GetTool(m_nTool);
   m_pStroke->Cancel();
   m_pStroke.reset();
-  if (tool && tool->ChangesImage()) RevokeLastAction();
+  if (tool && tool->ChangesImage()) m_undoManager.Revoke();
   UpdatePanes(GE_HINT_PIXELS | GE_HINT_NOW);
 }
 

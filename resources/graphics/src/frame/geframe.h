@@ -79,15 +79,17 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
   // The section of the user's profile the panes keep their zoom in, and the panes' first zooms.
   virtual const char* GetPreferenceSection() const = 0;
   virtual void GetDefaultZooms(int& left, int& right) const = 0;
-  // Pixel undo: recorded before a change; a stroke the other button cancelled is revoked.
+  // Pixel undo: a step recorded before a change (the steps go to the framework's undo manager; a
+  // stroke the other button cancelled is revoked there).
   virtual void RecordPixelChange(UINT description) = 0;
-  virtual void RevokeLastAction() = 0;
-  virtual bool UndoStep() = 0;
-  virtual bool RedoStep() = 0;
-  virtual bool CanUndo() const = 0;
-  virtual bool CanRedo() const = 0;
   // The framework's undo manager the editor's steps go to.
   GE_CFrameworkUndo& GetUndoManager() { return m_undoManager; }
+  const GE_CFrameworkUndo& GetUndoManager() const { return m_undoManager; }
+  // The resource's bytes as the shell hands them over and takes them back.
+  virtual HRESULT LoadBytes(const std::vector<uint8_t>& data) = 0;
+  virtual HRESULT SaveBytes(std::vector<uint8_t>& out) = 0;
+  HRESULT LoadResourceData(CFile* file, IStream* stream, ULONG size, const void* symbols) override;
+  HRESULT SaveResourceData(CFile* file, IStream* stream) override;
   // A press the document takes for itself (the cursor's hot spot); TRUE when taken.
   virtual BOOL OnImagePress(POINT) { return FALSE; }
   // Icons and cursors show the screen and inverse colours in the palette bar.
@@ -233,6 +235,7 @@ class GE_CView : public CScrollView {
   void DrawImagePart(CDC* pDC, CPoint first, CPoint last);
   void DrawImageScaled(CDC* pDC, const CRect& destination, CPoint first, CSize pixels);
   void TrackPress(CPoint point, int button);
+  void EndTracking(CPoint point, bool finish);
 
   afx_msg int OnCreate(LPCREATESTRUCT lpcs);
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);

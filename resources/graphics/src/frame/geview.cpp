@@ -282,18 +282,31 @@ void GE_CView::TrackPress(CPoint point, int button) {
   }
 }
 
+// Ends what the mouse was doing: `finish` a stroke's release (or a move's end), else the stroke
+// given up and the image put back.
+void GE_CView::EndTracking(CPoint point, bool finish) {
+  const int tracking = m_nTracking;
+  if (finish) OnMouseMove(0, point);
+  m_nTracking = 0;
+  if (GetCapture() == this) ReleaseCapture();
+  GE_CDocument* doc = GetGraphicsDocument();
+  if (!doc) return;
+  if (tracking == 3) {
+    if (doc->GetSelection() && doc->GetSelection()->m_bMoved) doc->ImageEdited(GE_HINT_SELECTION);
+  } else if (finish) {
+    doc->EndStroke();
+  } else {
+    doc->CancelStroke();
+  }
+}
+
 void GE_CView::OnLButtonDown(UINT, CPoint point) {
   SetFocus();
-  GE_CDocument* doc = GetGraphicsDocument();
-  if (m_nTracking == 2) {
-    // The other button gives the stroke up and puts the image back.
-    m_nTracking = 0;
-    if (GetCapture() == this) ReleaseCapture();
-    if (doc) doc->CancelStroke();
-    return;
-  }
+  // The other button during a stroke gives it up and puts the image back.
+  if (m_nTracking == 2) return EndTracking(point, false);
   if (m_nTracking) return;
   // A press inside the selection's tracker moves the selection (a copy with Ctrl held).
+  GE_CDocument* doc = GetGraphicsDocument();
   CRectTracker tracker;
   if (doc && GetSelectionTracker(tracker) && tracker.HitTest(point) == CRectTracker::hitMiddle) {
     CPoint pixel;
@@ -309,14 +322,9 @@ void GE_CView::OnLButtonDown(UINT, CPoint point) {
 
 void GE_CView::OnRButtonDown(UINT, CPoint point) {
   SetFocus();
-  GE_CDocument* doc = GetGraphicsDocument();
-  if (m_nTracking == 1) {
-    m_nTracking = 0;
-    if (GetCapture() == this) ReleaseCapture();
-    if (doc) doc->CancelStroke();
-    return;
-  }
+  if (m_nTracking == 1) return EndTracking(point, false);
   if (m_nTracking) return;
+  GE_CDocument* doc = GetGraphicsDocument();
   CPoint pixel;
   if (doc && doc->GetCurrentTool() != 38001 && ViewToImage(point, pixel, FALSE)) {
     TrackPress(point, 2);
@@ -346,35 +354,16 @@ void GE_CView::OnMouseMove(UINT nFlags, CPoint point) {
 }
 
 void GE_CView::OnLButtonUp(UINT, CPoint point) {
-  if (m_nTracking == 3) {
-    OnMouseMove(0, point);
-    m_nTracking = 0;
-    if (GetCapture() == this) ReleaseCapture();
-    if (GE_CDocument* doc = GetGraphicsDocument(); doc && doc->GetSelection() && doc->GetSelection()->m_bMoved)
-      doc->ImageEdited(GE_HINT_SELECTION);
-    return;
-  }
-  if (m_nTracking != 1) return;
-  OnMouseMove(0, point);
-  m_nTracking = 0;
-  if (GetCapture() == this) ReleaseCapture();
-  if (GE_CDocument* doc = GetGraphicsDocument()) doc->EndStroke();
+  if (m_nTracking == 1 || m_nTracking == 3) EndTracking(point, true);
 }
 
 void GE_CView::OnRButtonUp(UINT, CPoint point) {
-  if (m_nTracking != 2) return;
-  OnMouseMove(0, point);
-  m_nTracking = 0;
-  if (GetCapture() == this) ReleaseCapture();
-  if (GE_CDocument* doc = GetGraphicsDocument()) doc->EndStroke();
+  if (m_nTracking == 2) EndTracking(point, true);
 }
 
 void GE_CView::OnCancelMode() {
   CScrollView::OnCancelMode();
-  if (!m_nTracking) return;
-  m_nTracking = 0;
-  if (GetCapture() == this) ReleaseCapture();
-  if (GE_CDocument* doc = GetGraphicsDocument()) doc->CancelStroke();
+  if (m_nTracking) EndTracking(CPoint(0, 0), false);
 }
 
 void GE_CView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
