@@ -247,6 +247,14 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
                        "drag " + At(AtPixel(2, 2)) + " " + AtTo(AtPixel(13, 13)) + "\n"
                        "snapshot screen icon.png\n"
                        "key Ctrl+S\n"
+                       // A double click on the silver cell edits it in the colour dialog: (160, 200,
+                       // 240) becomes the default palette's sky blue (166, 202, 240), kept in the
+                       // profile.
+                       "dclick " + At(AtColor(2, 0)) + "\n"
+                       "set text #32770 \"Color\"/706 \"160\"\n"
+                       "set text #32770 \"Color\"/707 \"200\"\n"
+                       "set text #32770 \"Color\"/708 \"240\"\n"
+                       "click #32770 \"Color\"/1\n"
                        "quit\n";
   AtSession s = AtRun(dir, script, {"app.res"});
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
@@ -260,6 +268,10 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
   // Each pane keeps its zoom in the user's profile.
   EXPECT_EQ(AtProfile("Pref: Graphics View", "Zoom Factor, Left"), "8");
   EXPECT_EQ(AtProfile("Pref: Graphics View", "Zoom Factor, Right"), "(none)");
+  // The edited palette cell and the custom colours (untouched: white).
+  EXPECT_EQ(AtProfile("Color palette", "Color 8"), std::to_string(RGB(166, 202, 240)));
+  EXPECT_EQ(AtProfile("Color palette", "Color 9"), std::to_string(RGB(0, 0, 255)));
+  EXPECT_EQ(AtProfile("Custom colors", "Color 0"), std::to_string(RGB(255, 255, 255)));
 
   // The bitmap: run-length compressed (RLE4), and Pillow decodes what was drawn, the undone
   // stroke absent; the same pixels as the bitmap written uncompressed.

@@ -317,14 +317,26 @@ class GE_CPaletteBar : public RE_CPaletteBar {
 
   void DrawColorAreas(CDC* pDC);
   void ColorClick(CPoint point, bool right);
+  // A double click on a colour cell (or on the screen colour) opens the colour dialog on it; the
+  // colour chosen, made the nearest of the system's default palette, replaces the cell's and
+  // becomes the foreground (left button) or background (right button).
+  void EditColor(bool background, CPoint point);
 
   afx_msg void OnPaint();
   afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+  afx_msg void OnRButtonDblClk(UINT nFlags, CPoint point);
   afx_msg void OnWindowPosChanging(WINDOWPOS* pos);
   afx_msg int OnCreate(LPCREATESTRUCT lpcs);
   DECLARE_MESSAGE_MAP()
 };
 
-// The palette's colour sets (process-wide; the sixteen-colour set can be changed by the user).
+// The palette's colour sets (the sixteen-colour set can be changed by the user) and the colour
+// dialog's sixteen custom colours, kept in the user's profile: sections "Custom colors" and "Color
+// palette", entries "Color 0" to "Color 15" as decimal colour values (a custom colour left out is
+// white; a palette colour left out keeps its default).
 COLORREF GE_PaletteColor(int count, int index);
+void GE_LoadColorSets();
+void GE_SaveColorSets();
+COLORREF GE_NearestDefaultColor(COLORREF color);

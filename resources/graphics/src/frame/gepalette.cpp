@@ -9,12 +9,18 @@
 namespace {
 
 const COLORREF kTwo[2] = {RGB(0, 0, 0), RGB(255, 255, 255)};
-const COLORREF kEight[8] = {RGB(0, 0, 0),     RGB(0, 0, 255),   RGB(0, 255, 0),   RGB(0, 255, 255),
+COLORREF g_eight[8] = {RGB(0, 0, 0),     RGB(0, 0, 255),   RGB(0, 255, 0),   RGB(0, 255, 255),
                             RGB(255, 0, 0),   RGB(255, 0, 255), RGB(255, 255, 0), RGB(255, 255, 255)};
 COLORREF g_sixteen[16] = {RGB(0, 0, 0),       RGB(0, 0, 128),     RGB(0, 128, 0),   RGB(0, 128, 128),
                           RGB(128, 0, 0),     RGB(128, 0, 128),   RGB(128, 128, 0), RGB(128, 128, 128),
                           RGB(192, 192, 192), RGB(0, 0, 255),     RGB(0, 255, 0),   RGB(0, 255, 255),
                           RGB(255, 0, 0),     RGB(255, 0, 255),   RGB(255, 255, 0), RGB(255, 255, 255)};
+
+// The colour dialog's custom colours.
+COLORREF g_custom[16] = {RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
+                         RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
+                         RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
+                         RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255)};
 
 // The areas below the buttons, from the bar's top.
 constexpr int kGap = 4, kColorsHeight = 16;
@@ -24,20 +30,58 @@ constexpr int kGap = 4, kColorsHeight = 16;
 COLORREF GE_PaletteColor(int count, int index) {
   if (index < 0 || index >= count) return RGB(0, 0, 0);
   if (count == 2) return kTwo[index];
-  if (count == 8) return kEight[index];
+  if (count == 8) return g_eight[index];
   return g_sixteen[index];
+}
+
+void GE_LoadColorSets() {
+  CWinApp* app = AfxGetApp();
+  if (!app) return;
+  for (int i = 0; i < 16; ++i) {
+    CString entry;
+    entry.Format("Color %d", i);
+    CString custom = app->GetProfileString("Custom colors", entry, "");
+    g_custom[i] = custom.IsEmpty() ? RGB(255, 255, 255) : static_cast<COLORREF>(strtoul(custom, nullptr, 10));
+    CString cell = app->GetProfileString("Color palette", entry, "");
+    if (!cell.IsEmpty()) g_sixteen[i] = static_cast<COLORREF>(strtoul(cell, nullptr, 10));
+  }
+}
+
+void GE_SaveColorSets() {
+  CWinApp* app = AfxGetApp();
+  if (!app) return;
+  for (int i = 0; i < 16; ++i) {
+    CString entry, value;
+    entry.Format("Color %d", i);
+    value.Format("%lu", static_cast<unsigned long>(g_custom[i]));
+    app->WriteProfileString("Custom colors", entry, value);
+    value.Format("%lu", static_cast<unsigned long>(g_sixteen[i]));
+    app->WriteProfileString("Color palette", entry, value);
+  }
+}
+
+COLORREF GE_NearestDefaultColor(COLORREF color) {
+  HPALETTE palette = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+  PALETTEENTRY entry{};
+  const UINT index = GetNearestPaletteIndex(palette, color & 0xFFFFFF);
+  if (index == CLR_INVALID || GetPaletteEntries(palette, index, 1, &entry) != 1) return color & 0xFFFFFF;
+  return RGB(entry.peRed, entry.peGreen, entry.peBlue);
 }
 
 BEGIN_MESSAGE_MAP(GE_CPaletteBar, RE_CPaletteBar)
   ON_WM_PAINT()
   ON_WM_LBUTTONDOWN()
   ON_WM_RBUTTONDOWN()
+  ON_WM_LBUTTONDBLCLK()
+  ON_WM_RBUTTONDBLCLK()
   ON_WM_WINDOWPOSCHANGING()
   ON_WM_CREATE()
 END_MESSAGE_MAP()
 
 GE_CPaletteBar::GE_CPaletteBar(GE_CDocument* doc, BOOL screenColors, int depth) : m_pDoc(doc), m_bScreenColors(screenColors) {
   m_nColors = depth == 1 ? 2 : 16;
+  // The sets as the user left them (another editor's module may have changed them since).
+  GE_LoadColorSets();
 }
 
 int GE_CPaletteBar::OnCreate(LPCREATESTRUCT lpcs) {
@@ -207,4 +251,36 @@ void GE_CPaletteBar::OnLButtonDown(UINT nFlags, CPoint point) {
 
 void GE_CPaletteBar::OnRButtonDown(UINT, CPoint point) {
   if (HitColorCell(point) >= 0 || HitColorsArea(point) >= 0) ColorClick(point, true);
+}
+
+void GE_CPaletteBar::OnLButtonDblClk(UINT, CPoint point) {
+  if (HitTest(point.x, point.y) < 0) EditColor(false, point);
+}
+
+void GE_CPaletteBar::OnRButtonDblClk(UINT, CPoint point) { EditColor(true, point); }
+
+void GE_CPaletteBar::EditColor(bool background, CPoint point) {
+  if (m_nColors == 2 || !m_pDoc) return;
+  const int cell = HitColorCell(point);
+  const bool screen = cell < 0 && m_bScreenColors && HitColorsArea(point) == 2;
+  if (cell < 0 && !screen) return;
+  const COLORREF current = screen ? GE_GetDisplayColor(GE_SCREEN_COLOR) : GetCellColor(cell);
+  CColorDialog dialog(current, CC_RGBINIT | CC_FULLOPEN, this);
+  dialog.m_cc.lpCustColors = g_custom;
+  dialog.m_cc.Flags &= ~static_cast<DWORD>(CC_SHOWHELP);
+  if (dialog.DoModal() != IDOK) return;
+  // The nearest colour of the system's default palette.
+  const COLORREF chosen = GE_NearestDefaultColor(dialog.GetColor());
+  if (screen) {
+    GE_SetScreenColor(chosen);
+  } else {
+    (m_nColors == 8 ? g_eight : g_sixteen)[cell] = chosen;
+    if (background)
+      m_pDoc->SetBackgroundColor(chosen);
+    else
+      m_pDoc->SetForegroundColor(chosen);
+  }
+  GE_SaveColorSets();
+  RepaintColors();
+  m_pDoc->UpdatePanes(GE_HINT_IMAGE | GE_HINT_NOW);
 }
