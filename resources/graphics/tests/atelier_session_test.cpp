@@ -180,7 +180,8 @@ std::vector<uint8_t> AtSlurp(const std::string& path) {
 // The user's road: a red line along row 1 of the bitmap, a rectangle framed blue and filled
 // yellow, the white around them flood-filled green, a black pencil stroke undone with Ctrl+Z, a
 // piece of the line selected and moved down (its place cleared to the background colour), copied,
-// pasted and the pasted piece dragged to the bottom left corner (the top left as it was),
+// pasted and the pasted piece dragged to the bottom left corner (the top left as it was), the
+// canvas made 28 x 14 by its handle (the new pixels in the background colour),
 // "Save Compressed" from the editor's Image menu; the cursor's hot spot moved to (9, 3) with
 // "Set Hotspot" and a click; a red ellipse filled yellow on the icon's current image (16 x 16);
 // Ctrl+S saves the file. The colours come from the palette bar's cells (left button foreground,
@@ -231,6 +232,11 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
                        "menu \"Zoom &8\"\n"
                        "snapshot screen bitmap.png\n"
                        "tree " + window + "\n"
+                       // The canvas made 28 x 14 by its bottom-right handle in the right pane (the
+                       // pencil chosen first drops the selection); the new pixels are yellow.
+                       "click " + At(AtTool(1)) + "\n"
+                       "drag at 644 176 to 660 184\n"
+                       "snapshot screen resized.png\n"
                        // Save Compressed, from the editor's menu in the shell's main window.
                        "click at 293 43\n"
                        "menu \"Save &Compressed\"\n"
@@ -259,7 +265,7 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
   AtSession s = AtRun(dir, script, {"app.res"});
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_graphics.transcript");
-  for (const char* png : {"bitmap.png", "icon.png"}) {
+  for (const char* png : {"bitmap.png", "resized.png", "icon.png"}) {
     std::string shot = AtRead(dir.host(png));
     ASSERT_GT(shot.size(), 8u) << png;
     std::ofstream(pftest::SnapshotDir("easel") + "/" + png, std::ios::binary) << shot;
@@ -282,18 +288,20 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
   AtKeep(dir.host("saved.bmp"), AtBmpFile(dib));
   const std::string art = AtPillowArt(py, dir.host("saved.bmp"));
   EXPECT_EQ(art,
-            "GGGGGGGGGGGGYYYYYYGGGGGG\n"
-            "GRRRRRRRRRRRYYYYYYRRRRRG\n"
-            "GGGGGGGGGGGGYYYYYYGGGGGG\n"
-            "GGGGGGGGGGGGGGGGGGGGGGGG\n"
-            "GGGBBBBBBBBGGGGGGGGGGGGG\n"
-            "GGGBYYYYYYBGGGGGGGGGGGGG\n"
-            "GGGBYYYYYYBGGGGGGGGGGGGG\n"
-            "GGGBYYYYYYBGRRRRRRGGGGGG\n"
-            "GGGBYYYYYYBGGGGGGGGGGGGG\n"
-            "GGGGGGBBBBBGGGGGGGGGGGGG\n"
-            "RRRRRRGGGGGGGGGGGGGGGGGG\n"
-            "GGGGGGGGGGGGGGGGGGGGGGGG\n");
+            "GGGGGGGGGGGGYYYYYYGGGGGGYYYY\n"
+            "GRRRRRRRRRRRYYYYYYRRRRRGYYYY\n"
+            "GGGGGGGGGGGGYYYYYYGGGGGGYYYY\n"
+            "GGGGGGGGGGGGGGGGGGGGGGGGYYYY\n"
+            "GGGBBBBBBBBGGGGGGGGGGGGGYYYY\n"
+            "GGGBYYYYYYBGGGGGGGGGGGGGYYYY\n"
+            "GGGBYYYYYYBGGGGGGGGGGGGGYYYY\n"
+            "GGGBYYYYYYBGRRRRRRGGGGGGYYYY\n"
+            "GGGBYYYYYYBGGGGGGGGGGGGGYYYY\n"
+            "GGGGGGBBBBBGGGGGGGGGGGGGYYYY\n"
+            "RRRRRRGGGGGGGGGGGGGGGGGGYYYY\n"
+            "GGGGGGGGGGGGGGGGGGGGGGGGYYYY\n"
+            "YYYYYYYYYYYYYYYYYYYYYYYYYYYY\n"
+            "YYYYYYYYYYYYYYYYYYYYYYYYYYYY\n");
   easel_test::RecordingSite site;
   CBitmapEditorDoc reread(site);
   ASSERT_EQ(reread.LoadResourceData(dib), 0);

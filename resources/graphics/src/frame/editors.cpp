@@ -58,6 +58,14 @@ class CBitmapEditorDocument : public GE_CDocument {
   HRESULT SaveBytes(std::vector<uint8_t>& out) override { return m_doc.SaveResourceData(out); }
   HRESULT SaveFileData(std::vector<uint8_t>& out) override { return m_doc.SaveFileData(out); }
   HRESULT WriteScript(CFile* file, IStream*) override { return WriteScriptWithFile(file, 1106, 1107); }
+  BOOL IsResizeHandle(int hit) override {
+    return hit == CRectTracker::hitBottomRight || hit == CRectTracker::hitRight || hit == CRectTracker::hitBottom;
+  }
+  void Resize(int width, int height) override {
+    CancelStroke();
+    DropSelection();
+    if (m_doc.Resize(width, height, m_crBackground)) ImageEdited(GE_HINT_IMAGE);
+  }
 
  protected:
   CBitmapEditorDoc m_doc;

@@ -90,6 +90,15 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
   virtual HRESULT SaveBytes(std::vector<uint8_t>& out) = 0;
   HRESULT LoadResourceData(CFile* file, IStream* stream, ULONG size, const void* symbols) override;
   HRESULT SaveResourceData(CFile* file, IStream* stream) override;
+  // The canvas tracker's handles the document allows (CRectTracker hit codes); a bitmap takes the
+  // right, bottom and bottom-right ones, icons, cursors and glyphs none.
+  virtual BOOL IsResizeHandle(int) { return FALSE; }
+  void GetSizeLimits(CSize& smallest, CSize& largest) const {
+    smallest = CSize(8, 8);
+    largest = CSize(4096, 4096);
+  }
+  // The canvas made width x height, new pixels in the background colour (one undo step).
+  virtual void Resize(int, int) {}
   // A press the document takes for itself (the cursor's hot spot); TRUE when taken.
   virtual BOOL OnImagePress(POINT) { return FALSE; }
   // Icons and cursors show the screen and inverse colours in the palette bar.
@@ -226,7 +235,17 @@ class GE_CView : public CScrollView {
   CSize m_sizeImage{0, 0};
   CSize m_sizeZoomed{0, 0};
   CRect m_rectImage{0, 0, 0, 0};
-  int m_nTracking = 0;  // the button a stroke runs with: 1 left, 2 right; 3 a selection moving
+  int m_nTracking = 0;  // the button a stroke runs with: 1 left, 2 right; 3 a selection moving; 4 the canvas
+  int m_nResizeHandle = -1;   // the canvas handle being dragged
+  CRect m_rectResize{0, 0, 0, 0};  // the canvas tracker's rectangle while it is dragged
+
+  // The canvas tracker: the image rectangle with 3 pixels round it; the handle (hit code) under a
+  // point among those the document allows, or -1.
+  CRect GetCanvasRect() const;
+  CRect GetCanvasHandle(const CRect& canvas, int hit) const;
+  int HitCanvasHandle(CPoint point) const;
+  // The image size the dragged tracker stands for, within the document's limits.
+  CSize CanvasSizeOf(const CRect& tracker) const;
   CPoint m_ptGrab{0, 0};  // the pixel of the selection held while it moves
 
   // The hatched tracker around the selection, in view coordinates.
@@ -247,6 +266,7 @@ class GE_CView : public CScrollView {
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg void OnSetFocus(CWnd* pOld);
   afx_msg void OnCancelMode();
+  afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
   afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   afx_msg void OnZoom(UINT id);

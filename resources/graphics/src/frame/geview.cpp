@@ -23,6 +23,7 @@ BEGIN_MESSAGE_MAP(GE_CView, CScrollView)
   ON_WM_KEYDOWN()
   ON_WM_SETFOCUS()
   ON_WM_CANCELMODE()
+  ON_WM_SETCURSOR()
   ON_WM_HSCROLL()
   ON_WM_VSCROLL()
   ON_COMMAND_RANGE(kZoom1, kZoom8, OnZoom)
@@ -158,7 +159,75 @@ void GE_CView::OnDraw(CDC* pDC) {
   last.y = std::clamp<int>(last.y, 0, m_sizeImage.cy - 1);
   DrawImagePart(pDC, first, last);
   CRectTracker tracker;
-  if (GetSelectionTracker(tracker)) tracker.Draw(pDC);
+  if (GetSelectionTracker(tracker)) {
+    tracker.Draw(pDC);
+  } else {
+    // The canvas tracker's handles (black squares), and while one is dragged the new outline.
+    const CRect canvas = m_nTracking == 4 ? m_rectResize : GetCanvasRect();
+    GE_CDocument* doc = GetGraphicsDocument();
+    for (int hit : {CRectTracker::hitBottomRight, CRectTracker::hitRight, CRectTracker::hitBottom})
+      if (doc && doc->IsResizeHandle(hit)) {
+        const CRect handle = GetCanvasHandle(canvas, hit);
+        pDC->FillSolidRect(&handle, RGB(0, 0, 0));
+      }
+    if (m_nTracking == 4) {
+      CBrush black(RGB(0, 0, 0));
+      pDC->FrameRect(&m_rectResize, &black);
+    }
+  }
+}
+
+namespace {
+constexpr int kHandle = 5;
+}
+
+CRect GE_CView::GetCanvasRect() const {
+  CRect r = m_rectImage;
+  r.InflateRect(3, 3);
+  return r;
+}
+
+CRect GE_CView::GetCanvasHandle(const CRect& canvas, int hit) const {
+  const int midY = (canvas.top + canvas.bottom) / 2 - kHandle / 2, midX = (canvas.left + canvas.right) / 2 - kHandle / 2;
+  switch (hit) {
+    case CRectTracker::hitRight: return CRect(canvas.right, midY, canvas.right + kHandle, midY + kHandle);
+    case CRectTracker::hitBottom: return CRect(midX, canvas.bottom, midX + kHandle, canvas.bottom + kHandle);
+    case CRectTracker::hitBottomRight:
+      return CRect(canvas.right, canvas.bottom, canvas.right + kHandle, canvas.bottom + kHandle);
+    default: return CRect(0, 0, 0, 0);
+  }
+}
+
+int GE_CView::HitCanvasHandle(CPoint point) const {
+  GE_CDocument* doc = GetGraphicsDocument();
+  if (!doc || doc->GetSelection() || m_sizeImage.cx <= 0) return -1;
+  const CRect canvas = GetCanvasRect();
+  for (int hit : {CRectTracker::hitBottomRight, CRectTracker::hitRight, CRectTracker::hitBottom})
+    if (doc->IsResizeHandle(hit) && GetCanvasHandle(canvas, hit).PtInRect(point)) return hit;
+  return -1;
+}
+
+CSize GE_CView::CanvasSizeOf(const CRect& tracker) const {
+  CSize smallest, largest;
+  GetGraphicsDocument()->GetSizeLimits(smallest, largest);
+  return CSize(std::clamp<int>((tracker.Width() - 6) / m_nZoom, smallest.cx, largest.cx),
+               std::clamp<int>((tracker.Height() - 6) / m_nZoom, smallest.cy, largest.cy));
+}
+
+BOOL GE_CView::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
+  if (nHitTest == HTCLIENT) {
+    CPoint point;
+    GetCursorPos(&point);
+    ScreenToClient(&point);
+    const int hit = m_nTracking == 4 ? m_nResizeHandle : HitCanvasHandle(point);
+    if (hit >= 0) {
+      SetCursor(LoadCursorA(nullptr, hit == CRectTracker::hitRight    ? IDC_SIZEWE
+                                     : hit == CRectTracker::hitBottom ? IDC_SIZENS
+                                                                      : IDC_SIZENWSE));
+      return TRUE;
+    }
+  }
+  return CScrollView::OnSetCursor(pWnd, nHitTest, message);
 }
 
 BOOL GE_CView::GetSelectionTracker(CRectTracker& tracker) const {
@@ -291,7 +360,14 @@ void GE_CView::EndTracking(CPoint point, bool finish) {
   if (GetCapture() == this) ReleaseCapture();
   GE_CDocument* doc = GetGraphicsDocument();
   if (!doc) return;
-  if (tracking == 3) {
+  if (tracking == 4) {
+    const CSize size = CanvasSizeOf(m_rectResize);
+    m_nResizeHandle = -1;
+    if (finish && size != m_sizeImage)
+      doc->Resize(size.cx, size.cy);
+    else
+      Invalidate();
+  } else if (tracking == 3) {
     if (doc->GetSelection() && doc->GetSelection()->m_bMoved) doc->ImageEdited(GE_HINT_SELECTION);
   } else if (finish) {
     doc->EndStroke();
@@ -305,8 +381,17 @@ void GE_CView::OnLButtonDown(UINT, CPoint point) {
   // The other button during a stroke gives it up and puts the image back.
   if (m_nTracking == 2) return EndTracking(point, false);
   if (m_nTracking) return;
-  // A press inside the selection's tracker moves the selection (a copy with Ctrl held).
   GE_CDocument* doc = GetGraphicsDocument();
+  // A press on an allowed handle of the canvas drags the image's new size.
+  if (const int hit = HitCanvasHandle(point); hit >= 0) {
+    m_nResizeHandle = hit;
+    m_rectResize = GetCanvasRect();
+    m_nTracking = 4;
+    m_ptGrab = point;
+    SetCapture();
+    return;
+  }
+  // A press inside the selection's tracker moves the selection (a copy with Ctrl held).
   CRectTracker tracker;
   if (doc && GetSelectionTracker(tracker) && tracker.HitTest(point) == CRectTracker::hitMiddle) {
     CPoint pixel;
@@ -347,14 +432,27 @@ void GE_CView::OnMouseMove(UINT nFlags, CPoint point) {
   ViewToImage(point, pixel, FALSE);
   GE_CDocument* doc = GetGraphicsDocument();
   if (!doc) return;
-  if (m_nTracking == 3)
+  if (m_nTracking == 4) {
+    // The tracker's right and bottom follow the mouse, snapped to whole pixels.
+    CRect r = GetCanvasRect();
+    if (m_nResizeHandle != CRectTracker::hitBottom) r.right += point.x - m_ptGrab.x;
+    if (m_nResizeHandle != CRectTracker::hitRight) r.bottom += point.y - m_ptGrab.y;
+    const CSize size = CanvasSizeOf(r);
+    r.right = r.left + m_nZoom * size.cx + 6;
+    r.bottom = r.top + m_nZoom * size.cy + 6;
+    if (r != m_rectResize) {
+      m_rectResize = r;
+      Invalidate();
+      UpdateWindow();
+    }
+  } else if (m_nTracking == 3)
     doc->MoveSelectionTo(pixel - m_ptGrab);
   else
     doc->MoveStroke(pixel, (nFlags & MK_SHIFT) != 0);
 }
 
 void GE_CView::OnLButtonUp(UINT, CPoint point) {
-  if (m_nTracking == 1 || m_nTracking == 3) EndTracking(point, true);
+  if (m_nTracking == 1 || m_nTracking == 3 || m_nTracking == 4) EndTracking(point, true);
 }
 
 void GE_CView::OnRButtonUp(UINT, CPoint point) {
