@@ -183,7 +183,8 @@ std::vector<uint8_t> AtSlurp(const std::string& path) {
 // pasted and the pasted piece dragged to the bottom left corner (the top left as it was), the
 // canvas made 28 x 14 by its handle (the new pixels in the background colour),
 // "Save Compressed" from the editor's Image menu; the cursor's hot spot moved to (9, 3) with
-// "Set Hotspot" and a click; a red ellipse filled yellow on the icon's current image (16 x 16);
+// "Set Hotspot" and a click; a red ellipse filled yellow on the icon's current image (16 x 16)
+// with the second pen of the palette bar's pen popup (two pixels wide);
 // Ctrl+S saves the file. The colours come from the palette bar's cells (left button foreground,
 // right button background), the tools from its buttons.
 TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
@@ -250,6 +251,9 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
                        "click " + At(AtColor(3, 0)) + "\n"
                        "rclick " + At(AtColor(3, 2)) + "\n"
                        "click " + At(AtTool(14)) + "\n"
+                       // The pen area's popup: the second pen, two pixels wide.
+                       "click at 858 349\n"
+                       "key Down Down Return\n"
                        "drag " + At(AtPixel(2, 2)) + " " + AtTo(AtPixel(13, 13)) + "\n"
                        "snapshot screen icon.png\n"
                        "key Ctrl+S\n"
@@ -326,16 +330,16 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
             "                \n"
             "                \n"
             "      RRRR      \n"
-            "    RRYYYYRR    \n"
-            "   RYYYYYYYYR   \n"
-            "   RYYYYYYYYR   \n"
-            "  RYYYYYYYYYYR  \n"
-            "  RYYYYYYYYYYR  \n"
-            "  RYYYYYYYYYYR  \n"
-            "  RYYYYYYYYYYR  \n"
-            "   RYYYYYYYYR   \n"
-            "   RYYYYYYYYR   \n"
-            "    RRYYYYRR    \n"
+            "    RRRRRRRR    \n"
+            "   RRRYYYYRRR   \n"
+            "   RRYYYYYYRR   \n"
+            "  RRYYYYYYYYRR  \n"
+            "  RRYYYYYYYYRR  \n"
+            "  RRYYYYYYYYRR  \n"
+            "  RRYYYYYYYYRR  \n"
+            "   RRYYYYYYRR   \n"
+            "   RRRYYYYRRR   \n"
+            "    RRRRRRRR    \n"
             "      RRRR      \n"
             "                \n"
             "                \n");

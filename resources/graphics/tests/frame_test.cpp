@@ -112,6 +112,45 @@ TEST(GraphicsPalette, TheColoursAreaShowsTheScreenColoursOnlyForIconsAndCursors)
   }
 }
 
+TEST(GraphicsPalette, PenAndPatternSettingsGiveTheToolsTheirPenAndBrush) {
+  GE_CPaletteBar bar(nullptr, FALSE, 4);
+  const COLORREF fg = RGB(255, 0, 0), bg = RGB(0, 0, 255);
+  struct PenCase {
+    int setting;
+    UINT style;
+    int width;
+  } pens[] = {{1, PS_INSIDEFRAME, 1}, {6, PS_INSIDEFRAME, 6}, {1001, PS_DASH, 1}, {1003, PS_DASHDOT, 1},
+              {1004, PS_DASHDOTDOT, 1}};
+  bar.SetPenSetting(5);
+  for (const PenCase& c : pens) {
+    // Whatever width was chosen before, a styled pen is one pixel wide.
+    bar.SetPenSetting(c.setting);
+    const LOGPEN pen = bar.GetPen(fg);
+    EXPECT_EQ(pen.lopnStyle, c.style) << c.setting;
+    EXPECT_EQ(pen.lopnWidth.x, c.width) << c.setting;
+    EXPECT_EQ(pen.lopnWidth.y, c.width) << c.setting;
+    EXPECT_EQ(pen.lopnColor, fg);
+  }
+  // Solid: filled with the background colour; a hatch in the foreground colour.
+  LOGBRUSH brush = bar.GetBrush(fg, bg);
+  EXPECT_EQ(brush.lbStyle, static_cast<UINT>(BS_SOLID));
+  EXPECT_EQ(brush.lbColor, bg);
+  bar.SetPatternSetting(HS_CROSS);
+  brush = bar.GetBrush(fg, bg);
+  EXPECT_EQ(brush.lbStyle, static_cast<UINT>(BS_HATCHED));
+  EXPECT_EQ(brush.lbColor, fg);
+  EXPECT_EQ(brush.lbHatch, static_cast<ULONG_PTR>(HS_CROSS));
+  // The areas below the grid: pen and pattern side by side, the options under them.
+  const CRect grid = bar.GetGridRect(), pen = bar.GetPenRect(), pattern = bar.GetPatternRect(), options = bar.GetOptionsRect();
+  EXPECT_EQ(pen.top, grid.bottom + 4);
+  EXPECT_EQ(pen.Height(), 20);
+  EXPECT_EQ(pattern.left, pen.right + 4);
+  EXPECT_EQ(pattern.right, grid.right);
+  EXPECT_EQ(options.top, grid.bottom + 28);
+  EXPECT_EQ(options.Height(), 24);
+  EXPECT_EQ(bar.GetExtraHeight(), options.bottom - bar.GetColorsRect().top + 4);
+}
+
 // The shell's side as the statement writer asks it: external files, the proposed name, the memory
 // flags and the resource file's folder.
 class ScriptSite : public RE_IResourceItemSite {

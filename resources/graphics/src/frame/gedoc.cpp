@@ -69,8 +69,10 @@ bool GE_CDocument::AskYesNo(UINT id, const std::string& text) {
 CDrawingTool* GE_CDocument::PrepareCurrentTool() {
   CDrawingTool* tool = GE_GetTool(m_nTool);
   if (!tool) return nullptr;
-  LOGPEN pen{PS_SOLID, {1, 1}, m_crForeground};
-  LOGBRUSH brush{BS_SOLID, m_crBackground, 0};
+  // The palette bar's pen and pattern (a one-pixel pen and a solid fill without it).
+  GE_CPaletteBar* bar = GetGraphicsPalette();
+  const LOGPEN pen = bar ? bar->GetPen(m_crForeground) : LOGPEN{PS_SOLID, {1, 1}, m_crForeground};
+  const LOGBRUSH brush = bar ? bar->GetBrush(m_crForeground, m_crBackground) : LOGBRUSH{BS_SOLID, m_crBackground, 0};
   tool->SetDrawingOptions(pen, brush, m_crForeground, m_crBackground);
   return tool;
 }
@@ -111,6 +113,7 @@ void GE_CDocument::OnToolCommand(UINT id) {
   DropSelection();
   m_nTool = id;
   PrepareCurrentTool();
+  if (GE_CPaletteBar* bar = GetGraphicsPalette()) bar->RepaintColors();
 }
 
 void GE_CDocument::OnUpdateTool(CCmdUI* pCmdUI) {

@@ -326,6 +326,18 @@ class GE_CPaletteBar : public RE_CPaletteBar {
   CRect GetGridRect() const;
   int GetGridColumns() const;
   int GetGridRows() const;
+  // The pen setting (1-6 a width, 1001-1004 a dash style) and the fill pattern (-1 solid, else a
+  // hatch style) as the tools take them: the pen in the foreground colour, a solid fill in the
+  // background colour, a hatch in the foreground colour.
+  int GetPenSetting() const { return m_nPen; }
+  int GetPatternSetting() const { return m_nPattern; }
+  void SetPenSetting(int pen);
+  void SetPatternSetting(int pattern);
+  LOGPEN GetPen(COLORREF foreground) const;
+  LOGBRUSH GetBrush(COLORREF foreground, COLORREF background) const;
+  CRect GetPenRect() const;
+  CRect GetPatternRect() const;
+  CRect GetOptionsRect() const;
   // The height the colour areas add below the buttons.
   int GetExtraHeight() const;
   void RepaintColors();
@@ -334,6 +346,15 @@ class GE_CPaletteBar : public RE_CPaletteBar {
   GE_CDocument* m_pDoc;
   BOOL m_bScreenColors;
   int m_nColors = 16;
+  int m_nPen = 1;
+  int m_nPattern = -1;
+  int m_nMenu = 0;  // the popup open: 1 patterns, 2 pens, 3 shapes
+
+  // The popup of patterns, pens or the current tool's shapes at the point (client coordinates).
+  void OpenMenu(int kind, CPoint point, bool rightButton);
+  void DrawPen(CDC* pDC, const CRect& area, int pen);
+  void DrawPattern(CDC* pDC, const CRect& area, int pattern);
+  void DrawShape(CDC* pDC, const CRect& area, int shapeId);
 
   void DrawColorAreas(CDC* pDC);
   void ColorClick(CPoint point, bool right);
@@ -349,6 +370,8 @@ class GE_CPaletteBar : public RE_CPaletteBar {
   afx_msg void OnRButtonDblClk(UINT nFlags, CPoint point);
   afx_msg void OnWindowPosChanging(WINDOWPOS* pos);
   afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+  afx_msg void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct);
+  afx_msg void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
   DECLARE_MESSAGE_MAP()
 };
 

@@ -76,6 +76,8 @@ BEGIN_MESSAGE_MAP(GE_CPaletteBar, RE_CPaletteBar)
   ON_WM_RBUTTONDBLCLK()
   ON_WM_WINDOWPOSCHANGING()
   ON_WM_CREATE()
+  ON_WM_MEASUREITEM()
+  ON_WM_DRAWITEM()
 END_MESSAGE_MAP()
 
 GE_CPaletteBar::GE_CPaletteBar(GE_CDocument* doc, BOOL screenColors, int depth) : m_pDoc(doc), m_bScreenColors(screenColors) {
@@ -118,10 +120,49 @@ CRect GE_CPaletteBar::GetGridRect() const {
   return CRect(colors.left, colors.bottom + kGap, colors.right, colors.bottom + kGap + colors.Width());
 }
 
-int GE_CPaletteBar::GetExtraHeight() const {
+CRect GE_CPaletteBar::GetPenRect() const {
   const CRect grid = GetGridRect();
-  const CRect colors = GetColorsRect();
-  return grid.bottom - colors.top + kGap + kGap;
+  return CRect(grid.left, grid.bottom + kGap, grid.left + (grid.Width() - 4) / 2, grid.bottom + kGap + 20);
+}
+
+CRect GE_CPaletteBar::GetPatternRect() const {
+  const CRect grid = GetGridRect();
+  return CRect(grid.left + (grid.Width() - 4) / 2 + 4, grid.bottom + kGap, grid.right, grid.bottom + kGap + 20);
+}
+
+CRect GE_CPaletteBar::GetOptionsRect() const {
+  const CRect grid = GetGridRect();
+  return CRect(grid.left, grid.bottom + 28, grid.right, grid.bottom + 28 + 24);
+}
+
+int GE_CPaletteBar::GetExtraHeight() const { return GetOptionsRect().bottom - GetColorsRect().top + kGap; }
+
+void GE_CPaletteBar::SetPenSetting(int pen) {
+  m_nPen = pen;
+  if (m_hWnd) InvalidateRect(GetPenRect(), FALSE);
+}
+
+void GE_CPaletteBar::SetPatternSetting(int pattern) {
+  m_nPattern = pattern;
+  if (m_hWnd) InvalidateRect(GetPatternRect(), FALSE);
+}
+
+LOGPEN GE_CPaletteBar::GetPen(COLORREF foreground) const {
+  LOGPEN pen{};
+  if (m_nPen > 1000) {
+    pen.lopnStyle = static_cast<UINT>(m_nPen - 1000);
+    pen.lopnWidth = {1, 1};
+  } else {
+    pen.lopnStyle = PS_INSIDEFRAME;
+    pen.lopnWidth = {m_nPen, m_nPen};
+  }
+  pen.lopnColor = foreground;
+  return pen;
+}
+
+LOGBRUSH GE_CPaletteBar::GetBrush(COLORREF foreground, COLORREF background) const {
+  if (m_nPattern < 0) return LOGBRUSH{BS_SOLID, background, 0};
+  return LOGBRUSH{BS_HATCHED, foreground, static_cast<ULONG_PTR>(m_nPattern)};
 }
 
 int GE_CPaletteBar::HitColorCell(CPoint point) const {
@@ -155,7 +196,7 @@ void GE_CPaletteBar::OnWindowPosChanging(WINDOWPOS* pos) {
 void GE_CPaletteBar::RepaintColors() {
   if (!m_hWnd) return;
   CRect r = GetColorsRect();
-  r.bottom = GetGridRect().bottom;
+  r.bottom = GetOptionsRect().bottom;
   r.InflateRect(2, 2);
   InvalidateRect(&r, FALSE);
 }
@@ -178,8 +219,7 @@ void GE_CPaletteBar::DrawColorAreas(CDC* pDC) {
   };
   const CRect area = GetColorsRect();
   const CRect grid = GetGridRect();
-  sunken(area);
-  sunken(grid);
+  for (const CRect& r : {area, grid, GetPenRect(), GetPatternRect(), GetOptionsRect()}) sunken(r);
   pDC->FillSolidRect(&area, RGB(192, 192, 192));
 
   // The colours area: foreground, background (and the screen and inverse colours).
@@ -222,6 +262,131 @@ void GE_CPaletteBar::DrawColorAreas(CDC* pDC) {
       const int bottom = grid.top + (row + 1) * grid.Height() / rows;
       pDC->FillSolidRect(left, top, right - left, bottom - top, GetCellColor(column * rows + row));
     }
+
+  // The pen, the pattern, and the current tool's shape.
+  const CRect pen = GetPenRect(), pattern = GetPatternRect(), options = GetOptionsRect();
+  pDC->FillSolidRect(&pen, RGB(255, 255, 255));
+  DrawPen(pDC, pen, m_nPen);
+  DrawPattern(pDC, pattern, m_nPattern);
+  pDC->FillSolidRect(&options, GetSysColor(COLOR_BTNFACE));
+  if (CDrawingTool* tool = m_pDoc ? GE_GetTool(m_pDoc->GetCurrentTool()) : nullptr)
+    if (!tool->GetShapes().empty()) DrawShape(pDC, options, tool->GetShapes()[static_cast<size_t>(tool->GetSelectedShape())]);
+}
+
+void GE_CPaletteBar::DrawPen(CDC* pDC, const CRect& area, int pen) {
+  if (pen > 1000) {
+    CPen styled(pen - 1000, 1, RGB(0, 0, 0));
+    CPen* old = pDC->SelectObject(&styled);
+    const int oldMode = pDC->SetBkMode(TRANSPARENT);
+    const int y = (area.top + area.bottom) / 2;
+    pDC->MoveTo(area.left + 2, y);
+    pDC->LineTo(area.right - 2, y);
+    pDC->SetBkMode(oldMode);
+    pDC->SelectObject(old);
+  } else {
+    const int top = (area.top + area.bottom - pen) / 2;
+    pDC->FillSolidRect(area.left + 4, top, area.Width() - 8, pen, RGB(0, 0, 0));
+  }
+}
+
+void GE_CPaletteBar::DrawPattern(CDC* pDC, const CRect& area, int pattern) {
+  pDC->FillSolidRect(&area, RGB(255, 255, 255));
+  if (pattern < 0) {
+    pDC->FillSolidRect(&area, RGB(0, 0, 0));
+    return;
+  }
+  CBrush hatch(pattern, RGB(0, 0, 0));
+  const int oldMode = pDC->SetBkMode(TRANSPARENT);
+  pDC->FillRect(&area, &hatch);
+  pDC->SetBkMode(oldMode);
+}
+
+void GE_CPaletteBar::DrawShape(CDC* pDC, const CRect& area, int shapeId) {
+  HBITMAP shape = GE_CreateToolShape(shapeId);
+  if (!shape) return;
+  BITMAP bm{};
+  GetObject(shape, sizeof bm, &bm);
+  HDC source = CreateCompatibleDC(pDC->GetSafeHdc());
+  HGDIOBJ old = SelectObject(source, shape);
+  // A set bit paints black over the area's face.
+  const COLORREF oldText = pDC->SetTextColor(GetSysColor(COLOR_BTNFACE)), oldBack = pDC->SetBkColor(RGB(0, 0, 0));
+  BitBlt(pDC->GetSafeHdc(), area.left + (area.Width() - bm.bmWidth) / 2, area.top + (area.Height() - bm.bmHeight) / 2,
+         bm.bmWidth, bm.bmHeight, source, 0, 0, SRCCOPY);
+  pDC->SetTextColor(oldText);
+  pDC->SetBkColor(oldBack);
+  SelectObject(source, old);
+  DeleteDC(source);
+  DeleteObject(shape);
+}
+
+// ---- the popups of patterns, pens and shapes ----
+
+namespace {
+const int kPatterns[7] = {-1, HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS, HS_FDIAGONAL, HS_HORIZONTAL, HS_VERTICAL};
+const int kPens[10] = {1, 2, 3, 4, 5, 6, 1001, 1002, 1003, 1004};
+constexpr UINT kPatternFirst = 40000, kPenFirst = 41000, kShapeFirst = 45000;
+}  // namespace
+
+void GE_CPaletteBar::OpenMenu(int kind, CPoint point, bool rightButton) {
+  CDrawingTool* tool = m_pDoc ? GE_GetTool(m_pDoc->GetCurrentTool()) : nullptr;
+  const int count = kind == 1 ? 7 : kind == 2 ? 10 : tool ? static_cast<int>(tool->GetShapes().size()) : 0;
+  if (count == 0) return;  // a tool without shapes has no menu
+  const UINT first = kind == 1 ? kPatternFirst : kind == 2 ? kPenFirst : kShapeFirst;
+  CMenu popup;
+  if (!popup.CreatePopupMenu()) return;
+  for (int i = 0; i < count; ++i) popup.AppendMenu(MF_OWNERDRAW, first + static_cast<UINT>(i), static_cast<LPCTSTR>(nullptr));
+  CPoint screen = point;
+  ClientToScreen(&screen);
+  m_nMenu = kind;
+  const UINT chosen = popup.TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD | (rightButton ? TPM_RIGHTBUTTON : 0), screen.x,
+                                           screen.y, this);
+  m_nMenu = 0;
+  if (chosen < first || chosen >= first + static_cast<UINT>(count)) return;
+  const int index = static_cast<int>(chosen - first);
+  if (kind == 1) SetPatternSetting(kPatterns[index]);
+  if (kind == 2) SetPenSetting(kPens[index]);
+  if (kind == 3 && tool) {
+    tool->SelectShape(index);
+    InvalidateRect(GetOptionsRect(), FALSE);
+  }
+  // The tool takes the new pen, pattern or shape.
+  if (m_pDoc) m_pDoc->PrepareCurrentTool();
+}
+
+void GE_CPaletteBar::OnMeasureItem(int, LPMEASUREITEMSTRUCT item) {
+  if (item->CtlType != ODT_MENU) return;
+  item->itemWidth = 50;
+  item->itemHeight = 25;
+}
+
+void GE_CPaletteBar::OnDrawItem(int, LPDRAWITEMSTRUCT item) {
+  if (item->CtlType != ODT_MENU) return;
+  CDC* pDC = CDC::FromHandle(item->hDC);
+  CRect r(item->rcItem);
+  pDC->FillSolidRect(&r, RGB(192, 192, 192));
+  CRect content = r;
+  content.DeflateRect(5, 3);
+  if (item->itemState & ODS_SELECTED) {
+    CBrush black(RGB(0, 0, 0));
+    CRect frame = content;
+    frame.InflateRect(1, 1);
+    pDC->FrameRect(&frame, &black);
+  } else {
+    CRect frame = content;
+    frame.InflateRect(1, 1);
+    pDC->Draw3dRect(&frame, RGB(128, 128, 128), RGB(255, 255, 255));
+  }
+  const UINT id = item->itemID;
+  if (id >= kPatternFirst && id < kPatternFirst + 7) {
+    DrawPattern(pDC, content, kPatterns[id - kPatternFirst]);
+  } else if (id >= kPenFirst && id < kPenFirst + 10) {
+    pDC->FillSolidRect(&content, RGB(192, 192, 192));
+    DrawPen(pDC, content, kPens[id - kPenFirst]);
+  } else if (id >= kShapeFirst) {
+    CDrawingTool* tool = m_pDoc ? GE_GetTool(m_pDoc->GetCurrentTool()) : nullptr;
+    const size_t index = id - kShapeFirst;
+    if (tool && index < tool->GetShapes().size()) DrawShape(pDC, content, tool->GetShapes()[index]);
+  }
 }
 
 void GE_CPaletteBar::ColorClick(CPoint point, bool right) {
@@ -246,11 +411,17 @@ void GE_CPaletteBar::OnLButtonDown(UINT nFlags, CPoint point) {
     ColorClick(point, false);
     return;
   }
+  if (GetPatternRect().PtInRect(point)) return OpenMenu(1, point, false);
+  if (GetPenRect().PtInRect(point)) return OpenMenu(2, point, false);
+  if (GetOptionsRect().PtInRect(point)) return OpenMenu(3, point, false);
   RE_CPaletteBar::OnLButtonDown(nFlags, point);
 }
 
 void GE_CPaletteBar::OnRButtonDown(UINT, CPoint point) {
-  if (HitColorCell(point) >= 0 || HitColorsArea(point) >= 0) ColorClick(point, true);
+  if (HitColorCell(point) >= 0 || HitColorsArea(point) >= 0) return ColorClick(point, true);
+  if (GetPatternRect().PtInRect(point)) return OpenMenu(1, point, true);
+  if (GetPenRect().PtInRect(point)) return OpenMenu(2, point, true);
+  if (GetOptionsRect().PtInRect(point)) return OpenMenu(3, point, true);
 }
 
 void GE_CPaletteBar::OnLButtonDblClk(UINT, CPoint point) {
