@@ -17,6 +17,7 @@
 
 #include "easel/bitmapdoc.h"
 #include "easel/dib.h"
+#include "easel/fontfile.h"
 #include "easel/multiimage.h"
 #include "easel_testutil.h"
 #include "pftest.h"
@@ -353,6 +354,64 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
     pftest::RunResult rc = AtTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res"),
                                         "-o", dir.host("after.rc")});
     EXPECT_TRUE(rc.ok()) << rc.out;
+  }
+}
+
+// The font editor: a new font (codes 32-127, 8 x 12 glyphs) compiled into a .RES by windres; the
+// character grid in the left pane chooses "A", the pencil draws a line along its second row in
+// the right pane (zoom 8), and the saved font has that glyph changed and no other; ftdump reads it.
+TEST_F(AtelierGraphics, AFontsCharacterIsChosenInTheGridAndItsGlyphEdited) {
+  if (!pftest::HaveTool("i686-w64-mingw32-windres") || !pftest::HaveTool("cpp"))
+    GTEST_SKIP() << "i686-w64-mingw32-windres or cpp is not installed";
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  GE_Font font;
+  GE_NewFont(font, 32, 127, 12, 400, 0x10, 0, false, false, false, false);
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(GE_WriteFont(font, bytes, &error)) << error;
+  AtKeep(dir.host("f.fnt"), bytes);
+  dir.write("font.rc", "40 FONT \"f.fnt\"\n");
+  pftest::RunResult rc = AtTool(dir, {"i686-w64-mingw32-windres", "--preprocessor=cpp", "-J", "rc", "-O", "res", "-i",
+                                      dir.host("font.rc"), "-o", dir.host("font.res")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  // The grid's cells are 14 x 18 (the glyph and 3 pixels round it), 16 to a row: "A" (65) is
+  // the second cell of the third row.
+  auto glyphPixel = [](int x, int y) { return At(AtPoint{543 + 8 * x + 4, 123 + 8 * y + 4}); };
+  auto glyphTo = [](int x, int y) { return "to " + std::to_string(543 + 8 * x + 4) + " " + std::to_string(123 + 8 * y + 4); };
+  AtSession s = AtRun(dir,
+                      "wait window \"font.res [ Binary resource for Windows 95 ]\"\n"
+                      "key Return\n"
+                      "click at 325 161\n"
+                      "drag " + glyphPixel(1, 1) + " " + glyphTo(6, 1) + "\n"
+                      "snapshot screen font.png\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"font.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_font.transcript");
+  std::string shot = AtRead(dir.host("font.png"));
+  ASSERT_GT(shot.size(), 8u);
+  std::ofstream(pftest::SnapshotDir("easel") + "/font.png", std::ios::binary) << shot;
+
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("font.res"), "8", "40", dir.host("f.back")}).ok());
+  std::vector<uint8_t> saved = AtSlurp(dir.host("f.back"));
+  GE_Font back;
+  GE_FontRefusal why;
+  ASSERT_TRUE(GE_ReadFont(saved.data(), saved.size(), back, &why)) << why.message;
+  // Every glyph as it was but "A", whose second row is black from column 1 to 6 (a set bit is paper).
+  for (int code = 32; code <= 127; ++code) {
+    GE_CImage glyph(FALSE);
+    ASSERT_TRUE(glyph.SetDib(back.glyphs.GetGlyph(code), TRUE, 1) && glyph.ToDevice()) << code;
+    std::string ink;
+    for (int y = 0; y < glyph.GetHeight(); ++y)
+      for (int x = 0; x < glyph.GetWidth(); ++x)
+        if (easel_test::Pixel(glyph, x, y) == 0) ink += "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+    EXPECT_EQ(ink, code == 65 ? "(1,1)(2,1)(3,1)(4,1)(5,1)(6,1)" : "") << "code " << code;
+  }
+  if (pftest::HaveTool("ftdump")) {
+    pftest::RunResult dump = AtTool(dir, {"ftdump", dir.host("f.back")});
+    EXPECT_TRUE(dump.ok()) << dump.out;
   }
 }
 

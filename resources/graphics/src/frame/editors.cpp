@@ -2,6 +2,7 @@
 // ARROWSMITH (cursors) and TYPECASE (raster fonts), one module each from this source (EASEL_EDITOR
 // 1, 2, 3 or 4). Each fills its descriptor with the graphics editors' common part (the split view,
 // the tool bar and the tool palette) and its own class identifier, document and menu.
+#include <algorithm>
 #include <vector>
 
 #include "easel/bitmapdoc.h"
@@ -189,7 +190,20 @@ class CFontEditorDocument : public GE_CDocument {
   ~CFontEditorDocument() override { GetUndoManager().Clear(); }
   GE_CImage* GetImage() override { return m_glyphs.GetGlyph(); }
   const char* GetPreferenceSection() const override { return "Pref: Font View"; }
-  void GetDefaultZooms(int& left, int& right) const override { left = 4, right = 8; }
+  void GetDefaultZooms(int& left, int& right) const override { left = 1, right = 8; }
+  void GetPaneClasses(CRuntimeClass*& left, CRuntimeClass*& right) override;
+  GE_Font& GetFont() { return m_glyphs.GetFont(); }
+  int GetCurrentChar() const { return m_glyphs.GetCode(); }
+  // The character of `code` becomes the one edited (its glyph the panes' image).
+  void SetCurrentChar(int code) {
+    if (code == m_glyphs.GetCode()) return;
+    CancelStroke();
+    DropSelection();
+    if (!m_glyphs.Choose(code)) return;
+    UpdatePanes(GE_HINT_IMAGE | GE_HINT_NOW);
+    UpdateAllSelectors();
+  }
+  void UpdateAllSelectors();
   void RecordPixelChange(UINT description) override { m_glyphs.RecordPixelChange(description); }
   void GetCaption(CString& caption) override { caption.LoadString(2203); }
   void GetFileFilter(UINT& pattern, UINT& description) override { pattern = 2205, description = 2206; }
@@ -220,6 +234,125 @@ class CFontEditorDocument : public GE_CDocument {
 };
 
 IMPLEMENT_DYNCREATE(CFontEditorDocument, GE_CDocument)
+
+// The character grid: a cell per code from the first to the last, each the glyph with 3 pixels of
+// grey round it, the current one framed in navy; a press chooses the character under it.
+class CFontSelectorView : public CScrollView {
+  DECLARE_DYNCREATE(CFontSelectorView)
+
+ public:
+  CFontEditorDocument* Doc() const { return static_cast<CFontEditorDocument*>(m_pDocument); }
+  void OnInitialUpdate() override {
+    RecalcLayout();
+    if (auto* splitter = DYNAMIC_DOWNCAST(CSplitterWnd, GetParent())) {
+      splitter->SetColumnInfo(0, std::max(25 * static_cast<int>(LOWORD(GetDialogBaseUnits())), 8 * m_cell.cx + 4), 10);
+      splitter->RecalcLayout();
+    }
+    RecalcLayout();
+    Invalidate();
+  }
+  void OnUpdate(CView*, LPARAM, CObject*) override { Invalidate(FALSE); }
+  void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo) override { CView::OnPrepareDC(pDC, pInfo); }
+
+  void RecalcLayout() {
+    CFontEditorDocument* doc = Doc();
+    CRect client;
+    GetClientRect(&client);
+    if (!doc || client.Width() < 11 || client.Height() < 11 || doc->GetFont().glyphs.GetFirst() < 0) {
+      m_cell = CSize(0, 0);
+      SetScrollSizes(MM_TEXT, CSize(0, 0));
+      return;
+    }
+    GE_Font& font = doc->GetFont();
+    const bool proportional = font.Field(fnt::kPixWidth, 2) == 0;
+    const int width = proportional ? font.Field(fnt::kMaxWidth, 2) : font.Field(fnt::kPixWidth, 2);
+    m_cell = CSize(width + 6, font.Field(fnt::kPixHeight, 2) + 6);
+    m_nColumns = std::max(1, static_cast<int>(client.Width()) / m_cell.cx);
+    const int count = font.glyphs.GetLast() - font.glyphs.GetFirst() + 1;
+    const int rows = (count + m_nColumns - 1) / m_nColumns;
+    SetScrollSizes(MM_TEXT, CSize(client.Width(), rows * m_cell.cy));
+  }
+  CRect CellOf(int code) const {
+    const int index = code - Doc()->GetFont().glyphs.GetFirst();
+    const CPoint scroll = GetDeviceScrollPosition();
+    return CRect(CPoint((index % m_nColumns) * m_cell.cx - scroll.x, (index / m_nColumns) * m_cell.cy - scroll.y), m_cell);
+  }
+
+  void OnDraw(CDC* pDC) override {
+    CRect client;
+    GetClientRect(&client);
+    pDC->FillSolidRect(&client, RGB(192, 192, 192));
+    CFontEditorDocument* doc = Doc();
+    if (!doc || m_cell.cx <= 0) return;
+    GE_Font& font = doc->GetFont();
+    CRect clip;
+    pDC->GetClipBox(&clip);
+    for (int code = font.glyphs.GetFirst(); code <= font.glyphs.GetLast(); ++code) {
+      const CRect cell = CellOf(code);
+      CRect overlap;
+      if (!overlap.IntersectRect(&cell, &clip)) continue;
+      CRect area = cell;
+      area.DeflateRect(3, 3);
+      const bool current = code == doc->GetCurrentChar();
+      CRect frame = area;
+      frame.InflateRect(current ? 2 : 1, current ? 2 : 1);
+      pDC->FillSolidRect(&frame, current ? RGB(0, 0, 128) : RGB(0, 0, 0));
+      pDC->FillSolidRect(&area, RGB(255, 255, 255));
+      // The glyph being edited shows as the panes show it; the others from the store.
+      GE_CImage* edited = current ? doc->GetImage() : nullptr;
+      if (edited && edited->IsDeviceForm())
+        pDC->BitBlt(area.left, area.top, edited->GetWidth(), edited->GetHeight(), CDC::FromHandle(edited->GetImageDC()), 0, 0,
+                    SRCCOPY);
+      else if (HGLOBAL glyph = font.glyphs.GetGlyph(code))
+        GE_DrawDib(pDC->GetSafeHdc(), area.left, area.top, glyph, SRCCOPY);
+    }
+  }
+
+ protected:
+  CSize m_cell{0, 0};
+  int m_nColumns = 1;
+
+  afx_msg void OnSize(UINT nType, int cx, int cy) {
+    CScrollView::OnSize(nType, cx, cy);
+    if (cx > 0 && cy > 0) RecalcLayout();
+  }
+  afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+  afx_msg void OnLButtonDown(UINT, CPoint point) {
+    SetFocus();
+    CFontEditorDocument* doc = Doc();
+    if (!doc || m_cell.cx <= 0) return;
+    const CPoint scroll = GetDeviceScrollPosition();
+    const int column = (point.x + scroll.x) / m_cell.cx, row = (point.y + scroll.y) / m_cell.cy;
+    if (column >= m_nColumns) return;
+    const int code = doc->GetFont().glyphs.GetFirst() + row * m_nColumns + column;
+    if (code <= doc->GetFont().glyphs.GetLast()) doc->SetCurrentChar(code);
+  }
+  afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
+    CScrollView::OnVScroll(nSBCode, nPos, pScrollBar);
+    Invalidate(FALSE);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+IMPLEMENT_DYNCREATE(CFontSelectorView, CScrollView)
+
+BEGIN_MESSAGE_MAP(CFontSelectorView, CScrollView)
+  ON_WM_SIZE()
+  ON_WM_ERASEBKGND()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_VSCROLL()
+END_MESSAGE_MAP()
+
+void CFontEditorDocument::GetPaneClasses(CRuntimeClass*& left, CRuntimeClass*& right) {
+  left = RUNTIME_CLASS(CFontSelectorView);
+  right = RUNTIME_CLASS(GE_CView);
+}
+
+void CFontEditorDocument::UpdateAllSelectors() {
+  POSITION pos = GetFirstViewPosition();
+  while (pos)
+    if (CView* view = GetNextView(pos); view && view->IsKindOf(RUNTIME_CLASS(CFontSelectorView))) view->Invalidate(FALSE);
+}
 
 void FillEditorInfo(RE_EDITORINFO* info) {
   GE_FillEditorInfo(info);

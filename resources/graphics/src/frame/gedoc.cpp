@@ -32,6 +32,10 @@ GE_CDocument::GE_CDocument() { m_wMemoryFlags = 0x1030; }
 
 GE_CDocument::~GE_CDocument() = default;
 
+void GE_CDocument::GetPaneClasses(CRuntimeClass*& left, CRuntimeClass*& right) {
+  left = right = RUNTIME_CLASS(GE_CView);
+}
+
 // ---- the resource's bytes ----
 
 HRESULT GE_CDocument::LoadResourceData(CFile* file, IStream*, ULONG size, const void*) {
@@ -255,7 +259,7 @@ GE_CView* GE_CDocument::GetFocusPane() const {
       GE_CView* pane = split->GetPane(column);
       if (pane && pane->m_hWnd == focus) return pane;
     }
-    return split->GetPane(0);
+    return split->GetPane(0) ? split->GetPane(0) : split->GetPane(1);
   }
   return nullptr;
 }

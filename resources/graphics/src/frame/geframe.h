@@ -85,6 +85,8 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
   // The framework's undo manager the editor's steps go to.
   GE_CFrameworkUndo& GetUndoManager() { return m_undoManager; }
   const GE_CFrameworkUndo& GetUndoManager() const { return m_undoManager; }
+  // The view classes of the splitter's two panes (both GE_CView here).
+  virtual void GetPaneClasses(CRuntimeClass*& left, CRuntimeClass*& right);
   // The resource's bytes as the shell hands them over and takes them back.
   virtual HRESULT LoadBytes(const std::vector<uint8_t>& data) = 0;
   virtual HRESULT SaveBytes(std::vector<uint8_t>& out) = 0;

@@ -527,20 +527,23 @@ int GE_CSplitterView::OnCreate(LPCREATESTRUCT lpcs) {
   CCreateContext context;
   context.m_pCurrentDoc = GetDocument();
   context.m_pNewDocTemplate = GetDocument() ? GetDocument()->GetDocTemplate() : nullptr;
-  if (!m_wndSplitter.CreateView(0, 0, RUNTIME_CLASS(GE_CView), CSize(0, 0), &context) ||
-      !m_wndSplitter.CreateView(0, 1, RUNTIME_CLASS(GE_CView), CSize(0, 0), &context))
+  CRuntimeClass* left = RUNTIME_CLASS(GE_CView);
+  CRuntimeClass* right = RUNTIME_CLASS(GE_CView);
+  if (auto* doc = DYNAMIC_DOWNCAST(GE_CDocument, GetDocument())) doc->GetPaneClasses(left, right);
+  if (!m_wndSplitter.CreateView(0, 0, left, CSize(0, 0), &context) ||
+      !m_wndSplitter.CreateView(0, 1, right, CSize(0, 0), &context))
     return -1;
   return 0;
 }
 
 GE_CView* GE_CSplitterView::GetPane(int column) const {
-  return static_cast<GE_CView*>(m_wndSplitter.GetPane(0, column));
+  return DYNAMIC_DOWNCAST(GE_CView, m_wndSplitter.GetPane(0, column));
 }
 
 void GE_CSplitterView::OnInitialUpdate() {
   CView::OnInitialUpdate();
   for (int column = 0; column < 2; ++column)
-    if (GE_CView* pane = GetPane(column)) pane->SendMessage(WM_INITIALUPDATE);
+    if (CWnd* pane = m_wndSplitter.GetPane(0, column)) pane->SendMessage(WM_INITIALUPDATE);
 }
 
 void GE_CSplitterView::OnSize(UINT nType, int cx, int cy) {
