@@ -415,4 +415,56 @@ TEST_F(AtelierGraphics, AFontsCharacterIsChosenInTheGridAndItsGlyphEdited) {
   }
 }
 
+// The text tool: a press at pixel (1, 1) shows the "Text Tool" dialog, what is typed there is drawn
+// on the bitmap at once in the foreground colour; the whole text is one undo step, so Ctrl+Z
+// takes it all away again.
+TEST_F(AtelierGraphics, TextTypedInTheTextToolsDialogIsDrawnAndUndoneInOneStep) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  AtRegisterEditors();
+  for (bool undo : {false, true}) {
+    pftest::TempDir dir;
+    AtMakeFixtures(dir);
+    AtSession s = AtRun(dir,
+                        "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                        "key Return\n"
+                        "click " + At(AtTool(8)) + "\n"
+                        "click " + At(AtPixel(1, 1)) + "\n"
+                        "wait window #32770 \"Text Tool\"\n"
+                        "type \"Hi\"\n"
+                        + std::string(undo ? "" : "snapshot screen text.png\n") +
+                        // Back to the pane (outside the image) for the editor's keys.
+                        "click at 700 400\n"
+                        + std::string(undo ? "key Ctrl+Z\n" : "") +
+                        "key Ctrl+S\n"
+                        "quit\n",
+                        {"app.res"});
+    EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+    pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + (undo ? "/atelier_text_undone.transcript" : "/atelier_text.transcript"));
+    if (!undo) {
+      std::string shot = AtRead(dir.host("text.png"));
+      ASSERT_GT(shot.size(), 8u);
+      std::ofstream(pftest::SnapshotDir("easel") + "/text.png", std::ios::binary) << shot;
+    }
+    ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "BITMAP", "10", dir.host("b.back")}).ok());
+    AtKeep(dir.host("saved.bmp"), AtBmpFile(AtSlurp(dir.host("b.back"))));
+    const std::string art = AtPillowArt(py, dir.host("saved.bmp"));
+    ASSERT_EQ(art.size(), 12u * 25u) << art;
+    size_t ink = 0;
+    for (size_t i = 0; i < art.size(); ++i) {
+      const size_t x = i % 25, y = i / 25;
+      if (art[i] == '#') {
+        ++ink;
+        EXPECT_TRUE(x >= 1 && y >= 1) << "ink left of or above the text's place at " << x << "," << y << "\n" << art;
+      } else if (art[i] != '\n') {
+        EXPECT_EQ(art[i], '.') << art;
+      }
+    }
+    if (undo)
+      EXPECT_EQ(ink, 0u) << "one undo step takes the whole text away\n" << art;
+    else
+      EXPECT_GT(ink, 5u) << art;
+  }
+}
+
 }  // namespace

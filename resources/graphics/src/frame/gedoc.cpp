@@ -84,6 +84,8 @@ CDrawingTool* GE_CDocument::PrepareCurrentTool() {
 void GE_CDocument::SetForegroundColor(COLORREF color) {
   m_crForeground = color;
   if (GE_CPaletteBar* bar = GetGraphicsPalette()) bar->RepaintColors();
+  // A text being typed takes the new colour.
+  if (!m_strText.IsEmpty()) RenderText();
 }
 
 void GE_CDocument::SetBackgroundColor(COLORREF color) {
@@ -107,21 +109,17 @@ GE_CPaletteBar* GE_CDocument::GetGraphicsPalette() const { return static_cast<GE
 
 void GE_CDocument::OnToolCommand(UINT id) {
   if (id == m_nTool) return;
-  if (id == 38006) {
-    // The text tool types into its own dialog, which this editor does not have.
-    MessageBeep(MB_ICONEXCLAMATION);
-    return;
-  }
-  if (!GE_GetTool(id)) return;
+  if (!GE_GetTool(id) && id != 38006) return;
   CancelStroke();
   DropSelection();
+  if (m_nTool == 38006) EndText();
   m_nTool = id;
   PrepareCurrentTool();
   if (GE_CPaletteBar* bar = GetGraphicsPalette()) bar->RepaintColors();
 }
 
 void GE_CDocument::OnUpdateTool(CCmdUI* pCmdUI) {
-  pCmdUI->Enable(pCmdUI->m_nID != 38006 && GE_GetTool(pCmdUI->m_nID) != nullptr);
+  pCmdUI->Enable(pCmdUI->m_nID == 38006 || GE_GetTool(pCmdUI->m_nID) != nullptr);
   pCmdUI->SetCheck(pCmdUI->m_nID == m_nTool);
 }
 
@@ -159,6 +157,7 @@ void GE_CDocument::OnFlipVertically() { WholeImageOperation(1521, &GE_CImage::Fl
 void GE_CDocument::OnFlipHorizontally() { WholeImageOperation(1520, &GE_CImage::FlipRectHorizontally); }
 
 void GE_CDocument::ClearWorkRect(UINT description) {
+  EndText();
   GE_CImage* im = GetImage();
   if (!im || !im->IsDeviceForm()) return;
   CancelStroke();
@@ -172,6 +171,7 @@ void GE_CDocument::ClearWorkRect(UINT description) {
 void GE_CDocument::OnClear() { ClearWorkRect(1527); }
 
 void GE_CDocument::OnCopyOrCut(UINT id) {
+  EndText();
   GE_CImage* im = m_pSelection && m_pSelection->GetImage() ? m_pSelection->GetImage() : GetImage();
   if (!im) return;
   CWnd* main = AfxGetMainWnd();
@@ -185,6 +185,7 @@ void GE_CDocument::OnCopyOrCut(UINT id) {
 void GE_CDocument::OnUpdatePaste(CCmdUI* pCmdUI) { pCmdUI->Enable(GE_CImage::IsClipboardAvailable()); }
 
 void GE_CDocument::OnPaste() {
+  EndText();
   GE_CImage* im = GetImage();
   if (!im || !im->IsDeviceForm()) return;
   CancelStroke();
@@ -355,6 +356,7 @@ void GE_CDocument::BeginStroke(POINT pixel, bool rightButton) {
   if (!im || !im->IsDeviceForm() || IsStrokeActive()) return;
   if (OnImagePress(pixel)) return;
   DropSelection();
+  if (m_nTool == 38006) return StartText(pixel);
   CDrawingTool* tool = PrepareCurrentTool();
   if (!tool) return;
   if (tool->ChangesImage()) RecordPixelChange(tool->GetName());
@@ -410,6 +412,135 @@ void GE_CDocument::PickedColor(CDrawingTool& tool) {
     SetBackgroundColor(c);
   else
     SetForegroundColor(c);
+}
+
+// ---- the text tool ----
+
+BEGIN_MESSAGE_MAP(CTextToolDialog, CDialog)
+  ON_EN_CHANGE(16004, OnTextChange)
+  ON_BN_CLICKED(16006, OnFontButton)
+  ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+CTextToolDialog::~CTextToolDialog() {
+  if (m_hWnd) DestroyWindow();
+  if (m_hFont) DeleteObject(m_hFont);
+}
+
+void CTextToolDialog::OnTextChange() {
+  CString text;
+  GetDlgItemText(16004, text);
+  if (m_pDoc) m_pDoc->SetText(text);
+}
+
+void CTextToolDialog::OnFontButton() {
+  LOGFONT lf{};
+  GetObject(GetFont(), sizeof lf, &lf);
+  CFontDialog dialog(&lf, CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT, nullptr, this);
+  if (dialog.DoModal() != IDOK) return;
+  LOGFONT chosen{};
+  dialog.GetCurrentFont(&chosen);
+  HFONT font = CreateFontIndirect(&chosen);
+  if (!font) return;
+  if (m_hFont) DeleteObject(m_hFont);
+  m_hFont = font;
+  ShowFontName();
+  if (m_pDoc) m_pDoc->RenderText();
+}
+
+// "%1, %2pt": the face and the point size of the font's metrics.
+void CTextToolDialog::ShowFontName() {
+  CClientDC dc(this);
+  HGDIOBJ old = SelectObject(dc.GetSafeHdc(), GetFont());
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc.GetSafeHdc(), &tm);
+  char face[LF_FACESIZE] = {};
+  GetTextFace(dc.GetSafeHdc(), sizeof face, face);
+  SelectObject(dc.GetSafeHdc(), old);
+  const int points = MulDiv(tm.tmHeight - tm.tmInternalLeading, 72, GetDeviceCaps(dc.GetSafeHdc(), LOGPIXELSY));
+  CString label, size;
+  label.LoadString(1528);
+  size.Format("%d", points);
+  label.Replace("%1", face);
+  label.Replace("%2", size);
+  SetDlgItemText(16005, label);
+}
+
+void GE_CDocument::StartText(POINT pixel) {
+  if (!m_pTextDialog) {
+    auto dialog = std::make_unique<CTextToolDialog>(this);
+    if (!dialog->Create(1335, GetGraphicsPalette())) return;  // without its dialog the tool does nothing
+    dialog->ShowFontName();
+    m_pTextDialog = std::move(dialog);
+  }
+  m_strText.Empty();
+  m_bTextStepMade = FALSE;
+  m_pTextBackup.reset();
+  m_ptText = pixel;
+  m_pTextDialog->SetDlgItemText(16004, "");
+  m_strText.Empty();  // the empty text set above is no entry
+  m_pTextDialog->ShowWindow(SW_SHOW);
+  if (CWnd* edit = m_pTextDialog->GetDlgItem(16004)) edit->SetFocus();
+}
+
+void GE_CDocument::SetText(const CString& text) {
+  if (text == m_strText || !m_pTextDialog || !m_pTextDialog->IsWindowVisible()) return;
+  m_strText = text;
+  RenderText();
+}
+
+void GE_CDocument::RenderText() {
+  GE_CImage* im = GetImage();
+  if (!im || !im->IsDeviceForm() || !m_pTextDialog) return;
+  if (!m_bTextStepMade) {
+    RecordPixelChange(1517);
+    m_bTextStepMade = TRUE;
+  }
+  CSize old(0, 0);
+  if (m_pTextBackup) {
+    old = CSize(m_pTextBackup->GetWidth(), m_pTextBackup->GetHeight());
+    im->Blit(m_ptText.x, m_ptText.y, *m_pTextBackup);
+    m_pTextBackup.reset();
+  }
+  HDC picture = im->GetImageDC(), mask = im->GetMaskDC();
+  HFONT font = m_pTextDialog->GetFont();
+  HGDIOBJ oldPicture = SelectObject(picture, font);
+  HGDIOBJ oldMask = mask ? SelectObject(mask, font) : nullptr;
+  SIZE extent{0, 0};
+  GetTextExtentPoint32(picture, m_strText, m_strText.GetLength(), &extent);
+  if (extent.cx > 0 && extent.cy > 0) {
+    CRect under(m_ptText, CSize(extent.cx, extent.cy));
+    under.IntersectRect(&under, CRect(0, 0, im->GetWidth(), im->GetHeight()));
+    auto backup = std::make_unique<GE_CImage>(im->UsesPalette());
+    if (!under.IsRectEmpty() && backup->CopyRect(*im, under) && backup->ToDevice()) m_pTextBackup = std::move(backup);
+    COLORREF ink = 0, maskInk = 0;
+    GE_SplitColor(m_crForeground, &ink, &maskInk);
+    SetBkMode(picture, TRANSPARENT);
+    SetTextColor(picture, ink);
+    TextOut(picture, m_ptText.x, m_ptText.y, m_strText, m_strText.GetLength());
+    if (mask) {
+      SetBkMode(mask, TRANSPARENT);
+      SetTextColor(mask, maskInk);
+      TextOut(mask, m_ptText.x, m_ptText.y, m_strText, m_strText.GetLength());
+    }
+  }
+  SelectObject(picture, oldPicture);
+  if (mask) SelectObject(mask, oldMask);
+  (void)old;
+  ImageEdited();
+}
+
+void GE_CDocument::EndText() {
+  if (m_pTextDialog && m_pTextDialog->m_hWnd) m_pTextDialog->ShowWindow(SW_HIDE);
+  m_pTextBackup.reset();
+  m_strText.Empty();
+  m_bTextStepMade = FALSE;
+}
+
+void GE_CDocument::OnDeactivate() {
+  EndText();
+  m_pTextDialog.reset();
+  RE_CDocument::OnDeactivate();
 }
 
 // ---- the external image file ----

@@ -46,6 +46,27 @@ class CImageSelection {
 
 class GE_CPaletteBar;
 class GE_CView;
+class GE_CDocument;
+
+// The text tool's modeless dialog (1335): what is typed goes to the document at once; "&Font..."
+// changes the font; closing the window is ignored (another tool ends the entry).
+class CTextToolDialog : public CDialog {
+ public:
+  explicit CTextToolDialog(GE_CDocument* doc) : m_pDoc(doc) {}
+  ~CTextToolDialog() override;
+  HFONT GetFont() const { return m_hFont ? m_hFont : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)); }
+  void ShowFontName();
+
+ protected:
+  GE_CDocument* m_pDoc;
+  HFONT m_hFont = nullptr;
+  void OnOK() override {}
+  void OnCancel() override {}
+  afx_msg void OnTextChange();
+  afx_msg void OnFontButton();
+  afx_msg void OnClose() {}
+  DECLARE_MESSAGE_MAP()
+};
 
 // The library's undo steps on the framework's undo manager (its level limit, its Edit menu texts).
 class GE_CFrameworkUndo : public GE_IUndoManager {
@@ -129,6 +150,16 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
   void BeginMoveSelection(bool copy);
   void MoveSelectionTo(CPoint position);
 
+  // ---- the text tool ----
+  // A press of the text tool: the dialog shows, empty, and the text goes to this pixel.
+  void StartText(POINT pixel);
+  void SetText(const CString& text);
+  // The text drawn again at its place (the pixels under the last rendering put back first).
+  void RenderText();
+  // The entry ends: the dialog hides, the pixels stay.
+  void EndText();
+  void OnDeactivate() override;
+
   // ---- strokes, from the views ----
   void BeginStroke(POINT pixel, bool rightButton);
   void MoveStroke(POINT pixel, bool shift);
@@ -179,6 +210,11 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
   bool m_bRoutingToPane = false;
   std::unique_ptr<CImageSelection> m_pSelection;
   bool m_bMoveCopies = false;
+  std::unique_ptr<CTextToolDialog> m_pTextDialog;
+  CPoint m_ptText{0, 0};
+  CString m_strText;
+  BOOL m_bTextStepMade = FALSE;
+  std::unique_ptr<GE_CImage> m_pTextBackup;
 
   void PickedColor(CDrawingTool& tool);
 
