@@ -232,6 +232,16 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
                        "menu \"&Grid\"\n"
                        "rclick at 400 300\n"
                        "menu \"Zoom &8\"\n"
+                       // Grid Settings: the button grid of 12 x 8 pixels (a height of 4 refused first).
+                       "click at 221 43\n"
+                       "menu \"Grid &Settings...\"\n"
+                       "click #32770 \"Grid Settings\"/16002\n"
+                       "set text #32770 \"Grid Settings\"/16003 \"12\"\n"
+                       "set text #32770 \"Grid Settings\"/16004 \"4\"\n"
+                       "answer box OK\n"
+                       "click #32770 \"Grid Settings\"/1\n"
+                       "set text #32770 \"Grid Settings\"/16004 \"8\"\n"
+                       "click #32770 \"Grid Settings\"/1\n"
                        "snapshot screen bitmap.png\n"
                        "tree " + window + "\n"
                        // The canvas made 28 x 14 by its bottom-right handle in the right pane (the

@@ -15,6 +15,7 @@ BEGIN_MESSAGE_MAP(GE_CDocument, RE_CDocument)
   ON_UPDATE_COMMAND_UI(38017, OnUpdatePixelGrid)
   ON_COMMAND(38016, OnToggleButtonGrid)
   ON_UPDATE_COMMAND_UI(38016, OnUpdateButtonGrid)
+  ON_COMMAND(38028, OnGridSettings)
   ON_COMMAND(38018, OnInvert)
   ON_COMMAND(38026, OnFlipVertically)
   ON_COMMAND(38027, OnFlipHorizontally)
@@ -141,6 +142,60 @@ CRect GE_CDocument::GetWorkRect() {
 }
 
 // Invert and the flips: on the work rectangle and, with a selection, on the selection's own image.
+namespace {
+
+// "Grid Settings" (1327): the pixel grid, the button grid (only with the pixel grid) and its
+// width and height (8-64 pixels, only with the button grid).
+class CGridSettingsDialog : public CDialog {
+ public:
+  CGridSettingsDialog(CWnd* parent, BOOL pixel, BOOL button, CSize size)
+      : CDialog(1327, parent), m_bPixel(pixel), m_bButton(button), m_nWidth(size.cx), m_nHeight(size.cy) {}
+  BOOL m_bPixel, m_bButton;
+  int m_nWidth, m_nHeight;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    Enable();
+    return TRUE;
+  }
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_Check(pDX, 16001, m_bPixel);
+    DDX_Check(pDX, 16002, m_bButton);
+    if (pDX->m_bSaveAndValidate && !(m_bPixel && m_bButton)) return;  // the sizes are not in use
+    DDX_Text(pDX, 16003, m_nWidth);
+    DDV_MinMaxInt(pDX, m_nWidth, 8, 64);
+    DDX_Text(pDX, 16004, m_nHeight);
+    DDV_MinMaxInt(pDX, m_nHeight, 8, 64);
+  }
+  // The button-grid box only while the pixel grid is checked (clearing it clears the box), the
+  // sizes only while the button grid is checked.
+  void Enable() {
+    const BOOL pixel = IsDlgButtonChecked(16001);
+    if (!pixel) CheckDlgButton(16002, 0);
+    GetDlgItem(16002)->EnableWindow(pixel);
+    const BOOL button = pixel && IsDlgButtonChecked(16002);
+    GetDlgItem(16003)->EnableWindow(button);
+    GetDlgItem(16004)->EnableWindow(button);
+  }
+  afx_msg void OnBox() { Enable(); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CGridSettingsDialog, CDialog)
+  ON_BN_CLICKED(16001, OnBox)
+  ON_BN_CLICKED(16002, OnBox)
+END_MESSAGE_MAP()
+
+}  // namespace
+
+void GE_CDocument::OnGridSettings() {
+  CGridSettingsDialog dialog(AfxGetMainWnd(), m_bPixelGrid, m_bButtonGrid, m_sizeButtonGrid);
+  if (dialog.DoModal() != IDOK) return;
+  const CSize size = dialog.m_bPixel && dialog.m_bButton ? CSize(dialog.m_nWidth, dialog.m_nHeight) : m_sizeButtonGrid;
+  SetGrids(dialog.m_bPixel, dialog.m_bButton, size);
+}
+
 void GE_CDocument::WholeImageOperation(UINT description, void (GE_CImage::*op)(const RECT&)) {
   GE_CImage* im = GetImage();
   if (!im || !im->IsDeviceForm()) return;

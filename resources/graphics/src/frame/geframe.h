@@ -224,6 +224,7 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
   afx_msg void OnUpdatePixelGrid(CCmdUI* pCmdUI);
   afx_msg void OnToggleButtonGrid();
   afx_msg void OnUpdateButtonGrid(CCmdUI* pCmdUI);
+  afx_msg void OnGridSettings();
   afx_msg void OnInvert();
   afx_msg void OnFlipVertically();
   afx_msg void OnFlipHorizontally();
