@@ -477,4 +477,44 @@ TEST_F(AtelierGraphics, TextTypedInTheTextToolsDialogIsDrawnAndUndoneInOneStep) 
   }
 }
 
+// Stretching the selection: a red line of 4 pixels selected with the row under it, the selection's
+// bottom-right handle dragged 16 view pixels right at zoom 4: the line is 8 pixels long.
+TEST_F(AtelierGraphics, TheSelectionIsStretchedByItsCornerHandle) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  AtMakeFixtures(dir);
+  AtSession s = AtRun(dir,
+                      "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                      "key Return\n"
+                      "click " + At(AtColor(3, 0)) + "\n"
+                      "click " + At(AtTool(6)) + "\n"
+                      "drag " + At(AtPixel(2, 2)) + " " + AtTo(AtPixel(5, 2)) + "\n"
+                      "click " + At(AtTool(2)) + "\n"
+                      "drag " + At(AtPixel(2, 2)) + " " + AtTo(AtPixel(6, 4)) + "\n"
+                      "drag at 569 141 to 585 141\n"
+                      "snapshot screen stretched.png\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_stretch.transcript");
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "BITMAP", "10", dir.host("b.back")}).ok());
+  AtKeep(dir.host("saved.bmp"), AtBmpFile(AtSlurp(dir.host("b.back"))));
+  EXPECT_EQ(AtPillowArt(py, dir.host("saved.bmp")),
+            "........................\n"
+            "........................\n"
+            "..RRRRRRRR..............\n"
+            "........................\n"
+            "........................\n"
+            "........................\n"
+            "........................\n"
+            "........................\n"
+            "........................\n"
+            "........................\n"
+            "........................\n"
+            "........................\n");
+}
+
 }  // namespace

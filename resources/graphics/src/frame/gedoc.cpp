@@ -404,6 +404,20 @@ void GE_CDocument::MoveSelectionTo(CPoint position) {
   UpdatePanes(GE_HINT_SELECTION | GE_HINT_NOW);
 }
 
+void GE_CDocument::StretchSelection(const CRect& rect, bool keepOld) {
+  GE_CImage* im = GetImage();
+  CImageSelection* sel = m_pSelection.get();
+  if (!im || !sel || !sel->GetImage() || rect.IsRectEmpty()) return;
+  const CRect old = sel->GetRect();
+  if (rect.Size() == old.Size() && rect.TopLeft() == old.TopLeft()) return;
+  RecordPixelChange(1526);
+  if (!keepOld) im->ClearRect(old, m_crBackground);
+  if (!sel->GetImage()->StretchTo(rect.Width(), rect.Height())) return;
+  sel->SetPosition(rect.TopLeft());
+  sel->PasteInto(*im);
+  ImageEdited(GE_HINT_SELECTION);
+}
+
 // ---- strokes ----
 
 void GE_CDocument::BeginStroke(POINT pixel, bool rightButton) {

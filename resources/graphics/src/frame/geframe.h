@@ -149,6 +149,9 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
   // ("Copy" with Ctrl held, else "Move") and, without Ctrl, clears its place to the background.
   void BeginMoveSelection(bool copy);
   void MoveSelectionTo(CPoint position);
+  // The selection stretched to `rect` (pixels; one undo step "Resize"); its old place cleared to
+  // the background colour unless `keepOld`.
+  void StretchSelection(const CRect& rect, bool keepOld);
 
   // ---- the text tool ----
   // A press of the text tool: the dialog shows, empty, and the text goes to this pixel.
@@ -274,7 +277,10 @@ class GE_CView : public CScrollView {
   CSize m_sizeImage{0, 0};
   CSize m_sizeZoomed{0, 0};
   CRect m_rectImage{0, 0, 0, 0};
-  int m_nTracking = 0;  // the button a stroke runs with: 1 left, 2 right; 3 a selection moving; 4 the canvas
+  // What the mouse drags: 1 a left stroke, 2 a right one, 3 the selection, 4 the canvas's size,
+  // 5 the selection's size
+  int m_nTracking = 0;
+  bool m_bStretchKeepsOld = false;
   int m_nResizeHandle = -1;   // the canvas handle being dragged
   CRect m_rectResize{0, 0, 0, 0};  // the canvas tracker's rectangle while it is dragged
 

@@ -160,6 +160,7 @@ void GE_CView::OnDraw(CDC* pDC) {
   DrawImagePart(pDC, first, last);
   CRectTracker tracker;
   if (GetSelectionTracker(tracker)) {
+    if (m_nTracking == 5) tracker.m_rect = m_rectResize;
     tracker.Draw(pDC);
   } else {
     // The canvas tracker's handles (black squares), and while one is dragged the new outline.
@@ -360,7 +361,14 @@ void GE_CView::EndTracking(CPoint point, bool finish) {
   if (GetCapture() == this) ReleaseCapture();
   GE_CDocument* doc = GetGraphicsDocument();
   if (!doc) return;
-  if (tracking == 4) {
+  if (tracking == 5) {
+    m_nResizeHandle = -1;
+    CPoint a, b;
+    ViewToImage(m_rectResize.TopLeft(), a, TRUE);
+    ViewToImage(CPoint(m_rectResize.right - 1, m_rectResize.bottom - 1), b, TRUE);
+    if (finish) doc->StretchSelection(CRect(a.x, a.y, b.x + 1, b.y + 1), m_bStretchKeepsOld);
+    Invalidate();
+  } else if (tracking == 4) {
     const CSize size = CanvasSizeOf(m_rectResize);
     m_nResizeHandle = -1;
     if (finish && size != m_sizeImage)
@@ -391,8 +399,21 @@ void GE_CView::OnLButtonDown(UINT, CPoint point) {
     SetCapture();
     return;
   }
-  // A press inside the selection's tracker moves the selection (a copy with Ctrl held).
+  // A press on a handle of the selection's tracker stretches the selection (its old place kept
+  // with Ctrl held); inside it moves it (a copy with Ctrl held).
   CRectTracker tracker;
+  if (doc && GetSelectionTracker(tracker)) {
+    const int hit = tracker.HitTest(point);
+    if (hit >= CRectTracker::hitTopLeft && hit <= CRectTracker::hitLeft) {
+      m_bStretchKeepsOld = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+      m_nResizeHandle = hit;
+      m_rectResize = tracker.m_rect;
+      m_ptGrab = point;
+      m_nTracking = 5;
+      SetCapture();
+      return;
+    }
+  }
   if (doc && GetSelectionTracker(tracker) && tracker.HitTest(point) == CRectTracker::hitMiddle) {
     CPoint pixel;
     ViewToImage(point, pixel, FALSE);
@@ -432,7 +453,24 @@ void GE_CView::OnMouseMove(UINT nFlags, CPoint point) {
   ViewToImage(point, pixel, FALSE);
   GE_CDocument* doc = GetGraphicsDocument();
   if (!doc) return;
-  if (m_nTracking == 4) {
+  if (m_nTracking == 5) {
+    // The dragged handle's sides follow the mouse, snapped to whole pixels.
+    CRectTracker tracker;
+    if (!GetSelectionTracker(tracker)) return;
+    CRect r = tracker.m_rect;
+    const int dx = point.x - m_ptGrab.x, dy = point.y - m_ptGrab.y;
+    const int h = m_nResizeHandle;
+    if (h == CRectTracker::hitTopLeft || h == CRectTracker::hitBottomLeft || h == CRectTracker::hitLeft) r.left += dx;
+    if (h == CRectTracker::hitTopRight || h == CRectTracker::hitBottomRight || h == CRectTracker::hitRight) r.right += dx;
+    if (h == CRectTracker::hitTopLeft || h == CRectTracker::hitTopRight || h == CRectTracker::hitTop) r.top += dy;
+    if (h == CRectTracker::hitBottomLeft || h == CRectTracker::hitBottomRight || h == CRectTracker::hitBottom) r.bottom += dy;
+    r.NormalizeRect();
+    if (r != m_rectResize) {
+      m_rectResize = r;
+      Invalidate();
+      UpdateWindow();
+    }
+  } else if (m_nTracking == 4) {
     // The tracker's right and bottom follow the mouse, snapped to whole pixels.
     CRect r = GetCanvasRect();
     if (m_nResizeHandle != CRectTracker::hitBottom) r.right += point.x - m_ptGrab.x;
@@ -452,7 +490,7 @@ void GE_CView::OnMouseMove(UINT nFlags, CPoint point) {
 }
 
 void GE_CView::OnLButtonUp(UINT, CPoint point) {
-  if (m_nTracking == 1 || m_nTracking == 3 || m_nTracking == 4) EndTracking(point, true);
+  if (m_nTracking == 1 || m_nTracking >= 3) EndTracking(point, true);
 }
 
 void GE_CView::OnRButtonUp(UINT, CPoint point) {
