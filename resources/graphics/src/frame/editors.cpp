@@ -23,9 +23,15 @@ const UINT kPalette[15] = {38003, 38010, 38001, 38002, 38015, 38009, 38005, 3800
 
 }  // namespace
 
-// The graphics editors' common part of the descriptor.
-static void GE_FillEditorInfo(RE_EDITORINFO* info) {
+// The graphics editors' descriptor: the common part (the split view, the tool bar, the tool
+// palette) and the editor's class identifier, document strings, document class and menu.
+static void GE_FillEditorInfo(RE_EDITORINFO* info, const CLSID& clsid, UINT documentId, CRuntimeClass* docClass,
+                              UINT menuId) {
   *info = RE_EDITORINFO{};
+  info->clsid = clsid;
+  info->nIDResource = documentId;
+  info->pDocClass = docClass;
+  info->nIDOleEmbedding = info->nIDOleInPlace = menuId;
   info->pViewClass = RUNTIME_CLASS(GE_CSplitterView);
   info->nIDToolBarBitmap = 1334;
   info->pToolBarIDs = kToolBar;
@@ -92,11 +98,8 @@ BEGIN_MESSAGE_MAP(CBitmapEditorDocument, GE_CDocument)
 END_MESSAGE_MAP()
 
 void FillEditorInfo(RE_EDITORINFO* info) {
-  GE_FillEditorInfo(info);
-  info->clsid = {0xaaffb040, 0xf851, 0x101a, {0xaf, 0xe9, 0x56, 0xf8, 0xea, 0x49, 0x11, 0xae}};
-  info->nIDResource = 1102;
-  info->pDocClass = RUNTIME_CLASS(CBitmapEditorDocument);
-  info->nIDOleEmbedding = info->nIDOleInPlace = 1103;
+  GE_FillEditorInfo(info, {0xaaffb040, 0xf851, 0x101a, {0xaf, 0xe9, 0x56, 0xf8, 0xea, 0x49, 0x11, 0xae}}, 1102,
+                    RUNTIME_CLASS(CBitmapEditorDocument), 1103);
 }
 
 #elif EASEL_EDITOR == 2 || EASEL_EDITOR == 3
@@ -165,17 +168,12 @@ BEGIN_MESSAGE_MAP(CMultiImageEditorDocument, GE_CDocument)
 END_MESSAGE_MAP()
 
 void FillEditorInfo(RE_EDITORINFO* info) {
-  GE_FillEditorInfo(info);
-  if (EASEL_EDITOR == 3) {
-    info->clsid = {0xff4e7720, 0x18b4, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
-    info->nIDResource = 1900;
-    info->nIDOleEmbedding = info->nIDOleInPlace = 1804;
-  } else {
-    info->clsid = {0x71c92480, 0x162b, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
-    info->nIDResource = 1600;
-    info->nIDOleEmbedding = info->nIDOleInPlace = 1603;
-  }
-  info->pDocClass = RUNTIME_CLASS(CMultiImageEditorDocument);
+  if (EASEL_EDITOR == 3)
+    GE_FillEditorInfo(info, {0xff4e7720, 0x18b4, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}}, 1900,
+                      RUNTIME_CLASS(CMultiImageEditorDocument), 1804);
+  else
+    GE_FillEditorInfo(info, {0x71c92480, 0x162b, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}}, 1600,
+                      RUNTIME_CLASS(CMultiImageEditorDocument), 1603);
 }
 
 #else
@@ -355,11 +353,8 @@ void CFontEditorDocument::UpdateAllSelectors() {
 }
 
 void FillEditorInfo(RE_EDITORINFO* info) {
-  GE_FillEditorInfo(info);
-  info->clsid = {0x7292a280, 0x22c2, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
-  info->nIDResource = 2201;
-  info->pDocClass = RUNTIME_CLASS(CFontEditorDocument);
-  info->nIDOleEmbedding = info->nIDOleInPlace = 2202;
+  GE_FillEditorInfo(info, {0x7292a280, 0x22c2, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}}, 2201,
+                    RUNTIME_CLASS(CFontEditorDocument), 2202);
 }
 
 #endif
