@@ -347,4 +347,32 @@ TEST(GraphicsUndo, TheLibrarysStepsGoToTheFrameworksManager) {
   UR_SetUndoLevels(levels);
 }
 
+TEST(GraphicsPalette, AColourDroppedOnTheBarBecomesTheForeground) {
+  ScriptSite site;
+  ScriptDoc doc(&site);
+  GE_CPaletteBar bar(&doc, FALSE, 4);
+  GE_CColorDataSource colour(RGB(12, 34, 56));
+  COleDataObject carried;
+  carried.Attach(colour.GetDataObject(), FALSE);
+  COleDataSource plain;
+  COleDataObject other;
+  other.Attach(plain.GetDataObject(), FALSE);
+  COleDropTarget& target = bar.GetDropTarget();
+  // A colour is offered as a copy with Ctrl held, else as a move, the bar highlighted; other data
+  // is refused.
+  EXPECT_EQ(target.OnDragEnter(nullptr, &carried, MK_CONTROL, CPoint(5, 5)), static_cast<DROPEFFECT>(DROPEFFECT_COPY));
+  EXPECT_TRUE(bar.IsHighlighted());
+  EXPECT_EQ(target.OnDragOver(nullptr, &carried, 0, CPoint(6, 6)), static_cast<DROPEFFECT>(DROPEFFECT_MOVE));
+  target.OnDragLeave(nullptr);
+  EXPECT_FALSE(bar.IsHighlighted());
+  EXPECT_EQ(target.OnDragEnter(nullptr, &other, 0, CPoint(5, 5)), static_cast<DROPEFFECT>(DROPEFFECT_NONE));
+  EXPECT_FALSE(target.OnDrop(nullptr, &other, DROPEFFECT_MOVE, CPoint(5, 5)));
+  EXPECT_EQ(doc.GetForegroundColor(), RGB(0, 0, 0));
+  EXPECT_TRUE(target.OnDrop(nullptr, &carried, DROPEFFECT_MOVE, CPoint(5, 5)));
+  EXPECT_FALSE(bar.IsHighlighted());
+  EXPECT_EQ(doc.GetForegroundColor(), RGB(12, 34, 56));
+  carried.Detach();
+  other.Detach();
+}
+
 }  // namespace

@@ -352,6 +352,38 @@ class GE_CSplitterView : public CView {
   DECLARE_MESSAGE_MAP()
 };
 
+// One colour on its way by drag and drop: a data source whose object also answers GE_IColorData.
+extern "C" const IID IID_GE_IColorData;  // {2F957100-6E36-101B-AFE9-04021C007002}
+struct GE_IColorData : IUnknown {
+  virtual COLORREF STDMETHODCALLTYPE GetColor() = 0;
+};
+
+class GE_CColorDataSource : public COleDataSource {
+ public:
+  explicit GE_CColorDataSource(COLORREF color) : m_crColor(color) {}
+
+ protected:
+  COLORREF m_crColor;
+  BEGIN_INTERFACE_PART(ColorData, GE_IColorData)
+    COLORREF STDMETHODCALLTYPE GetColor() override;
+  END_INTERFACE_PART(ColorData)
+  DECLARE_INTERFACE_MAP()
+};
+
+// The palette bar's drop target: a colour dragged over the bar is offered as a copy with Ctrl
+// held, else as a move, the bar framed meanwhile; a dropped colour becomes the foreground.
+class GE_CColorDropTarget : public COleDropTarget {
+ public:
+  explicit GE_CColorDropTarget(GE_CPaletteBar* bar) : m_pBar(bar) {}
+  DROPEFFECT OnDragEnter(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+  DROPEFFECT OnDragOver(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+  void OnDragLeave(CWnd* pWnd) override;
+  BOOL OnDrop(CWnd* pWnd, COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point) override;
+
+ private:
+  GE_CPaletteBar* m_pBar;
+};
+
 // The floating palette: the framework's tool buttons, then the current foreground and background
 // colours (and for icons and cursors the screen and inverse colours) and the grid of colour cells;
 // a left click on a cell makes its colour the foreground, a right click the background.
@@ -386,6 +418,12 @@ class GE_CPaletteBar : public RE_CPaletteBar {
   // The height the colour areas add below the buttons.
   int GetExtraHeight() const;
   void RepaintColors();
+  // The drop highlight: a 2-pixel black frame just inside the client area, or its removal.
+  void Highlight(BOOL on);
+  BOOL IsHighlighted() const { return m_bHighlight; }
+  // A colour dropped on the bar becomes the foreground.
+  void ColorDropped(COLORREF color);
+  COleDropTarget& GetDropTarget() { return m_dropTarget; }
 
  protected:
   GE_CDocument* m_pDoc;
@@ -394,6 +432,8 @@ class GE_CPaletteBar : public RE_CPaletteBar {
   int m_nPen = 1;
   int m_nPattern = -1;
   int m_nMenu = 0;  // the popup open: 1 patterns, 2 pens, 3 shapes
+  GE_CColorDropTarget m_dropTarget{this};
+  BOOL m_bHighlight = FALSE;
 
   // The popup of patterns, pens or the current tool's shapes at the point (client coordinates).
   void OpenMenu(int kind, CPoint point, bool rightButton);
@@ -415,6 +455,7 @@ class GE_CPaletteBar : public RE_CPaletteBar {
   afx_msg void OnRButtonDblClk(UINT nFlags, CPoint point);
   afx_msg void OnWindowPosChanging(WINDOWPOS* pos);
   afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+  afx_msg void OnDestroy();
   afx_msg void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct);
   afx_msg void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
   DECLARE_MESSAGE_MAP()

@@ -76,6 +76,7 @@ BEGIN_MESSAGE_MAP(GE_CPaletteBar, RE_CPaletteBar)
   ON_WM_RBUTTONDBLCLK()
   ON_WM_WINDOWPOSCHANGING()
   ON_WM_CREATE()
+  ON_WM_DESTROY()
   ON_WM_MEASUREITEM()
   ON_WM_DRAWITEM()
 END_MESSAGE_MAP()
@@ -89,7 +90,31 @@ GE_CPaletteBar::GE_CPaletteBar(GE_CDocument* doc, BOOL screenColors, int depth) 
 int GE_CPaletteBar::OnCreate(LPCREATESTRUCT lpcs) {
   if (RE_CPaletteBar::OnCreate(lpcs) == -1) return -1;
   SetWindowText("GE_CPaletteBar");
+  m_dropTarget.Register(this);
   return 0;
+}
+
+void GE_CPaletteBar::OnDestroy() {
+  m_dropTarget.Revoke();
+  RE_CPaletteBar::OnDestroy();
+}
+
+void GE_CPaletteBar::Highlight(BOOL on) {
+  if (on == m_bHighlight) return;
+  m_bHighlight = on;
+  if (!m_hWnd) return;
+  CClientDC dc(this);
+  CRect r;
+  GetClientRect(&r);
+  CBrush frame(on ? RGB(0, 0, 0) : GetSysColor(COLOR_WINDOW));
+  dc.FrameRect(&r, &frame);
+  r.DeflateRect(1, 1);
+  dc.FrameRect(&r, &frame);
+  if (!on) Invalidate(FALSE);
+}
+
+void GE_CPaletteBar::ColorDropped(COLORREF color) {
+  if (m_pDoc) m_pDoc->SetForegroundColor(color);
 }
 
 void GE_CPaletteBar::SetColorMode(int depth) {
