@@ -9,6 +9,7 @@
 #include <string>
 
 #include "easel/bitmapdoc.h"
+#include "easel/fontedit.h"
 #include "easel/fontfile.h"
 #include "easel/multiimage.h"
 #include "easel/tools.h"
@@ -186,30 +187,28 @@ constexpr uint32_t kTemplate = 1102, kMenu = 1103;
 
 #elif EASEL_EDITOR == 4
 
-// The font: the glyph of the current code is the image the tools draw on; it goes back into the
-// glyph store when another code is chosen and before saving.
+// The font: the glyph of the current code is the image the tools draw on.
 class FontDocument : public GraphicsDocument {
  public:
   explicit FontDocument(RE_IResourceItemSite* site) : GraphicsDocument(site) {}
   int InitNewResource() override {
-    GE_NewFont(font_, 32, 127, 12, 400, 0x10, 0, false, false, false, false);  // the wizard's first values
-    undo_.Clear();
-    return Choose(32) ? 0 : E_OUTOFMEMORY;
+    GE_NewFont(glyphs_.GetFont(), 32, 127, 12, 400, 0x10, 0, false, false, false, false);  // the wizard's first values
+    glyphs_.Reset();
+    return glyphs_.Choose(32) ? 0 : E_OUTOFMEMORY;
   }
   int LoadFromFile(const std::vector<uint8_t>& data, const std::vector<uint8_t>&) override {
     GE_FontRefusal why;
-    if (!GE_ReadFont(data.data(), data.size(), font_, &why)) {
+    if (!GE_ReadFont(data.data(), data.size(), glyphs_.GetFont(), &why)) {
       host_.ShowMessage(why.messageId, why.message);
       return why.result;
     }
-    undo_.Clear();
-    glyph_.reset();
-    return Choose(font_.glyphs.GetFirst()) ? 0 : E_FAIL;
+    glyphs_.Reset();
+    return glyphs_.Choose(glyphs_.GetFont().glyphs.GetFirst()) ? 0 : E_FAIL;
   }
   int SaveToFile(std::vector<uint8_t>& data) override {
-    Store();
+    glyphs_.Store();
     std::string error;
-    if (!GE_WriteFont(font_, data, &error)) {
+    if (!GE_WriteFont(glyphs_.GetFont(), data, &error)) {
       host_.ShowMessage(0, error);
       return E_FAIL;
     }
@@ -218,75 +217,29 @@ class FontDocument : public GraphicsDocument {
   int SaveState(std::vector<uint8_t>& data) override { return SaveToFile(data); }
   int LoadState(const std::vector<uint8_t>& data) override { return LoadFromFile(data, {}); }
   // `select N`: the character of code N becomes the one edited.
-  int SelectElement(int code) override { return Choose(code) ? 0 : 1; }
+  int SelectElement(int code) override { return glyphs_.Choose(code) ? 0 : 1; }
   std::string Dump() override {
-    if (!glyph_) return "no font\n";
-    std::string out = "font " + std::string(font_.Version() == 0x300 ? "3.0" : "2.0") + ", codes " +
-                      std::to_string(font_.glyphs.GetFirst()) + "-" + std::to_string(font_.glyphs.GetLast()) +
-                      ", face \"" + font_.face + "\"\nchar " + std::to_string(code_) + ", " +
-                      std::to_string(glyph_->GetWidth()) + "x" + std::to_string(glyph_->GetHeight()) + "\n";
-    if (!GE_UndoDescriptionText(undo_.LastDescription())[0]) return out + Picture(*glyph_);
-    return out + "undo: " + GE_UndoDescriptionText(undo_.LastDescription()) + "\n" + Picture(*glyph_);
+    GE_CImage* glyph = glyphs_.GetGlyph();
+    if (!glyph) return "no font\n";
+    GE_Font& font = glyphs_.GetFont();
+    std::string out = "font " + std::string(font.Version() == 0x300 ? "3.0" : "2.0") + ", codes " +
+                      std::to_string(font.glyphs.GetFirst()) + "-" + std::to_string(font.glyphs.GetLast()) +
+                      ", face \"" + font.face + "\"\nchar " + std::to_string(glyphs_.GetCode()) + ", " +
+                      std::to_string(glyph->GetWidth()) + "x" + std::to_string(glyph->GetHeight()) + "\n";
+    const char* undo = GE_UndoDescriptionText(glyphs_.GetUndoList().LastDescription());
+    if (!undo[0]) return out + Picture(*glyph);
+    return out + "undo: " + undo + "\n" + Picture(*glyph);
   }
 
  protected:
-  GE_CImage* Current() override { return glyph_.get(); }
-  void Record(UINT description) override {
-    Store();
-    auto a = std::make_unique<GlyphAction>(*this);
-    a->description = description;
-    a->code = code_;
-    a->before = GE_CopyDib(font_.glyphs.GetGlyph(code_));
-    undo_.Perform(std::move(a));
-  }
-  void Revoke() override { undo_.Revoke(); }
-  bool Undo() override { return undo_.Undo(); }
-  bool Redo() override { return undo_.Redo(); }
+  GE_CImage* Current() override { return glyphs_.GetGlyph(); }
+  void Record(UINT description) override { glyphs_.RecordPixelChange(description); }
+  void Revoke() override { glyphs_.GetUndoList().Revoke(); }
+  bool Undo() override { return glyphs_.GetUndoList().Undo(); }
+  bool Redo() override { return glyphs_.GetUndoList().Redo(); }
 
  private:
-  // A glyph before and after a stroke, as DIBs; each step makes its character current again.
-  struct GlyphAction : GE_CUndoAction {
-    explicit GlyphAction(FontDocument& d) : doc(d) {}
-    ~GlyphAction() override {
-      GE_FreeDib(before);
-      GE_FreeDib(after);
-    }
-    FontDocument& doc;
-    int code = 0;
-    HGLOBAL before = nullptr, after = nullptr;
-    void Put(HGLOBAL& from, HGLOBAL& keep) {
-      doc.Store();
-      if (!keep) keep = GE_CopyDib(doc.font_.glyphs.GetGlyph(code));
-      doc.font_.glyphs.SetGlyph(code, GE_CopyDib(from));
-      doc.glyph_.reset();
-      doc.Choose(code);
-    }
-    void Undo() override { Put(before, after); }
-    void Redo() override { Put(after, before); }
-  };
-
-  void Store() {
-    if (!glyph_ || code_ < 0) return;
-    BOOL owned = FALSE;
-    HGLOBAL dib = glyph_->GetDib(&owned, FALSE);
-    if (dib) font_.glyphs.SetGlyph(code_, owned ? dib : GE_CopyDib(dib));
-  }
-  bool Choose(int code) {
-    HGLOBAL g = font_.glyphs.GetGlyph(code);
-    if (!g) return false;
-    if (glyph_ && code == code_) return true;
-    Store();
-    auto im = std::make_unique<GE_CImage>(FALSE);
-    if (!im->SetDib(g, TRUE, 1) || !im->ToDevice()) return false;
-    glyph_ = std::move(im);
-    code_ = code;
-    return true;
-  }
-
-  GE_Font font_;
-  int code_ = -1;
-  std::unique_ptr<GE_CImage> glyph_;
-  GE_CUndoList undo_;
+  GE_CFontGlyphs glyphs_;
 };
 
 using Document = FontDocument;

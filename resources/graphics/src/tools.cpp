@@ -128,6 +128,7 @@ void CDrawingTool::SelectShape(int index) {
   if (index < 0 || index >= (int)shapes_.size()) return;
   if (shape_) DeleteObject(shape_);
   shape_ = GE_CreateToolShape(shapes_[(size_t)index]);
+  selectedShape_ = index;
 }
 
 SIZE CDrawingTool::ShapeSize() const {

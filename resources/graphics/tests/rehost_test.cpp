@@ -15,6 +15,13 @@
 
 namespace {
 
+// The graphics editors' modules for the test host, by their names in the sessions.
+std::string RehostPlugin(const std::string& arg) {
+  for (const char* name : {"pixelry", "emblem", "arrowsmith", "typecase"})
+    if (arg == name) return std::string(EASEL_REHOST_DIR) + "/" + name + ".so";
+  return arg;
+}
+
 void Keep(const std::string& path, const std::vector<uint8_t>& b) {
   std::ofstream(path, std::ios::binary).write((const char*)b.data(), (std::streamsize)b.size());
 }
@@ -78,7 +85,7 @@ TEST(EaselRehost, Sessions) {
     line += "rehost";
     for (const std::string& a : s.args) {
       bool file = a.find('.') != std::string::npos;
-      argv.push_back(file ? dir + "/" + a : a);
+      argv.push_back(file ? dir + "/" + a : RehostPlugin(a));
       line += " " + a;
     }
     pftest::RunOptions o;
@@ -157,7 +164,7 @@ TEST(EaselRehost, ResourceFileRoad) {
     const std::string in = dir + "/" + s.name + ".in", out = dir + "/" + s.name + ".out", next = res + "." + s.name;
     ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", res, s.type, s.name, in}).ok()) << s.name;
     std::vector<std::string> argv{REHOST_PATH};
-    for (const std::string& a : s.edit) argv.push_back(a == "in" ? in : a == "out" ? out : a);
+    for (const std::string& a : s.edit) argv.push_back(a == "in" ? in : a == "out" ? out : RehostPlugin(a));
     r = pftest::Run(argv, here);
     ASSERT_TRUE(r.ok()) << s.name << ": " << r.out;
     EXPECT_EQ(r.out, "") << s.name;

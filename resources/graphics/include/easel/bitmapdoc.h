@@ -48,6 +48,9 @@ class CBitmapEditorDoc {
   void RevokeLastAction() { undo_.Revoke(); }
   bool Undo() { return undo_.Undo(); }
   bool Redo() { return undo_.Redo(); }
+  bool CanUndo() const { return undo_.Count() > 0; }
+  bool CanRedo() const { return undo_.CanRedo(); }
+  GE_CUndoList& GetUndoList() { return undo_; }
   std::string UndoDescription() const { return GE_UndoDescriptionText(undo_.LastDescription()); }
 
   HRESULT ReadDib(const std::vector<uint8_t>& data, bool withHeader);

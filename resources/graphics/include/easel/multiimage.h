@@ -48,6 +48,8 @@ class GE_CMultiImageDoc {
   bool Undo();
   bool Redo();
   size_t UndoCount() const { return undo_.Count(); }
+  bool CanRedo() const { return undo_.CanRedo(); }
+  GE_CUndoList& GetUndoList() { return undo_; }
   std::string UndoDescription() const { return GE_UndoDescriptionText(undo_.LastDescription()); }
 
  private:

@@ -1,5 +1,5 @@
-// What the graphics documents need of their host: message boxes and Yes/No questions. The
-// resource editor framework's document site takes this place once it is built.
+// What the graphics documents need of their host: message boxes and Yes/No questions (the
+// editors' document base answers with the resource editor framework's boxes).
 #pragma once
 
 #include <windows.h>

@@ -35,6 +35,7 @@ class CDrawingTool {
   UINT GetName() const { return nameId_; }
   UINT GetCursorID() const { return cursorId_; }
   const std::vector<int>& GetShapes() const { return shapes_; }
+  int GetSelectedShape() const { return selectedShape_; }
   COLORREF GetForeground() const { return foreground_; }
   COLORREF GetBackground() const { return background_; }
 
@@ -50,6 +51,7 @@ class CDrawingTool {
   LOGBRUSH brush_{BS_SOLID, RGB(255, 255, 255), 0};
   UINT nameId_, cursorId_;
   std::vector<int> shapes_;
+  int selectedShape_ = 0;
   HBITMAP shape_ = nullptr;
   HDC shapeDC_ = nullptr;
   HGDIOBJ savedShape_ = nullptr;

@@ -1,0 +1,520 @@
+// The graphics editors in the resource editor as a user meets them: the shell started alone under
+// pfrun with a .RES that llvm-rc compiled from a 4-bit bitmap, an icon of two images and a cursor;
+// the editors are the real plug-ins (the shell's test plug-in stands for the other six). The
+// scripted session draws in the bitmap editor's panes with colours picked from the palette bar,
+// undoes a stroke, saves compressed, moves the cursor's hot spot and edits the icon; the oracles
+// read the saved file.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <pf/hostpath.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "easel/bitmapdoc.h"
+#include "easel/dib.h"
+#include "easel/fontfile.h"
+#include "easel/multiimage.h"
+#include "easel_testutil.h"
+#include "pftest.h"
+
+namespace {
+
+std::string AtRead(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void AtKeep(const std::string& path, const std::vector<uint8_t>& b) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// Registers a plug-in file under HKEY_CLASSES_ROOT\VantorixFormwright in this test's layer home.
+void AtRegister(const std::string& name, const std::string& hostPath) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, ("VantorixFormwright\\" + name + ".DLL").c_str(), &key), ERROR_SUCCESS);
+  std::string win = pf::WindowsFileName(hostPath);
+  ASSERT_EQ(RegSetValueA(key, nullptr, REG_SZ, win.c_str(), static_cast<DWORD>(win.size())), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+void AtRegisterEditors() {
+  for (const char* name : {"PANELER", "TRELLIS", "PHRASEBOOK", "NIBBLER", "KEYRING", "STAMPER"})
+    AtRegister(name, std::string(ATELIER_FIXTURE_DIR) + "/" + name + ".so");
+  for (const char* name : {"PIXELRY", "EMBLEM", "ARROWSMITH", "TYPECASE"})
+    AtRegister(name, std::string(EASEL_EDITORS_DIR) + "/" + name + ".so");
+}
+
+// A value of the shell's profile (HKEY_CURRENT_USER\\Software\\Vantorixland\\Formwright).
+std::string AtProfile(const char* section, const char* entry) {
+  HKEY key = nullptr;
+  std::string path = std::string("Software\\Vantorixland\\Formwright\\") + section;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "(no key)";
+  BYTE value[256] = {};
+  DWORD size = sizeof value, type = 0;
+  LONG rc = RegQueryValueExA(key, entry, nullptr, &type, value, &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS) return "(none)";
+  if (type == REG_DWORD) return std::to_string(*reinterpret_cast<DWORD*>(value));
+  return std::string(reinterpret_cast<char*>(value), strnlen(reinterpret_cast<char*>(value), sizeof value));
+}
+
+struct AtSession {
+  int code = -1;
+  std::string transcript, output;
+};
+
+AtSession AtRun(const pftest::TempDir& dir, const std::string& script, const std::vector<std::string>& args) {
+  dir.write("session.pfs", script);
+  std::vector<std::string> argv = {PFRUN_PATH, "--script", dir.host("session.pfs"), "--transcript",
+                                   dir.host("transcript.txt"), "--", ATELIER_SHELL_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pftest::RunOptions options;
+  options.cwd = dir.host();
+  options.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult r = pftest::Run(argv, options);
+  AtSession s;
+  s.code = r.code;
+  s.output = r.out;
+  s.transcript = std::regex_replace(AtRead(dir.host("transcript.txt")), std::regex("Afx:[0-9a-f:]+"), "Afx:*");
+  return s;
+}
+
+pftest::RunResult AtTool(const pftest::TempDir& dir, const std::vector<std::string>& argv) {
+  pftest::RunOptions o;
+  o.cwd = dir.host();
+  o.err = pftest::RunOptions::kWithOut;
+  return pftest::Run(argv, o);
+}
+
+// The fixtures: a white 4-bit bitmap of 24 x 12, an icon of a 32 x 32 and a 16 x 16 image of 16
+// colours (both transparent), a transparent monochrome cursor with its hot spot at (0, 0).
+void AtMakeFixtures(const pftest::TempDir& dir) {
+  easel_test::RecordingSite site;
+  std::vector<uint8_t> bytes;
+  CBitmapEditorDoc bitmap(site);
+  ASSERT_EQ(bitmap.InitNewResource(24, 12, 4), 0);
+  ASSERT_EQ(bitmap.SaveFileData(bytes), 0);
+  AtKeep(dir.host("b.bmp"), bytes);
+  GE_CMultiImageDoc icon(GE_IconKind::kIcon, site);
+  icon.InitNewResource();
+  icon.NewImage(16, 16, 4);
+  ASSERT_EQ(icon.SaveResourceData(bytes), 0);
+  AtKeep(dir.host("i.ico"), bytes);
+  GE_CMultiImageDoc cursor(GE_IconKind::kCursor, site);
+  cursor.InitNewResource();
+  ASSERT_EQ(cursor.SaveResourceData(bytes), 0);
+  AtKeep(dir.host("c.cur"), bytes);
+  dir.write("app.rc", "10 BITMAP \"b.bmp\"\n20 ICON \"i.ico\"\n30 CURSOR \"c.cur\"\n");
+  pftest::RunResult rc = AtTool(dir, {"llvm-rc-14", "-no-preprocess", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+}
+
+class AtelierGraphics : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"llvm-rc-14"})
+      if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+};
+
+// Screen points of the session: the palette bar's tool buttons and colour cells, and the pixels
+// of the bitmap editor's right pane (zoom 4, the image 7 pixels from the pane's corner).
+struct AtPoint {
+  int x, y;
+};
+constexpr AtPoint kPalette{841, 127};
+AtPoint AtTool(int index) {
+  return {kPalette.x + 3 + (index % 3) * 22 + 11, kPalette.y + 11 + (index / 3) * 21 + 11};
+}
+AtPoint AtColor(int column, int row) {
+  return {kPalette.x + 3 + column * 67 / 4 + 8, kPalette.y + 141 + row * 67 / 4 + 8};
+}
+constexpr AtPoint kRightPane{536 + 7, 116 + 7};
+AtPoint AtPixel(int x, int y, int zoom = 4) { return {kRightPane.x + x * zoom + zoom / 2, kRightPane.y + y * zoom + zoom / 2}; }
+std::string At(AtPoint p) { return "at " + std::to_string(p.x) + " " + std::to_string(p.y); }
+std::string AtTo(AtPoint p) { return "to " + std::to_string(p.x) + " " + std::to_string(p.y); }
+
+// The bitmap as Pillow decodes it, a character a pixel: R red, B blue, Y yellow, G green, '.'
+// white, '#' black, '?' any other colour; with alpha ' ' for a transparent pixel.
+std::string AtPillowArt(const std::string& py, const std::string& path) {
+  pftest::RunResult r = pftest::Run({py, "-c",
+                                     "import sys, PIL.Image\n"
+                                     "im = PIL.Image.open(sys.argv[1]).convert('RGBA')\n"
+                                     "names = {(255,0,0): 'R', (0,0,255): 'B', (255,255,0): 'Y', (0,128,0): 'G',\n"
+                                     "         (255,255,255): '.', (0,0,0): '#'}\n"
+                                     "for y in range(im.size[1]):\n"
+                                     "  row = ''\n"
+                                     "  for x in range(im.size[0]):\n"
+                                     "    p = im.getpixel((x, y))\n"
+                                     "    row += ' ' if p[3] == 0 else names.get(p[:3], '?')\n"
+                                     "  print(row)\n",
+                                     path});
+  return r.ok() ? r.out : "Pillow failed: " + r.out;
+}
+
+// A DIB without its file header, as a .BMP file.
+std::vector<uint8_t> AtBmpFile(const std::vector<uint8_t>& dib) {
+  const uint32_t header = easel_test::Le(dib, 0, 4);
+  const uint32_t bits = easel_test::Le(dib, 14, 2);
+  uint32_t colors = easel_test::Le(dib, 32, 4);
+  if (!colors && bits <= 8) colors = 1u << bits;
+  std::vector<uint8_t> file{'B', 'M'};
+  GE_AppendLe(file, static_cast<uint32_t>(dib.size() + 14), 4);
+  GE_AppendLe(file, 0, 4);
+  GE_AppendLe(file, 14 + header + 4 * colors, 4);
+  file.insert(file.end(), dib.begin(), dib.end());
+  return file;
+}
+
+std::vector<uint8_t> AtSlurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The user's road: a red line along row 1 of the bitmap, a rectangle framed blue and filled
+// yellow, the white around them flood-filled green, a black pencil stroke undone with Ctrl+Z, a
+// piece of the line selected and moved down (its place cleared to the background colour), copied,
+// pasted and the pasted piece dragged to the bottom left corner (the top left as it was), the
+// canvas made 28 x 14 by its handle (the new pixels in the background colour),
+// "Save Compressed" from the editor's Image menu; the cursor's hot spot moved to (9, 3) with
+// "Set Hotspot" and a click; a red ellipse filled yellow on the icon's current image (16 x 16)
+// with the second pen of the palette bar's pen popup (two pixels wide);
+// Ctrl+S saves the file. The colours come from the palette bar's cells (left button foreground,
+// right button background), the tools from its buttons.
+TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  if (!pftest::HaveTool("icotool")) GTEST_SKIP() << "icoutils (icotool) is not installed";
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  AtMakeFixtures(dir);
+  const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  std::string script = std::string("wait window ") + window + "\n"
+                       "key Return\n"
+                       // A red line along row 1.
+                       "click " + At(AtColor(3, 0)) + "\n"
+                       "click " + At(AtTool(6)) + "\n"
+                       "drag " + At(AtPixel(1, 1)) + " " + AtTo(AtPixel(22, 1)) + "\n"
+                       // A rectangle filled yellow and framed blue.
+                       "click " + At(AtColor(2, 1)) + "\n"
+                       "rclick " + At(AtColor(3, 2)) + "\n"
+                       "click " + At(AtTool(12)) + "\n"
+                       "drag " + At(AtPixel(3, 4)) + " " + AtTo(AtPixel(10, 9)) + "\n"
+                       // The white around them filled green.
+                       "click " + At(AtColor(0, 2)) + "\n"
+                       "click " + At(AtTool(5)) + "\n"
+                       "click " + At(AtPixel(20, 8)) + "\n"
+                       // A black pencil stroke, undone.
+                       "click " + At(AtColor(0, 0)) + "\n"
+                       "click " + At(AtTool(1)) + "\n"
+                       "drag " + At(AtPixel(14, 3)) + " " + AtTo(AtPixel(20, 10)) + "\n"
+                       "key Ctrl+Z\n"
+                       // A piece of the line selected and moved down 6 rows; its place takes the
+                       // background colour.
+                       "click " + At(AtTool(2)) + "\n"
+                       "drag " + At(AtPixel(12, 0)) + " " + AtTo(AtPixel(18, 3)) + "\n"
+                       "drag " + At(AtPixel(14, 1)) + " " + AtTo(AtPixel(14, 7)) + "\n"
+                       // Copied and pasted (at the top left corner), the pasted piece dragged to the
+                       // bottom left corner.
+                       "key Ctrl+C\n"
+                       "key Ctrl+V\n"
+                       "drag " + At(AtPixel(2, 1)) + " " + AtTo(AtPixel(2, 10)) + "\n"
+                       // The pixel grid (shown above zoom 3 only: in the right pane), and zoom 8 in
+                       // the left pane from its context menu.
+                       "click at 221 43\n"
+                       "menu \"&Grid\"\n"
+                       "rclick at 400 300\n"
+                       "menu \"Zoom &8\"\n"
+                       // Grid Settings: the button grid of 12 x 8 pixels (a height of 4 refused first).
+                       "click at 221 43\n"
+                       "menu \"Grid &Settings...\"\n"
+                       "click #32770 \"Grid Settings\"/16002\n"
+                       "set text #32770 \"Grid Settings\"/16003 \"12\"\n"
+                       "set text #32770 \"Grid Settings\"/16004 \"4\"\n"
+                       "answer box OK\n"
+                       "click #32770 \"Grid Settings\"/1\n"
+                       "set text #32770 \"Grid Settings\"/16004 \"8\"\n"
+                       "click #32770 \"Grid Settings\"/1\n"
+                       "snapshot screen bitmap.png\n"
+                       "tree " + window + "\n"
+                       // The canvas made 28 x 14 by its bottom-right handle in the right pane (the
+                       // pencil chosen first drops the selection); the new pixels are yellow.
+                       "click " + At(AtTool(1)) + "\n"
+                       "drag at 644 176 to 660 184\n"
+                       "snapshot screen resized.png\n"
+                       // Save Compressed, from the editor's menu in the shell's main window.
+                       "click at 293 43\n"
+                       "menu \"Save &Compressed\"\n"
+                       // The cursor: Set Hotspot, then a click on pixel (9, 3).
+                       "dclick at 57 209\n"
+                       "click at 293 43\n"
+                       "menu \"Set &Hotspot\"\n"
+                       "click " + At(AtPixel(9, 3)) + "\n"
+                       // The icon: a red ellipse filled yellow over its transparent image.
+                       "dclick at 57 173\n"
+                       "click " + At(AtColor(3, 0)) + "\n"
+                       "rclick " + At(AtColor(3, 2)) + "\n"
+                       "click " + At(AtTool(14)) + "\n"
+                       // The pen area's popup: the second pen, two pixels wide.
+                       "click at 858 349\n"
+                       "key Down Down Return\n"
+                       "drag " + At(AtPixel(2, 2)) + " " + AtTo(AtPixel(13, 13)) + "\n"
+                       "snapshot screen icon.png\n"
+                       "key Ctrl+S\n"
+                       // A double click on the silver cell edits it in the colour dialog: (160, 200,
+                       // 240) becomes the default palette's sky blue (166, 202, 240), kept in the
+                       // profile.
+                       "dclick " + At(AtColor(2, 0)) + "\n"
+                       "set text #32770 \"Color\"/706 \"160\"\n"
+                       "set text #32770 \"Color\"/707 \"200\"\n"
+                       "set text #32770 \"Color\"/708 \"240\"\n"
+                       "click #32770 \"Color\"/1\n"
+                       "quit\n";
+  AtSession s = AtRun(dir, script, {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_graphics.transcript");
+  for (const char* png : {"bitmap.png", "resized.png", "icon.png"}) {
+    std::string shot = AtRead(dir.host(png));
+    ASSERT_GT(shot.size(), 8u) << png;
+    std::ofstream(pftest::SnapshotDir("easel") + "/" + png, std::ios::binary) << shot;
+  }
+
+  // Each pane keeps its zoom in the user's profile.
+  EXPECT_EQ(AtProfile("Pref: Graphics View", "Zoom Factor, Left"), "8");
+  EXPECT_EQ(AtProfile("Pref: Graphics View", "Zoom Factor, Right"), "(none)");
+  // The edited palette cell and the custom colours (untouched: white).
+  EXPECT_EQ(AtProfile("Color palette", "Color 8"), std::to_string(RGB(166, 202, 240)));
+  EXPECT_EQ(AtProfile("Color palette", "Color 9"), std::to_string(RGB(0, 0, 255)));
+  EXPECT_EQ(AtProfile("Custom colors", "Color 0"), std::to_string(RGB(255, 255, 255)));
+
+  // The bitmap: run-length compressed (RLE4), and Pillow decodes what was drawn, the undone
+  // stroke absent; the same pixels as the bitmap written uncompressed.
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "BITMAP", "10", dir.host("b.back")}).ok());
+  std::vector<uint8_t> dib = AtSlurp(dir.host("b.back"));
+  ASSERT_GE(dib.size(), 40u);
+  EXPECT_EQ(easel_test::Le(dib, 16, 4), 2u) << "biCompression";
+  AtKeep(dir.host("saved.bmp"), AtBmpFile(dib));
+  const std::string art = AtPillowArt(py, dir.host("saved.bmp"));
+  EXPECT_EQ(art,
+            "GGGGGGGGGGGGYYYYYYGGGGGGYYYY\n"
+            "GRRRRRRRRRRRYYYYYYRRRRRGYYYY\n"
+            "GGGGGGGGGGGGYYYYYYGGGGGGYYYY\n"
+            "GGGGGGGGGGGGGGGGGGGGGGGGYYYY\n"
+            "GGGBBBBBBBBGGGGGGGGGGGGGYYYY\n"
+            "GGGBYYYYYYBGGGGGGGGGGGGGYYYY\n"
+            "GGGBYYYYYYBGGGGGGGGGGGGGYYYY\n"
+            "GGGBYYYYYYBGRRRRRRGGGGGGYYYY\n"
+            "GGGBYYYYYYBGGGGGGGGGGGGGYYYY\n"
+            "GGGGGGBBBBBGGGGGGGGGGGGGYYYY\n"
+            "RRRRRRGGGGGGGGGGGGGGGGGGYYYY\n"
+            "GGGGGGGGGGGGGGGGGGGGGGGGYYYY\n"
+            "YYYYYYYYYYYYYYYYYYYYYYYYYYYY\n"
+            "YYYYYYYYYYYYYYYYYYYYYYYYYYYY\n");
+  easel_test::RecordingSite site;
+  CBitmapEditorDoc reread(site);
+  ASSERT_EQ(reread.LoadResourceData(dib), 0);
+  std::vector<uint8_t> plain;
+  ASSERT_EQ(reread.WriteDib(plain, true, true), 0);
+  EXPECT_EQ(easel_test::Le(plain, 14 + 16, 4), 0u) << "written uncompressed";
+  AtKeep(dir.host("plain.bmp"), plain);
+  EXPECT_EQ(AtPillowArt(py, dir.host("plain.bmp")), art);
+
+  // The cursor's hot spot and the icon's two images as icotool lists them; the icon's edited
+  // image as icotool extracts it.
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "14", "20", dir.host("i.back")}).ok());
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "12", "30", dir.host("c.back")}).ok());
+  pftest::RunResult listed = AtTool(dir, {"icotool", "-l", dir.host("i.back"), dir.host("c.back")});
+  ASSERT_TRUE(listed.ok()) << listed.out;
+  EXPECT_EQ(listed.out,
+            "--icon --index=1 --width=32 --height=32 --bit-depth=4 --palette-size=16\n"
+            "--icon --index=2 --width=16 --height=16 --bit-depth=4 --palette-size=16\n"
+            "--cursor --index=1 --width=32 --height=32 --bit-depth=1 --palette-size=2 --hotspot-x=9 --hotspot-y=3\n");
+  ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "2", "-o", dir.host("i2.png"), dir.host("i.back")}).ok());
+  EXPECT_EQ(AtPillowArt(py, dir.host("i2.png")),
+            "                \n"
+            "                \n"
+            "      RRRR      \n"
+            "    RRRRRRRR    \n"
+            "   RRRYYYYRRR   \n"
+            "   RRYYYYYYRR   \n"
+            "  RRYYYYYYYYRR  \n"
+            "  RRYYYYYYYYRR  \n"
+            "  RRYYYYYYYYRR  \n"
+            "  RRYYYYYYYYRR  \n"
+            "   RRYYYYYYRR   \n"
+            "   RRRYYYYRRR   \n"
+            "    RRRRRRRR    \n"
+            "      RRRR      \n"
+            "                \n"
+            "                \n");
+  ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "1", "-o", dir.host("i1.png"), dir.host("i.back")}).ok());
+  std::string clear;
+  for (int row = 0; row < 32; ++row) clear += std::string(32, ' ') + "\n";
+  EXPECT_EQ(AtPillowArt(py, dir.host("i1.png")), clear) << "the other image stays transparent";
+
+  // An independent reader takes the whole file.
+  if (pftest::HaveTool("i686-w64-mingw32-windres")) {
+    pftest::RunResult rc = AtTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res"),
+                                        "-o", dir.host("after.rc")});
+    EXPECT_TRUE(rc.ok()) << rc.out;
+  }
+}
+
+// The font editor: a new font (codes 32-127, 8 x 12 glyphs) compiled into a .RES by windres; the
+// character grid in the left pane chooses "A", the pencil draws a line along its second row in
+// the right pane (zoom 8), and the saved font has that glyph changed and no other; ftdump reads it.
+TEST_F(AtelierGraphics, AFontsCharacterIsChosenInTheGridAndItsGlyphEdited) {
+  if (!pftest::HaveTool("i686-w64-mingw32-windres") || !pftest::HaveTool("cpp"))
+    GTEST_SKIP() << "i686-w64-mingw32-windres or cpp is not installed";
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  GE_Font font;
+  GE_NewFont(font, 32, 127, 12, 400, 0x10, 0, false, false, false, false);
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(GE_WriteFont(font, bytes, &error)) << error;
+  AtKeep(dir.host("f.fnt"), bytes);
+  dir.write("font.rc", "40 FONT \"f.fnt\"\n");
+  pftest::RunResult rc = AtTool(dir, {"i686-w64-mingw32-windres", "--preprocessor=cpp", "-J", "rc", "-O", "res", "-i",
+                                      dir.host("font.rc"), "-o", dir.host("font.res")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  // The grid's cells are 14 x 18 (the glyph and 3 pixels round it), 16 to a row: "A" (65) is
+  // the second cell of the third row.
+  auto glyphPixel = [](int x, int y) { return At(AtPoint{543 + 8 * x + 4, 123 + 8 * y + 4}); };
+  auto glyphTo = [](int x, int y) { return "to " + std::to_string(543 + 8 * x + 4) + " " + std::to_string(123 + 8 * y + 4); };
+  AtSession s = AtRun(dir,
+                      "wait window \"font.res [ Binary resource for Windows 95 ]\"\n"
+                      "key Return\n"
+                      "click at 325 161\n"
+                      "drag " + glyphPixel(1, 1) + " " + glyphTo(6, 1) + "\n"
+                      "snapshot screen font.png\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"font.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_font.transcript");
+  std::string shot = AtRead(dir.host("font.png"));
+  ASSERT_GT(shot.size(), 8u);
+  std::ofstream(pftest::SnapshotDir("easel") + "/font.png", std::ios::binary) << shot;
+
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("font.res"), "8", "40", dir.host("f.back")}).ok());
+  std::vector<uint8_t> saved = AtSlurp(dir.host("f.back"));
+  GE_Font back;
+  GE_FontRefusal why;
+  ASSERT_TRUE(GE_ReadFont(saved.data(), saved.size(), back, &why)) << why.message;
+  // Every glyph as it was but "A", whose second row is black from column 1 to 6 (a set bit is paper).
+  for (int code = 32; code <= 127; ++code) {
+    GE_CImage glyph(FALSE);
+    ASSERT_TRUE(glyph.SetDib(back.glyphs.GetGlyph(code), TRUE, 1) && glyph.ToDevice()) << code;
+    std::string ink;
+    for (int y = 0; y < glyph.GetHeight(); ++y)
+      for (int x = 0; x < glyph.GetWidth(); ++x)
+        if (easel_test::Pixel(glyph, x, y) == 0) ink += "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+    EXPECT_EQ(ink, code == 65 ? "(1,1)(2,1)(3,1)(4,1)(5,1)(6,1)" : "") << "code " << code;
+  }
+  if (pftest::HaveTool("ftdump")) {
+    pftest::RunResult dump = AtTool(dir, {"ftdump", dir.host("f.back")});
+    EXPECT_TRUE(dump.ok()) << dump.out;
+  }
+}
+
+// The text tool: a press at pixel (1, 1) shows the "Text Tool" dialog, what is typed there is drawn
+// on the bitmap at once in the foreground colour; the whole text is one undo step, so Ctrl+Z
+// takes it all away again.
+TEST_F(AtelierGraphics, TextTypedInTheTextToolsDialogIsDrawnAndUndoneInOneStep) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  AtRegisterEditors();
+  for (bool undo : {false, true}) {
+    pftest::TempDir dir;
+    AtMakeFixtures(dir);
+    AtSession s = AtRun(dir,
+                        "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                        "key Return\n"
+                        "click " + At(AtTool(8)) + "\n"
+                        "click " + At(AtPixel(1, 1)) + "\n"
+                        "wait window #32770 \"Text Tool\"\n"
+                        "type \"Hi\"\n"
+                        + std::string(undo ? "" : "snapshot screen text.png\n") +
+                        // Back to the pane (outside the image) for the editor's keys.
+                        "click at 700 400\n"
+                        + std::string(undo ? "key Ctrl+Z\n" : "") +
+                        "key Ctrl+S\n"
+                        "quit\n",
+                        {"app.res"});
+    EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+    pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + (undo ? "/atelier_text_undone.transcript" : "/atelier_text.transcript"));
+    if (!undo) {
+      std::string shot = AtRead(dir.host("text.png"));
+      ASSERT_GT(shot.size(), 8u);
+      std::ofstream(pftest::SnapshotDir("easel") + "/text.png", std::ios::binary) << shot;
+    }
+    ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "BITMAP", "10", dir.host("b.back")}).ok());
+    AtKeep(dir.host("saved.bmp"), AtBmpFile(AtSlurp(dir.host("b.back"))));
+    const std::string art = AtPillowArt(py, dir.host("saved.bmp"));
+    ASSERT_EQ(art.size(), 12u * 25u) << art;
+    size_t ink = 0;
+    for (size_t i = 0; i < art.size(); ++i) {
+      const size_t x = i % 25, y = i / 25;
+      if (art[i] == '#') {
+        ++ink;
+        EXPECT_TRUE(x >= 1 && y >= 1) << "ink left of or above the text's place at " << x << "," << y << "\n" << art;
+      } else if (art[i] != '\n') {
+        EXPECT_EQ(art[i], '.') << art;
+      }
+    }
+    if (undo)
+      EXPECT_EQ(ink, 0u) << "one undo step takes the whole text away\n" << art;
+    else
+      EXPECT_GT(ink, 5u) << art;
+  }
+}
+
+// Stretching the selection: a red line of 4 pixels selected with the row under it, the selection's
+// bottom-right handle dragged 16 view pixels right at zoom 4: the line is 8 pixels long.
+TEST_F(AtelierGraphics, TheSelectionIsStretchedByItsCornerHandle) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  AtMakeFixtures(dir);
+  AtSession s = AtRun(dir,
+                      "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                      "key Return\n"
+                      "click " + At(AtColor(3, 0)) + "\n"
+                      "click " + At(AtTool(6)) + "\n"
+                      "drag " + At(AtPixel(2, 2)) + " " + AtTo(AtPixel(5, 2)) + "\n"
+                      "click " + At(AtTool(2)) + "\n"
+                      "drag " + At(AtPixel(2, 2)) + " " + AtTo(AtPixel(6, 4)) + "\n"
+                      "drag at 569 141 to 585 141\n"
+                      "snapshot screen stretched.png\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_stretch.transcript");
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "BITMAP", "10", dir.host("b.back")}).ok());
+  AtKeep(dir.host("saved.bmp"), AtBmpFile(AtSlurp(dir.host("b.back"))));
+  EXPECT_EQ(AtPillowArt(py, dir.host("saved.bmp")),
+            "........................\n"
+            "........................\n"
+            "..RRRRRRRR..............\n"
+            "........................\n"
+            "........................\n"
+            "........................\n"
+            "........................\n"
+            "........................\n"
+            "........................\n"
+            "........................\n"
+            "........................\n"
+            "........................\n");
+}
+
+}  // namespace
