@@ -10,7 +10,13 @@
 //   hwcli [options] check <prj> [touch|delete <file>]
 //   hwcli [options] expand <template> [name=value ...] [o c n s]
 //   hwcli [options] db count | find <name> | macro <text> | entry <n> | text <file> [entries]
-// options: --answer=OK,Cancel,...  --cancel-name
+//   hwcli [options] add-class <prj> <base> <class> [dialogId] [--file=name.cpp] [--automation]
+//                   [--creatable=<external name>] [--platform=<word>]
+//   hwcli [options] lex <file> [items]        the scanner's tokens (or ReadItem's items) of a file
+//   hwcli [options] edit <file> <offset>,<remove>,<text> ...   the edit list applied to a file
+//   hwcli [options] odl-add <prj> <class> [--platform=<word>]  a class added to the project's .odl
+// options: --answer=OK,Cancel,...  --cancel-name  --fixed-guids (GUIDs counted up: 00000001-...)
+//          --no-guid (every new GUID fails)
 #include <windows.h>
 
 #include <cstdio>
@@ -23,6 +29,7 @@
 
 #include "dbgutil.h"
 #include "hookwright.h"
+#include "hwauto.h"
 
 namespace {
 
@@ -77,6 +84,20 @@ class CliHost : public iHookwrightHost {
     printf("OPEN %s at %s\n", Leaf(path).c_str(), search.c_str());
   }
 };
+
+unsigned g_guidCount = 0;
+
+// Counted GUIDs of version 4's shape, so that transcripts stay the same from run to run.
+HRESULT FixedGuid(GUID* g) {
+  *g = GUID{};
+  g->Data1 = ++g_guidCount;
+  g->Data3 = 0x4000;
+  g->Data4[0] = 0x80;
+  g->Data4[7] = static_cast<unsigned char>(g_guidCount);
+  return S_OK;
+}
+
+HRESULT NoGuid(GUID*) { return static_cast<HRESULT>(0x80004005); }
 
 void PrintAssert(const char* text, const char*, long) { printf("ASSERT %s\n", text ? text : ""); }
 
@@ -254,6 +275,49 @@ int Db(const std::vector<std::string>& args) {
   return Usage();
 }
 
+const char* const kTokenNames[] = {
+    "ltEnd", "ltLineComment", "ltCommentOpen", "ltCommentClose", "ltColon", "ltSemicolon", "ltScope", "ltClass",
+    "ltAccess", "ltOpenBrace", "ltCloseBrace", "ltOpenParen", "ltCloseParen", "ltQuote", "14", "ltNewLine", "16",
+    "ltEnum", "ltStruct", "ltUnion", "ltIf", "ltElse", "ltEndif", "ltComma", "ltBlockBegin", "ltBlockEnd",
+    "ltConstCyFarRef", "ltConstVariantFarRef", "ltShortFarPtr", "ltLongFarPtr", "ltFloatFarPtr", "ltDoubleFarPtr",
+    "ltCyFarPtr", "ltDateFarPtr", "ltBstrFarPtr", "ltDispatchFarPtr", "ltScodeFarPtr", "ltBoolFarPtr",
+    "ltVariantFarPtr", "ltUnknownFarPtr", "ltString", "ltMacroEmpty", "ltMacroString", "ltMacroExpr", "ltMacroClause",
+    "ltMacroResource", "ltWord"};
+
+int Lex(const std::vector<std::string>& args) {
+  if (args.empty()) return Usage();
+  HANDLE h = CreateFileA(args[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Fail("cannot open " + args[0]);
+  const bool items = args.size() > 1 && args[1] == "items";
+  CFileLexer lexer(h);
+  for (;;) {
+    char text[CLexer::kItemText] = "";
+    int t = items ? lexer.ReadItem(text) : lexer.NextTokenText(text);
+    printf("%d %s line %d offset %ld %s\n", t, kTokenNames[t], lexer.lineNumber, lexer.offset, Q(text).c_str());
+    if (t == ltEnd) break;
+  }
+  CloseHandle(h);
+  if (lexer.failed) printf("scan failed\n");
+  return 0;
+}
+
+int Edit(const std::vector<std::string>& args) {
+  if (args.empty()) return Usage();
+  cFileEditList edits(args[0]);
+  if (!edits.readable) return Fail("cannot read " + args[0]);
+  for (size_t i = 1; i < args.size(); ++i) {
+    size_t c1 = args[i].find(','), c2 = c1 == std::string::npos ? c1 : args[i].find(',', c1 + 1);
+    if (c2 == std::string::npos) return Usage();
+    std::string text = Unescape(args[i].substr(c2 + 1));
+    edits.AddEdit(std::atoi(args[i].substr(0, c1).c_str()), std::atoi(args[i].substr(c1 + 1, c2 - c1 - 1).c_str()),
+                  text.data(), static_cast<int32_t>(text.size()));
+  }
+  std::string problem;
+  if (!edits.Commit(&problem)) return Fail(problem);
+  printf("committed %zu edits\n", args.size() - 1);
+  return 0;
+}
+
 size_t FindMethod(const cMapInfo& cls, const std::string& function) {
   for (size_t i = 0; i < cls.methods.size(); ++i) {
     const cMethodInfo& m = *cls.methods[i];
@@ -284,6 +348,10 @@ int main(int argc, char** argv) {
         if (comma == std::string::npos) break;
         start = comma + 1;
       }
+    } else if (a == "--fixed-guids") {
+      HwSetGuidSource(FixedGuid);
+    } else if (a == "--no-guid") {
+      HwSetGuidSource(NoGuid);
     } else if (a == "--cancel-name") {
       g_cancelName = true;
     } else {
@@ -297,6 +365,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "expand") return Expand(rest);
   if (command == "db") return Db(rest);
+  if (command == "lex") return Lex(rest);
+  if (command == "edit") return Edit(rest);
   if (rest.empty()) return Usage();
 
   CliHost host;
@@ -350,6 +420,41 @@ int main(int argc, char** argv) {
     printf("reread %d\n", project.CheckForChangedFiles());
     Dump(project);
     return 0;
+  }
+  if (command == "add-class" && rest.size() >= 3) {
+    HwNewClass choice;
+    for (int i = 0; i < 16; ++i)
+      if (rest[1] == GetClassTypeName(i)) choice.typeIndex = i;
+    choice.className = rest[2];
+    for (size_t i = 3; i < rest.size(); ++i) {
+      const std::string& a = rest[i];
+      if (a.rfind("--file=", 0) == 0) choice.fileName = a.substr(7);
+      else if (a == "--automation") choice.automation = true;
+      else if (a.rfind("--creatable=", 0) == 0) choice.creatable = true, choice.externalName = a.substr(12);
+      else if (a.rfind("--platform=", 0) == 0) choice.platformWord = std::atoi(a.c_str() + 11);
+      else if (i == 3) choice.dialogId = a;
+      else return Usage();
+    }
+    int result = HwAddClass(project, choice);
+    printf("add-class %s\n", result > 0 ? "written" : result == 0 ? "refused" : "failed");
+    if (result > 0) {
+      for (auto& d : project.dialogs)
+        if (d->className == choice.className) printf("dialog %s bound to %s\n", d->dialogId.c_str(), d->className.c_str());
+      if (cMapInfo* made = project.SelectClass(choice.className))
+        printf("class %s base %s header %s source %s\n", made->className.c_str(), made->baseClassName.c_str(),
+               Leaf(made->headerFile).c_str(), Leaf(made->sourceFile).c_str());
+    }
+    return result > 0 ? 0 : 1;
+  }
+  if (command == "odl-add" && rest.size() >= 2) {
+    bool stdole32 = !(rest.size() > 2 && rest[2].rfind("--platform=", 0) == 0 &&
+                      std::atoi(rest[2].c_str() + 11) != 5 && std::atoi(rest[2].c_str() + 11) != 6);
+    cOdlWriter odl(host, project.projectPath, stdole32);
+    GUID guid{};
+    HwCreateGuid(guid);
+    int ok = odl.AddClass(rest[1], guid);
+    printf("odl %s %s\n", Leaf(odl.odlPath).c_str(), ok ? "written" : ("failed " + odl.problem).c_str());
+    return ok ? 0 : 1;
   }
   if (rest.size() < 2) return Usage();
   cMapInfo* cls = project.SelectClass(rest[1]);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dbgutil.h"
+#include "hwauto.h"
 #include "hwshell.h"
 #include "subdlg.h"
 
@@ -15,15 +16,6 @@ enum : int {
   kDtMaxChars = 10327, kDtMinLabel = 10328, kDtMin = 10329, kDtMaxLabel = 10330, kDtMax = 10331
 };
 constexpr char kDtMemberPrefix[] = "m_";
-
-// Free space of the file system holding the folder, in kilobytes (64-bit, no overflow on large
-// disks); unknown counts as enough.
-uint64_t DtFreeKilobytes(const std::string& folder) {
-  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
-  if (folder.empty() || !GetDiskFreeSpaceA(folder.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
-    return UINT64_MAX;
-  return (uint64_t{freeClusters} * sectorsPerCluster * bytesPerSector) >> 10;
-}
 
 std::string DtItemText(HWND dialog, int id) {
   char text[260] = {};
@@ -79,7 +71,7 @@ class cAddMemberVariableDialog final : public cPane {
       choice.minText = DtItemText(m_hWnd, kDtMin);
       choice.maxText = DtItemText(m_hWnd, kDtMax);
     }
-    if (DtFreeKilobytes(m_wizard.Model().projectDir) < 3) {
+    if (HwFreeKilobytes(m_wizard.Model().projectDir) < 3) {
       m_wizard.ShowMessage(kHwCaption,
                            "Error : Insufficient disk space. Please free up disk space on this drive and try again.",
                            MB_OK | MB_ICONINFORMATION);

@@ -1,0 +1,234 @@
+// The class wizard's automation side: the source token scanner and the file edit list that the
+// object description writer and the dispatch-map writers use, the class generator behind Add
+// Class with its sixteen class templates, and the object description (.odl) writer.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hookwright.h"
+
+// ---- source token scanner ----
+
+enum eLexToken {
+  ltEnd = 0, ltLineComment = 1, ltCommentOpen = 2, ltCommentClose = 3, ltColon = 4, ltSemicolon = 5, ltScope = 6,
+  ltClass = 7, ltAccess = 8, ltOpenBrace = 9, ltCloseBrace = 10, ltOpenParen = 11, ltCloseParen = 12, ltQuote = 13,
+  ltNewLine = 15, ltEnum = 17, ltStruct = 18, ltUnion = 19, ltIf = 20, ltElse = 21, ltEndif = 22, ltComma = 23,
+  ltBlockBegin = 24, ltBlockEnd = 25, ltConstCyFarRef = 26, ltConstVariantFarRef = 27, ltShortFarPtr = 28,
+  ltLongFarPtr = 29, ltFloatFarPtr = 30, ltDoubleFarPtr = 31, ltCyFarPtr = 32, ltDateFarPtr = 33, ltBstrFarPtr = 34,
+  ltDispatchFarPtr = 35, ltScodeFarPtr = 36, ltBoolFarPtr = 37, ltVariantFarPtr = 38, ltUnknownFarPtr = 39,
+  ltString = 40, ltMacroEmpty = 41, ltMacroString = 42, ltMacroExpr = 43, ltMacroClause = 44, ltMacroResource = 45,
+  ltWord = 46
+};
+
+// A longest-match scanner over a byte stream. It keeps 16384 bytes of text, read in pieces of at
+// most 8192 bytes. A token that does not fit, or a failing read, ends the scan with ltEnd and
+// `failed` set.
+class CLexer {
+ public:
+  static constexpr size_t kBufferSize = 16384;
+  static constexpr size_t kReadPiece = 8192;
+  static constexpr size_t kItemText = 80;
+
+  CLexer() = default;
+  virtual ~CLexer() = default;
+  CLexer(const CLexer&) = delete;
+  CLexer& operator=(const CLexer&) = delete;
+
+  int NextToken();
+  // Tokens with comments read over: a line comment answers the line feed (or end) behind it, a
+  // block comment is read to its closing mark. The text (at most 79 characters) goes to `text`.
+  int ReadItem(char* text);
+  int SkipStatement();
+  int NextTokenText(char* text);
+  // The last token's text.
+  const std::string& TokenText() const { return m_token; }
+
+  int lineNumber = 1;
+  long offset = 0;
+  bool failed = false;
+
+ protected:
+  // Reads at most `size` bytes; 0 at the end, -1 on an error.
+  virtual long ReadInput(char* into, size_t size) = 0;
+
+ private:
+  int Peek(size_t i);  // the byte i places behind the token start, -1 at the end
+  size_t MatchAt(int& token);
+  void CopyText(char* text) const;
+
+  std::vector<char> m_buffer;
+  size_t m_start = 0, m_end = 0;
+  bool m_eof = false;
+  char m_before = '\n';  // the byte before the token start (the input starts a line)
+  std::string m_token;
+};
+
+// The scanner over a file opened by the caller, read from its current position.
+class CFileLexer : public CLexer {
+ public:
+  explicit CFileLexer(HANDLE file) : m_file(file) {}
+
+ protected:
+  long ReadInput(char* into, size_t size) override;
+
+ private:
+  HANDLE m_file;
+};
+
+// The scanner over a text in memory (the readers that already hold a file's bytes).
+class CTextLexer : public CLexer {
+ public:
+  explicit CTextLexer(std::string text) : m_text(std::move(text)) {}
+
+ protected:
+  long ReadInput(char* into, size_t size) override;
+
+ private:
+  std::string m_text;
+  size_t m_at = 0;
+};
+
+// ---- file edit list ----
+
+struct sFileEdit {
+  int32_t offset = 0;
+  int32_t removeLength = 0;
+  int32_t insertLength = 0;
+  std::string insertText;
+};
+
+class cEditList {
+ public:
+  virtual ~cEditList() = default;
+  virtual void AddEdit(int32_t offset, int32_t removeLength, const char* text, int32_t insertLength);
+  // The source with every change applied; false (and an internal error) when changes overlap.
+  bool ApplyEdits(std::string& destination, const std::string& source) const;
+  const std::vector<std::unique_ptr<sFileEdit>>& Edits() const { return m_edits; }
+
+ protected:
+  std::vector<std::unique_ptr<sFileEdit>> m_edits;
+};
+
+// The changes of one file, written by Commit into a work file made exclusively in the file's own
+// directory and renamed over the file in one step; the file stays as it was on any failure.
+// Inserted texts take the file's line ends (a file of bare line feeds keeps them, others get CR LF).
+class cFileEditList : public cEditList {
+ public:
+  // The file's bytes are read at construction; `readable` says whether that worked.
+  explicit cFileEditList(std::string path);
+  virtual void Append(const char* text, int32_t insertLength);
+  // False with `problem` set when the file could not be replaced.
+  bool Commit(std::string* problem = nullptr);
+  bool readable = false;
+  const std::string& Path() const { return m_path; }
+  const std::string& Original() const { return m_original; }
+
+ private:
+  std::string m_path;
+  std::string m_original;
+};
+
+// A file's new text written into a work file beside it and renamed over it; `problem` names what
+// failed (the target is untouched then).
+bool HwReplaceFile(const std::string& target, const std::string& text, std::string& problem);
+// Several files replaced together: every work file is complete before the first rename.
+bool HwReplaceFiles(const std::vector<std::pair<std::string, std::string>>& files, std::string& problem);
+// A text's line feeds as the target's: bare line feeds when `lfOnly`, CR LF otherwise.
+std::string HwWithLineEnds(const std::string& text, bool lfOnly);
+// Whether an existing file's text ends its lines in bare line feeds.
+bool HwUsesBareLineFeeds(const std::string& text);
+
+// ---- GUIDs ----
+
+// A new GUID from the component runtime's CoCreateGuid, bound at run time from "ole32.dll";
+// answers its result (an error leaves `guid` all zero).
+HRESULT HwCreateGuid(GUID& guid);
+// Tests and the test program replace the source of new GUIDs (null: CoCreateGuid again).
+using HwGuidSource = HRESULT (*)(GUID*);
+void HwSetGuidSource(HwGuidSource source);
+// "%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X".
+std::string HwGuidText(const GUID& guid);
+// The class id as IMPLEMENT_OLECREATE takes it: "0x%08x, 0x%04x, 0x%04x, 0x%02x, ...".
+std::string HwGuidInitText(const GUID& guid);
+
+// ---- the class templates ----
+
+// The header and implementation templates of a class type table row (0..35), null-terminated lists.
+const char* const* ClassHeaderTemplate(int index);
+const char* const* ClassSourceTemplate(int index);
+// Which rows need a dialog, may be automated, may be OLE-creatable.
+bool ClassTypeNeedsDialog(int index);
+bool ClassTypeAllowsAutomation(int index);
+bool ClassTypeAllowsCreatable(int index);
+
+// ---- object description file ----
+
+class cOdlWriter {
+ public:
+  cOdlWriter(iHookwrightHost& host, const std::string& projectPath, bool useStdole32);
+  int AddClass(const std::string& className, const GUID& classGuid);
+  void Expand(const char* templ, std::string& out);
+  int WriteNewFile(const std::string& className, const GUID& classGuid, const GUID& libraryGuid);
+  // The offset of the line holding "//}}AFX_ODL_CLASS"; 0 when there is none.
+  static int FindClassEnd(const std::string& text, long& at);
+
+  std::string className;
+  std::string odlPath;
+  GUID libraryGuid{};
+  GUID classGuid{};
+  int useStdole32 = 0;
+  std::string problem;  // why the last AddClass failed
+
+ private:
+  iHookwrightHost& m_host;
+};
+
+// ---- Add Class ----
+
+// What the Add Class dialog settles.
+struct HwNewClass {
+  int typeIndex = -1;
+  std::string className;
+  std::string fileName;  // the implementation file as typed (empty: the class name with ".cpp")
+  std::string dialogId;  // dialog types: the chosen dialog, empty when none is chosen
+  bool automation = false;
+  bool creatable = false;
+  std::string externalName;
+  int platformWord = 5;  // the project's platform (5 and 6 import stdole32.tlb)
+};
+
+class cClassGenerator {
+ public:
+  explicit cClassGenerator(iHookwrightHost& host) : m_host(host) {}
+  bool PrepareFiles(const std::string& header, const std::string& source, const std::string& projectPath);
+  // Writes the class into both files together (appended to existing ones).
+  bool Generate(int typeIndex, const std::string& className, uint32_t switches, const char* dialogId,
+                const char* externalName, const char* classIdText);
+  bool EnsureAfxdispInclude();
+  bool AppendAfxdispInclude(const std::string& stdafxPath);
+
+  cTemplateContext context;
+  int newFiles = 0;
+  std::string headerPath, sourcePath, projectDir;
+  std::string problem;  // why the last write failed, for the report
+
+ private:
+  iHookwrightHost& m_host;
+};
+
+// The checks of the dialog's OK in their order; the message of the first that fails, or empty.
+// `focus` names the control that takes the focus (10207 name, 10214 external name, 10216 dialog).
+std::string HwCheckNewClass(const cProjectParser& project, const HwNewClass& choice, int& focus);
+// Add Class without the window: checks, writes the files, updates the model, adds the class to the
+// .odl. 1 written, 0 refused (message shown), -1 generation failed ("Class generation failed.").
+int HwAddClass(cProjectParser& project, const HwNewClass& choice);
+// Free space of the file system holding the folder, in kilobytes (64-bit, no overflow on large
+// disks); unknown counts as enough.
+uint64_t HwFreeKilobytes(const std::string& folder);
+// "CTest" and the base's name without its first letter.
+std::string HwProposedClassName(int typeIndex);
