@@ -448,8 +448,8 @@ int HwAddClass(cProjectParser& project, const HwNewClass& choice) {
   }
   if (automation) {
     cOdlWriter odl(project.Host(), project.projectPath, choice.platformWord == 5 || choice.platformWord == 6);
-    if (!odl.AddClass(choice.className, guid))
-      say(odl.problem.empty() ? "Error : cannot write " + odl.odlPath + "." : odl.problem);
+    // Without a library GUID nothing is written (CoCreateGuid's failure was reported above).
+    if (!odl.AddClass(choice.className, guid) && !odl.problem.empty()) say(odl.problem);
   }
   project.ReparseFile(generator.sourcePath);
   project.Host().OpenSourceFile(generator.sourcePath);

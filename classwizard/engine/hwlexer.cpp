@@ -198,6 +198,10 @@ size_t CLexer::MatchAt(int& token) {
     phrase("const", "VARIANT", '&', ltConstVariantFarRef);
     for (const LexRule& k : kLexFarPointers) phrase(k.text, nullptr, '*', k.token);
   }
+  if (failed) {  // a token longer than the buffer, or a failed read: the scan ends here
+    token = ltEnd;
+    return 0;
+  }
   return best;
 }
 

@@ -15,7 +15,7 @@
 //   hwcli [options] lex <file> [items]        the scanner's tokens (or ReadItem's items) of a file
 //   hwcli [options] edit <file> <offset>,<remove>,<text> ...   the edit list applied to a file
 //   hwcli [options] odl-add <prj> <class> [--platform=<word>]  a class added to the project's .odl
-// options: --answer=OK,Cancel,...  --cancel-name  --fixed-guids (GUIDs counted up: 00000001-...)
+// options: --answer=OK,Cancel,...  --cancel-name  --fixed-guids[=N] (GUIDs counted up from N+1)
 //          --no-guid (every new GUID fails)
 #include <windows.h>
 
@@ -348,7 +348,8 @@ int main(int argc, char** argv) {
         if (comma == std::string::npos) break;
         start = comma + 1;
       }
-    } else if (a == "--fixed-guids") {
+    } else if (a.rfind("--fixed-guids", 0) == 0) {
+      if (a.size() > 14 && a[13] == '=') g_guidCount = static_cast<unsigned>(std::atoi(a.c_str() + 14));
       HwSetGuidSource(FixedGuid);
     } else if (a == "--no-guid") {
       HwSetGuidSource(NoGuid);

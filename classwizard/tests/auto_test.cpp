@@ -1,0 +1,364 @@
+// The class wizard's automation side: the token scanner, the file edit list, Add Class with its
+// templates and the object description writer, against the C++ compiler, widl and Python's uuid.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dbgutil.h"
+#include "hwauto.h"
+#include "hwtestkit.h"
+#include "pftest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Token {
+  int token;
+  std::string text;
+};
+
+std::vector<Token> Scan(const std::string& input, long* offset = nullptr, int* lines = nullptr) {
+  CTextLexer lexer(input);
+  std::vector<Token> out;
+  for (int t; (t = lexer.NextToken()) != ltEnd;) out.push_back({t, lexer.TokenText()});
+  if (offset) *offset = lexer.offset;
+  if (lines) *lines = lexer.lineNumber;
+  return out;
+}
+
+std::string Shown(const std::vector<Token>& tokens) {
+  std::string s;
+  for (const Token& t : tokens) s += std::to_string(t.token) + ":" + t.text + " ";
+  return s;
+}
+
+TEST(HookwrightScanner, TokensByTheLongestMatch) {
+  struct Case {
+    const char* input;
+    const char* tokens;
+  } cases[] = {
+      {"classes class1 enumx class", "46:classes 46:class1 46:enumx 7:class "},
+      {"a::b ::::", "46:a 6::: 46:b 6::: 6::: "},
+      {"//{{AFX_MSG(CMyDlg)\n", "24://{{ 46:AFX_MSG 11:( 46:CMyDlg 12:) 15:\n "},
+      {"// {{AFX_MSG(CMyDlg)\n", "1:// 9:{ 9:{ 46:AFX_MSG 11:( 46:CMyDlg 12:) 15:\n "},
+      {"//}}AFX_ODL_CLASS", "25://}} 46:AFX_ODL_CLASS "},
+      {"const CY& x", "46:const 46:CY 46:& 46:x "},
+      {"123", "46:1 46:2 46:3 "},
+      {"#if A\n#ifdef B\n#ifndef C\n  #else\n\t#endif\n", "20:#if 46:A 15:\n 20:#ifdef 46:B 15:\n 20:#if 46:ndef 46:C 15:\n 21:  #else 15:\n 22:\t#endif 15:\n "},
+      {"#define X\nx #if\n", "1:# 46:define 46:X 15:\n 46:x 46:# 46:if 15:\n "},
+      {"short FAR * long FAR* BSTR  FAR\t*", "28:short FAR * 29:long FAR* 34:BSTR  FAR\t* "},
+      {"LPDISPATCH FAR *VARIANT FAR*", "35:LPDISPATCH FAR * 38:VARIANT FAR* "},
+      {"const VARIANT FAR& shortFAR*", "27:const VARIANT FAR& 46:shortFAR 46:* "},
+      {"\"a\\\"b\" \"open", "40:\"a\\\"b\" 46:\" 46:open "},
+      {"/* \" */ x \" y", "2:/* 40:\" */ x \" 46:y "},
+      {"$(string)$(expr)$(clause)$(resource)$()$(", "42:$(string) 43:$(expr) 44:$(clause) 45:$(resource) 41:$() 46:$ 11:( "},
+      {"== != [] += -= *= /= ^= &= |= =", "46:== 46:!= 46:[] 46:+= 46:-= 46:*= 46:/= 46:^= 46:&= 46:|= 46:= "},
+      {"public protected private virtual enum struct union 'x';,{}",
+       "8:public 8:protected 8:private 8:virtual 17:enum 18:struct 19:union 13:' 46:x 13:' 5:; 23:, 9:{ 10:} "},
+      {"a */ b:c", "46:a 3:*/ 46:b 4:: 46:c "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Shown(Scan(c.input)), c.tokens) << c.input;
+}
+
+TEST(HookwrightScanner, PhrasesOverLineFeedsCountNoLineAndOffsetCountsEveryByte) {
+  long offset = 0;
+  int lines = 0;
+  std::vector<Token> t = Scan("const\r\n CY\nFAR &", &offset, &lines);
+  ASSERT_EQ(t.size(), 1u);
+  EXPECT_EQ(t[0].token, ltConstCyFarRef);
+  EXPECT_EQ(lines, 1);
+  const std::string text = "x\r\n  y \t\r\n";
+  t = Scan(text, &offset, &lines);
+  EXPECT_EQ(Shown(t), "46:x 15:\n 46:y 15:\n ");
+  EXPECT_EQ(offset, static_cast<long>(text.size()));
+  EXPECT_EQ(lines, 3);
+}
+
+TEST(HookwrightScanner, ReadItemSkipsCommentsAndLongInputCrossesTheBuffer) {
+  CTextLexer lexer("/* a b */ word // rest\nnext");
+  char text[CLexer::kItemText];
+  EXPECT_EQ(lexer.ReadItem(text), ltWord);
+  EXPECT_STREQ(text, "word");
+  EXPECT_EQ(lexer.ReadItem(text), ltNewLine);
+  EXPECT_STREQ(text, "\n");
+  EXPECT_EQ(lexer.ReadItem(text), ltWord);
+  EXPECT_STREQ(text, "next");
+  EXPECT_EQ(lexer.ReadItem(text), ltEnd);
+
+  // 40,000 bytes: tokens that straddle the 8192-byte reads still come whole, offsets stay exact.
+  std::string big;
+  while (big.size() < 40000) big += "identifier_" + std::to_string(big.size()) + " ::\n";
+  CTextLexer longLexer(big);
+  size_t words = 0;
+  for (int tok; (tok = longLexer.NextToken()) != ltEnd;) {
+    if (tok == ltWord) {
+      ++words;
+      ASSERT_EQ(big.compare(static_cast<size_t>(longLexer.offset) - longLexer.TokenText().size(),
+                            longLexer.TokenText().size(), longLexer.TokenText()),
+                0);
+    }
+  }
+  EXPECT_EQ(static_cast<size_t>(longLexer.offset), big.size());
+  EXPECT_FALSE(longLexer.failed);
+  EXPECT_GT(words, 1000u);
+
+  // A string longer than the whole buffer cannot be scanned: the scan ends and says so.
+  CTextLexer tooLong("\"" + std::string(CLexer::kBufferSize + 10, 'a') + "\"");
+  EXPECT_EQ(tooLong.NextToken(), ltEnd);
+  EXPECT_TRUE(tooLong.failed);
+  // A text of 100 characters is copied as 79 and a zero.
+  CTextLexer wide(std::string(100, 'w'));
+  EXPECT_EQ(wide.NextTokenText(text), ltWord);
+  EXPECT_EQ(std::string(text), std::string(79, 'w'));
+}
+
+std::vector<std::string> g_editAsserts;
+void RecordEditAssert(const char* text, const char*, long) { g_editAsserts.push_back(text ? text : ""); }
+
+TEST(HookwrightEditList, ChangesApplyInOffsetOrderAndReplaceTheFileInOneStep) {
+  cEditList list;
+  list.AddEdit(3, 0, "B", 1);
+  list.AddEdit(0, 0, "<", 1);
+  list.AddEdit(3, 0, "C", 1);  // same offset: after B
+  list.AddEdit(5, 2, nullptr, 0);  // removal only
+  list.AddEdit(4, 0, nullptr, 0);  // nothing: not recorded
+  list.AddEdit(9, 0, ">", 1);      // the length: appended
+  EXPECT_EQ(list.Edits().size(), 5u);
+  std::string out;
+  ASSERT_TRUE(list.ApplyEdits(out, "012345678"));
+  EXPECT_EQ(out, "<012BC3478>");
+
+  // Overlapping changes are an internal error, not a corrupted file.
+  cEditList overlap;
+  overlap.AddEdit(2, 5, "x", 1);
+  overlap.AddEdit(4, 0, "y", 1);
+  LogHook old = SetLogHook(RecordEditAssert);
+  g_editAsserts.clear();
+  EXPECT_FALSE(overlap.ApplyEdits(out, "0123456789"));
+  SetLogHook(old);
+  EXPECT_EQ(g_editAsserts, std::vector<std::string>{"numbytes > 0"});
+
+  pftest::TempDir dir;
+  dir.write("crlf.txt", "one\r\ntwo\r\n");
+  dir.write("lf.txt", "one\ntwo\n");
+  dir.write("same.txt", "keep\n");
+  cFileEditList crlf(dir.win("crlf.txt"));
+  crlf.AddEdit(5, 0, "new\n", 4);
+  crlf.Append("end\r\n", 5);
+  ASSERT_TRUE(crlf.Commit());
+  EXPECT_EQ(dir.read("crlf.txt"), "one\r\nnew\r\ntwo\r\nend\r\n");
+  cFileEditList lf(dir.win("lf.txt"));
+  lf.AddEdit(4, 3, "2\r\n", 3);
+  ASSERT_TRUE(lf.Commit());
+  EXPECT_EQ(dir.read("lf.txt"), "one\n2\n\n");
+  struct stat before {};
+  ASSERT_EQ(stat(dir.host("same.txt").c_str(), &before), 0);
+  cFileEditList none(dir.win("same.txt"));
+  ASSERT_TRUE(none.Commit());  // rewritten through a work file, unchanged
+  EXPECT_EQ(dir.read("same.txt"), "keep\n");
+  struct stat after {};
+  ASSERT_EQ(stat(dir.host("same.txt").c_str(), &after), 0);
+  EXPECT_NE(before.st_ino, after.st_ino);
+  EXPECT_EQ(hwtest::FilesOf(dir.host()), (std::vector<std::string>{"crlf.txt", "lf.txt", "same.txt"}));
+
+  // A folder nobody may write into: the file stays and the caller learns why.
+  if (geteuid() != 0) {
+    dir.write("ro/file.txt", "text\n");
+    chmod(dir.host("ro").c_str(), 0555);
+    cFileEditList locked(dir.win("ro\\file.txt"));
+    locked.Append("more\n", 5);
+    std::string problem;
+    EXPECT_FALSE(locked.Commit(&problem));
+    EXPECT_NE(problem.find("cannot create a work file"), std::string::npos) << problem;
+    chmod(dir.host("ro").c_str(), 0755);
+    EXPECT_EQ(dir.read("ro/file.txt"), "text\n");
+  }
+}
+
+// ---- Add Class against the compiler ----
+
+// What the class templates use of the class library, on top of the handlers' stub header.
+const char kTemplateStub[] = R"(
+#define BASED_CODE
+#define _AFX_NO_RICHEDIT_SUPPORT
+typedef unsigned long DWORD;
+typedef unsigned long COLORREF;
+typedef const char* LPCTSTR;
+struct LOGFONT {};
+typedef LOGFONT* LPLOGFONT;
+struct CREATESTRUCT {};
+typedef CREATESTRUCT* LPCREATESTRUCT;
+struct CCreateContext {};
+struct CSize { CSize() {} CSize(int, int) {} int cx, cy; };
+struct CArchive { BOOL IsStoring() { return TRUE; } };
+enum { OFN_HIDEREADONLY = 1, OFN_OVERWRITEPROMPT = 2, CF_EFFECTS = 1, CF_SCREENFONTS = 2, PD_ALLPAGES = 1,
+       PD_USEDEVMODECOPIES = 2, PD_NOPAGENUMS = 4, PD_HIDEPRINTTOFILE = 8, PD_NOSELECTION = 16, MM_TEXT = 1 };
+#define DECLARE_DYNAMIC(c)
+#define IMPLEMENT_DYNAMIC(c, b)
+#define DECLARE_SERIAL(c)
+#define IMPLEMENT_SERIAL(c, b, n)
+struct CDocument : CCmdTarget { virtual BOOL OnNewDocument() { return TRUE; } virtual void Serialize(CArchive&) {} };
+struct CColorDialog : CDialog { CColorDialog(COLORREF, DWORD, CWnd*) {} };
+struct CFileDialog : CDialog { CFileDialog(BOOL, LPCTSTR, LPCTSTR, DWORD, LPCTSTR, CWnd*) {} };
+struct CFontDialog : CDialog { CFontDialog(LPLOGFONT, DWORD, CDC*, CWnd*) {} };
+struct CPrintDialog : CDialog { CPrintDialog(BOOL, DWORD, CWnd*) {} };
+struct CPropertyPage : CDialog { explicit CPropertyPage(UINT) {} };
+struct CPropertySheet : CWnd { CPropertySheet(UINT, CWnd*, UINT) {} CPropertySheet(LPCTSTR, CWnd*, UINT) {} };
+struct CFrameWnd : CWnd {};
+struct CMDIChildWnd : CFrameWnd {};
+struct CFormView : CView { explicit CFormView(UINT) {} };
+struct CScrollView : CView { virtual void OnInitialUpdate() {} void SetScrollSizes(int, CSize) {} };
+struct CSplitterWnd : CWnd { BOOL Create(CWnd*, int, int, CSize, CCreateContext*) { return TRUE; } };
+)";
+
+// The automation part of the class library.
+const char kAfxdispStub[] = R"(#pragma once
+struct CCmdTargetAutomation {};
+inline void AfxOleLockApp() {}
+inline void AfxOleUnlockApp() {}
+#define EnableAutomation() ((void)0)
+#define DECLARE_OLECREATE(c) static const char* const hwExternal;
+#define IMPLEMENT_OLECREATE(c, n, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \
+  const char* const c::hwExternal = n; static const unsigned hwClassId_##c[] = {l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8}
+#define DECLARE_DISPATCH_MAP() static const int* GetDispatchMap();
+#define BEGIN_DISPATCH_MAP(c, b) const int* c::GetDispatchMap() { static const int ids[] = {0,
+#define END_DISPATCH_MAP() 0}; return ids; }
+)";
+
+TEST(HookwrightAddClass, EveryTemplateCompilesWithAndWithoutAutomation) {
+  if (!pftest::HaveTool("g++")) GTEST_SKIP() << "g++ is missing";
+  pftest::TempDir dir;
+  hwtest::CopyFixture(dir);
+  std::string stub = hwtest::kStubHeader;
+  stub.insert(stub.find("void DDX_Text"), kTemplateStub);
+  dir.write("stdafx.h", stub);
+  dir.write("afxdisp.h", kAfxdispStub);
+  dir.write("afxext.h", "#pragma once\n#define __AFXEXT_H__\n");
+  std::vector<std::string> sources;
+  for (int i = 0; i < 16; ++i) {
+    for (int automated = 0; automated < 2; ++automated) {
+      if (automated && !ClassTypeAllowsAutomation(i)) continue;
+      std::string name = "CGen" + std::to_string(i) + (automated ? "Auto" : "");
+      std::string file = "gen" + std::to_string(i) + (automated ? "a" : "") + ".cpp";
+      std::string line = "--fixed-guids add-class app.prj " + std::string(GetClassTypeName(i)) + " " + name +
+                         (ClassTypeNeedsDialog(i) ? " IDD_OLD" : "") + " --file=" + file +
+                         (automated ? " --automation" : "") +
+                         (automated && ClassTypeAllowsCreatable(i) ? " --creatable=Gen" + std::to_string(i) : "");
+      pftest::RunResult ran = hwtest::RunHwcli(dir, line);
+      ASSERT_TRUE(ran.ok()) << line << "\n" << ran.out;
+      sources.push_back(file);
+    }
+  }
+  // Two classes in one pair of files: the second is appended without banner or includes.
+  ASSERT_TRUE(hwtest::RunHwcli(dir, "add-class app.prj CWnd CSecondWnd --file=gen14.cpp").ok());
+  pftest::RunOptions options;
+  options.err = pftest::RunOptions::kWithOut;
+  for (const std::string& source : sources) {
+    pftest::RunResult compiled =
+        pftest::Run({"g++", "-std=c++17", "-fsyntax-only", "-I", dir.host(), dir.host(source)}, options);
+    EXPECT_TRUE(compiled.ok()) << source << "\n" << compiled.out << dir.read(source);
+  }
+  std::string appended = dir.read("gen14.cpp");
+  EXPECT_EQ(appended.find("// gen14.cpp : implementation file"), 0u);
+  EXPECT_EQ(appended.find("implementation file", 40), std::string::npos);
+  EXPECT_NE(appended.find("CSecondWnd::CSecondWnd()"), std::string::npos);
+  // stdafx.h got the automation include once, on a line of its own.
+  std::string stdafx = dir.read("stdafx.h");
+  EXPECT_EQ(stdafx.find("#include <afxdisp.h>"), stdafx.rfind("#include <afxdisp.h>"));
+  EXPECT_NE(stdafx.find("\n#include <afxdisp.h>\n"), std::string::npos);
+}
+
+// GUID texts of the .odl and class ids of IMPLEMENT_OLECREATE as made by CoCreateGuid: Python's
+// uuid reads each as version 4, all distinct.
+TEST(HookwrightAddClass, NewGuidsAreRandomVersionFourAndTheOdlCompilesWithWidl) {
+  pftest::TempDir dir;
+  hwtest::CopyFixture(dir);
+  dir.write("stdafx.h", "#include <afxwin.h>\n");
+  for (const char* line : {"add-class app.prj CCmdTarget CObj --automation --creatable=ab1 --file=obj.cpp",
+                           "add-class app.prj CWnd CObjWnd --automation --file=objwnd.cpp",
+                           "add-class app.prj CFormView CObjForm IDD_OLD --automation --file=objform.cpp"}) {
+    pftest::RunResult ran = hwtest::RunHwcli(dir, line);
+    ASSERT_TRUE(ran.ok()) << line << "\n" << ran.out;
+  }
+  std::string odl = dir.read("app.odl");
+  std::vector<std::string> guids;
+  std::regex text("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+  for (auto it = std::sregex_iterator(odl.begin(), odl.end(), text); it != std::sregex_iterator(); ++it)
+    guids.push_back(it->str());
+  EXPECT_EQ(guids.size(), 5u) << odl;  // the library, three interfaces, the class object
+  std::string obj = dir.read("obj.cpp");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(obj, m, std::regex("IMPLEMENT_OLECREATE\\(CObj,\"ab1\", ((0x[0-9a-f]+, ){10}0x[0-9a-f]+)\\);")))
+      << obj;
+  std::string id = m[1].str();
+  std::vector<std::string> parts;
+  const std::regex hex("0x([0-9a-f]+)");
+  for (auto it = std::sregex_iterator(id.begin(), id.end(), hex); it != std::sregex_iterator(); ++it)
+    parts.push_back((*it)[1].str());
+  ASSERT_EQ(parts.size(), 11u);
+  std::string asText = parts[0] + "-" + parts[1] + "-" + parts[2] + "-" + parts[3] + parts[4] + "-";
+  for (int i = 5; i < 11; ++i) asText += parts[static_cast<size_t>(i)];
+  for (char& c : asText) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_NE(odl.find(asText), std::string::npos) << "the class object's GUID is the class id";
+  guids.push_back(asText);
+  if (pftest::HaveTool("python3")) {
+    std::vector<std::string> argv = {"python3", "-c",
+                                     "import sys, uuid\n"
+                                     "u = [uuid.UUID(a) for a in sys.argv[1:]]\n"
+                                     "print(all(x.version == 4 and x.variant == uuid.RFC_4122 for x in u), len(set(u)))\n"};
+    argv.insert(argv.end(), guids.begin(), guids.end());
+    pftest::RunResult py = pftest::Run(argv);
+    EXPECT_EQ(py.out, "True 5\n") << py.out;  // the class object's GUID twice
+  }
+
+  std::string oaidl, stdole;
+  for (const char* d : {"/usr/include/wine/wine/windows", "/usr/include/wine/windows"})
+    if (fs::exists(std::string(d) + "/oaidl.idl")) oaidl = d;
+  for (const char* d : {"/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", "/usr/lib/wine/x86_64-windows"})
+    if (fs::exists(std::string(d) + "/stdole32.tlb")) stdole = d;
+  if (!pftest::HaveTool("widl") || oaidl.empty() || stdole.empty()) GTEST_SKIP() << "widl with wine's headers is missing";
+  dir.write("check.idl", "import \"oaidl.idl\";\n#include \"app.odl\"\n");
+  pftest::RunOptions o;
+  o.err = pftest::RunOptions::kWithOut;
+  o.cwd = dir.host();
+  pftest::RunResult w = pftest::Run({"widl", "-t", "-I" + oaidl, "-I.", "-L", stdole, "-o", "app.tlb", "check.idl"}, o);
+  EXPECT_EQ(w.code, 0) << w.out << odl;
+  EXPECT_TRUE(fs::exists(dir.host("app.tlb")));
+}
+
+TEST(HookwrightAddClass, FailuresLeaveTheFilesAsTheyWere) {
+  pftest::TempDir dir;
+  hwtest::CopyFixture(dir);
+  // No stdafx.h for an automated class: nothing written.
+  pftest::RunResult ran = hwtest::RunHwcli(dir, "add-class app.prj CCmdTarget CObj --automation --file=obj.cpp");
+  EXPECT_EQ(ran.code, 1);
+  EXPECT_NE(ran.out.find("MSG Hookwright|Error : Can not find stdafx.h.|OK\nMSG Hookwright|Class generation failed.|OK"),
+            std::string::npos)
+      << ran.out;
+  EXPECT_FALSE(dir.exists("obj.cpp"));
+  EXPECT_FALSE(dir.exists("obj.h"));
+  EXPECT_FALSE(dir.exists("app.odl"));
+  // A read-only existing header: neither file changes.
+  dir.write("ro.h", "// kept\n");
+  dir.write("ro.cpp", "// kept too\n");
+  chmod(dir.host("ro.h").c_str(), 0444);
+  ran = hwtest::RunHwcli(dir, "add-class app.prj CWnd CRo --file=ro.cpp");
+  EXPECT_EQ(ran.code, 1);
+  EXPECT_NE(ran.out.find("Class generation failed."), std::string::npos) << ran.out;
+  EXPECT_EQ(dir.read("ro.h"), "// kept\n");
+  EXPECT_EQ(dir.read("ro.cpp"), "// kept too\n");
+  // stdafx.h whose last line has no line end: the include goes on a line of its own.
+  dir.write("stdafx.h", "#include <afxwin.h> // last line");
+  ASSERT_TRUE(hwtest::RunHwcli(dir, "--no-guid add-class app.prj CCmdTarget CObj --automation --file=obj.cpp").ok());
+  // (a file without any line end gets CR LF, as new files do)
+  EXPECT_EQ(dir.read("stdafx.h"), "#include <afxwin.h> // last line\r\n#include <afxdisp.h>\r\n");
+}
+
+}  // namespace
