@@ -15,6 +15,10 @@
 //   hwcli [options] lex <file> [items]        the scanner's tokens (or ReadItem's items) of a file
 //   hwcli [options] edit <file> <offset>,<remove>,<text> ...   the edit list applied to a file
 //   hwcli [options] odl-add <prj> <class> [--platform=<word>]  a class added to the project's .odl
+//   hwcli [options] dispatch <prj> <class>    the class's dispatch model
+//   hwcli [options] add-method <prj> <class> <external> <internal> <return type> ['<type> <name>' ...]
+//   hwcli [options] add-property <prj> <class> variable|getset <external> <type> [member|get [set]]
+//   hwcli [options] delete-entry <prj> <class> <row> ...  rows of the entry list, deleted in turn
 // options: --answer=OK,Cancel,...  --cancel-name  --fixed-guids[=N] (GUIDs counted up from N+1)
 //          --no-guid (every new GUID fails)
 #include <windows.h>
@@ -24,6 +28,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -456,6 +461,59 @@ int main(int argc, char** argv) {
     int ok = odl.AddClass(rest[1], guid);
     printf("odl %s %s\n", Leaf(odl.odlPath).c_str(), ok ? "written" : ("failed " + odl.problem).c_str());
     return ok ? 0 : 1;
+  }
+  if (command == "dispatch" || command == "add-method" || command == "add-property" || command == "delete-entry") {
+    if (rest.size() < 2) return Usage();
+    cAutomationServer server(project);
+    if (!server.SelectClass(rest[1])) return Fail("Unable to find class " + rest[1]);
+    if (!server.map) return Fail("no dispatch model");
+    if (command == "add-method" && rest.size() >= 5) {
+      auto entry = std::make_unique<cDispatchEntry>();
+      for (size_t i = 5; i < rest.size(); ++i) {
+        size_t blank = rest[i].find_last_of(' ');
+        if (blank == std::string::npos) return Usage();
+        uint8_t code = 0;
+        std::string why = HwCheckParameter(*entry, nullptr, rest[i].substr(blank + 1), rest[i].substr(0, blank), code);
+        if (!why.empty()) return Fail(why);
+        entry->AddParam(code, rest[i].substr(blank + 1));
+      }
+      if (!server.CanAdd()) return Fail("the class has no dispatch map block");
+      std::string why = HwCheckFunction(*server.map, *entry, rest[2], rest[3], rest[4]);
+      if (!why.empty()) return Fail(why);
+      server.AddEntry(std::move(entry));
+    } else if (command == "add-property" && rest.size() >= 5 && rest.size() <= 7) {
+      const bool getSet = rest[2] == "getset";
+      std::string member, setName;
+      HwPropertyNames(rest[3], getSet, member, setName);
+      printf("proposed %s%s%s\n", member.c_str(), getSet ? " " : "", setName.c_str());
+      if (rest.size() > 5) member = rest[5];
+      if (rest.size() > 6) setName = rest[6];
+      auto entry = std::make_unique<cDispatchEntry>();
+      if (!server.CanAdd()) return Fail("the class has no dispatch map block");
+      std::string why = HwCheckProperty(*server.map, *entry, getSet, rest[3], member, setName, rest[4]);
+      if (!why.empty()) return Fail(why);
+      server.AddEntry(std::move(entry));
+    } else if (command == "delete-entry") {
+      for (size_t i = 2; i < rest.size(); ++i) server.DeleteEntry(static_cast<size_t>(std::atoi(rest[i].c_str())));
+      server.Flush();
+    } else if (command != "dispatch") {
+      return Usage();
+    }
+    server.Flush();
+    const cDispatchMap& m = *server.map;
+    printf("dispatch %s hasMapBlock %d header %s\n", m.className.c_str(), m.hasMapBlock,
+           Q(Leaf(m.headerFile)).c_str());
+    std::vector<std::string> rows = server.EntryRows();
+    for (size_t i = 0; i < m.entries.size(); ++i) {
+      const cDispatchEntry& e = *m.entries[i];
+      std::string params;
+      if (e.params)
+        for (const cDispatchParam& p : *e.params) params += std::string(" ") + ArgVtsName(p.code) + ":" + p.name;
+      printf("  row %s | kind %d %s member %s set %s flags %u params%s\n", Q(rows[i]).c_str(), e.kind, VtName(e.vt),
+             e.memberName.c_str(), Q(e.setFunction).c_str(), e.flags, params.c_str());
+      for (const std::string& line : server.ImplementationRows(i)) printf("    %s\n", line.c_str());
+    }
+    return 0;
   }
   if (rest.size() < 2) return Usage();
   cMapInfo* cls = project.SelectClass(rest[1]);

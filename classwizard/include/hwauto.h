@@ -232,3 +232,180 @@ int HwAddClass(cProjectParser& project, const HwNewClass& choice);
 uint64_t HwFreeKilobytes(const std::string& folder);
 // "CTest" and the base's name without its first letter.
 std::string HwProposedClassName(int typeIndex);
+
+// ---- dispatch maps ----
+
+enum eDispatchKind { dkProperty = 0, dkPropertyEx = 1, dkFunction = 2 };
+enum eDeclFlag : uint32_t { dfDeclMatched = 1, dfHasDecl = 2, dfDeclIsSetter = 4, dfHasSetterDecl = 8 };
+
+// A syntax error of a dispatch block (caught by the readers, never thrown past them).
+struct cParserException {
+  cParserException(int id, const std::string& offending);
+  char text[32] = {};
+  int messageId = 0;
+};
+
+struct cDispatchParam {
+  uint8_t code = 0;
+  std::string name;
+  void FormatArgumentName(std::string& out) const;
+};
+
+class cDispatchEntry {
+ public:
+  virtual ~cDispatchEntry() = default;
+  int kind = 0;
+  uint16_t vt = 0;
+  std::string externalName, memberName, setFunction;
+  std::unique_ptr<std::vector<cDispatchParam>> params;
+  int32_t dispId = 0;
+  int isNew = 0;
+  int invokeKind = 1;
+  uint32_t flags = 0;
+
+  // Throws cParserException(32773) for a type that is no VT_ name.
+  int Init(int kind, const char* externalName, const char* memberName, const char* vtName, const char* setFunction,
+           int invokeKind);
+  void AddParam(uint8_t code, const std::string& name);
+  bool AddParamByVtsName(const std::string& vtsName, const std::string& name);
+  cDispatchParam* FindParam(const std::string& name);
+  // 1 taken, 0 not this entry, -1 a conflict (shown).
+  short MatchDeclaration(cDispatchEntry& declaration, iHookwrightHost& host);
+  bool ConflictsWith(const cDispatchEntry& candidate) const;
+  uint16_t SetVt(uint16_t code, bool byReference);
+  size_t ParamCount() const { return params ? params->size() : 0; }
+  void FormatArgumentNames(std::string& out) const;
+  void FormatParamDeclarations(std::string& out) const;
+  void FormatVtsList(std::string& out) const;
+};
+
+class cDispatchMap {
+ public:
+  cDispatchMap(std::string className, std::string implementationFile = "");
+  std::string className, implementationFile, headerFile;
+  int hasMapBlock = 0;
+  std::vector<std::unique_ptr<cDispatchEntry>> entries;
+  int32_t typeInfoIndex = 0;
+
+  cDispatchEntry* AddEntry(int kind, const char* externalName, const char* memberName, const char* vtName,
+                           const char* setFunction, int invokeKind);
+  void RemoveEntry(const cDispatchEntry* entry);
+  void DeleteAllEntries();
+  bool HasConflict(const cDispatchEntry& candidate) const;
+  bool MergeDeclarations(cDispatchMap& declarations, iHookwrightHost& host);
+};
+
+class cDispatchMapList {
+ public:
+  std::vector<std::unique_ptr<cDispatchMap>> maps;
+  cDispatchMap* FindByClassName(const std::string& name) const;
+};
+
+class cDispatchReader {
+ public:
+  explicit cDispatchReader(cProjectParser& owner) : m_owner(owner) {}
+  virtual ~cDispatchReader() = default;
+  std::unique_ptr<cDispatchMap> Load(const std::string& className, const std::string& implementationFile,
+                                     const std::string& headerFile);
+  std::unique_ptr<cDispatchMap> ReadMapBlock(const std::string& className, const std::string& path);
+  bool ReadDeclarationBlock(cDispatchMap& map, const std::string& path);
+  long lineStart = 0;
+
+ private:
+  void ReportParseError(const std::string& text, const std::string& path, long lineEnd, const cParserException& e);
+  cProjectParser& m_owner;
+};
+
+// Type tables.
+int VtFromVtName(const std::string& name);
+int VtFromCType(const std::string& text, std::string& vtName);
+const char* VtName(int code);
+const char* VtCType(int code);
+uint8_t ArgCodeForVt(int vt, bool byReference);
+uint8_t ArgCodeFromVtsName(const std::string& name);
+uint8_t ArgCodeFromCText(const std::string& text);
+const char* ArgCText(int code);
+const char* ArgVtsName(int code);
+uint8_t ArgFromToken(int tokenKind, std::string& cText);
+uint8_t ArgFromCText(const std::string& text, std::string& vtsName);
+const char* OdlVarType(int vt);
+const char* OdlArgType(int code);
+
+// The automation messages by their string-table ids, and the box that shows them (exclamation icon).
+const char* HwAutomationText(int id);
+int ShowIdMessage(iHookwrightHost& host, int id, unsigned flags, const std::string& a = "", const std::string& b = "",
+                  const std::string& c = "");
+bool IsValidIdentifier(iHookwrightHost& host, const std::string& text, bool showMessage);
+
+// The writers of a class's dispatch blocks, the bodies of new functions and the .odl blocks.
+class cDispatchWriter {
+ public:
+  cDispatchWriter(iHookwrightHost& host, cDispatchMap& map) : m_host(host), m_map(map) {}
+  // The block's body regenerated; with `appendImplementations` the bodies of new entries also go to
+  // the end of the (implementation) file in the same rewrite.
+  bool UpdateBlock(const std::string& path, bool isImplementation, bool appendImplementations = false);
+  void FormatDeclaration(const cDispatchEntry& entry, std::string& out) const;
+  void FormatMapLine(const cDispatchEntry& entry, std::string& out) const;
+  void FormatBodies(const cDispatchEntry& entry, std::string& out) const;
+
+ private:
+  iHookwrightHost& m_host;
+  cDispatchMap& m_map;
+};
+
+class cOdlBlockWriter {
+ public:
+  cOdlBlockWriter(iHookwrightHost& host, cDispatchMap& map) : m_host(host), m_map(map) {}
+  bool Update(const std::string& path);
+  int nextId = 1;
+
+ private:
+  std::string Line(const cDispatchEntry& entry, bool method);
+  iHookwrightHost& m_host;
+  cDispatchMap& m_map;
+};
+
+// A body's range between a block's marker lines: the text after `word` (anywhere, or behind "//{{"
+// when `afterBlockBegin`), one token, the class name, to the end marker. False when there is none or
+// it has no end marker.
+bool HwFindBlockBody(const std::string& text, const char* word, const std::string& className, bool afterBlockBegin,
+                     long& begin, long& end, long from = 0);
+
+// The checks of the Add Function, Add Property and Add Parameter dialogs: the message (already
+// formatted) of the first that fails, or empty with the entry initialised.
+std::string HwCheckFunction(const cDispatchMap& map, cDispatchEntry& entry, const std::string& externalName,
+                            const std::string& internalName, const std::string& returnType);
+std::string HwCheckProperty(const cDispatchMap& map, cDispatchEntry& entry, bool getSet, const std::string& externalName,
+                            const std::string& memberName, const std::string& setName, const std::string& type);
+std::string HwCheckParameter(cDispatchEntry& entry, const cDispatchParam* param, const std::string& name,
+                             const std::string& typeText, uint8_t& code);
+// The names the Add Property dialog proposes: "m_color", or "GetColor" and "SetColor".
+void HwPropertyNames(const std::string& externalName, bool getSet, std::string& member, std::string& setName);
+
+// The Automation Server page without its window: the class shown, its dispatch model, the changes
+// and their write-back (the two source blocks, the new bodies and the .odl blocks).
+class cAutomationServer {
+ public:
+  explicit cAutomationServer(cProjectParser& project) : m_project(project), reader(project) {}
+  bool SelectClass(const std::string& name);
+  // The entry appended (after its dialog said OK) and everything written at once.
+  void AddEntry(std::unique_ptr<cDispatchEntry> entry);
+  void DeleteEntry(size_t index);
+  void Flush();
+  // "DISP_FUNCTION : Area" and kin, one per entry.
+  std::vector<std::string> EntryRows() const;
+  // The declaration lines of an entry without their leading tab.
+  std::vector<std::string> ImplementationRows(size_t index) const;
+  bool CanAdd() const { return map && map->hasMapBlock == 1; }
+  std::string OdlPath() const;
+
+  std::string className;
+  std::unique_ptr<cDispatchMap> map;
+  int dirty = 0;
+
+ private:
+  cProjectParser& m_project;
+
+ public:
+  cDispatchReader reader;
+};
