@@ -19,6 +19,8 @@
 //   hwcli [options] add-method <prj> <class> <external> <internal> <return type> ['<type> <name>' ...]
 //   hwcli [options] add-property <prj> <class> variable|getset <external> <type> [member|get [set]]
 //   hwcli [options] delete-entry <prj> <class> <row> ...  rows of the entry list, deleted in turn
+//   hwcli [options] typelib <file.tlb>        the dispatch interfaces of a type library and their members
+//   hwcli [options] client <prj> <file.tlb> <header> <implementation> [class ...]  wrapper classes
 // options: --answer=OK,Cancel,...  --cancel-name  --fixed-guids[=N] (GUIDs counted up from N+1)
 //          --no-guid (every new GUID fails)
 #include <windows.h>
@@ -323,6 +325,27 @@ int Edit(const std::vector<std::string>& args) {
   return 0;
 }
 
+int TypeLib(const std::vector<std::string>& args) {
+  if (args.size() != 1) return Usage();
+  CliHost host;
+  cTypeLibReader reader(host);
+  std::unique_ptr<cDispatchMapList> maps = reader.ReadClasses(args[0]);
+  if (!maps) return Fail("cannot read " + args[0]);
+  for (auto& m : maps->maps) {
+    printf("dispinterface %s index %d\n", m->className.c_str(), m->typeInfoIndex);
+    reader.ReadMembers(*m);
+    for (auto& e : m->entries) {
+      std::string params;
+      if (e->params)
+        for (const cDispatchParam& p : *e->params) params += std::string(" ") + ArgVtsName(p.code) + ":" + p.name;
+      printf("  %s %s id %#lx invoke %d vt 0x%x %s%s\n", e->kind == dkProperty ? "property" : e->kind == dkFunction ? "method" : "accessor",
+             e->externalName.c_str(), static_cast<unsigned long>(static_cast<uint32_t>(e->dispId)), e->invokeKind, e->vt,
+             VtName(e->vt), params.c_str());
+    }
+  }
+  return 0;
+}
+
 size_t FindMethod(const cMapInfo& cls, const std::string& function) {
   for (size_t i = 0; i < cls.methods.size(); ++i) {
     const cMethodInfo& m = *cls.methods[i];
@@ -372,6 +395,7 @@ int main(int argc, char** argv) {
   if (command == "expand") return Expand(rest);
   if (command == "db") return Db(rest);
   if (command == "lex") return Lex(rest);
+  if (command == "typelib") return TypeLib(rest);
   if (command == "edit") return Edit(rest);
   if (rest.empty()) return Usage();
 
@@ -451,6 +475,12 @@ int main(int argc, char** argv) {
                Leaf(made->headerFile).c_str(), Leaf(made->sourceFile).c_str());
     }
     return result > 0 ? 0 : 1;
+  }
+  if (command == "client" && rest.size() >= 4) {
+    std::vector<std::string> names(rest.begin() + 4, rest.end());
+    int ok = HwGenerateClient(project, rest[1], rest[2], rest[3], names);
+    printf("client %s\n", ok ? "generated" : "not generated");
+    return ok ? 0 : 1;
   }
   if (command == "odl-add" && rest.size() >= 2) {
     bool stdole32 = !(rest.size() > 2 && rest[2].rfind("--platform=", 0) == 0 &&

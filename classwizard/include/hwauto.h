@@ -286,6 +286,7 @@ class cDispatchMap {
   int hasMapBlock = 0;
   std::vector<std::unique_ptr<cDispatchEntry>> entries;
   int32_t typeInfoIndex = 0;
+  int isSelected = 0;  // the automation client generates this class
 
   cDispatchEntry* AddEntry(int kind, const char* externalName, const char* memberName, const char* vtName,
                            const char* setFunction, int invokeKind);
@@ -409,3 +410,56 @@ class cAutomationServer {
  public:
   cDispatchReader reader;
 };
+
+// ---- automation client ----
+
+struct ITypeLib;
+struct tagTYPEDESC;
+
+// A type library read through LoadTypeLib of the class library's 8-bit automation layer
+// ("mfcans32.dll", bound at run time); every error is reported by its code.
+class cTypeLibReader {
+ public:
+  explicit cTypeLibReader(iHookwrightHost& host) : m_host(host) {}
+  virtual ~cTypeLibReader();
+  cTypeLibReader(const cTypeLibReader&) = delete;
+  cTypeLibReader& operator=(const cTypeLibReader&) = delete;
+  int Open(const std::string& path);
+  void Close();
+  // The library's dispatch interfaces in its order (their members are read by ReadMembers).
+  std::unique_ptr<cDispatchMapList> ReadClasses(const std::string& path);
+  int ReadMembers(cDispatchMap& map);
+  void ReportTypeLibError(long code);
+  // A type's variant code and the number of pointers before it.
+  static uint16_t TypeDescToVt(const tagTYPEDESC& desc, int& pointerLevel);
+
+ private:
+  iHookwrightHost& m_host;
+  ITypeLib* m_typeLib = nullptr;
+};
+
+// Wrapper classes of the selected interfaces appended to a header and an implementation file (the
+// user is asked before an existing file is appended to; No writes neither). Both files are written
+// together at the end.
+class cClientGenerator {
+ public:
+  cClientGenerator(iHookwrightHost& host, cTypeLibReader& reader) : m_host(host), m_reader(reader) {}
+  int Generate(const std::string& headerPath, const std::string& implementationPath, cDispatchMapList& maps,
+               bool& appended);
+  void Expand(const char* templ, std::string& out) const;
+
+ private:
+  void Declaration(std::string& out);
+  void Definition(std::string& out);
+  iHookwrightHost& m_host;
+  cTypeLibReader& m_reader;
+  cDispatchMap* m_map = nullptr;
+  cDispatchEntry* m_entry = nullptr;
+  int m_inProperties = 0;
+  std::string m_path;
+};
+
+// The Automation Client page's Generate without the window: the type library read again, the
+// classes named (all when none is named) generated. 1 generated, 0 refused or failed (reported).
+int HwGenerateClient(cProjectParser& project, const std::string& typeLibPath, const std::string& headerPath,
+                     const std::string& implementationPath, const std::vector<std::string>& classes);

@@ -361,4 +361,195 @@ TEST(HookwrightAddClass, FailuresLeaveTheFilesAsTheyWere) {
   EXPECT_EQ(dir.read("stdafx.h"), "#include <afxwin.h> // last line\r\n#include <afxdisp.h>\r\n");
 }
 
+// ---- the automation client ----
+
+// A type library for the generator, compiled by widl: every kind of member the generator knows.
+const char kClientIdl[] = R"(import "oaidl.idl";
+[uuid(6B1C3F2A-1D4E-4C1B-9E55-1A2B3C4D5E61), version(1.0)]
+library Shapes
+{
+	importlib("stdole2.tlb");
+	typedef struct tagPOINT3 { long x; long y; long z; } POINT3;
+	[uuid(6B1C3F2A-1D4E-4C1B-9E55-1A2B3C4D5E62)]
+	dispinterface IApp
+	{
+		properties:
+			[id(1)] VARIANT_BOOL Visible;
+			[id(2)] BSTR Caption;
+			[id(0)] long Value;
+			[id(3)] POINT3* Origin;
+		methods:
+			[id(4)] void Quit();
+			[id(5)] double Area([in] double w, [in] double h);
+			[id(6)] void Say([in] BSTR text, [in] VARIANT* pv);
+			[id(7), propget] short Count();
+			[id(7), propput] void Count([in] short value);
+			[id(8)] long AddRef();
+			[id(9)] void Move([in] POINT3* to);
+			[id(10)] IDispatch* Document();
+	};
+	[uuid(6B1C3F2A-1D4E-4C1B-9E55-1A2B3C4D5E63)]
+	dispinterface IDoc
+	{
+		properties:
+			[id(1)] CURRENCY Price;
+			[id(2)] DATE When;
+		methods:
+			[id(3)] VARIANT Item([in] long index);
+			[id(-4)] IUnknown* _NewEnum();
+	};
+	[uuid(6B1C3F2A-1D4E-4C1B-9E55-1A2B3C4D5E65)]
+	interface INotDispatch : IUnknown { HRESULT Run(); };
+	[uuid(6B1C3F2A-1D4E-4C1B-9E55-1A2B3C4D5E64)]
+	coclass App { [default] dispinterface IApp; };
+};
+)";
+
+// What the wrapper classes use of the class library.
+const char kClientStub[] = R"(#pragma once
+#define NULL 0
+#define BASED_CODE
+#define FAR
+typedef int BOOL;
+typedef unsigned char BYTE;
+typedef const char* LPCSTR;
+typedef double DATE;
+struct CY { long long v; };
+struct VARIANT { int vt; };
+struct IDispatch {};
+struct IUnknown {};
+typedef IDispatch* LPDISPATCH;
+typedef IUnknown* LPUNKNOWN;
+struct CString { CString() {} };
+enum { VT_EMPTY = 0, VT_I2 = 2, VT_I4 = 3, VT_R8 = 5, VT_CY = 6, VT_DATE = 7, VT_BSTR = 8, VT_DISPATCH = 9,
+       VT_BOOL = 11, VT_VARIANT = 12, VT_UNKNOWN = 13 };
+enum { DISPATCH_METHOD = 1, DISPATCH_PROPERTYGET = 2, DISPATCH_PROPERTYPUT = 4, DISPATCH_PROPERTYPUTREF = 8 };
+#define VTS_I2 "\x02"
+#define VTS_I4 "\x03"
+#define VTS_R8 "\x05"
+#define VTS_BSTR "\x08"
+#define VTS_PVARIANT "\x4c"
+struct COleDispatchDriver {
+  void GetProperty(long, int, void*) const {}
+  void SetProperty(long, int, ...) {}
+  void InvokeHelper(long, int, int, void*, const BYTE*, ...) {}
+};
+)";
+
+struct ClientTree {
+  pftest::TempDir dir;
+  bool ready = false;
+  std::string why;
+};
+
+// The sample project with the type library compiled from kClientIdl beside it.
+void MakeClientTree(ClientTree& t) {
+  std::string oaidl, stdole;
+  for (const char* d : {"/usr/include/wine/wine/windows", "/usr/include/wine/windows"})
+    if (fs::exists(std::string(d) + "/oaidl.idl")) oaidl = d;
+  for (const char* d : {"/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", "/usr/lib/wine/x86_64-windows"})
+    if (fs::exists(std::string(d) + "/stdole2.tlb")) stdole = d;
+  if (!pftest::HaveTool("widl") || oaidl.empty() || stdole.empty()) {
+    t.why = "widl with wine's headers is missing";
+    return;
+  }
+  hwtest::CopyFixture(t.dir);
+  t.dir.write("shapes.idl", kClientIdl);
+  pftest::RunOptions o;
+  o.err = pftest::RunOptions::kWithOut;
+  o.cwd = t.dir.host();
+  pftest::RunResult w = pftest::Run({"widl", "-t", "-I" + oaidl, "-L", stdole, "-o", "shapes.tlb", "shapes.idl"}, o);
+  ASSERT_EQ(w.code, 0) << w.out;
+  t.ready = true;
+}
+
+TEST(HookwrightClient, TheListingOfAWidlLibraryAndTheGeneratedClassesMatchTheirGolden) {
+  ClientTree t;
+  MakeClientTree(t);
+  if (!t.ready) GTEST_SKIP() << t.why;
+  std::string transcript;
+  auto run = [&](const std::string& line) {
+    pftest::RunResult r = hwtest::RunHwcli(t.dir, line);
+    transcript += "$ hwcli " + line + "\n" + r.out + "exit " + std::to_string(r.code) + "\n";
+    return r;
+  };
+  run("typelib shapes.tlb");
+  run("client app.prj shapes.tlb client.h client.cpp");
+  transcript += "=== client.h\n" + t.dir.read("client.h") + "=== client.cpp\n" + t.dir.read("client.cpp");
+  for (size_t at; (at = transcript.find("\r\n")) != std::string::npos;) transcript.replace(at, 2, "<CR>\n");
+  pftest::ExpectGolden(transcript, std::string(HW_GOLDEN_DIR) + "/client.out");
+
+  // The listing holds the IDL's dispatch interfaces and members with their ids, nothing else.
+  pftest::RunResult listing = hwtest::RunHwcli(t.dir, "typelib shapes.tlb");
+  EXPECT_EQ(listing.out.find("INotDispatch"), std::string::npos);
+  const std::regex member("\\[id\\((-?\\d+)\\)[^\\]]*\\] [A-Za-z0-9_* ]*?\\b(\\w+)(\\(|;)");
+  std::string idl = kClientIdl;
+  int members = 0;
+  for (auto it = std::sregex_iterator(idl.begin(), idl.end(), member); it != std::sregex_iterator(); ++it, ++members) {
+    long id = std::stol((*it)[1].str());
+    char hex[24];
+    snprintf(hex, sizeof hex, "%#lx", static_cast<unsigned long>(static_cast<uint32_t>(id)));
+    std::string expected = " " + (*it)[2].str() + " id " + hex + " ";
+    EXPECT_NE(listing.out.find(expected), std::string::npos) << expected << "\n" << listing.out;
+  }
+  EXPECT_EQ(members, 16);
+
+  // The generated classes compile against the class library's wrapper base.
+  if (pftest::HaveTool("g++")) {
+    t.dir.write("stdafx.h", kClientStub);
+    pftest::RunOptions options;
+    options.err = pftest::RunOptions::kWithOut;
+    pftest::RunResult compiled =
+        pftest::Run({"g++", "-std=c++17", "-fsyntax-only", "-I", t.dir.host(), t.dir.host("client.cpp")}, options);
+    EXPECT_TRUE(compiled.ok()) << compiled.out;
+  }
+}
+
+TEST(HookwrightClient, AnExistingFileIsAppendedToOnlyWhenTheUserAgrees) {
+  ClientTree t;
+  MakeClientTree(t);
+  if (!t.ready) GTEST_SKIP() << t.why;
+  t.dir.write("client.cpp", "// mine\n");
+  pftest::RunResult no = hwtest::RunHwcli(t.dir, "--answer=OK,No client app.prj shapes.tlb client.h client.cpp IDoc");
+  EXPECT_EQ(no.code, 1);
+  EXPECT_NE(no.out.find("already exist, do you want to append to the end of file?|Yes,No"), std::string::npos) << no.out;
+  EXPECT_FALSE(t.dir.exists("client.h"));
+  EXPECT_EQ(t.dir.read("client.cpp"), "// mine\n");
+  pftest::RunResult yes = hwtest::RunHwcli(t.dir, "--answer=OK,Yes client app.prj shapes.tlb client.h client.cpp IDoc");
+  ASSERT_EQ(yes.code, 0) << yes.out;
+  std::string cpp = t.dir.read("client.cpp");
+  EXPECT_EQ(cpp.find("// mine\n\n\t// Properties\n"), 0u) << cpp;  // a line-feed file stays one, no second include
+  EXPECT_EQ(cpp.find("#include"), std::string::npos);
+  EXPECT_EQ(cpp.find("IApp"), std::string::npos);
+  EXPECT_NE(t.dir.read("client.h").find("class IDoc : public COleDispatchDriver\r\n"), std::string::npos);
+  // Paths are kept whole and as typed: a long mixed-case name inside a sub-folder.
+  const std::string longName = "Generated/Very_Long_Mixed_Case_Folder_Name_For_The_Wrapper_Classes/WrapperOfTheShapesLibrary";
+  t.dir.mkdir("Generated/Very_Long_Mixed_Case_Folder_Name_For_The_Wrapper_Classes");
+  pftest::RunResult deep = hwtest::RunHwcli(
+      t.dir, "client app.prj shapes.tlb " + longName + ".h " + longName + ".cpp IDoc");
+  ASSERT_EQ(deep.code, 0) << deep.out;
+  EXPECT_TRUE(t.dir.exists(longName + ".h"));
+  EXPECT_TRUE(t.dir.exists(longName + ".cpp"));
+}
+
+TEST(HookwrightClient, TypeLibraryErrorsAreReportedByTheirCode) {
+  pftest::TempDir dir;
+  hwtest::CopyFixture(dir);
+  dir.write("old.tlb", std::string("SLTG") + std::string(60, '\0'));
+  dir.write("junk.tlb", "this is not a type library");
+  struct Case {
+    const char* file;
+    const char* message;
+  } cases[] = {{"old.tlb", "The type library has an old format."},
+               {"missing.tlb", "Can't load type library DLL."},
+               {"junk.tlb", "Can't read type information."}};
+  for (const Case& c : cases) {
+    pftest::RunResult r = hwtest::RunHwcli(dir, std::string("client app.prj ") + c.file + " c.h c.cpp");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find(std::string("MSG Hookwright|") + c.message + "|OK"), std::string::npos) << c.file << r.out;
+    EXPECT_FALSE(dir.exists("c.h"));
+  }
+}
+
 }  // namespace
+
