@@ -374,7 +374,11 @@ std::string HwCheckNewClass(const cProjectParser& project, const HwNewClass& cho
   return "";
 }
 
-int HwAddClass(cProjectParser& project, const HwNewClass& choice) {
+std::string HwNewClassSource(const cProjectParser& project, const HwNewClass& choice) {
+  return project.MakeProjectPath(choice.fileName.empty() ? choice.className + ".cpp" : choice.fileName);
+}
+
+int HwAddClass(cProjectParser& project, const HwNewClass& choice, std::string* sourcePath) {
   auto say = [&](const std::string& text, unsigned buttons = MB_OK) { return project.Message(text, buttons); };
   int focus = 0;
   std::string refusal = HwCheckNewClass(project, choice, focus);
@@ -451,6 +455,7 @@ int HwAddClass(cProjectParser& project, const HwNewClass& choice) {
     // Without a library GUID nothing is written (CoCreateGuid's failure was reported above).
     if (!odl.AddClass(choice.className, guid) && !odl.problem.empty()) say(odl.problem);
   }
+  if (sourcePath) *sourcePath = generator.sourcePath;
   project.ReparseFile(generator.sourcePath);
   project.Host().OpenSourceFile(generator.sourcePath);
   project.Host().OpenSourceFile(generator.headerPath);

@@ -226,7 +226,10 @@ class cClassGenerator {
 std::string HwCheckNewClass(const cProjectParser& project, const HwNewClass& choice, int& focus);
 // Add Class without the window: checks, writes the files, updates the model, adds the class to the
 // .odl. 1 written, 0 refused (message shown), -1 generation failed ("Class generation failed.").
-int HwAddClass(cProjectParser& project, const HwNewClass& choice);
+// `sourcePath` receives the implementation file's full path.
+int HwAddClass(cProjectParser& project, const HwNewClass& choice, std::string* sourcePath = nullptr);
+// The implementation file Add Class writes for a choice (the project directory's when relative).
+std::string HwNewClassSource(const cProjectParser& project, const HwNewClass& choice);
 // Free space of the file system holding the folder, in kilobytes (64-bit, no overflow on large
 // disks); unknown counts as enough.
 uint64_t HwFreeKilobytes(const std::string& folder);

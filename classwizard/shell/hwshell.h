@@ -155,6 +155,11 @@ class cClassWizard final : public tQuillComponent<iClassWizard>, public iHookwri
 cClassWizardPage* CreateMessageMapsPage(cClassWizard& wizard);
 cClassWizardPage* CreateDataTransferPage(cClassWizard& wizard);
 cClassWizardPage* CreateVbxPage(cClassWizard& wizard);
+cClassWizardPage* CreateClassInfoPage(cClassWizard& wizard);
+cClassWizardPage* CreateAutomationServerPage(cClassWizard& wizard);
+cClassWizardPage* CreateAutomationClientPage(cClassWizard& wizard);
+// Runs the Add Class dialog modally; answers its result (IDOK also when generation failed).
+int RunAddClassDialog(cClassWizard& wizard);
 // Fills a class-information record from the Message Maps page's model; false when refused.
 bool FillClassInfoRequest(cClassWizard& wizard, sClassInfoRequest& request);
 // The OLE functions the window needs, bound at run time from the layer's "ole32.dll".

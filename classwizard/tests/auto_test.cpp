@@ -336,6 +336,7 @@ TEST(HookwrightAddClass, NewGuidsAreRandomVersionFourAndTheOdlCompilesWithWidl) 
 TEST(HookwrightAddClass, FailuresLeaveTheFilesAsTheyWere) {
   pftest::TempDir dir;
   hwtest::CopyFixture(dir);
+  ASSERT_EQ(std::remove(dir.host("stdafx.h").c_str()), 0);
   // No stdafx.h for an automated class: nothing written.
   pftest::RunResult ran = hwtest::RunHwcli(dir, "add-class app.prj CCmdTarget CObj --automation --file=obj.cpp");
   EXPECT_EQ(ran.code, 1);
@@ -363,47 +364,6 @@ TEST(HookwrightAddClass, FailuresLeaveTheFilesAsTheyWere) {
 
 // ---- the automation client ----
 
-// A type library for the generator, compiled by widl: every kind of member the generator knows.
-const char kClientIdl[] = R"(import "oaidl.idl";
-[uuid(6B1C3F2A-1D4E-4C1B-9E55-1A2B3C4D5E61), version(1.0)]
-library Shapes
-{
-	importlib("stdole2.tlb");
-	typedef struct tagPOINT3 { long x; long y; long z; } POINT3;
-	[uuid(6B1C3F2A-1D4E-4C1B-9E55-1A2B3C4D5E62)]
-	dispinterface IApp
-	{
-		properties:
-			[id(1)] VARIANT_BOOL Visible;
-			[id(2)] BSTR Caption;
-			[id(0)] long Value;
-			[id(3)] POINT3* Origin;
-		methods:
-			[id(4)] void Quit();
-			[id(5)] double Area([in] double w, [in] double h);
-			[id(6)] void Say([in] BSTR text, [in] VARIANT* pv);
-			[id(7), propget] short Count();
-			[id(7), propput] void Count([in] short value);
-			[id(8)] long AddRef();
-			[id(9)] void Move([in] POINT3* to);
-			[id(10)] IDispatch* Document();
-	};
-	[uuid(6B1C3F2A-1D4E-4C1B-9E55-1A2B3C4D5E63)]
-	dispinterface IDoc
-	{
-		properties:
-			[id(1)] CURRENCY Price;
-			[id(2)] DATE When;
-		methods:
-			[id(3)] VARIANT Item([in] long index);
-			[id(-4)] IUnknown* _NewEnum();
-	};
-	[uuid(6B1C3F2A-1D4E-4C1B-9E55-1A2B3C4D5E65)]
-	interface INotDispatch : IUnknown { HRESULT Run(); };
-	[uuid(6B1C3F2A-1D4E-4C1B-9E55-1A2B3C4D5E64)]
-	coclass App { [default] dispinterface IApp; };
-};
-)";
 
 // What the wrapper classes use of the class library.
 const char kClientStub[] = R"(#pragma once
@@ -442,7 +402,8 @@ struct ClientTree {
   std::string why;
 };
 
-// The sample project with the type library compiled from kClientIdl beside it.
+// The sample project with its type library compiled anew by widl from its IDL (the fixture's own
+// shapes.tlb, made the same way, is kept as shapes-kept.tlb).
 void MakeClientTree(ClientTree& t) {
   std::string oaidl, stdole;
   for (const char* d : {"/usr/include/wine/wine/windows", "/usr/include/wine/windows"})
@@ -454,7 +415,7 @@ void MakeClientTree(ClientTree& t) {
     return;
   }
   hwtest::CopyFixture(t.dir);
-  t.dir.write("shapes.idl", kClientIdl);
+  t.dir.write("shapes-kept.tlb", t.dir.read("shapes.tlb"));
   pftest::RunOptions o;
   o.err = pftest::RunOptions::kWithOut;
   o.cwd = t.dir.host();
@@ -479,11 +440,13 @@ TEST(HookwrightClient, TheListingOfAWidlLibraryAndTheGeneratedClassesMatchTheirG
   for (size_t at; (at = transcript.find("\r\n")) != std::string::npos;) transcript.replace(at, 2, "<CR>\n");
   pftest::ExpectGolden(transcript, std::string(HW_GOLDEN_DIR) + "/client.out");
 
-  // The listing holds the IDL's dispatch interfaces and members with their ids, nothing else.
+  // The listing holds the IDL's dispatch interfaces and members with their ids, nothing else; the
+  // fixture's library lists the same.
   pftest::RunResult listing = hwtest::RunHwcli(t.dir, "typelib shapes.tlb");
   EXPECT_EQ(listing.out.find("INotDispatch"), std::string::npos);
+  EXPECT_EQ(hwtest::RunHwcli(t.dir, "typelib shapes-kept.tlb").out, listing.out);
   const std::regex member("\\[id\\((-?\\d+)\\)[^\\]]*\\] [A-Za-z0-9_* ]*?\\b(\\w+)(\\(|;)");
-  std::string idl = kClientIdl;
+  std::string idl = t.dir.read("shapes.idl");
   int members = 0;
   for (auto it = std::sregex_iterator(idl.begin(), idl.end(), member); it != std::sregex_iterator(); ++it, ++members) {
     long id = std::stol((*it)[1].str());
