@@ -107,6 +107,7 @@ const CodeText kAutomationTexts[] = {
     {32790, "Please enter a method name."},
     {32791, "The function name already exists, please enter a different name."},
     {32792, "The property name already exists, please enter a different name."},
+    {32793, "Please select a type library file first."},
     {32794, "Type %s is not supported by OLE Automation\nFile : %s\nText : %s"},
     {32795, "Invalid identifier %s specified."},
     {10431, "%s already exist, do you want to append to the end of file?"},

@@ -349,16 +349,15 @@ std::string HwWithLineEnds(const std::string& text, bool lfOnly) {
   return out;
 }
 
-namespace {
-
-bool WriteEditWork(const std::string& target, const std::string& text, std::string& work, std::string& problem) {
+bool HwWriteWorkFile(const std::string& target, const char* stem, const std::string& text, std::string& work,
+                     std::string& problem) {
   size_t slash = target.find_last_of("\\/");
   std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
   static unsigned counter = 0;
   HANDLE h = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
     char name[64];
-    snprintf(name, sizeof name, "$hwedit$.%lx.%x", static_cast<unsigned long>(GetCurrentProcessId()), counter++);
+    snprintf(name, sizeof name, "%s.%lx.%x", stem, static_cast<unsigned long>(GetCurrentProcessId()), counter++);
     work = dir + "\\" + name;
     h = CreateFileA(work.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
@@ -374,13 +373,11 @@ bool WriteEditWork(const std::string& target, const std::string& text, std::stri
   ok = CloseHandle(h) && ok;
   if (!ok) {
     DeleteFileA(work.c_str());
-    problem = "I/O Error : Error writing to file.";
+    problem = "Error writing to output file.";
     return false;
   }
   return true;
 }
-
-}  // namespace
 
 bool HwReplaceFiles(const std::vector<std::pair<std::string, std::string>>& files, std::string& problem) {
   std::vector<std::string> works;
@@ -390,7 +387,7 @@ bool HwReplaceFiles(const std::vector<std::pair<std::string, std::string>>& file
       problem = "Error : " + f.first + " is read-only.";
     } else {
       std::string work;
-      if (WriteEditWork(f.first, f.second, work, problem)) {
+      if (HwWriteWorkFile(f.first, "$hwedit$", f.second, work, problem)) {
         works.push_back(work);
         continue;
       }

@@ -133,6 +133,10 @@ class cFileEditList : public cEditList {
   std::string m_original;
 };
 
+// A work file in the target's directory, made exclusively under a name nobody else holds
+// ("<stem>.<process>.<n>"), holding the text; `problem` says what failed.
+bool HwWriteWorkFile(const std::string& target, const char* stem, const std::string& text, std::string& work,
+                     std::string& problem);
 // A file's new text written into a work file beside it and renamed over it; `problem` names what
 // failed (the target is untouched then).
 bool HwReplaceFile(const std::string& target, const std::string& text, std::string& problem);

@@ -40,20 +40,6 @@ const char* const kParameterTypes[] = {
     "float FAR*", "double FAR*", "CY FAR*", "DATE FAR*",        "BSTR FAR*",     "LPDISPATCH FAR*", "BOOL FAR*",
     "VARIANT FAR*", "LPUNKNOWN FAR*", "SCODE FAR*"};
 
-std::string AwText(HWND dialog, int id) {
-  char text[1024] = {};
-  ::GetDlgItemTextA(dialog, id, text, sizeof text);
-  return text;
-}
-
-std::string AwComboText(HWND combo) {
-  const LRESULT row = ::SendMessageA(combo, CB_GETCURSEL, 0, 0);
-  if (row < 0) return {};
-  char text[260] = {};
-  ::SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
-  return text;
-}
-
 void AwAdd(HWND control, const std::string& text, bool combo) {
   ::SendMessageA(control, combo ? CB_ADDSTRING : LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
@@ -132,11 +118,11 @@ class cAddClassDialog final : public cPane {
     cProjectParser& model = m_wizard.Model();
     HwNewClass choice;
     choice.typeIndex = static_cast<int>(::SendMessageA(Item(kAcType), CB_GETCURSEL, 0, 0));
-    choice.className = AwText(m_hWnd, kAcName);
-    choice.fileName = AwText(m_hWnd, kAcFile);
+    choice.className = HwItemText(m_hWnd, kAcName);
+    choice.fileName = HwItemText(m_hWnd, kAcFile);
     choice.automation = ::IsDlgButtonChecked(m_hWnd, kAcAutomation) == BST_CHECKED;
     choice.creatable = ::IsDlgButtonChecked(m_hWnd, kAcCreatable) == BST_CHECKED;
-    choice.externalName = AwText(m_hWnd, kAcExternal);
+    choice.externalName = HwItemText(m_hWnd, kAcExternal);
     int focus = 0;
     std::string refusal = HwCheckNewClass(model, choice, focus);
     if (!refusal.empty()) {
@@ -149,7 +135,7 @@ class cAddClassDialog final : public cPane {
       return;
     }
     if (ClassTypeNeedsDialog(choice.typeIndex)) {
-      choice.dialogId = AwComboText(Item(kAcDialog));
+      choice.dialogId = HwComboText(Item(kAcDialog));
       if (choice.dialogId.empty() && ::SendMessageA(Item(kAcDialog), CB_GETCOUNT, 0, 0) > 0) {
         m_wizard.ShowMessage(kHwCaption, "Please select a dialog id first.", MB_OK);
         ::SetFocus(Item(kAcDialog));
@@ -221,7 +207,7 @@ class cAddClassDialog final : public cPane {
 
   void OnClassNameChanged() {
     if (!m_fileNameEdited) {
-      const std::string name = AwText(m_hWnd, kAcName);
+      const std::string name = HwItemText(m_hWnd, kAcName);
       if (!name.empty()) {
         m_settingText = true;
         ::SetDlgItemTextA(m_hWnd, kAcFile, (name + ".cpp").c_str());
@@ -232,7 +218,7 @@ class cAddClassDialog final : public cPane {
 
   void OnFileNameChanged() {
     if (m_settingText) return;
-    m_fileNameEdited = !AwText(m_hWnd, kAcName).empty() || !AwText(m_hWnd, kAcFile).empty();
+    m_fileNameEdited = !HwItemText(m_hWnd, kAcName).empty() || !HwItemText(m_hWnd, kAcFile).empty();
   }
 
   void OnBrowse() {
@@ -281,7 +267,7 @@ class cClassInfoPage final : public cClassWizardPage {
   }
 
   void OnClassChange() {
-    const std::string name = AwComboText(Item(kCiClass));
+    const std::string name = HwComboText(Item(kCiClass));
     if (name.empty()) return;
     OnModelChanged(name);
     m_wizard.BroadcastToPages(name, 2);
@@ -352,9 +338,9 @@ class cAddParameterDialog final : public cPane {
   }
 
   void OnOK() override {
-    const std::string typed = AwText(m_hWnd, kPmName);
+    const std::string typed = HwItemText(m_hWnd, kPmName);
     uint8_t chosen = 0;
-    std::string why = HwCheckParameter(m_entry, m_param, typed, AwComboText(::GetDlgItem(m_hWnd, kPmType)), chosen);
+    std::string why = HwCheckParameter(m_entry, m_param, typed, HwComboText(::GetDlgItem(m_hWnd, kPmType)), chosen);
     if (!why.empty()) {
       m_wizard.ShowMessage(kHwCaption, why.c_str(), MB_OK | MB_ICONEXCLAMATION);
       return;
@@ -393,8 +379,8 @@ class cAddFunctionDialog final : public cPane {
   }
 
   void OnOK() override {
-    std::string why = HwCheckFunction(m_map, m_entry, AwText(m_hWnd, kAfExternal), AwText(m_hWnd, kAfInternal),
-                                      AwComboText(::GetDlgItem(m_hWnd, kAfReturn)));
+    std::string why = HwCheckFunction(m_map, m_entry, HwItemText(m_hWnd, kAfExternal), HwItemText(m_hWnd, kAfInternal),
+                                      HwComboText(::GetDlgItem(m_hWnd, kAfReturn)));
     if (!why.empty()) {
       m_wizard.ShowMessage(kHwCaption, why.c_str(), MB_OK | MB_ICONEXCLAMATION);
       return;
@@ -408,7 +394,7 @@ class cAddFunctionDialog final : public cPane {
       const int id = LOWORD(wp), code = HIWORD(wp);
       if (id == kAfExternal && code == EN_CHANGE && m_sync) {
         m_settingText = true;
-        ::SetDlgItemTextA(m_hWnd, kAfInternal, AwText(m_hWnd, kAfExternal).substr(0, 80).c_str());
+        ::SetDlgItemTextA(m_hWnd, kAfInternal, HwItemText(m_hWnd, kAfExternal).substr(0, 80).c_str());
         m_settingText = false;
       } else if (id == kAfInternal && code == EN_CHANGE) {
         if (!m_settingText && ::GetFocus() == ::GetDlgItem(m_hWnd, kAfInternal)) m_sync = false;
@@ -500,8 +486,8 @@ class cAddPropertyDialog final : public cPane {
 
   void OnOK() override {
     const bool getSet = ::IsDlgButtonChecked(m_hWnd, kApGetSet) == BST_CHECKED;
-    std::string why = HwCheckProperty(m_map, m_entry, getSet, AwText(m_hWnd, kAfExternal), AwText(m_hWnd, kApMember),
-                                      AwText(m_hWnd, kApSet), AwComboText(::GetDlgItem(m_hWnd, kApType)));
+    std::string why = HwCheckProperty(m_map, m_entry, getSet, HwItemText(m_hWnd, kAfExternal), HwItemText(m_hWnd, kApMember),
+                                      HwItemText(m_hWnd, kApSet), HwComboText(::GetDlgItem(m_hWnd, kApType)));
     if (!why.empty()) {
       m_wizard.ShowMessage(kHwCaption, why.c_str(), MB_OK | MB_ICONEXCLAMATION);
       return;
@@ -536,7 +522,7 @@ class cAddPropertyDialog final : public cPane {
   void FillNames() {
     const bool getSet = ::IsDlgButtonChecked(m_hWnd, kApGetSet) == BST_CHECKED;
     std::string member, setName;
-    HwPropertyNames(AwText(m_hWnd, kAfExternal), getSet, member, setName);
+    HwPropertyNames(HwItemText(m_hWnd, kAfExternal), getSet, member, setName);
     m_settingText = true;
     ::SetDlgItemTextA(m_hWnd, kApMember, member.c_str());
     if (getSet) ::SetDlgItemTextA(m_hWnd, kApSet, setName.c_str());
@@ -572,7 +558,7 @@ class cAutomationServerPage final : public cClassWizardPage {
     LRESULT row = AwFindPrefix(combo, m_className);
     if (row < 0) row = 0;
     ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
-    m_className = AwComboText(combo);
+    m_className = HwComboText(combo);
     SelectClass(m_className);
   }
   bool OnModelChanged(const std::string& name) override {
@@ -626,7 +612,7 @@ class cAutomationServerPage final : public cClassWizardPage {
   }
 
   void OnClassChange() {
-    const std::string name = AwComboText(Item(kAsClass));
+    const std::string name = HwComboText(Item(kAsClass));
     if (name.empty()) {
       Enable(kAsDelete, false);
       Enable(kAsAddFunction, false);
@@ -773,7 +759,7 @@ class cAutomationClientPage final : public cClassWizardPage {
   }
 
   void BrowseFile(int edit, const char* filter, const char* extension) {
-    std::string current = AwText(m_hWnd, edit);
+    std::string current = HwItemText(m_hWnd, edit);
     size_t slash = current.find_last_of('\\');
     const std::string chosen = AwBrowse(m_wizard.FrameWindow(), filter, extension,
                                         slash == std::string::npos ? current : current.substr(slash + 1),
@@ -782,7 +768,7 @@ class cAutomationClientPage final : public cClassWizardPage {
   }
 
   void OnGenerate() {
-    const std::string library = AwText(m_hWnd, kClLibrary);
+    const std::string library = HwItemText(m_hWnd, kClLibrary);
     if (library.empty()) {
       ShowIdMessage(m_wizard, 32793, MB_OK);
       return;
@@ -796,7 +782,7 @@ class cAutomationClientPage final : public cClassWizardPage {
       ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
       names.push_back(text);
     }
-    const std::string header = AwText(m_hWnd, kClHeader), source = AwText(m_hWnd, kClSource);
+    const std::string header = HwItemText(m_hWnd, kClHeader), source = HwItemText(m_hWnd, kClSource);
     if (!header.empty() && !source.empty() && names.empty()) return;  // nothing selected
     const bool existed = HwStat(m_wizard.Model().MakeProjectPath(source)).ok;
     HCURSOR old = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));

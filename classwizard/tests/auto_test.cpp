@@ -501,15 +501,17 @@ TEST(HookwrightClient, TypeLibraryErrorsAreReportedByTheirCode) {
   dir.write("old.tlb", std::string("SLTG") + std::string(60, '\0'));
   dir.write("junk.tlb", "this is not a type library");
   struct Case {
-    const char* file;
+    const char* arguments;
     const char* message;
-  } cases[] = {{"old.tlb", "The type library has an old format."},
-               {"missing.tlb", "Can't load type library DLL."},
-               {"junk.tlb", "Can't read type information."}};
+  } cases[] = {{"old.tlb c.h c.cpp", "The type library has an old format."},
+               {"missing.tlb c.h c.cpp", "Can't load type library DLL."},
+               {"junk.tlb c.h c.cpp", "Can't read type information."},
+               {"'' c.h c.cpp", "Please select a type library file first."},
+               {"shapes.tlb '' c.cpp", "Please enter a file name."}};
   for (const Case& c : cases) {
-    pftest::RunResult r = hwtest::RunHwcli(dir, std::string("client app.prj ") + c.file + " c.h c.cpp");
+    pftest::RunResult r = hwtest::RunHwcli(dir, std::string("client app.prj ") + c.arguments);
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.out.find(std::string("MSG Hookwright|") + c.message + "|OK"), std::string::npos) << c.file << r.out;
+    EXPECT_NE(r.out.find(std::string("MSG Hookwright|") + c.message + "|OK"), std::string::npos) << c.arguments << r.out;
     EXPECT_FALSE(dir.exists("c.h"));
   }
 }
