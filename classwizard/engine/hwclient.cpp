@@ -466,8 +466,9 @@ int HwGenerateClient(cProjectParser& project, const std::string& typeLibPath, co
     host.ShowMessage(kHwCaption, "Please enter a file name.", MB_OK | MB_ICONEXCLAMATION);
     return 0;
   }
+  const std::string library = project.MakeProjectPath(typeLibPath);
   cTypeLibReader reader(host);
-  std::unique_ptr<cDispatchMapList> maps = reader.ReadClasses(typeLibPath);
+  std::unique_ptr<cDispatchMapList> maps = reader.ReadClasses(library);
   reader.Close();
   if (!maps) return 0;
   if (maps->maps.empty()) {
@@ -488,7 +489,7 @@ int HwGenerateClient(cProjectParser& project, const std::string& typeLibPath, co
   if (!any) return 0;
   // Relative names are the project directory's.
   auto full = [&](const std::string& name) { return project.MakeProjectPath(name); };
-  if (!reader.Open(typeLibPath)) return 0;
+  if (!reader.Open(library)) return 0;
   cClientGenerator generator(host, reader);
   bool appended = false;
   int ok = generator.Generate(full(headerPath), full(implementationPath), *maps, appended);

@@ -129,8 +129,9 @@ class cAddClassDialog final : public cPane {
       m_wizard.ShowMessage(kHwCaption, refusal.c_str(), MB_OK);
       if (focus) ::SetFocus(Item(focus));
       if (refusal == "Please change the class name first.") {
-        const int at = choice.className.size() > 1 ? 1 : 0;
-        SetEditSelection(Item(kAcName), at, choice.className.size() > 1 ? 1 : -1, true);
+        // The caret behind the first character, or the whole text when it has one.
+        if (choice.className.size() > 1) SetEditSelection(Item(kAcName), 1, 1, true);
+        else SetEditSelection(Item(kAcName), 0, -1, true);
       }
       return;
     }
@@ -155,8 +156,9 @@ class cAddClassDialog final : public cPane {
     cPane::OnOK();
   }
 
+  // Selects the characters start..end (-1: to the end); unless noScroll the caret is scrolled into view.
   static void SetEditSelection(HWND edit, int start, int end, bool noScroll) {
-    ::SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(end < 0 ? -1 : start + end));
+    ::SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(end));
     if (!noScroll) ::SendMessageA(edit, EM_SCROLLCARET, 0, 0);
   }
 
@@ -184,8 +186,8 @@ class cAddClassDialog final : public cPane {
     m_settingText = true;
     ::SetDlgItemTextA(m_hWnd, kAcName, proposed.c_str());
     m_settingText = false;
-    if (proposed.size() > 1) ::SendMessageA(Item(kAcName), EM_SETSEL, 1, 5);
-    else ::SendMessageA(Item(kAcName), EM_SETSEL, 0, -1);
+    if (proposed.size() > 1) SetEditSelection(Item(kAcName), 1, 5, true);
+    else SetEditSelection(Item(kAcName), 0, -1, true);
     OnClassNameChanged();
     if (!ClassTypeAllowsAutomation(type)) ::CheckDlgButton(m_hWnd, kAcAutomation, BST_UNCHECKED);
     AwEnable(m_hWnd, kAcAutomation, ClassTypeAllowsAutomation(type));

@@ -269,7 +269,6 @@ LRESULT cClassWizardPage::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
       return 0;
     }
     if (id == 10325 && code == BN_CLICKED) {
-      CanLeave();  // a page's pending changes are written first
       m_wizard.SaveAndHide();
       return 0;
     }
@@ -557,6 +556,8 @@ void cClassWizard::RefreshOtherPages(const cClassWizardPage* skip) {
 }
 
 void cClassWizard::SaveAndHide() {
+  // The shown page's pending changes are written first (the Automation Server's deletions).
+  if (cClassWizardPage* page = m_frame ? m_pages[m_current] : nullptr) page->CanLeave();
   m_model->SaveAll();
   Show(false);
 }
