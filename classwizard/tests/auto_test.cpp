@@ -182,6 +182,91 @@ TEST(HookwrightEditList, ChangesApplyInOffsetOrderAndReplaceTheFileInOneStep) {
   }
 }
 
+// ---- dispatch tables and formatters ----
+
+struct QuietHost : iHookwrightHost {
+  std::vector<std::string> messages;
+  int ShowMessage(const char*, const char* text, unsigned) override {
+    messages.push_back(text);
+    return IDOK;
+  }
+  bool AskFunctionName(std::string&) override { return true; }
+};
+
+TEST(HookwrightDispatch, TheTypeTablesKeepTheirOrderAndOddRows) {
+  // Codes 20 to 24 answer the names and types they are told with; a name finds its first row.
+  EXPECT_STREQ(VtName(21), "VT_I8");
+  EXPECT_STREQ(VtName(22), "VT_I2");
+  EXPECT_STREQ(VtName(23), "VT_I2");
+  EXPECT_STREQ(VtCType(20), "double");
+  EXPECT_EQ(VtFromVtName("VT_I2"), 2);
+  EXPECT_EQ(VtFromVtName("VT_EMPTY"), 0);
+  EXPECT_EQ(VtFromVtName("VT_NOPE"), -1);
+  std::string vt;
+  EXPECT_EQ(VtFromCType("double", vt), 5);
+  EXPECT_EQ(vt, "VT_R8");
+  EXPECT_EQ(VtFromCType("unsigned short", vt), 18);
+  EXPECT_EQ(VtFromCType("CString", vt), 8);
+  EXPECT_EQ(VtFromCType("", vt), -1);  // the rows without a C++ type are never found by one
+  EXPECT_EQ(vt, "");
+  EXPECT_STREQ(VtName(0x4003), "<unknown vartype>");
+  EXPECT_EQ(ArgCodeForVt(3, true), 67);
+  EXPECT_EQ(ArgCodeForVt(23, false), 255);
+  EXPECT_EQ(ArgCodeForVt(16, true), 255);
+  EXPECT_EQ(ArgCodeForVt(99, false), 255);
+  EXPECT_EQ(ArgCodeFromCText("LPCSTR"), 8);
+  EXPECT_STREQ(ArgVtsName(8), "VTS_BSTR");
+  EXPECT_STREQ(ArgCText(255), "<unknown argtype>");
+  std::string text;
+  EXPECT_EQ(ArgFromToken(ltConstVariantFarRef, text), 12);
+  EXPECT_EQ(text, "const VARIANT FAR&");
+  EXPECT_EQ(ArgFromToken(ltWord, text), 0);  // the first row with the word token
+  EXPECT_STREQ(OdlArgType(77), "IUnknown*");
+  EXPECT_STREQ(OdlVarType(1), "Invalid");
+}
+
+TEST(HookwrightDispatch, FormattersAndIdentifiers) {
+  cDispatchEntry e;
+  e.Init(dkFunction, "\"F\"", "F", "VT_I4", nullptr, 1);
+  EXPECT_EQ(e.externalName, "F");
+  std::string out;
+  e.FormatVtsList(out);
+  EXPECT_EQ(out, "VTS_NONE");
+  e.AddParam(0, "none");  // VTS_NONE adds nothing
+  e.AddParam(3, "a");
+  e.AddParam(12, "v");
+  e.FormatArgumentNames(out);
+  EXPECT_EQ(out, "a, &v");
+  e.FormatParamDeclarations(out);
+  EXPECT_EQ(out, "long a, const VARIANT FAR& v");
+  e.FormatVtsList(out);
+  EXPECT_EQ(out, "VTS_I4 VTS_VARIANT ");
+  cDispatchEntry get;
+  get.Init(dkPropertyEx, "Count", "Count", nullptr, "", 2);
+  get.SetVt(2, false);
+  get.FormatVtsList(out);
+  EXPECT_EQ(out, "VTS_I2 ");
+  EXPECT_EQ(get.SetVt(29, true), 0x401D);
+  EXPECT_THROW(e.Init(dkProperty, "X", "m_x", "VT_NOPE", nullptr, 1), cParserException);
+
+  QuietHost host;
+  struct Case {
+    const char* text;
+    bool valid;
+  } cases[] = {{"", false}, {"a-b", false}, {"_a1", true}, {"1a", false}, {"A", true}, {"a\xe9", false}};
+  for (const Case& c : cases) EXPECT_EQ(IsValidIdentifier(host, c.text, true), c.valid) << c.text;
+  EXPECT_EQ(host.messages.front(), "Invalid identifier \"\" specified.");
+
+  // A new entry clashes by external name, member name or set function.
+  cDispatchMap map("CObj");
+  map.AddEntry(dkPropertyEx, "Shade", "GetShade", "VT_I4", "SetShade", 1);
+  cDispatchEntry other;
+  other.Init(dkPropertyEx, "Tint", "GetTint", "VT_I4", "SetShade", 1);
+  EXPECT_TRUE(map.HasConflict(other));
+  other.Init(dkPropertyEx, "Tint", "GetTint", "VT_I4", "SetTint", 1);
+  EXPECT_FALSE(map.HasConflict(other));
+}
+
 // ---- Add Class against the compiler ----
 
 // What the class templates use of the class library, on top of the handlers' stub header.
