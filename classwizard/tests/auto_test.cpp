@@ -267,6 +267,65 @@ TEST(HookwrightDispatch, FormattersAndIdentifiers) {
   EXPECT_FALSE(map.HasConflict(other));
 }
 
+// ---- the messages ----
+
+// Every message of Add Class, the dispatch readers, the property and method dialogs and the
+// automation client, as the sources spell them (C escapes and all; a long one in two pieces).
+TEST(HookwrightMessages, EveryMessageStandsVerbatimInTheSources) {
+  const char* const messages[] = {
+    R"TXT("Please select a base class first")TXT",
+    R"TXT("Please provide a name for the class first.")TXT",
+    R"TXT("Please provide a legal class name first.")TXT",
+    R"TXT("Please change the class name first.")TXT",
+    R"TXT("This class name is already in use. Please choose another class name.")TXT",
+    R"TXT("Invalid External Name. Please correct it first.")TXT",
+    R"TXT("Please select a dialog id first.")TXT",
+    R"TXT("Note: you should go to Formwright, add the dialog resource, and then use the \"Add Class\" function ")TXT",
+    R"TXT("again.  Otherwise, the dialog class will be created with an invalid ID.  Continue anyway?")TXT",
+    R"TXT("Error : Insufficient disk space. Please free up disk space on this drive and try again.")TXT",
+    R"TXT("Unable to generate OLE Class ID")TXT",
+    R"TXT("Class generation failed.")TXT",
+    R"TXT("Error : Can not find stdafx.h.")TXT",
+    R"TXT("File open error : Can not open stdafx.h for writing.")TXT",
+    R"TXT("I/O Error : Error writing to file.")TXT",
+    R"TXT("Error: Failed to create GUID. CoCreateGuid() returned %lx")TXT",
+    R"TXT("Syntax Error :  Illegal characters %s\nFile : %s\nText : %s")TXT",
+    R"TXT("Synrax Error : Unknown Macro %s\nFile : %s\nText : %s")TXT",
+    R"TXT("Syntax Error : Illegal parameter %s\nFile : %s\nText : %s")TXT",
+    R"TXT("Syntax Error : Illegal Vartype %s\nFile : %s\nText : %s")TXT",
+    R"TXT("Type %s is not supported by OLE Automation\nFile : %s\nText : %s")TXT",
+    R"TXT("%s type don't match.")TXT",
+    R"TXT("Function %s : Argument type don't match")TXT",
+    R"TXT("Function %s : The size of parameter list is different from Dispatch Map")TXT",
+    R"TXT("Failed to open document.")TXT",
+    R"TXT("Invalid identifier %s specified.")TXT",
+    R"TXT("%s already exist, do you want to append to the end of file?")TXT",
+    R"TXT("Please enter an external name")TXT",
+    R"TXT("Please enter an internal name")TXT",
+    R"TXT("You need to select a type for this method.")TXT",
+    R"TXT("The method already has a parameter name %s, please enter a different name")TXT",
+    R"TXT("You need to select a parameter type")TXT",
+    R"TXT("Please enter a method name.")TXT",
+    R"TXT("The function name already exists, please enter a different name.")TXT",
+    R"TXT("The property name already exists, please enter a different name.")TXT",
+    R"TXT("Please select a type library file first.")TXT",
+    R"TXT("Please enter a file name.")TXT",
+    R"TXT("Out ouf Memory.")TXT",
+    R"TXT("One or more of the arguments is invalid.")TXT",
+    R"TXT("The type library could not be opened.")TXT",
+    R"TXT("The type library has an old format.")TXT",
+    R"TXT("Can't load type library DLL.")TXT",
+    R"TXT("Can't read type information.")TXT",
+    R"TXT("Automation client correctly generated.")TXT",
+    R"TXT("// Function '%s' can't be created because it has invalid or unsupported type(s).\r\n")TXT",
+  };
+  std::string sources;
+  for (const char* folder : {"/engine", "/shell"})
+    for (const auto& e : fs::directory_iterator(std::string(HW_SOURCE_DIR) + folder))
+      if (e.path().extension() == ".cpp") sources += hwtest::ReadHost(e.path().string());
+  for (const char* m : messages) EXPECT_NE(sources.find(m), std::string::npos) << m;
+}
+
 // ---- Add Class against the compiler ----
 
 // What the class templates use of the class library, on top of the handlers' stub header.
