@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "hookwright.h"
+#include "hwauto.h"
 #include "hwtext.h"
 
 using hwtext::Fmt;
@@ -182,36 +183,6 @@ std::vector<std::string> DataMapLines(const cMapInfo& cls) {
 
 const char kCreatedLine[] = "Uninitialized - Created by Hookwright";
 
-// A work file beside the target, made exclusively under a name nobody else holds.
-bool WriteWorkFile(const std::string& target, const char* kind, const std::string& text, std::string& work,
-                   std::string& problem) {
-  size_t slash = target.find_last_of('\\');
-  std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-  static unsigned counter = 0;
-  HANDLE h = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-    char name[64];
-    snprintf(name, sizeof name, "%s.%lx.%x", kind, static_cast<unsigned long>(GetCurrentProcessId()), counter++);
-    work = dir + "\\" + name;
-    h = CreateFileA(work.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-      break;
-  }
-  if (h == INVALID_HANDLE_VALUE) {
-    problem = "Error : cannot create a work file in " + dir + ".";
-    return false;
-  }
-  DWORD written = 0;
-  bool ok = text.empty() || (WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-                             written == text.size());
-  ok = CloseHandle(h) && ok;
-  if (!ok) {
-    DeleteFileA(work.c_str());
-    problem = "Error writing to output file.";
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -278,11 +249,11 @@ int cProjectParser::WriteBackClass(cMapInfo& cls) {
   std::string newSource = Join(s, bodies);
   std::string headerWork, sourceWork, problem;
   const bool headerChanged = newHeader != headerRaw, sourceChanged = newSource != sourceRaw;
-  if (headerChanged && !WriteWorkFile(header, msgDue ? "$$clsmsg.h$$" : "$$clsdta.h$$", newHeader, headerWork, problem)) {
+  if (headerChanged && !HwWriteWorkFile(header, msgDue ? "$$clsmsg.h$$" : "$$clsdta.h$$", newHeader, headerWork, problem)) {
     Message(problem);
     return 0;
   }
-  if (sourceChanged && !WriteWorkFile(source, msgDue ? "$$clsmsg.c$$" : "$$clsint.c$$", newSource, sourceWork, problem)) {
+  if (sourceChanged && !HwWriteWorkFile(source, msgDue ? "$$clsmsg.c$$" : "$$clsint.c$$", newSource, sourceWork, problem)) {
     if (headerChanged) DeleteFileA(headerWork.c_str());
     Message(problem);
     return 0;

@@ -10,7 +10,19 @@
 //   hwcli [options] check <prj> [touch|delete <file>]
 //   hwcli [options] expand <template> [name=value ...] [o c n s]
 //   hwcli [options] db count | find <name> | macro <text> | entry <n> | text <file> [entries]
-// options: --answer=OK,Cancel,...  --cancel-name
+//   hwcli [options] add-class <prj> <base> <class> [dialogId] [--file=name.cpp] [--automation]
+//                   [--creatable=<external name>] [--platform=<word>]
+//   hwcli [options] lex <file> [items]        the scanner's tokens (or ReadItem's items) of a file
+//   hwcli [options] edit <file> <offset>,<remove>,<text> ...   the edit list applied to a file
+//   hwcli [options] odl-add <prj> <class> [--platform=<word>]  a class added to the project's .odl
+//   hwcli [options] dispatch <prj> <class>    the class's dispatch model
+//   hwcli [options] add-method <prj> <class> <external> <internal> <return type> ['<type> <name>' ...]
+//   hwcli [options] add-property <prj> <class> variable|getset <external> <type> [member|get [set]]
+//   hwcli [options] delete-entry <prj> <class> <row> ...  rows of the entry list, deleted in turn
+//   hwcli [options] typelib <file.tlb>        the dispatch interfaces of a type library and their members
+//   hwcli [options] client <prj> <file.tlb> <header> <implementation> [class ...]  wrapper classes
+// options: --answer=OK,Cancel,...  --cancel-name  --fixed-guids[=N] (GUIDs counted up from N+1)
+//          --no-guid (every new GUID fails)
 #include <windows.h>
 
 #include <cstdio>
@@ -18,11 +30,13 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dbgutil.h"
 #include "hookwright.h"
+#include "hwauto.h"
 
 namespace {
 
@@ -77,6 +91,20 @@ class CliHost : public iHookwrightHost {
     printf("OPEN %s at %s\n", Leaf(path).c_str(), search.c_str());
   }
 };
+
+unsigned g_guidCount = 0;
+
+// Counted GUIDs of version 4's shape, so that transcripts stay the same from run to run.
+HRESULT FixedGuid(GUID* g) {
+  *g = GUID{};
+  g->Data1 = ++g_guidCount;
+  g->Data3 = 0x4000;
+  g->Data4[0] = 0x80;
+  g->Data4[7] = static_cast<unsigned char>(g_guidCount);
+  return S_OK;
+}
+
+HRESULT NoGuid(GUID*) { return static_cast<HRESULT>(0x80004005); }
 
 void PrintAssert(const char* text, const char*, long) { printf("ASSERT %s\n", text ? text : ""); }
 
@@ -254,6 +282,70 @@ int Db(const std::vector<std::string>& args) {
   return Usage();
 }
 
+const char* const kTokenNames[] = {
+    "ltEnd", "ltLineComment", "ltCommentOpen", "ltCommentClose", "ltColon", "ltSemicolon", "ltScope", "ltClass",
+    "ltAccess", "ltOpenBrace", "ltCloseBrace", "ltOpenParen", "ltCloseParen", "ltQuote", "14", "ltNewLine", "16",
+    "ltEnum", "ltStruct", "ltUnion", "ltIf", "ltElse", "ltEndif", "ltComma", "ltBlockBegin", "ltBlockEnd",
+    "ltConstCyFarRef", "ltConstVariantFarRef", "ltShortFarPtr", "ltLongFarPtr", "ltFloatFarPtr", "ltDoubleFarPtr",
+    "ltCyFarPtr", "ltDateFarPtr", "ltBstrFarPtr", "ltDispatchFarPtr", "ltScodeFarPtr", "ltBoolFarPtr",
+    "ltVariantFarPtr", "ltUnknownFarPtr", "ltString", "ltMacroEmpty", "ltMacroString", "ltMacroExpr", "ltMacroClause",
+    "ltMacroResource", "ltWord"};
+
+int Lex(const std::vector<std::string>& args) {
+  if (args.empty()) return Usage();
+  HANDLE h = CreateFileA(args[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Fail("cannot open " + args[0]);
+  const bool items = args.size() > 1 && args[1] == "items";
+  CFileLexer lexer(h);
+  for (;;) {
+    char text[CLexer::kItemText] = "";
+    int t = items ? lexer.ReadItem(text) : lexer.NextTokenText(text);
+    printf("%d %s line %d offset %ld %s\n", t, kTokenNames[t], lexer.lineNumber, lexer.offset, Q(text).c_str());
+    if (t == ltEnd) break;
+  }
+  CloseHandle(h);
+  if (lexer.failed) printf("scan failed\n");
+  return 0;
+}
+
+int Edit(const std::vector<std::string>& args) {
+  if (args.empty()) return Usage();
+  cFileEditList edits(args[0]);
+  if (!edits.readable) return Fail("cannot read " + args[0]);
+  for (size_t i = 1; i < args.size(); ++i) {
+    size_t c1 = args[i].find(','), c2 = c1 == std::string::npos ? c1 : args[i].find(',', c1 + 1);
+    if (c2 == std::string::npos) return Usage();
+    std::string text = Unescape(args[i].substr(c2 + 1));
+    edits.AddEdit(std::atoi(args[i].substr(0, c1).c_str()), std::atoi(args[i].substr(c1 + 1, c2 - c1 - 1).c_str()),
+                  text.data(), static_cast<int32_t>(text.size()));
+  }
+  std::string problem;
+  if (!edits.Commit(&problem)) return Fail(problem);
+  printf("committed %zu edits\n", args.size() - 1);
+  return 0;
+}
+
+int TypeLib(const std::vector<std::string>& args) {
+  if (args.size() != 1) return Usage();
+  CliHost host;
+  cTypeLibReader reader(host);
+  std::unique_ptr<cDispatchMapList> maps = reader.ReadClasses(args[0]);
+  if (!maps) return Fail("cannot read " + args[0]);
+  for (auto& m : maps->maps) {
+    printf("dispinterface %s index %d\n", m->className.c_str(), m->typeInfoIndex);
+    reader.ReadMembers(*m);
+    for (auto& e : m->entries) {
+      std::string params;
+      if (e->params)
+        for (const cDispatchParam& p : *e->params) params += std::string(" ") + ArgVtsName(p.code) + ":" + p.name;
+      printf("  %s %s id %#lx invoke %d vt 0x%x %s%s\n", e->kind == dkProperty ? "property" : e->kind == dkFunction ? "method" : "accessor",
+             e->externalName.c_str(), static_cast<unsigned long>(static_cast<uint32_t>(e->dispId)), e->invokeKind, e->vt,
+             VtName(e->vt), params.c_str());
+    }
+  }
+  return 0;
+}
+
 size_t FindMethod(const cMapInfo& cls, const std::string& function) {
   for (size_t i = 0; i < cls.methods.size(); ++i) {
     const cMethodInfo& m = *cls.methods[i];
@@ -284,6 +376,11 @@ int main(int argc, char** argv) {
         if (comma == std::string::npos) break;
         start = comma + 1;
       }
+    } else if (a.rfind("--fixed-guids", 0) == 0) {
+      if (a.size() > 14 && a[13] == '=') g_guidCount = static_cast<unsigned>(std::atoi(a.c_str() + 14));
+      HwSetGuidSource(FixedGuid);
+    } else if (a == "--no-guid") {
+      HwSetGuidSource(NoGuid);
     } else if (a == "--cancel-name") {
       g_cancelName = true;
     } else {
@@ -297,6 +394,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "expand") return Expand(rest);
   if (command == "db") return Db(rest);
+  if (command == "lex") return Lex(rest);
+  if (command == "typelib") return TypeLib(rest);
+  if (command == "edit") return Edit(rest);
   if (rest.empty()) return Usage();
 
   CliHost host;
@@ -349,6 +449,100 @@ int main(int argc, char** argv) {
     for (auto& f : project.files) f->changed = 0;
     printf("reread %d\n", project.CheckForChangedFiles());
     Dump(project);
+    return 0;
+  }
+  if (command == "add-class" && rest.size() >= 3) {
+    HwNewClass choice;
+    for (int i = 0; i < 16; ++i)
+      if (rest[1] == GetClassTypeName(i)) choice.typeIndex = i;
+    choice.className = rest[2];
+    for (size_t i = 3; i < rest.size(); ++i) {
+      const std::string& a = rest[i];
+      if (a.rfind("--file=", 0) == 0) choice.fileName = a.substr(7);
+      else if (a == "--automation") choice.automation = true;
+      else if (a.rfind("--creatable=", 0) == 0) choice.creatable = true, choice.externalName = a.substr(12);
+      else if (a.rfind("--platform=", 0) == 0) choice.platformWord = std::atoi(a.c_str() + 11);
+      else if (i == 3) choice.dialogId = a;
+      else return Usage();
+    }
+    int result = HwAddClass(project, choice);
+    printf("add-class %s\n", result > 0 ? "written" : result == 0 ? "refused" : "failed");
+    if (result > 0) {
+      for (auto& d : project.dialogs)
+        if (d->className == choice.className) printf("dialog %s bound to %s\n", d->dialogId.c_str(), d->className.c_str());
+      if (cMapInfo* made = project.SelectClass(choice.className))
+        printf("class %s base %s header %s source %s\n", made->className.c_str(), made->baseClassName.c_str(),
+               Leaf(made->headerFile).c_str(), Leaf(made->sourceFile).c_str());
+    }
+    return result > 0 ? 0 : 1;
+  }
+  if (command == "client" && rest.size() >= 4) {
+    std::vector<std::string> names(rest.begin() + 4, rest.end());
+    int ok = HwGenerateClient(project, rest[1], rest[2], rest[3], names);
+    printf("client %s\n", ok ? "generated" : "not generated");
+    return ok ? 0 : 1;
+  }
+  if (command == "odl-add" && rest.size() >= 2) {
+    bool stdole32 = !(rest.size() > 2 && rest[2].rfind("--platform=", 0) == 0 &&
+                      std::atoi(rest[2].c_str() + 11) != 5 && std::atoi(rest[2].c_str() + 11) != 6);
+    cOdlWriter odl(host, project.projectPath, stdole32);
+    GUID guid{};
+    HwCreateGuid(guid);
+    int ok = odl.AddClass(rest[1], guid);
+    printf("odl %s %s\n", Leaf(odl.odlPath).c_str(), ok ? "written" : ("failed " + odl.problem).c_str());
+    return ok ? 0 : 1;
+  }
+  if (command == "dispatch" || command == "add-method" || command == "add-property" || command == "delete-entry") {
+    if (rest.size() < 2) return Usage();
+    cAutomationServer server(project);
+    if (!server.SelectClass(rest[1])) return Fail("Unable to find class " + rest[1]);
+    if (!server.map) return Fail("no dispatch model");
+    if (command == "add-method" && rest.size() >= 5) {
+      auto entry = std::make_unique<cDispatchEntry>();
+      for (size_t i = 5; i < rest.size(); ++i) {
+        size_t blank = rest[i].find_last_of(' ');
+        if (blank == std::string::npos) return Usage();
+        uint8_t code = 0;
+        std::string why = HwCheckParameter(*entry, nullptr, rest[i].substr(blank + 1), rest[i].substr(0, blank), code);
+        if (!why.empty()) return Fail(why);
+        entry->AddParam(code, rest[i].substr(blank + 1));
+      }
+      if (!server.CanAdd()) return Fail("the class has no dispatch map block");
+      std::string why = HwCheckFunction(*server.map, *entry, rest[2], rest[3], rest[4]);
+      if (!why.empty()) return Fail(why);
+      server.AddEntry(std::move(entry));
+    } else if (command == "add-property" && rest.size() >= 5 && rest.size() <= 7) {
+      const bool getSet = rest[2] == "getset";
+      std::string member, setName;
+      HwPropertyNames(rest[3], getSet, member, setName);
+      printf("proposed %s%s%s\n", member.c_str(), getSet ? " " : "", setName.c_str());
+      if (rest.size() > 5) member = rest[5];
+      if (rest.size() > 6) setName = rest[6];
+      auto entry = std::make_unique<cDispatchEntry>();
+      if (!server.CanAdd()) return Fail("the class has no dispatch map block");
+      std::string why = HwCheckProperty(*server.map, *entry, getSet, rest[3], member, setName, rest[4]);
+      if (!why.empty()) return Fail(why);
+      server.AddEntry(std::move(entry));
+    } else if (command == "delete-entry") {
+      for (size_t i = 2; i < rest.size(); ++i) server.DeleteEntry(static_cast<size_t>(std::atoi(rest[i].c_str())));
+      server.Flush();
+    } else if (command != "dispatch") {
+      return Usage();
+    }
+    server.Flush();
+    const cDispatchMap& m = *server.map;
+    printf("dispatch %s hasMapBlock %d header %s\n", m.className.c_str(), m.hasMapBlock,
+           Q(Leaf(m.headerFile)).c_str());
+    std::vector<std::string> rows = server.EntryRows();
+    for (size_t i = 0; i < m.entries.size(); ++i) {
+      const cDispatchEntry& e = *m.entries[i];
+      std::string params;
+      if (e.params)
+        for (const cDispatchParam& p : *e.params) params += std::string(" ") + ArgVtsName(p.code) + ":" + p.name;
+      printf("  row %s | kind %d %s member %s set %s flags %u params%s\n", Q(rows[i]).c_str(), e.kind, VtName(e.vt),
+             e.memberName.c_str(), Q(e.setFunction).c_str(), e.flags, params.c_str());
+      for (const std::string& line : server.ImplementationRows(i)) printf("    %s\n", line.c_str());
+    }
     return 0;
   }
   if (rest.size() < 2) return Usage();

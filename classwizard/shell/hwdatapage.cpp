@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dbgutil.h"
+#include "hwauto.h"
 #include "hwshell.h"
 #include "subdlg.h"
 
@@ -15,29 +16,6 @@ enum : int {
   kDtMaxChars = 10327, kDtMinLabel = 10328, kDtMin = 10329, kDtMaxLabel = 10330, kDtMax = 10331
 };
 constexpr char kDtMemberPrefix[] = "m_";
-
-// Free space of the file system holding the folder, in kilobytes (64-bit, no overflow on large
-// disks); unknown counts as enough.
-uint64_t DtFreeKilobytes(const std::string& folder) {
-  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
-  if (folder.empty() || !GetDiskFreeSpaceA(folder.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
-    return UINT64_MAX;
-  return (uint64_t{freeClusters} * sectorsPerCluster * bytesPerSector) >> 10;
-}
-
-std::string DtItemText(HWND dialog, int id) {
-  char text[260] = {};
-  ::GetDlgItemTextA(dialog, id, text, sizeof text);
-  return text;
-}
-
-std::string DtSelectedText(HWND combo) {
-  const LRESULT row = ::SendMessageA(combo, CB_GETCURSEL, 0, 0);
-  if (row < 0) return {};
-  char text[260] = {};
-  ::SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
-  return text;
-}
 
 class cAddMemberVariableDialog final : public cPane {
  public:
@@ -67,19 +45,19 @@ class cAddMemberVariableDialog final : public cPane {
   }
 
   void OnOK() override {
-    const std::string name = DtItemText(m_hWnd, kDtNameEdit);
+    const std::string name = HwItemText(m_hWnd, kDtNameEdit);
     choice = {};
     choice.memberName = name;
-    choice.controlId = DtSelectedText(::GetDlgItem(m_hWnd, kDtControlCombo));
-    choice.typeName = DtSelectedText(::GetDlgItem(m_hWnd, kDtTypeCombo));
+    choice.controlId = HwComboText(::GetDlgItem(m_hWnd, kDtControlCombo));
+    choice.typeName = HwComboText(::GetDlgItem(m_hWnd, kDtTypeCombo));
     choice.valueMode = ::IsDlgButtonChecked(m_hWnd, kDtControlRadio) != BST_CHECKED;
     if (choice.valueMode && (m_kind == ckComboBox || (m_kind == ckEdit && choice.typeName == "CString")))
-      choice.maxChars = DtItemText(m_hWnd, kDtMaxChars);
+      choice.maxChars = HwItemText(m_hWnd, kDtMaxChars);
     if (choice.valueMode && m_kind == ckEdit && choice.typeName != "CString") {
-      choice.minText = DtItemText(m_hWnd, kDtMin);
-      choice.maxText = DtItemText(m_hWnd, kDtMax);
+      choice.minText = HwItemText(m_hWnd, kDtMin);
+      choice.maxText = HwItemText(m_hWnd, kDtMax);
     }
-    if (DtFreeKilobytes(m_wizard.Model().projectDir) < 3) {
+    if (HwFreeKilobytes(m_wizard.Model().projectDir) < 3) {
       m_wizard.ShowMessage(kHwCaption,
                            "Error : Insufficient disk space. Please free up disk space on this drive and try again.",
                            MB_OK | MB_ICONINFORMATION);
@@ -117,7 +95,7 @@ class cAddMemberVariableDialog final : public cPane {
   void OnControlChanged() {
     ::SetDlgItemTextA(m_hWnd, kDtNameEdit, kDtMemberPrefix);
     ::SendDlgItemMessageA(m_hWnd, kDtNameEdit, EM_SETSEL, 2, 2);
-    const std::string id = DtSelectedText(::GetDlgItem(m_hWnd, kDtControlCombo));
+    const std::string id = HwComboText(::GetDlgItem(m_hWnd, kDtControlCombo));
     if (id.empty()) return;
     const cControlInfo* control = nullptr;
     for (auto& c : m_dialog->controls)
@@ -156,7 +134,7 @@ class cAddMemberVariableDialog final : public cPane {
 
   void OnVariableTypeChanged() {
     const bool value = ::IsDlgButtonChecked(m_hWnd, kDtControlRadio) != BST_CHECKED;
-    const std::string type = DtSelectedText(::GetDlgItem(m_hWnd, kDtTypeCombo));
+    const std::string type = HwComboText(::GetDlgItem(m_hWnd, kDtTypeCombo));
     if (m_kind != ckEdit || !value || type.empty()) return;
     const bool text = type == "CString";
     Show(kDtMaxCharsLabel, text);
@@ -181,7 +159,7 @@ class cDataTransferPage final : public cClassWizardPage {
   }
   bool OnModelChanged(const std::string& className) override { return SelectClass(className); }
   void Refresh() override {
-    const std::string shown = DtSelectedText(Item(kDtClassCombo));
+    const std::string shown = HwComboText(Item(kDtClassCombo));
     FillClassList(shown);
   }
   void OnProjectChanged(bool) override {
@@ -192,7 +170,7 @@ class cDataTransferPage final : public cClassWizardPage {
  protected:
   bool OnControl(int id, int code) override {
     if (id == kDtClassCombo && code == CBN_SELCHANGE) {
-      SelectClass(DtSelectedText(Item(kDtClassCombo)));
+      SelectClass(HwComboText(Item(kDtClassCombo)));
       return true;
     }
     if (id == kDtAddVariable && code == BN_CLICKED) {
@@ -212,7 +190,7 @@ class cDataTransferPage final : public cClassWizardPage {
                                                     reinterpret_cast<LPARAM>(keep.c_str()));
     if (row < 0) row = 0;
     ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
-    const std::string shown = DtSelectedText(combo);
+    const std::string shown = HwComboText(combo);
     if (!shown.empty()) SelectClass(shown);
   }
 
@@ -257,7 +235,7 @@ class cDataTransferPage final : public cClassWizardPage {
   }
 
   void OnAddVariable() {
-    const std::string name = DtSelectedText(Item(kDtClassCombo));
+    const std::string name = HwComboText(Item(kDtClassCombo));
     cMapInfo* cls = nullptr;
     for (auto& c : m_wizard.Model().classes)
       if (HwEqualNoCase(c->className, name)) cls = c.get();

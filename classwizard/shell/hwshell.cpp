@@ -19,7 +19,6 @@ constexpr char kShellSource[] = "hwshell";
 constexpr char kDynFuncSource[] = "dynfunc";
 const char* const kPageTitles[kHwPageCount] = {"Message Maps",      "Data Transfer",     "Class Information",
                                                "Automation Server", "Automation Client", "Gadgetwright"};
-constexpr UINT kPageTemplates[kHwPageCount] = {10101, 10102, 10103, 10105, 10116, 10111};
 constexpr UINT kCloseVerb = 147;
 constexpr char kFrameClass[] = "Hookwright Frame";
 // Posted to the frame: the window set goes once the message that hid it is done.
@@ -255,7 +254,10 @@ void cClassWizardPage::Setup() {
   ProjectStateUpdate();
 }
 
-void cClassWizardPage::ProjectStateUpdate() { OnProjectChanged(m_wizard.ProjectPath().empty()); }
+void cClassWizardPage::ProjectStateUpdate() {
+  Enable(10131, !m_wizard.ProjectPath().empty());  // "Add &Class..."
+  OnProjectChanged(m_wizard.ProjectPath().empty());
+}
 
 LRESULT cClassWizardPage::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
   if (message == WM_COMMAND && lp) {
@@ -270,20 +272,18 @@ LRESULT cClassWizardPage::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
       m_wizard.SaveAndHide();
       return 0;
     }
+    if (id == 10131 && code == BN_CLICKED) {
+      if (RunAddClassDialog(m_wizard) == IDOK) {
+        m_wizard.RefreshOtherPages(nullptr);
+        OnActivated();
+      }
+      return 0;
+    }
     if (OnControl(id, code)) return 0;
   }
   return CFormView::WindowProc(message, wp, lp);
 }
 
-namespace {
-
-// A page whose work this window does not offer yet: the page list and Close.
-class cPlainPage final : public cClassWizardPage {
- public:
-  using cClassWizardPage::cClassWizardPage;
-};
-
-}  // namespace
 
 // ---- the launcher ----
 
@@ -439,8 +439,10 @@ bool cClassWizard::CreateWindowSet() {
   for (int i = 0; i < kHwPageCount; ++i) {
     cClassWizardPage* page = i == 0   ? CreateMessageMapsPage(*this)
                              : i == 1 ? CreateDataTransferPage(*this)
-                             : i == 5 ? CreateVbxPage(*this)
-                                      : new cPlainPage(*this, kPageTemplates[i], i);
+                             : i == 2 ? CreateClassInfoPage(*this)
+                             : i == 3 ? CreateAutomationServerPage(*this)
+                             : i == 4 ? CreateAutomationClientPage(*this)
+                                      : CreateVbxPage(*this);
     const std::string name = "HW Form" + std::to_string(i + 1);
     if (!page->Create(name.c_str(), frame, kHwFirstPageId + static_cast<UINT>(i))) {
       AssertionFailed(("Failed to create Hookwright Form " + std::to_string(i + 1)).c_str(), kShellSource, 230);
@@ -554,6 +556,8 @@ void cClassWizard::RefreshOtherPages(const cClassWizardPage* skip) {
 }
 
 void cClassWizard::SaveAndHide() {
+  // The shown page's pending changes are written first (the Automation Server's deletions).
+  if (cClassWizardPage* page = m_frame ? m_pages[m_current] : nullptr) page->CanLeave();
   m_model->SaveAll();
   Show(false);
 }

@@ -151,10 +151,29 @@ class cClassWizard final : public tQuillComponent<iClassWizard>, public iHookwri
   std::unique_ptr<cSplash> m_splash;
 };
 
+// A dialog item's text, and the selected row of a combo box (empty without a selection).
+inline std::string HwItemText(HWND dialog, int id) {
+  char text[1024] = {};
+  ::GetDlgItemTextA(dialog, id, text, sizeof text);
+  return text;
+}
+inline std::string HwComboText(HWND combo) {
+  const LRESULT row = ::SendMessageA(combo, CB_GETCURSEL, 0, 0);
+  if (row < 0) return {};
+  char text[260] = {};
+  ::SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
 // The pages.
 cClassWizardPage* CreateMessageMapsPage(cClassWizard& wizard);
 cClassWizardPage* CreateDataTransferPage(cClassWizard& wizard);
 cClassWizardPage* CreateVbxPage(cClassWizard& wizard);
+cClassWizardPage* CreateClassInfoPage(cClassWizard& wizard);
+cClassWizardPage* CreateAutomationServerPage(cClassWizard& wizard);
+cClassWizardPage* CreateAutomationClientPage(cClassWizard& wizard);
+// Runs the Add Class dialog modally; answers its result (IDOK also when generation failed).
+int RunAddClassDialog(cClassWizard& wizard);
 // Fills a class-information record from the Message Maps page's model; false when refused.
 bool FillClassInfoRequest(cClassWizard& wizard, sClassInfoRequest& request);
 // The OLE functions the window needs, bound at run time from the layer's "ole32.dll".

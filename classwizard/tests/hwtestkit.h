@@ -50,7 +50,8 @@ struct CDialog : CWnd {
   virtual void OnCancel() {}
   virtual BOOL OnInitDialog() { return TRUE; }
 };
-struct CView : CWnd { void OnEditCopy() {} };
+struct CDocument;
+struct CView : CWnd { void OnEditCopy() {} CDocument* GetDocument() { return nullptr; } };
 struct CWinApp : CCmdTarget { virtual BOOL InitInstance() { return TRUE; } void OnFileOpen() {} };
 void DDX_Text(CDataExchange*, int, CString&);
 void DDX_Check(CDataExchange*, int, int&);
