@@ -51,6 +51,17 @@ void AtRegisterEditors() {
     AtRegister(name, std::string(EASEL_EDITORS_DIR) + "/" + name + ".so");
 }
 
+// The shell's property window opens where its profile says (HKEY_CURRENT_USER\\Software\\
+// Vantorixland\\Formwright\\PropertySheet): below the document window, out of the way of the
+// clicks on the picture.
+void AtPlacePropertyWindow() {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Vantorixland\\Formwright\\PropertySheet", &key), ERROR_SUCCESS);
+  for (const auto& [name, value] : {std::pair<const char*, DWORD>{"Left", 320}, {"Top", 560}})
+    ASSERT_EQ(RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
 // A value of the shell's profile (HKEY_CURRENT_USER\\Software\\Vantorixland\\Formwright).
 std::string AtProfile(const char* section, const char* entry) {
   HKEY key = nullptr;
@@ -193,6 +204,7 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
   if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
   if (!pftest::HaveTool("icotool")) GTEST_SKIP() << "icoutils (icotool) is not installed";
   AtRegisterEditors();
+  AtPlacePropertyWindow();
   pftest::TempDir dir;
   AtMakeFixtures(dir);
   const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
