@@ -55,7 +55,14 @@ int EditorDllTerminate() {
 
 PF_DLL_ENTRY(EditorDllMain)
 
+// A plug-in with exports of its own compiles this file with EDITORENTRY_OWN_EXPORTS and lists
+// these two under the decorated names in its table.
+int RE_EditorEntryInitialize() { return EditorDllInitialize(); }
+int RE_EditorEntryTerminate() { return EditorDllTerminate(); }
+
+#ifndef EDITORENTRY_OWN_EXPORTS
 PF_EXPORTS_BEGIN
 PF_EXPORT_DECORATED(0, "_EditorDllInitialize@0", EditorDllInitialize)
 PF_EXPORT_DECORATED(0, "_EditorDllTerminate@0", EditorDllTerminate)
 PF_EXPORTS_END
+#endif

@@ -1,0 +1,269 @@
+// The table editors' document base on the editor framework: the model's bytes in and out through
+// the shell's streams, its site answered from the shell's item site, its commands routed from the
+// frame's menus, tool bar and accelerators.
+#include "plughost.h"
+
+#include <cstring>
+
+#include "oleglue/oleglue.h"
+#include "sundries/dialogfont.h"
+
+extern const IID IID_ITableModelSource = {0x3f6c2a41, 0x8e0b, 0x4d57, {0xa1, 0xc9, 0x5b, 0x2e, 0x7d, 0x40, 0xc9, 0x13}};
+
+namespace {
+
+// The bytes of a stream from its current position, `size` of them.
+bool ThReadAll(CFile* file, ULONG size, std::vector<uint8_t>& out) {
+  out.assign(size, 0);
+  return size == 0 || file->Read(out.data(), size) == size;
+}
+
+void ThWriteAll(CFile* file, const void* data, size_t size) {
+  if (size) file->Write(data, static_cast<UINT>(size));
+}
+
+// "{A00B5AE0-3A6E-101B-AFE9-04021C007002}" as a class identifier.
+bool ThParseClsid(const char* text, CLSID& out) {
+  if (!text || std::strlen(text) != 38 || text[0] != '{' || text[37] != '}') return false;
+  auto hex = [&](int at, int digits, uint64_t& v) {
+    v = 0;
+    for (int i = 0; i < digits; ++i) {
+      char c = text[at + i];
+      int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      if (d < 0) return false;
+      v = v * 16 + static_cast<uint64_t>(d);
+    }
+    return true;
+  };
+  uint64_t v = 0;
+  if (!hex(1, 8, v)) return false;
+  out.Data1 = static_cast<uint32_t>(v);
+  if (!hex(10, 4, v)) return false;
+  out.Data2 = static_cast<uint16_t>(v);
+  if (!hex(15, 4, v)) return false;
+  out.Data3 = static_cast<uint16_t>(v);
+  const int at[8] = {20, 22, 25, 27, 29, 31, 33, 35};
+  for (int i = 0; i < 8; ++i) {
+    if (!hex(at[i], 2, v)) return false;
+    out.Data4[i] = static_cast<uint8_t>(v);
+  }
+  return true;
+}
+
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CTableDoc, RE_CDocument)
+
+BEGIN_INTERFACE_MAP(CTableDoc, RE_CDocument)
+  INTERFACE_PART(CTableDoc, IID_ITableModelSource, ModelSource)
+END_INTERFACE_MAP()
+
+IMPLEMENT_INTERFACE_PART_UNKNOWN(CTableDoc, ModelSource)
+
+reedit::RE_IEditorDocument* CTableDoc::XModelSource::GetModel() {
+  METHOD_PROLOGUE(CTableDoc, ModelSource)
+  return pThis->model_.get();
+}
+
+reedit::RE_IResourceItemSite* CTableDoc::XModelSource::GetModelSite() {
+  METHOD_PROLOGUE(CTableDoc, ModelSource)
+  return pThis;
+}
+
+CTableDoc::CTableDoc() = default;
+CTableDoc::~CTableDoc() = default;
+
+std::vector<uint8_t> CTableDoc::ModelState() {
+  std::vector<uint8_t> state;
+  if (model_) model_->SaveState(state);
+  return state;
+}
+
+int CTableDoc::Changed(int result, const std::vector<uint8_t>& before) {
+  if (ModelState() != before) {
+    ResourceEdited();
+  } else {
+    UpdateAllViews(nullptr);
+  }
+  return result;
+}
+
+int CTableDoc::RunCommand(unsigned id) {
+  if (!model_) return 2;
+  const std::vector<uint8_t> before = ModelState();
+  return Changed(model_->OnCommand(id), before);
+}
+
+int CTableDoc::RunEdit(const std::string& request) {
+  if (!model_) return 2;
+  const std::vector<uint8_t> before = ModelState();
+  return Changed(model_->Edit(request), before);
+}
+
+int CTableDoc::RunSelect(int index) {
+  if (!model_) return 1;
+  const int r = model_->SelectElement(index);
+  UpdateAllViews(nullptr);
+  return r;
+}
+
+void CTableDoc::ModelTouched() { ResourceEdited(); }
+
+HRESULT CTableDoc::LoadResourceData(CFile* file, IStream*, ULONG size, const void* symbols) {
+  if (!model_) return E_FAIL;
+  std::vector<uint8_t> data, names;
+  if (!ThReadAll(file, size, data)) return E_FAIL;
+  if (symbols) {
+    // {u32 count, zero-terminated names}: the count, then as many names.
+    const auto* p = static_cast<const uint8_t*>(symbols);
+    uint32_t count = 0;
+    std::memcpy(&count, p, 4);
+    size_t at = 4;
+    for (uint32_t i = 0; i < count; ++i) at += std::strlen(reinterpret_cast<const char*>(p + at)) + 1;
+    names.assign(p, p + at);
+  }
+  const int r = model_->LoadFromFile(data, names);
+  if (r < 0) return r;
+  SetResourceModified(FALSE);
+  UpdateAllViews(nullptr);
+  return S_OK;
+}
+
+HRESULT CTableDoc::SaveResourceData(CFile* file, IStream*) {
+  if (!model_) return E_FAIL;
+  std::vector<uint8_t> data;
+  const int r = model_->SaveToFile(data);
+  if (r < 0) return r;
+  ThWriteAll(file, data.data(), data.size());
+  return S_OK;
+}
+
+HRESULT CTableDoc::WriteScript(CFile* file, IStream*) {
+  if (!model_) return E_FAIL;
+  std::string text;
+  const int r = model_->WriteScript(text);
+  if (r < 0) return r;
+  ThWriteAll(file, text.data(), text.size());
+  return S_OK;
+}
+
+BOOL CTableDoc::SaveState(CFile* file, IStream*) {
+  if (!model_) return FALSE;
+  std::vector<uint8_t> state;
+  if (model_->SaveState(state) < 0) return FALSE;
+  const uint32_t size = static_cast<uint32_t>(state.size());
+  ThWriteAll(file, &size, 4);
+  ThWriteAll(file, state.data(), state.size());
+  return TRUE;
+}
+
+BOOL CTableDoc::LoadState(CFile* file, IStream*, ULONG size) {
+  if (!model_ || size < 4) return FALSE;
+  uint32_t length = 0;
+  if (file->Read(&length, 4) != 4 || length > size - 4) return FALSE;
+  std::vector<uint8_t> state;
+  if (!ThReadAll(file, length, state) || model_->LoadState(state) < 0) return FALSE;
+  UpdateAllViews(nullptr);
+  return TRUE;
+}
+
+// The editor's own commands (its menu, tool bar, palette and accelerators) go to the model once
+// the class library's maps have had them; the update pass enables what the model knows.
+BOOL CTableDoc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (RE_CDocument::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  if (!model_ || pHandlerInfo || nID < 1000) return FALSE;
+  if (nCode == CN_UPDATE_COMMAND_UI) return FALSE;
+  if (nCode != CN_COMMAND) return FALSE;
+  return RunCommand(nID) != 2;
+}
+
+bool CTableDoc::Is32Bit() { return RE_CDocument::Is32Bit() != FALSE; }
+bool CTableDoc::IsExtendedFormat() { return RE_CDocument::IsExtendedFormat() != FALSE; }
+void CTableDoc::RequireExtendedFormat() { RE_CDocument::RequireExtendedFormat(); }
+
+std::string CTableDoc::GetMemoryFlagsText() {
+  CString text;
+  RE_CDocument::GetMemoryFlagsText(text);
+  return static_cast<LPCTSTR>(text);
+}
+
+// The resource's ID as the script writes it: the symbol's or string's name, else the value;
+// empty while the shell has given the document no ID object.
+std::string CTableDoc::GetResourceName() {
+  RE_IResourceID* id = GetResourceIDObject();
+  if (!id) return std::string();
+  char* name = nullptr;
+  std::string out;
+  if (id->GetName(&name) == S_OK && name && *name) {
+    out = name;
+  } else {
+    out = std::to_string(id->GetValue());
+  }
+  RE_TaskFree(name);
+  return out;
+}
+
+std::string CTableDoc::GetResourceTypeText() {
+  char* text = nullptr;
+  std::string out = "RCDATA";
+  if (GetSite() && GetSite()->GetResourceTypeText(&text) == S_OK && text) out = text;
+  RE_TaskFree(text);
+  return out;
+}
+
+void CTableDoc::ShowMessage(unsigned, const std::string& text) { AfxMessageBox(text.c_str(), MB_OK); }
+
+int CTableDoc::GetProfileValue(const char* section, const char* key, int defaultValue) {
+  CWinApp* app = AfxGetApp();
+  return app ? static_cast<int>(app->GetProfileInt(section, key, defaultValue)) : defaultValue;
+}
+
+void CTableDoc::WriteProfileValue(const char* section, const char* key, int value) {
+  if (CWinApp* app = AfxGetApp()) app->WriteProfileInt(section, key, value);
+}
+
+// Another table editor's document of the same file, through the shell's item site: the first
+// resource of that editor, taken when its name is the one asked for (or either name is not known).
+reedit::RE_IEditorDocument* CTableDoc::FindResourceDocument(const char* clsidText, const std::string* name) {
+  CLSID clsid{};
+  ::RE_IResourceItemSite* site = GetSite();
+  if (!site || !ThParseClsid(clsidText, clsid)) return nullptr;
+  RE_IResourceEditorDoc* doc = nullptr;
+  if (site->FindEditorDocument(nullptr, &clsid, &doc) != S_OK || !doc) return nullptr;
+  ITableModelSource* source = nullptr;
+  if (doc->QueryInterface(IID_ITableModelSource, reinterpret_cast<void**>(&source)) != S_OK || !source) return nullptr;
+  reedit::RE_IEditorDocument* model = source->GetModel();
+  reedit::RE_IResourceItemSite* other = source->GetModelSite();
+  source->Release();
+  if (name && other && !name->empty()) {
+    const std::string otherName = other->GetResourceName();
+    if (!otherName.empty() && otherName != *name) return nullptr;
+  }
+  return model;
+}
+
+CFont* TableFont(int index, TEXTMETRICA* metrics) {
+  if (CFont* shared = RU_GetSharedFont(index, metrics, nullptr)) return shared;
+  static CFont* fallback[2] = {nullptr, nullptr};
+  const int i = index == 0 ? 0 : 1;
+  if (!fallback[i]) {
+    fallback[i] = new CFont;
+    fallback[i]->CreateFont(-11, 0, 0, 0, i == 0 ? FW_BOLD : FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+  }
+  if (metrics) {
+    HDC dc = ::GetDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, fallback[i]->GetSafeHandle());
+    ::GetTextMetricsA(dc, metrics);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+  }
+  return fallback[i];
+}
+
+void TableFillRow(CDC* dc, const DRAWITEMSTRUCT* item, COLORREF& text) {
+  const bool selected = (item->itemState & ODS_SELECTED) != 0;
+  dc->FillSolidRect(&item->rcItem, ::GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  text = ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+  dc->SetTextColor(text);
+  dc->SetBkMode(TRANSPARENT);
+}

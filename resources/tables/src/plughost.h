@@ -1,0 +1,97 @@
+// What the five table plug-ins share on the editor framework: the document base that holds the
+// editor's model and is its host (the model's site and property window answered from the shell's
+// item site), the command routing into the model, and the drawing helpers of their views.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "groundwork/groundwork.h"
+#include "tables/common.h"
+
+// The model of a table document, for the other table editors of the same file (the menu editor
+// reaches the string and accelerator tables through it). {3F6C2A41-8E0B-4D57-A1C9-5B2E7D40C913}
+extern const IID IID_ITableModelSource;
+struct ITableModelSource : IUnknown {
+  virtual reedit::RE_IEditorDocument* STDMETHODCALLTYPE GetModel() = 0;
+  virtual reedit::RE_IResourceItemSite* STDMETHODCALLTYPE GetModelSite() = 0;
+};
+
+// The document base of the table editors. A derived document creates its model in its
+// constructor (SetModel) with this document as the model's site and property window.
+class CTableDoc : public RE_CDocument, public reedit::RE_IResourceItemSite, public reedit::RE_IPropertyWindow {
+  DECLARE_DYNAMIC(CTableDoc)
+
+ public:
+  CTableDoc();
+  ~CTableDoc() override;
+
+  reedit::RE_IEditorDocument* Model() const { return model_.get(); }
+  // A command of the editor (0 done, 1 not available, 2 not the editor's) and an edit in the
+  // editor's own words (0 done, 1 refused, 2 not a request of the editor); a change is shown in
+  // the views and reported to the shell.
+  int RunCommand(unsigned id);
+  int RunEdit(const std::string& request);
+  int RunSelect(int index);
+  // After the model changed outside RunCommand and RunEdit.
+  void ModelTouched();
+
+  // RE_CDocument
+  HRESULT LoadResourceData(CFile* file, IStream* stream, ULONG size, const void* symbols) override;
+  HRESULT SaveResourceData(CFile* file, IStream* stream) override;
+  HRESULT WriteScript(CFile* file, IStream* stream) override;
+  BOOL SaveState(CFile* file, IStream* stream) override;
+  BOOL LoadState(CFile* file, IStream* stream, ULONG size) override;
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+  // reedit::RE_IResourceItemSite
+  bool Is32Bit() override;
+  bool IsExtendedFormat() override;
+  void RequireExtendedFormat() override;
+  std::string GetMemoryFlagsText() override;
+  std::string GetResourceName() override;
+  std::string GetResourceTypeText() override;
+  void ShowMessage(unsigned id, const std::string& text) override;
+  int GetProfileValue(const char* section, const char* key, int defaultValue) override;
+  void WriteProfileValue(const char* section, const char* key, int value) override;
+  reedit::RE_IEditorDocument* FindResourceDocument(const char* clsid, const std::string* name) override;
+
+  // reedit::RE_IPropertyWindow: the shared property window is the framework's; until it shows
+  // pages the document keeps only what it was told.
+  void SetNoSelection() override { caption_ = "No selection"; }
+  void SetMultipleSelection() override { caption_ = "Multiple selection"; }
+  void SetObject(const std::string& caption, unsigned, unsigned) override { caption_ = caption; }
+  void UpdateObject(const std::string& caption) override { caption_ = caption; }
+  bool HasPage(int) override { return false; }
+  void AddPage(const std::string&, int, bool) override {}
+  std::string GetCurrentPageCaption() override { return std::string(); }
+  void SelectPageByCaption(const std::string&) override {}
+
+ protected:
+  void SetModel(std::unique_ptr<reedit::RE_IEditorDocument> model) { model_ = std::move(model); }
+  std::vector<uint8_t> ModelState();
+  int Changed(int result, const std::vector<uint8_t>& before);
+
+  std::unique_ptr<reedit::RE_IEditorDocument> model_;
+  std::string caption_;
+
+  BEGIN_INTERFACE_PART(ModelSource, ITableModelSource)
+    reedit::RE_IEditorDocument* STDMETHODCALLTYPE GetModel() override;
+    reedit::RE_IResourceItemSite* STDMETHODCALLTYPE GetModelSite() override;
+  END_INTERFACE_PART(ModelSource)
+
+  DECLARE_INTERFACE_MAP()
+};
+
+// The shared fonts of the editors' views: 0 bold, 1 normal (8 points).
+CFont* TableFont(int index, TEXTMETRICA* metrics = nullptr);
+
+// The framework's entry code (resources/common/editorentry, compiled into each table plug-in
+// with EDITORENTRY_OWN_EXPORTS): the plug-ins list these under the decorated entry names.
+int RE_EditorEntryInitialize();
+int RE_EditorEntryTerminate();
+
+// The rows of a list box view drawn in the editors' way: the background and text in the
+// highlight colours when selected, else in the window colours, then the focus rectangle.
+void TableFillRow(CDC* dc, const DRAWITEMSTRUCT* item, COLORREF& text);
