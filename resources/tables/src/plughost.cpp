@@ -122,6 +122,7 @@ HRESULT CTableDoc::LoadResourceData(CFile* file, IStream*, ULONG size, const voi
     for (uint32_t i = 0; i < count; ++i) at += std::strlen(reinterpret_cast<const char*>(p + at)) + 1;
     names.assign(p, p + at);
   }
+  extended_ = false;
   const int r = model_->LoadFromFile(data, names);
   if (r < 0) return r;
   SetResourceModified(FALSE);
@@ -178,8 +179,13 @@ BOOL CTableDoc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
 }
 
 bool CTableDoc::Is32Bit() { return RE_CDocument::Is32Bit() != FALSE; }
-bool CTableDoc::IsExtendedFormat() { return RE_CDocument::IsExtendedFormat() != FALSE; }
-void CTableDoc::RequireExtendedFormat() { RE_CDocument::RequireExtendedFormat(); }
+// The extended form is the resource's own: read from an extended header or required since (the
+// shell's platform then offers the extended formats too).
+bool CTableDoc::IsExtendedFormat() { return extended_; }
+void CTableDoc::RequireExtendedFormat() {
+  extended_ = true;
+  RE_CDocument::RequireExtendedFormat();
+}
 
 std::string CTableDoc::GetMemoryFlagsText() {
   CString text;

@@ -75,6 +75,7 @@ class CTableDoc : public RE_CDocument, public reedit::RE_IResourceItemSite, publ
 
   std::unique_ptr<reedit::RE_IEditorDocument> model_;
   std::string caption_;
+  bool extended_ = false;
 
   BEGIN_INTERFACE_PART(ModelSource, ITableModelSource)
     reedit::RE_IEditorDocument* STDMETHODCALLTYPE GetModel() override;
