@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <pffuzz.h>
 #include <pftest.h>
+#include <pf/bytes.h>
+#include <pf/hostpath.h>
 
 #include <array>
 #include <cstring>
@@ -1472,6 +1474,30 @@ TEST(Plugins, Descriptors) {
     ASSERT_TRUE(r.ok()) << r.out;
     EXPECT_EQ(r.out, c.expected);
   }
+}
+
+// The menu editor's Break combo box reads its entries from the module: a count, then per entry a
+// text and the command it sends.
+TEST(Plugins, TheMenuEditorCarriesTheBreakChoices) {
+  HMODULE module = LoadLibraryA(pf::WindowsFileName(PluginPath("trellis")).c_str());
+  ASSERT_NE(module, nullptr);
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(19022), "CBLIST");
+  ASSERT_NE(found, nullptr);
+  const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(module, found)));
+  std::vector<uint8_t> bytes(data, data + SizeofResource(module, found));
+  pf::ByteReader in(bytes.data(), bytes.size());
+  const uint16_t count = in.U16();
+  std::vector<std::pair<std::string, uint16_t>> entries;
+  for (uint16_t i = 0; i < count && in.ok(); ++i) {
+    std::string text;
+    for (uint8_t c = in.U8(); c && in.ok(); c = in.U8()) text += static_cast<char>(c);
+    const uint16_t value = in.U16();
+    entries.emplace_back(text, value);
+  }
+  ASSERT_TRUE(in.ok());
+  EXPECT_EQ(entries, (std::vector<std::pair<std::string, uint16_t>>{{"None", 19006}, {"Bar", 19012}, {"Column", 19007}}));
+  EXPECT_EQ(in.remaining(), 0u);
+  FreeLibrary(module);
 }
 
 TEST(Plugins, StringTableSessionThroughTheHost) {
