@@ -64,6 +64,7 @@ class CAccelEditorDoc : public CTableDoc {
  public:
   CAccelEditorDoc() { SetModel(std::make_unique<CAccelDoc>(this, this)); }
   CAccelDoc* Accel() const { return static_cast<CAccelDoc*>(Model()); }
+  const tables::UndoStack* GetUndo() override { return &Accel()->undo(); }
 };
 
 IMPLEMENT_DYNCREATE(CAccelEditorDoc, CTableDoc)

@@ -32,6 +32,7 @@ class CHexResourceDoc : public CTableDoc {
  public:
   CHexResourceDoc() { SetModel(std::make_unique<CHexEditorDoc>(this, this)); }
   CHexEditorDoc* Hex() const { return static_cast<CHexEditorDoc*>(Model()); }
+  const tables::UndoStack* GetUndo() override { return &Hex()->undo(); }
 };
 
 IMPLEMENT_DYNCREATE(CHexResourceDoc, CTableDoc)

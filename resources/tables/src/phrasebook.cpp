@@ -33,6 +33,7 @@ class CStringEditorDoc : public CTableDoc {
  public:
   CStringEditorDoc() { SetModel(std::make_unique<CStringDoc>(this, this)); }
   CStringDoc* Strings() const { return static_cast<CStringDoc*>(Model()); }
+  const tables::UndoStack* GetUndo() override { return &Strings()->undo(); }
 };
 
 IMPLEMENT_DYNCREATE(CStringEditorDoc, CTableDoc)

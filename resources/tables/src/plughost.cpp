@@ -3,7 +3,9 @@
 // frame's menus, tool bar and accelerators.
 #include "plughost.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "oleglue/oleglue.h"
 #include "sundries/dialogfont.h"
@@ -172,10 +174,40 @@ BOOL CTableDoc::LoadState(CFile* file, IStream*, ULONG size) {
 // the class library's maps have had them; the update pass enables what the model knows.
 BOOL CTableDoc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
   if (RE_CDocument::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
-  if (!model_ || pHandlerInfo || nID < 1000) return FALSE;
-  if (nCode == CN_UPDATE_COMMAND_UI) return FALSE;
+  if (!model_ || pHandlerInfo || !IsEditorCommand(nID)) return FALSE;
+  if (nCode == CN_UPDATE_COMMAND_UI) {
+    auto* ui = static_cast<CCmdUI*>(pExtra);
+    const tables::UndoStack* undo = GetUndo();
+    if (nID == tables::kCmdUndo) {
+      ui->Enable(undo && undo->CanUndo());
+    } else if (nID == tables::kCmdRedo) {
+      ui->Enable(undo && undo->CanRedo());
+    } else {
+      ui->Enable(TRUE);
+    }
+    return TRUE;
+  }
   if (nCode != CN_COMMAND) return FALSE;
   return RunCommand(nID) != 2;
+}
+
+// The commands of the editor's in-place menu (the tool bar's are among them).
+bool CTableDoc::IsEditorCommand(UINT id) {
+  if (!commandsRead_) {
+    commandsRead_ = true;
+    CDocTemplate* tmpl = GetDocTemplate();
+    std::function<void(HMENU)> collect = [&](HMENU menu) {
+      for (int i = 0, n = ::GetMenuItemCount(menu); i < n; ++i) {
+        if (HMENU sub = ::GetSubMenu(menu, i)) {
+          collect(sub);
+        } else if (UINT item = ::GetMenuItemID(menu, i); item != 0 && item != static_cast<UINT>(-1)) {
+          commands_.push_back(item);
+        }
+      }
+    };
+    if (tmpl && tmpl->m_hMenuInPlaceServer) collect(tmpl->m_hMenuInPlaceServer);
+  }
+  return std::find(commands_.begin(), commands_.end(), id) != commands_.end();
 }
 
 bool CTableDoc::Is32Bit() { return RE_CDocument::Is32Bit() != FALSE; }

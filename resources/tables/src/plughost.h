@@ -71,11 +71,16 @@ class CTableDoc : public RE_CDocument, public reedit::RE_IResourceItemSite, publ
  protected:
   void SetModel(std::unique_ptr<reedit::RE_IEditorDocument> model) { model_ = std::move(model); }
   std::vector<uint8_t> ModelState();
+  // The model's undo steps, for the Undo and Redo buttons.
+  virtual const tables::UndoStack* GetUndo() = 0;
+  bool IsEditorCommand(UINT id);
   int Changed(int result, const std::vector<uint8_t>& before);
 
   std::unique_ptr<reedit::RE_IEditorDocument> model_;
   std::string caption_;
   bool extended_ = false;
+  bool commandsRead_ = false;
+  std::vector<UINT> commands_;
 
   BEGIN_INTERFACE_PART(ModelSource, ITableModelSource)
     reedit::RE_IEditorDocument* STDMETHODCALLTYPE GetModel() override;

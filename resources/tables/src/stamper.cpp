@@ -41,6 +41,7 @@ class CVersionEditorDoc : public CTableDoc {
  public:
   CVersionEditorDoc() { SetModel(std::make_unique<CVersionDoc>(this, this)); }
   CVersionDoc* Version() const { return static_cast<CVersionDoc*>(Model()); }
+  const tables::UndoStack* GetUndo() override { return &Version()->undo(); }
   CVersionView* m_pView = nullptr;
 
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;

@@ -83,11 +83,22 @@ class CMenuResourceDoc : public CTableDoc {
   CMenuResourceDoc() { SetModel(std::make_unique<CMenuEditorDoc>(this, this, LoadTemplate)); }
   ~CMenuResourceDoc() override;
   CMenuEditorDoc* Menu() const { return static_cast<CMenuEditorDoc*>(Model()); }
+  const tables::UndoStack* GetUndo() override { return &Menu()->undo(); }
 
   BOOL ActivateInPlace() override;
   void OnDeactivate() override;
   void ShowPalette(BOOL show) override;
   void RebuildTestMenu();
+  // Check Duplicate IDs belongs to the ID dictionary's Resolve Duplicate IDs, which is not built
+  // yet: the command stays grey.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+    if (nID == kCmdCheckIds && !pHandlerInfo && nCode == CN_UPDATE_COMMAND_UI) {
+      static_cast<CCmdUI*>(pExtra)->Enable(FALSE);
+      return TRUE;
+    }
+    if (nID == kCmdCheckIds && nCode == CN_COMMAND) return FALSE;
+    return CTableDoc::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+  }
 
  protected:
   CMenuPalette* m_pTestMenu = nullptr;

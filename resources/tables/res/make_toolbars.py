@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""Writes the table editors' tool bar images: 16 x 15 buttons in 4 bits per pixel with the
+standard 16 colours, one image per editor with its buttons in tool-bar order (separators take no
+button). Run from this folder."""
+import struct
+
+BLACK, DKRED, DKBLUE, GREY, DKGREY, RED, YELLOW, WHITE, BLUE = 0, 1, 4, 7, 8, 9, 11, 15, 12
+PALETTE = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128), (0, 128, 128),
+           (192, 192, 192), (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0), (0, 0, 255),
+           (255, 0, 255), (0, 255, 255), (255, 255, 255)]
+
+
+class Button:
+    def __init__(self):
+        self.px = [[GREY] * 16 for _ in range(15)]
+
+    def dot(self, x, y, c):
+        if 0 <= x < 16 and 0 <= y < 15:
+            self.px[y][x] = c
+
+    def line(self, x0, y0, x1, y1, c):
+        n = max(abs(x1 - x0), abs(y1 - y0), 1)
+        for i in range(n + 1):
+            self.dot(x0 + (x1 - x0) * i // n, y0 + (y1 - y0) * i // n, c)
+
+    def rect(self, x0, y0, x1, y1, c, fill=None):
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                if x in (x0, x1) or y in (y0, y1):
+                    self.dot(x, y, c)
+                elif fill is not None:
+                    self.dot(x, y, fill)
+
+
+def undo(b, mirror=False):
+    pts = [(4, 6), (5, 5), (6, 4), (8, 4), (10, 5), (11, 6), (12, 8), (12, 10), (11, 11)]
+    fx = (lambda x: 15 - x) if mirror else (lambda x: x)
+    for (x0, y0), (x1, y1) in zip(pts, pts[1:]):
+        b.line(fx(x0), y0, fx(x1), y1, DKBLUE)
+    for i in range(4):
+        b.line(fx(2 + i), 6 - i + i, fx(2 + i), 6 + i - i, DKBLUE)
+    b.line(fx(2), 6, fx(5), 3, DKBLUE)
+    b.line(fx(2), 6, fx(5), 9, DKBLUE)
+
+
+def cut(b):
+    b.line(5, 1, 9, 8, BLACK)
+    b.line(10, 1, 6, 8, BLACK)
+    b.rect(3, 9, 6, 12, DKBLUE)
+    b.rect(9, 9, 12, 12, DKBLUE)
+
+
+def sheet(b, x, y, w=8, h=10, fill=WHITE):
+    b.rect(x, y, x + w, y + h, BLACK, fill)
+
+
+def copy(b):
+    sheet(b, 2, 1, 7, 8)
+    sheet(b, 7, 5, 7, 8)
+    for y in (8, 10):
+        b.line(9, y, 12, y, DKBLUE)
+
+
+def paste(b):
+    b.rect(2, 2, 11, 13, BLACK, YELLOW)
+    b.rect(5, 1, 8, 3, BLACK, DKGREY)
+    sheet(b, 7, 6, 7, 8)
+
+
+def new_row(b, text_colour=DKBLUE):
+    sheet(b, 2, 1, 10, 12)
+    for y in (4, 6, 8, 10):
+        b.line(4, y, 10, y, text_colour)
+    b.line(12, 9, 12, 13, RED)
+    b.line(10, 11, 14, 11, RED)
+
+
+def delete(b):
+    b.line(3, 3, 12, 12, RED)
+    b.line(4, 3, 13, 12, RED)
+    b.line(12, 3, 3, 12, RED)
+    b.line(13, 3, 4, 12, RED)
+
+
+def find(b):
+    b.rect(2, 2, 8, 8, BLACK, WHITE)
+    b.line(8, 8, 13, 13, BLACK)
+    b.line(9, 8, 14, 13, BLACK)
+
+
+def new_popup(b):
+    sheet(b, 2, 1, 10, 12)
+    b.line(4, 4, 10, 4, DKBLUE)
+    b.line(8, 7, 8, 11, BLACK)
+    b.line(9, 8, 9, 10, BLACK)
+    b.line(4, 9, 7, 9, DKBLUE)
+
+
+def new_separator(b):
+    sheet(b, 2, 1, 10, 12)
+    b.line(4, 4, 10, 4, DKBLUE)
+    b.line(3, 7, 11, 7, BLACK)
+    b.line(4, 10, 10, 10, DKBLUE)
+
+
+def key(b):
+    b.rect(2, 4, 6, 8, BLACK, YELLOW)
+    b.line(7, 6, 13, 6, BLACK)
+    b.line(11, 7, 11, 9, BLACK)
+    b.line(13, 7, 13, 9, BLACK)
+
+
+def block(b):
+    b.rect(2, 2, 13, 12, BLACK, WHITE)
+    b.line(2, 5, 13, 5, BLACK)
+    for y in (7, 9, 11):
+        b.line(4, y, 11, y, DKBLUE)
+
+
+def with_plus(draw):
+    def f(b):
+        draw(b)
+        b.line(13, 9, 13, 13, RED)
+        b.line(11, 11, 15, 11, RED)
+    return f
+
+
+def with_cross(draw):
+    def f(b):
+        draw(b)
+        b.line(10, 9, 14, 13, RED)
+        b.line(14, 9, 10, 13, RED)
+    return f
+
+
+EDIT = [undo, lambda b: undo(b, True), cut, copy, paste]
+IMAGES = {
+    "phrasebook.bmp": EDIT + [new_row, delete, find],
+    "keyring.bmp": EDIT + [with_plus(key), with_cross(key)],
+    "trellis.bmp": EDIT + [new_row, new_popup, new_separator],
+    "stamper.bmp": EDIT + [with_plus(block), with_cross(block)],
+    "nibbler.bmp": EDIT[:2],
+}
+
+
+def write(name, drawers):
+    buttons = []
+    for draw in drawers:
+        b = Button()
+        draw(b)
+        buttons.append(b)
+    w, h = 16 * len(buttons), 15
+    px = [[GREY] * w for _ in range(h)]
+    for i, b in enumerate(buttons):
+        for y in range(h):
+            for x in range(16):
+                px[y][16 * i + x] = b.px[y][x]
+    rowbytes = ((w * 4 + 31) // 32) * 4
+    data = b""
+    for y in range(h - 1, -1, -1):
+        row = bytearray()
+        for x in range(0, w, 2):
+            row.append((px[y][x] << 4) | px[y][x + 1])
+        data += bytes(row) + b"\0" * (rowbytes - len(row))
+    pal = b"".join(struct.pack("<BBBB", bl, g, r, 0) for (r, g, bl) in PALETTE)
+    header = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 4, 0, len(data), 2835, 2835, 16, 0)
+    offset = 14 + len(header) + len(pal)
+    with open(name, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset) + header + pal + data)
+
+
+for name, drawers in IMAGES.items():
+    write(name, drawers)
