@@ -325,22 +325,59 @@ class COutlineView : public CScrollView {
     Invalidate();
   }
 
-  afx_msg void OnLButtonDown(UINT, CPoint point) {
-    SetFocus();
+  // The row under a client point, with its zone (1 the icon, 2 the text) and its icon's place.
+  CMenuItem* Hit(CPoint point, int& zone, CPoint& icon) {
     CClientDC dc(this);
     OnPrepareDC(&dc);
     dc.DPtoLP(&point);
+    const std::vector<OutlineRow> rows = Rows(&dc);
     CMenuItem* item = nullptr;
+    if (!HitOutline(rows, point.x, point.y, item, zone)) return nullptr;
+    for (const OutlineRow& r : rows)
+      if (r.item == item) icon = CPoint(r.x, r.y);
+    return item;
+  }
+
+  afx_msg void OnLButtonDown(UINT, CPoint point) {
+    SetFocus();
     int zone = 0;
-    if (!HitOutline(Rows(&dc), point.x, point.y, item, zone)) return;
-    if (zone == 1) {
-      if (item->IsPopup()) {
-        Doc()->Menu()->SetCurrentItem(item);
-        Doc()->RunCommand(kCmdExpand);
-      }
+    CPoint icon;
+    CMenuItem* item = Hit(point, zone, icon);
+    if (!item) return;
+    if (zone == 2) {
+      Select(item);
       return;
     }
+    if (!item->IsPopup()) return;
+    // The popup opens or closes with the flash icon shown for a moment in its place.
+    Doc()->Menu()->SetCurrentItem(item);
+    {
+      CClientDC dc(this);
+      OnPrepareDC(&dc);
+      const CRect square(icon, CSize(16, 16));
+      dc.FillSolidRect(&square, ::GetSysColor(COLOR_WINDOW));
+      CBrush ink(::GetSysColor(COLOR_WINDOWTEXT));
+      dc.FrameRect(CRect(icon.x + 3, icon.y + 2, icon.x + 12, icon.y + 11), &ink);
+      // Until the tick count moves on (a clock that stands still is not waited for long).
+      const DWORD start = ::GetTickCount();
+      for (int i = 0; i < 50 && ::GetTickCount() == start; ++i) ::Sleep(1);
+      dc.FillSolidRect(&square, ::GetSysColor(COLOR_WINDOW));
+    }
+    Doc()->RunCommand(kCmdExpand);
+  }
+  afx_msg void OnRButtonDown(UINT, CPoint point) {
+    SetFocus();
+    int zone = 0;
+    CPoint icon;
+    CMenuItem* item = Hit(point, zone, icon);
+    if (!item) return;
     Select(item);
+    CMenu menu;
+    if (!menu.LoadMenu(2013)) return;
+    CMenu* popup = menu.GetSubMenu(0);
+    ClientToScreen(&point);
+    CWnd* frame = GetParentFrame();
+    if (popup) popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, frame ? frame : this);
   }
   afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags) {
     CMenuItem* current = Doc() ? Doc()->Menu()->current() : nullptr;
@@ -377,6 +414,7 @@ IMPLEMENT_DYNCREATE(COutlineView, CScrollView)
 
 BEGIN_MESSAGE_MAP(COutlineView, CScrollView)
   ON_WM_LBUTTONDOWN()
+  ON_WM_RBUTTONDOWN()
   ON_WM_KEYDOWN()
   ON_WM_SETFOCUS()
   ON_WM_ERASEBKGND()
