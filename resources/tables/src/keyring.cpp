@@ -19,7 +19,6 @@ using namespace tables;
 const CLSID kClsidAccel = {0xe70e5300, 0x44b6, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
 const UINT kToolBar[9] = {57643, 57644, 0, 57635, 57634, 57637, 0, 50000, 50001};
 constexpr UINT kListId = 25020;
-constexpr COLORREF kViewGrey = RGB(192, 192, 192);
 
 RE_IEditorDocument* CreateDocument(reedit::RE_IResourceItemSite* site, reedit::RE_IPropertyWindow* window) {
   return new CAccelDoc(site, window);
@@ -70,10 +69,9 @@ class CAccelEditorDoc : public CTableDoc {
 IMPLEMENT_DYNCREATE(CAccelEditorDoc, CTableDoc)
 
 // A row an entry: the ID (clipped before the key column), the key text, "VIRTUAL" or "ASCII".
-class CAccelListBox : public CListBox {
+class CAccelListBox : public CTableListBox {
  public:
   CAccelDoc* doc = nullptr;
-  int keyColumn = 0, typeColumn = 0;
 
   void DrawItem(LPDRAWITEMSTRUCT item) override {
     if (!doc || item->itemID == static_cast<UINT>(-1) || item->itemID >= doc->entries().size()) return;
@@ -84,89 +82,35 @@ class CAccelListBox : public CListBox {
     CFont* old = dc->SelectObject(TableFont(0));
     const CRect& r = item->rcItem;
     const std::string id = e.id.ScriptName();
-    CRect clip(r.left, r.top, r.left + keyColumn - 2, r.bottom);
+    CRect clip(r.left, r.top, r.left + second - 2, r.bottom);
     dc->ExtTextOut(r.left, r.top, ETO_CLIPPED, &clip, id.c_str(), static_cast<UINT>(id.size()), nullptr);
     const std::string key = e.FormatKeyText();
-    dc->TextOut(r.left + keyColumn, r.top, key.c_str(), static_cast<int>(key.size()));
-    dc->TextOut(r.left + typeColumn, r.top, e.IsVirtual() ? "VIRTUAL" : "ASCII");
+    dc->TextOut(r.left + second, r.top, key.c_str(), static_cast<int>(key.size()));
+    dc->TextOut(r.left + third, r.top, e.IsVirtual() ? "VIRTUAL" : "ASCII");
     dc->SelectObject(old);
     if (item->itemState & ODS_FOCUS) dc->DrawFocusRect(&item->rcItem);
   }
 };
 
-class CAccelView : public CView {
+const char* const kAccelHeadings[3] = {"ID:", "Key:", "Type:"};
+
+class CAccelView : public CTableListView {
   DECLARE_DYNCREATE(CAccelView)
 
  public:
-  CAccelEditorDoc* Doc() const { return static_cast<CAccelEditorDoc*>(m_pDocument); }
-
-  void OnDraw(CDC* pDC) override {
-    CRect r;
-    GetClientRect(&r);
-    pDC->FillSolidRect(&r, kViewGrey);
-    pDC->SetBkMode(TRANSPARENT);
-    CFont* old = pDC->SelectObject(TableFont(1));
-    pDC->TextOut(5, 5, "ID:");
-    pDC->TextOut(5 + m_list.keyColumn, 5, "Key:");
-    pDC->TextOut(5 + m_list.typeColumn, 5, "Type:");
-    pDC->SelectObject(old);
-  }
-  void OnInitialUpdate() override { Refill(); }
-  void OnUpdate(CView*, LPARAM, CObject*) override { Refill(); }
+  CAccelView() : CTableListView(m_entries, kAccelHeadings, 25, 55, kListId, false) {}
 
  protected:
-  CAccelListBox m_list;
-  int m_headerHeight = 13;
-
-  void Refill() {
-    if (!m_list.m_hWnd || !Doc()) return;
-    CAccelDoc* doc = Doc()->Accel();
-    m_list.doc = doc;
-    m_list.SetRedraw(FALSE);
-    m_list.ResetContent();
-    for (size_t i = 0; i < doc->entries().size(); ++i) m_list.AddString("xxx");
-    m_list.SetCurSel(doc->CurrentIndex());
-    m_list.SetRedraw(TRUE);
-    m_list.Invalidate();
+  CAccelListBox m_entries;
+  CAccelDoc* Accel() const { return static_cast<CAccelEditorDoc*>(m_pDocument)->Accel(); }
+  int RowCount() override {
+    m_entries.doc = Accel();
+    return static_cast<int>(Accel()->entries().size());
   }
-
-  afx_msg int OnCreate(LPCREATESTRUCT cs) {
-    if (CView::OnCreate(cs) == -1) return -1;
-    TEXTMETRICA bold{}, normal{};
-    TableFont(0, &bold);
-    TableFont(1, &normal);
-    m_headerHeight = normal.tmHeight;
-    m_list.keyColumn = 25 * bold.tmAveCharWidth;
-    m_list.typeColumn = 55 * bold.tmAveCharWidth;
-    const DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED |
-                        LBS_NOINTEGRALHEIGHT | LBS_DISABLENOSCROLL;
-    if (!m_list.Create(style, CRect(0, 0, 0, 0), this, kListId)) return -1;
-    m_list.SetFont(TableFont(0));
-    m_list.SetItemHeight(0, bold.tmHeight);
-    return 0;
-  }
-  afx_msg void OnSize(UINT type, int cx, int cy) {
-    CView::OnSize(type, cx, cy);
-    if (m_list.m_hWnd) m_list.MoveWindow(5, m_headerHeight + 10, std::max(0, cx - 10), std::max(0, cy - m_headerHeight - 20));
-  }
-  afx_msg void OnSetFocus(CWnd*) {
-    if (m_list.m_hWnd) m_list.SetFocus();
-  }
-  afx_msg void OnSelChange() {
-    const int at = m_list.GetCurSel();
-    if (at >= 0 && at != Doc()->Accel()->CurrentIndex()) Doc()->Model()->SelectElement(at);
-  }
-  DECLARE_MESSAGE_MAP()
+  int CurrentRow() override { return Accel()->CurrentIndex(); }
 };
 
-IMPLEMENT_DYNCREATE(CAccelView, CView)
-
-BEGIN_MESSAGE_MAP(CAccelView, CView)
-  ON_WM_CREATE()
-  ON_WM_SIZE()
-  ON_WM_SETFOCUS()
-  ON_LBN_SELCHANGE(kListId, OnSelChange)
-END_MESSAGE_MAP()
+IMPLEMENT_DYNCREATE(CAccelView, CTableListView)
 
 void FillEditorInfo(RE_EDITORINFO* info) {
   *info = RE_EDITORINFO{};

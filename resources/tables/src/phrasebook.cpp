@@ -19,7 +19,6 @@ using namespace tables;
 const CLSID kClsidStrings = {0xa00b5ae0, 0x3a6e, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
 const UINT kToolBar[10] = {57643, 57644, 0, 57635, 57634, 57637, 0, 47000, 47001, 47002};
 constexpr UINT kListId = 22004;
-constexpr COLORREF kViewGrey = RGB(192, 192, 192);
 
 RE_IEditorDocument* CreateDocument(reedit::RE_IResourceItemSite* site, reedit::RE_IPropertyWindow* window) {
   return new CStringDoc(site, window);
@@ -40,10 +39,9 @@ IMPLEMENT_DYNCREATE(CStringEditorDoc, CTableDoc)
 
 // One row a string: the symbol (clipped before the value column), the value, the escaped text;
 // a blue line above the first string of each block of 16 but the first row.
-class CStringListBox : public CListBox {
+class CStringListBox : public CTableListBox {
  public:
   CStringDoc* doc = nullptr;
-  int valueColumn = 0, textColumn = 0;
 
   void DrawItem(LPDRAWITEMSTRUCT item) override {
     if (!doc || item->itemID == static_cast<UINT>(-1) || item->itemID >= doc->strings().size()) return;
@@ -61,92 +59,37 @@ class CStringListBox : public CListBox {
       dc->SelectObject(was);
     }
     const std::string symbol = s.id.kind == 2 ? std::string() : s.id.ScriptName();
-    CRect clip(r.left, r.top, r.left + valueColumn - 3, r.bottom);
+    CRect clip(r.left, r.top, r.left + second - 3, r.bottom);
     dc->ExtTextOut(r.left, r.top, ETO_CLIPPED, &clip, symbol.c_str(), static_cast<UINT>(symbol.size()), nullptr);
     const std::string value = std::to_string(s.value());
-    dc->TextOut(r.left + valueColumn, r.top, value.c_str(), static_cast<int>(value.size()));
+    dc->TextOut(r.left + second, r.top, value.c_str(), static_cast<int>(value.size()));
     std::string escaped;
     RU_EscapeRCString(s.text, escaped);
-    dc->TextOut(r.left + textColumn, r.top, escaped.c_str(), static_cast<int>(escaped.size()));
+    dc->TextOut(r.left + third, r.top, escaped.c_str(), static_cast<int>(escaped.size()));
     dc->SelectObject(old);
     if (item->itemState & ODS_FOCUS) dc->DrawFocusRect(&item->rcItem);
   }
 };
 
-class CStringView : public CView {
+const char* const kStringHeadings[3] = {"Symbol:", "Value:", "Text:"};
+
+class CStringView : public CTableListView {
   DECLARE_DYNCREATE(CStringView)
 
  public:
-  CStringEditorDoc* Doc() const { return static_cast<CStringEditorDoc*>(m_pDocument); }
-
-  void OnDraw(CDC* pDC) override {
-    CRect r;
-    GetClientRect(&r);
-    pDC->FillSolidRect(&r, kViewGrey);
-    pDC->SetBkMode(TRANSPARENT);
-    CFont* old = pDC->SelectObject(TableFont(1));
-    pDC->TextOut(5, 5, "Symbol:");
-    pDC->TextOut(5 + m_list.valueColumn, 5, "Value:");
-    pDC->TextOut(5 + m_list.textColumn, 5, "Text:");
-    pDC->SelectObject(old);
-  }
-
-  void OnInitialUpdate() override { Refill(); }
-  void OnUpdate(CView*, LPARAM, CObject*) override { Refill(); }
+  CStringView() : CTableListView(m_strings, kStringHeadings, 25, 35, kListId, true) {}
 
  protected:
-  CStringListBox m_list;
-  int m_headerHeight = 13;
-
-  void Refill() {
-    if (!m_list.m_hWnd || !Doc()) return;
-    CStringDoc* doc = Doc()->Strings();
-    m_list.doc = doc;
-    m_list.SetRedraw(FALSE);
-    m_list.ResetContent();
-    for (size_t i = 0; i < doc->strings().size(); ++i) m_list.AddString("xxx");
-    m_list.SetCurSel(doc->CurrentIndex());
-    m_list.SetRedraw(TRUE);
-    m_list.Invalidate();
+  CStringListBox m_strings;
+  CStringDoc* Strings() const { return static_cast<CStringEditorDoc*>(m_pDocument)->Strings(); }
+  int RowCount() override {
+    m_strings.doc = Strings();
+    return static_cast<int>(Strings()->strings().size());
   }
-
-  afx_msg int OnCreate(LPCREATESTRUCT cs) {
-    if (CView::OnCreate(cs) == -1) return -1;
-    TEXTMETRICA bold{}, normal{};
-    TableFont(0, &bold);
-    TableFont(1, &normal);
-    m_headerHeight = normal.tmHeight;
-    m_list.valueColumn = 25 * bold.tmAveCharWidth;
-    m_list.textColumn = 35 * bold.tmAveCharWidth;
-    const DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED |
-                        LBS_NOINTEGRALHEIGHT | LBS_DISABLENOSCROLL;
-    if (!m_list.Create(style, CRect(0, 0, 0, 0), this, kListId)) return -1;
-    m_list.SetFont(TableFont(0));
-    m_list.SetItemHeight(0, bold.tmHeight + bold.tmExternalLeading);
-    return 0;
-  }
-  afx_msg void OnSize(UINT type, int cx, int cy) {
-    CView::OnSize(type, cx, cy);
-    if (m_list.m_hWnd) m_list.MoveWindow(5, m_headerHeight + 10, std::max(0, cx - 10), std::max(0, cy - m_headerHeight - 20));
-  }
-  afx_msg void OnSetFocus(CWnd*) {
-    if (m_list.m_hWnd) m_list.SetFocus();
-  }
-  afx_msg void OnSelChange() {
-    const int at = m_list.GetCurSel();
-    if (at >= 0 && at != Doc()->Strings()->CurrentIndex()) Doc()->Model()->SelectElement(at);
-  }
-  DECLARE_MESSAGE_MAP()
+  int CurrentRow() override { return Strings()->CurrentIndex(); }
 };
 
-IMPLEMENT_DYNCREATE(CStringView, CView)
-
-BEGIN_MESSAGE_MAP(CStringView, CView)
-  ON_WM_CREATE()
-  ON_WM_SIZE()
-  ON_WM_SETFOCUS()
-  ON_LBN_SELCHANGE(kListId, OnSelChange)
-END_MESSAGE_MAP()
+IMPLEMENT_DYNCREATE(CStringView, CTableListView)
 
 void FillEditorInfo(RE_EDITORINFO* info) {
   *info = RE_EDITORINFO{};

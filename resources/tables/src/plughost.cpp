@@ -175,7 +175,7 @@ BOOL CTableDoc::LoadState(CFile* file, IStream*, ULONG size) {
 BOOL CTableDoc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
   if (RE_CDocument::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
   if (!model_ || pHandlerInfo || !IsEditorCommand(nID)) return FALSE;
-  if (nCode == CN_UPDATE_COMMAND_UI) {
+  if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI)) {
     auto* ui = static_cast<CCmdUI*>(pExtra);
     const tables::UndoStack* undo = GetUndo();
     if (nID == tables::kCmdUndo) {
@@ -304,4 +304,71 @@ void TableFillRow(CDC* dc, const DRAWITEMSTRUCT* item, COLORREF& text) {
   text = ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
   dc->SetTextColor(text);
   dc->SetBkMode(TRANSPARENT);
+}
+
+IMPLEMENT_DYNAMIC(CTableListView, CView)
+
+BEGIN_MESSAGE_MAP(CTableListView, CView)
+  ON_WM_CREATE()
+  ON_WM_SIZE()
+  ON_WM_SETFOCUS()
+END_MESSAGE_MAP()
+
+CTableListView::CTableListView(CTableListBox& list, const char* const* headings, int second, int third, UINT listId,
+                               bool leading)
+    : m_list(list), m_headings(headings), m_secondWidths(second), m_thirdWidths(third), m_listId(listId), m_leading(leading) {}
+
+void CTableListView::OnDraw(CDC* pDC) {
+  CRect r;
+  GetClientRect(&r);
+  pDC->FillSolidRect(&r, RGB(192, 192, 192));
+  pDC->SetBkMode(TRANSPARENT);
+  CFont* old = pDC->SelectObject(TableFont(1));
+  const int columns[3] = {0, m_list.second, m_list.third};
+  for (int i = 0; i < 3; ++i) pDC->TextOut(5 + columns[i], 5, m_headings[i]);
+  pDC->SelectObject(old);
+}
+
+void CTableListView::Refill() {
+  if (!m_list.m_hWnd || !TableDoc()) return;
+  m_list.SetRedraw(FALSE);
+  m_list.ResetContent();
+  for (int i = 0, n = RowCount(); i < n; ++i) m_list.AddString("xxx");
+  m_list.SetCurSel(CurrentRow());
+  m_list.SetRedraw(TRUE);
+  m_list.Invalidate();
+}
+
+int CTableListView::OnCreate(LPCREATESTRUCT cs) {
+  if (CView::OnCreate(cs) == -1) return -1;
+  TEXTMETRICA bold{}, normal{};
+  TableFont(0, &bold);
+  TableFont(1, &normal);
+  m_headerHeight = normal.tmHeight;
+  m_list.second = m_secondWidths * bold.tmAveCharWidth;
+  m_list.third = m_thirdWidths * bold.tmAveCharWidth;
+  const DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED |
+                      LBS_NOINTEGRALHEIGHT | LBS_DISABLENOSCROLL;
+  if (!m_list.Create(style, CRect(0, 0, 0, 0), this, m_listId)) return -1;
+  m_list.SetFont(TableFont(0));
+  m_list.SetItemHeight(0, bold.tmHeight + (m_leading ? bold.tmExternalLeading : 0));
+  return 0;
+}
+
+void CTableListView::OnSize(UINT type, int cx, int cy) {
+  CView::OnSize(type, cx, cy);
+  if (m_list.m_hWnd) m_list.MoveWindow(5, m_headerHeight + 10, std::max(0, cx - 10), std::max(0, cy - m_headerHeight - 20));
+}
+
+void CTableListView::OnSetFocus(CWnd*) {
+  if (m_list.m_hWnd) m_list.SetFocus();
+}
+
+BOOL CTableListView::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == m_listId && HIWORD(wParam) == LBN_SELCHANGE) {
+    const int at = m_list.GetCurSel();
+    if (at >= 0 && at != CurrentRow() && TableDoc() && TableDoc()->Model()) TableDoc()->Model()->SelectElement(at);
+    return TRUE;
+  }
+  return CView::OnCommand(wParam, lParam);
 }

@@ -101,3 +101,45 @@ int RE_EditorEntryTerminate();
 // The rows of a list box view drawn in the editors' way: the background and text in the
 // highlight colours when selected, else in the window colours, then the focus rectangle.
 void TableFillRow(CDC* dc, const DRAWITEMSTRUCT* item, COLORREF& text);
+
+// The owner-drawn list of the string and accelerator tables: a row per element, the columns at 0
+// and at two multiples of the bold font's average width.
+class CTableListBox : public CListBox {
+ public:
+  int second = 0, third = 0;  // the columns, in pixels
+};
+
+// The view of such a list: three headings in the normal font 5 pixels from the top on grey, the
+// list from (5, heading height + 10) to 5 pixels from the right and 10 from the bottom, the
+// focus passed to it, its rows made again at every update, a selection making its element the
+// model's current one.
+class CTableListView : public CView {
+  DECLARE_DYNAMIC(CTableListView)
+
+ public:
+  void OnDraw(CDC* pDC) override;
+  void OnInitialUpdate() override { Refill(); }
+  void OnUpdate(CView*, LPARAM, CObject*) override { Refill(); }
+
+ protected:
+  // `headings` the three texts, `second`/`third` the columns in average widths, the list's
+  // control ID and its row height from the bold font's height (plus its leading when asked).
+  CTableListView(CTableListBox& list, const char* const* headings, int second, int third, UINT listId, bool leading);
+  CTableDoc* TableDoc() const { return static_cast<CTableDoc*>(m_pDocument); }
+  virtual int RowCount() = 0;
+  virtual int CurrentRow() = 0;
+  void Refill();
+
+  CTableListBox& m_list;
+  const char* const* m_headings;
+  int m_secondWidths, m_thirdWidths;
+  UINT m_listId;
+  bool m_leading;
+  int m_headerHeight = 13;
+
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  afx_msg int OnCreate(LPCREATESTRUCT cs);
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnSetFocus(CWnd*);
+  DECLARE_MESSAGE_MAP()
+};

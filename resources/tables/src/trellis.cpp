@@ -92,7 +92,7 @@ class CMenuResourceDoc : public CTableDoc {
   // Check Duplicate IDs belongs to the ID dictionary's Resolve Duplicate IDs, which is not built
   // yet: the command stays grey.
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
-    if (nID == kCmdCheckIds && !pHandlerInfo && nCode == CN_UPDATE_COMMAND_UI) {
+    if (nID == kCmdCheckIds && !pHandlerInfo && nCode == static_cast<int>(CN_UPDATE_COMMAND_UI)) {
       static_cast<CCmdUI*>(pExtra)->Enable(FALSE);
       return TRUE;
     }
