@@ -72,7 +72,78 @@ void AppendToMenu(HMENU menu, const CMenuItem& item, int depth, int limit) {
   ::AppendMenuA(menu, flags | MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(sub), item.text.c_str());
 }
 
+// The drag of an item between outlines: the item in its archive form behind IMenuItemTransfer.
+// {8D1DAE40-1CA2-101B-AFE9-04021C007002}
+const IID IID_IMenuItemTransfer = {0x8d1dae40, 0x1ca2, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+
+// Whether the item dragged now (in any outline of the process) is a separator.
+bool g_draggingSeparator = false;
+
+std::vector<uint8_t> ArchiveOf(const CMenuItem& item) {
+  pf::ByteWriter out;
+  ArchiveItem(out, item);
+  return out.Take();
+}
+
 }  // namespace
+
+struct IMenuItemTransfer : IUnknown {
+  // The archive's stream (no added reference).
+  virtual IStream* STDMETHODCALLTYPE GetStream() = 0;
+};
+
+class COutlineDataSource : public COleDataSource {
+ public:
+  explicit COutlineDataSource(const std::vector<uint8_t>& archive) {
+    if (CreateStreamOnHGlobal(nullptr, TRUE, &m_stream) != S_OK) {
+      m_stream = nullptr;
+      return;
+    }
+    ULONG written = 0;
+    if (!archive.empty()) m_stream->Write(archive.data(), static_cast<ULONG>(archive.size()), &written);
+  }
+  ~COutlineDataSource() override {
+    if (m_stream) m_stream->Release();
+  }
+
+ protected:
+  IStream* m_stream = nullptr;
+
+  BEGIN_INTERFACE_PART(MenuItemTransfer, IMenuItemTransfer)
+    IStream* STDMETHODCALLTYPE GetStream() override;
+  END_INTERFACE_PART(MenuItemTransfer)
+  DECLARE_INTERFACE_MAP()
+};
+
+BEGIN_INTERFACE_MAP(COutlineDataSource, COleDataSource)
+  INTERFACE_PART(COutlineDataSource, IID_IMenuItemTransfer, MenuItemTransfer)
+END_INTERFACE_MAP()
+
+IMPLEMENT_INTERFACE_PART_UNKNOWN(COutlineDataSource, MenuItemTransfer)
+
+IStream* COutlineDataSource::XMenuItemTransfer::GetStream() {
+  METHOD_PROLOGUE(COutlineDataSource, MenuItemTransfer)
+  return pThis->m_stream;
+}
+
+// The archive a dragged data object carries, when it is a menu item's.
+bool TransferredArchive(COleDataObject* data, std::vector<uint8_t>& archive) {
+  IDataObject* object = data ? data->GetIDataObject(FALSE) : nullptr;
+  IMenuItemTransfer* transfer = nullptr;
+  if (!object || object->QueryInterface(IID_IMenuItemTransfer, reinterpret_cast<void**>(&transfer)) != S_OK || !transfer)
+    return false;
+  IStream* stream = transfer->GetStream();
+  archive.clear();
+  if (stream) {
+    LARGE_INTEGER start{};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    uint8_t chunk[4096];
+    ULONG got = 0;
+    while (stream->Read(chunk, sizeof chunk, &got) == S_OK && got > 0) archive.insert(archive.end(), chunk, chunk + got);
+  }
+  transfer->Release();
+  return stream != nullptr;
+}
 
 class CMenuPalette;
 
@@ -230,8 +301,21 @@ void CMenuResourceDoc::RebuildTestMenu() {
   if (m_pTestMenu) m_pTestMenu->Rebuild(1);
 }
 
+class COutlineView;
+
+// The outline's drop target: everything to the view.
+class COutlineDropTarget : public COleDropTarget {
+ public:
+  COutlineView* view = nullptr;
+  DROPEFFECT OnDragEnter(CWnd*, COleDataObject* data, DWORD keys, CPoint point) override;
+  DROPEFFECT OnDragOver(CWnd*, COleDataObject* data, DWORD keys, CPoint point) override;
+  void OnDragLeave(CWnd*) override;
+  BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT effect, CPoint point) override;
+};
+
 class COutlineView : public CScrollView {
   DECLARE_DYNCREATE(COutlineView)
+  friend class COutlineDropTarget;
 
  public:
   CMenuResourceDoc* Doc() const { return static_cast<CMenuResourceDoc*>(m_pDocument); }
@@ -288,6 +372,21 @@ class COutlineView : public CScrollView {
   }
 
  protected:
+  COutlineDropTarget m_dropTarget;
+  bool m_bDragHere = false;  // a drag that started in this view runs
+  bool m_bMarker = false;
+  CPoint m_marker;
+
+  afx_msg int OnCreate(LPCREATESTRUCT cs) {
+    if (CScrollView::OnCreate(cs) == -1) return -1;
+    m_dropTarget.view = this;
+    return m_dropTarget.Register(this) ? 0 : -1;
+  }
+  afx_msg void OnDestroy() {
+    m_dropTarget.Revoke();
+    CScrollView::OnDestroy();
+  }
+
   // The icon at a row: a leaf's point, an open popup's box with "-", a closed one's with "+".
   void DrawIcon(CDC* dc, const CMenuItem& item, int x, int y) {
     CBrush ink(::GetSysColor(COLOR_WINDOWTEXT));
@@ -325,8 +424,8 @@ class COutlineView : public CScrollView {
     Invalidate();
   }
 
-  // The row under a client point, with its zone (1 the icon, 2 the text) and its icon's place.
-  CMenuItem* Hit(CPoint point, int& zone, CPoint& icon) {
+  // The row under a client point, with its zone (1 the icon, 2 the text) and its row.
+  CMenuItem* Hit(CPoint point, int& zone, OutlineRow& row) {
     CClientDC dc(this);
     OnPrepareDC(&dc);
     dc.DPtoLP(&point);
@@ -334,18 +433,120 @@ class COutlineView : public CScrollView {
     CMenuItem* item = nullptr;
     if (!HitOutline(rows, point.x, point.y, item, zone)) return nullptr;
     for (const OutlineRow& r : rows)
-      if (r.item == item) icon = CPoint(r.x, r.y);
+      if (r.item == item) row = r;
     return item;
+  }
+
+  // Drag and drop: the marker, a 15 x 4 inverted bar at the target row's box left, bottom - 6.
+  void ShowMarker(bool show, CPoint at = CPoint()) {
+    CClientDC dc(this);
+    OnPrepareDC(&dc);
+    if (m_bMarker) dc.PatBlt(m_marker.x, m_marker.y, 15, 4, DSTINVERT);
+    m_bMarker = show;
+    m_marker = at;
+    if (m_bMarker) dc.PatBlt(m_marker.x, m_marker.y, 15, 4, DSTINVERT);
+  }
+
+  // The target under a point for a drag with `keys`: the effect (none when refused) and the row.
+  DROPEFFECT DropEffectAt(CPoint point, DWORD keys, CMenuItem*& target, OutlineRow& row) {
+    int zone = 0;
+    target = Hit(point, zone, row);
+    if (!target) return DROPEFFECT_NONE;
+    CMenuItem separator(nullptr, kMfSeparator);
+    CMenuItem plain(nullptr, 0);
+    if (!OutlineDropAllowed(g_draggingSeparator ? separator : plain, *target)) return DROPEFFECT_NONE;
+    return (keys & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+  }
+
+  DROPEFFECT OnDragOver(COleDataObject* data, DWORD keys, CPoint point) {
+    std::vector<uint8_t> archive;
+    CMenuItem* target = nullptr;
+    OutlineRow row{};
+    const DROPEFFECT effect = TransferredArchive(data, archive) ? DropEffectAt(point, keys, target, row) : DROPEFFECT_NONE;
+    if (effect == DROPEFFECT_NONE) {
+      ShowMarker(false);
+    } else {
+      ShowMarker(true, CPoint(row.x + kOutlineIconColumn, row.y + row.height - 6));
+    }
+    return effect;
+  }
+
+  void OnDragLeave() { ShowMarker(false); }
+
+  BOOL OnDrop(COleDataObject* data, DROPEFFECT effect, CPoint point) {
+    ShowMarker(false);
+    std::vector<uint8_t> archive;
+    CMenuItem* target = nullptr;
+    OutlineRow row{};
+    if (!TransferredArchive(data, archive) || DropEffectAt(point, 0, target, row) == DROPEFFECT_NONE) return FALSE;
+    CMenuEditorDoc* menu = Doc()->Menu();
+    if (effect == DROPEFFECT_MOVE && m_bDragHere) {
+      const std::vector<uint8_t> before = ArchiveOf(*menu->menuBar());
+      menu->DropItem(menu->current(), target, false);
+      if (ArchiveOf(*menu->menuBar()) != before) Doc()->ModelTouched();
+    } else if (menu->PasteItem(archive, target, "Drop copy")) {
+      Doc()->ModelTouched();
+    }
+    // The source of a move inside this view keeps its item where it went.
+    m_bDragHere = false;
+    return TRUE;
+  }
+
+  // A press on a row's text: the mouse watched until Esc, the button let go or the other button
+  // pressed; a move of more than 5 pixels starts the drag of the current item.
+  void WatchForDrag(CPoint press) {
+    CMenuItem* item = Doc()->Menu()->current();
+    if (!item || !item->IsSelectable()) return;
+    SetCapture();
+    MSG msg;
+    bool drag = false;
+    while (::GetCapture() == m_hWnd && ::GetMessageA(&msg, nullptr, 0, 0)) {
+      if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) break;
+      if (msg.message == WM_LBUTTONUP || msg.message == WM_RBUTTONDOWN) {
+        ::DispatchMessageA(&msg);
+        break;
+      }
+      if (msg.message == WM_MOUSEMOVE && msg.hwnd == m_hWnd) {
+        const CPoint at(static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam)));
+        if (OutlineDragStarts(at.x - press.x, at.y - press.y)) {
+          drag = true;
+          break;
+        }
+        continue;
+      }
+      ::TranslateMessage(&msg);
+      ::DispatchMessageA(&msg);
+    }
+    if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+    if (drag) StartDrag(item);
+  }
+
+  void StartDrag(CMenuItem* item) {
+    g_draggingSeparator = item->IsSeparator();
+    COutlineDataSource* source = new COutlineDataSource(ArchiveOf(*item));
+    m_bDragHere = true;
+    const DROPEFFECT effect = source->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+    source->InternalRelease();
+    // Moved into another window: the item leaves this menu.
+    if (effect == DROPEFFECT_MOVE && m_bDragHere) {
+      Doc()->Menu()->RemoveItem(item, true, "Delete");
+      Doc()->ModelTouched();
+    }
+    m_bDragHere = false;
+    g_draggingSeparator = false;
   }
 
   afx_msg void OnLButtonDown(UINT, CPoint point) {
     SetFocus();
     int zone = 0;
-    CPoint icon;
-    CMenuItem* item = Hit(point, zone, icon);
+    OutlineRow row{};
+    CMenuItem* item = Hit(point, zone, row);
     if (!item) return;
+    const CPoint icon(row.x, row.y);
     if (zone == 2) {
       Select(item);
+      UpdateWindow();
+      WatchForDrag(point);
       return;
     }
     if (!item->IsPopup()) return;
@@ -368,8 +569,8 @@ class COutlineView : public CScrollView {
   afx_msg void OnRButtonDown(UINT, CPoint point) {
     SetFocus();
     int zone = 0;
-    CPoint icon;
-    CMenuItem* item = Hit(point, zone, icon);
+    OutlineRow row{};
+    CMenuItem* item = Hit(point, zone, row);
     if (!item) return;
     Select(item);
     CMenu menu;
@@ -413,12 +614,25 @@ class COutlineView : public CScrollView {
 IMPLEMENT_DYNCREATE(COutlineView, CScrollView)
 
 BEGIN_MESSAGE_MAP(COutlineView, CScrollView)
+  ON_WM_CREATE()
+  ON_WM_DESTROY()
   ON_WM_LBUTTONDOWN()
   ON_WM_RBUTTONDOWN()
   ON_WM_KEYDOWN()
   ON_WM_SETFOCUS()
   ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
+
+DROPEFFECT COutlineDropTarget::OnDragEnter(CWnd*, COleDataObject* data, DWORD keys, CPoint point) {
+  return view->OnDragOver(data, keys, point);
+}
+DROPEFFECT COutlineDropTarget::OnDragOver(CWnd*, COleDataObject* data, DWORD keys, CPoint point) {
+  return view->OnDragOver(data, keys, point);
+}
+void COutlineDropTarget::OnDragLeave(CWnd*) { view->OnDragLeave(); }
+BOOL COutlineDropTarget::OnDrop(CWnd*, COleDataObject* data, DROPEFFECT effect, CPoint point) {
+  return view->OnDrop(data, effect, point);
+}
 
 void FillEditorInfo(RE_EDITORINFO* info) {
   *info = RE_EDITORINFO{};

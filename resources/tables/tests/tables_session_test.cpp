@@ -63,8 +63,13 @@ std::string TsScriptOf(const pftest::TempDir& dir, const std::string& res) {
 std::string TsScript(bool edited) {
   std::string rc =
       "200 MENU\nBEGIN\n  POPUP \"&File\"\n  BEGIN\n    MENUITEM \"&Open...\\tCtrl+O\", 100\n";
-  if (edited) rc += "    MENUITEM \"Item\", 32771\n    MENUITEM SEPARATOR\n";
-  rc += "    MENUITEM SEPARATOR\n    MENUITEM \"E&xit\", 103\n  END\n  POPUP \"&Help\", HELP\n  BEGIN\n"
+  if (edited) {
+    rc += "    MENUITEM \"E&xit\", 103\n    MENUITEM \"Item\", 32771\n    MENUITEM \"&Open...\\tCtrl+O\", 101\n"
+          "    MENUITEM SEPARATOR\n    MENUITEM SEPARATOR\n";
+  } else {
+    rc += "    MENUITEM SEPARATOR\n    MENUITEM \"E&xit\", 103\n";
+  }
+  rc += "  END\n  POPUP \"&Help\", HELP\n  BEGIN\n"
         "    MENUITEM \"&About\", 104\n  END\nEND\n"
         "200 ACCELERATORS\nBEGIN\n  \"O\", 100, VIRTKEY, CONTROL\nEND\n"
         "STRINGTABLE\nBEGIN\n  100, \"Opens a file\"\n  103, \"Quits\"\n  130, \"second block\"\nEND\n"
@@ -82,7 +87,9 @@ std::string TsScript(bool edited) {
 
 // The user's road: the menu (the browser's first resource) opens in place with its test menu;
 // Right twice goes to "&Open...", Insert adds "Item" after it, its context menu a separator after
-// that, a click on the icon of "&Help" closes that popup; a click in the test menu shows the
+// that, a click on the icon of "&Help" closes that popup, "E&xit" dragged onto "&Open..." moves
+// after it, "&Open..." dragged with Ctrl onto "Item" leaves a copy there (its ID, taken, becomes
+// the next free value); a click in the test menu shows the
 // menu as a popup, Esc closes it; the version information opens, Tab three times reaches the
 // first block's company name, typed over and left with Tab; the string and accelerator tables
 // are shown; the custom resource gets "A" and "5" typed over its first byte, Ctrl+Z takes the "5"
@@ -110,10 +117,13 @@ TEST(TablesInTheShell, MenuVersionAndHexEditsAreSavedIntoTheResFile) {
                              "key Insert\n"
                              // The outline's rows from 17 down, 15 apart, in the view at (302, 114):
                              // the new item's context menu adds a separator after it; the icon of
-                             // "&Help" closes that popup.
+                             // "&Help" closes that popup; "E&xit" is dragged onto "&Open...",
+                             // then "&Open..." with Ctrl onto "Item".
                              "rclick at 380 176\n"
                              "menu \"New &Separator\"\n"
                              "click at 332 251\n"
+                             "drag at 380 221 to 380 161\n"
+                             "drag at 380 161 to 380 191 with Ctrl\n"
                              "snapshot screen outline.png\n"
                              "click \"Test menu\" at 60 30\n"
                              "snapshot screen testmenu.png\n"
