@@ -118,12 +118,13 @@ TEST(TablesInTheShell, MenuVersionAndHexEditsAreSavedIntoTheResFile) {
                              // The outline's rows from 17 down, 15 apart, in the view at (302, 114):
                              // the new item's context menu adds a separator after it; the icon of
                              // "&Help" closes that popup; "E&xit" is dragged onto "&Open...",
-                             // then "&Open..." with Ctrl onto "Item".
+                             // then "&Open..." with Ctrl onto "Item"; a move of 5 pixels is no drag.
                              "rclick at 380 176\n"
                              "menu \"New &Separator\"\n"
                              "click at 332 251\n"
                              "drag at 380 221 to 380 161\n"
                              "drag at 380 161 to 380 191 with Ctrl\n"
+                             "drag at 380 176 to 385 176\n"
                              "snapshot screen outline.png\n"
                              "click \"Test menu\" at 60 30\n"
                              "snapshot screen testmenu.png\n"
