@@ -33,7 +33,11 @@ class CGetKeyPopup : public CWnd {
     tables::CaptureOutcome result;
     result.what = tables::CaptureOutcome::Cancel;
     MSG msg;
-    while (::GetCapture() == m_hWnd && ::GetMessageA(&msg, nullptr, 0, 0)) {
+    while (::GetCapture() == m_hWnd) {
+      if (::GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+        ::PostQuitMessage(static_cast<int>(msg.wParam));  // for the program's own loop
+        break;
+      }
       tables::CaptureOutcome step;
       const bool ctrl = ::GetKeyState(VK_CONTROL) < 0, shift = ::GetKeyState(VK_SHIFT) < 0;
       const bool alt = (msg.lParam & (1 << 29)) != 0;

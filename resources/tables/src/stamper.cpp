@@ -45,6 +45,9 @@ class CVersionEditorDoc : public CTableDoc {
   CVersionView* m_pView = nullptr;
 
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  // A save while a value is being typed takes the typed text (a version number that does not
+  // parse keeps the old value).
+  HRESULT SaveResourceData(CFile* file, IStream* stream) override;
 };
 
 IMPLEMENT_DYNCREATE(CVersionEditorDoc, CTableDoc)
@@ -434,6 +437,11 @@ BOOL CVersionEditorDoc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDL
   // Other commands take the typed text first, as a click elsewhere would.
   if (nCode == CN_COMMAND && !pHandlerInfo && m_pView && !m_pView->m_list.ValidateEdit()) return TRUE;
   return CTableDoc::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+HRESULT CVersionEditorDoc::SaveResourceData(CFile* file, IStream* stream) {
+  if (m_pView) m_pView->m_list.CommitEdit();
+  return CTableDoc::SaveResourceData(file, stream);
 }
 
 void FillEditorInfo(RE_EDITORINFO* info) {

@@ -500,7 +500,11 @@ class COutlineView : public CScrollView {
     SetCapture();
     MSG msg;
     bool drag = false;
-    while (::GetCapture() == m_hWnd && ::GetMessageA(&msg, nullptr, 0, 0)) {
+    while (::GetCapture() == m_hWnd) {
+      if (::GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+        ::PostQuitMessage(static_cast<int>(msg.wParam));  // for the program's own loop
+        break;
+      }
       if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) break;
       if (msg.message == WM_LBUTTONUP || msg.message == WM_RBUTTONDOWN) {
         ::DispatchMessageA(&msg);

@@ -77,7 +77,8 @@ std::string TsScript(bool edited) {
         "FILEOS 0x40004\nFILETYPE 0x1\nFILESUBTYPE 0x0\nBEGIN\n  BLOCK \"StringFileInfo\"\n  BEGIN\n"
         "    BLOCK \"040904E4\"\n    BEGIN\n";
   rc += std::string("      VALUE \"CompanyName\", \"") + (edited ? "Tables Co" : "Acme") + "\\0\"\n";
-  rc += "      VALUE \"FileDescription\", \"Tables\\0\"\n      VALUE \"FileVersion\", \"1.2.3.4\\0\"\n"
+  rc += std::string("      VALUE \"FileDescription\", \"") + (edited ? "Tables and keys" : "Tables") + "\\0\"\n"
+        "      VALUE \"FileVersion\", \"1.2.3.4\\0\"\n"
         "      VALUE \"InternalName\", \"tables\\0\"\n      VALUE \"OriginalFilename\", \"tables.exe\\0\"\n"
         "      VALUE \"ProductName\", \"Kit\\0\"\n      VALUE \"ProductVersion\", \"5.6\\0\"\n    END\n  END\n"
         "  BLOCK \"VarFileInfo\"\n  BEGIN\n    VALUE \"Translation\", 0x409, 1252\n  END\nEND\n";
@@ -93,7 +94,8 @@ std::string TsScript(bool edited) {
 // menu as a popup, Esc closes it; the version information opens, Tab three times reaches the
 // first block's company name, typed over and left with Tab; the string and accelerator tables
 // are shown; the custom resource gets "A" and "5" typed over its first byte, Ctrl+Z takes the "5"
-// back; Ctrl+S saves. Every other byte of the file reads as before.
+// back; the version information again, its file description typed over and Ctrl+S at once: the
+// save takes the typed text. Every other byte of the file reads as before.
 TEST(TablesInTheShell, MenuVersionAndHexEditsAreSavedIntoTheResFile) {
   for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres", "llvm-cvtres-14", "llvm-readobj-14"})
     if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
@@ -144,6 +146,11 @@ TEST(TablesInTheShell, MenuVersionAndHexEditsAreSavedIntoTheResFile) {
                              "type \"A5\"\n"
                              "key Ctrl+Z\n"
                              "snapshot window " + window + " hex.png\n"
+                             // The block stays current: Tab goes to its company name, then on.
+                             "dclick " + browser + " at 40 107\n"
+                             "key Tab\n"
+                             "key Tab\n"
+                             "type \"Tables and keys\"\n"
                              "key Ctrl+S\n"
                              "quit\n";
   dir.write("session.pfs", script);
