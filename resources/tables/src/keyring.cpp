@@ -19,6 +19,9 @@ using namespace tables;
 const CLSID kClsidAccel = {0xe70e5300, 0x44b6, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
 const UINT kToolBar[9] = {57643, 57644, 0, 57635, 57634, 57637, 0, 50000, 50001};
 constexpr UINT kListId = 25020;
+// The transfer interface of drags between accelerator views (the entry's clipboard block).
+// {BEA593E0-4963-101B-AFE9-04021C007002}
+const IID kAccelTransfer = {0xbea593e0, 0x4963, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
 
 RE_IEditorDocument* CreateDocument(reedit::RE_IResourceItemSite* site, reedit::RE_IPropertyWindow* window) {
   return new CAccelDoc(site, window);
@@ -108,6 +111,19 @@ class CAccelView : public CTableListView {
     return static_cast<int>(Accel()->entries().size());
   }
   int CurrentRow() override { return Accel()->CurrentIndex(); }
+  const IID& TransferIID() override { return kAccelTransfer; }
+  std::vector<uint8_t> CurrentBlock() override {
+    return Accel()->current() ? AccelClipboardBlock(*Accel()->current()) : std::vector<uint8_t>();
+  }
+  bool DropBlock(const std::vector<uint8_t>& block) override {
+    CAccelItem item;
+    if (!ReadAccelClipboardBlock(block, item)) return false;
+    Accel()->AddEntry(item.id, item.key, item.flags);
+    return true;
+  }
+  void RemoveDragged() override {
+    if (Accel()->current()) Accel()->RemoveEntry(Accel()->current(), false);
+  }
 };
 
 IMPLEMENT_DYNCREATE(CAccelView, CTableListView)

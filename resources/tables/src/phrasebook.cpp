@@ -19,6 +19,9 @@ using namespace tables;
 const CLSID kClsidStrings = {0xa00b5ae0, 0x3a6e, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
 const UINT kToolBar[10] = {57643, 57644, 0, 57635, 57634, 57637, 0, 47000, 47001, 47002};
 constexpr UINT kListId = 22004;
+// The string-transfer interface of drags between string views (the string's clipboard block).
+// {CF216640-4A1C-101B-AFE9-04021C007002}
+const IID kStringTransfer = {0xcf216640, 0x4a1c, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
 
 RE_IEditorDocument* CreateDocument(reedit::RE_IResourceItemSite* site, reedit::RE_IPropertyWindow* window) {
   return new CStringDoc(site, window);
@@ -87,6 +90,12 @@ class CStringView : public CTableListView {
     return static_cast<int>(Strings()->strings().size());
   }
   int CurrentRow() override { return Strings()->CurrentIndex(); }
+  const IID& TransferIID() override { return kStringTransfer; }
+  std::vector<uint8_t> CurrentBlock() override {
+    return Strings()->current() ? StringClipboardBlock(*Strings()->current()) : std::vector<uint8_t>();
+  }
+  bool DropBlock(const std::vector<uint8_t>& block) override { return Strings()->DropString(block); }
+  void RemoveDragged() override { Strings()->RemoveDraggedString(); }
 };
 
 IMPLEMENT_DYNCREATE(CStringView, CTableListView)

@@ -4,6 +4,7 @@
 #include "plughost.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -308,8 +309,19 @@ void TableFillRow(CDC* dc, const DRAWITEMSTRUCT* item, COLORREF& text) {
 
 IMPLEMENT_DYNAMIC(CTableListView, CView)
 
+BEGIN_MESSAGE_MAP(CTableListBox, CListBox)
+  ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+void CTableListBox::OnLButtonDown(UINT flags, CPoint point) {
+  CListBox::OnLButtonDown(flags, point);
+  SendMessage(WM_LBUTTONUP, flags, MAKELPARAM(point.x, point.y));
+  if (view && GetCurSel() >= 0) view->WatchForDrag(point);
+}
+
 BEGIN_MESSAGE_MAP(CTableListView, CView)
   ON_WM_CREATE()
+  ON_WM_DESTROY()
   ON_WM_SIZE()
   ON_WM_SETFOCUS()
 END_MESSAGE_MAP()
@@ -352,7 +364,48 @@ int CTableListView::OnCreate(LPCREATESTRUCT cs) {
   if (!m_list.Create(style, CRect(0, 0, 0, 0), this, m_listId)) return -1;
   m_list.SetFont(TableFont(0));
   m_list.SetItemHeight(0, bold.tmHeight + (m_leading ? bold.tmExternalLeading : 0));
-  return 0;
+  m_list.view = this;
+  m_dropTarget.host = this;
+  return m_dropTarget.Register(this) ? 0 : -1;
+}
+
+void CTableListView::OnDestroy() {
+  m_dropTarget.Revoke();
+  CView::OnDestroy();
+}
+
+namespace {
+bool ThListDragStarts(int dx, int dy) { return std::abs(dx) >= 2 || std::abs(dy) >= 2; }
+}  // namespace
+
+void CTableListView::WatchForDrag(CPoint press) {
+  if (!TableWatchForDrag(&m_list, press, ThListDragStarts)) return;
+  m_bDragHere = true;
+  const DROPEFFECT effect = TableDoDragDrop(TransferIID(), CurrentBlock());
+  if (effect == DROPEFFECT_MOVE && m_bDragHere) {
+    RemoveDragged();
+    TableDoc()->ModelTouched();
+  }
+  m_bDragHere = false;
+}
+
+DROPEFFECT CTableListView::OnTableDragOver(COleDataObject* data, DWORD keys, CPoint) {
+  std::vector<uint8_t> block;
+  if (!TableTransferred(data, TransferIID(), block)) return DROPEFFECT_NONE;
+  TableDropFrame(this, &m_list, true);
+  return (keys & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+}
+
+void CTableListView::OnTableDragLeave() { TableDropFrame(this, &m_list, false); }
+
+BOOL CTableListView::OnTableDrop(COleDataObject* data, DROPEFFECT effect, CPoint) {
+  TableDropFrame(this, &m_list, false);
+  std::vector<uint8_t> block;
+  if (!TableTransferred(data, TransferIID(), block)) return FALSE;
+  // A move onto the view it started from changes nothing.
+  if ((effect != DROPEFFECT_MOVE || !m_bDragHere) && DropBlock(block)) TableDoc()->ModelTouched();
+  m_bDragHere = false;
+  return TRUE;
 }
 
 void CTableListView::OnSize(UINT type, int cx, int cy) {
@@ -371,4 +424,98 @@ BOOL CTableListView::OnCommand(WPARAM wParam, LPARAM lParam) {
     return TRUE;
   }
   return CView::OnCommand(wParam, lParam);
+}
+
+// ---- Drag and drop ----
+
+CTableDataSource::CTableDataSource(const IID& iid, const std::vector<uint8_t>& block) : m_iid(iid) {
+  if (CreateStreamOnHGlobal(nullptr, TRUE, &m_stream) != S_OK) {
+    m_stream = nullptr;
+    return;
+  }
+  ULONG written = 0;
+  if (!block.empty()) m_stream->Write(block.data(), static_cast<ULONG>(block.size()), &written);
+}
+
+CTableDataSource::~CTableDataSource() {
+  if (m_stream) m_stream->Release();
+}
+
+LPUNKNOWN CTableDataSource::GetInterfaceHook(const void* iid) {
+  if (std::memcmp(iid, &m_iid, sizeof m_iid) == 0) return &m_xTransfer;
+  return COleDataSource::GetInterfaceHook(iid);
+}
+
+IMPLEMENT_INTERFACE_PART_UNKNOWN(CTableDataSource, Transfer)
+
+IStream* CTableDataSource::XTransfer::GetStream() {
+  METHOD_PROLOGUE(CTableDataSource, Transfer)
+  return pThis->m_stream;
+}
+
+bool TableTransferred(COleDataObject* data, const IID& iid, std::vector<uint8_t>& block) {
+  IDataObject* object = data ? data->GetIDataObject(FALSE) : nullptr;
+  ITableTransfer* transfer = nullptr;
+  if (!object || object->QueryInterface(iid, reinterpret_cast<void**>(&transfer)) != S_OK || !transfer) return false;
+  IStream* stream = transfer->GetStream();
+  block.clear();
+  if (stream) {
+    LARGE_INTEGER start{};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    uint8_t chunk[4096];
+    ULONG got = 0;
+    while (stream->Read(chunk, sizeof chunk, &got) == S_OK && got > 0) block.insert(block.end(), chunk, chunk + got);
+  }
+  transfer->Release();
+  return stream != nullptr;
+}
+
+DROPEFFECT TableDoDragDrop(const IID& iid, const std::vector<uint8_t>& block) {
+  auto* source = new CTableDataSource(iid, block);
+  const DROPEFFECT effect = source->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE);
+  source->InternalRelease();
+  return effect;
+}
+
+bool TableWatchForDrag(CWnd* wnd, CPoint press, bool (*starts)(int dx, int dy)) {
+  wnd->SetCapture();
+  MSG msg;
+  bool drag = false;
+  while (::GetCapture() == wnd->m_hWnd) {
+    if (::GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+      ::PostQuitMessage(static_cast<int>(msg.wParam));  // for the program's own loop
+      break;
+    }
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) break;
+    if (msg.message == WM_LBUTTONUP || msg.message == WM_RBUTTONDOWN) {
+      ::DispatchMessageA(&msg);
+      break;
+    }
+    if (msg.message == WM_MOUSEMOVE && msg.hwnd == wnd->m_hWnd) {
+      const CPoint at(static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam)));
+      if (starts(at.x - press.x, at.y - press.y)) {
+        drag = true;
+        break;
+      }
+      continue;
+    }
+    ::TranslateMessage(&msg);
+    ::DispatchMessageA(&msg);
+  }
+  if (::GetCapture() == wnd->m_hWnd) ::ReleaseCapture();
+  return drag;
+}
+
+void TableDropFrame(CWnd* view, CWnd* list, bool show) {
+  if (!view->m_hWnd || !list->m_hWnd) return;
+  CRect r;
+  list->GetWindowRect(&r);
+  view->ScreenToClient(&r);
+  r.InflateRect(3, 3);
+  CClientDC dc(view);
+  const COLORREF c = show ? RGB(0, 0, 0) : RGB(192, 192, 192);
+  dc.FillSolidRect(r.left, r.top, r.Width(), 2, c);
+  dc.FillSolidRect(r.left, r.bottom - 2, r.Width(), 2, c);
+  dc.FillSolidRect(r.left, r.top, 2, r.Height(), c);
+  dc.FillSolidRect(r.right - 2, r.top, 2, r.Height(), c);
 }

@@ -102,24 +102,100 @@ int RE_EditorEntryTerminate();
 // highlight colours when selected, else in the window colours, then the focus rectangle.
 void TableFillRow(CDC* dc, const DRAWITEMSTRUCT* item, COLORREF& text);
 
+// ---- Drag and drop between the editors' views (inside one process) ----
+
+// An element in the editor's own block form behind the editor's transfer interface.
+struct ITableTransfer : IUnknown {
+  // The block's stream (no added reference).
+  virtual IStream* STDMETHODCALLTYPE GetStream() = 0;
+};
+
+// The data source of a drag: the block, answered under the editor's transfer interface ID.
+class CTableDataSource : public COleDataSource {
+ public:
+  CTableDataSource(const IID& iid, const std::vector<uint8_t>& block);
+  ~CTableDataSource() override;
+
+ protected:
+  IID m_iid;
+  IStream* m_stream = nullptr;
+  LPUNKNOWN GetInterfaceHook(const void* iid) override;
+
+  BEGIN_INTERFACE_PART(Transfer, ITableTransfer)
+    IStream* STDMETHODCALLTYPE GetStream() override;
+  END_INTERFACE_PART(Transfer)
+};
+
+// The block a dragged data object carries under `iid`; false when it answers no such interface.
+bool TableTransferred(COleDataObject* data, const IID& iid, std::vector<uint8_t>& block);
+// Runs a drag of `block` with copy and move allowed: the effect the target chose.
+DROPEFFECT TableDoDragDrop(const IID& iid, const std::vector<uint8_t>& block);
+// After a press at `press` (client coordinates of `wnd`): the mouse is captured and messages are
+// watched until Esc, the button let go or the other button pressed (false), or a move that
+// `starts` accepts (dx, dy; true).
+bool TableWatchForDrag(CWnd* wnd, CPoint press, bool (*starts)(int dx, int dy));
+// The drop feedback round a list: 2-pixel bars 3 pixels outside it, black to show, light grey to
+// take away.
+void TableDropFrame(CWnd* view, CWnd* list, bool show);
+
+// What a view does with the drags over it.
+class ITableDropHost {
+ public:
+  virtual ~ITableDropHost() = default;
+  virtual DROPEFFECT OnTableDragOver(COleDataObject* data, DWORD keys, CPoint point) = 0;
+  virtual void OnTableDragLeave() = 0;
+  virtual BOOL OnTableDrop(COleDataObject* data, DROPEFFECT effect, CPoint point) = 0;
+};
+
+class CTableDropTarget : public COleDropTarget {
+ public:
+  ITableDropHost* host = nullptr;
+  DROPEFFECT OnDragEnter(CWnd*, COleDataObject* data, DWORD keys, CPoint point) override {
+    return host->OnTableDragOver(data, keys, point);
+  }
+  DROPEFFECT OnDragOver(CWnd*, COleDataObject* data, DWORD keys, CPoint point) override {
+    return host->OnTableDragOver(data, keys, point);
+  }
+  void OnDragLeave(CWnd*) override { host->OnTableDragLeave(); }
+  BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT effect, CPoint point) override {
+    return host->OnTableDrop(data, effect, point);
+  }
+};
+
 // The owner-drawn list of the string and accelerator tables: a row per element, the columns at 0
 // and at two multiples of the bold font's average width.
+class CTableListView;
 class CTableListBox : public CListBox {
  public:
   int second = 0, third = 0;  // the columns, in pixels
+  CTableListView* view = nullptr;
+
+ protected:
+  // The list's own handling selects the row (given the press and a release at once); then the
+  // view watches for a drag.
+  afx_msg void OnLButtonDown(UINT flags, CPoint point);
+  DECLARE_MESSAGE_MAP()
 };
 
 // The view of such a list: three headings in the normal font 5 pixels from the top on grey, the
 // list from (5, heading height + 10) to 5 pixels from the right and 10 from the bottom, the
 // focus passed to it, its rows made again at every update, a selection making its element the
 // model's current one.
-class CTableListView : public CView {
+class CTableListView : public CView, public ITableDropHost {
   DECLARE_DYNAMIC(CTableListView)
 
  public:
   void OnDraw(CDC* pDC) override;
   void OnInitialUpdate() override { Refill(); }
   void OnUpdate(CView*, LPARAM, CObject*) override { Refill(); }
+  // A press selected a row of the list at `press` (the list's coordinates): a move of 2 pixels
+  // or more drags the current element, copied or moved; moved to another view it leaves here.
+  void WatchForDrag(CPoint press);
+
+  // ITableDropHost: elements of the editor's kind; a copy, or a move from another view, is added.
+  DROPEFFECT OnTableDragOver(COleDataObject* data, DWORD keys, CPoint point) override;
+  void OnTableDragLeave() override;
+  BOOL OnTableDrop(COleDataObject* data, DROPEFFECT effect, CPoint point) override;
 
  protected:
   // `headings` the three texts, `second`/`third` the columns in average widths, the list's
@@ -128,7 +204,16 @@ class CTableListView : public CView {
   CTableDoc* TableDoc() const { return static_cast<CTableDoc*>(m_pDocument); }
   virtual int RowCount() = 0;
   virtual int CurrentRow() = 0;
+  // The editor's transfer interface, the current element's block, a dropped block added (false
+  // when it does not read), the current element gone to another view.
+  virtual const IID& TransferIID() = 0;
+  virtual std::vector<uint8_t> CurrentBlock() = 0;
+  virtual bool DropBlock(const std::vector<uint8_t>& block) = 0;
+  virtual void RemoveDragged() = 0;
   void Refill();
+
+  CTableDropTarget m_dropTarget;
+  bool m_bDragHere = false;  // a drag that started in this view runs
 
   CTableListBox& m_list;
   const char* const* m_headings;
@@ -139,7 +224,9 @@ class CTableListView : public CView {
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   afx_msg int OnCreate(LPCREATESTRUCT cs);
+  afx_msg void OnDestroy();
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnSetFocus(CWnd*);
   DECLARE_MESSAGE_MAP()
 };
+

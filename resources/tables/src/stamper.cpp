@@ -6,6 +6,7 @@
 #include <pf/module.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "plughost.h"
@@ -21,6 +22,9 @@ const UINT kToolBar[9] = {57643, 57644, 0, 57635, 57634, 57637, 0, 51000, 51001}
 constexpr UINT kCmdNextField = 51002, kCmdPreviousField = 51003;
 constexpr UINT kEditId = 1000;
 constexpr COLORREF kGrey = RGB(192, 192, 192);
+// The block-transfer interface of drags between version views (the block record).
+// {A5FAB820-642F-101B-AFE9-04021C007002}
+const IID kBlockTransfer = {0xa5fab820, 0x642f, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
 
 RE_IEditorDocument* CreateDocument(reedit::RE_IResourceItemSite* site, reedit::RE_IPropertyWindow* window) {
   return new CVersionDoc(site, window);
@@ -349,7 +353,11 @@ class CVersionListBox : public CListBox {
     SetEditField(row, HitTestRow(IsHeader(row), point.y - r.top, g));
     SetFocus();
     if (m_pEditor && m_pEditor->IsWindowVisible()) m_pEditor->SetFocus();
+    // A block row is dragged by a move of 2 pixels or more.
+    if (!IsHeader(row) && TableWatchForDrag(this, point, BlockDragStarts)) StartDrag();
   }
+  static bool BlockDragStarts(int dx, int dy) { return std::abs(dx) >= 2 || std::abs(dy) >= 2; }
+  void StartDrag();
   DECLARE_MESSAGE_MAP()
 };
 
@@ -357,12 +365,47 @@ BEGIN_MESSAGE_MAP(CVersionListBox, CListBox)
   ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
-class CVersionView : public CView {
+class CVersionView : public CView, public ITableDropHost {
   DECLARE_DYNCREATE(CVersionView)
 
  public:
   CVersionEditorDoc* Doc() const { return static_cast<CVersionEditorDoc*>(m_pDocument); }
   CVersionListBox m_list;
+  CTableDropTarget m_dropTarget;
+  bool m_bDragHere = false;  // a drag that started in this view runs
+
+  // Blocks dragged between version views: a copy, or a move from another view, is appended
+  // ("Drop create"); a block moved to another view leaves here ("Drag delete").
+  DROPEFFECT OnTableDragOver(COleDataObject* data, DWORD keys, CPoint) override {
+    std::vector<uint8_t> record;
+    if (!TableTransferred(data, kBlockTransfer, record)) return DROPEFFECT_NONE;
+    TableDropFrame(this, &m_list, true);
+    return (keys & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+  }
+  void OnTableDragLeave() override { TableDropFrame(this, &m_list, false); }
+  BOOL OnTableDrop(COleDataObject* data, DROPEFFECT effect, CPoint) override {
+    TableDropFrame(this, &m_list, false);
+    std::vector<uint8_t> record;
+    if (TableTransferred(data, kBlockTransfer, record) && (effect == DROPEFFECT_COPY || !m_bDragHere) &&
+        Doc()->Version()->DropCreate(record))
+      Doc()->ModelTouched();
+    m_bDragHere = false;
+    return TRUE;
+  }
+  void StartDrag() {
+    CVarInfoBlock* block = Doc()->Version()->current();
+    if (!block) return;
+    std::vector<uint8_t> record;
+    pf::ByteWriter out(record);
+    block->Serialize(out);
+    m_bDragHere = true;
+    const DROPEFFECT effect = TableDoDragDrop(kBlockTransfer, record);
+    if (effect == DROPEFFECT_MOVE && m_bDragHere && Doc()->Version()->blocks().size() > 1) {
+      Doc()->Version()->DeleteCurrentBlock("Drag delete");
+      Doc()->ModelTouched();
+    }
+    m_bDragHere = false;
+  }
 
   void OnDraw(CDC*) override {}
   void OnInitialUpdate() override { Refill(); }
@@ -395,9 +438,11 @@ class CVersionView : public CView {
                         LBS_OWNERDRAWVARIABLE | LBS_NOTIFY;
     if (!m_list.Create(style, CRect(0, 0, 0, 0), this, 0xFFFF)) return -1;
     if (Doc()) Doc()->m_pView = this;
-    return 0;
+    m_dropTarget.host = this;
+    return m_dropTarget.Register(this) ? 0 : -1;
   }
   afx_msg void OnDestroy() {
+    m_dropTarget.Revoke();
     m_list.CommitEdit();
     if (Doc() && Doc()->m_pView == this) Doc()->m_pView = nullptr;
     CView::OnDestroy();
@@ -427,6 +472,10 @@ BEGIN_MESSAGE_MAP(CVersionView, CView)
   ON_WM_ERASEBKGND()
   ON_WM_SETFOCUS()
 END_MESSAGE_MAP()
+
+void CVersionListBox::StartDrag() {
+  if (auto* view = static_cast<CVersionView*>(GetParent())) view->StartDrag();
+}
 
 // Next and previous field are the view's; everything else the model's.
 BOOL CVersionEditorDoc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {

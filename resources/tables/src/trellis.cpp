@@ -72,7 +72,8 @@ void AppendToMenu(HMENU menu, const CMenuItem& item, int depth, int limit) {
   ::AppendMenuA(menu, flags | MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(sub), item.text.c_str());
 }
 
-// The drag of an item between outlines: the item in its archive form behind IMenuItemTransfer.
+// The drag of an item between outlines: the item in its archive form behind the item-transfer
+// interface.
 // {8D1DAE40-1CA2-101B-AFE9-04021C007002}
 const IID IID_IMenuItemTransfer = {0x8d1dae40, 0x1ca2, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
 
@@ -86,64 +87,6 @@ std::vector<uint8_t> ArchiveOf(const CMenuItem& item) {
 }
 
 }  // namespace
-
-struct IMenuItemTransfer : IUnknown {
-  // The archive's stream (no added reference).
-  virtual IStream* STDMETHODCALLTYPE GetStream() = 0;
-};
-
-class COutlineDataSource : public COleDataSource {
- public:
-  explicit COutlineDataSource(const std::vector<uint8_t>& archive) {
-    if (CreateStreamOnHGlobal(nullptr, TRUE, &m_stream) != S_OK) {
-      m_stream = nullptr;
-      return;
-    }
-    ULONG written = 0;
-    if (!archive.empty()) m_stream->Write(archive.data(), static_cast<ULONG>(archive.size()), &written);
-  }
-  ~COutlineDataSource() override {
-    if (m_stream) m_stream->Release();
-  }
-
- protected:
-  IStream* m_stream = nullptr;
-
-  BEGIN_INTERFACE_PART(MenuItemTransfer, IMenuItemTransfer)
-    IStream* STDMETHODCALLTYPE GetStream() override;
-  END_INTERFACE_PART(MenuItemTransfer)
-  DECLARE_INTERFACE_MAP()
-};
-
-BEGIN_INTERFACE_MAP(COutlineDataSource, COleDataSource)
-  INTERFACE_PART(COutlineDataSource, IID_IMenuItemTransfer, MenuItemTransfer)
-END_INTERFACE_MAP()
-
-IMPLEMENT_INTERFACE_PART_UNKNOWN(COutlineDataSource, MenuItemTransfer)
-
-IStream* COutlineDataSource::XMenuItemTransfer::GetStream() {
-  METHOD_PROLOGUE(COutlineDataSource, MenuItemTransfer)
-  return pThis->m_stream;
-}
-
-// The archive a dragged data object carries, when it is a menu item's.
-bool TransferredArchive(COleDataObject* data, std::vector<uint8_t>& archive) {
-  IDataObject* object = data ? data->GetIDataObject(FALSE) : nullptr;
-  IMenuItemTransfer* transfer = nullptr;
-  if (!object || object->QueryInterface(IID_IMenuItemTransfer, reinterpret_cast<void**>(&transfer)) != S_OK || !transfer)
-    return false;
-  IStream* stream = transfer->GetStream();
-  archive.clear();
-  if (stream) {
-    LARGE_INTEGER start{};
-    stream->Seek(start, STREAM_SEEK_SET, nullptr);
-    uint8_t chunk[4096];
-    ULONG got = 0;
-    while (stream->Read(chunk, sizeof chunk, &got) == S_OK && got > 0) archive.insert(archive.end(), chunk, chunk + got);
-  }
-  transfer->Release();
-  return stream != nullptr;
-}
 
 class CMenuPalette;
 
@@ -301,21 +244,8 @@ void CMenuResourceDoc::RebuildTestMenu() {
   if (m_pTestMenu) m_pTestMenu->Rebuild(1);
 }
 
-class COutlineView;
-
-// The outline's drop target: everything to the view.
-class COutlineDropTarget : public COleDropTarget {
- public:
-  COutlineView* view = nullptr;
-  DROPEFFECT OnDragEnter(CWnd*, COleDataObject* data, DWORD keys, CPoint point) override;
-  DROPEFFECT OnDragOver(CWnd*, COleDataObject* data, DWORD keys, CPoint point) override;
-  void OnDragLeave(CWnd*) override;
-  BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT effect, CPoint point) override;
-};
-
-class COutlineView : public CScrollView {
+class COutlineView : public CScrollView, public ITableDropHost {
   DECLARE_DYNCREATE(COutlineView)
-  friend class COutlineDropTarget;
 
  public:
   CMenuResourceDoc* Doc() const { return static_cast<CMenuResourceDoc*>(m_pDocument); }
@@ -372,14 +302,14 @@ class COutlineView : public CScrollView {
   }
 
  protected:
-  COutlineDropTarget m_dropTarget;
+  CTableDropTarget m_dropTarget;
   bool m_bDragHere = false;  // a drag that started in this view runs
   bool m_bMarker = false;
   CPoint m_marker;
 
   afx_msg int OnCreate(LPCREATESTRUCT cs) {
     if (CScrollView::OnCreate(cs) == -1) return -1;
-    m_dropTarget.view = this;
+    m_dropTarget.host = this;
     return m_dropTarget.Register(this) ? 0 : -1;
   }
   afx_msg void OnDestroy() {
@@ -458,11 +388,11 @@ class COutlineView : public CScrollView {
     return (keys & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
   }
 
-  DROPEFFECT OnDragOver(COleDataObject* data, DWORD keys, CPoint point) {
+  DROPEFFECT OnTableDragOver(COleDataObject* data, DWORD keys, CPoint point) override {
     std::vector<uint8_t> archive;
     CMenuItem* target = nullptr;
     OutlineRow row{};
-    const DROPEFFECT effect = TransferredArchive(data, archive) ? DropEffectAt(point, keys, target, row) : DROPEFFECT_NONE;
+    const DROPEFFECT effect = TableTransferred(data, IID_IMenuItemTransfer, archive) ? DropEffectAt(point, keys, target, row) : DROPEFFECT_NONE;
     if (effect == DROPEFFECT_NONE) {
       ShowMarker(false);
     } else {
@@ -471,14 +401,14 @@ class COutlineView : public CScrollView {
     return effect;
   }
 
-  void OnDragLeave() { ShowMarker(false); }
+  void OnTableDragLeave() override { ShowMarker(false); }
 
-  BOOL OnDrop(COleDataObject* data, DROPEFFECT effect, CPoint point) {
+  BOOL OnTableDrop(COleDataObject* data, DROPEFFECT effect, CPoint point) override {
     ShowMarker(false);
     std::vector<uint8_t> archive;
     CMenuItem* target = nullptr;
     OutlineRow row{};
-    if (!TransferredArchive(data, archive) || DropEffectAt(point, 0, target, row) == DROPEFFECT_NONE) return FALSE;
+    if (!TableTransferred(data, IID_IMenuItemTransfer, archive) || DropEffectAt(point, 0, target, row) == DROPEFFECT_NONE) return FALSE;
     CMenuEditorDoc* menu = Doc()->Menu();
     if (effect == DROPEFFECT_MOVE && m_bDragHere) {
       const std::vector<uint8_t> before = ArchiveOf(*menu->menuBar());
@@ -492,45 +422,16 @@ class COutlineView : public CScrollView {
     return TRUE;
   }
 
-  // A press on a row's text: the mouse watched until Esc, the button let go or the other button
-  // pressed; a move of more than 5 pixels starts the drag of the current item.
+  // A press on a row's text: a move of more than 5 pixels drags the current item.
   void WatchForDrag(CPoint press) {
     CMenuItem* item = Doc()->Menu()->current();
-    if (!item || !item->IsSelectable()) return;
-    SetCapture();
-    MSG msg;
-    bool drag = false;
-    while (::GetCapture() == m_hWnd) {
-      if (::GetMessageA(&msg, nullptr, 0, 0) <= 0) {
-        ::PostQuitMessage(static_cast<int>(msg.wParam));  // for the program's own loop
-        break;
-      }
-      if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) break;
-      if (msg.message == WM_LBUTTONUP || msg.message == WM_RBUTTONDOWN) {
-        ::DispatchMessageA(&msg);
-        break;
-      }
-      if (msg.message == WM_MOUSEMOVE && msg.hwnd == m_hWnd) {
-        const CPoint at(static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam)));
-        if (OutlineDragStarts(at.x - press.x, at.y - press.y)) {
-          drag = true;
-          break;
-        }
-        continue;
-      }
-      ::TranslateMessage(&msg);
-      ::DispatchMessageA(&msg);
-    }
-    if (::GetCapture() == m_hWnd) ::ReleaseCapture();
-    if (drag) StartDrag(item);
+    if (item && item->IsSelectable() && TableWatchForDrag(this, press, OutlineDragStarts)) StartDrag(item);
   }
 
   void StartDrag(CMenuItem* item) {
     g_draggingSeparator = item->IsSeparator();
-    COutlineDataSource* source = new COutlineDataSource(ArchiveOf(*item));
     m_bDragHere = true;
-    const DROPEFFECT effect = source->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
-    source->InternalRelease();
+    const DROPEFFECT effect = TableDoDragDrop(IID_IMenuItemTransfer, ArchiveOf(*item));
     // Moved into another window: the item leaves this menu.
     if (effect == DROPEFFECT_MOVE && m_bDragHere) {
       Doc()->Menu()->RemoveItem(item, true, "Delete");
@@ -626,17 +527,6 @@ BEGIN_MESSAGE_MAP(COutlineView, CScrollView)
   ON_WM_SETFOCUS()
   ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
-
-DROPEFFECT COutlineDropTarget::OnDragEnter(CWnd*, COleDataObject* data, DWORD keys, CPoint point) {
-  return view->OnDragOver(data, keys, point);
-}
-DROPEFFECT COutlineDropTarget::OnDragOver(CWnd*, COleDataObject* data, DWORD keys, CPoint point) {
-  return view->OnDragOver(data, keys, point);
-}
-void COutlineDropTarget::OnDragLeave(CWnd*) { view->OnDragLeave(); }
-BOOL COutlineDropTarget::OnDrop(CWnd*, COleDataObject* data, DROPEFFECT effect, CPoint point) {
-  return view->OnDrop(data, effect, point);
-}
 
 void FillEditorInfo(RE_EDITORINFO* info) {
   *info = RE_EDITORINFO{};

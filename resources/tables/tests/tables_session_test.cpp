@@ -71,17 +71,24 @@ std::string TsScript(bool edited) {
   }
   rc += "  END\n  POPUP \"&Help\", HELP\n  BEGIN\n"
         "    MENUITEM \"&About\", 104\n  END\nEND\n"
-        "200 ACCELERATORS\nBEGIN\n  \"O\", 100, VIRTKEY, CONTROL\nEND\n"
-        "STRINGTABLE\nBEGIN\n  100, \"Opens a file\"\n  103, \"Quits\"\n  130, \"second block\"\nEND\n"
+        "200 ACCELERATORS\nBEGIN\n  \"O\", 100, VIRTKEY, CONTROL\n";
+  if (edited) rc += "  \"O\", 101, VIRTKEY, CONTROL\n";
+  rc += "END\nSTRINGTABLE\nBEGIN\n  100, \"Opens a file\"\n";
+  if (edited) rc += "  101, \"Opens a file\"\n";
+  rc += "  103, \"Quits\"\n  130, \"second block\"\nEND\n"
         "1 VERSIONINFO\nFILEVERSION 1,2,3,4\nPRODUCTVERSION 5,6,7,8\nFILEFLAGSMASK 0x3F\nFILEFLAGS 0x0\n"
-        "FILEOS 0x40004\nFILETYPE 0x1\nFILESUBTYPE 0x0\nBEGIN\n  BLOCK \"StringFileInfo\"\n  BEGIN\n"
-        "    BLOCK \"040904E4\"\n    BEGIN\n";
-  rc += std::string("      VALUE \"CompanyName\", \"") + (edited ? "Tables Co" : "Acme") + "\\0\"\n";
-  rc += std::string("      VALUE \"FileDescription\", \"") + (edited ? "Tables and keys" : "Tables") + "\\0\"\n"
-        "      VALUE \"FileVersion\", \"1.2.3.4\\0\"\n"
-        "      VALUE \"InternalName\", \"tables\\0\"\n      VALUE \"OriginalFilename\", \"tables.exe\\0\"\n"
-        "      VALUE \"ProductName\", \"Kit\\0\"\n      VALUE \"ProductVersion\", \"5.6\\0\"\n    END\n  END\n"
-        "  BLOCK \"VarFileInfo\"\n  BEGIN\n    VALUE \"Translation\", 0x409, 1252\n  END\nEND\n";
+        "FILEOS 0x40004\nFILETYPE 0x1\nFILESUBTYPE 0x0\nBEGIN\n  BLOCK \"StringFileInfo\"\n  BEGIN\n";
+  auto block = [](const char* company, const char* description) {
+    return std::string("    BLOCK \"040904E4\"\n    BEGIN\n      VALUE \"CompanyName\", \"") + company +
+           "\\0\"\n      VALUE \"FileDescription\", \"" + description +
+           "\\0\"\n      VALUE \"FileVersion\", \"1.2.3.4\\0\"\n"
+           "      VALUE \"InternalName\", \"tables\\0\"\n      VALUE \"OriginalFilename\", \"tables.exe\\0\"\n"
+           "      VALUE \"ProductName\", \"Kit\\0\"\n      VALUE \"ProductVersion\", \"5.6\\0\"\n    END\n";
+  };
+  // Edited: the block's copy, dragged with Ctrl, gets the second file description.
+  rc += edited ? block("Tables Co", "Tables") + block("Tables Co", "Tables and keys") : block("Acme", "Tables");
+  rc += std::string("  END\n  BLOCK \"VarFileInfo\"\n  BEGIN\n    VALUE \"Translation\", 0x409, 1252") +
+        (edited ? ", 0x409, 1252" : "") + "\n  END\nEND\n";
   rc += std::string("300 MYDATA\nBEGIN\n  ") + (edited ? "0x34A2" : "0x3412") + ", 0x7856\nEND\n";
   return rc;
 }
@@ -92,7 +99,9 @@ std::string TsScript(bool edited) {
 // after it, "&Open..." dragged with Ctrl onto "Item" leaves a copy there (its ID, taken, becomes
 // the next free value); a click in the test menu shows the
 // menu as a popup, Esc closes it; the version information opens, Tab three times reaches the
-// first block's company name, typed over and left with Tab; the string and accelerator tables
+// first block's company name, typed over and left with Tab, the block dragged with Ctrl leaves a
+// copy; the first string and the first accelerator dragged with Ctrl leave copies with the next
+// free values; the string and accelerator tables
 // are shown; the custom resource gets "A" and "5" typed over its first byte, Ctrl+Z takes the "5"
 // back; the version information again, its file description typed over and Ctrl+S at once: the
 // save takes the typed text. Every other byte of the file reads as before.
@@ -138,10 +147,16 @@ TEST(TablesInTheShell, MenuVersionAndHexEditsAreSavedIntoTheResFile) {
                              "type \"Tables Co\"\n"
                              "key Tab\n"
                              "snapshot window " + window + " version.png\n"
+                             // The block's title line, dragged with Ctrl within the view: a copy.
+                             "drag at 420 203 to 420 350 with Ctrl\n"
                              "dclick " + browser + " at 40 143\n"
                              "snapshot window " + window + " strings.png\n"
+                             // The first string and the first entry, dragged with Ctrl within
+                             // their views: copies with the next free values.
+                             "drag at 400 145 to 400 220 with Ctrl\n"
                              "dclick " + browser + " at 40 71\n"
                              "snapshot window " + window + " accel.png\n"
+                             "drag at 400 145 to 400 220 with Ctrl\n"
                              "dclick " + browser + " at 40 179\n"
                              "type \"A5\"\n"
                              "key Ctrl+Z\n"

@@ -319,6 +319,27 @@ TEST(Strings, StateClipboardAndOtherEditors) {
   EXPECT_EQ(doc.undo().UndoDescriptions(), std::vector<std::string>{});
 }
 
+// Strings dragged between views: a dropped string takes a free value and records nothing, one
+// moved out to another view leaves without a step either.
+TEST(Strings, DroppedAndDraggedOutStringsRecordNoStep) {
+  RecordingSite site;
+  CStringDoc doc(&site);
+  ASSERT_EQ(doc.LoadFromFile(StringTable({{1, "one"}, {2, "two"}, {5, "five"}}), {}), 0);
+  CStringItem dragged;
+  dragged.id = ResourceId::Number(2);
+  dragged.text = "copy of two";
+  ASSERT_TRUE(doc.DropString(StringClipboardBlock(dragged)));
+  EXPECT_EQ(Values(doc), (std::vector<int>{1, 2, 3, 5}));
+  EXPECT_EQ(doc.current()->text, "copy of two");
+  EXPECT_FALSE(doc.DropString({1, 2, 3}));
+  doc.SelectElement(0);
+  doc.RemoveDraggedString();
+  EXPECT_EQ(Values(doc), (std::vector<int>{2, 3, 5}));
+  EXPECT_EQ(doc.current()->text, "two");  // the row before, or the first
+  EXPECT_TRUE(doc.modified());
+  EXPECT_EQ(doc.undo().UndoDescriptions(), std::vector<std::string>{});
+}
+
 // ---------------------------------------------------------------------------------------------
 // Accelerator tables
 
@@ -1256,6 +1277,29 @@ TEST(Version, ReaderChecks) {
     EXPECT_EQ(doc.LoadFromFile(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)), {}), kErrBadVersion)
         << cut;
   }
+}
+
+// A block dropped from another view is appended as current with its own undo step.
+TEST(Version, DroppedBlockIsAppendedWithAStep) {
+  RecordingSite site;
+  CVersionDoc doc(&site);
+  doc.InitNewResource();
+  CVarInfoBlock german;
+  german.language = 0x0407;
+  german.texts[0] = "Firma";
+  Bytes record;
+  pf::ByteWriter out(record);
+  german.Serialize(out);
+  ASSERT_TRUE(doc.DropCreate(record));
+  ASSERT_EQ(doc.blocks().size(), 2u);
+  EXPECT_EQ(doc.current(), doc.blocks()[1].get());
+  EXPECT_EQ(doc.current()->language, 0x0407);
+  EXPECT_EQ(doc.current()->texts[0], "Firma");
+  EXPECT_EQ(doc.undo().UndoDescriptions(), std::vector<std::string>{"Drop create"});
+  EXPECT_FALSE(doc.DropCreate(Bytes(record.begin(), record.begin() + 3)));
+  EXPECT_EQ(doc.blocks().size(), 2u);
+  ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+  EXPECT_EQ(doc.blocks().size(), 1u);
 }
 
 TEST(Version, UndoOfBlocksHeaderAndTexts) {
