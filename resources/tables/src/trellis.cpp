@@ -392,11 +392,12 @@ class COutlineView : public CScrollView, public ITableDropHost {
     std::vector<uint8_t> archive;
     CMenuItem* target = nullptr;
     OutlineRow row{};
-    const DROPEFFECT effect = TableTransferred(data, IID_IMenuItemTransfer, archive) ? DropEffectAt(point, keys, target, row) : DROPEFFECT_NONE;
+    const DROPEFFECT effect =
+        TableTransferred(data, IID_IMenuItemTransfer, archive) ? DropEffectAt(point, keys, target, row) : DROPEFFECT_NONE;
     if (effect == DROPEFFECT_NONE) {
       ShowMarker(false);
     } else {
-      ShowMarker(true, CPoint(row.x + kOutlineIconColumn, row.y + row.height - 6));
+      ShowMarker(true, CPoint(row.x, row.y + row.height - 6));
     }
     return effect;
   }
@@ -408,7 +409,8 @@ class COutlineView : public CScrollView, public ITableDropHost {
     std::vector<uint8_t> archive;
     CMenuItem* target = nullptr;
     OutlineRow row{};
-    if (!TableTransferred(data, IID_IMenuItemTransfer, archive) || DropEffectAt(point, 0, target, row) == DROPEFFECT_NONE) return FALSE;
+    if (!TableTransferred(data, IID_IMenuItemTransfer, archive) || DropEffectAt(point, 0, target, row) == DROPEFFECT_NONE)
+      return FALSE;
     CMenuEditorDoc* menu = Doc()->Menu();
     if (effect == DROPEFFECT_MOVE && m_bDragHere) {
       const std::vector<uint8_t> before = ArchiveOf(*menu->menuBar());
