@@ -38,107 +38,57 @@ def undo(b, mirror=False):
     for (x0, y0), (x1, y1) in zip(pts, pts[1:]):
         b.line(fx(x0), y0, fx(x1), y1, DKBLUE)
     for i in range(4):
-        b.line(fx(2 + i), 6 - i + i, fx(2 + i), 6 + i - i, DKBLUE)
+        b.line(fx(2 + i), 6, fx(2 + i), 6, DKBLUE)
     b.line(fx(2), 6, fx(5), 3, DKBLUE)
     b.line(fx(2), 6, fx(5), 9, DKBLUE)
 
 
-def cut(b):
-    b.line(5, 1, 9, 8, BLACK)
-    b.line(10, 1, 6, 8, BLACK)
-    b.rect(3, 9, 6, 12, DKBLUE)
-    b.rect(9, 9, 12, 12, DKBLUE)
+# The other glyphs as their strokes: ("line", x0, y0, x1, y1, colour), ("rect", x0, y0, x1, y1,
+# colour, fill) and ("sheet", x, y, w, h) (a white sheet with a black edge).
+SHEET = ("sheet", 2, 1, 10, 12)
+GLYPHS = {
+    "cut": [("line", 5, 1, 9, 8, BLACK), ("line", 10, 1, 6, 8, BLACK), ("rect", 3, 9, 6, 12, DKBLUE, None),
+            ("rect", 9, 9, 12, 12, DKBLUE, None)],
+    "copy": [("sheet", 2, 1, 7, 8), ("sheet", 7, 5, 7, 8), ("line", 9, 8, 12, 8, DKBLUE), ("line", 9, 10, 12, 10, DKBLUE)],
+    "paste": [("rect", 2, 2, 11, 13, BLACK, YELLOW), ("rect", 5, 1, 8, 3, BLACK, DKGREY), ("sheet", 7, 6, 7, 8)],
+    "new_row": [SHEET] + [("line", 4, y, 10, y, DKBLUE) for y in (4, 6, 8, 10)] +
+               [("line", 12, 9, 12, 13, RED), ("line", 10, 11, 14, 11, RED)],
+    "delete": [("line", 3, 3, 12, 12, RED), ("line", 4, 3, 13, 12, RED), ("line", 12, 3, 3, 12, RED),
+               ("line", 13, 3, 4, 12, RED)],
+    "find": [("rect", 2, 2, 8, 8, BLACK, WHITE), ("line", 8, 8, 13, 13, BLACK), ("line", 9, 8, 14, 13, BLACK)],
+    "new_popup": [SHEET, ("line", 4, 4, 10, 4, DKBLUE), ("line", 8, 7, 8, 11, BLACK), ("line", 9, 8, 9, 10, BLACK),
+                  ("line", 4, 9, 7, 9, DKBLUE)],
+    "new_separator": [SHEET, ("line", 4, 4, 10, 4, DKBLUE), ("line", 3, 7, 11, 7, BLACK),
+                      ("line", 4, 10, 10, 10, DKBLUE)],
+    "key": [("rect", 2, 4, 6, 8, BLACK, YELLOW), ("line", 7, 6, 13, 6, BLACK), ("line", 11, 7, 11, 9, BLACK),
+            ("line", 13, 7, 13, 9, BLACK)],
+    "block": [("rect", 2, 2, 13, 12, BLACK, WHITE), ("line", 2, 5, 13, 5, BLACK)] +
+             [("line", 4, y, 11, y, DKBLUE) for y in (7, 9, 11)],
+    "plus": [("line", 13, 9, 13, 13, RED), ("line", 11, 11, 15, 11, RED)],
+    "cross": [("line", 10, 9, 14, 13, RED), ("line", 14, 9, 10, 13, RED)],
+}
 
 
-def sheet(b, x, y, w=8, h=10, fill=WHITE):
-    b.rect(x, y, x + w, y + h, BLACK, fill)
+def glyph(*names):
+    def draw(b):
+        for name in names:
+            for stroke in GLYPHS[name]:
+                if stroke[0] == "line":
+                    b.line(*stroke[1:])
+                elif stroke[0] == "rect":
+                    b.rect(*stroke[1:])
+                else:
+                    x, y, w, h = stroke[1:]
+                    b.rect(x, y, x + w, y + h, BLACK, WHITE)
+    return draw
 
 
-def copy(b):
-    sheet(b, 2, 1, 7, 8)
-    sheet(b, 7, 5, 7, 8)
-    for y in (8, 10):
-        b.line(9, y, 12, y, DKBLUE)
-
-
-def paste(b):
-    b.rect(2, 2, 11, 13, BLACK, YELLOW)
-    b.rect(5, 1, 8, 3, BLACK, DKGREY)
-    sheet(b, 7, 6, 7, 8)
-
-
-def new_row(b, text_colour=DKBLUE):
-    sheet(b, 2, 1, 10, 12)
-    for y in (4, 6, 8, 10):
-        b.line(4, y, 10, y, text_colour)
-    b.line(12, 9, 12, 13, RED)
-    b.line(10, 11, 14, 11, RED)
-
-
-def delete(b):
-    b.line(3, 3, 12, 12, RED)
-    b.line(4, 3, 13, 12, RED)
-    b.line(12, 3, 3, 12, RED)
-    b.line(13, 3, 4, 12, RED)
-
-
-def find(b):
-    b.rect(2, 2, 8, 8, BLACK, WHITE)
-    b.line(8, 8, 13, 13, BLACK)
-    b.line(9, 8, 14, 13, BLACK)
-
-
-def new_popup(b):
-    sheet(b, 2, 1, 10, 12)
-    b.line(4, 4, 10, 4, DKBLUE)
-    b.line(8, 7, 8, 11, BLACK)
-    b.line(9, 8, 9, 10, BLACK)
-    b.line(4, 9, 7, 9, DKBLUE)
-
-
-def new_separator(b):
-    sheet(b, 2, 1, 10, 12)
-    b.line(4, 4, 10, 4, DKBLUE)
-    b.line(3, 7, 11, 7, BLACK)
-    b.line(4, 10, 10, 10, DKBLUE)
-
-
-def key(b):
-    b.rect(2, 4, 6, 8, BLACK, YELLOW)
-    b.line(7, 6, 13, 6, BLACK)
-    b.line(11, 7, 11, 9, BLACK)
-    b.line(13, 7, 13, 9, BLACK)
-
-
-def block(b):
-    b.rect(2, 2, 13, 12, BLACK, WHITE)
-    b.line(2, 5, 13, 5, BLACK)
-    for y in (7, 9, 11):
-        b.line(4, y, 11, y, DKBLUE)
-
-
-def with_plus(draw):
-    def f(b):
-        draw(b)
-        b.line(13, 9, 13, 13, RED)
-        b.line(11, 11, 15, 11, RED)
-    return f
-
-
-def with_cross(draw):
-    def f(b):
-        draw(b)
-        b.line(10, 9, 14, 13, RED)
-        b.line(14, 9, 10, 13, RED)
-    return f
-
-
-EDIT = [undo, lambda b: undo(b, True), cut, copy, paste]
+EDIT = [undo, lambda b: undo(b, True), glyph("cut"), glyph("copy"), glyph("paste")]
 IMAGES = {
-    "phrasebook.bmp": EDIT + [new_row, delete, find],
-    "keyring.bmp": EDIT + [with_plus(key), with_cross(key)],
-    "trellis.bmp": EDIT + [new_row, new_popup, new_separator],
-    "stamper.bmp": EDIT + [with_plus(block), with_cross(block)],
+    "phrasebook.bmp": EDIT + [glyph("new_row"), glyph("delete"), glyph("find")],
+    "keyring.bmp": EDIT + [glyph("key", "plus"), glyph("key", "cross")],
+    "trellis.bmp": EDIT + [glyph("new_row"), glyph("new_popup"), glyph("new_separator")],
+    "stamper.bmp": EDIT + [glyph("block", "plus"), glyph("block", "cross")],
     "nibbler.bmp": EDIT[:2],
 }
 
