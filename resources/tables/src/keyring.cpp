@@ -67,6 +67,7 @@ class CAccelEditorDoc : public CTableDoc {
   CAccelEditorDoc() { SetModel(std::make_unique<CAccelDoc>(this, this)); }
   CAccelDoc* Accel() const { return static_cast<CAccelDoc*>(Model()); }
   const tables::UndoStack* GetUndo() override { return &Accel()->undo(); }
+  void DiscardHints() override { (void)Accel()->TakeHints(); }
 };
 
 IMPLEMENT_DYNCREATE(CAccelEditorDoc, CTableDoc)

@@ -33,6 +33,7 @@ class CHexResourceDoc : public CTableDoc {
   CHexResourceDoc() { SetModel(std::make_unique<CHexEditorDoc>(this, this)); }
   CHexEditorDoc* Hex() const { return static_cast<CHexEditorDoc*>(Model()); }
   const tables::UndoStack* GetUndo() override { return &Hex()->undo(); }
+  void DiscardHints() override { (void)Hex()->TakeHints(); }
 };
 
 IMPLEMENT_DYNCREATE(CHexResourceDoc, CTableDoc)
@@ -59,6 +60,13 @@ class CHexEditView : public CHexView {
   }
   void OnUpdate(CView* sender, LPARAM hint, CObject* object) override {
     Refill();
+    // An undone or redone byte takes the caret (its high nibble).
+    for (const auto& [kind, offset] : Doc()->Hex()->TakeHints()) {
+      if (kind == kHintCaretTo && !m_typing) {
+        m_caret.current = offset;
+        m_caret.highNibble = true;
+      }
+    }
     // While a typed value is written the framework's view draws the one cell itself.
     if (!m_typing) CHexView::OnUpdate(sender, hint, object);
   }

@@ -36,6 +36,7 @@ class CStringEditorDoc : public CTableDoc {
   CStringEditorDoc() { SetModel(std::make_unique<CStringDoc>(this, this)); }
   CStringDoc* Strings() const { return static_cast<CStringDoc*>(Model()); }
   const tables::UndoStack* GetUndo() override { return &Strings()->undo(); }
+  void DiscardHints() override { (void)Strings()->TakeHints(); }
 };
 
 IMPLEMENT_DYNCREATE(CStringEditorDoc, CTableDoc)

@@ -84,11 +84,16 @@ std::vector<uint8_t> CTableDoc::ModelState() {
 
 int CTableDoc::Changed(int result, const std::vector<uint8_t>& before) {
   if (ModelState() != before) {
-    ResourceEdited();
+    ModelTouched();
   } else {
-    UpdateAllViews(nullptr);
+    UpdateViews();
   }
   return result;
+}
+
+void CTableDoc::UpdateViews() {
+  UpdateAllViews(nullptr);
+  DiscardHints();
 }
 
 int CTableDoc::RunCommand(unsigned id) {
@@ -106,11 +111,14 @@ int CTableDoc::RunEdit(const std::string& request) {
 int CTableDoc::RunSelect(int index) {
   if (!model_) return 1;
   const int r = model_->SelectElement(index);
-  UpdateAllViews(nullptr);
+  UpdateViews();
   return r;
 }
 
-void CTableDoc::ModelTouched() { ResourceEdited(); }
+void CTableDoc::ModelTouched() {
+  ResourceEdited();
+  DiscardHints();
+}
 
 HRESULT CTableDoc::LoadResourceData(CFile* file, IStream*, ULONG size, const void* symbols) {
   if (!model_) return E_FAIL;
@@ -129,7 +137,7 @@ HRESULT CTableDoc::LoadResourceData(CFile* file, IStream*, ULONG size, const voi
   const int r = model_->LoadFromFile(data, names);
   if (r < 0) return r;
   SetResourceModified(FALSE);
-  UpdateAllViews(nullptr);
+  UpdateViews();
   return S_OK;
 }
 
@@ -167,7 +175,7 @@ BOOL CTableDoc::LoadState(CFile* file, IStream*, ULONG size) {
   if (file->Read(&length, 4) != 4 || length > size - 4) return FALSE;
   std::vector<uint8_t> state;
   if (!ThReadAll(file, length, state) || model_->LoadState(state) < 0) return FALSE;
-  UpdateAllViews(nullptr);
+  UpdateViews();
   return TRUE;
 }
 

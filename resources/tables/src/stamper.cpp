@@ -46,6 +46,7 @@ class CVersionEditorDoc : public CTableDoc {
   CVersionEditorDoc() { SetModel(std::make_unique<CVersionDoc>(this, this)); }
   CVersionDoc* Version() const { return static_cast<CVersionDoc*>(Model()); }
   const tables::UndoStack* GetUndo() override { return &Version()->undo(); }
+  void DiscardHints() override { (void)Version()->TakeHints(); }
   CVersionView* m_pView = nullptr;
 
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;

@@ -98,6 +98,7 @@ class CMenuResourceDoc : public CTableDoc {
   ~CMenuResourceDoc() override;
   CMenuEditorDoc* Menu() const { return static_cast<CMenuEditorDoc*>(Model()); }
   const tables::UndoStack* GetUndo() override { return &Menu()->undo(); }
+  void DiscardHints() override { (void)Menu()->TakeHints(); }
 
   BOOL ActivateInPlace() override;
   void OnDeactivate() override;

@@ -65,6 +65,7 @@ class CTestTableDoc : public CTableDoc {
   CTestTableDoc() { SetModel(std::make_unique<TModel>(this, this)); }
   TModel* M() const { return static_cast<TModel*>(Model()); }
   const UndoStack* GetUndo() override { return &M()->undo(); }
+  void DiscardHints() override { (void)M()->TakeHints(); }
   RE_IResourceEditorDoc* Editor() { return static_cast<RE_IResourceEditorDoc*>(GetInterface(&IID_RE_IResourceEditorDoc)); }
   void Attach(FakeItemSite* site) { Editor()->SetSite(site, nullptr); }
   HRESULT Load(const std::vector<uint8_t>& bytes) {
