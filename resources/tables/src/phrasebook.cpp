@@ -37,6 +37,8 @@ class CStringEditorDoc : public CTableDoc {
   CStringDoc* Strings() const { return static_cast<CStringDoc*>(Model()); }
   const tables::UndoStack* GetUndo() override { return &Strings()->undo(); }
   void DiscardHints() override { (void)Strings()->TakeHints(); }
+  // Find... opens the Find dialog, whose window is not built yet.
+  bool CommandAvailable(UINT id) override { return id != tables::kCmdFindString; }
 };
 
 IMPLEMENT_DYNCREATE(CStringEditorDoc, CTableDoc)

@@ -187,7 +187,9 @@ BOOL CTableDoc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
   if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI)) {
     auto* ui = static_cast<CCmdUI*>(pExtra);
     const tables::UndoStack* undo = GetUndo();
-    if (nID == tables::kCmdUndo) {
+    if (!CommandAvailable(nID)) {
+      ui->Enable(FALSE);
+    } else if (nID == tables::kCmdUndo) {
       ui->Enable(undo && undo->CanUndo());
     } else if (nID == tables::kCmdRedo) {
       ui->Enable(undo && undo->CanRedo());
@@ -196,7 +198,7 @@ BOOL CTableDoc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
     }
     return TRUE;
   }
-  if (nCode != CN_COMMAND) return FALSE;
+  if (nCode != CN_COMMAND || !CommandAvailable(nID)) return FALSE;
   return RunCommand(nID) != 2;
 }
 

@@ -73,6 +73,9 @@ class CTableDoc : public RE_CDocument, public reedit::RE_IResourceItemSite, publ
   std::vector<uint8_t> ModelState();
   // The model's undo steps, for the Undo and Redo buttons.
   virtual const tables::UndoStack* GetUndo() = 0;
+  // Whether a command of the editor's menu can run: false (greyed) for those whose window or
+  // operation is not there yet.
+  virtual bool CommandAvailable(UINT) { return true; }
   // The model's update hints once the views had them (the views redraw from the model).
   virtual void DiscardHints() = 0;
   void UpdateViews();

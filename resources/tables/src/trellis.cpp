@@ -106,14 +106,7 @@ class CMenuResourceDoc : public CTableDoc {
   void RebuildTestMenu();
   // Check Duplicate IDs belongs to the ID dictionary's Resolve Duplicate IDs, which is not built
   // yet: the command stays grey.
-  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
-    if (nID == kCmdCheckIds && !pHandlerInfo && nCode == static_cast<int>(CN_UPDATE_COMMAND_UI)) {
-      static_cast<CCmdUI*>(pExtra)->Enable(FALSE);
-      return TRUE;
-    }
-    if (nID == kCmdCheckIds && nCode == CN_COMMAND) return FALSE;
-    return CTableDoc::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
-  }
+  bool CommandAvailable(UINT id) override { return id != kCmdCheckIds; }
 
  protected:
   CMenuPalette* m_pTestMenu = nullptr;
