@@ -1,8 +1,13 @@
 #!/usr/bin/env python3
-"""Writes the table editors' tool bar images: 16 x 15 buttons in 4 bits per pixel with the
-standard 16 colours, one image per editor with its buttons in tool-bar order (separators take no
-button). Run from this folder."""
-import struct
+"""Writes the table editors' tool bar images (16 x 15 buttons drawn in the standard 16 colours,
+one image per editor with its buttons in tool-bar order; separators take no button) and the menu
+outline's icons (closed popup, the flash while a popup opens or closes, open popup, leaf). Run
+from this folder."""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'scripts'))
+import pictures  # noqa: E402
 
 BLACK, DKRED, DKBLUE, GREY, DKGREY, RED, YELLOW, WHITE, BLUE = 0, 1, 4, 7, 8, 9, 11, 15, 12
 PALETTE = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128), (0, 128, 128),
@@ -99,25 +104,34 @@ def write(name, drawers):
         b = Button()
         draw(b)
         buttons.append(b)
-    w, h = 16 * len(buttons), 15
-    px = [[GREY] * w for _ in range(h)]
-    for i, b in enumerate(buttons):
-        for y in range(h):
-            for x in range(16):
-                px[y][16 * i + x] = b.px[y][x]
-    rowbytes = ((w * 4 + 31) // 32) * 4
-    data = b""
-    for y in range(h - 1, -1, -1):
-        row = bytearray()
-        for x in range(0, w, 2):
-            row.append((px[y][x] << 4) | px[y][x + 1])
-        data += bytes(row) + b"\0" * (rowbytes - len(row))
-    pal = b"".join(struct.pack("<BBBB", bl, g, r, 0) for (r, g, bl) in PALETTE)
-    header = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 4, 0, len(data), 2835, 2835, 16, 0)
-    offset = 14 + len(header) + len(pal)
-    with open(name, "wb") as f:
-        f.write(b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset) + header + pal + data)
+    pictures.bmp(name, 16 * len(buttons), 15, lambda x, y: PALETTE[buttons[x // 16].px[y][x % 16]])
+
+
+def write_icon(name, draw):
+    b = Button()
+    draw(b)
+    pictures.ico(name, 16, 16, lambda x, y: PALETTE[b.px[y][x]] if y < 15 else PALETTE[WHITE])
 
 
 for name, drawers in IMAGES.items():
     write(name, drawers)
+
+# The outline's icons on the window colour: a box with "+" or "-" for popups, an empty box for the
+# flash, a point for leaves.
+BOX = [("rect", 3, 2, 12, 11, BLACK, WHITE)]
+MINUS = [("line", 5, 6, 9, 6, BLACK)]
+PLUS = MINUS + [("line", 7, 4, 7, 8, BLACK)]
+GLYPHS.update({"box": BOX, "minus": MINUS, "plus_sign": PLUS, "point": [("rect", 6, 5, 9, 8, BLACK, BLACK)]})
+
+
+def on_white(*names):
+    def draw(b):
+        b.rect(0, 0, 15, 14, WHITE, WHITE)
+        glyph(*names)(b)
+    return draw
+
+
+write_icon("outline_closed.ico", on_white("box", "plus_sign"))
+write_icon("outline_flash.ico", on_white("box"))
+write_icon("outline_open.ico", on_white("box", "minus"))
+write_icon("outline_leaf.ico", on_white("point"))

@@ -308,20 +308,24 @@ class COutlineView : public CScrollView, public ITableDropHost {
   }
   afx_msg void OnDestroy() {
     m_dropTarget.Revoke();
+    for (HICON& icon : m_icons) {
+      if (icon) ::DestroyIcon(icon);
+      icon = nullptr;
+    }
     CScrollView::OnDestroy();
   }
 
-  // The icon at a row: a leaf's point, an open popup's box with "-", a closed one's with "+".
+  // The icons: 2006 closed popup, 2007 open popup, 2008 the flash, 2009 leaf.
+  HICON m_icons[4] = {};
+  HICON Icon(UINT id) {
+    HICON& icon = m_icons[id - 2006];
+    if (!icon)
+      icon = static_cast<HICON>(::LoadImageA(pf::ThisModule(), MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, 0));
+    return icon;
+  }
   void DrawIcon(CDC* dc, const CMenuItem& item, int x, int y) {
-    CBrush ink(::GetSysColor(COLOR_WINDOWTEXT));
-    if (item.IsLeaf()) {
-      dc->FillRect(CRect(x + 6, y + 5, x + 10, y + 9), &ink);
-      return;
-    }
-    CRect box(x + 3, y + 2, x + 12, y + 11);
-    dc->FrameRect(&box, &ink);
-    dc->FillRect(CRect(x + 5, y + 6, x + 10, y + 7), &ink);
-    if (!item.expanded) dc->FillRect(CRect(x + 7, y + 4, x + 8, y + 9), &ink);
+    const UINT id = item.IsLeaf() ? 2009 : item.expanded ? 2007 : 2006;
+    if (HICON icon = Icon(id)) ::DrawIconEx(dc->GetSafeHdc(), x, y, icon, 16, 16, 0, nullptr, DI_NORMAL);
   }
 
   // The extent: the widest row and the rows' heights (collapsed ones counted) + 10.
@@ -458,8 +462,7 @@ class COutlineView : public CScrollView, public ITableDropHost {
       OnPrepareDC(&dc);
       const CRect square(icon, CSize(16, 16));
       dc.FillSolidRect(&square, ::GetSysColor(COLOR_WINDOW));
-      CBrush ink(::GetSysColor(COLOR_WINDOWTEXT));
-      dc.FrameRect(CRect(icon.x + 3, icon.y + 2, icon.x + 12, icon.y + 11), &ink);
+      if (HICON flash = Icon(2008)) ::DrawIconEx(dc.GetSafeHdc(), icon.x, icon.y, flash, 16, 16, 0, nullptr, DI_NORMAL);
       // Until the tick count moves on (a clock that stands still is not waited for long).
       const DWORD start = ::GetTickCount();
       for (int i = 0; i < 50 && ::GetTickCount() == start; ++i) ::Sleep(1);
