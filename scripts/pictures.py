@@ -1,6 +1,6 @@
-"""Writers for the pictures the resource folders' drawing scripts make: 24-bit BMP files from a
-function giving each pixel's (red, green, blue), monochrome cursor files, and the arrow the drag
-cursors share."""
+"""Writers for the pictures the resource folders' drawing scripts make: 24-bit BMP and icon files
+from a function giving each pixel's (red, green, blue), monochrome cursor files, and the arrow the
+drag cursors share."""
 import struct
 
 
@@ -17,6 +17,25 @@ def bmp(name, w, h, pixel):
     info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(data), 2835, 2835, 0, 0)
     with open(name, 'wb') as f:
         f.write(head + info + data)
+
+
+def ico(name, w, h, pixel):
+    """A one-image icon file in 24 bits, every pixel drawn (an empty mask)."""
+    row = (w * 3 + 3) & ~3
+    xor = bytearray()
+    for y in range(h - 1, -1, -1):
+        line = bytearray()
+        for x in range(w):
+            r, g, b = pixel(x, y)
+            line += bytes((b, g, r))
+        xor += line + bytes(row - len(line))
+    androw = ((w + 31) // 32) * 4
+    andmask = bytes(androw * h)
+    info = struct.pack('<IiiHHIIiiII', 40, w, h * 2, 1, 24, 0, len(xor) + len(andmask), 0, 0, 0, 0)
+    image = info + xor + andmask
+    head = struct.pack('<HHH', 0, 1, 1) + struct.pack('<BBBBHHII', w, h, 0, 0, 1, 24, len(image), 22)
+    with open(name, 'wb') as f:
+        f.write(head + image)
 
 
 def cursor(name, hot, white, black):

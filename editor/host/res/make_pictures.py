@@ -15,22 +15,7 @@ GREY, WHITE, DARK, BLACK = (192, 192, 192), (255, 255, 255), (128, 128, 128), (0
 bmp = pictures.bmp
 
 
-def ico(name, w, h, pixel):
-    row = (w * 3 + 3) & ~3
-    xor = bytearray()
-    for y in range(h - 1, -1, -1):
-        line = bytearray()
-        for x in range(w):
-            r, g, b = pixel(x, y)
-            line += bytes((b, g, r))
-        xor += line + bytes(row - len(line))
-    androw = ((w + 31) // 32) * 4
-    andmask = bytes(androw * h)
-    info = struct.pack('<IiiHHIIiiII', 40, w, h * 2, 1, 24, 0, len(xor) + len(andmask), 0, 0, 0, 0)
-    image = info + xor + andmask
-    head = struct.pack('<HHH', 0, 1, 1) + struct.pack('<BBBBHHII', w, h, 0, 0, 1, 24, len(image), 22)
-    with open(name, 'wb') as f:
-        f.write(head + image)
+ico = pictures.ico
 
 
 def button(w, h, down, glyph, flat):

@@ -1,23 +1,29 @@
-// The accelerator editor's entries: initialisation, termination, the editor descriptor, and by
-// number the entry's property-object methods and the table's methods for the menu editor.
+// The accelerator editor's plug-in: the editor descriptor, the document on the framework, the
+// view (the table as a three-column list: ID, key, type), and by number the entry's property-object
+// methods and the table's methods for the menu editor. The model is tables::CAccelDoc;
+// `FillEditorInfo` with the table descriptor also serves hosts without the framework (rehost).
 #include <pf/com.h>
 #include <pf/module.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "plughost.h"
 #include "tables/accel.h"
 
 namespace {
 
 using namespace tables;
 
-// {E70E5300-44B6-101B-AFE9-04021C007002}, in its binary order.
-const uint8_t kClsid[16] = {0x00, 0x53, 0x0E, 0xE7, 0xB6, 0x44, 0x1B, 0x10,
-                            0xAF, 0xE9, 0x04, 0x02, 0x1C, 0x00, 0x70, 0x02};
-const uint32_t kToolBar[9] = {57643, 57644, 0, 57635, 57634, 57637, 0, 50000, 50001};
+// {E70E5300-44B6-101B-AFE9-04021C007002}
+const CLSID kClsidAccel = {0xe70e5300, 0x44b6, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+const UINT kToolBar[9] = {57643, 57644, 0, 57635, 57634, 57637, 0, 50000, 50001};
+constexpr UINT kListId = 25020;
+// The transfer interface of drags between accelerator views (the entry's clipboard block).
+// {BEA593E0-4963-101B-AFE9-04021C007002}
+const IID kAccelTransfer = {0xbea593e0, 0x4963, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
 
-RE_IEditorDocument* CreateDocument(RE_IResourceItemSite* site, RE_IPropertyWindow* window) {
+RE_IEditorDocument* CreateDocument(reedit::RE_IResourceItemSite* site, reedit::RE_IPropertyWindow* window) {
   return new CAccelDoc(site, window);
 }
 
@@ -52,27 +58,104 @@ HRESULT AccelRemoveKey(CAccelDoc* doc, unsigned command) {
   return S_OK;
 }
 
-int EditorDllInitialize() { return 0; }
-int EditorDllTerminate() { return 0; }
-
 }  // namespace
 
-void FillEditorInfo(reedit::RE_EDITORINFO* info) {
+class CAccelEditorDoc : public CTableDoc {
+  DECLARE_DYNCREATE(CAccelEditorDoc)
+
+ public:
+  CAccelEditorDoc() { SetModel(std::make_unique<CAccelDoc>(this, this)); }
+  CAccelDoc* Accel() const { return static_cast<CAccelDoc*>(Model()); }
+  const tables::UndoStack* GetUndo() override { return &Accel()->undo(); }
+  void DiscardHints() override { (void)Accel()->TakeHints(); }
+};
+
+IMPLEMENT_DYNCREATE(CAccelEditorDoc, CTableDoc)
+
+// A row an entry: the ID (clipped before the key column), the key text, "VIRTUAL" or "ASCII".
+class CAccelListBox : public CTableListBox {
+ public:
+  CAccelDoc* doc = nullptr;
+
+  void DrawItem(LPDRAWITEMSTRUCT item) override {
+    if (!doc || item->itemID == static_cast<UINT>(-1) || item->itemID >= doc->entries().size()) return;
+    CDC* dc = CDC::FromHandle(item->hDC);
+    const CAccelItem& e = *doc->entries()[item->itemID];
+    COLORREF text = 0;
+    TableFillRow(dc, item, text);
+    CFont* old = dc->SelectObject(TableFont(0));
+    const CRect& r = item->rcItem;
+    const std::string id = e.id.ScriptName();
+    CRect clip(r.left, r.top, r.left + second - 2, r.bottom);
+    dc->ExtTextOut(r.left, r.top, ETO_CLIPPED, &clip, id.c_str(), static_cast<UINT>(id.size()), nullptr);
+    const std::string key = e.FormatKeyText();
+    dc->TextOut(r.left + second, r.top, key.c_str(), static_cast<int>(key.size()));
+    dc->TextOut(r.left + third, r.top, e.IsVirtual() ? "VIRTUAL" : "ASCII");
+    dc->SelectObject(old);
+    if (item->itemState & ODS_FOCUS) dc->DrawFocusRect(&item->rcItem);
+  }
+};
+
+const char* const kAccelHeadings[3] = {"ID:", "Key:", "Type:"};
+
+class CAccelView : public CTableListView {
+  DECLARE_DYNCREATE(CAccelView)
+
+ public:
+  CAccelView() : CTableListView(m_entries, kAccelHeadings, 25, 55, kListId, false) {}
+
+ protected:
+  CAccelListBox m_entries;
+  CAccelDoc* Accel() const { return static_cast<CAccelEditorDoc*>(m_pDocument)->Accel(); }
+  int RowCount() override {
+    m_entries.doc = Accel();
+    return static_cast<int>(Accel()->entries().size());
+  }
+  int CurrentRow() override { return Accel()->CurrentIndex(); }
+  const IID& TransferIID() override { return kAccelTransfer; }
+  std::vector<uint8_t> CurrentBlock() override {
+    return Accel()->current() ? AccelClipboardBlock(*Accel()->current()) : std::vector<uint8_t>();
+  }
+  bool DropBlock(const std::vector<uint8_t>& block) override {
+    CAccelItem item;
+    if (!ReadAccelClipboardBlock(block, item)) return false;
+    Accel()->AddEntry(item.id, item.key, item.flags);
+    return true;
+  }
+  void RemoveDragged() override {
+    if (Accel()->current()) Accel()->RemoveEntry(Accel()->current(), false);
+  }
+};
+
+IMPLEMENT_DYNCREATE(CAccelView, CTableListView)
+
+void FillEditorInfo(RE_EDITORINFO* info) {
+  *info = RE_EDITORINFO{};
+  info->clsid = kClsidAccel;
+  info->nIDResource = 3204;
+  info->pDocClass = RUNTIME_CLASS(CAccelEditorDoc);
+  info->pViewClass = RUNTIME_CLASS(CAccelView);
+  info->nIDToolBarBitmap = 3200;
+  info->pToolBarIDs = kToolBar;
+  info->nToolBarIDs = 9;
+  info->nIDOleInPlace = 3201;
+}
+
+extern "C" PFAPI void FillEditorInfo(reedit::RE_EDITORINFO* info) {
   *info = reedit::RE_EDITORINFO{};
-  std::copy(std::begin(kClsid), std::end(kClsid), info->clsid);
+  std::memcpy(info->clsid, &kClsidAccel, 16);
   info->templateId = 3204;
   info->createDocument = CreateDocument;
   info->toolBarBitmap = 3200;
-  info->toolBarCommands = kToolBar;
+  info->toolBarCommands = reinterpret_cast<const uint32_t*>(kToolBar);
   info->toolBarCount = 9;
   info->menuId = 3201;
   info->inPlaceMenuId = 3201;
 }
 
 PF_EXPORTS_BEGIN
-PF_EXPORT_DECORATED(0, "_EditorDllInitialize@0", EditorDllInitialize)
-PF_EXPORT_DECORATED(0, "_EditorDllTerminate@0", EditorDllTerminate)
-PF_EXPORT(0, "FillEditorInfo", FillEditorInfo)
+PF_EXPORT_DECORATED(0, "_EditorDllInitialize@0", RE_EditorDllInitialize)
+PF_EXPORT_DECORATED(0, "_EditorDllTerminate@0", RE_EditorDllTerminate)
 PF_EXPORT_ORDINAL_ONLY(104, PropertyGetID)
 PF_EXPORT_ORDINAL_ONLY(106, PropertyGetCaption)
 PF_EXPORT_ORDINAL_ONLY(107, PropertyGetIDKind)

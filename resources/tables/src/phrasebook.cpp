@@ -1,42 +1,133 @@
-// The string table editor's entries: initialisation, termination and the editor descriptor.
+// The string table editor's plug-in: the editor descriptor, the document on the framework and
+// the view, an owner-drawn list of the strings in ID order under the headers "Symbol:", "Value:"
+// and "Text:". The model is tables::CStringDoc; `FillEditorInfo` with the table descriptor also
+// serves hosts without the framework (rehost).
 #include <pf/module.h>
 
 #include <algorithm>
+#include <cstring>
 
+#include "plughost.h"
+#include "sundries/util.h"
 #include "tables/strings.h"
 
 namespace {
 
 using namespace tables;
 
-// {A00B5AE0-3A6E-101B-AFE9-04021C007002}, in its binary order.
-const uint8_t kClsid[16] = {0xE0, 0x5A, 0x0B, 0xA0, 0x6E, 0x3A, 0x1B, 0x10,
-                            0xAF, 0xE9, 0x04, 0x02, 0x1C, 0x00, 0x70, 0x02};
-const uint32_t kToolBar[10] = {57643, 57644, 0, 57635, 57634, 57637, 0, 47000, 47001, 47002};
+// {A00B5AE0-3A6E-101B-AFE9-04021C007002}
+const CLSID kClsidStrings = {0xa00b5ae0, 0x3a6e, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+const UINT kToolBar[10] = {57643, 57644, 0, 57635, 57634, 57637, 0, 47000, 47001, 47002};
+constexpr UINT kListId = 22004;
+// The string-transfer interface of drags between string views (the string's clipboard block).
+// {CF216640-4A1C-101B-AFE9-04021C007002}
+const IID kStringTransfer = {0xcf216640, 0x4a1c, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
 
-RE_IEditorDocument* CreateDocument(RE_IResourceItemSite* site, RE_IPropertyWindow* window) {
+RE_IEditorDocument* CreateDocument(reedit::RE_IResourceItemSite* site, reedit::RE_IPropertyWindow* window) {
   return new CStringDoc(site, window);
 }
 
-int EditorDllInitialize() { return 0; }
-int EditorDllTerminate() { return 0; }
-
 }  // namespace
 
-void FillEditorInfo(reedit::RE_EDITORINFO* info) {
+class CStringEditorDoc : public CTableDoc {
+  DECLARE_DYNCREATE(CStringEditorDoc)
+
+ public:
+  CStringEditorDoc() { SetModel(std::make_unique<CStringDoc>(this, this)); }
+  CStringDoc* Strings() const { return static_cast<CStringDoc*>(Model()); }
+  const tables::UndoStack* GetUndo() override { return &Strings()->undo(); }
+  void DiscardHints() override { (void)Strings()->TakeHints(); }
+  // Find... opens the Find dialog, whose window is not built yet.
+  bool CommandAvailable(UINT id) override { return id != tables::kCmdFindString; }
+};
+
+IMPLEMENT_DYNCREATE(CStringEditorDoc, CTableDoc)
+
+// One row a string: the symbol (clipped before the value column), the value, the escaped text;
+// a blue line above the first string of each block of 16 but the first row.
+class CStringListBox : public CTableListBox {
+ public:
+  CStringDoc* doc = nullptr;
+
+  void DrawItem(LPDRAWITEMSTRUCT item) override {
+    if (!doc || item->itemID == static_cast<UINT>(-1) || item->itemID >= doc->strings().size()) return;
+    CDC* dc = CDC::FromHandle(item->hDC);
+    const CStringItem& s = *doc->strings()[item->itemID];
+    COLORREF text = 0;
+    TableFillRow(dc, item, text);
+    CFont* old = dc->SelectObject(TableFont(0));
+    const CRect& r = item->rcItem;
+    if (item->itemID > 0 && s.value() % 16 == 0) {
+      CPen blue(PS_SOLID, 1, RGB(0, 0, 255));
+      CPen* was = dc->SelectObject(&blue);
+      dc->MoveTo(r.left, r.top);
+      dc->LineTo(r.right, r.top);
+      dc->SelectObject(was);
+    }
+    const std::string symbol = s.id.kind == 2 ? std::string() : s.id.ScriptName();
+    CRect clip(r.left, r.top, r.left + second - 3, r.bottom);
+    dc->ExtTextOut(r.left, r.top, ETO_CLIPPED, &clip, symbol.c_str(), static_cast<UINT>(symbol.size()), nullptr);
+    const std::string value = std::to_string(s.value());
+    dc->TextOut(r.left + second, r.top, value.c_str(), static_cast<int>(value.size()));
+    std::string escaped;
+    RU_EscapeRCString(s.text, escaped);
+    dc->TextOut(r.left + third, r.top, escaped.c_str(), static_cast<int>(escaped.size()));
+    dc->SelectObject(old);
+    if (item->itemState & ODS_FOCUS) dc->DrawFocusRect(&item->rcItem);
+  }
+};
+
+const char* const kStringHeadings[3] = {"Symbol:", "Value:", "Text:"};
+
+class CStringView : public CTableListView {
+  DECLARE_DYNCREATE(CStringView)
+
+ public:
+  CStringView() : CTableListView(m_strings, kStringHeadings, 25, 35, kListId, true) {}
+
+ protected:
+  CStringListBox m_strings;
+  CStringDoc* Strings() const { return static_cast<CStringEditorDoc*>(m_pDocument)->Strings(); }
+  int RowCount() override {
+    m_strings.doc = Strings();
+    return static_cast<int>(Strings()->strings().size());
+  }
+  int CurrentRow() override { return Strings()->CurrentIndex(); }
+  const IID& TransferIID() override { return kStringTransfer; }
+  std::vector<uint8_t> CurrentBlock() override {
+    return Strings()->current() ? StringClipboardBlock(*Strings()->current()) : std::vector<uint8_t>();
+  }
+  bool DropBlock(const std::vector<uint8_t>& block) override { return Strings()->DropString(block); }
+  void RemoveDragged() override { Strings()->RemoveDraggedString(); }
+};
+
+IMPLEMENT_DYNCREATE(CStringView, CTableListView)
+
+void FillEditorInfo(RE_EDITORINFO* info) {
+  *info = RE_EDITORINFO{};
+  info->clsid = kClsidStrings;
+  info->nIDResource = 2600;
+  info->pDocClass = RUNTIME_CLASS(CStringEditorDoc);
+  info->pViewClass = RUNTIME_CLASS(CStringView);
+  info->nIDToolBarBitmap = 2602;
+  info->pToolBarIDs = kToolBar;
+  info->nToolBarIDs = 10;
+  info->nIDOleInPlace = 2603;
+}
+
+extern "C" PFAPI void FillEditorInfo(reedit::RE_EDITORINFO* info) {
   *info = reedit::RE_EDITORINFO{};
-  std::copy(std::begin(kClsid), std::end(kClsid), info->clsid);
+  std::memcpy(info->clsid, &kClsidStrings, 16);
   info->templateId = 2600;
   info->createDocument = CreateDocument;
   info->toolBarBitmap = 2602;
-  info->toolBarCommands = kToolBar;
+  info->toolBarCommands = reinterpret_cast<const uint32_t*>(kToolBar);
   info->toolBarCount = 10;
   info->menuId = 2603;
   info->inPlaceMenuId = 2603;
 }
 
 PF_EXPORTS_BEGIN
-PF_EXPORT_DECORATED(0, "_EditorDllInitialize@0", EditorDllInitialize)
-PF_EXPORT_DECORATED(0, "_EditorDllTerminate@0", EditorDllTerminate)
-PF_EXPORT(0, "FillEditorInfo", FillEditorInfo)
+PF_EXPORT_DECORATED(0, "_EditorDllInitialize@0", RE_EditorDllInitialize)
+PF_EXPORT_DECORATED(0, "_EditorDllTerminate@0", RE_EditorDllTerminate)
 PF_EXPORTS_END

@@ -385,6 +385,26 @@ int CStringDoc::Paste() {
   return 0;
 }
 
+bool CStringDoc::DropString(const std::vector<uint8_t>& block) {
+  auto item = std::make_unique<CStringItem>();
+  if (!ReadStringClipboardBlock(block, *item)) return false;
+  item->id = FreeIdInGroup(item->id);
+  if (item->id.value < 0) return Message(0, kTableFull), false;
+  size_t at = InsertSorted(std::move(item));
+  current_ = list_[at].get();
+  Hint(kHintInserted, current_);
+  modified_ = true;
+  UpdateProperties();
+  return true;
+}
+
+void CStringDoc::RemoveDraggedString() {
+  if (!current_) return;
+  RemoveAt(static_cast<size_t>(CurrentIndex()));
+  modified_ = true;
+  UpdateProperties();
+}
+
 int CStringDoc::OnCommand(unsigned id) {
   switch (id) {
     case kCmdNewString: NewString(); return 0;

@@ -246,6 +246,20 @@ void CVersionDoc::SetCodePage(CVarInfoBlock* block, uint16_t value) {
   SetBlockWord(block, &CVarInfoBlock::codePage, value, "Char set");
 }
 
+bool CVersionDoc::AppendBlock(const std::vector<uint8_t>& record, const std::string& description) {
+  auto block = std::make_unique<CVarInfoBlock>();
+  pf::ByteReader in(record);
+  if (!block->Serialize(in)) return false;
+  blocks_.push_back(std::move(block));
+  current_ = blocks_.back().get();
+  Hint(kHintBlockInserted, current_);
+  UpdateProperties();
+  RecordBlock(description, true);
+  return true;
+}
+
+bool CVersionDoc::DropCreate(const std::vector<uint8_t>& record) { return AppendBlock(record, "Drop create"); }
+
 int CVersionDoc::OnCommand(unsigned id) {
   switch (id) {
     case kCmdNewBlock: {
@@ -273,15 +287,7 @@ int CVersionDoc::OnCommand(unsigned id) {
       std::vector<uint8_t> record;
       if (!ClipboardHasBlock(kVersionClipboardFormat) || !PasteBlockFromClipboard(kVersionClipboardFormat, record))
         return 1;
-      auto block = std::make_unique<CVarInfoBlock>();
-      pf::ByteReader in(record);
-      if (!block->Serialize(in)) return 1;
-      blocks_.push_back(std::move(block));
-      current_ = blocks_.back().get();
-      Hint(kHintBlockInserted, current_);
-      UpdateProperties();
-      RecordBlock(kPaste, true);
-      return 0;
+      return AppendBlock(record, kPaste) ? 0 : 1;
     }
     case kCmdShowProperties: UpdateProperties(); return 0;
     case kCmdUndo: return undo_.Undo() ? 0 : 1;

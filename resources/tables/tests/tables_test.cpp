@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <pffuzz.h>
 #include <pftest.h>
+#include <pf/bytes.h>
+#include <pf/hostpath.h>
 
 #include <array>
 #include <cstring>
@@ -313,6 +315,27 @@ TEST(Strings, StateClipboardAndOtherEditors) {
   EXPECT_EQ(Values(doc), (std::vector<int>{1, 9}));
   EXPECT_EQ(Text(doc, 0), "ONE");
   EXPECT_EQ(doc.strings()[1]->id, ResourceId::Symbol("ID_NINE", 9));
+  EXPECT_TRUE(doc.modified());
+  EXPECT_EQ(doc.undo().UndoDescriptions(), std::vector<std::string>{});
+}
+
+// Strings dragged between views: a dropped string takes a free value and records nothing, one
+// moved out to another view leaves without a step either.
+TEST(Strings, DroppedAndDraggedOutStringsRecordNoStep) {
+  RecordingSite site;
+  CStringDoc doc(&site);
+  ASSERT_EQ(doc.LoadFromFile(StringTable({{1, "one"}, {2, "two"}, {5, "five"}}), {}), 0);
+  CStringItem dragged;
+  dragged.id = ResourceId::Number(2);
+  dragged.text = "copy of two";
+  ASSERT_TRUE(doc.DropString(StringClipboardBlock(dragged)));
+  EXPECT_EQ(Values(doc), (std::vector<int>{1, 2, 3, 5}));
+  EXPECT_EQ(doc.current()->text, "copy of two");
+  EXPECT_FALSE(doc.DropString({1, 2, 3}));
+  doc.SelectElement(0);
+  doc.RemoveDraggedString();
+  EXPECT_EQ(Values(doc), (std::vector<int>{2, 3, 5}));
+  EXPECT_EQ(doc.current()->text, "two");  // the row before, or the first
   EXPECT_TRUE(doc.modified());
   EXPECT_EQ(doc.undo().UndoDescriptions(), std::vector<std::string>{});
 }
@@ -1256,6 +1279,29 @@ TEST(Version, ReaderChecks) {
   }
 }
 
+// A block dropped from another view is appended as current with its own undo step.
+TEST(Version, DroppedBlockIsAppendedWithAStep) {
+  RecordingSite site;
+  CVersionDoc doc(&site);
+  doc.InitNewResource();
+  CVarInfoBlock german;
+  german.language = 0x0407;
+  german.texts[0] = "Firma";
+  Bytes record;
+  pf::ByteWriter out(record);
+  german.Serialize(out);
+  ASSERT_TRUE(doc.DropCreate(record));
+  ASSERT_EQ(doc.blocks().size(), 2u);
+  EXPECT_EQ(doc.current(), doc.blocks()[1].get());
+  EXPECT_EQ(doc.current()->language, 0x0407);
+  EXPECT_EQ(doc.current()->texts[0], "Firma");
+  EXPECT_EQ(doc.undo().UndoDescriptions(), std::vector<std::string>{"Drop create"});
+  EXPECT_FALSE(doc.DropCreate(Bytes(record.begin(), record.begin() + 3)));
+  EXPECT_EQ(doc.blocks().size(), 2u);
+  ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+  EXPECT_EQ(doc.blocks().size(), 1u);
+}
+
 TEST(Version, UndoOfBlocksHeaderAndTexts) {
   RecordingSite site;
   CVersionDoc doc(&site);
@@ -1472,6 +1518,30 @@ TEST(Plugins, Descriptors) {
     ASSERT_TRUE(r.ok()) << r.out;
     EXPECT_EQ(r.out, c.expected);
   }
+}
+
+// The menu editor's Break combo box reads its entries from the module: a count, then per entry a
+// text and the command it sends.
+TEST(Plugins, TheMenuEditorCarriesTheBreakChoices) {
+  HMODULE module = LoadLibraryA(pf::WindowsFileName(PluginPath("trellis")).c_str());
+  ASSERT_NE(module, nullptr);
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(19022), "CBLIST");
+  ASSERT_NE(found, nullptr);
+  const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(module, found)));
+  std::vector<uint8_t> bytes(data, data + SizeofResource(module, found));
+  pf::ByteReader in(bytes.data(), bytes.size());
+  const uint16_t count = in.U16();
+  std::vector<std::pair<std::string, uint16_t>> entries;
+  for (uint16_t i = 0; i < count && in.ok(); ++i) {
+    std::string text;
+    for (uint8_t c = in.U8(); c && in.ok(); c = in.U8()) text += static_cast<char>(c);
+    const uint16_t value = in.U16();
+    entries.emplace_back(text, value);
+  }
+  ASSERT_TRUE(in.ok());
+  EXPECT_EQ(entries, (std::vector<std::pair<std::string, uint16_t>>{{"None", 19006}, {"Bar", 19012}, {"Column", 19007}}));
+  EXPECT_EQ(in.remaining(), 0u);
+  FreeLibrary(module);
 }
 
 TEST(Plugins, StringTableSessionThroughTheHost) {

@@ -68,6 +68,11 @@ class CStringDoc : public RE_IEditorDocument, public RE_IStringTableDoc {
   // Document operations.
   void NewString();
   void DeleteCurrent(const std::string& description);
+  // A string dropped from a view (its clipboard block): inserted in ID order as current, its value
+  // made free as for Paste, with no undo step; false for a block that does not read.
+  bool DropString(const std::vector<uint8_t>& block);
+  // The current string after it was moved out to another view: removed with no undo step.
+  void RemoveDraggedString();
   bool SetItemText(const std::string& raw);
   // Refused with message 2609 when another string has the value.
   bool SetResourceID(const ResourceId& id);

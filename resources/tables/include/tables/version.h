@@ -100,6 +100,9 @@ class CVersionDoc : public RE_IEditorDocument {
   void SetCodePage(CVarInfoBlock* block, uint16_t value);
   CVarInfoBlock* AddBlock();
   void DeleteCurrentBlock(const std::string& description);
+  // A block dropped from a view (its block record): appended as current with a "Drop create"
+  // step; false for a record that does not read.
+  bool DropCreate(const std::vector<uint8_t>& record);
 
   const FixedInfo& fixed() const { return fixed_; }
   const std::vector<std::unique_ptr<CVarInfoBlock>>& blocks() const { return blocks_; }
@@ -116,6 +119,7 @@ class CVersionDoc : public RE_IEditorDocument {
   void SetBlockWord(CVarInfoBlock* block, uint16_t CVarInfoBlock::*word, uint16_t value, const std::string& description);
   void InsertBlockAt(size_t position, std::unique_ptr<CVarInfoBlock> block);
   void RemoveBlock(CVarInfoBlock* block);
+  bool AppendBlock(const std::vector<uint8_t>& record, const std::string& description);
   int Fail();
 
   RE_IResourceItemSite* site_;

@@ -1,0 +1,238 @@
+// What the five table plug-ins share on the editor framework: the document base that holds the
+// editor's model and is its host (the model's site and property window answered from the shell's
+// item site), the command routing into the model, and the drawing helpers of their views.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "groundwork/groundwork.h"
+#include "tables/common.h"
+
+// The model of a table document, for the other table editors of the same file (the menu editor
+// reaches the string and accelerator tables through it). {3F6C2A41-8E0B-4D57-A1C9-5B2E7D40C913}
+extern const IID IID_ITableModelSource;
+struct ITableModelSource : IUnknown {
+  virtual reedit::RE_IEditorDocument* STDMETHODCALLTYPE GetModel() = 0;
+  virtual reedit::RE_IResourceItemSite* STDMETHODCALLTYPE GetModelSite() = 0;
+};
+
+// The document base of the table editors. A derived document creates its model in its
+// constructor (SetModel) with this document as the model's site and property window.
+class CTableDoc : public RE_CDocument, public reedit::RE_IResourceItemSite, public reedit::RE_IPropertyWindow {
+  DECLARE_DYNAMIC(CTableDoc)
+
+ public:
+  CTableDoc();
+  ~CTableDoc() override;
+
+  reedit::RE_IEditorDocument* Model() const { return model_.get(); }
+  // A command of the editor (0 done, 1 not available, 2 not the editor's) and an edit in the
+  // editor's own words (0 done, 1 refused, 2 not a request of the editor); a change is shown in
+  // the views and reported to the shell.
+  int RunCommand(unsigned id);
+  int RunEdit(const std::string& request);
+  int RunSelect(int index);
+  // After the model changed outside RunCommand and RunEdit.
+  void ModelTouched();
+
+  // RE_CDocument
+  HRESULT LoadResourceData(CFile* file, IStream* stream, ULONG size, const void* symbols) override;
+  HRESULT SaveResourceData(CFile* file, IStream* stream) override;
+  HRESULT WriteScript(CFile* file, IStream* stream) override;
+  BOOL SaveState(CFile* file, IStream* stream) override;
+  BOOL LoadState(CFile* file, IStream* stream, ULONG size) override;
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+  // reedit::RE_IResourceItemSite
+  bool Is32Bit() override;
+  bool IsExtendedFormat() override;
+  void RequireExtendedFormat() override;
+  std::string GetMemoryFlagsText() override;
+  std::string GetResourceName() override;
+  std::string GetResourceTypeText() override;
+  void ShowMessage(unsigned id, const std::string& text) override;
+  int GetProfileValue(const char* section, const char* key, int defaultValue) override;
+  void WriteProfileValue(const char* section, const char* key, int value) override;
+  reedit::RE_IEditorDocument* FindResourceDocument(const char* clsid, const std::string* name) override;
+
+  // reedit::RE_IPropertyWindow: the shared property window is the framework's; until it shows
+  // pages the document keeps only what it was told.
+  void SetNoSelection() override { caption_ = "No selection"; }
+  void SetMultipleSelection() override { caption_ = "Multiple selection"; }
+  void SetObject(const std::string& caption, unsigned, unsigned) override { caption_ = caption; }
+  void UpdateObject(const std::string& caption) override { caption_ = caption; }
+  bool HasPage(int) override { return false; }
+  void AddPage(const std::string&, int, bool) override {}
+  std::string GetCurrentPageCaption() override { return std::string(); }
+  void SelectPageByCaption(const std::string&) override {}
+
+ protected:
+  void SetModel(std::unique_ptr<reedit::RE_IEditorDocument> model) { model_ = std::move(model); }
+  std::vector<uint8_t> ModelState();
+  // The model's undo steps, for the Undo and Redo buttons.
+  virtual const tables::UndoStack* GetUndo() = 0;
+  // Whether a command of the editor's menu can run: false (greyed) for those whose window or
+  // operation is not there yet.
+  virtual bool CommandAvailable(UINT) { return true; }
+  // The model's update hints once the views had them (the views redraw from the model).
+  virtual void DiscardHints() = 0;
+  void UpdateViews();
+  bool IsEditorCommand(UINT id);
+  int Changed(int result, const std::vector<uint8_t>& before);
+
+  std::unique_ptr<reedit::RE_IEditorDocument> model_;
+  std::string caption_;
+  bool extended_ = false;
+  bool commandsRead_ = false;
+  std::vector<UINT> commands_;
+
+  BEGIN_INTERFACE_PART(ModelSource, ITableModelSource)
+    reedit::RE_IEditorDocument* STDMETHODCALLTYPE GetModel() override;
+    reedit::RE_IResourceItemSite* STDMETHODCALLTYPE GetModelSite() override;
+  END_INTERFACE_PART(ModelSource)
+
+  DECLARE_INTERFACE_MAP()
+};
+
+// The shared fonts of the editors' views: 0 bold, 1 normal (8 points).
+CFont* TableFont(int index, TEXTMETRICA* metrics = nullptr);
+
+// The framework's entry code (resources/common/editorentry, compiled into each table plug-in
+// with RE_EDITOR_OWN_EXPORTS): the plug-ins list these under the decorated entry names.
+int RE_EditorDllInitialize();
+int RE_EditorDllTerminate();
+
+// The rows of a list box view drawn in the editors' way: the background and text in the
+// highlight colours when selected, else in the window colours, then the focus rectangle.
+void TableFillRow(CDC* dc, const DRAWITEMSTRUCT* item, COLORREF& text);
+
+// ---- Drag and drop between the editors' views (inside one process) ----
+
+// An element in the editor's own block form behind the editor's transfer interface.
+struct ITableTransfer : IUnknown {
+  // The block's stream (no added reference).
+  virtual IStream* STDMETHODCALLTYPE GetStream() = 0;
+};
+
+// The data source of a drag: the block, answered under the editor's transfer interface ID.
+class CTableDataSource : public COleDataSource {
+ public:
+  CTableDataSource(const IID& iid, const std::vector<uint8_t>& block);
+  ~CTableDataSource() override;
+
+ protected:
+  IID m_iid;
+  IStream* m_stream = nullptr;
+  LPUNKNOWN GetInterfaceHook(const void* iid) override;
+
+  BEGIN_INTERFACE_PART(Transfer, ITableTransfer)
+    IStream* STDMETHODCALLTYPE GetStream() override;
+  END_INTERFACE_PART(Transfer)
+};
+
+// The block a dragged data object carries under `iid`; false when it answers no such interface.
+bool TableTransferred(COleDataObject* data, const IID& iid, std::vector<uint8_t>& block);
+// Runs a drag of `block` with copy and move allowed: the effect the target chose.
+DROPEFFECT TableDoDragDrop(const IID& iid, const std::vector<uint8_t>& block);
+// After a press at `press` (client coordinates of `wnd`): the mouse is captured and messages are
+// watched until Esc, the button let go or the other button pressed (false), or a move that
+// `starts` accepts (dx, dy; true).
+bool TableWatchForDrag(CWnd* wnd, CPoint press, bool (*starts)(int dx, int dy));
+// The drop feedback round a list: 2-pixel bars 3 pixels outside it, black to show, light grey to
+// take away.
+void TableDropFrame(CWnd* view, CWnd* list, bool show);
+
+// What a view does with the drags over it.
+class ITableDropHost {
+ public:
+  virtual ~ITableDropHost() = default;
+  virtual DROPEFFECT OnTableDragOver(COleDataObject* data, DWORD keys, CPoint point) = 0;
+  virtual void OnTableDragLeave() = 0;
+  virtual BOOL OnTableDrop(COleDataObject* data, DROPEFFECT effect, CPoint point) = 0;
+};
+
+class CTableDropTarget : public COleDropTarget {
+ public:
+  ITableDropHost* host = nullptr;
+  DROPEFFECT OnDragEnter(CWnd*, COleDataObject* data, DWORD keys, CPoint point) override {
+    return host->OnTableDragOver(data, keys, point);
+  }
+  DROPEFFECT OnDragOver(CWnd*, COleDataObject* data, DWORD keys, CPoint point) override {
+    return host->OnTableDragOver(data, keys, point);
+  }
+  void OnDragLeave(CWnd*) override { host->OnTableDragLeave(); }
+  BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT effect, CPoint point) override {
+    return host->OnTableDrop(data, effect, point);
+  }
+};
+
+// The owner-drawn list of the string and accelerator tables: a row per element, the columns at 0
+// and at two multiples of the bold font's average width.
+class CTableListView;
+class CTableListBox : public CListBox {
+ public:
+  int second = 0, third = 0;  // the columns, in pixels
+  CTableListView* view = nullptr;
+
+ protected:
+  // The list's own handling selects the row (given the press and a release at once); then the
+  // view watches for a drag.
+  afx_msg void OnLButtonDown(UINT flags, CPoint point);
+  DECLARE_MESSAGE_MAP()
+};
+
+// The view of such a list: three headings in the normal font 5 pixels from the top on grey, the
+// list from (5, heading height + 10) to 5 pixels from the right and 10 from the bottom, the
+// focus passed to it, its rows made again at every update, a selection making its element the
+// model's current one.
+class CTableListView : public CView, public ITableDropHost {
+  DECLARE_DYNAMIC(CTableListView)
+
+ public:
+  void OnDraw(CDC* pDC) override;
+  void OnInitialUpdate() override { Refill(); }
+  void OnUpdate(CView*, LPARAM, CObject*) override { Refill(); }
+  // A press selected a row of the list at `press` (the list's coordinates): a move of 2 pixels
+  // or more drags the current element, copied or moved; moved to another view it leaves here.
+  void WatchForDrag(CPoint press);
+
+  // ITableDropHost: elements of the editor's kind; a copy, or a move from another view, is added.
+  DROPEFFECT OnTableDragOver(COleDataObject* data, DWORD keys, CPoint point) override;
+  void OnTableDragLeave() override;
+  BOOL OnTableDrop(COleDataObject* data, DROPEFFECT effect, CPoint point) override;
+
+ protected:
+  // `headings` the three texts, `second`/`third` the columns in average widths, the list's
+  // control ID and its row height from the bold font's height (plus its leading when asked).
+  CTableListView(CTableListBox& list, const char* const* headings, int second, int third, UINT listId, bool leading);
+  CTableDoc* TableDoc() const { return static_cast<CTableDoc*>(m_pDocument); }
+  virtual int RowCount() = 0;
+  virtual int CurrentRow() = 0;
+  // The editor's transfer interface, the current element's block, a dropped block added (false
+  // when it does not read), the current element gone to another view.
+  virtual const IID& TransferIID() = 0;
+  virtual std::vector<uint8_t> CurrentBlock() = 0;
+  virtual bool DropBlock(const std::vector<uint8_t>& block) = 0;
+  virtual void RemoveDragged() = 0;
+  void Refill();
+
+  CTableDropTarget m_dropTarget;
+  bool m_bDragHere = false;  // a drag that started in this view runs
+
+  CTableListBox& m_list;
+  const char* const* m_headings;
+  int m_secondWidths, m_thirdWidths;
+  UINT m_listId;
+  bool m_leading;
+  int m_headerHeight = 13;
+
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  afx_msg int OnCreate(LPCREATESTRUCT cs);
+  afx_msg void OnDestroy();
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnSetFocus(CWnd*);
+  DECLARE_MESSAGE_MAP()
+};
+

@@ -1,0 +1,156 @@
+// The table documents on the editor framework: the menu editor reaches the file's string table
+// and accelerator table through the shell's item site (FindEditorDocument by class identifier,
+// then the other document's model), and the documents load and save through the shell's calls.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "appfw/file.h"
+#include "oleglue/oleglue.h"
+#include "plughost.h"
+#include "tables/accel.h"
+#include "tables/menu.h"
+#include "tables/strings.h"
+
+namespace {
+
+using namespace tables;
+
+// The shell's side: the documents of the file by their editors' class identifiers.
+class FakeItemSite : public ::RE_IResourceItemSite {
+ public:
+  std::map<std::string, RE_IResourceEditorDoc*> docs;  // by the CLSID's bytes
+
+  static std::string Key(const CLSID& c) { return std::string(reinterpret_cast<const char*>(&c), sizeof c); }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override { return *out = nullptr, E_NOINTERFACE; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE NotifyChanged() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE FillResourceCombo(HWND, const CLSID*, DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetComboResource(HWND, RE_IResourceID**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetDefaultFileName(const char*, char**) override { return E_NOTIMPL; }
+  BOOL STDMETHODCALLTYPE IsFileNameUsed(const char*) override { return FALSE; }
+  HRESULT STDMETHODCALLTYPE UsesExternalFiles() override { return S_FALSE; }
+  HRESULT STDMETHODCALLTYPE MakeExportFileName(const char*, char**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetResourceFilePath(char**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FindEditorDocument(RE_IResourceID*, const CLSID* editor, RE_IResourceEditorDoc** doc) override {
+    auto it = editor ? docs.find(Key(*editor)) : docs.end();
+    if (it == docs.end()) return E_NOINTERFACE;
+    *doc = it->second;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetMemoryFlagsText(WORD, char** text) override {
+    *text = RE_TaskStrDup("MOVEABLE PURE");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ReturnFocus() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetResourceTypeText(char** text) override {
+    *text = RE_TaskStrDup("MYDATA");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ActivateItem() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Is32Bit() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE IsExtendedFormat() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE RequireExtendedFormat() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetResourceDirectory(char**) override { return E_NOTIMPL; }
+  HWND STDMETHODCALLTYPE GetViewWindow() override { return nullptr; }
+};
+
+template <typename TModel>
+class CTestTableDoc : public CTableDoc {
+ public:
+  CTestTableDoc() { SetModel(std::make_unique<TModel>(this, this)); }
+  TModel* M() const { return static_cast<TModel*>(Model()); }
+  const UndoStack* GetUndo() override { return &M()->undo(); }
+  void DiscardHints() override { (void)M()->TakeHints(); }
+  RE_IResourceEditorDoc* Editor() { return static_cast<RE_IResourceEditorDoc*>(GetInterface(&IID_RE_IResourceEditorDoc)); }
+  void Attach(FakeItemSite* site) { Editor()->SetSite(site, nullptr); }
+  HRESULT Load(const std::vector<uint8_t>& bytes) {
+    CMemFile file(const_cast<BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
+    return LoadResourceData(&file, nullptr, static_cast<ULONG>(bytes.size()), nullptr);
+  }
+  std::vector<uint8_t> Save() {
+    CMemFile file;
+    EXPECT_EQ(SaveResourceData(&file, nullptr), S_OK);
+    const ULONGLONG size = file.GetLength();
+    BYTE* data = file.Detach();
+    std::vector<uint8_t> out(data, data + size);
+    free(data);
+    return out;
+  }
+};
+
+void Put16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void PutText16(std::vector<uint8_t>& out, const std::string& text) {
+  for (char c : text) Put16(out, static_cast<uint8_t>(c));
+  Put16(out, 0);
+}
+
+const CLSID kStrings = {0xa00b5ae0, 0x3a6e, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+const CLSID kAccels = {0xe70e5300, 0x44b6, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+
+TEST(TableDocuments, TheMenuEditorFindsTheFilesTablesThroughTheShellsSite) {
+  // A menu "&File" with "&Open" (100); strings 100 and 101; Ctrl+O for 100.
+  std::vector<uint8_t> menu = {0, 0, 0, 0};
+  Put16(menu, kMfPopup | kMfEnd);
+  PutText16(menu, "&File");
+  Put16(menu, kMfEnd);
+  Put16(menu, 100);
+  PutText16(menu, "&Open");
+  std::vector<uint8_t> strings;
+  Put16(strings, 2);
+  for (auto [id, text] : {std::pair<uint16_t, std::string>{100, "Opens a file"}, {101, "Saves"}}) {
+    Put16(strings, id);
+    Put16(strings, static_cast<uint16_t>(text.size()));
+    strings.insert(strings.end(), text.begin(), text.end());
+  }
+  const std::vector<uint8_t> accels = {kVirtKey | kControl | kLastEntry, 0, 'O', 0, 100, 0, 0, 0};
+
+  FakeItemSite site;
+  auto* menuDoc = new CTestTableDoc<CMenuEditorDoc>;
+  auto* stringDoc = new CTestTableDoc<CStringDoc>;
+  auto* accelDoc = new CTestTableDoc<CAccelDoc>;
+  for (CTableDoc* d : std::initializer_list<CTableDoc*>{menuDoc, stringDoc, accelDoc}) d->m_bAutoDelete = FALSE;
+  menuDoc->Attach(&site);
+  stringDoc->Attach(&site);
+  accelDoc->Attach(&site);
+  ASSERT_EQ(menuDoc->Load(menu), S_OK);
+  ASSERT_EQ(stringDoc->Load(strings), S_OK);
+  ASSERT_EQ(accelDoc->Load(accels), S_OK);
+  EXPECT_EQ(menuDoc->Save(), menu);
+  EXPECT_EQ(stringDoc->Save(), strings);
+  EXPECT_EQ(accelDoc->Save(), accels);
+  ASSERT_EQ(menuDoc->M()->SelectElement(2), 0);  // the bar, "&File", "&Open"
+
+  // Neither table in the file yet.
+  ConnectPage page = menuDoc->M()->Connect();
+  EXPECT_EQ(page.prompt, "No string table");
+  EXPECT_EQ(page.key, "No accelerator table");
+
+  site.docs[FakeItemSite::Key(kStrings)] = stringDoc->Editor();
+  site.docs[FakeItemSite::Key(kAccels)] = accelDoc->Editor();
+  page = menuDoc->M()->Connect();
+  EXPECT_EQ(page.prompt, "Opens a file");
+  EXPECT_TRUE(page.promptEnabled);
+  EXPECT_EQ(page.key, "Ctrl+\"O\"");
+  EXPECT_TRUE(page.keyButtons);
+
+  // Next Key... changes the command's entry in the other document, a typed prompt its string.
+  ASSERT_EQ(menuDoc->RunEdit("nextkey Ctrl+Shift+VK_F5"), 0);
+  ASSERT_EQ(accelDoc->M()->entries().size(), 1u);
+  EXPECT_EQ(accelDoc->M()->entries()[0]->key, 0x74u);
+  EXPECT_EQ(accelDoc->M()->entries()[0]->flags, kVirtKey | kShift | kControl);
+  EXPECT_EQ(accelDoc->M()->undo().UndoDescriptions().front(), "Set key");
+  ASSERT_EQ(menuDoc->RunEdit("prompt Opens\\ta file"), 0);
+  EXPECT_EQ(stringDoc->M()->GetString(100), "Opens\\ta file");
+
+  for (CTableDoc* d : std::initializer_list<CTableDoc*>{menuDoc, stringDoc, accelDoc}) delete d;
+}
+
+}  // namespace

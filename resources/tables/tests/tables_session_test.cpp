@@ -1,0 +1,196 @@
+// The table editors in the resource editor itself: the shell started alone under pfrun on a .RES
+// compiled by llvm-rc-14, the five table plug-ins registered for their names in this test's own
+// layer home (the shell's test plug-in under the five other names), a scripted session that edits
+// the menu, the version information and a custom resource and saves; windres and llvm-readobj read
+// the saved file, which holds exactly the edits.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <pf/hostpath.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "pftest.h"
+
+namespace {
+
+std::string TsRead(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void TsRegister(const std::string& name, const std::string& hostPath) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, ("VantorixFormwright\\" + name + ".DLL").c_str(), &key), ERROR_SUCCESS);
+  const std::string win = pf::WindowsFileName(hostPath);
+  ASSERT_EQ(RegSetValueA(key, nullptr, REG_SZ, win.c_str(), static_cast<DWORD>(win.size())), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+// The table editors by their own files; the shell's test plug-in stands for the others.
+void TsRegisterEditors() {
+  for (const char* other : {"EMBLEM", "PIXELRY", "PANELER", "ARROWSMITH", "TYPECASE"})
+    TsRegister(other, std::string(ATELIER_FIXTURE_DIR) + "/" + other + ".so");
+  TsRegister("TRELLIS", TABLES_TRELLIS_PATH);
+  TsRegister("PHRASEBOOK", TABLES_PHRASEBOOK_PATH);
+  TsRegister("NIBBLER", TABLES_NIBBLER_PATH);
+  TsRegister("KEYRING", TABLES_KEYRING_PATH);
+  TsRegister("STAMPER", TABLES_STAMPER_PATH);
+}
+
+pftest::RunResult TsTool(const pftest::TempDir& dir, const std::vector<std::string>& argv) {
+  pftest::RunOptions o;
+  o.cwd = dir.host();
+  o.err = pftest::RunOptions::kWithOut;
+  return pftest::Run(argv, o);
+}
+
+// windres's script of a .RES, language lines left out (the shell writes language 0).
+std::string TsScriptOf(const pftest::TempDir& dir, const std::string& res) {
+  pftest::RunResult r = TsTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host(res), "-o",
+                                     dir.host(res + ".rc")});
+  EXPECT_TRUE(r.ok()) << r.out;
+  return std::regex_replace(TsRead(dir.host(res + ".rc")), std::regex("LANGUAGE [0-9]+, [0-9]+"), "LANGUAGE *");
+}
+
+// A menu with the accelerator table of its own ID, strings in two blocks, version information and
+// a custom resource; `edited` is the same file as the session leaves it.
+std::string TsScript(bool edited) {
+  std::string rc =
+      "200 MENU\nBEGIN\n  POPUP \"&File\"\n  BEGIN\n    MENUITEM \"&Open...\\tCtrl+O\", 100\n";
+  if (edited) {
+    rc += "    MENUITEM \"E&xit\", 103\n    MENUITEM \"Item\", 32771\n    MENUITEM \"&Open...\\tCtrl+O\", 101\n"
+          "    MENUITEM SEPARATOR\n    MENUITEM SEPARATOR\n";
+  } else {
+    rc += "    MENUITEM SEPARATOR\n    MENUITEM \"E&xit\", 103\n";
+  }
+  rc += "  END\n  POPUP \"&Help\", HELP\n  BEGIN\n"
+        "    MENUITEM \"&About\", 104\n  END\nEND\n"
+        "200 ACCELERATORS\nBEGIN\n  \"O\", 100, VIRTKEY, CONTROL\n";
+  if (edited) rc += "  \"O\", 101, VIRTKEY, CONTROL\n";
+  rc += "END\nSTRINGTABLE\nBEGIN\n  100, \"Opens a file\"\n";
+  if (edited) rc += "  101, \"Opens a file\"\n";
+  rc += "  103, \"Quits\"\n  130, \"second block\"\nEND\n"
+        "1 VERSIONINFO\nFILEVERSION 1,2,3,4\nPRODUCTVERSION 5,6,7,8\nFILEFLAGSMASK 0x3F\nFILEFLAGS 0x0\n"
+        "FILEOS 0x40004\nFILETYPE 0x1\nFILESUBTYPE 0x0\nBEGIN\n  BLOCK \"StringFileInfo\"\n  BEGIN\n";
+  auto block = [](const char* company, const char* description) {
+    return std::string("    BLOCK \"040904E4\"\n    BEGIN\n      VALUE \"CompanyName\", \"") + company +
+           "\\0\"\n      VALUE \"FileDescription\", \"" + description +
+           "\\0\"\n      VALUE \"FileVersion\", \"1.2.3.4\\0\"\n"
+           "      VALUE \"InternalName\", \"tables\\0\"\n      VALUE \"OriginalFilename\", \"tables.exe\\0\"\n"
+           "      VALUE \"ProductName\", \"Kit\\0\"\n      VALUE \"ProductVersion\", \"5.6\\0\"\n    END\n";
+  };
+  // Edited: the block's copy, dragged with Ctrl, gets the second file description.
+  rc += edited ? block("Tables Co", "Tables") + block("Tables Co", "Tables and keys") : block("Acme", "Tables");
+  rc += std::string("  END\n  BLOCK \"VarFileInfo\"\n  BEGIN\n    VALUE \"Translation\", 0x409, 1252") +
+        (edited ? ", 0x409, 1252" : "") + "\n  END\nEND\n";
+  rc += std::string("300 MYDATA\nBEGIN\n  ") + (edited ? "0x34A2" : "0x3412") + ", 0x7856\nEND\n";
+  return rc;
+}
+
+// The user's road: the menu (the browser's first resource) opens in place with its test menu;
+// Right twice goes to "&Open...", Insert adds "Item" after it, its context menu a separator after
+// that, a click on the icon of "&Help" closes that popup, "E&xit" dragged onto "&Open..." moves
+// after it, "&Open..." dragged with Ctrl onto "Item" leaves a copy there (its ID, taken, becomes
+// the next free value); a click in the test menu shows the
+// menu as a popup, Esc closes it; the version information opens, Tab three times reaches the
+// first block's company name, typed over and left with Tab, the block dragged with Ctrl leaves a
+// copy; the first string and the first accelerator dragged with Ctrl leave copies with the next
+// free values; the string and accelerator tables
+// are shown; the custom resource gets "A" and "5" typed over its first byte, Ctrl+Z takes the "5"
+// back; the version information again, its file description typed over and Ctrl+S at once: the
+// save takes the typed text. Every other byte of the file reads as before.
+TEST(TablesInTheShell, MenuVersionAndHexEditsAreSavedIntoTheResFile) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres", "llvm-cvtres-14", "llvm-readobj-14"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  TsRegisterEditors();
+  pftest::TempDir dir;
+  dir.write("app.rc", TsScript(false));
+  dir.write("expected.rc", TsScript(true));
+  for (const char* name : {"app", "expected"}) {
+    pftest::RunResult rc = TsTool(dir, {"llvm-rc-14", "-no-preprocess", "/fo", dir.host(std::string(name) + ".res"), "--",
+                                        dir.host(std::string(name) + ".rc")});
+    ASSERT_TRUE(rc.ok()) << rc.out;
+  }
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  // The browser's rows, 18 pixels apart: 35 the menu, 71 the accelerators, 107 the version
+  // information, 143 the string table, 179 the custom resource.
+  const std::string browser = window + "/59648";
+  const std::string script = "wait window " + window + "\n"
+                             "dclick " + browser + " at 40 35\n"
+                             "key Right\n"
+                             "key Right\n"
+                             "key Insert\n"
+                             // The outline's rows from 17 down, 15 apart, in the view at (302, 114):
+                             // the new item's context menu adds a separator after it; the icon of
+                             // "&Help" closes that popup; "E&xit" is dragged onto "&Open...",
+                             // then "&Open..." with Ctrl onto "Item"; a move of 5 pixels is no drag.
+                             "rclick at 380 176\n"
+                             "menu \"New &Separator\"\n"
+                             "click at 332 251\n"
+                             "drag at 380 221 to 380 161\n"
+                             "drag at 380 161 to 380 191 with Ctrl\n"
+                             "drag at 380 176 to 385 176\n"
+                             "snapshot screen outline.png\n"
+                             "click \"Test menu\" at 60 30\n"
+                             "snapshot screen testmenu.png\n"
+                             "key Esc\n"
+                             "dclick " + browser + " at 40 107\n"
+                             "key Tab\n"
+                             "key Tab\n"
+                             "key Tab\n"
+                             "type \"Tables Co\"\n"
+                             "key Tab\n"
+                             "snapshot window " + window + " version.png\n"
+                             // The block's title line, dragged with Ctrl within the view: a copy.
+                             "drag at 420 203 to 420 350 with Ctrl\n"
+                             "dclick " + browser + " at 40 143\n"
+                             "snapshot window " + window + " strings.png\n"
+                             // The first string and the first entry, dragged with Ctrl within
+                             // their views: copies with the next free values.
+                             "drag at 400 145 to 400 220 with Ctrl\n"
+                             "dclick " + browser + " at 40 71\n"
+                             "snapshot window " + window + " accel.png\n"
+                             "drag at 400 145 to 400 220 with Ctrl\n"
+                             "dclick " + browser + " at 40 179\n"
+                             "type \"A5\"\n"
+                             "key Ctrl+Z\n"
+                             "snapshot window " + window + " hex.png\n"
+                             // The block stays current: Tab goes to its company name, then on.
+                             "dclick " + browser + " at 40 107\n"
+                             "key Tab\n"
+                             "key Tab\n"
+                             "type \"Tables and keys\"\n"
+                             "key Ctrl+S\n"
+                             "quit\n";
+  dir.write("session.pfs", script);
+  pftest::RunOptions o;
+  o.cwd = dir.host();
+  o.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult run = pftest::Run({PFRUN_PATH, "--script", dir.host("session.pfs"), "--transcript",
+                                       dir.host("transcript.txt"), "--", ATELIER_SHELL_PATH, "app.res"},
+                                      o);
+  const std::string transcript =
+      std::regex_replace(TsRead(dir.host("transcript.txt")), std::regex("Afx:[0-9a-f:]+"), "Afx:*");
+  EXPECT_EQ(run.code, 0) << transcript << run.out;
+  pftest::ExpectGolden(transcript, std::string(TABLES_GOLDEN) + "/atelier_road.transcript");
+  for (const char* png : {"outline.png", "testmenu.png", "version.png", "strings.png", "accel.png", "hex.png"}) {
+    const std::string shot = TsRead(dir.host(png));
+    ASSERT_GT(shot.size(), 8u) << png;
+    std::ofstream(pftest::SnapshotDir("tables") + "/" + png, std::ios::binary) << shot;
+  }
+  EXPECT_EQ(TsScriptOf(dir, "app.res"), TsScriptOf(dir, "expected.res"));
+  pftest::RunResult obj = TsTool(dir, {"llvm-cvtres-14", "/machine:x86", "/out:" + dir.host("app.obj"), dir.host("app.res")});
+  ASSERT_TRUE(obj.ok()) << obj.out;
+  pftest::RunResult listed = TsTool(dir, {"llvm-readobj-14", "--coff-resources", dir.host("app.obj")});
+  ASSERT_TRUE(listed.ok()) << listed.out;
+  for (const char* type : {"MENU (ID 4)", "ACCELERATOR (ID 9)", "STRINGTABLE (ID 6)", "VERSIONINFO (ID 16)", "Type: MYDATA"})
+    EXPECT_NE(listed.out.find(type), std::string::npos) << type << "\n" << listed.out;
+}
+
+}  // namespace
