@@ -1279,9 +1279,9 @@ struct NativeEngine::State {
           w32dbg::ResumeThread(t.handle);
           w32dbg::PostThreadMessageA(t.id, 0, 0, 0);
         }
-      } else {
-        plantedFlag = false;
       }
+      // A request while break instructions are planted leaves them: clearing the flag would
+      // leave them in the program's code, unrestored, and report the break as a breakpoint.
     }
     EnableLoader(true);
     return 0;

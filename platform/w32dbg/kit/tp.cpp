@@ -30,6 +30,8 @@ long long wide(int a, int b) {
   return w;
 }
 
+extern "C" int extra(void);
+
 int main() {
   int sum = 0;
   for (int i = 0; i < 3; ++i)
@@ -38,7 +40,7 @@ int main() {
   long long w = wide(sum, 7);
   g_packed.value = (int)w;
   say(g_total == 6 ? "tp: total 6\n" : "tp: wrong total\n");
-  return 0;
+  return extra();
 }
 
 extern "C" int start(void) {
@@ -46,4 +48,26 @@ extern "C" int start(void) {
   int code = main();
   ExitProcess(code);
   return code;
+}
+
+// What the first argument asks for beside main's work (after it, in the same run): "div" divides
+// by g_divisor (0), "loop" runs until g_stop is set.
+volatile int g_divisor;
+volatile int g_stop;
+
+static bool has_word(const char* cmd, const char* word) {
+  for (; *cmd; ++cmd) {
+    const char *a = cmd, *b = word;
+    while (*b && *a == *b) ++a, ++b;
+    if (!*b && (!*a || *a == ' ')) return true;
+  }
+  return false;
+}
+
+extern "C" int extra(void) {
+  const char* cmd = GetCommandLineA();
+  if (has_word(cmd, "div")) return 10 / g_divisor;
+  if (has_word(cmd, "loop"))
+    while (!g_stop) ++g_total;
+  return 0;
 }

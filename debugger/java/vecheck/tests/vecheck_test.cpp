@@ -16,7 +16,7 @@
 #include "lendecode.h"
 #include "pftest.h"
 
-namespace {
+namespace vecheck_test {
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -284,4 +284,4 @@ TEST(EngineCodeView, RefusesImagesWithoutNb09) {
   EXPECT_EQ(c.Load(img), "no NB09 CodeView information");
 }
 
-}  // namespace
+}  // namespace vecheck_test
