@@ -961,6 +961,16 @@ int VEWriteAppMemory(const void* b, uint32_t a, int len) {
   auto* n = NativeOrNull();
   return n ? n->WriteMemory(b, a, len) : 15;
 }
+int VELoadLibraryInApp(const char* path, uint32_t* module, uint32_t* error) {
+  auto* n = NativeOrNull();
+  if (!n) return 17;
+  return n->LoadLibraryInApp(path, module, error);
+}
+int VEGetProcAddressInApp(uint32_t module, const char* name, uint32_t* address, uint32_t* error) {
+  auto* n = NativeOrNull();
+  if (!n) return 17;
+  return n->ProcAddressInApp(module, name, address, error);
+}
 void VEClearExceptionList(void) {
   if (auto* n = NativeOrNull()) n->ClearExceptions();
 }

@@ -169,6 +169,11 @@ PFAPI int VEGetRegisterSet(int n, void* context);
 PFAPI int VESetRegisterSet(int n, const void* context);
 PFAPI int VEReadAppMemory(uint32_t address, void* buffer, int length);
 PFAPI int VEWriteAppMemory(const void* buffer, uint32_t address, int length);
+// Calls into the program through its part of the transport: 0; 17 no transport; 18 the call
+// could not be made; 19 it failed in the program; 1 the program answered 0 (its last error in
+// `error`). A name or ordinal with no bit of its high 16 set is an ordinal.
+PFAPI int VELoadLibraryInApp(const char* path, uint32_t* module, uint32_t* error);
+PFAPI int VEGetProcAddressInApp(uint32_t module, const char* nameOrOrdinal, uint32_t* address, uint32_t* error);
 PFAPI void VEClearExceptionList(void);
 PFAPI int VEAddExceptionEntry(const VEExceptionEntry* entry);
 PFAPI int VERemoveExceptionEntry(int n);

@@ -154,6 +154,16 @@ struct NativeEngine::State {
   uint32_t stepOverTarget = 0;
   std::vector<std::pair<uint32_t, uint8_t>> planted;
   std::atomic<bool> plantedFlag{false};
+  std::mutex breakLock;  // a break request against the run's own handling of its breaks and end
+
+  // Puts back the bytes a break request planted; true when there were any.
+  bool RestorePlanted() {
+    if (!plantedFlag) return false;
+    for (auto& [a, byte] : planted) Write(a, &byte, 1);
+    planted.clear();
+    plantedFlag = false;
+    return true;
+  }
   uint32_t lastException = 0;
   DWORD lastError = 0;
 
@@ -295,7 +305,13 @@ struct NativeEngine::State {
         ++it;
         continue;
       }
-      std::string host = pf::HostFileName(it->path);
+      // A name without a folder is a library beside the program.
+      std::string path = it->path;
+      if (path.find_first_of("\\/:") == std::string::npos) {
+        size_t slash = appPath.find_last_of("\\/");
+        if (slash != std::string::npos) path = appPath.substr(0, slash + 1) + path;
+      }
+      std::string host = pf::HostFileName(path);
       std::ifstream f(host, std::ios::binary);
       auto view = std::make_unique<CvView>();
       std::string why = f ? view->Load(std::vector<uint8_t>((std::istreambuf_iterator<char>(f)),
@@ -638,18 +654,105 @@ struct NativeEngine::State {
   std::optional<DEBUG_EVENT> eventPending;
   bool waitFailed = false;
 
+  // ---- transport calls ----
+  // Where texts passed to the program's routines go in the transport's data area.
+  static constexpr uint32_t kTextAt = 16, kTextMax = 1024 - kTextAt;
+  std::atomic<bool> callInProgress{false};
+  bool callFailed = false;
+  CONTEXT callResult{};
+
+  // The routine's breakpoint (or fault) ends the call: its registers are the results.
+  void CompleteCall(DWORD tid, bool failed) {
+    ThreadRec* t = FindThread(tid);
+    if (!t || !GetContext(t->handle, CONTEXT_FULL, &callResult)) failed = true;
+    callFailed = failed;
+    callInProgress = false;
+  }
+
+  // Runs a routine of the program's part with A and B; false when no call was made. The
+  // routine runs on the stopped current thread, whose registers are put back afterwards: the
+  // helper thread only announces the transport. On a back end without all-stop a second thread
+  // that stops while the first one's stop is handled garbles the link, so a call runs one thread
+  // and only while the program is stopped (while a go runs no call is made).
+  bool Call(uint32_t routine, uint32_t a, uint32_t b) {
+    if (!attached || !process || running || !curThread) return false;
+    CONTEXT saved;
+    if (!GetContext(curThread, CONTEXT_FULL, &saved)) return false;
+    CONTEXT call = saved;
+    call.Eip = routine;
+    call.Esi = a;
+    call.Edi = b;
+    call.Esp = (saved.Esp - 1024) & ~15u;
+    if (!w32dbg::SetThreadContext(curThread, &call)) return false;
+    const DWORD holder = curTid;
+    callFailed = false;
+    callInProgress = true;
+    bool ended = false;
+    for (int guard = 0; callInProgress && guard < 1000000; ++guard) {
+      DEBUG_EVENT ev{};
+      if (!WorkerContinue(DBG_CONTINUE) || !WorkerWait(&ev)) break;
+      if (ev.dwDebugEventCode == EXCEPTION_DEBUG_EVENT) {
+        const auto& x = ev.u.Exception.ExceptionRecord;
+        if (ev.dwThreadId != holder) {
+          host.error("assert (kltransp.TransportDispatch):  non-matching thread IDs");
+          continue;
+        }
+        if (x.ExceptionCode != EXCEPTION_BREAKPOINT)
+          host.error("assert (kltransp.TransportDispatch):  internal exception");
+        CompleteCall(ev.dwThreadId, x.ExceptionCode != EXCEPTION_BREAKPOINT);
+        continue;
+      }
+      if (Dispatch(ev) == kExit) {
+        ended = true;
+        break;
+      }
+    }
+    if (callInProgress) {
+      callInProgress = false;
+      callFailed = true;
+    }
+    if (ended) return false;
+    SetCurrent(holder);
+    w32dbg::SetThreadContext(curThread, &saved);
+    return true;
+  }
+
+  // 0 and the routine's first result; 17 no transport, 18 the call could not be made, 19 it
+  // failed in the program, 1 the routine answered 0 (its error in `error`).
+  int CallForResult(uint32_t routine, uint32_t a, uint32_t b, uint32_t* value, uint32_t* error) {
+    if (value) *value = 0;
+    if (error) *error = 0;
+    if (!attached) return 17;
+    if (!Call(routine, a, b)) return 18;
+    if (callResult.Esi) {
+      if (value) *value = callResult.Esi;
+      return 0;
+    }
+    if (callFailed) return 19;
+    if (error) *error = callResult.Edi;
+    return 1;
+  }
+
+  bool WriteText(const char* text, uint32_t* at) {
+    size_t n = strlen(text) + 1;
+    if (n > kTextMax) return false;
+    *at = dataArea + kTextAt;
+    return Write(*at, text, n);
+  }
+
   int OnException(const DEBUG_EVENT& ev) {
     const auto& x = ev.u.Exception.ExceptionRecord;
+    if (attached && ev.dwThreadId == helperTid) return kNothing;  // the parked helper
     if (x.ExceptionCode == EXCEPTION_BREAKPOINT) {
       if (starting) return kBreakpoint;
       if (!attached && AttachCheck(&ev)) return kNothing;
-      if (plantedFlag) {
-        for (auto& [a, byte] : planted) Write(a, &byte, 1);
-        planted.clear();
-        plantedFlag = false;
+      std::unique_lock<std::mutex> breaks(breakLock);
+      if (RestorePlanted()) {
+        breaks.unlock();
         BackUp();
         return kBreakIn;
       }
+      breaks.unlock();
       SetCurrent(ev.dwThreadId);
       // Only a break instruction of ours is backed up over: the program's own int3 stays passed.
       if (FindCodeBpt(x.ExceptionAddress)) BackUp();
@@ -760,10 +863,13 @@ struct NativeEngine::State {
     } else {
       if (!WorkerContinue(status) || !WorkerWait(&ev)) return waitFailed = true, kFailure;
     }
+    // The transport's helper never becomes the current thread.
+    const DWORD before = curTid;
     if (ev.dwDebugEventCode != EXIT_PROCESS_DEBUG_EVENT && ev.dwDebugEventCode != CREATE_THREAD_DEBUG_EVENT)
       SetCurrent(ev.dwThreadId);
     int code = Dispatch(ev);
     if (ev.dwDebugEventCode == CREATE_THREAD_DEBUG_EVENT) SetCurrent(ev.dwThreadId);
+    if (attached && ev.dwThreadId == helperTid && before) SetCurrent(before);
     return code;
   }
 
@@ -1165,6 +1271,9 @@ struct NativeEngine::State {
     }
     if (code != kExit) Walk(code);
     else ResetCalls();
+    // A break request that came after the stop is dropped with its break instructions.
+    std::lock_guard<std::mutex> breaks(breakLock);
+    RestorePlanted();
     running = false;
     if (code == kExit) loaded = false;
     return stop ? stop->code : (code == kInSymbols ? 2 : code == kExit ? 7 : code <= 5 ? code : 1);
@@ -1261,6 +1370,7 @@ struct NativeEngine::State {
       Sleep(0);
       return 0;
     }
+    std::lock_guard<std::mutex> breaks(breakLock);
     if (running) {
       if (!plantedFlag) {
         for (ThreadRec& t : threads) {
@@ -2103,6 +2213,25 @@ int NativeEngine::ReadMemory(uint32_t address, void* buffer, int length) {
 int NativeEngine::WriteMemory(const void* buffer, uint32_t address, int length) {
   if (!s_->loaded) return 15;
   return length >= 0 && s_->Write(address, buffer, size_t(length)) ? 0 : 1;
+}
+
+int NativeEngine::LoadLibraryInApp(const char* path, uint32_t* module, uint32_t* error) {
+  if (module) *module = 0;
+  if (error) *error = 0;
+  if (!s_->attached) return 17;
+  uint32_t at = 0;
+  if (!path || !s_->WriteText(path, &at)) return 18;
+  return s_->CallForResult(s_->block[1], 0, 0, module, error);
+}
+
+int NativeEngine::ProcAddressInApp(uint32_t module, const char* nameOrOrdinal, uint32_t* address, uint32_t* error) {
+  if (address) *address = 0;
+  if (error) *error = 0;
+  if (!s_->attached) return 17;
+  uint32_t b = uint32_t(reinterpret_cast<uintptr_t>(nameOrOrdinal));
+  // An ordinal has no bit of its high 16 set; a name goes into the data area.
+  if (reinterpret_cast<uintptr_t>(nameOrOrdinal) > 0xFFFF && !s_->WriteText(nameOrOrdinal, &b)) return 18;
+  return s_->CallForResult(s_->block[2], module, b, address, error);
 }
 
 void NativeEngine::ClearExceptions() { s_->exceptions.clear(); }

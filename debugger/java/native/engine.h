@@ -72,6 +72,9 @@ class NativeEngine {
   int ReadMemory(uint32_t address, void* buffer, int length);
   int WriteMemory(const void* buffer, uint32_t address, int length);
 
+  int LoadLibraryInApp(const char* path, uint32_t* module, uint32_t* error);
+  int ProcAddressInApp(uint32_t module, const char* nameOrOrdinal, uint32_t* address, uint32_t* error);
+
   void ClearExceptions();
   int AddException(const VEExceptionEntry* entry);
   int RemoveException(int n);

@@ -21,6 +21,8 @@
 //   clear N                 VEClearBpt
 //   threads                 VEGetThreadList
 //   regs                    VEGetRegisterSet of the current thread
+//   load DLL                VELoadLibraryInApp: the program loads DLL
+//   proc NAME|#ORDINAL      VEGetProcAddressInApp in the module the last load gave
 //   status                  VEQueryStatus
 //   stop                    VEStopApp(1)
 #include <windows.h>
@@ -226,6 +228,20 @@ class Check {
       c.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER;
       int r = VEGetRegisterSet(Current(), &c);
       Out("VEGetRegisterSet: %d, EIP %08X%s\n", r, c.Eip, Symbolic(c.Eip).c_str());
+    } else if (cmd == "load") {
+      std::string dll;
+      w >> dll;
+      uint32_t error = 0;
+      int r = VELoadLibraryInApp(dll.c_str(), &module_, &error);
+      Out("VELoadLibraryInApp %s: %d, module %s, error %u\n", dll.c_str(), r, module_ ? "loaded" : "none", error);
+    } else if (cmd == "proc") {
+      std::string name;
+      w >> name;
+      uint32_t address = 0, error = 0;
+      const char* arg = name.c_str();
+      if (name[0] == '#') arg = reinterpret_cast<const char*>(uintptr_t(std::stoul(name.substr(1))));
+      int r = VEGetProcAddressInApp(module_, arg, &address, &error);
+      Out("VEGetProcAddressInApp %s: %d, %s, error %u\n", name.c_str(), r, address ? "found" : "none", error);
     } else if (cmd == "status") {
       Out("VEQueryStatus: %d\n", VEQueryStatus());
     } else if (cmd == "stop") {
@@ -343,6 +359,7 @@ class Check {
   std::vector<VESrcInfoRec*> records_;
   VESrcInfoRec* file_ = nullptr;
   VEDataItemRec* items_ = nullptr;
+  uint32_t module_ = 0;
 };
 
 // The procedures (address, length, name), their frame variables and the types, as the engine's

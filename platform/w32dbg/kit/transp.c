@@ -2,8 +2,8 @@
    announces itself at a breakpoint (the markers in ESI and EDI, its data area in EDX, its thread
    id in EAX) and then parks, the data area (a version word and the addresses of the three
    routines, then room for the texts the engine passes in) and the routines. The engine runs a
-   routine on the helper by setting its instruction pointer there with the arguments in ESI
-   (A) and EDI (B); each ends at a breakpoint with its results in ESI, EDI and EAX. */
+   routine with its arguments in ESI (A) and EDI (B); it ends at a breakpoint with its results in
+   ESI, EDI and EAX, and the engine puts the thread's registers back. */
 #include "kit.h"
 #include "transp.h"
 
@@ -16,9 +16,11 @@ __declspec(dllimport) void* WINAPI VirtualAlloc(void* at, DWORD size, DWORD type
 
 volatile DWORD kt_area[256];
 DWORD kt_a, kt_b, kt_r1, kt_r2;
-static HANDLE kt_ready, kt_parked;
+static HANDLE kt_ready;
 
-/* The helper's resting place between calls. */
+static HANDLE kt_parked;
+
+/* The helper's resting place once the engine has let it go. */
 void kt_park(void) {
   for (;;) WaitForSingleObject(kt_parked, 0xFFFFFFFF);
 }
@@ -44,8 +46,7 @@ void kt_do_memory(void) {
 #define KT_ROUTINE(name, work)                                                              \
   __attribute__((naked)) void name(void) {                                                  \
     __asm__ volatile("movl %esi, _kt_a\n\tmovl %edi, _kt_b\n\tcall _" #work "\n\t"          \
-                     "movl _kt_r1, %esi\n\tmovl _kt_r2, %edi\n\tmovl _kt_r1, %eax\n\tint3\n\t" \
-                     "jmp _kt_park\n");                                                     \
+                     "movl _kt_r1, %esi\n\tmovl _kt_r2, %edi\n\tmovl _kt_r1, %eax\n\tint3\n\tret\n");      \
   }
 KT_ROUTINE(kt_load, kt_do_load)
 KT_ROUTINE(kt_proc, kt_do_proc)

@@ -188,4 +188,30 @@ TEST_F(NativeEngine, ThreadListAndSuspension) {
   EXPECT_EQ(VESetThreadMode(5, 1), 5);
 }
 
+// Calls into the stopped program through its part of the transport: a DLL loaded (its symbols
+// then found by the engine), a missing one answering the program's last error, a procedure by
+// name and by ordinal; the program then runs on as if nothing had happened.
+TEST_F(NativeEngine, CallsIntoTheProgram) {
+  uint32_t module = 1, error = 1, address = 1;
+  ASSERT_EQ(VESetCurrentApp(pf::WindowsFileName(Kit("tp.exe")).c_str(), "", nullptr), 0);
+  EXPECT_EQ(VELoadLibraryInApp("kitdll.dll", &module, &error), 17);  // nothing loaded
+  StartTp("");
+  EXPECT_EQ(VELoadLibraryInApp("missing.dll", &module, &error), 1);
+  EXPECT_EQ(module, 0u);
+  EXPECT_EQ(error, 126u);  // ERROR_MOD_NOT_FOUND
+  int n = 0;
+  EXPECT_EQ(VEGetSrcInfoIndexList("kitdll.c", nullptr, &n), nullptr);
+  ASSERT_EQ(VELoadLibraryInApp("kitdll.dll", &module, &error), 0);
+  EXPECT_NE(module, 0u);
+  VESrcIndexRec* list = VEGetSrcInfoIndexList("kitdll.c", nullptr, &n);
+  EXPECT_EQ(n, 1);
+  VEFreeSrcInfoIndexList(list);
+  EXPECT_EQ(VEGetProcAddressInApp(module, "kit_add", &address, &error), 0);
+  EXPECT_NE(address, 0u);
+  EXPECT_EQ(VEGetProcAddressInApp(module, reinterpret_cast<const char*>(uintptr_t(5)), &address, &error), 1);
+  EXPECT_EQ(error, 127u);  // the runner finds no export by ordinal
+  VEStopRec s{};
+  EXPECT_EQ(VEGo(2, &s), 7);
+}
+
 }  // namespace native_test
