@@ -738,13 +738,7 @@ class Engine {
     }
   }
 
-  void ClearEntry(VECallEntryRec& e) {
-    texts_.Free(e.method);
-    texts_.Free(e.className);
-    texts_.Free(e.modulePath);
-    delete e.context;
-    e.context = nullptr;
-  }
+  void ClearEntry(VECallEntryRec& e) { FreeCallEntry(texts_, e); }
   void ClearCalls() {
     for (VECallEntryRec& e : calls_) ClearEntry(e);
     calls_.clear();

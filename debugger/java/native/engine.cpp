@@ -1398,15 +1398,8 @@ struct NativeEngine::State {
   }
 
   // ---------------------------------------------------------------- call list
-  void ClearEntry(VECallEntryRec& e) {
-    texts.Free(e.method);
-    texts.Free(e.className);
-    texts.Free(e.modulePath);
-    delete e.context;
-    e.context = nullptr;
-  }
   void ClearCalls() {
-    for (VECallEntryRec& e : calls) ClearEntry(e);
+    for (VECallEntryRec& e : calls) FreeCallEntry(texts, e);
     calls.clear();
   }
   void ResetCalls() {

@@ -51,4 +51,13 @@ class Texts {
   std::vector<uint32_t> free_;
 };
 
+// Frees a call-list entry's texts and data context.
+inline void FreeCallEntry(Texts& texts, VECallEntryRec& e) {
+  texts.Free(e.method);
+  texts.Free(e.className);
+  texts.Free(e.modulePath);
+  delete e.context;
+  e.context = nullptr;
+}
+
 }  // namespace sleuth
