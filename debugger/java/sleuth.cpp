@@ -965,6 +965,21 @@ int VEGetProcAddressInApp(uint32_t module, const char* name, uint32_t* address, 
   if (!n) return 17;
   return n->ProcAddressInApp(module, name, address, error);
 }
+int VELinkObj(const void* b, int len, const char* name, VEObjHandleRec** h) {
+  if (h) *h = nullptr;
+  auto* n = NativeOrNull();
+  return n ? n->LinkObj(b, len, name, h) : 15;
+}
+int VEPatchFunction(VEObjHandleRec* h, int redirect, const char* module) {
+  auto* n = NativeOrNull();
+  return n ? n->PatchFunction(h, redirect, module) : 15;
+}
+int VEGetFunctionEntryPoint(const VEObjHandleRec* h, uint32_t* address) {
+  if (address) *address = 0;
+  if (!h || h->w[0] == 0) return 1;
+  if (address) *address = h->w[10];
+  return 0;
+}
 void VEClearExceptionList(void) {
   if (auto* n = NativeOrNull()) n->ClearExceptions();
 }

@@ -174,6 +174,13 @@ PFAPI int VEWriteAppMemory(const void* buffer, uint32_t address, int length);
 // `error`). A name or ordinal with no bit of its high 16 set is an ordinal.
 PFAPI int VELoadLibraryInApp(const char* path, uint32_t* module, uint32_t* error);
 PFAPI int VEGetProcAddressInApp(uint32_t module, const char* nameOrOrdinal, uint32_t* address, uint32_t* error);
+// Links an OMF object module into the stopped program (its memory from the program's memory
+// routine): 0 and a handle of kind 1 (word 10 the entry); 15 no program; 1 the link failed.
+PFAPI int VELinkObj(const void* bytes, int length, const char* name, VEObjHandleRec** handle);
+// Redirects the function of the linked object's public name in the module `moduleFile` to the
+// linked code (a jump at its entry): 0; 15; 8 no handle; 6 no public; 9 no such module; 1.
+PFAPI int VEPatchFunction(VEObjHandleRec* handle, int redirect, const char* moduleFile);
+PFAPI int VEGetFunctionEntryPoint(const VEObjHandleRec* handle, uint32_t* address);
 PFAPI void VEClearExceptionList(void);
 PFAPI int VEAddExceptionEntry(const VEExceptionEntry* entry);
 PFAPI int VERemoveExceptionEntry(int n);

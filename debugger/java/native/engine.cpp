@@ -22,6 +22,7 @@
 
 #include "cvview.h"
 #include "lendecode.h"
+#include "omflink.h"
 #include "pf/hostpath.h"
 #include "pf/w32dbg.h"
 #include "texts.h"
@@ -732,6 +733,14 @@ struct NativeEngine::State {
     if (error) *error = callResult.Edi;
     return 1;
   }
+
+  // Linked objects: the name each was linked under, its public's name, patched in.
+  struct Linked {
+    std::string name, publicName;
+    bool patched = false;
+  };
+  std::vector<Linked> linked;
+  int lastLinkError = 0;
 
   bool WriteText(const char* text, uint32_t* at) {
     size_t n = strlen(text) + 1;
@@ -2225,6 +2234,70 @@ int NativeEngine::ProcAddressInApp(uint32_t module, const char* nameOrOrdinal, u
   // An ordinal has no bit of its high 16 set; a name goes into the data area.
   if (reinterpret_cast<uintptr_t>(nameOrOrdinal) > 0xFFFF && !s_->WriteText(nameOrOrdinal, &b)) return 18;
   return s_->CallForResult(s_->block[2], module, b, address, error);
+}
+
+// A linked object's handle: word 2 set once patched in, word 3 the number of its name and
+// public in the engine's list of linked objects, word 5 its result area (-1: none yet), word 10
+// its entry.
+int NativeEngine::LinkObj(const void* bytes, int length, const char* name, VEObjHandleRec** handle) {
+  if (handle) *handle = nullptr;
+  if (!s_->loaded) return 15;
+  if (!bytes || length <= 0 || !handle) return 1;
+  s_->EnableLoader(true);
+  std::vector<uint8_t> object(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + length);
+  LinkTarget target;
+  target.allocate = [&](uint32_t size, bool code) {
+    uint32_t at = 0;
+    return s_->CallForResult(s_->block[3], size, code ? 1 : 0, &at, nullptr) == 0 ? at : 0u;
+  };
+  target.symbol = [&](const std::string& n, bool local) -> std::optional<uint32_t> {
+    auto sym = s_->FindByName(n, local ? 4 : 3);
+    if (!sym) return std::nullopt;
+    return sym->address;
+  };
+  target.write = [&](uint32_t at, const std::vector<uint8_t>& b) { return s_->Write(at, b.data(), b.size()); };
+  LinkResult r = LinkObject(object, target);
+  s_->lastLinkError = r.error;
+  if (r.error) return 1;
+  s_->linked.push_back({name ? name : "", r.publicName, false});
+  auto* h = new VEObjHandleRec{};
+  h->w[0] = 1;
+  h->w[3] = uint32_t(s_->linked.size());
+  h->w[5] = 0xFFFFFFFFu;
+  h->w[8] = uint32_t(r.symbols.size());
+  h->w[10] = r.entry;
+  *handle = h;
+  return 0;
+}
+
+int NativeEngine::PatchFunction(VEObjHandleRec* handle, int redirect, const char* moduleFile) {
+  if (!s_->loaded) return 15;
+  if (!handle || handle->w[0] == 0) return 8;
+  if (handle->w[3] < 1 || handle->w[3] > s_->linked.size()) return 8;
+  auto& obj = s_->linked[handle->w[3] - 1];
+  if (obj.publicName.empty()) return 6;
+  if (handle->w[2]) return 1;
+  std::optional<uint32_t> old;
+  {
+    std::lock_guard<std::recursive_mutex> g(s_->modLock);
+    const Module* found = nullptr;
+    for (const Module& m : s_->modules)
+      if (m.cv && Lower(FilePart(m.path)) == Lower(moduleFile ? moduleFile : "")) found = &m;
+    if (!found) return 9;
+    if (auto s = found->cv->FindByName(obj.publicName, 7)) old = State::FromSym(*found, *s).address;
+  }
+  if (!old) return 1;
+  if (redirect) {
+    // A jump from the old function's entry to the new one.
+    uint8_t jump[5] = {0xE9};
+    const uint32_t rel = handle->w[10] - (*old + 5);
+    memcpy(jump + 1, &rel, 4);
+    for (Bpt& b : s_->bpts) b.saved = false;
+    if (!s_->Write(*old, jump, 5)) return 1;
+    handle->w[2] = 1;
+    obj.patched = true;
+  }
+  return 0;
 }
 
 void NativeEngine::ClearExceptions() { s_->exceptions.clear(); }

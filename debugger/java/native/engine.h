@@ -75,6 +75,9 @@ class NativeEngine {
   int LoadLibraryInApp(const char* path, uint32_t* module, uint32_t* error);
   int ProcAddressInApp(uint32_t module, const char* nameOrOrdinal, uint32_t* address, uint32_t* error);
 
+  int LinkObj(const void* bytes, int length, const char* name, VEObjHandleRec** handle);
+  int PatchFunction(VEObjHandleRec* handle, int redirect, const char* moduleFile);
+
   void ClearExceptions();
   int AddException(const VEExceptionEntry* entry);
   int RemoveException(int n);

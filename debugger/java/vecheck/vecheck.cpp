@@ -23,6 +23,8 @@
 //   regs                    VEGetRegisterSet of the current thread
 //   load DLL                VELoadLibraryInApp: the program loads DLL
 //   proc NAME|#ORDINAL      VEGetProcAddressInApp in the module the last load gave
+//   link OBJECT NAME        VELinkObj of an OMF object file (in FOLDER) under NAME
+//   patch MODULE            VEPatchFunction of the last linked object in MODULE (a file name)
 //   status                  VEQueryStatus
 //   stop                    VEStopApp(1)
 #include <windows.h>
@@ -106,6 +108,7 @@ class Check {
     if (VEQueryStatus() & 1) VEStopApp(1);
     for (VESrcInfoRec* r : records_) VEFreeSrcInfo(r);
     VEFreeDataList(&items_);
+    VEFreeObjHandle(&linked_);
     VERegisterInfoCallBack(nullptr);
     return 0;
   }
@@ -242,6 +245,20 @@ class Check {
       if (name[0] == '#') arg = reinterpret_cast<const char*>(uintptr_t(std::stoul(name.substr(1))));
       int r = VEGetProcAddressInApp(module_, arg, &address, &error);
       Out("VEGetProcAddressInApp %s: %d, %s, error %u\n", name.c_str(), r, address ? "found" : "none", error);
+    } else if (cmd == "link") {
+      std::string file, name;
+      w >> file >> name;
+      std::ifstream f(folder_ + "/" + file, std::ios::binary);
+      std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      VEFreeObjHandle(&linked_);
+      int r = VELinkObj(bytes.data(), int(bytes.size()), name.c_str(), &linked_);
+      uint32_t entry = 0;
+      VEGetFunctionEntryPoint(linked_, &entry);
+      Out("VELinkObj %s (%zu bytes): %d, %s\n", file.c_str(), bytes.size(), r, entry ? "entry in the program" : "no entry");
+    } else if (cmd == "patch") {
+      std::string module;
+      w >> module;
+      Out("VEPatchFunction %s: %d\n", module.c_str(), VEPatchFunction(linked_, 1, module.c_str()));
     } else if (cmd == "status") {
       Out("VEQueryStatus: %d\n", VEQueryStatus());
     } else if (cmd == "stop") {
@@ -360,6 +377,7 @@ class Check {
   VESrcInfoRec* file_ = nullptr;
   VEDataItemRec* items_ = nullptr;
   uint32_t module_ = 0;
+  VEObjHandleRec* linked_ = nullptr;
 };
 
 // The procedures (address, length, name), their frame variables and the types, as the engine's

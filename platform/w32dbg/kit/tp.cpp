@@ -39,7 +39,7 @@ int main() {
   g_total = sum;
   long long w = wide(sum, 7);
   g_packed.value = (int)w;
-  say(g_total == 6 ? "tp: total 6\n" : "tp: wrong total\n");
+  say(g_total == 6 ? "tp: total 6\n" : "tp: total changed\n");
   return extra();
 }
 

@@ -14,6 +14,7 @@
 
 #include "cvview.h"
 #include "lendecode.h"
+#include "omflink.h"
 #include "pftest.h"
 
 namespace vecheck_test {
@@ -39,15 +40,168 @@ sleuth::CvView Load(const std::string& image) {
   return cv;
 }
 
-// The golden session: the front end's transcript, kept beside the test.
+// The golden sessions: the front end's transcripts, kept beside the test.
+void Golden(const std::string& name) {
+  pftest::RunOptions o;
+  o.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult r = pftest::Run({VECHECK_PATH, std::string(GOLDEN_DIR) + "/" + name + ".vck", KIT_DIR}, o);
+  EXPECT_EQ(r.code, 0) << r.out;
+  pftest::ExpectGolden(r.out, std::string(GOLDEN_DIR) + "/" + name + ".transcript");
+}
+
 TEST(Vecheck, GoldenSessionOnTp) {
   if (!HaveKit()) GTEST_SKIP() << "the test kit is not built (clang, lld)";
   if (Tool({"qemu-i386"}).empty() && !std::getenv("PF_QEMU_I386")) GTEST_SKIP() << "qemu-i386 is not installed";
-  pftest::RunOptions o;
-  o.err = pftest::RunOptions::kWithOut;
-  pftest::RunResult r = pftest::Run({VECHECK_PATH, std::string(GOLDEN_DIR) + "/tp.vck", KIT_DIR}, o);
+  Golden("tp");
+}
+
+TEST(Vecheck, GoldenSessionLinkingAndPatching) {
+  if (!HaveKit()) GTEST_SKIP() << "the test kit is not built (clang, lld)";
+  if (Tool({"qemu-i386"}).empty() && !std::getenv("PF_QEMU_I386")) GTEST_SKIP() << "qemu-i386 is not installed";
+  if (ReadFile(Kit("patch.obj")).empty()) GTEST_SKIP() << "nasm is not installed (no patch.obj)";
+  Golden("patch");
+}
+
+// The linker against nasm: the bytes it writes for an object (nasm -f obj) equal the flat binary
+// nasm makes of the same source with org at the link address and the externals as constants.
+// The source has self-relative and segment-relative 32-bit fix-ups to externals and to its own
+// segment, 16-bit and low-byte offsets, and a short jump.
+const char kLinkSource[] = R"(
+%ifdef BIN
+        bits 32
+        org 0x500000
+extra   equ 0x401234
+value   equ 0x403008
+%else
+        segment _TEXT public align=16 class=CODE use32
+        extern extra
+        extern value
+        global twice
+%endif
+twice:  mov eax, [esp+4]
+        call extra
+        mov ecx, [value]
+        mov edx, [here]
+        add eax, value + 8
+        jmp short there
+        dd twice
+        dw here
+        db 0x10
+there:  ret
+here:   dd 5
+)";
+
+struct Linked {
+  sleuth::LinkResult result;
+  std::map<uint32_t, std::vector<uint8_t>> written;
+};
+
+Linked Link(const std::vector<uint8_t>& object) {
+  Linked out;
+  uint32_t next = 0x500000;
+  sleuth::LinkTarget t;
+  t.allocate = [&](uint32_t size, bool) {
+    uint32_t at = next;
+    next += (size + 0xFFF) & ~0xFFFu;
+    return at;
+  };
+  t.symbol = [](const std::string& name, bool) -> std::optional<uint32_t> {
+    if (name == "extra") return 0x401234;
+    if (name == "value") return 0x403008;
+    return std::nullopt;
+  };
+  t.write = [&](uint32_t at, const std::vector<uint8_t>& b) {
+    out.written[at] = b;
+    return true;
+  };
+  out.result = sleuth::LinkObject(object, t);
+  return out;
+}
+
+std::vector<uint8_t> Assemble(pftest::TempDir& dir, const std::string& source, const std::vector<std::string>& args) {
+  dir.write("s.asm", source);
+  std::vector<std::string> argv = {"nasm"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  argv.insert(argv.end(), {"-o", dir.host("s.out"), dir.host("s.asm")});
+  pftest::RunResult r = pftest::Run(argv, {.err = pftest::RunOptions::kWithOut});
   EXPECT_EQ(r.code, 0) << r.out;
-  pftest::ExpectGolden(r.out, std::string(GOLDEN_DIR) + "/tp.transcript");
+  return ReadFile(dir.host("s.out"));
+}
+
+TEST(EngineLinker, WritesWhatNasmAssemblesFlat) {
+  if (!pftest::HaveTool("nasm")) GTEST_SKIP() << "nasm is not installed";
+  pftest::TempDir dir;
+  std::vector<uint8_t> flat = Assemble(dir, kLinkSource, {"-f", "bin", "-DBIN"});
+  std::vector<uint8_t> object = Assemble(dir, kLinkSource, {"-f", "obj"});
+  Linked l = Link(object);
+  ASSERT_EQ(l.result.error, 0);
+  EXPECT_EQ(l.result.publicName, "twice");
+  EXPECT_EQ(l.result.entry, 0x500000u);
+  ASSERT_EQ(l.written.size(), 1u);
+  EXPECT_EQ(l.written[0x500000], flat);
+}
+
+// A back-patch record (added before the module end) adds its value at its offset; line numbers
+// of the code segment become program addresses.
+TEST(EngineLinker, BackPatchesAndLineNumbers) {
+  if (!pftest::HaveTool("nasm")) GTEST_SKIP() << "nasm is not installed";
+  pftest::TempDir dir;
+  std::vector<uint8_t> flat = Assemble(dir, kLinkSource, {"-f", "bin", "-DBIN"});
+  std::vector<uint8_t> object = Assemble(dir, kLinkSource, {"-f", "obj", "-g"});
+  // BAKPAT32: segment 1, dword items, (offset, value) = (the dword at "here", 7).
+  const uint32_t here = uint32_t(flat.size() - 4);
+  std::vector<uint8_t> bak = {0xB3, 11, 0, 1, 2};
+  for (int i = 0; i < 4; ++i) bak.push_back(uint8_t(here >> (8 * i)));
+  bak.insert(bak.end(), {7, 0, 0, 0, 0});
+  ASSERT_EQ(object[object.size() - 5] & 0xFE, 0x8A);  // MODEND: type, length 2, its byte, checksum
+  object.insert(object.end() - 5, bak.begin(), bak.end());
+  Linked l = Link(object);
+  ASSERT_EQ(l.result.error, 0);
+  flat[here] += 7;
+  EXPECT_EQ(l.written[0x500000], flat);
+  ASSERT_FALSE(l.result.lines.empty());
+  EXPECT_EQ(l.result.lines.front().first, 0x500000u);  // "twice:" is the first line with code
+  for (auto& [address, line] : l.result.lines) {
+    EXPECT_GE(address, 0x500000u);
+    EXPECT_LT(address, 0x500000u + flat.size());
+  }
+}
+
+// Objects the linker refuses, with its code, and nothing written into the program.
+TEST(EngineLinker, Refusals) {
+  if (!pftest::HaveTool("nasm")) GTEST_SKIP() << "nasm is not installed";
+  struct Case {
+    const char* what;
+    std::string source;
+    std::vector<std::string> args;
+    int error;
+  } cases[] = {
+      {"two publics", "segment _TEXT class=CODE use32\nglobal a\nglobal b\na: ret\nb: ret\n", {}, sleuth::kLinkTwoPublics},
+      {"an unknown external", "segment _TEXT class=CODE use32\nextern nowhere\ncall nowhere\n", {}, sleuth::kLinkExternalNotFound},
+      {"a public not at the start", "segment _TEXT class=CODE use32\nglobal b\nnop\nb: ret\n", {}, sleuth::kLinkPublicNotAtStart},
+      {"no code segment", "segment _DATA class=DATA use32\ndd 1\n", {}, sleuth::kLinkNoCode},
+      {"line numbers of a data segment", "segment _TEXT class=CODE use32\nret\nsegment _DATA class=DATA use32\ndd 1\n", {"-g"},
+       sleuth::kLinkLineSegment},
+      {"an absolute segment", "segment ABS absolute=0x40\nsegment _TEXT class=CODE use32\nret\n", {}, sleuth::kLinkAbsolute},
+  };
+  pftest::TempDir dir;
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-f", "obj"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Linked l = Link(Assemble(dir, c.source, args));
+    EXPECT_EQ(l.result.error, c.error) << c.what;
+    EXPECT_TRUE(l.written.empty()) << c.what;
+  }
+  // Not an object, and an object cut short.
+  EXPECT_EQ(Link({0x88, 2, 0, 0, 0}).result.error, sleuth::kLinkNoHeader);
+  EXPECT_EQ(Link({0x80, 9, 0, 0}).result.error, sleuth::kLinkTooLong);
+  // Iterated data is refused when it is flushed.
+  std::vector<uint8_t> obj = Assemble(dir, "segment _TEXT class=CODE use32\nret\n", {"-f", "obj"});
+  for (size_t i = 0; i + 3 < obj.size();) {
+    if (obj[i] == 0xA0) obj[i] = 0xA2;
+    i += 3 + size_t(obj[i + 1] | obj[i + 2] << 8);
+  }
+  EXPECT_EQ(Link(obj).result.error, sleuth::kLinkIterated);
 }
 
 // Every instruction llvm-objdump finds in the code of the kit's images has the length the
