@@ -133,7 +133,7 @@ struct NativeEngine::State {
   std::thread loader;
   std::mutex loaderLock;
   std::condition_variable loaderCv, loaderDoneCv;
-  bool loaderEnabled = false, loaderQuit = false;
+  bool loaderEnabled = false, loaderQuit = false, loaderBusy = false;
   unsigned loaderWakes = 0, loaderRounds = 0;
   std::recursive_mutex modLock;  // held by the loader while it reads a module, and by readers
   std::list<Module> modules;
@@ -291,9 +291,11 @@ struct NativeEngine::State {
       loaderCv.wait(lk, [&] { return loaderQuit || (loaderWakes && loaderEnabled); });
       if (loaderQuit) return;
       loaderWakes = 0;
+      loaderBusy = true;
       lk.unlock();
       ReadPendingModules();
       lk.lock();
+      loaderBusy = false;
       ++loaderRounds;
       loaderDoneCv.notify_all();
     }
@@ -332,9 +334,10 @@ struct NativeEngine::State {
     std::unique_lock<std::mutex> lk(loaderLock);
     if (!loaderEnabled) return;
     ++loaderWakes;
-    const unsigned round = loaderRounds;
+    // A reading under way may have begun before what is pending now: wait for the next one.
+    const unsigned until = loaderRounds + (loaderBusy ? 2 : 1);
     loaderCv.notify_all();
-    if (wait) loaderDoneCv.wait(lk, [&] { return loaderRounds != round || loaderQuit; });
+    if (wait) loaderDoneCv.wait(lk, [&] { return loaderRounds >= until || loaderQuit; });
   }
 
   void EnableLoader(bool on) {
@@ -1889,6 +1892,7 @@ VESrcIndexRec* NativeEngine::SrcIndexList(const char* file, int* count) {
   if (count) *count = 0;
   if (!file || !s_->loaded) return nullptr;
   s_->EnableLoader(true);
+  s_->WakeLoader(true);  // modules that came in since the last reading (a DLL just loaded)
   const std::string query = Lower(FilePart(file));
   VESrcIndexRec* head = nullptr;
   VESrcIndexRec** tail = &head;
