@@ -1174,84 +1174,82 @@ struct NativeEngine::State {
   int LineStep(bool over, VEStopRec* stop) {
     if (calls.empty()) return kFailure;
     uint32_t start = calls[0].frameId;
-    for (;;) {
-      auto line = AddressToLine(start);
-      if (!line) return kFailure;
-      uint32_t end = line->next;
-      bool endBpt = end != 0;
-      if (!end) {
-        end = NextLineStart(start);
-        if (auto sym = FindByAddress(0, start); !end && sym) end = sym->address + sym->length;
-      }
-      if (end <= start || end - start > 4096) end = start + 1;
-      std::vector<uint8_t> code(end - start + 16);
-      SIZE_T got = 0;
-      w32dbg::ReadProcessMemory(process, start, code.data(), code.size(), &got);
-      bool backToCurrent = false;
-      for (uint32_t at = start; at < end;) {
-        size_t off = at - start;
-        if (off >= got) break;
-        Insn in = DecodeInsn(code.data() + off, got - off, at);
-        if (!in.length) break;
-        switch (in.kind) {
-          case Insn::kShortBranch:
-          case Insn::kNearBranch:
-            if (HasSymbols(in.target)) AddTemporary(0, in.target);
-            if (in.target == start && !(over && in.target == start)) backToCurrent = true;
-            if (in.target == start && !over) backToCurrent = true;
-            break;
-          case Insn::kDirectCall:
-          case Insn::kFarCall:
-            if (!over) AddTemporary(4, at);
-            break;
-          case Insn::kIndirectCall:
-          case Insn::kIndirectJump:
-            AddTemporary(4, at);
-            break;
-          case Insn::kReturn:
-            if (uint32_t r = CallerWithSymbols()) AddTemporary(0, r);
-            break;
-          default:
-            break;
-        }
-        at += in.length;
-      }
-      if (endBpt) AddTemporary(0, end);
-      stepOverTarget = Eip();
-      stepping = true;
-      int result = -1;
-      for (const Bpt& b : bpts)
-        if ((b.flags & 4) && b.address == stepOverTarget) {
-          int t = TraceInto();
-          if (t == kInSymbols || t == kExit || t == kFailure) {
-            result = t;
-            DeleteTemporaries();
-            uint32_t eip = t == kExit ? 0 : Eip();
-            FillStop(t, stop, eip, -1);
-          }
-          break;
-        }
-      if (result < 0 && backToCurrent && atBreakpoint) {
-        stepOverTarget = 0;
-        int s = SingleStep();
-        if (s != kStepDone) {
-          result = s;
-          DeleteTemporaries();
-          FillStop(s, stop, s == kExit ? 0 : Eip(), -1);
-        }
-      }
-      if (result < 0) {
-        result = GoLoopWithDetail(stop);
-        if (result == kBreakpoint && stop && stop->detail < 0) {
-          result = kStepDone;
-          stop->code = 2;
-          stop->detail = 0;
-        }
-      }
-      stepping = false;
-      stepOverTarget = 0;
-      return result;
+    auto line = AddressToLine(start);
+    if (!line) return kFailure;
+    uint32_t end = line->next;
+    bool endBpt = end != 0;
+    if (!end) {
+      end = NextLineStart(start);
+      if (auto sym = FindByAddress(0, start); !end && sym) end = sym->address + sym->length;
     }
+    if (end <= start || end - start > 4096) end = start + 1;
+    std::vector<uint8_t> code(end - start + 16);
+    SIZE_T got = 0;
+    w32dbg::ReadProcessMemory(process, start, code.data(), code.size(), &got);
+    bool backToCurrent = false;
+    for (uint32_t at = start; at < end;) {
+      size_t off = at - start;
+      if (off >= got) break;
+      Insn in = DecodeInsn(code.data() + off, got - off, at);
+      if (!in.length) break;
+      switch (in.kind) {
+        case Insn::kShortBranch:
+        case Insn::kNearBranch:
+          if (HasSymbols(in.target)) AddTemporary(0, in.target);
+          if (in.target == start && !(over && in.target == start)) backToCurrent = true;
+          if (in.target == start && !over) backToCurrent = true;
+          break;
+        case Insn::kDirectCall:
+        case Insn::kFarCall:
+          if (!over) AddTemporary(4, at);
+          break;
+        case Insn::kIndirectCall:
+        case Insn::kIndirectJump:
+          AddTemporary(4, at);
+          break;
+        case Insn::kReturn:
+          if (uint32_t r = CallerWithSymbols()) AddTemporary(0, r);
+          break;
+        default:
+          break;
+      }
+      at += in.length;
+    }
+    if (endBpt) AddTemporary(0, end);
+    stepOverTarget = Eip();
+    stepping = true;
+    int result = -1;
+    for (const Bpt& b : bpts)
+      if ((b.flags & 4) && b.address == stepOverTarget) {
+        int t = TraceInto();
+        if (t == kInSymbols || t == kExit || t == kFailure) {
+          result = t;
+          DeleteTemporaries();
+          uint32_t eip = t == kExit ? 0 : Eip();
+          FillStop(t, stop, eip, -1);
+        }
+        break;
+      }
+    if (result < 0 && backToCurrent && atBreakpoint) {
+      stepOverTarget = 0;
+      int s = SingleStep();
+      if (s != kStepDone) {
+        result = s;
+        DeleteTemporaries();
+        FillStop(s, stop, s == kExit ? 0 : Eip(), -1);
+      }
+    }
+    if (result < 0) {
+      result = GoLoopWithDetail(stop);
+      if (result == kBreakpoint && stop && stop->detail < 0) {
+        result = kStepDone;
+        stop->code = 2;
+        stop->detail = 0;
+      }
+    }
+    stepping = false;
+    stepOverTarget = 0;
+    return result;
   }
 
   int Go(int mode, VEStopRec* stop) {
