@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "kerneldriver.h"
+#include "native/engine.h"
+#include "native/texts.h"
 #include "pf/bytes.h"
 
 namespace sleuth {
@@ -22,46 +24,7 @@ namespace {
 
 using jkcheck::KernelDriver;
 
-constexpr uint32_t kOwned = 0x80000000u;
 constexpr int kInterfaceVersion = 34;
-
-// Owned texts: a reference is the top bit and the slot's number (slot 0 is never used).
-class Texts {
- public:
-  VEStrRef Add(const std::string& s) {
-    std::lock_guard<std::mutex> g(lock_);
-    uint32_t slot;
-    if (!free_.empty()) {
-      slot = free_.back();
-      free_.pop_back();
-      slots_[slot] = s;
-    } else {
-      slot = uint32_t(slots_.size());
-      slots_.push_back(s);
-    }
-    return kOwned | slot;
-  }
-  void Free(VEStrRef& ref) {
-    std::lock_guard<std::mutex> g(lock_);
-    uint32_t slot = ref & ~kOwned;
-    if ((ref & kOwned) && slot && slot < slots_.size()) {
-      slots_[slot].clear();
-      slots_[slot].shrink_to_fit();
-      free_.push_back(slot);
-    }
-    ref = 0;
-  }
-  std::string Get(VEStrRef ref) {
-    std::lock_guard<std::mutex> g(lock_);
-    uint32_t slot = ref & ~kOwned;
-    return (ref & kOwned) && slot < slots_.size() ? slots_[slot] : std::string();
-  }
-
- private:
-  std::mutex lock_;
-  std::vector<std::string> slots_{std::string()};
-  std::vector<uint32_t> free_;
-};
 
 struct Bpt {
   int line = 0;
@@ -85,12 +48,16 @@ class Engine {
       return 1;
     }
     initialised_ = true;
+    if (!native_)
+      native_ = std::make_unique<NativeEngine>(NativeHost{
+          &texts_, [this](const std::string& line) { if (callback_) callback_(line.c_str()); },
+          [this](const std::string& text) { Error(text); }});
     return 0;
   }
 
   int SetCurrentApp(const char* path, const char* args, const char* dir) {
     if (!initialised_) return 2;
-    if (loaded_ || !path) return 1;
+    if (loaded_ || NativeLoaded() || !path) return 1;
     path_ = path;
     args_ = args ? args : "";
     dir_ = dir ? dir : "";
@@ -127,14 +94,18 @@ class Engine {
       if (stop) stop->code = 1;
       return 1;
     }
-    if (loaded_ || running_) {
+    if (loaded_ || running_ || NativeLoaded()) {
       StopApp(1);
       if (running_) {
         running_ = false;
         return finish(0);
       }
     }
-    if (kind_ == 0) return finish(1);  // native programs are the native engine's
+    if (kind_ == 0) {
+      if (!native_ || path_.empty()) return finish(1);
+      int code = native_->Start(path_, args_, dir_, runToStart, stop);
+      return finish(code);
+    }
     if (preloadThread_.joinable()) {
       WaitForSingleObject(preloadDone_, 5000);
       preloadThread_.join();
@@ -176,7 +147,8 @@ class Engine {
   }
 
   int StopApp(int how) {
-    if (kind_ == 0 || (!loaded_ && !running_)) return 0;
+    if (kind_ == 0) return native_ ? native_->Stop(how) : 0;
+    if (!loaded_ && !running_) return 0;
     if (how == 0) {
       if (!ordinaryBusy_ || runtimeBusy_) return 1;
       std::vector<uint8_t> r = Ask(KernelDriver::kRuntime, {15});
@@ -197,10 +169,19 @@ class Engine {
     return 0;
   }
 
-  int QueryStatus() const { return (loaded_ ? 1 : 0) | (running_ ? 2 : 0) | (kind_ != 0 ? 4 : 0); }
+  int QueryStatus() const {
+    if (kind_ == 0 && native_) return (native_->Loaded() ? 1 : 0) | (native_->Running() ? 2 : 0);
+    return (loaded_ ? 1 : 0) | (running_ ? 2 : 0) | (kind_ != 0 ? 4 : 0);
+  }
+
+  // The native half, while the application is a native program.
+  bool Native() const { return kind_ == 0 && native_; }
+  NativeEngine& native() { return *native_; }
+  bool NativeLoaded() const { return native_ && native_->Loaded(); }
 
   int Go(int mode, VEStopRec* stop) {
-    if (!loaded_ || running_ || kind_ == 0) return 1;
+    if (kind_ == 0) return native_ ? native_->Go(mode, stop) : 1;
+    if (!loaded_ || running_) return 1;
     running_ = true;
     int code;
     if (mode == 0 || mode == 1 || mode == 3) {
@@ -757,13 +738,7 @@ class Engine {
     }
   }
 
-  void ClearEntry(VECallEntryRec& e) {
-    texts_.Free(e.method);
-    texts_.Free(e.className);
-    texts_.Free(e.modulePath);
-    delete e.context;
-    e.context = nullptr;
-  }
+  void ClearEntry(VECallEntryRec& e) { FreeCallEntry(texts_, e); }
   void ClearCalls() {
     for (VECallEntryRec& e : calls_) ClearEntry(e);
     calls_.clear();
@@ -830,6 +805,7 @@ class Engine {
   std::mutex refLock_;
   std::string refBuf_[4];
   int ref_ = 0;
+  std::unique_ptr<NativeEngine> native_;  // last: its threads end before the texts go
 };
 
 Engine& TheEngine() {
@@ -853,19 +829,172 @@ void VERegisterInfoCallBack(VEInfoCallBackProc p) { TheEngine().SetCallback(p); 
 void VESetDebugMsgLevel(int level) { TheEngine().SetLevel(level); }
 const char* VEGetRefString(VEStrRef ref) { return TheEngine().RefString(ref); }
 VESrcInfoRec* VENewSrcInfo(void) { return new VESrcInfoRec{}; }
-void VEFreeSrcInfo(VESrcInfoRec* rec) { TheEngine().FreeSrcInfo(rec); }
-VESrcIndexRec* VEGetSrcInfoIndexList(const char* f, const char* c, int* n) { return TheEngine().SrcIndexList(f, c, n); }
-void VEFreeSrcInfoIndexList(VESrcIndexRec* l) { TheEngine().FreeIndexList(l); }
-int VEGetSrcInfoOfIndex(const VESrcIndexKey* k, VESrcInfoRec* r) { return TheEngine().SrcInfoOfIndex(k, r); }
-int VESetSrcBpt(int kind, VESrcInfoRec* r, int line, int en, int) { return TheEngine().SetSrcBpt(kind, r, line, en); }
-int VEGetBptCount(void) { return TheEngine().BptCount(); }
-int VEClearBpt(int n) { return TheEngine().ClearBpt(n); }
-void VEClearAllBpts(void) { TheEngine().ClearAllBpts(); }
-int VEGetCallList(VECallEntryRec** l, int* n) { return TheEngine().CallList(l, n); }
-int VEGetSrcInfoFromCall(int n, VESrcInfoRec* r, int* line, int* inc) { return TheEngine().SrcInfoFromCall(n, r, line, inc); }
-int VEGetDataList(const VEObjHandleRec* c, VEDataItemRec** l) { return TheEngine().DataList(c, l); }
-void VEFreeDataList(VEDataItemRec** l) { TheEngine().FreeDataList(l); }
-int VEGetThreadList(VEThreadEntryRec** l, int* n, int* c) { return TheEngine().ThreadList(l, n, c); }
+void VEFreeSrcInfo(VESrcInfoRec* rec) {
+  if (rec && rec->kind != 2 && TheEngine().Native()) return TheEngine().native().FreeSrcInfo(rec);
+  TheEngine().FreeSrcInfo(rec);
+}
+VESrcIndexRec* VEGetSrcInfoIndexList(const char* f, const char* c, int* n) {
+  if (TheEngine().Native()) return TheEngine().native().SrcIndexList(f, n);
+  return TheEngine().SrcIndexList(f, c, n);
+}
+void VEFreeSrcInfoIndexList(VESrcIndexRec* l) {
+  if (l && l->key.kind == 1 && TheEngine().Native()) return TheEngine().native().FreeIndexList(l);
+  TheEngine().FreeIndexList(l);
+}
+int VEGetSrcInfoOfIndex(const VESrcIndexKey* k, VESrcInfoRec* r) {
+  if (k && k->kind == 1 && TheEngine().Native()) return TheEngine().native().SrcInfoOfIndex(k, r);
+  return TheEngine().SrcInfoOfIndex(k, r);
+}
+int VESetSrcBpt(int kind, VESrcInfoRec* r, int line, int en, int) {
+  if (TheEngine().Native()) return TheEngine().native().SetSrcBpt(kind, r, line, en);
+  return TheEngine().SetSrcBpt(kind, r, line, en);
+}
+int VEGetBptCount(void) { return TheEngine().Native() ? TheEngine().native().BptCount() : TheEngine().BptCount(); }
+int VEClearBpt(int n) { return TheEngine().Native() ? TheEngine().native().ClearBpt(n) : TheEngine().ClearBpt(n); }
+void VEClearAllBpts(void) {
+  if (TheEngine().Native()) return TheEngine().native().ClearAllBpts();
+  TheEngine().ClearAllBpts();
+}
+int VEGetCallList(VECallEntryRec** l, int* n) {
+  return TheEngine().Native() ? TheEngine().native().CallList(l, n) : TheEngine().CallList(l, n);
+}
+int VEGetSrcInfoFromCall(int n, VESrcInfoRec* r, int* line, int* inc) {
+  if (TheEngine().Native()) return TheEngine().native().SrcInfoFromCall(n, r, line, inc);
+  return TheEngine().SrcInfoFromCall(n, r, line, inc);
+}
+int VEGetDataList(const VEObjHandleRec* c, VEDataItemRec** l) {
+  if (c && c->w[0] != 4 && TheEngine().Native()) return TheEngine().native().DataList(c, l);
+  return TheEngine().DataList(c, l);
+}
+void VEFreeDataList(VEDataItemRec** l) {
+  if (l && *l && (*l)->owned == 0 && TheEngine().Native()) return TheEngine().native().FreeDataList(l);
+  TheEngine().FreeDataList(l);
+}
+int VEGetThreadList(VEThreadEntryRec** l, int* n, int* c) {
+  return TheEngine().Native() ? TheEngine().native().ThreadList(l, n, c) : TheEngine().ThreadList(l, n, c);
+}
+
+// Native only: a Java application answers as the interface says (mostly 1).
+namespace {
+sleuth::NativeEngine* NativeOrNull() { return TheEngine().Native() ? &TheEngine().native() : nullptr; }
+}  // namespace
+void VESuspendApplication(int flag) {
+  if (auto* n = NativeOrNull()) n->Suspend(flag);
+}
+int VEGetFileOfSrcInfo(const VESrcInfoRec* r, char* f, char* m, char* p) {
+  auto* n = NativeOrNull();
+  return n ? n->FileOfSrcInfo(r, f, m, p) : 8;
+}
+int VEGetCallFromSrcInfo(const VESrcInfoRec* r, int line, int, int* index) {
+  if (index) *index = -1;
+  auto* n = NativeOrNull();
+  return n ? n->CallFromSrcInfo(r, line, index) : 1;
+}
+int VESetSrcCondBpt(VESrcInfoRec* r, int line, int en, int, int limit, const char* cond, const VEObjHandleRec*) {
+  auto* n = NativeOrNull();
+  return n ? n->SetSrcCondBpt(r, line, en, limit, cond) : 1;
+}
+int VESetDataBpt(uint32_t a, int size, int rw, int en) {
+  auto* n = NativeOrNull();
+  if (!n) return TheEngine().QueryStatus() & 1 ? 1 : 15;
+  return n->SetDataBpt(a, size, rw, en);
+}
+int VEGetBptList(VEBptEntryRec** l, int* count) {
+  auto* n = NativeOrNull();
+  if (!n) {
+    if (count) *count = 0;
+    return 1;
+  }
+  return n->BptList(l, count);
+}
+int VEClearBptIndexList(const int* i, int count) {
+  auto* n = NativeOrNull();
+  return n ? n->ClearBptIndexList(i, count) : 1;
+}
+int VEGetSrcInfoFromBpt(int i, VESrcInfoRec* r, int* line, int* inc) {
+  auto* n = NativeOrNull();
+  return n ? n->SrcInfoFromBpt(i, r, line, inc) : 1;
+}
+int VEEnableBpt(int i, int en) {
+  auto* n = NativeOrNull();
+  return n ? n->EnableBpt(i, en) : 1;
+}
+void VEEnableAllBpts(int en) {
+  if (auto* n = NativeOrNull()) n->EnableAllBpts(en);
+}
+int VEGetGlobalDataList(VEObjHandleRec* c, VEDataItemRec** l) {
+  if (l) *l = nullptr;
+  auto* n = NativeOrNull();
+  return n ? n->GlobalDataList(c, l) : 1;
+}
+int VESelectThreadContext(int i) {
+  auto* n = NativeOrNull();
+  return n ? n->SelectThread(i) : 1;
+}
+int VESetThreadMode(int i, int resume) {
+  auto* n = NativeOrNull();
+  return n ? n->SetThreadMode(i, resume) : 1;
+}
+int VESetThreadModeIndexList(const int* i, int count, int resume) {
+  auto* n = NativeOrNull();
+  return n ? n->SetThreadModeIndexList(i, count, resume) : 1;
+}
+int VEGetRegisterSet(int i, void* c) {
+  auto* n = NativeOrNull();
+  return n ? n->GetRegisters(i, c) : 1;
+}
+int VESetRegisterSet(int i, const void* c) {
+  auto* n = NativeOrNull();
+  return n ? n->SetRegisters(i, c) : 1;
+}
+int VEReadAppMemory(uint32_t a, void* b, int len) {
+  auto* n = NativeOrNull();
+  return n ? n->ReadMemory(a, b, len) : 15;
+}
+int VEWriteAppMemory(const void* b, uint32_t a, int len) {
+  auto* n = NativeOrNull();
+  return n ? n->WriteMemory(b, a, len) : 15;
+}
+int VELoadLibraryInApp(const char* path, uint32_t* module, uint32_t* error) {
+  auto* n = NativeOrNull();
+  if (!n) return 17;
+  return n->LoadLibraryInApp(path, module, error);
+}
+int VEGetProcAddressInApp(uint32_t module, const char* name, uint32_t* address, uint32_t* error) {
+  auto* n = NativeOrNull();
+  if (!n) return 17;
+  return n->ProcAddressInApp(module, name, address, error);
+}
+int VELinkObj(const void* b, int len, const char* name, VEObjHandleRec** h) {
+  if (h) *h = nullptr;
+  auto* n = NativeOrNull();
+  return n ? n->LinkObj(b, len, name, h) : 15;
+}
+int VEPatchFunction(VEObjHandleRec* h, int redirect, const char* module) {
+  auto* n = NativeOrNull();
+  return n ? n->PatchFunction(h, redirect, module) : 15;
+}
+int VEGetFunctionEntryPoint(const VEObjHandleRec* h, uint32_t* address) {
+  if (address) *address = 0;
+  if (!h || h->w[0] == 0) return 1;
+  if (address) *address = h->w[10];
+  return 0;
+}
+void VEClearExceptionList(void) {
+  if (auto* n = NativeOrNull()) n->ClearExceptions();
+}
+int VEAddExceptionEntry(const VEExceptionEntry* e) {
+  auto* n = NativeOrNull();
+  return n ? n->AddException(e) : 1;
+}
+int VERemoveExceptionEntry(int i) {
+  auto* n = NativeOrNull();
+  return n ? n->RemoveException(i) : 1;
+}
+int VEModifyExceptionEntry(int i, const VEExceptionEntry* e) {
+  auto* n = NativeOrNull();
+  return n ? n->ModifyException(i, e) : 1;
+}
 int VELoadExprClass(const void* b, int n, VEObjHandleRec** h, int* f) { return TheEngine().LoadExprClass(b, n, h, f); }
 int VEGetExprContextRange(const VEObjHandleRec* h, int* a, int* b) { return TheEngine().ExprContextRange(h, a, b); }
 int VEEvaluate(const VEObjHandleRec* h, int, VEExprResultRec* r) { return TheEngine().Evaluate(h, r); }

@@ -89,6 +89,29 @@ typedef VEDataItemRec VEExprResultRec;
 
 typedef void (*VEInfoCallBackProc)(const char* line);
 
+// One breakpoint of VEGetBptList: 1 Java / 0 native; 2 data breakpoint / 0; the code or data
+// address (Java: the line); enabled; conditional: hits, limit, condition text; data: size,
+// 1 for read/write, 0; native code breakpoints with a symbol: function name, module name, path.
+typedef struct VEBptEntryRec {
+  uint32_t java;
+  uint32_t data;
+  uint32_t address;
+  uint32_t enabled;
+  uint32_t w4, w5;
+  VEStrRef w6;
+  VEStrRef function;
+  VEStrRef module;
+  VEStrRef modulePath;
+} VEBptEntryRec;
+
+// An entry of the exception stop list: the code, its name (may be null) and the action (1 pass
+// the exception to the program, 0 stop at it).
+typedef struct VEExceptionEntry {
+  uint32_t code;
+  const char* name;
+  int action;
+} VEExceptionEntry;
+
 PFAPI int VEInitDebug(int interfaceVersion);
 PFAPI int VEPreloadDebuggeeVM(int background);
 PFAPI int VESetCurrentApp(const char* path, const char* args, const char* dir);
@@ -123,5 +146,44 @@ PFAPI int VEGetExprContextRange(const VEObjHandleRec* handle, int* first, int* l
 PFAPI int VEEvaluate(const VEObjHandleRec* handle, int frame, VEExprResultRec* result);
 PFAPI void VEFreeExprResult(VEExprResultRec* result);
 PFAPI void VEFreeObjHandle(VEObjHandleRec** handle);
+
+// The native half: Win32 programs with CodeView information. Handles and module records are
+// named by numbers (never by addresses) inside the 32-bit words of the records.
+PFAPI void VESuspendApplication(int flag);
+PFAPI int VEGetFileOfSrcInfo(const VESrcInfoRec* rec, char* file, char* module, char* path);
+PFAPI int VEGetCallFromSrcInfo(const VESrcInfoRec* rec, int line, int incremental, int* index);
+PFAPI int VESetSrcCondBpt(VESrcInfoRec* rec, int line, int enabled, int incremental, int limit,
+                          const char* condition, const VEObjHandleRec* expression);
+PFAPI int VESetDataBpt(uint32_t address, int size, int readWrite, int enabled);
+PFAPI int VEGetBptList(VEBptEntryRec** list, int* count);
+PFAPI int VEClearBptIndexList(const int* indices, int count);
+PFAPI int VEGetSrcInfoFromBpt(int n, VESrcInfoRec* rec, int* line, int* incremental);
+PFAPI int VEEnableBpt(int n, int enabled);
+PFAPI void VEEnableAllBpts(int enabled);
+PFAPI int VEGetGlobalDataList(VEObjHandleRec* context, VEDataItemRec** list);
+PFAPI int VESelectThreadContext(int n);
+PFAPI int VESetThreadMode(int n, int resume);
+PFAPI int VESetThreadModeIndexList(const int* indices, int count, int resume);
+// The context is the i386 thread context of the debugging interface (pf/w32dbg.h).
+PFAPI int VEGetRegisterSet(int n, void* context);
+PFAPI int VESetRegisterSet(int n, const void* context);
+PFAPI int VEReadAppMemory(uint32_t address, void* buffer, int length);
+PFAPI int VEWriteAppMemory(const void* buffer, uint32_t address, int length);
+// Calls into the program through its part of the transport: 0; 17 no transport; 18 the call
+// could not be made; 19 it failed in the program; 1 the program answered 0 (its last error in
+// `error`). A name or ordinal with no bit of its high 16 set is an ordinal.
+PFAPI int VELoadLibraryInApp(const char* path, uint32_t* module, uint32_t* error);
+PFAPI int VEGetProcAddressInApp(uint32_t module, const char* nameOrOrdinal, uint32_t* address, uint32_t* error);
+// Links an OMF object module into the stopped program (its memory from the program's memory
+// routine): 0 and a handle of kind 1 (word 10 the entry); 15 no program; 1 the link failed.
+PFAPI int VELinkObj(const void* bytes, int length, const char* name, VEObjHandleRec** handle);
+// Redirects the function of the linked object's public name in the module `moduleFile` to the
+// linked code (a jump at its entry): 0; 15; 8 no handle; 6 no public; 9 no such module; 1.
+PFAPI int VEPatchFunction(VEObjHandleRec* handle, int redirect, const char* moduleFile);
+PFAPI int VEGetFunctionEntryPoint(const VEObjHandleRec* handle, uint32_t* address);
+PFAPI void VEClearExceptionList(void);
+PFAPI int VEAddExceptionEntry(const VEExceptionEntry* entry);
+PFAPI int VERemoveExceptionEntry(int n);
+PFAPI int VEModifyExceptionEntry(int n, const VEExceptionEntry* entry);
 
 PF_END_C

@@ -644,11 +644,14 @@ static STDCALL i32 k_CloseHandle(u32 h) {
   return 1;
 }
 
-/* DLLs of the kit: PE images beside the program (names without a folder only). */
+static void pr_setError(u32 e);
+
+/* DLLs of the kit: PE images beside the program (names without a folder only). A name that
+   cannot be loaded answers 0 with ERROR_MOD_NOT_FOUND (126). */
 static STDCALL u32 k_LoadLibraryA(const char* name) {
-  if (!name || !*name) return 0;
+  if (!name || !*name) return pr_setError(126), 0;
   for (const char* p = name; *p; ++p)
-    if (*p == '/' || *p == '\\' || *p == ':') return 0;
+    if (*p == '/' || *p == '\\' || *p == ':') return pr_setError(126), 0;
   if (ieq(name, "KERNEL32.DLL") || ieq(name, "KERNEL32")) return pr_mods[1].base;
   for (u32 i = 2; i < PR_MAXMOD; ++i)
     if (pr_mods[i].used && ieq(pr_mods[i].name, name)) {
@@ -658,7 +661,7 @@ static STDCALL u32 k_LoadLibraryA(const char* name) {
   u32 slot = 0;
   for (u32 i = 2; i < PR_MAXMOD && !slot; ++i)
     if (!pr_mods[i].used) slot = i;
-  if (!slot) return 0;
+  if (!slot) return pr_setError(8), 0;
   char path[600];
   u32 n = 0;
   for (const char* p = pr_dir; *p && n < 500; ++p) path[n++] = *p;
@@ -668,7 +671,7 @@ static STDCALL u32 k_LoadLibraryA(const char* name) {
   if (!pr_mapImage(path, m)) {
     /* The folder's own spelling may differ in case: try the name in lower case. */
     for (u32 k = slen(pr_dir); path[k]; ++k) path[k] = (char)lower(path[k]);
-    if (!pr_mapImage(path, m)) return 0;
+    if (!pr_mapImage(path, m)) return pr_setError(126), 0;
   }
   u32 k = 0;
   for (const char* p = name; *p && k < sizeof m->name - 1; ++p) m->name[k++] = *p;
@@ -699,12 +702,20 @@ static STDCALL i32 k_FreeLibrary(u32 h) {
     }
   return h == pr_mods[1].base;
 }
+/* A name that is not exported (or an ordinal: none are looked up) answers 0 with
+   ERROR_PROC_NOT_FOUND (127). */
 static STDCALL u32 k_GetProcAddress(u32 h, const char* name) {
-  if ((u32)name < 0x10000) return 0;
-  if (h == pr_mods[1].base) return pr_kernel32(name);
-  for (u32 i = 2; i < PR_MAXMOD; ++i)
-    if (pr_mods[i].used && pr_mods[i].base == h) return pr_lookupExport(h, name);
-  return 0;
+  u32 found = 0;
+  if ((u32)name < 0x10000) {
+    found = 0;
+  } else if (h == pr_mods[1].base) {
+    found = pr_kernel32(name);
+  } else {
+    for (u32 i = 2; i < PR_MAXMOD; ++i)
+      if (pr_mods[i].used && pr_mods[i].base == h) found = pr_lookupExport(h, name);
+  }
+  if (!found) pr_setError(127);
+  return found;
 }
 
 /* ---- last error (per thread, in the thread block) ---- */
