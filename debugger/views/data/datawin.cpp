@@ -905,12 +905,7 @@ void DwFindModules(ViewRec& v) {
     if (line == 0) continue;
     reselect();
     dw.find.module = uint16_t(m + 1);
-    DwNative& n = dw.native;
-    n.global = true;
-    n.globalModule = m;
-    n.tree.Clear();
-    n.built = false;
-    n.shown.clear();
+    SelectGlobals(m);
     v.currentLine = line;
     ViewMgr::RefreshKinds(1u << 5);
     return;
