@@ -46,34 +46,34 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // The start-up and the shut-down every session goes through are checked once, by the kept
 // transcript of start_exit (which starts the program and ends it); the other transcripts keep what
-// their script is about. Of a transcript's first two parts (the windows, then "-- calls --") the
+// their script is about. Of a transcript's first two sections (the windows, then "-- calls --") the
 // leading lines equal to start_exit's are one line "(the start-up of start_exit)" and the
 // trailing lines equal to start_exit's one line "(the shut-down of start_exit)".
 constexpr const char* kCommonScript = "start_exit";
 
-bool IsPartHeading(const std::string& line) {
+bool IsSectionHeading(const std::string& line) {
   return line.size() > 6 && line.compare(0, 3, "-- ") == 0 && line.compare(line.size() - 3, 3, " --") == 0;
 }
 
-// The lines of a transcript as parts: each part after the first starts with its heading line.
-std::vector<std::vector<std::string>> Parts(const std::string& text) {
+// The lines of a transcript as sections: each after the first starts with its heading line.
+std::vector<std::vector<std::string>> Sections(const std::string& text) {
   std::vector<std::vector<std::string>> parts(1);
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
-    if (IsPartHeading(line)) parts.emplace_back();
+    if (IsSectionHeading(line)) parts.emplace_back();
     parts.back().push_back(line);
   }
   return parts;
 }
 
 std::string WithoutCommonStartAndEnd(const std::string& text, const std::string& common) {
-  std::vector<std::vector<std::string>> parts = Parts(text);
-  const std::vector<std::vector<std::string>> reference = Parts(common);
+  std::vector<std::vector<std::string>> parts = Sections(text);
+  const std::vector<std::vector<std::string>> reference = Sections(common);
   for (size_t i = 0; i < 2 && i < parts.size() && i < reference.size(); ++i) {
     std::vector<std::string>& mine = parts[i];
     const std::vector<std::string>& theirs = reference[i];
     if (i > 0 && (mine.empty() || theirs.empty() || mine[0] != theirs[0])) break;
-    const size_t from = i;  // a part's heading stays
+    const size_t from = i;  // a section's heading stays
     const size_t limit = std::min(mine.size(), theirs.size());
     size_t lead = from;
     while (lead < limit && mine[lead] == theirs[lead]) ++lead;
@@ -86,8 +86,8 @@ std::string WithoutCommonStartAndEnd(const std::string& text, const std::string&
     mine = std::move(kept);
   }
   std::string out;
-  for (const std::vector<std::string>& part : parts)
-    for (const std::string& line : part) out += line + "\n";
+  for (const std::vector<std::string>& section : parts)
+    for (const std::string& line : section) out += line + "\n";
   return out;
 }
 
