@@ -4,6 +4,7 @@
 // cross little), then their names.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,3 +47,19 @@ sHierLayout LayOutHierarchy(const std::vector<sHierNode>& nodes, const std::func
 // squared length times 36 overflows 32 bits, not 64).
 long long HierLineScale(const sHierLine& line);
 long long HierLineDistance2Scaled(const sHierLine& line, int x, int y);
+
+// The graph's hit-testing distance from a point to a base link: none (0xFFFFFFFF) when the point
+// projects outside the segment, when the line has no length or when it is more than 6 pixels
+// away; else the squared perpendicular distance (0 to 36). Computed in 64-bit integers, so a
+// point beside a line with coordinates near 32767 is measured exactly.
+constexpr uint32_t kHierLineNone = 0xFFFFFFFFu;
+uint32_t HierLineDistance(int x1, int y1, int x2, int y2, int px, int py);
+// A press at the point hits the line (a distance below 7, about 2.6 pixels).
+bool HierLineHit(int x1, int y1, int x2, int y2, int px, int py);
+
+// The vertical scroll bar of a document taller than the bar's range (0..32767): the bar position
+// of a scroll position, and the scroll position a bar position reads back as. Below the range both
+// are the identity; the bottom bar position reads back as the limit itself.
+constexpr int kHierBarRange = 32767;
+int HierBarFromPosition(int position, int limit);
+int HierPositionFromBar(int bar, int limit);

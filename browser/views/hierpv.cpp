@@ -7,6 +7,7 @@
 #include "pf/crt.h"
 
 #include "apphost.h"
+#include "dbgutil.h"
 #include "relay.h"
 #include "srcindex.h"
 
@@ -15,7 +16,11 @@ namespace hierpv_local {
 constexpr char kPaneClass[] = "Pilvo Hierarchy Pane";
 constexpr int kSpacingX = 30;       // the gap between columns
 constexpr DWORD kTypeAheadMs = 1000;  // a key later than this starts a new name
+constexpr UINT_PTR kTypeAheadTimer = 1776;
 constexpr COLORREF kGrey = RGB(0xC0, 0xC0, 0xC0);
+constexpr uint32_t kMenuId = 206;     // the context menu ("&Hierarchy")
+constexpr int kMenuOffset = 10;       // the context menu opens this far below the pointer
+constexpr int kHandleHalf = 3;        // a link's end handle: 7 by 7 pixels
 
 cPlugViewDescOf g_boxesDesc("Boxes", 6002, 11, 6002, "Class", 242, []() -> PlugView* { return new HierPV; });
 
@@ -33,6 +38,7 @@ void HierPV::ClearGraph() {
   for (iBrowserEntity* e : m_entities) e->Release();
   m_entities.clear();
   m_selected.clear();
+  m_lineSelected.clear();
   m_layout = sHierLayout{};
   m_lastFound = -1;
 }
@@ -58,6 +64,7 @@ int HierPV::CreateNormal(HWND parent) {
   ReleaseDC(nullptr, screen);
   m_font = CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
   AttachWindow(m_pane);
+  SetMenuId(kMenuId);
   if (Record().floating == 0) ShowWindow(m_pane, SW_SHOWNA);
   m_watch.Start(this);
   Rebuild();
@@ -121,6 +128,7 @@ void HierPV::Rebuild() {
   SelectObject(dc, before);
   ReleaseDC(m_pane, dc);
   m_selected.assign(m_layout.boxes.size(), 0);
+  m_lineSelected.assign(m_layout.lines.size(), 0);
   for (size_t i = 0; i < m_layout.boxes.size(); ++i)
     if (std::find(kept.begin(), kept.end(), m_layout.boxes[i].name) != kept.end()) m_selected[i] = 1;
   UpdateScrollBars();
@@ -145,13 +153,21 @@ void HierPV::UpdateScrollBars() {
     si.cbSize = sizeof si;
     si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
     si.nMin = 0;
-    si.nMax = std::max(0, extent - 1);
-    si.nPage = static_cast<UINT>(std::max(0, page));
-    si.nPos = *pos;
+    if (bar == SB_VERT && most > kHierBarRange) {
+      // Taller than the bar's range: the bar runs 0..32767 with no page, positions scaled.
+      si.nMax = kHierBarRange;
+      si.nPage = 0;
+      si.nPos = HierBarFromPosition(*pos, most);
+    } else {
+      si.nMax = std::max(0, extent - 1);
+      si.nPage = static_cast<UINT>(std::max(0, page));
+      si.nPos = *pos;
+    }
     SetScrollInfo(m_pane, bar, &si, TRUE);
+    return most;
   };
   set(SB_HORZ, m_layout.width, client.right, &m_scrollX);
-  set(SB_VERT, m_layout.height, client.bottom, &m_scrollY);
+  m_limitY = set(SB_VERT, m_layout.height, client.bottom, &m_scrollY);
 }
 
 void HierPV::ScrollTo(int x, int y) {
@@ -185,7 +201,7 @@ void HierPV::Scroll(int bar, int code) {
     case SB_PAGEUP: pos -= page; break;
     case SB_PAGEDOWN: pos += page; break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: pos = si.nTrackPos; break;
+    case SB_THUMBPOSITION: pos = horz ? si.nTrackPos : HierPositionFromBar(si.nTrackPos, m_limitY); break;
     case SB_TOP: pos = 0; break;
     case SB_BOTTOM: pos = horz ? m_layout.width : m_layout.height; break;
     default: return;
@@ -206,6 +222,7 @@ void HierPV::Paint(HDC dc) {
     MoveToEx(dc, l.x1, l.y1, nullptr);
     LineTo(dc, l.x2, l.y2);
   }
+  const bool printing = GetDeviceCaps(dc, TECHNOLOGY) == DT_RASPRINTER;
   HBRUSH grey = CreateSolidBrush(kGrey);
   HBRUSH chosen = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
   SetBkMode(dc, TRANSPARENT);
@@ -219,8 +236,21 @@ void HierPV::Paint(HDC dc) {
     RECT text{b.left, b.top, b.right, b.bottom};
     DrawTextA(dc, b.name.c_str(), static_cast<int>(b.name.size()), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   }
+  // Selected links once more above the boxes, 2 pixels wide in the highlight colour (black and 1
+  // pixel on a printer), with the handle at their base end.
+  HPEN chosenPen = CreatePen(PS_SOLID, printing ? 1 : 2, printing ? RGB(0, 0, 0) : GetSysColor(COLOR_HIGHLIGHT));
+  SelectObject(dc, chosenPen);
+  for (size_t i = 0; i < m_layout.lines.size(); ++i) {
+    if (!m_lineSelected[i]) continue;
+    const sHierLine& l = m_layout.lines[i];
+    MoveToEx(dc, l.x1, l.y1, nullptr);
+    LineTo(dc, l.x2, l.y2);
+    RECT handle{l.x2 - kHandleHalf, l.y2 - kHandleHalf, l.x2 + kHandleHalf + 1, l.y2 + kHandleHalf + 1};
+    FillRect(dc, &handle, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  }
   SelectObject(dc, oldPen);
   SelectObject(dc, oldFont);
+  DeleteObject(chosenPen);
   DeleteObject(pen);
   DeleteObject(grey);
   DeleteObject(chosen);
@@ -234,20 +264,92 @@ int HierPV::BoxAt(int x, int y) const {
   return -1;
 }
 
-void HierPV::Click(int x, int y, bool control) {
-  const int box = BoxAt(x + m_scrollX, y + m_scrollY);
-  if (control) {
-    if (box < 0) return;
-    m_selected[box] = !m_selected[box];
-    InvalidateRect(m_pane, nullptr, TRUE);
-  } else {
-    SelectOnly(box, false);
+int HierPV::LineNear(int x, int y) const {
+  int best = -1;
+  uint32_t bestDistance = kHierLineNone;
+  for (size_t i = 0; i < m_layout.lines.size(); ++i) {
+    const sHierLine& l = m_layout.lines[i];
+    const uint32_t d = HierLineDistance(l.x1, l.y1, l.x2, l.y2, x, y);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = static_cast<int>(i);
+    }
   }
-  TellSelection();
+  return best;
+}
+
+int HierPV::HandleAt(int x, int y) const {
+  using hierpv_local::kHandleHalf;
+  for (size_t i = 0; i < m_layout.lines.size(); ++i) {
+    if (!m_lineSelected[i]) continue;
+    const sHierLine& l = m_layout.lines[i];
+    if (x >= l.x2 - kHandleHalf && x <= l.x2 + kHandleHalf && y >= l.y2 - kHandleHalf && y <= l.y2 + kHandleHalf)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool HierPV::AnyBoxSelected() const { return std::find(m_selected.begin(), m_selected.end(), 1) != m_selected.end(); }
+
+bool HierPV::AnyLineSelected() const {
+  return std::find(m_lineSelected.begin(), m_lineSelected.end(), 1) != m_lineSelected.end();
+}
+
+void HierPV::DeselectAll() {
+  std::fill(m_selected.begin(), m_selected.end(), 0);
+  std::fill(m_lineSelected.begin(), m_lineSelected.end(), 0);
+}
+
+void HierPV::MouseDown(int x, int y, WPARAM keys) {
+  const bool left = (keys & MK_LBUTTON) != 0, control = (keys & MK_CONTROL) != 0, shift = (keys & MK_SHIFT) != 0;
+  // A press on a selected link's base-end handle keeps the selection.
+  if (HandleAt(x, y) >= 0) return;
+  const int box = BoxAt(x, y);
+  const int line = box < 0 ? LineNear(x, y) : -1;
+  bool boxChosen = false;
+  if (!shift && !control) {
+    if (box >= 0 || line >= 0 || left) DeselectAll();
+    if (box >= 0) m_selected[box] = boxChosen = true;
+    if (line >= 0) m_lineSelected[line] = 1;
+  } else if (!shift) {
+    // Control: the item hit changes its state; boxes and links are never selected together.
+    if (box >= 0 && m_selected[box]) {
+      m_selected[box] = 0;
+    } else if (box >= 0 && !AnyLineSelected()) {
+      m_selected[box] = boxChosen = true;
+    } else if (line >= 0 && m_lineSelected[line]) {
+      m_lineSelected[line] = 0;
+    } else if (line >= 0 && !AnyBoxSelected()) {
+      m_lineSelected[line] = 1;
+    }
+  }
+  InvalidateRect(m_pane, nullptr, TRUE);
+  if (boxChosen && left) ReportSelection();
+}
+
+void HierPV::DoubleClick(int x, int y) {
+  const int box = BoxAt(x, y);
+  if (box < 0) return;
+  if (!m_selected[box]) {
+    DeselectAll();
+    m_selected[box] = 1;
+    InvalidateRect(m_pane, nullptr, TRUE);
+  }
+  ReportSelection();
+}
+
+void HierPV::SetCursorAt(int x, int y) {
+  LPCSTR shape = IDC_CROSS;
+  const int box = BoxAt(x, y);
+  if (HandleAt(x, y) >= 0 || (box >= 0 && m_selected[box]))
+    shape = IDC_UPARROW;
+  else if (box >= 0 || LineNear(x, y) >= 0)
+    shape = IDC_ARROW;
+  SetCursor(LoadCursorA(nullptr, shape));
 }
 
 void HierPV::SelectOnly(int box, bool centre) {
-  std::fill(m_selected.begin(), m_selected.end(), 0);
+  DeselectAll();
   if (box >= 0) m_selected[box] = 1;
   if (box >= 0 && centre) {
     RECT client{};
@@ -258,7 +360,7 @@ void HierPV::SelectOnly(int box, bool centre) {
   InvalidateRect(m_pane, nullptr, TRUE);
 }
 
-void HierPV::TellSelection() {
+void HierPV::ReportSelection() {
   const std::vector<int> chosen = SelectedBoxes();
   if (chosen.size() != 1) return;
   // The frame's other views (a floating member list) select the class.
@@ -268,18 +370,9 @@ void HierPV::TellSelection() {
   SendToSourcesFirst(&request);
 }
 
-void HierPV::TypeAhead(char ch, DWORD time) {
+bool HierPV::FindAndSelect(bool next) {
   const int count = static_cast<int>(m_layout.boxes.size());
-  bool next = false;
-  if (ch == '\t') {
-    if (m_typed.empty()) return;
-    next = true;
-  } else {
-    if (m_typed.empty() || time - m_typedAt > hierpv_local::kTypeAheadMs) m_typed.clear();
-    m_typed += ch;
-  }
-  m_typedAt = time;
-  // The boxes in name order; Tab goes on after the last one found.
+  // The boxes in name order; "next" goes on after the last one found.
   std::vector<int> order(count);
   for (int i = 0; i < count; ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](int a, int b) {
@@ -289,15 +382,74 @@ void HierPV::TypeAhead(char ch, DWORD time) {
   int start = 0;
   if (next && m_lastFound >= 0) start = static_cast<int>(std::find(order.begin(), order.end(), m_lastFound) - order.begin()) + 1;
   for (int k = start; k < count; ++k) {
+    // Java classes are compared by the part of their name after the last '.'.
     const std::string& name = m_layout.boxes[order[k]].name;
-    if (_strnicmp(name.c_str(), m_typed.c_str(), m_typed.size()) == 0) {
+    const size_t dot = name.rfind('.');
+    const char* plain = name.c_str() + (dot == std::string::npos ? 0 : dot + 1);
+    if (_strnicmp(plain, m_typed.c_str(), m_typed.size()) == 0) {
       m_lastFound = order[k];
       SelectOnly(order[k], true);
-      TellSelection();
-      return;
+      return true;
     }
   }
-  MessageBeep(0);
+  return false;
+}
+
+void HierPV::Char(char ch) {
+  const DWORD now = GetTickCount();
+  // A pause starts a new name (Tab goes on with the old one).
+  if (ch != '\t' && now - m_typedAt > hierpv_local::kTypeAheadMs) m_typed.clear();
+  bool next = false, appended = false;
+  switch (ch) {
+    case '\r':
+      // Enter: the class goes to the other views now, and no report follows.
+      StopTypeAhead();
+      ReportSelection();
+      return;
+    case '\t':
+      next = true;
+      break;
+    case '\b':
+      if (!m_typed.empty()) m_typed.pop_back();
+      break;
+    case 0x1B:
+    case 0x03:
+      m_typed.clear();
+      StopTypeAhead();
+      return;
+    default:
+      if (static_cast<unsigned char>(ch) < 0x20) return;
+      m_typed += ch;
+      appended = true;
+      break;
+  }
+  if (!m_typed.empty() && !FindAndSelect(next)) {
+    MessageBeep(0xFFFFFFFF);
+    if (appended) m_typed.pop_back();
+  }
+  StartTypeAheadTimer();
+}
+
+void HierPV::StartTypeAheadTimer() {
+  if (m_timer) KillTimer(m_pane, m_timer);
+  m_timer = SetTimer(m_pane, hierpv_local::kTypeAheadTimer, hierpv_local::kTypeAheadMs, nullptr);
+  m_typedAt = GetTickCount();
+}
+
+void HierPV::StopTypeAhead() {
+  if (m_timer) KillTimer(m_pane, m_timer);
+  m_timer = 0;
+  m_typedAt = 0;
+}
+
+void HierPV::TypeAheadTimer() {
+  if (!m_timer) {
+    AssertionFailed("Type-ahead timer message without a running timer", "hierpvpn", 658);
+    return;
+  }
+  KillTimer(m_pane, m_timer);
+  m_timer = 0;
+  ReportSelection();
 }
 
 LRESULT CALLBACK HierPV::PaneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -320,13 +472,55 @@ LRESULT CALLBACK HierPV::PaneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (self) self->Scroll(SB_VERT, LOWORD(wp));
       return 0;
     case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
       SetFocus(hwnd);
-      if (self) self->Click(static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)), (wp & MK_CONTROL) != 0);
+      if (self) {
+        if (msg == WM_LBUTTONDOWN) self->StopTypeAhead();
+        self->MouseDown(static_cast<short>(LOWORD(lp)) + self->m_scrollX, static_cast<short>(HIWORD(lp)) + self->m_scrollY, wp);
+      }
+      return 0;
+    case WM_RBUTTONUP:
+      if (self) {
+        POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        ClientToScreen(hwnd, &at);
+        at.y += hierpv_local::kMenuOffset;
+        self->TrackContextMenu(at, nullptr);
+      }
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      if (self) {
+        self->StopTypeAhead();
+        self->DoubleClick(static_cast<short>(LOWORD(lp)) + self->m_scrollX, static_cast<short>(HIWORD(lp)) + self->m_scrollY);
+      }
+      return 0;
+    case WM_SETCURSOR:
+      if (reinterpret_cast<HWND>(wp) != hwnd) return 0;
+      if (LOWORD(lp) != HTCLIENT || !self) break;
+      {
+        POINT at{};
+        GetCursorPos(&at);
+        ScreenToClient(hwnd, &at);
+        self->SetCursorAt(at.x + self->m_scrollX, at.y + self->m_scrollY);
+      }
+      return 1;
+    case WM_SETFOCUS:
+      if (self) self->OnActivateView(1);
+      return 0;
+    case WM_KILLFOCUS:
+      if (self) {
+        self->OnActivateView(0);
+        // A pending type-ahead report goes out at once.
+        if (self->m_timer) self->TypeAheadTimer();
+      }
+      return 0;
+    case WM_TIMER:
+      if (wp != hierpv_local::kTypeAheadTimer) break;
+      if (self) self->TypeAheadTimer();
       return 0;
     case WM_GETDLGCODE:
-      return DLGC_WANTCHARS | DLGC_WANTTAB | DLGC_WANTARROWS;
+      return DLGC_WANTCHARS | DLGC_WANTTAB | DLGC_WANTARROWS | DLGC_WANTALLKEYS;
     case WM_CHAR:
-      if (self && (wp == '\t' || (wp >= 0x20 && wp < 0x7F))) self->TypeAhead(static_cast<char>(wp), GetMessageTime());
+      if (self && wp < 0x80) self->Char(static_cast<char>(wp));
       return 0;
     case WM_NCDESTROY:
       if (self) {
