@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "brentity_standin.h"
+#include "brentities.h"
 #include "brwatch.h"
 #include "hierlayout.h"
 #include "plugview.h"
