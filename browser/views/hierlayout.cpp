@@ -175,3 +175,37 @@ int HierPositionFromBar(int bar, int limit) {
   if (limit <= kHierBarRange) return bar;
   return static_cast<int>(static_cast<double>(bar) / 32767.0 * limit);
 }
+
+sHierTiling HierTilePages(int pictureX, int pictureY, int pageX, int pageY, int spacingX, int spacingY) {
+  sHierTiling t;
+  t.marginX = std::max(spacingX, 150);
+  t.marginY = std::max(spacingY, 50);
+  t.printableX = pageX - t.marginX;
+  t.printableY = pageY - t.marginY;
+  if (pictureX <= 0 || pictureY <= 0 || t.printableX <= 0 || t.printableY <= 0) return t;
+  t.columns = (pictureX + t.printableX - 1) / t.printableX;
+  t.rows = (pictureY + t.printableY - 1) / t.printableY;
+  // The last column (row) prints the remainder inside the margin strip when it fits there. A
+  // picture of whole printable widths has no remainder: its last column stays.
+  const int restX = pictureX % t.printableX, restY = pictureY % t.printableY;
+  if (t.columns > 1 && restX != 0 && restX < t.marginX) --t.columns;
+  if (t.rows > 1 && restY != 0 && restY < t.marginY) --t.rows;
+  return t;
+}
+
+void HierTileOfPage(const sHierTiling& tiling, int page, int* column, int* row) {
+  const int i = page - 1;
+  *column = tiling.rows ? i / tiling.rows : 0;
+  *row = tiling.rows ? i % tiling.rows : 0;
+}
+
+unsigned HierTileMarks(const sHierTiling& tiling, int column, int row) {
+  const bool first = column == 0, last = column == tiling.columns - 1;
+  const bool top = row == 0, bottom = row == tiling.rows - 1;
+  unsigned marks = 0;
+  if (!(top && first)) marks |= kHierMarkTopLeft;
+  if (!(top && last)) marks |= kHierMarkTopRight;
+  if (!(bottom && first)) marks |= kHierMarkBottomLeft;
+  if (!(bottom && last)) marks |= kHierMarkBottomRight;
+  return marks;
+}

@@ -63,3 +63,23 @@ bool HierLineHit(int x1, int y1, int x2, int y2, int px, int py);
 constexpr int kHierBarRange = 32767;
 int HierBarFromPosition(int position, int limit);
 int HierPositionFromBar(int bar, int limit);
+
+// Printing a graph larger than a page as a grid of tiles, numbered column by column. The margin
+// is per axis the larger of the layout's spacing and the standard class-box cell (150 by 50);
+// each page prints its tile's printable part (the page less the margin) and, in the margin
+// strips, the start of the neighbouring tiles.
+struct sHierTiling {
+  int marginX = 0, marginY = 0;
+  int printableX = 0, printableY = 0;
+  int columns = 0, rows = 0;
+  int Pages() const { return columns * rows; }
+};
+// `pageX`/`pageY` is the page and `pictureX`/`pictureY` the graph, in the graph's units. A last
+// column (row) whose remainder fits the margin strip of the one before is left out. No pages for
+// an empty picture.
+sHierTiling HierTilePages(int pictureX, int pictureY, int pageX, int pageY, int spacingX, int spacingY);
+// The tile of a page (from 1): its column and row.
+void HierTileOfPage(const sHierTiling& tiling, int page, int* column, int* row);
+// The corners of a tile that carry a cutting mark (the corners of the whole picture do not).
+enum : unsigned { kHierMarkTopLeft = 1, kHierMarkTopRight = 2, kHierMarkBottomLeft = 4, kHierMarkBottomRight = 8 };
+unsigned HierTileMarks(const sHierTiling& tiling, int column, int row);

@@ -4,12 +4,20 @@
 
 #include <algorithm>
 
+#include <commdlg.h>
+
+#include <cstdio>
+
 #include "pf/crt.h"
+#include "pf/module.h"
+#include "pf/print.h"
 
 #include "apphost.h"
 #include "dbgutil.h"
 #include "relay.h"
 #include "srcindex.h"
+#include "verbtset.h"
+#include "winman.h"
 
 namespace hierpv_local {
 
@@ -21,6 +29,55 @@ constexpr COLORREF kGrey = RGB(0xC0, 0xC0, 0xC0);
 constexpr uint32_t kMenuId = 206;     // the context menu ("&Hierarchy")
 constexpr int kMenuOffset = 10;       // the context menu opens this far below the pointer
 constexpr int kHandleHalf = 3;        // a link's end handle: 7 by 7 pixels
+
+constexpr uint16_t kPrintVerb = 2501;
+constexpr uint16_t kPrintCommand = 4203;
+constexpr uint16_t kStandardPrint = 0xE107;
+constexpr int kPrintingTemplate = 30722;
+enum : int { kPrintTitle = 201, kPrintPrinter = 202, kPrintPort = 203, kPrintPage = 204 };
+
+// The modeless "Printing" window of a running job: Cancel sets the abort flag.
+struct sPrinting {
+  HWND dialog = nullptr;
+  bool aborted = false;
+};
+sPrinting* g_printing = nullptr;
+
+INT_PTR CALLBACK PrintingProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  if (msg == WM_COMMAND && LOWORD(wp) == IDCANCEL) {
+    if (g_printing) g_printing->aborted = true;
+    DestroyWindow(dlg);
+    if (g_printing) g_printing->dialog = nullptr;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// While the flag is clear, the waiting messages are handled (the window's Cancel among them); a
+// quit message ends the job.
+BOOL CALLBACK PrintAbortProc(HDC, int) {
+  MSG msg;
+  while (g_printing && !g_printing->aborted && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return FALSE;
+    }
+    if (g_printing->dialog && IsDialogMessageA(g_printing->dialog, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return g_printing && !g_printing->aborted;
+}
+
+std::string DevNamesField(HGLOBAL names, bool port) {
+  if (!names) return {};
+  auto* dn = static_cast<DEVNAMES*>(GlobalLock(names));
+  if (!dn) return {};
+  std::string text = reinterpret_cast<const char*>(dn) + (port ? dn->wOutputOffset : dn->wDeviceOffset);
+  GlobalUnlock(names);
+  return text;
+}
 
 cPlugViewDescOf g_boxesDesc("Boxes", 6002, 11, 6002, "Class", 242, []() -> PlugView* { return new HierPV; });
 
@@ -212,9 +269,19 @@ void HierPV::Scroll(int bar, int code) {
     ScrollTo(m_scrollX, pos);
 }
 
+const sAgentMapEntry HierPV::entries[] = {
+    {&cVerbRequest::classRecord, static_cast<tAgentHandler>(&HierPV::OnVerbRequest)},
+    {nullptr, nullptr},
+};
+const sAgentMessageMap HierPV::map = {&PlugView::map, HierPV::entries};
+
 void HierPV::Paint(HDC dc) {
-  using namespace hierpv_local;
   SetViewportOrgEx(dc, -m_scrollX, -m_scrollY, nullptr);
+  DrawGraph(dc);
+}
+
+void HierPV::DrawGraph(HDC dc) {
+  using namespace hierpv_local;
   HGDIOBJ oldFont = SelectObject(dc, m_font ? m_font : GetStockObject(DEFAULT_GUI_FONT));
   HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
   HGDIOBJ oldPen = SelectObject(dc, pen);
@@ -533,4 +600,171 @@ LRESULT CALLBACK HierPV::PaneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       break;
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+int HierPV::OnVerbRequest(cAgentMessage* message) {
+  using namespace hierpv_local;
+  auto* request = static_cast<cVerbRequest*>(message);
+  const bool print = request->commandId ? request->commandId == kPrintCommand || request->commandId == kStandardPrint
+                                        : request->verbId == kPrintVerb;
+  if (!print) return 0;
+  if (request->kind == 3) {
+    request->result = 2;
+    return 1;
+  }
+  request->result = Print() ? 2 : 1;
+  return 1;
+}
+
+bool HierPV::Print() {
+  using namespace hierpv_local;
+  // A graph without boxes prints nothing, and no dialog asks for a printer.
+  if (m_layout.boxes.empty() || !m_pane) return false;
+  HWND main = GetAncestor(m_pane, GA_ROOT);
+  if (auto* windows = static_cast<iPlugInWindows*>(GetAppInterface(kIidPlugInWindowsId))) {
+    if (HWND w = windows->GetMainWindow()) main = w;
+    windows->Release();
+  }
+  PRINTDLGA pd{};
+  pd.lStructSize = sizeof pd;
+  pd.hwndOwner = main;
+  pd.Flags = PD_RETURNDC | PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOSELECTION | PD_HIDEPRINTTOFILE;
+  pd.nMinPage = 1;
+  pd.nMaxPage = 0xFFFF;
+  pd.nFromPage = 1;
+  pd.nToPage = 0xFFFF;
+  pd.nCopies = 1;
+  auto* modal = static_cast<iModalState*>(GetAppInterface(kIidModalState));
+  if (modal) modal->BeginModal();
+  const BOOL chosen = PrintDlgA(&pd);
+  if (modal) {
+    modal->EndModal();
+    modal->Release();
+  }
+  auto freeBlocks = [&] {
+    if (pd.hDevMode) GlobalFree(pd.hDevMode);
+    if (pd.hDevNames) GlobalFree(pd.hDevNames);
+  };
+  if (!chosen || !pd.hDC) {
+    if (pd.hDC) DeleteDC(pd.hDC);
+    freeBlocks();
+    return false;
+  }
+  HDC dc = pd.hDC;
+  const std::string printer = DevNamesField(pd.hDevNames, false), port = DevNamesField(pd.hDevNames, true);
+  freeBlocks();
+
+  // The graph's units are the screen's pixels; the printer draws them at the same size.
+  HDC screen = GetDC(nullptr);
+  const int screenX = GetDeviceCaps(screen, LOGPIXELSX), screenY = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  const int printerX = GetDeviceCaps(dc, LOGPIXELSX), printerY = GetDeviceCaps(dc, LOGPIXELSY);
+  const int pageX = MulDiv(GetDeviceCaps(dc, HORZRES), screenX, printerX);
+  const int pageY = MulDiv(GetDeviceCaps(dc, VERTRES), screenY, printerY);
+  const sHierTiling tiling = HierTilePages(m_layout.width, m_layout.height, pageX, pageY, kSpacingX, 0);
+  int from = 1, to = tiling.Pages();
+  if (pd.Flags & PD_PAGENUMS) {
+    from = std::clamp<int>(pd.nFromPage, 1, std::max(1, tiling.Pages()));
+    to = std::clamp<int>(pd.nToPage, 1, std::max(1, tiling.Pages()));
+  }
+  if (tiling.Pages() == 0) {
+    DeleteDC(dc);
+    return false;
+  }
+
+  // The "Printing" window: the title, the printer and its port, the page going out.
+  char caption[128] = "";
+  GetWindowTextA(main, caption, sizeof caption);
+  if (char* dash = strstr(caption, " - ")) *dash = 0;
+  char title[256] = "";
+  GetWindowTextA(GetAncestor(m_pane, GA_ROOT), title, sizeof title);
+  sPrinting printing;
+  g_printing = &printing;
+  printing.dialog = CreateDialogParamA(pf::ThisModule(), MAKEINTRESOURCEA(kPrintingTemplate), main, &PrintingProc, 0);
+  if (printing.dialog) {
+    SetWindowTextA(printing.dialog, caption);
+    SetDlgItemTextA(printing.dialog, kPrintTitle, title);
+    SetDlgItemTextA(printing.dialog, kPrintPrinter, printer.c_str());
+    const std::string on = "on " + port;
+    SetDlgItemTextA(printing.dialog, kPrintPort, on.c_str());
+    RECT r{}, d{};
+    GetWindowRect(printing.dialog, &r);
+    GetWindowRect(GetDesktopWindow(), &d);
+    SetWindowPos(printing.dialog, nullptr, (d.right - (r.right - r.left)) / 2, (d.bottom - (r.bottom - r.top)) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(printing.dialog, SW_SHOW);
+    UpdateWindow(printing.dialog);
+  }
+  SetAbortProc(dc, &PrintAbortProc);
+  std::string docName(title);
+  if (docName.size() > 31) docName.resize(31);
+  DOCINFOA doc{};
+  doc.cbSize = sizeof doc;
+  doc.lpszDocName = docName.c_str();
+  if (StartDocA(dc, &doc) <= 0) {
+    MessageBoxA(main, "Could not start print job.", caption, MB_OK | MB_ICONEXCLAMATION);
+    if (printing.dialog) DestroyWindow(printing.dialog);
+    g_printing = nullptr;
+    DeleteDC(dc);
+    return false;
+  }
+  EnableWindow(main, FALSE);
+  const int step = to < from ? -1 : 1;
+  bool failed = false;
+  for (int page = from; !failed && page != to + step; page += step) {
+    if (StartPage(dc) <= 0) {
+      failed = true;
+      break;
+    }
+    char label[32];
+    std::snprintf(label, sizeof label, "Page %d", page);
+    if (printing.dialog) SetDlgItemTextA(printing.dialog, kPrintPage, label);
+    int column = 0, row = 0;
+    HierTileOfPage(tiling, page, &column, &row);
+    const int offX = tiling.printableX * column, offY = tiling.printableY * row;
+    SaveDC(dc);
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, screenX, screenY, nullptr);
+    SetViewportExtEx(dc, printerX, printerY, nullptr);
+    // The tile's top-left corner at the page's: nothing is clipped, so the margin strips show the
+    // start of the neighbouring tiles.
+    SetWindowOrgEx(dc, offX, offY, nullptr);
+    SetBkMode(dc, TRANSPARENT);
+    DrawGraph(dc);
+    // Cutting marks at the tile's inner corners, a quarter inch each way.
+    int width = tiling.printableX, height = tiling.printableY;
+    if (row == tiling.rows - 1) height += tiling.marginY - 2;
+    if (column == tiling.columns - 1) width += tiling.marginX - 2;
+    const int armX = MulDiv(printerX / 4, screenX, printerX), armY = MulDiv(printerY / 4, screenY, printerY);
+    const unsigned marks = HierTileMarks(tiling, column, row);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    auto cross = [&](int x, int y) {
+      MoveToEx(dc, x - armX, y, nullptr);
+      LineTo(dc, x + armX + 1, y);
+      MoveToEx(dc, x, y - armY, nullptr);
+      LineTo(dc, x, y + armY + 1);
+    };
+    if (marks & kHierMarkTopLeft) cross(offX, offY);
+    if (marks & kHierMarkBottomLeft) cross(offX, offY + height);
+    if (marks & kHierMarkTopRight) cross(offX + width, offY);
+    if (marks & kHierMarkBottomRight) cross(offX + width, offY + height);
+    SelectObject(dc, oldPen);
+    // The page's tile, "(column,row)", in its bottom-right corner.
+    HGDIOBJ oldFont = SelectObject(dc, m_font ? m_font : GetStockObject(DEFAULT_GUI_FONT));
+    std::snprintf(label, sizeof label, "(%d,%d)", column + 1, row + 1);
+    SIZE size{};
+    GetTextExtentPoint32A(dc, label, static_cast<int>(strlen(label)), &size);
+    const int right = offX + tiling.printableX + tiling.marginX, bottom = offY + tiling.printableY + tiling.marginY;
+    RECT where{right - size.cx, bottom - size.cy, right, bottom};
+    DrawTextA(dc, label, -1, &where, DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, oldFont);
+    RestoreDC(dc, -1);
+    if (EndPage(dc) < 0) failed = true;
+  }
+  if (!failed) EndDoc(dc);
+  EnableWindow(main, TRUE);
+  if (printing.dialog) DestroyWindow(printing.dialog);
+  g_printing = nullptr;
+  DeleteDC(dc);
+  return !failed;
 }

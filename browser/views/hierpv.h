@@ -24,6 +24,7 @@
 class HierPV final : public PlugView {
  public:
   ~HierPV() override;
+  const sAgentMessageMap* GetMessageMap() const override { return &map; }
   int CreateNormal(HWND parent) override;
   int QueryActivate() override { return 1; }
   void Refresh(int) override { Rebuild(); }
@@ -33,10 +34,21 @@ class HierPV final : public PlugView {
   // The selected boxes, in box order.
   std::vector<int> SelectedBoxes() const;
   HWND Pane() const { return m_pane; }
+  // Prints the graph, a page per tile when it is larger than a page (see hierlayout.h): the print
+  // dialog, then the modeless "Printing" window with Cancel while the pages go out. A graph
+  // without boxes prints nothing and shows no dialog. Answers whether pages were printed.
+  bool Print();
+  // The Print command (4203, and the standard print command 0xE107).
+  int OnVerbRequest(cAgentMessage* msg);
+
+  static const sAgentMapEntry entries[];
+  static const sAgentMessageMap map;
 
  private:
   static LRESULT CALLBACK PaneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   void Paint(HDC dc);
+  // Draws the links, the boxes and the selected links above them in the DC's current mapping.
+  void DrawGraph(HDC dc);
   void ClearGraph();
   void UpdateScrollBars();
   void Scroll(int bar, int code);

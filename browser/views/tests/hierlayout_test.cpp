@@ -208,3 +208,59 @@ TEST(VerticalBarScaling, ScalesPastTheBarRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tiles: a picture 1.1 printable widths wide prints on one column when its remainder fits the
+// margin strip and on two when it does not; one of whole printable widths keeps its last column
+// (no remainder is no reason to drop one); an empty picture prints nothing.
+TEST(PrintTiling, ColumnsAndRowsFollowTheMarginRule) {
+  struct Case {
+    int pictureX, pictureY, pageX, pageY;
+    int columns, rows;
+  };
+  const Case kCases[] = {
+      {0, 0, 768, 1008, 0, 0},          // no boxes: no pages
+      {500, 300, 768, 1008, 1, 1},      // fits one page
+      {679, 300, 768, 1008, 1, 1},      // 1.1 widths (printable 618), remainder 61 < 150
+      {800, 300, 768, 1008, 2, 1},      // remainder 182 >= 150
+      {1300, 1900, 768, 1008, 2, 2},    // a 2 by 2 tiling (widths: remainder 64 in the strip)
+      {1300, 2000, 768, 1008, 2, 3},    // heights: remainder 84 >= 50, a third row
+      {1236, 1916, 768, 1008, 2, 2},    // exactly two printable widths and heights: none cut off
+  };
+  for (const Case& c : kCases) {
+    const sHierTiling t = HierTilePages(c.pictureX, c.pictureY, c.pageX, c.pageY, 30, 10);
+    EXPECT_EQ(t.marginX, 150);
+    EXPECT_EQ(t.marginY, 50);
+    EXPECT_EQ(t.columns, c.columns) << c.pictureX << "x" << c.pictureY;
+    EXPECT_EQ(t.rows, c.rows) << c.pictureX << "x" << c.pictureY;
+  }
+}
+
+// A 2 by 2 tiling prints column by column, (1,1) (1,2) (2,1) (2,2), and every page has the cutting
+// marks at its inner corners only; a one-page print has none.
+TEST(PrintTiling, PagesGoColumnByColumnWithMarksAtInnerCorners) {
+  const sHierTiling t = HierTilePages(1300, 1900, 768, 1008, 30, 10);
+  ASSERT_EQ(t.Pages(), 4);
+  struct Page {
+    int column, row;
+    unsigned marks;
+  };
+  const Page kPages[] = {
+      {0, 0, kHierMarkTopRight | kHierMarkBottomLeft | kHierMarkBottomRight},
+      {0, 1, kHierMarkTopLeft | kHierMarkTopRight | kHierMarkBottomRight},
+      {1, 0, kHierMarkTopLeft | kHierMarkBottomLeft | kHierMarkBottomRight},
+      {1, 1, kHierMarkTopLeft | kHierMarkTopRight | kHierMarkBottomLeft},
+  };
+  for (int page = 1; page <= 4; ++page) {
+    int column = -1, row = -1;
+    HierTileOfPage(t, page, &column, &row);
+    EXPECT_EQ(column, kPages[page - 1].column) << "page " << page;
+    EXPECT_EQ(row, kPages[page - 1].row) << "page " << page;
+    EXPECT_EQ(HierTileMarks(t, column, row), kPages[page - 1].marks) << "page " << page;
+  }
+  const sHierTiling one = HierTilePages(500, 300, 768, 1008, 30, 10);
+  EXPECT_EQ(HierTileMarks(one, 0, 0), 0u);
+}
+
+}  // namespace
