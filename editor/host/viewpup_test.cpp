@@ -14,6 +14,9 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -987,6 +990,82 @@ TEST_F(PopupFrameTest, TheClassFramesListsShowTheParsedClassesAndMembersAndTheSo
   std::error_code ignored;
   std::filesystem::remove_all(std::filesystem::temp_directory_path() / "vp_shapes.h", ignored);
   std::filesystem::remove_all(std::filesystem::temp_directory_path() / "vp_shapes.cpp", ignored);
+  DestroyWindow(view->GetWindow());
+  ui::Pump();
+  delete doc;
+}
+
+// The class list against ctags on a header written for the test: alphabetically it lists the
+// classes and structs `ctags -x` lists; as a tree each class's ancestors (the rows it stands under)
+// and descendants (the rows under it) are those ctags' `inherits` fields give.
+TEST_F(PopupFrameTest, TheClassListAgreesWithCtags) {
+  if (!pftest::HaveTool("ctags") || !pftest::HaveTool("python3")) GTEST_SKIP() << "ctags or python3 missing";
+  ClassFrameDescriptor();
+  const std::string text =
+      "class Base {\r\npublic:\r\n  virtual ~Base();\r\n  void Run();\r\n};\r\n"
+      "struct Point { int x; int y; };\r\n"
+      "class Mixin {\r\nprotected:\r\n  int flags;\r\n};\r\n"
+      "class Middle : public Base {\r\npublic:\r\n  void Step();\r\n};\r\n"
+      "class Leaf : public Middle, protected Mixin {\r\n  Point at;\r\n};\r\n"
+      "class Other : public Base {\r\n};\r\n"
+      "class Deep : public Leaf, public Other {\r\n};\r\n"
+      "class Alone {\r\n  void Nothing();\r\n};\r\n";
+  const std::string header = VpWriteFile("vp_ctags.h", text);
+  const std::string source = VpWriteFile("vp_ctags.cpp", "#include \"vp_ctags.h\"\r\nvoid Base::Run() {}\r\n");
+  const std::string hostHeader = (std::filesystem::temp_directory_path() / "vp_ctags.h").string();
+  const pftest::RunResult oracle =
+      pftest::Run({"python3", std::string(BRVIEWS_TESTS_DIR) + "/ctags_classes.py", hostHeader});
+  ASSERT_TRUE(oracle.ok()) << oracle.out;
+  std::vector<std::string> expectedClasses, expectedTrees;
+  {
+    std::istringstream lines(oracle.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("class ", 0) == 0) expectedClasses.push_back("0:" + line.substr(6));
+      if (line.rfind("tree ", 0) == 0) expectedTrees.push_back(line.substr(5));
+    }
+  }
+  ASSERT_GE(expectedClasses.size(), 8u) << oracle.out;
+
+  auto* doc = new cBrowserDocObject;
+  cBrDictionary& dict = doc->SourceIndex()->Dictionary();
+  dict.AddFile(cStr(source.c_str()), 0);
+  dict.ParseAll();
+  PlugView* view = doc->WindowSet()->CreateView(kViewClassEditor, nullptr);
+  ASSERT_NE(view, nullptr);
+  frames.push_back(view->GetWindow());
+  auto* classFrame = dynamic_cast<cClassFrameView*>(view);
+  ASSERT_NE(classFrame, nullptr);
+  auto* stack = dynamic_cast<cStackSplit*>(classFrame->Root());
+  auto* side = dynamic_cast<cSideSplit*>(stack->First());
+  auto* classes = dynamic_cast<ClassPV*>(dynamic_cast<cViewPane*>(side->First())->View());
+  ASSERT_NE(classes, nullptr);
+  classes->Refresh(1);
+  EXPECT_EQ(VpRows(classes), expectedClasses);
+
+  // The tree: a row's ancestors are the rows above it at each smaller depth.
+  classes->SetOrder(1);
+  classes->Rebuild();
+  std::map<std::string, std::set<std::string>> ancestors, descendants;
+  std::vector<std::string> path;
+  for (const sBrListRow& row : classes->Rows()) {
+    path.resize(static_cast<size_t>(row.depth));
+    ancestors[row.text];
+    descendants[row.text];
+    for (const std::string& above : path) {
+      ancestors[row.text].insert(above);
+      descendants[above].insert(row.text);
+    }
+    path.push_back(row.text);
+  }
+  auto joined = [](const std::set<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : ",") + n;
+    return out.empty() ? std::string("-") : out;
+  };
+  std::vector<std::string> trees;
+  for (const auto& [name, anc] : ancestors)
+    trees.push_back(name + " anc=" + joined(anc) + " desc=" + joined(descendants[name]));
+  EXPECT_EQ(trees, expectedTrees);
   DestroyWindow(view->GetWindow());
   ui::Pump();
   delete doc;
