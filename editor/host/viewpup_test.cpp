@@ -28,6 +28,8 @@
 #include "brdocobj.h"
 #include "brviews.h"
 #include "classpv.h"
+#include "hierpv.h"
+#include "pfi/clock.h"
 #include "srcindex.h"
 #include "errorman.h"
 #include "dragdata.h"
@@ -1068,6 +1070,94 @@ TEST_F(PopupFrameTest, TheClassListAgreesWithCtags) {
   EXPECT_EQ(trees, expectedTrees);
   DestroyWindow(view->GetWindow());
   ui::Pump();
+  delete doc;
+}
+
+// Counts the class reports a view sends to its sources.
+struct VpClassReports : cAgent {
+  const sAgentMessageMap* GetMessageMap() const override { return &map; }
+  int OnSelect(cAgentMessage* msg) {
+    auto* request = static_cast<cSelectObjectRequestMsg*>(msg);
+    cStr name;
+    if (auto* e = static_cast<iBrowserEntity*>(request->object.Get())) e->GetName(&name);
+    names.emplace_back(name.GetText() ? name.GetText() : "");
+    return 0;
+  }
+  std::vector<std::string> names;
+  static const sAgentMapEntry entries[];
+  static const sAgentMessageMap map;
+};
+const sAgentMapEntry VpClassReports::entries[] = {
+    {&cSelectObjectRequestMsg::classRecord, static_cast<tAgentHandler>(&VpClassReports::OnSelect)}, {nullptr, nullptr}};
+const sAgentMessageMap VpClassReports::map = {&cAgent::rootMap, VpClassReports::entries};
+
+// Type-ahead in the hierarchy graph on the test clock: the other views learn the class found one
+// second after the last key, once; at once when the graph loses the focus; never after Escape or
+// a click, and after Enter only the report Enter makes itself.
+TEST_F(PopupFrameTest, TheHierarchyReportsTypedClassesASecondAfterTheLastKey) {
+  const std::string source = VpWriteFile("vp_hier.cpp", "class Shape {};\r\nclass Square : public Shape {};\r\n"
+                                                        "class Circle : public Shape {};\r\nclass Cube : public Square {};\r\n");
+  auto* doc = new cBrowserDocObject;
+  cBrDictionary& dict = doc->SourceIndex()->Dictionary();
+  dict.AddFile(cStr(source.c_str()), 0);
+  dict.ParseAll();
+  ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  PlugView* view = doc->WindowSet()->CreateView(kViewHierarchy, nullptr);
+  ASSERT_NE(view, nullptr);
+  frames.push_back(view->GetWindow());
+  auto* hier = dynamic_cast<HierPV*>(view);
+  ASSERT_NE(hier, nullptr);
+  hier->Rebuild();
+  ASSERT_EQ(hier->Layout().boxes.size(), 4u);
+  VpClassReports reports;
+  hier->AddSource(&reports, 0);
+  HWND pane = hier->Pane();
+  HWND elsewhere = CreateWindowExA(0, "EDIT", "", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
+
+  struct Step {
+    const char* keys;  // characters typed; '!' a click on empty space, '~' the focus taken away
+    int waitMs;        // then the test clock moves on so far
+    std::vector<std::string> reported;  // the reports since the case began
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const Case kCases[] = {
+      {"a pause after the last key reports once", {{"s", 999, {}}, {"", 1, {"Shape"}}, {"", 3000, {"Shape"}}}},
+      {"each key restarts the second", {{"c", 800, {}}, {"u", 800, {}}, {"", 200, {"Cube"}}}},
+      {"Tab goes on to the next match", {{"s\t", 1000, {"Square"}}}},
+      {"a miss keeps the class found", {{"cz", 1000, {"Circle"}}}},
+      {"Escape cancels the report", {{"s\x1b", 3000, {}}}},
+      {"Enter reports at once and nothing follows", {{"s\r", 0, {"Shape"}}, {"", 3000, {"Shape"}}}},
+      {"a click cancels the report", {{"s!", 3000, {}}}},
+      {"losing the focus reports at once", {{"c~", 0, {"Circle"}}, {"", 3000, {"Circle"}}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    SetFocus(pane);
+    ui::Pump();
+    pf::clock::Advance(5000);  // a new name
+    ui::Pump();
+    reports.names.clear();
+    for (const Step& step : c.steps) {
+      for (const char* k = step.keys; *k; ++k) {
+        if (*k == '!')
+          SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(600, 400));
+        else if (*k == '~')
+          SetFocus(elsewhere);
+        else
+          SendMessageA(pane, WM_CHAR, static_cast<unsigned char>(*k), 0);
+      }
+      if (step.waitMs) pf::clock::Advance(static_cast<ULONGLONG>(step.waitMs));
+      ui::Pump();
+      EXPECT_EQ(reports.names, step.reported) << "after \"" << step.keys << "\" and " << step.waitMs << " ms";
+    }
+  }
+  DestroyWindow(elsewhere);
+  DestroyWindow(view->GetWindow());
+  ui::Pump();
+  pf::clock::UseReal();
   delete doc;
 }
 
