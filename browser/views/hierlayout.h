@@ -83,3 +83,6 @@ void HierTileOfPage(const sHierTiling& tiling, int page, int* column, int* row);
 // The corners of a tile that carry a cutting mark (the corners of the whole picture do not).
 enum : unsigned { kHierMarkTopLeft = 1, kHierMarkTopRight = 2, kHierMarkBottomLeft = 4, kHierMarkBottomRight = 8 };
 unsigned HierTileMarks(const sHierTiling& tiling, int column, int row);
+
+// The graph's scroll line on one axis: the standard class-box cell (150 by 50) and the spacing.
+inline int HierScrollLine(int spacing, bool across) { return (across ? 150 : 50) + spacing; }

@@ -181,7 +181,8 @@ void HierPV::Rebuild() {
     return static_cast<int>(s.cx);
   };
   // The row gap is half the height of an "A" of the box font.
-  m_layout = LayOutHierarchy(nodes, width, tm.tmHeight, kSpacingX, (a.cy + 1) / 2);
+  m_spacingY = (a.cy + 1) / 2;
+  m_layout = LayOutHierarchy(nodes, width, tm.tmHeight, kSpacingX, m_spacingY);
   SelectObject(dc, before);
   ReleaseDC(m_pane, dc);
   m_selected.assign(m_layout.boxes.size(), 0);
@@ -243,10 +244,13 @@ void HierPV::Scroll(int bar, int code) {
   RECT client{};
   GetClientRect(m_pane, &client);
   const bool horz = bar == SB_HORZ;
-  const int line = horz ? std::max(1, m_layout.cellWidth) : std::max(1, m_layout.cellHeight);
-  // A page is one cell fewer than fit (at least one cell).
+  // A line is one class-box cell (the standard box and the spacing); a page across is the whole
+  // cells that fit (a tenth of the graph when none does), a page down one cell fewer than fit (at
+  // least one).
+  const int line = horz ? HierScrollLine(hierpv_local::kSpacingX, true) : HierScrollLine(m_spacingY, false);
   const int fit = (horz ? client.right : client.bottom) / line;
-  const int page = std::max(1, fit - 1) * line;
+  int page = horz ? fit * line : std::max(1, fit - 1) * line;
+  if (page == 0) page = std::max(1, m_layout.width / 10);
   int pos = horz ? m_scrollX : m_scrollY;
   SCROLLINFO si{};
   si.cbSize = sizeof si;

@@ -34,6 +34,9 @@ class HierPV final : public PlugView {
   // The selected boxes, in box order.
   std::vector<int> SelectedBoxes() const;
   HWND Pane() const { return m_pane; }
+  // The scroll position (graph units) and the largest vertical one.
+  int ScrollY() const { return m_scrollY; }
+  int LimitY() const { return m_limitY; }
   // Prints the graph, a page per tile when it is larger than a page (see hierlayout.h): the print
   // dialog, then the modeless "Printing" window with Cancel while the pages go out. A graph
   // without boxes prints nothing and shows no dialog. Answers whether pages were printed.
@@ -82,6 +85,7 @@ class HierPV final : public PlugView {
   std::vector<char> m_lineSelected;
   int m_scrollX = 0, m_scrollY = 0;
   int m_limitY = 0;  // the largest vertical scroll position
+  int m_spacingY = 10;  // the row gap: half the height of an "A" of the box font
   std::string m_typed;
   DWORD m_typedAt = 0;  // when the type-ahead timer last started; 0 after it stopped
   UINT_PTR m_timer = 0;

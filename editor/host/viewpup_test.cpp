@@ -1161,6 +1161,44 @@ TEST_F(PopupFrameTest, TheHierarchyReportsTypedClassesASecondAfterTheLastKey) {
   delete doc;
 }
 
+// A graph taller than the vertical bar's range: the bar runs 0..32767 with scaled positions, its
+// bottom reads back as the graph's limit, and a line down is one class-box cell (50 and the gap).
+TEST_F(PopupFrameTest, TheHierarchyScrollsATallGraphWithScaledBarPositions) {
+  std::string text;
+  for (int i = 0; i < 1500; ++i) text += "class C" + std::to_string(10000 + i) + " {};\r\n";
+  const std::string source = VpWriteFile("vp_tall.cpp", text);
+  auto* doc = new cBrowserDocObject;
+  cBrDictionary& dict = doc->SourceIndex()->Dictionary();
+  dict.AddFile(cStr(source.c_str()), 0);
+  dict.ParseAll();
+  PlugView* view = doc->WindowSet()->CreateView(kViewHierarchy, nullptr);
+  ASSERT_NE(view, nullptr);
+  frames.push_back(view->GetWindow());
+  auto* hier = dynamic_cast<HierPV*>(view);
+  ASSERT_NE(hier, nullptr);
+  hier->Rebuild();
+  HWND pane = hier->Pane();
+  ASSERT_GT(hier->LimitY(), 32767) << "the graph is not taller than the bar's range";
+  int low = 0, high = 0;
+  GetScrollRange(pane, SB_VERT, &low, &high);
+  EXPECT_EQ(high, 32767);
+  SendMessageA(pane, WM_VSCROLL, SB_LINEDOWN, 0);
+  const int line = hier->ScrollY();
+  EXPECT_GT(line, 50);
+  EXPECT_LT(line, 80);
+  EXPECT_EQ(GetScrollPos(pane, SB_VERT), HierBarFromPosition(line, hier->LimitY()));
+  SendMessageA(pane, WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(hier->ScrollY(), hier->LimitY());
+  EXPECT_EQ(GetScrollPos(pane, SB_VERT), 32767);
+  EXPECT_EQ(HierPositionFromBar(GetScrollPos(pane, SB_VERT), hier->LimitY()), hier->LimitY());
+  SendMessageA(pane, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(hier->ScrollY(), 0);
+  EXPECT_EQ(GetScrollPos(pane, SB_VERT), 0);
+  DestroyWindow(view->GetWindow());
+  ui::Pump();
+  delete doc;
+}
+
 TEST_F(PopupFrameTest, TheClassFrameTilesClassesAndMembersAboveTheSourceAndPassesStateQueriesOn) {
   ClassFrameDescriptor();
   auto* set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet));
