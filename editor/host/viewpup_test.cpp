@@ -997,6 +997,25 @@ TEST_F(PopupFrameTest, TheClassFramesListsShowTheParsedClassesAndMembersAndTheSo
   delete doc;
 }
 
+// A browser document whose database parsed the file (and what it includes).
+cBrowserDocObject* VpParsedDocument(const std::string& source) {
+  auto* doc = new cBrowserDocObject;
+  cBrDictionary& dict = doc->SourceIndex()->Dictionary();
+  dict.AddFile(cStr(source.c_str()), 0);
+  dict.ParseAll();
+  return doc;
+}
+
+// The document's hierarchy view (its frame kept for the fixture to close), its graph built.
+HierPV* VpOpenHierarchy(cBrowserDocObject* doc, std::vector<HWND>& frames) {
+  PlugView* view = doc->WindowSet()->CreateView(kViewHierarchy, nullptr);
+  if (!view) return nullptr;
+  frames.push_back(view->GetWindow());
+  auto* hier = dynamic_cast<HierPV*>(view);
+  if (hier) hier->Rebuild();
+  return hier;
+}
+
 // The class list against ctags on a header written for the test: alphabetically it lists the
 // classes and structs `ctags -x` lists; as a tree each class's ancestors (the rows it stands under)
 // and descendants (the rows under it) are those ctags' `inherits` fields give.
@@ -1028,17 +1047,14 @@ TEST_F(PopupFrameTest, TheClassListAgreesWithCtags) {
   }
   ASSERT_GE(expectedClasses.size(), 8u) << oracle.out;
 
-  auto* doc = new cBrowserDocObject;
-  cBrDictionary& dict = doc->SourceIndex()->Dictionary();
-  dict.AddFile(cStr(source.c_str()), 0);
-  dict.ParseAll();
+  auto* doc = VpParsedDocument(source);
   PlugView* view = doc->WindowSet()->CreateView(kViewClassEditor, nullptr);
   ASSERT_NE(view, nullptr);
   frames.push_back(view->GetWindow());
+  // The frame's class list: the first pane of its upper side-by-side split.
   auto* classFrame = dynamic_cast<cClassFrameView*>(view);
   ASSERT_NE(classFrame, nullptr);
-  auto* stack = dynamic_cast<cStackSplit*>(classFrame->Root());
-  auto* side = dynamic_cast<cSideSplit*>(stack->First());
+  auto* side = dynamic_cast<cSideSplit*>(dynamic_cast<cStackSplit*>(classFrame->Root())->First());
   auto* classes = dynamic_cast<ClassPV*>(dynamic_cast<cViewPane*>(side->First())->View());
   ASSERT_NE(classes, nullptr);
   classes->Refresh(1);
@@ -1097,17 +1113,14 @@ const sAgentMessageMap VpClassReports::map = {&cAgent::rootMap, VpClassReports::
 TEST_F(PopupFrameTest, TheHierarchyReportsTypedClassesASecondAfterTheLastKey) {
   const std::string source = VpWriteFile("vp_hier.cpp", "class Shape {};\r\nclass Square : public Shape {};\r\n"
                                                         "class Circle : public Shape {};\r\nclass Cube : public Square {};\r\n");
-  auto* doc = new cBrowserDocObject;
-  cBrDictionary& dict = doc->SourceIndex()->Dictionary();
-  dict.AddFile(cStr(source.c_str()), 0);
-  dict.ParseAll();
+  auto* doc = VpParsedDocument(source);
   ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
-  PlugView* view = doc->WindowSet()->CreateView(kViewHierarchy, nullptr);
-  ASSERT_NE(view, nullptr);
-  frames.push_back(view->GetWindow());
-  auto* hier = dynamic_cast<HierPV*>(view);
+  struct RealAgain {
+    ~RealAgain() { pf::clock::UseReal(); }
+  } realAgain;  // the test clock ends with the case, however it ends
+  HierPV* hier = VpOpenHierarchy(doc, frames);
   ASSERT_NE(hier, nullptr);
-  hier->Rebuild();
+  PlugView* view = hier;
   ASSERT_EQ(hier->Layout().boxes.size(), 4u);
   VpClassReports reports;
   hier->AddSource(&reports, 0);
@@ -1157,7 +1170,6 @@ TEST_F(PopupFrameTest, TheHierarchyReportsTypedClassesASecondAfterTheLastKey) {
   DestroyWindow(elsewhere);
   DestroyWindow(view->GetWindow());
   ui::Pump();
-  pf::clock::UseReal();
   delete doc;
 }
 
@@ -1167,16 +1179,10 @@ TEST_F(PopupFrameTest, TheHierarchyScrollsATallGraphWithScaledBarPositions) {
   std::string text;
   for (int i = 0; i < 1500; ++i) text += "class C" + std::to_string(10000 + i) + " {};\r\n";
   const std::string source = VpWriteFile("vp_tall.cpp", text);
-  auto* doc = new cBrowserDocObject;
-  cBrDictionary& dict = doc->SourceIndex()->Dictionary();
-  dict.AddFile(cStr(source.c_str()), 0);
-  dict.ParseAll();
-  PlugView* view = doc->WindowSet()->CreateView(kViewHierarchy, nullptr);
-  ASSERT_NE(view, nullptr);
-  frames.push_back(view->GetWindow());
-  auto* hier = dynamic_cast<HierPV*>(view);
+  auto* doc = VpParsedDocument(source);
+  HierPV* hier = VpOpenHierarchy(doc, frames);
   ASSERT_NE(hier, nullptr);
-  hier->Rebuild();
+  PlugView* view = hier;
   HWND pane = hier->Pane();
   ASSERT_GT(hier->LimitY(), 32767) << "the graph is not taller than the bar's range";
   int low = 0, high = 0;
