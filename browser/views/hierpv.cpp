@@ -201,6 +201,13 @@ std::vector<int> HierPV::SelectedBoxes() const {
   return out;
 }
 
+std::vector<int> HierPV::SelectedLines() const {
+  std::vector<int> out;
+  for (size_t i = 0; i < m_lineSelected.size(); ++i)
+    if (m_lineSelected[i]) out.push_back(static_cast<int>(i));
+  return out;
+}
+
 void HierPV::UpdateScrollBars() {
   RECT client{};
   GetClientRect(m_pane, &client);

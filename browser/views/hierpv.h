@@ -33,6 +33,8 @@ class HierPV final : public PlugView {
   const sHierLayout& Layout() const { return m_layout; }
   // The selected boxes, in box order.
   std::vector<int> SelectedBoxes() const;
+  // The selected base links, in line order.
+  std::vector<int> SelectedLines() const;
   HWND Pane() const { return m_pane; }
   // The scroll position (graph units) and the largest vertical one.
   int ScrollY() const { return m_scrollY; }

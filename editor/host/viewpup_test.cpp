@@ -1173,6 +1173,63 @@ TEST_F(PopupFrameTest, TheHierarchyReportsTypedClassesASecondAfterTheLastKey) {
   delete doc;
 }
 
+// The pointer over the graph tells what a press would do: the up-arrow over a selected box, the
+// arrow over another box or beside a link, the crosshair over empty space; a press beside a link
+// selects the link, and a Control press on a box then changes nothing (boxes and links are never
+// selected together).
+TEST_F(PopupFrameTest, TheHierarchyPointerAndPressesFollowTheItemUnderThem) {
+  const std::string source = VpWriteFile("vp_point.cpp", "class Shape {};\r\nclass Square : public Shape {};\r\n");
+  auto* doc = VpParsedDocument(source);
+  HierPV* hier = VpOpenHierarchy(doc, frames);
+  ASSERT_NE(hier, nullptr);
+  PlugView* view = hier;
+  ASSERT_EQ(hier->Layout().boxes.size(), 2u);
+  ASSERT_EQ(hier->Layout().lines.size(), 1u);
+  HWND pane = hier->Pane();
+  const sHierBox shape = hier->Layout().boxes[0], square = hier->Layout().boxes[1];
+  const sHierLine link = hier->Layout().lines[0];
+  // Square selected by a press in its middle.
+  auto press = [&](int x, int y, WPARAM keys) { SendMessageA(pane, WM_LBUTTONDOWN, keys, MAKELPARAM(x, y)); };
+  press((square.left + square.right) / 2, (square.top + square.bottom) / 2, MK_LBUTTON);
+  ASSERT_EQ(hier->SelectedBoxes(), std::vector<int>{1});
+  struct Case {
+    const char* what;
+    int x, y;
+    LPCSTR shape;
+  };
+  const Case kCases[] = {
+      {"a selected box", (square.left + square.right) / 2, (square.top + square.bottom) / 2, IDC_UPARROW},
+      {"another box", (shape.left + shape.right) / 2, (shape.top + shape.bottom) / 2, IDC_ARROW},
+      {"beside the link", (link.x1 + link.x2) / 2, (link.y1 + link.y2) / 2 + 2, IDC_ARROW},
+      {"empty space", square.right + 40, square.bottom + 80, IDC_CROSS},
+  };
+  for (const Case& c : kCases) {
+    POINT at{c.x, c.y};
+    ClientToScreen(pane, &at);
+    SetCursorPos(at.x, at.y);
+    SendMessageA(pane, WM_SETCURSOR, reinterpret_cast<WPARAM>(pane), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, c.shape)) << c.what;
+  }
+  // A press beside the link takes it instead of the box; Control on a box then keeps the link.
+  press((link.x1 + link.x2) / 2, (link.y1 + link.y2) / 2 + 2, MK_LBUTTON);
+  EXPECT_TRUE(hier->SelectedBoxes().empty());
+  EXPECT_EQ(hier->SelectedLines(), std::vector<int>{0});
+  press((shape.left + shape.right) / 2, (shape.top + shape.bottom) / 2, MK_LBUTTON | MK_CONTROL);
+  EXPECT_TRUE(hier->SelectedBoxes().empty());
+  EXPECT_EQ(hier->SelectedLines(), std::vector<int>{0});
+  // Shift changes nothing; a right press on empty space keeps the selection, a left one clears it.
+  press((shape.left + shape.right) / 2, (shape.top + shape.bottom) / 2, MK_LBUTTON | MK_SHIFT);
+  EXPECT_EQ(hier->SelectedLines(), std::vector<int>{0});
+  SendMessageA(pane, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(square.right + 40, square.bottom + 80));
+  EXPECT_EQ(hier->SelectedLines(), std::vector<int>{0});
+  press(square.right + 40, square.bottom + 80, MK_LBUTTON);
+  EXPECT_TRUE(hier->SelectedLines().empty());
+  EXPECT_TRUE(hier->SelectedBoxes().empty());
+  DestroyWindow(view->GetWindow());
+  ui::Pump();
+  delete doc;
+}
+
 // A graph taller than the vertical bar's range: the bar runs 0..32767 with scaled positions, its
 // bottom reads back as the graph's limit, and a line down is one class-box cell (50 and the gap).
 TEST_F(PopupFrameTest, TheHierarchyScrollsATallGraphWithScaledBarPositions) {
