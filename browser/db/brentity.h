@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "brentity_standin.h"
+#include "brentities.h"
 #include "brmodel.h"
 
 class cBrDelta;

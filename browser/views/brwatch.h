@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "brentity_standin.h"
+#include "brentities.h"
 #include "ntfyhold.h"
 
 class PlugView;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "brentity_standin.h"
+#include "brentities.h"
 #include "brwatch.h"
 #include "dragdata.h"
 #include "plugview.h"

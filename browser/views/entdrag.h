@@ -3,7 +3,7 @@
 // offers itself; either as text only offers its name as a text block.
 #pragma once
 
-#include "brentity_standin.h"
+#include "brentities.h"
 #include "dragdata.h"
 
 class cEntityDragData final : public cDragData {

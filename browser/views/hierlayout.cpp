@@ -144,3 +144,68 @@ long long HierLineDistance2Scaled(const sHierLine& line, int x, int y) {
   const long long cross = px * dy - py * dx;
   return cross * cross;
 }
+
+uint32_t HierLineDistance(int x1, int y1, int x2, int y2, int px, int py) {
+  const int64_t dx = static_cast<int64_t>(x2) - x1, dy = static_cast<int64_t>(y2) - y1;
+  const int64_t vx = static_cast<int64_t>(px) - x1, vy = static_cast<int64_t>(py) - y1;
+  const int64_t len2 = dx * dx + dy * dy;
+  const int64_t dot = dx * vx + dy * vy;
+  if (dot < 0 || dot > len2) return kHierLineNone;
+  int64_t cross = dy * vx - dx * vy;
+  // The halving keeps cross² small; in 64 bits it only repeats the rounding of the 32-bit form.
+  uint64_t scale = static_cast<uint64_t>(len2);
+  while ((cross > 45056 || cross < -45056) && scale != 0) {
+    cross >>= 1;
+    scale >>= 2;
+  }
+  if (scale == 0) return kHierLineNone;
+  const uint64_t cross2 = static_cast<uint64_t>(cross * cross);
+  if (36 * scale < cross2) return kHierLineNone;
+  return static_cast<uint32_t>(cross2 / scale);
+}
+
+bool HierLineHit(int x1, int y1, int x2, int y2, int px, int py) { return HierLineDistance(x1, y1, x2, y2, px, py) < 7; }
+
+int HierBarFromPosition(int position, int limit) {
+  if (limit <= kHierBarRange) return position;
+  return static_cast<int>(static_cast<double>(position) / limit * 32767.0);
+}
+
+int HierPositionFromBar(int bar, int limit) {
+  if (limit <= kHierBarRange) return bar;
+  return static_cast<int>(static_cast<double>(bar) / 32767.0 * limit);
+}
+
+sHierTiling HierTilePages(int pictureX, int pictureY, int pageX, int pageY, int spacingX, int spacingY) {
+  sHierTiling t;
+  t.marginX = std::max(spacingX, 150);
+  t.marginY = std::max(spacingY, 50);
+  t.printableX = pageX - t.marginX;
+  t.printableY = pageY - t.marginY;
+  if (pictureX <= 0 || pictureY <= 0 || t.printableX <= 0 || t.printableY <= 0) return t;
+  t.columns = (pictureX + t.printableX - 1) / t.printableX;
+  t.rows = (pictureY + t.printableY - 1) / t.printableY;
+  // The last column (row) prints the remainder inside the margin strip when it fits there. A
+  // picture of whole printable widths has no remainder: its last column stays.
+  const int restX = pictureX % t.printableX, restY = pictureY % t.printableY;
+  if (t.columns > 1 && restX != 0 && restX < t.marginX) --t.columns;
+  if (t.rows > 1 && restY != 0 && restY < t.marginY) --t.rows;
+  return t;
+}
+
+void HierTileOfPage(const sHierTiling& tiling, int page, int* column, int* row) {
+  const int i = page - 1;
+  *column = tiling.rows ? i / tiling.rows : 0;
+  *row = tiling.rows ? i % tiling.rows : 0;
+}
+
+unsigned HierTileMarks(const sHierTiling& tiling, int column, int row) {
+  const bool first = column == 0, last = column == tiling.columns - 1;
+  const bool top = row == 0, bottom = row == tiling.rows - 1;
+  unsigned marks = 0;
+  if (!(top && first)) marks |= kHierMarkTopLeft;
+  if (!(top && last)) marks |= kHierMarkTopRight;
+  if (!(bottom && first)) marks |= kHierMarkBottomLeft;
+  if (!(bottom && last)) marks |= kHierMarkBottomRight;
+  return marks;
+}

@@ -4,6 +4,7 @@
 // cross little), then their names.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,3 +47,42 @@ sHierLayout LayOutHierarchy(const std::vector<sHierNode>& nodes, const std::func
 // squared length times 36 overflows 32 bits, not 64).
 long long HierLineScale(const sHierLine& line);
 long long HierLineDistance2Scaled(const sHierLine& line, int x, int y);
+
+// The graph's hit-testing distance from a point to a base link: none (0xFFFFFFFF) when the point
+// projects outside the segment, when the line has no length or when it is more than 6 pixels
+// away; else the squared perpendicular distance (0 to 36). Computed in 64-bit integers, so a
+// point beside a line with coordinates near 32767 is measured exactly.
+constexpr uint32_t kHierLineNone = 0xFFFFFFFFu;
+uint32_t HierLineDistance(int x1, int y1, int x2, int y2, int px, int py);
+// A press at the point hits the line (a distance below 7, about 2.6 pixels).
+bool HierLineHit(int x1, int y1, int x2, int y2, int px, int py);
+
+// The vertical scroll bar of a document taller than the bar's range (0..32767): the bar position
+// of a scroll position, and the scroll position a bar position reads back as. Below the range both
+// are the identity; the bottom bar position reads back as the limit itself.
+constexpr int kHierBarRange = 32767;
+int HierBarFromPosition(int position, int limit);
+int HierPositionFromBar(int bar, int limit);
+
+// Printing a graph larger than a page as a grid of tiles, numbered column by column. The margin
+// is per axis the larger of the layout's spacing and the standard class-box cell (150 by 50);
+// each page prints its tile's printable part (the page less the margin) and, in the margin
+// strips, the start of the neighbouring tiles.
+struct sHierTiling {
+  int marginX = 0, marginY = 0;
+  int printableX = 0, printableY = 0;
+  int columns = 0, rows = 0;
+  int Pages() const { return columns * rows; }
+};
+// `pageX`/`pageY` is the page and `pictureX`/`pictureY` the graph, in the graph's units. A last
+// column (row) whose remainder fits the margin strip of the one before is left out. No pages for
+// an empty picture.
+sHierTiling HierTilePages(int pictureX, int pictureY, int pageX, int pageY, int spacingX, int spacingY);
+// The tile of a page (from 1): its column and row.
+void HierTileOfPage(const sHierTiling& tiling, int page, int* column, int* row);
+// The corners of a tile that carry a cutting mark (the corners of the whole picture do not).
+enum : unsigned { kHierMarkTopLeft = 1, kHierMarkTopRight = 2, kHierMarkBottomLeft = 4, kHierMarkBottomRight = 8 };
+unsigned HierTileMarks(const sHierTiling& tiling, int column, int row);
+
+// The graph's scroll line on one axis: the standard class-box cell (150 by 50) and the spacing.
+inline int HierScrollLine(int spacing, bool across) { return (across ? 150 : 50) + spacing; }

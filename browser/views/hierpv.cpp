@@ -4,18 +4,80 @@
 
 #include <algorithm>
 
+#include <commdlg.h>
+
+#include <cstdio>
+
 #include "pf/crt.h"
+#include "pf/module.h"
+#include "pf/print.h"
 
 #include "apphost.h"
+#include "dbgutil.h"
 #include "relay.h"
 #include "srcindex.h"
+#include "verbtset.h"
+#include "winman.h"
 
 namespace hierpv_local {
 
 constexpr char kPaneClass[] = "Pilvo Hierarchy Pane";
 constexpr int kSpacingX = 30;       // the gap between columns
 constexpr DWORD kTypeAheadMs = 1000;  // a key later than this starts a new name
+constexpr UINT_PTR kTypeAheadTimer = 1776;
 constexpr COLORREF kGrey = RGB(0xC0, 0xC0, 0xC0);
+constexpr uint32_t kMenuId = 206;     // the context menu ("&Hierarchy")
+constexpr int kMenuOffset = 10;       // the context menu opens this far below the pointer
+constexpr int kHandleHalf = 3;        // a link's end handle: 7 by 7 pixels
+
+constexpr uint16_t kPrintVerb = 2501;
+constexpr uint16_t kPrintCommand = 4203;
+constexpr uint16_t kStandardPrint = 0xE107;
+constexpr int kPrintingTemplate = 30722;
+enum : int { kPrintTitle = 201, kPrintPrinter = 202, kPrintPort = 203, kPrintPage = 204 };
+
+// The modeless "Printing" window of a running job: Cancel sets the abort flag.
+struct sPrinting {
+  HWND dialog = nullptr;
+  bool aborted = false;
+};
+sPrinting* g_printing = nullptr;
+
+INT_PTR CALLBACK PrintingProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  if (msg == WM_COMMAND && LOWORD(wp) == IDCANCEL) {
+    if (g_printing) g_printing->aborted = true;
+    DestroyWindow(dlg);
+    if (g_printing) g_printing->dialog = nullptr;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// While the flag is clear, the waiting messages are handled (the window's Cancel among them); a
+// quit message ends the job.
+BOOL CALLBACK PrintAbortProc(HDC, int) {
+  MSG msg;
+  while (g_printing && !g_printing->aborted && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return FALSE;
+    }
+    if (g_printing->dialog && IsDialogMessageA(g_printing->dialog, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return g_printing && !g_printing->aborted;
+}
+
+std::string DevNamesField(HGLOBAL names, bool port) {
+  if (!names) return {};
+  auto* dn = static_cast<DEVNAMES*>(GlobalLock(names));
+  if (!dn) return {};
+  std::string text = reinterpret_cast<const char*>(dn) + (port ? dn->wOutputOffset : dn->wDeviceOffset);
+  GlobalUnlock(names);
+  return text;
+}
 
 cPlugViewDescOf g_boxesDesc("Boxes", 6002, 11, 6002, "Class", 242, []() -> PlugView* { return new HierPV; });
 
@@ -33,6 +95,7 @@ void HierPV::ClearGraph() {
   for (iBrowserEntity* e : m_entities) e->Release();
   m_entities.clear();
   m_selected.clear();
+  m_lineSelected.clear();
   m_layout = sHierLayout{};
   m_lastFound = -1;
 }
@@ -58,6 +121,7 @@ int HierPV::CreateNormal(HWND parent) {
   ReleaseDC(nullptr, screen);
   m_font = CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
   AttachWindow(m_pane);
+  SetMenuId(kMenuId);
   if (Record().floating == 0) ShowWindow(m_pane, SW_SHOWNA);
   m_watch.Start(this);
   Rebuild();
@@ -117,10 +181,12 @@ void HierPV::Rebuild() {
     return static_cast<int>(s.cx);
   };
   // The row gap is half the height of an "A" of the box font.
-  m_layout = LayOutHierarchy(nodes, width, tm.tmHeight, kSpacingX, (a.cy + 1) / 2);
+  m_spacingY = (a.cy + 1) / 2;
+  m_layout = LayOutHierarchy(nodes, width, tm.tmHeight, kSpacingX, m_spacingY);
   SelectObject(dc, before);
   ReleaseDC(m_pane, dc);
   m_selected.assign(m_layout.boxes.size(), 0);
+  m_lineSelected.assign(m_layout.lines.size(), 0);
   for (size_t i = 0; i < m_layout.boxes.size(); ++i)
     if (std::find(kept.begin(), kept.end(), m_layout.boxes[i].name) != kept.end()) m_selected[i] = 1;
   UpdateScrollBars();
@@ -135,6 +201,13 @@ std::vector<int> HierPV::SelectedBoxes() const {
   return out;
 }
 
+std::vector<int> HierPV::SelectedLines() const {
+  std::vector<int> out;
+  for (size_t i = 0; i < m_lineSelected.size(); ++i)
+    if (m_lineSelected[i]) out.push_back(static_cast<int>(i));
+  return out;
+}
+
 void HierPV::UpdateScrollBars() {
   RECT client{};
   GetClientRect(m_pane, &client);
@@ -145,13 +218,21 @@ void HierPV::UpdateScrollBars() {
     si.cbSize = sizeof si;
     si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
     si.nMin = 0;
-    si.nMax = std::max(0, extent - 1);
-    si.nPage = static_cast<UINT>(std::max(0, page));
-    si.nPos = *pos;
+    if (bar == SB_VERT && most > kHierBarRange) {
+      // Taller than the bar's range: the bar runs 0..32767 with no page, positions scaled.
+      si.nMax = kHierBarRange;
+      si.nPage = 0;
+      si.nPos = HierBarFromPosition(*pos, most);
+    } else {
+      si.nMax = std::max(0, extent - 1);
+      si.nPage = static_cast<UINT>(std::max(0, page));
+      si.nPos = *pos;
+    }
     SetScrollInfo(m_pane, bar, &si, TRUE);
+    return most;
   };
   set(SB_HORZ, m_layout.width, client.right, &m_scrollX);
-  set(SB_VERT, m_layout.height, client.bottom, &m_scrollY);
+  m_limitY = set(SB_VERT, m_layout.height, client.bottom, &m_scrollY);
 }
 
 void HierPV::ScrollTo(int x, int y) {
@@ -170,10 +251,13 @@ void HierPV::Scroll(int bar, int code) {
   RECT client{};
   GetClientRect(m_pane, &client);
   const bool horz = bar == SB_HORZ;
-  const int line = horz ? std::max(1, m_layout.cellWidth) : std::max(1, m_layout.cellHeight);
-  // A page is one cell fewer than fit (at least one cell).
+  // A line is one class-box cell (the standard box and the spacing); a page across is the whole
+  // cells that fit (a tenth of the graph when none does), a page down one cell fewer than fit (at
+  // least one).
+  const int line = horz ? HierScrollLine(hierpv_local::kSpacingX, true) : HierScrollLine(m_spacingY, false);
   const int fit = (horz ? client.right : client.bottom) / line;
-  const int page = std::max(1, fit - 1) * line;
+  int page = horz ? fit * line : std::max(1, fit - 1) * line;
+  if (page == 0) page = std::max(1, m_layout.width / 10);
   int pos = horz ? m_scrollX : m_scrollY;
   SCROLLINFO si{};
   si.cbSize = sizeof si;
@@ -185,7 +269,7 @@ void HierPV::Scroll(int bar, int code) {
     case SB_PAGEUP: pos -= page; break;
     case SB_PAGEDOWN: pos += page; break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: pos = si.nTrackPos; break;
+    case SB_THUMBPOSITION: pos = horz ? si.nTrackPos : HierPositionFromBar(si.nTrackPos, m_limitY); break;
     case SB_TOP: pos = 0; break;
     case SB_BOTTOM: pos = horz ? m_layout.width : m_layout.height; break;
     default: return;
@@ -196,9 +280,19 @@ void HierPV::Scroll(int bar, int code) {
     ScrollTo(m_scrollX, pos);
 }
 
+const sAgentMapEntry HierPV::entries[] = {
+    {&cVerbRequest::classRecord, static_cast<tAgentHandler>(&HierPV::OnVerbRequest)},
+    {nullptr, nullptr},
+};
+const sAgentMessageMap HierPV::map = {&PlugView::map, HierPV::entries};
+
 void HierPV::Paint(HDC dc) {
-  using namespace hierpv_local;
   SetViewportOrgEx(dc, -m_scrollX, -m_scrollY, nullptr);
+  DrawGraph(dc);
+}
+
+void HierPV::DrawGraph(HDC dc) {
+  using namespace hierpv_local;
   HGDIOBJ oldFont = SelectObject(dc, m_font ? m_font : GetStockObject(DEFAULT_GUI_FONT));
   HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
   HGDIOBJ oldPen = SelectObject(dc, pen);
@@ -206,6 +300,7 @@ void HierPV::Paint(HDC dc) {
     MoveToEx(dc, l.x1, l.y1, nullptr);
     LineTo(dc, l.x2, l.y2);
   }
+  const bool printing = GetDeviceCaps(dc, TECHNOLOGY) == DT_RASPRINTER;
   HBRUSH grey = CreateSolidBrush(kGrey);
   HBRUSH chosen = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
   SetBkMode(dc, TRANSPARENT);
@@ -219,8 +314,21 @@ void HierPV::Paint(HDC dc) {
     RECT text{b.left, b.top, b.right, b.bottom};
     DrawTextA(dc, b.name.c_str(), static_cast<int>(b.name.size()), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   }
+  // Selected links once more above the boxes, 2 pixels wide in the highlight colour (black and 1
+  // pixel on a printer), with the handle at their base end.
+  HPEN chosenPen = CreatePen(PS_SOLID, printing ? 1 : 2, printing ? RGB(0, 0, 0) : GetSysColor(COLOR_HIGHLIGHT));
+  SelectObject(dc, chosenPen);
+  for (size_t i = 0; i < m_layout.lines.size(); ++i) {
+    if (!m_lineSelected[i]) continue;
+    const sHierLine& l = m_layout.lines[i];
+    MoveToEx(dc, l.x1, l.y1, nullptr);
+    LineTo(dc, l.x2, l.y2);
+    RECT handle{l.x2 - kHandleHalf, l.y2 - kHandleHalf, l.x2 + kHandleHalf + 1, l.y2 + kHandleHalf + 1};
+    FillRect(dc, &handle, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  }
   SelectObject(dc, oldPen);
   SelectObject(dc, oldFont);
+  DeleteObject(chosenPen);
   DeleteObject(pen);
   DeleteObject(grey);
   DeleteObject(chosen);
@@ -234,20 +342,92 @@ int HierPV::BoxAt(int x, int y) const {
   return -1;
 }
 
-void HierPV::Click(int x, int y, bool control) {
-  const int box = BoxAt(x + m_scrollX, y + m_scrollY);
-  if (control) {
-    if (box < 0) return;
-    m_selected[box] = !m_selected[box];
-    InvalidateRect(m_pane, nullptr, TRUE);
-  } else {
-    SelectOnly(box, false);
+int HierPV::LineNear(int x, int y) const {
+  int best = -1;
+  uint32_t bestDistance = kHierLineNone;
+  for (size_t i = 0; i < m_layout.lines.size(); ++i) {
+    const sHierLine& l = m_layout.lines[i];
+    const uint32_t d = HierLineDistance(l.x1, l.y1, l.x2, l.y2, x, y);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = static_cast<int>(i);
+    }
   }
-  TellSelection();
+  return best;
+}
+
+int HierPV::HandleAt(int x, int y) const {
+  using hierpv_local::kHandleHalf;
+  for (size_t i = 0; i < m_layout.lines.size(); ++i) {
+    if (!m_lineSelected[i]) continue;
+    const sHierLine& l = m_layout.lines[i];
+    if (x >= l.x2 - kHandleHalf && x <= l.x2 + kHandleHalf && y >= l.y2 - kHandleHalf && y <= l.y2 + kHandleHalf)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool HierPV::AnyBoxSelected() const { return std::find(m_selected.begin(), m_selected.end(), 1) != m_selected.end(); }
+
+bool HierPV::AnyLineSelected() const {
+  return std::find(m_lineSelected.begin(), m_lineSelected.end(), 1) != m_lineSelected.end();
+}
+
+void HierPV::DeselectAll() {
+  std::fill(m_selected.begin(), m_selected.end(), 0);
+  std::fill(m_lineSelected.begin(), m_lineSelected.end(), 0);
+}
+
+void HierPV::MouseDown(int x, int y, WPARAM keys) {
+  const bool left = (keys & MK_LBUTTON) != 0, control = (keys & MK_CONTROL) != 0, shift = (keys & MK_SHIFT) != 0;
+  // A press on a selected link's base-end handle keeps the selection.
+  if (HandleAt(x, y) >= 0) return;
+  const int box = BoxAt(x, y);
+  const int line = box < 0 ? LineNear(x, y) : -1;
+  bool boxChosen = false;
+  if (!shift && !control) {
+    if (box >= 0 || line >= 0 || left) DeselectAll();
+    if (box >= 0) m_selected[box] = boxChosen = true;
+    if (line >= 0) m_lineSelected[line] = 1;
+  } else if (!shift) {
+    // Control: the item hit changes its state; boxes and links are never selected together.
+    if (box >= 0 && m_selected[box]) {
+      m_selected[box] = 0;
+    } else if (box >= 0 && !AnyLineSelected()) {
+      m_selected[box] = boxChosen = true;
+    } else if (line >= 0 && m_lineSelected[line]) {
+      m_lineSelected[line] = 0;
+    } else if (line >= 0 && !AnyBoxSelected()) {
+      m_lineSelected[line] = 1;
+    }
+  }
+  InvalidateRect(m_pane, nullptr, TRUE);
+  if (boxChosen && left) ReportSelection();
+}
+
+void HierPV::DoubleClick(int x, int y) {
+  const int box = BoxAt(x, y);
+  if (box < 0) return;
+  if (!m_selected[box]) {
+    DeselectAll();
+    m_selected[box] = 1;
+    InvalidateRect(m_pane, nullptr, TRUE);
+  }
+  ReportSelection();
+}
+
+void HierPV::SetCursorAt(int x, int y) {
+  LPCSTR shape = IDC_CROSS;
+  const int box = BoxAt(x, y);
+  if (HandleAt(x, y) >= 0 || (box >= 0 && m_selected[box]))
+    shape = IDC_UPARROW;
+  else if (box >= 0 || LineNear(x, y) >= 0)
+    shape = IDC_ARROW;
+  SetCursor(LoadCursorA(nullptr, shape));
 }
 
 void HierPV::SelectOnly(int box, bool centre) {
-  std::fill(m_selected.begin(), m_selected.end(), 0);
+  DeselectAll();
   if (box >= 0) m_selected[box] = 1;
   if (box >= 0 && centre) {
     RECT client{};
@@ -258,7 +438,7 @@ void HierPV::SelectOnly(int box, bool centre) {
   InvalidateRect(m_pane, nullptr, TRUE);
 }
 
-void HierPV::TellSelection() {
+void HierPV::ReportSelection() {
   const std::vector<int> chosen = SelectedBoxes();
   if (chosen.size() != 1) return;
   // The frame's other views (a floating member list) select the class.
@@ -268,18 +448,9 @@ void HierPV::TellSelection() {
   SendToSourcesFirst(&request);
 }
 
-void HierPV::TypeAhead(char ch, DWORD time) {
+bool HierPV::FindAndSelect(bool next) {
   const int count = static_cast<int>(m_layout.boxes.size());
-  bool next = false;
-  if (ch == '\t') {
-    if (m_typed.empty()) return;
-    next = true;
-  } else {
-    if (m_typed.empty() || time - m_typedAt > hierpv_local::kTypeAheadMs) m_typed.clear();
-    m_typed += ch;
-  }
-  m_typedAt = time;
-  // The boxes in name order; Tab goes on after the last one found.
+  // The boxes in name order; "next" goes on after the last one found.
   std::vector<int> order(count);
   for (int i = 0; i < count; ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](int a, int b) {
@@ -289,15 +460,74 @@ void HierPV::TypeAhead(char ch, DWORD time) {
   int start = 0;
   if (next && m_lastFound >= 0) start = static_cast<int>(std::find(order.begin(), order.end(), m_lastFound) - order.begin()) + 1;
   for (int k = start; k < count; ++k) {
+    // Java classes are compared by the part of their name after the last '.'.
     const std::string& name = m_layout.boxes[order[k]].name;
-    if (_strnicmp(name.c_str(), m_typed.c_str(), m_typed.size()) == 0) {
+    const size_t dot = name.rfind('.');
+    const char* plain = name.c_str() + (dot == std::string::npos ? 0 : dot + 1);
+    if (_strnicmp(plain, m_typed.c_str(), m_typed.size()) == 0) {
       m_lastFound = order[k];
       SelectOnly(order[k], true);
-      TellSelection();
-      return;
+      return true;
     }
   }
-  MessageBeep(0);
+  return false;
+}
+
+void HierPV::Char(char ch) {
+  const DWORD now = GetTickCount();
+  // A pause starts a new name (Tab goes on with the old one).
+  if (ch != '\t' && now - m_typedAt > hierpv_local::kTypeAheadMs) m_typed.clear();
+  bool next = false, appended = false;
+  switch (ch) {
+    case '\r':
+      // Enter: the class goes to the other views now, and no report follows.
+      StopTypeAhead();
+      ReportSelection();
+      return;
+    case '\t':
+      next = true;
+      break;
+    case '\b':
+      if (!m_typed.empty()) m_typed.pop_back();
+      break;
+    case 0x1B:
+    case 0x03:
+      m_typed.clear();
+      StopTypeAhead();
+      return;
+    default:
+      if (static_cast<unsigned char>(ch) < 0x20) return;
+      m_typed += ch;
+      appended = true;
+      break;
+  }
+  if (!m_typed.empty() && !FindAndSelect(next)) {
+    MessageBeep(0xFFFFFFFF);
+    if (appended) m_typed.pop_back();
+  }
+  StartTypeAheadTimer();
+}
+
+void HierPV::StartTypeAheadTimer() {
+  if (m_timer) KillTimer(m_pane, m_timer);
+  m_timer = SetTimer(m_pane, hierpv_local::kTypeAheadTimer, hierpv_local::kTypeAheadMs, nullptr);
+  m_typedAt = GetTickCount();
+}
+
+void HierPV::StopTypeAhead() {
+  if (m_timer) KillTimer(m_pane, m_timer);
+  m_timer = 0;
+  m_typedAt = 0;
+}
+
+void HierPV::TypeAheadTimer() {
+  if (!m_timer) {
+    AssertionFailed("Type-ahead timer message without a running timer", "hierpvpn", 658);
+    return;
+  }
+  KillTimer(m_pane, m_timer);
+  m_timer = 0;
+  ReportSelection();
 }
 
 LRESULT CALLBACK HierPV::PaneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -320,13 +550,55 @@ LRESULT CALLBACK HierPV::PaneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (self) self->Scroll(SB_VERT, LOWORD(wp));
       return 0;
     case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
       SetFocus(hwnd);
-      if (self) self->Click(static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)), (wp & MK_CONTROL) != 0);
+      if (self) {
+        if (msg == WM_LBUTTONDOWN) self->StopTypeAhead();
+        self->MouseDown(static_cast<short>(LOWORD(lp)) + self->m_scrollX, static_cast<short>(HIWORD(lp)) + self->m_scrollY, wp);
+      }
+      return 0;
+    case WM_RBUTTONUP:
+      if (self) {
+        POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        ClientToScreen(hwnd, &at);
+        at.y += hierpv_local::kMenuOffset;
+        self->TrackContextMenu(at, nullptr);
+      }
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      if (self) {
+        self->StopTypeAhead();
+        self->DoubleClick(static_cast<short>(LOWORD(lp)) + self->m_scrollX, static_cast<short>(HIWORD(lp)) + self->m_scrollY);
+      }
+      return 0;
+    case WM_SETCURSOR:
+      if (reinterpret_cast<HWND>(wp) != hwnd) return 0;
+      if (LOWORD(lp) != HTCLIENT || !self) break;
+      {
+        POINT at{};
+        GetCursorPos(&at);
+        ScreenToClient(hwnd, &at);
+        self->SetCursorAt(at.x + self->m_scrollX, at.y + self->m_scrollY);
+      }
+      return 1;
+    case WM_SETFOCUS:
+      if (self) self->OnActivateView(1);
+      return 0;
+    case WM_KILLFOCUS:
+      if (self) {
+        self->OnActivateView(0);
+        // A pending type-ahead report goes out at once.
+        if (self->m_timer) self->TypeAheadTimer();
+      }
+      return 0;
+    case WM_TIMER:
+      if (wp != hierpv_local::kTypeAheadTimer) break;
+      if (self) self->TypeAheadTimer();
       return 0;
     case WM_GETDLGCODE:
-      return DLGC_WANTCHARS | DLGC_WANTTAB | DLGC_WANTARROWS;
+      return DLGC_WANTCHARS | DLGC_WANTTAB | DLGC_WANTARROWS | DLGC_WANTALLKEYS;
     case WM_CHAR:
-      if (self && (wp == '\t' || (wp >= 0x20 && wp < 0x7F))) self->TypeAhead(static_cast<char>(wp), GetMessageTime());
+      if (self && wp < 0x80) self->Char(static_cast<char>(wp));
       return 0;
     case WM_NCDESTROY:
       if (self) {
@@ -339,4 +611,171 @@ LRESULT CALLBACK HierPV::PaneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       break;
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+int HierPV::OnVerbRequest(cAgentMessage* message) {
+  using namespace hierpv_local;
+  auto* request = static_cast<cVerbRequest*>(message);
+  const bool print = request->commandId ? request->commandId == kPrintCommand || request->commandId == kStandardPrint
+                                        : request->verbId == kPrintVerb;
+  if (!print) return 0;
+  if (request->kind == 3) {
+    request->result = 2;
+    return 1;
+  }
+  request->result = Print() ? 2 : 1;
+  return 1;
+}
+
+bool HierPV::Print() {
+  using namespace hierpv_local;
+  // A graph without boxes prints nothing, and no dialog asks for a printer.
+  if (m_layout.boxes.empty() || !m_pane) return false;
+  HWND main = GetAncestor(m_pane, GA_ROOT);
+  if (auto* windows = static_cast<iPlugInWindows*>(GetAppInterface(kIidPlugInWindowsId))) {
+    if (HWND w = windows->GetMainWindow()) main = w;
+    windows->Release();
+  }
+  PRINTDLGA pd{};
+  pd.lStructSize = sizeof pd;
+  pd.hwndOwner = main;
+  pd.Flags = PD_RETURNDC | PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOSELECTION | PD_HIDEPRINTTOFILE;
+  pd.nMinPage = 1;
+  pd.nMaxPage = 0xFFFF;
+  pd.nFromPage = 1;
+  pd.nToPage = 0xFFFF;
+  pd.nCopies = 1;
+  auto* modal = static_cast<iModalState*>(GetAppInterface(kIidModalState));
+  if (modal) modal->BeginModal();
+  const BOOL chosen = PrintDlgA(&pd);
+  if (modal) {
+    modal->EndModal();
+    modal->Release();
+  }
+  auto freeBlocks = [&] {
+    if (pd.hDevMode) GlobalFree(pd.hDevMode);
+    if (pd.hDevNames) GlobalFree(pd.hDevNames);
+  };
+  if (!chosen || !pd.hDC) {
+    if (pd.hDC) DeleteDC(pd.hDC);
+    freeBlocks();
+    return false;
+  }
+  HDC dc = pd.hDC;
+  const std::string printer = DevNamesField(pd.hDevNames, false), port = DevNamesField(pd.hDevNames, true);
+  freeBlocks();
+
+  // The graph's units are the screen's pixels; the printer draws them at the same size.
+  HDC screen = GetDC(nullptr);
+  const int screenX = GetDeviceCaps(screen, LOGPIXELSX), screenY = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  const int printerX = GetDeviceCaps(dc, LOGPIXELSX), printerY = GetDeviceCaps(dc, LOGPIXELSY);
+  const int pageX = MulDiv(GetDeviceCaps(dc, HORZRES), screenX, printerX);
+  const int pageY = MulDiv(GetDeviceCaps(dc, VERTRES), screenY, printerY);
+  const sHierTiling tiling = HierTilePages(m_layout.width, m_layout.height, pageX, pageY, kSpacingX, 0);
+  int from = 1, to = tiling.Pages();
+  if (pd.Flags & PD_PAGENUMS) {
+    from = std::clamp<int>(pd.nFromPage, 1, std::max(1, tiling.Pages()));
+    to = std::clamp<int>(pd.nToPage, 1, std::max(1, tiling.Pages()));
+  }
+  if (tiling.Pages() == 0) {
+    DeleteDC(dc);
+    return false;
+  }
+
+  // The "Printing" window: the title, the printer and its port, the page going out.
+  char caption[128] = "";
+  GetWindowTextA(main, caption, sizeof caption);
+  if (char* dash = strstr(caption, " - ")) *dash = 0;
+  char title[256] = "";
+  GetWindowTextA(GetAncestor(m_pane, GA_ROOT), title, sizeof title);
+  sPrinting printing;
+  g_printing = &printing;
+  printing.dialog = CreateDialogParamA(pf::ThisModule(), MAKEINTRESOURCEA(kPrintingTemplate), main, &PrintingProc, 0);
+  if (printing.dialog) {
+    SetWindowTextA(printing.dialog, caption);
+    SetDlgItemTextA(printing.dialog, kPrintTitle, title);
+    SetDlgItemTextA(printing.dialog, kPrintPrinter, printer.c_str());
+    const std::string on = "on " + port;
+    SetDlgItemTextA(printing.dialog, kPrintPort, on.c_str());
+    RECT r{}, d{};
+    GetWindowRect(printing.dialog, &r);
+    GetWindowRect(GetDesktopWindow(), &d);
+    SetWindowPos(printing.dialog, nullptr, (d.right - (r.right - r.left)) / 2, (d.bottom - (r.bottom - r.top)) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(printing.dialog, SW_SHOW);
+    UpdateWindow(printing.dialog);
+  }
+  SetAbortProc(dc, &PrintAbortProc);
+  std::string docName(title);
+  if (docName.size() > 31) docName.resize(31);
+  DOCINFOA doc{};
+  doc.cbSize = sizeof doc;
+  doc.lpszDocName = docName.c_str();
+  if (StartDocA(dc, &doc) <= 0) {
+    MessageBoxA(main, "Could not start print job.", caption, MB_OK | MB_ICONEXCLAMATION);
+    if (printing.dialog) DestroyWindow(printing.dialog);
+    g_printing = nullptr;
+    DeleteDC(dc);
+    return false;
+  }
+  EnableWindow(main, FALSE);
+  const int step = to < from ? -1 : 1;
+  bool failed = false;
+  for (int page = from; !failed && page != to + step; page += step) {
+    if (StartPage(dc) <= 0) {
+      failed = true;
+      break;
+    }
+    char label[32];
+    std::snprintf(label, sizeof label, "Page %d", page);
+    if (printing.dialog) SetDlgItemTextA(printing.dialog, kPrintPage, label);
+    int column = 0, row = 0;
+    HierTileOfPage(tiling, page, &column, &row);
+    const int offX = tiling.printableX * column, offY = tiling.printableY * row;
+    SaveDC(dc);
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, screenX, screenY, nullptr);
+    SetViewportExtEx(dc, printerX, printerY, nullptr);
+    // The tile's top-left corner at the page's: nothing is clipped, so the margin strips show the
+    // start of the neighbouring tiles.
+    SetWindowOrgEx(dc, offX, offY, nullptr);
+    SetBkMode(dc, TRANSPARENT);
+    DrawGraph(dc);
+    // Cutting marks at the tile's inner corners, a quarter inch each way.
+    int width = tiling.printableX, height = tiling.printableY;
+    if (row == tiling.rows - 1) height += tiling.marginY - 2;
+    if (column == tiling.columns - 1) width += tiling.marginX - 2;
+    const int armX = MulDiv(printerX / 4, screenX, printerX), armY = MulDiv(printerY / 4, screenY, printerY);
+    const unsigned marks = HierTileMarks(tiling, column, row);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    auto cross = [&](int x, int y) {
+      MoveToEx(dc, x - armX, y, nullptr);
+      LineTo(dc, x + armX + 1, y);
+      MoveToEx(dc, x, y - armY, nullptr);
+      LineTo(dc, x, y + armY + 1);
+    };
+    if (marks & kHierMarkTopLeft) cross(offX, offY);
+    if (marks & kHierMarkBottomLeft) cross(offX, offY + height);
+    if (marks & kHierMarkTopRight) cross(offX + width, offY);
+    if (marks & kHierMarkBottomRight) cross(offX + width, offY + height);
+    SelectObject(dc, oldPen);
+    // The page's tile, "(column,row)", in its bottom-right corner.
+    HGDIOBJ oldFont = SelectObject(dc, m_font ? m_font : GetStockObject(DEFAULT_GUI_FONT));
+    std::snprintf(label, sizeof label, "(%d,%d)", column + 1, row + 1);
+    SIZE size{};
+    GetTextExtentPoint32A(dc, label, static_cast<int>(strlen(label)), &size);
+    const int right = offX + tiling.printableX + tiling.marginX, bottom = offY + tiling.printableY + tiling.marginY;
+    RECT where{right - size.cx, bottom - size.cy, right, bottom};
+    DrawTextA(dc, label, -1, &where, DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, oldFont);
+    RestoreDC(dc, -1);
+    if (EndPage(dc) < 0) failed = true;
+  }
+  if (!failed) EndDoc(dc);
+  EnableWindow(main, TRUE);
+  if (printing.dialog) DestroyWindow(printing.dialog);
+  g_printing = nullptr;
+  DeleteDC(dc);
+  return !failed;
 }

@@ -1,15 +1,22 @@
 // The hierarchy view ("Boxes"): the classes of the document's database drawn as a graph, one box
 // per class and one line per base link (hierlayout.h), in a window that scrolls. A click selects
-// a box (Control adds or takes it away) and tells the frame's other views the class selected;
-// typing a class name's first letters (each within a second of the last) selects the first class
-// whose name starts so and brings it to the middle of the window, Tab the next such class, and a
-// name no class starts with beeps. The graph is built again when the database is parsed again.
+// a box or a base link (Control adds or takes it away; boxes and links are never selected
+// together) and tells the frame's other views the class selected; a right click selects the same
+// way and opens the context menu (206) 10 pixels below the pointer on release. Typing a class
+// name's first letters (each within a second of the last) selects the first class whose name
+// starts so and brings it to the middle of the window, Tab the next such class, Backspace takes
+// the last letter back, and a letter no class name goes on with beeps and is dropped; the other
+// views learn the class one second after the last key (at once when the window loses the focus,
+// never after a click, Enter or Escape). The pointer tells what a press would do: the up-arrow
+// over a selected box or a selected link's base-end handle, the arrow over any other box or near
+// a link, the crosshair elsewhere. A graph taller than the vertical bar's range (32767) scrolls
+// with scaled bar positions. The graph is built again when the database is parsed again.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "brentity_standin.h"
+#include "brentities.h"
 #include "brwatch.h"
 #include "hierlayout.h"
 #include "plugview.h"
@@ -17,6 +24,7 @@
 class HierPV final : public PlugView {
  public:
   ~HierPV() override;
+  const sAgentMessageMap* GetMessageMap() const override { return &map; }
   int CreateNormal(HWND parent) override;
   int QueryActivate() override { return 1; }
   void Refresh(int) override { Rebuild(); }
@@ -25,29 +33,64 @@ class HierPV final : public PlugView {
   const sHierLayout& Layout() const { return m_layout; }
   // The selected boxes, in box order.
   std::vector<int> SelectedBoxes() const;
+  // The selected base links, in line order.
+  std::vector<int> SelectedLines() const;
   HWND Pane() const { return m_pane; }
+  // The scroll position (graph units) and the largest vertical one.
+  int ScrollY() const { return m_scrollY; }
+  int LimitY() const { return m_limitY; }
+  // Prints the graph, a page per tile when it is larger than a page (see hierlayout.h): the print
+  // dialog, then the modeless "Printing" window with Cancel while the pages go out. A graph
+  // without boxes prints nothing and shows no dialog. Answers whether pages were printed.
+  bool Print();
+  // The Print command (4203, and the standard print command 0xE107).
+  int OnVerbRequest(cAgentMessage* msg);
+
+  static const sAgentMapEntry entries[];
+  static const sAgentMessageMap map;
 
  private:
   static LRESULT CALLBACK PaneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   void Paint(HDC dc);
+  // Draws the links, the boxes and the selected links above them in the DC's current mapping.
+  void DrawGraph(HDC dc);
   void ClearGraph();
   void UpdateScrollBars();
   void Scroll(int bar, int code);
   void ScrollTo(int x, int y);
   int BoxAt(int x, int y) const;
-  void Click(int x, int y, bool control);
-  void TypeAhead(char ch, DWORD time);
+  // The link nearest to the point within 6 pixels, or -1.
+  int LineNear(int x, int y) const;
+  // The selected link whose base-end handle lies at the point, or -1.
+  int HandleAt(int x, int y) const;
+  // A press at the point (in graph coordinates) with the mouse key bits.
+  void MouseDown(int x, int y, WPARAM keys);
+  void DoubleClick(int x, int y);
+  void SetCursorAt(int x, int y);
+  void Char(char ch);
+  bool FindAndSelect(bool next);
   void SelectOnly(int box, bool centre);
-  void TellSelection();
+  void DeselectAll();
+  bool AnyBoxSelected() const;
+  bool AnyLineSelected() const;
+  // Tells the frame's other views the class when exactly one box is selected.
+  void ReportSelection();
+  void StartTypeAheadTimer();
+  void StopTypeAhead();
+  void TypeAheadTimer();
 
   HWND m_pane = nullptr;
   HFONT m_font = nullptr;
   sHierLayout m_layout;
   std::vector<iBrowserEntity*> m_entities;  // one per box, each with a reference
   std::vector<char> m_selected;
+  std::vector<char> m_lineSelected;
   int m_scrollX = 0, m_scrollY = 0;
+  int m_limitY = 0;  // the largest vertical scroll position
+  int m_spacingY = 10;  // the row gap: half the height of an "A" of the box font
   std::string m_typed;
-  DWORD m_typedAt = 0;
+  DWORD m_typedAt = 0;  // when the type-ahead timer last started; 0 after it stopped
+  UINT_PTR m_timer = 0;
   int m_lastFound = -1;
   cBrReparseWatch m_watch{[this] { Rebuild(); }};
 };

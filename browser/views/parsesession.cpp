@@ -1,7 +1,7 @@
 #include "parsesession.h"
 
 #include "apphost.h"
-#include "brentity_standin.h"
+#include "brentities.h"
 #include "brlist.h"
 #include "errorman.h"
 #include "quillids.h"

@@ -6,7 +6,7 @@
 
 #include "apphost.h"
 #include "args.h"
-#include "brentity_standin.h"
+#include "brentities.h"
 #include "brlist.h"
 #include "filespec.h"
 #include "msappreq.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "brentity_standin.h"
+#include "brentities.h"
 #include "collectmsg.h"
 #include "outlnpv.h"
 

@@ -14,6 +14,9 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,8 @@
 #include "brdocobj.h"
 #include "brviews.h"
 #include "classpv.h"
+#include "hierpv.h"
+#include "pfi/clock.h"
 #include "srcindex.h"
 #include "errorman.h"
 #include "dragdata.h"
@@ -987,6 +992,271 @@ TEST_F(PopupFrameTest, TheClassFramesListsShowTheParsedClassesAndMembersAndTheSo
   std::error_code ignored;
   std::filesystem::remove_all(std::filesystem::temp_directory_path() / "vp_shapes.h", ignored);
   std::filesystem::remove_all(std::filesystem::temp_directory_path() / "vp_shapes.cpp", ignored);
+  DestroyWindow(view->GetWindow());
+  ui::Pump();
+  delete doc;
+}
+
+// A browser document whose database parsed the file (and what it includes).
+cBrowserDocObject* VpParsedDocument(const std::string& source) {
+  auto* doc = new cBrowserDocObject;
+  cBrDictionary& dict = doc->SourceIndex()->Dictionary();
+  dict.AddFile(cStr(source.c_str()), 0);
+  dict.ParseAll();
+  return doc;
+}
+
+// The document's hierarchy view (its frame kept for the fixture to close), its graph built.
+HierPV* VpOpenHierarchy(cBrowserDocObject* doc, std::vector<HWND>& frames) {
+  PlugView* view = doc->WindowSet()->CreateView(kViewHierarchy, nullptr);
+  if (!view) return nullptr;
+  frames.push_back(view->GetWindow());
+  auto* hier = dynamic_cast<HierPV*>(view);
+  if (hier) hier->Rebuild();
+  return hier;
+}
+
+// The class list against ctags on a header written for the test: alphabetically it lists the
+// classes and structs `ctags -x` lists; as a tree each class's ancestors (the rows it stands under)
+// and descendants (the rows under it) are those ctags' `inherits` fields give.
+TEST_F(PopupFrameTest, TheClassListAgreesWithCtags) {
+  if (!pftest::HaveTool("ctags") || !pftest::HaveTool("python3")) GTEST_SKIP() << "ctags or python3 missing";
+  ClassFrameDescriptor();
+  const std::string text =
+      "class Base {\r\npublic:\r\n  virtual ~Base();\r\n  void Run();\r\n};\r\n"
+      "struct Point { int x; int y; };\r\n"
+      "class Mixin {\r\nprotected:\r\n  int flags;\r\n};\r\n"
+      "class Middle : public Base {\r\npublic:\r\n  void Step();\r\n};\r\n"
+      "class Leaf : public Middle, protected Mixin {\r\n  Point at;\r\n};\r\n"
+      "class Other : public Base {\r\n};\r\n"
+      "class Deep : public Leaf, public Other {\r\n};\r\n"
+      "class Alone {\r\n  void Nothing();\r\n};\r\n";
+  const std::string header = VpWriteFile("vp_ctags.h", text);
+  const std::string source = VpWriteFile("vp_ctags.cpp", "#include \"vp_ctags.h\"\r\nvoid Base::Run() {}\r\n");
+  const std::string hostHeader = (std::filesystem::temp_directory_path() / "vp_ctags.h").string();
+  const pftest::RunResult oracle =
+      pftest::Run({"python3", std::string(BRVIEWS_TESTS_DIR) + "/ctags_classes.py", hostHeader});
+  ASSERT_TRUE(oracle.ok()) << oracle.out;
+  std::vector<std::string> expectedClasses, expectedTrees;
+  {
+    std::istringstream lines(oracle.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("class ", 0) == 0) expectedClasses.push_back("0:" + line.substr(6));
+      if (line.rfind("tree ", 0) == 0) expectedTrees.push_back(line.substr(5));
+    }
+  }
+  ASSERT_GE(expectedClasses.size(), 8u) << oracle.out;
+
+  auto* doc = VpParsedDocument(source);
+  PlugView* view = doc->WindowSet()->CreateView(kViewClassEditor, nullptr);
+  ASSERT_NE(view, nullptr);
+  frames.push_back(view->GetWindow());
+  // The frame's class list: the first pane of its upper side-by-side split.
+  auto* classFrame = dynamic_cast<cClassFrameView*>(view);
+  ASSERT_NE(classFrame, nullptr);
+  auto* side = dynamic_cast<cSideSplit*>(dynamic_cast<cStackSplit*>(classFrame->Root())->First());
+  auto* classes = dynamic_cast<ClassPV*>(dynamic_cast<cViewPane*>(side->First())->View());
+  ASSERT_NE(classes, nullptr);
+  classes->Refresh(1);
+  EXPECT_EQ(VpRows(classes), expectedClasses);
+
+  // The tree: a row's ancestors are the rows above it at each smaller depth.
+  classes->SetOrder(1);
+  classes->Rebuild();
+  std::map<std::string, std::set<std::string>> ancestors, descendants;
+  std::vector<std::string> path;
+  for (const sBrListRow& row : classes->Rows()) {
+    path.resize(static_cast<size_t>(row.depth));
+    ancestors[row.text];
+    descendants[row.text];
+    for (const std::string& above : path) {
+      ancestors[row.text].insert(above);
+      descendants[above].insert(row.text);
+    }
+    path.push_back(row.text);
+  }
+  auto joined = [](const std::set<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : ",") + n;
+    return out.empty() ? std::string("-") : out;
+  };
+  std::vector<std::string> trees;
+  for (const auto& [name, anc] : ancestors)
+    trees.push_back(name + " anc=" + joined(anc) + " desc=" + joined(descendants[name]));
+  EXPECT_EQ(trees, expectedTrees);
+  DestroyWindow(view->GetWindow());
+  ui::Pump();
+  delete doc;
+}
+
+// Counts the class reports a view sends to its sources.
+struct VpClassReports : cAgent {
+  const sAgentMessageMap* GetMessageMap() const override { return &map; }
+  int OnSelect(cAgentMessage* msg) {
+    auto* request = static_cast<cSelectObjectRequestMsg*>(msg);
+    cStr name;
+    if (auto* e = static_cast<iBrowserEntity*>(request->object.Get())) e->GetName(&name);
+    names.emplace_back(name.GetText() ? name.GetText() : "");
+    return 0;
+  }
+  std::vector<std::string> names;
+  static const sAgentMapEntry entries[];
+  static const sAgentMessageMap map;
+};
+const sAgentMapEntry VpClassReports::entries[] = {
+    {&cSelectObjectRequestMsg::classRecord, static_cast<tAgentHandler>(&VpClassReports::OnSelect)}, {nullptr, nullptr}};
+const sAgentMessageMap VpClassReports::map = {&cAgent::rootMap, VpClassReports::entries};
+
+// Type-ahead in the hierarchy graph on the test clock: the other views learn the class found one
+// second after the last key, once; at once when the graph loses the focus; never after Escape or
+// a click, and after Enter only the report Enter makes itself.
+TEST_F(PopupFrameTest, TheHierarchyReportsTypedClassesASecondAfterTheLastKey) {
+  const std::string source = VpWriteFile("vp_hier.cpp", "class Shape {};\r\nclass Square : public Shape {};\r\n"
+                                                        "class Circle : public Shape {};\r\nclass Cube : public Square {};\r\n");
+  auto* doc = VpParsedDocument(source);
+  ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  struct RealAgain {
+    ~RealAgain() { pf::clock::UseReal(); }
+  } realAgain;  // the test clock ends with the case, however it ends
+  HierPV* hier = VpOpenHierarchy(doc, frames);
+  ASSERT_NE(hier, nullptr);
+  PlugView* view = hier;
+  ASSERT_EQ(hier->Layout().boxes.size(), 4u);
+  VpClassReports reports;
+  hier->AddSource(&reports, 0);
+  HWND pane = hier->Pane();
+  HWND elsewhere = CreateWindowExA(0, "EDIT", "", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
+
+  struct Step {
+    const char* keys;  // characters typed; '!' a click on empty space, '~' the focus taken away
+    int waitMs;        // then the test clock moves on so far
+    std::vector<std::string> reported;  // the reports since the case began
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const Case kCases[] = {
+      {"a pause after the last key reports once", {{"s", 999, {}}, {"", 1, {"Shape"}}, {"", 3000, {"Shape"}}}},
+      {"each key restarts the second", {{"c", 800, {}}, {"u", 800, {}}, {"", 200, {"Cube"}}}},
+      {"Tab goes on to the next match", {{"s\t", 1000, {"Square"}}}},
+      {"a miss keeps the class found", {{"cz", 1000, {"Circle"}}}},
+      {"Escape cancels the report", {{"s\x1b", 3000, {}}}},
+      {"Enter reports at once and nothing follows", {{"s\r", 0, {"Shape"}}, {"", 3000, {"Shape"}}}},
+      {"a click cancels the report", {{"s!", 3000, {}}}},
+      {"losing the focus reports at once", {{"c~", 0, {"Circle"}}, {"", 3000, {"Circle"}}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    SetFocus(pane);
+    ui::Pump();
+    pf::clock::Advance(5000);  // a new name
+    ui::Pump();
+    reports.names.clear();
+    for (const Step& step : c.steps) {
+      for (const char* k = step.keys; *k; ++k) {
+        if (*k == '!')
+          SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(600, 400));
+        else if (*k == '~')
+          SetFocus(elsewhere);
+        else
+          SendMessageA(pane, WM_CHAR, static_cast<unsigned char>(*k), 0);
+      }
+      if (step.waitMs) pf::clock::Advance(static_cast<ULONGLONG>(step.waitMs));
+      ui::Pump();
+      EXPECT_EQ(reports.names, step.reported) << "after \"" << step.keys << "\" and " << step.waitMs << " ms";
+    }
+  }
+  DestroyWindow(elsewhere);
+  DestroyWindow(view->GetWindow());
+  ui::Pump();
+  delete doc;
+}
+
+// The pointer over the graph tells what a press would do: the up-arrow over a selected box, the
+// arrow over another box or beside a link, the crosshair over empty space; a press beside a link
+// selects the link, and a Control press on a box then changes nothing (boxes and links are never
+// selected together).
+TEST_F(PopupFrameTest, TheHierarchyPointerAndPressesFollowTheItemUnderThem) {
+  const std::string source = VpWriteFile("vp_point.cpp", "class Shape {};\r\nclass Square : public Shape {};\r\n");
+  auto* doc = VpParsedDocument(source);
+  HierPV* hier = VpOpenHierarchy(doc, frames);
+  ASSERT_NE(hier, nullptr);
+  PlugView* view = hier;
+  ASSERT_EQ(hier->Layout().boxes.size(), 2u);
+  ASSERT_EQ(hier->Layout().lines.size(), 1u);
+  HWND pane = hier->Pane();
+  const sHierBox shape = hier->Layout().boxes[0], square = hier->Layout().boxes[1];
+  const sHierLine link = hier->Layout().lines[0];
+  // Square selected by a press in its middle.
+  auto press = [&](int x, int y, WPARAM keys) { SendMessageA(pane, WM_LBUTTONDOWN, keys, MAKELPARAM(x, y)); };
+  press((square.left + square.right) / 2, (square.top + square.bottom) / 2, MK_LBUTTON);
+  ASSERT_EQ(hier->SelectedBoxes(), std::vector<int>{1});
+  struct Case {
+    const char* what;
+    int x, y;
+    LPCSTR shape;
+  };
+  const Case kCases[] = {
+      {"a selected box", (square.left + square.right) / 2, (square.top + square.bottom) / 2, IDC_UPARROW},
+      {"another box", (shape.left + shape.right) / 2, (shape.top + shape.bottom) / 2, IDC_ARROW},
+      {"beside the link", (link.x1 + link.x2) / 2, (link.y1 + link.y2) / 2 + 2, IDC_ARROW},
+      {"empty space", square.right + 40, square.bottom + 80, IDC_CROSS},
+  };
+  for (const Case& c : kCases) {
+    POINT at{c.x, c.y};
+    ClientToScreen(pane, &at);
+    SetCursorPos(at.x, at.y);
+    SendMessageA(pane, WM_SETCURSOR, reinterpret_cast<WPARAM>(pane), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, c.shape)) << c.what;
+  }
+  // A press beside the link takes it instead of the box; Control on a box then keeps the link.
+  press((link.x1 + link.x2) / 2, (link.y1 + link.y2) / 2 + 2, MK_LBUTTON);
+  EXPECT_TRUE(hier->SelectedBoxes().empty());
+  EXPECT_EQ(hier->SelectedLines(), std::vector<int>{0});
+  press((shape.left + shape.right) / 2, (shape.top + shape.bottom) / 2, MK_LBUTTON | MK_CONTROL);
+  EXPECT_TRUE(hier->SelectedBoxes().empty());
+  EXPECT_EQ(hier->SelectedLines(), std::vector<int>{0});
+  // Shift changes nothing; a right press on empty space keeps the selection, a left one clears it.
+  press((shape.left + shape.right) / 2, (shape.top + shape.bottom) / 2, MK_LBUTTON | MK_SHIFT);
+  EXPECT_EQ(hier->SelectedLines(), std::vector<int>{0});
+  SendMessageA(pane, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(square.right + 40, square.bottom + 80));
+  EXPECT_EQ(hier->SelectedLines(), std::vector<int>{0});
+  press(square.right + 40, square.bottom + 80, MK_LBUTTON);
+  EXPECT_TRUE(hier->SelectedLines().empty());
+  EXPECT_TRUE(hier->SelectedBoxes().empty());
+  DestroyWindow(view->GetWindow());
+  ui::Pump();
+  delete doc;
+}
+
+// A graph taller than the vertical bar's range: the bar runs 0..32767 with scaled positions, its
+// bottom reads back as the graph's limit, and a line down is one class-box cell (50 and the gap).
+TEST_F(PopupFrameTest, TheHierarchyScrollsATallGraphWithScaledBarPositions) {
+  std::string text;
+  for (int i = 0; i < 1500; ++i) text += "class C" + std::to_string(10000 + i) + " {};\r\n";
+  const std::string source = VpWriteFile("vp_tall.cpp", text);
+  auto* doc = VpParsedDocument(source);
+  HierPV* hier = VpOpenHierarchy(doc, frames);
+  ASSERT_NE(hier, nullptr);
+  PlugView* view = hier;
+  HWND pane = hier->Pane();
+  ASSERT_GT(hier->LimitY(), 32767) << "the graph is not taller than the bar's range";
+  int low = 0, high = 0;
+  GetScrollRange(pane, SB_VERT, &low, &high);
+  EXPECT_EQ(high, 32767);
+  SendMessageA(pane, WM_VSCROLL, SB_LINEDOWN, 0);
+  const int line = hier->ScrollY();
+  EXPECT_GT(line, 50);
+  EXPECT_LT(line, 80);
+  EXPECT_EQ(GetScrollPos(pane, SB_VERT), HierBarFromPosition(line, hier->LimitY()));
+  SendMessageA(pane, WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(hier->ScrollY(), hier->LimitY());
+  EXPECT_EQ(GetScrollPos(pane, SB_VERT), 32767);
+  EXPECT_EQ(HierPositionFromBar(GetScrollPos(pane, SB_VERT), hier->LimitY()), hier->LimitY());
+  SendMessageA(pane, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(hier->ScrollY(), 0);
+  EXPECT_EQ(GetScrollPos(pane, SB_VERT), 0);
   DestroyWindow(view->GetWindow());
   ui::Pump();
   delete doc;

@@ -376,6 +376,24 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
   std::string got = shown + "-- calls --\n" + ShellLines(ReadFile(dir.host("stderr.txt"))) + listed;
   if (c.peer && std::string(c.peer).rfind("sprout ", 0) == 0) got += "-- wizard --\n" + ReadFile(dir.host("wizard.txt"));
   if (c.generator && std::string(c.generator) == "stand-in") got += "-- generator's arguments --\n" + ReadFile(dir.host("generator.txt"));
+  // The layer's printer keeps each job the session printed in a folder of its own: its log is
+  // part of the transcript, and PF_GOLDEN_SHOTS keeps its pages ("printed-JOB-page-N.png").
+  {
+    std::error_code ec;
+    std::vector<std::filesystem::path> jobs;
+    for (const auto& e : std::filesystem::directory_iterator(dir.host("home") + "/printed", ec))
+      if (e.is_directory()) jobs.push_back(e.path());
+    std::sort(jobs.begin(), jobs.end());
+    const char* shots = getenv("PF_GOLDEN_SHOTS");
+    for (const auto& job : jobs) {
+      got += "-- printed " + job.filename().string() + " --\n" + ReadFile((job / "job.log").string());
+      if (!shots || !*shots) continue;
+      for (const auto& e : std::filesystem::directory_iterator(job, ec))
+        if (e.path().extension() == ".png")
+          std::filesystem::copy_file(e.path(), std::filesystem::path(shots) / ("printed-" + job.filename().string() + "-" + e.path().filename().string()),
+                                     std::filesystem::copy_options::overwrite_existing, ec);
+    }
+  }
   if (c.restart) {
     // The program started again: what the first run kept (configuration, INI files) is read back.
     const std::string again = std::string(GOLDEN_DIR) + "/" + c.restart + ".pfs";
@@ -581,6 +599,8 @@ const Case kCases[] = {
      "class_editor_src"},
     {"global_search", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, false,
      "class_editor_src"},
+    {"class_print", "", 0, nullptr, 0, nullptr, false, "class_print_project.prj", nullptr, nullptr, false, nullptr, nullptr, false,
+     "class_print_src"},
     {"project_parse", "", 0, nullptr, 0, nullptr, false, "project_parse_project.prj", nullptr, nullptr, false, nullptr, nullptr,
      false, "project_parse_src"},
     // The class wizard's sample project (the sources of its engine's tests).

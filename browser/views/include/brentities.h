@@ -1,9 +1,8 @@
-// Stand-in for the browser views' entity interfaces and list bases until the browser views are
-// built: the interfaces through which the views, the class-editing commands and the class wizard
-// see a class, member, base connection, package or file of the browser database, the list
-// interface whose rows they are, and the two list bases (a cached cursor over First and Next, and
-// an indexed array) that the database's lists derive from. Only the operations the database's
-// entities and lists implement are declared; the views add theirs when they are built.
+// The browser's entity interfaces and list bases: the interfaces through which the views, the
+// class-editing commands and the class wizard see a class, member, base connection, package or
+// file of the browser database, the list interface whose rows they are, and the two list bases (a
+// cached cursor over First and Next, and an indexed array) that the database's lists derive from.
+// The database's entities and lists (browser/db/brentity.h) implement them.
 //
 // Each interface names its operations in slot order after the three counted-object operations
 // (slot 3 is the destructor, kept out of the table); "slot n" in the comments is that order. One
