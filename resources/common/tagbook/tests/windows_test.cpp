@@ -413,7 +413,8 @@ std::map<std::pair<int, int>, std::string> WtResEntries(const std::string& bytes
 TEST(TagbookResources, DialogsAndStringsCompileAsTheOtherCompilerCompilesThem) {
   if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
   pftest::TempDir dir;
-  pftest::RunResult rc = pftest::Run({"llvm-rc-14", "/I", TAGBOOK_PLATFORM_INCLUDE, "/FO", dir.host("other.res"), TAGBOOK_RC});
+  // "--" ends the options: a path that begins with "/c" would read as one.
+  pftest::RunResult rc = pftest::Run({"llvm-rc-14", "/I", TAGBOOK_PLATFORM_INCLUDE, "/FO", dir.host("other.res"), "--", TAGBOOK_RC});
   ASSERT_TRUE(rc.ok()) << rc.out;
   auto ours = WtResEntries(WtRead(TAGBOOK_RES));
   auto theirs = WtResEntries(WtRead(dir.host("other.res")));
