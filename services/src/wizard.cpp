@@ -497,14 +497,18 @@ int StartGenerator(HWND owner) {
     return 0;
   }
   W.generatorProcess = process.dwProcessId;
-  // Idle within a bounded time; the wait pumps this thread's messages meanwhile.
-  for (int tries = 0; tries < 600; ++tries) {
-    if (WaitForInputIdle(process.hProcess, 100) != WAIT_TIMEOUT) break;
+  // Idle within a bounded time (a minute); this thread's messages are served as they come
+  // meanwhile, not once a poll ends.
+  const DWORD started = GetTickCount();
+  while (GetTickCount() - started < 60000) {
+    const DWORD woke = MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 50, QS_ALLINPUT);
+    if (woke == WAIT_OBJECT_0) break;  // the generator has already ended
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
+    if (WaitForInputIdle(process.hProcess, 0) != WAIT_TIMEOUT) break;
   }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
