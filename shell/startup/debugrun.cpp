@@ -685,9 +685,11 @@ void DrJavaAfter(int code) {
     End();
     return;
   }
-  HostLink::SetStateText(code == 5 ? "exception" : "break");
   DrRunning(false);
   DrJavaShowPosition();
+  // The caption names the stop once the stop is shown: whoever waits for it finds the source
+  // window at the stop's line already.
+  HostLink::SetStateText(code == 5 ? "exception" : "break");
 }
 
 // The stop-status of a stop: breakpoint triggered, line step, protection fault (an exception),
@@ -746,6 +748,7 @@ void DrJavaRunAsync(int mode) {
 }
 
 void DrAfter(const ::Session::StopInfo& s) {
+  const char* state = "";
   switch (s.kind) {
     case ::Session::Stop::Ended:
       Trace("session: program ended with code %u", s.exitCode);
@@ -753,10 +756,10 @@ void DrAfter(const ::Session::StopInfo& s) {
       return;
     case ::Session::Stop::Exception:
       Trace("session: program stopped by exception 0x%08X", s.exception);
-      HostLink::SetStateText("exception");
+      state = "exception";
       break;
     case ::Session::Stop::Breakpoint: {
-      HostLink::SetStateText("break");
+      state = "break";
       const ::Session::Where w = ::Session::Position();
       const Breakpoints::BreakRec* b = Breakpoints::At(w.eip);
       if (b && (b->limit > 1 || !b->condition.empty()))
@@ -766,15 +769,14 @@ void DrAfter(const ::Session::StopInfo& s) {
     }
     case ::Session::Stop::Break:
       Trace("session: program stopped by the break");
-      HostLink::SetStateText("break");
+      state = "break";
       break;
     case ::Session::Stop::DllLoaded:
       Trace("session: %s", s.note.c_str());
-      HostLink::SetStateText("break");
+      state = "break";
       ::ViewMgr::RequestShowText(false, static_cast<uint16_t>(s.note.size()), s.note.c_str());
       break;
     default:
-      HostLink::SetStateText("");
       break;
   }
   DrRunning(false);
@@ -785,6 +787,9 @@ void DrAfter(const ::Session::StopInfo& s) {
   DbgViews::AfterStop();
   DrShowPosition();
   ::ViewMgr::FlushAndUpdate();
+  // The caption names the stop once the stop is shown: whoever waits for it finds the views and
+  // the source window at the stop already.
+  HostLink::SetStateText(state);
   if (!s.message.empty()) {
     Trace("session: debugger warning: %s", s.message.c_str());
     MessageBoxA(g.windowTable[0], s.message.c_str(), Edition::ProductCaption(), MB_OK | MB_ICONEXCLAMATION);
