@@ -628,7 +628,9 @@ DWORD Idle(DWORD millis) {
       HWND found = Resolve(w.path, why);
       if (found && (w.kind == StepKind::WaitWindow || LiveText(found) == w.str)) {
         r.waiting = false;
+        WriteLine("> " + w.text);
       } else if (MonotonicMs() >= r.waitUntil) {
+        WriteLine("> " + w.text);
         if (w.kind == StepKind::WaitWindow) FailRun("no window " + w.path.written + " appeared");
         FailRun("the text " + Quote(w.str) + " did not appear in " + w.path.written + (found ? ", which shows " + Quote(LiveText(found)) : ": " + why));
       } else {
@@ -638,7 +640,9 @@ DWORD Idle(DWORD millis) {
     if (r.next >= r.steps.size()) FailRun(NothingLeft());
     const Step& s = r.steps[r.next++];
     r.lastLine = s.line;
-    WriteLine("> " + s.text);
+    // A wait is written when it is over: what the program did meanwhile comes before it, in
+    // whatever order the program's threads happened to do it.
+    if (s.kind != StepKind::WaitWindow && s.kind != StepKind::WaitText) WriteLine("> " + s.text);
     r.busySince = MonotonicMs();
     r.busy = true;
     RunStep(s);
@@ -695,6 +699,7 @@ void AtExit(int status, void*) {
   if (r.over) return;
   if (r.next < r.steps.size() || r.waiting) {
     if (!r.waiting) r.lastLine = r.steps[r.next].line;
+    else WriteLine("> " + r.steps[r.next - 1].text);
     FailRun(r.waiting ? "the program ended while the step waited" : "the program ended before this step ran");
   }
   for (const auto& [line, used] : r.answerUsed) {

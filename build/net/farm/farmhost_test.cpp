@@ -474,7 +474,8 @@ class FarmhostSessionTest : public FarmhostTest {
     return StartServer("02:00:00:00:0f:01", {"PF_SCRIPT=" + std::string(FARM_TESTDATA) + "/" + name + ".pfs",
                                              "PF_TRANSCRIPT=" + dir_.host(name + ".txt"), "PF_SCRIPT_TIMEOUT=30000"});
   }
-  // Waits until the session has reached a step, so that what the test sends lands after it.
+  // Waits until the transcript shows a line (the window shown), so that what the test sends lands
+  // in a program ready for it.
   bool WaitForStep(const std::string& name, const std::string& step) {
     return pftest::WaitUntil([&] { return FhRead(dir_.host(name + ".txt")).find(step) != std::string::npos; }, 120,
                              [] { Dispatch(); });
@@ -512,7 +513,7 @@ TEST_F(FarmhostSessionTest, ClosingWhileCompilingAsksAndAbortEndsWithoutAReport)
   ini_["ReportStatus"] = "1";
   dir_.write("src/long.c", "int a;\n//close\n");
   pid_t pid = StartSession("shutdown");
-  ASSERT_TRUE(WaitForStep("shutdown", "> wait window"));
+  ASSERT_TRUE(WaitForStep("shutdown", "show #32770 \"Vantorix C++ Build Server\""));
   NetCommAddress server = Server();
   ASSERT_EQ(Send(server, netwire::WMU_CLAIMSERVER, netwire::PackClaim(me_, 1)), 0u);
   netwire::MappingList m;
@@ -603,7 +604,7 @@ TEST_F(FarmhostTest, AClaimByAnotherClientDuringAJobReturnsTheQueue) {
 TEST_F(FarmhostSessionTest, CloseWhileCompilingSendsTheReportFirst) {
   dir_.write("src/long.c", "int a;\n//close\n");
   pid_t pid = StartSession("closeafter");
-  ASSERT_TRUE(WaitForStep("closeafter", "> wait window"));
+  ASSERT_TRUE(WaitForStep("closeafter", "show #32770 \"Vantorix C++ Build Server\""));
   NetCommAddress server = Server();
   ASSERT_EQ(Send(server, netwire::WMU_CLAIMSERVER, netwire::PackClaim(me_, 1)), 0u);
   netwire::MappingList m;
