@@ -5,8 +5,8 @@
 // case, so a file given by its full path finds the record made for its relative name.
 //
 // The project manager calls these while it reads and writes option files and makefiles, below the
-// services' library in the link order, so this file is built into `roster` and the names are
-// exported from there (fileopts.h keeps the declarations its callers include).
+// services' library in the link order, so this file is a library of its own that `roster` links
+// and exports the names of (fileopts.h keeps the declarations its callers include).
 #include <windows.h>
 
 #include <cstdint>
