@@ -12,7 +12,6 @@
 
 #include "dbg/kernel.h"
 #include "dbg/win32dbg.h"
-#include "prjmodules.h"
 #include "sym/symread.h"
 
 namespace DbgIni {
@@ -404,20 +403,26 @@ const std::string& GetProcName(uint16_t module, uint16_t proc) {
 void SetCurrentModule(uint16_t module) { mt_current = module; }
 uint16_t CurrentModule() { return mt_current <= mt_count ? mt_current : 0; }
 
+namespace {
+ProjectModuleSink mt_projectSink = nullptr;
+}  // namespace
+
+void SetProjectModuleSink(ProjectModuleSink sink) { mt_projectSink = sink; }
+
 void FillProjectModuleList() {
+  if (!mt_projectSink) return;
   HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   for (uint16_t m = 1; m <= mt_count; ++m) {
     if (!mt_used[m]) continue;
     const SymModuleRec& r = mt_slots[m];
-    PrjModuleRec rec;
+    ProjectModule rec;
     rec.module = m;
-    const std::string& src = r.sources.empty() ? r.name : r.sources.front().name;
-    strncpy(rec.source, src.c_str(), sizeof rec.source - 1);
+    rec.source = r.sources.empty() ? r.name : r.sources.front().name;
     char file[260] = {};
     SymRead::GetSymbolFileName(uint16_t(r.symbolFile), sizeof file, file);
-    memcpy(rec.symbolFile, file, sizeof rec.symbolFile - 1);
-    rec.absent = r.flags & 1;
-    ADDENTRYTOPRJMODLIST(&rec);
+    rec.symbolFile = file;
+    rec.absent = (r.flags & 1) != 0;
+    mt_projectSink(rec);
   }
   SetCursor(old);
 }

@@ -323,7 +323,17 @@ TEST_F(ModuleTableKit, ModulesProceduresAndAddressLookups) {
   CProjectmDoc* doc = roster::CreateProjectDocument();
   doc->OnNewDocument();
   roster::SetProjectOpen(true);
+  // As the environment hands them on: to the project window's module list.
+  ModTable::SetProjectModuleSink([](const ModTable::ProjectModule& m) {
+    PrjModuleRec rec;
+    rec.module = m.module;
+    lstrcpynA(rec.source, m.source.c_str(), sizeof rec.source);
+    lstrcpynA(rec.symbolFile, m.symbolFile.c_str(), sizeof rec.symbolFile);
+    rec.absent = m.absent ? 1 : 0;
+    ADDENTRYTOPRJMODLIST(&rec);
+  });
   ModTable::FillProjectModuleList();
+  ModTable::SetProjectModuleSink(nullptr);
   std::vector<std::string> rows2;
   for (CPrjItem* i = doc->currentGroup->firstChild; i; i = i->next) {
     auto* f = static_cast<CPrjFileItem*>(i);

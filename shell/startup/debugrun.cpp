@@ -1092,6 +1092,15 @@ void InstallKernelHost() {
     return table;
   };
   DbgLink::Install(std::move(h));
+  // The program's modules go to the project window's list.
+  ModTable::SetProjectModuleSink([](const ModTable::ProjectModule& m) {
+    PrjModuleRec rec;
+    rec.module = m.module;
+    lstrcpynA(rec.source, m.source.c_str(), sizeof rec.source);
+    lstrcpynA(rec.symbolFile, m.symbolFile.c_str(), sizeof rec.symbolFile);
+    rec.absent = m.absent ? 1 : 0;
+    ADDENTRYTOPRJMODLIST(&rec);
+  });
 }
 
 void SetBreakpointDetails(HWND source, void (*send)(int code, HWND window)) {

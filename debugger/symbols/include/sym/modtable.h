@@ -73,7 +73,17 @@ void FindByName(const std::string& name, uint16_t* module);
 bool IsSteppable(uint16_t module);
 uint64_t GetTotalSize(uint16_t module);
 const std::string& GetProcName(uint16_t module, uint16_t proc);
-// Hands one record per module (source name, symbol-file name, absent flag) to the project window.
+// One module as the project window lists it.
+struct ProjectModule {
+  uint16_t module = 0;     // number in the module table, from 1
+  std::string source;      // the module's source file (its name when it has no source)
+  std::string symbolFile;  // the executable or DLL holding the module, may be empty
+  bool absent = false;     // the module table's virtual-module flag
+};
+// Where the modules go: the host's project window. Without a sink nothing is handed on.
+using ProjectModuleSink = void (*)(const ProjectModule& module);
+void SetProjectModuleSink(ProjectModuleSink sink);
+// Hands one record per module to the project module sink.
 void FillProjectModuleList();
 // The module of the current selection (0: none).
 void SetCurrentModule(uint16_t module);
