@@ -510,6 +510,15 @@ RE_IAccelTableDoc* CMenuEditorDoc::FindAccelTable() const {
   return doc ? static_cast<RE_IAccelTableDoc*>(doc->QueryInterface(kIID_RE_IAccelTableDoc)) : nullptr;
 }
 
+bool CMenuEditorDoc::SetConnectKey(uint32_t key, uint8_t flags) {
+  CMenuItem* item = current_;
+  if (!item || !item->IsSelectable() || item->IsPopup() || item->IsSeparator() || !item->id) return false;
+  RE_IAccelTableDoc* keys = FindAccelTable();
+  if (!keys) return false;
+  keys->SetCapturedKey(*item->id, key, flags);
+  return true;
+}
+
 ConnectPage CMenuEditorDoc::Connect() const {
   ConnectPage page;
   const CMenuItem* item = current_;
@@ -555,7 +564,7 @@ int CMenuEditorDoc::Edit(const std::string& request) {
       return 0;
     }
     CaptureOutcome o = CaptureKeys(rest);
-    if (o.what == CaptureOutcome::Captured) FindAccelTable()->SetCapturedKey(*item->id, o.key, o.flags);
+    if (o.what == CaptureOutcome::Captured) SetConnectKey(o.key, o.flags);
     return 0;  // a cancelled capture leaves the key as it was
   }
   if (verb == "text") {

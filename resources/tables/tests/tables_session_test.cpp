@@ -193,4 +193,101 @@ TEST(TablesInTheShell, MenuVersionAndHexEditsAreSavedIntoTheResFile) {
     EXPECT_NE(listed.out.find(type), std::string::npos) << type << "\n" << listed.out;
 }
 
+// The property pages in the resource editor: the menu's "&Open..." gets a new caption on its
+// General page and a new ID through the window's ID field, its Connect page a prompt and a key
+// read by the capture window; a string's text is edited on its page, Find (without case) goes to
+// another string, whose edit on the page is undone; saved.
+TEST(TablesInTheShell, PropertyPagesEditMenusKeysAndStrings) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  TsRegisterEditors();
+  pftest::TempDir dir;
+  const std::string original = TsScript(false);
+  std::string expected = original;
+  auto change = [&](const std::string& from, const std::string& to) {
+    const size_t at = expected.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    expected.replace(at, from.size(), to);
+  };
+  change("MENUITEM \"&Open...\\tCtrl+O\", 100", "MENUITEM \"&Open a file...\", 110");
+  change("\"O\", 100, VIRTKEY, CONTROL\n", "\"O\", 100, VIRTKEY, CONTROL\n  0x74, 110, VIRTKEY, SHIFT, CONTROL\n");
+  change("100, \"Opens a file\"\n", "100, \"Opens any file\"\n  110, \"Opens a file from the list\"\n");
+  dir.write("app.rc", original);
+  dir.write("expected.rc", expected);
+  for (const char* name : {"app", "expected"}) {
+    pftest::RunResult rc = TsTool(dir, {"llvm-rc-14", "-no-preprocess", "/fo", dir.host(std::string(name) + ".res"), "--",
+                                        dir.host(std::string(name) + ".rc")});
+    ASSERT_TRUE(rc.ok()) << rc.out;
+  }
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  const std::string browser = window + "/59648";
+  const std::string sheet = "\"FM_PSheet\"";
+  const std::string script = "wait window " + window + "\n"
+                             // The menu; Right twice goes to "&Open...". Typing goes to the
+                             // General page's caption, Enter applies it and comes back.
+                             "dclick " + browser + " at 40 35\n"
+                             "key Right\n"
+                             "key Right\n"
+                             "type \"&Open a file...\"\n"
+                             "key Return\n"
+                             // Enter in the outline brings the window forward: a new ID in the
+                             // ID field, applied by Enter.
+                             "key Return\n"
+                             "click " + sheet + "/19000\n"
+                             "key Home Shift+End\n"
+                             "type \"ID_OPEN_FILE=110\"\n"
+                             "snapshot screen general.png\n"
+                             "key Return\n"
+                             // The Connect page (its tab at 140, 14 of the tabs): Next Key...
+                             // captures Ctrl+Shift+F5, the prompt is typed and applied.
+                             "key Return\n"
+                             "click " + sheet + "/59648 at 140 14\n"
+                             "click " + sheet + "/19019\n"
+                             "key Ctrl+Shift+F5\n"
+                             "click " + sheet + "/19011\n"
+                             "key Home Shift+End\n"
+                             "type \"Opens a file from the list\"\n"
+                             "snapshot screen connect.png\n"
+                             "key Return\n"
+                             "snapshot screen outline.png\n"
+                             // The string table: the first string's text typed on its page;
+                             // Find without Match Case goes to "second block", whose text is
+                             // typed over and the change undone.
+                             "dclick " + browser + " at 40 143\n"
+                             "click at 400 145\n"
+                             "type \"Opens any file\"\n"
+                             "snapshot screen string.png\n"
+                             "key Return\n"
+                             "key Ctrl+F\n"
+                             "type \"SECOND\"\n"
+                             "click #32770 \"Find String\"/22003\n"
+                             "snapshot screen find.png\n"
+                             "key Return\n"
+                             "type \"changed\"\n"
+                             "key Return\n"
+                             "key Ctrl+Z\n"
+                             "snapshot screen strings.png\n"
+                             "dclick " + browser + " at 40 71\n"
+                             "snapshot screen accel.png\n"
+                             "key Ctrl+S\n"
+                             "quit\n";
+  dir.write("session.pfs", script);
+  pftest::RunOptions o;
+  o.cwd = dir.host();
+  o.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult run = pftest::Run({PFRUN_PATH, "--script", dir.host("session.pfs"), "--transcript",
+                                       dir.host("transcript.txt"), "--", ATELIER_SHELL_PATH, "app.res"},
+                                      o);
+  const std::string transcript =
+      std::regex_replace(TsRead(dir.host("transcript.txt")), std::regex("Afx:[0-9a-f:]+"), "Afx:*");
+  EXPECT_EQ(run.code, 0) << transcript << run.out;
+  pftest::ExpectGolden(transcript, std::string(TABLES_GOLDEN) + "/atelier_pages.transcript");
+  for (const char* png : {"general.png", "connect.png", "outline.png", "string.png", "find.png", "strings.png", "accel.png"}) {
+    const std::string shot = TsRead(dir.host(png));
+    ASSERT_GT(shot.size(), 8u) << png;
+    std::ofstream(pftest::SnapshotDir("tables") + "/" + png, std::ios::binary) << shot;
+  }
+  EXPECT_EQ(TsScriptOf(dir, "app.res"), TsScriptOf(dir, "expected.res"));
+}
+
 }  // namespace

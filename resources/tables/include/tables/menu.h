@@ -156,6 +156,9 @@ class CMenuEditorDoc : public RE_IEditorDocument {
   void UpdateProperties();
   ResourceId NewUniqueId() const;
   ConnectPage Connect() const;
+  // A key the capture window read for the current item's command, put into the accelerator table
+  // with the menu's ID; false when the item or the file has none.
+  bool SetConnectKey(uint32_t key, uint8_t flags);
 
  private:
   void Hint(int hint, const CMenuItem* item);
