@@ -194,9 +194,10 @@ TEST(TablesInTheShell, MenuVersionAndHexEditsAreSavedIntoTheResFile) {
 }
 
 // The property pages in the resource editor: the menu's "&Open..." gets a new caption on its
-// General page and a new ID through the window's ID field, its Connect page a prompt and a key
-// read by the capture window; a string's text is edited on its page, Find (without case) goes to
-// another string, whose edit on the page is undone; saved.
+// General page, a new ID through the window's ID field and Checked, its Connect page a prompt and
+// a key read by the capture window; a string's text is edited on its page, Find (without case)
+// goes to another string, whose edit on the page is undone; an accelerator gets Shift and another
+// key on its page; saved. windres reads the file as the script with exactly these edits.
 TEST(TablesInTheShell, PropertyPagesEditMenusKeysAndStrings) {
   for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
     if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
@@ -209,8 +210,8 @@ TEST(TablesInTheShell, PropertyPagesEditMenusKeysAndStrings) {
     ASSERT_NE(at, std::string::npos) << from;
     expected.replace(at, from.size(), to);
   };
-  change("MENUITEM \"&Open...\\tCtrl+O\", 100", "MENUITEM \"&Open a file...\", 110");
-  change("\"O\", 100, VIRTKEY, CONTROL\n", "\"O\", 100, VIRTKEY, CONTROL\n  0x74, 110, VIRTKEY, SHIFT, CONTROL\n");
+  change("MENUITEM \"&Open...\\tCtrl+O\", 100", "MENUITEM \"&Open a file...\", 110, CHECKED");
+  change("\"O\", 100, VIRTKEY, CONTROL\n", "0x71, 100, VIRTKEY, SHIFT, CONTROL\n  0x74, 110, VIRTKEY, SHIFT, CONTROL\n");
   change("100, \"Opens a file\"\n", "100, \"Opens any file\"\n  110, \"Opens a file from the list\"\n");
   dir.write("app.rc", original);
   dir.write("expected.rc", expected);
@@ -236,6 +237,7 @@ TEST(TablesInTheShell, PropertyPagesEditMenusKeysAndStrings) {
                              "click " + sheet + "/19000\n"
                              "key Home Shift+End\n"
                              "type \"ID_OPEN_FILE=110\"\n"
+                             "click " + sheet + "/19002\n"
                              "snapshot screen general.png\n"
                              "key Return\n"
                              // The Connect page (its tab at 140, 14 of the tabs): Next Key...
@@ -267,7 +269,17 @@ TEST(TablesInTheShell, PropertyPagesEditMenusKeysAndStrings) {
                              "key Return\n"
                              "key Ctrl+Z\n"
                              "snapshot screen strings.png\n"
+                             // The accelerators: the first entry gets Shift and the key VK_F2 on
+                             // its page.
                              "dclick " + browser + " at 40 71\n"
+                             "click at 400 145\n"
+                             "key Return\n"
+                             "click " + sheet + "/25003\n"
+                             "click " + sheet + "/25011\n"
+                             "key Home Shift+End\n"
+                             "type \"VK_F2\"\n"
+                             "snapshot screen accelpage.png\n"
+                             "key Return\n"
                              "snapshot screen accel.png\n"
                              "key Ctrl+S\n"
                              "quit\n";
@@ -282,7 +294,7 @@ TEST(TablesInTheShell, PropertyPagesEditMenusKeysAndStrings) {
       std::regex_replace(TsRead(dir.host("transcript.txt")), std::regex("Afx:[0-9a-f:]+"), "Afx:*");
   EXPECT_EQ(run.code, 0) << transcript << run.out;
   pftest::ExpectGolden(transcript, std::string(TABLES_GOLDEN) + "/atelier_pages.transcript");
-  for (const char* png : {"general.png", "connect.png", "outline.png", "string.png", "find.png", "strings.png", "accel.png"}) {
+  for (const char* png : {"general.png", "connect.png", "outline.png", "string.png", "find.png", "strings.png", "accelpage.png", "accel.png"}) {
     const std::string shot = TsRead(dir.host(png));
     ASSERT_GT(shot.size(), 8u) << png;
     std::ofstream(pftest::SnapshotDir("tables") + "/" + png, std::ios::binary) << shot;
