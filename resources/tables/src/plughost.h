@@ -135,6 +135,7 @@ class CTableDoc : public RE_CDocument, public reedit::RE_IResourceItemSite, publ
   // How the ID field reads a typed name (1: a new name keeps the element's value).
   virtual DWORD IDFieldFlags() { return 0; }
   const std::string& PropertyCaption() const { return caption_; }
+  RE_IPropertyObject* ItemObject() { return &itemObject_; }
   ::RE_IPropertyWindow* ShellPropertyWindow() const { return GetPropertyWindow(); }
   // The document's ID dictionary: the shell's, or one of the document's own while the shell's
   // file has none.

@@ -118,11 +118,7 @@ class CMenuResourceDoc : public CTableDoc {
   void ShowProperties() override { Menu()->UpdateProperties(); }
   void ExchangePage(CTablePage* page, CDataExchange* pDX) override;
   bool PageCommand(CTablePage* page, UINT id, UINT code) override;
-  std::optional<ResourceId> ItemID() override {
-    const CMenuItem* item = Menu()->current();
-    if (!item || !item->IsSelectable() || item->IsPopup() || item->IsSeparator()) return std::nullopt;
-    return item->id;
-  }
+  std::optional<ResourceId> ItemID() override { return Menu()->CurrentId(); }
 
  protected:
   void LoadGeneral(CTablePage* page, const CMenuItem& item);
