@@ -61,7 +61,8 @@ void AppendToMenu(HMENU menu, const CMenuItem& item, int depth, int limit) {
   if (item.IsEndMarker()) return;
   const UINT flags = static_cast<UINT>(item.flags) & (kMfGrayed | kMfDisabled | kMfChecked | kMfMenuBarBreak | kMfMenuBreak | kMfHelp);
   if (item.IsSeparator()) {
-    ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    // On the menu bar a separator is the palette's own entry, a vertical line.
+    ::AppendMenuA(menu, depth == 1 ? MF_OWNERDRAW | MF_DISABLED : MF_SEPARATOR, 0, nullptr);
     return;
   }
   if (!item.IsPopup()) {
@@ -185,10 +186,37 @@ class CMenuPalette : public CWnd {
     ::DestroyMenu(popup);
   }
   afx_msg int OnMouseActivate(CWnd*, UINT, UINT) { return MA_NOACTIVATE; }
+  int m_nSeparatorHeight = 16;
+  // The menu-bar separator: 1 pixel wide, as high as the system font, a black vertical line.
+  afx_msg void OnMeasureItem(int, LPMEASUREITEMSTRUCT mis) {
+    if (mis->CtlType != ODT_MENU) return;
+    TEXTMETRICA tm{};
+    HDC dc = ::GetDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(SYSTEM_FONT));
+    ::GetTextMetricsA(dc, &tm);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    mis->itemWidth = 1;
+    mis->itemHeight = static_cast<UINT>(tm.tmHeight);
+    m_nSeparatorHeight = tm.tmHeight;
+  }
+  afx_msg void OnDrawItem(int, LPDRAWITEMSTRUCT dis) {
+    if (dis->CtlType != ODT_MENU) return;
+    // The bar's line may be higher than the entry: the line is centred in it.
+    const RECT& r = dis->rcItem;
+    const int height = std::min<int>(m_nSeparatorHeight, r.bottom - r.top);
+    const int top = r.top + (r.bottom - r.top - height) / 2;
+    HGDIOBJ old = ::SelectObject(dis->hDC, ::GetStockObject(BLACK_PEN));
+    ::MoveToEx(dis->hDC, r.left, top, nullptr);
+    ::LineTo(dis->hDC, r.left, top + height);
+    ::SelectObject(dis->hDC, old);
+  }
   DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CMenuPalette, CWnd)
+  ON_WM_MEASUREITEM()
+  ON_WM_DRAWITEM()
   ON_WM_PAINT()
   ON_WM_INITMENU()
   ON_WM_LBUTTONDOWN()

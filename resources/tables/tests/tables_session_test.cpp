@@ -302,4 +302,53 @@ TEST(TablesInTheShell, PropertyPagesEditMenusKeysAndStrings) {
   EXPECT_EQ(TsScriptOf(dir, "app.res"), TsScriptOf(dir, "expected.res"));
 }
 
+// The test menu shows a separator of the menu bar as a vertical line between the bar's entries:
+// the longest black run down a column of its menu bar is the system font's height (the letters of
+// the entries are shorter).
+TEST(TablesInTheShell, TheTestMenuDrawsAMenuBarSeparatorAsAVerticalLine) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  pftest::TempDir dir;
+  // A Python with Pillow (the system's, when the first on the path has none).
+  std::string python;
+  for (const char* candidate : {"python3", "/usr/bin/python3"})
+    if (python.empty() && TsTool(dir, {candidate, "-c", "import PIL"}).ok()) python = candidate;
+  if (python.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  TsRegisterEditors();
+  dir.write("bar.rc",
+            "200 MENU\nBEGIN\n  POPUP \"&File\"\n  BEGIN\n    MENUITEM \"&Open\", 100\n  END\n"
+            "  MENUITEM SEPARATOR\n  POPUP \"&Help\"\n  BEGIN\n    MENUITEM \"&About\", 104\n  END\nEND\n");
+  pftest::RunResult rc = TsTool(dir, {"llvm-rc-14", "-no-preprocess", "/fo", dir.host("bar.res"), "--", dir.host("bar.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  const std::string window = "\"bar.res [ Binary resource for Windows 95 ]\"";
+  dir.write("session.pfs", "wait window " + window + "\n"
+                           "dclick " + window + "/59648 at 40 35\n"
+                           "snapshot window \"Test menu\" bar.png\n"
+                           "quit\n");
+  pftest::RunOptions o;
+  o.cwd = dir.host();
+  o.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult run = pftest::Run({PFRUN_PATH, "--script", dir.host("session.pfs"), "--transcript",
+                                       dir.host("transcript.txt"), "--", ATELIER_SHELL_PATH, "bar.res"},
+                                      o);
+  ASSERT_EQ(run.code, 0) << TsRead(dir.host("transcript.txt")) << run.out;
+  const std::string shot = TsRead(dir.host("bar.png"));
+  ASSERT_GT(shot.size(), 8u);
+  std::ofstream(pftest::SnapshotDir("tables") + "/testmenu_bar.png", std::ios::binary) << shot;
+  // The longest run of black pixels down a column of the window's upper part inside its frame.
+  pftest::RunResult longest = TsTool(
+      dir, {python, "-c",
+            "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGB')\nbest = 0\n"
+            "for x in range(4, im.width - 4):\n  run = 0\n  for y in range(min(im.height, 60)):\n"
+            "    run = run + 1 if im.getpixel((x, y)) == (0, 0, 0) else 0\n    best = max(best, run)\nprint(best)\n",
+            dir.host("bar.png")});
+  ASSERT_TRUE(longest.ok()) << longest.out;
+  TEXTMETRICA tm{};
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  EXPECT_EQ(std::stoi(longest.out), tm.tmHeight);
+}
+
 }  // namespace
