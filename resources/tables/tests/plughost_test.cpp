@@ -96,17 +96,23 @@ void PutText16(std::vector<uint8_t>& out, const std::string& text) {
   Put16(out, 0);
 }
 
-const CLSID kStrings = {0xa00b5ae0, 0x3a6e, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
-const CLSID kAccels = {0xe70e5300, 0x44b6, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
-
-TEST(TableDocuments, TheMenuEditorFindsTheFilesTablesThroughTheShellsSite) {
-  // A menu "&File" with "&Open" (100); strings 100 and 101; Ctrl+O for 100.
+// A menu "&File" with "&Open" (100).
+std::vector<uint8_t> FileOpenMenu() {
   std::vector<uint8_t> menu = {0, 0, 0, 0};
   Put16(menu, kMfPopup | kMfEnd);
   PutText16(menu, "&File");
   Put16(menu, kMfEnd);
   Put16(menu, 100);
   PutText16(menu, "&Open");
+  return menu;
+}
+
+const CLSID kStrings = {0xa00b5ae0, 0x3a6e, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+const CLSID kAccels = {0xe70e5300, 0x44b6, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+
+TEST(TableDocuments, TheMenuEditorFindsTheFilesTablesThroughTheShellsSite) {
+  // A menu "&File" with "&Open" (100); strings 100 and 101; Ctrl+O for 100.
+  const std::vector<uint8_t> menu = FileOpenMenu();
   std::vector<uint8_t> strings;
   Put16(strings, 2);
   for (auto [id, text] : {std::pair<uint16_t, std::string>{100, "Opens a file"}, {101, "Saves"}}) {
@@ -163,12 +169,7 @@ TEST(TableDocuments, TheMenuEditorFindsTheFilesTablesThroughTheShellsSite) {
 // shell saves it.
 TEST(TableDocuments, TheIDFieldAndTheConnectPageChangeTheirDocuments) {
   RE_InitIDManager();  // as the shell does at start-up
-  std::vector<uint8_t> menu = {0, 0, 0, 0};
-  Put16(menu, kMfPopup | kMfEnd);
-  PutText16(menu, "&File");
-  Put16(menu, kMfEnd);
-  Put16(menu, 100);
-  PutText16(menu, "&Open");
+  const std::vector<uint8_t> menu = FileOpenMenu();
   const std::vector<uint8_t> accels = {kVirtKey | kControl | kLastEntry, 0, 'O', 0, 100, 0, 0, 0};
   FakeItemSite site;
   auto* menuDoc = new CTestTableDoc<CMenuEditorDoc>;

@@ -58,6 +58,44 @@ std::string TsScriptOf(const pftest::TempDir& dir, const std::string& res) {
   return std::regex_replace(TsRead(dir.host(res + ".rc")), std::regex("LANGUAGE [0-9]+, [0-9]+"), "LANGUAGE *");
 }
 
+// Runs the shell under pfrun on `res` with the session script: the program's exit code, its
+// transcript (class names of the class library's windows made the same) and its output.
+struct TsSession {
+  int code = -1;
+  std::string transcript, out;
+};
+TsSession TsRunSession(const pftest::TempDir& dir, const std::string& script, const std::string& res) {
+  dir.write("session.pfs", script);
+  pftest::RunOptions o;
+  o.cwd = dir.host();
+  o.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult run = pftest::Run({PFRUN_PATH, "--script", dir.host("session.pfs"), "--transcript",
+                                       dir.host("transcript.txt"), "--", ATELIER_SHELL_PATH, res},
+                                      o);
+  return {run.code, std::regex_replace(TsRead(dir.host("transcript.txt")), std::regex("Afx:[0-9a-f:]+"), "Afx:*"),
+          run.out};
+}
+
+// app.res from the session's script and expected.res from the script with the session's edits.
+void TsCompile(const pftest::TempDir& dir, const std::string& app, const std::string& expected) {
+  dir.write("app.rc", app);
+  dir.write("expected.rc", expected);
+  for (const char* name : {"app", "expected"}) {
+    pftest::RunResult rc = TsTool(dir, {"llvm-rc-14", "-no-preprocess", "/fo", dir.host(std::string(name) + ".res"), "--",
+                                        dir.host(std::string(name) + ".rc")});
+    ASSERT_TRUE(rc.ok()) << rc.out;
+  }
+}
+
+// The session's pictures, kept among the test snapshots.
+void TsKeepSnapshots(const pftest::TempDir& dir, std::initializer_list<const char*> pictures) {
+  for (const char* png : pictures) {
+    const std::string shot = TsRead(dir.host(png));
+    ASSERT_GT(shot.size(), 8u) << png;
+    std::ofstream(pftest::SnapshotDir("tables") + "/" + png, std::ios::binary) << shot;
+  }
+}
+
 // A menu with the accelerator table of its own ID, strings in two blocks, version information and
 // a custom resource; `edited` is the same file as the session leaves it.
 std::string TsScript(bool edited) {
@@ -110,13 +148,7 @@ TEST(TablesInTheShell, MenuVersionAndHexEditsAreSavedIntoTheResFile) {
     if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
   TsRegisterEditors();
   pftest::TempDir dir;
-  dir.write("app.rc", TsScript(false));
-  dir.write("expected.rc", TsScript(true));
-  for (const char* name : {"app", "expected"}) {
-    pftest::RunResult rc = TsTool(dir, {"llvm-rc-14", "-no-preprocess", "/fo", dir.host(std::string(name) + ".res"), "--",
-                                        dir.host(std::string(name) + ".rc")});
-    ASSERT_TRUE(rc.ok()) << rc.out;
-  }
+  ASSERT_NO_FATAL_FAILURE(TsCompile(dir, TsScript(false), TsScript(true)));
   const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
   // The browser's rows, 18 pixels apart: 35 the menu, 71 the accelerators, 107 the version
   // information, 143 the string table, 179 the custom resource.
@@ -168,22 +200,10 @@ TEST(TablesInTheShell, MenuVersionAndHexEditsAreSavedIntoTheResFile) {
                              "type \"Tables and keys\"\n"
                              "key Ctrl+S\n"
                              "quit\n";
-  dir.write("session.pfs", script);
-  pftest::RunOptions o;
-  o.cwd = dir.host();
-  o.err = pftest::RunOptions::kWithOut;
-  pftest::RunResult run = pftest::Run({PFRUN_PATH, "--script", dir.host("session.pfs"), "--transcript",
-                                       dir.host("transcript.txt"), "--", ATELIER_SHELL_PATH, "app.res"},
-                                      o);
-  const std::string transcript =
-      std::regex_replace(TsRead(dir.host("transcript.txt")), std::regex("Afx:[0-9a-f:]+"), "Afx:*");
-  EXPECT_EQ(run.code, 0) << transcript << run.out;
-  pftest::ExpectGolden(transcript, std::string(TABLES_GOLDEN) + "/atelier_road.transcript");
-  for (const char* png : {"outline.png", "testmenu.png", "version.png", "strings.png", "accel.png", "hex.png"}) {
-    const std::string shot = TsRead(dir.host(png));
-    ASSERT_GT(shot.size(), 8u) << png;
-    std::ofstream(pftest::SnapshotDir("tables") + "/" + png, std::ios::binary) << shot;
-  }
+  const TsSession run = TsRunSession(dir, script, "app.res");
+  EXPECT_EQ(run.code, 0) << run.transcript << run.out;
+  pftest::ExpectGolden(run.transcript, std::string(TABLES_GOLDEN) + "/atelier_road.transcript");
+  TsKeepSnapshots(dir, {"outline.png", "testmenu.png", "version.png", "strings.png", "accel.png", "hex.png"});
   EXPECT_EQ(TsScriptOf(dir, "app.res"), TsScriptOf(dir, "expected.res"));
   pftest::RunResult obj = TsTool(dir, {"llvm-cvtres-14", "/machine:x86", "/out:" + dir.host("app.obj"), dir.host("app.res")});
   ASSERT_TRUE(obj.ok()) << obj.out;
@@ -213,13 +233,7 @@ TEST(TablesInTheShell, PropertyPagesEditMenusKeysAndStrings) {
   change("MENUITEM \"&Open...\\tCtrl+O\", 100", "MENUITEM \"&Open a file...\", 110, CHECKED");
   change("\"O\", 100, VIRTKEY, CONTROL\n", "0x71, 100, VIRTKEY, SHIFT, CONTROL\n  0x74, 110, VIRTKEY, SHIFT, CONTROL\n");
   change("100, \"Opens a file\"\n", "100, \"Opens any file\"\n  110, \"Opens a file from the list\"\n");
-  dir.write("app.rc", original);
-  dir.write("expected.rc", expected);
-  for (const char* name : {"app", "expected"}) {
-    pftest::RunResult rc = TsTool(dir, {"llvm-rc-14", "-no-preprocess", "/fo", dir.host(std::string(name) + ".res"), "--",
-                                        dir.host(std::string(name) + ".rc")});
-    ASSERT_TRUE(rc.ok()) << rc.out;
-  }
+  ASSERT_NO_FATAL_FAILURE(TsCompile(dir, original, expected));
   const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
   const std::string browser = window + "/59648";
   const std::string sheet = "\"FM_PSheet\"";
@@ -283,22 +297,10 @@ TEST(TablesInTheShell, PropertyPagesEditMenusKeysAndStrings) {
                              "snapshot screen accel.png\n"
                              "key Ctrl+S\n"
                              "quit\n";
-  dir.write("session.pfs", script);
-  pftest::RunOptions o;
-  o.cwd = dir.host();
-  o.err = pftest::RunOptions::kWithOut;
-  pftest::RunResult run = pftest::Run({PFRUN_PATH, "--script", dir.host("session.pfs"), "--transcript",
-                                       dir.host("transcript.txt"), "--", ATELIER_SHELL_PATH, "app.res"},
-                                      o);
-  const std::string transcript =
-      std::regex_replace(TsRead(dir.host("transcript.txt")), std::regex("Afx:[0-9a-f:]+"), "Afx:*");
-  EXPECT_EQ(run.code, 0) << transcript << run.out;
-  pftest::ExpectGolden(transcript, std::string(TABLES_GOLDEN) + "/atelier_pages.transcript");
-  for (const char* png : {"general.png", "connect.png", "outline.png", "string.png", "find.png", "strings.png", "accelpage.png", "accel.png"}) {
-    const std::string shot = TsRead(dir.host(png));
-    ASSERT_GT(shot.size(), 8u) << png;
-    std::ofstream(pftest::SnapshotDir("tables") + "/" + png, std::ios::binary) << shot;
-  }
+  const TsSession run = TsRunSession(dir, script, "app.res");
+  EXPECT_EQ(run.code, 0) << run.transcript << run.out;
+  pftest::ExpectGolden(run.transcript, std::string(TABLES_GOLDEN) + "/atelier_pages.transcript");
+  TsKeepSnapshots(dir, {"general.png", "connect.png", "outline.png", "string.png", "find.png", "strings.png", "accelpage.png", "accel.png"});
   EXPECT_EQ(TsScriptOf(dir, "app.res"), TsScriptOf(dir, "expected.res"));
 }
 
@@ -320,27 +322,21 @@ TEST(TablesInTheShell, TheTestMenuDrawsAMenuBarSeparatorAsAVerticalLine) {
   pftest::RunResult rc = TsTool(dir, {"llvm-rc-14", "-no-preprocess", "/fo", dir.host("bar.res"), "--", dir.host("bar.rc")});
   ASSERT_TRUE(rc.ok()) << rc.out;
   const std::string window = "\"bar.res [ Binary resource for Windows 95 ]\"";
-  dir.write("session.pfs", "wait window " + window + "\n"
-                           "dclick " + window + "/59648 at 40 35\n"
-                           "snapshot window \"Test menu\" bar.png\n"
-                           "quit\n");
-  pftest::RunOptions o;
-  o.cwd = dir.host();
-  o.err = pftest::RunOptions::kWithOut;
-  pftest::RunResult run = pftest::Run({PFRUN_PATH, "--script", dir.host("session.pfs"), "--transcript",
-                                       dir.host("transcript.txt"), "--", ATELIER_SHELL_PATH, "bar.res"},
-                                      o);
-  ASSERT_EQ(run.code, 0) << TsRead(dir.host("transcript.txt")) << run.out;
-  const std::string shot = TsRead(dir.host("bar.png"));
-  ASSERT_GT(shot.size(), 8u);
-  std::ofstream(pftest::SnapshotDir("tables") + "/testmenu_bar.png", std::ios::binary) << shot;
+  const TsSession run = TsRunSession(dir,
+                                     "wait window " + window + "\n"
+                                     "dclick " + window + "/59648 at 40 35\n"
+                                     "snapshot window \"Test menu\" testmenu_bar.png\n"
+                                     "quit\n",
+                                     "bar.res");
+  ASSERT_EQ(run.code, 0) << run.transcript << run.out;
+  TsKeepSnapshots(dir, {"testmenu_bar.png"});
   // The longest run of black pixels down a column of the window's upper part inside its frame.
   pftest::RunResult longest = TsTool(
       dir, {python, "-c",
             "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGB')\nbest = 0\n"
             "for x in range(4, im.width - 4):\n  run = 0\n  for y in range(min(im.height, 60)):\n"
             "    run = run + 1 if im.getpixel((x, y)) == (0, 0, 0) else 0\n    best = max(best, run)\nprint(best)\n",
-            dir.host("bar.png")});
+            dir.host("testmenu_bar.png")});
   ASSERT_TRUE(longest.ok()) << longest.out;
   TEXTMETRICA tm{};
   HDC dc = GetDC(nullptr);
