@@ -287,7 +287,10 @@ HRESULT CTableItemObject::SetResourceID(RE_IResourceID* id) {
     text = std::to_string(id->GetValue());
   }
   RE_TaskFree(name);
-  return doc_->PageEdit("id " + text) == 0 ? S_OK : S_FALSE;
+  if (doc_->PageEdit("id " + text) != 0) return S_FALSE;
+  // The pages show what belongs to the new ID (the Connect page its prompt and key).
+  doc_->ShowProperties();
+  return S_OK;
 }
 
 // After Enter applied the page the editor's view has the focus again.

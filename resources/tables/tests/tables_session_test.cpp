@@ -258,8 +258,11 @@ TEST(TablesInTheShell, PropertyPagesEditMenusKeysAndStrings) {
                              // captures Ctrl+Shift+F5, the prompt is typed and applied.
                              "key Return\n"
                              "click " + sheet + "/59648 at 140 14\n"
+                             "expect text " + sheet + "/19011 \"\"\n"
+                             "expect text " + sheet + "/19021 \"none\"\n"
                              "click " + sheet + "/19019\n"
                              "key Ctrl+Shift+F5\n"
+                             "expect text " + sheet + "/19021 \"Shift+Ctrl+VK_F5\"\n"
                              "click " + sheet + "/19011\n"
                              "key Home Shift+End\n"
                              "type \"Opens a file from the list\"\n"
