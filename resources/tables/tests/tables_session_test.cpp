@@ -215,7 +215,7 @@ TEST(TablesInTheShell, MenuVersionAndHexEditsAreSavedIntoTheResFile) {
 
 // The property pages in the resource editor: the menu's "&Open..." gets a new caption on its
 // General page, a new ID through the window's ID field and Checked, its Connect page a prompt and
-// a key read by the capture window; a string's text is edited on its page, Find (without case)
+// a key read by the capture window; the popup "&Help" loses its Help flag on the popup's page; a string's text is edited on its page, Find (without case)
 // goes to another string, whose edit on the page is undone; an accelerator gets Shift and another
 // key on its page; saved. windres reads the file as the script with exactly these edits.
 TEST(TablesInTheShell, PropertyPagesEditMenusKeysAndStrings) {
@@ -231,6 +231,7 @@ TEST(TablesInTheShell, PropertyPagesEditMenusKeysAndStrings) {
     expected.replace(at, from.size(), to);
   };
   change("MENUITEM \"&Open...\\tCtrl+O\", 100", "MENUITEM \"&Open a file...\", 110, CHECKED");
+  change("POPUP \"&Help\", HELP", "POPUP \"&Help\"");
   change("\"O\", 100, VIRTKEY, CONTROL\n", "0x71, 100, VIRTKEY, SHIFT, CONTROL\n  0x74, 110, VIRTKEY, SHIFT, CONTROL\n");
   change("100, \"Opens a file\"\n", "100, \"Opens any file\"\n  110, \"Opens a file from the list\"\n");
   ASSERT_NO_FATAL_FAILURE(TsCompile(dir, original, expected));
@@ -269,6 +270,15 @@ TEST(TablesInTheShell, PropertyPagesEditMenusKeysAndStrings) {
                              "snapshot screen connect.png\n"
                              "key Return\n"
                              "snapshot screen outline.png\n"
+                             // Left and Down go to the popup "&Help": its page (no Help ID in
+                             // the normal form) takes its Help flag away.
+                             "key Left\n"
+                             "key Down\n"
+                             "key Return\n"
+                             "expect text " + sheet + "/19023 \"N/A\"\n"
+                             "click " + sheet + "/19005\n"
+                             "snapshot screen popup.png\n"
+                             "key Return\n"
                              // The string table: the first string's text typed on its page;
                              // Find without Match Case goes to "second block", whose text is
                              // typed over and the change undone.
@@ -303,7 +313,7 @@ TEST(TablesInTheShell, PropertyPagesEditMenusKeysAndStrings) {
   const TsSession run = TsRunSession(dir, script, "app.res");
   EXPECT_EQ(run.code, 0) << run.transcript << run.out;
   pftest::ExpectGolden(run.transcript, std::string(TABLES_GOLDEN) + "/atelier_pages.transcript");
-  TsKeepSnapshots(dir, {"general.png", "connect.png", "outline.png", "string.png", "find.png", "strings.png", "accelpage.png", "accel.png"});
+  TsKeepSnapshots(dir, {"general.png", "connect.png", "outline.png", "popup.png", "string.png", "find.png", "strings.png", "accelpage.png", "accel.png"});
   EXPECT_EQ(TsScriptOf(dir, "app.res"), TsScriptOf(dir, "expected.res"));
 }
 
