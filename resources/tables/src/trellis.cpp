@@ -338,7 +338,7 @@ bool CMenuResourceDoc::PageCommand(CTablePage* page, UINT id, UINT code) {
   if (id == kIdcSeparator && code == BN_CLICKED) {
     const bool on = page->IsDlgButtonChecked(static_cast<int>(kIdcSeparator)) != 0;
     if (on != item->IsSeparator()) PageChange([&] { Menu()->SetSeparator(item, on); });
-    if (CMenuItem* now = Menu()->current()) LoadGeneral(page, *now);
+    ShowProperties();  // the pages and the ID field as the item now is ("N/A" for a separator)
     return true;
   }
   if ((id == kBreakNone || id == kBreakBar || id == kBreakColumn) && code == 0) {

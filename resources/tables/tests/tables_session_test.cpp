@@ -279,6 +279,14 @@ TEST(TablesInTheShell, PropertyPagesEditMenusKeysAndStrings) {
                              "click " + sheet + "/19005\n"
                              "snapshot screen popup.png\n"
                              "key Return\n"
+                             // The separator under "&Open a file...": no ID, no caption.
+                             "key Up\n"
+                             "key Right\n"
+                             "key Down\n"
+                             "key Return\n"
+                             "expect text " + sheet + "/19000 \"N/A\"\n"
+                             "expect text " + sheet + "/19010 \"N/A\"\n"
+                             "key Return\n"
                              // The string table: the first string's text typed on its page;
                              // Find without Match Case goes to "second block", whose text is
                              // typed over and the change undone.
