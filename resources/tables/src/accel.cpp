@@ -42,7 +42,7 @@ const FlagKeyword kFlagKeywords[] = {
 };
 
 const char kNewEntry[] = "New entry", kDeleteEntry[] = "Delete entry", kSetKey[] = "Set key", kCut[] = "Cut",
-           kPaste[] = "Paste";
+           kPaste[] = "Paste", kSetId[] = "Set id";
 const char kNoKeyName[] = "Please enter a key name or select one from the list";
 const char kBadAscii[] = "Invalid ASCII key name.  Please enter a single character.";
 const char kBadVirtual[] =
@@ -574,6 +574,18 @@ int CAccelDoc::Edit(const std::string& request) {
     ResourceId id;
     if (!ParseIdText(rest, id) || id.kind == 1 || id.value < 0 || id.value > 0xFFFF)
       return site_->ShowMessage(0, kBadId), 1;
+    if (id == current_->id) return 0;
+    // One step: the entry's former ID swapped back and forth.
+    auto rec = std::make_shared<std::pair<size_t, ResourceId>>(static_cast<size_t>(CurrentIndex()), current_->id);
+    auto swap = [this, rec] {
+      CAccelItem* e = list_[rec->first].get();
+      std::swap(e->id, rec->second);
+      modified_ = true;
+      current_ = e;
+      Hint(kHintEntryChanged, e);
+      UpdateProperties();
+    };
+    undo_.Record({kSetId, swap, swap});
     SetIDObject(current_, id);
     return 0;
   }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "keycapture.h"
 #include "plughost.h"
 #include "tables/accel.h"
 
@@ -68,9 +69,92 @@ class CAccelEditorDoc : public CTableDoc {
   CAccelDoc* Accel() const { return static_cast<CAccelDoc*>(Model()); }
   const tables::UndoStack* GetUndo() override { return &Accel()->undo(); }
   void DiscardHints() override { (void)Accel()->TakeHints(); }
+
+  // The General page (3203): the ID through the window's ID field, the key, its modifiers and type.
+  void ShowProperties() override { Accel()->UpdateProperties(); }
+  CTablePage* PageFor(int pageId) override { return pageId == 3203 ? AddOwnPage(3203, 3217, pageId) : nullptr; }
+  std::optional<ResourceId> ItemID() override {
+    if (const CAccelItem* e = Accel()->current()) return e->id;
+    return std::nullopt;
+  }
+  void ExchangePage(CTablePage* page, CDataExchange* pDX) override;
+  bool PageCommand(CTablePage* page, UINT id, UINT code) override;
+
+ private:
+  void LoadPage(CTablePage* page);
 };
 
 IMPLEMENT_DYNCREATE(CAccelEditorDoc, CTableDoc)
+
+namespace {
+constexpr UINT kIdcKey = 25011, kIdcAscii = 25009, kIdcVirtual = 25010, kIdcNextTyped = 25008;
+// The modifier boxes, the flag each shows and the page's request that flips it.
+struct AkModifier {
+  UINT box;
+  uint8_t flag;
+  const char* request;
+};
+const AkModifier kModifiers[4] = {
+    {25002, kControl, "ctrl"}, {25003, kShift, "shift"}, {25004, kAlt, "alt"}, {25005, kNoInvert, "noinvert"}};
+}  // namespace
+
+void CAccelEditorDoc::LoadPage(CTablePage* page) {
+  const CAccelItem* e = Accel()->current();
+  if (!e) return;
+  if (CWnd* key = page->Control(kIdcKey); key && key->SendMessage(CB_GETCOUNT) == 0) {
+    key->SetRedraw(FALSE);
+    for (const VirtualKey& vk : kVirtualKeys) key->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(vk.name));
+    key->SetRedraw(TRUE);
+  }
+  page->SetControlText(kIdcKey, e->FormatKey());
+  for (const AkModifier& m : kModifiers) {
+    page->SetCheck(m.box, (e->flags & m.flag) != 0);
+    page->EnableControl(m.box, m.flag == kNoInvert || e->IsVirtual());
+  }
+  page->SetCheck(kIdcAscii, !e->IsVirtual());
+  page->SetCheck(kIdcVirtual, e->IsVirtual());
+}
+
+// Loading shows the current entry; saving applies a changed Key text (a refused one keeps the
+// user on the field with the editor's message).
+void CAccelEditorDoc::ExchangePage(CTablePage* page, CDataExchange* pDX) {
+  const CAccelItem* e = Accel()->current();
+  if (!e) return;
+  if (!pDX->m_bSaveAndValidate) return LoadPage(page);
+  std::string typed = page->ControlText(kIdcKey);
+  if (typed.size() > 64) typed.resize(64);
+  if (typed != e->FormatKey() && PageEdit("key " + typed) != 0) {
+    pDX->PrepareCtrl(static_cast<int>(kIdcKey));
+    pDX->Fail();
+  }
+}
+
+// The modifier boxes flip their flag ("Set key"), the type buttons change the type, Next Typed...
+// runs the key-capture window centred on the button.
+bool CAccelEditorDoc::PageCommand(CTablePage* page, UINT id, UINT code) {
+  if (!Accel()->current() || code != BN_CLICKED) return false;
+  for (const AkModifier& m : kModifiers) {
+    if (id == m.box) {
+      PageEdit(m.request);
+      LoadPage(page);
+      return true;
+    }
+  }
+  if (id == kIdcAscii || id == kIdcVirtual) {
+    PageEdit(id == kIdcAscii ? "ascii" : "virtual");
+    LoadPage(page);
+    return true;
+  }
+  if (id == kIdcNextTyped) {
+    CRect r;
+    page->Control(kIdcNextTyped)->GetWindowRect(&r);
+    const CaptureOutcome o = RunKeyCapture(page, r.CenterPoint());
+    if (o.what == CaptureOutcome::Captured) PageChange([&] { Accel()->SetKey(o.key, o.flags); });
+    LoadPage(page);
+    return true;
+  }
+  return false;
+}
 
 // A row an entry: the ID (clipped before the key column), the key text, "VIRTUAL" or "ASCII".
 class CAccelListBox : public CTableListBox {

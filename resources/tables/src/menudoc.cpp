@@ -15,7 +15,8 @@ namespace {
 
 const char kMoveItem[] = "Move item", kDropCopy[] = "Drop copy", kSetFlags[] = "Set flags", kSetText[] = "Set text",
            kSeparator[] = "Separator", kDelete[] = "Delete", kNewItem[] = "New item", kNewPopup[] = "New popup",
-           kNewSeparator[] = "New separator", kCut[] = "Cut", kPaste[] = "Paste", kBarwright[] = "Barwright";
+           kNewSeparator[] = "New separator", kCut[] = "Cut", kPaste[] = "Paste", kBarwright[] = "Barwright",
+           kSetId[] = "Set id";
 const char kDamaged[] = "The menu editor's data for this resource is damaged and cannot be read.";
 const char kBadId[] = "A menu command's ID must be a number from 0 to 65535 or a symbol with such a value.";
 constexpr int kFirstCommandValue = 32771;
@@ -510,6 +511,15 @@ RE_IAccelTableDoc* CMenuEditorDoc::FindAccelTable() const {
   return doc ? static_cast<RE_IAccelTableDoc*>(doc->QueryInterface(kIID_RE_IAccelTableDoc)) : nullptr;
 }
 
+bool CMenuEditorDoc::SetConnectKey(uint32_t key, uint8_t flags) {
+  CMenuItem* item = current_;
+  if (!item || !item->IsSelectable() || item->IsPopup() || item->IsSeparator() || !item->id) return false;
+  RE_IAccelTableDoc* keys = FindAccelTable();
+  if (!keys) return false;
+  keys->SetCapturedKey(*item->id, key, flags);
+  return true;
+}
+
 ConnectPage CMenuEditorDoc::Connect() const {
   ConnectPage page;
   const CMenuItem* item = current_;
@@ -555,7 +565,7 @@ int CMenuEditorDoc::Edit(const std::string& request) {
       return 0;
     }
     CaptureOutcome o = CaptureKeys(rest);
-    if (o.what == CaptureOutcome::Captured) FindAccelTable()->SetCapturedKey(*item->id, o.key, o.flags);
+    if (o.what == CaptureOutcome::Captured) SetConnectKey(o.key, o.flags);
     return 0;  // a cancelled capture leaves the key as it was
   }
   if (verb == "text") {
@@ -570,6 +580,8 @@ int CMenuEditorDoc::Edit(const std::string& request) {
     if (!selectable || item->IsSeparator()) return 1;
     if (!ParseIdText(rest, id) || id.kind == 1 || id.value < 0 || id.value > 0xFFFF)
       return site_->ShowMessage(0, kBadId), 1;
+    if (item->id && *item->id == id) return 0;
+    RecordField(kSetId, item, &CMenuItem::id);
     SetItemID(item, id);
     return 0;
   }

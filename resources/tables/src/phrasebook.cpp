@@ -37,11 +37,84 @@ class CStringEditorDoc : public CTableDoc {
   CStringDoc* Strings() const { return static_cast<CStringDoc*>(Model()); }
   const tables::UndoStack* GetUndo() override { return &Strings()->undo(); }
   void DiscardHints() override { (void)Strings()->TakeHints(); }
-  // Find... opens the Find dialog, whose window is not built yet.
-  bool CommandAvailable(UINT id) override { return id != tables::kCmdFindString; }
+  // Find... runs the Find dialog, then searches from the current string.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+  // The General page (2605): the ID through the window's ID field, the text in script form.
+  void ShowProperties() override { Strings()->UpdateProperties(); }
+  CTablePage* PageFor(int pageId) override { return pageId == 2605 ? AddOwnPage(2605, 2610, pageId) : nullptr; }
+  std::optional<ResourceId> ItemID() override {
+    if (const CStringItem* s = Strings()->current()) return s->id;
+    return std::nullopt;
+  }
+  int ItemRange() override { return RE_RANGE_RESOURCE; }
+  DWORD IDFieldFlags() override { return 1; }
+  void ExchangePage(CTablePage* page, CDataExchange* pDX) override {
+    const CStringItem* s = Strings()->current();
+    if (!s) return;
+    if (!pDX->m_bSaveAndValidate) {
+      std::string text;
+      RU_EscapeRCString(s->text, text);
+      if (CWnd* edit = page->Control(kTextId)) edit->SendMessage(EM_LIMITTEXT, kMaxText);
+      page->SetControlText(kTextId, text);
+      return;
+    }
+    const std::string typed = page->ControlText(kTextId);
+    if (typed.size() > kMaxText) {
+      AfxMessageBox("Enter no more than 255 characters.", MB_OK | MB_ICONEXCLAMATION);
+      pDX->PrepareEditCtrl(static_cast<int>(kTextId));
+      pDX->Fail();
+    }
+    std::string raw;
+    RU_UnescapeRCString(typed, raw);
+    if (raw != s->text) PageEdit("text " + typed);
+  }
+
+ private:
+  static constexpr UINT kTextId = 22001, kMaxText = 255;
 };
 
 IMPLEMENT_DYNCREATE(CStringEditorDoc, CTableDoc)
+
+// The Find dialog (2606): the find text and Match Case, the document's last ones to begin with.
+class CFindStringDlg : public CDialog {
+ public:
+  CFindStringDlg(CWnd* parent, const std::string& text, bool matchCase)
+      : CDialog(2606, parent), m_strText(text.c_str()), m_bMatchCase(matchCase ? TRUE : FALSE) {}
+  CString m_strText;
+  BOOL m_bMatchCase;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    if (CWnd* edit = GetDlgItem(22002)) {
+      edit->SendMessage(EM_SETSEL, 0, -1);
+      edit->SetFocus();
+    }
+    return FALSE;
+  }
+  void DoDataExchange(CDataExchange* pDX) override {
+    CDialog::DoDataExchange(pDX);
+    DDX_Text(pDX, 22002, m_strText);
+    DDX_Check(pDX, 22003, m_bMatchCase);
+  }
+};
+
+BOOL CStringEditorDoc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (nID != tables::kCmdFindString || pHandlerInfo) return CTableDoc::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+  const bool available = Strings()->current() && !Strings()->strings().empty();
+  if (nCode == static_cast<int>(CN_UPDATE_COMMAND_UI)) {
+    static_cast<CCmdUI*>(pExtra)->Enable(available);
+    return TRUE;
+  }
+  if (nCode != CN_COMMAND) return FALSE;
+  if (!available) return TRUE;
+  RE_CMainView* main = GetMainView();
+  CFindStringDlg dialog(main ? main->GetTopLevelParent() : nullptr, Strings()->findText(), Strings()->matchCase());
+  if (dialog.DoModal() != IDOK) return TRUE;
+  RunEdit(std::string(dialog.m_bMatchCase ? "findcase " : "find ") + static_cast<LPCTSTR>(dialog.m_strText));
+  return TRUE;
+}
 
 // One row a string: the symbol (clipped before the value column), the value, the escaped text;
 // a blue line above the first string of each block of 16 but the first row.

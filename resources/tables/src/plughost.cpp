@@ -73,8 +73,234 @@ reedit::RE_IResourceItemSite* CTableDoc::XModelSource::GetModelSite() {
   return pThis;
 }
 
+void CTableDoc::XModelSource::ModelChanged() {
+  METHOD_PROLOGUE(CTableDoc, ModelSource)
+  pThis->ModelTouched();
+  pThis->UpdateViews();
+}
+
 CTableDoc::CTableDoc() = default;
+
+// The property window holds the document while it shows the document's object and pages.
 CTableDoc::~CTableDoc() = default;
+
+// ---- The property pages ----
+
+CTablePage::CTablePage(CTableDoc* doc, UINT templateId, UINT captionId, int pageId)
+    : RE_CStdPropertyPage(templateId, captionId), doc_(doc), pageId_(pageId) {}
+
+void CTablePage::DoDataExchange(CDataExchange* pDX) {
+  RE_CStdPropertyPage::DoDataExchange(pDX);
+  doc_->ExchangePage(this, pDX);
+}
+
+// Control notifications and the commands of option lists (sent without a control) go to the
+// document first.
+BOOL CTablePage::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam), code = HIWORD(wParam);
+  if (doc_->PageCommand(this, id, code)) return TRUE;
+  return RE_CStdPropertyPage::OnCommand(wParam, lParam);
+}
+
+void CTablePage::SetControlText(UINT id, const std::string& text) {
+  if (CWnd* c = Control(id)) c->SetWindowText(text.c_str());
+}
+
+std::string CTablePage::ControlText(UINT id) {
+  CString text;
+  if (CWnd* c = Control(id)) c->GetWindowText(text);
+  return static_cast<LPCTSTR>(text);
+}
+
+void CTablePage::ShowControl(UINT id, bool show) {
+  if (CWnd* c = Control(id)) c->ShowWindow(show ? SW_SHOWNA : SW_HIDE);
+}
+
+void CTablePage::EnableControl(UINT id, bool enable) {
+  if (CWnd* c = Control(id)) c->EnableWindow(enable);
+}
+
+void CTablePage::SetCheck(UINT id, bool on) {
+  if (CWnd* c = Control(id)) c->SendMessage(BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED);
+}
+
+bool CTableDoc::KeyToProperties(const MSG* msg) {
+  ::RE_IPropertyWindow* window = GetPropertyWindow();
+  if (!window || !pageShown_ || window->GetPropertyObject() != &itemObject_) return false;
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+    window->ShowAndActivate();
+    return true;
+  }
+  const UINT ch = static_cast<UINT>(msg->wParam);
+  if (msg->message == WM_CHAR && ch >= 0x20 && ch != 0x7F && ::GetKeyState(VK_CONTROL) >= 0 && focus_ != 0) {
+    // Characters typed ahead of the move follow the first one into the field.
+    HWND focus = ::GetFocus();
+    if (focus && focus != msg->hwnd && window->GetPropertyObject() == &itemObject_ && CPropertyWindow::GetPropertyWindow() &&
+        ::IsChild(CPropertyWindow::GetPropertyWindow()->m_hWnd, focus)) {
+      ::SendMessageA(focus, WM_CHAR, ch, msg->lParam);
+      return true;
+    }
+    window->ShowAndActivate();
+    window->TypeChar(ch);
+    return true;
+  }
+  return false;
+}
+
+CTablePage* CTableDoc::AddOwnPage(UINT templateId, UINT captionId, int pageId) {
+  for (const auto& page : pages_)
+    if (page->PageId() == pageId) return page.get();
+  pages_.push_back(std::make_unique<CTablePage>(this, templateId, captionId, pageId));
+  return pages_.back().get();
+}
+
+void CTableDoc::SetNoSelection() {
+  caption_ = "No selection";
+  ::RE_IPropertyWindow* window = GetPropertyWindow();
+  if (window && pageShown_ && window->GetPropertyObject() == &itemObject_) window->SetNoSelection();
+}
+
+void CTableDoc::SetMultipleSelection() {
+  caption_ = "Multiple selection";
+  ::RE_IPropertyWindow* window = GetPropertyWindow();
+  if (window && pageShown_ && window->GetPropertyObject() == &itemObject_) window->SetMultipleSelection();
+}
+
+// The model's object is shown anew once its first page is added (the pages come right after).
+void CTableDoc::SetObject(const std::string& caption, unsigned focus, unsigned field) {
+  caption_ = caption;
+  focus_ = focus;
+  field_ = field;
+  pageShown_ = false;
+}
+
+void CTableDoc::UpdateObject(const std::string& caption) {
+  caption_ = caption;
+  ::RE_IPropertyWindow* window = GetPropertyWindow();
+  if (!window || !pageShown_ || window->GetPropertyObject() != &itemObject_) return;
+  window->UpdateObject(&m_xEditorDoc, &itemObject_, focus_, field_, 0);
+}
+
+bool CTableDoc::HasPage(int pageId) {
+  ::RE_IPropertyWindow* window = GetPropertyWindow();
+  CTablePage* page = PageFor(pageId);
+  return window && page && pageShown_ && window->GetPropertyObject() == &itemObject_ &&
+         window->HasPage(page->GetPageInterface()) == S_OK;
+}
+
+// Only a document edited in a view shows its pages: one whose model another editor changes (the
+// menu editor's prompts and keys) leaves the window to that editor.
+void CTableDoc::AddPage(const std::string&, int pageId, bool) {
+  ::RE_IPropertyWindow* window = GetPropertyWindow();
+  CTablePage* page = PageFor(pageId);
+  if (!window || !page || GetFirstViewPosition() == nullptr) return;
+  if (!pageShown_) {
+    Dictionary();
+    window->SetIDFieldFlags(IDFieldFlags());
+    window->SetObject(&m_xEditorDoc, &itemObject_, focus_, field_, 0);
+    pageShown_ = true;
+  }
+  window->AddPage(page->GetPageInterface());
+}
+
+std::string CTableDoc::GetCurrentPageCaption() {
+  ::RE_IPropertyWindow* window = GetPropertyWindow();
+  RE_IPropertyPage* page = window ? window->GetCurrentPage() : nullptr;
+  char text[129] = {};
+  if (page) page->GetCaption(text, sizeof text);
+  return text;
+}
+
+void CTableDoc::SelectPageByCaption(const std::string& caption) {
+  if (::RE_IPropertyWindow* window = GetPropertyWindow()) window->SelectPageByCaption(caption.c_str());
+}
+
+RE_IResourceIDDictionary* CTableDoc::Dictionary() {
+  if (!GetIDDictionary()) {
+    RE_IResourceIDDictionary* own = nullptr;
+    if (RE_CreateResourceIDDictionary(TRUE, &own) == S_OK && own) {
+      m_xEditorDoc.SetIDDictionary(own);
+      own->Release();
+    }
+  }
+  return GetIDDictionary();
+}
+
+int CTableDoc::PageEdit(const std::string& request) {
+  ++pageSaving_;
+  const int r = RunEdit(request);
+  --pageSaving_;
+  return r;
+}
+
+void CTableDoc::TouchOtherDocument(const char* clsidText) {
+  CLSID clsid{};
+  ::RE_IResourceItemSite* site = GetSite();
+  RE_IResourceEditorDoc* doc = nullptr;
+  if (!site || !ThParseClsid(clsidText, clsid) || site->FindEditorDocument(nullptr, &clsid, &doc) != S_OK || !doc) return;
+  ITableModelSource* source = nullptr;
+  if (doc->QueryInterface(IID_ITableModelSource, reinterpret_cast<void**>(&source)) == S_OK && source) {
+    source->ModelChanged();
+    source->Release();
+  }
+}
+
+HRESULT CTableItemObject::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_RE_IPropertyObject)) {
+    *out = this;
+    return S_OK;
+  }
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG CTableItemObject::AddRef() { return static_cast<ULONG>(doc_->ExternalAddRef()); }
+ULONG CTableItemObject::Release() { return static_cast<ULONG>(doc_->ExternalRelease()); }
+
+// The element's ID as an object of the dictionary (which keeps it).
+RE_IResourceID* CTableItemObject::GetResourceID() {
+  std::optional<reedit::ResourceId> id = doc_->ItemID();
+  RE_IResourceIDDictionary* dictionary = doc_->Dictionary();
+  if (!id || !dictionary) return nullptr;
+  if (id->kind == RE_IDKIND_SYMBOL) return dictionary->FindOrAdd(RE_IDKIND_SYMBOL, id->name.c_str(), id->value);
+  if (id->kind == RE_IDKIND_STRING) return dictionary->FindOrAdd(RE_IDKIND_STRING, id->name.c_str(), 0);
+  return dictionary->FindOrAdd(RE_IDKIND_NUMBER, nullptr, id->value);
+}
+
+HRESULT CTableItemObject::GetCaption(char** caption) {
+  if (!caption) return E_POINTER;
+  *caption = RE_TaskStrDup(doc_->PropertyCaption().c_str());
+  return S_OK;
+}
+
+int CTableItemObject::GetRange() { return doc_->ItemRange(); }
+
+// An ID typed into the ID field: the editor's "id" edit, one undo step.
+HRESULT CTableItemObject::SetResourceID(RE_IResourceID* id) {
+  if (!id) return E_INVALIDARG;
+  char* name = nullptr;
+  std::string text;
+  if (id->GetKind() == RE_IDKIND_SYMBOL && id->GetName(&name) == S_OK && name && *name) {
+    text = std::string(name) + "=" + std::to_string(id->GetValue());
+  } else {
+    text = std::to_string(id->GetValue());
+  }
+  RE_TaskFree(name);
+  if (doc_->PageEdit("id " + text) != 0) return S_FALSE;
+  // The pages show what belongs to the new ID (the Connect page its prompt and key).
+  doc_->ShowProperties();
+  return S_OK;
+}
+
+// After Enter applied the page the editor's view has the focus again.
+HRESULT CTableItemObject::ReturnFocus() {
+  if (RE_CMainView* main = doc_->GetMainView()) {
+    CView* view = main->GetEditorView();
+    (view ? view : static_cast<CView*>(main))->SetFocus();
+  }
+  return S_OK;
+}
 
 std::vector<uint8_t> CTableDoc::ModelState() {
   std::vector<uint8_t> state;
@@ -423,11 +649,21 @@ void CTableListView::OnSize(UINT type, int cx, int cy) {
   if (m_list.m_hWnd) m_list.MoveWindow(5, m_headerHeight + 10, std::max(0, cx - 10), std::max(0, cy - m_headerHeight - 20));
 }
 
+BOOL CTableListView::PreTranslateMessage(MSG* msg) {
+  if (TableDoc() && TableDoc()->KeyToProperties(msg)) return TRUE;
+  return CView::PreTranslateMessage(msg);
+}
+
 void CTableListView::OnSetFocus(CWnd*) {
+  if (TableDoc()) TableDoc()->ShowProperties();
   if (m_list.m_hWnd) m_list.SetFocus();
 }
 
 BOOL CTableListView::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == m_listId && HIWORD(wParam) == LBN_DBLCLK) {
+    if (::RE_IPropertyWindow* window = TableDoc() ? TableDoc()->ShellPropertyWindow() : nullptr) window->ShowAndActivate();
+    return TRUE;
+  }
   if (LOWORD(wParam) == m_listId && HIWORD(wParam) == LBN_SELCHANGE) {
     const int at = m_list.GetCurSel();
     if (at >= 0 && at != CurrentRow() && TableDoc() && TableDoc()->Model()) TableDoc()->Model()->SelectElement(at);

@@ -3,12 +3,15 @@
 // item site), the command routing into the model, and the drawing helpers of their views.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "groundwork/groundwork.h"
 #include "tables/common.h"
+#include "tagbook/propwnd.h"
 
 // The model of a table document, for the other table editors of the same file (the menu editor
 // reaches the string and accelerator tables through it). {3F6C2A41-8E0B-4D57-A1C9-5B2E7D40C913}
@@ -16,6 +19,56 @@ extern const IID IID_ITableModelSource;
 struct ITableModelSource : IUnknown {
   virtual reedit::RE_IEditorDocument* STDMETHODCALLTYPE GetModel() = 0;
   virtual reedit::RE_IResourceItemSite* STDMETHODCALLTYPE GetModelSite() = 0;
+  // Another editor changed the model (the menu editor's prompts and keys): shown and reported.
+  virtual void STDMETHODCALLTYPE ModelChanged() = 0;
+};
+
+class CTableDoc;
+
+// A property page of a table editor in the shell's property window: its controls are exchanged
+// and its buttons handled by the document that owns it.
+class CTablePage : public RE_CStdPropertyPage {
+ public:
+  CTablePage(CTableDoc* doc, UINT templateId, UINT captionId, int pageId);
+  int PageId() const { return pageId_; }
+  // Controls of the page by ID.
+  CWnd* Control(UINT id) { return GetDlgItem(static_cast<int>(id)); }
+  void SetControlText(UINT id, const std::string& text);
+  std::string ControlText(UINT id);
+  void ShowControl(UINT id, bool show);
+  void EnableControl(UINT id, bool enable);
+  void SetCheck(UINT id, bool on);
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  CTableDoc* doc_;
+  int pageId_;
+};
+
+// The selected element of a table document as the property window sees it: its ID through the
+// document's ID dictionary, the document's caption, an ID typed into the ID field applied as one
+// of the editor's own undoable edits.
+class CTableItemObject : public RE_IPropertyObject {
+ public:
+  explicit CTableItemObject(CTableDoc* doc) : doc_(doc) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+  // A reference to the object holds its document.
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  RE_IResourceID* STDMETHODCALLTYPE GetResourceID() override;
+  RE_IResourceIDGroup* STDMETHODCALLTYPE GetIDGroup() override { return nullptr; }
+  HRESULT STDMETHODCALLTYPE GetCaption(char** caption) override;
+  int STDMETHODCALLTYPE GetRange() override;
+  HRESULT STDMETHODCALLTYPE AllowsStringID() override { return S_FALSE; }
+  HRESULT STDMETHODCALLTYPE SetResourceID(RE_IResourceID* id) override;
+  HRESULT STDMETHODCALLTYPE ReturnFocus() override;
+  HRESULT STDMETHODCALLTYPE ShowObject() override { return S_OK; }
+
+ private:
+  CTableDoc* doc_;
 };
 
 // The document base of the table editors. A derived document creates its model in its
@@ -57,16 +110,56 @@ class CTableDoc : public RE_CDocument, public reedit::RE_IResourceItemSite, publ
   void WriteProfileValue(const char* section, const char* key, int value) override;
   reedit::RE_IEditorDocument* FindResourceDocument(const char* clsid, const std::string* name) override;
 
-  // reedit::RE_IPropertyWindow: the shared property window is the framework's; until it shows
-  // pages the document keeps only what it was told.
-  void SetNoSelection() override { caption_ = "No selection"; }
-  void SetMultipleSelection() override { caption_ = "Multiple selection"; }
-  void SetObject(const std::string& caption, unsigned, unsigned) override { caption_ = caption; }
-  void UpdateObject(const std::string& caption) override { caption_ = caption; }
-  bool HasPage(int) override { return false; }
-  void AddPage(const std::string&, int, bool) override {}
-  std::string GetCurrentPageCaption() override { return std::string(); }
-  void SelectPageByCaption(const std::string&) override {}
+  // reedit::RE_IPropertyWindow: the model's calls go to the shell's property window with the
+  // editor's pages (PageFor); an editor without pages keeps only the caption.
+  void SetNoSelection() override;
+  void SetMultipleSelection() override;
+  void SetObject(const std::string& caption, unsigned focus, unsigned field) override;
+  void UpdateObject(const std::string& caption) override;
+  bool HasPage(int page) override;
+  void AddPage(const std::string& title, int page, bool) override;
+  std::string GetCurrentPageCaption() override;
+  void SelectPageByCaption(const std::string& caption) override;
+
+  // The pages: the page object for a page of the model (nullptr: none), its controls loaded or
+  // saved (a refused value fails the exchange), a button or list choice of the page (true when
+  // handled).
+  virtual CTablePage* PageFor(int) { return nullptr; }
+  // The model's current element into the window (when the editor's view takes the focus).
+  virtual void ShowProperties() {}
+  virtual void ExchangePage(CTablePage*, CDataExchange*) {}
+  virtual bool PageCommand(CTablePage*, UINT, UINT) { return false; }
+  // The selected element's ID and its range of the ID dictionary.
+  virtual std::optional<reedit::ResourceId> ItemID() { return std::nullopt; }
+  virtual int ItemRange() { return RE_RANGE_COMMAND; }
+  // How the ID field reads a typed name (1: a new name keeps the element's value).
+  virtual DWORD IDFieldFlags() { return 0; }
+  const std::string& PropertyCaption() const { return caption_; }
+  RE_IPropertyObject* ItemObject() { return &itemObject_; }
+  ::RE_IPropertyWindow* ShellPropertyWindow() const { return GetPropertyWindow(); }
+  // The document's ID dictionary: the shell's, or one of the document's own while the shell's
+  // file has none.
+  RE_IResourceIDDictionary* Dictionary();
+  // Runs an edit of a page; the page's controls are reloaded from the model afterwards.
+  int PageEdit(const std::string& request);
+  // Runs a change of the model made by a page directly (one undo step of the model): shown and
+  // reported when the model changed.
+  template <typename F>
+  void PageChange(F change) {
+    const std::vector<uint8_t> before = ModelState();
+    ++pageSaving_;
+    change();
+    --pageSaving_;
+    Changed(0, before);
+  }
+  // Another table editor's document of the file, by class identifier text, told that its model
+  // changed.
+  void TouchOtherDocument(const char* clsidText);
+  // Keys of the editor's view that belong to the property window: Enter shows it with the focus
+  // in it, a typed character goes to its field that takes typing. True when taken.
+  bool KeyToProperties(const MSG* msg);
+  // A page of the document's own (kept as long as the document).
+  CTablePage* AddOwnPage(UINT templateId, UINT captionId, int pageId);
 
  protected:
   void SetModel(std::unique_ptr<reedit::RE_IEditorDocument> model) { model_ = std::move(model); }
@@ -84,6 +177,11 @@ class CTableDoc : public RE_CDocument, public reedit::RE_IResourceItemSite, publ
 
   std::unique_ptr<reedit::RE_IEditorDocument> model_;
   std::string caption_;
+  unsigned focus_ = 0, field_ = 0;
+  bool pageShown_ = false;  // an object of this document was given to the window
+  int pageSaving_ = 0;
+  CTableItemObject itemObject_{this};
+  std::vector<std::unique_ptr<CTablePage>> pages_;
   bool extended_ = false;
   bool commandsRead_ = false;
   std::vector<UINT> commands_;
@@ -91,6 +189,7 @@ class CTableDoc : public RE_CDocument, public reedit::RE_IResourceItemSite, publ
   BEGIN_INTERFACE_PART(ModelSource, ITableModelSource)
     reedit::RE_IEditorDocument* STDMETHODCALLTYPE GetModel() override;
     reedit::RE_IResourceItemSite* STDMETHODCALLTYPE GetModelSite() override;
+    void STDMETHODCALLTYPE ModelChanged() override;
   END_INTERFACE_PART(ModelSource)
 
   DECLARE_INTERFACE_MAP()
@@ -194,6 +293,7 @@ class CTableListView : public CView, public ITableDropHost {
   void OnDraw(CDC* pDC) override;
   void OnInitialUpdate() override { Refill(); }
   void OnUpdate(CView*, LPARAM, CObject*) override { Refill(); }
+  BOOL PreTranslateMessage(MSG* msg) override;
   // A press selected a row of the list at `press` (the list's coordinates): a move of 2 pixels
   // or more drags the current element, copied or moved; moved to another view it leaves here.
   void WatchForDrag(CPoint press);

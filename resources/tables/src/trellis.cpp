@@ -9,10 +9,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "keycapture.h"
 #include "plughost.h"
+#include "sundries/optioncombo.h"
 #include "sundries/util.h"
+#include "tables/accel.h"
 #include "tables/menu.h"
 #include "tables/outline.h"
+#include "tables/strings.h"
 
 namespace {
 
@@ -57,7 +61,8 @@ void AppendToMenu(HMENU menu, const CMenuItem& item, int depth, int limit) {
   if (item.IsEndMarker()) return;
   const UINT flags = static_cast<UINT>(item.flags) & (kMfGrayed | kMfDisabled | kMfChecked | kMfMenuBarBreak | kMfMenuBreak | kMfHelp);
   if (item.IsSeparator()) {
-    ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    // On the menu bar a separator is the palette's own entry, a vertical line.
+    ::AppendMenuA(menu, depth == 1 ? MF_OWNERDRAW | MF_DISABLED : MF_SEPARATOR, 0, nullptr);
     return;
   }
   if (!item.IsPopup()) {
@@ -108,7 +113,22 @@ class CMenuResourceDoc : public CTableDoc {
   // yet: the command stays grey.
   bool CommandAvailable(UINT id) override { return id != kCmdCheckIds; }
 
+  // The pages: General of an item or separator (2010), Connect (2014), General of a popup (2011)
+  // and of the menu bar (2004).
+  CTablePage* PageFor(int pageId) override;
+  void ShowProperties() override { Menu()->UpdateProperties(); }
+  void ExchangePage(CTablePage* page, CDataExchange* pDX) override;
+  bool PageCommand(CTablePage* page, UINT id, UINT code) override;
+  std::optional<ResourceId> ItemID() override { return Menu()->CurrentId(); }
+
  protected:
+  void LoadGeneral(CTablePage* page, const CMenuItem& item);
+  void LoadConnect(CTablePage* page);
+  void SetFlags(CMenuItem* item, int32_t flags) {
+    if (flags != item->flags) PageChange([&] { Menu()->SetItemFlags(item, flags, true); });
+  }
+
+  RE_OptionsComboBox m_break;
   CMenuPalette* m_pTestMenu = nullptr;
   CRect m_rectTestMenu{0, 0, 0, 0};
 };
@@ -166,10 +186,37 @@ class CMenuPalette : public CWnd {
     ::DestroyMenu(popup);
   }
   afx_msg int OnMouseActivate(CWnd*, UINT, UINT) { return MA_NOACTIVATE; }
+  int m_nSeparatorHeight = 16;
+  // The menu-bar separator: 1 pixel wide, as high as the system font, a black vertical line.
+  afx_msg void OnMeasureItem(int, LPMEASUREITEMSTRUCT mis) {
+    if (mis->CtlType != ODT_MENU) return;
+    TEXTMETRICA tm{};
+    HDC dc = ::GetDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(SYSTEM_FONT));
+    ::GetTextMetricsA(dc, &tm);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    mis->itemWidth = 1;
+    mis->itemHeight = static_cast<UINT>(tm.tmHeight);
+    m_nSeparatorHeight = tm.tmHeight;
+  }
+  afx_msg void OnDrawItem(int, LPDRAWITEMSTRUCT dis) {
+    if (dis->CtlType != ODT_MENU) return;
+    // The bar's line may be higher than the entry: the line is centred in it.
+    const RECT& r = dis->rcItem;
+    const int height = std::min<int>(m_nSeparatorHeight, r.bottom - r.top);
+    const int top = r.top + (r.bottom - r.top - height) / 2;
+    HGDIOBJ old = ::SelectObject(dis->hDC, ::GetStockObject(BLACK_PEN));
+    ::MoveToEx(dis->hDC, r.left, top, nullptr);
+    ::LineTo(dis->hDC, r.left, top + height);
+    ::SelectObject(dis->hDC, old);
+  }
   DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CMenuPalette, CWnd)
+  ON_WM_MEASUREITEM()
+  ON_WM_DRAWITEM()
   ON_WM_PAINT()
   ON_WM_INITMENU()
   ON_WM_LBUTTONDOWN()
@@ -177,6 +224,146 @@ BEGIN_MESSAGE_MAP(CMenuPalette, CWnd)
 END_MESSAGE_MAP()
 
 IMPLEMENT_DYNCREATE(CMenuResourceDoc, CTableDoc)
+
+namespace {
+constexpr UINT kIdcText = 19010, kIdcSeparator = 19001, kIdcChecked = 19002, kIdcGrayed = 19003, kIdcHelp = 19005,
+               kIdcDisabled = 19013, kIdcBreak = 19022, kIdcHelpId = 19023, kIdcPrompt = 19011, kIdcKey = 19021,
+               kIdcNextKey = 19019, kIdcNoKey = 19020;
+constexpr UINT kBreakNone = 19006, kBreakBar = 19012, kBreakColumn = 19007;
+// The check boxes of the General pages and the flag each one flips.
+const std::pair<UINT, int32_t> kFlagBoxes[4] = {
+    {kIdcGrayed, kMfGrayed}, {kIdcDisabled, kMfDisabled}, {kIdcChecked, kMfChecked}, {kIdcHelp, kMfHelp}};
+}  // namespace
+
+CTablePage* CMenuResourceDoc::PageFor(int pageId) {
+  switch (pageId) {
+    case 2010: return AddOwnPage(2010, 2010, pageId);
+    case 2014: return AddOwnPage(2014, 2012, pageId);
+    case 2011: return AddOwnPage(2011, 2010, pageId);
+    case 2004: return AddOwnPage(2004, 2010, pageId);
+    default: return nullptr;
+  }
+}
+
+void CMenuResourceDoc::LoadGeneral(CTablePage* page, const CMenuItem& item) {
+  const bool separator = item.IsSeparator(), hasText = !separator && !item.IsMenuBar();
+  for (const auto& [box, flag] : kFlagBoxes) page->SetCheck(box, !separator && (item.flags & flag));
+  page->SetCheck(kIdcSeparator, separator);
+  if (HWND combo = ::GetDlgItem(page->m_hWnd, kIdcBreak)) {
+    if (m_break.m_hWnd != combo) {
+      if (m_break.m_hWnd) m_break.Detach();
+      m_break.Init(page, kIdcBreak);
+    }
+    m_break.SelectValue(static_cast<WORD>((item.flags & kMfMenuBarBreak) ? kBreakBar
+                                          : (item.flags & kMfMenuBreak)  ? kBreakColumn
+                                                                         : kBreakNone));
+  }
+  std::string text = "N/A";
+  if (hasText) RU_EscapeRCString(item.text, text);
+  page->SetControlText(kIdcText, text);
+  page->EnableControl(kIdcText, hasText);
+  if (page->PageId() == 2010) {
+    for (UINT box : {kIdcGrayed, kIdcDisabled, kIdcChecked}) page->ShowControl(box, !separator);
+    page->EnableControl(kIdcHelp, !separator);
+  }
+  if (page->PageId() == 2011) {
+    const bool extended = IsExtendedFormat();
+    page->SetControlText(kIdcHelpId, extended ? std::to_string(item.helpId) : std::string("N/A"));
+    page->EnableControl(kIdcHelpId, extended);
+  }
+}
+
+void CMenuResourceDoc::LoadConnect(CTablePage* page) {
+  const CMenuItem* item = Menu()->current();
+  if (!item) return;
+  const ConnectPage connect = Menu()->Connect();
+  page->SetControlText(kIdcPrompt, connect.prompt);
+  page->EnableControl(kIdcPrompt, connect.promptEnabled);
+  page->SetControlText(kIdcKey, item->IsSeparator() ? std::string() : connect.key);
+  page->EnableControl(kIdcNextKey, connect.keyButtons);
+  page->EnableControl(kIdcNoKey, connect.keyButtons);
+}
+
+// Loading shows the current item; saving applies a changed text (General) or prompt (Connect),
+// each one step of the editor's undo (the prompt one of the string table's).
+void CMenuResourceDoc::ExchangePage(CTablePage* page, CDataExchange* pDX) {
+  CMenuItem* item = Menu()->current();
+  if (!item || item->IsEndMarker()) return;
+  if (!pDX->m_bSaveAndValidate) {
+    if (page->PageId() == 2014) {
+      LoadConnect(page);
+    } else {
+      LoadGeneral(page, *item);
+    }
+    return;
+  }
+  if (page->PageId() == 2014) {
+    const ConnectPage connect = Menu()->Connect();
+    const std::string typed = page->ControlText(kIdcPrompt);
+    if (connect.promptEnabled && typed != connect.prompt) {
+      PageEdit("prompt " + typed);
+      TouchOtherDocument(kStringEditorClsid);
+    }
+    return;
+  }
+  if (!item->IsSeparator() && !item->IsMenuBar()) {
+    const std::string typed = page->ControlText(kIdcText);
+    std::string raw;
+    RU_UnescapeRCString(typed, raw);
+    if (raw != item->text) PageEdit("text " + typed);
+  }
+  if (page->PageId() == 2011 && IsExtendedFormat()) {
+    const std::string typed = page->ControlText(kIdcHelpId);
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(typed.c_str(), &end, 10);
+    if (typed.empty() || *end != 0) {
+      AfxMessageBox("Please enter a number.", MB_OK);
+      pDX->PrepareEditCtrl(static_cast<int>(kIdcHelpId));
+      pDX->Fail();
+    }
+    item->helpId = static_cast<uint32_t>(value);
+  }
+}
+
+// The check boxes, the Break choices and the Connect page's buttons act at once.
+bool CMenuResourceDoc::PageCommand(CTablePage* page, UINT id, UINT code) {
+  CMenuItem* item = Menu()->current();
+  if (!item || !item->IsSelectable()) return false;
+  for (const auto& [box, flag] : kFlagBoxes) {
+    if (id == box && code == BN_CLICKED) {
+      SetFlags(item, item->flags ^ flag);
+      return true;
+    }
+  }
+  if (id == kIdcSeparator && code == BN_CLICKED) {
+    const bool on = page->IsDlgButtonChecked(static_cast<int>(kIdcSeparator)) != 0;
+    if (on != item->IsSeparator()) PageChange([&] { Menu()->SetSeparator(item, on); });
+    ShowProperties();  // the pages and the ID field as the item now is ("N/A" for a separator)
+    return true;
+  }
+  if ((id == kBreakNone || id == kBreakBar || id == kBreakColumn) && code == 0) {
+    int32_t flags = item->flags & ~(kMfMenuBarBreak | kMfMenuBreak);
+    if (id == kBreakBar) flags |= kMfMenuBarBreak;
+    if (id == kBreakColumn) flags |= kMfMenuBreak;
+    SetFlags(item, flags);
+    return true;
+  }
+  if (page->PageId() != 2014 || code != BN_CLICKED) return false;
+  if (id == kIdcNextKey) {
+    CRect r;
+    page->Control(kIdcNextKey)->GetWindowRect(&r);
+    const CaptureOutcome o = RunKeyCapture(page, r.CenterPoint());
+    if (o.what == CaptureOutcome::Captured && Menu()->SetConnectKey(o.key, o.flags)) TouchOtherDocument(kAccelEditorClsid);
+    LoadConnect(page);
+    return true;
+  }
+  if (id == kIdcNoKey) {
+    if (PageEdit("nokey") == 0) TouchOtherDocument(kAccelEditorClsid);
+    LoadConnect(page);
+    return true;
+  }
+  return false;
+}
 
 CMenuResourceDoc::~CMenuResourceDoc() {
   if (m_pTestMenu) {
@@ -484,6 +671,10 @@ class COutlineView : public CScrollView, public ITableDropHost {
     CWnd* frame = GetParentFrame();
     if (popup) popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, frame ? frame : this);
   }
+  BOOL PreTranslateMessage(MSG* msg) override {
+    if (Doc() && Doc()->KeyToProperties(msg)) return TRUE;
+    return CScrollView::PreTranslateMessage(msg);
+  }
   afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags) {
     CMenuItem* current = Doc() ? Doc()->Menu()->current() : nullptr;
     if (current) {
@@ -504,6 +695,7 @@ class COutlineView : public CScrollView, public ITableDropHost {
   }
   afx_msg void OnSetFocus(CWnd* old) {
     CScrollView::OnSetFocus(old);
+    if (Doc()) Doc()->ShowProperties();
     Invalidate();
   }
   afx_msg BOOL OnEraseBkgnd(CDC* dc) {

@@ -66,6 +66,10 @@ class CTestTableDoc : public CTableDoc {
   TModel* M() const { return static_cast<TModel*>(Model()); }
   const UndoStack* GetUndo() override { return &M()->undo(); }
   void DiscardHints() override { (void)M()->TakeHints(); }
+  std::optional<ResourceId> ItemID() override {
+    if constexpr (std::is_same_v<TModel, CMenuEditorDoc>) return M()->CurrentId();
+    return std::nullopt;
+  }
   RE_IResourceEditorDoc* Editor() { return static_cast<RE_IResourceEditorDoc*>(GetInterface(&IID_RE_IResourceEditorDoc)); }
   void Attach(FakeItemSite* site) { Editor()->SetSite(site, nullptr); }
   HRESULT Load(const std::vector<uint8_t>& bytes) {
@@ -92,17 +96,23 @@ void PutText16(std::vector<uint8_t>& out, const std::string& text) {
   Put16(out, 0);
 }
 
-const CLSID kStrings = {0xa00b5ae0, 0x3a6e, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
-const CLSID kAccels = {0xe70e5300, 0x44b6, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
-
-TEST(TableDocuments, TheMenuEditorFindsTheFilesTablesThroughTheShellsSite) {
-  // A menu "&File" with "&Open" (100); strings 100 and 101; Ctrl+O for 100.
+// A menu "&File" with "&Open" (100).
+std::vector<uint8_t> FileOpenMenu() {
   std::vector<uint8_t> menu = {0, 0, 0, 0};
   Put16(menu, kMfPopup | kMfEnd);
   PutText16(menu, "&File");
   Put16(menu, kMfEnd);
   Put16(menu, 100);
   PutText16(menu, "&Open");
+  return menu;
+}
+
+const CLSID kStrings = {0xa00b5ae0, 0x3a6e, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+const CLSID kAccels = {0xe70e5300, 0x44b6, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+
+TEST(TableDocuments, TheMenuEditorFindsTheFilesTablesThroughTheShellsSite) {
+  // A menu "&File" with "&Open" (100); strings 100 and 101; Ctrl+O for 100.
+  const std::vector<uint8_t> menu = FileOpenMenu();
   std::vector<uint8_t> strings;
   Put16(strings, 2);
   for (auto [id, text] : {std::pair<uint16_t, std::string>{100, "Opens a file"}, {101, "Saves"}}) {
@@ -151,6 +161,57 @@ TEST(TableDocuments, TheMenuEditorFindsTheFilesTablesThroughTheShellsSite) {
   EXPECT_EQ(stringDoc->M()->GetString(100), "Opens\\ta file");
 
   for (CTableDoc* d : std::initializer_list<CTableDoc*>{menuDoc, stringDoc, accelDoc}) delete d;
+}
+
+// The selected item as the property window sees it: its ID through the document's ID dictionary
+// (one of its own while the shell gives none); an ID from the ID field is one undo step of the
+// editor. A key the Connect page captures marks the accelerator document changed, so that the
+// shell saves it.
+TEST(TableDocuments, TheIDFieldAndTheConnectPageChangeTheirDocuments) {
+  RE_InitIDManager();  // as the shell does at start-up
+  const std::vector<uint8_t> menu = FileOpenMenu();
+  const std::vector<uint8_t> accels = {kVirtKey | kControl | kLastEntry, 0, 'O', 0, 100, 0, 0, 0};
+  FakeItemSite site;
+  auto* menuDoc = new CTestTableDoc<CMenuEditorDoc>;
+  auto* accelDoc = new CTestTableDoc<CAccelDoc>;
+  menuDoc->m_bAutoDelete = accelDoc->m_bAutoDelete = FALSE;
+  menuDoc->Attach(&site);
+  accelDoc->Attach(&site);
+  site.docs[FakeItemSite::Key(kAccels)] = accelDoc->Editor();
+  ASSERT_EQ(menuDoc->Load(menu), S_OK);
+  ASSERT_EQ(accelDoc->Load(accels), S_OK);
+  ASSERT_EQ(menuDoc->M()->SelectElement(2), 0);
+
+  RE_IPropertyObject* object = menuDoc->ItemObject();
+  RE_IResourceID* shown = object->GetResourceID();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->GetKind(), static_cast<ULONG>(RE_IDKIND_NUMBER));
+  EXPECT_EQ(shown->GetValue(), 100);
+  RE_IResourceIDDictionary* dictionary = menuDoc->Dictionary();
+  ASSERT_NE(dictionary, nullptr);
+  UINT error = 0;
+  RE_IResourceID* typed = dictionary->ParseText("ID_OPEN2=110", &error, object, 0);
+  ASSERT_NE(typed, nullptr) << error;
+  EXPECT_EQ(object->SetResourceID(typed), S_OK);
+  const CMenuItem* item = menuDoc->M()->current();
+  ASSERT_TRUE(item->id);
+  EXPECT_EQ(item->id->ScriptName(), "ID_OPEN2");
+  EXPECT_EQ(item->id->value, 110);
+  EXPECT_EQ(menuDoc->M()->undo().UndoDescriptions().size(), 1u);
+  ASSERT_EQ(menuDoc->RunCommand(kCmdUndo), 0);
+  EXPECT_EQ(menuDoc->M()->current()->id->value, 100);
+  ASSERT_EQ(menuDoc->RunCommand(kCmdRedo), 0);
+
+  EXPECT_FALSE(accelDoc->IsResourceModified());
+  ASSERT_TRUE(menuDoc->M()->SetConnectKey(0x74, kVirtKey | kShift | kControl));
+  menuDoc->TouchOtherDocument(kAccelEditorClsid);
+  EXPECT_TRUE(accelDoc->IsResourceModified());
+  ASSERT_EQ(accelDoc->M()->entries().size(), 2u);  // the new ID's key is a new entry
+  EXPECT_EQ(accelDoc->M()->entries()[1]->id.value, 110);
+  EXPECT_EQ(accelDoc->M()->entries()[1]->key, 0x74u);
+
+  delete menuDoc;
+  delete accelDoc;
 }
 
 }  // namespace

@@ -58,6 +58,44 @@ std::string TsScriptOf(const pftest::TempDir& dir, const std::string& res) {
   return std::regex_replace(TsRead(dir.host(res + ".rc")), std::regex("LANGUAGE [0-9]+, [0-9]+"), "LANGUAGE *");
 }
 
+// Runs the shell under pfrun on `res` with the session script: the program's exit code, its
+// transcript (class names of the class library's windows made the same) and its output.
+struct TsSession {
+  int code = -1;
+  std::string transcript, out;
+};
+TsSession TsRunSession(const pftest::TempDir& dir, const std::string& script, const std::string& res) {
+  dir.write("session.pfs", script);
+  pftest::RunOptions o;
+  o.cwd = dir.host();
+  o.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult run = pftest::Run({PFRUN_PATH, "--script", dir.host("session.pfs"), "--transcript",
+                                       dir.host("transcript.txt"), "--", ATELIER_SHELL_PATH, res},
+                                      o);
+  return {run.code, std::regex_replace(TsRead(dir.host("transcript.txt")), std::regex("Afx:[0-9a-f:]+"), "Afx:*"),
+          run.out};
+}
+
+// app.res from the session's script and expected.res from the script with the session's edits.
+void TsCompile(const pftest::TempDir& dir, const std::string& app, const std::string& expected) {
+  dir.write("app.rc", app);
+  dir.write("expected.rc", expected);
+  for (const char* name : {"app", "expected"}) {
+    pftest::RunResult rc = TsTool(dir, {"llvm-rc-14", "-no-preprocess", "/fo", dir.host(std::string(name) + ".res"), "--",
+                                        dir.host(std::string(name) + ".rc")});
+    ASSERT_TRUE(rc.ok()) << rc.out;
+  }
+}
+
+// The session's pictures, kept among the test snapshots.
+void TsKeepSnapshots(const pftest::TempDir& dir, std::initializer_list<const char*> pictures) {
+  for (const char* png : pictures) {
+    const std::string shot = TsRead(dir.host(png));
+    ASSERT_GT(shot.size(), 8u) << png;
+    std::ofstream(pftest::SnapshotDir("tables") + "/" + png, std::ios::binary) << shot;
+  }
+}
+
 // A menu with the accelerator table of its own ID, strings in two blocks, version information and
 // a custom resource; `edited` is the same file as the session leaves it.
 std::string TsScript(bool edited) {
@@ -110,13 +148,7 @@ TEST(TablesInTheShell, MenuVersionAndHexEditsAreSavedIntoTheResFile) {
     if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
   TsRegisterEditors();
   pftest::TempDir dir;
-  dir.write("app.rc", TsScript(false));
-  dir.write("expected.rc", TsScript(true));
-  for (const char* name : {"app", "expected"}) {
-    pftest::RunResult rc = TsTool(dir, {"llvm-rc-14", "-no-preprocess", "/fo", dir.host(std::string(name) + ".res"), "--",
-                                        dir.host(std::string(name) + ".rc")});
-    ASSERT_TRUE(rc.ok()) << rc.out;
-  }
+  ASSERT_NO_FATAL_FAILURE(TsCompile(dir, TsScript(false), TsScript(true)));
   const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
   // The browser's rows, 18 pixels apart: 35 the menu, 71 the accelerators, 107 the version
   // information, 143 the string table, 179 the custom resource.
@@ -168,22 +200,10 @@ TEST(TablesInTheShell, MenuVersionAndHexEditsAreSavedIntoTheResFile) {
                              "type \"Tables and keys\"\n"
                              "key Ctrl+S\n"
                              "quit\n";
-  dir.write("session.pfs", script);
-  pftest::RunOptions o;
-  o.cwd = dir.host();
-  o.err = pftest::RunOptions::kWithOut;
-  pftest::RunResult run = pftest::Run({PFRUN_PATH, "--script", dir.host("session.pfs"), "--transcript",
-                                       dir.host("transcript.txt"), "--", ATELIER_SHELL_PATH, "app.res"},
-                                      o);
-  const std::string transcript =
-      std::regex_replace(TsRead(dir.host("transcript.txt")), std::regex("Afx:[0-9a-f:]+"), "Afx:*");
-  EXPECT_EQ(run.code, 0) << transcript << run.out;
-  pftest::ExpectGolden(transcript, std::string(TABLES_GOLDEN) + "/atelier_road.transcript");
-  for (const char* png : {"outline.png", "testmenu.png", "version.png", "strings.png", "accel.png", "hex.png"}) {
-    const std::string shot = TsRead(dir.host(png));
-    ASSERT_GT(shot.size(), 8u) << png;
-    std::ofstream(pftest::SnapshotDir("tables") + "/" + png, std::ios::binary) << shot;
-  }
+  const TsSession run = TsRunSession(dir, script, "app.res");
+  EXPECT_EQ(run.code, 0) << run.transcript << run.out;
+  pftest::ExpectGolden(run.transcript, std::string(TABLES_GOLDEN) + "/atelier_road.transcript");
+  TsKeepSnapshots(dir, {"outline.png", "testmenu.png", "version.png", "strings.png", "accel.png", "hex.png"});
   EXPECT_EQ(TsScriptOf(dir, "app.res"), TsScriptOf(dir, "expected.res"));
   pftest::RunResult obj = TsTool(dir, {"llvm-cvtres-14", "/machine:x86", "/out:" + dir.host("app.obj"), dir.host("app.res")});
   ASSERT_TRUE(obj.ok()) << obj.out;
@@ -191,6 +211,161 @@ TEST(TablesInTheShell, MenuVersionAndHexEditsAreSavedIntoTheResFile) {
   ASSERT_TRUE(listed.ok()) << listed.out;
   for (const char* type : {"MENU (ID 4)", "ACCELERATOR (ID 9)", "STRINGTABLE (ID 6)", "VERSIONINFO (ID 16)", "Type: MYDATA"})
     EXPECT_NE(listed.out.find(type), std::string::npos) << type << "\n" << listed.out;
+}
+
+// The property pages in the resource editor: the menu's "&Open..." gets a new caption on its
+// General page, a new ID through the window's ID field and Checked, its Connect page a prompt and
+// a key read by the capture window; the popup "&Help" loses its Help flag on the popup's page; a string's text is edited on its page, Find (without case)
+// goes to another string, whose edit on the page is undone; an accelerator gets Shift and another
+// key on its page; saved. windres reads the file as the script with exactly these edits.
+TEST(TablesInTheShell, PropertyPagesEditMenusKeysAndStrings) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  TsRegisterEditors();
+  pftest::TempDir dir;
+  const std::string original = TsScript(false);
+  std::string expected = original;
+  auto change = [&](const std::string& from, const std::string& to) {
+    const size_t at = expected.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    expected.replace(at, from.size(), to);
+  };
+  change("MENUITEM \"&Open...\\tCtrl+O\", 100", "MENUITEM \"&Open a file...\", 110, CHECKED");
+  change("POPUP \"&Help\", HELP", "POPUP \"&Help\"");
+  change("\"O\", 100, VIRTKEY, CONTROL\n", "0x71, 100, VIRTKEY, SHIFT, CONTROL\n  0x74, 110, VIRTKEY, SHIFT, CONTROL\n");
+  change("100, \"Opens a file\"\n", "100, \"Opens any file\"\n  110, \"Opens a file from the list\"\n");
+  ASSERT_NO_FATAL_FAILURE(TsCompile(dir, original, expected));
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  const std::string browser = window + "/59648";
+  const std::string sheet = "\"FM_PSheet\"";
+  const std::string script = "wait window " + window + "\n"
+                             // The menu; Right twice goes to "&Open...". Typing goes to the
+                             // General page's caption, Enter applies it and comes back.
+                             "dclick " + browser + " at 40 35\n"
+                             "key Right\n"
+                             "key Right\n"
+                             "type \"&Open a file...\"\n"
+                             "key Return\n"
+                             // Enter in the outline brings the window forward: a new ID in the
+                             // ID field, applied by Enter.
+                             "key Return\n"
+                             "click " + sheet + "/19000\n"
+                             "key Home Shift+End\n"
+                             "type \"ID_OPEN_FILE=110\"\n"
+                             "click " + sheet + "/19002\n"
+                             "snapshot screen general.png\n"
+                             "key Return\n"
+                             // The Connect page (its tab at 140, 14 of the tabs): Next Key...
+                             // captures Ctrl+Shift+F5, the prompt is typed and applied.
+                             "key Return\n"
+                             "click " + sheet + "/59648 at 140 14\n"
+                             "expect text " + sheet + "/19011 \"\"\n"
+                             "expect text " + sheet + "/19021 \"none\"\n"
+                             "click " + sheet + "/19019\n"
+                             "key Ctrl+Shift+F5\n"
+                             "expect text " + sheet + "/19021 \"Shift+Ctrl+VK_F5\"\n"
+                             "click " + sheet + "/19011\n"
+                             "key Home Shift+End\n"
+                             "type \"Opens a file from the list\"\n"
+                             "snapshot screen connect.png\n"
+                             "key Return\n"
+                             "snapshot screen outline.png\n"
+                             // Left and Down go to the popup "&Help": its page (no Help ID in
+                             // the normal form) takes its Help flag away.
+                             "key Left\n"
+                             "key Down\n"
+                             "key Return\n"
+                             "expect text " + sheet + "/19023 \"N/A\"\n"
+                             "click " + sheet + "/19005\n"
+                             "snapshot screen popup.png\n"
+                             "key Return\n"
+                             // The separator under "&Open a file...": no ID, no caption.
+                             "key Up\n"
+                             "key Right\n"
+                             "key Down\n"
+                             "key Return\n"
+                             "expect text " + sheet + "/19000 \"N/A\"\n"
+                             "expect text " + sheet + "/19010 \"N/A\"\n"
+                             "key Return\n"
+                             // The string table: the first string's text typed on its page;
+                             // Find without Match Case goes to "second block", whose text is
+                             // typed over and the change undone.
+                             "dclick " + browser + " at 40 143\n"
+                             "click at 400 145\n"
+                             "type \"Opens any file\"\n"
+                             "snapshot screen string.png\n"
+                             "key Return\n"
+                             "key Ctrl+F\n"
+                             "type \"SECOND\"\n"
+                             "click #32770 \"Find String\"/22003\n"
+                             "snapshot screen find.png\n"
+                             "key Return\n"
+                             "type \"changed\"\n"
+                             "key Return\n"
+                             "key Ctrl+Z\n"
+                             "snapshot screen strings.png\n"
+                             // The accelerators: the first entry gets Shift and the key VK_F2 on
+                             // its page.
+                             "dclick " + browser + " at 40 71\n"
+                             "click at 400 145\n"
+                             "key Return\n"
+                             "click " + sheet + "/25003\n"
+                             "click " + sheet + "/25011\n"
+                             "key Home Shift+End\n"
+                             "type \"VK_F2\"\n"
+                             "snapshot screen accelpage.png\n"
+                             "key Return\n"
+                             "snapshot screen accel.png\n"
+                             "key Ctrl+S\n"
+                             "quit\n";
+  const TsSession run = TsRunSession(dir, script, "app.res");
+  EXPECT_EQ(run.code, 0) << run.transcript << run.out;
+  pftest::ExpectGolden(run.transcript, std::string(TABLES_GOLDEN) + "/atelier_pages.transcript");
+  TsKeepSnapshots(dir, {"general.png", "connect.png", "outline.png", "popup.png", "string.png", "find.png", "strings.png", "accelpage.png", "accel.png"});
+  EXPECT_EQ(TsScriptOf(dir, "app.res"), TsScriptOf(dir, "expected.res"));
+}
+
+// The test menu shows a separator of the menu bar as a vertical line between the bar's entries:
+// the longest black run down a column of its menu bar is the system font's height (the letters of
+// the entries are shorter).
+TEST(TablesInTheShell, TheTestMenuDrawsAMenuBarSeparatorAsAVerticalLine) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  pftest::TempDir dir;
+  // A Python with Pillow (the system's, when the first on the path has none).
+  std::string python;
+  for (const char* candidate : {"python3", "/usr/bin/python3"})
+    if (python.empty() && TsTool(dir, {candidate, "-c", "import PIL"}).ok()) python = candidate;
+  if (python.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  TsRegisterEditors();
+  dir.write("bar.rc",
+            "200 MENU\nBEGIN\n  POPUP \"&File\"\n  BEGIN\n    MENUITEM \"&Open\", 100\n  END\n"
+            "  MENUITEM SEPARATOR\n  POPUP \"&Help\"\n  BEGIN\n    MENUITEM \"&About\", 104\n  END\nEND\n");
+  pftest::RunResult rc = TsTool(dir, {"llvm-rc-14", "-no-preprocess", "/fo", dir.host("bar.res"), "--", dir.host("bar.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  const std::string window = "\"bar.res [ Binary resource for Windows 95 ]\"";
+  const TsSession run = TsRunSession(dir,
+                                     "wait window " + window + "\n"
+                                     "dclick " + window + "/59648 at 40 35\n"
+                                     "snapshot window \"Test menu\" testmenu_bar.png\n"
+                                     "quit\n",
+                                     "bar.res");
+  ASSERT_EQ(run.code, 0) << run.transcript << run.out;
+  TsKeepSnapshots(dir, {"testmenu_bar.png"});
+  // The longest run of black pixels down a column of the window's upper part inside its frame.
+  pftest::RunResult longest = TsTool(
+      dir, {python, "-c",
+            "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGB')\nbest = 0\n"
+            "for x in range(4, im.width - 4):\n  run = 0\n  for y in range(min(im.height, 60)):\n"
+            "    run = run + 1 if im.getpixel((x, y)) == (0, 0, 0) else 0\n    best = max(best, run)\nprint(best)\n",
+            dir.host("testmenu_bar.png")});
+  ASSERT_TRUE(longest.ok()) << longest.out;
+  TEXTMETRICA tm{};
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  EXPECT_EQ(std::stoi(longest.out), tm.tmHeight);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <iterator>
@@ -884,6 +885,41 @@ TEST(Menu, OutlineGeometryAndGestures) {
   EXPECT_FALSE(OutlineDropAllowed(separator, *popup->EndMarker()));          // depth 2
   EXPECT_TRUE(OutlineDropAllowed(separator, *popup->children[0]));
   EXPECT_TRUE(OutlineDropAllowed(*popup->children[0], *doc.menuBar()));
+}
+
+// An ID typed into the property window's ID field is one "Set id" step in the menu and the
+// accelerator editors: undo gives the former ID back, redo the new one; the same ID records
+// nothing.
+TEST(Menu, IdChangesOfItemsAndEntriesAreOneUndoStepEach) {
+  RecordingSite site;
+  MenuBytes m;
+  m.Popup(kMfEnd, "&File").Item(kMfEnd, 100, "&Open");
+  CMenuEditorDoc menu(&site);
+  ASSERT_EQ(menu.LoadFromFile(m.b, {}), 0);
+  ASSERT_EQ(menu.SelectElement(2), 0);
+  CAccelDoc accel(&site);
+  ASSERT_EQ(accel.LoadFromFile(AccelTable32({{kVirtKey | kControl, 'O', 100}}), {}), 0);
+  accel.SelectElement(0);
+  struct Case {
+    const char* what;
+    RE_IEditorDocument* doc;
+    std::function<ResourceId()> id;
+    std::function<const UndoStack&()> undo;
+  } cases[] = {
+      {"menu", &menu, [&] { return *menu.current()->id; }, [&]() -> const UndoStack& { return menu.undo(); }},
+      {"accelerators", &accel, [&] { return accel.current()->id; }, [&]() -> const UndoStack& { return accel.undo(); }},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(c.doc->Edit("id ID_OPEN2=110"), 0) << c.what;
+    EXPECT_EQ(c.id(), ResourceId::Symbol("ID_OPEN2", 110)) << c.what;
+    EXPECT_EQ(c.undo().UndoDescriptions(), std::vector<std::string>{"Set id"}) << c.what;
+    ASSERT_EQ(c.doc->Edit("id ID_OPEN2=110"), 0) << c.what;
+    EXPECT_EQ(c.undo().UndoDescriptions().size(), 1u) << c.what;
+    ASSERT_EQ(c.doc->OnCommand(kCmdUndo), 0) << c.what;
+    EXPECT_EQ(c.id(), ResourceId::Number(100)) << c.what;
+    ASSERT_EQ(c.doc->OnCommand(kCmdRedo), 0) << c.what;
+    EXPECT_EQ(c.id(), ResourceId::Symbol("ID_OPEN2", 110)) << c.what;
+  }
 }
 
 TEST(Menu, StructuralMovesAndTheirUndo) {

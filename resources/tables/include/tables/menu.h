@@ -156,6 +156,15 @@ class CMenuEditorDoc : public RE_IEditorDocument {
   void UpdateProperties();
   ResourceId NewUniqueId() const;
   ConnectPage Connect() const;
+  // A key the capture window read for the current item's command, put into the accelerator table
+  // with the menu's ID; false when the item or the file has none.
+  bool SetConnectKey(uint32_t key, uint8_t flags);
+  // The ID the property window shows for the current item: none for the menu bar, popups and
+  // separators (their pages show "N/A").
+  std::optional<ResourceId> CurrentId() const {
+    if (!current_ || !current_->IsSelectable() || current_->IsPopup() || current_->IsSeparator()) return std::nullopt;
+    return current_->id;
+  }
 
  private:
   void Hint(int hint, const CMenuItem* item);

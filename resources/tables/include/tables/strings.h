@@ -80,6 +80,8 @@ class CStringDoc : public RE_IEditorDocument, public RE_IStringTableDoc {
   // Searches from the current string (Find Again steps past it when it matches); false and
   // message 2602 when nothing matches.
   bool FindNext(bool again);
+  const std::string& findText() const { return findText_; }
+  bool matchCase() const { return matchCase_; }
   void SetFind(const std::string& text, bool matchCase) {
     findText_ = text;
     matchCase_ = matchCase;
