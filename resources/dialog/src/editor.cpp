@@ -6,6 +6,7 @@
 #include <oleglue/oleglue.h>
 #include <sundries/dialogfont.h>
 
+#include "pages.h"
 #include "paneler/descriptor.h"
 #include "paneler/transfer.h"
 
@@ -342,6 +343,90 @@ class CCutAction : public UR_CAction {
   std::string caption_;
 };
 
+// A style change of one element from the property pages: each stream holds {u32 1, u32 the
+// element's position (0 the dialog), u32 style, u32 extended style}, the Undo stream the styles
+// before the change, the Redo stream those after it.
+class CStyleBitsAction : public UR_CAction {
+ public:
+  CStyleBitsAction(CDialogEditorDoc* doc, pm::CDialogItem* item) : UR_CAction(&doc->m_undo), doc_(doc), item_(item) {}
+  void GetDescription(CString& out) override { out = "Style bits"; }
+  BOOL OnDo() override {
+    return OpenStateStorage() && Write(m_pUndoStream, doc_->ElementPosition(item_), item_->GetStyle(), item_->GetExStyle());
+  }
+  BOOL OnUndo() override { return Swap(m_pUndoStream, m_pRedoStream); }
+  BOOL OnRedo() override { return Swap(m_pRedoStream, m_pUndoStream); }
+
+ private:
+  static BOOL Write(IStream* stream, int position, uint32_t style, uint32_t exStyle) {
+    std::vector<uint8_t> bytes;
+    pf::ByteWriter out(bytes);
+    out.U32(1);
+    out.U32(static_cast<uint32_t>(position));
+    out.U32(style);
+    out.U32(exStyle);
+    return WriteStream(stream, bytes);
+  }
+  // The styles of `from` brought back, the present ones kept in `keep`.
+  BOOL Swap(IStream* from, IStream* keep) {
+    std::vector<uint8_t> bytes;
+    if (!ReadStream(from, bytes)) return FALSE;
+    pf::ByteReader in(bytes.data(), bytes.size());
+    const uint32_t count = in.U32(), position = in.U32(), style = in.U32(), exStyle = in.U32();
+    pm::CDialogItem* item = in.ok() && count == 1 ? doc_->ElementAt(static_cast<int>(position)) : nullptr;
+    if (!item || !Write(keep, static_cast<int>(position), item->GetStyle(), item->GetExStyle())) return FALSE;
+    for (const auto& other : doc_->Model().items().items()) other->selected = other.get() == item;
+    doc_->SetCurrentControl(item->IsDialog() ? nullptr : item);
+    doc_->SetItemStyles(item, style, exStyle);
+    doc_->UpdateProperties();
+    return TRUE;
+  }
+  CDialogEditorDoc* doc_;
+  pm::CDialogItem* item_;  // only while the action is done
+};
+
+// A control given another ID from the property window's ID field: each stream holds {u32 the
+// control's 1-based position, the 72-byte ID record}, the Undo stream the ID before, the Redo
+// stream the ID after.
+class CItemIDAction : public UR_CAction {
+ public:
+  CItemIDAction(CDialogEditorDoc* doc, pm::CDialogItem* item, pm::ResourceId next)
+      : UR_CAction(&doc->m_undo), doc_(doc), item_(item), next_(std::move(next)) {}
+  void GetDescription(CString& out) override { out = "Change ID"; }
+  BOOL OnDo() override {
+    const int position = doc_->ElementPosition(item_);
+    const pm::ResourceId before = item_->GetID() ? *item_->GetID() : pm::ResourceId{};
+    return OpenStateStorage() && Write(m_pUndoStream, position, before) && Write(m_pRedoStream, position, next_);
+  }
+  BOOL OnUndo() override { return Give(m_pUndoStream); }
+  BOOL OnRedo() override { return Give(m_pRedoStream); }
+
+ private:
+  static BOOL Write(IStream* stream, int position, const pm::ResourceId& id) {
+    std::vector<uint8_t> bytes;
+    pf::ByteWriter out(bytes);
+    out.U32(static_cast<uint32_t>(position));
+    id.WriteInfo(out);
+    return WriteStream(stream, bytes);
+  }
+  BOOL Give(IStream* stream) {
+    std::vector<uint8_t> bytes;
+    if (!ReadStream(stream, bytes)) return FALSE;
+    pf::ByteReader in(bytes.data(), bytes.size());
+    const uint32_t position = in.U32();
+    pm::ResourceId id;
+    pm::CDialogItem* item = in.ok() && pm::ResourceId::ReadInfo(in, id) ? doc_->ElementAt(static_cast<int>(position)) : nullptr;
+    if (!item || item->IsDialog()) return FALSE;
+    item->SetIDObject(id);
+    for (const auto& other : doc_->Model().items().items()) other->selected = other.get() == item;
+    doc_->SetCurrentControl(item);
+    doc_->Changed();
+    return TRUE;
+  }
+  CDialogEditorDoc* doc_;
+  pm::CDialogItem* item_;  // only while the action is done
+  pm::ResourceId next_;
+};
+
 // ---- The document ----
 
 IMPLEMENT_DYNCREATE(CDialogEditorDoc, RE_CDocument)
@@ -379,7 +464,13 @@ CDialogEditorDoc::CDialogEditorDoc() : m_site(this), m_model(std::make_unique<pm
   m_model->InitNewResource();
 }
 
-CDialogEditorDoc::~CDialogEditorDoc() = default;
+CDialogEditorDoc::~CDialogEditorDoc() {
+  // The controls' property objects live on while the property window holds one.
+  for (auto& [item, object] : m_objects) {
+    object->Orphan();
+    object->InternalRelease();
+  }
+}
 
 HRESULT CDialogEditorDoc::LoadResourceData(CFile* file, IStream*, ULONG size, const void*) {
   // The shell passes no names list; every ID comes from its value.
@@ -428,6 +519,151 @@ void CDialogEditorDoc::GetCaption(CString& caption) { caption = "Dialog"; }
 void CDialogEditorDoc::Changed() {
   ResourceEdited();
   UpdateAllViews(nullptr, kHintRebuild);
+}
+
+// ---- The property window ----
+
+CDialogEditView* CDialogEditorDoc::EditView() const {
+  POSITION pos = GetFirstViewPosition();
+  while (pos) {
+    CView* view = GetNextView(pos);
+    if (auto* mainView = dynamic_cast<RE_CMainView*>(view)) view = mainView->GetEditorView();
+    if (auto* edit = dynamic_cast<CDialogEditView*>(view)) return edit;
+  }
+  return nullptr;
+}
+
+pm::CDialogItem* CDialogEditorDoc::ElementAt(int position) const {
+  return position == 0 ? m_model->items().GetDialogItem() : m_model->ControlAt(position);
+}
+
+int CDialogEditorDoc::ElementPosition(const pm::CDialogItem* item) const {
+  return item->IsDialog() ? 0 : m_model->PositionOf(item);
+}
+
+// One page object per template, made when first shown and kept as long as the document.
+CItemFormView* CDialogEditorDoc::Page(int templateId, int captionId) {
+  auto& page = m_pages[templateId];
+  if (!page) page = std::make_unique<CItemFormView>(static_cast<UINT>(templateId), static_cast<UINT>(captionId));
+  return page.get();
+}
+
+void CDialogEditorDoc::UpdateProperties() {
+  RE_IPropertyWindow* window = GetPropertyWindow();
+  if (!window) return;
+  std::vector<pm::CDialogItem*> selected;
+  for (const auto& item : m_model->items().items())
+    if (item->selected) selected.push_back(item.get());
+  // Objects of controls no longer in the dialog go, unless the window still shows one.
+  RE_IPropertyObject* shown = window->GetPropertyObject();
+  for (auto it = m_objects.begin(); it != m_objects.end();) {
+    bool alive = false;
+    for (const auto& item : m_model->items().items()) alive = alive || item.get() == it->first;
+    if (alive || it->second->Object() == shown) {
+      ++it;
+    } else {
+      it->second->Orphan();
+      it->second->InternalRelease();
+      it = m_objects.erase(it);
+    }
+  }
+  if (selected.empty()) {
+    window->SetNoSelection();
+    return;
+  }
+  if (selected.size() > 1) {
+    window->SetMultipleSelection();
+    return;
+  }
+  pm::CDialogItem* item = selected[0];
+  // A file without a symbol header comes without a dictionary: the ID field then takes numbers
+  // and quoted names for the controls from one of the document's own. The dialog's own ID is
+  // the shell's, and only the shell's dictionary may name it: without one it is shown, not edited.
+  if (!m_pDictionary) {
+    RE_CreateResourceIDDictionary(FALSE, &m_pDictionary);
+    m_bOwnDictionary = TRUE;
+  }
+  RE_IPropertyObject* object = &m_xPropertyObject;
+  const DWORD flags = item->IsDialog() && m_bOwnDictionary ? RE_PROP_IDREADONLY : 0;
+  if (!item->IsDialog()) {
+    CItemProperties*& holder = m_objects[item];
+    if (!holder) holder = new CItemProperties(this, item);
+    object = holder->Object();
+  }
+  // The kind's pages that this editor has a form for.
+  std::vector<CItemFormView*> pages;
+  for (const pm::PageInfo& info : pm::PagesOfKind(item->GetTemplate()->kind())) {
+    if (!AfxFindResourceHandle(MAKEINTRESOURCE(info.templateId), RT_DIALOG) ||
+        !::FindResourceA(AfxFindResourceHandle(MAKEINTRESOURCE(info.templateId), RT_DIALOG),
+                         MAKEINTRESOURCE(info.templateId), RT_DIALOG))
+      continue;
+    CItemFormView* page = Page(info.templateId, info.captionId);
+    page->SetElement(this, item);
+    // The dialog's extended-styles page is for the extended format only.
+    page->EnablePage(!(item->IsDialog() && info.templateId == 313) || IsExtendedFormat());
+    pages.push_back(page);
+  }
+  bool allShown = !pages.empty();
+  for (CItemFormView* page : pages) allShown = allShown && window->HasPage(page->GetPageInterface()) == S_OK;
+  if (allShown) {
+    window->UpdateObject(&m_xEditorDoc, object, 12019, 12020, flags);
+    return;
+  }
+  char current[129] = "";
+  if (RE_IPropertyPage* page = window->GetCurrentPage()) page->GetCaption(current, sizeof current);
+  window->SetObject(&m_xEditorDoc, object, 12019, 12020, flags);
+  for (CItemFormView* page : pages) window->AddPage(page->GetPageInterface());
+  if (current[0]) window->SelectPageByCaption(current);
+}
+
+void CDialogEditorDoc::ShowProperties() {
+  UpdateProperties();
+  if (RE_IPropertyWindow* window = GetPropertyWindow()) window->ShowAndActivate();
+}
+
+void CDialogEditorDoc::FocusEditor() {
+  if (CDialogEditView* view = EditView()) view->SetFocus();
+}
+
+BOOL CDialogEditorDoc::ApplyPageCommand(pm::CDialogItem* item, int id, bool checked) {
+  uint32_t style = item->GetStyle(), exStyle = item->GetExStyle();
+  if (!pm::ApplyPageCommand(item->GetTemplate(), id, checked, style, exStyle)) return FALSE;
+  if (style != item->GetStyle() || exStyle != item->GetExStyle()) {
+    // Recorded first, while the element still has its old styles; made whether or not the
+    // record could be kept.
+    (new CStyleBitsAction(this, item))->Do();
+    SetItemStyles(item, style, exStyle);
+  }
+  UpdateProperties();
+  return TRUE;
+}
+
+void CDialogEditorDoc::SetItemStyles(pm::CDialogItem* item, uint32_t style, uint32_t exStyle) {
+  const uint32_t old = item->GetStyle(), oldEx = item->GetExStyle();
+  item->SetStyle(style);
+  item->SetExStyle(exStyle);
+  ResourceEdited();
+  if (CDialogEditView* view = EditView()) view->RefreshStyle(item, old, oldEx != exStyle);
+}
+
+void CDialogEditorDoc::SetItemText(pm::CDialogItem* item, const std::string& text) {
+  if (item->GetText() == text) return;
+  item->SetText(text);
+  ResourceEdited();
+  if (CDialogEditView* view = EditView()) view->RefreshText(item);
+}
+
+void CDialogEditorDoc::SetItemHelpID(pm::CDialogItem* item, uint32_t helpId) {
+  if (item->GetHelpID() == helpId) return;
+  item->SetHelpID(helpId);
+  ResourceEdited();
+}
+
+void CDialogEditorDoc::SetItemID(pm::CDialogItem* item, const pm::ResourceId& id) {
+  if (item->GetID() && *item->GetID() == id) return;
+  (new CItemIDAction(this, item, id))->Do();
+  item->SetIDObject(id);
+  Changed();
 }
 
 void CDialogEditorDoc::OnTool(UINT id) { m_nTool = id; }
@@ -671,6 +907,7 @@ BEGIN_MESSAGE_MAP(CDialogEditView, CView)
   ON_WM_LBUTTONUP()
   ON_WM_RBUTTONDOWN()
   ON_WM_KEYDOWN()
+  ON_WM_SYSKEYDOWN()
 END_MESSAGE_MAP()
 
 CDialogEditView::CDialogEditView() = default;
@@ -771,25 +1008,7 @@ void CDialogEditView::BuildLive() {
   // The controls: real windows of their classes (a static where the class is unknown), each
   // transparent to the mouse.
   HFONT font = m_font->GetFontHandle();
-  for (pm::CDialogItem* c : model.items().Controls()) {
-    std::string cls = c->GetClassName();
-    WNDCLASSA info{};
-    if (cls.empty() || !GetClassInfoA(nullptr, cls.c_str(), &info)) cls = "Static";
-    // Clipped by their siblings: overlapping controls and the tab labels above them show in
-    // their Z order.
-    DWORD cstyle = (c->GetStyle() | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS) & ~static_cast<DWORD>(WS_POPUP);
-    const bool image = c->GetTemplate() && c->GetTemplate()->HasImageText(c->GetStyle());
-    CRect r = ToPixels(c->GetRect());
-    HWND h = CreateWindowExA(c->GetExStyle(), cls.c_str(), image ? "" : c->GetText().c_str(), cstyle, r.left, r.top,
-                             r.Width(), r.Height(), m_hFrame,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(c->GetID() ? c->GetID()->value & 0xFFFF : 0)),
-                             AfxGetInstanceHandle(), nullptr);
-    if (!h) continue;
-    if (font) ::SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    OriginalProcs()[h] = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(h, GWLP_WNDPROC));
-    SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc));
-    m_live[h] = c;
-  }
+  for (pm::CDialogItem* c : model.items().Controls()) CreateLive(c);
   // The tab order over the controls: each control's place, 1 first.
   if (doc->m_bShowTabs) {
     int order = 0;
@@ -813,6 +1032,64 @@ void CDialogEditView::BuildLive() {
 }
 
 
+
+HWND CDialogEditView::CreateLive(pm::CDialogItem* c) {
+  std::string cls = c->GetClassName();
+  WNDCLASSA info{};
+  if (cls.empty() || !GetClassInfoA(nullptr, cls.c_str(), &info)) cls = "Static";
+  // Clipped by their siblings: overlapping controls and the tab labels above them show in
+  // their Z order.
+  DWORD cstyle = (c->GetStyle() | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS) & ~static_cast<DWORD>(WS_POPUP);
+  const bool image = c->GetTemplate() && c->GetTemplate()->HasImageText(c->GetStyle());
+  CRect r = ToPixels(c->GetRect());
+  HWND h = CreateWindowExA(c->GetExStyle(), cls.c_str(), image ? "" : c->GetText().c_str(), cstyle, r.left, r.top,
+                           r.Width(), r.Height(), m_hFrame,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(c->GetID() ? c->GetID()->value & 0xFFFF : 0)),
+                           AfxGetInstanceHandle(), nullptr);
+  if (!h) return nullptr;
+  if (HFONT font = m_font ? m_font->GetFontHandle() : nullptr)
+    ::SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  OriginalProcs()[h] = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(h, GWLP_WNDPROC));
+  SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc));
+  m_live[h] = c;
+  return h;
+}
+
+void CDialogEditView::RefreshStyle(pm::CDialogItem* item, uint32_t oldStyle, bool exStyleChanged) {
+  if (!m_hFrame || item->IsDialog()) {
+    BuildLive();
+    return;
+  }
+  HWND live = nullptr;
+  for (const auto& [h, c] : m_live)
+    if (c == item) live = h;
+  const uint32_t changed = oldStyle ^ item->GetStyle();
+  if (live && !exStyleChanged && (changed == WS_VISIBLE || changed == WS_GROUP || changed == WS_TABSTOP)) {
+    // The editor shows every control, hidden or not.
+    ::SetWindowLongA(live, GWL_STYLE, static_cast<LONG>(item->GetStyle() | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS));
+    Redraw();
+    return;
+  }
+  // A new window of the new style, in the old one's place among its siblings.
+  HWND after = live ? ::GetWindow(live, GW_HWNDPREV) : nullptr;
+  if (live) {
+    m_live.erase(live);
+    ::DestroyWindow(live);
+  }
+  if (HWND h = CreateLive(item))
+    ::SetWindowPos(h, after ? after : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  Redraw();
+}
+
+void CDialogEditView::RefreshText(pm::CDialogItem* item) {
+  if (item->IsDialog()) {
+    if (m_hFrame) ::SetWindowTextA(m_hFrame, item->GetText().c_str());
+    return;
+  }
+  const bool image = item->GetTemplate() && item->GetTemplate()->HasImageText(item->GetStyle());
+  for (const auto& [h, c] : m_live)
+    if (c == item && !image) ::SetWindowTextA(h, item->GetText().c_str());
+}
 
 void CDialogEditView::PaintFrame(HDC dc) {
   CDialogEditorDoc* doc = Doc();
@@ -895,9 +1172,11 @@ CPoint CDialogEditView::ToFrame(CPoint p) const {
 }
 
 void CDialogEditView::Redraw() {
-  // The dialog with its controls' handles, and the view around it with the dialog's handles.
+  // The dialog with its controls' handles, and the view around it with the dialog's handles;
+  // the property window shows the selection.
   if (m_hFrame) ::InvalidateRect(m_hFrame, nullptr, TRUE);
   Invalidate();
+  if (CDialogEditorDoc* doc = Doc()) doc->UpdateProperties();
 }
 
 std::vector<CRect> CDialogEditView::DialogHandles() const {
@@ -1163,8 +1442,18 @@ void CDialogEditView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     case VK_RIGHT: Doc()->NudgeSelection(shift, 1, 0); return;
     case VK_UP: Doc()->NudgeSelection(shift, 0, -1); return;
     case VK_DOWN: Doc()->NudgeSelection(shift, 0, 1); return;
+    case VK_RETURN: Doc()->ShowProperties(); return;
   }
   CView::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
+void CDialogEditView::OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  // Alt+Enter shows the property window too.
+  if (nChar == VK_RETURN) {
+    Doc()->ShowProperties();
+    return;
+  }
+  CView::OnSysKeyDown(nChar, nRepCnt, nFlags);
 }
 
 // ---- The descriptor ----

@@ -363,3 +363,71 @@ TEST_F(DialogEditorSession, CutAndPasteOfControlsAreUndoneInPlace) {
 }
 
 }  // namespace
+
+// The property window over the editor: Enter on a selected push button shows its General page;
+// its caption typed there renames the live button at each keystroke, an ID typed in the ID field
+// and applied by Enter renumbers it, and Default ticked makes it a default push button in a new
+// window, which Ctrl+Z in the editor takes back. The dialog's own pages follow (General, Styles
+// and Win95). windres reads the saved file: the new caption and ID, the button's style as it was.
+TEST_F(DialogEditorSession, PropertyPagesEditCaptionIDAndStylesUndoably) {
+  pftest::TempDir dir;
+  dir.write("app.rc",
+            "101 DIALOG 0, 0, 200, 80\n"
+            "STYLE 0x80C80080\n"
+            "CAPTION \"Settings\"\n"
+            "FONT 8, \"MS Sans Serif\"\n"
+            "BEGIN\n"
+            "    LTEXT \"&Name:\", -1, 7, 9, 30, 8\n"
+            "    EDITTEXT 1001, 40, 7, 100, 12, 0x80\n"
+            "    PUSHBUTTON \"Apply\", 1005, 146, 7, 50, 14\n"
+            "END\n");
+  Compile(dir, dir.host("app.rc"), "app.res");
+  const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  const std::string frame = std::string(window) + "/PanelerDialogFrame";
+  Session s = RunShell(dir,
+                       std::string("wait window ") + window + "\n"
+                       "key Return\n"
+                       "wait window " + frame + "\n"
+                       "click " + frame + "/1005\n"
+                       "key Return\n"
+                       "expect text \"FM_PSheet\"/12019 \"Apply\"\n"
+                       "snapshot screen button.png\n"
+                       "click \"FM_PSheet\"/12019 at 10 6\n"
+                       "key Home Shift+End\n"
+                       "type \"&Apply now\"\n"
+                       "expect text " + frame + "/1005 \"&Apply now\"\n"
+                       "click \"FM_PSheet\"/12020 at 10 6\n"
+                       "key Home Shift+End\n"
+                       "type \"1010\"\n"
+                       "key Return\n"
+                       "expect text " + frame + "/1010 \"&Apply now\"\n"
+                       "tree " + frame + "/1010\n"
+                       "key Return\n"
+                       "click \"FM_PSheet\"/12023\n"
+                       "tree " + frame + "/1010\n"
+                       "snapshot screen default.png\n"
+                       "tree \"FM_PSheet\"\n"
+                       "key Return\n"
+                       "key Ctrl+Z\n"
+                       "tree " + frame + "/1010\n"
+                       "click " + frame + " at 20 60\n"
+                       "key Return\n"
+                       "expect text \"FM_PSheet\"/12019 \"Settings\"\n"
+                       "snapshot screen dialog.png\n"
+                       "click \"FM_PSheet\" at 140 40\n"
+                       "snapshot window \"FM_PSheet\" styles.png\n"
+                       "tree \"FM_PSheet\"\n"
+                       "click \"FM_PSheet\" at 230 40\n"
+                       "snapshot window \"FM_PSheet\" win95.png\n"
+                       "key Return\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "app.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_properties.transcript");
+  for (const char* png : {"button.png", "default.png", "dialog.png", "styles.png", "win95.png"}) KeepSnapshot(dir, png);
+  const std::string rc = Windres(dir, "app.res");
+  EXPECT_NE(rc.find("PUSHBUTTON \"&Apply now\", 1010, 146, 7, 50, 14"), std::string::npos) << rc;
+  EXPECT_EQ(rc.find("DEFPUSHBUTTON"), std::string::npos) << rc;
+}
