@@ -1443,3 +1443,43 @@ TEST(Pages, PagesShowTheStylesWithTheKindsRules) {
   EXPECT_EQ(list.Choice(12095)->itemId, 12030);
   EXPECT_EQ(list.Choice(12090)->itemId, 12034);
 }
+
+// The new-dialog wizard's layouts: the About Box's three controls with their IDs, the two button
+// layouts, Standard keeping the new resource's defaults, an unknown kind changing nothing.
+TEST(Document, WizardLayoutsOfNewDialogs) {
+  struct Case {
+    int type;
+    bool known;
+    const char* dump;
+  } cases[] = {
+      {CDialogDoc::kWizardAbout, true,
+       "dialog at 10,10 size 120,60 style 0x80C80000 exstyle 0x00000001 help 0 3d 1\n"
+       "caption \"About...\"\n"
+       "font 8 \"MS Sans Serif\" weight 700 italic 0\n"
+       "1 text id IDC_STATIC rect 10,5,80,8 style 0x50020000 exstyle 0x00000000 help 0 class \"Static\" text \"About ...\"\n"
+       "2 text id IDC_STATIC rect 10,35,80,8 style 0x50020000 exstyle 0x00000000 help 0 class \"Static\" text \"Copyright \\251 ...\"\n"
+       "3 pushbutton id IDOK rect 75,45,40,12 style 0x50010000 exstyle 0x00000000 help 0 class \"Button\" text \"OK\"\n"},
+      {CDialogDoc::kWizardButtonsRight, true, nullptr},
+      {CDialogDoc::kWizardStandard, true, nullptr},
+      {12099, false, nullptr},
+  };
+  RecordingSite site;
+  CDialogDoc plain(&site);
+  plain.InitNewResource();
+  for (const Case& c : cases) {
+    CDialogDoc doc(&site);
+    doc.InitNewResource();
+    EXPECT_EQ(doc.ApplyWizardLayout(c.type), c.known) << c.type;
+    if (c.dump) EXPECT_EQ(doc.Dump(), c.dump);
+    if (c.type == CDialogDoc::kWizardButtonsRight) {
+      ASSERT_EQ(doc.items().Controls().size(), 2u);
+      const CDialogItem* cancel = doc.items().Controls()[1];
+      EXPECT_EQ(cancel->GetID()->ScriptName(), "IDCANCEL");
+      EXPECT_EQ(cancel->GetID()->value, 2);
+      EXPECT_EQ(cancel->GetRect().left, 105);
+      EXPECT_EQ(cancel->GetRect().top, 65);
+      EXPECT_EQ(doc.items().GetDialogItem()->GetText(), "Dialog Box");
+    }
+    if (c.type == CDialogDoc::kWizardStandard || !c.known) EXPECT_EQ(doc.Dump(), plain.Dump()) << c.type;
+  }
+}
