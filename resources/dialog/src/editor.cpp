@@ -472,6 +472,41 @@ CDialogEditorDoc::~CDialogEditorDoc() {
   }
 }
 
+namespace {
+
+// The new-dialog wizard's question (dialog 307 "Boxwright"): the kind of dialog to make, and
+// whether it has the three-dimensional look. It has only an OK button.
+class CDialogTypeChooser : public CDialog {
+ public:
+  explicit CDialogTypeChooser(CWnd* parent) : CDialog(307, parent) {}
+  BOOL m_bOffer3D = TRUE;
+  BOOL m_b3D = TRUE;
+  int m_nType = pm::CDialogDoc::kWizardStandard;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    CheckDlgButton(m_nType, BST_CHECKED);
+    CheckDlgButton(12072, m_bOffer3D && m_b3D ? BST_CHECKED : BST_UNCHECKED);
+    if (!m_bOffer3D)
+      if (CWnd* box = GetDlgItem(12072)) box->ShowWindow(SW_HIDE);
+    return TRUE;
+  }
+  void OnOK() override {
+    for (int id : {pm::CDialogDoc::kWizardStandard, pm::CDialogDoc::kWizardAbout, pm::CDialogDoc::kWizardButtonsRight,
+                   pm::CDialogDoc::kWizardButtonsBottom})
+      if (IsDlgButtonChecked(id) == BST_CHECKED) {
+        m_nType = id;
+        break;
+      }
+    m_b3D = m_bOffer3D && IsDlgButtonChecked(12072) == BST_CHECKED;
+    EndDialog(IDOK);
+  }
+  void OnCancel() override { OnOK(); }  // Escape answers like OK: a new dialog is always made
+};
+
+}  // namespace
+
 HRESULT CDialogEditorDoc::LoadResourceData(CFile* file, IStream*, ULONG size, const void*) {
   // The shell passes no names list; every ID comes from its value.
   std::vector<uint8_t> bytes(size);
@@ -479,8 +514,15 @@ HRESULT CDialogEditorDoc::LoadResourceData(CFile* file, IStream*, ULONG size, co
   auto model = std::make_unique<pm::CDialogDoc>(&m_site);
   int rc = size ? model->LoadFromFile(bytes, {}) : model->InitNewResource();
   if (rc < 0) return E_FAIL;
+  if (!size) {
+    // A new resource: the wizard asks what kind of dialog to make.
+    CDialogTypeChooser chooser(AfxGetMainWnd());
+    chooser.DoModal();
+    model->use3D = chooser.m_b3D != FALSE;
+    model->ApplyWizardLayout(chooser.m_nType);
+  }
   m_model = std::move(model);
-  SetResourceModified(FALSE);
+  SetResourceModified(!size);
   UpdateAllViews(nullptr, kHintRebuild);
   return S_OK;
 }

@@ -431,3 +431,37 @@ TEST_F(DialogEditorSession, PropertyPagesEditCaptionIDAndStylesUndoably) {
   EXPECT_NE(rc.find("PUSHBUTTON \"&Apply now\", 1010, 146, 7, 50, 14"), std::string::npos) << rc;
   EXPECT_EQ(rc.find("DEFPUSHBUTTON"), std::string::npos) << rc;
 }
+
+// A new, empty dialog resource given to the editor asks the wizard's question: the About Box
+// chosen in "Boxwright" makes the dialog "About..." with its two texts and its OK button, which
+// the editor shows in place and windres reads from the saved file.
+TEST_F(DialogEditorSession, ANewDialogTakesTheLayoutChosenInTheWizard) {
+  pftest::TempDir dir;
+  dir.write("new.rc", "101 5\nBEGIN\nEND\n");
+  Compile(dir, dir.host("new.rc"), "new.res");
+  const char* window = "\"new.res [ Binary resource for Windows 95 ]\"";
+  Session s = RunShell(dir,
+                       std::string("wait window \"Boxwright\"\n") +
+                       "snapshot window \"Boxwright\" chooser.png\n"
+                       "click \"Boxwright\"/12069\n"
+                       "click \"Boxwright\"/1\n"
+                       "wait window " + window + "\n"
+                       "key Return\n"
+                       "wait window " + window + "/PanelerDialogFrame\n"
+                       "tree " + window + "/PanelerDialogFrame\n"
+                       "snapshot window " + window + " about.png\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "new.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_wizard.transcript");
+  for (const char* png : {"chooser.png", "about.png"}) KeepSnapshot(dir, png);
+  const std::string rc = Windres(dir, "new.res");
+  EXPECT_NE(rc.find("CAPTION \"About...\""), std::string::npos) << rc;
+  EXPECT_EQ(ControlLines(rc),
+            "LTEXT \"About ...\", -1, 10, 5, 80, 8, 0x50020000\n"
+            "LTEXT L\"Copyright \\251 ...\", -1, 10, 35, 80, 8, 0x50020000\n"
+            "PUSHBUTTON \"OK\", 1, 75, 45, 40, 12, 0x50010000\n")
+      << rc;
+}
