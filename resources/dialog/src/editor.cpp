@@ -22,7 +22,8 @@ namespace {
 constexpr UINT kToolSelect = 13001, kToolLast = 13021;
 constexpr UINT kCmdUndo = 57643, kCmdRedo = 57644, kCmdDelete = 57632, kCmdCopy = 57634, kCmdCut = 57635,
                kCmdPaste = 57637, kCmdSelectAll = 57642;
-constexpr UINT kCmdGrid = 32775, kCmdTabStops = 32776, kCmdTest = 32788, kCmdGridOptions = 32791;
+constexpr UINT kCmdGrid = 32775, kCmdTabStops = 32776, kCmdTest = 32788, kCmdCheckDuplicates = 32789,
+               kCmdGridOptions = 32791;
 constexpr UINT kGridDialog = 311;
 constexpr UINT kAccelerators = 302, kContextMenu = 304;
 constexpr LPARAM kHintRebuild = 1;
@@ -444,6 +445,7 @@ BEGIN_MESSAGE_MAP(CDialogEditorDoc, RE_CDocument)
   ON_UPDATE_COMMAND_UI(kCmdTabStops, OnUpdateTabStops)
   ON_COMMAND(kCmdTest, OnTestDialog)
   ON_COMMAND(kCmdGridOptions, OnGridOptions)
+  ON_COMMAND(kCmdCheckDuplicates, OnCheckDuplicates)
   ON_COMMAND(kCmdDelete, OnDelete)
   ON_COMMAND(kCmdCopy, OnCopy)
   ON_COMMAND(kCmdCut, OnCut)
@@ -590,6 +592,35 @@ CItemFormView* CDialogEditorDoc::Page(int templateId, int captionId) {
   return page.get();
 }
 
+void CDialogEditorDoc::EnsureDictionary() {
+  if (m_pDictionary) return;
+  RE_CreateResourceIDDictionary(FALSE, &m_pDictionary);
+  m_bOwnDictionary = TRUE;
+}
+
+CItemProperties* CDialogEditorDoc::PropertiesOf(pm::CDialogItem* item) {
+  CItemProperties*& holder = m_objects[item];
+  if (!holder) holder = new CItemProperties(this, item);
+  return holder;
+}
+
+void CDialogEditorDoc::OnCheckDuplicates() {
+  // The dialog's controls as one ID group: the group's check offers new IDs for those that share
+  // one, each taken as an undoable ID change.
+  EnsureDictionary();
+  RE_IResourceIDGroup* group = nullptr;
+  if (FAILED(RE_CreateResourceIDGroup(&group)) || !group) return;
+  std::vector<RE_IPropertyObject*> members;
+  for (pm::CDialogItem* c : m_model->items().Controls()) {
+    members.push_back(PropertiesOf(c)->Object());
+    group->Add(members.back());
+  }
+  const HRESULT changed = group->ResolveDuplicates();
+  for (RE_IPropertyObject* member : members) group->Remove(member);
+  group->Release();
+  if (changed == S_OK) UpdateProperties();
+}
+
 void CDialogEditorDoc::UpdateProperties() {
   RE_IPropertyWindow* window = GetPropertyWindow();
   if (!window) return;
@@ -621,16 +652,11 @@ void CDialogEditorDoc::UpdateProperties() {
   // A file without a symbol header comes without a dictionary: the ID field then takes numbers
   // and quoted names for the controls from one of the document's own. The dialog's own ID is
   // the shell's, and only the shell's dictionary may name it: without one it is shown, not edited.
-  if (!m_pDictionary) {
-    RE_CreateResourceIDDictionary(FALSE, &m_pDictionary);
-    m_bOwnDictionary = TRUE;
-  }
+  EnsureDictionary();
   RE_IPropertyObject* object = &m_xPropertyObject;
   const DWORD flags = item->IsDialog() && m_bOwnDictionary ? RE_PROP_IDREADONLY : 0;
   if (!item->IsDialog()) {
-    CItemProperties*& holder = m_objects[item];
-    if (!holder) holder = new CItemProperties(this, item);
-    object = holder->Object();
+    object = PropertiesOf(item)->Object();
   }
   // The kind's pages that this editor has a form for.
   std::vector<CItemFormView*> pages;
@@ -675,6 +701,7 @@ BOOL CDialogEditorDoc::ApplyPageCommand(pm::CDialogItem* item, int id, bool chec
     // record could be kept.
     (new CStyleBitsAction(this, item))->Do();
     SetItemStyles(item, style, exStyle);
+    if (id == 12010) m_model->items().RenumberTabOrder();  // a group starts or ends here
   }
   UpdateProperties();
   return TRUE;
@@ -950,6 +977,7 @@ BEGIN_MESSAGE_MAP(CDialogEditView, CView)
   ON_WM_RBUTTONDOWN()
   ON_WM_KEYDOWN()
   ON_WM_SYSKEYDOWN()
+  ON_WM_CHAR()
 END_MESSAGE_MAP()
 
 CDialogEditView::CDialogEditView() = default;
@@ -1487,6 +1515,31 @@ void CDialogEditView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     case VK_RETURN: Doc()->ShowProperties(); return;
   }
   CView::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
+void CDialogEditView::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  // A character typed while one element is selected goes to the property window's focus field
+  // (the caption).
+  CDialogEditorDoc* doc = Doc();
+  size_t selected = 0;
+  if (doc)
+    for (const auto& item : doc->Model().items().items()) selected += item->selected ? 1 : 0;
+  if (doc && selected == 1 && nChar >= 32) {
+    // Characters typed ahead, queued here before the first of them moved the focus to the field,
+    // follow it there.
+    HWND focus = ::GetFocus();
+    if (focus && focus != m_hWnd && !::IsChild(m_hWnd, focus)) {
+      ::SendMessageA(focus, WM_CHAR, nChar, 1);
+      return;
+    }
+    if (RE_IPropertyWindow* window = doc->GetPropertyWindow()) {
+      // The window comes forward so that the rest of the typing goes to the field.
+      doc->ShowProperties();
+      window->TypeChar(nChar);
+    }
+    return;
+  }
+  CView::OnChar(nChar, nRepCnt, nFlags);
 }
 
 void CDialogEditView::OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {

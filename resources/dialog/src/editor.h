@@ -105,6 +105,7 @@ class CDialogEditorDoc : public RE_CDocument {
   afx_msg void OnUpdateTabStops(CCmdUI* pCmdUI);
   afx_msg void OnTestDialog();
   afx_msg void OnGridOptions();
+  afx_msg void OnCheckDuplicates();
   afx_msg void OnDelete();
   afx_msg void OnCopy();
   afx_msg void OnCut();
@@ -120,6 +121,8 @@ class CDialogEditorDoc : public RE_CDocument {
   void RunCommand(unsigned id);
   CDialogEditView* EditView() const;
   CItemFormView* Page(int templateId, int captionId);
+  CItemProperties* PropertiesOf(paneler::CDialogItem* item);
+  void EnsureDictionary();
   CModelSite m_site;
   std::map<int, std::unique_ptr<CItemFormView>> m_pages;
   BOOL m_bOwnDictionary = FALSE;
@@ -172,6 +175,7 @@ class CDialogEditView : public CView {
   void DestroyLive();
   HWND CreateLive(paneler::CDialogItem* c);
   afx_msg void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
   void PaintFrame(HDC dc);
   void Redraw();
   CRect ToPixels(const paneler::DlgRect& r) const;

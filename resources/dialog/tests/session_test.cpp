@@ -434,7 +434,9 @@ TEST_F(DialogEditorSession, PropertyPagesEditCaptionIDAndStylesUndoably) {
 
 // A new, empty dialog resource given to the editor asks the wizard's question: the About Box
 // chosen in "Boxwright" makes the dialog "About..." with its two texts and its OK button, which
-// the editor shows in place and windres reads from the saved file.
+// the editor shows in place; typing with the button selected gives it a new caption through the
+// property window; Check Duplicate IDs finds none (the texts share IDC_STATIC by design); windres
+// reads the saved dialog.
 TEST_F(DialogEditorSession, ANewDialogTakesTheLayoutChosenInTheWizard) {
   pftest::TempDir dir;
   dir.write("new.rc", "101 5\nBEGIN\nEND\n");
@@ -450,6 +452,14 @@ TEST_F(DialogEditorSession, ANewDialogTakesTheLayoutChosenInTheWizard) {
                        "wait window " + window + "/PanelerDialogFrame\n"
                        "tree " + window + "/PanelerDialogFrame\n"
                        "snapshot window " + window + " about.png\n"
+                       "answer box \"Formwright\" \"No duplicate resource IDs were found.\" OK\n"
+                       "click at 225 43\n"
+                       "menu \"Check Duplicate IDs...\"\n"
+                       "expect no window \"Resolve Duplicate IDs\"\n"
+                       "click " + window + "/PanelerDialogFrame/1\n"
+                       "type \"Close\"\n"
+                       "expect text " + window + "/PanelerDialogFrame/1 \"Close\"\n"
+                       "key Return\n"
                        "key Esc\n"
                        "key Ctrl+S\n"
                        "quit\n",
@@ -462,6 +472,6 @@ TEST_F(DialogEditorSession, ANewDialogTakesTheLayoutChosenInTheWizard) {
   EXPECT_EQ(ControlLines(rc),
             "LTEXT \"About ...\", -1, 10, 5, 80, 8, 0x50020000\n"
             "LTEXT L\"Copyright \\251 ...\", -1, 10, 35, 80, 8, 0x50020000\n"
-            "PUSHBUTTON \"OK\", 1, 75, 45, 40, 12, 0x50010000\n")
+            "PUSHBUTTON \"Close\", 1, 75, 45, 40, 12, 0x50010000\n")
       << rc;
 }
