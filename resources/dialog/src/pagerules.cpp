@@ -159,6 +159,13 @@ PageStyleView PageStylesOf(const CControlTemplate* kind, uint32_t style, uint32_
         for (int id : {12040, 12049, 12038}) SetCheck(v, id, false, false);
       }
       break;
+    case Kind::TabControl: {
+      // Forced icon and label alignment only for fixed-width tabs.
+      const bool fixed = (style & 0x0400) != 0;
+      SetCheck(v, 12171, fixed && (style & 0x0010) != 0, fixed);
+      SetCheck(v, 12172, fixed && (style & 0x0020) != 0, fixed);
+      break;
+    }
     case Kind::ListBox:
     case Kind::ComboBox: {
       const uint32_t strings = kind->kind() == Kind::ListBox ? 0x40 : 0x200;
@@ -247,6 +254,7 @@ bool ApplyPageCommand(const CControlTemplate* kind, int id, bool checked, uint32
       if (!(s & 0x4)) s &= ~0x00300043U;
       else s &= ~0x20U;
     }
+    if (handled && kind->kind() == Kind::TabControl && (id == 13047 || id == 13049)) s &= ~0x0030U;
     if (handled && (kind->kind() == Kind::ListBox || kind->kind() == Kind::ComboBox) && id == 12034)
       s &= ~(kind->kind() == Kind::ListBox ? 0x40U : 0x200U);
   }

@@ -1393,6 +1393,10 @@ TEST(Pages, ClicksOnPageControlsGiveTheNewStyles) {
       {"A child dialog has no minimize box", 0, 12064, false, 0x80CA0000, 0, 0x40C80000, 0},
       {"Title Bar cleared keeps the border, drops the system menu", 0, 12004, false, 0x80C80000, 0, 0x80800000, 0},
       {"Center on the Screen", 0, 12056, true, 0x80C80000, 0, 0x80C80800, 0},
+      {"Ragged Right drops the forced alignments", 13014, 13049, false, 0x50010430, 0, 0x50010800, 0},
+      {"Fixed Width keeps them", 13014, 13048, false, 0x50010830, 0, 0x50010430, 0},
+      {"A list view's Owner Draw Fixed sets no bit", 13016, 12160, true, 0x50010000, 0, 0x50010000, 0},
+      {"Vertical track bar", 13018, 13028, false, 0x50010000, 0, 0x50010002, 0},
   };
   for (const Case& c : cases) {
     uint32_t style = c.style, exStyle = c.exStyle;

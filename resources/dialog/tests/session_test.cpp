@@ -475,3 +475,54 @@ TEST_F(DialogEditorSession, ANewDialogTakesTheLayoutChosenInTheWizard) {
             "PUSHBUTTON \"Close\", 1, 75, 45, 40, 12, 0x50010000\n")
       << rc;
 }
+
+// The common controls' pages: a list view's General, List View and Look pages and a tab
+// control's, each showing the control's styles; Fixed Width chosen on the tab control's page
+// offers the forced alignments and makes the control anew with its new style.
+TEST_F(DialogEditorSession, CommonControlsShowTheirOwnPages) {
+  pftest::TempDir dir;
+  dir.write("cc.rc",
+            "101 DIALOG 0, 0, 200, 100\n"
+            "STYLE 0x80C80080\n"
+            "CAPTION \"Common\"\n"
+            "FONT 8, \"MS Sans Serif\"\n"
+            "BEGIN\n"
+            "    CONTROL \"\", 1010, \"SysListView32\", 0x50810001, 7, 7, 90, 50\n"
+            "    CONTROL \"\", 1008, \"SysTabControl32\", 0x50010000, 104, 7, 90, 50\n"
+            "END\n");
+  Compile(dir, dir.host("cc.rc"), "cc.res");
+  const char* window = "\"cc.res [ Binary resource for Windows 95 ]\"";
+  const std::string frame = std::string(window) + "/PanelerDialogFrame";
+  Session s = RunShell(dir,
+                       std::string("wait window ") + window + "\n"
+                       "key Return\n"
+                       "wait window " + frame + "\n"
+                       "click " + frame + "/1010\n"
+                       "key Return\n"
+                       "click \"FM_PSheet\" at 140 40\n"
+                       "snapshot window \"FM_PSheet\" listview.png\n"
+                       "click \"FM_PSheet\" at 230 40\n"
+                       "snapshot window \"FM_PSheet\" listlook.png\n"
+                       "tree \"FM_PSheet\"\n"
+                       "key Return\n"
+                       "click " + frame + "/1008\n"
+                       "key Return\n"
+                       "click \"FM_PSheet\" at 140 40\n"
+                       "tree \"FM_PSheet\"/12171\n"
+                       "click \"FM_PSheet\"/13046 at 10 6\n"
+                       "click ComboLBox at 10 19\n"
+                       "tree \"FM_PSheet\"/12171\n"
+                       "tree \"FM_PSheet\"/13046\n"
+                       "snapshot window \"FM_PSheet\" tabcontrol.png\n"
+                       "tree " + frame + "/1008\n"
+                       "key Return\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "cc.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_common.transcript");
+  for (const char* png : {"listview.png", "listlook.png", "tabcontrol.png"}) KeepSnapshot(dir, png);
+  const std::string rc = Windres(dir, "cc.res");
+  EXPECT_NE(rc.find("\"SysTabControl32\", 0x50010400, 104, 7, 90, 50"), std::string::npos) << rc;
+}
