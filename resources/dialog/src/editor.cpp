@@ -428,6 +428,61 @@ class CItemIDAction : public UR_CAction {
   pm::ResourceId next_;
 };
 
+// The dialog's window class name: the Undo stream holds the other name {u32 length, the bytes};
+// undo and redo both swap it with the present one.
+class CSetClassNameAction : public UR_CAction {
+ public:
+  explicit CSetClassNameAction(CDialogEditorDoc* doc) : UR_CAction(&doc->m_undo), doc_(doc) {}
+  void GetDescription(CString& out) override { out = "Class name"; }
+  BOOL OnDo() override { return OpenStateStorage() && Write(doc_->Model().dialogClass); }
+  BOOL OnUndo() override { return Swap(); }
+  BOOL OnRedo() override { return Swap(); }
+
+ private:
+  BOOL Write(const std::string& name) {
+    std::vector<uint8_t> bytes;
+    pf::ByteWriter out(bytes);
+    out.U32(static_cast<uint32_t>(name.size()));
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    return WriteStream(m_pUndoStream, bytes);
+  }
+  BOOL Swap() {
+    std::vector<uint8_t> bytes;
+    if (!ReadStream(m_pUndoStream, bytes)) return FALSE;
+    pf::ByteReader in(bytes.data(), bytes.size());
+    const uint32_t length = in.U32();
+    if (!in.ok() || !in.Has(length)) return FALSE;
+    const std::string stored(reinterpret_cast<const char*>(in.current()), length);
+    if (!Write(doc_->Model().dialogClass)) return FALSE;
+    doc_->SetDialogClassName(stored, FALSE);
+    return TRUE;
+  }
+  CDialogEditorDoc* doc_;
+};
+
+// The dialog's position: the other position kept in the action; undo and redo both swap it with
+// the present one.
+class CDialogPosAction : public UR_CAction {
+ public:
+  explicit CDialogPosAction(CDialogEditorDoc* doc)
+      : UR_CAction(&doc->m_undo), doc_(doc), x_(doc->Model().dialogX), y_(doc->Model().dialogY) {}
+  void GetDescription(CString& out) override { out = "Dlg position"; }
+  BOOL OnDo() override { return TRUE; }
+  BOOL OnUndo() override { return Swap(); }
+  BOOL OnRedo() override { return Swap(); }
+
+ private:
+  BOOL Swap() {
+    const int x = doc_->Model().dialogX, y = doc_->Model().dialogY;
+    doc_->SetDialogPos(x_, y_, FALSE);
+    x_ = x;
+    y_ = y;
+    return TRUE;
+  }
+  CDialogEditorDoc* doc_;
+  int x_, y_;
+};
+
 // ---- The document ----
 
 IMPLEMENT_DYNCREATE(CDialogEditorDoc, RE_CDocument)
@@ -720,6 +775,23 @@ void CDialogEditorDoc::SetItemText(pm::CDialogItem* item, const std::string& tex
   item->SetText(text);
   ResourceEdited();
   if (CDialogEditView* view = EditView()) view->RefreshText(item);
+}
+
+void CDialogEditorDoc::SetDialogClassName(const std::string& name, BOOL record) {
+  if (m_model->dialogClass == name) return;
+  if (record) (new CSetClassNameAction(this))->Do();
+  m_model->dialogClass = name;
+  ResourceEdited();
+  if (!record) UpdateProperties();
+}
+
+void CDialogEditorDoc::SetDialogPos(int x, int y, BOOL record) {
+  if (m_model->dialogX == x && m_model->dialogY == y) return;
+  if (record) (new CDialogPosAction(this))->Do();
+  m_model->dialogX = x;
+  m_model->dialogY = y;
+  ResourceEdited();
+  if (!record) UpdateProperties();
 }
 
 void CDialogEditorDoc::SetItemHelpID(pm::CDialogItem* item, uint32_t helpId) {

@@ -78,6 +78,10 @@ class CDialogEditorDoc : public RE_CDocument {
   void SetItemText(paneler::CDialogItem* item, const std::string& text);
   void SetItemHelpID(paneler::CDialogItem* item, uint32_t helpId);
   void SetItemID(paneler::CDialogItem* item, const paneler::ResourceId& id);
+  // The dialog's window class and position from its General page: each one undoable action when
+  // it changes ("Class name", "Dlg position"); `record` FALSE for the actions' own undo and redo.
+  void SetDialogClassName(const std::string& name, BOOL record = TRUE);
+  void SetDialogPos(int x, int y, BOOL record = TRUE);
   // The element's styles, its live window following them (the undo actions' way in too).
   void SetItemStyles(paneler::CDialogItem* item, uint32_t style, uint32_t exStyle);
 

@@ -13,7 +13,7 @@ namespace pm = paneler;
 
 namespace {
 
-constexpr int kTextEdit = 12019, kHelpEdit = 12099;
+constexpr int kTextEdit = 12019, kHelpEdit = 12099, kClassEdit = 12024, kXEdit = 12100, kYEdit = 12101;
 // Every option combo box of the pages; each takes its entries from the CBLIST of its id.
 constexpr int kOptionCombos[] = {12089, 12090, 12091, 12092, 12093, 12094, 12095, 12096, 12097,
                                  12141, 12142, 12144, 12165, 13032, 13037, 13046, 13050};
@@ -93,9 +93,24 @@ void CItemFormView::DoDataExchange(CDataExchange* pDX) {
         SetDlgItemText(kHelpEdit, "N/A");
       }
     }
+    if (m_pItem->IsDialog() && GetDlgItem(kClassEdit)) {
+      SetDlgItemText(kClassEdit, m_pDoc->Model().dialogClass.c_str());
+      SetDlgItemInt(kXEdit, static_cast<UINT>(m_pDoc->Model().dialogX), TRUE);
+      SetDlgItemInt(kYEdit, static_cast<UINT>(m_pDoc->Model().dialogY), TRUE);
+    }
     ShowStyles();
     m_bLoading = false;
     return;
+  }
+  if (m_pItem->IsDialog() && GetDlgItem(kClassEdit)) {
+    // The class name and the position, each an undoable change when it changed.
+    int x = m_pDoc->Model().dialogX, y = m_pDoc->Model().dialogY;
+    DDX_Text(pDX, kXEdit, x);
+    DDX_Text(pDX, kYEdit, y);
+    CString name;
+    GetDlgItemText(kClassEdit, name);
+    m_pDoc->SetDialogClassName(static_cast<const char*>(name));
+    m_pDoc->SetDialogPos(x, y);
   }
   if (help && extended) {
     UINT value = m_pItem->GetHelpID();

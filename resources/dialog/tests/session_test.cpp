@@ -367,8 +367,10 @@ TEST_F(DialogEditorSession, CutAndPasteOfControlsAreUndoneInPlace) {
 // The property window over the editor: Enter on a selected push button shows its General page;
 // its caption typed there renames the live button at each keystroke, an ID typed in the ID field
 // and applied by Enter renumbers it, and Default ticked makes it a default push button in a new
-// window, which Ctrl+Z in the editor takes back. The dialog's own pages follow (General, Styles
-// and Win95). windres reads the saved file: the new caption and ID, the button's style as it was.
+// window, which Ctrl+Z in the editor takes back. The dialog's own pages follow: on General a
+// window class and a new X position applied as two actions, of which Ctrl+Z takes back the
+// position; Styles and Win95. windres reads the saved file: the button's new caption and ID and
+// its style as it was, the dialog's class and its old position.
 TEST_F(DialogEditorSession, PropertyPagesEditCaptionIDAndStylesUndoably) {
   pftest::TempDir dir;
   dir.write("app.rc",
@@ -414,6 +416,17 @@ TEST_F(DialogEditorSession, PropertyPagesEditCaptionIDAndStylesUndoably) {
                        "key Return\n"
                        "expect text \"FM_PSheet\"/12019 \"Settings\"\n"
                        "snapshot screen dialog.png\n"
+                       "click \"FM_PSheet\"/12024 at 5 5\n"
+                       "type \"SettingsClass\"\n"
+                       "click \"FM_PSheet\"/12100 at 5 5\n"
+                       "key Home Shift+End\n"
+                       "type \"30\"\n"
+                       "key Return\n"
+                       "key Ctrl+Z\n"
+                       "key Return\n"
+                       "expect text \"FM_PSheet\"/12100 \"0\"\n"
+                       "expect text \"FM_PSheet\"/12024 \"SettingsClass\"\n"
+                       "snapshot window \"FM_PSheet\" general.png\n"
                        "click \"FM_PSheet\" at 140 40\n"
                        "snapshot window \"FM_PSheet\" styles.png\n"
                        "tree \"FM_PSheet\"\n"
@@ -426,10 +439,13 @@ TEST_F(DialogEditorSession, PropertyPagesEditCaptionIDAndStylesUndoably) {
                        "app.res");
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_properties.transcript");
-  for (const char* png : {"button.png", "default.png", "dialog.png", "styles.png", "win95.png"}) KeepSnapshot(dir, png);
+  for (const char* png : {"button.png", "default.png", "dialog.png", "general.png", "styles.png", "win95.png"}) KeepSnapshot(dir, png);
   const std::string rc = Windres(dir, "app.res");
   EXPECT_NE(rc.find("PUSHBUTTON \"&Apply now\", 1010, 146, 7, 50, 14"), std::string::npos) << rc;
   EXPECT_EQ(rc.find("DEFPUSHBUTTON"), std::string::npos) << rc;
+  // The class name stays, the position change was undone.
+  EXPECT_NE(rc.find("CLASS \"SettingsClass\""), std::string::npos) << rc;
+  EXPECT_NE(rc.find("DISCARDABLE 0, 0, 200, 80\n"), std::string::npos) << rc;
 }
 
 // A new, empty dialog resource given to the editor asks the wizard's question: the About Box
