@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "paneler/document.h"
 #include "paneler/script.h"
@@ -89,6 +90,47 @@ int CDialogDoc::InitNewResource() {
   weight = 700;
   italic = false;
   return 0;
+}
+
+bool CDialogDoc::ApplyWizardLayout(int type) {
+  struct Control {
+    int tool, x, y, cx, cy;
+    const char* symbol;
+    int value;
+    const char* text;
+  };
+  struct Layout {
+    int type, cx, cy;
+    const char* caption;
+    std::vector<Control> controls;
+  };
+  static const Layout kLayouts[] = {
+      {kWizardAbout, 120, 60, "About...",
+       {{13003, 10, 5, 80, 8, "IDC_STATIC", -1, "About ..."},
+        {13003, 10, 35, 80, 8, "IDC_STATIC", -1, "Copyright \xA9 ..."},
+        {13006, 75, 45, 40, 12, "IDOK", 1, "OK"}}},
+      {kWizardButtonsBottom, 160, 85, "Dialog Box",
+       {{13006, 45, 65, 50, 14, "IDOK", 1, "OK"}, {13006, 105, 65, 50, 14, "IDCANCEL", 2, "Cancel"}}},
+      {kWizardButtonsRight, 160, 85, "Dialog Box",
+       {{13006, 105, 45, 50, 14, "IDOK", 1, "OK"}, {13006, 105, 65, 50, 14, "IDCANCEL", 2, "Cancel"}}},
+  };
+  if (type == kWizardStandard) return true;
+  for (const Layout& layout : kLayouts) {
+    if (layout.type != type) continue;
+    CDialogItem* dialog = items_.GetDialogItem();
+    if (!dialog) return false;
+    dialog->SetRect({0, 0, layout.cx, layout.cy});
+    dialog->SetText(layout.caption);
+    for (const Control& c : layout.controls) {
+      CDialogItem* item = AddControl(c.tool);
+      if (!item) break;  // the dialog keeps what was made so far
+      item->SetRect({c.x, c.y, c.x + c.cx, c.y + c.cy});
+      item->SetIDObject(ResourceId::Symbol(c.symbol, c.value));
+      item->SetText(c.text);
+    }
+    return true;
+  }
+  return false;
 }
 
 void CDialogDoc::SnapPoint(int& x, int& y) const {

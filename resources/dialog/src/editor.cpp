@@ -6,6 +6,7 @@
 #include <oleglue/oleglue.h>
 #include <sundries/dialogfont.h>
 
+#include "pages.h"
 #include "paneler/descriptor.h"
 #include "paneler/transfer.h"
 
@@ -21,7 +22,8 @@ namespace {
 constexpr UINT kToolSelect = 13001, kToolLast = 13021;
 constexpr UINT kCmdUndo = 57643, kCmdRedo = 57644, kCmdDelete = 57632, kCmdCopy = 57634, kCmdCut = 57635,
                kCmdPaste = 57637, kCmdSelectAll = 57642;
-constexpr UINT kCmdGrid = 32775, kCmdTabStops = 32776, kCmdTest = 32788, kCmdGridOptions = 32791;
+constexpr UINT kCmdGrid = 32775, kCmdTabStops = 32776, kCmdTest = 32788, kCmdCheckDuplicates = 32789,
+               kCmdGridOptions = 32791;
 constexpr UINT kGridDialog = 311;
 constexpr UINT kAccelerators = 302, kContextMenu = 304;
 constexpr LPARAM kHintRebuild = 1;
@@ -342,6 +344,145 @@ class CCutAction : public UR_CAction {
   std::string caption_;
 };
 
+// A style change of one element from the property pages: each stream holds {u32 1, u32 the
+// element's position (0 the dialog), u32 style, u32 extended style}, the Undo stream the styles
+// before the change, the Redo stream those after it.
+class CStyleBitsAction : public UR_CAction {
+ public:
+  CStyleBitsAction(CDialogEditorDoc* doc, pm::CDialogItem* item) : UR_CAction(&doc->m_undo), doc_(doc), item_(item) {}
+  void GetDescription(CString& out) override { out = "Style bits"; }
+  BOOL OnDo() override {
+    return OpenStateStorage() && Write(m_pUndoStream, doc_->ElementPosition(item_), item_->GetStyle(), item_->GetExStyle());
+  }
+  BOOL OnUndo() override { return Swap(m_pUndoStream, m_pRedoStream); }
+  BOOL OnRedo() override { return Swap(m_pRedoStream, m_pUndoStream); }
+
+ private:
+  static BOOL Write(IStream* stream, int position, uint32_t style, uint32_t exStyle) {
+    std::vector<uint8_t> bytes;
+    pf::ByteWriter out(bytes);
+    out.U32(1);
+    out.U32(static_cast<uint32_t>(position));
+    out.U32(style);
+    out.U32(exStyle);
+    return WriteStream(stream, bytes);
+  }
+  // The styles of `from` brought back, the present ones kept in `keep`.
+  BOOL Swap(IStream* from, IStream* keep) {
+    std::vector<uint8_t> bytes;
+    if (!ReadStream(from, bytes)) return FALSE;
+    pf::ByteReader in(bytes.data(), bytes.size());
+    const uint32_t count = in.U32(), position = in.U32(), style = in.U32(), exStyle = in.U32();
+    pm::CDialogItem* item = in.ok() && count == 1 ? doc_->ElementAt(static_cast<int>(position)) : nullptr;
+    if (!item || !Write(keep, static_cast<int>(position), item->GetStyle(), item->GetExStyle())) return FALSE;
+    for (const auto& other : doc_->Model().items().items()) other->selected = other.get() == item;
+    doc_->SetCurrentControl(item->IsDialog() ? nullptr : item);
+    doc_->SetItemStyles(item, style, exStyle);
+    doc_->UpdateProperties();
+    return TRUE;
+  }
+  CDialogEditorDoc* doc_;
+  pm::CDialogItem* item_;  // only while the action is done
+};
+
+// A control given another ID from the property window's ID field: each stream holds {u32 the
+// control's 1-based position, the 72-byte ID record}, the Undo stream the ID before, the Redo
+// stream the ID after.
+class CItemIDAction : public UR_CAction {
+ public:
+  CItemIDAction(CDialogEditorDoc* doc, pm::CDialogItem* item, pm::ResourceId next)
+      : UR_CAction(&doc->m_undo), doc_(doc), item_(item), next_(std::move(next)) {}
+  void GetDescription(CString& out) override { out = "Change ID"; }
+  BOOL OnDo() override {
+    const int position = doc_->ElementPosition(item_);
+    const pm::ResourceId before = item_->GetID() ? *item_->GetID() : pm::ResourceId{};
+    return OpenStateStorage() && Write(m_pUndoStream, position, before) && Write(m_pRedoStream, position, next_);
+  }
+  BOOL OnUndo() override { return Give(m_pUndoStream); }
+  BOOL OnRedo() override { return Give(m_pRedoStream); }
+
+ private:
+  static BOOL Write(IStream* stream, int position, const pm::ResourceId& id) {
+    std::vector<uint8_t> bytes;
+    pf::ByteWriter out(bytes);
+    out.U32(static_cast<uint32_t>(position));
+    id.WriteInfo(out);
+    return WriteStream(stream, bytes);
+  }
+  BOOL Give(IStream* stream) {
+    std::vector<uint8_t> bytes;
+    if (!ReadStream(stream, bytes)) return FALSE;
+    pf::ByteReader in(bytes.data(), bytes.size());
+    const uint32_t position = in.U32();
+    pm::ResourceId id;
+    pm::CDialogItem* item = in.ok() && pm::ResourceId::ReadInfo(in, id) ? doc_->ElementAt(static_cast<int>(position)) : nullptr;
+    if (!item || item->IsDialog()) return FALSE;
+    item->SetIDObject(id);
+    for (const auto& other : doc_->Model().items().items()) other->selected = other.get() == item;
+    doc_->SetCurrentControl(item);
+    doc_->Changed();
+    return TRUE;
+  }
+  CDialogEditorDoc* doc_;
+  pm::CDialogItem* item_;  // only while the action is done
+  pm::ResourceId next_;
+};
+
+// The dialog's window class name: the Undo stream holds the other name {u32 length, the bytes};
+// undo and redo both swap it with the present one.
+class CSetClassNameAction : public UR_CAction {
+ public:
+  explicit CSetClassNameAction(CDialogEditorDoc* doc) : UR_CAction(&doc->m_undo), doc_(doc) {}
+  void GetDescription(CString& out) override { out = "Class name"; }
+  BOOL OnDo() override { return OpenStateStorage() && Write(doc_->Model().dialogClass); }
+  BOOL OnUndo() override { return Swap(); }
+  BOOL OnRedo() override { return Swap(); }
+
+ private:
+  BOOL Write(const std::string& name) {
+    std::vector<uint8_t> bytes;
+    pf::ByteWriter out(bytes);
+    out.U32(static_cast<uint32_t>(name.size()));
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    return WriteStream(m_pUndoStream, bytes);
+  }
+  BOOL Swap() {
+    std::vector<uint8_t> bytes;
+    if (!ReadStream(m_pUndoStream, bytes)) return FALSE;
+    pf::ByteReader in(bytes.data(), bytes.size());
+    const uint32_t length = in.U32();
+    if (!in.ok() || !in.Has(length)) return FALSE;
+    const std::string stored(reinterpret_cast<const char*>(in.current()), length);
+    if (!Write(doc_->Model().dialogClass)) return FALSE;
+    doc_->SetDialogClassName(stored, FALSE);
+    return TRUE;
+  }
+  CDialogEditorDoc* doc_;
+};
+
+// The dialog's position: the other position kept in the action; undo and redo both swap it with
+// the present one.
+class CDialogPosAction : public UR_CAction {
+ public:
+  explicit CDialogPosAction(CDialogEditorDoc* doc)
+      : UR_CAction(&doc->m_undo), doc_(doc), x_(doc->Model().dialogX), y_(doc->Model().dialogY) {}
+  void GetDescription(CString& out) override { out = "Dlg position"; }
+  BOOL OnDo() override { return TRUE; }
+  BOOL OnUndo() override { return Swap(); }
+  BOOL OnRedo() override { return Swap(); }
+
+ private:
+  BOOL Swap() {
+    const int x = doc_->Model().dialogX, y = doc_->Model().dialogY;
+    doc_->SetDialogPos(x_, y_, FALSE);
+    x_ = x;
+    y_ = y;
+    return TRUE;
+  }
+  CDialogEditorDoc* doc_;
+  int x_, y_;
+};
+
 // ---- The document ----
 
 IMPLEMENT_DYNCREATE(CDialogEditorDoc, RE_CDocument)
@@ -359,6 +500,7 @@ BEGIN_MESSAGE_MAP(CDialogEditorDoc, RE_CDocument)
   ON_UPDATE_COMMAND_UI(kCmdTabStops, OnUpdateTabStops)
   ON_COMMAND(kCmdTest, OnTestDialog)
   ON_COMMAND(kCmdGridOptions, OnGridOptions)
+  ON_COMMAND(kCmdCheckDuplicates, OnCheckDuplicates)
   ON_COMMAND(kCmdDelete, OnDelete)
   ON_COMMAND(kCmdCopy, OnCopy)
   ON_COMMAND(kCmdCut, OnCut)
@@ -379,7 +521,48 @@ CDialogEditorDoc::CDialogEditorDoc() : m_site(this), m_model(std::make_unique<pm
   m_model->InitNewResource();
 }
 
-CDialogEditorDoc::~CDialogEditorDoc() = default;
+CDialogEditorDoc::~CDialogEditorDoc() {
+  // The controls' property objects live on while the property window holds one.
+  for (auto& [item, object] : m_objects) {
+    object->Orphan();
+    object->InternalRelease();
+  }
+}
+
+namespace {
+
+// The new-dialog wizard's question (dialog 307 "Boxwright"): the kind of dialog to make, and
+// whether it has the three-dimensional look. It has only an OK button.
+class CDialogTypeChooser : public CDialog {
+ public:
+  explicit CDialogTypeChooser(CWnd* parent) : CDialog(307, parent) {}
+  BOOL m_bOffer3D = TRUE;
+  BOOL m_b3D = TRUE;
+  int m_nType = pm::CDialogDoc::kWizardStandard;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    CheckDlgButton(m_nType, BST_CHECKED);
+    CheckDlgButton(12072, m_bOffer3D && m_b3D ? BST_CHECKED : BST_UNCHECKED);
+    if (!m_bOffer3D)
+      if (CWnd* box = GetDlgItem(12072)) box->ShowWindow(SW_HIDE);
+    return TRUE;
+  }
+  void OnOK() override {
+    for (int id : {pm::CDialogDoc::kWizardStandard, pm::CDialogDoc::kWizardAbout, pm::CDialogDoc::kWizardButtonsRight,
+                   pm::CDialogDoc::kWizardButtonsBottom})
+      if (IsDlgButtonChecked(id) == BST_CHECKED) {
+        m_nType = id;
+        break;
+      }
+    m_b3D = m_bOffer3D && IsDlgButtonChecked(12072) == BST_CHECKED;
+    EndDialog(IDOK);
+  }
+  void OnCancel() override { OnOK(); }  // Escape answers like OK: a new dialog is always made
+};
+
+}  // namespace
 
 HRESULT CDialogEditorDoc::LoadResourceData(CFile* file, IStream*, ULONG size, const void*) {
   // The shell passes no names list; every ID comes from its value.
@@ -388,8 +571,15 @@ HRESULT CDialogEditorDoc::LoadResourceData(CFile* file, IStream*, ULONG size, co
   auto model = std::make_unique<pm::CDialogDoc>(&m_site);
   int rc = size ? model->LoadFromFile(bytes, {}) : model->InitNewResource();
   if (rc < 0) return E_FAIL;
+  if (!size) {
+    // A new resource: the wizard asks what kind of dialog to make.
+    CDialogTypeChooser chooser(AfxGetMainWnd());
+    chooser.DoModal();
+    model->use3D = chooser.m_b3D != FALSE;
+    model->ApplyWizardLayout(chooser.m_nType);
+  }
   m_model = std::move(model);
-  SetResourceModified(FALSE);
+  SetResourceModified(!size);
   UpdateAllViews(nullptr, kHintRebuild);
   return S_OK;
 }
@@ -428,6 +618,193 @@ void CDialogEditorDoc::GetCaption(CString& caption) { caption = "Dialog"; }
 void CDialogEditorDoc::Changed() {
   ResourceEdited();
   UpdateAllViews(nullptr, kHintRebuild);
+}
+
+// ---- The property window ----
+
+CDialogEditView* CDialogEditorDoc::EditView() const {
+  POSITION pos = GetFirstViewPosition();
+  while (pos) {
+    CView* view = GetNextView(pos);
+    if (auto* mainView = dynamic_cast<RE_CMainView*>(view)) view = mainView->GetEditorView();
+    if (auto* edit = dynamic_cast<CDialogEditView*>(view)) return edit;
+  }
+  return nullptr;
+}
+
+pm::CDialogItem* CDialogEditorDoc::ElementAt(int position) const {
+  return position == 0 ? m_model->items().GetDialogItem() : m_model->ControlAt(position);
+}
+
+int CDialogEditorDoc::ElementPosition(const pm::CDialogItem* item) const {
+  return item->IsDialog() ? 0 : m_model->PositionOf(item);
+}
+
+// One page object per template, made when first shown and kept as long as the document.
+CItemFormView* CDialogEditorDoc::Page(int templateId, int captionId) {
+  auto& page = m_pages[templateId];
+  if (!page) page = std::make_unique<CItemFormView>(static_cast<UINT>(templateId), static_cast<UINT>(captionId));
+  return page.get();
+}
+
+void CDialogEditorDoc::EnsureDictionary() {
+  if (m_pDictionary) return;
+  RE_CreateResourceIDDictionary(FALSE, &m_pDictionary);
+  m_bOwnDictionary = TRUE;
+}
+
+CItemProperties* CDialogEditorDoc::PropertiesOf(pm::CDialogItem* item) {
+  CItemProperties*& holder = m_objects[item];
+  if (!holder) holder = new CItemProperties(this, item);
+  return holder;
+}
+
+void CDialogEditorDoc::OnCheckDuplicates() {
+  // The dialog's controls as one ID group: the group's check offers new IDs for those that share
+  // one, each taken as an undoable ID change.
+  EnsureDictionary();
+  RE_IResourceIDGroup* group = nullptr;
+  if (FAILED(RE_CreateResourceIDGroup(&group)) || !group) return;
+  std::vector<RE_IPropertyObject*> members;
+  for (pm::CDialogItem* c : m_model->items().Controls()) {
+    members.push_back(PropertiesOf(c)->Object());
+    group->Add(members.back());
+  }
+  const HRESULT changed = group->ResolveDuplicates();
+  for (RE_IPropertyObject* member : members) group->Remove(member);
+  group->Release();
+  if (changed == S_OK) UpdateProperties();
+}
+
+void CDialogEditorDoc::UpdateProperties() {
+  RE_IPropertyWindow* window = GetPropertyWindow();
+  if (!window) return;
+  std::vector<pm::CDialogItem*> selected;
+  for (const auto& item : m_model->items().items())
+    if (item->selected) selected.push_back(item.get());
+  // Objects of controls no longer in the dialog go, unless the window still shows one.
+  RE_IPropertyObject* shown = window->GetPropertyObject();
+  for (auto it = m_objects.begin(); it != m_objects.end();) {
+    bool alive = false;
+    for (const auto& item : m_model->items().items()) alive = alive || item.get() == it->first;
+    if (alive || it->second->Object() == shown) {
+      ++it;
+    } else {
+      it->second->Orphan();
+      it->second->InternalRelease();
+      it = m_objects.erase(it);
+    }
+  }
+  if (selected.empty()) {
+    window->SetNoSelection();
+    return;
+  }
+  if (selected.size() > 1) {
+    window->SetMultipleSelection();
+    return;
+  }
+  pm::CDialogItem* item = selected[0];
+  // A file without a symbol header comes without a dictionary: the ID field then takes numbers
+  // and quoted names for the controls from one of the document's own. The dialog's own ID is
+  // the shell's, and only the shell's dictionary may name it: without one it is shown, not edited.
+  EnsureDictionary();
+  RE_IPropertyObject* object = &m_xPropertyObject;
+  const DWORD flags = item->IsDialog() && m_bOwnDictionary ? RE_PROP_IDREADONLY : 0;
+  if (!item->IsDialog()) {
+    object = PropertiesOf(item)->Object();
+  }
+  // The kind's pages that this editor has a form for.
+  std::vector<CItemFormView*> pages;
+  for (const pm::PageInfo& info : pm::PagesOfKind(item->GetTemplate()->kind())) {
+    if (!AfxFindResourceHandle(MAKEINTRESOURCE(info.templateId), RT_DIALOG) ||
+        !::FindResourceA(AfxFindResourceHandle(MAKEINTRESOURCE(info.templateId), RT_DIALOG),
+                         MAKEINTRESOURCE(info.templateId), RT_DIALOG))
+      continue;
+    CItemFormView* page = Page(info.templateId, info.captionId);
+    page->SetElement(this, item);
+    // The dialog's extended-styles page is for the extended format only.
+    page->EnablePage(!(item->IsDialog() && info.templateId == 313) || IsExtendedFormat());
+    pages.push_back(page);
+  }
+  bool allShown = !pages.empty();
+  for (CItemFormView* page : pages) allShown = allShown && window->HasPage(page->GetPageInterface()) == S_OK;
+  if (allShown) {
+    window->UpdateObject(&m_xEditorDoc, object, 12019, 12020, flags);
+    return;
+  }
+  char current[129] = "";
+  if (RE_IPropertyPage* page = window->GetCurrentPage()) page->GetCaption(current, sizeof current);
+  window->SetObject(&m_xEditorDoc, object, 12019, 12020, flags);
+  for (CItemFormView* page : pages) window->AddPage(page->GetPageInterface());
+  if (current[0]) window->SelectPageByCaption(current);
+}
+
+void CDialogEditorDoc::ShowProperties() {
+  UpdateProperties();
+  if (RE_IPropertyWindow* window = GetPropertyWindow()) window->ShowAndActivate();
+}
+
+void CDialogEditorDoc::FocusEditor() {
+  if (CDialogEditView* view = EditView()) view->SetFocus();
+}
+
+BOOL CDialogEditorDoc::ApplyPageCommand(pm::CDialogItem* item, int id, bool checked) {
+  uint32_t style = item->GetStyle(), exStyle = item->GetExStyle();
+  if (!pm::ApplyPageCommand(item->GetTemplate(), id, checked, style, exStyle)) return FALSE;
+  if (style != item->GetStyle() || exStyle != item->GetExStyle()) {
+    // Recorded first, while the element still has its old styles; made whether or not the
+    // record could be kept.
+    (new CStyleBitsAction(this, item))->Do();
+    SetItemStyles(item, style, exStyle);
+    if (id == 12010) m_model->items().RenumberTabOrder();  // a group starts or ends here
+  }
+  UpdateProperties();
+  return TRUE;
+}
+
+void CDialogEditorDoc::SetItemStyles(pm::CDialogItem* item, uint32_t style, uint32_t exStyle) {
+  const uint32_t old = item->GetStyle(), oldEx = item->GetExStyle();
+  item->SetStyle(style);
+  item->SetExStyle(exStyle);
+  ResourceEdited();
+  if (CDialogEditView* view = EditView()) view->RefreshStyle(item, old, oldEx != exStyle);
+}
+
+void CDialogEditorDoc::SetItemText(pm::CDialogItem* item, const std::string& text) {
+  if (item->GetText() == text) return;
+  item->SetText(text);
+  ResourceEdited();
+  if (CDialogEditView* view = EditView()) view->RefreshText(item);
+}
+
+void CDialogEditorDoc::SetDialogClassName(const std::string& name, BOOL record) {
+  if (m_model->dialogClass == name) return;
+  if (record) (new CSetClassNameAction(this))->Do();
+  m_model->dialogClass = name;
+  ResourceEdited();
+  if (!record) UpdateProperties();
+}
+
+void CDialogEditorDoc::SetDialogPos(int x, int y, BOOL record) {
+  if (m_model->dialogX == x && m_model->dialogY == y) return;
+  if (record) (new CDialogPosAction(this))->Do();
+  m_model->dialogX = x;
+  m_model->dialogY = y;
+  ResourceEdited();
+  if (!record) UpdateProperties();
+}
+
+void CDialogEditorDoc::SetItemHelpID(pm::CDialogItem* item, uint32_t helpId) {
+  if (item->GetHelpID() == helpId) return;
+  item->SetHelpID(helpId);
+  ResourceEdited();
+}
+
+void CDialogEditorDoc::SetItemID(pm::CDialogItem* item, const pm::ResourceId& id) {
+  if (item->GetID() && *item->GetID() == id) return;
+  (new CItemIDAction(this, item, id))->Do();
+  item->SetIDObject(id);
+  Changed();
 }
 
 void CDialogEditorDoc::OnTool(UINT id) { m_nTool = id; }
@@ -671,6 +1048,8 @@ BEGIN_MESSAGE_MAP(CDialogEditView, CView)
   ON_WM_LBUTTONUP()
   ON_WM_RBUTTONDOWN()
   ON_WM_KEYDOWN()
+  ON_WM_SYSKEYDOWN()
+  ON_WM_CHAR()
 END_MESSAGE_MAP()
 
 CDialogEditView::CDialogEditView() = default;
@@ -771,25 +1150,7 @@ void CDialogEditView::BuildLive() {
   // The controls: real windows of their classes (a static where the class is unknown), each
   // transparent to the mouse.
   HFONT font = m_font->GetFontHandle();
-  for (pm::CDialogItem* c : model.items().Controls()) {
-    std::string cls = c->GetClassName();
-    WNDCLASSA info{};
-    if (cls.empty() || !GetClassInfoA(nullptr, cls.c_str(), &info)) cls = "Static";
-    // Clipped by their siblings: overlapping controls and the tab labels above them show in
-    // their Z order.
-    DWORD cstyle = (c->GetStyle() | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS) & ~static_cast<DWORD>(WS_POPUP);
-    const bool image = c->GetTemplate() && c->GetTemplate()->HasImageText(c->GetStyle());
-    CRect r = ToPixels(c->GetRect());
-    HWND h = CreateWindowExA(c->GetExStyle(), cls.c_str(), image ? "" : c->GetText().c_str(), cstyle, r.left, r.top,
-                             r.Width(), r.Height(), m_hFrame,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(c->GetID() ? c->GetID()->value & 0xFFFF : 0)),
-                             AfxGetInstanceHandle(), nullptr);
-    if (!h) continue;
-    if (font) ::SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    OriginalProcs()[h] = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(h, GWLP_WNDPROC));
-    SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc));
-    m_live[h] = c;
-  }
+  for (pm::CDialogItem* c : model.items().Controls()) CreateLive(c);
   // The tab order over the controls: each control's place, 1 first.
   if (doc->m_bShowTabs) {
     int order = 0;
@@ -813,6 +1174,64 @@ void CDialogEditView::BuildLive() {
 }
 
 
+
+HWND CDialogEditView::CreateLive(pm::CDialogItem* c) {
+  std::string cls = c->GetClassName();
+  WNDCLASSA info{};
+  if (cls.empty() || !GetClassInfoA(nullptr, cls.c_str(), &info)) cls = "Static";
+  // Clipped by their siblings: overlapping controls and the tab labels above them show in
+  // their Z order.
+  DWORD cstyle = (c->GetStyle() | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS) & ~static_cast<DWORD>(WS_POPUP);
+  const bool image = c->GetTemplate() && c->GetTemplate()->HasImageText(c->GetStyle());
+  CRect r = ToPixels(c->GetRect());
+  HWND h = CreateWindowExA(c->GetExStyle(), cls.c_str(), image ? "" : c->GetText().c_str(), cstyle, r.left, r.top,
+                           r.Width(), r.Height(), m_hFrame,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(c->GetID() ? c->GetID()->value & 0xFFFF : 0)),
+                           AfxGetInstanceHandle(), nullptr);
+  if (!h) return nullptr;
+  if (HFONT font = m_font ? m_font->GetFontHandle() : nullptr)
+    ::SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  OriginalProcs()[h] = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(h, GWLP_WNDPROC));
+  SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc));
+  m_live[h] = c;
+  return h;
+}
+
+void CDialogEditView::RefreshStyle(pm::CDialogItem* item, uint32_t oldStyle, bool exStyleChanged) {
+  if (!m_hFrame || item->IsDialog()) {
+    BuildLive();
+    return;
+  }
+  HWND live = nullptr;
+  for (const auto& [h, c] : m_live)
+    if (c == item) live = h;
+  const uint32_t changed = oldStyle ^ item->GetStyle();
+  if (live && !exStyleChanged && (changed == WS_VISIBLE || changed == WS_GROUP || changed == WS_TABSTOP)) {
+    // The editor shows every control, hidden or not.
+    ::SetWindowLongA(live, GWL_STYLE, static_cast<LONG>(item->GetStyle() | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS));
+    Redraw();
+    return;
+  }
+  // A new window of the new style, in the old one's place among its siblings.
+  HWND after = live ? ::GetWindow(live, GW_HWNDPREV) : nullptr;
+  if (live) {
+    m_live.erase(live);
+    ::DestroyWindow(live);
+  }
+  if (HWND h = CreateLive(item))
+    ::SetWindowPos(h, after ? after : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  Redraw();
+}
+
+void CDialogEditView::RefreshText(pm::CDialogItem* item) {
+  if (item->IsDialog()) {
+    if (m_hFrame) ::SetWindowTextA(m_hFrame, item->GetText().c_str());
+    return;
+  }
+  const bool image = item->GetTemplate() && item->GetTemplate()->HasImageText(item->GetStyle());
+  for (const auto& [h, c] : m_live)
+    if (c == item && !image) ::SetWindowTextA(h, item->GetText().c_str());
+}
 
 void CDialogEditView::PaintFrame(HDC dc) {
   CDialogEditorDoc* doc = Doc();
@@ -895,9 +1314,11 @@ CPoint CDialogEditView::ToFrame(CPoint p) const {
 }
 
 void CDialogEditView::Redraw() {
-  // The dialog with its controls' handles, and the view around it with the dialog's handles.
+  // The dialog with its controls' handles, and the view around it with the dialog's handles;
+  // the property window shows the selection.
   if (m_hFrame) ::InvalidateRect(m_hFrame, nullptr, TRUE);
   Invalidate();
+  if (CDialogEditorDoc* doc = Doc()) doc->UpdateProperties();
 }
 
 std::vector<CRect> CDialogEditView::DialogHandles() const {
@@ -1163,8 +1584,43 @@ void CDialogEditView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     case VK_RIGHT: Doc()->NudgeSelection(shift, 1, 0); return;
     case VK_UP: Doc()->NudgeSelection(shift, 0, -1); return;
     case VK_DOWN: Doc()->NudgeSelection(shift, 0, 1); return;
+    case VK_RETURN: Doc()->ShowProperties(); return;
   }
   CView::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
+void CDialogEditView::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  // A character typed while one element is selected goes to the property window's focus field
+  // (the caption).
+  CDialogEditorDoc* doc = Doc();
+  size_t selected = 0;
+  if (doc)
+    for (const auto& item : doc->Model().items().items()) selected += item->selected ? 1 : 0;
+  if (doc && selected == 1 && nChar >= 32) {
+    // Characters typed ahead, queued here before the first of them moved the focus to the field,
+    // follow it there.
+    HWND focus = ::GetFocus();
+    if (focus && focus != m_hWnd && !::IsChild(m_hWnd, focus)) {
+      ::SendMessageA(focus, WM_CHAR, nChar, 1);
+      return;
+    }
+    if (RE_IPropertyWindow* window = doc->GetPropertyWindow()) {
+      // The window comes forward so that the rest of the typing goes to the field.
+      doc->ShowProperties();
+      window->TypeChar(nChar);
+    }
+    return;
+  }
+  CView::OnChar(nChar, nRepCnt, nFlags);
+}
+
+void CDialogEditView::OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  // Alt+Enter shows the property window too.
+  if (nChar == VK_RETURN) {
+    Doc()->ShowProperties();
+    return;
+  }
+  CView::OnSysKeyDown(nChar, nRepCnt, nFlags);
 }
 
 // ---- The descriptor ----

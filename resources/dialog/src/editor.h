@@ -14,6 +14,9 @@
 #include "paneler/document.h"
 
 class CDialogEditorDoc;
+class CDialogEditView;
+class CItemFormView;
+class CItemProperties;
 class RU_CDialogFont;
 
 // The model's host interface answered through the framework's document and item site.
@@ -60,6 +63,28 @@ class CDialogEditorDoc : public RE_CDocument {
   BOOL SelectNextInTabOrder(bool forward);
   BOOL NudgeSelection(bool resize, int dx, int dy);
 
+  // The property window: the selection shown (the element's pages, or no or multiple
+  // selection), and shown and activated.
+  void UpdateProperties();
+  void ShowProperties();
+  void FocusEditor();
+  // The element at a 1-based position of the list, 0 the dialog itself; its position.
+  paneler::CDialogItem* ElementAt(int position) const;
+  int ElementPosition(const paneler::CDialogItem* item) const;
+  // Edits of the pages. A click on a page control: one undoable style change when it changes
+  // the styles (FALSE when no style rule takes the control). The caption follows every keystroke
+  // and the help ID every applied page; neither is recorded. A new ID: one undoable action.
+  BOOL ApplyPageCommand(paneler::CDialogItem* item, int id, bool checked);
+  void SetItemText(paneler::CDialogItem* item, const std::string& text);
+  void SetItemHelpID(paneler::CDialogItem* item, uint32_t helpId);
+  void SetItemID(paneler::CDialogItem* item, const paneler::ResourceId& id);
+  // The dialog's window class and position from its General page: each one undoable action when
+  // it changes ("Class name", "Dlg position"); `record` FALSE for the actions' own undo and redo.
+  void SetDialogClassName(const std::string& name, BOOL record = TRUE);
+  void SetDialogPos(int x, int y, BOOL record = TRUE);
+  // The element's styles, its live window following them (the undo actions' way in too).
+  void SetItemStyles(paneler::CDialogItem* item, uint32_t style, uint32_t exStyle);
+
   HRESULT LoadResourceData(CFile* file, IStream* stream, ULONG size, const void* symbols) override;
   HRESULT SaveResourceData(CFile* file, IStream* stream) override;
   HRESULT WriteScript(CFile* file, IStream* stream) override;
@@ -84,6 +109,7 @@ class CDialogEditorDoc : public RE_CDocument {
   afx_msg void OnUpdateTabStops(CCmdUI* pCmdUI);
   afx_msg void OnTestDialog();
   afx_msg void OnGridOptions();
+  afx_msg void OnCheckDuplicates();
   afx_msg void OnDelete();
   afx_msg void OnCopy();
   afx_msg void OnCut();
@@ -97,7 +123,15 @@ class CDialogEditorDoc : public RE_CDocument {
 
  private:
   void RunCommand(unsigned id);
+  CDialogEditView* EditView() const;
+  CItemFormView* Page(int templateId, int captionId);
+  CItemProperties* PropertiesOf(paneler::CDialogItem* item);
+  void EnsureDictionary();
   CModelSite m_site;
+  std::map<int, std::unique_ptr<CItemFormView>> m_pages;
+  BOOL m_bOwnDictionary = FALSE;
+  // Each holds one reference; the property window may hold more.
+  std::map<const paneler::CDialogItem*, CItemProperties*> m_objects;
   std::unique_ptr<paneler::CDialogDoc> m_model;
   paneler::CDialogItem* m_pCurrent = nullptr;
 };
@@ -121,6 +155,12 @@ class CDialogEditView : public CView {
   void PixelsToDialogUnits(int& dx, int& dy) const;
   // The eight sizing handles around a control's rectangle (pixels of the dialog's client area).
   static std::vector<CRect> Handles(const CRect& r);
+  // An element's live window after its style changed from `oldStyle`: a control whose change is
+  // (with the same extended style) only WS_VISIBLE, WS_GROUP or WS_TABSTOP keeps its window, any other change makes it anew in
+  // its place; the dialog is built again with its controls.
+  void RefreshStyle(paneler::CDialogItem* item, uint32_t oldStyle, bool exStyleChanged);
+  // An element's live window shows its caption.
+  void RefreshText(paneler::CDialogItem* item);
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT lpcs);
@@ -137,6 +177,9 @@ class CDialogEditView : public CView {
   static LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
   void BuildLive();
   void DestroyLive();
+  HWND CreateLive(paneler::CDialogItem* c);
+  afx_msg void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
   void PaintFrame(HDC dc);
   void Redraw();
   CRect ToPixels(const paneler::DlgRect& r) const;

@@ -1357,3 +1357,133 @@ TEST(Oracles, HostSessionTranscript) {
 }
 
 }  // namespace
+
+namespace {
+
+// The kind of a palette tool, or the dialog (tool 0).
+const CControlTemplate* KindOf(int tool) { return tool ? TemplateForTool(tool) : DialogTemplate(); }
+
+}  // namespace
+
+// A click on a page control: the styles the table entries and the kinds' rules make of it.
+TEST(Pages, ClicksOnPageControlsGiveTheNewStyles) {
+  struct Case {
+    const char* what;
+    int tool, control;
+    bool checked;
+    uint32_t style, exStyle, wantStyle, wantExStyle;
+  } cases[] = {
+      {"Default on a push button", 13006, 12023, true, 0x50010000, 0, 0x50010001, 0},
+      {"Owner Draw replaces the button's type", 13006, 12025, true, 0x50010001, 0, 0x5001000B, 0},
+      {"Owner Draw cleared gives a push button", 13006, 12025, false, 0x5001000B, 0, 0x50010000, 0},
+      {"Tabstop cleared (common styles)", 13006, 12011, false, 0x50010000, 0, 0x50000000, 0},
+      {"Visible cleared (a default-on bit)", 13006, 12009, false, 0x50010000, 0, 0x40010000, 0},
+      {"3 State on an auto check box", 13007, 12015, true, 0x50010003, 0, 0x50010006, 0},
+      {"Auto cleared on an auto 3-state box", 13007, 12013, false, 0x50010006, 0, 0x50010005, 0},
+      {"Auto cleared on a radio button", 13008, 12013, false, 0x50000009, 0, 0x50000004, 0},
+      {"Multiline cleared drops scroll bars, vertical auto-scroll and alignment", 13004, 12017, false, 0x50B100C5, 0,
+       0x50810080, 0},
+      {"Lowercase clears Uppercase", 13004, 12050, true, 0x50810088, 0, 0x50810090, 0},
+      {"Multiline drops Password", 13004, 12017, true, 0x508100A0, 0, 0x50810084, 0},
+      {"Owner draw None drops Has Strings", 13009, 12034, false, 0x50010050, 0, 0x50010000, 0},
+      {"Selection Extended replaces Multiple", 13009, 12033, false, 0x50010008, 0, 0x50010800, 0},
+      {"Modal frame makes a child dialog a popup", 0, 12041, false, 0x40C80000, 0, 0x80C80000, 1},
+      {"Thin frame clears the modal frame", 0, 12037, false, 0x80C80000, 1, 0x80C80000, 0},
+      {"No frame drops the caption boxes", 0, 12063, false, 0x80CA0000, 1, 0x80000000, 0},
+      {"A child dialog has no minimize box", 0, 12064, false, 0x80CA0000, 0, 0x40C80000, 0},
+      {"Title Bar cleared keeps the border, drops the system menu", 0, 12004, false, 0x80C80000, 0, 0x80800000, 0},
+      {"Center on the Screen", 0, 12056, true, 0x80C80000, 0, 0x80C80800, 0},
+      {"Ragged Right drops the forced alignments", 13014, 13049, false, 0x50010430, 0, 0x50010800, 0},
+      {"Fixed Width keeps them", 13014, 13048, false, 0x50010830, 0, 0x50010430, 0},
+      {"A list view's Owner Draw Fixed sets no bit", 13016, 12160, true, 0x50010000, 0, 0x50010000, 0},
+      {"Vertical track bar", 13018, 13028, false, 0x50010000, 0, 0x50010002, 0},
+  };
+  for (const Case& c : cases) {
+    uint32_t style = c.style, exStyle = c.exStyle;
+    EXPECT_TRUE(ApplyPageCommand(KindOf(c.tool), c.control, c.checked, style, exStyle)) << c.what;
+    EXPECT_EQ(style, c.wantStyle) << c.what << std::hex << " got 0x" << style;
+    EXPECT_EQ(exStyle, c.wantExStyle) << c.what;
+  }
+  // A control no entry or rule takes changes nothing.
+  uint32_t style = 0x50010000, exStyle = 0;
+  EXPECT_FALSE(ApplyPageCommand(KindOf(13006), 12999, true, style, exStyle));
+  EXPECT_EQ(style, 0x50010000u);
+}
+
+// What the pages show of an element's styles: boxes checked and enabled, option combos' items.
+TEST(Pages, PagesShowTheStylesWithTheKindsRules) {
+  PageStyleView dialog = PageStylesOf(KindOf(0), 0x80C800C0, 1);
+  ASSERT_TRUE(dialog.Choice(12097) && dialog.Choice(12096) && dialog.Check(12004) && dialog.Check(12001));
+  EXPECT_EQ(dialog.Choice(12097)->itemId, 12041);  // Modal
+  EXPECT_EQ(dialog.Choice(12096)->itemId, 12067);  // Popup
+  EXPECT_TRUE(dialog.Check(12004)->checked && dialog.Check(12004)->enabled);
+  EXPECT_TRUE(dialog.Check(12001)->enabled && !dialog.Check(12001)->checked);
+  // A child's minimize box is not offered; without a frame the title bar is not either.
+  PageStyleView child = PageStylesOf(KindOf(0), 0x40000000, 0);
+  EXPECT_FALSE(child.Check(12001)->enabled);
+  EXPECT_FALSE(child.Check(12004)->enabled);
+  EXPECT_EQ(child.Choice(12097)->itemId, 12063);
+
+  PageStyleView single = PageStylesOf(KindOf(13004), 0x50810080, 0);
+  EXPECT_FALSE(single.Choice(12094)->enabled);
+  EXPECT_FALSE(single.Check(12040)->enabled);
+  EXPECT_TRUE(single.Check(12048)->checked);  // Auto HScroll
+  PageStyleView multi = PageStylesOf(KindOf(13004), 0x50B100C5, 0);
+  EXPECT_EQ(multi.Choice(12094)->itemId, 12056);  // Center
+  EXPECT_TRUE(multi.Check(12040)->checked && multi.Check(12040)->enabled);
+  EXPECT_FALSE(multi.Check(12018)->enabled);  // no password for a multiline edit
+
+  PageStyleView owner = PageStylesOf(KindOf(13006), 0x5001000B, 0);
+  EXPECT_TRUE(owner.Check(12025)->checked);
+  EXPECT_FALSE(owner.Check(12023)->checked || owner.Check(12023)->enabled);
+  PageStyleView button = PageStylesOf(KindOf(13006), 0x50010001, 0);
+  EXPECT_TRUE(button.Check(12023)->checked && button.Check(12011)->checked && button.Check(12009)->checked);
+  EXPECT_FALSE(button.Check(12010)->checked);
+
+  PageStyleView box = PageStylesOf(KindOf(13007), 0x50010006, 0);
+  EXPECT_TRUE(box.Check(12013)->checked && box.Check(12015)->checked);
+  PageStyleView list = PageStylesOf(KindOf(13009), 0x50010000, 0);
+  EXPECT_FALSE(list.Check(12012)->enabled);  // Has Strings only for an owner-drawn list
+  EXPECT_EQ(list.Choice(12095)->itemId, 12030);
+  EXPECT_EQ(list.Choice(12090)->itemId, 12034);
+}
+
+// The new-dialog wizard's layouts: the About Box's three controls with their IDs, the two button
+// layouts, Standard keeping the new resource's defaults, an unknown kind changing nothing.
+TEST(Document, WizardLayoutsOfNewDialogs) {
+  struct Case {
+    int type;
+    bool known;
+    const char* dump;
+  } cases[] = {
+      {CDialogDoc::kWizardAbout, true,
+       "dialog at 10,10 size 120,60 style 0x80C80000 exstyle 0x00000001 help 0 3d 1\n"
+       "caption \"About...\"\n"
+       "font 8 \"MS Sans Serif\" weight 700 italic 0\n"
+       "1 text id IDC_STATIC rect 10,5,80,8 style 0x50020000 exstyle 0x00000000 help 0 class \"Static\" text \"About ...\"\n"
+       "2 text id IDC_STATIC rect 10,35,80,8 style 0x50020000 exstyle 0x00000000 help 0 class \"Static\" text \"Copyright \\251 ...\"\n"
+       "3 pushbutton id IDOK rect 75,45,40,12 style 0x50010000 exstyle 0x00000000 help 0 class \"Button\" text \"OK\"\n"},
+      {CDialogDoc::kWizardButtonsRight, true, nullptr},
+      {CDialogDoc::kWizardStandard, true, nullptr},
+      {12099, false, nullptr},
+  };
+  RecordingSite site;
+  CDialogDoc plain(&site);
+  plain.InitNewResource();
+  for (const Case& c : cases) {
+    CDialogDoc doc(&site);
+    doc.InitNewResource();
+    EXPECT_EQ(doc.ApplyWizardLayout(c.type), c.known) << c.type;
+    if (c.dump) EXPECT_EQ(doc.Dump(), c.dump);
+    if (c.type == CDialogDoc::kWizardButtonsRight) {
+      ASSERT_EQ(doc.items().Controls().size(), 2u);
+      const CDialogItem* cancel = doc.items().Controls()[1];
+      EXPECT_EQ(cancel->GetID()->ScriptName(), "IDCANCEL");
+      EXPECT_EQ(cancel->GetID()->value, 2);
+      EXPECT_EQ(cancel->GetRect().left, 105);
+      EXPECT_EQ(cancel->GetRect().top, 65);
+      EXPECT_EQ(doc.items().GetDialogItem()->GetText(), "Dialog Box");
+    }
+    if (c.type == CDialogDoc::kWizardStandard || !c.known) EXPECT_EQ(doc.Dump(), plain.Dump()) << c.type;
+  }
+}

@@ -363,3 +363,182 @@ TEST_F(DialogEditorSession, CutAndPasteOfControlsAreUndoneInPlace) {
 }
 
 }  // namespace
+
+// The property window over the editor: Enter on a selected push button shows its General page;
+// its caption typed there renames the live button at each keystroke, an ID typed in the ID field
+// and applied by Enter renumbers it, and Default ticked makes it a default push button in a new
+// window, which Ctrl+Z in the editor takes back. The dialog's own pages follow: on General a
+// window class and a new X position applied as two actions, of which Ctrl+Z takes back the
+// position; Styles and Win95. windres reads the saved file: the button's new caption and ID and
+// its style as it was, the dialog's class and its old position.
+TEST_F(DialogEditorSession, PropertyPagesEditCaptionIDAndStylesUndoably) {
+  pftest::TempDir dir;
+  dir.write("app.rc",
+            "101 DIALOG 0, 0, 200, 80\n"
+            "STYLE 0x80C80080\n"
+            "CAPTION \"Settings\"\n"
+            "FONT 8, \"MS Sans Serif\"\n"
+            "BEGIN\n"
+            "    LTEXT \"&Name:\", -1, 7, 9, 30, 8\n"
+            "    EDITTEXT 1001, 40, 7, 100, 12, 0x80\n"
+            "    PUSHBUTTON \"Apply\", 1005, 146, 7, 50, 14\n"
+            "END\n");
+  Compile(dir, dir.host("app.rc"), "app.res");
+  const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  const std::string frame = std::string(window) + "/PanelerDialogFrame";
+  Session s = RunShell(dir,
+                       std::string("wait window ") + window + "\n"
+                       "key Return\n"
+                       "wait window " + frame + "\n"
+                       "click " + frame + "/1005\n"
+                       "key Return\n"
+                       "expect text \"FM_PSheet\"/12019 \"Apply\"\n"
+                       "snapshot screen button.png\n"
+                       "click \"FM_PSheet\"/12019 at 10 6\n"
+                       "key Home Shift+End\n"
+                       "type \"&Apply now\"\n"
+                       "expect text " + frame + "/1005 \"&Apply now\"\n"
+                       "click \"FM_PSheet\"/12020 at 10 6\n"
+                       "key Home Shift+End\n"
+                       "type \"1010\"\n"
+                       "key Return\n"
+                       "expect text " + frame + "/1010 \"&Apply now\"\n"
+                       "tree " + frame + "/1010\n"
+                       "key Return\n"
+                       "click \"FM_PSheet\"/12023\n"
+                       "tree " + frame + "/1010\n"
+                       "snapshot screen default.png\n"
+                       "tree \"FM_PSheet\"\n"
+                       "key Return\n"
+                       "key Ctrl+Z\n"
+                       "tree " + frame + "/1010\n"
+                       "click " + frame + " at 20 60\n"
+                       "key Return\n"
+                       "expect text \"FM_PSheet\"/12019 \"Settings\"\n"
+                       "snapshot screen dialog.png\n"
+                       "click \"FM_PSheet\"/12024 at 5 5\n"
+                       "type \"SettingsClass\"\n"
+                       "click \"FM_PSheet\"/12100 at 5 5\n"
+                       "key Home Shift+End\n"
+                       "type \"30\"\n"
+                       "key Return\n"
+                       "key Ctrl+Z\n"
+                       "key Return\n"
+                       "expect text \"FM_PSheet\"/12100 \"0\"\n"
+                       "expect text \"FM_PSheet\"/12024 \"SettingsClass\"\n"
+                       "snapshot window \"FM_PSheet\" general.png\n"
+                       "click \"FM_PSheet\" at 140 40\n"
+                       "snapshot window \"FM_PSheet\" styles.png\n"
+                       "tree \"FM_PSheet\"\n"
+                       "click \"FM_PSheet\" at 230 40\n"
+                       "snapshot window \"FM_PSheet\" win95.png\n"
+                       "key Return\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "app.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_properties.transcript");
+  for (const char* png : {"button.png", "default.png", "dialog.png", "general.png", "styles.png", "win95.png"}) KeepSnapshot(dir, png);
+  const std::string rc = Windres(dir, "app.res");
+  EXPECT_NE(rc.find("PUSHBUTTON \"&Apply now\", 1010, 146, 7, 50, 14"), std::string::npos) << rc;
+  EXPECT_EQ(rc.find("DEFPUSHBUTTON"), std::string::npos) << rc;
+  // The class name stays, the position change was undone.
+  EXPECT_NE(rc.find("CLASS \"SettingsClass\""), std::string::npos) << rc;
+  EXPECT_NE(rc.find("DISCARDABLE 0, 0, 200, 80\n"), std::string::npos) << rc;
+}
+
+// A new, empty dialog resource given to the editor asks the wizard's question: the About Box
+// chosen in "Boxwright" makes the dialog "About..." with its two texts and its OK button, which
+// the editor shows in place; typing with the button selected gives it a new caption through the
+// property window; Check Duplicate IDs finds none (the texts share IDC_STATIC by design); windres
+// reads the saved dialog.
+TEST_F(DialogEditorSession, ANewDialogTakesTheLayoutChosenInTheWizard) {
+  pftest::TempDir dir;
+  dir.write("new.rc", "101 5\nBEGIN\nEND\n");
+  Compile(dir, dir.host("new.rc"), "new.res");
+  const char* window = "\"new.res [ Binary resource for Windows 95 ]\"";
+  Session s = RunShell(dir,
+                       std::string("wait window \"Boxwright\"\n") +
+                       "snapshot window \"Boxwright\" chooser.png\n"
+                       "click \"Boxwright\"/12069\n"
+                       "click \"Boxwright\"/1\n"
+                       "wait window " + window + "\n"
+                       "key Return\n"
+                       "wait window " + window + "/PanelerDialogFrame\n"
+                       "tree " + window + "/PanelerDialogFrame\n"
+                       "snapshot window " + window + " about.png\n"
+                       "answer box \"Formwright\" \"No duplicate resource IDs were found.\" OK\n"
+                       "click at 225 43\n"
+                       "menu \"Check Duplicate IDs...\"\n"
+                       "expect no window \"Resolve Duplicate IDs\"\n"
+                       "click " + window + "/PanelerDialogFrame/1\n"
+                       "type \"Close\"\n"
+                       "expect text " + window + "/PanelerDialogFrame/1 \"Close\"\n"
+                       "key Return\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "new.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_wizard.transcript");
+  for (const char* png : {"chooser.png", "about.png"}) KeepSnapshot(dir, png);
+  const std::string rc = Windres(dir, "new.res");
+  EXPECT_NE(rc.find("CAPTION \"About...\""), std::string::npos) << rc;
+  EXPECT_EQ(ControlLines(rc),
+            "LTEXT \"About ...\", -1, 10, 5, 80, 8, 0x50020000\n"
+            "LTEXT L\"Copyright \\251 ...\", -1, 10, 35, 80, 8, 0x50020000\n"
+            "PUSHBUTTON \"Close\", 1, 75, 45, 40, 12, 0x50010000\n")
+      << rc;
+}
+
+// The common controls' pages: a list view's General, List View and Look pages and a tab
+// control's, each showing the control's styles; Fixed Width chosen on the tab control's page
+// offers the forced alignments and makes the control anew with its new style.
+TEST_F(DialogEditorSession, CommonControlsShowTheirOwnPages) {
+  pftest::TempDir dir;
+  dir.write("cc.rc",
+            "101 DIALOG 0, 0, 200, 100\n"
+            "STYLE 0x80C80080\n"
+            "CAPTION \"Common\"\n"
+            "FONT 8, \"MS Sans Serif\"\n"
+            "BEGIN\n"
+            "    CONTROL \"\", 1010, \"SysListView32\", 0x50810001, 7, 7, 90, 50\n"
+            "    CONTROL \"\", 1008, \"SysTabControl32\", 0x50010000, 104, 7, 90, 50\n"
+            "END\n");
+  Compile(dir, dir.host("cc.rc"), "cc.res");
+  const char* window = "\"cc.res [ Binary resource for Windows 95 ]\"";
+  const std::string frame = std::string(window) + "/PanelerDialogFrame";
+  Session s = RunShell(dir,
+                       std::string("wait window ") + window + "\n"
+                       "key Return\n"
+                       "wait window " + frame + "\n"
+                       "click " + frame + "/1010\n"
+                       "key Return\n"
+                       "click \"FM_PSheet\" at 140 40\n"
+                       "snapshot window \"FM_PSheet\" listview.png\n"
+                       "click \"FM_PSheet\" at 230 40\n"
+                       "snapshot window \"FM_PSheet\" listlook.png\n"
+                       "tree \"FM_PSheet\"\n"
+                       "key Return\n"
+                       "click " + frame + "/1008\n"
+                       "key Return\n"
+                       "click \"FM_PSheet\" at 140 40\n"
+                       "tree \"FM_PSheet\"/12171\n"
+                       "click \"FM_PSheet\"/13046 at 10 6\n"
+                       "click ComboLBox at 10 19\n"
+                       "tree \"FM_PSheet\"/12171\n"
+                       "tree \"FM_PSheet\"/13046\n"
+                       "snapshot window \"FM_PSheet\" tabcontrol.png\n"
+                       "tree " + frame + "/1008\n"
+                       "key Return\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "cc.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_common.transcript");
+  for (const char* png : {"listview.png", "listlook.png", "tabcontrol.png"}) KeepSnapshot(dir, png);
+  const std::string rc = Windres(dir, "cc.res");
+  EXPECT_NE(rc.find("\"SysTabControl32\", 0x50010400, 104, 7, 90, 50"), std::string::npos) << rc;
+}

@@ -69,6 +69,11 @@ class CDialogDoc : public RE_IEditorDocument {
   // kind without a fixed ID gets the first value from 1000 and the first numbered symbol of its
   // kind's name that the dialog's other controls leave free.
   CDialogItem* PlaceControl(int tool, int x, int y);
+  // The new-dialog wizard's kinds (the dialog-type chooser's radio buttons) and the layout each
+  // gives a new resource: its size, caption and controls. Standard keeps the new resource's
+  // defaults. False for an unknown kind, which changes nothing.
+  enum WizardType { kWizardStandard = 12068, kWizardAbout = 12069, kWizardButtonsBottom = 12070, kWizardButtonsRight = 12071 };
+  bool ApplyWizardLayout(int type);
   // The offset that takes the reference control's top-left corner from where it is to (x, y)
   // snapped to the grid: what a drag of the selection moves every selected control by.
   void SnappedOffset(const CDialogItem& reference, int x, int y, int& dx, int& dy) const;

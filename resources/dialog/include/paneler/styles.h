@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace paneler {
 
@@ -65,5 +66,39 @@ void WriteNamesFromTable(std::string& out, uint32_t& remaining, const StyleTable
 std::string StyleNames(uint32_t style, const StyleTableEntry* table, bool useCommon);
 // The extended styles: the same walk over the extended-style table.
 std::string ExStyleNames(uint32_t exStyle);
+
+}  // namespace paneler
+
+namespace paneler {
+
+class CControlTemplate;
+
+// What a property page shows of an element's styles: each check box with its state, and each
+// option combo box with the item it selects.
+struct PageCheck {
+  int id;
+  bool checked;
+  bool enabled;
+};
+struct PageChoice {
+  int comboId;
+  int itemId;  // 0 when no member matches
+  bool enabled;
+};
+struct PageStyleView {
+  std::vector<PageCheck> checks;
+  std::vector<PageChoice> choices;
+  const PageCheck* Check(int id) const;
+  const PageChoice* Choice(int comboId) const;
+};
+
+// The page controls of an element of this kind with these styles: the kind's table and (where the
+// kind uses them) the common styles, then the kind's own rules (a dialog's frame and caption
+// boxes, a push button's owner draw, a check box's Auto and 3 State, an edit's multiline boxes).
+PageStyleView PageStylesOf(const CControlTemplate* kind, uint32_t style, uint32_t exStyle);
+
+// A click on page control `id` (`checked`: the state the control reports now): the new styles.
+// False when no entry and no rule of the kind takes the control; the styles are then unchanged.
+bool ApplyPageCommand(const CControlTemplate* kind, int id, bool checked, uint32_t& style, uint32_t& exStyle);
 
 }  // namespace paneler

@@ -1,0 +1,201 @@
+// The dialog editor's property pages and the property object of its controls.
+#include "pages.h"
+
+#include <oleglue/oleglue.h>
+#include <sundries/optioncombo.h>
+
+#include <cstdlib>
+
+#include "editor.h"
+#include "paneler/styles.h"
+
+namespace pm = paneler;
+
+namespace {
+
+constexpr int kTextEdit = 12019, kHelpEdit = 12099, kClassEdit = 12024, kXEdit = 12100, kYEdit = 12101;
+// Every option combo box of the pages; each takes its entries from the CBLIST of its id.
+constexpr int kOptionCombos[] = {12089, 12090, 12091, 12092, 12093, 12094, 12095, 12096, 12097,
+                                 12141, 12142, 12144, 12165, 13032, 13037, 13046, 13050};
+
+}  // namespace
+
+// ---- The pages ----
+
+CItemFormView::CItemFormView(UINT templateId, UINT captionId) : RE_CStdPropertyPage(templateId, captionId) {}
+CItemFormView::~CItemFormView() {
+  // A combo whose window went with an earlier page window is only let go.
+  for (auto& combo : m_combos)
+    if (combo->m_hWnd && !::IsWindow(combo->m_hWnd)) combo->Detach();
+}
+
+BOOL CItemFormView::InitialUpdate() {
+  // The option combos of this template, before the page's first exchange: those of an earlier
+  // window of the page let go, those of this window kept.
+  for (auto it = m_combos.begin(); it != m_combos.end();) {
+    if ((*it)->m_hWnd && ::IsWindow((*it)->m_hWnd) && ::GetParent((*it)->m_hWnd) == m_hWnd) {
+      ++it;
+      continue;
+    }
+    (*it)->Detach();
+    it = m_combos.erase(it);
+  }
+  for (int id : kOptionCombos) {
+    if (!GetDlgItem(id) || Combo(id)) continue;
+    auto combo = std::make_unique<RE_OptionsComboBox>();
+    if (combo->Init(this, static_cast<UINT>(id))) m_combos.push_back(std::move(combo));
+  }
+  return RE_CStdPropertyPage::InitialUpdate();
+}
+
+RE_OptionsComboBox* CItemFormView::Combo(int id) const {
+  for (const auto& c : m_combos)
+    if (c->m_hWnd && ::GetDlgCtrlID(c->m_hWnd) == id) return c.get();
+  return nullptr;
+}
+
+void CItemFormView::ShowStyles() {
+  pm::PageStyleView v = pm::PageStylesOf(m_pItem->GetTemplate(), m_pItem->GetStyle(), m_pItem->GetExStyle());
+  for (const pm::PageCheck& c : v.checks) {
+    CWnd* control = GetDlgItem(c.id);
+    if (!control) continue;
+    CheckDlgButton(c.id, c.checked ? BST_CHECKED : BST_UNCHECKED);
+    control->EnableWindow(c.enabled);
+  }
+  for (const pm::PageChoice& c : v.choices) {
+    RE_OptionsComboBox* combo = Combo(c.comboId);
+    if (!combo) continue;
+    combo->EnableWindow(c.enabled);
+    if (c.enabled && c.itemId) combo->SelectValue(static_cast<WORD>(c.itemId));
+    if (!c.enabled) combo->SetCurSel(-1);
+  }
+}
+
+void CItemFormView::DoDataExchange(CDataExchange* pDX) {
+  RE_CStdPropertyPage::DoDataExchange(pDX);
+  if (!m_pItem || !m_pDoc) return;
+  const bool extended = m_pDoc->IsExtendedFormat() != FALSE;
+  CWnd* help = GetDlgItem(kHelpEdit);
+  if (!pDX->m_bSaveAndValidate) {
+    m_bLoading = true;
+    if (GetDlgItem(kTextEdit)) {
+      // Set only when it differs: a refresh while the user types keeps the caret where it is.
+      CString shown;
+      GetDlgItemText(kTextEdit, shown);
+      if (m_pItem->GetText() != static_cast<const char*>(shown)) SetDlgItemText(kTextEdit, m_pItem->GetText().c_str());
+    }
+    if (help) {
+      // Help IDs belong to the extended format; elsewhere the field shows "N/A".
+      help->EnableWindow(extended);
+      if (extended) {
+        SetDlgItemInt(kHelpEdit, m_pItem->GetHelpID(), FALSE);
+      } else {
+        SetDlgItemText(kHelpEdit, "N/A");
+      }
+    }
+    if (m_pItem->IsDialog() && GetDlgItem(kClassEdit)) {
+      SetDlgItemText(kClassEdit, m_pDoc->Model().dialogClass.c_str());
+      SetDlgItemInt(kXEdit, static_cast<UINT>(m_pDoc->Model().dialogX), TRUE);
+      SetDlgItemInt(kYEdit, static_cast<UINT>(m_pDoc->Model().dialogY), TRUE);
+    }
+    ShowStyles();
+    m_bLoading = false;
+    return;
+  }
+  if (m_pItem->IsDialog() && GetDlgItem(kClassEdit)) {
+    // The class name and the position, each an undoable change when it changed.
+    int x = m_pDoc->Model().dialogX, y = m_pDoc->Model().dialogY;
+    DDX_Text(pDX, kXEdit, x);
+    DDX_Text(pDX, kYEdit, y);
+    CString name;
+    GetDlgItemText(kClassEdit, name);
+    m_pDoc->SetDialogClassName(static_cast<const char*>(name));
+    m_pDoc->SetDialogPos(x, y);
+  }
+  if (help && extended) {
+    UINT value = m_pItem->GetHelpID();
+    DDX_Text(pDX, kHelpEdit, value);
+    m_pDoc->SetItemHelpID(m_pItem, value);
+  }
+}
+
+BOOL CItemFormView::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const int id = LOWORD(wParam);
+  const UINT code = HIWORD(wParam);
+  if (m_pItem && m_pDoc && !m_bLoading) {
+    if (id == kTextEdit && code == EN_CHANGE) {
+      // The caption follows each keystroke.
+      CString text;
+      GetDlgItemText(kTextEdit, text);
+      m_pDoc->SetItemText(m_pItem, static_cast<const char*>(text));
+      return TRUE;
+    }
+    if (code == BN_CLICKED) {
+      const bool checked = GetDlgItem(id) && IsDlgButtonChecked(id) == BST_CHECKED;
+      if (m_pDoc->ApplyPageCommand(m_pItem, id, checked)) return TRUE;
+    }
+  }
+  return RE_CStdPropertyPage::OnCommand(wParam, lParam);
+}
+
+// ---- The property object of a control ----
+
+BEGIN_INTERFACE_MAP(CItemProperties, CCmdTarget)
+  INTERFACE_PART(CItemProperties, IID_RE_IPropertyObject, Object)
+END_INTERFACE_MAP()
+IMPLEMENT_INTERFACE_PART_UNKNOWN(CItemProperties, Object)
+
+void CItemProperties::Take(RE_IResourceID* id) {
+  if (id == m_pID) return;
+  if (m_pID) {
+    m_pID->RemoveUser(&m_xObject);
+    m_pID->Release();
+  }
+  m_pID = id;
+  if (m_pID) {
+    m_pID->AddRef();
+    m_pID->AddUser(&m_xObject);
+  }
+}
+
+// The control's ID as the file's dictionary holds it.
+RE_IResourceID* CItemProperties::XObject::GetResourceID() {
+  METHOD_PROLOGUE(CItemProperties, Object)
+  if (!pThis->m_pDoc) return nullptr;
+  RE_IResourceIDDictionary* dictionary = pThis->m_pDoc->GetIDDictionary();
+  const pm::ResourceId* id = pThis->m_pItem->GetID();
+  if (!dictionary || !id) {
+    pThis->Take(nullptr);
+    return nullptr;
+  }
+  pThis->Take(dictionary->FindOrAdd(static_cast<ULONG>(id->kind), id->name.c_str(), id->value));
+  return pThis->m_pID;
+}
+
+HRESULT CItemProperties::XObject::GetCaption(char** caption) {
+  METHOD_PROLOGUE(CItemProperties, Object)
+  if (!caption) return E_POINTER;
+  *caption = RE_TaskStrDup(pThis->m_pItem ? pThis->m_pItem->GetPropertyCaption().c_str() : "");
+  return *caption ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CItemProperties::XObject::SetResourceID(RE_IResourceID* id) {
+  METHOD_PROLOGUE(CItemProperties, Object)
+  if (!id) return E_INVALIDARG;
+  if (!pThis->m_pDoc) return E_FAIL;
+  pm::ResourceId next;
+  next.kind = static_cast<int>(id->GetKind());
+  next.value = static_cast<int>(id->GetValue());
+  char* name = nullptr;
+  if (next.kind != RE_IDKIND_NUMBER && id->GetName(&name) == S_OK && name) next.name = name;
+  RE_TaskFree(name);
+  pThis->m_pDoc->SetItemID(pThis->m_pItem, next);
+  return S_OK;
+}
+
+HRESULT CItemProperties::XObject::ReturnFocus() {
+  METHOD_PROLOGUE(CItemProperties, Object)
+  if (pThis->m_pDoc) pThis->m_pDoc->FocusEditor();
+  return S_OK;
+}
+
