@@ -194,7 +194,7 @@ std::vector<uint8_t> AtSlurp(const std::string& path) {
 // piece of the line selected and moved down (its place cleared to the background colour), copied,
 // pasted and the pasted piece dragged to the bottom left corner (the top left as it was), the
 // canvas made 28 x 14 by its handle (the new pixels in the background colour),
-// "Save Compressed" from the editor's Image menu; the cursor's hot spot moved to (9, 3) with
+// "Save Compressed" on the bitmap's General page; the cursor's hot spot moved to (9, 3) with
 // "Set Hotspot" and a click; a red ellipse filled yellow on the icon's current image (16 x 16)
 // with the second pen of the palette bar's pen popup (two pixels wide);
 // Ctrl+S saves the file. The colours come from the palette bar's cells (left button foreground,
@@ -261,9 +261,8 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
                        "click " + At(AtTool(1)) + "\n"
                        "drag at 644 176 to 660 184\n"
                        "snapshot screen resized.png\n"
-                       // Save Compressed, from the editor's menu in the shell's main window.
-                       "click at 293 43\n"
-                       "menu \"Save &Compressed\"\n"
+                       // Save Compressed, on the property window's General page.
+                       "click \"FM_PSheet\"/14028\n"
                        // The cursor: Set Hotspot, then a click on pixel (9, 3).
                        "dclick at 57 209\n"
                        "click at 293 43\n"
@@ -372,6 +371,78 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
   EXPECT_EQ(AtPillowArt(py, dir.host("i1.png")), clear) << "the other image stays transparent";
 
   // An independent reader takes the whole file.
+  if (pftest::HaveTool("i686-w64-mingw32-windres")) {
+    pftest::RunResult rc = AtTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res"),
+                                        "-o", dir.host("after.rc")});
+    EXPECT_TRUE(rc.ok()) << rc.out;
+  }
+}
+
+// The bitmap's General page in the property window: a red line drawn along row 1, then the size
+// typed (32 x 16, applied by Enter: one undo step), "256 color" chosen (another), "Save
+// Compressed" ticked; one Ctrl+Z in the editor takes the depth back to 16 colours, and the page
+// follows. Saved, the bitmap is 32 x 16, 4 bits, RLE4, the line where it was and the new pixels
+// white.
+TEST_F(AtelierGraphics, TheGeneralPageResizesAndChangesTheDepthAsUndoableSteps) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  AtRegisterEditors();
+  AtPlacePropertyWindow();
+  pftest::TempDir dir;
+  AtMakeFixtures(dir);
+  AtSession s = AtRun(dir,
+                      "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                      "key Return\n"
+                      "click " + At(AtColor(3, 0)) + "\n"
+                      "click " + At(AtTool(6)) + "\n"
+                      "drag " + At(AtPixel(1, 1)) + " " + AtTo(AtPixel(22, 1)) + "\n"
+                      "expect text \"FM_PSheet\"/14002 \"24\"\n"
+                      "expect text \"FM_PSheet\"/14003 \"12\"\n"
+                      "expect text \"FM_PSheet\"/14027 \"16 colors\"\n"
+                      "expect text \"FM_PSheet\"/14004 \"N/A\"\n"
+                      "snapshot screen general.png\n"
+                      // A width out of range is refused and the page keeps the user.
+                      "set text \"FM_PSheet\"/14002 \"5000\"\n"
+                      "click \"FM_PSheet\"/14002\n"
+                      "answer box OK\n"
+                      "key Return\n"
+                      "set text \"FM_PSheet\"/14002 \"32\"\n"
+                      "set text \"FM_PSheet\"/14003 \"16\"\n"
+                      "click \"FM_PSheet\"/14003\n"
+                      "key Return\n"
+                      "click \"FM_PSheet\"/14027\n"
+                      "key Down Return\n"
+                      "expect text \"FM_PSheet\"/14027 \"256 color\"\n"
+                      "click \"FM_PSheet\"/14028\n"
+                      "snapshot screen general256.png\n"
+                      // Back in the pane (outside the image), one undo.
+                      "click at 700 400\n"
+                      "key Ctrl+Z\n"
+                      "expect text \"FM_PSheet\"/14027 \"16 colors\"\n"
+                      "expect text \"FM_PSheet\"/14002 \"32\"\n"
+                      "tree \"FM_PSheet\"\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_general.transcript");
+  for (const char* png : {"general.png", "general256.png"}) {
+    std::string shot = AtRead(dir.host(png));
+    ASSERT_GT(shot.size(), 8u) << png;
+    std::ofstream(pftest::SnapshotDir("easel") + "/" + png, std::ios::binary) << shot;
+  }
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "BITMAP", "10", dir.host("b.back")}).ok());
+  std::vector<uint8_t> dib = AtSlurp(dir.host("b.back"));
+  ASSERT_GE(dib.size(), 40u);
+  EXPECT_EQ(easel_test::Le(dib, 4, 4), 32u) << "biWidth";
+  EXPECT_EQ(easel_test::Le(dib, 8, 4), 16u) << "biHeight";
+  EXPECT_EQ(easel_test::Le(dib, 14, 2), 4u) << "biBitCount";
+  EXPECT_EQ(easel_test::Le(dib, 16, 4), 2u) << "biCompression";
+  AtKeep(dir.host("saved.bmp"), AtBmpFile(dib));
+  std::string expected;
+  for (int y = 0; y < 16; ++y)
+    expected += y == 1 ? "." + std::string(22, 'R') + std::string(9, '.') + "\n" : std::string(32, '.') + "\n";
+  EXPECT_EQ(AtPillowArt(py, dir.host("saved.bmp")), expected);
   if (pftest::HaveTool("i686-w64-mingw32-windres")) {
     pftest::RunResult rc = AtTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res"),
                                         "-o", dir.host("after.rc")});

@@ -10,6 +10,7 @@
 #include "easel/fontfile.h"
 #include "easel/multiimage.h"
 #include "frame/geframe.h"
+#include "sundries/optioncombo.h"
 
 #ifndef EASEL_EDITOR
 #error EASEL_EDITOR names the editor the module is
@@ -46,14 +47,56 @@ static void GE_FillEditorInfo(RE_EDITORINFO* info, const CLSID& clsid, UINT docu
 
 // ---- bitmaps ----
 
+class CBitmapEditorDocument;
+
+// The bitmap's "General" page (template 925): the ID, the external file, the colour depth, the
+// size and "Save Compressed". One page for every bitmap document of the module, pointed at the
+// document whose properties show.
+class CBitmapHeaderForm : public RE_CStdPropertyPage {
+ public:
+  CBitmapHeaderForm() : RE_CStdPropertyPage(925, 1109) {}
+  void SetDocument(CBitmapEditorDocument* doc) { m_pDoc = doc; }
+  CBitmapEditorDocument* GetDocument() const { return m_pDoc; }
+  // The colours combo and the "Save Compressed" box as the document's depth and flag say.
+  void ShowDepth();
+
+ protected:
+  CBitmapEditorDocument* m_pDoc = nullptr;
+  int m_nWidth = 16, m_nHeight = 16;
+  CString m_strFile;
+  RE_OptionsComboBox m_colors;
+
+  BOOL InitialUpdate() override {
+    if (m_colors.m_hWnd == nullptr) m_colors.Init(this, 14027);
+    return RE_CStdPropertyPage::InitialUpdate();
+  }
+  void DoDataExchange(CDataExchange* pDX) override;
+  afx_msg void OnColors(UINT id);
+  afx_msg void OnSaveCompressed();
+  DECLARE_MESSAGE_MAP()
+};
+
 class CBitmapEditorDocument : public GE_CDocument {
   DECLARE_DYNCREATE(CBitmapEditorDocument)
 
  public:
-  CBitmapEditorDocument() : m_doc(*this) { m_doc.GetUndoList().UseManager(&GetUndoManager()); }
+  CBitmapEditorDocument() : m_doc(*this) {
+    m_doc.GetUndoList().UseManager(&GetUndoManager());
+    if (s_nDocuments++ == 0) s_pHeader = new CBitmapHeaderForm;
+    s_pHeader->SetDocument(this);
+  }
   // The steps refer to the library's document: they go before it.
-  ~CBitmapEditorDocument() override { GetUndoManager().Clear(); }
+  ~CBitmapEditorDocument() override {
+    GetUndoManager().Clear();
+    HidePropertyPages(s_pHeader);
+    if (s_pHeader->GetDocument() == this) s_pHeader->SetDocument(nullptr);
+    if (--s_nDocuments == 0) {
+      delete s_pHeader;
+      s_pHeader = nullptr;
+    }
+  }
   GE_CImage* GetImage() override { return m_doc.GetImage(); }
+  CBitmapEditorDoc& GetBitmap() { return m_doc; }
   const char* GetPreferenceSection() const override { return "Pref: Graphics View"; }
   void GetDefaultZooms(int& left, int& right) const override { left = 1, right = 4; }
   void RecordPixelChange(UINT description) override { m_doc.RecordPixelChange(description); }
@@ -72,30 +115,103 @@ class CBitmapEditorDocument : public GE_CDocument {
     CancelStroke();
     DropSelection();
     if (m_doc.Resize(width, height, m_crBackground)) ImageEdited(GE_HINT_IMAGE);
+    UpdateProperties();
+  }
+  // A new depth (1, 4 or 8 bits) as one undo step "Set color depth"; the palette bar's cells follow.
+  void ChangeBitDepth(int bits) {
+    GE_CImage* image = GetImage();
+    if (image == nullptr || image->GetBitDepth() == bits) return;
+    CancelStroke();
+    DropSelection();
+    m_doc.ChangeBitDepth(bits);
+    ImageEdited(GE_HINT_IMAGE);
+    UpdateProperties();
+  }
+  void SetSaveCompressed(bool on) {
+    if (!m_doc.CanSaveCompressed() || m_doc.GetSaveCompressed() == on) return;
+    m_doc.SetSaveCompressed(on);
+    MarkEdited();
+  }
+  void UpdateProperties() override {
+    s_pHeader->SetDocument(this);
+    RE_CStdPropertyPage* pages[] = {s_pHeader};
+    ShowPropertyPages(pages, 1, 14000);
+    s_pHeader->ShowDepth();
+    if (GE_CPaletteBar* bar = GetGraphicsPalette(); bar != nullptr && GetImage() != nullptr)
+      bar->SetColorMode(GetImage()->GetBitDepth());
+  }
+  void OnDeactivate() override {
+    HidePropertyPages(s_pHeader);
+    GE_CDocument::OnDeactivate();
   }
 
  protected:
   CBitmapEditorDoc m_doc;
-
-  // "Save Compressed", the General page's check box: offered for 4 and 8 bits.
-  afx_msg void OnSaveCompressed() {
-    if (!m_doc.CanSaveCompressed()) return;
-    m_doc.SetSaveCompressed(!m_doc.GetSaveCompressed());
-    MarkEdited();
-  }
-  afx_msg void OnUpdateSaveCompressed(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(m_doc.CanSaveCompressed());
-    pCmdUI->SetCheck(m_doc.CanSaveCompressed() && m_doc.GetSaveCompressed());
-  }
-  DECLARE_MESSAGE_MAP()
+  static CBitmapHeaderForm* s_pHeader;
+  static int s_nDocuments;
 };
+
+CBitmapHeaderForm* CBitmapEditorDocument::s_pHeader = nullptr;
+int CBitmapEditorDocument::s_nDocuments = 0;
 
 IMPLEMENT_DYNCREATE(CBitmapEditorDocument, GE_CDocument)
 
-BEGIN_MESSAGE_MAP(CBitmapEditorDocument, GE_CDocument)
+BEGIN_MESSAGE_MAP(CBitmapHeaderForm, RE_CStdPropertyPage)
+  ON_COMMAND_RANGE(14005, 14007, OnColors)
   ON_COMMAND(14028, OnSaveCompressed)
-  ON_UPDATE_COMMAND_UI(14028, OnUpdateSaveCompressed)
 END_MESSAGE_MAP()
+
+void CBitmapHeaderForm::ShowDepth() {
+  GE_CImage* image = m_pDoc != nullptr ? m_pDoc->GetImage() : nullptr;
+  if (m_hWnd == nullptr || image == nullptr) return;
+  switch (image->GetBitDepth()) {
+    case 1: m_colors.SelectValue(14005); break;
+    case 4: m_colors.SelectValue(14006); break;
+    case 8: m_colors.SelectValue(14007); break;
+    default: break;
+  }
+  const bool offered = m_pDoc->GetBitmap().CanSaveCompressed();
+  if (CWnd* box = GetDlgItem(14028)) box->EnableWindow(offered);
+  CheckDlgButton(14028, offered && m_pDoc->GetBitmap().GetSaveCompressed() ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// Loading shows the image's size, depth and file; saving resizes the canvas to the typed size (one
+// undo step) and gives a typed file name to the framework, which may refuse it.
+void CBitmapHeaderForm::DoDataExchange(CDataExchange* pDX) {
+  RE_CStdPropertyPage::DoDataExchange(pDX);
+  GE_CImage* image = m_pDoc != nullptr ? m_pDoc->GetImage() : nullptr;
+  if (image == nullptr) return;
+  if (!pDX->m_bSaveAndValidate) {
+    m_nWidth = image->GetWidth();
+    m_nHeight = image->GetHeight();
+    m_pDoc->InitFileNameControls(this, 14004, 14014, m_strFile);
+    ShowDepth();
+  }
+  DDX_Text(pDX, 14003, m_nHeight);
+  DDV_MinMaxInt(pDX, m_nHeight, 8, 4096);
+  DDX_Text(pDX, 14002, m_nWidth);
+  DDV_MinMaxInt(pDX, m_nWidth, 8, 4096);
+  DDX_Text(pDX, 14004, m_strFile);
+  DDV_MaxChars(pDX, m_strFile, 256);
+  if (!pDX->m_bSaveAndValidate) return;
+  if (m_nWidth != image->GetWidth() || m_nHeight != image->GetHeight()) m_pDoc->Resize(m_nWidth, m_nHeight);
+  if (m_pDoc->UsesExternalFiles() && m_pDoc->ChangeFileName(m_strFile, 1106, pDX)) {
+    CString name;
+    m_pDoc->GetFileName(name);
+    SetDlgItemText(14004, name);
+  }
+}
+
+void CBitmapHeaderForm::OnColors(UINT id) {
+  if (m_pDoc == nullptr) return;
+  m_pDoc->ChangeBitDepth(id == 14005 ? 1 : id == 14006 ? 4 : 8);
+  ShowDepth();
+}
+
+void CBitmapHeaderForm::OnSaveCompressed() {
+  if (m_pDoc != nullptr) m_pDoc->SetSaveCompressed(IsDlgButtonChecked(14028) == BST_CHECKED);
+  ShowDepth();
+}
 
 void FillEditorInfo(RE_EDITORINFO* info) {
   GE_FillEditorInfo(info, {0xaaffb040, 0xf851, 0x101a, {0xaf, 0xe9, 0x56, 0xf8, 0xea, 0x49, 0x11, 0xae}}, 1102,
@@ -106,16 +222,106 @@ void FillEditorInfo(RE_EDITORINFO* info) {
 
 // ---- icons and cursors ----
 
+class CMultiImageEditorDocument;
+
+constexpr bool kCursorEditor = EASEL_EDITOR == 3;
+
+// The controls of the icon's and the cursor's "General" pages (templates 1604 and 1803).
+struct MultiImagePageIds {
+  UINT id, fileLabel, file, image, add, remove, hotspot;
+};
+constexpr MultiImagePageIds kPageIds = kCursorEditor ? MultiImagePageIds{18001, 18007, 18004, 18008, 18010, 18011, 18006}
+                                                     : MultiImagePageIds{17003, 17004, 17005, 17009, 17010, 17011, 0};
+
+// The new image's choices: a radio button each, with the size and depth it gives (a cursor's
+// images are all 32 x 32).
+struct NewImageChoice {
+  UINT button;
+  int width, height, depth;
+};
+constexpr NewImageChoice kIconSizes[] = {{17012, 16, 16, 0}, {17003, 32, 16, 0}, {17004, 32, 32, 0}, {17005, 64, 64, 0}};
+constexpr NewImageChoice kIconDepths[] = {{17006, 0, 0, 1}, {17009, 0, 0, 3}, {17007, 0, 0, 4}, {17008, 0, 0, 8}};
+constexpr NewImageChoice kCursorDepths[] = {{18014, 0, 0, 1}, {18017, 0, 0, 3}, {18015, 0, 0, 4}, {18016, 0, 0, 8}};
+
+// "New Icon Image" (1615: size and depth, 32 x 32 of 16 colours at first) and "New Cursor Image"
+// (1805: the depth, monochrome at first).
+class CNewImageDialog : public CDialog {
+ public:
+  CNewImageDialog(CWnd* parent) : CDialog(kCursorEditor ? 1805 : 1615, parent) {}
+  int m_nWidth = 32, m_nHeight = 32, m_nDepth = kCursorEditor ? 1 : 4;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    for (const auto& c : kCursorEditor ? kCursorDepths : kIconDepths)
+      CheckDlgButton(static_cast<int>(c.button), c.depth == m_nDepth ? BST_CHECKED : BST_UNCHECKED);
+    if (!kCursorEditor) {
+      for (const auto& c : kIconSizes)
+        CheckDlgButton(static_cast<int>(c.button), c.width == 32 && c.height == 32 ? BST_CHECKED : BST_UNCHECKED);
+      if (CWnd* first = GetDlgItem(17004)) first->SetFocus();
+      return FALSE;
+    }
+    return TRUE;
+  }
+  void OnOK() override {
+    if (!kCursorEditor)
+      for (const auto& c : kIconSizes)
+        if (IsDlgButtonChecked(static_cast<int>(c.button)) == BST_CHECKED) m_nWidth = c.width, m_nHeight = c.height;
+    for (const auto& c : kCursorEditor ? kCursorDepths : kIconDepths)
+      if (IsDlgButtonChecked(static_cast<int>(c.button)) == BST_CHECKED) m_nDepth = c.depth;
+    CDialog::OnOK();
+  }
+};
+
+// The page: the ID, the external file, the image chooser with "New..." and "Delete", and a
+// cursor's hot spot. One page for every document of the module, pointed at the document whose
+// properties show.
+class CMultiImagePropForm : public RE_CStdPropertyPage {
+ public:
+  CMultiImagePropForm() : RE_CStdPropertyPage(kCursorEditor ? 1803 : 1604, kCursorEditor ? 1915 : 1614) {}
+  void SetDocument(CMultiImageEditorDocument* doc) { m_pDoc = doc; }
+  CMultiImageEditorDocument* GetDocument() const { return m_pDoc; }
+  // The image combo refilled (the current image selected), "Delete" only with two images or
+  // more, the hot spot.
+  void ShowImages();
+
+ protected:
+  CMultiImageEditorDocument* m_pDoc = nullptr;
+  CString m_strFile;
+  CComboBox m_images;
+
+  BOOL InitialUpdate() override {
+    if (m_images.m_hWnd == nullptr) m_images.SubclassDlgItem(kPageIds.image, this);
+    return RE_CStdPropertyPage::InitialUpdate();
+  }
+  void DoDataExchange(CDataExchange* pDX) override;
+  afx_msg void OnImageChange();
+  afx_msg void OnNewImage();
+  afx_msg void OnDeleteImage();
+  DECLARE_MESSAGE_MAP()
+};
+
 class CMultiImageEditorDocument : public GE_CDocument {
   DECLARE_DYNCREATE(CMultiImageEditorDocument)
 
  public:
-  static constexpr bool kCursor = EASEL_EDITOR == 3;
+  static constexpr bool kCursor = kCursorEditor;
   CMultiImageEditorDocument() : m_doc(kCursor ? GE_IconKind::kCursor : GE_IconKind::kIcon, *this) {
     m_doc.GetUndoList().UseManager(&GetUndoManager());
+    if (s_nDocuments++ == 0) s_pPage = new CMultiImagePropForm;
+    s_pPage->SetDocument(this);
   }
-  ~CMultiImageEditorDocument() override { GetUndoManager().Clear(); }
+  ~CMultiImageEditorDocument() override {
+    GetUndoManager().Clear();
+    HidePropertyPages(s_pPage);
+    if (s_pPage->GetDocument() == this) s_pPage->SetDocument(nullptr);
+    if (--s_nDocuments == 0) {
+      delete s_pPage;
+      s_pPage = nullptr;
+    }
+  }
   GE_CImage* GetImage() override { return m_doc.GetCurrentImage(); }
+  GE_CMultiImageDoc& GetImages() { return m_doc; }
   const char* GetPreferenceSection() const override { return "Pref: MultiGraphics View"; }
   void GetDefaultZooms(int& left, int& right) const override { left = 1, right = 4; }
   void RecordPixelChange(UINT description) override { m_doc.RecordPixelChange(description); }
@@ -142,13 +348,54 @@ class CMultiImageEditorDocument : public GE_CDocument {
       m_bHotspotMode = FALSE;
       MarkEdited();
       UpdatePanes(GE_HINT_PIXELS | GE_HINT_NOW);
+      UpdateProperties();
     }
     return TRUE;
+  }
+
+  // Another image becomes the one edited (its depth decides the palette bar's cells).
+  void ChooseImage(GE_CImage* image) {
+    if (image == nullptr || image == m_doc.GetCurrentImage()) return;
+    CancelStroke();
+    DropSelection();
+    m_doc.SetCurrentImage(image);
+    UpdatePanes(GE_HINT_IMAGE | GE_HINT_NOW);
+    UpdateProperties();
+  }
+  // A new image (an undo step) or the current one deleted (another); the new current image shows.
+  void AddImage(int width, int height, int depth) {
+    CancelStroke();
+    DropSelection();
+    if (m_doc.NewImage(width, height, depth) == nullptr) return;
+    ImageEdited(GE_HINT_IMAGE | GE_HINT_NOW);
+    UpdateProperties();
+  }
+  void DeleteImage() {
+    CancelStroke();
+    DropSelection();
+    if (!m_doc.DeleteCurrentImage()) return;
+    ImageEdited(GE_HINT_IMAGE | GE_HINT_NOW);
+    UpdateProperties();
+  }
+
+  void UpdateProperties() override {
+    s_pPage->SetDocument(this);
+    RE_CStdPropertyPage* pages[] = {s_pPage};
+    ShowPropertyPages(pages, 1, kPageIds.id);
+    s_pPage->ShowImages();
+    if (GE_CPaletteBar* bar = GetGraphicsPalette(); bar != nullptr && GetImage() != nullptr)
+      bar->SetColorMode(GetImage()->GetBitDepth());
+  }
+  void OnDeactivate() override {
+    HidePropertyPages(s_pPage);
+    GE_CDocument::OnDeactivate();
   }
 
  protected:
   GE_CMultiImageDoc m_doc;
   BOOL m_bHotspotMode = FALSE;
+  static CMultiImagePropForm* s_pPage;
+  static int s_nDocuments;
 
   afx_msg void OnSetHotspot() {
     if (kCursor) m_bHotspotMode = TRUE;
@@ -160,12 +407,85 @@ class CMultiImageEditorDocument : public GE_CDocument {
   DECLARE_MESSAGE_MAP()
 };
 
+CMultiImagePropForm* CMultiImageEditorDocument::s_pPage = nullptr;
+int CMultiImageEditorDocument::s_nDocuments = 0;
+
 IMPLEMENT_DYNCREATE(CMultiImageEditorDocument, GE_CDocument)
 
 BEGIN_MESSAGE_MAP(CMultiImageEditorDocument, GE_CDocument)
   ON_COMMAND(41032, OnSetHotspot)
   ON_UPDATE_COMMAND_UI(41032, OnUpdateSetHotspot)
 END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(CMultiImagePropForm, RE_CStdPropertyPage)
+  ON_CBN_SELCHANGE(kPageIds.image, OnImageChange)
+  ON_COMMAND(kPageIds.add, OnNewImage)
+  ON_COMMAND(kPageIds.remove, OnDeleteImage)
+END_MESSAGE_MAP()
+
+// An image's item data in the combo box: width, height and depth.
+static DWORD ImageItemData(const GE_CImage& image) {
+  return static_cast<DWORD>(image.GetWidth()) << 24 | static_cast<DWORD>(image.GetHeight()) << 16 |
+         static_cast<DWORD>(image.GetBitDepth());
+}
+
+void CMultiImagePropForm::ShowImages() {
+  CComboBox* combo = &m_images;
+  if (m_hWnd == nullptr || m_pDoc == nullptr || combo->m_hWnd == nullptr) return;
+  GE_CMultiImageDoc& images = m_pDoc->GetImages();
+  combo->SetRedraw(FALSE);
+  combo->ResetContent();
+  const GE_CImage* current = images.GetCurrentImage();
+  for (size_t i = 0; i < images.GetImageCount(); ++i) {
+    const GE_CImage* image = images.GetImage(i);
+    const int item = combo->AddString(images.GetImageDescription(image).c_str());
+    combo->SetItemData(item, ImageItemData(*image));
+    if (image == current) combo->SetCurSel(item);
+  }
+  combo->SetRedraw(TRUE);
+  combo->Invalidate();
+  if (CWnd* remove = GetDlgItem(static_cast<int>(kPageIds.remove))) remove->EnableWindow(images.GetImageCount() > 1);
+  if (kPageIds.hotspot != 0 && current != nullptr) {
+    CString text;
+    text.Format("[%d, %d]", static_cast<int>(current->GetHotSpot().x), static_cast<int>(current->GetHotSpot().y));
+    SetDlgItemText(static_cast<int>(kPageIds.hotspot), text);
+  }
+}
+
+void CMultiImagePropForm::DoDataExchange(CDataExchange* pDX) {
+  RE_CStdPropertyPage::DoDataExchange(pDX);
+  if (m_pDoc == nullptr) return;
+  if (!pDX->m_bSaveAndValidate) {
+    m_pDoc->InitFileNameControls(this, static_cast<int>(kPageIds.file), static_cast<int>(kPageIds.fileLabel), m_strFile);
+    ShowImages();
+  }
+  DDX_Text(pDX, static_cast<int>(kPageIds.file), m_strFile);
+  DDV_MaxChars(pDX, m_strFile, 256);
+  if (pDX->m_bSaveAndValidate && m_pDoc->UsesExternalFiles() &&
+      m_pDoc->ChangeFileName(m_strFile, kCursorEditor ? 1913 : 1612, pDX)) {
+    CString name;
+    m_pDoc->GetFileName(name);
+    SetDlgItemText(static_cast<int>(kPageIds.file), name);
+  }
+}
+
+void CMultiImagePropForm::OnImageChange() {
+  CComboBox* combo = &m_images;
+  if (m_pDoc == nullptr || combo->m_hWnd == nullptr || combo->GetCurSel() < 0) return;
+  const DWORD data = static_cast<DWORD>(combo->GetItemData(combo->GetCurSel()));
+  m_pDoc->ChooseImage(m_pDoc->GetImages().FindImage(static_cast<int>(data >> 24), static_cast<int>((data >> 16) & 0xFF),
+                                                    static_cast<int>(data & 0xFFFF)));
+}
+
+void CMultiImagePropForm::OnNewImage() {
+  if (m_pDoc == nullptr) return;
+  CNewImageDialog dialog(this);
+  if (dialog.DoModal() == IDOK) m_pDoc->AddImage(dialog.m_nWidth, dialog.m_nHeight, dialog.m_nDepth);
+}
+
+void CMultiImagePropForm::OnDeleteImage() {
+  if (m_pDoc != nullptr) m_pDoc->DeleteImage();
+}
 
 void FillEditorInfo(RE_EDITORINFO* info) {
   if (EASEL_EDITOR == 3)

@@ -264,6 +264,7 @@ void GE_CDocument::OnUndo() {
   CancelStroke();
   DropSelection();
   if (m_undoManager.Undo()) ImageEdited(GE_HINT_IMAGE);
+  UpdateProperties();
 }
 
 void GE_CDocument::OnUpdateUndo(CCmdUI* pCmdUI) { m_undoManager.Holder().OnUpdateUndo(pCmdUI, IDS_UR_UNDOFORMAT); }
@@ -272,6 +273,7 @@ void GE_CDocument::OnRedo() {
   CancelStroke();
   DropSelection();
   if (m_undoManager.Redo()) ImageEdited(GE_HINT_IMAGE);
+  UpdateProperties();
 }
 
 void GE_CDocument::OnUpdateRedo(CCmdUI* pCmdUI) { m_undoManager.Holder().OnUpdateRedo(pCmdUI, IDS_UR_REDOFORMAT); }
@@ -610,6 +612,39 @@ void GE_CDocument::OnDeactivate() {
   EndText();
   m_pTextDialog.reset();
   RE_CDocument::OnDeactivate();
+}
+
+BOOL GE_CDocument::ActivateInPlace() {
+  if (!RE_CDocument::ActivateInPlace()) return FALSE;
+  UpdateProperties();
+  return TRUE;
+}
+
+// ---- the property window ----
+
+// The window gets this document's object and the pages the first time (the ID field on control
+// `idControl` of the first page); while it shows them already, the object is updated.
+void GE_CDocument::ShowPropertyPages(RE_CStdPropertyPage* const* pages, int count, UINT idControl) {
+  RE_IPropertyWindow* window = GetPropertyWindow();
+  if (window == nullptr || count <= 0 || pages[0] == nullptr) return;
+  if (window->HasPage(pages[0]->GetPageInterface()) != S_OK) {
+    window->SetObject(&m_xEditorDoc, &m_xPropertyObject, 0, idControl, 0);
+    for (int i = 0; i < count; ++i)
+      if (pages[i] != nullptr) window->AddPage(pages[i]->GetPageInterface());
+  } else {
+    window->UpdateObject(&m_xEditorDoc, &m_xPropertyObject, 0, idControl, 0);
+  }
+}
+
+BOOL GE_CDocument::ShowsPropertyPage(RE_CStdPropertyPage* page) {
+  RE_IPropertyWindow* window = GetPropertyWindow();
+  return window != nullptr && page != nullptr && window->HasPage(page->GetPageInterface()) == S_OK &&
+         window->GetDocument() == &m_xEditorDoc;
+}
+
+// The window keeps no reference to a page: it lets go of them before the editor does.
+void GE_CDocument::HidePropertyPages(RE_CStdPropertyPage* first) {
+  if (ShowsPropertyPage(first)) GetPropertyWindow()->SetNoSelection();
 }
 
 // ---- the external image file ----

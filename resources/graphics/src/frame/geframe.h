@@ -16,6 +16,7 @@
 #include "easel/undo.h"
 #include "groundwork/groundwork.h"
 #include "rewind/rewind.h"
+#include "tagbook/propwnd.h"
 
 // Update hints the document sends its views; 0x400 added asks for an immediate repaint.
 constexpr LPARAM GE_HINT_PIXELS = 1, GE_HINT_LAYOUT = 2, GE_HINT_GRIDS = 3, GE_HINT_IMAGE = 4;
@@ -162,6 +163,15 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
   // The entry ends: the dialog hides, the pixels stay.
   void EndText();
   void OnDeactivate() override;
+  BOOL ActivateInPlace() override;
+
+  // ---- the property window ----
+  // The editor shows its pages for the document (on activation and after every change of what
+  // they show, undo and redo included) and takes them away when it leaves.
+  virtual void UpdateProperties() {}
+  void ShowPropertyPages(RE_CStdPropertyPage* const* pages, int count, UINT idControl);
+  void HidePropertyPages(RE_CStdPropertyPage* first);
+  BOOL ShowsPropertyPage(RE_CStdPropertyPage* page);
 
   // ---- strokes, from the views ----
   void BeginStroke(POINT pixel, bool rightButton);
