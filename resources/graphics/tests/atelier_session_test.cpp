@@ -268,6 +268,7 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
                        "click at 293 43\n"
                        "menu \"Set &Hotspot\"\n"
                        "click " + At(AtPixel(9, 3)) + "\n"
+                       "expect text \"FM_PSheet\"/18006 \"[9, 3]\"\n"
                        // The icon: a red ellipse filled yellow over its transparent image.
                        "dclick at 57 173\n"
                        "click " + At(AtColor(3, 0)) + "\n"
@@ -448,6 +449,58 @@ TEST_F(AtelierGraphics, TheGeneralPageResizesAndChangesTheDepthAsUndoableSteps) 
                                         "-o", dir.host("after.rc")});
     EXPECT_TRUE(rc.ok()) << rc.out;
   }
+}
+
+// The icon's General page: the image chooser makes the 32 x 32 image the one edited (the file made
+// the 16 x 16 one current), a red line is drawn on it; "New..." adds a monochrome 16 x 16 image
+// and one Ctrl+Z in the editor takes it away again. Saved, icotool lists the two images and
+// extracts the line from the first.
+TEST_F(AtelierGraphics, AnIconsImageIsChosenOnItsPageAndANewImageUndone) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  if (!pftest::HaveTool("icotool")) GTEST_SKIP() << "icoutils (icotool) is not installed";
+  AtRegisterEditors();
+  AtPlacePropertyWindow();
+  pftest::TempDir dir;
+  AtMakeFixtures(dir);
+  AtSession s = AtRun(dir,
+                      "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                      "dclick at 57 173\n"
+                      "expect text \"FM_PSheet\"/17009 \"16 by 16, 16 colors\"\n"
+                      "click \"FM_PSheet\"/17009\n"
+                      "key Up Return\n"
+                      "expect text \"FM_PSheet\"/17009 \"EGA/VGA\"\n"
+                      "click " + At(AtColor(3, 0)) + "\n"
+                      "click " + At(AtTool(6)) + "\n"
+                      "drag " + At(AtPixel(1, 1)) + " " + AtTo(AtPixel(30, 1)) + "\n"
+                      "snapshot screen icon_page.png\n"
+                      "click \"FM_PSheet\"/17010\n"
+                      "wait window #32770 \"New Icon Image\"\n"
+                      "click #32770 \"New Icon Image\"/17012\n"
+                      "click #32770 \"New Icon Image\"/17006\n"
+                      "click #32770 \"New Icon Image\"/1\n"
+                      "expect text \"FM_PSheet\"/17009 \"16 by 16, 2 colors\"\n"
+                      "click at 700 400\n"
+                      "key Ctrl+Z\n"
+                      "expect text \"FM_PSheet\"/17009 \"EGA/VGA\"\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_icon_page.transcript");
+  std::string shot = AtRead(dir.host("icon_page.png"));
+  ASSERT_GT(shot.size(), 8u);
+  std::ofstream(pftest::SnapshotDir("easel") + "/icon_page.png", std::ios::binary) << shot;
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "14", "20", dir.host("i.back")}).ok());
+  pftest::RunResult listed = AtTool(dir, {"icotool", "-l", dir.host("i.back")});
+  ASSERT_TRUE(listed.ok()) << listed.out;
+  EXPECT_EQ(listed.out,
+            "--icon --index=1 --width=32 --height=32 --bit-depth=4 --palette-size=16\n"
+            "--icon --index=2 --width=16 --height=16 --bit-depth=4 --palette-size=16\n");
+  ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "1", "-o", dir.host("i1.png"), dir.host("i.back")}).ok());
+  std::string expected;
+  for (int y = 0; y < 32; ++y) expected += y == 1 ? " " + std::string(30, 'R') + " \n" : std::string(32, ' ') + "\n";
+  EXPECT_EQ(AtPillowArt(py, dir.host("i1.png")), expected);
 }
 
 // The font editor: a new font (codes 32-127, 8 x 12 glyphs) compiled into a .RES by windres; the

@@ -282,8 +282,10 @@ class CMultiImagePropForm : public RE_CStdPropertyPage {
   void SetDocument(CMultiImageEditorDocument* doc) { m_pDoc = doc; }
   CMultiImageEditorDocument* GetDocument() const { return m_pDoc; }
   // The image combo refilled (the current image selected), "Delete" only with two images or
-  // more, the hot spot.
-  void ShowImages();
+  // more, the hot spot. A list closed without a choice (Esc, or the focus gone, as Enter applying
+  // the page takes it) shows the current image again: the keys that moved through the list chose
+  // images as they went.
+  afx_msg void ShowImages();
 
  protected:
   CMultiImageEditorDocument* m_pDoc = nullptr;
@@ -419,6 +421,7 @@ END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CMultiImagePropForm, RE_CStdPropertyPage)
   ON_CBN_SELCHANGE(kPageIds.image, OnImageChange)
+  ON_CBN_SELENDCANCEL(kPageIds.image, ShowImages)
   ON_COMMAND(kPageIds.add, OnNewImage)
   ON_COMMAND(kPageIds.remove, OnDeleteImage)
 END_MESSAGE_MAP()
