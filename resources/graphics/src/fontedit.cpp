@@ -3,6 +3,9 @@
 
 #include "easel/dib.h"
 
+#include <utility>
+#include <vector>
+
 struct GE_CFontGlyphs::GlyphAction : GE_CUndoAction {
   explicit GlyphAction(GE_CFontGlyphs& g) : glyphs(g) {}
   ~GlyphAction() override {
@@ -58,4 +61,97 @@ void GE_CFontGlyphs::RecordPixelChange(UINT description) {
   a->code = code_;
   a->before = GE_CopyDib(font_.glyphs.GetGlyph(code_));
   undo_.Perform(std::move(a));
+}
+
+// ---- the header's setters ----
+
+struct GE_CFontGlyphs::FieldAction : GE_CUndoAction {
+  FieldAction(GE_CFontGlyphs& g, size_t o, int b) : glyphs(g), offset(o), bytes(b) {}
+  GE_CFontGlyphs& glyphs;
+  size_t offset;
+  int bytes, other = 0;
+  // The field takes the value kept here, and this keeps the one it had.
+  void Swap() {
+    const int present = glyphs.font_.Field(offset, bytes);
+    glyphs.font_.SetField(offset, bytes, other);
+    other = present;
+  }
+  void Undo() override { Swap(); }
+  void Redo() override { Swap(); }
+};
+
+struct GE_CFontGlyphs::TextAction : GE_CUndoAction {
+  TextAction(GE_CFontGlyphs& g, std::string GE_Font::*t) : glyphs(g), text(t) {}
+  GE_CFontGlyphs& glyphs;
+  std::string GE_Font::*text;
+  std::string other;
+  void Undo() override { std::swap(glyphs.font_.*text, other); }
+  void Redo() override { std::swap(glyphs.font_.*text, other); }
+};
+
+// The whole font as the writer gives it, swapped with the font being edited.
+struct GE_CFontGlyphs::FontAction : GE_CUndoAction {
+  explicit FontAction(GE_CFontGlyphs& g) : glyphs(g) {}
+  GE_CFontGlyphs& glyphs;
+  std::vector<uint8_t> other;
+  void Swap() {
+    glyphs.Store();
+    std::vector<uint8_t> present;
+    if (!GE_WriteFont(glyphs.font_, present, nullptr)) return;
+    GE_Font back;
+    if (!GE_ReadFont(other.data(), other.size(), back, nullptr)) return;
+    const int code = glyphs.code_;
+    glyphs.font_ = std::move(back);
+    other = std::move(present);
+    glyphs.ChooseAfterChange(code);
+  }
+  void Undo() override { Swap(); }
+  void Redo() override { Swap(); }
+};
+
+void GE_CFontGlyphs::ChooseAfterChange(int code) {
+  glyph_.reset();
+  code_ = -1;
+  if (!Choose(code)) Choose(font_.glyphs.GetFirst());
+}
+
+bool GE_CFontGlyphs::SetField(size_t offset, int bytes, int value, UINT description) {
+  if (font_.Field(offset, bytes) == value) return false;
+  auto a = std::make_unique<FieldAction>(*this, offset, bytes);
+  a->description = description;
+  a->other = value;
+  a->Swap();
+  undo_.Perform(std::move(a));
+  return true;
+}
+
+bool GE_CFontGlyphs::SetFamily(int family) {
+  const int pitchAndFamily = font_.Field(fnt::kPitchAndFamily, 1);
+  return SetField(fnt::kPitchAndFamily, 1, (family & 0xF0) | (pitchAndFamily & 0x0F), 2232);
+}
+
+bool GE_CFontGlyphs::SetText(std::string GE_Font::*text, const std::string& value, UINT description) {
+  if (font_.*text == value) return false;
+  auto a = std::make_unique<TextAction>(*this, text);
+  a->description = description;
+  a->other = value;
+  a->Redo();
+  undo_.Perform(std::move(a));
+  return true;
+}
+
+bool GE_CFontGlyphs::SetCharRange(int first, int last) {
+  if (first < 0 || last > 255 || last < first) return false;
+  if (first == font_.glyphs.GetFirst() && last == font_.glyphs.GetLast()) return false;
+  Store();
+  auto a = std::make_unique<FontAction>(*this);
+  a->description = 2254;
+  if (!GE_WriteFont(font_, a->other, nullptr)) return false;
+  if (!font_.glyphs.SetRange(first, last, 8, font_.Field(fnt::kPixHeight, 2))) return false;
+  font_.SetField(fnt::kFirstChar, 1, first);
+  font_.SetField(fnt::kLastChar, 1, last);
+  const int code = code_;
+  ChooseAfterChange(code);
+  undo_.Perform(std::move(a));
+  return true;
 }

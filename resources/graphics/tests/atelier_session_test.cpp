@@ -561,6 +561,82 @@ TEST_F(AtelierGraphics, AFontsCharacterIsChosenInTheGridAndItsGlyphEdited) {
   }
 }
 
+// The font's pages: the typeface typed on the General page, FW_BOLD chosen and the last code made
+// 100 on the Header page (Enter applies the page); one Ctrl+Z in the editor takes the range back.
+// The saved font has the new face and weight and its 96 characters.
+TEST_F(AtelierGraphics, TheFontsHeaderIsEditedOnItsPagesAsUndoableSteps) {
+  if (!pftest::HaveTool("i686-w64-mingw32-windres") || !pftest::HaveTool("cpp"))
+    GTEST_SKIP() << "i686-w64-mingw32-windres or cpp is not installed";
+  AtRegisterEditors();
+  AtPlacePropertyWindow();
+  pftest::TempDir dir;
+  GE_Font font;
+  GE_NewFont(font, 32, 127, 12, 400, 0x10, 0, false, false, false, false);
+  font.face = "FontName";
+  font.device = "VGA";
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(GE_WriteFont(font, bytes, &error)) << error;
+  AtKeep(dir.host("f.fnt"), bytes);
+  dir.write("font.rc", "40 FONT \"f.fnt\"\n");
+  pftest::RunResult rc = AtTool(dir, {"i686-w64-mingw32-windres", "--preprocessor=cpp", "-J", "rc", "-O", "res", "-i",
+                                      dir.host("font.rc"), "-o", dir.host("font.res")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  AtSession s = AtRun(dir,
+                      "wait window \"font.res [ Binary resource for Windows 95 ]\"\n"
+                      "key Return\n"
+                      "expect text \"FM_PSheet\"/20013 \"FontName\"\n"
+                      "expect text \"FM_PSheet\"/20014 \"VGA\"\n"
+                      "set text \"FM_PSheet\"/20013 \"Serif Seven\"\n"
+                      "click \"FM_PSheet\"/20013\n"
+                      "key Return\n"
+                      "snapshot screen font_general.png\n"
+                      "click \"FM_PSheet\"/59648 at 140 12\n"
+                      "expect text \"FM_PSheet\"/20034 \"127\"\n"
+                      "click \"FM_PSheet\"/20030\n"
+                      "key Down Down Down Return\n"
+                      "expect text \"FM_PSheet\"/20030 \"FW_BOLD\"\n"
+                      // A last code below the first is refused before anything applies.
+                      "set text \"FM_PSheet\"/20034 \"20\"\n"
+                      "click \"FM_PSheet\"/20034\n"
+                      "answer box OK\n"
+                      "key Return\n"
+                      "set text \"FM_PSheet\"/20034 \"100\"\n"
+                      "click \"FM_PSheet\"/20034\n"
+                      "key Return\n"
+                      "expect text \"FM_PSheet\"/20034 \"100\"\n"
+                      "snapshot screen font_header.png\n"
+                      "click at 700 400\n"
+                      "key Ctrl+Z\n"
+                      "expect text \"FM_PSheet\"/20034 \"127\"\n"
+                      "expect text \"FM_PSheet\"/20030 \"FW_BOLD\"\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"font.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_font_pages.transcript");
+  for (const char* png : {"font_general.png", "font_header.png"}) {
+    std::string shot = AtRead(dir.host(png));
+    ASSERT_GT(shot.size(), 8u) << png;
+    std::ofstream(pftest::SnapshotDir("easel") + "/" + png, std::ios::binary) << shot;
+  }
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("font.res"), "8", "40", dir.host("f.back")}).ok());
+  std::vector<uint8_t> saved = AtSlurp(dir.host("f.back"));
+  GE_Font back;
+  GE_FontRefusal why;
+  ASSERT_TRUE(GE_ReadFont(saved.data(), saved.size(), back, &why)) << why.message;
+  EXPECT_EQ(back.face, "Serif Seven");
+  EXPECT_EQ(back.device, "VGA");
+  EXPECT_EQ(back.Field(fnt::kWeight, 2), 700);
+  EXPECT_EQ(back.Field(fnt::kFirstChar, 1), 32);
+  EXPECT_EQ(back.Field(fnt::kLastChar, 1), 127);
+  if (pftest::HaveTool("ftdump")) {
+    pftest::RunResult dump = AtTool(dir, {"ftdump", dir.host("f.back")});
+    EXPECT_TRUE(dump.ok()) << dump.out;
+    EXPECT_NE(dump.out.find("Serif Seven"), std::string::npos) << dump.out;
+  }
+}
+
 // The text tool: a press at pixel (1, 1) shows the "Text Tool" dialog, what is typed there is drawn
 // on the bitmap at once in the foreground colour; the whole text is one undo step, so Ctrl+Z
 // takes it all away again.

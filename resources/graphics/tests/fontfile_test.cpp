@@ -3,11 +3,13 @@
 #include <windows.h>
 
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "easel/fontedit.h"
 #include "easel/fontfile.h"
 #include "easel_testutil.h"
 #include "pftest.h"
@@ -185,6 +187,82 @@ TEST(EaselFont, RangeChangesKeepGlyphs) {
 }
 
 // ftdump reads our fonts of both versions, in the .FNT file form.
+// The header's setters: each change is one undo step that gives the bytes of the font back
+// exactly, redo makes it again, and setting the value a field has already makes no step.
+TEST(EaselFont, HeaderSettersAreUndoneToTheSameBytes) {
+  GE_Font font;
+  GE_NewFont(font, 32, 127, 12, 400, 0x10, 0, false, false, false, false);
+  font.face = "FontName";
+  std::vector<uint8_t> original, changed, again;
+  std::string error;
+  ASSERT_TRUE(GE_WriteFont(font, original, &error)) << error;
+  struct Case {
+    const char* name;
+    std::function<bool(GE_CFontGlyphs&)> set;
+    std::function<bool(const GE_Font&)> holds;
+  };
+  const Case cases[] = {
+      {"weight", [](GE_CFontGlyphs& g) { return g.SetField(fnt::kWeight, 2, 700, 2230); },
+       [](const GE_Font& f) { return f.Field(fnt::kWeight, 2) == 700; }},
+      {"character set", [](GE_CFontGlyphs& g) { return g.SetField(fnt::kCharSet, 1, 255, 2231); },
+       [](const GE_Font& f) { return f.Field(fnt::kCharSet, 1) == 255; }},
+      {"family keeps the pitch bits", [](GE_CFontGlyphs& g) { return g.SetFamily(0x30); },
+       [](const GE_Font& f) { return f.Field(fnt::kPitchAndFamily, 1) == 0x31; }},
+      {"face", [](GE_CFontGlyphs& g) { return g.SetText(&GE_Font::face, "Serif Seven", 2234); },
+       [](const GE_Font& f) { return f.face == "Serif Seven"; }},
+      {"range", [](GE_CFontGlyphs& g) { return g.SetCharRange(48, 140); },
+       [](const GE_Font& f) {
+         return f.glyphs.GetFirst() == 48 && f.glyphs.GetLast() == 140 && f.Field(fnt::kFirstChar, 1) == 48 &&
+                f.Field(fnt::kLastChar, 1) == 140 && f.glyphs.GetGlyphWidth(140) == 8;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GE_CFontGlyphs g;
+    ASSERT_TRUE(GE_ReadFont(original.data(), original.size(), g.GetFont(), nullptr));
+    if (std::string(c.name) == "family keeps the pitch bits") {
+      // The pitch bit set before the step is part of what undo gives back.
+      g.GetFont().SetField(fnt::kPitchAndFamily, 1, 0x11);
+    }
+    ASSERT_TRUE(g.Choose(65));
+    std::vector<uint8_t> before;
+    ASSERT_TRUE(GE_WriteFont(g.GetFont(), before, &error));
+    ASSERT_TRUE(c.set(g));
+    EXPECT_TRUE(c.holds(g.GetFont()));
+    EXPECT_EQ(g.GetUndoList().Count(), 1u);
+    EXPECT_FALSE(c.set(g)) << "the same value again makes no step";
+    EXPECT_EQ(g.GetUndoList().Count(), 1u);
+    ASSERT_TRUE(GE_WriteFont(g.GetFont(), changed, &error));
+    ASSERT_TRUE(g.GetUndoList().Undo());
+    g.Store();
+    ASSERT_TRUE(GE_WriteFont(g.GetFont(), again, &error));
+    EXPECT_EQ(again, before);
+    ASSERT_TRUE(g.GetUndoList().Redo());
+    g.Store();
+    ASSERT_TRUE(GE_WriteFont(g.GetFont(), again, &error));
+    EXPECT_EQ(again, changed);
+  }
+}
+
+// A range that leaves out the current character makes the first code current; undoing it brings
+// back the glyph that had been drawn in a character the range dropped.
+TEST(EaselFont, ARangeDroppingTheCurrentCharacterIsUndoneWithItsGlyph) {
+  GE_CFontGlyphs g;
+  GE_NewFont(g.GetFont(), 32, 127, 12, 400, 0x10, 0, false, false, false, false);
+  ASSERT_TRUE(g.Choose(100));
+  g.RecordPixelChange(1507);
+  ::SetPixel(g.GetGlyph()->GetImageDC(), 2, 3, RGB(0, 0, 0));
+  g.Store();
+  EXPECT_FALSE(g.SetCharRange(90, 80)) << "last below first";
+  ASSERT_TRUE(g.SetCharRange(40, 60));
+  EXPECT_EQ(g.GetCode(), 40);
+  EXPECT_EQ(g.GetFont().glyphs.GetGlyph(100), nullptr);
+  ASSERT_TRUE(g.GetUndoList().Undo());
+  EXPECT_EQ(g.GetCode(), 40) << "the character edited stays while the font has it";
+  ASSERT_TRUE(g.Choose(100));
+  EXPECT_EQ(easel_test::Pixel(*g.GetGlyph(), 2, 3), 0u) << "the drawn pixel is back";
+}
+
 TEST(EaselFont, FtdumpAcceptsOurFonts) {
   if (!pftest::HaveTool("ftdump")) GTEST_SKIP() << "freetype2-demos (ftdump) is not installed";
   const std::string dir = pftest::Tree() + "/fnt";

@@ -27,8 +27,25 @@ class GE_CFontGlyphs {
   // An undo step before a change of the current glyph.
   void RecordPixelChange(UINT description);
 
+  // The header's setters, each one undo step named by `description` and nothing when the value is
+  // as it is: a field of 1 or 2 bytes, the family (bits 4-7 of pitch and family; bits 0-3 stay), one
+  // of the three texts.
+  bool SetField(size_t offset, int bytes, int value, UINT description);
+  bool SetFamily(int family);
+  bool SetText(std::string GE_Font::*text, const std::string& value, UINT description);
+  // The character range (0-255, first <= last), one undo step "Char range" keeping the whole font:
+  // new codes get blank glyphs 8 pixels wide and the pixel height high, and a current character
+  // outside the range gives way to the first code.
+  bool SetCharRange(int first, int last);
+
  private:
   struct GlyphAction;
+  struct FieldAction;
+  struct TextAction;
+  struct FontAction;
+  // The character of `code` made current after the font changed under it (the first code when
+  // the font has no such character).
+  void ChooseAfterChange(int code);
   GE_Font font_;
   int code_ = -1;
   std::unique_ptr<GE_CImage> glyph_;

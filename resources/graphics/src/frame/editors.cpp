@@ -3,6 +3,7 @@
 // 1, 2, 3 or 4). Each fills its descriptor with the graphics editors' common part (the split view,
 // the tool bar and the tool palette) and its own class identifier, document and menu.
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "easel/bitmapdoc.h"
@@ -507,8 +508,8 @@ class CFontEditorDocument : public GE_CDocument {
   DECLARE_DYNCREATE(CFontEditorDocument)
 
  public:
-  CFontEditorDocument() { m_glyphs.GetUndoList().UseManager(&GetUndoManager()); }
-  ~CFontEditorDocument() override { GetUndoManager().Clear(); }
+  CFontEditorDocument();
+  ~CFontEditorDocument() override;
   GE_CImage* GetImage() override { return m_glyphs.GetGlyph(); }
   const char* GetPreferenceSection() const override { return "Pref: Font View"; }
   void GetDefaultZooms(int& left, int& right) const override { left = 1, right = 8; }
@@ -550,11 +551,233 @@ class CFontEditorDocument : public GE_CDocument {
   }
   HRESULT WriteScript(CFile* file, IStream*) override { return WriteScriptWithFile(file, 2256, 2257); }
 
+  // The header's setters from the pages: each change one undo step, then the pages show it.
+  void SetField(size_t offset, int bytes, int value, UINT description) {
+    if (m_glyphs.SetField(offset, bytes, value, description)) HeaderChanged();
+  }
+  void SetFamily(int family) {
+    if (m_glyphs.SetFamily(family)) HeaderChanged();
+  }
+  void SetText(std::string GE_Font::*text, const CString& value, UINT description) {
+    if (m_glyphs.SetText(text, static_cast<LPCSTR>(value), description)) HeaderChanged();
+  }
+  void SetCharRange(int first, int last) {
+    CancelStroke();
+    DropSelection();
+    if (!m_glyphs.SetCharRange(first, last)) return;
+    UpdatePanes(GE_HINT_IMAGE | GE_HINT_NOW);
+    HeaderChanged();
+  }
+  void UpdateProperties() override;
+  void OnDeactivate() override;
+
  private:
   GE_CFontGlyphs m_glyphs;
+
+  void HeaderChanged() {
+    MarkEdited();
+    UpdateAllSelectors();
+    UpdateProperties();
+  }
 };
 
 IMPLEMENT_DYNCREATE(CFontEditorDocument, GE_CDocument)
+
+// A value list of the Header page's combo boxes: the entry's text (a string of the module) and
+// the value it stands for.
+struct FontChoice {
+  UINT text;
+  int value;
+};
+constexpr FontChoice kWeights[] = {{2210, 100}, {2211, 200}, {2212, 300}, {2213, 400}, {2214, 500},
+                                   {2215, 600}, {2216, 700}, {2217, 800}, {2218, 900}};
+constexpr FontChoice kFamilies[] = {{2219, 0x10}, {2220, 0x20}, {2221, 0x30}, {2222, 0x40}, {2223, 0x50}};
+constexpr FontChoice kCharSets[] = {{2224, 0}, {2225, 2}, {2226, 255}};
+
+// The font's "General" page (2211): the ID, the external file and the three texts.
+class CFontGeneralForm : public RE_CStdPropertyPage {
+ public:
+  CFontGeneralForm() : RE_CStdPropertyPage(2211, 2260) {}
+  CFontEditorDocument* m_pDoc = nullptr;
+
+ protected:
+  CString m_strDevice, m_strFace, m_strCopyright, m_strFile;
+
+  void DoDataExchange(CDataExchange* pDX) override {
+    RE_CStdPropertyPage::DoDataExchange(pDX);
+    if (m_pDoc == nullptr) return;
+    GE_Font& font = m_pDoc->GetFont();
+    if (!pDX->m_bSaveAndValidate) {
+      m_strDevice = font.device.c_str();
+      m_strFace = font.face.c_str();
+      m_strCopyright = font.copyright.c_str();
+      m_pDoc->InitFileNameControls(this, 20054, 20055, m_strFile);
+    }
+    DDX_Text(pDX, 20014, m_strDevice);
+    DDV_MaxChars(pDX, m_strDevice, 60);
+    DDX_Text(pDX, 20013, m_strFace);
+    DDV_MaxChars(pDX, m_strFace, 60);
+    DDX_Text(pDX, 20015, m_strCopyright);
+    DDV_MaxChars(pDX, m_strCopyright, 60);
+    DDX_Text(pDX, 20054, m_strFile);
+    if (!pDX->m_bSaveAndValidate) return;
+    // The pages are shown again after each change: the typed values are taken first.
+    const CString device = m_strDevice, face = m_strFace, copyright = m_strCopyright, file = m_strFile;
+    m_pDoc->SetText(&GE_Font::device, device, 2233);
+    m_pDoc->SetText(&GE_Font::face, face, 2234);
+    m_pDoc->SetText(&GE_Font::copyright, copyright, 2235);
+    if (m_pDoc->UsesExternalFiles() && m_pDoc->ChangeFileName(file, 2256, pDX)) {
+      CString name;
+      m_pDoc->GetFileName(name);
+      SetDlgItemText(20054, name);
+    }
+  }
+};
+
+// The font's "Header" page (2300): weight, family and character set (applied as they are
+// chosen) and the character range with the default and break characters.
+class CFontHeaderForm : public RE_CStdPropertyPage {
+ public:
+  CFontHeaderForm() : RE_CStdPropertyPage(2300, 2258) {}
+  CFontEditorDocument* m_pDoc = nullptr;
+
+ protected:
+  CComboBox m_weight, m_family, m_charSet;
+  int m_nFirst = 0, m_nLast = 0, m_nDefault = 0, m_nBreak = 0;
+
+  static void Fill(CComboBox& combo, const FontChoice* choices, size_t count) {
+    combo.ResetContent();
+    for (size_t i = 0; i < count; ++i) {
+      CString text;
+      text.LoadString(choices[i].text);
+      const int item = combo.AddString(text);
+      combo.SetItemData(item, static_cast<DWORD_PTR>(choices[i].value));
+    }
+  }
+  // The entry of the value, or no selection when none has it.
+  static void Show(CComboBox& combo, int value) {
+    int found = -1;
+    for (int i = 0; i < combo.GetCount(); ++i)
+      if (static_cast<int>(combo.GetItemData(i)) == value) found = i;
+    combo.SetCurSel(found);
+  }
+  static int Chosen(CComboBox& combo) {
+    const int item = combo.GetCurSel();
+    return item < 0 ? -1 : static_cast<int>(combo.GetItemData(item));
+  }
+
+  BOOL InitialUpdate() override {
+    if (m_weight.m_hWnd == nullptr) {
+      m_weight.SubclassDlgItem(20030, this);
+      m_family.SubclassDlgItem(20031, this);
+      m_charSet.SubclassDlgItem(20032, this);
+      Fill(m_weight, kWeights, std::size(kWeights));
+      Fill(m_family, kFamilies, std::size(kFamilies));
+      Fill(m_charSet, kCharSets, std::size(kCharSets));
+    }
+    return RE_CStdPropertyPage::InitialUpdate();
+  }
+  void DoDataExchange(CDataExchange* pDX) override {
+    RE_CStdPropertyPage::DoDataExchange(pDX);
+    if (m_pDoc == nullptr) return;
+    GE_Font& font = m_pDoc->GetFont();
+    if (!pDX->m_bSaveAndValidate) {
+      ShowChoices();
+      m_nFirst = font.Field(fnt::kFirstChar, 1);
+      m_nLast = font.Field(fnt::kLastChar, 1);
+      m_nDefault = font.Field(fnt::kDefaultChar, 1);
+      m_nBreak = font.Field(fnt::kBreakChar, 1);
+    }
+    DDX_Text(pDX, 20033, m_nFirst);
+    DDV_MinMaxInt(pDX, m_nFirst, 0, 255);
+    DDX_Text(pDX, 20034, m_nLast);
+    DDV_MinMaxInt(pDX, m_nLast, 0, 255);
+    DDX_Text(pDX, 20035, m_nDefault);
+    DDV_MinMaxInt(pDX, m_nDefault, 0, 255);
+    DDX_Text(pDX, 20036, m_nBreak);
+    DDV_MinMaxInt(pDX, m_nBreak, 0, 255);
+    if (!pDX->m_bSaveAndValidate) return;
+    if (m_nLast < m_nFirst) {
+      AfxMessageBox(2251, MB_OK | MB_ICONEXCLAMATION);
+      pDX->PrepareEditCtrl(20034);
+      pDX->Fail();
+    }
+    const int first = m_nFirst, last = m_nLast, defaultChar = m_nDefault, breakChar = m_nBreak;
+    m_pDoc->SetField(fnt::kDefaultChar, 1, defaultChar, 2237);
+    m_pDoc->SetField(fnt::kBreakChar, 1, breakChar, 2238);
+    m_pDoc->SetCharRange(first, last);
+  }
+
+ public:
+  void ShowChoices() {
+    if (m_pDoc == nullptr || m_weight.m_hWnd == nullptr) return;
+    GE_Font& font = m_pDoc->GetFont();
+    Show(m_weight, font.Field(fnt::kWeight, 2));
+    Show(m_family, font.Field(fnt::kPitchAndFamily, 1) & 0xF0);
+    Show(m_charSet, font.Field(fnt::kCharSet, 1));
+  }
+
+ protected:
+  afx_msg void OnWeight() {
+    if (m_pDoc && Chosen(m_weight) >= 0) m_pDoc->SetField(fnt::kWeight, 2, Chosen(m_weight), 2230);
+  }
+  afx_msg void OnFamily() {
+    if (m_pDoc && Chosen(m_family) >= 0) m_pDoc->SetFamily(Chosen(m_family));
+  }
+  afx_msg void OnCharSet() {
+    if (m_pDoc && Chosen(m_charSet) >= 0) m_pDoc->SetField(fnt::kCharSet, 1, Chosen(m_charSet), 2231);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CFontHeaderForm, RE_CStdPropertyPage)
+  ON_CBN_SELCHANGE(20030, OnWeight)
+  ON_CBN_SELCHANGE(20031, OnFamily)
+  ON_CBN_SELCHANGE(20032, OnCharSet)
+  // A list closed without a choice shows the header's values again.
+  ON_CBN_SELENDCANCEL(20030, ShowChoices)
+  ON_CBN_SELENDCANCEL(20031, ShowChoices)
+  ON_CBN_SELENDCANCEL(20032, ShowChoices)
+END_MESSAGE_MAP()
+
+// The pages every font document of the module shares, made with the first and deleted with the
+// last.
+struct FontPages {
+  CFontGeneralForm general;
+  CFontHeaderForm header;
+};
+FontPages* g_pFontPages = nullptr;
+int g_nFontDocuments = 0;
+
+void CFontEditorDocument::UpdateProperties() {
+  if (g_pFontPages == nullptr) return;
+  g_pFontPages->general.m_pDoc = this;
+  g_pFontPages->header.m_pDoc = this;
+  RE_CStdPropertyPage* pages[] = {&g_pFontPages->general, &g_pFontPages->header};
+  ShowPropertyPages(pages, 2, 20053, 20013);
+}
+
+void CFontEditorDocument::OnDeactivate() {
+  if (g_pFontPages != nullptr) HidePropertyPages(&g_pFontPages->general);
+  GE_CDocument::OnDeactivate();
+}
+
+CFontEditorDocument::CFontEditorDocument() {
+  m_glyphs.GetUndoList().UseManager(&GetUndoManager());
+  if (g_nFontDocuments++ == 0) g_pFontPages = new FontPages;
+  g_pFontPages->general.m_pDoc = this;
+  g_pFontPages->header.m_pDoc = this;
+}
+
+CFontEditorDocument::~CFontEditorDocument() {
+  GetUndoManager().Clear();
+  HidePropertyPages(&g_pFontPages->general);
+  if (g_pFontPages->general.m_pDoc == this) g_pFontPages->general.m_pDoc = g_pFontPages->header.m_pDoc = nullptr;
+  if (--g_nFontDocuments == 0) {
+    delete g_pFontPages;
+    g_pFontPages = nullptr;
+  }
+}
 
 // The character grid: a cell per code from the first to the last, each the glyph with 3 pixels of
 // grey round it, the current one framed in navy; a press chooses the character under it.
@@ -572,7 +795,10 @@ class CFontSelectorView : public CScrollView {
     RecalcLayout();
     Invalidate();
   }
-  void OnUpdate(CView*, LPARAM, CObject*) override { Invalidate(FALSE); }
+  void OnUpdate(CView*, LPARAM, CObject*) override {
+    RecalcLayout();
+    Invalidate(FALSE);
+  }
   void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo) override { CView::OnPrepareDC(pDC, pInfo); }
 
   void RecalcLayout() {

@@ -623,16 +623,17 @@ BOOL GE_CDocument::ActivateInPlace() {
 // ---- the property window ----
 
 // The window gets this document's object and the pages the first time (the ID field on control
-// `idControl` of the first page); while it shows them already, the object is updated.
-void GE_CDocument::ShowPropertyPages(RE_CStdPropertyPage* const* pages, int count, UINT idControl) {
+// `idControl` of the first page, what is typed in the editor going to `focusControl`); while it
+// shows them already, the object is updated.
+void GE_CDocument::ShowPropertyPages(RE_CStdPropertyPage* const* pages, int count, UINT idControl, UINT focusControl) {
   RE_IPropertyWindow* window = GetPropertyWindow();
   if (window == nullptr || count <= 0 || pages[0] == nullptr) return;
   if (window->HasPage(pages[0]->GetPageInterface()) != S_OK) {
-    window->SetObject(&m_xEditorDoc, &m_xPropertyObject, 0, idControl, 0);
+    window->SetObject(&m_xEditorDoc, &m_xPropertyObject, focusControl, idControl, 0);
     for (int i = 0; i < count; ++i)
       if (pages[i] != nullptr) window->AddPage(pages[i]->GetPageInterface());
   } else {
-    window->UpdateObject(&m_xEditorDoc, &m_xPropertyObject, 0, idControl, 0);
+    window->UpdateObject(&m_xEditorDoc, &m_xPropertyObject, focusControl, idControl, 0);
   }
 }
 

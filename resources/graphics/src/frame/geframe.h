@@ -169,7 +169,7 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
   // The editor shows its pages for the document (on activation and after every change of what
   // they show, undo and redo included) and takes them away when it leaves.
   virtual void UpdateProperties() {}
-  void ShowPropertyPages(RE_CStdPropertyPage* const* pages, int count, UINT idControl);
+  void ShowPropertyPages(RE_CStdPropertyPage* const* pages, int count, UINT idControl, UINT focusControl = 0);
   void HidePropertyPages(RE_CStdPropertyPage* first);
   BOOL ShowsPropertyPage(RE_CStdPropertyPage* page);
 
