@@ -259,6 +259,31 @@ TEST(GraphicsScript, TheStatementNamesTheImageFileWrittenBesideTheScript) {
   }
 }
 
+// Each tool's cursor comes from the module's cursors: the pointing tools have their hot spot at
+// their tip, the shape tools at the cross's centre, the text tool in its I-beam.
+TEST(GraphicsTools, EachToolLoadsItsOwnCursor) {
+  ScriptSite site;
+  ScriptDoc doc(&site);
+  const struct {
+    UINT command;
+    POINT hot;
+  } cases[] = {{38010, {1, 30}}, {38004, {1, 30}}, {38009, {2, 29}}, {38011, {15, 15}},
+               {38005, {15, 15}}, {38001, {15, 15}}, {38006, {15, 16}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    ASSERT_TRUE(doc.OnCmdMsg(c.command, CN_COMMAND, nullptr, nullptr));
+    doc.LoadToolCursor();
+    ASSERT_NE(doc.GetToolCursor(), nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(doc.GetToolCursor(), &info));
+    EXPECT_FALSE(info.fIcon);
+    EXPECT_EQ(info.xHotspot, static_cast<DWORD>(c.hot.x));
+    EXPECT_EQ(info.yHotspot, static_cast<DWORD>(c.hot.y));
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+  }
+}
+
 TEST(GraphicsScript, AFileThatCannotBeCreatedAsksWhetherToSkipTheResource) {
   pftest::TempDir dir;
   ScriptSite site;

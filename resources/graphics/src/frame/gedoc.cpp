@@ -31,7 +31,32 @@ END_MESSAGE_MAP()
 
 GE_CDocument::GE_CDocument() { m_wMemoryFlags = 0x1030; }
 
-GE_CDocument::~GE_CDocument() = default;
+GE_CDocument::~GE_CDocument() { DestroyToolCursor(); }
+
+// ---- the tool's cursor ----
+
+// A cursor number below 32001 is one of the module's cursors, a larger one a system cursor.
+void GE_CDocument::LoadToolCursor() {
+  CDrawingTool* tool = GE_GetTool(m_nTool);
+  const UINT id = tool != nullptr ? tool->GetCursorID() : m_nTool == 38006 ? 1333 : 0;
+  HCURSOR cursor = nullptr;
+  const BOOL own = id != 0 && id < 32001;
+  if (own) {
+    if (HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCE(id), RT_GROUP_CURSOR))
+      cursor = static_cast<HCURSOR>(LoadImageA(module, MAKEINTRESOURCE(id), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE));
+  } else if (id != 0) {
+    cursor = LoadCursorA(nullptr, MAKEINTRESOURCE(id));
+  }
+  DestroyToolCursor();
+  m_hToolCursor = cursor;
+  m_bOwnCursor = own && cursor != nullptr;
+}
+
+void GE_CDocument::DestroyToolCursor() {
+  if (m_hToolCursor != nullptr && m_bOwnCursor) DestroyCursor(m_hToolCursor);
+  m_hToolCursor = nullptr;
+  m_bOwnCursor = FALSE;
+}
 
 void GE_CDocument::GetPaneClasses(CRuntimeClass*& left, CRuntimeClass*& right) {
   left = right = RUNTIME_CLASS(GE_CView);
@@ -116,6 +141,7 @@ void GE_CDocument::OnToolCommand(UINT id) {
   if (m_nTool == 38006) EndText();
   m_nTool = id;
   PrepareCurrentTool();
+  if (GetFirstViewPosition() != nullptr) LoadToolCursor();
   if (GE_CPaletteBar* bar = GetGraphicsPalette()) bar->RepaintColors();
 }
 
@@ -609,13 +635,18 @@ void GE_CDocument::EndText() {
 }
 
 void GE_CDocument::OnDeactivate() {
+  DestroyToolCursor();
   EndText();
   m_pTextDialog.reset();
   RE_CDocument::OnDeactivate();
 }
 
 BOOL GE_CDocument::ActivateInPlace() {
-  if (!RE_CDocument::ActivateInPlace()) return FALSE;
+  LoadToolCursor();
+  if (!RE_CDocument::ActivateInPlace()) {
+    DestroyToolCursor();
+    return FALSE;
+  }
   UpdateProperties();
   return TRUE;
 }

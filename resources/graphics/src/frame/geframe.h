@@ -132,6 +132,10 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
 
   // ---- the graphics commands' state ----
   UINT GetCurrentTool() const { return m_nTool; }
+  // The current tool's cursor over the image (loaded on activation and on a change of tool; null
+  // when the tool has none).
+  HCURSOR GetToolCursor() const { return m_hToolCursor; }
+  void LoadToolCursor();
   CDrawingTool* PrepareCurrentTool();
   COLORREF GetForegroundColor() const { return m_crForeground; }
   COLORREF GetBackgroundColor() const { return m_crBackground; }
@@ -214,6 +218,9 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
  protected:
   GE_CFrameworkUndo m_undoManager{&m_bModified};
   UINT m_nTool = 38010;  // the pencil
+  HCURSOR m_hToolCursor = nullptr;
+  BOOL m_bOwnCursor = FALSE;  // loaded from a module (destroyed with the next), not a system cursor
+  void DestroyToolCursor();
   COLORREF m_crForeground = RGB(0, 0, 0), m_crBackground = RGB(255, 255, 255);
   BOOL m_bPixelGrid = FALSE, m_bButtonGrid = FALSE;
   CSize m_sizeButtonGrid{16, 15};
