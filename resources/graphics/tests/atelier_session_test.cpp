@@ -132,6 +132,8 @@ class AtelierGraphics : public ::testing::Test {
   void SetUp() override {
     for (const char* tool : {"llvm-rc-14"})
       if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    // Every session finds the property window at the same place, whichever ran before it.
+    AtPlacePropertyWindow();
   }
 };
 
@@ -204,7 +206,6 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
   if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
   if (!pftest::HaveTool("icotool")) GTEST_SKIP() << "icoutils (icotool) is not installed";
   AtRegisterEditors();
-  AtPlacePropertyWindow();
   pftest::TempDir dir;
   AtMakeFixtures(dir);
   const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
@@ -388,7 +389,6 @@ TEST_F(AtelierGraphics, TheGeneralPageResizesAndChangesTheDepthAsUndoableSteps) 
   std::string py = easel_test::PilPython();
   if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
   AtRegisterEditors();
-  AtPlacePropertyWindow();
   pftest::TempDir dir;
   AtMakeFixtures(dir);
   AtSession s = AtRun(dir,
@@ -460,7 +460,6 @@ TEST_F(AtelierGraphics, AnIconsImageIsChosenOnItsPageAndANewImageUndone) {
   if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
   if (!pftest::HaveTool("icotool")) GTEST_SKIP() << "icoutils (icotool) is not installed";
   AtRegisterEditors();
-  AtPlacePropertyWindow();
   pftest::TempDir dir;
   AtMakeFixtures(dir);
   AtSession s = AtRun(dir,
@@ -568,7 +567,6 @@ TEST_F(AtelierGraphics, TheFontsHeaderIsEditedOnItsPagesAsUndoableSteps) {
   if (!pftest::HaveTool("i686-w64-mingw32-windres") || !pftest::HaveTool("cpp"))
     GTEST_SKIP() << "i686-w64-mingw32-windres or cpp is not installed";
   AtRegisterEditors();
-  AtPlacePropertyWindow();
   pftest::TempDir dir;
   GE_Font font;
   GE_NewFont(font, 32, 127, 12, 400, 0x10, 0, false, false, false, false);
