@@ -451,6 +451,57 @@ TEST_F(AtelierGraphics, TheGeneralPageResizesAndChangesTheDepthAsUndoableSteps) 
   }
 }
 
+// The bitmap's Palette page, enabled once the bitmap has 256 colours: a press on the palette
+// window's eleventh cell makes entry 10 the foreground colour, the page shows its index and colour
+// and the arrows move through the entries (Up from 10 stops at 0). A line drawn with it is saved
+// with palette index 10, whose colour is the one the page showed.
+TEST_F(AtelierGraphics, ThePalettePageChoosesTheForegroundFromTheBitmapsPalette) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  AtMakeFixtures(dir);
+  AtSession s = AtRun(dir,
+                      "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                      "key Return\n"
+                      "click \"FM_PSheet\"/14027\n"
+                      "key Down Return\n"
+                      "click \"FM_PSheet\"/59648 at 140 12\n"
+                      "expect text \"FM_PSheet\"/14021 \"256\"\n"
+                      "click \"FM_PSheet\"/14022 at 126 6\n"
+                      "expect text \"FM_PSheet\"/14020 \"10\"\n"
+                      "expect text \"FM_PSheet\"/14017 \"34\"\n"
+                      "expect text \"FM_PSheet\"/14016 \"34\"\n"
+                      "expect text \"FM_PSheet\"/14018 \"34\"\n"
+                      "snapshot screen palette.png\n"
+                      "key Up\n"
+                      "expect text \"FM_PSheet\"/14020 \"0\"\n"
+                      "click " + At(AtTool(6)) + "\n"
+                      "drag " + At(AtPixel(1, 1)) + " " + AtTo(AtPixel(22, 1)) + "\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_palette.transcript");
+  std::string shot = AtRead(dir.host("palette.png"));
+  ASSERT_GT(shot.size(), 8u);
+  std::ofstream(pftest::SnapshotDir("easel") + "/palette.png", std::ios::binary) << shot;
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "BITMAP", "10", dir.host("b.back")}).ok());
+  std::vector<uint8_t> dib = AtSlurp(dir.host("b.back"));
+  ASSERT_GE(dib.size(), 40u);
+  EXPECT_EQ(easel_test::Le(dib, 14, 2), 8u) << "biBitCount";
+  AtKeep(dir.host("saved.bmp"), AtBmpFile(dib));
+  pftest::RunResult r = pftest::Run({py, "-c",
+                                     "import sys, PIL.Image\n"
+                                     "im = PIL.Image.open(sys.argv[1])\n"
+                                     "p = im.getpalette()\n"
+                                     "i = im.getpixel((5, 1))\n"
+                                     "print(im.mode, i, p[3 * i:3 * i + 3])\n",
+                                     dir.host("saved.bmp")});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_EQ(r.out, "P 10 [34, 34, 34]\n");
+}
+
 // The icon's General page: the image chooser makes the 32 x 32 image the one edited (the file made
 // the 16 x 16 one current), a red line is drawn on it; "New..." adds a monochrome 16 x 16 image
 // and one Ctrl+Z in the editor takes it away again. Saved, icotool lists the two images and

@@ -50,6 +50,75 @@ static void GE_FillEditorInfo(RE_EDITORINFO* info, const CLSID& clsid, UINT docu
 
 class CBitmapEditorDocument;
 
+// The palette window of the "Palette" page: the image's palette entries as cells, 16 to a row,
+// scrolled vertically; a press chooses an entry and makes its colour the foreground (left) or the
+// background (right); arrows move through the entries.
+class CPaletteWnd : public CWnd {
+ public:
+  CBitmapEditorDocument* m_pDoc = nullptr;
+  void SetPalette(HPALETTE palette);
+  void SelectIndex(int index);
+  int GetSelected() const { return m_nSelected; }
+
+ protected:
+  HPALETTE m_hPalette = nullptr;
+  int m_nCount = 0, m_nSelected = 0, m_nCell = 0, m_nColumns = 0, m_nRows = 0, m_nTop = 0;
+
+  void RecalcLayout();
+  CRect CellRect(int index) const;  // in the window, scrolled
+  int HitCell(CPoint point) const;
+  void ShowEntry();
+  void Choose(CPoint point, bool background);
+
+  afx_msg void OnPaint();
+  afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+  afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnLButtonDown(UINT, CPoint point) { Choose(point, false); }
+  afx_msg void OnRButtonDown(UINT, CPoint point) { Choose(point, true); }
+  afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg UINT OnGetDlgCode() { return DLGC_WANTARROWS; }
+  afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  DECLARE_MESSAGE_MAP()
+};
+
+// The bitmap's "Palette" page (template 928): the palette window in frame 14019 and the chosen
+// entry's index and colour; enabled for 256-colour images only.
+class CPalettePropForm : public RE_CStdPropertyPage {
+ public:
+  CPalettePropForm() : RE_CStdPropertyPage(928, 1110) {}
+  void SetDocument(CBitmapEditorDocument* doc) {
+    m_pDoc = doc;
+    m_wnd.m_pDoc = doc;
+  }
+  CPaletteWnd& GetPaletteWnd() { return m_wnd; }
+
+ protected:
+  CBitmapEditorDocument* m_pDoc = nullptr;
+  CPaletteWnd m_wnd;
+
+  HWND CreatePage() override {
+    HWND page = RE_CStdPropertyPage::CreatePage();
+    CWnd* frame = page != nullptr ? GetDlgItem(14019) : nullptr;
+    if (frame != nullptr && m_wnd.m_hWnd == nullptr) {
+      CRect r;
+      frame->GetWindowRect(&r);
+      ScreenToClient(&r);
+      r.DeflateRect(2, 2);
+      m_wnd.CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS, LoadCursorA(nullptr, IDC_ARROW)), "",
+                     WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP, r, this, 14022);
+    }
+    return page;
+  }
+  void DestroyPage() override {
+    if (m_wnd.m_hWnd != nullptr) m_wnd.DestroyWindow();
+    RE_CStdPropertyPage::DestroyPage();
+  }
+  afx_msg void OnSetFocus(CWnd*) {
+    if (m_wnd.m_hWnd != nullptr) m_wnd.SetFocus();
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
 // The bitmap's "General" page (template 925): the ID, the external file, the colour depth, the
 // size and "Save Compressed". One page for every bitmap document of the module, pointed at the
 // document whose properties show.
@@ -83,17 +152,26 @@ class CBitmapEditorDocument : public GE_CDocument {
  public:
   CBitmapEditorDocument() : m_doc(*this) {
     m_doc.GetUndoList().UseManager(&GetUndoManager());
-    if (s_nDocuments++ == 0) s_pHeader = new CBitmapHeaderForm;
+    if (s_nDocuments++ == 0) {
+      s_pHeader = new CBitmapHeaderForm;
+      s_pPalette = new CPalettePropForm;
+    }
     s_pHeader->SetDocument(this);
+    s_pPalette->SetDocument(this);
   }
   // The steps refer to the library's document: they go before it.
   ~CBitmapEditorDocument() override {
     GetUndoManager().Clear();
     HidePropertyPages(s_pHeader);
-    if (s_pHeader->GetDocument() == this) s_pHeader->SetDocument(nullptr);
+    if (s_pHeader->GetDocument() == this) {
+      s_pHeader->SetDocument(nullptr);
+      s_pPalette->SetDocument(nullptr);
+    }
     if (--s_nDocuments == 0) {
       delete s_pHeader;
+      delete s_pPalette;
       s_pHeader = nullptr;
+      s_pPalette = nullptr;
     }
   }
   GE_CImage* GetImage() override { return m_doc.GetImage(); }
@@ -135,8 +213,13 @@ class CBitmapEditorDocument : public GE_CDocument {
   }
   void UpdateProperties() override {
     s_pHeader->SetDocument(this);
-    RE_CStdPropertyPage* pages[] = {s_pHeader};
-    ShowPropertyPages(pages, 1, 14000);
+    s_pPalette->SetDocument(this);
+    s_pPalette->EnablePage(GetImage() != nullptr && GetImage()->GetBitDepth() == 8);
+    RE_CStdPropertyPage* pages[] = {s_pHeader, s_pPalette};
+    ShowPropertyPages(pages, 2, 14000);
+    // The palette window takes the image's palette (a new one after a depth change or its undo).
+    if (GetImage() != nullptr && GetImage()->GetPalette() != nullptr)
+      s_pPalette->GetPaletteWnd().SetPalette(GetImage()->GetPalette());
     s_pHeader->ShowDepth();
     if (GE_CPaletteBar* bar = GetGraphicsPalette(); bar != nullptr && GetImage() != nullptr)
       bar->SetColorMode(GetImage()->GetBitDepth());
@@ -149,10 +232,12 @@ class CBitmapEditorDocument : public GE_CDocument {
  protected:
   CBitmapEditorDoc m_doc;
   static CBitmapHeaderForm* s_pHeader;
+  static CPalettePropForm* s_pPalette;
   static int s_nDocuments;
 };
 
 CBitmapHeaderForm* CBitmapEditorDocument::s_pHeader = nullptr;
+CPalettePropForm* CBitmapEditorDocument::s_pPalette = nullptr;
 int CBitmapEditorDocument::s_nDocuments = 0;
 
 IMPLEMENT_DYNCREATE(CBitmapEditorDocument, GE_CDocument)
@@ -212,6 +297,179 @@ void CBitmapHeaderForm::OnColors(UINT id) {
 void CBitmapHeaderForm::OnSaveCompressed() {
   if (m_pDoc != nullptr) m_pDoc->SetSaveCompressed(IsDlgButtonChecked(14028) == BST_CHECKED);
   ShowDepth();
+}
+
+BEGIN_MESSAGE_MAP(CPalettePropForm, RE_CStdPropertyPage)
+  ON_WM_SETFOCUS()
+END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(CPaletteWnd, CWnd)
+  ON_WM_PAINT()
+  ON_WM_ERASEBKGND()
+  ON_WM_SIZE()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_RBUTTONDOWN()
+  ON_WM_KEYDOWN()
+  ON_WM_GETDLGCODE()
+  ON_WM_VSCROLL()
+END_MESSAGE_MAP()
+
+void CPaletteWnd::SetPalette(HPALETTE palette) {
+  if (palette == m_hPalette) return;
+  m_hPalette = palette;
+  WORD count = 0;
+  if (palette != nullptr) ::GetObjectA(palette, sizeof count, &count);
+  if (CWnd* page = GetParent()) page->SetDlgItemInt(14021, count, FALSE);
+  if (count != m_nCount) {
+    m_nCount = count;
+    m_nSelected = 0;
+    m_nTop = 0;
+    RecalcLayout();
+  }
+  if (m_hWnd != nullptr) Invalidate();
+  ShowEntry();
+}
+
+// Cells of (width - 1) / 16 - 1 pixels with a pixel between them, 16 to a row.
+void CPaletteWnd::RecalcLayout() {
+  if (m_hWnd == nullptr) return;
+  CRect client;
+  GetClientRect(&client);
+  int width = client.Width();
+  if (!(GetStyle() & WS_VSCROLL)) width -= GetSystemMetrics(SM_CXVSCROLL) - 1;
+  m_nCell = std::max(1, (width - 1) / 16 - 1);
+  m_nColumns = std::min(m_nCount, 16);
+  m_nRows = (m_nCount + 15) / 16;
+  const int total = (m_nCell + 1) * m_nRows + 1;
+  SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(total - 1, 0),
+                  static_cast<UINT>(client.Height()), m_nTop, 0};
+  SetScrollInfo(SB_VERT, &info, TRUE);
+}
+
+CRect CPaletteWnd::CellRect(int index) const {
+  const int columns = std::max(m_nColumns, 1);
+  const int row = index / columns, column = index % columns;
+  const int left = column * (m_nCell + 1) + 1, top = row * (m_nCell + 1) + 1 - m_nTop;
+  return CRect(left, top, left + m_nCell, top + m_nCell);
+}
+
+int CPaletteWnd::HitCell(CPoint point) const {
+  for (int i = 0; i < m_nCount; ++i)
+    if (CellRect(i).PtInRect(point)) return i;
+  return -1;
+}
+
+void CPaletteWnd::ShowEntry() {
+  CWnd* page = GetParent();
+  if (page == nullptr || m_hPalette == nullptr || m_nCount == 0) return;
+  PALETTEENTRY entry{};
+  ::GetPaletteEntries(m_hPalette, static_cast<UINT>(m_nSelected), 1, &entry);
+  page->SetDlgItemInt(14020, static_cast<UINT>(m_nSelected), FALSE);
+  page->SetDlgItemInt(14017, entry.peRed, FALSE);
+  page->SetDlgItemInt(14016, entry.peGreen, FALSE);
+  page->SetDlgItemInt(14018, entry.peBlue, FALSE);
+}
+
+void CPaletteWnd::SelectIndex(int index) {
+  index = std::clamp(index, 0, std::max(m_nCount - 1, 0));
+  if (index == m_nSelected) return;
+  CRect old = CellRect(m_nSelected), now = CellRect(index);
+  old.InflateRect(2, 2);
+  now.InflateRect(2, 2);
+  m_nSelected = index;
+  // The chosen cell scrolled into sight.
+  CRect client;
+  GetClientRect(&client);
+  if (now.top < 0 || now.bottom > client.bottom) {
+    m_nTop = std::max(0, (index / std::max(m_nColumns, 1)) * (m_nCell + 1) - (now.top < 0 ? 0 : client.Height() - m_nCell - 3));
+    SetScrollPos(SB_VERT, m_nTop, TRUE);
+    Invalidate();
+  } else {
+    InvalidateRect(&old);
+    InvalidateRect(&now);
+  }
+  ShowEntry();
+}
+
+void CPaletteWnd::Choose(CPoint point, bool background) {
+  SetFocus();
+  const int index = HitCell(point);
+  if (index < 0 || m_pDoc == nullptr) return;
+  SelectIndex(index);
+  ShowEntry();
+  PALETTEENTRY entry{};
+  ::GetPaletteEntries(m_hPalette, static_cast<UINT>(index), 1, &entry);
+  const COLORREF color = RGB(entry.peRed, entry.peGreen, entry.peBlue);
+  if (background)
+    m_pDoc->SetBackgroundColor(color);
+  else
+    m_pDoc->SetForegroundColor(color);
+}
+
+void CPaletteWnd::OnPaint() {
+  CPaintDC dc(this);
+  CRect client;
+  GetClientRect(&client);
+  dc.FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));
+  if (m_hPalette == nullptr) return;
+  HPALETTE old = ::SelectPalette(dc.GetSafeHdc(), m_hPalette, FALSE);
+  ::RealizePalette(dc.GetSafeHdc());
+  for (int i = 0; i < m_nCount; ++i) {
+    CRect cell = CellRect(i);
+    if (cell.bottom < 0 || cell.top > client.bottom) continue;
+    CBrush black(RGB(0, 0, 0));
+    dc.FillSolidRect(&cell, PALETTEINDEX(i));
+    dc.FrameRect(&cell, &black);
+    if (i == m_nSelected) {
+      CRect frame = cell;
+      frame.InflateRect(2, 2);
+      dc.FrameRect(&frame, &black);
+      frame.DeflateRect(1, 1);
+      dc.FrameRect(&frame, &black);
+    }
+  }
+  ::SelectPalette(dc.GetSafeHdc(), old, FALSE);
+}
+
+void CPaletteWnd::OnSize(UINT nType, int cx, int cy) {
+  CWnd::OnSize(nType, cx, cy);
+  RecalcLayout();
+}
+
+void CPaletteWnd::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  switch (nChar) {
+    case VK_LEFT: SelectIndex(m_nSelected - 1); break;
+    case VK_RIGHT: SelectIndex(m_nSelected + 1); break;
+    case VK_UP: SelectIndex(m_nSelected - 16); break;
+    case VK_DOWN: SelectIndex(m_nSelected + 16); break;
+    case VK_PRIOR: OnVScroll(SB_PAGEUP, 0, nullptr); break;
+    case VK_NEXT: OnVScroll(SB_PAGEDOWN, 0, nullptr); break;
+    default: CWnd::OnKeyDown(nChar, nRepCnt, nFlags);
+  }
+}
+
+void CPaletteWnd::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar*) {
+  CRect client;
+  GetClientRect(&client);
+  const int line = m_nCell + 1, total = line * m_nRows + 1;
+  const int limit = std::max(0, total - static_cast<int>(client.Height()));
+  int top = m_nTop;
+  switch (nSBCode) {
+    case SB_LINEUP: top -= line; break;
+    case SB_LINEDOWN: top += line; break;
+    case SB_PAGEUP: top -= client.Height(); break;
+    case SB_PAGEDOWN: top += client.Height(); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: top = static_cast<int>(nPos); break;
+    case SB_TOP: top = 0; break;
+    case SB_BOTTOM: top = limit; break;
+    default: return;
+  }
+  top = std::clamp(top, 0, limit);
+  if (top == m_nTop) return;
+  m_nTop = top;
+  SetScrollPos(SB_VERT, m_nTop, TRUE);
+  Invalidate();
 }
 
 void FillEditorInfo(RE_EDITORINFO* info) {
