@@ -611,9 +611,10 @@ TEST_F(AtelierGraphics, AFontsCharacterIsChosenInTheGridAndItsGlyphEdited) {
   }
 }
 
-// The font's pages: the typeface typed on the General page, FW_BOLD chosen and the last code made
-// 100 on the Header page (Enter applies the page); one Ctrl+Z in the editor takes the range back.
-// The saved font has the new face and weight and its 96 characters.
+// The font's pages: the typeface typed on the General page, italic ticked and a horizontal
+// resolution of 120 on the Styles page, FW_BOLD chosen and the last code made 100 on the Header
+// page (Enter applies a page); one Ctrl+Z in the editor takes the range back. The saved font has
+// the new face, style, resolution and weight and its 96 characters.
 TEST_F(AtelierGraphics, TheFontsHeaderIsEditedOnItsPagesAsUndoableSteps) {
   if (!pftest::HaveTool("i686-w64-mingw32-windres") || !pftest::HaveTool("cpp"))
     GTEST_SKIP() << "i686-w64-mingw32-windres or cpp is not installed";
@@ -640,6 +641,14 @@ TEST_F(AtelierGraphics, TheFontsHeaderIsEditedOnItsPagesAsUndoableSteps) {
                       "click \"FM_PSheet\"/20013\n"
                       "key Return\n"
                       "snapshot screen font_general.png\n"
+                      // The Styles page: italic, and a horizontal resolution of 120.
+                      "click \"FM_PSheet\"/59648 at 230 12\n"
+                      "click \"FM_PSheet\"/20016\n"
+                      "set text \"FM_PSheet\"/20040 \"120\"\n"
+                      "click \"FM_PSheet\"/20040\n"
+                      "key Return\n"
+                      "expect text \"FM_PSheet\"/20012 \"2.0 compatible\"\n"
+                      "snapshot screen font_styles.png\n"
                       "click \"FM_PSheet\"/59648 at 140 12\n"
                       "expect text \"FM_PSheet\"/20034 \"127\"\n"
                       "click \"FM_PSheet\"/20030\n"
@@ -664,7 +673,7 @@ TEST_F(AtelierGraphics, TheFontsHeaderIsEditedOnItsPagesAsUndoableSteps) {
                       {"font.res"});
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_font_pages.transcript");
-  for (const char* png : {"font_general.png", "font_header.png"}) {
+  for (const char* png : {"font_general.png", "font_styles.png", "font_header.png"}) {
     std::string shot = AtRead(dir.host(png));
     ASSERT_GT(shot.size(), 8u) << png;
     std::ofstream(pftest::SnapshotDir("easel") + "/" + png, std::ios::binary) << shot;
@@ -677,6 +686,9 @@ TEST_F(AtelierGraphics, TheFontsHeaderIsEditedOnItsPagesAsUndoableSteps) {
   EXPECT_EQ(back.face, "Serif Seven");
   EXPECT_EQ(back.device, "VGA");
   EXPECT_EQ(back.Field(fnt::kWeight, 2), 700);
+  EXPECT_EQ(back.Field(fnt::kItalic, 1), 1);
+  EXPECT_EQ(back.Field(fnt::kHorizRes, 2), 120);
+  EXPECT_EQ(back.Field(fnt::kVertRes, 2), 96);
   EXPECT_EQ(back.Field(fnt::kFirstChar, 1), 32);
   EXPECT_EQ(back.Field(fnt::kLastChar, 1), 127);
   if (pftest::HaveTool("ftdump")) {

@@ -998,21 +998,76 @@ BEGIN_MESSAGE_MAP(CFontHeaderForm, RE_CStdPropertyPage)
   ON_CBN_SELENDCANCEL(20032, ShowChoices)
 END_MESSAGE_MAP()
 
+// The font's "Styles" page (2212): italic, underline and strike-out (each click one undo step),
+// the two resolutions and the version.
+class CFontStylesForm : public RE_CStdPropertyPage {
+ public:
+  CFontStylesForm() : RE_CStdPropertyPage(2212, 2261) {}
+  CFontEditorDocument* m_pDoc = nullptr;
+
+ protected:
+  RE_OptionsComboBox m_version;
+  int m_nHorizontal = 96, m_nVertical = 96;
+
+  BOOL InitialUpdate() override {
+    if (m_version.m_hWnd == nullptr) m_version.Init(this, 20012);
+    return RE_CStdPropertyPage::InitialUpdate();
+  }
+  void DoDataExchange(CDataExchange* pDX) override {
+    RE_CStdPropertyPage::DoDataExchange(pDX);
+    if (m_pDoc == nullptr) return;
+    GE_Font& font = m_pDoc->GetFont();
+    if (!pDX->m_bSaveAndValidate) {
+      for (const auto& [control, offset] : kStyles)
+        CheckDlgButton(static_cast<int>(control), font.Field(offset, 1) ? BST_CHECKED : BST_UNCHECKED);
+      m_nHorizontal = font.Field(fnt::kHorizRes, 2);
+      m_nVertical = font.Field(fnt::kVertRes, 2);
+      if (m_version.m_hWnd != nullptr) m_version.SelectValue(font.Version() == 0x300 ? 20046 : 20045);
+    }
+    DDX_Text(pDX, 20040, m_nHorizontal);
+    DDV_MinMaxInt(pDX, m_nHorizontal, 16, 320);
+    DDX_Text(pDX, 20039, m_nVertical);
+    DDV_MinMaxInt(pDX, m_nVertical, 16, 320);
+    if (!pDX->m_bSaveAndValidate) return;
+    const int horizontal = m_nHorizontal, vertical = m_nVertical;
+    m_pDoc->SetField(fnt::kHorizRes, 2, horizontal, 2248);
+    m_pDoc->SetField(fnt::kVertRes, 2, vertical, 2249);
+  }
+  static constexpr std::pair<UINT, size_t> kStyles[] = {
+      {20016, fnt::kItalic}, {20017, fnt::kUnderline}, {20018, fnt::kStrikeOut}};
+  afx_msg void OnStyle(UINT id) {
+    if (m_pDoc == nullptr) return;
+    for (const auto& [control, offset] : kStyles)
+      if (control == id)
+        m_pDoc->SetField(offset, 1, m_pDoc->GetFont().Field(offset, 1) ? 0 : 1, 2227 + (id - 20016));
+  }
+  afx_msg void OnVersion(UINT id) {
+    if (m_pDoc != nullptr) m_pDoc->SetField(fnt::kVersion, 2, id == 20046 ? 0x300 : 0x200, 2250);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CFontStylesForm, RE_CStdPropertyPage)
+  ON_COMMAND_RANGE(20016, 20018, OnStyle)
+  ON_COMMAND_RANGE(20045, 20046, OnVersion)
+END_MESSAGE_MAP()
+
 // The pages every font document of the module shares, made with the first and deleted with the
 // last.
 struct FontPages {
   CFontGeneralForm general;
   CFontHeaderForm header;
+  CFontStylesForm styles;
+  void SetDocument(CFontEditorDocument* doc) { general.m_pDoc = header.m_pDoc = styles.m_pDoc = doc; }
 };
 FontPages* g_pFontPages = nullptr;
 int g_nFontDocuments = 0;
 
 void CFontEditorDocument::UpdateProperties() {
   if (g_pFontPages == nullptr) return;
-  g_pFontPages->general.m_pDoc = this;
-  g_pFontPages->header.m_pDoc = this;
-  RE_CStdPropertyPage* pages[] = {&g_pFontPages->general, &g_pFontPages->header};
-  ShowPropertyPages(pages, 2, 20053, 20013);
+  g_pFontPages->SetDocument(this);
+  RE_CStdPropertyPage* pages[] = {&g_pFontPages->general, &g_pFontPages->header, &g_pFontPages->styles};
+  ShowPropertyPages(pages, 3, 20053, 20013);
 }
 
 void CFontEditorDocument::OnDeactivate() {
@@ -1023,14 +1078,13 @@ void CFontEditorDocument::OnDeactivate() {
 CFontEditorDocument::CFontEditorDocument() {
   m_glyphs.GetUndoList().UseManager(&GetUndoManager());
   if (g_nFontDocuments++ == 0) g_pFontPages = new FontPages;
-  g_pFontPages->general.m_pDoc = this;
-  g_pFontPages->header.m_pDoc = this;
+  g_pFontPages->SetDocument(this);
 }
 
 CFontEditorDocument::~CFontEditorDocument() {
   GetUndoManager().Clear();
   HidePropertyPages(&g_pFontPages->general);
-  if (g_pFontPages->general.m_pDoc == this) g_pFontPages->general.m_pDoc = g_pFontPages->header.m_pDoc = nullptr;
+  if (g_pFontPages->general.m_pDoc == this) g_pFontPages->SetDocument(nullptr);
   if (--g_nFontDocuments == 0) {
     delete g_pFontPages;
     g_pFontPages = nullptr;
