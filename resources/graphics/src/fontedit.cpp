@@ -155,3 +155,53 @@ bool GE_CFontGlyphs::SetCharRange(int first, int last) {
   undo_.Perform(std::move(a));
   return true;
 }
+
+template <typename Change>
+bool GE_CFontGlyphs::ChangeWholeFont(UINT description, Change change) {
+  Store();
+  auto a = std::make_unique<FontAction>(*this);
+  a->description = description;
+  if (!GE_WriteFont(font_, a->other, nullptr)) return false;
+  if (!change()) {
+    // Put back what a half-done change left.
+    GE_Font back;
+    if (GE_ReadFont(a->other.data(), a->other.size(), back, nullptr)) font_ = std::move(back);
+    ChooseAfterChange(code_);
+    return false;
+  }
+  ChooseAfterChange(code_);
+  undo_.Perform(std::move(a));
+  return true;
+}
+
+bool GE_CFontGlyphs::SetPixelWidth(int width) {
+  if (IsProportional() || width < 1 || width > 128 || width == font_.Field(fnt::kPixWidth, 2)) return false;
+  return ChangeWholeFont(2240, [&] {
+    font_.SetField(fnt::kPixWidth, 2, width);
+    font_.SetField(fnt::kAvgWidth, 2, width);
+    font_.SetField(fnt::kMaxWidth, 2, width);
+    return font_.glyphs.ResizeAll(width, -1) != FALSE;
+  });
+}
+
+bool GE_CFontGlyphs::SetPixelHeight(int height) {
+  if (height < 1 || height > 128 || height == font_.Field(fnt::kPixHeight, 2)) return false;
+  return ChangeWholeFont(2241, [&] {
+    font_.SetField(fnt::kPixHeight, 2, height);
+    return font_.glyphs.ResizeAll(-1, height) != FALSE;
+  });
+}
+
+bool GE_CFontGlyphs::SetPitch(bool proportional) {
+  if (proportional == IsProportional()) return false;
+  const int pitchAndFamily = font_.Field(fnt::kPitchAndFamily, 1);
+  if (proportional) return SetField(fnt::kPitchAndFamily, 1, pitchAndFamily | 1, 2255);
+  return ChangeWholeFont(2255, [&] {
+    int width = font_.Field(fnt::kPixWidth, 2);
+    if (width == 0) width = font_.Field(fnt::kMaxWidth, 2);
+    if (width <= 0) return false;
+    font_.SetField(fnt::kPixWidth, 2, width);
+    font_.SetField(fnt::kPitchAndFamily, 1, pitchAndFamily & ~1);
+    return font_.glyphs.ResizeAll(width, -1) != FALSE;
+  });
+}

@@ -32,7 +32,16 @@ const char* GE_UndoDescriptionText(UINT id) {
     case 2248: return "Horz. resolution";
     case 2249: return "Vert. resolution";
     case 2250: return "Font version";
+    case 2240: return "Font width";
+    case 2241: return "Font height";
+    case 2242: return "Avg width";
+    case 2243: return "Max width";
+    case 2244: return "Point size";
+    case 2245: return "Int. leading";
+    case 2246: return "Ext. leading";
+    case 2247: return "Ascent";
     case 2254: return "Char range";
+    case 2255: return "Proportional";
     default: return "";
   }
 }

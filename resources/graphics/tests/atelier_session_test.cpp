@@ -611,10 +611,10 @@ TEST_F(AtelierGraphics, AFontsCharacterIsChosenInTheGridAndItsGlyphEdited) {
   }
 }
 
-// The font's pages: the typeface typed on the General page, italic ticked and a horizontal
-// resolution of 120 on the Styles page, FW_BOLD chosen and the last code made 100 on the Header
+// The font's pages: the typeface typed on the General page, "Proportional" ticked and 10 points on
+// the Sizes page, italic ticked and a horizontal resolution of 120 on the Styles page, FW_BOLD chosen and the last code made 100 on the Header
 // page (Enter applies a page); one Ctrl+Z in the editor takes the range back. The saved font has
-// the new face, style, resolution and weight and its 96 characters.
+// the new face, pitch, size, style, resolution and weight and its 96 characters.
 TEST_F(AtelierGraphics, TheFontsHeaderIsEditedOnItsPagesAsUndoableSteps) {
   if (!pftest::HaveTool("i686-w64-mingw32-windres") || !pftest::HaveTool("cpp"))
     GTEST_SKIP() << "i686-w64-mingw32-windres or cpp is not installed";
@@ -641,8 +641,15 @@ TEST_F(AtelierGraphics, TheFontsHeaderIsEditedOnItsPagesAsUndoableSteps) {
                       "click \"FM_PSheet\"/20013\n"
                       "key Return\n"
                       "snapshot screen font_general.png\n"
-                      // The Styles page: italic, and a horizontal resolution of 120.
+                      // The Sizes page: proportional, and 10 points.
                       "click \"FM_PSheet\"/59648 at 230 12\n"
+                      "click \"FM_PSheet\"/20019\n"
+                      "set text \"FM_PSheet\"/20041 \"10\"\n"
+                      "click \"FM_PSheet\"/20041\n"
+                      "key Return\n"
+                      "snapshot screen font_sizes.png\n"
+                      // The Styles page: italic, and a horizontal resolution of 120.
+                      "click \"FM_PSheet\"/59648 at 320 12\n"
                       "click \"FM_PSheet\"/20016\n"
                       "set text \"FM_PSheet\"/20040 \"120\"\n"
                       "click \"FM_PSheet\"/20040\n"
@@ -673,7 +680,7 @@ TEST_F(AtelierGraphics, TheFontsHeaderIsEditedOnItsPagesAsUndoableSteps) {
                       {"font.res"});
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_font_pages.transcript");
-  for (const char* png : {"font_general.png", "font_styles.png", "font_header.png"}) {
+  for (const char* png : {"font_general.png", "font_sizes.png", "font_styles.png", "font_header.png"}) {
     std::string shot = AtRead(dir.host(png));
     ASSERT_GT(shot.size(), 8u) << png;
     std::ofstream(pftest::SnapshotDir("easel") + "/" + png, std::ios::binary) << shot;
@@ -687,6 +694,8 @@ TEST_F(AtelierGraphics, TheFontsHeaderIsEditedOnItsPagesAsUndoableSteps) {
   EXPECT_EQ(back.device, "VGA");
   EXPECT_EQ(back.Field(fnt::kWeight, 2), 700);
   EXPECT_EQ(back.Field(fnt::kItalic, 1), 1);
+  EXPECT_EQ(back.Field(fnt::kPitchAndFamily, 1), 0x11) << "proportional, FF_ROMAN";
+  EXPECT_EQ(back.Field(fnt::kPoints, 2), 10);
   EXPECT_EQ(back.Field(fnt::kHorizRes, 2), 120);
   EXPECT_EQ(back.Field(fnt::kVertRes, 2), 96);
   EXPECT_EQ(back.Field(fnt::kFirstChar, 1), 32);

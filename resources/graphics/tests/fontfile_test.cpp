@@ -210,6 +210,15 @@ TEST(EaselFont, HeaderSettersAreUndoneToTheSameBytes) {
        [](const GE_Font& f) { return f.Field(fnt::kPitchAndFamily, 1) == 0x31; }},
       {"face", [](GE_CFontGlyphs& g) { return g.SetText(&GE_Font::face, "Serif Seven", 2234); },
        [](const GE_Font& f) { return f.face == "Serif Seven"; }},
+      {"pixel width of a fixed font, with its widths", [](GE_CFontGlyphs& g) { return g.SetPixelWidth(10); },
+       [](const GE_Font& f) {
+         return f.Field(fnt::kPixWidth, 2) == 10 && f.Field(fnt::kMaxWidth, 2) == 10 && f.Field(fnt::kAvgWidth, 2) == 10 &&
+                f.glyphs.GetGlyphWidth(32) == 10 && f.glyphs.GetGlyphWidth(127) == 10;
+       }},
+      {"pixel height", [](GE_CFontGlyphs& g) { return g.SetPixelHeight(16); },
+       [](const GE_Font& f) { return f.Field(fnt::kPixHeight, 2) == 16; }},
+      {"proportional", [](GE_CFontGlyphs& g) { return g.SetPitch(true); },
+       [](const GE_Font& f) { return (f.Field(fnt::kPitchAndFamily, 1) & 1) == 1 && f.glyphs.GetGlyphWidth(65) == 8; }},
       {"range", [](GE_CFontGlyphs& g) { return g.SetCharRange(48, 140); },
        [](const GE_Font& f) {
          return f.glyphs.GetFirst() == 48 && f.glyphs.GetLast() == 140 && f.Field(fnt::kFirstChar, 1) == 48 &&
@@ -261,6 +270,25 @@ TEST(EaselFont, ARangeDroppingTheCurrentCharacterIsUndoneWithItsGlyph) {
   EXPECT_EQ(g.GetCode(), 40) << "the character edited stays while the font has it";
   ASSERT_TRUE(g.Choose(100));
   EXPECT_EQ(easel_test::Pixel(*g.GetGlyph(), 2, 3), 0u) << "the drawn pixel is back";
+}
+
+// Back to fixed pitch, every glyph of a proportional font becomes as wide as the pixel width, and
+// one undo gives the glyphs their own widths again; a fixed font's width is not set while the font
+// is proportional.
+TEST(EaselFont, FixedPitchResizesEveryGlyphAndUndoRestoresTheirWidths) {
+  GE_CFontGlyphs g;
+  GE_NewFont(g.GetFont(), 65, 70, 12, 400, 0x10, 0, false, false, false, true);
+  g.GetFont().glyphs.SetGlyph(66, GE_CreateDib(5, 12, 1, 0xFF));
+  g.GetFont().glyphs.SetGlyph(67, GE_CreateDib(7, 12, 1, 0xFF));
+  ASSERT_TRUE(g.Choose(65));
+  EXPECT_FALSE(g.SetPixelWidth(6)) << "a proportional font has no pixel width to set";
+  ASSERT_TRUE(g.SetPitch(false));
+  for (int code = 65; code <= 70; ++code) EXPECT_EQ(g.GetFont().glyphs.GetGlyphWidth(code), 8) << code;
+  ASSERT_TRUE(g.GetUndoList().Undo());
+  EXPECT_TRUE(g.IsProportional());
+  EXPECT_EQ(g.GetFont().glyphs.GetGlyphWidth(66), 5);
+  EXPECT_EQ(g.GetFont().glyphs.GetGlyphWidth(67), 7);
+  EXPECT_EQ(g.GetUndoList().Count(), 0u);
 }
 
 TEST(EaselFont, FtdumpAcceptsOurFonts) {

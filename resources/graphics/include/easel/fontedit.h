@@ -37,6 +37,14 @@ class GE_CFontGlyphs {
   // new codes get blank glyphs 8 pixels wide and the pixel height high, and a current character
   // outside the range gives way to the first code.
   bool SetCharRange(int first, int last);
+  // The sizes that change every glyph, each one undo step keeping the whole font: the pixel width
+  // of a fixed-pitch font ("Font width"; its average and maximum widths follow, so the glyphs stay
+  // within the maximum), the pixel height ("Font height"), and the pitch ("Proportional": fixed
+  // pitch makes every glyph as wide as the pixel width, or the maximum width when that is 0).
+  bool SetPixelWidth(int width);
+  bool SetPixelHeight(int height);
+  bool SetPitch(bool proportional);
+  bool IsProportional() const { return (font_.Field(fnt::kPitchAndFamily, 1) & 1) != 0; }
 
  private:
   struct GlyphAction;
@@ -46,6 +54,9 @@ class GE_CFontGlyphs {
   // The character of `code` made current after the font changed under it (the first code when
   // the font has no such character).
   void ChooseAfterChange(int code);
+  // One undo step keeping the whole font around a change of many glyphs.
+  template <typename Change>
+  bool ChangeWholeFont(UINT description, Change change);
   GE_Font font_;
   int code_ = -1;
   std::unique_ptr<GE_CImage> glyph_;

@@ -819,10 +819,17 @@ class CFontEditorDocument : public GE_CDocument {
   void SetText(std::string GE_Font::*text, const CString& value, UINT description) {
     if (m_glyphs.SetText(text, static_cast<LPCSTR>(value), description)) HeaderChanged();
   }
-  void SetCharRange(int first, int last) {
+  void SetCharRange(int first, int last) { ChangeGlyphs([&] { return m_glyphs.SetCharRange(first, last); }); }
+  void SetPixelWidth(int width) { ChangeGlyphs([&] { return m_glyphs.SetPixelWidth(width); }); }
+  void SetPixelHeight(int height) { ChangeGlyphs([&] { return m_glyphs.SetPixelHeight(height); }); }
+  void SetPitch(bool proportional) { ChangeGlyphs([&] { return m_glyphs.SetPitch(proportional); }); }
+  bool IsProportional() const { return m_glyphs.IsProportional(); }
+  // A change that makes the edited glyph anew (the range, the sizes, the pitch).
+  template <typename Change>
+  void ChangeGlyphs(Change change) {
     CancelStroke();
     DropSelection();
-    if (!m_glyphs.SetCharRange(first, last)) return;
+    if (!change()) return;
     UpdatePanes(GE_HINT_IMAGE | GE_HINT_NOW);
     HeaderChanged();
   }
@@ -1052,13 +1059,75 @@ BEGIN_MESSAGE_MAP(CFontStylesForm, RE_CStdPropertyPage)
   ON_COMMAND_RANGE(20045, 20046, OnVersion)
 END_MESSAGE_MAP()
 
+// The font's "Sizes" page (2207): the pitch, the pixel width and height and the other sizes of
+// the header; the width only for fixed pitch, the average and maximum widths only for proportional
+// fonts.
+class CFontSizesForm : public RE_CStdPropertyPage {
+ public:
+  CFontSizesForm() : RE_CStdPropertyPage(2207, 2259) {}
+  CFontEditorDocument* m_pDoc = nullptr;
+
+ protected:
+  struct Size {
+    UINT control;
+    size_t offset;
+    int low;
+    UINT description;  // 0: the document's own setter (width, height)
+  };
+  // In the order they are applied.
+  static constexpr Size kSizes[] = {{20035, fnt::kPixWidth, 1, 0},         {20036, fnt::kPixHeight, 1, 0},
+                                    {20037, fnt::kAvgWidth, 1, 2242},      {20038, fnt::kMaxWidth, 1, 2243},
+                                    {20041, fnt::kPoints, 1, 2244},        {20042, fnt::kInternalLeading, 0, 2245},
+                                    {20043, fnt::kExternalLeading, 0, 2246}, {20044, fnt::kAscent, 0, 2247}};
+  int m_values[std::size(kSizes)] = {};
+
+  void DoDataExchange(CDataExchange* pDX) override {
+    RE_CStdPropertyPage::DoDataExchange(pDX);
+    if (m_pDoc == nullptr) return;
+    GE_Font& font = m_pDoc->GetFont();
+    const bool proportional = m_pDoc->IsProportional();
+    if (!pDX->m_bSaveAndValidate) {
+      for (size_t i = 0; i < std::size(kSizes); ++i) m_values[i] = font.Field(kSizes[i].offset, 2);
+      if (m_values[0] == 0) m_values[0] = font.Field(fnt::kMaxWidth, 2);
+      CheckDlgButton(20019, proportional ? BST_CHECKED : BST_UNCHECKED);
+      if (CWnd* w = GetDlgItem(20035)) w->EnableWindow(!proportional);
+      for (UINT id : {20037u, 20038u})
+        if (CWnd* w = GetDlgItem(static_cast<int>(id))) w->EnableWindow(proportional);
+    }
+    for (size_t i = 0; i < std::size(kSizes); ++i) {
+      DDX_Text(pDX, static_cast<int>(kSizes[i].control), m_values[i]);
+      DDV_MinMaxInt(pDX, m_values[i], kSizes[i].low, 128);
+    }
+    if (!pDX->m_bSaveAndValidate) return;
+    int values[std::size(kSizes)];
+    std::copy(std::begin(m_values), std::end(m_values), values);
+    for (size_t i = 0; i < std::size(kSizes); ++i) {
+      if (kSizes[i].offset == fnt::kPixWidth)
+        m_pDoc->SetPixelWidth(values[i]);
+      else if (kSizes[i].offset == fnt::kPixHeight)
+        m_pDoc->SetPixelHeight(values[i]);
+      else if (proportional || (kSizes[i].offset != fnt::kAvgWidth && kSizes[i].offset != fnt::kMaxWidth))
+        m_pDoc->SetField(kSizes[i].offset, 2, values[i], kSizes[i].description);
+    }
+  }
+  afx_msg void OnProportional() {
+    if (m_pDoc != nullptr) m_pDoc->SetPitch(IsDlgButtonChecked(20019) == BST_CHECKED);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CFontSizesForm, RE_CStdPropertyPage)
+  ON_COMMAND(20019, OnProportional)
+END_MESSAGE_MAP()
+
 // The pages every font document of the module shares, made with the first and deleted with the
 // last.
 struct FontPages {
   CFontGeneralForm general;
   CFontHeaderForm header;
+  CFontSizesForm sizes;
   CFontStylesForm styles;
-  void SetDocument(CFontEditorDocument* doc) { general.m_pDoc = header.m_pDoc = styles.m_pDoc = doc; }
+  void SetDocument(CFontEditorDocument* doc) { general.m_pDoc = header.m_pDoc = sizes.m_pDoc = styles.m_pDoc = doc; }
 };
 FontPages* g_pFontPages = nullptr;
 int g_nFontDocuments = 0;
@@ -1066,8 +1135,9 @@ int g_nFontDocuments = 0;
 void CFontEditorDocument::UpdateProperties() {
   if (g_pFontPages == nullptr) return;
   g_pFontPages->SetDocument(this);
-  RE_CStdPropertyPage* pages[] = {&g_pFontPages->general, &g_pFontPages->header, &g_pFontPages->styles};
-  ShowPropertyPages(pages, 3, 20053, 20013);
+  RE_CStdPropertyPage* pages[] = {&g_pFontPages->general, &g_pFontPages->header, &g_pFontPages->sizes,
+                                  &g_pFontPages->styles};
+  ShowPropertyPages(pages, 4, 20053, 20013);
 }
 
 void CFontEditorDocument::OnDeactivate() {
