@@ -453,8 +453,9 @@ TEST_F(AtelierGraphics, TheGeneralPageResizesAndChangesTheDepthAsUndoableSteps) 
 
 // The bitmap's Palette page, enabled once the bitmap has 256 colours: a press on the palette
 // window's eleventh cell makes entry 10 the foreground colour, the page shows its index and colour
-// and the arrows move through the entries (Up from 10 stops at 0). A line drawn with it is saved
-// with palette index 10, whose colour is the one the page showed.
+// and the arrows move through the entries (Up from 10 stops at 0); a double click edits the entry in
+// "Custom color" (a red typed as 300 is 255; Cancel puts a changed blue back). A line drawn with
+// it is saved with palette index 10, whose colour is the one edited.
 TEST_F(AtelierGraphics, ThePalettePageChoosesTheForegroundFromTheBitmapsPalette) {
   std::string py = easel_test::PilPython();
   if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
@@ -476,6 +477,20 @@ TEST_F(AtelierGraphics, ThePalettePageChoosesTheForegroundFromTheBitmapsPalette)
                       "snapshot screen palette.png\n"
                       "key Up\n"
                       "expect text \"FM_PSheet\"/14020 \"0\"\n"
+                      // Entry 10's red typed as 300 in "Custom color" (255 taken), accepted; then its
+                      // blue typed as 0 and cancelled (34 again).
+                      "dclick \"FM_PSheet\"/14022 at 126 6\n"
+                      "wait window #32770 \"Custom color\"\n"
+                      "set text #32770 \"Custom color\"/14029 \"300\"\n"
+                      "snapshot screen custom_color.png\n"
+                      "click #32770 \"Custom color\"/1\n"
+                      "expect text \"FM_PSheet\"/14020 \"10\"\n"
+                      "expect text \"FM_PSheet\"/14017 \"255\"\n"
+                      "dclick \"FM_PSheet\"/14022 at 126 6\n"
+                      "wait window #32770 \"Custom color\"\n"
+                      "set text #32770 \"Custom color\"/14033 \"0\"\n"
+                      "click #32770 \"Custom color\"/2\n"
+                      "expect text \"FM_PSheet\"/14018 \"34\"\n"
                       "click " + At(AtTool(6)) + "\n"
                       "drag " + At(AtPixel(1, 1)) + " " + AtTo(AtPixel(22, 1)) + "\n"
                       "key Ctrl+S\n"
@@ -483,9 +498,11 @@ TEST_F(AtelierGraphics, ThePalettePageChoosesTheForegroundFromTheBitmapsPalette)
                       {"app.res"});
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_palette.transcript");
-  std::string shot = AtRead(dir.host("palette.png"));
-  ASSERT_GT(shot.size(), 8u);
-  std::ofstream(pftest::SnapshotDir("easel") + "/palette.png", std::ios::binary) << shot;
+  for (const char* png : {"palette.png", "custom_color.png"}) {
+    std::string shot = AtRead(dir.host(png));
+    ASSERT_GT(shot.size(), 8u) << png;
+    std::ofstream(pftest::SnapshotDir("easel") + "/" + png, std::ios::binary) << shot;
+  }
   ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "BITMAP", "10", dir.host("b.back")}).ok());
   std::vector<uint8_t> dib = AtSlurp(dir.host("b.back"));
   ASSERT_GE(dib.size(), 40u);
@@ -499,7 +516,7 @@ TEST_F(AtelierGraphics, ThePalettePageChoosesTheForegroundFromTheBitmapsPalette)
                                      "print(im.mode, i, p[3 * i:3 * i + 3])\n",
                                      dir.host("saved.bmp")});
   ASSERT_TRUE(r.ok()) << r.out;
-  EXPECT_EQ(r.out, "P 10 [34, 34, 34]\n");
+  EXPECT_EQ(r.out, "P 10 [255, 34, 34]\n");
 }
 
 // The icon's General page: the image chooser makes the 32 x 32 image the one edited (the file made

@@ -59,6 +59,8 @@ class CPaletteWnd : public CWnd {
   void SetPalette(HPALETTE palette);
   void SelectIndex(int index);
   int GetSelected() const { return m_nSelected; }
+  // An entry's colour changed: its cell repaints and the page shows it.
+  void EntryChanged(int index);
 
  protected:
   HPALETTE m_hPalette = nullptr;
@@ -75,6 +77,10 @@ class CPaletteWnd : public CWnd {
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnLButtonDown(UINT, CPoint point) { Choose(point, false); }
   afx_msg void OnRButtonDown(UINT, CPoint point) { Choose(point, true); }
+  afx_msg void OnLButtonDblClk(UINT, CPoint point) { Edit(HitCell(point), false); }
+  afx_msg void OnRButtonDblClk(UINT, CPoint point) { Edit(HitCell(point), true); }
+  // The entry's colour edited in "Custom color"; when accepted it is the foreground (background).
+  void Edit(int index, bool background);
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg UINT OnGetDlgCode() { return DLGC_WANTARROWS; }
   afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
@@ -206,6 +212,19 @@ class CBitmapEditorDocument : public GE_CDocument {
     ImageEdited(GE_HINT_IMAGE);
     UpdateProperties();
   }
+  // A palette entry edited: realized into the image, the panes repaint, the colour is the
+  // foreground (or background).
+  void PaletteEdited(COLORREF color, bool background) {
+    if (GE_CImage* image = GetImage(); image != nullptr && image->GetPalette() != nullptr && image->GetImageDC()) {
+      ::SelectPalette(image->GetImageDC(), image->GetPalette(), FALSE);
+      ::RealizePalette(image->GetImageDC());
+    }
+    if (background)
+      SetBackgroundColor(color);
+    else
+      SetForegroundColor(color);
+    ImageEdited(GE_HINT_GRIDS);
+  }
   void SetSaveCompressed(bool on) {
     if (!m_doc.CanSaveCompressed() || m_doc.GetSaveCompressed() == on) return;
     m_doc.SetSaveCompressed(on);
@@ -309,6 +328,8 @@ BEGIN_MESSAGE_MAP(CPaletteWnd, CWnd)
   ON_WM_SIZE()
   ON_WM_LBUTTONDOWN()
   ON_WM_RBUTTONDOWN()
+  ON_WM_LBUTTONDBLCLK()
+  ON_WM_RBUTTONDBLCLK()
   ON_WM_KEYDOWN()
   ON_WM_GETDLGCODE()
   ON_WM_VSCROLL()
@@ -442,6 +463,7 @@ void CPaletteWnd::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     case VK_RIGHT: SelectIndex(m_nSelected + 1); break;
     case VK_UP: SelectIndex(m_nSelected - 16); break;
     case VK_DOWN: SelectIndex(m_nSelected + 16); break;
+    case VK_SPACE: Edit(m_nSelected, false); break;
     case VK_PRIOR: OnVScroll(SB_PAGEUP, 0, nullptr); break;
     case VK_NEXT: OnVScroll(SB_PAGEDOWN, 0, nullptr); break;
     default: CWnd::OnKeyDown(nChar, nRepCnt, nFlags);
@@ -470,6 +492,118 @@ void CPaletteWnd::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar*) {
   m_nTop = top;
   SetScrollPos(SB_VERT, m_nTop, TRUE);
   Invalidate();
+}
+
+// "Custom color" (934): the palette entry's red, green and blue, each a field and a scroll bar of
+// 0-255; every change goes into the palette at once, and Cancel puts the colour back.
+class CCustomColorDialog : public CDialog {
+ public:
+  CCustomColorDialog(CWnd* parent, HPALETTE palette, int index, CPaletteWnd* window)
+      : CDialog(934, parent), m_hPalette(palette), m_nIndex(index), m_pWindow(window) {
+    PALETTEENTRY entry{};
+    ::GetPaletteEntries(palette, static_cast<UINT>(index), 1, &entry);
+    m_values[0] = m_old[0] = entry.peRed;
+    m_values[1] = m_old[1] = entry.peGreen;
+    m_values[2] = m_old[2] = entry.peBlue;
+  }
+
+ protected:
+  static constexpr UINT kFields[3] = {14029, 14031, 14033}, kBars[3] = {14030, 14032, 14034};
+  HPALETTE m_hPalette;
+  int m_nIndex;
+  CPaletteWnd* m_pWindow;
+  int m_values[3], m_old[3];
+  bool m_bShowing = false;  // the fields being set from the values: their changes are not typing
+
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    for (int i = 0; i < 3; ++i) {
+      if (CWnd* bar = GetDlgItem(static_cast<int>(kBars[i]))) bar->SetScrollRange(SB_CTL, 0, 255, FALSE);
+      Show(i);
+    }
+    return TRUE;
+  }
+  void Show(int i) {
+    m_bShowing = true;
+    SetDlgItemInt(static_cast<int>(kFields[i]), static_cast<UINT>(m_values[i]), TRUE);
+    m_bShowing = false;
+    if (CWnd* bar = GetDlgItem(static_cast<int>(kBars[i]))) bar->SetScrollPos(SB_CTL, m_values[i], TRUE);
+  }
+  void ApplyColor() {
+    PALETTEENTRY entry{static_cast<BYTE>(m_values[0]), static_cast<BYTE>(m_values[1]), static_cast<BYTE>(m_values[2]), 0};
+    ::SetPaletteEntries(m_hPalette, static_cast<UINT>(m_nIndex), 1, &entry);
+    m_pWindow->EntryChanged(m_nIndex);
+    if (CWnd* sample = GetDlgItem(14035)) {
+      CRect r;
+      sample->GetClientRect(&r);
+      r.DeflateRect(1, 1);
+      CClientDC dc(sample);
+      HPALETTE old = ::SelectPalette(dc.GetSafeHdc(), m_hPalette, FALSE);
+      ::RealizePalette(dc.GetSafeHdc());
+      dc.FillSolidRect(&r, PALETTEINDEX(m_nIndex));
+      ::SelectPalette(dc.GetSafeHdc(), old, FALSE);
+    }
+  }
+  afx_msg void OnField(UINT id) {
+    if (m_bShowing) return;
+    for (int i = 0; i < 3; ++i) {
+      if (kFields[i] != id) continue;
+      BOOL number = FALSE;
+      const int typed = static_cast<int>(GetDlgItemInt(static_cast<int>(id), &number, TRUE));
+      m_values[i] = number ? std::clamp(typed, 0, 255) : 0;
+      if (CWnd* bar = GetDlgItem(static_cast<int>(kBars[i]))) bar->SetScrollPos(SB_CTL, m_values[i], TRUE);
+      ApplyColor();
+    }
+  }
+  afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
+    for (int i = 0; i < 3; ++i) {
+      if (pScrollBar == nullptr || static_cast<UINT>(pScrollBar->GetDlgCtrlID()) != kBars[i]) continue;
+      int v = m_values[i];
+      switch (nSBCode) {
+        case SB_LINELEFT: v -= 1; break;
+        case SB_LINERIGHT: v += 1; break;
+        case SB_PAGELEFT: v -= 16; break;
+        case SB_PAGERIGHT: v += 16; break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: v = static_cast<int>(nPos); break;
+        case SB_LEFT: v = 0; break;
+        case SB_RIGHT: v = 255; break;
+        default: return;
+      }
+      m_values[i] = std::clamp(v, 0, 255);
+      Show(i);
+      ApplyColor();
+    }
+  }
+  void OnCancel() override {
+    std::copy(std::begin(m_old), std::end(m_old), m_values);
+    ApplyColor();
+    CDialog::OnCancel();
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CCustomColorDialog, CDialog)
+  ON_CONTROL_RANGE(EN_CHANGE, 14029, 14033, OnField)
+  ON_WM_HSCROLL()
+END_MESSAGE_MAP()
+
+void CPaletteWnd::EntryChanged(int index) {
+  CRect cell = CellRect(index);
+  cell.InflateRect(2, 2);
+  InvalidateRect(&cell);
+  UpdateWindow();
+  if (index == m_nSelected) ShowEntry();
+}
+
+void CPaletteWnd::Edit(int index, bool background) {
+  if (index < 0 || m_hPalette == nullptr || m_pDoc == nullptr) return;
+  SelectIndex(index);
+  CCustomColorDialog dialog(this, m_hPalette, index, this);
+  if (dialog.DoModal() != IDOK) return;
+  PALETTEENTRY entry{};
+  ::GetPaletteEntries(m_hPalette, static_cast<UINT>(index), 1, &entry);
+  m_pDoc->PaletteEdited(RGB(entry.peRed, entry.peGreen, entry.peBlue), background);
 }
 
 void FillEditorInfo(RE_EDITORINFO* info) {
