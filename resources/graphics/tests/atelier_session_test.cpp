@@ -127,6 +127,23 @@ void AtMakeFixtures(const pftest::TempDir& dir) {
   ASSERT_TRUE(rc.ok()) << rc.out;
 }
 
+// An independent reader takes the whole saved file (skipped without windres).
+void AtExpectWindresReads(const pftest::TempDir& dir) {
+  if (!pftest::HaveTool("i686-w64-mingw32-windres")) return;
+  pftest::RunResult rc = AtTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res"),
+                                      "-o", dir.host("after.rc")});
+  EXPECT_TRUE(rc.ok()) << rc.out;
+}
+
+// The session's screenshots, kept under PF_TEST_SNAPSHOTS/easel.
+void AtKeepShots(const pftest::TempDir& dir, std::initializer_list<const char*> names) {
+  for (const char* png : names) {
+    std::string shot = AtRead(dir.host(png));
+    ASSERT_GT(shot.size(), 8u) << png;
+    std::ofstream(pftest::SnapshotDir("easel") + "/" + png, std::ios::binary) << shot;
+  }
+}
+
 class AtelierGraphics : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -293,11 +310,7 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
   AtSession s = AtRun(dir, script, {"app.res"});
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_graphics.transcript");
-  for (const char* png : {"bitmap.png", "resized.png", "icon.png"}) {
-    std::string shot = AtRead(dir.host(png));
-    ASSERT_GT(shot.size(), 8u) << png;
-    std::ofstream(pftest::SnapshotDir("easel") + "/" + png, std::ios::binary) << shot;
-  }
+  AtKeepShots(dir, {"bitmap.png", "resized.png", "icon.png"});
 
   // Each pane keeps its zoom in the user's profile.
   EXPECT_EQ(AtProfile("Pref: Graphics View", "Zoom Factor, Left"), "8");
@@ -372,12 +385,7 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
   for (int row = 0; row < 32; ++row) clear += std::string(32, ' ') + "\n";
   EXPECT_EQ(AtPillowArt(py, dir.host("i1.png")), clear) << "the other image stays transparent";
 
-  // An independent reader takes the whole file.
-  if (pftest::HaveTool("i686-w64-mingw32-windres")) {
-    pftest::RunResult rc = AtTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res"),
-                                        "-o", dir.host("after.rc")});
-    EXPECT_TRUE(rc.ok()) << rc.out;
-  }
+  AtExpectWindresReads(dir);
 }
 
 // The bitmap's General page in the property window: a red line drawn along row 1, then the size
@@ -427,11 +435,7 @@ TEST_F(AtelierGraphics, TheGeneralPageResizesAndChangesTheDepthAsUndoableSteps) 
                       {"app.res"});
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_general.transcript");
-  for (const char* png : {"general.png", "general256.png"}) {
-    std::string shot = AtRead(dir.host(png));
-    ASSERT_GT(shot.size(), 8u) << png;
-    std::ofstream(pftest::SnapshotDir("easel") + "/" + png, std::ios::binary) << shot;
-  }
+  AtKeepShots(dir, {"general.png", "general256.png"});
   ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "BITMAP", "10", dir.host("b.back")}).ok());
   std::vector<uint8_t> dib = AtSlurp(dir.host("b.back"));
   ASSERT_GE(dib.size(), 40u);
@@ -444,11 +448,7 @@ TEST_F(AtelierGraphics, TheGeneralPageResizesAndChangesTheDepthAsUndoableSteps) 
   for (int y = 0; y < 16; ++y)
     expected += y == 1 ? "." + std::string(22, 'R') + std::string(9, '.') + "\n" : std::string(32, '.') + "\n";
   EXPECT_EQ(AtPillowArt(py, dir.host("saved.bmp")), expected);
-  if (pftest::HaveTool("i686-w64-mingw32-windres")) {
-    pftest::RunResult rc = AtTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res"),
-                                        "-o", dir.host("after.rc")});
-    EXPECT_TRUE(rc.ok()) << rc.out;
-  }
+  AtExpectWindresReads(dir);
 }
 
 // The bitmap's Palette page, enabled once the bitmap has 256 colours: a press on the palette
@@ -498,11 +498,7 @@ TEST_F(AtelierGraphics, ThePalettePageChoosesTheForegroundFromTheBitmapsPalette)
                       {"app.res"});
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_palette.transcript");
-  for (const char* png : {"palette.png", "custom_color.png"}) {
-    std::string shot = AtRead(dir.host(png));
-    ASSERT_GT(shot.size(), 8u) << png;
-    std::ofstream(pftest::SnapshotDir("easel") + "/" + png, std::ios::binary) << shot;
-  }
+  AtKeepShots(dir, {"palette.png", "custom_color.png"});
   ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "BITMAP", "10", dir.host("b.back")}).ok());
   std::vector<uint8_t> dib = AtSlurp(dir.host("b.back"));
   ASSERT_GE(dib.size(), 40u);
@@ -555,9 +551,7 @@ TEST_F(AtelierGraphics, AnIconsImageIsChosenOnItsPageAndANewImageUndone) {
                       {"app.res"});
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_icon_page.transcript");
-  std::string shot = AtRead(dir.host("icon_page.png"));
-  ASSERT_GT(shot.size(), 8u);
-  std::ofstream(pftest::SnapshotDir("easel") + "/icon_page.png", std::ios::binary) << shot;
+  AtKeepShots(dir, {"icon_page.png"});
   ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "14", "20", dir.host("i.back")}).ok());
   pftest::RunResult listed = AtTool(dir, {"icotool", "-l", dir.host("i.back")});
   ASSERT_TRUE(listed.ok()) << listed.out;
@@ -603,9 +597,7 @@ TEST_F(AtelierGraphics, AFontsCharacterIsChosenInTheGridAndItsGlyphEdited) {
                       {"font.res"});
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_font.transcript");
-  std::string shot = AtRead(dir.host("font.png"));
-  ASSERT_GT(shot.size(), 8u);
-  std::ofstream(pftest::SnapshotDir("easel") + "/font.png", std::ios::binary) << shot;
+  AtKeepShots(dir, {"font.png"});
 
   ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("font.res"), "8", "40", dir.host("f.back")}).ok());
   std::vector<uint8_t> saved = AtSlurp(dir.host("f.back"));
@@ -697,11 +689,7 @@ TEST_F(AtelierGraphics, TheFontsHeaderIsEditedOnItsPagesAsUndoableSteps) {
                       {"font.res"});
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_font_pages.transcript");
-  for (const char* png : {"font_general.png", "font_sizes.png", "font_styles.png", "font_header.png"}) {
-    std::string shot = AtRead(dir.host(png));
-    ASSERT_GT(shot.size(), 8u) << png;
-    std::ofstream(pftest::SnapshotDir("easel") + "/" + png, std::ios::binary) << shot;
-  }
+  AtKeepShots(dir, {"font_general.png", "font_sizes.png", "font_styles.png", "font_header.png"});
   ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("font.res"), "8", "40", dir.host("f.back")}).ok());
   std::vector<uint8_t> saved = AtSlurp(dir.host("f.back"));
   GE_Font back;
@@ -750,11 +738,7 @@ TEST_F(AtelierGraphics, TextTypedInTheTextToolsDialogIsDrawnAndUndoneInOneStep) 
                         {"app.res"});
     EXPECT_EQ(s.code, 0) << s.transcript << s.output;
     pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + (undo ? "/atelier_text_undone.transcript" : "/atelier_text.transcript"));
-    if (!undo) {
-      std::string shot = AtRead(dir.host("text.png"));
-      ASSERT_GT(shot.size(), 8u);
-      std::ofstream(pftest::SnapshotDir("easel") + "/text.png", std::ios::binary) << shot;
-    }
+    if (!undo) AtKeepShots(dir, {"text.png"});
     ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "BITMAP", "10", dir.host("b.back")}).ok());
     AtKeep(dir.host("saved.bmp"), AtBmpFile(AtSlurp(dir.host("b.back"))));
     const std::string art = AtPillowArt(py, dir.host("saved.bmp"));
