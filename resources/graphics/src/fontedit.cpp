@@ -3,6 +3,7 @@
 
 #include "easel/dib.h"
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -204,4 +205,18 @@ bool GE_CFontGlyphs::SetPitch(bool proportional) {
     font_.SetField(fnt::kPitchAndFamily, 1, pitchAndFamily & ~1);
     return font_.glyphs.ResizeAll(width, -1) != FALSE;
   });
+}
+
+GE_FontPreviewLayout GE_LayOutFontPreview(const GE_Font& font, const RECT& rect) {
+  GE_FontPreviewLayout l;
+  const int count = font.glyphs.GetLast() - font.glyphs.GetFirst() + 1;
+  if (font.glyphs.GetFirst() < 0 || count <= 0) return l;
+  l.columns = static_cast<int>(std::sqrt(static_cast<double>(count + 1)));
+  l.rows = (count + l.columns - 1) / l.columns;
+  const bool proportional = (font.Field(fnt::kPitchAndFamily, 1) & 1) != 0;
+  l.cellWidth = (proportional ? font.Field(fnt::kMaxWidth, 2) : font.Field(fnt::kPixWidth, 2)) + 4;
+  l.cellHeight = font.Field(fnt::kPixHeight, 2) + 4;
+  l.x = (rect.left + rect.right - l.columns * l.cellWidth) / 2 + 2;
+  l.y = (rect.top + rect.bottom - l.rows * l.cellHeight) / 2 + 2;
+  return l;
 }

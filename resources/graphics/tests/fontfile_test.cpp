@@ -291,6 +291,21 @@ TEST(EaselFont, FixedPitchResizesEveryGlyphAndUndoRestoresTheirWidths) {
   EXPECT_EQ(g.GetUndoList().Count(), 0u);
 }
 
+// The font preview's grid: 96 characters of a fixed 8-pixel font 12 high take 9 columns and 11
+// rows of 12 x 16 cells, centred in the rectangle (halves rounded toward zero), the first glyph 2
+// pixels inside.
+TEST(EaselFont, ThePreviewLaysTheGlyphsOutInANearlySquareGrid) {
+  GE_Font font;
+  GE_NewFont(font, 32, 127, 12, 400, 0x10, 0, false, false, false, false);
+  const GE_FontPreviewLayout l = GE_LayOutFontPreview(font, RECT{0, 0, 201, 301});
+  EXPECT_EQ(l.columns, 9);
+  EXPECT_EQ(l.rows, 11);
+  EXPECT_EQ(l.cellWidth, 12);
+  EXPECT_EQ(l.cellHeight, 16);
+  EXPECT_EQ(l.x, (201 - 9 * 12) / 2 + 2);
+  EXPECT_EQ(l.y, (301 - 11 * 16) / 2 + 2);
+}
+
 TEST(EaselFont, FtdumpAcceptsOurFonts) {
   if (!pftest::HaveTool("ftdump")) GTEST_SKIP() << "freetype2-demos (ftdump) is not installed";
   const std::string dir = pftest::Tree() + "/fnt";

@@ -62,3 +62,10 @@ class GE_CFontGlyphs {
   std::unique_ptr<GE_CImage> glyph_;
   GE_CUndoList undo_;
 };
+
+// The preview of a whole font: the glyphs in a grid of about the square root of their count, cells
+// of the widest glyph (or the pixel width) and the pixel height plus 4, centred in the rectangle.
+struct GE_FontPreviewLayout {
+  int columns = 0, rows = 0, cellWidth = 0, cellHeight = 0, x = 0, y = 0;  // x, y: the first glyph
+};
+GE_FontPreviewLayout GE_LayOutFontPreview(const GE_Font& font, const RECT& rect);

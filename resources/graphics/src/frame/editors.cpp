@@ -969,6 +969,27 @@ class CFontEditorDocument : public GE_CDocument {
   }
   void UpdateProperties() override;
   void OnDeactivate() override;
+  // The whole font in a grid, framed (right and bottom grey, left and top white).
+  HRESULT DrawPreview(HDC dc, const RECT* rect) override {
+    if (dc == nullptr || rect == nullptr) return S_OK;
+    m_glyphs.Store();
+    GE_Font& font = m_glyphs.GetFont();
+    const GE_FontPreviewLayout l = GE_LayOutFontPreview(font, *rect);
+    if (l.columns <= 0) return S_OK;
+    const int saved = ::SaveDC(dc);
+    const int right = l.x + l.columns * l.cellWidth - 2, bottom = l.y + l.rows * l.cellHeight - 2;
+    HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(GRAY_BRUSH));
+    ::PatBlt(dc, right, l.y - 2, 1, bottom - l.y + 3, PATCOPY);
+    ::PatBlt(dc, l.x - 2, bottom, right - l.x + 3, 1, PATCOPY);
+    ::PatBlt(dc, l.x - 2, l.y - 2, 1, bottom - l.y + 2, WHITENESS);
+    ::PatBlt(dc, l.x - 2, l.y - 2, right - l.x + 2, 1, WHITENESS);
+    ::SelectObject(dc, oldBrush);
+    for (int code = font.glyphs.GetFirst(), i = 0; code <= font.glyphs.GetLast(); ++code, ++i)
+      if (HGLOBAL glyph = font.glyphs.GetGlyph(code))
+        GE_DrawDib(dc, l.x + (i % l.columns) * l.cellWidth, l.y + (i / l.columns) * l.cellHeight, glyph, SRCCOPY);
+    ::RestoreDC(dc, saved);
+    return S_OK;
+  }
 
  private:
   GE_CFontGlyphs m_glyphs;

@@ -1,9 +1,12 @@
 // The graphics document base: tools, colours, grids, strokes, the commands on the whole image,
 // undo and redo, the external image file of the resource script, and the framework's message
 // boxes for the library's documents.
+#include <algorithm>
+
 #include <oleglue/oleglue.h>
 #include <sundries/util.h>
 
+#include "easel/dib.h"
 #include "frame/geframe.h"
 
 IMPLEMENT_DYNAMIC(GE_CDocument, RE_CDocument)
@@ -766,5 +769,48 @@ HRESULT GE_CDocument::WriteScriptWithFile(CFile* script, UINT extensionId, UINT 
   statement.Replace("%2", escaped);
   CString line = resourceName + statement + "\r\n";
   script->Write(static_cast<LPCTSTR>(line), line.GetLength());
+  return S_OK;
+}
+
+// ---- the preview ----
+
+// The image centred (its top-left not before the rectangle's, clipped when it does not fit), a
+// frame one pixel outside it: right and bottom grey, left and top white.
+HRESULT GE_CDocument::DrawPreview(HDC dc, const RECT* rect) {
+  GE_CImage* image = GetImage();
+  if (image == nullptr || rect == nullptr || dc == nullptr) return S_OK;
+  const int w = image->GetWidth(), h = image->GetHeight();
+  const int x = std::max<int>(rect->left, (rect->left + rect->right - w) / 2);
+  const int y = std::max<int>(rect->top, (rect->top + rect->bottom - h) / 2);
+  const int saved = ::SaveDC(dc);
+  if (w > rect->right - rect->left || h > rect->bottom - rect->top)
+    ::IntersectClipRect(dc, rect->left, rect->top, rect->right, rect->bottom);
+  HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(GRAY_BRUSH));
+  ::PatBlt(dc, x + w, y - 1, 1, h + 2, PATCOPY);
+  ::PatBlt(dc, x - 1, y + h, w + 2, 1, PATCOPY);
+  ::PatBlt(dc, x - 1, y - 1, 1, h + 1, WHITENESS);
+  ::PatBlt(dc, x - 1, y - 1, w + 1, 1, WHITENESS);
+  ::SelectObject(dc, oldBrush);
+  HPALETTE palette = image->GetLogPalette() != nullptr ? ::CreatePalette(image->GetLogPalette()) : nullptr;
+  if (palette != nullptr) {
+    ::SelectPalette(dc, palette, FALSE);
+    ::RealizePalette(dc);
+  }
+  if (image->IsDeviceForm()) {
+    if (image->HasMask() && image->GetMaskDC() != nullptr) {
+      ::BitBlt(dc, x, y, w, h, image->GetMaskDC(), 0, 0, SRCAND);
+      ::BitBlt(dc, x, y, w, h, image->GetImageDC(), 0, 0, SRCINVERT);
+    } else {
+      ::BitBlt(dc, x, y, w, h, image->GetImageDC(), 0, 0, SRCCOPY);
+    }
+  } else {
+    BOOL owned = FALSE;
+    if (HGLOBAL dib = image->GetDib(&owned, FALSE)) {
+      GE_DrawDib(dc, x, y, dib, SRCCOPY);
+      if (owned) GE_FreeDib(dib);
+    }
+  }
+  ::RestoreDC(dc, saved);
+  if (palette != nullptr) ::DeleteObject(palette);
   return S_OK;
 }

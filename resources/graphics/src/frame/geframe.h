@@ -210,6 +210,8 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
   BOOL HasExternalFile() override { return UsesExternalFiles(); }
 
   RE_CPaletteBar* CreatePaletteBar() override;
+  // The shell's preview: the image centred in the rectangle with a frame round it.
+  HRESULT DrawPreview(HDC dc, const RECT* rect) override;
   GE_CPaletteBar* GetGraphicsPalette() const;
   // The pane the zoom commands of the menus go to: the one that has (or last had) the focus.
   GE_CView* GetFocusPane() const;
