@@ -299,8 +299,10 @@ void CBitmapHeaderForm::DoDataExchange(CDataExchange* pDX) {
   DDX_Text(pDX, 14004, m_strFile);
   DDV_MaxChars(pDX, m_strFile, 256);
   if (!pDX->m_bSaveAndValidate) return;
+  // The resize shows the pages again: the typed values are taken first.
+  const CString file = m_strFile;
   if (m_nWidth != image->GetWidth() || m_nHeight != image->GetHeight()) m_pDoc->Resize(m_nWidth, m_nHeight);
-  if (m_pDoc->UsesExternalFiles() && m_pDoc->ChangeFileName(m_strFile, 1106, pDX)) {
+  if (m_pDoc->UsesExternalFiles() && m_pDoc->ChangeFileName(file, 1106, pDX)) {
     CString name;
     m_pDoc->GetFileName(name);
     SetDlgItemText(14004, name);
