@@ -9,8 +9,13 @@ class CChangeBitDepthAction : public GE_CUndoAction {
   explicit CChangeBitDepthAction(CBitmapEditorDoc& d) : doc(d) { description = 1108; }
   CBitmapEditorDoc& doc;
   std::vector<uint8_t> undoStream, redoStream;
+  // The streams are uncompressed, so reading one would turn "Save Compressed" off: the user's
+  // choice stays wherever the depth put back allows it.
   void Put(const std::vector<uint8_t>& stream) {
-    if (doc.ReadDib(stream, false) == 0) doc.image_->ToDevice();
+    const bool compressed = doc.saveCompressed_;
+    if (doc.ReadDib(stream, false) != 0) return;
+    doc.image_->ToDevice();
+    doc.saveCompressed_ = compressed && doc.CanSaveCompressed();
   }
   void Undo() override {
     if (redoStream.empty()) doc.WriteDib(redoStream, false, true);

@@ -127,11 +127,30 @@ void AtMakeFixtures(const pftest::TempDir& dir) {
   ASSERT_TRUE(rc.ok()) << rc.out;
 }
 
+// An independent reader takes the whole saved file (skipped without windres).
+void AtExpectWindresReads(const pftest::TempDir& dir) {
+  if (!pftest::HaveTool("i686-w64-mingw32-windres")) return;
+  pftest::RunResult rc = AtTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res"),
+                                      "-o", dir.host("after.rc")});
+  EXPECT_TRUE(rc.ok()) << rc.out;
+}
+
+// The session's screenshots, kept under PF_TEST_SNAPSHOTS/easel.
+void AtKeepShots(const pftest::TempDir& dir, std::initializer_list<const char*> names) {
+  for (const char* png : names) {
+    std::string shot = AtRead(dir.host(png));
+    ASSERT_GT(shot.size(), 8u) << png;
+    std::ofstream(pftest::SnapshotDir("easel") + "/" + png, std::ios::binary) << shot;
+  }
+}
+
 class AtelierGraphics : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"llvm-rc-14"})
       if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    // Every session finds the property window at the same place, whichever ran before it.
+    AtPlacePropertyWindow();
   }
 };
 
@@ -194,7 +213,7 @@ std::vector<uint8_t> AtSlurp(const std::string& path) {
 // piece of the line selected and moved down (its place cleared to the background colour), copied,
 // pasted and the pasted piece dragged to the bottom left corner (the top left as it was), the
 // canvas made 28 x 14 by its handle (the new pixels in the background colour),
-// "Save Compressed" from the editor's Image menu; the cursor's hot spot moved to (9, 3) with
+// "Save Compressed" on the bitmap's General page; the cursor's hot spot moved to (9, 3) with
 // "Set Hotspot" and a click; a red ellipse filled yellow on the icon's current image (16 x 16)
 // with the second pen of the palette bar's pen popup (two pixels wide);
 // Ctrl+S saves the file. The colours come from the palette bar's cells (left button foreground,
@@ -204,7 +223,6 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
   if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
   if (!pftest::HaveTool("icotool")) GTEST_SKIP() << "icoutils (icotool) is not installed";
   AtRegisterEditors();
-  AtPlacePropertyWindow();
   pftest::TempDir dir;
   AtMakeFixtures(dir);
   const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
@@ -261,14 +279,14 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
                        "click " + At(AtTool(1)) + "\n"
                        "drag at 644 176 to 660 184\n"
                        "snapshot screen resized.png\n"
-                       // Save Compressed, from the editor's menu in the shell's main window.
-                       "click at 293 43\n"
-                       "menu \"Save &Compressed\"\n"
+                       // Save Compressed, on the property window's General page.
+                       "click \"FM_PSheet\"/14028\n"
                        // The cursor: Set Hotspot, then a click on pixel (9, 3).
                        "dclick at 57 209\n"
                        "click at 293 43\n"
                        "menu \"Set &Hotspot\"\n"
                        "click " + At(AtPixel(9, 3)) + "\n"
+                       "expect text \"FM_PSheet\"/18006 \"[9, 3]\"\n"
                        // The icon: a red ellipse filled yellow over its transparent image.
                        "dclick at 57 173\n"
                        "click " + At(AtColor(3, 0)) + "\n"
@@ -292,11 +310,7 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
   AtSession s = AtRun(dir, script, {"app.res"});
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_graphics.transcript");
-  for (const char* png : {"bitmap.png", "resized.png", "icon.png"}) {
-    std::string shot = AtRead(dir.host(png));
-    ASSERT_GT(shot.size(), 8u) << png;
-    std::ofstream(pftest::SnapshotDir("easel") + "/" + png, std::ios::binary) << shot;
-  }
+  AtKeepShots(dir, {"bitmap.png", "resized.png", "icon.png"});
 
   // Each pane keeps its zoom in the user's profile.
   EXPECT_EQ(AtProfile("Pref: Graphics View", "Zoom Factor, Left"), "8");
@@ -371,12 +385,183 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
   for (int row = 0; row < 32; ++row) clear += std::string(32, ' ') + "\n";
   EXPECT_EQ(AtPillowArt(py, dir.host("i1.png")), clear) << "the other image stays transparent";
 
-  // An independent reader takes the whole file.
-  if (pftest::HaveTool("i686-w64-mingw32-windres")) {
-    pftest::RunResult rc = AtTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res"),
-                                        "-o", dir.host("after.rc")});
-    EXPECT_TRUE(rc.ok()) << rc.out;
-  }
+  AtExpectWindresReads(dir);
+}
+
+// The bitmap's General page in the property window: a red line drawn along row 1, then the size
+// typed (32 x 16, applied by Enter: one undo step), "256 color" chosen (another), "Save
+// Compressed" ticked; one Ctrl+Z in the editor takes the depth back to 16 colours, and the page
+// follows. Saved, the bitmap is 32 x 16, 4 bits, RLE4, the line where it was and the new pixels
+// white.
+TEST_F(AtelierGraphics, TheGeneralPageResizesAndChangesTheDepthAsUndoableSteps) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  AtMakeFixtures(dir);
+  AtSession s = AtRun(dir,
+                      "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                      "key Return\n"
+                      "click " + At(AtColor(3, 0)) + "\n"
+                      "click " + At(AtTool(6)) + "\n"
+                      "drag " + At(AtPixel(1, 1)) + " " + AtTo(AtPixel(22, 1)) + "\n"
+                      "expect text \"FM_PSheet\"/14002 \"24\"\n"
+                      "expect text \"FM_PSheet\"/14003 \"12\"\n"
+                      "expect text \"FM_PSheet\"/14027 \"16 colors\"\n"
+                      "expect text \"FM_PSheet\"/14004 \"N/A\"\n"
+                      "snapshot screen general.png\n"
+                      // A width out of range is refused and the page keeps the user.
+                      "set text \"FM_PSheet\"/14002 \"5000\"\n"
+                      "click \"FM_PSheet\"/14002\n"
+                      "answer box OK\n"
+                      "key Return\n"
+                      "set text \"FM_PSheet\"/14002 \"32\"\n"
+                      "set text \"FM_PSheet\"/14003 \"16\"\n"
+                      "click \"FM_PSheet\"/14003\n"
+                      "key Return\n"
+                      "click \"FM_PSheet\"/14027\n"
+                      "key Down Return\n"
+                      "expect text \"FM_PSheet\"/14027 \"256 color\"\n"
+                      "click \"FM_PSheet\"/14028\n"
+                      "snapshot screen general256.png\n"
+                      // Back in the pane (outside the image), one undo.
+                      "click at 700 400\n"
+                      "key Ctrl+Z\n"
+                      "expect text \"FM_PSheet\"/14027 \"16 colors\"\n"
+                      "expect text \"FM_PSheet\"/14002 \"32\"\n"
+                      "tree \"FM_PSheet\"\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_general.transcript");
+  AtKeepShots(dir, {"general.png", "general256.png"});
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "BITMAP", "10", dir.host("b.back")}).ok());
+  std::vector<uint8_t> dib = AtSlurp(dir.host("b.back"));
+  ASSERT_GE(dib.size(), 40u);
+  EXPECT_EQ(easel_test::Le(dib, 4, 4), 32u) << "biWidth";
+  EXPECT_EQ(easel_test::Le(dib, 8, 4), 16u) << "biHeight";
+  EXPECT_EQ(easel_test::Le(dib, 14, 2), 4u) << "biBitCount";
+  EXPECT_EQ(easel_test::Le(dib, 16, 4), 2u) << "biCompression";
+  AtKeep(dir.host("saved.bmp"), AtBmpFile(dib));
+  std::string expected;
+  for (int y = 0; y < 16; ++y)
+    expected += y == 1 ? "." + std::string(22, 'R') + std::string(9, '.') + "\n" : std::string(32, '.') + "\n";
+  EXPECT_EQ(AtPillowArt(py, dir.host("saved.bmp")), expected);
+  AtExpectWindresReads(dir);
+}
+
+// The bitmap's Palette page, enabled once the bitmap has 256 colours: a press on the palette
+// window's eleventh cell makes entry 10 the foreground colour, the page shows its index and colour
+// and the arrows move through the entries (Up from 10 stops at 0); a double click edits the entry in
+// "Custom color" (a red typed as 300 is 255; Cancel puts a changed blue back). A line drawn with
+// it is saved with palette index 10, whose colour is the one edited.
+TEST_F(AtelierGraphics, ThePalettePageChoosesTheForegroundFromTheBitmapsPalette) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  AtMakeFixtures(dir);
+  AtSession s = AtRun(dir,
+                      "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                      "key Return\n"
+                      "click \"FM_PSheet\"/14027\n"
+                      "key Down Return\n"
+                      "click \"FM_PSheet\"/59648 at 140 12\n"
+                      "expect text \"FM_PSheet\"/14021 \"256\"\n"
+                      "click \"FM_PSheet\"/14022 at 126 6\n"
+                      "expect text \"FM_PSheet\"/14020 \"10\"\n"
+                      "expect text \"FM_PSheet\"/14017 \"34\"\n"
+                      "expect text \"FM_PSheet\"/14016 \"34\"\n"
+                      "expect text \"FM_PSheet\"/14018 \"34\"\n"
+                      "snapshot screen palette.png\n"
+                      "key Up\n"
+                      "expect text \"FM_PSheet\"/14020 \"0\"\n"
+                      // Entry 10's red typed as 300 in "Custom color" (255 taken), accepted; then its
+                      // blue typed as 0 and cancelled (34 again).
+                      "dclick \"FM_PSheet\"/14022 at 126 6\n"
+                      "wait window #32770 \"Custom color\"\n"
+                      "set text #32770 \"Custom color\"/14029 \"300\"\n"
+                      "snapshot screen custom_color.png\n"
+                      "click #32770 \"Custom color\"/1\n"
+                      "expect text \"FM_PSheet\"/14020 \"10\"\n"
+                      "expect text \"FM_PSheet\"/14017 \"255\"\n"
+                      "dclick \"FM_PSheet\"/14022 at 126 6\n"
+                      "wait window #32770 \"Custom color\"\n"
+                      "set text #32770 \"Custom color\"/14033 \"0\"\n"
+                      "click #32770 \"Custom color\"/2\n"
+                      "expect text \"FM_PSheet\"/14018 \"34\"\n"
+                      "click " + At(AtTool(6)) + "\n"
+                      "drag " + At(AtPixel(1, 1)) + " " + AtTo(AtPixel(22, 1)) + "\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_palette.transcript");
+  AtKeepShots(dir, {"palette.png", "custom_color.png"});
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "BITMAP", "10", dir.host("b.back")}).ok());
+  std::vector<uint8_t> dib = AtSlurp(dir.host("b.back"));
+  ASSERT_GE(dib.size(), 40u);
+  EXPECT_EQ(easel_test::Le(dib, 14, 2), 8u) << "biBitCount";
+  AtKeep(dir.host("saved.bmp"), AtBmpFile(dib));
+  pftest::RunResult r = pftest::Run({py, "-c",
+                                     "import sys, PIL.Image\n"
+                                     "im = PIL.Image.open(sys.argv[1])\n"
+                                     "p = im.getpalette()\n"
+                                     "i = im.getpixel((5, 1))\n"
+                                     "print(im.mode, i, p[3 * i:3 * i + 3])\n",
+                                     dir.host("saved.bmp")});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_EQ(r.out, "P 10 [255, 34, 34]\n");
+}
+
+// The icon's General page: the image chooser makes the 32 x 32 image the one edited (the file made
+// the 16 x 16 one current), a red line is drawn on it; "New..." adds a monochrome 16 x 16 image
+// and one Ctrl+Z in the editor takes it away again. Saved, icotool lists the two images and
+// extracts the line from the first.
+TEST_F(AtelierGraphics, AnIconsImageIsChosenOnItsPageAndANewImageUndone) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  if (!pftest::HaveTool("icotool")) GTEST_SKIP() << "icoutils (icotool) is not installed";
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  AtMakeFixtures(dir);
+  AtSession s = AtRun(dir,
+                      "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                      "dclick at 57 173\n"
+                      "expect text \"FM_PSheet\"/17009 \"16 by 16, 16 colors\"\n"
+                      "click \"FM_PSheet\"/17009\n"
+                      "key Up Return\n"
+                      "expect text \"FM_PSheet\"/17009 \"EGA/VGA\"\n"
+                      "click " + At(AtColor(3, 0)) + "\n"
+                      "click " + At(AtTool(6)) + "\n"
+                      "drag " + At(AtPixel(1, 1)) + " " + AtTo(AtPixel(30, 1)) + "\n"
+                      "snapshot screen icon_page.png\n"
+                      "click \"FM_PSheet\"/17010\n"
+                      "wait window #32770 \"New Icon Image\"\n"
+                      "click #32770 \"New Icon Image\"/17012\n"
+                      "click #32770 \"New Icon Image\"/17006\n"
+                      "click #32770 \"New Icon Image\"/1\n"
+                      "expect text \"FM_PSheet\"/17009 \"16 by 16, 2 colors\"\n"
+                      "click at 700 400\n"
+                      "key Ctrl+Z\n"
+                      "expect text \"FM_PSheet\"/17009 \"EGA/VGA\"\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_icon_page.transcript");
+  AtKeepShots(dir, {"icon_page.png"});
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "14", "20", dir.host("i.back")}).ok());
+  pftest::RunResult listed = AtTool(dir, {"icotool", "-l", dir.host("i.back")});
+  ASSERT_TRUE(listed.ok()) << listed.out;
+  EXPECT_EQ(listed.out,
+            "--icon --index=1 --width=32 --height=32 --bit-depth=4 --palette-size=16\n"
+            "--icon --index=2 --width=16 --height=16 --bit-depth=4 --palette-size=16\n");
+  ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "1", "-o", dir.host("i1.png"), dir.host("i.back")}).ok());
+  std::string expected;
+  for (int y = 0; y < 32; ++y) expected += y == 1 ? " " + std::string(30, 'R') + " \n" : std::string(32, ' ') + "\n";
+  EXPECT_EQ(AtPillowArt(py, dir.host("i1.png")), expected);
 }
 
 // The font editor: a new font (codes 32-127, 8 x 12 glyphs) compiled into a .RES by windres; the
@@ -412,9 +597,7 @@ TEST_F(AtelierGraphics, AFontsCharacterIsChosenInTheGridAndItsGlyphEdited) {
                       {"font.res"});
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_font.transcript");
-  std::string shot = AtRead(dir.host("font.png"));
-  ASSERT_GT(shot.size(), 8u);
-  std::ofstream(pftest::SnapshotDir("easel") + "/font.png", std::ios::binary) << shot;
+  AtKeepShots(dir, {"font.png"});
 
   ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("font.res"), "8", "40", dir.host("f.back")}).ok());
   std::vector<uint8_t> saved = AtSlurp(dir.host("f.back"));
@@ -434,6 +617,98 @@ TEST_F(AtelierGraphics, AFontsCharacterIsChosenInTheGridAndItsGlyphEdited) {
   if (pftest::HaveTool("ftdump")) {
     pftest::RunResult dump = AtTool(dir, {"ftdump", dir.host("f.back")});
     EXPECT_TRUE(dump.ok()) << dump.out;
+  }
+}
+
+// The font's pages: the typeface typed on the General page, "Proportional" ticked and 10 points on
+// the Sizes page, italic ticked and a horizontal resolution of 120 on the Styles page, FW_BOLD chosen and the last code made 100 on the Header
+// page (Enter applies a page); one Ctrl+Z in the editor takes the range back. The saved font has
+// the new face, pitch, size, style, resolution and weight and its 96 characters.
+TEST_F(AtelierGraphics, TheFontsHeaderIsEditedOnItsPagesAsUndoableSteps) {
+  if (!pftest::HaveTool("i686-w64-mingw32-windres") || !pftest::HaveTool("cpp"))
+    GTEST_SKIP() << "i686-w64-mingw32-windres or cpp is not installed";
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  GE_Font font;
+  GE_NewFont(font, 32, 127, 12, 400, 0x10, 0, false, false, false, false);
+  font.face = "FontName";
+  font.device = "VGA";
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(GE_WriteFont(font, bytes, &error)) << error;
+  AtKeep(dir.host("f.fnt"), bytes);
+  dir.write("font.rc", "40 FONT \"f.fnt\"\n");
+  pftest::RunResult rc = AtTool(dir, {"i686-w64-mingw32-windres", "--preprocessor=cpp", "-J", "rc", "-O", "res", "-i",
+                                      dir.host("font.rc"), "-o", dir.host("font.res")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  AtSession s = AtRun(dir,
+                      "wait window \"font.res [ Binary resource for Windows 95 ]\"\n"
+                      "key Return\n"
+                      "expect text \"FM_PSheet\"/20013 \"FontName\"\n"
+                      "expect text \"FM_PSheet\"/20014 \"VGA\"\n"
+                      "set text \"FM_PSheet\"/20013 \"Serif Seven\"\n"
+                      "click \"FM_PSheet\"/20013\n"
+                      "key Return\n"
+                      "snapshot screen font_general.png\n"
+                      // The Sizes page: proportional, and 10 points.
+                      "click \"FM_PSheet\"/59648 at 230 12\n"
+                      "click \"FM_PSheet\"/20019\n"
+                      "set text \"FM_PSheet\"/20041 \"10\"\n"
+                      "click \"FM_PSheet\"/20041\n"
+                      "key Return\n"
+                      "snapshot screen font_sizes.png\n"
+                      // The Styles page: italic, and a horizontal resolution of 120.
+                      "click \"FM_PSheet\"/59648 at 320 12\n"
+                      "click \"FM_PSheet\"/20016\n"
+                      "set text \"FM_PSheet\"/20040 \"120\"\n"
+                      "click \"FM_PSheet\"/20040\n"
+                      "key Return\n"
+                      "expect text \"FM_PSheet\"/20012 \"2.0 compatible\"\n"
+                      "snapshot screen font_styles.png\n"
+                      "click \"FM_PSheet\"/59648 at 140 12\n"
+                      "expect text \"FM_PSheet\"/20034 \"127\"\n"
+                      "click \"FM_PSheet\"/20030\n"
+                      "key Down Down Down Return\n"
+                      "expect text \"FM_PSheet\"/20030 \"FW_BOLD\"\n"
+                      // A last code below the first is refused before anything applies.
+                      "set text \"FM_PSheet\"/20034 \"20\"\n"
+                      "click \"FM_PSheet\"/20034\n"
+                      "answer box OK\n"
+                      "key Return\n"
+                      "set text \"FM_PSheet\"/20034 \"100\"\n"
+                      "click \"FM_PSheet\"/20034\n"
+                      "key Return\n"
+                      "expect text \"FM_PSheet\"/20034 \"100\"\n"
+                      "snapshot screen font_header.png\n"
+                      "click at 700 400\n"
+                      "key Ctrl+Z\n"
+                      "expect text \"FM_PSheet\"/20034 \"127\"\n"
+                      "expect text \"FM_PSheet\"/20030 \"FW_BOLD\"\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"font.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_font_pages.transcript");
+  AtKeepShots(dir, {"font_general.png", "font_sizes.png", "font_styles.png", "font_header.png"});
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("font.res"), "8", "40", dir.host("f.back")}).ok());
+  std::vector<uint8_t> saved = AtSlurp(dir.host("f.back"));
+  GE_Font back;
+  GE_FontRefusal why;
+  ASSERT_TRUE(GE_ReadFont(saved.data(), saved.size(), back, &why)) << why.message;
+  EXPECT_EQ(back.face, "Serif Seven");
+  EXPECT_EQ(back.device, "VGA");
+  EXPECT_EQ(back.Field(fnt::kWeight, 2), 700);
+  EXPECT_EQ(back.Field(fnt::kItalic, 1), 1);
+  EXPECT_EQ(back.Field(fnt::kPitchAndFamily, 1), 0x11) << "proportional, FF_ROMAN";
+  EXPECT_EQ(back.Field(fnt::kPoints, 2), 10);
+  EXPECT_EQ(back.Field(fnt::kHorizRes, 2), 120);
+  EXPECT_EQ(back.Field(fnt::kVertRes, 2), 96);
+  EXPECT_EQ(back.Field(fnt::kFirstChar, 1), 32);
+  EXPECT_EQ(back.Field(fnt::kLastChar, 1), 127);
+  if (pftest::HaveTool("ftdump")) {
+    pftest::RunResult dump = AtTool(dir, {"ftdump", dir.host("f.back")});
+    EXPECT_TRUE(dump.ok()) << dump.out;
+    EXPECT_NE(dump.out.find("Serif Seven"), std::string::npos) << dump.out;
   }
 }
 
@@ -463,11 +738,7 @@ TEST_F(AtelierGraphics, TextTypedInTheTextToolsDialogIsDrawnAndUndoneInOneStep) 
                         {"app.res"});
     EXPECT_EQ(s.code, 0) << s.transcript << s.output;
     pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + (undo ? "/atelier_text_undone.transcript" : "/atelier_text.transcript"));
-    if (!undo) {
-      std::string shot = AtRead(dir.host("text.png"));
-      ASSERT_GT(shot.size(), 8u);
-      std::ofstream(pftest::SnapshotDir("easel") + "/text.png", std::ios::binary) << shot;
-    }
+    if (!undo) AtKeepShots(dir, {"text.png"});
     ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "BITMAP", "10", dir.host("b.back")}).ok());
     AtKeep(dir.host("saved.bmp"), AtBmpFile(AtSlurp(dir.host("b.back"))));
     const std::string art = AtPillowArt(py, dir.host("saved.bmp"));

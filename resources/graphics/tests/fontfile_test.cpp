@@ -3,11 +3,13 @@
 #include <windows.h>
 
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "easel/fontedit.h"
 #include "easel/fontfile.h"
 #include "easel_testutil.h"
 #include "pftest.h"
@@ -185,6 +187,125 @@ TEST(EaselFont, RangeChangesKeepGlyphs) {
 }
 
 // ftdump reads our fonts of both versions, in the .FNT file form.
+// The header's setters: each change is one undo step that gives the bytes of the font back
+// exactly, redo makes it again, and setting the value a field has already makes no step.
+TEST(EaselFont, HeaderSettersAreUndoneToTheSameBytes) {
+  GE_Font font;
+  GE_NewFont(font, 32, 127, 12, 400, 0x10, 0, false, false, false, false);
+  font.face = "FontName";
+  std::vector<uint8_t> original, changed, again;
+  std::string error;
+  ASSERT_TRUE(GE_WriteFont(font, original, &error)) << error;
+  struct Case {
+    const char* name;
+    std::function<bool(GE_CFontGlyphs&)> set;
+    std::function<bool(const GE_Font&)> holds;
+  };
+  const Case cases[] = {
+      {"weight", [](GE_CFontGlyphs& g) { return g.SetField(fnt::kWeight, 2, 700, 2230); },
+       [](const GE_Font& f) { return f.Field(fnt::kWeight, 2) == 700; }},
+      {"character set", [](GE_CFontGlyphs& g) { return g.SetField(fnt::kCharSet, 1, 255, 2231); },
+       [](const GE_Font& f) { return f.Field(fnt::kCharSet, 1) == 255; }},
+      {"family keeps the pitch bits", [](GE_CFontGlyphs& g) { return g.SetFamily(0x30); },
+       [](const GE_Font& f) { return f.Field(fnt::kPitchAndFamily, 1) == 0x31; }},
+      {"face", [](GE_CFontGlyphs& g) { return g.SetText(&GE_Font::face, "Serif Seven", 2234); },
+       [](const GE_Font& f) { return f.face == "Serif Seven"; }},
+      {"pixel width of a fixed font, with its widths", [](GE_CFontGlyphs& g) { return g.SetPixelWidth(10); },
+       [](const GE_Font& f) {
+         return f.Field(fnt::kPixWidth, 2) == 10 && f.Field(fnt::kMaxWidth, 2) == 10 && f.Field(fnt::kAvgWidth, 2) == 10 &&
+                f.glyphs.GetGlyphWidth(32) == 10 && f.glyphs.GetGlyphWidth(127) == 10;
+       }},
+      {"pixel height", [](GE_CFontGlyphs& g) { return g.SetPixelHeight(16); },
+       [](const GE_Font& f) { return f.Field(fnt::kPixHeight, 2) == 16; }},
+      {"proportional", [](GE_CFontGlyphs& g) { return g.SetPitch(true); },
+       [](const GE_Font& f) { return (f.Field(fnt::kPitchAndFamily, 1) & 1) == 1 && f.glyphs.GetGlyphWidth(65) == 8; }},
+      {"range", [](GE_CFontGlyphs& g) { return g.SetCharRange(48, 140); },
+       [](const GE_Font& f) {
+         return f.glyphs.GetFirst() == 48 && f.glyphs.GetLast() == 140 && f.Field(fnt::kFirstChar, 1) == 48 &&
+                f.Field(fnt::kLastChar, 1) == 140 && f.glyphs.GetGlyphWidth(140) == 8;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GE_CFontGlyphs g;
+    ASSERT_TRUE(GE_ReadFont(original.data(), original.size(), g.GetFont(), nullptr));
+    if (std::string(c.name) == "family keeps the pitch bits") {
+      // The pitch bit set before the step is part of what undo gives back.
+      g.GetFont().SetField(fnt::kPitchAndFamily, 1, 0x11);
+    }
+    ASSERT_TRUE(g.Choose(65));
+    std::vector<uint8_t> before;
+    ASSERT_TRUE(GE_WriteFont(g.GetFont(), before, &error));
+    ASSERT_TRUE(c.set(g));
+    EXPECT_TRUE(c.holds(g.GetFont()));
+    EXPECT_EQ(g.GetUndoList().Count(), 1u);
+    EXPECT_FALSE(c.set(g)) << "the same value again makes no step";
+    EXPECT_EQ(g.GetUndoList().Count(), 1u);
+    ASSERT_TRUE(GE_WriteFont(g.GetFont(), changed, &error));
+    ASSERT_TRUE(g.GetUndoList().Undo());
+    g.Store();
+    ASSERT_TRUE(GE_WriteFont(g.GetFont(), again, &error));
+    EXPECT_EQ(again, before);
+    ASSERT_TRUE(g.GetUndoList().Redo());
+    g.Store();
+    ASSERT_TRUE(GE_WriteFont(g.GetFont(), again, &error));
+    EXPECT_EQ(again, changed);
+  }
+}
+
+// A range that leaves out the current character makes the first code current; undoing it brings
+// back the glyph that had been drawn in a character the range dropped.
+TEST(EaselFont, ARangeDroppingTheCurrentCharacterIsUndoneWithItsGlyph) {
+  GE_CFontGlyphs g;
+  GE_NewFont(g.GetFont(), 32, 127, 12, 400, 0x10, 0, false, false, false, false);
+  ASSERT_TRUE(g.Choose(100));
+  g.RecordPixelChange(1507);
+  ::SetPixel(g.GetGlyph()->GetImageDC(), 2, 3, RGB(0, 0, 0));
+  g.Store();
+  EXPECT_FALSE(g.SetCharRange(90, 80)) << "last below first";
+  ASSERT_TRUE(g.SetCharRange(40, 60));
+  EXPECT_EQ(g.GetCode(), 40);
+  EXPECT_EQ(g.GetFont().glyphs.GetGlyph(100), nullptr);
+  ASSERT_TRUE(g.GetUndoList().Undo());
+  EXPECT_EQ(g.GetCode(), 40) << "the character edited stays while the font has it";
+  ASSERT_TRUE(g.Choose(100));
+  EXPECT_EQ(easel_test::Pixel(*g.GetGlyph(), 2, 3), 0u) << "the drawn pixel is back";
+}
+
+// Back to fixed pitch, every glyph of a proportional font becomes as wide as the pixel width, and
+// one undo gives the glyphs their own widths again; a fixed font's width is not set while the font
+// is proportional.
+TEST(EaselFont, FixedPitchResizesEveryGlyphAndUndoRestoresTheirWidths) {
+  GE_CFontGlyphs g;
+  GE_NewFont(g.GetFont(), 65, 70, 12, 400, 0x10, 0, false, false, false, true);
+  g.GetFont().glyphs.SetGlyph(66, GE_CreateDib(5, 12, 1, 0xFF));
+  g.GetFont().glyphs.SetGlyph(67, GE_CreateDib(7, 12, 1, 0xFF));
+  ASSERT_TRUE(g.Choose(65));
+  EXPECT_FALSE(g.SetPixelWidth(6)) << "a proportional font has no pixel width to set";
+  ASSERT_TRUE(g.SetPitch(false));
+  for (int code = 65; code <= 70; ++code) EXPECT_EQ(g.GetFont().glyphs.GetGlyphWidth(code), 8) << code;
+  ASSERT_TRUE(g.GetUndoList().Undo());
+  EXPECT_TRUE(g.IsProportional());
+  EXPECT_EQ(g.GetFont().glyphs.GetGlyphWidth(66), 5);
+  EXPECT_EQ(g.GetFont().glyphs.GetGlyphWidth(67), 7);
+  EXPECT_EQ(g.GetUndoList().Count(), 0u);
+}
+
+// The font preview's grid: 96 characters of a fixed 8-pixel font 12 high take 9 columns and 11
+// rows of 12 x 16 cells, centred in the rectangle (halves rounded toward zero), the first glyph 2
+// pixels inside.
+TEST(EaselFont, ThePreviewLaysTheGlyphsOutInANearlySquareGrid) {
+  GE_Font font;
+  GE_NewFont(font, 32, 127, 12, 400, 0x10, 0, false, false, false, false);
+  const GE_FontPreviewLayout l = GE_LayOutFontPreview(font, RECT{0, 0, 201, 301});
+  EXPECT_EQ(l.columns, 9);
+  EXPECT_EQ(l.rows, 11);
+  EXPECT_EQ(l.cellWidth, 12);
+  EXPECT_EQ(l.cellHeight, 16);
+  EXPECT_EQ(l.x, (201 - 9 * 12) / 2 + 2);
+  EXPECT_EQ(l.y, (301 - 11 * 16) / 2 + 2);
+}
+
 TEST(EaselFont, FtdumpAcceptsOurFonts) {
   if (!pftest::HaveTool("ftdump")) GTEST_SKIP() << "freetype2-demos (ftdump) is not installed";
   const std::string dir = pftest::Tree() + "/fnt";

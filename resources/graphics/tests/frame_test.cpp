@@ -259,6 +259,77 @@ TEST(GraphicsScript, TheStatementNamesTheImageFileWrittenBesideTheScript) {
   }
 }
 
+// Each tool's cursor comes from the module's cursors: the pointing tools have their hot spot at
+// their tip, the shape tools at the cross's centre, the text tool in its I-beam.
+TEST(GraphicsTools, EachToolLoadsItsOwnCursor) {
+  ScriptSite site;
+  ScriptDoc doc(&site);
+  const struct {
+    UINT command;
+    POINT hot;
+  } cases[] = {{38010, {1, 30}}, {38004, {1, 30}}, {38009, {2, 29}}, {38011, {15, 15}},
+               {38005, {15, 15}}, {38001, {15, 15}}, {38006, {15, 16}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    ASSERT_TRUE(doc.OnCmdMsg(c.command, CN_COMMAND, nullptr, nullptr));
+    doc.LoadToolCursor();
+    ASSERT_NE(doc.GetToolCursor(), nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(doc.GetToolCursor(), &info));
+    EXPECT_FALSE(info.fIcon);
+    EXPECT_EQ(info.xHotspot, static_cast<DWORD>(c.hot.x));
+    EXPECT_EQ(info.yHotspot, static_cast<DWORD>(c.hot.y));
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+  }
+}
+
+// The preview: the image centred in the rectangle, a frame one pixel outside it (left and top
+// white, right and bottom grey); an image larger than the rectangle starts at its corner and is
+// clipped to it.
+TEST(GraphicsPreview, TheImageIsCentredInAFrame) {
+  struct PreviewDoc : ScriptDoc {
+    explicit PreviewDoc(ScriptSite* site) : ScriptDoc(site) {}
+    GE_CImage image{TRUE};
+    GE_CImage* GetImage() override { return &image; }
+  };
+  ScriptSite site;
+  PreviewDoc doc(&site);
+  ASSERT_TRUE(doc.image.Create(4, 3, 4));
+  ASSERT_TRUE(doc.image.ToDevice());
+  doc.image.ClearRect(RECT{0, 0, 4, 3}, RGB(255, 0, 0));
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP target = CreateCompatibleBitmap(screen, 20, 20);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, target);
+  const RECT all{0, 0, 20, 20};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  RE_IResourcePreview* preview = nullptr;
+  ASSERT_EQ(doc.InternalQueryInterface(&IID_RE_IResourcePreview, reinterpret_cast<void**>(&preview)), S_OK);
+  const RECT place{2, 2, 12, 11};  // 10 x 9: the image at (5, 5)
+  EXPECT_EQ(preview->DrawPreview(dc, &place), S_OK);
+  auto at = [&](int x, int y) { return GetPixel(dc, x, y) & 0xFFFFFF; };
+  EXPECT_EQ(at(5, 5), RGB(255, 0, 0));
+  EXPECT_EQ(at(8, 7), RGB(255, 0, 0));
+  EXPECT_EQ(at(4, 4), RGB(255, 255, 255)) << "top left of the frame";
+  EXPECT_EQ(at(6, 4), RGB(255, 255, 255)) << "top";
+  EXPECT_EQ(at(4, 6), RGB(255, 255, 255)) << "left";
+  EXPECT_EQ(at(9, 6), RGB(128, 128, 128)) << "right";
+  EXPECT_EQ(at(6, 8), RGB(128, 128, 128)) << "bottom";
+  EXPECT_EQ(at(3, 3), RGB(0, 0, 0)) << "nothing outside the frame";
+  // Too large for a 2 x 2 rectangle at (14, 14): from its corner, clipped.
+  const RECT small{14, 14, 16, 16};
+  EXPECT_EQ(preview->DrawPreview(dc, &small), S_OK);
+  EXPECT_EQ(at(14, 14), RGB(255, 0, 0));
+  EXPECT_EQ(at(16, 16), RGB(0, 0, 0)) << "clipped";
+  EXPECT_EQ(at(13, 13), RGB(0, 0, 0)) << "the frame clipped too";
+  preview->Release();
+  SelectObject(dc, old);
+  DeleteObject(target);
+  DeleteDC(dc);
+}
+
 TEST(GraphicsScript, AFileThatCannotBeCreatedAsksWhetherToSkipTheResource) {
   pftest::TempDir dir;
   ScriptSite site;

@@ -1,9 +1,12 @@
 // The graphics document base: tools, colours, grids, strokes, the commands on the whole image,
 // undo and redo, the external image file of the resource script, and the framework's message
 // boxes for the library's documents.
+#include <algorithm>
+
 #include <oleglue/oleglue.h>
 #include <sundries/util.h>
 
+#include "easel/dib.h"
 #include "frame/geframe.h"
 
 IMPLEMENT_DYNAMIC(GE_CDocument, RE_CDocument)
@@ -31,7 +34,32 @@ END_MESSAGE_MAP()
 
 GE_CDocument::GE_CDocument() { m_wMemoryFlags = 0x1030; }
 
-GE_CDocument::~GE_CDocument() = default;
+GE_CDocument::~GE_CDocument() { DestroyToolCursor(); }
+
+// ---- the tool's cursor ----
+
+// A cursor number below 32001 is one of the module's cursors, a larger one a system cursor.
+void GE_CDocument::LoadToolCursor() {
+  CDrawingTool* tool = GE_GetTool(m_nTool);
+  const UINT id = tool != nullptr ? tool->GetCursorID() : m_nTool == 38006 ? 1333 : 0;
+  HCURSOR cursor = nullptr;
+  const BOOL own = id != 0 && id < 32001;
+  if (own) {
+    if (HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCE(id), RT_GROUP_CURSOR))
+      cursor = static_cast<HCURSOR>(LoadImageA(module, MAKEINTRESOURCE(id), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE));
+  } else if (id != 0) {
+    cursor = LoadCursorA(nullptr, MAKEINTRESOURCE(id));
+  }
+  DestroyToolCursor();
+  m_hToolCursor = cursor;
+  m_bOwnCursor = own && cursor != nullptr;
+}
+
+void GE_CDocument::DestroyToolCursor() {
+  if (m_hToolCursor != nullptr && m_bOwnCursor) DestroyCursor(m_hToolCursor);
+  m_hToolCursor = nullptr;
+  m_bOwnCursor = FALSE;
+}
 
 void GE_CDocument::GetPaneClasses(CRuntimeClass*& left, CRuntimeClass*& right) {
   left = right = RUNTIME_CLASS(GE_CView);
@@ -116,6 +144,7 @@ void GE_CDocument::OnToolCommand(UINT id) {
   if (m_nTool == 38006) EndText();
   m_nTool = id;
   PrepareCurrentTool();
+  if (GetFirstViewPosition() != nullptr) LoadToolCursor();
   if (GE_CPaletteBar* bar = GetGraphicsPalette()) bar->RepaintColors();
 }
 
@@ -264,6 +293,7 @@ void GE_CDocument::OnUndo() {
   CancelStroke();
   DropSelection();
   if (m_undoManager.Undo()) ImageEdited(GE_HINT_IMAGE);
+  UpdateProperties();
 }
 
 void GE_CDocument::OnUpdateUndo(CCmdUI* pCmdUI) { m_undoManager.Holder().OnUpdateUndo(pCmdUI, IDS_UR_UNDOFORMAT); }
@@ -272,6 +302,7 @@ void GE_CDocument::OnRedo() {
   CancelStroke();
   DropSelection();
   if (m_undoManager.Redo()) ImageEdited(GE_HINT_IMAGE);
+  UpdateProperties();
 }
 
 void GE_CDocument::OnUpdateRedo(CCmdUI* pCmdUI) { m_undoManager.Holder().OnUpdateRedo(pCmdUI, IDS_UR_REDOFORMAT); }
@@ -607,9 +638,48 @@ void GE_CDocument::EndText() {
 }
 
 void GE_CDocument::OnDeactivate() {
+  DestroyToolCursor();
   EndText();
   m_pTextDialog.reset();
   RE_CDocument::OnDeactivate();
+}
+
+BOOL GE_CDocument::ActivateInPlace() {
+  LoadToolCursor();
+  if (!RE_CDocument::ActivateInPlace()) {
+    DestroyToolCursor();
+    return FALSE;
+  }
+  UpdateProperties();
+  return TRUE;
+}
+
+// ---- the property window ----
+
+// The window gets this document's object and the pages the first time (the ID field on control
+// `idControl` of the first page, what is typed in the editor going to `focusControl`); while it
+// shows them already, the object is updated.
+void GE_CDocument::ShowPropertyPages(RE_CStdPropertyPage* const* pages, int count, UINT idControl, UINT focusControl) {
+  RE_IPropertyWindow* window = GetPropertyWindow();
+  if (window == nullptr || count <= 0 || pages[0] == nullptr) return;
+  if (window->HasPage(pages[0]->GetPageInterface()) != S_OK) {
+    window->SetObject(&m_xEditorDoc, &m_xPropertyObject, focusControl, idControl, 0);
+    for (int i = 0; i < count; ++i)
+      if (pages[i] != nullptr) window->AddPage(pages[i]->GetPageInterface());
+  } else {
+    window->UpdateObject(&m_xEditorDoc, &m_xPropertyObject, focusControl, idControl, 0);
+  }
+}
+
+BOOL GE_CDocument::ShowsPropertyPage(RE_CStdPropertyPage* page) {
+  RE_IPropertyWindow* window = GetPropertyWindow();
+  return window != nullptr && page != nullptr && window->HasPage(page->GetPageInterface()) == S_OK &&
+         window->GetDocument() == &m_xEditorDoc;
+}
+
+// The window keeps no reference to a page: it lets go of them before the editor does.
+void GE_CDocument::HidePropertyPages(RE_CStdPropertyPage* first) {
+  if (ShowsPropertyPage(first)) GetPropertyWindow()->SetNoSelection();
 }
 
 // ---- the external image file ----
@@ -699,5 +769,48 @@ HRESULT GE_CDocument::WriteScriptWithFile(CFile* script, UINT extensionId, UINT 
   statement.Replace("%2", escaped);
   CString line = resourceName + statement + "\r\n";
   script->Write(static_cast<LPCTSTR>(line), line.GetLength());
+  return S_OK;
+}
+
+// ---- the preview ----
+
+// The image centred (its top-left not before the rectangle's, clipped when it does not fit), a
+// frame one pixel outside it: right and bottom grey, left and top white.
+HRESULT GE_CDocument::DrawPreview(HDC dc, const RECT* rect) {
+  GE_CImage* image = GetImage();
+  if (image == nullptr || rect == nullptr || dc == nullptr) return S_OK;
+  const int w = image->GetWidth(), h = image->GetHeight();
+  const int x = std::max<int>(rect->left, (rect->left + rect->right - w) / 2);
+  const int y = std::max<int>(rect->top, (rect->top + rect->bottom - h) / 2);
+  const int saved = ::SaveDC(dc);
+  if (w > rect->right - rect->left || h > rect->bottom - rect->top)
+    ::IntersectClipRect(dc, rect->left, rect->top, rect->right, rect->bottom);
+  HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(GRAY_BRUSH));
+  ::PatBlt(dc, x + w, y - 1, 1, h + 2, PATCOPY);
+  ::PatBlt(dc, x - 1, y + h, w + 2, 1, PATCOPY);
+  ::PatBlt(dc, x - 1, y - 1, 1, h + 1, WHITENESS);
+  ::PatBlt(dc, x - 1, y - 1, w + 1, 1, WHITENESS);
+  ::SelectObject(dc, oldBrush);
+  HPALETTE palette = image->GetLogPalette() != nullptr ? ::CreatePalette(image->GetLogPalette()) : nullptr;
+  if (palette != nullptr) {
+    ::SelectPalette(dc, palette, FALSE);
+    ::RealizePalette(dc);
+  }
+  if (image->IsDeviceForm()) {
+    if (image->HasMask() && image->GetMaskDC() != nullptr) {
+      ::BitBlt(dc, x, y, w, h, image->GetMaskDC(), 0, 0, SRCAND);
+      ::BitBlt(dc, x, y, w, h, image->GetImageDC(), 0, 0, SRCINVERT);
+    } else {
+      ::BitBlt(dc, x, y, w, h, image->GetImageDC(), 0, 0, SRCCOPY);
+    }
+  } else {
+    BOOL owned = FALSE;
+    if (HGLOBAL dib = image->GetDib(&owned, FALSE)) {
+      GE_DrawDib(dc, x, y, dib, SRCCOPY);
+      if (owned) GE_FreeDib(dib);
+    }
+  }
+  ::RestoreDC(dc, saved);
+  if (palette != nullptr) ::DeleteObject(palette);
   return S_OK;
 }

@@ -16,6 +16,7 @@
 #include "easel/undo.h"
 #include "groundwork/groundwork.h"
 #include "rewind/rewind.h"
+#include "tagbook/propwnd.h"
 
 // Update hints the document sends its views; 0x400 added asks for an immediate repaint.
 constexpr LPARAM GE_HINT_PIXELS = 1, GE_HINT_LAYOUT = 2, GE_HINT_GRIDS = 3, GE_HINT_IMAGE = 4;
@@ -131,6 +132,10 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
 
   // ---- the graphics commands' state ----
   UINT GetCurrentTool() const { return m_nTool; }
+  // The current tool's cursor over the image (loaded on activation and on a change of tool; null
+  // when the tool has none).
+  HCURSOR GetToolCursor() const { return m_hToolCursor; }
+  void LoadToolCursor();
   CDrawingTool* PrepareCurrentTool();
   COLORREF GetForegroundColor() const { return m_crForeground; }
   COLORREF GetBackgroundColor() const { return m_crBackground; }
@@ -162,6 +167,15 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
   // The entry ends: the dialog hides, the pixels stay.
   void EndText();
   void OnDeactivate() override;
+  BOOL ActivateInPlace() override;
+
+  // ---- the property window ----
+  // The editor shows its pages for the document (on activation and after every change of what
+  // they show, undo and redo included) and takes them away when it leaves.
+  virtual void UpdateProperties() {}
+  void ShowPropertyPages(RE_CStdPropertyPage* const* pages, int count, UINT idControl, UINT focusControl = 0);
+  void HidePropertyPages(RE_CStdPropertyPage* first);
+  BOOL ShowsPropertyPage(RE_CStdPropertyPage* page);
 
   // ---- strokes, from the views ----
   void BeginStroke(POINT pixel, bool rightButton);
@@ -196,6 +210,8 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
   BOOL HasExternalFile() override { return UsesExternalFiles(); }
 
   RE_CPaletteBar* CreatePaletteBar() override;
+  // The shell's preview: the image centred in the rectangle with a frame round it.
+  HRESULT DrawPreview(HDC dc, const RECT* rect) override;
   GE_CPaletteBar* GetGraphicsPalette() const;
   // The pane the zoom commands of the menus go to: the one that has (or last had) the focus.
   GE_CView* GetFocusPane() const;
@@ -204,6 +220,9 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
  protected:
   GE_CFrameworkUndo m_undoManager{&m_bModified};
   UINT m_nTool = 38010;  // the pencil
+  HCURSOR m_hToolCursor = nullptr;
+  BOOL m_bOwnCursor = FALSE;  // loaded from a module (destroyed with the next), not a system cursor
+  void DestroyToolCursor();
   COLORREF m_crForeground = RGB(0, 0, 0), m_crBackground = RGB(255, 255, 255);
   BOOL m_bPixelGrid = FALSE, m_bButtonGrid = FALSE;
   CSize m_sizeButtonGrid{16, 15};

@@ -227,6 +227,13 @@ BOOL GE_CView::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
                                                                       : IDC_SIZENWSE));
       return TRUE;
     }
+    // Over the image, the tool's own cursor.
+    CPoint pixel;
+    HCURSOR tool = GetGraphicsDocument()->GetToolCursor();
+    if (tool != nullptr && m_nTracking != 4 && ViewToImage(point, pixel, FALSE)) {
+      SetCursor(tool);
+      return TRUE;
+    }
   }
   return CScrollView::OnSetCursor(pWnd, nHitTest, message);
 }
