@@ -178,6 +178,60 @@ TEST(CreateFile, ShareModesHoldAcrossProcesses) {
   for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
 }
 
+// Every pair of share modes holds between processes as between handles: another process holds the
+// first open while this one tries the second, then deletes the file or tries to.
+TEST(CreateFile, ShareModeTableHoldsAcrossProcesses) {
+  const DWORD R = GENERIC_READ, W = GENERIC_WRITE, D = DELETE, SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE,
+              SD = FILE_SHARE_DELETE;
+  struct Case {
+    DWORD access1, share1, access2, share2;
+    bool secondOpens, deletes;
+  } cases[] = {
+      {R, 0, R, SR | SW, false, false},            {R, SR, R, SR, true, false},
+      {R, SR, W, SR | SW, false, false},           {R, SR | SW, W, SR | SW, true, false},
+      {W, SR | SW, R, SR, false, false},           {W, SR, R, SR | SW, true, false},
+      {W, SR, W, SR | SW, false, false},           {R, SR | SW, R, 0, false, false},
+      {R | W, SR, R, SR | SW, true, false},        {R | W, SR, R, SR, false, false},
+      {R, SR | SW | SD, R | D, SR | SW, true, true}, {R, SR | SW, D, SR | SW | SD, false, false},
+      {D, SR | SW | SD, R, SR | SW, false, true},  {W, SR | SW | SD, R, SR | SW | SD, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.access1 << "/" << c.share1 << " then " << c.access2 << "/" << c.share2);
+    pftest::TempDir t;
+    t.write("s.txt", "data");
+    const std::string name = t.win("s.txt");
+    int toParent[2], toChild[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    ASSERT_EQ(pipe(toChild), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      HANDLE h = Open(name, c.access1, c.share1);
+      char k = h == INVALID_HANDLE_VALUE ? 'n' : 'y';
+      (void)!write(toParent[1], &k, 1);
+      (void)!read(toChild[0], &k, 1);
+      _exit(0);
+    }
+    char k = 0;
+    ASSERT_EQ(read(toParent[0], &k, 1), 1);
+    EXPECT_EQ(k, 'y');
+    HANDLE b = Open(t.win("S.TXT"), c.access2, c.share2);
+    EXPECT_EQ(b != INVALID_HANDLE_VALUE, c.secondOpens);
+    if (b == INVALID_HANDLE_VALUE) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    } else {
+      CloseHandle(b);
+    }
+    const bool deleted = DeleteFileA(name.c_str()) != 0;
+    EXPECT_EQ(deleted, c.deletes);
+    if (!deleted) EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    (void)!write(toChild[1], "x", 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
+  }
+}
+
 // Processes that create a file at once, each opening it alone (no sharing) and adding its mark:
 // every mark arrives, whoever made the file and whoever was refused on the way.
 TEST(CreateFile, ExclusiveOpensOfANewFileLoseNoProcessesWrite) {
