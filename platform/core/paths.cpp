@@ -216,7 +216,7 @@ void FoldComponents(std::string_view rest, std::vector<std::string>& parts) {
     }
     while (!comp.empty() && (comp.back() == '.' || comp.back() == ' ')) comp.pop_back();
     if (comp.empty()) continue;
-    parts.push_back(comp);
+    parts.push_back(std::move(comp));
   }
 }
 
@@ -278,7 +278,10 @@ DWORD FullPathLocked(PathState& s, std::string_view in, std::string& out) {
   std::vector<std::string> parts;
   FoldComponents(rest, parts);
   out = root;
-  for (auto& p : parts) out += "\\" + p;
+  for (auto& p : parts) {
+    out += '\\';
+    out += p;
+  }
   if (parts.empty()) {
     out += '\\';
   } else if (trailingSep) {
@@ -651,7 +654,10 @@ DWORD MapToHost(std::string_view winPath, HostPath& out, bool asGiven) {
   }
   if (asGiven) {
     std::string exact = rootHost == "/" ? std::string() : rootHost;
-    for (auto& p : parts) exact += "/" + AnsiToUtf8(p);
+    for (auto& p : parts) {
+      exact += '/';
+      exact += AnsiToUtf8(p);
+    }
     out.host = exact.empty() ? std::string("/") : std::move(exact);
     return 0;
   }
