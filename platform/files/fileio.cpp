@@ -52,15 +52,16 @@ HANDLE OpenConsole(int which, DWORD access) {
   return pf::AddHandle(obj);
 }
 
-// Whether another handle's LockFile region covers part of [pos, pos+len) for this kind of I/O.
-bool RangeLockedByOther(FileObject* f, off_t pos, DWORD len, bool write) {
-  if (!f || f->lockFd() < 0 || len == 0 || static_cast<uint64_t>(pos) >= kLockLimit) return false;
+// Whether another handle's LockFile region covers part of [pos, pos+len) for this kind of I/O;
+// with `here`, pos is the current position of `fd`, the descriptor the regions are tested on.
+bool RangeLockedByOther(FileObject* f, int fd, off_t pos, bool here, DWORD len, bool write) {
+  if (!f || f->lockFd() < 0 || len == 0 || (!here && static_cast<uint64_t>(pos) >= kLockLimit)) return false;
   struct flock fl {};
   fl.l_type = write ? F_WRLCK : F_RDLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = pos;
+  fl.l_whence = here ? SEEK_CUR : SEEK_SET;
+  fl.l_start = here ? 0 : pos;
   fl.l_len = len;
-  if (fcntl(f->RangeTestFd(), F_OFD_GETLK, &fl) != 0) return false;
+  if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
   if (fl.l_type == F_UNLCK) return false;
   return static_cast<uint64_t>(fl.l_start) < kLockLimit;
 }
@@ -256,9 +257,12 @@ BOOL WINAPI ReadFile(HANDLE h, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVER
   ssize_t n;
   {
     std::lock_guard<std::mutex> g(obj->ioLock);
+    // A plain read whose regions are tested on its own descriptor tests them from where it stands.
+    const int testFd = f ? f->RangeTestFd() : -1;
+    const bool here = !ov && testFd == obj->fd();
     off_t pos = ov ? static_cast<off_t>((static_cast<uint64_t>(ov->OffsetHigh) << 32) | ov->Offset)
-                   : (f ? lseek(obj->fd(), 0, SEEK_CUR) : 0);
-    if (f && RangeLockedByOther(f, pos, toRead, false)) {
+                   : (f && !here ? lseek(obj->fd(), 0, SEEK_CUR) : 0);
+    if (f && RangeLockedByOther(f, testFd, pos, here, toRead, false)) {
       SetLastError(ERROR_LOCK_VIOLATION);
       return FALSE;
     }
@@ -311,7 +315,7 @@ BOOL WINAPI WriteFile(HANDLE h, LPCVOID buffer, DWORD toWrite, LPDWORD written, 
       } else {
         pos = lseek(obj->fd(), 0, SEEK_CUR);
       }
-      if (RangeLockedByOther(f, pos, toWrite, true)) {
+      if (RangeLockedByOther(f, f->RangeTestFd(), pos, false, toWrite, true)) {
         SetLastError(ERROR_LOCK_VIOLATION);
         return FALSE;
       }
