@@ -362,6 +362,7 @@ pf::Result<bool> CommandExecution::RunCommand(bool q1Mark, bool runInQ1, bool lo
   // value) has nothing to run.
   if (SkipBlanks(command).empty()) return false;
 
+  commandsRan_ = true;
   SpawnResult result;
   std::string arguments(rest);
   int toolCode = kToolCommandDeclined;
@@ -561,7 +562,11 @@ pf::Result<int> CommandExecution::RunBlock(const BlockRun& run) {
   static const std::vector<CommandEntry> none;
   PF_TRY(RunCommandBlock(run.q1Mode, run.dependents, run.firstDependent, run.target,
                          run.commands ? *run.commands : none));
-  RestoreStartDirectory();
+  // A block that ran no command (nothing due, or no execution) cannot have moved the directory.
+  if (commandsRan_) {
+    RestoreStartDirectory();
+    commandsRan_ = false;
+  }
   return static_cast<uint16_t>(due_ - before);
 }
 

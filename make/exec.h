@@ -81,6 +81,8 @@ class CommandExecution : public CommandRunner {
   std::vector<std::string> deleteList_;
   uint16_t counter_ = 0;
   uint16_t due_ = 0;
+  // A command ran since the current directory was last put back (only a command can move it).
+  bool commandsRan_ = false;
 };
 
 // The process-wide command execution of the running make utility.

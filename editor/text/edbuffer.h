@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "ebmexten.h"
 #include "edmember.h"
@@ -202,6 +203,13 @@ class cEditBuffer {
   bool LoadBinary(cFileInStore& store);
   // The line-end mode a first block shows: 1, 2, 3 or 4 (binary, marking the buffer not editable).
   int DetectLineEnds(const char* block, uint32_t n);
+  static int LineEndsOf(const char* block, uint32_t n);  // the same, the buffer left alone
+  // Whether no line of the text a load of `store` (at its start, `size` bytes) would give can
+  // hold `bytes`: a file small enough to be its own first block is read whole into `scratch` and
+  // looked through once, as the lines of a text file are pieces of its bytes. False when that
+  // cannot tell (a larger file, a binary one shown as its dump, a failed read); the store is then
+  // back at its start for the load.
+  static bool TextCannotHold(cFileInStore& store, int64_t size, std::string_view bytes, std::string& scratch);
   // Cuts a block into line records appended to the list; false when no record could be had.
   bool BuildLineTable(char* block, uint32_t n);
   static int FormatBinaryLine(uint32_t offset, const unsigned char* first, const unsigned char* end, char* out);

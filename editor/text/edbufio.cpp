@@ -519,7 +519,28 @@ bool cEditBuffer::LoadFromStore(cFileInStore& store, int mode, int64_t size) {
   }
 }
 
+bool cEditBuffer::TextCannotHold(cFileInStore& store, int64_t size, std::string_view bytes, std::string& scratch) {
+  using namespace edbufio_local;
+  if (bytes.empty() || size < 0 || size > kLongLine || !store.Good()) return false;
+  // A file of at most kLongLine bytes is read by the load as one block: its line-end check sees
+  // the whole file, and its lines are the block cut at line feeds (and ended at a Ctrl-Z).
+  scratch.resize(static_cast<size_t>(size));
+  const int64_t start = store.Tell();
+  uint32_t got = store.Read(scratch.data(), static_cast<uint32_t>(size));
+  bool cannot = store.Good() && got == static_cast<uint32_t>(size);
+  if (cannot) cannot = LineEndsOf(scratch.data(), got) != kLineEndBinary;
+  if (cannot) cannot = !memmem(scratch.data(), got, bytes.data(), bytes.size());
+  if (!cannot) store.Seek(start);
+  return cannot;
+}
+
 int cEditBuffer::DetectLineEnds(const char* block, uint32_t n) {
+  const int mode = LineEndsOf(block, n);
+  if (mode == kLineEndBinary) m_flags |= kBufNotEditable;
+  return mode;
+}
+
+int cEditBuffer::LineEndsOf(const char* block, uint32_t n) {
   uint32_t odd = 0;
   for (uint32_t i = 0; i < n; ++i) {
     unsigned char c = static_cast<unsigned char>(block[i]);
@@ -533,7 +554,6 @@ int cEditBuffer::DetectLineEnds(const char* block, uint32_t n) {
     }
   }
   if (odd <= 4 && n <= 512) return kLineEndCR;
-  m_flags |= kBufNotEditable;
   return kLineEndBinary;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -201,13 +202,19 @@ bool cFileTextTest::Matches(const cFileSpec& file, bool regular) {
   if (!regular && !IsRegularFile(path.c_str())) return false;
   // The text as the editor would load it (line ends, binary files as their dump, Ctrl-Z ending
   // the text), read straight from the path the walker gave: no time stamp, no read-only flag.
-  cEditBuffer buffer;
+  std::optional<cEditBuffer> buffer;
   {
     QuietPrompts quiet;
     cFileInStore store(path);
-    if (!store.Good() || !buffer.LoadFromStore(store, 1, store.Size())) return false;
+    if (!store.Good()) return false;
+    const int64_t size = store.Size();
+    // A file whose bytes lack what every match holds is passed over without making its lines.
+    const sEngineLineMatch* engine = m_match.target<sEngineLineMatch>();
+    if (engine && cEditBuffer::TextCannotHold(store, size, engine->searcher->Probe(), m_scratch)) return false;
+    buffer.emplace();
+    if (!buffer->LoadFromStore(store, 1, size)) return false;
   }
-  return BufferHoldsMatch(buffer, m_match);
+  return BufferHoldsMatch(*buffer, m_match);
 }
 
 // --- the walker -------------------------------------------------------------------------------

@@ -88,6 +88,7 @@ class cFileTextTest {
 
  private:
   LineMatchFn m_match;
+  std::string m_scratch;  // a small file's bytes, read whole
 };
 
 // The walker of find in files. Its criteria are cFileFinder's fields; Walk hands every regular

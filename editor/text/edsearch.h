@@ -58,6 +58,8 @@ class cLineSearcher {
   bool Empty() const { return m_pattern.empty(); }
   bool PatternSyntax() const { return m_patternSyntax; }
   const std::string& Code() const { return m_pattern; }
+  // Bytes every match holds as they stand in the text (empty when the pattern gives none).
+  const std::string& Probe() const { return m_probe; }
 
  private:
   int PlainForward(const sLineRec* line, uint16_t* offset) const;

@@ -88,6 +88,7 @@ class cLineServer final : public iLineServer {
 }  // namespace
 
 cEditBuffer* FindBuffer(const std::string& path) {
+  if (Table().empty()) return nullptr;  // nothing open: no need to resolve the path
   auto it = Table().find(FullPathOf(path));
   return it == Table().end() ? nullptr : it->second.buffer;
 }

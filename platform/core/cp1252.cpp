@@ -84,6 +84,10 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 }
 
 std::string AnsiToUtf8(std::string_view ansi) {
+  // Plain ASCII, the usual case, reads the same in both.
+  size_t plain = 0;
+  while (plain < ansi.size() && static_cast<unsigned char>(ansi[plain]) < 0x80) ++plain;
+  if (plain == ansi.size()) return std::string(ansi);
   std::string out;
   out.reserve(ansi.size());
   for (unsigned char c : ansi) AppendUtf8(out, AnsiToUnicode(c));

@@ -216,7 +216,7 @@ void FoldComponents(std::string_view rest, std::vector<std::string>& parts) {
     }
     while (!comp.empty() && (comp.back() == '.' || comp.back() == ' ')) comp.pop_back();
     if (comp.empty()) continue;
-    parts.push_back(comp);
+    parts.push_back(std::move(comp));
   }
 }
 
@@ -278,7 +278,10 @@ DWORD FullPathLocked(PathState& s, std::string_view in, std::string& out) {
   std::vector<std::string> parts;
   FoldComponents(rest, parts);
   out = root;
-  for (auto& p : parts) out += "\\" + p;
+  for (auto& p : parts) {
+    out += '\\';
+    out += p;
+  }
   if (parts.empty()) {
     out += '\\';
   } else if (trailingSep) {
@@ -610,7 +613,11 @@ DWORD FullWindowsPath(std::string_view in, std::string& out) {
   return FullPathLocked(s, in, out);
 }
 
-DWORD ToHost(std::string_view winPath, HostPath& out) {
+namespace {
+
+// ToHost; with `asGiven`, only the host path the name gives with the case it is given, the file
+// system not looked at.
+DWORD MapToHost(std::string_view winPath, HostPath& out, bool asGiven) {
   out = HostPath();
   std::string full;
   std::string rootHost;
@@ -619,6 +626,7 @@ DWORD ToHost(std::string_view winPath, HostPath& out) {
     std::lock_guard<std::mutex> g(s.lock);
     LoadLocked(s);
     if (DWORD e = FullPathLocked(s, winPath, full)) return e;
+    out.windows = full;
     size_t r = RootLength(full);
     if (full[1] == ':') {
       rootHost = DriveHostLocked(s, DriveIndex(full[0]));
@@ -644,6 +652,15 @@ DWORD ToHost(std::string_view winPath, HostPath& out) {
     out.exists = out.parentExists = out.isDevice = true;
     return 0;
   }
+  if (asGiven) {
+    std::string exact = rootHost == "/" ? std::string() : rootHost;
+    for (auto& p : parts) {
+      exact += '/';
+      exact += AnsiToUtf8(p);
+    }
+    out.host = exact.empty() ? std::string("/") : std::move(exact);
+    return 0;
+  }
   struct stat st;
   // Fast path: the name exists with the case it is given, or only its last component is new.
   if (!parts.empty()) {
@@ -656,6 +673,10 @@ DWORD ToHost(std::string_view winPath, HostPath& out) {
     if (lstat(exact.c_str(), &st) == 0) {  // present, a link to nothing included
       out.host = exact;
       out.exists = out.parentExists = true;
+      if (!S_ISLNK(st.st_mode)) {
+        out.statKnown = true;
+        out.st = st;
+      }
       return 0;
     }
     std::string parent = parentLen ? exact.substr(0, parentLen) : std::string("/");
@@ -702,6 +723,12 @@ DWORD ToHost(std::string_view winPath, HostPath& out) {
   out.exists = present;
   return err;
 }
+
+}  // namespace
+
+DWORD ToHost(std::string_view winPath, HostPath& out) { return MapToHost(winPath, out, false); }
+
+DWORD ToHostAsGiven(std::string_view winPath, HostPath& out) { return MapToHost(winPath, out, true); }
 
 std::string ToHostOrEmpty(std::string_view winPath) {
   HostPath hp;

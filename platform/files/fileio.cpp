@@ -52,15 +52,16 @@ HANDLE OpenConsole(int which, DWORD access) {
   return pf::AddHandle(obj);
 }
 
-// Whether another handle's LockFile region covers part of [pos, pos+len) for this kind of I/O.
-bool RangeLockedByOther(FileObject* f, off_t pos, DWORD len, bool write) {
-  if (!f || f->lockFd() < 0 || len == 0 || static_cast<uint64_t>(pos) >= kLockLimit) return false;
+// Whether another handle's LockFile region covers part of [pos, pos+len) for this kind of I/O;
+// with `here`, pos is the current position of `fd`, the descriptor the regions are tested on.
+bool RangeLockedByOther(FileObject* f, int fd, off_t pos, bool here, DWORD len, bool write) {
+  if (!f || f->lockFd() < 0 || len == 0 || (!here && static_cast<uint64_t>(pos) >= kLockLimit)) return false;
   struct flock fl {};
   fl.l_type = write ? F_WRLCK : F_RDLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = pos;
+  fl.l_whence = here ? SEEK_CUR : SEEK_SET;
+  fl.l_start = here ? 0 : pos;
   fl.l_len = len;
-  if (fcntl(f->RangeTestFd(), F_OFD_GETLK, &fl) != 0) return false;
+  if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
   if (fl.l_type == F_UNLCK) return false;
   return static_cast<uint64_t>(fl.l_start) < kLockLimit;
 }
@@ -112,58 +113,80 @@ HANDLE CreateFileOnHost(LPCSTR name, DWORD access, DWORD share, DWORD dispositio
   if (disposition == TRUNCATE_EXISTING && !wantWriteData) return FailHandle(ERROR_INVALID_PARAMETER);
 
   pf::HostPath hp;
-  if (DWORD e = pf::ToHost(name, hp)) return FailHandle(e);
-  std::string full;
-  pf::FullWindowsPath(name, full);
-
   struct stat st;
-  bool exists = !hp.isDevice && hp.exists && ::stat(hp.host.c_str(), &st) == 0;
-  bool isDir = exists && S_ISDIR(st.st_mode);
-  if (!hp.isDevice) {
-    if (!exists) {
-      if (!hp.parentExists) return FailHandle(ERROR_PATH_NOT_FOUND);
-      if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) return FailHandle(ERROR_FILE_NOT_FOUND);
-    } else if (disposition == CREATE_NEW) {
-      return FailHandle(ERROR_FILE_EXISTS);
+  int fd = -1;
+  // A name opened for reading that is there with the case given: the open itself is the look-up
+  // and its status the only other one. Anything else (a name to create, to find without case, a
+  // write) takes the whole look-up below, which also gives every error.
+  if (!wantWrite && disposition == OPEN_EXISTING && pf::ToHostAsGiven(name, hp) == 0 && !hp.isDevice) {
+    fd = ::open(hp.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0 && ::fstat(fd, &st) != 0) {
+      ::close(fd);
+      fd = -1;
     }
-    if (isDir && (!(flags & FILE_FLAG_BACKUP_SEMANTICS) || wantWrite)) return FailHandle(ERROR_ACCESS_DENIED);
-    // The read-only attribute refuses writers whoever we run as (even a host superuser).
-    const bool truncating = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
-    if (exists && !isDir && !(st.st_mode & S_IWUSR) && (wantWrite || truncating)) return FailHandle(ERROR_ACCESS_DENIED);
+    if (fd >= 0 && S_ISDIR(st.st_mode) && !(flags & FILE_FLAG_BACKUP_SEMANTICS)) {
+      ::close(fd);
+      return FailHandle(ERROR_ACCESS_DENIED);
+    }
   }
-
-  int oflags = O_CLOEXEC | O_NOCTTY;
-  oflags |= wantRead && wantWrite ? O_RDWR : (wantWrite ? O_WRONLY : O_RDONLY);
-  if (isDir) oflags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-  const bool truncate = exists && !isDir && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING);
-  if (truncate && !(oflags & (O_WRONLY | O_RDWR))) oflags = (oflags & ~O_ACCMODE) | O_RDWR;
+  const bool openedAsGiven = fd >= 0;
+  bool exists = openedAsGiven;
+  bool isDir = openedAsGiven && S_ISDIR(st.st_mode);
+  bool truncate = false;
   bool created = false;
-  if (!exists && !hp.isDevice) {
-    oflags |= O_CREAT | O_EXCL;
-    created = true;
-  }
-  mode_t mode = ownerOnly ? ((flags & FILE_ATTRIBUTE_READONLY) ? 0400 : 0600)
-                          : ((flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666);
-  pf::FolderChange change;
-  if (created) change = pf::BeginFolderChange(hp.host);
-  int fd = ::open(hp.host.c_str(), oflags, mode);
-  if (created) {
-    int saved = errno;
-    pf::EndFolderChange(change, fd >= 0 || errno == EEXIST, fd >= 0 ? DT_REG : DT_UNKNOWN);
-    errno = saved;
-  }
-  if (fd < 0 && created && errno == EEXIST && disposition != CREATE_NEW) {
-    // Someone made it between our look and the open: open what is there.
-    oflags &= ~(O_CREAT | O_EXCL);
-    created = false;
-    exists = true;
+  int oflags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+  if (!openedAsGiven) {
+    if (DWORD e = pf::ToHost(name, hp)) return FailHandle(e);
+    if (!hp.isDevice && hp.exists) {
+      exists = hp.statKnown || ::stat(hp.host.c_str(), &st) == 0;
+      if (hp.statKnown) st = hp.st;
+    }
+    isDir = exists && S_ISDIR(st.st_mode);
+    if (!hp.isDevice) {
+      if (!exists) {
+        if (!hp.parentExists) return FailHandle(ERROR_PATH_NOT_FOUND);
+        if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) return FailHandle(ERROR_FILE_NOT_FOUND);
+      } else if (disposition == CREATE_NEW) {
+        return FailHandle(ERROR_FILE_EXISTS);
+      }
+      if (isDir && (!(flags & FILE_FLAG_BACKUP_SEMANTICS) || wantWrite)) return FailHandle(ERROR_ACCESS_DENIED);
+      // The read-only attribute refuses writers whoever we run as (even a host superuser).
+      const bool truncating = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+      if (exists && !isDir && !(st.st_mode & S_IWUSR) && (wantWrite || truncating)) return FailHandle(ERROR_ACCESS_DENIED);
+    }
+
+    oflags = O_CLOEXEC | O_NOCTTY;
+    oflags |= wantRead && wantWrite ? O_RDWR : (wantWrite ? O_WRONLY : O_RDONLY);
+    if (isDir) oflags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    truncate = exists && !isDir && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING);
+    if (truncate && !(oflags & (O_WRONLY | O_RDWR))) oflags = (oflags & ~O_ACCMODE) | O_RDWR;
+    if (!exists && !hp.isDevice) {
+      oflags |= O_CREAT | O_EXCL;
+      created = true;
+    }
+    mode_t mode = ownerOnly ? ((flags & FILE_ATTRIBUTE_READONLY) ? 0400 : 0600)
+                            : ((flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666);
+    pf::FolderChange change;
+    if (created) change = pf::BeginFolderChange(hp.host);
     fd = ::open(hp.host.c_str(), oflags, mode);
-  }
-  if (fd < 0) {
-    int err = errno;
-    if (err == EEXIST) return FailHandle(ERROR_FILE_EXISTS);
-    if (err == ENOENT) return FailHandle(created ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
-    return FailHandle(ErrnoToWin(err));
+    if (created) {
+      int saved = errno;
+      pf::EndFolderChange(change, fd >= 0 || errno == EEXIST, fd >= 0 ? DT_REG : DT_UNKNOWN);
+      errno = saved;
+    }
+    if (fd < 0 && created && errno == EEXIST && disposition != CREATE_NEW) {
+      // Someone made it between our look and the open: open what is there.
+      oflags &= ~(O_CREAT | O_EXCL);
+      created = false;
+      exists = true;
+      fd = ::open(hp.host.c_str(), oflags, mode);
+    }
+    if (fd < 0) {
+      int err = errno;
+      if (err == EEXIST) return FailHandle(ERROR_FILE_EXISTS);
+      if (err == ENOENT) return FailHandle(created ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
+      return FailHandle(ErrnoToWin(err));
+    }
   }
 
   // The share records are read locks: a descriptor that can read carries them itself; a
@@ -184,7 +207,7 @@ HANDLE CreateFileOnHost(LPCSTR name, DWORD access, DWORD share, DWORD dispositio
   }
   auto obj = std::make_shared<FileObject>(fd, lockFd, ownLock, lockWritable);
   obj->hostPath = hp.host;
-  obj->windowsPath = full;
+  obj->windowsPath = std::move(hp.windows);
   obj->access = access;
   obj->shareMode = share;
   obj->flags = flags;
@@ -199,7 +222,7 @@ HANDLE CreateFileOnHost(LPCSTR name, DWORD access, DWORD share, DWORD dispositio
     unsigned want = (wantRead ? kWantRead : 0) | (wantWrite ? kWantWrite : 0) | (wantDelete ? kWantDelete : 0);
     // A clash on a file this call created means another opener reached it in between: the file is
     // theirs now and stays (taking it away would leave them writing to a name no one sees).
-    if (DWORD e = RegisterOpen(*obj, want, share)) return FailHandle(e);
+    if (DWORD e = RegisterOpen(*obj, want, share, openedAsGiven ? &st : nullptr)) return FailHandle(e);
   }
   if (truncate && ftruncate(fd, 0) != 0) return FailHandle(ErrnoToWin(errno));
   obj->deleteOnClose = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
@@ -234,9 +257,12 @@ BOOL WINAPI ReadFile(HANDLE h, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVER
   ssize_t n;
   {
     std::lock_guard<std::mutex> g(obj->ioLock);
+    // A plain read whose regions are tested on its own descriptor tests them from where it stands.
+    const int testFd = f ? f->RangeTestFd() : -1;
+    const bool here = !ov && testFd == obj->fd();
     off_t pos = ov ? static_cast<off_t>((static_cast<uint64_t>(ov->OffsetHigh) << 32) | ov->Offset)
-                   : (f ? lseek(obj->fd(), 0, SEEK_CUR) : 0);
-    if (f && RangeLockedByOther(f, pos, toRead, false)) {
+                   : (f && !here ? lseek(obj->fd(), 0, SEEK_CUR) : 0);
+    if (f && RangeLockedByOther(f, testFd, pos, here, toRead, false)) {
       SetLastError(ERROR_LOCK_VIOLATION);
       return FALSE;
     }
@@ -289,7 +315,7 @@ BOOL WINAPI WriteFile(HANDLE h, LPCVOID buffer, DWORD toWrite, LPDWORD written, 
       } else {
         pos = lseek(obj->fd(), 0, SEEK_CUR);
       }
-      if (RangeLockedByOther(f, pos, toWrite, true)) {
+      if (RangeLockedByOther(f, f->RangeTestFd(), pos, false, toWrite, true)) {
         SetLastError(ERROR_LOCK_VIOLATION);
         return FALSE;
       }

@@ -25,9 +25,11 @@ namespace pf::files {
 namespace {
 
 constexpr off_t kRecordBase = off_t(1) << 62;
-// Bytes: held read, held write, held delete, deny read, deny write, deny delete.
-constexpr off_t kHeld = kRecordBase;
-constexpr off_t kDenied = kRecordBase + 3;
+// Bytes from the base: held delete, held write, held read, deny delete, deny write, deny read, so
+// that the usual opens (read sharing read and write, read sharing read, read-write sharing read)
+// take neighbouring bytes. Access kind k is 0 read, 1 write, 2 delete.
+constexpr int HeldByte(int k) { return 2 - k; }
+constexpr int DeniedByte(int k) { return 5 - k; }
 
 struct ShareTable {
   std::mutex lock;
@@ -57,31 +59,46 @@ bool Conflicts(unsigned wantA, DWORD shareA, unsigned wantB, DWORD shareB) {
   return (wantA & DeniedBy(shareB)) || (wantB & DeniedBy(shareA));
 }
 
-// Whether another open file description holds a read lock on byte `at`.
-bool ByteHeldByOther(int fd, off_t at) {
+// Whether another open file description holds a read lock on a byte of [at, at + len).
+bool BytesHeldByOther(int fd, off_t at, off_t len) {
   struct flock fl {};
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = at;
-  fl.l_len = 1;
+  fl.l_len = len;
   if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
   return fl.l_type != F_UNLCK;
 }
 
-void TakeByte(int fd, off_t at) {
-  struct flock fl {};
-  fl.l_type = F_RDLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = at;
-  fl.l_len = 1;
-  fcntl(fd, F_OFD_SETLK, &fl);  // a file system without OFD locks simply shares in-process only
+bool ByteHeldByOther(int fd, off_t at) { return BytesHeldByOther(fd, at, 1); }
+
+// Takes the record bytes whose bits are set in `bytes` (bit n: byte n from the base), a run of
+// neighbouring bytes in one call.
+void TakeBytes(int fd, unsigned bytes) {
+  for (int k = 0; k < 6;) {
+    if (!(bytes & (1u << k))) {
+      ++k;
+      continue;
+    }
+    int end = k;
+    while (end < 6 && (bytes & (1u << end))) ++end;
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kRecordBase + k;
+    fl.l_len = end - k;
+    fcntl(fd, F_OFD_SETLK, &fl);  // a file system without OFD locks simply shares in-process only
+    k = end;
+  }
 }
 
 bool OthersConflict(int fd, unsigned want, unsigned denied) {
+  // Most files are open nowhere else: one look at all six bytes settles it.
+  if (!BytesHeldByOther(fd, kRecordBase, 6)) return false;
   for (int k = 0; k < 3; ++k) {
     unsigned bit = 1u << k;
-    if ((want & bit) && ByteHeldByOther(fd, kDenied + k)) return true;
-    if ((denied & bit) && ByteHeldByOther(fd, kHeld + k)) return true;
+    if ((want & bit) && ByteHeldByOther(fd, kRecordBase + DeniedByte(k))) return true;
+    if ((denied & bit) && ByteHeldByOther(fd, kRecordBase + HeldByte(k))) return true;
   }
   return false;
 }
@@ -137,9 +154,13 @@ std::shared_ptr<FileObject> LookupFile(HANDLE h) {
   return f;
 }
 
-DWORD RegisterOpen(FileObject& obj, unsigned want, DWORD share) {
+DWORD RegisterOpen(FileObject& obj, unsigned want, DWORD share, const struct stat* opened) {
   struct stat st;
-  if (fstat(obj.fd(), &st) != 0) return ErrnoToWin(errno);
+  if (opened) {
+    st = *opened;
+  } else if (fstat(obj.fd(), &st) != 0) {
+    return ErrnoToWin(errno);
+  }
   obj.dev = st.st_dev;
   obj.ino = st.st_ino;
   ShareTable& t = Table();
@@ -155,10 +176,12 @@ DWORD RegisterOpen(FileObject& obj, unsigned want, DWORD share) {
     flock(lfd, LOCK_EX);
     bool clash = OthersConflict(lfd, want, denied);
     if (!clash) {
+      unsigned bytes = 0;
       for (int k = 0; k < 3; ++k) {
-        if (want & (1u << k)) TakeByte(lfd, kHeld + k);
-        if (denied & (1u << k)) TakeByte(lfd, kDenied + k);
+        if (want & (1u << k)) bytes |= 1u << HeldByte(k);
+        if (denied & (1u << k)) bytes |= 1u << DeniedByte(k);
       }
+      TakeBytes(lfd, bytes);
     }
     flock(lfd, LOCK_UN);
     if (clash) return ERROR_SHARING_VIOLATION;
@@ -183,7 +206,7 @@ DWORD CheckDeleteAllowed(const std::string& host) {
   if (!S_ISREG(st.st_mode)) return 0;
   int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return 0;
-  bool denied = ByteHeldByOther(fd, kDenied + 2);
+  bool denied = ByteHeldByOther(fd, kRecordBase + DeniedByte(2));
   ::close(fd);
   return denied ? ERROR_SHARING_VIOLATION : 0;
 }

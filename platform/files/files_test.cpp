@@ -18,6 +18,54 @@ HANDLE Open(const std::string& name, DWORD access, DWORD share, DWORD dispositio
   return CreateFileA(name.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// A second open of a file that is open already: it opens (and is closed again), or it is refused
+// for sharing.
+void ExpectSecondOpen(const std::string& name, DWORD access, DWORD share, bool opens) {
+  HANDLE b = Open(name, access, share);
+  EXPECT_EQ(b != INVALID_HANDLE_VALUE, opens);
+  if (b == INVALID_HANDLE_VALUE) {
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  } else {
+    CloseHandle(b);
+  }
+}
+
+// An open of a file held by another process until Release (or the end of the scope).
+class OtherProcessOpen {
+ public:
+  OtherProcessOpen(const std::string& name, DWORD access, DWORD share) {
+    if (pipe(toParent_) != 0 || pipe(toChild_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      HANDLE h = Open(name, access, share);
+      char c = h == INVALID_HANDLE_VALUE ? 'n' : 'y';
+      (void)!write(toParent_[1], &c, 1);
+      (void)!read(toChild_[0], &c, 1);
+      _exit(0);
+    }
+    char c = 0;
+    if (pid_ > 0 && read(toParent_[0], &c, 1) == 1) opened_ = c == 'y';
+  }
+  ~OtherProcessOpen() {
+    Release();
+    for (int fd : {toParent_[0], toParent_[1], toChild_[0], toChild_[1]})
+      if (fd >= 0) close(fd);
+  }
+  bool Opened() const { return opened_; }
+  void Release() {
+    if (pid_ <= 0) return;
+    (void)!write(toChild_[1], "x", 1);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  int toParent_[2] = {-1, -1}, toChild_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool opened_ = false;
+};
+
 std::string ReadAll(HANDLE h) {
   std::string out;
   char buf[256];
@@ -128,16 +176,10 @@ TEST(CreateFile, ShareModesBetweenHandles) {
     t.write("s.txt", "data");
     HANDLE a = Open(t.win("s.txt"), c.access1, c.share1);
     ASSERT_NE(a, INVALID_HANDLE_VALUE);
-    HANDLE b = Open(t.win("S.TXT"), c.access2, c.share2);
-    EXPECT_EQ(b != INVALID_HANDLE_VALUE, c.secondOpens);
-    if (b == INVALID_HANDLE_VALUE) {
-      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    } else {
-      CloseHandle(b);
-    }
+    ExpectSecondOpen(t.win("S.TXT"), c.access2, c.share2, c.secondOpens);
     CloseHandle(a);
     // Once the first handle is closed the file is free again.
-    b = Open(t.win("s.txt"), GENERIC_READ | GENERIC_WRITE, 0);
+    HANDLE b = Open(t.win("s.txt"), GENERIC_READ | GENERIC_WRITE, 0);
     EXPECT_NE(b, INVALID_HANDLE_VALUE);
     CloseHandle(b);
   }
@@ -146,36 +188,52 @@ TEST(CreateFile, ShareModesBetweenHandles) {
 TEST(CreateFile, ShareModesHoldAcrossProcesses) {
   pftest::TempDir t;
   t.write("x.txt", "data");
-  int toParent[2], toChild[2];
-  ASSERT_EQ(pipe(toParent), 0);
-  ASSERT_EQ(pipe(toChild), 0);
   std::string name = t.win("x.txt");
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  {
     // The child holds the file open for reading, denying writers, until the parent is done.
-    HANDLE h = Open(name, GENERIC_READ, FILE_SHARE_READ);
-    char c = h == INVALID_HANDLE_VALUE ? 'n' : 'y';
-    (void)!write(toParent[1], &c, 1);
-    (void)!read(toChild[0], &c, 1);
-    _exit(0);
+    OtherProcessOpen child(name, GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_TRUE(child.Opened());
+    HANDLE w = Open(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    EXPECT_EQ(w, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    HANDLE r = Open(name, GENERIC_READ, FILE_SHARE_READ);
+    EXPECT_NE(r, INVALID_HANDLE_VALUE);  // readers that share read still get in
+    CloseHandle(r);
   }
-  char c = 0;
-  ASSERT_EQ(read(toParent[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
   HANDLE w = Open(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
-  EXPECT_EQ(w, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-  HANDLE r = Open(name, GENERIC_READ, FILE_SHARE_READ);
-  EXPECT_NE(r, INVALID_HANDLE_VALUE);  // readers that share read still get in
-  CloseHandle(r);
-  (void)!write(toChild[1], "x", 1);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  w = Open(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
   EXPECT_NE(w, INVALID_HANDLE_VALUE);
   CloseHandle(w);
-  for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
+}
+
+// Every pair of share modes holds between processes as between handles: another process holds the
+// first open while this one tries the second, then deletes the file or tries to.
+TEST(CreateFile, ShareModeTableHoldsAcrossProcesses) {
+  const DWORD R = GENERIC_READ, W = GENERIC_WRITE, D = DELETE, SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE,
+              SD = FILE_SHARE_DELETE;
+  struct Case {
+    DWORD access1, share1, access2, share2;
+    bool secondOpens, deletes;
+  } cases[] = {
+      {R, 0, R, SR | SW, false, false},            {R, SR, R, SR, true, false},
+      {R, SR, W, SR | SW, false, false},           {R, SR | SW, W, SR | SW, true, false},
+      {W, SR | SW, R, SR, false, false},           {W, SR, R, SR | SW, true, false},
+      {W, SR, W, SR | SW, false, false},           {R, SR | SW, R, 0, false, false},
+      {R | W, SR, R, SR | SW, true, false},        {R | W, SR, R, SR, false, false},
+      {R, SR | SW | SD, R | D, SR | SW, true, true}, {R, SR | SW, D, SR | SW | SD, false, false},
+      {D, SR | SW | SD, R, SR | SW, false, true},  {W, SR | SW | SD, R, SR | SW | SD, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.access1 << "/" << c.share1 << " then " << c.access2 << "/" << c.share2);
+    pftest::TempDir t;
+    t.write("s.txt", "data");
+    const std::string name = t.win("s.txt");
+    OtherProcessOpen child(name, c.access1, c.share1);
+    EXPECT_TRUE(child.Opened());
+    ExpectSecondOpen(t.win("S.TXT"), c.access2, c.share2, c.secondOpens);
+    const bool deleted = DeleteFileA(name.c_str()) != 0;
+    EXPECT_EQ(deleted, c.deletes);
+    if (!deleted) EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  }
 }
 
 // Processes that create a file at once, each opening it alone (no sharing) and adding its mark:

@@ -753,4 +753,53 @@ TEST(GrepBuffer, TheBufferTestAgreesWithEachLineAlone) {
   EXPECT_TRUE(BufferHoldsMatch(buffer, end));
 }
 
+// A file is passed over when its bytes lack what every match holds, without making its lines:
+// the file test answers as it does when the whole file is loaded into lines and searched, for
+// text files small and large, a binary file (searched as its dump), text behind a Ctrl-Z, a word
+// cut by a line end, case-blind and pattern searches.
+TEST(GrepFiles, PassingOverAFileAnswersAsLoadingIt) {
+  pftest::TempDir dir;
+  std::string binary;
+  for (int i = 0; i < 600; ++i) binary += static_cast<char>(i % 32 == 10 ? 1 : i % 32);  // no line feed
+  std::string large;
+  while (large.size() < 70000) large += "\tint v = x * 3 + y; // step\r\n";
+  const struct {
+    const char* name;
+    std::string text;
+    const char* pattern;
+    uint32_t ignoreCase, patternSyntax;
+    bool holds;
+  } cases[] = {
+      {"word.cpp", "int a;\r\n\tcall(needle_word);\r\n}\r\n", "needle_word", 0, 0, true},
+      {"none.cpp", "int a;\r\n\tcall(other_word);\r\n}\r\n", "needle_word", 0, 0, false},
+      {"empty.cpp", "", "needle_word", 0, 0, false},
+      {"case.cpp", "call(NEEDLE_Word);\n", "needle_word", 1, 0, true},
+      {"cut.cpp", "call(needle\r\n_word);\r\n", "needle_word", 0, 0, false},
+      {"ended.cpp", "int a;\r\n\x1a" "call(needle_word);\r\n", "needle_word", 0, 0, false},
+      {"zero.cpp", std::string("int\0a;\ncall(needle_word);\n", 25), "needle_word", 0, 0, true},
+      {"pattern.cpp", "call(needle_word);\n", "need[a-z]e_wo", 0, 1, true},
+      {"nopattern.cpp", "call(needle_word);\n", "need[0-9]e_wo", 0, 1, false},
+      {"large.cpp", large + "call(needle_word);\r\n", "needle_word", 0, 0, true},
+      {"largenone.cpp", large, "needle_word", 0, 0, false},
+      {"binary.dat", binary, "03 04 05", 0, 0, true},  // only its dump holds the text
+      {"binarynone.dat", binary, "needle_word", 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    {
+      std::ofstream f(dir.host(c.name), std::ios::binary);
+      f << c.text;
+    }
+    LineMatchFn engine = EngineLineMatch(sSearchRequest{c.pattern, c.ignoreCase, 0, c.patternSyntax, 0}, nullptr);
+    ASSERT_TRUE(engine) << c.pattern;
+    LineMatchFn perLine = [engine](const char* t, uint32_t used, bool last, uint32_t* start, uint32_t* length) {
+      return engine(t, used, last, start, length);
+    };
+    const std::string win = dir.win(c.name);
+    const cFileSpec spec(cFileSpec::kFile, win.c_str());
+    cFileTextTest passing(engine), loading(perLine);
+    EXPECT_EQ(passing.Matches(spec, true), c.holds) << c.name;
+    EXPECT_EQ(loading.Matches(spec, true), c.holds) << c.name;
+  }
+}
+
 }  // namespace greptest

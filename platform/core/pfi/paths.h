@@ -18,6 +18,7 @@
 //  - "NUL" (any case, any extension, in any folder) is the null device.
 #pragma once
 
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <string>
@@ -38,11 +39,21 @@ struct HostPath {
   bool exists = false;  // the whole path exists on the host
   bool parentExists = false;  // every component but the last exists (and is a directory)
   bool isDevice = false;  // the null device
+  std::string windows;  // the full Windows path the host path was made from
+  // The status of `host` as the look-up read it, when it is not a symbolic link (so it is what
+  // stat() gives): callers about to stat the path anyway may take this instead.
+  bool statKnown = false;
+  struct stat st {};
 };
 
 // Maps a Windows path (relative or full) to the host. Answers 0 or an error code as above, and
 // ERROR_PATH_NOT_FOUND when a middle component is missing (out.host is then still filled in).
 PFAPI DWORD ToHost(std::string_view winPath, HostPath& out);
+// The host path of a Windows path whose components all exist with the case given, made without
+// looking at the host (exists, parentExists and statKnown stay false but for the null device):
+// for a caller that tries the name at once and falls back to ToHost when it is not there. The
+// same errors as ToHost for a path that cannot be mapped at all.
+PFAPI DWORD ToHostAsGiven(std::string_view winPath, HostPath& out);
 // Convenience form: the host path, or empty with the error code set by SetLastError.
 PFAPI std::string ToHostOrEmpty(std::string_view winPath);
 

@@ -76,7 +76,8 @@ FileObject* AsFile(FdObject* o);
 // bits (read/write/delete flags below) with `share`; on success registers `obj`. Answers 0 or
 // ERROR_SHARING_VIOLATION.
 constexpr unsigned kWantRead = 1, kWantWrite = 2, kWantDelete = 4;
-DWORD RegisterOpen(FileObject& obj, unsigned want, DWORD share);
+// `opened`: the status of obj's descriptor when the caller has just read it.
+DWORD RegisterOpen(FileObject& obj, unsigned want, DWORD share, const struct stat* opened = nullptr);
 // Whether the file at `host` may be deleted or renamed now: ERROR_SHARING_VIOLATION when an open
 // of it (in this process or, through the records, in another) does not share delete access.
 DWORD CheckDeleteAllowed(const std::string& host);
