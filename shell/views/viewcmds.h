@@ -85,6 +85,8 @@ struct EnablerContext {
   // The debug session's two answers for the spy view: no spy for the loaded program, and the
   // program waiting remotely (both false until the session gives them).
   bool spyUnavailable = false, remoteWait = false;
+  // The spy log is open (Open is enabled while not, Close and Pause while it is).
+  bool spyLogging = false;
 };
 struct EnablerState {
   std::vector<std::pair<UINT, bool>> items;

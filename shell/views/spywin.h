@@ -1,0 +1,25 @@
+// The spy view's window side (view kind 17): its lines over the spy ring, the log file's name
+// prompt, the commands of its menu (log open, close and pause, spy on and off, the Spy Messages,
+// Specify Windows and Post Message dialogs, clearing) and the message the hooks post for each
+// recorded message.
+#pragma once
+
+#include <windows.h>
+
+namespace atrium::SpyWin {
+constexpr int kKind = 17;
+// The view's content, the commands' procedures and the windows the spy never offers (the
+// environment's own): once at start.
+void Init();
+// Message 0x600 at the spy view's window: the log gets the new messages and the view redraws.
+void OnRecorded(HWND view);
+// The spy view's window was made or went: the hooks tell it of new messages.
+void SetWindow(HWND view);
+// The check marks of the menu: Pause while paused, Spy Enabled while spying.
+void CheckMenu(HMENU menu);
+// The dialogs (modal over the main window); true when closed with OK (Post Message: with Exit and
+// Post).
+bool ShowMessageDialog();
+bool ShowWindowDialog();
+bool ShowPostDialog();
+}  // namespace atrium::SpyWin
