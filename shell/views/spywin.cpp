@@ -11,6 +11,7 @@
 #include "childwin.h"
 #include "cmdtable.h"
 #include "commondlg.h"
+#include "dbg/session.h"
 #include "dbg/viewmgr.h"
 #include "spy.h"
 #include "viewout.h"
@@ -28,6 +29,8 @@ enum : int {
   kWinOk = 13124, kWinRemove = 13125, kWinSpied = 13126, kWinUpdate = 13129,
   kPostExit = 13140, kPostCancel = 13141, kPostWindow = 13142, kPostWindows = 13143, kPostMessage = 13144,
   kPostWParam = 13145, kPostLParam = 13146, kPostMessages = 13147, kPostChildren = 13148, kPostQueue = 13149,
+  kBptWindow = 13160, kBptWindows = 13161, kBptChildren = 13162, kBptMessage = 13163, kBptMessages = 13164,
+  kBptAdd = 13165, kBptRemove = 13166, kBptClear = 13167, kBptOk = 13168, kBptCancel = 13169, kBptChosen = 13170,
 };
 // The category check boxes by bit: Mouse, Windows, Input, System, Clipboard, DDE, Init,
 // Non-Client, Other.
@@ -35,15 +38,17 @@ constexpr int kCategoryBoxes[] = {13107, 13112, 13106, 13111, 13103, 13104, 1310
 // The spy view's command codes.
 enum : int {
   kOpenLog = 213, kCloseLog = 214, kPauseLog = 215, kProcSource = 216, kSpyOnOff = 218, kMessages = 219,
-  kWindows = 220, kPost = 221, kClear = 222, kBreakHere = 224,
+  kWindows = 220, kPost = 221, kClear = 222, kBreakOnMessages = 223, kBreakHere = 224, kClearBreakpoints = 225,
 };
+// At most this many messages in one message breakpoint.
+constexpr int kMaxBreakMessages = 128;
 constexpr UINT kMenuPause = 15503, kMenuSpy = 15701;
 // Messages of the debugger's message table: no procedure for the window, none for the message.
 constexpr int kNoProcedure = 75, kNoBreakpoint = 80;
 
 HWND g_view = nullptr;
 std::set<uint16_t> g_lastChosen;  // the Spy Messages selection at the last OK
-bool g_winChildren = false, g_postChildren = false;
+bool g_winChildren = false, g_postChildren = false, g_bptChildren = false;
 
 // ---- the view's lines ----
 
@@ -85,10 +90,10 @@ void Redraw() {
   }
 }
 
-INT_PTR RunDialog(const char* name, DLGPROC proc) {
+INT_PTR RunDialog(const char* name, DLGPROC proc, LPARAM param = 0) {
   HWND main = WnClass::MainWindow();
   ChildWin::BeginModal(main);
-  const INT_PTR answer = DialogBoxParamA(GetModuleHandleA(nullptr), name, main, proc, 0);
+  const INT_PTR answer = DialogBoxParamA(GetModuleHandleA(nullptr), name, main, proc, param);
   ChildWin::EndModal();
   ViewMgr::FlushAndUpdate();
   return answer;
@@ -456,6 +461,129 @@ INT_PTR CALLBACK PostProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
   return FALSE;
 }
 
+// ---- Set Message Breakpoint ----
+
+struct BptDialog {
+  uint8_t valid = 0;  // 0 window field valid, 1 messages chosen
+  BreakChoice* result = nullptr;
+};
+BptDialog g_bd;
+
+void BdFillMessages(HWND dlg) {
+  HWND list = GetDlgItem(dlg, kBptMessages);
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  for (const SpyMsgs::Item& m : SpyMsgs::List(SpyMsgs::kAllCategories, true)) AddItem(list, m.name, m.number);
+}
+
+int BdChosenCount(HWND dlg) { return static_cast<int>(SendDlgItemMessageA(dlg, kBptChosen, LB_GETCOUNT, 0, 0)); }
+
+void BdCheck(HWND dlg) {
+  g_bd.valid = static_cast<uint8_t>((PdExact(dlg, kBptWindow, kBptWindows) >= 0 ? 1 : 0) | (BdChosenCount(dlg) > 0 ? 2 : 0));
+  EnableWindow(GetDlgItem(dlg, kBptOk), g_bd.valid == SpyHooks::kBreakComplete);
+  EnableWindow(GetDlgItem(dlg, kBptClear), BdChosenCount(dlg) > 0);
+}
+
+void BdFillWindows(HWND dlg) {
+  g_bptChildren = IsDlgButtonChecked(dlg, kBptChildren) == BST_CHECKED;
+  FillWindows(GetDlgItem(dlg, kBptWindows), g_bptChildren);
+}
+
+// Moves the selected entry of one list, with its number, into the other; false when none is.
+bool BdMove(HWND dlg, int from, int to) {
+  HWND src = GetDlgItem(dlg, from);
+  const int i = static_cast<int>(SendMessageA(src, LB_GETCURSEL, 0, 0));
+  if (i < 0) return false;
+  AddItem(GetDlgItem(dlg, to), ItemText(src, i), SendMessageA(src, LB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+  SendMessageA(src, LB_DELETESTRING, static_cast<WPARAM>(i), 0);
+  return true;
+}
+
+INT_PTR CALLBACK BptProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      Frame::CenterWindow(WnClass::MainWindow(), dlg);
+      g_bd = BptDialog{};
+      g_bd.result = reinterpret_cast<BreakChoice*>(lp);
+      SendDlgItemMessageA(dlg, kBptWindow, EM_LIMITTEXT, 128, 0);
+      SendDlgItemMessageA(dlg, kBptMessage, EM_LIMITTEXT, 128, 0);
+      CheckDlgButton(dlg, kBptChildren, g_bptChildren ? BST_CHECKED : BST_UNCHECKED);
+      SpyHooks::BuildWindowTree();
+      BdFillWindows(dlg);
+      BdFillMessages(dlg);
+      for (int id : {kBptAdd, kBptRemove, kBptClear, kBptOk}) EnableWindow(GetDlgItem(dlg, id), FALSE);
+      return TRUE;
+    case WM_COMMAND: {
+      const int id = LOWORD(wp), code = HIWORD(wp);
+      switch (id) {
+        case kBptWindows:
+        case kBptMessages:
+          if (code == LBN_SELCHANGE) {
+            HWND list = GetDlgItem(dlg, id);
+            const int i = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
+            if (i >= 0) SetDlgItemTextA(dlg, id == kBptWindows ? kBptWindow : kBptMessage, ItemText(list, i).c_str());
+          }
+          return TRUE;
+        case kBptWindow:
+          if (code == EN_CHANGE) BdCheck(dlg);
+          return TRUE;
+        case kBptMessage:
+          if (code == EN_CHANGE) {
+            // A listed name typed or picked selects its entry for Add.
+            const int i = PdExact(dlg, kBptMessage, kBptMessages);
+            if (i >= 0) SendDlgItemMessageA(dlg, kBptMessages, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+            EnableWindow(GetDlgItem(dlg, kBptAdd), i >= 0 && BdChosenCount(dlg) < kMaxBreakMessages);
+          }
+          return TRUE;
+        case kBptChildren:
+          BdFillWindows(dlg);
+          BdCheck(dlg);
+          return TRUE;
+        case kBptAdd:
+          if (BdChosenCount(dlg) < kMaxBreakMessages) BdMove(dlg, kBptMessages, kBptChosen);
+          EnableWindow(GetDlgItem(dlg, kBptAdd), FALSE);
+          BdCheck(dlg);
+          return TRUE;
+        case kBptChosen:
+          if (code == LBN_SELCHANGE) EnableWindow(GetDlgItem(dlg, kBptRemove), TRUE);
+          return TRUE;
+        case kBptRemove:
+          BdMove(dlg, kBptChosen, kBptMessages);
+          SetDlgItemTextA(dlg, kBptMessage, "");
+          SendDlgItemMessageA(dlg, kBptMessages, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+          EnableWindow(GetDlgItem(dlg, kBptRemove), FALSE);
+          EnableWindow(GetDlgItem(dlg, kBptAdd), FALSE);
+          BdCheck(dlg);
+          return TRUE;
+        case kBptClear:
+          SendDlgItemMessageA(dlg, kBptChosen, LB_RESETCONTENT, 0, 0);
+          BdFillMessages(dlg);
+          SetDlgItemTextA(dlg, kBptMessage, "");
+          EnableWindow(GetDlgItem(dlg, kBptRemove), FALSE);
+          BdCheck(dlg);
+          return TRUE;
+        case kBptOk:
+        case IDOK: {
+          if (g_bd.valid != SpyHooks::kBreakComplete) return TRUE;
+          const int w = PdExact(dlg, kBptWindow, kBptWindows);
+          BreakChoice& r = *g_bd.result;
+          r.window = static_cast<uint32_t>(SendDlgItemMessageA(dlg, kBptWindows, LB_GETITEMDATA, static_cast<WPARAM>(w), 0));
+          r.messages.clear();
+          for (int i = 0; i < BdChosenCount(dlg); ++i)
+            r.messages.push_back(static_cast<uint16_t>(SendDlgItemMessageA(dlg, kBptChosen, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
+          EndDialog(dlg, IDOK);
+          return TRUE;
+        }
+        case kBptCancel:
+        case IDCANCEL:
+          EndDialog(dlg, IDCANCEL);
+          return TRUE;
+      }
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
 void Install(int code, void (*proc)()) { ViewCmdTable::Install(code, proc); }
 
 }  // namespace
@@ -487,6 +615,14 @@ void Init() {
   // asked of the program), so neither command finds a procedure.
   Install(kProcSource, [] { ::ViewMgr::RequestUpdate(true, kNoProcedure); });
   Install(kBreakHere, [] { ::ViewMgr::RequestUpdate(true, kNoBreakpoint); });
+  Install(kBreakOnMessages, [] {
+    BreakChoice choice;
+    if (ShowBreakDialog(&choice) && !choice.messages.empty()) ::ViewMgr::RequestUpdate(true, kNoBreakpoint);
+  });
+  Install(kClearBreakpoints, [] {
+    Breakpoints::DeleteAllCode();
+    ::ViewMgr::RefreshKinds((1u << 6) | (1u << 10) | (1u << 14));
+  });
 }
 
 void OnRecorded(HWND view) {
@@ -510,5 +646,8 @@ void CheckMenu(HMENU menu) {
 bool ShowMessageDialog() { return RunDialog("SPYDLGMSG", MessageProc) == IDOK; }
 bool ShowWindowDialog() { return RunDialog("SPYDLGWIN", WindowProc) == IDOK; }
 bool ShowPostDialog() { return RunDialog("SPYDLGPOST", PostProc) == IDOK; }
+bool ShowBreakDialog(BreakChoice* out) {
+  return RunDialog("SPYDLGBPT", BptProc, reinterpret_cast<LPARAM>(out)) == IDOK;
+}
 
 }  // namespace atrium::SpyWin

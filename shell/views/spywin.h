@@ -1,10 +1,13 @@
 // The spy view's window side (view kind 17): its lines over the spy ring, the log file's name
 // prompt, the commands of its menu (log open, close and pause, spy on and off, the Spy Messages,
-// Specify Windows and Post Message dialogs, clearing) and the message the hooks post for each
+// Specify Windows, Post Message and Set Message Breakpoint dialogs, clearing) and the message the hooks post for each
 // recorded message.
 #pragma once
 
 #include <windows.h>
+
+#include <cstdint>
+#include <vector>
 
 namespace atrium::SpyWin {
 constexpr int kKind = 17;
@@ -22,4 +25,10 @@ void CheckMenu(HMENU menu);
 bool ShowMessageDialog();
 bool ShowWindowDialog();
 bool ShowPostDialog();
+// Set Message Breakpoint: the window chosen and its messages (at most 128), in the order chosen.
+struct BreakChoice {
+  uint32_t window = 0;
+  std::vector<uint16_t> messages;
+};
+bool ShowBreakDialog(BreakChoice* out);
 }  // namespace atrium::SpyWin

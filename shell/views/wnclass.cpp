@@ -274,6 +274,8 @@ void WnClass::RunMenuEnabler(bool on) {
   c.programLoaded = g_wcFlags.programLoaded;
   c.javaEdition = g_wcFlags.javaEdition;
   c.spyLogging = SpyLog::IsLogging();
+  // A Java session's program has no window messages to spy on.
+  c.spyUnavailable = g_wcFlags.javaProject && g_wcFlags.debugMode;
   const ViewCmds::EnablerState state = ViewCmds::Enabler(g_wcEnablerKind, c);
   for (const auto& [id, enabled] : state.items) EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
   for (const auto& [position, enabled] : state.popups)
