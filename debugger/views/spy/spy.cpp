@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 
+#include "filemake.h"
 #include "sym/msgnames.h"
 
 namespace {
@@ -45,7 +46,6 @@ struct LogState {
   SpyLog::FilePrompt prompt;
 };
 LogState g_log;
-constexpr uint16_t kNoteNoFile = 54, kErrorCannotOpen = 52;
 
 bool g_spying = false;
 uint16_t g_categories = 1u << 1;
@@ -327,17 +327,8 @@ void SpyLog::Open() {
   std::call_once(atExit, [] { std::atexit(CloseLogAtExit); });
   Close();
   std::string path;
-  if (!g_log.prompt || !g_log.prompt("Spy Log Name", "*.spy", &path)) return;
-  if (path.empty()) {
-    ViewMgr::RequestUpdate(false, kNoteNoFile);
-    return;
-  }
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    ViewMgr::RequestUpdate(true, kErrorCannotOpen);
-    return;
-  }
+  HANDLE h = ViewFile::AskAndCreate(g_log.prompt, "Spy Log Name", "*.spy", &path);
+  if (h == INVALID_HANDLE_VALUE) return;
   g_log.file = h;
   g_log.path = path;
   g_log.paused = false;

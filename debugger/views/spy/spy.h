@@ -100,7 +100,7 @@ const std::vector<TreeEntry>& Tree();
 
 namespace SpyLog {
 // The file-name prompt: false when cancelled.
-using FilePrompt = std::function<bool(const std::string& title, const std::string& filter, std::string* path)>;
+using FilePrompt = std::function<bool(const std::string& title, const std::string& filter, std::string* path)>;  // as ViewFile::Prompt
 void SetFilePrompt(FilePrompt prompt);
 // Asks for the log's name ("Spy Log Name", "*.spy"), creates or truncates it; logging on.
 void Open();

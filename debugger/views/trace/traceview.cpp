@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "dbg/stores.h"
+#include "filemake.h"
 
 namespace TraceWin {
 namespace {
@@ -19,7 +20,6 @@ struct TwState {
   FilePrompt prompt;
 };
 TwState tw;
-constexpr uint16_t kNoteNoFile = 54, kErrorCannotOpen = 52;
 constexpr size_t kLineMax = 259;
 
 std::string TwLine(const TraceEntry& e) {
@@ -105,17 +105,8 @@ void OpenFile() {
   CloseFile();
   tw.paused = false;
   std::string path;
-  if (!tw.prompt || !tw.prompt("Message Trace File Name", "*.log", &path)) return;
-  if (path.empty()) {
-    ViewMgr::RequestUpdate(false, kNoteNoFile);
-    return;
-  }
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    ViewMgr::RequestUpdate(true, kErrorCannotOpen);
-    return;
-  }
+  HANDLE h = ViewFile::AskAndCreate(tw.prompt, "Message Trace File Name", "*.log", &path);
+  if (h == INVALID_HANDLE_VALUE) return;
   tw.file = h;
   tw.path = path;
 }
