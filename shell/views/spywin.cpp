@@ -637,6 +637,11 @@ void SetWindow(HWND view) {
   SpyHooks::SetSpyWindow(view);
 }
 
+void SessionEnded() {
+  Spy::RemoveHooks();
+  CheckMenu(WnClass::KindMenu(kKind));
+}
+
 void CheckMenu(HMENU menu) {
   if (!menu) return;
   CheckMenuItem(menu, kMenuPause, MF_BYCOMMAND | (SpyLog::IsPaused() ? MF_CHECKED : MF_UNCHECKED));

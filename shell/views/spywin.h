@@ -18,6 +18,8 @@ void Init();
 void OnRecorded(HWND view);
 // The spy view's window was made or went: the hooks tell it of new messages.
 void SetWindow(HWND view);
+// The debug session ended: the hooks go (Spy Enabled unchecked).
+void SessionEnded();
 // The check marks of the menu: Pause while paused, Spy Enabled while spying.
 void CheckMenu(HMENU menu);
 // The dialogs (modal over the main window); true when closed with OK (Post Message: with Exit and
