@@ -37,14 +37,15 @@ enum : int {
 constexpr int kCategoryBoxes[] = {13107, 13112, 13106, 13111, 13103, 13104, 13105, 13108, 13110};
 // The spy view's command codes.
 enum : int {
-  kOpenLog = 213, kCloseLog = 214, kPauseLog = 215, kProcSource = 216, kSpyOnOff = 218, kMessages = 219,
+  kOpenLog = 213, kCloseLog = 214, kPauseLog = 215, kProcSource = 216, kLParamMemory = 217, kSpyOnOff = 218, kMessages = 219,
   kWindows = 220, kPost = 221, kClear = 222, kBreakOnMessages = 223, kBreakHere = 224, kClearBreakpoints = 225,
 };
 // At most this many messages in one message breakpoint.
 constexpr int kMaxBreakMessages = 128;
 constexpr UINT kMenuPause = 15503, kMenuSpy = 15701;
-// Messages of the debugger's message table: no procedure for the window, none for the message.
-constexpr int kNoProcedure = 75, kNoBreakpoint = 80;
+// Messages of the debugger's message table: no procedure for the window, an address that cannot
+// be read, no procedure for a message breakpoint.
+constexpr int kNoProcedure = 75, kAddressNotValid = 48, kNoBreakpoint = 80;
 
 HWND g_view = nullptr;
 std::set<uint16_t> g_lastChosen;  // the Spy Messages selection at the last OK
@@ -611,10 +612,19 @@ void Init() {
     Spy::Clear();
     Redraw();
   });
-  // The window procedure of another program's window is not known here (no address of it is
-  // asked of the program), so neither command finds a procedure.
-  Install(kProcSource, [] { ::ViewMgr::RequestUpdate(true, kNoProcedure); });
-  Install(kBreakHere, [] { ::ViewMgr::RequestUpdate(true, kNoBreakpoint); });
+  // The spied windows are another program's: the window procedure of one is not known here (no
+  // address of it is asked of the program), and an lParam that points somewhere points into that
+  // program, whose memory the debugger does not read. Commands of a line do nothing on an empty
+  // view.
+  Install(kProcSource, [] {
+    if (SpyRing::GetCount()) ::ViewMgr::RequestUpdate(true, kNoProcedure);
+  });
+  Install(kLParamMemory, [] {
+    if (SpyRing::GetCount()) ::ViewMgr::RequestUpdate(true, kAddressNotValid);
+  });
+  Install(kBreakHere, [] {
+    if (SpyRing::GetCount()) ::ViewMgr::RequestUpdate(true, kNoBreakpoint);
+  });
   Install(kBreakOnMessages, [] {
     BreakChoice choice;
     if (ShowBreakDialog(&choice) && !choice.messages.empty()) ::ViewMgr::RequestUpdate(true, kNoBreakpoint);
