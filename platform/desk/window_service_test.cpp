@@ -263,6 +263,20 @@ TEST_F(WindowService, HookWatchesAndEvents) {
   state = lastOf(c, Kind::HookState);
   ASSERT_NE(state, nullptr);
   EXPECT_TRUE(state->body.empty());
+
+  // A watcher that goes takes its watches along.
+  {
+    Peer d(socketPath());
+    ASSERT_EQ(Peer::Of(d.Ask(Kind::WinChannel, Self())).error, 0u);
+    ASSERT_EQ(Peer::Of(d.Ask(Kind::HookWatch, tid, mask(1u << WH_CALLWNDPROC))).error, 0u);
+    c.Ask(Kind::WinList, 0);
+    state = lastOf(c, Kind::HookState);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->body.size(), 8u);
+  }
+  // The service sees the connection end before c's next request only by chance: ask until it has.
+  for (int i = 0; i < 1000 && lastOf(c, Kind::HookState)->body.size() != 0; ++i) c.Ask(Kind::WinList, 0);
+  EXPECT_TRUE(lastOf(c, Kind::HookState)->body.empty());
 }
 
 }  // namespace
