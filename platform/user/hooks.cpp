@@ -175,7 +175,7 @@ HHOOK WINAPI SetWindowsHookExA(int type, HOOKPROC proc, HINSTANCE, DWORD tid) {
   if (type == WH_SYSMSGFILTER) tid = 0;
   const bool watch = (type == WH_GETMESSAGE || type == WH_CALLWNDPROC) && tid && tid != GetCurrentThreadId() &&
                      ThreadOfOtherProgram(tid);
-  if (tid && !watch && ThreadOfOtherProgram(tid)) {
+  if (tid && !watch && tid != GetCurrentThreadId() && ThreadOfOtherProgram(tid)) {
     // Another program's thread for a hook type that cannot watch it.
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
