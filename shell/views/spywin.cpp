@@ -15,6 +15,7 @@
 #include "dbg/viewmgr.h"
 #include "spy.h"
 #include "viewout.h"
+#include "viewscroll.h"
 #include "wnclass.h"
 #include "workarea.h"
 
@@ -610,6 +611,7 @@ void Init() {
   Install(kPost, [] { ShowPostDialog(); });
   Install(kClear, [] {
     Spy::Clear();
+    for (ViewRec* rec = ViewKinds::FirstOfKind(kKind); rec; rec = rec->next) rec->currentLine = 1;
     Redraw();
   });
   // The spied windows are another program's: the window procedure of one is not known here (no
@@ -637,6 +639,13 @@ void Init() {
 
 void OnRecorded(HWND view) {
   SpyLog::WriteNew();
+  // The newest message becomes the current line, kept in sight.
+  const int count = SpyRing::GetCount();
+  for (ViewRec* rec = ViewKinds::FirstOfKind(kKind); rec; rec = rec->next) {
+    rec->previousLine = rec->currentLine;
+    rec->currentLine = count;
+    if (rec->window) ViewWin::EnsureVisible(rec->window, count, 0);
+  }
   SpyRing::ConsumeOne();
   Redraw();
   if (view) UpdateWindow(view);
