@@ -8,6 +8,7 @@
 #include <set>
 
 #include "filemake.h"
+#include "ringview.h"
 #include "sym/msgnames.h"
 
 namespace {
@@ -373,22 +374,7 @@ void SpyLog::WriteNew() {
 
 // ---- SpyView ----
 
-void SpyView::Rebuild(ViewRec& view) {
-  const int count = SpyRing::GetCount();
-  if (count == 0) {
-    view.lineCount = 0;
-    view.currentLine = 1;
-    return;
-  }
-  if (SpyRing::HasNew(nullptr)) {
-    view.previousLine = view.lineCount == count ? uint16_t(view.currentLine - 1) : view.currentLine;
-    view.lineCount = uint16_t(count);
-    view.currentLine = uint16_t(count);
-    view.dirty = 1u << 12;
-  } else {
-    view.dirty = 0;
-  }
-}
+void SpyView::Rebuild(ViewRec& view) { RingView::Rebuild(view, SpyRing::GetCount(), SpyRing::HasNew(nullptr)); }
 
 // ---- Spy ----
 

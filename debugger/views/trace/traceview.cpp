@@ -9,6 +9,7 @@
 
 #include "dbg/stores.h"
 #include "filemake.h"
+#include "ringview.h"
 
 namespace TraceWin {
 namespace {
@@ -71,19 +72,7 @@ std::string LineText(int n) {
 void Rebuild(ViewRec& view) {
   int16_t pending = 0;
   const int count = TraceBuf::Count();
-  if (count == 0) {
-    view.lineCount = 0;
-    view.currentLine = 1;
-    return;
-  }
-  if (TraceBuf::HasPending(&pending)) {
-    view.previousLine = view.lineCount == count ? uint16_t(view.currentLine - 1) : view.currentLine;
-    view.lineCount = uint16_t(count);
-    view.currentLine = uint16_t(count);
-    view.dirty = 1u << 12;
-  } else {
-    view.dirty = 0;
-  }
+  RingView::Rebuild(view, count, count > 0 && TraceBuf::HasPending(&pending));
 }
 
 void WriteNewest() {
