@@ -70,6 +70,12 @@ struct PendingCall {
   uint32_t callerId;   // its request id
   uint64_t target;     // connection asked to answer
 };
+struct HookWatcher {
+  uint64_t conn;  // the watching process's window channel
+  uint32_t tid;   // the watched thread, of another process
+  uint32_t mask;  // hook types, bit 1 << type
+};
+constexpr size_t kMaxHookWatchers = 256;
 struct ClipFormat {
   uint32_t format, flags;
   std::string data;
@@ -100,6 +106,9 @@ class Service {
   // The window channel that owns a handle's range, or null.
   Connection* OwnerOf(uint32_t hwnd);
   bool HandleWindow(Connection& c, const Frame& f, const Request& req);
+  // Hooks of one process on another's threads: the watch list, told to every window channel.
+  void TellHookState(Connection* only);
+  void HookEvent(Connection& c, const Request& req);
   // A peer went away: its windows, ranges, calls and clipboard hold go with it.
   void Dropped(Connection& c);
   // Checks a name sent by a peer as the client library would have.
@@ -120,6 +129,7 @@ class Service {
   uint32_t clipSeq_ = 1;
   uint32_t clipOwner_ = 0;
   std::vector<ClipFormat> clip_;
+  std::vector<HookWatcher> watchers_;
 };
 
 bool Service::Setup(int& exitCode) {
@@ -289,6 +299,33 @@ void Service::Dropped(Connection& c) {
     }
   }
   if (clipOpen_ == c.serial) clipOpen_ = 0;
+  if (std::erase_if(watchers_, [&](const HookWatcher& w) { return w.conn == c.serial; })) TellHookState(nullptr);
+}
+
+void Service::TellHookState(Connection* only) {
+  WireWriter w;
+  for (const HookWatcher& h : watchers_) w.U32(h.tid).U32(h.mask);
+  const std::string frame = EncodeFrame(static_cast<uint16_t>(Kind::HookState), 0, w.out);
+  if (only) return Queue(*only, frame);
+  for (Connection& c : conns_)
+    if (c.channel && !c.closing) Queue(c, frame);
+}
+
+// The thread named must be one of the sending process's own (the kernel's pid for the peer), so a
+// program cannot speak for another's messages.
+void Service::HookEvent(Connection& c, const Request& req) {
+  struct stat st{};
+  const std::string task = "/proc/" + std::to_string(c.pid) + "/task/" + std::to_string(req.value);
+  if (req.value == 0 || stat(task.c_str(), &st) != 0) return;
+  WireWriter w;
+  w.U32(c.pid).U32(req.value).Bytes(req.text);
+  const std::string frame = EncodeFrame(static_cast<uint16_t>(Kind::HookDeliver), 0, w.out);
+  for (const HookWatcher& h : watchers_) {
+    if (h.tid != req.value || h.conn == c.serial) continue;
+    Connection* to = BySerial(h.conn);
+    // A watcher that does not keep up loses events rather than its window channel.
+    if (to && to->tx.size() + frame.size() <= kMaxPending / 2) Queue(*to, frame);
+  }
 }
 
 bool Service::HandleWindow(Connection& c, const Frame& f, const Request& req) {
@@ -304,6 +341,7 @@ bool Service::HandleWindow(Connection& c, const Frame& f, const Request& req) {
     c.channel = true;
     c.pid = c.peerPid;
     Answer(c, f, 0, 0);
+    if (!watchers_.empty()) TellHookState(&c);
     return true;
   }
   if (f.type < 0x0100 || f.type > 0x02FF) return false;
@@ -371,6 +409,29 @@ bool Service::HandleWindow(Connection& c, const Frame& f, const Request& req) {
       Answer(c, f, 0, 0);
       return true;
     }
+    case Kind::HookWatch: {
+      WireReader r(req.text);
+      const uint32_t mask = r.U32();
+      if (!r.ok || req.value == 0) return Answer(c, f, ERROR_INVALID_PARAMETER, 0), true;
+      auto it = std::find_if(watchers_.begin(), watchers_.end(),
+                             [&](const HookWatcher& h) { return h.conn == c.serial && h.tid == req.value; });
+      if (mask == 0) {
+        if (it != watchers_.end()) watchers_.erase(it);
+      } else if (it != watchers_.end()) {
+        it->mask = mask;
+      } else {
+        if (watchers_.size() >= kMaxHookWatchers) return Answer(c, f, ERROR_NOT_ENOUGH_MEMORY, 0), true;
+        watchers_.push_back(HookWatcher{c.serial, req.value, mask});
+      }
+      // Told before the answer: whatever the watcher sends after it finds the watch in place.
+      TellHookState(nullptr);
+      Answer(c, f, 0, 0);
+      return true;
+    }
+    case Kind::HookEvent:
+      HookEvent(c, req);
+      Answer(c, f, 0, 0);
+      return true;
     case Kind::WorkArea:
       if (req.value == 1) {
         if (req.text.size() != 16) return Answer(c, f, ERROR_INVALID_PARAMETER, 0), true;

@@ -31,7 +31,7 @@ struct Peer {
     c->Send(desk::EncodeFrame(static_cast<uint16_t>(kind), id, desk::RequestBody(value, text)));
     desk::Frame f;
     while (c->Read(f)) {
-      if (f.type == static_cast<uint16_t>(Kind::WinDeliver)) {
+      if (f.type >= desk::kFirstPush && f.type <= desk::kLastPush) {
         pushes.push_back(f);
         continue;
       }
@@ -211,6 +211,72 @@ TEST_F(WindowService, TheChannelsProcessIsTheKernels) {
   desk::WireReader p(push.body);
   p.U32();
   EXPECT_EQ(p.U32(), Self());  // the sender the window's process is told
+}
+
+// Hooks between programs: a watch on a thread reaches every window channel as the list of watched
+// threads; an event for that thread goes to its watchers (never back to its sender) only when the
+// thread is the sender's own; the watch's end empties the list.
+TEST_F(WindowService, HookWatchesAndEvents) {
+  Peer a(socketPath()), b(socketPath()), c(socketPath());
+  for (Peer* p : {&a, &b, &c}) ASSERT_EQ(Peer::Of(p->Ask(Kind::WinChannel, Self())).error, 0u);
+  const uint32_t tid = GetCurrentThreadId();  // a thread of this process, for b to speak for
+  auto mask = [](uint32_t m) {
+    desk::WireWriter w;
+    w.U32(m);
+    return w.out;
+  };
+  EXPECT_EQ(Peer::Of(a.Ask(Kind::HookWatch, 0, mask(8))).error, static_cast<uint32_t>(ERROR_INVALID_PARAMETER));
+  ASSERT_EQ(Peer::Of(a.Ask(Kind::HookWatch, tid, mask(1u << WH_GETMESSAGE))).error, 0u);
+  b.Ask(Kind::WinList, 0);  // b's pushes so far
+  auto lastOf = [](const Peer& p, Kind kind) -> const desk::Frame* {
+    const desk::Frame* last = nullptr;
+    for (const desk::Frame& f : p.pushes)
+      if (f.type == static_cast<uint16_t>(kind)) last = &f;
+    return last;
+  };
+  const desk::Frame* state = lastOf(b, Kind::HookState);
+  ASSERT_NE(state, nullptr);
+  desk::WireReader s(state->body);
+  EXPECT_EQ(s.U32(), tid);
+  EXPECT_EQ(s.U32(), 1u << WH_GETMESSAGE);
+  EXPECT_EQ(s.at, state->body.size());
+
+  desk::WireWriter event;
+  event.U32(WH_GETMESSAGE).U32(1).U32(desk::kFirstRangedHandle).U32(WM_COMMAND).U64(5).U64(6).U32(0).U32(0).U32(0);
+  b.Ask(Kind::HookEvent, tid, event.out);
+  b.Ask(Kind::HookEvent, 1, event.out);  // not a thread of b's process
+  a.Ask(Kind::HookEvent, tid, event.out);  // the watcher's own event is not handed back
+  a.Ask(Kind::WinList, 0);
+  c.Ask(Kind::WinList, 0);
+  std::vector<const desk::Frame*> delivered;
+  for (const desk::Frame& f : a.pushes)
+    if (f.type == static_cast<uint16_t>(Kind::HookDeliver)) delivered.push_back(&f);
+  ASSERT_EQ(delivered.size(), 1u);
+  desk::WireReader d(delivered[0]->body);
+  EXPECT_EQ(d.U32(), Self());
+  EXPECT_EQ(d.U32(), tid);
+  EXPECT_EQ(std::string(d.Rest()), event.out);
+  EXPECT_EQ(lastOf(c, Kind::HookDeliver), nullptr);  // c watches nothing
+
+  ASSERT_EQ(Peer::Of(a.Ask(Kind::HookWatch, tid, mask(0))).error, 0u);
+  c.Ask(Kind::WinList, 0);
+  state = lastOf(c, Kind::HookState);
+  ASSERT_NE(state, nullptr);
+  EXPECT_TRUE(state->body.empty());
+
+  // A watcher that goes takes its watches along.
+  {
+    Peer d(socketPath());
+    ASSERT_EQ(Peer::Of(d.Ask(Kind::WinChannel, Self())).error, 0u);
+    ASSERT_EQ(Peer::Of(d.Ask(Kind::HookWatch, tid, mask(1u << WH_CALLWNDPROC))).error, 0u);
+    c.Ask(Kind::WinList, 0);
+    state = lastOf(c, Kind::HookState);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->body.size(), 8u);
+  }
+  // The service sees the connection end before c's next request only by chance: ask until it has.
+  for (int i = 0; i < 1000 && lastOf(c, Kind::HookState)->body.size() != 0; ++i) c.Ask(Kind::WinList, 0);
+  EXPECT_TRUE(lastOf(c, Kind::HookState)->body.empty());
 }
 
 }  // namespace

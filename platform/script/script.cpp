@@ -347,6 +347,17 @@ bool ParseLine(int lineNo, const std::string& text, Step& s, std::string& error)
         p.t[p.i].text.compare(p.t[p.i].text.size() - 2, 2, "ms") == 0)
       p.t[p.i].text.resize(p.t[p.i].text.size() - 2);
     ok = p.Number(s.number, "the milliseconds") && p.Done();
+  } else if (Lower(verb, "wait") && p.IsWord(1, "file")) {
+    s.kind = StepKind::WaitFile;
+    p.i = 2;
+    s.hasText = true;
+    ok = p.FileName(s.str) && p.Text(s.str2, "the text the file holds");
+    s.number = -1;
+    if (ok && p.IsWord(p.i, "within")) {
+      ++p.i;
+      ok = p.Number(s.number, "the milliseconds");
+    }
+    ok = ok && p.Done();
   } else if (Lower(verb, "wait")) {
     if (!p.IsWord(1, "window") && !p.IsWord(1, "text"))
       return error = "expected wait window PATH or wait text PATH \"text\"", false;

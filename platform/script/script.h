@@ -38,6 +38,7 @@ enum class StepKind {
   Advance,      // advance MS
   WaitWindow,   // wait window PATH [MS]
   WaitText,     // wait text PATH "text" [MS]
+  WaitFile,     // wait file FILE "text" [MS]
   SnapScreen,   // snapshot screen FILE
   SnapWindow,   // snapshot window PATH FILE
   Tree,         // tree [PATH]

@@ -144,6 +144,19 @@ TEST(ScriptParse, WaitTextTakesThePathTheTextAndALimit) {
   EXPECT_EQ(s[1].number, 4000);
 }
 
+TEST(ScriptParse, WaitFileTakesTheFileTheTextAndALimit) {
+  auto s = Parse(
+      "wait file \"spy.spy\" \"[00002]\"\n"
+      "wait file \"a b.log\" \"x\" within 300\n");
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].kind, StepKind::WaitFile);
+  EXPECT_EQ(s[0].str, "spy.spy");
+  EXPECT_EQ(s[0].str2, "[00002]");
+  EXPECT_EQ(s[0].number, -1);
+  EXPECT_EQ(s[1].str, "a b.log");
+  EXPECT_EQ(s[1].number, 300);
+}
+
 TEST(ScriptParse, BadLinesSayWhere) {
   const struct {
     const char* text;
@@ -160,6 +173,7 @@ TEST(ScriptParse, BadLinesSayWhere) {
       {"advance soon\n", "line 1: expected the milliseconds"},
       {"timeout 0\n", "line 1: a timeout of 0 ms"},
       {"wait text Main\n", "line 1: expected wait text PATH \"text\""},
+      {"wait file \"a.log\"\n", "line 1: expected the text the file holds in quotes"},
       {"wait long\n", "line 1: expected wait window PATH or wait text PATH \"text\""},
       {"jump high\n", "line 1: unknown step \"jump\""},
       {"quit now\n", "line 1: unexpected \"now\""},

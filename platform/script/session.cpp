@@ -174,6 +174,21 @@ std::string Hex(unsigned long v, int width = 8) {
   return buf;
 }
 
+// A file's contents, read through the layer as the program names files (they never go to the
+// transcript); empty when it does not exist.
+std::string FileText(const std::string& name, bool* exists = nullptr) {
+  HANDLE f = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (exists) *exists = f != INVALID_HANDLE_VALUE;
+  if (f == INVALID_HANDLE_VALUE) return {};
+  std::string data;
+  char buf[65536];
+  DWORD n = 0;
+  while (ReadFile(f, buf, sizeof buf, &n, nullptr) && n) data.append(buf, n);
+  CloseHandle(f);
+  return data;
+}
+
 std::string Describe(HWND h) { return ClassText(ClassOf(h)) + " " + Quote(LiveText(h)); }
 
 bool Matches(HWND h, const PathPart& p) {
@@ -511,7 +526,8 @@ void RunStep(const Step& s) {
         FailRun("advance needs the test clock (start the program with PF_CLOCK=virtual)");
       break;
     case StepKind::WaitWindow:
-    case StepKind::WaitText: {
+    case StepKind::WaitText:
+    case StepKind::WaitFile: {
       r.waiting = true;
       DWORD limit = s.number >= 0 ? static_cast<DWORD>(s.number) : r.timeout.load();
       r.waitUntil = MonotonicMs() + limit;
@@ -555,21 +571,11 @@ void RunStep(const Step& s) {
       break;
     }
     case StepKind::ExpectFile: {
-      // Through the layer, as the program names files; the contents never go to the transcript.
-      HANDLE f = CreateFileA(s.str.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (f == INVALID_HANDLE_VALUE) FailRun("expected the file " + s.str + ", which does not exist");
-      if (s.hasText) {
-        std::string data;
-        char buf[65536];
-        DWORD n = 0;
-        while (ReadFile(f, buf, sizeof buf, &n, nullptr) && n) data.append(buf, n);
-        CloseHandle(f);
-        if (data.find(s.str2) == std::string::npos)
-          FailRun("the file " + s.str + " does not hold the text " + Quote(s.str2));
-      } else {
-        CloseHandle(f);
-      }
+      bool exists = false;
+      const std::string data = FileText(s.str, &exists);
+      if (!exists) FailRun("expected the file " + s.str + ", which does not exist");
+      if (s.hasText && data.find(s.str2) == std::string::npos)
+        FailRun("the file " + s.str + " does not hold the text " + Quote(s.str2));
       break;
     }
     case StepKind::Timeout:
@@ -622,6 +628,16 @@ DWORD Idle(DWORD millis) {
   if (r.inOpenMenu && pf::user::OpenMenus().empty())
     FailRun("the menu closed before " + Quote(r.openMenuPath[r.openMenuStep]) + " was reached");
   while (true) {
+    if (r.waiting && r.steps[r.next - 1].kind == StepKind::WaitFile) {
+      const Step& w = r.steps[r.next - 1];
+      if (FileText(w.str).find(w.str2) != std::string::npos) {
+        r.waiting = false;
+      } else if (MonotonicMs() >= r.waitUntil) {
+        FailRun("the file " + w.str + " did not come to hold the text " + Quote(w.str2));
+      } else {
+        return std::min(millis, kPollMillis);
+      }
+    }
     if (r.waiting) {
       const Step& w = r.steps[r.next - 1];
       std::string why;

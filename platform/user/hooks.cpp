@@ -8,11 +8,18 @@
 //    still finds the next one) but is not called again; records go once no chain runs.
 //  - WH_SYSMSGFILTER and WH_MSGFILTER serve CallMsgFilterA; WH_JOURNALRECORD/PLAYBACK and the
 //    others nobody here uses are refused with ERROR_INVALID_HOOK_FILTER.
+//  - WH_GETMESSAGE and WH_CALLWNDPROC may name a thread of another program of the user: the hook
+//    is then that program's watcher (hookfwd.cpp). Its procedure runs on the thread that set it,
+//    as that thread serves sent messages, with a copy of each message after the other program
+//    took it; CallNextHookEx from it answers 0 (the other program's own hooks run there). A thread
+//    of another user is refused with ERROR_INVALID_PARAMETER, and so are the other hook types on
+//    another program's thread.
 #include <algorithm>
 #include <mutex>
 #include <vector>
 
 #include "pfi/window.h"
+#include "remote.h"
 #include "user_internal.h"
 
 namespace pf::user {
@@ -25,6 +32,8 @@ struct HookRec {
   DWORD tid;  // 0: every thread of the process
   HOOKPROC proc;
   bool removed;
+  DWORD owner = 0;      // the thread that set it
+  bool watch = false;  // on a thread of another program
 };
 
 std::mutex g_hookLock;
@@ -40,7 +49,7 @@ std::vector<HookRec> ChainFor(int type, DWORD tid) {
   std::lock_guard<std::mutex> g(g_hookLock);
   const auto& all = Hooks();
   for (auto it = all.rbegin(); it != all.rend(); ++it)
-    if (it->type == type && it->tid == tid && tid) chain.push_back(*it);
+    if (it->type == type && it->tid == tid && tid && !it->watch) chain.push_back(*it);
   for (auto it = all.rbegin(); it != all.rend(); ++it)
     if (it->type == type && it->tid == 0) chain.push_back(*it);
   return chain;
@@ -79,6 +88,15 @@ LRESULT CallFrom(const std::vector<HookRec>& chain, size_t from, int code, WPARA
   return 0;
 }
 
+// The hook types this process's live watches ask of thread `tid`.
+uint32_t WatchMask(DWORD tid) {
+  uint32_t mask = 0;
+  std::lock_guard<std::mutex> g(g_hookLock);
+  for (const HookRec& r : Hooks())
+    if (r.watch && !r.removed && r.tid == tid) mask |= 1u << r.type;
+  return mask;
+}
+
 bool Supported(int type) {
   switch (type) {
     case WH_MSGFILTER:
@@ -108,6 +126,36 @@ LRESULT CallHooks(int type, int code, WPARAM wp, LPARAM lp) {
   return CallFrom(ChainFor(type, GetCurrentThreadId()), 0, code, wp, lp);
 }
 
+void DeliverWatchedHook(int type, DWORD, DWORD tid, WPARAM hookWParam, const MSG& m) {
+  std::vector<HookRec> to;
+  {
+    std::lock_guard<std::mutex> g(g_hookLock);
+    for (auto it = Hooks().rbegin(); it != Hooks().rend(); ++it)
+      if (it->watch && !it->removed && it->type == type && it->tid == tid) to.push_back(*it);
+  }
+  for (const HookRec& h : to) {
+    QueueThreadTask(h.owner, [h, hookWParam, m] {
+      if (Removed(h.handle)) return;
+      {
+        std::lock_guard<std::mutex> g(g_hookLock);
+        ++g_running;
+      }
+      if (h.type == WH_GETMESSAGE) {
+        MSG copy = m;
+        h.proc(HC_ACTION, hookWParam, reinterpret_cast<LPARAM>(&copy));
+      } else {
+        CWPSTRUCT cwp{m.lParam, m.wParam, m.message, m.hwnd};
+        h.proc(HC_ACTION, hookWParam, reinterpret_cast<LPARAM>(&cwp));
+      }
+      {
+        std::lock_guard<std::mutex> g(g_hookLock);
+        --g_running;
+      }
+      Purge();
+    });
+  }
+}
+
 }  // namespace pf::user
 
 using namespace pf::user;
@@ -125,24 +173,57 @@ HHOOK WINAPI SetWindowsHookExA(int type, HOOKPROC proc, HINSTANCE, DWORD tid) {
   }
   // WH_SYSMSGFILTER is process-wide only.
   if (type == WH_SYSMSGFILTER) tid = 0;
-  std::lock_guard<std::mutex> g(g_hookLock);
-  HHOOK h = reinterpret_cast<HHOOK>(g_nextHook);
-  g_nextHook += 4;
-  Hooks().push_back(HookRec{h, type, tid, proc, false});
+  const bool watch = (type == WH_GETMESSAGE || type == WH_CALLWNDPROC) && tid && tid != GetCurrentThreadId() &&
+                     ThreadOfOtherProgram(tid);
+  if (tid && !watch && tid != GetCurrentThreadId() && ThreadOfOtherProgram(tid)) {
+    // Another program's thread for a hook type that cannot watch it.
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  HHOOK h;
+  {
+    std::lock_guard<std::mutex> g(g_hookLock);
+    h = reinterpret_cast<HHOOK>(g_nextHook);
+    g_nextHook += 4;
+    HookRec rec{h, type, tid, proc, false};
+    rec.owner = GetCurrentThreadId();
+    rec.watch = watch;
+    Hooks().push_back(rec);
+  }
+  if (watch) {
+    CurrentQueue();  // the procedure runs as this thread serves its queue
+    if (!WatchThread(tid, WatchMask(tid))) {
+      const DWORD error = GetLastError();
+      {
+        std::lock_guard<std::mutex> g(g_hookLock);
+        for (HookRec& r : Hooks())
+          if (r.handle == h) r.removed = true;
+      }
+      Purge();
+      SetLastError(error ? error : ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+  }
   return h;
 }
 
 BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk) {
-  bool found = false;
+  bool found = false, watch = false;
+  DWORD tid = 0;
   {
     std::lock_guard<std::mutex> g(g_hookLock);
     for (HookRec& r : Hooks())
-      if (r.handle == hhk && !r.removed) r.removed = found = true;
+      if (r.handle == hhk && !r.removed) {
+        r.removed = found = true;
+        watch = r.watch;
+        tid = r.tid;
+      }
   }
   if (!found) {
     SetLastError(ERROR_INVALID_HOOK_HANDLE);
     return FALSE;
   }
+  if (watch) WatchThread(tid, WatchMask(tid));
   Purge();
   return TRUE;
 }
@@ -155,7 +236,7 @@ LRESULT WINAPI CallNextHookEx(HHOOK hhk, int code, WPARAM wp, LPARAM lp) {
     for (const HookRec& r : Hooks())
       if (r.handle == hhk) {
         type = r.type;
-        found = true;
+        found = !r.watch;
         break;
       }
   }

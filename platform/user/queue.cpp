@@ -46,6 +46,7 @@ struct SentMessage : public KObject {
   DWORD senderProcess = 0;  // another program's, for a message it sent; 0 for this process
   bool notify = false;  // SendNotifyMessage: nobody waits
   bool done = false;    // under WaitLock
+  std::function<void()> task;  // a call run on the thread in place of a message (QueueThreadTask)
 };
 
 namespace {
@@ -208,11 +209,15 @@ bool ServeIncoming(const QueueRef& q) {
       q->incoming.pop_front();
     }
     any = true;
-    WindowRef win = FindWindowRef(s->hwnd);
     LRESULT r = 0;
-    t_serving.push_back(s);
-    if (win) r = CallProc(win, ProcOf(win), s->msg, s->wp, s->lp, 2, s->senderProcess);
-    t_serving.pop_back();
+    if (s->task) {
+      s->task();
+    } else {
+      WindowRef win = FindWindowRef(s->hwnd);
+      t_serving.push_back(s);
+      if (win) r = CallProc(win, ProcOf(win), s->msg, s->wp, s->lp, 2, s->senderProcess);
+      t_serving.pop_back();
+    }
     {
       std::lock_guard<std::mutex> w(WaitLock());
       if (!s->done) s->result = r;
@@ -413,6 +418,10 @@ LRESULT CallProc(const WindowRef& w, WNDPROC proc, UINT msg, WPARAM wp, LPARAM l
     CWPSTRUCT cwp{lp, wp, msg, w->handle};
     CallHooks(WH_CALLWNDPROC, HC_ACTION, sentBy == 1, reinterpret_cast<LPARAM>(&cwp));
   }
+  if (sentBy && ThreadWatched()) {
+    MSG m{w->handle, msg, wp, lp, 0, {}};
+    ForwardHookEvent(WH_CALLWNDPROC, sentBy == 1, m);
+  }
   if (g_observerCount) {
     std::vector<MessageObserver> fns;
     {
@@ -452,6 +461,22 @@ std::shared_ptr<SentMessage> QueueSentMessage(HWND hwnd, UINT msg, WPARAM wp, LP
   }
   WaitStateChanged();
   return s;
+}
+
+bool QueueThreadTask(DWORD tid, std::function<void()> task) {
+  QueueRef target = QueueOf(tid);
+  if (!target) return false;
+  auto s = std::make_shared<SentMessage>();
+  s->task = std::move(task);
+  s->notify = true;
+  {
+    std::lock_guard<std::mutex> g(WaitLock());
+    if (target->dead) return false;
+    target->incoming.push_back(s);
+    target->changedBits |= QS_SENDMESSAGE;
+  }
+  WaitStateChanged();
+  return true;
 }
 
 bool AwaitSentMessage(const std::shared_ptr<SentMessage>& s, DWORD timeout, LRESULT& result) {
@@ -637,6 +662,7 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT remove) {
     return FALSE;
   }
   CallHooks(WH_GETMESSAGE, HC_ACTION, remove & PM_REMOVE, reinterpret_cast<LPARAM>(msg));
+  if (ThreadWatched()) ForwardHookEvent(WH_GETMESSAGE, remove & PM_REMOVE, *msg);
   return TRUE;
 }
 
@@ -655,6 +681,7 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
     ServeIncoming(q);
     if (TakeMessage(q, msg, hwnd, lo, hi, true)) {
       CallHooks(WH_GETMESSAGE, HC_ACTION, PM_REMOVE, reinterpret_cast<LPARAM>(msg));
+      if (ThreadWatched()) ForwardHookEvent(WH_GETMESSAGE, PM_REMOVE, *msg);
       return msg->message != WM_QUIT;
     }
     MarkInputIdle();

@@ -1,6 +1,6 @@
 # Windows and messages between the user's programs (through the desktop service), the shared
 # clipboard and work area, and images loaded from resources and files.
-list(APPEND PFUSER_SOURCES remote.cpp remote_clipboard.cpp images.cpp)
+list(APPEND PFUSER_SOURCES remote.cpp remote_clipboard.cpp hookfwd.cpp images.cpp)
 list(APPEND PFUSER_DEPENDS pffile)
 
 if(PF_BUILD_TESTS)

@@ -196,6 +196,7 @@ void Deliver(uint32_t delivery, uint32_t op, DWORD senderProcess, HWND hwnd, UIN
 }
 
 void OnPush(uint16_t type, std::string body) {
+  if (OnHookPush(type, body)) return;
   if (type != K(Kind::WinDeliver)) return;
   WireReader r(body);
   uint32_t delivery = r.U32();

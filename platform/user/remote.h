@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,27 @@ struct ChannelAnswer {
   std::string text;
 };
 bool ServingCall(uint16_t kind, uint32_t value, const std::string& text, DWORD timeout, ChannelAnswer& out);
+
+// A call run on thread `tid` as it serves sent messages (GetMessageA, PeekMessageA, waits); false
+// when the thread has no queue (queue.cpp).
+bool QueueThreadTask(DWORD tid, std::function<void()> task);
+
+// Hooks set on a thread of another program of the user (hookfwd.cpp). That program's layer hands
+// each message its watched thread takes (WH_GETMESSAGE) or is sent (WH_CALLWNDPROC) to the service,
+// which gives it to the watchers; a watcher's hook procedure runs on the thread that set it, with
+// a copy of the message, after the fact: it sees, it cannot change or stop the message.
+// True for a thread of another process of this user.
+bool ThreadOfOtherProgram(DWORD tid);
+// Tells the service the hook types this process watches on `tid` (0: none); false with the error
+// set when it cannot be reached.
+bool WatchThread(DWORD tid, uint32_t mask);
+// True while some program watches the calling thread (cheap: called for every message).
+bool ThreadWatched();
+void ForwardHookEvent(int type, WPARAM hookWParam, const MSG& m);
+// The pushes of the watch (HookState, HookDeliver); false for any other push.
+bool OnHookPush(uint16_t type, const std::string& body);
+// An event of a watched thread of process `pid`: runs this process's hooks on it (hooks.cpp).
+void DeliverWatchedHook(int type, DWORD pid, DWORD tid, WPARAM hookWParam, const MSG& m);
 
 // The shared work area: false when there is no service to ask (the process's own is used).
 bool SharedWorkArea(RECT& out);

@@ -1,5 +1,6 @@
 // Windows and messages between two real processes of the user: the peer program (remote_peer.cpp)
 // runs beside the test on the same desktop.
+#include <unistd.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "pfi/clock.h"
 #include "pfi/desk.h"
@@ -476,6 +478,109 @@ TEST(RemoteWindows, WaitForInputIdleReturnsWhenTheProgramFirstWaits) {
     CloseHandle(pi.hProcess);
   }
   EXPECT_EQ(WaitForInputIdle(GetCurrentProcess(), 0), 0u);
+}
+
+// Hooks set here on the peer's thread see the messages it takes and is sent, as copies on this
+// thread; after unhooking nothing more comes. Hooks that cannot watch another program are refused.
+struct SeenMessage {
+  int type;
+  WPARAM hookWParam;
+  HWND hwnd;
+  UINT msg;
+  WPARAM wp;
+  LPARAM lp;
+};
+std::vector<SeenMessage> g_seen;
+HHOOK g_getHook = nullptr, g_callHook = nullptr;
+
+LRESULT CALLBACK SeenGetMessage(int code, WPARAM wp, LPARAM lp) {
+  const MSG* m = reinterpret_cast<const MSG*>(lp);
+  if (code >= 0 && m->message >= WM_USER) g_seen.push_back({WH_GETMESSAGE, wp, m->hwnd, m->message, m->wParam, m->lParam});
+  return CallNextHookEx(g_getHook, code, wp, lp);
+}
+LRESULT CALLBACK SeenCallWindow(int code, WPARAM wp, LPARAM lp) {
+  const CWPSTRUCT* c = reinterpret_cast<const CWPSTRUCT*>(lp);
+  if (code >= 0 && c->message >= WM_USER) g_seen.push_back({WH_CALLWNDPROC, wp, c->hwnd, c->message, c->wParam, c->lParam});
+  return CallNextHookEx(g_callHook, code, wp, lp);
+}
+
+// Serves this thread's queue until `n` messages were seen or 20 s passed.
+bool ServeUntilSeen(size_t n) {
+  const DWORD start = GetTickCount();
+  MSG m;
+  while (g_seen.size() < n && GetTickCount() - start < 20000) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_ALLINPUT);
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  }
+  return g_seen.size() >= n;
+}
+
+TEST(RemoteHooks, HooksOnAnotherProgramsThreadSeeItsMessages) {
+  Peer peer;
+  ASSERT_TRUE(peer.started());
+  HWND w = FindWindowA(kClass, nullptr);
+  ASSERT_NE(w, nullptr);
+  DWORD pid = 0;
+  const DWORD tid = GetWindowThreadProcessId(w, &pid);
+  ASSERT_EQ(pid, peer.pid());
+  g_seen.clear();
+  g_getHook = SetWindowsHookExA(WH_GETMESSAGE, SeenGetMessage, nullptr, tid);
+  g_callHook = SetWindowsHookExA(WH_CALLWNDPROC, SeenCallWindow, nullptr, tid);
+  ASSERT_NE(g_getHook, nullptr);
+  ASSERT_NE(g_callHook, nullptr);
+
+  ASSERT_TRUE(PostMessageA(w, WM_USER + 20, 5, 6));
+  EXPECT_EQ(SendMessageA(w, WM_USER + 1, 3, 4), 10);  // the message goes on as unwatched
+  ASSERT_TRUE(ServeUntilSeen(2));
+  ASSERT_EQ(g_seen.size(), 2u);
+  // The posted message is taken by the peer's GetMessageA, the sent one handed to its procedure;
+  // which comes first is the peer's business.
+  for (const SeenMessage& s : g_seen) {
+    EXPECT_EQ(s.hwnd, w);
+    if (s.type == WH_GETMESSAGE) {
+      EXPECT_EQ(s.msg, UINT(WM_USER + 20));
+      EXPECT_EQ(s.wp, WPARAM(5));
+      EXPECT_EQ(s.lp, LPARAM(6));
+      EXPECT_EQ(s.hookWParam, WPARAM(PM_REMOVE));
+    } else {
+      EXPECT_EQ(s.msg, UINT(WM_USER + 1));
+      EXPECT_EQ(s.wp, WPARAM(3));
+      EXPECT_EQ(s.lp, LPARAM(4));
+      EXPECT_EQ(s.hookWParam, WPARAM(0));  // not sent by the peer's own thread
+    }
+  }
+
+  // A second hook of the same type on the thread: both see the next message.
+  HHOOK second = SetWindowsHookExA(WH_CALLWNDPROC, SeenCallWindow, nullptr, tid);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(SendMessageA(w, WM_USER + 1, 1, 1), 3);
+  ASSERT_TRUE(ServeUntilSeen(4));
+  EXPECT_TRUE(UnhookWindowsHookEx(second));
+
+  EXPECT_TRUE(UnhookWindowsHookEx(g_getHook));
+  EXPECT_TRUE(UnhookWindowsHookEx(g_callHook));
+  g_seen.clear();
+  // A watched send's event would reach this process before the send's answer.
+  EXPECT_EQ(SendMessageA(w, WM_USER + 1, 2, 0), 4);
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  EXPECT_TRUE(g_seen.empty());
+
+  struct Refused {
+    int type;
+    DWORD thread;
+    const char* why;
+  } refused[] = {
+      {WH_KEYBOARD, tid, "a keyboard hook cannot watch another program"},
+      {WH_CBT, tid, "nor a CBT hook"},
+      {WH_GETMESSAGE, 1, "a thread of another user (init)"},
+  };
+  for (const Refused& r : refused) {
+    if (r.thread == 1 && geteuid() == 0) continue;  // init is this user's own
+    SetLastError(0);
+    EXPECT_EQ(SetWindowsHookExA(r.type, SeenGetMessage, nullptr, r.thread), nullptr) << r.why;
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER)) << r.why;
+  }
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "flipfocus.h"
 #include "dbg/dbgoptions.h"
 #include "dbg/kernel.h"
+#include "spy.h"
 
 namespace atrium {
 namespace {
@@ -416,6 +417,7 @@ void MainWnd::OnCommand(HWND hwnd, UINT id, UINT code) {
       WriteSettings(false);
       g.controlRequest = 0;
       Step("spy hooks removed, debuggee killed", id);
+      Spy::RemoveHooks();
       if (DebugRun::Loaded()) DebugRun::End();
       DestroyWindow(hwnd);
       PostQuitMessage(0);

@@ -56,6 +56,7 @@
 #include "viewpaint.h"
 #include "workspace_views.h"
 #include "sleuth.h"
+#include "spywin.h"
 
 namespace atrium::DebugRun {
 namespace {
@@ -1282,6 +1283,7 @@ void End() {
   if (dr_atStop) std::exchange(dr_atStop, nullptr)();
   if (!was) return;
   Trace("session: debug session ended");
+  SpyWin::SessionEnded();
   g.programLoaded = 0;
   g.debugActive = 0;
   g.running = 0;

@@ -37,6 +37,7 @@
 #include "viewtext.h"
 #include "watchview.h"
 #include "wnclass.h"
+#include "spywin.h"
 
 namespace atrium {
 namespace {
@@ -233,7 +234,7 @@ ATRIUM_MODULE(m58, "spy log", NoWork);
 ATRIUM_MODULE(m59, "expression prompts: empty last address expression", ExprPrompt::ClearLastExpr);
 ATRIUM_MODULE(m60, "command window: buffers", NoWork);
 ATRIUM_MODULE(m61, "command-line box", CmdBox::Init);
-ATRIUM_MODULE(m62, "Windows message spy: message table", NoWork);
+ATRIUM_MODULE(m62, "Windows message spy: message table", SpyWin::Init);
 ATRIUM_MODULE(m63, "inspector data trees", NoWork);
 ATRIUM_MODULE(m64, "hardware watchpoints: debug address registers free", NoWork);
 ATRIUM_MODULE(m65, "message file", NoWork);

@@ -15,6 +15,11 @@
 //   close-generator  waits for the application generator's window ("Seedwright", started by the
 //               New Project wizard), closes it and, once the wizard has ended, asks for the About
 //               box.
+//   spied       once the environment's main window is there, makes the window "Spied Program"
+//               (class "SpiedFrame") with the button "Press" (id 101) and asks for the About box;
+//               a WM_COMMAND 102 that reaches the window presses the button twice (each press sends
+//               the window WM_COMMAND 101), then closes the window and ends; it also ends when the
+//               environment's main window has gone.
 //   args FILE ...  writes each further argument on a line of its own into FILE (a Windows path),
 //               as a tool started from the Tools menu received them.
 #include <string>
@@ -48,6 +53,47 @@ HWND GeneratorWindow(std::chrono::steady_clock::time_point end) {
   return nullptr;
 }
 
+LRESULT CALLBACK SpiedProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_COMMAND:
+      if (LOWORD(wp) == 102) {
+        HWND button = GetDlgItem(hwnd, 101);
+        SendMessageA(button, BM_CLICK, 0, 0);
+        SendMessageA(button, BM_CLICK, 0, 0);
+        DestroyWindow(hwnd);
+      }
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+// The program the message spy watches: its window, then its message loop until the window is
+// closed or the environment has gone (checked twice a second).
+int RunSpied(HWND main) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = SpiedProc;
+  wc.lpszClassName = "SpiedFrame";
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  if (!RegisterClassA(&wc)) return 4;
+  HWND frame = CreateWindowExA(0, "SpiedFrame", "Spied Program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 420, 200, 120,
+                               nullptr, nullptr, wc.hInstance, nullptr);
+  if (!frame) return 4;
+  CreateWindowExA(0, "BUTTON", "Press", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 50, 20, 80, 28, frame,
+                  reinterpret_cast<HMENU>(101), wc.hInstance, nullptr);
+  PostMessageA(main, WM_COMMAND, 108, 0);
+  SetTimer(frame, 1, 500, nullptr);
+  MSG m;
+  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+    if (m.message == WM_TIMER && m.hwnd == frame && !IsWindow(main)) DestroyWindow(frame);
+    DispatchMessageA(&m);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,6 +124,7 @@ int main(int argc, char** argv) {
     return answer == 1 ? 0 : 1;
   }
   if (std::strcmp(argv[1], "wait") == 0) return 0;
+  if (std::strcmp(argv[1], "spied") == 0) return RunSpied(main);
   if (std::strcmp(argv[1], "wizard-window") == 0) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     HWND wizard = GeneratorWindow(end);

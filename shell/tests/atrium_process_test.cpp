@@ -127,6 +127,8 @@ struct Case {
   // where the application generator beside the services library is the tests' program posing as
   // it (what that program received is appended to the transcript); "missing": the copy has none.
   const char* generator = nullptr;
+  // The user's configuration file shows the spy view.
+  bool spyShown = false;
 };
 
 // The programs' folder again in `dir`: the main program itself (linked, or copied), so that the
@@ -154,19 +156,17 @@ std::string PrivateProgramFolder(const std::string& dir, bool withGenerator) {
 
 
 // A configuration file made from the default one beside the program whose first workspace shows
-// the class browser at (200, 150), 520 x 300: its entry follows the class-information entry (kind
-// byte 11, value 80) as the one entry of kind 12, never placed and hidden.
-bool WriteConfigShowingTheClassBrowser(const std::string& home) {
+// one window: the entry of its kind, found by the bytes before its placement, placed and shown.
+bool WriteConfigShowing(const std::string& home, const std::string& before, const int (&rect)[4]) {
   const std::string program = ATRIUM_PATH;
   std::string bytes = ReadFile(program.substr(0, program.rfind('/') + 1) + "QOVDEF32.CFG");
-  const std::string entry("\x0B\x50\x00\x01\x00\xA7\x85\xA7\x85", 9);
+  const std::string entry = before + std::string("\xA7\x85\xA7\x85", 4);
   const size_t at = bytes.find(entry);
   if (at == std::string::npos) return false;
-  const size_t place = at + 5;
-  const int values[4] = {200, 150, 520, 300};
+  const size_t place = at + before.size();
   for (int i = 0; i < 4; ++i) {
-    bytes[place + 2 * i] = static_cast<char>(values[i] & 0xFF);
-    bytes[place + 2 * i + 1] = static_cast<char>(values[i] >> 8);
+    bytes[place + 2 * i] = static_cast<char>(rect[i] & 0xFF);
+    bytes[place + 2 * i + 1] = static_cast<char>(rect[i] >> 8);
   }
   bytes[place + 8] = 0;  // shown
   std::error_code made;
@@ -174,6 +174,18 @@ bool WriteConfigShowingTheClassBrowser(const std::string& home) {
   if (made) return false;
   std::ofstream(home + "/windows/QOV32.CFG", std::ios::binary) << bytes;
   return true;
+}
+
+// The class browser at (200, 150), 520 x 300: its entry follows the class-information entry (kind
+// byte 11, value 80) as the one entry of kind 12, never placed and hidden.
+bool WriteConfigShowingTheClassBrowser(const std::string& home) {
+  return WriteConfigShowing(home, std::string("\x0B\x50\x00\x01\x00", 5), {200, 150, 520, 300});
+}
+
+// The spy view at (10, 390), 700 x 300: the one entry of kind 17, after the trace view's (kind
+// byte 16).
+bool WriteConfigShowingTheSpy(const std::string& home) {
+  return WriteConfigShowing(home, std::string("\x10\x01\x00", 3), {10, 390, 700, 300});
 }
 
 // The debug output in its order, without what depends on timing (the idle askers) and without the
@@ -249,6 +261,7 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
   const std::string program = ATRIUM_PATH;
   std::remove((program.substr(0, program.rfind('/') + 1) + "quill.ini").c_str());
   if (c.classBrowserShown) ASSERT_TRUE(WriteConfigShowingTheClassBrowser(dir.host("home")));
+  if (c.spyShown) ASSERT_TRUE(WriteConfigShowingTheSpy(dir.host("home")));
   if (c.project)
     std::ofstream(dir.host("demo.prj"), std::ios::binary) << ReadFile(std::string(GOLDEN_DIR) + "/" + c.project);
   if (c.kitProgram) {
@@ -375,6 +388,15 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
   }
   std::string got = shown + "-- calls --\n" + ShellLines(ReadFile(dir.host("stderr.txt"))) + listed;
   if (c.peer && std::string(c.peer).rfind("sprout ", 0) == 0) got += "-- wizard --\n" + ReadFile(dir.host("wizard.txt"));
+  if (c.spyShown) {
+    // The spy log the session wrote, its line ends shown.
+    got += "-- spy.spy --\n";
+    for (std::string l : Lines(ReadFile(dir.host("spy.spy")))) {
+      const bool cr = !l.empty() && l.back() == '\r';
+      if (cr) l.pop_back();
+      got += l + (cr ? " <CR LF>\n" : " <LF>\n");
+    }
+  }
   if (c.generator && std::string(c.generator) == "stand-in") got += "-- generator's arguments --\n" + ReadFile(dir.host("generator.txt"));
   // The layer's printer keeps each job the session printed in a folder of its own: its log is
   // part of the transcript, and PF_GOLDEN_SHOTS keeps its pages ("printed-JOB-page-N.png").
@@ -572,6 +594,7 @@ const Case kCases[] = {
     {"source_view", "", 0, nullptr, 0},
     {"debug_kit", "", 0, nullptr, 0, "debug_kit_restart", false, nullptr, nullptr, nullptr, true},
     {"debug_trace", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
+    {.script = "debug_spy", .answers = "", .exitCode = 0, .peer = "spied", .peerExit = 0, .kitProgram = true, .spyShown = true},
     {"debug_hello", "", 0, "svcpeer console HELLO", 0, nullptr, false, nullptr, "HELLO.EXE", "HELLO.MAK"},
     {"debug_views", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_break", "", 0, "svcpeer console LOOP loop", 0, nullptr, false, nullptr, "LOOP.EXE", "LOOP.MAK"},

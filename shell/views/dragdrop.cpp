@@ -9,6 +9,7 @@
 #include "viewkinds.h"
 #include "viewpaint.h"
 #include "wnclass.h"
+#include "spy.h"
 
 namespace atrium {
 namespace {
@@ -30,7 +31,7 @@ BOOL DdNoSelection(char* path) {
   return FALSE;
 }
 bool DdFlagsJava() { return WnClass::Flags().javaProject; }
-bool DdNoSpy() { return false; }
+bool DdSpyCapturing() { return Spy::HooksOn(); }
 int DdStopped() { return 0; }
 
 DragDrop::Peers g_ddPeers = DragDrop::DefaultPeers();
@@ -220,7 +221,7 @@ void DdShow(bool drop) {
 
 DragDrop::Peers DragDrop::DefaultPeers() {
   return Peers{DdNoDrop, DdNoDropAt, DdNoCommand, DdNoPlugInDrop, DdNoOwner, DdNothingOpened, DdNoSelection,
-               DdFlagsJava, DdNoSpy, DdStopped};
+               DdFlagsJava, DdSpyCapturing, DdStopped};
 }
 
 void DragDrop::SetPeers(const Peers& peers) { g_ddPeers = peers; }

@@ -253,7 +253,9 @@ EnablerState Enabler(int kind, const EnablerContext& c) {
     case kKindSpy: {
       const bool ok = !c.spyUnavailable;
       const bool loaded = ok && c.programLoaded;
-      set({15501, 15701, 15702, 15703, 15704, 15705, 15803}, loaded);
+      set({15701, 15702, 15703, 15704, 15705, 15803}, loaded);
+      set({15501}, loaded && !c.spyLogging);
+      set({15502, 15503}, loaded && c.spyLogging);
       set({15601, 15802}, loaded && !c.remoteWait);
       set({15602}, ok && c.on && c.debugMode && !c.remoteWait);
       set({15801}, ok && c.on && c.debugMode);

@@ -82,9 +82,12 @@ struct EnablerContext {
   bool javaProject = false;
   bool programLoaded = false;
   bool javaEdition = false;
-  // The debug session's two answers for the spy view: no spy for the loaded program, and the
-  // program waiting remotely (both false until the session gives them).
+  // The debug session's two answers for the spy view: no spy for the loaded program (a Java
+  // session), and the program waiting remotely (never: no program is debugged through a remote
+  // agent from here).
   bool spyUnavailable = false, remoteWait = false;
+  // The spy log is open (Open is enabled while not, Close and Pause while it is).
+  bool spyLogging = false;
 };
 struct EnablerState {
   std::vector<std::pair<UINT, bool>> items;

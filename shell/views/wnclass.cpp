@@ -23,6 +23,8 @@
 #include "viewout.h"
 #include "viewpaint.h"
 #include "viewscroll.h"
+#include "spy.h"
+#include "spywin.h"
 
 namespace atrium {
 namespace {
@@ -271,6 +273,9 @@ void WnClass::RunMenuEnabler(bool on) {
   c.javaProject = g_wcFlags.javaProject;
   c.programLoaded = g_wcFlags.programLoaded;
   c.javaEdition = g_wcFlags.javaEdition;
+  c.spyLogging = SpyLog::IsLogging();
+  // A Java session's program has no window messages to spy on.
+  c.spyUnavailable = g_wcFlags.javaProject && g_wcFlags.debugMode;
   const ViewCmds::EnablerState state = ViewCmds::Enabler(g_wcEnablerKind, c);
   for (const auto& [id, enabled] : state.items) EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
   for (const auto& [position, enabled] : state.popups)
@@ -704,6 +709,10 @@ void ListViews::TrackRightPopup(HWND view, POINT client, const std::string& name
 HWND ListViews::Create(int kind, ViewPlacement* placement) {
   const ViewFlags& f = WnClass::Flags();
   HWND hwnd = WnClass::CreateViewWindow(kind, MenuBase(kind, f.cppEdition), Title(kind), placement, KindProc);
+  if (hwnd && kind == kKindSpy) {
+    SpyWin::SetWindow(hwnd);
+    SpyWin::CheckMenu(WnClass::KindMenu(kind));
+  }
   if (hwnd && kind == kKindWatch)
     if (HMENU menu = WnClass::KindMenu(kind))
       for (UINT id : {19701u, 19702u, 19703u}) EnableMenuItem(menu, id, MF_BYCOMMAND | MF_GRAYED);
@@ -737,9 +746,19 @@ LRESULT CALLBACK ListViews::KindProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
       if (WnClass::Flags().helpMode) break;
       UINT id = LOWORD(wp);
       ViewCmds::Outcome o = ViewCmds::Route(kind, id, LvConditions(hwnd));
-      if (ViewCmds::Execute(o, id, WnClass::KindMenu(kind), GetWindow(hwnd, GW_OWNER))) return 0;
+      if (ViewCmds::Execute(o, id, WnClass::KindMenu(kind), GetWindow(hwnd, GW_OWNER))) {
+        if (kind == kKindSpy) SpyWin::CheckMenu(WnClass::KindMenu(kind));
+        return 0;
+      }
       break;
     }
+    case SpyHooks::kRecorded:
+      if (kind != kKindSpy) break;
+      SpyWin::OnRecorded(hwnd);
+      return 0;
+    case WM_DESTROY:
+      if (kind == kKindSpy) SpyWin::SetWindow(nullptr);
+      break;
     case WM_RBUTTONDOWN: {
       const std::string name = PopupName(kind, WnClass::Flags().useJavaMenus);
       if (!name.empty()) TrackRightPopup(hwnd, POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}, name);

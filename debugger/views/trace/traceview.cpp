@@ -8,6 +8,8 @@
 #include <mutex>
 
 #include "dbg/stores.h"
+#include "filemake.h"
+#include "ringview.h"
 
 namespace TraceWin {
 namespace {
@@ -19,7 +21,6 @@ struct TwState {
   FilePrompt prompt;
 };
 TwState tw;
-constexpr uint16_t kNoteNoFile = 54, kErrorCannotOpen = 52;
 constexpr size_t kLineMax = 259;
 
 std::string TwLine(const TraceEntry& e) {
@@ -71,19 +72,7 @@ std::string LineText(int n) {
 void Rebuild(ViewRec& view) {
   int16_t pending = 0;
   const int count = TraceBuf::Count();
-  if (count == 0) {
-    view.lineCount = 0;
-    view.currentLine = 1;
-    return;
-  }
-  if (TraceBuf::HasPending(&pending)) {
-    view.previousLine = view.lineCount == count ? uint16_t(view.currentLine - 1) : view.currentLine;
-    view.lineCount = uint16_t(count);
-    view.currentLine = uint16_t(count);
-    view.dirty = 1u << 12;
-  } else {
-    view.dirty = 0;
-  }
+  RingView::Rebuild(view, count, count > 0 && TraceBuf::HasPending(&pending));
 }
 
 void WriteNewest() {
@@ -105,17 +94,8 @@ void OpenFile() {
   CloseFile();
   tw.paused = false;
   std::string path;
-  if (!tw.prompt || !tw.prompt("Message Trace File Name", "*.log", &path)) return;
-  if (path.empty()) {
-    ViewMgr::RequestUpdate(false, kNoteNoFile);
-    return;
-  }
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    ViewMgr::RequestUpdate(true, kErrorCannotOpen);
-    return;
-  }
+  HANDLE h = ViewFile::AskAndCreate(tw.prompt, "Message Trace File Name", "*.log", &path);
+  if (h == INVALID_HANDLE_VALUE) return;
   tw.file = h;
   tw.path = path;
 }

@@ -55,6 +55,14 @@ enum class Kind : uint16_t {
                           // WinDeliver push; answered with the text of its WinAnswer
                           // (0x0111 is not used: posts are calls answered once queued)
   WinAnswer = 0x0112,     // value: delivery number; text: the answer body for the caller
+  HookWatch = 0x0130,     // value: a thread of another process; text: u32 mask of hook types
+                          // (bit 1 << WH_GETMESSAGE, 1 << WH_CALLWNDPROC; 0 ends the watch).
+                          // Every window channel is told the watched threads (HookState)
+  HookEvent = 0x0131,     // value: the thread of the caller that took or handled the message;
+                          // text: the hook event (u32 type, u32 hook wParam, u32 window,
+                          // u32 message, u64 wParam, u64 lParam, u32 time, i32 x, i32 y); handed
+                          // to every watcher of that thread as a HookDeliver push (dropped for a
+                          // watcher whose unread pushes pile up)
   WorkArea = 0x0120,      // value 1: set (text: 4 x i32), 0: get (answer text: 4 x i32, or empty)
   ClipOpen = 0x0200,      // answer value: clipboard sequence; ERROR_ACCESS_DENIED when another has it
   ClipClose = 0x0201,
@@ -64,6 +72,8 @@ enum class Kind : uint16_t {
   ClipRender = 0x0204,    // value: format; text: its data, filling a delayed format
   WinDeliver = 0x4100,    // push: u32 delivery number, u32 sender pid,
                           // u32 window, call body
+  HookState = 0x4101,     // push: (u32 thread, u32 mask) per watched thread of any process
+  HookDeliver = 0x4102,   // push: u32 pid of the process whose thread it is, u32 thread, the event
   Refused = 0xFFFF,       // service to client: value: error code; the connection is closed after it
 };
 
