@@ -531,6 +531,7 @@ const Case kCases[] = {
     {"plugin_views", "", 0, nullptr, 0},
     {"peer_open", "", 0, "open C:\\work\\demo\\demo.prj", 0},
     {"sprout_project", "", 0, "sprout sprout_wizard", 0},
+    {"sprout_build", "", 0, "sprout sprout_wizard", 0},
     {"intercom_build", "", 0, "svcpeer open DEMO", 0},
     {"build_output", "", 0, "svcpeer open DEMO", 0},
     {"project_settings", "", 0, "svcpeer open DEMO", 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr,
