@@ -532,6 +532,7 @@ const Case kCases[] = {
     {"peer_open", "", 0, "open C:\\work\\demo\\demo.prj", 0},
     {"sprout_project", "", 0, "sprout sprout_wizard", 0},
     {"sprout_build", "", 0, "sprout sprout_wizard", 0},
+    {"sprout_console", "", 0, "sprout sprout_console_wizard", 0},
     {"intercom_build", "", 0, "svcpeer open DEMO", 0},
     {"build_output", "", 0, "svcpeer open DEMO", 0},
     {"project_settings", "", 0, "svcpeer open DEMO", 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr,
