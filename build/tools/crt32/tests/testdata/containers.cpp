@@ -130,6 +130,8 @@ static void Traits() {
               int(std::is_enum_v<Colour>), int(std::is_pointer_v<const int*>), int(std::is_base_of_v<Base, Derived>),
               int(std::is_same_v<std::remove_cv_t<const volatile int>, int>),
               int(std::is_same_v<std::remove_reference_t<int&&>, int>), int(std::is_floating_point_v<float>));
+  std::printf("signs: %d %d %d %d %d\n", int(std::is_signed_v<int>), int(std::is_signed_v<unsigned char>),
+              int(std::is_unsigned_v<unsigned long>), int(std::is_signed_v<Base>), int(std::is_unsigned_v<std::string>));
   auto pr = std::make_pair(3, std::string("three"));
   std::pair<int, std::string> other = pr;
   other.first = 4;
