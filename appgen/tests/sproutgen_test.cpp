@@ -266,6 +266,60 @@ TEST(SproutgenOracles, GeneratedSourcesCompileAgainstTheLayersHeaders) {
   }
 }
 
+// The same projects through the environment's compiler tool, as a Build runs it: the precompiled
+// header made first (-HF, as the generated makefile does), then every source with the project's
+// switches, against the layer's headers beside the programs' runtime. No error and no warning.
+TEST(SproutgenOracles, GeneratedSourcesCompileWithTheCompilerTool) {
+#ifndef SPROUT_QN_PATH
+  GTEST_SKIP() << "the compiler tool or the programs' runtime is not built (clang, lld or llvm missing)";
+#else
+  if (!pftest::HaveTool("clang-14") && !pftest::HaveTool("clang")) GTEST_SKIP() << "clang is not installed";
+  pftest::TempDir dir;
+  struct Project {
+    const char* templ;
+    const char* folder;
+    std::vector<const char*> sources;
+  };
+  const Project projects[] = {
+      {"SDIAPP", "sdi", {"stdafx.cpp", "hello.cpp", "mainfrm.cpp", "hellodoc.cpp", "hellovw.cpp"}},
+      {"MDIAPP", "mdi", {"stdafx.cpp", "hello.cpp", "mainfrm.cpp", "childfrm.cpp", "hellodoc.cpp", "hellovw.cpp"}},
+      {"DLGAPP", "dlg", {"stdafx.cpp", "hello.cpp", "hellodlg.cpp"}},
+      {"CONSOLE", "con", {"hello.c"}},
+  };
+  const std::vector<std::string> cpp = {"-cpp", "-Ae", "-mn", "-o+time", "-WA", "-3", "-a8", "-c", "-H", "-HO-"};
+  for (const Project& p : projects) {
+    SCOPED_TRACE(p.templ);
+    const bool console = std::string(p.templ) == "CONSOLE";
+    ASSERT_EQ(Sproutgen(dir.host(p.folder), std::string(SPROUT_TEMPLATES "/") + p.templ, 2, console ? 1 : 2).code, 0);
+    pftest::RunOptions o;
+    o.cwd = dir.host(std::string(p.folder) + "/HELLO");
+    o.err = pftest::RunOptions::kWithOut;
+    std::vector<std::vector<std::string>> runs;
+    if (!console) {
+      std::vector<std::string> pch = cpp;
+      pch.insert(pch.end(), {"-HF.\\stdafx.SYM", "-o.\\stdafx.PCO", "stdafx.h"});
+      runs.push_back(pch);
+    }
+    for (const char* source : p.sources) {
+      std::vector<std::string> run = console ? std::vector<std::string>{"-mn", "-c"} : cpp;
+      std::string object = std::string(source).substr(0, std::string(source).rfind('.')) + ".obj";
+      run.insert(run.end(), {"-o" + object, source});
+      runs.push_back(run);
+    }
+    for (std::vector<std::string>& run : runs) {
+      run.insert(run.begin(), SPROUT_QN_PATH);
+      pftest::RunResult r = pftest::Run(run, o);
+      EXPECT_EQ(r.code, 0) << run.back() << ":\n" << r.out;
+      EXPECT_EQ(r.out.find("error"), std::string::npos) << run.back() << ":\n" << r.out;
+      EXPECT_EQ(r.out.find("warning"), std::string::npos) << run.back() << ":\n" << r.out;
+      const std::string made = run[run.size() - 2].substr(2);
+      EXPECT_TRUE(fs::exists(o.cwd + "/" + made.substr(made.rfind('\\') + 1))) << "no " << made;
+    }
+    if (!console) EXPECT_EQ(ReadHost(o.cwd + "/stdafx.SYM").substr(0, 4), "CPCH");
+  }
+#endif
+}
+
 // ---- The hand-off, with the receiver standing in for the environment's main window ----
 
 class Handoff : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "omfconv.h"
+#include "pefile.h"
 #include "pf/cmdline.h"
 #include "pf/crt.h"
 
@@ -556,6 +557,14 @@ int RunLink(const LinkRequest& req, const LinkSettings& settings, LinkHost& host
     return 1;
   }
   if (req.debug) {
+    // Objects compiled without debug information (a release compile linked with the debug switch)
+    // give an image without any: there is nothing to convert, and the image is good.
+    cvtool::PeFile image;
+    std::string unread;
+    if (image.load(HostPath(out), unread) && !image.section(".debug_info")) {
+      warning(out, "no object carries debug information: the image has none");
+      return 0;
+    }
     // Every debug image carries CodeView NB09 for the debugger, converted from its DWARF.
     ProcessRun cv = RunProgram(settings.cvgen, {HostPath(out)}, host);
     if (!cv.started || cv.cancelled || cv.exitCode != 0) {

@@ -222,6 +222,38 @@ std::vector<std::string> SplitList(const std::string& list) {
   return items;
 }
 
+// The name the first line of a source includes ("stdafx.h" of `#include "stdafx.h"`), past blank
+// lines and comments; empty when the source begins with anything else.
+std::string FirstInclude(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f') {
+      ++i;
+    } else if (text.compare(i, 2, "//") == 0) {
+      i = text.find('\n', i);
+      if (i == std::string::npos) return std::string();
+    } else if (text.compare(i, 2, "/*") == 0) {
+      i = text.find("*/", i + 2);
+      if (i == std::string::npos) return std::string();
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  if (i >= text.size() || text[i] != '#') return std::string();
+  ++i;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  if (text.compare(i, 7, "include") != 0) return std::string();
+  i += 7;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  if (i >= text.size() || (text[i] != '"' && text[i] != '<')) return std::string();
+  char close = text[i] == '"' ? '"' : '>';
+  size_t end = text.find_first_of(std::string(1, close) + "\r\n", i + 1);
+  if (end == std::string::npos || text[end] != close) return std::string();
+  return text.substr(i + 1, end - i - 1);
+}
+
 class Run {
  public:
   Run(ToolKind kind, const Setup& setup, Host& host) : kind_(kind), setup_(setup), host_(host) {}
@@ -236,7 +268,6 @@ class Run {
       host_.Message(eMsgWarning, "", -1,
                     "Option " + inv_.ignored[i] + " (" + inv_.ignoredMeaning[i] +
                         ") has no meaning for 32-bit programs and is ignored");
-    if (inv_.pchMake) return Fail("Precompiled headers are not made by this compiler: build without them");
     if (inv_.sources.empty()) return Fail("No source file given");
     if (inv_.sources.size() > 1 && !inv_.output.empty())
       return Fail("One output file named for " + std::to_string(inv_.sources.size()) + " source files");
@@ -246,7 +277,7 @@ class Run {
 
     int result = 0;
     for (const std::string& source : inv_.sources) {
-      int r = kind_ == ToolKind::kCompile ? CompileOne(source) : PreprocessOne(source);
+      int r = kind_ != ToolKind::kCompile ? PreprocessOne(source) : inv_.pchMake ? PrecompileOne(source) : CompileOne(source);
       if (r == 3) return 3;
       if (r > result) result = r;
     }
@@ -283,6 +314,9 @@ class Run {
                        "-mno-incremental-linker-compatible"});
     a.insert(a.end(), {"-x", cplusplus ? "c++" : "c"});
     if (cplusplus) {
+      // The layer's class library needs C++17; what C++17 dropped from older sources (register,
+      // throw lists) stays a warning.
+      a.insert(a.end(), {"-std=c++17", "-Wno-error=register", "-Wno-error=dynamic-exception-spec"});
       if (!inv_.rtti) a.push_back("-fno-rtti");
       if (inv_.exceptions) {
         a.insert(a.end(), {"-fcxx-exceptions", "-fexceptions"});
@@ -355,10 +389,95 @@ class Run {
       if (ext == ".asm") return Fail("Assembler sources are not compiled by this compiler: " + source);
       if (ext != ".c") return Fail("Not a C or C++ source: " + source);
     }
+    std::string object = inv_.output.empty() ? BaseName(WithoutExtension(source)) + ".obj" : inv_.output;
+    return CompileTo(source, cplusplus, object, false);
+  }
+
+  // A header precompiled (-HF): the compiler's precompiled form into the -HF file, and, when -o
+  // names an object beside it, the header compiled as a source into that object (what the header
+  // defines, for the link). With -HF alone the -o file is the precompiled header.
+  int PrecompileOne(const std::string& header) {
+    std::string ext = Extension(header);
+    if (IsCppSource(ext) || ext == ".c" || ext == ".asm") return Fail("Not a header: " + header);
+    // A header is C++ with -cpp or a C++ header's name.
+    bool cplusplus = inv_.cplusplus || ext == ".hpp" || ext == ".hxx" || ext == ".hh";
+    std::string pch = !inv_.pchFile.empty() ? inv_.pchFile
+                      : !inv_.output.empty() ? inv_.output
+                                             : BaseName(WithoutExtension(header)) + ".sym";
+    std::string pchHere = host_.Translate(pch, 1);
+    if (pchHere.empty()) return Fail("Cannot reach " + pch);
+    PathMap paths(host_, folder_.host);
+    std::string clangHeader = paths.ForClang(header, 0, false);
+    if (clangHeader.empty()) return Fail("Cannot reach " + header);
+    TempFile made(setup_.tempFolder, "qnh"), deps(setup_.tempFolder, "qnd");
+    if (!made.ok() || !deps.ok()) return Fail("No temporary file can be made in " + setup_.tempFolder, 2);
+    auto common = CommonArguments(paths, cplusplus);
+    if (!common) return Fail(common.error().message);
+    std::vector<std::string> argv = std::move(common).value();
+    for (size_t i = 0; i + 1 < argv.size(); ++i)
+      if (argv[i] == "-x") argv[i + 1] = cplusplus ? "c++-header" : "c-header";
+    argv.insert(argv.end(), {"-MD", "-MF", deps.host(), "-o", made.host(), clangHeader});
+    host_.File(header, 0);
+    int rc = RunClang(argv, paths, nullptr);
+    if (rc == -2) {
+      DeleteFileA(pchHere.c_str());
+      return 3;
+    }
+    if (rc == -1) return 2;
+    ReportHeaders(deps, paths, clangHeader);
+    auto bytes = rc == 0 ? ReadWholeFile(made.windows()) : pf::Result<std::string>(pf::MakeError(""));
+    if (rc != 0 || !bytes) {
+      DeleteFileA(pchHere.c_str());
+      if (rc == 0) return Fail("The compiler wrote no precompiled header for " + header);
+      return 1;
+    }
+    if (auto w = WriteWholeFile(pchHere, std::vector<std::uint8_t>(bytes->begin(), bytes->end())); !w)
+      return Fail(w.error().message);
+    if (inv_.pchFile.empty() || inv_.output.empty()) return 0;
+    return CompileTo(header, cplusplus, inv_.output, true);
+  }
+
+  // The precompiled header a source may start from (-H): the header its first line includes, as
+  // "<name>.SYM" in the -HD folder (else the current one), when the compiler made it and it is not
+  // older than the header. Empty when there is none: the source is compiled from the text.
+  std::string PrecompiledHeaderFor(const std::string& source, bool cplusplus, PathMap& paths) {
+    if (!inv_.pchUse || !cplusplus) return std::string();
+    std::string here = host_.Translate(source, 0);
+    auto text = here.empty() ? pf::Result<std::string>(pf::MakeError("")) : ReadWholeFile(here);
+    if (!text) return std::string();
+    std::string included = FirstInclude(*text);
+    if (included.empty()) return std::string();
+    std::string folder = inv_.pchFolder.empty() ? std::string(".") : inv_.pchFolder;
+    if (folder.back() != '\\' && folder.back() != '/' && folder.back() != ':') folder += '\\';
+    std::string pch = folder + BaseName(WithoutExtension(included)) + ".SYM";
+    std::string pchHere = host_.Translate(pch, 0);
+    std::string sourceFolder = source.substr(0, source.find_last_of("\\/:") + 1);
+    std::string headerHere = host_.Translate(sourceFolder + included, 0);
+    if (pchHere.empty() || headerHere.empty()) return std::string();
+    WIN32_FILE_ATTRIBUTE_DATA p = {}, h = {};
+    if (!GetFileAttributesExA(pchHere.c_str(), GetFileExInfoStandard, &p) ||
+        !GetFileAttributesExA(headerHere.c_str(), GetFileExInfoStandard, &h))
+      return std::string();
+    if (CompareFileTime(&p.ftLastWriteTime, &h.ftLastWriteTime) < 0) return std::string();
+    auto head = ReadWholeFile(pchHere);
+    if (!head || head->compare(0, 4, "CPCH") != 0) return std::string();
+    return paths.ForClang(pch, 0, false);
+  }
+
+  void ReportHeaders(const TempFile& deps, PathMap& paths, const std::string& clangSource) {
+    if (auto d = ReadWholeFile(deps.windows())) {
+      for (const std::string& header : ReadDependencies(*d)) {
+        if (header == clangSource || IsCompilersOwnHeader(header)) continue;
+        host_.File(paths.ToUser(header), 1);
+      }
+    }
+  }
+
+  // One source (or a precompiled header's own text) compiled into an OMF object.
+  int CompileTo(const std::string& source, bool cplusplus, const std::string& object, bool header) {
     PathMap paths(host_, folder_.host);
     std::string clangSource = paths.ForClang(source, 0, false);
     if (clangSource.empty()) return Fail("Cannot reach " + source);
-    std::string object = inv_.output.empty() ? BaseName(WithoutExtension(source)) + ".obj" : inv_.output;
     std::string objectHere = host_.Translate(object, 1);
     if (objectHere.empty()) return Fail("Cannot reach " + object);
 
@@ -367,21 +486,19 @@ class Run {
     auto common = CommonArguments(paths, cplusplus);
     if (!common) return Fail(common.error().message);
     std::vector<std::string> argv = std::move(common).value();
+    if (header) argv.push_back("-Wno-pragma-once-outside-header");
+    if (std::string pch = header ? std::string() : PrecompiledHeaderFor(source, cplusplus, paths); !pch.empty())
+      argv.insert(argv.end(), {"-include-pch", pch});
     argv.insert(argv.end(), {"-MD", "-MF", deps.host(), "-o", coff.host(), clangSource});
 
-    host_.File(source, 0);
+    if (!header) host_.File(source, 0);
     int rc = RunClang(argv, paths, nullptr);
     if (rc == -2) {
       DeleteFileA(objectHere.c_str());
       return 3;
     }
     if (rc == -1) return 2;
-    if (auto d = ReadWholeFile(deps.windows())) {
-      for (const std::string& header : ReadDependencies(*d)) {
-        if (header == clangSource || IsCompilersOwnHeader(header)) continue;
-        host_.File(paths.ToUser(header), 1);
-      }
-    }
+    if (!header) ReportHeaders(deps, paths, clangSource);
     if (rc != 0) {
       // No stale object of an earlier compile stays behind a failed one.
       DeleteFileA(objectHere.c_str());

@@ -30,6 +30,14 @@ void AddOnce(std::vector<std::string>& list, std::vector<std::string>& meanings,
   meanings.emplace_back(meaning);
 }
 
+// A file or folder name as a makefile quotes it ("-HF\"my dir\\a.sym\""): the quotes dropped.
+std::string Unquoted(const std::string& value) {
+  std::string out;
+  for (char c : value)
+    if (c != '"') out += c;
+  return out;
+}
+
 // Optimisation levels by strength: a later weaker switch does not undo a stronger one.
 int Strength(std::string_view level) {
   if (level == "-O2") return 3;
@@ -178,6 +186,14 @@ pf::Result<Invocation> ReadSwitches(const std::vector<std::string>& args) {
         break;
       case Effect::kPchMake:
         inv.pchMake = true;
+        inv.pchFile = Unquoted(value);
+        break;
+      case Effect::kPchUse:
+        inv.pchUse = true;
+        break;
+      case Effect::kPchFolder:
+        if (!needValue()) return pf::MakeError("Option " + arg + " needs a folder");
+        inv.pchFolder = Unquoted(value);
         break;
     }
   }

@@ -15,12 +15,16 @@
 // the system's own readers handle carriage returns themselves.
 #pragma once
 
+#include "pf/export.h"
+
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#if !defined(PF_TARGET_PROGRAM)
 #include <sys/stat.h>
 #include <sys/types.h>
+#endif
 #include <time.h>
 #ifdef __cplusplus
 #include <cstdio>

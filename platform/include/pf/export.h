@@ -1,7 +1,15 @@
 // Export marker for the platform layer's shared libraries: everything else stays hidden.
 #pragma once
 
-#if defined(__GNUC__)
+// PF_TARGET_PROGRAM: the headers are read for a 32-bit program of the platform itself (a program
+// the environment builds), not for the layer's host.
+#if defined(_WIN32) && defined(_M_IX86)
+#define PF_TARGET_PROGRAM 1
+#endif
+
+#if defined(PF_TARGET_PROGRAM)
+#define PFAPI
+#elif defined(__GNUC__)
 #define PFAPI __attribute__((visibility("default")))
 #else
 #define PFAPI
@@ -17,7 +25,17 @@
 #define PF_END_C
 #endif
 
-// Calling-convention words keep the system's declarations readable; on this target they are empty.
+// Calling-convention words keep the system's declarations readable; on the host they are empty,
+// in a program of the platform they are the platform's conventions.
+#if defined(PF_TARGET_PROGRAM)
+#define WINAPI __stdcall
+#define WINAPIV __cdecl
+#define APIENTRY __stdcall
+#define CALLBACK __stdcall
+#define PASCAL __stdcall
+#define _cdecl __cdecl
+#define cdecl __cdecl
+#else
 #define WINAPI
 #define WINAPIV
 #define APIENTRY
@@ -27,6 +45,7 @@
 #define __cdecl
 #define _cdecl
 #define cdecl
+#endif
 #define FAR
 #define NEAR
 #define far

@@ -26,10 +26,13 @@ typedef float FLOAT;
 typedef void VOID;
 typedef int64_t LONGLONG;
 typedef uint64_t ULONGLONG;
+#if !defined(PF_TARGET_PROGRAM)
+// The platform's compilers know these words; the host's does not.
 typedef int64_t __int64;
 typedef int32_t __int32;
 typedef int16_t __int16;
 typedef int8_t __int8;
+#endif
 typedef uint64_t DWORD64;
 typedef uint32_t DWORD32;
 typedef int32_t INT32;

@@ -467,6 +467,9 @@ void Run::getcmd(int argc, char** argv) {
         v = content;
       }
       splitWords(v, args);
+    } else if (toolBuild && argc == 2) {
+      // The build client and the make tool hand the whole command text over as one argument.
+      splitWords(a, args);
     } else {
       args.push_back(a);
     }
@@ -567,6 +570,17 @@ void Run::getcmd(int argc, char** argv) {
   }
   if (!quietflag) notice();
   addIncludeList(envValue("INCLUDE"));
+  if (toolBuild) {
+    // Last, the headers of the programs the environment builds (<windows.h> and its parts), in the
+    // folder beside the programs' folder: the runner names the tool by the DLL's folder and name.
+    std::string tool = argc > 0 && argv[0] ? argv[0] : "";
+    size_t sep = tool.find_last_of("\\/");
+    if (sep != std::string::npos) {
+      std::string programs = tool.substr(0, sep) + "\\..\\crt32\\include";
+      DWORD attributes = GetFileAttributesA(programs.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) pathinc.push_back(programs);
+    }
+  }
   predefine();
   for (auto& d : cmdDefines) in_.defmac(d.first, d.second.c_str());
 

@@ -501,6 +501,14 @@ TEST(KilnTool, RunsThroughTheToolRunner) {
       << "title, extra count 4, then the data";
   pftest::RunResult bad = pftest::Run({bin + "/toolhost", "daz", "-32", dir.win("src\\x.res")}, here);
   EXPECT_NE(std::string::npos, bad.out.find("input file cannot be .res")) << bad.out;
+  // The build client's form: the whole command text as one argument. A script's <windows.h> is the
+  // one of the programs the environment builds, beside the programs' folder.
+  if (!std::ifstream(bin + "/../crt32/include/windows.h")) GTEST_SKIP() << "the programs' headers are not built";
+  dir.write("src/my app.rc", "#include <windows.h>\n1 RCDATA BEGIN RT_MANIFEST, 0x" "ABCD END\n");
+  pftest::RunResult whole = pftest::Run({bin + "/toolhost", "daz", "-32 -ow.res \"" + dir.win("src\\my app.rc") + "\""}, here);
+  EXPECT_EQ(0, whole.code) << whole.out;
+  ASSERT_TRUE(dir.exists("w.res")) << whole.out;
+  EXPECT_NE(std::string::npos, dir.read("w.res").find(std::string("\x18\x00\xCD\xAB", 4))) << "RT_MANIFEST is 24";
 }
 
 }  // namespace

@@ -109,6 +109,28 @@ TEST_F(LinkTool, OmfObjectsLinkIntoAPe32ConsoleImageWithCodeViewThatRuns) {
   }
 }
 
+// A release compile (no debug information in any object) linked with the debug switch, as the
+// release options of a new project do: the image has no debug information, and that is no error.
+TEST_F(LinkTool, ObjectsWithoutDebugInformationLinkWithTheDebugSwitch) {
+  Compile("rt.c", "RT.OBJ", {"-g0"});
+  Compile("util.c", "UTIL.OBJ", {"-g0"});
+  Compile("shapes.cpp", "SHAPES.OBJ", {"-g0"});
+  ImportLibrary();
+  dir_.write("P.LNK", "RT.OBJ+\nUTIL.OBJ+\nSHAPES.OBJ\n$QOV$.EXE\nNUL\nKERNEL32.LIB GDI32.LIB USER32.LIB \n\"P.DEF\";\n");
+  HostRun link = Link({"/NOD", "/NOI", "/DE", "/NT", "/ENTRY:start", "@P.LNK"});
+  EXPECT_EQ(link.status, 0) << link.output;
+  EXPECT_NE(link.output.find("result 0 0"), std::string::npos) << link.output;
+  EXPECT_NE(link.output.find("no object carries debug information: the image has none"), std::string::npos)
+      << link.output;
+  ASSERT_TRUE(dir_.exists("$QOV$.EXE")) << link.output;
+  EXPECT_EQ(dir_.read("$QOV$.EXE").find("NB09"), std::string::npos) << "no CodeView was made";
+  HostRun run = Run("$QOV$.EXE");
+  if (run.status != -1 || !run.output.empty()) {
+    EXPECT_EQ(run.status, 3) << run.output;
+    EXPECT_EQ(run.output, kExpected);
+  }
+}
+
 TEST_F(LinkTool, AnUnresolvedSymbolIsReportedInTheBuildsFormAndLeavesNoImage) {
   dir_.write("missing.c", "void not_there(int);\nint main(void) { not_there(1); return 0; }\nvoid start(void) { main(); }\n");
   Compile(dir_.host("missing.c"), "MISSING.OBJ");

@@ -186,13 +186,76 @@ TEST_F(CompileTest, MeaninglessSwitchesAreNamedOnceAndBadOnesStopTheRun) {
       {{"-oa.obj", "w.c", "w.c"}, "(-1): One output file named for 2 source files\n"},
       {{"-c", "w.asm"}, "(-1): Assembler sources are not compiled by this compiler: w.asm\n"},
       {{"-c", "w.pas"}, "(-1): Not a C or C++ source: w.pas\n"},
-      {{"-HF", "-ow.sym", "w.h"}, "(-1): Precompiled headers are not made by this compiler: build without them\n"},
+      {{"-HF", "-ow.sym", "w.c"}, "(-1): Not a header: w.c\n"},
   };
   for (const Case& c : cases) {
     host_ = TestHost{};
     EXPECT_EQ(Run(ToolKind::kCompile, c.args), 1) << c.error;
     EXPECT_EQ(host_.Errors(), c.error);
   }
+}
+
+// -HF makes the precompiled header (and, with -o beside a named one, the object of what the header
+// defines); -H then starts a C++ source that begins with that header from it, found in the -HD
+// folder or the current one. A C source, a source beginning otherwise, and a header changed since
+// are compiled from the text. Every compile gives the same result either way.
+TEST_F(CompileTest, PrecompiledHeadersAreMadeAndUsed) {
+  // The real compiler behind a wrapper that writes down each run's arguments.
+  const std::string real = setup_.clang;
+  std::string script = dir_.write("logclang", "#!/bin/sh\nprintf '%s ' \"$@\" >> runs.txt\necho >> runs.txt\nexec '" + real + "' \"$@\"\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  setup_.clang = script;
+  dir_.write("pch.h", "#pragma once\n#define PCH_VALUE 7\nstruct Made { int v; };\ninline int Twice(int x) { return 2 * x; }\nint fromHeader = 3;\n");
+  dir_.write("a.cpp", "// uses the header\n\n#include \"pch.h\"\nint Use() { Made m{PCH_VALUE}; return Twice(m.v) + fromHeader; }\n");
+  dir_.write("b.c", "#include \"pch.h\"\nint UseC(void) { return PCH_VALUE; }\n");
+  dir_.write("c.cpp", "#define FIRST 1\n#include \"pch.h\"\nint UseToo() { return PCH_VALUE; }\n");
+  dir_.mkdir("syms");
+  ASSERT_EQ(Run(ToolKind::kCompile, {"-cpp", "-c", "-H", "-HO-", "-HFsyms\\pch.SYM", "-osyms\\pch.PCO", "pch.h"}), 0)
+      << host_.Errors();
+  EXPECT_EQ(dir_.read("syms/pch.SYM").substr(0, 4), "CPCH");
+  std::string pco = dir_.read("syms/pch.PCO");
+  EXPECT_EQ(omfconv::Classify(std::vector<std::uint8_t>(pco.begin(), pco.end())), omfconv::FileKind::kOmfObject);
+  EXPECT_NE(pco.find("fromHeader"), std::string::npos) << "the object holds what the header defines";
+  EXPECT_EQ(host_.files, (std::vector<std::string>{"pch.h:0"}));
+  // -HF alone: the -o file is the precompiled header, no object.
+  ASSERT_EQ(Run(ToolKind::kCompile, {"-cpp", "-c", "-HF", "-opch.sym", "pch.h"}), 0) << host_.Errors();
+  EXPECT_EQ(dir_.read("pch.sym").substr(0, 4), "CPCH");
+  EXPECT_FALSE(dir_.exists("pch.obj"));
+
+  struct Case {
+    std::vector<std::string> args;
+    bool fromPch;
+  };
+  const Case cases[] = {
+      {{"-c", "-H", "-HDsyms", "-oa.obj", "a.cpp"}, true},
+      {{"-c", "-H", "-HD\"syms\\\"", "-oa.obj", "a.cpp"}, true},
+      {{"-c", "-oa.obj", "a.cpp"}, false},             // without -H
+      {{"-c", "-H", "-oa.obj", "a.cpp"}, false},       // not in the current folder: there is no pch.SYM
+      {{"-c", "-H", "-HDsyms", "-ob.obj", "b.c"}, false},   // C: the header was made as C++
+      {{"-c", "-H", "-HDsyms", "-oc.obj", "c.cpp"}, false}, // begins with a definition
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back() + " " + c.args[2]);
+    dir_.write("runs.txt", "");
+    host_ = TestHost{};
+    ASSERT_EQ(Run(ToolKind::kCompile, c.args), 0) << host_.Errors();
+    EXPECT_EQ(dir_.read("runs.txt").find("-include-pch syms/pch.SYM") != std::string::npos, c.fromPch) << dir_.read("runs.txt");
+    EXPECT_TRUE(std::find(host_.files.begin(), host_.files.end(), "pch.h:1") != host_.files.end())
+        << "the header stays a dependency of the source";
+  }
+  // A header changed after its precompiled form: the text is compiled.
+  std::filesystem::last_write_time(dir_.host("pch.h"),
+                                   std::filesystem::last_write_time(dir_.host("syms/pch.SYM")) + std::chrono::seconds(5));
+  dir_.write("runs.txt", "");
+  ASSERT_EQ(Run(ToolKind::kCompile, {"-c", "-H", "-HDsyms", "-oa.obj", "a.cpp"}), 0) << host_.Errors();
+  EXPECT_EQ(dir_.read("runs.txt").find("-include-pch"), std::string::npos);
+  // A header that fails leaves no precompiled header, not even an older one.
+  dir_.write("bad.h", "int broken(;\n");
+  dir_.write("syms/bad.SYM", "older");
+  EXPECT_EQ(Run(ToolKind::kCompile, {"-cpp", "-c", "-HFsyms\\bad.SYM", "-osyms\\bad.PCO", "bad.h"}), 1);
+  EXPECT_FALSE(dir_.exists("syms/bad.SYM"));
+  EXPECT_FALSE(dir_.exists("syms/bad.PCO"));
+  EXPECT_TRUE(TempIsEmpty());
 }
 
 TEST_F(CompileTest, ClangGetsAnArgumentVectorAndAnEnvironmentOfItsOwn) {

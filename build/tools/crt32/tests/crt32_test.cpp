@@ -197,6 +197,7 @@ TEST_F(Crt32, ProgramsPrintWhatTheyPrintNatively) {
       {"arguments and the environment", "args.c", {"one", "two words", "quote\"d", "back\\slash\\", "tab\tsep", ""}, ""},
       {"C++ classes and static objects", "classes.cpp", {}, ""},
       {"C++ with exception tables", "classes.cpp", {}, "", true},
+      {"the C++ library's containers, strings and atomics", "containers.cpp", {}, ""},
       {"setjmp and longjmp", "jumps.c", {}, ""},
       {"typed input to scanf and fgets", "input.c", {},
        "42 -17 3.25 word\nthe rest of the line\nsecond line\n0x1f 077 1e3\nlast line without newline"},

@@ -26,7 +26,7 @@ struct AFX_INTERFACEMAP_ENTRY {
 };
 
 struct AFX_INTERFACEMAP {
-  const AFX_INTERFACEMAP* (*pfnGetBaseMap)();
+  const AFX_INTERFACEMAP* (PASCAL* pfnGetBaseMap)();
   const AFX_INTERFACEMAP_ENTRY* pEntry;  // ends with {NULL, (size_t)-1}
 };
 

@@ -38,7 +38,9 @@ enum class Effect {
   kExceptions,   // -Ae
   kKeepComments, // -EC (preprocessing)
   kLineInfo,     // -EL (preprocessing)
-  kPchMake,      // -HF: make a precompiled header
+  kPchMake,      // -HF[FILE]: make a precompiled header (into FILE, the object into -o; else into -o)
+  kPchUse,       // -H: use the precompiled header a source begins with
+  kPchFolder,    // -HD FOLDER: where the precompiled headers are looked for
 };
 
 struct SwitchRow {
@@ -69,8 +71,8 @@ inline constexpr SwitchRow kSwitchTable[] = {
     {"r", Form::kExact, Effect::kClang, {"-Werror=implicit-function-declaration", "-Wstrict-prototypes"},
      "strict prototype checks"},
     // Headers.
-    {"H", Form::kExact, Effect::kNoMeaning, {}, "precompiled headers"},
-    {"HD", Form::kValue, Effect::kNoMeaning, {}, "the precompiled headers' folder"},
+    {"H", Form::kExact, Effect::kPchUse, {}, "precompiled headers"},
+    {"HD", Form::kValue, Effect::kPchFolder, {}, "the precompiled headers' folder"},
     {"HF", Form::kValue, Effect::kPchMake, {}, "make a precompiled header"},
     {"HI", Form::kValue, Effect::kForceInclude, {"-include"}, "include a header before the source"},
     {"HO", Form::kExact, Effect::kNoMeaning, {}, "each header included once only"},
@@ -201,6 +203,9 @@ struct Invocation {
   bool keepComments = false;
   bool lineInfo = false;
   bool pchMake = false;
+  std::string pchFile;   // -HF's file, as given (empty: the -o file is the precompiled header)
+  bool pchUse = false;
+  std::string pchFolder; // -HD, as given, without quotes (empty: the current folder)
 };
 
 // Reads the arguments (response files already expanded). An unknown switch or a switch without
