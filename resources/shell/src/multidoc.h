@@ -22,6 +22,8 @@ class CShellTemplate : public CMultiDocTemplate {
       : CMultiDocTemplate(nIDResource, pDocClass, pFrameClass, pViewClass) {}
   CDocument* OpenWithSettings(LPCTSTR path, int kind, int platform, BOOL mfc, const std::string& includePath,
                               const std::string& defines);
+  // The new document gets the settings before anything reads them (its default title does).
+  CDocument* CreateNewDocument() override;
 
   // The settings of the document being made (read by its OnOpenDocument).
   int m_nKind = kKindRes;
@@ -32,6 +34,8 @@ class CShellTemplate : public CMultiDocTemplate {
 
 // What an unassigned object goes to when a file is written.
 enum ScriptFileKind { FILE_ANY = 0, FILE_HEADER = 1, FILE_SCRIPT = 2 };
+
+class CBrowserView;
 
 class CMultiDocument : public CResourceShellDoc {
   DECLARE_DYNCREATE(CMultiDocument)
@@ -58,6 +62,20 @@ class CMultiDocument : public CResourceShellDoc {
   // Removes a resource; a script's span of it (and its further spans) is removed at the next save.
   void DeleteResource(CResourceItem* item);
   void LoadLibrarySymbols();
+  // The dictionary (with the source-file list, the main header and the symbol callback for a
+  // script); FALSE when it cannot be made.
+  BOOL CreateDictionary(BOOL scriptSupport);
+  // What a new document holds before its first resource.
+  BOOL MakeNewContents();
+  void AttachResourceID(CResourceItem* item, const RU_CNameOrOrdinal& name) override;
+
+  // The New commands: a new resource of the type with a symbol of its own, opened in place (a
+  // type that holds one resource opens the one it has); NULL when none was made.
+  CResourceItem* CreateResource(CResourceType* type);
+  // The Create Resource dialog (only the custom types for the custom form), then CreateResource.
+  void OnNewResource();
+  void OnNewCustomResource();
+  CBrowserView* GetBrowserView() const;
   // Gives the keyboard focus to the browser view.
   void ReturnFocus();
 
@@ -72,6 +90,17 @@ class CMultiDocument : public CResourceShellDoc {
   afx_msg void OnFileSaveAs();
   afx_msg void OnFileClose();
   afx_msg void OnDeleteResource();
+  void NewOfType(int ordinal);
+  afx_msg void OnNewDialog() { NewOfType(5); }
+  afx_msg void OnNewBitmap() { NewOfType(2); }
+  afx_msg void OnNewIcon() { NewOfType(14); }
+  afx_msg void OnNewCursor() { NewOfType(12); }
+  afx_msg void OnNewMenu() { NewOfType(4); }
+  afx_msg void OnNewFont() { NewOfType(8); }
+  afx_msg void OnNewAccelerator() { NewOfType(9); }
+  afx_msg void OnNewVersion() { NewOfType(16); }
+  afx_msg void OnNewStringTable();
+  afx_msg void OnUpdateNewCommand(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
   DECLARE_MESSAGE_MAP()
 
   // One file's text made in memory, with what its objects learn once it is on disk.
@@ -119,6 +148,7 @@ class CBrowserView : public CResourceShellView {
 
  public:
   CResourceItem* GetSelectedItem() override;
+  void SelectItem(CResourceItem* item);
   void Layout(int width, int height) override;
   void OnDraw(CDC* pDC) override;
   void OnInitialUpdate() override;

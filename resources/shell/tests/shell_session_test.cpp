@@ -1012,7 +1012,8 @@ TEST_F(ShellStartup, AScriptHeldByAnotherProgramIsNotSavedAndSays538) {
 
 // A header deleted after the load: the next save says 560, writes the header again from scratch
 // (its banner and every symbol) and still patches the script. The header goes while the session
-// waits for a second document, which a second program opens once it is gone.
+// waits for a second document, which a second program opens once it is gone; the edit comes after
+// it is closed again (the second document would otherwise take the keys meant for the first).
 TEST_F(ShellStartup, AHeaderDeletedSinceTheLoadIsWrittenAgainOnSave) {
   ShRegisterFixture();
   pftest::TempDir dir;
@@ -1031,14 +1032,14 @@ TEST_F(ShellStartup, AHeaderDeletedSinceTheLoadIsWrittenAgainOnSave) {
   });
   ShSession s = ShRun(dir,
                       std::string("wait window ") + window + "\n"
+                      "wait window \"other.res [ Binary resource for Windows 95 ]\"\n"
+                      "menu \"File\" \"Close\"\n"
+                      "click " + window + "/59648 at 60 200\n"
                       "key Down\n"
                       "key Down\n"
                       "key Return\n"
                       "type \"+\"\n"
                       "key Esc\n"
-                      "wait window \"other.res [ Binary resource for Windows 95 ]\"\n"
-                      "menu \"File\" \"Close\"\n"
-                      "click " + window + "/59648 at 60 200\n"
                       "answer box \"Formwright\" \"has been deleted after it's been loaded\" OK\n"
                       "key Ctrl+S\n"
                       "quit\n",
@@ -1058,3 +1059,58 @@ TEST_F(ShellStartup, AHeaderDeletedSinceTheLoadIsWrittenAgainOnSave) {
 }
 
 }  // namespace
+
+// File > New: the New File dialog starts at the resource script; Binary Resource for Windows 95
+// makes an untitled .RES document. Resource > New String Table and New Other (the custom form of
+// the Create Resource dialog, a type added by number) make resources with symbols of their own,
+// each opened in place; a second New String Table opens the one there is. Save writes the file,
+// which windres and llvm-readobj (on an llvm-cvtres object) read.
+TEST_F(ShellStartup, FileNewMakesABinaryFileWhoseNewResourcesAreSaved) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  const std::string window = "\"Resource1 [ Binary resource for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      "wait window \"Formwright\"\n"
+                      "menu \"File\" \"New...\"\n"
+                      "wait window #32770 \"New File\"\n"
+                      "tree #32770 \"New File\"\n"
+                      "click #32770 \"New File\"/10025\n"
+                      "click #32770 \"New File\"/10033\n"
+                      "snapshot window #32770 \"New File\" newfile.png\n"
+                      "click #32770 \"New File\"/1\n"
+                      "wait window " + window + "\n"
+                      "menu \"Resource\" \"New String Table\"\n"
+                      "key Alt+R\n"
+                      "menu \"New Other...\"\n"
+                      "wait window #32770 \"Create Custom Resource\"\n"
+                      "tree #32770 \"Create Custom Resource\"\n"
+                      "click #32770 \"Create Custom Resource\"/10028\n"
+                      "wait window #32770 \"New Resource Type\"\n"
+                      "set text #32770 \"New Resource Type\"/10029 \"42abc\"\n"
+                      "click #32770 \"New Resource Type\"/1\n"
+                      "tree #32770 \"Create Custom Resource\"\n"
+                      "snapshot window #32770 \"Create Custom Resource\" custom.png\n"
+                      "click #32770 \"Create Custom Resource\"/1\n"
+                      "key Alt+R\n"
+                      "menu \"New String Table\"\n"
+                      "snapshot window " + window + " created.png\n"
+                      "tree " + window + "\n"
+                      "menu \"File\" \"Save As...\"\n"
+                      "wait window #32770 \"Save As\"\n"
+                      "set text #32770 \"Save As\"/1152 \"made.res\"\n"
+                      "click #32770 \"Save As\"/1\n"
+                      "expect window \"made.res [ Binary resource for Windows 95 ]\"\n"
+                      "quit\n");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("file_new.transcript"));
+  ShKeepSnapshots(dir, {"newfile.png", "custom.png", "created.png"});
+  // The new resource of type 42 under its symbol's number; the string table without strings
+  // leaves no block.
+  EXPECT_EQ(ShResources(dir, "made.res"),
+            "type=0 name=0 flags=0x0000 dataver=0 ver=0 chars=0 size=0 data=\n"
+            "type=42 name=101 flags=0x1010 dataver=0 ver=0 chars=0 size=0 data=\n");
+  if (!pftest::HaveTool("i686-w64-mingw32-windres")) GTEST_SKIP() << "i686-w64-mingw32-windres is not installed";
+  pftest::RunResult rc = ShTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("made.res")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  EXPECT_NE(rc.out.find("101 42 MOVEABLE DISCARDABLE"), std::string::npos) << rc.out;
+}
