@@ -57,6 +57,10 @@ BEGIN_MESSAGE_MAP(CMultiDocument, CResourceShellDoc)
   ON_UPDATE_COMMAND_UI(ID_NEW_OTHER, OnUpdateNewCommand)
   ON_UPDATE_COMMAND_UI(ID_NEW_ACCELERATOR, OnUpdateNewCommand)
   ON_UPDATE_COMMAND_UI(ID_NEW_VERSION, OnUpdateNewCommand)
+  ON_COMMAND(ID_SHELL_UNDO, OnEditUndo)
+  ON_COMMAND(ID_SHELL_REDO, OnEditRedo)
+  ON_UPDATE_COMMAND_UI(ID_SHELL_UNDO, OnUpdateEditUndo)
+  ON_UPDATE_COMMAND_UI(ID_SHELL_REDO, OnUpdateEditRedo)
 END_MESSAGE_MAP()
 
 namespace {
@@ -154,6 +158,7 @@ CResourceItem* CMultiDocument::CreateResource(CResourceType* type) {
   if (made) {
     item->SetModified(TRUE);
     SetModifiedFlag(TRUE);
+    RecordCreate(item, IDS_ACTION_CREATE_ITEM);
   }
   UpdateAllViews(nullptr);
   if (browser) {

@@ -10,6 +10,7 @@
 #include "atelier/scriptedit.h"
 #include "atelier/scriptfile.h"
 #include "atelier/shelldoc.h"
+#include "rewind/rewind.h"
 
 namespace atelier {
 
@@ -59,8 +60,24 @@ class CMultiDocument : public CResourceShellDoc {
   BOOL RewriteSourceFile(RE_ISourceFile* file);
   // The resources of a script as a binary resource file.
   BOOL SaveScriptAsRes(LPCTSTR path);
-  // Removes a resource; a script's span of it (and its further spans) is removed at the next save.
+  // Removes a resource as an undoable "Delete item"; a script's span of it (and its further spans)
+  // is removed at the next save.
   void DeleteResource(CResourceItem* item);
+  // Takes a resource out of the document without recording an action.
+  void RemoveResource(CResourceItem* item);
+  void UndoCreate(CResourceItem* item);
+
+  // The shell's undo manager and what its actions keep of a resource: its key (the type as a
+  // 32-bit name-or-ordinal and its index within the type) and its transfer data (memory flags
+  // u16, then the resource's bytes).
+  UR_CActionStateHolder m_undoManager{&m_bModified};
+  BOOL SaveItem(CResourceItem* item, std::vector<uint8_t>& key) const;
+  CResourceItem* LoadItem(const std::vector<uint8_t>& key);
+  BOOL SaveTransferData(CResourceItem* item, std::vector<uint8_t>& out) const;
+  // The resource made again at its key's place, with the symbol and the transfer data.
+  CResourceItem* ImportResource(const std::vector<uint8_t>& key, RE_IResourceID* id, const std::vector<uint8_t>& data);
+  void RecordCreate(CResourceItem* item, UINT nameId);
+  BOOL RecordDelete(CResourceItem* item, UINT nameId);
   void LoadLibrarySymbols();
   // The dictionary (with the source-file list, the main header and the symbol callback for a
   // script); FALSE when it cannot be made.
@@ -101,6 +118,10 @@ class CMultiDocument : public CResourceShellDoc {
   afx_msg void OnNewVersion() { NewOfType(16); }
   afx_msg void OnNewStringTable();
   afx_msg void OnUpdateNewCommand(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
+  afx_msg void OnEditUndo();
+  afx_msg void OnEditRedo();
+  afx_msg void OnUpdateEditUndo(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateEditRedo(CCmdUI* pCmdUI);
   DECLARE_MESSAGE_MAP()
 
   // One file's text made in memory, with what its objects learn once it is on disk.

@@ -510,6 +510,11 @@ void CMultiDocument::DeleteResource(CResourceItem* item) {
       }
     }
   }
+  RecordDelete(item, IDS_ACTION_DELETE_ITEM);
+  RemoveResource(item);
+}
+
+void CMultiDocument::RemoveResource(CResourceItem* item) {
   POSITION pos = GetFirstViewPosition();
   while (pos) {
     CView* view = GetNextView(pos);

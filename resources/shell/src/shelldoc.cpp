@@ -91,6 +91,13 @@ void CResourceType::AddItem(CResourceItem* item, CFile* positionFile) {
     m_items.insert(m_items.begin() + index, item);
 }
 
+void CResourceType::PlaceItemAt(CResourceItem* item, size_t index) {
+  auto it = std::find(m_items.begin(), m_items.end(), item);
+  if (it == m_items.end()) return;
+  m_items.erase(it);
+  m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_items.size())), item);
+}
+
 void CResourceType::RemoveItem(CResourceItem* item) {
   for (auto it = m_items.begin(); it != m_items.end(); ++it)
     if (*it == item) {
@@ -948,7 +955,7 @@ BOOL CResourceShellDoc::SaveResFile(LPCTSTR path) {
   for (CResourceItem* item : ResourceItems()) {
     if (std::find(m_loadedItems.begin(), m_loadedItems.end(), item) != m_loadedItems.end()) continue;
     const RU_CNameOrOrdinal name = StoredNameOf(item);
-    auto added = m_file->AddEditEntry(item->GetResourceType()->GetType(), name, nullptr, 0, item->GetMemoryFlags());
+    auto added = m_file->AddOrReviveEditEntry(item->GetResourceType()->GetType(), name, item->GetMemoryFlags());
     if (!added) {
       AfxMessageBox(CString(added.error().message.c_str()), MB_OK | MB_ICONEXCLAMATION);
       return FALSE;

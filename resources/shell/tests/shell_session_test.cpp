@@ -1114,3 +1114,49 @@ TEST_F(ShellStartup, FileNewMakesABinaryFileWhoseNewResourcesAreSaved) {
   ASSERT_TRUE(rc.ok()) << rc.out;
   EXPECT_NE(rc.out.find("101 42 MOVEABLE DISCARDABLE"), std::string::npos) << rc.out;
 }
+
+// Deleting and creating resources are undoable steps of the document: RCDATA 1 deleted comes back
+// at its place with its ID and bytes by "Undo Delete item"; TEXT1 deleted, undone and redone is
+// gone; a new string table undone leaves none. The saved file (windres) has RCDATA 1 with its
+// data and the menu, and neither TEXT1 nor a string table.
+TEST_F(ShellStartup, DeletingAndCreatingResourcesAreUndoneAndRedone) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc",
+            "1 RCDATA { 0x1211, 0x1413 }\n"
+            "TEXT1 TEXT { \"abc\" }\n"
+            "IDR_MAIN MENU { POPUP \"&File\" { MENUITEM \"E&xit\", 100 } }\n");
+  pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      "wait window " + window + "\n"
+                      "key Down\n"
+                      "key Delete\n"
+                      "snapshot window " + window + " deleted.png\n"
+                      "menu \"Edit\" \"Undo Delete item\"\n"
+                      "snapshot window " + window + " undone.png\n"
+                      "key Down\n"
+                      "key Delete\n"
+                      "menu \"Edit\" \"Undo Delete item\"\n"
+                      "menu \"Edit\" \"Redo Delete item\"\n"
+                      "menu \"Resource\" \"New String Table\"\n"
+                      "key Alt+E\n"
+                      "menu \"Undo Create item\"\n"
+                      "tree " + window + "\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("undo.transcript"));
+  ShKeepSnapshots(dir, {"deleted.png", "undone.png"});
+  pftest::RunResult after = ShTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res")});
+  ASSERT_TRUE(after.ok()) << after.out;
+  EXPECT_NE(after.out.find("1 RCDATA"), std::string::npos) << after.out;
+  EXPECT_NE(after.out.find("\\x1211\\x1413"), std::string::npos) << after.out;
+  EXPECT_NE(after.out.find("\"IDR_MAIN\" MENU"), std::string::npos) << after.out;
+  EXPECT_EQ(after.out.find("TEXT1"), std::string::npos) << after.out;
+  EXPECT_EQ(after.out.find("STRINGTABLE"), std::string::npos) << after.out;
+}

@@ -56,6 +56,9 @@ class CResourceType {
   // A type of the hex editor made for a value that is none of the standard types.
   bool IsCustom() const { return m_nNameID == 0; }
   const std::vector<CResourceItem*>& Items() const { return m_items; }
+  // Moves one of the type's items to an index (the end when past it): a resource made again
+  // returns to its place.
+  void PlaceItemAt(CResourceItem* item, size_t index);
   // Appended, or with a position file at the index it holds (u32; the count appends).
   virtual void AddItem(CResourceItem* item, CFile* positionFile = nullptr);
   virtual void RemoveItem(CResourceItem* item);
