@@ -77,6 +77,11 @@ class CMultiDocument : public CResourceShellDoc {
   // The resource made again at its key's place, with the symbol and the transfer data.
   CResourceItem* ImportResource(const std::vector<uint8_t>& key, RE_IResourceID* id, const std::vector<uint8_t>& data);
   void RecordCreate(CResourceItem* item, UINT nameId);
+  // Whole resources through the private clipboard: copied with their symbol, pasted with a new
+  // symbol when this document has that one already (an undoable "Paste").
+  BOOL CopyResource(CResourceItem* item);
+  BOOL ClipboardHasResource() const;
+  CResourceItem* PasteResource();
   BOOL RecordDelete(CResourceItem* item, UINT nameId);
   void LoadLibrarySymbols();
   // The dictionary (with the source-file list, the main header and the symbol callback for a
@@ -118,6 +123,11 @@ class CMultiDocument : public CResourceShellDoc {
   afx_msg void OnNewVersion() { NewOfType(16); }
   afx_msg void OnNewStringTable();
   afx_msg void OnUpdateNewCommand(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
+  afx_msg void OnEditCut();
+  afx_msg void OnEditCopy();
+  afx_msg void OnEditPaste();
+  afx_msg void OnUpdateEditCopy(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateEditPaste(CCmdUI* pCmdUI);
   afx_msg void OnEditUndo();
   afx_msg void OnEditRedo();
   afx_msg void OnUpdateEditUndo(CCmdUI* pCmdUI);

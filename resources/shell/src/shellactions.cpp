@@ -7,6 +7,7 @@
 #include <pf/bytes.h>
 
 #include "shell_res.h"
+#include "sundries/clipboard.h"
 
 namespace atelier {
 
@@ -208,5 +209,90 @@ void CMultiDocument::OnEditUndo() { m_undoManager.UndoActions(1); }
 void CMultiDocument::OnEditRedo() { m_undoManager.RedoActions(1); }
 void CMultiDocument::OnUpdateEditUndo(CCmdUI* pCmdUI) { m_undoManager.OnUpdateUndo(pCmdUI, IDS_SHELL_UNDO_FORMAT); }
 void CMultiDocument::OnUpdateEditRedo(CCmdUI* pCmdUI) { m_undoManager.OnUpdateRedo(pCmdUI, IDS_SHELL_REDO_FORMAT); }
+
+}  // namespace atelier
+
+// ---- Transfer between documents ----
+
+namespace atelier {
+
+namespace {
+// The tag of a whole resource on the private clipboard (the editors tag their selections with
+// their own class identifiers).
+const CLSID kResourceTransfer = {0x5f0c2d41, 0x7a3e, 0x4b19, {0x9d, 0x21, 0x6e, 0x43, 0x0b, 0x8a, 0x5c, 0x17}};
+}  // namespace
+
+// The clipboard block: the symbol record, the type (32-bit name-or-ordinal), the transfer data.
+BOOL CMultiDocument::CopyResource(CResourceItem* item) {
+  RE_IResourceID* id = item ? item->GetResourceID() : nullptr;
+  if (!id) return FALSE;
+  COleStreamFile file;
+  if (!file.CreateMemoryStream()) return FALSE;
+  if (FAILED(id->WriteIDInfo(file.GetStream()))) return FALSE;
+  std::vector<uint8_t> rest;
+  pf::ByteWriter w(rest);
+  item->GetResourceType()->GetType().Write(w, true);
+  std::vector<uint8_t> data;
+  if (!SaveTransferData(item, data)) return FALSE;
+  rest.insert(rest.end(), data.begin(), data.end());
+  if (!WriteAll(file.GetStream(), rest)) return FALSE;
+  file.SeekToBegin();
+  return RU_CopyToClipboard(AfxGetMainWnd(), file, kResourceTransfer);
+}
+
+BOOL CMultiDocument::ClipboardHasResource() const { return RU_ClipboardHasData(AfxGetMainWnd(), kResourceTransfer); }
+
+CResourceItem* CMultiDocument::PasteResource() {
+  if (!m_pIDDictionary || !ClipboardHasResource()) return nullptr;
+  COleStreamFile file;
+  if (!RU_PasteFromClipboard(AfxGetMainWnd(), file)) return nullptr;
+  RE_IDINFO info{};
+  RE_InitIDInfo(&info);
+  if (FAILED(RE_ReadIDInfo(file.GetStream(), &info))) return nullptr;
+  // Its symbol, or a new one beside it when this document has that name or number already.
+  RE_IResourceID* id = m_pIDDictionary->CreateUniqueFromInfo(&info, 1, nullptr);
+  RE_FreeIDInfo(&info);
+  if (!id) return nullptr;
+  std::vector<uint8_t> rest = Rest(file.GetStream());
+  pf::ByteReader in(rest);
+  RU_CNameOrOrdinal type;
+  if (!type.Read(in, true)) return nullptr;
+  const size_t used = rest.size() - in.remaining();
+  std::vector<uint8_t> key;
+  pf::ByteWriter w(key);
+  type.Write(w, true);
+  w.U32(0xFFFFFFFFu);  // after the type's others
+  CResourceItem* item = ImportResource(key, id, std::vector<uint8_t>(rest.begin() + static_cast<std::ptrdiff_t>(used), rest.end()));
+  if (item) RecordCreate(item, IDS_ACTION_PASTE);
+  return item;
+}
+
+void CMultiDocument::OnEditCopy() {
+  CBrowserView* browser = GetBrowserView();
+  CResourceItem* item = browser ? browser->GetSelectedItem() : nullptr;
+  if (item && !CopyResource(item)) AfxMessageBox(IDS_COPY_FAILED, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CMultiDocument::OnEditCut() {
+  CBrowserView* browser = GetBrowserView();
+  CResourceItem* item = browser ? browser->GetSelectedItem() : nullptr;
+  if (!item) return;
+  if (!CopyResource(item)) {
+    AfxMessageBox(IDS_COPY_FAILED, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  DeleteResource(item);
+}
+
+void CMultiDocument::OnEditPaste() {
+  if (!PasteResource()) AfxMessageBox(IDS_PASTE_FAILED, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CMultiDocument::OnUpdateEditCopy(CCmdUI* pCmdUI) {
+  CBrowserView* browser = GetBrowserView();
+  pCmdUI->Enable(browser && browser->GetSelectedItem() != nullptr);
+}
+
+void CMultiDocument::OnUpdateEditPaste(CCmdUI* pCmdUI) { pCmdUI->Enable(ClipboardHasResource()); }
 
 }  // namespace atelier

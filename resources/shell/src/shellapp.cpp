@@ -479,6 +479,12 @@ int CShellApp::ExitInstance() {
   return m_bStartupFailed ? 1 : code;
 }
 
+BEGIN_MESSAGE_MAP(CShellApp, CWinApp)
+  ON_COMMAND(ID_FILE_OPEN_CMD, OnFileOpen)
+  ON_COMMAND(ID_FILE_NEW_CMD, OnFileNew)
+  ON_COMMAND(ID_FILE_NEW_RESOURCE_SCRIPT, OnFileNewScript)
+END_MESSAGE_MAP()
+
 // ---- Main window ----
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
@@ -497,9 +503,6 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_HELP_CMD, OnHelp)
   ON_COMMAND(ID_CONTEXT_HELP_CMD, OnContextHelp)
   ON_COMMAND(ID_DEFAULT_HELP_CMD, OnHelp)
-  ON_COMMAND(ID_FILE_OPEN_CMD, OnFileOpen)
-  ON_COMMAND(ID_FILE_NEW_CMD, OnFileNew)
-  ON_COMMAND(ID_FILE_NEW_RESOURCE_SCRIPT, OnFileNewScript)
   ON_COMMAND(ID_EDIT_PREFERENCES, OnPreferences)
   ON_MESSAGE(WM_COPYDATA, OnCopyData)
   ON_MESSAGE(WM_DEFERRED_COMMAND, OnDeferredCommand)
@@ -638,9 +641,9 @@ void CMainFrame::OnUpdateContextHelp(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
 
 // File > New: the kind, platform and class-library support of the new file; New resource
 // script takes the script with the new-file platform at once.
-void CMainFrame::OnFileNew() {
-  auto* app = static_cast<CShellApp*>(AfxGetApp());
-  CNewFileDlg dialog(this);
+void CShellApp::OnFileNew() {
+  CShellApp* app = this;
+  CNewFileDlg dialog(m_pMainWnd);
   dialog.m_nKind = kKindScript;
   dialog.m_bMfc = TRUE;
   dialog.m_nPlatform = g_nNewPlatform;
@@ -651,13 +654,11 @@ void CMainFrame::OnFileNew() {
   app->OpenDocumentOfKind(nullptr, dialog.m_nKind, dialog.m_nPlatform, dialog.m_bMfc, std::string(), std::string());
 }
 
-void CMainFrame::OnFileNewScript() {
-  static_cast<CShellApp*>(AfxGetApp())->OpenDocumentOfKind(nullptr, kKindScript, g_nNewPlatform, TRUE, std::string(), std::string());
+void CShellApp::OnFileNewScript() {
+  OpenDocumentOfKind(nullptr, kKindScript, g_nNewPlatform, TRUE, std::string(), std::string());
 }
 
-void CMainFrame::OnFileOpen() {
-  static_cast<CShellApp*>(AfxGetApp())->OpenDocumentWithDialog(0, std::string(), std::string());
-}
+void CShellApp::OnFileOpen() { OpenDocumentWithDialog(0, std::string(), std::string()); }
 
 // The environment's commands (the sending window in wParam is not used).
 LRESULT CMainFrame::OnCopyData(WPARAM, LPARAM lParam) {

@@ -75,6 +75,13 @@ class CShellApp : public CWinApp, public ShellCommandHost {
   void SaveAllForCommand(bool ask) override { SaveAllDocuments(static_cast<BOOL>(ask)); }
   void PostDeferred(int code) override;
 
+ protected:
+  // File > New, New resource script and File > Open, from the main window or a document window.
+  afx_msg void OnFileNew();
+  afx_msg void OnFileNewScript();
+  afx_msg void OnFileOpen();
+  DECLARE_MESSAGE_MAP()
+
  private:
   void ReadPreferences();
   void WritePreferences();
@@ -122,9 +129,6 @@ class CMainFrame : public CFrameWnd {
   afx_msg void OnUpdateContextHelp(CCmdUI* pCmdUI);
   afx_msg LRESULT OnCopyData(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnDeferredCommand(WPARAM wParam, LPARAM lParam);
-  afx_msg void OnFileOpen();
-  afx_msg void OnFileNew();
-  afx_msg void OnFileNewScript();
   afx_msg void OnPreferences();
   DECLARE_MESSAGE_MAP()
 };

@@ -1160,3 +1160,46 @@ TEST_F(ShellStartup, DeletingAndCreatingResourcesAreUndoneAndRedone) {
   EXPECT_EQ(after.out.find("TEXT1"), std::string::npos) << after.out;
   EXPECT_EQ(after.out.find("STRINGTABLE"), std::string::npos) << after.out;
 }
+
+// A resource copied from one .RES into another: a.res's RCDATA 1 is copied, b.res opened with
+// Ctrl+O and the resource pasted there with the next free number (b.res has an RCDATA 1 of
+// its own); the paste is undone and redone, b.res saved: windres reads both resources with their
+// own data, and a.res is unchanged.
+TEST_F(ShellStartup, AResourceCopiedIntoAnotherFileTakesTheNextFreeNumber) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("a.rc", "1 RCDATA { 0x1211, 0x1413 }\nTEXT1 TEXT { \"abc\" }\n");
+  dir.write("b.rc", "1 RCDATA { 0x2221 }\n");
+  for (const char* name : {"a", "b"}) {
+    pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host(std::string(name) + ".res"), "--",
+                                        dir.host(std::string(name) + ".rc")});
+    ASSERT_TRUE(rc.ok()) << rc.out;
+  }
+  const std::string before = ShRead(dir.host("a.res"));
+  const std::string a = "\"a.res [ Binary resource for Windows 95 ]\"", b = "\"b.res [ Binary resource for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      "wait window " + a + "\n"
+                      "menu \"Edit\" \"Copy\"\n"
+                      "key Ctrl+O\n"
+                      "wait window #32770 \"Open\"\n"
+                      "set text #32770 \"Open\"/1152 \"b.res\"\n"
+                      "click #32770 \"Open\"/1\n"
+                      "wait window " + b + "\n"
+                      "menu \"Edit\" \"Paste\"\n"
+                      "snapshot window " + b + " pasted.png\n"
+                      "menu \"Edit\" \"Undo Paste\"\n"
+                      "menu \"Edit\" \"Redo Paste\"\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"a.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("paste.transcript"));
+  ShKeepSnapshots(dir, {"pasted.png"});
+  pftest::RunResult after = ShTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("b.res")});
+  ASSERT_TRUE(after.ok()) << after.out;
+  EXPECT_NE(after.out.find("1 RCDATA MOVEABLE PURE\nBEGIN\n  L\"\\x2221\"\nEND"), std::string::npos) << after.out;
+  EXPECT_NE(after.out.find("2 RCDATA MOVEABLE PURE\nBEGIN\n  L\"\\x1211\\x1413\"\nEND"), std::string::npos) << after.out;
+  EXPECT_EQ(ShRead(dir.host("a.res")), before);
+}
