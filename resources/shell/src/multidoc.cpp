@@ -204,19 +204,13 @@ BOOL CMultiDocument::OnOpenDocument(LPCTSTR path) {
     CurrentFolderOf folder(path);
     return LoadScript(folder.full.c_str());
   }
-  if (m_nFileKind != kKindRes) {
-    // Executables are opened by their own reader, which this document does not have.
-    CString text;
-    text.Format("%s\nThis resource editor opens resource scripts (.rc) and binary resource files (.res) only.", path);
-    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-    return FALSE;
-  }
+  if (m_nFileKind != kKindRes && m_nFileKind != kKindExe) return FALSE;
   ReleaseScriptState();
   if (!CreateDictionary(FALSE)) {
     AfxMessageBox(IDS_LOAD_FAILED, MB_OK);
     return FALSE;
   }
-  if (!LoadResFile(path)) return FALSE;
+  if (!(m_nFileKind == kKindExe ? LoadExecutable(path) : LoadResFile(path))) return FALSE;
   m_pIDDictionary->SetModified(FALSE);
   m_nPlatform = PlatformFromBitness(requested, IsWin32());
   return TRUE;
@@ -229,7 +223,9 @@ BOOL CMultiDocument::SaveFile(LPCTSTR path, int kind) {
     return SaveScript(folder.full.c_str());
   }
   if (kind == kKindRes && m_nFileKind == kKindScript) return SaveScriptAsRes(path);
-  if (kind != kKindRes) {
+  // A binary file or an executable is written back in its own form (the file kind a save
+  // offers is the document's own).
+  if (kind != m_nFileKind || (kind != kKindRes && kind != kKindExe)) {
     AfxMessageBox(IDS_SAVE_FAILED, MB_OK);
     return FALSE;
   }

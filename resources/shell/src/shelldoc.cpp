@@ -864,14 +864,31 @@ BOOL CResourceShellDoc::DoSave(LPCTSTR lpszPathName, BOOL bReplace) {
   return TRUE;
 }
 
-BOOL CResourceShellDoc::LoadResFile(LPCTSTR path) {
-  auto file = std::make_unique<CResFile>();
+BOOL CResourceShellDoc::LoadExecutable(LPCTSTR path) {
+  auto bytes = ReadWholeFile(path);
+  if (!bytes) {
+    AfxMessageBox(CString(bytes.error().message.c_str()), MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  std::unique_ptr<CResourceFile> file;
+  if (IsNEExecutable(bytes.value()))
+    file = std::make_unique<CNEResourceFile>();
+  else
+    file = std::make_unique<CPEResourceFile>();
+  return LoadResourceFile(std::move(file), path);
+}
+
+BOOL CResourceShellDoc::LoadResFile(LPCTSTR path) { return LoadResourceFile(std::make_unique<CResFile>(), path); }
+
+BOOL CResourceShellDoc::LoadResourceFile(std::unique_ptr<CResourceFile> file, LPCTSTR path) {
   auto r = file->OpenForRead(path);
   if (r) r = file->Load();
   if (!r) {
     AfxMessageBox(CString(r.error().message.c_str()), MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
   }
+  if (auto* pe = dynamic_cast<CPEResourceFile*>(file.get()); pe && pe->HadNoResources())
+    AfxMessageBox("Warning: the file contains no resources", MB_OK | MB_ICONINFORMATION);
   m_nPlatform = file->Is32() ? 211 : 210;
   for (CResourceEntry* e : file->EditEntries()) {
     CResourceType* type = m_types.TypeFor(e->type);

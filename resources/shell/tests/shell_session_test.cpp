@@ -1203,3 +1203,40 @@ TEST_F(ShellStartup, AResourceCopiedIntoAnotherFileTakesTheNextFreeNumber) {
   EXPECT_NE(after.out.find("2 RCDATA MOVEABLE PURE\nBEGIN\n  L\"\\x1211\\x1413\"\nEND"), std::string::npos) << after.out;
   EXPECT_EQ(ShRead(dir.host("a.res")), before);
 }
+
+// A kit executable opened in the editor lists its resources (the string table and RCDATA 100);
+// the string table's editor in place changes the first character of the string, Ctrl+S writes
+// the program back: llvm-readobj reads its resources, and the program run under the emulator
+// prints the changed string.
+TEST_F(ShellStartup, AKitExecutablesStringIsEditedAndTheProgramPrintsIt) {
+  const std::string kit = std::string(ATELIER_KIT_DIR) + "/restext.exe";
+  if (!std::filesystem::exists(kit) || !std::filesystem::exists(ATELIER_PERUN) || !pftest::HaveTool("qemu-i386"))
+    GTEST_SKIP() << "the kit's restext.exe, pe-run or qemu-i386 is not there";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  std::filesystem::copy_file(kit, dir.host("restext.exe"));
+  const std::string window = "\"restext.exe [ Executable file for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      "wait window " + window + "\n"
+                      "tree " + window + "\n"
+                      "snapshot window " + window + " exe.png\n"
+                      "key Return\n"
+                      // The string table's editing form: count, ID and length, then the text.
+                      "key Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\n"
+                      "type \"+\"\n"
+                      "snapshot window " + window + " exe_edit.png\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"restext.exe"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("executable.transcript"));
+  ShKeepSnapshots(dir, {"exe.png", "exe_edit.png"});
+  pftest::RunResult run = ShTool(dir, {"qemu-i386", ATELIER_PERUN, dir.host("restext.exe"), "restext.exe"});
+  EXPECT_EQ(run.out, "Iello from the kit\n");
+  if (pftest::HaveTool("llvm-readobj-14")) {
+    pftest::RunResult ro = ShTool(dir, {"llvm-readobj-14", "--coff-resources", dir.host("restext.exe")});
+    EXPECT_TRUE(ro.ok()) << ro.out;
+    EXPECT_NE(ro.out.find("Type: STRINGTABLE (ID 6)"), std::string::npos) << ro.out;
+    EXPECT_NE(ro.out.find("Type: RCDATA (ID 10)"), std::string::npos) << ro.out;
+  }
+}

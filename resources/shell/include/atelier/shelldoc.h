@@ -280,6 +280,9 @@ class CResourceShellDoc : public COleDocument {
   // Reads a .RES file: one item per resource of its editing form, loaded by its editor. FALSE with
   // the message shown when the file or a resource could not be read.
   BOOL LoadResFile(LPCTSTR path);
+  // The same for the resources of an executable (32-bit, or 16-bit when its new header says so);
+  // saving writes them back into the program.
+  BOOL LoadExecutable(LPCTSTR path);
   // Writes every item's bytes back and saves the .RES file (the original stays whole on failure);
   // a resource made since the load gets an entry of its own, one whose ID changed is stored
   // under its new name.
@@ -289,6 +292,7 @@ class CResourceShellDoc : public COleDocument {
   static RU_CNameOrOrdinal StoredNameOf(const CResourceItem* item);
   // A removed item's entry leaves the file (its data dropped, so the next save leaves it out).
   void ForgetLoadedItem(CResourceItem* item);
+  BOOL LoadResourceFile(std::unique_ptr<CResourceFile> file, LPCTSTR path);
   // A loaded item is given its ID object (the documents with a dictionary).
   virtual void AttachResourceID(CResourceItem*, const RU_CNameOrOrdinal&) {}
 
@@ -313,7 +317,7 @@ class CResourceShellDoc : public COleDocument {
   BOOL m_bMfcSupport = FALSE;
   UINT m_nFileCounter = 1;
   CResourceTypeList m_types;
-  std::unique_ptr<CResFile> m_file;
+  std::unique_ptr<CResourceFile> m_file;
   std::vector<CResourceEntry*> m_entryOfItem;  // parallel to the items made by LoadResFile
   std::vector<CResourceItem*> m_loadedItems;
 };
