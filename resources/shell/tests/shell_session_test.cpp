@@ -1240,3 +1240,42 @@ TEST_F(ShellStartup, AKitExecutablesStringIsEditedAndTheProgramPrintsIt) {
     EXPECT_NE(ro.out.find("Type: RCDATA (ID 10)"), std::string::npos) << ro.out;
   }
 }
+
+// The environment's new-resource command (6) with an open file: the document is activated and
+// its Create Resource dialog lists the document's types (the standard ones, the string table,
+// then the file's custom ones); the first custom type chosen makes a new resource of that type,
+// saved under the next resource number.
+TEST_F(ShellStartup, TheEnvironmentsNewResourceCommandShowsCreateResource) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", "1 RCDATA { 0x1211 }\n");
+  pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  std::thread sender([&] {
+    pftest::RunOptions o;
+    o.cwd = dir.host();
+    o.timeoutSeconds = 120;
+    pftest::Run({SHELLSENDER_PATH, "Formwright", "6=" + dir.win("app.res")}, o);
+  });
+  ShSession s = ShRun(dir,
+                      "wait window " + window + "\n"
+                      "wait window #32770 \"Create Resource\"\n"
+                      "tree #32770 \"Create Resource\"\n"
+                      "snapshot window #32770 \"Create Resource\" create.png\n"
+                      "key Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\n"
+                      "click #32770 \"Create Resource\"/1\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  sender.join();
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("create_resource.transcript"));
+  ShKeepSnapshots(dir, {"create.png"});
+  pftest::RunResult after = ShTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res")});
+  ASSERT_TRUE(after.ok()) << after.out;
+  EXPECT_NE(after.out.find("1 RCDATA"), std::string::npos) << after.out;
+  EXPECT_NE(after.out.find("100 RCDATA"), std::string::npos) << after.out;
+}
