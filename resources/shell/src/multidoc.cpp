@@ -60,7 +60,7 @@ BEGIN_MESSAGE_MAP(CMultiDocument, CResourceShellDoc)
   ON_COMMAND(ID_SHELL_CUT, OnEditCut)
   ON_COMMAND(ID_SHELL_COPY, OnEditCopy)
   ON_COMMAND(ID_SHELL_PASTE, OnEditPaste)
-  ON_UPDATE_COMMAND_UI(ID_SHELL_CUT, OnUpdateEditCopy)
+  ON_UPDATE_COMMAND_UI(ID_SHELL_CUT, OnUpdateEditCut)
   ON_UPDATE_COMMAND_UI(ID_SHELL_COPY, OnUpdateEditCopy)
   ON_UPDATE_COMMAND_UI(ID_SHELL_PASTE, OnUpdateEditPaste)
   ON_COMMAND(ID_SHELL_UNDO, OnEditUndo)
@@ -121,6 +121,10 @@ CBrowserView* CMultiDocument::GetBrowserView() const {
 
 CResourceItem* CMultiDocument::CreateResource(CResourceType* type) {
   if (!type) return nullptr;
+  if (!CanModify()) {
+    AfxMessageBox(IDS_READ_ONLY_CREATE, MB_OK | MB_ICONEXCLAMATION);
+    return nullptr;
+  }
   CBrowserView* browser = GetBrowserView();
   CResourceItem* item = nullptr;
   bool made = false;
@@ -205,6 +209,8 @@ BOOL CMultiDocument::OnOpenDocument(LPCTSTR path) {
     return LoadScript(folder.full.c_str());
   }
   if (m_nFileKind != kKindRes && m_nFileKind != kKindExe) return FALSE;
+  const DWORD attributes = GetFileAttributesA(path);
+  m_bReadOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   ReleaseScriptState();
   if (!CreateDictionary(FALSE)) {
     AfxMessageBox(IDS_LOAD_FAILED, MB_OK);

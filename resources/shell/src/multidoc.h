@@ -98,6 +98,9 @@ class CMultiDocument : public CResourceShellDoc {
   void OnNewResource();
   void OnNewCustomResource();
   CBrowserView* GetBrowserView() const;
+  // A file opened read-only takes no new resources (681) and cuts none.
+  BOOL CanModify() const { return !m_bReadOnly; }
+  BOOL m_bReadOnly = FALSE;
   // Gives the keyboard focus to the browser view.
   void ReturnFocus();
 
@@ -127,6 +130,7 @@ class CMultiDocument : public CResourceShellDoc {
   afx_msg void OnEditCopy();
   afx_msg void OnEditPaste();
   afx_msg void OnUpdateEditCopy(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateEditCut(CCmdUI* pCmdUI);
   afx_msg void OnUpdateEditPaste(CCmdUI* pCmdUI);
   afx_msg void OnEditUndo();
   afx_msg void OnEditRedo();

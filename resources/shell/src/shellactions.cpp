@@ -276,7 +276,7 @@ void CMultiDocument::OnEditCopy() {
 void CMultiDocument::OnEditCut() {
   CBrowserView* browser = GetBrowserView();
   CResourceItem* item = browser ? browser->GetSelectedItem() : nullptr;
-  if (!item) return;
+  if (!item || !CanModify()) return;
   if (!CopyResource(item)) {
     AfxMessageBox(IDS_COPY_FAILED, MB_OK | MB_ICONEXCLAMATION);
     return;
@@ -285,12 +285,21 @@ void CMultiDocument::OnEditCut() {
 }
 
 void CMultiDocument::OnEditPaste() {
+  if (!CanModify()) {
+    AfxMessageBox(IDS_READ_ONLY_CREATE, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
   if (!PasteResource()) AfxMessageBox(IDS_PASTE_FAILED, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CMultiDocument::OnUpdateEditCopy(CCmdUI* pCmdUI) {
   CBrowserView* browser = GetBrowserView();
   pCmdUI->Enable(browser && browser->GetSelectedItem() != nullptr);
+}
+
+void CMultiDocument::OnUpdateEditCut(CCmdUI* pCmdUI) {
+  CBrowserView* browser = GetBrowserView();
+  pCmdUI->Enable(CanModify() && browser && browser->GetSelectedItem() != nullptr);
 }
 
 void CMultiDocument::OnUpdateEditPaste(CCmdUI* pCmdUI) { pCmdUI->Enable(ClipboardHasResource()); }

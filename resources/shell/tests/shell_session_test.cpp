@@ -1279,3 +1279,35 @@ TEST_F(ShellStartup, TheEnvironmentsNewResourceCommandShowsCreateResource) {
   EXPECT_NE(after.out.find("1 RCDATA"), std::string::npos) << after.out;
   EXPECT_NE(after.out.find("100 RCDATA"), std::string::npos) << after.out;
 }
+
+// A read-only .RES: Cut is greyed, a new resource and a paste are refused with 681, and the file
+// stays as it was.
+TEST_F(ShellStartup, AReadOnlyFileTakesNoNewResources) {
+  for (const char* tool : {"llvm-rc-14"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", "1 RCDATA { 0x1211 }\n");
+  pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  std::filesystem::permissions(dir.host("app.res"), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  const std::string before = ShRead(dir.host("app.res"));
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      "wait window " + window + "\n"
+                      "answer box \"Formwright\" \"read-only\" OK\n"
+                      "menu \"Resource\" \"New String Table\"\n"
+                      "menu \"Edit\" \"Copy\"\n"
+                      "answer box \"Formwright\" \"read-only\" OK\n"
+                      "menu \"Edit\" \"Paste\"\n"
+                      "menu \"Edit\" \"Cut\"\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_NE(s.transcript.find("fail line 7: the menu item \"Cut\" is greyed"), std::string::npos) << s.transcript;
+  // Both refusals: the new string table and the paste.
+  const std::string box = "Cannot create a new resource item in a read-only file";
+  const size_t first = s.transcript.find(box);
+  ASSERT_NE(first, std::string::npos) << s.transcript;
+  EXPECT_NE(s.transcript.find(box, first + 1), std::string::npos) << s.transcript;
+  EXPECT_EQ(ShRead(dir.host("app.res")), before);
+}
