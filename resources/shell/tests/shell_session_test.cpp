@@ -1311,3 +1311,33 @@ TEST_F(ShellStartup, AReadOnlyFileTakesNoNewResources) {
   EXPECT_NE(s.transcript.find(box, first + 1), std::string::npos) << s.transcript;
   EXPECT_EQ(ShRead(dir.host("app.res")), before);
 }
+
+// File > New with its defaults: an MFC resource script for the new-file platform (the class
+// library's header is not found along this session's include path: 534, the document opens all
+// the same); a new dialog in it and Save As write the script with the include line of
+// "resource.k" and the header with the dialog's symbol.
+TEST_F(ShellStartup, FileNewMakesAScriptWithItsHeader) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  const std::string window = "\"Resource1 [ MFC Resource script for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      "wait window \"Formwright\"\n"
+                      "menu \"File\" \"New...\"\n"
+                      "wait window #32770 \"New File\"\n"
+                      "answer box \"Formwright\" \"AFXRES.H\" OK\n"
+                      "click #32770 \"New File\"/1\n"
+                      "wait window " + window + "\n"
+                      "menu \"Resource\" \"New Dialog Box\"\n"
+                      "key Alt+F\n"
+                      "menu \"Save As...\"\n"
+                      "wait window #32770 \"Save As\"\n"
+                      "set text #32770 \"Save As\"/1152 \"new.rc\"\n"
+                      "click #32770 \"Save As\"/1\n"
+                      "expect window \"new.rc [ MFC Resource script for Windows 95 ]\"\n"
+                      "quit\n");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  const std::string script = ShRead(dir.host("new.rc")), header = ShRead(dir.host("resource.k"));
+  EXPECT_NE(script.find("#include \"resource.k\"\r\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("IDD_DIALOG1 5 "), std::string::npos) << script;
+  EXPECT_NE(header.find("#define IDD_DIALOG1 "), std::string::npos) << header;
+}
