@@ -77,6 +77,7 @@ class CMultiDocument : public CResourceShellDoc {
   // The resource made again at its key's place, with the symbol and the transfer data.
   CResourceItem* ImportResource(const std::vector<uint8_t>& key, RE_IResourceID* id, const std::vector<uint8_t>& data);
   void RecordCreate(CResourceItem* item, UINT nameId);
+  void ChangeMemoryFlags(CResourceItem* item, WORD flags) override;
   // Whole resources through the private clipboard: copied with their symbol, pasted with a new
   // symbol when this document has that one already (an undoable "Paste").
   BOOL CopyResource(CResourceItem* item);

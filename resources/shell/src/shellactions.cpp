@@ -114,7 +114,48 @@ class CDeleteItemAction final : public CShellAction {
   BOOL OnRedo() override { return Remove(); }
 };
 
+// The memory flags: the undo stream holds the key and the other value, swapped at each step.
+class CSetMemAttribAction final : public CShellAction {
+ public:
+  using CShellAction::CShellAction;
+  BOOL OnDo() override {
+    if (!OpenStateStorage() || !WriteKey()) return FALSE;
+    const WORD flags = m_pItem->GetMemoryFlags();
+    const uint8_t bytes[2] = {static_cast<uint8_t>(flags), static_cast<uint8_t>(flags >> 8)};
+    if (!WriteAll(m_pUndoStream, std::vector<uint8_t>(bytes, bytes + 2))) return FALSE;
+    m_pItem = nullptr;
+    return TRUE;
+  }
+  BOOL OnUndo() override { return Swap(); }
+  BOOL OnRedo() override { return Swap(); }
+
+ private:
+  BOOL Swap() {
+    std::vector<uint8_t> state = StreamBytes(m_pUndoStream);
+    if (state.size() < 2) return FALSE;
+    const WORD stored = static_cast<WORD>(state[state.size() - 2] | (state[state.size() - 1] << 8));
+    state.resize(state.size() - 2);
+    CResourceItem* item = m_pDoc->LoadItem(state);
+    if (!item) return FALSE;
+    const WORD current = item->GetMemoryFlags();
+    item->SetMemoryFlags(stored);
+    state.push_back(static_cast<uint8_t>(current));
+    state.push_back(static_cast<uint8_t>(current >> 8));
+    if (!SetStreamBytes(m_pUndoStream, state.data(), state.size())) return FALSE;
+    item->RefreshProperties();
+    m_pDoc->SetModifiedFlag(TRUE);
+    return TRUE;
+  }
+};
+
 }  // namespace
+
+void CMultiDocument::ChangeMemoryFlags(CResourceItem* item, WORD flags) {
+  auto* action = new CSetMemAttribAction(this, IDS_ACTION_MEMORY_FLAGS, item);
+  if (!action->Do()) return;
+  item->SetMemoryFlags(flags);
+  SetModifiedFlag(TRUE);
+}
 
 BOOL CMultiDocument::SaveItem(CResourceItem* item, std::vector<uint8_t>& out) const {
   CResourceType* type = item ? item->GetResourceType() : nullptr;

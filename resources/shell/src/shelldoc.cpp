@@ -253,7 +253,13 @@ class CResourcePropertyPage : public RE_CStdPropertyPage {
   afx_msg void OnFlag(UINT id) {
     if (m_pItem == nullptr) return;
     for (const auto& f : kPageFlags)
-      if (f.control == id) m_pItem->SetMemoryFlags(static_cast<WORD>(m_pItem->GetMemoryFlags() ^ f.flag));
+      if (f.control == id) {
+        const WORD flags = static_cast<WORD>(m_pItem->GetMemoryFlags() ^ f.flag);
+        if (CResourceShellDoc* doc = m_pItem->GetShellDoc())
+          doc->ChangeMemoryFlags(m_pItem, flags);
+        else
+          m_pItem->SetMemoryFlags(flags);
+      }
     m_pItem->RefreshProperties();
   }
   DECLARE_MESSAGE_MAP()

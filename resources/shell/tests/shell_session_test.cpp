@@ -1341,3 +1341,34 @@ TEST_F(ShellStartup, FileNewMakesAScriptWithItsHeader) {
   EXPECT_NE(script.find("IDD_DIALOG1 5 "), std::string::npos) << script;
   EXPECT_NE(header.find("#define IDD_DIALOG1 "), std::string::npos) << header;
 }
+
+// A memory flag ticked in the property window is an undoable step: ticked, undone, redone and
+// undone again, the saved RCDATA 1 has no PRELOAD (an undo or a redo that did nothing would
+// leave it); the Edit menu names the step "Memory flags".
+TEST_F(ShellStartup, AMemoryFlagChangeIsUndoneAndRedone) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", "1 RCDATA { 0x1211, 0x1413 }\nIDR_MAIN MENU { POPUP \"&File\" { MENUITEM \"E&xit\", 100 } }\n");
+  pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      "wait window " + window + "\n"
+                      "key Down\n"
+                      "click \"FM_PSheet\" at 200 10\n"
+                      "click \"FM_PSheet\"/10005\n"
+                      "click " + window + " at 600 200\n"
+                      "menu \"Edit\" \"Undo Memory flags\"\n"
+                      "menu \"Edit\" \"Redo Memory flags\"\n"
+                      "menu \"Edit\" \"Undo Memory flags\"\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::RunResult after = ShTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res")});
+  ASSERT_TRUE(after.ok()) << after.out;
+  EXPECT_NE(after.out.find("1 RCDATA MOVEABLE PURE\n"), std::string::npos) << after.out;
+  EXPECT_EQ(after.out.find("PRELOAD"), std::string::npos) << after.out;
+}

@@ -310,6 +310,9 @@ class CResourceShellDoc : public COleDocument {
   CString ProposedFileName() const;
   // Every item's modified state into the document's.
   virtual void CollectModified();
+  // The Resource page's tick: the item gets the flags (the browser's document records it as an
+  // undoable step first).
+  virtual void ChangeMemoryFlags(CResourceItem* item, WORD flags) { item->SetMemoryFlags(flags); }
 
  protected:
   int m_nFileKind = kKindRes;
