@@ -38,6 +38,7 @@ struct StringItem {
 
 // The editing form of the string table: u16 count, then {u16 ID, u16 length, 8-bit characters}.
 bool ParseStringTable(const std::vector<uint8_t>& bytes, std::vector<StringItem>& out) {
+  if (bytes.empty()) return true;  // an editor that wrote nothing: a table without strings
   pf::ByteReader in(bytes);
   uint16_t count = in.U16();
   for (uint16_t i = 0; i < count && in.ok(); ++i) {

@@ -3,6 +3,7 @@
 
 #include "atelier/filekinds.h"
 #include "atelier/receiver.h"
+#include "newdlgs.h"
 #include "shell_res.h"
 
 namespace atelier {
@@ -19,6 +20,16 @@ CDocument* CShellTemplate::OpenWithSettings(LPCTSTR path, int kind, int platform
   return OpenDocumentFile(path, TRUE);
 }
 
+CDocument* CShellTemplate::CreateNewDocument() {
+  CDocument* doc = CMultiDocTemplate::CreateNewDocument();
+  if (auto* shellDoc = dynamic_cast<CResourceShellDoc*>(doc)) {
+    shellDoc->SetFileKind(m_nKind);
+    shellDoc->SetPlatform(m_nPlatform);
+    shellDoc->SetMfcSupport(m_bMfc);
+  }
+  return doc;
+}
+
 // ---- The document ----
 
 IMPLEMENT_DYNCREATE(CMultiDocument, CResourceShellDoc)
@@ -28,6 +39,34 @@ BEGIN_MESSAGE_MAP(CMultiDocument, CResourceShellDoc)
   ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
   ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
   ON_COMMAND(ID_EDIT_DELETE_RESOURCE, OnDeleteResource)
+  ON_COMMAND(ID_NEW_DIALOG, OnNewDialog)
+  ON_COMMAND(ID_NEW_BITMAP, OnNewBitmap)
+  ON_COMMAND(ID_NEW_ICON, OnNewIcon)
+  ON_COMMAND(ID_NEW_CURSOR, OnNewCursor)
+  ON_COMMAND(ID_NEW_MENU, OnNewMenu)
+  ON_COMMAND(ID_NEW_FONT, OnNewFont)
+  ON_COMMAND(ID_NEW_STRING_TABLE, OnNewStringTable)
+  ON_COMMAND(ID_NEW_ACCELERATOR, OnNewAccelerator)
+  ON_COMMAND(ID_NEW_VERSION, OnNewVersion)
+  ON_COMMAND(ID_NEW_OTHER, OnNewCustomResource)
+  ON_UPDATE_COMMAND_UI(ID_NEW_BITMAP, OnUpdateNewCommand)
+  ON_UPDATE_COMMAND_UI(ID_NEW_ICON, OnUpdateNewCommand)
+  ON_UPDATE_COMMAND_UI(ID_NEW_CURSOR, OnUpdateNewCommand)
+  ON_UPDATE_COMMAND_UI(ID_NEW_FONT, OnUpdateNewCommand)
+  ON_UPDATE_COMMAND_UI(ID_NEW_STRING_TABLE, OnUpdateNewCommand)
+  ON_UPDATE_COMMAND_UI(ID_NEW_OTHER, OnUpdateNewCommand)
+  ON_UPDATE_COMMAND_UI(ID_NEW_ACCELERATOR, OnUpdateNewCommand)
+  ON_UPDATE_COMMAND_UI(ID_NEW_VERSION, OnUpdateNewCommand)
+  ON_COMMAND(ID_SHELL_CUT, OnEditCut)
+  ON_COMMAND(ID_SHELL_COPY, OnEditCopy)
+  ON_COMMAND(ID_SHELL_PASTE, OnEditPaste)
+  ON_UPDATE_COMMAND_UI(ID_SHELL_CUT, OnUpdateEditCut)
+  ON_UPDATE_COMMAND_UI(ID_SHELL_COPY, OnUpdateEditCopy)
+  ON_UPDATE_COMMAND_UI(ID_SHELL_PASTE, OnUpdateEditPaste)
+  ON_COMMAND(ID_SHELL_UNDO, OnEditUndo)
+  ON_COMMAND(ID_SHELL_REDO, OnEditRedo)
+  ON_UPDATE_COMMAND_UI(ID_SHELL_UNDO, OnUpdateEditUndo)
+  ON_UPDATE_COMMAND_UI(ID_SHELL_REDO, OnUpdateEditRedo)
 END_MESSAGE_MAP()
 
 namespace {
@@ -58,8 +97,99 @@ BOOL CMultiDocument::OnNewDocument() {
     m_nFileKind = t->m_nKind;
     m_nPlatform = t->m_nPlatform;
     m_bMfcSupport = t->m_bMfc;
+    m_includePath = t->m_includePath;
+    m_defines = t->m_defines;
   }
-  return TRUE;
+  if (m_nFileKind != kKindScript && m_nFileKind != kKindRes) return FALSE;
+  return MakeNewContents();
+}
+
+void CMultiDocument::AttachResourceID(CResourceItem* item, const RU_CNameOrOrdinal& name) {
+  if (!m_pIDDictionary) return;
+  RE_IResourceID* id = name.HasName() ? m_pIDDictionary->FindOrAdd(RE_IDKIND_STRING, name.NameText().c_str(), -1)
+                                      : m_pIDDictionary->FindOrAdd(RE_IDKIND_NUMBER, nullptr, name.GetOrdinal());
+  item->SetIDDictionary(m_pIDDictionary);
+  item->SetResourceID(id);
+}
+
+CBrowserView* CMultiDocument::GetBrowserView() const {
+  POSITION pos = GetFirstViewPosition();
+  while (pos)
+    if (auto* browser = DYNAMIC_DOWNCAST(CBrowserView, GetNextView(pos))) return browser;
+  return nullptr;
+}
+
+CResourceItem* CMultiDocument::CreateResource(CResourceType* type) {
+  if (!type) return nullptr;
+  if (!CanModify()) {
+    AfxMessageBox(IDS_READ_ONLY_CREATE, MB_OK | MB_ICONEXCLAMATION);
+    return nullptr;
+  }
+  CBrowserView* browser = GetBrowserView();
+  CResourceItem* item = nullptr;
+  bool made = false;
+  {
+    BeginWaitCursor();
+    struct EndWait {
+      CMultiDocument* doc;
+      ~EndWait() { doc->EndWaitCursor(); }
+    } endWait{this};
+    // The editor open in place is closed first (its changes kept).
+    if (browser)
+      if (COleClientItem* active = GetInPlaceActiveItem(browser)) {
+        active->Close(OLECLOSE_SAVEIFDIRTY);
+        AfxGetApp()->OnIdle(-1);
+      }
+    item = type->GetSingleItem();
+    if (!item) {
+      if (!type->CanCreateItem()) return nullptr;
+      try {
+        item = type->CreateItem(this);
+        if (!item->HasEditor()) AfxThrowUserException();
+        RE_IResourceID* id = type->CreateNewID(m_pIDDictionary);
+        item->SetIDDictionary(m_pIDDictionary);
+        item->SetResourceID(id);
+        if (m_nFileKind == kKindScript) {
+          item->SetSourceFile(m_pMainScript);
+          item->SetSourcePosition(kUnknownPosition, kUnknownPosition);
+        }
+        // The other editors learn of the new resource (a dialog's combo of bitmaps, ...).
+        for (CResourceItem* other : ResourceItems())
+          if (other != item && other->GetEditorDoc())
+            other->GetEditorDoc()->OnResourceAdded(id, &type->GetCLSID(), item->GetEditorDoc());
+        made = true;
+      } catch (CException* e) {
+        e->Delete();
+        if (item) item->Delete();
+        return nullptr;
+      }
+    }
+  }
+  if (made) {
+    item->SetModified(TRUE);
+    SetModifiedFlag(TRUE);
+    RecordCreate(item, IDS_ACTION_CREATE_ITEM);
+  }
+  UpdateAllViews(nullptr);
+  if (browser) {
+    browser->SelectItem(item);
+    browser->EditItem(item);
+  }
+  return item;
+}
+
+void CMultiDocument::NewOfType(int ordinal) { CreateResource(m_types.FindByType(RU_CNameOrOrdinal(ordinal))); }
+
+void CMultiDocument::OnNewStringTable() { CreateResource(m_types.FindByType(RU_CNameOrOrdinal::Named("STRTABLE"))); }
+
+void CMultiDocument::OnNewResource() {
+  CCreateResourceDlg dialog(this, FALSE, AfxGetMainWnd());
+  if (dialog.DoModal() == IDOK) CreateResource(dialog.m_pType);
+}
+
+void CMultiDocument::OnNewCustomResource() {
+  CCreateResourceDlg dialog(this, TRUE, AfxGetMainWnd());
+  if (dialog.DoModal() == IDOK) CreateResource(dialog.m_pType);
 }
 
 BOOL CMultiDocument::OnOpenDocument(LPCTSTR path) {
@@ -78,14 +208,16 @@ BOOL CMultiDocument::OnOpenDocument(LPCTSTR path) {
     CurrentFolderOf folder(path);
     return LoadScript(folder.full.c_str());
   }
-  if (m_nFileKind != kKindRes) {
-    // Executables are opened by their own reader, which this document does not have.
-    CString text;
-    text.Format("%s\nThis resource editor opens resource scripts (.rc) and binary resource files (.res) only.", path);
-    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+  if (m_nFileKind != kKindRes && m_nFileKind != kKindExe) return FALSE;
+  const DWORD attributes = GetFileAttributesA(path);
+  m_bReadOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  ReleaseScriptState();
+  if (!CreateDictionary(FALSE)) {
+    AfxMessageBox(IDS_LOAD_FAILED, MB_OK);
     return FALSE;
   }
-  if (!LoadResFile(path)) return FALSE;
+  if (!(m_nFileKind == kKindExe ? LoadExecutable(path) : LoadResFile(path))) return FALSE;
+  m_pIDDictionary->SetModified(FALSE);
   m_nPlatform = PlatformFromBitness(requested, IsWin32());
   return TRUE;
 }
@@ -97,7 +229,9 @@ BOOL CMultiDocument::SaveFile(LPCTSTR path, int kind) {
     return SaveScript(folder.full.c_str());
   }
   if (kind == kKindRes && m_nFileKind == kKindScript) return SaveScriptAsRes(path);
-  if (kind != kKindRes) {
+  // A binary file or an executable is written back in its own form (the file kind a save
+  // offers is the document's own).
+  if (kind != m_nFileKind || (kind != kKindRes && kind != kKindExe)) {
     AfxMessageBox(IDS_SAVE_FAILED, MB_OK);
     return FALSE;
   }
@@ -189,6 +323,12 @@ int CBrowserView::LineHeight() const {
 
 CResourceItem* CBrowserView::GetSelectedItem() { return m_pSelected; }
 
+void CBrowserView::SelectItem(CResourceItem* item) {
+  m_pSelected = item;
+  if (item) item->ShowProperties();
+  Invalidate();
+}
+
 void CBrowserView::Layout(int width, int height) {
   // The item's editor takes the right part beside the list.
   const int left = width / 3;
@@ -231,6 +371,14 @@ void CBrowserView::OnDraw(CDC* pDC) {
     } else {
       CString fixed;
       text = r.type->GetFixedItemName(fixed) ? fixed : CString(r.item->GetName().GetText().c_str());
+      // A resource made here has no name from a file yet: its symbol names it.
+      const bool unnamed = !r.item->GetName().HasName() && r.item->GetName().GetOrdinal() == -1;
+      RE_IResourceID* id = fixed.IsEmpty() ? r.item->GetResourceID() : nullptr;
+      if (id && (unnamed || id->GetKind() == RE_IDKIND_SYMBOL)) {
+        char* name = nullptr;
+        if (id->GetDisplayText(&name) == S_OK && name) text = name;
+        if (name) CoTaskMemFree(name);
+      }
       x = 24;
     }
     if (r.item && r.item == m_pSelected) {

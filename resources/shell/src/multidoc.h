@@ -10,6 +10,7 @@
 #include "atelier/scriptedit.h"
 #include "atelier/scriptfile.h"
 #include "atelier/shelldoc.h"
+#include "rewind/rewind.h"
 
 namespace atelier {
 
@@ -22,6 +23,8 @@ class CShellTemplate : public CMultiDocTemplate {
       : CMultiDocTemplate(nIDResource, pDocClass, pFrameClass, pViewClass) {}
   CDocument* OpenWithSettings(LPCTSTR path, int kind, int platform, BOOL mfc, const std::string& includePath,
                               const std::string& defines);
+  // The new document gets the settings before anything reads them (its default title does).
+  CDocument* CreateNewDocument() override;
 
   // The settings of the document being made (read by its OnOpenDocument).
   int m_nKind = kKindRes;
@@ -32,6 +35,8 @@ class CShellTemplate : public CMultiDocTemplate {
 
 // What an unassigned object goes to when a file is written.
 enum ScriptFileKind { FILE_ANY = 0, FILE_HEADER = 1, FILE_SCRIPT = 2 };
+
+class CBrowserView;
 
 class CMultiDocument : public CResourceShellDoc {
   DECLARE_DYNCREATE(CMultiDocument)
@@ -55,9 +60,48 @@ class CMultiDocument : public CResourceShellDoc {
   BOOL RewriteSourceFile(RE_ISourceFile* file);
   // The resources of a script as a binary resource file.
   BOOL SaveScriptAsRes(LPCTSTR path);
-  // Removes a resource; a script's span of it (and its further spans) is removed at the next save.
+  // Removes a resource as an undoable "Delete item"; a script's span of it (and its further spans)
+  // is removed at the next save.
   void DeleteResource(CResourceItem* item);
+  // Takes a resource out of the document without recording an action.
+  void RemoveResource(CResourceItem* item);
+  void UndoCreate(CResourceItem* item);
+
+  // The shell's undo manager and what its actions keep of a resource: its key (the type as a
+  // 32-bit name-or-ordinal and its index within the type) and its transfer data (memory flags
+  // u16, then the resource's bytes).
+  UR_CActionStateHolder m_undoManager{&m_bModified};
+  BOOL SaveItem(CResourceItem* item, std::vector<uint8_t>& key) const;
+  CResourceItem* LoadItem(const std::vector<uint8_t>& key);
+  BOOL SaveTransferData(CResourceItem* item, std::vector<uint8_t>& out) const;
+  // The resource made again at its key's place, with the symbol and the transfer data.
+  CResourceItem* ImportResource(const std::vector<uint8_t>& key, RE_IResourceID* id, const std::vector<uint8_t>& data);
+  void RecordCreate(CResourceItem* item, UINT nameId);
+  void ChangeMemoryFlags(CResourceItem* item, WORD flags) override;
+  // Whole resources through the private clipboard: copied with their symbol, pasted with a new
+  // symbol when this document has that one already (an undoable "Paste").
+  BOOL CopyResource(CResourceItem* item);
+  BOOL ClipboardHasResource() const;
+  CResourceItem* PasteResource();
+  BOOL RecordDelete(CResourceItem* item, UINT nameId);
   void LoadLibrarySymbols();
+  // The dictionary (with the source-file list, the main header and the symbol callback for a
+  // script); FALSE when it cannot be made.
+  BOOL CreateDictionary(BOOL scriptSupport);
+  // What a new document holds before its first resource.
+  BOOL MakeNewContents();
+  void AttachResourceID(CResourceItem* item, const RU_CNameOrOrdinal& name) override;
+
+  // The New commands: a new resource of the type with a symbol of its own, opened in place (a
+  // type that holds one resource opens the one it has); NULL when none was made.
+  CResourceItem* CreateResource(CResourceType* type);
+  // The Create Resource dialog (only the custom types for the custom form), then CreateResource.
+  void OnNewResource();
+  void OnNewCustomResource();
+  CBrowserView* GetBrowserView() const;
+  // A file opened read-only takes no new resources (681) and cuts none.
+  BOOL CanModify() const { return !m_bReadOnly; }
+  BOOL m_bReadOnly = FALSE;
   // Gives the keyboard focus to the browser view.
   void ReturnFocus();
 
@@ -72,6 +116,27 @@ class CMultiDocument : public CResourceShellDoc {
   afx_msg void OnFileSaveAs();
   afx_msg void OnFileClose();
   afx_msg void OnDeleteResource();
+  void NewOfType(int ordinal);
+  afx_msg void OnNewDialog() { NewOfType(5); }
+  afx_msg void OnNewBitmap() { NewOfType(2); }
+  afx_msg void OnNewIcon() { NewOfType(14); }
+  afx_msg void OnNewCursor() { NewOfType(12); }
+  afx_msg void OnNewMenu() { NewOfType(4); }
+  afx_msg void OnNewFont() { NewOfType(8); }
+  afx_msg void OnNewAccelerator() { NewOfType(9); }
+  afx_msg void OnNewVersion() { NewOfType(16); }
+  afx_msg void OnNewStringTable();
+  afx_msg void OnUpdateNewCommand(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
+  afx_msg void OnEditCut();
+  afx_msg void OnEditCopy();
+  afx_msg void OnEditPaste();
+  afx_msg void OnUpdateEditCopy(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateEditCut(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateEditPaste(CCmdUI* pCmdUI);
+  afx_msg void OnEditUndo();
+  afx_msg void OnEditRedo();
+  afx_msg void OnUpdateEditUndo(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateEditRedo(CCmdUI* pCmdUI);
   DECLARE_MESSAGE_MAP()
 
   // One file's text made in memory, with what its objects learn once it is on disk.
@@ -119,6 +184,7 @@ class CBrowserView : public CResourceShellView {
 
  public:
   CResourceItem* GetSelectedItem() override;
+  void SelectItem(CResourceItem* item);
   void Layout(int width, int height) override;
   void OnDraw(CDC* pDC) override;
   void OnInitialUpdate() override;

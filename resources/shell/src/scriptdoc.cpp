@@ -149,20 +149,53 @@ ScriptSettings CMultiDocument::MakeScriptSettings() const {
   return s;
 }
 
+BOOL CMultiDocument::CreateDictionary(BOOL scriptSupport) {
+  if (FAILED(RE_CreateResourceIDDictionary(scriptSupport, &m_pIDDictionary)) || !m_pIDDictionary) {
+    m_pIDDictionary = nullptr;
+    return FALSE;
+  }
+  if (scriptSupport) {
+    m_pIDDictionary->SetSourceFileList(m_pSourceFiles);
+    if (m_pMainHeader) m_pIDDictionary->SetSourceFile(m_pMainHeader);
+    m_pIDCallback = new DocIDCallback(this);
+    m_pIDDictionary->SetAdviseSink(m_pIDCallback);
+  }
+  return TRUE;
+}
+
+// A new document: for a script the header "resource.k" that takes the new symbols and the main
+// file standing for the script until it is saved, then the dictionary (for a script with the
+// predefined symbols, and the class library's when the script uses its header).
+BOOL CMultiDocument::MakeNewContents() {
+  ReleaseScriptState();
+  const BOOL script = m_nFileKind == kKindScript;
+  if (script) {
+    RE_CreateSourceFileList(&m_pSourceFiles);
+    if (!m_pSourceFiles) return FALSE;
+    RE_CreateSourceFile(m_pSourceFiles, "resource.k", FALSE, TRUE, &m_pMainHeader);
+    RE_CreateSourceFile(m_pSourceFiles, "<the resource file>", FALSE, TRUE, &m_pMainScript);
+    if (!m_pMainHeader || !m_pMainScript) return FALSE;
+  }
+  if (!CreateDictionary(script)) return FALSE;
+  if (script) {
+    m_pIDDictionary->LoadPredefined(nullptr);
+    if (m_bMfcSupport) LoadLibrarySymbols();
+  }
+  m_pIDDictionary->SetModified(FALSE);
+  return TRUE;
+}
+
 // ---- Reading ----
 
 BOOL CMultiDocument::LoadScript(LPCTSTR pathIn) {
   const std::string path = AbsolutePath(pathIn);
   ReleaseScriptState();
   RE_CreateSourceFileList(&m_pSourceFiles);
-  if (!m_pSourceFiles || FAILED(RE_CreateResourceIDDictionary(TRUE, &m_pIDDictionary)) || !m_pIDDictionary) {
+  if (!m_pSourceFiles || !CreateDictionary(TRUE)) {
     AfxMessageBox(IDS_LOAD_FAILED, MB_OK);
     return FALSE;
   }
-  m_pIDDictionary->SetSourceFileList(m_pSourceFiles);
   m_pIDDictionary->LoadPredefined(nullptr);
-  m_pIDCallback = new DocIDCallback(this);
-  m_pIDDictionary->SetAdviseSink(m_pIDCallback);
 
   DocScriptHost host;
   BOOL ok = FALSE;
@@ -477,6 +510,11 @@ void CMultiDocument::DeleteResource(CResourceItem* item) {
       }
     }
   }
+  RecordDelete(item, IDS_ACTION_DELETE_ITEM);
+  RemoveResource(item);
+}
+
+void CMultiDocument::RemoveResource(CResourceItem* item) {
   POSITION pos = GetFirstViewPosition();
   while (pos) {
     CView* view = GetNextView(pos);
@@ -484,13 +522,7 @@ void CMultiDocument::DeleteResource(CResourceItem* item) {
       browser->m_pSelected = nullptr;
   }
   // A binary file's document keeps its container: the resource's entry goes from it.
-  for (size_t i = 0; i < m_loadedItems.size(); ++i)
-    if (m_loadedItems[i] == item) {
-      if (m_file) m_file->DropEditEntry(m_entryOfItem[i]->type, m_entryOfItem[i]->name);
-      m_loadedItems.erase(m_loadedItems.begin() + static_cast<std::ptrdiff_t>(i));
-      m_entryOfItem.erase(m_entryOfItem.begin() + static_cast<std::ptrdiff_t>(i));
-      break;
-    }
+  ForgetLoadedItem(item);
   if (item->IsInPlaceActive()) item->Close(OLECLOSE_NOSAVE);
   item->Delete();
   SetModifiedFlag(TRUE);

@@ -11,6 +11,7 @@
 #include "atelier/filekinds.h"
 #include "atelier/startup.h"
 #include "multidoc.h"
+#include "newdlgs.h"
 #include "rewind/rewind.h"
 #include "shell_res.h"
 #include "sundries/dialogfont.h"
@@ -194,7 +195,8 @@ CDocument* CShellApp::OpenDocumentOfKind(LPCTSTR path, int fileKind, int platfor
   }
   if (fileKind != kKindScript && fileKind != kKindRes && fileKind != kKindExe) {
     CString text;
-    text.Format("%s\nIcon, cursor, bitmap and font files are not opened by this resource editor.", path ? path : "");
+    text = "Icon, cursor, bitmap and font files are not opened by this resource editor.";
+    if (path) text = CString(path) + "\n" + text;
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     return nullptr;
   }
@@ -252,7 +254,17 @@ bool CShellApp::FileExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void CShellApp::CreateResourceInActiveDocument() {}
+// The environment's new-resource command: the Create Resource dialog of the document it opened.
+void CShellApp::CreateResourceInActiveDocument() {
+  CMultiDocument* doc = nullptr;
+  if (m_pMultiTemplate)
+    for (POSITION pos = m_pMultiTemplate->GetFirstDocPosition(); pos;)
+      if (CDocument* open = m_pMultiTemplate->GetNextDoc(pos); open == m_pCommandDoc) doc = DYNAMIC_DOWNCAST(CMultiDocument, open);
+  if (!doc) return;
+  ++m_modalCounter;
+  doc->OnNewResource();
+  --m_modalCounter;
+}
 
 long CShellApp::OpenForEnvironment(const std::string& path, long) {
   char full[MAX_PATH] = "";
@@ -467,6 +479,12 @@ int CShellApp::ExitInstance() {
   return m_bStartupFailed ? 1 : code;
 }
 
+BEGIN_MESSAGE_MAP(CShellApp, CWinApp)
+  ON_COMMAND(ID_FILE_OPEN_CMD, OnFileOpen)
+  ON_COMMAND(ID_FILE_NEW_CMD, OnFileNew)
+  ON_COMMAND(ID_FILE_NEW_RESOURCE_SCRIPT, OnFileNewScript)
+END_MESSAGE_MAP()
+
 // ---- Main window ----
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
@@ -485,7 +503,6 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_HELP_CMD, OnHelp)
   ON_COMMAND(ID_CONTEXT_HELP_CMD, OnContextHelp)
   ON_COMMAND(ID_DEFAULT_HELP_CMD, OnHelp)
-  ON_COMMAND(ID_FILE_OPEN_CMD, OnFileOpen)
   ON_COMMAND(ID_EDIT_PREFERENCES, OnPreferences)
   ON_MESSAGE(WM_COPYDATA, OnCopyData)
   ON_MESSAGE(WM_DEFERRED_COMMAND, OnDeferredCommand)
@@ -622,9 +639,26 @@ void CMainFrame::OnHelp() { AfxGetApp()->WinHelp(0, HELP_INDEX); }
 void CMainFrame::OnContextHelp() { AfxGetApp()->WinHelp(0, HELP_CONTEXTPOPUP); }
 void CMainFrame::OnUpdateContextHelp(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
 
-void CMainFrame::OnFileOpen() {
-  static_cast<CShellApp*>(AfxGetApp())->OpenDocumentWithDialog(0, std::string(), std::string());
+// File > New: the kind, platform and class-library support of the new file; New resource
+// script takes the script with the new-file platform at once.
+void CShellApp::OnFileNew() {
+  CShellApp* app = this;
+  CNewFileDlg dialog(m_pMainWnd);
+  dialog.m_nKind = kKindScript;
+  dialog.m_bMfc = TRUE;
+  dialog.m_nPlatform = g_nNewPlatform;
+  ++app->m_modalCounter;
+  const INT_PTR answer = dialog.DoModal();
+  --app->m_modalCounter;
+  if (answer != IDOK) return;
+  app->OpenDocumentOfKind(nullptr, dialog.m_nKind, dialog.m_nPlatform, dialog.m_bMfc, std::string(), std::string());
 }
+
+void CShellApp::OnFileNewScript() {
+  OpenDocumentOfKind(nullptr, kKindScript, g_nNewPlatform, TRUE, std::string(), std::string());
+}
+
+void CShellApp::OnFileOpen() { OpenDocumentWithDialog(0, std::string(), std::string()); }
 
 // The environment's commands (the sending window in wParam is not used).
 LRESULT CMainFrame::OnCopyData(WPARAM, LPARAM lParam) {

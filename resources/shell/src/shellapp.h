@@ -55,7 +55,8 @@ class CShellApp : public CWinApp, public ShellCommandHost {
   bool StartedByEnvironment() const override { return m_bStartedByEnvironment; }
   bool OpenDocumentForCommand(const std::string& path, int platform, const std::string& includePath,
                               const std::string& defines) override {
-    return OpenDocumentFileEx(path.c_str(), platform, includePath, defines) != nullptr;
+    m_pCommandDoc = OpenDocumentFileEx(path.c_str(), platform, includePath, defines);
+    return m_pCommandDoc != nullptr;
   }
   void OpenDialogForCommand(int platform, const std::string& includePath, const std::string& defines) override {
     OpenDocumentWithDialog(platform, includePath, defines);
@@ -74,6 +75,13 @@ class CShellApp : public CWinApp, public ShellCommandHost {
   void SaveAllForCommand(bool ask) override { SaveAllDocuments(static_cast<BOOL>(ask)); }
   void PostDeferred(int code) override;
 
+ protected:
+  // File > New, New resource script and File > Open, from the main window or a document window.
+  afx_msg void OnFileNew();
+  afx_msg void OnFileNewScript();
+  afx_msg void OnFileOpen();
+  DECLARE_MESSAGE_MAP()
+
  private:
   void ReadPreferences();
   void WritePreferences();
@@ -88,6 +96,7 @@ class CShellApp : public CWinApp, public ShellCommandHost {
   BOOL m_bCtl3d = FALSE;
   std::string m_helpFile;
   std::string m_startFile;  // opened once the document templates exist
+  CDocument* m_pCommandDoc = nullptr;  // the document the environment's last opening gave
 };
 
 extern int g_nNewPlatform;
@@ -120,7 +129,6 @@ class CMainFrame : public CFrameWnd {
   afx_msg void OnUpdateContextHelp(CCmdUI* pCmdUI);
   afx_msg LRESULT OnCopyData(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnDeferredCommand(WPARAM wParam, LPARAM lParam);
-  afx_msg void OnFileOpen();
   afx_msg void OnPreferences();
   DECLARE_MESSAGE_MAP()
 };

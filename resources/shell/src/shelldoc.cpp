@@ -3,7 +3,9 @@
 
 #include "atelier/filekinds.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "oleglue/oleglue.h"
@@ -87,6 +89,13 @@ void CResourceType::AddItem(CResourceItem* item, CFile* positionFile) {
     m_items.push_back(item);
   else
     m_items.insert(m_items.begin() + index, item);
+}
+
+void CResourceType::PlaceItemAt(CResourceItem* item, size_t index) {
+  auto it = std::find(m_items.begin(), m_items.end(), item);
+  if (it == m_items.end()) return;
+  m_items.erase(it);
+  m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_items.size())), item);
 }
 
 void CResourceType::RemoveItem(CResourceItem* item) {
@@ -187,6 +196,12 @@ CResourceType* CResourceTypeList::TypeFor(const RU_CNameOrOrdinal& type) {
   return new CResourceType(this, type, kHexEditor, 0, 0);
 }
 
+RU_CNameOrOrdinal ResourceTypeFromText(const char* text) {
+  int number = 0;
+  if (std::sscanf(text, "%d", &number) == 1) return RU_CNameOrOrdinal(number);
+  return RU_CNameOrOrdinal::Named(text);
+}
+
 // ---- Memory flags ----
 
 CString GetMemoryFlagsText(WORD flags) {
@@ -238,7 +253,13 @@ class CResourcePropertyPage : public RE_CStdPropertyPage {
   afx_msg void OnFlag(UINT id) {
     if (m_pItem == nullptr) return;
     for (const auto& f : kPageFlags)
-      if (f.control == id) m_pItem->SetMemoryFlags(static_cast<WORD>(m_pItem->GetMemoryFlags() ^ f.flag));
+      if (f.control == id) {
+        const WORD flags = static_cast<WORD>(m_pItem->GetMemoryFlags() ^ f.flag);
+        if (CResourceShellDoc* doc = m_pItem->GetShellDoc())
+          doc->ChangeMemoryFlags(m_pItem, flags);
+        else
+          m_pItem->SetMemoryFlags(flags);
+      }
     m_pItem->RefreshProperties();
   }
   DECLARE_MESSAGE_MAP()
@@ -849,14 +870,31 @@ BOOL CResourceShellDoc::DoSave(LPCTSTR lpszPathName, BOOL bReplace) {
   return TRUE;
 }
 
-BOOL CResourceShellDoc::LoadResFile(LPCTSTR path) {
-  auto file = std::make_unique<CResFile>();
+BOOL CResourceShellDoc::LoadExecutable(LPCTSTR path) {
+  auto bytes = ReadWholeFile(path);
+  if (!bytes) {
+    AfxMessageBox(CString(bytes.error().message.c_str()), MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  std::unique_ptr<CResourceFile> file;
+  if (IsNEExecutable(bytes.value()))
+    file = std::make_unique<CNEResourceFile>();
+  else
+    file = std::make_unique<CPEResourceFile>();
+  return LoadResourceFile(std::move(file), path);
+}
+
+BOOL CResourceShellDoc::LoadResFile(LPCTSTR path) { return LoadResourceFile(std::make_unique<CResFile>(), path); }
+
+BOOL CResourceShellDoc::LoadResourceFile(std::unique_ptr<CResourceFile> file, LPCTSTR path) {
   auto r = file->OpenForRead(path);
   if (r) r = file->Load();
   if (!r) {
     AfxMessageBox(CString(r.error().message.c_str()), MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
   }
+  if (auto* pe = dynamic_cast<CPEResourceFile*>(file.get()); pe && pe->HadNoResources())
+    AfxMessageBox("Warning: the file contains no resources", MB_OK | MB_ICONINFORMATION);
   m_nPlatform = file->Is32() ? 211 : 210;
   for (CResourceEntry* e : file->EditEntries()) {
     CResourceType* type = m_types.TypeFor(e->type);
@@ -867,6 +905,7 @@ BOOL CResourceShellDoc::LoadResFile(LPCTSTR path) {
       return FALSE;
     }
     item->SetName(e->name);
+    AttachResourceID(item, e->name);
     std::vector<uint8_t> bytes = StreamBytes(e->data);
     IStream* stream = nullptr;
     if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) AfxThrowMemoryException();
@@ -891,8 +930,63 @@ BOOL CResourceShellDoc::LoadResFile(LPCTSTR path) {
   return TRUE;
 }
 
+namespace {
+// The entry itself, not the first of its type and name: a name can come back after a delete.
+void DropEntryData(CResourceEntry* e) {
+  if (e && e->data) {
+    e->data->Release();
+    e->data = nullptr;
+  }
+}
+}  // namespace
+
+void CResourceShellDoc::ForgetLoadedItem(CResourceItem* item) {
+  for (size_t i = 0; i < m_loadedItems.size(); ++i)
+    if (m_loadedItems[i] == item) {
+      DropEntryData(m_entryOfItem[i]);
+      m_loadedItems.erase(m_loadedItems.begin() + static_cast<std::ptrdiff_t>(i));
+      m_entryOfItem.erase(m_entryOfItem.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+}
+
+RU_CNameOrOrdinal CResourceShellDoc::StoredNameOf(const CResourceItem* item) {
+  // A type whose one resource has a fixed name (the string table) keeps the container's name.
+  CString fixed;
+  if (item->GetResourceType() && item->GetResourceType()->GetFixedItemName(fixed))
+    return item->GetName().GetOrdinal() == -1 && !item->GetName().HasName() ? RU_CNameOrOrdinal(1) : item->GetName();
+  RE_IResourceID* id = item->GetResourceID();
+  if (!id) return item->GetName();
+  if (id->GetKind() == RE_IDKIND_STRING) {
+    char* text = nullptr;
+    RU_CNameOrOrdinal name = item->GetName();
+    if (id->GetName(&text) == S_OK && text) name = RU_CNameOrOrdinal::Named(text);
+    RE_TaskFree(text);
+    return name;
+  }
+  return RU_CNameOrOrdinal(static_cast<int>(id->GetValue()));
+}
+
 BOOL CResourceShellDoc::SaveResFile(LPCTSTR path) {
-  if (!m_file) return FALSE;
+  if (!m_file) {
+    // A new document: an empty file of its platform's form.
+    m_file = std::make_unique<CResFile>();
+    m_file->Set32(IsWin32() != FALSE);
+  }
+  // Resources made since the load get an entry of their own under their ID (those read from the
+  // file keep theirs).
+  for (CResourceItem* item : ResourceItems()) {
+    if (std::find(m_loadedItems.begin(), m_loadedItems.end(), item) != m_loadedItems.end()) continue;
+    const RU_CNameOrOrdinal name = StoredNameOf(item);
+    auto added = m_file->AddOrReviveEditEntry(item->GetResourceType()->GetType(), name, item->GetMemoryFlags());
+    if (!added) {
+      AfxMessageBox(CString(added.error().message.c_str()), MB_OK | MB_ICONEXCLAMATION);
+      return FALSE;
+    }
+    m_loadedItems.push_back(item);
+    m_entryOfItem.push_back(added.value());
+    item->SetName(name);
+  }
   for (size_t i = 0; i < m_loadedItems.size(); ++i) {
     IStream* stream = nullptr;
     if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) AfxThrowMemoryException();

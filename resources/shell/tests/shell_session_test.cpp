@@ -1012,7 +1012,8 @@ TEST_F(ShellStartup, AScriptHeldByAnotherProgramIsNotSavedAndSays538) {
 
 // A header deleted after the load: the next save says 560, writes the header again from scratch
 // (its banner and every symbol) and still patches the script. The header goes while the session
-// waits for a second document, which a second program opens once it is gone.
+// waits for a second document, which a second program opens once it is gone; the edit comes after
+// it is closed again (the second document would otherwise take the keys meant for the first).
 TEST_F(ShellStartup, AHeaderDeletedSinceTheLoadIsWrittenAgainOnSave) {
   ShRegisterFixture();
   pftest::TempDir dir;
@@ -1031,14 +1032,14 @@ TEST_F(ShellStartup, AHeaderDeletedSinceTheLoadIsWrittenAgainOnSave) {
   });
   ShSession s = ShRun(dir,
                       std::string("wait window ") + window + "\n"
+                      "wait window \"other.res [ Binary resource for Windows 95 ]\"\n"
+                      "menu \"File\" \"Close\"\n"
+                      "click " + window + "/59648 at 60 200\n"
                       "key Down\n"
                       "key Down\n"
                       "key Return\n"
                       "type \"+\"\n"
                       "key Esc\n"
-                      "wait window \"other.res [ Binary resource for Windows 95 ]\"\n"
-                      "menu \"File\" \"Close\"\n"
-                      "click " + window + "/59648 at 60 200\n"
                       "answer box \"Formwright\" \"has been deleted after it's been loaded\" OK\n"
                       "key Ctrl+S\n"
                       "quit\n",
@@ -1058,3 +1059,316 @@ TEST_F(ShellStartup, AHeaderDeletedSinceTheLoadIsWrittenAgainOnSave) {
 }
 
 }  // namespace
+
+// File > New: the New File dialog starts at the resource script; Binary Resource for Windows 95
+// makes an untitled .RES document. Resource > New String Table and New Other (the custom form of
+// the Create Resource dialog, a type added by number) make resources with symbols of their own,
+// each opened in place; a second New String Table opens the one there is. Save writes the file,
+// which windres and llvm-readobj (on an llvm-cvtres object) read.
+TEST_F(ShellStartup, FileNewMakesABinaryFileWhoseNewResourcesAreSaved) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  const std::string window = "\"Resource1 [ Binary resource for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      "wait window \"Formwright\"\n"
+                      "menu \"File\" \"New...\"\n"
+                      "wait window #32770 \"New File\"\n"
+                      "tree #32770 \"New File\"\n"
+                      "click #32770 \"New File\"/10025\n"
+                      "click #32770 \"New File\"/10033\n"
+                      "snapshot window #32770 \"New File\" newfile.png\n"
+                      "click #32770 \"New File\"/1\n"
+                      "wait window " + window + "\n"
+                      "menu \"Resource\" \"New String Table\"\n"
+                      "key Alt+R\n"
+                      "menu \"New Other...\"\n"
+                      "wait window #32770 \"Create Custom Resource\"\n"
+                      "tree #32770 \"Create Custom Resource\"\n"
+                      "click #32770 \"Create Custom Resource\"/10028\n"
+                      "wait window #32770 \"New Resource Type\"\n"
+                      "set text #32770 \"New Resource Type\"/10029 \"42abc\"\n"
+                      "click #32770 \"New Resource Type\"/1\n"
+                      "tree #32770 \"Create Custom Resource\"\n"
+                      "snapshot window #32770 \"Create Custom Resource\" custom.png\n"
+                      "click #32770 \"Create Custom Resource\"/1\n"
+                      "key Alt+R\n"
+                      "menu \"New String Table\"\n"
+                      "snapshot window " + window + " created.png\n"
+                      "tree " + window + "\n"
+                      "menu \"File\" \"Save As...\"\n"
+                      "wait window #32770 \"Save As\"\n"
+                      "set text #32770 \"Save As\"/1152 \"made.res\"\n"
+                      "click #32770 \"Save As\"/1\n"
+                      "expect window \"made.res [ Binary resource for Windows 95 ]\"\n"
+                      "quit\n");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("file_new.transcript"));
+  ShKeepSnapshots(dir, {"newfile.png", "custom.png", "created.png"});
+  // The new resource of type 42 under its symbol's number; the string table without strings
+  // leaves no block.
+  EXPECT_EQ(ShResources(dir, "made.res"),
+            "type=0 name=0 flags=0x0000 dataver=0 ver=0 chars=0 size=0 data=\n"
+            "type=42 name=101 flags=0x1010 dataver=0 ver=0 chars=0 size=0 data=\n");
+  if (!pftest::HaveTool("i686-w64-mingw32-windres")) GTEST_SKIP() << "i686-w64-mingw32-windres is not installed";
+  pftest::RunResult rc = ShTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("made.res")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  EXPECT_NE(rc.out.find("101 42 MOVEABLE DISCARDABLE"), std::string::npos) << rc.out;
+}
+
+// Deleting and creating resources are undoable steps of the document: RCDATA 1 deleted comes back
+// at its place with its ID and bytes by "Undo Delete item"; TEXT1 deleted, undone and redone is
+// gone; a new string table undone leaves none. The saved file (windres) has RCDATA 1 with its
+// data and the menu, and neither TEXT1 nor a string table.
+TEST_F(ShellStartup, DeletingAndCreatingResourcesAreUndoneAndRedone) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc",
+            "1 RCDATA { 0x1211, 0x1413 }\n"
+            "TEXT1 TEXT { \"abc\" }\n"
+            "IDR_MAIN MENU { POPUP \"&File\" { MENUITEM \"E&xit\", 100 } }\n");
+  pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      "wait window " + window + "\n"
+                      "key Down\n"
+                      "key Delete\n"
+                      "snapshot window " + window + " deleted.png\n"
+                      "menu \"Edit\" \"Undo Delete item\"\n"
+                      "snapshot window " + window + " undone.png\n"
+                      "key Down\n"
+                      "key Delete\n"
+                      "menu \"Edit\" \"Undo Delete item\"\n"
+                      "menu \"Edit\" \"Redo Delete item\"\n"
+                      "menu \"Resource\" \"New String Table\"\n"
+                      "key Alt+E\n"
+                      "menu \"Undo Create item\"\n"
+                      "tree " + window + "\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("undo.transcript"));
+  ShKeepSnapshots(dir, {"deleted.png", "undone.png"});
+  pftest::RunResult after = ShTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res")});
+  ASSERT_TRUE(after.ok()) << after.out;
+  EXPECT_NE(after.out.find("1 RCDATA"), std::string::npos) << after.out;
+  EXPECT_NE(after.out.find("\\x1211\\x1413"), std::string::npos) << after.out;
+  EXPECT_NE(after.out.find("\"IDR_MAIN\" MENU"), std::string::npos) << after.out;
+  EXPECT_EQ(after.out.find("TEXT1"), std::string::npos) << after.out;
+  EXPECT_EQ(after.out.find("STRINGTABLE"), std::string::npos) << after.out;
+}
+
+// A resource copied from one .RES into another: a.res's RCDATA 1 is copied, b.res opened with
+// Ctrl+O and the resource pasted there with the next free number (b.res has an RCDATA 1 of
+// its own); the paste is undone and redone, b.res saved: windres reads both resources with their
+// own data, and a.res is unchanged.
+TEST_F(ShellStartup, AResourceCopiedIntoAnotherFileTakesTheNextFreeNumber) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("a.rc", "1 RCDATA { 0x1211, 0x1413 }\nTEXT1 TEXT { \"abc\" }\n");
+  dir.write("b.rc", "1 RCDATA { 0x2221 }\n");
+  for (const char* name : {"a", "b"}) {
+    pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host(std::string(name) + ".res"), "--",
+                                        dir.host(std::string(name) + ".rc")});
+    ASSERT_TRUE(rc.ok()) << rc.out;
+  }
+  const std::string before = ShRead(dir.host("a.res"));
+  const std::string a = "\"a.res [ Binary resource for Windows 95 ]\"", b = "\"b.res [ Binary resource for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      "wait window " + a + "\n"
+                      "menu \"Edit\" \"Copy\"\n"
+                      "key Ctrl+O\n"
+                      "wait window #32770 \"Open\"\n"
+                      "set text #32770 \"Open\"/1152 \"b.res\"\n"
+                      "click #32770 \"Open\"/1\n"
+                      "wait window " + b + "\n"
+                      "menu \"Edit\" \"Paste\"\n"
+                      "snapshot window " + b + " pasted.png\n"
+                      "menu \"Edit\" \"Undo Paste\"\n"
+                      "menu \"Edit\" \"Redo Paste\"\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"a.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("paste.transcript"));
+  ShKeepSnapshots(dir, {"pasted.png"});
+  pftest::RunResult after = ShTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("b.res")});
+  ASSERT_TRUE(after.ok()) << after.out;
+  EXPECT_NE(after.out.find("1 RCDATA MOVEABLE PURE\nBEGIN\n  L\"\\x2221\"\nEND"), std::string::npos) << after.out;
+  EXPECT_NE(after.out.find("2 RCDATA MOVEABLE PURE\nBEGIN\n  L\"\\x1211\\x1413\"\nEND"), std::string::npos) << after.out;
+  EXPECT_EQ(ShRead(dir.host("a.res")), before);
+}
+
+// A kit executable opened in the editor lists its resources (the string table and RCDATA 100);
+// the string table's editor in place changes the first character of the string, Ctrl+S writes
+// the program back: llvm-readobj reads its resources, and the program run under the emulator
+// prints the changed string.
+TEST_F(ShellStartup, AKitExecutablesStringIsEditedAndTheProgramPrintsIt) {
+  const std::string kit = std::string(ATELIER_KIT_DIR) + "/restext.exe";
+  if (!std::filesystem::exists(kit) || !std::filesystem::exists(ATELIER_PERUN) || !pftest::HaveTool("qemu-i386"))
+    GTEST_SKIP() << "the kit's restext.exe, pe-run or qemu-i386 is not there";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  std::filesystem::copy_file(kit, dir.host("restext.exe"));
+  const std::string window = "\"restext.exe [ Executable file for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      "wait window " + window + "\n"
+                      "tree " + window + "\n"
+                      "snapshot window " + window + " exe.png\n"
+                      "key Return\n"
+                      // The string table's editing form: count, ID and length, then the text.
+                      "key Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\n"
+                      "type \"+\"\n"
+                      "snapshot window " + window + " exe_edit.png\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"restext.exe"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("executable.transcript"));
+  ShKeepSnapshots(dir, {"exe.png", "exe_edit.png"});
+  pftest::RunResult run = ShTool(dir, {"qemu-i386", ATELIER_PERUN, dir.host("restext.exe"), "restext.exe"});
+  EXPECT_EQ(run.out, "Iello from the kit\n");
+  if (pftest::HaveTool("llvm-readobj-14")) {
+    pftest::RunResult ro = ShTool(dir, {"llvm-readobj-14", "--coff-resources", dir.host("restext.exe")});
+    EXPECT_TRUE(ro.ok()) << ro.out;
+    EXPECT_NE(ro.out.find("Type: STRINGTABLE (ID 6)"), std::string::npos) << ro.out;
+    EXPECT_NE(ro.out.find("Type: RCDATA (ID 10)"), std::string::npos) << ro.out;
+  }
+}
+
+// The environment's new-resource command (6) with an open file: the document is activated and
+// its Create Resource dialog lists the document's types (the standard ones, the string table,
+// then the file's custom ones); the first custom type chosen makes a new resource of that type,
+// saved under the next resource number.
+TEST_F(ShellStartup, TheEnvironmentsNewResourceCommandShowsCreateResource) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", "1 RCDATA { 0x1211 }\n");
+  pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  std::thread sender([&] {
+    pftest::RunOptions o;
+    o.cwd = dir.host();
+    o.timeoutSeconds = 120;
+    pftest::Run({SHELLSENDER_PATH, "Formwright", "6=" + dir.win("app.res")}, o);
+  });
+  ShSession s = ShRun(dir,
+                      "wait window " + window + "\n"
+                      "wait window #32770 \"Create Resource\"\n"
+                      "tree #32770 \"Create Resource\"\n"
+                      "snapshot window #32770 \"Create Resource\" create.png\n"
+                      "key Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\n"
+                      "click #32770 \"Create Resource\"/1\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  sender.join();
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("create_resource.transcript"));
+  ShKeepSnapshots(dir, {"create.png"});
+  pftest::RunResult after = ShTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res")});
+  ASSERT_TRUE(after.ok()) << after.out;
+  EXPECT_NE(after.out.find("1 RCDATA"), std::string::npos) << after.out;
+  EXPECT_NE(after.out.find("100 RCDATA"), std::string::npos) << after.out;
+}
+
+// A read-only .RES: Cut is greyed, a new resource and a paste are refused with 681, and the file
+// stays as it was.
+TEST_F(ShellStartup, AReadOnlyFileTakesNoNewResources) {
+  for (const char* tool : {"llvm-rc-14"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", "1 RCDATA { 0x1211 }\n");
+  pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  std::filesystem::permissions(dir.host("app.res"), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  const std::string before = ShRead(dir.host("app.res"));
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      "wait window " + window + "\n"
+                      "answer box \"Formwright\" \"read-only\" OK\n"
+                      "menu \"Resource\" \"New String Table\"\n"
+                      "menu \"Edit\" \"Copy\"\n"
+                      "answer box \"Formwright\" \"read-only\" OK\n"
+                      "menu \"Edit\" \"Paste\"\n"
+                      "menu \"Edit\" \"Cut\"\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_NE(s.transcript.find("fail line 7: the menu item \"Cut\" is greyed"), std::string::npos) << s.transcript;
+  // Both refusals: the new string table and the paste.
+  const std::string box = "Cannot create a new resource item in a read-only file";
+  const size_t first = s.transcript.find(box);
+  ASSERT_NE(first, std::string::npos) << s.transcript;
+  EXPECT_NE(s.transcript.find(box, first + 1), std::string::npos) << s.transcript;
+  EXPECT_EQ(ShRead(dir.host("app.res")), before);
+}
+
+// File > New with its defaults: an MFC resource script for the new-file platform (the class
+// library's header is not found along this session's include path: 534, the document opens all
+// the same); a new dialog in it and Save As write the script with the include line of
+// "resource.k" and the header with the dialog's symbol.
+TEST_F(ShellStartup, FileNewMakesAScriptWithItsHeader) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  const std::string window = "\"Resource1 [ MFC Resource script for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      "wait window \"Formwright\"\n"
+                      "menu \"File\" \"New...\"\n"
+                      "wait window #32770 \"New File\"\n"
+                      "answer box \"Formwright\" \"AFXRES.H\" OK\n"
+                      "click #32770 \"New File\"/1\n"
+                      "wait window " + window + "\n"
+                      "menu \"Resource\" \"New Dialog Box\"\n"
+                      "key Alt+F\n"
+                      "menu \"Save As...\"\n"
+                      "wait window #32770 \"Save As\"\n"
+                      "set text #32770 \"Save As\"/1152 \"new.rc\"\n"
+                      "click #32770 \"Save As\"/1\n"
+                      "expect window \"new.rc [ MFC Resource script for Windows 95 ]\"\n"
+                      "quit\n");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  const std::string script = ShRead(dir.host("new.rc")), header = ShRead(dir.host("resource.k"));
+  EXPECT_NE(script.find("#include \"resource.k\"\r\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("IDD_DIALOG1 5 "), std::string::npos) << script;
+  EXPECT_NE(header.find("#define IDD_DIALOG1 "), std::string::npos) << header;
+}
+
+// A memory flag ticked in the property window is an undoable step: ticked, undone, redone and
+// undone again, the saved RCDATA 1 has no PRELOAD (an undo or a redo that did nothing would
+// leave it); the Edit menu names the step "Memory flags".
+TEST_F(ShellStartup, AMemoryFlagChangeIsUndoneAndRedone) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", "1 RCDATA { 0x1211, 0x1413 }\nIDR_MAIN MENU { POPUP \"&File\" { MENUITEM \"E&xit\", 100 } }\n");
+  pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      "wait window " + window + "\n"
+                      "key Down\n"
+                      "click \"FM_PSheet\" at 200 10\n"
+                      "click \"FM_PSheet\"/10005\n"
+                      "click " + window + " at 600 200\n"
+                      "menu \"Edit\" \"Undo Memory flags\"\n"
+                      "menu \"Edit\" \"Redo Memory flags\"\n"
+                      "menu \"Edit\" \"Undo Memory flags\"\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::RunResult after = ShTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res")});
+  ASSERT_TRUE(after.ok()) << after.out;
+  EXPECT_NE(after.out.find("1 RCDATA MOVEABLE PURE\n"), std::string::npos) << after.out;
+  EXPECT_EQ(after.out.find("PRELOAD"), std::string::npos) << after.out;
+}

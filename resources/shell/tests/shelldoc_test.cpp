@@ -69,6 +69,35 @@ class NamedItem : public CResourceItem {
   NamedItem(CResourceShellDoc* doc, CResourceType* type) : CResourceItem(doc, type) {}
 };
 
+// New Resource Type: a leading number is the ordinal type, whatever follows it; other text names
+// the type; the document's own types are found by the value it gives.
+TEST(ShellResourceTypes, TheTypeTextOfANewTypeIsANumberOrAName) {
+  struct Case {
+    const char* text;
+    bool named;
+    int ordinal;
+    const char* name;
+  };
+  const Case cases[] = {{"42", false, 42, ""}, {"42abc", false, 42, ""}, {" 7", false, 7, ""},
+                        {"MYTYPE", true, -1, "MYTYPE"}, {"x42", true, -1, "x42"}};
+  for (const Case& c : cases) {
+    RU_CNameOrOrdinal type = ResourceTypeFromText(c.text);
+    EXPECT_EQ(type.HasName(), c.named) << c.text;
+    if (c.named)
+      EXPECT_EQ(type.NameText(), c.name) << c.text;
+    else
+      EXPECT_EQ(type.GetOrdinal(), c.ordinal) << c.text;
+  }
+  CResourceTypeList list;
+  list.CreateStandardTypes();
+  EXPECT_NE(list.FindByType(ResourceTypeFromText("5")), nullptr);  // the dialog type: refused with 550
+  EXPECT_EQ(list.FindByType(ResourceTypeFromText("42abc")), nullptr);
+  CResourceType* custom = list.TypeFor(ResourceTypeFromText("42abc"));
+  EXPECT_TRUE(custom->IsCustom());
+  EXPECT_FALSE(list.FindByType(RU_CNameOrOrdinal(5))->IsCustom());
+  EXPECT_EQ(list.FindByType(RU_CNameOrOrdinal(42)), custom);
+}
+
 TEST(ShellResourceTypes, ItemsKeepTheirPlacesThroughAPositionFile) {
   TestDoc doc;
   CResourceType* type = doc.Types().FindByType(RU_CNameOrOrdinal(5));

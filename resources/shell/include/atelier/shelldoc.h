@@ -53,7 +53,12 @@ class CResourceType {
   virtual RE_IResourceID* CreateNewID(RE_IResourceIDDictionary* dictionary) const;
   const CLSID& GetCLSID() const { return m_clsid; }
   const RU_CNameOrOrdinal& GetType() const { return m_type; }
+  // A type of the hex editor made for a value that is none of the standard types.
+  bool IsCustom() const { return m_nNameID == 0; }
   const std::vector<CResourceItem*>& Items() const { return m_items; }
+  // Moves one of the type's items to an index (the end when past it): a resource made again
+  // returns to its place.
+  void PlaceItemAt(CResourceItem* item, size_t index);
   // Appended, or with a position file at the index it holds (u32; the count appends).
   virtual void AddItem(CResourceItem* item, CFile* positionFile = nullptr);
   virtual void RemoveItem(CResourceItem* item);
@@ -237,6 +242,10 @@ class CResourceItem : public COleClientItem {
   DWORD PropertyFlags() const;
 };
 
+// The type a New Resource Type text names: a leading decimal number is an ordinal (the rest is
+// ignored, as a "%d" scan reads it), any other text the type's name.
+RU_CNameOrOrdinal ResourceTypeFromText(const char* text);
+
 // The words of a resource's memory flags ("MOVEABLE PURE LOADONCALL DISCARDABLE").
 CString GetMemoryFlagsText(WORD flags);
 
@@ -271,8 +280,21 @@ class CResourceShellDoc : public COleDocument {
   // Reads a .RES file: one item per resource of its editing form, loaded by its editor. FALSE with
   // the message shown when the file or a resource could not be read.
   BOOL LoadResFile(LPCTSTR path);
-  // Writes every item's bytes back and saves the .RES file (the original stays whole on failure).
+  // The same for the resources of an executable (32-bit, or 16-bit when its new header says so);
+  // saving writes them back into the program.
+  BOOL LoadExecutable(LPCTSTR path);
+  // Writes every item's bytes back and saves the .RES file (the original stays whole on failure);
+  // a resource made since the load gets an entry of its own, one whose ID changed is stored
+  // under its new name.
   BOOL SaveResFile(LPCTSTR path);
+  // The name a binary file stores for the item: its ID object's number or text, else the name
+  // it was loaded with.
+  static RU_CNameOrOrdinal StoredNameOf(const CResourceItem* item);
+  // A removed item's entry leaves the file (its data dropped, so the next save leaves it out).
+  void ForgetLoadedItem(CResourceItem* item);
+  BOOL LoadResourceFile(std::unique_ptr<CResourceFile> file, LPCTSTR path);
+  // A loaded item is given its ID object (the documents with a dictionary).
+  virtual void AttachResourceID(CResourceItem*, const RU_CNameOrOrdinal&) {}
 
   void SetTitle(LPCTSTR lpszTitle) override;
   BOOL SaveModified() override;
@@ -288,6 +310,9 @@ class CResourceShellDoc : public COleDocument {
   CString ProposedFileName() const;
   // Every item's modified state into the document's.
   virtual void CollectModified();
+  // The Resource page's tick: the item gets the flags (the browser's document records it as an
+  // undoable step first).
+  virtual void ChangeMemoryFlags(CResourceItem* item, WORD flags) { item->SetMemoryFlags(flags); }
 
  protected:
   int m_nFileKind = kKindRes;
@@ -295,7 +320,7 @@ class CResourceShellDoc : public COleDocument {
   BOOL m_bMfcSupport = FALSE;
   UINT m_nFileCounter = 1;
   CResourceTypeList m_types;
-  std::unique_ptr<CResFile> m_file;
+  std::unique_ptr<CResourceFile> m_file;
   std::vector<CResourceEntry*> m_entryOfItem;  // parallel to the items made by LoadResFile
   std::vector<CResourceItem*> m_loadedItems;
 };
