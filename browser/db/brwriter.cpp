@@ -938,7 +938,10 @@ uint32_t cBrClassWriter::CanWrite(cBrSymbol*, int report) {
     m_index->ReportMessage(3408, m_type->name.GetText());
     return kBrwFailed;
   }
-  if (m_index->IsWritable(m_type->file->name)) return kBrwOk;
+  // While the writer's own splice is open on the file it holds the file's lock: only the buffer's
+  // own protection counts then.
+  const bool own = m_fileSplice.Buffer() && m_file == m_type->file;
+  if (own ? !m_fileSplice.IsBufferReadOnly() : m_index->IsWritable(m_type->file->name)) return kBrwOk;
   if (report) m_index->ReportMessage(3206, m_type->name.GetText(), m_type->file->name.GetText());
   return kBrwReadOnly;
 }

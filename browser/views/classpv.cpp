@@ -10,6 +10,7 @@
 #include "pf/crt.h"
 
 #include "apphost.h"
+#include "brcmd.h"
 #include "brdocobj.h"
 #include "brlist.h"
 #include "edpdrag.h"
@@ -273,10 +274,37 @@ void cBrowserListPV::ShowOrderMenu(int x, int y) {
 
 // ---- the class list ----
 
-const sAgentMapEntry ClassPV::entries[] = {{nullptr, nullptr}};
+const sAgentMapEntry ClassPV::entries[] = {
+    {&cFindTargetMsg::classRecord, static_cast<tAgentHandler>(&ClassPV::OnFindTarget)},
+    {&cShowClassMsg::classRecord, static_cast<tAgentHandler>(&ClassPV::OnShowClass)},
+    {nullptr, nullptr},
+};
 const sAgentMessageMap ClassPV::map = {&PlugView::map, ClassPV::entries};
 
 void ClassPV::SetOrder(int order) { m_order = order; }
+
+int ClassPV::OnFindTarget(cAgentMessage* message) {
+  auto* find = static_cast<cFindTargetMsg*>(message);
+  const int row = Selected();
+  if (find->memberFlag != 0 || row < 0 || row >= static_cast<int>(Rows().size()) || !Rows()[row].entity) return 0;
+  if (!find->collector) {
+    find->Offer(this, 1);
+    return 0;
+  }
+  find->collector->AddEntity(Rows()[row].entity);
+  return 1;
+}
+
+int ClassPV::OnShowClass(cAgentMessage* message) {
+  auto* show = static_cast<cShowClassMsg*>(message);
+  for (size_t row = 0; row < Rows().size(); ++row)
+    if (Rows()[row].entity && BrEntityName(Rows()[row].entity) == show->name) {
+      Select(static_cast<int>(row));
+      RowSelected(static_cast<int>(row));
+      break;
+    }
+  return 0;
+}
 
 void ClassPV::BuildRows(std::vector<sBrListRow>* rows) {
   using namespace classpv_local;

@@ -89,6 +89,10 @@ class ClassPV final : public cBrowserListPV {
   std::vector<std::string> OrderNames() const override { return {"&Alphabetically", "&Hierarchically", "By &Package"}; }
   int Order() const override { return m_order; }
   void SetOrder(int order) override;
+  // A class command's target: the selected class.
+  int OnFindTarget(cAgentMessage* msg);
+  // A class a command made: its row selected.
+  int OnShowClass(cAgentMessage* msg);
 
   static const sAgentMapEntry entries[];
   static const sAgentMessageMap map;

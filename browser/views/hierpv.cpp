@@ -13,6 +13,7 @@
 #include "pf/print.h"
 
 #include "apphost.h"
+#include "brcmd.h"
 #include "dbgutil.h"
 #include "relay.h"
 #include "srcindex.h"
@@ -282,6 +283,8 @@ void HierPV::Scroll(int bar, int code) {
 
 const sAgentMapEntry HierPV::entries[] = {
     {&cVerbRequest::classRecord, static_cast<tAgentHandler>(&HierPV::OnVerbRequest)},
+    {&cFindTargetMsg::classRecord, static_cast<tAgentHandler>(&HierPV::OnFindTarget)},
+    {&cShowClassMsg::classRecord, static_cast<tAgentHandler>(&HierPV::OnShowClass)},
     {nullptr, nullptr},
 };
 const sAgentMessageMap HierPV::map = {&PlugView::map, HierPV::entries};
@@ -611,6 +614,31 @@ LRESULT CALLBACK HierPV::PaneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       break;
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+int HierPV::OnFindTarget(cAgentMessage* message) {
+  auto* find = static_cast<cFindTargetMsg*>(message);
+  if (find->memberFlag != 0) return 0;
+  const std::vector<int> boxes = SelectedBoxes();
+  if (boxes.empty()) return 0;
+  if (!find->collector) {
+    find->Offer(this, 1);
+    return 0;
+  }
+  for (int b : boxes)
+    if (b < static_cast<int>(m_entities.size())) find->collector->AddEntity(m_entities[b]);
+  return 1;
+}
+
+int HierPV::OnShowClass(cAgentMessage* message) {
+  auto* show = static_cast<cShowClassMsg*>(message);
+  for (size_t b = 0; b < m_layout.boxes.size(); ++b)
+    if (m_layout.boxes[b].name == show->name) {
+      SelectOnly(static_cast<int>(b), true);
+      InvalidateRect(m_pane, nullptr, TRUE);
+      break;
+    }
+  return 0;
 }
 
 int HierPV::OnVerbRequest(cAgentMessage* message) {

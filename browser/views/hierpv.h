@@ -45,6 +45,10 @@ class HierPV final : public PlugView {
   bool Print();
   // The Print command (4203, and the standard print command 0xE107).
   int OnVerbRequest(cAgentMessage* msg);
+  // A class command's target: the selected classes, in box order.
+  int OnFindTarget(cAgentMessage* msg);
+  // A class a command made: its box alone selected and brought into view.
+  int OnShowClass(cAgentMessage* msg);
 
   static const sAgentMapEntry entries[];
   static const sAgentMessageMap map;

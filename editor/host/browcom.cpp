@@ -2,6 +2,7 @@
 
 #include "apphost.h"
 #include "brdocobj.h"
+#include "classcmd.h"
 #include "projcmds.h"
 #include "dbgutil.h"
 #include "optdlg.h"
@@ -80,7 +81,21 @@ void BrowComProjectEntryState(void*, cVerbRequest* request) {
   request->result = !BrowComBusy() && CurrentBrowserDocument() && ProjectEntriesOffered(BrowComActiveView()) ? 2 : 1;
 }
 
+// The class-creation verbs from the active view.
+template <int kVerb>
+void BrowComClass(void*, cVerbRequest* request) {
+  RunClassVerb(kVerb, request, BrowComActiveView());
+}
+
+template <int kVerb>
+void BrowComClassState(void*, cVerbRequest* request) {
+  ClassVerbState(kVerb, request, BrowComActiveView());
+}
+
 const sVerbHandler kBrowComHandlers[] = {
+    {2, BrowComClass<2>, BrowComClassState<2>},
+    {3, BrowComClass<3>, BrowComClassState<3>},
+    {17, BrowComClass<17>, BrowComClassState<17>},
     {8, BrowComEditDoc, nullptr},
     {13, BrowComProjectEntry<kEntryUnparse>, BrowComProjectEntryState},
     {14, BrowComProjectEntry<kEntryParse>, BrowComProjectEntryState},
