@@ -401,9 +401,42 @@ void ClassPV::RowSelected(int row) {
 
 const sAgentMapEntry MemberPV::entries[] = {
     {&cSelectObjectMsg::classRecord, static_cast<tAgentHandler>(&MemberPV::OnSelectObject)},
+    {&cFindMemberTargetMsg::classRecord, static_cast<tAgentHandler>(&MemberPV::OnFindMemberTarget)},
+    {&cFindTargetMsg::classRecord, static_cast<tAgentHandler>(&MemberPV::OnFindTarget)},
     {nullptr, nullptr},
 };
 const sAgentMessageMap MemberPV::map = {&PlugView::map, MemberPV::entries};
+
+int MemberPV::OnFindMemberTarget(cAgentMessage* message) {
+  auto* find = static_cast<cFindMemberTargetMsg*>(message);
+  const int row = Selected();
+  if (!m_class || row < 0 || row >= static_cast<int>(Rows().size())) return 0;
+  iBrowserEntity* member = Rows()[row].entity;
+  // The attribute mark is the high half of the member's second attribute byte.
+  if (!member || (find->flag == 1 && member->GetDefinitionFileLocation(nullptr) == 1)) return 0;
+  if (!find->collector) {
+    find->Offer(this, 1);
+    return 0;
+  }
+  find->collector->AddMember(member);
+  return 1;
+}
+
+int MemberPV::OnFindTarget(cAgentMessage* message) {
+  auto* find = static_cast<cFindTargetMsg*>(message);
+  if (find->memberFlag != 1 || !m_class) return 0;
+  if (!find->collector) {
+    HWND focus = GetFocus(), active = GetActiveWindow(), own = GetWindow();
+    const bool ours = own && ((focus && (focus == own || IsChild(own, focus))) ||
+                              (active && (active == own || IsChild(active, own))));
+    find->Offer(this, ours ? 2 : 1);
+    return 0;
+  }
+  const int row = Selected();
+  find->common = row >= 0 && row < static_cast<int>(Rows().size()) && Rows()[row].entity ? Rows()[row].entity->GetAccess() : 0;
+  find->collector->AddEntity(m_class);
+  return 1;
+}
 
 MemberPV::~MemberPV() {
   if (m_class) m_class->Release();

@@ -121,6 +121,11 @@ class MemberPV final : public cBrowserListPV {
   // The class whose members are shown (none: no rows).
   void ShowClass(iBrowserEntity* cls);
   int OnSelectObject(cAgentMessage* msg);
+  // A member command's target: the selected member (flag 1 leaves out a member marked 1).
+  int OnFindMemberTarget(cAgentMessage* msg);
+  // A class command on the shown class (member flag 1): priority 2 while the view has the focus,
+  // the access of the selected member as the common value.
+  int OnFindTarget(cAgentMessage* msg);
 
   static const sAgentMapEntry entries[];
   static const sAgentMessageMap map;

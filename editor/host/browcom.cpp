@@ -3,6 +3,7 @@
 #include "apphost.h"
 #include "brdocobj.h"
 #include "classcmd.h"
+#include "membercmd.h"
 #include "projcmds.h"
 #include "dbgutil.h"
 #include "optdlg.h"
@@ -92,7 +93,20 @@ void BrowComClassState(void*, cVerbRequest* request) {
   ClassVerbState(kVerb, request, BrowComActiveView());
 }
 
+// The member verbs from the active view.
+template <int kVerb>
+void BrowComMember(void*, cVerbRequest* request) {
+  RunMemberVerb(kVerb, request, BrowComActiveView());
+}
+
+template <int kVerb>
+void BrowComMemberState(void*, cVerbRequest* request) {
+  MemberVerbState(kVerb, request, BrowComActiveView());
+}
+
 const sVerbHandler kBrowComHandlers[] = {
+    {10, BrowComMember<10>, BrowComMemberState<10>},
+    {12, BrowComMember<12>, BrowComMemberState<12>},
     {2, BrowComClass<2>, BrowComClassState<2>},
     {3, BrowComClass<3>, BrowComClassState<3>},
     {17, BrowComClass<17>, BrowComClassState<17>},

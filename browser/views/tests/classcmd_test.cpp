@@ -11,6 +11,7 @@
 #include "brcmd.h"
 #include "brentity.h"
 #include "classcmd.h"
+#include "membercmd.h"
 #include "pftest.h"
 #include "pfi/uidriver_dialog.h"
 #include "tests/brdoc_fixture.h"
@@ -56,6 +57,24 @@ class ClassCommands : public brdocfixture::BrowserDocument {
     ASSERT_NE(Index()->Dictionary().FindType("Circle"), nullptr);
   }
   cSourceIndex* Index() { return doc->SourceIndex(); }
+  iBrowserEntity* Member(const char* cls, const char* name) {
+    cBrType* t = Index()->Dictionary().FindType(cls);
+    for (cBrSymbol* m : t ? t->GetMembers() : std::vector<cBrSymbol*>())
+      if (strcmp(m->GetName().GetText(), name) == 0) return BrNewMemberEntity(&Index()->Writers(), m);
+    return nullptr;
+  }
+  // ctags' members of the file: "name scope" lines.
+  std::string CtagsMembers(const std::string& file) {
+    pftest::RunOptions o;
+    o.cwd = temp.string();
+    return pftest::Run({"ctags", "-x", "--_xformat=%N %s", "--kinds-C++=fmp", "--language-force=C++", file}, o).out;
+  }
+  void SetConfirm(const sConfirmOptions& options) {
+    auto* set = static_cast<cConfirmOptionSet*>(static_cast<iUnknown*>(GetAppInterface(kIidConfirmOptions)));
+    ASSERT_NE(set, nullptr);
+    set->SetValues(&options);
+    set->Release();
+  }
   iBrowserEntity* Class(const char* name) {
     return BrNewTypeEntity(&Index()->Writers(), Index()->Dictionary().FindType(name));
   }
@@ -224,6 +243,99 @@ TEST_F(ClassCommands, ConfirmMultiplesZeroBeepsAndConnectsNothing) {
   EXPECT_EQ(asked, "Make Tracer a base class of 2 classes Shape...?");
   EXPECT_TRUE(Index()->Dictionary().FindType("Shape")->bases.empty());
   set->Release();
+}
+
+TEST_F(ClassCommands, AMemberIsAddedToItsClassCompilesAndGoesWithOneUndo) {
+  if (!pftest::HaveTool("g++") || !pftest::HaveTool("ctags")) GTEST_SKIP() << "g++ or ctags missing";
+  const std::string before = Read(temp / "shapes.h");
+  cAddMemberCmd add(Index(), nullptr);
+  iBrowserEntity* circle = Class("Circle");
+  add.AddEntity(circle);
+  circle->Release();
+  cArgs args;
+  args.AddString("double Radius()");
+  args.AddString((WinPath(temp) + "\\shapes.cpp").c_str());
+  args.AddInt(2);  // protected
+  args.AddInt(2);  // virtual
+  args.AddInt(1);
+  ASSERT_EQ(add.FromArgs(&args), 1);
+  EXPECT_NE(CtagsMembers("shapes.h").find("Radius Circle"), std::string::npos) << Read(temp / "shapes.h");
+  ExpectCompiles("shapes.h");
+  iBrowserEntity* radius = Member("Circle", "Radius");
+  ASSERT_NE(radius, nullptr);
+  EXPECT_EQ(radius->GetAccess(), 2);
+  EXPECT_EQ(radius->GetStorage(), 2);
+  radius->Release();
+  cStr undo;
+  ASSERT_TRUE(Index()->GetUndoDescription(&undo));
+  EXPECT_STREQ(undo.GetText(), "Add Member");
+  EXPECT_EQ(Index()->UndoGlobalChange(), kQuillOk);
+  EXPECT_EQ(Read(temp / "shapes.h"), before);
+}
+
+TEST_F(ClassCommands, DeletingMembersAsksByNameOrCountAndNoChangesNothing) {
+  if (!pftest::HaveTool("ctags")) GTEST_SKIP() << "ctags missing";
+  const std::string before = Read(temp / "shapes.h");
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> members;
+    const char* question;
+    int answer;
+    std::vector<const char*> gone;
+  };
+  const Case cases[] = {
+      {{{"Circle", "r"}}, "Delete Member r", IDNO, {}},
+      {{{"Circle", "r"}}, "Delete Member r", IDYES, {"r Circle"}},
+      {{{"Shape", "Area"}, {"Tracer", "Trace"}, {"Circle", "r"}}, "Delete Member 3 methods", IDYES,
+       {"Area Shape", "Trace Tracer", "r Circle"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.question + std::string(c.answer == IDYES ? " yes" : " no"));
+    cStr undoBefore;
+    Index()->GetUndoDescription(&undoBefore);
+    const std::string had = undoBefore.GetText() ? undoBefore.GetText() : "";
+    cDeleteMemberCmd del(Index());
+    for (const auto& [cls, name] : c.members) {
+      iBrowserEntity* m = Member(cls, name);
+      ASSERT_NE(m, nullptr) << name;
+      del.AddMember(m);
+      m->Release();
+    }
+    std::string asked;
+    ui::AnswerMessageBox("Browser", c.question, [&](const std::string&, const std::string& text, UINT type) {
+      asked = text;
+      EXPECT_EQ(type & 0x0F, static_cast<UINT>(MB_YESNO));
+      return c.answer;
+    });
+    EXPECT_EQ(del.Execute(), c.answer == IDYES ? 1 : 0);
+    EXPECT_EQ(asked, c.question);
+    const std::string tags = CtagsMembers("shapes.h");
+    for (const char* g : c.gone) EXPECT_EQ(tags.find(g), std::string::npos) << g << "\n" << tags;
+    cStr undo;
+    Index()->GetUndoDescription(&undo);
+    if (c.answer == IDNO) {
+      // A declined delete opens no undo group.
+      EXPECT_EQ(Read(temp / "shapes.h"), before);
+      EXPECT_EQ(undo.GetText() ? undo.GetText() : "", had);
+    } else {
+      EXPECT_STREQ(undo.GetText(), "Delete Member");
+      EXPECT_EQ(Index()->UndoGlobalChange(), kQuillOk);
+      EXPECT_EQ(Read(temp / "shapes.h"), before);
+    }
+  }
+  // ConfirmMultiples 0 refuses two members with a beep and no question.
+  sConfirmOptions off;
+  off.confirmMultiples = 0;
+  SetConfirm(off);
+  cDeleteMemberCmd two(Index());
+  for (const char* cls : {"Shape", "Tracer"}) {
+    cBrType* t = Index()->Dictionary().FindType(cls);
+    iBrowserEntity* m = BrNewMemberEntity(&Index()->Writers(), t->GetMembers().front());
+    two.AddMember(m);
+    m->Release();
+  }
+  EXPECT_EQ(two.Execute(), 0);
+  EXPECT_EQ(Read(temp / "shapes.h"), before);
+  SetConfirm(sConfirmOptions());
 }
 
 // An agent that offers itself for class commands with a priority and hands over one class.
