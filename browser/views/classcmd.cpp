@@ -344,6 +344,62 @@ int cAddSiblingCmd::ApplyOne(iBrowserEntity* selected) {
   return add.AddBase(m_newClass, m_baseName.c_str());
 }
 
+// ---- base connections ----
+
+int cSetBaseAttrsCmd::FromArgs(cAgent* target, cArgs* args) {
+  m_target = target;
+  Route(target);
+  if (!args || args->GetCount() != 2) {
+    AssertionFailed("Edit Base Attributes takes two arguments", "setbasat", 89);
+    return 0;
+  }
+  if (!args->GetInt(0, access)) AssertionFailed("Edit Base Attributes without the access", "setbasat", 90);
+  if (!args->GetInt(1, virtualCode)) AssertionFailed("Edit Base Attributes without the virtual code", "setbasat", 91);
+  return Execute();
+}
+
+int cSetBaseAttrsCmd::RunDialog(cAgent* target, cArgs* args) {
+  m_target = target;
+  Route(target);
+  return RunEditBaseDialog(this, args);
+}
+
+int cSetBaseAttrsCmd::Execute() {
+  cBrUndoStep step(m_index, kUndoEditBaseAttributes);
+  return cBaseConnCommand::ApplyAll();
+}
+
+int cSetBaseAttrsCmd::DoBaseConn(cCountedObject* writer) {
+  using classcmd_local::Negative;
+  auto* w = dynamic_cast<cBrEntityWriter*>(writer);
+  if (!w) return 0;
+  if (access && w->CanSetAccess(access, 1) != 0) return 0;
+  if (virtualCode && w->CanSetStorage(virtualCode, 1) != 0) return 0;
+  if (access && Negative(w->SetAccess(access))) return 0;
+  if (virtualCode && Negative(w->SetStorage(virtualCode))) return 0;
+  return Negative(w->Commit()) ? 0 : 1;
+}
+
+int cDeleteBaseConnCmd::Execute() {
+  const int count = static_cast<int>(m_connections.size());
+  std::string question;
+  if (count > 1) {
+    question = "Delete " + std::to_string(count) + " base connections?";
+  } else if (count == 1) {
+    cStr name;
+    m_connections.front()->GetPlainName(&name, 0);
+    question = std::string("Delete base connection to ") + (name.GetText() ? name.GetText() : "") + "?";
+  }
+  if (!BrConfirm(question, count, BrConfirmOptions().confirmInheritance != 0)) return 0;
+  cBrUndoStep step(m_index, kUndoDeleteBase);
+  return cBaseConnCommand::ApplyAll();
+}
+
+int cDeleteBaseConnCmd::DoBaseConn(cCountedObject* writer) {
+  if (auto* w = dynamic_cast<cBrEntityWriter*>(writer)) w->Remove();
+  return 1;
+}
+
 // ---- the verbs ----
 
 namespace classcmd_local {
@@ -398,6 +454,21 @@ void RunClassVerb(int verb, cVerbRequest* request, cAgent* target) {
       RunCreate(&command, request);
       break;
     }
+    case 6: {
+      cDeleteBaseConnCmd command(index);
+      if (!command.Run(target)) request->result = 1;
+      break;
+    }
+    case 7: {
+      cSetBaseAttrsCmd command(index);
+      if (!request->args) {
+        request->args = new cArgs;
+        if (!command.RunDialog(target, request->args)) request->result = 1;
+      } else {
+        command.FromArgs(target, request->args);
+      }
+      break;
+    }
     default:
       request->result = 1;
   }
@@ -414,6 +485,10 @@ void ClassVerbState(int verb, cVerbRequest* request, cAgent* target) {
   } else if (enabled && verb == 17) {
     cAddSiblingCmd command(DocumentIndex(), target);
     enabled = command.Route(target, 0) && command.PrepareSibling();
+  } else if (enabled && (verb == 6 || verb == 7)) {
+    cFindLinkTargetMsg find;
+    target->SendDown(&find);
+    enabled = find.GetAnswer() != nullptr;
   }
   request->result = enabled ? 2 : 1;
 }

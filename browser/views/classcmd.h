@@ -120,3 +120,44 @@ int RunAddClassDialog(cCreateClassCmd* command, cArgs* args, const std::string& 
 // the command target `target`.
 void RunClassVerb(int verb, cVerbRequest* request, cAgent* target);
 void ClassVerbState(int verb, cVerbRequest* request, cAgent* target);
+
+// New access (0: unchanged) and virtual code (0: unchanged, 1 not virtual, 2 virtual) of the
+// selected base connections, as one undo step "Edit Base Attributes".
+class cSetBaseAttrsCmd final : public cBaseConnCommand {
+ public:
+  explicit cSetBaseAttrsCmd(cSourceIndex* index) : m_index(index) {}
+  int ApplyAll() override { return Execute(); }
+  int Execute();
+  // The checks first, then the changes: a refused check leaves the connection alone (0).
+  int DoBaseConn(cCountedObject* writer) override;
+  // Arguments "ii": access, virtual code; then Execute.
+  int FromArgs(cAgent* target, cArgs* args);
+  // The Edit Base Attributes dialog over the target's selected connections.
+  int RunDialog(cAgent* target, cArgs* args);
+
+  // The command target the dialog's OK routes from again.
+  cAgent* Target() const { return m_target; }
+
+  int access = 0;
+  int virtualCode = 0;
+
+ private:
+  cSourceIndex* m_index;
+  cAgent* m_target = nullptr;
+};
+
+// Deletes the selected base connections after "Delete base connection to A?" (or "Delete 2 base
+// connections?"), as one undo step "Delete Base Connection".
+class cDeleteBaseConnCmd final : public cBaseConnCommand {
+ public:
+  explicit cDeleteBaseConnCmd(cSourceIndex* index) : m_index(index) {}
+  int ApplyAll() override { return Execute(); }
+  int Execute();
+  int DoBaseConn(cCountedObject* writer) override;
+
+ private:
+  cSourceIndex* m_index;
+};
+
+// The Edit Base Attributes dialog (template 20026): 1 after an OK the command took.
+int RunEditBaseDialog(cSetBaseAttrsCmd* command, cArgs* args);

@@ -285,6 +285,7 @@ const sAgentMapEntry HierPV::entries[] = {
     {&cVerbRequest::classRecord, static_cast<tAgentHandler>(&HierPV::OnVerbRequest)},
     {&cFindTargetMsg::classRecord, static_cast<tAgentHandler>(&HierPV::OnFindTarget)},
     {&cShowClassMsg::classRecord, static_cast<tAgentHandler>(&HierPV::OnShowClass)},
+    {&cFindLinkTargetMsg::classRecord, static_cast<tAgentHandler>(&HierPV::OnFindLinkTarget)},
     {nullptr, nullptr},
 };
 const sAgentMessageMap HierPV::map = {&PlugView::map, HierPV::entries};
@@ -627,6 +628,32 @@ int HierPV::OnFindTarget(cAgentMessage* message) {
   }
   for (int b : boxes)
     if (b < static_cast<int>(m_entities.size())) find->collector->AddEntity(m_entities[b]);
+  return 1;
+}
+
+int HierPV::OnFindLinkTarget(cAgentMessage* message) {
+  auto* find = static_cast<cFindLinkTargetMsg*>(message);
+  const std::vector<int> lines = SelectedLines();
+  if (lines.empty()) return 0;
+  if (!find->collector) {
+    find->Offer(this, 1);
+    return 0;
+  }
+  for (int l : lines) {
+    const sHierLine& line = m_layout.lines[l];
+    if (line.derived >= static_cast<int>(m_entities.size()) || line.base >= static_cast<int>(m_layout.boxes.size()))
+      continue;
+    // The derived class's connection named after the base's box.
+    iEntityList* bases = nullptr;
+    if (!m_entities[line.derived]->GetBases(&bases) || !bases) continue;
+    for (iBrowserEntity* b : BrEntities(bases)) {
+      cStr named;
+      b->GetPlainName(&named, 0);
+      if (named.GetText() && m_layout.boxes[line.base].name == named.GetText()) find->collector->AddBaseConn(b);
+      b->Release();
+    }
+    bases->Release();
+  }
   return 1;
 }
 

@@ -47,6 +47,8 @@ class HierPV final : public PlugView {
   int OnVerbRequest(cAgentMessage* msg);
   // A class command's target: the selected classes, in box order.
   int OnFindTarget(cAgentMessage* msg);
+  // A base command's target: the base connections of the selected links, in line order.
+  int OnFindLinkTarget(cAgentMessage* msg);
   // A class a command made: its box alone selected and brought into view.
   int OnShowClass(cAgentMessage* msg);
 

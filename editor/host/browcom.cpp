@@ -110,6 +110,8 @@ const sVerbHandler kBrowComHandlers[] = {
     {2, BrowComClass<2>, BrowComClassState<2>},
     {3, BrowComClass<3>, BrowComClassState<3>},
     {17, BrowComClass<17>, BrowComClassState<17>},
+    {6, BrowComClass<6>, BrowComClassState<6>},
+    {7, BrowComClass<7>, BrowComClassState<7>},
     {8, BrowComEditDoc, nullptr},
     {13, BrowComProjectEntry<kEntryUnparse>, BrowComProjectEntryState},
     {14, BrowComProjectEntry<kEntryParse>, BrowComProjectEntryState},

@@ -338,6 +338,48 @@ TEST_F(ClassCommands, DeletingMembersAsksByNameOrCountAndNoChangesNothing) {
   SetConfirm(sConfirmOptions());
 }
 
+TEST_F(ClassCommands, BaseAttributesAndDeletionRewriteTheHeadAndKeepTheFileParsed) {
+  if (!pftest::HaveTool("g++") || !pftest::HaveTool("ctags")) GTEST_SKIP() << "g++ or ctags missing";
+  auto circleBase = [this] {
+    iBrowserEntity* circle = Class("Circle");
+    iEntityList* bases = nullptr;
+    EXPECT_EQ(circle->GetBases(&bases), 1);
+    iUnknown* first = nullptr;
+    EXPECT_EQ(bases->GetAt(0, &first), 1);
+    bases->Release();
+    circle->Release();
+    return static_cast<iBrowserEntity*>(first);
+  };
+  cSetBaseAttrsCmd attrs(Index());
+  iBrowserEntity* base = circleBase();
+  attrs.AddBaseConn(base);
+  base->Release();
+  attrs.access = 1;
+  attrs.virtualCode = 1;
+  ASSERT_EQ(attrs.Execute(), 1);
+  EXPECT_NE(Read(temp / "shapes.h").find("class Circle : public Shape\n"), std::string::npos) << Read(temp / "shapes.h");
+  ExpectCompiles("shapes.h");
+  // The browser's own edit leaves the file's parse information current: no question.
+  EXPECT_EQ(project->CheckFileParse(WinPath(temp / "shapes.h").c_str()), 0);
+  cDeleteBaseConnCmd del(Index());
+  base = circleBase();
+  del.AddBaseConn(base);
+  base->Release();
+  std::string asked;
+  ui::AnswerMessageBox("Browser", "Delete base connection to Shape?", [&](const std::string&, const std::string& text, UINT) {
+    asked = text;
+    return IDYES;
+  });
+  ASSERT_EQ(del.Execute(), 1);
+  EXPECT_EQ(asked, "Delete base connection to Shape?");
+  EXPECT_EQ(CtagsBases("shapes.h", "Circle"), "Circle -");
+  ExpectCompiles("shapes.h");
+  cStr undo;
+  ASSERT_TRUE(Index()->GetUndoDescription(&undo));
+  EXPECT_STREQ(undo.GetText(), "Delete Base Connection");
+  EXPECT_EQ(project->CheckFileParse(WinPath(temp / "shapes.h").c_str()), 0);
+}
+
 // An agent that offers itself for class commands with a priority and hands over one class.
 class cOffering final : public cAgent {
  public:
