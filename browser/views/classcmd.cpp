@@ -9,12 +9,14 @@
 #include "brdocobj.h"
 #include "brentity.h"
 #include "brwriter.h"
+#include "classpv.h"
 #include "dbgutil.h"
 #include "edfiledlg.h"
 #include "projcmds.h"
 #include "quillids.h"
 #include "relay.h"
 #include "srcindex.h"
+#include "srcloc.h"
 #include "verbtset.h"
 
 namespace classcmd_local {
@@ -400,6 +402,23 @@ int cDeleteBaseConnCmd::DoBaseConn(cCountedObject* writer) {
   return 1;
 }
 
+// ---- navigation ----
+
+void cShowHeaderCmd::ShowClass(iBrowserEntity* cls) {
+  cSrcLocation at;
+  if (!cls || cls->GetDeclarationLocation(&at) != 1 || !at.HasFile() || !*at.GetPath()) return;
+  long line = at.GetLine();
+  // The class's place is an offset into its file: the line of its first word.
+  if (at.GetMode() == cSrcLocation::kModeExtentLine) line = BrLineOfOffset(at.GetPath(), line);
+  if (at.GetMode() == cSrcLocation::kModeNone || line < 1) line = -1;
+  opened.emplace_back(at.GetPath(), line);
+  if (findOnly) return;
+  auto* buffers = static_cast<iBufferCommands*>(GetAppInterface(kIidBufferCommands));
+  if (!buffers) return;
+  buffers->OpenFile(at.GetPath(), 0x767, static_cast<int32_t>(line), nullptr);
+  buffers->Release();
+}
+
 // ---- the verbs ----
 
 namespace classcmd_local {
@@ -454,6 +473,12 @@ void RunClassVerb(int verb, cVerbRequest* request, cAgent* target) {
       RunCreate(&command, request);
       break;
     }
+    case 4: {
+      cShowHeaderCmd command;
+      command.Run(target, 0);
+      if (command.opened.empty()) request->result = 1;
+      break;
+    }
     case 6: {
       cDeleteBaseConnCmd command(index);
       if (!command.Run(target)) request->result = 1;
@@ -485,6 +510,11 @@ void ClassVerbState(int verb, cVerbRequest* request, cAgent* target) {
   } else if (enabled && verb == 17) {
     cAddSiblingCmd command(DocumentIndex(), target);
     enabled = command.Route(target, 0) && command.PrepareSibling();
+  } else if (enabled && verb == 4) {
+    // Exactly one selected class, not the global scope.
+    cCreateClassCmd command(DocumentIndex(), target);
+    enabled = command.Route(target, 0) && command.Entities().size() == 1 &&
+              NameOf(command.Entities().front().Get()) != kGlobalScope;
   } else if (enabled && (verb == 6 || verb == 7)) {
     cFindLinkTargetMsg find;
     target->SendDown(&find);

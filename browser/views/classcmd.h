@@ -6,6 +6,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "brcmd.h"
 #include "filespec.h"
@@ -157,6 +159,17 @@ class cDeleteBaseConnCmd final : public cBaseConnCommand {
 
  private:
   cSourceIndex* m_index;
+};
+
+// Opens the header of each selected class at its declaration (ShowHeader).
+class cShowHeaderCmd final : public cBrowserCommand {
+ public:
+  // A class without a place in a file opens nothing.
+  void AddEntity(iBrowserEntity* cls) override { ShowClass(cls); }
+  void ShowClass(iBrowserEntity* cls);
+  // The files and lines found (and opened unless `findOnly`), for the caller.
+  std::vector<std::pair<std::string, long>> opened;
+  bool findOnly = false;
 };
 
 // The Edit Base Attributes dialog (template 20026): 1 after an OK the command took.

@@ -51,8 +51,11 @@ sBrListRow Row(std::string text, int depth, iBrowserEntity* entity) {
   return row;
 }
 
-// The line (from 1) of the first word at or after `offset` in the file; 0 when it cannot be read.
-long LineOfOffset(const char* path, long offset) {
+}  // namespace classpv_local
+
+// The line (from 1) of the first word at or after `offset` in the file (past preprocessor and
+// comment lines); 0 when it cannot be read.
+long BrLineOfOffset(const char* path, long offset) {
   FILE* in = pf_fopen(path, "rb");
   if (!in) return 0;
   std::string text;
@@ -60,11 +63,20 @@ long LineOfOffset(const char* path, long offset) {
   for (size_t n; (n = fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, n);
   fclose(in);
   size_t at = std::min(text.size(), static_cast<size_t>(std::max<long>(offset, 0)));
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+  // Blanks, and whole preprocessor and comment lines the parsed extent may start with, lead up to
+  // the first word.
+  for (;;) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+    const bool lineStart = at == 0 || text[at - 1] == '\n' || text[at - 1] == ' ' || text[at - 1] == '\t';
+    if (at < text.size() && lineStart && (text[at] == '#' || text.compare(at, 2, "//") == 0)) {
+      const size_t end = text.find('\n', at);
+      at = end == std::string::npos ? text.size() : end + 1;
+      continue;
+    }
+    break;
+  }
   return 1 + static_cast<long>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
 }
-
-}  // namespace classpv_local
 
 void LinkClassViews() {
   (void)&classpv_local::g_classDesc;
@@ -553,7 +565,7 @@ void MemberPV::RowChosen(int row) {
   if (location.GetMode() == cSrcLocation::kModeExtentLine) {
     // The place is an offset into the file where the declaration's leading gap starts: the line
     // shown is the line of its first word.
-    const long line = classpv_local::LineOfOffset(location.GetPath(), location.GetLine());
+    const long line = BrLineOfOffset(location.GetPath(), location.GetLine());
     if (line < 1) {
       MessageBeep(0);
       return;

@@ -151,6 +151,9 @@ class MemberPV final : public cBrowserListPV {
 // a group. `java` names functions "Methods".
 std::string MemberGroupLabel(int order, int access, int kind, bool java);
 
+// The line (from 1) of the first word at or after `offset` in the file; 0 when it cannot be read.
+long BrLineOfOffset(const char* path, long offset);
+
 // Makes sure the "Class" and "Member" descriptors are part of the program (they register
 // themselves).
 void LinkClassViews();

@@ -110,6 +110,7 @@ const sVerbHandler kBrowComHandlers[] = {
     {2, BrowComClass<2>, BrowComClassState<2>},
     {3, BrowComClass<3>, BrowComClassState<3>},
     {17, BrowComClass<17>, BrowComClassState<17>},
+    {4, BrowComClass<4>, BrowComClassState<4>},
     {6, BrowComClass<6>, BrowComClassState<6>},
     {7, BrowComClass<7>, BrowComClassState<7>},
     {8, BrowComEditDoc, nullptr},

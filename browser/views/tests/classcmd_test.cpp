@@ -380,6 +380,25 @@ TEST_F(ClassCommands, BaseAttributesAndDeletionRewriteTheHeadAndKeepTheFileParse
   EXPECT_EQ(project->CheckFileParse(WinPath(temp / "shapes.h").c_str()), 0);
 }
 
+TEST_F(ClassCommands, ShowHeaderOpensTheLineOfTheClassHead) {
+  struct Case {
+    const char* cls;
+    long line;  // of "class NAME" in kShapes
+  };
+  const Case cases[] = {{"Shape", 3}, {"Tracer", 9}, {"Circle", 15}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls);
+    cShowHeaderCmd show;
+    show.findOnly = true;
+    iBrowserEntity* e = Class(c.cls);
+    show.AddEntity(e);
+    e->Release();
+    ASSERT_EQ(show.opened.size(), 1u);
+    EXPECT_EQ(show.opened[0].first, WinPath(temp / "shapes.h"));
+    EXPECT_EQ(show.opened[0].second, c.line);
+  }
+}
+
 // An agent that offers itself for class commands with a priority and hands over one class.
 class cOffering final : public cAgent {
  public:
