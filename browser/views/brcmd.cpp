@@ -3,7 +3,10 @@
 #include <windows.h>
 
 #include "apphost.h"
+#include "brdocobj.h"
 #include "dbgutil.h"
+#include "projcmds.h"
+#include "quillids.h"
 #include "srcindex.h"
 
 QUILL_DEFINE_MSG_CLASS(cFindTargetMsg)
@@ -15,27 +18,23 @@ namespace brcmd_local {
 
 constexpr char kCaption[] = "Browser";
 
-// The entity's writer, released when the scope ends; null when the entity gives none.
-class cWriterOf {
- public:
-  explicit cWriterOf(iBrowserEntity* entity) {
-    if (entity && entity->GetWriter(&m_writer) != 1) m_writer = nullptr;
-  }
-  ~cWriterOf() {
-    if (m_writer) m_writer->Release();
-  }
-  cWriterOf(const cWriterOf&) = delete;
-  cWriterOf& operator=(const cWriterOf&) = delete;
-  cCountedObject* Get() const { return m_writer; }
-
- private:
-  cCountedObject* m_writer = nullptr;
-};
-
 void Hold(std::vector<tEntityHolder>* list, iBrowserEntity* entity) {
   if (!entity) return;
   list->emplace_back();
   list->back().Set(entity);
+}
+
+// Sends the query down from `agent`; on a unique answer the same message again with `collector`
+// set, so that the view hands its selection over. The answer, or null.
+template <class M, class C>
+cAgent* RouteQuery(cAgent* agent, M* find, C* collector) {
+  if (agent) agent->SendDown(find);
+  cAgent* answer = find->GetAnswer();
+  if (answer) {
+    find->collector = collector;
+    answer->SendDown(find);
+  }
+  return answer;
 }
 
 // Runs `one` on each holder from the first; 0 at the first that fails.
@@ -64,7 +63,7 @@ int cBrowserCommand::DoEntity(cCountedObject*) {
 }
 
 int cBrowserCommand::ApplyOne(iBrowserEntity* entity) {
-  brcmd_local::cWriterOf writer(entity);
+  tBrWriterOf<cCountedObject> writer(entity);
   return writer.Get() ? DoEntity(writer.Get()) : 1;
 }
 
@@ -72,12 +71,7 @@ cAgent* cBrowserCommand::Route(cAgent* agent, int32_t memberFlag) {
   Prepare();
   cFindTargetMsg find;
   find.memberFlag = memberFlag;
-  if (agent) agent->SendDown(&find);
-  cAgent* answer = find.GetAnswer();
-  if (answer) {
-    find.collector = this;
-    answer->SendDown(&find);
-  }
+  cAgent* answer = brcmd_local::RouteQuery(agent, &find, this);
   Finish(&find);
   return answer;
 }
@@ -101,7 +95,7 @@ int cMemberCommand::DoMember(cCountedObject*) {
 }
 
 int cMemberCommand::ApplyOne(iBrowserEntity* member) {
-  brcmd_local::cWriterOf writer(member);
+  tBrWriterOf<cCountedObject> writer(member);
   return writer.Get() ? DoMember(writer.Get()) : 1;
 }
 
@@ -109,13 +103,7 @@ cAgent* cMemberCommand::Route(cAgent* agent, int32_t kind) {
   m_members.clear();
   cFindMemberTargetMsg find;
   find.flag = kind == 1 ? 1 : 0;
-  if (agent) agent->SendDown(&find);
-  cAgent* answer = find.GetAnswer();
-  if (answer) {
-    find.collector = this;
-    answer->SendDown(&find);
-  }
-  return answer;
+  return brcmd_local::RouteQuery(agent, &find, this);
 }
 
 int cMemberCommand::Run(cAgent* agent, int32_t kind) {
@@ -137,20 +125,14 @@ int cBaseConnCommand::DoBaseConn(cCountedObject*) {
 }
 
 int cBaseConnCommand::ApplyOne(iBrowserEntity* connection) {
-  brcmd_local::cWriterOf writer(connection);
+  tBrWriterOf<cCountedObject> writer(connection);
   return writer.Get() ? DoBaseConn(writer.Get()) : 1;
 }
 
 cAgent* cBaseConnCommand::Route(cAgent* agent) {
   Prepare();
   cFindLinkTargetMsg find;
-  if (agent) agent->SendDown(&find);
-  cAgent* answer = find.GetAnswer();
-  if (answer) {
-    find.collector = this;
-    answer->SendDown(&find);
-  }
-  return answer;
+  return brcmd_local::RouteQuery(agent, &find, this);
 }
 
 int cBaseConnCommand::Run(cAgent* agent) {
@@ -192,6 +174,24 @@ bool BrConfirm(const std::string& question, int count, bool ask) {
   }
   if (options.confirmMultiples == 2 && count > 1) ask = true;
   return !ask || BrAskYesNo(question);
+}
+
+iProjectCommands* BrProjectCommands(cSourceIndex* index) {
+  void* out = nullptr;
+  if (!index || index->QueryInterface(kIidBrowserParse, &out) != kQuillOk || !out) return nullptr;
+  return static_cast<iProjectCommands*>(static_cast<iBrowserParse*>(out));
+}
+
+cSourceIndex* BrDocumentIndex() {
+  cBrowserDocObject* doc = CurrentBrowserDocument();
+  return doc ? doc->SourceIndex() : nullptr;
+}
+
+bool BrEnvironmentBusy() {
+  auto* host = static_cast<iHostServices*>(GetAppInterface(kIidHostServices));
+  const bool busy = host && host->GetMode() != 0;
+  if (host) host->Release();
+  return busy;
 }
 
 cBrUndoStep::cBrUndoStep(cSourceIndex* index, int nameId) : m_index(index) {

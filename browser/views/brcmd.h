@@ -118,6 +118,36 @@ class cBaseConnCommand {
   std::vector<tEntityHolder> m_connections;
 };
 
+// What the command modules share: a COM-style failure (bit 31), the project commands of a
+// database (a reference for the caller, null without), the current browser document's database,
+// whether the environment is busy (a parse or build running).
+inline bool BrNegative(uint32_t result) { return (result & 0x80000000u) != 0; }
+struct iProjectCommands;
+iProjectCommands* BrProjectCommands(cSourceIndex* index);
+cSourceIndex* BrDocumentIndex();
+bool BrEnvironmentBusy();
+
+// An entity's writer of the kind wanted, released when the scope ends; null when the entity gives
+// none or one of another kind.
+template <class W>
+class tBrWriterOf {
+ public:
+  explicit tBrWriterOf(iBrowserEntity* entity) {
+    cCountedObject* w = nullptr;
+    if (entity && entity->GetWriter(&w) == 1 && w) m_writer = dynamic_cast<W*>(w);
+    if (w && !m_writer) w->Release();
+  }
+  ~tBrWriterOf() {
+    if (m_writer) m_writer->Release();
+  }
+  tBrWriterOf(const tBrWriterOf&) = delete;
+  tBrWriterOf& operator=(const tBrWriterOf&) = delete;
+  W* Get() const { return m_writer; }
+
+ private:
+  W* m_writer = nullptr;
+};
+
 // The undo names of the editing commands.
 enum eBrUndoName : int {
   kUndoEditMemberAttributes = 100,

@@ -8,6 +8,7 @@
 #include "args.h"
 #include "brdocobj.h"
 #include "brentity.h"
+#include "brwatch.h"
 #include "brwriter.h"
 #include "classpv.h"
 #include "dbgutil.h"
@@ -22,31 +23,6 @@
 namespace classcmd_local {
 
 constexpr char kGlobalScope[] = "::";
-
-std::string NameOf(iBrowserEntity* entity) {
-  cStr name;
-  if (entity) entity->GetName(&name);
-  return name.GetText() ? name.GetText() : "";
-}
-
-// The class writer an entity hands out, released when the scope ends; null for none.
-class cTypeWriterOf {
- public:
-  explicit cTypeWriterOf(iBrowserEntity* entity) {
-    cCountedObject* w = nullptr;
-    if (entity && entity->GetWriter(&w) == 1 && w) m_writer = dynamic_cast<cBrTypeWriter*>(w);
-    if (w && !m_writer) w->Release();
-  }
-  ~cTypeWriterOf() {
-    if (m_writer) m_writer->Release();
-  }
-  cTypeWriterOf(const cTypeWriterOf&) = delete;
-  cTypeWriterOf& operator=(const cTypeWriterOf&) = delete;
-  cBrTypeWriter* Get() const { return m_writer; }
-
- private:
-  cBrTypeWriter* m_writer = nullptr;
-};
 
 // A class's base connections, each with a reference.
 std::vector<iBrowserEntity*> BasesOf(iBrowserEntity* cls) {
@@ -67,22 +43,14 @@ void ReleaseAll(std::vector<iBrowserEntity*>* list) {
   list->clear();
 }
 
-iProjectCommands* ProjectCommandsOf(cSourceIndex* index) {
-  void* out = nullptr;
-  if (!index || index->QueryInterface(kIidBrowserParse, &out) != kQuillOk || !out) return nullptr;
-  return static_cast<iProjectCommands*>(static_cast<iBrowserParse*>(out));
-}
-
 // "%d bases %s..." for more than one, else the first name.
 std::string CountedNames(const std::vector<tEntityHolder>& list, const char* what) {
-  const std::string first = NameOf(list.front().Get());
+  const std::string first = BrEntityName(list.front().Get());
   if (list.size() == 1) return first;
   char text[512];
   std::snprintf(text, sizeof text, "%d %s %s...", static_cast<int>(list.size()), what, first.c_str());
   return text;
 }
-
-bool Negative(uint32_t result) { return (result & 0x80000000u) != 0; }
 
 }  // namespace classcmd_local
 
@@ -129,16 +97,16 @@ int cAddBaseCmd::AddBase(cBrTypeWriter* cls, const char* baseName) {
   }
   cBrBase* base = nullptr;
   const uint32_t made = implements ? cls->NewImplementedInterface(&base) : cls->NewBase(&base);
-  if (Negative(made) || !base) return 0;
+  if (BrNegative(made) || !base) return 0;
   iBrowserEntity* connection = (new cBrBaseEntity(&m_index->Writers(), base))->Handed();
   cCountedObject* w = nullptr;
   int result = 0;
   if (connection->GetWriter(&w) == 1 && w) {
     auto* writer = static_cast<cBrEntityWriter*>(static_cast<cBrWriterObject*>(w));
     const bool allowed = writer->CanSetAccess(access, 1) == 0 && (!virtualFlag || writer->CanSetStorage(2, 1) == 0);
-    if (allowed && !Negative(writer->SetDeclaration(baseName)) && !Negative(writer->SetAccess(access))) {
+    if (allowed && !BrNegative(writer->SetDeclaration(baseName)) && !BrNegative(writer->SetAccess(access))) {
       if (virtualFlag) writer->SetStorage(2);
-      result = Negative(writer->Commit()) ? 0 : 1;
+      result = BrNegative(writer->Commit()) ? 0 : 1;
     }
     w->Release();
   }
@@ -150,7 +118,7 @@ int cAddBaseCmd::DoEntity(cCountedObject* writer) {
   auto* cls = dynamic_cast<cBrTypeWriter*>(writer);
   if (!cls) return 0;
   for (const tEntityHolder& b : m_bases)
-    if (!AddBase(cls, classcmd_local::NameOf(b.Get()).c_str())) return 0;
+    if (!AddBase(cls, BrEntityName(b.Get()).c_str())) return 0;
   return 1;
 }
 
@@ -179,7 +147,7 @@ int cAddBaseCmd::Execute() {
 
 cCreateClassCmd::cCreateClassCmd(cSourceIndex* index, cAgent* agent) : m_index(index), m_agent(agent) {
   if (m_index) m_index->AddRef();
-  m_project = classcmd_local::ProjectCommandsOf(index);
+  m_project = BrProjectCommands(index);
 }
 
 cCreateClassCmd::~cCreateClassCmd() {
@@ -198,7 +166,7 @@ int cCreateClassCmd::ChooseFile(const std::string& name, cFileSpec* out) {
 
 int cCreateClassCmd::GetTitle(std::string* out) {
   if (m_entities.empty()) return 0;
-  *out = m_entities.size() == 1 ? "Create Derived Class of " + classcmd_local::NameOf(m_entities.front().Get())
+  *out = m_entities.size() == 1 ? "Create Derived Class of " + BrEntityName(m_entities.front().Get())
                                 : "Create Multiply-Derived Class";
   return 1;
 }
@@ -251,7 +219,7 @@ int cCreateClassCmd::Execute() {
   creator->Release();
   if (made != 0 || !created) return 0;
   {
-    cTypeWriterOf writer(created);
+    tBrWriterOf<cBrTypeWriter> writer(created);
     if (writer.Get()) {
       m_newClass = writer.Get();
       m_newClass->AddRef();
@@ -260,7 +228,7 @@ int cCreateClassCmd::Execute() {
   created->Release();
   if (!m_newClass) return 0;
   // An invalid name is the writer's to report.
-  if (Negative(m_newClass->Rename(m_name.c_str()))) {
+  if (BrNegative(m_newClass->Rename(m_name.c_str()))) {
     m_newClass->Release();
     m_newClass = nullptr;
     return 0;
@@ -285,7 +253,7 @@ int cCreateClassCmd::Execute() {
 
 int cCreateClassCmd::ApplyOne(iBrowserEntity* base) {
   cAddBaseCmd add(m_index);
-  add.AddBase(m_newClass, classcmd_local::NameOf(base).c_str());
+  add.AddBase(m_newClass, BrEntityName(base).c_str());
   return 1;
 }
 
@@ -311,7 +279,7 @@ int cAddSiblingCmd::PrepareSibling() {
 int cAddSiblingCmd::GetTitle(std::string* out) {
   char text[768];
   std::snprintf(text, sizeof text, "Create Derived Class of %s (Sibling of %s)", m_baseName.c_str(),
-                m_entities.empty() ? "" : classcmd_local::NameOf(m_entities.front().Get()).c_str());
+                m_entities.empty() ? "" : BrEntityName(m_entities.front().Get()).c_str());
   *out = text;
   return 1;
 }
@@ -372,14 +340,13 @@ int cSetBaseAttrsCmd::Execute() {
 }
 
 int cSetBaseAttrsCmd::DoBaseConn(cCountedObject* writer) {
-  using classcmd_local::Negative;
-  auto* w = dynamic_cast<cBrEntityWriter*>(writer);
+    auto* w = dynamic_cast<cBrEntityWriter*>(writer);
   if (!w) return 0;
   if (access && w->CanSetAccess(access, 1) != 0) return 0;
   if (virtualCode && w->CanSetStorage(virtualCode, 1) != 0) return 0;
-  if (access && Negative(w->SetAccess(access))) return 0;
-  if (virtualCode && Negative(w->SetStorage(virtualCode))) return 0;
-  return Negative(w->Commit()) ? 0 : 1;
+  if (access && BrNegative(w->SetAccess(access))) return 0;
+  if (virtualCode && BrNegative(w->SetStorage(virtualCode))) return 0;
+  return BrNegative(w->Commit()) ? 0 : 1;
 }
 
 int cDeleteBaseConnCmd::Execute() {
@@ -423,18 +390,6 @@ void cShowHeaderCmd::ShowClass(iBrowserEntity* cls) {
 
 namespace classcmd_local {
 
-cSourceIndex* DocumentIndex() {
-  cBrowserDocObject* doc = CurrentBrowserDocument();
-  return doc ? doc->SourceIndex() : nullptr;
-}
-
-bool Busy() {
-  auto* host = static_cast<iHostServices*>(GetAppInterface(kIidHostServices));
-  const bool busy = host && host->GetMode() != 0;
-  if (host) host->Release();
-  return busy;
-}
-
 // Runs a class-creation command: the dialog without recorded arguments (the request fails when
 // it is cancelled), else the arguments.
 void RunCreate(cCreateClassCmd* command, cVerbRequest* request) {
@@ -450,7 +405,7 @@ void RunCreate(cCreateClassCmd* command, cVerbRequest* request) {
 
 void RunClassVerb(int verb, cVerbRequest* request, cAgent* target) {
   using namespace classcmd_local;
-  cSourceIndex* index = DocumentIndex();
+  cSourceIndex* index = BrDocumentIndex();
   if (!index || !target) {
     request->result = 1;
     return;
@@ -501,20 +456,20 @@ void RunClassVerb(int verb, cVerbRequest* request, cAgent* target) {
 
 void ClassVerbState(int verb, cVerbRequest* request, cAgent* target) {
   using namespace classcmd_local;
-  bool enabled = !Busy() && DocumentIndex() && target;
+  bool enabled = !BrEnvironmentBusy() && BrDocumentIndex() && target;
   if (enabled && verb == 3) {
-    cCreateClassCmd command(DocumentIndex(), target);
+    cCreateClassCmd command(BrDocumentIndex(), target);
     enabled = command.Route(target, 0) && !command.Entities().empty();
     for (const tEntityHolder& e : command.Entities())
-      if (NameOf(e.Get()) == kGlobalScope) enabled = false;
+      if (BrEntityName(e.Get()) == kGlobalScope) enabled = false;
   } else if (enabled && verb == 17) {
-    cAddSiblingCmd command(DocumentIndex(), target);
+    cAddSiblingCmd command(BrDocumentIndex(), target);
     enabled = command.Route(target, 0) && command.PrepareSibling();
   } else if (enabled && verb == 4) {
     // Exactly one selected class, not the global scope.
-    cCreateClassCmd command(DocumentIndex(), target);
+    cCreateClassCmd command(BrDocumentIndex(), target);
     enabled = command.Route(target, 0) && command.Entities().size() == 1 &&
-              NameOf(command.Entities().front().Get()) != kGlobalScope;
+              BrEntityName(command.Entities().front().Get()) != kGlobalScope;
   } else if (enabled && (verb == 6 || verb == 7)) {
     cFindLinkTargetMsg find;
     target->SendDown(&find);

@@ -8,6 +8,7 @@
 #include "args.h"
 #include "brdocobj.h"
 #include "brentity.h"
+#include "brwatch.h"
 #include "brwriter.h"
 #include "classcmd.h"
 #include "dbgutil.h"
@@ -21,40 +22,6 @@ namespace membercmd_local {
 
 constexpr char kGlobalScope[] = "::";
 
-std::string NameOf(iBrowserEntity* entity) {
-  cStr name;
-  if (entity) entity->GetName(&name);
-  return name.GetText() ? name.GetText() : "";
-}
-
-bool Negative(uint32_t result) { return (result & 0x80000000u) != 0; }
-
-iProjectCommands* ProjectCommandsOf(cSourceIndex* index) {
-  void* out = nullptr;
-  if (!index || index->QueryInterface(kIidBrowserParse, &out) != kQuillOk || !out) return nullptr;
-  return static_cast<iProjectCommands*>(static_cast<iBrowserParse*>(out));
-}
-
-// The entity's writer of the kind wanted, released when the scope ends; null for none.
-template <class W>
-class cWriterOf {
- public:
-  explicit cWriterOf(iBrowserEntity* entity) {
-    cCountedObject* w = nullptr;
-    if (entity && entity->GetWriter(&w) == 1 && w) m_writer = dynamic_cast<W*>(w);
-    if (w && !m_writer) w->Release();
-  }
-  ~cWriterOf() {
-    if (m_writer) m_writer->Release();
-  }
-  cWriterOf(const cWriterOf&) = delete;
-  cWriterOf& operator=(const cWriterOf&) = delete;
-  W* Get() const { return m_writer; }
-
- private:
-  W* m_writer = nullptr;
-};
-
 bool IsFunctionKind(int kind) { return kind >= 4 && kind <= 6; }
 
 // A class of the Java edition's kind: its storage slot answers 0.
@@ -66,7 +33,7 @@ bool IsJavaClass(iBrowserEntity* cls) { return cls && cls->GetKind() != 0 && cls
 
 cAddMemberCmd::cAddMemberCmd(cSourceIndex* index, cAgent* agent) : m_index(index), m_agent(agent) {
   if (m_index) m_index->AddRef();
-  m_project = membercmd_local::ProjectCommandsOf(index);
+  m_project = BrProjectCommands(index);
   if (!m_project) AssertionFailed("Add Member without the project commands", "addmbr", 37);
 }
 
@@ -83,7 +50,7 @@ int cAddMemberCmd::ChooseFile(iBrowserEntity* cls, cFileSpec* out, bool notInlin
     return 1;
   }
   // A default name: the declaration's file name, else the class name.
-  std::string name = membercmd_local::NameOf(cls);
+  std::string name = BrEntityName(cls);
   cSrcLocation declared;
   if (cls->GetDeclarationLocation(&declared) == 1 && declared.HasFile() && *declared.GetPath()) {
     cStr base;
@@ -119,7 +86,7 @@ int cAddMemberCmd::FromArgs(cArgs* args) {
 
 int cAddMemberCmd::Execute() {
   std::string names;
-  for (const tEntityHolder& c : m_entities) names += (names.empty() ? "" : ", ") + membercmd_local::NameOf(c.Get());
+  for (const tEntityHolder& c : m_entities) names += (names.empty() ? "" : ", ") + BrEntityName(c.Get());
   const std::string name = BrUndoName(kUndoAddMember);
   if (!BrConfirm(name + ": " + names, static_cast<int>(m_entities.size()), false)) return 0;
   cBrUndoStep step(m_index, kUndoAddMember);
@@ -128,7 +95,7 @@ int cAddMemberCmd::Execute() {
 
 int cAddMemberCmd::ApplyOne(iBrowserEntity* cls) {
   using namespace membercmd_local;
-  const bool global = NameOf(cls) == kGlobalScope;
+  const bool global = BrEntityName(cls) == kGlobalScope;
   if (file.GetKind() == cFileSpec::kNone && global) {
     if (m_index) m_index->ReportMessage(3404, "", nullptr);
     return 0;
@@ -138,17 +105,17 @@ int cAddMemberCmd::ApplyOne(iBrowserEntity* cls) {
     ChooseFile(cls, &where, inlineState == 1);
     if (m_project && m_project->CheckFileParse(where.GetPathPtr()) != 0) return 0;
   }
-  cWriterOf<cBrTypeWriter> classWriter(cls);
+  tBrWriterOf<cBrTypeWriter> classWriter(cls);
   if (!classWriter.Get()) return 1;
   cBrSymbol* symbol = nullptr;
   if (classWriter.Get()->NewMember(&symbol) != kBrwOk || !symbol) return 0;
   iBrowserEntity* member = BrNewMemberEntity(&m_index->Writers(), symbol);
   int result = 1;
   {
-    cWriterOf<cBrEntityWriter> writer(member);
+    tBrWriterOf<cBrEntityWriter> writer(member);
     cBrEntityWriter* w = writer.Get();
     if (w) {
-      if (w->CanSetDeclaration(1) != 0 || Negative(w->SetDeclaration(declaration.c_str()))) {
+      if (w->CanSetDeclaration(1) != 0 || BrNegative(w->SetDeclaration(declaration.c_str()))) {
         result = 0;
       } else {
         if (!global) w->SetAccess(access);
@@ -162,14 +129,14 @@ int cAddMemberCmd::ApplyOne(iBrowserEntity* cls) {
           w->SetDefinitionFile(at);
         }
         if (IsFunctionKind(kind)) w->SetInline(inlineState);
-        if (Negative(w->Commit())) result = 0;
+        if (BrNegative(w->Commit())) result = 0;
       }
     }
   }
   if (result && m_entities.size() == 1 && m_agent) {
     if (m_index) m_index->FlushChanges();
     cShowClassMsg show;
-    show.name = NameOf(cls);
+    show.name = BrEntityName(cls);
     m_agent->SendDown(&show);
   }
   member->Release();
@@ -187,7 +154,7 @@ int cAddMemberCmd::RunDialog(cArgs* args) {
   bool allJava = true;
   for (const tEntityHolder& c : m_entities) allJava = allJava && IsJavaClass(c.Get());
   setup.classKind = allJava ? 3 : 2;
-  if (m_entities.size() == 1 && NameOf(m_entities.front().Get()) == kGlobalScope) setup.classKind = 1;
+  if (m_entities.size() == 1 && BrEntityName(m_entities.front().Get()) == kGlobalScope) setup.classKind = 1;
   if (m_entities.size() == 1 && setup.classKind != 1) {
     cFileSpec source, header;
     ChooseFile(m_entities.front().Get(), &source, true);
@@ -213,7 +180,7 @@ int cSetMemberAttrsCmd::FromArgs(cAgent* target, cArgs* args) {
   if (!args->GetString(0, path)) AssertionFailed("Edit Attributes without its file", "setmbrat", 125);
   if (path.GetLength()) {
     file.SetPath(path.GetText());
-    iProjectCommands* project = membercmd_local::ProjectCommandsOf(m_index);
+    iProjectCommands* project = BrProjectCommands(m_index);
     const int32_t refused = project ? project->CheckFileParse(path.GetText()) : 0;
     if (project) project->Release();
     if (refused != 0) return 0;
@@ -233,25 +200,25 @@ int cSetMemberAttrsCmd::Execute() {
 
 int cSetMemberAttrsCmd::ApplyOne(iBrowserEntity* member) {
   using namespace membercmd_local;
-  cWriterOf<cBrEntityWriter> writer(member);
+  tBrWriterOf<cBrEntityWriter> writer(member);
   if (!writer.Get()) return 1;
   iBrowserEntity* cls = nullptr;
   if (member->GetClass(&cls) != 1 || !cls) return 0;
-  const bool global = NameOf(cls) == kGlobalScope;
+  const bool global = BrEntityName(cls) == kGlobalScope;
   cls->Release();
   cBrEntityWriter* w = writer.Get();
   // A negative answer of a writer ends the step with 0.
   bool failed = false;
-  if (!global && access) failed |= Negative(w->SetAccess(access));
-  if (storage) failed |= Negative(w->SetStorage(storage));
+  if (!global && access) failed |= BrNegative(w->SetAccess(access));
+  if (storage) failed |= BrNegative(w->SetStorage(storage));
   const int kind = member->GetKind();
-  if (inlineState && IsFunctionKind(kind)) failed |= Negative(w->SetInline(inlineState));
+  if (inlineState && IsFunctionKind(kind)) failed |= BrNegative(w->SetInline(inlineState));
   if (file.GetKind() != cFileSpec::kNone && !((kind == 2 || kind == 3) && member->GetStorage() != 4)) {
     sBrLocation at;
     file.GetPath(at.file);
-    failed |= Negative(w->SetDefinitionFile(at));
+    failed |= BrNegative(w->SetDefinitionFile(at));
   }
-  failed |= Negative(w->Commit());
+  failed |= BrNegative(w->Commit());
   return failed ? 0 : 1;
 }
 
@@ -282,18 +249,6 @@ int cDeleteMemberCmd::DoMember(cCountedObject* writer) {
 
 namespace membercmd_local {
 
-cSourceIndex* DocumentIndex() {
-  cBrowserDocObject* doc = CurrentBrowserDocument();
-  return doc ? doc->SourceIndex() : nullptr;
-}
-
-bool Busy() {
-  auto* host = static_cast<iHostServices*>(GetAppInterface(kIidHostServices));
-  const bool busy = host && host->GetMode() != 0;
-  if (host) host->Release();
-  return busy;
-}
-
 bool MembersOffered(cAgent* target, int32_t flag) {
   cFindMemberTargetMsg find;
   find.flag = flag;
@@ -305,7 +260,7 @@ bool MembersOffered(cAgent* target, int32_t flag) {
 
 void RunMemberVerb(int verb, cVerbRequest* request, cAgent* target) {
   using namespace membercmd_local;
-  cSourceIndex* index = DocumentIndex();
+  cSourceIndex* index = BrDocumentIndex();
   if (!index || !target) {
     request->result = 1;
     return;
@@ -343,7 +298,7 @@ void RunMemberVerb(int verb, cVerbRequest* request, cAgent* target) {
 
 void MemberVerbState(int verb, cVerbRequest* request, cAgent* target) {
   using namespace membercmd_local;
-  bool enabled = !Busy() && DocumentIndex() && target;
+  bool enabled = !BrEnvironmentBusy() && BrDocumentIndex() && target;
   if (enabled && verb == 10) {
     cFindTargetMsg find;
     find.memberFlag = 1;
