@@ -380,6 +380,40 @@ TEST_F(ClassCommands, BaseAttributesAndDeletionRewriteTheHeadAndKeepTheFileParse
   EXPECT_EQ(project->CheckFileParse(WinPath(temp / "shapes.h").c_str()), 0);
 }
 
+TEST_F(ClassCommands, MemberAttributesChangeOnlyWhatIsGiven) {
+  if (!pftest::HaveTool("g++")) GTEST_SKIP() << "g++ missing";
+  struct Case {
+    const char* what;
+    int access, storage;
+    int wantAccess, wantStorage;  // of Shape::Area afterwards
+  };
+  // Area starts public (1) and virtual (2).
+  const Case cases[] = {
+      {"nothing given", 0, 0, 1, 2},
+      {"protected only", 2, 0, 2, 2},
+      {"static", 0, 4, 2, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cSetMemberAttrsCmd attrs(Index());
+    iBrowserEntity* area = Member("Shape", "Area");
+    ASSERT_NE(area, nullptr);
+    attrs.AddMember(area);
+    area->Release();
+    attrs.access = c.access;
+    attrs.storage = c.storage;
+    EXPECT_EQ(attrs.Execute(), 1);
+    cStr undo;
+    ASSERT_TRUE(Index()->GetUndoDescription(&undo));
+    EXPECT_STREQ(undo.GetText(), "Edit Member Attributes");
+    area = Member("Shape", "Area");
+    EXPECT_EQ(area->GetAccess(), c.wantAccess);
+    EXPECT_EQ(area->GetStorage(), c.wantStorage);
+    area->Release();
+    ExpectCompiles("shapes.h");
+  }
+}
+
 TEST_F(ClassCommands, ShowHeaderOpensTheLineOfTheClassHead) {
   struct Case {
     const char* cls;
