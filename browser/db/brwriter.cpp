@@ -157,6 +157,7 @@ const char* BrWriterMessageText(int id) {
     case 3401: return "No declarator found";
     case 3402: return "Multiple declarators found";
     case 3403: return "No declaration for member";
+    case 3404: return "Source file needed for global scope definition";
     case 3405: return "Cannot set storage of global-scope member '%0' to friend, virtual, or pure virtual";
     case 3406: return "Cannot set access of global-scope member '%0'";
     case 3407: return "Cannot use global-scope '::' as base class for '%0'";
@@ -358,7 +359,9 @@ uint32_t cBrWriterIndex::CheckMoveWritable(const char* name, const cBrFileData* 
 
 bool cBrWriterIndex::IsWritable(const cStr& path) const {
   if (path.IsEmpty()) return true;
-  if (cEditBuffer* b = linesrv::FindBuffer(path.GetText())) return !b->IsReadOnly();
+  // A lock keeps the user's edits off a file the browser marks or splices; it does not keep the
+  // writers off: only the buffer's own protection counts.
+  if (cEditBuffer* b = linesrv::FindBuffer(path.GetText())) return !b->IsWriteProtected();
   DWORD attrs = GetFileAttributesA(path.GetText());
   return attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_READONLY) == 0;
 }

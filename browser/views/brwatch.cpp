@@ -42,6 +42,17 @@ int32_t cBrReparseWatch::cSink::OnFirst(intptr_t, intptr_t code) {
   return kQuillOk;
 }
 
+// The notices of a commit (phase 0) for a class's contents or the hierarchy.
+int32_t cBrReparseWatch::cSink::OnSecond(intptr_t phase, intptr_t) {
+  if (phase == 0) m_stale = true;
+  return kQuillOk;
+}
+
+int32_t cBrReparseWatch::cSink::OnThird(intptr_t phase) {
+  if (phase == 0) m_stale = true;
+  return kQuillOk;
+}
+
 int32_t cBrReparseWatch::cSink::OnFourth() {
   if (!m_stale) return kQuillOk;
   m_stale = false;

@@ -1,6 +1,6 @@
 // What the browser's views share about their document: its database (the source index the
 // document answers with), the names and lists of its entities, and a watch on the document's change notices that calls the view back
-// once the notices of a reparse end.
+// once the notices of a reparse, or of a change to the classes or their hierarchy, end.
 #pragma once
 
 #include <windows.h>
@@ -38,11 +38,14 @@ class cBrReparseWatch {
   void Stop();
 
  private:
-  // A reparse notice marks the view stale; the end of the notices calls it back.
+  // A reparse notice, or a class or the hierarchy changed (by an editing command), marks the view
+  // stale; the end of the notices calls it back.
   class cSink final : public cDocNotifySinkBase {
    public:
     explicit cSink(cBrReparseWatch* watch) : m_watch(watch) {}
     int32_t OnFirst(intptr_t phase, intptr_t code) override;
+    int32_t OnSecond(intptr_t phase, intptr_t) override;
+    int32_t OnThird(intptr_t phase) override;
     int32_t OnFourth() override;
 
    private:

@@ -10,6 +10,7 @@
 #include "pf/crt.h"
 
 #include "apphost.h"
+#include "brcmd.h"
 #include "brdocobj.h"
 #include "brlist.h"
 #include "edpdrag.h"
@@ -50,8 +51,11 @@ sBrListRow Row(std::string text, int depth, iBrowserEntity* entity) {
   return row;
 }
 
-// The line (from 1) of the first word at or after `offset` in the file; 0 when it cannot be read.
-long LineOfOffset(const char* path, long offset) {
+}  // namespace classpv_local
+
+// The line (from 1) of the first word at or after `offset` in the file (past preprocessor and
+// comment lines); 0 when it cannot be read.
+long BrLineOfOffset(const char* path, long offset) {
   FILE* in = pf_fopen(path, "rb");
   if (!in) return 0;
   std::string text;
@@ -59,11 +63,20 @@ long LineOfOffset(const char* path, long offset) {
   for (size_t n; (n = fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, n);
   fclose(in);
   size_t at = std::min(text.size(), static_cast<size_t>(std::max<long>(offset, 0)));
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+  // Blanks, and whole preprocessor and comment lines the parsed extent may start with, lead up to
+  // the first word.
+  for (;;) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+    const bool lineStart = at == 0 || text[at - 1] == '\n' || text[at - 1] == ' ' || text[at - 1] == '\t';
+    if (at < text.size() && lineStart && (text[at] == '#' || text.compare(at, 2, "//") == 0)) {
+      const size_t end = text.find('\n', at);
+      at = end == std::string::npos ? text.size() : end + 1;
+      continue;
+    }
+    break;
+  }
   return 1 + static_cast<long>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
 }
-
-}  // namespace classpv_local
 
 void LinkClassViews() {
   (void)&classpv_local::g_classDesc;
@@ -273,10 +286,37 @@ void cBrowserListPV::ShowOrderMenu(int x, int y) {
 
 // ---- the class list ----
 
-const sAgentMapEntry ClassPV::entries[] = {{nullptr, nullptr}};
+const sAgentMapEntry ClassPV::entries[] = {
+    {&cFindTargetMsg::classRecord, static_cast<tAgentHandler>(&ClassPV::OnFindTarget)},
+    {&cShowClassMsg::classRecord, static_cast<tAgentHandler>(&ClassPV::OnShowClass)},
+    {nullptr, nullptr},
+};
 const sAgentMessageMap ClassPV::map = {&PlugView::map, ClassPV::entries};
 
 void ClassPV::SetOrder(int order) { m_order = order; }
+
+int ClassPV::OnFindTarget(cAgentMessage* message) {
+  auto* find = static_cast<cFindTargetMsg*>(message);
+  const int row = Selected();
+  if (find->memberFlag != 0 || row < 0 || row >= static_cast<int>(Rows().size()) || !Rows()[row].entity) return 0;
+  if (!find->collector) {
+    find->Offer(this, 1);
+    return 0;
+  }
+  find->collector->AddEntity(Rows()[row].entity);
+  return 1;
+}
+
+int ClassPV::OnShowClass(cAgentMessage* message) {
+  auto* show = static_cast<cShowClassMsg*>(message);
+  for (size_t row = 0; row < Rows().size(); ++row)
+    if (Rows()[row].entity && BrEntityName(Rows()[row].entity) == show->name) {
+      Select(static_cast<int>(row));
+      RowSelected(static_cast<int>(row));
+      break;
+    }
+  return 0;
+}
 
 void ClassPV::BuildRows(std::vector<sBrListRow>* rows) {
   using namespace classpv_local;
@@ -373,9 +413,42 @@ void ClassPV::RowSelected(int row) {
 
 const sAgentMapEntry MemberPV::entries[] = {
     {&cSelectObjectMsg::classRecord, static_cast<tAgentHandler>(&MemberPV::OnSelectObject)},
+    {&cFindMemberTargetMsg::classRecord, static_cast<tAgentHandler>(&MemberPV::OnFindMemberTarget)},
+    {&cFindTargetMsg::classRecord, static_cast<tAgentHandler>(&MemberPV::OnFindTarget)},
     {nullptr, nullptr},
 };
 const sAgentMessageMap MemberPV::map = {&PlugView::map, MemberPV::entries};
+
+int MemberPV::OnFindMemberTarget(cAgentMessage* message) {
+  auto* find = static_cast<cFindMemberTargetMsg*>(message);
+  const int row = Selected();
+  if (!m_class || row < 0 || row >= static_cast<int>(Rows().size())) return 0;
+  iBrowserEntity* member = Rows()[row].entity;
+  // The attribute mark is the high half of the member's second attribute byte.
+  if (!member || (find->flag == 1 && member->GetDefinitionFileLocation(nullptr) == 1)) return 0;
+  if (!find->collector) {
+    find->Offer(this, 1);
+    return 0;
+  }
+  find->collector->AddMember(member);
+  return 1;
+}
+
+int MemberPV::OnFindTarget(cAgentMessage* message) {
+  auto* find = static_cast<cFindTargetMsg*>(message);
+  if (find->memberFlag != 1 || !m_class) return 0;
+  if (!find->collector) {
+    HWND focus = GetFocus(), active = GetActiveWindow(), own = GetWindow();
+    const bool ours = own && ((focus && (focus == own || IsChild(own, focus))) ||
+                              (active && (active == own || IsChild(active, own))));
+    find->Offer(this, ours ? 2 : 1);
+    return 0;
+  }
+  const int row = Selected();
+  find->common = row >= 0 && row < static_cast<int>(Rows().size()) && Rows()[row].entity ? Rows()[row].entity->GetAccess() : 0;
+  find->collector->AddEntity(m_class);
+  return 1;
+}
 
 MemberPV::~MemberPV() {
   if (m_class) m_class->Release();
@@ -492,7 +565,7 @@ void MemberPV::RowChosen(int row) {
   if (location.GetMode() == cSrcLocation::kModeExtentLine) {
     // The place is an offset into the file where the declaration's leading gap starts: the line
     // shown is the line of its first word.
-    const long line = classpv_local::LineOfOffset(location.GetPath(), location.GetLine());
+    const long line = BrLineOfOffset(location.GetPath(), location.GetLine());
     if (line < 1) {
       MessageBeep(0);
       return;

@@ -89,6 +89,10 @@ class ClassPV final : public cBrowserListPV {
   std::vector<std::string> OrderNames() const override { return {"&Alphabetically", "&Hierarchically", "By &Package"}; }
   int Order() const override { return m_order; }
   void SetOrder(int order) override;
+  // A class command's target: the selected class.
+  int OnFindTarget(cAgentMessage* msg);
+  // A class a command made: its row selected.
+  int OnShowClass(cAgentMessage* msg);
 
   static const sAgentMapEntry entries[];
   static const sAgentMessageMap map;
@@ -117,6 +121,11 @@ class MemberPV final : public cBrowserListPV {
   // The class whose members are shown (none: no rows).
   void ShowClass(iBrowserEntity* cls);
   int OnSelectObject(cAgentMessage* msg);
+  // A member command's target: the selected member (flag 1 leaves out a member marked 1).
+  int OnFindMemberTarget(cAgentMessage* msg);
+  // A class command on the shown class (member flag 1): priority 2 while the view has the focus,
+  // the access of the selected member as the common value.
+  int OnFindTarget(cAgentMessage* msg);
 
   static const sAgentMapEntry entries[];
   static const sAgentMessageMap map;
@@ -141,6 +150,9 @@ class MemberPV final : public cBrowserListPV {
 // The group label of a member by access (order 0) or kind (order 1); empty for a member without
 // a group. `java` names functions "Methods".
 std::string MemberGroupLabel(int order, int access, int kind, bool java);
+
+// The line (from 1) of the first word at or after `offset` in the file; 0 when it cannot be read.
+long BrLineOfOffset(const char* path, long offset);
 
 // Makes sure the "Class" and "Member" descriptors are part of the program (they register
 // themselves).

@@ -13,6 +13,9 @@
 #include "pf/print.h"
 
 #include "apphost.h"
+#include "args.h"
+#include "brcmd.h"
+#include "classcmd.h"
 #include "dbgutil.h"
 #include "relay.h"
 #include "srcindex.h"
@@ -282,6 +285,9 @@ void HierPV::Scroll(int bar, int code) {
 
 const sAgentMapEntry HierPV::entries[] = {
     {&cVerbRequest::classRecord, static_cast<tAgentHandler>(&HierPV::OnVerbRequest)},
+    {&cFindTargetMsg::classRecord, static_cast<tAgentHandler>(&HierPV::OnFindTarget)},
+    {&cShowClassMsg::classRecord, static_cast<tAgentHandler>(&HierPV::OnShowClass)},
+    {&cFindLinkTargetMsg::classRecord, static_cast<tAgentHandler>(&HierPV::OnFindLinkTarget)},
     {nullptr, nullptr},
 };
 const sAgentMessageMap HierPV::map = {&PlugView::map, HierPV::entries};
@@ -289,6 +295,14 @@ const sAgentMessageMap HierPV::map = {&PlugView::map, HierPV::entries};
 void HierPV::Paint(HDC dc) {
   SetViewportOrgEx(dc, -m_scrollX, -m_scrollY, nullptr);
   DrawGraph(dc);
+  // The rubber band of a link drag: from each dragged class's base end to the pointer.
+  if (m_drag.active) {
+    for (int b : m_drag.dragged) {
+      const sHierBox& box = m_layout.boxes[b];
+      MoveToEx(dc, box.right, (box.top + box.bottom) / 2, nullptr);
+      LineTo(dc, m_drag.at.x, m_drag.at.y);
+    }
+  }
 }
 
 void HierPV::DrawGraph(HDC dc) {
@@ -553,9 +567,23 @@ LRESULT CALLBACK HierPV::PaneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_RBUTTONDOWN:
       SetFocus(hwnd);
       if (self) {
+        const int x = static_cast<short>(LOWORD(lp)) + self->m_scrollX, y = static_cast<short>(HIWORD(lp)) + self->m_scrollY;
+        const std::vector<int> before = self->SelectedBoxes();
         if (msg == WM_LBUTTONDOWN) self->StopTypeAhead();
-        self->MouseDown(static_cast<short>(LOWORD(lp)) + self->m_scrollX, static_cast<short>(HIWORD(lp)) + self->m_scrollY, wp);
+        self->MouseDown(x, y, wp);
+        if (msg == WM_LBUTTONDOWN && !(wp & MK_SHIFT) && self->HandleAt(x, y) < 0) self->DragPress(self->BoxAt(x, y), wp, before);
       }
+      return 0;
+    case WM_MOUSEMOVE:
+      if (self && self->m_drag.pressed)
+        self->DragMove(static_cast<short>(LOWORD(lp)) + self->m_scrollX, static_cast<short>(HIWORD(lp)) + self->m_scrollY);
+      return 0;
+    case WM_LBUTTONUP:
+      if (self && self->m_drag.pressed)
+        self->DragDrop(static_cast<short>(LOWORD(lp)) + self->m_scrollX, static_cast<short>(HIWORD(lp)) + self->m_scrollY);
+      return 0;
+    case WM_CAPTURECHANGED:
+      if (self && self->m_drag.pressed && reinterpret_cast<HWND>(lp) != hwnd) self->DragEnd();
       return 0;
     case WM_RBUTTONUP:
       if (self) {
@@ -578,7 +606,10 @@ LRESULT CALLBACK HierPV::PaneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         POINT at{};
         GetCursorPos(&at);
         ScreenToClient(hwnd, &at);
-        self->SetCursorAt(at.x + self->m_scrollX, at.y + self->m_scrollY);
+        if (self->m_drag.active && self->m_drag.target >= 0 && !self->DragAcceptable(self->m_drag.target))
+          SetCursor(LoadCursorA(nullptr, IDC_NO));
+        else
+          self->SetCursorAt(at.x + self->m_scrollX, at.y + self->m_scrollY);
       }
       return 1;
     case WM_SETFOCUS:
@@ -611,6 +642,166 @@ LRESULT CALLBACK HierPV::PaneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       break;
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+void HierPV::DragPress(int box, WPARAM keys, const std::vector<int>& selectedBefore) {
+  m_drag = sLinkDrag();
+  if (box < 0 || box >= static_cast<int>(m_entities.size()) || m_entities[box]->GetKind() == 0) return;
+  m_drag.startBox = box;
+  m_drag.dragged.push_back(box);
+  if (keys & MK_CONTROL)
+    for (int b : selectedBefore)
+      if (b != box) m_drag.dragged.push_back(b);
+  std::sort(m_drag.dragged.begin(), m_drag.dragged.end());
+  m_drag.pressed = true;
+  SetCapture(m_pane);
+}
+
+bool HierPV::DragAcceptable(int box) const {
+  return box >= 0 && box < static_cast<int>(m_entities.size()) && m_entities[box]->GetKind() != 0 &&
+         box < static_cast<int>(m_drag.excluded.size()) && !m_drag.excluded[box];
+}
+
+void HierPV::DragMove(int x, int y) {
+  const sHierBox& start = m_layout.boxes[m_drag.startBox];
+  if (!m_drag.active) {
+    // The drag begins once the pointer leaves the box it started on.
+    if (x >= start.left && x < start.right && y >= start.top && y < start.bottom) return;
+    m_drag.active = true;
+    // The classes a drop may not make derived: the dragged ones, their direct derived classes
+    // and all their ancestors (a duplicate link or a cycle).
+    std::vector<char>& ex = m_drag.excluded;
+    ex.assign(m_layout.boxes.size(), 0);
+    std::vector<int> todo = m_drag.dragged;
+    for (int b : m_drag.dragged) {
+      ex[b] = 1;
+      for (const sHierLine& l : m_layout.lines)
+        if (l.base == b) ex[l.derived] = 1;
+    }
+    while (!todo.empty()) {
+      const int b = todo.back();
+      todo.pop_back();
+      for (const sHierLine& l : m_layout.lines)
+        if (l.derived == b && !ex[l.base]) {
+          ex[l.base] = 1;
+          todo.push_back(l.base);
+        } else if (l.derived == b) {
+          ex[l.base] = 1;
+        }
+    }
+    std::fill(m_selected.begin(), m_selected.end(), 0);
+    for (int b : m_drag.dragged) m_selected[b] = 1;
+  }
+  m_drag.at = POINT{x, y};
+  const int box = BoxAt(x, y);
+  if (box != m_drag.target) {
+    if (m_drag.highlighted && m_drag.target >= 0) m_selected[m_drag.target] = 0;
+    m_drag.highlighted = false;
+    m_drag.target = box;
+    if (DragAcceptable(box)) {
+      m_selected[box] = 1;
+      m_drag.highlighted = true;
+    }
+  }
+  SetCursor(LoadCursorA(nullptr, box >= 0 && !DragAcceptable(box) ? IDC_NO : IDC_ARROW));
+  InvalidateRect(m_pane, nullptr, TRUE);
+}
+
+void HierPV::DragEnd() {
+  if (m_drag.highlighted && m_drag.target >= 0) m_selected[m_drag.target] = 0;
+  const bool was = m_drag.pressed;
+  m_drag = sLinkDrag();
+  if (was && GetCapture() == m_pane) ReleaseCapture();
+  InvalidateRect(m_pane, nullptr, TRUE);
+}
+
+void HierPV::DragDrop(int x, int y) {
+  if (!m_drag.active) {
+    DragEnd();
+    return;
+  }
+  const int box = BoxAt(x, y);
+  const bool acceptable = DragAcceptable(box);
+  const std::vector<int> dragged = m_drag.dragged;
+  DragEnd();
+  if (box >= 0 && !acceptable) {
+    MessageBeep(0xFFFFFFFF);
+    return;
+  }
+  iSourceIndex* found = BrViewSourceIndex(this);
+  if (!found) return;
+  auto* index = static_cast<cSourceIndex*>(found);
+  // The dragged classes are the selection the commands collect.
+  std::fill(m_selected.begin(), m_selected.end(), 0);
+  for (int b : dragged) m_selected[b] = 1;
+  if (box < 0) {
+    // Empty space: a new class derived from the dragged ones.
+    cCreateClassCmd create(index, this);
+    create.Route(this, 0);
+    cArgs args;
+    create.RunDialog(&args);
+  } else {
+    const std::string name = m_layout.boxes[box].name;
+    cAddBaseCmd add(index);
+    add.AddEntity(m_entities[box]);
+    if (add.CollectBases(this)) {
+      cShowClassMsg show;
+      show.name = name;
+      OnShowClass(&show);
+    }
+  }
+  found->Release();
+}
+
+int HierPV::OnFindTarget(cAgentMessage* message) {
+  auto* find = static_cast<cFindTargetMsg*>(message);
+  if (find->memberFlag != 0) return 0;
+  const std::vector<int> boxes = SelectedBoxes();
+  if (boxes.empty()) return 0;
+  if (!find->collector) {
+    find->Offer(this, 1);
+    return 0;
+  }
+  for (int b : boxes)
+    if (b < static_cast<int>(m_entities.size())) find->collector->AddEntity(m_entities[b]);
+  return 1;
+}
+
+int HierPV::OnFindLinkTarget(cAgentMessage* message) {
+  auto* find = static_cast<cFindLinkTargetMsg*>(message);
+  const std::vector<int> lines = SelectedLines();
+  if (lines.empty()) return 0;
+  if (!find->collector) {
+    find->Offer(this, 1);
+    return 0;
+  }
+  for (int l : lines) {
+    const sHierLine& line = m_layout.lines[l];
+    if (line.derived >= static_cast<int>(m_entities.size()) || line.base >= static_cast<int>(m_layout.boxes.size()))
+      continue;
+    // The derived class's connection named after the base's box.
+    iEntityList* bases = nullptr;
+    if (!m_entities[line.derived]->GetBases(&bases) || !bases) continue;
+    for (iBrowserEntity* b : BrEntities(bases)) {
+      cStr named;
+      b->GetPlainName(&named, 0);
+      if (named.GetText() && m_layout.boxes[line.base].name == named.GetText()) find->collector->AddBaseConn(b);
+      b->Release();
+    }
+    bases->Release();
+  }
+  return 1;
+}
+
+int HierPV::OnShowClass(cAgentMessage* message) {
+  auto* show = static_cast<cShowClassMsg*>(message);
+  for (size_t b = 0; b < m_layout.boxes.size(); ++b)
+    if (m_layout.boxes[b].name == show->name) {
+      SelectOnly(static_cast<int>(b), true);
+      InvalidateRect(m_pane, nullptr, TRUE);
+      break;
+    }
+  return 0;
 }
 
 int HierPV::OnVerbRequest(cAgentMessage* message) {

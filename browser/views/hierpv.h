@@ -45,6 +45,12 @@ class HierPV final : public PlugView {
   bool Print();
   // The Print command (4203, and the standard print command 0xE107).
   int OnVerbRequest(cAgentMessage* msg);
+  // A class command's target: the selected classes, in box order.
+  int OnFindTarget(cAgentMessage* msg);
+  // A base command's target: the base connections of the selected links, in line order.
+  int OnFindLinkTarget(cAgentMessage* msg);
+  // A class a command made: its box alone selected and brought into view.
+  int OnShowClass(cAgentMessage* msg);
 
   static const sAgentMapEntry entries[];
   static const sAgentMessageMap map;
@@ -78,6 +84,26 @@ class HierPV final : public PlugView {
   void StartTypeAheadTimer();
   void StopTypeAhead();
   void TypeAheadTimer();
+
+  // The link drag: a press on a box (with Control the other selected classes too) that leaves the
+  // box draws a line from each dragged class to the pointer; a drop on a class that may take them
+  // makes them its bases, on empty space a new class derived from them, on the dragged classes,
+  // a class derived from one directly or one of their ancestors nothing (a beep).
+  void DragPress(int box, WPARAM keys, const std::vector<int>& selectedBefore);
+  void DragMove(int x, int y);
+  void DragDrop(int x, int y);
+  void DragEnd();
+  bool DragAcceptable(int box) const;
+  struct sLinkDrag {
+    bool pressed = false, active = false;
+    int startBox = -1;
+    std::vector<int> dragged;
+    std::vector<char> excluded;
+    int target = -1;
+    bool highlighted = false;
+    POINT at{};
+  };
+  sLinkDrag m_drag;
 
   HWND m_pane = nullptr;
   HFONT m_font = nullptr;

@@ -2,6 +2,8 @@
 
 #include "apphost.h"
 #include "brdocobj.h"
+#include "classcmd.h"
+#include "membercmd.h"
 #include "projcmds.h"
 #include "dbgutil.h"
 #include "optdlg.h"
@@ -80,7 +82,37 @@ void BrowComProjectEntryState(void*, cVerbRequest* request) {
   request->result = !BrowComBusy() && CurrentBrowserDocument() && ProjectEntriesOffered(BrowComActiveView()) ? 2 : 1;
 }
 
+// The class-creation verbs from the active view.
+template <int kVerb>
+void BrowComClass(void*, cVerbRequest* request) {
+  RunClassVerb(kVerb, request, BrowComActiveView());
+}
+
+template <int kVerb>
+void BrowComClassState(void*, cVerbRequest* request) {
+  ClassVerbState(kVerb, request, BrowComActiveView());
+}
+
+// The member verbs from the active view.
+template <int kVerb>
+void BrowComMember(void*, cVerbRequest* request) {
+  RunMemberVerb(kVerb, request, BrowComActiveView());
+}
+
+template <int kVerb>
+void BrowComMemberState(void*, cVerbRequest* request) {
+  MemberVerbState(kVerb, request, BrowComActiveView());
+}
+
 const sVerbHandler kBrowComHandlers[] = {
+    {10, BrowComMember<10>, BrowComMemberState<10>},
+    {12, BrowComMember<12>, BrowComMemberState<12>},
+    {2, BrowComClass<2>, BrowComClassState<2>},
+    {3, BrowComClass<3>, BrowComClassState<3>},
+    {17, BrowComClass<17>, BrowComClassState<17>},
+    {4, BrowComClass<4>, BrowComClassState<4>},
+    {6, BrowComClass<6>, BrowComClassState<6>},
+    {7, BrowComClass<7>, BrowComClassState<7>},
     {8, BrowComEditDoc, nullptr},
     {13, BrowComProjectEntry<kEntryUnparse>, BrowComProjectEntryState},
     {14, BrowComProjectEntry<kEntryParse>, BrowComProjectEntryState},

@@ -1,0 +1,494 @@
+// The class commands over a real browser document: a class made with recorded arguments is
+// written with its bases into the default file beside the database, compiles, is listed by ctags
+// with those bases, and goes again with one undo step "Add Class"; a sibling keeps its brother's
+// access and virtualness; the confirmation settings refuse or ask; routing takes the one view
+// that offers itself best and nothing on a tie.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "args.h"
+#include "brcmd.h"
+#include "brentity.h"
+#include "classcmd.h"
+#include "membercmd.h"
+#include "pftest.h"
+#include "pfi/uidriver_dialog.h"
+#include "tests/brdoc_fixture.h"
+
+namespace classcmdtest {
+
+using brdocfixture::WinPath;
+namespace dfs = std::filesystem;
+namespace ui = pf::uidriver;
+
+const char kShapes[] =
+    "#ifndef SHAPES_H\n"
+    "#define SHAPES_H\n"
+    "class Shape\n"
+    "{\n"
+    "public:\n"
+    "    virtual int Area();\n"
+    "};\n"
+    "\n"
+    "class Tracer\n"
+    "{\n"
+    "public:\n"
+    "    void Trace();\n"
+    "};\n"
+    "\n"
+    "class Circle : protected virtual Shape\n"
+    "{\n"
+    "    int r;\n"
+    "};\n"
+    "#endif\n";
+
+std::string Read(const dfs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ClassCommands : public brdocfixture::BrowserDocument {
+ protected:
+  void SetUp() override {
+    BrowserDocument::SetUp();
+    Add("shapes.h", kShapes);
+    ASSERT_EQ(project->ParseProject(0), kQuillOk);
+    ASSERT_NE(Index()->Dictionary().FindType("Circle"), nullptr);
+  }
+  cSourceIndex* Index() { return doc->SourceIndex(); }
+  iBrowserEntity* Member(const char* cls, const char* name) {
+    cBrType* t = Index()->Dictionary().FindType(cls);
+    for (cBrSymbol* m : t ? t->GetMembers() : std::vector<cBrSymbol*>())
+      if (strcmp(m->GetName().GetText(), name) == 0) return BrNewMemberEntity(&Index()->Writers(), m);
+    return nullptr;
+  }
+  // ctags' members of the file: "name scope" lines.
+  std::string CtagsMembers(const std::string& file) {
+    pftest::RunOptions o;
+    o.cwd = temp.string();
+    return pftest::Run({"ctags", "-x", "--_xformat=%N %s", "--kinds-C++=fmp", "--language-force=C++", file}, o).out;
+  }
+  void SetConfirm(const sConfirmOptions& options) {
+    auto* set = static_cast<cConfirmOptionSet*>(static_cast<iUnknown*>(GetAppInterface(kIidConfirmOptions)));
+    ASSERT_NE(set, nullptr);
+    set->SetValues(&options);
+    set->Release();
+  }
+  iBrowserEntity* Class(const char* name) {
+    return BrNewTypeEntity(&Index()->Writers(), Index()->Dictionary().FindType(name));
+  }
+  // Runs the command with the recorded arguments (name, file) over the classes given as selected.
+  template <class C>
+  int Create(C* command, std::vector<const char*> selected, const char* name, const char* file = "") {
+    for (const char* s : selected) {
+      iBrowserEntity* e = Class(s);
+      command->AddEntity(e);
+      e->Release();
+    }
+    cArgs args;
+    args.AddString(name);
+    args.AddString(file);
+    return command->FromArgs(&args);
+  }
+  // Whether g++ reads the header after shapes.h without an error.
+  void ExpectCompiles(const std::string& header) {
+    std::ofstream(temp / "check.cpp") << "#include \"shapes.h\"\n#include \"" << header << "\"\n";
+    pftest::RunOptions o;
+    o.cwd = temp.string();
+    o.err = pftest::RunOptions::kWithOut;
+    const pftest::RunResult r = pftest::Run({"g++", "-fsyntax-only", "check.cpp"}, o);
+    EXPECT_TRUE(r.ok()) << r.out << Read(temp / header);
+  }
+  // ctags' line for the class: its name and the bases it inherits.
+  std::string CtagsBases(const std::string& header, const std::string& cls) {
+    pftest::RunOptions o;
+    o.cwd = temp.string();
+    const pftest::RunResult r =
+        pftest::Run({"ctags", "-x", "--_xformat=%N %{inherits}", "--kinds-C++=c", "--language-force=C++", header}, o);
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind(cls + " ", 0) == 0) return line;
+    return "";
+  }
+};
+
+TEST_F(ClassCommands, AMultiplyDerivedClassIsWrittenWithBothBasesAndUndoneInOneStep) {
+  if (!pftest::HaveTool("g++") || !pftest::HaveTool("ctags")) GTEST_SKIP() << "g++ or ctags missing";
+  const std::string before = Read(temp / "shapes.h");
+  cCreateClassCmd command(Index(), nullptr);
+  std::string title;
+  for (const char* s : {"Shape", "Tracer"}) {
+    iBrowserEntity* e = Class(s);
+    command.AddEntity(e);
+    e->Release();
+  }
+  ASSERT_EQ(command.GetTitle(&title), 1);
+  EXPECT_EQ(title, "Create Multiply-Derived Class");
+  command.Prepare();
+  ASSERT_EQ(Create(&command, {"Shape", "Tracer"}, "Foo"), 1);
+  // The default file: the name with "h" beside the database.
+  ASSERT_TRUE(dfs::exists(temp / "Foo.h")) << "no Foo.h";
+  EXPECT_EQ(CtagsBases("Foo.h", "Foo"), "Foo Shape,Tracer") << Read(temp / "Foo.h");
+  ExpectCompiles("Foo.h");
+  cBrType* foo = Index()->Dictionary().FindType("Foo");
+  ASSERT_NE(foo, nullptr);
+  ASSERT_EQ(foo->bases.size(), 2u);
+  cStr undo;
+  ASSERT_TRUE(Index()->GetUndoDescription(&undo));
+  EXPECT_STREQ(undo.GetText(), "Add Class");
+  EXPECT_EQ(Index()->UndoGlobalChange(), kQuillOk);
+  EXPECT_EQ(Index()->Dictionary().FindType("Foo"), nullptr);
+  EXPECT_EQ(Read(temp / "Foo.h").find("class Foo"), std::string::npos);
+  EXPECT_EQ(Read(temp / "shapes.h"), before);
+}
+
+TEST_F(ClassCommands, ASiblingKeepsItsBrothersProtectedVirtualBase) {
+  if (!pftest::HaveTool("g++") || !pftest::HaveTool("ctags")) GTEST_SKIP() << "g++ or ctags missing";
+  cAddSiblingCmd sibling(Index(), nullptr);
+  iBrowserEntity* circle = Class("Circle");
+  sibling.AddEntity(circle);
+  circle->Release();
+  ASSERT_EQ(sibling.PrepareSibling(), 1);
+  std::string title;
+  sibling.GetTitle(&title);
+  EXPECT_EQ(title, "Create Derived Class of Shape (Sibling of Circle)");
+  cArgs args;
+  args.AddString("Ring");
+  args.AddString((WinPath(temp) + "\\ring.h").c_str());
+  ASSERT_EQ(sibling.FromArgs(&args), 1);
+  EXPECT_EQ(CtagsBases("ring.h", "Ring"), "Ring Shape");
+  EXPECT_NE(Read(temp / "ring.h").find("protected virtual Shape"), std::string::npos) << Read(temp / "ring.h");
+  ExpectCompiles("ring.h");
+  // A class with no single base has no sibling.
+  cAddSiblingCmd none(Index(), nullptr);
+  iBrowserEntity* shape = Class("Shape");
+  none.AddEntity(shape);
+  shape->Release();
+  EXPECT_EQ(none.PrepareSibling(), 0);
+}
+
+TEST_F(ClassCommands, RefusedNamesAndBasesLeaveTheSourcesAlone) {
+  const std::string before = Read(temp / "shapes.h");
+  struct Case {
+    const char* what;
+    const char* name;
+    std::vector<const char*> bases;
+    int result;
+    const char* made;     // the class then in the database, or null
+    const char* message;  // the message the user is shown, or null
+  };
+  const Case cases[] = {
+      {"an invalid class name", "1x", {}, 0, nullptr, "Invalid class name: 1x"},
+      {"a name taken", "Shape", {}, 0, nullptr, "Duplicate class name: Shape"},
+      {"the global scope as a base is left out", "Lone", {"::"}, 1, "Lone", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int shown = 0;
+    if (c.message) ui::AnswerMessageBox("Editor", c.message, [&](const std::string&, const std::string&, UINT) {
+      ++shown;
+      return IDOK;
+    });
+    cCreateClassCmd command(Index(), nullptr);
+    for (const char* b : c.bases) {
+      cBrType* t = Index()->Dictionary().FindType(b);
+      if (!t) continue;
+      iBrowserEntity* e = BrNewTypeEntity(&Index()->Writers(), t);
+      command.AddEntity(e);
+      e->Release();
+    }
+    cArgs args;
+    args.AddString(c.name);
+    args.AddString((WinPath(temp) + "\\other.h").c_str());
+    EXPECT_EQ(command.FromArgs(&args), c.result);
+    if (c.made) {
+      cBrType* t = Index()->Dictionary().FindType(c.made);
+      ASSERT_NE(t, nullptr);
+      EXPECT_TRUE(t->bases.empty());
+    }
+    EXPECT_EQ(shown, c.message ? 1 : 0);
+    EXPECT_EQ(Read(temp / "shapes.h"), before);
+  }
+}
+
+TEST_F(ClassCommands, ConfirmMultiplesZeroBeepsAndConnectsNothing) {
+  sConfirmOptions off;
+  off.confirmMultiples = 0;
+  auto* set = static_cast<cConfirmOptionSet*>(static_cast<iUnknown*>(GetAppInterface(kIidConfirmOptions)));
+  ASSERT_NE(set, nullptr);
+  set->SetValues(&off);
+  cAddBaseCmd add(Index());
+  for (const char* d : {"Shape", "Circle"}) {
+    iBrowserEntity* e = Class(d);
+    add.AddEntity(e);
+    e->Release();
+  }
+  iBrowserEntity* tracer = Class("Tracer");
+  add.AddBaseClass(tracer);
+  tracer->Release();
+  ui::DialogSession session;
+  EXPECT_EQ(add.Execute(), 0);
+  EXPECT_TRUE(session.Unanswered().empty());
+  EXPECT_TRUE(Index()->Dictionary().FindType("Shape")->bases.empty());
+  // With 2 the question names both lists; No changes nothing either.
+  sConfirmOptions ask;
+  set->SetValues(&ask);
+  std::string asked;
+  ui::AnswerMessageBox("Browser", "Make Tracer a base class of 2 classes Shape...?", [&](const std::string&, const std::string& text, UINT) {
+    asked = text;
+    return IDNO;
+  });
+  EXPECT_EQ(add.Execute(), 0);
+  EXPECT_EQ(asked, "Make Tracer a base class of 2 classes Shape...?");
+  EXPECT_TRUE(Index()->Dictionary().FindType("Shape")->bases.empty());
+  set->Release();
+}
+
+TEST_F(ClassCommands, AMemberIsAddedToItsClassCompilesAndGoesWithOneUndo) {
+  if (!pftest::HaveTool("g++") || !pftest::HaveTool("ctags")) GTEST_SKIP() << "g++ or ctags missing";
+  const std::string before = Read(temp / "shapes.h");
+  cAddMemberCmd add(Index(), nullptr);
+  iBrowserEntity* circle = Class("Circle");
+  add.AddEntity(circle);
+  circle->Release();
+  cArgs args;
+  args.AddString("double Radius()");
+  args.AddString((WinPath(temp) + "\\shapes.cpp").c_str());
+  args.AddInt(2);  // protected
+  args.AddInt(2);  // virtual
+  args.AddInt(1);
+  ASSERT_EQ(add.FromArgs(&args), 1);
+  EXPECT_NE(CtagsMembers("shapes.h").find("Radius Circle"), std::string::npos) << Read(temp / "shapes.h");
+  ExpectCompiles("shapes.h");
+  iBrowserEntity* radius = Member("Circle", "Radius");
+  ASSERT_NE(radius, nullptr);
+  EXPECT_EQ(radius->GetAccess(), 2);
+  EXPECT_EQ(radius->GetStorage(), 2);
+  radius->Release();
+  cStr undo;
+  ASSERT_TRUE(Index()->GetUndoDescription(&undo));
+  EXPECT_STREQ(undo.GetText(), "Add Member");
+  EXPECT_EQ(Index()->UndoGlobalChange(), kQuillOk);
+  EXPECT_EQ(Read(temp / "shapes.h"), before);
+}
+
+TEST_F(ClassCommands, DeletingMembersAsksByNameOrCountAndNoChangesNothing) {
+  if (!pftest::HaveTool("ctags")) GTEST_SKIP() << "ctags missing";
+  const std::string before = Read(temp / "shapes.h");
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> members;
+    const char* question;
+    int answer;
+    std::vector<const char*> gone;
+  };
+  const Case cases[] = {
+      {{{"Circle", "r"}}, "Delete Member r", IDNO, {}},
+      {{{"Circle", "r"}}, "Delete Member r", IDYES, {"r Circle"}},
+      {{{"Shape", "Area"}, {"Tracer", "Trace"}, {"Circle", "r"}}, "Delete Member 3 methods", IDYES,
+       {"Area Shape", "Trace Tracer", "r Circle"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.question + std::string(c.answer == IDYES ? " yes" : " no"));
+    cStr undoBefore;
+    Index()->GetUndoDescription(&undoBefore);
+    const std::string had = undoBefore.GetText() ? undoBefore.GetText() : "";
+    cDeleteMemberCmd del(Index());
+    for (const auto& [cls, name] : c.members) {
+      iBrowserEntity* m = Member(cls, name);
+      ASSERT_NE(m, nullptr) << name;
+      del.AddMember(m);
+      m->Release();
+    }
+    std::string asked;
+    ui::AnswerMessageBox("Browser", c.question, [&](const std::string&, const std::string& text, UINT type) {
+      asked = text;
+      EXPECT_EQ(type & 0x0F, static_cast<UINT>(MB_YESNO));
+      return c.answer;
+    });
+    EXPECT_EQ(del.Execute(), c.answer == IDYES ? 1 : 0);
+    EXPECT_EQ(asked, c.question);
+    const std::string tags = CtagsMembers("shapes.h");
+    for (const char* g : c.gone) EXPECT_EQ(tags.find(g), std::string::npos) << g << "\n" << tags;
+    cStr undo;
+    Index()->GetUndoDescription(&undo);
+    if (c.answer == IDNO) {
+      // A declined delete opens no undo group.
+      EXPECT_EQ(Read(temp / "shapes.h"), before);
+      EXPECT_EQ(undo.GetText() ? undo.GetText() : "", had);
+    } else {
+      EXPECT_STREQ(undo.GetText(), "Delete Member");
+      EXPECT_EQ(Index()->UndoGlobalChange(), kQuillOk);
+      EXPECT_EQ(Read(temp / "shapes.h"), before);
+    }
+  }
+  // ConfirmMultiples 0 refuses two members with a beep and no question.
+  sConfirmOptions off;
+  off.confirmMultiples = 0;
+  SetConfirm(off);
+  cDeleteMemberCmd two(Index());
+  for (const char* cls : {"Shape", "Tracer"}) {
+    cBrType* t = Index()->Dictionary().FindType(cls);
+    iBrowserEntity* m = BrNewMemberEntity(&Index()->Writers(), t->GetMembers().front());
+    two.AddMember(m);
+    m->Release();
+  }
+  EXPECT_EQ(two.Execute(), 0);
+  EXPECT_EQ(Read(temp / "shapes.h"), before);
+  SetConfirm(sConfirmOptions());
+}
+
+TEST_F(ClassCommands, BaseAttributesAndDeletionRewriteTheHeadAndKeepTheFileParsed) {
+  if (!pftest::HaveTool("g++") || !pftest::HaveTool("ctags")) GTEST_SKIP() << "g++ or ctags missing";
+  auto circleBase = [this] {
+    iBrowserEntity* circle = Class("Circle");
+    iEntityList* bases = nullptr;
+    EXPECT_EQ(circle->GetBases(&bases), 1);
+    iUnknown* first = nullptr;
+    EXPECT_EQ(bases->GetAt(0, &first), 1);
+    bases->Release();
+    circle->Release();
+    return static_cast<iBrowserEntity*>(first);
+  };
+  cSetBaseAttrsCmd attrs(Index());
+  iBrowserEntity* base = circleBase();
+  attrs.AddBaseConn(base);
+  base->Release();
+  attrs.access = 1;
+  attrs.virtualCode = 1;
+  ASSERT_EQ(attrs.Execute(), 1);
+  EXPECT_NE(Read(temp / "shapes.h").find("class Circle : public Shape\n"), std::string::npos) << Read(temp / "shapes.h");
+  ExpectCompiles("shapes.h");
+  // The browser's own edit leaves the file's parse information current: no question.
+  EXPECT_EQ(project->CheckFileParse(WinPath(temp / "shapes.h").c_str()), 0);
+  cDeleteBaseConnCmd del(Index());
+  base = circleBase();
+  del.AddBaseConn(base);
+  base->Release();
+  std::string asked;
+  ui::AnswerMessageBox("Browser", "Delete base connection to Shape?", [&](const std::string&, const std::string& text, UINT) {
+    asked = text;
+    return IDYES;
+  });
+  ASSERT_EQ(del.Execute(), 1);
+  EXPECT_EQ(asked, "Delete base connection to Shape?");
+  EXPECT_EQ(CtagsBases("shapes.h", "Circle"), "Circle -");
+  ExpectCompiles("shapes.h");
+  cStr undo;
+  ASSERT_TRUE(Index()->GetUndoDescription(&undo));
+  EXPECT_STREQ(undo.GetText(), "Delete Base Connection");
+  EXPECT_EQ(project->CheckFileParse(WinPath(temp / "shapes.h").c_str()), 0);
+}
+
+TEST_F(ClassCommands, MemberAttributesChangeOnlyWhatIsGiven) {
+  if (!pftest::HaveTool("g++")) GTEST_SKIP() << "g++ missing";
+  struct Case {
+    const char* what;
+    int access, storage;
+    int wantAccess, wantStorage;  // of Shape::Area afterwards
+  };
+  // Area starts public (1) and virtual (2).
+  const Case cases[] = {
+      {"nothing given", 0, 0, 1, 2},
+      {"protected only", 2, 0, 2, 2},
+      {"static", 0, 4, 2, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cSetMemberAttrsCmd attrs(Index());
+    iBrowserEntity* area = Member("Shape", "Area");
+    ASSERT_NE(area, nullptr);
+    attrs.AddMember(area);
+    area->Release();
+    attrs.access = c.access;
+    attrs.storage = c.storage;
+    EXPECT_EQ(attrs.Execute(), 1);
+    cStr undo;
+    ASSERT_TRUE(Index()->GetUndoDescription(&undo));
+    EXPECT_STREQ(undo.GetText(), "Edit Member Attributes");
+    area = Member("Shape", "Area");
+    EXPECT_EQ(area->GetAccess(), c.wantAccess);
+    EXPECT_EQ(area->GetStorage(), c.wantStorage);
+    area->Release();
+    ExpectCompiles("shapes.h");
+  }
+}
+
+TEST_F(ClassCommands, ShowHeaderOpensTheLineOfTheClassHead) {
+  struct Case {
+    const char* cls;
+    long line;  // of "class NAME" in kShapes
+  };
+  const Case cases[] = {{"Shape", 3}, {"Tracer", 9}, {"Circle", 15}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls);
+    cShowHeaderCmd show;
+    show.findOnly = true;
+    iBrowserEntity* e = Class(c.cls);
+    show.AddEntity(e);
+    e->Release();
+    ASSERT_EQ(show.opened.size(), 1u);
+    EXPECT_EQ(show.opened[0].first, WinPath(temp / "shapes.h"));
+    EXPECT_EQ(show.opened[0].second, c.line);
+  }
+}
+
+// An agent that offers itself for class commands with a priority and hands over one class.
+class cOffering final : public cAgent {
+ public:
+  cOffering(int priority, iBrowserEntity* cls) : m_priority(priority), m_class(cls) {}
+  const sAgentMessageMap* GetMessageMap() const override { return &map; }
+  int OnFind(cAgentMessage* msg) {
+    auto* find = static_cast<cFindTargetMsg*>(msg);
+    if (!find->collector)
+      find->Offer(this, m_priority);
+    else
+      find->collector->AddEntity(m_class);
+    return 0;
+  }
+  static const sAgentMapEntry entries[];
+  static const sAgentMessageMap map;
+
+ private:
+  int m_priority;
+  iBrowserEntity* m_class;
+};
+const sAgentMapEntry cOffering::entries[] = {
+    {&cFindTargetMsg::classRecord, static_cast<tAgentHandler>(&cOffering::OnFind)},
+    {nullptr, nullptr},
+};
+const sAgentMessageMap cOffering::map = {&cAgent::rootMap, cOffering::entries};
+
+TEST_F(ClassCommands, RoutingTakesTheBestOfferAndNothingOnATie) {
+  iBrowserEntity* shape = Class("Shape");
+  iBrowserEntity* tracer = Class("Tracer");
+  struct Case {
+    int first, second;
+    const char* taken;  // the class handed over, or null: no target
+  };
+  const Case cases[] = {{1, 2, "Tracer"}, {2, 1, "Shape"}, {1, 1, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + " " + std::to_string(c.second));
+    cAgent top;
+    cOffering a(c.first, shape), b(c.second, tracer);
+    a.AddSource(&top, 0);
+    b.AddSource(&top, 0);
+    cCreateClassCmd command(Index(), nullptr);
+    cAgent* target = command.Route(&top, 0);
+    if (!c.taken) {
+      EXPECT_EQ(target, nullptr);
+      EXPECT_TRUE(command.Entities().empty());
+      // Nothing to do counts as done.
+      EXPECT_EQ(command.Run(&top, 0), 1);
+    } else {
+      ASSERT_EQ(command.Entities().size(), 1u);
+      cStr name;
+      command.Entities()[0]->GetName(&name);
+      EXPECT_STREQ(name.GetText(), c.taken);
+    }
+  }
+  shape->Release();
+  tracer->Release();
+}
+
+}  // namespace classcmdtest
