@@ -251,7 +251,7 @@ TEST(TablesInTheShell, PropertyPagesEditMenusKeysAndStrings) {
                              "key Return\n"
                              "click " + sheet + "/19000\n"
                              "key Home Shift+End\n"
-                             "type \"ID_OPEN_FILE=110\"\n"
+                             "type \"110\"\n"
                              "click " + sheet + "/19002\n"
                              "snapshot screen general.png\n"
                              "key Return\n"
