@@ -632,7 +632,9 @@ DWORD Idle(DWORD millis) {
       const Step& w = r.steps[r.next - 1];
       if (FileText(w.str).find(w.str2) != std::string::npos) {
         r.waiting = false;
+        WriteLine("> " + w.text);
       } else if (MonotonicMs() >= r.waitUntil) {
+        WriteLine("> " + w.text);
         FailRun("the file " + w.str + " did not come to hold the text " + Quote(w.str2));
       } else {
         return std::min(millis, kPollMillis);
@@ -658,7 +660,8 @@ DWORD Idle(DWORD millis) {
     r.lastLine = s.line;
     // A wait is written when it is over: what the program did meanwhile comes before it, in
     // whatever order the program's threads happened to do it.
-    if (s.kind != StepKind::WaitWindow && s.kind != StepKind::WaitText) WriteLine("> " + s.text);
+    if (s.kind != StepKind::WaitWindow && s.kind != StepKind::WaitText && s.kind != StepKind::WaitFile)
+      WriteLine("> " + s.text);
     r.busySince = MonotonicMs();
     r.busy = true;
     RunStep(s);

@@ -1253,15 +1253,14 @@ TEST_F(ShellStartup, TheEnvironmentsNewResourceCommandShowsCreateResource) {
   dir.write("app.rc", "1 RCDATA { 0x1211 }\n");
   pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
   ASSERT_TRUE(rc.ok()) << rc.out;
-  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
   std::thread sender([&] {
     pftest::RunOptions o;
     o.cwd = dir.host();
     o.timeoutSeconds = 120;
     pftest::Run({SHELLSENDER_PATH, "Formwright", "6=" + dir.win("app.res")}, o);
   });
+  // Only the dialog is waited for: the command comes from the other program at a time of its own.
   ShSession s = ShRun(dir,
-                      "wait window " + window + "\n"
                       "wait window #32770 \"Create Resource\"\n"
                       "tree #32770 \"Create Resource\"\n"
                       "snapshot window #32770 \"Create Resource\" create.png\n"
