@@ -10,6 +10,10 @@
 //    watcher never reads the watched program's memory, and the watched program never runs the
 //    watcher's code. The message goes on as if nobody watched (the event is not waited for).
 //  - A watcher that falls behind loses events (the service drops them) rather than its channel.
+//  - The service takes an event only while the thread it names is alive, so a thread that
+//    forwarded events waits, as it ends (the main thread's as the program exits), for the
+//    service to answer one empty event: the service handles a channel's frames in order, so by
+//    then it has taken the thread's last events.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +62,18 @@ uint32_t MaskOf(uint32_t tid) {
 
 void IgnoreHookAnswer(bool, const pf::desk::Reply&) {}
 
+// Set once the thread has forwarded an event the service may not have taken yet.
+struct PendingEvents {
+  bool pending = false;
+  ~PendingEvents() {
+    if (!pending) return;
+    pending = false;
+    pf::desk::Reply r;
+    pf::desk::ChannelCall(HookKind(Kind::HookEvent), 0, {}, r);
+  }
+};
+thread_local PendingEvents t_pendingEvents;
+
 }  // namespace
 
 bool ThreadOfOtherProgram(DWORD tid) {
@@ -97,7 +113,7 @@ void ForwardHookEvent(int type, WPARAM hookWParam, const MSG& m) {
   e.U64(static_cast<uint64_t>(m.wParam)).U64(static_cast<uint64_t>(m.lParam));
   e.U32(m.time).U32(static_cast<uint32_t>(m.pt.x)).U32(static_cast<uint32_t>(m.pt.y));
   const DWORD saved = GetLastError();
-  pf::desk::ChannelRequest(HookKind(Kind::HookEvent), tid, e.out, IgnoreHookAnswer);
+  if (pf::desk::ChannelRequest(HookKind(Kind::HookEvent), tid, e.out, IgnoreHookAnswer)) t_pendingEvents.pending = true;
   SetLastError(saved);
 }
 
