@@ -432,7 +432,8 @@ void AddWatchRange() {
   ::Watchpoints::Set(at, uint16_t(size ? size : 1), 2, 0, "(memory)", &result);
   if (result == 0x1C) return McError(68);
   if (result == 0x1D) return McError(69);
-  if (result != 0) return;
+  // The store refuses an element it cannot read (23): nothing is watched, and the user is told.
+  if (result != 0) return McError(48);
   ViewMgr::RefreshKinds(1u << 15);
   Kernel::WriteMsgAddr(138, at);
 }

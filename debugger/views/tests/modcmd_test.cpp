@@ -352,6 +352,20 @@ TEST_F(ModifyCommands, MemoryViewWatchpoints) {
   EXPECT_NE(last.find("-- error: Too many watchpoints\n"), std::string::npos) << last;
   EXPECT_EQ(last.find("add watch range at "), std::string::npos) << last;
   Watchpoints::ClearAll();
+  // An element the program cannot read (past the end of its memory, or straddling it) is refused
+  // with a message and watched neither by software nor by a debug register.
+  for (const uint8_t mode : {uint8_t(1), uint8_t(2)}) {
+    dbg::WatchMode = mode;
+    for (const uint32_t a : {0x9000u, 0x303Eu}) {
+      MemWin::SetFormat(MemWin::Longint);
+      MemWin::SetAddress(dbg::FlatAddr(a));
+      log.clear();
+      ModCmd::AddWatchRange();
+      EXPECT_EQ(Watchpoints::Count(), 0) << a;
+      EXPECT_NE(log.find("-- error: Address not valid\n"), std::string::npos) << a << log;
+      EXPECT_EQ(log.find("add watch range at "), std::string::npos) << log;
+    }
+  }
   // No program: nothing is set.
   dbg::ProgramLoaded = false;
   ModCmd::AddWatchRange();
