@@ -377,8 +377,10 @@ void MainWnd::RunCommand(UINT id) {
   if (id != 316) Trace("status \"executing\"");
   if (id == 314 || id == 316) {
     Step("run procedure", id);
-    // Break stops the program where it runs (the run's own stop shows where).
+    // Break stops the program where it runs (the run's own stop shows where); Stop Animate ends
+    // the animation after the step that runs.
     if (id == 316) DebugRun::Break();
+    else DebugRun::StopAnimate();
     return;
   }
   if (g.javaSession) {

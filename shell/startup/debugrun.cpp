@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1211,6 +1212,37 @@ bool StartJava(const std::string& classFile, const std::string& args) {
   return true;
 }
 
+namespace {
+
+// Animation: after each step of an animation that still runs, timer 1 of the main window starts
+// the next step when the animate delay is over; a step onto an enabled breakpoint, or a stop of
+// another kind (a breakpoint, the break, an exception, the program's
+// end), ends the animation there.
+void DrAnimateAfter(const ::Session::StopInfo& stop) {
+  if (!g.animating) return;
+  if (stop.kind != ::Session::Stop::Step || !::Session::Loaded()) {
+    g.animating = 0;
+    Trace("session: animation over at a stop of another kind");
+    return;
+  }
+  // A step that lands on an enabled breakpoint ends the animation there, as a run would stop.
+  const ::Session::Where w = ::Session::Position();
+  const Breakpoints::BreakRec* b = Breakpoints::At(w.eip);
+  if (b && (b->flags & Breakpoints::kEnabled) && (b->flags & Breakpoints::kBreak)) {
+    g.animating = 0;
+    Trace("session: animation over at the breakpoint at line %u", b->line);
+    HostLink::SetStateText("break");
+    return;
+  }
+  const UINT delay = std::max<UINT>(1, DbgLive::Get().animateDelay);
+  if (!g.windowTable[0] || !SetTimer(g.windowTable[0], 1, delay, nullptr)) {
+    g.animating = 0;
+    Trace("session: animation over: no timer");
+  }
+}
+
+}  // namespace
+
 void RunOver() {
   if (dr_javaAwaiting) {
     dr_javaAwaiting = false;
@@ -1222,8 +1254,29 @@ void RunOver() {
   }
   if (!dr_awaiting || RunStep::Busy()) return;  // a run given up by the program's end
   dr_awaiting = false;
-  DrAfter(RunStep::Result());
+  const ::Session::StopInfo stop = RunStep::Result();
+  DrAfter(stop);
   if (dr_atStop) std::exchange(dr_atStop, nullptr)();
+  DrAnimateAfter(stop);
+}
+
+void AnimateStep() {
+  if (!g.animating || g.running || dr_awaiting || !::Session::Loaded()) return;
+  Trace("session: animation step");
+  DrRunAsync(::Session::StepInto);
+}
+
+void StopAnimate() {
+  // Stopping an animation that does not run does nothing.
+  if (!g.animating) {
+    Trace("session: stop animate: no animation runs");
+    return;
+  }
+  Kernel::WriteMsg(175);
+  g.animating = 0;
+  g.animationStopped = 1;
+  if (g.windowTable[0]) KillTimer(g.windowTable[0], 1);
+  Trace("session: animation stopped");
 }
 
 void Break() {
@@ -1317,6 +1370,11 @@ void Command(UINT id, std::function<void()> atStop) {
     over();
     return;
   }
+  if (id == 314) {
+    StopAnimate();
+    over();
+    return;
+  }
   if (dr_java && !g.running) {
     int mode = id == 304 ? 2 : id == 307 ? 4 : id == 308 ? 1 : id == 311 ? 3 : id == 312 ? 0 : id == 11103 ? -2 : -1;
     if (mode == -2) {
@@ -1363,6 +1421,14 @@ void Command(UINT id, std::function<void()> atStop) {
     case 312: Trace("session: debugger operation: step into"); run = ::Session::StepInto; logged = 66; break;
     case 303: Trace("session: debugger operation: step instruction"); run = ::Session::StepInstructionInto; logged = 68; break;
     case 302: Trace("session: debugger operation: step instruction over"); run = ::Session::StepInstructionOver; logged = 69; break;
+    case 313:
+      // Animate: one step into the next statement after another, until a stop of another kind.
+      Trace("session: debugger operation: animate");
+      run = ::Session::StepInto;
+      logged = 173;
+      g.animating = 1;
+      g.animationStopped = 0;
+      break;
     default:
       Trace("session: debugger operation %u", id - 301);
       over();

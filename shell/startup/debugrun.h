@@ -25,7 +25,7 @@ void End();
 bool Loaded();
 const std::string& ProgramPath();
 // The main window's run commands: 304 Go, 307 Go until End, 308 Step Over, 309 Run to Cursor,
-// 311 Step Out, 312 Step Into; 316 Break; 11103 Toggle Breakpoint at the source window's caret.
+// 311 Step Out, 312 Step Into, 313 Animate, 314 Stop Animate; 316 Break; 11103 Toggle Breakpoint at the source window's caret.
 // The runs go on the run-step thread: the command returns at once and the stop is shown when the
 // main window gets kRunOverMessage (RunOver). atStop runs when the command is over: at the stop of
 // its run, or at once when it started none.
@@ -36,6 +36,10 @@ constexpr UINT kRunOverMessage = WM_APP + 0x151;
 void RunOver();
 // Stops the running program where it is (Break).
 void Break();
+// Animation (313): the next step of a running animation, started by timer 1 of the main window;
+// Stop Animate (314) ends it (log entry 175), and does nothing while no animation runs.
+void AnimateStep();
+void StopAnimate();
 // Asks for the program to debug ("Program Name", "*.exe"); false when cancelled.
 bool AskProgram(HWND owner, std::string* path);
 // Replaces the question for the program (tests answer it; null restores the file dialog).

@@ -457,6 +457,9 @@ LRESULT Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         KillTimer(hwnd, 1);
         g.controlRequest = 18;
         MainWnd::LeaveMessageLoop();
+      } else if (wp == 1 && g.animating) {
+        KillTimer(hwnd, 1);
+        DebugRun::AnimateStep();
       } else if (wp == 3) {
         Trace("run step reported");
         KillTimer(hwnd, 3);
