@@ -106,7 +106,8 @@ struct Case {
   const char* makefile = nullptr;
   // The test kit's program "hello.exe" and its source "hello.c" in the run's folder, with a text
   // file "notes.exe", and "usedll.exe" and the DLL "kitdll.dll" it loads with their sources, and
-  // the C++ programs of objects "objects.exe" and of linked data "linked.exe" with their sources.
+  // the C++ programs of objects "objects.exe", of linked data "linked.exe" and of a method without
+  // code and a register parameter "regs.exe" with their sources.
   bool kitProgram = false;
   // Words after the program's name on its command line (blank-separated), or null.
   const char* programArgs = nullptr;
@@ -270,9 +271,9 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     std::ofstream(dir.host("hello.c"), std::ios::binary) << ReadFile(std::string(KIT_SOURCE_DIR) + "/hello.c");
     std::ofstream(dir.host("notes.exe"), std::ios::binary) << "These are notes, not a program.\r\n";
     // The program that loads the kit's DLL, with the DLL and its source.
-    for (const char* f : {"usedll.exe", "kitdll.dll", "objects.exe", "linked.exe"})
+    for (const char* f : {"usedll.exe", "kitdll.dll", "objects.exe", "linked.exe", "regs.exe"})
       std::ofstream(dir.host(f), std::ios::binary) << ReadFile(std::string(KIT_DIR) + "/" + f);
-    for (const char* f : {"usedll.c", "kitdll.c", "objects.cpp", "linked.cpp"})
+    for (const char* f : {"usedll.c", "kitdll.c", "objects.cpp", "linked.cpp", "regs.cpp", "regvar.c"})
       std::ofstream(dir.host(f), std::ios::binary) << ReadFile(std::string(KIT_SOURCE_DIR) + "/" + f);
   }
   if (c.makefileToImport) {
@@ -610,11 +611,13 @@ const Case kCases[] = {
     {"debug_data_argv", "", 0, "svcpeer console ARGS args", 0},
     {"debug_data", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_data_find", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
+    {"debug_data_regs", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_classes", "", 0, nullptr, 0, nullptr, true, nullptr, nullptr, nullptr, true},
     {"debug_graph", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_asm_margin", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_modify", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_memory_live", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
+    {"debug_animate", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_source_cmds", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_bptview", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_data_modify", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
