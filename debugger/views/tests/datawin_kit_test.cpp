@@ -743,4 +743,69 @@ TEST(DataViewLinkedKit, PointerAsArrayOfStructuresAndOfANullPointer) {
   ViewKinds::Reset();
 }
 
+// The data view's value texts against the program's own printf: printed.exe (built with the
+// environment's C runtime) formats its locals with sprintf into its global `printed`; stopped at
+// its return, the data view shows the same variables with the same texts.
+TEST(DataViewPrintf, ValuesAgreeWithTheProgramsOwnPrintf) {
+  if (std::string(PRINTED_EXE).empty()) GTEST_SKIP() << "the runtime's program is not built";
+  if (!pftest::HaveTool("llvm-nm")) GTEST_SKIP() << "llvm-nm is missing";
+  pftest::TempDir dir;
+  kitsession::Start();
+  {
+    std::ifstream in(PRINTED_EXE, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    dir.write("printed.exe", bytes.str());
+  }
+  // Where the program keeps its text (the linker's symbol of the C name `printed`).
+  uint32_t at = 0;
+  {
+    const pftest::RunResult nm = pftest::Run({"llvm-nm", "--defined-only", dir.host("printed.exe")});
+    std::istringstream in(nm.out);
+    for (std::string address, kind, name; in >> address >> kind >> name;)
+      if (name == "_printed") at = uint32_t(std::stoul(address, nullptr, 16));
+  }
+  ASSERT_NE(at, 0u) << "no _printed in printed.exe";
+  ASSERT_TRUE(Session::LoadProgram(dir.win("printed.exe"), ""));
+  bool ok = false;
+  ASSERT_TRUE(Breakpoints::Toggle("printed.c", 21, &ok));  // return 0
+  ASSERT_EQ(Session::Go().kind, Session::Stop::Breakpoint);
+  char text[161] = {};
+  Kernel::ReadBytes(dbg::FlatAddr(at), text, 160);
+  std::vector<std::string> fields;
+  std::stringstream split(text);
+  for (std::string f; std::getline(split, f, '|');) fields.push_back(f);
+  ASSERT_EQ(fields.size(), 6u) << text;
+
+  std::unique_ptr<ViewRec> view = kitsession::OpenDataView();
+  auto value = [&](const std::string& name) {
+    for (const std::string& line : ViewHost::Paint(*view, 40))
+      if (line.substr(1, name.size() + 1) == name + " ") {
+        std::string v = line.substr(22, 20);
+        return v.erase(v.find_last_not_of(' ') + 1);
+      }
+    return std::string("(no line " + name + ")");
+  };
+  auto lineOf = [&](const std::string& name) {
+    const std::vector<std::string> lines = ViewHost::Paint(*view, 40);
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].substr(1, name.size() + 1) == name + " ") return uint16_t(i + 1);
+    return uint16_t(0);
+  };
+  EXPECT_EQ(value("s"), fields[2]);
+  EXPECT_EQ(value("ratio"), fields[3]);
+  EXPECT_EQ(value("small"), fields[4]);
+  view->currentLine = lineOf("p");
+  ASSERT_NE(view->currentLine, 0);
+  DataWin::Child();
+  EXPECT_EQ(value("Pair::v"), fields[0]);
+  EXPECT_EQ(value("Pair::r"), fields[1]);
+  view->currentLine = lineOf("Pair::v");
+  DataWin::ToggleHex();
+  EXPECT_EQ(value("Pair::v"), fields[5]);
+  Session::EndProgram();
+  DbgViews::AfterEnd();
+  ViewKinds::Reset();
+}
+
 }  // namespace
