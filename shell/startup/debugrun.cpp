@@ -1262,6 +1262,9 @@ void RunOver() {
 
 void AnimateStep() {
   if (!g.animating || g.running || dr_awaiting || !::Session::Loaded()) return;
+  // The idle work of the last stop (the project window's module list) is done before the next
+  // step, also when the delay ran out before the program was idle.
+  OnIdle();
   Trace("session: animation step");
   DrRunAsync(::Session::StepInto);
 }
