@@ -267,6 +267,10 @@ void OnPaint(HWND window) {
     DrawHeader(dc, window, ps.rcPaint);
     const int top = rec ? rec->topLine : 1;
     const int count = ViewOut::LineCount(rec);
+    // The last line shown follows the content as it is painted: the content may have changed since
+    // the last layout (a data view level entered with more lines than the one before), and clicks
+    // and the current line's inversion go by it.
+    if (rec) rec->lastShown = ViewScroll::LastShownLine(count, top, rec->textHeight, std::max(1, m.lineHeight));
     ViewText::LineContext around;
     ViewOut::BeginPaint(rec, around);
     for (int n = top; n <= count; ++n) {
