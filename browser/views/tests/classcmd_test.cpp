@@ -678,6 +678,36 @@ const sAgentMapEntry cOffering::entries[] = {
 };
 const sAgentMessageMap cOffering::map = {&cAgent::rootMap, cOffering::entries};
 
+TEST_F(ClassCommands, ShowSourceCountsAndFindsTheMembersLines) {
+  struct Case {
+    const char* cls;
+    const char* member;
+    long line;  // of its declaration in kShapes
+  };
+  const Case cases[] = {{"Shape", "Area", 6}, {"Tracer", "Trace", 12}, {"Circle", "r", 17}};
+  cShowSourceCmd all;
+  all.countOnly = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    cShowSourceCmd show;
+    show.countOnly = true;
+    iBrowserEntity* m = Member(c.cls, c.member);
+    ASSERT_NE(m, nullptr);
+    show.AddMember(m);
+    all.AddMember(m);
+    m->Release();
+    EXPECT_EQ(show.count, 1);
+    ASSERT_EQ(show.opened.size(), 1u);
+    EXPECT_EQ(show.opened[0].first, WinPath(temp / "shapes.h"));
+    EXPECT_EQ(show.opened[0].second, c.line);
+  }
+  EXPECT_EQ(all.count, 3);
+  // No member handed over: nothing to show, so the verb stays grey.
+  cShowSourceCmd none;
+  none.countOnly = true;
+  EXPECT_EQ(none.RunFrom(nullptr), 0);
+}
+
 TEST_F(ClassCommands, RoutingTakesTheBestOfferAndNothingOnATie) {
   iBrowserEntity* shape = Class("Shape");
   iBrowserEntity* tracer = Class("Tracer");
