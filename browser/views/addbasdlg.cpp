@@ -4,6 +4,7 @@
 // at OK; the command reads the access and the virtual box afterwards.
 #include <windows.h>
 
+#include "brdialogs.h"
 #include "brdocobj.h"
 #include "classcmd.h"
 #include "classpv.h"
@@ -29,11 +30,7 @@ struct sAddBaseDialog {
   int virtualFlag = 0;
 };
 
-void Hide(HWND dialog, int id) {
-  HWND control = GetDlgItem(dialog, id);
-  ShowWindow(control, SW_HIDE);
-  EnableWindow(control, FALSE);
-}
+void Hide(HWND dialog, int id) { BrHideItem(dialog, id); }
 
 BOOL Init(HWND dialog, sAddBaseDialog* d) {
   CheckRadioButton(dialog, kPublic, kPublic + 2, kPublic);

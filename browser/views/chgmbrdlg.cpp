@@ -4,9 +4,8 @@
 // and closes only when the command took them.
 #include <windows.h>
 
-#include <commdlg.h>
-
 #include "args.h"
+#include "brdialogs.h"
 #include "brwatch.h"
 #include "dbgutil.h"
 #include "filespec.h"
@@ -38,11 +37,7 @@ struct sDialog {
   int commonInline = 0, commonStorage = 0, commonAccess = 0, classKind = 0;
 };
 
-void Hide(HWND dialog, int id) {
-  HWND item = GetDlgItem(dialog, id);
-  EnableWindow(item, FALSE);
-  ShowWindow(item, SW_HIDE);
-}
+void Hide(HWND dialog, int id) { BrHideItem(dialog, id); }
 void Disable(HWND dialog, int id) { EnableWindow(GetDlgItem(dialog, id), FALSE); }
 
 // The file of an entity's location (empty without one).
@@ -151,25 +146,9 @@ void InlineChanged(HWND dialog, sDialog* d) {
   SetDlgItemTextA(dialog, kFileEdit, shown.c_str());
 }
 
-void Browse(HWND dialog) {
-  char path[MAX_PATH] = {};
-  OPENFILENAMEA ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = dialog;
-  ofn.lpstrFilter = "Source Files\0*.c;*.cpp\0All Files\0*.*\0";
-  ofn.lpstrFile = path;
-  ofn.nMaxFile = sizeof path;
-  ofn.lpstrTitle = "Member Source File";
-  ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-  if (GetOpenFileNameA(&ofn) && path[0]) SetDlgItemTextA(dialog, kFileEdit, path);
-}
+void Browse(HWND dialog) { BrBrowseMemberSource(dialog, kFileEdit, false); }
 
-// The value of the checked radio among base+1..base+5, 0 when none is.
-int Checked(HWND dialog, int base) {
-  for (int v = 1; v <= 5; ++v)
-    if (IsDlgButtonChecked(dialog, base + v) == BST_CHECKED) return v;
-  return 0;
-}
+int Checked(HWND dialog, int base) { return BrCheckedRadio(dialog, base); }
 
 void Ok(HWND dialog, sDialog* d) {
   char file[2048] = {};
