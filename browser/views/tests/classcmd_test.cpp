@@ -397,6 +397,8 @@ class AddBase : public ClassCommands {
     bool accessShown = false;
     bool virtualShown = false;
   };
+
+ public:
   static HWND ListIn(HWND dialog) {
     HWND found = nullptr;
     EnumChildWindows(
@@ -411,6 +413,8 @@ class AddBase : public ClassCommands {
         reinterpret_cast<LPARAM>(&found));
     return found;
   }
+
+ protected:
   // Runs the dialog for `derived`, picks `pick` (none: no row) with `clicks` pressed, then OK.
   sSeen RunDialog(cAddBaseCmd* add, const char* derived, const char* pick, std::vector<int> clicks) {
     iBrowserEntity* e = Class(derived);
@@ -498,6 +502,60 @@ TEST_F(AddBase, NoClassPickedOrAnUnknownRecordedNameChangesNothing) {
   ui::AnswerMessageBox("Browser", "Make D a base class of C?", [](const std::string&, const std::string&, UINT) { return IDYES; });
   EXPECT_EQ(add.FromArgs(&args), 1);
   EXPECT_NE(Read(temp / "abcd.h").find("class C : public B, private D"), std::string::npos) << Read(temp / "abcd.h");
+}
+
+// A Java class: the dialog shows only the list and the buttons; OK gives Public and not virtual,
+// and the class extends the picked one (javac reads it).
+class JavaAddBase : public ClassCommands {
+ protected:
+  void SetUp() override {
+    BrowserDocument::SetUp();
+    Add("Animal.java", "public class Animal\n{\n    int legs;\n}\n");
+    Add("Plant.java", "public class Plant\n{\n    int leaves;\n}\n");
+    ASSERT_EQ(project->ParseProject(0), kQuillOk);
+    ASSERT_NE(Index()->Dictionary().FindType("Animal"), nullptr);
+  }
+};
+
+TEST_F(JavaAddBase, TheDialogHidesAccessAndVirtualAndTheClassExtendsThePickedOne) {
+  ui::DialogSession session;
+  cAddBaseCmd add(Index());
+  iBrowserEntity* animal = Class("Animal");
+  add.AddEntity(animal);
+  animal->Release();
+  bool accessShown = true, virtualShown = true, publicChecked = false;
+  std::vector<std::string> rows;
+  ui::AnswerDialog(20002, [&](HWND dialog) {
+    HWND list = AddBase::ListIn(dialog);
+    ASSERT_NE(list, nullptr);
+    for (LRESULT i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+      char text[128] = {};
+      SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+      rows.push_back(text);
+    }
+    SendMessageA(list, LB_SETCURSEL, 0, 0);
+    accessShown = IsWindowVisible(GetDlgItem(dialog, 110)) || IsWindowVisible(GetDlgItem(dialog, 201));
+    virtualShown = IsWindowVisible(GetDlgItem(dialog, 122)) != 0;
+    publicChecked = IsDlgButtonChecked(dialog, 110) == BST_CHECKED;
+    ui::ClickItem(dialog, IDOK);
+  });
+  ASSERT_EQ(add.RunDialog(doc->Agent()), 1);
+  EXPECT_EQ(rows, (std::vector<std::string>{"Plant"}));
+  EXPECT_FALSE(accessShown);
+  EXPECT_FALSE(virtualShown);
+  EXPECT_TRUE(publicChecked);
+  EXPECT_EQ(add.access, 1);
+  EXPECT_EQ(add.virtualFlag, 0);
+  EXPECT_EQ(add.Execute(), 1);
+  EXPECT_NE(Read(temp / "Animal.java").find("public class Animal extends Plant\n{"), std::string::npos)
+      << Read(temp / "Animal.java");
+  EXPECT_TRUE(session.Unanswered().empty());
+  if (!pftest::HaveTool("javac")) GTEST_SKIP() << "javac missing";
+  pftest::RunOptions o;
+  o.cwd = temp.string();
+  o.err = pftest::RunOptions::kWithOut;
+  const pftest::RunResult r = pftest::Run({"javac", "-d", (temp / "classes").string(), "Animal.java", "Plant.java"}, o);
+  EXPECT_TRUE(r.ok()) << r.out;
 }
 
 TEST_F(AddBase, ReplacingABaseAsksByNameAndRewritesTheHeadInOneStep) {
