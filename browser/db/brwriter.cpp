@@ -1786,6 +1786,8 @@ uint32_t cBrBaseWriter::Rename(const char* name) {
   m_base->name = name;
   m_base->owner->membersChanged = true;
   dict.SetModified();
+  // The class's place in the hierarchy changed: the views hear of it.
+  m_index->TypeChanged(m_base->owner);
   m_pending = true;
   return kBrwOk;
 }

@@ -3,9 +3,8 @@
 // the access; the global scope no access.
 #include <windows.h>
 
-#include <commdlg.h>
-
 #include "args.h"
+#include "brdialogs.h"
 #include "membercmd.h"
 #include "pf/module.h"
 
@@ -35,11 +34,7 @@ std::string ItemText(HWND dialog, int id) {
   return text;
 }
 
-void Hide(HWND dialog, int id) {
-  HWND item = GetDlgItem(dialog, id);
-  EnableWindow(item, FALSE);
-  ShowWindow(item, SW_HIDE);
-}
+void Hide(HWND dialog, int id) { BrHideItem(dialog, id); }
 
 void Init(HWND dialog, const sAddMemberDialogSetup& s) {
   SetDlgItemTextA(dialog, kFileEdit, s.sourceFile.c_str());
@@ -66,28 +61,9 @@ void Init(HWND dialog, const sAddMemberDialogSetup& s) {
   }
 }
 
-// The value of the checked radio of a group (ids base+1..base+5), 0 when none is checked.
-int Checked(HWND dialog, int base) {
-  for (int v = 1; v <= 5; ++v)
-    if (IsDlgButtonChecked(dialog, base + v) == BST_CHECKED) return v;
-  return 0;
-}
+int Checked(HWND dialog, int base) { return BrCheckedRadio(dialog, base); }
 
-void Browse(HWND dialog) {
-  char path[MAX_PATH] = {};
-  OPENFILENAMEA ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = dialog;
-  ofn.lpstrFilter = "Source Files\0*.c;*.cpp\0All Files\0*.*\0";
-  ofn.lpstrFile = path;
-  ofn.nMaxFile = sizeof path;
-  ofn.lpstrTitle = "Member Source File";
-  ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-  if (!GetOpenFileNameA(&ofn) || !path[0]) return;
-  cStr shown;
-  cFileSpec(cFileSpec::kFile, path).GetName(shown, 0);
-  SetDlgItemTextA(dialog, kFileEdit, shown.GetText() ? shown.GetText() : "");
-}
+void Browse(HWND dialog) { BrBrowseMemberSource(dialog, kFileEdit, true); }
 
 void Ok(HWND dialog, sAddMemberDialog* d) {
   // The arguments a macro repeats the step with.

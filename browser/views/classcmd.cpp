@@ -7,6 +7,7 @@
 #include "apphost.h"
 #include "args.h"
 #include "brdocobj.h"
+#include "brlist.h"
 #include "brentity.h"
 #include "brwatch.h"
 #include "brwriter.h"
@@ -83,6 +84,36 @@ int cAddBaseCmd::CollectBases(cAgent* agent) {
   return result;
 }
 
+int cAddBaseCmd::RunDialog(cAgent* agent) {
+  m_collecting = 1;
+  const int result = RunAddBaseDialog(this, agent);
+  m_collecting = 0;
+  fromDialog = 1;
+  return result;
+}
+
+int cAddBaseCmd::FromArgs(cArgs* args) {
+  if (!args || args->GetCount() != 3) {
+    AssertionFailed("Connect Base takes three arguments", "browcom", 1019);
+    return 0;
+  }
+  cStr name;
+  if (!args->GetString(0, name)) AssertionFailed("Connect Base without the base's name", "browcom", 1022);
+  iEntityList* list = nullptr;
+  iBrowserEntity* base = nullptr;
+  if (m_index && m_index->QueryTypeList(0, &list) == 0 && list) {
+    if (auto* classes = dynamic_cast<iClassList*>(list)) classes->FindClass(name.GetText(), &base);
+    list->Release();
+  }
+  if (!base) return 0;
+  AddBaseClass(base);
+  base->Release();
+  if (!args->GetInt(1, access)) AssertionFailed("Connect Base without the access", "browcom", 1035);
+  if (!args->GetInt(2, virtualFlag)) AssertionFailed("Connect Base without the virtual flag", "browcom", 1036);
+  Execute();
+  return 1;
+}
+
 int cAddBaseCmd::AddBase(cBrTypeWriter* cls, const char* baseName) {
   using namespace classcmd_local;
   if (!cls || !baseName || std::strcmp(baseName, kGlobalScope) == 0) return 0;
@@ -124,6 +155,11 @@ int cAddBaseCmd::DoEntity(cCountedObject* writer) {
 
 int cAddBaseCmd::Execute() {
   using namespace classcmd_local;
+  // The dialog's OK without a class picked connects nothing.
+  if (fromDialog && m_bases.empty()) {
+    MessageBeep(0xFFFFFFFF);
+    return 0;
+  }
   const sConfirmOptions options = BrConfirmOptions();
   const int derived = static_cast<int>(m_entities.size());
   if (options.confirmMultiples == 0 && derived > 1) {
@@ -369,21 +405,72 @@ int cDeleteBaseConnCmd::DoBaseConn(cCountedObject* writer) {
   return 1;
 }
 
+int cReplaceBaseCmd::Execute() {
+  const std::string undoName = BrUndoName(kUndoReplaceBase);
+  const sConfirmOptions options = BrConfirmOptions();
+  const int count = static_cast<int>(m_connections.size());
+  if (options.confirmMultiples == 0 && count > 1) {
+    MessageBeep(0xFFFFFFFF);
+    return 0;
+  }
+  if ((options.confirmMultiples == 2 && count > 1) || options.confirmInheritance) {
+    std::string question;
+    if (count > 1) {
+      question = undoName + ": " + std::to_string(count) + " classes ?";
+    } else if (count == 1) {
+      cStr name;
+      m_connections.front()->GetPlainName(&name, 0);
+      question = undoName + " " + (name.GetText() ? name.GetText() : "");
+    } else {
+      AssertionFailed("A base replacement without connections", "repbcls", 58);
+      return 0;
+    }
+    if (!BrAskYesNo(question)) return 0;
+  }
+  cBrUndoStep step(m_index, kUndoReplaceBase);
+  return cBaseConnCommand::ApplyAll();
+}
+
+int cReplaceBaseCmd::DoBaseConn(cCountedObject* writer) {
+  auto* w = dynamic_cast<cBrEntityWriter*>(writer);
+  if (!w || BrNegative(w->SetDeclaration(newBase.c_str()))) return 0;
+  return BrNegative(w->Commit()) ? 0 : 1;
+}
+
 // ---- navigation ----
 
-void cShowHeaderCmd::ShowClass(iBrowserEntity* cls) {
+bool BrShowLocation(iBrowserEntity* entity, bool findOnly, std::pair<std::string, long>* where) {
   cSrcLocation at;
-  if (!cls || cls->GetDeclarationLocation(&at) != 1 || !at.HasFile() || !*at.GetPath()) return;
+  if (!entity || entity->GetDeclarationLocation(&at) != 1 || !at.HasFile() || !*at.GetPath()) return false;
   long line = at.GetLine();
-  // The class's place is an offset into its file: the line of its first word.
+  // The place is an offset into its file: the line of its first word.
   if (at.GetMode() == cSrcLocation::kModeExtentLine) line = BrLineOfOffset(at.GetPath(), line);
   if (at.GetMode() == cSrcLocation::kModeNone || line < 1) line = -1;
-  opened.emplace_back(at.GetPath(), line);
-  if (findOnly) return;
+  *where = {at.GetPath(), line};
+  if (findOnly) return true;
   auto* buffers = static_cast<iBufferCommands*>(GetAppInterface(kIidBufferCommands));
-  if (!buffers) return;
+  if (!buffers) return true;
   buffers->OpenFile(at.GetPath(), 0x767, static_cast<int32_t>(line), nullptr);
   buffers->Release();
+  return true;
+}
+
+void cShowHeaderCmd::ShowClass(iBrowserEntity* cls) {
+  std::pair<std::string, long> where;
+  if (BrShowLocation(cls, findOnly, &where)) opened.push_back(where);
+}
+
+void cShowSourceCmd::ShowMember(iBrowserEntity* member) {
+  std::pair<std::string, long> where;
+  if (!BrShowLocation(member, countOnly, &where)) return;
+  ++count;
+  opened.push_back(where);
+}
+
+int cShowSourceCmd::RunFrom(cAgent* agent) {
+  count = 0;
+  Run(agent, 0);
+  return count;
 }
 
 // ---- the verbs ----
@@ -428,6 +515,31 @@ void RunClassVerb(int verb, cVerbRequest* request, cAgent* target) {
       RunCreate(&command, request);
       break;
     }
+    case 5: {
+      cAddBaseCmd command(index);
+      command.Route(target, 0);
+      if (request->args) {
+        if (!command.FromArgs(request->args)) request->result = 1;
+        break;
+      }
+      cBrowserDocObject* doc = CurrentBrowserDocument();
+      if (!doc || !doc->Agent()) {
+        request->result = 1;
+        break;
+      }
+      if (!command.RunDialog(doc->Agent())) {
+        request->result = 1;
+        break;
+      }
+      if (!command.Bases().empty()) {
+        request->args = new cArgs;
+        request->args->AddString(BrEntityName(command.Bases().front().Get()).c_str());
+        request->args->AddInt(command.access);
+        request->args->AddInt(command.virtualFlag);
+      }
+      command.Execute();
+      break;
+    }
     case 4: {
       cShowHeaderCmd command;
       command.Run(target, 0);
@@ -465,6 +577,9 @@ void ClassVerbState(int verb, cVerbRequest* request, cAgent* target) {
   } else if (enabled && verb == 17) {
     cAddSiblingCmd command(BrDocumentIndex(), target);
     enabled = command.Route(target, 0) && command.PrepareSibling();
+  } else if (enabled && verb == 5) {
+    cAddBaseCmd command(BrDocumentIndex());
+    enabled = command.Route(target, 0) && !command.Entities().empty();
   } else if (enabled && verb == 4) {
     // Exactly one selected class, not the global scope.
     cCreateClassCmd command(BrDocumentIndex(), target);

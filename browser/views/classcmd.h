@@ -32,6 +32,13 @@ class cAddBaseCmd : public cBrowserCommand {
 
   // The target's selected classes become the bases, then Execute.
   int CollectBases(cAgent* agent);
+  // The Add Base dialog over the document's agent `agent`: the class picked there becomes the
+  // base, with the dialog's access and virtual flag; its OK stands for the inheritance question.
+  // 1 after OK, 0 when cancelled.
+  int RunDialog(cAgent* agent);
+  // Arguments "sii": the base's name (a class the database knows), access, virtual flag; then
+  // Execute. 0 when the class is unknown (nothing changed).
+  int FromArgs(cArgs* args);
   // Makes `baseName` a base (or, for a Java interface, an implemented interface) of the class
   // `cls` writes: 1 added, 0 not (the global scope "::", a class that takes no bases, a refused
   // access or virtual setting).
@@ -161,6 +168,22 @@ class cDeleteBaseConnCmd final : public cBaseConnCommand {
   cSourceIndex* m_index;
 };
 
+// Gives the connections a new base class (the relink drop in the hierarchy), asked first, as one
+// undo step "Replace Base Connection".
+class cReplaceBaseCmd final : public cBaseConnCommand {
+ public:
+  explicit cReplaceBaseCmd(cSourceIndex* index) : m_index(index) {}
+  int ApplyAll() override { return Execute(); }
+  // Non-zero when every connection names the new base; 0 when refused or a connection failed.
+  int Execute();
+  int DoBaseConn(cCountedObject* writer) override;
+
+  std::string newBase;
+
+ private:
+  cSourceIndex* m_index;
+};
+
 // Opens the header of each selected class at its declaration (ShowHeader).
 class cShowHeaderCmd final : public cBrowserCommand {
  public:
@@ -171,6 +194,27 @@ class cShowHeaderCmd final : public cBrowserCommand {
   std::vector<std::pair<std::string, long>> opened;
   bool findOnly = false;
 };
+
+// Opens the sources of each selected member at its definition (its first declaration without
+// one): ShowSource. With `countOnly` it counts the members that have a place and opens nothing.
+class cShowSourceCmd final : public cMemberCommand {
+ public:
+  void AddMember(iBrowserEntity* member) override { ShowMember(member); }
+  void ShowMember(iBrowserEntity* member);
+  // Sends the query from `agent` and lets the member view hand its selection over; the count.
+  int RunFrom(cAgent* agent);
+  bool countOnly = false;
+  int count = 0;
+  std::vector<std::pair<std::string, long>> opened;
+};
+
+// The file and line (from 1; -1 unknown) of an entity's declaration location, opened in a text
+// window unless `findOnly`; false when the entity has no place in a file.
+bool BrShowLocation(iBrowserEntity* entity, bool findOnly, std::pair<std::string, long>* where);
+
+// The Add Base dialog (template 20002) for `command` over the agent `agent`: 1 after OK (the picked
+// class handed to the command, its access and virtual flag set), 0 when cancelled.
+int RunAddBaseDialog(cAddBaseCmd* command, cAgent* agent);
 
 // The Edit Base Attributes dialog (template 20026): 1 after an OK the command took.
 int RunEditBaseDialog(cSetBaseAttrsCmd* command, cArgs* args);

@@ -13,12 +13,15 @@
 #include "brcmd.h"
 #include "brdocobj.h"
 #include "brlist.h"
+#include "dbgutil.h"
 #include "edpdrag.h"
 #include "entdrag.h"
 #include "quillids.h"
 #include "relay.h"
 #include "srcindex.h"
 #include "srcloc.h"
+
+QUILL_DEFINE_MSG_CLASS(cListBaseCandidatesMsg)
 
 namespace classpv_local {
 
@@ -266,6 +269,7 @@ void cBrowserListPV::Rebuild() {
 }
 
 void cBrowserListPV::ShowOrderMenu(int x, int y) {
+  if (!OffersOrderMenu()) return;
   HMENU menu = CreatePopupMenu();
   const std::vector<std::string> names = OrderNames();
   for (size_t i = 0; i < names.size(); ++i)
@@ -289,6 +293,7 @@ void cBrowserListPV::ShowOrderMenu(int x, int y) {
 const sAgentMapEntry ClassPV::entries[] = {
     {&cFindTargetMsg::classRecord, static_cast<tAgentHandler>(&ClassPV::OnFindTarget)},
     {&cShowClassMsg::classRecord, static_cast<tAgentHandler>(&ClassPV::OnShowClass)},
+    {&cListBaseCandidatesMsg::classRecord, static_cast<tAgentHandler>(&ClassPV::OnListBaseCandidates)},
     {nullptr, nullptr},
 };
 const sAgentMessageMap ClassPV::map = {&PlugView::map, ClassPV::entries};
@@ -318,13 +323,35 @@ int ClassPV::OnShowClass(cAgentMessage* message) {
   return 0;
 }
 
+int ClassPV::OnListBaseCandidates(cAgentMessage* message) {
+  auto* list = static_cast<cListBaseCandidatesMsg*>(message);
+  if (!list->classes || !list->options) {
+    AssertionFailed("Base candidates without their classes or options", "classpv", 99);
+    return 0;
+  }
+  m_candidates = true;
+  m_order = 0;
+  m_candidateClasses = *list->classes;
+  m_candidateOptions = *list->options;
+  Rebuild();
+  return 1;
+}
+
 void ClassPV::BuildRows(std::vector<sBrListRow>* rows) {
   using namespace classpv_local;
   iSourceIndex* index = SourceIndex();
   if (!index) return;
   iEntityList* list = nullptr;
   std::vector<iBrowserEntity*> classes;
-  if (index->QueryTypeList(0, &list) == 0 && list) {
+  if (m_candidates) {
+    std::vector<iBrowserEntity*> starts;
+    for (const tEntityHolder& h : m_candidateClasses) starts.push_back(h.Get());
+    if (index->QueryHierarchy(starts.data(), static_cast<int32_t>(starts.size()), &list, m_candidateOptions) == 0 &&
+        list) {
+      classes = BrEntities(list);
+      list->Release();
+    }
+  } else if (index->QueryTypeList(0, &list) == 0 && list) {
     classes = BrEntities(list);
     list->Release();
   }

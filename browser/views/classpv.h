@@ -11,10 +11,22 @@
 #include <string>
 #include <vector>
 
+#include "brcmd.h"
 #include "brentities.h"
+#include "brhier.h"
 #include "brwatch.h"
 #include "dragdata.h"
 #include "plugview.h"
+
+// Turns a class list into the list of the classes that may become a base of `classes`: the
+// classes the hierarchy query with `options` reaches from them, alphabetically, without the order
+// menu. Both are the sender's and are copied.
+class cListBaseCandidatesMsg : public cAgentMessage {
+  QUILL_DECLARE_MSG_CLASS(cListBaseCandidatesMsg)
+ public:
+  const std::vector<tEntityHolder>* classes = nullptr;
+  const sBrTypeQueryOptions* options = nullptr;
+};
 
 // One row of a browser list: its text, its indentation level and its entity (a reference held;
 // none for a label row).
@@ -53,6 +65,8 @@ class cBrowserListPV : public PlugView {
   virtual int DragCursor(bool /*full*/) const { return 0; }
   // The context menu's entries (id from 1, text) and the checked one.
   virtual std::vector<std::string> OrderNames() const = 0;
+  // Whether a right click offers the order menu.
+  virtual bool OffersOrderMenu() const { return true; }
   virtual int Order() const = 0;
   virtual void SetOrder(int order) = 0;
   // The database of the view's document, with a reference added (null without one).
@@ -93,6 +107,9 @@ class ClassPV final : public cBrowserListPV {
   int OnFindTarget(cAgentMessage* msg);
   // A class a command made: its row selected.
   int OnShowClass(cAgentMessage* msg);
+  // The view lists the base candidates of the message's classes from now on.
+  int OnListBaseCandidates(cAgentMessage* msg);
+  bool CandidateMode() const { return m_candidates; }
 
   static const sAgentMapEntry entries[];
   static const sAgentMessageMap map;
@@ -103,9 +120,13 @@ class ClassPV final : public cBrowserListPV {
   // A class row: its place, its file or its name; as text its name (cursors 690 and 691).
   std::unique_ptr<cDragData> MakeDragData(int row, bool full) override;
   int DragCursor(bool full) const override { return full ? 690 : 691; }
+  bool OffersOrderMenu() const override { return !m_candidates; }
 
  private:
   int m_order = 0;
+  bool m_candidates = false;
+  std::vector<tEntityHolder> m_candidateClasses;
+  sBrTypeQueryOptions m_candidateOptions;
 };
 
 // The member list. Orders: 0 by access ("Public:", "Protected:", "Private:", "Package:",

@@ -296,7 +296,14 @@ void HierPV::Paint(HDC dc) {
   SetViewportOrgEx(dc, -m_scrollX, -m_scrollY, nullptr);
   DrawGraph(dc);
   // The rubber band of a link drag: from each dragged class's base end to the pointer.
-  if (m_drag.active) {
+  if (m_drag.active && m_drag.relink) {
+    // The moved links: from their derived class to the pointer.
+    for (int i : m_drag.lines) {
+      const sHierLine& l = m_layout.lines[i];
+      MoveToEx(dc, l.x1, l.y1, nullptr);
+      LineTo(dc, m_drag.at.x, m_drag.at.y);
+    }
+  } else if (m_drag.active) {
     for (int b : m_drag.dragged) {
       const sHierBox& box = m_layout.boxes[b];
       MoveToEx(dc, box.right, (box.top + box.bottom) / 2, nullptr);
@@ -310,7 +317,11 @@ void HierPV::DrawGraph(HDC dc) {
   HGDIOBJ oldFont = SelectObject(dc, m_font ? m_font : GetStockObject(DEFAULT_GUI_FONT));
   HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
   HGDIOBJ oldPen = SelectObject(dc, pen);
-  for (const sHierLine& l : m_layout.lines) {
+  for (size_t i = 0; i < m_layout.lines.size(); ++i) {
+    // A link being relinked is drawn by the drag only.
+    if (m_drag.relink && std::find(m_drag.lines.begin(), m_drag.lines.end(), static_cast<int>(i)) != m_drag.lines.end())
+      continue;
+    const sHierLine& l = m_layout.lines[i];
     MoveToEx(dc, l.x1, l.y1, nullptr);
     LineTo(dc, l.x2, l.y2);
   }
@@ -572,6 +583,7 @@ LRESULT CALLBACK HierPV::PaneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (msg == WM_LBUTTONDOWN) self->StopTypeAhead();
         self->MouseDown(x, y, wp);
         if (msg == WM_LBUTTONDOWN && !(wp & MK_SHIFT) && self->HandleAt(x, y) < 0) self->DragPress(self->BoxAt(x, y), wp, before);
+        else if (msg == WM_LBUTTONDOWN && !(wp & MK_SHIFT)) self->RelinkPress();
       }
       return 0;
     case WM_MOUSEMOVE:
@@ -579,7 +591,9 @@ LRESULT CALLBACK HierPV::PaneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         self->DragMove(static_cast<short>(LOWORD(lp)) + self->m_scrollX, static_cast<short>(HIWORD(lp)) + self->m_scrollY);
       return 0;
     case WM_LBUTTONUP:
-      if (self && self->m_drag.pressed)
+      if (self && self->m_drag.pressed && self->m_drag.relink)
+        self->RelinkDrop(static_cast<short>(LOWORD(lp)) + self->m_scrollX, static_cast<short>(HIWORD(lp)) + self->m_scrollY);
+      else if (self && self->m_drag.pressed)
         self->DragDrop(static_cast<short>(LOWORD(lp)) + self->m_scrollX, static_cast<short>(HIWORD(lp)) + self->m_scrollY);
       return 0;
     case WM_CAPTURECHANGED:
@@ -663,8 +677,8 @@ bool HierPV::DragAcceptable(int box) const {
 }
 
 void HierPV::DragMove(int x, int y) {
-  const sHierBox& start = m_layout.boxes[m_drag.startBox];
   if (!m_drag.active) {
+    const sHierBox& start = m_layout.boxes[m_drag.startBox];
     // The drag begins once the pointer leaves the box it started on.
     if (x >= start.left && x < start.right && y >= start.top && y < start.bottom) return;
     m_drag.active = true;
@@ -707,9 +721,12 @@ void HierPV::DragMove(int x, int y) {
   InvalidateRect(m_pane, nullptr, TRUE);
 }
 
-void HierPV::DragEnd() {
+void HierPV::DragEnd(bool restore) {
   if (m_drag.highlighted && m_drag.target >= 0) m_selected[m_drag.target] = 0;
   const bool was = m_drag.pressed;
+  if (m_drag.relink && restore)
+    for (int l : m_drag.lines)
+      if (l < static_cast<int>(m_lineSelected.size())) m_lineSelected[l] = 1;
   m_drag = sLinkDrag();
   if (was && GetCapture() == m_pane) ReleaseCapture();
   InvalidateRect(m_pane, nullptr, TRUE);
@@ -753,6 +770,82 @@ void HierPV::DragDrop(int x, int y) {
   found->Release();
 }
 
+void HierPV::RelinkPress() {
+  m_drag = sLinkDrag();
+  m_drag.lines = SelectedLines();
+  if (m_drag.lines.empty()) return;
+  m_drag.relink = true;
+  for (int l : m_drag.lines) {
+    const int d = m_layout.lines[l].derived;
+    if (std::find(m_drag.dragged.begin(), m_drag.dragged.end(), d) == m_drag.dragged.end()) m_drag.dragged.push_back(d);
+  }
+  // Not to be the new base: the derived classes, their direct bases and direct derived classes,
+  // and all their descendants (a duplicate link or a cycle).
+  std::vector<char>& ex = m_drag.excluded;
+  ex.assign(m_layout.boxes.size(), 0);
+  std::vector<int> todo;
+  for (int d : m_drag.dragged) {
+    ex[d] = 1;
+    todo.push_back(d);
+    for (const sHierLine& l : m_layout.lines)
+      if (l.derived == d) ex[l.base] = 1;
+  }
+  while (!todo.empty()) {
+    const int b = todo.back();
+    todo.pop_back();
+    for (const sHierLine& l : m_layout.lines)
+      if (l.base == b && !ex[l.derived]) {
+        ex[l.derived] = 1;
+        todo.push_back(l.derived);
+      }
+  }
+  // The moved links leave the selection while they move.
+  DeselectAll();
+  m_drag.active = m_drag.pressed = true;
+  SetCapture(m_pane);
+  InvalidateRect(m_pane, nullptr, TRUE);
+}
+
+void HierPV::RelinkDrop(int x, int y) {
+  const int box = BoxAt(x, y);
+  if (box < 0 || !DragAcceptable(box)) {
+    DragEnd();
+    return;
+  }
+  const std::vector<int> lines = m_drag.lines;
+  const std::string name = m_layout.boxes[box].name;
+  iSourceIndex* found = BrViewSourceIndex(this);
+  if (!found) {
+    DragEnd();
+    return;
+  }
+  cReplaceBaseCmd replace(static_cast<cSourceIndex*>(found));
+  replace.newBase = name;
+  for (int l : lines) CollectConnection(l, &replace);
+  DragEnd(false);
+  // Refused or failed: the links come back selected (a replacement rebuilds the graph).
+  if (!replace.Execute() && lines.size() <= m_lineSelected.size()) {
+    for (int l : lines) m_lineSelected[l] = 1;
+    InvalidateRect(m_pane, nullptr, TRUE);
+  }
+  found->Release();
+}
+
+void HierPV::CollectConnection(int line, cBaseConnCommand* into) {
+  const sHierLine& l = m_layout.lines[line];
+  if (l.derived >= static_cast<int>(m_entities.size()) || l.base >= static_cast<int>(m_layout.boxes.size())) return;
+  // The derived class's connection named after the base's box.
+  iEntityList* bases = nullptr;
+  if (!m_entities[l.derived]->GetBases(&bases) || !bases) return;
+  for (iBrowserEntity* b : BrEntities(bases)) {
+    cStr named;
+    b->GetPlainName(&named, 0);
+    if (named.GetText() && m_layout.boxes[l.base].name == named.GetText()) into->AddBaseConn(b);
+    b->Release();
+  }
+  bases->Release();
+}
+
 int HierPV::OnFindTarget(cAgentMessage* message) {
   auto* find = static_cast<cFindTargetMsg*>(message);
   if (find->memberFlag != 0) return 0;
@@ -775,21 +868,7 @@ int HierPV::OnFindLinkTarget(cAgentMessage* message) {
     find->Offer(this, 1);
     return 0;
   }
-  for (int l : lines) {
-    const sHierLine& line = m_layout.lines[l];
-    if (line.derived >= static_cast<int>(m_entities.size()) || line.base >= static_cast<int>(m_layout.boxes.size()))
-      continue;
-    // The derived class's connection named after the base's box.
-    iEntityList* bases = nullptr;
-    if (!m_entities[line.derived]->GetBases(&bases) || !bases) continue;
-    for (iBrowserEntity* b : BrEntities(bases)) {
-      cStr named;
-      b->GetPlainName(&named, 0);
-      if (named.GetText() && m_layout.boxes[line.base].name == named.GetText()) find->collector->AddBaseConn(b);
-      b->Release();
-    }
-    bases->Release();
-  }
+  for (int l : lines) CollectConnection(l, find->collector);
   return 1;
 }
 

@@ -21,6 +21,8 @@
 #include "hierlayout.h"
 #include "plugview.h"
 
+class cBaseConnCommand;
+
 class HierPV final : public PlugView {
  public:
   ~HierPV() override;
@@ -92,10 +94,21 @@ class HierPV final : public PlugView {
   void DragPress(int box, WPARAM keys, const std::vector<int>& selectedBefore);
   void DragMove(int x, int y);
   void DragDrop(int x, int y);
-  void DragEnd();
+  // Ends the drag; a relink drag that did not replace its links gives them back selected.
+  void DragEnd(bool restore = true);
   bool DragAcceptable(int box) const;
+  // The relink drag: a press on a selected link's base-end handle moves the base end of every
+  // selected link; a drop on a class that may become their base (not the links' derived classes,
+  // their direct bases and derived classes or any of their descendants) gives the connections
+  // that class as their base (asked first), anywhere else puts the links back.
+  void RelinkPress();
+  void RelinkDrop(int x, int y);
+  // Hands the derived class's connection that `line` stands for to `into`.
+  void CollectConnection(int line, cBaseConnCommand* into);
   struct sLinkDrag {
     bool pressed = false, active = false;
+    bool relink = false;
+    std::vector<int> lines;  // the relinked lines
     int startBox = -1;
     std::vector<int> dragged;
     std::vector<char> excluded;

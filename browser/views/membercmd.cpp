@@ -171,7 +171,8 @@ int cAddMemberCmd::RunDialog(cArgs* args) {
 // ---- attributes ----
 
 int cSetMemberAttrsCmd::FromArgs(cAgent* target, cArgs* args) {
-  Route(target, 1);
+  // Without a target the members handed over stay.
+  if (target) Route(target, 1);
   if (!args || args->GetCount() != 4) {
     AssertionFailed("Edit Attributes takes four arguments", "setmbrat", 122);
     return 0;
@@ -191,6 +192,11 @@ int cSetMemberAttrsCmd::FromArgs(cAgent* target, cArgs* args) {
   args->GetInt(2, storage);
   args->GetInt(3, inlineState);
   return Execute();
+}
+
+int cSetMemberAttrsCmd::RunDialog(cAgent* target, cArgs* args) {
+  if (!Route(target, 1) || m_members.empty()) return 0;
+  return RunMemberAttrsDialog(this, target, args);
 }
 
 int cSetMemberAttrsCmd::Execute() {
@@ -215,7 +221,8 @@ int cSetMemberAttrsCmd::ApplyOne(iBrowserEntity* member) {
   if (inlineState && IsFunctionKind(kind)) failed |= BrNegative(w->SetInline(inlineState));
   if (file.GetKind() != cFileSpec::kNone && !((kind == 2 || kind == 3) && member->GetStorage() != 4)) {
     sBrLocation at;
-    file.GetPath(at.file);
+    // A name relative to the current folder (as the dialog shows it) is made whole.
+    if (!file.GetFullPath(at.file)) file.GetPath(at.file);
     failed |= BrNegative(w->SetDefinitionFile(at));
   }
   failed |= BrNegative(w->Commit());
@@ -282,8 +289,17 @@ void RunMemberVerb(int verb, cVerbRequest* request, cAgent* target) {
     }
     case 11: {
       cSetMemberAttrsCmd command(index);
-      if (request->args) command.FromArgs(target, request->args);
-      else request->result = 1;  // the attributes dialog is not built yet
+      if (request->args) {
+        command.FromArgs(target, request->args);
+      } else {
+        request->args = new cArgs;
+        if (!command.RunDialog(target, request->args)) request->result = 1;
+      }
+      break;
+    }
+    case 9: {
+      cShowSourceCmd command;
+      if (command.RunFrom(target) == 0) request->result = 1;
       break;
     }
     case 12: {
@@ -304,6 +320,10 @@ void MemberVerbState(int verb, cVerbRequest* request, cAgent* target) {
     find.memberFlag = 1;
     target->SendDown(&find);
     enabled = find.GetAnswer() != nullptr;
+  } else if (enabled && verb == 9) {
+    cShowSourceCmd command;
+    command.countOnly = true;
+    enabled = command.RunFrom(target) > 0;
   } else if (enabled) {
     enabled = MembersOffered(target, verb == 11 ? 1 : 0);
   }

@@ -56,6 +56,9 @@ class cSetMemberAttrsCmd : public cMemberCommand {
   int ApplyOne(iBrowserEntity* member) override;
   // Arguments "siii": file (empty: unchanged), access, storage, inline; then Execute.
   int FromArgs(cAgent* target, cArgs* args);
+  // The Change Member Attributes dialog over the target's selected members; its OK records the
+  // arguments in `args` and calls FromArgs. 1 after an OK the command took.
+  int RunDialog(cAgent* target, cArgs* args);
 
   int access = 0;
   int storage = 0;
@@ -87,6 +90,10 @@ struct sAddMemberDialogSetup {
   std::string headerFile;
 };
 int RunAddMemberDialog(cAddMemberCmd* command, cArgs* args, const sAddMemberDialogSetup& setup);
+
+// The Change Member Attributes dialog (template 20012) for `command`, whose members the target's
+// member view handed over: 1 after an OK the command took, 0 when cancelled.
+int RunMemberAttrsDialog(cSetMemberAttrsCmd* command, cAgent* target, cArgs* args);
 
 // The member verbs Add (10), EditAttributes (11) and Delete (12) and their states.
 void RunMemberVerb(int verb, cVerbRequest* request, cAgent* target);

@@ -107,10 +107,13 @@ void BrowComMemberState(void*, cVerbRequest* request) {
 const sVerbHandler kBrowComHandlers[] = {
     {10, BrowComMember<10>, BrowComMemberState<10>},
     {12, BrowComMember<12>, BrowComMemberState<12>},
+    {9, BrowComMember<9>, BrowComMemberState<9>},
+    {11, BrowComMember<11>, BrowComMemberState<11>},
     {2, BrowComClass<2>, BrowComClassState<2>},
     {3, BrowComClass<3>, BrowComClassState<3>},
     {17, BrowComClass<17>, BrowComClassState<17>},
     {4, BrowComClass<4>, BrowComClassState<4>},
+    {5, BrowComClass<5>, BrowComClassState<5>},
     {6, BrowComClass<6>, BrowComClassState<6>},
     {7, BrowComClass<7>, BrowComClassState<7>},
     {8, BrowComEditDoc, nullptr},

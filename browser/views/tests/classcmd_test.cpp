@@ -380,6 +380,222 @@ TEST_F(ClassCommands, BaseAttributesAndDeletionRewriteTheHeadAndKeepTheFileParse
   EXPECT_EQ(project->CheckFileParse(WinPath(temp / "shapes.h").c_str()), 0);
 }
 
+// An unrelated D, then A, B : A and C : B, beside the shapes.
+class AddBase : public ClassCommands {
+ protected:
+  void SetUp() override {
+    BrowserDocument::SetUp();
+    Add("shapes.h", kShapes);
+    Add("abcd.h", "class D\n{\n};\n\nclass A\n{\n};\n\nclass B : public A\n{\n};\n\nclass C : public B\n{\n};\n");
+    ASSERT_EQ(project->ParseProject(0), kQuillOk);
+    ASSERT_NE(Index()->Dictionary().FindType("D"), nullptr);
+  }
+  // The rows of the dialog's class list and whether its access and virtual controls show.
+  struct sSeen {
+    std::vector<std::string> rows;
+    bool publicChecked = false;
+    bool accessShown = false;
+    bool virtualShown = false;
+  };
+
+ public:
+  static HWND ListIn(HWND dialog) {
+    HWND found = nullptr;
+    EnumChildWindows(
+        dialog,
+        [](HWND w, LPARAM lp) -> BOOL {
+          char cls[32] = {};
+          GetClassNameA(w, cls, sizeof cls);
+          if (_stricmp(cls, "LISTBOX") != 0) return TRUE;
+          *reinterpret_cast<HWND*>(lp) = w;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+  }
+
+ protected:
+  // Runs the dialog for `derived`, picks `pick` (none: no row) with `clicks` pressed, then OK.
+  sSeen RunDialog(cAddBaseCmd* add, const char* derived, const char* pick, std::vector<int> clicks) {
+    iBrowserEntity* e = Class(derived);
+    add->AddEntity(e);
+    e->Release();
+    sSeen seen;
+    ui::AnswerDialog(20002, [&](HWND dialog) {
+      HWND list = ListIn(dialog);
+      ASSERT_NE(list, nullptr);
+      const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+      for (LRESULT i = 0; i < count; ++i) {
+        char text[128] = {};
+        SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+        seen.rows.push_back(text);
+        if (pick && seen.rows.back() == pick) SendMessageA(list, LB_SETCURSEL, i, 0);
+      }
+      if (!pick) SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+      seen.publicChecked = IsDlgButtonChecked(dialog, 110) == BST_CHECKED;
+      seen.accessShown = IsWindowVisible(GetDlgItem(dialog, 111)) != 0;
+      seen.virtualShown = IsWindowVisible(GetDlgItem(dialog, 122)) != 0;
+      for (int id : clicks) ui::ClickItem(dialog, id);
+      ui::ClickItem(dialog, IDOK);
+    });
+    EXPECT_EQ(add->RunDialog(doc->Agent()), 1);
+    return seen;
+  }
+};
+
+TEST_F(AddBase, TheDialogOffersOnlyUnrelatedClassesAndConnectsThePickedOneWithoutAsking) {
+  if (!pftest::HaveTool("g++") || !pftest::HaveTool("ctags")) GTEST_SKIP() << "g++ or ctags missing";
+  ui::DialogSession session;
+  cAddBaseCmd add(Index());
+  // B's base A, its derived class C and B itself are no candidates; the global scope never is.
+  const sSeen seen = RunDialog(&add, "B", "D", {111, 122});
+  EXPECT_EQ(seen.rows, (std::vector<std::string>{"Circle", "D", "Shape", "Tracer"}));
+  EXPECT_TRUE(seen.publicChecked);
+  EXPECT_TRUE(seen.accessShown);
+  EXPECT_TRUE(seen.virtualShown);
+  ASSERT_EQ(add.Bases().size(), 1u);
+  EXPECT_EQ(BrEntityName(add.Bases().front().Get()), "D");
+  EXPECT_EQ(add.access, 2);
+  EXPECT_EQ(add.virtualFlag, 1);
+  // The dialog's OK stands for the inheritance question: no box.
+  ASSERT_EQ(add.Execute(), 1);
+  EXPECT_NE(Read(temp / "abcd.h").find("class B : public A, protected virtual D"), std::string::npos)
+      << Read(temp / "abcd.h");
+  EXPECT_EQ(CtagsBases("abcd.h", "B"), "B A,D");
+  ExpectCompiles("abcd.h");
+  cStr undo;
+  ASSERT_TRUE(Index()->GetUndoDescription(&undo));
+  EXPECT_STREQ(undo.GetText(), "Add Base Connection");
+  EXPECT_TRUE(session.Unanswered().empty());
+}
+
+TEST_F(AddBase, NoClassPickedOrAnUnknownRecordedNameChangesNothing) {
+  const std::string before = Read(temp / "abcd.h");
+  ui::DialogSession session;
+  {
+    cAddBaseCmd add(Index());
+    RunDialog(&add, "C", nullptr, {});
+    EXPECT_TRUE(add.Bases().empty());
+    EXPECT_EQ(add.Execute(), 0);
+  }
+  {
+    cAddBaseCmd add(Index());
+    iBrowserEntity* c = Class("C");
+    add.AddEntity(c);
+    c->Release();
+    cArgs args;
+    args.AddString("Nowhere");
+    args.AddInt(1);
+    args.AddInt(0);
+    EXPECT_EQ(add.FromArgs(&args), 0);
+  }
+  EXPECT_EQ(Read(temp / "abcd.h"), before);
+  // A recorded known name connects it with the recorded access.
+  cAddBaseCmd add(Index());
+  iBrowserEntity* c = Class("C");
+  add.AddEntity(c);
+  c->Release();
+  cArgs args;
+  args.AddString("D");
+  args.AddInt(3);
+  args.AddInt(0);
+  ui::AnswerMessageBox("Browser", "Make D a base class of C?", [](const std::string&, const std::string&, UINT) { return IDYES; });
+  EXPECT_EQ(add.FromArgs(&args), 1);
+  EXPECT_NE(Read(temp / "abcd.h").find("class C : public B, private D"), std::string::npos) << Read(temp / "abcd.h");
+}
+
+// A Java class: the dialog shows only the list and the buttons; OK gives Public and not virtual,
+// and the class extends the picked one (javac reads it).
+class JavaAddBase : public ClassCommands {
+ protected:
+  void SetUp() override {
+    BrowserDocument::SetUp();
+    Add("Animal.java", "public class Animal\n{\n    int legs;\n}\n");
+    Add("Plant.java", "public class Plant\n{\n    int leaves;\n}\n");
+    ASSERT_EQ(project->ParseProject(0), kQuillOk);
+    ASSERT_NE(Index()->Dictionary().FindType("Animal"), nullptr);
+  }
+};
+
+TEST_F(JavaAddBase, TheDialogHidesAccessAndVirtualAndTheClassExtendsThePickedOne) {
+  ui::DialogSession session;
+  cAddBaseCmd add(Index());
+  iBrowserEntity* animal = Class("Animal");
+  add.AddEntity(animal);
+  animal->Release();
+  bool accessShown = true, virtualShown = true, publicChecked = false;
+  std::vector<std::string> rows;
+  ui::AnswerDialog(20002, [&](HWND dialog) {
+    HWND list = AddBase::ListIn(dialog);
+    ASSERT_NE(list, nullptr);
+    for (LRESULT i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+      char text[128] = {};
+      SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+      rows.push_back(text);
+    }
+    SendMessageA(list, LB_SETCURSEL, 0, 0);
+    accessShown = IsWindowVisible(GetDlgItem(dialog, 110)) || IsWindowVisible(GetDlgItem(dialog, 201));
+    virtualShown = IsWindowVisible(GetDlgItem(dialog, 122)) != 0;
+    publicChecked = IsDlgButtonChecked(dialog, 110) == BST_CHECKED;
+    ui::ClickItem(dialog, IDOK);
+  });
+  ASSERT_EQ(add.RunDialog(doc->Agent()), 1);
+  EXPECT_EQ(rows, (std::vector<std::string>{"Plant"}));
+  EXPECT_FALSE(accessShown);
+  EXPECT_FALSE(virtualShown);
+  EXPECT_TRUE(publicChecked);
+  EXPECT_EQ(add.access, 1);
+  EXPECT_EQ(add.virtualFlag, 0);
+  EXPECT_EQ(add.Execute(), 1);
+  EXPECT_NE(Read(temp / "Animal.java").find("public class Animal extends Plant\n{"), std::string::npos)
+      << Read(temp / "Animal.java");
+  EXPECT_TRUE(session.Unanswered().empty());
+  if (!pftest::HaveTool("javac")) GTEST_SKIP() << "javac missing";
+  pftest::RunOptions o;
+  o.cwd = temp.string();
+  o.err = pftest::RunOptions::kWithOut;
+  const pftest::RunResult r = pftest::Run({"javac", "-d", (temp / "classes").string(), "Animal.java", "Plant.java"}, o);
+  EXPECT_TRUE(r.ok()) << r.out;
+}
+
+TEST_F(AddBase, ReplacingABaseAsksByNameAndRewritesTheHeadInOneStep) {
+  if (!pftest::HaveTool("g++") || !pftest::HaveTool("ctags")) GTEST_SKIP() << "g++ or ctags missing";
+  auto baseOf = [this](const char* cls) {
+    iBrowserEntity* c = Class(cls);
+    iEntityList* bases = nullptr;
+    EXPECT_EQ(c->GetBases(&bases), 1);
+    iUnknown* first = nullptr;
+    EXPECT_EQ(bases->GetAt(0, &first), 1);
+    bases->Release();
+    c->Release();
+    return static_cast<iBrowserEntity*>(first);
+  };
+  const std::string before = Read(temp / "abcd.h");
+  ui::DialogSession session;
+  for (int answer : {IDNO, IDYES}) {
+    cReplaceBaseCmd replace(Index());
+    replace.newBase = "D";
+    iBrowserEntity* link = baseOf("C");
+    replace.AddBaseConn(link);
+    link->Release();
+    std::string asked;
+    ui::AnswerMessageBox("Browser", "Replace Base Connection B", [&](const std::string&, const std::string& text, UINT) {
+      asked = text;
+      return answer;
+    });
+    EXPECT_EQ(replace.Execute(), answer == IDYES ? 1 : 0);
+    EXPECT_EQ(asked, "Replace Base Connection B");
+    if (answer == IDNO) EXPECT_EQ(Read(temp / "abcd.h"), before);
+  }
+  EXPECT_EQ(CtagsBases("abcd.h", "C"), "C D") << Read(temp / "abcd.h");
+  ExpectCompiles("abcd.h");
+  cStr undo;
+  ASSERT_TRUE(Index()->GetUndoDescription(&undo));
+  EXPECT_STREQ(undo.GetText(), "Replace Base Connection");
+  EXPECT_EQ(Index()->UndoGlobalChange(), kQuillOk);
+  EXPECT_EQ(Read(temp / "abcd.h"), before);
+}
+
 TEST_F(ClassCommands, MemberAttributesChangeOnlyWhatIsGiven) {
   if (!pftest::HaveTool("g++")) GTEST_SKIP() << "g++ missing";
   struct Case {
@@ -412,6 +628,67 @@ TEST_F(ClassCommands, MemberAttributesChangeOnlyWhatIsGiven) {
     area->Release();
     ExpectCompiles("shapes.h");
   }
+}
+
+TEST_F(ClassCommands, TheAttributesDialogShowsWhatTheMembersShareAndRecordsTheChange) {
+  if (!pftest::HaveTool("g++")) GTEST_SKIP() << "g++ missing";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> members;
+    int checkedAccess;   // radio id checked at the start (0: none)
+    bool dontChangeAccessShown;
+    int checkedStorage;
+    std::vector<int> clicks;
+    int access, storage;  // recorded
+  };
+  const Case cases[] = {
+      // Area: public and virtual; the values to leave alone are not offered.
+      {"one member", {{"Shape", "Area"}}, 111, false, 122, {112}, 2, 2},
+      // Area public, Trace public, r private: the access differs.
+      {"two classes' members", {{"Tracer", "Trace"}, {"Circle", "r"}}, 110, true, 121, {}, 0, 1},
+  };
+  ui::DialogSession session;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cSetMemberAttrsCmd attrs(Index());
+    for (const auto& [cls, name] : c.members) {
+      iBrowserEntity* m = Member(cls, name);
+      ASSERT_NE(m, nullptr);
+      attrs.AddMember(m);
+      m->Release();
+    }
+    int checkedAccess = 0, checkedStorage = 0;
+    bool dontChangeShown = false;
+    ui::AnswerDialog(20012, [&](HWND dialog) {
+      for (int id = 110; id <= 115; ++id)
+        if (IsDlgButtonChecked(dialog, id) == BST_CHECKED) checkedAccess = id;
+      for (int id = 120; id <= 125; ++id)
+        if (IsDlgButtonChecked(dialog, id) == BST_CHECKED) checkedStorage = id;
+      dontChangeShown = IsWindowVisible(GetDlgItem(dialog, 110)) != 0;
+      // Package and Private-Protected are Java's.
+      EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, 114)));
+      for (int id : c.clicks) ui::ClickItem(dialog, id);
+      ui::ClickItem(dialog, IDOK);
+    });
+    cArgs args;
+    ASSERT_EQ(RunMemberAttrsDialog(&attrs, nullptr, &args), 1);
+    EXPECT_EQ(checkedAccess, c.checkedAccess);
+    EXPECT_EQ(dontChangeShown, c.dontChangeAccessShown);
+    EXPECT_EQ(checkedStorage, c.checkedStorage);
+    ASSERT_EQ(args.GetCount(), 4);
+    int access = -1, storage = -1;
+    args.GetInt(1, access);
+    args.GetInt(2, storage);
+    EXPECT_EQ(access, c.access);
+    EXPECT_EQ(storage, c.storage);
+    ExpectCompiles("shapes.h");
+  }
+  iBrowserEntity* area = Member("Shape", "Area");
+  EXPECT_EQ(area->GetAccess(), 2);
+  area->Release();
+  iBrowserEntity* r = Member("Circle", "r");
+  EXPECT_EQ(r->GetAccess(), 3);
+  r->Release();
 }
 
 TEST_F(ClassCommands, ShowHeaderOpensTheLineOfTheClassHead) {
@@ -458,6 +735,36 @@ const sAgentMapEntry cOffering::entries[] = {
     {nullptr, nullptr},
 };
 const sAgentMessageMap cOffering::map = {&cAgent::rootMap, cOffering::entries};
+
+TEST_F(ClassCommands, ShowSourceCountsAndFindsTheMembersLines) {
+  struct Case {
+    const char* cls;
+    const char* member;
+    long line;  // of its declaration in kShapes
+  };
+  const Case cases[] = {{"Shape", "Area", 6}, {"Tracer", "Trace", 12}, {"Circle", "r", 17}};
+  cShowSourceCmd all;
+  all.countOnly = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    cShowSourceCmd show;
+    show.countOnly = true;
+    iBrowserEntity* m = Member(c.cls, c.member);
+    ASSERT_NE(m, nullptr);
+    show.AddMember(m);
+    all.AddMember(m);
+    m->Release();
+    EXPECT_EQ(show.count, 1);
+    ASSERT_EQ(show.opened.size(), 1u);
+    EXPECT_EQ(show.opened[0].first, WinPath(temp / "shapes.h"));
+    EXPECT_EQ(show.opened[0].second, c.line);
+  }
+  EXPECT_EQ(all.count, 3);
+  // No member handed over: nothing to show, so the verb stays grey.
+  cShowSourceCmd none;
+  none.countOnly = true;
+  EXPECT_EQ(none.RunFrom(nullptr), 0);
+}
 
 TEST_F(ClassCommands, RoutingTakesTheBestOfferAndNothingOnATie) {
   iBrowserEntity* shape = Class("Shape");
