@@ -173,6 +173,17 @@ void FormatValue(const ValueRec& v, size_t capacity, std::string* out) {
   *out = std::move(text);
 }
 
+void ResultText(const ValueRec& value, size_t capacity, std::string* out) {
+  ValueRec v = value;
+  const uint8_t c = v.valueClass;
+  if (c == 22) v.target = v.where;
+  if ((c >= 7 && c <= 9) || c == 11 || c == 21 || c == 22 || c == 33) v.valueClass = 7, v.display = 2;
+  std::string text;
+  FormatValue(v, capacity, &text);
+  const size_t lead = text.find_first_not_of(' ');
+  *out = lead == std::string::npos ? std::string() : text.substr(lead);
+}
+
 }  // namespace ValueFmt
 
 namespace ValueFmt {

@@ -147,13 +147,9 @@ void ErrorView::Report(int message) {
 int ErrorView::LastMessage() { return g_elLastMessage; }
 
 std::string ExprEval::ValueText(const ::ValueFmt::ValueRec& value) {
-  ValueFmt::ValueRec v = value;
-  // a pointer or a procedure is shown as the address it holds
-  if (v.valueClass >= 7 && v.valueClass <= 9 || v.valueClass == 11) v.valueClass = 7, v.display = 2;
   std::string text;
-  ValueFmt::FormatValue(v, 80, &text);
-  const size_t lead = text.find_first_not_of(' ');
-  return lead == std::string::npos ? std::string() : text.substr(lead);
+  ValueFmt::ResultText(value, 80, &text);
+  return text;
 }
 
 namespace {

@@ -34,6 +34,9 @@
 //                         reaches (an object's parts: inherited members first, each virtual base
 //                         once, then its own; an array's first elements), or the value at its end
 //   strings on|off        the data command shows character pointers as strings, or as addresses
+//   eval TEXT             a C expression evaluated in the scope of the current call (its locals in
+//                         that call's frame): the value text Evaluate Expression shows, or the
+//                         evaluator's error
 //   quit
 #include "checkcmds.h"
 
@@ -53,6 +56,9 @@
 #include "dbglink.h"
 #include "sym/calllist.h"
 #include "sym/disasm.h"
+#include "sym/expr.h"
+#include "exprmachine.h"
+#include "exprsyms.h"
 #include "sym/modtable.h"
 #include "sym/datatree.h"
 #include "sym/objparts.h"
@@ -406,6 +412,46 @@ struct CcSession {
       CcLine(DataLine("  ", name, node.rec, node.pending));
     }
     if (shown < top.count) CcLine("  (" + std::to_string(top.count - shown) + " more)");
+  }
+
+  void ShowEvaluation(const std::string& text) {
+    RegSetRec r;
+    const uint16_t error = symbols ? BuildCallChain(&r) : CallList::kCannotBuild;
+    uint16_t first = CallList::kEmpty;
+    CallList::FirstIndex(&first);
+    if (error == CallList::kCannotBuild || first > CallList::kEntries) {
+      CcLine("-- error: no call chain");
+      return;
+    }
+    // the scope: the innermost call's code address, in its module's language (C for C++)
+    dbg::TargetAddrRec code;
+    CallList::GetCodeAddr(first, &code);
+    uint32_t index = 0;
+    uint16_t proc = ModTable::kNoProc;
+    ModTable::FindProc(code, &index, &proc);
+    const uint16_t m = uint16_t(index & 0xFFFF);
+    uint8_t language = 0;
+    if (m && m < ModTable::kNone && ModTable::Get(m)) language = ModTable::Get(m)->language;
+    ExprSyms::SetCurrentModule(language == 6 || language == 7 ? 0 : language, 4);
+    ExprSyms::SetScope(code);
+    CompiledExprRec* rec = nullptr;
+    bool ok = false;
+    ::Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
+    std::string shown;
+    if (ok && rec) {
+      ValueFmt::ValueRec v;
+      ::Expr::Evaluate(rec, &ok, &v);
+      if (ok) ValueFmt::ResultText(v, 80, &shown);
+      else shown = ExprMachine::ErrorText();
+    } else {
+      shown = ::Expr::LastError();
+    }
+    if (rec) ::Expr::Free(&rec);
+    // the evaluator marks the end of the text in its messages with a character of its own
+    std::string printable;
+    for (char ch : shown)
+      if (static_cast<unsigned char>(ch) >= 32) printable += ch;
+    CcLine(std::string(ok ? "eval " : "-- error: eval ") + text + ": " + printable);
   }
 
   static std::string CcCallError(uint16_t error) {
@@ -789,6 +835,10 @@ struct CcSession {
       ShowCallChain();
     } else if (cmd == "data") {
       ShowData(args);
+    } else if (cmd == "eval") {
+      const size_t at = line.find_first_not_of(' ', line.find("eval") + 4);
+      if (at == std::string::npos) CcLine("-- error: eval TEXT");
+      else ShowEvaluation(line.substr(at));
     } else if (cmd == "strings") {
       if (args.size() != 1 || (args[0] != "on" && args[0] != "off")) {
         CcLine("-- error: strings on|off");
