@@ -230,7 +230,8 @@ uint16_t LoadSymbols(uint32_t symbolFile, uint16_t moduleCount, const std::funct
       e.readStart.segment = p.segment;
       if (kind == 3) e.readStart.tag = dbg::AddrSegmented;
       e.start = e.readStart;
-      e.kind = 0;
+      // the calling form the call list walks by: 1 (near) for a procedure without flags, else 0
+      e.kind = p.flags == 0 ? 1 : 0;
       e.symbol = p.pos;
       e.name = p.name;
       MtSortedInsert(sorted, cursor, e);
