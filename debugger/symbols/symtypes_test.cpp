@@ -1318,6 +1318,20 @@ TEST(ModuleTableProcedures, SixteenBitProceduresAreReadAtTheirSegmentAndOffset) 
   EXPECT_EQ(proc, 0);
   ModTable::FindProc(dbg::MakeAddr(dbg::AddrSegmented, 0x18, 0x2010), &index, &proc);
   EXPECT_EQ(index & 0xFFFF, 0u);  // another segment: no module
+  {
+    // In real mode an address is normalised first (0x17:2110 becomes 0x228:0000) and is still
+    // found, as is another segment:offset of the same place.
+    dbg::TargetEnvKind = 0;
+    ModTable::FindProc(dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2110), &index, &proc);
+    EXPECT_EQ(index & 0xFFFF, 1u);
+    EXPECT_EQ(proc, 1);
+    ModTable::FindProc(dbg::MakeAddr(dbg::AddrSegmented, 0x218, 0x0005), &index, &proc);  // 0x17:2015
+    EXPECT_EQ(index & 0xFFFF, 1u);
+    EXPECT_EQ(proc, 0);
+    ModTable::FindProc(dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2200), &index, &proc);  // past its code
+    EXPECT_EQ(index & 0xFFFF, 0u);
+    dbg::TargetEnvKind = 1;
+  }
   int kind = 0;
   TypeInfo::TypeRef type;
   dbg::TargetAddrRec addr;
