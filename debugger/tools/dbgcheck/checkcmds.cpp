@@ -338,15 +338,22 @@ struct CcSession {
 
   // The data of the current call (the innermost entry of the call chain) as the root of a data
   // tree, or the level a path of member names and indices reaches ("d", "d.b", "squares[3]").
+  // The call chain built afresh and its innermost entry; false (with the error line) without one.
+  bool InnermostCall(RegSetRec* r, uint16_t* first) {
+    const uint16_t error = symbols ? BuildCallChain(r) : CallList::kCannotBuild;
+    *first = CallList::kEmpty;
+    CallList::FirstIndex(first);
+    if (error == CallList::kCannotBuild || *first > CallList::kEntries) {
+      CcLine("-- error: no call chain");
+      return false;
+    }
+    return true;
+  }
+
   void ShowData(const std::vector<std::string>& args) {
     RegSetRec r;
-    const uint16_t error = symbols ? BuildCallChain(&r) : CallList::kCannotBuild;
-    uint16_t first = CallList::kEmpty;
-    CallList::FirstIndex(&first);
-    if (error == CallList::kCannotBuild || first > CallList::kEntries) {
-      CcLine("-- error: no call chain");
-      return;
-    }
+    uint16_t first = 0;
+    if (!InnermostCall(&r, &first)) return;
     DataTree::CallScope scope;
     if (DataTree::CallEntryScope(first, &scope) != 0) {
       CcLine("-- error: no procedure at " + CcHex(r.eip));
@@ -414,15 +421,11 @@ struct CcSession {
     if (shown < top.count) CcLine("  (" + std::to_string(top.count - shown) + " more)");
   }
 
+  // An expression's value in the scope of the innermost call, as Evaluate Expression shows it.
   void ShowEvaluation(const std::string& text) {
     RegSetRec r;
-    const uint16_t error = symbols ? BuildCallChain(&r) : CallList::kCannotBuild;
-    uint16_t first = CallList::kEmpty;
-    CallList::FirstIndex(&first);
-    if (error == CallList::kCannotBuild || first > CallList::kEntries) {
-      CcLine("-- error: no call chain");
-      return;
-    }
+    uint16_t first = 0;
+    if (!InnermostCall(&r, &first)) return;
     // the scope: the innermost call's code address, in its module's language (C for C++)
     dbg::TargetAddrRec code;
     CallList::GetCodeAddr(first, &code);
