@@ -57,7 +57,6 @@
 #include "sym/calllist.h"
 #include "sym/disasm.h"
 #include "sym/expr.h"
-#include "exprmachine.h"
 #include "exprsyms.h"
 #include "sym/modtable.h"
 #include "sym/datatree.h"
@@ -437,24 +436,9 @@ struct CcSession {
     if (m && m < ModTable::kNone && ModTable::Get(m)) language = ModTable::Get(m)->language;
     ExprSyms::SetCurrentModule(language == 6 || language == 7 ? 0 : language, 4);
     ExprSyms::SetScope(code);
-    CompiledExprRec* rec = nullptr;
-    bool ok = false;
-    ::Expr::Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
     std::string shown;
-    if (ok && rec) {
-      ValueFmt::ValueRec v;
-      ::Expr::Evaluate(rec, &ok, &v);
-      if (ok) ValueFmt::ResultText(v, 80, &shown);
-      else shown = ExprMachine::ErrorText();
-    } else {
-      shown = ::Expr::LastError();
-    }
-    if (rec) ::Expr::Free(&rec);
-    // the evaluator marks the end of the text in its messages with a character of its own
-    std::string printable;
-    for (char ch : shown)
-      if (static_cast<unsigned char>(ch) >= 32) printable += ch;
-    CcLine(std::string(ok ? "eval " : "-- error: eval ") + text + ": " + printable);
+    const bool ok = ::Expr::EvaluateText(text, &shown);
+    CcLine(std::string(ok ? "eval " : "-- error: eval ") + text + ": " + shown);
   }
 
   static std::string CcCallError(uint16_t error) {
