@@ -448,4 +448,57 @@ TEST(DbgcheckKit, ObjectPartsAgreeWithTheCompilersRecordLayout) {
   EXPECT_EQ(found, want) << got;
 }
 
+
+// The kit's other objects the same way: the class with a virtual base of shapes.cpp (hello.exe
+// stopped in kit_shapes) and the linked structures of linked.cpp (their pointer members too):
+// every member's place in the object as the data command finds it agrees with the compiler's
+// record layout.
+TEST(DbgcheckKit, TheKitsOtherObjectsAgreeWithTheCompilersRecordLayouts) {
+  if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+  if (std::string(CLANG).empty()) GTEST_SKIP() << "clang is not installed";
+  const struct {
+    const char* program;
+    const char* source;
+    const char* stop;
+    const char* object;
+    const char* record;
+  } cases[] = {
+      {"hello.exe", "shapes.cpp", "shapes.cpp:22", "obj", "D"},
+      {"linked.exe", "linked.cpp", "linked.cpp:54", "first", "Node"},
+      {"linked.exe", "linked.cpp", "linked.cpp:54", "top", "Tree"},
+      {"linked.exe", "linked.cpp", "linked.cpp:54", "where", "Point"},
+  };
+  for (const auto& c : cases) {
+    pftest::RunOptions o;
+    o.err = pftest::RunOptions::kWithOut;
+    const pftest::RunResult layout =
+        pftest::Run({CLANG, "--target=i686-pc-windows-msvc", "-ffreestanding", "-fsyntax-only", "-Xclang",
+                     "-fdump-record-layouts", std::string(SOURCE_DIR) + "/platform/w32dbg/kit/" + c.source},
+                    o);
+    ASSERT_EQ(layout.code, 0) << layout.out;
+    // "  4 |   struct Node * next": a member's offset and its name, the record's own head line
+    // (one blank after the bar) and the lines of bases and table pointers (in parentheses) aside
+    const size_t at = layout.out.find(std::string("| struct ") + c.record + "\n");
+    ASSERT_NE(at, std::string::npos) << c.record << "\n" << layout.out;
+    const std::string dump = layout.out.substr(at, layout.out.find("sizeof=", at) - at);
+    std::map<std::string, long> want;
+    const std::regex member(R"(\n\s*(\d+) \|   \s*[^\n(]*?(\w+)(?=\n))");
+    for (auto it = std::sregex_iterator(dump.begin(), dump.end(), member); it != std::sregex_iterator(); ++it)
+      want[(*it)[2]] = std::stol((*it)[1]);
+    ASSERT_FALSE(want.empty()) << dump;
+
+    const std::string got = KitSession(c.program, std::string("layout-") + c.object,
+                                       std::string("load\nbp ") + c.stop + "\ngo\ndata " + c.object + "\nkill\n");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(got, m, std::regex(std::string("\n") + c.object + " : struct " + c.record +
+                                                     " at 0x([0-9A-F]{8})")))
+        << got;
+    const long object = std::stol(m[1], nullptr, 16);
+    std::map<std::string, long> found;
+    const std::regex part(R"(\n  \w+::(\w+) : [^\n]* at 0x([0-9A-F]{8}))");
+    for (auto it = std::sregex_iterator(got.begin(), got.end(), part); it != std::sregex_iterator(); ++it)
+      found[(*it)[1]] = std::stol((*it)[2], nullptr, 16) - object;
+    EXPECT_EQ(found, want) << c.object << "\n" << got;
+  }
+}
 }  // namespace
