@@ -23,8 +23,8 @@ bool SameRecord(const ExprTypeDesc& a, const ExprTypeDesc& b) {
 }
 // The target of a pointer: a kind it was built from, or a type of the program.
 bool PointerTarget(const ExprTypeDesc& p, ExprTypeDesc* out) { return ExprClass::PointerTarget(p, out); }
-// The 64-bit integers (kinds 9 and 10) are no scalars here: the machine has no load for them, and
-// an operator would work on their address.
+// The 64-bit integers (kinds 9 and 10) are no scalars here: they load and store whole, but the
+// machine has no 64-bit integer arithmetic, comparison or conversion for an operator.
 bool IsScalar(const ExprTypeDesc& t) {
   return (t.kind >= 3 && t.kind <= 29 && t.kind != 26 && t.kind != 9 && t.kind != 10) || t.kind == 32 ||
          t.kind == 43 || IsPointerLike(t);
@@ -253,6 +253,8 @@ ExprTypeDesc CheckOperands(uint8_t code) {
       InterpassNode n = Peek(1);
       if (IsPostfixStep(n)) Fail(8);
       if (ExprClass::IsMemberPointer(n.type)) Fail(35);
+      // a step needs a scalar (a record, an array or a 64-bit integer has no "+ 1")
+      if (!IsScalar(n.type)) Fail(15);
       return n.type;
     }
     case 88: {

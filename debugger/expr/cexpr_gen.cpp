@@ -68,7 +68,7 @@ int WordsOf(const ExprTypeDesc& t) {
     case 7: case 8: case 11: case 43: return 2;
     case 1:  // a record is generated as its address
     case 29: case 30: case 31: case 36: return ExprAddrKind == 3 ? 2 : 3;
-    case 12: return 4;
+    case 9: case 10: case 12: case 53: case 54: return 4;
     case 13: return 5;
     default: return 1;
   }
@@ -399,7 +399,8 @@ void Load(const ExprTypeDesc& t) {
     case 3: case 4: case 17: case 20: case 23: case 32: GnByte(0x05); return;
     case 7: case 8: case 11: case 19: case 22: GnByte(0x07); return;
     case 29: case 30: case 31: GnByte(ExprAddrKind == 3 ? 0x07 : 0x08); return;
-    case 12: GnByte(0x09); return;
+    // the 64-bit integers load as the double does: their four words
+    case 9: case 10: case 12: case 53: case 54: GnByte(0x09); return;
     case 13: GnByte(0x0A); return;
     case 43:
       GnByte(0x07);
@@ -463,6 +464,7 @@ void Store(const ExprTypeDesc& t, bool reg, bool fpuReg) {
       }
       return;
     case 12: GnByte(fpuReg ? 0x18 : 0x16); return;
+    case 9: case 10: case 53: case 54: GnByte(0x16); return;
     case 13:
       if (fpuReg) {
         GnByte(0xD5);
@@ -588,11 +590,19 @@ void GenStep(const ExprTypeDesc& t) {
     case 11: LitQuad(1.0); GnByte(0xD4); return;
     case 13: LitQuad(1.0); GnByte(0xD3); return;
     case 36: {
-      uint16_t size = 1;
-      ExprTypeDesc target = ExprTypes::OfKind(t.targetKind);
-      if (t.byKind && SizeOf(target)) size = SizeOf(target);
-      LitWord(0);
-      LitWord(size);
+      // the size of the target, of a kind or of a type of the program, as an offset; in a flat
+      // program the step is an address (a zero selector below the offset), as the address
+      // addition takes it
+      uint32_t size = 1;
+      ExprTypeDesc target;
+      if (t.byKind && ExprClass::PointerTarget(t, &target) && SizeOf(target)) size = SizeOf(target);
+      LitWord(uint16_t(size >> 16));
+      LitWord(uint16_t(size));
+      if (ExprAddrKind == 4) {
+        LitWord(0);
+        GnByte(0xC8);
+        GnByte(0xC8);
+      }
       return;
     }
     default: LitWord(1); return;

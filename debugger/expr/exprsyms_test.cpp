@@ -875,7 +875,7 @@ class ExprKindTables : public ExprNames {
 
 // The typed load of each kind (value of a global after its address): bytes LoadByte, words
 // LoadWord, longs and floats LoadLong, address-sized LoadLong segmented and LoadFarPtr flat,
-// doubles LoadQuad, long doubles LoadTen, a bit field shifted into place, far pointers as
+// doubles and the 64-bit integers LoadQuad, long doubles LoadTen, a bit field shifted into place, far pointers as
 // address-sized values, near pointers their offset completed with a selector.
 TEST_F(ExprKindTables, LoadOfEveryKind) {
   struct Row {
@@ -889,6 +889,7 @@ TEST_F(ExprKindTables, LoadOfEveryKind) {
       {"v48", "06", "06"},  {"v7", "07", "07"},   {"v8", "07", "07"},
       {"v11", "07", "07"},  {"v19", "07", "07"},
       {"v12", "09", "09"},  {"v13", "0A", "0A"},
+      {"v9", "09", "09"},
       {"v43", "07 00 18 00 AC 00 1D 00 B5", "07 00 18 00 AC 00 1D 00 B5"},
   };
   for (const Row& r : rows) {
@@ -900,8 +901,6 @@ TEST_F(ExprKindTables, LoadOfEveryKind) {
   // a near pointer: its offset by the program's width, then a selector word joins it
   EXPECT_EQ(AfterAddress(Code("vnear", 3), 3).substr(0, 5), "06 00") << Code("vnear", 3);
   EXPECT_EQ(AfterAddress(Code("vnear", 4), 4).substr(0, 5), "07 00") << Code("vnear", 4);
-  // kinds the table has no load for stay places: a 64-bit integer is its address
-  EXPECT_EQ(AfterAddress(Code("v9", 4), 4), "");
 }
 
 // Based pointers: the offset read by the program's width and joined to the base: a zero selector,
@@ -928,7 +927,7 @@ TEST_F(ExprKindTables, LoadOfBasedPointers) {
 
 // The typed store of each kind, as an assignment of the global to itself ends: StoreByte,
 // StoreWord, StoreLong (floats too), StoreLong segmented and StoreFarPtr flat for address-sized
-// kinds and far pointers, StorePtr for near ones, StoreQuad, StoreTen, StoreBits with the width
+// kinds and far pointers, StorePtr for near ones, StoreQuad (doubles and 64-bit integers), StoreTen, StoreBits with the width
 // and the position, and the block move of the type's size for any other kind; then the register
 // targets: StoreByteReg, StoreWordReg, StoreLongReg, StoreFpuReg (a long double converted first).
 TEST_F(ExprKindTables, StoreOfEveryKind) {
@@ -945,7 +944,7 @@ TEST_F(ExprKindTables, StoreOfEveryKind) {
       {"v11", "13 D2", "13 D2"},  // the stored float, widened as every float result
       {"v12", "16", "16"},
       {"v13", "17", "17"},  {"v43", "00 03 00 00 05 00 0D", "00 03 00 00 05 00 0D"},
-      {"vnear", "11", "11"}, {"v9", "00 08 00 19", "00 08 00 19"},
+      {"vnear", "11", "11"}, {"v9", "16", "16"},  // a 64-bit integer's value, as a double's
   };
   for (const Row& r : rows) {
     std::string text = std::string(r.name) + " = " + r.name;
@@ -1048,7 +1047,7 @@ namespace {
 
 // The C operand checks, row by row: what each operator accepts and what it refuses with which
 // message. Scalars are the kinds 3 to 29 but the bitset 26 and the 64-bit integers 9 and 10 (no
-// load: an operator would work on their address), enumerations, bit fields and pointers;
+// 64-bit arithmetic in the machine), enumerations, bit fields and pointers;
 // assignments take sources and targets of the assignable kinds or of one same kind.
 TEST_F(ExprKindTables, COperandChecks) {
   const char* const ti = "Type incompatibility";
@@ -1081,6 +1080,8 @@ TEST_F(ExprKindTables, COperandChecks) {
       {"sizeof v32", "kind 5"}, {"sizeof vnear", "kind 5"},
       // increments: no postfix step operand (the grammar refuses it first)
       {"++v5", "kind 5"}, {"v8--", "kind 8"},
+      // and a scalar operand (a 64-bit integer has no step)
+      {"++v9", ti}, {"v9--", ti},
       // elements: a 32-bit or 16-bit integer index of a pointer
       {"vnear[al]", ti}, {"vnear[v12]", ti}, {"vnear[v5]", "kind 6"},
       {"vnear[v8]", "kind 6"}, {"v5[1]", ti}, {"(&v5)[1]", ti},

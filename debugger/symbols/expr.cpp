@@ -205,6 +205,27 @@ void Evaluate(CompiledExprRec* rec, bool* ok, ValueFmt::ValueRec* v) {
   ExprMachine::LeaveEvaluation();
 }
 
+bool EvaluateText(const std::string& text, std::string* shown) {
+  CompiledExprRec* rec = nullptr;
+  bool ok = false;
+  Compile(int(text.size()) - 1, text.c_str(), &ok, &rec);
+  std::string raw;
+  if (ok && rec) {
+    ValueFmt::ValueRec v;
+    Evaluate(rec, &ok, &v);
+    if (ok) ValueFmt::ResultText(v, 80, &raw);
+    else raw = ExprMachine::ErrorText();
+  } else {
+    ok = false;
+    raw = LastError();
+  }
+  Free(&rec);
+  shown->clear();
+  for (char ch : raw)
+    if (static_cast<unsigned char>(ch) >= 32) *shown += ch;
+  return ok;
+}
+
 bool IsTrue(CompiledExprRec* rec) {
   ValueFmt::ValueRec v;
   bool ok = false;

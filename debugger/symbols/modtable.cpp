@@ -122,11 +122,20 @@ uint16_t mt_current = 0;
 
 void MtCheck(uint16_t m) { Win32Dbg::Require(m <= mt_count || m == kNone, 0, "Index out of module list"); }
 
+// An address as a number that orders the addresses of the program: in real mode the physical
+// address (segment * 16 + offset), so that a normalised address (its offset below 16) still falls
+// between a segment's start and end; else the selector above the offset.
+uint64_t MtOrder(const dbg::TargetAddrRec& a) {
+  if (a.tag == dbg::AddrSegmented && !TargetArith::ProtectedRules())
+    return uint64_t(a.segment) * 16u + (a.offset & 0xFFFF);
+  return Kernel::AddrToLinear(a);
+}
+
 bool MtContains(const SymModuleRec& r, const dbg::TargetAddrRec& a) {
   for (const auto& s : r.segments) {
     if (s.size == 0) continue;
     if (s.start.tag != a.tag && !(s.start.tag == dbg::AddrFlat || a.tag == dbg::AddrFlat)) continue;
-    uint64_t lo = Kernel::AddrToLinear(s.start), x = Kernel::AddrToLinear(a);
+    uint64_t lo = MtOrder(s.start), x = MtOrder(a);
     if (x >= lo && x < lo + s.size) return (r.flags & 1) == 0 || r.overlay == 0 ? true : false;
   }
   return false;
@@ -230,7 +239,8 @@ uint16_t LoadSymbols(uint32_t symbolFile, uint16_t moduleCount, const std::funct
       e.readStart.segment = p.segment;
       if (kind == 3) e.readStart.tag = dbg::AddrSegmented;
       e.start = e.readStart;
-      e.kind = 0;
+      // the calling form the call list walks by: 1 (near) for a procedure without flags, else 0
+      e.kind = p.flags == 0 ? 1 : 0;
       e.symbol = p.pos;
       e.name = p.name;
       MtSortedInsert(sorted, cursor, e);
@@ -360,9 +370,9 @@ void FindProcInModule(dbg::TargetAddrRec a, uint16_t module, uint16_t* proc) {
     *proc = kNoProc;
     return;
   }
-  // procedures by their linear starts (a 16-bit module's are segment:offset)
-  uint32_t x = Kernel::AddrToLinear(a);
-  auto at = [&](size_t n) { return Kernel::AddrToLinear(r.procs[n].start); };
+  // procedures by their starts in address order (a 16-bit module's are segment:offset)
+  const uint64_t x = MtOrder(a);
+  auto at = [&](size_t n) { return MtOrder(r.procs[n].start); };
   size_t p = 0;
   while (p + 1 < r.procs.size() && x >= at(p + 1) && at(p) < at(p + 1)) ++p;
   *proc = uint16_t(p);

@@ -473,6 +473,7 @@ std::vector<ProcInfo> ModuleProcedures(uint16_t module) {
     pi.length = wide ? SrLongAt(body + 12) : SrWordAt(body + 12);
     pi.offset = wide ? SrLongAt(body + 24) : SrWordAt(body + 18);
     pi.segment = SrWordAt(body + (wide ? 28 : 20));
+    pi.flags = uint8_t(SrWordAt(body + (wide ? 32 : 24)) & 0xFF);
     pi.name = SrNameAt(body + (wide ? 33 : 25));
     pi.pos = p;
     pi.global = (type & 0xFF) == 0x05;

@@ -524,6 +524,7 @@ TEST_F(LineIndexKit, ModuleAccessorsAndSourceLookups) {
   ASSERT_TRUE(ModTable::GetProcRecord(2, 0, &rec));
   EXPECT_EQ(ModTable::GetProcStart(2, 0).offset, rec.start.offset);
   EXPECT_EQ(ModTable::GetProcKind(2, n), 3);
+  for (uint16_t i = 0; i < n; ++i) EXPECT_EQ(ModTable::GetProcKind(2, i), 1) << i;  // flags 0: near
   EXPECT_TRUE(TargetArith::IsNil(ModTable::GetProcStart(2, n)));
   EXPECT_FALSE(ModTable::GetProcRecord(2, n, &rec));
   // The source of an address: D::g lies in shapes.cpp, source file 1 of module 2.

@@ -960,6 +960,8 @@ enum : uint16_t {
   kObFieldsB = 0x1000, kObB, kObFieldsV, kObV, kObFieldsW, kObW, kObFieldsD, kObD, kObInts, kObPtrD,
   // structures nested in a member of one name: S3 { S2 n; }, S2 { S1 n; }, S1 { S0 n; }, S0 { int x; }
   kObFieldsS0, kObS0, kObFieldsS1, kObS1, kObFieldsS2, kObS2, kObFieldsS3, kObS3, kObDoubles, kObS1s,
+  // pointers to pointers: char ** and D **
+  kObPtrPtrChar, kObPtrPtrD,
 };
 
 std::vector<std::string> ObTable() {
@@ -995,6 +997,8 @@ std::vector<std::string> ObTable() {
   }
   add(Bytes().u16(0x0003).u16(0x0041).u16(0x0074).u16(16).name(""));  // double[2]
   add(Bytes().u16(0x0003).u16(kObS1).u16(0x0074).u16(12).name(""));    // S1[3]
+  add(Bytes().u16(0x0002).u16(10).u16(0x0470));                       // char ** (to a char *)
+  add(Bytes().u16(0x0002).u16(10).u16(kObPtrD));                      // D **
   return t;
 }
 
@@ -1254,6 +1258,9 @@ TEST_F(ObjectTable, TypeTexts) {
   EXPECT_EQ(text(kObD), "struct D");
   EXPECT_EQ(text(kObPtrD), "struct D *");
   EXPECT_EQ(text(0x0474), "long *");
+  // a pointer to a pointer keeps what the inner one points to
+  EXPECT_EQ(text(kObPtrPtrChar), "char * *");
+  EXPECT_EQ(text(kObPtrPtrD), "struct D * *");
   EXPECT_EQ(text(0x0070), "char");
   SymRead::DataNodeRec bits;
   bits.type.kind = 43, bits.type.bitLength = 3;
@@ -1271,8 +1278,8 @@ TEST_F(ObjectTable, TypeTexts) {
 namespace {
 
 // The module table of a 16-bit program: its procedures (the 16-bit procedure records) in address
-// order at their segment:offset, found by a segmented address, and their frame variables; a flat
-// program's beside it keeps flat addresses.
+// order at their segment:offset with their calling form, found by a segmented address, and their
+// frame variables; a flat program's beside it keeps flat addresses.
 TEST(ModuleTableProcedures, SixteenBitProceduresAreReadAtTheirSegmentAndOffset) {
   Kernel::Init();
   TargetArith::Init();
@@ -1283,7 +1290,8 @@ TEST(ModuleTableProcedures, SixteenBitProceduresAreReadAtTheirSegmentAndOffset) 
   CvWrite::ProgramFile p;
   p.SixteenBit();
   uint16_t calc = p.Module("calc.c");
-  p.Proc(calc, "late", 0x2100, 0x40, 0, 0x17);
+  const uint16_t late = p.Proc(calc, "late", 0x2100, 0x40, 0, 0x17);
+  p.ProcFlags(calc, late, 0x04);  // a far return
   uint16_t mix = p.Proc(calc, "mix", 0x2000, 0x40, 0, 0x17);
   p.Local(calc, mix, "n", 0x0011, -6);
   ASSERT_TRUE(p.Load("C:\\sixteen.sym"));
@@ -1293,13 +1301,15 @@ TEST(ModuleTableProcedures, SixteenBitProceduresAreReadAtTheirSegmentAndOffset) 
     uint16_t proc;
     const char* name;
     uint32_t start;
-  } rows[] = {{0, "mix", 0x2000}, {1, "late", 0x2100}};  // in address order
+    uint8_t kind;  // by the record's flags byte: 1 (near) when it is 0, else 0
+  } rows[] = {{0, "mix", 0x2000, 1}, {1, "late", 0x2100, 0}};  // in address order
   for (const Row& r : rows) {
     dbg::TargetAddrRec at = ModTable::GetProcStart(1, r.proc);
     EXPECT_EQ(at.tag, dbg::AddrSegmented) << r.name;
     EXPECT_EQ(at.segment, 0x17) << r.name;
     EXPECT_EQ(at.offset, r.start) << r.name;
     EXPECT_EQ(ModTable::GetProcName(1, r.proc), r.name);
+    EXPECT_EQ(ModTable::GetProcKind(1, r.proc), r.kind) << r.name;
   }
   uint32_t index = 0;
   uint16_t proc = ModTable::kNoProc;
@@ -1308,6 +1318,20 @@ TEST(ModuleTableProcedures, SixteenBitProceduresAreReadAtTheirSegmentAndOffset) 
   EXPECT_EQ(proc, 0);
   ModTable::FindProc(dbg::MakeAddr(dbg::AddrSegmented, 0x18, 0x2010), &index, &proc);
   EXPECT_EQ(index & 0xFFFF, 0u);  // another segment: no module
+  {
+    // In real mode an address is normalised first (0x17:2110 becomes 0x228:0000) and is still
+    // found, as is another segment:offset of the same place.
+    dbg::TargetEnvKind = 0;
+    ModTable::FindProc(dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2110), &index, &proc);
+    EXPECT_EQ(index & 0xFFFF, 1u);
+    EXPECT_EQ(proc, 1);
+    ModTable::FindProc(dbg::MakeAddr(dbg::AddrSegmented, 0x218, 0x0005), &index, &proc);  // 0x17:2015
+    EXPECT_EQ(index & 0xFFFF, 1u);
+    EXPECT_EQ(proc, 0);
+    ModTable::FindProc(dbg::MakeAddr(dbg::AddrSegmented, 0x17, 0x2200), &index, &proc);  // past its code
+    EXPECT_EQ(index & 0xFFFF, 0u);
+    dbg::TargetEnvKind = 1;
+  }
   int kind = 0;
   TypeInfo::TypeRef type;
   dbg::TargetAddrRec addr;

@@ -465,6 +465,42 @@ TEST_F(NodeValues, TextsOfStringsAndOtherClasses) {
   }
 }
 
+// What Evaluate Expression shows: records, objects, functions, procedure values and pointers as
+// the address they hold or stand at, an array (a character array too) as the address it starts
+// at, numbers and names by their value text.
+TEST_F(NodeValues, EvaluatedValuesShowRecordsArraysAndPointersAsAddresses) {
+  VfPut(0x40C000, {'f', 'i', 'v', 'e', 0});
+  auto at = [](uint8_t valueClass, uint32_t target, uint32_t where = 0) {
+    ValueRec v;
+    v.valueClass = valueClass, v.display = 1, v.target = dbg::FlatAddr(target), v.where = dbg::FlatAddr(where);
+    return v;
+  };
+  ValueRec chars = at(22, 0, 0x40C000);
+  chars.elemClass = 0, chars.elemDisplay = 1, chars.count = 5;
+  ValueRec number;
+  number.valueClass = 2, number.display = 4, number.value = uint32_t(-20);
+  ValueRec boolean;
+  boolean.valueClass = 6, boolean.value = 1;
+  const struct {
+    ValueRec v;
+    const char* text;
+  } cases[] = {
+      {at(21, 0x12FF10), "0012FF10h"},         // a record
+      {at(33, 0x12FF20), "0012FF20h"},         // an object
+      {at(22, 0x99, 0x12FF30), "0012FF30h"},   // an array: where it starts, not its target field
+      {chars, "0040C000h"},                     // a character array too
+      {at(8, 0x40C000), "0040C000h"},          // a character pointer
+      {at(11, 0x401000), "00401000h"},         // a function
+      {number, "-20"},
+      {boolean, "TRUE"},
+  };
+  for (const auto& c : cases) {
+    std::string got = "old";
+    ValueFmt::ResultText(c.v, 80, &got);
+    EXPECT_EQ(got, c.text) << int(c.v.valueClass);
+  }
+}
+
 TEST_F(NodeValues, TargetStringsEndAtTheFirstUnreadableByte) {
   // No NUL before the end of readable memory: the copy stops there instead of running on.
   for (uint32_t i = 0; i < 100; ++i) VfPut(0x40D000 + i, {'x'});

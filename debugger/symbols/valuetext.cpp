@@ -173,6 +173,17 @@ void FormatValue(const ValueRec& v, size_t capacity, std::string* out) {
   *out = std::move(text);
 }
 
+void ResultText(const ValueRec& value, size_t capacity, std::string* out) {
+  ValueRec v = value;
+  const uint8_t c = v.valueClass;
+  if (c == 22) v.target = v.where;
+  if ((c >= 7 && c <= 9) || c == 11 || c == 21 || c == 22 || c == 33) v.valueClass = 7, v.display = 2;
+  std::string text;
+  FormatValue(v, capacity, &text);
+  const size_t lead = text.find_first_not_of(' ');
+  *out = lead == std::string::npos ? std::string() : text.substr(lead);
+}
+
 }  // namespace ValueFmt
 
 namespace ValueFmt {
@@ -249,6 +260,27 @@ void ArrayTypeText(const SymRead::TypeDescRec& array, std::string* out) {
   *out = cLike ? element + " " + text : text + " OF " + element;
 }
 
+// The text of a pointer, member pointer or reference type record: its mode and kind name with its
+// target in front, the target's name or, for a target that is itself such a record (which has no
+// name: a "char **"), that record's own text; the levels are bounded (a record can name itself).
+static std::string VtPointerRecordText(const SymRead::TypeDescRec& d, int depth) {
+  const std::string text = VtPointerMode(d.ptrModel) + VtKindName(d.kind);
+  if (d.targetType.kind == 36 || d.targetType.kind == 64 || d.targetType.kind == 67) {
+    // a pointer of the primitive kinds ("char *"), as a node of that type reads
+    SymRead::DataNodeRec inner;
+    inner.type = d.targetType;
+    std::string targetText;
+    TypeText(inner, &targetText);
+    return targetText + " " + text;
+  }
+  if (d.targetType.kind != 1) return VtKindName(d.targetType.kind) + " " + text;
+  SymRead::TypeDescRec target;
+  SymRead::ReadType(d.targetType.recordPos, &target);
+  if ((target.kind == 36 || target.kind == 64 || target.kind == 67) && depth < 8)
+    return VtPointerRecordText(target, depth + 1) + " " + text;
+  return VtKindName(target.kind) + " " + VtQualifiedName(target.namePos) + " " + text;
+}
+
 void TypeText(const SymRead::DataNodeRec& node, std::string* out) {
   const TypeInfo::TypeRef& t = node.type;
   if (node.entryKind == 2 || node.entryKind == 45 || node.entryKind == 68) {
@@ -275,14 +307,7 @@ void TypeText(const SymRead::DataNodeRec& node, std::string* out) {
       if (d.kind == 39 || d.kind == 40 || d.kind == 41) {
         ArrayTypeText(d, &part);
       } else if (d.kind == 36 || d.kind == 64 || d.kind == 67) {
-        text = VtPointerMode(d.ptrModel) + text;
-        if (d.targetType.kind != 1) {
-          text = VtKindName(d.targetType.kind) + " " + text;
-        } else {
-          SymRead::TypeDescRec target;
-          SymRead::ReadType(d.targetType.recordPos, &target);
-          text = VtKindName(target.kind) + " " + VtQualifiedName(target.namePos) + " " + text;
-        }
+        text = VtPointerRecordText(d, 0);
       } else {
         part = VtQualifiedName(d.namePos);
       }

@@ -360,6 +360,61 @@ TEST(DbgcheckKit, DataOfTheCurrentCallAndThePartsOfAnObject) {
   FramesGolden(got, "kit-objects-data.out");
 }
 
+// Expressions evaluated at stops of the kit's programs, as Evaluate Expression shows them: a 64-bit
+// integer local read and stored whole, a signed bit field sign-extended, records, objects and
+// arrays as the address they stand at (the data command's addresses), a character pointer stepped
+// by "++" and "--" before and after (the program's string read through it), and the operators the
+// evaluator refuses on a 64-bit integer. Integer texts agree with printf's.
+TEST(DbgcheckKit, ExpressionsAtStopsOfTheKitsPrograms) {
+  if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+  const std::string wide = KitSession("tp.exe", "tp-eval",
+                                      "load\nbp tp.cpp:30\ngo\neval w\neval a\neval b\neval w = w\neval w\n"
+                                      "eval w + 1\neval -w\nkill\n");
+  const std::string objects = KitSession("objects.exe", "objects-eval",
+                                         "load\nbp objects.cpp:50\ngo\neval flags.high\neval flags.low\n"
+                                         "eval d\neval squares\neval flags\neval squares[9]\ndata\nkill\n");
+  const std::string chars = KitSession("hello.exe", "hello-eval",
+                                       "load\nbp hello.c:10\ngo\neval b\neval *b\neval ++b\neval *b\neval b++\n"
+                                       "eval *b\neval b--\neval --b\neval *b\nkill\n");
+  FramesGolden(wide + objects + chars, "kit-eval.out");
+
+  // the printf oracle: tp.cpp's wide(6, 7) computes (long long)6 * 100000 + 7
+  char want[64];
+  snprintf(want, sizeof want, "\neval w: %lld\n", static_cast<long long>(6) * 100000 + 7);
+  EXPECT_NE(wide.find(want), std::string::npos) << wide;
+  EXPECT_NE(wide.find("\neval w = w: " + std::string(want + 9)), std::string::npos) << wide;
+  snprintf(want, sizeof want, "\neval flags.high: %d\n", -3);
+  EXPECT_NE(objects.find(want), std::string::npos) << objects;
+  snprintf(want, sizeof want, "\neval squares[9]: %d\n", 9 * 9);
+  EXPECT_NE(objects.find(want), std::string::npos) << objects;
+  // a record and an array stand where the data tree places them
+  for (const char* name : {"d", "squares", "flags"}) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(objects, m, std::regex(std::string("\n  ") + name + " : [^\n]* at 0x([0-9A-F]{8})")))
+        << name << "\n" << objects;
+    EXPECT_NE(objects.find(std::string("\neval ") + name + ": " + m[1].str() + "h\n"), std::string::npos)
+        << name << "\n" << objects;
+  }
+  // the character pointer: "div" read through it while it steps back and forth
+  std::smatch p;
+  ASSERT_TRUE(std::regex_search(chars, p, std::regex("\neval b: ([0-9A-F]{8})h\n"))) << chars;
+  const unsigned long at = std::stoul(p[1], nullptr, 16);
+  auto addr = [](unsigned long a) {
+    char t[16];
+    snprintf(t, sizeof t, "%08lXh", a);
+    return std::string(t);
+  };
+  const std::string steps[] = {"eval *b: 'd'", "eval ++b: " + addr(at + 1), "eval *b: 'i'", "eval b++: " + addr(at + 1),
+                               "eval *b: 'v'", "eval b--: " + addr(at + 2), "eval --b: " + addr(at),
+                               "eval *b: 'd'"};
+  size_t from = 0;
+  for (const std::string& step : steps) {
+    const size_t found = chars.find("\n" + step + "\n", from);
+    EXPECT_NE(found, std::string::npos) << step << "\n" << chars;
+    if (found != std::string::npos) from = found + 1;
+  }
+}
+
 // Every member's place in the object, as the data command finds it through the virtual-base
 // table, agrees with the compiler's own record layout of the class.
 TEST(DbgcheckKit, ObjectPartsAgreeWithTheCompilersRecordLayout) {
@@ -393,4 +448,57 @@ TEST(DbgcheckKit, ObjectPartsAgreeWithTheCompilersRecordLayout) {
   EXPECT_EQ(found, want) << got;
 }
 
+
+// The kit's other objects the same way: the class with a virtual base of shapes.cpp (hello.exe
+// stopped in kit_shapes) and the linked structures of linked.cpp (their pointer members too):
+// every member's place in the object as the data command finds it agrees with the compiler's
+// record layout.
+TEST(DbgcheckKit, TheKitsOtherObjectsAgreeWithTheCompilersRecordLayouts) {
+  if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
+  if (std::string(CLANG).empty()) GTEST_SKIP() << "clang is not installed";
+  const struct {
+    const char* program;
+    const char* source;
+    const char* stop;
+    const char* object;
+    const char* record;
+  } cases[] = {
+      {"hello.exe", "shapes.cpp", "shapes.cpp:22", "obj", "D"},
+      {"linked.exe", "linked.cpp", "linked.cpp:54", "first", "Node"},
+      {"linked.exe", "linked.cpp", "linked.cpp:54", "top", "Tree"},
+      {"linked.exe", "linked.cpp", "linked.cpp:54", "where", "Point"},
+  };
+  for (const auto& c : cases) {
+    pftest::RunOptions o;
+    o.err = pftest::RunOptions::kWithOut;
+    const pftest::RunResult layout =
+        pftest::Run({CLANG, "--target=i686-pc-windows-msvc", "-ffreestanding", "-fsyntax-only", "-Xclang",
+                     "-fdump-record-layouts", std::string(SOURCE_DIR) + "/platform/w32dbg/kit/" + c.source},
+                    o);
+    ASSERT_EQ(layout.code, 0) << layout.out;
+    // "  4 |   struct Node * next": a member's offset and its name, the record's own head line
+    // (one blank after the bar) and the lines of bases and table pointers (in parentheses) aside
+    const size_t at = layout.out.find(std::string("| struct ") + c.record + "\n");
+    ASSERT_NE(at, std::string::npos) << c.record << "\n" << layout.out;
+    const std::string dump = layout.out.substr(at, layout.out.find("sizeof=", at) - at);
+    std::map<std::string, long> want;
+    const std::regex member(R"(\n\s*(\d+) \|   \s*[^\n(]*?(\w+)(?=\n))");
+    for (auto it = std::sregex_iterator(dump.begin(), dump.end(), member); it != std::sregex_iterator(); ++it)
+      want[(*it)[2]] = std::stol((*it)[1]);
+    ASSERT_FALSE(want.empty()) << dump;
+
+    const std::string got = KitSession(c.program, std::string("layout-") + c.object,
+                                       std::string("load\nbp ") + c.stop + "\ngo\ndata " + c.object + "\nkill\n");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(got, m, std::regex(std::string("\n") + c.object + " : struct " + c.record +
+                                                     " at 0x([0-9A-F]{8})")))
+        << got;
+    const long object = std::stol(m[1], nullptr, 16);
+    std::map<std::string, long> found;
+    const std::regex part(R"(\n  \w+::(\w+) : [^\n]* at 0x([0-9A-F]{8}))");
+    for (auto it = std::sregex_iterator(got.begin(), got.end(), part); it != std::sregex_iterator(); ++it)
+      found[(*it)[1]] = std::stol((*it)[2], nullptr, 16) - object;
+    EXPECT_EQ(found, want) << c.object << "\n" << got;
+  }
+}
 }  // namespace

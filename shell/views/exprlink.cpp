@@ -146,16 +146,6 @@ void ErrorView::Report(int message) {
 }
 int ErrorView::LastMessage() { return g_elLastMessage; }
 
-std::string ExprEval::ValueText(const ::ValueFmt::ValueRec& value) {
-  ValueFmt::ValueRec v = value;
-  // a pointer or a procedure is shown as the address it holds
-  if (v.valueClass >= 7 && v.valueClass <= 9 || v.valueClass == 11) v.valueClass = 7, v.display = 2;
-  std::string text;
-  ValueFmt::FormatValue(v, 80, &text);
-  const size_t lead = text.find_first_not_of(' ');
-  return lead == std::string::npos ? std::string() : text.substr(lead);
-}
-
 namespace {
 // The evaluator reads the current thread's registers (register-relative locals, register
 // variables) from the thread table: the stopped thread's live registers go there first.
@@ -184,24 +174,8 @@ void ExprEval::Command() {
   if (!Prompt::Ask(26, last, text) || text.empty()) return;
   last = text.substr(0, 80);
   ExprSyms::SetScope(Session::FrameScope());
-  CompiledExprRec* rec = nullptr;
-  bool ok = false;
-  ::Expr::Compile(int(last.size()) - 1, last.c_str(), &ok, &rec);
   std::string shown;
-  if (ok && rec) {
-    ValueFmt::ValueRec v;
-    ::Expr::Evaluate(rec, &ok, &v);
-    if (ok) shown = ValueText(v);
-    else shown = ExprMachine::ErrorText();
-  } else {
-    shown = ::Expr::LastError() ? ::Expr::LastError() : "";
-  }
-  if (rec) ::Expr::Free(&rec);
-  // the evaluator marks the end of the text with a character of its own
-  std::string printable;
-  for (char ch : shown)
-    if (static_cast<unsigned char>(ch) >= 32) printable += ch;
-  shown = printable;
+  const bool ok = ::Expr::EvaluateText(last, &shown);
   if (shown.empty()) shown = ok ? "(no value)" : "the expression cannot be evaluated";
   // the debug output names what was evaluated and what it gave
   OutputDebugStringA(("session: evaluated \"" + last + "\": \"" + shown + "\"\n").c_str());

@@ -91,8 +91,6 @@ namespace ExprEval {
 // (addresses as addresses, the rest by its type), or the evaluator's error as an error; the data
 // and memory views are rebuilt. Nothing without a program or with the prompt cancelled.
 void Command();
-// The value of an evaluated result as the debugger's value texts write it.
-std::string ValueText(const ::ValueFmt::ValueRec& value);
 }  // namespace ExprEval
 
 namespace ExprLink {

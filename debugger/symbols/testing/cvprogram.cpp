@@ -132,6 +132,11 @@ void ProgramFile::Local(uint16_t module, uint16_t proc, const std::string& name,
     modules_[module - 1].procs[proc].locals.push_back({name, type, frameOffset});
 }
 
+void ProgramFile::ProcFlags(uint16_t module, uint16_t proc, uint8_t flags) {
+  if (module >= 1 && module <= modules_.size() && proc < modules_[module - 1].procs.size())
+    modules_[module - 1].procs[proc].flags = flags;
+}
+
 void ProgramFile::TypeName(const std::string& name, uint16_t type) { typeNames_.emplace_back(name, type); }
 
 void ProgramFile::CompileFlags(uint16_t module, int32_t flags) {
@@ -163,12 +168,12 @@ std::string ProgramFile::Bytes() const {
       size_t at = syms.b.size();
       if (sixteen_) {
         Symbol(syms, 0x0105, CvWrite::Bytes().u32(0).u32(0).u32(0).u16(p.length).u16(0).u16(p.length).u16(p.start)
-                                 .u16(p.segment).u16(p.type).u8(0).name(p.name));
+                                 .u16(p.segment).u16(p.type).u8(p.flags).name(p.name));
         for (const Var& v : p.locals)
           Symbol(syms, 0x0100, CvWrite::Bytes().u16(uint16_t(v.offset)).u16(v.type).name(v.name));
       } else {
         Symbol(syms, 0x0205, CvWrite::Bytes().u32(0).u32(0).u32(0).u32(p.length).u32(0).u32(p.length).u32(p.start)
-                                 .u16(p.segment).u16(p.type).u8(0).name(p.name));
+                                 .u16(p.segment).u16(p.type).u8(p.flags).name(p.name));
         for (const Var& v : p.locals)
           Symbol(syms, 0x0200, CvWrite::Bytes().u32(uint32_t(v.offset)).u16(v.type).name(v.name));
       }

@@ -59,6 +59,9 @@ class ProgramFile {
   // are declared in address order.
   uint16_t Proc(uint16_t module, const std::string& name, uint32_t start, uint32_t length, uint16_t type = 0,
                 uint16_t segment = 1);
+  // The flags byte of a procedure's record (0, as written by default, for a plain near one; 4
+  // a far return).
+  void ProcFlags(uint16_t module, uint16_t proc, uint8_t flags);
   // A variable of a procedure at its offset from the frame's base.
   void Local(uint16_t module, uint16_t proc, const std::string& name, uint16_t type, int32_t frameOffset);
   // A typedef name of the program's global symbols.
@@ -84,6 +87,7 @@ class ProgramFile {
     uint32_t start, length;
     uint16_t type;
     std::vector<Var> locals;
+    uint8_t flags = 0;
   };
   struct Data {
     std::string name;

@@ -34,6 +34,9 @@
 //                         reaches (an object's parts: inherited members first, each virtual base
 //                         once, then its own; an array's first elements), or the value at its end
 //   strings on|off        the data command shows character pointers as strings, or as addresses
+//   eval TEXT             a C expression evaluated in the scope of the current call (its locals in
+//                         that call's frame): the value text Evaluate Expression shows, or the
+//                         evaluator's error
 //   quit
 #include "checkcmds.h"
 
@@ -53,6 +56,8 @@
 #include "dbglink.h"
 #include "sym/calllist.h"
 #include "sym/disasm.h"
+#include "sym/expr.h"
+#include "exprsyms.h"
 #include "sym/modtable.h"
 #include "sym/datatree.h"
 #include "sym/objparts.h"
@@ -332,15 +337,22 @@ struct CcSession {
 
   // The data of the current call (the innermost entry of the call chain) as the root of a data
   // tree, or the level a path of member names and indices reaches ("d", "d.b", "squares[3]").
+  // The call chain built afresh and its innermost entry; false (with the error line) without one.
+  bool InnermostCall(RegSetRec* r, uint16_t* first) {
+    const uint16_t error = symbols ? BuildCallChain(r) : CallList::kCannotBuild;
+    *first = CallList::kEmpty;
+    CallList::FirstIndex(first);
+    if (error == CallList::kCannotBuild || *first > CallList::kEntries) {
+      CcLine("-- error: no call chain");
+      return false;
+    }
+    return true;
+  }
+
   void ShowData(const std::vector<std::string>& args) {
     RegSetRec r;
-    const uint16_t error = symbols ? BuildCallChain(&r) : CallList::kCannotBuild;
-    uint16_t first = CallList::kEmpty;
-    CallList::FirstIndex(&first);
-    if (error == CallList::kCannotBuild || first > CallList::kEntries) {
-      CcLine("-- error: no call chain");
-      return;
-    }
+    uint16_t first = 0;
+    if (!InnermostCall(&r, &first)) return;
     DataTree::CallScope scope;
     if (DataTree::CallEntryScope(first, &scope) != 0) {
       CcLine("-- error: no procedure at " + CcHex(r.eip));
@@ -406,6 +418,27 @@ struct CcSession {
       CcLine(DataLine("  ", name, node.rec, node.pending));
     }
     if (shown < top.count) CcLine("  (" + std::to_string(top.count - shown) + " more)");
+  }
+
+  // An expression's value in the scope of the innermost call, as Evaluate Expression shows it.
+  void ShowEvaluation(const std::string& text) {
+    RegSetRec r;
+    uint16_t first = 0;
+    if (!InnermostCall(&r, &first)) return;
+    // the scope: the innermost call's code address, in its module's language (C for C++)
+    dbg::TargetAddrRec code;
+    CallList::GetCodeAddr(first, &code);
+    uint32_t index = 0;
+    uint16_t proc = ModTable::kNoProc;
+    ModTable::FindProc(code, &index, &proc);
+    const uint16_t m = uint16_t(index & 0xFFFF);
+    uint8_t language = 0;
+    if (m && m < ModTable::kNone && ModTable::Get(m)) language = ModTable::Get(m)->language;
+    ExprSyms::SetCurrentModule(language == 6 || language == 7 ? 0 : language, 4);
+    ExprSyms::SetScope(code);
+    std::string shown;
+    const bool ok = ::Expr::EvaluateText(text, &shown);
+    CcLine(std::string(ok ? "eval " : "-- error: eval ") + text + ": " + shown);
   }
 
   static std::string CcCallError(uint16_t error) {
@@ -789,6 +822,10 @@ struct CcSession {
       ShowCallChain();
     } else if (cmd == "data") {
       ShowData(args);
+    } else if (cmd == "eval") {
+      const size_t at = line.find_first_not_of(' ', line.find("eval") + 4);
+      if (at == std::string::npos) CcLine("-- error: eval TEXT");
+      else ShowEvaluation(line.substr(at));
     } else if (cmd == "strings") {
       if (args.size() != 1 || (args[0] != "on" && args[0] != "off")) {
         CcLine("-- error: strings on|off");

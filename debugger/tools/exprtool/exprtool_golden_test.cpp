@@ -61,6 +61,6 @@ TEST_P(ExprToolGolden, MatchesItsTranscript) {
   EXPECT_EQ(got, EgRead(goldenPath)) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, ExprToolGolden, ::testing::Values("flat", "seg", "m2", "pas", "syms", "syms16", "records", "records16", "m2call", "kit", "kitmethod", "kitframes", "kitregister", "sets", "near16", "far16"));
+INSTANTIATE_TEST_SUITE_P(Runs, ExprToolGolden, ::testing::Values("flat", "seg", "m2", "pas", "syms", "syms16", "records", "records16", "m2call", "kit", "kitmethod", "kitframes", "kitregister", "sets", "near16", "far16", "steps"));
 
 }  // namespace

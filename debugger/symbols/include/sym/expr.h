@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "exprmachine.h"
 #include "sym/valuefmt.h"
@@ -23,6 +24,10 @@ bool IsTrue(CompiledExprRec* rec);
 bool Truth(const ValueFmt::ValueRec& v);
 // Frees the record with its code, data and text and sets the pointer to none.
 void Free(CompiledExprRec** rec);
+// Compiles and evaluates a text once in the current context, as Evaluate Expression does: true
+// with the value's text (ValueFmt::ResultText), or false with the compiler's or the run's error
+// text; the evaluator's own marks (characters below 32) taken out.
+bool EvaluateText(const std::string& text, std::string* shown);
 
 // The syntax: 0 C and C++, 1 Modula-2, 3 Pascal.
 void UseC();

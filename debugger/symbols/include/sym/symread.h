@@ -147,6 +147,7 @@ struct ProcInfo {
   uint32_t length = 0;
   uint32_t pos = 0;  // file position of the record
   bool global = false;
+  uint8_t flags = 0;  // the record's flags byte (0: a plain near procedure)
 };
 // The procedures of a module in record order.
 std::vector<ProcInfo> ModuleProcedures(uint16_t module);

@@ -78,6 +78,11 @@ bool SetSummary(dbg::TargetAddrRec where, uint32_t size, int64_t low, uint64_t h
 // texts ("invalid address", "unknown value", ...). At most capacity characters, but a 64-bit
 // integer is always whole.
 void FormatValue(const ValueRec& v, size_t capacity, std::string* out);
+// The text of an evaluated expression's value, as Evaluate Expression shows it: an array (class
+// 22) the address it starts at; a pointer, a procedure value, a function, a record or an object
+// (classes 7 to 9, 11, 21, 33) the address it holds or stands at; every other value its value
+// text (FormatValue), without leading blanks.
+void ResultText(const ValueRec& v, size_t capacity, std::string* out);
 // The characters at a target address between double quotes: at most min(limit, 13) of them,
 // ".." in place of the closing quote when the limit is above 13 and more follow; "NULL" for the
 // zero address, "invalid address" when the first byte cannot be read.
