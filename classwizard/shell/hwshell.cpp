@@ -4,7 +4,9 @@
 
 #include "appobj.h"
 #include "apphost.h"
+#include "brdocobj.h"
 #include "dbgutil.h"
+#include "optset.h"
 #include "quillids.h"
 #include "resblock.h"
 #include "str.h"
@@ -689,6 +691,25 @@ void cClassWizard::OpenFileAtSelection(const std::string& path, const std::strin
   cAppUse<iBufferCommands> buffers(kIidBufferCommands);
   if (!buffers) return;
   buffers->OpenFile(path.c_str(), 0x767, line, nullptr);
+}
+
+int cClassWizard::ProjectPlatformWord() const {
+  // The application commands (interface 28) give the project's navigation object; its parser
+  // options (interface 35) hold the target record, whose second word is the platform.
+  int word = 5;
+  cAppUse<iAppCommands> commands(kIidAppCommands);
+  iUnknown* project = nullptr;
+  if (!commands || commands->GetProjectCommands(&project) != kQuillOk || !project) return word;
+  void* found = nullptr;
+  if (project->QueryInterface(kIidParserOptions, &found) == kQuillOk && found) {
+    auto* options = static_cast<iParserOptions*>(found);
+    sParserOptions record;
+    options->GetAll(&record);
+    word = record.flags.platform;
+    options->Release();
+  }
+  project->Release();
+  return word;
 }
 
 iClassWizard* CreateClassWizardLauncher() { return new cClassWizard; }

@@ -10,8 +10,11 @@
 #include <deque>
 #include <functional>
 
+#include "apphost.h"
+#include "brdocobj.h"
 #include "dbgutil.h"
 #include "hwshell.h"
+#include "optset.h"
 #include "hwtestkit.h"
 #include "pfi/journal.h"
 #include "pfi/uidriver.h"
@@ -703,6 +706,98 @@ TEST_F(HookwrightShell, ClassInformationAndAutomationClientPages) {
   EXPECT_EQ(h.find("// IDoc wrapper class\r\nclass IDoc : public COleDispatchDriver\r\n"), 0u) << h;
   EXPECT_EQ(h.find("IApp"), std::string::npos) << "only the selected interface";
   EXPECT_EQ(cpp.find("#include \"stdafx.h\"\r\n#include \"Doc.h\"\r\n"), 0u) << cpp;
+}
+
+// The environment's side of a project for Add Class: the application commands (interface 28) give
+// a project whose parser options (interface 35) carry the platform word.
+struct FakeParserOptions final : iParserOptions {
+  int platform = 5;
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = nullptr;
+    return CT_E_NOINTERFACE;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  void SetAll(const sParserOptions*) override {}
+  void GetAll(sParserOptions* record) const override { record->flags.platform = platform; }
+  int32_t SetIncludePath(const char*, int32_t) override { return 0; }
+  void GetIncludePath(cStr*, int32_t*) const override {}
+  int32_t SetExcludePath(const char*, int32_t) override { return 0; }
+  void GetExcludePath(cStr*, int32_t*) const override {}
+  int32_t SetParseFlags(const sParseFlags*, const char*) override { return 0; }
+  void GetParseFlags(sParseFlags*, cStr*) const override {}
+  int32_t IsChanged() const override { return 0; }
+  void ClearChanged() override {}
+  void Apply(int32_t) override {}
+};
+struct FakeProject final : iUnknown {
+  FakeParserOptions options;
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    *out = id == kIidParserOptions ? static_cast<iParserOptions*>(&options) : nullptr;
+    return *out ? kQuillOk : CT_E_NOINTERFACE;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+};
+struct FakeCommands final : iAppCommands {
+  FakeProject project;
+  int32_t QueryInterface(uint16_t, void** out) override {
+    *out = nullptr;
+    return CT_E_NOINTERFACE;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  int32_t OpenDatabase(const char*) override { return 0; }
+  int32_t SwitchDatabase(const char*) override { return 0; }
+  int32_t GetProjectCommands(iUnknown** out) override {
+    *out = &project;
+    return kQuillOk;
+  }
+};
+struct FakeApp final : iUnknown {
+  FakeCommands commands;
+  int32_t QueryInterface(uint16_t id, void** out) override {
+    *out = id == kIidAppCommands ? static_cast<iAppCommands*>(&commands) : nullptr;
+    return *out ? kQuillOk : CT_E_NOINTERFACE;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+};
+
+// An automated class made through the dialog: its object description file imports the standard
+// OLE library the project's platform uses (stdole32.tlb for the 32-bit platforms 5 and 6 and
+// without a project, stdole.tlb for the others).
+TEST_F(HookwrightShell, AddClassImportsTheOleLibraryOfTheProjectsPlatform) {
+  const struct {
+    int platform;  // 0: no project
+    const char* import;
+  } cases[] = {{0, "stdole32.tlb"}, {3, "stdole.tlb"}, {5, "stdole32.tlb"}, {6, "stdole32.tlb"}, {4, "stdole.tlb"}};
+  for (const auto& c : cases) {
+    pftest::TempDir tree;
+    const std::string project = SampleProject(tree);
+    FakeApp app;
+    app.commands.project.options.platform = c.platform;
+    if (c.platform) SetAppObject(&app);
+    {
+      cClassWizard wizard;
+      wizard.OpenProject(project.c_str());
+      ASSERT_TRUE(wizard.Show(true));
+      wizard.SelectPage(2);
+      HWND info = Page(FindWindowA(nullptr, "Hookwright"), 2);
+      AnswerPane("Add Class", [&](HWND dlg) {
+        Choose(dlg, 10206, "CCmdTarget");
+        SetDlgItemTextA(dlg, 10207, "CObj");
+        Click(dlg, 10212);
+        SetDlgItemTextA(dlg, 10210, "obj.cpp");
+        Click(dlg, IDOK);
+      });
+      SendMessageA(info, WM_COMMAND, MAKEWPARAM(10131, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(info, 10131)));
+      EXPECT_FALSE(FindWindowA(nullptr, "Add Class")) << c.platform;
+    }
+    SetAppObject(nullptr);
+    const std::string odl = tree.read("app.odl");
+    EXPECT_NE(odl.find(std::string("\timportlib(\"") + c.import + "\");\r\n"), std::string::npos) << c.platform << "\n" << odl;
+  }
 }
 
 // A handler added on Message Maps and a member added on Data Transfer, as a user does through
