@@ -21,6 +21,8 @@ constexpr char kShellSource[] = "hwshell";
 constexpr char kDynFuncSource[] = "dynfunc";
 const char* const kPageTitles[kHwPageCount] = {"Message Maps",      "Data Transfer",     "Class Information",
                                                "Automation Server", "Automation Client", "Gadgetwright"};
+// The pages' help contexts, by index.
+const int32_t kPageHelpContexts[kHwPageCount] = {9907, 9908, 9909, 9911, 9910, 9912};
 constexpr UINT kCloseVerb = 147;
 constexpr char kFrameClass[] = "Hookwright Frame";
 // Posted to the frame: the window set goes once the message that hid it is done.
@@ -253,6 +255,9 @@ void cClassWizardPage::Setup() {
   HWND list = Item(10151);
   for (const char* title : kPageTitles) ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(title));
   ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(m_index), 0);
+  // F1 on the page shows its help: the page registered with the help services until it goes.
+  if (cAppUse<iHelpServices> help(kIidHelpServices); help && m_index >= 0 && m_index < kHwPageCount)
+    help->RegisterWindow(m_hWnd, kPageHelpContexts[m_index], 2, nullptr);
   ProjectStateUpdate();
 }
 
@@ -262,6 +267,8 @@ void cClassWizardPage::ProjectStateUpdate() {
 }
 
 LRESULT cClassWizardPage::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
+  if (message == WM_DESTROY)
+    if (cAppUse<iHelpServices> help(kIidHelpServices); help) help->UnregisterWindow(m_hWnd);
   if (message == WM_COMMAND && lp) {
     const int id = LOWORD(wp), code = HIWORD(wp);
     if (id == 10151 && (code == LBN_SELCHANGE || code == LBN_DBLCLK)) {

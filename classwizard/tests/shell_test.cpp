@@ -13,6 +13,7 @@
 #include "apphost.h"
 #include "brdocobj.h"
 #include "dbgutil.h"
+#include "helphome_testkit.h"
 #include "hwshell.h"
 #include "optset.h"
 #include "hwtestkit.h"
@@ -798,6 +799,37 @@ TEST_F(HookwrightShell, AddClassImportsTheOleLibraryOfTheProjectsPlatform) {
     const std::string odl = tree.read("app.odl");
     EXPECT_NE(odl.find(std::string("\timportlib(\"") + c.import + "\");\r\n"), std::string::npos) << c.platform << "\n" << odl;
   }
+}
+
+// Each page is registered with the help services under its own help context: F1 on any of its
+// controls shows that help; the registrations go with the window set.
+TEST_F(HookwrightShell, EachPageShowsItsOwnHelp) {
+  cHelpHome home;
+  cHelpServices* help = home.Open("hwhelp");
+  ASSERT_TRUE(help);
+  {
+    cClassWizard wizard;
+    wizard.OpenProject(SampleProject(dir).c_str());
+    ASSERT_TRUE(wizard.Show(true));
+    HWND frame = FindWindowA(nullptr, "Hookwright");
+    const char* const contexts[] = {"26B3", "26B4", "26B5", "26B7", "26B6", "26B8"};  // 9907 ... 9912
+    std::vector<HWND> lists;
+    for (int page = 0; page < 6; ++page) {
+      wizard.SelectPage(page);
+      HWND list = GetDlgItem(Page(frame, page), 10151);
+      lists.push_back(list);
+      pf::ClearJournal("help");
+      EXPECT_EQ(help->HandleHelpKeyFor(list, VK_F1), 1) << page;
+      EXPECT_EQ(home.HelpCalls(), std::vector<std::string>{home.HelpFile() + "|1|" + contexts[page]}) << page;
+    }
+    ASSERT_TRUE(wizard.Show(false));
+    pf::uidriver::Pump();
+    ASSERT_FALSE(IsWindow(frame));
+    pf::ClearJournal("help");
+    for (HWND list : lists) EXPECT_EQ(help->HandleHelpKeyFor(list, VK_F1), 0);
+    EXPECT_TRUE(home.HelpCalls().empty());
+  }
+  home.Close();
 }
 
 // A handler added on Message Maps and a member added on Data Transfer, as a user does through
