@@ -327,6 +327,30 @@ TEST(HookwrightMessages, EveryMessageStandsVerbatimInTheSources) {
   for (const char* m : messages) EXPECT_NE(sources.find(m), std::string::npos) << m;
 }
 
+// widl with wine's IDL headers and the standard OLE type libraries; empty folders when something
+// is missing (the tests that need it skip themselves).
+struct Widl {
+  std::string headers, libraries;
+  bool Ready() const { return !headers.empty() && !libraries.empty(); }
+  // widl -t on an IDL file of the folder, writing the type library there.
+  pftest::RunResult Compile(const pftest::TempDir& dir, const std::string& idl, const std::string& tlb) const {
+    pftest::RunOptions o;
+    o.err = pftest::RunOptions::kWithOut;
+    o.cwd = dir.host();
+    return pftest::Run({"widl", "-t", "-I" + headers, "-I.", "-L", libraries, "-o", tlb, idl}, o);
+  }
+};
+
+Widl FindWidl() {
+  Widl w;
+  if (!pftest::HaveTool("widl")) return w;
+  for (const char* d : {"/usr/include/wine/wine/windows", "/usr/include/wine/windows"})
+    if (fs::exists(std::string(d) + "/oaidl.idl")) w.headers = d;
+  for (const char* d : {"/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", "/usr/lib/wine/x86_64-windows"})
+    if (fs::exists(std::string(d) + "/stdole32.tlb") && fs::exists(std::string(d) + "/stdole2.tlb")) w.libraries = d;
+  return w;
+}
+
 // ---- Add Class against the compiler ----
 
 // What the class templates use of the class library, on top of the handlers' stub header.
@@ -463,17 +487,10 @@ TEST(HookwrightAddClass, NewGuidsAreRandomVersionFourAndTheOdlCompilesWithWidl) 
     EXPECT_EQ(py.out, "True 5\n") << py.out;  // the class object's GUID twice
   }
 
-  std::string oaidl, stdole;
-  for (const char* d : {"/usr/include/wine/wine/windows", "/usr/include/wine/windows"})
-    if (fs::exists(std::string(d) + "/oaidl.idl")) oaidl = d;
-  for (const char* d : {"/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", "/usr/lib/wine/x86_64-windows"})
-    if (fs::exists(std::string(d) + "/stdole32.tlb")) stdole = d;
-  if (!pftest::HaveTool("widl") || oaidl.empty() || stdole.empty()) GTEST_SKIP() << "widl with wine's headers is missing";
+  const Widl widl = FindWidl();
+  if (!widl.Ready()) GTEST_SKIP() << "widl with wine's headers is missing";
   dir.write("check.idl", "import \"oaidl.idl\";\n#include \"app.odl\"\n");
-  pftest::RunOptions o;
-  o.err = pftest::RunOptions::kWithOut;
-  o.cwd = dir.host();
-  pftest::RunResult w = pftest::Run({"widl", "-t", "-I" + oaidl, "-I.", "-L", stdole, "-o", "app.tlb", "check.idl"}, o);
+  pftest::RunResult w = widl.Compile(dir, "check.idl", "app.tlb");
   EXPECT_EQ(w.code, 0) << w.out << odl;
   EXPECT_TRUE(fs::exists(dir.host("app.tlb")));
 }
@@ -484,12 +501,8 @@ TEST(HookwrightAddClass, NewGuidsAreRandomVersionFourAndTheOdlCompilesWithWidl) 
 // widl does not know the type name "Boolean" of the object description language; the check
 // file maps it to the automation boolean.
 TEST(HookwrightDispatch, TheWrittenObjectDescriptionCompilesAndReadsBackAsTheModel) {
-  std::string oaidl, stdole;
-  for (const char* d : {"/usr/include/wine/wine/windows", "/usr/include/wine/windows"})
-    if (fs::exists(std::string(d) + "/oaidl.idl")) oaidl = d;
-  for (const char* d : {"/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", "/usr/lib/wine/x86_64-windows"})
-    if (fs::exists(std::string(d) + "/stdole32.tlb")) stdole = d;
-  if (!pftest::HaveTool("widl") || oaidl.empty() || stdole.empty()) GTEST_SKIP() << "widl with wine's headers is missing";
+  const Widl widl = FindWidl();
+  if (!widl.Ready()) GTEST_SKIP() << "widl with wine's headers is missing";
   pftest::TempDir dir;
   hwtest::CopyFixture(dir);
   std::string prj = dir.read("app.prj");
@@ -510,10 +523,7 @@ TEST(HookwrightDispatch, TheWrittenObjectDescriptionCompilesAndReadsBackAsTheMod
     ASSERT_TRUE(ran.ok()) << line << "\n" << ran.out;
   }
   dir.write("check.idl", "import \"oaidl.idl\";\n#define Boolean VARIANT_BOOL\n#include \"app.odl\"\n");
-  pftest::RunOptions o;
-  o.err = pftest::RunOptions::kWithOut;
-  o.cwd = dir.host();
-  pftest::RunResult w = pftest::Run({"widl", "-t", "-I" + oaidl, "-I.", "-L", stdole, "-o", "app.tlb", "check.idl"}, o);
+  pftest::RunResult w = widl.Compile(dir, "check.idl", "app.tlb");
   ASSERT_EQ(w.code, 0) << w.out << dir.read("app.odl");
 
   // The model: per entry its kind, type and parameters, properties first as the map is regrouped.
@@ -617,21 +627,14 @@ struct ClientTree {
 // The sample project with its type library compiled anew by widl from its IDL (the fixture's own
 // shapes.tlb, made the same way, is kept as shapes-kept.tlb).
 void MakeClientTree(ClientTree& t) {
-  std::string oaidl, stdole;
-  for (const char* d : {"/usr/include/wine/wine/windows", "/usr/include/wine/windows"})
-    if (fs::exists(std::string(d) + "/oaidl.idl")) oaidl = d;
-  for (const char* d : {"/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", "/usr/lib/wine/x86_64-windows"})
-    if (fs::exists(std::string(d) + "/stdole2.tlb")) stdole = d;
-  if (!pftest::HaveTool("widl") || oaidl.empty() || stdole.empty()) {
+  const Widl widl = FindWidl();
+  if (!widl.Ready()) {
     t.why = "widl with wine's headers is missing";
     return;
   }
   hwtest::CopyFixture(t.dir);
   t.dir.write("shapes-kept.tlb", t.dir.read("shapes.tlb"));
-  pftest::RunOptions o;
-  o.err = pftest::RunOptions::kWithOut;
-  o.cwd = t.dir.host();
-  pftest::RunResult w = pftest::Run({"widl", "-t", "-I" + oaidl, "-L", stdole, "-o", "shapes.tlb", "shapes.idl"}, o);
+  pftest::RunResult w = widl.Compile(t.dir, "shapes.idl", "shapes.tlb");
   ASSERT_EQ(w.code, 0) << w.out;
   t.ready = true;
 }
