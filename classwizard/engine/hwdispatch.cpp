@@ -89,7 +89,9 @@ const CodeText kOdlArgTypes[] = {
     {2, "short"},        {3, "long"},      {4, "float"},    {5, "double"},       {6, "CURRENCY"},   {7, "DATE"},
     {8, "BSTR"},         {9, "IDispatch *"}, {10, "SCODE"},  {11, "Boolean"},     {12, "VARIANT"},   {13, "IUnknown *"},
     {66, "short *"},     {67, "long *"},   {68, "float *"}, {69, "double *"},    {70, "CURRENCY *"}, {71, "DATE *"},
-    {72, "BSTR *"},      {73, "IDispatch **"}, {74, "SCODE *"}, {75, "Boolean *"}, {76, "VARIANT *"}, {77, "IUnknown*"}};
+    {72, "BSTR *"},      {73, "IDispatch **"}, {74, "SCODE *"}, {75, "Boolean *"}, {76, "VARIANT *"},
+    // A pointer to an interface pointer, as the dispatch map's VTS_PUNKNOWN passes it.
+    {77, "IUnknown **"}};
 
 const CodeText kAutomationTexts[] = {
     {32769, "Syntax Error :  Illegal characters %s\nFile : %s\nText : %s"},

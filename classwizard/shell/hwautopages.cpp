@@ -143,6 +143,7 @@ class cAddClassDialog final : public cPane {
         return;
       }
     }
+    if (choice.automation) choice.platformWord = m_wizard.ProjectPlatformWord();
     std::string source;
     const int result = HwAddClass(model, choice, &source);
     if (result == 0) {  // refused: the dialog stays

@@ -4,7 +4,9 @@
 
 #include "appobj.h"
 #include "apphost.h"
+#include "brdocobj.h"
 #include "dbgutil.h"
+#include "optset.h"
 #include "quillids.h"
 #include "resblock.h"
 #include "str.h"
@@ -19,6 +21,8 @@ constexpr char kShellSource[] = "hwshell";
 constexpr char kDynFuncSource[] = "dynfunc";
 const char* const kPageTitles[kHwPageCount] = {"Message Maps",      "Data Transfer",     "Class Information",
                                                "Automation Server", "Automation Client", "Gadgetwright"};
+// The pages' help contexts, by index.
+const int32_t kPageHelpContexts[kHwPageCount] = {9907, 9908, 9909, 9911, 9910, 9912};
 constexpr UINT kCloseVerb = 147;
 constexpr char kFrameClass[] = "Hookwright Frame";
 // Posted to the frame: the window set goes once the message that hid it is done.
@@ -251,6 +255,9 @@ void cClassWizardPage::Setup() {
   HWND list = Item(10151);
   for (const char* title : kPageTitles) ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(title));
   ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(m_index), 0);
+  // F1 on the page shows its help: the page registered with the help services until it goes.
+  if (cAppUse<iHelpServices> help(kIidHelpServices); help && m_index >= 0 && m_index < kHwPageCount)
+    help->RegisterWindow(m_hWnd, kPageHelpContexts[m_index], 2, nullptr);
   ProjectStateUpdate();
 }
 
@@ -260,6 +267,8 @@ void cClassWizardPage::ProjectStateUpdate() {
 }
 
 LRESULT cClassWizardPage::WindowProc(UINT message, WPARAM wp, LPARAM lp) {
+  if (message == WM_DESTROY)
+    if (cAppUse<iHelpServices> help(kIidHelpServices); help) help->UnregisterWindow(m_hWnd);
   if (message == WM_COMMAND && lp) {
     const int id = LOWORD(wp), code = HIWORD(wp);
     if (id == 10151 && (code == LBN_SELCHANGE || code == LBN_DBLCLK)) {
@@ -689,6 +698,25 @@ void cClassWizard::OpenFileAtSelection(const std::string& path, const std::strin
   cAppUse<iBufferCommands> buffers(kIidBufferCommands);
   if (!buffers) return;
   buffers->OpenFile(path.c_str(), 0x767, line, nullptr);
+}
+
+int cClassWizard::ProjectPlatformWord() const {
+  // The application commands (interface 28) give the project's navigation object; its parser
+  // options (interface 35) hold the target record, whose second word is the platform.
+  int word = 5;
+  cAppUse<iAppCommands> commands(kIidAppCommands);
+  iUnknown* project = nullptr;
+  if (!commands || commands->GetProjectCommands(&project) != kQuillOk || !project) return word;
+  void* found = nullptr;
+  if (project->QueryInterface(kIidParserOptions, &found) == kQuillOk && found) {
+    auto* options = static_cast<iParserOptions*>(found);
+    sParserOptions record;
+    options->GetAll(&record);
+    word = record.flags.platform;
+    options->Release();
+  }
+  project->Release();
+  return word;
 }
 
 iClassWizard* CreateClassWizardLauncher() { return new cClassWizard; }

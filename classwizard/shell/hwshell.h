@@ -118,6 +118,9 @@ class cClassWizard final : public tQuillComponent<iClassWizard>, public iHookwri
   bool AskFunctionName(std::string& name) override;
   void OpenSourceFile(const std::string& path) override;
   void OpenFileAtSelection(const std::string& path, const std::string& search) override;
+  // The platform word of the environment's current project (its parser options' target record);
+  // 5, 32-bit Windows, when there is no project.
+  int ProjectPlatformWord() const;
 
  private:
   void SetProject(const std::string& path);

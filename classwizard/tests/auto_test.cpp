@@ -221,7 +221,8 @@ TEST(HookwrightDispatch, TheTypeTablesKeepTheirOrderAndOddRows) {
   EXPECT_EQ(ArgFromToken(ltConstVariantFarRef, text), 12);
   EXPECT_EQ(text, "const VARIANT FAR&");
   EXPECT_EQ(ArgFromToken(ltWord, text), 0);  // the first row with the word token
-  EXPECT_STREQ(OdlArgType(77), "IUnknown*");
+  EXPECT_STREQ(OdlArgType(73), "IDispatch **");
+  EXPECT_STREQ(OdlArgType(77), "IUnknown **");  // by reference, as VTS_PUNKNOWN
   EXPECT_STREQ(OdlVarType(1), "Invalid");
 }
 
@@ -324,6 +325,30 @@ TEST(HookwrightMessages, EveryMessageStandsVerbatimInTheSources) {
     for (const auto& e : fs::directory_iterator(std::string(HW_SOURCE_DIR) + folder))
       if (e.path().extension() == ".cpp") sources += hwtest::ReadHost(e.path().string());
   for (const char* m : messages) EXPECT_NE(sources.find(m), std::string::npos) << m;
+}
+
+// widl with wine's IDL headers and the standard OLE type libraries; empty folders when something
+// is missing (the tests that need it skip themselves).
+struct Widl {
+  std::string headers, libraries;
+  bool Ready() const { return !headers.empty() && !libraries.empty(); }
+  // widl -t on an IDL file of the folder, writing the type library there.
+  pftest::RunResult Compile(const pftest::TempDir& dir, const std::string& idl, const std::string& tlb) const {
+    pftest::RunOptions o;
+    o.err = pftest::RunOptions::kWithOut;
+    o.cwd = dir.host();
+    return pftest::Run({"widl", "-t", "-I" + headers, "-I.", "-L", libraries, "-o", tlb, idl}, o);
+  }
+};
+
+Widl FindWidl() {
+  Widl w;
+  if (!pftest::HaveTool("widl")) return w;
+  for (const char* d : {"/usr/include/wine/wine/windows", "/usr/include/wine/windows"})
+    if (fs::exists(std::string(d) + "/oaidl.idl")) w.headers = d;
+  for (const char* d : {"/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", "/usr/lib/wine/x86_64-windows"})
+    if (fs::exists(std::string(d) + "/stdole32.tlb") && fs::exists(std::string(d) + "/stdole2.tlb")) w.libraries = d;
+  return w;
 }
 
 // ---- Add Class against the compiler ----
@@ -462,19 +487,72 @@ TEST(HookwrightAddClass, NewGuidsAreRandomVersionFourAndTheOdlCompilesWithWidl) 
     EXPECT_EQ(py.out, "True 5\n") << py.out;  // the class object's GUID twice
   }
 
-  std::string oaidl, stdole;
-  for (const char* d : {"/usr/include/wine/wine/windows", "/usr/include/wine/windows"})
-    if (fs::exists(std::string(d) + "/oaidl.idl")) oaidl = d;
-  for (const char* d : {"/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", "/usr/lib/wine/x86_64-windows"})
-    if (fs::exists(std::string(d) + "/stdole32.tlb")) stdole = d;
-  if (!pftest::HaveTool("widl") || oaidl.empty() || stdole.empty()) GTEST_SKIP() << "widl with wine's headers is missing";
+  const Widl widl = FindWidl();
+  if (!widl.Ready()) GTEST_SKIP() << "widl with wine's headers is missing";
   dir.write("check.idl", "import \"oaidl.idl\";\n#include \"app.odl\"\n");
-  pftest::RunOptions o;
-  o.err = pftest::RunOptions::kWithOut;
-  o.cwd = dir.host();
-  pftest::RunResult w = pftest::Run({"widl", "-t", "-I" + oaidl, "-I.", "-L", stdole, "-o", "app.tlb", "check.idl"}, o);
+  pftest::RunResult w = widl.Compile(dir, "check.idl", "app.tlb");
   EXPECT_EQ(w.code, 0) << w.out << odl;
   EXPECT_TRUE(fs::exists(dir.host("app.tlb")));
+}
+
+// The object description the Automation Server writes for properties and methods of every type
+// family compiles with widl, and the type library widl makes lists each entry as the dispatch
+// model holds it: the same type, the same parameter codes, ids 1, 2, ... in the map's order.
+// widl does not know the type name "Boolean" of the object description language; the check
+// file maps it to the automation boolean.
+TEST(HookwrightDispatch, TheWrittenObjectDescriptionCompilesAndReadsBackAsTheModel) {
+  const Widl widl = FindWidl();
+  if (!widl.Ready()) GTEST_SKIP() << "widl with wine's headers is missing";
+  pftest::TempDir dir;
+  hwtest::CopyFixture(dir);
+  std::string prj = dir.read("app.prj");
+  const std::string rc = "0 0 0 0 0 \"app.rc\" \"\"\r\n";
+  prj.replace(prj.find(rc), rc.size(), rc + "0 0 0 0 0 \"obj.cpp\" \"\"\r\n0 0 0 0 0 \"obj.h\" \"\"\r\n");
+  dir.write("app.prj", prj);
+  for (const char* line :
+       {"add-class app.prj CCmdTarget CObj --automation --creatable=Obj --file=obj.cpp",
+        "add-method app.prj CObj Mix Mix VARIANT 'LPCSTR s' 'double FAR* pd' 'const VARIANT FAR& v' 'BOOL FAR* pb' "
+        "'LPUNKNOWN FAR* pu' 'LPDISPATCH FAR* ppd' 'const CY FAR& c' 'SCODE e' 'DATE FAR* pt' 'BSTR FAR* pbs'",
+        "add-property app.prj CObj variable color short", "add-property app.prj CObj getset Visible BOOL",
+        "add-method app.prj CObj Quit Quit void", "add-property app.prj CObj variable Title BSTR",
+        "add-method app.prj CObj Area Area double 'float w' 'long h' 'LPUNKNOWN u' 'LPDISPATCH d'",
+        "add-property app.prj CObj getset Price CY", "add-property app.prj CObj variable Doc LPDISPATCH",
+        "add-method app.prj CObj Stamp Stamp DATE 'short FAR* a' 'long FAR* b' 'float FAR* c' 'CY FAR* d' "
+        "'SCODE FAR* e' 'VARIANT FAR* f'"}) {
+    pftest::RunResult ran = hwtest::RunHwcli(dir, line);
+    ASSERT_TRUE(ran.ok()) << line << "\n" << ran.out;
+  }
+  dir.write("check.idl", "import \"oaidl.idl\";\n#define Boolean VARIANT_BOOL\n#include \"app.odl\"\n");
+  pftest::RunResult w = widl.Compile(dir, "check.idl", "app.tlb");
+  ASSERT_EQ(w.code, 0) << w.out << dir.read("app.odl");
+
+  // The model: per entry its kind, type and parameters, properties first as the map is regrouped.
+  pftest::RunResult model = hwtest::RunHwcli(dir, "dispatch app.prj CObj");
+  ASSERT_TRUE(model.ok()) << model.out;
+  std::vector<std::string> properties, methods;
+  const std::regex row("row \"DISP_\\w+ : (\\w+)\" \\| kind (\\d) (\\S+) member \\S+ set \"[^\"]*\" flags \\d+ params ?([^\\n]*)");
+  for (auto it = std::sregex_iterator(model.out.begin(), model.out.end(), row); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    const std::string shown = m[1].str() + " " + m[3].str() + (m[4].str().empty() ? "" : " " + m[4].str());
+    (m[2].str() == "2" ? methods : properties).push_back(shown);
+  }
+  ASSERT_EQ(properties.size(), 5u) << model.out;
+  ASSERT_EQ(methods.size(), 4u) << model.out;
+  std::vector<std::string> expected;
+  for (const auto* group : {&properties, &methods})
+    for (const std::string& e : *group)
+      expected.push_back((group == &properties ? "property " : "method ") + e.substr(0, e.find(' ')) + " id " +
+                         std::to_string(expected.size() + 1) + e.substr(e.find(' ')));
+
+  pftest::RunResult listing = hwtest::RunHwcli(dir, "typelib app.tlb");
+  ASSERT_TRUE(listing.ok()) << listing.out;
+  std::vector<std::string> read;
+  const std::regex member("  (property|method) (\\w+) id 0x([0-9a-f]+) invoke 1 vt \\S+ ([^\\n]*)");
+  for (auto it = std::sregex_iterator(listing.out.begin(), listing.out.end(), member); it != std::sregex_iterator();
+       ++it)
+    read.push_back((*it)[1].str() + " " + (*it)[2].str() + " id " + std::to_string(std::stoi((*it)[3].str(), nullptr, 16)) +
+                   " " + (*it)[4].str());
+  EXPECT_EQ(read, expected) << listing.out << dir.read("app.odl");
 }
 
 TEST(HookwrightAddClass, FailuresLeaveTheFilesAsTheyWere) {
@@ -549,21 +627,14 @@ struct ClientTree {
 // The sample project with its type library compiled anew by widl from its IDL (the fixture's own
 // shapes.tlb, made the same way, is kept as shapes-kept.tlb).
 void MakeClientTree(ClientTree& t) {
-  std::string oaidl, stdole;
-  for (const char* d : {"/usr/include/wine/wine/windows", "/usr/include/wine/windows"})
-    if (fs::exists(std::string(d) + "/oaidl.idl")) oaidl = d;
-  for (const char* d : {"/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", "/usr/lib/wine/x86_64-windows"})
-    if (fs::exists(std::string(d) + "/stdole2.tlb")) stdole = d;
-  if (!pftest::HaveTool("widl") || oaidl.empty() || stdole.empty()) {
+  const Widl widl = FindWidl();
+  if (!widl.Ready()) {
     t.why = "widl with wine's headers is missing";
     return;
   }
   hwtest::CopyFixture(t.dir);
   t.dir.write("shapes-kept.tlb", t.dir.read("shapes.tlb"));
-  pftest::RunOptions o;
-  o.err = pftest::RunOptions::kWithOut;
-  o.cwd = t.dir.host();
-  pftest::RunResult w = pftest::Run({"widl", "-t", "-I" + oaidl, "-L", stdole, "-o", "shapes.tlb", "shapes.idl"}, o);
+  pftest::RunResult w = widl.Compile(t.dir, "shapes.idl", "shapes.tlb");
   ASSERT_EQ(w.code, 0) << w.out;
   t.ready = true;
 }

@@ -1,15 +1,11 @@
 #include "helpfdlg.h"
 
-#include "apphost.h"
+#include "comdlgf1.h"
 #include "pf/commdlg.h"
-#include "quillids.h"
 
 namespace helpfdlg_local {
 
-// The dialog running now (one at a time: the dialogs are modal) and its keyboard hook.
-cHelpFileDialog* g_running = nullptr;
-HHOOK g_hook = nullptr;
-uint32_t g_context = 0;
+// The window the running dialog centres over (the dialogs are modal: one at a time).
 HWND g_centerOver = nullptr;
 
 }  // namespace helpfdlg_local
@@ -40,24 +36,15 @@ void cHelpFileDialog::SetTemplate(HINSTANCE module, const char* name) {
   m_ofn.Flags |= OFN_ENABLETEMPLATE;
 }
 
-LRESULT CALLBACK cHelpFileDialog::KeyHook(int code, WPARAM wp, LPARAM lp) {
-  using namespace helpfdlg_local;
-  // F1 pressed (not repeated, not released) shows the dialog's help.
-  if (code == HC_ACTION && wp == VK_F1 && !(lp & (1L << 31)) && !(lp & (1L << 30)) && g_context) {
-    if (auto* help = static_cast<iHelpServices*>(GetAppInterface(kIidHelpServices))) {
-      help->ShowHelp(g_context);
-      help->Release();
-    }
-    return 1;
-  }
-  return CallNextHookEx(g_hook, code, wp, lp);
-}
-
 UINT_PTR CALLBACK cHelpFileDialog::DialogHook(HWND dlg, UINT msg, WPARAM, LPARAM) {
   using namespace helpfdlg_local;
-  if (msg != WM_INITDIALOG || !g_centerOver) return 0;
-  // Centred over the caller's window.
-  HWND frame = GetParent(dlg) ? GetParent(dlg) : dlg;
+  if (msg != WM_INITDIALOG) return 0;
+  // The dialog window: the hook's own window, or its parent for the child an Explorer-style
+  // dialog hands its hook.
+  HWND frame = (GetWindowLongA(dlg, GWL_STYLE) & WS_CHILD) && GetParent(dlg) ? GetParent(dlg) : dlg;
+  // The help first, then the placement over the caller's window.
+  if (cCommonDlgHelp* help = cCommonDlgHelp::Active()) help->Install(frame);
+  if (!g_centerOver) return 0;
   RECT over{}, own{};
   GetWindowRect(g_centerOver, &over);
   GetWindowRect(frame, &own);
@@ -69,19 +56,15 @@ UINT_PTR CALLBACK cHelpFileDialog::DialogHook(HWND dlg, UINT msg, WPARAM, LPARAM
 
 int cHelpFileDialog::DoModal() {
   using namespace helpfdlg_local;
-  g_running = this;
-  g_context = m_helpContext;
   g_centerOver = m_centerOver;
-  g_hook = SetWindowsHookExA(WH_KEYBOARD, &cHelpFileDialog::KeyHook, nullptr, GetCurrentThreadId());
-  if (m_centerOver) {
-    m_ofn.Flags |= OFN_ENABLEHOOK;
-    m_ofn.lpfnHook = &cHelpFileDialog::DialogHook;
+  m_ofn.Flags |= OFN_ENABLEHOOK;
+  m_ofn.lpfnHook = &cHelpFileDialog::DialogHook;
+  BOOL chosen;
+  {
+    // Chained in front of the dialog's own hook for the dialog's run.
+    cCommonDlgHelp help(&m_ofn.lpfnHook, m_helpContext);
+    chosen = m_open ? GetOpenFileNameA(&m_ofn) : GetSaveFileNameA(&m_ofn);
   }
-  const BOOL chosen = m_open ? GetOpenFileNameA(&m_ofn) : GetSaveFileNameA(&m_ofn);
-  if (g_hook) UnhookWindowsHookEx(g_hook);
-  g_hook = nullptr;
-  g_running = nullptr;
-  g_context = 0;
   g_centerOver = nullptr;
   return chosen ? IDOK : IDCANCEL;
 }

@@ -1,7 +1,7 @@
-// cHelpFileDialog: the common file dialog as the editor's option pages run it: F1 while it is up
-// shows the help of its help context, it is centred over a window of the caller's when one is
-// given, and it may run on a template of the editor's own (the classic dialog, not the Explorer
-// one).
+// cHelpFileDialog: the common file dialog as the editor's option pages and the find-in-files
+// dialog run it: F1 while it is up shows the help of its help context (cCommonDlgHelp), it is
+// centred over a window of the caller's when one is given, and it may run on a template of the
+// editor's own (the classic dialog, not the Explorer one).
 #pragma once
 
 #include <windows.h>
@@ -17,7 +17,8 @@ class cHelpFileDialog {
   cHelpFileDialog(const cHelpFileDialog&) = delete;
   cHelpFileDialog& operator=(const cHelpFileDialog&) = delete;
 
-  void SetHelpContext(uint32_t context) { m_helpContext = context; }
+  // -1 (the default): no help registered for the dialog; F1 is hooked all the same.
+  void SetHelpContext(int32_t context) { m_helpContext = context; }
   void SetCenterOver(HWND window) { m_centerOver = window; }
   // The dialog's template: a resource of the module (OFN_ENABLETEMPLATE).
   void SetTemplate(HINSTANCE module, const char* name);
@@ -28,7 +29,6 @@ class cHelpFileDialog {
   std::string PathName() const { return m_file; }
 
  private:
-  static LRESULT CALLBACK KeyHook(int code, WPARAM wp, LPARAM lp);
   static UINT_PTR CALLBACK DialogHook(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
 
   OPENFILENAMEA m_ofn{};
@@ -36,6 +36,6 @@ class cHelpFileDialog {
   char m_file[MAX_PATH * 2] = "";
   std::string m_filter;
   std::string m_defaultExt;
-  uint32_t m_helpContext = 0;
+  int32_t m_helpContext = -1;
   HWND m_centerOver = nullptr;
 };

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -81,8 +82,24 @@ struct PgHelp : tQuillComponent<iHelpServices> {
     shown.push_back(context);
     return 0;
   }
+  // The registry as far as the common dialogs use it: F1 in a registered window shows its help.
+  int32_t RegisterWindow(HWND window, int32_t context, uint32_t, iUnknown*) override {
+    registered[window] = context;
+    return 0;
+  }
+  int32_t UnregisterWindow(HWND window) override {
+    registered.erase(window);
+    return 0;
+  }
+  int32_t HandleHelpKeyFor(HWND window, UINT key) override {
+    auto it = registered.find(window);
+    if (key != VK_F1 || it == registered.end()) return 0;
+    ShowHelp(static_cast<uint32_t>(it->second));
+    return 1;
+  }
   std::string editorText;
   std::vector<uint32_t> shown;
+  std::map<HWND, int32_t> registered;
 };
 
 // The current browser project: answers 35 with its parser settings and 24 with the document's

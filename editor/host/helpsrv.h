@@ -33,7 +33,7 @@ class cHelpServices : public tQuillComponent<iHelpServices> {
   int32_t GetCommandText(uint32_t commandId, cStr* out) override;
 
   int32_t HandleHelpKey(const MSG* msg, bool noHelpMode);
-  int32_t HandleHelpKeyFor(HWND window, UINT key);
+  int32_t HandleHelpKeyFor(HWND window, UINT key) override;
   // The help mode with its question-mark cursor; the hosted services ask the main program's.
   virtual int32_t EnterHelpMode();
   virtual int32_t LeaveHelpMode();

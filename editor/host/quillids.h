@@ -273,6 +273,9 @@ struct iHelpServices : iUnknown {
   virtual int32_t FilterWindowMessage(HWND, UINT, WPARAM, LPARAM) { return 0; }
   virtual int32_t HelpOnCommand(uint32_t /*verbId*/) { return 0; }
   virtual int32_t ShowHelp(uint32_t /*context*/) { return 0; }
+  // The help key (VK_F1) pressed in a window that gets no message of the editor's loop (a common
+  // dialog): the help of its registration; 1 when the help services took the key.
+  virtual int32_t HandleHelpKeyFor(HWND /*window*/, UINT /*key*/) { return 0; }
   // The description of a command; 0x80000008 (text emptied) when there is none.
   virtual int32_t GetCommandText(uint32_t /*commandId*/, cStr* /*out*/) { return static_cast<int32_t>(0x80000008u); }
   // Help on a keyword across the keyword help files (a list of names); 1 when the help viewer
