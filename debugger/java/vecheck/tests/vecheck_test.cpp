@@ -62,6 +62,13 @@ TEST(Vecheck, GoldenSessionLinkingAndPatching) {
   Golden("patch");
 }
 
+TEST(Vecheck, GoldenSessionLinkedFunctions) {
+  if (!HaveKit()) GTEST_SKIP() << "the test kit is not built (clang, lld)";
+  if (Tool({"qemu-i386"}).empty() && !std::getenv("PF_QEMU_I386")) GTEST_SKIP() << "qemu-i386 is not installed";
+  if (ReadFile(Kit("cond.obj")).empty()) GTEST_SKIP() << "nasm is not installed (no cond.obj)";
+  Golden("linked");
+}
+
 // The linker against nasm: the bytes it writes for an object (nasm -f obj) equal the flat binary
 // nasm makes of the same source with org at the link address and the externals as constants.
 // The source has self-relative and segment-relative 32-bit fix-ups to externals and to its own
