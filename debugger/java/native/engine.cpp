@@ -421,7 +421,8 @@ struct NativeEngine::State {
     return std::nullopt;
   }
 
-  bool HasSymbols(uint32_t address) { return FindByAddress(0, address).has_value(); }
+  // Code with symbols: of the program's modules, or linked code with its procedure.
+  bool HasSymbols(uint32_t address) { return FindByAddress(0, address).has_value() || IncrementalAt(address); }
 
   // The texts of the function holding a code address (of the program's symbols, else of linked
   // code): its name, its CodeView module's name and the module's file; false when none has it.
@@ -872,6 +873,11 @@ struct NativeEngine::State {
     return out;
   }
 
+  bool IsIncrementalStart(uint32_t address) const {
+    for (const Incremental& e : incremental)
+      if (e.start == address) return true;
+    return false;
+  }
   const Incremental* IncrementalAt(uint32_t address) const {
     for (const Incremental& e : incremental)
       if (address >= e.start && address < e.end) return &e;
@@ -1358,6 +1364,30 @@ struct NativeEngine::State {
   int LineStep(bool over, VEStopRec* stop) {
     if (calls.empty()) return kFailure;
     uint32_t start = calls[0].frameId;
+    // A branch into linked code (the jump at a patched function's entry) is followed one
+    // instruction at a time, and the step starts again from where it led.
+    for (int hops = 0;; ++hops) {
+      bool intoLinked = false;
+      const int r = ScanLine(over, start, &intoLinked);
+      if (r >= 0) return r;
+      if (!intoLinked || hops >= 64) break;
+      DeleteTemporaries();
+      stepOverTarget = 0;
+      const int s = SingleStep();
+      if (s != kStepDone) {
+        FillStop(s, stop, s == kExit ? 0 : Eip(), -1);
+        return s;
+      }
+      start = Eip();
+    }
+    return StepFromScan(stop);
+  }
+
+  // Plants the line's temporary breakpoints from `start`; -1 when done, else a failure code.
+  // `intoLinked` tells whether a branch of the line leads into linked code; `backToCurrent`
+  // whether one leads back to the current instruction.
+  bool backToCurrent = false;
+  int ScanLine(bool over, uint32_t start, bool* intoLinked) {
     auto line = AddressToLine(start);
     if (!line) return kFailure;
     uint32_t end = line->next;
@@ -1365,12 +1395,13 @@ struct NativeEngine::State {
     if (!end) {
       end = NextLineStart(start);
       if (auto sym = FindByAddress(0, start); !end && sym) end = sym->address + sym->length;
+      if (const Incremental* e = IncrementalAt(start); !end && e) end = e->end;
     }
     if (end <= start || end - start > 4096) end = start + 1;
     std::vector<uint8_t> code(end - start + 16);
     SIZE_T got = 0;
     w32dbg::ReadProcessMemory(process, start, code.data(), code.size(), &got);
-    bool backToCurrent = false;
+    backToCurrent = false;
     for (uint32_t at = start; at < end;) {
       size_t off = at - start;
       if (off >= got) break;
@@ -1380,6 +1411,7 @@ struct NativeEngine::State {
         case Insn::kShortBranch:
         case Insn::kNearBranch:
           if (HasSymbols(in.target)) AddTemporary(0, in.target);
+          if (IncrementalAt(in.target) && !IncrementalAt(start)) *intoLinked = true;
           if (in.target == start && !(over && in.target == start)) backToCurrent = true;
           if (in.target == start && !over) backToCurrent = true;
           break;
@@ -1400,6 +1432,12 @@ struct NativeEngine::State {
       at += in.length;
     }
     if (endBpt) AddTemporary(0, end);
+    return -1;
+  }
+
+  // Runs the step the scan planted: into the call at the current instruction, or on to a
+  // temporary breakpoint.
+  int StepFromScan(VEStopRec* stop) {
     stepOverTarget = Eip();
     stepping = true;
     int result = -1;
@@ -1617,7 +1655,10 @@ struct NativeEngine::State {
     }
     uint8_t two[2] = {};
     Read(c.Eip, two, 2);
-    int state = (two[0] == 0x55 || two[0] == 0xC8 || two[0] == 0xC3 || two[0] == 0xC2) ? 0
+    // A patched function's entry jumps to its linked code before any frame is set up.
+    uint32_t rel = 0;
+    const bool patchedEntry = two[0] == 0xE9 && Read(c.Eip + 1, &rel, 4) && IsIncrementalStart(c.Eip + 5 + rel);
+    int state = (two[0] == 0x55 || two[0] == 0xC8 || two[0] == 0xC3 || two[0] == 0xC2 || patchedEntry) ? 0
                 : ((two[0] == 0x89 && two[1] == 0xE5) || (two[0] == 0x8B && two[1] == 0xEC)) ? 1 : 2;
     uint32_t pc = c.Eip, fp = c.Ebp;
     std::vector<VECallEntryRec> out;
