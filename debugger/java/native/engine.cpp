@@ -396,7 +396,20 @@ struct NativeEngine::State {
     return l;
   }
 
+  // Functions of linked code first (not those patched in: the program's name is theirs), then
+  // the modules' symbols.
   std::optional<Lookup> FindByName(const std::string& name, int mask) {
+    for (const Incremental& e : incremental)
+      if (!e.patched && e.name == name) {
+        Lookup l;
+        l.moduleId = e.moduleId;
+        l.kind = 0;
+        l.module = e.module;
+        l.name = e.name;
+        l.address = e.start;
+        l.length = e.end - e.start;
+        return l;
+      }
     std::lock_guard<std::recursive_mutex> g(modLock);
     for (const Module& m : modules)
       if (m.cv)
@@ -2572,8 +2585,6 @@ int NativeEngine::AddFunction(const VEObjHandleRec* handle, const VESrcInfoRec* 
   if (obj->publicName.empty()) return 6;
   if (handle->w[2] || !source || source->kind > 1) return 1;
   if (s_->FindByName(obj->publicName, 7)) return 10;
-  for (const auto& e : s_->incremental)
-    if (!e.patched && e.name == obj->publicName) return 10;
   State::LineAt at;
   at.moduleId = int(source->className);
   at.module = int(source->classId);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -276,11 +277,25 @@ TEST_F(NativeEngine, LinkedFunctionsAndExpressions) {
     VEFreeObjHandle(&h);
   }
 
-  // A new function is listed once; a patched one is not added.
+  // A new function is listed once, and objects linked after it may call it; a patched one is
+  // not added.
+  const std::vector<char> caller = Object(dir, "extern fresh\nglobal user\nuser: call fresh\nret", "user");
+  VEObjHandleRec* none = nullptr;
+  EXPECT_EQ(VELinkObj(caller.data(), int(caller.size()), "user", &none), 1);
+  EXPECT_EQ(none, nullptr);
   VEObjHandleRec* fresh = Link(Object(dir, "global fresh\nfresh: ret", "fresh"), "fresh");
   EXPECT_EQ(VEAddFunction(fresh, nullptr), 1);
   EXPECT_EQ(VEAddFunction(fresh, tp), 0);
   EXPECT_EQ(VEAddFunction(fresh, tp), 10);
+  VEObjHandleRec* user = Link(caller, "user");
+  ASSERT_TRUE(user);
+  uint8_t call[5] = {};
+  ASSERT_EQ(VEReadAppMemory(user->w[10], call, 5), 0);
+  int32_t rel = 0;
+  memcpy(&rel, call + 1, 4);
+  EXPECT_EQ(call[0], 0xE8);
+  EXPECT_EQ(user->w[10] + 5 + uint32_t(rel), fresh->w[10]);
+  VEFreeObjHandle(&user);
   VEFreeObjHandle(&fresh);
   VEObjHandleRec* twice = Link(Object(dir, "global twice\ntwice: mov eax, [esp+4]\nret", "twice"), "twice1");
   ASSERT_EQ(VEPatchFunction(twice, 1, "tp.exe"), 0);
