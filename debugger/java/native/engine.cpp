@@ -1696,6 +1696,12 @@ struct NativeEngine::State {
       // to get (the caller's is still in EBP).
       e.context->w[10] = i == 0 && state == 0 ? c.Esp - 4 : i == 0 && state == 1 ? c.Esp : fp;
       NameTexts(pc, &e.method, &e.className, &e.modulePath);
+      if (const Incremental* inc = sym ? nullptr : IncrementalAt(pc)) {
+        e.context->w[2] = uint32_t(inc->moduleId);
+        e.context->w[4] = uint32_t(inc->module);
+        e.context->w[6] = inc->object;
+        e.context->w[7] = inc->start;
+      }
       if (sym) {
         e.context->w[1] = sym->record;
         e.context->w[2] = uint32_t(sym->moduleId);
@@ -1784,10 +1790,17 @@ struct NativeEngine::State {
     return at + 4 <= s.size() ? uint32_t(U16(s, at)) | uint32_t(U16(s, at + 2)) << 16 : 0;
   }
 
+  // A frame's data: the procedure's records from its record in the module's symbols, or, for
+  // linked code (word 6 the object), from the object's own symbols (whose types are the
+  // program's).
   int FrameList(const VEObjHandleRec* ctx, VEDataItemRec** list) {
     std::lock_guard<std::recursive_mutex> g(modLock);
     const Module* m = ModuleById(int(ctx->w[2]));
-    if (!m || !ctx->w[1]) return 13;
+    const Linked* obj = nullptr;
+    if (!ctx->w[1])
+      for (const Linked& l : linked)
+        if (ctx->w[6] && l.id == ctx->w[6]) obj = &l;
+    if (!m || (!ctx->w[1] && !obj)) return 13;
     const CvView& cv = *m->cv;
     CONTEXT regs;
     GetContext(curThread, CONTEXT_CONTROL | CONTEXT_INTEGER, &regs);
@@ -1796,19 +1809,19 @@ struct NativeEngine::State {
       *tail = it;
       tail = &it->next;
     };
-    uint16_t kind;
-    std::string_view b;
-    uint32_t next, end = cv.ModuleSymbols(int(ctx->w[4])).second;
     uint16_t procType = 0;
     int depth = 0;
-    for (uint32_t at = ctx->w[1]; at < end && cv.Record(at, &kind, &b, &next); at = next) {
+    // One record of the procedure; true once its end is reached.
+    auto each = [&](uint16_t kind, std::string_view b) {
       if (kind == kS_GPROC32 || kind == kS_LPROC32) {
-        if (at == ctx->w[1]) procType = U16(b, 30);
+        if (depth == 0) procType = U16(b, 30);
         ++depth;
+      } else if (depth == 0) {
+        // Records of an object's symbols before its procedure.
       } else if (kind == kS_BLOCK32) {
         ++depth;
       } else if (kind == kS_END) {
-        if (--depth <= 0) break;
+        if (--depth <= 0) return true;
       } else if (kind == kS_BPREL32 && b.size() >= 7) {
         add(NewItem(U16(b, 4), CvView::Name(b.substr(6)), ctx, false, ctx->w[10] + U32(b, 0), 0, cv));
       } else if (kind == kS_REGISTER && b.size() >= 5) {
@@ -1816,10 +1829,20 @@ struct NativeEngine::State {
       } else if (kind == kS_REGREL32 && b.size() >= 9) {
         uint32_t addr = RegisterValue(U16(b, 6), regs) + U32(b, 0);
         add(NewItem(U16(b, 4), CvView::Name(b.substr(8)), ctx, false, addr, 0, cv));
-      } else if ((kind == kS_LDATA32 || kind == kS_GDATA32) && b.size() >= 9) {
+      } else if ((kind == kS_LDATA32 || kind == kS_GDATA32) && b.size() >= 9 && !obj) {
         auto base = cv.SegmentBase(U16(b, 4));
         if (base) add(NewItem(U16(b, 6), CvView::Name(b.substr(8)), ctx, false, U32(b, 0) + *base + m->base, 0, cv));
       }
+      return false;
+    };
+    if (obj) {
+      ObjectRecords(obj->symbols, each);
+    } else {
+      uint16_t kind;
+      std::string_view b;
+      uint32_t next, end = cv.ModuleSymbols(int(ctx->w[4])).second;
+      for (uint32_t at = ctx->w[1]; at < end && cv.Record(at, &kind, &b, &next); at = next)
+        if (each(kind, b)) break;
     }
     // The value the procedure returns, in EAX or in EDX:EAX for the 64-bit integers.
     std::string_view pt = cv.TypeRecord(procType);

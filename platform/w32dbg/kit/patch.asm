@@ -1,6 +1,7 @@
 ; A replacement of tp.exe's twice for the debug engine's object linker: three times its
 ; argument, so the program's total changes once the old function is patched to jump here. Its
-; line numbers are those of twice in tp.cpp, and its own symbols name the procedure.
+; line numbers are those of twice in tp.cpp, and its own symbols name the procedure and its
+; argument.
         segment _TEXT public align=16 class=CODE use32
         global twice
 %line 23+0 tp.cpp
@@ -26,4 +27,10 @@ twice:  push ebp
         dw 0, 0                         ; segment, type
         db 0, 5, "twice"
 .procEnd:
+        dw .vEnd - .v                   ; S_BPREL32 v: int at ebp+8
+.v:     dw 0x0200
+        dd 8
+        dw 0x0074
+        db 1, "v"
+.vEnd:
         dw 2, 0x0006                    ; S_END
