@@ -10,8 +10,6 @@ cond:   xor eax, eax
         int3
 
         segment DEBSYM class=DEBSYM use32
-        dd 1                            ; the symbols' signature
-        dw .udtEnd - .udt               ; S_UDT cond: int
-.udt:   dw 0x0004, 0x0074
-        db 4, "cond"
-.udtEnd:
+%include "cvsym.inc"
+        cv_signature
+        cv_udt cond, 0x0074             ; cond: int

@@ -17,20 +17,8 @@ twice:  push ebp
 
 %line 1+1 patch.asm
         segment DEBSYM class=DEBSYM use32
-        dd 1                            ; the symbols' signature
-        dw .procEnd - .proc             ; S_GPROC32 twice
-.proc:  dw 0x0205
-        dd 0, 0, 0                      ; parent, end, next
-        dd twice.end - twice            ; the procedure's length
-        dd 0, twice.end - twice         ; debug start and end
-        dd 0                            ; offset (the linked code's entry)
-        dw 0, 0                         ; segment, type
-        db 0, 5, "twice"
-.procEnd:
-        dw .vEnd - .v                   ; S_BPREL32 v: int at ebp+8
-.v:     dw 0x0200
-        dd 8
-        dw 0x0074
-        db 1, "v"
-.vEnd:
-        dw 2, 0x0006                    ; S_END
+%include "cvsym.inc"
+        cv_signature
+        cv_proc twice
+        cv_bprel v, 8, 0x0074           ; v: int at ebp+8
+        cv_end

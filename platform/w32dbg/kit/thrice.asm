@@ -10,11 +10,7 @@ thrice: mov eax, [esp+4]
 
 %line 1+1 thrice.asm
         segment DEBSYM class=DEBSYM use32
-        dd 1                            ; the symbols' signature
-        dw .procEnd - .proc             ; S_GPROC32 thrice
-.proc:  dw 0x0205
-        dd 0, 0, 0, thrice.end - thrice, 0, thrice.end - thrice, 0
-        dw 0, 0
-        db 0, 6, "thrice"
-.procEnd:
-        dw 2, 0x0006                    ; S_END
+%include "cvsym.inc"
+        cv_signature
+        cv_proc thrice
+        cv_end
