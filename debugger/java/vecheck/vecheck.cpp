@@ -5,7 +5,7 @@
 //   vecheck --symbols IMAGE   the procedures, frame variables and types the engine's CodeView
 //                             reader finds in IMAGE
 //
-// Commands, one a line ('#' starts a comment):
+// Commands, one a line (a line starting with '#' is a comment):
 //   app PROGRAM [ARGS...]   VESetCurrentApp
 //   start                   VEStartApp(1): run to the start function
 //   index FILE              VEGetSrcInfoIndexList, VEGetSrcInfoOfIndex of its first entry
@@ -108,8 +108,8 @@ class Check {
     VERegisterPatchCallBack(OnLinked);
     std::string line;
     while (std::getline(in, line)) {
-      size_t hash = line.find('#');
-      if (hash != std::string::npos) line.resize(hash);
+      // A comment is a line of its own ("#ORDINAL" is an argument).
+      if (size_t first = line.find_first_not_of(" \t"); first != std::string::npos && line[first] == '#') continue;
       std::istringstream words(line);
       std::string cmd;
       if (!(words >> cmd)) continue;
@@ -263,7 +263,7 @@ class Check {
       w >> name;
       uint32_t address = 0, error = 0;
       const char* arg = name.c_str();
-      if (name[0] == '#') arg = reinterpret_cast<const char*>(uintptr_t(std::stoul(name.substr(1))));
+      if (!name.empty() && name[0] == '#') arg = reinterpret_cast<const char*>(uintptr_t(std::stoul(name.substr(1))));
       int r = VEGetProcAddressInApp(module_, arg, &address, &error);
       Out("VEGetProcAddressInApp %s: %d, %s, error %u\n", name.c_str(), r, address ? "found" : "none", error);
     } else if (cmd == "link") {

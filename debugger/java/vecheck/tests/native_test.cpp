@@ -211,8 +211,12 @@ TEST_F(NativeEngine, CallsIntoTheProgram) {
   VEFreeSrcInfoIndexList(list);
   EXPECT_EQ(VEGetProcAddressInApp(module, "kit_add", &address, &error), 0);
   EXPECT_NE(address, 0u);
+  // By ordinal: kit_add is the DLL's one export, ordinal 1; there is no 5.
+  uint32_t byOrdinal = 0;
+  EXPECT_EQ(VEGetProcAddressInApp(module, reinterpret_cast<const char*>(uintptr_t(1)), &byOrdinal, &error), 0);
+  EXPECT_EQ(byOrdinal, address);
   EXPECT_EQ(VEGetProcAddressInApp(module, reinterpret_cast<const char*>(uintptr_t(5)), &address, &error), 1);
-  EXPECT_EQ(error, 127u);  // the runner finds no export by ordinal
+  EXPECT_EQ(error, 127u);
   VEStopRec s{};
   EXPECT_EQ(VEGo(2, &s), 7);
 }
