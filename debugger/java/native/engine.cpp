@@ -48,6 +48,9 @@ std::string Lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
+// Windows 95 answers GetVersion with both top bits set.
+bool OnWindows95() { return (GetVersion() & 0xC0000000u) == 0xC0000000u; }
+
 std::string FilePart(const std::string& s) {
   size_t at = s.find_last_of("\\/");
   return at == std::string::npos ? s : s.substr(at + 1);
@@ -1311,15 +1314,20 @@ struct NativeEngine::State {
   int TraceInto() {
     uint32_t eip = Eip();
     for (int hops = 0; hops < 16; ++hops) {
+      uint8_t op[2] = {};
       int code;
       do {
         Bpt* b = FindCodeBpt(eip);
         bool lifted = b && b->inserted;
         if (lifted) Remove(*b);
+        Read(eip, op, 2);  // the instruction's own bytes, its breakpoint lifted
         code = SingleStep();
         if (lifted) Insert(*b);
         if (code == kExit || code == kFailure) return code;
       } while (code != kStepDone);
+      // Windows 95 does not let a step enter the callee of a call through memory: the step
+      // ends after the call, and the caller runs on.
+      if (OnWindows95() && op[0] == 0xFF && op[1] == 0x15 && Eip() == eip + 6) return kNothing;
       eip = Eip();
       if (HasSymbols(eip)) return kInSymbols;
       uint8_t two[2] = {};
@@ -1713,6 +1721,7 @@ struct NativeEngine::State {
       }
       out.push_back(e);
       if (sym && haveStopProc && sym->record == stopProc) break;
+      if (OnWindows95() && (pc & 0x80000000u)) break;  // system code: its frames are not walked
       uint32_t ret = 0;
       if (i > 0 || state == 2 || (i == 0 && code == kException && state == 0)) {
         uint32_t pair[2];
