@@ -52,6 +52,7 @@ class Engine {
       native_ = std::make_unique<NativeEngine>(NativeHost{
           &texts_, [this](const std::string& line) { if (callback_) callback_(line.c_str()); },
           [this](const std::string& text) { Error(text); }});
+    native_->SetPatchCallBack(patchCallBack_);
     return 0;
   }
 
@@ -548,6 +549,10 @@ class Engine {
   }
 
   void SetCallback(VEInfoCallBackProc p) { callback_ = p; }
+  void SetPatchCallBack(VEPatchCallBackProc p) {
+    patchCallBack_ = p;
+    if (native_) native_->SetPatchCallBack(p);
+  }
   void SetLevel(int level) { level_ = level; }
 
   const char* RefString(VEStrRef ref) {
@@ -801,6 +806,7 @@ class Engine {
   uint32_t threadCurrent_ = 0;
   Texts texts_;
   VEInfoCallBackProc callback_ = nullptr;
+  VEPatchCallBackProc patchCallBack_ = nullptr;
   int level_ = 0;
   std::mutex refLock_;
   std::string refBuf_[4];
@@ -845,8 +851,8 @@ int VEGetSrcInfoOfIndex(const VESrcIndexKey* k, VESrcInfoRec* r) {
   if (k && k->kind == 1 && TheEngine().Native()) return TheEngine().native().SrcInfoOfIndex(k, r);
   return TheEngine().SrcInfoOfIndex(k, r);
 }
-int VESetSrcBpt(int kind, VESrcInfoRec* r, int line, int en, int) {
-  if (TheEngine().Native()) return TheEngine().native().SetSrcBpt(kind, r, line, en);
+int VESetSrcBpt(int kind, VESrcInfoRec* r, int line, int en, int inc) {
+  if (TheEngine().Native()) return TheEngine().native().SetSrcBpt(kind, r, line, en, inc);
   return TheEngine().SetSrcBpt(kind, r, line, en);
 }
 int VEGetBptCount(void) { return TheEngine().Native() ? TheEngine().native().BptCount() : TheEngine().BptCount(); }
@@ -885,14 +891,15 @@ int VEGetFileOfSrcInfo(const VESrcInfoRec* r, char* f, char* m, char* p) {
   auto* n = NativeOrNull();
   return n ? n->FileOfSrcInfo(r, f, m, p) : 8;
 }
-int VEGetCallFromSrcInfo(const VESrcInfoRec* r, int line, int, int* index) {
+int VEGetCallFromSrcInfo(const VESrcInfoRec* r, int line, int inc, int* index) {
   if (index) *index = -1;
   auto* n = NativeOrNull();
-  return n ? n->CallFromSrcInfo(r, line, index) : 1;
+  return n ? n->CallFromSrcInfo(r, line, inc, index) : 1;
 }
-int VESetSrcCondBpt(VESrcInfoRec* r, int line, int en, int, int limit, const char* cond, const VEObjHandleRec*) {
+int VESetSrcCondBpt(VESrcInfoRec* r, int line, int en, int inc, int limit, const char* cond,
+                    const VEObjHandleRec* expr) {
   auto* n = NativeOrNull();
-  return n ? n->SetSrcCondBpt(r, line, en, limit, cond) : 1;
+  return n ? n->SetSrcCondBpt(r, line, en, inc, limit, cond, expr) : 1;
 }
 int VESetDataBpt(uint32_t a, int size, int rw, int en) {
   auto* n = NativeOrNull();
@@ -974,6 +981,11 @@ int VEPatchFunction(VEObjHandleRec* h, int redirect, const char* module) {
   auto* n = NativeOrNull();
   return n ? n->PatchFunction(h, redirect, module) : 15;
 }
+int VEAddFunction(const VEObjHandleRec* h, const VESrcInfoRec* source) {
+  auto* n = NativeOrNull();
+  return n ? n->AddFunction(h, source) : 15;
+}
+void VERegisterPatchCallBack(VEPatchCallBackProc proc) { TheEngine().SetPatchCallBack(proc); }
 int VEGetFunctionEntryPoint(const VEObjHandleRec* h, uint32_t* address) {
   if (address) *address = 0;
   if (!h || h->w[0] == 0) return 1;
@@ -997,8 +1009,21 @@ int VEModifyExceptionEntry(int i, const VEExceptionEntry* e) {
 }
 int VELoadExprClass(const void* b, int n, VEObjHandleRec** h, int* f) { return TheEngine().LoadExprClass(b, n, h, f); }
 int VEGetExprContextRange(const VEObjHandleRec* h, int* a, int* b) { return TheEngine().ExprContextRange(h, a, b); }
-int VEEvaluate(const VEObjHandleRec* h, int, VEExprResultRec* r) { return TheEngine().Evaluate(h, r); }
-void VEFreeExprResult(VEExprResultRec* r) { TheEngine().FreeExprResult(r); }
+int VEEvaluate(const VEObjHandleRec* h, int frame, VEExprResultRec* r) {
+  // A linked native object is kind 1 without the expression-class word.
+  if (h && h->w[0] == 1 && h->w[1] == 0 && TheEngine().Native())
+    return TheEngine().native().Evaluate(h, uint32_t(frame), r);
+  return TheEngine().Evaluate(h, r);
+}
+void VEFreeExprResult(VEExprResultRec* r) {
+  // A native result owns no texts: its word 3 is an address.
+  if (r && r->owned == 0) {
+    delete r->handle;
+    *r = VEExprResultRec{};
+    return;
+  }
+  TheEngine().FreeExprResult(r);
+}
 void VEFreeObjHandle(VEObjHandleRec** h) {
   if (!h) return;
   delete *h;

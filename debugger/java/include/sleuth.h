@@ -88,6 +88,8 @@ typedef struct VEThreadEntryRec {
 typedef VEDataItemRec VEExprResultRec;
 
 typedef void (*VEInfoCallBackProc)(const char* line);
+// Called with the handle of each object VELinkObj has linked into the program.
+typedef void (*VEPatchCallBackProc)(VEObjHandleRec* handle);
 
 // One breakpoint of VEGetBptList: 1 Java / 0 native; 2 data breakpoint / 0; the code or data
 // address (Java: the line); enabled; conditional: hits, limit, condition text; data: size,
@@ -140,7 +142,10 @@ PFAPI int VEGetThreadList(VEThreadEntryRec** list, int* count, int* current);
 
 // Expressions: the compiled class "$debug$" loaded into the stopped virtual machine (a handle of
 // kind 1, word 1 set, word 10 the machine's class id), the source lines it may be evaluated in,
-// and its value in the current frame (an assignment to a local reaches the frame).
+// and its value in the current frame (an assignment to a local reaches the frame). A native
+// expression is an object linked under a name (VELinkObj) with no public: VEEvaluate runs it
+// with the frame pointer `frame`; the result's type word is its type, word 3 the address of its
+// value in the program (0; 11 not an expression; 12 no type of its name; 17-19 as the calls).
 PFAPI int VELoadExprClass(const void* bytes, int length, VEObjHandleRec** handle, int* flag);
 PFAPI int VEGetExprContextRange(const VEObjHandleRec* handle, int* first, int* last);
 PFAPI int VEEvaluate(const VEObjHandleRec* handle, int frame, VEExprResultRec* result);
@@ -181,6 +186,11 @@ PFAPI int VELinkObj(const void* bytes, int length, const char* name, VEObjHandle
 // linked code (a jump at its entry): 0; 15; 8 no handle; 6 no public; 9 no such module; 1.
 PFAPI int VEPatchFunction(VEObjHandleRec* handle, int redirect, const char* moduleFile);
 PFAPI int VEGetFunctionEntryPoint(const VEObjHandleRec* handle, uint32_t* address);
+// Lists the linked object's function as a new one of the source file of `source` (a record of
+// VEGetSrcInfoOfIndex): 0; 15; 8 no handle; 6 no public; 10 a function of that name exists;
+// 1 patched already, or no procedure in the object's symbols.
+PFAPI int VEAddFunction(const VEObjHandleRec* handle, const VESrcInfoRec* source);
+PFAPI void VERegisterPatchCallBack(VEPatchCallBackProc proc);
 PFAPI void VEClearExceptionList(void);
 PFAPI int VEAddExceptionEntry(const VEExceptionEntry* entry);
 PFAPI int VERemoveExceptionEntry(int n);

@@ -23,6 +23,7 @@
 #include "cvview.h"
 #include "lendecode.h"
 #include "omflink.h"
+#include "pf/bytes.h"
 #include "pf/hostpath.h"
 #include "pf/w32dbg.h"
 #include "texts.h"
@@ -47,6 +48,9 @@ std::string Lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
+// Windows 95 answers GetVersion with both top bits set.
+bool OnWindows95() { return (GetVersion() & 0xC0000000u) == 0xC0000000u; }
+
 std::string FilePart(const std::string& s) {
   size_t at = s.find_last_of("\\/");
   return at == std::string::npos ? s : s.substr(at + 1);
@@ -91,6 +95,7 @@ struct Bpt {
   int limit = 0;   // conditional: the count limit; data: the size
   int hits = 0;    // conditional: hits so far; data: access code
   std::string condition;
+  uint32_t expression = 0;  // conditional: the linked expression object evaluating the condition
   bool saved = false;  // code: the original byte read
   uint8_t mask = 0;    // data: the debug-register slots
   uint8_t original = 0;
@@ -394,7 +399,20 @@ struct NativeEngine::State {
     return l;
   }
 
+  // Functions of linked code first (not those patched in: the program's name is theirs), then
+  // the modules' symbols.
   std::optional<Lookup> FindByName(const std::string& name, int mask) {
+    for (const Incremental& e : incremental)
+      if (!e.patched && e.name == name) {
+        Lookup l;
+        l.moduleId = e.moduleId;
+        l.kind = 0;
+        l.module = e.module;
+        l.name = e.name;
+        l.address = e.start;
+        l.length = e.end - e.start;
+        return l;
+      }
     std::lock_guard<std::recursive_mutex> g(modLock);
     for (const Module& m : modules)
       if (m.cv)
@@ -419,7 +437,29 @@ struct NativeEngine::State {
     return std::nullopt;
   }
 
-  bool HasSymbols(uint32_t address) { return FindByAddress(0, address).has_value(); }
+  // Code with symbols: of the program's modules, or linked code with its procedure.
+  bool HasSymbols(uint32_t address) { return FindByAddress(0, address).has_value() || IncrementalAt(address); }
+
+  // The texts of the function holding a code address (of the program's symbols, else of linked
+  // code): its name, its CodeView module's name and the module's file; false when none has it.
+  bool NameTexts(uint32_t address, VEStrRef* function, VEStrRef* module, VEStrRef* path) {
+    int moduleId = 0, index = 0;
+    if (auto sym = FindByAddress(0, address)) {
+      *function = texts.Add(sym->name);
+      moduleId = sym->moduleId, index = sym->module;
+    } else if (const Incremental* e = IncrementalAt(address)) {
+      *function = texts.Add(e->name);
+      moduleId = e->moduleId, index = e->module;
+    } else {
+      return false;
+    }
+    std::lock_guard<std::recursive_mutex> g(modLock);
+    if (const Module* m = ModuleById(moduleId)) {
+      *module = texts.Add(m->cv->ModuleName(index));
+      *path = texts.Add(m->path);
+    }
+    return true;
+  }
 
   // The line of a code address: the module, its source file, the line, the address where the
   // next line starts (0 for the last row of its block).
@@ -429,8 +469,20 @@ struct NativeEngine::State {
     std::string file;
     int line = 0;
     uint32_t next = 0;
+    bool incremental = false;  // a line of linked code
   };
   std::optional<LineAt> AddressToLine(uint32_t address) {
+    if (const Incremental* e = IncrementalAt(address)) {
+      const Linked* o = ObjectOf(*e);
+      if (!o) return std::nullopt;
+      auto it = std::upper_bound(o->lines.begin(), o->lines.end(), std::make_pair(address, uint16_t(0xFFFF)));
+      if (it == o->lines.begin()) return std::nullopt;
+      const auto& row = *(it - 1);
+      LineAt r{e->moduleId, e->module, e->fileEntry, e->file, row.second, 0, true};
+      while (it != o->lines.end() && it->second == row.second) ++it;
+      if (it != o->lines.end() && it->first < e->end) r.next = it->first;
+      return r;
+    }
     auto sym = FindByAddress(0, address);
     if (!sym) return std::nullopt;
     std::lock_guard<std::recursive_mutex> g(modLock);
@@ -476,8 +528,20 @@ struct NativeEngine::State {
     return best;
   }
 
-  // 0 and the address; 4 when the module is gone; 1 when the line has no code.
-  int LineToAddress(const VESrcInfoRec* rec, int line, uint32_t* address) {
+  // 0 and the address; 4 when the module is gone; 1 when the line has no code. With
+  // `incremental`, the line is looked for in linked code of the record's source file.
+  int LineToAddress(const VESrcInfoRec* rec, int line, uint32_t* address, bool inLinked = false) {
+    if (inLinked) {
+      for (const Incremental& e : incremental)
+        if (e.moduleId == int(rec->className) && e.module == int(rec->classId) && e.fileEntry == rec->reserved)
+          if (const Linked* o = ObjectOf(e))
+            for (const auto& [at, l] : o->lines)
+              if (l == line && at >= e.start && at < e.end) {
+                *address = at;
+                return 0;
+              }
+      return 1;
+    }
     std::lock_guard<std::recursive_mutex> g(modLock);
     const Module* m = ModuleById(int(rec->className));
     if (!m) return 4;
@@ -493,6 +557,17 @@ struct NativeEngine::State {
           }
     }
     return 1;
+  }
+
+  // The size of a type of the program: of the module the current thread is in, else of the
+  // program's image.
+  uint32_t TypeSize(uint16_t type) {
+    std::optional<Lookup> at = curThread ? FindByAddress(0, Eip()) : std::nullopt;
+    std::lock_guard<std::recursive_mutex> g(modLock);
+    const Module* m = at ? ModuleById(at->moduleId) : nullptr;
+    for (const Module& each : modules)
+      if (!m && each.cv && each.base == imageBase) m = &each;
+    return m ? m->cv->TypeSize(type) : 0;
   }
 
   void FillNative(VESrcInfoRec* rec, uint32_t kind, const LineAt& l) {
@@ -554,6 +629,8 @@ struct NativeEngine::State {
     goInProgress = false;
     stepOverTarget = 0;
     atBreakpoint = false;
+    linked.clear();
+    incremental.clear();
   }
 
   // ---------------------------------------------------------------- events
@@ -737,13 +814,142 @@ struct NativeEngine::State {
     return 1;
   }
 
-  // Linked objects: the name each was linked under, its public's name, patched in.
+  // Linked objects: the number in its handle, the name each was linked under, its public's
+  // name, patched in, its own symbols and line table, its result area once evaluated.
   struct Linked {
+    uint32_t id = 0;
     std::string name, publicName;
     bool patched = false;
+    std::vector<uint8_t> symbols;
+    std::vector<std::pair<uint32_t, uint16_t>> lines;  // sorted by address
+    uint32_t entry = 0;
+    uint32_t resultArea = 0;  // an expression's, in the program (0: none yet)
   };
   std::vector<Linked> linked;
+  uint32_t nextLinkId = 1;
   int lastLinkError = 0;
+  VEPatchCallBackProc patchCallBack = nullptr;
+
+  Linked* LinkedOf(const VEObjHandleRec* h) {
+    if (!h || h->w[0] != 1) return nullptr;
+    for (Linked& l : linked)
+      if (l.id == h->w[3]) return &l;
+    return nullptr;
+  }
+
+  // Functions that came with linked objects (patched in or added), newest first: the
+  // procedure's name and range, the object it came with, and the source file its lines are of.
+  struct Incremental {
+    uint32_t object = 0;
+    std::string name;
+    uint32_t start = 0, end = 0;
+    bool patched = false;
+    int moduleId = 0, module = 0;
+    uint32_t fileEntry = 0;
+    std::string file;
+  };
+  std::list<Incremental> incremental;
+
+  // Each record of an object's own symbols (which begin with the signature 1) until `fn` is
+  // done with one (true); false when none was taken or the symbols are malformed.
+  template <typename Fn>
+  static bool ObjectRecords(const std::vector<uint8_t>& sym, Fn fn) {
+    pf::ByteReader r(sym);
+    if (r.U32() != 1 || r.failed()) return false;
+    while (r.Has(4)) {
+      const uint16_t length = r.U16();
+      if (length < 2 || !r.Has(length)) return false;
+      const uint16_t kind = r.U16();
+      std::string_view body(reinterpret_cast<const char*>(r.current()), length - 2);
+      r.Skip(length - 2);
+      if (fn(kind, body)) return true;
+    }
+    return false;
+  }
+
+  // The first procedure record of an object's symbols: its name and code length.
+  static std::optional<std::pair<std::string, uint32_t>> ObjectProc(const std::vector<uint8_t>& sym) {
+    std::optional<std::pair<std::string, uint32_t>> out;
+    ObjectRecords(sym, [&](uint16_t kind, std::string_view b) {
+      if ((kind != kS_GPROC32 && kind != kS_LPROC32) || b.size() < 34) return false;
+      out = std::make_pair(CvView::Name(b.substr(33)), U32(b, 12));
+      return true;
+    });
+    return out;
+  }
+
+  // The type of the user-defined-type record of a name among an object's symbols.
+  static std::optional<uint16_t> ObjectUdt(const std::vector<uint8_t>& sym, const std::string& name) {
+    std::optional<uint16_t> out;
+    ObjectRecords(sym, [&](uint16_t kind, std::string_view b) {
+      if (kind != kS_UDT || b.size() < 3 || CvView::Name(b.substr(2)) != name) return false;
+      out = U16(b, 0);
+      return true;
+    });
+    return out;
+  }
+
+  bool IsIncrementalStart(uint32_t address) const {
+    for (const Incremental& e : incremental)
+      if (e.start == address) return true;
+    return false;
+  }
+  const Incremental* IncrementalAt(uint32_t address) const {
+    for (const Incremental& e : incremental)
+      if (address >= e.start && address < e.end) return &e;
+    return nullptr;
+  }
+  const Linked* ObjectOf(const Incremental& e) const {
+    for (const Linked& l : linked)
+      if (l.id == e.object) return &l;
+    return nullptr;
+  }
+
+  bool AddIncremental(const Linked& obj, uint32_t entry, const LineAt& source);
+
+  // Runs a linked expression's code on the stopped current thread with its result area in ESI
+  // and the frame pointer in EDI; it ends at a breakpoint. 0 and the result's type; 11 not an
+  // expression (no name, or a public), 12 no type of its name, 17-19 as the transport's calls.
+  int EvaluateObject(Linked& obj, uint32_t frame, uint16_t* type) {
+    if (obj.name.empty() || !obj.publicName.empty()) return 11;
+    auto t = ObjectUdt(obj.symbols, obj.name);
+    if (!t) return 12;
+    if (!attached) return 17;
+    if (!obj.resultArea) {
+      uint32_t area = 0;
+      if (int r = CallForResult(block[3], std::max<uint32_t>(TypeSize(*t), 4), 0, &area, nullptr)) return r;
+      obj.resultArea = area;
+    }
+    if (!Call(obj.entry, obj.resultArea, frame)) return 18;
+    if (callFailed) return 19;
+    *type = *t;
+    return 0;
+  }
+
+  // Whether a conditional breakpoint's expression holds where the current thread stopped: a
+  // reference type by its address, a basic one by any non-zero byte of its value; a failed
+  // evaluation or read counts as true, a type of size 0 as false.
+  bool ConditionHolds(const Bpt& b) {
+    Linked* obj = nullptr;
+    for (Linked& l : linked)
+      if (l.id == b.expression) obj = &l;
+    if (!obj) return true;
+    CONTEXT c;
+    if (!GetContext(curThread, CONTEXT_CONTROL, &c)) return true;
+    uint16_t type = 0;
+    const bool was = running;
+    running = false;
+    const int r = EvaluateObject(*obj, c.Ebp, &type);
+    running = was;
+    if (r) return true;
+    if (type >= 0x1000) return obj->resultArea != 0;
+    const uint32_t size = std::min<uint32_t>(TypeSize(type), 16);
+    if (!size) return false;
+    uint8_t value[16] = {};
+    if (!Read(obj->resultArea, value, size)) return true;
+    return std::any_of(value, value + size, [](uint8_t x) { return x != 0; });
+  }
+
 
   bool WriteText(const char* text, uint32_t* at) {
     size_t n = strlen(text) + 1;
@@ -1082,8 +1288,8 @@ struct NativeEngine::State {
     Bpt* b = FindCodeBpt(Eip());
     if (!b || !(b->flags & 16)) return false;
     if (b->hits < b->limit) ++b->hits;
-    // A condition would be evaluated in the program; without a transport call it counts as true.
-    if (b->hits >= b->limit) return false;
+    const bool holds = ConditionHolds(*b);
+    if (holds && b->hits >= b->limit) return false;
     Remove(*b);
     const bool was = goInProgress;
     goInProgress = false;
@@ -1108,15 +1314,20 @@ struct NativeEngine::State {
   int TraceInto() {
     uint32_t eip = Eip();
     for (int hops = 0; hops < 16; ++hops) {
+      uint8_t op[2] = {};
       int code;
       do {
         Bpt* b = FindCodeBpt(eip);
         bool lifted = b && b->inserted;
         if (lifted) Remove(*b);
+        Read(eip, op, 2);  // the instruction's own bytes, its breakpoint lifted
         code = SingleStep();
         if (lifted) Insert(*b);
         if (code == kExit || code == kFailure) return code;
       } while (code != kStepDone);
+      // Windows 95 does not let a step enter the callee of a call through memory: the step
+      // ends after the call, and the caller runs on.
+      if (OnWindows95() && op[0] == 0xFF && op[1] == 0x15 && Eip() == eip + 6) return kNothing;
       eip = Eip();
       if (HasSymbols(eip)) return kInSymbols;
       uint8_t two[2] = {};
@@ -1174,6 +1385,30 @@ struct NativeEngine::State {
   int LineStep(bool over, VEStopRec* stop) {
     if (calls.empty()) return kFailure;
     uint32_t start = calls[0].frameId;
+    // A branch into linked code (the jump at a patched function's entry) is followed one
+    // instruction at a time, and the step starts again from where it led.
+    for (int hops = 0;; ++hops) {
+      bool intoLinked = false;
+      const int r = ScanLine(over, start, &intoLinked);
+      if (r >= 0) return r;
+      if (!intoLinked || hops >= 64) break;
+      DeleteTemporaries();
+      stepOverTarget = 0;
+      const int s = SingleStep();
+      if (s != kStepDone) {
+        FillStop(s, stop, s == kExit ? 0 : Eip(), -1);
+        return s;
+      }
+      start = Eip();
+    }
+    return StepFromScan(stop);
+  }
+
+  // Plants the line's temporary breakpoints from `start`; -1 when done, else a failure code.
+  // `intoLinked` tells whether a branch of the line leads into linked code; `backToCurrent`
+  // whether one leads back to the current instruction.
+  bool backToCurrent = false;
+  int ScanLine(bool over, uint32_t start, bool* intoLinked) {
     auto line = AddressToLine(start);
     if (!line) return kFailure;
     uint32_t end = line->next;
@@ -1181,12 +1416,13 @@ struct NativeEngine::State {
     if (!end) {
       end = NextLineStart(start);
       if (auto sym = FindByAddress(0, start); !end && sym) end = sym->address + sym->length;
+      if (const Incremental* e = IncrementalAt(start); !end && e) end = e->end;
     }
     if (end <= start || end - start > 4096) end = start + 1;
     std::vector<uint8_t> code(end - start + 16);
     SIZE_T got = 0;
     w32dbg::ReadProcessMemory(process, start, code.data(), code.size(), &got);
-    bool backToCurrent = false;
+    backToCurrent = false;
     for (uint32_t at = start; at < end;) {
       size_t off = at - start;
       if (off >= got) break;
@@ -1196,6 +1432,7 @@ struct NativeEngine::State {
         case Insn::kShortBranch:
         case Insn::kNearBranch:
           if (HasSymbols(in.target)) AddTemporary(0, in.target);
+          if (IncrementalAt(in.target) && !IncrementalAt(start)) *intoLinked = true;
           if (in.target == start && !(over && in.target == start)) backToCurrent = true;
           if (in.target == start && !over) backToCurrent = true;
           break;
@@ -1216,6 +1453,12 @@ struct NativeEngine::State {
       at += in.length;
     }
     if (endBpt) AddTemporary(0, end);
+    return -1;
+  }
+
+  // Runs the step the scan planted: into the call at the current instruction, or on to a
+  // temporary breakpoint.
+  int StepFromScan(VEStopRec* stop) {
     stepOverTarget = Eip();
     stepping = true;
     int result = -1;
@@ -1433,7 +1676,10 @@ struct NativeEngine::State {
     }
     uint8_t two[2] = {};
     Read(c.Eip, two, 2);
-    int state = (two[0] == 0x55 || two[0] == 0xC8 || two[0] == 0xC3 || two[0] == 0xC2) ? 0
+    // A patched function's entry jumps to its linked code before any frame is set up.
+    uint32_t rel = 0;
+    const bool patchedEntry = two[0] == 0xE9 && Read(c.Eip + 1, &rel, 4) && IsIncrementalStart(c.Eip + 5 + rel);
+    int state = (two[0] == 0x55 || two[0] == 0xC8 || two[0] == 0xC3 || two[0] == 0xC2 || patchedEntry) ? 0
                 : ((two[0] == 0x89 && two[1] == 0xE5) || (two[0] == 0x8B && two[1] == 0xEC)) ? 1 : 2;
     uint32_t pc = c.Eip, fp = c.Ebp;
     std::vector<VECallEntryRec> out;
@@ -1457,13 +1703,14 @@ struct NativeEngine::State {
       // Frame 0 before its frame is set up: its locals count from the frame pointer it is about
       // to get (the caller's is still in EBP).
       e.context->w[10] = i == 0 && state == 0 ? c.Esp - 4 : i == 0 && state == 1 ? c.Esp : fp;
+      NameTexts(pc, &e.method, &e.className, &e.modulePath);
+      if (const Incremental* inc = sym ? nullptr : IncrementalAt(pc)) {
+        e.context->w[2] = uint32_t(inc->moduleId);
+        e.context->w[4] = uint32_t(inc->module);
+        e.context->w[6] = inc->object;
+        e.context->w[7] = inc->start;
+      }
       if (sym) {
-        e.method = texts.Add(sym->name);
-        std::lock_guard<std::recursive_mutex> g(modLock);
-        if (const Module* m = ModuleById(sym->moduleId)) {
-          e.className = texts.Add(m->cv->ModuleName(sym->module));
-          e.modulePath = texts.Add(m->path);
-        }
         e.context->w[1] = sym->record;
         e.context->w[2] = uint32_t(sym->moduleId);
         e.context->w[3] = uint32_t(sym->kind);
@@ -1474,6 +1721,7 @@ struct NativeEngine::State {
       }
       out.push_back(e);
       if (sym && haveStopProc && sym->record == stopProc) break;
+      if (OnWindows95() && (pc & 0x80000000u)) break;  // system code: its frames are not walked
       uint32_t ret = 0;
       if (i > 0 || state == 2 || (i == 0 && code == kException && state == 0)) {
         uint32_t pair[2];
@@ -1551,10 +1799,17 @@ struct NativeEngine::State {
     return at + 4 <= s.size() ? uint32_t(U16(s, at)) | uint32_t(U16(s, at + 2)) << 16 : 0;
   }
 
+  // A frame's data: the procedure's records from its record in the module's symbols, or, for
+  // linked code (word 6 the object), from the object's own symbols (whose types are the
+  // program's).
   int FrameList(const VEObjHandleRec* ctx, VEDataItemRec** list) {
     std::lock_guard<std::recursive_mutex> g(modLock);
     const Module* m = ModuleById(int(ctx->w[2]));
-    if (!m || !ctx->w[1]) return 13;
+    const Linked* obj = nullptr;
+    if (!ctx->w[1])
+      for (const Linked& l : linked)
+        if (ctx->w[6] && l.id == ctx->w[6]) obj = &l;
+    if (!m || (!ctx->w[1] && !obj)) return 13;
     const CvView& cv = *m->cv;
     CONTEXT regs;
     GetContext(curThread, CONTEXT_CONTROL | CONTEXT_INTEGER, &regs);
@@ -1563,19 +1818,19 @@ struct NativeEngine::State {
       *tail = it;
       tail = &it->next;
     };
-    uint16_t kind;
-    std::string_view b;
-    uint32_t next, end = cv.ModuleSymbols(int(ctx->w[4])).second;
     uint16_t procType = 0;
     int depth = 0;
-    for (uint32_t at = ctx->w[1]; at < end && cv.Record(at, &kind, &b, &next); at = next) {
+    // One record of the procedure; true once its end is reached.
+    auto each = [&](uint16_t kind, std::string_view b) {
       if (kind == kS_GPROC32 || kind == kS_LPROC32) {
-        if (at == ctx->w[1]) procType = U16(b, 30);
+        if (depth == 0) procType = U16(b, 30);
         ++depth;
+      } else if (depth == 0) {
+        // Records of an object's symbols before its procedure.
       } else if (kind == kS_BLOCK32) {
         ++depth;
       } else if (kind == kS_END) {
-        if (--depth <= 0) break;
+        if (--depth <= 0) return true;
       } else if (kind == kS_BPREL32 && b.size() >= 7) {
         add(NewItem(U16(b, 4), CvView::Name(b.substr(6)), ctx, false, ctx->w[10] + U32(b, 0), 0, cv));
       } else if (kind == kS_REGISTER && b.size() >= 5) {
@@ -1583,10 +1838,20 @@ struct NativeEngine::State {
       } else if (kind == kS_REGREL32 && b.size() >= 9) {
         uint32_t addr = RegisterValue(U16(b, 6), regs) + U32(b, 0);
         add(NewItem(U16(b, 4), CvView::Name(b.substr(8)), ctx, false, addr, 0, cv));
-      } else if ((kind == kS_LDATA32 || kind == kS_GDATA32) && b.size() >= 9) {
+      } else if ((kind == kS_LDATA32 || kind == kS_GDATA32) && b.size() >= 9 && !obj) {
         auto base = cv.SegmentBase(U16(b, 4));
         if (base) add(NewItem(U16(b, 6), CvView::Name(b.substr(8)), ctx, false, U32(b, 0) + *base + m->base, 0, cv));
       }
+      return false;
+    };
+    if (obj) {
+      ObjectRecords(obj->symbols, each);
+    } else {
+      uint16_t kind;
+      std::string_view b;
+      uint32_t next, end = cv.ModuleSymbols(int(ctx->w[4])).second;
+      for (uint32_t at = ctx->w[1]; at < end && cv.Record(at, &kind, &b, &next); at = next)
+        if (each(kind, b)) break;
     }
     // The value the procedure returns, in EAX or in EDX:EAX for the 64-bit integers.
     std::string_view pt = cv.TypeRecord(procType);
@@ -1960,12 +2225,12 @@ int NativeEngine::FileOfSrcInfo(const VESrcInfoRec* rec, char* file, char* modul
   return 0;
 }
 
-int NativeEngine::SetSrcBpt(int kind, VESrcInfoRec* rec, int line, int enabled) {
+int NativeEngine::SetSrcBpt(int kind, VESrcInfoRec* rec, int line, int enabled, int incremental) {
   if (!s_->loaded) return 15;
   if (kind == 2) return 6;
   if (!rec || rec->kind > 1) return 6;
   uint32_t address = 0;
-  if (int r = s_->LineToAddress(rec, line, &address)) return r;
+  if (int r = s_->LineToAddress(rec, line, &address, incremental != 0)) return r;
   Bpt b;
   b.flags = kind == 1 ? 9 : 1;
   b.address = address;
@@ -1977,17 +2242,19 @@ int NativeEngine::SetSrcBpt(int kind, VESrcInfoRec* rec, int line, int enabled) 
   return r;
 }
 
-int NativeEngine::SetSrcCondBpt(VESrcInfoRec* rec, int line, int enabled, int limit, const char* condition) {
+int NativeEngine::SetSrcCondBpt(VESrcInfoRec* rec, int line, int enabled, int incremental, int limit,
+                                const char* condition, const VEObjHandleRec* expression) {
   if (!s_->loaded) return 15;
   if (!rec || rec->kind > 1) return 6;
   uint32_t address = 0;
-  if (int r = s_->LineToAddress(rec, line, &address)) return r;
+  if (int r = s_->LineToAddress(rec, line, &address, incremental != 0)) return r;
   Bpt b;
   b.flags = 17;
   b.address = address;
   b.enabled = enabled != 0;
   b.limit = limit;
   b.condition = condition ? condition : "";
+  if (expression && s_->LinkedOf(expression)) b.expression = expression->w[3];
   int r = s_->AddBpt(b);
   s_->bptsChanged = true;
   return r;
@@ -2031,15 +2298,7 @@ int NativeEngine::BptList(VEBptEntryRec** list, int* count) {
       e.w4 = uint32_t(b.limit);
       e.w5 = b.hits == 3 ? 1 : 0;
     }
-    if (b.flags & 1)
-      if (auto sym = s_->FindByAddress(0, b.address)) {
-        e.function = s_->texts.Add(sym->name);
-        std::lock_guard<std::recursive_mutex> g(s_->modLock);
-        if (const Module* m = s_->ModuleById(sym->moduleId)) {
-          e.module = s_->texts.Add(m->cv->ModuleName(sym->module));
-          e.modulePath = s_->texts.Add(m->path);
-        }
-      }
+    if (b.flags & 1) s_->NameTexts(b.address, &e.function, &e.module, &e.modulePath);
     s_->bptArray.push_back(e);
   }
   if (list) *list = s_->bptArray.data();
@@ -2102,6 +2361,7 @@ int NativeEngine::SrcInfoFromBpt(int n, VESrcInfoRec* rec, int* line, int* incre
   if (!l || !rec) return 1;
   s_->FillNative(rec, 0, *l);
   if (line) *line = l->line;
+  if (incremental) *incremental = l->incremental ? 1 : 0;
   return 0;
 }
 
@@ -2139,13 +2399,22 @@ int NativeEngine::SrcInfoFromCall(int n, VESrcInfoRec* rec, int* line, int* incr
   if (!l || !rec) return 1;
   s_->FillNative(rec, 0, *l);
   if (line) *line = l->line;
+  if (incremental) *incremental = l->incremental ? 1 : 0;
   return 0;
 }
 
-int NativeEngine::CallFromSrcInfo(const VESrcInfoRec* rec, int line, int* index) {
+int NativeEngine::CallFromSrcInfo(const VESrcInfoRec* rec, int line, int incremental, int* index) {
   if (index) *index = -1;
   uint32_t address = 0;
-  if (!rec || s_->LineToAddress(rec, line, &address)) return 1;
+  if (!rec || s_->LineToAddress(rec, line, &address, incremental != 0)) return 1;
+  if (const auto* e = s_->IncrementalAt(address)) {
+    for (size_t i = 0; i < s_->calls.size(); ++i)
+      if (s_->calls[i].frameId >= e->start && s_->calls[i].frameId < e->end) {
+        if (index) *index = int(i);
+        return 0;
+      }
+    return 1;
+  }
   auto sym = s_->FindByAddress(0, address);
   if (!sym) return 1;
   for (size_t i = 0; i < s_->calls.size(); ++i)
@@ -2238,9 +2507,9 @@ int NativeEngine::ProcAddressInApp(uint32_t module, const char* nameOrOrdinal, u
   return s_->CallForResult(s_->block[2], module, b, address, error);
 }
 
-// A linked object's handle: word 2 set once patched in, word 3 the number of its name and
-// public in the engine's list of linked objects, word 5 its result area (-1: none yet), word 10
-// its entry.
+// A linked object's handle: word 2 set once patched in, word 3 the number of the object in the
+// engine's list of linked objects (its name, public, symbols, lines and result area), word 5 -1,
+// word 8 the size of its symbols, word 10 its entry.
 int NativeEngine::LinkObj(const void* bytes, int length, const char* name, VEObjHandleRec** handle) {
   if (handle) *handle = nullptr;
   if (!s_->loaded) return 15;
@@ -2261,23 +2530,56 @@ int NativeEngine::LinkObj(const void* bytes, int length, const char* name, VEObj
   LinkResult r = LinkObject(object, target);
   s_->lastLinkError = r.error;
   if (r.error) return 1;
-  s_->linked.push_back({name ? name : "", r.publicName, false});
+  State::Linked l;
+  l.id = s_->nextLinkId++;
+  l.name = name ? name : "";
+  l.publicName = r.publicName;
+  l.symbols = std::move(r.symbols);
+  l.lines = std::move(r.lines);
+  l.entry = r.entry;
+  std::stable_sort(l.lines.begin(), l.lines.end(), [](auto& x, auto& y) { return x.first < y.first; });
   auto* h = new VEObjHandleRec{};
   h->w[0] = 1;
-  h->w[3] = uint32_t(s_->linked.size());
+  h->w[3] = l.id;
   h->w[5] = 0xFFFFFFFFu;
-  h->w[8] = uint32_t(r.symbols.size());
+  h->w[8] = uint32_t(l.symbols.size());
   h->w[10] = r.entry;
+  s_->linked.push_back(std::move(l));
   *handle = h;
+  if (s_->patchCallBack) s_->patchCallBack(h);
   return 0;
+}
+
+void NativeEngine::SetPatchCallBack(VEPatchCallBackProc proc) { s_->patchCallBack = proc; }
+
+// An entry of linked code: its procedure from the object's own symbols (none: no entry), from
+// the entry address for the procedure's length.
+bool NativeEngine::State::AddIncremental(const Linked& obj, uint32_t entry, const LineAt& source) {
+  auto proc = ObjectProc(obj.symbols);
+  if (!proc) return false;
+  Incremental e;
+  e.object = obj.id;
+  e.name = proc->first.empty() ? obj.publicName : proc->first;
+  e.start = entry;
+  e.end = entry + std::max<uint32_t>(proc->second, 1);
+  e.patched = obj.patched;
+  e.moduleId = source.moduleId;
+  e.module = source.module;
+  e.fileEntry = source.fileEntry;
+  e.file = source.file;
+  incremental.push_front(e);
+  cache.clear();
+  callsChanged = true;
+  lastTopProc = 0;
+  return true;
 }
 
 int NativeEngine::PatchFunction(VEObjHandleRec* handle, int redirect, const char* moduleFile) {
   if (!s_->loaded) return 15;
   if (!handle || handle->w[0] == 0) return 8;
-  if (handle->w[3] < 1 || handle->w[3] > s_->linked.size()) return 8;
-  auto& obj = s_->linked[handle->w[3] - 1];
-  if (obj.publicName.empty()) return 6;
+  State::Linked* obj = s_->LinkedOf(handle);
+  if (!obj) return 8;
+  if (obj->publicName.empty()) return 6;
   if (handle->w[2]) return 1;
   std::optional<uint32_t> old;
   {
@@ -2286,7 +2588,7 @@ int NativeEngine::PatchFunction(VEObjHandleRec* handle, int redirect, const char
     for (const Module& m : s_->modules)
       if (m.cv && Lower(FilePart(m.path)) == Lower(moduleFile ? moduleFile : "")) found = &m;
     if (!found) return 9;
-    if (auto s = found->cv->FindByName(obj.publicName, 7)) old = State::FromSym(*found, *s).address;
+    if (auto s = found->cv->FindByName(obj->publicName, 7)) old = State::FromSym(*found, *s).address;
   }
   if (!old) return 1;
   if (redirect) {
@@ -2297,7 +2599,59 @@ int NativeEngine::PatchFunction(VEObjHandleRec* handle, int redirect, const char
     for (Bpt& b : s_->bpts) b.saved = false;
     if (!s_->Write(*old, jump, 5)) return 1;
     handle->w[2] = 1;
-    obj.patched = true;
+    obj->patched = true;
+  }
+  // The new code's lines are of the old function's source file (of the linked code it replaces,
+  // when the old function was itself linked).
+  auto source = s_->AddressToLine(*old);
+  if (!source) return 1;
+  s_->AddIncremental(*obj, handle->w[10], *source);
+  return 0;
+}
+
+int NativeEngine::AddFunction(const VEObjHandleRec* handle, const VESrcInfoRec* source) {
+  if (!s_->loaded) return 15;
+  if (!handle || handle->w[0] == 0) return 8;
+  const State::Linked* obj = s_->LinkedOf(handle);
+  if (!obj) return 8;
+  if (obj->publicName.empty()) return 6;
+  if (handle->w[2] || !source || source->kind > 1) return 1;
+  if (s_->FindByName(obj->publicName, 7)) return 10;
+  State::LineAt at;
+  at.moduleId = int(source->className);
+  at.module = int(source->classId);
+  at.fileEntry = source->reserved;
+  {
+    std::lock_guard<std::recursive_mutex> g(s_->modLock);
+    const Module* m = s_->ModuleById(at.moduleId);
+    if (!m) return 4;
+    for (const CvSourceFile& f : m->cv->SourceFiles(at.module))
+      if (f.entry == at.fileEntry) at.file = f.name;
+  }
+  if (at.file.empty()) return 1;
+  // An object without a procedure record cannot be listed as a function.
+  return s_->AddIncremental(*obj, handle->w[10], at) ? 0 : 1;
+}
+
+// A linked expression: the object linked under a name, with no public, whose own symbols give
+// the result's type by a user-defined-type record of that name.
+int NativeEngine::Evaluate(const VEObjHandleRec* handle, uint32_t frame, VEExprResultRec* result) {
+  if (!handle) return 1;
+  if (handle->w[0] == 0) return 8;
+  if (result) *result = VEExprResultRec{};
+  State::Linked* obj = s_->LinkedOf(handle);
+  if (!obj) return 11;
+  uint16_t type = 0;
+  if (int r = s_->EvaluateObject(*obj, frame, &type)) return r;
+  if (result) {
+    result->type = type;
+    result->typeName = obj->resultArea;
+    if (type >= 0x1000) {
+      result->handle = new VEObjHandleRec{};
+      result->handle->w[0] = 1;
+      result->handle->w[1] = type;
+      result->handle->w[10] = obj->resultArea;
+    }
   }
   return 0;
 }

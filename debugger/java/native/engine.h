@@ -43,8 +43,9 @@ class NativeEngine {
   void FreeSrcInfo(VESrcInfoRec* rec);
   int FileOfSrcInfo(const VESrcInfoRec* rec, char* file, char* module, char* path);
 
-  int SetSrcBpt(int kind, VESrcInfoRec* rec, int line, int enabled);
-  int SetSrcCondBpt(VESrcInfoRec* rec, int line, int enabled, int limit, const char* condition);
+  int SetSrcBpt(int kind, VESrcInfoRec* rec, int line, int enabled, int incremental = 0);
+  int SetSrcCondBpt(VESrcInfoRec* rec, int line, int enabled, int incremental, int limit, const char* condition,
+                    const VEObjHandleRec* expression);
   int SetDataBpt(uint32_t address, int size, int readWrite, int enabled);
   int BptList(VEBptEntryRec** list, int* count);
   int BptCount() const;
@@ -57,7 +58,7 @@ class NativeEngine {
 
   int CallList(VECallEntryRec** list, int* count);
   int SrcInfoFromCall(int n, VESrcInfoRec* rec, int* line, int* incremental);
-  int CallFromSrcInfo(const VESrcInfoRec* rec, int line, int* index);
+  int CallFromSrcInfo(const VESrcInfoRec* rec, int line, int incremental, int* index);
 
   int DataList(const VEObjHandleRec* context, VEDataItemRec** list);
   int GlobalDataList(VEObjHandleRec* context, VEDataItemRec** list);
@@ -77,6 +78,9 @@ class NativeEngine {
 
   int LinkObj(const void* bytes, int length, const char* name, VEObjHandleRec** handle);
   int PatchFunction(VEObjHandleRec* handle, int redirect, const char* moduleFile);
+  int AddFunction(const VEObjHandleRec* handle, const VESrcInfoRec* source);
+  void SetPatchCallBack(VEPatchCallBackProc proc);
+  int Evaluate(const VEObjHandleRec* handle, uint32_t frame, VEExprResultRec* result);
 
   void ClearExceptions();
   int AddException(const VEExceptionEntry* entry);

@@ -362,7 +362,10 @@ class Linker {
   int LineNumbers(pf::ByteReader& r, bool is32) {
     uint32_t group, seg;
     if (!Index(r, &group) || !Index(r, &seg)) return kLinkMalformed;
-    if (seg < 1 || seg > segments_.size() || int(seg - 1) != code_) return kLinkLineSegment;
+    if (seg < 1 || seg > segments_.size()) return kLinkLineSegment;
+    // Assemblers number the lines of the symbols and types too: those are never in the program.
+    if (segments_[seg - 1].flags & 6) return 0;
+    if (int(seg - 1) != code_) return kLinkLineSegment;
     const size_t entry = is32 ? 6 : 4;
     if (r.remaining() % entry) return kLinkMalformed;
     while (!r.atEnd()) {

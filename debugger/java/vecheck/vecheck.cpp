@@ -5,11 +5,13 @@
 //   vecheck --symbols IMAGE   the procedures, frame variables and types the engine's CodeView
 //                             reader finds in IMAGE
 //
-// Commands, one a line ('#' starts a comment):
+// Commands, one a line (a line starting with '#' is a comment):
 //   app PROGRAM [ARGS...]   VESetCurrentApp
 //   start                   VEStartApp(1): run to the start function
 //   index FILE              VEGetSrcInfoIndexList, VEGetSrcInfoOfIndex of its first entry
-//   break LINE              VESetSrcBpt on the last index's file
+//   break LINE [linked]     VESetSrcBpt on the last index's file (in linked code of it)
+//   cbreak LINE LIMIT [linked]
+//                           VESetSrcCondBpt with the last linked object as its condition
 //   go | step | next | out  VEGo modes 2, 0, 1, 3
 //   where                   VEGetCallList and VEGetSrcInfoFromCall of each frame
 //   locals [FRAME]          VEGetDataList of a frame, the values read with VEReadAppMemory
@@ -25,6 +27,8 @@
 //   proc NAME|#ORDINAL      VEGetProcAddressInApp in the module the last load gave
 //   link OBJECT NAME        VELinkObj of an OMF object file (in FOLDER) under NAME
 //   patch MODULE            VEPatchFunction of the last linked object in MODULE (a file name)
+//   add                     VEAddFunction of the last linked object in the last index's file
+//   eval                    VEEvaluate of the last linked object in frame 0, its value read
 //   status                  VEQueryStatus
 //   stop                    VEStopApp(1)
 #include <windows.h>
@@ -63,6 +67,12 @@ void Out(const char* fmt, ...) {
 
 void OnLine(const char* line) { Out("engine: %s", line); }
 
+void OnLinked(VEObjHandleRec* handle) {
+  uint32_t entry = 0;
+  VEGetFunctionEntryPoint(handle, &entry);
+  Out("patch callback: %s\n", entry ? "an object with its entry in the program" : "an object without entry");
+}
+
 const char* StopName(int code) {
   switch (code) {
     case 0: return "not started";
@@ -95,10 +105,11 @@ class Check {
   int Run(std::istream& in) {
     VEInitDebug(34);
     VERegisterInfoCallBack(OnLine);
+    VERegisterPatchCallBack(OnLinked);
     std::string line;
     while (std::getline(in, line)) {
-      size_t hash = line.find('#');
-      if (hash != std::string::npos) line.resize(hash);
+      // A comment is a line of its own ("#ORDINAL" is an argument).
+      if (size_t first = line.find_first_not_of(" \t"); first != std::string::npos && line[first] == '#') continue;
       std::istringstream words(line);
       std::string cmd;
       if (!(words >> cmd)) continue;
@@ -110,6 +121,7 @@ class Check {
     VEFreeDataList(&items_);
     VEFreeObjHandle(&linked_);
     VERegisterInfoCallBack(nullptr);
+    VERegisterPatchCallBack(nullptr);
     return 0;
   }
 
@@ -144,8 +156,17 @@ class Check {
       VEFreeSrcInfoIndexList(list);
     } else if (cmd == "break") {
       int line = 0;
-      w >> line;
-      Out("VESetSrcBpt line %d: %d\n", line, VESetSrcBpt(0, file_, line, 1, 0));
+      std::string where;
+      w >> line >> where;
+      const int inc = where == "linked";
+      Out("VESetSrcBpt line %d%s: %d\n", line, inc ? " (linked)" : "", VESetSrcBpt(0, file_, line, 1, inc));
+    } else if (cmd == "cbreak") {
+      int line = 0, limit = 0;
+      std::string where;
+      w >> line >> limit >> where;
+      const int inc = where == "linked";
+      Out("VESetSrcCondBpt line %d%s limit %d: %d\n", line, inc ? " (linked)" : "", limit,
+          VESetSrcCondBpt(file_, line, 1, inc, limit, nullptr, linked_));
     } else if (cmd == "go" || cmd == "step" || cmd == "next" || cmd == "out") {
       int mode = cmd == "go" ? 2 : cmd == "step" ? 0 : cmd == "next" ? 1 : 3;
       VEStopRec s{-1, -1};
@@ -242,7 +263,7 @@ class Check {
       w >> name;
       uint32_t address = 0, error = 0;
       const char* arg = name.c_str();
-      if (name[0] == '#') arg = reinterpret_cast<const char*>(uintptr_t(std::stoul(name.substr(1))));
+      if (!name.empty() && name[0] == '#') arg = reinterpret_cast<const char*>(uintptr_t(std::stoul(name.substr(1))));
       int r = VEGetProcAddressInApp(module_, arg, &address, &error);
       Out("VEGetProcAddressInApp %s: %d, %s, error %u\n", name.c_str(), r, address ? "found" : "none", error);
     } else if (cmd == "link") {
@@ -259,6 +280,24 @@ class Check {
       std::string module;
       w >> module;
       Out("VEPatchFunction %s: %d\n", module.c_str(), VEPatchFunction(linked_, 1, module.c_str()));
+    } else if (cmd == "add") {
+      Out("VEAddFunction: %d\n", VEAddFunction(linked_, file_));
+    } else if (cmd == "eval") {
+      VECallEntryRec* calls = nullptr;
+      int n = 0;
+      VEGetCallList(&calls, &n);
+      VEExprResultRec r{};
+      int code = VEEvaluate(linked_, n ? int(calls[0].frameBase) : 0, &r);
+      std::string v;
+      uint32_t size = BasicSize(r.type);
+      int64_t value = 0;
+      if (code == 0 && size && size <= 8 && VEReadAppMemory(r.typeName, &value, int(size)) == 0) {
+        if (size < 8) value = int64_t(uint64_t(value) & ((uint64_t(1) << (8 * size)) - 1));
+        if (size == 4) value = int32_t(uint32_t(value));
+        v = " = " + std::to_string(value);
+      }
+      Out("VEEvaluate: %d, type %04X%s\n", code, r.type, v.c_str());
+      VEFreeExprResult(&r);
     } else if (cmd == "status") {
       Out("VEQueryStatus: %d\n", VEQueryStatus());
     } else if (cmd == "stop") {
@@ -301,7 +340,8 @@ class Check {
       int s = VEGetSrcInfoFromCall(i, rec, &line, &inc);
       std::string fn = Text(calls[i].method);
       if (s == 0)
-        Out("  #%d %s at %s:%d\n", i, fn.empty() ? "?" : fn.c_str(), FilePart(Text(rec->fileName)).c_str(), line);
+        Out("  #%d %s at %s:%d%s\n", i, fn.empty() ? "?" : fn.c_str(), FilePart(Text(rec->fileName)).c_str(), line,
+            inc ? " (linked)" : "");
       else
         Out("  #%d %s (no source)\n", i, fn.empty() ? "?" : fn.c_str());
       VEFreeSrcInfo(rec);

@@ -298,6 +298,19 @@ static u32 pr_lookupExport(u32 base, const char* name) {
   return 0;
 }
 
+/* An export by its ordinal: the address table's entry at the ordinal less the table's base. */
+static u32 pr_lookupOrdinal(u32 base, u32 ordinal) {
+  const u8* img = (const u8*)base;
+  u32 pe = RD32(img + 0x3C);
+  const u8* opt = img + pe + 0x18;
+  if (RD32(opt + 92) < 1 || !RD32(opt + 96)) return 0;
+  const u8* ex = img + RD32(opt + 96);
+  u32 first = RD32(ex + 16), count = RD32(ex + 20);
+  if (ordinal < first || ordinal - first >= count) return 0;
+  u32 rva = ((const u32*)(img + RD32(ex + 28)))[ordinal - first];
+  return rva ? base + rva : 0;
+}
+
 /* ---- threads ---- */
 struct pr_tib {
   u32 exceptionList, stackBase, stackLimit, subSystemTib, fiberData, arbitrary, self;
@@ -702,12 +715,13 @@ static STDCALL i32 k_FreeLibrary(u32 h) {
     }
   return h == pr_mods[1].base;
 }
-/* A name that is not exported (or an ordinal: none are looked up) answers 0 with
-   ERROR_PROC_NOT_FOUND (127). */
+/* A name or ordinal that is not exported answers 0 with ERROR_PROC_NOT_FOUND (127); the
+   built-in kernel32 exports names only. */
 static STDCALL u32 k_GetProcAddress(u32 h, const char* name) {
   u32 found = 0;
   if ((u32)name < 0x10000) {
-    found = 0;
+    for (u32 i = 2; i < PR_MAXMOD; ++i)
+      if (pr_mods[i].used && pr_mods[i].base == h) found = pr_lookupOrdinal(h, (u32)name);
   } else if (h == pr_mods[1].base) {
     found = pr_kernel32(name);
   } else {

@@ -1,14 +1,17 @@
 // The engine's native exports called in this process on the kit's tp.exe under the emulator:
 // refusals without a program, exceptions stopped at or passed on by the stop list, a break
-// request into a running program, index-list clearing, thread suspension, a failed start.
+// request into a running program, index-list clearing, thread suspension, a failed start, linked
+// functions and expressions.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "pf/hostpath.h"
 #include "pftest.h"
@@ -208,10 +211,146 @@ TEST_F(NativeEngine, CallsIntoTheProgram) {
   VEFreeSrcInfoIndexList(list);
   EXPECT_EQ(VEGetProcAddressInApp(module, "kit_add", &address, &error), 0);
   EXPECT_NE(address, 0u);
+  // By ordinal: kit_add is the DLL's one export, ordinal 1; there is no 5.
+  uint32_t byOrdinal = 0;
+  EXPECT_EQ(VEGetProcAddressInApp(module, reinterpret_cast<const char*>(uintptr_t(1)), &byOrdinal, &error), 0);
+  EXPECT_EQ(byOrdinal, address);
   EXPECT_EQ(VEGetProcAddressInApp(module, reinterpret_cast<const char*>(uintptr_t(5)), &address, &error), 1);
-  EXPECT_EQ(error, 127u);  // the runner finds no export by ordinal
+  EXPECT_EQ(error, 127u);
   VEStopRec s{};
   EXPECT_EQ(VEGo(2, &s), 7);
+}
+
+// Objects assembled with nasm (-f obj -g) into the test's own folder and linked into tp.exe.
+// Their symbols segment holds what the object says of itself: a procedure record of `proc`
+// (length 16) and a user-defined type `udt` of type `type`.
+std::vector<char> Object(pftest::TempDir& dir, const std::string& code, const std::string& proc,
+                         const std::string& udt = "", int type = 0) {
+  std::string src = "segment _TEXT public align=16 class=CODE use32\n" + code + "\nsegment DEBSYM class=DEBSYM use32\ndd 1\n";
+  if (!proc.empty())
+    src += "dw 36 + " + std::to_string(proc.size()) + ", 0x0205\ndd 0, 0, 0, 16, 0, 16, 0\ndw 0, 0\ndb 0, " +
+           std::to_string(proc.size()) + ", \"" + proc + "\"\ndw 2, 6\n";
+  if (!udt.empty())
+    src += "dw 5 + " + std::to_string(udt.size()) + ", 4, " + std::to_string(type) + "\ndb " +
+           std::to_string(udt.size()) + ", \"" + udt + "\"\n";
+  dir.write("o.asm", src);
+  pftest::RunResult r = pftest::Run({"nasm", "-f", "obj", "-g", "-o", dir.host("o.obj"), dir.host("o.asm")},
+                                    {.err = pftest::RunOptions::kWithOut});
+  EXPECT_EQ(r.code, 0) << r.out;
+  std::ifstream f(dir.host("o.obj"), std::ios::binary);
+  return std::vector<char>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+VEObjHandleRec* Link(const std::vector<char>& object, const char* name) {
+  VEObjHandleRec* h = nullptr;
+  EXPECT_EQ(VELinkObj(object.data(), int(object.size()), name, &h), 0) << name;
+  return h;
+}
+
+// What VEAddFunction and VEEvaluate refuse, and what they take: a linked function listed once
+// under a new name, an expression's value in the program.
+TEST_F(NativeEngine, LinkedFunctionsAndExpressions) {
+  if (!pftest::HaveTool("nasm")) GTEST_SKIP() << "nasm is not installed";
+  pftest::TempDir dir;
+  StartTp("");
+  VESrcInfoRec* tp = TpSource();
+  VEObjHandleRec empty{};
+  EXPECT_EQ(VEAddFunction(nullptr, tp), 8);
+  EXPECT_EQ(VEAddFunction(&empty, tp), 8);
+  VEExprResultRec r{};
+  EXPECT_EQ(VEEvaluate(nullptr, 0, &r), 1);
+  EXPECT_EQ(VEEvaluate(&empty, 0, &r), 8);
+
+  struct Case {
+    const char* what;
+    std::string code, proc, udt;
+    int type;
+    const char* name;
+    int add, evaluate;
+  } cases[] = {
+      {"a function the program has", "global twice\ntwice: ret", "twice", "", 0, "a", 10, 11},
+      {"a function without a procedure record", "global lone\nlone: ret", "", "", 0, "b", 1, 11},
+      {"an expression without a type of its name", "mov byte [esi], 1\nint3", "", "other", 0x70, "c", 6, 12},
+      {"an expression linked without a name", "mov byte [esi], 1\nint3", "", "", 0x70, "", 6, 11},
+  };
+  for (const Case& c : cases) {
+    VEObjHandleRec* h = Link(Object(dir, c.code, c.proc, c.udt, c.type), c.name);
+    ASSERT_TRUE(h) << c.what;
+    EXPECT_EQ(VEAddFunction(h, tp), c.add) << c.what;
+    EXPECT_EQ(VEEvaluate(h, 0, &r), c.evaluate) << c.what;
+    VEFreeObjHandle(&h);
+  }
+
+  // A new function is listed once, and objects linked after it may call it; a patched one is
+  // not added.
+  const std::vector<char> caller = Object(dir, "extern fresh\nglobal user\nuser: call fresh\nret", "user");
+  VEObjHandleRec* none = nullptr;
+  EXPECT_EQ(VELinkObj(caller.data(), int(caller.size()), "user", &none), 1);
+  EXPECT_EQ(none, nullptr);
+  VEObjHandleRec* fresh = Link(Object(dir, "global fresh\nfresh: ret", "fresh"), "fresh");
+  EXPECT_EQ(VEAddFunction(fresh, nullptr), 1);
+  EXPECT_EQ(VEAddFunction(fresh, tp), 0);
+  EXPECT_EQ(VEAddFunction(fresh, tp), 10);
+  VEObjHandleRec* user = Link(caller, "user");
+  ASSERT_TRUE(user);
+  uint8_t call[5] = {};
+  ASSERT_EQ(VEReadAppMemory(user->w[10], call, 5), 0);
+  int32_t rel = 0;
+  memcpy(&rel, call + 1, 4);
+  EXPECT_EQ(call[0], 0xE8);
+  EXPECT_EQ(user->w[10] + 5 + uint32_t(rel), fresh->w[10]);
+  VEFreeObjHandle(&user);
+  VEFreeObjHandle(&fresh);
+  VEObjHandleRec* twice = Link(Object(dir, "global twice\ntwice: mov eax, [esp+4]\nret", "twice"), "twice1");
+  ASSERT_EQ(VEPatchFunction(twice, 1, "tp.exe"), 0);
+  EXPECT_EQ(VEAddFunction(twice, tp), 1);
+
+  // An expression: the value it stores at ESI (a char of 0x5A), read back at the result's
+  // address; a second evaluation keeps its result area.
+  VEObjHandleRec* e = Link(Object(dir, "mov byte [esi], 0x5A\nint3", "", "e", 0x70), "e");
+  ASSERT_EQ(VEEvaluate(e, 0, &r), 0);
+  EXPECT_EQ(r.type, 0x70u);
+  EXPECT_EQ(r.handle, nullptr);
+  const uint32_t area = r.typeName;
+  uint8_t value = 0;
+  ASSERT_EQ(VEReadAppMemory(area, &value, 1), 0);
+  EXPECT_EQ(value, 0x5A);
+  VEFreeExprResult(&r);
+  ASSERT_EQ(VEEvaluate(e, 0, &r), 0);
+  EXPECT_EQ(r.typeName, area);
+  VEFreeExprResult(&r);
+  VEFreeObjHandle(&e);
+
+  // The program runs on through the patched function: every total is the argument itself.
+  VEStopRec s{};
+  EXPECT_EQ(VEGo(2, &s), 7);
+  VEFreeObjHandle(&twice);
+  VEFreeSrcInfo(tp);
+}
+
+// A breakpoint that was in place at the old function's entry when it was patched reads the jump
+// as its original byte: the run goes through the linked code at each of its stops.
+TEST_F(NativeEngine, BreakpointAtAPatchedEntry) {
+  if (!pftest::HaveTool("nasm")) GTEST_SKIP() << "nasm is not installed";
+  pftest::TempDir dir;
+  StartTp("");
+  VESrcInfoRec* tp = TpSource();
+  ASSERT_EQ(VESetSrcBpt(0, tp, 23, 1, 0), 0);
+  VEStopRec s{};
+  ASSERT_EQ(VEGo(2, &s), 3);  // the first call, stopped at twice's entry
+  VEObjHandleRec* h = Link(Object(dir, "global twice\ntwice: mov eax, [esp+4]\nlea eax, [eax+eax*8]\nret", "twice"), "nine");
+  ASSERT_EQ(VEPatchFunction(h, 1, "tp.exe"), 0);
+  EXPECT_EQ(VEGo(2, &s), 3);  // the second call stops at the jump
+  EXPECT_EQ(VEGo(2, &s), 3);
+  VEClearAllBpts();
+  ASSERT_EQ(VESetSrcBpt(0, tp, 40, 1, 0), 0);
+  ASSERT_EQ(VEGo(2, &s), 3);
+  int total = 0;
+  ASSERT_EQ(VEReadAppMemory(Global("g_total"), &total, 4), 0);
+  EXPECT_EQ(total, 27);  // 0 + 9 + 18
+  EXPECT_EQ(VEGo(2, &s), 7);
+  VEFreeObjHandle(&h);
+  VEFreeSrcInfo(tp);
 }
 
 }  // namespace native_test

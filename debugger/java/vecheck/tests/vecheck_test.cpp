@@ -1,8 +1,10 @@
 // The engine's native half: the golden session of its front end on the kit's tp.exe under the
 // emulator, its instruction-length decoder against llvm-objdump on every instruction of the kit's
-// code, and its CodeView reader against winedump and against the debugger's own reader (dbgsym).
+// code, and its CodeView reader against winedump and against the debugger's own reader (dbgsym,
+// and dbgcheck's locals at the same stops).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -60,6 +62,13 @@ TEST(Vecheck, GoldenSessionLinkingAndPatching) {
   if (Tool({"qemu-i386"}).empty() && !std::getenv("PF_QEMU_I386")) GTEST_SKIP() << "qemu-i386 is not installed";
   if (ReadFile(Kit("patch.obj")).empty()) GTEST_SKIP() << "nasm is not installed (no patch.obj)";
   Golden("patch");
+}
+
+TEST(Vecheck, GoldenSessionLinkedFunctions) {
+  if (!HaveKit()) GTEST_SKIP() << "the test kit is not built (clang, lld)";
+  if (Tool({"qemu-i386"}).empty() && !std::getenv("PF_QEMU_I386")) GTEST_SKIP() << "qemu-i386 is not installed";
+  if (ReadFile(Kit("cond.obj")).empty()) GTEST_SKIP() << "nasm is not installed (no cond.obj)";
+  Golden("linked");
 }
 
 // The linker against nasm: the bytes it writes for an object (nasm -f obj) equal the flat binary
@@ -388,6 +397,64 @@ TEST(EngineCodeView, BothReadersAgree) {
     EXPECT_GT(theirs.size(), 3u) << r.out;
     EXPECT_EQ(ours, theirs) << image << "\n" << r.out;
   }
+}
+
+// The same stops of tp.exe under the debugger's headless front end (dbgcheck, the debugger's own
+// reader) and under the engine's (vecheck): both list the same locals at the same addresses with
+// the same values, frame-pointer and stack-pointer relative ones alike. The debugger shows a
+// nested block as an item of its own (main's loop and its i), where the engine's frame list
+// takes every record of the procedure: there the engine lists the debugger's locals and more.
+TEST(EngineCodeView, BothReadersListTheSameLocals) {
+  if (!HaveKit()) GTEST_SKIP() << "the test kit is not built (clang, lld)";
+  if (Tool({"qemu-i386"}).empty() && !std::getenv("PF_QEMU_I386")) GTEST_SKIP() << "qemu-i386 is not installed";
+  const int stops = 7;  // main in its loop and twice, three times each, then wide
+  pftest::TempDir dir;
+  std::string kit = "C:" + std::string(KIT_DIR);
+  for (char& c : kit)
+    if (c == '/') c = '\\';
+  std::string theirs = "start " + kit + "\\tp.exe\nload\nbp tp.cpp:25\nbp tp.cpp:30\nbp tp.cpp:38\n";
+  std::string ours = "app tp.exe\nstart\nindex tp.cpp\nbreak 25\nbreak 30\nbreak 38\n";
+  for (int i = 0; i < stops; ++i) theirs += "go\nlocals\n", ours += "go\nlocals\n";
+  pftest::RunResult a = pftest::Run({DBGCHECK_PATH, "--commands", dir.write("d.cmds", theirs + "quit\n")});
+  pftest::RunResult b = pftest::Run({VECHECK_PATH, dir.write("v.vck", ours), KIT_DIR});
+  ASSERT_EQ(a.code, 0) << a.out;
+  ASSERT_EQ(b.code, 0) << b.out;
+  // Per stop: "name address value" of each int local, and whether a block was listed.
+  struct Stop {
+    std::set<std::string> locals;
+    bool block = false;
+  };
+  auto stopsOf = [](const std::string& out, const std::regex& head, const std::regex& item, bool hex) {
+    std::vector<Stop> list;
+    std::istringstream lines(out);
+    std::string line;
+    std::smatch m;
+    while (std::getline(lines, line)) {
+      if (std::regex_search(line, head)) list.emplace_back();
+      else if (list.empty()) continue;
+      else if (line.rfind("  block ", 0) == 0) list.back().block = true;
+      else if (std::regex_match(line, m, item) && m[1] != "[return]")
+        list.back().locals.insert(std::string(m[1]) + " " + std::string(m[2]) + " " +
+                                  std::to_string(std::stoll(m[3], nullptr, hex ? 16 : 10)));
+    }
+    return list;
+  };
+  auto d = stopsOf(a.out, std::regex("^locals of "), std::regex(R"(^  (\S+) int at 0x([0-9A-F]{8}).* = 0x([0-9A-F]+)$)"), true);
+  auto v = stopsOf(b.out, std::regex("^VEGetDataList frame"), std::regex(R"(^  (\S+) +type 0074 at ([0-9A-F]{8}) = (-?\d+)$)"), false);
+  ASSERT_EQ(d.size(), size_t(stops)) << a.out;
+  ASSERT_EQ(v.size(), size_t(stops)) << b.out;
+  int exact = 0;
+  for (int i = 0; i < stops; ++i) {
+    EXPECT_FALSE(d[i].locals.empty()) << "stop " << i << "\n" << a.out;
+    if (!d[i].block) {
+      EXPECT_EQ(v[i].locals, d[i].locals) << "stop " << i << "\n" << a.out << "\n" << b.out;
+      ++exact;
+    } else {
+      EXPECT_TRUE(std::includes(v[i].locals.begin(), v[i].locals.end(), d[i].locals.begin(), d[i].locals.end()))
+          << "stop " << i << "\n" << a.out << "\n" << b.out;
+    }
+  }
+  EXPECT_EQ(exact, 4);  // twice three times and wide
 }
 
 // Name look-ups go through the format's name hash, and an entry is taken only when its name is
