@@ -207,24 +207,21 @@ CDocument* CShellApp::OpenDocumentOfKind(LPCTSTR path, int fileKind, int platfor
 }
 
 CDocument* CShellApp::OpenDocumentWithDialog(int platformCode, const std::string& includePath, const std::string& defines) {
-  char file[MAX_PATH] = "";
-  OPENFILENAMEA ofn{};
+  // The environment's platform code, when it gives one, is the list's first choice.
+  const int offered = platformCode == 1 ? 211 : platformCode == 2 ? 210 : platformCode == 3 ? 212 : g_nNewPlatform;
+  CShellOpenDialog dialog(m_pMainWnd, offered);
   std::string filter;
-  BuildFilterAll(ofn, filter);
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = sizeof file;
-  ofn.lpstrTitle = "Open";
-  ofn.Flags |= OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+  BuildFilterAll(dialog.m_ofn, filter);
+  dialog.m_ofn.lpstrTitle = "Open";
+  dialog.m_ofn.Flags |= OFN_FILEMUSTEXIST;
   ++m_modalCounter;
-  const BOOL chosen = GetOpenFileNameA(&ofn);
+  const INT_PTR chosen = dialog.DoModal();
   --m_modalCounter;
-  if (!chosen) return nullptr;
+  if (chosen != IDOK) return nullptr;
+  const CString file = dialog.GetPathName();
   int kind = 0;
-  if (!KindFromPath(file, &kind)) kind = KindFromFilterEntry(ofn);
-  const int platform = platformCode == 1 ? 211 : platformCode == 2 ? 210 : platformCode == 3 ? 212 : g_nNewPlatform;
-  return OpenDocumentOfKind(file, kind, platform, TRUE, includePath, defines);
+  if (!KindFromPath(file, &kind)) kind = KindFromFilterEntry(dialog.m_ofn);
+  return OpenDocumentOfKind(file, kind, dialog.GetPlatform(), TRUE, includePath, defines);
 }
 
 void CShellApp::SaveAllDocuments(BOOL ask) {
