@@ -280,7 +280,17 @@ LRESULT CALLBACK EditSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return CallWindowProcA(base, hwnd, msg, wp, lp);
 }
 
+// The field's face and frame, drawn around the combo box's shown children (its edit and a simple
+// box's list): they paint themselves, often before the combo box's own repaint comes (an edit paints
+// its new text at once), so filling over them would leave them blank until they next repaint.
 void PaintField(Combo& c, HDC dc) {
+  for (HWND ch = GetWindow(c.hwnd, GW_CHILD); ch; ch = GetWindow(ch, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(ch)) continue;
+    RECT r;
+    GetWindowRect(ch, &r);
+    MapWindowPoints(nullptr, c.hwnd, reinterpret_cast<POINT*>(&r), 2);
+    ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
+  }
   RECT f = FieldRect(c);
   HGDIOBJ oldFont = SelectObject(dc, c.font ? c.font : GetStockObject(SYSTEM_FONT));
   HBRUSH bg = ControlColor(c.hwnd, dc, c.DropList() ? WM_CTLCOLORLISTBOX : WM_CTLCOLOREDIT);
@@ -428,7 +438,9 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = wp ? reinterpret_cast<HDC>(wp) : BeginPaint(hwnd, &ps);
+      int saved = SaveDC(dc);  // a given DC gets its clipping back
       PaintField(c, dc);
+      RestoreDC(dc, saved);
       if (!wp) EndPaint(hwnd, &ps);
       return 0;
     }

@@ -270,6 +270,52 @@ TEST_F(ComboTest, DropDownWithEditTypesAndPicks) {
   EXPECT_EQ((std::vector<int>{CBN_KILLFOCUS}), g_codes);
 }
 
+// The combo box paints around its children, never over them: an edit that painted its new text at
+// once (as an edit does) keeps it when the combo box's own repaint, asked for earlier, comes after.
+// Before, the field was filled over the edit and its text was gone until the edit painted again.
+TEST_F(ComboTest, TheFieldsRepaintLeavesItsChildrenDrawn) {
+  struct Case {
+    DWORD style;
+    const char* what;
+  };
+  for (const Case& k : {Case{CBS_DROPDOWN | CBS_AUTOHSCROLL, "drop-down"}, Case{CBS_SIMPLE, "simple"}}) {
+    HWND cb = Make(k.style, {"one", "two", "three"});
+    HWND edit = FindWindowExA(cb, nullptr, "Edit", nullptr);
+    ASSERT_TRUE(edit) << k.what;
+    ui::Pump();
+    InvalidateRect(cb, nullptr, TRUE);
+    SetWindowTextA(cb, "WWWWWW");
+    ui::Pump();
+    RECT r;
+    GetClientRect(edit, &r);
+    HDC dc = GetDC(edit);
+    int ink = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (GetPixel(dc, x, y) == GetSysColor(COLOR_WINDOWTEXT)) ++ink;
+    ReleaseDC(edit, dc);
+    EXPECT_GT(ink, 20) << k.what << ": the edit's text was painted over";
+    if (k.style == CBS_SIMPLE) {
+      // The simple box's list shows its rows under the field.
+      HWND list = List();
+      ASSERT_TRUE(list);
+      InvalidateRect(cb, nullptr, TRUE);
+      UpdateWindow(list);
+      ui::Pump();
+      GetClientRect(list, &r);
+      dc = GetDC(list);
+      ink = 0;
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+          if (GetPixel(dc, x, y) == GetSysColor(COLOR_WINDOWTEXT)) ++ink;
+      ReleaseDC(list, dc);
+      EXPECT_GT(ink, 20) << "the simple box's list was painted over";
+    }
+    DestroyWindow(cb);
+    ui::Pump();
+  }
+}
+
 TEST_F(ComboTest, SimpleBoxShowsItsListAndReportsEachChoice) {
   HWND cb = Make(CBS_SIMPLE, {"a1", "b2", "c3"}, 120);
   HWND list = List();

@@ -503,12 +503,37 @@ void Edit::RecordUndo(Op op, int s, const std::string& removed, int inserted, bo
   }
 }
 
+namespace {
+
+// Whether a window that paints over its children (no WS_CLIPCHILDREN) above `hwnd` still waits for
+// a repaint over it: painted now, `hwnd` would be covered by it.
+bool AnAncestorsRepaintIsDue(HWND hwnd) {
+  RECT mine;
+  GetWindowRect(hwnd, &mine);
+  for (HWND cur = hwnd; GetWindowLongA(cur, GWL_STYLE) & WS_CHILD;) {
+    HWND p = GetAncestor(cur, GA_PARENT);
+    if (!p || p == GetDesktopWindow()) break;
+    RECT due;
+    if (!(GetWindowLongA(p, GWL_STYLE) & WS_CLIPCHILDREN) && GetUpdateRect(p, &due, FALSE)) {
+      MapWindowPoints(p, nullptr, reinterpret_cast<POINT*>(&due), 2);
+      RECT both;
+      if (IntersectRect(&both, &due, &mine)) return true;
+    }
+    cur = p;
+  }
+  return false;
+}
+
+}  // namespace
+
 void Edit::AfterChange(bool sendChange) {
   auto self = shared_from_this();  // a notified parent may destroy the edit
   Invalidate();
   Notify(EN_UPDATE);
   if (!IsWindow(hwnd_)) return;
-  UpdateWindow(hwnd_);
+  // The new text shows before EN_CHANGE, unless a parent's repaint that would cover it is due: then
+  // it is painted after that repaint, in the queue's order (parents first).
+  if (!AnAncestorsRepaintIsDue(hwnd_)) UpdateWindow(hwnd_);
   UpdateCaret();
   if (sendChange) Notify(EN_CHANGE);
 }

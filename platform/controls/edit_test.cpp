@@ -855,6 +855,40 @@ TEST_F(Edit, TheParentsBrushPaintsTheBackground) {
   g_ctlBrush = nullptr;
 }
 
+// A new text painted while a parent that paints over its children (no WS_CLIPCHILDREN) waits for its
+// own repaint is not lost under that repaint: the edit paints after it. Typed, set or replaced.
+TEST_F(Edit, ANewTextSurvivesTheRepaintItsParentWasWaitingFor) {
+  struct Case {
+    const char* what;
+    void (*change)(HWND);
+  };
+  const Case cases[] = {
+      {"WM_SETTEXT", [](HWND e) { SetWindowTextA(e, "WWWWWW"); }},
+      {"EM_REPLACESEL", [](HWND e) { SendMessageA(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("WWWWWW")); }},
+      {"typed", [](HWND e) {
+         SetFocus(e);
+         ui::Type("WWWWWW");
+       }},
+  };
+  for (const Case& k : cases) {
+    HWND e = Make(ES_AUTOHSCROLL, "");
+    InvalidateRect(parent_, nullptr, TRUE);
+    k.change(e);
+    ui::Pump();
+    RECT r;
+    GetClientRect(e, &r);
+    HDC dc = GetDC(e);
+    int ink = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (GetPixel(dc, x, y) == GetSysColor(COLOR_WINDOWTEXT)) ++ink;
+    ReleaseDC(e, dc);
+    EXPECT_GT(ink, 20) << k.what << ": the parent's repaint covered the new text";
+    DestroyWindow(e);
+    ui::Pump();
+  }
+}
+
 TEST_F(Edit, MarginsRectTabsAndHandles) {
   HWND e = Make(ES_MULTILINE | ES_AUTOHSCROLL, "a\tb", 200, 60);
   SendMessageA(e, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(5, 7));

@@ -17,6 +17,9 @@
 #define IDS_PRODUCT_CAPTION 631
 #define IDS_LOADING_EDITOR 632
 #define IDR_MULTIDOC 501
+#define IDR_MULTIDOC_CNTR_IP 103  // the keys while an editor is active in place
+#define IDD_SHELL_OPEN 147
+#define IDC_OPEN_PLATFORM 10055  // the Open dialog's platform list
 #define IDS_NO_FILE_KIND 537
 #define IDS_LOADING_AFXRES 510
 #define IDS_SCRIPT_DISK_ERROR 535

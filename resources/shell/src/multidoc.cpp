@@ -4,6 +4,7 @@
 #include "atelier/filekinds.h"
 #include "atelier/receiver.h"
 #include "newdlgs.h"
+#include "shellapp.h"
 #include "shell_res.h"
 
 namespace atelier {
@@ -277,6 +278,22 @@ void CMultiDocument::OnFileClose() {
 // ---- The frame ----
 
 IMPLEMENT_DYNCREATE(CMultiFrame, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMultiFrame, CFrameWnd)
+  ON_WM_CREATE()
+  ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+int CMultiFrame::OnCreate(LPCREATESTRUCT lpcs) {
+  if (CFrameWnd::OnCreate(lpcs) == -1) return -1;
+  if (auto* app = dynamic_cast<CShellApp*>(AfxGetApp())) app->AddDocWindow(this);
+  return 0;
+}
+
+void CMultiFrame::OnDestroy() {
+  if (auto* app = dynamic_cast<CShellApp*>(AfxGetApp())) app->RemoveDocWindow(this);
+  CFrameWnd::OnDestroy();
+}
 
 BOOL CMultiFrame::PreCreateWindow(CREATESTRUCT& cs) {
   if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;

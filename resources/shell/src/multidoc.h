@@ -175,6 +175,12 @@ class CMultiFrame : public CFrameWnd {
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   // The document's title alone ("APP.RES [ Binary resource for Windows 95 ]").
   void OnUpdateFrameTitle(BOOL bAddToTitle) override;
+
+ protected:
+  // The window joins the application's list of document windows (the Window menu) and leaves it.
+  afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+  afx_msg void OnDestroy();
+  DECLARE_MESSAGE_MAP()
 };
 
 // The resources by type in the document's order, each type's resources below it; the arrow keys

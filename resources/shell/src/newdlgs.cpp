@@ -152,4 +152,65 @@ void CNewResTypeDlg::OnOK() {
   EndDialog(IDOK);
 }
 
+// ---- File > Open ----
+
+namespace {
+CString g_lastOpenType;  // the file type of the last Open dialog, for the whole run
+constexpr UINT kTypeBox = 1136;
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CShellOpenDialog, CFileDialog)
+  ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CShellOpenDialog::CShellOpenDialog(CWnd* parent, int platform)
+    : CFileDialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr, parent), m_nPlatform(platform) {
+  m_ofn.Flags &= ~static_cast<DWORD>(OFN_EXPLORER | OFN_SHOWHELP);
+  m_ofn.Flags |= OFN_ENABLETEMPLATE;
+  m_ofn.hInstance = AfxGetResourceHandle();
+  m_ofn.lpTemplateName = MAKEINTRESOURCE(IDD_SHELL_OPEN);
+}
+
+INT_PTR CShellOpenDialog::DoModal() {
+  // The remembered type, when the filter has it, comes first (its default extension with it).
+  if (!g_lastOpenType.IsEmpty() && m_ofn.lpstrFilter) {
+    DWORD index = 1;
+    for (const char* p = m_ofn.lpstrFilter; *p; ++index) {
+      const char* pattern = p + strlen(p) + 1;
+      if (g_lastOpenType == p) {
+        m_ofn.nFilterIndex = index;
+        break;
+      }
+      p = pattern + strlen(pattern) + 1;
+    }
+  }
+  return CFileDialog::DoModal();
+}
+
+BOOL CShellOpenDialog::OnInitDialog() {
+  if (GetDlgItem(IDC_OPEN_PLATFORM) && m_platformBox.Init(this, IDC_OPEN_PLATFORM))
+    m_platformBox.SelectValue(static_cast<WORD>(m_nPlatform));
+  Ctl3dSubclassDlg(m_hWnd, 0xFFFF);
+  return CFileDialog::OnInitDialog();
+}
+
+// The platform list's entries send the command of their value.
+BOOL CShellOpenDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam);
+  if (HIWORD(wParam) == 0 && id >= 210 && id <= 212 && reinterpret_cast<HWND>(lParam) == m_platformBox.m_hWnd) {
+    m_nPlatform = static_cast<int>(id);
+    return TRUE;
+  }
+  return CFileDialog::OnCommand(wParam, lParam);
+}
+
+void CShellOpenDialog::OnDestroy() {
+  if (CWnd* types = GetDlgItem(kTypeBox)) {
+    CString text;
+    types->GetWindowText(text);
+    if (!text.IsEmpty()) g_lastOpenType = text;
+  }
+  CFileDialog::OnDestroy();
+}
+
 }  // namespace atelier

@@ -5,6 +5,7 @@
 #include <appfw/appfw.h>
 
 #include "atelier/shelldoc.h"
+#include "sundries/optioncombo.h"
 
 namespace atelier {
 
@@ -57,6 +58,25 @@ class CNewResTypeDlg : public CDialog {
   DECLARE_MESSAGE_MAP()
 
   CResourceTypeList* m_pTypes;
+};
+
+// File > Open: the common dialog in its old form on the shell's template 147, with the "Target
+// platform" list; the file type chosen is offered first the next time.
+class CShellOpenDialog : public CFileDialog {
+ public:
+  CShellOpenDialog(CWnd* parent, int platform);
+  INT_PTR DoModal() override;
+  int GetPlatform() const { return m_nPlatform; }
+
+ protected:
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  afx_msg void OnDestroy();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  RE_OptionsComboBox m_platformBox;
+  int m_nPlatform;
 };
 
 }  // namespace atelier

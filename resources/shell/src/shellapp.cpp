@@ -6,8 +6,10 @@
 
 #include <ctl3d.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "atelier/docwindows.h"
 #include "atelier/filekinds.h"
 #include "atelier/startup.h"
 #include "multidoc.h"
@@ -151,6 +153,7 @@ BOOL CShellApp::InitInstance() {
   // 14. The document templates.
   m_pMultiTemplate = new CShellTemplate(IDR_MULTIDOC, RUNTIME_CLASS(CMultiDocument), RUNTIME_CLASS(CMultiFrame),
                                         RUNTIME_CLASS(CBrowserView));
+  m_pMultiTemplate->SetContainerInfo(IDR_MULTIDOC_CNTR_IP);
   AddDocTemplate(m_pMultiTemplate);
 
   // 15. The file named on the command line; its result does not matter to the start-up.
@@ -204,24 +207,21 @@ CDocument* CShellApp::OpenDocumentOfKind(LPCTSTR path, int fileKind, int platfor
 }
 
 CDocument* CShellApp::OpenDocumentWithDialog(int platformCode, const std::string& includePath, const std::string& defines) {
-  char file[MAX_PATH] = "";
-  OPENFILENAMEA ofn{};
+  // The environment's platform code, when it gives one, is the list's first choice.
+  const int offered = platformCode == 1 ? 211 : platformCode == 2 ? 210 : platformCode == 3 ? 212 : g_nNewPlatform;
+  CShellOpenDialog dialog(m_pMainWnd, offered);
   std::string filter;
-  BuildFilterAll(ofn, filter);
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = sizeof file;
-  ofn.lpstrTitle = "Open";
-  ofn.Flags |= OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+  BuildFilterAll(dialog.m_ofn, filter);
+  dialog.m_ofn.lpstrTitle = "Open";
+  dialog.m_ofn.Flags |= OFN_FILEMUSTEXIST;
   ++m_modalCounter;
-  const BOOL chosen = GetOpenFileNameA(&ofn);
+  const INT_PTR chosen = dialog.DoModal();
   --m_modalCounter;
-  if (!chosen) return nullptr;
+  if (chosen != IDOK) return nullptr;
+  const CString file = dialog.GetPathName();
   int kind = 0;
-  if (!KindFromPath(file, &kind)) kind = KindFromFilterEntry(ofn);
-  const int platform = platformCode == 1 ? 211 : platformCode == 2 ? 210 : platformCode == 3 ? 212 : g_nNewPlatform;
-  return OpenDocumentOfKind(file, kind, platform, TRUE, includePath, defines);
+  if (!KindFromPath(file, &kind)) kind = KindFromFilterEntry(dialog.m_ofn);
+  return OpenDocumentOfKind(file, kind, dialog.GetPlatform(), TRUE, includePath, defines);
 }
 
 void CShellApp::SaveAllDocuments(BOOL ask) {
@@ -479,11 +479,100 @@ int CShellApp::ExitInstance() {
   return m_bStartupFailed ? 1 : code;
 }
 
+namespace {
+constexpr UINT kCascadeCmd = 57650, kTileHorzCmd = 57651, kTileVertCmd = 57652, kCloseAllCmd = 34795;
+constexpr UINT kWindowListFirst = 35001, kWindowListLast = 35010;
+constexpr UINT kNoWindowText = 665;
+}  // namespace
+
 BEGIN_MESSAGE_MAP(CShellApp, CWinApp)
+  ON_COMMAND(kCascadeCmd, OnWindowCascade)
+  ON_COMMAND(kTileHorzCmd, OnWindowTileHorz)
+  ON_COMMAND(kTileVertCmd, OnWindowTileVert)
+  ON_COMMAND(kCloseAllCmd, OnWindowCloseAll)
+  ON_UPDATE_COMMAND_UI(kWindowListFirst, OnUpdateWindowList)
+  ON_COMMAND_RANGE(kWindowListFirst, kWindowListLast, OnWindowList)
   ON_COMMAND(ID_FILE_OPEN_CMD, OnFileOpen)
   ON_COMMAND(ID_FILE_NEW_CMD, OnFileNew)
   ON_COMMAND(ID_FILE_NEW_RESOURCE_SCRIPT, OnFileNewScript)
 END_MESSAGE_MAP()
+
+// ---- Document windows and the Window menu ----
+
+void CShellApp::AddDocWindow(CFrameWnd* window) {
+  if (window && std::find(m_docWindows.begin(), m_docWindows.end(), window) == m_docWindows.end()) m_docWindows.push_back(window);
+}
+
+void CShellApp::RemoveDocWindow(CFrameWnd* window) {
+  m_docWindows.erase(std::remove(m_docWindows.begin(), m_docWindows.end(), window), m_docWindows.end());
+  if (m_docWindows.empty())
+    if (CPropertyWindow* properties = CPropertyWindow::GetPropertyWindow()) properties->Show(FALSE);
+}
+
+RECT CShellApp::FreeAreaRect() const {
+  RECT main{};
+  if (m_pMainWnd && m_pMainWnd->m_hWnd) m_pMainWnd->GetWindowRect(&main);
+  return ChooseFreeArea(m_bStartedByEnvironment != FALSE, main, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)).rect;
+}
+
+// One deferred batch; a failing step ends it. The property window, when shown, is raised with it.
+void CShellApp::ArrangeDocWindows(const std::vector<RECT>& rects, BOOL raiseProperties) {
+  if (rects.empty()) return;
+  HDWP batch = ::BeginDeferWindowPos(static_cast<int>(rects.size()));
+  for (size_t i = 0; batch && i < rects.size() && i < m_docWindows.size(); ++i) {
+    const RECT& r = rects[i];
+    batch = ::DeferWindowPos(batch, m_docWindows[i]->m_hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  CPropertyWindow* properties = raiseProperties ? CPropertyWindow::GetPropertyWindow() : nullptr;
+  if (batch && properties && properties->IsVisible())
+    batch = ::DeferWindowPos(batch, properties->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+  if (batch) ::EndDeferWindowPos(batch);
+}
+
+void CShellApp::OnWindowCascade() {
+  const int step = CascadeStep(::GetSystemMetrics(SM_CYCAPTION), ::GetSystemMetrics(SM_CYFRAME), ::GetSystemMetrics(SM_CYBORDER));
+  ArrangeDocWindows(CascadeRects(FreeAreaRect(), static_cast<int>(m_docWindows.size()), step), TRUE);
+}
+
+void CShellApp::OnWindowTileHorz() { ArrangeDocWindows(TileRects(FreeAreaRect(), static_cast<int>(m_docWindows.size()), true), FALSE); }
+
+void CShellApp::OnWindowTileVert() { ArrangeDocWindows(TileRects(FreeAreaRect(), static_cast<int>(m_docWindows.size()), false), FALSE); }
+
+void CShellApp::OnWindowCloseAll() {
+  const std::vector<CFrameWnd*> windows = m_docWindows;
+  for (CFrameWnd* w : windows) ::PostMessageA(w->m_hWnd, WM_CLOSE, 0, 0);
+}
+
+// The list stands in for item 35001: up to ten windows by their titles, or a grey "Window".
+void CShellApp::OnUpdateWindowList(CCmdUI* pCmdUI) {
+  if (!pCmdUI->m_pMenu) return;
+  HMENU menu = pCmdUI->m_pMenu->m_hMenu;
+  for (UINT id = kWindowListFirst; id <= kWindowListLast; ++id) ::DeleteMenu(menu, id, MF_BYCOMMAND);
+  if (m_docWindows.empty()) {
+    CString text;
+    text.LoadString(kNoWindowText);
+    ::AppendMenuA(menu, MF_STRING | MF_GRAYED, kWindowListFirst, text);
+  } else {
+    UINT id = kWindowListFirst;
+    for (CFrameWnd* w : m_docWindows) {
+      if (id > kWindowListLast) break;
+      CString title;
+      w->GetWindowText(title);
+      ::AppendMenuA(menu, MF_STRING, id++, title);
+    }
+  }
+  pCmdUI->m_nIndexMax = static_cast<UINT>(::GetMenuItemCount(menu));
+  pCmdUI->m_nIndex = pCmdUI->m_nIndexMax;  // the items appended need no further update
+  pCmdUI->m_bEnableChanged = TRUE;
+}
+
+void CShellApp::OnWindowList(UINT id) {
+  const size_t i = id - kWindowListFirst;
+  if (i >= m_docWindows.size()) return;
+  CFrameWnd* w = m_docWindows[i];
+  w->ActivateFrame(w->IsIconic() ? SW_RESTORE : -1);
+}
 
 // ---- Main window ----
 
@@ -504,6 +593,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_CONTEXT_HELP_CMD, OnContextHelp)
   ON_COMMAND(ID_DEFAULT_HELP_CMD, OnHelp)
   ON_COMMAND(ID_EDIT_PREFERENCES, OnPreferences)
+  ON_COMMAND(ID_CLOSE_EDITING, OnCloseEditing)
   ON_MESSAGE(WM_COPYDATA, OnCopyData)
   ON_MESSAGE(WM_DEFERRED_COMMAND, OnDeferredCommand)
 END_MESSAGE_MAP()
@@ -512,6 +602,27 @@ namespace {
 const UINT kMainButtons[] = {ID_FILE_NEW_RESOURCE_SCRIPT, ID_FILE_OPEN_CMD, 0, ID_APP_ABOUT_CMD, ID_CONTEXT_HELP_CMD};
 const UINT kIndicators[] = {0};  // the message pane
 }  // namespace
+
+// Esc while an editor is active in place (the editor's frame hands the key to the main window, its
+// container frame): the view that holds the editor closes it.
+void CMainFrame::OnCloseEditing() {
+  CWinApp* app = AfxGetApp();
+  for (POSITION tp = app->GetFirstDocTemplatePosition(); tp;) {
+    CDocTemplate* t = app->GetNextDocTemplate(tp);
+    for (POSITION dp = t->GetFirstDocPosition(); dp;) {
+      auto* doc = DYNAMIC_DOWNCAST(COleDocument, t->GetNextDoc(dp));
+      if (!doc) continue;
+      for (POSITION vp = doc->GetFirstViewPosition(); vp;) {
+        CView* view = doc->GetNextView(vp);
+        COleClientItem* item = doc->GetInPlaceActiveItem(view);
+        if (item && item->GetItemState() == COleClientItem::activeUIState) {
+          view->SendMessage(WM_COMMAND, ID_CLOSE_EDITING);
+          return;
+        }
+      }
+    }
+  }
+}
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
   auto* app = static_cast<CShellApp*>(AfxGetApp());

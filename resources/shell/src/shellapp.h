@@ -35,6 +35,11 @@ class CShellApp : public CWinApp, public ShellCommandHost {
   }
 
   BOOL m_bStartedByEnvironment = FALSE;
+  // The document windows in the order they were made (the Window menu lists and arranges them).
+  void AddDocWindow(CFrameWnd* window);
+  // When the last one goes, the property window is hidden.
+  void RemoveDocWindow(CFrameWnd* window);
+  const std::vector<CFrameWnd*>& DocWindows() const { return m_docWindows; }
   std::unique_ptr<CShellReceiver> m_pReceiver;
   CShellTemplate* m_pMultiTemplate = nullptr;
   // Raised while a modal dialog or message box of the shell shows.
@@ -77,6 +82,12 @@ class CShellApp : public CWinApp, public ShellCommandHost {
 
  protected:
   // File > New, New resource script and File > Open, from the main window or a document window.
+  afx_msg void OnWindowCascade();
+  afx_msg void OnWindowTileHorz();
+  afx_msg void OnWindowTileVert();
+  afx_msg void OnWindowCloseAll();
+  afx_msg void OnUpdateWindowList(CCmdUI* pCmdUI);
+  afx_msg void OnWindowList(UINT id);
   afx_msg void OnFileNew();
   afx_msg void OnFileNewScript();
   afx_msg void OnFileOpen();
@@ -96,6 +107,9 @@ class CShellApp : public CWinApp, public ShellCommandHost {
   BOOL m_bCtl3d = FALSE;
   std::string m_helpFile;
   std::string m_startFile;  // opened once the document templates exist
+  std::vector<CFrameWnd*> m_docWindows;
+  RECT FreeAreaRect() const;
+  void ArrangeDocWindows(const std::vector<RECT>& rects, BOOL raiseProperties);
   CDocument* m_pCommandDoc = nullptr;  // the document the environment's last opening gave
 };
 
@@ -122,6 +136,7 @@ class CMainFrame : public CFrameWnd {
   afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);
   afx_msg void OnEndSession(BOOL bEnding);
+  afx_msg void OnCloseEditing();
   afx_msg void OnHelpIndex();
   afx_msg void OnHelpUsing();
   afx_msg void OnHelp();

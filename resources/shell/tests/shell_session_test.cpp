@@ -1204,6 +1204,91 @@ TEST_F(ShellStartup, AResourceCopiedIntoAnotherFileTakesTheNextFreeNumber) {
   EXPECT_EQ(ShRead(dir.host("a.res")), before);
 }
 
+// Two documents open: the main window's Window menu (opened on its menu bar) tiles them side by side in the free area below
+// it, cascades them, lists them by title (choosing one activates it) and closes them all; with the
+// last document window gone the property window is hidden too.
+TEST_F(ShellStartup, TheWindowMenuArrangesListsAndClosesTheDocumentWindows) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("a.rc", "1 RCDATA { 0x1211 }\n");
+  dir.write("b.rc", "2 RCDATA { 0x2221 }\n");
+  for (const char* name : {"a", "b"}) {
+    pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host(std::string(name) + ".res"), "--",
+                                        dir.host(std::string(name) + ".rc")});
+    ASSERT_TRUE(rc.ok()) << rc.out;
+  }
+  const std::string a = "\"a.res [ Binary resource for Windows 95 ]\"", b = "\"b.res [ Binary resource for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      "wait window " + a + "\n"
+                      "key Ctrl+O\n"
+                      "wait window #32770 \"Open\"\n"
+                      "set text #32770 \"Open\"/1152 \"b.res\"\n"
+                      "click #32770 \"Open\"/1\n"
+                      "wait window " + b + "\n"
+                      "click at 110 43\n"
+                      "menu \"Tile Vertical\"\n"
+                      "tree " + a + "\n"
+                      "tree " + b + "\n"
+                      "snapshot screen tiled.png\n"
+                      "click at 110 43\n"
+                      "menu \"Cascade\"\n"
+                      "tree " + a + "\n"
+                      "tree " + b + "\n"
+                      "click at 110 43\n"
+                      "snapshot screen windowlist.png\n"
+                      "menu \"a.res [ Binary resource for Windows 95 ]\"\n"
+                      "tree " + a + "\n"
+                      "click at 110 43\n"
+                      "menu \"Close All\"\n"
+                      "expect no window " + a + "\n"
+                      "expect no window " + b + "\n"
+                      "click at 110 43\n"
+                      "snapshot screen nowindows.png\n"
+                      "key Esc\n"
+                      "quit\n",
+                      {"a.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("windows.transcript"));
+  ShKeepSnapshots(dir, {"tiled.png", "windowlist.png", "nowindows.png"});
+}
+
+// File > Open's dialog has the "Target platform" list: b.res opened for Windows NT is described so
+// in its window's title; the next Open dialog offers the platform for new files again.
+TEST_F(ShellStartup, TheOpenDialogOpensAFileForThePlatformChosenInIt) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("a.rc", "1 RCDATA { 0x1211 }\n");
+  dir.write("b.rc", "2 RCDATA { 0x2221 }\n");
+  for (const char* name : {"a", "b"}) {
+    pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host(std::string(name) + ".res"), "--",
+                                        dir.host(std::string(name) + ".rc")});
+    ASSERT_TRUE(rc.ok()) << rc.out;
+  }
+  ShSession s = ShRun(dir,
+                      "wait window \"a.res [ Binary resource for Windows 95 ]\"\n"
+                      "key Ctrl+O\n"
+                      "wait window #32770 \"Open\"\n"
+                      "expect text #32770 \"Open\"/10055 \"Windows 95\"\n"
+                      "click #32770 \"Open\"/10055 at 10 8\n"
+                      "click at 160 316\n"
+                      "expect text #32770 \"Open\"/10055 \"Windows NT\"\n"
+                      "set text #32770 \"Open\"/1152 \"b.res\"\n"
+                      "snapshot window #32770 \"Open\" open.png\n"
+                      "click #32770 \"Open\"/1\n"
+                      "wait window \"b.res [ Binary resource for Windows NT ]\"\n"
+                      "key Ctrl+O\n"
+                      "wait window #32770 \"Open\"\n"
+                      "expect text #32770 \"Open\"/10055 \"Windows 95\"\n"
+                      "click #32770 \"Open\"/2\n"
+                      "quit\n",
+                      {"a.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("open_platform.transcript"));
+  ShKeepSnapshots(dir, {"open.png"});
+}
+
 // A kit executable opened in the editor lists its resources (the string table and RCDATA 100);
 // the string table's editor in place changes the first character of the string, Ctrl+S writes
 // the program back: llvm-readobj reads its resources, and the program run under the emulator

@@ -1,0 +1,62 @@
+// Placement of the document windows (see atelier/docwindows.h).
+#include "atelier/docwindows.h"
+
+#include <cmath>
+
+namespace atelier {
+
+FreeArea ChooseFreeArea(bool underEnvironment, const RECT& w, int sw, int sh) {
+  if (underEnvironment) return {RECT{0, 0, sw, sh}, static_cast<long long>(sw) * sh};
+  const RECT bands[] = {
+      {5, 5, sw - 5, w.top - 5},
+      {w.right + 5, 5, sw - 5, sh - 5},
+      {5, w.bottom + 5, sw - 5, sh - 5},
+      {5, 5, w.left - 5, sh - 5},
+  };
+  FreeArea best{};
+  bool first = true;
+  for (const RECT& b : bands) {
+    long long size = static_cast<long long>(b.right - b.left) * (b.bottom - b.top);
+    if (first || size > best.size) best = {b, size};
+    first = false;
+  }
+  return best;
+}
+
+int CascadeStep(int captionHeight, int frameHeight, int borderHeight) { return captionHeight + frameHeight - 1 - borderHeight; }
+
+std::vector<RECT> CascadeRects(const RECT& a, int count, int d) {
+  std::vector<RECT> out;
+  if (count <= 0) return out;
+  const int m = count < 4 ? count : 4;
+  const LONG cx = (a.right - a.left) - (m - 1) * d, cy = (a.bottom - a.top) - (m - 1) * d;
+  LONG left = a.left, top = a.top;
+  for (int i = 0; i < count; ++i) {
+    out.push_back(RECT{left, top, left + cx, top + cy});
+    left += d;
+    if (left + d > a.right) left = a.left;
+    top += d;
+    if (top + d > a.bottom) top = a.top;
+  }
+  return out;
+}
+
+std::vector<RECT> TileRects(const RECT& a, int n, bool horizontal) {
+  std::vector<RECT> out;
+  if (n <= 0) return out;
+  int k = static_cast<int>(std::floor(std::sqrt(static_cast<double>(n))));
+  while ((k + 1) * (k + 1) <= n) ++k;  // exact for perfect squares
+  while (k * k > n) --k;
+  const int other = (n + k - 1) / k;
+  const int columns = horizontal ? k : other, rows = horizontal ? other : k;
+  const LONG cw = (a.right - a.left) / columns, ch = (a.bottom - a.top) / rows;
+  for (int i = 0; i < n; ++i) {
+    const int col = horizontal ? i % k : i / k, row = horizontal ? i / k : i % k;
+    RECT r{a.left + col * cw, a.top + row * ch, a.left + (col + 1) * cw, a.top + (row + 1) * ch};
+    if (i == n - 1) (horizontal ? r.right : r.bottom) = horizontal ? a.right : a.bottom;
+    out.push_back(r);
+  }
+  return out;
+}
+
+}  // namespace atelier
