@@ -69,6 +69,8 @@ GdbLink::~GdbLink() { close(); }
 void GdbLink::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  buf_.clear();
+  stops_.clear();
 }
 
 bool GdbLink::connect(const std::string& path, int timeoutMs) {
@@ -110,7 +112,21 @@ bool GdbLink::send(const std::string& cmd) {
   return writeAll("$" + cmd + tail);
 }
 
+bool GdbLink::IsStopReply(const std::string& p) {
+  return p.size() >= 3 && (p[0] == 'T' || p[0] == 'S' || p[0] == 'W' || p[0] == 'X') && GdbHexDigit(p[1]) >= 0 &&
+         GdbHexDigit(p[2]) >= 0;
+}
+
 bool GdbLink::receive(std::string& out, int timeoutMs) {
+  if (!stops_.empty()) {
+    out = std::move(stops_.front());
+    stops_.pop_front();
+    return true;
+  }
+  return readPacket(out, timeoutMs);
+}
+
+bool GdbLink::readPacket(std::string& out, int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     // Drop acknowledgements and anything before a packet start.
@@ -156,8 +172,44 @@ bool GdbLink::receive(std::string& out, int timeoutMs) {
   }
 }
 
+namespace {
+// Whether a reply has the form the request's answers take: memory and registers come as hex
+// digits, the setting commands answer "OK"; errors ("Exx") and the empty "not supported" answer
+// fit every request. Other requests take any reply.
+bool GdbFits(const std::string& cmd, const std::string& reply) {
+  if (reply.empty() || (reply.size() == 3 && reply[0] == 'E' && GdbHexDigit(reply[1]) >= 0 && GdbHexDigit(reply[2]) >= 0))
+    return true;
+  const char kind = cmd.empty() ? 0 : cmd[0];
+  if (kind == 'g' || kind == 'm') {
+    for (char c : reply)
+      if (GdbHexDigit(c) < 0 && c != 'x') return false;
+    return true;
+  }
+  if (kind == 'G' || kind == 'M' || kind == 'H' || kind == 'Z' || kind == 'z') return reply == "OK";
+  return true;
+}
+}  // namespace
+
 bool GdbLink::request(const std::string& cmd, std::string& reply, int timeoutMs) {
-  return send(cmd) && receive(reply, timeoutMs);
+  if (!send(cmd)) return false;
+  const bool wantsStop = cmd == "?";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+    if (!readPacket(reply, left < 0 ? 0 : left)) return false;
+    if (wantsStop) return true;
+    if (IsStopReply(reply)) {
+      // Another thread stopped meanwhile: its stop is the next one the caller waits for.
+      if (GdbTrace()) fprintf(stderr, "w32dbg: stop reply queued while waiting for %.20s\n", cmd.c_str());
+      stops_.push_back(reply);
+      continue;
+    }
+    if (!GdbFits(cmd, reply)) {
+      if (GdbTrace()) fprintf(stderr, "w32dbg: late reply dropped while waiting for %.20s\n", cmd.c_str());
+      continue;
+    }
+    return true;
+  }
 }
 
 }  // namespace w32dbg
