@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -194,21 +195,52 @@ bool GdbLink::request(const std::string& cmd, std::string& reply, int timeoutMs)
   if (!send(cmd)) return false;
   const bool wantsStop = cmd == "?";
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // qemu's user-mode stub runs its packet loop on each stopped thread: when another thread stops
+  // while a request is on its way, the request can be lost. After a stop reply the answer gets a
+  // short while; then the request goes again (they are all idempotent), and a resent request is
+  // followed by a query whose answer marks the end of any late duplicate.
+  constexpr int kGraceMs = 300, kResends = 3;
+  bool stopCame = false;
+  int resends = 0;
   for (;;) {
     int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
-    if (!readPacket(reply, left < 0 ? 0 : left)) return false;
+    if (left < 0) left = 0;
+    const int wait = stopCame && resends < kResends ? std::min(left, kGraceMs) : left;
+    if (!readPacket(reply, wait)) {
+      if (broken_ || !stopCame || resends >= kResends || wait == left) return false;
+      if (GdbTrace()) fprintf(stderr, "w32dbg: no answer after another thread's stop: %.20s sent again\n", cmd.c_str());
+      ++resends;
+      if (!send(cmd)) return false;
+      continue;
+    }
     if (wantsStop) return true;
     if (IsStopReply(reply)) {
       // Another thread stopped meanwhile: its stop is the next one the caller waits for.
       if (GdbTrace()) fprintf(stderr, "w32dbg: stop reply queued while waiting for %.20s\n", cmd.c_str());
       stops_.push_back(reply);
+      stopCame = true;
       continue;
     }
     if (!GdbFits(cmd, reply)) {
       if (GdbTrace()) fprintf(stderr, "w32dbg: late reply dropped while waiting for %.20s\n", cmd.c_str());
       continue;
     }
+    if (resends) resync();
     return true;
+  }
+}
+
+void GdbLink::resync() {
+  if (!send("qC")) return;
+  std::string p;
+  while (readPacket(p, 2000)) {
+    if (IsStopReply(p)) {
+      stops_.push_back(p);
+      continue;
+    }
+    // The current thread's answer ("QC..."), or the empty one of a stub without it.
+    if (p.empty() || p.rfind("QC", 0) == 0) return;
+    if (GdbTrace()) fprintf(stderr, "w32dbg: duplicate answer dropped\n");
   }
 }
 

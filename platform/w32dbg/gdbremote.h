@@ -19,7 +19,7 @@ class GdbLink {
   // Sends a packet and waits for its reply. A stop reply that comes first (another thread of the
   // program stopped while this one was asked) is queued for `receive`, and a reply of the wrong
   // form for the request (a late answer to an earlier one) is dropped; "?" takes a stop reply as
-  // its answer.
+  // its answer. A request unanswered shortly after such a stop reply is sent again.
   bool request(const std::string& cmd, std::string& reply, int timeoutMs = 20000);
   // Sends a packet whose reply comes later (resuming commands) or never (kill).
   bool send(const std::string& cmd);
@@ -36,6 +36,8 @@ class GdbLink {
  private:
   bool writeAll(const std::string& s);
   bool readPacket(std::string& out, int timeoutMs);
+  // Reads until the answer of a current-thread query: late duplicates of a resent request go.
+  void resync();
   int fd_ = -1;
   bool broken_ = false;
   std::string buf_;

@@ -1,6 +1,7 @@
 // The remote protocol link against a stub of the test's own on a local socket: a stop reply of
-// another thread that comes before a request's answer is kept for the next wait for a stop, and
-// the answers stay matched to their requests after it.
+// another thread that comes before a request's answer is kept for the next wait for a stop, the
+// answers stay matched to their requests after it, and a request lost behind such a stop goes
+// again.
 #include "gdbremote.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,35 @@ TEST(GdbLink, StopRepliesOfOtherThreadsWaitForTheNextStopAndAnswersStayWithTheir
   EXPECT_EQ(r, "W00");
   stub.join();
   EXPECT_EQ(stub.requests, (std::vector<std::string>{"QStartNoAckMode", "?", "g", "Z0,401000,1", "m401000,4", "Hg2", "c"}));
+}
+
+// The stub loses a request when another thread stops on its way (qemu's user-mode stub runs its
+// packet loop on each stopped thread), or answers it twice: the request goes again after the
+// stop, and a query's answer marks where the duplicates end.
+TEST(GdbLink, ARequestLostAfterAnotherThreadsStopGoesAgainAndItsDuplicatesAreDropped) {
+  pftest::TempDir dir;
+  const std::string path = dir.host("stub.sock");
+  ScriptedStub stub(path);
+  ASSERT_TRUE(stub.bound());
+  stub.answer({"OK"});                        // QStartNoAckMode
+  stub.answer({"T05thread:02;"});             // g: lost behind thread 2's stop
+  stub.answer({"00112233", "00112233"});      // g again: answered twice
+  stub.answer({"QC1"});                       // qC: the duplicates end here
+  stub.answer({"aabbccdd"});                  // m: its own answer, not the duplicate
+  stub.start();
+  w32dbg::GdbLink link;
+  ASSERT_TRUE(link.connect(path, 10000));
+  std::string r;
+  ASSERT_TRUE(link.request("QStartNoAckMode", r));
+  link.noAck = true;
+  ASSERT_TRUE(link.request("g", r, 20000));
+  EXPECT_EQ(r, "00112233");
+  ASSERT_TRUE(link.request("m401000,4", r));
+  EXPECT_EQ(r, "aabbccdd");
+  ASSERT_TRUE(link.receive(r, 0));
+  EXPECT_EQ(r, "T05thread:02;");
+  stub.join();
+  EXPECT_EQ(stub.requests, (std::vector<std::string>{"QStartNoAckMode", "g", "g", "qC", "m401000,4"}));
 }
 
 TEST(GdbLink, StopRepliesAreTheirKindsOfPacket) {
