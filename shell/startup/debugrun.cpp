@@ -1172,6 +1172,7 @@ bool StartJava(const std::string& classFile, const std::string& args) {
   dr_javaProgram = classFile;
   VERegisterInfoCallBack(DrJavaLine);
   Trace("session: java program %s", classFile.c_str());
+  if (!args.empty()) Trace("session: java program arguments \"%s\"", args.c_str());
   if (const int set = VESetCurrentApp(classFile.c_str(), args.empty() ? nullptr : args.c_str(), nullptr); set != 0) {
     Trace("session: java program refused by the engine (%d)", set);
     return false;
