@@ -11,7 +11,10 @@
 //    SW_SHOWMINNOACTIVE, SW_MINIMIZE do not activate) becomes active before WM_WINDOWPOSCHANGED;
 //    hiding or minimising the active window activates another one after it. HCBT_MINMAX may refuse
 //    a minimise, maximise or restore. A minimised top-level window is parked at (-32000, -32000)
-//    as with no task bar.
+//    as with no task bar. A top-level window maximised takes the place and size its
+//    WM_GETMINMAXINFO gives (by default the screen and its border), the size held to the largest
+//    tracking size; a child maximised fills its parent's client area.
+//  - A visible child moved (not sized) is drawn at its new place, and its parent where it stood.
 //  - Owned windows stay above their owner: after any change of the top-level z-order, a window
 //    below a window that owns it (directly or through other owned windows) moves up to just above
 //    it, the moved ones in the order they had. So a window brought to the top brings the windows
