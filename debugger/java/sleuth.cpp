@@ -349,9 +349,11 @@ class Engine {
     return code;
   }
 
-  // Request 6: the data of a frame or object (every element of an array); the items in the
-  // kernel's order, their handles the kernel's until the list is freed.
-  int DataList(const VEObjHandleRec* context, VEDataItemRec** list) {
+  // Request 6: the data of a frame or object (every element of an array, or with mode 1 the
+  // elements first to last); the items in the kernel's order, their handles the kernel's until
+  // the list is freed.
+  int DataList(const VEObjHandleRec* context, VEDataItemRec** list, uint32_t mode = 0, uint32_t first = 0,
+               uint32_t last = 0) {
     if (!list) return 1;
     *list = nullptr;
     if (!context) return 1;
@@ -361,9 +363,9 @@ class Engine {
     pf::ByteWriter w(req);
     w.U8(6);
     w.U32(context->w[1]);
-    w.U32(0);
-    w.U32(0);
-    w.U32(0);
+    w.U32(mode);
+    w.U32(first);
+    w.U32(last);
     std::vector<uint8_t> r = Ask(KernelDriver::kOrdinary, req);
     if (r.empty()) return 20;
     pf::ByteReader rr(r);
@@ -871,6 +873,14 @@ int VEGetSrcInfoFromCall(int n, VESrcInfoRec* r, int* line, int* inc) {
 int VEGetDataList(const VEObjHandleRec* c, VEDataItemRec** l) {
   if (c && c->w[0] != 4 && TheEngine().Native()) return TheEngine().native().DataList(c, l);
   return TheEngine().DataList(c, l);
+}
+int VEGetArrayDataList(const VEObjHandleRec* a, int first, int last, VEDataItemRec** l) {
+  if (l) *l = nullptr;
+  // Only a Java handle names an array here; an empty or negative range lists nothing.
+  if (!a || a->w[0] != 4 || !l) return 1;
+  if (first < 0 || last < first) return 0;
+  const int code = TheEngine().DataList(a, l, 1, uint32_t(first), uint32_t(last));
+  return code == 13 ? 1 : code;
 }
 void VEFreeDataList(VEDataItemRec** l) {
   if (l && *l && (*l)->owned == 0 && TheEngine().Native()) return TheEngine().native().FreeDataList(l);

@@ -253,6 +253,27 @@ TEST_F(Paint, ChildPaintingStaysInsideAndClipChildrenProtectsIt) {
   EXPECT_EQ(box.right, 10);
 }
 
+// A child moved (not sized) is drawn at its new place, and its parent where it stood.
+TEST_F(Paint, AMovedChildIsDrawnAtItsNewPlaceAndItsOldPlaceAgain) {
+  HWND parent = Make("PaintGreen", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
+  HWND child = Make("PaintNone", WS_CHILD | WS_VISIBLE, 50, 50, 50, 50, parent);
+  g_onPaint = [&](HWND w, HDC dc, const PAINTSTRUCT&) {
+    if (w != child) return;
+    RECT all{0, 0, 50, 50};
+    FillRect(dc, &all, blue_);
+  };
+  Pump();
+  EXPECT_EQ(Pixel(parent, 75, 75), kBlue);
+  MoveWindow(child, 120, 120, 50, 50, TRUE);
+  EXPECT_TRUE(GetUpdateRect(child, nullptr, FALSE));
+  Pump();
+  EXPECT_EQ(Pixel(parent, 75, 75), kGreen);
+  EXPECT_EQ(Pixel(parent, 130, 130), kBlue);
+  // Without redrawing nothing is asked for.
+  MoveWindow(child, 10, 10, 50, 50, FALSE);
+  EXPECT_FALSE(GetUpdateRect(child, nullptr, FALSE));
+}
+
 TEST_F(Paint, ScrollWindowExMovesPixelsAndInvalidatesTheBand) {
   HWND h = Make("PaintGreen", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
   Pump();

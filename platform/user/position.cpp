@@ -11,7 +11,10 @@
 //    SW_SHOWMINNOACTIVE, SW_MINIMIZE do not activate) becomes active before WM_WINDOWPOSCHANGED;
 //    hiding or minimising the active window activates another one after it. HCBT_MINMAX may refuse
 //    a minimise, maximise or restore. A minimised top-level window is parked at (-32000, -32000)
-//    as with no task bar.
+//    as with no task bar. A top-level window maximised takes the place and size its
+//    WM_GETMINMAXINFO gives (by default the screen and its border), the size held to the largest
+//    tracking size; a child maximised fills its parent's client area.
+//  - A visible child moved (not sized) is drawn at its new place, and its parent where it stood.
 //  - Owned windows stay above their owner: after any change of the top-level z-order, a window
 //    below a window that owns it (directly or through other owned windows) moves up to just above
 //    it, the moved ones in the order they had. So a window brought to the top brings the windows
@@ -114,9 +117,11 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
   if (!(flags & SWP_NOSENDCHANGING)) SendMessageA(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
   flags = wp.flags;
   bool sized = false, moved = false, shown = false, hidden = false;
+  RECT before{};
   {
     std::lock_guard<std::recursive_mutex> g(UserLock());
     RECT old = w->window;
+    before = old;
     if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) {
       int ncx = std::max(wp.cx, 0), ncy = std::max(wp.cy, 0);
       w->window = {wp.x, wp.y, wp.x + ncx, wp.y + ncy};
@@ -194,6 +199,12 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
     w->client = {c.left - r.left, c.top - r.top, c.right - r.left, c.bottom - r.top};
   }
   if (!(flags & SWP_NOREDRAW) && (shown || sized || (flags & SWP_FRAMECHANGED))) InvalidateWindowTree(hwnd);
+  // A visible child moved is drawn at its new place, and its parent where it stood.
+  if (!(flags & SWP_NOREDRAW) && moved && !sized && !shown && !hidden && (w->style & WS_CHILD) &&
+      (w->style & WS_VISIBLE)) {
+    InvalidateWindowTree(hwnd);
+    if (w->parent) InvalidateRect(w->parent, &before, TRUE);
+  }
   if (hidden) {
     ValidateWindowTree(hwnd);
     // What the child covered in its parent is drawn again.
@@ -267,6 +278,18 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
   if (show && !wasVisible) SendMessageA(hwnd, WM_SHOWWINDOW, TRUE, 0);
   if (!show && wasVisible) SendMessageA(hwnd, WM_SHOWWINDOW, FALSE, 0);
   if (!IsWindow(hwnd)) return wasVisible;
+  // A top-level window's maximised place and size are its own to give (WM_GETMINMAXINFO), the
+  // size held to its largest tracking size.
+  MINMAXINFO mmi{};
+  const bool maximizingTop = cmd == SW_MAXIMIZE && !w->parent && !(w->style & WS_MAXIMIZE);
+  if (maximizingTop) {
+    mmi.ptMaxSize = {GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
+    mmi.ptMaxPosition = {-4, -4};
+    mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+    SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    if (!IsWindow(hwnd)) return wasVisible;
+  }
   RECT target{};
   bool place = false;
   {
@@ -293,6 +316,10 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
             GetClientRect(w->parent, &pc);
             RECT in = NonClientInsets(w->style, w->exStyle, false);
             target = {-in.left, -in.top, pc.right + in.right, pc.bottom + in.bottom};
+          } else if (maximizingTop) {
+            const LONG cx = std::min(mmi.ptMaxSize.x, mmi.ptMaxTrackSize.x);
+            const LONG cy = std::min(mmi.ptMaxSize.y, mmi.ptMaxTrackSize.y);
+            target = {mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxPosition.x + cx, mmi.ptMaxPosition.y + cy};
           } else {
             target = {-4, -4, ScreenWidth() + 4, ScreenHeight() + 4};
           }

@@ -222,6 +222,64 @@ TEST_F(Windows, GeometryZOrderAndFinding) {
   EXPECT_FALSE(IsZoomed(top));
 }
 
+// The maximised place a top-level window gives in WM_GETMINMAXINFO, its size held to the largest
+// tracking size; without an answer of its own the screen and its border.
+MINMAXINFO g_maxInfo;
+bool g_maxAnswer = false;
+LRESULT CALLBACK MaxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_GETMINMAXINFO && g_maxAnswer) {
+    auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+    info->ptMaxPosition = g_maxInfo.ptMaxPosition;
+    info->ptMaxSize = g_maxInfo.ptMaxSize;
+    if (g_maxInfo.ptMaxTrackSize.x) info->ptMaxTrackSize = g_maxInfo.ptMaxTrackSize;
+    return 0;
+  }
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+TEST_F(Windows, MaximisingATopLevelWindowTakesTheSizeItGives) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = MaxProc;
+  wc.lpszClassName = "MaxWindow";
+  ASSERT_NE(0, RegisterClassA(&wc));
+  struct Case {
+    bool answer;
+    POINT position, size, track;
+    RECT want;
+  };
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  const Case cases[] = {
+      {false, {}, {}, {}, {-4, -4, w + 4, h + 4}},
+      {true, {30, 40}, {300, 200}, {}, {30, 40, 330, 240}},
+      {true, {0, 0}, {900, 700}, {500, 400}, {0, 0, 500, 400}},  // held to the tracking size
+  };
+  for (const Case& c : cases) {
+    g_maxAnswer = c.answer;
+    g_maxInfo = {};
+    g_maxInfo.ptMaxPosition = c.position;
+    g_maxInfo.ptMaxSize = c.size;
+    g_maxInfo.ptMaxTrackSize = c.track;
+    HWND win = CreateWindowExA(0, "MaxWindow", "max", WS_OVERLAPPEDWINDOW, 10, 20, 200, 100, nullptr, nullptr, nullptr,
+                               nullptr);
+    ASSERT_TRUE(win);
+    ShowWindow(win, SW_MAXIMIZE);
+    RECT r;
+    GetWindowRect(win, &r);
+    EXPECT_EQ(r.left, c.want.left);
+    EXPECT_EQ(r.top, c.want.top);
+    EXPECT_EQ(r.right, c.want.right);
+    EXPECT_EQ(r.bottom, c.want.bottom);
+    EXPECT_TRUE(IsZoomed(win));
+    ShowWindow(win, SW_RESTORE);
+    GetWindowRect(win, &r);
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.right, 210);
+    DestroyWindow(win);
+  }
+  g_maxAnswer = false;
+  UnregisterClassA("MaxWindow", nullptr);
+}
+
 TEST_F(Windows, CloseDestroysByDefault) {
   HWND h = Make("bye", WS_OVERLAPPEDWINDOW);
   SendMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -970,10 +970,14 @@ class EmulatorBackend : public QueuedBackend {
         kill(qemuPid_, SIGINT);
         interruptSent_ = true;
       }
-      lk.unlock();
-      pollfd p{link_.fd(), POLLIN, 0};
-      int r = ::poll(&p, 1, 20);
-      lk.lock();
+      // A stop reply that came while a job waited for its answer is the next stop.
+      int r = 1;
+      if (!link_.stopQueued()) {
+        lk.unlock();
+        pollfd p{link_.fd(), POLLIN, 0};
+        r = ::poll(&p, 1, 20);
+        lk.lock();
+      }
       if (r > 0) {
         std::string reply;
         if (!link_.receive(reply, 0)) {

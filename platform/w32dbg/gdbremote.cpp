@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +70,8 @@ GdbLink::~GdbLink() { close(); }
 void GdbLink::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  buf_.clear();
+  stops_.clear();
 }
 
 bool GdbLink::connect(const std::string& path, int timeoutMs) {
@@ -110,7 +113,21 @@ bool GdbLink::send(const std::string& cmd) {
   return writeAll("$" + cmd + tail);
 }
 
+bool GdbLink::IsStopReply(const std::string& p) {
+  return p.size() >= 3 && (p[0] == 'T' || p[0] == 'S' || p[0] == 'W' || p[0] == 'X') && GdbHexDigit(p[1]) >= 0 &&
+         GdbHexDigit(p[2]) >= 0;
+}
+
 bool GdbLink::receive(std::string& out, int timeoutMs) {
+  if (!stops_.empty()) {
+    out = std::move(stops_.front());
+    stops_.pop_front();
+    return true;
+  }
+  return readPacket(out, timeoutMs);
+}
+
+bool GdbLink::readPacket(std::string& out, int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     // Drop acknowledgements and anything before a packet start.
@@ -156,8 +173,75 @@ bool GdbLink::receive(std::string& out, int timeoutMs) {
   }
 }
 
+namespace {
+// Whether a reply has the form the request's answers take: memory and registers come as hex
+// digits, the setting commands answer "OK"; errors ("Exx") and the empty "not supported" answer
+// fit every request. Other requests take any reply.
+bool GdbFits(const std::string& cmd, const std::string& reply) {
+  if (reply.empty() || (reply.size() == 3 && reply[0] == 'E' && GdbHexDigit(reply[1]) >= 0 && GdbHexDigit(reply[2]) >= 0))
+    return true;
+  const char kind = cmd.empty() ? 0 : cmd[0];
+  if (kind == 'g' || kind == 'm') {
+    for (char c : reply)
+      if (GdbHexDigit(c) < 0 && c != 'x') return false;
+    return true;
+  }
+  if (kind == 'G' || kind == 'M' || kind == 'H' || kind == 'Z' || kind == 'z') return reply == "OK";
+  return true;
+}
+}  // namespace
+
 bool GdbLink::request(const std::string& cmd, std::string& reply, int timeoutMs) {
-  return send(cmd) && receive(reply, timeoutMs);
+  if (!send(cmd)) return false;
+  const bool wantsStop = cmd == "?";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // qemu's user-mode stub runs its packet loop on each stopped thread: when another thread stops
+  // while a request is on its way, the request can be lost. After a stop reply the answer gets a
+  // short while; then the request goes again (they are all idempotent), and a resent request is
+  // followed by a query whose answer marks the end of any late duplicate.
+  constexpr int kGraceMs = 300, kResends = 3;
+  bool stopCame = false;
+  int resends = 0;
+  for (;;) {
+    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+    if (left < 0) left = 0;
+    const int wait = stopCame && resends < kResends ? std::min(left, kGraceMs) : left;
+    if (!readPacket(reply, wait)) {
+      if (broken_ || !stopCame || resends >= kResends || wait == left) return false;
+      if (GdbTrace()) fprintf(stderr, "w32dbg: no answer after another thread's stop: %.20s sent again\n", cmd.c_str());
+      ++resends;
+      if (!send(cmd)) return false;
+      continue;
+    }
+    if (wantsStop) return true;
+    if (IsStopReply(reply)) {
+      // Another thread stopped meanwhile: its stop is the next one the caller waits for.
+      if (GdbTrace()) fprintf(stderr, "w32dbg: stop reply queued while waiting for %.20s\n", cmd.c_str());
+      stops_.push_back(reply);
+      stopCame = true;
+      continue;
+    }
+    if (!GdbFits(cmd, reply)) {
+      if (GdbTrace()) fprintf(stderr, "w32dbg: late reply dropped while waiting for %.20s\n", cmd.c_str());
+      continue;
+    }
+    if (resends) resync();
+    return true;
+  }
+}
+
+void GdbLink::resync() {
+  if (!send("qC")) return;
+  std::string p;
+  while (readPacket(p, 2000)) {
+    if (IsStopReply(p)) {
+      stops_.push_back(p);
+      continue;
+    }
+    // The current thread's answer ("QC..."), or the empty one of a stub without it.
+    if (p.empty() || p.rfind("QC", 0) == 0) return;
+    if (GdbTrace()) fprintf(stderr, "w32dbg: duplicate answer dropped\n");
+  }
 }
 
 }  // namespace w32dbg

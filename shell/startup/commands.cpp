@@ -172,7 +172,9 @@ void StartDebugging(HWND hwnd, bool built = false) {
       program = dir + base + ".class";
     }
     Trace("java start file %s", program.c_str());
-    g.programLoaded = DebugRun::StartJava(program, "") ? 1 : 0;
+    // The program's arguments, as for a native program: the environment's run arguments.
+    const char* args = GetIDEArgLine();
+    g.programLoaded = DebugRun::StartJava(program, args ? args : "") ? 1 : 0;
     if (!g.programLoaded) RestoreClassPathEnvironment();
     // A start is in progress only while a program is loaded (Stop Debugging clears it).
     g.startInProgress = g.programLoaded;

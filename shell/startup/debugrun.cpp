@@ -252,11 +252,8 @@ void InstallSourceCommands(std::function<void(unsigned)> send) {
     if (dr_srcModule) ModuleOpenFile(static_cast<DWORD>(DrKey(dr_srcModule, dr_srcFile)), nullptr, line, 0);
   };
   h.statements = [](uint16_t line) {
-    std::vector<dbg::TargetAddrRec> all;
-    uint32_t address = 0;
-    if (dr_srcModule && ::Session::LineAddress(::Session::SourceName(dr_srcModule, dr_srcFile), line, &address, nullptr))
-      all.push_back(dbg::FlatAddr(address));
-    return all;
+    if (!dr_srcModule) return std::vector<dbg::TargetAddrRec>();
+    return SrcView::LineStatements(dr_srcModule, ::Session::SourceName(dr_srcModule, dr_srcFile), line);
   };
   h.programLoaded = [] { return ::Session::Loaded() && !g.running; };
   h.sendCommand = std::move(send);
@@ -1176,6 +1173,7 @@ bool StartJava(const std::string& classFile, const std::string& args) {
   dr_javaProgram = classFile;
   VERegisterInfoCallBack(DrJavaLine);
   Trace("session: java program %s", classFile.c_str());
+  if (!args.empty()) Trace("session: java program arguments \"%s\"", args.c_str());
   if (const int set = VESetCurrentApp(classFile.c_str(), args.empty() ? nullptr : args.c_str(), nullptr); set != 0) {
     Trace("session: java program refused by the engine (%d)", set);
     return false;

@@ -137,6 +137,9 @@ PFAPI void VEClearAllBpts(void);
 PFAPI int VEGetCallList(VECallEntryRec** list, int* count);
 PFAPI int VEGetSrcInfoFromCall(int n, VESrcInfoRec* rec, int* line, int* incremental);
 PFAPI int VEGetDataList(const VEObjHandleRec* context, VEDataItemRec** list);
+// The elements first to last (from 0, held to the array's end) of a Java array's handle; 1 when
+// the handle is not a Java handle.
+PFAPI int VEGetArrayDataList(const VEObjHandleRec* array, int first, int last, VEDataItemRec** list);
 PFAPI void VEFreeDataList(VEDataItemRec** list);
 PFAPI int VEGetThreadList(VEThreadEntryRec** list, int* count, int* current);
 

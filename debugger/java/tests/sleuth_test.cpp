@@ -490,6 +490,54 @@ TEST_F(SleuthTest, MembersAgreeWithJdbDump) {
   VEFreeDataList(&frame);
 }
 
+// A range of an array's elements: the elements first to last with their own indexes, held to the
+// array's end; a range past the end lists nothing, and a handle that is not a Java one is refused.
+TEST_F(SleuthTest, ArrayRangesListTheirElementsOnly) {
+  dir.write("Range.java",
+            "public class Range {\n"
+            "  public static void main(String[] args) {\n"
+            "    int[] squares = { 0, 1, 4, 9, 16, 25 };\n"
+            "    int stop = squares.length;\n"
+            "  }\n"
+            "}\n");
+  ASSERT_EQ(RunHost({JdkTool("javac"), "-g", "Range.java"}, dir.host()), 0);
+  ASSERT_TRUE(StopAtHello(4, 1, "Range"));
+  VEDataItemRec* frame = FrameZeroData();
+  ASSERT_NE(frame, nullptr);
+  const VEDataItemRec* squares = nullptr;
+  for (const VEDataItemRec* item = frame; item; item = item->next)
+    if (std::string(VEGetRefString(item->name)) == "squares") squares = item;
+  ASSERT_NE(squares, nullptr);
+  ASSERT_NE(squares->handle, nullptr);
+  struct Case {
+    int first, last;
+    std::vector<std::pair<std::string, std::string>> want;
+  };
+  const Case cases[] = {
+      {2, 4, {{"[2]", "4"}, {"[3]", "9"}, {"[4]", "16"}}},
+      {5, 9, {{"[5]", "25"}}},  // held to the end
+      {0, 0, {{"[0]", "0"}}},
+      {6, 8, {}},               // past the end
+      {3, 1, {}},               // an empty range
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
+    VEDataItemRec* list = nullptr;
+    ASSERT_EQ(VEGetArrayDataList(squares->handle, c.first, c.last, &list), 0);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const VEDataItemRec* item = list; item; item = item->next)
+      got.emplace_back(VEGetRefString(item->name), VEGetRefString(item->value));
+    EXPECT_EQ(got, c.want);
+    VEFreeDataList(&list);
+  }
+  VEObjHandleRec native{};
+  native.w[0] = 2;
+  VEDataItemRec* list = nullptr;
+  EXPECT_EQ(VEGetArrayDataList(&native, 0, 1, &list), 1);
+  EXPECT_EQ(list, nullptr);
+  VEFreeDataList(&frame);
+}
+
 // The thread list at a breakpoint agrees with jdb's `threads` at the same stop: as many threads,
 // each named in jdb's list under its group, the current one "main" of group "main"; asked again
 // without a run it is unchanged.

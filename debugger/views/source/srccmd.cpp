@@ -12,6 +12,7 @@
 #include "prompt.h"
 #include "sym/calllist.h"
 #include "sym/modtable.h"
+#include "sym/symread.h"
 
 namespace {
 // Notes (the message table).
@@ -66,6 +67,12 @@ bool ScStatement(dbg::TargetAddrRec* a, bool needModule) {
   }
   uint16_t n = 0;
   return CursorLine::StatementAddr(&n, a);
+}
+
+// A file name without its folder (either slash).
+std::string ScBase(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string ScUpper(std::string_view s) {
@@ -167,6 +174,33 @@ int FindString(std::string_view pattern, uint16_t* line, const LineText& text) {
     }
   }
   return 2;
+}
+
+std::vector<dbg::TargetAddrRec> LineStatements(uint16_t module, const std::string& file, uint16_t line) {
+  std::vector<dbg::TargetAddrRec> all;
+  const std::string want = ScUpper(ScBase(file));
+  std::vector<SymRead::LineRow> rows = SymRead::ModuleLines(module);
+  std::stable_sort(rows.begin(), rows.end(), [](const SymRead::LineRow& a, const SymRead::LineRow& b) {
+    return a.segment != b.segment ? a.segment < b.segment : a.offset < b.offset;
+  });
+  // The rows hold segment:offset as linked; the module's segments say where the code now lies.
+  const ModTable::SymModuleRec* m = ModTable::Get(module);
+  if (!m) return all;
+  const int64_t moved = m->segments.empty() ? 0 : int64_t(m->segments[0].start.offset) - int64_t(m->segments[0].readStart.offset);
+  bool inLine = false;
+  uint16_t segment = 0;
+  for (const SymRead::LineRow& r : rows) {
+    const bool ours = r.line == line && ScUpper(ScBase(r.file)) == want;
+    if (ours && (!inLine || r.segment != segment)) {
+      if (m->addrKind == dbg::AddrFlat)
+        all.push_back(dbg::FlatAddr(uint32_t(int64_t(SymRead::TranslateSegment(r.segment, r.offset).offset) + moved)));
+      else
+        all.push_back(dbg::MakeAddr(m->addrKind, r.segment, r.offset));
+    }
+    inLine = ours;
+    segment = r.segment;
+  }
+  return all;
 }
 }  // namespace SrcView
 
@@ -285,17 +319,21 @@ void ShowData() {
   uint16_t n = 0;
   if (CursorLine::StatementAddr(&n, &a)) {
     uint32_t index = 0;
-    uint16_t proc = 0;
+    uint16_t proc = ModTable::kNoProc;
     ModTable::FindProc(a, &index, &proc);
     const uint16_t module = uint16_t(index & 0xFFFF);
-    // The procedure's frame in the call chain gives the locals to show.
+    // The procedure's frame in the call chain gives the locals to show; a procedure without one
+    // shows its module's static data.
     const uint16_t first = CallList::FirstIndex();
-    for (uint16_t i = first; i <= CallList::kEntries; ++i) {
-      if (CallList::GetModule(i) == module && CallList::GetProc(i) == proc && proc) {
+    bool inChain = false;
+    for (uint16_t i = first; i <= CallList::kEntries && proc != ModTable::kNoProc; ++i) {
+      if (CallList::GetModule(i) == module && CallList::GetProc(i) == proc) {
         DataWin::SelectCall(uint16_t(i - first + 1));
+        inChain = true;
         break;
       }
     }
+    if (!inChain && module && proc != ModTable::kNoProc) DataWin::SelectGlobals(module);
   }
   ViewMgr::RefreshKinds(1u << 5);
   ScSend(208);

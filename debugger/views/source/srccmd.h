@@ -30,6 +30,11 @@ namespace SrcView {
 // `text` answers line n (1 the first) and false past the last line.
 using LineText = std::function<bool(uint16_t n, std::string* text)>;
 int FindString(std::string_view pattern, uint16_t* line, const LineText& text);
+// The statements of a line of a module's source file (named as its line table names it, any
+// case, with or without a folder), by the module's line table: each piece of the line's code that
+// starts where the code before it (or nothing, at a segment's start) belongs to another line is
+// one statement; their addresses in address order. Empty for a line without code.
+std::vector<dbg::TargetAddrRec> LineStatements(uint16_t module, const std::string& file, uint16_t line);
 }  // namespace SrcView
 
 namespace SrcCmd {
