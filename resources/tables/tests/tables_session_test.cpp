@@ -9,6 +9,7 @@
 
 #include <pf/hostpath.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -369,3 +370,49 @@ TEST(TablesInTheShell, TheTestMenuDrawsAMenuBarSeparatorAsAVerticalLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The kit's program that prints string 1 of its string table, in the test's folder.
+bool TsCopyKitProgram(const pftest::TempDir& dir) {
+  const std::string kit = std::string(TABLES_KIT_DIR) + "/restext.exe";
+  if (!std::filesystem::exists(kit) || !std::filesystem::exists(TABLES_PERUN)) return false;
+  std::filesystem::copy_file(kit, dir.host("restext.exe"));
+  return true;
+}
+
+}  // namespace
+
+// A kit executable in the resource editor: its string table opens in the string editor, the
+// first string's text is typed over on its page and applied, Ctrl+S writes the program back in
+// place. llvm-readobj reads the file's resources and the program run under the emulator prints
+// the new text.
+TEST(TablesInTheShell, AKitProgramsStringIsEditedInTheStringEditorAndPrinted) {
+  for (const char* tool : {"qemu-i386", "llvm-readobj-14"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  TsRegisterEditors();
+  pftest::TempDir dir;
+  if (!TsCopyKitProgram(dir)) GTEST_SKIP() << "the kit's restext.exe or pe-run is not there";
+  const std::string window = "\"restext.exe [ Executable file for Windows 95 ]\"";
+  const std::string script = "wait window " + window + "\n"
+                             "snapshot window " + window + " exe_browser.png\n"
+                             "dclick " + window + "/59648 at 40 35\n"
+                             "snapshot window " + window + " exe_strings.png\n"
+                             "click at 400 145\n"
+                             "type \"Edited in the string editor\"\n"
+                             "snapshot screen exe_string_page.png\n"
+                             "key Return\n"
+                             "snapshot window " + window + " exe_edited.png\n"
+                             "key Ctrl+S\n"
+                             "quit\n";
+  const TsSession run = TsRunSession(dir, script, "restext.exe");
+  EXPECT_EQ(run.code, 0) << run.transcript << run.out;
+  pftest::ExpectGolden(run.transcript, std::string(TABLES_GOLDEN) + "/atelier_executable.transcript");
+  TsKeepSnapshots(dir, {"exe_browser.png", "exe_strings.png", "exe_string_page.png", "exe_edited.png"});
+  pftest::RunResult printed = TsTool(dir, {"qemu-i386", TABLES_PERUN, dir.host("restext.exe"), "restext.exe"});
+  EXPECT_EQ(printed.out, "Edited in the string editor\n");
+  pftest::RunResult listed = TsTool(dir, {"llvm-readobj-14", "--coff-resources", dir.host("restext.exe")});
+  ASSERT_TRUE(listed.ok()) << listed.out;
+  for (const char* type : {"Type: STRINGTABLE (ID 6)", "Type: RCDATA (ID 10)"})
+    EXPECT_NE(listed.out.find(type), std::string::npos) << type << "\n" << listed.out;
+}
