@@ -872,3 +872,55 @@ TEST_F(AtelierGraphics, AKitProgramsBitmapAndIconEditedInPlaceAreReadByWrestool)
   pftest::RunResult printed = AtTool(dir, {"qemu-i386", EASEL_PERUN, dir.host("k.exe"), "k.exe"});
   EXPECT_EQ(printed.out, "Hello from the kit\n");
 }
+
+// The editor's tool bar in the resource editor's window: three lines drawn (red, blue, green), a
+// right press on Undo drops down the three steps, the mouse down to the second row chooses two
+// and the click undoes both at once (the panes show only the red line); a right press on Redo
+// drops down the two, the first row chosen redoes the blue line. Saved: Pillow decodes the red
+// and blue lines and no green.
+TEST_F(AtelierGraphics, TheToolBarsUndoAndRedoDropDownsUndoAndRedoSeveralStepsAtOnce) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  AtMakeFixtures(dir);
+  auto line = [](AtPoint color, int row) {
+    return "click " + At(color) + "\n"
+           "drag " + At(AtPixel(1, row)) + " " + AtTo(AtPixel(22, row)) + "\n";
+  };
+  AtSession s = AtRun(dir,
+                      "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                      "key Return\n"
+                      "click " + At(AtTool(6)) + "\n" +
+                      line(AtColor(3, 0), 1) + line(AtColor(2, 1), 3) + line(AtColor(0, 2), 5) +
+                      "rclick at 35 57\n"
+                      "wait window \"UndoRedoPopup\"\n"
+                      "move at 60 75\n"
+                      "move at 60 88\n"
+                      "snapshot screen undo_popup.png\n"
+                      "click at 60 88\n"
+                      "snapshot screen undone.png\n"
+                      "rclick at 58 57\n"
+                      "wait window \"UndoRedoPopup\"\n"
+                      "move at 80 73\n"
+                      "move at 80 75\n"
+                      "snapshot screen redo_popup.png\n"
+                      "click at 80 75\n"
+                      "snapshot screen redone.png\n"
+                      // The press on the bar raised the shell's window: back to the pane.
+                      "click at 700 400\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_undo_dropdown.transcript");
+  AtKeepShots(dir, {"undo_popup.png", "undone.png", "redo_popup.png", "redone.png"});
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "BITMAP", "10", dir.host("b.back")}).ok());
+  AtKeep(dir.host("saved.bmp"), AtBmpFile(AtSlurp(dir.host("b.back"))));
+  std::string expected;
+  for (int y = 0; y < 12; ++y)
+    expected += y == 1 ? "." + std::string(22, 'R') + ".\n"
+                : y == 3 ? "." + std::string(22, 'B') + ".\n"
+                         : std::string(24, '.') + "\n";
+  EXPECT_EQ(AtPillowArt(py, dir.host("saved.bmp")), expected);
+}
