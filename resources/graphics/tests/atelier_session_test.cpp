@@ -801,3 +801,126 @@ TEST_F(AtelierGraphics, TheSelectionIsStretchedByItsCornerHandle) {
 }
 
 }  // namespace
+
+// A program of the kit (the string printer) linked with a bitmap and an icon besides its string
+// table, opened in the resource editor: a red line along the bitmap's row 1, a red line along
+// row 1 of the icon's current image, Ctrl+S writes the executable in place. wrestool (icoutils)
+// lists and extracts both from the executable, Pillow decodes the lines, and the program still
+// prints its string under the emulator.
+TEST_F(AtelierGraphics, AKitProgramsBitmapAndIconEditedInPlaceAreReadByWrestool) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  for (const char* tool : {"wrestool", "icotool", "lld-link", "qemu-i386"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  const std::string kit = EASEL_KIT_DIR;
+  if (!std::filesystem::exists(kit + "/restext.obj") || !std::filesystem::exists(EASEL_PERUN))
+    GTEST_SKIP() << "the kit's restext.obj or pe-run is not there";
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  AtMakeFixtures(dir);
+  dir.write("k.rc", "STRINGTABLE\nBEGIN\n  1 \"Hello from the kit\"\nEND\n10 BITMAP \"b.bmp\"\n20 ICON \"i.ico\"\n");
+  pftest::RunResult built = AtTool(dir, {"llvm-rc-14", "-no-preprocess", "/fo", dir.host("k.res"), "--", dir.host("k.rc")});
+  ASSERT_TRUE(built.ok()) << built.out;
+  built = AtTool(dir, {"lld-link", "/nologo", "/nodefaultlib", "/entry:start", "/subsystem:console",
+                       "/out:" + dir.host("k.exe"), kit + "/restext.obj", dir.host("k.res"), kit + "/kernel32.lib"});
+  ASSERT_TRUE(built.ok()) << built.out;
+  const std::string window = "\"k.exe [ Executable file for Windows 95 ]\"";
+  AtSession s = AtRun(dir,
+                      "wait window " + window + "\n"
+                      "snapshot window " + window + " exe_browser.png\n"
+                      "key Return\n"
+                      "click " + At(AtColor(3, 0)) + "\n"
+                      "click " + At(AtTool(6)) + "\n"
+                      "drag " + At(AtPixel(1, 1)) + " " + AtTo(AtPixel(22, 1)) + "\n"
+                      "snapshot screen exe_bitmap.png\n"
+                      "dclick at 57 173\n"
+                      "click " + At(AtColor(3, 0)) + "\n"
+                      "click " + At(AtTool(6)) + "\n"
+                      "drag " + At(AtPixel(1, 1)) + " " + AtTo(AtPixel(20, 1)) + "\n"
+                      "snapshot screen exe_icon.png\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"k.exe"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_executable.transcript");
+  AtKeepShots(dir, {"exe_browser.png", "exe_bitmap.png", "exe_icon.png"});
+
+  pftest::RunResult listed = AtTool(dir, {"wrestool", "-l", dir.host("k.exe")});
+  ASSERT_TRUE(listed.ok()) << listed.out;
+  for (const char* entry : {"--type=2 --name=10 ", "--type=14 --name=20 ", "--type=6 --name=1 "})
+    EXPECT_NE(listed.out.find(entry), std::string::npos) << entry << "\n" << listed.out;
+  ASSERT_TRUE(AtTool(dir, {"wrestool", "-x", "--type=2", "--name=10", "-o", dir.host("b.out.bmp"), dir.host("k.exe")}).ok());
+  std::string bitmap;
+  for (int y = 0; y < 12; ++y) bitmap += y == 1 ? "." + std::string(22, 'R') + ".\n" : std::string(24, '.') + "\n";
+  EXPECT_EQ(AtPillowArt(py, dir.host("b.out.bmp")), bitmap);
+  ASSERT_TRUE(AtTool(dir, {"wrestool", "-x", "--type=14", "--name=20", "-o", dir.host("i.out.ico"), dir.host("k.exe")}).ok());
+  pftest::RunResult images = AtTool(dir, {"icotool", "-l", dir.host("i.out.ico")});
+  ASSERT_TRUE(images.ok()) << images.out;
+  EXPECT_EQ(images.out,
+            "--icon --index=1 --width=32 --height=32 --bit-depth=4 --palette-size=16\n"
+            "--icon --index=2 --width=16 --height=16 --bit-depth=4 --palette-size=16\n");
+  // The line went onto the icon's current image, the 16 x 16 one (clipped at its edge); the
+  // other stays transparent.
+  ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "2", "-o", dir.host("i2.png"), dir.host("i.out.ico")}).ok());
+  std::string icon;
+  for (int y = 0; y < 16; ++y) icon += y == 1 ? " " + std::string(15, 'R') + "\n" : std::string(16, ' ') + "\n";
+  EXPECT_EQ(AtPillowArt(py, dir.host("i2.png")), icon);
+  ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "1", "-o", dir.host("i1.png"), dir.host("i.out.ico")}).ok());
+  std::string clear;
+  for (int y = 0; y < 32; ++y) clear += std::string(32, ' ') + "\n";
+  EXPECT_EQ(AtPillowArt(py, dir.host("i1.png")), clear);
+  pftest::RunResult printed = AtTool(dir, {"qemu-i386", EASEL_PERUN, dir.host("k.exe"), "k.exe"});
+  EXPECT_EQ(printed.out, "Hello from the kit\n");
+}
+
+// The editor's tool bar in the resource editor's window: three lines drawn (red, blue, green), a
+// right press on Undo drops down the three steps, the mouse down to the second row chooses two
+// and the click undoes both at once (the panes show only the red line); a right press on Redo
+// drops down the two, the first row chosen redoes the blue line. Saved: Pillow decodes the red
+// and blue lines and no green.
+TEST_F(AtelierGraphics, TheToolBarsUndoAndRedoDropDownsUndoAndRedoSeveralStepsAtOnce) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  AtMakeFixtures(dir);
+  auto line = [](AtPoint color, int row) {
+    return "click " + At(color) + "\n"
+           "drag " + At(AtPixel(1, row)) + " " + AtTo(AtPixel(22, row)) + "\n";
+  };
+  AtSession s = AtRun(dir,
+                      "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                      "key Return\n"
+                      "click " + At(AtTool(6)) + "\n" +
+                      line(AtColor(3, 0), 1) + line(AtColor(2, 1), 3) + line(AtColor(0, 2), 5) +
+                      "rclick at 35 57\n"
+                      "wait window \"UndoRedoPopup\"\n"
+                      "move at 60 75\n"
+                      "move at 60 88\n"
+                      "snapshot screen undo_popup.png\n"
+                      "click at 60 88\n"
+                      "snapshot screen undone.png\n"
+                      "rclick at 58 57\n"
+                      "wait window \"UndoRedoPopup\"\n"
+                      "move at 80 73\n"
+                      "move at 80 75\n"
+                      "snapshot screen redo_popup.png\n"
+                      "click at 80 75\n"
+                      "snapshot screen redone.png\n"
+                      // The press on the bar raised the shell's window: back to the pane.
+                      "click at 700 400\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_undo_dropdown.transcript");
+  AtKeepShots(dir, {"undo_popup.png", "undone.png", "redo_popup.png", "redone.png"});
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "BITMAP", "10", dir.host("b.back")}).ok());
+  AtKeep(dir.host("saved.bmp"), AtBmpFile(AtSlurp(dir.host("b.back"))));
+  std::string expected;
+  for (int y = 0; y < 12; ++y)
+    expected += y == 1 ? "." + std::string(22, 'R') + ".\n"
+                : y == 3 ? "." + std::string(22, 'B') + ".\n"
+                         : std::string(24, '.') + "\n";
+  EXPECT_EQ(AtPillowArt(py, dir.host("saved.bmp")), expected);
+}

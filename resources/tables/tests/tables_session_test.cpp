@@ -9,6 +9,7 @@
 
 #include <pf/hostpath.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -369,3 +370,119 @@ TEST(TablesInTheShell, TheTestMenuDrawsAMenuBarSeparatorAsAVerticalLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The kit's program that prints string 1 of its string table, in the test's folder.
+bool TsCopyKitProgram(const pftest::TempDir& dir) {
+  const std::string kit = std::string(TABLES_KIT_DIR) + "/restext.exe";
+  if (!std::filesystem::exists(kit) || !std::filesystem::exists(TABLES_PERUN)) return false;
+  std::filesystem::copy_file(kit, dir.host("restext.exe"));
+  return true;
+}
+
+}  // namespace
+
+// A kit executable in the resource editor: its string table opens in the string editor, the
+// first string's text is typed over on its page and applied, Ctrl+S writes the program back in
+// place. llvm-readobj reads the file's resources and the program run under the emulator prints
+// the new text.
+TEST(TablesInTheShell, AKitProgramsStringIsEditedInTheStringEditorAndPrinted) {
+  for (const char* tool : {"qemu-i386", "llvm-readobj-14"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  TsRegisterEditors();
+  pftest::TempDir dir;
+  if (!TsCopyKitProgram(dir)) GTEST_SKIP() << "the kit's restext.exe or pe-run is not there";
+  const std::string window = "\"restext.exe [ Executable file for Windows 95 ]\"";
+  const std::string script = "wait window " + window + "\n"
+                             "snapshot window " + window + " exe_browser.png\n"
+                             "dclick " + window + "/59648 at 40 35\n"
+                             "snapshot window " + window + " exe_strings.png\n"
+                             "click at 400 145\n"
+                             "type \"Edited in the string editor\"\n"
+                             "snapshot screen exe_string_page.png\n"
+                             "key Return\n"
+                             "snapshot window " + window + " exe_edited.png\n"
+                             "key Ctrl+S\n"
+                             "quit\n";
+  const TsSession run = TsRunSession(dir, script, "restext.exe");
+  EXPECT_EQ(run.code, 0) << run.transcript << run.out;
+  pftest::ExpectGolden(run.transcript, std::string(TABLES_GOLDEN) + "/atelier_executable.transcript");
+  TsKeepSnapshots(dir, {"exe_browser.png", "exe_strings.png", "exe_string_page.png", "exe_edited.png"});
+  pftest::RunResult printed = TsTool(dir, {"qemu-i386", TABLES_PERUN, dir.host("restext.exe"), "restext.exe"});
+  EXPECT_EQ(printed.out, "Edited in the string editor\n");
+  pftest::RunResult listed = TsTool(dir, {"llvm-readobj-14", "--coff-resources", dir.host("restext.exe")});
+  ASSERT_TRUE(listed.ok()) << listed.out;
+  for (const char* type : {"Type: STRINGTABLE (ID 6)", "Type: RCDATA (ID 10)"})
+    EXPECT_NE(listed.out.find(type), std::string::npos) << type << "\n" << listed.out;
+}
+
+// The kit's string printer linked with a menu and an accelerator table besides its string table,
+// opened in the resource editor: the menu item "&Open..." gets a new caption on its General page,
+// the accelerator Shift on its page; Ctrl+S writes the executable in place. llvm-readobj reads
+// its resources, the menu's and the accelerator table's bytes (extracted by wrestool) are those
+// llvm-rc compiles from the script with the two edits, and the program still prints its string.
+TEST(TablesInTheShell, AKitProgramsMenuAndAcceleratorsAreEditedOnTheirPagesAndSaved) {
+  for (const char* tool : {"qemu-i386", "llvm-readobj-14", "llvm-rc-14", "lld-link", "wrestool"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  const std::string kit = TABLES_KIT_DIR;
+  if (!std::filesystem::exists(kit + "/restext.obj") || !std::filesystem::exists(TABLES_PERUN))
+    GTEST_SKIP() << "the kit's restext.obj or pe-run is not there";
+  TsRegisterEditors();
+  pftest::TempDir dir;
+  auto script = [](bool edited) {
+    return std::string("STRINGTABLE\nBEGIN\n  1 \"Hello from the kit\"\nEND\n"
+                       "200 MENU\nBEGIN\n  POPUP \"&File\"\n  BEGIN\n    MENUITEM \"") +
+           (edited ? "&Open a file..." : "&Open...\\tCtrl+O") +
+           "\", 100\n    MENUITEM SEPARATOR\n    MENUITEM \"E&xit\", 103\n  END\nEND\n"
+           "200 ACCELERATORS\nBEGIN\n  \"O\", 100, VIRTKEY, " +
+           (edited ? "SHIFT, CONTROL" : "CONTROL") + "\nEND\n";
+  };
+  ASSERT_NO_FATAL_FAILURE(TsCompile(dir, script(false), script(true)));
+  for (const char* name : {"app", "expected"}) {
+    pftest::RunResult linked = TsTool(dir, {"lld-link", "/nologo", "/nodefaultlib", "/entry:start", "/subsystem:console",
+                                            "/out:" + dir.host(std::string(name) + ".exe"), kit + "/restext.obj",
+                                            dir.host(std::string(name) + ".res"), kit + "/kernel32.lib"});
+    ASSERT_TRUE(linked.ok()) << linked.out;
+  }
+  const std::string window = "\"app.exe [ Executable file for Windows 95 ]\"";
+  const std::string browser = window + "/59648";
+  const std::string sheet = "\"FM_PSheet\"";
+  const std::string session = "wait window " + window + "\n"
+                              "snapshot window " + window + " exe_menu_browser.png\n"
+                              "dclick " + browser + " at 40 35\n"
+                              "key Right\n"
+                              "key Right\n"
+                              "type \"&Open a file...\"\n"
+                              "snapshot screen exe_menu_page.png\n"
+                              "key Return\n"
+                              "dclick " + browser + " at 40 71\n"
+                              "click at 400 145\n"
+                              "key Return\n"
+                              "click " + sheet + "/25003\n"
+                              "snapshot screen exe_accel_page.png\n"
+                              "key Return\n"
+                              "key Ctrl+S\n"
+                              "quit\n";
+  const TsSession run = TsRunSession(dir, session, "app.exe");
+  EXPECT_EQ(run.code, 0) << run.transcript << run.out;
+  pftest::ExpectGolden(run.transcript, std::string(TABLES_GOLDEN) + "/atelier_executable_menu.transcript");
+  TsKeepSnapshots(dir, {"exe_menu_browser.png", "exe_menu_page.png", "exe_accel_page.png"});
+  pftest::RunResult listed = TsTool(dir, {"llvm-readobj-14", "--coff-resources", dir.host("app.exe")});
+  ASSERT_TRUE(listed.ok()) << listed.out;
+  for (const char* type : {"Type: MENU (ID 4)", "Type: ACCELERATOR (ID 9)", "Type: STRINGTABLE (ID 6)"})
+    EXPECT_NE(listed.out.find(type), std::string::npos) << type << "\n" << listed.out;
+  for (const char* type : {"4", "9"}) {
+    auto bytes = [&](const char* exe) {
+      pftest::RunResult x = TsTool(dir, {"wrestool", "-x", "--raw", std::string("--type=") + type, "--name=200",
+                                         "-o", dir.host(std::string(exe) + "." + type), dir.host(exe)});
+      EXPECT_TRUE(x.ok()) << x.out;
+      return TsRead(dir.host(std::string(exe) + "." + type));
+    };
+    const std::string got = bytes("app.exe"), want = bytes("expected.exe");
+    EXPECT_FALSE(want.empty()) << type;
+    EXPECT_EQ(got, want) << "type " << type;
+  }
+  pftest::RunResult printed = TsTool(dir, {"qemu-i386", TABLES_PERUN, dir.host("app.exe"), "app.exe"});
+  EXPECT_EQ(printed.out, "Hello from the kit\n");
+}

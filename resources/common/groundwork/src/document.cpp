@@ -200,6 +200,8 @@ void RE_CDocument::ResourceEdited() {
 
 COleServerItem* RE_CDocument::OnGetEmbeddedItem() { return new RE_CServerItem(this); }
 
+UR_CToolBar* RE_CDocument::CreateUndoToolBar() { return new UR_CToolBar(nullptr); }
+
 void RE_CDocument::ShowPalette(BOOL show) {
   if (show)
     RE_CPaletteBar::MakeCurrent(m_pPalette);

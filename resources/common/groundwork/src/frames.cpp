@@ -108,12 +108,14 @@ BOOL RE_CInPlaceFrame::OnCreateControlBars(CWnd* pWndFrame, CWnd*) {
   auto* doc = m_pServerDoc;
   auto* tmpl = DYNAMIC_DOWNCAST(RE_CDocTemplate, doc ? doc->GetDocTemplate() : nullptr);
   if (!tmpl || tmpl->m_nIDToolBarBitmap == 0 || tmpl->m_nToolBarIDs <= 0) return TRUE;
-  if (!m_wndToolBar.Create(pWndFrame, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY) ||
-      !m_wndToolBar.LoadBitmap(tmpl->m_nIDToolBarBitmap) ||
-      !m_wndToolBar.SetButtons(tmpl->m_pToolBarIDs, tmpl->m_nToolBarIDs))
+  auto* editorDoc = DYNAMIC_DOWNCAST(RE_CDocument, doc);
+  m_pToolBar.reset(editorDoc ? editorDoc->CreateUndoToolBar() : new UR_CToolBar(nullptr));
+  if (!m_pToolBar || !m_pToolBar->Create(pWndFrame, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY) ||
+      !m_pToolBar->LoadBitmap(tmpl->m_nIDToolBarBitmap) ||
+      !m_pToolBar->SetButtons(tmpl->m_pToolBarIDs, tmpl->m_nToolBarIDs))
     return FALSE;
-  m_wndToolBar.SetOwner(this);
-  m_bars.push_back(&m_wndToolBar);
+  m_pToolBar->SetOwner(this);
+  m_bars.push_back(m_pToolBar.get());
   return TRUE;
 }
 

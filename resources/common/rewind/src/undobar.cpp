@@ -63,15 +63,18 @@ void UR_CToolBar::OnRButtonDown(UINT, CPoint point) {
       CPoint cursor;
       ::GetCursorPos(&cursor);
       const int n = descriptions.IsEmpty() ? 0 : UR_CUndoPopup::Run(cursor, descriptions);
-      if (n > 0) {
-        if (id == UR_ID_EDIT_UNDO)
-          m_pHolder->UndoActions(n);
-        else
-          m_pHolder->RedoActions(n);
-      }
+      if (n > 0) OnActionsChosen(id, n);
     }
   }
   Default();
+}
+
+void UR_CToolBar::OnActionsChosen(UINT id, int n) {
+  if (m_pHolder == nullptr) return;
+  if (id == UR_ID_EDIT_UNDO)
+    m_pHolder->UndoActions(n);
+  else
+    m_pHolder->RedoActions(n);
 }
 
 // ---------------------------------------------------------------- UR_CListBox

@@ -289,21 +289,29 @@ void GE_CDocument::OnPaste() {
   ImageEdited(GE_HINT_SELECTION);
 }
 
-void GE_CDocument::OnUndo() {
+void GE_CDocument::PrepareUndoChoice() {
   CancelStroke();
   DropSelection();
-  if (m_undoManager.Undo()) ImageEdited(GE_HINT_IMAGE);
+}
+
+void GE_CDocument::UndoSteps(BOOL redo, int n) {
+  PrepareUndoChoice();
+  UR_CActionStateHolder& holder = m_undoManager.Holder();
+  if (n > 0 && (redo ? holder.CanRedo() : holder.CanUndo())) {
+    if (redo)
+      holder.RedoActions(n);
+    else
+      holder.UndoActions(n);
+    ImageEdited(GE_HINT_IMAGE);
+  }
   UpdateProperties();
 }
+
+void GE_CDocument::OnUndo() { UndoSteps(FALSE, 1); }
 
 void GE_CDocument::OnUpdateUndo(CCmdUI* pCmdUI) { m_undoManager.Holder().OnUpdateUndo(pCmdUI, IDS_UR_UNDOFORMAT); }
 
-void GE_CDocument::OnRedo() {
-  CancelStroke();
-  DropSelection();
-  if (m_undoManager.Redo()) ImageEdited(GE_HINT_IMAGE);
-  UpdateProperties();
-}
+void GE_CDocument::OnRedo() { UndoSteps(TRUE, 1); }
 
 void GE_CDocument::OnUpdateRedo(CCmdUI* pCmdUI) { m_undoManager.Holder().OnUpdateRedo(pCmdUI, IDS_UR_REDOFORMAT); }
 

@@ -104,6 +104,13 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
   // Pixel undo: a step recorded before a change (the steps go to the framework's undo manager; a
   // stroke the other button cancelled is revoked there).
   virtual void RecordPixelChange(UINT description) = 0;
+  // The in-place frame's tool bar, its Undo and Redo drop-downs going through UndoSteps.
+  UR_CToolBar* CreateUndoToolBar() override;
+  // Before a drop-down lists the steps: a stroke under way is cancelled, a selection put down
+  // (either may change the list).
+  void PrepareUndoChoice();
+  // n steps undone (or redone) at once, the panes and the pages refreshed after them.
+  void UndoSteps(BOOL redo, int n);
   // The framework's undo manager the editor's steps go to.
   GE_CFrameworkUndo& GetUndoManager() { return m_undoManager; }
   const GE_CFrameworkUndo& GetUndoManager() const { return m_undoManager; }

@@ -27,7 +27,38 @@ class GE_CFrameworkAction : public UR_CAction {
   std::unique_ptr<GE_CUndoAction> m_step;
 };
 
+// The editor's tool bar: the drop-downs of Undo and Redo list the document's steps and undo or
+// redo the chosen ones through the document, which refreshes its panes and pages after them.
+class GE_CUndoToolBar : public UR_CToolBar {
+ public:
+  explicit GE_CUndoToolBar(GE_CDocument* doc) : UR_CToolBar(&doc->GetUndoManager().Holder()), m_pDoc(doc) {}
+
+ protected:
+  void OnActionsChosen(UINT id, int n) override { m_pDoc->UndoSteps(id == UR_ID_EDIT_REDO, n); }
+  afx_msg void OnRButtonDown(UINT nFlags, CPoint point) {
+    const int index = HitButton(point);
+    if (index >= 0 && !(GetButtonStyle(index) & TBBS_DISABLED) &&
+        (GetItemID(index) == UR_ID_EDIT_UNDO || GetItemID(index) == UR_ID_EDIT_REDO))
+      m_pDoc->PrepareUndoChoice();
+    // The manager is made anew when the document reloads: the bar follows it.
+    SetStateHolder(&m_pDoc->GetUndoManager().Holder());
+    UR_CToolBar::OnRButtonDown(nFlags, point);
+  }
+  afx_msg void OnRButtonDblClk(UINT nFlags, CPoint point) { OnRButtonDown(nFlags, point); }
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  GE_CDocument* m_pDoc;
+};
+
+BEGIN_MESSAGE_MAP(GE_CUndoToolBar, UR_CToolBar)
+  ON_WM_RBUTTONDOWN()
+  ON_WM_RBUTTONDBLCLK()
+END_MESSAGE_MAP()
+
 }  // namespace
+
+UR_CToolBar* GE_CDocument::CreateUndoToolBar() { return new GE_CUndoToolBar(this); }
 
 GE_CFrameworkUndo::GE_CFrameworkUndo(BOOL* modified) : m_pModified(modified) {
   m_pHolder = std::make_unique<UR_CActionStateHolder>(modified);

@@ -9,9 +9,11 @@
 #include <appfw/oledoc.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "groundwork/interfaces.h"
+#include "rewind/undobar.h"
 
 // What an editor tells the framework about itself. Held in memory only, between the plug-in and
 // the framework linked into it: the fields keep their order and widths, pointers are native.
@@ -183,6 +185,10 @@ class PFAPI RE_CDocument : public COleServerDoc {
   // show: this document's palette shows and every other hides; hide: all hide.
   virtual void ShowPalette(BOOL show);
   virtual RE_CPaletteBar* CreatePaletteBar() { return new RE_CPaletteBar; }
+  // The editor's tool bar (its frame owns it): by default one bound to no undo manager, so its
+  // Undo and Redo buttons drop nothing down; an editor with an undo manager answers a bar bound
+  // to it.
+  virtual UR_CToolBar* CreateUndoToolBar();
   RE_CPaletteBar* GetPaletteBar() const { return m_pPalette; }
   void SetPaletteBar(RE_CPaletteBar* palette) { m_pPalette = palette; }
   BOOL ActivateInPlace() override;
@@ -292,7 +298,7 @@ class PFAPI RE_CInPlaceFrame : public COleIPFrameWnd {
   BOOL OnCreateControlBars(CWnd* pWndFrame, CWnd* pWndDoc) override;
 
  protected:
-  CToolBar m_wndToolBar;
+  std::unique_ptr<UR_CToolBar> m_pToolBar;
 };
 
 // The frame the template names; editors never show it.

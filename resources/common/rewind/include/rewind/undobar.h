@@ -22,6 +22,9 @@ class PFAPI UR_CToolBar : public CToolBar {
   UR_CActionStateHolder* GetStateHolder() const { return m_pHolder; }
 
  protected:
+  // n actions chosen in the drop-down of `id` (Undo or Redo): the manager undoes or redoes them.
+  // An editor that refreshes its windows after a step overrides this to do so once for the n.
+  virtual void OnActionsChosen(UINT id, int n);
   afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
   // A second press soon after the first (the bar's class takes double clicks) drops the list too.
   afx_msg void OnRButtonDblClk(UINT nFlags, CPoint point) { OnRButtonDown(nFlags, point); }
