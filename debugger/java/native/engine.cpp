@@ -1950,9 +1950,9 @@ struct NativeEngine::State {
           used = 6 + 1 + name.size();
           break;
         }
-        case 0x040A: {  // LF_VFUNCTAB
-          add(NewItem(U16(r, 4), "__vfptr", ctx, false, base, 0, cv));
-          used = 6;
+        case 0x040A: {  // LF_VFUNCTAB: the table pointer's type
+          add(NewItem(U16(r, 2), "__vfptr", ctx, false, base, 0, cv));
+          used = 4;
           break;
         }
         case 0x0404: case 0x0409: used = 6 + 1 + size_t(uint8_t(r.size() > 6 ? r[6] : 0)); break;
@@ -1988,6 +1988,7 @@ struct NativeEngine::State {
           return 1;
         }
         uint16_t to = U16(r, 4);
+        while (to >= 0x1000 && U16(cv.TypeRecord(to), 0) == 0x0001) to = U16(cv.TypeRecord(to), 4);  // const, volatile
         if (to >= 0x1000) {
           std::string_view tr = cv.TypeRecord(to);
           int cls = cv.ClassCode(to);
