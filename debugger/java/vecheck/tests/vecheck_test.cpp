@@ -372,13 +372,15 @@ TEST(EngineCodeView, AgreesWithWinedump) {
 }
 
 // One converted file read by both readers: the debugger's (dbgsym) and the engine's list the
-// same procedures at the same addresses, and the same structure sizes and member counts.
+// same procedures at the same addresses, and the same structure sizes (classes with virtual
+// bases and with virtual-function tables among them).
 TEST(EngineCodeView, BothReadersAgree) {
   if (!HaveKit()) GTEST_SKIP() << "the test kit is not built (clang, lld)";
-  for (const char* image : {"tp.exe", "objects.exe"}) {
+  const char* const types[] = {"Packed", "D", "V", "B", "Shape", "Square", "Origin"};
+  for (const char* image : {"tp.exe", "objects.exe", "virt.exe"}) {
     sleuth::CvView cv = Load(Kit(image));
     std::vector<std::string> args = {DBGSYM_PATH, Kit(image)};
-    for (const char* t : {"Packed", "D", "V", "B"}) args.insert(args.end(), {"--type", t});
+    for (const char* t : types) args.insert(args.end(), {"--type", t});
     pftest::RunResult r = pftest::Run(args);
     ASSERT_EQ(r.code, 0) << r.out;
     std::set<std::string> theirs, ours;
@@ -398,7 +400,7 @@ TEST(EngineCodeView, BothReadersAgree) {
       snprintf(addr, sizeof addr, "%08X", 0x400000 + *cv.SegmentBase(p.segment) + p.start);
       ours.insert("proc " + s->name + " " + addr);
     }
-    for (const char* t : {"Packed", "D", "V", "B"})
+    for (const char* t : types)
       if (uint16_t i = cv.FindClass(t)) ours.insert("type " + std::string(t) + " " + std::to_string(cv.TypeSize(i)));
     EXPECT_GT(theirs.size(), 3u) << r.out;
     EXPECT_EQ(ours, theirs) << image << "\n" << r.out;
