@@ -133,6 +133,8 @@ struct NativeEngine::State {
   DWORD resultError = 0, continueStatus = 0;
   DEBUG_EVENT event{};
   bool eventOk = false;
+  DWORD waitMillis = INFINITE;
+  bool eventTaken = false;  // the last event waits to be continued
 
   // ---- the symbol loader ----
   std::thread loader;
@@ -250,7 +252,7 @@ struct NativeEngine::State {
         resultError = result ? 0 : GetLastError();
         ReleaseSemaphore(semContinued, 1, nullptr);
       } else {
-        eventOk = w32dbg::WaitForDebugEvent(&event, INFINITE);
+        eventOk = w32dbg::WaitForDebugEvent(&event, waitMillis);
         resultError = eventOk ? 0 : GetLastError();
         ReleaseSemaphore(semEvented, 1, nullptr);
       }
@@ -271,21 +273,28 @@ struct NativeEngine::State {
     createEnv = env;
     HandOver(1, semCreated);
     *pi = createPi;
+    if (result) eventTaken = false;
     lastError = resultError;
     return result;
   }
 
-  bool WorkerWait(DEBUG_EVENT* ev) {
+  // Waits for the next event (at most `millis`); an event taken is continued by the next
+  // WorkerContinue. After a wait that timed out there is nothing to continue.
+  bool WorkerWait(DEBUG_EVENT* ev, DWORD millis = INFINITE) {
+    waitMillis = millis;
     HandOver(0, semEvented);
     if (!eventOk) return lastError = resultError, false;
     *ev = event;
+    eventTaken = true;
     return true;
   }
 
   bool WorkerContinue(DWORD status) {
+    if (!eventTaken) return true;
     continueStatus = status;
     HandOver(2, semContinued);
     if (!result) lastError = resultError;
+    else eventTaken = false;
     return result;
   }
 
@@ -703,8 +712,15 @@ struct NativeEngine::State {
     if (given) {
       ev = *given;
     } else {
+      // A program that neither announces the transport nor stops or ends is given a time limit
+      // on the layer's clock (the test clock where one runs); the wait goes in slices.
+      const ULONGLONG deadline = GetTickCount64() + kAttachWaitMillis;
+      if (!WorkerContinue(DBG_CONTINUE)) return false;
       for (;;) {
-        if (!WorkerContinue(DBG_CONTINUE) || !WorkerWait(&ev)) return false;
+        if (!WorkerWait(&ev, kAttachWaitSlice)) {
+          if (lastError == ERROR_SEM_TIMEOUT && GetTickCount64() < deadline) continue;
+          return false;
+        }
         if (ev.dwDebugEventCode == EXCEPTION_DEBUG_EVENT) break;
         if (ev.dwDebugEventCode != CREATE_THREAD_DEBUG_EVENT) {
           eventPending = ev;  // handled by whoever waits next
@@ -712,6 +728,7 @@ struct NativeEngine::State {
         }
         threads.insert(threads.begin(), ThreadRec{ev.dwThreadId, ev.u.CreateThread.hThread});
         threadsChanged = true;
+        if (!WorkerContinue(DBG_CONTINUE)) return false;
       }
     }
     ThreadRec* t = FindThread(ev.dwThreadId);
@@ -734,6 +751,8 @@ struct NativeEngine::State {
   }
   std::optional<DEBUG_EVENT> eventPending;
   bool waitFailed = false;
+  static constexpr ULONGLONG kAttachWaitMillis = 10000;
+  static constexpr DWORD kAttachWaitSlice = 100;
 
   // ---- transport calls ----
   // Where texts passed to the program's routines go in the transport's data area.
@@ -1931,9 +1950,9 @@ struct NativeEngine::State {
           used = 6 + 1 + name.size();
           break;
         }
-        case 0x040A: {  // LF_VFUNCTAB
-          add(NewItem(U16(r, 4), "__vfptr", ctx, false, base, 0, cv));
-          used = 6;
+        case 0x040A: {  // LF_VFUNCTAB: the table pointer's type
+          add(NewItem(U16(r, 2), "__vfptr", ctx, false, base, 0, cv));
+          used = 4;
           break;
         }
         case 0x0404: case 0x0409: used = 6 + 1 + size_t(uint8_t(r.size() > 6 ? r[6] : 0)); break;
@@ -1969,6 +1988,7 @@ struct NativeEngine::State {
           return 1;
         }
         uint16_t to = U16(r, 4);
+        while (to >= 0x1000 && U16(cv.TypeRecord(to), 0) == 0x0001) to = U16(cv.TypeRecord(to), 4);  // const, volatile
         if (to >= 0x1000) {
           std::string_view tr = cv.TypeRecord(to);
           int cls = cv.ClassCode(to);

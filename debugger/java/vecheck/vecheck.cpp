@@ -15,7 +15,7 @@
 //   go | step | next | out  VEGo modes 2, 0, 1, 3
 //   where                   VEGetCallList and VEGetSrcInfoFromCall of each frame
 //   locals [FRAME]          VEGetDataList of a frame, the values read with VEReadAppMemory
-//   expand NAME             VEGetDataList of an item of the last list
+//   expand NAME             VEGetDataList of an item of the last list (or of the last expanded one)
 //   globals                 VEGetGlobalDataList of frame 0's module
 //   watch NAME[+N] SIZE [rw]
 //                           VESetDataBpt at the address of global NAME plus N
@@ -119,6 +119,7 @@ class Check {
     if (VEQueryStatus() & 1) VEStopApp(1);
     for (VESrcInfoRec* r : records_) VEFreeSrcInfo(r);
     VEFreeDataList(&items_);
+    VEFreeDataList(&expanded_);
     VEFreeObjHandle(&linked_);
     VERegisterInfoCallBack(nullptr);
     VERegisterPatchCallBack(nullptr);
@@ -186,24 +187,28 @@ class Check {
         return;
       }
       VEFreeDataList(&items_);
+      VEFreeDataList(&expanded_);
       int r = VEGetDataList(calls[frame].context, &items_);
       Out("VEGetDataList frame %d (%s): %d\n", frame, Text(calls[frame].method).c_str(), r);
       Items(items_);
     } else if (cmd == "expand") {
       std::string name;
       w >> name;
-      for (VEDataItemRec* it = items_; it; it = it->next)
-        if (Text(it->name) == name && it->handle) {
-          VEDataItemRec* sub = nullptr;
-          int r = VEGetDataList(it->handle, &sub);
-          Out("VEGetDataList %s: %d\n", name.c_str(), r);
-          Items(sub);
-          VEFreeDataList(&sub);
-          return;
-        }
+      for (VEDataItemRec* list : {items_, expanded_})
+        for (VEDataItemRec* it = list; it; it = it->next)
+          if (Text(it->name) == name && it->handle) {
+            VEDataItemRec* sub = nullptr;
+            int r = VEGetDataList(it->handle, &sub);
+            Out("VEGetDataList %s: %d\n", name.c_str(), r);
+            Items(sub);
+            VEFreeDataList(&expanded_);
+            expanded_ = sub;
+            return;
+          }
       Out("no item %s to expand\n", name.c_str());
     } else if (cmd == "globals") {
       VEFreeDataList(&items_);
+      VEFreeDataList(&expanded_);
       VECallEntryRec* calls = nullptr;
       int n = 0;
       VEGetCallList(&calls, &n);
@@ -416,6 +421,7 @@ class Check {
   std::vector<VESrcInfoRec*> records_;
   VESrcInfoRec* file_ = nullptr;
   VEDataItemRec* items_ = nullptr;
+  VEDataItemRec* expanded_ = nullptr;  // the last expanded item's list
   uint32_t module_ = 0;
   VEObjHandleRec* linked_ = nullptr;
 };

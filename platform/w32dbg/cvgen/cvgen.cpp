@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace cvtool {
@@ -370,6 +371,81 @@ class Converter {
     return dw >= 1 && dw <= 3 ? unsigned(4 - dw) : 3;
   }
 
+  // The operand of the first DW_OP_constu in a location expression (none: nullopt).
+  static std::optional<uint64_t> constuIn(const DwDie* d, int at) {
+    auto it = d->attrs.find(at);
+    if (it == d->attrs.end()) return std::nullopt;
+    const std::vector<uint8_t>& bl = it->second.block;
+    for (size_t i = 0; i < bl.size(); ++i) {
+      if (bl[i] != 0x10) continue;  // DW_OP_constu
+      uint64_t v = 0;
+      for (int shift = 0; ++i < bl.size() && shift < 64; shift += 7) {
+        v |= uint64_t(bl[i] & 0x7F) << shift;
+        if (!(bl[i] & 0x80)) return v;
+      }
+      return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+  // The slots of a class's virtual-function table: one past the highest slot of its own virtual
+  // functions and of those of the base that shares its table (the base at offset 0).
+  unsigned vtableSlots(const DwDie* cls, int depth = 0) const {
+    unsigned slots = 0;
+    if (!cls || depth > 32) return 0;
+    for (auto& c : cls->children) {
+      if (c->tag == DW_TAG_subprogram) {
+        if (auto slot = constuIn(c.get(), DW_AT_vtable_elem_location)) slots = std::max(slots, unsigned(*slot + 1));
+      } else if (c->tag == DW_TAG_inheritance && !c->u(DW_AT_virtuality) && !c->u(DW_AT_data_member_location)) {
+        slots = std::max(slots, vtableSlots(ref(c.get(), DW_AT_type), depth + 1));
+      }
+    }
+    return slots;
+  }
+
+  // Where a class's virtual-base-table pointer lies: a direct base's that has one, else its own
+  // after its virtual-function-table pointer and its direct bases (-1: it has no virtual base).
+  int64_t vbptrOffset(const DwDie* cls, int depth = 0) const {
+    if (!cls || depth > 32) return -1;
+    bool hasVirtualBase = false;
+    int64_t end = 0;
+    for (auto& c : cls->children) {
+      if (c->tag == DW_TAG_inheritance) {
+        if (c->u(DW_AT_virtuality)) {
+          hasVirtualBase = true;
+          continue;
+        }
+        const DwDie* base = ref(c.get(), DW_AT_type);
+        const int64_t at = int64_t(c->u(DW_AT_data_member_location));
+        if (int64_t inBase = vbptrOffset(base, depth + 1); inBase >= 0) return at + inBase;
+        if (base) end = std::max(end, at + int64_t(base->u(DW_AT_byte_size)));
+      } else if (c->tag == DW_TAG_member && c->u(DW_AT_artificial)) {
+        end = std::max<int64_t>(end, int64_t(c->u(DW_AT_data_member_location)) + 4);  // the table pointer
+      }
+    }
+    return hasVirtualBase ? (end + 3) & ~int64_t(3) : -1;
+  }
+
+  // The shape of a virtual-function table of `slots` near 32-bit entries (LF_VTSHAPE) and the
+  // pointer to it that a class's LF_VFUNCTAB names.
+  uint16_t vtableShape(unsigned slots) {
+    if (auto it = shapes_.find(slots); it != shapes_.end()) return it->second;
+    CvBuf b;
+    b.u16(0x000A);
+    b.u16(slots);
+    for (unsigned i = 0; i < slots; i += 2) b.u8(uint8_t(5 << 4 | (i + 1 < slots ? 5 : 0)));
+    return shapes_[slots] = addType(b);
+  }
+  uint16_t vtablePointer(unsigned slots) {
+    if (auto it = shapePointers_.find(slots); it != shapePointers_.end()) return it->second;
+    const uint16_t shape = vtableShape(slots);
+    CvBuf b;
+    b.u16(0x0002);  // LF_POINTER, near 32-bit
+    b.u16(10);
+    b.u16(shape);
+    return shapePointers_[slots] = addType(b);
+  }
+
   uint16_t makeClass(const DwDie* d) {
     bool fwd = d->u(DW_AT_declaration) != 0;
     uint16_t leaf = d->tag == DW_TAG_union_type ? 0x0006 : d->tag == DW_TAG_class_type ? 0x0004 : 0x0005;
@@ -387,12 +463,14 @@ class Converter {
         if (c->tag == DW_TAG_inheritance) {
           uint16_t base = typeOf(ref(c.get(), DW_AT_type));
           if (c->u(DW_AT_virtuality)) {
-            f.u16(0x0401);  // LF_VBCLASS: base, virtual-base pointer type, attributes, offsets
+            // LF_VBCLASS: base, virtual-base pointer type, attributes, the pointer's offset in
+            // the object and the base's index in the table (the expression's byte offset into it).
+            f.u16(0x0401);
             f.u16(base);
             f.u16(0x0474);  // pointer to the virtual-base table (near 32-bit to int)
             f.u16(access);
-            f.numeric(0);
-            f.numeric(1);
+            f.numeric(std::max<int64_t>(vbptrOffset(d), 0));
+            f.numeric(int64_t(constuIn(c.get(), DW_AT_data_member_location).value_or(4) / 4));
           } else {
             f.u16(0x0400);
             f.u16(base);
@@ -400,6 +478,12 @@ class Converter {
             f.numeric(int64_t(c->u(DW_AT_data_member_location)));
           }
           pad(f);
+          ++count;
+        } else if (c->tag == DW_TAG_member && c->u(DW_AT_artificial) && d->has(DW_AT_containing_type) &&
+                   c->str(DW_AT_name).rfind("_vptr", 0) == 0) {
+          // The class's own virtual-function-table pointer: LF_VFUNCTAB (at the object's start).
+          f.u16(0x040A);
+          f.u16(vtablePointer(std::max(vtableSlots(d), 1u)));
           ++count;
         } else if (c->tag == DW_TAG_member) {
           uint16_t type = typeOf(ref(c.get(), DW_AT_type));
@@ -450,7 +534,10 @@ class Converter {
     b.u16(fwd ? 0x80 : 0);
     if (leaf != 0x0006) {
       b.u16(0);  // derivation list
-      b.u16(0);  // virtual function table shape
+      // The shape of its virtual-function table (a class with only virtual bases has none, though
+      // the DWARF names a containing type for it too).
+      const unsigned slots = fwd ? 0 : vtableSlots(d);
+      b.u16(slots ? vtableShape(slots) : 0);
     }
     b.numeric(int64_t(d->u(DW_AT_byte_size)));
     b.name(d->str(DW_AT_name));
@@ -1043,6 +1130,7 @@ class Converter {
   const DwInfo& dw_;
   std::vector<Module> modules_;
   std::vector<GlobalRef> globals_, publics_, statics_;
+  std::map<unsigned, uint16_t> shapes_, shapePointers_;  // by slot count
   std::vector<std::vector<uint8_t>> types_;
   std::map<uint64_t, uint16_t> typeMap_;
   static constexpr int kMaxTypeDepth = 200;  // types made inside one another at once

@@ -3,6 +3,7 @@
 // both on every procedure, parameter, local and line pair of the kit's images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -432,6 +433,52 @@ TEST(CvgenKit, OverloadListsAndAccessAgreeWithTheDwarf) {
   EXPECT_EQ(entries, declared);
   EXPECT_EQ(types.find("attr:private"), std::string::npos);  // every member of the kit's structures is public
   EXPECT_NE(types.find("Member V1: 'b' type:74 attr:public"), std::string::npos);
+#endif
+}
+
+// Classes with virtual functions and a virtual base (virt.exe), as winedump reads them: the
+// virtual-function table's shape has as many slots as the DWARF's table positions give, the
+// classes that have a table name it and the one holding its pointer lists LF_VFUNCTAB; the
+// virtual base's pointer offset is where the compiler's own record layout puts the
+// virtual-base-table pointer, and its index is the DWARF location's offset into that table.
+TEST(CvgenKit, VirtualTablesAgreeWithTheDwarfAndTheCompilersLayout) {
+#ifndef PF_W32DBG_KIT_DIR
+  GTEST_SKIP() << "the test kit is not built on this machine (clang or lld missing)";
+#else
+  if (!CvtTool(PF_WINEDUMP) || !CvtTool(PF_DWARFDUMP)) GTEST_SKIP() << "winedump or llvm-dwarfdump is not installed";
+  const std::string image = std::string(PF_W32DBG_KIT_DIR) + "/virt.exe";
+  const std::string dwarf = CvtRun({PF_DWARFDUMP, "--debug-info", image});
+  unsigned slots = 0, vbIndex = 0;
+  const std::regex slot(R"re(DW_AT_vtable_elem_location\s*\(DW_OP_constu 0x([0-9a-f]+)\))re");
+  for (std::sregex_iterator it(dwarf.begin(), dwarf.end(), slot), end; it != end; ++it)
+    slots = std::max(slots, unsigned(std::stoul((*it)[1], nullptr, 16)) + 1);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(dwarf, m, std::regex(R"re(DW_OP_dup, DW_OP_deref, DW_OP_constu 0x([0-9a-f]+), DW_OP_minus)re")));
+  vbIndex = unsigned(std::stoul(m[1], nullptr, 16)) / 4;
+  ASSERT_EQ(slots, 2u);
+  const std::string layout = CvtRun({PF_KIT_CLANG, "--target=i686-pc-windows-msvc", "-ffreestanding", "-fsyntax-only",
+                                     "-Xclang", "-fdump-record-layouts", std::string(PF_KIT_SOURCE) + "/virt.cpp"});
+  ASSERT_TRUE(std::regex_search(layout, m, std::regex(R"re((\d+) \|   \(Square vbtable pointer\))re"))) << layout;
+  const unsigned vbptr = unsigned(std::stoul(m[1]));
+  EXPECT_EQ(vbptr, 8u);  // after the table pointer and Shape's member: not at the object's start
+  const std::string types = CvtRun({PF_WINEDUMP, "dump", "-j", "debug", image});
+  ASSERT_TRUE(std::regex_search(types, m, std::regex(R"re(([0-9a-f]+) => VT Shape #(\d+):)re"))) << types;
+  const std::string shape = m[1];
+  EXPECT_EQ(std::stoul(m[2]), slots);
+  for (const char* cls : {"Shape", "Square"}) {
+    ASSERT_TRUE(std::regex_search(types, m, std::regex(std::string("Struct V1 '") + cls + R"re(' .* vshape:([0-9a-f]+))re")))
+        << cls;
+    EXPECT_EQ(m[1].str(), shape) << cls;
+  }
+  EXPECT_NE(types.find("vshape:0 size:8"), std::string::npos);  // Origin has no table
+  ASSERT_TRUE(std::regex_search(types, m, std::regex(R"re(Virtual function table V1: type:([0-9a-f]+))re")));
+  const std::string pointer = m[1];
+  EXPECT_TRUE(std::regex_search(types, std::regex("\\b" + pointer + " => Pointer V1 to type:" + shape)))
+      << "the table pointer's type " << pointer << " points at the shape " << shape;
+  ASSERT_TRUE(std::regex_search(types, m, std::regex(R"re(virtual base class V1: type:[0-9a-f]+ \(ptr:[0-9a-f]+\) attr:\w+ +vbpoff:(\d+) vboff:(\d+))re")))
+      << types;
+  EXPECT_EQ(std::stoul(m[1]), vbptr);
+  EXPECT_EQ(std::stoul(m[2]), vbIndex);
 #endif
 }
 

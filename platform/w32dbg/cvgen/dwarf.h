@@ -61,7 +61,7 @@ enum : int {
   DW_AT_upper_bound = 0x2f, DW_AT_count = 0x37, DW_AT_data_member_location = 0x38, DW_AT_decl_file = 0x3a,
   DW_AT_declaration = 0x3c, DW_AT_encoding = 0x3e, DW_AT_external = 0x3f, DW_AT_frame_base = 0x40,
   DW_AT_specification = 0x47, DW_AT_type = 0x49, DW_AT_virtuality = 0x4c, DW_AT_object_pointer = 0x64,
-  DW_AT_artificial = 0x34, DW_AT_abstract_origin = 0x31, DW_AT_linkage_name = 0x6e, DW_AT_accessibility = 0x32,
+  DW_AT_artificial = 0x34, DW_AT_containing_type = 0x1d, DW_AT_vtable_elem_location = 0x4d, DW_AT_abstract_origin = 0x31, DW_AT_linkage_name = 0x6e, DW_AT_accessibility = 0x32,
 };
 
 }  // namespace cvtool

@@ -57,6 +57,12 @@ TEST(Vecheck, GoldenSessionOnTp) {
   Golden("tp");
 }
 
+TEST(Vecheck, GoldenSessionOnVirtualFunctions) {
+  if (!HaveKit() || ReadFile(Kit("virt.exe")).empty()) GTEST_SKIP() << "the test kit is not built (clang, lld)";
+  if (Tool({"qemu-i386"}).empty() && !std::getenv("PF_QEMU_I386")) GTEST_SKIP() << "qemu-i386 is not installed";
+  Golden("virt");
+}
+
 TEST(Vecheck, GoldenSessionLinkingAndPatching) {
   if (!HaveKit()) GTEST_SKIP() << "the test kit is not built (clang, lld)";
   if (Tool({"qemu-i386"}).empty() && !std::getenv("PF_QEMU_I386")) GTEST_SKIP() << "qemu-i386 is not installed";
@@ -366,13 +372,15 @@ TEST(EngineCodeView, AgreesWithWinedump) {
 }
 
 // One converted file read by both readers: the debugger's (dbgsym) and the engine's list the
-// same procedures at the same addresses, and the same structure sizes and member counts.
+// same procedures at the same addresses, and the same structure sizes (classes with virtual
+// bases and with virtual-function tables among them).
 TEST(EngineCodeView, BothReadersAgree) {
   if (!HaveKit()) GTEST_SKIP() << "the test kit is not built (clang, lld)";
-  for (const char* image : {"tp.exe", "objects.exe"}) {
+  const char* const types[] = {"Packed", "D", "V", "B", "Shape", "Square", "Origin"};
+  for (const char* image : {"tp.exe", "objects.exe", "virt.exe"}) {
     sleuth::CvView cv = Load(Kit(image));
     std::vector<std::string> args = {DBGSYM_PATH, Kit(image)};
-    for (const char* t : {"Packed", "D", "V", "B"}) args.insert(args.end(), {"--type", t});
+    for (const char* t : types) args.insert(args.end(), {"--type", t});
     pftest::RunResult r = pftest::Run(args);
     ASSERT_EQ(r.code, 0) << r.out;
     std::set<std::string> theirs, ours;
@@ -392,7 +400,7 @@ TEST(EngineCodeView, BothReadersAgree) {
       snprintf(addr, sizeof addr, "%08X", 0x400000 + *cv.SegmentBase(p.segment) + p.start);
       ours.insert("proc " + s->name + " " + addr);
     }
-    for (const char* t : {"Packed", "D", "V", "B"})
+    for (const char* t : types)
       if (uint16_t i = cv.FindClass(t)) ours.insert("type " + std::string(t) + " " + std::to_string(cv.TypeSize(i)));
     EXPECT_GT(theirs.size(), 3u) << r.out;
     EXPECT_EQ(ours, theirs) << image << "\n" << r.out;

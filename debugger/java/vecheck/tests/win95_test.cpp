@@ -1,12 +1,17 @@
 // The engine's native half on the scripted back end, with tp.exe's code and symbols in the
 // script's memory: what a Windows 95 host changes (a step into a call through memory that the
 // system does not let enter its callee, the call list ending at system code), beside the same
-// steps on the NT family the layer answers otherwise.
+// steps on the NT family the layer answers otherwise; and a start whose program never announces
+// a transport of its version.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,7 @@
 #include "lendecode.h"
 #include "pf/hostpath.h"
 #include "pf/w32dbg_script.h"
+#include "pfi/clock.h"
 #include "pfi/version.h"
 #include "sleuth.h"
 
@@ -76,7 +82,7 @@ class ScriptedTp : public testing::Test {
   // instruction leads to line 20; the end of say is the program's end; a calling chain through system code above say's frame; the
   // transport's helper announcing itself (its data area starting with the version) and then
   // waiting for ever.
-  std::shared_ptr<w32dbg::Script> Program() {
+  std::shared_ptr<w32dbg::Script> Program(uint32_t version = 0x00010001u) {
     auto s = std::make_shared<w32dbg::Script>();
     s->map(kBase, 0x1000, w32dbg::SCRIPT_READ);
     s->poke(kBase, image_.data(), 0x400);
@@ -103,7 +109,7 @@ class ScriptedTp : public testing::Test {
     m.Esp = kFrame - 0x100;
     // The helper.
     s->map(kArea, 0x1000, w32dbg::SCRIPT_RWX);
-    const uint32_t area[4] = {0x00010001u, kHelperCode + 0x10, kHelperCode + 0x20, kHelperCode + 0x30};
+    const uint32_t area[4] = {version, kHelperCode + 0x10, kHelperCode + 0x20, kHelperCode + 0x30};
     s->poke(kArea, area, sizeof area);
     s->at(kHelperCode, {.kind = w32dbg::ScriptOp::Block, .addr = kArea + 0x800});
     w32dbg::CONTEXT& h = s->registers(kHelper);
@@ -130,8 +136,8 @@ class ScriptedTp : public testing::Test {
     return s;
   }
 
-  int Start() {
-    w32dbg::UseScript(Program());
+  int Start(std::shared_ptr<w32dbg::Script> program = nullptr) {
+    w32dbg::UseScript(program ? program : Program());
     EXPECT_EQ(VESetCurrentApp(pf::WindowsFileName(Kit("tp.exe")).c_str(), "", nullptr), 0);
     VEStopRec s{};
     return VEStartApp(1, &s);
@@ -187,6 +193,40 @@ TEST_F(ScriptedTp, StepsAndCallListsOnEachHost) {
     EXPECT_EQ(Eip(), win95 ? line20End_ : calls_[0] + 6);
     VEStopApp(1);
   }
+}
+
+std::mutex g_linesLock;
+std::vector<std::string> g_lines;
+void KeepLine(const char* line) {
+  std::lock_guard<std::mutex> g(g_linesLock);
+  g_lines.emplace_back(line);
+}
+
+// A helper of another version is refused with the version message; when the program then
+// neither announces a transport nor stops or ends (here both threads wait for ever), the start
+// gives up once its time limit has passed on the test clock, ends the program and answers 8.
+TEST_F(ScriptedTp, AHelperOfAnotherVersionIsRefusedAndAStartThatWaitsForEverEnds) {
+  pf::SetWinVerForTests(pf::WinVer::NT);
+  ASSERT_TRUE(pf::clock::UseVirtual(pf::clock::kDefaultVirtualStart));
+  struct Real {
+    ~Real() { pf::clock::UseReal(); }
+  } real;
+  g_lines.clear();
+  VERegisterInfoCallBack(KeepLine);
+  std::shared_ptr<w32dbg::Script> program = Program(0x00020001u);
+  program->at(main_, {.kind = w32dbg::ScriptOp::Block, .addr = kArea + 0x900});
+  auto started = std::async(std::launch::async, [&] { return Start(program); });
+  // Time moves only when the test moves it: on until the start has answered.
+  while (started.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) pf::clock::Advance(1000);
+  EXPECT_EQ(started.get(), 8);
+  VERegisterInfoCallBack(nullptr);
+  EXPECT_EQ(VEQueryStatus() & 1, 0);
+  bool terminated = false;
+  for (const w32dbg::ScriptCall& c : program->calls) terminated |= c.what == "terminate";
+  EXPECT_TRUE(terminated);
+  std::lock_guard<std::mutex> g(g_linesLock);
+  EXPECT_NE(std::find(g_lines.begin(), g_lines.end(), "cannot initialize transport layer (version error)\n"),
+            g_lines.end());
 }
 
 }  // namespace win95_test
