@@ -658,6 +658,8 @@ const Case kCases[] = {
      nullptr, false, "../../../classwizard/tests/fixture/app"},
     {"resource_classwizard", "", 0, nullptr, 0, nullptr, false, "hookwright_project.prj", nullptr, nullptr, false, nullptr,
      nullptr, false, "../../../classwizard/tests/fixture/app", nullptr, nullptr, false, "resource_classwizard_editor"},
+    {"resource_script_error", "", 0, nullptr, 0, nullptr, false, "resource_script_error_project.prj", nullptr, nullptr, false,
+     nullptr, nullptr, false, "resource_script_error_src", nullptr, nullptr, false, "resource_script_error_editor"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Atrium, Golden, ::testing::ValuesIn(kCases),
