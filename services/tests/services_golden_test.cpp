@@ -91,7 +91,7 @@ TEST_P(ServicehostGolden, TranscriptMatches) {
   ASSERT_EQ(made.code, 0) << made.out;
   ASSERT_TRUE(dir.exists("HELLO.MAK")) << made.out;
 
-  if (name == "resource_editor") RegisterEditorFixture();
+  if (name == "resource_editor" || name == "resource_editor_script") RegisterEditorFixture();
   const std::string snapshots = pftest::SnapshotDir("services");
   // "#! beside" runs a copy of the host in the tree, so that files beside the program are the
   // tree's own; the libraries are found along PATH.
@@ -109,10 +109,15 @@ TEST_P(ServicehostGolden, TranscriptMatches) {
     program = dir.host("servicehost");
   }
   o.env.insert(o.env.end(), {"PF_CLOCK=virtual", "FOREMAN_FIXTURES=" + WinPath(FOREMAN_FIXTURE_DIR),
-                             "PROJECT=" + WinPath(dir.host()), "SNAPSHOTS=" + snapshots});
+                             "PROJECT=" + WinPath(dir.host()), "HOSTDIR=" + dir.host(), "SNAPSHOTS=" + snapshots});
   pftest::RunResult ran = pftest::Run({program, script}, o);
   ASSERT_EQ(ran.code, 0) << dir.read("run.err");
   std::string got = ran.out;
+  // Screenshots a program of the session wrote into its tree are kept with the others.
+  for (const auto& entry : std::filesystem::directory_iterator(dir.host()))
+    if (entry.path().extension() == ".png")
+      std::filesystem::copy_file(entry.path(), snapshots + "/" + entry.path().filename().string(),
+                                 std::filesystem::copy_options::overwrite_existing);
   if (std::getenv("SERVICES_UPDATE_GOLDEN")) {
     std::ofstream(golden, std::ios::binary) << got;
     return;
@@ -122,6 +127,6 @@ TEST_P(ServicehostGolden, TranscriptMatches) {
 
 INSTANTIATE_TEST_SUITE_P(Sessions, ServicehostGolden,
                          ::testing::Values("startup", "bad_record", "build_road", "build_interrupts", "menus", "external_make", "messages", "run_arguments", "logo_file",
-                                           "resource_editor", "open_dialog", "settings_vcs", "import", "import_newdir", "edit_project", "external_make_95", "java_run", "second_program", "build_order"));
+                                           "resource_editor", "resource_editor_script", "open_dialog", "settings_vcs", "import", "import_newdir", "edit_project", "external_make_95", "java_run", "second_program", "build_order"));
 
 }  // namespace

@@ -50,6 +50,7 @@
 //   show FILE | exists FILE | write FILE TEXT (\n for line breaks) | remove FILE
 //   extmake DIR|LINE         the project builds with the external make program LINE run in DIR
 //   waitwindow TITLE | waitgone TITLE   another program's window appears or goes (real time, bounded)
+//   waitfile FILE TEXT       a file another program writes holds TEXT (real time, bounded)
 //   setenv NAME=VALUE        an environment variable of this host (and of the programs it starts)
 //   resexit | resquery | resflush   ResourceEditorExit, ResourceEditorQueryOpen, ResourceEditorFlushFile
 //   exit                     ExitIDE then FreeIDEResources
@@ -62,6 +63,7 @@
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -634,8 +636,32 @@ void Run(std::istream& in) {
       std::string l;
       while (std::getline(lines, l)) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
+        // Another program's session transcript: its class-library window classes carry handles.
+        l = std::regex_replace(l, std::regex("Afx:[0-9a-fA-F:]+"), "Afx:*");
         Line("| %s", l.c_str());
       }
+    } else if (cmd == "waitfile") {
+      // A file another program writes holds a text: waited for in real time (at most 10 s).
+      const std::size_t blank = rest.find(' ');
+      const std::string name = rest.substr(0, blank), wanted = blank == std::string::npos ? "" : rest.substr(blank + 1);
+      bool done = false;
+      for (int i = 0; i < 1000 && !done; ++i) {
+        HANDLE f = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        std::string text;
+        if (f != INVALID_HANDLE_VALUE) {
+          char buf[4096];
+          DWORD got = 0;
+          while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got) text.append(buf, got);
+          CloseHandle(f);
+        }
+        done = text.find(wanted) != std::string::npos;
+        if (!done) {
+          PumpAll();
+          Sleep(10);
+        }
+      }
+      Line("%s %s", name.c_str(), done ? "holds the text" : "did not hold the text in time");
     } else if (cmd == "waitwindow" || cmd == "waitgone") {
       // Another program's window: waited for in real time (at most 10 s), pumping meanwhile.
       const bool present = cmd == "waitwindow";
@@ -755,6 +781,14 @@ int main(int argc, char** argv) {
     for (std::size_t at = 0; !start.empty() && (at = upper.find(start, at)) != std::string::npos;) {
       l.replace(at, start.size(), "<cwd>");
       upper.replace(at, start.size(), "<CWD>");
+      at += 5;
+    }
+    // The start folder as a session transcript spells it (backslashes doubled).
+    std::string doubled;
+    for (char c : start) doubled += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    for (std::size_t at = 0; doubled != start && (at = upper.find(doubled, at)) != std::string::npos;) {
+      l.replace(at, doubled.size(), "<cwd>");
+      upper.replace(at, doubled.size(), "<CWD>");
       at += 5;
     }
     // The start folder as a file address spells it ("C|/WORK/...").

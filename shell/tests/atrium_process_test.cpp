@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,6 +131,10 @@ struct Case {
   const char* generator = nullptr;
   // The user's configuration file shows the spy view.
   bool spyShown = false;
+  // A script of the golden folder the resource editor runs once the environment starts it (the
+  // program runs from a private copy of the programs' folder whose settings file hands the
+  // script to the programs it starts); its transcript follows the session's.
+  const char* editorScript = nullptr;
 };
 
 // The programs' folder again in `dir`: the main program itself (linked, or copied), so that the
@@ -303,6 +308,13 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     started = PrivateProgramFolder(dir.host("programs"), std::string(c.generator) == "stand-in");
     ASSERT_FALSE(started.empty()) << "no private copy of the programs' folder";
   }
+  if (c.editorScript) {
+    started = PrivateProgramFolder(dir.host("programs"), false);
+    ASSERT_FALSE(started.empty()) << "no private copy of the programs' folder";
+    std::ofstream(dir.host("programs/qn.ini"), std::ios::binary)
+        << "[Environment]\r\nPF_SCRIPT=" << GOLDEN_DIR << "/" << c.editorScript << ".pfs\r\nPF_TRANSCRIPT="
+        << dir.host("editor.txt") << "\r\n";
+  }
   std::vector<std::string> runArgs = {PFRUN_PATH, "--script", script, "--transcript", transcript, "--timeout", "30000", "--", started};
   if (c.programArgs) {
     std::istringstream words(c.programArgs);
@@ -399,6 +411,13 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     }
   }
   if (c.generator && std::string(c.generator) == "stand-in") got += "-- generator's arguments --\n" + ReadFile(dir.host("generator.txt"));
+  if (c.editorScript) {
+    // The editor ends on its own after the environment: its transcript's last line is its exit.
+    std::string editor;
+    for (int i = 0; i < 3000 && (editor = ReadFile(dir.host("editor.txt"))).find("\nexit ") == std::string::npos; ++i)
+      usleep(10000);
+    got += "-- resource editor --\n" + std::regex_replace(editor, std::regex("Afx:[0-9a-fA-F:]+"), "Afx:*");
+  }
   // The layer's printer keeps each job the session printed in a folder of its own: its log is
   // part of the transcript, and PF_GOLDEN_SHOTS keeps its pages ("printed-JOB-page-N.png").
   {
@@ -644,6 +663,10 @@ const Case kCases[] = {
      nullptr, false, "../../../classwizard/tests/fixture/app"},
     {"hookwright_reload", "", 0, nullptr, 0, nullptr, false, "hookwright_project.prj", nullptr, nullptr, false, nullptr,
      nullptr, false, "../../../classwizard/tests/fixture/app"},
+    {"resource_classwizard", "", 0, nullptr, 0, nullptr, false, "hookwright_project.prj", nullptr, nullptr, false, nullptr,
+     nullptr, false, "../../../classwizard/tests/fixture/app", nullptr, nullptr, false, "resource_classwizard_editor"},
+    {"resource_script_error", "", 0, nullptr, 0, nullptr, false, "resource_script_error_project.prj", nullptr, nullptr, false,
+     nullptr, nullptr, false, "resource_script_error_src", nullptr, nullptr, false, "resource_script_error_editor"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Atrium, Golden, ::testing::ValuesIn(kCases),

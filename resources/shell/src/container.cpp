@@ -210,6 +210,20 @@ bool SetStreamBytes(IStream* stream, const uint8_t* bytes, size_t n) {
 
 // ---- the container ----
 
+void CResourceProgress::Step(const RU_CNameOrOrdinal& type, const RU_CNameOrOrdinal& name) {
+  if (count_++ % 10 != 0 || !sink_) return;
+  std::string text;
+  for (size_t i = 0; i < message_.size(); ++i) {
+    if (message_[i] == '%' && i + 1 < message_.size() && (message_[i + 1] == '1' || message_[i + 1] == '2')) {
+      text += (message_[i + 1] == '1' ? type : name).GetText();
+      ++i;
+    } else {
+      text += message_[i];
+    }
+  }
+  sink_(text);
+}
+
 CResourceFile::CResourceFile() = default;
 
 CResourceFile::~CResourceFile() {

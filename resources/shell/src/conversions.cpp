@@ -71,11 +71,11 @@ pf::Result<void> CResourceFile::Unpack() {
   std::set<std::pair<int, int>> usedImages;  // (type ordinal, image ordinal)
   std::vector<StringItem> strings;
   CResourceEntry* stringTable = nullptr;
-  int step = 0;
+  CResourceProgress progress([this](const std::string& text) { ShowStatus(text); }, "Repacking resource: %1, %2...");
 
   for (CResourceEntry* e : FileEntries()) {
     if (!e->data) continue;  // taken by an earlier conversion
-    if (step++ % 10 == 0) ShowStatus("Repacking resource: " + e->type.GetText() + ", " + e->name.GetText() + "...");
+    progress.Step(e->type, e->name);
     const bool isIcon = e->type.IsEqual(RT_GROUP_ICON_ID());
     const bool isCursor = e->type.IsEqual(RT_GROUP_CURSOR_ID());
     if (FileList().Find(e->type, e->name) != e) continue;  // repeats an earlier resource: not kept

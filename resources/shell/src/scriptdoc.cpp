@@ -214,8 +214,10 @@ BOOL CMultiDocument::LoadScript(LPCTSTR pathIn) {
 
     // Every resource of the edit list becomes an item with its symbol, its span and its records.
     App()->ShowStatusMessage(IDS_ADDING_RESOURCES);
+    atelier::CResourceProgress progress = StatusProgress(IDS_LOADING_RESOURCE);
     ok = TRUE;
     for (CResourceEntry* e : script.EditEntries()) {
+      progress.Step(e->type, e->name);
       CResourceType* type = m_types.TypeFor(e->type);
       CResourceItem* item = type->CreateItem(this);
       if (!item->HasEditor()) {
@@ -451,6 +453,7 @@ BOOL CMultiDocument::SaveScriptAsRes(LPCTSTR path) {
   out.Set32(IsWin32() != FALSE);
   auto r = out.OpenForWrite(path);
   App()->ShowStatusMessage(IDS_GETTING_RESOURCES);
+  atelier::CResourceProgress progress = StatusProgress(IDS_PREPARING_RESOURCE);
   for (CResourceType* type : m_types.Types()) {
     for (CResourceItem* item : type->Items()) {
       // A string-named symbol gives the name, any other the number.
@@ -464,6 +467,7 @@ BOOL CMultiDocument::SaveScriptAsRes(LPCTSTR path) {
           name = RU_CNameOrOrdinal(static_cast<int>(id->GetValue()));
         }
       }
+      progress.Step(type->GetType(), name);
       MemoryStream data;
       HRESULT hr = item->SaveResData(data.stream);
       if (FAILED(hr)) AfxThrowOleException(hr);

@@ -884,6 +884,19 @@ BOOL CResourceShellDoc::LoadExecutable(LPCTSTR path) {
   return LoadResourceFile(std::move(file), path);
 }
 
+atelier::CResourceProgress StatusProgress(UINT messageId) {
+  CString message;
+  message.LoadString(messageId);
+  return atelier::CResourceProgress(
+      [](const std::string& text) {
+        CWnd* main = AfxGetMainWnd();
+        if (!main || !main->m_hWnd) return;
+        main->SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        if (CWnd* bar = main->GetDlgItem(AFX_IDW_STATUS_BAR)) bar->UpdateWindow();
+      },
+      static_cast<LPCTSTR>(message));
+}
+
 BOOL CResourceShellDoc::LoadResFile(LPCTSTR path) { return LoadResourceFile(std::make_unique<CResFile>(), path); }
 
 BOOL CResourceShellDoc::LoadResourceFile(std::unique_ptr<CResourceFile> file, LPCTSTR path) {
@@ -896,7 +909,9 @@ BOOL CResourceShellDoc::LoadResourceFile(std::unique_ptr<CResourceFile> file, LP
   if (auto* pe = dynamic_cast<CPEResourceFile*>(file.get()); pe && pe->HadNoResources())
     AfxMessageBox("Warning: the file contains no resources", MB_OK | MB_ICONINFORMATION);
   m_nPlatform = file->Is32() ? 211 : 210;
+  atelier::CResourceProgress progress = StatusProgress(IDS_LOADING_RESOURCE);
   for (CResourceEntry* e : file->EditEntries()) {
+    progress.Step(e->type, e->name);
     CResourceType* type = m_types.TypeFor(e->type);
     CResourceItem* item = type->CreateItem(this);
     if (!item->HasEditor()) {
@@ -987,7 +1002,9 @@ BOOL CResourceShellDoc::SaveResFile(LPCTSTR path) {
     m_entryOfItem.push_back(added.value());
     item->SetName(name);
   }
+  CResourceProgress progress = StatusProgress(IDS_PREPARING_RESOURCE);
   for (size_t i = 0; i < m_loadedItems.size(); ++i) {
+    progress.Step(m_entryOfItem[i]->type, m_entryOfItem[i]->name);
     IStream* stream = nullptr;
     if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) AfxThrowMemoryException();
     HRESULT hr = m_loadedItems[i]->SaveResData(stream);

@@ -8,6 +8,23 @@ using namespace atelier;
 
 namespace container_test {
 
+// A long pass shows its message at the first resource and every tenth after it, with the type and
+// the name as texts; other "%" signs stay as they are.
+TEST(ResourceProgress, TheFirstStepAndEveryTenthShowTheMessageWithTypeAndName) {
+  std::vector<std::string> shown;
+  CResourceProgress loading([&](const std::string& text) { shown.push_back(text); }, "Loading resource: %1, %2...");
+  for (int i = 0; i < 25; ++i)
+    loading.Step(i == 20 ? RU_CNameOrOrdinal::Named("DLGINIT") : RU_CNameOrOrdinal(10),
+                 i == 10 ? RU_CNameOrOrdinal::Named("IDR_MAIN") : RU_CNameOrOrdinal(100 + i));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Loading resource: 10, 100...", "Loading resource: 10, IDR_MAIN...",
+                                             "Loading resource: DLGINIT, 120..."}));
+  shown.clear();
+  CResourceProgress preparing([&](const std::string& text) { shown.push_back(text); }, "Preparing resource: %1 %2 (%3, 100%)");
+  preparing.Step(RU_CNameOrOrdinal(6), RU_CNameOrOrdinal(65535));
+  preparing.Step(RU_CNameOrOrdinal(6), RU_CNameOrOrdinal(2));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Preparing resource: 6 65535 (%3, 100%)"}));
+}
+
 // A container with no disk form: the tests fill its lists directly.
 class MemoryFile : public CResourceFile {
  public:

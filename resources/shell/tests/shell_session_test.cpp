@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <cctype>
 #include <sstream>
 #include <thread>
 
@@ -597,6 +598,57 @@ TEST_F(ShellStartup, AScriptOpensThroughTheCompilerAndIsPatchedInPlaceOnSave) {
   EXPECT_EQ(ShRead(dir.host("resource.h")), kAppHeader);
   for (const auto& entry : std::filesystem::directory_iterator(dir.host()))
     EXPECT_EQ(entry.path().filename().string().rfind("RES", 0), std::string::npos) << entry.path();
+}
+
+// A symbol renamed in the property window and a resource deleted: the save patches the script and
+// the header in place, and a line-by-line comparison of old and new files shows only those spans
+// (the renamed resource's statement, the deleted one's, the header's definition); comments, the
+// conditional block, both string tables and the dialog with its DLGINIT block stay byte for byte.
+TEST_F(ShellStartup, ASymbolRenamedInThePropertyWindowAndADeletedResourceChangeOnlyTheirSpans) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", AppScript());
+  dir.write("resource.h", kAppHeader);
+  const char* window = "\"app.rc [ MFC Resource script for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      std::string("wait window ") + window + "\n"
+                      "key Down\n"
+                      "key Down\n"
+                      "click \"FM_PSheet\" at 200 10\n"
+                      "tree \"FM_PSheet\"\n"
+                      "click \"FM_PSheet\"/1001\n"
+                      "key Home\n"
+                      "key Shift+End\n"
+                      "type \"IDR_FIRST=101\"\n"
+                      "key Return\n"
+                      "snapshot window \"FM_PSheet\" renamed.png\n"
+                      "click " + window + "/59648 at 60 124\n"
+                      "menu \"Edit\" \"Delete\"\n"
+                      "snapshot window " + window + " renamed-list.png\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.rc"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("script_rename.transcript"));
+  ShKeepSnapshots(dir, {"renamed.png", "renamed-list.png"});
+  std::string script = AppScript();
+  script.replace(script.find(kExtraStatement), std::strlen(kExtraStatement), "");
+  script.replace(script.find(kMainStatement), std::strlen(kMainStatement),
+                 "IDR_FIRST 10 MOVEABLE PURE LOADONCALL\r\nBEGIN\r\n    0x1211\r\nEND\r\n");
+  EXPECT_EQ(ShRead(dir.host("app.rc")), script);
+  // The new name's definition follows the header's last one, its value ending in column 59; the
+  // old name is the header's still.
+  EXPECT_EQ(ShRead(dir.host("resource.h")),
+            std::string(kAppHeader) + "#define IDR_FIRST" + std::string(59 - 17 - 3, ' ') + "101\r\n");
+  // What a user sees comparing the files: one changed line per span, nothing else.
+  if (!pftest::HaveTool("diff")) GTEST_SKIP() << "diff is not installed";
+  dir.write("before.rc", AppScript());
+  pftest::RunResult diff = ShTool(dir, {"diff", dir.host("before.rc"), dir.host("app.rc")});
+  std::string hunks;
+  std::istringstream lines(diff.out);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) hunks += line + " ";
+  EXPECT_EQ(hunks, "26c26 30a31 32,35c33 ") << diff.out;
 }
 
 // The first error of a script that does not compile is shown when the editor is next idle, with

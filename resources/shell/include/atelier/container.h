@@ -125,6 +125,21 @@ pf::Result<void> ReplaceFilesSafely(const std::vector<std::pair<std::string, std
 std::vector<uint8_t> StreamBytes(IStream* stream);
 bool SetStreamBytes(IStream* stream, const uint8_t* bytes, size_t n);
 
+// The progress of a pass over many resources: the first step and every tenth after it (the 1st,
+// 11th, 21st ...) show the message, "%1" and "%2" replaced by the resource's type and name (a
+// name, or the ordinal in decimal).
+class CResourceProgress {
+ public:
+  using Sink = std::function<void(const std::string& text)>;
+  CResourceProgress(Sink sink, std::string message) : sink_(std::move(sink)), message_(std::move(message)) {}
+  void Step(const RU_CNameOrOrdinal& type, const RU_CNameOrOrdinal& name);
+
+ private:
+  Sink sink_;
+  std::string message_;
+  unsigned count_ = 0;
+};
+
 class CResourceFile {
  public:
   CResourceFile();

@@ -22,6 +22,11 @@ namespace atelier {
 
 class CResourceItem;
 class CResourceShellDoc;
+
+// The progress of a pass over a document's resources, shown in the main window's status bar with
+// the string table's message `messageId`.
+CResourceProgress StatusProgress(UINT messageId);
+
 class CResourceTypeList;
 
 // Update hints the document sends its views.
