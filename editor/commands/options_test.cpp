@@ -3,6 +3,7 @@
 // and the option file written at close; the colour list's snapping and order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -222,7 +223,7 @@ TEST_F(OsSheet, EachModeOffersItsTabsAndOpensWithTheTabItChooses) {
   }
   EXPECT_EQ(OptionsModeOfViewKind(6), 2);
   EXPECT_EQ(OptionsModeOfViewKind(7), 1);
-  EXPECT_EQ(OptionsModeOfViewKind(8), 2);
+  EXPECT_EQ(OptionsModeOfViewKind(8), 3);
   EXPECT_EQ(OptionsModeOfViewKind(9), 3);
   EXPECT_EQ(OptionsModeOfViewKind(12), 4);
   EXPECT_EQ(OptionsModeOfViewKind(3), 0);
@@ -462,6 +463,34 @@ TEST_F(OsSheet, TheClassPageStoresIntoTheViewsOwnSetWhenAskedTo) {
     EXPECT_EQ(kept.listing, keptBefore.listing) << c.radio;
     EXPECT_EQ(kept.sortByPackage, keptBefore.sortByPackage) << c.radio;
   }
+}
+
+// The hierarchy view's Settings... opens the Hierarchy page (its tab on offer, the Class tab not),
+// and the page's Members popup choice reaches the shared hierarchy set.
+TEST_F(OsSheet, TheHierarchyViewsSettingsOpenTheHierarchyPage) {
+  OsApp app(false, dir.win("a.ini"));
+  const int mode = OptionsModeOfViewKind(8);
+  {
+    cOptionsSheet sheet(105, mode);
+    EXPECT_EQ(sheet.CurrentTab(), 105);
+    const std::vector<int> tabs = sheet.OfferedTabs();
+    EXPECT_NE(std::find(tabs.begin(), tabs.end(), 105), tabs.end());
+    EXPECT_EQ(std::find(tabs.begin(), tabs.end(), 104), tabs.end());
+  }
+  sHierViewOptions before;
+  app.hierarchy.GetValues(&before);
+  pf::uidriver::DialogSession session;
+  bool found = false;
+  pf::uidriver::AnswerDialog("Editing/Browsing Settings", [&](HWND dlg) {
+    HWND page = GetWindow(dlg, GW_CHILD);
+    while (page && GetDlgItem(page, 1011) == nullptr) page = GetWindow(page, GW_HWNDNEXT);
+    found = page != nullptr;
+    if (page) pf::uidriver::ClickItem(page, 1011);
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  EXPECT_EQ(RunOptionsSheet(105, mode, nullptr), 1);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(app.hierarchy.Record().showMember, before.showMember ? 0 : 1);
 }
 
 }  // namespace
