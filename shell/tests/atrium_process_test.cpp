@@ -637,6 +637,8 @@ const Case kCases[] = {
      nullptr, false, "class_commands_src"},
     {"class_bases", "", 0, nullptr, 0, nullptr, false, "class_commands_project.prj", nullptr, nullptr, false, nullptr,
      nullptr, false, "class_commands_src"},
+    {"class_members_popup", "", 0, nullptr, 0, nullptr, false, "class_commands_project.prj", nullptr, nullptr, false,
+     nullptr, nullptr, false, "class_commands_src"},
     // The class wizard's sample project (the sources of its engine's tests).
     {"hookwright", "", 0, nullptr, 0, nullptr, false, "hookwright_project.prj", nullptr, nullptr, false, nullptr, nullptr, false,
      "../../../classwizard/tests/fixture/app"},
