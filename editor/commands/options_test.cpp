@@ -190,6 +190,13 @@ TEST(OsColors, SnappingAndTheListOrder) {
   UnregisterClassA("OsColorOwner", pf::ThisModule());
 }
 
+// The page of the sheet that holds the control, or null.
+HWND OsPageWith(HWND sheet, int id) {
+  HWND page = GetWindow(sheet, GW_CHILD);
+  while (page && GetDlgItem(page, id) == nullptr) page = GetWindow(page, GW_HWNDNEXT);
+  return page;
+}
+
 struct OsSheet : ::testing::Test {
   OsSheet() { cOptionsSheet::ForgetRememberedTabs(); }
   pftest::TempDir dir;
@@ -393,8 +400,7 @@ TEST_F(OsSheet, TheMemberPageStoresIntoTheSharedSetAndCancelKeepsWhatALeftPageSt
   pf::uidriver::DialogSession session;
   bool hereOnlyEnabled = true;
   pf::uidriver::AnswerDialog("Editing/Browsing Settings", [&](HWND dlg) {
-    HWND page = GetWindow(dlg, GW_CHILD);
-    while (page && GetDlgItem(page, 110) == nullptr) page = GetWindow(page, GW_HWNDNEXT);
+    HWND page = OsPageWith(dlg, 110);
     ASSERT_TRUE(page);
     hereOnlyEnabled = IsWindowEnabled(GetDlgItem(page, 1001));
     pf::uidriver::ClickItem(page, 110);  // "Order &Defined"
@@ -444,8 +450,7 @@ TEST_F(OsSheet, TheClassPageStoresIntoTheViewsOwnSetWhenAskedTo) {
     pf::uidriver::DialogSession session;
     bool hereOnlyEnabled = false;
     pf::uidriver::AnswerDialog("Editing/Browsing Settings", [&](HWND dlg) {
-      HWND page = GetWindow(dlg, GW_CHILD);
-      while (page && GetDlgItem(page, 104) == nullptr) page = GetWindow(page, GW_HWNDNEXT);
+      HWND page = OsPageWith(dlg, 104);
       ASSERT_TRUE(page);
       hereOnlyEnabled = IsWindowEnabled(GetDlgItem(page, 1001));
       pf::uidriver::ClickItem(page, c.radio);
@@ -482,8 +487,7 @@ TEST_F(OsSheet, TheHierarchyViewsSettingsOpenTheHierarchyPage) {
   pf::uidriver::DialogSession session;
   bool found = false;
   pf::uidriver::AnswerDialog("Editing/Browsing Settings", [&](HWND dlg) {
-    HWND page = GetWindow(dlg, GW_CHILD);
-    while (page && GetDlgItem(page, 1011) == nullptr) page = GetWindow(page, GW_HWNDNEXT);
+    HWND page = OsPageWith(dlg, 1011);
     found = page != nullptr;
     if (page) pf::uidriver::ClickItem(page, 1011);
     pf::uidriver::ClickItem(dlg, IDOK);

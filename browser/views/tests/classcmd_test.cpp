@@ -10,6 +10,7 @@
 #include "args.h"
 #include "brcmd.h"
 #include "brentity.h"
+#include "brwatch.h"
 #include "classcmd.h"
 #include "membercmd.h"
 #include "pftest.h"
