@@ -1,4 +1,5 @@
 #include "classpv.h"
+#include "hierpv.h"
 
 #include <windows.h>
 
@@ -484,8 +485,8 @@ MemberPV::~MemberPV() {
 void MemberPV::SetOrder(int order) { m_order = order; }
 
 int MemberPV::OnSelectObject(cAgentMessage* msg) {
-  // Only the class list's selections are classes.
-  if (!dynamic_cast<ClassPV*>(msg->origin)) return 0;
+  // Only the class list's and the hierarchy's selections are classes.
+  if (!dynamic_cast<ClassPV*>(msg->origin) && !dynamic_cast<HierPV*>(msg->origin)) return 0;
   ShowClass(static_cast<iBrowserEntity*>(static_cast<cSelectObjectMsg*>(msg)->object.Get()));
   return 0;
 }

@@ -89,6 +89,10 @@ cPlugViewDescOf g_boxesDesc("Boxes", 6002, 11, 6002, "Class", 242, []() -> PlugV
 void LinkHierarchyView() { (void)&hierpv_local::g_boxesDesc; }
 
 HierPV::~HierPV() {
+  if (m_options) {
+    m_options->Unadvise(&m_optionsSink);
+    m_options->Release();
+  }
   m_watch.Stop();
   ClearGraph();
   if (m_font) DeleteObject(m_font);
@@ -125,6 +129,11 @@ int HierPV::CreateNormal(HWND parent) {
   m_font = CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
   AttachWindow(m_pane);
   SetMenuId(kMenuId);
+  if (!m_options) {
+    m_options = OptionSetOf(static_cast<iUnknown*>(GetAppInterface(kIidHierOptions)));
+    m_optionsSink.view = this;
+    if (m_options) m_options->Advise(&m_optionsSink);
+  }
   if (Record().floating == 0) ShowWindow(m_pane, SW_SHOWNA);
   m_watch.Start(this);
   Rebuild();
@@ -471,6 +480,19 @@ void HierPV::ReportSelection() {
   request.code = 0;
   request.object.Assign(m_entities[chosen[0]]);
   SendToSourcesFirst(&request);
+  // The document's window set relays nothing between its views: a member list floating beside
+  // the graph is found and told the class here.
+  cShowViewMsg find;
+  find.kind = kViewMembers;
+  find.mode = 2;
+  find.existingOnly = 1;
+  SendUp(&find);
+  if (find.answer && find.answer->Record().floating) {
+    cSelectObjectMsg select;
+    select.origin = this;
+    select.object.Assign(m_entities[chosen[0]]);
+    find.answer->HandleMessage(&select);
+  }
 }
 
 bool HierPV::FindAndSelect(bool next) {
@@ -870,6 +892,33 @@ int HierPV::OnFindLinkTarget(cAgentMessage* message) {
   }
   for (int l : lines) CollectConnection(l, find->collector);
   return 1;
+}
+
+void HierPV::VisibilityChanged(int visible) {
+  if (visible && !m_floatersRaised) RaiseFloaters(true);
+}
+
+void HierPV::RaiseFloaters(bool force) {
+  if (!m_pane) {
+    AssertionFailed("HierPV::RaiseFloaters before window", "hierpv", 2634);
+    return;
+  }
+  m_floatersRaised = true;
+  sHierViewOptions options;
+  if (m_options) m_options->GetValues(&options);
+  if (!force && !options.showMember) return;
+  cShowViewMsg show;
+  show.kind = kViewMembers;
+  show.mode = IsVisible() ? 1 : 2;
+  // Without the option only an open member list answers; none is made.
+  show.existingOnly = options.showMember ? 0 : 1;
+  SendUp(&show);
+  if (force && !options.showMember && show.answer) {
+    HWND window = show.answer->GetWindow();
+    HWND frame = window ? GetAncestor(window, GA_ROOT) : nullptr;
+    // A member list inside a frame with other views stays: only a floating one closes.
+    if (frame && show.answer->Record().floating) PostMessageA(frame, WM_CLOSE, 0, 0);
+  }
 }
 
 int HierPV::OnShowClass(cAgentMessage* message) {

@@ -19,6 +19,7 @@
 #include "brentities.h"
 #include "brwatch.h"
 #include "hierlayout.h"
+#include "optset.h"
 #include "plugview.h"
 
 class cBaseConnCommand;
@@ -30,6 +31,7 @@ class HierPV final : public PlugView {
   int CreateNormal(HWND parent) override;
   int QueryActivate() override { return 1; }
   void Refresh(int) override { Rebuild(); }
+  void VisibilityChanged(int visible) override;
 
   void Rebuild();
   const sHierLayout& Layout() const { return m_layout; }
@@ -53,6 +55,11 @@ class HierPV final : public PlugView {
   int OnFindLinkTarget(cAgentMessage* msg);
   // A class a command made: its box alone selected and brought into view.
   int OnShowClass(cAgentMessage* msg);
+  // The member list that floats beside the graph ("Popup Windows: Members" of the hierarchy's
+  // settings): shown without activation when the option is set (made when there is none), left
+  // hidden while the graph's window is; forced, a clear option closes an open one. The view
+  // raises it, forced, when its window first shows and after every change of the settings.
+  void RaiseFloaters(bool force);
 
   static const sAgentMapEntry entries[];
   static const sAgentMessageMap map;
@@ -117,6 +124,21 @@ class HierPV final : public PlugView {
     POINT at{};
   };
   sLinkDrag m_drag;
+
+  // Hears the shared hierarchy settings change.
+  struct sOptionsSink final : iOptionSetSink {
+    HierPV* view = nullptr;
+    int32_t QueryInterface(uint16_t, void** out) override {
+      *out = nullptr;
+      return kQuillUnknownId;
+    }
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+    void OnChange(iOptionSet*, uint16_t, uint32_t) override { view->RaiseFloaters(true); }
+  };
+  sOptionsSink m_optionsSink;
+  iOptionSet* m_options = nullptr;
+  bool m_floatersRaised = false;
 
   HWND m_pane = nullptr;
   HFONT m_font = nullptr;

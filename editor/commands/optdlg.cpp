@@ -68,10 +68,12 @@ INT_PTR CALLBACK cOptionPage::Proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 // ---- the sheet ----
 
 int OptionsModeOfViewKind(int kind) {
+  // The hierarchy view (kind 8) opens the sheet in the hierarchy's mode: the class views' mode
+  // hides the Hierarchy tab, so its own Settings... would open the Class page.
   switch (kind) {
-    case 6:
-    case 8: return 2;
+    case 6: return 2;
     case 7: return 1;
+    case 8:
     case 9: return 3;
     case 12: return 4;
     default: return 0;

@@ -3,6 +3,7 @@
 // and the option file written at close; the colour list's snapping and order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -189,6 +190,13 @@ TEST(OsColors, SnappingAndTheListOrder) {
   UnregisterClassA("OsColorOwner", pf::ThisModule());
 }
 
+// The page of the sheet that holds the control, or null.
+HWND OsPageWith(HWND sheet, int id) {
+  HWND page = GetWindow(sheet, GW_CHILD);
+  while (page && GetDlgItem(page, id) == nullptr) page = GetWindow(page, GW_HWNDNEXT);
+  return page;
+}
+
 struct OsSheet : ::testing::Test {
   OsSheet() { cOptionsSheet::ForgetRememberedTabs(); }
   pftest::TempDir dir;
@@ -222,7 +230,7 @@ TEST_F(OsSheet, EachModeOffersItsTabsAndOpensWithTheTabItChooses) {
   }
   EXPECT_EQ(OptionsModeOfViewKind(6), 2);
   EXPECT_EQ(OptionsModeOfViewKind(7), 1);
-  EXPECT_EQ(OptionsModeOfViewKind(8), 2);
+  EXPECT_EQ(OptionsModeOfViewKind(8), 3);
   EXPECT_EQ(OptionsModeOfViewKind(9), 3);
   EXPECT_EQ(OptionsModeOfViewKind(12), 4);
   EXPECT_EQ(OptionsModeOfViewKind(3), 0);
@@ -392,8 +400,7 @@ TEST_F(OsSheet, TheMemberPageStoresIntoTheSharedSetAndCancelKeepsWhatALeftPageSt
   pf::uidriver::DialogSession session;
   bool hereOnlyEnabled = true;
   pf::uidriver::AnswerDialog("Editing/Browsing Settings", [&](HWND dlg) {
-    HWND page = GetWindow(dlg, GW_CHILD);
-    while (page && GetDlgItem(page, 110) == nullptr) page = GetWindow(page, GW_HWNDNEXT);
+    HWND page = OsPageWith(dlg, 110);
     ASSERT_TRUE(page);
     hereOnlyEnabled = IsWindowEnabled(GetDlgItem(page, 1001));
     pf::uidriver::ClickItem(page, 110);  // "Order &Defined"
@@ -443,8 +450,7 @@ TEST_F(OsSheet, TheClassPageStoresIntoTheViewsOwnSetWhenAskedTo) {
     pf::uidriver::DialogSession session;
     bool hereOnlyEnabled = false;
     pf::uidriver::AnswerDialog("Editing/Browsing Settings", [&](HWND dlg) {
-      HWND page = GetWindow(dlg, GW_CHILD);
-      while (page && GetDlgItem(page, 104) == nullptr) page = GetWindow(page, GW_HWNDNEXT);
+      HWND page = OsPageWith(dlg, 104);
       ASSERT_TRUE(page);
       hereOnlyEnabled = IsWindowEnabled(GetDlgItem(page, 1001));
       pf::uidriver::ClickItem(page, c.radio);
@@ -462,6 +468,33 @@ TEST_F(OsSheet, TheClassPageStoresIntoTheViewsOwnSetWhenAskedTo) {
     EXPECT_EQ(kept.listing, keptBefore.listing) << c.radio;
     EXPECT_EQ(kept.sortByPackage, keptBefore.sortByPackage) << c.radio;
   }
+}
+
+// The hierarchy view's Settings... opens the Hierarchy page (its tab on offer, the Class tab not),
+// and the page's Members popup choice reaches the shared hierarchy set.
+TEST_F(OsSheet, TheHierarchyViewsSettingsOpenTheHierarchyPage) {
+  OsApp app(false, dir.win("a.ini"));
+  const int mode = OptionsModeOfViewKind(8);
+  {
+    cOptionsSheet sheet(105, mode);
+    EXPECT_EQ(sheet.CurrentTab(), 105);
+    const std::vector<int> tabs = sheet.OfferedTabs();
+    EXPECT_NE(std::find(tabs.begin(), tabs.end(), 105), tabs.end());
+    EXPECT_EQ(std::find(tabs.begin(), tabs.end(), 104), tabs.end());
+  }
+  sHierViewOptions before;
+  app.hierarchy.GetValues(&before);
+  pf::uidriver::DialogSession session;
+  bool found = false;
+  pf::uidriver::AnswerDialog("Editing/Browsing Settings", [&](HWND dlg) {
+    HWND page = OsPageWith(dlg, 1011);
+    found = page != nullptr;
+    if (page) pf::uidriver::ClickItem(page, 1011);
+    pf::uidriver::ClickItem(dlg, IDOK);
+  });
+  EXPECT_EQ(RunOptionsSheet(105, mode, nullptr), 1);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(app.hierarchy.Record().showMember, before.showMember ? 0 : 1);
 }
 
 }  // namespace

@@ -135,7 +135,24 @@ struct Case {
   // program runs from a private copy of the programs' folder whose settings file hands the
   // script to the programs it starts); its transcript follows the session's.
   const char* editorScript = nullptr;
+  // A source file of the run's folder that the session rewrote, or null: appended to the
+  // transcript as it stands with g++'s -fsyntax-only verdict on it (the case is skipped without g++).
+  const char* writtenSource = nullptr;
 };
+
+// The full name of a program found on PATH, or an empty text.
+std::string ProgramOnPath(const std::string& name) {
+  const char* path = getenv("PATH");
+  std::string rest = path ? path : "";
+  while (!rest.empty()) {
+    const size_t colon = rest.find(':');
+    const std::string folder = rest.substr(0, colon);
+    rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+    const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
 
 // The programs' folder again in `dir`: the main program itself (linked, or copied), so that the
 // libraries are looked for beside it, every other entry of the folder linked, the editor's settings
@@ -268,6 +285,8 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
   std::remove((program.substr(0, program.rfind('/') + 1) + "quill.ini").c_str());
   if (c.classBrowserShown) ASSERT_TRUE(WriteConfigShowingTheClassBrowser(dir.host("home")));
   if (c.spyShown) ASSERT_TRUE(WriteConfigShowingTheSpy(dir.host("home")));
+  const std::string compiler = c.writtenSource ? ProgramOnPath("g++") : "";
+  if (c.writtenSource && compiler.empty()) GTEST_SKIP() << "g++ is not installed";
   if (c.project)
     std::ofstream(dir.host("demo.prj"), std::ios::binary) << ReadFile(std::string(GOLDEN_DIR) + "/" + c.project);
   if (c.kitProgram) {
@@ -417,6 +436,13 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     for (int i = 0; i < 3000 && (editor = ReadFile(dir.host("editor.txt"))).find("\nexit ") == std::string::npos; ++i)
       usleep(10000);
     got += "-- resource editor --\n" + std::regex_replace(editor, std::regex("Afx:[0-9a-fA-F:]+"), "Afx:*");
+  }
+  if (c.writtenSource) {
+    const std::string written = dir.host(c.writtenSource);
+    got += std::string("-- ") + c.writtenSource + " --\n" + ReadFile(written);
+    const int verdict =
+        Wait(Spawn({compiler, "-fsyntax-only", "-x", "c++", written}, dir.host(), dir.host("compiler.txt"), {}));
+    got += "-- g++ -fsyntax-only: exit " + std::to_string(verdict) + " --\n" + ReadFile(dir.host("compiler.txt"));
   }
   // The layer's printer keeps each job the session printed in a folder of its own: its log is
   // part of the transcript, and PF_GOLDEN_SHOTS keeps its pages ("printed-JOB-page-N.png").
@@ -656,6 +682,8 @@ const Case kCases[] = {
      nullptr, false, "class_commands_src"},
     {"class_bases", "", 0, nullptr, 0, nullptr, false, "class_commands_project.prj", nullptr, nullptr, false, nullptr,
      nullptr, false, "class_commands_src"},
+    {.script = "class_members_popup", .answers = "", .exitCode = 0, .project = "class_commands_project.prj",
+     .sources = "class_commands_src", .writtenSource = "shapes.h"},
     // The class wizard's sample project (the sources of its engine's tests).
     {"hookwright", "", 0, nullptr, 0, nullptr, false, "hookwright_project.prj", nullptr, nullptr, false, nullptr, nullptr, false,
      "../../../classwizard/tests/fixture/app"},
