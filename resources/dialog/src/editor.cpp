@@ -483,6 +483,45 @@ class CDialogPosAction : public UR_CAction {
   int x_, y_;
 };
 
+// The dialog's font: each stream holds a font record {u32 point size (0 the system font), u32 face
+// length, the face's characters, u32 weight, u32 italic}, the Undo stream the font before the
+// change, the Redo stream the one after it.
+class CSetFontAction : public UR_CAction {
+ public:
+  explicit CSetFontAction(CDialogEditorDoc* doc) : UR_CAction(&doc->m_undo), doc_(doc) {}
+  void GetDescription(CString& out) override { out = "Set font"; }
+  BOOL OnDo() override { return OpenStateStorage() && Write(m_pUndoStream); }
+  BOOL OnUndo() override { return Write(m_pRedoStream) && Apply(m_pUndoStream); }
+  BOOL OnRedo() override { return Write(m_pUndoStream) && Apply(m_pRedoStream); }
+
+ private:
+  BOOL Write(IStream* stream) {
+    const pm::CDialogDoc& m = doc_->Model();
+    std::vector<uint8_t> bytes;
+    pf::ByteWriter out(bytes);
+    out.U32(m.pointSize);
+    out.U32(static_cast<uint32_t>(m.face.size()));
+    bytes.insert(bytes.end(), m.face.begin(), m.face.end());
+    out.U32(m.weight);
+    out.U32(m.italic ? 1 : 0);
+    return WriteStream(stream, bytes);
+  }
+  BOOL Apply(IStream* stream) {
+    std::vector<uint8_t> bytes;
+    if (!ReadStream(stream, bytes)) return FALSE;
+    pf::ByteReader in(bytes.data(), bytes.size());
+    const uint32_t points = in.U32(), length = in.U32();
+    if (!in.ok() || points > 0xFFFF || !in.Has(length)) return FALSE;
+    const std::string face(reinterpret_cast<const char*>(in.current()), length);
+    in.Skip(length);
+    const uint32_t weight = in.U32(), italic = in.U32();
+    if (!in.ok() || weight > 0xFFFF) return FALSE;
+    doc_->SetDialogFont(static_cast<int>(points), face, static_cast<int>(weight), italic != 0, FALSE);
+    return TRUE;
+  }
+  CDialogEditorDoc* doc_;
+};
+
 // ---- The document ----
 
 IMPLEMENT_DYNCREATE(CDialogEditorDoc, RE_CDocument)
@@ -792,6 +831,53 @@ void CDialogEditorDoc::SetDialogPos(int x, int y, BOOL record) {
   m_model->dialogY = y;
   ResourceEdited();
   if (!record) UpdateProperties();
+}
+
+void CDialogEditorDoc::SetDialogFont(int points, const std::string& face, int weight, bool italic, BOOL record) {
+  pm::CDialogDoc& m = *m_model;
+  const std::string newFace = points ? face : std::string();
+  if (!points) {
+    weight = 0;
+    italic = false;
+  }
+  if (m.pointSize == points && m.face == newFace && m.weight == weight && m.italic == italic) return;
+  if (record) (new CSetFontAction(this))->Do();
+  m.pointSize = static_cast<uint16_t>(points);
+  m.face = newFace;
+  m.weight = static_cast<uint16_t>(weight);
+  m.italic = italic;
+  ResourceEdited();
+  // The rectangles are kept in dialog units: the live dialog built again in the new font lays
+  // every control out anew.
+  UpdateAllViews(nullptr, kHintRebuild);
+  UpdateProperties();
+}
+
+BOOL CDialogEditorDoc::ChooseDialogFont() {
+  const pm::CDialogDoc& m = *m_model;
+  const bool extended = IsExtendedFormat() != FALSE;
+  RU_CDialogFont current(m.pointSize, m.face.c_str(), m.weight ? m.weight : 700, m.italic ? 1 : 0);
+  LOGFONTA lf = current.GetLogFont();
+  lf.lfHeight = -current.GetPixelHeight();
+  // Weight and italic belong to the extended format; the standard one keeps its fonts bold.
+  DWORD flags = CF_SCREENFONTS | CF_ANSIONLY | CF_INITTOLOGFONTSTRUCT;
+  if (!extended) {
+    flags |= CF_NOSTYLESEL;
+    lf.lfWeight = FW_BOLD;
+    lf.lfItalic = FALSE;
+  }
+  CFontDialog dialog(&lf, flags, nullptr, AfxGetMainWnd());
+  if (dialog.DoModal() != IDOK) return FALSE;
+  SetDialogFont(dialog.GetSize() / 10, static_cast<const char*>(dialog.GetFaceName()), extended ? dialog.GetWeight() : 0,
+                extended && dialog.IsItalic());
+  return TRUE;
+}
+
+void CDialogEditorDoc::Set3DLook(bool on) {
+  if (m_model->use3D == on) return;
+  m_model->use3D = on;
+  ResourceEdited();
+  UpdateAllViews(nullptr, kHintRebuild);
 }
 
 void CDialogEditorDoc::SetItemHelpID(pm::CDialogItem* item, uint32_t helpId) {

@@ -82,6 +82,14 @@ class CDialogEditorDoc : public RE_CDocument {
   // it changes ("Class name", "Dlg position"); `record` FALSE for the actions' own undo and redo.
   void SetDialogClassName(const std::string& name, BOOL record = TRUE);
   void SetDialogPos(int x, int y, BOOL record = TRUE);
+  // The dialog's font from its Look page, point size 0 the system font: each change one undoable
+  // "Set font" action (`record` FALSE for the action's own undo and redo), the controls laid out
+  // again in the new font. The font dialog answers FALSE when cancelled.
+  void SetDialogFont(int points, const std::string& face, int weight, bool italic, BOOL record = TRUE);
+  BOOL ChooseDialogFont();
+  void ResetDialogFont() { SetDialogFont(0, "", 0, false); }
+  // The 3-D look of the dialog (DS_3DLOOK of the extended format); not an undo step.
+  void Set3DLook(bool on);
   // The element's styles, its live window following them (the undo actions' way in too).
   void SetItemStyles(paneler::CDialogItem* item, uint32_t style, uint32_t exStyle);
 

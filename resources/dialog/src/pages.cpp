@@ -5,6 +5,7 @@
 #include <sundries/optioncombo.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "editor.h"
 #include "paneler/styles.h"
@@ -14,6 +15,7 @@ namespace pm = paneler;
 namespace {
 
 constexpr int kTextEdit = 12019, kHelpEdit = 12099, kClassEdit = 12024, kXEdit = 12100, kYEdit = 12101;
+constexpr int kFontSize = 12075, kFontFace = 12076, kSetFont = 12073, kResetFont = 12074, kLook3D = 12102;
 // Every option combo box of the pages; each takes its entries from the CBLIST of its id.
 constexpr int kOptionCombos[] = {12089, 12090, 12091, 12092, 12093, 12094, 12095, 12096, 12097,
                                  12141, 12142, 12144, 12165, 13032, 13037, 13046, 13050};
@@ -98,6 +100,13 @@ void CItemFormView::DoDataExchange(CDataExchange* pDX) {
       SetDlgItemInt(kXEdit, static_cast<UINT>(m_pDoc->Model().dialogX), TRUE);
       SetDlgItemInt(kYEdit, static_cast<UINT>(m_pDoc->Model().dialogY), TRUE);
     }
+    if (m_pItem->IsDialog() && GetDlgItem(kFontFace)) {
+      // The dialog's font, "System" for the system font, and its 3-D look.
+      const pm::CDialogDoc& m = m_pDoc->Model();
+      SetDlgItemText(kFontFace, m.pointSize ? m.face.c_str() : "System");
+      SetDlgItemText(kFontSize, m.pointSize ? std::to_string(m.pointSize).c_str() : "");
+      CheckDlgButton(kLook3D, m.use3D ? BST_CHECKED : BST_UNCHECKED);
+    }
     ShowStyles();
     m_bLoading = false;
     return;
@@ -129,6 +138,15 @@ BOOL CItemFormView::OnCommand(WPARAM wParam, LPARAM lParam) {
       GetDlgItemText(kTextEdit, text);
       m_pDoc->SetItemText(m_pItem, static_cast<const char*>(text));
       return TRUE;
+    }
+    if (code == BN_CLICKED && m_pItem->IsDialog()) {
+      // The Look page's font buttons and 3-D look; the page follows through the document.
+      switch (id) {
+        case kSetFont: m_pDoc->ChooseDialogFont(); return TRUE;
+        case kResetFont: m_pDoc->ResetDialogFont(); return TRUE;
+        case kLook3D: m_pDoc->Set3DLook(IsDlgButtonChecked(kLook3D) == BST_CHECKED); return TRUE;
+        default: break;
+      }
     }
     if (code == BN_CLICKED) {
       const bool checked = GetDlgItem(id) && IsDlgButtonChecked(id) == BST_CHECKED;

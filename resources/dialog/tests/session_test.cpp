@@ -430,7 +430,7 @@ TEST_F(DialogEditorSession, PropertyPagesEditCaptionIDAndStylesUndoably) {
                        "click \"FM_PSheet\" at 140 40\n"
                        "snapshot window \"FM_PSheet\" styles.png\n"
                        "tree \"FM_PSheet\"\n"
-                       "click \"FM_PSheet\" at 230 40\n"
+                       "click \"FM_PSheet\" at 320 40\n"
                        "snapshot window \"FM_PSheet\" win95.png\n"
                        "key Return\n"
                        "key Esc\n"
@@ -541,4 +541,69 @@ TEST_F(DialogEditorSession, CommonControlsShowTheirOwnPages) {
   for (const char* png : {"listview.png", "listlook.png", "tabcontrol.png"}) KeepSnapshot(dir, png);
   const std::string rc = Windres(dir, "cc.res");
   EXPECT_NE(rc.find("\"SysTabControl32\", 0x50010400, 104, 7, 90, 50"), std::string::npos) << rc;
+}
+
+// The dialog's Look page: the font "MS Sans Serif" at 8 points, italic; Reset Font gives the system font
+// and lays the controls out larger, Ctrl+Z brings the font back; Set Font... opens the font
+// dialog, whose size of 11 points becomes the dialog's; unticking 3D Look clears DS_3DLOOK of the
+// extended dialog. windres reads the saved font and style.
+TEST_F(DialogEditorSession, TheLookPageSetsTheFontAndThe3DLook) {
+  pftest::TempDir dir;
+  dir.write("look.rc",
+            "101 DIALOGEX 0, 0, 160, 60\n"
+            "STYLE 0x80C80084\n"
+            "CAPTION \"Look\"\n"
+            "FONT 8, \"MS Sans Serif\", 400, 1\n"
+            "BEGIN\n"
+            "    LTEXT \"&Name:\", -1, 7, 9, 30, 8\n"
+            "    PUSHBUTTON \"OK\", 1, 100, 38, 50, 14\n"
+            "END\n");
+  Compile(dir, dir.host("look.rc"), "look.res");
+  const char* window = "\"look.res [ Binary resource for Windows 95 ]\"";
+  const std::string frame = std::string(window) + "/PanelerDialogFrame";
+  Session s = RunShell(dir,
+                       std::string("answer box \"Formwright\" \"Windows95 specific resources\" OK\n") +
+                       "wait window " + window + "\n"
+                       "key Return\n"
+                       "wait window " + frame + "\n"
+                       "click " + frame + " at 20 60\n"
+                       "key Return\n"
+                       "click \"FM_PSheet\" at 230 40\n"
+                       "expect text \"FM_PSheet\"/12076 \"MS Sans Serif\"\n"
+                       "expect text \"FM_PSheet\"/12075 \"8\"\n"
+                       "snapshot window \"FM_PSheet\" look.png\n"
+                       "tree " + frame + "\n"
+                       "click \"FM_PSheet\"/12074\n"
+                       "expect text \"FM_PSheet\"/12076 \"System\"\n"
+                       "tree " + frame + "\n"
+                       "snapshot screen reset.png\n"
+                       "key Return\n"
+                       "key Ctrl+Z\n"
+                       "expect text \"FM_PSheet\"/12076 \"MS Sans Serif\"\n"
+                       "tree " + frame + "\n"
+                       "key Return\n"
+                       "click \"FM_PSheet\"/12073\n"
+                       "wait window \"Font\"\n"
+                       "click \"Font\"/1138 at 5 5\n"
+                       "key Down Down\n"
+                       "expect text \"Font\"/1138 \"11\"\n"
+                       "snapshot window \"Font\" fontdialog.png\n"
+                       "click \"Font\"/1\n"
+                       "expect text \"FM_PSheet\"/12075 \"11\"\n"
+                       "click \"FM_PSheet\"/12102\n"
+                       "tree \"FM_PSheet\"\n"
+                       "snapshot screen font11.png\n"
+                       "key Return\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "look.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_look.transcript");
+  for (const char* png : {"look.png", "reset.png", "fontdialog.png", "font11.png"}) KeepSnapshot(dir, png);
+  const std::string rc = Windres(dir, "look.res");
+  // The undone reset gave back the weight and the italic, which the font dialog kept.
+  EXPECT_NE(rc.find("FONT 11, \"MS Sans Serif\", 400, 1"), std::string::npos) << rc;
+  // DS_SETFONT with the font, DS_3DLOOK (4) gone.
+  EXPECT_NE(rc.find("STYLE 0x80c800c0\n"), std::string::npos) << rc;
 }
