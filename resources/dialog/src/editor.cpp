@@ -873,6 +873,12 @@ BOOL CDialogEditorDoc::ChooseDialogFont() {
   return TRUE;
 }
 
+void CDialogEditorDoc::SetDialogMenu(const std::optional<pm::ResourceId>& menu) {
+  if (m_model->menuId == menu) return;
+  m_model->menuId = menu;
+  ResourceEdited();
+}
+
 void CDialogEditorDoc::Set3DLook(bool on) {
   if (m_model->use3D == on) return;
   m_model->use3D = on;

@@ -15,7 +15,24 @@ namespace pm = paneler;
 namespace {
 
 constexpr int kTextEdit = 12019, kHelpEdit = 12099, kClassEdit = 12024, kXEdit = 12100, kYEdit = 12101;
+constexpr int kMenuCombo = 12022;
 constexpr int kFontSize = 12075, kFontFace = 12076, kSetFont = 12073, kResetFont = 12074, kLook3D = 12102;
+// The menu editor, whose resources the dialog's Menu list offers.
+// {6DF47E20-1BC3-101B-AFE9-04021C007002}
+constexpr CLSID kMenuEditor = {0x6df47e20, 0x1bc3, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+
+// An ID object of the resource file as the model's ID.
+pm::ResourceId ModelId(RE_IResourceID* id) {
+  pm::ResourceId out;
+  out.kind = static_cast<int>(id->GetKind());
+  out.value = static_cast<int>(id->GetValue());
+  char* name = nullptr;
+  if (out.kind != RE_IDKIND_NUMBER && id->GetName(&name) == S_OK && name) out.name = name;
+  RE_TaskFree(name);
+  if (out.kind == RE_IDKIND_STRING) out.value = -1;
+  return out;
+}
+
 // Every option combo box of the pages; each takes its entries from the CBLIST of its id.
 constexpr int kOptionCombos[] = {12089, 12090, 12091, 12092, 12093, 12094, 12095, 12096, 12097,
                                  12141, 12142, 12144, 12165, 13032, 13037, 13046, 13050};
@@ -100,6 +117,7 @@ void CItemFormView::DoDataExchange(CDataExchange* pDX) {
       SetDlgItemInt(kXEdit, static_cast<UINT>(m_pDoc->Model().dialogX), TRUE);
       SetDlgItemInt(kYEdit, static_cast<UINT>(m_pDoc->Model().dialogY), TRUE);
     }
+    if (m_pItem->IsDialog() && GetDlgItem(kMenuCombo)) ShowMenus();
     if (m_pItem->IsDialog() && GetDlgItem(kFontFace)) {
       // The dialog's font, "System" for the system font, and its 3-D look.
       const pm::CDialogDoc& m = m_pDoc->Model();
@@ -128,6 +146,48 @@ void CItemFormView::DoDataExchange(CDataExchange* pDX) {
   }
 }
 
+// The shell lists the file's menus ("[none]" first, each entry's data its ID object); the dialog's
+// own menu is selected, or added as a last entry when the file has no menu of that ID. The shell's
+// fill operation takes the current menu by a 32-bit value, which cannot carry an object of this
+// process, so the entry is found here.
+void CItemFormView::ShowMenus() {
+  m_nOwnMenuEntry = -1;
+  RE_IResourceItemSite* site = m_pDoc->GetSite();
+  CWnd* combo = GetDlgItem(kMenuCombo);
+  if (!site || !combo) return;
+  HWND h = combo->m_hWnd;
+  site->FillResourceCombo(h, &kMenuEditor, 0);
+  const std::optional<pm::ResourceId>& menu = m_pDoc->Model().menuId;
+  const int count = static_cast<int>(::SendMessageA(h, CB_GETCOUNT, 0, 0));
+  int selected = -1;
+  for (int i = 0; i < count && selected < 0; ++i) {
+    auto* id = reinterpret_cast<RE_IResourceID*>(::SendMessageA(h, CB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+    if (!id) {
+      if (!menu) selected = i;
+      continue;
+    }
+    if (menu && ModelId(id).ScriptName() == menu->ScriptName()) selected = i;
+  }
+  if (selected < 0 && menu) {
+    const std::string text = menu->kind == RE_IDKIND_STRING ? "\"" + menu->name + "\"" : menu->ScriptName();
+    selected = static_cast<int>(::SendMessageA(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
+    if (selected >= 0) ::SendMessageA(h, CB_SETITEMDATA, static_cast<WPARAM>(selected), 0);
+    m_nOwnMenuEntry = selected;
+  }
+  ::SendMessageA(h, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+}
+
+void CItemFormView::OnMenuChosen() {
+  RE_IResourceItemSite* site = m_pDoc->GetSite();
+  CWnd* combo = GetDlgItem(kMenuCombo);
+  if (!site || !combo) return;
+  const int at = static_cast<int>(::SendMessageA(combo->m_hWnd, CB_GETCURSEL, 0, 0));
+  if (at < 0 || at == m_nOwnMenuEntry) return;  // the dialog's own menu again
+  RE_IResourceID* id = nullptr;
+  if (site->GetComboResource(combo->m_hWnd, &id) != S_OK) return;
+  m_pDoc->SetDialogMenu(id ? std::optional<pm::ResourceId>(ModelId(id)) : std::nullopt);
+}
+
 BOOL CItemFormView::OnCommand(WPARAM wParam, LPARAM lParam) {
   const int id = LOWORD(wParam);
   const UINT code = HIWORD(wParam);
@@ -137,6 +197,10 @@ BOOL CItemFormView::OnCommand(WPARAM wParam, LPARAM lParam) {
       CString text;
       GetDlgItemText(kTextEdit, text);
       m_pDoc->SetItemText(m_pItem, static_cast<const char*>(text));
+      return TRUE;
+    }
+    if (id == kMenuCombo && code == CBN_SELCHANGE && m_pItem->IsDialog()) {
+      OnMenuChosen();
       return TRUE;
     }
     if (code == BN_CLICKED && m_pItem->IsDialog()) {

@@ -34,12 +34,15 @@ class CItemFormView : public RE_CStdPropertyPage {
 
  private:
   void ShowStyles();
+  void ShowMenus();
+  void OnMenuChosen();
   RE_OptionsComboBox* Combo(int id) const;
 
   CDialogEditorDoc* m_pDoc = nullptr;
   paneler::CDialogItem* m_pItem = nullptr;
   std::vector<std::unique_ptr<RE_OptionsComboBox>> m_combos;
   bool m_bLoading = false;
+  int m_nOwnMenuEntry = -1;  // the Menu list's entry for a menu the file does not hold
 };
 
 // A control as the property window sees it: its ID (an object of the file's ID dictionary, held

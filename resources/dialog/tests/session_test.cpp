@@ -543,11 +543,12 @@ TEST_F(DialogEditorSession, CommonControlsShowTheirOwnPages) {
   EXPECT_NE(rc.find("\"SysTabControl32\", 0x50010400, 104, 7, 90, 50"), std::string::npos) << rc;
 }
 
-// The dialog's Look page: the font "MS Sans Serif" at 8 points, italic; Reset Font gives the system font
+// The dialog's General page lists the file's menus, and the one chosen becomes the dialog's menu.
+// Its Look page: the font "MS Sans Serif" at 8 points, italic; Reset Font gives the system font
 // and lays the controls out larger, Ctrl+Z brings the font back; Set Font... opens the font
 // dialog, whose size of 11 points becomes the dialog's; unticking 3D Look clears DS_3DLOOK of the
-// extended dialog. windres reads the saved font and style.
-TEST_F(DialogEditorSession, TheLookPageSetsTheFontAndThe3DLook) {
+// extended dialog. windres reads the saved menu, font and style.
+TEST_F(DialogEditorSession, TheDialogsPagesSetItsMenuFontAnd3DLook) {
   pftest::TempDir dir;
   dir.write("look.rc",
             "101 DIALOGEX 0, 0, 160, 60\n"
@@ -557,6 +558,13 @@ TEST_F(DialogEditorSession, TheLookPageSetsTheFontAndThe3DLook) {
             "BEGIN\n"
             "    LTEXT \"&Name:\", -1, 7, 9, 30, 8\n"
             "    PUSHBUTTON \"OK\", 1, 100, 38, 50, 14\n"
+            "END\n"
+            "200 MENU\n"
+            "BEGIN\n"
+            "    POPUP \"&File\"\n"
+            "    BEGIN\n"
+            "        MENUITEM \"E&xit\", 100\n"
+            "    END\n"
             "END\n");
   Compile(dir, dir.host("look.rc"), "look.res");
   const char* window = "\"look.res [ Binary resource for Windows 95 ]\"";
@@ -568,6 +576,11 @@ TEST_F(DialogEditorSession, TheLookPageSetsTheFontAndThe3DLook) {
                        "wait window " + frame + "\n"
                        "click " + frame + " at 20 60\n"
                        "key Return\n"
+                       "expect text \"FM_PSheet\"/12022 \"[none]\"\n"
+                       "click \"FM_PSheet\"/12022 at 10 6\n"
+                       "snapshot window \"FM_PSheet\" menus.png\n"
+                       "click ComboLBox at 10 19\n"
+                       "expect text \"FM_PSheet\"/12022 \"200\"\n"
                        "click \"FM_PSheet\" at 230 40\n"
                        "expect text \"FM_PSheet\"/12076 \"MS Sans Serif\"\n"
                        "expect text \"FM_PSheet\"/12075 \"8\"\n"
@@ -600,8 +613,9 @@ TEST_F(DialogEditorSession, TheLookPageSetsTheFontAndThe3DLook) {
                        "look.res");
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_look.transcript");
-  for (const char* png : {"look.png", "reset.png", "fontdialog.png", "font11.png"}) KeepSnapshot(dir, png);
+  for (const char* png : {"menus.png", "look.png", "reset.png", "fontdialog.png", "font11.png"}) KeepSnapshot(dir, png);
   const std::string rc = Windres(dir, "look.res");
+  EXPECT_NE(rc.find("\nMENU 200\n"), std::string::npos) << rc;
   // The undone reset gave back the weight and the italic, which the font dialog kept.
   EXPECT_NE(rc.find("FONT 11, \"MS Sans Serif\", 400, 1"), std::string::npos) << rc;
   // DS_SETFONT with the font, DS_3DLOOK (4) gone.
