@@ -879,6 +879,13 @@ void CDialogEditorDoc::SetDialogMenu(const std::optional<pm::ResourceId>& menu) 
   ResourceEdited();
 }
 
+void CDialogEditorDoc::SetItemImage(pm::CDialogItem* item, const std::optional<pm::ResourceId>& image) {
+  const pm::ResourceId* now = item->GetImageID();
+  if ((now && image && *now == *image) || (!now && !image)) return;
+  item->SetImageIDObject(image);
+  ResourceEdited();
+}
+
 void CDialogEditorDoc::Set3DLook(bool on) {
   if (m_model->use3D == on) return;
   m_model->use3D = on;

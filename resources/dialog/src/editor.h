@@ -91,6 +91,8 @@ class CDialogEditorDoc : public RE_CDocument {
   void ResetDialogFont() { SetDialogFont(0, "", 0, false); }
   // The 3-D look of the dialog (DS_3DLOOK of the extended format); not an undo step.
   void Set3DLook(bool on);
+  // An icon picture's image from its page (none: no image); not an undo step.
+  void SetItemImage(paneler::CDialogItem* item, const std::optional<paneler::ResourceId>& image);
   // The dialog's menu from its General page (none: no menu); not an undo step.
   void SetDialogMenu(const std::optional<paneler::ResourceId>& menu);
   // The element's styles, its live window following them (the undo actions' way in too).

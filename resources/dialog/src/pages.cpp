@@ -15,11 +15,14 @@ namespace pm = paneler;
 namespace {
 
 constexpr int kTextEdit = 12019, kHelpEdit = 12099, kClassEdit = 12024, kXEdit = 12100, kYEdit = 12101;
-constexpr int kMenuCombo = 12022;
+constexpr int kMenuCombo = 12022, kImageCombo = 12021;
 constexpr int kFontSize = 12075, kFontFace = 12076, kSetFont = 12073, kResetFont = 12074, kLook3D = 12102;
 // The menu editor, whose resources the dialog's Menu list offers.
 // {6DF47E20-1BC3-101B-AFE9-04021C007002}
 constexpr CLSID kMenuEditor = {0x6df47e20, 0x1bc3, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
+// The icon editor, whose resources an icon picture's Image list offers.
+// {71C92480-162B-101B-AFE9-04021C007002}
+constexpr CLSID kIconEditor = {0x71c92480, 0x162b, 0x101b, {0xaf, 0xe9, 0x04, 0x02, 0x1c, 0x00, 0x70, 0x02}};
 
 // An ID object of the resource file as the model's ID.
 pm::ResourceId ModelId(RE_IResourceID* id) {
@@ -117,7 +120,8 @@ void CItemFormView::DoDataExchange(CDataExchange* pDX) {
       SetDlgItemInt(kXEdit, static_cast<UINT>(m_pDoc->Model().dialogX), TRUE);
       SetDlgItemInt(kYEdit, static_cast<UINT>(m_pDoc->Model().dialogY), TRUE);
     }
-    if (m_pItem->IsDialog() && GetDlgItem(kMenuCombo)) ShowMenus();
+    if (m_pItem->IsDialog() && GetDlgItem(kMenuCombo)) ShowResources(kMenuCombo, kMenuEditor, m_pDoc->Model().menuId);
+    if (!m_pItem->IsDialog() && GetDlgItem(kImageCombo)) ShowImages();
     if (m_pItem->IsDialog() && GetDlgItem(kFontFace)) {
       // The dialog's font, "System" for the system font, and its 3-D look.
       const pm::CDialogDoc& m = m_pDoc->Model();
@@ -146,46 +150,63 @@ void CItemFormView::DoDataExchange(CDataExchange* pDX) {
   }
 }
 
-// The shell lists the file's menus ("[none]" first, each entry's data its ID object); the dialog's
-// own menu is selected, or added as a last entry when the file has no menu of that ID. The shell's
-// fill operation takes the current menu by a 32-bit value, which cannot carry an object of this
-// process, so the entry is found here.
-void CItemFormView::ShowMenus() {
-  m_nOwnMenuEntry = -1;
+// The shell lists the file's resources of an editor ("[none]" first, each entry's data its ID
+// object); the element's own is selected, or added as a last entry when the file has no resource
+// of that ID. The shell's fill operation takes the current resource by a 32-bit value, which cannot
+// carry an object of this process, so the entry is found here.
+void CItemFormView::ShowResources(int comboId, const CLSID& editor, const std::optional<pm::ResourceId>& current) {
+  int& own = m_ownEntries[comboId];
+  own = -1;
   RE_IResourceItemSite* site = m_pDoc->GetSite();
-  CWnd* combo = GetDlgItem(kMenuCombo);
+  CWnd* combo = GetDlgItem(comboId);
   if (!site || !combo) return;
   HWND h = combo->m_hWnd;
-  site->FillResourceCombo(h, &kMenuEditor, 0);
-  const std::optional<pm::ResourceId>& menu = m_pDoc->Model().menuId;
+  site->FillResourceCombo(h, &editor, 0);
   const int count = static_cast<int>(::SendMessageA(h, CB_GETCOUNT, 0, 0));
   int selected = -1;
   for (int i = 0; i < count && selected < 0; ++i) {
     auto* id = reinterpret_cast<RE_IResourceID*>(::SendMessageA(h, CB_GETITEMDATA, static_cast<WPARAM>(i), 0));
     if (!id) {
-      if (!menu) selected = i;
+      if (!current) selected = i;
       continue;
     }
-    if (menu && ModelId(id).ScriptName() == menu->ScriptName()) selected = i;
+    if (current && ModelId(id).ScriptName() == current->ScriptName()) selected = i;
   }
-  if (selected < 0 && menu) {
-    const std::string text = menu->kind == RE_IDKIND_STRING ? "\"" + menu->name + "\"" : menu->ScriptName();
+  if (selected < 0 && current) {
+    const std::string text = current->kind == RE_IDKIND_STRING ? "\"" + current->name + "\"" : current->ScriptName();
     selected = static_cast<int>(::SendMessageA(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
     if (selected >= 0) ::SendMessageA(h, CB_SETITEMDATA, static_cast<WPARAM>(selected), 0);
-    m_nOwnMenuEntry = selected;
+    own = selected;
   }
   ::SendMessageA(h, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
 }
 
-void CItemFormView::OnMenuChosen() {
+// The resource chosen in a list ShowResources filled: FALSE when nothing new was chosen.
+BOOL CItemFormView::ChosenResource(int comboId, std::optional<pm::ResourceId>& chosen) {
   RE_IResourceItemSite* site = m_pDoc->GetSite();
-  CWnd* combo = GetDlgItem(kMenuCombo);
-  if (!site || !combo) return;
+  CWnd* combo = GetDlgItem(comboId);
+  if (!site || !combo) return FALSE;
   const int at = static_cast<int>(::SendMessageA(combo->m_hWnd, CB_GETCURSEL, 0, 0));
-  if (at < 0 || at == m_nOwnMenuEntry) return;  // the dialog's own menu again
+  auto own = m_ownEntries.find(comboId);
+  if (at < 0 || (own != m_ownEntries.end() && at == own->second)) return FALSE;  // the element's own again
   RE_IResourceID* id = nullptr;
-  if (site->GetComboResource(combo->m_hWnd, &id) != S_OK) return;
-  m_pDoc->SetDialogMenu(id ? std::optional<pm::ResourceId>(ModelId(id)) : std::nullopt);
+  if (site->GetComboResource(combo->m_hWnd, &id) != S_OK) return FALSE;
+  chosen = id ? std::optional<pm::ResourceId>(ModelId(id)) : std::nullopt;
+  return TRUE;
+}
+
+void CItemFormView::ShowImages() {
+  // Only an icon picture names an image.
+  CWnd* combo = GetDlgItem(kImageCombo);
+  const bool image = m_pItem->GetTemplate() && m_pItem->GetTemplate()->HasImageText(m_pItem->GetStyle());
+  combo->EnableWindow(image);
+  if (!image) {
+    combo->SendMessage(CB_RESETCONTENT);
+    return;
+  }
+  std::optional<pm::ResourceId> current;
+  if (const pm::ResourceId* id = m_pItem->GetImageID()) current = *id;
+  ShowResources(kImageCombo, kIconEditor, current);
 }
 
 BOOL CItemFormView::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -199,8 +220,13 @@ BOOL CItemFormView::OnCommand(WPARAM wParam, LPARAM lParam) {
       m_pDoc->SetItemText(m_pItem, static_cast<const char*>(text));
       return TRUE;
     }
+    std::optional<pm::ResourceId> chosen;
     if (id == kMenuCombo && code == CBN_SELCHANGE && m_pItem->IsDialog()) {
-      OnMenuChosen();
+      if (ChosenResource(kMenuCombo, chosen)) m_pDoc->SetDialogMenu(chosen);
+      return TRUE;
+    }
+    if (id == kImageCombo && code == CBN_SELCHANGE && !m_pItem->IsDialog()) {
+      if (ChosenResource(kImageCombo, chosen)) m_pDoc->SetItemImage(m_pItem, chosen);
       return TRUE;
     }
     if (code == BN_CLICKED && m_pItem->IsDialog()) {

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <appfw/appfw.h>
+#include <reediting/resid.h>
 #include <tagbook/propwnd.h>
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CDialogEditorDoc;
@@ -34,15 +37,17 @@ class CItemFormView : public RE_CStdPropertyPage {
 
  private:
   void ShowStyles();
-  void ShowMenus();
-  void OnMenuChosen();
+  void ShowResources(int comboId, const CLSID& editor, const std::optional<reedit::ResourceId>& current);
+  BOOL ChosenResource(int comboId, std::optional<reedit::ResourceId>& chosen);
+  void ShowImages();
   RE_OptionsComboBox* Combo(int id) const;
 
   CDialogEditorDoc* m_pDoc = nullptr;
   paneler::CDialogItem* m_pItem = nullptr;
   std::vector<std::unique_ptr<RE_OptionsComboBox>> m_combos;
   bool m_bLoading = false;
-  int m_nOwnMenuEntry = -1;  // the Menu list's entry for a menu the file does not hold
+  // Per resource list, the entry of the element's own resource that the file does not hold.
+  std::map<int, int> m_ownEntries;
 };
 
 // A control as the property window sees it: its ID (an object of the file's ID dictionary, held

@@ -621,3 +621,57 @@ TEST_F(DialogEditorSession, TheDialogsPagesSetItsMenuFontAnd3DLook) {
   // DS_SETFONT with the font, DS_3DLOOK (4) gone.
   EXPECT_NE(rc.find("STYLE 0x80c800c0\n"), std::string::npos) << rc;
 }
+
+// An icon picture's page lists the file's icons with the picture's own selected, and the one
+// chosen becomes its image; made a black frame (which names no image) the list is emptied and
+// disabled, and Ctrl+Z gives back the icon with its new image. windres reads the picture with it.
+TEST_F(DialogEditorSession, AnIconPicturesImageIsChosenFromTheFilesIcons) {
+  pftest::TempDir dir;
+  const std::string icon = std::string(PANELER_FIXTURES) + "/picture.ico";
+  dir.write("pictures.rc",
+            "101 DIALOG 0, 0, 160, 60\n"
+            "STYLE 0x80C80080\n"
+            "CAPTION \"Pictures\"\n"
+            "FONT 8, \"MS Sans Serif\"\n"
+            "BEGIN\n"
+            "    ICON 1, 1001, 7, 7, 20, 20\n"
+            "END\n"
+            "1 ICON \"" + icon + "\"\n"
+            "2 ICON \"" + icon + "\"\n");
+  Compile(dir, dir.host("pictures.rc"), "pictures.res");
+  const char* window = "\"pictures.res [ Binary resource for Windows 95 ]\"";
+  const std::string frame = std::string(window) + "/PanelerDialogFrame";
+  Session s = RunShell(dir,
+                       std::string("wait window ") + window + "\n"
+                       "key Return\n"
+                       "wait window " + frame + "\n"
+                       "click " + frame + "/1001\n"
+                       "key Return\n"
+                       "expect text \"FM_PSheet\"/12021 \"1\"\n"
+                       "click \"FM_PSheet\"/12021 at 10 6\n"
+                       "tree ComboLBox\n"
+                       "click ComboLBox at 10 32\n"
+                       "expect text \"FM_PSheet\"/12021 \"2\"\n"
+                       "snapshot window \"FM_PSheet\" icon.png\n"
+                       "click \"FM_PSheet\"/12093 at 10 6\n"
+                       "click ComboLBox at 10 6\n"
+                       "expect text \"FM_PSheet\"/12093 \"Black frame\"\n"
+                       "tree \"FM_PSheet\"/12021\n"
+                       "tree " + frame + "\n"
+                       "snapshot window \"FM_PSheet\" frame.png\n"
+                       "key Return\n"
+                       "key Ctrl+Z\n"
+                       "key Return\n"
+                       "expect text \"FM_PSheet\"/12093 \"Icon\"\n"
+                       "expect text \"FM_PSheet\"/12021 \"2\"\n"
+                       "key Return\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "pictures.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_picture.transcript");
+  for (const char* png : {"icon.png", "frame.png"}) KeepSnapshot(dir, png);
+  const std::string rc = Windres(dir, "pictures.res");
+  EXPECT_NE(ControlLines(rc).find("ICON 2, 1001, 7, 7"), std::string::npos) << rc;
+}
