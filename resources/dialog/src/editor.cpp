@@ -522,6 +522,45 @@ class CSetFontAction : public UR_CAction {
   CDialogEditorDoc* doc_;
 };
 
+// A list or combo box's choices: each stream holds {u32 the control's 1-based position, u32
+// size, its initialisation records}, the Undo stream the records before the change, the Redo
+// stream those after it.
+class CChoicesListAction : public UR_CAction {
+ public:
+  CChoicesListAction(CDialogEditorDoc* doc, pm::CDialogItem* item) : UR_CAction(&doc->m_undo), doc_(doc), item_(item) {}
+  void GetDescription(CString& out) override { out = "Choices"; }
+  BOOL OnDo() override { return OpenStateStorage() && Write(m_pUndoStream, item_); }
+  BOOL OnUndo() override { return Swap(m_pUndoStream, m_pRedoStream); }
+  BOOL OnRedo() override { return Swap(m_pRedoStream, m_pUndoStream); }
+
+ private:
+  BOOL Write(IStream* stream, pm::CDialogItem* item) {
+    const std::vector<uint8_t>& records = item->InitData().bytes();
+    std::vector<uint8_t> bytes;
+    pf::ByteWriter out(bytes);
+    out.U32(static_cast<uint32_t>(doc_->ElementPosition(item)));
+    out.U32(static_cast<uint32_t>(records.size()));
+    bytes.insert(bytes.end(), records.begin(), records.end());
+    return WriteStream(stream, bytes);
+  }
+  BOOL Swap(IStream* from, IStream* keep) {
+    std::vector<uint8_t> bytes;
+    if (!ReadStream(from, bytes)) return FALSE;
+    pf::ByteReader in(bytes.data(), bytes.size());
+    const uint32_t position = in.U32(), size = in.U32();
+    if (!in.ok() || !in.Has(size)) return FALSE;
+    pm::CDialogItem* item = doc_->ElementAt(static_cast<int>(position));
+    if (!item || item->IsDialog() || !Write(keep, item)) return FALSE;
+    const std::vector<uint8_t> records(in.current(), in.current() + size);
+    for (const auto& other : doc_->Model().items().items()) other->selected = other.get() == item;
+    doc_->SetCurrentControl(item);
+    doc_->SetItemInitData(item, records);
+    return TRUE;
+  }
+  CDialogEditorDoc* doc_;
+  pm::CDialogItem* item_;  // only while the action is done
+};
+
 // ---- The document ----
 
 IMPLEMENT_DYNCREATE(CDialogEditorDoc, RE_CDocument)
@@ -877,6 +916,23 @@ void CDialogEditorDoc::SetDialogMenu(const std::optional<pm::ResourceId>& menu) 
   if (m_model->menuId == menu) return;
   m_model->menuId = menu;
   ResourceEdited();
+}
+
+void CDialogEditorDoc::SetItemChoices(pm::CDialogItem* item, uint32_t message, const std::string& text) {
+  pm::CDialogItem next(item->GetTemplate());
+  next.InitData() = item->InitData();
+  next.SetChoicesText(message, text);
+  if (next.InitData().bytes() == item->InitData().bytes()) return;
+  (new CChoicesListAction(this, item))->Do();
+  item->InitData() = next.InitData();
+  ResourceEdited();
+}
+
+void CDialogEditorDoc::SetItemInitData(pm::CDialogItem* item, const std::vector<uint8_t>& bytes) {
+  item->InitData().bytes() = bytes;
+  ResourceEdited();
+  if (CDialogEditView* view = EditView()) view->Invalidate();
+  UpdateProperties();
 }
 
 void CDialogEditorDoc::SetItemImage(pm::CDialogItem* item, const std::optional<pm::ResourceId>& image) {

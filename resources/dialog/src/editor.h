@@ -91,6 +91,10 @@ class CDialogEditorDoc : public RE_CDocument {
   void ResetDialogFont() { SetDialogFont(0, "", 0, false); }
   // The 3-D look of the dialog (DS_3DLOOK of the extended format); not an undo step.
   void Set3DLook(bool on);
+  // A list or combo box's choices from its page, one undoable "Choices" action when they change.
+  void SetItemChoices(paneler::CDialogItem* item, uint32_t message, const std::string& text);
+  // An element's initialisation records as they were (the choices action's undo and redo).
+  void SetItemInitData(paneler::CDialogItem* item, const std::vector<uint8_t>& bytes);
   // An icon picture's image from its page (none: no image); not an undo step.
   void SetItemImage(paneler::CDialogItem* item, const std::optional<paneler::ResourceId>& image);
   // The dialog's menu from its General page (none: no menu); not an undo step.

@@ -15,7 +15,7 @@ namespace pm = paneler;
 namespace {
 
 constexpr int kTextEdit = 12019, kHelpEdit = 12099, kClassEdit = 12024, kXEdit = 12100, kYEdit = 12101;
-constexpr int kMenuCombo = 12022, kImageCombo = 12021;
+constexpr int kMenuCombo = 12022, kImageCombo = 12021, kChoicesEdit = 12125;
 constexpr int kFontSize = 12075, kFontFace = 12076, kSetFont = 12073, kResetFont = 12074, kLook3D = 12102;
 // The menu editor, whose resources the dialog's Menu list offers.
 // {6DF47E20-1BC3-101B-AFE9-04021C007002}
@@ -122,6 +122,10 @@ void CItemFormView::DoDataExchange(CDataExchange* pDX) {
     }
     if (m_pItem->IsDialog() && GetDlgItem(kMenuCombo)) ShowResources(kMenuCombo, kMenuEditor, m_pDoc->Model().menuId);
     if (!m_pItem->IsDialog() && GetDlgItem(kImageCombo)) ShowImages();
+    if (GetDlgItem(kChoicesEdit)) {
+      SetDlgItemText(kChoicesEdit, m_pItem->GetChoicesText(ChoicesMessage()).c_str());
+      m_bChoicesChanged = false;
+    }
     if (m_pItem->IsDialog() && GetDlgItem(kFontFace)) {
       // The dialog's font, "System" for the system font, and its 3-D look.
       const pm::CDialogDoc& m = m_pDoc->Model();
@@ -142,6 +146,13 @@ void CItemFormView::DoDataExchange(CDataExchange* pDX) {
     GetDlgItemText(kClassEdit, name);
     m_pDoc->SetDialogClassName(static_cast<const char*>(name));
     m_pDoc->SetDialogPos(x, y);
+  }
+  if (GetDlgItem(kChoicesEdit) && m_bChoicesChanged) {
+    // The choices, one a line, as one undoable change.
+    m_bChoicesChanged = false;
+    CString text;
+    GetDlgItemText(kChoicesEdit, text);
+    m_pDoc->SetItemChoices(m_pItem, ChoicesMessage(), static_cast<const char*>(text));
   }
   if (help && extended) {
     UINT value = m_pItem->GetHelpID();
@@ -195,6 +206,11 @@ BOOL CItemFormView::ChosenResource(int comboId, std::optional<pm::ResourceId>& c
   return TRUE;
 }
 
+// The initialisation message a list box's or combo box's choices are sent with.
+uint32_t CItemFormView::ChoicesMessage() const {
+  return m_pItem->GetTemplate() && m_pItem->GetTemplate()->kind() == pm::Kind::ComboBox ? 0x0403 : 0x0401;
+}
+
 void CItemFormView::ShowImages() {
   // Only an icon picture names an image.
   CWnd* combo = GetDlgItem(kImageCombo);
@@ -218,6 +234,10 @@ BOOL CItemFormView::OnCommand(WPARAM wParam, LPARAM lParam) {
       CString text;
       GetDlgItemText(kTextEdit, text);
       m_pDoc->SetItemText(m_pItem, static_cast<const char*>(text));
+      return TRUE;
+    }
+    if (id == kChoicesEdit && code == EN_CHANGE) {
+      m_bChoicesChanged = true;
       return TRUE;
     }
     std::optional<pm::ResourceId> chosen;

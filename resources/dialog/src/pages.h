@@ -40,12 +40,14 @@ class CItemFormView : public RE_CStdPropertyPage {
   void ShowResources(int comboId, const CLSID& editor, const std::optional<reedit::ResourceId>& current);
   BOOL ChosenResource(int comboId, std::optional<reedit::ResourceId>& chosen);
   void ShowImages();
+  uint32_t ChoicesMessage() const;
   RE_OptionsComboBox* Combo(int id) const;
 
   CDialogEditorDoc* m_pDoc = nullptr;
   paneler::CDialogItem* m_pItem = nullptr;
   std::vector<std::unique_ptr<RE_OptionsComboBox>> m_combos;
   bool m_bLoading = false;
+  bool m_bChoicesChanged = false;  // the choices edited since the page was last filled
   // Per resource list, the entry of the element's own resource that the file does not hold.
   std::map<int, int> m_ownEntries;
 };

@@ -675,3 +675,76 @@ TEST_F(DialogEditorSession, AnIconPicturesImageIsChosenFromTheFilesIcons) {
   const std::string rc = Windres(dir, "pictures.res");
   EXPECT_NE(ControlLines(rc).find("ICON 2, 1001, 7, 7"), std::string::npos) << rc;
 }
+
+// The part of a windres listing from a resource's type comment to its END.
+std::string ResourceBody(const std::string& rc, const std::string& typeComment) {
+  const size_t at = rc.find(typeComment);
+  if (at == std::string::npos) return {};
+  const size_t begin = rc.find("BEGIN", at), end = rc.find("END", begin);
+  return begin == std::string::npos || end == std::string::npos ? std::string() : rc.substr(begin, end - begin);
+}
+
+// A list box's General page takes its choices one a line (Ctrl+Enter ends a line in the
+// window): applied, they are one undoable step, which Ctrl+Z takes back and Ctrl+A (the editor's
+// redo) makes again; the test dialog lists them. The saved initialisation data equals what
+// llvm-rc-14 makes of the same choices.
+TEST_F(DialogEditorSession, AListBoxsChoicesAreTypedOnItsPage) {
+  pftest::TempDir dir;
+  dir.write("list.rc",
+            "101 DIALOG 0, 0, 120, 60\n"
+            "STYLE 0x80C80080\n"
+            "CAPTION \"Choices\"\n"
+            "FONT 8, \"MS Sans Serif\"\n"
+            "BEGIN\n"
+            "    LISTBOX 1001, 7, 7, 60, 40\n"
+            "    DEFPUSHBUTTON \"OK\", 1, 74, 7, 40, 14\n"
+            "END\n");
+  Compile(dir, dir.host("list.rc"), "list.res");
+  const char* window = "\"list.res [ Binary resource for Windows 95 ]\"";
+  const std::string frame = std::string(window) + "/PanelerDialogFrame";
+  Session s = RunShell(dir,
+                       std::string("wait window ") + window + "\n"
+                       "key Return\n"
+                       "wait window " + frame + "\n"
+                       "click " + frame + "/1001\n"
+                       "key Return\n"
+                       "expect text \"FM_PSheet\"/12125 \"\"\n"
+                       "click \"FM_PSheet\"/12125 at 5 5\n"
+                       "type \"Red\"\n"
+                       "key Ctrl+Return\n"
+                       "type \"Green\"\n"
+                       "snapshot window \"FM_PSheet\" listchoices.png\n"
+                       "key Return\n"
+                       "key Ctrl+Z\n"
+                       "key Return\n"
+                       "expect text \"FM_PSheet\"/12125 \"\"\n"
+                       "key Return\n"
+                       "key Ctrl+A\n"
+                       "key Return\n"
+                       "expect text \"FM_PSheet\"/12125 \"Red\\r\\nGreen\\r\\n\"\n"
+                       "key Return\n"
+                       "click at 225 43\n"
+                       "menu \"Test Dialog...\"\n"
+                       "tree \"Choices\"/1001\n"
+                       "snapshot screen listtest.png\n"
+                       "key Esc\n"
+                       "expect no window \"Choices\"\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "list.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_listchoices.transcript");
+  for (const char* png : {"listchoices.png", "listtest.png"}) KeepSnapshot(dir, png);
+  dir.write("expected.rc",
+            "101 240\n"
+            "BEGIN\n"
+            "    0x03E9, 0x0401, 4, 0, \"Red\\0\",\n"
+            "    0x03E9, 0x0401, 6, 0, \"Green\\0\",\n"
+            "    0\n"
+            "END\n");
+  Compile(dir, dir.host("expected.rc"), "expected.res");
+  const std::string expected = ResourceBody(Windres(dir, "expected.res"), "RT_DLGINIT");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(ResourceBody(Windres(dir, "list.res"), "RT_DLGINIT"), expected);
+}
