@@ -528,7 +528,7 @@ class CSetFontAction : public UR_CAction {
 class CChoicesListAction : public UR_CAction {
  public:
   CChoicesListAction(CDialogEditorDoc* doc, pm::CDialogItem* item) : UR_CAction(&doc->m_undo), doc_(doc), item_(item) {}
-  void GetDescription(CString& out) override { out = "Choices"; }
+  void GetDescription(CString& out) override { out = "Choices List"; }
   BOOL OnDo() override { return OpenStateStorage() && Write(m_pUndoStream, item_); }
   BOOL OnUndo() override { return Swap(m_pUndoStream, m_pRedoStream); }
   BOOL OnRedo() override { return Swap(m_pRedoStream, m_pUndoStream); }
@@ -555,6 +555,44 @@ class CChoicesListAction : public UR_CAction {
     for (const auto& other : doc_->Model().items().items()) other->selected = other.get() == item;
     doc_->SetCurrentControl(item);
     doc_->SetItemInitData(item, records);
+    return TRUE;
+  }
+  CDialogEditorDoc* doc_;
+  pm::CDialogItem* item_;  // only while the action is done
+};
+
+// A control's window class: each stream holds {u32 the control's 1-based position, u32 length,
+// the class name}, the Undo stream the name before the change, the Redo stream the one after it.
+class CClassNameAction : public UR_CAction {
+ public:
+  CClassNameAction(CDialogEditorDoc* doc, pm::CDialogItem* item) : UR_CAction(&doc->m_undo), doc_(doc), item_(item) {}
+  void GetDescription(CString& out) override { out = "Class name"; }
+  BOOL OnDo() override { return OpenStateStorage() && Write(m_pUndoStream, item_); }
+  BOOL OnUndo() override { return Swap(m_pUndoStream, m_pRedoStream); }
+  BOOL OnRedo() override { return Swap(m_pRedoStream, m_pUndoStream); }
+
+ private:
+  BOOL Write(IStream* stream, pm::CDialogItem* item) {
+    const std::string& name = item->GetClassName();
+    std::vector<uint8_t> bytes;
+    pf::ByteWriter out(bytes);
+    out.U32(static_cast<uint32_t>(doc_->ElementPosition(item)));
+    out.U32(static_cast<uint32_t>(name.size()));
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    return WriteStream(stream, bytes);
+  }
+  BOOL Swap(IStream* from, IStream* keep) {
+    std::vector<uint8_t> bytes;
+    if (!ReadStream(from, bytes)) return FALSE;
+    pf::ByteReader in(bytes.data(), bytes.size());
+    const uint32_t position = in.U32(), length = in.U32();
+    if (!in.ok() || !in.Has(length)) return FALSE;
+    pm::CDialogItem* item = doc_->ElementAt(static_cast<int>(position));
+    if (!item || item->IsDialog() || !Write(keep, item)) return FALSE;
+    const std::string name(reinterpret_cast<const char*>(in.current()), length);
+    for (const auto& other : doc_->Model().items().items()) other->selected = other.get() == item;
+    doc_->SetCurrentControl(item);
+    doc_->SetItemClassName(item, name, FALSE);
     return TRUE;
   }
   CDialogEditorDoc* doc_;
@@ -916,6 +954,23 @@ void CDialogEditorDoc::SetDialogMenu(const std::optional<pm::ResourceId>& menu) 
   if (m_model->menuId == menu) return;
   m_model->menuId = menu;
   ResourceEdited();
+}
+
+void CDialogEditorDoc::SetItemClassName(pm::CDialogItem* item, const std::string& name, BOOL record) {
+  if (item->GetClassName() == name) return;
+  if (record) (new CClassNameAction(this, item))->Do();
+  item->SetClassName(name);
+  ResourceEdited();
+  // The live window is one of the new class.
+  UpdateAllViews(nullptr, kHintRebuild);
+  if (!record) UpdateProperties();
+}
+
+BOOL CDialogEditorDoc::SetItemStyleBits(pm::CDialogItem* item, uint32_t style) {
+  if (item->GetStyle() == style) return FALSE;
+  (new CStyleBitsAction(this, item))->Do();
+  SetItemStyles(item, style, item->GetExStyle());
+  return TRUE;
 }
 
 void CDialogEditorDoc::SetItemChoices(pm::CDialogItem* item, uint32_t message, const std::string& text) {

@@ -91,6 +91,11 @@ class CDialogEditorDoc : public RE_CDocument {
   void ResetDialogFont() { SetDialogFont(0, "", 0, false); }
   // The 3-D look of the dialog (DS_3DLOOK of the extended format); not an undo step.
   void Set3DLook(bool on);
+  // A user control's window class, one undoable "Class name" action (`record` FALSE for the
+  // action's own undo and redo); its style typed as bits, one undoable "Style bits" action
+  // (FALSE when unchanged).
+  void SetItemClassName(paneler::CDialogItem* item, const std::string& name, BOOL record = TRUE);
+  BOOL SetItemStyleBits(paneler::CDialogItem* item, uint32_t style);
   // A list or combo box's choices from its page, one undoable "Choices" action when they change.
   void SetItemChoices(paneler::CDialogItem* item, uint32_t message, const std::string& text);
   // An element's initialisation records as they were (the choices action's undo and redo).

@@ -4,6 +4,7 @@
 #include <oleglue/oleglue.h>
 #include <sundries/optioncombo.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int kTextEdit = 12019, kHelpEdit = 12099, kClassEdit = 12024, kXEdit = 12100, kYEdit = 12101;
 constexpr int kMenuCombo = 12022, kImageCombo = 12021, kChoicesEdit = 12125;
+constexpr int kUserClassEdit = 12118, kStyleBitsEdit = 12119;
 constexpr int kFontSize = 12075, kFontFace = 12076, kSetFont = 12073, kResetFont = 12074, kLook3D = 12102;
 // The menu editor, whose resources the dialog's Menu list offers.
 // {6DF47E20-1BC3-101B-AFE9-04021C007002}
@@ -34,6 +36,24 @@ pm::ResourceId ModelId(RE_IResourceID* id) {
   RE_TaskFree(name);
   if (out.kind == RE_IDKIND_STRING) out.value = -1;
   return out;
+}
+
+// A style typed as exactly eight hexadecimal digits.
+bool ParseStyleBits(const char* text, uint32_t& style) {
+  uint32_t value = 0;
+  int digits = 0;
+  for (const char* p = text; *p; ++p, ++digits) {
+    const char c = *p;
+    int v;
+    if (c >= '0' && c <= '9') v = c - '0';
+    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    else return false;
+    value = value << 4 | static_cast<uint32_t>(v);
+  }
+  if (digits != 8) return false;
+  style = value;
+  return true;
 }
 
 // Every option combo box of the pages; each takes its entries from the CBLIST of its id.
@@ -122,6 +142,12 @@ void CItemFormView::DoDataExchange(CDataExchange* pDX) {
     }
     if (m_pItem->IsDialog() && GetDlgItem(kMenuCombo)) ShowResources(kMenuCombo, kMenuEditor, m_pDoc->Model().menuId);
     if (!m_pItem->IsDialog() && GetDlgItem(kImageCombo)) ShowImages();
+    if (GetDlgItem(kUserClassEdit)) {
+      SetDlgItemText(kUserClassEdit, m_pItem->GetClassName().c_str());
+      char bits[16];
+      std::snprintf(bits, sizeof bits, "%08lX", static_cast<unsigned long>(m_pItem->GetStyle()));
+      SetDlgItemText(kStyleBitsEdit, bits);
+    }
     if (GetDlgItem(kChoicesEdit)) {
       SetDlgItemText(kChoicesEdit, m_pItem->GetChoicesText(ChoicesMessage()).c_str());
       m_bChoicesChanged = false;
@@ -146,6 +172,20 @@ void CItemFormView::DoDataExchange(CDataExchange* pDX) {
     GetDlgItemText(kClassEdit, name);
     m_pDoc->SetDialogClassName(static_cast<const char*>(name));
     m_pDoc->SetDialogPos(x, y);
+  }
+  if (GetDlgItem(kUserClassEdit)) {
+    // The style is checked before anything is applied: a bad one changes nothing.
+    CString bitsText, cls;
+    GetDlgItemText(kStyleBitsEdit, bitsText);
+    uint32_t style = 0;
+    if (!ParseStyleBits(static_cast<const char*>(bitsText), style)) {
+      AfxMessageBox(755, MB_OK | MB_ICONEXCLAMATION);
+      pDX->PrepareEditCtrl(kStyleBitsEdit);
+      pDX->Fail();
+    }
+    GetDlgItemText(kUserClassEdit, cls);
+    m_pDoc->SetItemClassName(m_pItem, static_cast<const char*>(cls));
+    m_pDoc->SetItemStyleBits(m_pItem, style);
   }
   if (GetDlgItem(kChoicesEdit) && m_bChoicesChanged) {
     // The choices, one a line, as one undoable change.

@@ -748,3 +748,63 @@ TEST_F(DialogEditorSession, AListBoxsChoicesAreTypedOnItsPage) {
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(ResourceBody(Windres(dir, "list.res"), "RT_DLGINIT"), expected);
 }
+
+// A user control's page: its class and its style as eight hex digits. Seven digits, and eight
+// with a letter beyond F, are refused with message 755 and change nothing; eight digits set the
+// style (one "Style bits" step); a new class is one "Class name" step, which Ctrl+Z takes back.
+// windres reads the control with the old class and the new style.
+TEST_F(DialogEditorSession, AUserControlsClassAndStyleBitsAreTypedOnItsPage) {
+  pftest::TempDir dir;
+  dir.write("user.rc",
+            "101 DIALOG 0, 0, 120, 60\n"
+            "STYLE 0x80C80080\n"
+            "CAPTION \"User\"\n"
+            "FONT 8, \"MS Sans Serif\"\n"
+            "BEGIN\n"
+            "    CONTROL \"Dial\", 1010, \"MyDial\", 0x50010000, 7, 7, 60, 20\n"
+            "END\n");
+  Compile(dir, dir.host("user.rc"), "user.res");
+  const char* window = "\"user.res [ Binary resource for Windows 95 ]\"";
+  const std::string frame = std::string(window) + "/PanelerDialogFrame";
+  Session s = RunShell(dir,
+                       std::string("wait window ") + window + "\n"
+                       "key Return\n"
+                       "wait window " + frame + "\n"
+                       "click " + frame + "/1010\n"
+                       "key Return\n"
+                       "expect text \"FM_PSheet\"/12118 \"MyDial\"\n"
+                       "expect text \"FM_PSheet\"/12119 \"50010000\"\n"
+                       "snapshot window \"FM_PSheet\" user.png\n"
+                       "click \"FM_PSheet\"/12119 at 5 5\n"
+                       "key Home Shift+End\n"
+                       "type \"5081000\"\n"
+                       "answer box \"Formwright\" \"Invalid style bits value.\" OK\n"
+                       "key Return\n"
+                       "key Home Shift+End\n"
+                       "type \"5081000G\"\n"
+                       "answer box \"Formwright\" \"Invalid style bits value.\" OK\n"
+                       "key Return\n"
+                       "tree " + frame + "/1010\n"
+                       "key Home Shift+End\n"
+                       "type \"50810000\"\n"
+                       "key Return\n"
+                       "tree " + frame + "/1010\n"
+                       "key Return\n"
+                       "click \"FM_PSheet\"/12118 at 5 5\n"
+                       "key Home Shift+End\n"
+                       "type \"MyKnob\"\n"
+                       "key Return\n"
+                       "key Ctrl+Z\n"
+                       "key Return\n"
+                       "expect text \"FM_PSheet\"/12118 \"MyDial\"\n"
+                       "expect text \"FM_PSheet\"/12119 \"50810000\"\n"
+                       "key Return\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "user.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_user.transcript");
+  KeepSnapshot(dir, "user.png");
+  EXPECT_EQ(ControlLines(Windres(dir, "user.res")), "CONTROL \"Dial\", 1010, \"MyDial\", 0x50810000, 7, 7, 60, 20\n");
+}
