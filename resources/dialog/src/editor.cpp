@@ -973,6 +973,12 @@ BOOL CDialogEditorDoc::SetItemStyleBits(pm::CDialogItem* item, uint32_t style) {
   return TRUE;
 }
 
+void CDialogEditorDoc::SetItemCreationData(pm::CDialogItem* item, const std::vector<uint8_t>& bytes) {
+  if (item->CreationData().bytes() == bytes) return;
+  item->CreationData().bytes() = bytes;
+  ResourceEdited();
+}
+
 void CDialogEditorDoc::SetItemChoices(pm::CDialogItem* item, uint32_t message, const std::string& text) {
   pm::CDialogItem next(item->GetTemplate());
   next.InitData() = item->InitData();

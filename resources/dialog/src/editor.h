@@ -96,6 +96,8 @@ class CDialogEditorDoc : public RE_CDocument {
   // (FALSE when unchanged).
   void SetItemClassName(paneler::CDialogItem* item, const std::string& name, BOOL record = TRUE);
   BOOL SetItemStyleBits(paneler::CDialogItem* item, uint32_t style);
+  // A control's creation data from its Extra page; not an undo step.
+  void SetItemCreationData(paneler::CDialogItem* item, const std::vector<uint8_t>& bytes);
   // A list or combo box's choices from its page, one undoable "Choices" action when they change.
   void SetItemChoices(paneler::CDialogItem* item, uint32_t message, const std::string& text);
   // An element's initialisation records as they were (the choices action's undo and redo).

@@ -1,6 +1,7 @@
 // The dialog editor's property pages and the property object of its controls.
 #include "pages.h"
 
+#include <groundwork/hexview.h>
 #include <oleglue/oleglue.h>
 #include <sundries/optioncombo.h>
 
@@ -17,7 +18,9 @@ namespace {
 
 constexpr int kTextEdit = 12019, kHelpEdit = 12099, kClassEdit = 12024, kXEdit = 12100, kYEdit = 12101;
 constexpr int kMenuCombo = 12022, kImageCombo = 12021, kChoicesEdit = 12125;
-constexpr int kUserClassEdit = 12118, kStyleBitsEdit = 12119;
+constexpr int kUserClassEdit = 12118, kStyleBitsEdit = 12119, kSizeEdit = 12126, kDataPlace = 12127;
+constexpr UINT kMaxDataSize = 1024;
+constexpr UINT kRefuseSize = 0x7FFF;  // the page's own note: show message 762 now
 constexpr int kFontSize = 12075, kFontFace = 12076, kSetFont = 12073, kResetFont = 12074, kLook3D = 12102;
 // The menu editor, whose resources the dialog's Menu list offers.
 // {6DF47E20-1BC3-101B-AFE9-04021C007002}
@@ -62,10 +65,65 @@ constexpr int kOptionCombos[] = {12089, 12090, 12091, 12092, 12093, 12094, 12095
 
 }  // namespace
 
+// ---- The creation data's hex view ----
+
+// The bytes of a control's creation data, 8 a line, over a stream of their own; an edited byte
+// goes straight into the control's data. The page owns the view.
+class CExtraDataView : public CHexView {
+ public:
+  CExtraDataView() : CHexView(8) { CreateStreamOnHGlobal(nullptr, TRUE, &m_pStream); }
+  ~CExtraDataView() override {
+    if (m_pStream) m_pStream->Release();
+  }
+  // The view shows the element's creation data from now on.
+  void Show(CDialogEditorDoc* doc, pm::CDialogItem* item) {
+    m_pDoc = doc;
+    m_pItem = item;
+    if (!m_pStream) return;
+    const std::vector<uint8_t>& bytes = item->CreationData().bytes();
+    ULARGE_INTEGER zero{};
+    m_pStream->SetSize(zero);
+    LARGE_INTEGER start{};
+    m_pStream->Seek(start, STREAM_SEEK_SET, nullptr);
+    ULONG written = 0;
+    if (!bytes.empty()) m_pStream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
+    m_caret.Clamp(static_cast<int>(bytes.size()));
+    if (m_hWnd) {
+      OnUpdate(nullptr, HINT_HEX_LENGTH, nullptr);
+      Invalidate();
+    }
+  }
+  void GetStream(COleStreamFile& file) override {
+    if (m_pStream) file.Attach(m_pStream);  // lent: the view detaches it again
+  }
+  void OnByteChanged(int index, BYTE value) override { SetByte(index, value); }
+  // An edited byte written into the element's data; not an undo step.
+  void SetByte(int index, BYTE value) {
+    if (!m_pItem || !m_pDoc) return;
+    std::vector<uint8_t>& bytes = m_pItem->CreationData().bytes();
+    if (index < 0 || static_cast<size_t>(index) >= bytes.size()) return;
+    bytes[static_cast<size_t>(index)] = value;
+    m_pDoc->ResourceEdited();
+  }
+
+ protected:
+  void PostNcDestroy() override {}
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_GETDLGCODE) return DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_WANTARROWS;
+    return CHexView::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  IStream* m_pStream = nullptr;
+  CDialogEditorDoc* m_pDoc = nullptr;
+  pm::CDialogItem* m_pItem = nullptr;
+};
+
 // ---- The pages ----
 
 CItemFormView::CItemFormView(UINT templateId, UINT captionId) : RE_CStdPropertyPage(templateId, captionId) {}
 CItemFormView::~CItemFormView() {
+  if (m_pExtraView && m_pExtraView->m_hWnd && !::IsWindow(m_pExtraView->m_hWnd)) m_pExtraView->Detach();
   // A combo whose window went with an earlier page window is only let go.
   for (auto& combo : m_combos)
     if (combo->m_hWnd && !::IsWindow(combo->m_hWnd)) combo->Detach();
@@ -87,7 +145,73 @@ BOOL CItemFormView::InitialUpdate() {
     auto combo = std::make_unique<RE_OptionsComboBox>();
     if (combo->Init(this, static_cast<UINT>(id))) m_combos.push_back(std::move(combo));
   }
+  if (CWnd* place = GetDlgItem(kDataPlace)) {
+    // The hex view over the place the template keeps for it, in this window of the page.
+    if (m_pExtraView && m_pExtraView->m_hWnd && !::IsWindow(m_pExtraView->m_hWnd)) m_pExtraView->Detach();
+    if (!m_pExtraView) m_pExtraView = std::make_unique<CExtraDataView>();
+    if (!m_pExtraView->m_hWnd) {
+      CRect r;
+      place->GetWindowRect(&r);
+      ScreenToClient(&r);
+      r.DeflateRect(2, 2);
+      place->ShowWindow(SW_HIDE);  // only its place is wanted
+      if (m_pExtraView->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP, r, this, 0, nullptr))
+        m_pExtraView->OnInitialUpdate();
+    }
+  }
   return RE_CStdPropertyPage::InitialUpdate();
+}
+
+BOOL CItemFormView::GetDataSize(UINT& size) {
+  CString text;
+  GetDlgItemText(kSizeEdit, text);
+  const char* p = static_cast<const char*>(text);
+  while (*p == ' ') ++p;
+  UINT value = 0;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
+    value = value * 10 + static_cast<UINT>(*p - '0');
+    if (value > kMaxDataSize) return FALSE;
+  }
+  while (*p == ' ') ++p;
+  if (!digits || *p) return FALSE;
+  size = value;
+  return TRUE;
+}
+
+// The data cut or lengthened with zeros to `size` bytes, none at 0; not an undo step.
+void CItemFormView::SetDataSize(UINT size) {
+  std::vector<uint8_t> bytes = m_pItem->CreationData().bytes();
+  if (bytes.size() == size) return;
+  bytes.resize(size, 0);
+  m_pDoc->SetItemCreationData(m_pItem, bytes);
+  if (m_pExtraView) m_pExtraView->Show(m_pDoc, m_pItem);
+}
+
+// Message 762, the field given the focus with its text selected.
+void CItemFormView::RefuseDataSize() {
+  AfxMessageBox(762, MB_OK | MB_ICONEXCLAMATION);
+  if (CWnd* edit = GetDlgItem(kSizeEdit)) {
+    edit->SetFocus();
+    edit->SendMessage(EM_SETSEL, 0, -1);
+  }
+}
+
+void CItemFormView::OnSizeKillFocus() {
+  if (m_bCheckingSize || !m_pItem || !m_pDoc) return;
+  UINT size = 0;
+  if (GetDataSize(size)) {
+    SetDataSize(size);
+    return;
+  }
+  // Not while a mouse button is down or another program is active: a click elsewhere brings no
+  // box (the next save still refuses the size). The box comes once the focus has moved.
+  DWORD process = 0;
+  HWND foreground = ::GetForegroundWindow();
+  if (foreground) ::GetWindowThreadProcessId(foreground, &process);
+  const bool buttons = ::GetKeyState(VK_LBUTTON) < 0 || ::GetKeyState(VK_RBUTTON) < 0 || ::GetKeyState(VK_MBUTTON) < 0;
+  if (!buttons && foreground && process == ::GetCurrentProcessId())
+    PostMessage(WM_COMMAND, MAKEWPARAM(kSizeEdit, kRefuseSize), 0);
 }
 
 RE_OptionsComboBox* CItemFormView::Combo(int id) const {
@@ -148,6 +272,10 @@ void CItemFormView::DoDataExchange(CDataExchange* pDX) {
       std::snprintf(bits, sizeof bits, "%08lX", static_cast<unsigned long>(m_pItem->GetStyle()));
       SetDlgItemText(kStyleBitsEdit, bits);
     }
+    if (GetDlgItem(kSizeEdit)) {
+      if (m_pExtraView) m_pExtraView->Show(m_pDoc, m_pItem);
+      SetDlgItemInt(kSizeEdit, static_cast<UINT>(m_pItem->CreationData().GetSize()), FALSE);
+    }
     if (GetDlgItem(kChoicesEdit)) {
       SetDlgItemText(kChoicesEdit, m_pItem->GetChoicesText(ChoicesMessage()).c_str());
       m_bChoicesChanged = false;
@@ -186,6 +314,16 @@ void CItemFormView::DoDataExchange(CDataExchange* pDX) {
     GetDlgItemText(kUserClassEdit, cls);
     m_pDoc->SetItemClassName(m_pItem, static_cast<const char*>(cls));
     m_pDoc->SetItemStyleBits(m_pItem, style);
+  }
+  if (GetDlgItem(kSizeEdit)) {
+    UINT size = 0;
+    if (!GetDataSize(size)) {
+      m_bCheckingSize = true;
+      RefuseDataSize();
+      m_bCheckingSize = false;
+      pDX->Fail();
+    }
+    SetDataSize(size);
   }
   if (GetDlgItem(kChoicesEdit) && m_bChoicesChanged) {
     // The choices, one a line, as one undoable change.
@@ -274,6 +412,16 @@ BOOL CItemFormView::OnCommand(WPARAM wParam, LPARAM lParam) {
       CString text;
       GetDlgItemText(kTextEdit, text);
       m_pDoc->SetItemText(m_pItem, static_cast<const char*>(text));
+      return TRUE;
+    }
+    if (id == kSizeEdit && code == EN_KILLFOCUS) {
+      OnSizeKillFocus();
+      return TRUE;
+    }
+    if (id == kSizeEdit && code == kRefuseSize) {
+      m_bCheckingSize = true;
+      RefuseDataSize();
+      m_bCheckingSize = false;
       return TRUE;
     }
     if (id == kChoicesEdit && code == EN_CHANGE) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 class CDialogEditorDoc;
+class CExtraDataView;
 class RE_OptionsComboBox;
 
 namespace paneler {
@@ -40,6 +41,12 @@ class CItemFormView : public RE_CStdPropertyPage {
   void ShowResources(int comboId, const CLSID& editor, const std::optional<reedit::ResourceId>& current);
   BOOL ChosenResource(int comboId, std::optional<reedit::ResourceId>& chosen);
   void ShowImages();
+  // The Extra page's size field: the size read (FALSE when it is no number up to 1024) and the
+  // check on leaving the field.
+  BOOL GetDataSize(UINT& size);
+  void SetDataSize(UINT size);
+  void OnSizeKillFocus();
+  void RefuseDataSize();
   uint32_t ChoicesMessage() const;
   RE_OptionsComboBox* Combo(int id) const;
 
@@ -47,7 +54,9 @@ class CItemFormView : public RE_CStdPropertyPage {
   paneler::CDialogItem* m_pItem = nullptr;
   std::vector<std::unique_ptr<RE_OptionsComboBox>> m_combos;
   bool m_bLoading = false;
-  bool m_bChoicesChanged = false;  // the choices edited since the page was last filled
+  bool m_bChoicesChanged = false;
+  bool m_bCheckingSize = false;
+  std::unique_ptr<CExtraDataView> m_pExtraView;  // the choices edited since the page was last filled
   // Per resource list, the entry of the element's own resource that the file does not hold.
   std::map<int, int> m_ownEntries;
 };

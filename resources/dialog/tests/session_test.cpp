@@ -808,3 +808,53 @@ TEST_F(DialogEditorSession, AUserControlsClassAndStyleBitsAreTypedOnItsPage) {
   KeepSnapshot(dir, "user.png");
   EXPECT_EQ(ControlLines(Windres(dir, "user.res")), "CONTROL \"Dial\", 1010, \"MyDial\", 0x50810000, 7, 7, 60, 20\n");
 }
+
+// A user control's Extra page: a size of 1025 left with Tab is refused with message 762; a size
+// of 4 gives four zero bytes in the hex view, whose first is typed as 41. windres reads the
+// control with its four bytes of creation data.
+TEST_F(DialogEditorSession, AUserControlsCreationDataIsSizedAndTypedOnItsExtraPage) {
+  pftest::TempDir dir;
+  dir.write("extra.rc",
+            "101 DIALOG 0, 0, 120, 60\n"
+            "STYLE 0x80C80080\n"
+            "CAPTION \"Extra\"\n"
+            "FONT 8, \"MS Sans Serif\"\n"
+            "BEGIN\n"
+            "    CONTROL \"Dial\", 1010, \"MyDial\", 0x50010000, 7, 7, 60, 20\n"
+            "END\n");
+  Compile(dir, dir.host("extra.rc"), "extra.res");
+  const char* window = "\"extra.res [ Binary resource for Windows 95 ]\"";
+  const std::string frame = std::string(window) + "/PanelerDialogFrame";
+  Session s = RunShell(dir,
+                       std::string("wait window ") + window + "\n"
+                       "key Return\n"
+                       "wait window " + frame + "\n"
+                       "click " + frame + "/1010\n"
+                       "key Return\n"
+                       "click \"FM_PSheet\" at 140 40\n"
+                       "expect text \"FM_PSheet\"/12126 \"0\"\n"
+                       "click \"FM_PSheet\"/12126 at 5 5\n"
+                       "key Home Shift+End\n"
+                       "type \"1025\"\n"
+                       "answer box \"Formwright\" \"Please enter data size between 0 and 1024\" OK\n"
+                       "key Tab\n"
+                       "expect text \"FM_PSheet\"/12126 \"1025\"\n"
+                       "tree \"FM_PSheet\"/12126\n"
+                       "type \"4\"\n"
+                       "key Tab\n"
+                       "click \"FM_PSheet\" at 187 69\n"
+                       "type \"41\"\n"
+                       "snapshot window \"FM_PSheet\" extra.png\n"
+                       "key Esc\n"
+                       "click " + frame + " at 100 80\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "extra.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_extra.transcript");
+  KeepSnapshot(dir, "extra.png");
+  // The four bytes 41 00 00 00, which windres shows as one wide character and its terminator.
+  EXPECT_EQ(ControlLines(Windres(dir, "extra.res")),
+            "CONTROL \"Dial\", 1010, \"MyDial\", 0x50010000, 7, 7, 60, 20\nBEGIN\nL\"A\\000\"\nEND\n");
+}
