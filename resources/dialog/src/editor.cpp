@@ -1260,6 +1260,7 @@ BEGIN_MESSAGE_MAP(CDialogEditView, CView)
   ON_WM_DESTROY()
   ON_WM_ERASEBKGND()
   ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONDBLCLK()
   ON_WM_MOUSEMOVE()
   ON_WM_LBUTTONUP()
   ON_WM_RBUTTONDOWN()
@@ -1277,6 +1278,7 @@ int CDialogEditView::OnCreate(LPCREATESTRUCT lpcs) {
   if (CView::OnCreate(lpcs) == -1) return -1;
   WNDCLASSA wc{};
   if (!GetClassInfoA(AfxGetInstanceHandle(), kFrameClass, &wc)) {
+    wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = FrameProc;
     wc.hInstance = AfxGetInstanceHandle();
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
@@ -1508,6 +1510,7 @@ LRESULT CALLBACK CDialogEditView::FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM 
       return 0;
     }
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
     case WM_RBUTTONDOWN:
@@ -1717,6 +1720,18 @@ void CDialogEditView::OnMouseMove(UINT, CPoint point) {
     CRect p = ToPixels({r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
     ::MoveWindow(h, p.left, p.top, p.Width(), p.Height(), TRUE);
   }
+}
+
+// A double click: the element pressed first is the selection; its properties are shown and
+// activated.
+void CDialogEditView::OnLButtonDblClk(UINT nFlags, CPoint point) {
+  OnLButtonDown(nFlags, point);
+  if (GetCapture() == this) ReleaseCapture();
+  m_dragging = false;
+  m_band = false;
+  m_sizing = -1;
+  m_pressed = nullptr;
+  if (CDialogEditorDoc* doc = Doc()) doc->ShowProperties();
 }
 
 void CDialogEditView::OnLButtonUp(UINT, CPoint point) {

@@ -684,7 +684,7 @@ std::string ResourceBody(const std::string& rc, const std::string& typeComment) 
   return begin == std::string::npos || end == std::string::npos ? std::string() : rc.substr(begin, end - begin);
 }
 
-// A list box's General page takes its choices one a line (Ctrl+Enter ends a line in the
+// A double click on a list box shows its pages; its General page takes its choices one a line (Ctrl+Enter ends a line in the
 // window): applied, they are one undoable step, which Ctrl+Z takes back and Ctrl+A (the editor's
 // redo) makes again; the test dialog lists them. The saved initialisation data equals what
 // llvm-rc-14 makes of the same choices.
@@ -706,8 +706,8 @@ TEST_F(DialogEditorSession, AListBoxsChoicesAreTypedOnItsPage) {
                        std::string("wait window ") + window + "\n"
                        "key Return\n"
                        "wait window " + frame + "\n"
-                       "click " + frame + "/1001\n"
-                       "key Return\n"
+                       "dclick " + frame + "/1001\n"
+                       "tree \"FM_PSheet\"\n"
                        "expect text \"FM_PSheet\"/12125 \"\"\n"
                        "click \"FM_PSheet\"/12125 at 5 5\n"
                        "type \"Red\"\n"
