@@ -522,25 +522,29 @@ class CSetFontAction : public UR_CAction {
   CDialogEditorDoc* doc_;
 };
 
-// A list or combo box's choices: each stream holds {u32 the control's 1-based position, u32
-// size, its initialisation records}, the Undo stream the records before the change, the Redo
-// stream those after it.
-class CChoicesListAction : public UR_CAction {
+// A value of one control kept as bytes: each stream holds {u32 the control's 1-based position,
+// u32 size, the value's bytes}, the Undo stream the value before the change, the Redo stream the
+// one after it. Undo and redo select the control and give it the stored value.
+class CItemValueAction : public UR_CAction {
  public:
-  CChoicesListAction(CDialogEditorDoc* doc, pm::CDialogItem* item) : UR_CAction(&doc->m_undo), doc_(doc), item_(item) {}
-  void GetDescription(CString& out) override { out = "Choices List"; }
+  CItemValueAction(CDialogEditorDoc* doc, pm::CDialogItem* item) : UR_CAction(&doc->m_undo), doc_(doc), item_(item) {}
   BOOL OnDo() override { return OpenStateStorage() && Write(m_pUndoStream, item_); }
   BOOL OnUndo() override { return Swap(m_pUndoStream, m_pRedoStream); }
   BOOL OnRedo() override { return Swap(m_pRedoStream, m_pUndoStream); }
 
+ protected:
+  virtual std::vector<uint8_t> Value(pm::CDialogItem* item) const = 0;
+  virtual void Apply(pm::CDialogItem* item, const std::vector<uint8_t>& value) = 0;
+  CDialogEditorDoc* doc_;
+
  private:
   BOOL Write(IStream* stream, pm::CDialogItem* item) {
-    const std::vector<uint8_t>& records = item->InitData().bytes();
+    const std::vector<uint8_t> value = Value(item);
     std::vector<uint8_t> bytes;
     pf::ByteWriter out(bytes);
     out.U32(static_cast<uint32_t>(doc_->ElementPosition(item)));
-    out.U32(static_cast<uint32_t>(records.size()));
-    bytes.insert(bytes.end(), records.begin(), records.end());
+    out.U32(static_cast<uint32_t>(value.size()));
+    bytes.insert(bytes.end(), value.begin(), value.end());
     return WriteStream(stream, bytes);
   }
   BOOL Swap(IStream* from, IStream* keep) {
@@ -551,52 +555,40 @@ class CChoicesListAction : public UR_CAction {
     if (!in.ok() || !in.Has(size)) return FALSE;
     pm::CDialogItem* item = doc_->ElementAt(static_cast<int>(position));
     if (!item || item->IsDialog() || !Write(keep, item)) return FALSE;
-    const std::vector<uint8_t> records(in.current(), in.current() + size);
+    const std::vector<uint8_t> value(in.current(), in.current() + size);
     for (const auto& other : doc_->Model().items().items()) other->selected = other.get() == item;
     doc_->SetCurrentControl(item);
-    doc_->SetItemInitData(item, records);
+    Apply(item, value);
     return TRUE;
   }
-  CDialogEditorDoc* doc_;
   pm::CDialogItem* item_;  // only while the action is done
 };
 
-// A control's window class: each stream holds {u32 the control's 1-based position, u32 length,
-// the class name}, the Undo stream the name before the change, the Redo stream the one after it.
-class CClassNameAction : public UR_CAction {
+// A list or combo box's choices: the value is its initialisation records.
+class CChoicesListAction : public CItemValueAction {
  public:
-  CClassNameAction(CDialogEditorDoc* doc, pm::CDialogItem* item) : UR_CAction(&doc->m_undo), doc_(doc), item_(item) {}
-  void GetDescription(CString& out) override { out = "Class name"; }
-  BOOL OnDo() override { return OpenStateStorage() && Write(m_pUndoStream, item_); }
-  BOOL OnUndo() override { return Swap(m_pUndoStream, m_pRedoStream); }
-  BOOL OnRedo() override { return Swap(m_pRedoStream, m_pUndoStream); }
+  using CItemValueAction::CItemValueAction;
+  void GetDescription(CString& out) override { out = "Choices List"; }
 
- private:
-  BOOL Write(IStream* stream, pm::CDialogItem* item) {
+ protected:
+  std::vector<uint8_t> Value(pm::CDialogItem* item) const override { return item->InitData().bytes(); }
+  void Apply(pm::CDialogItem* item, const std::vector<uint8_t>& value) override { doc_->SetItemInitData(item, value); }
+};
+
+// A control's window class: the value is the class name.
+class CClassNameAction : public CItemValueAction {
+ public:
+  using CItemValueAction::CItemValueAction;
+  void GetDescription(CString& out) override { out = "Class name"; }
+
+ protected:
+  std::vector<uint8_t> Value(pm::CDialogItem* item) const override {
     const std::string& name = item->GetClassName();
-    std::vector<uint8_t> bytes;
-    pf::ByteWriter out(bytes);
-    out.U32(static_cast<uint32_t>(doc_->ElementPosition(item)));
-    out.U32(static_cast<uint32_t>(name.size()));
-    bytes.insert(bytes.end(), name.begin(), name.end());
-    return WriteStream(stream, bytes);
+    return std::vector<uint8_t>(name.begin(), name.end());
   }
-  BOOL Swap(IStream* from, IStream* keep) {
-    std::vector<uint8_t> bytes;
-    if (!ReadStream(from, bytes)) return FALSE;
-    pf::ByteReader in(bytes.data(), bytes.size());
-    const uint32_t position = in.U32(), length = in.U32();
-    if (!in.ok() || !in.Has(length)) return FALSE;
-    pm::CDialogItem* item = doc_->ElementAt(static_cast<int>(position));
-    if (!item || item->IsDialog() || !Write(keep, item)) return FALSE;
-    const std::string name(reinterpret_cast<const char*>(in.current()), length);
-    for (const auto& other : doc_->Model().items().items()) other->selected = other.get() == item;
-    doc_->SetCurrentControl(item);
-    doc_->SetItemClassName(item, name, FALSE);
-    return TRUE;
+  void Apply(pm::CDialogItem* item, const std::vector<uint8_t>& value) override {
+    doc_->SetItemClassName(item, std::string(value.begin(), value.end()), FALSE);
   }
-  CDialogEditorDoc* doc_;
-  pm::CDialogItem* item_;  // only while the action is done
 };
 
 // ---- The document ----

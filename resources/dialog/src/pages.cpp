@@ -37,7 +37,6 @@ pm::ResourceId ModelId(RE_IResourceID* id) {
   char* name = nullptr;
   if (out.kind != RE_IDKIND_NUMBER && id->GetName(&name) == S_OK && name) out.name = name;
   RE_TaskFree(name);
-  if (out.kind == RE_IDKIND_STRING) out.value = -1;
   return out;
 }
 
@@ -499,13 +498,7 @@ HRESULT CItemProperties::XObject::SetResourceID(RE_IResourceID* id) {
   METHOD_PROLOGUE(CItemProperties, Object)
   if (!id) return E_INVALIDARG;
   if (!pThis->m_pDoc) return E_FAIL;
-  pm::ResourceId next;
-  next.kind = static_cast<int>(id->GetKind());
-  next.value = static_cast<int>(id->GetValue());
-  char* name = nullptr;
-  if (next.kind != RE_IDKIND_NUMBER && id->GetName(&name) == S_OK && name) next.name = name;
-  RE_TaskFree(name);
-  pThis->m_pDoc->SetItemID(pThis->m_pItem, next);
+  pThis->m_pDoc->SetItemID(pThis->m_pItem, ModelId(id));
   return S_OK;
 }
 

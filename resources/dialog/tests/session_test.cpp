@@ -543,6 +543,24 @@ TEST_F(DialogEditorSession, CommonControlsShowTheirOwnPages) {
   EXPECT_NE(rc.find("\"SysTabControl32\", 0x50010400, 104, 7, 90, 50"), std::string::npos) << rc;
 }
 
+// A dialog script compiled by llvm-rc-14 into NAME.res, the file's window, its dialog frame and
+// the session's first steps: the window waited for and the dialog opened in place.
+struct InPlace {
+  std::string window, frame, open;
+};
+InPlace CompileAndOpen(const pftest::TempDir& dir, const std::string& name, const std::string& script) {
+  dir.write(name + ".rc", script);
+  Compile(dir, dir.host(name + ".rc"), name + ".res");
+  InPlace p;
+  p.window = "\"" + name + ".res [ Binary resource for Windows 95 ]\"";
+  p.frame = p.window + "/PanelerDialogFrame";
+  p.open = "wait window " + p.window + "\nkey Return\nwait window " + p.frame + "\n";
+  return p;
+}
+
+// The session's last steps: the editor left, the file saved.
+const char kSaveAndQuit[] = "key Esc\nkey Ctrl+S\nquit\n";
+
 // The dialog's General page lists the file's menus, and the one chosen becomes the dialog's menu.
 // Its Look page: the font "MS Sans Serif" at 8 points, italic; Reset Font gives the system font
 // and lays the controls out larger, Ctrl+Z brings the font back; Set Font... opens the font
@@ -550,7 +568,7 @@ TEST_F(DialogEditorSession, CommonControlsShowTheirOwnPages) {
 // extended dialog. windres reads the saved menu, font and style.
 TEST_F(DialogEditorSession, TheDialogsPagesSetItsMenuFontAnd3DLook) {
   pftest::TempDir dir;
-  dir.write("look.rc",
+  const InPlace d = CompileAndOpen(dir, "look",
             "101 DIALOGEX 0, 0, 160, 60\n"
             "STYLE 0x80C80084\n"
             "CAPTION \"Look\"\n"
@@ -566,15 +584,9 @@ TEST_F(DialogEditorSession, TheDialogsPagesSetItsMenuFontAnd3DLook) {
             "        MENUITEM \"E&xit\", 100\n"
             "    END\n"
             "END\n");
-  Compile(dir, dir.host("look.rc"), "look.res");
-  const char* window = "\"look.res [ Binary resource for Windows 95 ]\"";
-  const std::string frame = std::string(window) + "/PanelerDialogFrame";
   Session s = RunShell(dir,
-                       std::string("answer box \"Formwright\" \"Windows95 specific resources\" OK\n") +
-                       "wait window " + window + "\n"
-                       "key Return\n"
-                       "wait window " + frame + "\n"
-                       "click " + frame + " at 20 60\n"
+                       "answer box \"Formwright\" \"Windows95 specific resources\" OK\n" + d.open +
+                       "click " + d.frame + " at 20 60\n"
                        "key Return\n"
                        "expect text \"FM_PSheet\"/12022 \"[none]\"\n"
                        "click \"FM_PSheet\"/12022 at 10 6\n"
@@ -585,15 +597,15 @@ TEST_F(DialogEditorSession, TheDialogsPagesSetItsMenuFontAnd3DLook) {
                        "expect text \"FM_PSheet\"/12076 \"MS Sans Serif\"\n"
                        "expect text \"FM_PSheet\"/12075 \"8\"\n"
                        "snapshot window \"FM_PSheet\" look.png\n"
-                       "tree " + frame + "\n"
+                       "tree " + d.frame + "\n"
                        "click \"FM_PSheet\"/12074\n"
                        "expect text \"FM_PSheet\"/12076 \"System\"\n"
-                       "tree " + frame + "\n"
+                       "tree " + d.frame + "\n"
                        "snapshot screen reset.png\n"
                        "key Return\n"
                        "key Ctrl+Z\n"
                        "expect text \"FM_PSheet\"/12076 \"MS Sans Serif\"\n"
-                       "tree " + frame + "\n"
+                       "tree " + d.frame + "\n"
                        "key Return\n"
                        "click \"FM_PSheet\"/12073\n"
                        "wait window \"Font\"\n"
@@ -606,10 +618,8 @@ TEST_F(DialogEditorSession, TheDialogsPagesSetItsMenuFontAnd3DLook) {
                        "click \"FM_PSheet\"/12102\n"
                        "tree \"FM_PSheet\"\n"
                        "snapshot screen font11.png\n"
-                       "key Return\n"
-                       "key Esc\n"
-                       "key Ctrl+S\n"
-                       "quit\n",
+                       "key Return\n" +
+                       kSaveAndQuit,
                        "look.res");
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_look.transcript");
@@ -628,7 +638,7 @@ TEST_F(DialogEditorSession, TheDialogsPagesSetItsMenuFontAnd3DLook) {
 TEST_F(DialogEditorSession, AnIconPicturesImageIsChosenFromTheFilesIcons) {
   pftest::TempDir dir;
   const std::string icon = std::string(PANELER_FIXTURES) + "/picture.ico";
-  dir.write("pictures.rc",
+  const InPlace d = CompileAndOpen(dir, "pictures",
             "101 DIALOG 0, 0, 160, 60\n"
             "STYLE 0x80C80080\n"
             "CAPTION \"Pictures\"\n"
@@ -638,14 +648,9 @@ TEST_F(DialogEditorSession, AnIconPicturesImageIsChosenFromTheFilesIcons) {
             "END\n"
             "1 ICON \"" + icon + "\"\n"
             "2 ICON \"" + icon + "\"\n");
-  Compile(dir, dir.host("pictures.rc"), "pictures.res");
-  const char* window = "\"pictures.res [ Binary resource for Windows 95 ]\"";
-  const std::string frame = std::string(window) + "/PanelerDialogFrame";
   Session s = RunShell(dir,
-                       std::string("wait window ") + window + "\n"
-                       "key Return\n"
-                       "wait window " + frame + "\n"
-                       "click " + frame + "/1001\n"
+                       d.open +
+                       "click " + d.frame + "/1001\n"
                        "key Return\n"
                        "expect text \"FM_PSheet\"/12021 \"1\"\n"
                        "click \"FM_PSheet\"/12021 at 10 6\n"
@@ -657,17 +662,15 @@ TEST_F(DialogEditorSession, AnIconPicturesImageIsChosenFromTheFilesIcons) {
                        "click ComboLBox at 10 6\n"
                        "expect text \"FM_PSheet\"/12093 \"Black frame\"\n"
                        "tree \"FM_PSheet\"/12021\n"
-                       "tree " + frame + "\n"
+                       "tree " + d.frame + "\n"
                        "snapshot window \"FM_PSheet\" frame.png\n"
                        "key Return\n"
                        "key Ctrl+Z\n"
                        "key Return\n"
                        "expect text \"FM_PSheet\"/12093 \"Icon\"\n"
                        "expect text \"FM_PSheet\"/12021 \"2\"\n"
-                       "key Return\n"
-                       "key Esc\n"
-                       "key Ctrl+S\n"
-                       "quit\n",
+                       "key Return\n" +
+                       kSaveAndQuit,
                        "pictures.res");
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_picture.transcript");
@@ -690,7 +693,7 @@ std::string ResourceBody(const std::string& rc, const std::string& typeComment) 
 // llvm-rc-14 makes of the same choices.
 TEST_F(DialogEditorSession, AListBoxsChoicesAreTypedOnItsPage) {
   pftest::TempDir dir;
-  dir.write("list.rc",
+  const InPlace d = CompileAndOpen(dir, "list",
             "101 DIALOG 0, 0, 120, 60\n"
             "STYLE 0x80C80080\n"
             "CAPTION \"Choices\"\n"
@@ -699,14 +702,9 @@ TEST_F(DialogEditorSession, AListBoxsChoicesAreTypedOnItsPage) {
             "    LISTBOX 1001, 7, 7, 60, 40\n"
             "    DEFPUSHBUTTON \"OK\", 1, 74, 7, 40, 14\n"
             "END\n");
-  Compile(dir, dir.host("list.rc"), "list.res");
-  const char* window = "\"list.res [ Binary resource for Windows 95 ]\"";
-  const std::string frame = std::string(window) + "/PanelerDialogFrame";
   Session s = RunShell(dir,
-                       std::string("wait window ") + window + "\n"
-                       "key Return\n"
-                       "wait window " + frame + "\n"
-                       "dclick " + frame + "/1001\n"
+                       d.open +
+                       "dclick " + d.frame + "/1001\n"
                        "tree \"FM_PSheet\"\n"
                        "expect text \"FM_PSheet\"/12125 \"\"\n"
                        "click \"FM_PSheet\"/12125 at 5 5\n"
@@ -728,10 +726,8 @@ TEST_F(DialogEditorSession, AListBoxsChoicesAreTypedOnItsPage) {
                        "tree \"Choices\"/1001\n"
                        "snapshot screen listtest.png\n"
                        "key Esc\n"
-                       "expect no window \"Choices\"\n"
-                       "key Esc\n"
-                       "key Ctrl+S\n"
-                       "quit\n",
+                       "expect no window \"Choices\"\n" +
+                       kSaveAndQuit,
                        "list.res");
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_listchoices.transcript");
@@ -753,24 +749,22 @@ TEST_F(DialogEditorSession, AListBoxsChoicesAreTypedOnItsPage) {
 // with a letter beyond F, are refused with message 755 and change nothing; eight digits set the
 // style (one "Style bits" step); a new class is one "Class name" step, which Ctrl+Z takes back.
 // windres reads the control with the old class and the new style.
+// A dialog holding one user control, of window class "MyDial".
+const char kUserControlDialog[] =
+    "101 DIALOG 0, 0, 120, 60\n"
+    "STYLE 0x80C80080\n"
+    "CAPTION \"User\"\n"
+    "FONT 8, \"MS Sans Serif\"\n"
+    "BEGIN\n"
+    "    CONTROL \"Dial\", 1010, \"MyDial\", 0x50010000, 7, 7, 60, 20\n"
+    "END\n";
+
 TEST_F(DialogEditorSession, AUserControlsClassAndStyleBitsAreTypedOnItsPage) {
   pftest::TempDir dir;
-  dir.write("user.rc",
-            "101 DIALOG 0, 0, 120, 60\n"
-            "STYLE 0x80C80080\n"
-            "CAPTION \"User\"\n"
-            "FONT 8, \"MS Sans Serif\"\n"
-            "BEGIN\n"
-            "    CONTROL \"Dial\", 1010, \"MyDial\", 0x50010000, 7, 7, 60, 20\n"
-            "END\n");
-  Compile(dir, dir.host("user.rc"), "user.res");
-  const char* window = "\"user.res [ Binary resource for Windows 95 ]\"";
-  const std::string frame = std::string(window) + "/PanelerDialogFrame";
+  const InPlace d = CompileAndOpen(dir, "user", kUserControlDialog);
   Session s = RunShell(dir,
-                       std::string("wait window ") + window + "\n"
-                       "key Return\n"
-                       "wait window " + frame + "\n"
-                       "click " + frame + "/1010\n"
+                       d.open +
+                       "click " + d.frame + "/1010\n"
                        "key Return\n"
                        "expect text \"FM_PSheet\"/12118 \"MyDial\"\n"
                        "expect text \"FM_PSheet\"/12119 \"50010000\"\n"
@@ -784,11 +778,11 @@ TEST_F(DialogEditorSession, AUserControlsClassAndStyleBitsAreTypedOnItsPage) {
                        "type \"5081000G\"\n"
                        "answer box \"Formwright\" \"Invalid style bits value.\" OK\n"
                        "key Return\n"
-                       "tree " + frame + "/1010\n"
+                       "tree " + d.frame + "/1010\n"
                        "key Home Shift+End\n"
                        "type \"50810000\"\n"
                        "key Return\n"
-                       "tree " + frame + "/1010\n"
+                       "tree " + d.frame + "/1010\n"
                        "key Return\n"
                        "click \"FM_PSheet\"/12118 at 5 5\n"
                        "key Home Shift+End\n"
@@ -798,10 +792,8 @@ TEST_F(DialogEditorSession, AUserControlsClassAndStyleBitsAreTypedOnItsPage) {
                        "key Return\n"
                        "expect text \"FM_PSheet\"/12118 \"MyDial\"\n"
                        "expect text \"FM_PSheet\"/12119 \"50810000\"\n"
-                       "key Return\n"
-                       "key Esc\n"
-                       "key Ctrl+S\n"
-                       "quit\n",
+                       "key Return\n" +
+                       kSaveAndQuit,
                        "user.res");
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_user.transcript");
@@ -814,22 +806,10 @@ TEST_F(DialogEditorSession, AUserControlsClassAndStyleBitsAreTypedOnItsPage) {
 // control with its four bytes of creation data.
 TEST_F(DialogEditorSession, AUserControlsCreationDataIsSizedAndTypedOnItsExtraPage) {
   pftest::TempDir dir;
-  dir.write("extra.rc",
-            "101 DIALOG 0, 0, 120, 60\n"
-            "STYLE 0x80C80080\n"
-            "CAPTION \"Extra\"\n"
-            "FONT 8, \"MS Sans Serif\"\n"
-            "BEGIN\n"
-            "    CONTROL \"Dial\", 1010, \"MyDial\", 0x50010000, 7, 7, 60, 20\n"
-            "END\n");
-  Compile(dir, dir.host("extra.rc"), "extra.res");
-  const char* window = "\"extra.res [ Binary resource for Windows 95 ]\"";
-  const std::string frame = std::string(window) + "/PanelerDialogFrame";
+  const InPlace d = CompileAndOpen(dir, "extra", kUserControlDialog);
   Session s = RunShell(dir,
-                       std::string("wait window ") + window + "\n"
-                       "key Return\n"
-                       "wait window " + frame + "\n"
-                       "click " + frame + "/1010\n"
+                       d.open +
+                       "click " + d.frame + "/1010\n"
                        "key Return\n"
                        "click \"FM_PSheet\" at 140 40\n"
                        "expect text \"FM_PSheet\"/12126 \"0\"\n"
@@ -846,10 +826,8 @@ TEST_F(DialogEditorSession, AUserControlsCreationDataIsSizedAndTypedOnItsExtraPa
                        "type \"41\"\n"
                        "snapshot window \"FM_PSheet\" extra.png\n"
                        "key Esc\n"
-                       "click " + frame + " at 100 80\n"
-                       "key Esc\n"
-                       "key Ctrl+S\n"
-                       "quit\n",
+                       "click " + d.frame + " at 100 80\n" +
+                       kSaveAndQuit,
                        "extra.res");
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_extra.transcript");
