@@ -483,6 +483,114 @@ class CDialogPosAction : public UR_CAction {
   int x_, y_;
 };
 
+// The dialog's font: each stream holds a font record {u32 point size (0 the system font), u32 face
+// length, the face's characters, u32 weight, u32 italic}, the Undo stream the font before the
+// change, the Redo stream the one after it.
+class CSetFontAction : public UR_CAction {
+ public:
+  explicit CSetFontAction(CDialogEditorDoc* doc) : UR_CAction(&doc->m_undo), doc_(doc) {}
+  void GetDescription(CString& out) override { out = "Set font"; }
+  BOOL OnDo() override { return OpenStateStorage() && Write(m_pUndoStream); }
+  BOOL OnUndo() override { return Write(m_pRedoStream) && Apply(m_pUndoStream); }
+  BOOL OnRedo() override { return Write(m_pUndoStream) && Apply(m_pRedoStream); }
+
+ private:
+  BOOL Write(IStream* stream) {
+    const pm::CDialogDoc& m = doc_->Model();
+    std::vector<uint8_t> bytes;
+    pf::ByteWriter out(bytes);
+    out.U32(m.pointSize);
+    out.U32(static_cast<uint32_t>(m.face.size()));
+    bytes.insert(bytes.end(), m.face.begin(), m.face.end());
+    out.U32(m.weight);
+    out.U32(m.italic ? 1 : 0);
+    return WriteStream(stream, bytes);
+  }
+  BOOL Apply(IStream* stream) {
+    std::vector<uint8_t> bytes;
+    if (!ReadStream(stream, bytes)) return FALSE;
+    pf::ByteReader in(bytes.data(), bytes.size());
+    const uint32_t points = in.U32(), length = in.U32();
+    if (!in.ok() || points > 0xFFFF || !in.Has(length)) return FALSE;
+    const std::string face(reinterpret_cast<const char*>(in.current()), length);
+    in.Skip(length);
+    const uint32_t weight = in.U32(), italic = in.U32();
+    if (!in.ok() || weight > 0xFFFF) return FALSE;
+    doc_->SetDialogFont(static_cast<int>(points), face, static_cast<int>(weight), italic != 0, FALSE);
+    return TRUE;
+  }
+  CDialogEditorDoc* doc_;
+};
+
+// A value of one control kept as bytes: each stream holds {u32 the control's 1-based position,
+// u32 size, the value's bytes}, the Undo stream the value before the change, the Redo stream the
+// one after it. Undo and redo select the control and give it the stored value.
+class CItemValueAction : public UR_CAction {
+ public:
+  CItemValueAction(CDialogEditorDoc* doc, pm::CDialogItem* item) : UR_CAction(&doc->m_undo), doc_(doc), item_(item) {}
+  BOOL OnDo() override { return OpenStateStorage() && Write(m_pUndoStream, item_); }
+  BOOL OnUndo() override { return Swap(m_pUndoStream, m_pRedoStream); }
+  BOOL OnRedo() override { return Swap(m_pRedoStream, m_pUndoStream); }
+
+ protected:
+  virtual std::vector<uint8_t> Value(pm::CDialogItem* item) const = 0;
+  virtual void Apply(pm::CDialogItem* item, const std::vector<uint8_t>& value) = 0;
+  CDialogEditorDoc* doc_;
+
+ private:
+  BOOL Write(IStream* stream, pm::CDialogItem* item) {
+    const std::vector<uint8_t> value = Value(item);
+    std::vector<uint8_t> bytes;
+    pf::ByteWriter out(bytes);
+    out.U32(static_cast<uint32_t>(doc_->ElementPosition(item)));
+    out.U32(static_cast<uint32_t>(value.size()));
+    bytes.insert(bytes.end(), value.begin(), value.end());
+    return WriteStream(stream, bytes);
+  }
+  BOOL Swap(IStream* from, IStream* keep) {
+    std::vector<uint8_t> bytes;
+    if (!ReadStream(from, bytes)) return FALSE;
+    pf::ByteReader in(bytes.data(), bytes.size());
+    const uint32_t position = in.U32(), size = in.U32();
+    if (!in.ok() || !in.Has(size)) return FALSE;
+    pm::CDialogItem* item = doc_->ElementAt(static_cast<int>(position));
+    if (!item || item->IsDialog() || !Write(keep, item)) return FALSE;
+    const std::vector<uint8_t> value(in.current(), in.current() + size);
+    for (const auto& other : doc_->Model().items().items()) other->selected = other.get() == item;
+    doc_->SetCurrentControl(item);
+    Apply(item, value);
+    return TRUE;
+  }
+  pm::CDialogItem* item_;  // only while the action is done
+};
+
+// A list or combo box's choices: the value is its initialisation records.
+class CChoicesListAction : public CItemValueAction {
+ public:
+  using CItemValueAction::CItemValueAction;
+  void GetDescription(CString& out) override { out = "Choices List"; }
+
+ protected:
+  std::vector<uint8_t> Value(pm::CDialogItem* item) const override { return item->InitData().bytes(); }
+  void Apply(pm::CDialogItem* item, const std::vector<uint8_t>& value) override { doc_->SetItemInitData(item, value); }
+};
+
+// A control's window class: the value is the class name.
+class CClassNameAction : public CItemValueAction {
+ public:
+  using CItemValueAction::CItemValueAction;
+  void GetDescription(CString& out) override { out = "Class name"; }
+
+ protected:
+  std::vector<uint8_t> Value(pm::CDialogItem* item) const override {
+    const std::string& name = item->GetClassName();
+    return std::vector<uint8_t>(name.begin(), name.end());
+  }
+  void Apply(pm::CDialogItem* item, const std::vector<uint8_t>& value) override {
+    doc_->SetItemClassName(item, std::string(value.begin(), value.end()), FALSE);
+  }
+};
+
 // ---- The document ----
 
 IMPLEMENT_DYNCREATE(CDialogEditorDoc, RE_CDocument)
@@ -794,6 +902,106 @@ void CDialogEditorDoc::SetDialogPos(int x, int y, BOOL record) {
   if (!record) UpdateProperties();
 }
 
+void CDialogEditorDoc::SetDialogFont(int points, const std::string& face, int weight, bool italic, BOOL record) {
+  pm::CDialogDoc& m = *m_model;
+  const std::string newFace = points ? face : std::string();
+  if (!points) {
+    weight = 0;
+    italic = false;
+  }
+  if (m.pointSize == points && m.face == newFace && m.weight == weight && m.italic == italic) return;
+  if (record) (new CSetFontAction(this))->Do();
+  m.pointSize = static_cast<uint16_t>(points);
+  m.face = newFace;
+  m.weight = static_cast<uint16_t>(weight);
+  m.italic = italic;
+  ResourceEdited();
+  // The rectangles are kept in dialog units: the live dialog built again in the new font lays
+  // every control out anew.
+  UpdateAllViews(nullptr, kHintRebuild);
+  UpdateProperties();
+}
+
+BOOL CDialogEditorDoc::ChooseDialogFont() {
+  const pm::CDialogDoc& m = *m_model;
+  const bool extended = IsExtendedFormat() != FALSE;
+  RU_CDialogFont current(m.pointSize, m.face.c_str(), m.weight ? m.weight : 700, m.italic ? 1 : 0);
+  LOGFONTA lf = current.GetLogFont();
+  lf.lfHeight = -current.GetPixelHeight();
+  // Weight and italic belong to the extended format; the standard one keeps its fonts bold.
+  DWORD flags = CF_SCREENFONTS | CF_ANSIONLY | CF_INITTOLOGFONTSTRUCT;
+  if (!extended) {
+    flags |= CF_NOSTYLESEL;
+    lf.lfWeight = FW_BOLD;
+    lf.lfItalic = FALSE;
+  }
+  CFontDialog dialog(&lf, flags, nullptr, AfxGetMainWnd());
+  if (dialog.DoModal() != IDOK) return FALSE;
+  SetDialogFont(dialog.GetSize() / 10, static_cast<const char*>(dialog.GetFaceName()), extended ? dialog.GetWeight() : 0,
+                extended && dialog.IsItalic());
+  return TRUE;
+}
+
+void CDialogEditorDoc::SetDialogMenu(const std::optional<pm::ResourceId>& menu) {
+  if (m_model->menuId == menu) return;
+  m_model->menuId = menu;
+  ResourceEdited();
+}
+
+void CDialogEditorDoc::SetItemClassName(pm::CDialogItem* item, const std::string& name, BOOL record) {
+  if (item->GetClassName() == name) return;
+  if (record) (new CClassNameAction(this, item))->Do();
+  item->SetClassName(name);
+  ResourceEdited();
+  // The live window is one of the new class.
+  UpdateAllViews(nullptr, kHintRebuild);
+  if (!record) UpdateProperties();
+}
+
+BOOL CDialogEditorDoc::SetItemStyleBits(pm::CDialogItem* item, uint32_t style) {
+  if (item->GetStyle() == style) return FALSE;
+  (new CStyleBitsAction(this, item))->Do();
+  SetItemStyles(item, style, item->GetExStyle());
+  return TRUE;
+}
+
+void CDialogEditorDoc::SetItemCreationData(pm::CDialogItem* item, const std::vector<uint8_t>& bytes) {
+  if (item->CreationData().bytes() == bytes) return;
+  item->CreationData().bytes() = bytes;
+  ResourceEdited();
+}
+
+void CDialogEditorDoc::SetItemChoices(pm::CDialogItem* item, uint32_t message, const std::string& text) {
+  pm::CDialogItem next(item->GetTemplate());
+  next.InitData() = item->InitData();
+  next.SetChoicesText(message, text);
+  if (next.InitData().bytes() == item->InitData().bytes()) return;
+  (new CChoicesListAction(this, item))->Do();
+  item->InitData() = next.InitData();
+  ResourceEdited();
+}
+
+void CDialogEditorDoc::SetItemInitData(pm::CDialogItem* item, const std::vector<uint8_t>& bytes) {
+  item->InitData().bytes() = bytes;
+  ResourceEdited();
+  if (CDialogEditView* view = EditView()) view->Invalidate();
+  UpdateProperties();
+}
+
+void CDialogEditorDoc::SetItemImage(pm::CDialogItem* item, const std::optional<pm::ResourceId>& image) {
+  const pm::ResourceId* now = item->GetImageID();
+  if ((now && image && *now == *image) || (!now && !image)) return;
+  item->SetImageIDObject(image);
+  ResourceEdited();
+}
+
+void CDialogEditorDoc::Set3DLook(bool on) {
+  if (m_model->use3D == on) return;
+  m_model->use3D = on;
+  ResourceEdited();
+  UpdateAllViews(nullptr, kHintRebuild);
+}
+
 void CDialogEditorDoc::SetItemHelpID(pm::CDialogItem* item, uint32_t helpId) {
   if (item->GetHelpID() == helpId) return;
   item->SetHelpID(helpId);
@@ -1044,6 +1252,7 @@ BEGIN_MESSAGE_MAP(CDialogEditView, CView)
   ON_WM_DESTROY()
   ON_WM_ERASEBKGND()
   ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONDBLCLK()
   ON_WM_MOUSEMOVE()
   ON_WM_LBUTTONUP()
   ON_WM_RBUTTONDOWN()
@@ -1061,6 +1270,7 @@ int CDialogEditView::OnCreate(LPCREATESTRUCT lpcs) {
   if (CView::OnCreate(lpcs) == -1) return -1;
   WNDCLASSA wc{};
   if (!GetClassInfoA(AfxGetInstanceHandle(), kFrameClass, &wc)) {
+    wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = FrameProc;
     wc.hInstance = AfxGetInstanceHandle();
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
@@ -1292,6 +1502,7 @@ LRESULT CALLBACK CDialogEditView::FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM 
       return 0;
     }
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
     case WM_RBUTTONDOWN:
@@ -1501,6 +1712,18 @@ void CDialogEditView::OnMouseMove(UINT, CPoint point) {
     CRect p = ToPixels({r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
     ::MoveWindow(h, p.left, p.top, p.Width(), p.Height(), TRUE);
   }
+}
+
+// A double click: the element pressed first is the selection; its properties are shown and
+// activated.
+void CDialogEditView::OnLButtonDblClk(UINT nFlags, CPoint point) {
+  OnLButtonDown(nFlags, point);
+  if (GetCapture() == this) ReleaseCapture();
+  m_dragging = false;
+  m_band = false;
+  m_sizing = -1;
+  m_pressed = nullptr;
+  if (CDialogEditorDoc* doc = Doc()) doc->ShowProperties();
 }
 
 void CDialogEditView::OnLButtonUp(UINT, CPoint point) {

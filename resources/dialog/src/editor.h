@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +83,29 @@ class CDialogEditorDoc : public RE_CDocument {
   // it changes ("Class name", "Dlg position"); `record` FALSE for the actions' own undo and redo.
   void SetDialogClassName(const std::string& name, BOOL record = TRUE);
   void SetDialogPos(int x, int y, BOOL record = TRUE);
+  // The dialog's font from its Look page, point size 0 the system font: each change one undoable
+  // "Set font" action (`record` FALSE for the action's own undo and redo), the controls laid out
+  // again in the new font. The font dialog answers FALSE when cancelled.
+  void SetDialogFont(int points, const std::string& face, int weight, bool italic, BOOL record = TRUE);
+  BOOL ChooseDialogFont();
+  void ResetDialogFont() { SetDialogFont(0, "", 0, false); }
+  // The 3-D look of the dialog (DS_3DLOOK of the extended format); not an undo step.
+  void Set3DLook(bool on);
+  // A user control's window class, one undoable "Class name" action (`record` FALSE for the
+  // action's own undo and redo); its style typed as bits, one undoable "Style bits" action
+  // (FALSE when unchanged).
+  void SetItemClassName(paneler::CDialogItem* item, const std::string& name, BOOL record = TRUE);
+  BOOL SetItemStyleBits(paneler::CDialogItem* item, uint32_t style);
+  // A control's creation data from its Extra page; not an undo step.
+  void SetItemCreationData(paneler::CDialogItem* item, const std::vector<uint8_t>& bytes);
+  // A list or combo box's choices from its page, one undoable "Choices" action when they change.
+  void SetItemChoices(paneler::CDialogItem* item, uint32_t message, const std::string& text);
+  // An element's initialisation records as they were (the choices action's undo and redo).
+  void SetItemInitData(paneler::CDialogItem* item, const std::vector<uint8_t>& bytes);
+  // An icon picture's image from its page (none: no image); not an undo step.
+  void SetItemImage(paneler::CDialogItem* item, const std::optional<paneler::ResourceId>& image);
+  // The dialog's menu from its General page (none: no menu); not an undo step.
+  void SetDialogMenu(const std::optional<paneler::ResourceId>& menu);
   // The element's styles, its live window following them (the undo actions' way in too).
   void SetItemStyles(paneler::CDialogItem* item, uint32_t style, uint32_t exStyle);
 
@@ -169,6 +193,7 @@ class CDialogEditView : public CView {
   afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnMouseMove(UINT nFlags, CPoint point);
   afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
   afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   DECLARE_MESSAGE_MAP()

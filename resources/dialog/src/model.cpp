@@ -30,6 +30,38 @@ const uint8_t* CDialogItem::GetInitDataEntry(uint32_t message, uint32_t& size) c
   return nullptr;
 }
 
+std::string CDialogItem::GetChoicesText(uint32_t message) const {
+  std::vector<DataBlock::Record> records;
+  std::string text;
+  if (!initData_.Records(records)) return text;
+  for (const DataBlock::Record& r : records) {
+    if (r.key != message) continue;
+    const auto* end = std::find(r.data, r.data + r.length, uint8_t{0});
+    text.append(reinterpret_cast<const char*>(r.data), static_cast<size_t>(end - r.data));
+    text += "\r\n";
+  }
+  return text;
+}
+
+void CDialogItem::SetChoicesText(uint32_t message, const std::string& text) {
+  initData_ = DataBlock();
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t cr = text.find('\r', start);
+    if (cr == std::string::npos) {
+      std::string line = text.substr(start);
+      line.push_back('\0');
+      initData_.AppendRecord(message, line.data(), static_cast<uint32_t>(line.size()));
+      break;
+    }
+    std::string line = text.substr(start, cr - start);
+    line.push_back('\0');
+    initData_.AppendRecord(message, line.data(), static_cast<uint32_t>(line.size()));
+    start = cr + 1;
+    if (start < text.size() && text[start] == '\n') ++start;
+  }
+}
+
 std::vector<PageInfo> PagesOfKind(Kind kind) {
   auto General = [&](int t) { return PageInfo{713, "General", t}; };
   switch (kind) {

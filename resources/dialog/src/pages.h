@@ -4,12 +4,16 @@
 #pragma once
 
 #include <appfw/appfw.h>
+#include <reediting/resid.h>
 #include <tagbook/propwnd.h>
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CDialogEditorDoc;
+class CExtraDataView;
 class RE_OptionsComboBox;
 
 namespace paneler {
@@ -34,12 +38,27 @@ class CItemFormView : public RE_CStdPropertyPage {
 
  private:
   void ShowStyles();
+  void ShowResources(int comboId, const CLSID& editor, const std::optional<reedit::ResourceId>& current);
+  BOOL ChosenResource(int comboId, std::optional<reedit::ResourceId>& chosen);
+  void ShowImages();
+  // The Extra page's size field: the size read (FALSE when it is no number up to 1024) and the
+  // check on leaving the field.
+  BOOL GetDataSize(UINT& size);
+  void SetDataSize(UINT size);
+  void OnSizeKillFocus();
+  void RefuseDataSize();
+  uint32_t ChoicesMessage() const;
   RE_OptionsComboBox* Combo(int id) const;
 
   CDialogEditorDoc* m_pDoc = nullptr;
   paneler::CDialogItem* m_pItem = nullptr;
   std::vector<std::unique_ptr<RE_OptionsComboBox>> m_combos;
   bool m_bLoading = false;
+  bool m_bChoicesChanged = false;
+  bool m_bCheckingSize = false;
+  std::unique_ptr<CExtraDataView> m_pExtraView;  // the choices edited since the page was last filled
+  // Per resource list, the entry of the element's own resource that the file does not hold.
+  std::map<int, int> m_ownEntries;
 };
 
 // A control as the property window sees it: its ID (an object of the file's ID dictionary, held

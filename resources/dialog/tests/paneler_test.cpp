@@ -1108,6 +1108,42 @@ TEST(Document, InitDataEntriesPerMessage) {
   EXPECT_TRUE(item.InitData().empty());
 }
 
+// The choices text of a list box's page and the records it makes: one per line with its
+// terminating zero, an empty last line kept only when ended by its own CR, a bare LF part of the
+// line; the text shown again is the records' lines with CR LF.
+TEST(Document, ChoicesTextGivesOneRecordPerLine) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> records;  // with their zero bytes
+    const char* shown;
+  };
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {"a\r\nb\r\n\r\n", {"a\0"s, "b\0"s, "\0"s}, "a\r\nb\r\n\r\n"},
+      {"a\r\nb\r\n", {"a\0"s, "b\0"s}, "a\r\nb\r\n"},
+      {"Red\r\nGreen", {"Red\0"s, "Green\0"s}, "Red\r\nGreen\r\n"},
+      {"one\rtwo", {"one\0"s, "two\0"s}, "one\r\ntwo\r\n"},
+      {"x\ny", {"x\ny\0"s}, "x\ny\r\n"},
+      {"", {}, ""},
+  };
+  for (const Case& c : cases) {
+    CDialogItem item(TemplateForTool(13009));
+    item.SetInitDataEntry(0x0403, "old", 4);  // a combo box's record is emptied too
+    item.SetChoicesText(0x0401, c.text);
+    std::vector<DataBlock::Record> records;
+    ASSERT_TRUE(item.InitData().Records(records)) << c.text;
+    std::vector<std::string> got;
+    for (const DataBlock::Record& r : records) {
+      EXPECT_EQ(r.key, 0x0401u) << c.text;
+      got.emplace_back(reinterpret_cast<const char*>(r.data), r.length);
+    }
+    EXPECT_EQ(got, c.records) << c.text;
+    EXPECT_EQ(item.InitData().empty(), c.records.empty()) << c.text;
+    EXPECT_EQ(item.GetChoicesText(0x0401), c.shown) << c.text;
+    EXPECT_EQ(item.GetChoicesText(0x0403), "") << c.text;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The plug-in through the test host, and the resource compilers as oracles
 

@@ -430,7 +430,7 @@ TEST_F(DialogEditorSession, PropertyPagesEditCaptionIDAndStylesUndoably) {
                        "click \"FM_PSheet\" at 140 40\n"
                        "snapshot window \"FM_PSheet\" styles.png\n"
                        "tree \"FM_PSheet\"\n"
-                       "click \"FM_PSheet\" at 230 40\n"
+                       "click \"FM_PSheet\" at 320 40\n"
                        "snapshot window \"FM_PSheet\" win95.png\n"
                        "key Return\n"
                        "key Esc\n"
@@ -541,4 +541,298 @@ TEST_F(DialogEditorSession, CommonControlsShowTheirOwnPages) {
   for (const char* png : {"listview.png", "listlook.png", "tabcontrol.png"}) KeepSnapshot(dir, png);
   const std::string rc = Windres(dir, "cc.res");
   EXPECT_NE(rc.find("\"SysTabControl32\", 0x50010400, 104, 7, 90, 50"), std::string::npos) << rc;
+}
+
+// A dialog script compiled by llvm-rc-14 into NAME.res, the file's window, its dialog frame and
+// the session's first steps: the window waited for and the dialog opened in place.
+struct InPlace {
+  std::string window, frame, open;
+};
+InPlace CompileAndOpen(const pftest::TempDir& dir, const std::string& name, const std::string& script) {
+  dir.write(name + ".rc", script);
+  Compile(dir, dir.host(name + ".rc"), name + ".res");
+  InPlace p;
+  p.window = "\"" + name + ".res [ Binary resource for Windows 95 ]\"";
+  p.frame = p.window + "/PanelerDialogFrame";
+  p.open = "wait window " + p.window + "\nkey Return\nwait window " + p.frame + "\n";
+  return p;
+}
+
+// The session's last steps: the editor left, the file saved.
+const char kSaveAndQuit[] = "key Esc\nkey Ctrl+S\nquit\n";
+
+// The dialog's General page lists the file's menus, and the one chosen becomes the dialog's menu.
+// Its Look page: the font "MS Sans Serif" at 8 points, italic; Reset Font gives the system font
+// and lays the controls out larger, Ctrl+Z brings the font back; Set Font... opens the font
+// dialog, whose size of 11 points becomes the dialog's; unticking 3D Look clears DS_3DLOOK of the
+// extended dialog. windres reads the saved menu, font and style.
+TEST_F(DialogEditorSession, TheDialogsPagesSetItsMenuFontAnd3DLook) {
+  pftest::TempDir dir;
+  const InPlace d = CompileAndOpen(dir, "look",
+            "101 DIALOGEX 0, 0, 160, 60\n"
+            "STYLE 0x80C80084\n"
+            "CAPTION \"Look\"\n"
+            "FONT 8, \"MS Sans Serif\", 400, 1\n"
+            "BEGIN\n"
+            "    LTEXT \"&Name:\", -1, 7, 9, 30, 8\n"
+            "    PUSHBUTTON \"OK\", 1, 100, 38, 50, 14\n"
+            "END\n"
+            "200 MENU\n"
+            "BEGIN\n"
+            "    POPUP \"&File\"\n"
+            "    BEGIN\n"
+            "        MENUITEM \"E&xit\", 100\n"
+            "    END\n"
+            "END\n");
+  Session s = RunShell(dir,
+                       "answer box \"Formwright\" \"Windows95 specific resources\" OK\n" + d.open +
+                       "click " + d.frame + " at 20 60\n"
+                       "key Return\n"
+                       "expect text \"FM_PSheet\"/12022 \"[none]\"\n"
+                       "click \"FM_PSheet\"/12022 at 10 6\n"
+                       "snapshot window \"FM_PSheet\" menus.png\n"
+                       "click ComboLBox at 10 19\n"
+                       "expect text \"FM_PSheet\"/12022 \"200\"\n"
+                       "click \"FM_PSheet\" at 230 40\n"
+                       "expect text \"FM_PSheet\"/12076 \"MS Sans Serif\"\n"
+                       "expect text \"FM_PSheet\"/12075 \"8\"\n"
+                       "snapshot window \"FM_PSheet\" look.png\n"
+                       "tree " + d.frame + "\n"
+                       "click \"FM_PSheet\"/12074\n"
+                       "expect text \"FM_PSheet\"/12076 \"System\"\n"
+                       "tree " + d.frame + "\n"
+                       "snapshot screen reset.png\n"
+                       "key Return\n"
+                       "key Ctrl+Z\n"
+                       "expect text \"FM_PSheet\"/12076 \"MS Sans Serif\"\n"
+                       "tree " + d.frame + "\n"
+                       "key Return\n"
+                       "click \"FM_PSheet\"/12073\n"
+                       "wait window \"Font\"\n"
+                       "click \"Font\"/1138 at 5 5\n"
+                       "key Down Down\n"
+                       "expect text \"Font\"/1138 \"11\"\n"
+                       "snapshot window \"Font\" fontdialog.png\n"
+                       "click \"Font\"/1\n"
+                       "expect text \"FM_PSheet\"/12075 \"11\"\n"
+                       "click \"FM_PSheet\"/12102\n"
+                       "tree \"FM_PSheet\"\n"
+                       "snapshot screen font11.png\n"
+                       "key Return\n" +
+                       kSaveAndQuit,
+                       "look.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_look.transcript");
+  for (const char* png : {"menus.png", "look.png", "reset.png", "fontdialog.png", "font11.png"}) KeepSnapshot(dir, png);
+  const std::string rc = Windres(dir, "look.res");
+  EXPECT_NE(rc.find("\nMENU 200\n"), std::string::npos) << rc;
+  // The undone reset gave back the weight and the italic, which the font dialog kept.
+  EXPECT_NE(rc.find("FONT 11, \"MS Sans Serif\", 400, 1"), std::string::npos) << rc;
+  // DS_SETFONT with the font, DS_3DLOOK (4) gone.
+  EXPECT_NE(rc.find("STYLE 0x80c800c0\n"), std::string::npos) << rc;
+}
+
+// An icon picture's page lists the file's icons with the picture's own selected, and the one
+// chosen becomes its image; made a black frame (which names no image) the list is emptied and
+// disabled, and Ctrl+Z gives back the icon with its new image. windres reads the picture with it.
+TEST_F(DialogEditorSession, AnIconPicturesImageIsChosenFromTheFilesIcons) {
+  pftest::TempDir dir;
+  const std::string icon = std::string(PANELER_FIXTURES) + "/picture.ico";
+  const InPlace d = CompileAndOpen(dir, "pictures",
+            "101 DIALOG 0, 0, 160, 60\n"
+            "STYLE 0x80C80080\n"
+            "CAPTION \"Pictures\"\n"
+            "FONT 8, \"MS Sans Serif\"\n"
+            "BEGIN\n"
+            "    ICON 1, 1001, 7, 7, 20, 20\n"
+            "END\n"
+            "1 ICON \"" + icon + "\"\n"
+            "2 ICON \"" + icon + "\"\n");
+  Session s = RunShell(dir,
+                       d.open +
+                       "click " + d.frame + "/1001\n"
+                       "key Return\n"
+                       "expect text \"FM_PSheet\"/12021 \"1\"\n"
+                       "click \"FM_PSheet\"/12021 at 10 6\n"
+                       "tree ComboLBox\n"
+                       "click ComboLBox at 10 32\n"
+                       "expect text \"FM_PSheet\"/12021 \"2\"\n"
+                       "snapshot window \"FM_PSheet\" icon.png\n"
+                       "click \"FM_PSheet\"/12093 at 10 6\n"
+                       "click ComboLBox at 10 6\n"
+                       "expect text \"FM_PSheet\"/12093 \"Black frame\"\n"
+                       "tree \"FM_PSheet\"/12021\n"
+                       "tree " + d.frame + "\n"
+                       "snapshot window \"FM_PSheet\" frame.png\n"
+                       "key Return\n"
+                       "key Ctrl+Z\n"
+                       "key Return\n"
+                       "expect text \"FM_PSheet\"/12093 \"Icon\"\n"
+                       "expect text \"FM_PSheet\"/12021 \"2\"\n"
+                       "key Return\n" +
+                       kSaveAndQuit,
+                       "pictures.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_picture.transcript");
+  for (const char* png : {"icon.png", "frame.png"}) KeepSnapshot(dir, png);
+  const std::string rc = Windres(dir, "pictures.res");
+  EXPECT_NE(ControlLines(rc).find("ICON 2, 1001, 7, 7"), std::string::npos) << rc;
+}
+
+// The part of a windres listing from a resource's type comment to its END.
+std::string ResourceBody(const std::string& rc, const std::string& typeComment) {
+  const size_t at = rc.find(typeComment);
+  if (at == std::string::npos) return {};
+  const size_t begin = rc.find("BEGIN", at), end = rc.find("END", begin);
+  return begin == std::string::npos || end == std::string::npos ? std::string() : rc.substr(begin, end - begin);
+}
+
+// A double click on a list box shows its pages; its General page takes its choices one a line (Ctrl+Enter ends a line in the
+// window): applied, they are one undoable step, which Ctrl+Z takes back and Ctrl+A (the editor's
+// redo) makes again; the test dialog lists them. The saved initialisation data equals what
+// llvm-rc-14 makes of the same choices.
+TEST_F(DialogEditorSession, AListBoxsChoicesAreTypedOnItsPage) {
+  pftest::TempDir dir;
+  const InPlace d = CompileAndOpen(dir, "list",
+            "101 DIALOG 0, 0, 120, 60\n"
+            "STYLE 0x80C80080\n"
+            "CAPTION \"Choices\"\n"
+            "FONT 8, \"MS Sans Serif\"\n"
+            "BEGIN\n"
+            "    LISTBOX 1001, 7, 7, 60, 40\n"
+            "    DEFPUSHBUTTON \"OK\", 1, 74, 7, 40, 14\n"
+            "END\n");
+  Session s = RunShell(dir,
+                       d.open +
+                       "dclick " + d.frame + "/1001\n"
+                       "tree \"FM_PSheet\"\n"
+                       "expect text \"FM_PSheet\"/12125 \"\"\n"
+                       "click \"FM_PSheet\"/12125 at 5 5\n"
+                       "type \"Red\"\n"
+                       "key Ctrl+Return\n"
+                       "type \"Green\"\n"
+                       "snapshot window \"FM_PSheet\" listchoices.png\n"
+                       "key Return\n"
+                       "key Ctrl+Z\n"
+                       "key Return\n"
+                       "expect text \"FM_PSheet\"/12125 \"\"\n"
+                       "key Return\n"
+                       "key Ctrl+A\n"
+                       "key Return\n"
+                       "expect text \"FM_PSheet\"/12125 \"Red\\r\\nGreen\\r\\n\"\n"
+                       "key Return\n"
+                       "click at 225 43\n"
+                       "menu \"Test Dialog...\"\n"
+                       "tree \"Choices\"/1001\n"
+                       "snapshot screen listtest.png\n"
+                       "key Esc\n"
+                       "expect no window \"Choices\"\n" +
+                       kSaveAndQuit,
+                       "list.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_listchoices.transcript");
+  for (const char* png : {"listchoices.png", "listtest.png"}) KeepSnapshot(dir, png);
+  dir.write("expected.rc",
+            "101 240\n"
+            "BEGIN\n"
+            "    0x03E9, 0x0401, 4, 0, \"Red\\0\",\n"
+            "    0x03E9, 0x0401, 6, 0, \"Green\\0\",\n"
+            "    0\n"
+            "END\n");
+  Compile(dir, dir.host("expected.rc"), "expected.res");
+  const std::string expected = ResourceBody(Windres(dir, "expected.res"), "RT_DLGINIT");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(ResourceBody(Windres(dir, "list.res"), "RT_DLGINIT"), expected);
+}
+
+// A user control's page: its class and its style as eight hex digits. Seven digits, and eight
+// with a letter beyond F, are refused with message 755 and change nothing; eight digits set the
+// style (one "Style bits" step); a new class is one "Class name" step, which Ctrl+Z takes back.
+// windres reads the control with the old class and the new style.
+// A dialog holding one user control, of window class "MyDial".
+const char kUserControlDialog[] =
+    "101 DIALOG 0, 0, 120, 60\n"
+    "STYLE 0x80C80080\n"
+    "CAPTION \"User\"\n"
+    "FONT 8, \"MS Sans Serif\"\n"
+    "BEGIN\n"
+    "    CONTROL \"Dial\", 1010, \"MyDial\", 0x50010000, 7, 7, 60, 20\n"
+    "END\n";
+
+TEST_F(DialogEditorSession, AUserControlsClassAndStyleBitsAreTypedOnItsPage) {
+  pftest::TempDir dir;
+  const InPlace d = CompileAndOpen(dir, "user", kUserControlDialog);
+  Session s = RunShell(dir,
+                       d.open +
+                       "click " + d.frame + "/1010\n"
+                       "key Return\n"
+                       "expect text \"FM_PSheet\"/12118 \"MyDial\"\n"
+                       "expect text \"FM_PSheet\"/12119 \"50010000\"\n"
+                       "snapshot window \"FM_PSheet\" user.png\n"
+                       "click \"FM_PSheet\"/12119 at 5 5\n"
+                       "key Home Shift+End\n"
+                       "type \"5081000\"\n"
+                       "answer box \"Formwright\" \"Invalid style bits value.\" OK\n"
+                       "key Return\n"
+                       "key Home Shift+End\n"
+                       "type \"5081000G\"\n"
+                       "answer box \"Formwright\" \"Invalid style bits value.\" OK\n"
+                       "key Return\n"
+                       "tree " + d.frame + "/1010\n"
+                       "key Home Shift+End\n"
+                       "type \"50810000\"\n"
+                       "key Return\n"
+                       "tree " + d.frame + "/1010\n"
+                       "key Return\n"
+                       "click \"FM_PSheet\"/12118 at 5 5\n"
+                       "key Home Shift+End\n"
+                       "type \"MyKnob\"\n"
+                       "key Return\n"
+                       "key Ctrl+Z\n"
+                       "key Return\n"
+                       "expect text \"FM_PSheet\"/12118 \"MyDial\"\n"
+                       "expect text \"FM_PSheet\"/12119 \"50810000\"\n"
+                       "key Return\n" +
+                       kSaveAndQuit,
+                       "user.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_user.transcript");
+  KeepSnapshot(dir, "user.png");
+  EXPECT_EQ(ControlLines(Windres(dir, "user.res")), "CONTROL \"Dial\", 1010, \"MyDial\", 0x50810000, 7, 7, 60, 20\n");
+}
+
+// A user control's Extra page: a size of 1025 left with Tab is refused with message 762; a size
+// of 4 gives four zero bytes in the hex view, whose first is typed as 41. windres reads the
+// control with its four bytes of creation data.
+TEST_F(DialogEditorSession, AUserControlsCreationDataIsSizedAndTypedOnItsExtraPage) {
+  pftest::TempDir dir;
+  const InPlace d = CompileAndOpen(dir, "extra", kUserControlDialog);
+  Session s = RunShell(dir,
+                       d.open +
+                       "click " + d.frame + "/1010\n"
+                       "key Return\n"
+                       "click \"FM_PSheet\" at 140 40\n"
+                       "expect text \"FM_PSheet\"/12126 \"0\"\n"
+                       "click \"FM_PSheet\"/12126 at 5 5\n"
+                       "key Home Shift+End\n"
+                       "type \"1025\"\n"
+                       "answer box \"Formwright\" \"Please enter data size between 0 and 1024\" OK\n"
+                       "key Tab\n"
+                       "expect text \"FM_PSheet\"/12126 \"1025\"\n"
+                       "tree \"FM_PSheet\"/12126\n"
+                       "type \"4\"\n"
+                       "key Tab\n"
+                       "click \"FM_PSheet\" at 187 69\n"
+                       "type \"41\"\n"
+                       "snapshot window \"FM_PSheet\" extra.png\n"
+                       "key Esc\n"
+                       "click " + d.frame + " at 100 80\n" +
+                       kSaveAndQuit,
+                       "extra.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_extra.transcript");
+  KeepSnapshot(dir, "extra.png");
+  // The four bytes 41 00 00 00, which windres shows as one wide character and its terminator.
+  EXPECT_EQ(ControlLines(Windres(dir, "extra.res")),
+            "CONTROL \"Dial\", 1010, \"MyDial\", 0x50010000, 7, 7, 60, 20\nBEGIN\nL\"A\\000\"\nEND\n");
 }

@@ -206,6 +206,13 @@ class CDialogItem {
   void SetInitDataEntry(uint32_t message, const void* data, uint32_t size);
   // The first record of `message`; null when none.
   const uint8_t* GetInitDataEntry(uint32_t message, uint32_t& size) const;
+  // The choices of a list or combo box as one text: each record of `message` up to its first
+  // zero byte, then CR LF.
+  std::string GetChoicesText(uint32_t message) const;
+  // The choices from such a text: the records emptied, then one record of `message` per line
+  // (split at CR, an LF after it skipped, a last line without CR taken when not empty), the line
+  // and a terminating zero; an empty text leaves no records at all.
+  void SetChoicesText(uint32_t message, const std::string& text);
 
   int tabIndex = 0, groupNumber = 0, positionInGroup = 0;
   bool selected = false;
