@@ -825,7 +825,6 @@ TEST_F(DialogEditorSession, AUserControlsCreationDataIsSizedAndTypedOnItsExtraPa
                        "click \"FM_PSheet\" at 187 69\n"
                        "type \"41\"\n"
                        "snapshot window \"FM_PSheet\" extra.png\n"
-                       "key Esc\n"
                        "click " + d.frame + " at 100 80\n" +
                        kSaveAndQuit,
                        "extra.res");
