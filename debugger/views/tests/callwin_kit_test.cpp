@@ -57,6 +57,7 @@ struct CallViewKit : ::testing::Test {
   }
   void TearDown() override {
     Session::EndProgram();
+    DbgViews::AfterEnd();  // the views forget the program, as at the end of a session
     CallWin::SetNativeHost({});
     ThreadWin::SetCommandSender({});
     ProcWin::SetHost({});
