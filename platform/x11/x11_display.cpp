@@ -273,7 +273,10 @@ class X11Backend final : public pf::user::DisplayBackend {
   uint64_t fetchDeadline_ = 0;
   xcb_window_t lastImportOwner_ = 0, lastImportOwnerCandidate_ = 0;
   std::string lastImportText_;
-  std::atomic<bool> endingSession_{false};
+  // A close asked while the programs are still being asked is the same close (dropped); one
+  // asked after they answered is a new one, run once the last one's WM_ENDSESSION are sent.
+  std::atomic<bool> querySession_{false};
+  std::mutex sessionMu_;
 
   // A program thread of the owner waiting for a fetch (the clipboard answer of its own layer).
   std::mutex clipMu_;
@@ -954,10 +957,10 @@ void X11Backend::HandleEvent(xcb_generic_event_t* e) {
     }
     case XCB_CLIENT_MESSAGE: {
       auto* c = reinterpret_cast<xcb_client_message_event_t*>(e);
-      if (c->type == aProtocols_ && c->data.data32[0] == aDelete_ && !endingSession_.exchange(true)) {
+      if (c->type == aProtocols_ && c->data.data32[0] == aDelete_ && !querySession_.exchange(true)) {
         std::thread([this] {
+          std::lock_guard<std::mutex> g(sessionMu_);
           EndSession();
-          endingSession_ = false;
         }).detach();
       }
       break;
@@ -1172,6 +1175,9 @@ void X11Backend::EndSession() {
       break;
     }
   }
+  // Answered: a close from now on asks again (the programs may see it as soon as their
+  // WM_ENDSESSION below).
+  querySession_ = false;
   for (HWND h : asked) SendMessageA(h, WM_ENDSESSION, ok ? TRUE : FALSE, 0);
   if (!ok) return;
   std::set<std::pair<DWORD, DWORD>> threads;

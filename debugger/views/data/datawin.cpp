@@ -325,6 +325,7 @@ void DwNativeRebuild(ViewRec& view) {
   n.built = false;
   n.tree.Clear();
   if (!dbg::ProgramLoaded) {
+    ProgramEnded();
     n.hex.clear();
     n.original.clear();
     n.transfer.clear();
@@ -685,6 +686,16 @@ void SelectGlobals(uint16_t module) {
   n.built = false;
   n.shown.clear();
   for (ViewRec* v : ViewKinds::Views(5)) v->currentLine = 1;
+}
+
+void ProgramEnded() {
+  dw.call = 1;
+  dw.native.global = false;
+  dw.native.globalModule = 0;
+  dw.native.tree.Clear();
+  dw.native.built = false;
+  dw.native.shown.clear();
+  dw.find = {};
 }
 
 void ToggleGlobal() {

@@ -123,6 +123,10 @@ void SelectCall(uint16_t n);
 // The native view shows the global data of a module (from its first line), built afresh at the
 // next rebuild; SelectCall goes back to a call's locals.
 void SelectGlobals(uint16_t module);
+// The program ended: the view goes back to the innermost call's locals and the find in all
+// modules starts again at the first module (the ended program's module numbers mean nothing to
+// the next one).
+void ProgramEnded();
 
 // The host's prompts for the commands that ask: `ask` shows prompt n of the debugger's prompt
 // table with a text offered and gives the answer (false: cancelled); `evaluate` gives the integer

@@ -201,6 +201,7 @@ void AfterEnd() {
   CallWin::SetChainStatus(0);
   // The live memory expression names the ended program's symbols.
   MemWin::ReleaseLiveExpression();
+  DataWin::ProgramEnded();
   ViewMgr::RefreshKinds(1u << 3 | 1u << 4 | 1u << 5 | 1u << 14 | 1u << 18 | 1u << 19);
 }
 

@@ -57,6 +57,7 @@ struct CallViewKit : ::testing::Test {
   }
   void TearDown() override {
     Session::EndProgram();
+    DbgViews::AfterEnd();  // the views forget the program, as at the end of a session
     CallWin::SetNativeHost({});
     ThreadWin::SetCommandSender({});
     ProcWin::SetHost({});
@@ -207,6 +208,24 @@ TEST_F(CallViewKit, ThreadsAreListedFrozenAndThawedThroughTheThreadTable) {
   ViewRec* threads = Open(18);
   EXPECT_EQ(ViewHost::Header(*threads), "    id     stat    prty      esp       eip");
   StopAt("hello.c", 39);
+  // The emulator stops only the thread that reported: main goes on from creating the worker into
+  // its wait meanwhile, and until it gets there its registers are those of the system call that
+  // created the worker (no frame of the program to return to). The table is read again until main
+  // waits inside the system's code with its frame pointer at the program's frame.
+  ASSERT_TRUE(pftest::WaitUntil([] {
+    DbgViews::AfterStop();
+    uint16_t count = 0;
+    Threads::Count(&count);
+    for (uint16_t i = 1; i <= count; ++i) {
+      RegSetRec* r = nullptr;
+      const ThreadRec* t = Threads::GetThread(i, &r);
+      if (t->regs.threadKey == Win32Dbg::CurrentThreadId()) continue;
+      uint32_t module = 0;
+      ModTable::FindByAddr(dbg::FlatAddr(r->eip), &module);
+      return module == 0 && r->ebp > r->esp && r->ebp - r->esp < 0x10000;
+    }
+    return false;
+  })) << "main never reached its wait";
   ASSERT_EQ(threads->lineCount, 2);
   std::vector<std::string> lines = ViewHost::Paint(*threads, 40);
   ASSERT_EQ(lines.size(), 2u);

@@ -43,6 +43,7 @@ struct ModuleViewKit : ::testing::Test {
   }
   void TearDown() override {
     Session::EndProgram();
+    DbgViews::AfterEnd();  // the views forget the program, as at the end of a session
     ModWin::SetHost({});
     FieldEdit::SetPromptProc(nullptr);
     ViewKinds::SetSetup(3, {});
@@ -202,6 +203,26 @@ TEST_F(ModuleViewKit, ShowCommandsAndLanguages) {
   EXPECT_FALSE(view->contentShown);
   EXPECT_EQ(listCalls, (std::vector<std::string>{"clear", "redraw on"}));
   EXPECT_TRUE(ModWin::RefillPending());
+}
+
+// Global Data of hello.exe's second module, then the program ends and objects.exe (one module)
+// is debugged: its data view shows the stop's locals, not the ended program's module.
+TEST_F(ModuleViewKit, GlobalDataOfAModuleEndsWithItsProgram) {
+  ASSERT_TRUE(Session::LoadProgram(program, ""));
+  ViewRec* view = Open(3);
+  view->currentLine = 2;
+  ModWin::ShowGlobalData();
+  ASSERT_EQ(sent, std::vector<unsigned>{208});
+  Session::EndProgram();
+  DbgViews::AfterEnd();
+  ASSERT_TRUE(kitsession::Load(dir, "objects.exe"));
+  bool ok = false;
+  ASSERT_TRUE(Breakpoints::Toggle("objects.cpp", 44, &ok));
+  ASSERT_EQ(Session::Go().kind, Session::Stop::Breakpoint);
+  DbgViews::AfterStop();
+  ViewRec* data = Open(5);
+  EXPECT_TRUE(data->contentShown);
+  EXPECT_EQ(ViewHost::Header(*data), "start");
 }
 
 }  // namespace
