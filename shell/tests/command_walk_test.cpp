@@ -433,7 +433,12 @@ TEST_P(Walk, EveryCommandAnswers) {
   if (s.project) {
     std::ofstream(dir.host("DEMO.PRJ"), std::ios::binary) << "72993\r\nDEMO.C\r\nDEMO.RC\r\n";
     std::ofstream(dir.host("DEMO.C"), std::ios::binary) << "int main(void)\r\n{\r\n  return 0;\r\n}\r\n";
-    std::ofstream(dir.host("DEMO.RC"), std::ios::binary) << "#include <windows.h>\r\n";
+    // The resource editor the walk starts is a second program whose boxes the walk cannot answer.
+    // A script it opens would leave its questions up (the header question, the "Create Resource"
+    // dialog of Resource / New), and while they are up the editor rightly refuses the environment's
+    // exit. So the project's script names a header that is not there: the editor opens nothing,
+    // shows the compile error, and ends when the environment ends.
+    std::ofstream(dir.host("DEMO.RC"), std::ios::binary) << "#include <windows.h>\r\n#include \"DEMORES.H\"\r\n";
   }
   // The script: each row after its marker; rows without steps are listed only.
   std::string script = "timeout 20000\nexpect window \"Vantorix C++\"\n";

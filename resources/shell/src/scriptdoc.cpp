@@ -143,6 +143,15 @@ ScriptSettings CMultiDocument::MakeScriptSettings() const {
   s.is32 = IsWin32() != FALSE;
   s.defines = m_defines;
   s.includePath = m_includePath;
+  // Last, the system's headers for the programs the environment builds (<windows.h>, <afxres.h>,
+  // <ver.h>) beside the programs' folder, as the build's resource compiler searches them: a script
+  // written here, whose banner includes them, opens again without an include path.
+  const std::string system = ProgramFolder() + "..\\crt32\\include";
+  const DWORD attributes = GetFileAttributesA(system.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    s.includePath += (s.includePath.empty() ? "" : ";") + system;
+    s.systemFolder = system;
+  }
   s.predefined.clear();
   for (const CString& d : g_defineList) s.predefined.emplace_back(static_cast<LPCTSTR>(d));
   if (s.predefined.empty()) s.predefined.emplace_back("APSTUDIO_INVOKED");

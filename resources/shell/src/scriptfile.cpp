@@ -163,6 +163,19 @@ bool IsSystemHeaderName(const std::string& path) {
   return false;
 }
 
+bool IsInFolder(const std::string& path, const std::string& folder) {
+  if (path.empty() || folder.empty()) return false;
+  auto full = [](const std::string& p) {
+    char buffer[MAX_PATH * 2] = "";
+    const DWORD n = GetFullPathNameA(p.c_str(), sizeof buffer, buffer, nullptr);
+    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : p;
+  };
+  std::string dir = full(folder);
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  const std::string file = full(path);
+  return file.size() > dir.size() && EqualNoCase(file.substr(0, dir.size()), dir);
+}
+
 bool ParseIntegerLiteral(const std::string& text, LONG* value) {
   size_t i = 0;
   bool negative = false;
@@ -322,7 +335,7 @@ RE_ISourceFile* CScriptResourceFile::LookUp(const std::string& path, bool readOn
   if (path.empty()) {
     found = mainFile_;
   } else {
-    isSystem = IsSystemHeaderName(path);
+    isSystem = IsSystemHeaderName(path) || IsInFolder(path, settings_.systemFolder);
     if (allFiles_) {
       RE_POSITION pos = allFiles_->GetHeadPosition();
       while (pos && !found) {

@@ -61,6 +61,13 @@ TEST(ScriptCompiler, FileNamesAndHeaders) {
   for (const char* s : {"C:\\inc\\Windows.h", "afxres.h", "VER.H", "dlgs.h", "winver.h", "qndefs.h", "winres.h"})
     EXPECT_TRUE(IsSystemHeaderName(s)) << s;
   EXPECT_FALSE(IsSystemHeaderName("resource.h"));
+  // Files of the system's header folder, however the path is spelt.
+  const char* folder = "C:\\prog\\bin\\..\\crt32\\include";
+  for (const char* in : {"C:\\prog\\crt32\\include\\winresrc.h", "c:\\PROG\\bin\\..\\crt32\\include\\appfw\\stdids.h"})
+    EXPECT_TRUE(IsInFolder(in, folder)) << in;
+  for (const char* out : {"C:\\prog\\crt32\\includes\\a.h", "C:\\prog\\crt32\\include", "C:\\src\\resource.h", ""})
+    EXPECT_FALSE(IsInFolder(out, folder)) << out;
+  EXPECT_FALSE(IsInFolder("C:\\src\\resource.h", ""));
 }
 
 // What the load told the shell around it.

@@ -1460,7 +1460,6 @@ TEST_F(ShellStartup, FileNewMakesAScriptWithItsHeader) {
                       "wait window \"Formwright\"\n"
                       "menu \"File\" \"New...\"\n"
                       "wait window #32770 \"New File\"\n"
-                      "answer box \"Formwright\" \"AFXRES.H\" OK\n"
                       "click #32770 \"New File\"/1\n"
                       "wait window " + window + "\n"
                       "menu \"Resource\" \"New Dialog Box\"\n"
@@ -1476,6 +1475,15 @@ TEST_F(ShellStartup, FileNewMakesAScriptWithItsHeader) {
   EXPECT_NE(script.find("#include \"resource.k\"\r\n"), std::string::npos) << script;
   EXPECT_NE(script.find("IDD_DIALOG1 5 "), std::string::npos) << script;
   EXPECT_NE(header.find("#define IDD_DIALOG1 "), std::string::npos) << header;
+  // The class library's symbols came from AFXRES.H among the system's headers: none is written.
+  EXPECT_EQ(header.find("ID_FILE_NEW"), std::string::npos) << header;
+  // The script opens again, its banner's system headers found without an include path.
+  ShSession again = ShRun(dir,
+                          "wait window \"new.rc [ MFC Resource script for Windows 95 ]\"\n"
+                          "expect no window \"Error!\"\n"
+                          "quit\n",
+                          {"new.rc"});
+  EXPECT_EQ(again.code, 0) << again.transcript << again.output;
 }
 
 // A memory flag ticked in the property window is an undoable step: ticked, undone, redone and

@@ -47,6 +47,8 @@ struct ScriptSettings {
   bool is32 = true;
   std::string defines;       // "A;B=2"
   std::string includePath;   // "C:\\inc;C:\\more"
+  // The system's header folder (searched last): its files are system headers like those named so.
+  std::string systemFolder;
   std::vector<std::string> predefined{"APSTUDIO_INVOKED"};
 };
 
@@ -65,6 +67,8 @@ std::string FileNamePart(const std::string& path);
 bool IsHeaderFileName(const std::string& path);
 // A header of the system or the class library ("WINDOWS.H", "AFXRES.H", ...).
 bool IsSystemHeaderName(const std::string& path);
+// Whether `path` names a file inside `folder` (both made absolute; without regard to case).
+bool IsInFolder(const std::string& path, const std::string& folder);
 // A whole C integer literal (decimal, 0x hexadecimal, leading-zero octal, optional sign).
 bool ParseIntegerLiteral(const std::string& text, LONG* value);
 // A source file's name (empty when it has none).
