@@ -958,6 +958,80 @@ TEST_F(ShellStartup, SaveAsABinaryFileWritesTheScriptsResources) {
   EXPECT_EQ(noFlags(ShResources(dir, "out/new.res")), noFlags(ShResources(dir, "was.res")));
 }
 
+// A binary file's document saved as a script (the script kind chosen in Save As) writes the script
+// and its header; the document stays the binary file's. Our compiler makes the same .RES of the
+// script as the one opened, and llvm-rc and windres make of it what each makes of the script the
+// .RES was compiled from.
+TEST_F(ShellStartup, SaveAsAScriptWritesABinaryFilesResourcesAsAScript) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.mkdir("out");
+  ShWriteStubHeaders(dir);
+  const std::string original =
+      "STRINGTABLE\r\nBEGIN\r\n    7 \"Seven\"\r\n    8 \"Eight, \"\"quoted\"\"\"\r\n    9 \"C:\\\\dir\"\r\nEND\r\n\r\n"
+      "100 DIALOG 0, 0, 100, 50\r\nCAPTION \"About\"\r\nBEGIN\r\n    PUSHBUTTON \"OK\", 1, 10, 10, 40, 14\r\nEND\r\n\r\n"
+      "101 RCDATA\r\nBEGIN\r\n    0x1211, 0x2221\r\nEND\r\n\r\n"
+      "PICTURE RCDATA\r\nBEGIN\r\n    \"ab\"\r\nEND\r\n";
+  dir.write("app.rc", original);
+  pftest::RunResult compiled = ShTool(dir, {KILNC_PATH, "-32", "-o" + dir.win("app.res"), dir.win("app.rc")});
+  ASSERT_TRUE(compiled.ok()) << compiled.out;
+  const std::string opened = ShRead(dir.host("app.res"));
+  const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      std::string("wait window ") + window + "\n"
+                      "menu \"File\" \"Save As...\"\n"
+                      "wait window #32770 \"Save As\"\n"
+                      "click #32770 \"Save As\"/1136\n"
+                      "key Down\n"
+                      "key Return\n"
+                      // Relative to the document's folder, where the dialog starts.
+                      "set text #32770 \"Save As\"/1152 \"out\\\\new.rc\"\n"
+                      "click #32770 \"Save As\"/1\n"
+                      "expect window " + window + "\n"
+                      "snapshot window " + window + " saved.png\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("res_saveas_script.transcript"));
+  const std::string script = ShRead(dir.host("out/new.rc"));
+  EXPECT_NE(script.find("#include \"resource.k\"\r\n"), std::string::npos) << script;
+  EXPECT_TRUE(std::filesystem::exists(dir.host("out/resource.k")));
+  EXPECT_EQ(std::regex_replace(script, std::regex("\r\n"), "").find('\n'), std::string::npos) << script;
+  // The binary file is not touched.
+  EXPECT_EQ(ShRead(dir.host("app.res")), opened);
+
+  pftest::RunResult ours = ShTool(dir, {KILNC_PATH, "-32", "-I" + dir.win("inc"), "-o" + dir.win("now.res"), dir.win("out\\new.rc")});
+  ASSERT_TRUE(ours.ok()) << ours.out << "\n" << script;
+  EXPECT_EQ(ShResources(dir, "now.res"), ShResources(dir, "app.res")) << script;
+
+  struct Compiler {
+    const char* tool;
+    std::vector<std::string> (*argv)(const pftest::TempDir&, const std::string&, const std::string&);
+  };
+  const Compiler others[] = {
+      {"llvm-rc-14",
+       [](const pftest::TempDir& d, const std::string& rc, const std::string& res) {
+         return std::vector<std::string>{"llvm-rc-14", "/I", d.host("inc"), "/fo", d.host(res), d.host(rc)};
+       }},
+      {"i686-w64-mingw32-windres",
+       [](const pftest::TempDir& d, const std::string& rc, const std::string& res) {
+         return std::vector<std::string>{"i686-w64-mingw32-windres", "--preprocessor=cpp", "--include-dir=" + d.host("inc"),
+                                         "-O", "res", d.host(rc), "-o", d.host(res)};
+       }},
+  };
+  for (const Compiler& c : others) {
+    if (!pftest::HaveTool(c.tool) || (std::string(c.tool).find("windres") != std::string::npos && !pftest::HaveTool("cpp"))) {
+      std::printf("[  SKIPPED ] %s is not installed\n", c.tool);
+      continue;
+    }
+    pftest::RunResult a = ShTool(dir, c.argv(dir, "app.rc", "was.res"));
+    ASSERT_TRUE(a.ok()) << c.tool << " " << a.out;
+    pftest::RunResult b = ShTool(dir, c.argv(dir, "out/new.rc", "then.res"));
+    ASSERT_TRUE(b.ok()) << c.tool << " " << b.out << "\n" << script;
+    EXPECT_EQ(ShResources(dir, "then.res"), ShResources(dir, "was.res")) << c.tool << "\n" << script;
+  }
+}
+
 // Delete in a binary file's document takes the resource out of the file the next save writes.
 TEST_F(ShellStartup, ADeletedResourceOfABinaryFileIsGoneAfterSave) {
   ShRegisterFixture();
