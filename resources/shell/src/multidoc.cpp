@@ -282,7 +282,23 @@ IMPLEMENT_DYNCREATE(CMultiFrame, CFrameWnd)
 BEGIN_MESSAGE_MAP(CMultiFrame, CFrameWnd)
   ON_WM_CREATE()
   ON_WM_DESTROY()
+  ON_WM_MOUSEACTIVATE()
+  ON_WM_ACTIVATE()
 END_MESSAGE_MAP()
+
+int CMultiFrame::OnMouseActivate(CWnd*, UINT, UINT) {
+  if (CPropertyWindow* properties = CPropertyWindow::GetPropertyWindow())
+    if (int answer = properties->ConfirmActivation(m_hWnd)) return answer;
+  return MA_ACTIVATE;
+}
+
+void CMultiFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
+  CFrameWnd::OnActivate(nState, pWndOther, bMinimized);
+  if (nState == WA_INACTIVE || bMinimized) return;
+  CPropertyWindow* properties = CPropertyWindow::GetPropertyWindow();
+  if (properties && properties->m_hWnd && properties->IsVisible())
+    ::SetWindowPos(properties->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
 
 int CMultiFrame::OnCreate(LPCREATESTRUCT lpcs) {
   if (CFrameWnd::OnCreate(lpcs) == -1) return -1;
@@ -303,6 +319,9 @@ BOOL CMultiFrame::PreCreateWindow(CREATESTRUCT& cs) {
   cs.cy = (200 * HIWORD(units)) / 8;
   cs.x = 20;
   cs.y = 60;
+  // Owned by the main window, as the property window is: activating one of them never lifts the
+  // main window (and the property window with it) over a document window.
+  if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd) cs.hwndParent = main->m_hWnd;
   return TRUE;
 }
 

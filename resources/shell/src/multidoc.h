@@ -180,6 +180,10 @@ class CMultiFrame : public CFrameWnd {
   // The window joins the application's list of document windows (the Window menu) and leaves it.
   afx_msg int OnCreate(LPCREATESTRUCT lpcs);
   afx_msg void OnDestroy();
+  // A property page holding input that does not apply keeps the click (and the user) there.
+  afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
+  // The shown property window stays above the document window that becomes active.
+  afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
   DECLARE_MESSAGE_MAP()
 };
 

@@ -1560,6 +1560,51 @@ TEST_F(ShellStartup, FileNewMakesAScriptWithItsHeader) {
   EXPECT_EQ(again.code, 0) << again.transcript << again.output;
 }
 
+// The document window and the property window are both owned by the main window: a document
+// window activated after the property window lies above the main window (its menu bar stays
+// reachable) and the shown property window above it; the document window stays active.
+TEST_F(ShellStartup, AnActivatedDocumentWindowKeepsThePropertyWindowAboveAndTheMainWindowBelow) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", "1 RCDATA { 0x1211 }\n");
+  pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      "wait window " + window + "\n"
+                      "key Down\n"
+                      "click \"FM_PSheet\" at 200 10\n"
+                      "click " + window + " at 600 200\n"
+                      "tree\n"
+                      "click \"Formwright\"\n"
+                      "click " + window + " at 600 200\n"
+                      "tree\n"
+                      "quit\n",
+                      {"app.res"});
+  ASSERT_EQ(s.code, 0) << s.transcript << s.output;
+  // The top-level lines of each tree, in Z order from the top.
+  std::vector<std::vector<std::string>> trees;
+  std::istringstream lines(s.transcript);
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "> tree") trees.emplace_back();
+    else if (!trees.empty() && line.rfind("| ", 0) == 0 && line.rfind("|  ", 0) != 0) trees.back().push_back(line);
+  }
+  ASSERT_EQ(trees.size(), 2u) << s.transcript;
+  for (const std::vector<std::string>& tree : trees) {
+    auto at = [&](const std::string& text) {
+      for (std::size_t i = 0; i < tree.size(); ++i)
+        if (tree[i].find(text) != std::string::npos) return static_cast<int>(i);
+      return -1;
+    };
+    const int sheet = at("\"FM_PSheet\""), doc = at("\"app.res ["), main = at("\"Formwright\"");
+    ASSERT_TRUE(sheet >= 0 && doc >= 0 && main >= 0) << s.transcript;
+    EXPECT_LT(sheet, doc) << s.transcript;
+    EXPECT_LT(doc, main) << s.transcript;
+    EXPECT_NE(tree[static_cast<std::size_t>(doc)].find(" active"), std::string::npos) << s.transcript;
+  }
+}
+
 // A memory flag ticked in the property window is an undoable step: ticked, undone, redone and
 // undone again, the saved RCDATA 1 has no PRELOAD (an undo or a redo that did nothing would
 // leave it); the Edit menu names the step "Memory flags".

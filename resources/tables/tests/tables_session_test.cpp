@@ -292,7 +292,7 @@ TEST(TablesInTheShell, PropertyPagesEditMenusKeysAndStrings) {
                              // Find without Match Case goes to "second block", whose text is
                              // typed over and the change undone.
                              "dclick " + browser + " at 40 143\n"
-                             "click at 400 145\n"
+                             "click at 790 145\n"
                              "type \"Opens any file\"\n"
                              "snapshot screen string.png\n"
                              "key Return\n"
@@ -308,7 +308,7 @@ TEST(TablesInTheShell, PropertyPagesEditMenusKeysAndStrings) {
                              // The accelerators: the first entry gets Shift and the key VK_F2 on
                              // its page.
                              "dclick " + browser + " at 40 71\n"
-                             "click at 400 145\n"
+                             "click at 790 145\n"
                              "key Return\n"
                              "click " + sheet + "/25003\n"
                              "click " + sheet + "/25011\n"
@@ -457,7 +457,7 @@ TEST(TablesInTheShell, AKitProgramsMenuAndAcceleratorsAreEditedOnTheirPagesAndSa
                               "snapshot screen exe_menu_page.png\n"
                               "key Return\n"
                               "dclick " + browser + " at 40 71\n"
-                              "click at 400 145\n"
+                              "click at 790 145\n"
                               "key Return\n"
                               "click " + sheet + "/25003\n"
                               "snapshot screen exe_accel_page.png\n"
