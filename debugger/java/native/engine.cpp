@@ -1457,10 +1457,12 @@ struct NativeEngine::State {
           break;
         case Insn::kDirectCall:
         case Insn::kFarCall:
+        case Insn::kIndirectCall:
+          // A step over runs a call, direct or through a register or memory, to the line's end.
           if (!over) AddTemporary(4, at);
           break;
-        case Insn::kIndirectCall:
         case Insn::kIndirectJump:
+          // Where a jump through a register or memory leads is known only once it is taken.
           AddTemporary(4, at);
           break;
         case Insn::kReturn:

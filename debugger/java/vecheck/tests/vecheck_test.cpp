@@ -63,6 +63,12 @@ TEST(Vecheck, GoldenSessionOnVirtualFunctions) {
   Golden("virt");
 }
 
+TEST(Vecheck, GoldenSessionSteppingOverVirtualCalls) {
+  if (!HaveKit() || ReadFile(Kit("virt.exe")).empty()) GTEST_SKIP() << "the test kit is not built (clang, lld)";
+  if (Tool({"qemu-i386"}).empty() && !std::getenv("PF_QEMU_I386")) GTEST_SKIP() << "qemu-i386 is not installed";
+  Golden("virtsteps");
+}
+
 TEST(Vecheck, GoldenSessionLinkingAndPatching) {
   if (!HaveKit()) GTEST_SKIP() << "the test kit is not built (clang, lld)";
   if (Tool({"qemu-i386"}).empty() && !std::getenv("PF_QEMU_I386")) GTEST_SKIP() << "qemu-i386 is not installed";
