@@ -25,6 +25,7 @@ struct CkClass {
   long size = -1;
   std::set<std::string> data, methods;
   std::map<std::string, bool> bases;
+  std::map<std::string, unsigned> slots;  // virtual methods: their position in the table
 };
 
 std::map<std::string, CkClass> CkDwarfClasses(const std::string& dump) {
@@ -32,8 +33,9 @@ std::map<std::string, CkClass> CkDwarfClasses(const std::string& dump) {
   std::istringstream in(dump);
   const std::regex tag(R"(^0x[0-9a-f]+:(\s*)(DW_TAG_\w+))"), name(R"(DW_AT_name\s+\("([^"]*)\"\))"),
       type(R"(DW_AT_type\s+\(0x[0-9a-f]+ "([^"]*)\"\))"), size(R"(DW_AT_byte_size\s+\((0x[0-9a-f]+)\))"),
-      virt(R"(DW_AT_virtuality\s+\(DW_VIRTUALITY_virtual\))");
-  std::string cls, current;
+      virt(R"(DW_AT_virtuality\s+\(DW_VIRTUALITY_virtual\))"),
+      slot(R"(DW_AT_vtable_elem_location\s+\(DW_OP_constu 0x([0-9a-f]+)\))");
+  std::string cls, current, method;
   size_t classIndent = 0, indent = 0;
   for (std::string line; std::getline(in, line);) {
     std::smatch m;
@@ -48,7 +50,9 @@ std::map<std::string, CkClass> CkDwarfClasses(const std::string& dump) {
     if (std::regex_search(line, m, name)) {
       if (cls == "?" && indent == classIndent) cls = m[1];
       else if (current == "DW_TAG_member") out[cls].data.insert(m[1]);
-      else if (current == "DW_TAG_subprogram") out[cls].methods.insert(m[1]);
+      else if (current == "DW_TAG_subprogram") out[cls].methods.insert(method = m[1]);
+    } else if (std::regex_search(line, m, slot) && current == "DW_TAG_subprogram") {
+      out[cls].slots[method] = unsigned(std::stoul(m[1], nullptr, 16));
     } else if (std::regex_search(line, m, size) && indent == classIndent && cls != "?") {
       out[cls].size = std::stol(m[1], nullptr, 16);
     } else if (std::regex_search(line, m, type) && current == "DW_TAG_inheritance") {
@@ -63,16 +67,18 @@ std::map<std::string, CkClass> CkDwarfClasses(const std::string& dump) {
 class ClassInfoKit : public ::testing::Test {
  protected:
   std::string exe, obj;
+  virtual std::string Program() const { return "objects"; }
   void SetUp() override {
     if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
-    exe = std::string(KIT_DIR) + "/objects.exe";
-    obj = std::string(KIT_DIR) + "/objects.obj";
+    exe = std::string(KIT_DIR) + "/" + Program() + ".exe";
+    obj = std::string(KIT_DIR) + "/" + Program() + ".obj";
     FileIO::Init();
     FileIO::SetCacheSize(64);
     Kernel::Init();
     ModTable::Init();
     uint8_t status = 9;
-    ASSERT_EQ(ModTable::LoadSymbolFile(exe, 1, &status), 1);
+    ASSERT_GE(ModTable::LoadSymbolFile(exe, 1, &status), 1);  // its modules
+    ASSERT_EQ(status, 0);
     SymRead::SelectSymbolFile(uint16_t(ModTable::GetSymbolFile(1)));
     ModTable::SetCurrentModule(1);
   }
@@ -130,6 +136,43 @@ TEST_F(ClassInfoKit, ClassesBasesAndMembersAgreeWithTheDwarf) {
   ASSERT_EQ(rec->hierarchy[2].size(), 1u);
   EXPECT_EQ(rec->hierarchy[2][0], ClassInfo::FindNodeByName(*rec, "D"));
   EXPECT_EQ(ClassInfo::FindNodeByName(*rec, "V")->derived.size(), 1u);
+}
+
+class ClassInfoKitVirtual : public ClassInfoKit {
+ protected:
+  std::string Program() const override { return "virt"; }
+};
+
+// virt.exe's methods with their virtual properties: Shape's virtual methods introduce the
+// table's slots, each carrying its byte offset in the table (the DWARF's position times four);
+// Square's override them and carry none; the constructors are plain.
+TEST_F(ClassInfoKitVirtual, MethodsIntroducingTableSlotsCarryTheirOffsets) {
+  if (std::string(DWARFDUMP).empty()) GTEST_SKIP() << "llvm-dwarfdump is not installed";
+  const std::map<std::string, CkClass> want = CkDwarfClasses(pftest::Run({DWARFDUMP, "--debug-info", obj}).out);
+  ASSERT_EQ(want.at("Shape").slots.size(), 2u);
+  ASSERT_TRUE(ClassInfo::ProcessQueue());
+  const ClassInfo::Rec* rec = ClassInfo::GetSelected();
+  ASSERT_NE(rec, nullptr);
+  std::map<std::string, std::string> got, expected;
+  for (const char* cls : {"Shape", "Square"}) {
+    for (const std::string& method : want.at(cls).methods) {
+      auto slot = want.at(cls).slots.find(method);
+      expected[std::string(cls) + "::" + method] = slot == want.at(cls).slots.end() ? "plain"
+                                                   : std::string(cls) == "Shape" ? "introducing " + std::to_string(slot->second * 4)
+                                                                                 : "virtual";
+    }
+    auto* node = ClassInfo::FindNodeByName(*rec, cls);
+    ASSERT_NE(node, nullptr) << cls;
+    for (const SymRead::MemberNode& m : ClassInfo::GetMembers(node).all) {
+      if (m.attr.memberKind != 4) continue;
+      std::string name;
+      SymRead::GetSymbolName(m.node.symPos, true, 64, &name);
+      const uint8_t prop = m.attr.methodProp;
+      got[std::string(cls) + "::" + name] = prop == 5 ? "introducing " + std::to_string(m.vtableSlot.offset)
+                                            : prop == 4 ? "virtual" : prop == 1 ? "plain" : "property " + std::to_string(prop);
+    }
+  }
+  EXPECT_EQ(got, expected);
 }
 
 TEST_F(ClassInfoKit, TheOutlineOfDListsItsBasesThenItselfOpenIntoItsGroups) {

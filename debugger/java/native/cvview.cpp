@@ -59,6 +59,68 @@ std::string CvView::Name(std::string_view at) {
   return std::string(at.substr(1, std::min(n, at.size() - 1)));
 }
 
+size_t CvView::FieldLength(std::string_view e) {
+  auto named = [&](size_t at) -> size_t {  // the entry's bytes up to its name, then the name
+    return at < e.size() && at + 1 + uint8_t(e[at]) <= e.size() ? at + 1 + uint8_t(e[at]) : 0;
+  };
+  auto numeric = [&](size_t at) -> size_t {
+    size_t n = 0;
+    if (at > e.size()) return 0;
+    Numeric(e.substr(at), &n);
+    return n;
+  };
+  size_t n = 0, n2 = 0, length = 0;
+  switch (U16(e, 0)) {
+    case 0x0400: length = (n = numeric(6)) ? 6 + n : 0; break;  // LF_BCLASS
+    case 0x0401:
+    case 0x0402:  // LF_VBCLASS, LF_IVBCLASS: two numeric offsets
+      length = (n = numeric(8)) && (n2 = numeric(8 + n)) ? 8 + n + n2 : 0;
+      break;
+    case 0x0403: length = (n = numeric(4)) ? named(4 + n) : 0; break;  // LF_ENUMERATE
+    case 0x0406: length = (n = numeric(6)) ? named(6 + n) : 0; break;  // LF_MEMBER
+    case 0x0404: case 0x0407: case 0x0408: case 0x0409: length = named(6); break;
+    case 0x0405: case 0x040B: length = 6; break;
+    case 0x040A: length = 4; break;   // LF_VFUNCTAB
+    case 0x040D: length = 10; break;  // LF_VFUNCOFF
+    case 0x040C: {                    // LF_ONEMETHOD
+      const unsigned prop = (U16(e, 2) >> 2) & 7;
+      length = named(prop == 4 || prop == 6 ? 10 : 6);
+      break;
+    }
+    default: return 0;
+  }
+  return length <= e.size() ? length : 0;
+}
+
+std::optional<CvView::Method> CvView::OneMethod(std::string_view e) {
+  const size_t length = FieldLength(e);
+  if (U16(e, 0) != 0x040C || !length) return std::nullopt;
+  Method m;
+  m.attr = U16(e, 2);
+  m.type = U16(e, 4);
+  const unsigned prop = (m.attr >> 2) & 7;
+  if (prop == 4 || prop == 6) m.tableOffset = U32(e, 6);
+  m.name = Name(e.substr(m.tableOffset < 0 ? 6 : 10));
+  return m;
+}
+
+std::vector<CvView::Method> CvView::Methods(uint16_t fieldList) const {
+  std::vector<Method> methods;
+  std::string_view f = TypeRecord(fieldList);
+  if (U16(f, 0) != 0x0204) return methods;
+  for (size_t at = 2; at + 2 <= f.size();) {
+    if (uint8_t(f[at]) > 0xF0) {
+      at += uint8_t(f[at]) & 0x0F;
+      continue;
+    }
+    const size_t length = FieldLength(f.substr(at));
+    if (!length) break;
+    if (auto m = OneMethod(f.substr(at))) methods.push_back(*m);
+    at += length;
+  }
+  return methods;
+}
+
 std::string_view CvView::Bytes(uint32_t at, uint32_t n) const {
   if (at > image_.size() || n > image_.size() - at) return {};
   return std::string_view(reinterpret_cast<const char*>(image_.data()) + at, n);

@@ -114,6 +114,19 @@ class CvView {
   static int64_t Numeric(std::string_view at, size_t* size);
   // A length-prefixed name at the start of the bytes.
   static std::string Name(std::string_view at);
+  // The bytes of one field-list entry (leaf first), pad bytes not included; 0 for a leaf this
+  // reader does not know or an entry cut short.
+  static size_t FieldLength(std::string_view entry);
+  // An LF_ONEMETHOD entry: a method introducing a slot of the virtual-function table (method
+  // property 4 or 6) carries the slot's byte offset in the table.
+  struct Method {
+    uint16_t attr = 0, type = 0;
+    int64_t tableOffset = -1;  // -1: the method introduces no slot
+    std::string name;
+  };
+  static std::optional<Method> OneMethod(std::string_view entry);
+  // The LF_ONEMETHOD entries of a field list, in order.
+  std::vector<Method> Methods(uint16_t fieldList) const;
 
  private:
   struct Slot {

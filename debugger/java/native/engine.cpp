@@ -1457,10 +1457,12 @@ struct NativeEngine::State {
           break;
         case Insn::kDirectCall:
         case Insn::kFarCall:
+        case Insn::kIndirectCall:
+          // A step over runs a call, direct or through a register or memory, to the line's end.
           if (!over) AddTemporary(4, at);
           break;
-        case Insn::kIndirectCall:
         case Insn::kIndirectJump:
+          // Where a jump through a register or memory leads is known only once it is taken.
           AddTemporary(4, at);
           break;
         case Insn::kReturn:
@@ -1903,14 +1905,12 @@ struct NativeEngine::State {
       }
       uint16_t leaf = U16(f, at);
       std::string_view r = f.substr(at);
-      size_t used = 0;
       switch (leaf) {
         case 0x0400: {  // LF_BCLASS
           int64_t off = CvView::Numeric(r.substr(6), &n);
           uint16_t bt = U16(r, 2);
           std::string_view br = cv.TypeRecord(bt);
           Fields(cv, m, U16(br, 4), base + uint32_t(off), ctx, className, tail, depth + 1);
-          used = 6 + n;
           break;
         }
         case 0x0401:
@@ -1923,14 +1923,12 @@ struct NativeEngine::State {
             std::string_view br = cv.TypeRecord(U16(r, 2));
             Fields(cv, m, U16(br, 4), base + uint32_t(vbpoff) + disp, ctx, className, tail, depth + 1);
           }
-          used = 8 + n + n2;
           break;
         }
         case 0x0403: {  // LF_ENUMERATE
           int64_t v = CvView::Numeric(r.substr(4), &n);
           std::string name = CvView::Name(r.substr(4 + n));
           add(NewItem(0x0074, name, ctx, false, uint32_t(v), 0, cv));
-          used = 4 + n + 1 + name.size();
           break;
         }
         case 0x0406: {  // LF_MEMBER
@@ -1941,27 +1939,20 @@ struct NativeEngine::State {
           std::string_view tr = cv.TypeRecord(t);
           if (U16(tr, 0) == 0x0206) it->expandable = uint32_t(uint8_t(tr[2])) | uint32_t(uint8_t(tr[3])) << 8;
           add(it);
-          used = 6 + n + 1 + name.size();
           break;
         }
         case 0x0407: {  // LF_STMEMBER
           std::string name = CvView::Name(r.substr(6));
           if (auto s = FindByName(className + "::" + name, 7)) add(NewItem(U16(r, 2), name, ctx, false, s->address, 0, cv));
-          used = 6 + 1 + name.size();
           break;
         }
         case 0x040A: {  // LF_VFUNCTAB: the table pointer's type
           add(NewItem(U16(r, 2), "__vfptr", ctx, false, base, 0, cv));
-          used = 4;
           break;
         }
-        case 0x0404: case 0x0409: used = 6 + 1 + size_t(uint8_t(r.size() > 6 ? r[6] : 0)); break;
-        case 0x0405: case 0x040B: used = 6; break;
-        case 0x040D: used = 10; break;
-        case 0x0408: used = 6 + 1 + size_t(uint8_t(r.size() > 6 ? r[6] : 0)); break;
-        case 0x040C: used = 6 + 1 + size_t(uint8_t(r.size() > 6 ? r[6] : 0)); break;
-        default: return;
+        default: break;  // the entry is skipped (methods, nested types, friends)
       }
+      const size_t used = CvView::FieldLength(r);
       if (!used) return;
       at += used;
     }

@@ -371,6 +371,47 @@ class Converter {
     return dw >= 1 && dw <= 3 ? unsigned(4 - dw) : 3;
   }
 
+  // The types of a function's parameters after `this`, as DWARF entries.
+  std::vector<const DwDie*> parameterTypes(const DwDie* fn) const {
+    std::vector<const DwDie*> types;
+    for (auto& c : fn->children)
+      if (c->tag == DW_TAG_formal_parameter && !c->u(DW_AT_artificial)) types.push_back(ref(c.get(), DW_AT_type));
+    return types;
+  }
+
+  // Whether a virtual function of a class overrides one of a base's (the same name and parameter
+  // types), rather than introducing a slot of its own.
+  bool overridesBase(const DwDie* cls, const DwDie* fn, int depth = 0) const {
+    if (!cls || depth > 32) return false;
+    for (auto& c : cls->children) {
+      if (c->tag != DW_TAG_inheritance) continue;
+      const DwDie* base = ref(c.get(), DW_AT_type);
+      if (!base) continue;
+      for (auto& o : base->children)
+        if (o->tag == DW_TAG_subprogram && o->u(DW_AT_virtuality) && o->str(DW_AT_name) == fn->str(DW_AT_name) &&
+            parameterTypes(o.get()) == parameterTypes(fn))
+          return true;
+      if (overridesBase(base, fn, depth + 1)) return true;
+    }
+    return false;
+  }
+
+  // A method's attribute: its access and its method property in bits 2-4 (1 virtual, 4
+  // introducing virtual, 5 pure virtual, 6 pure introducing virtual). A method introducing a slot
+  // is followed by the slot's byte offset in the table (`introducedSlot`).
+  unsigned methodAttr(const DwDie* cls, const DwDie* fn) const {
+    const unsigned access = cvAccess(cls, fn);
+    const uint64_t virtuality = fn->u(DW_AT_virtuality);  // 1 virtual, 2 pure virtual
+    if (!virtuality) return access;
+    const bool intro = !overridesBase(cls, fn);
+    const unsigned prop = virtuality == 2 ? (intro ? 6 : 5) : (intro ? 4 : 1);
+    return access | prop << 2;
+  }
+  static bool introducesSlot(unsigned attr) { return ((attr >> 2) & 7) == 4 || ((attr >> 2) & 7) == 6; }
+  static uint32_t introducedSlot(const DwDie* fn) {
+    return uint32_t(constuIn(fn, DW_AT_vtable_elem_location).value_or(0) * 4);
+  }
+
   // The operand of the first DW_OP_constu in a location expression (none: nullopt).
   static std::optional<uint64_t> constuIn(const DwDie* d, int at) {
     auto it = d->attrs.find(at);
@@ -502,9 +543,11 @@ class Converter {
           for (auto& o : d->children)
             if (o->tag == DW_TAG_subprogram && o->str(DW_AT_name) == name) overloads.push_back(o.get());
           if (overloads.size() == 1) {
+            const unsigned attr = methodAttr(d, c.get());
             f.u16(0x040C);  // LF_ONEMETHOD
-            f.u16(access);
+            f.u16(attr);
             f.u16(procType(c.get(), d));
+            if (introducesSlot(attr)) f.u32(introducedSlot(c.get()));
             f.name(name);
             pad(f);
             ++count;
@@ -513,8 +556,10 @@ class Converter {
             CvBuf list;
             list.u16(0x0207);
             for (const DwDie* o : overloads) {
-              list.u16(cvAccess(d, o));
+              const unsigned attr = methodAttr(d, o);
+              list.u16(attr);
               list.u16(procType(o, d));
+              if (introducesSlot(attr)) list.u32(introducedSlot(o));
             }
             f.u16(0x0408);
             f.u16(uint32_t(overloads.size()));

@@ -482,6 +482,66 @@ TEST(CvgenKit, VirtualTablesAgreeWithTheDwarfAndTheCompilersLayout) {
 #endif
 }
 
+// The methods of virt.exe's classes with their virtual properties, as winedump reads the
+// converted file (field lists follow the structures naming them), against the compiler's own judgement: the same source compiled with the
+// compiler's CodeView and read by llvm-readobj. A method introducing a slot carries the slot's
+// byte offset in the table (the DWARF's table position times four); an override is only virtual.
+TEST(CvgenKit, VirtualMethodsAgreeWithTheCompilersCodeView) {
+#ifndef PF_W32DBG_KIT_DIR
+  GTEST_SKIP() << "the test kit is not built on this machine (clang or lld missing)";
+#else
+  if (!CvtTool(PF_WINEDUMP) || !CvtTool(PF_READOBJ)) GTEST_SKIP() << "winedump or llvm-readobj is not installed";
+  // class::method -> "plain", "virtual" or "intro N"
+  std::map<std::string, std::string> truth, ours;
+  pftest::TempDir tree;
+  const std::string object = tree.host() + "/virt.o";
+  CvtRun({PF_KIT_CLANG, "--target=i686-pc-windows-msvc", "-ffreestanding", "-fno-rtti", "-gcodeview", "-g", "-c",
+          std::string(PF_KIT_SOURCE) + "/virt.cpp", "-o", object});
+  std::istringstream readobj(CvtRun({PF_READOBJ, "--codeview", object}));
+  std::string line, kind, cls, offset;
+  const std::regex kindRe(R"re(MethodKind: (\w+))re"), typeRe(R"re(Type: .* (\w+)::\()re"),
+      offsetRe(R"re(VFTableOffset: 0x([0-9A-Fa-f]+))re"), nameRe(R"re(^\s*Name: (\w+)$)re");
+  bool inMethod = false;
+  std::smatch m;
+  while (std::getline(readobj, line)) {
+    if (line.find("OneMethod {") != std::string::npos) inMethod = true, kind.clear(), cls.clear(), offset.clear();
+    if (!inMethod) continue;
+    if (std::regex_search(line, m, kindRe)) kind = m[1];
+    else if (std::regex_search(line, m, typeRe)) cls = m[1];
+    else if (std::regex_search(line, m, offsetRe)) offset = std::to_string(std::stoul(m[1], nullptr, 16));
+    else if (std::regex_search(line, m, nameRe)) {
+      truth[cls + "::" + m[1].str()] = kind == "IntroducingVirtual" ? "intro " + offset : kind == "Virtual" ? "virtual" : "plain";
+      inMethod = false;
+    }
+  }
+  ASSERT_EQ(truth["Shape::area"], "intro 0") << readobj.str();
+  // winedump: each field list's methods, then the structure naming its field list.
+  const std::string types = CvtRun({PF_WINEDUMP, "dump", "-j", "debug", std::string(PF_W32DBG_KIT_DIR) + "/virt.exe"});
+  std::map<std::string, std::map<std::string, std::string>> lists;
+  std::map<std::string, std::string> structs;  // name -> field list
+  std::istringstream in(types);
+  std::string list;
+  const std::regex listRe(R"re(^\s*([0-9a-f]+) => Fieldlist)re"),
+      methodRe(R"re([Mm]ethod V1: '(\w+)' attr:\w+ ?([a-z ]*?) +type:[0-9a-f]+(?: vtable_offset:(\d+))?)re"),
+      structRe(R"re(=> Struct V1 '(\w+)' .*fieldlist-type:([0-9a-f]+))re");
+  while (std::getline(in, line)) {
+    if (std::regex_search(line, m, listRe)) list = m[1];
+    else if (std::regex_search(line, m, methodRe)) {
+      const std::string props = m[2];
+      lists[list][m[1]] = props == "introducing virtual" ? "intro " + m[3].str() : props == "virtual" ? "virtual" : props.empty() ? "plain" : props;
+    } else if (line.find("=>") != std::string::npos) list.clear();
+    if (std::regex_search(line, m, structRe)) structs[m[1]] = m[2];
+  }
+  for (const auto& [name, fields] : structs)
+    for (const auto& [method, props] : lists[fields]) ours[name + "::" + method] = props;
+  for (const auto& [method, props] : truth) {
+    if (method.find("::~") != std::string::npos) continue;
+    EXPECT_EQ(ours[method], props) << method;
+  }
+  EXPECT_EQ(ours["Square::sides"], "virtual");
+#endif
+}
+
 INSTANTIATE_TEST_SUITE_P(Kit, CvgenOracles, ::testing::Values("hello.exe", "kitdll.dll", "frames.exe", "objects.exe"),
                          [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('.')); });
 

@@ -1,7 +1,7 @@
 // The engine's native exports called in this process on the kit's tp.exe under the emulator:
 // refusals without a program, exceptions stopped at or passed on by the stop list, a break
 // request into a running program, index-list clearing, thread suspension, a failed start, linked
-// functions and expressions.
+// functions and expressions, line steps over and into calls.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -76,6 +76,55 @@ TEST_F(NativeEngine, RefusalsWithoutAProgram) {
   VEExceptionEntry e{0xC0000094u, nullptr, 0};
   EXPECT_EQ(VEModifyExceptionEntry(0, &e), 5);
   EXPECT_EQ(VEQueryStatus(), 0);
+}
+
+// Line steps from a breakpoint, each case a fresh start: a step over runs every call the line
+// makes, direct (tp.cpp's twice) or through the object's virtual-function table (virt.cpp's
+// shape->area() and shape->sides(), calls through memory), and stops on the next line; a step
+// into the same line stops in the callee's first line.
+TEST_F(NativeEngine, LineStepsOverAndIntoCalls) {
+  struct Case {
+    const char* image;
+    const char* source;
+    int line;
+    int mode;  // 0 step into, 1 step over
+    const char* function;
+    int stopLine;
+  };
+  const Case cases[] = {
+      {"tp.exe", "tp.cpp", 38, 1, "main", 37},
+      {"tp.exe", "tp.cpp", 38, 0, "twice", 23},
+      {"virt.exe", "virt.cpp", 25, 1, "measure", 26},
+      {"virt.exe", "virt.cpp", 25, 0, "Square::area", 20},
+      {"virt.exe", "virt.cpp", 26, 1, "main", 36},
+      {"virt.exe", "virt.cpp", 26, 0, "Square::sides", 21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + ":" + std::to_string(c.line) + (c.mode ? " over" : " into"));
+    if (!std::ifstream(Kit(c.image))) GTEST_SKIP() << c.image << " is not built";
+    ASSERT_EQ(VESetCurrentApp(pf::WindowsFileName(Kit(c.image)).c_str(), "", nullptr), 0);
+    VEStopRec stop{};
+    ASSERT_EQ(VEStartApp(1, &stop), 3);
+    int n = 0;
+    VESrcIndexRec* list = VEGetSrcInfoIndexList(c.source, nullptr, &n);
+    ASSERT_EQ(n, 1);
+    VESrcInfoRec* rec = VENewSrcInfo();
+    ASSERT_EQ(VEGetSrcInfoOfIndex(&list->key, rec), 0);
+    VEFreeSrcInfoIndexList(list);
+    ASSERT_EQ(VESetSrcBpt(0, rec, c.line, 1, 0), 0);
+    ASSERT_EQ(VEGo(2, &stop), 3);
+    ASSERT_EQ(VEGo(c.mode, &stop), 2);
+    VECallEntryRec* calls = nullptr;
+    int count = 0;
+    VEGetCallList(&calls, &count);
+    ASSERT_GE(count, 1);
+    EXPECT_EQ(std::string(VEGetRefString(calls[0].method)), c.function);
+    int line = 0, linked = 0;
+    EXPECT_EQ(VEGetSrcInfoFromCall(0, rec, &line, &linked), 0);
+    EXPECT_EQ(line, c.stopLine);
+    VEFreeSrcInfo(rec);
+    VEStopApp(1);
+  }
 }
 
 TEST_F(NativeEngine, AStartThatFailsSaysWhy) {

@@ -63,6 +63,12 @@ TEST(Vecheck, GoldenSessionOnVirtualFunctions) {
   Golden("virt");
 }
 
+TEST(Vecheck, GoldenSessionSteppingOverVirtualCalls) {
+  if (!HaveKit() || ReadFile(Kit("virt.exe")).empty()) GTEST_SKIP() << "the test kit is not built (clang, lld)";
+  if (Tool({"qemu-i386"}).empty() && !std::getenv("PF_QEMU_I386")) GTEST_SKIP() << "qemu-i386 is not installed";
+  Golden("virtsteps");
+}
+
 TEST(Vecheck, GoldenSessionLinkingAndPatching) {
   if (!HaveKit()) GTEST_SKIP() << "the test kit is not built (clang, lld)";
   if (Tool({"qemu-i386"}).empty() && !std::getenv("PF_QEMU_I386")) GTEST_SKIP() << "qemu-i386 is not installed";
@@ -369,6 +375,44 @@ TEST(EngineCodeView, AgreesWithWinedump) {
     EXPECT_GT(theirs.size(), 5u) << image << "\n" << r.out.substr(0, 2000);
     EXPECT_EQ(ours, theirs) << image;
   }
+}
+
+// The engine's reader over virt.exe's classes: each method with its virtual property, a method
+// introducing a slot of the virtual-function table with the slot's byte offset, against the
+// table positions of the DWARF of the same source (llvm-dwarfdump).
+TEST(EngineCodeView, MethodsIntroducingTableSlotsCarryTheirOffsets) {
+  if (!HaveKit() || ReadFile(Kit("virt.exe")).empty()) GTEST_SKIP() << "the test kit is not built (clang, lld)";
+  const std::string dwarfdump = Tool({"llvm-dwarfdump-14", "llvm-dwarfdump"});
+  if (dwarfdump.empty()) GTEST_SKIP() << "llvm-dwarfdump is not installed";
+  // The DWARF's virtual methods: "class::name" -> the position in the table.
+  std::map<std::string, unsigned> slots;
+  std::istringstream dwarf(pftest::Run({dwarfdump, "--debug-info", Kit("virt.obj")}).out);
+  const std::regex name(R"re(DW_AT_name\s+\("(\w+)"\))re"), linkage(R"re(DW_AT_linkage_name\s+\("\?(\w+)@(\w+)@@)re"),
+      slot(R"re(DW_AT_vtable_elem_location\s+\(DW_OP_constu 0x([0-9a-f]+)\))re");
+  std::string method;
+  std::smatch m;
+  for (std::string line; std::getline(dwarf, line);) {
+    if (line.find("DW_TAG_") != std::string::npos) method.clear();
+    if (std::regex_search(line, m, linkage)) method = m[2].str() + "::" + m[1].str();
+    else if (std::regex_search(line, m, slot) && !method.empty()) slots[method] = unsigned(std::stoul(m[1], nullptr, 16));
+  }
+  ASSERT_EQ(slots.size(), 4u);
+  sleuth::CvView cv = Load(Kit("virt.exe"));
+  std::map<std::string, std::string> got, expected;
+  for (const auto& [method, slot] : slots)
+    expected[method] = method.rfind("Shape::", 0) == 0 ? "introducing " + std::to_string(slot * 4) : "virtual";
+  for (const char* cls : {"Shape", "Square"}) {
+    std::string_view record = cv.TypeRecord(cv.FindClass(cls));
+    ASSERT_GE(record.size(), 6u) << cls;
+    const uint16_t fields = uint16_t(uint8_t(record[4]) | uint8_t(record[5]) << 8);
+    for (const sleuth::CvView::Method& f : cv.Methods(fields)) {
+      const unsigned prop = (f.attr >> 2) & 7;
+      if (prop == 0) continue;  // the constructor
+      got[std::string(cls) + "::" + f.name] = prop == 4 ? "introducing " + std::to_string(f.tableOffset)
+                                              : prop == 1 && f.tableOffset < 0 ? "virtual" : "property " + std::to_string(prop);
+    }
+  }
+  EXPECT_EQ(got, expected);
 }
 
 // One converted file read by both readers: the debugger's (dbgsym) and the engine's list the
