@@ -357,7 +357,7 @@ struct WatchViews : ::testing::Test {
       asked.push_back(path);
       if (!walkable) return 2;
       if (path == std::vector<uint16_t>{2}) {
-        *level = {true, "", {{"[0]", "Point", "null", true, false}, {"[1]", "Point", "instance of Point", true, true}}};
+        *level = {true, "", {{"[0]", "Point", "null", true, false, true}, {"[1]", "Point", "instance of Point", true, true, true}}};
         return 0;
       }
       if (path == std::vector<uint16_t>{2, 2}) {
@@ -407,6 +407,22 @@ TEST_F(WatchViews, ChildParentAndVariableLevelWalkTheMembers) {
   EXPECT_EQ(Names(), "n pts ");
   DataWin::DeleteInspected();
   EXPECT_EQ(removed, std::vector<uint16_t>{2});
+}
+
+TEST_F(WatchViews, ANullMemberOnlyBeeps) {
+  view->currentLine = 2;
+  DataWin::WatchChild();
+  ASSERT_EQ(Names(), "[0] [1] ");
+  pf::ClearJournal("beep");
+  ViewMgr::ClearRequest();
+  asked.clear();
+  view->currentLine = 1;
+  DataWin::WatchChild();
+  EXPECT_EQ(pf::JournalEntries("beep").size(), 1u);
+  EXPECT_FALSE(ViewMgr::PendingRequest().pending);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(Names(), "[0] [1] ");
+  EXPECT_EQ(ViewHost::Header(*view), "pts");
 }
 
 TEST_F(WatchViews, AStopWhereTheLevelsCannotBeEnteredShowsTheWatchList) {
