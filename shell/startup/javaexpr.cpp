@@ -276,7 +276,9 @@ namespace {
 constexpr uint32_t kArrayCode = 9;
 constexpr uint32_t kMostElements = 513;
 
-bool JsReference(const VEDataItemRec& item) { return item.type == 8 || item.type == 9 || (item.type >= 12 && item.type <= 18); }
+bool JsReference(const VEDataItemRec& item) {
+  return item.type == 8 || item.type == 9 || (item.type >= 12 && item.type <= 18);
+}
 }  // namespace
 
 std::vector<WatchResult> EvaluateWatches() {

@@ -231,7 +231,8 @@ void DwJavaLine(ViewRec& v, const JavaData& list, bool empty, const char* emptyT
 
 void DwWatchBody(ViewRec& v) {
   DwJavaCover(v, dw.watches, dw.watchPath, dw.watchSource.members);
-  DwJavaLine(v, dw.watches, DwJavaLines(dw.watches) == 0, dw.watchPath.empty() ? "(no watches)" : "(no data in this scope)",
+  DwJavaLine(v, dw.watches, DwJavaLines(dw.watches) == 0,
+             dw.watchPath.empty() ? "(no watches)" : "(no data in this scope)",
              "(no value)");
 }
 

@@ -66,9 +66,9 @@ struct JavaWatchSource {
 };
 void SetJavaWatchSource(JavaWatchSource source);
 // The Java watch window's levels: Child enters the current line's object or array ("This data is
-// not structured" when it has no members; a null reference only beeps), Parent goes back to the level above ("Already at top
-// level" on the watch list), Variable Level back to the watch list. The levels entered are
-// entered again after each stop, as far as they can be.
+// not structured" when it has no members; a null reference only beeps), Parent goes back to the
+// level above ("Already at top level" on the watch list), Variable Level back to the watch list.
+// The levels entered are entered again after each stop, as far as they can be.
 void WatchChild();
 void WatchParent();
 void WatchTop();
@@ -80,9 +80,9 @@ void Rebuild(ViewRec& view);
 // not structured", "Address not valid"), go up a level ("Already at top level"), and show the
 // current integer in hex or in its own type again ("Type must be integer or character"). In the
 // Java form Child enters the current item's object or array ("This data is not structured" when
-// it has no members, a beep for a null reference; at most 128 levels), Parent goes back a level ("Already at top level" on
-// the frame's list) and Variable Level back to the frame's list; the header names the method and
-// the items entered ("main.args").
+// it has no members, only a beep for a null reference; at most 128 levels), Parent goes back a
+// level ("Already at top level" on the frame's list) and Variable Level back to the frame's list;
+// the header names the method and the items entered ("main.args").
 void Child();
 void Parent();
 void ToggleHex();
