@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
                                      "  return 0;\r\n}\r\n"
                            : javaPackage ? "class " + name +
                                              " {\r\n  public static void main(String[] args) {\r\n"
-                                             "    int[] bounds = { 0, 5 }; int total = 0;\r\n"
+                                             "    int[] bounds = { 0, 5 }; int total = 0; int[] squares = new int[600];"
+                                             " for (int k = 0; k < squares.length; k++) squares[k] = k * k;\r\n"
                                              "    for (int i = bounds[0]; i < bounds[1]; i++) {\r\n"
                                              "      total = demo.Adder.add(total, i);\r\n    }\r\n"
                                              "    for (long n = 1; n != 0; n++) total += (int) (n & 3);\r\n"

@@ -559,7 +559,16 @@ CallWin::JavaChain DrJavaChain() {
 // The data view's items of a list of values (a frame's, an object's or an array's members).
 void DrJavaItems(const std::vector<JavaDbg::WatchResult>& list, DataWin::JavaData* data) {
   data->stopped = true;
-  for (const JavaDbg::WatchResult& w : list) data->items.push_back({w.expression, w.type, w.value, w.evaluable, w.members});
+  for (const JavaDbg::WatchResult& w : list)
+    data->items.push_back({w.expression, w.type, w.value, w.evaluable, w.members, w.reference});
+}
+
+// A level of members for the data view (an array's: the elements fetched).
+void DrJavaLevel(const JavaDbg::MemberList& list, DataWin::JavaData* level) {
+  DrJavaItems(list.items, level);
+  level->array = list.array;
+  level->length = list.length;
+  level->first = list.first;
 }
 
 // The data of the Java program's innermost frame for the data view, as the engine lists it.
@@ -574,8 +583,8 @@ DataWin::JavaData DrJavaData() {
   data.stopped = true;
   const char* method = VEGetRefString(calls[0].method);
   data.title = method ? method : "";
-  std::vector<JavaDbg::WatchResult> list;
-  if (JavaDbg::DataMembers(calls[0].context, nullptr, 0, &list) == 0) DrJavaItems(list, &data);
+  JavaDbg::MemberList list;
+  if (JavaDbg::DataMembers(calls[0].context, false, 0, nullptr, 0, {}, &list) == 0) DrJavaItems(list.items, &data);
   return data;
 }
 
@@ -605,26 +614,27 @@ DataWin::JavaData DrJavaWatches() {
 }
 
 // A level of a watch's members (the path of lines entered from the watch list).
-int DrJavaWatchMembers(const std::vector<uint16_t>& path, DataWin::JavaData* level) {
+int DrJavaWatchMembers(const std::vector<uint16_t>& path, const DataWin::JavaRange& range, DataWin::JavaData* level) {
   if (!dr_java || g.running || JavaDbg::IsUnavailable()) return 2;
-  std::vector<JavaDbg::WatchResult> list;
-  const int code = JavaDbg::WatchMembers(path, &list);
-  if (code == 0) DrJavaItems(list, level);
+  JavaDbg::MemberList list;
+  const int code = JavaDbg::WatchMembers(path, {range.first, range.last}, &list);
+  if (code == 0) DrJavaLevel(list, level);
   return code;
 }
 
 // A level of the objects and arrays of the Java program's innermost frame (the path of lines
 // entered from its data list).
-int DrJavaDataMembers(const std::vector<uint16_t>& path, DataWin::JavaData* level) {
+int DrJavaDataMembers(const std::vector<uint16_t>& path, const DataWin::JavaRange& range, DataWin::JavaData* level) {
   if (!dr_java || g.running || JavaDbg::IsUnavailable() || path.empty()) return 2;
   std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
   VECallEntryRec* calls = nullptr;
   int n = 0;
   const int code = VEGetCallList(&calls, &n);
   if ((code != 0 && code != 3) || n < 1) return 2;
-  std::vector<JavaDbg::WatchResult> list;
-  const int walked = JavaDbg::DataMembers(calls[0].context, path.data(), path.size(), &list);
-  if (walked == 0) DrJavaItems(list, level);
+  JavaDbg::MemberList list;
+  const int walked =
+      JavaDbg::DataMembers(calls[0].context, false, 0, path.data(), path.size(), {range.first, range.last}, &list);
+  if (walked == 0) DrJavaLevel(list, level);
   return walked;
 }
 

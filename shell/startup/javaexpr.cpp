@@ -270,6 +270,17 @@ void AddWatch(const std::string& expression, VEObjHandleRec* handle, int first, 
   js_watches.push_back({handle, js_stop.file, expression, first, last});
 }
 
+namespace {
+// The value codes of the engine's items (the kernel's): 8 null, 9 an array, 12 to 18 the other
+// reference kinds (objects, strings, threads, classes, groups, loaders).
+constexpr uint32_t kArrayCode = 9;
+constexpr uint32_t kMostElements = 513;
+
+bool JsReference(const VEDataItemRec& item) {
+  return item.type == 8 || item.type == 9 || (item.type >= 12 && item.type <= 18);
+}
+}  // namespace
+
 std::vector<WatchResult> EvaluateWatches() {
   std::lock_guard<std::recursive_mutex> lock(RunLock());
   std::vector<WatchResult> out;
@@ -285,6 +296,7 @@ std::vector<WatchResult> EvaluateWatches() {
       r.value = result.type == 3 ? "<void>" : value ? value : "";
       r.evaluable = true;
       r.members = result.handle != nullptr;
+      r.reference = JsReference(result);
     }
     VEFreeExprResult(&result);
     out.push_back(std::move(r));
@@ -292,43 +304,71 @@ std::vector<WatchResult> EvaluateWatches() {
   return out;
 }
 
-int DataMembers(const VEObjHandleRec* context, const uint16_t* path, size_t steps, std::vector<WatchResult>* out) {
+int DataMembers(const VEObjHandleRec* context, bool array, uint32_t length, const uint16_t* path, size_t steps,
+                ElementRange range, MemberList* out) {
   std::lock_guard<std::recursive_mutex> lock(RunLock());
-  if (out) out->clear();
+  if (out) *out = {};
   // Each level's list lives until the walk is over: the next level is entered through one of its
-  // items' handles.
+  // items' handles. An array's level is fetched by elements: the one a step enters, or the range
+  // asked for at the walk's end.
   std::vector<VEDataItemRec*> lists;
   const VEObjHandleRec* handle = context;
   int code = handle ? 0 : 1;
+  uint32_t first = 0;
   for (size_t depth = 0; code == 0; ++depth) {
     VEDataItemRec* list = nullptr;
-    if (VEGetDataList(handle, &list) != 0) {
+    int got = 0;
+    first = 0;
+    if (!array) {
+      got = VEGetDataList(handle, &list);
+    } else if (depth < steps) {
+      if (path[depth] < 1 || path[depth] > length) {
+        code = 2;
+        break;
+      }
+      got = VEGetArrayDataList(handle, path[depth] - 1, path[depth] - 1, &list);
+    } else if (length > 0) {
+      first = std::min(range.first, length - 1);
+      const uint32_t last = std::min({range.last, length - 1, first + kMostElements - 1});
+      got = VEGetArrayDataList(handle, int(first), int(std::max(first, last)), &list);
+    }
+    if (got != 0) {
       code = 2;
       break;
     }
     lists.push_back(list);
     if (depth == steps) break;
     const VEDataItemRec* item = list;
-    for (uint16_t n = 1; item && n < path[depth]; ++n) item = item->next;
-    if (!item || !item->handle || path[depth] < 1) code = item && path[depth] >= 1 ? 1 : 2;
-    else handle = item->handle;
+    for (uint16_t n = array ? path[depth] : 1; item && n < path[depth]; ++n) item = item->next;
+    if (!item || !item->handle || path[depth] < 1) {
+      code = item && path[depth] >= 1 ? 1 : 2;
+    } else {
+      handle = item->handle;
+      array = item->type == kArrayCode;
+      length = item->elements;
+    }
   }
-  if (code == 0 && out)
+  if (code == 0 && out) {
+    out->array = array;
+    out->length = array ? length : 0;
+    out->first = first;
     for (const VEDataItemRec* item = lists.back(); item; item = item->next) {
       const char* name = VEGetRefString(item->name);
       const char* type = VEGetRefString(item->typeName);
       const char* value = VEGetRefString(item->value);
-      WatchResult r{name ? name : "", type ? type : "", value ? value : "", true, item->handle != nullptr};
+      WatchResult r{name ? name : "", type ? type : "", value ? value : "", true, item->handle != nullptr,
+                    JsReference(*item)};
       r.evaluable = !value || std::strcmp(value, "(not in scope)") != 0;
-      out->push_back(std::move(r));
+      out->items.push_back(std::move(r));
     }
+  }
   for (auto it = lists.rbegin(); it != lists.rend(); ++it) VEFreeDataList(&*it);
   return code;
 }
 
-int WatchMembers(const std::vector<uint16_t>& path, std::vector<WatchResult>* out) {
+int WatchMembers(const std::vector<uint16_t>& path, ElementRange range, MemberList* out) {
   std::lock_guard<std::recursive_mutex> lock(RunLock());
-  if (out) out->clear();
+  if (out) *out = {};
   if (path.empty() || path[0] < 1 || path[0] > js_watches.size()) return 2;
   const Watch& w = *std::next(js_watches.begin(), long(path[0] - 1));
   if (js_stop.file.empty() || lstrcmpiA(js_stop.file.c_str(), w.file.c_str()) != 0 || js_stop.line < w.first ||
@@ -339,7 +379,8 @@ int WatchMembers(const std::vector<uint16_t>& path, std::vector<WatchResult>* ou
     VEFreeExprResult(&result);
     return 2;
   }
-  const int code = DataMembers(result.handle, path.data() + 1, path.size() - 1, out);
+  const int code = DataMembers(result.handle, result.type == kArrayCode, result.elements, path.data() + 1,
+                               path.size() - 1, range, out);
   VEFreeExprResult(&result);
   return code;
 }

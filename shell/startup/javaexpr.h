@@ -61,17 +61,33 @@ struct WatchResult {
   std::string expression, type, value;
   bool evaluable = false;
   bool members = false;  // the value is an object or an array, whose members can be listed
+  bool reference = false;  // the value is of a reference kind (an object, an array or null)
 };
 std::vector<WatchResult> EvaluateWatches();
+// A level of members: the items listed; for an array, its element count and the index of the
+// element the first item is (an array's level lists only the elements asked for).
+struct MemberList {
+  std::vector<WatchResult> items;
+  bool array = false;
+  uint32_t length = 0, first = 0;
+};
+// The elements asked for when a walk ends on an array (first to last, from 0; held to the
+// array's end, at most 513 of them).
+struct ElementRange {
+  uint32_t first = 0, last = 1;
+};
 // The members of a watch's value, level by level: path[0] is the watch (counted from 1), each
 // further number a line of the level before; each result is named by its member's name. 0 with
 // the list of the level the path reaches; 1 when the last step's item has no members; 2 when the
 // path cannot be walked now (the watch is not evaluable here, a line is beyond its list).
-int WatchMembers(const std::vector<uint16_t>& path, std::vector<WatchResult>* out);
+// A step into an array's level takes line n as its element n - 1, fetched alone.
+int WatchMembers(const std::vector<uint16_t>& path, ElementRange range, MemberList* out);
 // The members reached from an object's (or a frame's) data list by entering, in turn, line
 // path[0] of that list, line path[1] of the level it opens, and so on for `steps` lines (none: the
-// list itself); the codes as WatchMembers gives them (1 also for no context).
-int DataMembers(const VEObjHandleRec* context, const uint16_t* path, size_t steps, std::vector<WatchResult>* out);
+// list itself); the codes as WatchMembers gives them (1 also for no context). A context that is
+// an array (length elements) lists the elements of the range.
+int DataMembers(const VEObjHandleRec* context, bool array, uint32_t length, const uint16_t* path, size_t steps,
+                ElementRange range, MemberList* out);
 // Removes watch n (counted from 1; 0 or beyond the list: nothing); all of them (their loaded
 // classes let go of) at the session's end.
 void DeleteWatch(size_t n);

@@ -1,6 +1,8 @@
 // The data view (datawin.h).
 #include "datawin.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -29,6 +31,7 @@ constexpr uint16_t kLineWidth = 256;
 // The view's reasons by the tree's codes, and the notes and errors of its commands.
 constexpr uint16_t kNoCallChain = 21, kNoLocalData = 20, kNoGlobalData = 6;
 constexpr int kInspectorKind = 19;
+constexpr uint32_t kJavaWindow = 513;  // elements of an array fetched at a time, at most
 constexpr size_t kStringShown = 79;  // characters of Examine String Pointer
 constexpr uint16_t kNoteNotStructured = 13, kNoteTopLevel = 15, kErrorAddrInvalid = 48, kNoteNotInteger = 82;
 constexpr uint16_t kNoteNotElement = 16, kErrorTypeNotFound = 21, kErrorNoTransfer = 22, kErrorIndexRange = 32,
@@ -168,6 +171,41 @@ void DwHeader(ViewRec& v) {
   DwPut(v, title, title.size());
 }
 
+// The lines of a Java list: an array's elements, else its items.
+size_t DwJavaLines(const JavaData& list) { return list.array ? list.length : list.items.size(); }
+
+// The item of line n of a Java list (an array's: of its elements fetched); null when none.
+const JavaItem* DwJavaItem(const JavaData& list, uint32_t n) {
+  const uint32_t first = list.array ? list.first : 0;
+  if (n < 1 || n - 1 < first || n - 1 - first >= list.items.size()) return nullptr;
+  return &list.items[n - 1 - first];
+}
+
+// The elements of an array's level for the lines v shows: from the first shown line less half
+// the window's height, to the last shown line and half the height more, 513 at most.
+JavaRange DwJavaShown(const ViewRec& v) {
+  const uint32_t height = v.lastLine >= v.firstLine ? v.lastLine - v.firstLine + 1u : 16u;
+  const uint32_t top = v.firstLine ? v.firstLine - 1u : 0u;
+  JavaRange r;
+  r.first = top > height / 2 ? top - height / 2 : 0;
+  r.last = std::min(top + height - 1 + height / 2, r.first + kJavaWindow - 1);
+  return r;
+}
+
+// An array's level whose elements fetched do not hold line v.drawLine is fetched again around
+// the lines shown (the line itself at least).
+void DwJavaCover(ViewRec& v, JavaData& list, const std::vector<uint16_t>& path, const JavaMembers& members) {
+  const uint32_t n = v.drawLine;
+  if (!list.array || n < 1 || n > list.length || DwJavaItem(list, n) || !members) return;
+  JavaRange r = DwJavaShown(v);
+  if (n - 1 < r.first || n - 1 > r.last) r = {n - 1, std::min(n - 1 + kJavaWindow - 1, list.length - 1)};
+  JavaData level;
+  if (members(path, r, &level) != 0 || !level.array) return;
+  list.items = std::move(level.items);
+  list.first = level.first;
+  list.length = level.length;
+}
+
 // Line n of a Java list: the name padded to 20, a blank, the type padded to 20, a blank and the
 // value (noValue when it has none); an item out of scope says so; an empty list shows emptyText
 // on its first line.
@@ -176,8 +214,9 @@ void DwJavaLine(ViewRec& v, const JavaData& list, bool empty, const char* emptyT
     if (v.drawLine == 1) DwPut(v, emptyText, std::char_traits<char>::length(emptyText));
     return;
   }
-  if (v.drawLine < 1 || v.drawLine > list.items.size()) return;
-  const JavaItem& item = list.items[v.drawLine - 1];
+  const JavaItem* shown = DwJavaItem(list, v.drawLine);
+  if (!shown) return;
+  const JavaItem& item = *shown;
   DwPut(v, item.name, 20);
   ViewOut::PutChar(v.output, ' ');
   if (!item.inScope) {
@@ -191,7 +230,9 @@ void DwJavaLine(ViewRec& v, const JavaData& list, bool empty, const char* emptyT
 }
 
 void DwWatchBody(ViewRec& v) {
-  DwJavaLine(v, dw.watches, dw.watches.items.empty(), dw.watchPath.empty() ? "(no watches)" : "(no data in this scope)",
+  DwJavaCover(v, dw.watches, dw.watchPath, dw.watchSource.members);
+  DwJavaLine(v, dw.watches, DwJavaLines(dw.watches) == 0,
+             dw.watchPath.empty() ? "(no watches)" : "(no data in this scope)",
              "(no value)");
 }
 
@@ -203,6 +244,7 @@ void DwBody(ViewRec& v) {
     DwPut(v, line, line.size());
     return;
   }
+  DwJavaCover(v, dw.data, dw.dataPath, dw.source.members);
   DwJavaLine(v, dw.data, dw.empty, "(no data in this scope)", "");
 }
 // Builds the root level of the selected call's data (the call list built at the stop).
@@ -373,7 +415,7 @@ void DwWatchRebuild(ViewRec& view) {
   // the levels entered, as far as they can still be entered at this stop
   while (!dw.watchPath.empty()) {
     JavaData level;
-    if (dw.watchSource.members && dw.watchSource.members(dw.watchPath, &level) == 0) {
+    if (dw.watchSource.members && dw.watchSource.members(dw.watchPath, DwJavaShown(view), &level) == 0) {
       level.stopped = true;
       list = std::move(level);
       break;
@@ -382,11 +424,11 @@ void DwWatchRebuild(ViewRec& view) {
     dw.watchPath.pop_back();
     dw.watchNames.pop_back();
   }
-  const size_t before = dw.watches.items.size();
+  const size_t before = DwJavaLines(dw.watches);
   dw.watches = std::move(list);
   ViewMgr::Thaw(&view);
-  const uint16_t count = uint16_t(std::min<size_t>(std::max<size_t>(dw.watches.items.size(), 1), 32767));
-  if (before != dw.watches.items.size() && view.currentLine > count) view.currentLine = count;
+  const uint16_t count = uint16_t(std::min<size_t>(std::max<size_t>(DwJavaLines(dw.watches), 1), 32767));
+  if (before != DwJavaLines(dw.watches) && view.currentLine > count) view.currentLine = count;
   if (view.currentLine < 1) view.currentLine = 1;
   view.lineCount = count;
   view.dirty = 1;
@@ -438,20 +480,24 @@ ViewRec* DwCurrentJavaData() {
   return v && v->kind == 5 && DwJava() && !ViewMgr::IsFrozen(v) ? v : nullptr;
 }
 
-using JavaMembers = std::function<int(const std::vector<uint16_t>& path, JavaData* level)>;
 constexpr size_t kJavaLevels = 128;
 
 // Enters the current line of the Java list v shows: the path of levels and their names grow by
 // the line and its item's name, and v's first line becomes current; false when the item has no
-// members to list (with the note) or the levels are at their most.
+// members to list (with the note; a null reference only beeps) or the levels are at their most.
 bool DwJavaEnter(ViewRec& v, const JavaData& list, std::vector<uint16_t>& path, std::vector<std::string>& names,
                  const JavaMembers& members) {
-  if (v.currentLine < 1 || v.currentLine > list.items.size() || path.size() >= kJavaLevels) return false;
-  const JavaItem& item = list.items[v.currentLine - 1];
+  const JavaItem* current = DwJavaItem(list, v.currentLine);
+  if (!current || path.size() >= kJavaLevels) return false;
+  const JavaItem& item = *current;
+  if (item.inScope && item.reference && !item.members) {
+    MessageBeep(static_cast<UINT>(-1));
+    return false;
+  }
   std::vector<uint16_t> next = path;
   next.push_back(v.currentLine);
   JavaData level;
-  if (!item.inScope || !item.members || !members || members(next, &level) != 0) {
+  if (!item.inScope || !item.members || !members || members(next, JavaRange{0, 0}, &level) != 0) {
     ViewMgr::RequestUpdate(false, kNoteNotStructured);
     return false;
   }
@@ -490,9 +536,13 @@ void DwJavaDataLevel(ViewRec& view, JavaData& data) {
     const uint16_t n = dw.dataPath[k];
     prefix.push_back(n);
     JavaData level;
-    const bool same = n >= 1 && n <= data.items.size() && data.items[n - 1].name == dw.dataNames[k] &&
-                      data.items[n - 1].members;
-    if (!same || !dw.source.members || dw.source.members(prefix, &level) != 0) {
+    const JavaItem* item = DwJavaItem(data, n);
+    const bool same = item && item->name == dw.dataNames[k] && item->members;
+    // a level passed through is asked for the element the next step enters, the last for the
+    // elements of the lines shown
+    const JavaRange range = k + 1 < dw.dataPath.size() ? JavaRange{dw.dataPath[k + 1] - 1u, dw.dataPath[k + 1] - 1u}
+                                                         : DwJavaShown(view);
+    if (!same || !dw.source.members || dw.source.members(prefix, range, &level) != 0) {
       view.currentLine = n;
       dw.keepLine = true;
       dw.dataPath.resize(k);
@@ -826,14 +876,14 @@ void Rebuild(ViewRec& view) {
     return;
   }
   DwJavaDataLevel(view, data);
-  const size_t before = dw.data.items.size();
+  const size_t before = DwJavaLines(dw.data);
   dw.data = std::move(data);
   ViewMgr::Thaw(&view);
-  dw.empty = dw.data.items.empty();
-  const uint16_t count = uint16_t(std::min<size_t>(dw.empty ? 1 : dw.data.items.size(), 32767));
+  dw.empty = DwJavaLines(dw.data) == 0;
+  const uint16_t count = uint16_t(std::min<size_t>(dw.empty ? 1 : DwJavaLines(dw.data), 32767));
   // a level left keeps the line it was entered from
   if (dw.keepLine ? view.currentLine < 1 || view.currentLine > count
-                  : count != view.lineCount || before != dw.data.items.size())
+                  : count != view.lineCount || before != DwJavaLines(dw.data))
     view.currentLine = 1;
   dw.keepLine = false;
   view.lineCount = count;

@@ -21,23 +21,35 @@ namespace DataWin {
 struct JavaItem {
   std::string name, type, value;
   bool inScope = true;
-  bool members = false;  // an object or an array: its members can be entered
+  bool members = false;    // an object or an array: its members can be entered
+  bool reference = false;  // of a reference kind (an object, an array or null)
 };
-// The Java program's data now: whether it stands (stopped), the method shown and its items.
+// The Java program's data now: whether it stands (stopped), the method shown and its items. An
+// array's level holds only the elements fetched: `length` elements in all, the items from
+// element `first` (counted from 0) on; its lines are its elements.
 struct JavaData {
   bool stopped = false;
   std::string title;
   std::vector<JavaItem> items;
+  bool array = false;
+  uint32_t length = 0, first = 0;
+};
+// The elements a level that is an array is asked for (first to last, counted from 0): the view
+// fetches at most 513 at a time around the lines it shows.
+struct JavaRange {
+  uint32_t first = 0, last = 1;
 };
 // The host's Java session: whether the session is a Java one, and the current frame's data.
 // Without a source the view takes the native form. The members of the frame's objects and arrays
 // are listed by the path of lines entered: path[0] a line of the frame's list, each further
 // number a line of the level before (0: the list of that level; 1: the last line has no members;
-// 2: the path cannot be walked now).
+// 2: the path cannot be walked now); a step into an array's level takes line n as its element
+// n - 1, and a level that is an array lists the range asked for.
+using JavaMembers = std::function<int(const std::vector<uint16_t>& path, const JavaRange& range, JavaData* level)>;
 struct JavaSource {
   std::function<bool()> active;
   std::function<JavaData()> data;
-  std::function<int(const std::vector<uint16_t>& path, JavaData* level)> members;
+  JavaMembers members;
 };
 void SetJavaSource(JavaSource source);
 // The host's Java watches, which the inspector (kind 19) lists in a Java session as the watch
@@ -45,18 +57,18 @@ void SetJavaSource(JavaSource source);
 // at the current stop (stopped false: no program stands); and Clear Watch (n counted from 1).
 // A watch's members are listed by the path of lines entered: path[0] the watch, each further
 // number a line of the level before (0: the list of that level; 1: the last line has no members;
-// 2: the path cannot be walked now).
+// 2: the path cannot be walked now), arrays as the data view's.
 struct JavaWatchSource {
   std::function<bool()> active;
   std::function<JavaData()> watches;
   std::function<void(uint16_t n)> remove;
-  std::function<int(const std::vector<uint16_t>& path, JavaData* level)> members;
+  JavaMembers members;
 };
 void SetJavaWatchSource(JavaWatchSource source);
 // The Java watch window's levels: Child enters the current line's object or array ("This data is
-// not structured" when it has no members), Parent goes back to the level above ("Already at top
-// level" on the watch list), Variable Level back to the watch list. The levels entered are
-// entered again after each stop, as far as they can be.
+// not structured" when it has no members; a null reference only beeps), Parent goes back to the
+// level above ("Already at top level" on the watch list), Variable Level back to the watch list.
+// The levels entered are entered again after each stop, as far as they can be.
 void WatchChild();
 void WatchParent();
 void WatchTop();
@@ -68,9 +80,9 @@ void Rebuild(ViewRec& view);
 // not structured", "Address not valid"), go up a level ("Already at top level"), and show the
 // current integer in hex or in its own type again ("Type must be integer or character"). In the
 // Java form Child enters the current item's object or array ("This data is not structured" when
-// it has no members; at most 128 levels), Parent goes back a level ("Already at top level" on
-// the frame's list) and Variable Level back to the frame's list; the header names the method and
-// the items entered ("main.args").
+// it has no members, only a beep for a null reference; at most 128 levels), Parent goes back a
+// level ("Already at top level" on the frame's list) and Variable Level back to the frame's list;
+// the header names the method and the items entered ("main.args").
 void Child();
 void Parent();
 void ToggleHex();

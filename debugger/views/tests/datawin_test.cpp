@@ -9,6 +9,7 @@
 
 #include "datawin.h"
 #include "dbg/kernel.h"
+#include "pfi/journal.h"
 #include "viewhost.h"
 
 namespace {
@@ -101,7 +102,7 @@ struct DataLevels : DataViews {
              {"n", "int", "4", true, false},
              {"nothing", "Point", "null", true, false}}};
     DataWin::SetJavaSource({[this] { return javaSession; }, [this] { return data; },
-                            [this](const std::vector<uint16_t>& path, DataWin::JavaData* level) {
+                            [this](const std::vector<uint16_t>& path, const DataWin::JavaRange&, DataWin::JavaData* level) {
                               asked.push_back(path);
                               if (!walkable) return 2;
                               if (path == std::vector<uint16_t>{1}) {
@@ -196,6 +197,143 @@ TEST_F(DataLevels, AStopEntersTheLevelsAgainWhileTheyStillStand) {
   }
 }
 
+// An array of 2,000 objects in the frame's list: the host gives the elements asked for of it,
+// and each element's members.
+struct ArrayLevels : DataViews {
+  static constexpr uint32_t kLength = 2000;
+  std::vector<DataWin::JavaRange> ranges;
+  std::vector<std::vector<uint16_t>> walks;
+  void SetUp() override {
+    DataViews::SetUp();
+    data = {true, "main",
+            {{"big", "Point[]", "instance of Point[2000]", true, true, true},
+             {"none", "Point", "null", true, false, true},
+             {"n", "int", "4", true, false, false}}};
+    DataWin::SetJavaSource({[this] { return javaSession; }, [this] { return data; },
+                            [this](const std::vector<uint16_t>& path, const DataWin::JavaRange& r, DataWin::JavaData* level) {
+                              walks.push_back(path);
+                              if (path.size() == 1 && path[0] == 1) {
+                                ranges.push_back(r);
+                                *level = {true, "", {}, true, kLength, r.first};
+                                for (uint32_t i = r.first; i <= std::min(r.last, kLength - 1); ++i)
+                                  level->items.push_back({"[" + std::to_string(i) + "]", "Point", "instance of Point", true, true, true});
+                                return 0;
+                              }
+                              if (path.size() == 2 && path[0] == 1 && path[1] >= 1 && path[1] <= kLength) {
+                                *level = {true, "", {{"x", "int", std::to_string(path[1] - 1), true, false, false}}};
+                                return 0;
+                              }
+                              return 1;
+                            }});
+    ViewKinds::SetCurrentView(view.get());
+    Refresh();
+  }
+  std::string Names() { return DvNames(Refresh()); }
+  // The names painted with the view's first line at `first`.
+  std::string NamesFrom(uint16_t first, int rows) {
+    view->firstLine = first;
+    std::vector<std::string> lines = ViewHost::Paint(*view, rows);
+    return DvNames(lines);
+  }
+};
+
+TEST_F(ArrayLevels, AnArrayLevelFetchesOnlyTheElementsAroundTheLinesShown) {
+  view->currentLine = 1;
+  DataWin::Child();
+  Refresh();
+  EXPECT_EQ(view->lineCount, kLength);
+  EXPECT_EQ(ViewHost::Header(*view), "main.big");
+  struct Case {
+    uint16_t first;
+    std::string names;
+  } cases[] = {
+      {1, "[0] [1] [2] [3] "},
+      {1500, "[1499] [1500] [1501] [1502] "},
+      {1997, "[1996] [1997] [1998] [1999] "},
+      {700, "[699] [700] [701] [702] "},
+      {2, "[1] [2] [3] [4] "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    ranges.clear();
+    EXPECT_EQ(NamesFrom(c.first, 4), c.names);
+    // every line shown came from one window of at most 513 elements holding the lines shown
+    for (const DataWin::JavaRange& r : ranges) {
+      EXPECT_LE(r.first, r.last);
+      EXPECT_LE(r.last - r.first + 1, 513u);
+    }
+    EXPECT_LE(ranges.size(), 1u);
+    // painted again where it stands: nothing is fetched
+    ranges.clear();
+    EXPECT_EQ(NamesFrom(c.first, 4), c.names);
+    EXPECT_TRUE(ranges.empty());
+  }
+  // a window taller than 513 lines is painted from more than one fetch (the 513 elements fetched
+  // last, then two more windows)
+  ranges.clear();
+  view->firstLine = 1;
+  const std::vector<std::string> lines = ViewHost::Paint(*view, 1200);
+  ASSERT_EQ(lines.size(), 1200u);
+  EXPECT_EQ(DvNames({lines[1199]}), "[1199] ");
+  EXPECT_GE(ranges.size(), 2u);
+  for (const DataWin::JavaRange& r : ranges) EXPECT_LE(r.last - r.first + 1, 513u);
+}
+
+TEST_F(ArrayLevels, AnElementFarDownIsEnteredAndEnteredAgainAtTheNextStop) {
+  view->currentLine = 1;
+  DataWin::Child();
+  Refresh();
+  ASSERT_EQ(NamesFrom(1500, 4), "[1499] [1500] [1501] [1502] ");
+  view->currentLine = 1502;
+  DataWin::Child();
+  view->firstLine = 1;  // the window scrolls to the level's first line
+  std::vector<std::string> shown = Refresh();
+  EXPECT_EQ(ViewHost::Header(*view), "main.big.[1501]");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], " " + DvPad("x", 21) + DvPad("int", 21) + "1501");
+  EXPECT_EQ(walks.back(), (std::vector<uint16_t>{1, 1502}));
+  // the next stop walks to the element again, asking the array for that element alone
+  ranges.clear();
+  data.stopped = false;
+  Refresh();
+  data.stopped = true;
+  shown = Refresh();
+  EXPECT_EQ(ViewHost::Header(*view), "main.big.[1501]");
+  ASSERT_EQ(ranges.size(), 1u);
+  EXPECT_EQ(ranges[0].first, 1501u);
+  EXPECT_EQ(ranges[0].last, 1501u);
+  // Parent goes back to the element's line of the array
+  DataWin::Parent();
+  Refresh();
+  EXPECT_EQ(view->currentLine, 1502);
+  EXPECT_EQ(view->lineCount, kLength);
+}
+
+TEST_F(ArrayLevels, ANullReferenceOnlyBeeps) {
+  struct Case {
+    const char* name;
+    uint16_t line;
+    size_t beeps;
+    int note;
+  } cases[] = {
+      {"null reference", 2, 1, 0},
+      {"int", 3, 0, 13},  // "This data is not structured"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pf::ClearJournal("beep");
+    ViewMgr::ClearRequest();
+    walks.clear();
+    view->currentLine = c.line;
+    DataWin::Child();
+    EXPECT_EQ(pf::JournalEntries("beep").size(), c.beeps);
+    EXPECT_EQ(ViewMgr::PendingRequest().pending, c.note != 0);
+    if (c.note) EXPECT_EQ(ViewMgr::PendingRequest().reason, c.note);
+    EXPECT_TRUE(walks.empty());
+    EXPECT_EQ(Names(), "big none n ");
+  }
+}
+
 }  // namespace
 
 // The Java watch window walked level by level: the host lists a level by the path of lines
@@ -215,11 +353,11 @@ struct WatchViews : ::testing::Test {
       return DataWin::JavaData{true, "", {{"n", "int", "4", true, false}, {"pts", "Point[]", "instance of Point[2]", true, true}}};
     };
     source.remove = [this](uint16_t n) { removed.push_back(n); };
-    source.members = [this](const std::vector<uint16_t>& path, DataWin::JavaData* level) {
+    source.members = [this](const std::vector<uint16_t>& path, const DataWin::JavaRange&, DataWin::JavaData* level) {
       asked.push_back(path);
       if (!walkable) return 2;
       if (path == std::vector<uint16_t>{2}) {
-        *level = {true, "", {{"[0]", "Point", "null", true, false}, {"[1]", "Point", "instance of Point", true, true}}};
+        *level = {true, "", {{"[0]", "Point", "null", true, false, true}, {"[1]", "Point", "instance of Point", true, true, true}}};
         return 0;
       }
       if (path == std::vector<uint16_t>{2, 2}) {
@@ -269,6 +407,22 @@ TEST_F(WatchViews, ChildParentAndVariableLevelWalkTheMembers) {
   EXPECT_EQ(Names(), "n pts ");
   DataWin::DeleteInspected();
   EXPECT_EQ(removed, std::vector<uint16_t>{2});
+}
+
+TEST_F(WatchViews, ANullMemberOnlyBeeps) {
+  view->currentLine = 2;
+  DataWin::WatchChild();
+  ASSERT_EQ(Names(), "[0] [1] ");
+  pf::ClearJournal("beep");
+  ViewMgr::ClearRequest();
+  asked.clear();
+  view->currentLine = 1;
+  DataWin::WatchChild();
+  EXPECT_EQ(pf::JournalEntries("beep").size(), 1u);
+  EXPECT_FALSE(ViewMgr::PendingRequest().pending);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(Names(), "[0] [1] ");
+  EXPECT_EQ(ViewHost::Header(*view), "pts");
 }
 
 TEST_F(WatchViews, AStopWhereTheLevelsCannotBeEnteredShowsTheWatchList) {
