@@ -111,6 +111,10 @@ std::string MemberGroupLabel(int order, int access, int kind, bool java) {
 
 cBrowserListPV::~cBrowserListPV() {
   m_watch.Stop();
+  // The windows may outlive this part of the view (the view's base destroys them): they no
+  // longer reach it.
+  if (m_list && m_listProc) SetWindowLongPtrA(m_list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_listProc));
+  if (m_own) SetWindowLongPtrA(m_own, GWLP_USERDATA, 0);
   ClearRows();
 }
 
