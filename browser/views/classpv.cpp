@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <cstring>
 #include <string>
 
 #include "pf/crt.h"
@@ -493,8 +494,10 @@ MemberPV::~MemberPV() {
 void MemberPV::SetOrder(int order) { m_order = order; }
 
 int MemberPV::OnSelectObject(cAgentMessage* msg) {
-  // Only the class list's and the hierarchy's selections are classes.
+  // Only the class list's and the hierarchy's selections are classes; the implementors view
+  // keeps its query.
   if (!dynamic_cast<ClassPV*>(msg->origin) && !dynamic_cast<HierPV*>(msg->origin)) return 0;
+  if (GetDescriptor() && strcmp(GetDescriptor()->Name().GetText(), "Implementors") == 0) return 0;
   ShowClass(static_cast<iBrowserEntity*>(static_cast<cSelectObjectMsg*>(msg)->object.Get()));
   return 0;
 }
