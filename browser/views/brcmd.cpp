@@ -13,6 +13,7 @@ QUILL_DEFINE_MSG_CLASS(cFindTargetMsg)
 QUILL_DEFINE_MSG_CLASS(cFindMemberTargetMsg)
 QUILL_DEFINE_MSG_CLASS(cFindLinkTargetMsg)
 QUILL_DEFINE_MSG_CLASS(cShowClassMsg)
+QUILL_DEFINE_MSG_CLASS(cQueryImplementorsMsg)
 
 namespace brcmd_local {
 

@@ -58,6 +58,16 @@ class cShowClassMsg : public cAgentMessage {
   std::string name;
 };
 
+// Asks the implementors view to list the members named `token`: with none, or with one (whose
+// source it opens), the view reports and sets `done`, and its window is no longer needed; with
+// more it shows itself.
+class cQueryImplementorsMsg : public cAgentMessage {
+  QUILL_DECLARE_MSG_CLASS(cQueryImplementorsMsg)
+ public:
+  std::string token;
+  int32_t done = 0;
+};
+
 // The base of the class commands: the selected classes, in the order the view handed them over.
 class cBrowserCommand {
  public:

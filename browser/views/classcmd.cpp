@@ -14,11 +14,13 @@
 #include "classpv.h"
 #include "dbgutil.h"
 #include "edfiledlg.h"
+#include "editpv.h"
 #include "projcmds.h"
 #include "quillids.h"
 #include "relay.h"
 #include "srcindex.h"
 #include "srcloc.h"
+#include "winman.h"
 #include "verbtset.h"
 
 namespace classcmd_local {
@@ -471,6 +473,57 @@ int cShowSourceCmd::RunFrom(cAgent* agent) {
   count = 0;
   Run(agent, 0);
   return count;
+}
+
+bool cQueryImplementorsCmd::WordOffered(cAgent* target) {
+  if (!target) return false;
+  cQueryWordMsg query;
+  target->SendDown(&query);
+  return query.GetAnswer() != nullptr;
+}
+
+int cQueryImplementorsCmd::Run(cAgent* target) {
+  if (!target) return 0;
+  cQueryWordMsg query;
+  target->SendDown(&query);
+  if (!query.GetAnswer()) return 0;
+  query.execute = 1;
+  query.SendToAnswer();
+  name = query.text;
+  return ShowImplementors(name);
+}
+
+int cQueryImplementorsCmd::ShowImplementors(const std::string& token) {
+  auto* set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet));
+  if (!set) return 0;
+  // A view made without being shown still takes the command target when its frame is created:
+  // the view the query came from gets it back when the implementors' window closes again.
+  auto* executor = static_cast<iExecutor*>(GetAppInterface(kIidExecutor));
+  cAgent* before = executor ? executor->GetFocusAgent() : nullptr;
+  cShowViewMsg show;
+  show.kind = kViewImplementors;
+  show.mode = 2;
+  set->ShowView(&show);
+  set->Release();
+  PlugView* view = show.answer;
+  if (!view) {
+    if (executor) executor->Release();
+    return 0;
+  }
+  cQueryImplementorsMsg query;
+  query.token = token;
+  view->SendDown(&query);
+  if (executor) {
+    if (query.done && before && executor->GetFocusAgent() == view) executor->SetFocusAgent(before);
+    executor->Release();
+  }
+  if (query.done) {
+    // The view was only needed for the query: its frame goes.
+    HWND window = view->GetWindow();
+    HWND frame = window ? GetAncestor(window, GA_ROOT) : nullptr;
+    if (frame && view->Record().floating) PostMessageA(frame, WM_CLOSE, 0, 0);
+  }
+  return 1;
 }
 
 // ---- the verbs ----

@@ -208,6 +208,20 @@ class cShowSourceCmd final : public cMemberCommand {
   std::vector<std::pair<std::string, long>> opened;
 };
 
+// Lists the members named as the word at the caret of the view below the command target (Go to
+// Definition): the implementors view is found or made without being shown and asked for the name;
+// when it needs no window (none or one implementor) its window is closed again.
+class cQueryImplementorsCmd final {
+ public:
+  // Whether exactly one view below `target` answers the word query.
+  static bool WordOffered(cAgent* target);
+  // The word query from `target`, then ShowImplementors with the word; 0 when no view answered.
+  int Run(cAgent* target);
+  // 1 when the implementors view was reached.
+  int ShowImplementors(const std::string& name);
+  std::string name;
+};
+
 // The file and line (from 1; -1 unknown) of an entity's declaration location, opened in a text
 // window unless `findOnly`; false when the entity has no place in a file.
 bool BrShowLocation(iBrowserEntity* entity, bool findOnly, std::pair<std::string, long>* where);

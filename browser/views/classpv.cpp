@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <cstring>
 #include <string>
 
 #include "pf/crt.h"
@@ -13,6 +14,7 @@
 #include "apphost.h"
 #include "brcmd.h"
 #include "brdocobj.h"
+#include "classcmd.h"
 #include "brlist.h"
 #include "dbgutil.h"
 #include "edpdrag.h"
@@ -34,6 +36,7 @@ constexpr int kDragMargin = 6;  // a press left of this drags the full item
 
 cPlugViewDescOf g_classDesc("Class", 0, 0, 0, nullptr, 0, []() -> PlugView* { return new ClassPV; });
 cPlugViewDescOf g_memberDesc("Member", 6006, 20, 0, nullptr, 242, []() -> PlugView* { return new MemberPV; });
+cPlugViewDescOf g_implementorsDesc("Implementors", 203, 20, 0, nullptr, 20070, []() -> PlugView* { return new MemberPV; });
 
 std::string AfterLastDot(const std::string& s) {
   const size_t dot = s.rfind('.');
@@ -85,6 +88,7 @@ long BrLineOfOffset(const char* path, long offset) {
 void LinkClassViews() {
   (void)&classpv_local::g_classDesc;
   (void)&classpv_local::g_memberDesc;
+  (void)&classpv_local::g_implementorsDesc;
 }
 
 std::string MemberGroupLabel(int order, int access, int kind, bool java) {
@@ -108,6 +112,10 @@ std::string MemberGroupLabel(int order, int access, int kind, bool java) {
 
 cBrowserListPV::~cBrowserListPV() {
   m_watch.Stop();
+  // The windows may outlive this part of the view (the view's base destroys them): they no
+  // longer reach it.
+  if (m_list && m_listProc) SetWindowLongPtrA(m_list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_listProc));
+  if (m_own) SetWindowLongPtrA(m_own, GWLP_USERDATA, 0);
   ClearRows();
 }
 
@@ -443,6 +451,7 @@ const sAgentMapEntry MemberPV::entries[] = {
     {&cSelectObjectMsg::classRecord, static_cast<tAgentHandler>(&MemberPV::OnSelectObject)},
     {&cFindMemberTargetMsg::classRecord, static_cast<tAgentHandler>(&MemberPV::OnFindMemberTarget)},
     {&cFindTargetMsg::classRecord, static_cast<tAgentHandler>(&MemberPV::OnFindTarget)},
+    {&cQueryImplementorsMsg::classRecord, static_cast<tAgentHandler>(&MemberPV::OnQueryImplementors)},
     {nullptr, nullptr},
 };
 const sAgentMessageMap MemberPV::map = {&PlugView::map, MemberPV::entries};
@@ -450,7 +459,7 @@ const sAgentMessageMap MemberPV::map = {&PlugView::map, MemberPV::entries};
 int MemberPV::OnFindMemberTarget(cAgentMessage* message) {
   auto* find = static_cast<cFindMemberTargetMsg*>(message);
   const int row = Selected();
-  if (!m_class || row < 0 || row >= static_cast<int>(Rows().size())) return 0;
+  if ((!m_class && m_token.empty()) || row < 0 || row >= static_cast<int>(Rows().size())) return 0;
   iBrowserEntity* member = Rows()[row].entity;
   // The attribute mark is the high half of the member's second attribute byte.
   if (!member || (find->flag == 1 && member->GetDefinitionFileLocation(nullptr) == 1)) return 0;
@@ -485,13 +494,70 @@ MemberPV::~MemberPV() {
 void MemberPV::SetOrder(int order) { m_order = order; }
 
 int MemberPV::OnSelectObject(cAgentMessage* msg) {
-  // Only the class list's and the hierarchy's selections are classes.
+  // Only the class list's and the hierarchy's selections are classes; the implementors view
+  // keeps its query.
   if (!dynamic_cast<ClassPV*>(msg->origin) && !dynamic_cast<HierPV*>(msg->origin)) return 0;
+  if (GetDescriptor() && strcmp(GetDescriptor()->Name().GetText(), "Implementors") == 0) return 0;
   ShowClass(static_cast<iBrowserEntity*>(static_cast<cSelectObjectMsg*>(msg)->object.Get()));
   return 0;
 }
 
+std::vector<iBrowserEntity*> BrMembersNamed(iSourceIndex* index, const std::string& name) {
+  std::vector<iBrowserEntity*> found;
+  iEntityList* classes = nullptr;
+  if (!index || index->QueryTypeList(0, &classes) != 0 || !classes) return found;
+  cEntryRestriction all;
+  all.SetAll(1);
+  for (iBrowserEntity* cls : BrEntities(classes)) {
+    iEntityList* members = nullptr;
+    if (cls->GetMembers(all, &members) && members) {
+      for (iBrowserEntity* m : BrEntities(members)) {
+        cStr plain;
+        if (m->GetPlainName(&plain, 0) && plain.GetText() && name == plain.GetText()) {
+          found.push_back(m);
+          continue;
+        }
+        m->Release();
+      }
+      members->Release();
+    }
+    cls->Release();
+  }
+  classes->Release();
+  return found;
+}
+
+int MemberPV::OnQueryImplementors(cAgentMessage* message) {
+  auto* query = static_cast<cQueryImplementorsMsg*>(message);
+  if (query->token.empty()) {
+    BrMessageBox("No token specified for query.", MB_OK | MB_ICONINFORMATION);
+    query->done = 1;
+    return 1;
+  }
+  if (m_class) m_class->Release();
+  m_class = nullptr;
+  m_className.clear();
+  m_classGlobal = false;
+  m_token = query->token;
+  Rebuild();
+  std::vector<iBrowserEntity*> members;
+  for (const sBrListRow& row : Rows())
+    if (row.entity) members.push_back(row.entity);
+  if (members.empty()) {
+    BrMessageBox("No implementors of \"" + m_token + "\".", MB_OK | MB_ICONINFORMATION);
+    query->done = 1;
+  } else if (members.size() == 1) {
+    std::pair<std::string, long> where;
+    if (!BrShowLocation(members.front(), false, &where)) MessageBeep(0);
+    query->done = 1;
+  } else {
+    Show(1);
+  }
+  return 1;
+}
+
 void MemberPV::ShowClass(iBrowserEntity* cls) {
+  m_token.clear();
   if (cls) cls->AddRef();
   if (m_class) m_class->Release();
   m_class = cls;
@@ -534,18 +600,41 @@ void MemberPV::Reparsed() {
 
 void MemberPV::BuildRows(std::vector<sBrListRow>* rows) {
   using namespace classpv_local;
-  if (!m_class) return;
-  cEntryRestriction all;
-  all.SetAll(1);
-  iEntityList* list = nullptr;
-  if (!m_class->GetMembers(all, &list) || !list) return;
-  std::vector<iBrowserEntity*> members = BrEntities(list);
-  list->Release();
-  const bool global = m_class->GetKind() == 0;
-  const bool java = m_class->GetStorage() == 0;
-  auto textOf = [](iBrowserEntity* m) {
+  std::vector<iBrowserEntity*> members;
+  bool global = false, java = false;
+  const bool query = !m_token.empty();
+  if (query) {
+    // The implementors: grouped like a class's members, each named with its class.
+    // A view of the window set belongs to no frame: the current browser document's database.
+    if (iSourceIndex* index = SourceIndex()) {
+      members = BrMembersNamed(index, m_token);
+      index->Release();
+    } else if (cSourceIndex* current = BrDocumentIndex()) {
+      members = BrMembersNamed(current, m_token);
+    } else {
+      return;
+    }
+    if (!members.empty()) {
+      iBrowserEntity* cls = nullptr;
+      if (members.front()->GetClass(&cls) == 1 && cls) {
+        java = cls->GetStorage() == 0 && cls->GetKind() != 0;
+        cls->Release();
+      }
+    }
+  } else {
+    if (!m_class) return;
+    cEntryRestriction all;
+    all.SetAll(1);
+    iEntityList* list = nullptr;
+    if (!m_class->GetMembers(all, &list) || !list) return;
+    members = BrEntities(list);
+    list->Release();
+    global = m_class->GetKind() == 0;
+    java = m_class->GetStorage() == 0;
+  }
+  auto textOf = [query](iBrowserEntity* m) {
     cStr text;
-    m->GetText(&text, 0);
+    m->GetText(&text, query ? 1 : 0);
     return std::string(text.GetText() ? text.GetText() : "");
   };
   if (global) {
@@ -556,6 +645,7 @@ void MemberPV::BuildRows(std::vector<sBrListRow>* rows) {
     static const int kKindOrder[] = {4, 2, 3};
     const int* order = m_order == 0 ? kAccessOrder : kKindOrder;
     const int groups = m_order == 0 ? 5 : 3;
+    std::set<iBrowserEntity*> placed;
     for (int g = 0; g < groups; ++g) {
       std::vector<iBrowserEntity*> inGroup;
       for (iBrowserEntity* m : members) {
@@ -567,8 +657,15 @@ void MemberPV::BuildRows(std::vector<sBrListRow>* rows) {
       const std::string label = MemberGroupLabel(m_order, order[g], order[g], java);
       if (inGroup.empty() || label.empty()) continue;
       rows->push_back(Row(label, 0, nullptr));
-      for (iBrowserEntity* m : inGroup) rows->push_back(Row(textOf(m), 1, m));
+      for (iBrowserEntity* m : inGroup) {
+        rows->push_back(Row(textOf(m), 1, m));
+        placed.insert(m);
+      }
     }
+    // An implementor outside every group (a global function) follows the groups.
+    if (query)
+      for (iBrowserEntity* m : members)
+        if (!placed.count(m)) rows->push_back(Row(textOf(m), 0, m));
   }
   for (iBrowserEntity* m : members) m->Release();
 }
@@ -585,6 +682,11 @@ std::unique_ptr<cDragData> MemberPV::MakeDragData(int row, bool full) {
 
 void MemberPV::RowChosen(int row) {
   if (row < 0 || row >= static_cast<int>(Rows().size()) || !Rows()[row].entity) return;
+  if (!m_token.empty()) {
+    std::pair<std::string, long> where;
+    if (!BrShowLocation(Rows()[row].entity, false, &where)) MessageBeep(0);
+    return;
+  }
   cSrcLocation location;
   if (Rows()[row].entity->GetDeclarationLocation(&location) != 1) {
     MessageBeep(0);

@@ -129,7 +129,8 @@ class ClassPV final : public cBrowserListPV {
   sBrTypeQueryOptions m_candidateOptions;
 };
 
-// The member list. Orders: 0 by access ("Public:", "Protected:", "Private:", "Package:",
+// The member list ("Member") and the implementors of a name ("Implementors": the members of
+// every class that bear the name, each shown with its class). Orders: 0 by access ("Public:", "Protected:", "Private:", "Package:",
 // "Private-Protected:"), 1 by kind ("Functions:", "Data:", "Typedefs:"; a Java class "Methods:",
 // "Data:"). The global scope's members are one plain list.
 class MemberPV final : public cBrowserListPV {
@@ -147,12 +148,18 @@ class MemberPV final : public cBrowserListPV {
   // A class command on the shown class (member flag 1): priority 2 while the view has the focus,
   // the access of the selected member as the common value.
   int OnFindTarget(cAgentMessage* msg);
+  // Lists the implementors of the message's name (the view shows no class from then on).
+  int OnQueryImplementors(cAgentMessage* msg);
+  // The name whose implementors are listed (empty: the view shows a class or nothing).
+  const std::string& Token() const { return m_token; }
 
   static const sAgentMapEntry entries[];
   static const sAgentMessageMap map;
 
  protected:
   void BuildRows(std::vector<sBrListRow>* rows) override;
+  // A member row opens its place: in a class frame in the frame's source view, as an implementor
+  // in a text window.
   void RowChosen(int row) override;
   // A member row: the member itself; as text its name qualified by its class.
   std::unique_ptr<cDragData> MakeDragData(int row, bool full) override;
@@ -165,6 +172,7 @@ class MemberPV final : public cBrowserListPV {
   // The class shown, by name (the entity's record may be gone after a reparse).
   std::string m_className;
   bool m_classGlobal = false;
+  std::string m_token;
   int m_order = 0;
 };
 
@@ -175,6 +183,10 @@ std::string MemberGroupLabel(int order, int access, int kind, bool java);
 // The line (from 1) of the first word at or after `offset` in the file; 0 when it cannot be read.
 long BrLineOfOffset(const char* path, long offset);
 
-// Makes sure the "Class" and "Member" descriptors are part of the program (they register
+// The members of every class in `index` (the global scope too) whose plain name is `name`, each
+// with a reference for the caller; in the order of the alphabetical class list.
+std::vector<iBrowserEntity*> BrMembersNamed(struct iSourceIndex* index, const std::string& name);
+
+// Makes sure the "Class", "Member" and "Implementors" descriptors are part of the program (they register
 // themselves).
 void LinkClassViews();

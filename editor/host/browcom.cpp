@@ -104,6 +104,24 @@ void BrowComMemberState(void*, cVerbRequest* request) {
   MemberVerbState(kVerb, request, BrowComActiveView());
 }
 
+// QueryImplementors (16): the implementors of the word at the caret of the active view; it needs
+// the current browser document and its database.
+void BrowComQueryImplementors(void*, cVerbRequest* request) {
+  cBrowserDocObject* doc = CurrentBrowserDocument();
+  cAgent* view = BrowComActiveView();
+  if (!doc || !doc->SourceIndex() || !doc->Agent() || !view) return;
+  cQueryImplementorsCmd command;
+  if (!command.Run(view)) request->result = 1;
+}
+
+// Enabled while not busy and exactly one view below the active view offers the word at its caret.
+void BrowComQueryImplementorsState(void*, cVerbRequest* request) {
+  cBrowserDocObject* doc = CurrentBrowserDocument();
+  const bool enabled = !BrowComBusy() && doc && doc->SourceIndex() &&
+                       cQueryImplementorsCmd::WordOffered(BrowComActiveView());
+  request->result = enabled ? 2 : 1;
+}
+
 const sVerbHandler kBrowComHandlers[] = {
     {10, BrowComMember<10>, BrowComMemberState<10>},
     {12, BrowComMember<12>, BrowComMemberState<12>},
@@ -117,6 +135,7 @@ const sVerbHandler kBrowComHandlers[] = {
     {6, BrowComClass<6>, BrowComClassState<6>},
     {7, BrowComClass<7>, BrowComClassState<7>},
     {8, BrowComEditDoc, nullptr},
+    {16, BrowComQueryImplementors, BrowComQueryImplementorsState},
     {13, BrowComProjectEntry<kEntryUnparse>, BrowComProjectEntryState},
     {14, BrowComProjectEntry<kEntryParse>, BrowComProjectEntryState},
     {15, BrowComProjectEntry<kEntryRemove>, BrowComProjectEntryState},

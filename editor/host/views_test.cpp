@@ -637,7 +637,7 @@ TEST_F(WindowSetTest, ViewsAreMadeOnceByKindAndPlacedByKind) {
   EXPECT_STREQ(static_cast<SetView*>(last)->accessory.Title(), "Output");
   EXPECT_EQ(static_cast<SetView*>(last)->accessory.BarPosition(), 2);
 
-  EXPECT_EQ(Show(kViewImplementors, 0, 0, &result), 0u);  // no descriptor "Implementors" here
+  EXPECT_EQ(Show(kViewImplementors, 0, 1, &result), 0u);  // existing only: none is made
   EXPECT_EQ(result, kQuillFailed);
   EXPECT_EQ(Show(99, 0, 0, &result), 0u);
   EXPECT_EQ(result, kQuillFailed);

@@ -5,6 +5,7 @@
 // that offers itself best and nothing on a tie.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "args.h"
@@ -12,6 +13,9 @@
 #include "brentity.h"
 #include "brwatch.h"
 #include "classcmd.h"
+#include "classpv.h"
+#include "editpv.h"
+#include "linesrv.h"
 #include "membercmd.h"
 #include "pftest.h"
 #include "pfi/uidriver_dialog.h"
@@ -797,6 +801,120 @@ TEST_F(ClassCommands, RoutingTakesTheBestOfferAndNothingOnATie) {
   }
   shape->Release();
   tracer->Release();
+}
+
+// A second header with another Area, behind protected access, so that a name has implementors in
+// several classes and groups.
+class Implementors : public ClassCommands {
+ protected:
+  void SetUp() override {
+    ClassCommands::SetUp();
+    Add("square.h",
+        "#include \"shapes.h\"\n"
+        "class Square : public Shape\n"
+        "{\n"
+        "protected:\n"
+        "    int Area();\n"
+        "    int side;\n"
+        "};\n");
+    ASSERT_EQ(project->ParseProject(0), kQuillOk);
+    ASSERT_NE(Index()->Dictionary().FindType("Square"), nullptr);
+  }
+  // "name class" of each member called `name`, sorted.
+  std::vector<std::string> Found(const std::string& name) {
+    std::vector<std::string> out;
+    for (iBrowserEntity* m : BrMembersNamed(Index(), name)) {
+      cStr plain;
+      m->GetPlainName(&plain, 0);
+      iBrowserEntity* cls = nullptr;
+      std::string scope;
+      if (m->GetClass(&cls) == 1 && cls) {
+        scope = BrEntityName(cls);
+        cls->Release();
+      }
+      out.push_back(std::string(plain.GetText()) + " " + scope);
+      m->Release();
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+TEST_F(Implementors, TheMembersOfANameAreThoseCtagsListsInEveryClass) {
+  pftest::RunOptions o;
+  o.cwd = temp.string();
+  const pftest::RunResult r = pftest::Run(
+      {"ctags", "-x", "--_xformat=%N %s", "--kinds-C++=mp", "--language-force=C++", "shapes.h", "square.h"}, o);
+  if (!r.ok() && r.out.empty()) GTEST_SKIP() << "ctags is not installed";
+  for (const char* name : {"Area", "Trace", "r", "side", "Draw"}) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> expected;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind(std::string(name) + " ", 0) == 0) expected.push_back(line);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Found(name), expected);
+  }
+  EXPECT_EQ(Found("Area").size(), 2u);
+}
+
+TEST_F(Implementors, TheViewReportsNoneOrNoWordOpensTheOnlyOneAndListsSeveral) {
+  // The view of the window set belongs to no frame: it reads the current document's database.
+  auto* executor = static_cast<iExecutor*>(GetAppInterface(kIidExecutor));
+  ASSERT_NE(executor, nullptr);
+  executor->SetMainAgent(doc->Agent());
+  HWND parent = CreateWindowExA(0, "STATIC", "Implementors", WS_POPUP | WS_VISIBLE, 20, 20, 300, 260, nullptr,
+                                nullptr, nullptr, nullptr);
+  ASSERT_NE(parent, nullptr);
+  struct Case {
+    const char* token;
+    const char* box;  // the message shown, or null
+    int done;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"", "No token specified for query.", 1, {}},
+      {"Draw", "No implementors of \"Draw\".", 1, {}},
+      {"Trace", nullptr, 1, {"Public:", "void Tracer::Trace()"}},
+      {"Area", nullptr, 0, {"Public:", "int Shape::Area()", "Protected:", "int Square::Area()"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.token);
+    MemberPV view;
+    ASSERT_EQ(view.CreateNormal(parent), 0);
+    std::string shown;
+    if (c.box)
+      ui::AnswerMessageBox("Browser", c.box, [&](const std::string&, const std::string& text, UINT) {
+        shown = text;
+        return IDOK;
+      });
+    cQueryImplementorsMsg query;
+    query.token = c.token;
+    view.SendDown(&query);
+    EXPECT_EQ(shown, c.box ? c.box : "");
+    EXPECT_EQ(query.done, c.done);
+    std::vector<std::string> rows;
+    for (const sBrListRow& row : view.Rows()) rows.push_back(row.text);
+    if (c.token[0]) EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(view.Token(), c.token);
+    // A class chosen afterwards leaves the query.
+    if (!c.done) {
+      iBrowserEntity* circle = Class("Circle");
+      view.ShowClass(circle);
+      circle->Release();
+      EXPECT_TRUE(view.Token().empty());
+    }
+  }
+  // The only implementor's file was opened (kept open without a window to show it): it closes
+  // with the reference taken here.
+  cEditBuffer* opened = linesrv::OpenBuffer(WinPath(temp / "shapes.h"));
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(linesrv::ReferenceCount(opened), 1u);
+  linesrv::ReleaseBuffer(opened);
+  EXPECT_EQ(linesrv::OpenBufferCount(), 0);
+  DestroyWindow(parent);
+  executor->SetMainAgent(nullptr);
+  executor->Release();
 }
 
 }  // namespace classcmdtest
