@@ -33,6 +33,7 @@
 #include "dbgtext.h"
 #include "viewcontent_testkit.h"
 #include "viewkinds.h"
+#include "viewout.h"
 #include "viewscroll.h"
 #include "workspace_views.h"
 #include "workspace_windows.h"
@@ -1268,6 +1269,32 @@ TEST_F(ViewWindows, ScrollBarsAppearAsTheTextOverflows) {
       EXPECT_EQ(bar.right, c.vertical ? client.right - vw : client.right - 1);  // width less the vertical bar
     }
   }
+  // Text that grows or shrinks in a shown view brings its bars along at the whole-view repaint,
+  // with no resize in between.
+  viewtest::NoContent(kKindCall);
+  static int s_lines = 3;
+  ViewOut::Content grows;
+  grows.update = [] { return s_lines; };
+  grows.line = [](int, ViewText::LineContext& ctx) { ViewText::PutChar(ctx, 'x'); };
+  ViewOut::InstallContent(kKindCall, grows);
+  HWND w = Make(kKindCall);
+  ShowWindow(w, SW_SHOWNA);
+  SetWindowPos(w, nullptr, 0, 0, 320, 240, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  pf::uidriver::Pump();
+  ViewRec* rec = ViewKinds::GetViewRec(w);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_FALSE(IsWindowVisible(rec->vScroll));
+  for (int lines : {60, 3}) {
+    SCOPED_TRACE(std::to_string(lines) + " lines after the window was laid out");
+    s_lines = lines;
+    ViewPaint::NextSerial();
+    rec->updateFlags[0] = 0x01;
+    EXPECT_TRUE(ViewPaint::UpdateView(w).whole);
+    pf::uidriver::Pump();
+    EXPECT_EQ(IsWindowVisible(rec->vScroll) != 0, lines == 60);
+    EXPECT_EQ(rec->vBar.notShown == 0, lines == 60);
+  }
+  ViewOut::RemoveContent(kKindCall);
   viewtest::NoContent(kKindCall);
 }
 

@@ -6,6 +6,7 @@
 
 #include "dbg/viewmgr.h"
 #include "viewpaint.h"
+#include "viewscroll.h"
 
 namespace atrium::ViewKinds {
 namespace {
@@ -41,6 +42,12 @@ ViewRec* CreateView(int kind, HWND window) {
     // The node's current line is the window's: moved there (and scrolled into sight).
     if (n.contentShown && n.currentLine > 0 && n.currentLine != r->currentLine)
       ViewPaint::MoveCurrentLine(r, n.currentLine);
+    // The rebuilt text may have grown or shrunk: the bars follow it before the repaint.
+    if (r->kind != 24) {
+      RECT client;
+      GetClientRect(r->window, &client);
+      ViewWin::LayoutScrollBars(r->window, client.right, client.bottom);
+    }
     InvalidateRect(r->window, nullptr, TRUE);
   });
   ::ViewKinds::CreateView(node);

@@ -322,6 +322,8 @@ UpdatePlan UpdateView(HWND window) {
   GetClientRect(window, &client);
   RECT below{0, kLayoutHeight + 12, client.right, client.bottom};
   if (a & 0x01) {
+    // The text may have grown or shrunk: the bars follow it before the repaint.
+    if (rec->kind != 24) ViewWin::LayoutScrollBars(window, client.right, client.bottom);
     InvalidateRect(window, &below, FALSE);
     plan.whole = true;
   } else if (a & 0x10) {
