@@ -63,6 +63,7 @@ struct DragInput {
   enum Kind { KeyDown, KeyUp, Move, Press, Release } kind;
   POINT at{};
   BYTE vk = 0;
+  pf::uidriver::Button button = pf::uidriver::kLeft;
 };
 
 struct Run {
@@ -389,7 +390,8 @@ void OnWindow(pf::user::WindowNote note, HWND h, LONG_PTR value) {
 
 bool QueueBusy() { return pf::user::PendingInput(GetCurrentThreadId()) != 0; }
 
-// A drag as a user makes it: the held keys, the press, then moves a few pixels apart, then the
+// A drag as a user makes it (with the left button, or the right for rdrag): the held keys, the
+// press, then moves a few pixels apart, then the
 // release and the keys let go. The pieces go in one at a time (FeedDrag), so that the program
 // takes the press (and the capture, and starts its own drag loop) before the first move comes,
 // and reads the button down until the release is there.
@@ -398,13 +400,14 @@ void PlanDrag(const Step& s) {
   r.drag.clear();
   for (const Key& k : s.keys) r.drag.push_back({DragInput::KeyDown, {}, static_cast<BYTE>(k.vk)});
   POINT from{s.x, s.y}, to{s.x2, s.y2};
+  const pf::uidriver::Button button = s.mouse == Mouse::Right ? pf::uidriver::kRight : pf::uidriver::kLeft;
   r.drag.push_back({DragInput::Move, from});
-  r.drag.push_back({DragInput::Press, from});
+  r.drag.push_back({DragInput::Press, from, 0, button});
   const int span = std::max(std::abs(to.x - from.x), std::abs(to.y - from.y));
   const int steps = std::clamp(span / 8, 4, 40);
   for (int i = 1; i <= steps; ++i)
     r.drag.push_back({DragInput::Move, POINT{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}});
-  r.drag.push_back({DragInput::Release, to});
+  r.drag.push_back({DragInput::Release, to, 0, button});
   for (auto k = s.keys.rbegin(); k != s.keys.rend(); ++k) r.drag.push_back({DragInput::KeyUp, {}, static_cast<BYTE>(k->vk)});
 }
 
@@ -419,8 +422,8 @@ bool FeedDrag() {
       case DragInput::KeyDown: pf::uidriver::KeyDown(in.vk); break;
       case DragInput::KeyUp: pf::uidriver::KeyUp(in.vk); break;
       case DragInput::Move: pf::uidriver::MouseMove(in.at); break;
-      case DragInput::Press: pf::uidriver::MouseDown(in.at); break;
-      case DragInput::Release: pf::uidriver::MouseUp(in.at); break;
+      case DragInput::Press: pf::uidriver::MouseDown(in.at, in.button); break;
+      case DragInput::Release: pf::uidriver::MouseUp(in.at, in.button); break;
     }
     if (QueueBusy()) return true;
   }

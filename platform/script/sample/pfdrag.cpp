@@ -1,7 +1,7 @@
 // pfdrag: a program that runs its own drag loops, for scripted drags. The "Drag Source" window has
 // three parts, each starting a different loop at a press: on the left a capture loop that waits
 // for its messages, in the middle a loop that only looks at them while it polls the button, on the
-// right the OLE drag loop with a text. A second window, "Drop Place", takes the text. Each loop
+// right the OLE drag loop with a text (the right button drags it too). A second window, "Drop Place", takes the text. Each loop
 // writes what it saw in the window's line: how many moves came, how many of them with the button
 // read down (by GetKeyState and GetAsyncKeyState alike), how many outside the window, and where
 // the release came.
@@ -159,6 +159,10 @@ LRESULT CALLBACK WindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CREATE:
       CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 4, 4, 600, 20, w, reinterpret_cast<HMENU>(kLine),
                       nullptr, nullptr);
+      return 0;
+    case WM_RBUTTONDOWN:  // the right button drags the text too
+      if (w != g_source || static_cast<short>(LOWORD(lp)) < 2 * kPartWidth) break;
+      OleLoop(w);
       return 0;
     case WM_LBUTTONDOWN:
       if (w != g_source) break;
