@@ -112,6 +112,7 @@ std::string MemberGroupLabel(int order, int access, int kind, bool java) {
 
 cBrowserListPV::~cBrowserListPV() {
   m_watch.Stop();
+  ForgetDropTarget();
   // The windows may outlive this part of the view (the view's base destroys them): they no
   // longer reach it.
   if (m_list && m_listProc) SetWindowLongPtrA(m_list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_listProc));
@@ -149,6 +150,7 @@ LRESULT CALLBACK cBrowserListPV::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPAR
       break;
     case WM_NCDESTROY:
       if (self) {
+        self->ForgetDropTarget();
         self->m_own = self->m_list = nullptr;
         self->m_watch.Stop();
         BrViewWindowGone(self, hwnd);
@@ -203,6 +205,11 @@ int cBrowserListPV::CreateNormal(HWND parent) {
     m_listProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(m_list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListProc)));
   AttachWindow(m_own);
   if (Record().floating == 0) ShowWindow(m_own, SW_SHOWNA);
+  // The list takes drops through the window manager's drag loop.
+  if (auto* windows = static_cast<iPlugInWindows*>(GetAppInterface(kIidPlugInWindowsId))) {
+    m_dropRegistered = m_list && windows->RegisterWindow(m_list, &m_dropTarget) == kQuillOk;
+    windows->Release();
+  }
   m_watch.Start(this);
   Rebuild();
   return 0;
@@ -240,10 +247,59 @@ bool cBrowserListPV::StartDrag(HWND list, POINT at, bool full) {
   auto* object = new cDragDataObject(std::move(data));
   edpdrag::cPaneDropSource source(DragCursor(full), 0);
   uint32_t effect = edpdrag::kEffectCopy;
+  m_dragFromHere = true;
   windows->DoDragDrop(object, &source, &effect, nullptr);
+  m_dragFromHere = false;
   object->Release();
   windows->Release();
   return true;
+}
+
+void cBrowserListPV::ForgetDropTarget() {
+  if (!m_dropRegistered) return;
+  m_dropRegistered = false;
+  if (auto* windows = static_cast<iPlugInWindows*>(GetAppInterface(kIidPlugInWindowsId))) {
+    if (m_list) windows->UnregisterWindow(m_list);
+    windows->Release();
+  }
+}
+
+int32_t cBrowserListPV::cListDropTarget::QueryInterface(uint16_t, void** out) {
+  *out = nullptr;
+  return kQuillNotAvailable;
+}
+
+int32_t cBrowserListPV::cListDropTarget::DragEnter(iUnknown* data, POINT point, uint32_t* effect) {
+  iDragData* d = DragDataOf(data);
+  m_accepting = m_view->m_dragFromHere || (d && m_view->AcceptsDrop(d));
+  if (d) d->Release();
+  return DragOver(point, effect);
+}
+
+int32_t cBrowserListPV::cListDropTarget::DragOver(POINT, uint32_t* effect) {
+  *effect = m_accepting ? (*effect & (edpdrag::kEffectCopy | edpdrag::kEffectMove)) : edpdrag::kEffectNone;
+  return kQuillOk;
+}
+
+int32_t cBrowserListPV::cListDropTarget::DragLeave() {
+  m_accepting = false;
+  return kQuillOk;
+}
+
+int32_t cBrowserListPV::cListDropTarget::Drop(iUnknown* data, POINT, uint32_t* effect) {
+  const bool accepting = m_accepting;
+  m_accepting = false;
+  if (!accepting) {
+    *effect = edpdrag::kEffectNone;
+    return kQuillOk;
+  }
+  // A row dropped back onto its own view was taken and is let be.
+  if (m_view->m_dragFromHere) return kQuillOk;
+  if (iDragData* d = DragDataOf(data)) {
+    m_view->TakeDrop(d);
+    d->Release();
+  }
+  return kQuillOk;
 }
 
 int cBrowserListPV::Selected() const {
@@ -434,6 +490,22 @@ void ClassPV::BuildRows(std::vector<sBrListRow>* rows) {
     }
   }
   for (iBrowserEntity* e : classes) e->Release();
+}
+
+bool ClassPV::AcceptsDrop(iDragData* data) { return data->HasFormat(kDragFormatName) != FALSE; }
+
+void ClassPV::TakeDrop(iDragData* data) {
+  std::unique_ptr<sDragRecord> record = data->GetData(kDragFormatName);
+  auto* named = dynamic_cast<sNameDragRecord*>(record.get());
+  if (!named || named->name.IsEmpty()) return;
+  const std::string name = static_cast<const char*>(named->name);
+  // The first class row of that name; a name no class has changes nothing.
+  for (size_t row = 0; row < Rows().size(); ++row)
+    if (Rows()[row].entity && BrEntityName(Rows()[row].entity) == name) {
+      Select(static_cast<int>(row));
+      RowSelected(static_cast<int>(row));
+      return;
+    }
 }
 
 void ClassPV::RowSelected(int row) {

@@ -17,6 +17,7 @@
 #include "brwatch.h"
 #include "dragdata.h"
 #include "plugview.h"
+#include "winman.h"
 
 // Turns a class list into the list of the classes that may become a base of `classes`: the
 // classes the hierarchy query with `options` reaches from them, alphabetically, without the order
@@ -73,8 +74,33 @@ class cBrowserListPV : public PlugView {
   struct iSourceIndex* SourceIndex();
   // The database was parsed again: the rows are built anew (the selected row kept by its text).
   virtual void Reparsed() { Rebuild(); }
+  // Drops onto the list: whether the view takes the data of a drag from elsewhere, and what it
+  // does with it. A drag that started in this view is shown as taken and changes nothing.
+  virtual bool AcceptsDrop(iDragData*) { return false; }
+  virtual void TakeDrop(iDragData*) {}
 
  private:
+  // The list's drop target in the window manager's drag loop.
+  class cListDropTarget final : public iViewDropTarget {
+   public:
+    explicit cListDropTarget(cBrowserListPV* view) : m_view(view) {}
+    int32_t QueryInterface(uint16_t, void** out) override;
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+    int32_t DragEnter(iUnknown* data, POINT point, uint32_t* effect) override;
+    int32_t DragOver(POINT point, uint32_t* effect) override;
+    int32_t DragLeave() override;
+    int32_t Drop(iUnknown* data, POINT point, uint32_t* effect) override;
+
+   private:
+    cBrowserListPV* m_view;
+    bool m_accepting = false;
+  };
+  cListDropTarget m_dropTarget{this};
+  bool m_dragFromHere = false;
+  bool m_dropRegistered = false;
+  void ForgetDropTarget();
+
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   // The list box's own procedure in front of the control's: a right click asks for the order menu.
   static LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -120,6 +146,9 @@ class ClassPV final : public cBrowserListPV {
   // A class row: its place, its file or its name; as text its name (cursors 690 and 691).
   std::unique_ptr<cDragData> MakeDragData(int row, bool full) override;
   int DragCursor(bool full) const override { return full ? 690 : 691; }
+  // A dragged name (format 0): the class of that name is selected, as if its row were chosen.
+  bool AcceptsDrop(iDragData* data) override;
+  void TakeDrop(iDragData* data) override;
   bool OffersOrderMenu() const override { return !m_candidates; }
 
  private:

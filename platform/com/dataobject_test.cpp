@@ -193,7 +193,7 @@ struct DragRun {
 } g_run;
 
 LRESULT CALLBACK SourceProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_LBUTTONDOWN && g_run.data) {
+  if ((msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN) && g_run.data) {
     IDropSource* src = pf::com::NewDefaultDropSource();
     g_run.result = DoDragDrop(g_run.data, src, DROPEFFECT_COPY | DROPEFFECT_MOVE, &g_run.effect);
     g_run.ran = true;
@@ -321,6 +321,34 @@ TEST_F(DragDrop, EscCancelsAndAnUnregisteredWindowTakesNothing) {
   EXPECT_EQ(DRAGDROP_S_DROP, g_run.result);
   EXPECT_EQ(DWORD(DROPEFFECT_NONE), g_run.effect);
   EXPECT_EQ("enter 320,20 button effect 2\nleave\n", dropTarget.log);
+}
+
+// The usual drop source follows the button the drag was made with: a drag with the right button
+// drops when it is let go; the other button pressed during a drag cancels it, either way round.
+TEST_F(DragDrop, TheButtonOfTheDragDropsAndBothButtonsCancel) {
+  const struct {
+    UINT down, other, up;
+    HRESULT result;
+    const char* log;
+  } cases[] = {
+      {WM_RBUTTONDOWN, 0, WM_RBUTTONUP, DRAGDROP_S_DROP, "enter 330,30 effect 2\ndrop 330,30 effect 2\n"},
+      {WM_RBUTTONDOWN, WM_LBUTTONDOWN, WM_RBUTTONUP, DRAGDROP_S_CANCEL, "enter 330,30 effect 2\nleave\n"},
+      {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_LBUTTONUP, DRAGDROP_S_CANCEL, "enter 330,30 button effect 2\nleave\n"},
+  };
+  for (const auto& c : cases) {
+    dropTarget.log.clear();
+    g_run.ran = false;
+    Mouse(c.down, 50, 50);
+    Mouse(WM_MOUSEMOVE, 330, 30);
+    if (c.other) Mouse(c.other, 330, 30);
+    Mouse(c.up, 330, 30);
+    if (c.other) Mouse(c.other + 1, 330, 30);
+    Pump();
+    ASSERT_TRUE(g_run.ran) << c.down;
+    EXPECT_EQ(c.result, g_run.result) << c.down << " " << c.other;
+    EXPECT_EQ(c.log, dropTarget.log) << c.down << " " << c.other;
+    EXPECT_EQ(nullptr, GetCapture());
+  }
 }
 
 TEST_F(DragDrop, ATargetThatRefusesTheDataGetsNoDrop) {

@@ -212,15 +212,17 @@ STDAPI DoDragDrop(LPDATAOBJECT data, LPDROPSOURCE source, DWORD okEffects, LPDWO
 namespace pf::com {
 namespace {
 
-// The usual drop source: Esc (or the other button) cancels, letting go of the button drops.
+// The usual drop source: Esc (or the other button pressed too) cancels, letting go of the button
+// the drag was made with (left or right) drops.
 class DefaultDropSource final : public pf::com::RefCounted<IDropSource> {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
     return pf::com::Answer(this, riid, ppv, {&IID_IDropSource});
   }
   HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
-    if (escape || (keys & MK_RBUTTON)) return DRAGDROP_S_CANCEL;
-    if (!(keys & MK_LBUTTON)) return DRAGDROP_S_DROP;
+    const bool left = (keys & MK_LBUTTON) != 0, right = (keys & MK_RBUTTON) != 0;
+    if (escape || (left && right)) return DRAGDROP_S_CANCEL;
+    if (!left && !right) return DRAGDROP_S_DROP;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }

@@ -275,8 +275,9 @@ bool ParseLine(int lineNo, const std::string& text, Step& s, std::string& error)
     ok = mouse(Mouse::Right);
   } else if (Lower(verb, "move")) {
     ok = mouse(Mouse::Move);
-  } else if (Lower(verb, "drag")) {
+  } else if (Lower(verb, "drag") || Lower(verb, "rdrag")) {
     s.kind = StepKind::Drag;
+    s.mouse = Lower(verb, "rdrag") ? Mouse::Right : Mouse::Left;
     ok = p.IsWord(p.i, "at") && (++p.i, p.SignedNumber(s.x, "X") && p.SignedNumber(s.y, "Y")) &&
          (p.IsWord(p.i, "to") || p.Fail("expected to")) && (++p.i, p.SignedNumber(s.x2, "X") && p.SignedNumber(s.y2, "Y"));
     // `with KEY`: a modifier (Ctrl, Shift, Alt) held down for the whole drag.

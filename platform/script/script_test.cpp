@@ -119,14 +119,19 @@ TEST(ScriptParse, AnswersWaitsSnapshotsAndExpectations) {
 }
 
 TEST(ScriptParse, DragsWithAHeldModifier) {
-  auto s = Parse("drag at 10 20 to -30 40\ndrag at 1 2 to 3 4 with Ctrl\n");
-  ASSERT_EQ(s.size(), 2u);
+  auto s = Parse("drag at 10 20 to -30 40\ndrag at 1 2 to 3 4 with Ctrl\nrdrag at 5 6 to 7 8 with Shift\n");
+  ASSERT_EQ(s.size(), 3u);
   EXPECT_EQ(s[0].kind, StepKind::Drag);
   EXPECT_EQ(s[0].x2, -30);
+  EXPECT_EQ(s[0].mouse, Mouse::Left);
   EXPECT_TRUE(s[0].keys.empty());
   ASSERT_EQ(s[1].keys.size(), 1u);
   EXPECT_EQ(s[1].keys[0].vk, unsigned(VK_CONTROL));
   EXPECT_EQ(s[1].y2, 4);
+  EXPECT_EQ(s[2].kind, StepKind::Drag);
+  EXPECT_EQ(s[2].mouse, Mouse::Right);
+  ASSERT_EQ(s[2].keys.size(), 1u);
+  EXPECT_EQ(s[2].keys[0].vk, unsigned(VK_SHIFT));
 }
 
 // A wait for a window's text: the path before the text, an optional limit after it.

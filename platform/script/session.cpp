@@ -20,8 +20,10 @@
 #include <unistd.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -56,6 +58,14 @@ ULONGLONG MonotonicMs() {
   return static_cast<ULONGLONG>(ts.tv_sec) * 1000 + static_cast<ULONGLONG>(ts.tv_nsec / 1000000);
 }
 
+// One piece of a drag's input.
+struct DragInput {
+  enum Kind { KeyDown, KeyUp, Move, Press, Release } kind;
+  POINT at{};
+  BYTE vk = 0;
+  pf::uidriver::Button button = pf::uidriver::kLeft;
+};
+
 struct Run {
   std::vector<Step> steps;
   size_t next = 0;      // the next step to run
@@ -79,6 +89,9 @@ struct Run {
   // A wait window step in progress.
   bool waiting = false;
   ULONGLONG waitUntil = 0;
+  // A drag step in progress: the input still to give, one piece each time the thread has taken
+  // the last one (it waits or looks for more).
+  std::deque<DragInput> drag;
 };
 
 Run& R() {
@@ -377,6 +390,46 @@ void OnWindow(pf::user::WindowNote note, HWND h, LONG_PTR value) {
 
 bool QueueBusy() { return pf::user::PendingInput(GetCurrentThreadId()) != 0; }
 
+// A drag as a user makes it (with the left button, or the right for rdrag): the held keys, the
+// press, then moves a few pixels apart, then the
+// release and the keys let go. The pieces go in one at a time (FeedDrag), so that the program
+// takes the press (and the capture, and starts its own drag loop) before the first move comes,
+// and reads the button down until the release is there.
+void PlanDrag(const Step& s) {
+  Run& r = R();
+  r.drag.clear();
+  for (const Key& k : s.keys) r.drag.push_back({DragInput::KeyDown, {}, static_cast<BYTE>(k.vk)});
+  POINT from{s.x, s.y}, to{s.x2, s.y2};
+  const pf::uidriver::Button button = s.mouse == Mouse::Right ? pf::uidriver::kRight : pf::uidriver::kLeft;
+  r.drag.push_back({DragInput::Move, from});
+  r.drag.push_back({DragInput::Press, from, 0, button});
+  const int span = std::max(std::abs(to.x - from.x), std::abs(to.y - from.y));
+  const int steps = std::clamp(span / 8, 4, 40);
+  for (int i = 1; i <= steps; ++i)
+    r.drag.push_back({DragInput::Move, POINT{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}});
+  r.drag.push_back({DragInput::Release, to, 0, button});
+  for (auto k = s.keys.rbegin(); k != s.keys.rend(); ++k) r.drag.push_back({DragInput::KeyUp, {}, static_cast<BYTE>(k->vk)});
+}
+
+// Gives the next pieces of the drag until one waits in the thread's queue (a piece nobody takes,
+// such as a move over no window, is passed); answers whether one does.
+bool FeedDrag() {
+  Run& r = R();
+  while (!r.drag.empty()) {
+    DragInput in = r.drag.front();
+    r.drag.pop_front();
+    switch (in.kind) {
+      case DragInput::KeyDown: pf::uidriver::KeyDown(in.vk); break;
+      case DragInput::KeyUp: pf::uidriver::KeyUp(in.vk); break;
+      case DragInput::Move: pf::uidriver::MouseMove(in.at); break;
+      case DragInput::Press: pf::uidriver::MouseDown(in.at, in.button); break;
+      case DragInput::Release: pf::uidriver::MouseUp(in.at, in.button); break;
+    }
+    if (QueueBusy()) return true;
+  }
+  return false;
+}
+
 std::string HostFile(const std::string& name) {
   if (!name.empty() && name[0] == '/') return name;
   return R().fileDir + "/" + name;
@@ -472,9 +525,7 @@ void RunStep(const Step& s) {
       break;
     }
     case StepKind::Drag:
-      for (const Key& k : s.keys) pf::uidriver::KeyDown(static_cast<BYTE>(k.vk));
-      pf::uidriver::Drag(POINT{s.x, s.y}, POINT{s.x2, s.y2});
-      for (const Key& k : s.keys) pf::uidriver::KeyUp(static_cast<BYTE>(k.vk));
+      PlanDrag(s);  // fed by Idle and Look
       break;
     case StepKind::Menu: {
       if (!pf::user::OpenMenus().empty()) {
@@ -628,6 +679,13 @@ DWORD Idle(DWORD millis) {
   if (r.inOpenMenu && pf::user::OpenMenus().empty())
     FailRun("the menu closed before " + Quote(r.openMenuPath[r.openMenuStep]) + " was reached");
   while (true) {
+    if (!r.drag.empty()) {
+      r.busySince = MonotonicMs();
+      r.busy = true;
+      if (FeedDrag()) return millis;
+      r.busy = false;
+      continue;
+    }
     if (r.waiting && r.steps[r.next - 1].kind == StepKind::WaitFile) {
       const Step& w = r.steps[r.next - 1];
       if (FileText(w.str).find(w.str2) != std::string::npos) {
@@ -670,6 +728,16 @@ DWORD Idle(DWORD millis) {
     if (QueueBusy()) return millis;  // the wait ends at once and the program takes the input
     r.busy = false;
   }
+}
+
+// The thread looked for a message and found none: a loop that never waits (it polls the button
+// and peeks) gets the next piece of a drag here; nothing else runs at a look.
+bool Look() {
+  Run& r = R();
+  if (r.over || r.drag.empty() || GetCurrentThreadId() != r.uiThread) return false;
+  r.busySince = MonotonicMs();
+  r.busy = true;
+  return FeedDrag();
 }
 
 // A menu or move loop found its queue empty: the menu step at work goes on, else the next steps
@@ -734,7 +802,7 @@ void AtExit(int status, void*) {
   }
 }
 
-const pf::user::ScriptHooks kHooks = {Idle, OnWindow};
+const pf::user::ScriptHooks kHooks = {Idle, OnWindow, Look};
 
 }  // namespace
 

@@ -658,8 +658,11 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT remove) {
   ForgetChanges(q);
   ServeIncoming(q);
   if (!TakeMessage(q, msg, hwnd, lo, hi, (remove & PM_REMOVE) != 0)) {
-    MarkInputIdle();
-    return FALSE;
+    // A scripted drag gives a loop that only looks (and never waits) its next move at the look.
+    if (!ScriptLook() || !TakeMessage(q, msg, hwnd, lo, hi, (remove & PM_REMOVE) != 0)) {
+      MarkInputIdle();
+      return FALSE;
+    }
   }
   CallHooks(WH_GETMESSAGE, HC_ACTION, remove & PM_REMOVE, reinterpret_cast<LPARAM>(msg));
   if (ThreadWatched()) ForwardHookEvent(WH_GETMESSAGE, remove & PM_REMOVE, *msg);

@@ -81,6 +81,11 @@ DWORD ScriptIdle(DWORD millis) {
   return h && h->idle ? h->idle(millis) : millis;
 }
 
+bool ScriptLook() {
+  const ScriptHooks* h = g_scriptHooks.load();
+  return h && h->look && h->look();
+}
+
 DWORD PendingInput(DWORD threadId) {
   QueueRef q = QueueOf(threadId);
   if (!q) return 0;

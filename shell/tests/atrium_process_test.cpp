@@ -686,6 +686,8 @@ const Case kCases[] = {
      .sources = "class_commands_src", .writtenSource = "shapes.h"},
     {.script = "class_implementors", .answers = "", .exitCode = 0, .project = "class_commands_project.prj",
      .sources = "class_implementors_src"},
+    {.script = "class_drag", .answers = "", .exitCode = 0, .project = "class_commands_project.prj",
+     .sources = "class_implementors_src"},
     // The class wizard's sample project (the sources of its engine's tests).
     {"hookwright", "", 0, nullptr, 0, nullptr, false, "hookwright_project.prj", nullptr, nullptr, false, nullptr, nullptr, false,
      "../../../classwizard/tests/fixture/app"},

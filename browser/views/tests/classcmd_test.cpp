@@ -917,4 +917,68 @@ TEST_F(Implementors, TheViewReportsNoneOrNoWordOpensTheOnlyOneAndListsSeveral) {
   executor->Release();
 }
 
+// Drops onto the class list through the window manager's drag loop: a class's name (format 0)
+// selects that class; a name no class has, and data without a name (text only), change nothing,
+// the text drag being refused.
+TEST_F(Implementors, TheClassListSelectsTheClassOfADroppedName) {
+  struct NameData final : cDragData {
+    explicit NameData(std::string n, bool textOnly) : name(std::move(n)), text(textOnly) {}
+    bool CanProvide(int format) const override { return format == (text ? kDragFormatText : kDragFormatName); }
+    std::unique_ptr<sDragRecord> GetData(int format) override {
+      if (!CanProvide(format) || text) return nullptr;
+      auto record = std::make_unique<sNameDragRecord>();
+      record->format = kDragFormatName;
+      record->name = name.c_str();
+      return record;
+    }
+    std::string name;
+    bool text;
+  };
+  HWND parent = CreateWindowExA(0, "STATIC", "Classes", WS_POPUP | WS_VISIBLE, 20, 20, 300, 260, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(parent, nullptr);
+  ClassPV view;
+  view.AddSource(doc->Agent(), 0);
+  ASSERT_EQ(view.CreateNormal(parent), 0);
+  ASSERT_EQ(view.Rows().size(), 4u);
+  const HWND list = view.List();
+  auto* windows = static_cast<iPlugInWindows*>(GetAppInterface(kIidPlugInWindowsId));
+  ASSERT_NE(windows, nullptr);
+  iViewDropTarget* target = nullptr;
+  ASSERT_EQ(windows->FindDropTarget(list, &target), 1);
+  ASSERT_NE(target, nullptr);
+  auto selected = [&] { return view.Selected() < 0 ? std::string() : view.Rows()[view.Selected()].text; };
+  struct Case {
+    const char* name;
+    bool textOnly;
+    uint32_t effect;     // the answer while over the list
+    const char* after;   // the selected row afterwards
+  };
+  const Case cases[] = {
+      {"Square", false, 1, "Square"},
+      {"Circle", false, 1, "Circle"},
+      {"r", false, 1, "Circle"},
+      {"Shape", true, 0, "Circle"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* object = new cDragDataObject(std::make_unique<NameData>(c.name, c.textOnly));
+    uint32_t effect = 1;
+    EXPECT_EQ(target->DragEnter(object, POINT{10, 10}, &effect), kQuillOk);
+    EXPECT_EQ(effect, c.effect);
+    effect = 1;
+    EXPECT_EQ(target->Drop(object, POINT{10, 10}, &effect), kQuillOk);
+    EXPECT_EQ(effect, c.effect);
+    EXPECT_EQ(selected(), c.after);
+    object->Release();
+  }
+  windows->Release();
+  DestroyWindow(parent);
+  // The window gone, the list is no drop target any more.
+  windows = static_cast<iPlugInWindows*>(GetAppInterface(kIidPlugInWindowsId));
+  target = nullptr;
+  EXPECT_EQ(windows->FindDropTarget(list, &target), 0);
+  windows->Release();
+}
+
 }  // namespace classcmdtest

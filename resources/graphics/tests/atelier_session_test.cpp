@@ -515,6 +515,55 @@ TEST_F(AtelierGraphics, ThePalettePageChoosesTheForegroundFromTheBitmapsPalette)
   EXPECT_EQ(r.out, "P 10 [255, 34, 34]\n");
 }
 
+// A colour dragged out of the Palette page onto the palette bar: the right button on entry 10
+// makes it the background colour and drags it; let go over the bar, it becomes the foreground
+// colour too, so that a line drawn next with the left button has palette index 10. Dragged with
+// the left button and let go beside the bar, nothing takes it.
+TEST_F(AtelierGraphics, AColourDraggedFromThePalettePageOntoTheBarBecomesTheForeground) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  AtMakeFixtures(dir);
+  AtSession s = AtRun(dir,
+                      "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                      "key Return\n"
+                      "click \"FM_PSheet\"/14027\n"
+                      "key Down Return\n"
+                      "click \"FM_PSheet\"/59648 at 140 12\n"
+                      // Entry 10 (the palette window's client area starts at 338, 620) let go on
+                      // the desktop: only the background colour changed; a line in row 1.
+                      "rdrag at 464 626 to 1000 700\n"
+                      "expect text \"FM_PSheet\"/14020 \"10\"\n"
+                      "click " + At(AtTool(6)) + "\n"
+                      "drag " + At(AtPixel(1, 1)) + " " + AtTo(AtPixel(22, 1)) + "\n"
+                      // Let go over the bar: the foreground too; a line in row 3.
+                      "rdrag at 464 626 to 877 370\n"
+                      "snapshot screen dropped.png\n"
+                      "drag " + At(AtPixel(1, 3)) + " " + AtTo(AtPixel(22, 3)) + "\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_palette_drag.transcript");
+  AtKeepShots(dir, {"dropped.png"});
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "BITMAP", "10", dir.host("b.back")}).ok());
+  std::vector<uint8_t> dib = AtSlurp(dir.host("b.back"));
+  ASSERT_GE(dib.size(), 40u);
+  EXPECT_EQ(easel_test::Le(dib, 14, 2), 8u) << "biBitCount";
+  AtKeep(dir.host("saved.bmp"), AtBmpFile(dib));
+  pftest::RunResult r = pftest::Run({py, "-c",
+                                     "import sys, PIL.Image\n"
+                                     "im = PIL.Image.open(sys.argv[1])\n"
+                                     "p = im.getpalette()\n"
+                                     "for y in (1, 3):\n"
+                                     "  i = im.getpixel((5, y))\n"
+                                     "  print(i, p[3 * i:3 * i + 3])\n",
+                                     dir.host("saved.bmp")});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_EQ(r.out, "0 [0, 0, 0]\n10 [34, 34, 34]\n");
+}
+
 // The icon's General page: the image chooser makes the 32 x 32 image the one edited (the file made
 // the 16 x 16 one current), a red line is drawn on it; "New..." adds a monochrome 16 x 16 image
 // and one Ctrl+Z in the editor takes it away again. Saved, icotool lists the two images and

@@ -335,6 +335,8 @@ void CMultiFrame::OnUpdateFrameTitle(BOOL bAddToTitle) {
 IMPLEMENT_DYNCREATE(CBrowserView, CResourceShellView)
 
 BEGIN_MESSAGE_MAP(CBrowserView, CResourceShellView)
+  ON_WM_CREATE()
+  ON_WM_DESTROY()
   ON_WM_KEYDOWN()
   ON_WM_LBUTTONDOWN()
   ON_WM_LBUTTONDBLCLK()
@@ -358,6 +360,17 @@ int CBrowserView::LineHeight() const {
 }
 
 CResourceItem* CBrowserView::GetSelectedItem() { return m_pSelected; }
+
+int CBrowserView::OnCreate(LPCREATESTRUCT lpcs) {
+  if (CResourceShellView::OnCreate(lpcs) == -1) return -1;
+  m_dropTarget.view = this;
+  return m_dropTarget.Register(this) ? 0 : -1;
+}
+
+void CBrowserView::OnDestroy() {
+  m_dropTarget.Revoke();
+  CResourceShellView::OnDestroy();
+}
 
 void CBrowserView::SelectItem(CResourceItem* item) {
   m_pSelected = item;
@@ -461,6 +474,8 @@ void CBrowserView::OnLButtonDown(UINT, CPoint point) {
     m_pSelected = rows[row].item;
     m_pSelected->ShowProperties();
     Invalidate();
+    UpdateWindow();
+    if (WatchForDrag(point) && m_pSelected) BeginDrag();
   }
 }
 

@@ -11,6 +11,7 @@
 #include "atelier/scriptfile.h"
 #include "atelier/shelldoc.h"
 #include "rewind/rewind.h"
+#include "shell_res.h"
 
 namespace atelier {
 
@@ -60,9 +61,9 @@ class CMultiDocument : public CResourceShellDoc {
   BOOL RewriteSourceFile(RE_ISourceFile* file);
   // The resources of a script as a binary resource file.
   BOOL SaveScriptAsRes(LPCTSTR path);
-  // Removes a resource as an undoable "Delete item"; a script's span of it (and its further spans)
-  // is removed at the next save.
-  void DeleteResource(CResourceItem* item);
+  // Removes a resource as an undoable action ("Delete item", or the name given); a script's span
+  // of it (and its further spans) is removed at the next save.
+  void DeleteResource(CResourceItem* item, UINT nameId = IDS_ACTION_DELETE_ITEM);
   // Takes a resource out of the document without recording an action.
   void RemoveResource(CResourceItem* item);
   void UndoCreate(CResourceItem* item);
@@ -81,6 +82,12 @@ class CMultiDocument : public CResourceShellDoc {
   // Whole resources through the private clipboard: copied with their symbol, pasted with a new
   // symbol when this document has that one already (an undoable "Paste").
   BOOL CopyResource(CResourceItem* item);
+  // The transfer stream of a whole resource (its symbol record, its type as a 32-bit
+  // name-or-ordinal, its transfer data), written from the stream's position; and a new resource
+  // made from one (a symbol of its own when this document has that one already), recorded as an
+  // undoable action of that name. Paste and drops share them.
+  BOOL WriteTransferStream(CResourceItem* item, IStream* stream);
+  CResourceItem* CreateFromTransferStream(IStream* stream, UINT nameId);
   BOOL ClipboardHasResource() const;
   CResourceItem* PasteResource();
   BOOL RecordDelete(CResourceItem* item, UINT nameId);
@@ -208,6 +215,8 @@ class CBrowserView : public CResourceShellView {
   std::vector<Row> Rows() const;
   int LineHeight() const;
 
+  afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+  afx_msg void OnDestroy();
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
@@ -216,6 +225,31 @@ class CBrowserView : public CResourceShellView {
 
  public:
   CResourceItem* m_pSelected = nullptr;
+
+  // Drag and drop of whole resources (resdrag.cpp). After a press on a row the mouse is watched:
+  // a move farther than 3 pixels from the press both across and down starts a drag of the
+  // selected resource; the button let go (or the capture lost) ends the watch without one.
+  static BOOL DragStarts(CPoint press, CPoint at);
+  BOOL WatchForDrag(CPoint press);
+  // The drag of the selected resource: another document takes a copy (Ctrl) or the resource
+  // itself, which a move then deletes here ("Drag-drop delete"); a move onto this same view
+  // changes nothing.
+  void BeginDrag();
+  // The drop side: the data of a resource drag, into a document that may be changed.
+  DROPEFFECT DragOverEffect(COleDataObject* data, DWORD keys);
+  void ShowDropFrame(BOOL show);
+  BOOL DropResource(COleDataObject* data, DROPEFFECT effect);
+
+  class CDropTarget : public COleDropTarget {
+   public:
+    CBrowserView* view = nullptr;
+    DROPEFFECT OnDragEnter(CWnd*, COleDataObject* data, DWORD keys, CPoint) override;
+    DROPEFFECT OnDragOver(CWnd*, COleDataObject* data, DWORD keys, CPoint) override;
+    void OnDragLeave(CWnd*) override;
+    BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT effect, CPoint) override;
+  };
+  CDropTarget m_dropTarget;
+  BOOL m_bDragStarted = FALSE;  // a drag from this view is on and no drop here took it
 };
 
 }  // namespace atelier

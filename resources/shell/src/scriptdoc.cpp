@@ -504,7 +504,7 @@ CScriptEditList& CMultiDocument::EditListOf(RE_ISourceFile* file) {
   return *m_mapEdits.back().second;
 }
 
-void CMultiDocument::DeleteResource(CResourceItem* item) {
+void CMultiDocument::DeleteResource(CResourceItem* item, UINT nameId) {
   if (!item) return;
   if (m_nFileKind == kKindScript) {
     int32_t start = 0, end = 0;
@@ -523,7 +523,7 @@ void CMultiDocument::DeleteResource(CResourceItem* item) {
       }
     }
   }
-  RecordDelete(item, IDS_ACTION_DELETE_ITEM);
+  RecordDelete(item, nameId);
   RemoveResource(item);
 }
 

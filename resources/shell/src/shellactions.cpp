@@ -263,20 +263,48 @@ namespace {
 const CLSID kResourceTransfer = {0x5f0c2d41, 0x7a3e, 0x4b19, {0x9d, 0x21, 0x6e, 0x43, 0x0b, 0x8a, 0x5c, 0x17}};
 }  // namespace
 
-// The clipboard block: the symbol record, the type (32-bit name-or-ordinal), the transfer data.
-BOOL CMultiDocument::CopyResource(CResourceItem* item) {
+// The clipboard block is the transfer stream: the symbol record, the type (32-bit
+// name-or-ordinal), the transfer data.
+BOOL CMultiDocument::WriteTransferStream(CResourceItem* item, IStream* stream) {
   RE_IResourceID* id = item ? item->GetResourceID() : nullptr;
-  if (!id) return FALSE;
-  COleStreamFile file;
-  if (!file.CreateMemoryStream()) return FALSE;
-  if (FAILED(id->WriteIDInfo(file.GetStream()))) return FALSE;
+  if (!id || !stream) return FALSE;
+  if (FAILED(id->WriteIDInfo(stream))) return FALSE;
   std::vector<uint8_t> rest;
   pf::ByteWriter w(rest);
   item->GetResourceType()->GetType().Write(w, true);
   std::vector<uint8_t> data;
   if (!SaveTransferData(item, data)) return FALSE;
   rest.insert(rest.end(), data.begin(), data.end());
-  if (!WriteAll(file.GetStream(), rest)) return FALSE;
+  return WriteAll(stream, rest);
+}
+
+CResourceItem* CMultiDocument::CreateFromTransferStream(IStream* stream, UINT nameId) {
+  if (!m_pIDDictionary || !stream) return nullptr;
+  RE_IDINFO info{};
+  RE_InitIDInfo(&info);
+  if (FAILED(RE_ReadIDInfo(stream, &info))) return nullptr;
+  // Its symbol, or a new one beside it when this document has that name or number already.
+  RE_IResourceID* id = m_pIDDictionary->CreateUniqueFromInfo(&info, 1, nullptr);
+  RE_FreeIDInfo(&info);
+  if (!id) return nullptr;
+  std::vector<uint8_t> rest = Rest(stream);
+  pf::ByteReader in(rest);
+  RU_CNameOrOrdinal type;
+  if (!type.Read(in, true)) return nullptr;
+  const size_t used = rest.size() - in.remaining();
+  std::vector<uint8_t> key;
+  pf::ByteWriter w(key);
+  type.Write(w, true);
+  w.U32(0xFFFFFFFFu);  // after the type's others
+  CResourceItem* item = ImportResource(key, id, std::vector<uint8_t>(rest.begin() + static_cast<std::ptrdiff_t>(used), rest.end()));
+  if (item) RecordCreate(item, nameId);
+  return item;
+}
+
+BOOL CMultiDocument::CopyResource(CResourceItem* item) {
+  COleStreamFile file;
+  if (!file.CreateMemoryStream()) return FALSE;
+  if (!WriteTransferStream(item, file.GetStream())) return FALSE;
   file.SeekToBegin();
   return RU_CopyToClipboard(AfxGetMainWnd(), file, kResourceTransfer);
 }
@@ -287,25 +315,7 @@ CResourceItem* CMultiDocument::PasteResource() {
   if (!m_pIDDictionary || !ClipboardHasResource()) return nullptr;
   COleStreamFile file;
   if (!RU_PasteFromClipboard(AfxGetMainWnd(), file)) return nullptr;
-  RE_IDINFO info{};
-  RE_InitIDInfo(&info);
-  if (FAILED(RE_ReadIDInfo(file.GetStream(), &info))) return nullptr;
-  // Its symbol, or a new one beside it when this document has that name or number already.
-  RE_IResourceID* id = m_pIDDictionary->CreateUniqueFromInfo(&info, 1, nullptr);
-  RE_FreeIDInfo(&info);
-  if (!id) return nullptr;
-  std::vector<uint8_t> rest = Rest(file.GetStream());
-  pf::ByteReader in(rest);
-  RU_CNameOrOrdinal type;
-  if (!type.Read(in, true)) return nullptr;
-  const size_t used = rest.size() - in.remaining();
-  std::vector<uint8_t> key;
-  pf::ByteWriter w(key);
-  type.Write(w, true);
-  w.U32(0xFFFFFFFFu);  // after the type's others
-  CResourceItem* item = ImportResource(key, id, std::vector<uint8_t>(rest.begin() + static_cast<std::ptrdiff_t>(used), rest.end()));
-  if (item) RecordCreate(item, IDS_ACTION_PASTE);
-  return item;
+  return CreateFromTransferStream(file.GetStream(), IDS_ACTION_PASTE);
 }
 
 void CMultiDocument::OnEditCopy() {

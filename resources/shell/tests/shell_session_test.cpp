@@ -1330,6 +1330,63 @@ TEST_F(ShellStartup, AResourceCopiedIntoAnotherFileTakesTheNextFreeNumber) {
   EXPECT_EQ(ShRead(dir.host("a.res")), before);
 }
 
+// Resources dragged from a.res's browser into b.res's, the windows tiled side by side: a press
+// on RCDATA 1 moved 10 pixels straight right starts no drag; moved 4 right and 4 down it does, and
+// dropped on its own view without Ctrl changes nothing; dragged to b.res with Ctrl it is copied
+// there under the next free number (b.res has an RCDATA 1 of its own); TEXT1 dragged without
+// Ctrl moves: b.res gets it, a.res loses it as an undoable "Drag-drop delete" (undone and redone).
+// Both files saved: windres reads the moved and copied data in b.res, a.res without TEXT1.
+TEST_F(ShellStartup, ResourcesDraggedToAnotherFileAreCopiedWithCtrlAndMovedWithout) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("a.rc", "1 RCDATA { 0x1211, 0x1413 }\nTEXT1 TEXT { \"abc\" }\n");
+  dir.write("b.rc", "1 RCDATA { 0x2221 }\n");
+  for (const char* name : {"a", "b"}) {
+    pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host(std::string(name) + ".res"), "--",
+                                        dir.host(std::string(name) + ".rc")});
+    ASSERT_TRUE(rc.ok()) << rc.out;
+  }
+  const std::string a = "\"a.res [ Binary resource for Windows 95 ]\"", b = "\"b.res [ Binary resource for Windows 95 ]\"";
+  // Tiled, a.res's view starts at (9,191): RCDATA 1 is its second row, TEXT1 its fourth.
+  ShSession s = ShRun(dir,
+                      "wait window " + a + "\n"
+                      "key Ctrl+O\n"
+                      "wait window #32770 \"Open\"\n"
+                      "set text #32770 \"Open\"/1152 \"b.res\"\n"
+                      "click #32770 \"Open\"/1\n"
+                      "wait window " + b + "\n"
+                      "click at 110 43\n"
+                      "menu \"Tile Vertical\"\n"
+                      "drag at 49 226 to 59 226\n"
+                      // Pressed away from the last press: two presses at one place make a double click.
+                      "drag at 62 226 to 66 230\n"
+                      "drag at 49 226 to 700 400 with Ctrl\n"
+                      "drag at 49 262 to 700 400\n"
+                      "snapshot screen dragged.png\n"
+                      "menu \"Edit\" \"Undo Drag-drop delete\"\n"
+                      "menu \"Edit\" \"Redo Drag-drop delete\"\n"
+                      "key Ctrl+S\n"
+                      "click at 700 700\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"a.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("drag.transcript"));
+  ShKeepSnapshots(dir, {"dragged.png"});
+  pftest::RunResult inB = ShTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("b.res")});
+  ASSERT_TRUE(inB.ok()) << inB.out;
+  EXPECT_NE(inB.out.find("1 RCDATA MOVEABLE PURE\nBEGIN\n  L\"\\x2221\"\nEND"), std::string::npos) << inB.out;
+  EXPECT_NE(inB.out.find("2 RCDATA MOVEABLE PURE\nBEGIN\n  L\"\\x1211\\x1413\"\nEND"), std::string::npos) << inB.out;
+  EXPECT_NE(inB.out.find("\"TEXT1\" \"TEXT\" MOVEABLE PURE\nBEGIN\n  0x6261     ,\n  \"c\"\nEND"), std::string::npos) << inB.out;
+  pftest::RunResult inA = ShTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("a.res")});
+  ASSERT_TRUE(inA.ok()) << inA.out;
+  EXPECT_NE(inA.out.find("1 RCDATA MOVEABLE PURE\nBEGIN\n  L\"\\x1211\\x1413\"\nEND"), std::string::npos) << inA.out;
+  EXPECT_EQ(inA.out.find("2 RCDATA"), std::string::npos) << inA.out;
+  EXPECT_EQ(inA.out.find("TEXT1"), std::string::npos) << inA.out;
+}
+
 // Two documents open: the main window's Window menu (opened on its menu bar) tiles them side by side in the free area below
 // it, cascades them, lists them by title (choosing one activates it) and closes them all; with the
 // last document window gone the property window is hidden too.

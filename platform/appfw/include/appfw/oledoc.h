@@ -528,7 +528,7 @@ public:
   void Empty();
   // The drag loop from the current mouse position: the effect the target chose (DROPEFFECT_NONE
   // when the drag was cancelled or nobody took it). Without a drop source the usual one (Esc or
-  // the right button cancels, letting go of the left button drops).
+  // the other button pressed too cancels, letting go of the button of the drag drops).
   DROPEFFECT DoDragDrop(DWORD dwEffects = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK,
                         LPCRECT lpRectStartDrag = nullptr, LPDROPSOURCE pDropSource = nullptr);
   LPDATAOBJECT GetDataObject() { return &m_xDataObject; }

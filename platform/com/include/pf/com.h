@@ -488,7 +488,8 @@ STDAPI RevokeDragDrop(HWND hwnd);
 STDAPI DoDragDrop(LPDATAOBJECT pDataObj, LPDROPSOURCE pDropSource, DWORD dwOKEffects, LPDWORD pdwEffect);
 
 namespace pf::com {
-// The usual drop source: Esc or the right button cancels, letting go of the left button drops.
+// The usual drop source: Esc or the other button pressed too cancels, letting go of the button the
+// drag was made with (left or right) drops.
 // The reference count starts at one.
 PFAPI IDropSource* NewDefaultDropSource();
 // The effect a target usually chooses for the key state: copy with Ctrl held, else move, as far

@@ -17,6 +17,10 @@ struct ScriptHooks {
   DWORD (*idle)(DWORD millis);
   // A window event; `value` is the result of an ended dialog.
   void (*window)(WindowNote note, HWND hwnd, LONG_PTR value);
+  // The calling thread looked for a message (PeekMessageA) and found none: a step that feeds its
+  // input a piece at a time (a drag) may give the next piece now; answers whether it gave any.
+  // Null: looks are left alone.
+  bool (*look)();
 };
 
 // Installed by the session module when it starts (null: none).
@@ -25,6 +29,9 @@ PFAPI void SetScriptHooks(const ScriptHooks* hooks);
 // Called by the queue's waits (GetMessageA, WaitMessage, MsgWaitForMultipleObjects); answers the
 // wait to use instead of `millis`.
 PFAPI DWORD ScriptIdle(DWORD millis);
+// Called by PeekMessageA when it found nothing; answers whether the session queued more input, so
+// that the look takes it.
+PFAPI bool ScriptLook();
 // Called where windows are created, shown, hidden and destroyed, and where modal dialogs start
 // and end.
 PFAPI void NoteWindow(WindowNote note, HWND hwnd, LONG_PTR value = 0);

@@ -427,6 +427,10 @@ void CPaletteWnd::Choose(CPoint point, bool background) {
     m_pDoc->SetBackgroundColor(color);
   else
     m_pDoc->SetForegroundColor(color);
+  // The colour goes with the pointer while the button is held: a palette bar takes it.
+  auto* source = new GE_CColorDataSource(color);
+  source->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+  source->InternalRelease();
 }
 
 void CPaletteWnd::OnPaint() {
