@@ -20,9 +20,25 @@ int HexDigit(char c) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+void ReplaceAll(std::string& text, const std::string& what, const std::string& with, Transcript::Case match) {
   if (what.empty()) return;
-  for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += with.size()) text.replace(at, what.size(), with);
+  if (match == Transcript::kExactCase) {
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += with.size()) text.replace(at, what.size(), with);
+    return;
+  }
+  // The upper-cased copy is searched and kept in step with the text.
+  std::string upper = Upper(text);
+  const std::string wanted = Upper(what), withUpper = Upper(with);
+  for (size_t at = 0; (at = upper.find(wanted, at)) != std::string::npos; at += with.size()) {
+    text.replace(at, what.size(), with);
+    upper.replace(at, what.size(), withUpper);
+  }
 }
 
 }  // namespace
@@ -126,9 +142,11 @@ const Verb* VerbTable::Find(std::string_view name) const {
   return nullptr;
 }
 
-pf::Status VerbTable::Run(std::string_view script, const ScriptLine& line) const { return Run(script, line.number, line.text); }
+pf::Status VerbTable::Run(std::string_view script, const ScriptLine& line, ScriptReader* reader) const {
+  return Run(script, line.number, line.text, reader);
+}
 
-pf::Status VerbTable::Run(std::string_view script, int number, const std::string& text) const {
+pf::Status VerbTable::Run(std::string_view script, int number, const std::string& text, ScriptReader* reader) const {
   const size_t start = text.find_first_not_of(" \t");
   const size_t end = start == std::string::npos ? std::string::npos : text.find_first_of(" \t", start);
   const std::string name = start == std::string::npos ? std::string() : text.substr(start, end - start);
@@ -140,6 +158,7 @@ pf::Status VerbTable::Run(std::string_view script, int number, const std::string
     const std::string count = words < verb->least ? "too few words" : "too many words";
     return pf::MakePositionalError(script, number, count + " for \"" + name + "\"; usage: " + verb->usage);
   }
+  call.reader_ = reader;
   verb->run(call);
   return pf::Ok();
 }
@@ -155,7 +174,7 @@ pf::Status RunScript(std::istream& in, std::string_view script, const VerbTable&
   for (ScriptLine line; reader.Next(line);) {
     if (steps.before) steps.before(line);
     if (steps.expand) line.text = steps.expand(line.text);
-    PF_TRY(verbs.Run(script, line));
+    PF_TRY(verbs.Run(script, line, &reader));
     if (steps.after) steps.after();
   }
   return pf::Ok();
@@ -163,17 +182,35 @@ pf::Status RunScript(std::istream& in, std::string_view script, const VerbTable&
 
 Transcript::Transcript(std::ostream& out) : out_(out) {}
 
-void Transcript::Name(std::string folder, std::string name) {
+std::string Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = VFormat(format, args);
+  va_end(args);
+  return text;
+}
+
+std::string VFormat(const char* format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, again);
+  va_end(again);
+  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  return text;
+}
+
+void Transcript::Name(std::string folder, std::string name, Case match) {
   if (folder.empty()) return;
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  names_.emplace_back(std::move(folder), std::move(name));
+  names_.push_back(Named{std::move(folder), std::move(name), match});
 }
 
 void Transcript::Line(std::string text) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  for (const auto& [folder, name] : names_) {
-    ReplaceAll(text, folder, name);
-    ReplaceAll(text, Escape(folder), name);
+  for (const Named& n : names_) {
+    ReplaceAll(text, n.folder, n.name, n.match);
+    ReplaceAll(text, Escape(n.folder), n.name, n.match);
   }
   out_ << text << "\n";
 }
@@ -185,15 +222,7 @@ void Transcript::Printf(const char* format, ...) {
   va_end(args);
 }
 
-void Transcript::VPrintf(const char* format, va_list args) {
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(nullptr, 0, format, again);
-  va_end(again);
-  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
-  Line(std::move(text));
-}
+void Transcript::VPrintf(const char* format, va_list args) { Line(VFormat(format, args)); }
 
 void Transcript::Flush() {
   std::lock_guard<std::recursive_mutex> hold(lock_);

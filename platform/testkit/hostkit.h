@@ -69,8 +69,13 @@ class Call {
   std::istringstream in;
   // What is left of the line after the words read so far, without its leading blanks.
   std::string Rest();
+  // For a verb that takes the lines after it as a block: the script's next line that says
+  // something (false at the end, or when the line did not come from a script).
+  bool NextLine(ScriptLine& line) { return reader_ && reader_->Next(line); }
 
  private:
+  friend class VerbTable;
+  ScriptReader* reader_ = nullptr;
   int line_;
   std::string verb_;
   size_t words_ = 0;
@@ -93,8 +98,9 @@ class VerbTable {
  public:
   explicit VerbTable(std::vector<Verb> verbs);
   const Verb* Find(std::string_view name) const;
-  pf::Status Run(std::string_view script, const ScriptLine& line) const;
-  pf::Status Run(std::string_view script, int number, const std::string& text) const;
+  // `reader`: the script the line came from, for a verb that reads a block of lines after it.
+  pf::Status Run(std::string_view script, const ScriptLine& line, ScriptReader* reader = nullptr) const;
+  pf::Status Run(std::string_view script, int number, const std::string& text, ScriptReader* reader = nullptr) const;
   // Every verb's usage line, one a line, in the table's order.
   std::string Usage() const;
 
@@ -114,14 +120,20 @@ pf::Status RunScript(std::istream& in, std::string_view script, const VerbTable&
 
 // ---- the transcript ----
 
+// A printf format's text.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string VFormat(const char* format, va_list args);
+
 // Writes a transcript's lines, each ended with a line feed, from any thread. A folder given a
 // name reads as that name wherever a line holds it, as it stands or escaped, so that a transcript
 // reads the same on every machine; names are put in in the order they were given (give a folder
-// inside another one first).
+// inside another one first). A folder named in any case is found whatever the case of its letters
+// in the line (for libraries that upper-case the paths they show).
 class Transcript {
  public:
+  enum Case { kExactCase, kAnyCase };
   explicit Transcript(std::ostream& out);
-  void Name(std::string folder, std::string name);
+  void Name(std::string folder, std::string name, Case match = kExactCase);
   void Line(std::string text);
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void VPrintf(const char* format, va_list args);
@@ -133,7 +145,11 @@ class Transcript {
  private:
   std::ostream& out_;
   std::recursive_mutex lock_;
-  std::vector<std::pair<std::string, std::string>> names_;
+  struct Named {
+    std::string folder, name;
+    Case match;
+  };
+  std::vector<Named> names_;
 };
 
 // ---- goldens ----

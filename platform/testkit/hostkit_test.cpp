@@ -126,8 +126,12 @@ TEST(HostKit, VerbTableChecksTheVerbAndItsWordsBeforeRunning) {
 
 TEST(HostKit, RunScriptStopsAtTheFirstBadLineWithItsNumber) {
   std::vector<std::string> seen;
-  VerbTable verbs({{"say", "say TEXT", 0, kAnyWords, [&](Call& c) { seen.push_back("ran " + c.Rest()); }}});
-  std::istringstream script("say %X%\n# note\nsay two\nsaid three\nsay four\n");
+  VerbTable verbs({{"say", "say TEXT", 0, kAnyWords, [&](Call& c) { seen.push_back("ran " + c.Rest()); }},
+                   {"block", "block", 0, 0, [&](Call& c) {
+                      // The lines up to "end" belong to the verb: never run, never seen by `before`.
+                      for (ScriptLine line; c.NextLine(line) && line.text != "end";) seen.push_back("block " + line.text);
+                    }}});
+  std::istringstream script("say %X%\n# note\nblock\nsay in\n\n# skipped\nsay %X%\nend\nsay two\nsaid three\nsay four\n");
   pf::hostkit::ScriptSteps steps;
   steps.before = [&](const ScriptLine& line) { seen.push_back("> " + line.text); };
   steps.expand = [](const std::string& text) {
@@ -139,8 +143,9 @@ TEST(HostKit, RunScriptStopsAtTheFirstBadLineWithItsNumber) {
   steps.after = [&] { seen.push_back("after"); };
   const pf::Status s = pf::hostkit::RunScript(script, "t.txt", verbs, steps);
   ASSERT_FALSE(s.ok());
-  EXPECT_EQ(s.error().message, "t.txt(4): unknown verb \"said\"");
-  const std::vector<std::string> want = {"> say %X%", "ran one", "after", "> say two", "ran two", "after", "> said three"};
+  EXPECT_EQ(s.error().message, "t.txt(10): unknown verb \"said\"");
+  const std::vector<std::string> want = {"> say %X%",   "ran one",  "after",      "> block", "block say in", "block say %X%",
+                                         "after",       "> say two", "ran two",   "after",   "> said three"};
   EXPECT_EQ(seen, want);
 }
 
@@ -155,6 +160,16 @@ TEST(HostKit, TranscriptNamesFoldersAsTheyStandAndEscaped) {
   t.Printf("%s=%d", "count", 3);
   t.Line("");
   EXPECT_EQ(out.str(), "%LOGS%\\quill.log and %WINDIR%\\KEYS\n\"%WINDIR%\\\\a.ini\"\ncount=3\n\n");
+}
+
+TEST(HostKit, TranscriptFindsAFolderNamedInAnyCaseWhateverItsCase) {
+  std::ostringstream out;
+  Transcript t(out);
+  t.Name("C:\\Work\\Tree", "<cwd>", Transcript::kAnyCase);
+  t.Name("C:\\Bin", "<bin>");
+  t.Line("open C:\\WORK\\TREE\\HELLO.PRJ and c:\\work\\tree\\a.c, C:\\\\WORK\\\\TREE; C:\\BIN stays, C:\\Bin goes");
+  EXPECT_EQ(out.str(), "open <cwd>\\HELLO.PRJ and <cwd>\\a.c, <cwd>; C:\\BIN stays, <bin> goes\n");
+  EXPECT_EQ(pf::hostkit::Format("%s %03d", "x", 7), "x 007");
 }
 
 TEST(HostKit, OnlyPfUpdateGoldenOneKeepsGoldens) {
