@@ -106,7 +106,7 @@ std::string Expand(std::string_view text, const NameLookup& lookup) {
 
 bool ScriptReader::Next(ScriptLine& line) {
   std::string text;
-  while (std::getline(in_, text)) {
+  while (!closed_ && std::getline(in_, text)) {
     ++number_;
     if (!text.empty() && text.back() == '\r') text.pop_back();
     const size_t first = text.find_first_not_of(" \t");

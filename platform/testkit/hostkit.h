@@ -49,11 +49,14 @@ class ScriptReader {
  public:
   explicit ScriptReader(std::istream& in, char comment = '#') : in_(in), comment_(comment) {}
   bool Next(ScriptLine& line);
+  // No more lines: the script ends here.
+  void Close() { closed_ = true; }
 
  private:
   std::istream& in_;
   char comment_;
   int number_ = 0;
+  bool closed_ = false;
 };
 
 // The words after a line's verb, as the verb's handler reads them.
@@ -72,6 +75,10 @@ class Call {
   // For a verb that takes the lines after it as a block: the script's next line that says
   // something (false at the end, or when the line did not come from a script).
   bool NextLine(ScriptLine& line) { return reader_ && reader_->Next(line); }
+  // For a verb that ends the script ("quit"): no line after this one runs.
+  void EndScript() {
+    if (reader_) reader_->Close();
+  }
 
  private:
   friend class VerbTable;

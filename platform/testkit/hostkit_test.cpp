@@ -149,6 +149,15 @@ TEST(HostKit, RunScriptStopsAtTheFirstBadLineWithItsNumber) {
   EXPECT_EQ(seen, want);
 }
 
+TEST(HostKit, AVerbCanEndTheScript) {
+  std::vector<std::string> ran;
+  VerbTable verbs({{"say", "say TEXT", 0, kAnyWords, [&](Call& c) { ran.push_back(c.Rest()); }},
+                   {"quit", "quit", 0, 0, [&](Call& c) { c.EndScript(); }}});
+  std::istringstream script("say one\nquit\nsay two\nbad line\n");
+  EXPECT_TRUE(pf::hostkit::RunScript(script, "q.txt", verbs).ok());
+  EXPECT_EQ(ran, std::vector<std::string>{"one"});
+}
+
 TEST(HostKit, TranscriptNamesFoldersAsTheyStandAndEscaped) {
   std::ostringstream out;
   Transcript t(out);
