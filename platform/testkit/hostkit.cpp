@@ -20,6 +20,11 @@ int HexDigit(char c) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+pf::Error LineError(std::string_view script, int number, const std::string& why) {
+  if (script.empty()) return pf::MakeError("line " + std::to_string(number) + ": " + why);
+  return pf::MakePositionalError(script, number, why);
+}
+
 std::string Upper(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -136,6 +141,12 @@ std::string Call::Rest() {
 
 VerbTable::VerbTable(std::vector<Verb> verbs) : verbs_(std::move(verbs)) {}
 
+std::string VerbOf(std::string_view text) {
+  const size_t start = text.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return std::string();
+  return std::string(text.substr(start, text.find_first_of(" \t", start) - start));
+}
+
 const Verb* VerbTable::Find(std::string_view name) const {
   for (const Verb& verb : verbs_)
     if (verb.name == name) return &verb;
@@ -147,19 +158,20 @@ pf::Status VerbTable::Run(std::string_view script, const ScriptLine& line, Scrip
 }
 
 pf::Status VerbTable::Run(std::string_view script, int number, const std::string& text, ScriptReader* reader) const {
+  const std::string name = VerbOf(text);
   const size_t start = text.find_first_not_of(" \t");
   const size_t end = start == std::string::npos ? std::string::npos : text.find_first_of(" \t", start);
-  const std::string name = start == std::string::npos ? std::string() : text.substr(start, end - start);
   const Verb* verb = Find(name);
-  if (!verb) return pf::MakePositionalError(script, number, "unknown verb \"" + name + "\"");
+  if (!verb) return LineError(script, number, "unknown verb \"" + name + "\"");
   Call call(number, name, end == std::string::npos ? std::string() : text.substr(end));
   const int words = static_cast<int>(call.words());
   if (words < verb->least || (verb->most != kAnyWords && words > verb->most)) {
     const std::string count = words < verb->least ? "too few words" : "too many words";
-    return pf::MakePositionalError(script, number, count + " for \"" + name + "\"; usage: " + verb->usage);
+    return LineError(script, number, count + " for \"" + name + "\"; usage: " + verb->usage);
   }
   call.reader_ = reader;
   verb->run(call);
+  if (call.failure_) return LineError(script, number, *call.failure_);
   return pf::Ok();
 }
 

@@ -75,6 +75,8 @@ class Call {
   // For a verb that takes the lines after it as a block: the script's next line that says
   // something (false at the end, or when the line did not come from a script).
   bool NextLine(ScriptLine& line) { return reader_ && reader_->Next(line); }
+  // The line is refused with this reason, as an unknown verb is (the run ends there).
+  void Fail(std::string why) { failure_ = std::move(why); }
   // For a verb that ends the script ("quit"): no line after this one runs.
   void EndScript() {
     if (reader_) reader_->Close();
@@ -83,6 +85,7 @@ class Call {
  private:
   friend class VerbTable;
   ScriptReader* reader_ = nullptr;
+  std::optional<std::string> failure_;
   int line_;
   std::string verb_;
   size_t words_ = 0;
@@ -98,9 +101,13 @@ struct Verb {
   std::function<void(Call&)> run;
 };
 
+// The verb of a script line: its first word.
+std::string VerbOf(std::string_view text);
+
 // The verbs a host knows. Running a line checks its verb and its count of words first: an unknown
 // verb, or too few or too many words, is an error that names the script, the line and the verb's
-// usage, and nothing runs.
+// usage, and nothing runs; a handler may refuse its line too (Call::Fail). The error reads
+// "SCRIPT(LINE): why", or "line LINE: why" for a script without a name.
 class VerbTable {
  public:
   explicit VerbTable(std::vector<Verb> verbs);

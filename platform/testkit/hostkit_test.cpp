@@ -124,6 +124,24 @@ TEST(HostKit, VerbTableChecksTheVerbAndItsWordsBeforeRunning) {
   EXPECT_EQ(verbs.Usage(), "file PATH TEXT\nview N\npump\n");
 }
 
+TEST(HostKit, AHandlerRefusesItsLineAndAScriptWithoutANameCountsLines) {
+  VerbTable verbs({{"byte", "byte HH", 1, 1, [](Call& c) {
+                      std::string word;
+                      c.in >> word;
+                      if (word.size() != 2) c.Fail("not a byte: " + word);
+                    }}});
+  EXPECT_TRUE(verbs.Run("b.txt", 3, "byte 4f").ok());
+  const pf::Status named = verbs.Run("b.txt", 3, "byte XYZ");
+  ASSERT_FALSE(named.ok());
+  EXPECT_EQ(named.error().message, "b.txt(3): not a byte: XYZ");
+  const pf::Status unnamed = verbs.Run("", 4, "byte XYZ");
+  ASSERT_FALSE(unnamed.ok());
+  EXPECT_EQ(unnamed.error().message, "line 4: not a byte: XYZ");
+  EXPECT_EQ(verbs.Run("", 5, "word 1").error().message, "line 5: unknown verb \"word\"");
+  EXPECT_EQ(pf::hostkit::VerbOf("  fpu 0 1.5"), "fpu");
+  EXPECT_EQ(pf::hostkit::VerbOf("   "), "");
+}
+
 TEST(HostKit, RunScriptStopsAtTheFirstBadLineWithItsNumber) {
   std::vector<std::string> seen;
   VerbTable verbs({{"say", "say TEXT", 0, kAnyWords, [&](Call& c) { seen.push_back("ran " + c.Rest()); }},
