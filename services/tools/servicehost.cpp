@@ -57,6 +57,7 @@
 //   exit                     ExitIDE then FreeIDEResources
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -557,6 +558,11 @@ void VerbSteps(Call& c) {
   for (pf::hostkit::ScriptLine step; c.NextLine(step);) {
     std::string text = step.text.substr(step.text.find_first_not_of(" \t"));
     if (text == "end") break;
+    // A step is checked now, not when the dialog comes.
+    static const char* const kSteps[] = {"pick", "ctrlpick", "double", "type", "click", "enter", "list", "state", "snapshot"};
+    const std::string verb = pf::hostkit::VerbOf(text);
+    if (std::find(std::begin(kSteps), std::end(kSteps), verb) == std::end(kSteps))
+      return c.Fail("unknown step \"" + verb + "\" in line " + std::to_string(step.number));
     steps.push_back(Expanded(text));
   }
   pf::uidriver::AnswerDialog(rest, [steps](HWND dlg) {
