@@ -58,6 +58,26 @@ INSTANTIATE_TEST_SUITE_P(Scripts, DbgcheckGolden,
                                            std::make_pair("breakin", "breakin")),
                          [](const auto& info) { return std::string(info.param.first); });
 
+TEST(DbgcheckErrors, ABadCommandEndsTheRunNamingItsLine) {
+  const struct {
+    const char* commands;
+    const char* error;
+  } cases[] = {
+      {"dlls\nfrob 1\ndlls\n", "(2): unknown verb \"frob\""},
+      {"# a comment\n\nmem 0x401000\n", "(3): too few words for \"mem\"; usage: mem ADDR N"},
+      {"trace\nkill now\n", "(2): too many words for \"kill\"; usage: kill"},
+  };
+  for (const auto& c : cases) {
+    const std::string cmds = ::testing::TempDir() + "/dbgcheck-bad.cmds";
+    std::ofstream(cmds, std::ios::binary) << c.commands;
+    const std::string got = GoldenRun("--commands " + cmds);
+    EXPECT_NE(got.find("-- error: " + cmds + c.error), std::string::npos) << got;
+    EXPECT_NE(got.find("exit 1"), std::string::npos) << got;
+    // Nothing after the bad line runs.
+    EXPECT_EQ(got.find("> dlls", got.find("-- error: ")), std::string::npos) << got;
+  }
+}
+
 TEST(DbgcheckErrors, ABadScriptLineIsNamedAndNothingRuns) {
   std::string bad = std::string(GOLDEN_DIR) + "/../testdata/bad.dbs";
   std::string got = GoldenRun("--script " + bad + " --commands /dev/null");
