@@ -476,6 +476,22 @@ std::vector<uint8_t> EtParseHex(const std::string& text, bool* ok) {
   return out;
 }
 
+// What a run did: the run control's calls, the refreshed view kinds and the registers it changed.
+void EtReportRun(const RegSetRec& before) {
+  uint16_t t = Threads::Current();
+  for (const std::string& c : ExecHooks::Calls()) std::cout << "  run control: " << c << "\n";
+  for (const std::string& r : et_refreshed) std::cout << "  refresh: kind " << r << "\n";
+  RegSetRec after;
+  Kernel::GetRegisters(t, &after);
+  const char* names[10] = {"eax", "ebx", "ecx", "edx", "esi", "edi", "ebp", "esp", "eip", "eflags"};
+  const uint32_t* b[10] = {&before.eax, &before.ebx, &before.ecx, &before.edx, &before.esi,
+                           &before.edi, &before.ebp, &before.esp, &before.eip, &before.eflags};
+  const uint32_t* a[10] = {&after.eax, &after.ebx, &after.ecx, &after.edx, &after.esi,
+                           &after.edi, &after.ebp, &after.esp, &after.eip, &after.eflags};
+  for (int i = 0; i < 10; ++i)
+    if (*a[i] != *b[i]) std::cout << "  changed: " << names[i] << " " << EtHex(*b[i]) << " -> " << EtHex(*a[i]) << "\n";
+}
+
 void EtRunCode(const std::string& hex) {
   std::cout << "code " << hex << "\n";
   bool ok = false;
@@ -503,32 +519,7 @@ void EtRunCode(const std::string& hex) {
   std::string items;
   for (int i = 0; i < ExprMachine::Count(); ++i) items += " " + EtHex(ExprMachine::Item(i), 4);
   std::cout << "  stack" << (items.empty() ? " (empty)" : items) << "\n";
-  for (const std::string& c : ExecHooks::Calls()) std::cout << "  run control: " << c << "\n";
-  for (const std::string& r : et_refreshed) std::cout << "  refresh: kind " << r << "\n";
-  RegSetRec after;
-  Kernel::GetRegisters(t, &after);
-  const char* names[10] = {"eax", "ebx", "ecx", "edx", "esi", "edi", "ebp", "esp", "eip", "eflags"};
-  const uint32_t* b[10] = {&before.eax, &before.ebx, &before.ecx, &before.edx, &before.esi,
-                           &before.edi, &before.ebp, &before.esp, &before.eip, &before.eflags};
-  const uint32_t* a[10] = {&after.eax, &after.ebx, &after.ecx, &after.edx, &after.esi,
-                           &after.edi, &after.ebp, &after.esp, &after.eip, &after.eflags};
-  for (int i = 0; i < 10; ++i)
-    if (*a[i] != *b[i]) std::cout << "  changed: " << names[i] << " " << EtHex(*b[i]) << " -> " << EtHex(*a[i]) << "\n";
-}
-
-void EtReportRun(const RegSetRec& before) {
-  uint16_t t = Threads::Current();
-  for (const std::string& c : ExecHooks::Calls()) std::cout << "  run control: " << c << "\n";
-  for (const std::string& r : et_refreshed) std::cout << "  refresh: kind " << r << "\n";
-  RegSetRec after;
-  Kernel::GetRegisters(t, &after);
-  const char* names[10] = {"eax", "ebx", "ecx", "edx", "esi", "edi", "ebp", "esp", "eip", "eflags"};
-  const uint32_t* b[10] = {&before.eax, &before.ebx, &before.ecx, &before.edx, &before.esi,
-                           &before.edi, &before.ebp, &before.esp, &before.eip, &before.eflags};
-  const uint32_t* a[10] = {&after.eax, &after.ebx, &after.ecx, &after.edx, &after.esi,
-                           &after.edi, &after.ebp, &after.esp, &after.eip, &after.eflags};
-  for (int i = 0; i < 10; ++i)
-    if (*a[i] != *b[i]) std::cout << "  changed: " << names[i] << " " << EtHex(*b[i]) << " -> " << EtHex(*a[i]) << "\n";
+  EtReportRun(before);
 }
 
 std::string EtShown(const std::string& s) {

@@ -400,6 +400,23 @@ void RunLoop(bool idle) {
   FlushRecord();
 }
 
+// After a click: the loop, a second of the clock and the loop again, so that a later click is
+// never taken for the second click of a double click.
+void SettleClick() {
+  RunLoop(false);
+  pf::clock::Advance(1000);
+  RunLoop(false);
+}
+
+// The user clicks the dialog's button (its handler runs as for a click), or the dialog gets the
+// button's command when it has no such control.
+void PressButton(HWND dlg, int id) {
+  if (HWND button = GetDlgItem(dlg, id))
+    SendMessageA(button, BM_CLICK, 0, 0);
+  else
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+}
+
 void CmdHost(bool debugger) {
   g_hosted = true;
   g_debuggerHost = debugger;
@@ -1099,10 +1116,7 @@ void VerbPress(Call& c) {
     GetWindowTextA(dlg, text, sizeof text);
     FlushRecord();
     Out(std::string("  dialog \"") + text + "\" press " + std::to_string(id));
-    if (HWND button = GetDlgItem(dlg, id))
-      SendMessageA(button, BM_CLICK, 0, 0);
-    else
-      SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    PressButton(dlg, id);
   });
 }
 
@@ -1130,10 +1144,7 @@ void VerbFill(Call& c) {
       Out(std::string("  dialog \"") + caption + "\" item " + std::to_string(item) + " \"" + text + "\" press " +
           std::to_string(id));
       SetDlgItemTextA(dlg, item, text.c_str());
-      if (HWND button = GetDlgItem(dlg, id))
-        SendMessageA(button, BM_CLICK, 0, 0);
-      else
-        SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+      PressButton(dlg, id);
     });
   }
 }
@@ -1392,10 +1403,7 @@ void VerbClickcell(Call& c) {
     p = pf::uidriver::ClientPoint(pane, p.x, p.y);
     if (c.verb() == "dblclickcell") pf::uidriver::DoubleClick(p);
     else pf::uidriver::Click(p, pf::uidriver::kLeft, mods);
-    RunLoop(false);
-    // Later clicks are never taken for double clicks.
-    pf::clock::Advance(1000);
-    RunLoop(false);
+    SettleClick();
   } else {
     Out("  no view");
   }
@@ -1411,9 +1419,7 @@ void VerbDblclickrow(Call& c) {
   RECT item{};
   if (list && SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)) != LB_ERR) {
     pf::uidriver::DoubleClick(pf::uidriver::ClientPoint(list, item.left + 4, (item.top + item.bottom) / 2));
-    RunLoop(false);
-    pf::clock::Advance(1000);
-    RunLoop(false);
+    SettleClick();
   } else {
     Out("  no error list row");
   }
@@ -1426,9 +1432,7 @@ void VerbDblclickfile(Call& c) {
   HWND list = ProjectFileList();
   if (list) {
     pf::uidriver::DoubleClick(pf::uidriver::ClientPoint(list, 40, row * FileRowHeight(list) + FileRowHeight(list) / 2));
-    RunLoop(false);
-    pf::clock::Advance(1000);
-    RunLoop(false);
+    SettleClick();
   } else {
     Out("  no project editor");
   }
@@ -1473,9 +1477,7 @@ void VerbDragcell(Call& c) {
     if (ctrl) pf::uidriver::KeyUp(VK_CONTROL);
     UnhookWindowsHookEx(g_mouseDrag.hook);
     g_mouseDrag.hook = nullptr;
-    RunLoop(false);
-    pf::clock::Advance(1000);
-    RunLoop(false);
+    SettleClick();
   }
 }
 
