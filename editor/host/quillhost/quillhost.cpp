@@ -1089,34 +1089,23 @@ void VerbAnswer(Call& c) {
   });
 }
 
+// dialog CAPTION|ID: the next dialog with that caption ends with the id (IDCANCEL without one);
+// press CAPTION|ID: in it the user clicks the button ID (IDOK without one; its handler runs as for a
+// click, so what the dialog holds is taken).
 void VerbDialog(Call& c) {
-  // dialog CAPTION|ID: the next dialog with that caption ends with the id.
-  std::string rest = c.Rest();
-  size_t bar = rest.rfind('|');
-  int id = bar == std::string::npos ? IDCANCEL : atoi(rest.c_str() + bar + 1);
-  std::string caption = rest.substr(0, bar);
-  pf::uidriver::AnswerDialog(caption, [id](HWND dlg) {
+  const bool press = c.verb() == "press";
+  const std::string rest = c.Rest();
+  const size_t bar = rest.rfind('|');
+  const int id = bar == std::string::npos ? (press ? IDOK : IDCANCEL) : atoi(rest.c_str() + bar + 1);
+  pf::uidriver::AnswerDialog(rest.substr(0, bar), [id, press](HWND dlg) {
     char text[256] = {};
     GetWindowTextA(dlg, text, sizeof text);
     FlushRecord();
-    Out(std::string("  dialog \"") + text + "\" -> " + std::to_string(id));
-    EndDialog(dlg, id);
-  });
-}
-
-void VerbPress(Call& c) {
-  // press CAPTION|ID: in the next dialog with that caption the user clicks the button ID (its
-  // handler runs as for a click, so what the dialog holds is taken).
-  std::string rest = c.Rest();
-  size_t bar = rest.rfind('|');
-  int id = bar == std::string::npos ? IDOK : atoi(rest.c_str() + bar + 1);
-  std::string caption = rest.substr(0, bar);
-  pf::uidriver::AnswerDialog(caption, [id](HWND dlg) {
-    char text[256] = {};
-    GetWindowTextA(dlg, text, sizeof text);
-    FlushRecord();
-    Out(std::string("  dialog \"") + text + "\" press " + std::to_string(id));
-    PressButton(dlg, id);
+    Out(std::string("  dialog \"") + text + (press ? "\" press " : "\" -> ") + std::to_string(id));
+    if (press)
+      PressButton(dlg, id);
+    else
+      EndDialog(dlg, id);
   });
 }
 
@@ -1604,7 +1593,7 @@ const pf::hostkit::VerbTable& Verbs() {
       {"command", "command ID", 1, 1, VerbCommand},
       {"answer", "answer CAPTION|TEXT|ID", 1, kAnyWords, VerbAnswer},
       {"dialog", "dialog CAPTION|ID", 1, kAnyWords, VerbDialog},
-      {"press", "press CAPTION|ID", 1, kAnyWords, VerbPress},
+      {"press", "press CAPTION|ID", 1, kAnyWords, VerbDialog},
       {"fill", "fill CAPTION|ITEM|TEXT|ID", 1, kAnyWords, VerbFill},
       {"pane", "pane CAPTION|BUTTON[|ENTRY]", 1, kAnyWords, VerbPane},
       {"clipboard", "clipboard", 0, 0, VerbClipboard},
