@@ -86,6 +86,15 @@ std::string Escape(std::string_view bytes) {
   return out;
 }
 
+bool ScriptNumber(const std::string& word, uint32_t* value) {
+  if (word.empty()) return false;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(word.c_str(), &end, 0);
+  if (*end || v > 0xFFFFFFFFull) return false;
+  *value = static_cast<uint32_t>(v);
+  return true;
+}
+
 std::string Expand(std::string_view text, const NameLookup& lookup) {
   std::string out;
   out.reserve(text.size());

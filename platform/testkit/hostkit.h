@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <mutex>
@@ -27,6 +28,12 @@ std::string Unescape(std::string_view text);
 // The reverse for transcripts: CR, LF and tab as \r, \n, \t, a backslash doubled, every other byte
 // below 32 or from 127 as \xNN (lower-case digits).
 std::string Escape(std::string_view bytes);
+
+// ---- numbers ----
+
+// A 32-bit number of a script, the whole word: decimal, or hexadecimal after "0x" (a leading 0
+// reads octal, as strtoul takes it); false for anything else or a value above 0xFFFFFFFF.
+bool ScriptNumber(const std::string& word, uint32_t* value);
 
 // ---- %NAME% ----
 

@@ -48,6 +48,24 @@ TEST(HostKit, EscapeIsUndoneByUnescapeForEveryByte) {
   EXPECT_EQ(pf::hostkit::Escape("a\\b\r\n\x01\x80"), "a\\\\b\\r\\n\\x01\\x80");
 }
 
+TEST(HostKit, ScriptNumbersAreWholeWordsOf32Bits) {
+  const struct {
+    const char* word;
+    bool ok;
+    uint32_t value;
+  } cases[] = {
+      {"0", true, 0},          {"4096", true, 4096},     {"0x401000", true, 0x401000}, {"0XfF", true, 255},
+      {"0xFFFFFFFF", true, 0xFFFFFFFFu}, {"010", true, 8}, {"0x100000000", false, 0}, {"-1", false, 0},
+      {"12ab", false, 0},      {"", false, 0},           {"0x", false, 0},           {"4 5", false, 0},
+  };
+  for (const auto& c : cases) {
+    uint32_t v = 77;
+    EXPECT_EQ(pf::hostkit::ScriptNumber(c.word, &v), c.ok) << c.word;
+    if (c.ok) EXPECT_EQ(v, c.value) << c.word;
+    else EXPECT_EQ(v, 77u) << c.word << ": a refused word leaves the value";
+  }
+}
+
 TEST(HostKit, ExpandReplacesOnlyTheNamesTheHostKnows) {
   const std::map<std::string, std::string, std::less<>> names = {{"BIN", "C:\\bin"}, {"TEMP", "%BIN%"}, {"EMPTY", ""}};
   auto lookup = [&](std::string_view name) -> std::optional<std::string> {

@@ -71,6 +71,7 @@ namespace dbgcheck {
 namespace {
 
 using pf::hostkit::Call;
+using pf::hostkit::ScriptNumber;
 
 std::ostream* cc_out = nullptr;
 
@@ -82,14 +83,6 @@ std::string CcHex(uint32_t v, int digits = 8) {
   char b[16];
   snprintf(b, sizeof b, "0x%0*X", digits, v);
   return b;
-}
-bool CcNum(const std::string& s, uint32_t* out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  unsigned long long v = strtoull(s.c_str(), &end, 0);
-  if (*end || v > 0xFFFFFFFFull) return false;
-  *out = uint32_t(v);
-  return true;
 }
 
 const char* CcStopName(int code) {
@@ -158,7 +151,7 @@ struct CcSession {
     std::string file = colon == std::string::npos ? "" : where.substr(0, colon);
     std::string lineText = colon == std::string::npos ? where : where.substr(colon + 1);
     uint32_t line = 0;
-    if (CcNum(lineText, &line) && line > 0 && line < 65536) {
+    if (ScriptNumber(lineText, &line) && line > 0 && line < 65536) {
       for (uint16_t m = 1; m <= ModTable::LastModule(); ++m) {
         if (!SymRead::UseModule(m)) continue;
         for (uint16_t f = 1; f <= SymRead::LineFileCount(); ++f) {
@@ -504,7 +497,7 @@ struct CcSession {
   void Exception(Call& c) {
     const std::vector<std::string> args = Words(c);
     uint32_t code = 0, action = 0;
-    if (args.size() < 2 || !CcNum(args[0], &code) || !CcNum(args[1], &action) || action > 0xFF) {
+    if (args.size() < 2 || !ScriptNumber(args[0], &code) || !ScriptNumber(args[1], &action) || action > 0xFF) {
       CcLine("-- error: exception CODE ACTION [NAME...]");
       return;
     }
@@ -652,7 +645,7 @@ struct CcSession {
   void Disasm(Call& c) {
     const std::vector<std::string> args = Words(c);
     uint32_t a = 0, n = 0;
-    if (args.size() != 2 || !CcNum(args[0], &a) || !CcNum(args[1], &n)) {
+    if (args.size() != 2 || !ScriptNumber(args[0], &a) || !ScriptNumber(args[1], &n)) {
       CcLine("-- error: disasm ADDR N");
       return;
     }
@@ -729,7 +722,7 @@ struct CcSession {
   void Mem(Call& c) {
     const std::vector<std::string> args = Words(c);
     uint32_t a = 0, n = 0;
-    if (args.size() != 2 || !CcNum(args[0], &a) || !CcNum(args[1], &n) || n == 0 || n > 4096) {
+    if (args.size() != 2 || !ScriptNumber(args[0], &a) || !ScriptNumber(args[1], &n) || n == 0 || n > 4096) {
       CcLine("-- error: mem ADDR N");
       return;
     }
@@ -753,13 +746,13 @@ struct CcSession {
   void Poke(Call& c) {
     const std::vector<std::string> args = Words(c);
     uint32_t a = 0;
-    if (args.size() < 2 || !CcNum(args[0], &a)) {
+    if (args.size() < 2 || !ScriptNumber(args[0], &a)) {
       CcLine("-- error: poke ADDR HH ...");
       return;
     }
     for (size_t i = 1; i < args.size(); ++i) {
       uint32_t v = 0;
-      if (!CcNum("0x" + args[i], &v) || v > 0xFF) {
+      if (!ScriptNumber("0x" + args[i], &v) || v > 0xFF) {
         CcLine("-- error: not a byte: " + args[i]);
         return;
       }
@@ -790,7 +783,7 @@ struct CcSession {
   void Watch(Call& c) {
     const std::vector<std::string> args = Words(c);
     uint32_t a = 0, n = 0;
-    if (args.size() < 2 || !CcNum(args[0], &a) || !CcNum(args[1], &n) || n > 0xFFFF) {
+    if (args.size() < 2 || !ScriptNumber(args[0], &a) || !ScriptNumber(args[1], &n) || n > 0xFFFF) {
       CcLine("-- error: watch ADDR SIZE [read|write|rw|exec] [soft]");
       return;
     }
@@ -812,7 +805,7 @@ struct CcSession {
   void Unwatch(Call& c) {
     const std::vector<std::string> args = Words(c);
     uint32_t a = 0;
-    if (args.size() != 1 || !CcNum(args[0], &a)) {
+    if (args.size() != 1 || !ScriptNumber(args[0], &a)) {
       CcLine("-- error: unwatch ADDR");
       return;
     }

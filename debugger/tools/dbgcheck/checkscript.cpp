@@ -30,15 +30,8 @@ namespace dbgcheck {
 namespace {
 
 using pf::hostkit::Call;
+using pf::hostkit::ScriptNumber;
 
-bool CsNum(const std::string& s, uint32_t* out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  unsigned long long v = strtoull(s.c_str(), &end, 0);
-  if (*end || v > 0xFFFFFFFFull) return false;
-  *out = uint32_t(v);
-  return true;
-}
 
 std::vector<std::string> CsWords(const std::string& line) {
   std::vector<std::string> out;
@@ -103,7 +96,7 @@ struct CsReader {
   // The line's words (the verb first) and their numbers, where they are numbers.
   struct Words {
     explicit Words(Call& c) : w(CsWords(c.verb() + c.in.str())), n(w.size(), 0), text(c.verb() + c.in.str()) {}
-    bool num(size_t i) { return i < w.size() && CsNum(w[i], &n[i]); }
+    bool num(size_t i) { return i < w.size() && ScriptNumber(w[i], &n[i]); }
     std::vector<std::string> w;
     std::vector<uint32_t> n;
     std::string text;
@@ -139,7 +132,7 @@ struct CsReader {
     std::vector<BYTE> b;
     for (size_t i = 2; i < x.w.size(); ++i) {
       uint32_t v;
-      if (!CsNum("0x" + x.w[i], &v) || v > 0xFF) return c.Fail("not a byte: " + x.w[i]);
+      if (!ScriptNumber("0x" + x.w[i], &v) || v > 0xFF) return c.Fail("not a byte: " + x.w[i]);
       b.push_back(BYTE(v));
     }
     s.poke(x.n[1], b.data(), b.size());
@@ -151,7 +144,7 @@ struct CsReader {
   }
   void Fill(Call& c) {
     Words x(c);
-    if (x.w.size() != 4 || !x.num(1) || !x.num(2) || !CsNum("0x" + x.w[3], &x.n[3])) return Unreadable(c, x);
+    if (x.w.size() != 4 || !x.num(1) || !x.num(2) || !ScriptNumber("0x" + x.w[3], &x.n[3])) return Unreadable(c, x);
     std::vector<BYTE> b(x.n[2], BYTE(x.n[3]));
     s.poke(x.n[1], b.data(), b.size());
   }
@@ -177,7 +170,7 @@ struct CsReader {
     const std::string& kind = w[2];
     size_t i = 3;
     auto arg = [&](uint32_t* out) {
-      if (i >= w.size() || !CsNum(w[i], out)) return false;
+      if (i >= w.size() || !ScriptNumber(w[i], out)) return false;
       ++i;
       return true;
     };
@@ -189,7 +182,7 @@ struct CsReader {
       ok = arg(&op.addr);
       while (ok && i < w.size() && w[i] != "len" && w[i] != "next") {
         uint32_t v;
-        if (!CsNum("0x" + w[i], &v) || v > 0xFF) return c.Fail("not a byte: " + w[i]);
+        if (!ScriptNumber("0x" + w[i], &v) || v > 0xFF) return c.Fail("not a byte: " + w[i]);
         op.bytes.push_back(BYTE(v));
         ++i;
       }

@@ -68,6 +68,7 @@
 namespace {
 
 using pf::hostkit::Call;
+using pf::hostkit::ScriptNumber;
 
 struct EtCall {
   uint32_t entry = 0;
@@ -89,14 +90,6 @@ std::string EtHex(uint32_t v, int w = 8) {
   return b;
 }
 
-bool EtNum(const std::string& s, uint32_t* out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  unsigned long long v = strtoull(s.c_str(), &end, 0);
-  if (*end || v > 0xFFFFFFFFull) return false;
-  *out = uint32_t(v);
-  return true;
-}
 
 std::vector<EtCall> et_calls;
 std::vector<EtFpu> et_fpu;
@@ -127,9 +120,9 @@ EtRecord* EtRecordOf(uint32_t index) {
 // The CodeView type of a kind and the optional target of a global, local or member.
 bool EtType(const std::vector<std::string>& args, size_t kindAt, uint16_t* t, std::string* why) {
   uint32_t kind = 0, target = 0;
-  if (!EtNum(args[kindAt], &kind) || kind > 255) return false;
+  if (!ScriptNumber(args[kindAt], &kind) || kind > 255) return false;
   bool hasTarget = args.size() > kindAt + 2;
-  if (hasTarget && !EtNum(args[kindAt + 2], &target)) return false;
+  if (hasTarget && !ScriptNumber(args[kindAt + 2], &target)) return false;
   if (kind == 1) {
     const EtRecord* r = hasTarget ? EtRecordOf(target) : nullptr;
     if (!r) return false;
@@ -178,8 +171,8 @@ bool EtAddr(const std::string& s, dbg::TargetAddrRec* out) {
   uint32_t sel = 0, off = 0;
   size_t colon = s.find(':');
   if (colon == std::string::npos) {
-    if (!EtNum(s, &off)) return false;
-  } else if (!EtNum(s.substr(0, colon), &sel) || sel > 0xFFFF || !EtNum(s.substr(colon + 1), &off)) {
+    if (!ScriptNumber(s, &off)) return false;
+  } else if (!ScriptNumber(s.substr(0, colon), &sel) || sel > 0xFFFF || !ScriptNumber(s.substr(colon + 1), &off)) {
     return false;
   }
   *out = dbg::MakeAddr(et_addrKind == 3 ? dbg::AddrSegmented : dbg::AddrFlat, uint16_t(sel), off);
@@ -247,14 +240,14 @@ std::vector<std::string> EtWords(Call& c) {
 void EtFpuLine(Call& c) {
   const std::vector<std::string> args = EtWords(c);
   uint32_t n = 0;
-  if (args.size() != 2 || !EtNum(args[0], &n) || n > 7) return c.Fail("fpu N VALUE");
+  if (args.size() != 2 || !ScriptNumber(args[0], &n) || n > 7) return c.Fail("fpu N VALUE");
   et_fpu.push_back({int(n), strtod(args[1].c_str(), nullptr)});
 }
 
 void EtCallLine(Call& c) {
   const std::vector<std::string> args = EtWords(c);
   EtCall call;
-  if (args.empty() || !EtNum(args[0], &call.entry)) return c.Fail("call ENTRY ...");
+  if (args.empty() || !ScriptNumber(args[0], &call.entry)) return c.Fail("call ENTRY ...");
   for (size_t i = 1; i < args.size(); ++i) {
     uint32_t v = 0;
     if (args[i] == "fault") {
@@ -262,7 +255,7 @@ void EtCallLine(Call& c) {
     } else if (i + 1 < args.size() && args[i] == "st0") {
       call.setSt0 = true;
       call.st0 = strtod(args[++i].c_str(), nullptr);
-    } else if (i + 1 < args.size() && EtNum(args[i + 1], &v) &&
+    } else if (i + 1 < args.size() && ScriptNumber(args[i + 1], &v) &&
                (args[i] == "pop" || args[i] == "eax" || args[i] == "edx")) {
       if (args[i] == "pop") call.pop = v;
       if (args[i] == "eax") call.setEax = true, call.eax = v;
@@ -278,7 +271,7 @@ void EtCallLine(Call& c) {
 void EtFrameLine(Call& c) {
   const std::vector<std::string> args = EtWords(c);
   uint32_t m = 0, p = 0, o = 0;
-  if (args.size() != 3 || !EtNum(args[0], &m) || !EtNum(args[1], &p) || !EtNum(args[2], &o))
+  if (args.size() != 3 || !ScriptNumber(args[0], &m) || !ScriptNumber(args[1], &p) || !ScriptNumber(args[2], &o))
     return c.Fail("frame MODULE PROC OFFSET");
   CallList::Push(uint16_t(m), uint16_t(p), dbg::MakeAddr(dbg::AddrFlat, 0, o));
 }
@@ -306,7 +299,7 @@ void EtGlobalLine(Call& c) {
 void EtRecordLine(Call& c) {
   const std::vector<std::string> args = EtWords(c);
   uint32_t size = 0, kind = 37;
-  if (args.empty() || args.size() > 2 || !EtNum(args[0], &size) || (args.size() == 2 && !EtNum(args[1], &kind)) ||
+  if (args.empty() || args.size() > 2 || !ScriptNumber(args[0], &size) || (args.size() == 2 && !ScriptNumber(args[1], &kind)) ||
       (kind != 37 && kind != 38 && kind != 65))
     return c.Fail("record SIZE [KIND]");
   if (et_addrKind == 3 && !et_hasSymbols) et_program.SixteenBit();
@@ -323,7 +316,7 @@ void EtRecordLine(Call& c) {
 void EtTypeLine(Call& c) {
   const std::vector<std::string> args = EtWords(c);
   uint32_t index = 0;
-  const EtRecord* r = args.size() == 2 && EtNum(args[1], &index) ? EtRecordOf(index) : nullptr;
+  const EtRecord* r = args.size() == 2 && ScriptNumber(args[1], &index) ? EtRecordOf(index) : nullptr;
   if (!r) return c.Fail("type NAME INDEX (after the type)");
   et_program.TypeName(args[0], r->index);
 }
@@ -335,7 +328,7 @@ void EtModelLine(Call& c) {
                                                          {6, 0x240}, {7, 0x800}, {8, 0x900}, {9, 0x820},
                                                          {10, 0x920}};
   uint32_t model = 0;
-  if (args.size() != 1 || !et_lastModule || !EtNum(args[0], &model)) return c.Fail("model N (after a module)");
+  if (args.size() != 1 || !et_lastModule || !ScriptNumber(args[0], &model)) return c.Fail("model N (after a module)");
   for (const auto& [m, flags] : kFlags)
     if (m == model) et_program.CompileFlags(et_lastModule, flags);
 }
@@ -344,8 +337,8 @@ void EtBasedLine(Call& c) {
   const std::vector<std::string> args = EtWords(c);
   dbg::TargetAddrRec at, base;
   uint32_t variant = 0, target = 0;
-  if (args.size() != 5 || !et_lastModule || !EtAddr(args[1], &at) || !EtNum(args[2], &variant) || variant > 2 ||
-      !EtAddr(args[3], &base) || !EtNum(args[4], &target) || target > 255 || !CvWrite::KindTypeIndex(uint8_t(target)))
+  if (args.size() != 5 || !et_lastModule || !EtAddr(args[1], &at) || !ScriptNumber(args[2], &variant) || variant > 2 ||
+      !EtAddr(args[3], &base) || !ScriptNumber(args[4], &target) || target > 255 || !CvWrite::KindTypeIndex(uint8_t(target)))
     return c.Fail("based NAME ADDR VARIANT BASE TARGETKIND (after a module; VARIANT 0, 1 or 2)");
   // a pointer based on a type, on itself, or on a segment (pointer types 8, 9 and 3)
   CvWrite::Bytes p;
@@ -361,7 +354,7 @@ void EtMemberLine(Call& c) {
   uint32_t offset = 0;
   std::string why;
   if (args.size() < 3 || args.size() > 4 || !EtRecordOf(et_lastRecord) || !EtType(args, 1, &m.type, &why) ||
-      !EtNum(args[2], &offset) || offset > 0xFFFF)
+      !ScriptNumber(args[2], &offset) || offset > 0xFFFF)
     return c.Fail(why.empty() ? std::string("member NAME KIND OFFSET [TARGET] (after a record)") : why);
   m.name = args[0];
   m.offset = offset;
@@ -372,8 +365,8 @@ void EtProcLine(Call& c) {
   const std::vector<std::string> args = EtWords(c);
   dbg::TargetAddrRec start;
   uint32_t length = 0, ret = 0, conv = 0;
-  if (args.size() != 5 || !et_lastModule || !EtAddr(args[1], &start) || !EtNum(args[2], &length) ||
-      !EtNum(args[3], &ret) || ret > 255 || !EtNum(args[4], &conv))
+  if (args.size() != 5 || !et_lastModule || !EtAddr(args[1], &start) || !ScriptNumber(args[2], &length) ||
+      !ScriptNumber(args[3], &ret) || ret > 255 || !ScriptNumber(args[4], &conv))
     return c.Fail("proc NAME START LENGTH RETKIND CONVENTION (after a module)");
   uint16_t type = et_program.Procedure(ret ? CvWrite::KindTypeIndex(uint8_t(ret)) : 0, CvWrite::CallingForm(conv));
   et_lastProc = et_program.Proc(et_lastModule, args[0], start.offset, length, type,
@@ -405,14 +398,14 @@ void EtScopeLine(Call& c) {
 void EtPmodeLine(Call& c) {
   const std::vector<std::string> args = EtWords(c);
   uint32_t k = 0;
-  if (args.size() != 1 || !EtNum(args[0], &k) || k > 2) return c.Fail("pmode N");
+  if (args.size() != 1 || !ScriptNumber(args[0], &k) || k > 2) return c.Fail("pmode N");
   dbg::ProcessorMode = uint8_t(k);
 }
 
 void EtEnvkindLine(Call& c) {
   const std::vector<std::string> args = EtWords(c);
   uint32_t k = 0;
-  if (args.size() != 1 || !EtNum(args[0], &k)) return c.Fail("envkind N");
+  if (args.size() != 1 || !ScriptNumber(args[0], &k)) return c.Fail("envkind N");
   dbg::TargetEnvKind = uint8_t(k);
 }
 // The evaluator's own lines of a script (the list at the top of this file says what each does);
@@ -467,13 +460,23 @@ std::vector<uint8_t> EtParseHex(const std::string& text, bool* ok) {
   *ok = true;
   for (std::string w; in >> w;) {
     uint32_t v = 0;
-    if (!EtNum("0x" + w, &v) || v > 0xFF) {
+    if (!ScriptNumber("0x" + w, &v) || v > 0xFF) {
       *ok = false;
       return out;
     }
     out.push_back(uint8_t(v));
   }
   return out;
+}
+
+// Before a run: the registers it starts from; the run control's calls and the refreshed views
+// are forgotten.
+RegSetRec EtBeginRun() {
+  RegSetRec before;
+  Kernel::GetRegisters(Threads::Current(), &before);
+  ExecHooks::Calls().clear();
+  et_refreshed.clear();
+  return before;
 }
 
 // What a run did: the run control's calls, the refreshed view kinds and the registers it changed.
@@ -500,11 +503,7 @@ void EtRunCode(const std::string& hex) {
     std::cout << "  -- error: not a byte sequence\n";
     return;
   }
-  uint16_t t = Threads::Current();
-  RegSetRec before;
-  Kernel::GetRegisters(t, &before);
-  ExecHooks::Calls().clear();
-  et_refreshed.clear();
+  const RegSetRec before = EtBeginRun();
   CompiledExprRec rec;
   rec.codeLength = uint16_t(code.size());
   rec.code = code.data();
@@ -568,11 +567,7 @@ void EtEval(const std::string& text, bool run) {
     Expr::Free(&rec);
     return;
   }
-  uint16_t t = Threads::Current();
-  RegSetRec before;
-  Kernel::GetRegisters(t, &before);
-  ExecHooks::Calls().clear();
-  et_refreshed.clear();
+  const RegSetRec before = EtBeginRun();
   DbgLink::Calls().clear();
   ValueFmt::ValueRec v;
   bool ok = false;
@@ -603,7 +598,7 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--script" && i + 1 < argc) {
       scriptPath = argv[++i];
-    } else if (a == "--addr-kind" && i + 1 < argc && EtNum(argv[i + 1], &addrKind)) {
+    } else if (a == "--addr-kind" && i + 1 < argc && ScriptNumber(argv[i + 1], &addrKind)) {
       ++i;
     } else if (a == "--symbols" && i + 1 < argc) {
       symbolsPath = argv[++i];
@@ -724,7 +719,7 @@ int main(int argc, char** argv) {
       std::string as, ns;
       in >> as >> ns;
       uint32_t addr = 0, n = 0;
-      if (!EtNum(as, &addr) || !EtNum(ns, &n) || n > 256) {
+      if (!ScriptNumber(as, &addr) || !ScriptNumber(ns, &n) || n > 256) {
         std::cout << "dump: -- error: ADDR N\n";
         continue;
       }
