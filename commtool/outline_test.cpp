@@ -348,7 +348,7 @@ class OutlineFixture : public ::testing::Test {
     ASSERT_TRUE(list->Create(WS_CHILD | WS_VISIBLE, rc, &parent, 91));
     list->SetRowHeight(0, 16);
   }
-  // The parent's picture against its golden file (LISTS_UPDATE_GOLDEN=1 writes the golden files).
+  // The parent's picture against its golden file (PF_UPDATE_GOLDEN=1 writes the golden files).
   void Snapshot(const char* name) {
     std::string path = tmp.host(name);
     ASSERT_TRUE(pf::uidriver::SnapshotWindow(parent.m_hWnd, path));
@@ -357,7 +357,7 @@ class OutlineFixture : public ::testing::Test {
       std::ifstream in(p, std::ios::binary);
       return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
-    if (std::getenv("LISTS_UPDATE_GOLDEN")) {
+    if (pftest::UpdatingGoldens()) {
       std::ofstream(golden, std::ios::binary) << slurp(path);
       return;
     }

@@ -103,8 +103,7 @@ Guids NormalizeGuids(const std::string& root) {
 }
 
 void ExpectTreeLikeGolden(const std::string& tree, const std::string& golden) {
-  const char* update = std::getenv("PF_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
+  if (pftest::UpdatingGoldens()) {
     fs::remove_all(golden);
     fs::create_directories(fs::path(golden).parent_path());
     fs::copy(tree, golden, fs::copy_options::recursive);

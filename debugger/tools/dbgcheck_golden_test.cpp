@@ -1,5 +1,5 @@
 // dbgcheck as a user meets it: each scripted target with its commands gives the transcript kept in
-// golden/ (DBG_UPDATE_GOLDEN=1 writes them anew).
+// golden/ (PF_UPDATE_GOLDEN=1 writes them anew).
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -45,7 +45,7 @@ TEST_P(DbgcheckGolden, TranscriptMatches) {
   std::string args = "--script " + data + script + ".dbs --commands " + data + name + ".cmds";
   std::string got = GoldenRun(args);
   std::string golden = std::string(GOLDEN_DIR) + "/" + name + ".out";
-  if (getenv("DBG_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
+  if (pftest::UpdatingGoldens()) std::ofstream(golden, std::ios::binary) << got;
   EXPECT_EQ(got, GoldenRead(golden));
   // The debug-API layer has no branch of its own for the Windows 95 family: the same session
   // there gives the same transcript.
@@ -57,6 +57,26 @@ INSTANTIATE_TEST_SUITE_P(Scripts, DbgcheckGolden,
                                            std::make_pair("output", "output"), std::make_pair("watch", "watch"),
                                            std::make_pair("breakin", "breakin")),
                          [](const auto& info) { return std::string(info.param.first); });
+
+TEST(DbgcheckErrors, ABadCommandEndsTheRunNamingItsLine) {
+  const struct {
+    const char* commands;
+    const char* error;
+  } cases[] = {
+      {"dlls\nfrob 1\ndlls\n", "(2): unknown verb \"frob\""},
+      {"# a comment\n\nmem 0x401000\n", "(3): too few words for \"mem\"; usage: mem ADDR N"},
+      {"trace\nkill now\n", "(2): too many words for \"kill\"; usage: kill"},
+  };
+  for (const auto& c : cases) {
+    const std::string cmds = ::testing::TempDir() + "/dbgcheck-bad.cmds";
+    std::ofstream(cmds, std::ios::binary) << c.commands;
+    const std::string got = GoldenRun("--commands " + cmds);
+    EXPECT_NE(got.find("-- error: " + cmds + c.error), std::string::npos) << got;
+    EXPECT_NE(got.find("exit 1"), std::string::npos) << got;
+    // Nothing after the bad line runs.
+    EXPECT_EQ(got.find("> dlls", got.find("-- error: ")), std::string::npos) << got;
+  }
+}
 
 TEST(DbgcheckErrors, ABadScriptLineIsNamedAndNothingRuns) {
   std::string bad = std::string(GOLDEN_DIR) + "/../testdata/bad.dbs";
@@ -96,7 +116,7 @@ TEST(DbgsymGolden, TheKitProgramsSymbolsAsTheDebuggerReadsThem) {
   got = GoldenReplace(got, winKit, "KIT");
   got = GoldenReplace(got, SOURCE_DIR, "SRC");
   std::string golden = std::string(GOLDEN_DIR) + "/dbgsym-hello.out";
-  if (getenv("DBG_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
+  if (pftest::UpdatingGoldens()) std::ofstream(golden, std::ios::binary) << got;
   EXPECT_EQ(got, GoldenRead(golden));
 }
 
@@ -114,7 +134,7 @@ TEST(DbgcheckKit, BreakpointsByProcedureAndLineOnTheKitProgram) {
   // Registers other than the instruction pointer depend on the run.
   got = std::regex_replace(got, std::regex("(eax|ebx|ecx|edx|esi|edi|ebp|esp|eflags) 0x[0-9A-F]{8}"), "$1 X");
   std::string golden = std::string(GOLDEN_DIR) + "/kit-breakpoints.out";
-  if (getenv("DBG_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
+  if (pftest::UpdatingGoldens()) std::ofstream(golden, std::ios::binary) << got;
   EXPECT_EQ(got, GoldenRead(golden));
 }
 
@@ -160,7 +180,7 @@ TEST(DbgcheckKit, CallChainsOnTheKitProgram) {
   got = GoldenReplace(got, SOURCE_DIR, "SRC");
   got = std::regex_replace(got, std::regex("thread 0x[0-9A-F]+"), "thread T");
   std::string golden = std::string(GOLDEN_DIR) + "/kit-calls.out";
-  if (getenv("DBG_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
+  if (pftest::UpdatingGoldens()) std::ofstream(golden, std::ios::binary) << got;
   EXPECT_EQ(got, GoldenRead(golden));
 }
 
@@ -198,7 +218,7 @@ TEST(DbgcheckKit, TheKitProgramsScenariosUnderTheDebugger) {
   got = std::regex_replace(got, std::regex("(thread T) eip 0x[0-9A-F]{8} priority"), "$1 eip X priority");
   got = std::regex_replace(got, std::regex("(eax|ebx|ecx|edx|esi|edi|ebp|esp|eflags) 0x[0-9A-F]{8}"), "$1 X");
   std::string golden = std::string(GOLDEN_DIR) + "/kit-run.out";
-  if (getenv("DBG_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
+  if (pftest::UpdatingGoldens()) std::ofstream(golden, std::ios::binary) << got;
   EXPECT_EQ(got, GoldenRead(golden));
 }
 
@@ -282,7 +302,7 @@ TEST(DbgcheckKit, DisassemblyNamesTargetsOnceSymbolsAreLoaded) {
   got = GoldenReplace(got, winKit, "KIT");
   got = GoldenReplace(got, SOURCE_DIR, "SRC");
   std::string golden = std::string(GOLDEN_DIR) + "/kit-disasm.out";
-  if (getenv("DBG_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
+  if (pftest::UpdatingGoldens()) std::ofstream(golden, std::ios::binary) << got;
   EXPECT_EQ(got, GoldenRead(golden));
 }
 
@@ -317,10 +337,10 @@ std::string FramesSession(const std::string& name, const std::string& commands) 
   return KitSession("frames.exe", name, commands);
 }
 
-// Compares with the golden transcript of that name (DBG_UPDATE_GOLDEN=1 writes it anew).
+// Compares with the golden transcript of that name (PF_UPDATE_GOLDEN=1 writes it anew).
 void FramesGolden(const std::string& got, const std::string& name) {
   const std::string golden = std::string(GOLDEN_DIR) + "/" + name;
-  if (getenv("DBG_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
+  if (pftest::UpdatingGoldens()) std::ofstream(golden, std::ios::binary) << got;
   pftest::ExpectGolden(got, golden);
 }
 

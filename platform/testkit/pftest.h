@@ -54,6 +54,9 @@ std::string SnapshotDir(const std::string& name);
 // the first difference, showing both lines and the whole transcript. With PF_UPDATE_GOLDEN=1 in the
 // environment the transcript is kept as the new golden instead.
 void ExpectGolden(const std::string& got, const std::string& goldenPath);
+// Whether the run keeps new golden files instead of comparing (PF_UPDATE_GOLDEN=1, the one switch
+// of every golden comparison).
+bool UpdatingGoldens();
 
 // Waits for an event another thread or process brings about: checks `done` every few
 // milliseconds (running `between` before each check, such as a message loop's dispatch) until it

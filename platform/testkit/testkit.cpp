@@ -1,5 +1,6 @@
 // Temporary trees for tests.
 #include "pftest.h"
+#include "hostkit.h"
 
 #include <fcntl.h>
 #include <ftw.h>
@@ -93,9 +94,10 @@ std::string SnapshotDir(const std::string& name) {
   return dir;
 }
 
+bool UpdatingGoldens() { return pf::hostkit::UpdatingGoldens(); }
+
 void ExpectGolden(const std::string& got, const std::string& goldenPath) {
-  const char* update = std::getenv("PF_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
+  if (UpdatingGoldens()) {
     std::ofstream(goldenPath, std::ios::binary) << got;
     return;
   }

@@ -2,7 +2,7 @@
 // client: each script in golden/ runs in a fresh tree holding the project HELLO made by the
 // project manager (hello.c and its generated HELLO.MAK), with the fixture compiler in the build
 // tool runner's compiler row, and its transcript is compared with the golden one beside it.
-// SERVICES_UPDATE_GOLDEN=1 rewrites the golden files.
+// PF_UPDATE_GOLDEN=1 rewrites the golden files.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -118,7 +118,7 @@ TEST_P(ServicehostGolden, TranscriptMatches) {
     if (entry.path().extension() == ".png")
       std::filesystem::copy_file(entry.path(), snapshots + "/" + entry.path().filename().string(),
                                  std::filesystem::copy_options::overwrite_existing);
-  if (std::getenv("SERVICES_UPDATE_GOLDEN")) {
+  if (pftest::UpdatingGoldens()) {
     std::ofstream(golden, std::ios::binary) << got;
     return;
   }

@@ -561,8 +561,7 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
   std::string golden = std::string(GOLDEN_DIR) + "/" + c.script + ".transcript";
   if (std::string(c.script) != kCommonScript)
     got = WithoutCommonStartAndEnd(got, ReadFile(std::string(GOLDEN_DIR) + "/" + kCommonScript + ".transcript"));
-  const char* update = getenv("PF_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
+  if (pftest::UpdatingGoldens()) {
     std::ofstream(golden, std::ios::binary) << got;
     return;
   }

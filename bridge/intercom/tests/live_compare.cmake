@@ -1,5 +1,6 @@
 # Runs intercom-live on one script against the receiver, in a fresh folder with a home of its own,
-# and compares its transcript with the kept one. -DUPDATE=1 keeps the new transcript instead.
+# and compares its transcript with the kept one. PF_UPDATE_GOLDEN=1 in the environment keeps the
+# new transcript instead.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/home ${WORK}/files)
 set(ENV{PF_HOME} ${WORK}/home)
@@ -10,7 +11,7 @@ file(WRITE ${WORK}/transcript.txt "${out}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "intercom-live ended with ${rc}:\n${out}${err}")
 endif()
-if(UPDATE)
+if("$ENV{PF_UPDATE_GOLDEN}" STREQUAL "1")
   file(WRITE ${GOLDEN} "${out}")
   return()
 endif()

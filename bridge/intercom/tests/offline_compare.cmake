@@ -1,5 +1,6 @@
 # Runs intercom-offline in a fresh folder and compares each list it writes with the kept file,
-# byte for byte (cmp); a difference is shown with od -c. -DUPDATE=1 keeps the new files instead.
+# byte for byte (cmp); a difference is shown with od -c. PF_UPDATE_GOLDEN=1 in the environment keeps
+# the new files instead.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/home ${WORK}/lists)
 set(ENV{PF_HOME} ${WORK}/home)
@@ -9,7 +10,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "intercom-offline ended with ${rc}: ${out}")
 endif()
 foreach(name new.PRJ stamp.PRJ real.PRJ real.DEP)
-  if(UPDATE)
+  if("$ENV{PF_UPDATE_GOLDEN}" STREQUAL "1")
     file(COPY ${WORK}/lists/${name} DESTINATION ${GOLDEN})
     continue()
   endif()

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "atrium/standin.h"
 #include "dbgutil.h"
 #include "editorcore.h"
+#include "hostkit.h"
 #include "liaison.h"
 #include "pilvoifaces.h"
 
@@ -28,21 +30,19 @@ std::string g_tempDir;  // Windows form, with a trailing backslash
 
 void Host(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void Host(const char* fmt, ...) {
-  char line[2048];
   va_list ap;
   va_start(ap, fmt);
-  std::vsnprintf(line, sizeof line, fmt, ap);
+  const std::string line = pf::hostkit::VFormat(fmt, ap);
   va_end(ap);
-  atrium::standin::WriteLine("host", line, false);
+  atrium::standin::WriteLine("host", line.c_str(), false);
 }
 void Double(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void Double(const char* fmt, ...) {
-  char line[2048];
   va_list ap;
   va_start(ap, fmt);
-  std::vsnprintf(line, sizeof line, fmt, ap);
+  const std::string line = pf::hostkit::VFormat(fmt, ap);
   va_end(ap);
-  atrium::standin::WriteLine("double", line, false);
+  atrium::standin::WriteLine("double", line.c_str(), false);
 }
 
 // Paths in the record are shown relative to the run's temporary folder.
@@ -887,15 +887,9 @@ int Bitmaps() {
   return 0;
 }
 
-// A record line without what differs from run to run: the temporary folder becomes %TMP%, and a
-// long run of one letter (the long file names) its length.
-std::string Normalised(std::string line) {
-  if (!g_tempDir.empty()) {
-    for (std::size_t at = 0; (at = line.find(g_tempDir, at)) != std::string::npos;) {
-      line.replace(at, g_tempDir.size(), "%TMP%\\");
-      at += 6;
-    }
-  }
+// A record line without what differs from run to run: a long run of one letter (the long file
+// names) becomes its letter and "{many}" (the transcript names the temporary folder %TMP%).
+std::string Normalised(const std::string& line) {
   std::string out;
   for (std::size_t i = 0; i < line.size();) {
     std::size_t j = i;
@@ -918,13 +912,16 @@ void PrintRecord(const std::string& file, bool quillExit) {
     while (ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got) text.append(chunk, got);
     CloseHandle(h);
   }
+  pf::hostkit::Transcript out(std::cout);
+  out.Name(g_tempDir, "%TMP%\\");
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     bool keep = line.rfind("host: ", 0) == 0 || line.rfind("liaison: ", 0) == 0 || line.rfind("double: ", 0) == 0 ||
                 line.rfind("quill: editor: ", 0) == 0 || (quillExit && line == "quill: exit: start");
-    if (keep && line.find("PlugInOnIdle") == std::string::npos) std::printf("%s\n", Normalised(line).c_str());
+    if (keep && line.find("PlugInOnIdle") == std::string::npos) out.Line(Normalised(line));
   }
+  out.Flush();
 }
 
 }  // namespace
@@ -944,7 +941,6 @@ int main(int argc, char** argv) {
   else if (mode == "bitmaps") code = Bitmaps();
   else std::fprintf(stderr, "usage: liaison-host startup|double|missing ID|bitmaps\n");
   PrintRecord(recordFile, mode == "startup");
-  std::fflush(stdout);
   DeleteFileA(recordFile.c_str());
   return code;
 }

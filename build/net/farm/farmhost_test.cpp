@@ -466,7 +466,7 @@ TEST_F(FarmhostTest, RunsTheSystemsCompilerAsTheClientWould) {
 }
 
 // Runs a scripted session of the server and compares its transcript with the golden one
-// (FARMHOST_UPDATE_GOLDEN=1 rewrites it); the snapshots are kept in pftest::SnapshotDir("farmhost").
+// (PF_UPDATE_GOLDEN=1 rewrites it); the snapshots are kept in pftest::SnapshotDir("farmhost").
 class FarmhostSessionTest : public FarmhostTest {
  protected:
   pid_t StartSession(const std::string& name) {
@@ -491,7 +491,7 @@ class FarmhostSessionTest : public FarmhostTest {
     for (char c : tmp) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
     for (size_t at; (at = transcript.find(escaped)) != std::string::npos;) transcript.replace(at, escaped.size(), "<tmp>");
     std::string golden = std::string(FARM_TESTDATA) + "/" + name + ".golden";
-    if (getenv("FARMHOST_UPDATE_GOLDEN")) FhWrite(golden, transcript);
+    if (pftest::UpdatingGoldens()) FhWrite(golden, transcript);
     EXPECT_EQ(transcript, FhRead(golden)) << name;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << transcript;
     std::string keep = pftest::SnapshotDir("farmhost");

@@ -399,7 +399,7 @@ class DistributedBuild : public ::testing::Test {
     if (getenv("SCATTER_TEST_SHOW")) std::printf("%s\n", out.c_str());
     return out;
   }
-  // The whole session as buildhost saw it against testdata/NAME.golden (SCATTER_UPDATE_GOLDEN=1
+  // The whole session as buildhost saw it against testdata/NAME.golden (PF_UPDATE_GOLDEN=1
   // rewrites the golden file).
   void ExpectGolden(std::string out, const std::string& name) {
     std::string ctl = DtWin(dir_.host("ctl"));
@@ -407,7 +407,7 @@ class DistributedBuild : public ::testing::Test {
     std::string fixtures = DtWin(FOREMAN_FIXTURE_DIR);
     for (size_t at; (at = out.find(fixtures)) != std::string::npos;) out.replace(at, fixtures.size(), "<fixtures>");
     std::string golden = std::string(SCATTER_TESTDATA) + "/" + name + ".golden";
-    if (getenv("SCATTER_UPDATE_GOLDEN")) DtWrite(golden, out);
+    if (pftest::UpdatingGoldens()) DtWrite(golden, out);
     // The client says it waits for the servers once its jobs are out; a server's first report
     // may come before that line or after it (the two processes race), so the line is left out of
     // the comparison.

@@ -44,6 +44,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -54,6 +55,7 @@
 #include "dbg/stores.h"
 #include "dbg/win32dbg.h"
 #include "dbglink.h"
+#include "hostkit.h"
 #include "sym/calllist.h"
 #include "sym/disasm.h"
 #include "sym/expr.h"
@@ -68,6 +70,9 @@
 namespace dbgcheck {
 namespace {
 
+using pf::hostkit::Call;
+using pf::hostkit::ScriptNumber;
+
 std::ostream* cc_out = nullptr;
 
 void CcLine(const std::string& s) {
@@ -78,14 +83,6 @@ std::string CcHex(uint32_t v, int digits = 8) {
   char b[16];
   snprintf(b, sizeof b, "0x%0*X", digits, v);
   return b;
-}
-bool CcNum(const std::string& s, uint32_t* out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  unsigned long long v = strtoull(s.c_str(), &end, 0);
-  if (*end || v > 0xFFFFFFFFull) return false;
-  *out = uint32_t(v);
-  return true;
 }
 
 const char* CcStopName(int code) {
@@ -154,7 +151,7 @@ struct CcSession {
     std::string file = colon == std::string::npos ? "" : where.substr(0, colon);
     std::string lineText = colon == std::string::npos ? where : where.substr(colon + 1);
     uint32_t line = 0;
-    if (CcNum(lineText, &line) && line > 0 && line < 65536) {
+    if (ScriptNumber(lineText, &line) && line > 0 && line < 65536) {
       for (uint16_t m = 1; m <= ModTable::LastModule(); ++m) {
         if (!SymRead::UseModule(m)) continue;
         for (uint16_t f = 1; f <= SymRead::LineFileCount(); ++f) {
@@ -449,413 +446,500 @@ struct CcSession {
     }
   }
 
-  bool Command(const std::string& line) {
-    std::istringstream in(line);
-    std::string cmd;
-    in >> cmd;
-    std::vector<std::string> args;
-    for (std::string a; in >> a;) args.push_back(a);
-    if (cmd.empty() || cmd[0] == '#') return true;
-    if (opt.echo) CcLine("> " + line);
-    if (cmd == "start") {
-      std::string text = line.substr(line.find("start") + 5);
-      // One program at a time: one still loaded ends first, as the debugger's own start does.
-      if (loaded) {
-        Win32Dbg::KillDebuggee();
-        loaded = false;
-        dbg::ProgramLoaded = false;
-        Threads::Clear();
-        CcLine("earlier program ended");
-      }
-      if (opt.script) w32dbg::UseScript(opt.script);
-      size_t before = DbgLink::Calls().size();
-      StopRec rec;
-      Win32Dbg::StartProgram(text.c_str(), &rec);
-      for (size_t i = before; i < DbgLink::Calls().size(); ++i) {
-        const std::string& c = DbgLink::Calls()[i];
-        if (c.rfind("status ", 0) == 0) CcLine("caption: " + c.substr(c.find(' ', 7) + 1));
-      }
-      CcLine("command line: " + Win32Dbg::LastCommandLine());
-      if (rec.stopCode != 0) {
-        CcLine("start failed (" + std::to_string(rec.stopCode) + ")");
-        return true;
-      }
-      CcLine("started: code 0 image " + CcHex(rec.imageAddress) + " path " + (rec.regs.name ? rec.regs.name : "") +
-             " eip " + CcHex(rec.regs.eip));
-      image = rec.imageAddress;
-      programPath = text.substr(text.find_first_not_of(' ') == std::string::npos ? 0 : text.find_first_not_of(' '));
-      if (!programPath.empty() && programPath[0] == '"') {
-        programPath = programPath.substr(1, programPath.find('"', 1) - 1);
-      } else {
-        programPath = programPath.substr(0, programPath.find(' '));
-      }
-      breaks.clear();
-      loaded = true;
-      dbg::ProgramLoaded = true;
-      dbg::TargetEnvKind = 3;
-      TargetMem::InstallWin32();
-      Threads::Clear();
-      Threads::Rebuild();
-      return true;
-    }
-    if (cmd == "quit") return false;
-    if (cmd == "exception") {
-      uint32_t code = 0, action = 0;
-      if (args.size() < 2 || !CcNum(args[0], &code) || !CcNum(args[1], &action) || action > 0xFF) {
-        CcLine("-- error: exception CODE ACTION [NAME...]");
-        return true;
-      }
-      std::string name;
-      for (size_t i = 2; i < args.size(); ++i) name += (i > 2 ? " " : "") + args[i];
-      exceptionNames.push_back(name);
-      exceptionTable.push_back({code, action, nullptr});
-      for (size_t i = 0; i < exceptionTable.size(); ++i) exceptionTable[i].name = exceptionNames[i].c_str();
-      DbgLink::SetExceptionTable(exceptionTable);
-      CcLine("exception " + CcHex(code) + " action " + std::to_string(action) + ": " + std::to_string(exceptionTable.size()) +
-             " in the table");
-      return true;
-    }
-    if (!loaded && cmd != "trace" && cmd != "asked" && cmd != "status" && cmd != "dlls") {
-      CcLine("-- error: no program");
-      return true;
-    }
-    if (cmd == "load") {
-      std::string file = args.empty() ? programPath : args[0];
-      ModTable::Reset();
-      CallList::Clear();
-      SymRead::ForgetModule();
-      SymRead::CloseAll();
-      uint8_t status = 9;
-      uint16_t n = ModTable::LoadSymbolFile(file, 1, &status);
-      bool failed = true;
-      if (n) ModTable::RelocateModule(1, image, &failed);
-      symbols = n && !failed;
-      CcLine("symbols: status " + std::to_string(status) + " modules " + std::to_string(n));
-      for (uint16_t m = 1; m <= ModTable::LastModule(); ++m)
-        CcLine("module " + std::to_string(m) + " " + ModTable::Get(m)->name + " procedures " +
-               std::to_string(ModTable::Get(m)->procs.size()));
-      return true;
-    }
-    if (cmd == "bp") {
-      uint32_t a = 0;
-      if (args.size() != 1) {
-        CcLine("-- error: bp PROC | [FILE:]LINE");
-        return true;
-      }
-      if (!symbols || !Resolve(args[0], &a)) {
-        CcLine("-- error: no code for " + args[0]);
-        return true;
-      }
-      if (BreakAt(a)) {
-        CcLine("-- error: a breakpoint is already at " + CcHex(a));
-        return true;
-      }
-      uint8_t saved = 0;
-      MemBreak::Insert(dbg::FlatAddr(a), &saved);
-      breaks.push_back({a, saved, args[0]});
-      CcLine("breakpoint " + args[0] + " at " + CcHex(a) + " " + Place(a));
-      return true;
-    }
-    if (cmd == "locals") {
-      RegSetRec r;
-      FpuBlockRec fpu;
-      if (!symbols || !Win32Dbg::GetRegisters(Win32Dbg::CurrentProcessId(), Win32Dbg::CurrentThreadId(), &r, &fpu)) {
-        CcLine("-- error: no symbols or registers");
-        return true;
-      }
-      uint32_t index = 0;
-      uint16_t proc = ModTable::kNoProc;
-      ModTable::FindProc(dbg::FlatAddr(r.eip), &index, &proc);
-      ModTable::ProcEntryRec rec;
-      if (!ModTable::GetProcRecord(index & 0xFFFF, proc, &rec)) {
-        CcLine("-- error: no procedure at " + CcHex(r.eip));
-        return true;
-      }
-      SymRead::SelectSymbolFile(uint16_t(ModTable::GetSymbolFile(index & 0xFFFF)));
-      ModTable::SetCurrentModule(uint16_t(index & 0xFFFF));  // kind names in the module's language
-      uint32_t frame = r.ebp;
-      const bool notSetUp = InPrologue(rec, r, &frame);
-      CcLine("locals of " + rec.name + " (frame " + CcHex(frame) + ")");
-      // The registers of the current frame, for the variables addressed from a register or kept in one.
-      SymRead::FrameRegs regs;
-      const uint32_t regValues[8] = {r.eax, r.ecx, r.edx, r.ebx, r.esp, frame, r.esi, r.edi};
-      for (uint16_t k = 0; k < 8; ++k) regs.set(uint16_t(17 + k), regValues[k]);
-      SymRead::DataNodeRec node;
-      node.addr = dbg::FlatAddr(frame);
-      for (bool ok = SymRead::FirstLocal(rec.symbol, &node, &regs); ok; ok = SymRead::NextLocal(&node)) {
-        std::string name;
-        SymRead::GetSymbolName(node.symPos, true, 64, &name);
-        char kindName[24] = {};
-        int kind = node.type.kind;
-        if (kind == 1) {
-          SymRead::TypeDescRec d;
-          SymRead::ReadType(node.type.recordPos, &d);
-          kind = d.kind;
-        }
-        TypeInfo::NameOfKind(kind, 19, kindName);
-        if (!kindName[0] && kind == 39) strcpy(kindName, "array");
-        std::string text = "  " + (node.entryKind == 45 ? std::string("block") : name) + " " + kindName;
-        const unsigned size = TypeInfo::SizeOf(node.type);
-        std::string regName;
-        if (node.inRegister || node.baseReg) SymRead::RegisterName(node.inRegister ? node.reg : node.baseReg, 8, &regName);
-        const std::string relative =
-            regName + (node.baseOffset < 0 ? "-" : "+") + std::to_string(std::abs(int64_t(node.baseOffset)));
-        if (node.entryKind == 45) {
-          text += " " + CcHex(node.addr.offset) + " lines " + std::to_string(node.firstLine) + "-" + std::to_string(node.lastLine);
-        } else if (node.inRegister) {
-          text += " in " + regName;
-          uint32_t v = 0;
-          if (regs.get(node.reg, &v)) text += " = " + CcHex(v, 8);
-        } else if (notSetUp && (node.addr.offset < frame || (node.baseReg && node.baseReg != 22))) {
-          // below the frame, or counted from a stack pointer the prologue has not set yet
-          text += " (frame not set up yet)";
-        } else if (node.addrUnknown) {
-          text += " at " + relative;
-        } else {
-          text += " at " + CcHex(node.addr.offset);
-          if (node.baseReg && node.baseReg != 22) text += " (" + relative + ")";
-          if (size >= 1 && size <= 32 && Kernel::CheckDataAccess(node.addr, size) == 0) {
-            uint8_t b[32] = {};
-            Kernel::ReadBytes(node.addr, b, size);
-            auto word = [&](unsigned at, unsigned n) {
-              uint32_t v = 0;
-              for (unsigned k = 0; k < n; ++k) v |= uint32_t(b[at + k]) << (8 * k);
-              return CcHex(v, int(n * 2));
-            };
-            if (size == 1 || size == 2 || size == 4) {
-              text += " = " + word(0, size);
-            } else if (size == 8 && kind == 12) {  // double
-              double d = 0;
-              memcpy(&d, b, 8);
-              char num[40];
-              snprintf(num, sizeof num, "%.17g", d);
-              text += " = " + std::string(num);
-            } else if (size % 4 == 0) {
-              // a larger item as its 32-bit words, lowest address first
-              text += " = {";
-              for (unsigned k = 0; k < size; k += 4) text += (k ? ", " : "") + word(k, 4);
-              text += "}";
-            }
-          }
-        }
-        CcLine(text);
-        node = SymRead::DataNodeRec{};
-        node.addr = dbg::FlatAddr(frame);
-      }
-      return true;
-    }
-    if (cmd == "disasm") {
-      uint32_t a = 0, n = 0;
-      if (args.size() != 2 || !CcNum(args[0], &a) || !CcNum(args[1], &n)) {
-        CcLine("-- error: disasm ADDR N");
-        return true;
-      }
-      // The planted breakpoints' own bytes are shown, not the break instruction.
-      for (const auto& b : breaks) MemBreak::Remove(dbg::FlatAddr(b.addr), b.saved);
-      Disasm::Options() = symbols ? Disasm::kShowSymbols : 0;
-      Disasm::BeginListing();
-      dbg::TargetAddrRec at = dbg::FlatAddr(a);
-      for (uint32_t i = 0; i < n; ++i) {
-        uint16_t length = 0;
-        char addr[16] = {}, ins[80] = {};
-        Disasm::InstructionAt(at, &length, addr, 15, ins, 79, false, nullptr, 0);
-        const bool noCode = strcmp(ins, "???   no code") == 0;
-        std::string bytes = noCode ? "??" : "";
-        for (uint16_t k = 0; !noCode && k < length && k < 16; ++k) {
-          char h[4];
-          snprintf(h, sizeof h, "%02X", Disasm::CodeBytes()[k]);
-          bytes += h;
-        }
-        std::string line = CcHex(at.offset).substr(2) + " " + bytes;
-        line.resize(line.size() < 32 ? 32 : line.size(), ' ');
-        CcLine(line + ins);
-        at.offset += length;
-      }
-      Disasm::EndListing();
-      for (auto& b : breaks) MemBreak::Insert(dbg::FlatAddr(b.addr), &b.saved);
-      return true;
-    }
-    if (cmd == "bps") {
-      for (const auto& b : breaks) CcLine(CcHex(b.addr) + " " + b.where + " " + Place(b.addr));
-      return true;
-    }
-    if (cmd == "go" || cmd == "step") {
-      StopRec rec;
-      // Standing on a planted breakpoint: its own byte runs first, then it is planted again.
-      RegSetRec now;
-      FpuBlockRec fpuNow;
-      if (!breaks.empty() && Win32Dbg::GetRegisters(Win32Dbg::CurrentProcessId(), Win32Dbg::CurrentThreadId(), &now, &fpuNow)) {
-        if (const CcBreak* b = BreakAt(now.eip)) {
-          MemBreak::Remove(dbg::FlatAddr(b->addr), b->saved);
-          Win32Dbg::StepAndReport(&rec);
-          uint8_t again = 0;
-          MemBreak::Insert(dbg::FlatAddr(b->addr), &again);
-          if (cmd == "step" || rec.stopCode != -3) {
-            AfterStop(rec);
-            return true;
-          }
-        }
-      }
-      if (cmd == "go") {
-        Watchpoints::ApplyDebugRegisters(false);
-        Win32Dbg::GoAndReport(&rec);
-      } else {
-        Win32Dbg::StepAndReport(&rec);
-      }
-      AfterStop(rec);
-    } else if (cmd == "regs") {
-      RegSetRec r;
-      FpuBlockRec f;
-      if (!Win32Dbg::GetRegisters(Win32Dbg::CurrentProcessId(), Win32Dbg::CurrentThreadId(), &r, &f)) {
-        CcLine("-- error: registers not readable");
-        return true;
-      }
-      CcLine("eax " + CcHex(r.eax) + " ebx " + CcHex(r.ebx) + " ecx " + CcHex(r.ecx) + " edx " + CcHex(r.edx));
-      CcLine("esi " + CcHex(r.esi) + " edi " + CcHex(r.edi) + " ebp " + CcHex(r.ebp) + " esp " + CcHex(r.esp));
-      CcLine("eip " + CcHex(r.eip) + " eflags " + CcHex(r.eflags) + " cs " + CcHex(r.cs.selector, 4) + " ss " +
-             CcHex(r.ss.selector, 4));
-    } else if (cmd == "mem") {
-      uint32_t a = 0, n = 0;
-      if (args.size() != 2 || !CcNum(args[0], &a) || !CcNum(args[1], &n) || n == 0 || n > 4096) {
-        CcLine("-- error: mem ADDR N");
-        return true;
-      }
-      if (Kernel::CheckDataAccess(dbg::FlatAddr(a), n) != 0) {
-        CcLine("-- error: memory not accessible");
-        return true;
-      }
-      std::vector<uint8_t> b(n);
-      Kernel::ReadBytes(dbg::FlatAddr(a), b.data(), n);
-      for (uint32_t i = 0; i < n; i += 16) {
-        std::string l = CcHex(a + i);
-        for (uint32_t j = i; j < n && j < i + 16; ++j) {
-          char h[4];
-          snprintf(h, sizeof h, " %02X", b[j]);
-          l += h;
-        }
-        CcLine(l);
-      }
-    } else if (cmd == "poke") {
-      uint32_t a = 0;
-      if (args.size() < 2 || !CcNum(args[0], &a)) {
-        CcLine("-- error: poke ADDR HH ...");
-        return true;
-      }
-      for (size_t i = 1; i < args.size(); ++i) {
-        uint32_t v = 0;
-        if (!CcNum("0x" + args[i], &v) || v > 0xFF) {
-          CcLine("-- error: not a byte: " + args[i]);
-          return true;
-        }
-        uint16_t cell = uint16_t(v);
-        Kernel::WriteByte(dbg::FlatAddr(a + uint32_t(i - 1)), &cell);
-      }
-    } else if (cmd == "dlls") {
-      DllSnapshot* s = Win32Dbg::SnapshotDlls();
-      for (uint16_t i = 0; i < s->count; ++i) CcLine(CcHex(s->entries[i].imageAddress) + " " + s->entries[i].name);
-      Win32Dbg::FreeSnapshot(s);
-    } else if (cmd == "threads") {
-      Threads::Rebuild();
-      uint16_t count = 0;
-      Threads::Count(&count);
-      for (uint16_t i = 1; i <= count; ++i) {
-        RegSetRec* r = nullptr;
-        ThreadRec* t = Threads::GetThread(i, &r);
-        CcLine(std::string(Threads::IsCurrent(i) ? "* " : "  ") + std::to_string(i) + " thread " +
-               CcHex(r->threadKey, 0) + " eip " + CcHex(r->eip) + (t->suspended ? " suspended" : "") +
-               " priority " + std::to_string(t->priority));
-      }
-    } else if (cmd == "watch") {
-      uint32_t a = 0, n = 0;
-      if (args.size() < 2 || !CcNum(args[0], &a) || !CcNum(args[1], &n) || n > 0xFFFF) {
-        CcLine("-- error: watch ADDR SIZE [read|write|rw|exec] [soft]");
-        return true;
-      }
-      uint8_t kind = 1, soft = 0;
-      for (size_t i = 2; i < args.size(); ++i) {
-        if (args[i] == "read") kind = 0;
-        else if (args[i] == "write") kind = 1;
-        else if (args[i] == "rw") kind = 2;
-        else if (args[i] == "exec") kind = 3;
-        else if (args[i] == "soft") soft = 2;
-      }
-      uint8_t result = 0;
-      Watchpoints::Set(dbg::FlatAddr(a), uint16_t(n), kind, soft, args[0].c_str(), &result);
-      Watchpoints::ApplyDebugRegisters(true);
-      CcLine("watch result " + CcHex(result, 2) + " free slots " + std::to_string(HwWatch::FreeCount()));
-      ShowWatchRegs();
-    } else if (cmd == "unwatch") {
-      uint32_t a = 0;
-      if (args.size() != 1 || !CcNum(args[0], &a)) {
-        CcLine("-- error: unwatch ADDR");
-        return true;
-      }
-      uint8_t result = 0;
-      Watchpoints::Remove(0, a, 0, &result);
-      CcLine("unwatch result " + std::to_string(result));
-      ShowWatchRegs();
-    } else if (cmd == "watches") {
-      for (WatchRec* w = Watchpoints::First(); w; w = w->next)
-        CcLine(CcHex(w->addr.offset) + " size " + std::to_string(w->size) +
-               (w->hardware ? " slots " + CcHex(uint32_t(w->slot), 1) : std::string(" software")) +
-               (w->changed ? " changed" : ""));
-    } else if (cmd == "breakin") {
-      std::thread other([] { Win32Dbg::BreakIn(); });
-      other.join();
-      CcLine("break-in requested");
-    } else if (cmd == "kill") {
+  static std::vector<std::string> Words(Call& c) {
+    std::vector<std::string> words;
+    for (std::string a; c.in >> a;) words.push_back(a);
+    return words;
+  }
+
+  void Start(Call& c) {
+    std::string text = c.in.str();
+    // One program at a time: one still loaded ends first, as the debugger's own start does.
+    if (loaded) {
       Win32Dbg::KillDebuggee();
       loaded = false;
       dbg::ProgramLoaded = false;
       Threads::Clear();
-      CcLine("program ended");
-    } else if (cmd == "trace") {
-      uint16_t count = TraceBuf::Count();
-      for (uint16_t i = 0; i < count; ++i) {
-        TraceEntry e;
-        TraceBuf::SetView(0, uint16_t((TraceBuf::Newest() + 1024 - count + 1) % 1024), 0);
-        TraceBuf::GetEntry(i, &e);
-        CcLine("[" + std::to_string(e.serial) + "] kind " + std::to_string(e.kind) + " length " +
-               std::to_string(strlen(e.text)) + ": " + e.text);
-      }
-    } else if (cmd == "calls") {
-      ShowCallChain();
-    } else if (cmd == "data") {
-      ShowData(args);
-    } else if (cmd == "eval") {
-      const size_t at = line.find_first_not_of(' ', line.find("eval") + 4);
-      if (at == std::string::npos) CcLine("-- error: eval TEXT");
-      else ShowEvaluation(line.substr(at));
-    } else if (cmd == "strings") {
-      if (args.size() != 1 || (args[0] != "on" && args[0] != "off")) {
-        CcLine("-- error: strings on|off");
-        return true;
-      }
-      ValueFmt::CharPtrsAsStrings = args[0] == "on";
-      CcLine(std::string("character pointers as strings ") + args[0]);
-    } else if (cmd == "asked") {
-      if (opt.script) {
-        for (const auto& c : opt.script->calls) {
-          std::string l = c.what + " thread " + CcHex(c.tid, 0) + " value " + CcHex(c.value);
-          if (c.what == "setContext") {
-            const auto& x = c.context;
-            l += " flags " + CcHex(x.ContextFlags);
-            if ((x.ContextFlags & CONTEXT_CONTROL) == CONTEXT_CONTROL) l += " eip " + CcHex(x.Eip) + " eflags " + CcHex(x.EFlags);
-            if ((x.ContextFlags & CONTEXT_DEBUG_REGISTERS) == CONTEXT_DEBUG_REGISTERS)
-              l += " dr0 " + CcHex(x.Dr0) + " dr1 " + CcHex(x.Dr1) + " dr2 " + CcHex(x.Dr2) + " dr3 " + CcHex(x.Dr3) +
-                   " dr6 " + CcHex(x.Dr6) + " dr7 " + CcHex(x.Dr7);
-          }
-          CcLine(l);
-        }
-        opt.script->calls.clear();
-      }
-    } else if (cmd == "status") {
-      for (const auto& c : DbgLink::Calls())
-        if (c.rfind("status ", 0) == 0) CcLine(c);
-    } else {
-      CcLine("-- error: unknown command " + cmd);
+      CcLine("earlier program ended");
     }
-    return true;
+    if (opt.script) w32dbg::UseScript(opt.script);
+    size_t before = DbgLink::Calls().size();
+    StopRec rec;
+    Win32Dbg::StartProgram(text.c_str(), &rec);
+    for (size_t i = before; i < DbgLink::Calls().size(); ++i) {
+      const std::string& c = DbgLink::Calls()[i];
+      if (c.rfind("status ", 0) == 0) CcLine("caption: " + c.substr(c.find(' ', 7) + 1));
+    }
+    CcLine("command line: " + Win32Dbg::LastCommandLine());
+    if (rec.stopCode != 0) {
+      CcLine("start failed (" + std::to_string(rec.stopCode) + ")");
+      return;
+    }
+    CcLine("started: code 0 image " + CcHex(rec.imageAddress) + " path " + (rec.regs.name ? rec.regs.name : "") +
+           " eip " + CcHex(rec.regs.eip));
+    image = rec.imageAddress;
+    programPath = text.substr(text.find_first_not_of(' ') == std::string::npos ? 0 : text.find_first_not_of(' '));
+    if (!programPath.empty() && programPath[0] == '"') {
+      programPath = programPath.substr(1, programPath.find('"', 1) - 1);
+    } else {
+      programPath = programPath.substr(0, programPath.find(' '));
+    }
+    breaks.clear();
+    loaded = true;
+    dbg::ProgramLoaded = true;
+    dbg::TargetEnvKind = 3;
+    TargetMem::InstallWin32();
+    Threads::Clear();
+    Threads::Rebuild();
+    return;
+  }
+
+  void Exception(Call& c) {
+    const std::vector<std::string> args = Words(c);
+    uint32_t code = 0, action = 0;
+    if (args.size() < 2 || !ScriptNumber(args[0], &code) || !ScriptNumber(args[1], &action) || action > 0xFF) {
+      CcLine("-- error: exception CODE ACTION [NAME...]");
+      return;
+    }
+    std::string name;
+    for (size_t i = 2; i < args.size(); ++i) name += (i > 2 ? " " : "") + args[i];
+    exceptionNames.push_back(name);
+    exceptionTable.push_back({code, action, nullptr});
+    for (size_t i = 0; i < exceptionTable.size(); ++i) exceptionTable[i].name = exceptionNames[i].c_str();
+    DbgLink::SetExceptionTable(exceptionTable);
+    CcLine("exception " + CcHex(code) + " action " + std::to_string(action) + ": " + std::to_string(exceptionTable.size()) +
+           " in the table");
+    return;
+  }
+
+  void Load(Call& c) {
+    const std::vector<std::string> args = Words(c);
+    std::string file = args.empty() ? programPath : args[0];
+    ModTable::Reset();
+    CallList::Clear();
+    SymRead::ForgetModule();
+    SymRead::CloseAll();
+    uint8_t status = 9;
+    uint16_t n = ModTable::LoadSymbolFile(file, 1, &status);
+    bool failed = true;
+    if (n) ModTable::RelocateModule(1, image, &failed);
+    symbols = n && !failed;
+    CcLine("symbols: status " + std::to_string(status) + " modules " + std::to_string(n));
+    for (uint16_t m = 1; m <= ModTable::LastModule(); ++m)
+      CcLine("module " + std::to_string(m) + " " + ModTable::Get(m)->name + " procedures " +
+             std::to_string(ModTable::Get(m)->procs.size()));
+    return;
+  }
+
+  void Bp(Call& c) {
+    const std::vector<std::string> args = Words(c);
+    uint32_t a = 0;
+    if (args.size() != 1) {
+      CcLine("-- error: bp PROC | [FILE:]LINE");
+      return;
+    }
+    if (!symbols || !Resolve(args[0], &a)) {
+      CcLine("-- error: no code for " + args[0]);
+      return;
+    }
+    if (BreakAt(a)) {
+      CcLine("-- error: a breakpoint is already at " + CcHex(a));
+      return;
+    }
+    uint8_t saved = 0;
+    MemBreak::Insert(dbg::FlatAddr(a), &saved);
+    breaks.push_back({a, saved, args[0]});
+    CcLine("breakpoint " + args[0] + " at " + CcHex(a) + " " + Place(a));
+    return;
+  }
+
+  void Locals(Call& c) {
+    RegSetRec r;
+    FpuBlockRec fpu;
+    if (!symbols || !Win32Dbg::GetRegisters(Win32Dbg::CurrentProcessId(), Win32Dbg::CurrentThreadId(), &r, &fpu)) {
+      CcLine("-- error: no symbols or registers");
+      return;
+    }
+    uint32_t index = 0;
+    uint16_t proc = ModTable::kNoProc;
+    ModTable::FindProc(dbg::FlatAddr(r.eip), &index, &proc);
+    ModTable::ProcEntryRec rec;
+    if (!ModTable::GetProcRecord(index & 0xFFFF, proc, &rec)) {
+      CcLine("-- error: no procedure at " + CcHex(r.eip));
+      return;
+    }
+    SymRead::SelectSymbolFile(uint16_t(ModTable::GetSymbolFile(index & 0xFFFF)));
+    ModTable::SetCurrentModule(uint16_t(index & 0xFFFF));  // kind names in the module's language
+    uint32_t frame = r.ebp;
+    const bool notSetUp = InPrologue(rec, r, &frame);
+    CcLine("locals of " + rec.name + " (frame " + CcHex(frame) + ")");
+    // The registers of the current frame, for the variables addressed from a register or kept in one.
+    SymRead::FrameRegs regs;
+    const uint32_t regValues[8] = {r.eax, r.ecx, r.edx, r.ebx, r.esp, frame, r.esi, r.edi};
+    for (uint16_t k = 0; k < 8; ++k) regs.set(uint16_t(17 + k), regValues[k]);
+    SymRead::DataNodeRec node;
+    node.addr = dbg::FlatAddr(frame);
+    for (bool ok = SymRead::FirstLocal(rec.symbol, &node, &regs); ok; ok = SymRead::NextLocal(&node)) {
+      std::string name;
+      SymRead::GetSymbolName(node.symPos, true, 64, &name);
+      char kindName[24] = {};
+      int kind = node.type.kind;
+      if (kind == 1) {
+        SymRead::TypeDescRec d;
+        SymRead::ReadType(node.type.recordPos, &d);
+        kind = d.kind;
+      }
+      TypeInfo::NameOfKind(kind, 19, kindName);
+      if (!kindName[0] && kind == 39) strcpy(kindName, "array");
+      std::string text = "  " + (node.entryKind == 45 ? std::string("block") : name) + " " + kindName;
+      const unsigned size = TypeInfo::SizeOf(node.type);
+      std::string regName;
+      if (node.inRegister || node.baseReg) SymRead::RegisterName(node.inRegister ? node.reg : node.baseReg, 8, &regName);
+      const std::string relative =
+          regName + (node.baseOffset < 0 ? "-" : "+") + std::to_string(std::abs(int64_t(node.baseOffset)));
+      if (node.entryKind == 45) {
+        text += " " + CcHex(node.addr.offset) + " lines " + std::to_string(node.firstLine) + "-" + std::to_string(node.lastLine);
+      } else if (node.inRegister) {
+        text += " in " + regName;
+        uint32_t v = 0;
+        if (regs.get(node.reg, &v)) text += " = " + CcHex(v, 8);
+      } else if (notSetUp && (node.addr.offset < frame || (node.baseReg && node.baseReg != 22))) {
+        // below the frame, or counted from a stack pointer the prologue has not set yet
+        text += " (frame not set up yet)";
+      } else if (node.addrUnknown) {
+        text += " at " + relative;
+      } else {
+        text += " at " + CcHex(node.addr.offset);
+        if (node.baseReg && node.baseReg != 22) text += " (" + relative + ")";
+        if (size >= 1 && size <= 32 && Kernel::CheckDataAccess(node.addr, size) == 0) {
+          uint8_t b[32] = {};
+          Kernel::ReadBytes(node.addr, b, size);
+          auto word = [&](unsigned at, unsigned n) {
+            uint32_t v = 0;
+            for (unsigned k = 0; k < n; ++k) v |= uint32_t(b[at + k]) << (8 * k);
+            return CcHex(v, int(n * 2));
+          };
+          if (size == 1 || size == 2 || size == 4) {
+            text += " = " + word(0, size);
+          } else if (size == 8 && kind == 12) {  // double
+            double d = 0;
+            memcpy(&d, b, 8);
+            char num[40];
+            snprintf(num, sizeof num, "%.17g", d);
+            text += " = " + std::string(num);
+          } else if (size % 4 == 0) {
+            // a larger item as its 32-bit words, lowest address first
+            text += " = {";
+            for (unsigned k = 0; k < size; k += 4) text += (k ? ", " : "") + word(k, 4);
+            text += "}";
+          }
+        }
+      }
+      CcLine(text);
+      node = SymRead::DataNodeRec{};
+      node.addr = dbg::FlatAddr(frame);
+    }
+    return;
+  }
+
+  void Disasm(Call& c) {
+    const std::vector<std::string> args = Words(c);
+    uint32_t a = 0, n = 0;
+    if (args.size() != 2 || !ScriptNumber(args[0], &a) || !ScriptNumber(args[1], &n)) {
+      CcLine("-- error: disasm ADDR N");
+      return;
+    }
+    // The planted breakpoints' own bytes are shown, not the break instruction.
+    for (const auto& b : breaks) MemBreak::Remove(dbg::FlatAddr(b.addr), b.saved);
+    Disasm::Options() = symbols ? Disasm::kShowSymbols : 0;
+    Disasm::BeginListing();
+    dbg::TargetAddrRec at = dbg::FlatAddr(a);
+    for (uint32_t i = 0; i < n; ++i) {
+      uint16_t length = 0;
+      char addr[16] = {}, ins[80] = {};
+      Disasm::InstructionAt(at, &length, addr, 15, ins, 79, false, nullptr, 0);
+      const bool noCode = strcmp(ins, "???   no code") == 0;
+      std::string bytes = noCode ? "??" : "";
+      for (uint16_t k = 0; !noCode && k < length && k < 16; ++k) {
+        char h[4];
+        snprintf(h, sizeof h, "%02X", Disasm::CodeBytes()[k]);
+        bytes += h;
+      }
+      std::string line = CcHex(at.offset).substr(2) + " " + bytes;
+      line.resize(line.size() < 32 ? 32 : line.size(), ' ');
+      CcLine(line + ins);
+      at.offset += length;
+    }
+    Disasm::EndListing();
+    for (auto& b : breaks) MemBreak::Insert(dbg::FlatAddr(b.addr), &b.saved);
+    return;
+  }
+
+  void Bps(Call& c) {
+    for (const auto& b : breaks) CcLine(CcHex(b.addr) + " " + b.where + " " + Place(b.addr));
+    return;
+  }
+
+  void Go(Call& c) {
+    StopRec rec;
+    // Standing on a planted breakpoint: its own byte runs first, then it is planted again.
+    RegSetRec now;
+    FpuBlockRec fpuNow;
+    if (!breaks.empty() && Win32Dbg::GetRegisters(Win32Dbg::CurrentProcessId(), Win32Dbg::CurrentThreadId(), &now, &fpuNow)) {
+      if (const CcBreak* b = BreakAt(now.eip)) {
+        MemBreak::Remove(dbg::FlatAddr(b->addr), b->saved);
+        Win32Dbg::StepAndReport(&rec);
+        uint8_t again = 0;
+        MemBreak::Insert(dbg::FlatAddr(b->addr), &again);
+        if (c.verb() == "step" || rec.stopCode != -3) {
+          AfterStop(rec);
+          return;
+        }
+      }
+    }
+    if (c.verb() == "go") {
+      Watchpoints::ApplyDebugRegisters(false);
+      Win32Dbg::GoAndReport(&rec);
+    } else {
+      Win32Dbg::StepAndReport(&rec);
+    }
+    AfterStop(rec);
+  }
+
+  void Regs(Call& c) {
+    RegSetRec r;
+    FpuBlockRec f;
+    if (!Win32Dbg::GetRegisters(Win32Dbg::CurrentProcessId(), Win32Dbg::CurrentThreadId(), &r, &f)) {
+      CcLine("-- error: registers not readable");
+      return;
+    }
+    CcLine("eax " + CcHex(r.eax) + " ebx " + CcHex(r.ebx) + " ecx " + CcHex(r.ecx) + " edx " + CcHex(r.edx));
+    CcLine("esi " + CcHex(r.esi) + " edi " + CcHex(r.edi) + " ebp " + CcHex(r.ebp) + " esp " + CcHex(r.esp));
+    CcLine("eip " + CcHex(r.eip) + " eflags " + CcHex(r.eflags) + " cs " + CcHex(r.cs.selector, 4) + " ss " +
+           CcHex(r.ss.selector, 4));
+  }
+
+  void Mem(Call& c) {
+    const std::vector<std::string> args = Words(c);
+    uint32_t a = 0, n = 0;
+    if (args.size() != 2 || !ScriptNumber(args[0], &a) || !ScriptNumber(args[1], &n) || n == 0 || n > 4096) {
+      CcLine("-- error: mem ADDR N");
+      return;
+    }
+    if (Kernel::CheckDataAccess(dbg::FlatAddr(a), n) != 0) {
+      CcLine("-- error: memory not accessible");
+      return;
+    }
+    std::vector<uint8_t> b(n);
+    Kernel::ReadBytes(dbg::FlatAddr(a), b.data(), n);
+    for (uint32_t i = 0; i < n; i += 16) {
+      std::string l = CcHex(a + i);
+      for (uint32_t j = i; j < n && j < i + 16; ++j) {
+        char h[4];
+        snprintf(h, sizeof h, " %02X", b[j]);
+        l += h;
+      }
+      CcLine(l);
+    }
+  }
+
+  void Poke(Call& c) {
+    const std::vector<std::string> args = Words(c);
+    uint32_t a = 0;
+    if (args.size() < 2 || !ScriptNumber(args[0], &a)) {
+      CcLine("-- error: poke ADDR HH ...");
+      return;
+    }
+    for (size_t i = 1; i < args.size(); ++i) {
+      uint32_t v = 0;
+      if (!ScriptNumber("0x" + args[i], &v) || v > 0xFF) {
+        CcLine("-- error: not a byte: " + args[i]);
+        return;
+      }
+      uint16_t cell = uint16_t(v);
+      Kernel::WriteByte(dbg::FlatAddr(a + uint32_t(i - 1)), &cell);
+    }
+  }
+
+  void Dlls(Call& c) {
+    DllSnapshot* s = Win32Dbg::SnapshotDlls();
+    for (uint16_t i = 0; i < s->count; ++i) CcLine(CcHex(s->entries[i].imageAddress) + " " + s->entries[i].name);
+    Win32Dbg::FreeSnapshot(s);
+  }
+
+  void Threads(Call& c) {
+    Threads::Rebuild();
+    uint16_t count = 0;
+    Threads::Count(&count);
+    for (uint16_t i = 1; i <= count; ++i) {
+      RegSetRec* r = nullptr;
+      ThreadRec* t = Threads::GetThread(i, &r);
+      CcLine(std::string(Threads::IsCurrent(i) ? "* " : "  ") + std::to_string(i) + " thread " +
+             CcHex(r->threadKey, 0) + " eip " + CcHex(r->eip) + (t->suspended ? " suspended" : "") +
+             " priority " + std::to_string(t->priority));
+    }
+  }
+
+  void Watch(Call& c) {
+    const std::vector<std::string> args = Words(c);
+    uint32_t a = 0, n = 0;
+    if (args.size() < 2 || !ScriptNumber(args[0], &a) || !ScriptNumber(args[1], &n) || n > 0xFFFF) {
+      CcLine("-- error: watch ADDR SIZE [read|write|rw|exec] [soft]");
+      return;
+    }
+    uint8_t kind = 1, soft = 0;
+    for (size_t i = 2; i < args.size(); ++i) {
+      if (args[i] == "read") kind = 0;
+      else if (args[i] == "write") kind = 1;
+      else if (args[i] == "rw") kind = 2;
+      else if (args[i] == "exec") kind = 3;
+      else if (args[i] == "soft") soft = 2;
+    }
+    uint8_t result = 0;
+    Watchpoints::Set(dbg::FlatAddr(a), uint16_t(n), kind, soft, args[0].c_str(), &result);
+    Watchpoints::ApplyDebugRegisters(true);
+    CcLine("watch result " + CcHex(result, 2) + " free slots " + std::to_string(HwWatch::FreeCount()));
+    ShowWatchRegs();
+  }
+
+  void Unwatch(Call& c) {
+    const std::vector<std::string> args = Words(c);
+    uint32_t a = 0;
+    if (args.size() != 1 || !ScriptNumber(args[0], &a)) {
+      CcLine("-- error: unwatch ADDR");
+      return;
+    }
+    uint8_t result = 0;
+    Watchpoints::Remove(0, a, 0, &result);
+    CcLine("unwatch result " + std::to_string(result));
+    ShowWatchRegs();
+  }
+
+  void Watches(Call& c) {
+    for (WatchRec* w = Watchpoints::First(); w; w = w->next)
+      CcLine(CcHex(w->addr.offset) + " size " + std::to_string(w->size) +
+             (w->hardware ? " slots " + CcHex(uint32_t(w->slot), 1) : std::string(" software")) +
+             (w->changed ? " changed" : ""));
+  }
+
+  void Breakin(Call& c) {
+    std::thread other([] { Win32Dbg::BreakIn(); });
+    other.join();
+    CcLine("break-in requested");
+  }
+
+  void Kill(Call& c) {
+    Win32Dbg::KillDebuggee();
+    loaded = false;
+    dbg::ProgramLoaded = false;
+    Threads::Clear();
+    CcLine("program ended");
+  }
+
+  void Trace(Call& c) {
+    uint16_t count = TraceBuf::Count();
+    for (uint16_t i = 0; i < count; ++i) {
+      TraceEntry e;
+      TraceBuf::SetView(0, uint16_t((TraceBuf::Newest() + 1024 - count + 1) % 1024), 0);
+      TraceBuf::GetEntry(i, &e);
+      CcLine("[" + std::to_string(e.serial) + "] kind " + std::to_string(e.kind) + " length " +
+             std::to_string(strlen(e.text)) + ": " + e.text);
+    }
+  }
+
+  void Calls(Call& c) {
+    ShowCallChain();
+  }
+
+  void Data(Call& c) {
+    const std::vector<std::string> args = Words(c);
+    ShowData(args);
+  }
+
+  void Eval(Call& c) {
+    ShowEvaluation(c.Rest());
+  }
+
+  void Strings(Call& c) {
+    const std::vector<std::string> args = Words(c);
+    if (args.size() != 1 || (args[0] != "on" && args[0] != "off")) {
+      CcLine("-- error: strings on|off");
+      return;
+    }
+    ValueFmt::CharPtrsAsStrings = args[0] == "on";
+    CcLine(std::string("character pointers as strings ") + args[0]);
+  }
+
+  void Asked(Call& c) {
+    if (opt.script) {
+      for (const auto& c : opt.script->calls) {
+        std::string l = c.what + " thread " + CcHex(c.tid, 0) + " value " + CcHex(c.value);
+        if (c.what == "setContext") {
+          const auto& x = c.context;
+          l += " flags " + CcHex(x.ContextFlags);
+          if ((x.ContextFlags & CONTEXT_CONTROL) == CONTEXT_CONTROL) l += " eip " + CcHex(x.Eip) + " eflags " + CcHex(x.EFlags);
+          if ((x.ContextFlags & CONTEXT_DEBUG_REGISTERS) == CONTEXT_DEBUG_REGISTERS)
+            l += " dr0 " + CcHex(x.Dr0) + " dr1 " + CcHex(x.Dr1) + " dr2 " + CcHex(x.Dr2) + " dr3 " + CcHex(x.Dr3) +
+                 " dr6 " + CcHex(x.Dr6) + " dr7 " + CcHex(x.Dr7);
+        }
+        CcLine(l);
+      }
+      opt.script->calls.clear();
+    }
+  }
+
+  void Status(Call& c) {
+    for (const auto& c : DbgLink::Calls())
+      if (c.rfind("status ", 0) == 0) CcLine(c);
+  }
+  // A verb's handler; one of the program's own says "no program" while none is loaded.
+  std::function<void(Call&)> Of(void (CcSession::*verb)(Call&)) {
+    return [this, verb](Call& c) { (this->*verb)(c); };
+  }
+  std::function<void(Call&)> OfProgram(void (CcSession::*verb)(Call&)) {
+    return [this, verb](Call& c) {
+      if (!loaded) {
+        CcLine("-- error: no program");
+        return;
+      }
+      (this->*verb)(c);
+    };
+  }
+
+  void Quit(Call& c) { c.EndScript(); }
+
+  // The commands (the list at the top of this file says what each does).
+  pf::hostkit::VerbTable Verbs() {
+    using pf::hostkit::kAnyWords;
+    return pf::hostkit::VerbTable({
+        {"start", "start TEXT", 1, kAnyWords, Of(&CcSession::Start)},
+        {"quit", "quit", 0, 0, Of(&CcSession::Quit)},
+        {"exception", "exception CODE ACTION [NAME...]", 2, kAnyWords, Of(&CcSession::Exception)},
+        {"load", "load [FILE]", 0, 1, OfProgram(&CcSession::Load)},
+        {"bp", "bp PROC | [FILE:]LINE", 1, 1, OfProgram(&CcSession::Bp)},
+        {"locals", "locals", 0, 0, OfProgram(&CcSession::Locals)},
+        {"disasm", "disasm ADDR N", 2, 2, OfProgram(&CcSession::Disasm)},
+        {"bps", "bps", 0, 0, OfProgram(&CcSession::Bps)},
+        {"go", "go", 0, 0, OfProgram(&CcSession::Go)},
+        {"step", "step", 0, 0, OfProgram(&CcSession::Go)},
+        {"regs", "regs", 0, 0, OfProgram(&CcSession::Regs)},
+        {"mem", "mem ADDR N", 2, 2, OfProgram(&CcSession::Mem)},
+        {"poke", "poke ADDR HH ...", 2, kAnyWords, OfProgram(&CcSession::Poke)},
+        {"dlls", "dlls", 0, 0, Of(&CcSession::Dlls)},
+        {"threads", "threads", 0, 0, OfProgram(&CcSession::Threads)},
+        {"watch", "watch ADDR SIZE [read|write|rw|exec] [soft]", 2, 4, OfProgram(&CcSession::Watch)},
+        {"unwatch", "unwatch ADDR", 1, 1, OfProgram(&CcSession::Unwatch)},
+        {"watches", "watches", 0, 0, OfProgram(&CcSession::Watches)},
+        {"breakin", "breakin", 0, 0, OfProgram(&CcSession::Breakin)},
+        {"kill", "kill", 0, 0, OfProgram(&CcSession::Kill)},
+        {"trace", "trace", 0, 0, Of(&CcSession::Trace)},
+        {"calls", "calls", 0, 0, OfProgram(&CcSession::Calls)},
+        {"data", "data [PATH]", 0, 1, OfProgram(&CcSession::Data)},
+        {"eval", "eval TEXT", 1, kAnyWords, OfProgram(&CcSession::Eval)},
+        {"strings", "strings on|off", 1, 1, OfProgram(&CcSession::Strings)},
+        {"asked", "asked", 0, 0, Of(&CcSession::Asked)},
+        {"status", "status", 0, 0, Of(&CcSession::Status)},
+    });
   }
 };
 
@@ -881,14 +965,13 @@ int RunCommands(std::istream& in, std::ostream& out, const Options& options) {
   Win32Dbg::StartDebugThread();
   CcSession s;
   s.opt = options;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!s.Command(line)) break;
-  }
+  pf::hostkit::ScriptSteps steps;
+  if (options.echo) steps.before = [](const pf::hostkit::ScriptLine& line) { CcLine("> " + line.text); };
+  const pf::Status ran = pf::hostkit::RunScript(in, options.commandsName, s.Verbs(), steps);
+  if (!ran) CcLine("-- error: " + ran.error().message);
   if (s.loaded) Win32Dbg::KillDebuggee();
   out.flush();
-  return 0;
+  return ran ? 0 : 1;
 }
 
 }  // namespace dbgcheck

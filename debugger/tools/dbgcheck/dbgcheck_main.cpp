@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
       }
     } else if (a == "--commands" && i + 1 < argc) {
       commands.open(argv[++i]);
+      opt.commandsName = argv[i];
       if (!commands) {
         std::cerr << "dbgcheck: cannot read the commands " << argv[i] << "\n";
         return 2;

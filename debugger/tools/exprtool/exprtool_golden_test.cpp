@@ -1,5 +1,5 @@
 // exprtool runs compared with their golden transcripts: each testdata/NAME.args (one argument a
-// line, paths relative to testdata/) gives golden/NAME.out. EXPR_UPDATE_GOLDEN=1 rewrites them.
+// line, paths relative to testdata/) gives golden/NAME.out. PF_UPDATE_GOLDEN=1 rewrites them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -53,8 +53,7 @@ TEST_P(ExprToolGolden, MatchesItsTranscript) {
     GTEST_SKIP() << "the test-kit programs are not built";
   std::string got = EgRun(name);
   std::string goldenPath = std::string(GOLDEN_DIR) + "/" + name + ".out";
-  const char* update = getenv("EXPR_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
+  if (pftest::UpdatingGoldens()) {
     std::ofstream(goldenPath, std::ios::binary) << got;
     return;
   }

@@ -54,6 +54,7 @@
 #include "dbg/stores.h"
 #include "dbg/viewmgr.h"
 #include "exprmachine.h"
+#include "hostkit.h"
 #include "realconv.h"
 #include "sym/calllist.h"
 #include "sym/expr.h"
@@ -65,6 +66,9 @@
 #include "exprsyms.h"
 
 namespace {
+
+using pf::hostkit::Call;
+using pf::hostkit::ScriptNumber;
 
 struct EtCall {
   uint32_t entry = 0;
@@ -86,14 +90,6 @@ std::string EtHex(uint32_t v, int w = 8) {
   return b;
 }
 
-bool EtNum(const std::string& s, uint32_t* out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  unsigned long long v = strtoull(s.c_str(), &end, 0);
-  if (*end || v > 0xFFFFFFFFull) return false;
-  *out = uint32_t(v);
-  return true;
-}
 
 std::vector<EtCall> et_calls;
 std::vector<EtFpu> et_fpu;
@@ -124,9 +120,9 @@ EtRecord* EtRecordOf(uint32_t index) {
 // The CodeView type of a kind and the optional target of a global, local or member.
 bool EtType(const std::vector<std::string>& args, size_t kindAt, uint16_t* t, std::string* why) {
   uint32_t kind = 0, target = 0;
-  if (!EtNum(args[kindAt], &kind) || kind > 255) return false;
+  if (!ScriptNumber(args[kindAt], &kind) || kind > 255) return false;
   bool hasTarget = args.size() > kindAt + 2;
-  if (hasTarget && !EtNum(args[kindAt + 2], &target)) return false;
+  if (hasTarget && !ScriptNumber(args[kindAt + 2], &target)) return false;
   if (kind == 1) {
     const EtRecord* r = hasTarget ? EtRecordOf(target) : nullptr;
     if (!r) return false;
@@ -175,8 +171,8 @@ bool EtAddr(const std::string& s, dbg::TargetAddrRec* out) {
   uint32_t sel = 0, off = 0;
   size_t colon = s.find(':');
   if (colon == std::string::npos) {
-    if (!EtNum(s, &off)) return false;
-  } else if (!EtNum(s.substr(0, colon), &sel) || sel > 0xFFFF || !EtNum(s.substr(colon + 1), &off)) {
+    if (!ScriptNumber(s, &off)) return false;
+  } else if (!ScriptNumber(s.substr(0, colon), &sel) || sel > 0xFFFF || !ScriptNumber(s.substr(colon + 1), &off)) {
     return false;
   }
   *out = dbg::MakeAddr(et_addrKind == 3 ? dbg::AddrSegmented : dbg::AddrFlat, uint16_t(sel), off);
@@ -234,171 +230,269 @@ void EtInstallRunControl() {
   ExecHooks::Installed().removeBreak = [](dbg::TargetAddrRec, uint8_t) {};
 }
 
-// Splits the script into the evaluator's lines and the target's lines.
+// The words of an evaluator line up to a comment.
+std::vector<std::string> EtWords(Call& c) {
+  std::vector<std::string> words;
+  for (std::string a; c.in >> a && a[0] != '#';) words.push_back(a);
+  return words;
+}
+
+void EtFpuLine(Call& c) {
+  const std::vector<std::string> args = EtWords(c);
+  uint32_t n = 0;
+  if (args.size() != 2 || !ScriptNumber(args[0], &n) || n > 7) return c.Fail("fpu N VALUE");
+  et_fpu.push_back({int(n), strtod(args[1].c_str(), nullptr)});
+}
+
+void EtCallLine(Call& c) {
+  const std::vector<std::string> args = EtWords(c);
+  EtCall call;
+  if (args.empty() || !ScriptNumber(args[0], &call.entry)) return c.Fail("call ENTRY ...");
+  for (size_t i = 1; i < args.size(); ++i) {
+    uint32_t v = 0;
+    if (args[i] == "fault") {
+      call.fault = true;
+    } else if (i + 1 < args.size() && args[i] == "st0") {
+      call.setSt0 = true;
+      call.st0 = strtod(args[++i].c_str(), nullptr);
+    } else if (i + 1 < args.size() && ScriptNumber(args[i + 1], &v) &&
+               (args[i] == "pop" || args[i] == "eax" || args[i] == "edx")) {
+      if (args[i] == "pop") call.pop = v;
+      if (args[i] == "eax") call.setEax = true, call.eax = v;
+      if (args[i] == "edx") call.setEdx = true, call.edx = v;
+      ++i;
+    } else {
+      return c.Fail("call ENTRY [pop N] [eax V] [edx V] [st0 VALUE] [fault]");
+    }
+  }
+  et_calls.push_back(call);
+}
+
+void EtFrameLine(Call& c) {
+  const std::vector<std::string> args = EtWords(c);
+  uint32_t m = 0, p = 0, o = 0;
+  if (args.size() != 3 || !ScriptNumber(args[0], &m) || !ScriptNumber(args[1], &p) || !ScriptNumber(args[2], &o))
+    return c.Fail("frame MODULE PROC OFFSET");
+  CallList::Push(uint16_t(m), uint16_t(p), dbg::MakeAddr(dbg::AddrFlat, 0, o));
+}
+
+void EtModuleLine(Call& c) {
+  const std::vector<std::string> args = EtWords(c);
+  if (args.size() != 1) return c.Fail("module FILE");
+  // --addr-kind 3: a 16-bit program, its addresses segment:offset
+  if (et_addrKind == 3 && !et_hasSymbols) et_program.SixteenBit();
+  et_lastModule = et_program.Module(args[0]);
+  et_lastProc = 0xFFFF;
+  et_hasSymbols = true;
+}
+
+void EtGlobalLine(Call& c) {
+  const std::vector<std::string> args = EtWords(c);
+  uint16_t type = 0;
+  dbg::TargetAddrRec at;
+  std::string why;
+  if (args.size() < 3 || args.size() > 4 || !et_lastModule || !EtType(args, 1, &type, &why) || !EtAddr(args[2], &at))
+    return c.Fail(why.empty() ? std::string("global NAME KIND ADDR [TARGET] (after a module)") : why);
+  et_program.Static(et_lastModule, args[0], type, at.offset, at.tag == dbg::AddrSegmented ? at.segment : 1);
+}
+
+void EtRecordLine(Call& c) {
+  const std::vector<std::string> args = EtWords(c);
+  uint32_t size = 0, kind = 37;
+  if (args.empty() || args.size() > 2 || !ScriptNumber(args[0], &size) || (args.size() == 2 && !ScriptNumber(args[1], &kind)) ||
+      (kind != 37 && kind != 38 && kind != 65))
+    return c.Fail("record SIZE [KIND]");
+  if (et_addrKind == 3 && !et_hasSymbols) et_program.SixteenBit();
+  EtRecord r;
+  r.fields = et_program.Reserve();
+  r.index = et_program.Reserve();
+  r.kind = uint8_t(kind);
+  r.size = size;
+  et_records.push_back(r);
+  et_lastRecord = uint32_t(0x1000 + et_records.size() - 1);
+  et_hasSymbols = true;
+}
+
+void EtTypeLine(Call& c) {
+  const std::vector<std::string> args = EtWords(c);
+  uint32_t index = 0;
+  const EtRecord* r = args.size() == 2 && ScriptNumber(args[1], &index) ? EtRecordOf(index) : nullptr;
+  if (!r) return c.Fail("type NAME INDEX (after the type)");
+  et_program.TypeName(args[0], r->index);
+}
+
+void EtModelLine(Call& c) {
+  const std::vector<std::string> args = EtWords(c);
+  // the compile flags word of each memory model: ambient data and code, 32-bit
+  static const std::pair<uint32_t, uint16_t> kFlags[] = {{2, 0x000}, {3, 0x100}, {4, 0x020}, {5, 0x120},
+                                                         {6, 0x240}, {7, 0x800}, {8, 0x900}, {9, 0x820},
+                                                         {10, 0x920}};
+  uint32_t model = 0;
+  if (args.size() != 1 || !et_lastModule || !ScriptNumber(args[0], &model)) return c.Fail("model N (after a module)");
+  for (const auto& [m, flags] : kFlags)
+    if (m == model) et_program.CompileFlags(et_lastModule, flags);
+}
+
+void EtBasedLine(Call& c) {
+  const std::vector<std::string> args = EtWords(c);
+  dbg::TargetAddrRec at, base;
+  uint32_t variant = 0, target = 0;
+  if (args.size() != 5 || !et_lastModule || !EtAddr(args[1], &at) || !ScriptNumber(args[2], &variant) || variant > 2 ||
+      !EtAddr(args[3], &base) || !ScriptNumber(args[4], &target) || target > 255 || !CvWrite::KindTypeIndex(uint8_t(target)))
+    return c.Fail("based NAME ADDR VARIANT BASE TARGETKIND (after a module; VARIANT 0, 1 or 2)");
+  // a pointer based on a type, on itself, or on a segment (pointer types 8, 9 and 3)
+  CvWrite::Bytes p;
+  p.u16(0x0002).u16(variant == 0 ? 8 : variant == 1 ? 9 : 3).u16(CvWrite::KindTypeIndex(uint8_t(target)));
+  if (variant == 0) p.u16(0);
+  if (variant == 2) p.u16(base.segment);
+  et_program.Static(et_lastModule, args[0], et_program.Type(p), at.offset, at.tag == dbg::AddrSegmented ? at.segment : 1);
+}
+
+void EtMemberLine(Call& c) {
+  const std::vector<std::string> args = EtWords(c);
+  CvWrite::ProgramFile::Field m;
+  uint32_t offset = 0;
+  std::string why;
+  if (args.size() < 3 || args.size() > 4 || !EtRecordOf(et_lastRecord) || !EtType(args, 1, &m.type, &why) ||
+      !ScriptNumber(args[2], &offset) || offset > 0xFFFF)
+    return c.Fail(why.empty() ? std::string("member NAME KIND OFFSET [TARGET] (after a record)") : why);
+  m.name = args[0];
+  m.offset = offset;
+  EtRecordOf(et_lastRecord)->members.push_back(m);
+}
+
+void EtProcLine(Call& c) {
+  const std::vector<std::string> args = EtWords(c);
+  dbg::TargetAddrRec start;
+  uint32_t length = 0, ret = 0, conv = 0;
+  if (args.size() != 5 || !et_lastModule || !EtAddr(args[1], &start) || !ScriptNumber(args[2], &length) ||
+      !ScriptNumber(args[3], &ret) || ret > 255 || !ScriptNumber(args[4], &conv))
+    return c.Fail("proc NAME START LENGTH RETKIND CONVENTION (after a module)");
+  uint16_t type = et_program.Procedure(ret ? CvWrite::KindTypeIndex(uint8_t(ret)) : 0, CvWrite::CallingForm(conv));
+  et_lastProc = et_program.Proc(et_lastModule, args[0], start.offset, length, type,
+                                start.tag == dbg::AddrSegmented ? start.segment : 1);
+}
+
+void EtLocalLine(Call& c) {
+  const std::vector<std::string> args = EtWords(c);
+  uint16_t type = 0;
+  long off = 0;
+  char* end = nullptr;
+  std::string why;
+  if (args.size() >= 3) off = strtol(args[2].c_str(), &end, 0);
+  if (args.size() < 3 || args.size() > 4 || et_lastProc == 0xFFFF || !EtType(args, 1, &type, &why) || !end || *end)
+    return c.Fail(why.empty() ? std::string("local NAME KIND FRAMEOFFSET [TARGET] (after a proc)") : why);
+  et_program.Local(et_lastModule, et_lastProc, args[0], type, int32_t(off));
+}
+
+void EtSetLine(Call& c) {
+  return c.Fail("a set type has no CodeView form");
+}
+
+void EtScopeLine(Call& c) {
+  const std::vector<std::string> args = EtWords(c);
+  if (args.size() != 1 || !EtAddr(args[0], &et_scope)) return c.Fail("scope ADDR");
+  et_hasScope = true;
+}
+
+void EtPmodeLine(Call& c) {
+  const std::vector<std::string> args = EtWords(c);
+  uint32_t k = 0;
+  if (args.size() != 1 || !ScriptNumber(args[0], &k) || k > 2) return c.Fail("pmode N");
+  dbg::ProcessorMode = uint8_t(k);
+}
+
+void EtEnvkindLine(Call& c) {
+  const std::vector<std::string> args = EtWords(c);
+  uint32_t k = 0;
+  if (args.size() != 1 || !ScriptNumber(args[0], &k)) return c.Fail("envkind N");
+  dbg::TargetEnvKind = uint8_t(k);
+}
+// The evaluator's own lines of a script (the list at the top of this file says what each does);
+// each handler checks its words itself, since a comment may follow them.
+const pf::hostkit::VerbTable& EtVerbs() {
+  using pf::hostkit::kAnyWords;
+  static const pf::hostkit::VerbTable verbs({
+      {"fpu", "fpu N VALUE", 0, kAnyWords, EtFpuLine},
+      {"call", "call ENTRY [pop N] [eax V] [edx V] [st0 VALUE] [fault]", 0, kAnyWords, EtCallLine},
+      {"frame", "frame MODULE PROC OFFSET", 0, kAnyWords, EtFrameLine},
+      {"module", "module FILE", 0, kAnyWords, EtModuleLine},
+      {"global", "global NAME KIND ADDR [TARGET]", 0, kAnyWords, EtGlobalLine},
+      {"record", "record SIZE [KIND]", 0, kAnyWords, EtRecordLine},
+      {"type", "type NAME INDEX", 0, kAnyWords, EtTypeLine},
+      {"model", "model N", 0, kAnyWords, EtModelLine},
+      {"based", "based NAME ADDR VARIANT BASE TARGETKIND", 0, kAnyWords, EtBasedLine},
+      {"member", "member NAME KIND OFFSET [TARGET]", 0, kAnyWords, EtMemberLine},
+      {"proc", "proc NAME START LENGTH RETKIND CONVENTION", 0, kAnyWords, EtProcLine},
+      {"local", "local NAME KIND FRAMEOFFSET [TARGET]", 0, kAnyWords, EtLocalLine},
+      {"set", "set ...", 0, kAnyWords, EtSetLine},
+      {"scope", "scope ADDR", 0, kAnyWords, EtScopeLine},
+      {"pmode", "pmode N", 0, kAnyWords, EtPmodeLine},
+      {"envkind", "envkind N", 0, kAnyWords, EtEnvkindLine},
+  });
+  return verbs;
+}
+
+// Splits the script into the evaluator's lines and the target's lines (the others, which keep
+// their line numbers in the target's text).
 bool EtReadScript(const std::string& text, std::string* target, std::string* error) {
   std::istringstream in(text);
-  int lineNo = 0;
-  for (std::string line; std::getline(in, line);) {
-    ++lineNo;
-    std::istringstream words(line);
-    std::string w;
-    words >> w;
-    std::vector<std::string> args;
-    for (std::string a; words >> a;) {
-      if (a[0] == '#') break;
-      args.push_back(a);
-    }
-    auto bad = [&](const char* what) {
-      *error = "line " + std::to_string(lineNo) + ": " + what;
-      return false;
-    };
-    if (w == "fpu") {
-      uint32_t n = 0;
-      if (args.size() != 2 || !EtNum(args[0], &n) || n > 7) return bad("fpu N VALUE");
-      et_fpu.push_back({int(n), strtod(args[1].c_str(), nullptr)});
-    } else if (w == "call") {
-      EtCall c;
-      if (args.empty() || !EtNum(args[0], &c.entry)) return bad("call ENTRY ...");
-      for (size_t i = 1; i < args.size(); ++i) {
-        uint32_t v = 0;
-        if (args[i] == "fault") {
-          c.fault = true;
-        } else if (i + 1 < args.size() && args[i] == "st0") {
-          c.setSt0 = true;
-          c.st0 = strtod(args[++i].c_str(), nullptr);
-        } else if (i + 1 < args.size() && EtNum(args[i + 1], &v) &&
-                   (args[i] == "pop" || args[i] == "eax" || args[i] == "edx")) {
-          if (args[i] == "pop") c.pop = v;
-          if (args[i] == "eax") c.setEax = true, c.eax = v;
-          if (args[i] == "edx") c.setEdx = true, c.edx = v;
-          ++i;
-        } else {
-          return bad("call ENTRY [pop N] [eax V] [edx V] [st0 VALUE] [fault]");
-        }
-      }
-      et_calls.push_back(c);
-    } else if (w == "frame") {
-      uint32_t m = 0, p = 0, o = 0;
-      if (args.size() != 3 || !EtNum(args[0], &m) || !EtNum(args[1], &p) || !EtNum(args[2], &o))
-        return bad("frame MODULE PROC OFFSET");
-      CallList::Push(uint16_t(m), uint16_t(p), dbg::MakeAddr(dbg::AddrFlat, 0, o));
-    } else if (w == "module") {
-      if (args.size() != 1) return bad("module FILE");
-      // --addr-kind 3: a 16-bit program, its addresses segment:offset
-      if (et_addrKind == 3 && !et_hasSymbols) et_program.SixteenBit();
-      et_lastModule = et_program.Module(args[0]);
-      et_lastProc = 0xFFFF;
-      et_hasSymbols = true;
-    } else if (w == "global") {
-      uint16_t type = 0;
-      dbg::TargetAddrRec at;
-      std::string why;
-      if (args.size() < 3 || args.size() > 4 || !et_lastModule || !EtType(args, 1, &type, &why) || !EtAddr(args[2], &at))
-        return bad(why.empty() ? "global NAME KIND ADDR [TARGET] (after a module)" : why.c_str());
-      et_program.Static(et_lastModule, args[0], type, at.offset, at.tag == dbg::AddrSegmented ? at.segment : 1);
-    } else if (w == "record") {
-      uint32_t size = 0, kind = 37;
-      if (args.empty() || args.size() > 2 || !EtNum(args[0], &size) || (args.size() == 2 && !EtNum(args[1], &kind)) ||
-          (kind != 37 && kind != 38 && kind != 65))
-        return bad("record SIZE [KIND]");
-      if (et_addrKind == 3 && !et_hasSymbols) et_program.SixteenBit();
-      EtRecord r;
-      r.fields = et_program.Reserve();
-      r.index = et_program.Reserve();
-      r.kind = uint8_t(kind);
-      r.size = size;
-      et_records.push_back(r);
-      et_lastRecord = uint32_t(0x1000 + et_records.size() - 1);
-      et_hasSymbols = true;
-    } else if (w == "type") {
-      uint32_t index = 0;
-      const EtRecord* r = args.size() == 2 && EtNum(args[1], &index) ? EtRecordOf(index) : nullptr;
-      if (!r) return bad("type NAME INDEX (after the type)");
-      et_program.TypeName(args[0], r->index);
-    } else if (w == "model") {
-      // the compile flags word of each memory model: ambient data and code, 32-bit
-      static const std::pair<uint32_t, uint16_t> kFlags[] = {{2, 0x000}, {3, 0x100}, {4, 0x020}, {5, 0x120},
-                                                             {6, 0x240}, {7, 0x800}, {8, 0x900}, {9, 0x820},
-                                                             {10, 0x920}};
-      uint32_t model = 0;
-      if (args.size() != 1 || !et_lastModule || !EtNum(args[0], &model)) return bad("model N (after a module)");
-      for (const auto& [m, flags] : kFlags)
-        if (m == model) et_program.CompileFlags(et_lastModule, flags);
-    } else if (w == "based") {
-      dbg::TargetAddrRec at, base;
-      uint32_t variant = 0, target = 0;
-      if (args.size() != 5 || !et_lastModule || !EtAddr(args[1], &at) || !EtNum(args[2], &variant) || variant > 2 ||
-          !EtAddr(args[3], &base) || !EtNum(args[4], &target) || target > 255 || !CvWrite::KindTypeIndex(uint8_t(target)))
-        return bad("based NAME ADDR VARIANT BASE TARGETKIND (after a module; VARIANT 0, 1 or 2)");
-      // a pointer based on a type, on itself, or on a segment (pointer types 8, 9 and 3)
-      CvWrite::Bytes p;
-      p.u16(0x0002).u16(variant == 0 ? 8 : variant == 1 ? 9 : 3).u16(CvWrite::KindTypeIndex(uint8_t(target)));
-      if (variant == 0) p.u16(0);
-      if (variant == 2) p.u16(base.segment);
-      et_program.Static(et_lastModule, args[0], et_program.Type(p), at.offset, at.tag == dbg::AddrSegmented ? at.segment : 1);
-    } else if (w == "member") {
-      CvWrite::ProgramFile::Field m;
-      uint32_t offset = 0;
-      std::string why;
-      if (args.size() < 3 || args.size() > 4 || !EtRecordOf(et_lastRecord) || !EtType(args, 1, &m.type, &why) ||
-          !EtNum(args[2], &offset) || offset > 0xFFFF)
-        return bad(why.empty() ? "member NAME KIND OFFSET [TARGET] (after a record)" : why.c_str());
-      m.name = args[0];
-      m.offset = offset;
-      EtRecordOf(et_lastRecord)->members.push_back(m);
-    } else if (w == "proc") {
-      dbg::TargetAddrRec start;
-      uint32_t length = 0, ret = 0, conv = 0;
-      if (args.size() != 5 || !et_lastModule || !EtAddr(args[1], &start) || !EtNum(args[2], &length) ||
-          !EtNum(args[3], &ret) || ret > 255 || !EtNum(args[4], &conv))
-        return bad("proc NAME START LENGTH RETKIND CONVENTION (after a module)");
-      uint16_t type = et_program.Procedure(ret ? CvWrite::KindTypeIndex(uint8_t(ret)) : 0, CvWrite::CallingForm(conv));
-      et_lastProc = et_program.Proc(et_lastModule, args[0], start.offset, length, type,
-                                    start.tag == dbg::AddrSegmented ? start.segment : 1);
-    } else if (w == "local") {
-      uint16_t type = 0;
-      long off = 0;
-      char* end = nullptr;
-      std::string why;
-      if (args.size() >= 3) off = strtol(args[2].c_str(), &end, 0);
-      if (args.size() < 3 || args.size() > 4 || et_lastProc == 0xFFFF || !EtType(args, 1, &type, &why) || !end || *end)
-        return bad(why.empty() ? "local NAME KIND FRAMEOFFSET [TARGET] (after a proc)" : why.c_str());
-      et_program.Local(et_lastModule, et_lastProc, args[0], type, int32_t(off));
-    } else if (w == "set") {
-      return bad("a set type has no CodeView form");
-    } else if (w == "scope") {
-      if (args.size() != 1 || !EtAddr(args[0], &et_scope)) return bad("scope ADDR");
-      et_hasScope = true;
-    } else if (w == "pmode") {
-      uint32_t k = 0;
-      if (args.size() != 1 || !EtNum(args[0], &k) || k > 2) return bad("pmode N");
-      dbg::ProcessorMode = uint8_t(k);
-    } else if (w == "envkind") {
-      uint32_t k = 0;
-      if (args.size() != 1 || !EtNum(args[0], &k)) return bad("envkind N");
-      dbg::TargetEnvKind = uint8_t(k);
-    } else {
-      *target += line + "\n";
+  pf::hostkit::ScriptReader reader(in);
+  int lines = 0;
+  for (pf::hostkit::ScriptLine line; reader.Next(line);) {
+    for (; lines < line.number - 1; ++lines) *target += "\n";
+    ++lines;
+    if (!EtVerbs().Find(pf::hostkit::VerbOf(line.text))) {
+      *target += line.text + "\n";
       continue;
     }
-    *target += "\n";  // keeps the target's line numbers
+    if (const pf::Status ran = EtVerbs().Run("", line); !ran) {
+      *error = ran.error().message;
+      return false;
+    }
+    *target += "\n";
   }
   return true;
 }
-
 std::vector<uint8_t> EtParseHex(const std::string& text, bool* ok) {
   std::vector<uint8_t> out;
   std::istringstream in(text);
   *ok = true;
   for (std::string w; in >> w;) {
     uint32_t v = 0;
-    if (!EtNum("0x" + w, &v) || v > 0xFF) {
+    if (!ScriptNumber("0x" + w, &v) || v > 0xFF) {
       *ok = false;
       return out;
     }
     out.push_back(uint8_t(v));
   }
   return out;
+}
+
+// Before a run: the registers it starts from; the run control's calls and the refreshed views
+// are forgotten.
+RegSetRec EtBeginRun() {
+  RegSetRec before;
+  Kernel::GetRegisters(Threads::Current(), &before);
+  ExecHooks::Calls().clear();
+  et_refreshed.clear();
+  return before;
+}
+
+// What a run did: the run control's calls, the refreshed view kinds and the registers it changed.
+void EtReportRun(const RegSetRec& before) {
+  uint16_t t = Threads::Current();
+  for (const std::string& c : ExecHooks::Calls()) std::cout << "  run control: " << c << "\n";
+  for (const std::string& r : et_refreshed) std::cout << "  refresh: kind " << r << "\n";
+  RegSetRec after;
+  Kernel::GetRegisters(t, &after);
+  const char* names[10] = {"eax", "ebx", "ecx", "edx", "esi", "edi", "ebp", "esp", "eip", "eflags"};
+  const uint32_t* b[10] = {&before.eax, &before.ebx, &before.ecx, &before.edx, &before.esi,
+                           &before.edi, &before.ebp, &before.esp, &before.eip, &before.eflags};
+  const uint32_t* a[10] = {&after.eax, &after.ebx, &after.ecx, &after.edx, &after.esi,
+                           &after.edi, &after.ebp, &after.esp, &after.eip, &after.eflags};
+  for (int i = 0; i < 10; ++i)
+    if (*a[i] != *b[i]) std::cout << "  changed: " << names[i] << " " << EtHex(*b[i]) << " -> " << EtHex(*a[i]) << "\n";
 }
 
 void EtRunCode(const std::string& hex) {
@@ -409,11 +503,7 @@ void EtRunCode(const std::string& hex) {
     std::cout << "  -- error: not a byte sequence\n";
     return;
   }
-  uint16_t t = Threads::Current();
-  RegSetRec before;
-  Kernel::GetRegisters(t, &before);
-  ExecHooks::Calls().clear();
-  et_refreshed.clear();
+  const RegSetRec before = EtBeginRun();
   CompiledExprRec rec;
   rec.codeLength = uint16_t(code.size());
   rec.code = code.data();
@@ -428,32 +518,7 @@ void EtRunCode(const std::string& hex) {
   std::string items;
   for (int i = 0; i < ExprMachine::Count(); ++i) items += " " + EtHex(ExprMachine::Item(i), 4);
   std::cout << "  stack" << (items.empty() ? " (empty)" : items) << "\n";
-  for (const std::string& c : ExecHooks::Calls()) std::cout << "  run control: " << c << "\n";
-  for (const std::string& r : et_refreshed) std::cout << "  refresh: kind " << r << "\n";
-  RegSetRec after;
-  Kernel::GetRegisters(t, &after);
-  const char* names[10] = {"eax", "ebx", "ecx", "edx", "esi", "edi", "ebp", "esp", "eip", "eflags"};
-  const uint32_t* b[10] = {&before.eax, &before.ebx, &before.ecx, &before.edx, &before.esi,
-                           &before.edi, &before.ebp, &before.esp, &before.eip, &before.eflags};
-  const uint32_t* a[10] = {&after.eax, &after.ebx, &after.ecx, &after.edx, &after.esi,
-                           &after.edi, &after.ebp, &after.esp, &after.eip, &after.eflags};
-  for (int i = 0; i < 10; ++i)
-    if (*a[i] != *b[i]) std::cout << "  changed: " << names[i] << " " << EtHex(*b[i]) << " -> " << EtHex(*a[i]) << "\n";
-}
-
-void EtReportRun(const RegSetRec& before) {
-  uint16_t t = Threads::Current();
-  for (const std::string& c : ExecHooks::Calls()) std::cout << "  run control: " << c << "\n";
-  for (const std::string& r : et_refreshed) std::cout << "  refresh: kind " << r << "\n";
-  RegSetRec after;
-  Kernel::GetRegisters(t, &after);
-  const char* names[10] = {"eax", "ebx", "ecx", "edx", "esi", "edi", "ebp", "esp", "eip", "eflags"};
-  const uint32_t* b[10] = {&before.eax, &before.ebx, &before.ecx, &before.edx, &before.esi,
-                           &before.edi, &before.ebp, &before.esp, &before.eip, &before.eflags};
-  const uint32_t* a[10] = {&after.eax, &after.ebx, &after.ecx, &after.edx, &after.esi,
-                           &after.edi, &after.ebp, &after.esp, &after.eip, &after.eflags};
-  for (int i = 0; i < 10; ++i)
-    if (*a[i] != *b[i]) std::cout << "  changed: " << names[i] << " " << EtHex(*b[i]) << " -> " << EtHex(*a[i]) << "\n";
+  EtReportRun(before);
 }
 
 std::string EtShown(const std::string& s) {
@@ -502,11 +567,7 @@ void EtEval(const std::string& text, bool run) {
     Expr::Free(&rec);
     return;
   }
-  uint16_t t = Threads::Current();
-  RegSetRec before;
-  Kernel::GetRegisters(t, &before);
-  ExecHooks::Calls().clear();
-  et_refreshed.clear();
+  const RegSetRec before = EtBeginRun();
   DbgLink::Calls().clear();
   ValueFmt::ValueRec v;
   bool ok = false;
@@ -537,7 +598,7 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--script" && i + 1 < argc) {
       scriptPath = argv[++i];
-    } else if (a == "--addr-kind" && i + 1 < argc && EtNum(argv[i + 1], &addrKind)) {
+    } else if (a == "--addr-kind" && i + 1 < argc && ScriptNumber(argv[i + 1], &addrKind)) {
       ++i;
     } else if (a == "--symbols" && i + 1 < argc) {
       symbolsPath = argv[++i];
@@ -658,7 +719,7 @@ int main(int argc, char** argv) {
       std::string as, ns;
       in >> as >> ns;
       uint32_t addr = 0, n = 0;
-      if (!EtNum(as, &addr) || !EtNum(ns, &n) || n > 256) {
+      if (!ScriptNumber(as, &addr) || !ScriptNumber(ns, &n) || n > 256) {
         std::cout << "dump: -- error: ADDR N\n";
         continue;
       }

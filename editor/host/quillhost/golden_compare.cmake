@@ -1,5 +1,5 @@
 # Runs quill-host on a script in a fresh layer home and compares its transcript with the golden
-# one (-DUPDATE=1 writes the golden file instead).
+# one (PF_UPDATE_GOLDEN=1 in the environment writes the golden file instead).
 file(REMOVE_RECURSE ${HOME})
 # The editor keeps its settings, macros and key files in the user's Windows directory, inside the
 # fresh layer home: every run starts without macros and with the same small default key file (a run
@@ -14,7 +14,7 @@ execute_process(COMMAND ${HOST} ${SCRIPT} OUTPUT_VARIABLE got RESULT_VARIABLE rc
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "quill-host ended with ${rc}:\n${got}")
 endif()
-if(UPDATE)
+if("$ENV{PF_UPDATE_GOLDEN}" STREQUAL "1")
   file(WRITE ${EXPECTED} "${got}")
   return()
 endif()

@@ -21,6 +21,7 @@
 #include "dbgutil.h"
 #include "editorcore_ifaces.h"
 #include "helpfile_testkit.h"
+#include "hostkit.h"
 #include "hostview.h"
 #include "panetext.h"
 #include "pfi/clock.h"
@@ -36,6 +37,8 @@
 #include "winman.h"
 
 namespace {
+
+using pf::hostkit::Call;
 
 using InitProc = int(WINAPI*)(const char*);
 using IdleProc = BOOL(WINAPI*)(LONG);
@@ -59,24 +62,15 @@ std::string g_binDir, g_tempDir, g_logsDir, g_startDir, g_winDir;
 
 // Transcript lines name the program folder, the temporary folder, the user's Windows directory
 // (where the editor keeps its settings, macros and key files) and the folder the host started in
-// by %BIN%, %TEMP%, %WINDIR% and %CWD%, so that a transcript reads the same on every machine.
-void Out(std::string line) {
-  // Also where a file's text shows them escaped (backslashes doubled).
-  for (const auto& [dir, name] : {std::pair{g_logsDir, std::string("%LOGS%")}, std::pair{g_binDir, std::string("%BIN%")},
-                                  std::pair{g_tempDir, std::string("%TEMP%")}, std::pair{g_winDir, std::string("%WINDIR%")},
-                                  std::pair{g_startDir, std::string("%CWD%")}}) {
-    if (dir.empty()) continue;
-    for (const std::string& form : {dir, panetext::Escaped(dir)})
-      for (size_t at; (at = line.find(form)) != std::string::npos;) line.replace(at, form.size(), name);
-  }
-  std::cout << line << "\n";
-}
+// by %BIN%, %TEMP%, %WINDIR% and %CWD%, so that a transcript reads the same on every machine (also
+// where a file's text shows them escaped). The journal listener may write from the library's
+// threads.
+pf::hostkit::Transcript g_out(std::cout);
+void Out(std::string line) { g_out.Line(std::move(line)); }
 
 // Copies the stand-ins' record lines written since the last look into the transcript.
-std::recursive_mutex g_outLock;  // the journal listener may run on the library's threads
-
 void FlushRecord() {
-  std::lock_guard<std::recursive_mutex> hold(g_outLock);
+  std::lock_guard<std::recursive_mutex> hold(g_out.lock());
   HANDLE h = CreateFileA(g_logPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;
@@ -104,7 +98,7 @@ void JournalLine(const char* channel, const std::string& text) {
   static const char* const kShown[] = {"help", "clipboard", "beep", "process"};
   for (const char* shown : kShown) {
     if (strcmp(channel, shown) != 0) continue;
-    std::lock_guard<std::recursive_mutex> hold(g_outLock);
+    std::lock_guard<std::recursive_mutex> hold(g_out.lock());
     FlushRecord();
     std::string one = text;
     while (!one.empty() && (one.back() == '\n' || one.back() == '\r')) one.pop_back();
@@ -406,11 +400,21 @@ void RunLoop(bool idle) {
   FlushRecord();
 }
 
-std::string Rest(std::istringstream& in) {
-  std::string rest;
-  std::getline(in, rest);
-  size_t at = rest.find_first_not_of(' ');
-  return at == std::string::npos ? std::string() : rest.substr(at);
+// After a click: the loop, a second of the clock and the loop again, so that a later click is
+// never taken for the second click of a double click.
+void SettleClick() {
+  RunLoop(false);
+  pf::clock::Advance(1000);
+  RunLoop(false);
+}
+
+// The user clicks the dialog's button (its handler runs as for a click), or the dialog gets the
+// button's command when it has no such control.
+void PressButton(HWND dlg, int id) {
+  if (HWND button = GetDlgItem(dlg, id))
+    SendMessageA(button, BM_CLICK, 0, 0);
+  else
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
 }
 
 void CmdHost(bool debugger) {
@@ -694,781 +698,956 @@ void MouseDragStepTaken(WPARAM step) {
   }
 }
 
-void Run(std::istream& script) {
-  std::string line;
-  while (std::getline(script, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    Out("> " + line);
-    // %BIN%: the folder of the programs and libraries (the editor's program directory).
-    for (size_t at; (at = line.find("%BIN%")) != std::string::npos;) line.replace(at, 5, g_binDir);
-    for (size_t at; (at = line.find("%TEMP%")) != std::string::npos;) line.replace(at, 6, g_tempDir);
-    // %WINDIR%: the user's Windows directory (the editor's writable directory).
-    for (size_t at; (at = line.find("%WINDIR%")) != std::string::npos;) line.replace(at, 8, g_winDir);
-    // %LOGS%: the user's own log folder, where the library writes its log and stack traces.
-    for (size_t at; (at = line.find("%LOGS%")) != std::string::npos;) line.replace(at, 6, g_logsDir);
-    std::istringstream in(line);
-    std::string cmd;
-    in >> cmd;
-    if (cmd == "env") {
-      std::string item = Rest(in);
-      size_t eq = item.find('=');
-      SetEnvironmentVariableA(item.substr(0, eq).c_str(), eq == std::string::npos ? nullptr : item.substr(eq + 1).c_str());
-    } else if (cmd == "file") {
-      std::string path;
-      in >> path;
-      // Escapes in the text (\n, \r, \t, \s, \xNN) stand for their characters, so that one
-      // script line can write a file of lines or of any bytes.
-      if (!WriteHostFile(path, panetext::Unescaped(Rest(in)), false)) Out("  cannot write " + path);
-    } else if (cmd == "append") {
-      // append PATH TEXT [N]: the text N times (once without N) at the end of the file.
-      std::string path, text;
-      long count = 1;
-      in >> path >> text >> count;
-      std::string all;
-      for (std::string one = panetext::Unescaped(text); count > 0; --count) all += one;
-      if (!WriteHostFile(path, all, true)) Out("  cannot write " + path);
-    } else if (cmd == "change") {
-      // change PATH TEXT: another program rewrites the file; its time stamp moves on a minute.
-      std::string path;
-      in >> path;
-      if (!WriteHostFile(path, panetext::Unescaped(Rest(in)), false)) Out("  cannot write " + path);
-      static int changes = 0;
-      HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-      FILETIME written{};
-      if (h != INVALID_HANDLE_VALUE && GetFileTime(h, nullptr, nullptr, &written)) {
-        ULARGE_INTEGER t{{written.dwLowDateTime, written.dwHighDateTime}};
-        t.QuadPart += 60ull * 10000000ull * static_cast<unsigned>(++changes);
-        written = FILETIME{t.LowPart, t.HighPart};
-        SetFileTime(h, nullptr, nullptr, &written);
-      }
-      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    } else if (cmd == "ini") {
-      // ini PATH SECTION KEY: the key's value in an options file; a section name with blanks
-      // goes in double quotes.
-      std::string path, section, key;
-      in >> path >> std::quoted(section, '"', '\x01') >> key;
-      char value[1024] = {};
-      GetPrivateProfileStringA(section.c_str(), key.c_str(), "(none)", value, sizeof value, path.c_str());
-      Out("  [" + section + "] " + key + "=" + value);
-    } else if (cmd == "files") {
-      // files PATTERN: the names of the files matching a wildcard pattern, sorted.
-      std::string pattern;
-      in >> pattern;
-      std::vector<std::string> names;
-      WIN32_FIND_DATAA found;
-      HANDLE h = FindFirstFileA(pattern.c_str(), &found);
-      if (h != INVALID_HANDLE_VALUE) {
-        do {
-          if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
-        } while (FindNextFileA(h, &found));
-        FindClose(h);
-      }
-      std::sort(names.begin(), names.end());
-      if (names.empty()) Out("  (none)");
-      for (const std::string& name : names) Out("  " + name);
-    } else if (cmd == "setini") {
-      // setini PATH SECTION KEY VALUE: writes the key (the value as it stands, without escapes).
-      std::string path, section, key;
-      in >> path >> section >> key;
-      WritePrivateProfileStringA(section.c_str(), key.c_str(), Rest(in).c_str(), path.c_str());
-    } else if (cmd == "macro") {
-      // macro NAME FILE SOURCE: the macro source in the file SOURCE, compiled by the scripting kit
-      // and kept as FILE of the macro folder (the user's Windows directory) under NAME, before the
-      // editor reads it.
-      std::string name, file, source;
-      in >> name >> file >> source;
-      std::string folder = g_winDir;
-      std::string command = "\"" + g_binDir + "\\quillcmds-makemac\" \"" + folder + "\" \"" + name + "\" \"" + file +
-                            "\" \"" + source + "\"";
-      STARTUPINFOA si{};
-      si.cb = sizeof si;
-      PROCESS_INFORMATION pi{};
-      DWORD code = 1;
-      std::cout.flush();  // the child must not inherit unwritten transcript lines
-      // Started held, so that the start's journal line ("process:") is out before the tool writes
-      // its own trace lines, however the two processes are scheduled.
-      if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &si, &pi)) {
-        FlushRecord();
-        ResumeThread(pi.hThread);
-        WaitForSingleObject(pi.hProcess, INFINITE);
-        GetExitCodeProcess(pi.hProcess, &code);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-      }
-      // The tool's own trace lines (it records into the same file) belong to this command.
-      FlushRecord();
-      Out(code == 0 ? "  macro " + name + " kept as " + file : "  macro " + name + " not made (" + std::to_string(code) + ")");
-    } else if (cmd == "mkdir") {
-      std::string path;
-      in >> path;
-      if (InProgramFolder(path)) Out("  cannot make " + path);
-      else CreateDirectoryA(path.c_str(), nullptr);
-    } else if (cmd == "readonly") {
-      std::string path;
-      in >> path;
-      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
-    } else if (cmd == "show") {
-      // show PATH: the file's bytes, escaped.
-      std::string path;
-      in >> path;
-      std::string bytes;
-      Out(ReadHostFile(path, &bytes) ? "  \"" + panetext::Escaped(bytes) + "\"" : std::string("  (missing)"));
-    } else if (cmd == "hex") {
-      // hex PATH: the file's bytes, sixteen a line.
-      std::string path;
-      in >> path;
-      std::string bytes;
-      if (!ReadHostFile(path, &bytes)) Out("  (missing)");
-      for (size_t at = 0; at < bytes.size(); at += 16) {
-        char row[80];
-        int n = snprintf(row, sizeof row, "  %06zx ", at);
-        for (size_t i = at; i < bytes.size() && i < at + 16; ++i)
-          n += snprintf(row + n, sizeof row - n, " %02x", static_cast<unsigned char>(bytes[i]));
-        Out(row);
-      }
-      Out("  " + std::to_string(bytes.size()) + " bytes");
-    } else if (cmd == "cmp") {
-      // cmp PATH PATH: whether the two files hold the same bytes.
-      std::string a, b, first, second;
-      in >> a >> b;
-      if (!ReadHostFile(a, &first) || !ReadHostFile(b, &second)) {
-        Out("  (missing)");
-      } else if (first == second) {
-        Out("  same " + std::to_string(first.size()) + " bytes");
-      } else {
-        size_t at = 0;
-        while (at < first.size() && at < second.size() && first[at] == second[at]) ++at;
-        Out("  differ from byte " + std::to_string(at));
-      }
-    } else if (cmd == "delete") {
-      std::string path;
-      in >> path;
-      DeleteFileA(path.c_str());
-    } else if (cmd == "exists") {
-      std::string path;
-      in >> path;
-      Out(std::string("  ") + (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ? "exists" : "missing"));
-    } else if (cmd == "host") {
-      std::string kind;
-      in >> kind;
-      CmdHost(kind == "debugger");
-      FlushRecord();
-    } else if (cmd == "pane") {
-      // pane CAPTION|BUTTON[|ENTRY]: the next dialog pane with that caption is answered.
-      const std::string rest = Rest(in);
-      const size_t bar = rest.find('|');
-      sPaneAnswer a;
-      a.caption = rest.substr(0, bar);
-      if (bar != std::string::npos) {
-        const std::string tail = rest.substr(bar + 1);
-        a.button = atoi(tail.c_str());
-        const size_t second = tail.find('|');
-        if (second != std::string::npos) a.pick = atoi(tail.c_str() + second + 1);
-      }
-      g_paneAnswers.push_back(a);
-      pf::user::SetScriptHooks(&kPaneHooks);
-    } else if (cmd == "helpfile") {
-      // helpfile PATH [KEYWORD...]: writes a help file whose keyword index holds the keywords
-      // (none: an index without keywords); "helpfile PATH !" writes a file of another format.
-      std::string path, word;
-      in >> path;
-      std::vector<std::string> words;
-      bool other = false;
-      while (in >> word) {
-        if (word == "!") other = true;
-        else words.push_back(word);
-      }
-      const helpfilekit::Bytes bytes = helpfilekit::HelpFile(&words, 2048, other ? 0x12345678u : 0x00035F3Fu);
-      if (!WriteHostFile(path, std::string(bytes.begin(), bytes.end()), false)) Out("  not written");
-    } else if (cmd == "keywordfiles") {
-      // keywordfiles FILES: the keyword help files (a list without blanks, names separated by
-      // ';') F1 in a text view searches, as the main program gives them to the help services.
-      std::string files;
-      in >> files;
-      if (auto* help = static_cast<iHelpServices*>(AppInterface(kIidHelpServices))) {
-        help->SetKeywordHelpFiles(files.c_str());
-        help->Release();
-      }
-    } else if (cmd == "hostview") {
-      // hostview KIND: the main program makes one of its debugger views on its own.
-      int kind = 0;
-      in >> kind;
-      HWND w = reinterpret_cast<HWND>(HostCreateDebugView(kind, 0, 0, 0, 0));
-      Out("  view window " + ClassOf(w) + (w && IsWindowVisible(w) ? " visible" : w ? " hidden" : ""));
-      RunLoop(false);
-    } else if (cmd == "openview") {
-      // openview KIND: the editor shows a view of its kind through its window manager.
-      int kind = 0;
-      in >> kind;
-      auto* windows = static_cast<iPlugInWindows*>(AppInterface(kIidPlugInWindowsId));
-      auto* set = static_cast<iWindowSet*>(AppInterface(kIidAppWindowSet));
-      PlugView* view = windows && set ? windows->OpenViewOfKind(set, static_cast<uint32_t>(kind), nullptr) : nullptr;
-      FlushRecord();
-      Out(std::string("  ") + (view ? "view made" : "no view"));
-      if (set) set->Release();
-      if (windows) windows->Release();
-      RunLoop(false);
-    } else if (cmd == "copydata" || cmd == "copydata-other") {
-      // copydata CODE [BYTE|"TEXT"...]: the resource editor's request, bytes in hexadecimal, a
-      // text in double quotes giving its characters and the NUL after them; sent by a second
-      // program the host starts as its resource editor (copydata-other: by a program it started
-      // as something else).
-      unsigned long code = 0;
-      in >> code;
-      std::vector<unsigned char> bytes;
-      std::string byte;
-      while (in >> byte) {
-        if (byte.size() >= 2 && byte.front() == '"' && byte.back() == '"') {
-          bytes.insert(bytes.end(), byte.begin() + 1, byte.end() - 1);
-          bytes.push_back(0);
-        } else {
-          bytes.push_back(static_cast<unsigned char>(strtoul(byte.c_str(), nullptr, 16)));
-        }
-      }
-      const long long r = SendCopyDataFromSecondProgram(code, bytes, cmd == "copydata");
-      FlushRecord();
-      Out("  answer " + std::to_string(r));
-      RunLoop(false);
-    } else if (cmd == "popup") {
-      // popup ID...: the main window opens a popup of these items (0: a separator); then its items.
-      HMENU popup = CreatePopupMenu();
-      unsigned long id = 0;
-      while (in >> id) AppendMenuA(popup, id ? MF_STRING : MF_SEPARATOR, id, ("item " + std::to_string(id)).c_str());
-      SendMessageA(g_hostMain, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
-      FlushRecord();
-      for (int i = 0; i < GetMenuItemCount(popup); ++i) {
-        char text[128] = {};
-        GetMenuStringA(popup, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-        const UINT state = GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION);
-        Out("  item " + std::to_string(GetMenuItemID(popup, i)) + " \"" + text + "\"" + (state & MF_GRAYED ? " grey" : "") +
-            (state & MF_CHECKED ? " checked" : ""));
-      }
-      DestroyMenu(popup);
-    } else if (cmd == "modal") {
-      // modal begin|end: the editor's modal state.
-      std::string what;
-      in >> what;
-      if (auto* modal = static_cast<iModalState*>(AppInterface(kIidModalState))) {
-        if (what == "begin") modal->BeginModal();
-        else modal->EndModal();
-        FlushRecord();
-        Out("  modal " + std::to_string(modal->IsModal()));
-        modal->Release();
-      }
-    } else if (cmd == "status") {
-      // status [TEXT]: the editor's caption status through its window manager.
-      std::string text = Rest(in);
-      if (auto* windows = static_cast<iPlugInWindows*>(AppInterface(kIidPlugInWindowsId))) {
-        windows->ShowCaptionStatus(text.c_str());
-        windows->Release();
-      }
-      FlushRecord();
-    } else if (cmd == "load") {
-      if (!LoadQuill()) Out("  entry points missing");
-      ListWindows();
-      FlushRecord();
-    } else if (cmd == "init" || cmd == "init-null") {
-      std::string text = Rest(in);
-      g_keep.push_back(text);
-      int r = g_init(cmd == "init-null" ? nullptr : g_keep.back().c_str());
-      FlushRecord();
-      Out("  entry 4 -> " + std::to_string(r));
-    } else if (cmd == "idle") {
-      long count = 0;
-      in >> count;
-      BOOL r = g_idle(count);
-      FlushRecord();
-      Out("  entry 2 -> " + std::to_string(r));
-    } else if (cmd == "pump") {
-      RunLoop(true);
-    } else if (cmd == "advance") {
-      unsigned long ms = 0;
-      in >> ms;
-      pf::clock::Advance(ms);
-      RunLoop(false);
-    } else if (cmd == "key") {
-      std::string name;
-      in >> name;
-      std::string word;
-      bool alt = false, repeat = false, ctrl = false, shift = false;
-      while (in >> word) {
-        if (word == "alt") alt = true;
-        if (word == "ctrl") ctrl = true;
-        if (word == "shift") shift = true;
-        if (word == "repeat") repeat = true;
-      }
-      BYTE vk = panetext::KeyCode(name);
-      if (ctrl) pf::uidriver::KeyDown(VK_CONTROL);
-      if (shift) pf::uidriver::KeyDown(VK_SHIFT);
-      if (alt) pf::uidriver::KeyDown(VK_MENU);
-      pf::uidriver::KeyDown(vk);
-      if (repeat) pf::uidriver::KeyDown(vk);
-      pf::uidriver::KeyUp(vk);
-      if (alt) pf::uidriver::KeyUp(VK_MENU);
-      if (shift) pf::uidriver::KeyUp(VK_SHIFT);
-      if (ctrl) pf::uidriver::KeyUp(VK_CONTROL);
-      RunLoop(false);
-    } else if (cmd == "click") {
-      int x = 0, y = 0;
-      in >> x >> y;
-      pf::uidriver::Click(POINT{x, y});
-      RunLoop(false);
-    } else if (cmd == "command") {
-      unsigned id = 0;
-      in >> id;
-      HWND frame = FindWindowA("PilvoMainWindow", nullptr);
-      if (!frame) {
-        Out("  no main frame");
-      } else {
-        LRESULT r = SendMessageA(frame, WM_COMMAND, id, 0);
-        FlushRecord();
-        Out(std::string("  ") + (r == 0 ? "handled" : "not handled"));
-      }
-    } else if (cmd == "answer") {
-      std::string rest = Rest(in);
-      size_t bar1 = rest.find('|'), bar2 = rest.rfind('|');
-      int id = atoi(rest.c_str() + bar2 + 1);
-      std::string caption = rest.substr(0, bar1), text = rest.substr(bar1 + 1, bar2 - bar1 - 1);
-      pf::user::QueueMessageBoxWorker(caption, text, [id](const std::string& c, const std::string& t, UINT type) {
-        return BoxWorker(c, t, type, id);
-      });
-    } else if (cmd == "dialog") {
-      // dialog CAPTION|ID: the next dialog with that caption ends with the id.
-      std::string rest = Rest(in);
-      size_t bar = rest.rfind('|');
-      int id = bar == std::string::npos ? IDCANCEL : atoi(rest.c_str() + bar + 1);
-      std::string caption = rest.substr(0, bar);
-      pf::uidriver::AnswerDialog(caption, [id](HWND dlg) {
-        char text[256] = {};
-        GetWindowTextA(dlg, text, sizeof text);
-        FlushRecord();
-        Out(std::string("  dialog \"") + text + "\" -> " + std::to_string(id));
-        EndDialog(dlg, id);
-      });
-    } else if (cmd == "press") {
-      // press CAPTION|ID: in the next dialog with that caption the user clicks the button ID (its
-      // handler runs as for a click, so what the dialog holds is taken).
-      std::string rest = Rest(in);
-      size_t bar = rest.rfind('|');
-      int id = bar == std::string::npos ? IDOK : atoi(rest.c_str() + bar + 1);
-      std::string caption = rest.substr(0, bar);
-      pf::uidriver::AnswerDialog(caption, [id](HWND dlg) {
-        char text[256] = {};
-        GetWindowTextA(dlg, text, sizeof text);
-        FlushRecord();
-        Out(std::string("  dialog \"") + text + "\" press " + std::to_string(id));
-        if (HWND button = GetDlgItem(dlg, id))
-          SendMessageA(button, BM_CLICK, 0, 0);
-        else
-          SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-      });
-    } else if (cmd == "fill") {
-      // fill CAPTION|ITEM|TEXT|ID: in the next dialog with that caption the user writes the text
-      // (as it stands, so that paths keep their backslashes) into the item, then clicks the button
-      // ID.
-      std::string rest = Rest(in);
-      std::vector<std::string> parts;
-      for (size_t at = 0;;) {
-        size_t bar = rest.find('|', at);
-        parts.push_back(rest.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
-        if (bar == std::string::npos) break;
-        at = bar + 1;
-      }
-      if (parts.size() != 4) {
-        Out("  fill wants CAPTION|ITEM|TEXT|ID");
-      } else {
-        const int item = atoi(parts[1].c_str()), id = atoi(parts[3].c_str());
-        const std::string text = parts[2];
-        pf::uidriver::AnswerDialog(parts[0], [item, id, text](HWND dlg) {
-          char caption[256] = {};
-          GetWindowTextA(dlg, caption, sizeof caption);
-          FlushRecord();
-          Out(std::string("  dialog \"") + caption + "\" item " + std::to_string(item) + " \"" + text + "\" press " +
-              std::to_string(id));
-          SetDlgItemTextA(dlg, item, text.c_str());
-          if (HWND button = GetDlgItem(dlg, id))
-            SendMessageA(button, BM_CLICK, 0, 0);
-          else
-            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-        });
-      }
-    } else if (cmd == "clipboard") {
-      // The text on the clipboard.
-      std::string shown = "(no text)";
-      if (OpenClipboard(nullptr)) {
-        HANDLE data = GetClipboardData(CF_TEXT);
-        const char* text = data ? static_cast<const char*>(GlobalLock(data)) : nullptr;
-        if (text) {
-          shown = "\"" + panetext::Escaped(text) + "\"";
-          GlobalUnlock(data);
-        }
-        CloseClipboard();
-      }
-      Out("  clipboard text " + shown);
-      // The registered formats beside the text, with their first 32-bit word.
-      if (OpenClipboard(nullptr)) {
-        for (UINT format = EnumClipboardFormats(0); format; format = EnumClipboardFormats(format)) {
-          if (format < 0xC000) continue;
-          HANDLE data = GetClipboardData(format);
-          const void* bytes = data ? GlobalLock(data) : nullptr;
-          uint32_t word = 0;
-          if (bytes && GlobalSize(data) >= sizeof word) memcpy(&word, bytes, sizeof word);
-          if (bytes) GlobalUnlock(data);
-          Out("  clipboard " + FormatName(format) + ": " + std::to_string(word));
-        }
-        CloseClipboard();
-      }
-    } else if (cmd == "shot") {
-      // A PNG of the composed screen, or of the first window of a class, at a host path.
-      std::string path, cls;
-      in >> path >> cls;
-      // "view": the current source view.
-      HWND window = cls.empty() ? nullptr : cls == "view" ? g_view : FindWindowA(cls.c_str(), nullptr);
-      std::error_code ignored;
-      std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-      bool ok = cls.empty() ? pf::uidriver::SnapshotScreen(path) : window && pf::uidriver::SnapshotWindow(window, path);
-      Out(std::string("  snapshot ") + (ok ? "written" : "failed"));
-    } else if (cmd == "drop") {
-      // drop CLASS FILE...: the files dropped on the first window of the class, as the shell
-      // drops them; then the loop runs.
-      std::string cls, file;
-      in >> cls;
-      std::vector<std::string> files;
-      while (in >> file) files.push_back(file);
-      HWND target = FindWindowA(cls.c_str(), nullptr);
-      if (!target || !pf::user::DropFiles(target, POINT{10, 10}, files)) Out("  no drop on " + cls);
-      RunLoop(false);
-    } else if (cmd == "post" || cmd == "send" || cmd == "postthread") {
-      // post|send CLASS MSG [WPARAM LPARAM], postthread MSG [WPARAM LPARAM]: MSG is a number or
-      // @NAME for a registered message; then the loop runs.
-      std::string cls, name;
-      if (cmd != "postthread") in >> cls;
-      in >> name;
-      unsigned long wp = 0, lp = 0;
-      in >> wp >> lp;
-      UINT msg = name.size() > 1 && name[0] == '@' ? RegisterWindowMessageA(name.c_str() + 1)
-                                                    : static_cast<UINT>(strtoul(name.c_str(), nullptr, 0));
-      if (cmd == "postthread") {
-        PostThreadMessageA(GetCurrentThreadId(), msg, wp, static_cast<LPARAM>(lp));
-      } else {
-        HWND target = cls == "main" && g_hostMain ? g_hostMain : FindWindowA(cls.c_str(), nullptr);
-        if (!target) {
-          Out("  no window of class " + cls);
-        } else if (cmd == "post") {
-          PostMessageA(target, msg, wp, static_cast<LPARAM>(lp));
-        } else {
-          LRESULT r = SendMessageA(target, msg, wp, static_cast<LPARAM>(lp));
-          FlushRecord();
-          Out("  answer " + std::to_string(static_cast<long long>(r)));
-        }
-      }
-      RunLoop(false);
-    } else if (cmd == "bridge") {
-      std::string what;
-      long value = 0;
-      in >> what >> value;
-      BridgeRequest(what, value);
-      RunLoop(false);
-    } else if (cmd == "execline") {
-      // execline N: the debugger host's execution line (0: none); the views repaint their margins.
-      long line = 0;
-      in >> line;
-      g_execLine = line;
-      RunLoop(false);
-    } else if (cmd == "verb") {
-      // verb ID|NAME [ARG|ARG...]: through the application object the bridge hands out.
-      std::string which;
-      in >> which;
-      std::string arguments = Rest(in);
-      auto getObject = g_liaison ? reinterpret_cast<void* (*)()>(GetProcAddress(g_liaison, "GetPilvoObject")) : nullptr;
-      iUnknown* app = getObject ? static_cast<iUnknown*>(getObject()) : nullptr;
-      void* out = nullptr;
-      if (!app || app->QueryInterface(kIidExecutor, &out) != kQuillOk) {
-        Out("  no executor (the bridge has no application object)");
-      } else {
-        auto* executor = static_cast<iExecutor*>(out);
-        bool byId = !which.empty() && isdigit(static_cast<unsigned char>(which[0]));
-        uint32_t r = executor->RunVerb(byId ? static_cast<uint16_t>(atoi(which.c_str())) : 0, byId ? nullptr : which.c_str(),
-                                       arguments.c_str());
-        executor->Release();
-        FlushRecord();
-        Out("  result " + std::to_string(r));
-        // What the verb asked of the windows (painting, status fields) happens before the next
-        // command.
-        RunLoop(false);
-      }
-      if (app) app->Release();
-    } else if (cmd == "open" || cmd == "openbuffer") {
-      // open PATH FLAGS [LINE]: interface 32's open and show; openbuffer PATH FLAGS: its core open,
-      // whose buffer the host lets go at once.
-      std::string path, flagText;
-      long lineNo = -1;
-      in >> path >> flagText >> lineNo;
-      uint32_t flags = static_cast<uint32_t>(strtoul(flagText.c_str(), nullptr, 0));
-      auto* buffers = static_cast<iBufferOpening*>(AppInterface(kIidBufferCommands));
-      auto* alloc = static_cast<iDllAllocator*>(AppInterface(kIidAlloc));
-      if (!buffers || !alloc) {
-        Out("  no buffer commands (the bridge has no application object)");
-      } else {
-        char* text = static_cast<char*>(alloc->Alloc(path.size() + 1));
-        memcpy(text, path.c_str(), path.size() + 1);
-        int32_t r;
-        if (cmd == "open") {
-          r = buffers->OpenAndShow(&text, flags, static_cast<int32_t>(lineNo), nullptr);
-        } else {
-          iUnknown* link = nullptr;
-          r = buffers->OpenBufferText(&text, flags, &link);
-          if (link) link->Release();
-        }
-        RunLoop(false);
-        char result[16];
-        snprintf(result, sizeof result, "0x%x", static_cast<unsigned>(r));
-        Out(std::string("  result ") + result + (text ? " \"" + std::string(text) + "\"" : std::string()));
-        if (text) alloc->Free(text);
-      }
-      if (alloc) alloc->Release();
-      if (buffers) buffers->Release();
-    } else if (cmd == "objects") {
-      // objects: the library's test script objects (object resources 400 and 410) and
-      // structures (resource 420) registered with the macro manager (interface 18), the host's
-      // native objects behind them; each call of a member is printed as an "object:" line.
-      auto* macros = static_cast<iMacroManager*>(AppInterface(kIidMacroManager));
-      if (!g_objectHeap) g_objectHeap = static_cast<iDllAllocator*>(AppInterface(kIidAlloc));
-      if (!macros || !g_objectHeap || !g_quill) {
-        Out("  no macro manager (the bridge has no application object)");
-      } else {
-        scobtest::SetHooks({[](const std::string& line) {
-                              FlushRecord();
-                              Out("  object: " + line);
-                            },
-                            &ObjectHeapAlloc, &ObjectHeapFree});
-        BOOL test = macros->RegisterObjectResource(g_quill, 400, scobtest::kTestFactories);
-        BOOL test2 = macros->RegisterObjectResource(g_quill, 410, scobtest::kTest2Factories);
-        BOOL structs = macros->RegisterStructResource(g_quill, 420);
-        FlushRecord();
-        Out("  registered: objects 400 " + std::to_string(test) + ", 410 " + std::to_string(test2) +
-            ", structures 420 " + std::to_string(structs));
-      }
-      if (macros) macros->Release();
-    } else if (cmd == "view") {
-      // view N: the Nth source view opened takes the focus.
-      size_t n = 0;
-      in >> n;
-      if (n < 1 || n > g_views.size() || !IsWindow(g_views[n - 1])) {
-        Out("  no view " + std::to_string(n));
-      } else {
-        g_view = g_views[n - 1];
-        SetActiveWindow(g_view);
-        SetFocus(g_view);
-        RunLoop(false);
-      }
-    } else if (cmd == "place") {
-      // place N X Y W H: the Nth source view's window moved and sized as the user does it (screen
-      // coordinates).
-      size_t n = 0;
-      int x = 0, y = 0, w = 0, h = 0;
-      in >> n >> x >> y >> w >> h;
-      if (n < 1 || n > g_views.size() || !IsWindow(g_views[n - 1]) || w <= 0 || h <= 0) {
-        Out("  no view " + std::to_string(n));
-      } else {
-        MoveWindow(g_views[n - 1], x, y, w, h, TRUE);
-        RunLoop(false);
-      }
-    } else if (cmd == "type") {
-      // Typed through the input path into the window with the focus.
-      pf::uidriver::Type(panetext::Unescaped(Rest(in)));
-      RunLoop(false);
-    } else if (cmd == "char") {
-      // WM_CHAR messages straight to the view's pane, as another program could send them.
-      if (HWND pane = ViewPane()) {
-        for (char c : panetext::Unescaped(Rest(in))) SendMessageA(pane, WM_CHAR, static_cast<unsigned char>(c), 1);
-      } else {
-        Out("  no view");
-      }
-      RunLoop(false);
-    } else if (cmd == "movecell") {
-      // movecell COL ROW: the mouse comes to rest over the middle of a text cell of the view's pane.
-      int col = 0, row = 0;
-      in >> col >> row;
-      if (HWND pane = ViewPane()) {
-        static const panetext::sPaneGeometry geometry = panetext::MeasurePaneGeometry();
-        POINT p = panetext::CellClientPoint(geometry, col, row, 1, 2);
-        pf::uidriver::MouseMove(pf::uidriver::ClientPoint(pane, p.x, p.y));
-        RunLoop(false);
-      } else {
-        Out("  no view");
-      }
-    } else if (cmd == "clickcell" || cmd == "dblclickcell") {
-      // clickcell COL ROW [P/Q] [shift]: a click into the view's pane at a text cell (column -1:
-      // the margin), at P/Q of the cell's width (the middle without).
-      int col = 0, row = 0, part = 1, parts = 2;
-      in >> col >> row;
-      std::string word;
-      UINT mods = 0;
-      while (in >> word) {
-        if (word == "shift") mods |= pf::uidriver::kShift;
-        if (word.find('/') != std::string::npos) {
-          part = atoi(word.c_str());
-          parts = atoi(word.c_str() + word.find('/') + 1);
-        }
-      }
-      if (HWND pane = ViewPane()) {
-        static const panetext::sPaneGeometry geometry = panetext::MeasurePaneGeometry();
-        POINT p = panetext::CellClientPoint(geometry, col, row, part, parts);
-        p = pf::uidriver::ClientPoint(pane, p.x, p.y);
-        if (cmd == "dblclickcell") pf::uidriver::DoubleClick(p);
-        else pf::uidriver::Click(p, pf::uidriver::kLeft, mods);
-        RunLoop(false);
-        // Later clicks are never taken for double clicks.
-        pf::clock::Advance(1000);
-        RunLoop(false);
-      } else {
-        Out("  no view");
-      }
-    } else if (cmd == "dblclickrow") {
-      // dblclickrow N: a double click on row N of the error list's rows.
-      int row = 0;
-      in >> row;
-      HWND frame = FindWindowA("Peerline Plug-In Pilvo WindowErrors", nullptr);
-      HWND view = frame ? FindWindowExA(frame, nullptr, "Pilvo Error List", nullptr) : nullptr;
-      HWND list = view ? FindWindowExA(view, nullptr, "ListBox", nullptr) : nullptr;
-      RECT item{};
-      if (list && SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)) != LB_ERR) {
-        pf::uidriver::DoubleClick(pf::uidriver::ClientPoint(list, item.left + 4, (item.top + item.bottom) / 2));
-        RunLoop(false);
-        pf::clock::Advance(1000);
-        RunLoop(false);
-      } else {
-        Out("  no error list row");
-      }
-    } else if (cmd == "dblclickfile") {
-      // dblclickfile N: a double click on row N of the project editor's file list.
-      int row = 0;
-      in >> row;
-      HWND list = ProjectFileList();
-      if (list) {
-        pf::uidriver::DoubleClick(pf::uidriver::ClientPoint(list, 40, row * FileRowHeight(list) + FileRowHeight(list) / 2));
-        RunLoop(false);
-        pf::clock::Advance(1000);
-        RunLoop(false);
-      } else {
-        Out("  no project editor");
-      }
-    } else if (cmd == "dragcell") {
-      // dragcell COL ROW TOCOL TOROW [N] [ctrl] [esc]: the mouse pressed on a text cell of the
-      // view's pane, moved to a cell of the pane of view N (this view without) and released there,
-      // Control held throughout, or Escape pressed before the release.
-      int col = 0, row = 0, toCol = 0, toRow = 0;
-      in >> col >> row >> toCol >> toRow;
-      std::string word;
-      bool ctrl = false;
-      HWND target = ViewPane();
-      g_mouseDrag = sMouseDrag{};
-      while (in >> word) {
-        if (word == "ctrl") ctrl = true;
-        else if (word == "esc") g_mouseDrag.esc = true;
-        else if (size_t n = std::strtoul(word.c_str(), nullptr, 10); n >= 1 && n <= g_views.size()) target = PaneOf(g_views[n - 1]);
-      }
-      HWND pane = ViewPane();
-      if (!pane || !target || !g_hostMain) {
-        Out("  no view");
-      } else {
-        static const panetext::sPaneGeometry geometry = panetext::MeasurePaneGeometry();
-        POINT p = panetext::CellClientPoint(geometry, col, row, 1, 2);
-        POINT q = panetext::CellClientPoint(geometry, toCol, toRow, 1, 2);
-        g_mouseDrag.from = pf::uidriver::ClientPoint(pane, p.x, p.y);
-        g_mouseDrag.to = pf::uidriver::ClientPoint(target, q.x, q.y);
-        g_mouseDrag.hook = SetWindowsHookExA(WH_MOUSE, &MouseDragHook, nullptr, GetCurrentThreadId());
-        if (ctrl) pf::uidriver::KeyDown(VK_CONTROL);
-        pf::uidriver::MouseMove(g_mouseDrag.from);
-        pf::uidriver::MouseDown(g_mouseDrag.from);
-        RunLoop(false);
-        if (g_mouseDrag.stage < 4) {
-          // The loop never ran (no drag began): the button comes up where it went down.
-          pf::uidriver::MouseUp(g_mouseDrag.from);
-          RunLoop(false);
-          Out("  no drag");
-        }
-        if (g_mouseDrag.esc) pf::uidriver::KeyUp(VK_ESCAPE);
-        if (ctrl) pf::uidriver::KeyUp(VK_CONTROL);
-        UnhookWindowsHookEx(g_mouseDrag.hook);
-        g_mouseDrag.hook = nullptr;
-        RunLoop(false);
-        pf::clock::Advance(1000);
-        RunLoop(false);
-      }
-    } else if (cmd == "dump") {
-      // The view's buffer as the source view records it: file, line-end mode, flags, cursor, lines.
-      // dump [N]: at most the first N lines.
-      unsigned long most = 0;
-      in >> most;
-      if (HWND own = ViewWindow(g_view)) SendMessageA(own, RegisterWindowMessageA("QuillSourceViewDump"), most, 0);
-      else Out("  no view");
-      FlushRecord();
-    } else if (cmd == "fields") {
-      // The view's status fields and message text.
-      if (HWND own = ViewWindow(g_view)) {
-        char shown[1024] = {};
-        SendMessageA(own, RegisterWindowMessageA("QuillSourceViewFields"), sizeof shown,
-                     reinterpret_cast<LPARAM>(shown));
-        std::string fields = shown, message;
-        if (const size_t tab = fields.find('\t'); tab != std::string::npos) {
-          message = fields.substr(tab + 1);
-          fields.resize(tab);
-        }
-        Out("  fields " + fields + (message.empty() ? std::string() : " message [" + message + "]"));
-      } else {
-        Out("  no view");
-      }
-    } else if (cmd == "scrollbar") {
-      // The vertical scroll bar of the current view's pane: range and position.
-      if (HWND pane = ViewPane()) {
-        int low = 0, high = 0;
-        GetScrollRange(pane, SB_VERT, &low, &high);
-        Out("  vertical " + std::to_string(low) + "-" + std::to_string(high) + " at " +
-            std::to_string(GetScrollPos(pane, SB_VERT)));
-      } else {
-        Out("  no view");
-      }
-    } else if (cmd == "caption") {
-      for (size_t i = 0; i < g_views.size(); ++i) {
-        if (!IsWindow(g_views[i])) continue;
-        char text[512] = {};
-        GetWindowTextA(g_views[i], text, sizeof text);
-        Out("  view " + std::to_string(i + 1) + " \"" + text + "\"");
-      }
-    } else if (cmd == "close") {
-      // close N: the Nth source view's window closes.
-      size_t n = 0;
-      in >> n;
-      if (n >= 1 && n <= g_views.size() && IsWindow(g_views[n - 1])) {
-        SendMessageA(g_views[n - 1], WM_CLOSE, 0, 0);
-        if (g_view == g_views[n - 1]) g_view = nullptr;
-        RunLoop(false);
-      } else {
-        Out("  no view " + std::to_string(n));
-      }
-    } else if (cmd == "windows") {
-      ListWindows();
-    } else if (cmd == "exit") {
-      if (g_hosted && g_liaison) {
-        if (auto destroy = reinterpret_cast<void (*)()>(GetProcAddress(g_liaison, "DestroyLiaison"))) destroy();
-      }
-      g_shutdown();
-      FlushRecord();
-      Out("  entry 1 done");
-      if (g_objectHeap) g_objectHeap->Release();
-      g_objectHeap = nullptr;
-    } else if (cmd == "unload") {
-      FreeLibrary(g_quill);
-      g_quill = nullptr;
-      FlushRecord();
-    } else {
-      Out("  unknown command");
-    }
-    NoteNewViews();
+void VerbEnv(Call& c) {
+  std::string item = c.Rest();
+  size_t eq = item.find('=');
+  SetEnvironmentVariableA(item.substr(0, eq).c_str(), eq == std::string::npos ? nullptr : item.substr(eq + 1).c_str());
+}
+
+void VerbFile(Call& c) {
+  std::string path;
+  c.in >> path;
+  // Escapes in the text (\n, \r, \t, \s, \xNN) stand for their characters, so that one
+  // script line can write a file of lines or of any bytes.
+  if (!WriteHostFile(path, pf::hostkit::Unescape(c.Rest()), false)) Out("  cannot write " + path);
+}
+
+void VerbAppend(Call& c) {
+  // append PATH TEXT [N]: the text N times (once without N) at the end of the file.
+  std::string path, text;
+  long count = 1;
+  c.in >> path >> text >> count;
+  std::string all;
+  for (std::string one = pf::hostkit::Unescape(text); count > 0; --count) all += one;
+  if (!WriteHostFile(path, all, true)) Out("  cannot write " + path);
+}
+
+void VerbChange(Call& c) {
+  // change PATH TEXT: another program rewrites the file; its time stamp moves on a minute.
+  std::string path;
+  c.in >> path;
+  if (!WriteHostFile(path, pf::hostkit::Unescape(c.Rest()), false)) Out("  cannot write " + path);
+  static int changes = 0;
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  FILETIME written{};
+  if (h != INVALID_HANDLE_VALUE && GetFileTime(h, nullptr, nullptr, &written)) {
+    ULARGE_INTEGER t{{written.dwLowDateTime, written.dwHighDateTime}};
+    t.QuadPart += 60ull * 10000000ull * static_cast<unsigned>(++changes);
+    written = FILETIME{t.LowPart, t.HighPart};
+    SetFileTime(h, nullptr, nullptr, &written);
   }
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+}
+
+void VerbIni(Call& c) {
+  // ini PATH SECTION KEY: the key's value in an options file; a section name with blanks
+  // goes in double quotes.
+  std::string path, section, key;
+  c.in >> path >> std::quoted(section, '"', '\x01') >> key;
+  char value[1024] = {};
+  GetPrivateProfileStringA(section.c_str(), key.c_str(), "(none)", value, sizeof value, path.c_str());
+  Out("  [" + section + "] " + key + "=" + value);
+}
+
+void VerbFiles(Call& c) {
+  // files PATTERN: the names of the files matching a wildcard pattern, sorted.
+  std::string pattern;
+  c.in >> pattern;
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA(pattern.c_str(), &found);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+  }
+  std::sort(names.begin(), names.end());
+  if (names.empty()) Out("  (none)");
+  for (const std::string& name : names) Out("  " + name);
+}
+
+void VerbSetini(Call& c) {
+  // setini PATH SECTION KEY VALUE: writes the key (the value as it stands, without escapes).
+  std::string path, section, key;
+  c.in >> path >> section >> key;
+  WritePrivateProfileStringA(section.c_str(), key.c_str(), c.Rest().c_str(), path.c_str());
+}
+
+void VerbMacro(Call& c) {
+  // macro NAME FILE SOURCE: the macro source in the file SOURCE, compiled by the scripting kit
+  // and kept as FILE of the macro folder (the user's Windows directory) under NAME, before the
+  // editor reads it.
+  std::string name, file, source;
+  c.in >> name >> file >> source;
+  std::string folder = g_winDir;
+  std::string command = "\"" + g_binDir + "\\quillcmds-makemac\" \"" + folder + "\" \"" + name + "\" \"" + file +
+                        "\" \"" + source + "\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  DWORD code = 1;
+  g_out.Flush();  // the child must not inherit unwritten transcript lines
+  // Started held, so that the start's journal line ("process:") is out before the tool writes
+  // its own trace lines, however the two processes are scheduled.
+  if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &si, &pi)) {
+    FlushRecord();
+    ResumeThread(pi.hThread);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  // The tool's own trace lines (it records into the same file) belong to this command.
+  FlushRecord();
+  Out(code == 0 ? "  macro " + name + " kept as " + file : "  macro " + name + " not made (" + std::to_string(code) + ")");
+}
+
+void VerbMkdir(Call& c) {
+  std::string path;
+  c.in >> path;
+  if (InProgramFolder(path)) Out("  cannot make " + path);
+  else CreateDirectoryA(path.c_str(), nullptr);
+}
+
+void VerbReadonly(Call& c) {
+  std::string path;
+  c.in >> path;
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+}
+
+void VerbShow(Call& c) {
+  // show PATH: the file's bytes, escaped.
+  std::string path;
+  c.in >> path;
+  std::string bytes;
+  Out(ReadHostFile(path, &bytes) ? "  \"" + pf::hostkit::Escape(bytes) + "\"" : std::string("  (missing)"));
+}
+
+void VerbHex(Call& c) {
+  // hex PATH: the file's bytes, sixteen a line.
+  std::string path;
+  c.in >> path;
+  std::string bytes;
+  if (!ReadHostFile(path, &bytes)) Out("  (missing)");
+  for (size_t at = 0; at < bytes.size(); at += 16) {
+    char row[80];
+    int n = snprintf(row, sizeof row, "  %06zx ", at);
+    for (size_t i = at; i < bytes.size() && i < at + 16; ++i)
+      n += snprintf(row + n, sizeof row - n, " %02x", static_cast<unsigned char>(bytes[i]));
+    Out(row);
+  }
+  Out("  " + std::to_string(bytes.size()) + " bytes");
+}
+
+void VerbCmp(Call& c) {
+  // cmp PATH PATH: whether the two files hold the same bytes.
+  std::string a, b, first, second;
+  c.in >> a >> b;
+  if (!ReadHostFile(a, &first) || !ReadHostFile(b, &second)) {
+    Out("  (missing)");
+  } else if (first == second) {
+    Out("  same " + std::to_string(first.size()) + " bytes");
+  } else {
+    size_t at = 0;
+    while (at < first.size() && at < second.size() && first[at] == second[at]) ++at;
+    Out("  differ from byte " + std::to_string(at));
+  }
+}
+
+void VerbDelete(Call& c) {
+  std::string path;
+  c.in >> path;
+  DeleteFileA(path.c_str());
+}
+
+void VerbExists(Call& c) {
+  std::string path;
+  c.in >> path;
+  Out(std::string("  ") + (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ? "exists" : "missing"));
+}
+
+void VerbHost(Call& c) {
+  std::string kind;
+  c.in >> kind;
+  CmdHost(kind == "debugger");
+  FlushRecord();
+}
+
+void VerbPane(Call& c) {
+  // pane CAPTION|BUTTON[|ENTRY]: the next dialog pane with that caption is answered.
+  const std::string rest = c.Rest();
+  const size_t bar = rest.find('|');
+  sPaneAnswer a;
+  a.caption = rest.substr(0, bar);
+  if (bar != std::string::npos) {
+    const std::string tail = rest.substr(bar + 1);
+    a.button = atoi(tail.c_str());
+    const size_t second = tail.find('|');
+    if (second != std::string::npos) a.pick = atoi(tail.c_str() + second + 1);
+  }
+  g_paneAnswers.push_back(a);
+  pf::user::SetScriptHooks(&kPaneHooks);
+}
+
+void VerbHelpfile(Call& c) {
+  // helpfile PATH [KEYWORD...]: writes a help file whose keyword index holds the keywords
+  // (none: an index without keywords); "helpfile PATH !" writes a file of another format.
+  std::string path, word;
+  c.in >> path;
+  std::vector<std::string> words;
+  bool other = false;
+  while (c.in >> word) {
+    if (word == "!") other = true;
+    else words.push_back(word);
+  }
+  const helpfilekit::Bytes bytes = helpfilekit::HelpFile(&words, 2048, other ? 0x12345678u : 0x00035F3Fu);
+  if (!WriteHostFile(path, std::string(bytes.begin(), bytes.end()), false)) Out("  not written");
+}
+
+void VerbKeywordfiles(Call& c) {
+  // keywordfiles FILES: the keyword help files (a list without blanks, names separated by
+  // ';') F1 in a text view searches, as the main program gives them to the help services.
+  std::string files;
+  c.in >> files;
+  if (auto* help = static_cast<iHelpServices*>(AppInterface(kIidHelpServices))) {
+    help->SetKeywordHelpFiles(files.c_str());
+    help->Release();
+  }
+}
+
+void VerbHostview(Call& c) {
+  // hostview KIND: the main program makes one of its debugger views on its own.
+  int kind = 0;
+  c.in >> kind;
+  HWND w = reinterpret_cast<HWND>(HostCreateDebugView(kind, 0, 0, 0, 0));
+  Out("  view window " + ClassOf(w) + (w && IsWindowVisible(w) ? " visible" : w ? " hidden" : ""));
+  RunLoop(false);
+}
+
+void VerbOpenview(Call& c) {
+  // openview KIND: the editor shows a view of its kind through its window manager.
+  int kind = 0;
+  c.in >> kind;
+  auto* windows = static_cast<iPlugInWindows*>(AppInterface(kIidPlugInWindowsId));
+  auto* set = static_cast<iWindowSet*>(AppInterface(kIidAppWindowSet));
+  PlugView* view = windows && set ? windows->OpenViewOfKind(set, static_cast<uint32_t>(kind), nullptr) : nullptr;
+  FlushRecord();
+  Out(std::string("  ") + (view ? "view made" : "no view"));
+  if (set) set->Release();
+  if (windows) windows->Release();
+  RunLoop(false);
+}
+
+void VerbCopydata(Call& c) {
+  // copydata CODE [BYTE|"TEXT"...]: the resource editor's request, bytes in hexadecimal, a
+  // text in double quotes giving its characters and the NUL after them; sent by a second
+  // program the host starts as its resource editor (copydata-other: by a program it started
+  // as something else).
+  unsigned long code = 0;
+  c.in >> code;
+  std::vector<unsigned char> bytes;
+  std::string byte;
+  while (c.in >> byte) {
+    if (byte.size() >= 2 && byte.front() == '"' && byte.back() == '"') {
+      bytes.insert(bytes.end(), byte.begin() + 1, byte.end() - 1);
+      bytes.push_back(0);
+    } else {
+      bytes.push_back(static_cast<unsigned char>(strtoul(byte.c_str(), nullptr, 16)));
+    }
+  }
+  const long long r = SendCopyDataFromSecondProgram(code, bytes, c.verb() == "copydata");
+  FlushRecord();
+  Out("  answer " + std::to_string(r));
+  RunLoop(false);
+}
+
+void VerbPopup(Call& c) {
+  // popup ID...: the main window opens a popup of these items (0: a separator); then its items.
+  HMENU popup = CreatePopupMenu();
+  unsigned long id = 0;
+  while (c.in >> id) AppendMenuA(popup, id ? MF_STRING : MF_SEPARATOR, id, ("item " + std::to_string(id)).c_str());
+  SendMessageA(g_hostMain, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+  FlushRecord();
+  for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+    char text[128] = {};
+    GetMenuStringA(popup, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    const UINT state = GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION);
+    Out("  item " + std::to_string(GetMenuItemID(popup, i)) + " \"" + text + "\"" + (state & MF_GRAYED ? " grey" : "") +
+        (state & MF_CHECKED ? " checked" : ""));
+  }
+  DestroyMenu(popup);
+}
+
+void VerbModal(Call& c) {
+  // modal begin|end: the editor's modal state.
+  std::string what;
+  c.in >> what;
+  if (auto* modal = static_cast<iModalState*>(AppInterface(kIidModalState))) {
+    if (what == "begin") modal->BeginModal();
+    else modal->EndModal();
+    FlushRecord();
+    Out("  modal " + std::to_string(modal->IsModal()));
+    modal->Release();
+  }
+}
+
+void VerbStatus(Call& c) {
+  // status [TEXT]: the editor's caption status through its window manager.
+  std::string text = c.Rest();
+  if (auto* windows = static_cast<iPlugInWindows*>(AppInterface(kIidPlugInWindowsId))) {
+    windows->ShowCaptionStatus(text.c_str());
+    windows->Release();
+  }
+  FlushRecord();
+}
+
+void VerbLoad(Call& c) {
+  if (!LoadQuill()) Out("  entry points missing");
+  ListWindows();
+  FlushRecord();
+}
+
+void VerbInit(Call& c) {
+  std::string text = c.Rest();
+  g_keep.push_back(text);
+  int r = g_init(c.verb() == "init-null" ? nullptr : g_keep.back().c_str());
+  FlushRecord();
+  Out("  entry 4 -> " + std::to_string(r));
+}
+
+void VerbIdle(Call& c) {
+  long count = 0;
+  c.in >> count;
+  BOOL r = g_idle(count);
+  FlushRecord();
+  Out("  entry 2 -> " + std::to_string(r));
+}
+
+void VerbPump(Call& c) {
+  RunLoop(true);
+}
+
+void VerbAdvance(Call& c) {
+  unsigned long ms = 0;
+  c.in >> ms;
+  pf::clock::Advance(ms);
+  RunLoop(false);
+}
+
+void VerbKey(Call& c) {
+  std::string name;
+  c.in >> name;
+  std::string word;
+  bool alt = false, repeat = false, ctrl = false, shift = false;
+  while (c.in >> word) {
+    if (word == "alt") alt = true;
+    if (word == "ctrl") ctrl = true;
+    if (word == "shift") shift = true;
+    if (word == "repeat") repeat = true;
+  }
+  BYTE vk = panetext::KeyCode(name);
+  if (ctrl) pf::uidriver::KeyDown(VK_CONTROL);
+  if (shift) pf::uidriver::KeyDown(VK_SHIFT);
+  if (alt) pf::uidriver::KeyDown(VK_MENU);
+  pf::uidriver::KeyDown(vk);
+  if (repeat) pf::uidriver::KeyDown(vk);
+  pf::uidriver::KeyUp(vk);
+  if (alt) pf::uidriver::KeyUp(VK_MENU);
+  if (shift) pf::uidriver::KeyUp(VK_SHIFT);
+  if (ctrl) pf::uidriver::KeyUp(VK_CONTROL);
+  RunLoop(false);
+}
+
+void VerbClick(Call& c) {
+  int x = 0, y = 0;
+  c.in >> x >> y;
+  pf::uidriver::Click(POINT{x, y});
+  RunLoop(false);
+}
+
+void VerbCommand(Call& c) {
+  unsigned id = 0;
+  c.in >> id;
+  HWND frame = FindWindowA("PilvoMainWindow", nullptr);
+  if (!frame) {
+    Out("  no main frame");
+  } else {
+    LRESULT r = SendMessageA(frame, WM_COMMAND, id, 0);
+    FlushRecord();
+    Out(std::string("  ") + (r == 0 ? "handled" : "not handled"));
+  }
+}
+
+void VerbAnswer(Call& c) {
+  std::string rest = c.Rest();
+  size_t bar1 = rest.find('|'), bar2 = rest.rfind('|');
+  int id = atoi(rest.c_str() + bar2 + 1);
+  std::string caption = rest.substr(0, bar1), text = rest.substr(bar1 + 1, bar2 - bar1 - 1);
+  pf::user::QueueMessageBoxWorker(caption, text, [id](const std::string& c, const std::string& t, UINT type) {
+    return BoxWorker(c, t, type, id);
+  });
+}
+
+// dialog CAPTION|ID: the next dialog with that caption ends with the id (IDCANCEL without one);
+// press CAPTION|ID: in it the user clicks the button ID (IDOK without one; its handler runs as for a
+// click, so what the dialog holds is taken).
+void VerbDialog(Call& c) {
+  const bool press = c.verb() == "press";
+  const std::string rest = c.Rest();
+  const size_t bar = rest.rfind('|');
+  const int id = bar == std::string::npos ? (press ? IDOK : IDCANCEL) : atoi(rest.c_str() + bar + 1);
+  pf::uidriver::AnswerDialog(rest.substr(0, bar), [id, press](HWND dlg) {
+    char text[256] = {};
+    GetWindowTextA(dlg, text, sizeof text);
+    FlushRecord();
+    Out(std::string("  dialog \"") + text + (press ? "\" press " : "\" -> ") + std::to_string(id));
+    if (press)
+      PressButton(dlg, id);
+    else
+      EndDialog(dlg, id);
+  });
+}
+
+void VerbFill(Call& c) {
+  // fill CAPTION|ITEM|TEXT|ID: in the next dialog with that caption the user writes the text
+  // (as it stands, so that paths keep their backslashes) into the item, then clicks the button
+  // ID.
+  std::string rest = c.Rest();
+  std::vector<std::string> parts;
+  for (size_t at = 0;;) {
+    size_t bar = rest.find('|', at);
+    parts.push_back(rest.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+    if (bar == std::string::npos) break;
+    at = bar + 1;
+  }
+  if (parts.size() != 4) {
+    Out("  fill wants CAPTION|ITEM|TEXT|ID");
+  } else {
+    const int item = atoi(parts[1].c_str()), id = atoi(parts[3].c_str());
+    const std::string text = parts[2];
+    pf::uidriver::AnswerDialog(parts[0], [item, id, text](HWND dlg) {
+      char caption[256] = {};
+      GetWindowTextA(dlg, caption, sizeof caption);
+      FlushRecord();
+      Out(std::string("  dialog \"") + caption + "\" item " + std::to_string(item) + " \"" + text + "\" press " +
+          std::to_string(id));
+      SetDlgItemTextA(dlg, item, text.c_str());
+      PressButton(dlg, id);
+    });
+  }
+}
+
+void VerbClipboard(Call& c) {
+  // The text on the clipboard.
+  std::string shown = "(no text)";
+  if (OpenClipboard(nullptr)) {
+    HANDLE data = GetClipboardData(CF_TEXT);
+    const char* text = data ? static_cast<const char*>(GlobalLock(data)) : nullptr;
+    if (text) {
+      shown = "\"" + pf::hostkit::Escape(text) + "\"";
+      GlobalUnlock(data);
+    }
+    CloseClipboard();
+  }
+  Out("  clipboard text " + shown);
+  // The registered formats beside the text, with their first 32-bit word.
+  if (OpenClipboard(nullptr)) {
+    for (UINT format = EnumClipboardFormats(0); format; format = EnumClipboardFormats(format)) {
+      if (format < 0xC000) continue;
+      HANDLE data = GetClipboardData(format);
+      const void* bytes = data ? GlobalLock(data) : nullptr;
+      uint32_t word = 0;
+      if (bytes && GlobalSize(data) >= sizeof word) memcpy(&word, bytes, sizeof word);
+      if (bytes) GlobalUnlock(data);
+      Out("  clipboard " + FormatName(format) + ": " + std::to_string(word));
+    }
+    CloseClipboard();
+  }
+}
+
+void VerbShot(Call& c) {
+  // A PNG of the composed screen, or of the first window of a class, at a host path.
+  std::string path, cls;
+  c.in >> path >> cls;
+  // "view": the current source view.
+  HWND window = cls.empty() ? nullptr : cls == "view" ? g_view : FindWindowA(cls.c_str(), nullptr);
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+  bool ok = cls.empty() ? pf::uidriver::SnapshotScreen(path) : window && pf::uidriver::SnapshotWindow(window, path);
+  Out(std::string("  snapshot ") + (ok ? "written" : "failed"));
+}
+
+void VerbDrop(Call& c) {
+  // drop CLASS FILE...: the files dropped on the first window of the class, as the shell
+  // drops them; then the loop runs.
+  std::string cls, file;
+  c.in >> cls;
+  std::vector<std::string> files;
+  while (c.in >> file) files.push_back(file);
+  HWND target = FindWindowA(cls.c_str(), nullptr);
+  if (!target || !pf::user::DropFiles(target, POINT{10, 10}, files)) Out("  no drop on " + cls);
+  RunLoop(false);
+}
+
+void VerbPost(Call& c) {
+  // post|send CLASS MSG [WPARAM LPARAM], postthread MSG [WPARAM LPARAM]: MSG is a number or
+  // @NAME for a registered message; then the loop runs.
+  std::string cls, name;
+  if (c.verb() != "postthread") c.in >> cls;
+  c.in >> name;
+  unsigned long wp = 0, lp = 0;
+  c.in >> wp >> lp;
+  UINT msg = name.size() > 1 && name[0] == '@' ? RegisterWindowMessageA(name.c_str() + 1)
+                                                : static_cast<UINT>(strtoul(name.c_str(), nullptr, 0));
+  if (c.verb() == "postthread") {
+    PostThreadMessageA(GetCurrentThreadId(), msg, wp, static_cast<LPARAM>(lp));
+  } else {
+    HWND target = cls == "main" && g_hostMain ? g_hostMain : FindWindowA(cls.c_str(), nullptr);
+    if (!target) {
+      Out("  no window of class " + cls);
+    } else if (c.verb() == "post") {
+      PostMessageA(target, msg, wp, static_cast<LPARAM>(lp));
+    } else {
+      LRESULT r = SendMessageA(target, msg, wp, static_cast<LPARAM>(lp));
+      FlushRecord();
+      Out("  answer " + std::to_string(static_cast<long long>(r)));
+    }
+  }
+  RunLoop(false);
+}
+
+void VerbBridge(Call& c) {
+  std::string what;
+  long value = 0;
+  c.in >> what >> value;
+  BridgeRequest(what, value);
+  RunLoop(false);
+}
+
+void VerbExecline(Call& c) {
+  // execline N: the debugger host's execution line (0: none); the views repaint their margins.
+  long line = 0;
+  c.in >> line;
+  g_execLine = line;
+  RunLoop(false);
+}
+
+void VerbVerb(Call& c) {
+  // verb ID|NAME [ARG|ARG...]: through the application object the bridge hands out.
+  std::string which;
+  c.in >> which;
+  std::string arguments = c.Rest();
+  auto getObject = g_liaison ? reinterpret_cast<void* (*)()>(GetProcAddress(g_liaison, "GetPilvoObject")) : nullptr;
+  iUnknown* app = getObject ? static_cast<iUnknown*>(getObject()) : nullptr;
+  void* out = nullptr;
+  if (!app || app->QueryInterface(kIidExecutor, &out) != kQuillOk) {
+    Out("  no executor (the bridge has no application object)");
+  } else {
+    auto* executor = static_cast<iExecutor*>(out);
+    bool byId = !which.empty() && isdigit(static_cast<unsigned char>(which[0]));
+    uint32_t r = executor->RunVerb(byId ? static_cast<uint16_t>(atoi(which.c_str())) : 0, byId ? nullptr : which.c_str(),
+                                   arguments.c_str());
+    executor->Release();
+    FlushRecord();
+    Out("  result " + std::to_string(r));
+    // What the verb asked of the windows (painting, status fields) happens before the next
+    // command.
+    RunLoop(false);
+  }
+  if (app) app->Release();
+}
+
+void VerbOpen(Call& c) {
+  // open PATH FLAGS [LINE]: interface 32's open and show; openbuffer PATH FLAGS: its core open,
+  // whose buffer the host lets go at once.
+  std::string path, flagText;
+  long lineNo = -1;
+  c.in >> path >> flagText >> lineNo;
+  uint32_t flags = static_cast<uint32_t>(strtoul(flagText.c_str(), nullptr, 0));
+  auto* buffers = static_cast<iBufferOpening*>(AppInterface(kIidBufferCommands));
+  auto* alloc = static_cast<iDllAllocator*>(AppInterface(kIidAlloc));
+  if (!buffers || !alloc) {
+    Out("  no buffer commands (the bridge has no application object)");
+  } else {
+    char* text = static_cast<char*>(alloc->Alloc(path.size() + 1));
+    memcpy(text, path.c_str(), path.size() + 1);
+    int32_t r;
+    if (c.verb() == "open") {
+      r = buffers->OpenAndShow(&text, flags, static_cast<int32_t>(lineNo), nullptr);
+    } else {
+      iUnknown* link = nullptr;
+      r = buffers->OpenBufferText(&text, flags, &link);
+      if (link) link->Release();
+    }
+    RunLoop(false);
+    char result[16];
+    snprintf(result, sizeof result, "0x%x", static_cast<unsigned>(r));
+    Out(std::string("  result ") + result + (text ? " \"" + std::string(text) + "\"" : std::string()));
+    if (text) alloc->Free(text);
+  }
+  if (alloc) alloc->Release();
+  if (buffers) buffers->Release();
+}
+
+void VerbObjects(Call& c) {
+  // objects: the library's test script objects (object resources 400 and 410) and
+  // structures (resource 420) registered with the macro manager (interface 18), the host's
+  // native objects behind them; each call of a member is printed as an "object:" line.
+  auto* macros = static_cast<iMacroManager*>(AppInterface(kIidMacroManager));
+  if (!g_objectHeap) g_objectHeap = static_cast<iDllAllocator*>(AppInterface(kIidAlloc));
+  if (!macros || !g_objectHeap || !g_quill) {
+    Out("  no macro manager (the bridge has no application object)");
+  } else {
+    scobtest::SetHooks({[](const std::string& line) {
+                          FlushRecord();
+                          Out("  object: " + line);
+                        },
+                        &ObjectHeapAlloc, &ObjectHeapFree});
+    BOOL test = macros->RegisterObjectResource(g_quill, 400, scobtest::kTestFactories);
+    BOOL test2 = macros->RegisterObjectResource(g_quill, 410, scobtest::kTest2Factories);
+    BOOL structs = macros->RegisterStructResource(g_quill, 420);
+    FlushRecord();
+    Out("  registered: objects 400 " + std::to_string(test) + ", 410 " + std::to_string(test2) +
+        ", structures 420 " + std::to_string(structs));
+  }
+  if (macros) macros->Release();
+}
+
+void VerbView(Call& c) {
+  // view N: the Nth source view opened takes the focus.
+  size_t n = 0;
+  c.in >> n;
+  if (n < 1 || n > g_views.size() || !IsWindow(g_views[n - 1])) {
+    Out("  no view " + std::to_string(n));
+  } else {
+    g_view = g_views[n - 1];
+    SetActiveWindow(g_view);
+    SetFocus(g_view);
+    RunLoop(false);
+  }
+}
+
+void VerbPlace(Call& c) {
+  // place N X Y W H: the Nth source view's window moved and sized as the user does it (screen
+  // coordinates).
+  size_t n = 0;
+  int x = 0, y = 0, w = 0, h = 0;
+  c.in >> n >> x >> y >> w >> h;
+  if (n < 1 || n > g_views.size() || !IsWindow(g_views[n - 1]) || w <= 0 || h <= 0) {
+    Out("  no view " + std::to_string(n));
+  } else {
+    MoveWindow(g_views[n - 1], x, y, w, h, TRUE);
+    RunLoop(false);
+  }
+}
+
+void VerbType(Call& c) {
+  // Typed through the input path into the window with the focus.
+  pf::uidriver::Type(pf::hostkit::Unescape(c.Rest()));
+  RunLoop(false);
+}
+
+void VerbChar(Call& c) {
+  // WM_CHAR messages straight to the view's pane, as another program could send them.
+  if (HWND pane = ViewPane()) {
+    for (char c : pf::hostkit::Unescape(c.Rest())) SendMessageA(pane, WM_CHAR, static_cast<unsigned char>(c), 1);
+  } else {
+    Out("  no view");
+  }
+  RunLoop(false);
+}
+
+void VerbMovecell(Call& c) {
+  // movecell COL ROW: the mouse comes to rest over the middle of a text cell of the view's pane.
+  int col = 0, row = 0;
+  c.in >> col >> row;
+  if (HWND pane = ViewPane()) {
+    static const panetext::sPaneGeometry geometry = panetext::MeasurePaneGeometry();
+    POINT p = panetext::CellClientPoint(geometry, col, row, 1, 2);
+    pf::uidriver::MouseMove(pf::uidriver::ClientPoint(pane, p.x, p.y));
+    RunLoop(false);
+  } else {
+    Out("  no view");
+  }
+}
+
+void VerbClickcell(Call& c) {
+  // clickcell COL ROW [P/Q] [shift]: a click into the view's pane at a text cell (column -1:
+  // the margin), at P/Q of the cell's width (the middle without).
+  int col = 0, row = 0, part = 1, parts = 2;
+  c.in >> col >> row;
+  std::string word;
+  UINT mods = 0;
+  while (c.in >> word) {
+    if (word == "shift") mods |= pf::uidriver::kShift;
+    if (word.find('/') != std::string::npos) {
+      part = atoi(word.c_str());
+      parts = atoi(word.c_str() + word.find('/') + 1);
+    }
+  }
+  if (HWND pane = ViewPane()) {
+    static const panetext::sPaneGeometry geometry = panetext::MeasurePaneGeometry();
+    POINT p = panetext::CellClientPoint(geometry, col, row, part, parts);
+    p = pf::uidriver::ClientPoint(pane, p.x, p.y);
+    if (c.verb() == "dblclickcell") pf::uidriver::DoubleClick(p);
+    else pf::uidriver::Click(p, pf::uidriver::kLeft, mods);
+    SettleClick();
+  } else {
+    Out("  no view");
+  }
+}
+
+void VerbDblclickrow(Call& c) {
+  // dblclickrow N: a double click on row N of the error list's rows.
+  int row = 0;
+  c.in >> row;
+  HWND frame = FindWindowA("Peerline Plug-In Pilvo WindowErrors", nullptr);
+  HWND view = frame ? FindWindowExA(frame, nullptr, "Pilvo Error List", nullptr) : nullptr;
+  HWND list = view ? FindWindowExA(view, nullptr, "ListBox", nullptr) : nullptr;
+  RECT item{};
+  if (list && SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)) != LB_ERR) {
+    pf::uidriver::DoubleClick(pf::uidriver::ClientPoint(list, item.left + 4, (item.top + item.bottom) / 2));
+    SettleClick();
+  } else {
+    Out("  no error list row");
+  }
+}
+
+void VerbDblclickfile(Call& c) {
+  // dblclickfile N: a double click on row N of the project editor's file list.
+  int row = 0;
+  c.in >> row;
+  HWND list = ProjectFileList();
+  if (list) {
+    pf::uidriver::DoubleClick(pf::uidriver::ClientPoint(list, 40, row * FileRowHeight(list) + FileRowHeight(list) / 2));
+    SettleClick();
+  } else {
+    Out("  no project editor");
+  }
+}
+
+void VerbDragcell(Call& c) {
+  // dragcell COL ROW TOCOL TOROW [N] [ctrl] [esc]: the mouse pressed on a text cell of the
+  // view's pane, moved to a cell of the pane of view N (this view without) and released there,
+  // Control held throughout, or Escape pressed before the release.
+  int col = 0, row = 0, toCol = 0, toRow = 0;
+  c.in >> col >> row >> toCol >> toRow;
+  std::string word;
+  bool ctrl = false;
+  HWND target = ViewPane();
+  g_mouseDrag = sMouseDrag{};
+  while (c.in >> word) {
+    if (word == "ctrl") ctrl = true;
+    else if (word == "esc") g_mouseDrag.esc = true;
+    else if (size_t n = std::strtoul(word.c_str(), nullptr, 10); n >= 1 && n <= g_views.size()) target = PaneOf(g_views[n - 1]);
+  }
+  HWND pane = ViewPane();
+  if (!pane || !target || !g_hostMain) {
+    Out("  no view");
+  } else {
+    static const panetext::sPaneGeometry geometry = panetext::MeasurePaneGeometry();
+    POINT p = panetext::CellClientPoint(geometry, col, row, 1, 2);
+    POINT q = panetext::CellClientPoint(geometry, toCol, toRow, 1, 2);
+    g_mouseDrag.from = pf::uidriver::ClientPoint(pane, p.x, p.y);
+    g_mouseDrag.to = pf::uidriver::ClientPoint(target, q.x, q.y);
+    g_mouseDrag.hook = SetWindowsHookExA(WH_MOUSE, &MouseDragHook, nullptr, GetCurrentThreadId());
+    if (ctrl) pf::uidriver::KeyDown(VK_CONTROL);
+    pf::uidriver::MouseMove(g_mouseDrag.from);
+    pf::uidriver::MouseDown(g_mouseDrag.from);
+    RunLoop(false);
+    if (g_mouseDrag.stage < 4) {
+      // The loop never ran (no drag began): the button comes up where it went down.
+      pf::uidriver::MouseUp(g_mouseDrag.from);
+      RunLoop(false);
+      Out("  no drag");
+    }
+    if (g_mouseDrag.esc) pf::uidriver::KeyUp(VK_ESCAPE);
+    if (ctrl) pf::uidriver::KeyUp(VK_CONTROL);
+    UnhookWindowsHookEx(g_mouseDrag.hook);
+    g_mouseDrag.hook = nullptr;
+    SettleClick();
+  }
+}
+
+void VerbDump(Call& c) {
+  // The view's buffer as the source view records it: file, line-end mode, flags, cursor, lines.
+  // dump [N]: at most the first N lines.
+  unsigned long most = 0;
+  c.in >> most;
+  if (HWND own = ViewWindow(g_view)) SendMessageA(own, RegisterWindowMessageA("QuillSourceViewDump"), most, 0);
+  else Out("  no view");
+  FlushRecord();
+}
+
+void VerbFields(Call& c) {
+  // The view's status fields and message text.
+  if (HWND own = ViewWindow(g_view)) {
+    char shown[1024] = {};
+    SendMessageA(own, RegisterWindowMessageA("QuillSourceViewFields"), sizeof shown,
+                 reinterpret_cast<LPARAM>(shown));
+    std::string fields = shown, message;
+    if (const size_t tab = fields.find('\t'); tab != std::string::npos) {
+      message = fields.substr(tab + 1);
+      fields.resize(tab);
+    }
+    Out("  fields " + fields + (message.empty() ? std::string() : " message [" + message + "]"));
+  } else {
+    Out("  no view");
+  }
+}
+
+void VerbScrollbar(Call& c) {
+  // The vertical scroll bar of the current view's pane: range and position.
+  if (HWND pane = ViewPane()) {
+    int low = 0, high = 0;
+    GetScrollRange(pane, SB_VERT, &low, &high);
+    Out("  vertical " + std::to_string(low) + "-" + std::to_string(high) + " at " +
+        std::to_string(GetScrollPos(pane, SB_VERT)));
+  } else {
+    Out("  no view");
+  }
+}
+
+void VerbCaption(Call& c) {
+  for (size_t i = 0; i < g_views.size(); ++i) {
+    if (!IsWindow(g_views[i])) continue;
+    char text[512] = {};
+    GetWindowTextA(g_views[i], text, sizeof text);
+    Out("  view " + std::to_string(i + 1) + " \"" + text + "\"");
+  }
+}
+
+void VerbClose(Call& c) {
+  // close N: the Nth source view's window closes.
+  size_t n = 0;
+  c.in >> n;
+  if (n >= 1 && n <= g_views.size() && IsWindow(g_views[n - 1])) {
+    SendMessageA(g_views[n - 1], WM_CLOSE, 0, 0);
+    if (g_view == g_views[n - 1]) g_view = nullptr;
+    RunLoop(false);
+  } else {
+    Out("  no view " + std::to_string(n));
+  }
+}
+
+void VerbWindows(Call& c) {
+  ListWindows();
+}
+
+void VerbExit(Call& c) {
+  if (g_hosted && g_liaison) {
+    if (auto destroy = reinterpret_cast<void (*)()>(GetProcAddress(g_liaison, "DestroyLiaison"))) destroy();
+  }
+  g_shutdown();
+  FlushRecord();
+  Out("  entry 1 done");
+  if (g_objectHeap) g_objectHeap->Release();
+  g_objectHeap = nullptr;
+}
+
+void VerbUnload(Call& c) {
+  FreeLibrary(g_quill);
+  g_quill = nullptr;
+  FlushRecord();
+}
+
+// The verbs of a script (README.md says what each does).
+const pf::hostkit::VerbTable& Verbs() {
+  using pf::hostkit::kAnyWords;
+  static const pf::hostkit::VerbTable verbs({
+      {"env", "env NAME=VALUE", 1, kAnyWords, VerbEnv},
+      {"file", "file PATH TEXT", 1, kAnyWords, VerbFile},
+      {"append", "append PATH TEXT [N]", 2, 3, VerbAppend},
+      {"change", "change PATH TEXT", 1, kAnyWords, VerbChange},
+      {"readonly", "readonly PATH", 1, 1, VerbReadonly},
+      {"show", "show PATH", 1, 1, VerbShow},
+      {"hex", "hex PATH", 1, 1, VerbHex},
+      {"cmp", "cmp PATH PATH", 2, 2, VerbCmp},
+      {"files", "files PATTERN", 1, 1, VerbFiles},
+      {"ini", "ini PATH SECTION KEY", 3, kAnyWords, VerbIni},
+      {"setini", "setini PATH SECTION KEY VALUE", 3, kAnyWords, VerbSetini},
+      {"macro", "macro NAME FILE SOURCE", 3, 3, VerbMacro},
+      {"mkdir", "mkdir PATH", 1, 1, VerbMkdir},
+      {"delete", "delete PATH", 1, 1, VerbDelete},
+      {"exists", "exists PATH", 1, 1, VerbExists},
+      {"helpfile", "helpfile PATH [KEYWORD...] | helpfile PATH !", 1, kAnyWords, VerbHelpfile},
+      {"host", "host [debugger]", 0, 1, VerbHost},
+      {"execline", "execline N", 1, 1, VerbExecline},
+      {"hostview", "hostview KIND", 1, 1, VerbHostview},
+      {"openview", "openview KIND", 1, 1, VerbOpenview},
+      {"copydata", "copydata CODE [BYTE|\"TEXT\"...]", 1, kAnyWords, VerbCopydata},
+      {"copydata-other", "copydata-other CODE [BYTE|\"TEXT\"...]", 1, kAnyWords, VerbCopydata},
+      {"popup", "popup ID...", 1, kAnyWords, VerbPopup},
+      {"modal", "modal begin|end", 1, 1, VerbModal},
+      {"status", "status [TEXT]", 0, kAnyWords, VerbStatus},
+      {"keywordfiles", "keywordfiles FILES", 1, 1, VerbKeywordfiles},
+      {"load", "load", 0, 0, VerbLoad},
+      {"init", "init [TEXT]", 0, kAnyWords, VerbInit},
+      {"init-null", "init-null", 0, 0, VerbInit},
+      {"idle", "idle N", 1, 1, VerbIdle},
+      {"pump", "pump", 0, 0, VerbPump},
+      {"advance", "advance MS", 1, 1, VerbAdvance},
+      {"key", "key NAME [alt] [ctrl] [shift] [repeat]", 1, 5, VerbKey},
+      {"click", "click X Y", 2, 2, VerbClick},
+      {"command", "command ID", 1, 1, VerbCommand},
+      {"answer", "answer CAPTION|TEXT|ID", 1, kAnyWords, VerbAnswer},
+      {"dialog", "dialog CAPTION|ID", 1, kAnyWords, VerbDialog},
+      {"press", "press CAPTION|ID", 1, kAnyWords, VerbDialog},
+      {"fill", "fill CAPTION|ITEM|TEXT|ID", 1, kAnyWords, VerbFill},
+      {"pane", "pane CAPTION|BUTTON[|ENTRY]", 1, kAnyWords, VerbPane},
+      {"clipboard", "clipboard", 0, 0, VerbClipboard},
+      {"shot", "shot PATH [CLASS|view]", 1, 2, VerbShot},
+      {"drop", "drop CLASS FILE...", 2, kAnyWords, VerbDrop},
+      {"post", "post CLASS MSG [WP LP]", 2, 4, VerbPost},
+      {"send", "send CLASS MSG [WP LP]", 2, 4, VerbPost},
+      {"postthread", "postthread MSG [WP LP]", 1, 3, VerbPost},
+      {"bridge", "bridge debug|save|curfile N", 2, 2, VerbBridge},
+      {"verb", "verb ID|NAME [ARGS]", 1, kAnyWords, VerbVerb},
+      {"open", "open PATH FLAGS [LINE]", 2, 3, VerbOpen},
+      {"openbuffer", "openbuffer PATH FLAGS", 2, 2, VerbOpen},
+      {"objects", "objects", 0, 0, VerbObjects},
+      {"view", "view N", 1, 1, VerbView},
+      {"place", "place N X Y W H", 5, 5, VerbPlace},
+      {"type", "type TEXT", 1, kAnyWords, VerbType},
+      {"char", "char TEXT", 1, kAnyWords, VerbChar},
+      {"movecell", "movecell COL ROW", 2, 2, VerbMovecell},
+      {"clickcell", "clickcell COL ROW [P/Q] [shift]", 2, 4, VerbClickcell},
+      {"dblclickcell", "dblclickcell COL ROW", 2, 2, VerbClickcell},
+      {"dblclickrow", "dblclickrow N", 1, 1, VerbDblclickrow},
+      {"dblclickfile", "dblclickfile N", 1, 1, VerbDblclickfile},
+      {"dragcell", "dragcell COL ROW TOCOL TOROW [N] [ctrl] [esc]", 4, 7, VerbDragcell},
+      {"dump", "dump [N]", 0, 1, VerbDump},
+      {"fields", "fields", 0, 0, VerbFields},
+      {"scrollbar", "scrollbar", 0, 0, VerbScrollbar},
+      {"caption", "caption", 0, 0, VerbCaption},
+      {"close", "close N", 1, 1, VerbClose},
+      {"windows", "windows", 0, 0, VerbWindows},
+      {"exit", "exit", 0, 0, VerbExit},
+      {"unload", "unload", 0, 0, VerbUnload},
+  });
+  return verbs;
+}
+
+// Runs the script: each line is echoed as written, its folder names expanded, and run; the
+// source views it opened are noted after it. A line the table refuses ends the run.
+pf::Status Run(std::istream& script, const std::string& name) {
+  pf::hostkit::ScriptSteps steps;
+  steps.before = [](const pf::hostkit::ScriptLine& line) { Out("> " + line.text); };
+  steps.expand = [](const std::string& text) {
+    return pf::hostkit::Expand(text, [](std::string_view folder) -> std::optional<std::string> {
+      // %BIN%: the folder of the programs and libraries (the editor's program directory);
+      // %WINDIR%: the user's Windows directory (the editor's writable directory); %LOGS%: the
+      // user's own log folder, where the library writes its log and stack traces.
+      if (folder == "BIN") return g_binDir;
+      if (folder == "TEMP") return g_tempDir;
+      if (folder == "WINDIR") return g_winDir;
+      if (folder == "LOGS") return g_logsDir;
+      return std::nullopt;
+    });
+  };
+  steps.after = NoteNewViews;
+  return pf::hostkit::RunScript(script, name, Verbs(), steps);
 }
 
 }  // namespace
@@ -1521,9 +1700,20 @@ int main(int argc, char** argv) {
     int dflt = (type & 0x0F) == MB_YESNO || (type & 0x0F) == MB_YESNOCANCEL ? IDYES : IDOK;
     return BoxWorker(c, t, type, dflt);
   });
+  g_out.Name(g_logsDir, "%LOGS%");
+  g_out.Name(g_binDir, "%BIN%");
+  g_out.Name(g_tempDir, "%TEMP%");
+  g_out.Name(g_winDir, "%WINDIR%");
+  g_out.Name(g_startDir, "%CWD%");
   pf::SetJournalListener(JournalLine);
-  Run(script);
+  const pf::Status ran = Run(script, argv[1]);
   pf::SetJournalListener(nullptr);
   DeleteFileA(g_logPath.c_str());
+  if (!ran) {
+    Out("error: " + ran.error().message);
+    g_out.Flush();
+    std::cerr << "quill-host: " << ran.error().message << "\n";
+    return 2;
+  }
   return 0;
 }

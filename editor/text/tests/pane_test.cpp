@@ -2,7 +2,7 @@
 // windows and works them through the window system's input path (typed text, keys, clicks,
 // drags, scroll bars), printing the buffer's lines, the status fields, the painted runs, saved
 // files and the clipboard; the transcript must equal the golden one beside the script
-// (QUILLTEXT_UPDATE_GOLDEN=1 writes them anew). Snapshots go to $QUILLTEXT_SNAPSHOTS (default
+// (PF_UPDATE_GOLDEN=1 writes them anew). Snapshots go to $QUILLTEXT_SNAPSHOTS (default
 // /tmp/quilltext-snapshots).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -694,8 +694,7 @@ void RunScriptFile(const std::string& name) {
   if (!lower.empty()) lower[0] = static_cast<char>(tolower(static_cast<unsigned char>(lower[0])));
   for (const std::string& folder : {Escaped(dir.win()), dir.win(), Escaped(lower), lower})
     for (std::size_t at; (at = transcript.find(folder)) != std::string::npos;) transcript.replace(at, folder.size(), "%DIR%");
-  const char* update = std::getenv("QUILLTEXT_UPDATE_GOLDEN");
-  if (update && *update == '1') {
+  if (pftest::UpdatingGoldens()) {
     std::ofstream(base + ".out", std::ios::binary) << transcript;
     return;
   }

@@ -33,7 +33,7 @@ using panetext::Escaped;
 using panetext::Unescaped;
 
 // Runs tests/pane/NAME.txt and compares its transcript with NAME.out (a gtest failure when they
-// differ; QUILLTEXT_UPDATE_GOLDEN=1 writes it anew).
+// differ; PF_UPDATE_GOLDEN=1 writes it anew).
 void RunScriptFile(const std::string& name);
 
 }  // namespace panetest

@@ -55,8 +55,7 @@ void JotterSessionIn(const pftest::TempDir& dir, const std::string& name) {
   waitpid(pid, &status, 0);
   std::string transcript = JotterNormalise(JotterRead(out));
   std::string golden = std::string(JOTTER_TESTDATA) + "/" + name + ".transcript";
-  const char* update = getenv("PF_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
+  if (pftest::UpdatingGoldens()) {
     std::ofstream(golden, std::ios::binary) << transcript;
     return;
   }

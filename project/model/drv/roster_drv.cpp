@@ -1,5 +1,6 @@
-// roster-drv: drives the project manager's exports from commands on stdin, one per line, and
-// prints results, message boxes and status texts on stdout. Boxes are answered from the script
+// roster-drv: drives the project manager's exports from commands on stdin, one per line (read by
+// the host kit: "#" starts a comment, a bad command ends the run naming its line), and prints
+// results, message boxes and status texts on stdout. Boxes are answered from the script
 // ("ANSWER <id>" queues the answer of the next box; without one a box takes its first button).
 //
 //   SETPROJECTOPTIONS <type> <set>      ALTERPROJECTOPTIONS <type> <set>     UPDATEVARIABLEOPTIONS
@@ -14,7 +15,7 @@
 //   MKDIR <path>   SHOW <path> (a file's lines, carriage returns shown as <CR>)
 //   PROJECT <path.PRJ> (the open project's file; no path: closed)   NEWDOC   ADD <name>   MEMBERS
 //   FIND <name>   WRITEPRJ <path> [<option file> [<def file>]]   READPRJ <path>
-//   PARSEDEF <path>   WRITEDEF <path>   DEFLISTS   WRITE <path> <text with \n>
+//   PARSEDEF <path>   WRITEDEF <path>   DEFLISTS   WRITE <path> <text with escapes>
 //   CREATENEWPROJECT <path>   ADDPROJECTFILE <name>   UPDATEPROJECT   NEEDTOUPDATEPROJECT
 //   CHECKMAKEFILEEXISTS   PARSEMAKE <path> (option file or makefile)   LOADPROJECT <path>
 //   CLOSECURRENTPROJECT
@@ -40,6 +41,7 @@
 #include <vector>
 
 #include "fileopts.h"
+#include "hostkit.h"
 #include "roster.h"
 #include "roster_def.h"
 #include "roster_members.h"
@@ -49,7 +51,14 @@
 
 namespace drv {
 
+using pf::hostkit::Call;
+
+// The transcript on standard output.
+pf::hostkit::Transcript g_out(std::cout);
 std::deque<int> g_answers;
+// The slots' bytes and the current set's address at the last SNAPSHOT.
+std::vector<unsigned char> g_snap;
+const void* g_snapAddress = nullptr;
 
 // The folder the driver started in, shown as "<start>" so that transcripts do not depend on
 // where they were made.
@@ -79,23 +88,23 @@ int Box(const char* text, const char* caption, UINT type) {
     UINT buttons = type & MB_TYPEMASK;
     answer = buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : buttons == MB_RETRYCANCEL ? IDRETRY : IDOK;
   }
-  std::printf("box \"%s\" \"%s\" 0x%x -> %d\n", Shown(caption).c_str(), Shown(text).c_str(), static_cast<unsigned>(type), answer);
+  g_out.Printf("box \"%s\" \"%s\" 0x%x -> %d", Shown(caption).c_str(), Shown(text).c_str(), static_cast<unsigned>(type), answer);
   return answer;
 }
 
-void Status(const char* text, int level) { std::printf("status %d: %s\n", level, Shown(text).c_str()); }
+void Status(const char* text, int level) { g_out.Printf("status %d: %s", level, Shown(text).c_str()); }
 
 void View(const char* prefix, const char* file, int line, const char* text, int kind) {
-  std::printf("error view %d \"%s\" %s(%d): %s\n", kind, prefix, Shown(file).c_str(), line, Shown(text).c_str());
+  g_out.Printf("error view %d \"%s\" %s(%d): %s", kind, prefix, Shown(file).c_str(), line, Shown(text).c_str());
 }
 
 void PrintNode(const FILENODE* n) {
-  std::printf("member \"%s\" flags 0x%X step %d kind %d version \"%s\" target \"%s\"\n", Shown(n->name).c_str(), n->flags, n->makeStep, n->kind,
+  g_out.Printf("member \"%s\" flags 0x%X step %d kind %d version \"%s\" target \"%s\"", Shown(n->name).c_str(), n->flags, n->makeStep, n->kind,
               n->version, n->target ? n->target : "");
 }
 
 void PrintList(const char* what, const DEFENTRY* e) {
-  for (; e; e = e->next) std::printf("%s \"%s\"\n", what, e->text);
+  for (; e; e = e->next) g_out.Printf("%s \"%s\"", what, e->text);
 }
 
 enum Kind { U32, I32, U16, TXT, U8 };
@@ -174,37 +183,30 @@ const Member* Find(const std::string& name) {
   return nullptr;
 }
 
-std::string Rest(std::istringstream& in) {
-  std::string rest;
-  std::getline(in, rest);
-  while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
-  return rest;
-}
-
 void Get(const std::string& name) {
   if (name == "defines") {
-    std::printf("defines = \"%s\"\n", GETPROJECTALLVAROPTIONS()->Text(varopt::kDefines));
+    g_out.Printf("defines = \"%s\"", GETPROJECTALLVAROPTIONS()->Text(varopt::kDefines));
     return;
   }
   const Member* m = Find(name);
   if (!m) {
-    std::printf("error: unknown member %s\n", name.c_str());
+    g_out.Printf("error: unknown member %s", name.c_str());
     return;
   }
   const unsigned char* p = static_cast<const unsigned char*>(GETPROJECTALLOPTIONS()) + m->offset;
   switch (m->kind) {
-    case U32: { uint32_t v; std::memcpy(&v, p, 4); std::printf("%s = 0x%X\n", m->name, v); break; }
-    case I32: { int32_t v; std::memcpy(&v, p, 4); std::printf("%s = %d\n", m->name, v); break; }
-    case U16: { uint16_t v; std::memcpy(&v, p, 2); std::printf("%s = %u\n", m->name, v); break; }
-    case U8: std::printf("%s = %u\n", m->name, *p); break;
-    case TXT: std::printf("%s = \"%.*s\"\n", m->name, static_cast<int>(strnlen(reinterpret_cast<const char*>(p), m->size)), reinterpret_cast<const char*>(p)); break;
+    case U32: { uint32_t v; std::memcpy(&v, p, 4); g_out.Printf("%s = 0x%X", m->name, v); break; }
+    case I32: { int32_t v; std::memcpy(&v, p, 4); g_out.Printf("%s = %d", m->name, v); break; }
+    case U16: { uint16_t v; std::memcpy(&v, p, 2); g_out.Printf("%s = %u", m->name, v); break; }
+    case U8: g_out.Printf("%s = %u", m->name, *p); break;
+    case TXT: g_out.Printf("%s = \"%.*s\"", m->name, static_cast<int>(strnlen(reinterpret_cast<const char*>(p), m->size)), reinterpret_cast<const char*>(p)); break;
   }
 }
 
 void Set(const std::string& name, const std::string& value) {
   const Member* m = Find(name);
   if (!m) {
-    std::printf("error: unknown member %s\n", name.c_str());
+    g_out.Printf("error: unknown member %s", name.c_str());
     return;
   }
   unsigned char* p = const_cast<unsigned char*>(static_cast<const unsigned char*>(GETPROJECTALLOPTIONS())) + m->offset;
@@ -253,7 +255,7 @@ void MakeMainWindow() {
 void Menu() {
   for (UINT id : {6050u, 6100u, 101u, 7425u}) {
     UINT st = GetMenuState(g_menu, id, MF_BYCOMMAND);
-    std::printf("menu %u %s\n", id, (st & MF_GRAYED) ? "grayed" : "enabled");
+    g_out.Printf("menu %u %s", id, (st & MF_GRAYED) ? "grayed" : "enabled");
   }
 }
 
@@ -270,12 +272,12 @@ void ProjectMenu() {
       // A recent project: its number, its file name and whether the shortened path fits 40
       // characters (the folders shown depend on where the driver runs).
       std::string path = t.substr(blank + 1);
-      std::printf("item %u \"%s ...\\%s\" %s\n", id, t.substr(0, blank).c_str(), BASEOF(path.c_str()),
+      g_out.Printf("item %u \"%s ...\\%s\" %s", id, t.substr(0, blank).c_str(), BASEOF(path.c_str()),
                   path.size() <= 40 ? "fits" : "too long");
     } else if (id == 0 && !*text)
-      std::printf("item ----\n");
+      g_out.Printf("item ----");
     else
-      std::printf("item %u \"%s\"\n", id, Shown(text).c_str());
+      g_out.Printf("item %u \"%s\"", id, Shown(text).c_str());
   }
 }
 
@@ -289,13 +291,13 @@ void BuildLists() {
     l = CreateWindowA("ListBox", "", WS_CHILD | LBS_HASSTRINGS, 0, 0, 200, 200, parent, nullptr, nullptr, nullptr);
   ENUMERATEBUILDLIST(lists[0], lists[1], lists[2], lists[3]);
   for (int k = 0; k < 4; ++k) {
-    std::printf("list %d:", k + 1);
+    std::string line = "list " + std::to_string(k + 1) + ":";
     for (LRESULT i = 0; lists[k] && i < SendMessageA(lists[k], LB_GETCOUNT, 0, 0); ++i) {
       char text[300] = "";
       SendMessageA(lists[k], LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-      std::printf(" \"%s\"", Shown(text).c_str());
+      line += " \"" + Shown(text) + "\"";
     }
-    std::printf("\n");
+    g_out.Line(line);
   }
   DestroyWindow(parent);
 }
@@ -304,15 +306,521 @@ void Env(const char* name) {
   char v[1100];
   DWORD n = GetEnvironmentVariableA(name, v, sizeof v);
   if (n == 0 || n >= sizeof v)
-    std::printf("%s undefined\n", name);
+    g_out.Printf("%s undefined", name);
   else
-    std::printf("%s=%s\n", name, Shown(v).c_str());
+    g_out.Printf("%s=%s", name, Shown(v).c_str());
 }
 
 void Posted() {
   MSG msg;
   while (PeekMessageA(&msg, g_main, WM_COMMAND, WM_COMMAND, PM_REMOVE))
-    std::printf("posted WM_COMMAND %u\n", static_cast<unsigned>(LOWORD(msg.wParam)));
+    g_out.Printf("posted WM_COMMAND %u", static_cast<unsigned>(LOWORD(msg.wParam)));
+}
+
+void VerbSetprojectoptions(Call& c) {
+  int t = 0, i = 0;
+  c.in >> t >> i;
+  if (c.verb() == "SETPROJECTOPTIONS")
+    SETPROJECTOPTIONS(t, i);
+  else
+    ALTERPROJECTOPTIONS(t, i);
+}
+
+void VerbUpdatevariableoptions(Call& c) {
+  UPDATEVARIABLEOPTIONS();
+}
+
+void VerbSetcurrentoptionindex(Call& c) {
+  int i = 0;
+  c.in >> i;
+  g_out.Printf("previous %d", SETCURRENTOPTIONINDEX(i));
+}
+
+void VerbGet(Call& c) {
+  std::string n;
+  while (c.in >> n) drv::Get(n);
+}
+
+void VerbSet(Call& c) {
+  std::string n;
+  c.in >> n;
+  drv::Set(n, c.Rest());
+}
+
+void VerbText(Call& c) {
+  int off = 0;
+  c.in >> off;
+  std::string rest = c.Rest();
+  tagALL_VAROPT* v = GETPROJECTALLVAROPTIONS();
+  if (!varopt::FieldAt(off)) {
+    g_out.Printf("error: no text field at %d", off);
+  } else {
+    if (!rest.empty()) v->SetText(off, rest == "\"\"" ? "" : rest.c_str());
+    g_out.Printf("text %d = \"%s\"", off, v->Text(off));
+  }
+}
+
+void VerbCompose(Call& c) {
+  int k = 0;
+  c.in >> k;
+  static char buffer[8192];
+  ComposeCommandLine(k, buffer);
+  g_out.Printf("compose %d = \"%s\"", k, buffer);
+}
+
+void VerbAdddefine(Call& c) {
+  ADDGIVENDEFINE(GETPROJECTALLVAROPTIONS(), c.Rest().c_str());
+  drv::Get("defines");
+}
+
+void VerbRemovedefine(Call& c) {
+  std::string n;
+  c.in >> n;
+  g_out.Printf("removed %d", REMOVEGIVENDEFINE(GETPROJECTALLVAROPTIONS(), n.c_str()));
+  drv::Get("defines");
+}
+
+void VerbRemovedefinestr(Call& c) {
+  std::string n;
+  c.in >> n;
+  std::string text = c.Rest();
+  std::vector<char> buf(text.begin(), text.end());
+  buf.push_back('\0');
+  int r = RemoveGivenDefineStr(buf.data(), n.c_str());
+  g_out.Printf("removed %d \"%s\"", r, buf.data());
+}
+
+void VerbSaveprojectoptions(Call& c) {
+  std::string p = c.Rest();
+  g_out.Printf("result %d", SAVEPROJECTOPTIONS(p.empty() ? nullptr : p.c_str()));
+}
+
+void VerbReadoptions(Call& c) {
+  std::string p = c.Rest();
+  FILE* f = pf_fopen(p.c_str(), "rb");
+  if (!f) {
+    g_out.Printf("error: cannot open %s", p.c_str());
+  } else {
+    g_out.Printf("result %d", roster::ReadOptionSets(f));
+    std::fclose(f);
+  }
+}
+
+void VerbIsoptionfile(Call& c) {
+  g_out.Printf("result %d", roster::IsOptionFile(c.Rest().c_str()) ? 1 : 0);
+}
+
+void VerbDefaultdir(Call& c) {
+  roster::SetDefaultOptionDirectory(c.Rest().c_str());
+  g_out.Printf("default file %s", roster::DefaultOptionPath());
+}
+
+void VerbInitprojectoptions(Call& c) {
+  g_out.Printf("result %d", INITPROJECTOPTIONS());
+}
+
+void VerbLoadprojectoptions(Call& c) {
+  g_out.Printf("result %d", LoadProjectOptions(c.Rest().c_str()));
+}
+
+void VerbExists(Call& c) {
+  std::string p = c.Rest();
+  g_out.Printf("%s %s", p.c_str(), GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES ? "exists" : "missing");
+}
+
+void VerbSnapshot(Call& c) {
+  g_snap = drv::Snapshot();
+  g_snapAddress = GETPROJECTALLOPTIONS();
+  g_out.Printf("snapshot taken");
+}
+
+void VerbCompare(Call& c) {
+  g_out.Printf("slots %s, current set %s", drv::Snapshot() == g_snap ? "identical" : "differ",
+              GETPROJECTALLOPTIONS() == g_snapAddress ? "at the same address" : "moved");
+}
+
+void VerbFileopts(Call& c) {
+  sFileLevelOptions* r = AddNewFileLevelOptionsStruct(c.Rest().c_str());
+  if (r) r->number = 1;
+  g_out.Printf("record %s", r ? r->fileName : "(none)");
+}
+
+void VerbListfileopts(Call& c) {
+  for (sFileLevelOptions* r = *GETFILELEVELOPTIONSHEAD(); r; r = r->next)
+    g_out.Printf("file \"%s\" number %d debugInfo %d defines \"%s\"", r->fileName, r->number, r->debug.debugInfo,
+                r->textOptions->Text(varopt::kDefines));
+}
+
+void VerbDll(Call& c) {
+  std::vector<unsigned char> list(4096, 0);
+  std::string n;
+  std::size_t at = 0;
+  while (c.in >> n && at + 130 <= list.size()) {
+    list[at] = 1;
+    list[at + 1] = static_cast<unsigned char>(n.size() + 1);
+    roster::CopyField(reinterpret_cast<char*>(&list[at + 2]), 128, n.c_str());
+    at += 130;
+  }
+  tagDEBUGGER_OPT block;
+  void* current = nullptr;
+  GETDEBUGGINGOPTIONS(&block, &current);
+  g_out.Printf("result %d", SETDEBUGGINGOPTIONS(&block, list.data()));
+}
+
+void VerbPatch(Call& c) {
+  std::string p;
+  long off = 0, value = 0;
+  std::string v;
+  c.in >> p >> off >> v;
+  value = std::strtol(v.c_str(), nullptr, 0);
+  FILE* f = pf_fopen(p.c_str(), "r+b");
+  if (!f || std::fseek(f, off, SEEK_SET) != 0 || std::fputc(static_cast<int>(value), f) == EOF) g_out.Printf("error: cannot patch %s", p.c_str());
+  if (f) std::fclose(f);
+}
+
+void VerbMkdir(Call& c) {
+  CreateDirectoryA(c.Rest().c_str(), nullptr);
+}
+
+void VerbShow(Call& c) {
+  std::string p = c.Rest();
+  FILE* f = pf_fopen(p.c_str(), "rb");
+  if (!f) {
+    g_out.Printf("error: cannot open %s", p.c_str());
+  } else {
+    std::string l;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) {
+      if (c == '\r') l += "<CR>";
+      else if (c == '\n') { g_out.Printf("| %s", drv::Shown(l.c_str()).c_str()); l.clear(); }
+      else l += static_cast<char>(c);
+    }
+    if (!l.empty()) g_out.Printf("| %s (no line end)", l.c_str());
+    std::fclose(f);
+  }
+}
+
+void VerbProject(Call& c) {
+  std::string p = c.Rest();
+  roster::SetProjectFile(p.empty() ? nullptr : p.c_str());
+  g_out.Printf("project directory \"%s\"", GETPROJECTDIRECTORY());
+}
+
+void VerbNewdoc(Call& c) {
+  roster::CreateProjectDocument()->OnNewDocument();
+}
+
+void VerbAdd(Call& c) {
+  FILENODE* n = roster::AddMemberItem(c.Rest().c_str(), nullptr);
+  if (n) drv::PrintNode(n); else g_out.Printf("refused");
+}
+
+void VerbMembers(Call& c) {
+  for (FILENODE* n = GETFIRSTFILENODE(); n; n = GETNEXTFILENODE()) drv::PrintNode(n);
+}
+
+void VerbFind(Call& c) {
+  FILENODE* n = FILEISINPROJECT(c.Rest().c_str());
+  if (n) drv::PrintNode(n); else g_out.Printf("not a member");
+}
+
+void VerbWriteprj(Call& c) {
+  std::string p, opn, def;
+  c.in >> p >> opn >> def;
+  roster::PrjHeader h;
+  h.projectFile = p;
+  char q[260];
+  if (!opn.empty()) { QUALIFYFILENAME(opn.c_str(), q); h.optionFile = q; }
+  if (!def.empty()) { QUALIFYFILENAME(def.c_str(), q); h.defFile = q; }
+  h.targetType = GETPROJECTTYPE();
+  g_out.Printf("result %d", roster::WritePrjFile(p.c_str(), h) ? 1 : 0);
+}
+
+void VerbReadprj(Call& c) {
+  std::string p = c.Rest();
+  roster::PrjFileReader r(p.c_str());
+  if (!r.ReadHeader()) {
+    g_out.Printf("invalid project file");
+  } else {
+    g_out.Printf("stamp %lu project \"%s\" options \"%s\" vcs \"%s\" def \"%s\" type %d def time %lu", r.stamp,
+                r.projectFile.c_str(), r.optionFile.c_str(), r.vcsFile.c_str(), r.defFile.c_str(), r.targetType, r.defTime);
+    for (FILENODE* n = r.FirstMember(); n; n = r.NextMember()) drv::PrintNode(n);
+  }
+}
+
+void VerbParsedef(Call& c) {
+  int r = PARSEDEFFILE(c.Rest().c_str());
+  g_out.Printf("result %d error %d found %d", r, getDefFileError(), DEFFILEFOUND());
+}
+
+void VerbWritedef(Call& c) {
+  g_out.Printf("result %d", roster::WriteModuleDefinitionFile(c.Rest().c_str()) ? 1 : 0);
+}
+
+void VerbDeflists(Call& c) {
+  drv::PrintList("comment", roster::DefComments());
+  drv::PrintList("segment", roster::DefSegments());
+  drv::PrintList("section", roster::DefSections());
+  drv::PrintList("import", GETINTMODULELIST());
+  drv::PrintList("export", GETEXTMODULELIST());
+}
+
+void VerbWrite(Call& c) {
+  // WRITE <path> <text>: a file of the text, with the host kit's escapes (\n starts a new line).
+  std::string p;
+  c.in >> p;
+  const std::string out = pf::hostkit::Unescape(c.Rest());
+  FILE* f = pf_fopen(p.c_str(), "wb");
+  if (f) { std::fwrite(out.data(), 1, out.size(), f); std::fclose(f); }
+}
+
+void VerbCreatenewproject(Call& c) {
+  // Created the way a tool creates one: no questions, no dialog, no update of its own.
+  char path[MAX_PATH];
+  roster::CopyField(path, sizeof path, c.Rest().c_str());
+  g_out.Printf("result %d", CREATENEWPROJECT(path, 0, 1, 1, 1, 0));
+}
+
+void VerbLoadproject(Call& c) {
+  char path[MAX_PATH];
+  roster::CopyField(path, sizeof path, c.Rest().c_str());
+  g_out.Printf("result %d", LOADPROJECT(path, 0));
+}
+
+void VerbClosecurrentproject(Call& c) {
+  g_out.Printf("result %d", CLOSECURRENTPROJECT(0));
+}
+
+void VerbParsemake(Call& c) {
+  g_out.Printf("result %d", PARSEMAKE(c.Rest().c_str()));
+}
+
+void VerbCheckmakefileexists(Call& c) {
+  g_out.Printf("result 0x%03x", CHECKMAKEFILEEXISTS());
+}
+
+void VerbAddprojectfile(Call& c) {
+  g_out.Printf("result %d", ADDPROJECTFILE(c.Rest().c_str()));
+}
+
+void VerbUpdateproject(Call& c) {
+  int r = UPDATEPROJECT();
+  g_out.Printf("result %d", r);
+  for (const std::string& w : roster::LastUpdateOrder()) g_out.Printf("wrote %s", w.c_str());
+}
+
+void VerbNeedtoupdateproject(Call& c) {
+  g_out.Printf("result %d", NEEDTOUPDATEPROJECT());
+}
+
+void VerbGetprojectstatus(Call& c) {
+  g_out.Printf("result %d", GETPROJECTSTATUS());
+}
+
+void VerbMenu(Call& c) {
+  drv::Menu();
+}
+
+void VerbPosted(Call& c) {
+  drv::Posted();
+}
+
+void VerbEdition(Call& c) {
+  int java = -1, cpp = -1, limited = -1;
+  c.in >> java >> cpp >> limited;
+  roster::SetEdition(java, cpp, limited);
+}
+
+// MEMBER <flags> <step> <name>: a member with dependency flags and a step
+void VerbMember(Call& c) {
+  unsigned flags = 0;
+  int step = 0;
+  c.in >> std::hex >> flags >> std::dec >> step;
+  std::string name = c.Rest();
+  FILENODE n{};
+  n.name = const_cast<char*>(name.c_str());
+  n.flags = flags | kNodeMark;
+  n.makeStep = static_cast<int16_t>(step);
+  std::strcpy(n.version, "1.0");
+  FILENODE* got = roster::AddMemberItem(name.c_str(), &n);
+  if (got) drv::PrintNode(got); else g_out.Printf("refused");
+}
+
+void VerbDeleteprojectfile(Call& c) {
+  DELETEPROJECTFILE(c.Rest().c_str());
+}
+
+void VerbRemoveprojectentry(Call& c) {
+  g_out.Printf("result %d", REMOVEPROJECTENTRY(c.Rest().c_str()));
+}
+
+void VerbAddfiletoprojectlist(Call& c) {
+  int dep = 0;
+  c.in >> dep;
+  g_out.Printf("result %d", ADDFILETOPROJECTLIST(c.Rest().c_str(), dep));
+}
+
+void VerbMarkprojectfiles(Call& c) {
+  MARKPROJECTFILES();
+}
+
+void VerbSweepprojectfiles(Call& c) {
+  SWEEPPROJECTFILES();
+}
+
+void VerbCleanprojectofcompilerdeps(Call& c) {
+  CLEANPROJECTOFCOMPILERDEPS();
+}
+
+void VerbCleanprojectofbrowserdeps(Call& c) {
+  cleanProjectOfBrowserDeps();
+}
+
+void VerbEnumeratebuildlist(Call& c) {
+  drv::BuildLists();
+}
+
+void VerbAddlastprojectlistentry(Call& c) {
+  char full[MAX_PATH];
+  GetFullPathNameA(c.Rest().c_str(), sizeof full, full, nullptr);  // relative names from the start folder
+  ADDLASTPROJECTLISTENTRY(full);
+}
+
+void VerbFilllastprojectlistmenu(Call& c) {
+  FILLLASTPROJECTLISTMENU();
+  drv::ProjectMenu();
+}
+
+void VerbGetprojectnamefrommenucmd(Call& c) {
+  int id = 0;
+  c.in >> id;
+  char buf[MAX_PATH];
+  BOOL ok = GETPROJECTNAMEFROMMENUCMD(id, buf);
+  g_out.Printf("result %d \"%s\"", ok, drv::Shown(buf).c_str());
+}
+
+// RECENTINI WRITE|READ <ini>
+void VerbRecentini(Call& c) {
+  std::string how;
+  c.in >> how;
+  char full[MAX_PATH];
+  GetFullPathNameA(c.Rest().c_str(), sizeof full, full, nullptr);
+  std::string ini = full;
+  if (how == "WRITE")
+    g_out.Printf("result %d", roster::WriteRecentProjectList(ini.c_str()) ? 1 : 0);
+  else
+    roster::ReadRecentProjectList(ini.c_str());
+  for (int i = 0; i < roster::RecentProjectCount(); ++i) g_out.Printf("recent %d \"%s\"", i, drv::Shown(roster::RecentProject(i)).c_str());
+}
+
+void VerbSetclasspathenvironment(Call& c) {
+  g_out.Printf("result %d", SetClassPathEnvironment());
+  drv::Env("CLASSPATH");
+  drv::Env("_TESK_CLASSPATH");
+}
+
+void VerbRestoreclasspathenvironment(Call& c) {
+  RestoreClassPathEnvironment();
+  drv::Env("CLASSPATH");
+  drv::Env("_TESK_CLASSPATH");
+}
+
+// ENV <name> [value]: sets (or, without a value, removes) a variable
+void VerbEnv(Call& c) {
+  std::string name;
+  c.in >> name;
+  std::string value = c.Rest();
+  SetEnvironmentVariableA(name.c_str(), value.empty() ? nullptr : value.c_str());
+}
+
+void VerbIswritableproject(Call& c) {
+  g_out.Printf("result %d", ISWRITABLEPROJECT(1));
+}
+
+void VerbReadonly(Call& c) {
+  std::string p = c.Rest();
+  SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_READONLY);
+}
+
+void VerbAnswer(Call& c) {
+  int a = 0;
+  c.in >> a;
+  drv::g_answers.push_back(a);
+}
+// The commands of a script (the list at the top of this file says what each does).
+const pf::hostkit::VerbTable& Verbs() {
+  using pf::hostkit::kAnyWords;
+  static const pf::hostkit::VerbTable verbs({
+      {"SETPROJECTOPTIONS", "SETPROJECTOPTIONS TYPE SET", 2, 2, VerbSetprojectoptions},
+      {"ALTERPROJECTOPTIONS", "ALTERPROJECTOPTIONS TYPE SET", 2, 2, VerbSetprojectoptions},
+      {"UPDATEVARIABLEOPTIONS", "UPDATEVARIABLEOPTIONS", 0, 0, VerbUpdatevariableoptions},
+      {"SETCURRENTOPTIONINDEX", "SETCURRENTOPTIONINDEX I", 1, 1, VerbSetcurrentoptionindex},
+      {"GET", "GET MEMBER...", 1, kAnyWords, VerbGet},
+      {"SET", "SET MEMBER VALUE", 1, kAnyWords, VerbSet},
+      {"TEXT", "TEXT OFFSET [TEXT]", 1, kAnyWords, VerbText},
+      {"COMPOSE", "COMPOSE KIND", 1, 1, VerbCompose},
+      {"ADDDEFINE", "ADDDEFINE TEXT", 1, kAnyWords, VerbAdddefine},
+      {"REMOVEDEFINE", "REMOVEDEFINE NAME", 1, 1, VerbRemovedefine},
+      {"REMOVEDEFINESTR", "REMOVEDEFINESTR NAME TEXT", 1, kAnyWords, VerbRemovedefinestr},
+      {"SAVEPROJECTOPTIONS", "SAVEPROJECTOPTIONS [PATH]", 0, kAnyWords, VerbSaveprojectoptions},
+      {"READOPTIONS", "READOPTIONS PATH", 1, kAnyWords, VerbReadoptions},
+      {"ISOPTIONFILE", "ISOPTIONFILE PATH", 1, kAnyWords, VerbIsoptionfile},
+      {"DEFAULTDIR", "DEFAULTDIR DIR", 1, kAnyWords, VerbDefaultdir},
+      {"INITPROJECTOPTIONS", "INITPROJECTOPTIONS", 0, 0, VerbInitprojectoptions},
+      {"LOADPROJECTOPTIONS", "LOADPROJECTOPTIONS PATH", 1, kAnyWords, VerbLoadprojectoptions},
+      {"EXISTS", "EXISTS PATH", 1, kAnyWords, VerbExists},
+      {"SNAPSHOT", "SNAPSHOT", 0, 0, VerbSnapshot},
+      {"COMPARE", "COMPARE", 0, 0, VerbCompare},
+      {"FILEOPTS", "FILEOPTS NAME", 1, kAnyWords, VerbFileopts},
+      {"LISTFILEOPTS", "LISTFILEOPTS", 0, 0, VerbListfileopts},
+      {"DLL", "DLL NAME...", 0, kAnyWords, VerbDll},
+      {"PATCH", "PATCH PATH OFFSET BYTE", 3, 3, VerbPatch},
+      {"MKDIR", "MKDIR PATH", 1, kAnyWords, VerbMkdir},
+      {"SHOW", "SHOW PATH", 1, kAnyWords, VerbShow},
+      {"PROJECT", "PROJECT [PATH.PRJ]", 0, kAnyWords, VerbProject},
+      {"NEWDOC", "NEWDOC", 0, 0, VerbNewdoc},
+      {"ADD", "ADD NAME", 1, kAnyWords, VerbAdd},
+      {"MEMBERS", "MEMBERS", 0, 0, VerbMembers},
+      {"FIND", "FIND NAME", 1, kAnyWords, VerbFind},
+      {"WRITEPRJ", "WRITEPRJ PATH [OPTIONFILE [DEFFILE]]", 1, 3, VerbWriteprj},
+      {"READPRJ", "READPRJ PATH", 1, kAnyWords, VerbReadprj},
+      {"PARSEDEF", "PARSEDEF PATH", 1, kAnyWords, VerbParsedef},
+      {"WRITEDEF", "WRITEDEF PATH", 1, kAnyWords, VerbWritedef},
+      {"DEFLISTS", "DEFLISTS", 0, 0, VerbDeflists},
+      {"WRITE", "WRITE PATH TEXT", 1, kAnyWords, VerbWrite},
+      {"CREATENEWPROJECT", "CREATENEWPROJECT PATH", 1, kAnyWords, VerbCreatenewproject},
+      {"LOADPROJECT", "LOADPROJECT PATH", 1, kAnyWords, VerbLoadproject},
+      {"CLOSECURRENTPROJECT", "CLOSECURRENTPROJECT", 0, 0, VerbClosecurrentproject},
+      {"PARSEMAKE", "PARSEMAKE PATH", 1, kAnyWords, VerbParsemake},
+      {"CHECKMAKEFILEEXISTS", "CHECKMAKEFILEEXISTS", 0, 0, VerbCheckmakefileexists},
+      {"ADDPROJECTFILE", "ADDPROJECTFILE NAME", 1, kAnyWords, VerbAddprojectfile},
+      {"UPDATEPROJECT", "UPDATEPROJECT", 0, 0, VerbUpdateproject},
+      {"NEEDTOUPDATEPROJECT", "NEEDTOUPDATEPROJECT", 0, 0, VerbNeedtoupdateproject},
+      {"GETPROJECTSTATUS", "GETPROJECTSTATUS", 0, 0, VerbGetprojectstatus},
+      {"MENU", "MENU", 0, 0, VerbMenu},
+      {"POSTED", "POSTED", 0, 0, VerbPosted},
+      {"EDITION", "EDITION JAVA C/C++ LIMITED", 3, 3, VerbEdition},
+      {"MEMBER", "MEMBER HEXFLAGS STEP NAME", 3, kAnyWords, VerbMember},
+      {"DELETEPROJECTFILE", "DELETEPROJECTFILE NAME", 1, kAnyWords, VerbDeleteprojectfile},
+      {"REMOVEPROJECTENTRY", "REMOVEPROJECTENTRY NAME", 1, kAnyWords, VerbRemoveprojectentry},
+      {"ADDFILETOPROJECTLIST", "ADDFILETOPROJECTLIST DEP NAME", 2, kAnyWords, VerbAddfiletoprojectlist},
+      {"MARKPROJECTFILES", "MARKPROJECTFILES", 0, 0, VerbMarkprojectfiles},
+      {"SWEEPPROJECTFILES", "SWEEPPROJECTFILES", 0, 0, VerbSweepprojectfiles},
+      {"CLEANPROJECTOFCOMPILERDEPS", "CLEANPROJECTOFCOMPILERDEPS", 0, 0, VerbCleanprojectofcompilerdeps},
+      {"CLEANPROJECTOFBROWSERDEPS", "CLEANPROJECTOFBROWSERDEPS", 0, 0, VerbCleanprojectofbrowserdeps},
+      {"ENUMERATEBUILDLIST", "ENUMERATEBUILDLIST", 0, 0, VerbEnumeratebuildlist},
+      {"ADDLASTPROJECTLISTENTRY", "ADDLASTPROJECTLISTENTRY PATH", 1, kAnyWords, VerbAddlastprojectlistentry},
+      {"FILLLASTPROJECTLISTMENU", "FILLLASTPROJECTLISTMENU", 0, 0, VerbFilllastprojectlistmenu},
+      {"GETPROJECTNAMEFROMMENUCMD", "GETPROJECTNAMEFROMMENUCMD ID", 1, 1, VerbGetprojectnamefrommenucmd},
+      {"RECENTINI", "RECENTINI WRITE|READ INI", 2, kAnyWords, VerbRecentini},
+      {"SETCLASSPATHENVIRONMENT", "SETCLASSPATHENVIRONMENT", 0, 0, VerbSetclasspathenvironment},
+      {"RESTORECLASSPATHENVIRONMENT", "RESTORECLASSPATHENVIRONMENT", 0, 0, VerbRestoreclasspathenvironment},
+      {"ENV", "ENV NAME [VALUE]", 1, kAnyWords, VerbEnv},
+      {"ISWRITABLEPROJECT", "ISWRITABLEPROJECT", 0, 0, VerbIswritableproject},
+      {"READONLY", "READONLY PATH", 1, kAnyWords, VerbReadonly},
+      {"ANSWER", "ANSWER ID", 1, 1, VerbAnswer},
+  });
+  return verbs;
 }
 
 }  // namespace drv
@@ -324,318 +832,14 @@ int main() {
   roster::SetStatusHook(drv::Status);
   roster::SetErrorViewHook(drv::View);
   drv::MakeMainWindow();
-  std::vector<unsigned char> snap;
-  const void* snapAddress = nullptr;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    std::printf("> %s\n", line.c_str());
-    std::istringstream in(line);
-    std::string cmd;
-    in >> cmd;
-    if (cmd == "SETPROJECTOPTIONS" || cmd == "ALTERPROJECTOPTIONS") {
-      int t = 0, i = 0;
-      in >> t >> i;
-      if (cmd == "SETPROJECTOPTIONS")
-        SETPROJECTOPTIONS(t, i);
-      else
-        ALTERPROJECTOPTIONS(t, i);
-    } else if (cmd == "UPDATEVARIABLEOPTIONS") {
-      UPDATEVARIABLEOPTIONS();
-    } else if (cmd == "SETCURRENTOPTIONINDEX") {
-      int i = 0;
-      in >> i;
-      std::printf("previous %d\n", SETCURRENTOPTIONINDEX(i));
-    } else if (cmd == "GET") {
-      std::string n;
-      while (in >> n) drv::Get(n);
-    } else if (cmd == "SET") {
-      std::string n;
-      in >> n;
-      drv::Set(n, drv::Rest(in));
-    } else if (cmd == "TEXT") {
-      int off = 0;
-      in >> off;
-      std::string rest = drv::Rest(in);
-      tagALL_VAROPT* v = GETPROJECTALLVAROPTIONS();
-      if (!varopt::FieldAt(off)) {
-        std::printf("error: no text field at %d\n", off);
-      } else {
-        if (!rest.empty()) v->SetText(off, rest == "\"\"" ? "" : rest.c_str());
-        std::printf("text %d = \"%s\"\n", off, v->Text(off));
-      }
-    } else if (cmd == "COMPOSE") {
-      int k = 0;
-      in >> k;
-      static char buffer[8192];
-      ComposeCommandLine(k, buffer);
-      std::printf("compose %d = \"%s\"\n", k, buffer);
-    } else if (cmd == "ADDDEFINE") {
-      ADDGIVENDEFINE(GETPROJECTALLVAROPTIONS(), drv::Rest(in).c_str());
-      drv::Get("defines");
-    } else if (cmd == "REMOVEDEFINE") {
-      std::string n;
-      in >> n;
-      std::printf("removed %d\n", REMOVEGIVENDEFINE(GETPROJECTALLVAROPTIONS(), n.c_str()));
-      drv::Get("defines");
-    } else if (cmd == "REMOVEDEFINESTR") {
-      std::string n;
-      in >> n;
-      std::string text = drv::Rest(in);
-      std::vector<char> buf(text.begin(), text.end());
-      buf.push_back('\0');
-      int r = RemoveGivenDefineStr(buf.data(), n.c_str());
-      std::printf("removed %d \"%s\"\n", r, buf.data());
-    } else if (cmd == "SAVEPROJECTOPTIONS") {
-      std::string p = drv::Rest(in);
-      std::printf("result %d\n", SAVEPROJECTOPTIONS(p.empty() ? nullptr : p.c_str()));
-    } else if (cmd == "READOPTIONS") {
-      std::string p = drv::Rest(in);
-      FILE* f = pf_fopen(p.c_str(), "rb");
-      if (!f) {
-        std::printf("error: cannot open %s\n", p.c_str());
-      } else {
-        std::printf("result %d\n", roster::ReadOptionSets(f));
-        std::fclose(f);
-      }
-    } else if (cmd == "ISOPTIONFILE") {
-      std::printf("result %d\n", roster::IsOptionFile(drv::Rest(in).c_str()) ? 1 : 0);
-    } else if (cmd == "DEFAULTDIR") {
-      roster::SetDefaultOptionDirectory(drv::Rest(in).c_str());
-      std::printf("default file %s\n", roster::DefaultOptionPath());
-    } else if (cmd == "INITPROJECTOPTIONS") {
-      std::printf("result %d\n", INITPROJECTOPTIONS());
-    } else if (cmd == "LOADPROJECTOPTIONS") {
-      std::printf("result %d\n", LoadProjectOptions(drv::Rest(in).c_str()));
-    } else if (cmd == "EXISTS") {
-      std::string p = drv::Rest(in);
-      std::printf("%s %s\n", p.c_str(), GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES ? "exists" : "missing");
-    } else if (cmd == "SNAPSHOT") {
-      snap = drv::Snapshot();
-      snapAddress = GETPROJECTALLOPTIONS();
-      std::printf("snapshot taken\n");
-    } else if (cmd == "COMPARE") {
-      std::printf("slots %s, current set %s\n", drv::Snapshot() == snap ? "identical" : "differ",
-                  GETPROJECTALLOPTIONS() == snapAddress ? "at the same address" : "moved");
-    } else if (cmd == "FILEOPTS") {
-      sFileLevelOptions* r = AddNewFileLevelOptionsStruct(drv::Rest(in).c_str());
-      if (r) r->number = 1;
-      std::printf("record %s\n", r ? r->fileName : "(none)");
-    } else if (cmd == "LISTFILEOPTS") {
-      for (sFileLevelOptions* r = *GETFILELEVELOPTIONSHEAD(); r; r = r->next)
-        std::printf("file \"%s\" number %d debugInfo %d defines \"%s\"\n", r->fileName, r->number, r->debug.debugInfo,
-                    r->textOptions->Text(varopt::kDefines));
-    } else if (cmd == "DLL") {
-      std::vector<unsigned char> list(4096, 0);
-      std::string n;
-      std::size_t at = 0;
-      while (in >> n && at + 130 <= list.size()) {
-        list[at] = 1;
-        list[at + 1] = static_cast<unsigned char>(n.size() + 1);
-        roster::CopyField(reinterpret_cast<char*>(&list[at + 2]), 128, n.c_str());
-        at += 130;
-      }
-      tagDEBUGGER_OPT block;
-      void* current = nullptr;
-      GETDEBUGGINGOPTIONS(&block, &current);
-      std::printf("result %d\n", SETDEBUGGINGOPTIONS(&block, list.data()));
-    } else if (cmd == "PATCH") {
-      std::string p;
-      long off = 0, value = 0;
-      std::string v;
-      in >> p >> off >> v;
-      value = std::strtol(v.c_str(), nullptr, 0);
-      FILE* f = pf_fopen(p.c_str(), "r+b");
-      if (!f || std::fseek(f, off, SEEK_SET) != 0 || std::fputc(static_cast<int>(value), f) == EOF) std::printf("error: cannot patch %s\n", p.c_str());
-      if (f) std::fclose(f);
-    } else if (cmd == "MKDIR") {
-      CreateDirectoryA(drv::Rest(in).c_str(), nullptr);
-    } else if (cmd == "SHOW") {
-      std::string p = drv::Rest(in);
-      FILE* f = pf_fopen(p.c_str(), "rb");
-      if (!f) {
-        std::printf("error: cannot open %s\n", p.c_str());
-      } else {
-        std::string l;
-        int c;
-        while ((c = std::fgetc(f)) != EOF) {
-          if (c == '\r') l += "<CR>";
-          else if (c == '\n') { std::printf("| %s\n", drv::Shown(l.c_str()).c_str()); l.clear(); }
-          else l += static_cast<char>(c);
-        }
-        if (!l.empty()) std::printf("| %s (no line end)\n", l.c_str());
-        std::fclose(f);
-      }
-    } else if (cmd == "PROJECT") {
-      std::string p = drv::Rest(in);
-      roster::SetProjectFile(p.empty() ? nullptr : p.c_str());
-      std::printf("project directory \"%s\"\n", GETPROJECTDIRECTORY());
-    } else if (cmd == "NEWDOC") {
-      roster::CreateProjectDocument()->OnNewDocument();
-    } else if (cmd == "ADD") {
-      FILENODE* n = roster::AddMemberItem(drv::Rest(in).c_str(), nullptr);
-      if (n) drv::PrintNode(n); else std::printf("refused\n");
-    } else if (cmd == "MEMBERS") {
-      for (FILENODE* n = GETFIRSTFILENODE(); n; n = GETNEXTFILENODE()) drv::PrintNode(n);
-    } else if (cmd == "FIND") {
-      FILENODE* n = FILEISINPROJECT(drv::Rest(in).c_str());
-      if (n) drv::PrintNode(n); else std::printf("not a member\n");
-    } else if (cmd == "WRITEPRJ") {
-      std::string p, opn, def;
-      in >> p >> opn >> def;
-      roster::PrjHeader h;
-      h.projectFile = p;
-      char q[260];
-      if (!opn.empty()) { QUALIFYFILENAME(opn.c_str(), q); h.optionFile = q; }
-      if (!def.empty()) { QUALIFYFILENAME(def.c_str(), q); h.defFile = q; }
-      h.targetType = GETPROJECTTYPE();
-      std::printf("result %d\n", roster::WritePrjFile(p.c_str(), h) ? 1 : 0);
-    } else if (cmd == "READPRJ") {
-      std::string p = drv::Rest(in);
-      roster::PrjFileReader r(p.c_str());
-      if (!r.ReadHeader()) {
-        std::printf("invalid project file\n");
-      } else {
-        std::printf("stamp %lu project \"%s\" options \"%s\" vcs \"%s\" def \"%s\" type %d def time %lu\n", r.stamp,
-                    r.projectFile.c_str(), r.optionFile.c_str(), r.vcsFile.c_str(), r.defFile.c_str(), r.targetType, r.defTime);
-        for (FILENODE* n = r.FirstMember(); n; n = r.NextMember()) drv::PrintNode(n);
-      }
-    } else if (cmd == "PARSEDEF") {
-      int r = PARSEDEFFILE(drv::Rest(in).c_str());
-      std::printf("result %d error %d found %d\n", r, getDefFileError(), DEFFILEFOUND());
-    } else if (cmd == "WRITEDEF") {
-      std::printf("result %d\n", roster::WriteModuleDefinitionFile(drv::Rest(in).c_str()) ? 1 : 0);
-    } else if (cmd == "DEFLISTS") {
-      drv::PrintList("comment", roster::DefComments());
-      drv::PrintList("segment", roster::DefSegments());
-      drv::PrintList("section", roster::DefSections());
-      drv::PrintList("import", GETINTMODULELIST());
-      drv::PrintList("export", GETEXTMODULELIST());
-    } else if (cmd == "WRITE") {
-      // WRITE <path> <text>: a file of one line (\n in the text starts a new line).
-      std::string p;
-      in >> p;
-      std::string t = drv::Rest(in), out;
-      for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i] == '\\' && i + 1 < t.size() && t[i + 1] == 'n') { out += '\n'; ++i; }
-        else out += t[i];
-      }
-      FILE* f = pf_fopen(p.c_str(), "wb");
-      if (f) { std::fwrite(out.data(), 1, out.size(), f); std::fclose(f); }
-    } else if (cmd == "CREATENEWPROJECT") {
-      // Created the way a tool creates one: no questions, no dialog, no update of its own.
-      char path[MAX_PATH];
-      roster::CopyField(path, sizeof path, drv::Rest(in).c_str());
-      std::printf("result %d\n", CREATENEWPROJECT(path, 0, 1, 1, 1, 0));
-    } else if (cmd == "LOADPROJECT") {
-      char path[MAX_PATH];
-      roster::CopyField(path, sizeof path, drv::Rest(in).c_str());
-      std::printf("result %d\n", LOADPROJECT(path, 0));
-    } else if (cmd == "CLOSECURRENTPROJECT") {
-      std::printf("result %d\n", CLOSECURRENTPROJECT(0));
-    } else if (cmd == "PARSEMAKE") {
-      std::printf("result %d\n", PARSEMAKE(drv::Rest(in).c_str()));
-    } else if (cmd == "CHECKMAKEFILEEXISTS") {
-      std::printf("result 0x%03x\n", CHECKMAKEFILEEXISTS());
-    } else if (cmd == "ADDPROJECTFILE") {
-      std::printf("result %d\n", ADDPROJECTFILE(drv::Rest(in).c_str()));
-    } else if (cmd == "UPDATEPROJECT") {
-      int r = UPDATEPROJECT();
-      std::printf("result %d\n", r);
-      for (const std::string& w : roster::LastUpdateOrder()) std::printf("wrote %s\n", w.c_str());
-    } else if (cmd == "NEEDTOUPDATEPROJECT") {
-      std::printf("result %d\n", NEEDTOUPDATEPROJECT());
-    } else if (cmd == "GETPROJECTSTATUS") {
-      std::printf("result %d\n", GETPROJECTSTATUS());
-    } else if (cmd == "MENU") {
-      drv::Menu();
-    } else if (cmd == "POSTED") {
-      drv::Posted();
-    } else if (cmd == "EDITION") {
-      int j = -1, c = -1, l = -1;
-      in >> j >> c >> l;
-      roster::SetEdition(j, c, l);
-    } else if (cmd == "MEMBER") {  // MEMBER <flags> <step> <name>: a member with dependency flags and a step
-      unsigned flags = 0;
-      int step = 0;
-      in >> std::hex >> flags >> std::dec >> step;
-      std::string name = drv::Rest(in);
-      FILENODE n{};
-      n.name = const_cast<char*>(name.c_str());
-      n.flags = flags | kNodeMark;
-      n.makeStep = static_cast<int16_t>(step);
-      std::strcpy(n.version, "1.0");
-      FILENODE* got = roster::AddMemberItem(name.c_str(), &n);
-      if (got) drv::PrintNode(got); else std::printf("refused\n");
-    } else if (cmd == "DELETEPROJECTFILE") {
-      DELETEPROJECTFILE(drv::Rest(in).c_str());
-    } else if (cmd == "REMOVEPROJECTENTRY") {
-      std::printf("result %d\n", REMOVEPROJECTENTRY(drv::Rest(in).c_str()));
-    } else if (cmd == "ADDFILETOPROJECTLIST") {
-      int dep = 0;
-      in >> dep;
-      std::printf("result %d\n", ADDFILETOPROJECTLIST(drv::Rest(in).c_str(), dep));
-    } else if (cmd == "MARKPROJECTFILES") {
-      MARKPROJECTFILES();
-    } else if (cmd == "SWEEPPROJECTFILES") {
-      SWEEPPROJECTFILES();
-    } else if (cmd == "CLEANPROJECTOFCOMPILERDEPS") {
-      CLEANPROJECTOFCOMPILERDEPS();
-    } else if (cmd == "CLEANPROJECTOFBROWSERDEPS") {
-      cleanProjectOfBrowserDeps();
-    } else if (cmd == "ENUMERATEBUILDLIST") {
-      drv::BuildLists();
-    } else if (cmd == "ADDLASTPROJECTLISTENTRY") {
-      char full[MAX_PATH];
-      GetFullPathNameA(drv::Rest(in).c_str(), sizeof full, full, nullptr);  // relative names from the start folder
-      ADDLASTPROJECTLISTENTRY(full);
-    } else if (cmd == "FILLLASTPROJECTLISTMENU") {
-      FILLLASTPROJECTLISTMENU();
-      drv::ProjectMenu();
-    } else if (cmd == "GETPROJECTNAMEFROMMENUCMD") {
-      int id = 0;
-      in >> id;
-      char buf[MAX_PATH];
-      BOOL ok = GETPROJECTNAMEFROMMENUCMD(id, buf);
-      std::printf("result %d \"%s\"\n", ok, drv::Shown(buf).c_str());
-    } else if (cmd == "RECENTINI") {  // RECENTINI WRITE|READ <ini>
-      std::string how;
-      in >> how;
-      char full[MAX_PATH];
-      GetFullPathNameA(drv::Rest(in).c_str(), sizeof full, full, nullptr);
-      std::string ini = full;
-      if (how == "WRITE")
-        std::printf("result %d\n", roster::WriteRecentProjectList(ini.c_str()) ? 1 : 0);
-      else
-        roster::ReadRecentProjectList(ini.c_str());
-      for (int i = 0; i < roster::RecentProjectCount(); ++i) std::printf("recent %d \"%s\"\n", i, drv::Shown(roster::RecentProject(i)).c_str());
-    } else if (cmd == "SETCLASSPATHENVIRONMENT") {
-      std::printf("result %d\n", SetClassPathEnvironment());
-      drv::Env("CLASSPATH");
-      drv::Env("_TESK_CLASSPATH");
-    } else if (cmd == "RESTORECLASSPATHENVIRONMENT") {
-      RestoreClassPathEnvironment();
-      drv::Env("CLASSPATH");
-      drv::Env("_TESK_CLASSPATH");
-    } else if (cmd == "ENV") {  // ENV <name> [value]: sets (or, without a value, removes) a variable
-      std::string name;
-      in >> name;
-      std::string value = drv::Rest(in);
-      SetEnvironmentVariableA(name.c_str(), value.empty() ? nullptr : value.c_str());
-    } else if (cmd == "ISWRITABLEPROJECT") {
-      std::printf("result %d\n", ISWRITABLEPROJECT(1));
-    } else if (cmd == "READONLY") {
-      std::string p = drv::Rest(in);
-      SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_READONLY);
-    } else if (cmd == "ANSWER") {
-      int a = 0;
-      in >> a;
-      drv::g_answers.push_back(a);
-    } else {
-      std::printf("error: unknown command %s\n", cmd.c_str());
-    }
-    std::fflush(stdout);
+  pf::hostkit::ScriptSteps steps;
+  steps.before = [](const pf::hostkit::ScriptLine& line) { drv::g_out.Line("> " + line.text); };
+  steps.after = [] { drv::g_out.Flush(); };
+  const pf::Status ran = pf::hostkit::RunScript(std::cin, "stdin", drv::Verbs(), steps);
+  if (!ran) {
+    drv::g_out.Line("error: " + ran.error().message);
+    drv::g_out.Flush();
+    return 2;
   }
   return 0;
 }

@@ -1,5 +1,5 @@
 // Golden runs of roster-drv: each script in golden/ runs in a fresh folder and its transcript
-// must equal the .transcript beside it. ROSTER_UPDATE_GOLDEN=1 rewrites the transcripts (then
+// must equal the .transcript beside it. PF_UPDATE_GOLDEN=1 rewrites the transcripts (then
 // read them before committing).
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ std::string RunScript(const std::string& name, const std::string& env) {
 void Check(const std::string& name, const std::string& env = "") {
   std::string got = RunScript(name, env);
   std::string goldenPath = std::string(ROSTER_GOLDEN_DIR) + "/" + name + ".transcript";
-  if (const char* u = std::getenv("ROSTER_UPDATE_GOLDEN"); u && *u == '1') {
+  if (pftest::UpdatingGoldens()) {
     std::ofstream(goldenPath, std::ios::binary) << got;
   }
   EXPECT_EQ(got, Slurp(goldenPath)) << name;

@@ -87,7 +87,7 @@ void PatRun(const std::string& prefix, const std::string& name, const std::strin
   for (const std::string& word : pftest::Words(args)) argv.push_back(word);
   const int status = pftest::Run(argv, o).code;
   const std::string got = PatProjectLines(PatRead(work + "/transcript.txt")) + PatRosterCalls(PatRead(work + "/stderr.txt"));
-  if (const char* update = std::getenv("PF_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+  if (pftest::UpdatingGoldens()) {
     std::ofstream(golden, std::ios::binary) << got;
     return;
   }

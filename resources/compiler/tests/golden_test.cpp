@@ -1,5 +1,5 @@
 // Golden cases: each file in golden/ holds the compiler arguments, the input files and the
-// expected host trace with a dump of the output file. KILN_UPDATE_GOLDEN=1 rewrites the expected part.
+// expected host trace with a dump of the output file. PF_UPDATE_GOLDEN=1 rewrites the expected part.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "harness.h"
+#include "pftest.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ TEST_P(Golden, TraceAndOutputMatch) {
   Case c = Read(path);
   ASSERT_FALSE(c.files.empty()) << path;
   std::string actual = Actual(c);
-  if (getenv("KILN_UPDATE_GOLDEN")) {
+  if (pftest::UpdatingGoldens()) {
     std::ofstream o(path, std::ios::binary);
     o << c.head << "=== expect\n" << actual;
     return;

@@ -1,7 +1,7 @@
 // buildhost sessions against the real build client: each script in golden/ runs in a fresh tree
 // holding a project made by the project manager (A.CPP, B.CPP, P.RC and its generated P.MAK), with
 // the fixture tools in the compiler, linker and resource compiler rows, and its transcript is
-// compared with the golden one beside it. FOREMAN_UPDATE_GOLDEN=1 rewrites the golden files.
+// compared with the golden one beside it. PF_UPDATE_GOLDEN=1 rewrites the golden files.
 //
 // Header lines of a script: "#! env NAME=VALUE" sets a variable for buildhost, "#! scatter DIR"
 // puts that fixture folder of distribution libraries on the module search path. Snapshots go to
@@ -88,7 +88,7 @@ TEST_P(BuildhostGolden, TranscriptMatches) {
   // Instruction addresses differ from build to build.
   out = std::regex_replace(out, std::regex("at [0-9A-F]{4}:[0-9A-F]{8,16}\\)"), "at XXXX:XXXXXXXX)");
 
-  if (const char* update = std::getenv("FOREMAN_UPDATE_GOLDEN"); update && *update == '1') {
+  if (pftest::UpdatingGoldens()) {
     std::ofstream(golden, std::ios::binary) << out;
     return;
   }

@@ -107,7 +107,7 @@ TEST_F(JkcheckTest, GoldenSessionOnHello) {
   EXPECT_EQ(r.code, 0) << r.err;
   std::string want = ReadHost(std::string(JKCHECK_GOLDEN_DIR) + "/hello.transcript");
   EXPECT_EQ(r.out, want);
-  if (const char* keep = std::getenv("JKCHECK_WRITE_GOLDEN"); keep && *keep && r.out != want)
+  if (pftest::UpdatingGoldens() && r.out != want)
     std::ofstream(std::string(JKCHECK_GOLDEN_DIR) + "/hello.transcript", std::ios::binary) << r.out;
 }
 

@@ -1,5 +1,5 @@
 // Golden runs of import-drv: each script in golden/ runs in a fresh folder and its transcript
-// must equal the .transcript beside it. IMPORT_UPDATE_GOLDEN=1 rewrites the transcripts (then
+// must equal the .transcript beside it. PF_UPDATE_GOLDEN=1 rewrites the transcripts (then
 // read them before committing).
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ void Touch(const std::string& path) { std::ofstream(path, std::ios::app).flush()
 void Check(const std::string& name) {
   std::string got = RunScript(name);
   std::string goldenPath = std::string(IMPORT_GOLDEN_DIR) + "/" + name + ".transcript";
-  if (const char* u = std::getenv("IMPORT_UPDATE_GOLDEN"); u && *u == '1') std::ofstream(goldenPath, std::ios::binary) << got;
+  if (pftest::UpdatingGoldens()) std::ofstream(goldenPath, std::ios::binary) << got;
   EXPECT_EQ(got, Slurp(goldenPath)) << name;
 }
 
