@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "pftest.h"
+#include "styledefines.h"
 
 namespace {
 
@@ -240,6 +241,79 @@ TEST_F(DialogEditorSession, EveryKindOpensInPlaceAndTheSaveGoesThroughTheEditor)
   for (const std::string& entry : std::vector<std::string>{"Name: (ID 101)", "Name: (ID 102)", "DataSize: " + std::to_string(saved101.size()),
                                    "DataSize: " + std::to_string(saved102.size())})
     EXPECT_NE(listing.find(entry), std::string::npos) << entry << "\n" << listing;
+}
+
+// Save As with the script kind chosen writes a binary file's dialogs through the editor's script
+// writer: llvm-rc-14 makes of the written script (its system headers stubbed with the style
+// names) the DIALOGEX byte for byte; the DIALOG, which the file's platform makes a DIALOGEX, is
+// the statement the test host writes of its bytes (the compilers give its CONTROL lines class
+// names, not the ordinals of the binary form). The .RES itself is not touched.
+TEST_F(DialogEditorSession, SaveAsAScriptWritesTheDialogsStatements) {
+  pftest::TempDir dir;
+  dir.mkdir("out");
+  dir.write("app.rc",
+            "101 DIALOG 0, 0, 200, 110\n"
+            "STYLE 0x80C80080\n"
+            "CAPTION \"Settings\"\n"
+            "FONT 8, \"MS Sans Serif\"\n"
+            "BEGIN\n"
+            "    LTEXT \"&Name:\", -1, 7, 9, 30, 8\n"
+            "    EDITTEXT 1001, 40, 7, 100, 12, 0x80\n"
+            "    GROUPBOX \"Options\", -1, 7, 26, 133, 48\n"
+            "    AUTOCHECKBOX \"&Check spelling\", 1002, 14, 38, 80, 10\n"
+            "    AUTORADIOBUTTON \"&Fast\", 1003, 14, 54, 50, 10\n"
+            "    DEFPUSHBUTTON \"OK\", 1, 146, 7, 50, 14\n"
+            "    PUSHBUTTON \"Cancel\", 2, 146, 24, 50, 14\n"
+            "END\n"
+            "102 DIALOGEX 0, 0, 120, 60, 55\n"
+            "STYLE 0x80C800C4\n"
+            "EXSTYLE 0x00000008\n"
+            "CAPTION \"Ex\"\n"
+            "FONT 8, \"MS Sans Serif\", 400, 1\n"
+            "BEGIN\n"
+            "    DEFPUSHBUTTON \"OK\", 1, 7, 7, 50, 14, 0x50010001, 0x200, 77\n"
+            "    EDITTEXT 1020, 7, 30, 50, 14\n"
+            "    LTEXT \"Name\", -1, 7, 50, 40, 8\n"
+            "    CONTROL \"Tree\", 1021, \"SysTreeView32\", 0x50800000, 60, 7, 48, 40, 0x200, 0\n"
+            "END\n");
+  Compile(dir, dir.host("app.rc"), "app.res");
+  const std::string opened = dir.read("app.res");
+  ASSERT_FALSE(Extract(dir, "app.res", "DIALOG", "101", "101.bin").empty());
+  const std::string was102 = Extract(dir, "app.res", "DIALOG", "102", "102.bin");
+  const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  Session s = RunShell(dir,
+                       std::string("answer box \"Formwright\" \"Windows95 specific resources\" OK\n") +
+                       "wait window " + window + "\n"
+                       "menu \"File\" \"Save As...\"\n"
+                       "wait window #32770 \"Save As\"\n"
+                       "click #32770 \"Save As\"/1136\n"
+                       "key Down\n"
+                       "key Return\n"
+                       "set text #32770 \"Save As\"/1152 \"out\\\\new.rc\"\n"
+                       "click #32770 \"Save As\"/1\n"
+                       "expect window " + window + "\n"
+                       "quit\n",
+                       "app.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_saveas_script.transcript");
+  EXPECT_EQ(dir.read("app.res"), opened);
+  const std::string script = dir.read("out/new.rc");
+  for (const char* statement : {"101 DIALOGEX ", "102 DIALOGEX ", "CAPTION \"Settings\"", "\"SysTreeView32\""})
+    EXPECT_NE(script.find(statement), std::string::npos) << statement << "\n" << script;
+
+  dir.write("inc/afxres.h", "#define IDC_STATIC (-1)\n" + StyleDefines());
+  dir.write("inc/ver.h", "");
+  pftest::RunResult rc =
+      Tool(dir, {"llvm-rc-14", "/I", dir.host("inc"), "/fo", dir.host("new.res"), "--", dir.host("out/new.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out << "\n" << script;
+  EXPECT_EQ(Extract(dir, "new.res", "DIALOG", "102", "102.new"), was102) << script;
+  pftest::RunResult host = Tool(dir, {REHOST_PATH, PANELER_PATH, "--platform", "ext", "--name", "101", "--memflags",
+                                      "MOVEABLE PURE LOADONCALL DISCARDABLE", "load", dir.host("101.bin"), "script",
+                                      dir.host("101.rc")});
+  ASSERT_TRUE(host.ok()) << host.out;
+  const std::string statement = dir.read("101.rc");
+  ASSERT_EQ(statement.rfind("101 DIALOGEX ", 0), 0u) << statement;
+  EXPECT_NE(script.find("\r\n" + statement), std::string::npos) << statement << "\n" << script;
 }
 
 // Grid Options refuses a step of 0 and takes 8 by 6 dialog units; a click beside the controls
