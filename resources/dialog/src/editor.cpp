@@ -4,6 +4,7 @@
 #include "editor.h"
 
 #include <oleglue/oleglue.h>
+#include <pf/module.h>
 #include <sundries/dialogfont.h>
 
 #include "pages.h"
@@ -26,6 +27,9 @@ constexpr UINT kCmdGrid = 32775, kCmdTabStops = 32776, kCmdTest = 32788, kCmdChe
                kCmdGridOptions = 32791;
 constexpr UINT kGridDialog = 311;
 constexpr UINT kAccelerators = 302, kContextMenu = 304;
+constexpr UINT kPlaceholderIcon = 309;
+// The picture page's type "Icon".
+constexpr int kPictureIcon = 12084;
 constexpr LPARAM kHintRebuild = 1;
 // The dialog's place in the view, in pixels.
 constexpr int kMargin = 10;
@@ -865,6 +869,9 @@ BOOL CDialogEditorDoc::ApplyPageCommand(pm::CDialogItem* item, int id, bool chec
     (new CStyleBitsAction(this, item))->Do();
     SetItemStyles(item, style, exStyle);
     if (id == 12010) m_model->items().RenumberTabOrder();  // a group starts or ends here
+    // A picture made an icon takes the system icon's size, a step of its own.
+    if (id == kPictureIcon && item->GetTemplate()->kind() == pm::Kind::Picture)
+      if (CDialogEditView* view = EditView()) MoveControls({{item, view->IconRect(item)}}, "Size");
   }
   UpdateProperties();
   return TRUE;
@@ -1204,6 +1211,7 @@ namespace {
 // Cancel (and Escape, which the dialog manager turns into Cancel) end it, other buttons do not.
 struct TestRun {
   const pm::CDialogDoc* model;
+  HICON placeholder;  // what an icon picture shows
 };
 
 INT_PTR CALLBACK TestDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
@@ -1221,6 +1229,16 @@ INT_PTR CALLBACK TestDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         if (SendMessageA(control, add, 0, reinterpret_cast<LPARAM>(text.c_str())) < 0) break;
       }
     }
+    // The controls in list order beside the dialog's windows in creation order: an icon picture
+    // shows the editor's image.
+    HWND child = GetWindow(dlg, GW_CHILD);
+    for (const pm::CDialogItem* c : run->model->items().Controls()) {
+      if (!child) break;
+      if (run->placeholder && c->GetTemplate() && c->GetTemplate()->kind() == pm::Kind::Picture &&
+          c->GetTemplate()->HasImageText(c->GetStyle()))
+        SendMessageA(child, STM_SETICON, reinterpret_cast<WPARAM>(run->placeholder), 0);
+      child = GetWindow(child, GW_HWNDNEXT);
+    }
     return TRUE;
   }
   if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
@@ -1234,10 +1252,11 @@ INT_PTR CALLBACK TestDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 
 void CDialogEditorDoc::OnTestDialog() {
   std::vector<uint8_t> bytes = m_model->TestTemplate();
-  TestRun run{m_model.get()};
+  TestRun run{m_model.get(), nullptr};
   HWND owner = nullptr;
   POSITION pos = GetFirstViewPosition();
   if (CView* view = pos ? GetNextView(pos) : nullptr) owner = view->GetSafeHwnd();
+  if (CDialogEditView* view = EditView()) run.placeholder = view->Placeholder();
   DialogBoxIndirectParamA(AfxGetResourceHandle(), reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()), owner,
                           TestDialogProc, reinterpret_cast<LPARAM>(&run));
   if (owner) ::SetFocus(owner);
@@ -1291,7 +1310,34 @@ int CDialogEditView::OnCreate(LPCREATESTRUCT lpcs) {
 
 void CDialogEditView::OnDestroy() {
   DestroyLive();
+  if (m_hPlaceholder) ::DestroyIcon(m_hPlaceholder);
+  m_hPlaceholder = nullptr;
   CView::OnDestroy();
+}
+
+HICON CDialogEditView::Placeholder() {
+  if (!m_hPlaceholder)
+    m_hPlaceholder = static_cast<HICON>(::LoadImageA(pf::ThisModule(), MAKEINTRESOURCEA(kPlaceholderIcon), IMAGE_ICON,
+                                                     ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0));
+  return m_hPlaceholder;
+}
+
+pm::DlgRect CDialogEditView::IconRect(const pm::CDialogItem* c) const {
+  const int cx = ::GetSystemMetrics(SM_CXICON), cy = ::GetSystemMetrics(SM_CYICON);
+  pm::DlgRect r = c->GetRect();
+  if (!m_font) return r;
+  int w = cx, h = cy;
+  PixelsToDialogUnits(w, h);
+  // The conversion rounds: grown until the icon fits, shrunk while it still does.
+  auto width = [&](int units) { return ToPixels({0, 0, units, 0}).Width(); };
+  auto height = [&](int units) { return ToPixels({0, 0, 0, units}).Height(); };
+  while (width(w) < cx) ++w;
+  while (w > 1 && width(w - 1) >= cx) --w;
+  while (height(h) < cy) ++h;
+  while (h > 1 && height(h - 1) >= cy) --h;
+  r.right = r.left + w;
+  r.bottom = r.top + h;
+  return r;
 }
 
 BOOL CDialogEditView::PreTranslateMessage(MSG* pMsg) {
@@ -1401,6 +1447,12 @@ HWND CDialogEditView::CreateLive(pm::CDialogItem* c) {
   if (!h) return nullptr;
   if (HFONT font = m_font ? m_font->GetFontHandle() : nullptr)
     ::SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  if (image && c->GetTemplate()->kind() == pm::Kind::Picture) {
+    // An icon picture shows the editor's own image; the static sizes itself to it, the element's
+    // rectangle stays.
+    ::SendMessageA(h, STM_SETICON, reinterpret_cast<WPARAM>(Placeholder()), 0);
+    ::SetWindowPos(h, nullptr, 0, 0, r.Width(), r.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   OriginalProcs()[h] = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(h, GWLP_WNDPROC));
   SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc));
   m_live[h] = c;

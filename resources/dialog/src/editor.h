@@ -185,6 +185,12 @@ class CDialogEditView : public CView {
   void RefreshStyle(paneler::CDialogItem* item, uint32_t oldStyle, bool exStyleChanged);
   // An element's live window shows its caption.
   void RefreshText(paneler::CDialogItem* item);
+  // A control's rectangle made the system icon's size in pixels from its top-left corner, in
+  // dialog units (the smallest that holds it).
+  paneler::DlgRect IconRect(const paneler::CDialogItem* c) const;
+  // The image an icon picture shows until it is built with its own (icon 309), loaded with the
+  // first one.
+  HICON Placeholder();
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT lpcs);
@@ -216,6 +222,7 @@ class CDialogEditView : public CView {
 
   HWND m_hFrame = nullptr;
   HACCEL m_hAccel = nullptr;
+  HICON m_hPlaceholder = nullptr;
   std::map<HWND, paneler::CDialogItem*> m_live;
   std::unique_ptr<RU_CDialogFont> m_font;
   paneler::CDialogItem* m_pressed = nullptr;

@@ -753,6 +753,56 @@ TEST_F(DialogEditorSession, AnIconPicturesImageIsChosenFromTheFilesIcons) {
   EXPECT_NE(ControlLines(rc).find("ICON 2, 1001, 7, 7"), std::string::npos) << rc;
 }
 
+// An icon picture made a black frame and then an icon again takes the system icon's size (32 by
+// 32 pixels from its corner) and shows the editor's own image, in the editor and in the test
+// dialog; Ctrl+Z takes back the size, Redo brings it again. windres reads the saved picture as an
+// icon of that size.
+TEST_F(DialogEditorSession, APictureMadeAnIconTakesTheIconsSize) {
+  pftest::TempDir dir;
+  const std::string icon = std::string(PANELER_FIXTURES) + "/picture.ico";
+  const InPlace d = CompileAndOpen(dir, "frame",
+            "101 DIALOG 0, 0, 160, 60\n"
+            "STYLE 0x80C80080\n"
+            "CAPTION \"Frame\"\n"
+            "FONT 8, \"MS Sans Serif\"\n"
+            "BEGIN\n"
+            "    ICON 1, 1001, 7, 7, 60, 30\n"
+            "END\n"
+            "1 ICON \"" + icon + "\"\n");
+  Session s = RunShell(dir,
+                       d.open +
+                       "click " + d.frame + "/1001\n"
+                       "key Return\n"
+                       "click \"FM_PSheet\"/12093 at 10 6\n"
+                       "click ComboLBox at 10 6\n"
+                       "expect text \"FM_PSheet\"/12093 \"Black frame\"\n"
+                       "tree " + d.frame + "\n"
+                       "click \"FM_PSheet\"/12093 at 10 6\n"
+                       "tree ComboLBox\n"
+                       "click ComboLBox at 10 84\n"
+                       "expect text \"FM_PSheet\"/12093 \"Icon\"\n"
+                       "tree " + d.frame + "\n"
+                       "snapshot window " + d.window + " iconsize.png\n"
+                       "key Return\n"
+                       "key Ctrl+Z\n"
+                       "tree " + d.frame + "\n"
+                       "key Ctrl+A\n"
+                       "tree " + d.frame + "\n"
+                       "click at 225 43\n"
+                       "menu \"Test Dialog...\"\n"
+                       "tree \"Frame\"\n"
+                       "snapshot window \"Frame\" icontest.png\n"
+                       "key Esc\n"
+                       "expect no window \"Frame\"\n" +
+                       kSaveAndQuit,
+                       "frame.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_iconsize.transcript");
+  for (const char* png : {"iconsize.png", "icontest.png"}) KeepSnapshot(dir, png);
+  const std::string rc = Windres(dir, "frame.res");
+  EXPECT_NE(ControlLines(rc).find("ICON 1, 1001, 7, 7, 18, 20"), std::string::npos) << rc;
+}
+
 // The part of a windres listing from a resource's type comment to its END.
 std::string ResourceBody(const std::string& rc, const std::string& typeComment) {
   const size_t at = rc.find(typeComment);
