@@ -20,7 +20,7 @@ namespace pm = paneler;
 
 namespace {
 
-constexpr UINT kToolSelect = 13001, kToolLast = 13021;
+constexpr UINT kToolSelect = 13001, kToolLast = 13021, kToolFirstCommon = 13013, kToolLastCommon = 13020;
 constexpr UINT kCmdUndo = 57643, kCmdRedo = 57644, kCmdDelete = 57632, kCmdCopy = 57634, kCmdCut = 57635,
                kCmdPaste = 57637, kCmdSelectAll = 57642;
 constexpr UINT kCmdGrid = 32775, kCmdTabStops = 32776, kCmdTest = 32788, kCmdCheckDuplicates = 32789,
@@ -1022,8 +1022,16 @@ void CDialogEditorDoc::SetItemID(pm::CDialogItem* item, const pm::ResourceId& id
   Changed();
 }
 
-void CDialogEditorDoc::OnTool(UINT id) { m_nTool = id; }
-void CDialogEditorDoc::OnUpdateTool(CCmdUI* pCmdUI) { pCmdUI->SetCheck(pCmdUI->m_nID == m_nTool); }
+// The common controls' tools (13013-13020), which a 16-bit target lacks.
+bool CDialogEditorDoc::ToolOffered(UINT id) { return Is32Bit() || id < kToolFirstCommon || id > kToolLastCommon; }
+
+void CDialogEditorDoc::OnTool(UINT id) {
+  if (ToolOffered(id)) m_nTool = id;
+}
+void CDialogEditorDoc::OnUpdateTool(CCmdUI* pCmdUI) {
+  pCmdUI->Enable(ToolOffered(pCmdUI->m_nID));
+  pCmdUI->SetCheck(pCmdUI->m_nID == m_nTool);
+}
 
 void CDialogEditorDoc::OnUndo() {
   if (m_undo.CanUndo()) m_undo.UndoActions(1);
@@ -1349,6 +1357,10 @@ BOOL CDialogEditView::PreTranslateMessage(MSG* pMsg) {
 
 void CDialogEditView::OnInitialUpdate() {
   CView::OnInitialUpdate();
+  // A 16-bit target has no common controls: its palette offers the first twelve tools, the
+  // selection and the standard kinds, in two columns.
+  if (CDialogEditorDoc* doc = Doc(); doc && !doc->Is32Bit())
+    if (RE_CPaletteBar* palette = doc->GetPaletteBar()) palette->SetButtons(paneler::kPaletteCommands, 12, 2);
   BuildLive();
 }
 

@@ -122,6 +122,7 @@ class CDialogEditorDoc : public RE_CDocument {
 
  protected:
   afx_msg void OnTool(UINT id);
+  bool ToolOffered(UINT id);
   afx_msg void OnUpdateTool(CCmdUI* pCmdUI);
   afx_msg void OnUndo();
   afx_msg void OnRedo();

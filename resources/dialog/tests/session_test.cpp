@@ -316,6 +316,47 @@ TEST_F(DialogEditorSession, SaveAsAScriptWritesTheDialogsStatements) {
   EXPECT_NE(script.find("\r\n" + statement), std::string::npos) << statement << "\n" << script;
 }
 
+// A 16-bit .RES (our compiler's form without -32): the palette offers the selection and the
+// standard kinds only, twelve tools in two columns; its push-button tool still places a button,
+// which the saved 16-bit dialog holds.
+TEST_F(DialogEditorSession, ASixteenBitDialogsPaletteHasTheStandardTools) {
+  pftest::TempDir dir;
+  dir.write("old.rc",
+            "101 DIALOG 0, 0, 200, 110\r\n"
+            "STYLE 0x80C80080\r\n"
+            "CAPTION \"Settings\"\r\n"
+            "FONT 8, \"MS Sans Serif\"\r\n"
+            "BEGIN\r\n"
+            "    LTEXT \"&Name:\", -1, 7, 9, 30, 8\r\n"
+            "    EDITTEXT 1001, 40, 7, 100, 12, 0x80\r\n"
+            "    DEFPUSHBUTTON \"OK\", 1, 146, 7, 50, 14\r\n"
+            "END\r\n");
+  pftest::RunResult rc = Tool(dir, {KILNC_PATH, "-o" + dir.host("old.res"), dir.host("old.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  const char* window = "\"old.res [ Binary resource for Windows 3.1 ]\"";
+  Session s = RunShell(dir,
+                       std::string("wait window ") + window + "\n"
+                       "key Return\n"
+                       "wait window " + window + "/PanelerDialogFrame\n"
+                       "tree RE_PaletteBar\n"
+                       "snapshot window RE_PaletteBar palette16.png\n"
+                       "click RE_PaletteBar at 37 66\n"
+                       "click " + window + "/PanelerDialogFrame at 252 72\n"
+                       "tree " + window + "/PanelerDialogFrame\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "old.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_palette16.transcript");
+  KeepSnapshot(dir, "palette16.png");
+  Extract(dir, "old.res", "DIALOG", "101", "101.bin");
+  pftest::RunResult host =
+      Tool(dir, {REHOST_PATH, PANELER_PATH, "--platform", "16", "load", dir.host("101.bin"), "script", "-"});
+  ASSERT_TRUE(host.ok()) << host.out;
+  EXPECT_NE(host.out.find("PUSHBUTTON      \"Push button\", 1000, \t144,44,50,14,"), std::string::npos) << host.out;
+}
+
 // Grid Options refuses a step of 0 and takes 8 by 6 dialog units; a click beside the controls
 // selects the dialog, whose bottom-right handle sizes it on that grid; the test dialog fills its combo
 // box from the dialog's initialisation data (a DLGINIT resource compiled beside the dialog);
