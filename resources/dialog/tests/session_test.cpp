@@ -243,6 +243,47 @@ TEST_F(DialogEditorSession, EveryKindOpensInPlaceAndTheSaveGoesThroughTheEditor)
     EXPECT_NE(listing.find(entry), std::string::npos) << entry << "\n" << listing;
 }
 
+// The DIALOGEX copied into a new .RES of File New, opened there in place and saved: the copy's
+// bytes pass through the editor and come back byte for byte; the file copied from is unchanged.
+TEST_F(DialogEditorSession, ADialogIsCopiedIntoANewFile) {
+  pftest::TempDir dir;
+  Compile(dir, std::string(PANELER_FIXTURES) + "/kinds.rc", "kinds.res");
+  const std::string opened = dir.read("kinds.res");
+  const std::string was102 = Extract(dir, "kinds.res", "DIALOG", "102", "102.bin");
+  const std::string window = "\"kinds.res [ Binary resource for Windows 95 ]\"";
+  const std::string made = "\"Resource1 [ Binary resource for Windows 95 ]\"";
+  Session s = RunShell(dir,
+                       std::string("answer box \"Formwright\" \"Windows95 specific resources\" OK\n") +
+                       "wait window " + window + "\n"
+                       "click " + window + "/59648 at 40 52\n"
+                       "menu \"Edit\" \"Copy\"\n"
+                       "click at 290 40\n"
+                       "menu \"File\" \"New...\"\n"
+                       "wait window #32770 \"New File\"\n"
+                       "click #32770 \"New File\"/10025\n"
+                       "click #32770 \"New File\"/10033\n"
+                       "click #32770 \"New File\"/1\n"
+                       "wait window " + made + "\n"
+                       "menu \"Edit\" \"Paste\"\n"
+                       "key Return\n"
+                       "wait window " + made + "/PanelerDialogFrame\n"
+                       "tree " + made + "/PanelerDialogFrame\n"
+                       "snapshot window " + made + " pasted.png\n"
+                       "key Esc\n"
+                       "menu \"File\" \"Save As...\"\n"
+                       "wait window #32770 \"Save As\"\n"
+                       "set text #32770 \"Save As\"/1152 \"copy.res\"\n"
+                       "click #32770 \"Save As\"/1\n"
+                       "wait window \"copy.res [ Binary resource for Windows 95 ]\"\n"
+                       "quit\n",
+                       "kinds.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_copy.transcript");
+  KeepSnapshot(dir, "pasted.png");
+  EXPECT_EQ(Extract(dir, "copy.res", "DIALOG", "102", "102.copy"), was102);
+  EXPECT_EQ(dir.read("kinds.res"), opened);
+}
+
 // Save As with the script kind chosen writes a binary file's dialogs through the editor's script
 // writer: llvm-rc-14 makes of the written script (its system headers stubbed with the style
 // names) the DIALOGEX byte for byte; the DIALOG, which the file's platform makes a DIALOGEX, is
