@@ -402,15 +402,22 @@ TEST(ColorDialog, ClickingABasicColourChoosesIt) {
 
 // ---- Font -----------------------------------------------------------------------------------
 
-TEST(FontDialog, ChoosesFaceStyleSizeAndEffects) {
-  DialogSession session;
-  LOGFONTA lf{};
+// A request for a screen font that starts from 10-point Courier in `lf`.
+CHOOSEFONTA CourierRequest(LOGFONTA& lf, DWORD flags) {
+  lf = LOGFONTA{};
   lstrcpyA(lf.lfFaceName, "Courier");
   lf.lfHeight = -13;
   CHOOSEFONTA cf{};
   cf.lStructSize = sizeof cf;
   cf.lpLogFont = &lf;
-  cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_EFFECTS;
+  cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | flags;
+  return cf;
+}
+
+TEST(FontDialog, ChoosesFaceStyleSizeAndEffects) {
+  DialogSession session;
+  LOGFONTA lf;
+  CHOOSEFONTA cf = CourierRequest(lf, CF_EFFECTS);
   cf.rgbColors = RGB(0, 0, 0);
   std::string face;
   AnswerDialog("Font", [&](HWND dlg) {
@@ -438,13 +445,8 @@ TEST(FontDialog, ChoosesFaceStyleSizeAndEffects) {
 // limits it is refused and the dialog stays open for another.
 TEST(FontDialog, ATypedSizeIsTaken) {
   DialogSession session;
-  LOGFONTA lf{};
-  lstrcpyA(lf.lfFaceName, "Courier");
-  lf.lfHeight = -13;
-  CHOOSEFONTA cf{};
-  cf.lStructSize = sizeof cf;
-  cf.lpLogFont = &lf;
-  cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_LIMITSIZE;
+  LOGFONTA lf;
+  CHOOSEFONTA cf = CourierRequest(lf, CF_LIMITSIZE);
   cf.nSizeMin = 6;
   cf.nSizeMax = 72;
   LRESULT selected = CB_ERR;

@@ -102,6 +102,23 @@ class DialogEditorSession : public ::testing::Test {
   }
 };
 
+// A dialog of the standard kinds: a label, an edit box, a group with a check box and a radio
+// button, OK and Cancel.
+const char kSettings[] =
+    "101 DIALOG 0, 0, 200, 110\n"
+    "STYLE 0x80C80080\n"
+    "CAPTION \"Settings\"\n"
+    "FONT 8, \"MS Sans Serif\"\n"
+    "BEGIN\n"
+    "    LTEXT \"&Name:\", -1, 7, 9, 30, 8\n"
+    "    EDITTEXT 1001, 40, 7, 100, 12, 0x80\n"
+    "    GROUPBOX \"Options\", -1, 7, 26, 133, 48\n"
+    "    AUTOCHECKBOX \"&Check spelling\", 1002, 14, 38, 80, 10\n"
+    "    AUTORADIOBUTTON \"&Fast\", 1003, 14, 54, 50, 10\n"
+    "    DEFPUSHBUTTON \"OK\", 1, 146, 7, 50, 14\n"
+    "    PUSHBUTTON \"Cancel\", 2, 146, 24, 50, 14\n"
+    "END\n";
+
 // The user's road: the .RES opens, Enter opens the dialog in place with its controls as real
 // windows on the grid; the palette's push-button tool places a button where the dialog is
 // clicked; a rubber band selects three controls, a drag moves them on the grid and Ctrl+Z puts
@@ -112,20 +129,7 @@ class DialogEditorSession : public ::testing::Test {
 // kind's style and the rectangle it was given, first, the other controls where they were.
 TEST_F(DialogEditorSession, ADialogOfAResFileIsEditedInPlaceAndSaved) {
   pftest::TempDir dir;
-  dir.write("app.rc",
-            "101 DIALOG 0, 0, 200, 110\n"
-            "STYLE 0x80C80080\n"
-            "CAPTION \"Settings\"\n"
-            "FONT 8, \"MS Sans Serif\"\n"
-            "BEGIN\n"
-            "    LTEXT \"&Name:\", -1, 7, 9, 30, 8\n"
-            "    EDITTEXT 1001, 40, 7, 100, 12, 0x80\n"
-            "    GROUPBOX \"Options\", -1, 7, 26, 133, 48\n"
-            "    AUTOCHECKBOX \"&Check spelling\", 1002, 14, 38, 80, 10\n"
-            "    AUTORADIOBUTTON \"&Fast\", 1003, 14, 54, 50, 10\n"
-            "    DEFPUSHBUTTON \"OK\", 1, 146, 7, 50, 14\n"
-            "    PUSHBUTTON \"Cancel\", 2, 146, 24, 50, 14\n"
-            "END\n");
+  dir.write("app.rc", kSettings);
   Compile(dir, dir.host("app.rc"), "app.res");
   std::filesystem::copy_file(dir.host("app.res"), dir.host("before.res"));
   const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
@@ -292,20 +296,7 @@ TEST_F(DialogEditorSession, ADialogIsCopiedIntoANewFile) {
 TEST_F(DialogEditorSession, SaveAsAScriptWritesTheDialogsStatements) {
   pftest::TempDir dir;
   dir.mkdir("out");
-  dir.write("app.rc",
-            "101 DIALOG 0, 0, 200, 110\n"
-            "STYLE 0x80C80080\n"
-            "CAPTION \"Settings\"\n"
-            "FONT 8, \"MS Sans Serif\"\n"
-            "BEGIN\n"
-            "    LTEXT \"&Name:\", -1, 7, 9, 30, 8\n"
-            "    EDITTEXT 1001, 40, 7, 100, 12, 0x80\n"
-            "    GROUPBOX \"Options\", -1, 7, 26, 133, 48\n"
-            "    AUTOCHECKBOX \"&Check spelling\", 1002, 14, 38, 80, 10\n"
-            "    AUTORADIOBUTTON \"&Fast\", 1003, 14, 54, 50, 10\n"
-            "    DEFPUSHBUTTON \"OK\", 1, 146, 7, 50, 14\n"
-            "    PUSHBUTTON \"Cancel\", 2, 146, 24, 50, 14\n"
-            "END\n"
+  dir.write("app.rc", std::string(kSettings) +
             "102 DIALOGEX 0, 0, 120, 60, 55\n"
             "STYLE 0x80C800C4\n"
             "EXSTYLE 0x00000008\n"
