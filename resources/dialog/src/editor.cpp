@@ -1279,6 +1279,7 @@ BEGIN_MESSAGE_MAP(CDialogEditView, CView)
   ON_WM_DESTROY()
   ON_WM_ERASEBKGND()
   ON_WM_LBUTTONDOWN()
+  ON_WM_SETCURSOR()
   ON_WM_LBUTTONDBLCLK()
   ON_WM_MOUSEMOVE()
   ON_WM_LBUTTONUP()
@@ -1579,8 +1580,63 @@ LRESULT CALLBACK CDialogEditView::FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM 
       return 0;
     case WM_MOUSEACTIVATE:
       return MA_ACTIVATE;
+    case WM_SETCURSOR:
+      if (view && LOWORD(lp) == HTCLIENT) {
+        POINT p;
+        ::GetCursorPos(&p);
+        ::ScreenToClient(view->m_hWnd, &p);
+        if (view->SetCursorAt(p)) return TRUE;
+      }
+      break;
   }
   return DefWindowProcA(h, msg, wp, lp);
+}
+
+BOOL CDialogEditView::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
+  if (nHitTest == HTCLIENT) {
+    POINT p;
+    ::GetCursorPos(&p);
+    ScreenToClient(&p);
+    if (SetCursorAt(p)) return TRUE;
+  }
+  return CView::OnSetCursor(pWnd, nHitTest, message);
+}
+
+bool CDialogEditView::SetCursorAt(CPoint point) {
+  CDialogEditorDoc* doc = Doc();
+  if (!doc || !m_hFrame || !m_font || doc->m_nTool != kToolSelect) return false;
+  // The handles in the order Handles gives them: corners and edges clockwise from the top left.
+  static const LPCSTR kHandleCursors[8] = {IDC_SIZENWSE, IDC_SIZENS, IDC_SIZENESW, IDC_SIZEWE,
+                                           IDC_SIZENWSE, IDC_SIZENS, IDC_SIZENESW, IDC_SIZEWE};
+  auto show = [](LPCSTR cursor) {
+    ::SetCursor(::LoadCursorA(nullptr, cursor));
+    return true;
+  };
+  auto handleAt = [](const std::vector<CRect>& handles, CPoint p) {
+    for (size_t i = 0; i < handles.size(); ++i) {
+      CRect grab = handles[i];
+      grab.InflateRect(1, 1);
+      if (grab.PtInRect(p)) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  pm::CDialogDoc& model = doc->Model();
+  pm::CDialogItem* dialog = model.items().GetDialogItem();
+  if (dialog && dialog->selected)
+    if (int i = handleAt(DialogHandles(), point); i >= 0) return show(kHandleCursors[3 + i]);
+  CRect outer;
+  ::GetWindowRect(m_hFrame, &outer);
+  ScreenToClient(&outer);
+  if (!outer.PtInRect(point)) return false;
+  const CPoint fp = ToFrame(point);
+  int selected = 0;
+  for (pm::CDialogItem* c : model.items().Controls()) selected += c->selected ? 1 : 0;
+  // The only selection shows the sizing cursor of the handle under the mouse.
+  if (pm::CDialogItem* current = doc->CurrentControl(); current && selected == 1)
+    if (int i = handleAt(Handles(ToPixels(current->GetRect())), fp); i >= 0) return show(kHandleCursors[i]);
+  // Over the dialog the arrow, over a selected control the four-way move, over another the cross.
+  pm::CDialogItem* c = ControlAt(fp);
+  return show(!c ? IDC_ARROW : c->selected ? IDC_SIZEALL : IDC_CROSS);
 }
 
 CPoint CDialogEditView::ToFrame(CPoint p) const {

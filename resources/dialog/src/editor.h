@@ -203,10 +203,15 @@ class CDialogEditView : public CView {
   afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
   afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
   DECLARE_MESSAGE_MAP()
 
  private:
   static LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+  // The cursor over a point of the view (the arrow over the dialog, the cross over a control not
+  // selected, the four-way move over a selected one, the sizing arrows over the only selection's
+  // handles and the dialog's); false where the view's own cursor stays.
+  bool SetCursorAt(CPoint point);
   void BuildLive();
   void DestroyLive();
   HWND CreateLive(paneler::CDialogItem* c);
