@@ -402,15 +402,22 @@ TEST(ColorDialog, ClickingABasicColourChoosesIt) {
 
 // ---- Font -----------------------------------------------------------------------------------
 
-TEST(FontDialog, ChoosesFaceStyleSizeAndEffects) {
-  DialogSession session;
-  LOGFONTA lf{};
+// A request for a screen font that starts from 10-point Courier in `lf`.
+CHOOSEFONTA CourierRequest(LOGFONTA& lf, DWORD flags) {
+  lf = LOGFONTA{};
   lstrcpyA(lf.lfFaceName, "Courier");
   lf.lfHeight = -13;
   CHOOSEFONTA cf{};
   cf.lStructSize = sizeof cf;
   cf.lpLogFont = &lf;
-  cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_EFFECTS;
+  cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | flags;
+  return cf;
+}
+
+TEST(FontDialog, ChoosesFaceStyleSizeAndEffects) {
+  DialogSession session;
+  LOGFONTA lf;
+  CHOOSEFONTA cf = CourierRequest(lf, CF_EFFECTS);
   cf.rgbColors = RGB(0, 0, 0);
   std::string face;
   AnswerDialog("Font", [&](HWND dlg) {
@@ -432,6 +439,38 @@ TEST(FontDialog, ChoosesFaceStyleSizeAndEffects) {
   EXPECT_GT(cf.iPointSize, 0);
   EXPECT_EQ(cf.iPointSize % 10, 0);
   EXPECT_TRUE(cf.nFontType & BOLD_FONTTYPE);
+}
+
+// A size typed in the size box is the one taken, whatever the list still has selected; below the
+// limits it is refused and the dialog stays open for another.
+TEST(FontDialog, ATypedSizeIsTaken) {
+  DialogSession session;
+  LOGFONTA lf;
+  CHOOSEFONTA cf = CourierRequest(lf, CF_LIMITSIZE);
+  cf.nSizeMin = 6;
+  cf.nSizeMax = 72;
+  LRESULT selected = CB_ERR;
+  bool refused = false;
+  std::string seen;
+  AnswerMessageBox("Font", "", [&](const std::string&, const std::string& text, UINT) {
+    seen = text;
+    return IDOK;
+  });
+  AnswerDialog("Font", [&](HWND dlg) {
+    HWND sizes = GetDlgItem(dlg, cmb3);
+    selected = SendMessageA(sizes, CB_GETCURSEL, 0, 0);
+    HWND edit = GetWindow(sizes, GW_CHILD);
+    SetWindowTextA(edit, "5");
+    ClickItem(dlg, IDOK);
+    refused = IsWindow(dlg) != FALSE;
+    SetWindowTextA(edit, "11");
+    ClickItem(dlg, IDOK);
+  });
+  ASSERT_TRUE(ChooseFontA(&cf)) << CommDlgExtendedError();
+  EXPECT_GE(selected, 0);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(seen, "Size must be between 6 and 72 points.");
+  EXPECT_EQ(cf.iPointSize, 110);
 }
 
 TEST(FontDialog, LimitsAndErrors) {

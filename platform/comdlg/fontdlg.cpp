@@ -101,7 +101,9 @@ void FillSizes(FontDialog& s, int keepPoints) {
 }
 
 int ChosenPoints(FontDialog& s) {
-  std::string t = ComboText(s.dlg, cmb3);
+  // The size box's own text: a size typed there, or the list's choice, which the box shows.
+  std::string t = ItemText(s.dlg, cmb3);
+  if (t.empty()) t = ComboText(s.dlg, cmb3);
   int v = 0;
   for (char c : t) {
     if (c < '0' || c > '9') break;

@@ -698,6 +698,8 @@ const Case kCases[] = {
      nullptr, false, "../../../classwizard/tests/fixture/app", nullptr, nullptr, false, "resource_classwizard_editor"},
     {"resource_script_error", "", 0, nullptr, 0, nullptr, false, "resource_script_error_project.prj", nullptr, nullptr, false,
      nullptr, nullptr, false, "resource_script_error_src", nullptr, nullptr, false, "resource_script_error_editor"},
+    {"resource_dialog", "", 0, nullptr, 0, nullptr, false, "resource_dialog_project.prj", nullptr, nullptr, false, nullptr,
+     nullptr, false, "resource_dialog_src", nullptr, nullptr, false, "resource_dialog_editor"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Atrium, Golden, ::testing::ValuesIn(kCases),

@@ -3,8 +3,14 @@
 16 x 15 cell a button: palette.bmp (the selection tool and the 20 control kinds, in the order of
 the palette commands 13001-13021) and toolbar.bmp (the 19 buttons of the in-place tool bar: undo,
 redo, cut, copy, paste, test, align left/right/top/bottom, centre vertically/horizontally, space
-down/across, same height/width/size, grid, tab order). Run from this folder."""
+down/across, same height/width/size, grid, tab order), and picture.ico, the 32 x 32 icon an icon
+picture shows in the editor until it is built with its own image. Run from this folder."""
+import os
 import struct
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'scripts'))
+import pictures  # noqa: E402
 
 BLACK, DKRED, DKGREEN, OLIVE, NAVY, PURPLE, TEAL, GREY, DKGREY, RED, GREEN, YELLOW, BLUE, MAGENTA, CYAN, WHITE = range(16)
 PALETTE = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128), (0, 128, 128),
@@ -158,3 +164,19 @@ t.next()
 t.rect(1, 2, 14, 12, BLACK, WHITE); t.rect(2, 3, 6, 6, BLACK, YELLOW); t.at(4, 4, BLACK); t.at(4, 5, BLACK)  # tab order: "1"
 t.rect(8, 7, 12, 10, BLACK, YELLOW); t.hline(9, 11, 8, BLACK); t.hline(9, 11, 9, BLACK)
 t.save("toolbar.bmp")
+
+
+# The icon picture's stand-in image: a framed landscape (sky, sun, two hills) on grey.
+def picture_pixel(x, y):
+    if x in (2, 29) or y in (2, 29):
+        return PALETTE[BLACK]
+    if not (2 < x < 29 and 2 < y < 29):
+        return PALETTE[GREY]
+    if (x - 21) ** 2 + (y - 10) ** 2 <= 9:
+        return PALETTE[YELLOW]
+    if y > 28 - min(abs(x - 11), 9) - 6 or y > 28 - min(abs(x - 22), 7) - 3:
+        return PALETTE[DKGREEN]
+    return PALETTE[CYAN]
+
+
+pictures.ico("picture.ico", 32, 32, picture_pixel)

@@ -4,6 +4,7 @@
 #include "editor.h"
 
 #include <oleglue/oleglue.h>
+#include <pf/module.h>
 #include <sundries/dialogfont.h>
 
 #include "pages.h"
@@ -19,13 +20,16 @@ namespace pm = paneler;
 
 namespace {
 
-constexpr UINT kToolSelect = 13001, kToolLast = 13021;
+constexpr UINT kToolSelect = 13001, kToolLast = 13021, kToolFirstCommon = 13013, kToolLastCommon = 13020;
 constexpr UINT kCmdUndo = 57643, kCmdRedo = 57644, kCmdDelete = 57632, kCmdCopy = 57634, kCmdCut = 57635,
                kCmdPaste = 57637, kCmdSelectAll = 57642;
 constexpr UINT kCmdGrid = 32775, kCmdTabStops = 32776, kCmdTest = 32788, kCmdCheckDuplicates = 32789,
                kCmdGridOptions = 32791;
 constexpr UINT kGridDialog = 311;
 constexpr UINT kAccelerators = 302, kContextMenu = 304;
+constexpr UINT kPlaceholderIcon = 309;
+// The picture page's type "Icon".
+constexpr int kPictureIcon = 12084;
 constexpr LPARAM kHintRebuild = 1;
 // The dialog's place in the view, in pixels.
 constexpr int kMargin = 10;
@@ -865,6 +869,9 @@ BOOL CDialogEditorDoc::ApplyPageCommand(pm::CDialogItem* item, int id, bool chec
     (new CStyleBitsAction(this, item))->Do();
     SetItemStyles(item, style, exStyle);
     if (id == 12010) m_model->items().RenumberTabOrder();  // a group starts or ends here
+    // A picture made an icon takes the system icon's size, a step of its own.
+    if (id == kPictureIcon && item->GetTemplate()->kind() == pm::Kind::Picture)
+      if (CDialogEditView* view = EditView()) MoveControls({{item, view->IconRect(item)}}, "Size");
   }
   UpdateProperties();
   return TRUE;
@@ -1015,8 +1022,16 @@ void CDialogEditorDoc::SetItemID(pm::CDialogItem* item, const pm::ResourceId& id
   Changed();
 }
 
-void CDialogEditorDoc::OnTool(UINT id) { m_nTool = id; }
-void CDialogEditorDoc::OnUpdateTool(CCmdUI* pCmdUI) { pCmdUI->SetCheck(pCmdUI->m_nID == m_nTool); }
+// The common controls' tools (13013-13020), which a 16-bit target lacks.
+bool CDialogEditorDoc::ToolOffered(UINT id) { return Is32Bit() || id < kToolFirstCommon || id > kToolLastCommon; }
+
+void CDialogEditorDoc::OnTool(UINT id) {
+  if (ToolOffered(id)) m_nTool = id;
+}
+void CDialogEditorDoc::OnUpdateTool(CCmdUI* pCmdUI) {
+  pCmdUI->Enable(ToolOffered(pCmdUI->m_nID));
+  pCmdUI->SetCheck(pCmdUI->m_nID == m_nTool);
+}
 
 void CDialogEditorDoc::OnUndo() {
   if (m_undo.CanUndo()) m_undo.UndoActions(1);
@@ -1204,6 +1219,7 @@ namespace {
 // Cancel (and Escape, which the dialog manager turns into Cancel) end it, other buttons do not.
 struct TestRun {
   const pm::CDialogDoc* model;
+  HICON placeholder;  // what an icon picture shows
 };
 
 INT_PTR CALLBACK TestDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
@@ -1221,6 +1237,16 @@ INT_PTR CALLBACK TestDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         if (SendMessageA(control, add, 0, reinterpret_cast<LPARAM>(text.c_str())) < 0) break;
       }
     }
+    // The controls in list order beside the dialog's windows in creation order: an icon picture
+    // shows the editor's image.
+    HWND child = GetWindow(dlg, GW_CHILD);
+    for (const pm::CDialogItem* c : run->model->items().Controls()) {
+      if (!child) break;
+      if (run->placeholder && c->GetTemplate() && c->GetTemplate()->kind() == pm::Kind::Picture &&
+          c->GetTemplate()->HasImageText(c->GetStyle()))
+        SendMessageA(child, STM_SETICON, reinterpret_cast<WPARAM>(run->placeholder), 0);
+      child = GetWindow(child, GW_HWNDNEXT);
+    }
     return TRUE;
   }
   if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
@@ -1234,10 +1260,11 @@ INT_PTR CALLBACK TestDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 
 void CDialogEditorDoc::OnTestDialog() {
   std::vector<uint8_t> bytes = m_model->TestTemplate();
-  TestRun run{m_model.get()};
+  TestRun run{m_model.get(), nullptr};
   HWND owner = nullptr;
   POSITION pos = GetFirstViewPosition();
   if (CView* view = pos ? GetNextView(pos) : nullptr) owner = view->GetSafeHwnd();
+  if (CDialogEditView* view = EditView()) run.placeholder = view->Placeholder();
   DialogBoxIndirectParamA(AfxGetResourceHandle(), reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()), owner,
                           TestDialogProc, reinterpret_cast<LPARAM>(&run));
   if (owner) ::SetFocus(owner);
@@ -1252,6 +1279,7 @@ BEGIN_MESSAGE_MAP(CDialogEditView, CView)
   ON_WM_DESTROY()
   ON_WM_ERASEBKGND()
   ON_WM_LBUTTONDOWN()
+  ON_WM_SETCURSOR()
   ON_WM_LBUTTONDBLCLK()
   ON_WM_MOUSEMOVE()
   ON_WM_LBUTTONUP()
@@ -1291,7 +1319,34 @@ int CDialogEditView::OnCreate(LPCREATESTRUCT lpcs) {
 
 void CDialogEditView::OnDestroy() {
   DestroyLive();
+  if (m_hPlaceholder) ::DestroyIcon(m_hPlaceholder);
+  m_hPlaceholder = nullptr;
   CView::OnDestroy();
+}
+
+HICON CDialogEditView::Placeholder() {
+  if (!m_hPlaceholder)
+    m_hPlaceholder = static_cast<HICON>(::LoadImageA(pf::ThisModule(), MAKEINTRESOURCEA(kPlaceholderIcon), IMAGE_ICON,
+                                                     ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0));
+  return m_hPlaceholder;
+}
+
+pm::DlgRect CDialogEditView::IconRect(const pm::CDialogItem* c) const {
+  const int cx = ::GetSystemMetrics(SM_CXICON), cy = ::GetSystemMetrics(SM_CYICON);
+  pm::DlgRect r = c->GetRect();
+  if (!m_font) return r;
+  int w = cx, h = cy;
+  PixelsToDialogUnits(w, h);
+  // The conversion rounds: grown until the icon fits, shrunk while it still does.
+  auto width = [&](int units) { return ToPixels({0, 0, units, 0}).Width(); };
+  auto height = [&](int units) { return ToPixels({0, 0, 0, units}).Height(); };
+  while (width(w) < cx) ++w;
+  while (w > 1 && width(w - 1) >= cx) --w;
+  while (height(h) < cy) ++h;
+  while (h > 1 && height(h - 1) >= cy) --h;
+  r.right = r.left + w;
+  r.bottom = r.top + h;
+  return r;
 }
 
 BOOL CDialogEditView::PreTranslateMessage(MSG* pMsg) {
@@ -1303,6 +1358,10 @@ BOOL CDialogEditView::PreTranslateMessage(MSG* pMsg) {
 
 void CDialogEditView::OnInitialUpdate() {
   CView::OnInitialUpdate();
+  // A 16-bit target has no common controls: its palette offers the first twelve tools, the
+  // selection and the standard kinds, in two columns.
+  if (CDialogEditorDoc* doc = Doc(); doc && !doc->Is32Bit())
+    if (RE_CPaletteBar* palette = doc->GetPaletteBar()) palette->SetButtons(paneler::kPaletteCommands, 12, 2);
   BuildLive();
 }
 
@@ -1401,6 +1460,12 @@ HWND CDialogEditView::CreateLive(pm::CDialogItem* c) {
   if (!h) return nullptr;
   if (HFONT font = m_font ? m_font->GetFontHandle() : nullptr)
     ::SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  if (image && c->GetTemplate()->kind() == pm::Kind::Picture) {
+    // An icon picture shows the editor's own image; the static sizes itself to it, the element's
+    // rectangle stays.
+    ::SendMessageA(h, STM_SETICON, reinterpret_cast<WPARAM>(Placeholder()), 0);
+    ::SetWindowPos(h, nullptr, 0, 0, r.Width(), r.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   OriginalProcs()[h] = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(h, GWLP_WNDPROC));
   SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc));
   m_live[h] = c;
@@ -1515,8 +1580,63 @@ LRESULT CALLBACK CDialogEditView::FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM 
       return 0;
     case WM_MOUSEACTIVATE:
       return MA_ACTIVATE;
+    case WM_SETCURSOR:
+      if (view && LOWORD(lp) == HTCLIENT) {
+        POINT p;
+        ::GetCursorPos(&p);
+        ::ScreenToClient(view->m_hWnd, &p);
+        if (view->SetCursorAt(p)) return TRUE;
+      }
+      break;
   }
   return DefWindowProcA(h, msg, wp, lp);
+}
+
+BOOL CDialogEditView::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
+  if (nHitTest == HTCLIENT) {
+    POINT p;
+    ::GetCursorPos(&p);
+    ScreenToClient(&p);
+    if (SetCursorAt(p)) return TRUE;
+  }
+  return CView::OnSetCursor(pWnd, nHitTest, message);
+}
+
+bool CDialogEditView::SetCursorAt(CPoint point) {
+  CDialogEditorDoc* doc = Doc();
+  if (!doc || !m_hFrame || !m_font || doc->m_nTool != kToolSelect) return false;
+  // The handles in the order Handles gives them: corners and edges clockwise from the top left.
+  static const LPCSTR kHandleCursors[8] = {IDC_SIZENWSE, IDC_SIZENS, IDC_SIZENESW, IDC_SIZEWE,
+                                           IDC_SIZENWSE, IDC_SIZENS, IDC_SIZENESW, IDC_SIZEWE};
+  auto show = [](LPCSTR cursor) {
+    ::SetCursor(::LoadCursorA(nullptr, cursor));
+    return true;
+  };
+  auto handleAt = [](const std::vector<CRect>& handles, CPoint p) {
+    for (size_t i = 0; i < handles.size(); ++i) {
+      CRect grab = handles[i];
+      grab.InflateRect(1, 1);
+      if (grab.PtInRect(p)) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  pm::CDialogDoc& model = doc->Model();
+  pm::CDialogItem* dialog = model.items().GetDialogItem();
+  if (dialog && dialog->selected)
+    if (int i = handleAt(DialogHandles(), point); i >= 0) return show(kHandleCursors[3 + i]);
+  CRect outer;
+  ::GetWindowRect(m_hFrame, &outer);
+  ScreenToClient(&outer);
+  if (!outer.PtInRect(point)) return false;
+  const CPoint fp = ToFrame(point);
+  int selected = 0;
+  for (pm::CDialogItem* c : model.items().Controls()) selected += c->selected ? 1 : 0;
+  // The only selection shows the sizing cursor of the handle under the mouse.
+  if (pm::CDialogItem* current = doc->CurrentControl(); current && selected == 1)
+    if (int i = handleAt(Handles(ToPixels(current->GetRect())), fp); i >= 0) return show(kHandleCursors[i]);
+  // Over the dialog the arrow, over a selected control the four-way move, over another the cross.
+  pm::CDialogItem* c = ControlAt(fp);
+  return show(!c ? IDC_ARROW : c->selected ? IDC_SIZEALL : IDC_CROSS);
 }
 
 CPoint CDialogEditView::ToFrame(CPoint p) const {

@@ -122,6 +122,7 @@ class CDialogEditorDoc : public RE_CDocument {
 
  protected:
   afx_msg void OnTool(UINT id);
+  bool ToolOffered(UINT id);
   afx_msg void OnUpdateTool(CCmdUI* pCmdUI);
   afx_msg void OnUndo();
   afx_msg void OnRedo();
@@ -185,6 +186,12 @@ class CDialogEditView : public CView {
   void RefreshStyle(paneler::CDialogItem* item, uint32_t oldStyle, bool exStyleChanged);
   // An element's live window shows its caption.
   void RefreshText(paneler::CDialogItem* item);
+  // A control's rectangle made the system icon's size in pixels from its top-left corner, in
+  // dialog units (the smallest that holds it).
+  paneler::DlgRect IconRect(const paneler::CDialogItem* c) const;
+  // The image an icon picture shows until it is built with its own (icon 309), loaded with the
+  // first one.
+  HICON Placeholder();
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT lpcs);
@@ -196,10 +203,15 @@ class CDialogEditView : public CView {
   afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
   afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
   DECLARE_MESSAGE_MAP()
 
  private:
   static LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+  // The cursor over a point of the view (the arrow over the dialog, the cross over a control not
+  // selected, the four-way move over a selected one, the sizing arrows over the only selection's
+  // handles and the dialog's); false where the view's own cursor stays.
+  bool SetCursorAt(CPoint point);
   void BuildLive();
   void DestroyLive();
   HWND CreateLive(paneler::CDialogItem* c);
@@ -216,6 +228,7 @@ class CDialogEditView : public CView {
 
   HWND m_hFrame = nullptr;
   HACCEL m_hAccel = nullptr;
+  HICON m_hPlaceholder = nullptr;
   std::map<HWND, paneler::CDialogItem*> m_live;
   std::unique_ptr<RU_CDialogFont> m_font;
   paneler::CDialogItem* m_pressed = nullptr;

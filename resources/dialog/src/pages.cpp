@@ -340,8 +340,8 @@ void CItemFormView::DoDataExchange(CDataExchange* pDX) {
 
 // The shell lists the file's resources of an editor ("[none]" first, each entry's data its ID
 // object); the element's own is selected, or added as a last entry when the file has no resource
-// of that ID. The shell's fill operation takes the current resource by a 32-bit value, which cannot
-// carry an object of this process, so the entry is found here.
+// of that ID. The element names its resource by a model ID, not by one of the shell's ID objects,
+// so the entry is found here.
 void CItemFormView::ShowResources(int comboId, const CLSID& editor, const std::optional<pm::ResourceId>& current) {
   int& own = m_ownEntries[comboId];
   own = -1;
@@ -349,7 +349,7 @@ void CItemFormView::ShowResources(int comboId, const CLSID& editor, const std::o
   CWnd* combo = GetDlgItem(comboId);
   if (!site || !combo) return;
   HWND h = combo->m_hWnd;
-  site->FillResourceCombo(h, &editor, 0);
+  site->FillResourceCombo(h, &editor, nullptr);
   const int count = static_cast<int>(::SendMessageA(h, CB_GETCOUNT, 0, 0));
   int selected = -1;
   for (int i = 0; i < count && selected < 0; ++i) {

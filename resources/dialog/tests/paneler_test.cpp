@@ -12,6 +12,7 @@
 #include "paneler/document.h"
 #include "paneler/script.h"
 #include "paneler/transfer.h"
+#include "styledefines.h"
 
 int PfFuzzPanelerDialog(const uint8_t* data, size_t size);
 
@@ -1238,21 +1239,6 @@ TEST(Oracles, CompiledDialogsRoundTripByteForByte) {
   EXPECT_EQ(h.count, 20u);
   EXPECT_EQ(h.weight, 700);
   EXPECT_EQ(h.italic, 0);
-}
-
-// The style names of the script as #define lines, for compilers that preprocess.
-std::string StyleDefines() {
-  std::map<std::string, uint32_t> names;
-  for (const StyleTableEntry* table :
-       {kCommonStyles, kExStyles, kDialogStyles, kPictureStyles, kStaticStyles, kEditStyles, kGroupBoxStyles,
-        kPushButtonStyles, kCheckBoxStyles, kRadioButtonStyles, kListBoxStyles, kComboBoxStyles, kVScrollStyles,
-        kHScrollStyles}) {
-    for (const StyleTableEntry* e = table; e->kind; ++e)
-      if (e->name && e->name[0] >= 'A' && e->name[0] <= 'Z') names.emplace(e->name, e->bits);
-  }
-  std::string out;
-  for (const auto& [name, bits] : names) out += "#define " + name + " " + std::to_string(bits) + "\n";
-  return out;
 }
 
 TEST(Oracles, OurScriptsCompileToOurBinaries) {

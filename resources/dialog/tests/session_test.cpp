@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "pftest.h"
+#include "styledefines.h"
 
 namespace {
 
@@ -101,6 +102,23 @@ class DialogEditorSession : public ::testing::Test {
   }
 };
 
+// A dialog of the standard kinds: a label, an edit box, a group with a check box and a radio
+// button, OK and Cancel.
+const char kSettings[] =
+    "101 DIALOG 0, 0, 200, 110\n"
+    "STYLE 0x80C80080\n"
+    "CAPTION \"Settings\"\n"
+    "FONT 8, \"MS Sans Serif\"\n"
+    "BEGIN\n"
+    "    LTEXT \"&Name:\", -1, 7, 9, 30, 8\n"
+    "    EDITTEXT 1001, 40, 7, 100, 12, 0x80\n"
+    "    GROUPBOX \"Options\", -1, 7, 26, 133, 48\n"
+    "    AUTOCHECKBOX \"&Check spelling\", 1002, 14, 38, 80, 10\n"
+    "    AUTORADIOBUTTON \"&Fast\", 1003, 14, 54, 50, 10\n"
+    "    DEFPUSHBUTTON \"OK\", 1, 146, 7, 50, 14\n"
+    "    PUSHBUTTON \"Cancel\", 2, 146, 24, 50, 14\n"
+    "END\n";
+
 // The user's road: the .RES opens, Enter opens the dialog in place with its controls as real
 // windows on the grid; the palette's push-button tool places a button where the dialog is
 // clicked; a rubber band selects three controls, a drag moves them on the grid and Ctrl+Z puts
@@ -111,20 +129,7 @@ class DialogEditorSession : public ::testing::Test {
 // kind's style and the rectangle it was given, first, the other controls where they were.
 TEST_F(DialogEditorSession, ADialogOfAResFileIsEditedInPlaceAndSaved) {
   pftest::TempDir dir;
-  dir.write("app.rc",
-            "101 DIALOG 0, 0, 200, 110\n"
-            "STYLE 0x80C80080\n"
-            "CAPTION \"Settings\"\n"
-            "FONT 8, \"MS Sans Serif\"\n"
-            "BEGIN\n"
-            "    LTEXT \"&Name:\", -1, 7, 9, 30, 8\n"
-            "    EDITTEXT 1001, 40, 7, 100, 12, 0x80\n"
-            "    GROUPBOX \"Options\", -1, 7, 26, 133, 48\n"
-            "    AUTOCHECKBOX \"&Check spelling\", 1002, 14, 38, 80, 10\n"
-            "    AUTORADIOBUTTON \"&Fast\", 1003, 14, 54, 50, 10\n"
-            "    DEFPUSHBUTTON \"OK\", 1, 146, 7, 50, 14\n"
-            "    PUSHBUTTON \"Cancel\", 2, 146, 24, 50, 14\n"
-            "END\n");
+  dir.write("app.rc", kSettings);
   Compile(dir, dir.host("app.rc"), "app.res");
   std::filesystem::copy_file(dir.host("app.res"), dir.host("before.res"));
   const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
@@ -240,6 +245,148 @@ TEST_F(DialogEditorSession, EveryKindOpensInPlaceAndTheSaveGoesThroughTheEditor)
   for (const std::string& entry : std::vector<std::string>{"Name: (ID 101)", "Name: (ID 102)", "DataSize: " + std::to_string(saved101.size()),
                                    "DataSize: " + std::to_string(saved102.size())})
     EXPECT_NE(listing.find(entry), std::string::npos) << entry << "\n" << listing;
+}
+
+// The DIALOGEX copied into a new .RES of File New, opened there in place and saved: the copy's
+// bytes pass through the editor and come back byte for byte; the file copied from is unchanged.
+TEST_F(DialogEditorSession, ADialogIsCopiedIntoANewFile) {
+  pftest::TempDir dir;
+  Compile(dir, std::string(PANELER_FIXTURES) + "/kinds.rc", "kinds.res");
+  const std::string opened = dir.read("kinds.res");
+  const std::string was102 = Extract(dir, "kinds.res", "DIALOG", "102", "102.bin");
+  const std::string window = "\"kinds.res [ Binary resource for Windows 95 ]\"";
+  const std::string made = "\"Resource1 [ Binary resource for Windows 95 ]\"";
+  Session s = RunShell(dir,
+                       std::string("answer box \"Formwright\" \"Windows95 specific resources\" OK\n") +
+                       "wait window " + window + "\n"
+                       "click " + window + "/59648 at 40 52\n"
+                       "menu \"Edit\" \"Copy\"\n"
+                       "click at 290 40\n"
+                       "menu \"File\" \"New...\"\n"
+                       "wait window #32770 \"New File\"\n"
+                       "click #32770 \"New File\"/10025\n"
+                       "click #32770 \"New File\"/10033\n"
+                       "click #32770 \"New File\"/1\n"
+                       "wait window " + made + "\n"
+                       "menu \"Edit\" \"Paste\"\n"
+                       "key Return\n"
+                       "wait window " + made + "/PanelerDialogFrame\n"
+                       "tree " + made + "/PanelerDialogFrame\n"
+                       "snapshot window " + made + " pasted.png\n"
+                       "key Esc\n"
+                       "menu \"File\" \"Save As...\"\n"
+                       "wait window #32770 \"Save As\"\n"
+                       "set text #32770 \"Save As\"/1152 \"copy.res\"\n"
+                       "click #32770 \"Save As\"/1\n"
+                       "wait window \"copy.res [ Binary resource for Windows 95 ]\"\n"
+                       "quit\n",
+                       "kinds.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_copy.transcript");
+  KeepSnapshot(dir, "pasted.png");
+  EXPECT_EQ(Extract(dir, "copy.res", "DIALOG", "102", "102.copy"), was102);
+  EXPECT_EQ(dir.read("kinds.res"), opened);
+}
+
+// Save As with the script kind chosen writes a binary file's dialogs through the editor's script
+// writer: llvm-rc-14 makes of the written script (its system headers stubbed with the style
+// names) the DIALOGEX byte for byte; the DIALOG, which the file's platform makes a DIALOGEX, is
+// the statement the test host writes of its bytes (the compilers give its CONTROL lines class
+// names, not the ordinals of the binary form). The .RES itself is not touched.
+TEST_F(DialogEditorSession, SaveAsAScriptWritesTheDialogsStatements) {
+  pftest::TempDir dir;
+  dir.mkdir("out");
+  dir.write("app.rc", std::string(kSettings) +
+            "102 DIALOGEX 0, 0, 120, 60, 55\n"
+            "STYLE 0x80C800C4\n"
+            "EXSTYLE 0x00000008\n"
+            "CAPTION \"Ex\"\n"
+            "FONT 8, \"MS Sans Serif\", 400, 1\n"
+            "BEGIN\n"
+            "    DEFPUSHBUTTON \"OK\", 1, 7, 7, 50, 14, 0x50010001, 0x200, 77\n"
+            "    EDITTEXT 1020, 7, 30, 50, 14\n"
+            "    LTEXT \"Name\", -1, 7, 50, 40, 8\n"
+            "    CONTROL \"Tree\", 1021, \"SysTreeView32\", 0x50800000, 60, 7, 48, 40, 0x200, 0\n"
+            "END\n");
+  Compile(dir, dir.host("app.rc"), "app.res");
+  const std::string opened = dir.read("app.res");
+  ASSERT_FALSE(Extract(dir, "app.res", "DIALOG", "101", "101.bin").empty());
+  const std::string was102 = Extract(dir, "app.res", "DIALOG", "102", "102.bin");
+  const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  Session s = RunShell(dir,
+                       std::string("answer box \"Formwright\" \"Windows95 specific resources\" OK\n") +
+                       "wait window " + window + "\n"
+                       "menu \"File\" \"Save As...\"\n"
+                       "wait window #32770 \"Save As\"\n"
+                       "click #32770 \"Save As\"/1136\n"
+                       "key Down\n"
+                       "key Return\n"
+                       "set text #32770 \"Save As\"/1152 \"out\\\\new.rc\"\n"
+                       "click #32770 \"Save As\"/1\n"
+                       "expect window " + window + "\n"
+                       "quit\n",
+                       "app.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_saveas_script.transcript");
+  EXPECT_EQ(dir.read("app.res"), opened);
+  const std::string script = dir.read("out/new.rc");
+  for (const char* statement : {"101 DIALOGEX ", "102 DIALOGEX ", "CAPTION \"Settings\"", "\"SysTreeView32\""})
+    EXPECT_NE(script.find(statement), std::string::npos) << statement << "\n" << script;
+
+  dir.write("inc/afxres.h", "#define IDC_STATIC (-1)\n" + StyleDefines());
+  dir.write("inc/ver.h", "");
+  pftest::RunResult rc =
+      Tool(dir, {"llvm-rc-14", "/I", dir.host("inc"), "/fo", dir.host("new.res"), "--", dir.host("out/new.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out << "\n" << script;
+  EXPECT_EQ(Extract(dir, "new.res", "DIALOG", "102", "102.new"), was102) << script;
+  pftest::RunResult host = Tool(dir, {REHOST_PATH, PANELER_PATH, "--platform", "ext", "--name", "101", "--memflags",
+                                      "MOVEABLE PURE LOADONCALL DISCARDABLE", "load", dir.host("101.bin"), "script",
+                                      dir.host("101.rc")});
+  ASSERT_TRUE(host.ok()) << host.out;
+  const std::string statement = dir.read("101.rc");
+  ASSERT_EQ(statement.rfind("101 DIALOGEX ", 0), 0u) << statement;
+  EXPECT_NE(script.find("\r\n" + statement), std::string::npos) << statement << "\n" << script;
+}
+
+// A 16-bit .RES (our compiler's form without -32): the palette offers the selection and the
+// standard kinds only, twelve tools in two columns; its push-button tool still places a button,
+// which the saved 16-bit dialog holds.
+TEST_F(DialogEditorSession, ASixteenBitDialogsPaletteHasTheStandardTools) {
+  pftest::TempDir dir;
+  dir.write("old.rc",
+            "101 DIALOG 0, 0, 200, 110\r\n"
+            "STYLE 0x80C80080\r\n"
+            "CAPTION \"Settings\"\r\n"
+            "FONT 8, \"MS Sans Serif\"\r\n"
+            "BEGIN\r\n"
+            "    LTEXT \"&Name:\", -1, 7, 9, 30, 8\r\n"
+            "    EDITTEXT 1001, 40, 7, 100, 12, 0x80\r\n"
+            "    DEFPUSHBUTTON \"OK\", 1, 146, 7, 50, 14\r\n"
+            "END\r\n");
+  pftest::RunResult rc = Tool(dir, {KILNC_PATH, "-o" + dir.host("old.res"), dir.host("old.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  const char* window = "\"old.res [ Binary resource for Windows 3.1 ]\"";
+  Session s = RunShell(dir,
+                       std::string("wait window ") + window + "\n"
+                       "key Return\n"
+                       "wait window " + window + "/PanelerDialogFrame\n"
+                       "tree RE_PaletteBar\n"
+                       "snapshot window RE_PaletteBar palette16.png\n"
+                       "click RE_PaletteBar at 37 66\n"
+                       "click " + window + "/PanelerDialogFrame at 252 72\n"
+                       "tree " + window + "/PanelerDialogFrame\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "old.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_palette16.transcript");
+  KeepSnapshot(dir, "palette16.png");
+  Extract(dir, "old.res", "DIALOG", "101", "101.bin");
+  pftest::RunResult host =
+      Tool(dir, {REHOST_PATH, PANELER_PATH, "--platform", "16", "load", dir.host("101.bin"), "script", "-"});
+  ASSERT_TRUE(host.ok()) << host.out;
+  EXPECT_NE(host.out.find("PUSHBUTTON      \"Push button\", 1000, \t144,44,50,14,"), std::string::npos) << host.out;
 }
 
 // Grid Options refuses a step of 0 and takes 8 by 6 dialog units; a click beside the controls
@@ -677,6 +824,56 @@ TEST_F(DialogEditorSession, AnIconPicturesImageIsChosenFromTheFilesIcons) {
   for (const char* png : {"icon.png", "frame.png"}) KeepSnapshot(dir, png);
   const std::string rc = Windres(dir, "pictures.res");
   EXPECT_NE(ControlLines(rc).find("ICON 2, 1001, 7, 7"), std::string::npos) << rc;
+}
+
+// An icon picture made a black frame and then an icon again takes the system icon's size (32 by
+// 32 pixels from its corner) and shows the editor's own image, in the editor and in the test
+// dialog; Ctrl+Z takes back the size, Redo brings it again. windres reads the saved picture as an
+// icon of that size.
+TEST_F(DialogEditorSession, APictureMadeAnIconTakesTheIconsSize) {
+  pftest::TempDir dir;
+  const std::string icon = std::string(PANELER_FIXTURES) + "/picture.ico";
+  const InPlace d = CompileAndOpen(dir, "frame",
+            "101 DIALOG 0, 0, 160, 60\n"
+            "STYLE 0x80C80080\n"
+            "CAPTION \"Frame\"\n"
+            "FONT 8, \"MS Sans Serif\"\n"
+            "BEGIN\n"
+            "    ICON 1, 1001, 7, 7, 60, 30\n"
+            "END\n"
+            "1 ICON \"" + icon + "\"\n");
+  Session s = RunShell(dir,
+                       d.open +
+                       "click " + d.frame + "/1001\n"
+                       "key Return\n"
+                       "click \"FM_PSheet\"/12093 at 10 6\n"
+                       "click ComboLBox at 10 6\n"
+                       "expect text \"FM_PSheet\"/12093 \"Black frame\"\n"
+                       "tree " + d.frame + "\n"
+                       "click \"FM_PSheet\"/12093 at 10 6\n"
+                       "tree ComboLBox\n"
+                       "click ComboLBox at 10 84\n"
+                       "expect text \"FM_PSheet\"/12093 \"Icon\"\n"
+                       "tree " + d.frame + "\n"
+                       "snapshot window " + d.window + " iconsize.png\n"
+                       "key Return\n"
+                       "key Ctrl+Z\n"
+                       "tree " + d.frame + "\n"
+                       "key Ctrl+A\n"
+                       "tree " + d.frame + "\n"
+                       "click at 225 43\n"
+                       "menu \"Test Dialog...\"\n"
+                       "tree \"Frame\"\n"
+                       "snapshot window \"Frame\" icontest.png\n"
+                       "key Esc\n"
+                       "expect no window \"Frame\"\n" +
+                       kSaveAndQuit,
+                       "frame.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_iconsize.transcript");
+  for (const char* png : {"iconsize.png", "icontest.png"}) KeepSnapshot(dir, png);
+  const std::string rc = Windres(dir, "frame.res");
+  EXPECT_NE(ControlLines(rc).find("ICON 1, 1001, 7, 7, 18, 20"), std::string::npos) << rc;
 }
 
 // The part of a windres listing from a resource's type comment to its END.

@@ -160,7 +160,7 @@ class ScriptSite : public RE_IResourceItemSite {
   ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE NotifyChanged() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE FillResourceCombo(HWND, const CLSID*, DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE FillResourceCombo(HWND, const CLSID*, RE_IResourceID*) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE GetComboResource(HWND, RE_IResourceID**) override { return S_FALSE; }
   HRESULT STDMETHODCALLTYPE GetDefaultFileName(const char*, char** name) override {
     *name = RE_TaskStrDup(proposed.c_str());

@@ -573,9 +573,8 @@ HRESULT CResourceItem::XItemSite::NotifyChanged() {
   return S_OK;
 }
 
-HRESULT CResourceItem::XItemSite::FillResourceCombo(HWND combo, const CLSID* editor, DWORD value) {
+HRESULT CResourceItem::XItemSite::FillResourceCombo(HWND combo, const CLSID* editor, RE_IResourceID* current) {
   METHOD_PROLOGUE(CResourceItem, ItemSite)
-  auto* current = reinterpret_cast<RE_IResourceID*>(static_cast<uintptr_t>(value));
   ::SendMessageA(combo, WM_SETREDRAW, FALSE, 0);
   ::SendMessageA(combo, CB_RESETCONTENT, 0, 0);
   auto add = [&](const char* text, void* data) -> LRESULT {

@@ -29,7 +29,7 @@ class FakeItemSite : public ::RE_IResourceItemSite {
   ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE NotifyChanged() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE FillResourceCombo(HWND, const CLSID*, DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FillResourceCombo(HWND, const CLSID*, RE_IResourceID*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetComboResource(HWND, RE_IResourceID**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetDefaultFileName(const char*, char**) override { return E_NOTIMPL; }
   BOOL STDMETHODCALLTYPE IsFileNameUsed(const char*) override { return FALSE; }

@@ -226,7 +226,7 @@ class FakeSite : public RE_IResourceItemSite {
   ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE NotifyChanged() override { ++changed; return S_OK; }
-  HRESULT STDMETHODCALLTYPE FillResourceCombo(HWND, const CLSID*, DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE FillResourceCombo(HWND, const CLSID*, RE_IResourceID*) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE GetComboResource(HWND, RE_IResourceID**) override { return S_FALSE; }
   HRESULT STDMETHODCALLTYPE GetDefaultFileName(const char* ext, char** name) override {
     *name = RE_TaskStrDup((std::string("LOGO") + ext).c_str());

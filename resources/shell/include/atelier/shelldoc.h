@@ -198,7 +198,7 @@ class CResourceItem : public COleClientItem {
 
   BEGIN_INTERFACE_PART(ItemSite, RE_IResourceItemSite)
     HRESULT STDMETHODCALLTYPE NotifyChanged() override;
-    HRESULT STDMETHODCALLTYPE FillResourceCombo(HWND combo, const CLSID* editor, DWORD value) override;
+    HRESULT STDMETHODCALLTYPE FillResourceCombo(HWND combo, const CLSID* editor, RE_IResourceID* current) override;
     HRESULT STDMETHODCALLTYPE GetComboResource(HWND combo, RE_IResourceID** selected) override;
     HRESULT STDMETHODCALLTYPE GetDefaultFileName(const char* extension, char** name) override;
     BOOL STDMETHODCALLTYPE IsFileNameUsed(const char* name) override;

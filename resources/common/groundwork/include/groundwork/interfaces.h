@@ -61,7 +61,7 @@ struct RE_IResourcePreview : IUnknown {
 // The shell's side of one embedded resource, handed to its document by SetSite. Slots 3..20.
 struct RE_IResourceItemSite : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE NotifyChanged() = 0;
-  virtual HRESULT STDMETHODCALLTYPE FillResourceCombo(HWND combo, const CLSID* editor, DWORD value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE FillResourceCombo(HWND combo, const CLSID* editor, RE_IResourceID* current) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetComboResource(HWND combo, RE_IResourceID** selected) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetDefaultFileName(const char* extension, char** name) = 0;
   virtual BOOL STDMETHODCALLTYPE IsFileNameUsed(const char* name) = 0;
