@@ -67,7 +67,7 @@ class CAccelEditorDoc : public CTableDoc {
  public:
   CAccelEditorDoc() { SetModel(std::make_unique<CAccelDoc>(this, this)); }
   CAccelDoc* Accel() const { return static_cast<CAccelDoc*>(Model()); }
-  const tables::UndoStack* GetUndo() override { return &Accel()->undo(); }
+  tables::UndoStack* GetUndo() override { return &Accel()->undo(); }
   void DiscardHints() override { (void)Accel()->TakeHints(); }
 
   // The General page (3203): the ID through the window's ID field, the key, its modifiers and type.

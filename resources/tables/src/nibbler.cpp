@@ -32,7 +32,7 @@ class CHexResourceDoc : public CTableDoc {
  public:
   CHexResourceDoc() { SetModel(std::make_unique<CHexEditorDoc>(this, this)); }
   CHexEditorDoc* Hex() const { return static_cast<CHexEditorDoc*>(Model()); }
-  const tables::UndoStack* GetUndo() override { return &Hex()->undo(); }
+  tables::UndoStack* GetUndo() override { return &Hex()->undo(); }
   void DiscardHints() override { (void)Hex()->TakeHints(); }
   // The hex editor's clipboard commands and Select All are not built: only Undo and Redo run.
   bool CommandAvailable(UINT id) override { return id == tables::kCmdUndo || id == tables::kCmdRedo; }

@@ -35,7 +35,7 @@ class CStringEditorDoc : public CTableDoc {
  public:
   CStringEditorDoc() { SetModel(std::make_unique<CStringDoc>(this, this)); }
   CStringDoc* Strings() const { return static_cast<CStringDoc*>(Model()); }
-  const tables::UndoStack* GetUndo() override { return &Strings()->undo(); }
+  tables::UndoStack* GetUndo() override { return &Strings()->undo(); }
   void DiscardHints() override { (void)Strings()->TakeHints(); }
   // Find... runs the Find dialog, then searches from the current string.
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;

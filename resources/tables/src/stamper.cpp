@@ -45,7 +45,7 @@ class CVersionEditorDoc : public CTableDoc {
  public:
   CVersionEditorDoc() { SetModel(std::make_unique<CVersionDoc>(this, this)); }
   CVersionDoc* Version() const { return static_cast<CVersionDoc*>(Model()); }
-  const tables::UndoStack* GetUndo() override { return &Version()->undo(); }
+  tables::UndoStack* GetUndo() override { return &Version()->undo(); }
   void DiscardHints() override { (void)Version()->TakeHints(); }
   CVersionView* m_pView = nullptr;
 

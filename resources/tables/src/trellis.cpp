@@ -102,7 +102,7 @@ class CMenuResourceDoc : public CTableDoc {
   CMenuResourceDoc() { SetModel(std::make_unique<CMenuEditorDoc>(this, this, LoadTemplate)); }
   ~CMenuResourceDoc() override;
   CMenuEditorDoc* Menu() const { return static_cast<CMenuEditorDoc*>(Model()); }
-  const tables::UndoStack* GetUndo() override { return &Menu()->undo(); }
+  tables::UndoStack* GetUndo() override { return &Menu()->undo(); }
   void DiscardHints() override { (void)Menu()->TakeHints(); }
 
   BOOL ActivateInPlace() override;

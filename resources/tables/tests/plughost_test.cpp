@@ -64,7 +64,7 @@ class CTestTableDoc : public CTableDoc {
  public:
   CTestTableDoc() { SetModel(std::make_unique<TModel>(this, this)); }
   TModel* M() const { return static_cast<TModel*>(Model()); }
-  const UndoStack* GetUndo() override { return &M()->undo(); }
+  UndoStack* GetUndo() override { return &M()->undo(); }
   void DiscardHints() override { (void)M()->TakeHints(); }
   std::optional<ResourceId> ItemID() override {
     if constexpr (std::is_same_v<TModel, CMenuEditorDoc>) return M()->CurrentId();
@@ -212,6 +212,64 @@ TEST(TableDocuments, TheIDFieldAndTheConnectPageChangeTheirDocuments) {
 
   delete menuDoc;
   delete accelDoc;
+}
+
+// The model's steps live on the framework's undo manager: the tool bar's drop-down lists them
+// newest first, a choice of n undoes (or redoes) n at once, the undo levels of Preferences hold,
+// and a new load starts with no steps.
+TEST(TableDocuments, StepsLiveOnTheFrameworksUndoManager) {
+  const std::vector<uint8_t> menu = FileOpenMenu();
+  FakeItemSite site;
+  auto* doc = new CTestTableDoc<CMenuEditorDoc>;
+  doc->m_bAutoDelete = FALSE;
+  doc->Attach(&site);
+  ASSERT_EQ(doc->Load(menu), S_OK);
+  ASSERT_EQ(doc->M()->SelectElement(2), 0);  // "&Open"
+  ASSERT_EQ(doc->RunCommand(kCmdNewItem), 0);
+  const std::vector<uint8_t> withItem = doc->Save();
+  ASSERT_EQ(doc->RunEdit("text &Print"), 0);
+  ASSERT_EQ(doc->RunEdit("flag checked"), 0);
+  const std::vector<uint8_t> edited = doc->Save();
+
+  UR_CActionStateHolder& holder = doc->UndoManager().Holder();
+  auto listed = [](const CStringList& list) {
+    std::vector<std::string> out;
+    for (POSITION pos = list.GetHeadPosition(); pos;) out.emplace_back(static_cast<const char*>(list.GetNext(pos)));
+    return out;
+  };
+  CStringList undoList, redoList;
+  holder.FillUndoList(undoList);
+  EXPECT_EQ(listed(undoList), (std::vector<std::string>{"Set flags", "Set text", "New item"}));
+  EXPECT_EQ(doc->M()->undo().UndoDescriptions(), listed(undoList));
+
+  doc->UndoSteps(false, 2);
+  EXPECT_EQ(doc->Save(), withItem);
+  EXPECT_EQ(holder.UndoCount(), 1);
+  holder.FillRedoList(redoList);
+  EXPECT_EQ(listed(redoList), (std::vector<std::string>{"Set text", "Set flags"}));
+  doc->UndoSteps(true, 2);
+  EXPECT_EQ(doc->Save(), edited);
+  // More than the manager holds: every step there is undone, and no more.
+  doc->UndoSteps(false, 5);
+  EXPECT_EQ(doc->Save(), menu);
+  doc->UndoSteps(true, 3);
+  EXPECT_EQ(doc->Save(), edited);
+
+  // Two levels kept: the oldest step leaves, so undoing all comes back to the item alone.
+  const int levels = UR_GetUndoLevels();
+  UR_SetUndoLevels(2);
+  ASSERT_EQ(doc->RunEdit("text &Print all"), 0);
+  EXPECT_EQ(doc->UndoManager().Holder().UndoCount(), 2);
+  doc->UndoSteps(false, 2);
+  EXPECT_EQ(doc->M()->undo().CanUndo(), false);
+  EXPECT_NE(doc->Save(), menu);
+  UR_SetUndoLevels(levels);
+
+  // A new load starts with no steps.
+  ASSERT_EQ(doc->Load(menu), S_OK);
+  EXPECT_FALSE(doc->UndoManager().Holder().CanUndo());
+  EXPECT_FALSE(doc->UndoManager().Holder().CanRedo());
+  delete doc;
 }
 
 }  // namespace

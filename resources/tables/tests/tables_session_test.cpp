@@ -486,3 +486,52 @@ TEST(TablesInTheShell, AKitProgramsMenuAndAcceleratorsAreEditedOnTheirPagesAndSa
   pftest::RunResult printed = TsTool(dir, {"qemu-i386", TABLES_PERUN, dir.host("app.exe"), "app.exe"});
   EXPECT_EQ(printed.out, "Hello from the kit\n");
 }
+
+// The editor's tool bar in the resource editor's window: three steps in the menu editor (a new
+// item after "&Open...", its caption typed on its page, a second new item), a right press on Undo
+// drops down the three steps, the mouse down to the second row chooses two and the click undoes
+// both at once; a right press on Redo drops down the two, the first row chosen redoes the caption.
+// Saved: windres reads the menu with the one new item under its caption.
+TEST(TablesInTheShell, TheToolBarsUndoAndRedoDropDownsUndoAndRedoSeveralStepsAtOnce) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  TsRegisterEditors();
+  pftest::TempDir dir;
+  const std::string original = TsScript(false);
+  std::string expected = original;
+  const std::string open = "MENUITEM \"&Open...\\tCtrl+O\", 100\n";
+  expected.insert(expected.find(open) + open.size(), "    MENUITEM \"&Print\", 32771\n");
+  ASSERT_NO_FATAL_FAILURE(TsCompile(dir, original, expected));
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  const std::string script = "wait window " + window + "\n"
+                             "dclick " + window + "/59648 at 40 35\n"
+                             "key Right\n"
+                             "key Right\n"
+                             "key Insert\n"
+                             "type \"&Print\"\n"
+                             "key Return\n"
+                             "key Insert\n"
+                             // Undo and Redo are the bar's first two buttons (in the shell's
+                             // window, above the document window).
+                             "rclick at 35 57\n"
+                             "wait window \"UndoRedoPopup\"\n"
+                             "move at 60 75\n"
+                             "move at 60 88\n"
+                             "snapshot screen tables_undo_popup.png\n"
+                             "click at 60 88\n"
+                             "snapshot screen tables_undone.png\n"
+                             "rclick at 58 57\n"
+                             "wait window \"UndoRedoPopup\"\n"
+                             "move at 80 73\n"
+                             "move at 80 75\n"
+                             "snapshot screen tables_redo_popup.png\n"
+                             "click at 80 75\n"
+                             "snapshot screen tables_redone.png\n"
+                             "key Ctrl+S\n"
+                             "quit\n";
+  const TsSession run = TsRunSession(dir, script, "app.res");
+  EXPECT_EQ(run.code, 0) << run.transcript << run.out;
+  pftest::ExpectGolden(run.transcript, std::string(TABLES_GOLDEN) + "/atelier_undo_dropdown.transcript");
+  TsKeepSnapshots(dir, {"tables_undo_popup.png", "tables_undone.png", "tables_redo_popup.png", "tables_redone.png"});
+  EXPECT_EQ(TsScriptOf(dir, "app.res"), TsScriptOf(dir, "expected.res"));
+}
