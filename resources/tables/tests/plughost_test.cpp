@@ -10,7 +10,9 @@
 #include "appfw/file.h"
 #include "oleglue/oleglue.h"
 #include "plughost.h"
+#include "preview.h"
 #include "tables/accel.h"
+#include "tables/hex.h"
 #include "tables/menu.h"
 #include "tables/strings.h"
 
@@ -270,6 +272,122 @@ TEST(TableDocuments, StepsLiveOnTheFrameworksUndoManager) {
   EXPECT_FALSE(doc->UndoManager().Holder().CanUndo());
   EXPECT_FALSE(doc->UndoManager().Holder().CanRedo());
   delete doc;
+}
+
+// A white picture of 400 x 300 to draw previews in, read back by pixel.
+struct PreviewPicture {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  PreviewPicture() {
+    HDC screen = GetDC(nullptr);
+    dc = CreateCompatibleDC(screen);
+    bitmap = CreateCompatibleBitmap(screen, 400, 300);
+    ReleaseDC(nullptr, screen);
+    old = SelectObject(dc, bitmap);
+    const RECT all{0, 0, 400, 300};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  ~PreviewPicture() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  COLORREF At(int x, int y) const { return GetPixel(dc, x, y) & 0xFFFFFF; }
+  // Whether any pixel of the rows [top, bottom) in the columns [left, right) is not white.
+  bool Drawn(int left, int top, int right, int bottom) const {
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        if (At(x, y) != RGB(255, 255, 255)) return true;
+    return false;
+  }
+};
+
+// The previews the shell's browser asks for: the string table's and the accelerator table's
+// headings with the two rules under them and the rows in the bold font until a row would start
+// below the rectangle (a blue line above the first string of a block of 16); the hex dump inside
+// the rectangle less 3 pixels. The device context comes back as it was given.
+TEST(TablePreviews, ListsAndTheHexDumpAreDrawnInTheirRectangles) {
+  TEXTMETRICA bold{}, normal{};
+  TableFont(0, &bold);
+  TableFont(1, &normal);
+  const int rules = 5 + normal.tmHeight + 2, firstRow = 5 + normal.tmHeight + 6;
+  FakeItemSite site;
+
+  // Strings 1 to 40: rows from firstRow, one bold height apart, while they start above 120.
+  std::vector<uint8_t> strings;
+  Put16(strings, 40);
+  for (uint16_t id = 1; id <= 40; ++id) {
+    const std::string text = "string " + std::to_string(id);
+    Put16(strings, id);
+    Put16(strings, static_cast<uint16_t>(text.size()));
+    strings.insert(strings.end(), text.begin(), text.end());
+  }
+  auto* stringDoc = new CTestTableDoc<CStringDoc>;
+  stringDoc->m_bAutoDelete = FALSE;
+  stringDoc->Attach(&site);
+  ASSERT_EQ(stringDoc->Load(strings), S_OK);
+  {
+    PreviewPicture picture;
+    const int before = GetBkMode(picture.dc);
+    const CRect rect(0, 0, 400, 120);
+    DrawStringPreview(CDC::FromHandle(picture.dc), rect, *stringDoc->M());
+    EXPECT_EQ(GetBkMode(picture.dc), before);
+    EXPECT_TRUE(picture.Drawn(5, 5, 60, 5 + normal.tmHeight)) << "the headings";
+    EXPECT_EQ(picture.At(5, rules), GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFF) << "the grey rule";
+    EXPECT_EQ(picture.At(5, rules + 1), RGB(0, 0, 0)) << "the black rule";
+    EXPECT_EQ(picture.At(394, rules + 1), RGB(0, 0, 0)) << "the rule ends 5 pixels in";
+    EXPECT_EQ(picture.At(395, rules + 1), RGB(255, 255, 255));
+    EXPECT_EQ(picture.At(4, rules + 1), RGB(255, 255, 255));
+    EXPECT_TRUE(picture.Drawn(5, firstRow, 400, firstRow + bold.tmHeight)) << "the first string";
+    // The last row starts above 120 and may reach below it; nothing starts below it.
+    const int rows = (120 - firstRow + bold.tmHeight - 1) / bold.tmHeight;
+    const int lastRow = firstRow + (rows - 1) * bold.tmHeight;
+    EXPECT_TRUE(picture.Drawn(5, lastRow, 400, lastRow + bold.tmHeight)) << "the last row";
+    EXPECT_FALSE(picture.Drawn(0, lastRow + bold.tmHeight, 400, 300)) << "a row started below the rectangle";
+  }
+  {
+    // The whole height: the string 16 (row 15) under a blue line, the string 15 under none.
+    PreviewPicture picture;
+    DrawStringPreview(CDC::FromHandle(picture.dc), CRect(0, 0, 400, 300), *stringDoc->M());
+    const int row16 = firstRow + 15 * bold.tmHeight;
+    ASSERT_LT(row16, 300);
+    EXPECT_EQ(picture.At(200, row16), RGB(0, 0, 255));
+    EXPECT_EQ(picture.At(200, row16 - bold.tmHeight), RGB(255, 255, 255));
+  }
+  delete stringDoc;
+
+  // Ctrl+A for 40001: "VIRTUAL" in the third column (55 average widths on).
+  const std::vector<uint8_t> accels = {kVirtKey | kControl | kLastEntry, 0, 'A', 0, 0x41, 0x9C, 0, 0};
+  auto* accelDoc = new CTestTableDoc<CAccelDoc>;
+  accelDoc->m_bAutoDelete = FALSE;
+  accelDoc->Attach(&site);
+  ASSERT_EQ(accelDoc->Load(accels), S_OK);
+  {
+    PreviewPicture picture;
+    DrawAccelPreview(CDC::FromHandle(picture.dc), CRect(0, 0, 400, 120), *accelDoc->M());
+    const int third = 5 + 55 * bold.tmAveCharWidth;
+    EXPECT_TRUE(picture.Drawn(third, 5, third + 30, 5 + normal.tmHeight)) << "Type:";
+    EXPECT_TRUE(picture.Drawn(third, firstRow, third + 40, firstRow + bold.tmHeight)) << "VIRTUAL";
+    EXPECT_FALSE(picture.Drawn(0, firstRow + bold.tmHeight, 400, 300)) << "one entry, one row";
+  }
+  delete accelDoc;
+
+  // 64 bytes: four lines of the dump, inside (3, 3)-(197, 37) of (0, 0)-(200, 40).
+  std::vector<uint8_t> bytes(64, 0xAB);
+  auto* hexDoc = new CTestTableDoc<CHexEditorDoc>;
+  hexDoc->m_bAutoDelete = FALSE;
+  hexDoc->Attach(&site);
+  ASSERT_EQ(hexDoc->Load(bytes), S_OK);
+  {
+    PreviewPicture picture;
+    DrawHexPreview(CDC::FromHandle(picture.dc), CRect(0, 0, 200, 40), *hexDoc->M());
+    EXPECT_TRUE(picture.Drawn(3, 3, 197, 37)) << "the dump";
+    EXPECT_FALSE(picture.Drawn(197, 0, 400, 300)) << "right of the rectangle less 3";
+    EXPECT_FALSE(picture.Drawn(0, 37, 400, 300)) << "below the rectangle less 3";
+    EXPECT_FALSE(picture.Drawn(0, 0, 3, 300)) << "left of it";
+  }
+  delete hexDoc;
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+// The rows the string and accelerator lists draw, and the pictures of a resource the shell's
+// browser asks the editors for (drawn into its device context and rectangle, the context's state
+// saved before and restored after).
+#pragma once
+
+#include <appfw/appfw.h>
+
+#include "tables/accel.h"
+#include "tables/hex.h"
+#include "tables/strings.h"
+
+// A string's row in `row`: the symbol clipped before the value column, the value, the escaped
+// text; with `blockLine` a blue line along the row's top (the first string of a block of 16).
+void DrawStringRow(CDC* dc, const CRect& row, const tables::CStringItem& s, int second, int third, bool blockLine);
+// An entry's row: the ID clipped before the key column, the key text, "VIRTUAL" or "ASCII".
+void DrawAccelRow(CDC* dc, const CRect& row, const tables::CAccelItem& e, int second, int third);
+
+// The list previews: the headings in the normal font 5 pixels below the top at left + 5 and the
+// two further columns (25 and 35, or 25 and 55, average widths of the bold font on), a grey and
+// a black rule under them across the width less 10, then from 6 pixels below the headings one
+// row an element in the bold font until a row would start below the rectangle.
+void DrawStringPreview(CDC* dc, const CRect& rect, const tables::CStringDoc& doc);
+void DrawAccelPreview(CDC* dc, const CRect& rect, const tables::CAccelDoc& doc);
+// The hex dump of the data in the rectangle shrunk by 3 pixels on each side.
+void DrawHexPreview(CDC* dc, const CRect& rect, const tables::CHexEditorDoc& doc);
