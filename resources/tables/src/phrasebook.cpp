@@ -2,6 +2,7 @@
 // the view, an owner-drawn list of the strings in ID order under the headers "Symbol:", "Value:"
 // and "Text:". The model is tables::CStringDoc; `FillEditorInfo` with the table descriptor also
 // serves hosts without the framework (rehost).
+#include <ctl3d.h>
 #include <pf/module.h>
 
 #include <algorithm>
@@ -83,7 +84,7 @@ class CStringEditorDoc : public CTableDoc {
 
 IMPLEMENT_DYNCREATE(CStringEditorDoc, CTableDoc)
 
-// The Find dialog (2606): the find text and Match Case, the document's last ones to begin with.
+// The Find dialog (2606, with the 3-D look): the find text and Match Case, the document's last ones to begin with.
 class CFindStringDlg : public CDialog {
  public:
   CFindStringDlg(CWnd* parent, const std::string& text, bool matchCase)
@@ -94,6 +95,7 @@ class CFindStringDlg : public CDialog {
  protected:
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
+    Ctl3dSubclassDlg(m_hWnd, CTL3D_ALL);
     if (CWnd* edit = GetDlgItem(22002)) {
       edit->SendMessage(EM_SETSEL, 0, -1);
       edit->SetFocus();
