@@ -38,6 +38,79 @@ void DrawAccelRow(CDC* dc, const CRect& r, const tables::CAccelItem& e, int seco
   dc->TextOut(r.left + third, r.top, e.IsVirtual() ? "VIRTUAL" : "ASCII");
 }
 
+const char* VersionNameOf(const tables::NameTable& table, uint32_t value) {
+  const tables::NameRow* row = table.Find(value);
+  return row ? row->display : "";
+}
+
+void DrawVersionHeader(CDC* dc, const CRect& c, const VersionRowGeometry& g, const tables::FixedInfo& f) {
+  using namespace tables;
+  const char* labels[5] = {"File OS:", "File type:", "File flags:", "File version:", "Product version:"};
+  const std::string values[5] = {VersionNameOf(kOsNames, f[kFileOS]), VersionNameOf(kTypeNames, f[kFileType]),
+                                 FormatFlags(f[kFlags], false), FormatVersion(f[kFileVersionMS], f[kFileVersionLS]),
+                                 FormatVersion(f[kProductVersionMS], f[kProductVersionLS])};
+  CFont* old = dc->SelectObject(TableFont(1));
+  for (int i = 0; i < 5; ++i) {
+    dc->SelectObject(TableFont(1));
+    dc->TextOut(c.left + g.label, c.top + i * g.h, labels[i]);
+    dc->SelectObject(TableFont(0));
+    dc->TextOut(c.left + g.value, c.top + i * g.h, values[i].c_str(), static_cast<int>(values[i].size()));
+  }
+  dc->SelectObject(old);
+}
+
+void DrawVersionBlock(CDC* dc, const CRect& c, const VersionRowGeometry& g, const tables::CVarInfoBlock& b, const char* title) {
+  CFont* old = dc->SelectObject(TableFont(0));
+  dc->TextOut(c.left + g.label, c.top, title);
+  for (int i = 0; i < 12; ++i) {
+    const int y = c.top + g.h + 2 + i * g.h;
+    dc->SelectObject(TableFont(1));
+    dc->TextOut(c.left + g.label, y, tables::kTextMembers[i].label);
+    dc->SelectObject(TableFont(0));
+    const std::string& text = b.texts[static_cast<size_t>(i)];
+    dc->TextOut(c.left + g.value, y, text.c_str(), static_cast<int>(text.size()));
+  }
+  dc->SelectObject(old);
+}
+
+void DrawVersionSeparator(CDC* dc, int left, int right, int y) {
+  CPen black(PS_SOLID, 1, RGB(0, 0, 0)), white(PS_SOLID, 1, RGB(255, 255, 255));
+  CPen* old = dc->SelectObject(&black);
+  dc->MoveTo(left, y);
+  dc->LineTo(right, y);
+  dc->SelectObject(&white);
+  dc->MoveTo(left, y + 1);
+  dc->LineTo(right, y + 1);
+  dc->SelectObject(old);
+}
+
+void DrawVersionPreview(CDC* dc, const CRect& rect, const tables::CVersionDoc& doc, VersionTitle title) {
+  const int saved = dc->SaveDC();
+  TEXTMETRICA normal{};
+  TableFont(1, &normal);
+  VersionRowGeometry g;
+  g.h = normal.tmHeight;
+  g.value = 20 * normal.tmAveCharWidth + 5;
+  dc->SetBkMode(TRANSPARENT);
+  dc->SetTextColor(::GetSysColor(COLOR_WINDOWTEXT));
+  int y = rect.top + 5;
+  CRect header(rect.left, y, rect.left + 1000, y + 5 * g.h);
+  DrawVersionHeader(dc, header, g, doc.fixed());
+  DrawVersionSeparator(dc, header.left + 2, header.right - 2, header.bottom + 1);
+  y += 5 * g.h + 4;
+  bool first = true;
+  for (const auto& b : doc.blocks()) {
+    if (!first && y >= rect.bottom) break;
+    first = false;
+    CRect content(rect.left, y, rect.left + 1000, y + 13 * g.h + 2);
+    const std::string text = title(VersionNameOf(tables::kLanguageNames, b->language), VersionNameOf(tables::kCharsetNames, b->codePage));
+    DrawVersionBlock(dc, content, g, *b, text.c_str());
+    DrawVersionSeparator(dc, content.left + 2, content.right - 2, content.bottom + 1);
+    y += 13 * g.h + 6;
+  }
+  dc->RestoreDC(saved);
+}
+
 namespace {
 
 // The list preview of `rows` elements, `draw` drawing element i in its row (columns relative to

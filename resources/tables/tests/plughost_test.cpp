@@ -15,6 +15,7 @@
 #include "tables/hex.h"
 #include "tables/menu.h"
 #include "tables/strings.h"
+#include "tables/version.h"
 
 namespace {
 
@@ -388,6 +389,36 @@ TEST(TablePreviews, ListsAndTheHexDumpAreDrawnInTheirRectangles) {
     EXPECT_FALSE(picture.Drawn(0, 0, 3, 300)) << "left of it";
   }
   delete hexDoc;
+
+  // A new version resource (one block) with a second block: the header's 5 lines from 5 pixels
+  // down with its separator, the first block's 13 lines 4 pixels under the header, the second
+  // only where the rectangle still reaches.
+  auto* versionDoc = new CTestTableDoc<CVersionDoc>;
+  versionDoc->m_bAutoDelete = FALSE;
+  versionDoc->Attach(&site);
+  ASSERT_EQ(versionDoc->M()->InitNewResource(), 0);
+  ASSERT_EQ(versionDoc->RunCommand(kCmdNewBlock), 0);
+  ASSERT_EQ(versionDoc->M()->blocks().size(), 2u);
+  const int h = normal.tmHeight;
+  const int firstBlock = 5 + 5 * h + 4, secondBlock = firstBlock + 13 * h + 6;
+  auto title = [](const char* language, const char* charset) { return std::string(language) + ", " + charset; };
+  for (const int bottom : {secondBlock, secondBlock + 1}) {
+    PreviewPicture picture;
+    DrawVersionPreview(CDC::FromHandle(picture.dc), CRect(0, 0, 400, bottom), *versionDoc->M(), title);
+    EXPECT_TRUE(picture.Drawn(5, 5, 100, 5 + h)) << "File OS:";
+    EXPECT_EQ(picture.At(100, 5 + 5 * h + 1), RGB(0, 0, 0)) << "the header's separator";
+    EXPECT_TRUE(picture.Drawn(5, firstBlock, 300, firstBlock + h)) << "the first block's title";
+    EXPECT_EQ(picture.At(100, firstBlock + 13 * h + 3), RGB(0, 0, 0)) << "the first block's separator";
+    EXPECT_EQ(picture.Drawn(0, secondBlock, 400, 300), bottom > secondBlock) << "the second block, bottom " << bottom;
+  }
+  {
+    // A rectangle too low for any block still shows the first.
+    PreviewPicture picture;
+    DrawVersionPreview(CDC::FromHandle(picture.dc), CRect(0, 0, 400, 20), *versionDoc->M(), title);
+    EXPECT_TRUE(picture.Drawn(5, firstBlock, 300, firstBlock + h));
+    EXPECT_FALSE(picture.Drawn(0, secondBlock, 400, 300));
+  }
+  delete versionDoc;
 }
 
 }  // namespace
