@@ -4,6 +4,7 @@
 
 #include <pf/memory.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -113,6 +114,103 @@ void DrawVersionPreview(CDC* dc, const CRect& rect, const tables::CVersionDoc& d
 
 namespace {
 
+// An entry's size: the text's left part (before its first tab, else its first BEL) and right part.
+struct MpEntry {
+  int left = 0, right = 0, height = 0;
+  std::string leftText, rightText;
+};
+
+MpEntry MpMeasure(CDC* dc, const tables::CMenuItem& item, bool onBar) {
+  MpEntry e;
+  if (item.IsEndMarker()) return e;
+  TEXTMETRICA tm{};
+  dc->GetTextMetrics(&tm);
+  if (item.IsSeparator()) {
+    e.left = onBar ? 3 : tm.tmAveCharWidth * 18;
+    e.height = onBar ? tm.tmAscent + tm.tmDescent : 3;
+    return e;
+  }
+  size_t split = item.text.find('\t');
+  if (split == std::string::npos) split = item.text.find('\a');
+  e.leftText = item.text.substr(0, split);
+  if (split != std::string::npos) e.rightText = item.text.substr(split + 1);
+  const CSize left = dc->GetTextExtent(e.leftText.c_str(), static_cast<int>(e.leftText.size()));
+  e.left = (e.rightText.empty() ? 0 : 10) + left.cx + 36;
+  e.height = left.cy;
+  if (!e.rightText.empty()) {
+    const CSize right = dc->GetTextExtent(e.rightText.c_str(), static_cast<int>(e.rightText.size()));
+    e.right = right.cx;
+    e.height = std::max<int>(e.height, right.cy);
+  }
+  return e;
+}
+
+// An entry drawn in its rectangle.
+void MpDrawEntry(CDC* dc, const tables::CMenuItem& item, const MpEntry& e, const CRect& r, bool onBar) {
+  if (item.IsSeparator()) {
+    CPen black(PS_SOLID, 1, RGB(0, 0, 0));
+    CPen* old = dc->SelectObject(&black);
+    if (onBar) {
+      dc->MoveTo(r.left + 1, r.top);
+      dc->LineTo(r.left + 1, r.bottom);
+    } else {
+      dc->MoveTo(r.left, r.top + 1);
+      dc->LineTo(r.right, r.top + 1);
+    }
+    dc->SelectObject(old);
+    return;
+  }
+  CRect text(r.left + 18, r.top, r.right - 18, r.bottom);
+  if (text.right < text.left) text.right = text.left;
+  dc->DrawText(e.leftText.c_str(), static_cast<int>(e.leftText.size()), &text, DT_LEFT | DT_SINGLELINE | DT_NOCLIP);
+  if (!e.rightText.empty())
+    dc->DrawText(e.rightText.c_str(), static_cast<int>(e.rightText.size()), &text, DT_RIGHT | DT_SINGLELINE | DT_NOCLIP);
+}
+
+// A popup's box at `at`, its entries from (left + 1, top + 1); its first popup opens beside its
+// entry with the submenu arrow.
+void MpDrawBox(CDC* dc, const tables::CMenuItem& popup, CPoint at) {
+  std::vector<MpEntry> entries;
+  int leftWidth = 0, rightWidth = 0, height = 1;
+  for (const auto& child : popup.children) {
+    entries.push_back(MpMeasure(dc, *child, false));
+    leftWidth = std::max(leftWidth, entries.back().left);
+    rightWidth = std::max(rightWidth, entries.back().right);
+    if (!child->IsEndMarker()) height += entries.back().height + 1;
+  }
+  const CRect box(at.x, at.y, at.x + leftWidth + rightWidth + 2, at.y + height);
+  CBrush fill(::GetSysColor(COLOR_MENU)), black(RGB(0, 0, 0));
+  dc->FillRect(&box, &fill);
+  dc->FrameRect(&box, &black);
+  int y = box.top + 1;
+  const tables::CMenuItem* opened = nullptr;
+  CRect openedRow;
+  for (size_t i = 0; i < popup.children.size(); ++i) {
+    const tables::CMenuItem& child = *popup.children[i];
+    if (child.IsEndMarker()) continue;
+    const CRect row(box.left + 1, y, box.right - 1, y + entries[i].height);
+    MpDrawEntry(dc, child, entries[i], row, false);
+    if (child.IsPopup()) {
+      CBitmap arrow;
+      if (arrow.LoadOEMBitmap(32739)) {
+        BITMAP bm{};
+        arrow.GetBitmap(&bm);
+        CDC source;
+        source.CreateCompatibleDC(dc);
+        CBitmap* was = source.SelectObject(&arrow);
+        dc->BitBlt(row.right - 5 - bm.bmWidth, row.top + (row.Height() - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight, &source, 0, 0, SRCAND);
+        source.SelectObject(was);
+      }
+      if (!opened) {
+        opened = &child;
+        openedRow = row;
+      }
+    }
+    y += entries[i].height + 1;
+  }
+  if (opened) MpDrawBox(dc, *opened, CPoint(openedRow.right - 5, openedRow.top + 2));
+}
+
 // The list preview of `rows` elements, `draw` drawing element i in its row (columns relative to
 // the row's left).
 void DrawListPreview(CDC* dc, const CRect& rect, const char* const (&headings)[3], int secondWidths, int thirdWidths,
@@ -161,6 +259,40 @@ void DrawAccelPreview(CDC* dc, const CRect& rect, const tables::CAccelDoc& doc) 
   DrawListPreview(dc, rect, kAccelHeadings, 25, 55, entries.size(), [&](size_t i, const CRect& row, int second, int third) {
     DrawAccelRow(dc, row, *entries[i], second, third);
   });
+}
+
+void DrawMenuPreview(CDC* dc, const CRect& rect, const tables::CMenuItem& menuBar) {
+  const int saved = dc->SaveDC();
+  dc->SetBkMode(TRANSPARENT);
+  dc->SetTextColor(::GetSysColor(COLOR_MENUTEXT));
+  std::vector<MpEntry> entries;
+  int width = 1, height = 0;
+  for (const auto& child : menuBar.children) {
+    entries.push_back(MpMeasure(dc, *child, true));
+    if (child->IsEndMarker()) continue;
+    width += entries.back().left + entries.back().right + 1;
+    height = std::max(height, entries.back().height);
+  }
+  const CRect bar(rect.left + 5, rect.top + 5, rect.left + 5 + width, rect.top + 5 + height + 2);
+  CBrush fill(::GetSysColor(COLOR_MENU)), black(RGB(0, 0, 0));
+  dc->FillRect(&bar, &fill);
+  dc->FrameRect(&bar, &black);
+  int x = bar.left + 1;
+  const tables::CMenuItem* opened = nullptr;
+  CRect openedEntry;
+  for (size_t i = 0; i < menuBar.children.size(); ++i) {
+    const tables::CMenuItem& child = *menuBar.children[i];
+    if (child.IsEndMarker()) continue;
+    const CRect entry(x, bar.top + 1, x + entries[i].left + entries[i].right, bar.bottom - 1);
+    MpDrawEntry(dc, child, entries[i], entry, true);
+    if (child.IsPopup() && !opened) {
+      opened = &child;
+      openedEntry = entry;
+    }
+    x = entry.right + 1;
+  }
+  if (opened) MpDrawBox(dc, *opened, CPoint(openedEntry.left, bar.bottom));
+  dc->RestoreDC(saved);
 }
 
 void DrawHexPreview(CDC* dc, const CRect& rect, const tables::CHexEditorDoc& doc) {

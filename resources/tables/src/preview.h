@@ -9,6 +9,7 @@
 
 #include "tables/accel.h"
 #include "tables/hex.h"
+#include "tables/menu.h"
 #include "tables/strings.h"
 #include "tables/version.h"
 
@@ -42,5 +43,9 @@ void DrawAccelPreview(CDC* dc, const CRect& rect, const tables::CAccelDoc& doc);
 // 4 pixels on the blocks in 13 lines (2 pixels more) each with its separator, 6 pixels apart, until
 // a block would start at or below the bottom (the first block is always drawn).
 void DrawVersionPreview(CDC* dc, const CRect& rect, const tables::CVersionDoc& doc, VersionTitle title);
+// The menu in the device context's font at the rectangle's left + 5, top + 5: the menu bar as a
+// line of its entries, framed black, and below its first popup that popup's box, in which again
+// the first popup opens beside its entry (with the submenu arrow), and so on down.
+void DrawMenuPreview(CDC* dc, const CRect& rect, const tables::CMenuItem& menuBar);
 // The hex dump of the data in the rectangle shrunk by 3 pixels on each side.
 void DrawHexPreview(CDC* dc, const CRect& rect, const tables::CHexEditorDoc& doc);

@@ -11,6 +11,7 @@
 
 #include "keycapture.h"
 #include "plughost.h"
+#include "preview.h"
 #include "sundries/optioncombo.h"
 #include "sundries/util.h"
 #include "tables/accel.h"
@@ -112,6 +113,12 @@ class CMenuResourceDoc : public CTableDoc {
   // Check Duplicate IDs belongs to the ID dictionary's Resolve Duplicate IDs, which is not built
   // yet: the command stays grey.
   bool CommandAvailable(UINT id) override { return id != kCmdCheckIds; }
+  // The shell's preview: the menu bar with its first popups open.
+  HRESULT DrawPreview(HDC dc, const RECT* rect) override {
+    if (!dc || !rect || !Menu()->menuBar()) return E_INVALIDARG;
+    DrawMenuPreview(CDC::FromHandle(dc), CRect(*rect), *Menu()->menuBar());
+    return S_OK;
+  }
 
   // The pages: General of an item or separator (2010), Connect (2014), General of a popup (2011)
   // and of the menu bar (2004).

@@ -421,4 +421,61 @@ TEST(TablePreviews, ListsAndTheHexDumpAreDrawnInTheirRectangles) {
   delete versionDoc;
 }
 
+// The menu's preview: the menu bar framed in black at (5, 5), the box of its first popup "&File"
+// below its entry, in it the first popup "&Recent" opened beside its row (its box right of the
+// File box); the second popup "&Help" stays closed.
+TEST(TablePreviews, TheMenuBarIsDrawnWithItsFirstPopupsOpen) {
+  std::vector<uint8_t> menu = {0, 0, 0, 0};
+  Put16(menu, kMfPopup);
+  PutText16(menu, "&File");
+  Put16(menu, 0);
+  Put16(menu, 100);
+  PutText16(menu, "&Open\tCtrl+O");
+  Put16(menu, 0);  // a separator
+  Put16(menu, 0);
+  PutText16(menu, "");
+  Put16(menu, kMfPopup | kMfEnd);
+  PutText16(menu, "&Recent");
+  Put16(menu, kMfEnd);
+  Put16(menu, 101);
+  PutText16(menu, "first");
+  Put16(menu, kMfPopup | kMfEnd);
+  PutText16(menu, "&Help");
+  Put16(menu, kMfEnd);
+  Put16(menu, 102);
+  PutText16(menu, "&About");
+  FakeItemSite site;
+  auto* doc = new CTestTableDoc<CMenuEditorDoc>;
+  doc->m_bAutoDelete = FALSE;
+  doc->Attach(&site);
+  ASSERT_EQ(doc->Load(menu), S_OK);
+  PreviewPicture picture;
+  DrawMenuPreview(CDC::FromHandle(picture.dc), CRect(0, 0, 400, 300), *doc->M()->menuBar());
+  const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
+  EXPECT_EQ(picture.At(5, 5), black) << "the bar's frame";
+  EXPECT_EQ(picture.At(4, 5), white);
+  EXPECT_EQ(picture.At(5, 4), white);
+  // The bar's bottom frame: down column 5 from the top.
+  int barBottom = 6;
+  while (barBottom < 100 && picture.At(6, barBottom) != black) ++barBottom;
+  ASSERT_LT(barBottom, 100);
+  // The File box starts at the first entry's left (6) on the bar's last row; its right frame.
+  EXPECT_EQ(picture.At(6, barBottom + 3), black) << "the File box's left frame";
+  EXPECT_EQ(picture.At(5, barBottom + 3), white);
+  int fileRight = 8;
+  while (fileRight < 400 && picture.At(fileRight, barBottom + 3) != black) ++fileRight;
+  ASSERT_LT(fileRight, 400);
+  // The Recent box lies to the right of the File box (it starts 5 pixels left of the row's end and
+  // reaches past it).
+  EXPECT_TRUE(picture.Drawn(fileRight + 1, barBottom, 400, 300)) << "the Recent box";
+  // Nothing but the two boxes below the bar: Help's box stays closed, so right of the Recent box
+  // and below the bar the picture is white.
+  int recentRight = fileRight + 1;
+  for (int x = fileRight + 1; x < 400; ++x)
+    if (picture.Drawn(x, barBottom + 1, x + 1, 300)) recentRight = x;
+  EXPECT_FALSE(picture.Drawn(recentRight + 1, barBottom + 1, 400, 300));
+  EXPECT_LT(recentRight, 300);
+  delete doc;
+}
+
 }  // namespace
