@@ -267,7 +267,7 @@ void CTableDoc::UpdateObject(const std::string& caption) {
   caption_ = caption;
   ::RE_IPropertyWindow* window = GetPropertyWindow();
   if (!window || !pageShown_ || window->GetPropertyObject() != &itemObject_) return;
-  window->UpdateObject(&m_xEditorDoc, &itemObject_, focus_, field_, 0);
+  window->UpdateObject(&m_xEditorDoc, &itemObject_, focus_, field_, ObjectFlags());
 }
 
 bool CTableDoc::HasPage(int pageId) {
@@ -286,7 +286,7 @@ void CTableDoc::AddPage(const std::string&, int pageId, bool) {
   if (!pageShown_) {
     Dictionary();
     window->SetIDFieldFlags(IDFieldFlags());
-    window->SetObject(&m_xEditorDoc, &itemObject_, focus_, field_, 0);
+    window->SetObject(&m_xEditorDoc, &itemObject_, focus_, field_, ObjectFlags());
     pageShown_ = true;
   }
   window->AddPage(page->GetPageInterface());
@@ -367,7 +367,8 @@ int CTableItemObject::GetRange() { return doc_->ItemRange(); }
 
 // An ID typed into the ID field: the editor's "id" edit, one undo step.
 HRESULT CTableItemObject::SetResourceID(RE_IResourceID* id) {
-  if (!id) return E_INVALIDARG;
+  // "[None]", where the element may have no ID.
+  if (!id) return doc_->ObjectFlags() & RE_PROP_NONEALLOWED ? (doc_->PageEdit("noid") == 0 ? S_OK : S_FALSE) : E_INVALIDARG;
   char* name = nullptr;
   std::string text;
   if (id->GetKind() == RE_IDKIND_SYMBOL && id->GetName(&name) == S_OK && name && *name) {

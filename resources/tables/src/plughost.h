@@ -160,6 +160,8 @@ class CTableDoc : public RE_CDocument, public reedit::RE_IResourceItemSite, publ
   virtual int ItemRange() { return RE_RANGE_COMMAND; }
   // How the ID field reads a typed name (1: a new name keeps the element's value).
   virtual DWORD IDFieldFlags() { return 0; }
+  // The selected element's flags for the property window (0x100: "[None]" may be typed).
+  virtual DWORD ObjectFlags() { return 0; }
   const std::string& PropertyCaption() const { return caption_; }
   RE_IPropertyObject* ItemObject() { return &itemObject_; }
   ::RE_IPropertyWindow* ShellPropertyWindow() const { return GetPropertyWindow(); }

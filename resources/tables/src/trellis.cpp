@@ -127,6 +127,8 @@ class CMenuResourceDoc : public CTableDoc {
   void ExchangePage(CTablePage* page, CDataExchange* pDX) override;
   bool PageCommand(CTablePage* page, UINT id, UINT code) override;
   std::optional<ResourceId> ItemID() override { return Menu()->CurrentId(); }
+  // A popup of the extended form may have no ID: "[None]" may be typed for it.
+  DWORD ObjectFlags() override { return Menu()->CurrentIdMayBeNone() ? RE_PROP_NONEALLOWED : 0; }
 
  protected:
   void LoadGeneral(CTablePage* page, const CMenuItem& item);

@@ -772,6 +772,43 @@ TEST(Menu, DamagedMenusFailWithMessage2013AndAnEmptyMenuBar) {
   EXPECT_EQ(saved, (Bytes{0, 0, 0, 0}));
 }
 
+// The ID field of a popup: "N/A" in the normal form; in the extended form the popup's ID, which
+// "[None]" takes away (written as 0) as one undo step.
+TEST(Menu, AnExtendedPopupsIdMayBeNoneInTheIdField) {
+  for (const char* platform : {"32", "ext"}) {
+    SCOPED_TRACE(platform);
+    RecordingSite site;
+    site.platform = platform;
+    CMenuEditorDoc doc(&site);
+    doc.InitNewResource();
+    ASSERT_EQ(doc.SelectElement(1), 0);  // the popup
+    const bool extended = std::string(platform) == "ext";
+    EXPECT_EQ(doc.CurrentIdMayBeNone(), extended);
+    EXPECT_EQ(doc.CurrentId().has_value(), extended);
+    if (!extended) continue;
+    EXPECT_EQ(doc.CurrentId()->value, 32771);
+    ASSERT_EQ(doc.Edit("noid"), 0);
+    EXPECT_FALSE(doc.CurrentId().has_value());
+    EXPECT_EQ(doc.undo().UndoDescriptions().front(), "Set id");
+    Bytes saved;
+    ASSERT_EQ(doc.SaveToFile(saved), 0);
+    pf::ByteReader in(saved);
+    in.Skip(8);
+    EXPECT_EQ(in.U32(), 0u);  // type
+    EXPECT_EQ(in.U32(), 0u);  // state
+    EXPECT_EQ(in.U32(), 0u) << "the popup's ID";
+    ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+    ASSERT_TRUE(doc.CurrentId().has_value());
+    EXPECT_EQ(doc.CurrentId()->value, 32771);
+    ASSERT_EQ(doc.Edit("id 300"), 0);
+    EXPECT_EQ(doc.CurrentId()->value, 300);
+    // A plain item's ID is never none.
+    ASSERT_EQ(doc.SelectElement(2), 0);
+    EXPECT_FALSE(doc.CurrentIdMayBeNone());
+    EXPECT_EQ(doc.Edit("noid"), 1);
+  }
+}
+
 TEST(Menu, ExtendedFormAlignsRecordsAndKeepsPopupIdsAndHelpIds) {
   RecordingSite site;
   site.platform = "ext";
