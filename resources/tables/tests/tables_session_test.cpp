@@ -535,3 +535,48 @@ TEST(TablesInTheShell, TheToolBarsUndoAndRedoDropDownsUndoAndRedoSeveralStepsAtO
   TsKeepSnapshots(dir, {"tables_undo_popup.png", "tables_undone.png", "tables_redo_popup.png", "tables_redone.png"});
   EXPECT_EQ(TsScriptOf(dir, "app.res"), TsScriptOf(dir, "expected.res"));
 }
+
+// A popup of an extended menu (a MENUEX compiled by windres: llvm-rc-14 refuses MENUEX): its page
+// shows the popup's ID 300 in the ID field, "[None]" typed there takes it away; saved, windres
+// reads the MENUEX with the popup without an ID.
+TEST(TablesInTheShell, AnExtendedPopupsIdIsTakenAwayWithNoneInTheIdField) {
+  if (!pftest::HaveTool("i686-w64-mingw32-windres")) GTEST_SKIP() << "i686-w64-mingw32-windres is not installed";
+  TsRegisterEditors();
+  pftest::TempDir dir;
+  auto compile = [&](const char* name, const char* popup) {
+    dir.write(std::string(name) + ".rc", std::string("200 MENUEX\nBEGIN\n  POPUP \"&File\"") + popup +
+                                             "\n  BEGIN\n    MENUITEM \"&Open\", 100\n  END\nEND\n");
+    pftest::RunResult rc = TsTool(dir, {"i686-w64-mingw32-windres", "--preprocessor=cat", "-J", "rc", "-O", "res", "-i",
+                                        dir.host(std::string(name) + ".rc"), "-o", dir.host(std::string(name) + ".res")});
+    ASSERT_TRUE(rc.ok()) << rc.out;
+  };
+  ASSERT_NO_FATAL_FAILURE(compile("app", ", 300"));
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  const std::string sheet = "\"FM_PSheet\"";
+  // A MENUEX makes the shell take the file as one of Windows 95 (with a message).
+  const std::string script = "answer box OK\n"
+                             "wait window " + window + "\n"
+                             "dclick " + window + "/59648 at 40 35\n"
+                             "key Right\n"
+                             "key Return\n"
+                             "expect text " + sheet + "/19000 \"300\"\n"
+                             "click " + sheet + "/19000\n"
+                             "key Home Shift+End\n"
+                             "type \"[None]\"\n"
+                             "key Return\n"
+                             "snapshot screen popup_none.png\n"
+                             "key Ctrl+S\n"
+                             "quit\n";
+  const TsSession run = TsRunSession(dir, script, "app.res");
+  EXPECT_EQ(run.code, 0) << run.transcript << run.out;
+  pftest::ExpectGolden(run.transcript, std::string(TABLES_GOLDEN) + "/atelier_popup_none.transcript");
+  TsKeepSnapshots(dir, {"popup_none.png"});
+  // windres reads the popup without an ID; the file keeps the extended form: its header (1, 4,
+  // help ID 0), then the popup's record with type, state and ID 0 and flags 0x81.
+  const std::string saved = TsScriptOf(dir, "app.res");
+  EXPECT_NE(saved.find("  POPUP \"&File\"\n  BEGIN\n    MENUITEM \"&Open\", 100\n"), std::string::npos) << saved;
+  const std::string bytes = TsRead(dir.host("app.res"));
+  const std::string header("\x01\x00\x04\x00\x00\x00\x00\x00", 8);
+  const std::string popup = std::string(12, '\0') + std::string("\x81\x00&\0F\0i\0l\0e\0\0\0", 14);
+  EXPECT_NE(bytes.find(header + popup), std::string::npos);
+}
