@@ -138,6 +138,10 @@ struct Case {
   // A source file of the run's folder that the session rewrote, or null: appended to the
   // transcript as it stands with g++'s -fsyntax-only verdict on it (the case is skipped without g++).
   const char* writtenSource = nullptr;
+  // A resource script of the run's folder (one of `sources`) compiled by llvm-rc-14 into a .RES of
+  // the same name before the session (the case is skipped without the compiler); windres's script
+  // of that .RES, as the session left it, follows the transcript (skipped without windres).
+  const char* resourceScript = nullptr;
 };
 
 // The full name of a program found on PATH, or an empty text.
@@ -317,6 +321,19 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     for (const char* f : {"main.c", "util.c"}) ASSERT_EQ(utimensat(AT_FDCWD, dir.host(f).c_str(), past, 0), 0) << f;
     std::ofstream(dir.host("vcs.cfg"), std::ios::binary) << "# the project's archives\r\nVCSDIR = archives\r\n";
   }
+  std::string compiledRes;
+  if (c.resourceScript) {
+    if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+    if (!pftest::HaveTool("i686-w64-mingw32-windres")) GTEST_SKIP() << "windres is not installed";
+    const std::string rc = c.resourceScript;
+    compiledRes = rc.substr(0, rc.rfind('.')) + ".res";
+    pftest::RunOptions options;
+    options.err = pftest::RunOptions::kWithOut;
+    options.cwd = dir.host();
+    const pftest::RunResult compiled =
+        pftest::Run({"llvm-rc-14", "-no-preprocess", "/fo", dir.host(compiledRes), "--", dir.host(rc)}, options);
+    ASSERT_EQ(compiled.code, 0) << compiled.out;
+  }
   std::string script = std::string(GOLDEN_DIR) + "/" + c.script + ".pfs";
   std::string transcript = dir.host("transcript.txt");
   std::vector<std::pair<std::string, std::string>> env = {{"PF_HOME", dir.host("home")},
@@ -436,6 +453,14 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     for (int i = 0; i < 3000 && (editor = ReadFile(dir.host("editor.txt"))).find("\nexit ") == std::string::npos; ++i)
       usleep(10000);
     got += "-- resource editor --\n" + std::regex_replace(editor, std::regex("Afx:[0-9a-fA-F:]+"), "Afx:*");
+  }
+  if (c.resourceScript) {
+    pftest::RunOptions options;
+    options.err = pftest::RunOptions::kWithOut;
+    options.cwd = dir.host();
+    const pftest::RunResult read = pftest::Run(
+        {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host(compiledRes), "-o", dir.host("windres.rc")}, options);
+    got += "-- windres " + compiledRes + ": exit " + std::to_string(read.code) + " --\n" + read.out + ReadFile(dir.host("windres.rc"));
   }
   if (c.writtenSource) {
     const std::string written = dir.host(c.writtenSource);
@@ -700,6 +725,14 @@ const Case kCases[] = {
      nullptr, nullptr, false, "resource_script_error_src", nullptr, nullptr, false, "resource_script_error_editor"},
     {"resource_dialog", "", 0, nullptr, 0, nullptr, false, "resource_dialog_project.prj", nullptr, nullptr, false, nullptr,
      nullptr, false, "resource_dialog_src", nullptr, nullptr, false, "resource_dialog_editor"},
+    // The resource editor's road from the Resource menu: the table editors' fixture (a menu, two
+    // accelerator tables, strings in two blocks, version information, a custom resource) and the
+    // graphics editors' (a 4-bit bitmap, an icon of two images, a cursor), each compiled by
+    // llvm-rc-14, opened, edited and saved there.
+    {.script = "resource_menu", .answers = "", .exitCode = 0, .project = "resource_menu_project.prj", .sources = "../../../resources/tables/tests/fixtures",
+     .editorScript = "resource_menu_editor", .resourceScript = "tables.rc"},
+    {.script = "resource_icon", .answers = "", .exitCode = 0, .project = "resource_icon_project.prj", .sources = "../../../resources/graphics/tests/fixtures",
+     .editorScript = "resource_icon_editor", .resourceScript = "graphics.rc"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Atrium, Golden, ::testing::ValuesIn(kCases),

@@ -956,8 +956,7 @@ TEST_F(AtelierGraphics, TheToolBarsUndoAndRedoDropDownsUndoAndRedoSeveralStepsAt
                       "snapshot screen redo_popup.png\n"
                       "click at 80 75\n"
                       "snapshot screen redone.png\n"
-                      // The press on the bar raised the shell's window: back to the pane.
-                      "click at 700 400\n"
+                      // The presses on the bar left the document window active: Ctrl+S reaches it.
                       "key Ctrl+S\n"
                       "quit\n",
                       {"app.res"});

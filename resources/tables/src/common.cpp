@@ -10,11 +10,13 @@
 namespace tables {
 
 void UndoStack::Record(UndoAction action) {
+  if (sink_) return sink_->Record(std::move(action));
   done_.push_back(std::move(action));
   undone_.clear();
 }
 
 bool UndoStack::Undo() {
+  if (sink_) return sink_->Undo();
   if (done_.empty()) return false;
   UndoAction a = std::move(done_.back());
   done_.pop_back();
@@ -24,6 +26,7 @@ bool UndoStack::Undo() {
 }
 
 bool UndoStack::Redo() {
+  if (sink_) return sink_->Redo();
   if (undone_.empty()) return false;
   UndoAction a = std::move(undone_.back());
   undone_.pop_back();
@@ -33,6 +36,7 @@ bool UndoStack::Redo() {
 }
 
 std::vector<std::string> UndoStack::UndoDescriptions() const {
+  if (sink_) return sink_->UndoDescriptions();
   std::vector<std::string> out;
   for (auto it = done_.rbegin(); it != done_.rend(); ++it) out.push_back(it->description);
   return out;
@@ -45,6 +49,7 @@ std::string UndoStack::DumpLine() const {
 }
 
 void UndoStack::Clear() {
+  if (sink_) sink_->Clear();
   done_.clear();
   undone_.clear();
 }

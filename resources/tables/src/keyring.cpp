@@ -10,6 +10,7 @@
 
 #include "keycapture.h"
 #include "plughost.h"
+#include "preview.h"
 #include "tables/accel.h"
 
 namespace {
@@ -67,8 +68,14 @@ class CAccelEditorDoc : public CTableDoc {
  public:
   CAccelEditorDoc() { SetModel(std::make_unique<CAccelDoc>(this, this)); }
   CAccelDoc* Accel() const { return static_cast<CAccelDoc*>(Model()); }
-  const tables::UndoStack* GetUndo() override { return &Accel()->undo(); }
+  tables::UndoStack* GetUndo() override { return &Accel()->undo(); }
   void DiscardHints() override { (void)Accel()->TakeHints(); }
+  // The shell's preview: the headings and the entries as the list shows them.
+  HRESULT DrawPreview(HDC dc, const RECT* rect) override {
+    if (!dc || !rect) return E_INVALIDARG;
+    DrawAccelPreview(CDC::FromHandle(dc), CRect(*rect), *Accel());
+    return S_OK;
+  }
 
   // The General page (3203): the ID through the window's ID field, the key, its modifiers and type.
   void ShowProperties() override { Accel()->UpdateProperties(); }
@@ -168,13 +175,7 @@ class CAccelListBox : public CTableListBox {
     COLORREF text = 0;
     TableFillRow(dc, item, text);
     CFont* old = dc->SelectObject(TableFont(0));
-    const CRect& r = item->rcItem;
-    const std::string id = e.id.ScriptName();
-    CRect clip(r.left, r.top, r.left + second - 2, r.bottom);
-    dc->ExtTextOut(r.left, r.top, ETO_CLIPPED, &clip, id.c_str(), static_cast<UINT>(id.size()), nullptr);
-    const std::string key = e.FormatKeyText();
-    dc->TextOut(r.left + second, r.top, key.c_str(), static_cast<int>(key.size()));
-    dc->TextOut(r.left + third, r.top, e.IsVirtual() ? "VIRTUAL" : "ASCII");
+    DrawAccelRow(dc, item->rcItem, e, second, third);
     dc->SelectObject(old);
     if (item->itemState & ODS_FOCUS) dc->DrawFocusRect(&item->rcItem);
   }

@@ -219,7 +219,8 @@ struct MenuReader {
         uint32_t type = in.U32(), state = in.U32(), id = in.U32();
         uint16_t resFlags = in.U16();
         std::string text;
-        if (!RU_ReadText16(in, text) || !RU_AlignReader(in, 0)) return false;
+        // The padding after the data's last text may be left out (windres leaves it out).
+        if (!RU_ReadText16(in, text) || (!in.atEnd() && !RU_AlignReader(in, 0))) return false;
         end = resFlags & kMfEnd;
         if (resFlags & 0x0001) {
           item = CMenuItem::NewPopup(popup, static_cast<int32_t>(state & 0xFFFF), text);

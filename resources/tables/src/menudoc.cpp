@@ -575,6 +575,14 @@ int CMenuEditorDoc::Edit(const std::string& request) {
     SetItemText(item, raw, true);
     return 0;
   }
+  if (verb == "noid") {
+    // "[None]" in the ID field of an extended popup.
+    if (!selectable || !item->IsPopup()) return 1;
+    if (!item->id) return 0;
+    RecordField(kSetId, item, &CMenuItem::id);
+    SetItemID(item, std::nullopt);
+    return 0;
+  }
   if (verb == "id") {
     ResourceId id;
     if (!selectable || item->IsSeparator()) return 1;

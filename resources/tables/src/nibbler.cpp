@@ -10,6 +10,7 @@
 
 #include "groundwork/hexview.h"
 #include "plughost.h"
+#include "preview.h"
 #include "tables/hex.h"
 
 namespace {
@@ -32,10 +33,16 @@ class CHexResourceDoc : public CTableDoc {
  public:
   CHexResourceDoc() { SetModel(std::make_unique<CHexEditorDoc>(this, this)); }
   CHexEditorDoc* Hex() const { return static_cast<CHexEditorDoc*>(Model()); }
-  const tables::UndoStack* GetUndo() override { return &Hex()->undo(); }
+  tables::UndoStack* GetUndo() override { return &Hex()->undo(); }
   void DiscardHints() override { (void)Hex()->TakeHints(); }
   // The hex editor's clipboard commands and Select All are not built: only Undo and Redo run.
   bool CommandAvailable(UINT id) override { return id == tables::kCmdUndo || id == tables::kCmdRedo; }
+  // The shell's preview: the hex dump of the data.
+  HRESULT DrawPreview(HDC dc, const RECT* rect) override {
+    if (!dc || !rect) return E_INVALIDARG;
+    DrawHexPreview(CDC::FromHandle(dc), CRect(*rect), *Hex());
+    return S_OK;
+  }
 };
 
 IMPLEMENT_DYNCREATE(CHexResourceDoc, CTableDoc)

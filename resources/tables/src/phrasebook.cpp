@@ -2,12 +2,14 @@
 // the view, an owner-drawn list of the strings in ID order under the headers "Symbol:", "Value:"
 // and "Text:". The model is tables::CStringDoc; `FillEditorInfo` with the table descriptor also
 // serves hosts without the framework (rehost).
+#include <ctl3d.h>
 #include <pf/module.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "plughost.h"
+#include "preview.h"
 #include "sundries/util.h"
 #include "tables/strings.h"
 
@@ -35,7 +37,7 @@ class CStringEditorDoc : public CTableDoc {
  public:
   CStringEditorDoc() { SetModel(std::make_unique<CStringDoc>(this, this)); }
   CStringDoc* Strings() const { return static_cast<CStringDoc*>(Model()); }
-  const tables::UndoStack* GetUndo() override { return &Strings()->undo(); }
+  tables::UndoStack* GetUndo() override { return &Strings()->undo(); }
   void DiscardHints() override { (void)Strings()->TakeHints(); }
   // Find... runs the Find dialog, then searches from the current string.
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
@@ -49,6 +51,12 @@ class CStringEditorDoc : public CTableDoc {
   }
   int ItemRange() override { return RE_RANGE_RESOURCE; }
   DWORD IDFieldFlags() override { return 1; }
+  // The shell's preview: the headings and the strings as the list shows them.
+  HRESULT DrawPreview(HDC dc, const RECT* rect) override {
+    if (!dc || !rect) return E_INVALIDARG;
+    DrawStringPreview(CDC::FromHandle(dc), CRect(*rect), *Strings());
+    return S_OK;
+  }
   void ExchangePage(CTablePage* page, CDataExchange* pDX) override {
     const CStringItem* s = Strings()->current();
     if (!s) return;
@@ -76,7 +84,7 @@ class CStringEditorDoc : public CTableDoc {
 
 IMPLEMENT_DYNCREATE(CStringEditorDoc, CTableDoc)
 
-// The Find dialog (2606): the find text and Match Case, the document's last ones to begin with.
+// The Find dialog (2606, with the 3-D look): the find text and Match Case, the document's last ones to begin with.
 class CFindStringDlg : public CDialog {
  public:
   CFindStringDlg(CWnd* parent, const std::string& text, bool matchCase)
@@ -87,6 +95,7 @@ class CFindStringDlg : public CDialog {
  protected:
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
+    Ctl3dSubclassDlg(m_hWnd, CTL3D_ALL);
     if (CWnd* edit = GetDlgItem(22002)) {
       edit->SendMessage(EM_SETSEL, 0, -1);
       edit->SetFocus();
@@ -129,22 +138,7 @@ class CStringListBox : public CTableListBox {
     COLORREF text = 0;
     TableFillRow(dc, item, text);
     CFont* old = dc->SelectObject(TableFont(0));
-    const CRect& r = item->rcItem;
-    if (item->itemID > 0 && s.value() % 16 == 0) {
-      CPen blue(PS_SOLID, 1, RGB(0, 0, 255));
-      CPen* was = dc->SelectObject(&blue);
-      dc->MoveTo(r.left, r.top);
-      dc->LineTo(r.right, r.top);
-      dc->SelectObject(was);
-    }
-    const std::string symbol = s.id.kind == 2 ? std::string() : s.id.ScriptName();
-    CRect clip(r.left, r.top, r.left + second - 3, r.bottom);
-    dc->ExtTextOut(r.left, r.top, ETO_CLIPPED, &clip, symbol.c_str(), static_cast<UINT>(symbol.size()), nullptr);
-    const std::string value = std::to_string(s.value());
-    dc->TextOut(r.left + second, r.top, value.c_str(), static_cast<int>(value.size()));
-    std::string escaped;
-    RU_EscapeRCString(s.text, escaped);
-    dc->TextOut(r.left + third, r.top, escaped.c_str(), static_cast<int>(escaped.size()));
+    DrawStringRow(dc, item->rcItem, s, second, third, item->itemID > 0 && s.value() % 16 == 0);
     dc->SelectObject(old);
     if (item->itemState & ODS_FOCUS) dc->DrawFocusRect(&item->rcItem);
   }

@@ -79,7 +79,96 @@ void CTableDoc::XModelSource::ModelChanged() {
   pThis->UpdateViews();
 }
 
+// ---- The model's steps on the framework's undo manager ----
+
+namespace {
+
+class CTableAction : public UR_CAction {
+ public:
+  CTableAction(UR_CActionStateHolder* holder, tables::UndoAction step) : UR_CAction(holder), step_(std::move(step)) {}
+  void GetDescription(CString& out) override { out = step_.description.c_str(); }
+  BOOL OnUndo() override {
+    step_.undo();
+    return TRUE;
+  }
+  BOOL OnRedo() override {
+    step_.redo();
+    return TRUE;
+  }
+
+ private:
+  tables::UndoAction step_;
+};
+
+// The editor's tool bar: the drop-downs of Undo and Redo list the model's steps and undo or redo
+// the chosen ones through the document.
+class CTableUndoToolBar : public UR_CToolBar {
+ public:
+  explicit CTableUndoToolBar(CTableDoc* doc) : UR_CToolBar(&doc->UndoManager().Holder()), doc_(doc) {}
+
+ protected:
+  void OnActionsChosen(UINT id, int n) override { doc_->UndoSteps(id == UR_ID_EDIT_REDO, n); }
+  afx_msg void OnRButtonDown(UINT nFlags, CPoint point) {
+    // The manager's lists are made anew when the document reloads: the bar follows them.
+    SetStateHolder(&doc_->UndoManager().Holder());
+    UR_CToolBar::OnRButtonDown(nFlags, point);
+  }
+  afx_msg void OnRButtonDblClk(UINT nFlags, CPoint point) { OnRButtonDown(nFlags, point); }
+  // A press on the bar leaves the active window active: where the bar sits in the shell's main
+  // window, the document window keeps the keyboard (the bar's commands go to the document).
+  afx_msg int OnMouseActivate(CWnd*, UINT, UINT) { return MA_NOACTIVATE; }
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CTableDoc* doc_;
+};
+
+BEGIN_MESSAGE_MAP(CTableUndoToolBar, UR_CToolBar)
+  ON_WM_RBUTTONDOWN()
+  ON_WM_RBUTTONDBLCLK()
+  ON_WM_MOUSEACTIVATE()
+END_MESSAGE_MAP()
+
+}  // namespace
+
+CTableUndo::CTableUndo() : holder_(std::make_unique<UR_CActionStateHolder>()) {}
+
+CTableUndo::~CTableUndo() = default;
+
+void CTableUndo::Record(tables::UndoAction action) {
+  // The step's change is made: doing the action only hands it to the manager.
+  (new CTableAction(holder_.get(), std::move(action)))->Do();
+}
+
+bool CTableUndo::CanUndo() const { return holder_->CanUndo(); }
+
+bool CTableUndo::CanRedo() const { return holder_->CanRedo(); }
+
+bool CTableUndo::Undo() {
+  if (!holder_->CanUndo()) return false;
+  holder_->UndoActions(1);
+  return true;
+}
+
+bool CTableUndo::Redo() {
+  if (!holder_->CanRedo()) return false;
+  holder_->RedoActions(1);
+  return true;
+}
+
+std::vector<std::string> CTableUndo::UndoDescriptions() const {
+  CStringList list;
+  holder_->FillUndoList(list);
+  std::vector<std::string> out;
+  for (POSITION pos = list.GetHeadPosition(); pos;) out.emplace_back(static_cast<const char*>(list.GetNext(pos)));
+  return out;
+}
+
+void CTableUndo::Clear() { holder_ = std::make_unique<UR_CActionStateHolder>(); }
+
 CTableDoc::CTableDoc() = default;
+
+UR_CToolBar* CTableDoc::CreateUndoToolBar() { return new CTableUndoToolBar(this); }
 
 // The property window holds the document while it shows the document's object and pages.
 CTableDoc::~CTableDoc() = default;
@@ -178,7 +267,7 @@ void CTableDoc::UpdateObject(const std::string& caption) {
   caption_ = caption;
   ::RE_IPropertyWindow* window = GetPropertyWindow();
   if (!window || !pageShown_ || window->GetPropertyObject() != &itemObject_) return;
-  window->UpdateObject(&m_xEditorDoc, &itemObject_, focus_, field_, 0);
+  window->UpdateObject(&m_xEditorDoc, &itemObject_, focus_, field_, ObjectFlags());
 }
 
 bool CTableDoc::HasPage(int pageId) {
@@ -197,7 +286,7 @@ void CTableDoc::AddPage(const std::string&, int pageId, bool) {
   if (!pageShown_) {
     Dictionary();
     window->SetIDFieldFlags(IDFieldFlags());
-    window->SetObject(&m_xEditorDoc, &itemObject_, focus_, field_, 0);
+    window->SetObject(&m_xEditorDoc, &itemObject_, focus_, field_, ObjectFlags());
     pageShown_ = true;
   }
   window->AddPage(page->GetPageInterface());
@@ -278,7 +367,8 @@ int CTableItemObject::GetRange() { return doc_->ItemRange(); }
 
 // An ID typed into the ID field: the editor's "id" edit, one undo step.
 HRESULT CTableItemObject::SetResourceID(RE_IResourceID* id) {
-  if (!id) return E_INVALIDARG;
+  // "[None]", where the element may have no ID.
+  if (!id) return doc_->ObjectFlags() & RE_PROP_NONEALLOWED ? (doc_->PageEdit("noid") == 0 ? S_OK : S_FALSE) : E_INVALIDARG;
   char* name = nullptr;
   std::string text;
   if (id->GetKind() == RE_IDKIND_SYMBOL && id->GetName(&name) == S_OK && name && *name) {
@@ -326,6 +416,17 @@ int CTableDoc::RunCommand(unsigned id) {
   if (!model_) return 2;
   const std::vector<uint8_t> before = ModelState();
   return Changed(model_->OnCommand(id), before);
+}
+
+void CTableDoc::UndoSteps(bool redo, int n) {
+  if (!model_) return;
+  const std::vector<uint8_t> before = ModelState();
+  for (int i = 0; i < n; ++i)
+    if (model_->OnCommand(redo ? tables::kCmdRedo : tables::kCmdUndo) != 0) break;
+  Changed(0, before);
+  // The pages (when the window shows this document's element) show it as the steps left it.
+  ::RE_IPropertyWindow* window = GetPropertyWindow();
+  if (window && pageShown_ && window->GetPropertyObject() == &itemObject_) ShowProperties();
 }
 
 int CTableDoc::RunEdit(const std::string& request) {
@@ -425,6 +526,10 @@ BOOL CTableDoc::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
     return TRUE;
   }
   if (nCode != CN_COMMAND || !CommandAvailable(nID)) return FALSE;
+  if (nID == tables::kCmdUndo || nID == tables::kCmdRedo) {
+    UndoSteps(nID == tables::kCmdRedo, 1);
+    return TRUE;
+  }
   return RunCommand(nID) != 2;
 }
 

@@ -25,6 +25,26 @@ struct ITableModelSource : IUnknown {
 
 class CTableDoc;
 
+// The steps of a table document's model on the framework's undo manager: each step an action of
+// the manager, described by the step's text, undone and redone by the manager in strict order
+// (so the Undo and Redo buttons' drop-downs list them and the undo levels of Preferences hold).
+class CTableUndo : public tables::UndoSink {
+ public:
+  CTableUndo();
+  ~CTableUndo() override;
+  void Record(tables::UndoAction action) override;
+  bool CanUndo() const override;
+  bool CanRedo() const override;
+  bool Undo() override;
+  bool Redo() override;
+  std::vector<std::string> UndoDescriptions() const override;
+  void Clear() override;
+  UR_CActionStateHolder& Holder() { return *holder_; }
+
+ private:
+  std::unique_ptr<UR_CActionStateHolder> holder_;
+};
+
 // A property page of a table editor in the shell's property window: its controls are exchanged
 // and its buttons handled by the document that owns it.
 class CTablePage : public RE_CStdPropertyPage {
@@ -87,6 +107,12 @@ class CTableDoc : public RE_CDocument, public reedit::RE_IResourceItemSite, publ
   int RunCommand(unsigned id);
   int RunEdit(const std::string& request);
   int RunSelect(int index);
+  // n steps undone (or redone) at once, as the tool bar's drop-downs choose them: shown and
+  // reported once after them.
+  void UndoSteps(bool redo, int n);
+  CTableUndo& UndoManager() { return undoManager_; }
+  // The in-place frame's tool bar, its Undo and Redo drop-downs listing the model's steps.
+  UR_CToolBar* CreateUndoToolBar() override;
   // After the model changed outside RunCommand and RunEdit.
   void ModelTouched();
 
@@ -134,6 +160,8 @@ class CTableDoc : public RE_CDocument, public reedit::RE_IResourceItemSite, publ
   virtual int ItemRange() { return RE_RANGE_COMMAND; }
   // How the ID field reads a typed name (1: a new name keeps the element's value).
   virtual DWORD IDFieldFlags() { return 0; }
+  // The selected element's flags for the property window (0x100: "[None]" may be typed).
+  virtual DWORD ObjectFlags() { return 0; }
   const std::string& PropertyCaption() const { return caption_; }
   RE_IPropertyObject* ItemObject() { return &itemObject_; }
   ::RE_IPropertyWindow* ShellPropertyWindow() const { return GetPropertyWindow(); }
@@ -162,10 +190,15 @@ class CTableDoc : public RE_CDocument, public reedit::RE_IResourceItemSite, publ
   CTablePage* AddOwnPage(UINT templateId, UINT captionId, int pageId);
 
  protected:
-  void SetModel(std::unique_ptr<reedit::RE_IEditorDocument> model) { model_ = std::move(model); }
+  // The model, whose steps go to the framework's undo manager from now on (called in the derived
+  // document's constructor, so GetUndo is the derived document's).
+  void SetModel(std::unique_ptr<reedit::RE_IEditorDocument> model) {
+    model_ = std::move(model);
+    if (tables::UndoStack* undo = GetUndo()) undo->SetSink(&undoManager_);
+  }
   std::vector<uint8_t> ModelState();
-  // The model's undo steps, for the Undo and Redo buttons.
-  virtual const tables::UndoStack* GetUndo() = 0;
+  // The model's undo steps.
+  virtual tables::UndoStack* GetUndo() = 0;
   // Whether a command of the editor's menu can run: false (greyed) for those whose window or
   // operation is not there yet.
   virtual bool CommandAvailable(UINT) { return true; }
@@ -175,6 +208,8 @@ class CTableDoc : public RE_CDocument, public reedit::RE_IResourceItemSite, publ
   bool IsEditorCommand(UINT id);
   int Changed(int result, const std::vector<uint8_t>& before);
 
+  // Declared before the model: its actions hold the model's steps, which refer to the model.
+  CTableUndo undoManager_;
   std::unique_ptr<reedit::RE_IEditorDocument> model_;
   std::string caption_;
   unsigned focus_ = 0, field_ = 0;

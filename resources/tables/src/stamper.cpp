@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "plughost.h"
+#include "preview.h"
 #include "tables/version.h"
 
 namespace {
@@ -30,9 +31,15 @@ RE_IEditorDocument* CreateDocument(reedit::RE_IResourceItemSite* site, reedit::R
   return new CVersionDoc(site, window);
 }
 
-const char* NameOf(const NameTable& table, uint32_t value) {
-  const NameRow* row = table.Find(value);
-  return row ? row->display : "";
+// A block's title: "language, character set" as the editor's string 3504 has it.
+std::string TitleOf(const char* language, const char* charset) {
+  CString title;
+  AfxFormatString2(title, 3504, language, charset);
+  return static_cast<const char*>(title);
+}
+
+std::string BlockTitle(const CVarInfoBlock& b) {
+  return TitleOf(VersionNameOf(kLanguageNames, b.language), VersionNameOf(kCharsetNames, b.codePage));
 }
 
 }  // namespace
@@ -45,8 +52,14 @@ class CVersionEditorDoc : public CTableDoc {
  public:
   CVersionEditorDoc() { SetModel(std::make_unique<CVersionDoc>(this, this)); }
   CVersionDoc* Version() const { return static_cast<CVersionDoc*>(Model()); }
-  const tables::UndoStack* GetUndo() override { return &Version()->undo(); }
+  tables::UndoStack* GetUndo() override { return &Version()->undo(); }
   void DiscardHints() override { (void)Version()->TakeHints(); }
+  // The shell's preview: the header row and the blocks as the view draws them.
+  HRESULT DrawPreview(HDC dc, const RECT* rect) override {
+    if (!dc || !rect) return E_INVALIDARG;
+    DrawVersionPreview(CDC::FromHandle(dc), CRect(*rect), *Version(), TitleOf);
+    return S_OK;
+  }
   CVersionView* m_pView = nullptr;
 
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
@@ -59,9 +72,7 @@ IMPLEMENT_DYNCREATE(CVersionEditorDoc, CTableDoc)
 
 // The row geometry: h the regular font's character height, the label column at 5 and the value
 // column at 20 average widths + 5.
-struct VersionGeometry {
-  int h = 13, label = 5, value = 105;
-};
+using VersionGeometry = VersionRowGeometry;
 
 // A row's fields: header 1 file version, 2 product version; a block's 1 to 12 its texts (line i
 // holds the member kTextMembers[i]).
@@ -193,14 +204,7 @@ class CVersionListBox : public CListBox {
       } else if (CVarInfoBlock* b = BlockOf(row)) {
         DrawBlock(dc, c, *b);
       }
-      CPen black(PS_SOLID, 1, RGB(0, 0, 0)), white(PS_SOLID, 1, RGB(255, 255, 255));
-      CPen* old = dc->SelectObject(&black);
-      dc->MoveTo(c.left + 2, c.bottom + 3);
-      dc->LineTo(c.right - 2, c.bottom + 3);
-      dc->SelectObject(&white);
-      dc->MoveTo(c.left + 2, c.bottom + 4);
-      dc->LineTo(c.right - 2, c.bottom + 4);
-      dc->SelectObject(old);
+      DrawVersionSeparator(dc, c.left + 2, c.right - 2, c.bottom + 3);
     }
     if (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) {
       if (item->itemState & ODS_SELECTED) {
@@ -212,36 +216,9 @@ class CVersionListBox : public CListBox {
     }
   }
 
-  void DrawHeader(CDC* dc, const CRect& c) {
-    const FixedInfo& f = doc->Version()->fixed();
-    const char* labels[5] = {"File OS:", "File type:", "File flags:", "File version:", "Product version:"};
-    const std::string values[5] = {NameOf(kOsNames, f[kFileOS]), NameOf(kTypeNames, f[kFileType]),
-                                   FormatFlags(f[kFlags], false), FormatVersion(f[kFileVersionMS], f[kFileVersionLS]),
-                                   FormatVersion(f[kProductVersionMS], f[kProductVersionLS])};
-    for (int i = 0; i < 5; ++i) {
-      CFont* old = dc->SelectObject(TableFont(1));
-      dc->TextOut(c.left + g.label, c.top + i * g.h, labels[i]);
-      dc->SelectObject(TableFont(0));
-      dc->TextOut(c.left + g.value, c.top + i * g.h, values[i].c_str(), static_cast<int>(values[i].size()));
-      dc->SelectObject(old);
-    }
-  }
+  void DrawHeader(CDC* dc, const CRect& c) { DrawVersionHeader(dc, c, g, doc->Version()->fixed()); }
 
-  void DrawBlock(CDC* dc, const CRect& c, const CVarInfoBlock& b) {
-    CString title;
-    AfxFormatString2(title, 3504, NameOf(kLanguageNames, b.language), NameOf(kCharsetNames, b.codePage));
-    CFont* old = dc->SelectObject(TableFont(0));
-    dc->TextOut(c.left + g.label, c.top, title);
-    for (int i = 0; i < 12; ++i) {
-      const int y = c.top + g.h + 2 + i * g.h;
-      dc->SelectObject(TableFont(1));
-      dc->TextOut(c.left + g.label, y, kTextMembers[i].label);
-      dc->SelectObject(TableFont(0));
-      const std::string& text = b.texts[static_cast<size_t>(i)];
-      dc->TextOut(c.left + g.value, y, text.c_str(), static_cast<int>(text.size()));
-    }
-    dc->SelectObject(old);
-  }
+  void DrawBlock(CDC* dc, const CRect& c, const CVarInfoBlock& b) { DrawVersionBlock(dc, c, g, b, BlockTitle(b).c_str()); }
 
   // Opens the editor over the field being edited.
   void BeginEdit() {

@@ -11,6 +11,7 @@
 
 #include "keycapture.h"
 #include "plughost.h"
+#include "preview.h"
 #include "sundries/optioncombo.h"
 #include "sundries/util.h"
 #include "tables/accel.h"
@@ -102,7 +103,7 @@ class CMenuResourceDoc : public CTableDoc {
   CMenuResourceDoc() { SetModel(std::make_unique<CMenuEditorDoc>(this, this, LoadTemplate)); }
   ~CMenuResourceDoc() override;
   CMenuEditorDoc* Menu() const { return static_cast<CMenuEditorDoc*>(Model()); }
-  const tables::UndoStack* GetUndo() override { return &Menu()->undo(); }
+  tables::UndoStack* GetUndo() override { return &Menu()->undo(); }
   void DiscardHints() override { (void)Menu()->TakeHints(); }
 
   BOOL ActivateInPlace() override;
@@ -112,6 +113,12 @@ class CMenuResourceDoc : public CTableDoc {
   // Check Duplicate IDs belongs to the ID dictionary's Resolve Duplicate IDs, which is not built
   // yet: the command stays grey.
   bool CommandAvailable(UINT id) override { return id != kCmdCheckIds; }
+  // The shell's preview: the menu bar with its first popups open.
+  HRESULT DrawPreview(HDC dc, const RECT* rect) override {
+    if (!dc || !rect || !Menu()->menuBar()) return E_INVALIDARG;
+    DrawMenuPreview(CDC::FromHandle(dc), CRect(*rect), *Menu()->menuBar());
+    return S_OK;
+  }
 
   // The pages: General of an item or separator (2010), Connect (2014), General of a popup (2011)
   // and of the menu bar (2004).
@@ -120,6 +127,8 @@ class CMenuResourceDoc : public CTableDoc {
   void ExchangePage(CTablePage* page, CDataExchange* pDX) override;
   bool PageCommand(CTablePage* page, UINT id, UINT code) override;
   std::optional<ResourceId> ItemID() override { return Menu()->CurrentId(); }
+  // A popup of the extended form may have no ID: "[None]" may be typed for it.
+  DWORD ObjectFlags() override { return Menu()->CurrentIdMayBeNone() ? RE_PROP_NONEALLOWED : 0; }
 
  protected:
   void LoadGeneral(CTablePage* page, const CMenuItem& item);

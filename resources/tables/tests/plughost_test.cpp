@@ -10,9 +10,12 @@
 #include "appfw/file.h"
 #include "oleglue/oleglue.h"
 #include "plughost.h"
+#include "preview.h"
 #include "tables/accel.h"
+#include "tables/hex.h"
 #include "tables/menu.h"
 #include "tables/strings.h"
+#include "tables/version.h"
 
 namespace {
 
@@ -64,7 +67,7 @@ class CTestTableDoc : public CTableDoc {
  public:
   CTestTableDoc() { SetModel(std::make_unique<TModel>(this, this)); }
   TModel* M() const { return static_cast<TModel*>(Model()); }
-  const UndoStack* GetUndo() override { return &M()->undo(); }
+  UndoStack* GetUndo() override { return &M()->undo(); }
   void DiscardHints() override { (void)M()->TakeHints(); }
   std::optional<ResourceId> ItemID() override {
     if constexpr (std::is_same_v<TModel, CMenuEditorDoc>) return M()->CurrentId();
@@ -212,6 +215,267 @@ TEST(TableDocuments, TheIDFieldAndTheConnectPageChangeTheirDocuments) {
 
   delete menuDoc;
   delete accelDoc;
+}
+
+// The model's steps live on the framework's undo manager: the tool bar's drop-down lists them
+// newest first, a choice of n undoes (or redoes) n at once, the undo levels of Preferences hold,
+// and a new load starts with no steps.
+TEST(TableDocuments, StepsLiveOnTheFrameworksUndoManager) {
+  const std::vector<uint8_t> menu = FileOpenMenu();
+  FakeItemSite site;
+  auto* doc = new CTestTableDoc<CMenuEditorDoc>;
+  doc->m_bAutoDelete = FALSE;
+  doc->Attach(&site);
+  ASSERT_EQ(doc->Load(menu), S_OK);
+  ASSERT_EQ(doc->M()->SelectElement(2), 0);  // "&Open"
+  ASSERT_EQ(doc->RunCommand(kCmdNewItem), 0);
+  const std::vector<uint8_t> withItem = doc->Save();
+  ASSERT_EQ(doc->RunEdit("text &Print"), 0);
+  ASSERT_EQ(doc->RunEdit("flag checked"), 0);
+  const std::vector<uint8_t> edited = doc->Save();
+
+  UR_CActionStateHolder& holder = doc->UndoManager().Holder();
+  auto listed = [](const CStringList& list) {
+    std::vector<std::string> out;
+    for (POSITION pos = list.GetHeadPosition(); pos;) out.emplace_back(static_cast<const char*>(list.GetNext(pos)));
+    return out;
+  };
+  CStringList undoList, redoList;
+  holder.FillUndoList(undoList);
+  EXPECT_EQ(listed(undoList), (std::vector<std::string>{"Set flags", "Set text", "New item"}));
+  EXPECT_EQ(doc->M()->undo().UndoDescriptions(), listed(undoList));
+
+  doc->UndoSteps(false, 2);
+  EXPECT_EQ(doc->Save(), withItem);
+  EXPECT_EQ(holder.UndoCount(), 1);
+  holder.FillRedoList(redoList);
+  EXPECT_EQ(listed(redoList), (std::vector<std::string>{"Set text", "Set flags"}));
+  doc->UndoSteps(true, 2);
+  EXPECT_EQ(doc->Save(), edited);
+  // More than the manager holds: every step there is undone, and no more.
+  doc->UndoSteps(false, 5);
+  EXPECT_EQ(doc->Save(), menu);
+  doc->UndoSteps(true, 3);
+  EXPECT_EQ(doc->Save(), edited);
+
+  // Two levels kept: the oldest step leaves, so undoing all comes back to the item alone.
+  const int levels = UR_GetUndoLevels();
+  UR_SetUndoLevels(2);
+  ASSERT_EQ(doc->RunEdit("text &Print all"), 0);
+  EXPECT_EQ(doc->UndoManager().Holder().UndoCount(), 2);
+  doc->UndoSteps(false, 2);
+  EXPECT_EQ(doc->M()->undo().CanUndo(), false);
+  EXPECT_NE(doc->Save(), menu);
+  UR_SetUndoLevels(levels);
+
+  // A new load starts with no steps.
+  ASSERT_EQ(doc->Load(menu), S_OK);
+  EXPECT_FALSE(doc->UndoManager().Holder().CanUndo());
+  EXPECT_FALSE(doc->UndoManager().Holder().CanRedo());
+  delete doc;
+}
+
+// A white picture of 400 x 300 to draw previews in, read back by pixel.
+struct PreviewPicture {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  PreviewPicture() {
+    HDC screen = GetDC(nullptr);
+    dc = CreateCompatibleDC(screen);
+    bitmap = CreateCompatibleBitmap(screen, 400, 300);
+    ReleaseDC(nullptr, screen);
+    old = SelectObject(dc, bitmap);
+    const RECT all{0, 0, 400, 300};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  ~PreviewPicture() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  COLORREF At(int x, int y) const { return GetPixel(dc, x, y) & 0xFFFFFF; }
+  // Whether any pixel of the rows [top, bottom) in the columns [left, right) is not white.
+  bool Drawn(int left, int top, int right, int bottom) const {
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        if (At(x, y) != RGB(255, 255, 255)) return true;
+    return false;
+  }
+};
+
+// The previews the shell's browser asks for: the string table's and the accelerator table's
+// headings with the two rules under them and the rows in the bold font until a row would start
+// below the rectangle (a blue line above the first string of a block of 16); the hex dump inside
+// the rectangle less 3 pixels. The device context comes back as it was given.
+TEST(TablePreviews, ListsAndTheHexDumpAreDrawnInTheirRectangles) {
+  TEXTMETRICA bold{}, normal{};
+  TableFont(0, &bold);
+  TableFont(1, &normal);
+  const int rules = 5 + normal.tmHeight + 2, firstRow = 5 + normal.tmHeight + 6;
+  FakeItemSite site;
+
+  // Strings 1 to 40: rows from firstRow, one bold height apart, while they start above 120.
+  std::vector<uint8_t> strings;
+  Put16(strings, 40);
+  for (uint16_t id = 1; id <= 40; ++id) {
+    const std::string text = "string " + std::to_string(id);
+    Put16(strings, id);
+    Put16(strings, static_cast<uint16_t>(text.size()));
+    strings.insert(strings.end(), text.begin(), text.end());
+  }
+  auto* stringDoc = new CTestTableDoc<CStringDoc>;
+  stringDoc->m_bAutoDelete = FALSE;
+  stringDoc->Attach(&site);
+  ASSERT_EQ(stringDoc->Load(strings), S_OK);
+  {
+    PreviewPicture picture;
+    const int before = GetBkMode(picture.dc);
+    const CRect rect(0, 0, 400, 120);
+    DrawStringPreview(CDC::FromHandle(picture.dc), rect, *stringDoc->M());
+    EXPECT_EQ(GetBkMode(picture.dc), before);
+    EXPECT_TRUE(picture.Drawn(5, 5, 60, 5 + normal.tmHeight)) << "the headings";
+    EXPECT_EQ(picture.At(5, rules), GetSysColor(COLOR_BTNSHADOW) & 0xFFFFFF) << "the grey rule";
+    EXPECT_EQ(picture.At(5, rules + 1), RGB(0, 0, 0)) << "the black rule";
+    EXPECT_EQ(picture.At(394, rules + 1), RGB(0, 0, 0)) << "the rule ends 5 pixels in";
+    EXPECT_EQ(picture.At(395, rules + 1), RGB(255, 255, 255));
+    EXPECT_EQ(picture.At(4, rules + 1), RGB(255, 255, 255));
+    EXPECT_TRUE(picture.Drawn(5, firstRow, 400, firstRow + bold.tmHeight)) << "the first string";
+    // The last row starts above 120 and may reach below it; nothing starts below it.
+    const int rows = (120 - firstRow + bold.tmHeight - 1) / bold.tmHeight;
+    const int lastRow = firstRow + (rows - 1) * bold.tmHeight;
+    EXPECT_TRUE(picture.Drawn(5, lastRow, 400, lastRow + bold.tmHeight)) << "the last row";
+    EXPECT_FALSE(picture.Drawn(0, lastRow + bold.tmHeight, 400, 300)) << "a row started below the rectangle";
+  }
+  {
+    // The whole height: the string 16 (row 15) under a blue line, the string 15 under none.
+    PreviewPicture picture;
+    DrawStringPreview(CDC::FromHandle(picture.dc), CRect(0, 0, 400, 300), *stringDoc->M());
+    const int row16 = firstRow + 15 * bold.tmHeight;
+    ASSERT_LT(row16, 300);
+    EXPECT_EQ(picture.At(200, row16), RGB(0, 0, 255));
+    EXPECT_EQ(picture.At(200, row16 - bold.tmHeight), RGB(255, 255, 255));
+  }
+  delete stringDoc;
+
+  // Ctrl+A for 40001: "VIRTUAL" in the third column (55 average widths on).
+  const std::vector<uint8_t> accels = {kVirtKey | kControl | kLastEntry, 0, 'A', 0, 0x41, 0x9C, 0, 0};
+  auto* accelDoc = new CTestTableDoc<CAccelDoc>;
+  accelDoc->m_bAutoDelete = FALSE;
+  accelDoc->Attach(&site);
+  ASSERT_EQ(accelDoc->Load(accels), S_OK);
+  {
+    PreviewPicture picture;
+    DrawAccelPreview(CDC::FromHandle(picture.dc), CRect(0, 0, 400, 120), *accelDoc->M());
+    const int third = 5 + 55 * bold.tmAveCharWidth;
+    EXPECT_TRUE(picture.Drawn(third, 5, third + 30, 5 + normal.tmHeight)) << "Type:";
+    EXPECT_TRUE(picture.Drawn(third, firstRow, third + 40, firstRow + bold.tmHeight)) << "VIRTUAL";
+    EXPECT_FALSE(picture.Drawn(0, firstRow + bold.tmHeight, 400, 300)) << "one entry, one row";
+  }
+  delete accelDoc;
+
+  // 64 bytes: four lines of the dump, inside (3, 3)-(197, 37) of (0, 0)-(200, 40).
+  std::vector<uint8_t> bytes(64, 0xAB);
+  auto* hexDoc = new CTestTableDoc<CHexEditorDoc>;
+  hexDoc->m_bAutoDelete = FALSE;
+  hexDoc->Attach(&site);
+  ASSERT_EQ(hexDoc->Load(bytes), S_OK);
+  {
+    PreviewPicture picture;
+    DrawHexPreview(CDC::FromHandle(picture.dc), CRect(0, 0, 200, 40), *hexDoc->M());
+    EXPECT_TRUE(picture.Drawn(3, 3, 197, 37)) << "the dump";
+    EXPECT_FALSE(picture.Drawn(197, 0, 400, 300)) << "right of the rectangle less 3";
+    EXPECT_FALSE(picture.Drawn(0, 37, 400, 300)) << "below the rectangle less 3";
+    EXPECT_FALSE(picture.Drawn(0, 0, 3, 300)) << "left of it";
+  }
+  delete hexDoc;
+
+  // A new version resource (one block) with a second block: the header's 5 lines from 5 pixels
+  // down with its separator, the first block's 13 lines 4 pixels under the header, the second
+  // only where the rectangle still reaches.
+  auto* versionDoc = new CTestTableDoc<CVersionDoc>;
+  versionDoc->m_bAutoDelete = FALSE;
+  versionDoc->Attach(&site);
+  ASSERT_EQ(versionDoc->M()->InitNewResource(), 0);
+  ASSERT_EQ(versionDoc->RunCommand(kCmdNewBlock), 0);
+  ASSERT_EQ(versionDoc->M()->blocks().size(), 2u);
+  const int h = normal.tmHeight;
+  const int firstBlock = 5 + 5 * h + 4, secondBlock = firstBlock + 13 * h + 6;
+  auto title = [](const char* language, const char* charset) { return std::string(language) + ", " + charset; };
+  for (const int bottom : {secondBlock, secondBlock + 1}) {
+    PreviewPicture picture;
+    DrawVersionPreview(CDC::FromHandle(picture.dc), CRect(0, 0, 400, bottom), *versionDoc->M(), title);
+    EXPECT_TRUE(picture.Drawn(5, 5, 100, 5 + h)) << "File OS:";
+    EXPECT_EQ(picture.At(100, 5 + 5 * h + 1), RGB(0, 0, 0)) << "the header's separator";
+    EXPECT_TRUE(picture.Drawn(5, firstBlock, 300, firstBlock + h)) << "the first block's title";
+    EXPECT_EQ(picture.At(100, firstBlock + 13 * h + 3), RGB(0, 0, 0)) << "the first block's separator";
+    EXPECT_EQ(picture.Drawn(0, secondBlock, 400, 300), bottom > secondBlock) << "the second block, bottom " << bottom;
+  }
+  {
+    // A rectangle too low for any block still shows the first.
+    PreviewPicture picture;
+    DrawVersionPreview(CDC::FromHandle(picture.dc), CRect(0, 0, 400, 20), *versionDoc->M(), title);
+    EXPECT_TRUE(picture.Drawn(5, firstBlock, 300, firstBlock + h));
+    EXPECT_FALSE(picture.Drawn(0, secondBlock, 400, 300));
+  }
+  delete versionDoc;
+}
+
+// The menu's preview: the menu bar framed in black at (5, 5), the box of its first popup "&File"
+// below its entry, in it the first popup "&Recent" opened beside its row (its box right of the
+// File box); the second popup "&Help" stays closed.
+TEST(TablePreviews, TheMenuBarIsDrawnWithItsFirstPopupsOpen) {
+  std::vector<uint8_t> menu = {0, 0, 0, 0};
+  Put16(menu, kMfPopup);
+  PutText16(menu, "&File");
+  Put16(menu, 0);
+  Put16(menu, 100);
+  PutText16(menu, "&Open\tCtrl+O");
+  Put16(menu, 0);  // a separator
+  Put16(menu, 0);
+  PutText16(menu, "");
+  Put16(menu, kMfPopup | kMfEnd);
+  PutText16(menu, "&Recent");
+  Put16(menu, kMfEnd);
+  Put16(menu, 101);
+  PutText16(menu, "first");
+  Put16(menu, kMfPopup | kMfEnd);
+  PutText16(menu, "&Help");
+  Put16(menu, kMfEnd);
+  Put16(menu, 102);
+  PutText16(menu, "&About");
+  FakeItemSite site;
+  auto* doc = new CTestTableDoc<CMenuEditorDoc>;
+  doc->m_bAutoDelete = FALSE;
+  doc->Attach(&site);
+  ASSERT_EQ(doc->Load(menu), S_OK);
+  PreviewPicture picture;
+  DrawMenuPreview(CDC::FromHandle(picture.dc), CRect(0, 0, 400, 300), *doc->M()->menuBar());
+  const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
+  EXPECT_EQ(picture.At(5, 5), black) << "the bar's frame";
+  EXPECT_EQ(picture.At(4, 5), white);
+  EXPECT_EQ(picture.At(5, 4), white);
+  // The bar's bottom frame: down column 5 from the top.
+  int barBottom = 6;
+  while (barBottom < 100 && picture.At(6, barBottom) != black) ++barBottom;
+  ASSERT_LT(barBottom, 100);
+  // The File box starts at the first entry's left (6) on the bar's last row; its right frame.
+  EXPECT_EQ(picture.At(6, barBottom + 3), black) << "the File box's left frame";
+  EXPECT_EQ(picture.At(5, barBottom + 3), white);
+  int fileRight = 8;
+  while (fileRight < 400 && picture.At(fileRight, barBottom + 3) != black) ++fileRight;
+  ASSERT_LT(fileRight, 400);
+  // The Recent box lies to the right of the File box (it starts 5 pixels left of the row's end and
+  // reaches past it).
+  EXPECT_TRUE(picture.Drawn(fileRight + 1, barBottom, 400, 300)) << "the Recent box";
+  // Nothing but the two boxes below the bar: Help's box stays closed, so right of the Recent box
+  // and below the bar the picture is white.
+  int recentRight = fileRight + 1;
+  for (int x = fileRight + 1; x < 400; ++x)
+    if (picture.Drawn(x, barBottom + 1, x + 1, 300)) recentRight = x;
+  EXPECT_FALSE(picture.Drawn(recentRight + 1, barBottom + 1, 400, 300));
+  EXPECT_LT(recentRight, 300);
+  delete doc;
 }
 
 }  // namespace

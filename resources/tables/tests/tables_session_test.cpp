@@ -486,3 +486,97 @@ TEST(TablesInTheShell, AKitProgramsMenuAndAcceleratorsAreEditedOnTheirPagesAndSa
   pftest::RunResult printed = TsTool(dir, {"qemu-i386", TABLES_PERUN, dir.host("app.exe"), "app.exe"});
   EXPECT_EQ(printed.out, "Hello from the kit\n");
 }
+
+// The editor's tool bar in the resource editor's window: three steps in the menu editor (a new
+// item after "&Open...", its caption typed on its page, a second new item), a right press on Undo
+// drops down the three steps, the mouse down to the second row chooses two and the click undoes
+// both at once; a right press on Redo drops down the two, the first row chosen redoes the caption.
+// Saved: windres reads the menu with the one new item under its caption.
+TEST(TablesInTheShell, TheToolBarsUndoAndRedoDropDownsUndoAndRedoSeveralStepsAtOnce) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  TsRegisterEditors();
+  pftest::TempDir dir;
+  const std::string original = TsScript(false);
+  std::string expected = original;
+  const std::string open = "MENUITEM \"&Open...\\tCtrl+O\", 100\n";
+  expected.insert(expected.find(open) + open.size(), "    MENUITEM \"&Print\", 32771\n");
+  ASSERT_NO_FATAL_FAILURE(TsCompile(dir, original, expected));
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  const std::string script = "wait window " + window + "\n"
+                             "dclick " + window + "/59648 at 40 35\n"
+                             "key Right\n"
+                             "key Right\n"
+                             "key Insert\n"
+                             "type \"&Print\"\n"
+                             "key Return\n"
+                             "key Insert\n"
+                             // Undo and Redo are the bar's first two buttons (in the shell's
+                             // window, above the document window).
+                             "rclick at 35 57\n"
+                             "wait window \"UndoRedoPopup\"\n"
+                             "move at 60 75\n"
+                             "move at 60 88\n"
+                             "snapshot screen tables_undo_popup.png\n"
+                             "click at 60 88\n"
+                             "snapshot screen tables_undone.png\n"
+                             "rclick at 58 57\n"
+                             "wait window \"UndoRedoPopup\"\n"
+                             "move at 80 73\n"
+                             "move at 80 75\n"
+                             "snapshot screen tables_redo_popup.png\n"
+                             "click at 80 75\n"
+                             "snapshot screen tables_redone.png\n"
+                             "key Ctrl+S\n"
+                             "quit\n";
+  const TsSession run = TsRunSession(dir, script, "app.res");
+  EXPECT_EQ(run.code, 0) << run.transcript << run.out;
+  pftest::ExpectGolden(run.transcript, std::string(TABLES_GOLDEN) + "/atelier_undo_dropdown.transcript");
+  TsKeepSnapshots(dir, {"tables_undo_popup.png", "tables_undone.png", "tables_redo_popup.png", "tables_redone.png"});
+  EXPECT_EQ(TsScriptOf(dir, "app.res"), TsScriptOf(dir, "expected.res"));
+}
+
+// A popup of an extended menu (a MENUEX compiled by windres: llvm-rc-14 refuses MENUEX): its page
+// shows the popup's ID 300 in the ID field, "[None]" typed there takes it away; saved, windres
+// reads the MENUEX with the popup without an ID.
+TEST(TablesInTheShell, AnExtendedPopupsIdIsTakenAwayWithNoneInTheIdField) {
+  if (!pftest::HaveTool("i686-w64-mingw32-windres")) GTEST_SKIP() << "i686-w64-mingw32-windres is not installed";
+  TsRegisterEditors();
+  pftest::TempDir dir;
+  auto compile = [&](const char* name, const char* popup) {
+    dir.write(std::string(name) + ".rc", std::string("200 MENUEX\nBEGIN\n  POPUP \"&File\"") + popup +
+                                             "\n  BEGIN\n    MENUITEM \"&Open\", 100\n  END\nEND\n");
+    pftest::RunResult rc = TsTool(dir, {"i686-w64-mingw32-windres", "--preprocessor=cat", "-J", "rc", "-O", "res", "-i",
+                                        dir.host(std::string(name) + ".rc"), "-o", dir.host(std::string(name) + ".res")});
+    ASSERT_TRUE(rc.ok()) << rc.out;
+  };
+  ASSERT_NO_FATAL_FAILURE(compile("app", ", 300"));
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  const std::string sheet = "\"FM_PSheet\"";
+  // A MENUEX makes the shell take the file as one of Windows 95 (with a message).
+  const std::string script = "answer box OK\n"
+                             "wait window " + window + "\n"
+                             "dclick " + window + "/59648 at 40 35\n"
+                             "key Right\n"
+                             "key Return\n"
+                             "expect text " + sheet + "/19000 \"300\"\n"
+                             "click " + sheet + "/19000\n"
+                             "key Home Shift+End\n"
+                             "type \"[None]\"\n"
+                             "key Return\n"
+                             "snapshot screen popup_none.png\n"
+                             "key Ctrl+S\n"
+                             "quit\n";
+  const TsSession run = TsRunSession(dir, script, "app.res");
+  EXPECT_EQ(run.code, 0) << run.transcript << run.out;
+  pftest::ExpectGolden(run.transcript, std::string(TABLES_GOLDEN) + "/atelier_popup_none.transcript");
+  TsKeepSnapshots(dir, {"popup_none.png"});
+  // windres reads the popup without an ID; the file keeps the extended form: its header (1, 4,
+  // help ID 0), then the popup's record with type, state and ID 0 and flags 0x81.
+  const std::string saved = TsScriptOf(dir, "app.res");
+  EXPECT_NE(saved.find("  POPUP \"&File\"\n  BEGIN\n    MENUITEM \"&Open\", 100\n"), std::string::npos) << saved;
+  const std::string bytes = TsRead(dir.host("app.res"));
+  const std::string header("\x01\x00\x04\x00\x00\x00\x00\x00", 8);
+  const std::string popup = std::string(12, '\0') + std::string("\x81\x00&\0F\0i\0l\0e\0\0\0", 14);
+  EXPECT_NE(bytes.find(header + popup), std::string::npos);
+}

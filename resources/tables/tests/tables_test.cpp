@@ -772,6 +772,74 @@ TEST(Menu, DamagedMenusFailWithMessage2013AndAnEmptyMenuBar) {
   EXPECT_EQ(saved, (Bytes{0, 0, 0, 0}));
 }
 
+// The extended form as windres writes it: the last record's text ends the data without the
+// padding to a multiple of 4 (the data is 66 bytes); read, and written back with the padding.
+TEST(Menu, AnExtendedMenuWhoseLastTextIsNotPaddedIsRead) {
+  const Bytes windres = {0x01, 0x00, 0x04, 0x00, 0, 0, 0, 0,
+                         // POPUP "&File", 300: type, state, ID, flags 0x81, text, padding, help ID
+                         0, 0, 0, 0, 0, 0, 0, 0, 0x2C, 0x01, 0, 0, 0x81, 0x00, '&', 0, 'F', 0, 'i', 0, 'l', 0, 'e', 0, 0, 0,
+                         0, 0, 0, 0, 0, 0,
+                         // MENUITEM "&Open", 100, the end of the popup: no padding after the text
+                         0, 0, 0, 0, 0, 0, 0, 0, 0x64, 0, 0, 0, 0x80, 0x00, '&', 0, 'O', 0, 'p', 0, 'e', 0, 'n', 0, 0, 0};
+  ASSERT_EQ(windres.size(), 66u);
+  RecordingSite site;
+  site.platform = "ext";
+  CMenuEditorDoc doc(&site);
+  ASSERT_EQ(doc.LoadFromFile(windres, {}), 0) << (site.boxes.empty() ? "" : site.boxes.front());
+  ASSERT_EQ(doc.menuBar()->children.size(), 2u);  // "&File" and the bar's end
+  const CMenuItem& popup = *doc.menuBar()->children[0];
+  EXPECT_EQ(popup.text, "&File");
+  EXPECT_EQ(popup.id->value, 300);
+  ASSERT_EQ(popup.children.size(), 2u);
+  EXPECT_EQ(popup.children[0]->text, "&Open");
+  EXPECT_EQ(popup.children[0]->id->value, 100);
+  Bytes saved;
+  ASSERT_EQ(doc.SaveToFile(saved), 0);
+  Bytes padded = windres;
+  padded.insert(padded.end(), {0, 0});
+  EXPECT_EQ(saved, padded);
+  // Cut inside the last text it is damaged still.
+  CMenuEditorDoc cut(&site);
+  EXPECT_LT(cut.LoadFromFile(Bytes(windres.begin(), windres.end() - 3), {}), 0);
+}
+
+// The ID field of a popup: "N/A" in the normal form; in the extended form the popup's ID, which
+// "[None]" takes away (written as 0) as one undo step.
+TEST(Menu, AnExtendedPopupsIdMayBeNoneInTheIdField) {
+  for (const char* platform : {"32", "ext"}) {
+    SCOPED_TRACE(platform);
+    RecordingSite site;
+    site.platform = platform;
+    CMenuEditorDoc doc(&site);
+    doc.InitNewResource();
+    ASSERT_EQ(doc.SelectElement(1), 0);  // the popup
+    const bool extended = std::string(platform) == "ext";
+    EXPECT_EQ(doc.CurrentIdMayBeNone(), extended);
+    EXPECT_EQ(doc.CurrentId().has_value(), extended);
+    if (!extended) continue;
+    EXPECT_EQ(doc.CurrentId()->value, 32771);
+    ASSERT_EQ(doc.Edit("noid"), 0);
+    EXPECT_FALSE(doc.CurrentId().has_value());
+    EXPECT_EQ(doc.undo().UndoDescriptions().front(), "Set id");
+    Bytes saved;
+    ASSERT_EQ(doc.SaveToFile(saved), 0);
+    pf::ByteReader in(saved);
+    in.Skip(8);
+    EXPECT_EQ(in.U32(), 0u);  // type
+    EXPECT_EQ(in.U32(), 0u);  // state
+    EXPECT_EQ(in.U32(), 0u) << "the popup's ID";
+    ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+    ASSERT_TRUE(doc.CurrentId().has_value());
+    EXPECT_EQ(doc.CurrentId()->value, 32771);
+    ASSERT_EQ(doc.Edit("id 300"), 0);
+    EXPECT_EQ(doc.CurrentId()->value, 300);
+    // A plain item's ID is never none.
+    ASSERT_EQ(doc.SelectElement(2), 0);
+    EXPECT_FALSE(doc.CurrentIdMayBeNone());
+    EXPECT_EQ(doc.Edit("noid"), 1);
+  }
+}
+
 TEST(Menu, ExtendedFormAlignsRecordsAndKeepsPopupIdsAndHelpIds) {
   RecordingSite site;
   site.platform = "ext";

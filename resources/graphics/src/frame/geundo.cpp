@@ -45,6 +45,9 @@ class GE_CUndoToolBar : public UR_CToolBar {
     UR_CToolBar::OnRButtonDown(nFlags, point);
   }
   afx_msg void OnRButtonDblClk(UINT nFlags, CPoint point) { OnRButtonDown(nFlags, point); }
+  // A press on the bar leaves the active window active: where the bar sits in the shell's main
+  // window, the document window keeps the keyboard (the bar's commands go to the document).
+  afx_msg int OnMouseActivate(CWnd*, UINT, UINT) { return MA_NOACTIVATE; }
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -54,6 +57,7 @@ class GE_CUndoToolBar : public UR_CToolBar {
 BEGIN_MESSAGE_MAP(GE_CUndoToolBar, UR_CToolBar)
   ON_WM_RBUTTONDOWN()
   ON_WM_RBUTTONDBLCLK()
+  ON_WM_MOUSEACTIVATE()
 END_MESSAGE_MAP()
 
 }  // namespace

@@ -34,11 +34,27 @@ struct UndoAction {
   std::function<void()> undo, redo;
 };
 
+// Where a document's steps live when its host keeps them (the resource editor's undo manager):
+// the stack hands every step over and asks it back in the same strict order.
+class UndoSink {
+ public:
+  virtual ~UndoSink() = default;
+  virtual void Record(UndoAction action) = 0;
+  virtual bool CanUndo() const = 0;
+  virtual bool CanRedo() const = 0;
+  virtual bool Undo() = 0;
+  virtual bool Redo() = 0;
+  virtual std::vector<std::string> UndoDescriptions() const = 0;
+  virtual void Clear() = 0;
+};
+
+// A document's steps: kept here, or in the host's sink once one is set (before the first step).
 class UndoStack {
  public:
+  void SetSink(UndoSink* sink) { sink_ = sink; }
   void Record(UndoAction action);
-  bool CanUndo() const { return !done_.empty(); }
-  bool CanRedo() const { return !undone_.empty(); }
+  bool CanUndo() const { return sink_ ? sink_->CanUndo() : !done_.empty(); }
+  bool CanRedo() const { return sink_ ? sink_->CanRedo() : !undone_.empty(); }
   bool Undo();
   bool Redo();
   // The descriptions of the steps that can be undone, newest first.
@@ -49,6 +65,7 @@ class UndoStack {
 
  private:
   std::vector<UndoAction> done_, undone_;
+  UndoSink* sink_ = nullptr;
 };
 
 // A block of an editor's own clipboard format (named by the format's text).

@@ -159,12 +159,16 @@ class CMenuEditorDoc : public RE_IEditorDocument {
   // A key the capture window read for the current item's command, put into the accelerator table
   // with the menu's ID; false when the item or the file has none.
   bool SetConnectKey(uint32_t key, uint8_t flags);
-  // The ID the property window shows for the current item: none for the menu bar, popups and
-  // separators (their pages show "N/A").
+  // The ID the property window shows for the current item: none for the menu bar, separators and
+  // popups of the normal form (their pages show "N/A"); a popup of the extended form has one or
+  // none ("[None]" may be typed for it).
   std::optional<ResourceId> CurrentId() const {
-    if (!current_ || !current_->IsSelectable() || current_->IsPopup() || current_->IsSeparator()) return std::nullopt;
+    if (!current_ || !current_->IsSelectable() || current_->IsSeparator()) return std::nullopt;
+    if (current_->IsPopup() && !site_->IsExtendedFormat()) return std::nullopt;
     return current_->id;
   }
+  // Whether the current item's ID may be none: a popup of the extended form.
+  bool CurrentIdMayBeNone() const { return current_ && current_->IsSelectable() && current_->IsPopup() && site_->IsExtendedFormat(); }
 
  private:
   void Hint(int hint, const CMenuItem* item);
