@@ -29,6 +29,12 @@
 
 namespace {
 
+// A 16-bit word of a breakpoint file, low byte first.
+void u16(std::string& o, uint16_t v) {
+  o += char(v & 0xFF);
+  o += char(v >> 8);
+}
+
 struct Seen {
   std::vector<std::string> errors, status, boxes, log;
 };
@@ -438,10 +444,6 @@ TEST_F(SessionKit, TheBreakpointFilesTextsAreBoundedAndACutFileIsRefused) {
   const uint16_t size = uint16_t(ModTable::GetTotalSize(1) & 0xFFFF);
   const bool steppable = ModTable::IsSteppable(1);
   Session::EndProgram();
-  auto u16 = [](std::string& o, uint16_t v) {
-    o += char(v & 0xFF);
-    o += char(v >> 8);
-  };
   std::string f("\x6D\x73\x0C", 3);
   u16(f, 1);                  // one module record
   f += '\0';                  // by number
@@ -481,10 +483,6 @@ TEST(BreakpointFile, RefusesEveryCutAndEveryFileThatIsNotOne) {
   const std::string program = dir.win("prog.exe");
   const bool wasEnabled = BptFile::ReadEnabled();
   BptFile::SetReadEnabled(true);
-  auto u16 = [](std::string& o, uint16_t v) {
-    o += char(v & 0xFF);
-    o += char(v >> 8);
-  };
   std::string f("\x6D\x73\x0C", 3);
   u16(f, 2);                         // two module records
   f += '\x01';                       // by name
