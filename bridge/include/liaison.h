@@ -15,6 +15,13 @@ namespace atrium {
 struct sHostRecord;
 }
 
+namespace liaison {
+// What an internal error throws when the program set no end for it.
+struct InternalFailure {
+  unsigned code;
+};
+}  // namespace liaison
+
 // RegisterPlugIn's registration record: the plug-in interface version, the size of the state
 // block the configuration file keeps for the plug-in views and the block (owned by the bridge,
 // never freed).
@@ -46,6 +53,11 @@ struct LiaisonPaletteName {
 using LiaisonFileHandle = void*;
 
 PF_BEGIN_C
+// How the program ends after the bridge's internal-error box ("ASSERTION FAILURE": its state can
+// no longer be trusted), with the code 3; the program sets it before InitLiaison. The bridge never
+// ends the process itself: with none set, the failure reaches the caller as a
+// liaison::InternalFailure exception.
+PFAPI void SetLiaisonInternalErrorEnd(void (*end)(UINT code));
 PFAPI int InitLiaison(atrium::sHostRecord* record);
 PFAPI atrium::sHostRecord* GetDbInfo2(void);
 PFAPI int InitBeforeParentCreate(void);

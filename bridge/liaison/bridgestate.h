@@ -32,11 +32,12 @@ struct sBridge {
   cGdiTable gdi;
   HWND errorView = nullptr;
   char* searchPathCopy = nullptr;
+  void (*internalErrorEnd)(UINT code) = nullptr;  // set by the program
 };
 sBridge& Bridge();
 
 // The internal-error report: a beep, the "ASSERTION FAILURE" box with the expression, the line
-// and "rpcapp", then the process ends.
+// and "rpcapp", then the program's end (SetLiaisonInternalErrorEnd).
 [[noreturn]] void InternalError(const char* expression, unsigned line);
 #define LIAISON_ASSERT(condition, expression) \
   do {                                        \

@@ -8,6 +8,8 @@
 namespace liaison {
 
 constexpr std::size_t kInternalErrorLength = 80;
+// The exit code of a program ended by an internal error.
+constexpr unsigned kInternalErrorCode = 3;
 
 // `out` holds at least kInternalErrorLength + 1 characters.
 inline void FormatInternalError(char* out, const char* expression, unsigned line) {

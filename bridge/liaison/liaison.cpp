@@ -59,8 +59,8 @@ void InternalError(const char* expression, unsigned line) {
   MessageBeep(0);
   MessageBoxA(nullptr, text, "ASSERTION FAILURE", MB_TASKMODAL | MB_ICONSTOP);
   OutputDebugStringA("Warning: Memory may be corrupted.\n");
-  ExitProcess(3);
-  std::abort();
+  if (Bridge().internalErrorEnd) Bridge().internalErrorEnd(kInternalErrorCode);
+  throw InternalFailure{kInternalErrorCode};
 }
 
 void AddGdiHandle(HGDIOBJ handle) {
@@ -147,6 +147,8 @@ using liaison::Bridge;
 using liaison::Trace;
 
 PF_DLL_ENTRY(liaison::LiaisonDllEntry)
+
+void SetLiaisonInternalErrorEnd(void (*end)(UINT code)) { Bridge().internalErrorEnd = end; }
 
 int InitLiaison(atrium::sHostRecord* record) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(record);

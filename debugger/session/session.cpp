@@ -23,6 +23,8 @@
 #include "dbg/kernel.h"
 #include "dbg/stores.h"
 #include "dbg/win32dbg.h"
+#include "pf/bytes.h"
+#include "pf/result.h"
 #include "exprmachine.h"
 #include "exprsyms.h"
 #include "sym/expr.h"
@@ -379,36 +381,50 @@ constexpr uint8_t kVersion = 12;
 constexpr size_t kTextMax = 255;
 constexpr size_t kLogMax = 80;
 
-// A reader over the file's bytes that answers false past the end.
-struct Reader {
-  const std::string& b;
-  size_t at = 0;
-  bool U8(uint8_t* v) {
-    if (at + 1 > b.size()) return false;
-    *v = uint8_t(b[at++]);
-    return true;
+// The file's module records, or why its bytes are not a breakpoint file. Texts keep their first
+// 255 characters; the rest of each is skipped.
+pf::Result<std::vector<ModuleRecord>> Parse(std::string_view bytes) {
+  pf::ByteReader r(bytes);
+  const uint16_t magic = r.U16();
+  const uint8_t version = r.U8();
+  if (!r.ok() || magic != kMagic || version != kVersion) return pf::MakeError("not a breakpoint file");
+  const uint16_t count = r.U16();
+  auto text = [&r] { return std::string(r.TerminatedString().substr(0, kTextMax)); };
+  std::vector<ModuleRecord> got;
+  for (uint16_t i = 0; i < count && r.ok(); ++i) {
+    ModuleRecord m;
+    m.byName = r.U8() == 1;
+    if (m.byName) {
+      m.name = text();
+    } else {
+      m.module = r.U16();
+      m.part = r.U16();
+      m.steppable = r.U8();
+      m.size = r.U16();
+    }
+    const uint16_t n = r.U16();
+    for (uint16_t k = 0; k < n && r.ok(); ++k) {
+      Entry e;
+      e.line = r.U16();
+      if (e.line == 0) {
+        e.module = r.U16();
+        e.file = r.U16();
+        e.proc = r.U16();
+        e.offset = r.U32();
+      }
+      e.limit = r.U16();
+      e.condition = text();
+      e.action = text();
+      e.log = text();
+      e.flags = r.U8();
+      e.message = r.U16();
+      m.entries.push_back(std::move(e));
+    }
+    got.push_back(std::move(m));
   }
-  bool U16(uint16_t* v) {
-    if (at + 2 > b.size()) return false;
-    *v = uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
-    at += 2;
-    return true;
-  }
-  bool U32(uint32_t* v) {
-    uint16_t lo = 0, hi = 0;
-    if (!U16(&lo) || !U16(&hi)) return false;
-    *v = lo | uint32_t(hi) << 16;
-    return true;
-  }
-  // A text up to its zero byte; only its first 255 characters are kept.
-  bool Text(std::string* s) {
-    size_t end = b.find('\0', at);
-    if (end == std::string::npos) return false;
-    *s = b.substr(at, std::min(end - at, kTextMax));
-    at = end + 1;
-    return true;
-  }
-};
+  if (!r.ok()) return pf::MakeError("the breakpoint file ends inside its records");
+  return got;
+}
 
 void PutU16(std::string& o, uint16_t v) {
   o += char(v & 0xFF);
@@ -447,35 +463,9 @@ bool Read(const std::string& programPath) {
   if (!bf_readEnabled) return false;
   std::string bytes;
   if (!ReadWhole(bf_name, &bytes)) return false;
-  Reader r{bytes};
-  uint16_t magic = 0, count = 0;
-  uint8_t version = 0;
-  if (!r.U16(&magic) || !r.U8(&version) || magic != kMagic || version != kVersion || !r.U16(&count)) return false;
-  std::vector<ModuleRecord> got;
-  for (uint16_t i = 0; i < count; ++i) {
-    ModuleRecord m;
-    uint8_t flag = 0;
-    if (!r.U8(&flag)) return false;
-    m.byName = flag == 1;
-    if (m.byName) {
-      if (!r.Text(&m.name)) return false;
-    } else if (!r.U16(&m.module) || !r.U16(&m.part) || !r.U8(&m.steppable) || !r.U16(&m.size)) {
-      return false;
-    }
-    uint16_t n = 0;
-    if (!r.U16(&n)) return false;
-    for (uint16_t k = 0; k < n; ++k) {
-      Entry e;
-      if (!r.U16(&e.line)) return false;
-      if (e.line == 0 && (!r.U16(&e.module) || !r.U16(&e.file) || !r.U16(&e.proc) || !r.U32(&e.offset))) return false;
-      if (!r.U16(&e.limit) || !r.Text(&e.condition) || !r.Text(&e.action) || !r.Text(&e.log) || !r.U8(&e.flags) ||
-          !r.U16(&e.message))
-        return false;
-      m.entries.push_back(std::move(e));
-    }
-    got.push_back(std::move(m));
-  }
-  bf_snapshot = std::move(got);
+  pf::Result<std::vector<ModuleRecord>> parsed = Parse(bytes);
+  if (!parsed) return false;
+  bf_snapshot = std::move(parsed).value();
   return true;
 }
 

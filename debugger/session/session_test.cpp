@@ -29,6 +29,12 @@
 
 namespace {
 
+// A 16-bit word of a breakpoint file, low byte first.
+void u16(std::string& o, uint16_t v) {
+  o += char(v & 0xFF);
+  o += char(v >> 8);
+}
+
 struct Seen {
   std::vector<std::string> errors, status, boxes, log;
 };
@@ -438,10 +444,6 @@ TEST_F(SessionKit, TheBreakpointFilesTextsAreBoundedAndACutFileIsRefused) {
   const uint16_t size = uint16_t(ModTable::GetTotalSize(1) & 0xFFFF);
   const bool steppable = ModTable::IsSteppable(1);
   Session::EndProgram();
-  auto u16 = [](std::string& o, uint16_t v) {
-    o += char(v & 0xFF);
-    o += char(v >> 8);
-  };
   std::string f("\x6D\x73\x0C", 3);
   u16(f, 1);                  // one module record
   f += '\0';                  // by number
@@ -472,6 +474,67 @@ TEST_F(SessionKit, TheBreakpointFilesTextsAreBoundedAndACutFileIsRefused) {
   dir.write("my progs/hello.BPT", f.substr(0, f.size() - 40));
   ASSERT_TRUE(Session::LoadProgram(program, ""));
   EXPECT_TRUE(Breakpoints::All().empty());
+}
+
+// The breakpoint file is outside bytes: a file cut anywhere, or one whose counts promise more
+// records than it holds, is refused whole (nothing of it is taken), as are other files.
+TEST(BreakpointFile, RefusesEveryCutAndEveryFileThatIsNotOne) {
+  pftest::TempDir dir;
+  const std::string program = dir.win("prog.exe");
+  const bool wasEnabled = BptFile::ReadEnabled();
+  BptFile::SetReadEnabled(true);
+  std::string f("\x6D\x73\x0C", 3);
+  u16(f, 2);                         // two module records
+  f += '\x01';                       // by name
+  f += "kitdll.dll";
+  f += '\0';
+  u16(f, 1);                         // one entry
+  u16(f, 0);                         // at an address: module, file, procedure, offset
+  u16(f, 2);
+  u16(f, 1);
+  u16(f, 7);
+  u16(f, 0x1000);
+  u16(f, 0x0040);
+  u16(f, 3);                         // limit
+  f += std::string(400, 'c') + '\0';  // condition, longer than is kept
+  f += std::string("a\0", 2);         // action
+  f += '\0';                         // log text
+  f += '\x01';                       // flags
+  u16(f, 0);                         // message
+  f += '\0';                         // by number
+  u16(f, 1);                         // module 1
+  u16(f, 1);                         // part
+  f += '\x01';                       // steppable
+  u16(f, 120);                       // size
+  u16(f, 0);                         // no entries
+  dir.write("prog.BPT", f);
+  ASSERT_TRUE(BptFile::Read(program));
+  for (size_t n = 0; n < f.size(); ++n) {
+    dir.write("prog.BPT", f.substr(0, n));
+    EXPECT_FALSE(BptFile::Read(program)) << "cut after " << n << " bytes";
+  }
+  struct Case {
+    const char* what;
+    size_t at;
+    char byte;
+  };
+  const Case kNotOnes[] = {
+      {"another signature", 0, '\x6E'},
+      {"another version", 2, '\x0B'},
+      {"more module records than it holds", 3, '\x03'},
+      {"more entries than the record holds", 17, '\x02'},
+  };
+  for (const Case& c : kNotOnes) {
+    std::string g = f;
+    g[c.at] = c.byte;
+    dir.write("prog.BPT", g);
+    EXPECT_FALSE(BptFile::Read(program)) << c.what;
+  }
+  dir.write("prog.BPT", std::string(4096, '\xFF'));
+  EXPECT_FALSE(BptFile::Read(program));
+  // No file at all is no breakpoint file either.
+  EXPECT_FALSE(BptFile::Read(dir.win("other.exe")));
+  BptFile::SetReadEnabled(wasEnabled);
 }
 
 TEST_F(SessionKit, ABreakpointForOneThreadLetsTheOthersPass) {

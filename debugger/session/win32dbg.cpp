@@ -856,19 +856,14 @@ void FatalError(int code, const char* message) {
     DestroyWindow(w);
   }
   if (wd_fatal_handler) wd_fatal_handler(code, message);
-  ExitProgram(true);
+  // The program's handler ends it; the kernel never ends the process itself.
+  throw FatalFailure{code};
 }
 
 void Require(bool condition, int code, const char* message) {
   if (!condition) FatalError(code, message);
 }
 
-void ExitProgram(bool failed) {
-  fflush(stdout);
-  ExitProcess(failed ? 1 : 0);
-  for (;;) {
-  }
-}
 
 void SetMainWindow(HWND wnd) { wd_main_window = wnd; }
 

@@ -715,8 +715,21 @@ TEST(FatalErrors, GoThroughTheHandlerAfterTheAssertionDialog) {
   Win32Dbg::SetFatalHandler(nullptr);
 }
 
-TEST(FatalErrorsDeathTest, EndTheProgramWithExitCodeOne) {
-  EXPECT_EXIT(Win32Dbg::FatalError(32, "broken"), ::testing::ExitedWithCode(1), "");
+// The program's handler ends the program; without one, or when it comes back, the kernel does not
+// end the process but hands the failure to its caller.
+TEST(FatalErrors, WithoutAnEndingHandlerReachTheCaller) {
+  for (const bool handler : {false, true}) {
+    int seen = 0;
+    if (handler) Win32Dbg::SetFatalHandler([&seen](int code, const char*) { seen = code; });
+    try {
+      Win32Dbg::FatalError(32, "broken");
+      ADD_FAILURE() << "FatalError came back";
+    } catch (const Win32Dbg::FatalFailure& failure) {
+      EXPECT_EQ(failure.code, 32);
+    }
+    EXPECT_EQ(seen, handler ? 32 : 0);
+    Win32Dbg::SetFatalHandler(nullptr);
+  }
 }
 
 TEST_F(Session, AccessChecksProbeTheFirstAndLastByteOfTheRange) {

@@ -1,11 +1,14 @@
 // Little-endian byte streams for the environment's configuration file: a writer that appends
-// values byte by byte and a reader over a file's bytes that remembers whether it ran short.
+// values byte by byte and a reader over a file's bytes (the shared pf::ByteReader) that remembers
+// whether it ran short.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "pf/bytes.h"
 
 namespace atrium::CfgBytes {
 
@@ -36,17 +39,13 @@ class Writer {
   std::vector<uint8_t> bytes_;
 };
 
+// The configuration file's reads over the shared byte reader, with the file's own rule for a
+// short file: every read past the end answers zeros and marks the stream short.
 class Reader {
  public:
-  Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  // Every read past the end answers zeros and marks the stream short.
-  uint32_t U8() {
-    if (pos_ >= size_) {
-      short_ = true;
-      return 0;
-    }
-    return data_[pos_++];
-  }
+  Reader(const uint8_t* data, size_t size) : bytes_(data, size) {}
+  uint32_t U8() { return bytes_.U8(); }
+  // The bytes of a word or a long one by one (a file ending inside one keeps its first bytes).
   uint32_t U16() {
     uint32_t lo = U8();
     return lo | (U8() << 8);
@@ -55,15 +54,15 @@ class Reader {
     uint32_t lo = U16();
     return lo | (U16() << 16);
   }
+  // The bytes there are, zeros for the rest.
   void Bytes(void* out, size_t n) {
     uint8_t* p = static_cast<uint8_t*>(out);
-    size_t have = Left() < n ? Left() : n;
-    if (have) std::memcpy(p, data_ + pos_, have);
+    const size_t have = Left() < n ? Left() : n;
+    bytes_.CopyTo(p, have);
     if (have < n) {
       std::memset(p + have, 0, n - have);
-      short_ = true;
+      bytes_.Fail();
     }
-    pos_ += have;
   }
   // A fixed-width field read as a string up to its first zero byte.
   std::string Fixed(size_t width) {
@@ -72,15 +71,12 @@ class Reader {
     s.resize(std::strlen(s.c_str()));
     return s;
   }
-  size_t Left() const { return size_ - pos_; }
-  size_t Pos() const { return pos_; }
-  bool Short() const { return short_; }
+  size_t Left() const { return bytes_.remaining(); }
+  size_t Pos() const { return bytes_.position(); }
+  bool Short() const { return bytes_.failed(); }
 
  private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
-  bool short_ = false;
+  pf::ByteReader bytes_;
 };
 
 }  // namespace atrium::CfgBytes

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "dbg/addr.h"
@@ -43,18 +44,22 @@ void DsEndFailed(UINT) {
 // A fatal error of the kernel on the user-interface thread is reported by the shell's fatal-error
 // routine (before the main window exists a message box "Error", afterwards the "Assertion" dialog
 // whose Continue goes back to the main control loop). On the debugger's worker threads there is
-// no dialog to run: the kernel ends the program itself (exit code 1).
+// no dialog to run, and a report that comes back ends the program too: through the shell's end,
+// with the debugger's exit code 1.
 void DsFatal(int code, const char* message) {
-  if (GetCurrentThreadId() != ds_ui_thread) return;
-  ds_shell_end = Fatal::endProcess;
-  Fatal::endProcess = DsEndFailed;
-  try {
-    Fatal::Error(code, message);
-  } catch (...) {
+  if (GetCurrentThreadId() == ds_ui_thread) {
+    ds_shell_end = Fatal::endProcess;
+    Fatal::endProcess = DsEndFailed;
+    try {
+      Fatal::Error(code, message);
+    } catch (...) {
+      Fatal::endProcess = ds_shell_end;
+      throw;
+    }
     Fatal::endProcess = ds_shell_end;
-    throw;
   }
-  Fatal::endProcess = ds_shell_end;
+  std::fflush(stdout);
+  Fatal::endProcess(1);
 }
 
 HWND DsMain() {

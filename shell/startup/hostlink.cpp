@@ -649,6 +649,7 @@ void InitEditorBridge() {
   r.pfnGetProjectOptionWord = ProjectOptionWord;
   // The debug session's file look-up, markers and line operations.
   DebugRun::InstallHostProcs(r);
+  SetLiaisonInternalErrorEnd([](UINT code) { Fatal::endProcess(code); });
   if (InitLiaison(&r) & 0xFF) Fatal::Error(0, "Error initializing liaison.DLL");
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -438,6 +440,46 @@ TEST(DebuggerSettingsRules, TipDelayRemoteAgentAndExceptionNumbers) {
   EXPECT_EQ(list[1].name, "Mine");
   EXPECT_EQ(list[1].action, 0u);
   EXPECT_EQ(list[2].code, 0x40010005u);
+}
+
+// The configuration file's rule for a file that ends early: a value cut by the end keeps the bytes
+// that are there, what is missing reads as zeros, and the stream says it ran short.
+TEST(CfgBytesReader, AFileThatEndsEarlyReadsZerosForWhatIsMissing) {
+  const uint8_t bytes[] = {0x34, 0x12, 0x78, 'a', 'b'};
+  struct Case {
+    const char* what;
+    size_t size;
+    std::function<std::string(CfgBytes::Reader&)> read;
+    std::string expected;
+    bool isShort;
+  };
+  auto hex = [](uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", v);
+    return std::string(text);
+  };
+  const Case kCases[] = {
+      {"a word", 5, [&](CfgBytes::Reader& r) { return hex(r.U16()); }, "1234", false},
+      {"a word cut after its first byte", 3, [&](CfgBytes::Reader& r) { r.U16(); return hex(r.U16()); }, "78", true},
+      {"a long cut inside", 3, [&](CfgBytes::Reader& r) { return hex(r.U32()); }, "781234", true},
+      {"bytes past the end", 5,
+       [](CfgBytes::Reader& r) {
+         r.U16();
+         r.U8();
+         char got[4] = {'x', 'x', 'x', 'x'};
+         r.Bytes(got, 4);
+         return std::string(got, 4);
+       },
+       std::string("ab\0\0", 4), true},
+      {"a fixed field cut by the end", 5, [](CfgBytes::Reader& r) { r.U16(); r.U8(); return r.Fixed(8); }, "ab", true},
+      {"nothing at all", 0, [&](CfgBytes::Reader& r) { return hex(r.U8()); }, "0", true},
+  };
+  for (const Case& c : kCases) {
+    CfgBytes::Reader r(bytes, c.size);
+    EXPECT_EQ(c.read(r), c.expected) << c.what;
+    EXPECT_EQ(r.Short(), c.isShort) << c.what;
+    EXPECT_EQ(r.Left(), 0u + (c.isShort ? 0u : c.size - 2)) << c.what;
+  }
 }
 
 }  // namespace

@@ -927,6 +927,7 @@ void PrintRecord(const std::string& file, bool quillExit) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetLiaisonInternalErrorEnd([](UINT code) { ExitProcess(code); });
   std::string mode = argc > 1 ? argv[1] : "";
   char record[MAX_PATH];
   GetTempPathA(sizeof record, record);

@@ -2,8 +2,11 @@
 #include "librarian.h"
 #include "toolkit.h"
 
+#include <cstdlib>
+
 int main(int argc, char** argv) {
   omf::InstallBreakHandler();
+  omf_set_consistency_end(std::abort);
   omf::ConsoleIo io;
   return archivist::RunLibrarian(argc, argv, io);
 }

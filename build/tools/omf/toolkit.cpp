@@ -384,21 +384,24 @@ int CompareNoCase(const char* a, const char* b) {
 
 }  // namespace omf
 
-// The run-time library's assertion: the check's text and where it was made, then the end of the
-// process (a broken count means the tool's own memory can no longer be trusted).
+// The run-time library's assertion: the check's text and where it was made, then the end the
+// program set (a broken count means the tool's own memory can no longer be trusted).
 namespace {
 bool keepFailures = false;
 char keptFailure[600];
+void (*consistencyEnd)(void) = nullptr;
 }  // namespace
 
+void omf_set_consistency_end(void (*end)(void)) { consistencyEnd = end; }
+
 void omf_consistency_failed(const char* check, const char* file, int line) {
-  if (keepFailures) {
+  if (keepFailures || !consistencyEnd) {
     if (!keptFailure[0]) std::snprintf(keptFailure, sizeof keptFailure, "Assertion failed: %s, file %s, line %d", check, file, line);
     return;
   }
   std::fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", check, file, line);
   std::fflush(stderr);
-  std::abort();
+  consistencyEnd();
 }
 
 void omf_keep_consistency_failures(bool keep) {

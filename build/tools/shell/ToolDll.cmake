@@ -59,7 +59,7 @@ function(pf_add_tool_dll name)
   if(A_OUTPUT_NAME)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME})
   endif()
-  target_compile_options(${name} PRIVATE -include ${PFSHELL_DIR}/dllshell_crt.h)
+  target_compile_options(${name} PRIVATE -include ${PFSHELL_DIR}/include/dllshell_crt.h)
   list(TRANSFORM PFSHELL_WRAPPED PREPEND "--wrap=" OUTPUT_VARIABLE wraps)
   list(JOIN wraps "," wrapped)
   # Binding everything at load puts the whole offset table under the read-only-after-relocation

@@ -199,8 +199,10 @@ TEST_F(ToolRuns, AFailedBookkeepingCheckInsideTheEnvironmentEndsTheRunWithItsTex
 // On the console the same check ends the process with the same text.
 TEST_F(ToolRuns, AFailedBookkeepingCheckOnTheConsoleEndsTheProcess) {
   onFile = InconsistentRelease;
+  omf_set_consistency_end(std::abort);  // as the console programs set it
   for (const GoodRun& good : kGoodRuns)
     EXPECT_DEATH(Run(good.engine, good.words), "Assertion failed: mem_count != 0, file [^,]*toolkit\\.cpp, line [0-9]+\n");
+  omf_set_consistency_end(nullptr);
 }
 
 // Memory running out ends the run with the tools' one message, and the next run is as before.

@@ -146,6 +146,7 @@ TEST_F(ToolkitTest, FastBlocksAreRoundedAndUncounted) {
 }
 
 TEST_F(ToolkitTest, FinishReportsUnfreedBlocks) {
+  omf_set_consistency_end(std::abort);  // as the console programs set it
   EXPECT_DEATH(
       {
         void* p = mem_get(4);
@@ -153,11 +154,13 @@ TEST_F(ToolkitTest, FinishReportsUnfreedBlocks) {
         mem_finish();
       },
       "1 unfreed items");
+  omf_set_consistency_end(nullptr);
 }
 
 // A failed consistency check names the file and line of the check that failed, not of the
-// routine that reports it.
+// routine that reports it, and ends through the end the console program set.
 TEST_F(ToolkitTest, ConsistencyFailureNamesThePlaceOfTheCheck) {
+  omf_set_consistency_end(std::abort);
   const int line = __LINE__ + 1;
   EXPECT_DEATH(OMF_CONSISTENCY_FAILED("x == y"),
                "Assertion failed: x == y, file [^,]*toolkit_test\\.cpp, line " + std::to_string(line) + "\n");
@@ -170,6 +173,23 @@ TEST_F(ToolkitTest, ConsistencyFailureNamesThePlaceOfTheCheck) {
         mem_count = saved;
       },
       "Assertion failed: mem_count != 0, file [^,]*toolkit\\.cpp, line [0-9]+\n");
+  omf_set_consistency_end(nullptr);
+}
+
+// With no end set the library does not end the process: the first failure is kept for the run to
+// end with, as inside the environment's process, and the caller goes on.
+TEST_F(ToolkitTest, ConsistencyFailureWithoutAnEndIsKept) {
+  omf_set_consistency_end(nullptr);
+  omf_keep_consistency_failures(false);
+  const int line = __LINE__ + 1;
+  OMF_CONSISTENCY_FAILED("first");
+  OMF_CONSISTENCY_FAILED("second");
+  const std::string kept = omf_kept_consistency_failure();
+  EXPECT_EQ(kept.rfind("Assertion failed: first, file ", 0), 0u) << kept;
+  const std::string end = "toolkit_test.cpp, line " + std::to_string(line);
+  EXPECT_TRUE(kept.size() > end.size() && kept.compare(kept.size() - end.size(), end.size(), end) == 0) << kept;
+  omf_keep_consistency_failures(false);
+  EXPECT_STREQ(omf_kept_consistency_failure(), "");
 }
 
 TEST(TemporaryFiles, CreatedExclusivelyBesideTheTarget) {

@@ -153,13 +153,17 @@ uint32_t RememberedImage();
 void ShowMessage(const char* format, ...);
 void WarningBox(const char* message);
 // Ends the debugger after an internal inconsistency or a fatal I/O error: closes the logo window,
-// shows the message in the shell's assertion dialog, destroys the main window and exits with code 1.
-// The exit goes through an installable handler (tests replace it and may throw from it).
+// shows the message in the shell's assertion dialog, destroys the main window, then calls the
+// program's handler, which ends the program (the main program's with code 1; tests replace it and
+// may throw from it). The kernel never ends the process itself: with no handler, or when the
+// handler comes back, the failure reaches the caller as a FatalFailure exception.
 [[noreturn]] void FatalError(int code, const char* message);
 void Require(bool condition, int code, const char* message);
 using FatalHandler = std::function<void(int code, const char* message)>;
 FatalHandler SetFatalHandler(FatalHandler handler);
-[[noreturn]] void ExitProgram(bool failed);
+struct FatalFailure {
+  int code;
+};
 void SetMainWindow(HWND wnd);
 
 // Number text.

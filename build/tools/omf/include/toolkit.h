@@ -56,11 +56,15 @@ void* mem_get_or_hook(size_t n);
 void mem_set_retry_hook(int (*hook)(void));
 
 // A failed consistency check of the tools' own bookkeeping: "Assertion failed: <check>, file
-// <file>, line <line>" with the place of the check. On its own it goes to standard error and the
-// process ends; while failures are kept (a tool run inside the environment's process) the first
-// is kept instead for the run to end with, and the check's caller goes on as it can.
+// <file>, line <line>" with the place of the check. In a console program it goes to standard error
+// and the end the program set (omf_set_consistency_end) ends it; while failures are kept (a tool
+// run inside the environment's process), or when the program set no end, the first is kept
+// instead for the run to end with, and the check's caller goes on as it can.
 void omf_consistency_failed(const char* check, const char* file, int line);
 #define OMF_CONSISTENCY_FAILED(check) omf_consistency_failed(check, __FILE__, __LINE__)
+// Sets how a console program ends after a consistency failure it does not keep (null: keep it).
+// The tools' console programs set std::abort; the library itself never ends the process.
+void omf_set_consistency_end(void (*end)(void));
 // Starts (true) or stops keeping consistency failures; either forgets a failure kept before.
 void omf_keep_consistency_failures(bool keep);
 // The failure kept since keeping started, as its message ("" when none).
