@@ -1,6 +1,6 @@
 // The host kit of the scripted test programs: escapes, %NAME% expansion, the script reader, the
-// verb table and the transcript writer (see hostkit.h).
-#include "hostkit.h"
+// verb table and the transcript writer (see pfi/hostkit.h).
+#include "pfi/hostkit.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The host kit: the escape rule both ways, %NAME% expansion, the script reader's line numbers,
 // the verb table's checks and the transcript's folder names.
-#include "hostkit.h"
+#include "pfi/hostkit.h"
 
 #include <gtest/gtest.h>
 

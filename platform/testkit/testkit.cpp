@@ -1,6 +1,6 @@
 // Temporary trees for tests.
 #include "pftest.h"
-#include "hostkit.h"
+#include "pfi/hostkit.h"
 
 #include <fcntl.h>
 #include <ftw.h>

@@ -73,7 +73,7 @@
 #include "atrium/hostrec.h"
 #include "atrium/standin.h"
 #include "concierge.h"
-#include "hostkit.h"
+#include "pfi/hostkit.h"
 #include "pfi/clock.h"
 #include "pfi/msgbox_driver.h"
 #include "pfi/uidriver.h"

@@ -20,7 +20,7 @@
 #include "atrium/standin.h"
 #include "dbgutil.h"
 #include "editorcore.h"
-#include "hostkit.h"
+#include "pfi/hostkit.h"
 #include "liaison.h"
 #include "pilvoifaces.h"
 

@@ -55,7 +55,7 @@
 #include "dbg/stores.h"
 #include "dbg/win32dbg.h"
 #include "dbglink.h"
-#include "hostkit.h"
+#include "pfi/hostkit.h"
 #include "sym/calllist.h"
 #include "sym/disasm.h"
 #include "sym/expr.h"

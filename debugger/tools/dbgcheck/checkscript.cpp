@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "dbglink.h"
-#include "hostkit.h"
+#include "pfi/hostkit.h"
 
 namespace dbgcheck {
 namespace {

@@ -54,7 +54,7 @@
 #include "dbg/stores.h"
 #include "dbg/viewmgr.h"
 #include "exprmachine.h"
-#include "hostkit.h"
+#include "pfi/hostkit.h"
 #include "realconv.h"
 #include "sym/calllist.h"
 #include "sym/expr.h"

@@ -21,7 +21,7 @@
 #include "dbgutil.h"
 #include "editorcore_ifaces.h"
 #include "helpfile_testkit.h"
-#include "hostkit.h"
+#include "pfi/hostkit.h"
 #include "hostview.h"
 #include "panetext.h"
 #include "pfi/clock.h"

@@ -41,7 +41,7 @@
 #include <vector>
 
 #include "fileopts.h"
-#include "hostkit.h"
+#include "pfi/hostkit.h"
 #include "roster.h"
 #include "roster_def.h"
 #include "roster_members.h"

@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "buildclient.h"
-#include "hostkit.h"
+#include "pfi/hostkit.h"
 #include "pfi/clock.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_menu.h"
