@@ -686,6 +686,8 @@ const Case kCases[] = {
      nullptr, false, "class_commands_src"},
     {.script = "class_members_popup", .answers = "", .exitCode = 0, .project = "class_commands_project.prj",
      .sources = "class_commands_src", .writtenSource = "shapes.h"},
+    {.script = "class_source_popup", .answers = "", .exitCode = 0, .project = "class_commands_project.prj",
+     .sources = "class_commands_src"},
     {.script = "class_implementors", .answers = "", .exitCode = 0, .project = "class_commands_project.prj",
      .sources = "class_implementors_src"},
     // The class wizard's sample project (the sources of its engine's tests).
