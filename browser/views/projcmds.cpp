@@ -328,14 +328,16 @@ int32_t cProjectCommands::AddFiles(cArgs* args, int32_t interactive) {
     HWND owner = windows ? windows->GetMainWindow() : nullptr;
     if (windows) windows->Release();
     dialog.Run(owner ? owner : GetActiveWindow());
-    args->AddString(dialog.FirstAdded().GetLength() ? dialog.FirstAdded().GetText() : "");
+    // Nothing added: nothing to record (the verb counts as not done).
+    if (!dialog.FirstAdded().GetLength()) return 0;
+    args->AddString(dialog.FirstAdded().GetText());
     args->AddInt(dialog.ParseRequested());
     if (dialog.ParseRequested()) {
       cYield::PumpPaintMessages();
       cParseSession session(index);
       session.ParseProject();
     }
-    return dialog.FirstAdded().GetLength() ? 1 : 0;
+    return 1;
   }
   projcmds_local::cFiles files(index);
   // The arguments: the file's path (taken whole, blanks and all), then whether the project is

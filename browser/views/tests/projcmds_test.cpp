@@ -235,6 +235,11 @@ TEST_F(ProjectCommands, TheEntryCommandsWorkOnTheSelectedFilesInTheirOrder) {
 // leaves for the verb to record.
 class AddProjectFiles : public ProjectCommands {
  protected:
+  // The dialog opens in the current folder: the test's own.
+  void SetUp() override {
+    ProjectCommands::SetUp();
+    SetCurrentDirectoryA(pf::ToWindows(temp.string()).c_str());
+  }
   void Write(const std::string& name) { std::ofstream(temp / name) << ClassText("C" + std::to_string(++written)); }
   // The name the layer gives the file (the dialog shows its folder in lower case; file names
   // compare without case).
@@ -296,7 +301,9 @@ TEST_F(AddProjectFiles, AddTakesEveryNamedFileAndStaysOpenUntilDone) {
   EXPECT_EQ(Lower(recorded.first), Win("a.cpp"));
   EXPECT_EQ(recorded.second, 0);
   EXPECT_FALSE(ParsedHere("a.cpp"));
-  EXPECT_EQ(Lower(EditorHistory(kHistoryProjectAddFiles).Items().front()), Win("a.cpp"));
+  const std::vector<std::string> history = EditorHistory(kHistoryProjectAddFiles).Items();
+  ASSERT_FALSE(history.empty());
+  EXPECT_EQ(Lower(history.front()), Win("a.cpp"));
 }
 
 TEST_F(AddProjectFiles, OkAddsWhenEveryNameIsThereAndParsesAsTheBoxSays) {
