@@ -29,6 +29,15 @@ std::string ItemText(HWND dialog, int id) {
   return text;
 }
 
+std::string RowText(HWND list, int row) {
+  const int length = static_cast<int>(SendMessageA(list, LB_GETTEXTLEN, row, 0));
+  if (length < 0) return {};
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  SendMessageA(list, LB_GETTEXT, row, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(length));
+  return text;
+}
+
 bool IsFolder(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -116,14 +125,7 @@ void cAddProjectFilesDlg::SelectAll(HWND dialog) {
   }
   SendMessageA(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(0, count - 1));
   std::string names;
-  for (int i = 0; i < count; ++i) {
-    const int length = static_cast<int>(SendMessageA(list, LB_GETTEXTLEN, i, 0));
-    if (length < 0) continue;
-    std::string name(static_cast<size_t>(length) + 1, '\0');
-    SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(name.data()));
-    name.resize(static_cast<size_t>(length));
-    names += (names.empty() ? "" : " ") + QuoteName(name);
-  }
+  for (int i = 0; i < count; ++i) names += (names.empty() ? "" : " ") + QuoteName(RowText(list, i));
   SetWindowTextA(box, names.c_str());
 }
 
@@ -137,11 +139,7 @@ void cAddProjectFilesDlg::QuoteSelection(HWND dialog) {
   std::string names;
   bool blanks = false;
   for (int row : rows) {
-    const int length = static_cast<int>(SendMessageA(list, LB_GETTEXTLEN, row, 0));
-    if (length < 0) continue;
-    std::string name(static_cast<size_t>(length) + 1, '\0');
-    SendMessageA(list, LB_GETTEXT, row, reinterpret_cast<LPARAM>(name.data()));
-    name.resize(static_cast<size_t>(length));
+    const std::string name = RowText(list, row);
     blanks = blanks || name.find(' ') != std::string::npos;
     names += (names.empty() ? "" : " ") + QuoteName(name);
   }
