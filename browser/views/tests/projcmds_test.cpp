@@ -304,6 +304,14 @@ TEST_F(AddProjectFiles, AddTakesEveryNamedFileAndStaysOpenUntilDone) {
   const std::vector<std::string> history = EditorHistory(kHistoryProjectAddFiles).Items();
   ASSERT_FALSE(history.empty());
   EXPECT_EQ(Lower(history.front()), Win("a.cpp"));
+  // The next time the name box offers the history, newest first.
+  std::string offered;
+  Run([&](HWND dialog) {
+    char text[MAX_PATH] = {};
+    if (SendDlgItemMessageA(dialog, 1152, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text)) != CB_ERR) offered = text;
+    ui::ClickItem(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(Lower(offered), Win("a.cpp"));
 }
 
 TEST_F(AddProjectFiles, OkAddsWhenEveryNameIsThereAndParsesAsTheBoxSays) {
