@@ -365,7 +365,7 @@ TEST_F(AddProjectFiles, SelectAllNamesEveryListedFileAndBeepsOnAnEmptyFolder) {
   Write("notes.txt");  // not a source file: not listed
   dfs::create_directories(temp / "empty");
   ui::DialogSession session;
-  std::string boxed;
+  std::string boxed, chosen;
   size_t beepsInEmpty = 0;
   Run([&](HWND dialog) {
     Name(dialog, pf::ToWindows((temp / "empty").string()));
@@ -375,14 +375,21 @@ TEST_F(AddProjectFiles, SelectAllNamesEveryListedFileAndBeepsOnAnEmptyFolder) {
     beepsInEmpty = pf::JournalEntries("beep").size();
     Name(dialog, pf::ToWindows(temp.string()));
     ui::ClickItem(dialog, IDOK);
-    ui::ClickItem(dialog, 104);
+    // A name with a blank chosen in the list comes into the box in quotes.
     char text[256] = {};
+    HWND list = GetDlgItem(dialog, 1120);
+    SendMessageA(list, LB_SETSEL, TRUE, 1);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1120, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    GetDlgItemTextA(dialog, 1152, text, sizeof text);
+    chosen = text;
+    ui::ClickItem(dialog, 104);
     GetDlgItemTextA(dialog, 1152, text, sizeof text);
     boxed = text;
     ui::ClickItem(dialog, IDOK);
   });
   EXPECT_TRUE(session.Unanswered().empty());
   EXPECT_EQ(beepsInEmpty, 1u);
+  EXPECT_EQ(chosen, "\"my file.cpp\"");
   EXPECT_EQ(boxed, "a.cpp \"my file.cpp\"");
   EXPECT_TRUE(Known("a.cpp"));
   EXPECT_TRUE(Known("my file.cpp"));
