@@ -122,8 +122,7 @@ int RunAddBaseDialog(cAddBaseCmd* command, cAgent* agent) {
   sAddBaseDialog d;
   d.command = command;
   d.agent = agent;
-  const INT_PTR result = DialogBoxParamA(pf::ThisModule(), MAKEINTRESOURCEA(kTemplate), GetDesktopWindow(),
-                                         &DialogProc, reinterpret_cast<LPARAM>(&d));
+  const INT_PTR result = BrRunDesktopDialog(kTemplate, &DialogProc, reinterpret_cast<LPARAM>(&d));
   // A dialog that ended without its window's destruction still lets its view go.
   DropView(&d);
   if (result != 1) return 0;

@@ -7,6 +7,7 @@
 
 #include "args.h"
 #include "classcmd.h"
+#include "brdialogs.h"
 #include "pf/module.h"
 
 namespace addclsdlg_local {
@@ -165,7 +166,6 @@ int RunAddClassDialog(cCreateClassCmd* command, cArgs* args, const std::string& 
   d.args = args;
   d.title = title;
   d.cpp = command->CppMode();
-  const INT_PTR result = DialogBoxParamA(pf::ThisModule(), MAKEINTRESOURCEA(kTemplate), GetDesktopWindow(),
-                                         &DialogProc, reinterpret_cast<LPARAM>(&d));
+  const INT_PTR result = BrRunDesktopDialog(kTemplate, &DialogProc, reinterpret_cast<LPARAM>(&d));
   return result == 1 ? 1 : 0;
 }

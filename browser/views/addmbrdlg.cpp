@@ -118,7 +118,6 @@ int RunAddMemberDialog(cAddMemberCmd* command, cArgs* args, const sAddMemberDial
   d.command = command;
   d.args = args;
   d.setup = setup;
-  const INT_PTR result = DialogBoxParamA(pf::ThisModule(), MAKEINTRESOURCEA(kTemplate), GetDesktopWindow(),
-                                         &DialogProc, reinterpret_cast<LPARAM>(&d));
+  const INT_PTR result = BrRunDesktopDialog(kTemplate, &DialogProc, reinterpret_cast<LPARAM>(&d));
   return result == 1 ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 
 #include "args.h"
 #include "classcmd.h"
+#include "brdialogs.h"
 #include "pf/module.h"
 
 namespace basedlg_local {
@@ -90,7 +91,6 @@ int RunEditBaseDialog(cSetBaseAttrsCmd* command, cArgs* args) {
   sEditBaseDialog d;
   d.command = command;
   d.args = args;
-  const INT_PTR result = DialogBoxParamA(pf::ThisModule(), MAKEINTRESOURCEA(kTemplate), GetDesktopWindow(),
-                                         &DialogProc, reinterpret_cast<LPARAM>(&d));
+  const INT_PTR result = BrRunDesktopDialog(kTemplate, &DialogProc, reinterpret_cast<LPARAM>(&d));
   return result == 1 ? 1 : 0;
 }

@@ -7,6 +7,17 @@
 #include <commdlg.h>
 
 #include "filespec.h"
+#include "pf/module.h"
+
+// Runs a dialog of the library's template owned by the desktop window. When it ends, the window
+// that was active before it is active again (the user goes on where the command was chosen).
+inline INT_PTR BrRunDesktopDialog(int templateId, DLGPROC proc, LPARAM param) {
+  HWND before = GetActiveWindow();
+  const INT_PTR result = DialogBoxParamA(pf::ThisModule(), MAKEINTRESOURCEA(templateId), GetDesktopWindow(), proc, param);
+  if (before && IsWindow(before) && IsWindowVisible(before) && IsWindowEnabled(before) && GetActiveWindow() != before)
+    SetActiveWindow(before);
+  return result;
+}
 
 // Makes the control invisible and disabled.
 inline void BrHideItem(HWND dialog, int id) {

@@ -202,7 +202,6 @@ int RunMemberAttrsDialog(cSetMemberAttrsCmd* command, cAgent* target, cArgs* arg
   d.command = command;
   d.target = target;
   d.args = args;
-  const INT_PTR result = DialogBoxParamA(pf::ThisModule(), MAKEINTRESOURCEA(kTemplate), GetDesktopWindow(),
-                                         &DialogProc, reinterpret_cast<LPARAM>(&d));
+  const INT_PTR result = BrRunDesktopDialog(kTemplate, &DialogProc, reinterpret_cast<LPARAM>(&d));
   return result == 1 ? 1 : 0;
 }

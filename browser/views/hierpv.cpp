@@ -493,6 +493,21 @@ void HierPV::ReportSelection() {
     select.object.Assign(m_entities[chosen[0]]);
     find.answer->HandleMessage(&select);
   }
+  // A source view floating beside the graph shows the class's declaration.
+  cShowViewMsg source;
+  source.kind = kViewSource;
+  source.mode = 2;
+  source.existingOnly = 1;
+  SendUp(&source);
+  std::pair<std::string, long> where;
+  if (source.answer && source.answer->Record().floating && BrShowLocation(m_entities[chosen[0]], true, &where)) {
+    cSrcLocation at;
+    at.SetFile(cFileSpec(cFileSpec::kFile, where.first.c_str()));
+    if (where.second >= 1) at.SetLine(where.second);
+    cGotoLocationMsg go;
+    go.location = &at;
+    source.answer->HandleMessage(&go);
+  }
 }
 
 bool HierPV::FindAndSelect(bool next) {
@@ -906,18 +921,25 @@ void HierPV::RaiseFloaters(bool force) {
   m_floatersRaised = true;
   sHierViewOptions options;
   if (m_options) m_options->GetValues(&options);
-  if (!force && !options.showMember) return;
-  cShowViewMsg show;
-  show.kind = kViewMembers;
-  show.mode = IsVisible() ? 1 : 2;
-  // Without the option only an open member list answers; none is made.
-  show.existingOnly = options.showMember ? 0 : 1;
-  SendUp(&show);
-  if (force && !options.showMember && show.answer) {
-    HWND window = show.answer->GetWindow();
-    HWND frame = window ? GetAncestor(window, GA_ROOT) : nullptr;
-    // A member list inside a frame with other views stays: only a floating one closes.
-    if (frame && show.answer->Record().floating) PostMessageA(frame, WM_CLOSE, 0, 0);
+  // The source view first, then the member list, each by its option.
+  const struct {
+    uint32_t kind;
+    int32_t wanted;
+  } floaters[] = {{kViewSource, options.showEditor}, {kViewMembers, options.showMember}};
+  for (const auto& f : floaters) {
+    if (!force && !f.wanted) continue;
+    cShowViewMsg show;
+    show.kind = f.kind;
+    show.mode = IsVisible() ? 1 : 2;
+    // Without the option only an open window answers; none is made.
+    show.existingOnly = f.wanted ? 0 : 1;
+    SendUp(&show);
+    if (force && !f.wanted && show.answer) {
+      HWND window = show.answer->GetWindow();
+      HWND frame = window ? GetAncestor(window, GA_ROOT) : nullptr;
+      // A view inside a frame with other views stays: only a floating one closes.
+      if (frame && show.answer->Record().floating) PostMessageA(frame, WM_CLOSE, 0, 0);
+    }
   }
 }
 

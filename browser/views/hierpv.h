@@ -55,10 +55,11 @@ class HierPV final : public PlugView {
   int OnFindLinkTarget(cAgentMessage* msg);
   // A class a command made: its box alone selected and brought into view.
   int OnShowClass(cAgentMessage* msg);
-  // The member list that floats beside the graph ("Popup Windows: Members" of the hierarchy's
-  // settings): shown without activation when the option is set (made when there is none), left
-  // hidden while the graph's window is; forced, a clear option closes an open one. The view
-  // raises it, forced, when its window first shows and after every change of the settings.
+  // The source view and the member list that float beside the graph ("Popup Windows: Source"
+  // and "Members" of the hierarchy's settings): each shown without activation when its option is
+  // set (made when there is none), left hidden while the graph's window is; forced, a clear
+  // option closes an open one. The view raises them, forced, when its window first shows and
+  // after every change of the settings; both follow the graph's chosen class.
   void RaiseFloaters(bool force);
 
   static const sAgentMapEntry entries[];

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "apphost.h"
+#include "addfilesdlg.h"
 #include "args.h"
 #include "brentities.h"
 #include "brlist.h"
@@ -15,6 +16,7 @@
 #include "collectmsg.h"
 #include "quilltrace.h"
 #include "srcindex.h"
+#include "winman.h"
 #include "yield.h"
 
 namespace projcmds_local {
@@ -72,19 +74,18 @@ class cOptions {
   iParserOptions* m_options = nullptr;
 };
 
-// A file the browser added to its database joins the environment's project too.
+int Ask(const char* question, UINT buttons) {
+  return MessageBoxA(GetActiveWindow(), question, kCaption, buttons | MB_ICONQUESTION);
+}
+
+}  // namespace projcmds_local
+
 void TellProjectFileAdded(const char* path) {
   auto* project = static_cast<iProjectServices*>(static_cast<iUnknown*>(GetAppInterface(kIidProjectServices)));
   if (!project) return;
   project->AddFileToProject(path, 0);
   project->Release();
 }
-
-int Ask(const char* question, UINT buttons) {
-  return MessageBoxA(GetActiveWindow(), question, kCaption, buttons | MB_ICONQUESTION);
-}
-
-}  // namespace projcmds_local
 
 void ApplyProjectEntries(cSourceIndex* index, int32_t mode, iProjectEntry* const* entries, int count) {
   if (!index) return;
@@ -319,29 +320,33 @@ int32_t cProjectCommands::TakeDroppedObject(int32_t how, iUnknown* object, POINT
 
 int32_t cProjectCommands::AddFiles(cArgs* args, int32_t interactive) {
   if (!args) return 0;
-  if (interactive) {
-    char chosen[MAX_PATH] = "";
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.lpstrFilter = "C++ Files (*.cpp;*.h)\0*.cpp;*.h\0All Files (*.*)\0*.*\0";
-    ofn.lpstrFile = chosen;
-    ofn.nMaxFile = sizeof chosen;
-    ofn.lpstrTitle = "Add Files";
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-    if (!GetOpenFileNameA(&ofn) || !*chosen) {
-      QuillTrace("project: add files cancelled");
-      return 0;
-    }
-    args->AddString(chosen);
-  }
   cSourceIndex* index = Index();
+  if (interactive) {
+    // The dialog adds the files itself; the arguments record its first file and parse request.
+    cAddProjectFilesDlg dialog(index);
+    auto* windows = static_cast<iPlugInWindows*>(GetAppInterface(kIidPlugInWindowsId));
+    HWND owner = windows ? windows->GetMainWindow() : nullptr;
+    if (windows) windows->Release();
+    dialog.Run(owner ? owner : GetActiveWindow());
+    // Nothing added: nothing to record (the verb counts as not done).
+    if (!dialog.FirstAdded().GetLength()) return 0;
+    args->AddString(dialog.FirstAdded().GetText());
+    args->AddInt(dialog.ParseRequested());
+    if (dialog.ParseRequested()) {
+      cYield::PumpPaintMessages();
+      cParseSession session(index);
+      session.ParseProject();
+    }
+    return 1;
+  }
   projcmds_local::cFiles files(index);
-  // The arguments: the file's path, then whether the project is parsed afterwards.
+  // The arguments: the file's path (taken whole, blanks and all), then whether the project is
+  // parsed afterwards.
   cStr name;
   if (!files || !args->GetString(0, name) || !name.GetLength()) return 0;
   if (files->AddFile(cFileSpec(cFileSpec::kFile, name.GetText()), nullptr, 0) != 0) return 0;
   QuillTrace("project: add file \"%s\"", name.GetText());
-  projcmds_local::TellProjectFileAdded(name.GetText());
+  TellProjectFileAdded(name.GetText());
   int parse = 0;
   if (args->GetCount() > 1 && args->GetInt(1, parse) && parse) {
     cYield::PumpPaintMessages();

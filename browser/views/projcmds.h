@@ -56,6 +56,9 @@ enum eProjectEntryMode : int32_t { kEntryRemove = 0, kEntryParse = 1, kEntryUnpa
 class cSourceIndex;
 // Applies `mode` to each entry in order; an entry that fails does not stop the others.
 void ApplyProjectEntries(cSourceIndex* index, int32_t mode, iProjectEntry* const* entries, int count);
+// A file the browser added to its database joins the environment's project too (the project
+// services, application interface 46, when the application offers them).
+void TellProjectFileAdded(const char* path);
 class cAgent;
 // Whether a project view below the command target offers its selected files.
 bool ProjectEntriesOffered(cAgent* target);

@@ -3,9 +3,14 @@
 #include <windows.h>
 
 #include "apphost.h"
-#include "verbtset.h"
+#include "brdocobj.h"
+#include "brlist.h"
 #include "edsearch.h"
+#include "filekinds.h"
+#include "projcmds.h"
 #include "quillids.h"
+#include "srcindex.h"
+#include "verbtset.h"
 #include "winman.h"
 
 namespace searchpv_local {
@@ -13,6 +18,75 @@ namespace searchpv_local {
 cPlugViewDescOf g_searchDesc("Search", 6013, 16, 6013, nullptr, 0, []() -> PlugView* { return new SearchPV; });
 
 iHostServices* Host() { return static_cast<iHostServices*>(GetAppInterface(kIidHostServices)); }
+
+// The application's current project (the application commands' project, interface 28): the
+// current document's source index while its database is open (a reference for the caller), else
+// null.
+iSourceIndex* CurrentProject() {
+  auto* commands = static_cast<iAppCommands*>(static_cast<iUnknown*>(GetAppInterface(kIidAppCommands)));
+  if (!commands) return nullptr;
+  iUnknown* subject = nullptr;
+  if (commands->GetProjectCommands(&subject) != kQuillOk) subject = nullptr;
+  commands->Release();
+  if (!subject) return nullptr;
+  void* out = nullptr;
+  const bool found = subject->QueryInterface(kIidSourceIndex, &out) == kQuillOk && out;
+  subject->Release();
+  if (!found) return nullptr;
+  auto* index = static_cast<iSourceIndex*>(out);
+  const char* path = index->GetPath();
+  if (path && *path) return index;
+  index->Release();
+  return nullptr;
+}
+
+// The project files of the source index, in its order.
+void ProjectFilesOf(iSourceIndex* index, std::vector<cFileSpec>* out) {
+  iSrcFileList* set = nullptr;
+  if (index->GetFileSet(&set) != 0 || !set) return;
+  iEntityList* files = nullptr;
+  if (set->GetFiles(&files) == 0 && files) {
+    iUnknown* element = nullptr;
+    // The file list's elements are project entries.
+    for (long i = 0; files->GetAt(i, &element) && element; ++i, element = nullptr) {
+      auto* entry = static_cast<iProjectEntry*>(element);
+      cFileSpec spec;
+      if (entry->IsProjectFile() && entry->GetFileSpec(&spec)) out->push_back(spec);
+      entry->Release();
+    }
+    files->Release();
+  }
+  set->Release();
+}
+
+// Result files join the project: the source index adds the source files and the environment's
+// project hears of every file that is not a binary one.
+class cIndexProject final : public iResultProject {
+ public:
+  explicit cIndexProject(iSourceIndex* index) : m_index(index) {
+    if (m_index->GetFileSet(&m_files) != 0) m_files = nullptr;
+  }
+  ~cIndexProject() {
+    if (m_files) m_files->Release();
+  }
+  cIndexProject(const cIndexProject&) = delete;
+  cIndexProject& operator=(const cIndexProject&) = delete;
+  bool IsBinaryFileExt(const char* extension) override { return ::IsBinaryFileExt(extension) != 0; }
+  bool IsSourceFileExt(const char* extension) override { return ::IsSourceFileExt(extension) != 0; }
+  void AddFile(const std::string& path) override {
+    if (m_files) m_files->AddFile(cFileSpec(cFileSpec::kFile, path.c_str()), nullptr, 0);
+  }
+  bool NotifySourceFile(const std::string& path, bool) override {
+    TellProjectFileAdded(path.c_str());
+    return true;
+  }
+  // The document's source index is a cSourceIndex: the views show the added files.
+  void CloseBatch() override { static_cast<cSourceIndex*>(m_index)->FinishChange(); }
+
+ private:
+  iSourceIndex* m_index;
+  iSrcFileList* m_files = nullptr;
+};
 
 }  // namespace searchpv_local
 
@@ -49,6 +123,14 @@ SearchPV::SearchPV() {
     }
   };
   m_search.SetBusyWord(std::move(busy));
+  // "In the Current Project" searches the project files of the view's document.
+  m_search.SetProjectFiles([](std::vector<cFileSpec>* files) {
+    iSourceIndex* index = searchpv_local::CurrentProject();
+    if (!index) return false;
+    if (files) searchpv_local::ProjectFilesOf(index, files);
+    index->Release();
+    return true;
+  });
   m_search.SetOwnFocus([this] {
     HWND focus = GetFocus();
     return focus && GetWindow() && (focus == GetWindow() || IsChild(GetWindow(), focus));
@@ -108,7 +190,14 @@ int SearchPV::OnVerbRequest(cAgentMessage* message) {
   if (!verb) return 0;
   cOutlinePaneListBox* list = GetOutlineWnd();
   const uint32_t selected = list ? static_cast<uint32_t>(list->GetSelCount()) : 0;
-  const int state = SearchVerbState(verb, selected, m_search.Results().RowCount(), false);
+  iSourceIndex* project = searchpv_local::CurrentProject();
+  const int state = SearchVerbState(verb, selected, m_search.Results().RowCount(), project != nullptr);
+  struct sRelease {
+    iSourceIndex* index;
+    ~sRelease() {
+      if (index) index->Release();
+    }
+  } release{project};
   if (request->kind == 3) {
     request->result = static_cast<uint32_t>(state);
     return 1;
@@ -125,6 +214,13 @@ int SearchPV::OnVerbRequest(cAgentMessage* message) {
   } else if (verb == kVerbShowFile && list) {
     for (int row = 0; row < list->GetCount(); ++row)
       if (list->GetSel(row) > 0) OpenRow(row);
+  } else if (verb == kVerbAddSelected || verb == kVerbAddAll) {
+    searchpv_local::cIndexProject adding(project);
+    std::vector<int32_t> rows;
+    if (verb == kVerbAddSelected && list)
+      for (int row = 0; row < list->GetCount(); ++row)
+        if (list->GetSel(row) > 0) rows.push_back(row);
+    AddResultsToProject(m_search.Results(), verb == kVerbAddSelected ? &rows : nullptr, adding);
   }
   request->result = 2;
   return 1;

@@ -22,8 +22,8 @@ class SearchPV final : public OutlinePV {
 
   int OnGlobalSearch(cAgentMessage* msg);
   // The view's verbs (table 208): Refine asks again over the listed files, ShowFile opens the
-  // selected rows' files; adding files to a project is not offered here (no project is open to
-  // this view), so those two are disabled.
+  // selected rows' files, AddSelected and AddAll add the selected or all listed files to the
+  // application's current project (while its database is open).
   int OnVerbRequest(cAgentMessage* msg);
   // Opens the row's file (nothing for a row without one).
   void OpenRow(int row);

@@ -838,7 +838,7 @@ TEST_F(DocumentTest, PromptingVerbsCancelledLeaveTheirNewListEmpty) {
     const char* dialog;
   };
   const PromptCase cases[] = {
-      {&application, 102, "Open"}, {&application, 104, "Open"}, {&document, 201, "Add Files"}, {&document, 207, "Save As"}};
+      {&application, 102, "Open"}, {&application, 104, "Open"}, {&document, 201, "Add Project Files"}, {&document, 207, "Save As"}};
   for (const PromptCase& c : cases) {
     SCOPED_TRACE("verb " + std::to_string(c.verb));
     ui::DialogSession session;

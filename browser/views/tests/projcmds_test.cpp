@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,8 +18,13 @@
 #include "brdocobj.h"
 #include "brlist.h"
 #include "errorman.h"
+#include "histlist.h"
 #include "optset.h"
 #include "parsesession.h"
+#include "addfilesdlg.h"
+#include "args.h"
+#include "pfi/journal.h"
+#include "pfi/paths.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_dialog.h"
 #include "projcmds.h"
@@ -223,6 +229,180 @@ TEST_F(ProjectCommands, TheEntryCommandsWorkOnTheSelectedFilesInTheirOrder) {
   ApplyProjectEntries(doc->SourceIndex(), kEntryRemove, entries + 2, 1);
   EXPECT_EQ(doc->SourceIndex()->Dictionary().FindFile(WinPath(temp / "b.cpp").c_str()), nullptr);
   for (iProjectEntry* e : entries) e->Release();
+}
+
+// The Add Project Files dialog over the document: what it adds, when it stays open, and what it
+// leaves for the verb to record.
+class AddProjectFiles : public ProjectCommands {
+ protected:
+  // The dialog opens in the current folder: the test's own.
+  void SetUp() override {
+    ProjectCommands::SetUp();
+    SetCurrentDirectoryA(pf::ToWindows(temp.string()).c_str());
+  }
+  void Write(const std::string& name) { std::ofstream(temp / name) << ClassText("C" + std::to_string(++written)); }
+  // The name the layer gives the file (the dialog shows its folder in lower case; file names
+  // compare without case).
+  std::string Win(const std::string& name) {
+    std::string path = pf::ToWindows((temp / name).string());
+    CharLowerBuffA(path.data(), static_cast<DWORD>(path.size()));
+    return path;
+  }
+  bool Known(const std::string& name) {
+    iSrcFileList* files = nullptr;
+    if (doc->SourceIndex()->GetFileSet(&files) != 0 || !files) return false;
+    iProjectEntry* entry = nullptr;
+    files->FindFile(cFileSpec(cFileSpec::kFile, Win(name).c_str()), &entry);
+    files->Release();
+    if (entry) entry->Release();
+    return entry != nullptr;
+  }
+  bool ParsedHere(const std::string& name) {
+    cBrFileData* f = doc->SourceIndex()->Dictionary().FindFile(Win(name).c_str());
+    if (!f) return false;
+    doc->SourceIndex()->Dictionary().CheckStamp(f);
+    return f->status == kBrFileCurrent;
+  }
+  static std::string Lower(std::string text) {
+    CharLowerBuffA(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+  }
+  // Runs the verb's dialog with `worker`; the recorded path and parse option come back.
+  std::pair<std::string, int> Run(const ui::DialogWorker& worker) {
+    ui::AnswerDialog("Add Project Files", worker);
+    cArgs args;
+    project->AddFiles(&args, 1);
+    cStr path;
+    int parse = -1;
+    args.GetString(0, path);
+    args.GetInt(1, parse);
+    return {path.GetText() ? path.GetText() : "", parse};
+  }
+  static void Name(HWND dialog, const std::string& text) { SetDlgItemTextA(dialog, 1152, text.c_str()); }
+  int written = 0;
+};
+
+TEST_F(AddProjectFiles, AddTakesEveryNamedFileAndStaysOpenUntilDone) {
+  Write("a.cpp");
+  Write("my file.cpp");
+  ui::DialogSession session;
+  bool stayed = false, addedInside = false;
+  const auto recorded = Run([&](HWND dialog) {
+    Name(dialog, "a.cpp \"my file.cpp\"");
+    ui::ClickItem(dialog, 101);
+    stayed = IsWindow(dialog) && IsWindowVisible(dialog);
+    addedInside = Known("a.cpp") && Known("my file.cpp");
+    ui::ClickItem(dialog, IDCANCEL);  // "Done"
+  });
+  EXPECT_TRUE(session.Unanswered().empty());
+  EXPECT_TRUE(stayed);
+  EXPECT_TRUE(addedInside);
+  // The first file added is what a macro records; Done asks for no parse.
+  EXPECT_EQ(Lower(recorded.first), Win("a.cpp"));
+  EXPECT_EQ(recorded.second, 0);
+  EXPECT_FALSE(ParsedHere("a.cpp"));
+  const std::vector<std::string> history = EditorHistory(kHistoryProjectAddFiles).Items();
+  ASSERT_FALSE(history.empty());
+  EXPECT_EQ(Lower(history.front()), Win("a.cpp"));
+  // The next time the name box offers the history, newest first.
+  std::string offered;
+  Run([&](HWND dialog) {
+    char text[MAX_PATH] = {};
+    if (SendDlgItemMessageA(dialog, 1152, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text)) != CB_ERR) offered = text;
+    ui::ClickItem(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(Lower(offered), Win("a.cpp"));
+}
+
+TEST_F(AddProjectFiles, OkAddsWhenEveryNameIsThereAndParsesAsTheBoxSays) {
+  struct Case {
+    std::string names;  // {dir} stands for the folder's full path
+    int button;
+    bool parse;
+    std::vector<std::string> added;
+    bool parsed;
+  };
+  const Case cases[] = {
+      {"a.cpp b.cpp", IDOK, true, {"a.cpp", "b.cpp"}, true},
+      {"a.cpp b.cpp", IDOK, false, {"a.cpp", "b.cpp"}, false},
+      {"{dir}\\b.cpp", IDOK, false, {"b.cpp"}, false},
+      // One missing or wrong name adds nothing; the dialog stays until Done, which asks for no
+      // parse even with the box checked.
+      {"a.cpp gone.cpp", IDOK, true, {}, false},
+      {"a.cpp gone.cpp", 101, true, {}, false},
+      {"a.cpp a|b.cpp", 101, true, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names + (c.parse ? " parse" : ""));
+    TearDown();
+    SetUp();
+    Write("a.cpp");
+    Write("b.cpp");
+    std::string names = c.names;
+    if (names.rfind("{dir}", 0) == 0) names = pf::ToWindows(temp.string()) + names.substr(5);
+    ui::DialogSession session;
+    bool stayed = false;
+    const auto recorded = Run([&](HWND dialog) {
+      Name(dialog, names);
+      if (!c.parse) ui::ClickItem(dialog, 102);
+      ui::ClickItem(dialog, c.button);
+      stayed = IsWindow(dialog) && IsWindowVisible(dialog);
+      if (stayed) ui::ClickItem(dialog, IDCANCEL);
+    });
+    EXPECT_TRUE(session.Unanswered().empty());
+    EXPECT_EQ(stayed, c.added.empty());
+    for (const char* name : {"a.cpp", "b.cpp"})
+      EXPECT_EQ(Known(name), std::find(c.added.begin(), c.added.end(), name) != c.added.end()) << name;
+    EXPECT_EQ(Lower(recorded.first), c.added.empty() ? "" : Win(c.added.front()));
+    EXPECT_EQ(recorded.second, c.parsed ? 1 : 0);
+    EXPECT_EQ(ParsedHere("a.cpp"), c.parsed);
+  }
+}
+
+TEST_F(AddProjectFiles, SelectAllNamesEveryListedFileAndBeepsOnAnEmptyFolder) {
+  Write("a.cpp");
+  Write("my file.cpp");
+  Write("notes.txt");  // not a source file: not listed
+  dfs::create_directories(temp / "empty");
+  ui::DialogSession session;
+  std::string boxed, chosen;
+  size_t beepsInEmpty = 0;
+  Run([&](HWND dialog) {
+    Name(dialog, pf::ToWindows((temp / "empty").string()));
+    ui::ClickItem(dialog, IDOK);  // a folder: the dialog opens it
+    pf::ClearJournal("beep");
+    ui::ClickItem(dialog, 104);
+    beepsInEmpty = pf::JournalEntries("beep").size();
+    Name(dialog, pf::ToWindows(temp.string()));
+    ui::ClickItem(dialog, IDOK);
+    // A name with a blank chosen in the list comes into the box in quotes.
+    char text[256] = {};
+    HWND list = GetDlgItem(dialog, 1120);
+    SendMessageA(list, LB_SETSEL, TRUE, 1);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1120, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    GetDlgItemTextA(dialog, 1152, text, sizeof text);
+    chosen = text;
+    ui::ClickItem(dialog, 104);
+    GetDlgItemTextA(dialog, 1152, text, sizeof text);
+    boxed = text;
+    ui::ClickItem(dialog, IDOK);
+  });
+  EXPECT_TRUE(session.Unanswered().empty());
+  EXPECT_EQ(beepsInEmpty, 1u);
+  EXPECT_EQ(chosen, "\"my file.cpp\"");
+  EXPECT_EQ(boxed, "a.cpp \"my file.cpp\"");
+  EXPECT_TRUE(Known("a.cpp"));
+  EXPECT_TRUE(Known("my file.cpp"));
+  EXPECT_FALSE(Known("notes.txt"));
+}
+
+TEST(AddProjectFilesNames, BlanksSeparateNamesOutsideQuotes) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(cAddProjectFilesDlg::SplitNames("a.cpp  b.cpp "), (V{"a.cpp", "b.cpp"}));
+  EXPECT_EQ(cAddProjectFilesDlg::SplitNames("\"my file.cpp\" c:\\x\\b.cpp"), (V{"my file.cpp", "c:\\x\\b.cpp"}));
+  EXPECT_EQ(cAddProjectFilesDlg::SplitNames(""), V{});
+  EXPECT_EQ(cAddProjectFilesDlg::QuoteName("my file.cpp"), "\"my file.cpp\"");
+  EXPECT_EQ(cAddProjectFilesDlg::QuoteName("a.cpp"), "a.cpp");
 }
 
 }  // namespace projcmdstest

@@ -1,0 +1,5 @@
+#include "shapes.h"
+
+int Shape::Area() { return 0; }
+
+void Tracer::Trace() {}
