@@ -31,6 +31,18 @@ CDocument* CShellTemplate::CreateNewDocument() {
   return doc;
 }
 
+void CShellTemplate::InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL bMakeVisible) {
+  if (m_bStandardUpdate)
+    CMultiDocTemplate::InitialUpdateFrame(pFrame, pDoc, bMakeVisible);
+  else if (pFrame) {
+    // The window's own view is its active one (an editor shown in place before this may have
+    // taken the place), so that its commands reach this document.
+    if (auto* pane = dynamic_cast<CView*>(CWnd::FromHandlePermanent(::GetDlgItem(pFrame->m_hWnd, AFX_IDW_PANE_FIRST))))
+      if (pFrame->GetActiveView() != pane) pFrame->SetActiveView(pane, FALSE);
+    pFrame->InitialUpdateFrame(pDoc, FALSE);
+  }
+}
+
 // ---- The document ----
 
 IMPLEMENT_DYNCREATE(CMultiDocument, CResourceShellDoc)

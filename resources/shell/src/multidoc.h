@@ -19,12 +19,17 @@ class CShellTemplate : public CMultiDocTemplate {
   DECLARE_DYNAMIC(CShellTemplate)
 
  public:
-  CShellTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass, CRuntimeClass* pViewClass)
-      : CMultiDocTemplate(nIDResource, pDocClass, pFrameClass, pViewClass) {}
+  CShellTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass, CRuntimeClass* pViewClass,
+                 BOOL standardUpdate = TRUE)
+      : CMultiDocTemplate(nIDResource, pDocClass, pFrameClass, pViewClass), m_bStandardUpdate(standardUpdate) {}
   CDocument* OpenWithSettings(LPCTSTR path, int kind, int platform, BOOL mfc, const std::string& includePath,
                               const std::string& defines);
   // The new document gets the settings before anything reads them (its default title does).
   CDocument* CreateNewDocument() override;
+  // Without the standard update (the one-resource template) the frame gets its view and title
+  // only: it is shown when its view shows the item.
+  void InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL bMakeVisible = TRUE) override;
+  BOOL m_bStandardUpdate;
 
   // The settings of the document being made (read by its OnOpenDocument).
   int m_nKind = kKindRes;

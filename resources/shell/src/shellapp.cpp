@@ -13,6 +13,7 @@
 #include "atelier/filekinds.h"
 #include "atelier/startup.h"
 #include "multidoc.h"
+#include "oneres.h"
 #include "newdlgs.h"
 #include "rewind/rewind.h"
 #include "shell_res.h"
@@ -155,6 +156,10 @@ BOOL CShellApp::InitInstance() {
                                         RUNTIME_CLASS(CBrowserView));
   m_pMultiTemplate->SetContainerInfo(IDR_MULTIDOC_CNTR_IP);
   AddDocTemplate(m_pMultiTemplate);
+  m_pOneTemplate = new CShellTemplate(IDR_ONERESDOC, RUNTIME_CLASS(COneResDoc), RUNTIME_CLASS(COneResFrame),
+                                      RUNTIME_CLASS(COneResView), FALSE);
+  m_pOneTemplate->SetContainerInfo(IDR_ONERESDOC_CNTR_IP);
+  AddDocTemplate(m_pOneTemplate);
 
   // 15. The file named on the command line; its result does not matter to the start-up.
   if (!m_startFile.empty()) OpenDocumentFileEx(m_startFile.c_str(), 0, std::string(), std::string());
@@ -196,14 +201,9 @@ CDocument* CShellApp::OpenDocumentOfKind(LPCTSTR path, int fileKind, int platfor
       return open;
     }
   }
-  if (fileKind != kKindScript && fileKind != kKindRes && fileKind != kKindExe) {
-    CString text;
-    text = "Icon, cursor, bitmap and font files are not opened by this resource editor.";
-    if (path) text = CString(path) + "\n" + text;
-    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-    return nullptr;
-  }
-  return m_pMultiTemplate->OpenWithSettings(path, fileKind, platform, mfc, includePath, defines);
+  // Icon, cursor, bitmap and font files hold one resource each.
+  CShellTemplate* t = COneResDoc::TypeOfKind(fileKind) ? m_pOneTemplate : m_pMultiTemplate;
+  return t ? t->OpenWithSettings(path, fileKind, platform, mfc, includePath, defines) : nullptr;
 }
 
 CDocument* CShellApp::OpenDocumentWithDialog(int platformCode, const std::string& includePath, const std::string& defines) {

@@ -42,6 +42,7 @@ class CShellApp : public CWinApp, public ShellCommandHost {
   const std::vector<CFrameWnd*>& DocWindows() const { return m_docWindows; }
   std::unique_ptr<CShellReceiver> m_pReceiver;
   CShellTemplate* m_pMultiTemplate = nullptr;
+  CShellTemplate* m_pOneTemplate = nullptr;  // icon, cursor, bitmap and font files
   // Raised while a modal dialog or message box of the shell shows.
   int m_modalCounter = 0;
 

@@ -459,6 +459,10 @@ HRESULT CResourceItem::LoadResData(IStream* stream, DWORD size, const void* symb
   return m_pEditorDoc ? m_pEditorDoc->LoadResourceData(stream, size, symbols) : E_FAIL;
 }
 HRESULT CResourceItem::SaveResData(IStream* stream) { return m_pEditorDoc ? m_pEditorDoc->SaveResourceData(stream) : E_FAIL; }
+HRESULT CResourceItem::LoadFromFile(IStream* stream, DWORD size) {
+  return m_pEditorDoc ? m_pEditorDoc->LoadFromFile(stream, size) : E_FAIL;
+}
+HRESULT CResourceItem::ExportToFile(IStream* stream) { return m_pEditorDoc ? m_pEditorDoc->SaveToFile(stream) : E_FAIL; }
 WORD CResourceItem::GetMemoryFlags() const {
   WORD flags = 0;
   if (m_pEditorDoc) m_pEditorDoc->GetMemoryFlags(&flags);

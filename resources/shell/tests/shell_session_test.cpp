@@ -1635,3 +1635,61 @@ TEST_F(ShellStartup, AMemoryFlagChangeIsUndoneAndRedone) {
   EXPECT_NE(after.out.find("1 RCDATA MOVEABLE PURE\n"), std::string::npos) << after.out;
   EXPECT_EQ(after.out.find("PRELOAD"), std::string::npos) << after.out;
 }
+
+// A 1 x 1 icon with two colours: the directory, its one entry, the image's header, palette, XOR
+// and AND rows.
+std::string ShTinyIcon() {
+  std::string ico("\x00\x00\x01\x00\x01\x00", 6);
+  ico += std::string("\x01\x01\x02\x00\x01\x00\x01\x00\x38\x00\x00\x00\x16\x00\x00\x00", 16);
+  ico += std::string("\x28\x00\x00\x00\x01\x00\x00\x00\x02\x00\x00\x00\x01\x00\x01\x00", 16);
+  ico += std::string(24, '\0');
+  ico += std::string("\x00\x00\x00\x00\xff\xff\xff\x00", 8);
+  ico += std::string("\x80\x00\x00\x00\x00\x00\x00\x00", 8);
+  return ico;
+}
+
+// An icon file is one resource in a window of its own: opened from the command line, its editor
+// is in place at once (the view's 5-pixel margin), Esc leaves it there, and Ctrl+S writes the
+// edited bytes back as the file (the third byte, the directory's type, made 2: icotool now reads
+// a cursor). File > New with Bitmap makes an untitled bitmap document with its editor in place.
+TEST_F(ShellStartup, AnIconFileIsEditedInAWindowOfItsOwnAndSavedAsTheFile) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  const std::string icon = ShTinyIcon();
+  dir.write("one.ico", icon);
+  if (pftest::HaveTool("icotool")) {
+    pftest::RunResult before = ShTool(dir, {"icotool", "-l", dir.host("one.ico")});
+    ASSERT_TRUE(before.ok()) << before.out;
+    EXPECT_NE(before.out.find("--icon"), std::string::npos) << before.out;
+  }
+  const std::string window = "\"one.ico [ Icon file ]\"";
+  ShSession s = ShRun(dir,
+                      "wait window " + window + "\n"
+                      "tree " + window + "\n"
+                      "snapshot window " + window + " icon_file.png\n"
+                      "key Right\nkey Right\n"
+                      "type \"+\"\n"
+                      "key Esc\n"
+                      "tree " + window + "\n"
+                      "key Ctrl+S\n"
+                      "key Ctrl+N\n"
+                      "wait window #32770 \"New File\"\n"
+                      "click #32770 \"New File\"/10028\n"
+                      "click #32770 \"New File\"/1\n"
+                      "wait window \"Res1 [ Bitmap file ]\"\n"
+                      "tree \"Res1 [ Bitmap file ]\"\n"
+                      "snapshot window \"Res1 [ Bitmap file ]\" bitmap_new.png\n"
+                      "quit\n",
+                      {"one.ico"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("icon_file.transcript"));
+  ShKeepSnapshots(dir, {"icon_file.png", "bitmap_new.png"});
+  std::string expected = icon;
+  expected[2] = '\x02';
+  EXPECT_EQ(ShRead(dir.host("one.ico")), expected);
+  if (pftest::HaveTool("icotool")) {
+    pftest::RunResult after = ShTool(dir, {"icotool", "-l", dir.host("one.ico")});
+    ASSERT_TRUE(after.ok()) << after.out;
+    EXPECT_NE(after.out.find("--cursor"), std::string::npos) << after.out;
+  }
+}

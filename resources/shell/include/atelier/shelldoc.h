@@ -145,6 +145,10 @@ class CResourceItem : public COleClientItem {
   // Forwarding to the editor; answers as the editor gives them.
   HRESULT LoadResData(IStream* stream, DWORD size, const void* symbols);
   HRESULT SaveResData(IStream* stream);
+  // The resource in the form of a file of its own (an icon, cursor, bitmap or font file): read
+  // whole, and written by the editor (0 only when it wrote the file).
+  HRESULT LoadFromFile(IStream* stream, DWORD size);
+  HRESULT ExportToFile(IStream* stream);
   WORD GetMemoryFlags() const;
   HRESULT SetMemoryFlags(WORD flags);
   BOOL IsModified() const;
