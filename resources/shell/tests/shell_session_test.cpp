@@ -1693,3 +1693,43 @@ TEST_F(ShellStartup, AnIconFileIsEditedInAWindowOfItsOwnAndSavedAsTheFile) {
     EXPECT_NE(after.out.find("--cursor"), std::string::npos) << after.out;
   }
 }
+
+// The Open dialog's platform list takes the keys of a drop-down list, closed and dropped: Down,
+// Up, End and Home move the choice, and the one chosen by the keys is the platform the file
+// opens for.
+TEST_F(ShellStartup, TheOpenDialogsPlatformListFollowsTheKeys) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("a.rc", "1 RCDATA { 0x1211 }\n");
+  pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host("a.res"), "--", dir.host("a.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  const std::string list = "#32770 \"Open\"/10055";
+  ShSession s = ShRun(dir,
+                      "wait window \"Formwright\"\n"
+                      "key Ctrl+O\n"
+                      "wait window #32770 \"Open\"\n"
+                      "click " + list + " at 10 8\n"
+                      "key Esc\n"
+                      "expect text " + list + " \"Windows 95\"\n"
+                      "key Down\n"
+                      "expect text " + list + " \"Windows 95\"\n"
+                      "key Up\n"
+                      "expect text " + list + " \"Windows NT\"\n"
+                      "key End\n"
+                      "expect text " + list + " \"Windows 95\"\n"
+                      "key Home\n"
+                      "expect text " + list + " \"Windows 3.1\"\n"
+                      "click " + list + " at 10 8\n"
+                      "key End\n"
+                      "key Up\n"
+                      "key Return\n"
+                      "expect text " + list + " \"Windows NT\"\n"
+                      "set text #32770 \"Open\"/1152 \"a.res\"\n"
+                      "click #32770 \"Open\"/1\n"
+                      "wait window \"a.res [ Binary resource for Windows NT ]\"\n"
+                      "quit\n");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  EXPECT_NE(s.transcript.find("> wait window \"a.res [ Binary resource for Windows NT ]\""), std::string::npos)
+      << s.transcript;
+}
