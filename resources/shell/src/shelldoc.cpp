@@ -3,6 +3,8 @@
 
 #include "atelier/filekinds.h"
 
+#include <ctl3d.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -825,6 +827,49 @@ CString CResourceShellDoc::ProposedFileName() const {
   return title + ext;
 }
 
+namespace {
+constexpr UINT kTypeBox = 1136;  // the save dialog's file types
+constexpr UINT kNameBox = 1152;  // and its file name
+}  // namespace
+
+CShellSaveDialog::CShellSaveDialog(CWnd* parent, LPCTSTR fileName)
+    : CFileDialog(FALSE, nullptr, fileName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST, nullptr, parent) {
+  m_ofn.Flags &= ~static_cast<DWORD>(OFN_EXPLORER | OFN_SHOWHELP);
+}
+
+BOOL CShellSaveDialog::OnInitDialog() {
+  Ctl3dSubclassDlg(m_hWnd, 0xFFFF);
+  return CFileDialog::OnInitDialog();
+}
+
+BOOL CShellSaveDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const BOOL handled = CFileDialog::OnCommand(wParam, lParam);
+  if (LOWORD(wParam) == kTypeBox && HIWORD(wParam) == CBN_SELCHANGE) TypeChanged();
+  return handled;
+}
+
+// The chosen type's extension replaces the name's (the part from its last '.', not looking back
+// past a '\\'), or is appended to a name without one; it is the dialog's default extension too.
+void CShellSaveDialog::TypeChanged() {
+  char type[128] = "";
+  if (HWND box = ::GetDlgItem(m_hWnd, kTypeBox)) {
+    const LRESULT at = ::SendMessageA(box, CB_GETCURSEL, 0, 0);
+    if (at >= 0 && ::SendMessageA(box, CB_GETLBTEXTLEN, static_cast<WPARAM>(at), 0) < static_cast<LRESULT>(sizeof type))
+      ::SendMessageA(box, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(type));
+  }
+  CString extension;
+  DefaultExtension(KindFromDescription(type), extension);
+  m_strDefExt = extension.GetLength() > 1 ? extension.Mid(1) : CString();
+  m_ofn.lpstrDefExt = m_strDefExt.IsEmpty() ? nullptr : static_cast<LPCTSTR>(m_strDefExt);
+  CString name;
+  GetDlgItemText(kNameBox, name);
+  if (name.IsEmpty()) return;
+  const int dot = name.ReverseFind('.');
+  const int slash = name.ReverseFind('\\');
+  if (dot > slash) name = name.Left(dot);
+  SetDlgItemText(kNameBox, name + extension);
+}
+
 BOOL CResourceShellDoc::DoSave(LPCTSTR lpszPathName, BOOL bReplace) {
   int kind = m_nFileKind;
   CString name = lpszPathName ? lpszPathName : "";
@@ -838,8 +883,7 @@ BOOL CResourceShellDoc::DoSave(LPCTSTR lpszPathName, BOOL bReplace) {
       SetCurrentDirectoryA(proposed.Left(slash + 1));
       start = proposed.Mid(slash + 1);
     }
-    CFileDialog dialog(FALSE, nullptr, start, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
-                       nullptr, AfxGetMainWnd());
+    CShellSaveDialog dialog(AfxGetMainWnd(), start);
     std::string filter;
     dialog.m_ofn.nMaxCustFilter = 0;
     BuildFilterForKind(kind, dialog.m_ofn, filter);

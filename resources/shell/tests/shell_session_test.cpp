@@ -981,9 +981,12 @@ TEST_F(ShellStartup, SaveAsAScriptWritesABinaryFilesResourcesAsAScript) {
                       std::string("wait window ") + window + "\n"
                       "menu \"File\" \"Save As...\"\n"
                       "wait window #32770 \"Save As\"\n"
+                      "expect text #32770 \"Save As\"/1152 \"app.res\"\n"
                       "click #32770 \"Save As\"/1136\n"
                       "key Down\n"
                       "key Return\n"
+                      // The script type gives the name its extension.
+                      "expect text #32770 \"Save As\"/1152 \"app.rc\"\n"
                       // Relative to the document's folder, where the dialog starts.
                       "set text #32770 \"Save As\"/1152 \"out\\\\new.rc\"\n"
                       "click #32770 \"Save As\"/1\n"

@@ -258,6 +258,21 @@ RU_CNameOrOrdinal ResourceTypeFromText(const char* text);
 // The words of a resource's memory flags ("MOVEABLE PURE LOADONCALL DISCARDABLE").
 CString GetMemoryFlagsText(WORD flags);
 
+// File > Save As: the old-form save dialog; choosing another file type changes the extension of
+// the name in the file-name box to the type's own.
+class CShellSaveDialog : public CFileDialog {
+ public:
+  CShellSaveDialog(CWnd* parent, LPCTSTR fileName);
+
+ protected:
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void TypeChanged();
+  CString m_strDefExt;  // the current default extension, without its dot
+};
+
 // The base of the shell's documents: file kind, platform, resource types and items, the counter of
 // export file names, the title with the kind, and the .RES file loading and saving the browser's
 // document builds on.
