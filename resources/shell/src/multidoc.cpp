@@ -347,6 +347,7 @@ void CMultiFrame::OnUpdateFrameTitle(BOOL bAddToTitle) {
 IMPLEMENT_DYNCREATE(CBrowserView, CResourceShellView)
 
 BEGIN_MESSAGE_MAP(CBrowserView, CResourceShellView)
+  ON_WM_DESTROY()
   ON_WM_KEYDOWN()
   ON_WM_LBUTTONDOWN()
   ON_WM_LBUTTONDBLCLK()
@@ -371,16 +372,56 @@ int CBrowserView::LineHeight() const {
 
 CResourceItem* CBrowserView::GetSelectedItem() { return m_pSelected; }
 
-void CBrowserView::SelectItem(CResourceItem* item) {
+void CBrowserView::SelectItem(CResourceItem* item) { Choose(item); }
+
+void CBrowserView::Choose(CResourceItem* item) {
   m_pSelected = item;
   if (item) item->ShowProperties();
+  if (!HasInPlaceItem()) SelectForPreview(item, FALSE);
   Invalidate();
+}
+
+BOOL CBrowserView::HasInPlaceItem() {
+  auto* doc = static_cast<COleDocument*>(GetDocument());
+  return doc && doc->GetInPlaceActiveItem(this) != nullptr;
+}
+
+void CBrowserView::SelectForPreview(CResourceItem* item, BOOL force) {
+  if (force || item != m_pPreviewItem) {
+    if (m_pPreviewItem) m_pPreviewItem->EndPreview();
+    if (item) item->BeginPreview(m_hWnd, &m_rectItem);
+    InvalidateRect(&m_rectItem);
+  }
+  m_pPreviewItem = item;
+}
+
+void CBrowserView::OnItemRemoved(CResourceItem* item) {
+  if (m_pPreviewItem == item) {
+    item->EndPreview();
+    m_pPreviewItem = nullptr;
+    Invalidate();
+  }
+  if (m_pSelected == item) m_pSelected = nullptr;
+}
+
+HRESULT CBrowserView::EditItem(CResourceItem* item) {
+  SelectForPreview(nullptr, FALSE);
+  const HRESULT hr = CResourceShellView::EditItem(item);
+  if (hr != S_OK && !HasInPlaceItem()) SelectForPreview(m_pSelected, TRUE);
+  return hr;
+}
+
+void CBrowserView::OnDestroy() {
+  if (m_pPreviewItem) m_pPreviewItem->EndPreview();
+  m_pPreviewItem = nullptr;
+  CResourceShellView::OnDestroy();
 }
 
 void CBrowserView::Layout(int width, int height) {
   // The item's editor takes the right part beside the list.
   const int left = width / 3;
   m_rectItem.SetRect(left + 8, 8, width - 8 > left + 16 ? width - 8 : left + 16, height - 8 > 16 ? height - 8 : 16);
+  if (m_pPreviewItem) m_pPreviewItem->MovePreview(&m_rectItem);
 }
 
 void CBrowserView::OnInitialUpdate() {
@@ -395,6 +436,7 @@ void CBrowserView::OnInitialUpdate() {
   CRect client;
   GetClientRect(&client);
   Layout(client.Width(), client.Height());
+  if (!HasInPlaceItem()) SelectForPreview(m_pSelected, FALSE);
 }
 
 void CBrowserView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) {
@@ -402,6 +444,11 @@ void CBrowserView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) {
   bool present = false;
   for (const Row& r : rows) present = present || r.item == m_pSelected;
   if (!present) m_pSelected = nullptr;
+  bool previewed = false;
+  for (const Row& r : rows) previewed = previewed || r.item == m_pPreviewItem;
+  if (!previewed) m_pPreviewItem = nullptr;  // gone with its item
+  // An item that left in-place editing is previewed again.
+  if (lHint == HINT_ITEM_DEACTIVATED && m_pSelected && !HasInPlaceItem()) SelectForPreview(m_pSelected, TRUE);
   CResourceShellView::OnUpdate(pSender, lHint, pHint);
   Invalidate();
 }
@@ -439,6 +486,8 @@ void CBrowserView::OnDraw(CDC* pDC) {
     pDC->TextOut(x, y, text, text.GetLength());
     y += line;
   }
+  // The selected resource's look, while its editor is not in place here.
+  if (m_pSelected && !HasInPlaceItem()) m_pSelected->DrawPreview(pDC->GetSafeHdc(), &m_rectItem);
 }
 
 void CBrowserView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
@@ -449,13 +498,9 @@ void CBrowserView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
   size_t at = 0;
   while (at < items.size() && items[at] != m_pSelected) ++at;
   if (nChar == VK_DOWN && at + 1 < items.size()) {
-    m_pSelected = items[at + 1];
-    m_pSelected->ShowProperties();
-    Invalidate();
+    Choose(items[at + 1]);
   } else if (nChar == VK_UP && at > 0 && at < items.size()) {
-    m_pSelected = items[at - 1];
-    m_pSelected->ShowProperties();
-    Invalidate();
+    Choose(items[at - 1]);
   } else if (nChar == VK_DELETE && m_pSelected) {
     if (auto* doc = DYNAMIC_DOWNCAST(CMultiDocument, GetDocument())) doc->DeleteResource(m_pSelected);
   } else if (nChar == VK_RETURN && m_pSelected) {
@@ -469,11 +514,8 @@ void CBrowserView::OnLButtonDown(UINT, CPoint point) {
   SetFocus();
   const int row = (point.y - 8) / LineHeight();
   std::vector<Row> rows = Rows();
-  if (point.y >= 8 && point.x < m_rectItem.left && row >= 0 && row < static_cast<int>(rows.size()) && rows[row].item) {
-    m_pSelected = rows[row].item;
-    m_pSelected->ShowProperties();
-    Invalidate();
-  }
+  if (point.y >= 8 && point.x < m_rectItem.left && row >= 0 && row < static_cast<int>(rows.size()) && rows[row].item)
+    Choose(rows[row].item);
 }
 
 void CBrowserView::OnLButtonDblClk(UINT nFlags, CPoint point) {

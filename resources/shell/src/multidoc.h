@@ -201,6 +201,12 @@ class CBrowserView : public CResourceShellView {
   CResourceItem* GetSelectedItem() override;
   void SelectItem(CResourceItem* item);
   void Layout(int width, int height) override;
+  // The preview stops while the item is in place.
+  HRESULT EditItem(CResourceItem* item) override;
+  // The item whose look the preview rectangle shows (null: none); `force` begins it again.
+  void SelectForPreview(CResourceItem* item, BOOL force);
+  // Before the document deletes an item.
+  void OnItemRemoved(CResourceItem* item);
   void OnDraw(CDC* pDC) override;
   void OnInitialUpdate() override;
   void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
@@ -213,6 +219,10 @@ class CBrowserView : public CResourceShellView {
   std::vector<Row> Rows() const;
   int LineHeight() const;
 
+  // A choice of the list: selected, shown in the property window and previewed.
+  void Choose(CResourceItem* item);
+  BOOL HasInPlaceItem();
+  afx_msg void OnDestroy();
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
@@ -221,6 +231,7 @@ class CBrowserView : public CResourceShellView {
 
  public:
   CResourceItem* m_pSelected = nullptr;
+  CResourceItem* m_pPreviewItem = nullptr;  // not owned
 };
 
 }  // namespace atelier

@@ -300,6 +300,7 @@ CResourceItem::~CResourceItem() {
   if (m_pType) m_pType->RemoveItem(this);
   SetSourceFile(nullptr);
   SetSourceRecords(nullptr);
+  EndPreview();
   RE_ReleaseInterface(reinterpret_cast<IUnknown**>(&m_pPreview));
   RE_ReleaseInterface(reinterpret_cast<IUnknown**>(&m_pPropertyObject));
   RE_ReleaseInterface(reinterpret_cast<IUnknown**>(&m_pEditorDoc));
@@ -461,6 +462,22 @@ HRESULT CResourceItem::LoadResData(IStream* stream, DWORD size, const void* symb
   return m_pEditorDoc ? m_pEditorDoc->LoadResourceData(stream, size, symbols) : E_FAIL;
 }
 HRESULT CResourceItem::SaveResData(IStream* stream) { return m_pEditorDoc ? m_pEditorDoc->SaveResourceData(stream) : E_FAIL; }
+void CResourceItem::BeginPreview(HWND window, const RECT* rect) {
+  if (!m_pPreview) return;
+  m_pPreview->CreatePreview(window, rect);
+  m_bPreviewActive = TRUE;
+}
+void CResourceItem::DrawPreview(HDC dc, const RECT* rect) {
+  if (m_pPreview) m_pPreview->DrawPreview(dc, rect);
+}
+void CResourceItem::MovePreview(const RECT* rect) {
+  if (m_pPreview && m_bPreviewActive) m_pPreview->MovePreview(rect);
+}
+void CResourceItem::EndPreview() {
+  if (!m_bPreviewActive) return;
+  m_bPreviewActive = FALSE;
+  if (m_pPreview) m_pPreview->DestroyPreview();
+}
 HRESULT CResourceItem::LoadFromFile(IStream* stream, DWORD size) {
   return m_pEditorDoc ? m_pEditorDoc->LoadFromFile(stream, size) : E_FAIL;
 }

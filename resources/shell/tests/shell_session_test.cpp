@@ -423,12 +423,14 @@ TEST_F(ShellStartup, AResFileOpensWithItsResourcesListedByTypeAndIsSavedAfterAnE
                       "type \"+\"\n"
                       "snapshot window " + window + " inplace.png\n"
                       "key Esc\n"
+                      // The resource's look again in the preview rectangle, with the change.
+                      "snapshot window " + window + " previewed.png\n"
                       "key Ctrl+S\n"
                       "quit\n",
                       {"app.res"});
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, ShGolden("browser.transcript"));
-  for (const char* png : {"browser.png", "inplace.png"}) {
+  for (const char* png : {"browser.png", "inplace.png", "previewed.png"}) {
     std::string shot = ShRead(dir.host(png));
     ASSERT_GT(shot.size(), 8u) << png;
     std::ofstream(pftest::SnapshotDir("atelier") + "/" + png, std::ios::binary) << shot;

@@ -156,6 +156,14 @@ class CResourceItem : public COleClientItem {
   BOOL CanEdit() const;
   BOOL GetFileName(CString& name) const;
 
+  // The browser's look at the resource without its editor: begun on a window and rectangle,
+  // drawn, moved and ended (ended by the item's deletion at the latest).
+  void BeginPreview(HWND window, const RECT* rect);
+  void DrawPreview(HDC dc, const RECT* rect);
+  void MovePreview(const RECT* rect);
+  void EndPreview();
+  BOOL IsPreviewActive() const { return m_bPreviewActive; }
+
   // The shell's answers to the editor (also used by the document).
   CString DefaultFileName(const char* extension) const;
 
@@ -199,6 +207,7 @@ class CResourceItem : public COleClientItem {
   RE_IRecordList* m_pSourceRecords = nullptr;
   int32_t m_nSourceStart = kUnknownPosition;
   int32_t m_nSourceEnd = kUnknownPosition;
+  BOOL m_bPreviewActive = FALSE;
 
   BEGIN_INTERFACE_PART(ItemSite, RE_IResourceItemSite)
     HRESULT STDMETHODCALLTYPE NotifyChanged() override;
