@@ -325,6 +325,8 @@ void CMultiFrame::OnDestroy() {
 
 BOOL CMultiFrame::PreCreateWindow(CREATESTRUCT& cs) {
   if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
+  // A pop-up window of its own with the document's title (owned by the main window, below).
+  cs.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | FWS_ADDTOTITLE;
   // At most 360 x 200 dialog units, at the top left of the screen's free area.
   const LONG units = GetDialogBaseUnits();
   cs.cx = (360 * LOWORD(units)) / 4;
