@@ -195,6 +195,15 @@ void CMultiDocument::NewOfType(int ordinal) { CreateResource(m_types.FindByType(
 
 void CMultiDocument::OnNewStringTable() { CreateResource(m_types.FindByType(RU_CNameOrOrdinal::Named("STRTABLE"))); }
 
+void CMultiDocument::OpenResourceWindow(CResourceItem* item) {
+  auto* app = dynamic_cast<CShellApp*>(AfxGetApp());
+  CItemFrameTemplate* t = app ? app->m_pItemTemplate : nullptr;
+  CFrameWnd* frame = t ? t->CreateItemFrame(this, TRUE) : nullptr;
+  if (!frame) return;
+  auto* view = dynamic_cast<CResourceItemView*>(CWnd::FromHandlePermanent(::GetDlgItem(frame->m_hWnd, AFX_IDW_PANE_FIRST)));
+  if (view && view->EditItem(item) != S_OK) AfxMessageBox(IDS_ITEM_NOT_CREATED, MB_OK);
+}
+
 void CMultiDocument::OnNewResource() {
   CCreateResourceDlg dialog(this, FALSE, AfxGetMainWnd());
   if (dialog.DoModal() == IDOK) CreateResource(dialog.m_pType);
@@ -351,6 +360,13 @@ IMPLEMENT_DYNCREATE(CBrowserView, CResourceShellView)
 BEGIN_MESSAGE_MAP(CBrowserView, CResourceShellView)
   ON_WM_DESTROY()
   ON_WM_KEYDOWN()
+  ON_WM_RBUTTONDOWN()
+  ON_COMMAND(ID_EDIT_RESOURCE, OnEditResource)
+  ON_COMMAND(ID_EDIT_IN_SEPARATE_WINDOW, OnEditInSeparateWindow)
+  ON_COMMAND(ID_DELETE_SELECTED_RESOURCE, OnDeleteSelected)
+  ON_UPDATE_COMMAND_UI(ID_EDIT_RESOURCE, OnUpdateEditResource)
+  ON_UPDATE_COMMAND_UI(ID_EDIT_IN_SEPARATE_WINDOW, OnUpdateEditResource)
+  ON_UPDATE_COMMAND_UI(ID_DELETE_SELECTED_RESOURCE, OnUpdateDeleteSelected)
   ON_WM_LBUTTONDOWN()
   ON_WM_LBUTTONDBLCLK()
   ON_COMMAND(ID_CLASS_WIZARD, OnClassWizard)
@@ -512,6 +528,58 @@ void CBrowserView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
   }
 }
 
+CResourceItem* CBrowserView::ItemAt(CPoint point) const {
+  const int row = (point.y - 8) / LineHeight();
+  std::vector<Row> rows = Rows();
+  if (point.y >= 8 && point.x < m_rectItem.left && row >= 0 && row < static_cast<int>(rows.size())) return rows[row].item;
+  return nullptr;
+}
+
+BOOL CBrowserView::IsLoaded(CResourceItem* item) {
+  return item && item->HasEditor() && item->GetItemState() == COleClientItem::loadedState;
+}
+
+// The context menu (the first pop-up of menu 104) at the pointer, its commands to the frame; a
+// row under the pointer is chosen first.
+void CBrowserView::OnRButtonDown(UINT, CPoint point) {
+  SetFocus();
+  if (CResourceItem* item = ItemAt(point)) Choose(item);
+  CMenu menu;
+  if (!menu.LoadMenu(IDR_BROWSER_CONTEXT)) return;
+  CMenu* popup = menu.GetSubMenu(0);
+  CFrameWnd* frame = GetParentFrame();
+  if (!popup || !frame) return;
+  CPoint screen = point;
+  ClientToScreen(&screen);
+  popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, frame);
+}
+
+void CBrowserView::OnEditResource() {
+  if (IsLoaded(m_pSelected) && FAILED(EditItem(m_pSelected))) AfxMessageBox(IDS_ITEM_NOT_CREATED, MB_OK);
+}
+
+void CBrowserView::OnEditInSeparateWindow() {
+  auto* doc = DYNAMIC_DOWNCAST(CMultiDocument, GetDocument());
+  if (!doc || !IsLoaded(m_pSelected)) return;
+  if (!doc->CanModify()) {
+    AfxMessageBox(IDS_ITEM_READ_ONLY, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  if (m_pSelected->CanEdit()) doc->OpenResourceWindow(m_pSelected);
+}
+
+void CBrowserView::OnDeleteSelected() {
+  auto* doc = DYNAMIC_DOWNCAST(CMultiDocument, GetDocument());
+  if (doc && doc->CanModify() && m_pSelected) doc->DeleteResource(m_pSelected);
+}
+
+void CBrowserView::OnUpdateEditResource(CCmdUI* pCmdUI) { pCmdUI->Enable(IsLoaded(m_pSelected)); }
+
+void CBrowserView::OnUpdateDeleteSelected(CCmdUI* pCmdUI) {
+  auto* doc = DYNAMIC_DOWNCAST(CMultiDocument, GetDocument());
+  pCmdUI->Enable(doc && doc->CanModify() && m_pSelected != nullptr);
+}
+
 void CBrowserView::OnLButtonDown(UINT, CPoint point) {
   SetFocus();
   const int row = (point.y - 8) / LineHeight();
@@ -575,6 +643,49 @@ void CBrowserView::OnClassWizard() {
   if (RE_IResourceEditorDoc* editor = item->GetEditorDoc())
     if (RE_IResourceID* element = editor->GetSelectedItemID()) second = IdText(element, RU_CNameOrOrdinal());
   SendToEnvironment(code, first.c_str(), second.c_str());
+}
+
+}  // namespace atelier
+
+namespace atelier {
+
+// ---- The item window ----
+
+CFrameWnd* CItemFrameTemplate::CreateItemFrame(CDocument* doc, BOOL makeVisible) {
+  const BOOL autoDelete = doc->m_bAutoDelete;
+  doc->m_bAutoDelete = FALSE;  // a failure must not take the document with it
+  CFrameWnd* frame = CreateNewFrame(doc, nullptr);
+  doc->m_bAutoDelete = autoDelete;
+  if (!frame) {
+    AfxMessageBox(AFX_IDP_FAILED_TO_CREATE_DOC);
+    return nullptr;
+  }
+  ++m_nUntitledCount;
+  InitialUpdateFrame(frame, doc, makeVisible);
+  return frame;
+}
+
+IMPLEMENT_DYNCREATE(CResourceItemView, CResourceShellView)
+
+HRESULT CResourceItemView::EditItem(CResourceItem* item) {
+  m_pItem = item;
+  if (!item || !item->HasEditor()) return E_FAIL;
+  CRect client;
+  GetClientRect(&client);
+  Layout(client.Width(), client.Height());
+  item->Activate(OLEIVERB_SHOW, this);
+  if (!item->IsInPlaceActive()) return E_FAIL;
+  if (CFrameWnd* frame = GetParentFrame()) frame->DelayRecalcLayout(TRUE);
+  return S_OK;
+}
+
+void CResourceItemView::Layout(int width, int height) { m_rectItem.SetRect(5, 5, width - 5, height - 5); }
+
+void CResourceItemView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) {
+  // The window goes when its editor leaves in-place editing.
+  if (lHint == HINT_ITEM_DEACTIVATED && m_pItem && pHint == m_pItem)
+    if (CFrameWnd* frame = GetParentFrame()) frame->PostMessage(WM_CLOSE);
+  CResourceShellView::OnUpdate(pSender, lHint, pHint);
 }
 
 }  // namespace atelier

@@ -100,6 +100,8 @@ class CMultiDocument : public CResourceShellDoc {
   // The New commands: a new resource of the type with a symbol of its own, opened in place (a
   // type that holds one resource opens the one it has); NULL when none was made.
   CResourceItem* CreateResource(CResourceType* type);
+  // A window of its own on the document, whose view shows the item in place.
+  void OpenResourceWindow(CResourceItem* item);
   // The Create Resource dialog (only the custom types for the custom form), then CreateResource.
   void OnNewResource();
   void OnNewCustomResource();
@@ -224,6 +226,16 @@ class CBrowserView : public CResourceShellView {
   BOOL HasInPlaceItem();
   afx_msg void OnDestroy();
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnEditResource();
+  afx_msg void OnEditInSeparateWindow();
+  afx_msg void OnDeleteSelected();
+  afx_msg void OnUpdateEditResource(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateDeleteSelected(CCmdUI* pCmdUI);
+  // The row under a point of the list (null: none).
+  CResourceItem* ItemAt(CPoint point) const;
+  // Whether the item is neither open nor active anywhere.
+  static BOOL IsLoaded(CResourceItem* item);
   afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
   afx_msg void OnClassWizard();
@@ -232,6 +244,30 @@ class CBrowserView : public CResourceShellView {
  public:
   CResourceItem* m_pSelected = nullptr;
   CResourceItem* m_pPreviewItem = nullptr;  // not owned
+};
+
+// The view of an item window: one resource of a multi-resource document edited in place in a
+// window of its own, 5 pixels in from every side; the window closes when the editor leaves.
+class CResourceItemView : public CResourceShellView {
+  DECLARE_DYNCREATE(CResourceItemView)
+
+ public:
+  CResourceItem* GetSelectedItem() override { return m_pItem; }
+  HRESULT EditItem(CResourceItem* item) override;
+  void Layout(int width, int height) override;
+  void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+
+ protected:
+  CResourceItem* m_pItem = nullptr;  // not owned
+};
+
+// The item windows' template: frames on an open multi-resource document, no document of its own.
+class CItemFrameTemplate : public CMultiDocTemplate {
+ public:
+  CItemFrameTemplate(UINT nIDResource, CRuntimeClass* pFrameClass, CRuntimeClass* pViewClass)
+      : CMultiDocTemplate(nIDResource, nullptr, pFrameClass, pViewClass) {}
+  // A new frame on the document (which a failure cannot delete); NULL with message 61700.
+  CFrameWnd* CreateItemFrame(CDocument* doc, BOOL makeVisible);
 };
 
 }  // namespace atelier

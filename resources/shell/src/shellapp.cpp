@@ -160,6 +160,8 @@ BOOL CShellApp::InitInstance() {
                                       RUNTIME_CLASS(COneResView), FALSE);
   m_pOneTemplate->SetContainerInfo(IDR_ONERESDOC_CNTR_IP);
   AddDocTemplate(m_pOneTemplate);
+  m_pItemTemplate = new CItemFrameTemplate(IDR_ITEMWINDOW, RUNTIME_CLASS(COneResFrame), RUNTIME_CLASS(CResourceItemView));
+  AddDocTemplate(m_pItemTemplate);
 
   // 15. The file named on the command line; its result does not matter to the start-up.
   if (!m_startFile.empty()) OpenDocumentFileEx(m_startFile.c_str(), 0, std::string(), std::string());

@@ -14,6 +14,7 @@
 namespace atelier {
 
 class CShellTemplate;
+class CItemFrameTemplate;
 
 class CShellApp : public CWinApp, public ShellCommandHost {
  public:
@@ -43,6 +44,7 @@ class CShellApp : public CWinApp, public ShellCommandHost {
   std::unique_ptr<CShellReceiver> m_pReceiver;
   CShellTemplate* m_pMultiTemplate = nullptr;
   CShellTemplate* m_pOneTemplate = nullptr;  // icon, cursor, bitmap and font files
+  CItemFrameTemplate* m_pItemTemplate = nullptr;  // item windows on multi-resource documents
   // Raised while a modal dialog or message box of the shell shows.
   int m_modalCounter = 0;
 

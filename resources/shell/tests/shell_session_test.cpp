@@ -1738,3 +1738,40 @@ TEST_F(ShellStartup, TheOpenDialogsPlatformListFollowsTheKeys) {
   EXPECT_NE(s.transcript.find("> wait window \"a.res [ Binary resource for Windows NT ]\""), std::string::npos)
       << s.transcript;
 }
+
+// The browser's context menu opens a resource in a window of its own: RCDATA 1 (right-clicked on
+// its row) comes up in place in the item window, a byte is changed there, and Esc ends the
+// editing and closes that window while the document stays open with the change, which Ctrl+S in
+// the browser saves (windres reads the changed word).
+TEST_F(ShellStartup, AResourceIsEditedInASeparateWindowThatClosesWithItsEditor) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", "1 RCDATA { 0x1211, 0x1413 }\nTEXT1 TEXT { \"abc\" }\n");
+  pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      "wait window " + window + "\n"
+                      "rclick " + window + "/59648 at 30 30\n"
+                      "menu \"Edit In Separate Window\"\n"
+                      "tree .\n"
+                      "snapshot window . item_window.png\n"
+                      "type \"+\"\n"
+                      "key Esc\n"
+                      "tree " + window + "\n"
+                      // The main window has the focus once the item window is gone.
+                      "click " + window + "/59648 at 30 30\n"
+                      "snapshot window " + window + " item_window_closed.png\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("item_window.transcript"));
+  ShKeepSnapshots(dir, {"item_window.png", "item_window_closed.png"});
+  pftest::RunResult after =
+      ShTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res")});
+  ASSERT_TRUE(after.ok()) << after.out;
+  EXPECT_NE(after.out.find("\\x1212"), std::string::npos) << after.out;
+}
