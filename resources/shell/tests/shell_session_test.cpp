@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <cctype>
 #include <sstream>
 #include <thread>
@@ -1774,4 +1775,53 @@ TEST_F(ShellStartup, AResourceIsEditedInASeparateWindowThatClosesWithItsEditor) 
       ShTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res")});
   ASSERT_TRUE(after.ok()) << after.out;
   EXPECT_NE(after.out.find("\\x1212"), std::string::npos) << after.out;
+}
+
+// The Controls page of Preferences keeps the custom control libraries of the profile: the one
+// installed is listed; in its file dialog the same library again is refused with 676 and a file
+// that is no library with 677, each time with the dialog still open, and another library is
+// taken; OK writes the two.
+TEST_F(ShellStartup, TheControlsPageRefusesAnInstalledOrInvalidLibraryInItsFileDialog) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  // Two libraries that load (the test plug-in built without its editor entry, loaded by no one
+  // else; the layer loads "ctla.dll" from the host file "ctla.so" beside it) and a file that is
+  // none.
+  for (const char* name : {"ctla", "ctlb"})
+    for (const char* ext : {".dll", ".so"})
+      std::filesystem::copy_file(std::string(ATELIER_FIXTURE_DIR) + "/noentry/STAMPER.so", dir.host(std::string(name) + ext));
+  dir.write("notlib.dll", "not a library\n");
+  ShSetProfileInt("Custom Controls", "Count", 1);
+  ShSetProfileString("Custom Controls", "Control 1", dir.win("ctla.dll").c_str());
+  const std::string open = "#32770 \"Install control library\"";
+  ShSession s = ShRun(dir,
+                      "menu \"Edit\" \"Preferences...\"\n"
+                      "wait window \"Preferences\"\n"
+                      "click \"Preferences\"/12320 at 150 10\n"
+                      "wait window \"Preferences\"/10053\n"
+                      "tree \"Preferences\"/10053\n"
+                      "click \"Preferences\"/10028\n"
+                      "wait window " + open + "\n"
+                      "set text " + open + "/1152 \"ctla.dll\"\n"
+                      "answer box \"Formwright\" \"already installed\" OK\n"
+                      "click " + open + "/1\n"
+                      "expect window " + open + "\n"
+                      "set text " + open + "/1152 \"notlib.dll\"\n"
+                      "answer box \"Formwright\" \"not a valid control library\" OK\n"
+                      "click " + open + "/1\n"
+                      "expect window " + open + "\n"
+                      "set text " + open + "/1152 \"ctlb.dll\"\n"
+                      "click " + open + "/1\n"
+                      "wait window \"Preferences\"\n"
+                      "tree \"Preferences\"/10053\n"
+                      "snapshot window \"Preferences\" prefs-controls.png\n"
+                      "click \"Preferences\"/1\n"
+                      "quit\n");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("preferences_controls.transcript"));
+  ShKeepSnapshots(dir, {"prefs-controls.png"});
+  EXPECT_EQ(ShProfileString("Custom Controls", "Count"), "2");
+  const std::string first = ShProfileString("Custom Controls", "Control 1");
+  const std::string second = ShProfileString("Custom Controls", "Control 2");
+  EXPECT_EQ(std::set<std::string>({first, second}), std::set<std::string>({dir.win("ctla.dll"), dir.win("ctlb.dll")}));
 }
