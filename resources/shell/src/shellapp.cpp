@@ -488,6 +488,7 @@ constexpr UINT kNoWindowText = 665;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CShellApp, CWinApp)
+  ON_COMMAND(ID_APP_ABOUT_CMD, OnAppAbout)
   ON_COMMAND(kCascadeCmd, OnWindowCascade)
   ON_COMMAND(kTileHorzCmd, OnWindowTileHorz)
   ON_COMMAND(kTileVertCmd, OnWindowTileVert)
@@ -772,6 +773,25 @@ void CShellApp::OnFileNewScript() {
 }
 
 void CShellApp::OnFileOpen() { OpenDocumentWithDialog(0, std::string(), std::string()); }
+
+namespace {
+// Help > About: dialog 501 with the 3-D look.
+class CAboutDlg : public CDialog {
+ public:
+  explicit CAboutDlg(CWnd* parent) : CDialog(IDD_ABOUT_SHELL, parent) {}
+  BOOL OnInitDialog() override {
+    Ctl3dSubclassDlg(m_hWnd, 0xFFFF);
+    return CDialog::OnInitDialog();
+  }
+};
+}  // namespace
+
+void CShellApp::OnAppAbout() {
+  CAboutDlg dialog(m_pMainWnd);
+  ++m_modalCounter;
+  dialog.DoModal();
+  --m_modalCounter;
+}
 
 // The environment's commands (the sending window in wParam is not used).
 LRESULT CMainFrame::OnCopyData(WPARAM, LPARAM lParam) {

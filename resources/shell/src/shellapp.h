@@ -94,6 +94,7 @@ class CShellApp : public CWinApp, public ShellCommandHost {
   afx_msg void OnFileNew();
   afx_msg void OnFileNewScript();
   afx_msg void OnFileOpen();
+  afx_msg void OnAppAbout();
   DECLARE_MESSAGE_MAP()
 
  private:

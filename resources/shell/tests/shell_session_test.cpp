@@ -1825,3 +1825,20 @@ TEST_F(ShellStartup, TheControlsPageRefusesAnInstalledOrInvalidLibraryInItsFileD
   const std::string second = ShProfileString("Custom Controls", "Control 2");
   EXPECT_EQ(std::set<std::string>({first, second}), std::set<std::string>({dir.win("ctla.dll"), dir.win("ctlb.dll")}));
 }
+
+// Help > About Formwright shows the product's name and version; OK closes it.
+TEST_F(ShellStartup, AboutShowsTheProductAndVersion) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  ShSession s = ShRun(dir,
+                      "wait window \"Formwright\"\n"
+                      "menu \"Help\" \"About Formwright...\"\n"
+                      "wait window #32770 \"About Formwright\"\n"
+                      "tree #32770 \"About Formwright\"\n"
+                      "snapshot window #32770 \"About Formwright\" about.png\n"
+                      "click #32770 \"About Formwright\"/1\n"
+                      "quit\n");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  EXPECT_NE(s.transcript.find("Static \"Vantorixland Formwright32 1.1\""), std::string::npos) << s.transcript;
+  ShKeepSnapshots(dir, {"about.png"});
+}
