@@ -590,7 +590,16 @@ void CBrowserView::OnLButtonDown(UINT, CPoint point) {
 
 void CBrowserView::OnLButtonDblClk(UINT nFlags, CPoint point) {
   OnLButtonDown(nFlags, point);
-  if (m_pSelected && point.x < m_rectItem.left && FAILED(EditItem(m_pSelected))) AfxMessageBox(IDS_ITEM_NOT_CREATED, MB_OK);
+  const bool onRow = point.x < m_rectItem.left && ItemAt(point) != nullptr;
+  if (!m_pSelected || (!onRow && !m_rectItem.PtInRect(point))) return;
+  // The resource in place in another view (its item window): that window comes forward.
+  if (COleClientItem* active = m_pSelected->IsInPlaceActive() ? m_pSelected : nullptr) {
+    if (CView* view = active->GetActiveView(); view && view != this) {
+      if (CFrameWnd* frame = view->GetParentFrame()) frame->ActivateFrame();
+      return;
+    }
+  }
+  if (FAILED(EditItem(m_pSelected))) AfxMessageBox(IDS_ITEM_NOT_CREATED, MB_OK);
 }
 
 }  // namespace atelier

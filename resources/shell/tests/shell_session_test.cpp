@@ -1842,3 +1842,20 @@ TEST_F(ShellStartup, AboutShowsTheProductAndVersion) {
   EXPECT_NE(s.transcript.find("Static \"Vantorixland Formwright32 1.1\""), std::string::npos) << s.transcript;
   ShKeepSnapshots(dir, {"about.png"});
 }
+
+// A one-resource file that cannot be read is reported with the file's own message and opens no
+// window.
+TEST_F(ShellStartup, AnIconFileThatCannotBeOpenedIsReportedAndOpensNoWindow) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  ShSession s = ShRun(dir,
+                      "answer box \"Formwright\" \"missing.ico\" OK\n"
+                      "wait window \"Formwright\"\n"
+                      "quit\n",
+                      {"missing.ico"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  EXPECT_NE(s.transcript.find("box \"Formwright\" \"missing.ico was not found.\""), std::string::npos) << s.transcript;
+  // The window made for it goes again, nameless.
+  EXPECT_NE(s.transcript.find("destroy Afx:* \"\"\n"), std::string::npos) << s.transcript;
+  EXPECT_EQ(s.transcript.find("[ Icon file ]"), std::string::npos) << s.transcript;
+}
