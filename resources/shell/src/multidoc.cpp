@@ -4,6 +4,7 @@
 #include "atelier/filekinds.h"
 #include "atelier/receiver.h"
 #include "newdlgs.h"
+#include "oleglue/oleglue.h"
 #include "shellapp.h"
 #include "shell_res.h"
 
@@ -194,6 +195,28 @@ CResourceItem* CMultiDocument::CreateResource(CResourceType* type) {
 void CMultiDocument::NewOfType(int ordinal) { CreateResource(m_types.FindByType(RU_CNameOrOrdinal(ordinal))); }
 
 void CMultiDocument::OnNewStringTable() { CreateResource(m_types.FindByType(RU_CNameOrOrdinal::Named("STRTABLE"))); }
+
+HRESULT CMultiDocument::SelectResourceFromBlock(HGLOBAL block) {
+  IStream* stream = nullptr;
+  if (!block || FAILED(CreateStreamOnHGlobal(block, TRUE, &stream))) return E_FAIL;  // the stream frees the block
+  const std::vector<uint8_t> bytes = StreamBytes(stream);
+  stream->Release();
+  RU_CNameOrOrdinal typeName;
+  RE_IDINFO info{};
+  if (!ReadResourceSelection(bytes, typeName, info)) {
+    RE_TaskFree(info.name);
+    return E_FAIL;
+  }
+  HRESULT answer = 1;
+  CBrowserView* browser = GetBrowserView();
+  if (CResourceType* type = m_types.FindByType(typeName); type && browser) {
+    const std::vector<CResourceItem*> items = type->Items();
+    for (CResourceItem* item : items)
+      if (RE_IResourceID* id = item->GetResourceID(); id && id->IsEqualToInfo(&info) == S_OK) answer = browser->EditItem(item);
+  }
+  RE_TaskFree(info.name);
+  return answer;
+}
 
 void CMultiDocument::OpenResourceWindow(CResourceItem* item) {
   auto* app = dynamic_cast<CShellApp*>(AfxGetApp());

@@ -100,6 +100,10 @@ class CMultiDocument : public CResourceShellDoc {
   // The New commands: a new resource of the type with a symbol of its own, opened in place (a
   // type that holds one resource opens the one it has); NULL when none was made.
   CResourceItem* CreateResource(CResourceType* type);
+  // The environment's choice of a resource (a global memory block: type and symbol record): each
+  // resource of that type with that symbol opened in place in the browser. 1 when none was
+  // opened, else the browser's answer for the last; E_FAIL for a block that cannot be read.
+  HRESULT SelectResourceFromBlock(HGLOBAL block);
   // A window of its own on the document, whose view shows the item in place.
   void OpenResourceWindow(CResourceItem* item);
   // The Create Resource dialog (only the custom types for the custom form), then CreateResource.

@@ -268,13 +268,17 @@ void CShellApp::CreateResourceInActiveDocument() {
   --m_modalCounter;
 }
 
-long CShellApp::OpenForEnvironment(const std::string& path, long) {
+long CShellApp::OpenForEnvironment(const std::string& path, long resourceBlock) {
   char full[MAX_PATH] = "";
   if (!GetFullPathNameA(path.c_str(), sizeof full, full, nullptr)) return static_cast<long>(E_FAIL);
   int kind = kKindScript;
   KindFromPath(full, &kind);
-  return OpenDocumentOfKind(full, kind, g_nOpenPlatform, TRUE, std::string(), std::string()) ? S_OK
-                                                                                              : static_cast<long>(E_FAIL);
+  CDocument* doc = OpenDocumentOfKind(full, kind, g_nOpenPlatform, TRUE, std::string(), std::string());
+  if (!doc) return static_cast<long>(E_FAIL);
+  // The multi-resource document opens the resource the block names (a handle in the argument).
+  auto* multi = DYNAMIC_DOWNCAST(CMultiDocument, doc);
+  if (!multi) return S_OK;
+  return static_cast<long>(multi->SelectResourceFromBlock(reinterpret_cast<HGLOBAL>(static_cast<intptr_t>(resourceBlock))));
 }
 
 void CShellApp::PostPreferencesCommand() {

@@ -462,6 +462,18 @@ HRESULT CResourceItem::LoadResData(IStream* stream, DWORD size, const void* symb
   return m_pEditorDoc ? m_pEditorDoc->LoadResourceData(stream, size, symbols) : E_FAIL;
 }
 HRESULT CResourceItem::SaveResData(IStream* stream) { return m_pEditorDoc ? m_pEditorDoc->SaveResourceData(stream) : E_FAIL; }
+BOOL ReadResourceSelection(const std::vector<uint8_t>& block, RU_CNameOrOrdinal& type, RE_IDINFO& info) {
+  info = RE_IDINFO{0, nullptr, -1};
+  pf::ByteReader in(block);
+  if (!type.Read(in, true) || in.remaining() < RE_IDINFO_RECORD_SIZE) return FALSE;
+  IStream* stream = nullptr;
+  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return FALSE;
+  const bool written = SetStreamBytes(stream, block.data() + in.position(), RE_IDINFO_RECORD_SIZE);
+  const HRESULT hr = written ? RE_ReadIDInfo(stream, &info) : E_FAIL;
+  stream->Release();
+  return SUCCEEDED(hr);
+}
+
 void CResourceItem::BeginPreview(HWND window, const RECT* rect) {
   if (!m_pPreview) return;
   m_pPreview->CreatePreview(window, rect);

@@ -264,6 +264,11 @@ class CResourceItem : public COleClientItem {
 // ignored, as a "%d" scan reads it), any other text the type's name.
 RU_CNameOrOrdinal ResourceTypeFromText(const char* text);
 
+// The resource a selection block names: its type (the 32-bit name-or-ordinal form) and its symbol
+// (the ID manager's 72-byte record). FALSE when the bytes end first; `info`'s name is task memory
+// the caller frees.
+BOOL ReadResourceSelection(const std::vector<uint8_t>& block, RU_CNameOrOrdinal& type, RE_IDINFO& info);
+
 // The words of a resource's memory flags ("MOVEABLE PURE LOADONCALL DISCARDABLE").
 CString GetMemoryFlagsText(WORD flags);
 
