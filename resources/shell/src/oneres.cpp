@@ -37,7 +37,11 @@ BOOL COneResDoc::CreateItem() {
   if (!resType) return FALSE;
   try {
     m_pItem = resType->CreateItem(this);
-    if (!m_pItem->HasEditor()) AfxThrowUserException();
+    if (!m_pItem->HasEditor()) {
+      // An editor that is not there at all (one without its interfaces has said so, 504).
+      if (!m_pItem->GetOleObject()) AfxMessageBox(IDS_ITEM_NOT_CREATED, MB_OK);
+      AfxThrowUserException();
+    }
   } catch (CException* e) {
     e->Delete();
     DropItem();
