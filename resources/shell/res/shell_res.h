@@ -18,6 +18,15 @@
 #define IDS_LOADING_EDITOR 632
 #define IDR_MULTIDOC 501
 #define IDR_MULTIDOC_CNTR_IP 103  // the keys while an editor is active in place
+#define IDR_ONERESDOC 536          // icon, cursor, bitmap and font files
+#define IDR_ONERESDOC_CNTR_IP 537  // no keys of the shell while its one editor is in place
+#define IDD_ABOUT_SHELL 501          // Help > About Formwright
+#define IDR_ITEMWINDOW 108         // a resource edited in a window of its own
+#define IDR_BROWSER_CONTEXT 104    // the browser's context menu
+#define ID_EDIT_RESOURCE 34773
+#define ID_DELETE_SELECTED_RESOURCE 34781
+#define ID_EDIT_IN_SEPARATE_WINDOW 34782
+#define IDS_ITEM_READ_ONLY 552
 #define IDD_SHELL_OPEN 147
 #define IDC_OPEN_PLATFORM 10055  // the Open dialog's platform list
 #define IDS_NO_FILE_KIND 537

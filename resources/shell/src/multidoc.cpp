@@ -4,6 +4,7 @@
 #include "atelier/filekinds.h"
 #include "atelier/receiver.h"
 #include "newdlgs.h"
+#include "oleglue/oleglue.h"
 #include "shellapp.h"
 #include "shell_res.h"
 
@@ -29,6 +30,18 @@ CDocument* CShellTemplate::CreateNewDocument() {
     shellDoc->SetMfcSupport(m_bMfc);
   }
   return doc;
+}
+
+void CShellTemplate::InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL bMakeVisible) {
+  if (m_bStandardUpdate)
+    CMultiDocTemplate::InitialUpdateFrame(pFrame, pDoc, bMakeVisible);
+  else if (pFrame) {
+    // The window's own view is its active one (an editor shown in place before this may have
+    // taken the place), so that its commands reach this document.
+    if (auto* pane = dynamic_cast<CView*>(CWnd::FromHandlePermanent(::GetDlgItem(pFrame->m_hWnd, AFX_IDW_PANE_FIRST))))
+      if (pFrame->GetActiveView() != pane) pFrame->SetActiveView(pane, FALSE);
+    pFrame->InitialUpdateFrame(pDoc, FALSE);
+  }
 }
 
 // ---- The document ----
@@ -183,6 +196,37 @@ void CMultiDocument::NewOfType(int ordinal) { CreateResource(m_types.FindByType(
 
 void CMultiDocument::OnNewStringTable() { CreateResource(m_types.FindByType(RU_CNameOrOrdinal::Named("STRTABLE"))); }
 
+HRESULT CMultiDocument::SelectResourceFromBlock(HGLOBAL block) {
+  IStream* stream = nullptr;
+  if (!block || FAILED(CreateStreamOnHGlobal(block, TRUE, &stream))) return E_FAIL;  // the stream frees the block
+  const std::vector<uint8_t> bytes = StreamBytes(stream);
+  stream->Release();
+  RU_CNameOrOrdinal typeName;
+  RE_IDINFO info{};
+  if (!ReadResourceSelection(bytes, typeName, info)) {
+    RE_TaskFree(info.name);
+    return E_FAIL;
+  }
+  HRESULT answer = 1;
+  CBrowserView* browser = GetBrowserView();
+  if (CResourceType* type = m_types.FindByType(typeName); type && browser) {
+    const std::vector<CResourceItem*> items = type->Items();
+    for (CResourceItem* item : items)
+      if (RE_IResourceID* id = item->GetResourceID(); id && id->IsEqualToInfo(&info) == S_OK) answer = browser->EditItem(item);
+  }
+  RE_TaskFree(info.name);
+  return answer;
+}
+
+void CMultiDocument::OpenResourceWindow(CResourceItem* item) {
+  auto* app = dynamic_cast<CShellApp*>(AfxGetApp());
+  CItemFrameTemplate* t = app ? app->m_pItemTemplate : nullptr;
+  CFrameWnd* frame = t ? t->CreateItemFrame(this, TRUE) : nullptr;
+  if (!frame) return;
+  auto* view = dynamic_cast<CResourceItemView*>(CWnd::FromHandlePermanent(::GetDlgItem(frame->m_hWnd, AFX_IDW_PANE_FIRST)));
+  if (view && view->EditItem(item) != S_OK) AfxMessageBox(IDS_ITEM_NOT_CREATED, MB_OK);
+}
+
 void CMultiDocument::OnNewResource() {
   CCreateResourceDlg dialog(this, FALSE, AfxGetMainWnd());
   if (dialog.DoModal() == IDOK) CreateResource(dialog.m_pType);
@@ -313,6 +357,8 @@ void CMultiFrame::OnDestroy() {
 
 BOOL CMultiFrame::PreCreateWindow(CREATESTRUCT& cs) {
   if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
+  // A pop-up window of its own with the document's title (owned by the main window, below).
+  cs.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | FWS_ADDTOTITLE;
   // At most 360 x 200 dialog units, at the top left of the screen's free area.
   const LONG units = GetDialogBaseUnits();
   cs.cx = (360 * LOWORD(units)) / 4;
@@ -338,6 +384,13 @@ BEGIN_MESSAGE_MAP(CBrowserView, CResourceShellView)
   ON_WM_CREATE()
   ON_WM_DESTROY()
   ON_WM_KEYDOWN()
+  ON_WM_RBUTTONDOWN()
+  ON_COMMAND(ID_EDIT_RESOURCE, OnEditResource)
+  ON_COMMAND(ID_EDIT_IN_SEPARATE_WINDOW, OnEditInSeparateWindow)
+  ON_COMMAND(ID_DELETE_SELECTED_RESOURCE, OnDeleteSelected)
+  ON_UPDATE_COMMAND_UI(ID_EDIT_RESOURCE, OnUpdateEditResource)
+  ON_UPDATE_COMMAND_UI(ID_EDIT_IN_SEPARATE_WINDOW, OnUpdateEditResource)
+  ON_UPDATE_COMMAND_UI(ID_DELETE_SELECTED_RESOURCE, OnUpdateDeleteSelected)
   ON_WM_LBUTTONDOWN()
   ON_WM_LBUTTONDBLCLK()
   ON_COMMAND(ID_CLASS_WIZARD, OnClassWizard)
@@ -367,21 +420,57 @@ int CBrowserView::OnCreate(LPCREATESTRUCT lpcs) {
   return m_dropTarget.Register(this) ? 0 : -1;
 }
 
-void CBrowserView::OnDestroy() {
-  m_dropTarget.Revoke();
-  CResourceShellView::OnDestroy();
-}
+void CBrowserView::SelectItem(CResourceItem* item) { Choose(item); }
 
-void CBrowserView::SelectItem(CResourceItem* item) {
+void CBrowserView::Choose(CResourceItem* item) {
   m_pSelected = item;
   if (item) item->ShowProperties();
+  if (!HasInPlaceItem()) SelectForPreview(item, FALSE);
   Invalidate();
+}
+
+BOOL CBrowserView::HasInPlaceItem() {
+  auto* doc = static_cast<COleDocument*>(GetDocument());
+  return doc && doc->GetInPlaceActiveItem(this) != nullptr;
+}
+
+void CBrowserView::SelectForPreview(CResourceItem* item, BOOL force) {
+  if (force || item != m_pPreviewItem) {
+    if (m_pPreviewItem) m_pPreviewItem->EndPreview();
+    if (item) item->BeginPreview(m_hWnd, &m_rectItem);
+    InvalidateRect(&m_rectItem);
+  }
+  m_pPreviewItem = item;
+}
+
+void CBrowserView::OnItemRemoved(CResourceItem* item) {
+  if (m_pPreviewItem == item) {
+    item->EndPreview();
+    m_pPreviewItem = nullptr;
+    Invalidate();
+  }
+  if (m_pSelected == item) m_pSelected = nullptr;
+}
+
+HRESULT CBrowserView::EditItem(CResourceItem* item) {
+  SelectForPreview(nullptr, FALSE);
+  const HRESULT hr = CResourceShellView::EditItem(item);
+  if (hr != S_OK && !HasInPlaceItem()) SelectForPreview(m_pSelected, TRUE);
+  return hr;
+}
+
+void CBrowserView::OnDestroy() {
+  m_dropTarget.Revoke();
+  if (m_pPreviewItem) m_pPreviewItem->EndPreview();
+  m_pPreviewItem = nullptr;
+  CResourceShellView::OnDestroy();
 }
 
 void CBrowserView::Layout(int width, int height) {
   // The item's editor takes the right part beside the list.
   const int left = width / 3;
   m_rectItem.SetRect(left + 8, 8, width - 8 > left + 16 ? width - 8 : left + 16, height - 8 > 16 ? height - 8 : 16);
+  if (m_pPreviewItem) m_pPreviewItem->MovePreview(&m_rectItem);
 }
 
 void CBrowserView::OnInitialUpdate() {
@@ -396,6 +485,7 @@ void CBrowserView::OnInitialUpdate() {
   CRect client;
   GetClientRect(&client);
   Layout(client.Width(), client.Height());
+  if (!HasInPlaceItem()) SelectForPreview(m_pSelected, FALSE);
 }
 
 void CBrowserView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) {
@@ -403,6 +493,11 @@ void CBrowserView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) {
   bool present = false;
   for (const Row& r : rows) present = present || r.item == m_pSelected;
   if (!present) m_pSelected = nullptr;
+  bool previewed = false;
+  for (const Row& r : rows) previewed = previewed || r.item == m_pPreviewItem;
+  if (!previewed) m_pPreviewItem = nullptr;  // gone with its item
+  // An item that left in-place editing is previewed again.
+  if (lHint == HINT_ITEM_DEACTIVATED && m_pSelected && !HasInPlaceItem()) SelectForPreview(m_pSelected, TRUE);
   CResourceShellView::OnUpdate(pSender, lHint, pHint);
   Invalidate();
 }
@@ -440,6 +535,8 @@ void CBrowserView::OnDraw(CDC* pDC) {
     pDC->TextOut(x, y, text, text.GetLength());
     y += line;
   }
+  // The selected resource's look, while its editor is not in place here.
+  if (m_pSelected && !HasInPlaceItem()) m_pSelected->DrawPreview(pDC->GetSafeHdc(), &m_rectItem);
 }
 
 void CBrowserView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
@@ -450,13 +547,9 @@ void CBrowserView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
   size_t at = 0;
   while (at < items.size() && items[at] != m_pSelected) ++at;
   if (nChar == VK_DOWN && at + 1 < items.size()) {
-    m_pSelected = items[at + 1];
-    m_pSelected->ShowProperties();
-    Invalidate();
+    Choose(items[at + 1]);
   } else if (nChar == VK_UP && at > 0 && at < items.size()) {
-    m_pSelected = items[at - 1];
-    m_pSelected->ShowProperties();
-    Invalidate();
+    Choose(items[at - 1]);
   } else if (nChar == VK_DELETE && m_pSelected) {
     if (auto* doc = DYNAMIC_DOWNCAST(CMultiDocument, GetDocument())) doc->DeleteResource(m_pSelected);
   } else if (nChar == VK_RETURN && m_pSelected) {
@@ -466,14 +559,64 @@ void CBrowserView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
   }
 }
 
+CResourceItem* CBrowserView::ItemAt(CPoint point) const {
+  const int row = (point.y - 8) / LineHeight();
+  std::vector<Row> rows = Rows();
+  if (point.y >= 8 && point.x < m_rectItem.left && row >= 0 && row < static_cast<int>(rows.size())) return rows[row].item;
+  return nullptr;
+}
+
+BOOL CBrowserView::IsLoaded(CResourceItem* item) {
+  return item && item->HasEditor() && item->GetItemState() == COleClientItem::loadedState;
+}
+
+// The context menu (the first pop-up of menu 104) at the pointer, its commands to the frame; a
+// row under the pointer is chosen first.
+void CBrowserView::OnRButtonDown(UINT, CPoint point) {
+  SetFocus();
+  if (CResourceItem* item = ItemAt(point)) Choose(item);
+  CMenu menu;
+  if (!menu.LoadMenu(IDR_BROWSER_CONTEXT)) return;
+  CMenu* popup = menu.GetSubMenu(0);
+  CFrameWnd* frame = GetParentFrame();
+  if (!popup || !frame) return;
+  CPoint screen = point;
+  ClientToScreen(&screen);
+  popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, frame);
+}
+
+void CBrowserView::OnEditResource() {
+  if (IsLoaded(m_pSelected) && FAILED(EditItem(m_pSelected))) AfxMessageBox(IDS_ITEM_NOT_CREATED, MB_OK);
+}
+
+void CBrowserView::OnEditInSeparateWindow() {
+  auto* doc = DYNAMIC_DOWNCAST(CMultiDocument, GetDocument());
+  if (!doc || !IsLoaded(m_pSelected)) return;
+  if (!doc->CanModify()) {
+    AfxMessageBox(IDS_ITEM_READ_ONLY, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  if (m_pSelected->CanEdit()) doc->OpenResourceWindow(m_pSelected);
+}
+
+void CBrowserView::OnDeleteSelected() {
+  auto* doc = DYNAMIC_DOWNCAST(CMultiDocument, GetDocument());
+  if (doc && doc->CanModify() && m_pSelected) doc->DeleteResource(m_pSelected);
+}
+
+void CBrowserView::OnUpdateEditResource(CCmdUI* pCmdUI) { pCmdUI->Enable(IsLoaded(m_pSelected)); }
+
+void CBrowserView::OnUpdateDeleteSelected(CCmdUI* pCmdUI) {
+  auto* doc = DYNAMIC_DOWNCAST(CMultiDocument, GetDocument());
+  pCmdUI->Enable(doc && doc->CanModify() && m_pSelected != nullptr);
+}
+
 void CBrowserView::OnLButtonDown(UINT, CPoint point) {
   SetFocus();
   const int row = (point.y - 8) / LineHeight();
   std::vector<Row> rows = Rows();
   if (point.y >= 8 && point.x < m_rectItem.left && row >= 0 && row < static_cast<int>(rows.size()) && rows[row].item) {
-    m_pSelected = rows[row].item;
-    m_pSelected->ShowProperties();
-    Invalidate();
+    Choose(rows[row].item);
     UpdateWindow();
     if (WatchForDrag(point) && m_pSelected) BeginDrag();
   }
@@ -481,7 +624,16 @@ void CBrowserView::OnLButtonDown(UINT, CPoint point) {
 
 void CBrowserView::OnLButtonDblClk(UINT nFlags, CPoint point) {
   OnLButtonDown(nFlags, point);
-  if (m_pSelected && point.x < m_rectItem.left && FAILED(EditItem(m_pSelected))) AfxMessageBox(IDS_ITEM_NOT_CREATED, MB_OK);
+  const bool onRow = point.x < m_rectItem.left && ItemAt(point) != nullptr;
+  if (!m_pSelected || (!onRow && !m_rectItem.PtInRect(point))) return;
+  // The resource in place in another view (its item window): that window comes forward.
+  if (COleClientItem* active = m_pSelected->IsInPlaceActive() ? m_pSelected : nullptr) {
+    if (CView* view = active->GetActiveView(); view && view != this) {
+      if (CFrameWnd* frame = view->GetParentFrame()) frame->ActivateFrame();
+      return;
+    }
+  }
+  if (FAILED(EditItem(m_pSelected))) AfxMessageBox(IDS_ITEM_NOT_CREATED, MB_OK);
 }
 
 }  // namespace atelier
@@ -534,6 +686,49 @@ void CBrowserView::OnClassWizard() {
   if (RE_IResourceEditorDoc* editor = item->GetEditorDoc())
     if (RE_IResourceID* element = editor->GetSelectedItemID()) second = IdText(element, RU_CNameOrOrdinal());
   SendToEnvironment(code, first.c_str(), second.c_str());
+}
+
+}  // namespace atelier
+
+namespace atelier {
+
+// ---- The item window ----
+
+CFrameWnd* CItemFrameTemplate::CreateItemFrame(CDocument* doc, BOOL makeVisible) {
+  const BOOL autoDelete = doc->m_bAutoDelete;
+  doc->m_bAutoDelete = FALSE;  // a failure must not take the document with it
+  CFrameWnd* frame = CreateNewFrame(doc, nullptr);
+  doc->m_bAutoDelete = autoDelete;
+  if (!frame) {
+    AfxMessageBox(AFX_IDP_FAILED_TO_CREATE_DOC);
+    return nullptr;
+  }
+  ++m_nUntitledCount;
+  InitialUpdateFrame(frame, doc, makeVisible);
+  return frame;
+}
+
+IMPLEMENT_DYNCREATE(CResourceItemView, CResourceShellView)
+
+HRESULT CResourceItemView::EditItem(CResourceItem* item) {
+  m_pItem = item;
+  if (!item || !item->HasEditor()) return E_FAIL;
+  CRect client;
+  GetClientRect(&client);
+  Layout(client.Width(), client.Height());
+  item->Activate(OLEIVERB_SHOW, this);
+  if (!item->IsInPlaceActive()) return E_FAIL;
+  if (CFrameWnd* frame = GetParentFrame()) frame->DelayRecalcLayout(TRUE);
+  return S_OK;
+}
+
+void CResourceItemView::Layout(int width, int height) { m_rectItem.SetRect(5, 5, width - 5, height - 5); }
+
+void CResourceItemView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) {
+  // The window goes when its editor leaves in-place editing.
+  if (lHint == HINT_ITEM_DEACTIVATED && m_pItem && pHint == m_pItem)
+    if (CFrameWnd* frame = GetParentFrame()) frame->PostMessage(WM_CLOSE);
+  CResourceShellView::OnUpdate(pSender, lHint, pHint);
 }
 
 }  // namespace atelier

@@ -20,12 +20,17 @@ class CShellTemplate : public CMultiDocTemplate {
   DECLARE_DYNAMIC(CShellTemplate)
 
  public:
-  CShellTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass, CRuntimeClass* pViewClass)
-      : CMultiDocTemplate(nIDResource, pDocClass, pFrameClass, pViewClass) {}
+  CShellTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass, CRuntimeClass* pViewClass,
+                 BOOL standardUpdate = TRUE)
+      : CMultiDocTemplate(nIDResource, pDocClass, pFrameClass, pViewClass), m_bStandardUpdate(standardUpdate) {}
   CDocument* OpenWithSettings(LPCTSTR path, int kind, int platform, BOOL mfc, const std::string& includePath,
                               const std::string& defines);
   // The new document gets the settings before anything reads them (its default title does).
   CDocument* CreateNewDocument() override;
+  // Without the standard update (the one-resource template) the frame gets its view and title
+  // only: it is shown when its view shows the item.
+  void InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL bMakeVisible = TRUE) override;
+  BOOL m_bStandardUpdate;
 
   // The settings of the document being made (read by its OnOpenDocument).
   int m_nKind = kKindRes;
@@ -102,6 +107,12 @@ class CMultiDocument : public CResourceShellDoc {
   // The New commands: a new resource of the type with a symbol of its own, opened in place (a
   // type that holds one resource opens the one it has); NULL when none was made.
   CResourceItem* CreateResource(CResourceType* type);
+  // The environment's choice of a resource (a global memory block: type and symbol record): each
+  // resource of that type with that symbol opened in place in the browser. 1 when none was
+  // opened, else the browser's answer for the last; E_FAIL for a block that cannot be read.
+  HRESULT SelectResourceFromBlock(HGLOBAL block);
+  // A window of its own on the document, whose view shows the item in place.
+  void OpenResourceWindow(CResourceItem* item);
   // The Create Resource dialog (only the custom types for the custom form), then CreateResource.
   void OnNewResource();
   void OnNewCustomResource();
@@ -203,6 +214,12 @@ class CBrowserView : public CResourceShellView {
   CResourceItem* GetSelectedItem() override;
   void SelectItem(CResourceItem* item);
   void Layout(int width, int height) override;
+  // The preview stops while the item is in place.
+  HRESULT EditItem(CResourceItem* item) override;
+  // The item whose look the preview rectangle shows (null: none); `force` begins it again.
+  void SelectForPreview(CResourceItem* item, BOOL force);
+  // Before the document deletes an item.
+  void OnItemRemoved(CResourceItem* item);
   void OnDraw(CDC* pDC) override;
   void OnInitialUpdate() override;
   void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
@@ -216,8 +233,21 @@ class CBrowserView : public CResourceShellView {
   int LineHeight() const;
 
   afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+  // A choice of the list: selected, shown in the property window and previewed.
+  void Choose(CResourceItem* item);
+  BOOL HasInPlaceItem();
   afx_msg void OnDestroy();
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnEditResource();
+  afx_msg void OnEditInSeparateWindow();
+  afx_msg void OnDeleteSelected();
+  afx_msg void OnUpdateEditResource(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateDeleteSelected(CCmdUI* pCmdUI);
+  // The row under a point of the list (null: none).
+  CResourceItem* ItemAt(CPoint point) const;
+  // Whether the item is neither open nor active anywhere.
+  static BOOL IsLoaded(CResourceItem* item);
   afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
   afx_msg void OnClassWizard();
@@ -250,6 +280,31 @@ class CBrowserView : public CResourceShellView {
   };
   CDropTarget m_dropTarget;
   BOOL m_bDragStarted = FALSE;  // a drag from this view is on and no drop here took it
+  CResourceItem* m_pPreviewItem = nullptr;  // not owned
+};
+
+// The view of an item window: one resource of a multi-resource document edited in place in a
+// window of its own, 5 pixels in from every side; the window closes when the editor leaves.
+class CResourceItemView : public CResourceShellView {
+  DECLARE_DYNCREATE(CResourceItemView)
+
+ public:
+  CResourceItem* GetSelectedItem() override { return m_pItem; }
+  HRESULT EditItem(CResourceItem* item) override;
+  void Layout(int width, int height) override;
+  void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+
+ protected:
+  CResourceItem* m_pItem = nullptr;  // not owned
+};
+
+// The item windows' template: frames on an open multi-resource document, no document of its own.
+class CItemFrameTemplate : public CMultiDocTemplate {
+ public:
+  CItemFrameTemplate(UINT nIDResource, CRuntimeClass* pFrameClass, CRuntimeClass* pViewClass)
+      : CMultiDocTemplate(nIDResource, nullptr, pFrameClass, pViewClass) {}
+  // A new frame on the document (which a failure cannot delete); NULL with message 61700.
+  CFrameWnd* CreateItemFrame(CDocument* doc, BOOL makeVisible);
 };
 
 }  // namespace atelier

@@ -1,6 +1,8 @@
 // The Preferences dialog and its pages (see prefsdlg.h).
 #include "prefsdlg.h"
 
+#include <algorithm>
+
 #include <ctl3d.h>
 
 #include "shell_res.h"
@@ -229,29 +231,50 @@ void CControlsPage::DoDataExchange(CDataExchange* pDX) {
   }
 }
 
+namespace {
+
+// The library file dialog: a chosen library that is installed already (676) or not valid (677)
+// is refused while the dialog is open ("commdlg_FileNameOK"), so the user can choose another.
+class CControlLibraryDialog : public CFileDialog {
+ public:
+  CControlLibraryDialog(CControlsPage* page, const char* filter, LPCTSTR title)
+      : CFileDialog(TRUE, "dll", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, nullptr, page), m_pPage(page) {
+    m_ofn.Flags &= ~static_cast<DWORD>(OFN_EXPLORER | OFN_SHOWHELP);
+    m_ofn.lpstrFilter = filter;
+    m_ofn.lpstrTitle = title;
+  }
+
+ protected:
+  BOOL OnFileNameOK() override {
+    const CString path = GetPathName();
+    if (m_pPage->IsInstalled(path)) {
+      AfxMessageBox(IDS_CONTROLS_INSTALLED, MB_OK);
+      return TRUE;
+    }
+    if (!IsValidControlLibrary(path)) {
+      AfxMessageBox(IDS_CONTROLS_INVALID, MB_OK);
+      return TRUE;
+    }
+    return FALSE;
+  }
+
+ private:
+  CControlsPage* m_pPage;
+};
+
+}  // namespace
+
 void CControlsPage::OnAdd() {
   CString filter;
   filter.LoadString(IDS_CONTROLS_FILTER);
-  filter.Replace('~', '\0');
+  std::string filterText(static_cast<LPCTSTR>(filter), static_cast<size_t>(filter.GetLength()));
+  std::replace(filterText.begin(), filterText.end(), '~', '\0');
+  filterText.push_back('\0');
   CString title;
   title.LoadString(IDS_CONTROLS_TITLE);
-  CFileDialog dialog(TRUE, "dll", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, nullptr, this);
-  std::string filterText(static_cast<LPCTSTR>(filter), static_cast<size_t>(filter.GetLength()));
-  filterText.push_back('\0');
-  dialog.m_ofn.lpstrFilter = filterText.c_str();
-  dialog.m_ofn.lpstrTitle = title;
+  CControlLibraryDialog dialog(this, filterText.c_str(), title);
   if (dialog.DoModal() != IDOK) return;
-  const CString path = dialog.GetPathName();
-  // The file dialog's acceptance: an installed library again, or one that is not valid, keeps it open.
-  if (IsInstalled(path)) {
-    AfxMessageBox(IDS_CONTROLS_INSTALLED, MB_OK);
-    return;
-  }
-  if (!IsValidControlLibrary(path)) {
-    AfxMessageBox(IDS_CONTROLS_INVALID, MB_OK);
-    return;
-  }
-  const int at = AddPath(path);
+  const int at = AddPath(dialog.GetPathName());
   if (CListBox* list = List(); list && at >= 0) list->SetCurSel(at);
   UpdateButtons();
   m_bModified = TRUE;
@@ -302,6 +325,8 @@ INT_PTR CPreferencesDlg::DoModal() {
   if (GetPageCount() == 0) {
     AddPage(&m_general);
     AddPage(&m_definitionsPage);
+    // The custom control libraries the dialog editor reads: shown, so that the user can keep them.
+    AddPage(&m_controls);
   }
   const INT_PTR result = CPropertySheet::DoModal();
   if (result == IDOK) {

@@ -1,6 +1,5 @@
 // The Preferences dialog: undo levels, the platforms assumed for new and opened files, the 3-D look
-// of new dialogs, and the definitions handed to the resource compiler; and the page of custom
-// control libraries, built with the dialog but not shown.
+// of new dialogs, the definitions handed to the resource compiler and the custom control libraries.
 #pragma once
 
 #include <appfw/appfw.h>
@@ -91,7 +90,7 @@ class CPreferencesDlg : public CPropertySheet {
 
   CGeneralPage m_general;
   CDefinitionsPage m_definitionsPage;
-  CControlsPage m_controls;  // made with the dialog, not added to it
+  CControlsPage m_controls;
 };
 
 }  // namespace atelier

@@ -531,8 +531,7 @@ void CMultiDocument::RemoveResource(CResourceItem* item) {
   POSITION pos = GetFirstViewPosition();
   while (pos) {
     CView* view = GetNextView(pos);
-    if (auto* browser = DYNAMIC_DOWNCAST(CBrowserView, view); browser && browser->m_pSelected == item)
-      browser->m_pSelected = nullptr;
+    if (auto* browser = DYNAMIC_DOWNCAST(CBrowserView, view)) browser->OnItemRemoved(item);
   }
   // A binary file's document keeps its container: the resource's entry goes from it.
   ForgetLoadedItem(item);

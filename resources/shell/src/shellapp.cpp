@@ -13,6 +13,7 @@
 #include "atelier/filekinds.h"
 #include "atelier/startup.h"
 #include "multidoc.h"
+#include "oneres.h"
 #include "newdlgs.h"
 #include "rewind/rewind.h"
 #include "shell_res.h"
@@ -155,6 +156,12 @@ BOOL CShellApp::InitInstance() {
                                         RUNTIME_CLASS(CBrowserView));
   m_pMultiTemplate->SetContainerInfo(IDR_MULTIDOC_CNTR_IP);
   AddDocTemplate(m_pMultiTemplate);
+  m_pOneTemplate = new CShellTemplate(IDR_ONERESDOC, RUNTIME_CLASS(COneResDoc), RUNTIME_CLASS(COneResFrame),
+                                      RUNTIME_CLASS(COneResView), FALSE);
+  m_pOneTemplate->SetContainerInfo(IDR_ONERESDOC_CNTR_IP);
+  AddDocTemplate(m_pOneTemplate);
+  m_pItemTemplate = new CItemFrameTemplate(IDR_ITEMWINDOW, RUNTIME_CLASS(COneResFrame), RUNTIME_CLASS(CResourceItemView));
+  AddDocTemplate(m_pItemTemplate);
 
   // 15. The file named on the command line; its result does not matter to the start-up.
   if (!m_startFile.empty()) OpenDocumentFileEx(m_startFile.c_str(), 0, std::string(), std::string());
@@ -196,14 +203,9 @@ CDocument* CShellApp::OpenDocumentOfKind(LPCTSTR path, int fileKind, int platfor
       return open;
     }
   }
-  if (fileKind != kKindScript && fileKind != kKindRes && fileKind != kKindExe) {
-    CString text;
-    text = "Icon, cursor, bitmap and font files are not opened by this resource editor.";
-    if (path) text = CString(path) + "\n" + text;
-    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-    return nullptr;
-  }
-  return m_pMultiTemplate->OpenWithSettings(path, fileKind, platform, mfc, includePath, defines);
+  // Icon, cursor, bitmap and font files hold one resource each.
+  CShellTemplate* t = COneResDoc::TypeOfKind(fileKind) ? m_pOneTemplate : m_pMultiTemplate;
+  return t ? t->OpenWithSettings(path, fileKind, platform, mfc, includePath, defines) : nullptr;
 }
 
 CDocument* CShellApp::OpenDocumentWithDialog(int platformCode, const std::string& includePath, const std::string& defines) {
@@ -266,13 +268,17 @@ void CShellApp::CreateResourceInActiveDocument() {
   --m_modalCounter;
 }
 
-long CShellApp::OpenForEnvironment(const std::string& path, long) {
+long CShellApp::OpenForEnvironment(const std::string& path, long resourceBlock) {
   char full[MAX_PATH] = "";
   if (!GetFullPathNameA(path.c_str(), sizeof full, full, nullptr)) return static_cast<long>(E_FAIL);
   int kind = kKindScript;
   KindFromPath(full, &kind);
-  return OpenDocumentOfKind(full, kind, g_nOpenPlatform, TRUE, std::string(), std::string()) ? S_OK
-                                                                                              : static_cast<long>(E_FAIL);
+  CDocument* doc = OpenDocumentOfKind(full, kind, g_nOpenPlatform, TRUE, std::string(), std::string());
+  if (!doc) return static_cast<long>(E_FAIL);
+  // The multi-resource document opens the resource the block names (a handle in the argument).
+  auto* multi = DYNAMIC_DOWNCAST(CMultiDocument, doc);
+  if (!multi) return S_OK;
+  return static_cast<long>(multi->SelectResourceFromBlock(reinterpret_cast<HGLOBAL>(static_cast<intptr_t>(resourceBlock))));
 }
 
 void CShellApp::PostPreferencesCommand() {
@@ -486,6 +492,7 @@ constexpr UINT kNoWindowText = 665;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CShellApp, CWinApp)
+  ON_COMMAND(ID_APP_ABOUT_CMD, OnAppAbout)
   ON_COMMAND(kCascadeCmd, OnWindowCascade)
   ON_COMMAND(kTileHorzCmd, OnWindowTileHorz)
   ON_COMMAND(kTileVertCmd, OnWindowTileVert)
@@ -770,6 +777,25 @@ void CShellApp::OnFileNewScript() {
 }
 
 void CShellApp::OnFileOpen() { OpenDocumentWithDialog(0, std::string(), std::string()); }
+
+namespace {
+// Help > About: dialog 501 with the 3-D look.
+class CAboutDlg : public CDialog {
+ public:
+  explicit CAboutDlg(CWnd* parent) : CDialog(IDD_ABOUT_SHELL, parent) {}
+  BOOL OnInitDialog() override {
+    Ctl3dSubclassDlg(m_hWnd, 0xFFFF);
+    return CDialog::OnInitDialog();
+  }
+};
+}  // namespace
+
+void CShellApp::OnAppAbout() {
+  CAboutDlg dialog(m_pMainWnd);
+  ++m_modalCounter;
+  dialog.DoModal();
+  --m_modalCounter;
+}
 
 // The environment's commands (the sending window in wParam is not used).
 LRESULT CMainFrame::OnCopyData(WPARAM, LPARAM lParam) {

@@ -14,6 +14,7 @@
 namespace atelier {
 
 class CShellTemplate;
+class CItemFrameTemplate;
 
 class CShellApp : public CWinApp, public ShellCommandHost {
  public:
@@ -42,6 +43,8 @@ class CShellApp : public CWinApp, public ShellCommandHost {
   const std::vector<CFrameWnd*>& DocWindows() const { return m_docWindows; }
   std::unique_ptr<CShellReceiver> m_pReceiver;
   CShellTemplate* m_pMultiTemplate = nullptr;
+  CShellTemplate* m_pOneTemplate = nullptr;  // icon, cursor, bitmap and font files
+  CItemFrameTemplate* m_pItemTemplate = nullptr;  // item windows on multi-resource documents
   // Raised while a modal dialog or message box of the shell shows.
   int m_modalCounter = 0;
 
@@ -91,6 +94,7 @@ class CShellApp : public CWinApp, public ShellCommandHost {
   afx_msg void OnFileNew();
   afx_msg void OnFileNewScript();
   afx_msg void OnFileOpen();
+  afx_msg void OnAppAbout();
   DECLARE_MESSAGE_MAP()
 
  private:

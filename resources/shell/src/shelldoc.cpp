@@ -3,6 +3,8 @@
 
 #include "atelier/filekinds.h"
 
+#include <ctl3d.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -298,6 +300,7 @@ CResourceItem::~CResourceItem() {
   if (m_pType) m_pType->RemoveItem(this);
   SetSourceFile(nullptr);
   SetSourceRecords(nullptr);
+  EndPreview();
   RE_ReleaseInterface(reinterpret_cast<IUnknown**>(&m_pPreview));
   RE_ReleaseInterface(reinterpret_cast<IUnknown**>(&m_pPropertyObject));
   RE_ReleaseInterface(reinterpret_cast<IUnknown**>(&m_pEditorDoc));
@@ -459,6 +462,38 @@ HRESULT CResourceItem::LoadResData(IStream* stream, DWORD size, const void* symb
   return m_pEditorDoc ? m_pEditorDoc->LoadResourceData(stream, size, symbols) : E_FAIL;
 }
 HRESULT CResourceItem::SaveResData(IStream* stream) { return m_pEditorDoc ? m_pEditorDoc->SaveResourceData(stream) : E_FAIL; }
+BOOL ReadResourceSelection(const std::vector<uint8_t>& block, RU_CNameOrOrdinal& type, RE_IDINFO& info) {
+  info = RE_IDINFO{0, nullptr, -1};
+  pf::ByteReader in(block);
+  if (!type.Read(in, true) || in.remaining() < RE_IDINFO_RECORD_SIZE) return FALSE;
+  IStream* stream = nullptr;
+  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return FALSE;
+  const bool written = SetStreamBytes(stream, block.data() + in.position(), RE_IDINFO_RECORD_SIZE);
+  const HRESULT hr = written ? RE_ReadIDInfo(stream, &info) : E_FAIL;
+  stream->Release();
+  return SUCCEEDED(hr);
+}
+
+void CResourceItem::BeginPreview(HWND window, const RECT* rect) {
+  if (!m_pPreview) return;
+  m_pPreview->CreatePreview(window, rect);
+  m_bPreviewActive = TRUE;
+}
+void CResourceItem::DrawPreview(HDC dc, const RECT* rect) {
+  if (m_pPreview) m_pPreview->DrawPreview(dc, rect);
+}
+void CResourceItem::MovePreview(const RECT* rect) {
+  if (m_pPreview && m_bPreviewActive) m_pPreview->MovePreview(rect);
+}
+void CResourceItem::EndPreview() {
+  if (!m_bPreviewActive) return;
+  m_bPreviewActive = FALSE;
+  if (m_pPreview) m_pPreview->DestroyPreview();
+}
+HRESULT CResourceItem::LoadFromFile(IStream* stream, DWORD size) {
+  return m_pEditorDoc ? m_pEditorDoc->LoadFromFile(stream, size) : E_FAIL;
+}
+HRESULT CResourceItem::ExportToFile(IStream* stream) { return m_pEditorDoc ? m_pEditorDoc->SaveToFile(stream) : E_FAIL; }
 WORD CResourceItem::GetMemoryFlags() const {
   WORD flags = 0;
   if (m_pEditorDoc) m_pEditorDoc->GetMemoryFlags(&flags);
@@ -820,6 +855,49 @@ CString CResourceShellDoc::ProposedFileName() const {
   return title + ext;
 }
 
+namespace {
+constexpr UINT kTypeBox = 1136;  // the save dialog's file types
+constexpr UINT kNameBox = 1152;  // and its file name
+}  // namespace
+
+CShellSaveDialog::CShellSaveDialog(CWnd* parent, LPCTSTR fileName)
+    : CFileDialog(FALSE, nullptr, fileName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST, nullptr, parent) {
+  m_ofn.Flags &= ~static_cast<DWORD>(OFN_EXPLORER | OFN_SHOWHELP);
+}
+
+BOOL CShellSaveDialog::OnInitDialog() {
+  Ctl3dSubclassDlg(m_hWnd, 0xFFFF);
+  return CFileDialog::OnInitDialog();
+}
+
+BOOL CShellSaveDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const BOOL handled = CFileDialog::OnCommand(wParam, lParam);
+  if (LOWORD(wParam) == kTypeBox && HIWORD(wParam) == CBN_SELCHANGE) TypeChanged();
+  return handled;
+}
+
+// The chosen type's extension replaces the name's (the part from its last '.', not looking back
+// past a '\\'), or is appended to a name without one; it is the dialog's default extension too.
+void CShellSaveDialog::TypeChanged() {
+  char type[128] = "";
+  if (HWND box = ::GetDlgItem(m_hWnd, kTypeBox)) {
+    const LRESULT at = ::SendMessageA(box, CB_GETCURSEL, 0, 0);
+    if (at >= 0 && ::SendMessageA(box, CB_GETLBTEXTLEN, static_cast<WPARAM>(at), 0) < static_cast<LRESULT>(sizeof type))
+      ::SendMessageA(box, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(type));
+  }
+  CString extension;
+  DefaultExtension(KindFromDescription(type), extension);
+  m_strDefExt = extension.GetLength() > 1 ? extension.Mid(1) : CString();
+  m_ofn.lpstrDefExt = m_strDefExt.IsEmpty() ? nullptr : static_cast<LPCTSTR>(m_strDefExt);
+  CString name;
+  GetDlgItemText(kNameBox, name);
+  if (name.IsEmpty()) return;
+  const int dot = name.ReverseFind('.');
+  const int slash = name.ReverseFind('\\');
+  if (dot > slash) name = name.Left(dot);
+  SetDlgItemText(kNameBox, name + extension);
+}
+
 BOOL CResourceShellDoc::DoSave(LPCTSTR lpszPathName, BOOL bReplace) {
   int kind = m_nFileKind;
   CString name = lpszPathName ? lpszPathName : "";
@@ -833,8 +911,7 @@ BOOL CResourceShellDoc::DoSave(LPCTSTR lpszPathName, BOOL bReplace) {
       SetCurrentDirectoryA(proposed.Left(slash + 1));
       start = proposed.Mid(slash + 1);
     }
-    CFileDialog dialog(FALSE, nullptr, start, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
-                       nullptr, AfxGetMainWnd());
+    CShellSaveDialog dialog(AfxGetMainWnd(), start);
     std::string filter;
     dialog.m_ofn.nMaxCustFilter = 0;
     BuildFilterForKind(kind, dialog.m_ofn, filter);

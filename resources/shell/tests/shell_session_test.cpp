@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <cctype>
 #include <sstream>
 #include <thread>
@@ -423,12 +424,14 @@ TEST_F(ShellStartup, AResFileOpensWithItsResourcesListedByTypeAndIsSavedAfterAnE
                       "type \"+\"\n"
                       "snapshot window " + window + " inplace.png\n"
                       "key Esc\n"
+                      // The resource's look again in the preview rectangle, with the change.
+                      "snapshot window " + window + " previewed.png\n"
                       "key Ctrl+S\n"
                       "quit\n",
                       {"app.res"});
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, ShGolden("browser.transcript"));
-  for (const char* png : {"browser.png", "inplace.png"}) {
+  for (const char* png : {"browser.png", "inplace.png", "previewed.png"}) {
     std::string shot = ShRead(dir.host(png));
     ASSERT_GT(shot.size(), 8u) << png;
     std::ofstream(pftest::SnapshotDir("atelier") + "/" + png, std::ios::binary) << shot;
@@ -981,9 +984,12 @@ TEST_F(ShellStartup, SaveAsAScriptWritesABinaryFilesResourcesAsAScript) {
                       std::string("wait window ") + window + "\n"
                       "menu \"File\" \"Save As...\"\n"
                       "wait window #32770 \"Save As\"\n"
+                      "expect text #32770 \"Save As\"/1152 \"app.res\"\n"
                       "click #32770 \"Save As\"/1136\n"
                       "key Down\n"
                       "key Return\n"
+                      // The script type gives the name its extension.
+                      "expect text #32770 \"Save As\"/1152 \"app.rc\"\n"
                       // Relative to the document's folder, where the dialog starts.
                       "set text #32770 \"Save As\"/1152 \"out\\\\new.rc\"\n"
                       "click #32770 \"Save As\"/1\n"
@@ -1691,4 +1697,222 @@ TEST_F(ShellStartup, AMemoryFlagChangeIsUndoneAndRedone) {
   ASSERT_TRUE(after.ok()) << after.out;
   EXPECT_NE(after.out.find("1 RCDATA MOVEABLE PURE\n"), std::string::npos) << after.out;
   EXPECT_EQ(after.out.find("PRELOAD"), std::string::npos) << after.out;
+}
+
+// A 1 x 1 icon with two colours: the directory, its one entry, the image's header, palette, XOR
+// and AND rows.
+std::string ShTinyIcon() {
+  std::string ico("\x00\x00\x01\x00\x01\x00", 6);
+  ico += std::string("\x01\x01\x02\x00\x01\x00\x01\x00\x38\x00\x00\x00\x16\x00\x00\x00", 16);
+  ico += std::string("\x28\x00\x00\x00\x01\x00\x00\x00\x02\x00\x00\x00\x01\x00\x01\x00", 16);
+  ico += std::string(24, '\0');
+  ico += std::string("\x00\x00\x00\x00\xff\xff\xff\x00", 8);
+  ico += std::string("\x80\x00\x00\x00\x00\x00\x00\x00", 8);
+  return ico;
+}
+
+// An icon file is one resource in a window of its own: opened from the command line, its editor
+// is in place at once (the view's 5-pixel margin), Esc leaves it there, and Ctrl+S writes the
+// edited bytes back as the file (the third byte, the directory's type, made 2: icotool now reads
+// a cursor). File > New with Bitmap makes an untitled bitmap document with its editor in place.
+TEST_F(ShellStartup, AnIconFileIsEditedInAWindowOfItsOwnAndSavedAsTheFile) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  const std::string icon = ShTinyIcon();
+  dir.write("one.ico", icon);
+  if (pftest::HaveTool("icotool")) {
+    pftest::RunResult before = ShTool(dir, {"icotool", "-l", dir.host("one.ico")});
+    ASSERT_TRUE(before.ok()) << before.out;
+    EXPECT_NE(before.out.find("--icon"), std::string::npos) << before.out;
+  }
+  const std::string window = "\"one.ico [ Icon file ]\"";
+  ShSession s = ShRun(dir,
+                      "wait window " + window + "\n"
+                      "tree " + window + "\n"
+                      "snapshot window " + window + " icon_file.png\n"
+                      "key Right\nkey Right\n"
+                      "type \"+\"\n"
+                      "key Esc\n"
+                      "tree " + window + "\n"
+                      "key Ctrl+S\n"
+                      "key Ctrl+N\n"
+                      "wait window #32770 \"New File\"\n"
+                      "click #32770 \"New File\"/10028\n"
+                      "click #32770 \"New File\"/1\n"
+                      "wait window \"Res1 [ Bitmap file ]\"\n"
+                      "tree \"Res1 [ Bitmap file ]\"\n"
+                      "snapshot window \"Res1 [ Bitmap file ]\" bitmap_new.png\n"
+                      "quit\n",
+                      {"one.ico"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("icon_file.transcript"));
+  ShKeepSnapshots(dir, {"icon_file.png", "bitmap_new.png"});
+  std::string expected = icon;
+  expected[2] = '\x02';
+  EXPECT_EQ(ShRead(dir.host("one.ico")), expected);
+  if (pftest::HaveTool("icotool")) {
+    pftest::RunResult after = ShTool(dir, {"icotool", "-l", dir.host("one.ico")});
+    ASSERT_TRUE(after.ok()) << after.out;
+    EXPECT_NE(after.out.find("--cursor"), std::string::npos) << after.out;
+  }
+}
+
+// The Open dialog's platform list takes the keys of a drop-down list, closed and dropped: Down,
+// Up, End and Home move the choice, and the one chosen by the keys is the platform the file
+// opens for.
+TEST_F(ShellStartup, TheOpenDialogsPlatformListFollowsTheKeys) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("a.rc", "1 RCDATA { 0x1211 }\n");
+  pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host("a.res"), "--", dir.host("a.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  const std::string list = "#32770 \"Open\"/10055";
+  ShSession s = ShRun(dir,
+                      "wait window \"Formwright\"\n"
+                      "key Ctrl+O\n"
+                      "wait window #32770 \"Open\"\n"
+                      "click " + list + " at 10 8\n"
+                      "key Esc\n"
+                      "expect text " + list + " \"Windows 95\"\n"
+                      "key Down\n"
+                      "expect text " + list + " \"Windows 95\"\n"
+                      "key Up\n"
+                      "expect text " + list + " \"Windows NT\"\n"
+                      "key End\n"
+                      "expect text " + list + " \"Windows 95\"\n"
+                      "key Home\n"
+                      "expect text " + list + " \"Windows 3.1\"\n"
+                      "click " + list + " at 10 8\n"
+                      "key End\n"
+                      "key Up\n"
+                      "key Return\n"
+                      "expect text " + list + " \"Windows NT\"\n"
+                      "set text #32770 \"Open\"/1152 \"a.res\"\n"
+                      "click #32770 \"Open\"/1\n"
+                      "wait window \"a.res [ Binary resource for Windows NT ]\"\n"
+                      "quit\n");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  EXPECT_NE(s.transcript.find("> wait window \"a.res [ Binary resource for Windows NT ]\""), std::string::npos)
+      << s.transcript;
+}
+
+// The browser's context menu opens a resource in a window of its own: RCDATA 1 (right-clicked on
+// its row) comes up in place in the item window, a byte is changed there, and Esc ends the
+// editing and closes that window while the document stays open with the change, which Ctrl+S in
+// the browser saves (windres reads the changed word).
+TEST_F(ShellStartup, AResourceIsEditedInASeparateWindowThatClosesWithItsEditor) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", "1 RCDATA { 0x1211, 0x1413 }\nTEXT1 TEXT { \"abc\" }\n");
+  pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      "wait window " + window + "\n"
+                      "rclick " + window + "/59648 at 30 30\n"
+                      "menu \"Edit In Separate Window\"\n"
+                      "tree .\n"
+                      "snapshot window . item_window.png\n"
+                      "type \"+\"\n"
+                      "key Esc\n"
+                      "tree " + window + "\n"
+                      // The main window has the focus once the item window is gone.
+                      "click " + window + "/59648 at 30 30\n"
+                      "snapshot window " + window + " item_window_closed.png\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("item_window.transcript"));
+  ShKeepSnapshots(dir, {"item_window.png", "item_window_closed.png"});
+  pftest::RunResult after =
+      ShTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res")});
+  ASSERT_TRUE(after.ok()) << after.out;
+  EXPECT_NE(after.out.find("\\x1212"), std::string::npos) << after.out;
+}
+
+// The Controls page of Preferences keeps the custom control libraries of the profile: the one
+// installed is listed; in its file dialog the same library again is refused with 676 and a file
+// that is no library with 677, each time with the dialog still open, and another library is
+// taken; OK writes the two.
+TEST_F(ShellStartup, TheControlsPageRefusesAnInstalledOrInvalidLibraryInItsFileDialog) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  // Two libraries that load (the test plug-in built without its editor entry, loaded by no one
+  // else; the layer loads "ctla.dll" from the host file "ctla.so" beside it) and a file that is
+  // none.
+  for (const char* name : {"ctla", "ctlb"})
+    for (const char* ext : {".dll", ".so"})
+      std::filesystem::copy_file(std::string(ATELIER_FIXTURE_DIR) + "/noentry/STAMPER.so", dir.host(std::string(name) + ext));
+  dir.write("notlib.dll", "not a library\n");
+  ShSetProfileInt("Custom Controls", "Count", 1);
+  ShSetProfileString("Custom Controls", "Control 1", dir.win("ctla.dll").c_str());
+  const std::string open = "#32770 \"Install control library\"";
+  ShSession s = ShRun(dir,
+                      "menu \"Edit\" \"Preferences...\"\n"
+                      "wait window \"Preferences\"\n"
+                      "click \"Preferences\"/12320 at 150 10\n"
+                      "wait window \"Preferences\"/10053\n"
+                      "tree \"Preferences\"/10053\n"
+                      "click \"Preferences\"/10028\n"
+                      "wait window " + open + "\n"
+                      "set text " + open + "/1152 \"ctla.dll\"\n"
+                      "answer box \"Formwright\" \"already installed\" OK\n"
+                      "click " + open + "/1\n"
+                      "expect window " + open + "\n"
+                      "set text " + open + "/1152 \"notlib.dll\"\n"
+                      "answer box \"Formwright\" \"not a valid control library\" OK\n"
+                      "click " + open + "/1\n"
+                      "expect window " + open + "\n"
+                      "set text " + open + "/1152 \"ctlb.dll\"\n"
+                      "click " + open + "/1\n"
+                      "wait window \"Preferences\"\n"
+                      "tree \"Preferences\"/10053\n"
+                      "snapshot window \"Preferences\" prefs-controls.png\n"
+                      "click \"Preferences\"/1\n"
+                      "quit\n");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("preferences_controls.transcript"));
+  ShKeepSnapshots(dir, {"prefs-controls.png"});
+  EXPECT_EQ(ShProfileString("Custom Controls", "Count"), "2");
+  const std::string first = ShProfileString("Custom Controls", "Control 1");
+  const std::string second = ShProfileString("Custom Controls", "Control 2");
+  EXPECT_EQ(std::set<std::string>({first, second}), std::set<std::string>({dir.win("ctla.dll"), dir.win("ctlb.dll")}));
+}
+
+// Help > About Formwright shows the product's name and version; OK closes it.
+TEST_F(ShellStartup, AboutShowsTheProductAndVersion) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  ShSession s = ShRun(dir,
+                      "wait window \"Formwright\"\n"
+                      "menu \"Help\" \"About Formwright...\"\n"
+                      "wait window #32770 \"About Formwright\"\n"
+                      "tree #32770 \"About Formwright\"\n"
+                      "snapshot window #32770 \"About Formwright\" about.png\n"
+                      "click #32770 \"About Formwright\"/1\n"
+                      "quit\n");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  EXPECT_NE(s.transcript.find("Static \"Vantorixland Formwright32 1.1\""), std::string::npos) << s.transcript;
+  ShKeepSnapshots(dir, {"about.png"});
+}
+
+// A one-resource file that cannot be read is reported with the file's own message and opens no
+// window.
+TEST_F(ShellStartup, AnIconFileThatCannotBeOpenedIsReportedAndOpensNoWindow) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  ShSession s = ShRun(dir,
+                      "answer box \"Formwright\" \"missing.ico\" OK\n"
+                      "wait window \"Formwright\"\n"
+                      "quit\n",
+                      {"missing.ico"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  EXPECT_NE(s.transcript.find("box \"Formwright\" \"missing.ico was not found.\""), std::string::npos) << s.transcript;
+  // The window made for it goes again, nameless.
+  EXPECT_NE(s.transcript.find("destroy Afx:* \"\"\n"), std::string::npos) << s.transcript;
+  EXPECT_EQ(s.transcript.find("[ Icon file ]"), std::string::npos) << s.transcript;
 }

@@ -163,6 +163,48 @@ TEST(ShellResourceTypes, TheStringTableTypeHoldsOneItem) {
   dictionary->Release();
 }
 
+// The environment's selection block: a type in its 32-bit form, then the symbol's 72-byte record;
+// a block that ends early is refused.
+TEST(ShellSelectionBlock, TheTypeAndSymbolOfABlockAreRead) {
+  struct Case {
+    RU_CNameOrOrdinal type;
+    RE_IDINFO symbol;
+    size_t cut;  // bytes dropped from the end
+    bool read;
+  };
+  char about[] = "IDD_ABOUT", named[] = "PICTURE";
+  const Case cases[] = {
+      {RU_CNameOrOrdinal(5), {RE_IDKIND_SYMBOL, about, 100}, 0, true},
+      {RU_CNameOrOrdinal::Named("MYTYPE"), {RE_IDKIND_STRING, named, -1}, 0, true},
+      {RU_CNameOrOrdinal(10), {RE_IDKIND_NUMBER, nullptr, 7}, 0, true},
+      {RU_CNameOrOrdinal(5), {RE_IDKIND_SYMBOL, about, 100}, 1, false},
+      {RU_CNameOrOrdinal::Named("MYTYPE"), {RE_IDKIND_STRING, named, -1}, 80, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> block;
+    pf::ByteWriter out(block);
+    c.type.Write(out, true);
+    IStream* stream = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+    ASSERT_EQ(RE_WriteIDInfo(stream, &c.symbol), S_OK);
+    const std::vector<uint8_t> record = StreamBytes(stream);
+    stream->Release();
+    ASSERT_EQ(record.size(), RE_IDINFO_RECORD_SIZE);
+    block.insert(block.end(), record.begin(), record.end());
+    block.resize(block.size() - c.cut);
+    RU_CNameOrOrdinal type;
+    RE_IDINFO info{};
+    EXPECT_EQ(ReadResourceSelection(block, type, info) != FALSE, c.read) << c.type.GetText();
+    if (c.read) {
+      EXPECT_EQ(type.GetText(), c.type.GetText());
+      EXPECT_EQ(info.kind, c.symbol.kind);
+      EXPECT_EQ(info.value, c.symbol.value);
+      EXPECT_EQ(std::string(info.name ? info.name : ""), std::string(c.symbol.name ? c.symbol.name : ""));
+    }
+    RE_TaskFree(info.name);
+  }
+}
+
 TEST(ShellExternalNames, NamesFromTheResourceNameOrTheNumberedForm) {
   pftest::TempDir dir;
   struct Case {

@@ -145,12 +145,24 @@ class CResourceItem : public COleClientItem {
   // Forwarding to the editor; answers as the editor gives them.
   HRESULT LoadResData(IStream* stream, DWORD size, const void* symbols);
   HRESULT SaveResData(IStream* stream);
+  // The resource in the form of a file of its own (an icon, cursor, bitmap or font file): read
+  // whole, and written by the editor (0 only when it wrote the file).
+  HRESULT LoadFromFile(IStream* stream, DWORD size);
+  HRESULT ExportToFile(IStream* stream);
   WORD GetMemoryFlags() const;
   HRESULT SetMemoryFlags(WORD flags);
   BOOL IsModified() const;
   HRESULT SetModified(BOOL modified);
   BOOL CanEdit() const;
   BOOL GetFileName(CString& name) const;
+
+  // The browser's look at the resource without its editor: begun on a window and rectangle,
+  // drawn, moved and ended (ended by the item's deletion at the latest).
+  void BeginPreview(HWND window, const RECT* rect);
+  void DrawPreview(HDC dc, const RECT* rect);
+  void MovePreview(const RECT* rect);
+  void EndPreview();
+  BOOL IsPreviewActive() const { return m_bPreviewActive; }
 
   // The shell's answers to the editor (also used by the document).
   CString DefaultFileName(const char* extension) const;
@@ -195,6 +207,7 @@ class CResourceItem : public COleClientItem {
   RE_IRecordList* m_pSourceRecords = nullptr;
   int32_t m_nSourceStart = kUnknownPosition;
   int32_t m_nSourceEnd = kUnknownPosition;
+  BOOL m_bPreviewActive = FALSE;
 
   BEGIN_INTERFACE_PART(ItemSite, RE_IResourceItemSite)
     HRESULT STDMETHODCALLTYPE NotifyChanged() override;
@@ -251,8 +264,28 @@ class CResourceItem : public COleClientItem {
 // ignored, as a "%d" scan reads it), any other text the type's name.
 RU_CNameOrOrdinal ResourceTypeFromText(const char* text);
 
+// The resource a selection block names: its type (the 32-bit name-or-ordinal form) and its symbol
+// (the ID manager's 72-byte record). FALSE when the bytes end first; `info`'s name is task memory
+// the caller frees.
+BOOL ReadResourceSelection(const std::vector<uint8_t>& block, RU_CNameOrOrdinal& type, RE_IDINFO& info);
+
 // The words of a resource's memory flags ("MOVEABLE PURE LOADONCALL DISCARDABLE").
 CString GetMemoryFlagsText(WORD flags);
+
+// File > Save As: the old-form save dialog; choosing another file type changes the extension of
+// the name in the file-name box to the type's own.
+class CShellSaveDialog : public CFileDialog {
+ public:
+  CShellSaveDialog(CWnd* parent, LPCTSTR fileName);
+
+ protected:
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void TypeChanged();
+  CString m_strDefExt;  // the current default extension, without its dot
+};
 
 // The base of the shell's documents: file kind, platform, resource types and items, the counter of
 // export file names, the title with the kind, and the .RES file loading and saving the browser's
