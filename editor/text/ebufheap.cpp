@@ -1,12 +1,61 @@
 #include "ebufheap.h"
 
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "dbgutil.h"
 
 namespace ebufheap_local {
 constexpr const char* kSource = "ebufheap";
 constexpr uint32_t kMinChunk = 16384;
+// Pages are committed a megabyte at a time; a released range keeps that much for the next heap.
+constexpr uint64_t kCommitStep = 1u << 20;
+constexpr size_t kSpareRanges = 4;
+
+struct sSpareRange {
+  char* base;
+  uint64_t committed;  // zero-filled
+};
+
+// Ranges given back by heaps, for the next heaps (a buffer per file in find in files).
+struct sSpares {
+  std::mutex lock;
+  std::vector<sSpareRange> ranges;
+};
+sSpares& Spares() {
+  static sSpares* spares = new sSpares;
+  return *spares;
+}
+
+bool TakeSpare(char** base, uint64_t* committed) {
+  sSpares& s = Spares();
+  std::lock_guard<std::mutex> hold(s.lock);
+  if (s.ranges.empty()) return false;
+  *base = s.ranges.back().base;
+  *committed = s.ranges.back().committed;
+  s.ranges.pop_back();
+  return true;
+}
+
+// Gives a range back: its committed pages past the first step go back to the system, the rest
+// is zeroed and kept for another heap while there is room, else the whole range is released.
+void ReturnRange(char* base, uint64_t used, uint64_t committed) {
+  if (committed > kCommitStep) {
+    VirtualFree(base + kCommitStep, static_cast<SIZE_T>(committed - kCommitStep), MEM_DECOMMIT);
+    committed = kCommitStep;
+  }
+  std::memset(base, 0, static_cast<size_t>(used < committed ? used : committed));
+  sSpares& s = Spares();
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.ranges.size() < kSpareRanges) {
+      s.ranges.push_back({base, committed});
+      return;
+    }
+  }
+  VirtualFree(base, 0, MEM_RELEASE);
+}
 }  // namespace ebufheap_local
 
 uint32_t cBufferHeap::ChunkSizeFor(uint32_t n) {
@@ -15,22 +64,34 @@ uint32_t cBufferHeap::ChunkSizeFor(uint32_t n) {
 }
 
 int cBufferHeap::AllocHeapSpace(uint32_t size) {
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(size) + sizeof(sChunk) + 4);
-  if (!h) {
-    AssertionFailed("AllocHeapSpace: GlobalAlloc failed", ebufheap_local::kSource, __LINE__);
+  using namespace ebufheap_local;
+  if (!m_range && !TakeSpare(&m_range, &m_committed)) {
+    m_range = static_cast<char*>(VirtualAlloc(nullptr, kRangeBytes, MEM_RESERVE, PAGE_READWRITE));
+    m_committed = 0;
+  }
+  // Chunks follow each other, each starting on an 8-byte boundary for its records.
+  const uint64_t start = (m_rangeUsed + 7) & ~uint64_t{7};
+  const uint64_t end = start + sizeof(sChunk) + static_cast<uint64_t>(size) + 4;
+  if (!m_range || end > kRangeBytes) {
+    AssertionFailed("AllocHeapSpace: GlobalAlloc failed", kSource, __LINE__);
     return 0;
   }
-  auto* c = static_cast<sChunk*>(GlobalLock(h));
-  if (!c) {
-    GlobalFree(h);
-    AssertionFailed("AllocHeapSpace: GlobalLock failed", ebufheap_local::kSource, __LINE__);
-    return 0;
+  if (end > m_committed) {
+    uint64_t to = (end + kCommitStep - 1) / kCommitStep * kCommitStep;
+    if (to > kRangeBytes) to = kRangeBytes;
+    if (!VirtualAlloc(m_range + m_committed, static_cast<SIZE_T>(to - m_committed), MEM_COMMIT, PAGE_READWRITE)) {
+      AssertionFailed("AllocHeapSpace: GlobalLock failed", kSource, __LINE__);
+      return 0;
+    }
+    m_committed = to;
   }
-  c->handle = h;
+  auto* c = reinterpret_cast<sChunk*>(m_range + start);
+  c->handle = nullptr;
   c->next = m_current;
   c->used = 0;
   c->size = size;
   m_current = c;
+  m_rangeUsed = end;
   return 1;
 }
 
@@ -86,24 +147,30 @@ void* cBufferHeap::Alloc(uint32_t n) {
   return Bump(n, 1);
 }
 
-void* cBufferHeap::AllocRecord(uint32_t n) {
+void* cBufferHeap::AllocRecord(uint32_t n, uint32_t align) {
   auto it = m_free.empty() ? m_free.end() : m_free.find(n);
-  if (it != m_free.end() && it->second.aligned) {
+  if (it != m_free.end()) {
     std::deque<char*>& blocks = it->second.blocks;
-    for (auto b = blocks.begin(); b != blocks.end(); ++b) {
-      if (Aligned(*b)) {
-        char* block = *b;
-        blocks.erase(b);
-        --it->second.aligned;
-        if (blocks.empty()) m_free.erase(it);
-        m_freeBytes -= n;
-        std::memset(block, 0, n);
-        return block;
+    // Blocks aligned for pointers are counted; a lesser alignment takes the first that serves among
+    // the newest few, so that a size crowded with unaligned text blocks costs no long walk.
+    const bool pointers = align >= alignof(void*);
+    if (!pointers || it->second.aligned) {
+      int looked = 0;
+      for (auto b = blocks.begin(); b != blocks.end() && (pointers || looked < 8); ++b, ++looked) {
+        if (reinterpret_cast<uintptr_t>(*b) % align == 0) {
+          char* block = *b;
+          blocks.erase(b);
+          if (Aligned(block)) --it->second.aligned;
+          if (blocks.empty()) m_free.erase(it);
+          m_freeBytes -= n;
+          std::memset(block, 0, n);
+          return block;
+        }
       }
     }
   }
   // Chunks come zero-filled and bump allocation never hands out a byte twice.
-  return Bump(n, alignof(void*));
+  return Bump(n, align);
 }
 
 void cBufferHeap::Free(void* p, uint32_t n) {
@@ -118,14 +185,9 @@ void cBufferHeap::Free(void* p, uint32_t n) {
 }
 
 int cBufferHeap::FreeAll() {
-  sChunk* c = m_current;
-  while (c) {
-    sChunk* next = c->next;
-    HGLOBAL h = c->handle;
-    GlobalUnlock(h);
-    GlobalFree(h);
-    c = next;
-  }
+  if (m_range) ebufheap_local::ReturnRange(m_range, m_rangeUsed, m_committed);
+  m_range = nullptr;
+  m_rangeUsed = m_committed = 0;
   m_current = nullptr;
   m_free.clear();
   m_freeBytes = 0;

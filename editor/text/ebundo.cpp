@@ -1,6 +1,7 @@
 #include "ebundo.h"
 
 #include <cstring>
+#include <new>
 
 namespace ebundo_local {
 uint16_t g_sequence = 0;
@@ -14,8 +15,9 @@ uint32_t GetUndoLevels() { return ebundo_local::g_levels; }
 void SetUndoLevels(uint32_t levels) { ebundo_local::g_levels = levels; }
 
 sUndoRec* cEditUndoList::AppendUndoRecord() {
-  auto* rec = static_cast<sUndoRec*>(m_heap->AllocRecord(sizeof(sUndoRec)));
-  if (!rec) return nullptr;
+  void* at = m_heap->AllocRecord(sizeof(sUndoRec), alignof(sUndoRec));
+  if (!at) return nullptr;
+  auto* rec = new (at) sUndoRec{};
   rec->older = m_newest;
   if (m_newest)
     m_newest->newer = rec;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ebufheap.h"
+#include "nearptr.h"
 
 // Kinds of change.
 enum eUndoKind : uint32_t {
@@ -30,22 +31,23 @@ enum eUndoKind : uint32_t {
 constexpr uint8_t kUndoWasModified = 1;
 constexpr uint8_t kUndoSelectionShown = 2;
 
+// One change, 48 bytes (links and text as distances inside the buffer's heap).
 struct sUndoRec {
   uint32_t kind;
-  uint16_t group;
   uint32_t cursorLine;
-  uint16_t cursorCol;
-  uint8_t character;
   uint32_t anchorLine;
-  uint16_t anchorCol;
   int32_t cursorDisplayCol;
   int32_t anchorDisplayCol;
-  uint8_t flags;
   int32_t selectMode;
-  char* text;
   uint32_t extra;
-  sUndoRec* newer;
-  sUndoRec* older;
+  tNearPtr<char> text;
+  tNearPtr<sUndoRec> newer;
+  tNearPtr<sUndoRec> older;
+  uint16_t group;
+  uint16_t cursorCol;
+  uint16_t anchorCol;
+  uint8_t character;
+  uint8_t flags;
 };
 
 class cEditUndoList {

@@ -137,19 +137,23 @@ LineMatchFn MakeLineMatch(const sSearchRequest& request, std::string* error) {
 namespace {
 
 // The engine's line test. The engine walks linked lines: it is handed the one line, followed by an
-// empty record unless it is the buffer's last, and a match counts only on the line itself.
+// empty record unless it is the buffer's last, and a match counts only on the line itself. The two
+// records live in a line list of their own, the text copied into its heap (a record reaches only
+// texts of its own heap).
 struct sEngineLineMatch {
+  struct sScratch {
+    cLineList list;
+    sLineRec* line = nullptr;
+    sLineRec* after = nullptr;
+  };
   std::shared_ptr<cLineSearcher> searcher;
+  std::shared_ptr<sScratch> scratch;
 
   bool operator()(const char* text, uint32_t used, bool lastLine, uint32_t* start, uint32_t* length) const {
-    if (used > kMaxLineBytes) return false;
-    sLineRec line{};
-    sLineRec after{};
-    line.text = const_cast<char*>(text ? text : "");
-    line.used = line.size = static_cast<uint16_t>(used);
-    line.next = lastLine ? nullptr : &after;
-    after.prev = &line;
-    after.index = 1;
+    if (used > kMaxLineBytes || !scratch->line) return false;
+    sLineRec& line = *scratch->line;
+    if (!scratch->list.SetText(&line, text ? text : "", used)) return false;
+    line.next = lastLine ? nullptr : scratch->after;
     sTextPos pos;
     pos.line = &line;
     const int n = searcher->Search(&pos, false);
@@ -170,7 +174,16 @@ LineMatchFn EngineLineMatch(const sSearchRequest& request, std::string* error) {
     if (error) *error = "Invalid pattern";
     return nullptr;
   }
-  return sEngineLineMatch{searcher};
+  auto scratch = std::make_shared<sEngineLineMatch::sScratch>();
+  scratch->line = scratch->list.NewLine();
+  scratch->after = scratch->list.NewLine();
+  if (scratch->line && scratch->after) {
+    scratch->list.Append(scratch->line);
+    scratch->list.Append(scratch->after);
+  } else {
+    scratch->line = nullptr;
+  }
+  return sEngineLineMatch{searcher, scratch};
 }
 
 bool BufferHoldsMatch(cEditBuffer& buffer, const LineMatchFn& match) {
