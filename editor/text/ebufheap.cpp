@@ -1,6 +1,8 @@
 #include "ebufheap.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -112,9 +114,10 @@ char* cBufferHeap::TakeFree(uint32_t n) {
     it->second.blocks.pop_back();
     size = it->first;
   }
-  if (Aligned(block)) --it->second.aligned;
+  CountIn(it->second, block, -1);
   if (it->second.blocks.empty()) m_free.erase(it);
   m_freeBytes -= size;
+  CountFree(block, size, -1);
   if (size - n > 8) Free(block + n, size - n);
   return block;
 }
@@ -148,21 +151,23 @@ void* cBufferHeap::Alloc(uint32_t n) {
 }
 
 void* cBufferHeap::AllocRecord(uint32_t n, uint32_t align) {
-  auto it = m_free.empty() ? m_free.end() : m_free.find(n);
+  const bool none = m_free.empty() || (n < kCountedSizes && m_freeOfSize[n] == 0);
+  auto it = none ? m_free.end() : m_free.find(n);
   if (it != m_free.end()) {
     std::deque<char*>& blocks = it->second.blocks;
-    // Blocks aligned for pointers are counted; a lesser alignment takes the first that serves among
-    // the newest few, so that a size crowded with unaligned text blocks costs no long walk.
+    // Blocks are counted by alignment, so that a size crowded with unaligned text blocks is passed
+    // over at once.
     const bool pointers = align >= alignof(void*);
-    if (!pointers || it->second.aligned) {
-      int looked = 0;
-      for (auto b = blocks.begin(); b != blocks.end() && (pointers || looked < 8); ++b, ++looked) {
-        if (reinterpret_cast<uintptr_t>(*b) % align == 0) {
+    if (pointers ? it->second.aligned : it->second.aligned4) {
+      const uintptr_t mask = pointers ? alignof(void*) - 1 : 3;
+      for (auto b = blocks.begin(); b != blocks.end(); ++b) {
+        if ((reinterpret_cast<uintptr_t>(*b) & mask) == 0) {
           char* block = *b;
           blocks.erase(b);
-          if (Aligned(block)) --it->second.aligned;
+          CountIn(it->second, block, -1);
           if (blocks.empty()) m_free.erase(it);
           m_freeBytes -= n;
+          CountFree(block, n, -1);
           std::memset(block, 0, n);
           return block;
         }
@@ -180,8 +185,9 @@ void cBufferHeap::Free(void* p, uint32_t n) {
   std::memcpy(static_cast<char*>(p) + 4, &none, sizeof none);
   sSizeList& list = m_free[n];
   list.blocks.push_front(static_cast<char*>(p));
-  if (Aligned(static_cast<char*>(p))) ++list.aligned;
+  CountIn(list, static_cast<char*>(p), 1);
   m_freeBytes += n;
+  CountFree(static_cast<char*>(p), n, 1);
 }
 
 int cBufferHeap::FreeAll() {
@@ -191,6 +197,7 @@ int cBufferHeap::FreeAll() {
   m_current = nullptr;
   m_free.clear();
   m_freeBytes = 0;
+  std::fill(std::begin(m_freeOfSize), std::end(m_freeOfSize), 0u);
   return 1;
 }
 

@@ -28,7 +28,7 @@ class cBufferHeap {
   // A block of n bytes aligned for a record of pointers (line and undo records): taken from the
   // free list only as an exact, aligned block, else from the current chunk after skipping up to
   // seven bytes of padding.
-  void* AllocRecord(uint32_t n, uint32_t align = alignof(void*));
+  void* AllocRecord(uint32_t n, uint32_t align = alignof(void*));  // align 4 or 8
   // Puts a block of the size it was asked for on the free list; blocks under 8 bytes are dropped.
   void Free(void* p, uint32_t n);
   // Obtains one new chunk of the data size and makes it the current chunk: 1, or 0 on failure.
@@ -76,9 +76,23 @@ class cBufferHeap {
   // as the free-block header.
   struct sSizeList {
     std::deque<char*> blocks;
-    uint32_t aligned = 0;
+    uint32_t aligned = 0;   // on 8 bytes
+    uint32_t aligned4 = 0;  // on 4 bytes (these included)
   };
   static bool Aligned(const char* p) { return reinterpret_cast<uintptr_t>(p) % alignof(void*) == 0; }
+  static bool Aligned4(const char* p) { return (reinterpret_cast<uintptr_t>(p) & 3u) == 0; }
+  // Counts a block in or out of its size's list.
+  static void CountIn(sSizeList& list, const char* p, int by) {
+    if (Aligned(p)) list.aligned += static_cast<uint32_t>(by);
+    if (Aligned4(p)) list.aligned4 += static_cast<uint32_t>(by);
+  }
   std::map<uint32_t, sSizeList> m_free;
   uint32_t m_freeBytes = 0;
+  // How many free blocks aligned on 4 bytes there are of each small size: a record request passes
+  // over a list without such blocks of its size without a search of the map.
+  static constexpr uint32_t kCountedSizes = 128;
+  uint32_t m_freeOfSize[kCountedSizes] = {};
+  void CountFree(const char* p, uint32_t n, int by) {
+    if (n < kCountedSizes && Aligned4(p)) m_freeOfSize[n] += static_cast<uint32_t>(by);
+  }
 };

@@ -31,14 +31,13 @@ enum eUndoKind : uint32_t {
 constexpr uint8_t kUndoWasModified = 1;
 constexpr uint8_t kUndoSelectionShown = 2;
 
-// One change, 48 bytes (links and text as distances inside the buffer's heap).
+// One change, 44 bytes (links and text as distances inside the buffer's heap). A saved text is
+// shared by consecutive records that saved the same bytes (a replace-all saves one text).
 struct sUndoRec {
-  uint32_t kind;
   uint32_t cursorLine;
   uint32_t anchorLine;
   int32_t cursorDisplayCol;
   int32_t anchorDisplayCol;
-  int32_t selectMode;
   uint32_t extra;
   tNearPtr<char> text;
   tNearPtr<sUndoRec> newer;
@@ -46,8 +45,10 @@ struct sUndoRec {
   uint16_t group;
   uint16_t cursorCol;
   uint16_t anchorCol;
+  uint8_t kind;  // eUndoKind
   uint8_t character;
   uint8_t flags;
+  int8_t selectMode;
 };
 
 class cEditUndoList {
@@ -67,7 +68,8 @@ class cEditUndoList {
   void Clear();
   // Forgets every record without freeing (the heap is being released).
   void Forget();
-  // Saves a text in the heap for a record (zero-terminated); null when out of memory.
+  // Saves a text in the heap (zero-terminated) for the newest record, sharing the text of the
+  // record before it when that holds the same bytes; null when out of memory.
   char* SaveText(const char* text, uint32_t n);
 
   uint16_t Group() const { return m_group; }
