@@ -14,6 +14,8 @@ constexpr uint32_t kMinChunk = 16384;
 // Pages are committed a megabyte at a time; a released range keeps that much for the next heap.
 constexpr uint64_t kCommitStep = 1u << 20;
 constexpr size_t kSpareRanges = 4;
+// Free blocks of its size a record request looks at before it takes fresh memory.
+constexpr int kRecordLook = 16;
 
 struct sSpareRange {
   char* base;
@@ -151,16 +153,19 @@ void* cBufferHeap::Alloc(uint32_t n) {
 }
 
 void* cBufferHeap::AllocRecord(uint32_t n, uint32_t align) {
+  using ebufheap_local::kRecordLook;
   const bool none = m_free.empty() || (n < kCountedSizes && m_freeOfSize[n] == 0);
   auto it = none ? m_free.end() : m_free.find(n);
   if (it != m_free.end()) {
     std::deque<char*>& blocks = it->second.blocks;
-    // Blocks are counted by alignment, so that a size crowded with unaligned text blocks is passed
-    // over at once.
+    // Blocks are counted by alignment, so that a size whose blocks are all unaligned texts is passed
+    // over at once; otherwise the newest few are looked at (texts freed in between would make a
+    // walk down the whole list for every record).
     const bool pointers = align >= alignof(void*);
     if (pointers ? it->second.aligned : it->second.aligned4) {
       const uintptr_t mask = pointers ? alignof(void*) - 1 : 3;
-      for (auto b = blocks.begin(); b != blocks.end(); ++b) {
+      int looked = 0;
+      for (auto b = blocks.begin(); b != blocks.end() && looked < kRecordLook; ++b, ++looked) {
         if ((reinterpret_cast<uintptr_t>(*b) & mask) == 0) {
           char* block = *b;
           blocks.erase(b);

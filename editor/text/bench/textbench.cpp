@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "benchsource.h"
 #include "edcolour.h"
 #include "ededit.h"
 #include "edfind.h"
@@ -37,26 +38,6 @@ double Shell(const std::string& command) {
   double ms = Since(start);
   if (rc != 0) std::printf("  (command failed: %s)\n", command.c_str());
   return ms;
-}
-
-// Writes the benchmark's source: functions of ten lines, about 35 bytes a line, CR LF.
-bool Generate(const std::string& file, long megabytes) {
-  FILE* f = std::fopen(file.c_str(), "wb");
-  if (!f) return false;
-  long long bytes = 0, target = megabytes * 1000000LL;
-  char line[160];
-  for (long n = 0; bytes < target; ++n) {
-    int len;
-    switch (n % 10) {
-      case 0: len = std::snprintf(line, sizeof line, "int function_%08ld(int x, int y)\r\n", n); break;
-      case 1: len = std::snprintf(line, sizeof line, "{\r\n"); break;
-      case 9: len = std::snprintf(line, sizeof line, "}\r\n"); break;
-      default: len = std::snprintf(line, sizeof line, "\tint v%ld = x * %ld + y; // step %ld\r\n", n % 10, n, n); break;
-    }
-    std::fwrite(line, 1, static_cast<size_t>(len), f);
-    bytes += len;
-  }
-  return std::fclose(f) == 0;
 }
 
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM"), or 0.
@@ -99,7 +80,7 @@ void Row(const char* what, double ours, const char* tool, double theirs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--generate") return Generate(argv[2], std::atol(argv[3])) ? 0 : 1;
+  if (argc == 4 && std::string(argv[1]) == "--generate") return WriteBenchSource(argv[2], std::atol(argv[3])) ? 0 : 1;
   if (argc == 3 && std::string(argv[1]) == "--memory") {
     std::string win = std::string("C:") + argv[2];
     for (char& c : win)
@@ -170,7 +151,7 @@ int main(int argc, char** argv) {
   for (char& c : win)
     if (c == '/') c = '\\';
 
-  if (!Generate(file, megabytes)) return 1;
+  if (!WriteBenchSource(file, megabytes)) return 1;
   QuietPrompts prompts;
   SetEditPrompts(&prompts);
   SetUndoLevels(300);
