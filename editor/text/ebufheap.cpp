@@ -1,12 +1,65 @@
 #include "ebufheap.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <mutex>
+#include <vector>
 
 #include "dbgutil.h"
 
 namespace ebufheap_local {
 constexpr const char* kSource = "ebufheap";
 constexpr uint32_t kMinChunk = 16384;
+// Pages are committed a megabyte at a time; a released range keeps that much for the next heap.
+constexpr uint64_t kCommitStep = 1u << 20;
+constexpr size_t kSpareRanges = 4;
+// Free blocks of its size a record request looks at before it takes fresh memory.
+constexpr int kRecordLook = 16;
+
+struct sSpareRange {
+  char* base;
+  uint64_t committed;  // zero-filled
+};
+
+// Ranges given back by heaps, for the next heaps (a buffer per file in find in files).
+struct sSpares {
+  std::mutex lock;
+  std::vector<sSpareRange> ranges;
+};
+sSpares& Spares() {
+  static sSpares* spares = new sSpares;
+  return *spares;
+}
+
+bool TakeSpare(char** base, uint64_t* committed) {
+  sSpares& s = Spares();
+  std::lock_guard<std::mutex> hold(s.lock);
+  if (s.ranges.empty()) return false;
+  *base = s.ranges.back().base;
+  *committed = s.ranges.back().committed;
+  s.ranges.pop_back();
+  return true;
+}
+
+// Gives a range back: its committed pages past the first step go back to the system, the rest
+// is zeroed and kept for another heap while there is room, else the whole range is released.
+void ReturnRange(char* base, uint64_t used, uint64_t committed) {
+  if (committed > kCommitStep) {
+    VirtualFree(base + kCommitStep, static_cast<SIZE_T>(committed - kCommitStep), MEM_DECOMMIT);
+    committed = kCommitStep;
+  }
+  std::memset(base, 0, static_cast<size_t>(used < committed ? used : committed));
+  sSpares& s = Spares();
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.ranges.size() < kSpareRanges) {
+      s.ranges.push_back({base, committed});
+      return;
+    }
+  }
+  VirtualFree(base, 0, MEM_RELEASE);
+}
 }  // namespace ebufheap_local
 
 uint32_t cBufferHeap::ChunkSizeFor(uint32_t n) {
@@ -15,22 +68,34 @@ uint32_t cBufferHeap::ChunkSizeFor(uint32_t n) {
 }
 
 int cBufferHeap::AllocHeapSpace(uint32_t size) {
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(size) + sizeof(sChunk) + 4);
-  if (!h) {
-    AssertionFailed("AllocHeapSpace: GlobalAlloc failed", ebufheap_local::kSource, __LINE__);
+  using namespace ebufheap_local;
+  if (!m_range && !TakeSpare(&m_range, &m_committed)) {
+    m_range = static_cast<char*>(VirtualAlloc(nullptr, kRangeBytes, MEM_RESERVE, PAGE_READWRITE));
+    m_committed = 0;
+  }
+  // Chunks follow each other, each starting on an 8-byte boundary for its records.
+  const uint64_t start = (m_rangeUsed + 7) & ~uint64_t{7};
+  const uint64_t end = start + sizeof(sChunk) + static_cast<uint64_t>(size) + 4;
+  if (!m_range || end > kRangeBytes) {
+    AssertionFailed("AllocHeapSpace: GlobalAlloc failed", kSource, __LINE__);
     return 0;
   }
-  auto* c = static_cast<sChunk*>(GlobalLock(h));
-  if (!c) {
-    GlobalFree(h);
-    AssertionFailed("AllocHeapSpace: GlobalLock failed", ebufheap_local::kSource, __LINE__);
-    return 0;
+  if (end > m_committed) {
+    uint64_t to = (end + kCommitStep - 1) / kCommitStep * kCommitStep;
+    if (to > kRangeBytes) to = kRangeBytes;
+    if (!VirtualAlloc(m_range + m_committed, static_cast<SIZE_T>(to - m_committed), MEM_COMMIT, PAGE_READWRITE)) {
+      AssertionFailed("AllocHeapSpace: GlobalLock failed", kSource, __LINE__);
+      return 0;
+    }
+    m_committed = to;
   }
-  c->handle = h;
+  auto* c = reinterpret_cast<sChunk*>(m_range + start);
+  c->handle = nullptr;
   c->next = m_current;
   c->used = 0;
   c->size = size;
   m_current = c;
+  m_rangeUsed = end;
   return 1;
 }
 
@@ -51,9 +116,10 @@ char* cBufferHeap::TakeFree(uint32_t n) {
     it->second.blocks.pop_back();
     size = it->first;
   }
-  if (Aligned(block)) --it->second.aligned;
+  CountIn(it->second, block, -1);
   if (it->second.blocks.empty()) m_free.erase(it);
   m_freeBytes -= size;
+  CountFree(block, size, -1);
   if (size - n > 8) Free(block + n, size - n);
   return block;
 }
@@ -86,24 +152,35 @@ void* cBufferHeap::Alloc(uint32_t n) {
   return Bump(n, 1);
 }
 
-void* cBufferHeap::AllocRecord(uint32_t n) {
-  auto it = m_free.empty() ? m_free.end() : m_free.find(n);
-  if (it != m_free.end() && it->second.aligned) {
+void* cBufferHeap::AllocRecord(uint32_t n, uint32_t align) {
+  using ebufheap_local::kRecordLook;
+  const bool none = m_free.empty() || (n < kCountedSizes && m_freeOfSize[n] == 0);
+  auto it = none ? m_free.end() : m_free.find(n);
+  if (it != m_free.end()) {
     std::deque<char*>& blocks = it->second.blocks;
-    for (auto b = blocks.begin(); b != blocks.end(); ++b) {
-      if (Aligned(*b)) {
-        char* block = *b;
-        blocks.erase(b);
-        --it->second.aligned;
-        if (blocks.empty()) m_free.erase(it);
-        m_freeBytes -= n;
-        std::memset(block, 0, n);
-        return block;
+    // Blocks are counted by alignment, so that a size whose blocks are all unaligned texts is passed
+    // over at once; otherwise the newest few are looked at (texts freed in between would make a
+    // walk down the whole list for every record).
+    const bool pointers = align >= alignof(void*);
+    if (pointers ? it->second.aligned : it->second.aligned4) {
+      const uintptr_t mask = pointers ? alignof(void*) - 1 : 3;
+      int looked = 0;
+      for (auto b = blocks.begin(); b != blocks.end() && looked < kRecordLook; ++b, ++looked) {
+        if ((reinterpret_cast<uintptr_t>(*b) & mask) == 0) {
+          char* block = *b;
+          blocks.erase(b);
+          CountIn(it->second, block, -1);
+          if (blocks.empty()) m_free.erase(it);
+          m_freeBytes -= n;
+          CountFree(block, n, -1);
+          std::memset(block, 0, n);
+          return block;
+        }
       }
     }
   }
   // Chunks come zero-filled and bump allocation never hands out a byte twice.
-  return Bump(n, alignof(void*));
+  return Bump(n, align);
 }
 
 void cBufferHeap::Free(void* p, uint32_t n) {
@@ -113,22 +190,19 @@ void cBufferHeap::Free(void* p, uint32_t n) {
   std::memcpy(static_cast<char*>(p) + 4, &none, sizeof none);
   sSizeList& list = m_free[n];
   list.blocks.push_front(static_cast<char*>(p));
-  if (Aligned(static_cast<char*>(p))) ++list.aligned;
+  CountIn(list, static_cast<char*>(p), 1);
   m_freeBytes += n;
+  CountFree(static_cast<char*>(p), n, 1);
 }
 
 int cBufferHeap::FreeAll() {
-  sChunk* c = m_current;
-  while (c) {
-    sChunk* next = c->next;
-    HGLOBAL h = c->handle;
-    GlobalUnlock(h);
-    GlobalFree(h);
-    c = next;
-  }
+  if (m_range) ebufheap_local::ReturnRange(m_range, m_rangeUsed, m_committed);
+  m_range = nullptr;
+  m_rangeUsed = m_committed = 0;
   m_current = nullptr;
   m_free.clear();
   m_freeBytes = 0;
+  std::fill(std::begin(m_freeOfSize), std::end(m_freeOfSize), 0u);
   return 1;
 }
 

@@ -2,6 +2,12 @@
 // chunks of global memory by bump allocation; freed pieces go on a free list ordered by size
 // (largest first, a newly freed block ahead of older ones of its size) and are reused by best fit.
 // Nothing goes back to the system piece by piece: FreeAll releases every chunk at once.
+//
+// The chunks lie one after another in one reserved range of address space of at most 2 GB, whose
+// pages are committed as chunks need them: any two addresses of one heap are less than 2 GB apart,
+// so a line record can hold its links and its text as 32-bit distances (udeline.h). A released
+// range keeps its first pages, zeroed, for the next heap, so a buffer made for a small file costs no
+// system call.
 #pragma once
 
 #include <windows.h>
@@ -22,7 +28,7 @@ class cBufferHeap {
   // A block of n bytes aligned for a record of pointers (line and undo records): taken from the
   // free list only as an exact, aligned block, else from the current chunk after skipping up to
   // seven bytes of padding.
-  void* AllocRecord(uint32_t n);
+  void* AllocRecord(uint32_t n, uint32_t align = alignof(void*));  // align 4 or 8
   // Puts a block of the size it was asked for on the free list; blocks under 8 bytes are dropped.
   void Free(void* p, uint32_t n);
   // Obtains one new chunk of the data size and makes it the current chunk: 1, or 0 on failure.
@@ -42,6 +48,10 @@ class cBufferHeap {
 
   // The data size of a new chunk for a request of n bytes.
   static uint32_t ChunkSizeFor(uint32_t n);
+  // The bytes of address space a heap may span.
+  static constexpr uint32_t kRangeBytes = 0x7FFF0000u;
+  // Bytes of committed memory the heap holds now (chunks and their headers, page-rounded).
+  uint64_t CommittedBytes() const { return m_committed; }
 
  private:
   struct sChunk {
@@ -54,6 +64,11 @@ class cBufferHeap {
   char* TakeFree(uint32_t n);
   char* Bump(uint32_t n, uint32_t align);
 
+  // The heap's range of address space: its base, the bytes handed to chunks, the bytes committed.
+  char* m_range = nullptr;
+  uint64_t m_rangeUsed = 0;
+  uint64_t m_committed = 0;
+
   sChunk* m_current = nullptr;
   // The free list indexed by size: each size's blocks newest first, with the number of them a
   // record may take (aligned for pointers), so that a record request passes over a size whose
@@ -61,9 +76,23 @@ class cBufferHeap {
   // as the free-block header.
   struct sSizeList {
     std::deque<char*> blocks;
-    uint32_t aligned = 0;
+    uint32_t aligned = 0;   // on 8 bytes
+    uint32_t aligned4 = 0;  // on 4 bytes (these included)
   };
   static bool Aligned(const char* p) { return reinterpret_cast<uintptr_t>(p) % alignof(void*) == 0; }
+  static bool Aligned4(const char* p) { return (reinterpret_cast<uintptr_t>(p) & 3u) == 0; }
+  // Counts a block in or out of its size's list.
+  static void CountIn(sSizeList& list, const char* p, int by) {
+    if (Aligned(p)) list.aligned += static_cast<uint32_t>(by);
+    if (Aligned4(p)) list.aligned4 += static_cast<uint32_t>(by);
+  }
   std::map<uint32_t, sSizeList> m_free;
   uint32_t m_freeBytes = 0;
+  // How many free blocks aligned on 4 bytes there are of each small size: a record request passes
+  // over a list without such blocks of its size without a search of the map.
+  static constexpr uint32_t kCountedSizes = 128;
+  uint32_t m_freeOfSize[kCountedSizes] = {};
+  void CountFree(const char* p, uint32_t n, int by) {
+    if (n < kCountedSizes && Aligned4(p)) m_freeOfSize[n] += static_cast<uint32_t>(by);
+  }
 };

@@ -1,6 +1,7 @@
 #include "ebundo.h"
 
 #include <cstring>
+#include <new>
 
 namespace ebundo_local {
 uint16_t g_sequence = 0;
@@ -14,8 +15,9 @@ uint32_t GetUndoLevels() { return ebundo_local::g_levels; }
 void SetUndoLevels(uint32_t levels) { ebundo_local::g_levels = levels; }
 
 sUndoRec* cEditUndoList::AppendUndoRecord() {
-  auto* rec = static_cast<sUndoRec*>(m_heap->AllocRecord(sizeof(sUndoRec)));
-  if (!rec) return nullptr;
+  void* at = m_heap->AllocRecord(sizeof(sUndoRec), alignof(sUndoRec));
+  if (!at) return nullptr;
+  auto* rec = new (at) sUndoRec{};
   rec->older = m_newest;
   if (m_newest)
     m_newest->newer = rec;
@@ -39,15 +41,41 @@ sUndoRec* cEditUndoList::PopUndoRecord() {
   return rec;
 }
 
+// A saved text is preceded by the number of records that hold it.
+namespace ebundo_local {
+uint32_t HoldersOf(const char* text) {
+  uint32_t n;
+  std::memcpy(&n, text - sizeof n, sizeof n);
+  return n;
+}
+void SetHolders(char* text, uint32_t n) { std::memcpy(text - sizeof n, &n, sizeof n); }
+}  // namespace ebundo_local
+
 void cEditUndoList::FreeUndoRecord(sUndoRec* rec) {
   if (!rec) return;
-  if (rec->text) m_heap->Free(rec->text, static_cast<uint32_t>(std::strlen(rec->text)));
+  if (char* text = rec->text) {
+    const uint32_t holders = ebundo_local::HoldersOf(text) - 1;
+    ebundo_local::SetHolders(text, holders);
+    if (holders == 0)
+      m_heap->Free(text - sizeof(uint32_t), static_cast<uint32_t>(sizeof(uint32_t) + std::strlen(text) + 1));
+  }
   m_heap->Free(rec, sizeof(sUndoRec));
 }
 
 char* cEditUndoList::SaveText(const char* text, uint32_t n) {
-  char* copy = static_cast<char*>(m_heap->Alloc(n + 1));
-  if (!copy) return nullptr;
+  const sUndoRec* before = m_newest ? m_newest->older.Get() : nullptr;
+  if (before && before->text) {
+    char* held = before->text;
+    // Without a zero byte in the text, equal first bytes and a zero after them make the same text.
+    if (std::memchr(text, 0, n) == nullptr && std::strncmp(held, text, n) == 0 && held[n] == 0) {
+      ebundo_local::SetHolders(held, ebundo_local::HoldersOf(held) + 1);
+      return held;
+    }
+  }
+  char* block = static_cast<char*>(m_heap->Alloc(static_cast<uint32_t>(sizeof(uint32_t)) + n + 1));
+  if (!block) return nullptr;
+  char* copy = block + sizeof(uint32_t);
+  ebundo_local::SetHolders(copy, 1);
   std::memcpy(copy, text, n);
   copy[n] = 0;
   return copy;

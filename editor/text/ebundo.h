@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ebufheap.h"
+#include "nearptr.h"
 
 // Kinds of change.
 enum eUndoKind : uint32_t {
@@ -30,22 +31,24 @@ enum eUndoKind : uint32_t {
 constexpr uint8_t kUndoWasModified = 1;
 constexpr uint8_t kUndoSelectionShown = 2;
 
+// One change, 44 bytes (links and text as distances inside the buffer's heap). A saved text is
+// shared by consecutive records that saved the same bytes (a replace-all saves one text).
 struct sUndoRec {
-  uint32_t kind;
-  uint16_t group;
   uint32_t cursorLine;
-  uint16_t cursorCol;
-  uint8_t character;
   uint32_t anchorLine;
-  uint16_t anchorCol;
   int32_t cursorDisplayCol;
   int32_t anchorDisplayCol;
-  uint8_t flags;
-  int32_t selectMode;
-  char* text;
   uint32_t extra;
-  sUndoRec* newer;
-  sUndoRec* older;
+  tNearPtr<char> text;
+  tNearPtr<sUndoRec> newer;
+  tNearPtr<sUndoRec> older;
+  uint16_t group;
+  uint16_t cursorCol;
+  uint16_t anchorCol;
+  uint8_t kind;  // eUndoKind
+  uint8_t character;
+  uint8_t flags;
+  int8_t selectMode;
 };
 
 class cEditUndoList {
@@ -65,7 +68,8 @@ class cEditUndoList {
   void Clear();
   // Forgets every record without freeing (the heap is being released).
   void Forget();
-  // Saves a text in the heap for a record (zero-terminated); null when out of memory.
+  // Saves a text in the heap (zero-terminated) for the newest record, sharing the text of the
+  // record before it when that holds the same bytes; null when out of memory.
   char* SaveText(const char* text, uint32_t n);
 
   uint16_t Group() const { return m_group; }

@@ -474,6 +474,7 @@ bool cEditBuffer::LoadFromStore(cFileInStore& store, int mode, int64_t size) {
         block[kLongLineCut] = '\n';
       }
     }
+    const uint32_t linesBefore = m_lines.Count();
     if (!BuildLineTable(block, total)) {
       store.Seek(start);
       m_flags |= kBufLoadFailureReported;
@@ -503,6 +504,7 @@ bool cEditBuffer::LoadFromStore(cFileInStore& store, int mode, int64_t size) {
       if (m_lineEndMode == 0) m_lineEndMode = kLineEndCR;
       return true;
     }
+    const uint32_t linesInBlock = m_lines.Count() - linesBefore;
     sLineRec* last = m_lines.Last();
     if (!last) {
       LogMessage("Unexpected file load condition", kSource, __LINE__);
@@ -515,6 +517,11 @@ bool cEditBuffer::LoadFromStore(cFileInStore& store, int mode, int64_t size) {
       m_lines.RemoveLine(last);
     }
     allocSize = b + 1 + carriedLen;
+    // The next block's chunk also holds the records of its lines (as many as this block had, and
+    // some more), so that they do not start a chunk of their own that stays mostly unused.
+    const uint64_t records = static_cast<uint64_t>(sizeof(sLineRec)) * (linesInBlock + linesInBlock / 32 + 4);
+    const uint64_t wanted = allocSize + records + 64;
+    if (wanted < 0x40000000u) heap.AllocHeapSpace(static_cast<uint32_t>(wanted));
     block = static_cast<char*>(heap.Alloc(allocSize));
   }
 }

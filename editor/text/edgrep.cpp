@@ -137,19 +137,23 @@ LineMatchFn MakeLineMatch(const sSearchRequest& request, std::string* error) {
 namespace {
 
 // The engine's line test. The engine walks linked lines: it is handed the one line, followed by an
-// empty record unless it is the buffer's last, and a match counts only on the line itself.
+// empty record unless it is the buffer's last, and a match counts only on the line itself. The two
+// records live in a line list of their own, the text copied into its heap (a record reaches only
+// texts of its own heap).
 struct sEngineLineMatch {
+  struct sScratch {
+    cLineList list;
+    sLineRec* line = nullptr;
+    sLineRec* after = nullptr;
+  };
   std::shared_ptr<cLineSearcher> searcher;
+  std::shared_ptr<sScratch> scratch;
 
   bool operator()(const char* text, uint32_t used, bool lastLine, uint32_t* start, uint32_t* length) const {
-    if (used > kMaxLineBytes) return false;
-    sLineRec line{};
-    sLineRec after{};
-    line.text = const_cast<char*>(text ? text : "");
-    line.used = line.size = static_cast<uint16_t>(used);
-    line.next = lastLine ? nullptr : &after;
-    after.prev = &line;
-    after.index = 1;
+    if (used > kMaxLineBytes || !scratch->line) return false;
+    sLineRec& line = *scratch->line;
+    if (!scratch->list.SetText(&line, text ? text : "", used)) return false;
+    line.next = lastLine ? nullptr : scratch->after;
     sTextPos pos;
     pos.line = &line;
     const int n = searcher->Search(&pos, false);
@@ -170,7 +174,16 @@ LineMatchFn EngineLineMatch(const sSearchRequest& request, std::string* error) {
     if (error) *error = "Invalid pattern";
     return nullptr;
   }
-  return sEngineLineMatch{searcher};
+  auto scratch = std::make_shared<sEngineLineMatch::sScratch>();
+  scratch->line = scratch->list.NewLine();
+  scratch->after = scratch->list.NewLine();
+  if (scratch->line && scratch->after) {
+    scratch->list.Append(scratch->line);
+    scratch->list.Append(scratch->after);
+  } else {
+    scratch->line = nullptr;
+  }
+  return sEngineLineMatch{searcher, scratch};
 }
 
 bool BufferHoldsMatch(cEditBuffer& buffer, const LineMatchFn& match) {
@@ -268,11 +281,14 @@ int cFindInFilesWalker::WalkDirectory(const cFilePath& directory, std::vector<sD
   } pop{ancestors, known};
 
   // The folder is listed once: its files in listing order, and its sub-directories (but "." and
-  // "..") kept for afterwards. A file the listing gives a size is a regular file (the listing
-  // follows links, and gives other kinds no size); only an empty one is looked at again.
+  // "..") kept for afterwards. Without filters the listing tells names and kinds only (no call per
+  // entry where the folder's listing knows the kind); with them it is the full one, where a file
+  // the listing gives a size is a regular file (the listing follows links, and gives other kinds
+  // no size) and only an empty one is looked at again.
+  const bool filters = FiltersSet();
   struct sEntry {
     std::string name;
-    bool sized;
+    int kind;  // 1 regular, 0 not known yet, -1 not a regular file
   };
   std::vector<sEntry> files;
   std::vector<std::string> subNames;
@@ -280,17 +296,22 @@ int cFindInFilesWalker::WalkDirectory(const cFilePath& directory, std::vector<sD
     cStr pattern(directory);
     pattern += "*.*";
     WIN32_FIND_DATAA data;
-    HANDLE h = FindFirstFileA(pattern, &data);
+    HANDLE h = filters ? FindFirstFileA(pattern, &data)
+                       : FindFirstFileExA(pattern, FindExInfoNamesAndKinds, &data, FindExSearchNameMatch, nullptr, 0);
     for (bool have = h != INVALID_HANDLE_VALUE; have; have = FindNextFileA(h, &data) != 0) {
       if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        files.push_back({data.cFileName, data.nFileSizeLow != 0 || data.nFileSizeHigh != 0});
+        int kind = 0;
+        if (!filters)
+          kind = data.dwFileAttributes == FILE_ATTRIBUTE_NORMAL ? 1 : -1;
+        else if (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0)
+          kind = 1;
+        files.push_back({data.cFileName, kind});
       } else if (m_recurse && std::strcmp(data.cFileName, ".") != 0 && std::strcmp(data.cFileName, "..") != 0) {
         subNames.emplace_back(data.cFileName);
       }
     }
     if (h != INVALID_HANDLE_VALUE) FindClose(h);
   }
-  const bool filters = FiltersSet();
   cFileSpec file;
   for (const sEntry& entry : files) {
     file.Clear();
@@ -298,7 +319,7 @@ int cFindInFilesWalker::WalkDirectory(const cFilePath& directory, std::vector<sD
     bool named = false;
     for (uint32_t i = 0; i < m_patternCount && !named; ++i) named = file.Matches(m_patterns[i]);
     if (!named || (filters && !Passes(file))) continue;
-    if (!entry.sized && !IsRegularFile(file.GetPathPtr())) {
+    if (entry.kind < 0 || (entry.kind == 0 && !IsRegularFile(file.GetPathPtr()))) {
       ++m_othersSkipped;
       continue;
     }

@@ -253,7 +253,7 @@ int cLineSearcher::PlainForward(const sLineRec* line, uint16_t* offset) const {
   uint32_t n = static_cast<uint32_t>(m_pattern.size());
   uint32_t used = line->used;
   if (n == 0 || n > used || *offset > used - n) return -1;
-  const unsigned char* text = reinterpret_cast<const unsigned char*>(line->text);
+  const unsigned char* text = reinterpret_cast<const unsigned char*>(line->text.Get());
   const unsigned char* pattern = reinterpret_cast<const unsigned char*>(m_pattern.data());
   uint32_t last = used - n;
   unsigned char first = pattern[0];
@@ -323,7 +323,7 @@ int cLineSearcher::PlainBackward(const sLineRec* line, uint16_t* offset) const {
   uint32_t n = static_cast<uint32_t>(m_pattern.size());
   uint32_t used = line->used;
   if (n == 0 || n > used) return -1;
-  const unsigned char* text = reinterpret_cast<const unsigned char*>(line->text);
+  const unsigned char* text = reinterpret_cast<const unsigned char*>(line->text.Get());
   const unsigned char* pattern = reinterpret_cast<const unsigned char*>(m_pattern.data());
   for (int64_t s = std::min<uint32_t>(*offset, used - n); s >= 0; --s) {
     uint32_t k = 0;
@@ -437,7 +437,7 @@ int cLineSearcher::PatternForward(const sLineRec* line, uint16_t* offset) {
       if (c >= 'a' && c <= 'z') other = static_cast<unsigned char>(c - 32);
       else if (c >= 'A' && c <= 'Z') other = static_cast<unsigned char>(c + 32);
     }
-    const unsigned char* text = reinterpret_cast<const unsigned char*>(line->text);
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(line->text.Get());
     if (probeLength) {
       // Only where the literal's characters without a case stand.
       for (uint32_t at = *offset; at + probeAt + probeLength <= used;) {

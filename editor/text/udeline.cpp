@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "dbgutil.h"
@@ -14,6 +15,8 @@ bool IsTokenChar(char c) {
 }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 }  // namespace udeline_local
+
+void NearPtrOutOfReach() { FatalAssertion("distance within 2 GB", udeline_local::kHeader, __LINE__); }
 
 char sLineRec::At(uint32_t i) const {
   if (i >= used) FatalAssertion("i < GetUsed()", udeline_local::kHeader, __LINE__);
@@ -57,7 +60,10 @@ bool cLineList::ResetToOneLine() {
   return true;
 }
 
-sLineRec* cLineList::NewLine() { return static_cast<sLineRec*>(m_heap.AllocRecord(sizeof(sLineRec))); }
+sLineRec* cLineList::NewLine() {
+  void* at = m_heap.AllocRecord(sizeof(sLineRec), alignof(sLineRec));
+  return at ? new (at) sLineRec{} : nullptr;
+}
 
 void cLineList::Append(sLineRec* line) {
   line->next = nullptr;

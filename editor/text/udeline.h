@@ -4,27 +4,29 @@
 // and compression, trimming, token lookup) the editing Parts call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "ebufheap.h"
 #include "ebundo.h"
+#include "nearptr.h"
 
-// One line. A line still inside its load block has size = used + the line-end bytes that
-// followed it in the file, so those bytes are released with it.
+// One line, 20 bytes. A line still inside its load block has size = used + the line-end bytes
+// that followed it in the file, so those bytes are released with it.
 struct sLineRec {
-  uint32_t index;
-  sLineRec* next;
-  sLineRec* prev;
-  char* text;
-  uint16_t commentState;
+  uint32_t index : 30;
+  uint32_t commentState : 2;  // 0 new, 1 inside a block comment, 3 not (edcolour.h)
+  tNearPtr<sLineRec> next;
+  tNearPtr<sLineRec> prev;
+  tNearPtr<char> text;
   uint16_t used;
   uint16_t size;
 
   uint16_t GetUsed() const { return used; }
   uint16_t GetSize() const { return size; }
   char At(uint32_t i) const;
-  std::string Text() const { return std::string(text ? text : "", used); }
+  std::string Text() const { return std::string(text ? text.Get() : "", used); }
 };
 
 // The longest line the editor holds (line lengths are 16-bit).

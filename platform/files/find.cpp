@@ -121,6 +121,8 @@ class FindObject : public pf::KObject {
   std::string dirHost;
   int dirFd = -1;  // the folder, so that each entry is examined by one call relative to it
   std::vector<std::string> names;  // host names (UTF-8); "." and ".." as they are
+  std::vector<unsigned char> kinds;  // the listing's d_type of each name, DT_UNKNOWN when not listed
+  bool namesOnly = false;          // FindExInfoNamesAndKinds
   size_t next = 0;
 };
 
@@ -135,8 +137,20 @@ bool IsRoot(const std::string& fullWin) {
   return false;
 }
 
+// The name of an entry into its record.
+void FillName(const std::string& hostName, WIN32_FIND_DATAA* d) {
+  std::string ansi = pf::Utf8ToAnsi(hostName);
+  std::memcpy(d->cFileName, ansi.c_str(), std::min<size_t>(ansi.size(), MAX_PATH - 1));
+}
+
 // Fills the record for one entry; false when the entry has gone since the listing.
-bool Fill(const FindObject& f, const std::string& hostName, WIN32_FIND_DATAA* d) {
+bool Fill(const FindObject& f, const std::string& hostName, unsigned char kind, WIN32_FIND_DATAA* d) {
+  if (f.namesOnly && (kind == DT_REG || kind == DT_DIR) && hostName != "." && hostName != "..") {
+    std::memset(d, 0, sizeof *d);
+    d->dwFileAttributes = kind == DT_DIR ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    FillName(hostName, d);
+    return true;
+  }
   // One call answers the times, the birth time included; a link that leads nowhere is described
   // by itself.
   struct statx sx;
@@ -162,6 +176,13 @@ bool Fill(const FindObject& f, const std::string& hostName, WIN32_FIND_DATAA* d)
   struct timespec birth = st.st_mtim;
   if (sx.stx_mask & STATX_BTIME) birth = {static_cast<time_t>(sx.stx_btime.tv_sec), static_cast<long>(sx.stx_btime.tv_nsec)};
   std::memset(d, 0, sizeof *d);
+  if (f.namesOnly) {
+    d->dwFileAttributes = S_ISDIR(st.st_mode)   ? FILE_ATTRIBUTE_DIRECTORY
+                          : S_ISREG(st.st_mode) ? FILE_ATTRIBUTE_NORMAL
+                                                : FILE_ATTRIBUTE_DEVICE;
+    FillName(hostName, d);
+    return true;
+  }
   d->dwFileAttributes = AttributesOf(st, hostName);
   d->ftCreationTime = ToFileTime(birth);
   d->ftLastAccessTime = ToFileTime(st.st_atim);
@@ -169,15 +190,15 @@ bool Fill(const FindObject& f, const std::string& hostName, WIN32_FIND_DATAA* d)
   uint64_t size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
   d->nFileSizeHigh = static_cast<DWORD>(size >> 32);
   d->nFileSizeLow = static_cast<DWORD>(size);
-  std::string ansi = pf::Utf8ToAnsi(hostName);
-  std::memcpy(d->cFileName, ansi.c_str(), std::min<size_t>(ansi.size(), MAX_PATH - 1));
+  FillName(hostName, d);
   // No short names on this layer: cAlternateFileName stays empty, as for a name that fits 8.3.
   return true;
 }
 
 bool HandOut(FindObject& f, WIN32_FIND_DATAA* d) {
   while (f.next < f.names.size()) {
-    if (Fill(f, f.names[f.next++], d)) return true;
+    const size_t i = f.next++;
+    if (Fill(f, f.names[i], i < f.kinds.size() ? f.kinds[i] : DT_UNKNOWN, d)) return true;
   }
   return false;
 }
@@ -185,9 +206,30 @@ bool HandOut(FindObject& f, WIN32_FIND_DATAA* d) {
 
 }  // namespace
 
+namespace {
+HANDLE FindFirst(LPCSTR spec, LPWIN32_FIND_DATAA data, bool namesOnly);
+}
+
 extern "C" {
 
-HANDLE WINAPI FindFirstFileA(LPCSTR spec, LPWIN32_FIND_DATAA data) {
+HANDLE WINAPI FindFirstFileA(LPCSTR spec, LPWIN32_FIND_DATAA data) { return FindFirst(spec, data, false); }
+
+HANDLE WINAPI FindFirstFileExA(LPCSTR spec, FINDEX_INFO_LEVELS level, LPVOID data, FINDEX_SEARCH_OPS op, LPVOID filter,
+                               DWORD flags) {
+  const bool known = level == FindExInfoStandard || level == FindExInfoBasic || level == FindExInfoNamesAndKinds;
+  if (!known || (op != FindExSearchNameMatch && op != FindExSearchLimitToDirectories) || filter ||
+      (flags & ~static_cast<DWORD>(FIND_FIRST_EX_LARGE_FETCH))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  return FindFirst(spec, static_cast<LPWIN32_FIND_DATAA>(data), level == FindExInfoNamesAndKinds);
+}
+
+}  // extern "C"
+
+namespace {
+
+HANDLE FindFirst(LPCSTR spec, LPWIN32_FIND_DATAA data, bool namesOnly) {
   if (!spec || !data) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
@@ -230,6 +272,7 @@ HANDLE WINAPI FindFirstFileA(LPCSTR spec, LPWIN32_FIND_DATAA data) {
     return INVALID_HANDLE_VALUE;
   }
   auto f = std::make_shared<FindObject>();
+  f->namesOnly = namesOnly;
   f->dirHost = hd.host;
   f->dirFd = ::open(hd.host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (!HasWildcards(pattern)) {
@@ -249,6 +292,7 @@ HANDLE WINAPI FindFirstFileA(LPCSTR spec, LPWIN32_FIND_DATAA data) {
     // of each form, as a number in byte order, decide most comparisons; the whole forms are worked
     // out only for names that share those.
     std::vector<std::string> found;
+    std::vector<unsigned char> kinds;
     std::vector<uint64_t> heads;
     bool everything = pattern == "*" || pattern == "*.*";
     while (dirent* ent = readdir(d)) {
@@ -261,6 +305,7 @@ HANDLE WINAPI FindFirstFileA(LPCSTR spec, LPWIN32_FIND_DATAA data) {
         head = head << 8 | (k < ansi.size() ? pf::AnsiToUpperChar(static_cast<unsigned char>(ansi[k])) : 0u);
       heads.push_back(head);
       found.emplace_back(n);
+      kinds.push_back(ent->d_type);
     }
     closedir(d);
     auto upper = [](const std::string& hostName) {
@@ -293,23 +338,33 @@ HANDLE WINAPI FindFirstFileA(LPCSTR spec, LPWIN32_FIND_DATAA data) {
     for (size_t start = 0; start < order.size(); ++start) {
       if (order[start] == kPlaced || order[start] == start) continue;
       std::string held = std::move(found[start]);
+      unsigned char heldKind = kinds[start];
       size_t at = start;
       for (;;) {
         size_t from = order[at];
         order[at] = kPlaced;
         if (from == start) {
           found[at] = std::move(held);
+          kinds[at] = heldKind;
           break;
         }
         found[at] = std::move(found[from]);
+        kinds[at] = kinds[from];
         at = from;
       }
     }
     if (!IsRoot(full)) {
-      if (MatchFileName(pattern, "..")) found.insert(found.begin(), "..");
-      if (MatchFileName(pattern, ".")) found.insert(found.begin(), ".");
+      if (MatchFileName(pattern, "..")) {
+        found.insert(found.begin(), "..");
+        kinds.insert(kinds.begin(), DT_UNKNOWN);
+      }
+      if (MatchFileName(pattern, ".")) {
+        found.insert(found.begin(), ".");
+        kinds.insert(kinds.begin(), DT_UNKNOWN);
+      }
     }
     f->names = std::move(found);
+    f->kinds = std::move(kinds);
   }
   if (!HandOut(*f, data)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -318,6 +373,10 @@ HANDLE WINAPI FindFirstFileA(LPCSTR spec, LPWIN32_FIND_DATAA data) {
   SetLastError(NO_ERROR);
   return pf::AddHandle(f);
 }
+
+}  // namespace
+
+extern "C" {
 
 BOOL WINAPI FindNextFileA(HANDLE h, LPWIN32_FIND_DATAA data) {
   auto f = pf::LookupAs<FindObject>(h, pf::KType::Find);

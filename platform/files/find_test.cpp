@@ -1,7 +1,11 @@
 // The platform's wildcard rules, and searches over a real folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pfi/paths.h"
@@ -103,6 +107,60 @@ TEST_F(FindTest, RecordsCarryAttributesSizeAndTimes) {
   EXPECT_STREQ(d.cFileName, "Sub");
   EXPECT_TRUE(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
   FindClose(h);
+}
+
+// The names-and-kinds level lists what the standard one lists, in its order, with only the kind
+// of each entry: links followed, whatever is neither a folder nor a regular file told apart.
+TEST_F(FindTest, NamesAndKindsListTheSameEntriesWithTheirKinds) {
+  ASSERT_EQ(symlink("File.TXT", t.host("a/link.c").c_str()), 0);
+  ASSERT_EQ(symlink("gone.c", t.host("a/dangling.c").c_str()), 0);
+  ASSERT_EQ(symlink("Sub", t.host("a/linkdir").c_str()), 0);
+  ASSERT_EQ(mkfifo(t.host("a/pipe.c").c_str(), 0600), 0);
+  const std::string spec = t.win("A\\*.*");
+  std::vector<std::pair<std::string, DWORD>> kinds;
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstFileExA(spec.c_str(), FindExInfoNamesAndKinds, &d, FindExSearchNameMatch, nullptr, 0);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  do {
+    kinds.emplace_back(d.cFileName, d.dwFileAttributes);
+    EXPECT_EQ(d.nFileSizeLow, 0u) << d.cFileName;
+    EXPECT_EQ(d.ftLastWriteTime.dwHighDateTime, 0u) << d.cFileName;
+  } while (FindNextFileA(h, &d));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+  FindClose(h);
+  const DWORD dir = FILE_ATTRIBUTE_DIRECTORY, file = FILE_ATTRIBUTE_NORMAL, other = FILE_ATTRIBUTE_DEVICE;
+  EXPECT_EQ(kinds, (std::vector<std::pair<std::string, DWORD>>{{".", dir},
+                                                               {"..", dir},
+                                                               {"dangling.c", other},
+                                                               {"File.TXT", file},
+                                                               {"link.c", file},
+                                                               {"linkdir", dir},
+                                                               {"main.c", file},
+                                                               {"notes.txt.bak", file},
+                                                               {"pipe.c", other},
+                                                               {"README", file},
+                                                               {"Sub", dir}}));
+  std::vector<std::string> names;
+  for (const auto& k : kinds) names.push_back(k.first);
+  EXPECT_EQ(names, FindAll(spec));
+  // The standard and basic levels give the standard records; unknown levels, ops and flags are refused.
+  h = FindFirstFileExA(t.win("a\\file.*").c_str(), FindExInfoBasic, &d, FindExSearchLimitToDirectories, nullptr,
+                       FIND_FIRST_EX_LARGE_FETCH);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(d.nFileSizeLow, 5u);
+  FindClose(h);
+  struct {
+    FINDEX_INFO_LEVELS level;
+    FINDEX_SEARCH_OPS op;
+    DWORD flags;
+  } refused[] = {{FindExInfoMaxInfoLevel, FindExSearchNameMatch, 0},
+                 {FindExInfoStandard, FindExSearchLimitToDevices, 0},
+                 {FindExInfoStandard, FindExSearchNameMatch, FIND_FIRST_EX_CASE_SENSITIVE}};
+  for (const auto& r : refused) {
+    SetLastError(0);
+    EXPECT_EQ(FindFirstFileExA(spec.c_str(), r.level, &d, r.op, nullptr, r.flags), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  }
 }
 
 TEST_F(FindTest, DriveRootsHaveNoDotEntries) {

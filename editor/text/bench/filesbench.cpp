@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "benchsource.h"
 #include "edbuffer.h"
 #include "edcompare.h"
 #include "edgrep.h"
@@ -128,27 +129,7 @@ class BenchWindow final : public iCompareWindow {
   cEditBuffer* m_buffer;
 };
 
-void MakeBig(const std::string& file, long megabytes, long changedLine) {
-  FILE* f = std::fopen(file.c_str(), "wb");
-  if (!f) return;
-  long long bytes = 0, target = megabytes * 1000000LL;
-  char line[160];
-  for (long n = 0; bytes < target; ++n) {
-    int len;
-    if (n == changedLine)
-      len = std::snprintf(line, sizeof line, "\tint changed = 0;\r\n");
-    else
-      switch (n % 10) {
-        case 0: len = std::snprintf(line, sizeof line, "int function_%08ld(int x, int y)\r\n", n); break;
-        case 1: len = std::snprintf(line, sizeof line, "{\r\n"); break;
-        case 9: len = std::snprintf(line, sizeof line, "}\r\n"); break;
-        default: len = std::snprintf(line, sizeof line, "\tint v%ld = x * %ld + y; // step %ld\r\n", n % 10, n, n); break;
-      }
-    std::fwrite(line, 1, static_cast<size_t>(len), f);
-    bytes += len;
-  }
-  std::fclose(f);
-}
+void MakeBig(const std::string& file, long megabytes, long changedLine) { WriteBenchSource(file, megabytes, changedLine); }
 
 }  // namespace
 

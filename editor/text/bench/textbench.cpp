@@ -7,15 +7,21 @@
 //   quilltext_bench --open FILE     opens FILE and prints its line count, nothing else: a whole
 //                                   process to time beside `sed -n '$='` on the same file
 //   quilltext_bench --save FILE     opens FILE and saves it again (its text unchanged, marked changed)
+//   quilltext_bench --memory FILE   opens FILE, then replaces every "step" by "stage": the memory
+//                                   of the line storage and of the process against the file's size
+//   quilltext_bench --generate FILE MB   writes the benchmark's source of about MB megabytes
 #include <windows.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
+#include "benchsource.h"
 #include "edcolour.h"
 #include "ededit.h"
+#include "edfind.h"
 #include "editprompt.h"
 
 namespace {
@@ -32,6 +38,21 @@ double Shell(const std::string& command) {
   double ms = Since(start);
   if (rc != 0) std::printf("  (command failed: %s)\n", command.c_str());
   return ms;
+}
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"), or 0.
+long long StatusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string key;
+  long long value = 0;
+  while (in >> key) {
+    if (key == std::string(field) + ":") {
+      in >> value;
+      return value;
+    }
+    std::getline(in, key);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -59,6 +80,52 @@ void Row(const char* what, double ours, const char* tool, double theirs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--generate") return WriteBenchSource(argv[2], std::atol(argv[3])) ? 0 : 1;
+  if (argc == 3 && std::string(argv[1]) == "--memory") {
+    std::string win = std::string("C:") + argv[2];
+    for (char& c : win)
+      if (c == '/') c = '\\';
+    QuietPrompts prompts;
+    SetEditPrompts(&prompts);
+    SetUndoLevels(300);
+    long long fileBytes = 0;
+    if (FILE* f = std::fopen(argv[2], "rb")) {
+      std::fseek(f, 0, SEEK_END);
+      fileBytes = std::ftell(f);
+      std::fclose(f);
+    }
+    if (fileBytes <= 0) return 1;
+    const double mb = 1024.0 * 1024.0;
+    const long long baseKb = StatusKb("VmRSS");
+    auto report = [&](const char* when, cEditBuffer& buffer) {
+      const double heap = static_cast<double>(buffer.Lines().Heap().CommittedBytes());
+      const double rss = static_cast<double>(StatusKb("VmRSS") - baseKb) * 1024.0;
+      const double hwm = static_cast<double>(StatusKb("VmHWM") - baseKb) * 1024.0;
+      std::printf("%-26s heap %8.1f MB %5.2fx   process %8.1f MB %5.2fx   peak %8.1f MB %5.2fx   (file %.1f MB)\n", when,
+                  heap / mb, heap / static_cast<double>(fileBytes), rss / mb, rss / static_cast<double>(fileBytes),
+                  hwm / mb, hwm / static_cast<double>(fileBytes), static_cast<double>(fileBytes) / mb);
+    };
+    cEditBuffer buffer;
+    if (!buffer.LoadFromFile(win, 0)) return 1;
+    std::printf("%u lines\n", buffer.Lines().Count());
+    report("after the open", buffer);
+    std::printf("  (chunks hold %u bytes, %u of them on the free list)\n", buffer.Lines().Heap().GetTotalSize(), buffer.Lines().Heap().GetTotalFree());
+    SetFindState("step", false, false, false);
+    sReplaceState& r = ReplaceState();
+    r = sReplaceState();
+    r.showDialog = false;
+    r.confirm = false;
+    r.replacement = "stage";
+    cEditPaneState at;
+    sFindTarget target;
+    target.buffer = &buffer;
+    target.state = &at;
+    ReplaceCommand(target);
+    std::printf("%d replaced, %u undo records\n", r.replaced, buffer.Lines().Undo().RecordCount());
+    report("after the replace-all", buffer);
+    SetEditPrompts(nullptr);
+    return 0;
+  }
   if (argc == 3 && (std::string(argv[1]) == "--open" || std::string(argv[1]) == "--save")) {
     std::string win = std::string("C:") + argv[2];
     for (char& c : win)
@@ -84,25 +151,7 @@ int main(int argc, char** argv) {
   for (char& c : win)
     if (c == '/') c = '\\';
 
-  // The source: functions of ten lines, about 42 bytes a line.
-  {
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) return 1;
-    long long bytes = 0, target = megabytes * 1000000LL;
-    char line[160];
-    for (long n = 0; bytes < target; ++n) {
-      int len;
-      switch (n % 10) {
-        case 0: len = std::snprintf(line, sizeof line, "int function_%08ld(int x, int y)\r\n", n); break;
-        case 1: len = std::snprintf(line, sizeof line, "{\r\n"); break;
-        case 9: len = std::snprintf(line, sizeof line, "}\r\n"); break;
-        default: len = std::snprintf(line, sizeof line, "\tint v%ld = x * %ld + y; // step %ld\r\n", n % 10, n, n); break;
-      }
-      std::fwrite(line, 1, static_cast<size_t>(len), f);
-      bytes += len;
-    }
-    std::fclose(f);
-  }
+  if (!WriteBenchSource(file, megabytes)) return 1;
   QuietPrompts prompts;
   SetEditPrompts(&prompts);
   SetUndoLevels(300);

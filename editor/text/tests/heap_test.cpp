@@ -1,6 +1,7 @@
 // The line-text heap: chunk sizes, best fit from the size-ordered free list, splitting, release.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -107,6 +108,53 @@ TEST(BufferHeap, RecordsAreAlignedAndReuseOnlyAlignedBlocks) {
   void* r2 = heap.AllocRecord(40);
   EXPECT_NE(r2, text);
   EXPECT_EQ(heap.GetTotalFree(), 40u);
+}
+
+TEST(BufferHeap, RecordsOnFourBytesTakeOnlyBlocksOnFourBytes) {
+  cBufferHeap heap;
+  char* base = static_cast<char*>(heap.AllocRecord(128));  // on 8 bytes
+  // Blocks of 20 bytes at offsets 1 (on no boundary), 4 (on 4 only) and 8 (on 8).
+  char* odd = base + 1;
+  char* four = base + 28;
+  char* eight = base + 8 + 48;
+  ASSERT_EQ(reinterpret_cast<uintptr_t>(four) % 8, 4u);
+  heap.Free(odd, 20);
+  EXPECT_NE(heap.AllocRecord(20, 4), odd);  // from the chunk
+  heap.Free(four, 20);
+  EXPECT_NE(heap.AllocRecord(20, 8), four);  // a pointer record needs 8
+  EXPECT_EQ(heap.AllocRecord(20, 4), four);
+  heap.Free(eight, 20);
+  EXPECT_EQ(heap.AllocRecord(20, 4), eight);
+  // The unaligned block is still there, for texts.
+  EXPECT_EQ(heap.GetTotalFree(), 20u);
+  EXPECT_EQ(heap.Alloc(20), odd);
+}
+
+TEST(BufferHeap, MemoryOfAReleasedHeapComesBackZeroFilled) {
+  // More than the megabyte a released range keeps, so both the kept and the given-back pages are
+  // handed out again.
+  constexpr uint32_t kBlock = 60000, kBlocks = 60;
+  {
+    cBufferHeap used;
+    for (uint32_t i = 0; i < kBlocks; ++i) {
+      void* b = used.Alloc(kBlock);
+      ASSERT_NE(b, nullptr);
+      std::memset(b, 0xAB, kBlock);
+    }
+    EXPECT_EQ(used.FreeAll(), 1);
+    for (uint32_t i = 0; i < kBlocks; ++i) std::memset(used.Alloc(kBlock), 0xCD, kBlock);
+  }
+  for (int round = 0; round < 2; ++round) {
+    cBufferHeap fresh;
+    for (uint32_t i = 0; i < kBlocks; ++i) {
+      const char* b = static_cast<const char*>(i % 2 ? fresh.Alloc(kBlock) : fresh.AllocRecord(kBlock));
+      ASSERT_NE(b, nullptr);
+      bool zero = true;
+      for (uint32_t k = 0; k < kBlock && zero; ++k) zero = b[k] == 0;
+      EXPECT_TRUE(zero) << "block " << i << " of round " << round;
+      std::memset(const_cast<char*>(b), 0xEF, kBlock);
+    }
+  }
 }
 
 }  // namespace

@@ -146,6 +146,47 @@ TEST_F(Undo, EnterIndentsLikeTheLineAndAfterABrace) {
 
 // Each kind: the change made after recording it, and the text before it; undoing gives the
 // text back.
+// Consecutive records that save the same text hold it once; the text stays while any record
+// holds it, also when the group that saved it first is dropped by the undo levels.
+TEST_F(Undo, ASharedSavedTextOutlivesTheGroupThatSavedItFirst) {
+  SetUndoLevels(2);
+  SetLines(buffer, {"12345678 12345678 12345678"});
+  cEditUndoList& list = buffer.Lines().Undo();
+  for (uint16_t col : {0, 9, 18}) {
+    list.SetGroup(NextUndoGroup());
+    pane.cursorLine = 0;
+    pane.cursorCol = col;
+    ededit::RecordUndo(buffer, &pane, kUndoTextReplaced, "12345678", 8, 8);
+    ededit::DeleteForward(buffer, 0, col, 8);
+    ASSERT_TRUE(ededit::InsertChars(buffer, 0, col, "abcdefgh", 8));
+    // Texts made meanwhile may take any block the heap has free.
+    sLineRec* scratch = buffer.Lines().NewLine();
+    ASSERT_TRUE(buffer.Lines().SetText(scratch, "xxxxxxxxxxxx", 12));
+    buffer.Lines().InsertAfter(buffer.Lines().First(), scratch);
+    buffer.Lines().RemoveLine(scratch);
+  }
+  ASSERT_EQ(list.RecordCount(), 2u);
+  EXPECT_EQ(list.Newest()->text.Get(), list.Oldest()->text.Get());
+  EXPECT_EQ(TextOf(buffer), "abcdefgh abcdefgh abcdefgh");
+  ededit::UndoGroup(buffer, &pane);
+  ededit::UndoGroup(buffer, &pane);
+  EXPECT_EQ(TextOf(buffer), "abcdefgh 12345678 12345678");
+  EXPECT_EQ(list.RecordCount(), 0u);
+  // Different texts are saved apart, and one with a zero byte is never shared.
+  list.SetGroup(NextUndoGroup());
+  ededit::RecordUndo(buffer, &pane, kUndoTextReplaced, "ab", 2, 2);
+  ededit::RecordUndo(buffer, &pane, kUndoTextReplaced, "abc", 3, 3);
+  ededit::RecordUndo(buffer, &pane, kUndoTextReplaced, "a\0", 2, 2);
+  ededit::RecordUndo(buffer, &pane, kUndoTextReplaced, "a\0", 2, 2);
+  ASSERT_EQ(list.RecordCount(), 4u);
+  std::vector<const char*> texts;
+  for (sUndoRec* r = list.Oldest(); r; r = r->newer) texts.push_back(r->text);
+  EXPECT_STREQ(texts[0], "ab");
+  EXPECT_STREQ(texts[1], "abc");
+  EXPECT_NE(texts[2], texts[3]);
+  EXPECT_STREQ(texts[3], "a");
+}
+
 TEST_F(Undo, EveryKindIsReversed) {
   using Change = std::function<void(cEditBuffer&, cEditPaneState&)>;
   struct {

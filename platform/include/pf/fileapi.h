@@ -178,6 +178,31 @@ PFAPI BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes);
 PFAPI BOOL WINAPI GetFileAttributesExA(LPCSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation);
 
 PFAPI HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData);
+
+typedef enum _FINDEX_INFO_LEVELS {
+  FindExInfoStandard,
+  FindExInfoBasic,
+  FindExInfoMaxInfoLevel,
+  // This layer's own level: names and kinds only, the same entries in the same order as the
+  // standard level, at no cost per entry where the folder's listing tells the kind. Each entry's
+  // dwFileAttributes is exactly FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_NORMAL (a regular file,
+  // links followed) or FILE_ATTRIBUTE_DEVICE (anything else, a link that leads nowhere included);
+  // sizes and times are 0.
+  FindExInfoNamesAndKinds = 0x100
+} FINDEX_INFO_LEVELS;
+typedef enum _FINDEX_SEARCH_OPS {
+  FindExSearchNameMatch,
+  FindExSearchLimitToDirectories,
+  FindExSearchLimitToDevices,
+  FindExSearchMaxSearchOp
+} FINDEX_SEARCH_OPS;
+#define FIND_FIRST_EX_CASE_SENSITIVE 0x00000001
+#define FIND_FIRST_EX_LARGE_FETCH 0x00000002
+// Levels Standard, Basic (the same record: there are no short names) and NamesAndKinds; the search
+// ops NameMatch and LimitToDirectories (a hint, as on the platform); no filter, no flags but
+// LARGE_FETCH (ERROR_INVALID_PARAMETER otherwise).
+PFAPI HANDLE WINAPI FindFirstFileExA(LPCSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPVOID lpFindFileData,
+                                     FINDEX_SEARCH_OPS fSearchOp, LPVOID lpSearchFilter, DWORD dwAdditionalFlags);
 PFAPI BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData);
 PFAPI BOOL WINAPI FindClose(HANDLE hFindFile);
 

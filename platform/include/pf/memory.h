@@ -54,6 +54,15 @@
 #define HEAP_REALLOC_IN_PLACE_ONLY 0x00000010
 #define HEAP_CREATE_ENABLE_EXECUTE 0x00040000
 
+// Address space: reserved ranges, pages committed (zero-filled at first touch) and given back.
+#define MEM_COMMIT 0x00001000
+#define MEM_RESERVE 0x00002000
+#define MEM_DECOMMIT 0x00004000
+#define MEM_RELEASE 0x00008000
+#define PAGE_NOACCESS 0x01
+#define PAGE_READONLY 0x02
+#define PAGE_READWRITE 0x04
+
 typedef struct _MEMORYSTATUS {
   DWORD dwLength;
   DWORD dwMemoryLoad;
@@ -109,6 +118,12 @@ PFAPI LPVOID WINAPI HeapReAlloc(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem, SIZE_
 PFAPI BOOL WINAPI HeapFree(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem);
 PFAPI SIZE_T WINAPI HeapSize(HANDLE hHeap, DWORD dwFlags, LPCVOID lpMem);
 PFAPI BOOL WINAPI HeapValidate(HANDLE hHeap, DWORD dwFlags, LPCVOID lpMem);
+
+// A reservation is made whole (MEM_RESERVE, optionally with MEM_COMMIT) and released whole
+// (MEM_RELEASE with size 0 at its base); committing and decommitting work on the pages of a range
+// inside one reservation. A decommitted page reads as zeros when committed again.
+PFAPI LPVOID WINAPI VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWORD flProtect);
+PFAPI BOOL WINAPI VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType);
 
 PFAPI BOOL WINAPI IsBadReadPtr(const void* lp, UINT_PTR ucb);
 PFAPI BOOL WINAPI IsBadWritePtr(LPVOID lp, UINT_PTR ucb);
