@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -305,7 +307,15 @@ TEST_F(JkcheckTest, DeferredBreakpointsExceptionsAndValues) {
     EXPECT_NE(t.find(v), std::string::npos) << v << "\n" << t;
   // The program's own output comes as a message (when it comes is the program's).
   EXPECT_NE(t.find("  message 0: 3\n"), std::string::npos) << t;
-  EXPECT_NE(t.find("5 (stopped at an exception)\n> where\n  0, 1 frame(s)\n  [1] Main.main (Main.java:5)"), std::string::npos) << t;
+  // The stop and its call list, read past the program's messages, which may come between them.
+  std::string replies;
+  for (size_t at = 0; at < t.size();) {
+    const size_t end = std::min(t.find('\n', at), t.size() - 1) + 1;
+    if (t.compare(at, 12, "  message 0:") != 0) replies.append(t, at, end - at);
+    at = end;
+  }
+  EXPECT_NE(replies.find("5 (stopped at an exception)\n> where\n  0, 1 frame(s)\n  [1] Main.main (Main.java:5)"),
+            std::string::npos) << t;
   EXPECT_NE(t.find("  7 (the program ended)\nend: the kernel has ended"), std::string::npos) << t;
 }
 
