@@ -219,7 +219,9 @@ BOOL CMultiDocument::OnOpenDocument(LPCTSTR path) {
   }
   if (!(m_nFileKind == kKindExe ? LoadExecutable(path) : LoadResFile(path))) return FALSE;
   m_pIDDictionary->SetModified(FALSE);
-  m_nPlatform = PlatformFromBitness(requested, IsWin32());
+  // A resource of the extended form raised the platform while its editor read it (the user was
+  // told): that holds, or the next save would write the resource in the standard form.
+  if (m_nPlatform != 212) m_nPlatform = PlatformFromBitness(requested, IsWin32());
   return TRUE;
 }
 
