@@ -1032,3 +1032,35 @@ TEST_F(DialogEditorSession, AUserControlsCreationDataIsSizedAndTypedOnItsExtraPa
   EXPECT_EQ(ControlLines(Windres(dir, "extra.res")),
             "CONTROL \"Dial\", 1010, \"MyDial\", 0x50010000, 7, 7, 60, 20\nBEGIN\nL\"A\\000\"\nEND\n");
 }
+
+// A file opened for Windows NT that holds a DIALOGEX: the editor's reading raises the document to
+// Windows 95 with the warning, and that holds after the opening, so the save writes the DIALOGEX
+// back as it was (it was written in the standard form, losing its extended fields).
+TEST_F(DialogEditorSession, AnExtendedDialogKeepsItsFormInAFileOpenedForWindowsNT) {
+  pftest::TempDir dir;
+  Compile(dir, std::string(PANELER_FIXTURES) + "/kinds.rc", "kinds.res");
+  const std::string before102 = Extract(dir, "kinds.res", "DIALOG", "102", "102.bin");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Vantorixland\\Formwright\\Preferences", &key), ERROR_SUCCESS);
+  const char nt[] = "Windows NT";
+  ASSERT_EQ(RegSetValueExA(key, "File Open Platform", 0, REG_SZ, reinterpret_cast<const BYTE*>(nt), sizeof nt),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  struct Forget {
+    ~Forget() {
+      HKEY k = nullptr;
+      if (RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Vantorixland\\Formwright\\Preferences", &k) != ERROR_SUCCESS) return;
+      RegDeleteValueA(k, "File Open Platform");
+      RegCloseKey(k);
+    }
+  } forget;
+  Session s = RunShell(dir,
+                       "answer box \"Formwright\" \"Windows95 specific resources\" OK\n"
+                       "wait window ./59648\n"
+                       "key Ctrl+S\n"
+                       "expect window \"kinds.res [ Binary resource for Windows 95 ]\"\n"
+                       "quit\n",
+                       "kinds.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  EXPECT_EQ(Extract(dir, "kinds.res", "DIALOG", "102", "102.saved"), before102);
+}

@@ -419,19 +419,6 @@ void CResourceFile::DropFileEntry(const RU_CNameOrOrdinal& type, const RU_CNameO
   }
 }
 
-pf::Result<CResourceEntry*> CResourceFile::AddOrReviveEditEntry(const RU_CNameOrOrdinal& type,
-                                                                const RU_CNameOrOrdinal& name, uint16_t flags) {
-  CResourceEntry* e = editList_.Find(type, name);
-  if (!e) return AddEditEntry(type, name, nullptr, 0, flags);
-  if (e->data) return pf::MakeError("The file holds two resources of type " + type.GetText() + " named " + name.GetText());
-  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &e->data))) {
-    e->data = nullptr;
-    return pf::MakeError("Out of memory");
-  }
-  e->memoryFlags = flags;
-  return e;
-}
-
 void CResourceFile::DropEditEntry(const RU_CNameOrOrdinal& type, const RU_CNameOrOrdinal& name) {
   if (CResourceEntry* e = editList_.Find(type, name); e && e->data) {
     e->data->Release();

@@ -263,7 +263,9 @@ BOOL CMultiDocument::OnOpenDocument(LPCTSTR path) {
   }
   if (!(m_nFileKind == kKindExe ? LoadExecutable(path) : LoadResFile(path))) return FALSE;
   m_pIDDictionary->SetModified(FALSE);
-  m_nPlatform = PlatformFromBitness(requested, IsWin32());
+  // A resource of the extended form raised the platform while its editor read it (the user was
+  // told): that holds, or the next save would write the resource in the standard form.
+  if (m_nPlatform != 212) m_nPlatform = PlatformFromBitness(requested, IsWin32());
   return TRUE;
 }
 
@@ -515,10 +517,9 @@ void CBrowserView::OnDraw(CDC* pDC) {
     } else {
       CString fixed;
       text = r.type->GetFixedItemName(fixed) ? fixed : CString(r.item->GetName().GetText().c_str());
-      // A resource made here has no name from a file yet: its symbol names it.
-      const bool unnamed = !r.item->GetName().HasName() && r.item->GetName().GetOrdinal() == -1;
+      // The row shows the resource's ID object (what a save stores), once typed on the page too.
       RE_IResourceID* id = fixed.IsEmpty() ? r.item->GetResourceID() : nullptr;
-      if (id && (unnamed || id->GetKind() == RE_IDKIND_SYMBOL)) {
+      if (id) {
         char* name = nullptr;
         if (id->GetDisplayText(&name) == S_OK && name) text = name;
         if (name) CoTaskMemFree(name);

@@ -460,33 +460,8 @@ BOOL CMultiDocument::SaveScript(LPCTSTR path) {
 BOOL CMultiDocument::SaveScriptAsRes(LPCTSTR path) {
   CResFile out;
   out.Set32(IsWin32() != FALSE);
+  if (!GiveResources(out)) return FALSE;
   auto r = out.OpenForWrite(path);
-  App()->ShowStatusMessage(IDS_GETTING_RESOURCES);
-  atelier::CResourceProgress progress = StatusProgress(IDS_PREPARING_RESOURCE);
-  for (CResourceType* type : m_types.Types()) {
-    for (CResourceItem* item : type->Items()) {
-      // A string-named symbol gives the name, any other the number.
-      RU_CNameOrOrdinal name = item->GetName();
-      if (RE_IResourceID* id = item->GetResourceID()) {
-        if (id->GetKind() == RE_IDKIND_STRING) {
-          char* text = nullptr;
-          if (SUCCEEDED(id->GetName(&text)) && text) name = RU_CNameOrOrdinal::Named(text);
-          if (text) CoTaskMemFree(text);
-        } else {
-          name = RU_CNameOrOrdinal(static_cast<int>(id->GetValue()));
-        }
-      }
-      progress.Step(type->GetType(), name);
-      MemoryStream data;
-      HRESULT hr = item->SaveResData(data.stream);
-      if (FAILED(hr)) AfxThrowOleException(hr);
-      std::vector<uint8_t> bytes = StreamBytes(data.stream);
-      if (r) {
-        auto added = out.AddEditEntry(type->GetType(), name, bytes.data(), bytes.size(), item->GetMemoryFlags());
-        if (!added) r = std::move(added).error();
-      }
-    }
-  }
   if (r) r = out.Save();
   if (!r) {
     AfxMessageBox(CString(r.error().message.c_str()), MB_OK | MB_ICONEXCLAMATION);
@@ -533,8 +508,6 @@ void CMultiDocument::RemoveResource(CResourceItem* item) {
     CView* view = GetNextView(pos);
     if (auto* browser = DYNAMIC_DOWNCAST(CBrowserView, view)) browser->OnItemRemoved(item);
   }
-  // A binary file's document keeps its container: the resource's entry goes from it.
-  ForgetLoadedItem(item);
   if (item->IsInPlaceActive()) item->Close(OLECLOSE_NOSAVE);
   item->Delete();
   SetModifiedFlag(TRUE);

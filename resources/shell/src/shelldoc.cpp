@@ -957,7 +957,10 @@ BOOL CResourceShellDoc::LoadExecutable(LPCTSTR path) {
     file = std::make_unique<CNEResourceFile>();
   else
     file = std::make_unique<CPEResourceFile>();
-  return LoadResourceFile(std::move(file), path);
+  if (!LoadResourceFile(std::move(file), path)) return FALSE;
+  // Every save writes the resources into the program as it was read.
+  m_programBytes = std::move(bytes).value();
+  return TRUE;
 }
 
 atelier::CResourceProgress StatusProgress(UINT messageId) {
@@ -1012,33 +1015,10 @@ BOOL CResourceShellDoc::LoadResourceFile(std::unique_ptr<CResourceFile> file, LP
     }
     item->SetMemoryFlags(e->memoryFlags);
     item->SetModified(FALSE);
-    m_loadedItems.push_back(item);
-    m_entryOfItem.push_back(e);
   }
-  m_file = std::move(file);
   SetPathName(path, FALSE);
   SetModifiedFlag(FALSE);
   return TRUE;
-}
-
-namespace {
-// The entry itself, not the first of its type and name: a name can come back after a delete.
-void DropEntryData(CResourceEntry* e) {
-  if (e && e->data) {
-    e->data->Release();
-    e->data = nullptr;
-  }
-}
-}  // namespace
-
-void CResourceShellDoc::ForgetLoadedItem(CResourceItem* item) {
-  for (size_t i = 0; i < m_loadedItems.size(); ++i)
-    if (m_loadedItems[i] == item) {
-      DropEntryData(m_entryOfItem[i]);
-      m_loadedItems.erase(m_loadedItems.begin() + static_cast<std::ptrdiff_t>(i));
-      m_entryOfItem.erase(m_entryOfItem.begin() + static_cast<std::ptrdiff_t>(i));
-      return;
-    }
 }
 
 RU_CNameOrOrdinal CResourceShellDoc::StoredNameOf(const CResourceItem* item) {
@@ -1058,47 +1038,61 @@ RU_CNameOrOrdinal CResourceShellDoc::StoredNameOf(const CResourceItem* item) {
   return RU_CNameOrOrdinal(static_cast<int>(id->GetValue()));
 }
 
-BOOL CResourceShellDoc::SaveResFile(LPCTSTR path) {
-  if (!m_file) {
-    // A new document: an empty file of its platform's form.
-    m_file = std::make_unique<CResFile>();
-    m_file->Set32(IsWin32() != FALSE);
-  }
-  // Resources made since the load get an entry of their own under their ID (those read from the
-  // file keep theirs).
-  for (CResourceItem* item : ResourceItems()) {
-    if (std::find(m_loadedItems.begin(), m_loadedItems.end(), item) != m_loadedItems.end()) continue;
-    const RU_CNameOrOrdinal name = StoredNameOf(item);
-    auto added = m_file->AddOrReviveEditEntry(item->GetResourceType()->GetType(), name, item->GetMemoryFlags());
-    if (!added) {
-      AfxMessageBox(CString(added.error().message.c_str()), MB_OK | MB_ICONEXCLAMATION);
-      return FALSE;
-    }
-    m_loadedItems.push_back(item);
-    m_entryOfItem.push_back(added.value());
-    item->SetName(name);
-  }
+BOOL CResourceShellDoc::GiveResources(CResourceFile& out) {
+  if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd) main->SendMessage(WM_SETMESSAGESTRING, IDS_GETTING_RESOURCES, 0);
   CResourceProgress progress = StatusProgress(IDS_PREPARING_RESOURCE);
-  for (size_t i = 0; i < m_loadedItems.size(); ++i) {
-    progress.Step(m_entryOfItem[i]->type, m_entryOfItem[i]->name);
-    IStream* stream = nullptr;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) AfxThrowMemoryException();
-    HRESULT hr = m_loadedItems[i]->SaveResData(stream);
-    std::vector<uint8_t> bytes = SUCCEEDED(hr) ? StreamBytes(stream) : std::vector<uint8_t>();
-    stream->Release();
-    if (FAILED(hr) || !SetStreamBytes(m_entryOfItem[i]->data, bytes.data(), bytes.size())) {
-      AfxMessageBox(IDS_SAVE_FAILED, MB_OK);
+  for (CResourceType* type : m_types.Types()) {
+    for (CResourceItem* item : type->Items()) {
+      const RU_CNameOrOrdinal name = StoredNameOf(item);
+      progress.Step(type->GetType(), name);
+      IStream* stream = nullptr;
+      if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) AfxThrowMemoryException();
+      HRESULT hr = item->SaveResData(stream);
+      std::vector<uint8_t> bytes = SUCCEEDED(hr) ? StreamBytes(stream) : std::vector<uint8_t>();
+      stream->Release();
+      if (FAILED(hr)) {
+        AfxMessageBox(IDS_SAVE_FAILED, MB_OK);
+        return FALSE;
+      }
+      auto added = out.AddEditEntry(type->GetType(), name, bytes.data(), bytes.size(), item->GetMemoryFlags());
+      if (!added) {
+        AfxMessageBox(CString(added.error().message.c_str()), MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+      }
+    }
+  }
+  return TRUE;
+}
+
+BOOL CResourceShellDoc::SaveResFile(LPCTSTR path) {
+  // A container lives for one save: the editors' bytes go into a fresh one each time, so nothing
+  // a previous save packed is written again or taken from under the open resources.
+  std::unique_ptr<CResourceFile> file;
+  if (m_nFileKind == kKindExe) {
+    if (IsNEExecutable(m_programBytes))
+      file = std::make_unique<CNEResourceFile>();
+    else
+      file = std::make_unique<CPEResourceFile>();
+    if (auto r = file->OpenFromBytes(m_programBytes); !r) {
+      AfxMessageBox(CString(r.error().message.c_str()), MB_OK | MB_ICONEXCLAMATION);
       return FALSE;
     }
-    m_entryOfItem[i]->memoryFlags = m_loadedItems[i]->GetMemoryFlags();
+  } else {
+    file = std::make_unique<CResFile>();
+    file->Set32(IsWin32() != FALSE);
   }
-  auto r = m_file->OpenForWrite(path);
-  if (r) r = m_file->Save();
+  if (!GiveResources(*file)) return FALSE;
+  auto r = file->OpenForWrite(path);
+  if (r) r = file->Save();
   if (!r) {
     AfxMessageBox(CString(r.error().message.c_str()), MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
   }
-  for (CResourceItem* item : m_loadedItems) item->SetModified(FALSE);
+  // The names the file now holds are the items' own.
+  for (CResourceItem* item : ResourceItems()) {
+    item->SetName(StoredNameOf(item));
+    item->SetModified(FALSE);
+  }
   SetModifiedFlag(FALSE);
   return TRUE;
 }

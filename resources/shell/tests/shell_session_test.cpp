@@ -503,6 +503,88 @@ void ShKeepSnapshots(const pftest::TempDir& dir, std::initializer_list<const cha
   }
 }
 
+// A .RES saved twice in one session, its dialog's ID typed anew on the Resource page and saved a
+// third time, then saved under another name and edited and saved again: each save holds every edit
+// made before it; the browser lists the dialog under its new ID and the files store it so
+// (windres), the other resources as llvm-rc wrote them but for the edited bytes.
+TEST_F(ShellStartup, AResFileIsSavedAgainAfterEditsAnIDChangeAndSaveAs) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc",
+            "101 DIALOG 0, 0, 100, 50 { PUSHBUTTON \"OK\", 1, 10, 10, 40, 14 }\n"
+            "1 RCDATA { 0x1211, 0x1413 }\n"
+            "2 RCDATA { 0x2221 }\n");
+  pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  pftest::RunResult before = ShTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res"),
+                                          "-o", dir.host("before.rc")});
+  ASSERT_TRUE(before.ok()) << before.out;
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  const std::string copy = "\"copy.res [ Binary resource for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      "wait window " + window + "\n"
+                      // RCDATA 1 edited and saved, then RCDATA 2 edited and saved.
+                      "key Down\n"
+                      "key Return\n"
+                      "type \"+\"\n"
+                      "key Esc\n"
+                      "key Ctrl+S\n"
+                      "key Down\n"
+                      "key Return\n"
+                      "type \"+\"\n"
+                      "key Esc\n"
+                      "key Ctrl+S\n"
+                      // DIALOG 101 becomes 200 on the Resource page.
+                      "key Up\n"
+                      "key Up\n"
+                      "click \"FM_PSheet\" at 200 10\n"
+                      "click \"FM_PSheet\"/1001\n"
+                      "key Home\n"
+                      "key Shift+End\n"
+                      "type \"200\"\n"
+                      "key Return\n"
+                      "snapshot window " + window + " renamed_id.png\n"
+                      "click " + window + " at 600 200\n"
+                      "key Ctrl+S\n"
+                      // Save As, then RCDATA 1 once more and a save of the copy.
+                      "menu \"File\" \"Save As...\"\n"
+                      "wait window #32770 \"Save As\"\n"
+                      "set text #32770 \"Save As\"/1152 \"copy.res\"\n"
+                      "click #32770 \"Save As\"/1\n"
+                      "wait window " + copy + "\n"
+                      "key Down\n"
+                      "key Return\n"
+                      "type \"+\"\n"
+                      "key Esc\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("save_again.transcript"));
+  ShKeepSnapshots(dir, {"renamed_id.png"});
+  const std::regex language("LANGUAGE [0-9]+, [0-9]+");
+  const std::string was = std::regex_replace(ShRead(dir.host("before.rc")), language, "LANGUAGE *");
+  ASSERT_NE(was.find("101 DIALOG"), std::string::npos) << was;
+  ASSERT_NE(was.find("\\x1211"), std::string::npos) << was;
+  ASSERT_NE(was.find("\\x2221"), std::string::npos) << was;
+  std::string saved = std::regex_replace(was, std::regex("Name: 101\\.  \\*/"), "Name: 200.  */");
+  saved = std::regex_replace(saved, std::regex("101 DIALOG"), "200 DIALOG");
+  saved = std::regex_replace(saved, std::regex("\\\\x2221"), "\\x2222");
+  struct Case {
+    const char* file;
+    const char* first;  // RCDATA 1's first word
+  };
+  for (const Case& c : {Case{"app.res", "\\x1212"}, Case{"copy.res", "\\x1213"}}) {
+    pftest::RunResult w = ShTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host(c.file)});
+    ASSERT_TRUE(w.ok()) << c.file << ": " << w.out;
+    const std::string now = std::regex_replace(w.out, language, "LANGUAGE *");
+    EXPECT_EQ(now, std::regex_replace(saved, std::regex("\\\\x1211"), c.first))
+        << c.file << "\nbefore:\n" << was << "after:\n" << now;
+  }
+}
+
 // A resource script with its symbol header, two STRINGTABLE statements, a dialog with its
 // initialisation data, comments and a conditional block.
 const char kAppHeader[] =

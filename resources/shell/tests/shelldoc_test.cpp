@@ -388,6 +388,31 @@ TEST(ShellBench, TheEditorOpensAgainAndSaveAsWritesTheFileUnderTheChosenName) {
   EXPECT_FALSE(dir.exists("out.res"));
 }
 
+// Saving a second time in one session writes the editors' bytes again: the first save leaves the
+// open resource whole (it crashed the second save and lost the edit), and the file has both edits.
+TEST(ShellBench, AFileSavedTwiceInOneSessionHoldsBothEdits) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  pftest::TempDir dir;
+  ASSERT_TRUE(SdCompile(dir, "1 RCDATA { 0x1211 }\nTEXT1 TEXT { \"abc\" }\n"));
+  SdBench bench = SdRunBench(dir,
+            "wait window \"in.res [ Binary resource for Windows NT ] - shellbench\"\n"
+            "type \"+\"\n"
+            "key Esc\n"
+            "key Ctrl+S\n"
+            "expect file out.res\n"
+            "menu \"Edit\"\n"
+            "type \"+\"\n"
+            "key Esc\n"
+            "key Ctrl+S\n"
+            "quit\n",
+            {"NIBBLER.so"});
+  EXPECT_EQ(bench.code, 0) << bench.transcript << bench.output;
+  const std::string saved = SdRead(dir.host("out.res"));
+  // Both resources, the first with its first byte raised twice.
+  EXPECT_NE(saved.find(std::string("\x13\x12\0\0", 4)), std::string::npos) << bench.output;
+  EXPECT_NE(saved.find("abc"), std::string::npos) << bench.output;
+}
+
 TEST(ShellDocument, TheProposedNameComesFromTheTitle) {
   struct Case {
     const char* title;

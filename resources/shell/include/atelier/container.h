@@ -171,10 +171,6 @@ class CResourceFile {
                                            const uint8_t* bytes, size_t n, uint16_t flags);
   pf::Result<CResourceEntry*> AddEditEntry(const RU_CNameOrOrdinal& type, const RU_CNameOrOrdinal& name,
                                            const uint8_t* bytes, size_t n, uint16_t flags);
-  // A new edit entry without data, or the dropped one of that type and name given an empty
-  // stream again (a resource deleted and made again); an error when one with data exists.
-  pf::Result<CResourceEntry*> AddOrReviveEditEntry(const RU_CNameOrOrdinal& type, const RU_CNameOrOrdinal& name,
-                                                   uint16_t flags);
   // Hands the entry's data to a new entry of the other list (the entry must exist).
   CResourceEntry* MoveToEditList(const RU_CNameOrOrdinal& type, const RU_CNameOrOrdinal& name);
   CResourceEntry* MoveToFileList(const RU_CNameOrOrdinal& type, const RU_CNameOrOrdinal& name);

@@ -321,15 +321,15 @@ class CResourceShellDoc : public COleDocument {
   // The same for the resources of an executable (32-bit, or 16-bit when its new header says so);
   // saving writes them back into the program.
   BOOL LoadExecutable(LPCTSTR path);
-  // Writes every item's bytes back and saves the .RES file (the original stays whole on failure);
-  // a resource made since the load gets an entry of its own, one whose ID changed is stored
-  // under its new name.
+  // Writes every item's bytes into a fresh container of the document's form and saves it (the
+  // original stays whole on failure); each resource is stored under its ID object's name.
   BOOL SaveResFile(LPCTSTR path);
+  // Every item, in type-list order, as an edit entry of `out` under the name its ID gives, with its
+  // memory flags and its editor's bytes; FALSE with the message shown when that fails.
+  BOOL GiveResources(CResourceFile& out);
   // The name a binary file stores for the item: its ID object's number or text, else the name
   // it was loaded with.
   static RU_CNameOrOrdinal StoredNameOf(const CResourceItem* item);
-  // A removed item's entry leaves the file (its data dropped, so the next save leaves it out).
-  void ForgetLoadedItem(CResourceItem* item);
   BOOL LoadResourceFile(std::unique_ptr<CResourceFile> file, LPCTSTR path);
   // A loaded item is given its ID object (the documents with a dictionary).
   virtual void AttachResourceID(CResourceItem*, const RU_CNameOrOrdinal&) {}
@@ -358,9 +358,7 @@ class CResourceShellDoc : public COleDocument {
   BOOL m_bMfcSupport = FALSE;
   UINT m_nFileCounter = 1;
   CResourceTypeList m_types;
-  std::unique_ptr<CResourceFile> m_file;
-  std::vector<CResourceEntry*> m_entryOfItem;  // parallel to the items made by LoadResFile
-  std::vector<CResourceItem*> m_loadedItems;
+  std::vector<uint8_t> m_programBytes;  // an executable's file as it was opened
 };
 
 // The view base: the item's editor in place at m_rectItem with a sunken frame around it.
