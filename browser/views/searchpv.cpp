@@ -161,10 +161,16 @@ SearchPV::SearchPV() {
 cSearchProgress* SearchPV::StartProgress(HWND owner) {
   PlugViewDesc* desc = PlugViewDesc::Find("SearchProgress");
   if (!desc) return nullptr;
+  // The application is modal while the search runs: the progress view is the window to work with.
+  m_modal = static_cast<iModalState*>(GetAppInterface(kIidModalState));
+  if (m_modal) m_modal->BeginModal();
   sViewRecord record{};
   record.floating = 1;
   m_progress = static_cast<ProgPV*>(desc->CreateView(owner, &record));
-  if (!m_progress) return nullptr;
+  if (!m_progress) {
+    EndProgress();
+    return nullptr;
+  }
   m_progress->AddSource(this, 0);
   if (m_shown && GetWindow()) EnableWindow(GetWindow(), FALSE);
   return m_progress->Progress();
@@ -173,6 +179,11 @@ cSearchProgress* SearchPV::StartProgress(HWND owner) {
 void SearchPV::EndProgress() {
   delete m_progress;
   m_progress = nullptr;
+  if (m_modal) {
+    m_modal->EndModal();
+    m_modal->Release();
+    m_modal = nullptr;
+  }
   if (HWND own = GetWindow()) {
     EnableWindow(own, TRUE);
     if (IsWindowVisible(own)) SetFocus(own);

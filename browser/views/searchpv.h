@@ -56,6 +56,7 @@ class SearchPV final : public OutlinePV {
 
   cGlobalSearch m_search;
   ProgPV* m_progress = nullptr;
+  struct iModalState* m_modal = nullptr;
   cRows m_rows{this, &m_search.Results()};
   bool m_shown = false;
 };
