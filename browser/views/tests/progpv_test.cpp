@@ -11,6 +11,7 @@
 #include "args.h"
 #include "edgrepview.h"
 #include "filespec.h"
+#include "pfi/uidriver.h"
 #include "pfi/uidriver_menu.h"
 #include "pftest.h"
 #include "progpv.h"
@@ -130,8 +131,9 @@ void RecordedSearch(cArgs& args, const std::string& directory) {
   for (int i = 19; i <= 22; ++i) args.AddInt(2);
 }
 
-// The search serves the view's messages between files: a click on Stop or Revert posted when the
-// first file is found ends the search before the next file.
+// The search serves the view's messages between files: a click on Stop or Revert, or the Escape
+// key, given when the first file is found (or as the window opens) ends the search before the
+// next file (before the first).
 TEST(SearchProgressView, AClickBetweenFilesEndsTheSearch) {
   pftest::TempDir dir;
   for (int i = 0; i < 6; ++i) dir.write("f" + std::to_string(i) + ".cpp", "int needle;\n");
@@ -139,15 +141,26 @@ TEST(SearchProgressView, AClickBetweenFilesEndsTheSearch) {
     int button;
     uint32_t rows;
     int32_t endState, answer;
+    bool atStart = false;  // given as the window opens, before the first file
   };
-  const Case cases[] = {{0, 6, 0, kSearchRunFound}, {IDCANCEL, 1, 1, kSearchRunFound}, {kRevert, 0, kReverted, kReverted}};
+  // kEscape: the Escape key pressed (through the layer's input) while the window has the focus.
+  constexpr int kEscape = -1;
+  const Case cases[] = {{0, 6, 0, kSearchRunFound},
+                        {IDCANCEL, 1, 1, kSearchRunFound},
+                        {kRevert, 0, kReverted, kReverted},
+                        {kEscape, 1, 1, kSearchRunFound},
+                        {IDCANCEL, 0, 1, kSearchRunNothing, true}};
+  pf::uidriver::Session session;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
     cGlobalSearch search;
     ProgPV* view = nullptr;
     cGlobalSearch::sProgressMaker maker;
+    bool busy = false;
     maker.make = [&](HWND owner) -> cSearchProgress* {
+      busy = search.Searching();
       view = MakeProgressView(owner);
+      if (view && c.atStart) PostMessageA(view->PaneWindow(), WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED), 0);
       return view ? view->Progress() : nullptr;
     };
     int done = 0;
@@ -157,10 +170,10 @@ TEST(SearchProgressView, AClickBetweenFilesEndsTheSearch) {
       delete view;
     };
     search.SetProgressMaker(std::move(maker));
-    bool busy = false;
     search.SetFirstFound([&] {
-      busy = search.Searching();
-      if (c.button) PostMessageA(view->PaneWindow(), WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED), 0);
+      if (c.atStart) return;
+      if (c.button == kEscape) pf::uidriver::Key(VK_ESCAPE);
+      else if (c.button) PostMessageA(view->PaneWindow(), WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED), 0);
     });
     cArgs args;
     RecordedSearch(args, dir.win());
