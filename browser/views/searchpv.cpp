@@ -191,7 +191,7 @@ void SearchPV::EndProgress() {
 }
 
 SearchPV::~SearchPV() {
-  delete m_progress;
+  if (m_progress || m_modal) EndProgress();
   // The list lets go of the rows before they go.
   ReleaseOutline();
 }
