@@ -7,6 +7,7 @@
 #include "brlist.h"
 #include "edsearch.h"
 #include "filekinds.h"
+#include "progpv.h"
 #include "projcmds.h"
 #include "quillids.h"
 #include "srcindex.h"
@@ -90,7 +91,10 @@ class cIndexProject final : public iResultProject {
 
 }  // namespace searchpv_local
 
-void LinkSearchView() { (void)&searchpv_local::g_searchDesc; }
+void LinkSearchView() {
+  (void)&searchpv_local::g_searchDesc;
+  LinkSearchProgressView();
+}
 
 const sAgentMapEntry SearchPV::entries[] = {
     {&cGlobalSearchMsg::classRecord, static_cast<tAgentHandler>(&SearchPV::OnGlobalSearch)},
@@ -135,15 +139,59 @@ SearchPV::SearchPV() {
     HWND focus = GetFocus();
     return focus && GetWindow() && (focus == GetWindow() || IsChild(GetWindow(), focus));
   });
-  // The first file found shows the view behind the progress window, which keeps the keyboard.
+  // The first file found shows the view behind the progress window, which keeps the keyboard:
+  // the view's window stays disabled until the search ends.
   m_search.SetFirstFound([this] {
     if (m_shown || !GetWindow()) return;
     Show(0);
+    if (HWND pane = m_progress ? m_progress->PaneWindow() : nullptr) {
+      EnableWindow(GetWindow(), FALSE);
+      BringWindowToTop(pane);
+      SetFocus(pane);
+    }
     m_shown = true;
   });
+  // Each search shows its progress in a "SearchProgress" view, a sink of this view.
+  cGlobalSearch::sProgressMaker progress;
+  progress.make = [this](HWND owner) -> cSearchProgress* { return StartProgress(owner); };
+  progress.done = [this](cSearchProgress*) { EndProgress(); };
+  m_search.SetProgressMaker(std::move(progress));
+}
+
+cSearchProgress* SearchPV::StartProgress(HWND owner) {
+  PlugViewDesc* desc = PlugViewDesc::Find("SearchProgress");
+  if (!desc) return nullptr;
+  // The application is modal while the search runs: the progress view is the window to work with.
+  m_modal = static_cast<iModalState*>(GetAppInterface(kIidModalState));
+  if (m_modal) m_modal->BeginModal();
+  sViewRecord record{};
+  record.floating = 1;
+  m_progress = static_cast<ProgPV*>(desc->CreateView(owner, &record));
+  if (!m_progress) {
+    EndProgress();
+    return nullptr;
+  }
+  m_progress->AddSource(this, 0);
+  if (m_shown && GetWindow()) EnableWindow(GetWindow(), FALSE);
+  return m_progress->Progress();
+}
+
+void SearchPV::EndProgress() {
+  delete m_progress;
+  m_progress = nullptr;
+  if (m_modal) {
+    m_modal->EndModal();
+    m_modal->Release();
+    m_modal = nullptr;
+  }
+  if (HWND own = GetWindow()) {
+    EnableWindow(own, TRUE);
+    if (IsWindowVisible(own)) SetFocus(own);
+  }
 }
 
 SearchPV::~SearchPV() {
+  if (m_progress || m_modal) EndProgress();
   // The list lets go of the rows before they go.
   ReleaseOutline();
 }

@@ -2,13 +2,16 @@
 // the text. The `GlobalSearch` command makes the view (without showing it) and sends it a
 // cGlobalSearchMsg; the view runs the search (editor/text/edgrepview.h: the Global Find dialog,
 // the search over the project, the listed files or a directory tree with its progress window)
-// and shows itself when the first file is found. Opening a row (double click or Return) opens the
+// and shows itself, behind the search's "SearchProgress" view (progpv.h), when the first file is
+// found. Opening a row (double click or Return) opens the
 // file in a text window with the search text as the editor's find pattern.
 #pragma once
 
 #include "edgreplist.h"
 #include "edgrepview.h"
 #include "outlnpv.h"
+
+class ProgPV;
 
 class SearchPV final : public OutlinePV {
  public:
@@ -30,6 +33,8 @@ class SearchPV final : public OutlinePV {
   cGlobalSearch& Search() { return m_search; }
   // Whether the view showed itself for results.
   bool ResultsShown() const { return m_shown; }
+  // The progress view of the search that runs (none between searches).
+  ProgPV* ProgressView() const { return m_progress; }
 
   static const sAgentMapEntry entries[];
   static const sAgentMessageMap map;
@@ -45,7 +50,13 @@ class SearchPV final : public OutlinePV {
    private:
     SearchPV* m_view;
   };
+  // The "SearchProgress" view of a search: made when it starts, deleted when it ends.
+  cSearchProgress* StartProgress(HWND owner);
+  void EndProgress();
+
   cGlobalSearch m_search;
+  ProgPV* m_progress = nullptr;
+  struct iModalState* m_modal = nullptr;
   cRows m_rows{this, &m_search.Results()};
   bool m_shown = false;
 };

@@ -502,6 +502,17 @@ void cSearchProgress::ShowFound(const cFileSpec& file) {
   Changed();
 }
 
+void cSearchProgress::ShowScope(const std::string& scope) {
+  m_caption = "Searching " + scope;
+  Changed();
+}
+
+int32_t cSearchProgress::GetEndState() const {
+  if (m_outcome == kSearchRunning) return 0;
+  if (m_outcome == kSearchHalted) return 1;
+  return static_cast<int32_t>(0x80000007u);
+}
+
 void cSearchProgress::Stop() {
   kStopSearch = 1;
   m_outcome = kSearchHalted;
@@ -565,6 +576,10 @@ sGlobalFindRun RunGlobalFind(const sSearchRequest& request, int scope, cFindInFi
   bool full = false;
   const bool walked = scope == kScopeCriteria;
   auto visit = [&](const cFileSpec& file) -> int {
+    // The queued messages go through before each file, so that Stop and Revert (and everything
+    // else the user does meanwhile) work while the search runs.
+    progress.Pump();
+    if (kStopSearch) return 0;
     progress.ShowSearching(file);
     ++run.filesSearched;
     if (!real || test.Matches(file, walked)) {
@@ -574,10 +589,6 @@ sGlobalFindRun RunGlobalFind(const sSearchRequest& request, int scope, cFindInFi
       }
       ++run.rowsFound;
       progress.ShowFound(file);
-      progress.Pump();
-    } else if ((run.filesSearched & 255) == 0) {
-      // Long stretches without a hit still let Stop and Revert through.
-      progress.Pump();
     }
     return kStopSearch ? 0 : 1;
   };

@@ -179,9 +179,14 @@ class cSearchProgress {
   void ShowPattern(const std::string& pattern);
   void ShowSearching(const cFileSpec& file);
   void ShowFound(const cFileSpec& file);
+  // The window title "Searching %s" with the scope searched ("In Project", ...).
+  void ShowScope(const std::string& scope);
   void Stop();
   void Revert();
   int Outcome() const { return m_outcome; }
+  // How the search ends: 0 while it may go on (and when it ran to its end), 1 after "&Stop" (what
+  // was found stays), 0x80000007 after "&Revert".
+  int32_t GetEndState() const;
   uint32_t FoundCount() const { return m_found; }
   const std::string& Caption() const { return m_caption; }
   const std::string& SearchingText() const { return m_searching; }

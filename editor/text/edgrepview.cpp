@@ -182,18 +182,26 @@ int32_t cGlobalSearch::Search() {
     if (added) added(row);
     if (row == 0 && m_firstFound) m_firstFound();
   };
-  {
-    cSearchProgressWindow progress(m_main);
-    m_lastRun = RunGlobalFind(m_request, m_scope, m_walker, m_scope == kScopeProject ? &files : nullptr, m_results, progress);
+  cSearchProgress* progress = m_progressMaker.make ? m_progressMaker.make(m_main) : nullptr;
+  std::unique_ptr<cSearchProgressWindow> ownProgress;
+  if (!progress) {
+    ownProgress = std::make_unique<cSearchProgressWindow>(m_main);
+    progress = ownProgress.get();
   }
+  if (m_scope == kScopeProject) progress->ShowScope("In Project");
+  else if (m_scope == kScopeListed) progress->ShowScope("Previous Search Results");
+  m_lastRun = RunGlobalFind(m_request, m_scope, m_walker, m_scope == kScopeProject ? &files : nullptr, m_results, *progress);
+  // Facility bits aside, as the progress window answers them.
+  const int32_t endState = static_cast<int32_t>(static_cast<uint32_t>(progress->GetEndState()) & 0x800FFFFFu);
+  if (ownProgress) ownProgress.reset();
+  else if (m_progressMaker.done) m_progressMaker.done(progress);
   m_results.onRowAdded = added;
   if (wasEnabled) EnableWindow(m_main, TRUE);
   kStopSearch = 0;
   m_ownBusy &= ~kBusySearching;
   if (m_busy.clear) m_busy.clear(kBusySearching);
-  m_lastEndState = m_lastRun.outcome == kSearchHalted      ? kSearchEndStopped
-                   : m_lastRun.outcome == kSearchCancelled ? kSearchEndReverted
-                                                           : kSearchEndRan;
+  // A list that filled up halts the search as Stop does.
+  m_lastEndState = m_lastRun.outcome == kSearchHalted ? kSearchEndStopped : endState;
   m_lastAnswer = m_lastEndState == kSearchEndReverted ? kSearchRunReverted
                  : m_results.RowCount() == 0          ? kSearchRunNothing
                                                       : kSearchRunFound;

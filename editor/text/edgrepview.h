@@ -81,6 +81,13 @@ class cGlobalSearch {
   // that ran (the view shows the rows).
   void SetFirstFound(std::function<void()> firstFound) { m_firstFound = std::move(firstFound); }
   void SetSearched(std::function<void()> searched) { m_searched = std::move(searched); }
+  // The progress window of each search: `make` gives it (owned by the window given; null: the
+  // editor's own "Search Progress" window is used), `done` takes it back when the search ends.
+  struct sProgressMaker {
+    std::function<cSearchProgress*(HWND owner)> make;
+    std::function<void(cSearchProgress* progress)> done;
+  };
+  void SetProgressMaker(sProgressMaker maker) { m_progressMaker = std::move(maker); }
 
   // The GlobalSearch command. Interactive (no arguments): the dialog asks (again while a search
   // lists nothing) until the user cancels; when nothing is listed in the end the previous results
@@ -128,6 +135,7 @@ class cGlobalSearch {
   std::function<bool()> m_ownFocus;
   std::function<void()> m_firstFound;
   std::function<void()> m_searched;
+  sProgressMaker m_progressMaker;
   cEditorFindLink m_editorLink;
   iEditorFindState* m_editor;
 };

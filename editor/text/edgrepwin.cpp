@@ -10,6 +10,48 @@ namespace edgrepwin_local {
 constexpr int kSearchingId = 102, kFoundId = 106, kPatternId = 108, kCountId = 109, kRevertId = 104;
 const char kClass[] = "QuillSearchProgress";
 
+// The path as it fits the control's width in the control's font: whole when it fits, else with
+// its inner directories put as "\..." (as many as it takes, keeping the drive and the file name).
+std::string FitPath(HWND control, const std::string& path) {
+  if (!control || path.empty()) return path;
+  RECT client{};
+  GetClientRect(control, &client);
+  const int width = client.right - client.left;
+  HDC dc = GetDC(control);
+  if (!dc) return path;
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(control, WM_GETFONT, 0, 0));
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  auto fits = [&](const std::string& text) {
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return size.cx <= width;
+  };
+  auto compact = [&](int maxLength) {
+    cStr text(path.c_str());
+    CompactPath(text, maxLength, 0, 0);
+    return std::string(text.GetText() ? text.GetText() : "");
+  };
+  std::string shown = path;
+  if (!fits(path)) {
+    // The longest compacted form that fits (the compacted length grows with the maximum).
+    int low = 1, high = static_cast<int>(path.size()) - 1;
+    shown = compact(low);
+    while (low <= high) {
+      const int middle = low + (high - low) / 2;
+      std::string candidate = compact(middle);
+      if (fits(candidate)) {
+        shown = std::move(candidate);
+        low = middle + 1;
+      } else {
+        high = middle - 1;
+      }
+    }
+  }
+  if (old) SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return shown;
+}
+
 }  // namespace edgrepwin_local
 
 cSearchProgressWindow::cSearchProgressWindow(HWND owner) {
@@ -47,6 +89,8 @@ void cSearchProgressWindow::Pump() {
       PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
+    // The window's keys (Tab, Return and Escape, the buttons' letters) work as in a dialog.
+    if (m_hwnd && IsDialogMessageA(m_hwnd, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
@@ -55,9 +99,9 @@ void cSearchProgressWindow::Pump() {
 void cSearchProgressWindow::Changed() {
   using namespace edgrepwin_local;
   if (!m_hwnd) return;
-  SetDlgItemTextA(m_hwnd, kSearchingId, SearchingText().c_str());
+  SetDlgItemTextA(m_hwnd, kSearchingId, FitPath(GetDlgItem(m_hwnd, kSearchingId), SearchingText()).c_str());
   SetDlgItemTextA(m_hwnd, kPatternId, PatternText().c_str());
-  SetDlgItemTextA(m_hwnd, kFoundId, FoundText().c_str());
+  SetDlgItemTextA(m_hwnd, kFoundId, FitPath(GetDlgItem(m_hwnd, kFoundId), FoundText()).c_str());
   SetDlgItemTextA(m_hwnd, kCountId, std::to_string(FoundCount()).c_str());
   SetWindowTextA(m_hwnd, Caption().c_str());
 }

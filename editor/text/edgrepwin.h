@@ -4,9 +4,8 @@
 // and lets queued messages through after each row, so that its buttons work while the search
 // runs.
 //
-// A window of its own until the pane framework's registered "SearchProgress" pane hosts it; the
-// paths are shown whole (the static cuts them) until the path compaction of the host library is
-// reachable from here.
+// The "SearchProgress" view of the browser (browser/views/progpv.h) holds it; the file names are
+// shortened to fit their fields.
 #pragma once
 
 #include <windows.h>

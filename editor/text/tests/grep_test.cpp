@@ -297,8 +297,8 @@ TEST_F(FindInFilesTree, StopKeepsTheRowsAndRevertEmptiesThem) {
   }
 }
 
-// The progress window's buttons, pressed while the search runs (the click waits in the queue
-// until the first row lets messages through).
+// The progress window's buttons, pressed while the search runs (the click, posted once the first
+// row is listed, goes through before the next file is searched).
 TEST_F(FindInFilesTree, TheProgressWindowsButtonsEndTheSearch) {
   namespace ui = pf::uidriver;
   cVirtualTimeScope virtualTime;
@@ -313,7 +313,6 @@ TEST_F(FindInFilesTree, TheProgressWindowsButtonsEndTheSearch) {
     GetWindowTextA(progress.Window(), text, sizeof text);
     EXPECT_STREQ(text, "Search Progress");
     HWND b = GetDlgItem(progress.Window(), button);
-    PostMessageA(progress.Window(), WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(b));
     cFindInFilesWalker walker;
     cFilePath start(dir.win("tree").c_str());
     walker.SetDirectory(start);
@@ -322,6 +321,9 @@ TEST_F(FindInFilesTree, TheProgressWindowsButtonsEndTheSearch) {
     sSearchRequest request;
     request.pattern = "count";
     cSearchResultsLevel rows;
+    rows.onRowAdded = [&](uint32_t row) {
+      if (row == 0) PostMessageA(progress.Window(), WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(b));
+    };
     sGlobalFindRun run = RunGlobalFind(request, kScopeCriteria, walker, nullptr, rows, progress);
     GetWindowTextA(progress.Window(), text, sizeof text);
     GetDlgItemTextA(progress.Window(), 108, text + 100, 100);
@@ -332,8 +334,13 @@ TEST_F(FindInFilesTree, TheProgressWindowsButtonsEndTheSearch) {
       EXPECT_EQ(rows.RowCount(), 1u);
       GetDlgItemTextA(progress.Window(), 109, text, sizeof text);
       EXPECT_STREQ(text, "1");
+      // The file found, whole or with inner directories put as "\..." to fit the field.
       GetDlgItemTextA(progress.Window(), 106, text, sizeof text);
-      EXPECT_EQ(rows.RowText(0), text);
+      const std::string found = rows.RowText(0), shown = text;
+      const std::string name = found.substr(found.rfind('\\'));
+      EXPECT_TRUE(shown == found || (shown.find("\\...") != std::string::npos && shown.size() >= name.size() &&
+                                     shown.compare(shown.size() - name.size(), name.size(), name) == 0))
+          << shown << " for " << found;
       const char* env = std::getenv("QUILLTEXT_SNAPSHOTS");
       std::string shots = env && *env ? std::string(env) : pftest::Tree() + "/pf-tmp/quilltext-snapshots";
       mkdir(shots.c_str(), 0755);
