@@ -229,8 +229,13 @@ bool ParseLine(int lineNo, const std::string& text, Step& s, std::string& error)
   if (!Tokenize(text, p.t, error)) return false;
   s.line = lineNo;
   s.text = text;
-  const std::string verb = p.t[0].kind == TokKind::Word ? p.t[0].text : std::string();
-  p.i = 1;
+  size_t first = 0;
+  if (p.t.size() > 1 && p.t[0].kind == TokKind::Word && Lower(p.t[0].text, "busy")) {
+    s.whileBusy = true;
+    first = 1;
+  }
+  const std::string verb = p.t[first].kind == TokKind::Word ? p.t[first].text : std::string();
+  p.i = first + 1;
   bool ok = true;
   auto mouse = [&](Mouse m) {
     s.kind = StepKind::Click;
@@ -441,6 +446,10 @@ bool ParseLine(int lineNo, const std::string& text, Step& s, std::string& error)
     return false;
   }
   if (!ok) error = p.error.empty() ? "bad step" : p.error;
+  if (ok && s.whileBusy && (s.kind != StepKind::Click || !s.hasPath)) {
+    error = "only a click on a window can be given while the program is busy";
+    return false;
+  }
   return ok;
 }
 

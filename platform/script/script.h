@@ -72,6 +72,9 @@ struct Step {
   int number = 0;        // milliseconds; button id; template id
   bool negate = false;   // expect no window
   bool hasText = false;  // expect file ... "text"
+  // busy click ...: the click goes in while the program works (at a look for input that finds
+  // none, once its window is there), as a user's click on a Stop button during long work.
+  bool whileBusy = false;
 };
 
 // Reads a script's text. Answers false with `error` ("line N: ...") for the first bad line.

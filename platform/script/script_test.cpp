@@ -134,6 +134,17 @@ TEST(ScriptParse, DragsWithAHeldModifier) {
   EXPECT_EQ(s[2].keys[0].vk, unsigned(VK_SHIFT));
 }
 
+// A click given while the program works: a click on a window, marked so.
+TEST(ScriptParse, BusyClicksNameTheirWindow) {
+  auto s = Parse("busy click \"Search Progress\"/1 at 3 4\nclick \"Busy\"\n");
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_TRUE(s[0].whileBusy);
+  EXPECT_EQ(s[0].kind, StepKind::Click);
+  EXPECT_TRUE(s[0].hasPath);
+  EXPECT_EQ(s[0].y, 4);
+  EXPECT_FALSE(s[1].whileBusy);
+}
+
 // A wait for a window's text: the path before the text, an optional limit after it.
 TEST(ScriptParse, WaitTextTakesThePathTheTextAndALimit) {
   auto s = Parse(
@@ -186,6 +197,8 @@ TEST(ScriptParse, BadLinesSayWhere) {
       {"drag at 1 2 to 3 4 with A\n", "line 1: only Ctrl, Shift or Alt can be held"},
       {"drag at 1 2 to 3 4 with\n", "line 1: expected at X Y to X Y [with Ctrl|Shift|Alt]"},
       {"drag at 1 2 to 3 4 Ctrl\n", "line 1: unexpected \"Ctrl\""},
+      {"busy click at 3 4\n", "line 1: only a click on a window can be given while the program is busy"},
+      {"busy key Escape\n", "line 1: only a click on a window can be given while the program is busy"},
   };
   for (const auto& c : kCases) EXPECT_EQ(ErrorOf(c.text), c.error) << c.text;
 }

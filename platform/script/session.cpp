@@ -714,6 +714,11 @@ DWORD Idle(DWORD millis) {
       }
     }
     if (r.next >= r.steps.size()) FailRun(NothingLeft());
+    if (r.steps[r.next].whileBusy) {
+      r.lastLine = r.steps[r.next].line;
+      WriteLine("> " + r.steps[r.next].text);
+      FailRun("the program waited for input before it could be given while the program was busy");
+    }
     const Step& s = r.steps[r.next++];
     r.lastLine = s.line;
     // A wait is written when it is over: what the program did meanwhile comes before it, in
@@ -731,10 +736,24 @@ DWORD Idle(DWORD millis) {
 }
 
 // The thread looked for a message and found none: a loop that never waits (it polls the button
-// and peeks) gets the next piece of a drag here; nothing else runs at a look.
+// and peeks) gets the next piece of a drag here, and a click given while the program is busy goes
+// in here; nothing else runs at a look.
 bool Look() {
   Run& r = R();
-  if (r.over || r.drag.empty() || GetCurrentThreadId() != r.uiThread) return false;
+  if (r.over || GetCurrentThreadId() != r.uiThread) return false;
+  if (r.drag.empty()) {
+    // A click given while the program is busy goes in at a look once its window is there.
+    if (r.waiting || r.next >= r.steps.size() || !r.steps[r.next].whileBusy) return false;
+    std::string why;
+    if (!Resolve(r.steps[r.next].path, why)) return false;
+    const Step& s = r.steps[r.next++];
+    r.lastLine = s.line;
+    WriteLine("> " + s.text);
+    r.busySince = MonotonicMs();
+    r.busy = true;
+    RunStep(s);
+    return QueueBusy();
+  }
   r.busySince = MonotonicMs();
   r.busy = true;
   return FeedDrag();

@@ -698,6 +698,7 @@ const Case kCases[] = {
      "class_editor_src"},
     {"global_search", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, false,
      "class_editor_src"},
+    {.script = "global_search_stop", .answers = "", .exitCode = 0, .sources = "class_editor_src"},
     {.script = "search_project", .answers = "", .exitCode = 0, .project = "class_commands_project.prj",
      .sources = "search_project_src"},
     {"class_print", "", 0, nullptr, 0, nullptr, false, "class_print_project.prj", nullptr, nullptr, false, nullptr, nullptr, false,
