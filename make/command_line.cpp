@@ -284,17 +284,16 @@ void CleanUp() {
   RestoreStartDirectory();
 }
 
-// The console program's run and end, for a console break: the handler runs on a thread of its own.
+// The console program's run, for a console break: the handler runs on a thread of its own.
 std::atomic<Run*> g_consoleRun{nullptr};
-std::atomic<void (*)(int)> g_consoleBreakEnd{nullptr};
 
 BOOL WINAPI OnSignal(DWORD) {
-  if (Run* run = g_consoleRun.load()) {
-    RunScope scope(*run);
-    CleanUp();
-  }
+  Run* run = g_consoleRun.load();
+  if (!run) return FALSE;
+  RunScope scope(*run);
+  CleanUp();
   // The console program's own answer to a break, as it set it.
-  if (void (*end)(int) = g_consoleBreakEnd.load()) end(kExitFatal);
+  Context().consoleBreakEnd(kExitFatal);
   return FALSE;
 }
 
@@ -427,7 +426,6 @@ int RunMake(const std::vector<std::string>& commandLine, const RunHost& host) {
   Run run(host);
   RunScope scope(run);
   if (host.consoleBreakEnd) {
-    g_consoleBreakEnd = host.consoleBreakEnd;
     g_consoleRun = &run;
     SetConsoleCtrlHandler(OnSignal, TRUE);
   }
@@ -444,7 +442,6 @@ int RunMake(const std::vector<std::string>& commandLine, const RunHost& host) {
   if (host.consoleBreakEnd) {
     SetConsoleCtrlHandler(OnSignal, FALSE);
     g_consoleRun = nullptr;
-    g_consoleBreakEnd = nullptr;
   }
   return code;
 }

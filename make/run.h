@@ -54,6 +54,7 @@ struct RunContext {
   ChildOutputSink childOutput = nullptr;
   CancelQuery cancelled = nullptr;
   ToolCommand toolCommand = nullptr;
+  void (*consoleBreakEnd)(int code) = nullptr;
   // Runs the programs of !IF expressions; null: the built-in one.
   int (*programRunner)(const std::string& program, const std::optional<std::string>& arguments) = nullptr;
 
