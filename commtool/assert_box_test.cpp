@@ -54,8 +54,30 @@ TEST(InternalErrorBox, AReportFromInsideTheHookIsIgnored) {
 TEST(FatalAssertion, AsksWhetherToTrapAndEndsWithExitCode1) {
   EXPECT_EXIT(
       {
+        SetFatalAssertionEnd([](unsigned code) { ExitProcess(code); });  // as the main program sets it
         pf::user::QueueMessageBoxAnswer(IDNO);
         FatalAssertion("broken", "fatal.cpp", 12);
       },
       ::testing::ExitedWithCode(1), "");
+}
+
+// The library never ends the process itself: with no end set, or an end that comes back, the
+// failure reaches the caller as an exception with the exit code, after the box.
+TEST(FatalAssertion, WithoutAnEndTheFailureReachesTheCaller) {
+  static int ended = 0;
+  const FatalAssertionEnd returning = [](unsigned code) { ended = static_cast<int>(code); };
+  for (FatalAssertionEnd end : {FatalAssertionEnd(nullptr), returning}) {
+    ended = 0;
+    const FatalAssertionEnd before = SetFatalAssertionEnd(end);
+    pf::user::QueueMessageBoxAnswer(IDNO);
+    unsigned code = 0;
+    try {
+      FatalAssertion("broken", "fatal.cpp", 12);
+    } catch (const FatalAssertionFailure& failure) {
+      code = failure.code;
+    }
+    SetFatalAssertionEnd(before);
+    EXPECT_EQ(code, 1u);
+    EXPECT_EQ(ended, end ? 1 : 0);
+  }
 }

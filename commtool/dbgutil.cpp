@@ -32,6 +32,7 @@ char g_smallLine[128];
 char g_scratch[256];
 bool g_reporting = false;
 bool g_showInternalErrorBox = true;
+FatalAssertionEnd g_fatalAssertionEnd = nullptr;
 
 iDllAllocator* Allocator() {
   if (!g_allocator) InitDllHeap();
@@ -248,6 +249,12 @@ void FatalAssertion(const char* message, const char* file, long line) {
     WriteStackTrace(text);
     DebugBreak();
   }
-  ExitProcess(1);
-  std::_Exit(1);  // ExitProcess does not come back; this tells the compiler so
+  if (g_fatalAssertionEnd) g_fatalAssertionEnd(1);
+  throw FatalAssertionFailure{1};
+}
+
+FatalAssertionEnd SetFatalAssertionEnd(FatalAssertionEnd end) {
+  FatalAssertionEnd old = g_fatalAssertionEnd;
+  g_fatalAssertionEnd = end;
+  return old;
 }

@@ -288,12 +288,13 @@ void CleanUp() {
 std::atomic<Run*> g_consoleRun{nullptr};
 
 BOOL WINAPI OnSignal(DWORD) {
-  if (Run* run = g_consoleRun.load()) {
-    RunScope scope(*run);
-    CleanUp();
-  }
-  // The console program's own answer to a break, as the console host gives it.
-  std::_Exit(kExitFatal);
+  Run* run = g_consoleRun.load();
+  if (!run) return FALSE;
+  RunScope scope(*run);
+  CleanUp();
+  // The console program's own answer to a break, as it set it.
+  Context().consoleBreakEnd(kExitFatal);
+  return FALSE;
 }
 
 
@@ -424,7 +425,7 @@ pf::Result<int> Make(const std::vector<std::string>& commandLine) {
 int RunMake(const std::vector<std::string>& commandLine, const RunHost& host) {
   Run run(host);
   RunScope scope(run);
-  if (host.handleConsoleBreak) {
+  if (host.consoleBreakEnd) {
     g_consoleRun = &run;
     SetConsoleCtrlHandler(OnSignal, TRUE);
   }
@@ -438,7 +439,7 @@ int RunMake(const std::vector<std::string>& commandLine, const RunHost& host) {
     code = result.error().code;
   }
   CleanUp();
-  if (host.handleConsoleBreak) {
+  if (host.consoleBreakEnd) {
     SetConsoleCtrlHandler(OnSignal, FALSE);
     g_consoleRun = nullptr;
   }

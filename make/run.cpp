@@ -26,6 +26,7 @@ Run::Run(const RunHost& host) {
   context_.childOutput = host.childOutput;
   context_.cancelled = host.cancelled;
   context_.toolCommand = host.toolCommand;
+  context_.consoleBreakEnd = host.consoleBreakEnd;
 }
 
 Run::~Run() {

@@ -35,8 +35,10 @@ struct RunHost {
   ChildOutputSink childOutput = nullptr;
   CancelQuery cancelled = nullptr;
   ToolCommand toolCommand = nullptr;
-  // The console program: a console break cleans up the run's inline files and ends the process.
-  bool handleConsoleBreak = false;
+  // The console program's end after a console break (null: breaks are not handled). While a run
+  // is active a break cleans up its inline files and then calls it with the fatal exit code; the
+  // library never ends the process itself.
+  void (*consoleBreakEnd)(int code) = nullptr;
 };
 
 // The state that is not a table of its own: the streams, the makefile position of messages and
@@ -52,6 +54,7 @@ struct RunContext {
   ChildOutputSink childOutput = nullptr;
   CancelQuery cancelled = nullptr;
   ToolCommand toolCommand = nullptr;
+  void (*consoleBreakEnd)(int code) = nullptr;
   // Runs the programs of !IF expressions; null: the built-in one.
   int (*programRunner)(const std::string& program, const std::optional<std::string>& arguments) = nullptr;
 

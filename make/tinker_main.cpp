@@ -5,6 +5,7 @@
 // command line; the tool's messages are printed as "FILE(LINE) : error TEXT" lines. Every other
 // command's program is started as usual.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,8 @@ int RunBuildTool(const std::string& program, const std::string& arguments) {
 
 int main(int argc, char** argv) {
   tinker::RunHost host;
-  host.handleConsoleBreak = true;
+  // A console break ends the program at once with the fatal code, as the console host gives it.
+  host.consoleBreakEnd = [](int code) { std::_Exit(code); };
   host.toolCommand = &RunBuildTool;
   return tinker::RunMake(argc, argv, host);
 }

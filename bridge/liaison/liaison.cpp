@@ -12,6 +12,7 @@
 
 #include "atrium/standin.h"
 #include "bridgestate.h"
+#include "dbgutil.h"
 #include "internalerror.h"
 #include "liaison.h"
 
@@ -148,7 +149,11 @@ using liaison::Trace;
 
 PF_DLL_ENTRY(liaison::LiaisonDllEntry)
 
-void SetLiaisonInternalErrorEnd(void (*end)(UINT code)) { Bridge().internalErrorEnd = end; }
+// The editor library's broken invariants end the program the same way.
+void SetLiaisonInternalErrorEnd(void (*end)(UINT code)) {
+  Bridge().internalErrorEnd = end;
+  SetFatalAssertionEnd(end);
+}
 
 int InitLiaison(atrium::sHostRecord* record) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(record);

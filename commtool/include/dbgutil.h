@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "commtool.h"
 #include "unknown.h"
 
 // The allocator object, operations in their slot order after the three of iUnknown.
@@ -57,7 +58,18 @@ class cLogScope {
 
 // Assertions and traces.
 void AssertionFailed(const char* message, const char* file, long line);
+// A broken invariant the program cannot go on from: the "Assertion Failed: Trap?" box (Yes writes
+// the stack trace and breaks into a debugger), then the end the program set, with exit code 1. The
+// library never ends the process itself: with no end set, or when the end comes back, the failure
+// reaches the caller as a FatalAssertionFailure exception.
 [[noreturn]] void FatalAssertion(const char* message, const char* file, long line);
+using FatalAssertionEnd = void (*)(unsigned code);
+// Sets the end of the module that carries the library (null: none); returns the one set before.
+// Exported, so that the program sets the editor library's end through the bridge.
+COMMTOOL_API FatalAssertionEnd SetFatalAssertionEnd(FatalAssertionEnd end);
+struct FatalAssertionFailure {
+  unsigned code;
+};
 uint32_t HashSourceName(const char* name);
 void WriteStackTrace(const char* title);
 

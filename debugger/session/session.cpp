@@ -950,8 +950,9 @@ uint8_t ExeKind(const std::string& path) {
   uint8_t head[112] = {};
   DWORD n = 0;
   ReadFile(f, head, sizeof head, &n, nullptr);
+  pf::ByteReader header(head, n);
   uint8_t kind = 0;
-  if (n >= 2 && head[0] == 'M' && head[1] == 'Z') {
+  if (n >= 2 && header.U8() == 'M' && header.U8() == 'Z') {
     kind = 2;
     static const uint8_t kStub[48] = {0x4D, 0x5A, 0x31, 0x01, 0x03, 0x00, 0x02, 0x00, 0x03, 0x00, 0x10, 0x00,
                                       0xFF, 0xFF, 0x50, 0x00, 0x00, 0x01, 0x00, 0x00, 0x52, 0x01, 0x00, 0x00,
@@ -960,7 +961,7 @@ uint8_t ExeKind(const std::string& path) {
     if (n >= 112 && memcmp(head, kStub, 48) == 0 && memcmp(head + 48, kStubText, 64) == 0) {
       kind = 5;
     } else if (n >= 0x40) {
-      const uint32_t at = uint32_t(head[0x3C] | head[0x3D] << 8 | head[0x3E] << 16 | uint32_t(head[0x3F]) << 24);
+      const uint32_t at = header.U32At(0x3C);
       const DWORD size = GetFileSize(f, nullptr);
       if ((size >> 16) >= (at >> 16) && SetFilePointer(f, LONG(at), nullptr, FILE_BEGIN) == at) {
         char sig[2] = {};

@@ -76,6 +76,20 @@ TEST_F(SessionKit, RefusesAMissingFileAndAFileThatIsNoWin32Program) {
   EXPECT_EQ(Session::ExeKind(dir.win("notpe.exe")), 2);
   EXPECT_EQ(Session::ExeKind(dir.win("text.exe")), 0);
   EXPECT_EQ(Session::ExeKind(program), 4);
+  // Every cut of the program is no Win32 program: its header's offset or signature lies beyond
+  // the cut (or there is no header at all).
+  {
+    std::ifstream in(std::string(KIT_DIR) + "/hello.exe", std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 0x40u);
+    const uint32_t pe = uint8_t(whole[0x3C]) | uint8_t(whole[0x3D]) << 8;
+    for (size_t n : {size_t(0), size_t(1), size_t(2), size_t(0x3F), size_t(0x40), size_t(pe), size_t(pe + 1)}) {
+      dir.write("cut.exe", whole.substr(0, n));
+      EXPECT_EQ(Session::ExeKind(dir.win("cut.exe")), n >= 2 ? 2 : 0) << n;
+    }
+    dir.write("cut.exe", whole.substr(0, pe + 2));
+    EXPECT_EQ(Session::ExeKind(dir.win("cut.exe")), 4);
+  }
   EXPECT_FALSE(Session::LoadProgram(dir.win("notpe.exe"), ""));
   ASSERT_EQ(seen.errors.size(), 2u);
   EXPECT_EQ(seen.errors[1], "This debugger can only debug Win32 applications.");

@@ -256,10 +256,6 @@ void Init() {
   Reset();
 }
 void Reset() { tb_total = tb_pending = tb_count = tb_oldest = tb_newest = tb_first = tb_current = 0; }
-void ResetAll() {
-  Reset();
-  tb_argument = 0;
-}
 void Add(uint16_t kind, uint16_t length, const char* text) {
   if (tb_entries.empty()) Init();
   ++tb_total;

@@ -1,8 +1,11 @@
 // Writers and bounded readers of the build network's packets and control-file records.
 #include "netwire.h"
 
+#include <pf/bytes.h>
+
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace netwire {
 namespace {
@@ -18,20 +21,16 @@ void W32(Bytes& b, uint32_t v) {
 void Set32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
-uint32_t R32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t R16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 void WAddress(Bytes& b, const NetCommAddress& a) {
   b.insert(b.end(), a.name, a.name + 16);
   b.push_back(a.lana);
   b.push_back(a.reserved);
 }
-void RAddress(const uint8_t* p, NetCommAddress& a) {
-  std::memcpy(a.name, p, 16);
-  a.lana = p[16];
-  a.reserved = p[17];
+void RAddress(pf::ByteReader& r, NetCommAddress& a) {
+  r.CopyTo(a.name, 16);
+  a.lana = r.U8();
+  a.reserved = r.U8();
 }
 void WText(Bytes& b, const std::string& s) {
   b.insert(b.end(), s.begin(), s.end());
@@ -45,19 +44,17 @@ bool WField(Bytes& b, const std::string& s, size_t size) {
   return true;
 }
 
-// A NUL-terminated text at `pos` inside [0, end); advances past the NUL.
-bool RText(const uint8_t* p, size_t end, size_t& pos, std::string& out) {
-  if (pos >= end) return false;
-  const void* nul = std::memchr(p + pos, 0, end - pos);
-  if (!nul) return false;
-  size_t len = static_cast<const uint8_t*>(nul) - (p + pos);
-  out.assign(reinterpret_cast<const char*>(p + pos), len);
-  pos += len + 1;
+// A NUL-terminated text; steps past the NUL. False (the reader failed) when no NUL is left.
+bool RText(pf::ByteReader& r, std::string& out) {
+  const std::string_view text = r.TerminatedString();
+  if (!r.ok()) return false;
+  out.assign(text);
   return true;
 }
-bool RField(const uint8_t* p, size_t size, std::string& out) {
-  size_t pos = 0;
-  return RText(p, size, pos, out);
+// A fixed text field of `size` bytes holding a NUL-terminated text; steps over the whole field.
+bool RField(pf::ByteReader& r, size_t size, std::string& out) {
+  pf::ByteReader field = r.Sub(size);
+  return r.ok() && RText(field, out);
 }
 
 // The header of the three variable packets: total length, client address, two zero bytes.
@@ -87,15 +84,18 @@ Bytes PackClaim(const NetCommAddress& a, uint32_t claimNumber) {
 
 bool ParseAddress(const uint8_t* p, size_t n, NetCommAddress& a) {
   if (!p || n != 18) return false;
-  RAddress(p, a);
-  return true;
+  pf::ByteReader r(p, n);
+  RAddress(r, a);
+  return r.ok();
 }
 
 bool ParseClaim(const uint8_t* p, size_t n, NetCommAddress& a, uint32_t& claim) {
   if (!p || n != 24) return false;
-  RAddress(p, a);
-  claim = R32(p + 20);
-  return true;
+  pf::ByteReader r(p, n);
+  RAddress(r, a);
+  r.Skip(2);
+  claim = r.U32();
+  return r.ok();
 }
 
 // ---- job batch
@@ -167,23 +167,23 @@ std::vector<Bytes> PackJobBatches(const NetCommAddress& client, uint32_t yieldMo
 Parse ParseJobBatch(const uint8_t* p, size_t wParam, JobBatch& out, uint32_t& stated) {
   stated = 0;
   if (!p || wParam < 36) return Parse::Malformed;
-  stated = R32(p);
+  pf::ByteReader r(p, wParam);
+  stated = r.U32();
   if (stated != wParam) return Parse::LengthMismatch;
   JobBatch b;
-  RAddress(p + 4, b.client);
-  b.yieldMode = R32(p + 24);
-  b.lineReportMode = R32(p + 28);
-  uint32_t count = R32(p + 32);
-  size_t pos = 36;
+  RAddress(r, b.client);
+  r.Skip(2);
+  b.yieldMode = r.U32();
+  b.lineReportMode = r.U32();
+  uint32_t count = r.U32();
   std::string dir;
   for (uint32_t i = 0; i < count; ++i) {
-    if (pos + 12 > wParam) return Parse::Malformed;
-    uint32_t sameDir = R32(p + pos + 8);
-    pos += 12;
+    r.Skip(8);
+    uint32_t sameDir = r.U32();
     std::string command;
-    if (!RText(p, wParam, pos, command)) return Parse::Malformed;
+    if (!r.ok() || !RText(r, command)) return Parse::Malformed;
     if (sameDir == 0) {
-      if (!RText(p, wParam, pos, dir)) return Parse::Malformed;
+      if (!RText(r, dir)) return Parse::Malformed;
     } else if (sameDir != 1 || i == 0) {
       return Parse::Malformed;  // the first entry carries its directory
     }
@@ -225,20 +225,21 @@ bool PackMappingList(const MappingList& m, Bytes& out) {
 Parse ParseMappingList(const uint8_t* p, size_t wParam, MappingList& out, uint32_t& stated) {
   stated = 0;
   if (!p || wParam < 1056) return Parse::Malformed;
-  stated = R32(p);
+  pf::ByteReader r(p, wParam);
+  stated = r.U32();
   if (stated != wParam) return Parse::LengthMismatch;
   MappingList m;
-  RAddress(p + 4, m.client);
-  m.dependencyTracking = R32(p + 24);
-  if (!RField(p + 28, 260, m.include) || !RField(p + 288, 500, m.cflags) || !RField(p + 788, 260, m.releaseDir))
+  RAddress(r, m.client);
+  r.Skip(2);
+  m.dependencyTracking = r.U32();
+  if (!RField(r, 260, m.include) || !RField(r, 500, m.cflags) || !RField(r, 260, m.releaseDir))
     return Parse::Malformed;
-  uint32_t count = R32(p + 1052);
-  size_t pos = 1056;
+  r.Skip(4);  // the password flag and its padding
+  uint32_t count = r.U32();
   for (uint32_t i = 0; i < count; ++i) {
     MappingItem it;
     std::string password;  // read past, never kept
-    if (!RText(p, wParam, pos, it.local) || !RText(p, wParam, pos, it.network) || !RText(p, wParam, pos, password))
-      return Parse::Malformed;
+    if (!RText(r, it.local) || !RText(r, it.network) || !RText(r, password)) return Parse::Malformed;
     m.items.push_back(std::move(it));
   }
   out = std::move(m);
@@ -344,53 +345,56 @@ bool PackJobReport(const JobReport& r, Bytes& out, size_t maxPayload) {
 Parse ParseJobReport(const uint8_t* p, size_t wParam, JobReport& out, uint32_t& stated) {
   stated = 0;
   if (!p || wParam < 44) return Parse::Malformed;
-  stated = R32(p) + 44;
-  if (R32(p) > wParam || stated != wParam) return Parse::LengthMismatch;
+  pf::ByteReader in(p, wParam);
+  const uint32_t declared = in.U32();
+  stated = declared + 44;
+  if (declared > wParam || stated != wParam) return Parse::LengthMismatch;
   JobReport r;
-  RAddress(p + 4, r.client);
-  r.state = R32(p + 24);
-  r.exitCode = R32(p + 28);
-  size_t pos = 40;
+  RAddress(in, r.client);
+  in.Skip(2);
+  r.state = in.U32();
+  r.exitCode = in.U32();
+  in.Skip(8);
   for (;;) {
-    if (pos + 2 > wParam) return Parse::Malformed;
-    uint16_t type = R16(p + pos);
+    if (!in.Has(2)) return Parse::Malformed;
+    uint16_t type = in.U16();
     if (type == ITEM_END) break;
-    if (pos + 6 > wParam) return Parse::Malformed;
-    uint32_t len = R32(p + pos + 2);
-    size_t next = pos + 2 + static_cast<size_t>(len);
-    if (next > wParam || next <= pos + 2) return Parse::Malformed;
+    if (!in.Has(4)) return Parse::Malformed;
+    // The item's length counts its length field and its body.
+    uint32_t len = in.U32();
+    if (len < 4 || len - 4 > in.remaining()) return Parse::Malformed;
+    pf::ByteReader body = in.Sub(len - 4);
     ReportItem it;
     it.type = type;
     if (type == ITEM_MESSAGE) {
       if (len < 36) return Parse::Malformed;
-      const uint8_t* m = p + pos + 6;
-      it.version = static_cast<int32_t>(R32(m));
-      it.msgType = R32(m + 8);
-      it.line = static_cast<int32_t>(R32(m + 16));
-      it.column = static_cast<int16_t>(R16(m + 20));
-      it.number = static_cast<int16_t>(R16(m + 22));
-      uint32_t fl = R32(m + 24), tl = R32(m + 28);
+      it.version = body.I32();
+      body.Skip(4);
+      it.msgType = body.U32();
+      body.Skip(4);
+      it.line = body.I32();
+      it.column = body.I16();
+      it.number = body.I16();
+      uint32_t fl = body.U32(), tl = body.U32();
       if (36 + static_cast<uint64_t>(fl) + tl != len) return Parse::Malformed;
-      size_t s = pos + 6 + 32;
+      // Each text fills its stated length exactly, its NUL last.
       if (fl) {
-        size_t before = s;
-        if (!RText(p, s + fl, s, it.file) || s != before + fl) return Parse::Malformed;
+        pf::ByteReader field = body.Sub(fl);
+        if (!RText(field, it.file) || !field.atEnd()) return Parse::Malformed;
         it.hasFile = true;
       }
       if (tl) {
-        size_t before = s;
-        if (!RText(p, s + tl, s, it.text) || s != before + tl) return Parse::Malformed;
+        pf::ByteReader field = body.Sub(tl);
+        if (!RText(field, it.text) || !field.atEnd()) return Parse::Malformed;
         it.hasText = true;
       }
     } else if (type == ITEM_FILE || type == ITEM_UNREACHABLE) {
-      size_t s = pos + 6;
-      if (!RText(p, next, s, it.file) || it.file.size() + 7 != len) return Parse::Malformed;
-      if (type == ITEM_FILE) it.value = static_cast<int16_t>(R16(p + s));
+      if (!RText(body, it.file) || it.file.size() + 7 != len) return Parse::Malformed;
+      if (type == ITEM_FILE) it.value = body.I16();
     } else {
       return Parse::Malformed;
     }
     r.items.push_back(std::move(it));
-    pos = next;
     if (type == ITEM_UNREACHABLE) break;
   }
   out = std::move(r);
@@ -427,15 +431,19 @@ void PutRecord(uint8_t* p, const ControlRecord& r) {
 
 bool GetRecord(const uint8_t* p, ControlRecord& r) {
   r = ControlRecord{};
-  RAddress(p, r.server);
-  bool ok = RField(p + 18, 13, r.name);
-  r.busy = R32(p + 32);
-  r.claim = R32(p + 36);
-  r.jobs = p[40];
-  r.platform = R32(p + 44);
-  r.level = R32(p + 48);
-  RAddress(p + 52, r.holder);
-  return ok && r.busy <= 1 && r.claim <= 100000 && r.platform <= 4 && r.level <= 2;
+  pf::ByteReader in(p, kRecordSize);
+  RAddress(in, r.server);
+  pf::ByteReader name = in.Sub(14);  // 13 bytes of name and one of padding
+  bool ok = RText(name, r.name) && r.name.size() < 13;
+  if (!ok) r.name.clear();
+  r.busy = in.U32();
+  r.claim = in.U32();
+  r.jobs = in.U8();
+  in.Skip(3);
+  r.platform = in.U32();
+  r.level = in.U32();
+  RAddress(in, r.holder);
+  return ok && in.ok() && r.busy <= 1 && r.claim <= 100000 && r.platform <= 4 && r.level <= 2;
 }
 
 int ClassOrder(int a, int b) {

@@ -271,6 +271,34 @@ TEST(NetWireBounds, TruncatedAndUnterminatedPacketsAreRefused) {
   }
 }
 
+// An item whose length field lies (shorter than its own field, past the packet's end, or not the
+// sum of its texts) is refused, and no reader steps outside the packet.
+TEST(NetWireBounds, ReportItemsWithLyingLengthsAreRefused) {
+  const Bytes report = Hex(kReportHex);
+  constexpr size_t kItem = 40;  // the first item: type, then its 32-bit length
+  const uint32_t rest = static_cast<uint32_t>(report.size() - kItem - 2);
+  struct Case {
+    const char* what;
+    size_t at;
+    uint32_t value;
+  } cases[] = {
+      {"length 0", kItem + 2, 0},
+      {"length within its own field", kItem + 2, 3},
+      {"length past the packet", kItem + 2, rest + 1},
+      {"length at the top of the range", kItem + 2, 0xFFFFFFFFu},
+      {"message shorter than its fixed part", kItem + 2, 35},
+      {"file text longer than the item", kItem + 6 + 24, 0x10000},
+      {"text length at the top of the range", kItem + 6 + 28, 0xFFFFFFFFu},
+  };
+  for (const auto& c : cases) {
+    Bytes p = report;
+    for (int i = 0; i < 4; ++i) p[c.at + i] = static_cast<uint8_t>(c.value >> (8 * i));
+    netwire::JobReport r;
+    uint32_t stated = 0;
+    EXPECT_EQ(netwire::ParseJobReport(p.data(), p.size(), r, stated), Parse::Malformed) << c.what;
+  }
+}
+
 // A server "0200aa000001", named BUILDSRV1, busy, claim 3, 7 jobs, platform 1, level 2, held by
 // CLIENT01.
 const char* kRecordHex =

@@ -560,8 +560,7 @@ int RunLink(const LinkRequest& req, const LinkSettings& settings, LinkHost& host
     // Objects compiled without debug information (a release compile linked with the debug switch)
     // give an image without any: there is nothing to convert, and the image is good.
     cvtool::PeFile image;
-    std::string unread;
-    if (image.load(HostPath(out), unread) && !image.section(".debug_info")) {
+    if (image.load(HostPath(out)).ok() && !image.section(".debug_info")) {
       warning(out, "no object carries debug information: the image has none");
       return 0;
     }

@@ -9,8 +9,15 @@
 
 #include "checkcmds.h"
 #include "checkscript.h"
+#include "dbg/win32dbg.h"
 
 int main(int argc, char** argv) {
+  // A fatal error of the kernel has been reported when the handler is called; the program ends
+  // with the debugger's exit code 1, after what it printed.
+  Win32Dbg::SetFatalHandler([](int, const char*) {
+    std::cout.flush();
+    ExitProcess(1);
+  });
   dbgcheck::Options opt;
   std::ifstream commands;
   for (int i = 1; i < argc; ++i) {

@@ -53,6 +53,7 @@
 #include "dbg/kernel.h"
 #include "dbg/stores.h"
 #include "dbg/viewmgr.h"
+#include "dbg/win32dbg.h"
 #include "exprmachine.h"
 #include "pfi/hostkit.h"
 #include "realconv.h"
@@ -589,6 +590,12 @@ void EtEval(const std::string& text, bool run) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A fatal error of the kernel has been reported when the handler is called; the program ends
+  // with the debugger's exit code 1, after what it printed.
+  Win32Dbg::SetFatalHandler([](int, const char*) {
+    std::cout.flush();
+    ExitProcess(1);
+  });
   std::string scriptPath, symbolsPath;
   std::vector<std::pair<std::string, std::string>> actions;
   uint32_t addrKind = 4;

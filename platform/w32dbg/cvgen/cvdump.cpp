@@ -120,9 +120,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   PeFile pe;
-  std::string err;
-  if (!pe.load(argv[1], err)) {
-    fprintf(stderr, "cvdump: %s\n", err.c_str());
+  const pf::Status loaded = pe.load(argv[1]);
+  if (!loaded.ok()) {
+    fprintf(stderr, "cvdump: %s\n", loaded.error().message.c_str());
     return 1;
   }
   size_t at = CvdLocate(pe);

@@ -17,7 +17,9 @@ int main(int argc, char** argv) {
   PeFile pe;
   std::string err;
   std::vector<std::string> left;
-  if (!pe.load(in, err) || !CvConvert(pe, in, err, &left)) {
+  const pf::Status loaded = pe.load(in);
+  if (!loaded.ok()) err = loaded.error().message;
+  if (!loaded.ok() || !CvConvert(pe, in, err, &left)) {
     fprintf(stderr, "cvgen: %s\n", err.c_str());
     return 1;
   }

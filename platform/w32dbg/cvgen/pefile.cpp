@@ -5,6 +5,8 @@
 #include <string>
 #include <fstream>
 #include <iterator>
+#include <string_view>
+#include <algorithm>
 
 namespace cvtool {
 
@@ -18,93 +20,91 @@ uint16_t PeFile::u16(size_t at) const {
   return uint16_t(bytes[at] | bytes[at + 1] << 8);
 }
 
-bool PeFile::load(const std::string& path, std::string& error) {
+pf::Status PeFile::load(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + path;
-    return false;
-  }
-  return loadBytes(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), path, error);
+  if (!in) return pf::Error{"cannot open " + path};
+  return loadBytes(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), path);
 }
 
-bool PeFile::loadBytes(std::vector<uint8_t> data, const std::string& path, std::string& error) {
+namespace {
+// A fixed 8-byte name field: the text up to its first NUL.
+std::string ShortName(pf::ByteReader& r) {
+  const std::string_view field = r.View(8);
+  return std::string(field.substr(0, field.find('\0')));
+}
+}  // namespace
+
+pf::Status PeFile::loadBytes(std::vector<uint8_t> data, const std::string& path) {
   bytes = std::move(data);
   sections.clear();
   symbols.clear();
-  if (bytes.size() < 0x40 || bytes[0] != 'M' || bytes[1] != 'Z') {
-    error = path + " is not an executable";
-    return false;
-  }
-  peAt = u32(0x3C);
-  if (size_t(peAt) + 0x18 + 96 > bytes.size() || u32(peAt) != 0x4550 || u16(peAt + 4) != 0x14C || u16(peAt + 0x18) != 0x10B) {
-    error = path + " is not a 32-bit x86 PE image";
-    return false;
-  }
-  unsigned nsec = u16(peAt + 6);
-  symbolTableAt = u32(peAt + 12);
-  numberOfSymbols = u32(peAt + 16);
-  unsigned optSize = u16(peAt + 0x14);
+  pf::ByteReader file(bytes);
+  if (bytes.size() < 0x40 || file.U8() != 'M' || file.U8() != 'Z') return pf::Error{path + " is not an executable"};
+  peAt = file.U32At(0x3C);
+  // The signature, the file header and the part of the optional header read here.
+  pf::ByteReader head = file.Slice(peAt, 0x18 + 96);
+  if (!head.ok() || head.U32() != 0x4550 || head.U16() != 0x14C || head.U16At(0x18) != 0x10B)
+    return pf::Error{path + " is not a 32-bit x86 PE image"};
+  unsigned nsec = head.U16At(6);
+  symbolTableAt = head.U32At(12);
+  numberOfSymbols = head.U32At(16);
+  unsigned optSize = head.U16At(0x14);
   optAt = peAt + 0x18;
-  imageBase = u32(optAt + 28);
-  sectionAlign = u32(optAt + 32);
-  fileAlign = u32(optAt + 36);
-  sizeOfHeaders = u32(optAt + 60);
+  imageBase = head.U32At(0x18 + 28);
+  sectionAlign = head.U32At(0x18 + 32);
+  fileAlign = head.U32At(0x18 + 36);
+  sizeOfHeaders = head.U32At(0x18 + 60);
+  // The COFF string table follows the symbols; a name runs to its NUL or to the end of the file.
   size_t strings = symbolTableAt ? symbolTableAt + size_t(numberOfSymbols) * 18 : 0;
   auto stringAt = [&](uint32_t off) {
-    std::string s;
-    for (size_t i = strings + off; strings && i < bytes.size() && bytes[i]; ++i) s += char(bytes[i]);
-    return s;
+    if (!strings || strings + off >= bytes.size()) return std::string();
+    pf::ByteReader rest = file.Slice(strings + off, bytes.size() - strings - off);
+    const std::string_view text = rest.View(rest.remaining());
+    return std::string(text.substr(0, text.find('\0')));
   };
   size_t at = optAt + optSize;
   for (unsigned i = 0; i < nsec; ++i, at += 40) {
-    if (at + 40 > bytes.size()) {
-      error = "section table cut short";
-      return false;
-    }
+    pf::ByteReader header = file.Slice(at, 40);
+    if (!header.ok()) return pf::Error{"section table cut short"};
     PeSection s;
-    char name[9] = {};
-    memcpy(name, &bytes[at], 8);
-    s.name = name;
+    s.name = ShortName(header);
     if (s.name.size() > 1 && s.name[0] == '/') {
       // A long name: "/" and the decimal offset of the name in the string table.
       uint64_t off = 0;
       for (size_t k = 1; k < s.name.size(); ++k) {
-        if (s.name[k] < '0' || s.name[k] > '9') {
-          error = "section " + std::to_string(i + 1) + ": name \"" + s.name + "\" is neither a name nor a string-table offset";
-          return false;
-        }
+        if (s.name[k] < '0' || s.name[k] > '9')
+          return pf::Error{"section " + std::to_string(i + 1) + ": name \"" + s.name +
+                           "\" is neither a name nor a string-table offset"};
         off = off * 10 + unsigned(s.name[k] - '0');
       }
       s.name = stringAt(uint32_t(std::min<uint64_t>(off, UINT32_MAX)));
     }
-    s.vsize = u32(at + 8);
-    s.va = u32(at + 12);
-    s.rawSize = u32(at + 16);
-    s.rawPtr = u32(at + 20);
-    s.flags = u32(at + 36);
+    s.vsize = header.U32At(8);
+    s.va = header.U32At(12);
+    s.rawSize = header.U32At(16);
+    s.rawPtr = header.U32At(20);
+    s.flags = header.U32At(36);
     s.headerAt = at;
     sections.push_back(s);
   }
   for (uint32_t i = 0; strings && i < numberOfSymbols; ++i) {
-    size_t p = symbolTableAt + size_t(i) * 18;
-    if (p + 18 > bytes.size()) break;
+    pf::ByteReader entry = file.Slice(symbolTableAt + size_t(i) * 18, 18);
+    if (!entry.ok()) break;
     PeSymbol sym;
-    if (u32(p) == 0) {
-      sym.name = stringAt(u32(p + 4));
+    if (entry.U32At(0) == 0) {
+      sym.name = stringAt(entry.U32At(4));
     } else {
-      char n[9] = {};
-      memcpy(n, &bytes[p], 8);
-      sym.name = n;
+      sym.name = ShortName(entry);
     }
-    sym.value = u32(p + 8);
-    sym.section = int16_t(u16(p + 12));
-    sym.type = u16(p + 14);
-    sym.storage = bytes[p + 16];
-    uint8_t aux = bytes[p + 17];
+    sym.value = entry.U32At(8);
+    sym.section = int16_t(entry.U16At(12));
+    sym.type = entry.U16At(14);
+    sym.storage = entry.U8At(16);
+    uint8_t aux = entry.U8At(17);
     symbols.push_back(sym);
     i += aux;
   }
-  return true;
+  return pf::Ok();
 }
 
 const PeSection* PeFile::section(const std::string& name) const {

@@ -2,6 +2,9 @@
 // COFF symbol table. Shared by cvgen and cvdump.
 #pragma once
 
+#include <pf/bytes.h>
+#include <pf/result.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,9 +32,10 @@ struct PeFile {
   std::vector<PeSection> sections;
   std::vector<PeSymbol> symbols;
 
-  bool load(const std::string& path, std::string& error);
+  // Reads the image; the error names what is wrong with it.
+  pf::Status load(const std::string& path);
   // The same from bytes already read (`name` names them in messages).
-  bool loadBytes(std::vector<uint8_t> data, const std::string& name, std::string& error);
+  pf::Status loadBytes(std::vector<uint8_t> data, const std::string& name);
   const PeSection* section(const std::string& name) const;
   // The bytes of a section as stored in the file.
   std::vector<uint8_t> contents(const PeSection& s) const;

@@ -71,7 +71,6 @@ namespace TraceBuf {
 void Init();
 void Add(uint16_t kind, uint16_t length, const char* text);
 void Reset();
-void ResetAll();
 void SetView(int16_t argument, uint16_t first, uint16_t current);
 void ViewArgument(int16_t* out);
 void GetEntry(uint16_t n, TraceEntry* out);

@@ -12,6 +12,6 @@
 int PfFuzzCvgenImage(const uint8_t* data, size_t size) {
   cvtool::PeFile pe;
   std::string err;
-  if (pe.loadBytes(std::vector<uint8_t>(data, data + size), "fuzz.exe", err)) cvtool::CvConvert(pe, "fuzz.exe", err);
+  if (pe.loadBytes(std::vector<uint8_t>(data, data + size), "fuzz.exe").ok()) cvtool::CvConvert(pe, "fuzz.exe", err);
   return 0;
 }
