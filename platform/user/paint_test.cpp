@@ -389,6 +389,60 @@ TEST_F(Paint, ScreenComposesTopLevelWindowsInZOrder) {
   EXPECT_EQ(PngPixel(path, 150, 150), GetSysColor(COLOR_BACKGROUND));
 }
 
+// A window raised partly over another leaves what shows of the other as that window drew it,
+// its frame (drawn inactive now) and its client pixels alike: the screen and the window's own
+// snapshot agree outside the raised window.
+TEST_F(Paint, AWindowRaisedPartlyOverAnotherLeavesTheRestOfItAsDrawn) {
+  pftest::TempDir dir;
+  HWND under = Make("PaintGreen", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 150, 300, 200);
+  HWND over = Make("PaintSys", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 50, 300, 200);
+  SetWindowPos(under, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  g_onPaint = [&](HWND w, HDC dc, const PAINTSTRUCT&) {
+    if (w != under) return;
+    for (int x = 0; x < 280; x += 20) {
+      RECT r{x, 10, x + 10, 150};
+      FillRect(dc, &r, red_);
+    }
+  };
+  Pump();
+  SetWindowPos(over, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  Pump();
+  ASSERT_EQ(GetActiveWindow(), over);
+  const std::string screen = dir.host("screen.png"), own = dir.host("under.png");
+  ASSERT_TRUE(pf::user::SnapshotScreen(screen));
+  ASSERT_TRUE(pf::user::SnapshotWindow(under, own));
+  RECT wr, cover;
+  GetWindowRect(under, &wr);
+  GetWindowRect(over, &cover);
+  auto decode = [](const std::string& path, int& w) {
+    std::ifstream f(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    int h = 0;
+    std::vector<uint32_t> px;
+    EXPECT_TRUE(pf::gdi::DecodePng(bytes, w, h, px)) << path;
+    return px;
+  };
+  int sw = 0, ow = 0;
+  const std::vector<uint32_t> onScreen = decode(screen, sw), mine = decode(own, ow);
+  ASSERT_EQ(ow, wr.right - wr.left);
+  int compared = 0, red = 0;
+  for (int y = wr.top; y < wr.bottom; ++y)
+    for (int x = wr.left; x < wr.right; ++x) {
+      POINT p{x, y};
+      if (PtInRect(&cover, p)) continue;
+      uint32_t a = onScreen[static_cast<size_t>(y) * sw + x] & 0xFFFFFF;
+      uint32_t b = mine[static_cast<size_t>(y - wr.top) * ow + (x - wr.left)] & 0xFFFFFF;
+      ASSERT_EQ(a, b) << "at " << x << "," << y;
+      ++compared;
+      red += b == 0xFF0000;
+    }
+  EXPECT_GT(compared, 0);
+  EXPECT_GT(red, 0);  // the client drawing lies in the part compared
+  // The caption beyond the raised window is drawn in the inactive caption colour on the screen.
+  EXPECT_EQ(PngPixel(screen, cover.right + 20, wr.top + GetSystemMetrics(SM_CYFRAME) + 2),
+            GetSysColor(COLOR_INACTIVECAPTION));
+}
+
 TEST_F(Paint, LockAndRedrawOffKeepWindowsUntouched) {
   HWND h = Make("PaintGreen", WS_POPUP | WS_VISIBLE, 0, 0, 60, 60);
   HWND other = Make("PaintGreen", WS_POPUP | WS_VISIBLE, 100, 0, 60, 60);

@@ -18,11 +18,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "pfi/gdi_internal.h"
 #include "pfi/paths.h"
 #include "pftest.h"
 #include <filesystem>
@@ -142,6 +144,10 @@ struct Case {
   // the same name before the session (the case is skipped without the compiler); windres's script
   // of that .RES, as the session left it, follows the transcript (skipped without windres).
   const char* resourceScript = nullptr;
+  // A screenshot of the session and the screen rectangle (left, top, right, bottom) where the
+  // resource editor's in-place tool bar lies in it: its buttons' pictures must show there.
+  const char* inPlaceToolBarShot = nullptr;
+  int inPlaceToolBar[4] = {};
 };
 
 // The full name of a program found on PATH, or an empty text.
@@ -385,6 +391,21 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     }
   }
   int code = Wait(run);
+  if (c.inPlaceToolBarShot) {
+    // Colours other than the bar's grey and its edges' white, dark grey and black: the pictures.
+    std::ifstream f(dir.host(c.inPlaceToolBarShot), std::ios::binary);
+    const std::vector<uint8_t> png((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(pf::gdi::DecodePng(png, width, height, pixels)) << c.inPlaceToolBarShot;
+    int drawn = 0;
+    for (int y = c.inPlaceToolBar[1]; y < std::min(c.inPlaceToolBar[3], height); ++y)
+      for (int x = c.inPlaceToolBar[0]; x < std::min(c.inPlaceToolBar[2], width); ++x) {
+        const uint32_t p = pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF;
+        drawn += p != 0xC0C0C0 && p != 0xFFFFFF && p != 0x808080 && p != 0;
+      }
+    EXPECT_GT(drawn, 0) << "the in-place tool bar of " << c.inPlaceToolBarShot << " shows no button";
+  }
   // PF_GOLDEN_SHOTS=FOLDER keeps the run's screenshots there for the developer to look at.
   if (const char* shots = getenv("PF_GOLDEN_SHOTS"); shots && *shots) {
     std::error_code ec;
@@ -735,9 +756,11 @@ const Case kCases[] = {
     // graphics editors' (a 4-bit bitmap, an icon of two images, a cursor), each compiled by
     // llvm-rc-14, opened, edited and saved there.
     {.script = "resource_menu", .answers = "", .exitCode = 0, .project = "resource_menu_project.prj", .sources = "../../../resources/tables/tests/fixtures",
-     .editorScript = "resource_menu_editor", .resourceScript = "tables.rc"},
+     .editorScript = "resource_menu_editor", .resourceScript = "tables.rc", .inPlaceToolBarShot = "resource_menu.png",
+     .inPlaceToolBar = {302, 114, 814, 138}},
     {.script = "resource_icon", .answers = "", .exitCode = 0, .project = "resource_icon_project.prj", .sources = "../../../resources/graphics/tests/fixtures",
-     .editorScript = "resource_icon_editor", .resourceScript = "graphics.rc"},
+     .editorScript = "resource_icon_editor", .resourceScript = "graphics.rc", .inPlaceToolBarShot = "resource_icon.png",
+     .inPlaceToolBar = {302, 114, 814, 138}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Atrium, Golden, ::testing::ValuesIn(kCases),

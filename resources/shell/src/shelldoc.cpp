@@ -1147,6 +1147,12 @@ void CResourceShellView::OnSetFocus(CWnd* pOldWnd) {
   SetFocusToContent(pOldWnd);
 }
 
+BOOL CResourceShellView::PreCreateWindow(CREATESTRUCT& cs) {
+  if (!CView::PreCreateWindow(cs)) return FALSE;
+  cs.style |= WS_CLIPCHILDREN;
+  return TRUE;
+}
+
 void CResourceShellView::OnSize(UINT nType, int cx, int cy) {
   CView::OnSize(nType, cx, cy);
   if (nType == SIZE_MINIMIZED) return;

@@ -377,6 +377,9 @@ class CResourceShellView : public CView {
 
   void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
   void OnDraw(CDC* pDC) override;
+  // The editor's in-place window is a child of the view: the view's background and frame are
+  // painted around it, never over it and its own children.
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
 
  protected:
   afx_msg void OnSetFocus(CWnd* pOldWnd);
