@@ -1,0 +1,491 @@
+// rehost's window session. The editor's document is made by class ID through the plug-in's OLE
+// server, handed a site that answers for the resource file and loaded with the resource's bytes;
+// the verb Open shows it in the framework's own frame window with the editor's view. The action
+// script then works that window through the window system's real input path (hit testing,
+// capture, key state and the editor's accelerators take part) and prints what the editor gives
+// back: its script, its saved bytes and pictures of its view.
+//
+// Points of the script: "#N" is the middle of the N-th control's live window (in the dialog's
+// order), "X,Y" a point in pixels of the dialog's client area (outside it too: the editing view
+// around the dialog).
+#include "windowhost.h"
+
+#include <appfw/appfw.h>
+#include <appfw/oledoc.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "groundwork/interfaces.h"
+#include "pfi/hostkit.h"
+#include "pfi/msgbox_driver.h"
+#include "pfi/uidriver.h"
+#include "pfi/uidriver_menu.h"
+#include "pfi/uidriver_report.h"
+
+namespace {
+
+using pf::hostkit::Call;
+using pf::hostkit::Verb;
+
+char* TaskText(const std::string& text) {
+  char* out = static_cast<char*>(CoTaskMemAlloc(text.size() + 1));
+  if (out) std::memcpy(out, text.c_str(), text.size() + 1);
+  return out;
+}
+
+// The shell's side of the one resource: the file's platform and the resource's texts.
+class WindowSite : public RE_IResourceItemSite {
+ public:
+  explicit WindowSite(const WindowSessionOptions& o) : o_(o), platform_(o.platform) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_RE_IResourceItemSite)) {
+      *ppv = this;
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE NotifyChanged() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE FillResourceCombo(HWND, const CLSID*, RE_IResourceID*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetComboResource(HWND, RE_IResourceID** selected) override {
+    if (selected) *selected = nullptr;
+    return S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE GetDefaultFileName(const char*, char** name) override {
+    if (name) *name = nullptr;
+    return E_NOTIMPL;
+  }
+  BOOL STDMETHODCALLTYPE IsFileNameUsed(const char*) override { return FALSE; }
+  HRESULT STDMETHODCALLTYPE UsesExternalFiles() override { return S_FALSE; }
+  HRESULT STDMETHODCALLTYPE MakeExportFileName(const char*, char** name) override {
+    if (name) *name = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetResourceFilePath(char** path) override {
+    if (path) *path = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE FindEditorDocument(RE_IResourceID*, const CLSID*, RE_IResourceEditorDoc** doc) override {
+    if (doc) *doc = nullptr;
+    return S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE GetMemoryFlagsText(WORD, char** text) override {
+    if (!text) return E_POINTER;
+    *text = TaskText(o_.memflags);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ReturnFocus() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetResourceTypeText(char** text) override {
+    if (!text) return E_POINTER;
+    *text = TaskText(o_.type);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ActivateItem() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Is32Bit() override { return platform_ != "16" ? S_OK : S_FALSE; }
+  HRESULT STDMETHODCALLTYPE IsExtendedFormat() override { return platform_ == "ext" ? S_OK : S_FALSE; }
+  HRESULT STDMETHODCALLTYPE RequireExtendedFormat() override {
+    if (platform_ != "ext") std::cout << "  extended format required\n";
+    platform_ = "ext";
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetResourceDirectory(char** directory) override {
+    if (directory) *directory = nullptr;
+    return E_NOTIMPL;
+  }
+  HWND STDMETHODCALLTYPE GetViewWindow() override { return nullptr; }
+
+ private:
+  const WindowSessionOptions& o_;
+  std::string platform_;
+};
+
+class RehostApp : public CWinApp {
+ public:
+  RehostApp() : CWinApp("rehost") {}
+};
+
+HWND FindDescendant(HWND root, const char* cls) {
+  struct Look {
+    const char* cls;
+    HWND found = nullptr;
+  } look{cls};
+  EnumChildWindows(
+      root,
+      [](HWND h, LPARAM lp) -> BOOL {
+        auto* l = reinterpret_cast<Look*>(lp);
+        char name[64] = "";
+        GetClassNameA(h, name, sizeof name);
+        if (std::strcmp(name, l->cls) != 0) return TRUE;
+        l->found = h;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&look));
+  return look.found;
+}
+
+HWND FindEverywhere(const char* cls) {
+  struct Look {
+    const char* cls;
+    HWND found = nullptr;
+  } look{cls};
+  EnumWindows(
+      [](HWND h, LPARAM lp) -> BOOL {
+        auto* l = reinterpret_cast<Look*>(lp);
+        if (GetWindowThreadProcessId(h, nullptr) != GetCurrentThreadId()) return TRUE;
+        l->found = FindDescendant(h, l->cls);
+        return l->found == nullptr;
+      },
+      reinterpret_cast<LPARAM>(&look));
+  return look.found;
+}
+
+// Dispatches what waits as the class library's own loop does: each message through the
+// pre-translation of the window it is for and its parents (the editor's accelerators) first.
+void Pump() {
+  MSG msg;
+  for (int n = 0; n < 100000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
+    CWinApp* app = AfxGetApp();
+    if (app && app->PreTranslateMessage(&msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+class Session {
+ public:
+  explicit Session(const WindowSessionOptions& o) : o_(o), site_(o) {}
+  ~Session() { Close(); }
+
+  bool Open(std::string& why) {
+    CLSID clsid;
+    std::memcpy(&clsid, o_.clsid, sizeof clsid);
+    IUnknown* unk = nullptr;
+    HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&unk));
+    if (FAILED(hr) || !unk) return why = "the editor's server made no document", false;
+    unk->QueryInterface(IID_RE_IResourceEditorDoc, reinterpret_cast<void**>(&doc_));
+    unk->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object_));
+    unk->Release();
+    if (!doc_ || !object_) return why = "the document lacks the editor's interfaces", false;
+    doc_->SetSite(&site_, nullptr);
+    IStream* stream = Stream(o_.bytes);
+    hr = doc_->LoadResourceData(stream, static_cast<ULONG>(o_.bytes.size()), nullptr);
+    stream->Release();
+    if (FAILED(hr)) return why = "the resource did not load", false;
+    if (FAILED(object_->DoVerb(OLEIVERB_OPEN, nullptr, nullptr, 0, nullptr, nullptr)))
+      return why = "the editor's window did not open", false;
+    Pump();
+    dialog_ = FindEverywhere("PanelerDialogFrame");
+    if (!dialog_) {
+      EnumWindows(
+          [](HWND h, LPARAM) -> BOOL {
+            char cls[64] = "";
+            GetClassNameA(h, cls, sizeof cls);
+            std::printf("  window %s%s\n", cls, IsWindowVisible(h) ? "" : " (hidden)");
+            EnumChildWindows(
+                h,
+                [](HWND c, LPARAM) -> BOOL {
+                  char name[64] = "";
+                  GetClassNameA(c, name, sizeof name);
+                  std::printf("    child %s\n", name);
+                  return TRUE;
+                },
+                0);
+            return TRUE;
+          },
+          0);
+      return why = "no dialog window in the editor's view", false;
+    }
+    view_ = GetParent(dialog_);
+    frame_ = GetAncestor(dialog_, GA_ROOT);
+    MoveWindow(frame_, 0, 0, 640, 420, TRUE);
+    ShowWindow(frame_, SW_SHOW);
+    SetForegroundWindow(frame_);
+    SetFocus(view_);
+    Pump();
+    return true;
+  }
+
+  void Close() {
+    if (object_) {
+      object_->Close(OLECLOSE_NOSAVE);
+      object_->Release();
+      object_ = nullptr;
+    }
+    if (doc_) {
+      doc_->Release();
+      doc_ = nullptr;
+    }
+    Pump();
+  }
+
+  // The dialog's live windows, in its order.
+  std::vector<HWND> Controls() {
+    dialog_ = FindEverywhere("PanelerDialogFrame");
+    std::vector<HWND> out;
+    if (!dialog_) return out;
+    // Each control's window goes in below those made before it; the tab-order labels are the
+    // editor's drawing, not controls.
+    HWND first = GetWindow(dialog_, GW_CHILD);
+    for (HWND h = first ? GetWindow(first, GW_HWNDLAST) : nullptr; h; h = GetWindow(h, GW_HWNDPREV)) {
+      char cls[64] = "";
+      GetClassNameA(h, cls, sizeof cls);
+      if (std::strcmp(cls, "PanelerTabLabel") != 0) out.push_back(h);
+    }
+    return out;
+  }
+
+  bool Point(const std::string& word, POINT& at) {
+    if (!word.empty() && word[0] == '#') {
+      std::vector<HWND> live = Controls();
+      size_t n = std::strtoul(word.c_str() + 1, nullptr, 10);
+      if (n == 0 || n > live.size()) return false;
+      RECT r;
+      GetWindowRect(live[n - 1], &r);
+      at = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      return true;
+    }
+    int x = 0, y = 0;
+    if (std::sscanf(word.c_str(), "%d,%d", &x, &y) != 2) return false;
+    at = pf::uidriver::ClientPoint(dialog_, x, y);
+    return true;
+  }
+
+  std::vector<Verb> Verbs();
+
+ private:
+  static IStream* Stream(const std::vector<uint8_t>& bytes) {
+    IStream* s = nullptr;
+    CreateStreamOnHGlobal(nullptr, TRUE, &s);
+    if (!bytes.empty()) s->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr);
+    LARGE_INTEGER zero{};
+    s->Seek(zero, STREAM_SEEK_SET, nullptr);
+    return s;
+  }
+  static std::vector<uint8_t> Bytes(IStream* s) {
+    STATSTG st{};
+    s->Stat(&st, STATFLAG_NONAME);
+    std::vector<uint8_t> out(static_cast<size_t>(st.cbSize.QuadPart));
+    LARGE_INTEGER zero{};
+    s->Seek(zero, STREAM_SEEK_SET, nullptr);
+    ULONG got = 0;
+    if (!out.empty()) s->Read(out.data(), static_cast<ULONG>(out.size()), &got);
+    out.resize(got);
+    return out;
+  }
+
+  void Command(UINT id) {
+    SendMessageA(view_, WM_COMMAND, id, 0);
+    Pump();
+  }
+  static UINT Mods(Call& c, bool& ok) {
+    UINT mods = pf::uidriver::kNone;
+    std::string word;
+    while (c.in >> word) {
+      if (word == "shift") mods |= pf::uidriver::kShift;
+      else if (word == "ctrl") mods |= pf::uidriver::kCtrl;
+      else if (word == "alt") mods |= pf::uidriver::kAlt;
+      else ok = false;
+    }
+    return mods;
+  }
+  static void Hold(UINT mods, bool down) {
+    const BYTE keys[] = {VK_SHIFT, VK_CONTROL, VK_MENU};
+    for (int i = 0; i < 3; ++i)
+      if (mods & (1u << i)) down ? pf::uidriver::KeyDown(keys[i]) : pf::uidriver::KeyUp(keys[i]);
+  }
+
+  const WindowSessionOptions& o_;
+  WindowSite site_;
+  RE_IResourceEditorDoc* doc_ = nullptr;
+  IOleObject* object_ = nullptr;
+  HWND frame_ = nullptr, view_ = nullptr, dialog_ = nullptr;
+};
+
+std::vector<Verb> Session::Verbs() {
+  auto click = [this](Call& c) {
+    std::string where;
+    c.in >> where;
+    POINT at;
+    bool ok = Point(where, at);
+    UINT mods = Mods(c, ok);
+    if (!ok) return c.Fail("no such point or key");
+    const auto button = c.verb() == "rclick" ? pf::uidriver::kRight : pf::uidriver::kLeft;
+    pf::uidriver::MouseMove(at);
+    if (c.verb() == "dblclick") {
+      pf::uidriver::DoubleClick(at);
+    } else {
+      Hold(mods, true);
+      pf::uidriver::Click(at, button);
+      Hold(mods, false);
+    }
+    Pump();
+  };
+  auto drag = [this](Call& c) {
+    // drag FROM to X,Y | drag FROM by DX,DY, then the keys held throughout.
+    std::string from, how, to;
+    c.in >> from >> how >> to;
+    POINT a, b;
+    bool ok = Point(from, a) && (how == "to" || how == "by");
+    if (ok && how == "to") ok = Point(to, b);
+    if (ok && how == "by") {
+      int dx = 0, dy = 0;
+      ok = std::sscanf(to.c_str(), "%d,%d", &dx, &dy) == 2;
+      b = POINT{a.x + dx, a.y + dy};
+    }
+    UINT mods = Mods(c, ok);
+    if (!ok) return c.Fail("drag FROM to X,Y or drag FROM by DX,DY, then shift, ctrl or alt");
+    Hold(mods, true);
+    pf::uidriver::MouseMove(a);
+    pf::uidriver::MouseDown(a);
+    Pump();
+    const int steps = std::max(2L, std::min(40L, static_cast<long>(std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) / 8)));
+    for (int i = 1; i <= steps; ++i) {
+      pf::uidriver::MouseMove(POINT{a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps});
+      Pump();
+    }
+    pf::uidriver::MouseUp(b);
+    Pump();
+    Hold(mods, false);
+    Pump();
+  };
+  auto key = [this](Call& c) {
+    std::string name;
+    c.in >> name;
+    static const std::pair<const char*, BYTE> named[] = {
+        {"Tab", VK_TAB},   {"Delete", VK_DELETE}, {"Escape", VK_ESCAPE}, {"Return", VK_RETURN}, {"Left", VK_LEFT},
+        {"Right", VK_RIGHT}, {"Up", VK_UP},       {"Down", VK_DOWN},     {"Home", VK_HOME},     {"End", VK_END}};
+    BYTE vk = 0;
+    for (const auto& [n, v] : named)
+      if (name == n) vk = v;
+    if (!vk && name.size() == 1) vk = static_cast<BYTE>(VkKeyScanA(name[0]) & 0xFF);
+    bool ok = vk != 0;
+    UINT mods = Mods(c, ok);
+    if (!ok) return c.Fail("no such key");
+    pf::uidriver::Key(vk, mods);
+    Pump();
+  };
+  auto command = [this](UINT id) { return [this, id](Call&) { Command(id); }; };
+  return {
+      {"click", "click POINT [shift] [ctrl]", 1, 3, click},
+      {"rclick", "rclick POINT", 1, 1, click},
+      {"dblclick", "dblclick POINT", 1, 1, click},
+      {"drag", "drag POINT to POINT|by DX,DY [shift] [ctrl]", 3, 5, drag},
+      {"key", "key NAME [shift] [ctrl] [alt]", 1, 4, key},
+      {"cmd", "cmd ID", 1, 1,
+       [this](Call& c) {
+         uint32_t id = 0;
+         std::string word;
+         c.in >> word;
+         if (!pf::hostkit::ScriptNumber(word, &id) || id > 0xFFFF) return c.Fail("no such command");
+         Command(id);
+       }},
+      {"tool", "tool ID", 1, 1,
+       [this](Call& c) {
+         uint32_t id = 0;
+         std::string word;
+         c.in >> word;
+         if (!pf::hostkit::ScriptNumber(word, &id) || id < 13001 || id > 13021) return c.Fail("no such tool");
+         Command(id);
+       }},
+      {"undo", "undo", 0, 0, command(ID_EDIT_UNDO)},
+      {"redo", "redo", 0, 0, command(ID_EDIT_REDO)},
+      {"cut", "cut", 0, 0, command(ID_EDIT_CUT)},
+      {"copy", "copy", 0, 0, command(ID_EDIT_COPY)},
+      {"paste", "paste", 0, 0, command(ID_EDIT_PASTE)},
+      {"delete", "delete", 0, 0, command(ID_EDIT_CLEAR)},
+      {"selectall", "selectall", 0, 0, command(ID_EDIT_SELECT_ALL)},
+      {"windows", "windows", 0, 0,
+       [this](Call&) {
+         // The live windows: class, text and place in pixels of the dialog's client area.
+         int n = 0;
+         for (HWND h : Controls()) {
+           char cls[64] = "", text[128] = "";
+           GetClassNameA(h, cls, sizeof cls);
+           GetWindowTextA(h, text, sizeof text);
+           RECT r;
+           GetWindowRect(h, &r);
+           MapWindowPoints(nullptr, dialog_, reinterpret_cast<POINT*>(&r), 2);
+           std::printf("  #%d %s \"%s\" %ld,%ld %ldx%ld\n", ++n, cls, pf::hostkit::Escape(text).c_str(), r.left, r.top,
+                       r.right - r.left, r.bottom - r.top);
+         }
+       }},
+      {"items", "items", 0, 0,
+       [this](Call& c) {
+         // The dialog as the editor writes its script (line ends as they are read).
+         IStream* s = Stream({});
+         HRESULT hr = doc_->WriteScript(s);
+         std::vector<uint8_t> text = Bytes(s);
+         s->Release();
+         if (FAILED(hr)) return c.Fail("the editor wrote no script");
+         std::string line;
+         for (uint8_t b : text) {
+           if (b == '\r') continue;
+           if (b == '\n') {
+             std::cout << "  | " << line << "\n";
+             line.clear();
+           } else {
+             line += static_cast<char>(b);
+           }
+         }
+         if (!line.empty()) std::cout << "  | " << line << "\n";
+       }},
+      {"save", "save FILE", 1, 1,
+       [this](Call& c) {
+         std::string path;
+         c.in >> path;
+         IStream* s = Stream({});
+         HRESULT hr = doc_->SaveResourceData(s);
+         std::vector<uint8_t> bytes = Bytes(s);
+         s->Release();
+         if (FAILED(hr)) return c.Fail("the save failed");
+         std::ofstream f(path, std::ios::binary | std::ios::trunc);
+         f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+         if (!f) return c.Fail("cannot write " + path);
+       }},
+      {"png", "png FILE", 1, 1,
+       [this](Call& c) {
+         std::string path;
+         c.in >> path;
+         Pump();
+         if (!pf::uidriver::SnapshotWindow(view_, path)) return c.Fail("no picture of the view");
+       }},
+  };
+}
+
+}  // namespace
+
+bool PrepareWindowSession() {
+  static RehostApp* app = new RehostApp;
+  (void)app;
+  return AfxOleInit();
+}
+
+int RunWindowSession(const WindowSessionOptions& options) {
+  std::ifstream script(options.script);
+  if (!script) return std::cerr << "rehost: cannot read " << options.script << "\n", 1;
+  // Message boxes print and are answered OK; a failure of the driver ends the line.
+  pf::user::SetUnansweredMessageBoxHandler([](const std::string& caption, const std::string& text, UINT) {
+    std::cout << "  box " << caption << ": " << pf::hostkit::Escape(text) << "\n";
+    return IDOK;
+  });
+  std::string failure;
+  pf::uidriver::SetFailureReporter([&failure](const std::string& m) { failure = m; });
+  Session session(options);
+  std::string why;
+  if (!session.Open(why)) return std::cout << "window failed: " << why << "\n", 1;
+  pf::hostkit::VerbTable verbs(session.Verbs());
+  pf::hostkit::ScriptSteps steps;
+  steps.before = [](const pf::hostkit::ScriptLine& line) { std::cout << "> " << line.text << "\n"; };
+  pf::Status status = pf::hostkit::RunScript(script, options.script, verbs, steps);
+  std::cout.flush();
+  if (!status.ok()) return std::cout << "failed: " << status.error().message << "\n", 1;
+  if (!failure.empty()) return std::cout << "failed: " << failure << "\n", 1;
+  return 0;
+}
