@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "groundwork/interfaces.h"
+#include "tagbook/propwnd.h"
 #include "pfi/hostkit.h"
 #include "pfi/msgbox_driver.h"
 #include "pfi/uidriver.h"
@@ -106,6 +107,127 @@ class WindowSite : public RE_IResourceItemSite {
   std::string platform_;
 };
 
+// The property window: what it was last told to show, printed by `props`. It keeps the object
+// shown referenced, not the pages (their editor keeps them).
+class WindowProperties : public RE_IPropertyWindow {
+ public:
+  ~WindowProperties() { Drop(); }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_RE_IPropertyWindow)) {
+      *ppv = this;
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE ShowAndActivate() override {
+    shown_ = true;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE TypeChar(UINT ch) override {
+    typed_ += static_cast<char>(ch);
+    return S_OK;
+  }
+  BOOL STDMETHODCALLTYPE IsVisible() override { return shown_; }
+  HRESULT STDMETHODCALLTYPE Show(BOOL show) override {
+    shown_ = show;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetRedraw(BOOL) override { return S_OK; }
+  DWORD STDMETHODCALLTYPE SetIDFieldFlags(DWORD flags) override {
+    DWORD old = flags_;
+    flags_ = flags;
+    return old;
+  }
+  RE_IResourceEditorDoc* STDMETHODCALLTYPE GetDocument() override { return doc_; }
+  RE_IPropertyObject* STDMETHODCALLTYPE GetPropertyObject() override { return object_; }
+  HRESULT STDMETHODCALLTYPE SetNoSelection() override {
+    Drop();
+    state_ = "no selection";
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetMultipleSelection() override {
+    Drop();
+    state_ = "multiple selection";
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetObject(RE_IResourceEditorDoc* doc, RE_IPropertyObject* object, UINT, UINT,
+                                      DWORD flags) override {
+    Drop();
+    doc_ = doc;
+    object_ = object;
+    if (object_) object_->AddRef();
+    flags_ = flags;
+    state_.clear();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE UpdateObject(RE_IResourceEditorDoc*, RE_IPropertyObject*, UINT, UINT, DWORD flags) override {
+    flags_ = flags;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE HasPage(RE_IPropertyPage* page) override {
+    for (RE_IPropertyPage* p : pages_)
+      if (p == page) return S_OK;
+    return S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE AddPage(RE_IPropertyPage* page) override {
+    pages_.push_back(page);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Lock() override { return locked_ ? S_FALSE : (locked_ = true, S_OK); }
+  HRESULT STDMETHODCALLTYPE Unlock() override {
+    locked_ = false;
+    return S_OK;
+  }
+  RE_IPropertyPage* STDMETHODCALLTYPE GetCurrentPage() override {
+    return current_ < pages_.size() ? pages_[current_] : nullptr;
+  }
+  HRESULT STDMETHODCALLTYPE SelectPageByCaption(const char* caption) override {
+    for (size_t i = 0; i < pages_.size(); ++i)
+      if (Caption(pages_[i]) == caption) current_ = i;
+    return S_OK;
+  }
+
+  void Print() {
+    if (!object_) {
+      std::cout << "  properties: " << (state_.empty() ? "no selection" : state_) << "\n";
+      return;
+    }
+    char* caption = nullptr;
+    object_->GetCaption(&caption);
+    std::cout << "  properties: " << (caption ? caption : "") << (shown_ ? " (shown)" : "") << "\n";
+    CoTaskMemFree(caption);
+    for (size_t i = 0; i < pages_.size(); ++i)
+      std::cout << (i == current_ ? "    * " : "      ") << Caption(pages_[i]) << "\n";
+    if (!typed_.empty()) std::cout << "    typed \"" << pf::hostkit::Escape(typed_) << "\"\n";
+    typed_.clear();
+  }
+  void Drop() {
+    if (object_) object_->Release();
+    object_ = nullptr;
+    doc_ = nullptr;
+    pages_.clear();
+    current_ = 0;
+  }
+
+ private:
+  static std::string Caption(RE_IPropertyPage* page) {
+    char text[129] = "";
+    page->GetCaption(text, sizeof text);
+    return text;
+  }
+  RE_IResourceEditorDoc* doc_ = nullptr;
+  RE_IPropertyObject* object_ = nullptr;
+  std::vector<RE_IPropertyPage*> pages_;
+  size_t current_ = 0;
+  std::string state_ = "no selection", typed_;
+  DWORD flags_ = 0;
+  bool shown_ = false, locked_ = false;
+};
+
 class RehostApp : public CWinApp {
  public:
   RehostApp() : CWinApp("rehost") {}
@@ -173,7 +295,7 @@ class Session {
     unk->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object_));
     unk->Release();
     if (!doc_ || !object_) return why = "the document lacks the editor's interfaces", false;
-    doc_->SetSite(&site_, nullptr);
+    doc_->SetSite(&site_, &properties_);
     IStream* stream = Stream(o_.bytes);
     hr = doc_->LoadResourceData(stream, static_cast<ULONG>(o_.bytes.size()), nullptr);
     stream->Release();
@@ -213,6 +335,7 @@ class Session {
   }
 
   void Close() {
+    properties_.Drop();
     if (object_) {
       object_->Close(OLECLOSE_NOSAVE);
       object_->Release();
@@ -253,6 +376,9 @@ class Session {
     }
     int x = 0, y = 0;
     if (std::sscanf(word.c_str(), "%d,%d", &x, &y) != 2) return false;
+    // The editor makes the dialog's window anew when it rebuilds its controls.
+    dialog_ = FindEverywhere("PanelerDialogFrame");
+    if (!dialog_) return false;
     at = pf::uidriver::ClientPoint(dialog_, x, y);
     return true;
   }
@@ -303,6 +429,7 @@ class Session {
 
   const WindowSessionOptions& o_;
   WindowSite site_;
+  WindowProperties properties_;
   RE_IResourceEditorDoc* doc_ = nullptr;
   IOleObject* object_ = nullptr;
   HWND frame_ = nullptr, view_ = nullptr, dialog_ = nullptr;
@@ -401,6 +528,15 @@ std::vector<Verb> Session::Verbs() {
       {"paste", "paste", 0, 0, command(ID_EDIT_PASTE)},
       {"delete", "delete", 0, 0, command(ID_EDIT_CLEAR)},
       {"selectall", "selectall", 0, 0, command(ID_EDIT_SELECT_ALL)},
+      {"props", "props", 0, 0, [this](Call&) { properties_.Print(); }},
+      {"pause", "pause MS", 1, 1,
+       [](Call& c) {
+         // Time passes on the test clock (PF_CLOCK=virtual): two presses this far apart are no
+         // double click.
+         unsigned long ms = 0;
+         c.in >> ms;
+         pf::uidriver::Advance(ms);
+       }},
       {"windows", "windows", 0, 0,
        [this](Call&) {
          // The live windows: class, text and place in pixels of the dialog's client area.
