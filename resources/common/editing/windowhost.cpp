@@ -14,8 +14,11 @@
 #include <appfw/oledoc.h>
 
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <sstream>
 
@@ -23,6 +26,7 @@
 #include "tagbook/propwnd.h"
 #include "pfi/hostkit.h"
 #include "pfi/msgbox_driver.h"
+#include "pfi/scripthook.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_menu.h"
 #include "pfi/uidriver_report.h"
@@ -31,6 +35,7 @@ namespace {
 
 using pf::hostkit::Call;
 using pf::hostkit::Verb;
+using pf::hostkit::kAnyWords;
 
 char* TaskText(const std::string& text) {
   char* out = static_cast<char*>(CoTaskMemAlloc(text.size() + 1));
@@ -252,22 +257,6 @@ HWND FindDescendant(HWND root, const char* cls) {
   return look.found;
 }
 
-HWND FindEverywhere(const char* cls) {
-  struct Look {
-    const char* cls;
-    HWND found = nullptr;
-  } look{cls};
-  EnumWindows(
-      [](HWND h, LPARAM lp) -> BOOL {
-        auto* l = reinterpret_cast<Look*>(lp);
-        if (GetWindowThreadProcessId(h, nullptr) != GetCurrentThreadId()) return TRUE;
-        l->found = FindDescendant(h, l->cls);
-        return l->found == nullptr;
-      },
-      reinterpret_cast<LPARAM>(&look));
-  return look.found;
-}
-
 // Dispatches what waits as the class library's own loop does: each message through the
 // pre-translation of the window it is for and its parents (the editor's accelerators) first.
 void Pump() {
@@ -280,82 +269,116 @@ void Pump() {
   }
 }
 
+// The pieces of a drag still to give. Each goes in when the thread has taken the last and looks
+// for more (its own loop, a capture loop, the OLE drag loop), as a user's hand gives them.
+std::deque<std::function<void()>> g_pieces;
+
+bool FeedPiece() {
+  if (g_pieces.empty()) return false;
+  std::function<void()> piece = std::move(g_pieces.front());
+  g_pieces.pop_front();
+  piece();
+  return true;
+}
+DWORD IdleFeed(DWORD millis) { return FeedPiece() ? 0 : millis; }
+bool LookFeed() { return FeedPiece(); }
+const pf::user::ScriptHooks kFeedHooks = {IdleFeed, nullptr, LookFeed};
+
 class Session {
  public:
   explicit Session(const WindowSessionOptions& o) : o_(o), site_(o) {}
   ~Session() { Close(); }
 
-  bool Open(std::string& why) {
+  // Opens the resource's bytes in a frame of its own, below those opened before; it becomes the
+  // current window.
+  bool Open(const std::vector<uint8_t>& bytes, std::string& why) {
     CLSID clsid;
     std::memcpy(&clsid, o_.clsid, sizeof clsid);
     IUnknown* unk = nullptr;
     HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&unk));
     if (FAILED(hr) || !unk) return why = "the editor's server made no document", false;
-    unk->QueryInterface(IID_RE_IResourceEditorDoc, reinterpret_cast<void**>(&doc_));
-    unk->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object_));
+    Opened w;
+    unk->QueryInterface(IID_RE_IResourceEditorDoc, reinterpret_cast<void**>(&w.doc));
+    unk->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&w.object));
     unk->Release();
-    if (!doc_ || !object_) return why = "the document lacks the editor's interfaces", false;
-    doc_->SetSite(&site_, &properties_);
-    IStream* stream = Stream(o_.bytes);
-    hr = doc_->LoadResourceData(stream, static_cast<ULONG>(o_.bytes.size()), nullptr);
+    opened_.push_back(w);
+    if (!w.doc || !w.object) return why = "the document lacks the editor's interfaces", false;
+    w.doc->SetSite(&site_, &properties_);
+    IStream* stream = Stream(bytes);
+    hr = w.doc->LoadResourceData(stream, static_cast<ULONG>(bytes.size()), nullptr);
     stream->Release();
     if (FAILED(hr)) return why = "the resource did not load", false;
-    if (FAILED(object_->DoVerb(OLEIVERB_OPEN, nullptr, nullptr, 0, nullptr, nullptr)))
+    if (FAILED(w.object->DoVerb(OLEIVERB_OPEN, nullptr, nullptr, 0, nullptr, nullptr)))
       return why = "the editor's window did not open", false;
     Pump();
-    dialog_ = FindEverywhere("PanelerDialogFrame");
-    if (!dialog_) {
-      EnumWindows(
-          [](HWND h, LPARAM) -> BOOL {
-            char cls[64] = "";
-            GetClassNameA(h, cls, sizeof cls);
-            std::printf("  window %s%s\n", cls, IsWindowVisible(h) ? "" : " (hidden)");
-            EnumChildWindows(
-                h,
-                [](HWND c, LPARAM) -> BOOL {
-                  char name[64] = "";
-                  GetClassNameA(c, name, sizeof name);
-                  std::printf("    child %s\n", name);
-                  return TRUE;
-                },
-                0);
+    // The new frame: the one with a dialog that no earlier window has.
+    struct Look {
+      Session* self;
+      HWND found = nullptr;
+    } look{this};
+    EnumWindows(
+        [](HWND h, LPARAM lp) -> BOOL {
+          auto* l = reinterpret_cast<Look*>(lp);
+          if (GetWindowThreadProcessId(h, nullptr) != GetCurrentThreadId() || !FindDescendant(h, "PanelerDialogFrame"))
             return TRUE;
-          },
-          0);
-      return why = "no dialog window in the editor's view", false;
-    }
-    view_ = GetParent(dialog_);
-    frame_ = GetAncestor(dialog_, GA_ROOT);
-    MoveWindow(frame_, 0, 0, 640, 420, TRUE);
-    ShowWindow(frame_, SW_SHOW);
+          for (const Opened& o : l->self->opened_)
+            if (o.frame == h) return TRUE;
+          l->found = h;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&look));
+    if (!look.found) return why = "no dialog window in the editor's view", false;
+    opened_.back().frame = look.found;
+    const int n = static_cast<int>(opened_.size()) - 1;
+    MoveWindow(look.found, 0, n * 330, 640, n ? 320 : 330, TRUE);
+    ShowWindow(look.found, SW_SHOW);
+    Select(n);
     SetForegroundWindow(frame_);
     SetFocus(view_);
     Pump();
     return true;
   }
 
+  // Window n (from 0) is the current one: the commands, dumps and points without a window go to it.
+  bool Select(int n) {
+    if (n < 0 || n >= static_cast<int>(opened_.size())) return false;
+    current_ = n;
+    doc_ = opened_[n].doc;
+    frame_ = opened_[n].frame;
+    dialog_ = Dialog(n);
+    view_ = dialog_ ? GetParent(dialog_) : nullptr;
+    return true;
+  }
+
   void Close() {
     properties_.Drop();
-    if (object_) {
-      object_->Close(OLECLOSE_NOSAVE);
-      object_->Release();
-      object_ = nullptr;
+    for (Opened& w : opened_) {
+      if (w.object) {
+        w.object->Close(OLECLOSE_NOSAVE);
+        w.object->Release();
+      }
+      if (w.doc) w.doc->Release();
     }
-    if (doc_) {
-      doc_->Release();
-      doc_ = nullptr;
-    }
+    opened_.clear();
+    doc_ = nullptr;
     Pump();
   }
 
+  // The dialog window of window n; the editor makes it anew when it rebuilds its controls.
+  HWND Dialog(int n) const {
+    return n >= 0 && n < static_cast<int>(opened_.size()) && opened_[n].frame
+               ? FindDescendant(opened_[n].frame, "PanelerDialogFrame")
+               : nullptr;
+  }
+
   // The dialog's live windows, in its order.
-  std::vector<HWND> Controls() {
-    dialog_ = FindEverywhere("PanelerDialogFrame");
+  std::vector<HWND> Controls(int n) {
+    HWND dialog = Dialog(n);
     std::vector<HWND> out;
-    if (!dialog_) return out;
+    if (!dialog) return out;
     // Each control's window goes in below those made before it; the tab-order labels are the
     // editor's drawing, not controls.
-    HWND first = GetWindow(dialog_, GW_CHILD);
+    HWND first = GetWindow(dialog, GW_CHILD);
     for (HWND h = first ? GetWindow(first, GW_HWNDLAST) : nullptr; h; h = GetWindow(h, GW_HWNDPREV)) {
       char cls[64] = "";
       GetClassNameA(h, cls, sizeof cls);
@@ -364,22 +387,28 @@ class Session {
     return out;
   }
 
-  bool Point(const std::string& word, POINT& at) {
+  // "#N", "X,Y", each optionally after "W:" for window W (from 1) instead of the current one.
+  bool Point(const std::string& text, POINT& at) {
+    std::string word = text;
+    int n = current_;
+    if (size_t colon = word.find(':'); colon != std::string::npos) {
+      n = std::atoi(word.substr(0, colon).c_str()) - 1;
+      word = word.substr(colon + 1);
+    }
     if (!word.empty() && word[0] == '#') {
-      std::vector<HWND> live = Controls();
-      size_t n = std::strtoul(word.c_str() + 1, nullptr, 10);
-      if (n == 0 || n > live.size()) return false;
+      std::vector<HWND> live = Controls(n);
+      size_t k = std::strtoul(word.c_str() + 1, nullptr, 10);
+      if (k == 0 || k > live.size()) return false;
       RECT r;
-      GetWindowRect(live[n - 1], &r);
+      GetWindowRect(live[k - 1], &r);
       at = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
       return true;
     }
     int x = 0, y = 0;
     if (std::sscanf(word.c_str(), "%d,%d", &x, &y) != 2) return false;
-    // The editor makes the dialog's window anew when it rebuilds its controls.
-    dialog_ = FindEverywhere("PanelerDialogFrame");
-    if (!dialog_) return false;
-    at = pf::uidriver::ClientPoint(dialog_, x, y);
+    HWND dialog = Dialog(n);
+    if (!dialog) return false;
+    at = pf::uidriver::ClientPoint(dialog, x, y);
     return true;
   }
 
@@ -407,6 +436,7 @@ class Session {
   }
 
   void Command(UINT id) {
+    Select(current_);
     SendMessageA(view_, WM_COMMAND, id, 0);
     Pump();
   }
@@ -430,8 +460,14 @@ class Session {
   const WindowSessionOptions& o_;
   WindowSite site_;
   WindowProperties properties_;
+  struct Opened {
+    RE_IResourceEditorDoc* doc = nullptr;
+    IOleObject* object = nullptr;
+    HWND frame = nullptr;
+  };
+  std::vector<Opened> opened_;
+  int current_ = 0;
   RE_IResourceEditorDoc* doc_ = nullptr;
-  IOleObject* object_ = nullptr;
   HWND frame_ = nullptr, view_ = nullptr, dialog_ = nullptr;
 };
 
@@ -455,32 +491,48 @@ std::vector<Verb> Session::Verbs() {
     Pump();
   };
   auto drag = [this](Call& c) {
-    // drag FROM to X,Y | drag FROM by DX,DY, then the keys held throughout.
-    std::string from, how, to;
-    c.in >> from >> how >> to;
-    POINT a, b;
-    bool ok = Point(from, a) && (how == "to" || how == "by");
-    if (ok && how == "to") ok = Point(to, b);
-    if (ok && how == "by") {
+    // drag FROM (to POINT | by DX,DY)... [shift] [ctrl] [alt]: the legs one after the other.
+    std::string from, word;
+    c.in >> from;
+    POINT a;
+    bool ok = Point(from, a);
+    std::vector<POINT> legs;
+    UINT mods = pf::uidriver::kNone;
+    while (ok && c.in >> word) {
+      if (word == "shift" || word == "ctrl" || word == "alt") {
+        mods |= word == "shift" ? pf::uidriver::kShift : word == "ctrl" ? pf::uidriver::kCtrl : pf::uidriver::kAlt;
+        continue;
+      }
+      std::string where;
+      c.in >> where;
+      POINT last = legs.empty() ? a : legs.back(), b;
       int dx = 0, dy = 0;
-      ok = std::sscanf(to.c_str(), "%d,%d", &dx, &dy) == 2;
-      b = POINT{a.x + dx, a.y + dy};
+      if (word == "to") ok = Point(where, b);
+      else if (word == "by" && std::sscanf(where.c_str(), "%d,%d", &dx, &dy) == 2) b = POINT{last.x + dx, last.y + dy};
+      else ok = false;
+      if (ok) legs.push_back(b);
     }
-    UINT mods = Mods(c, ok);
-    if (!ok) return c.Fail("drag FROM to X,Y or drag FROM by DX,DY, then shift, ctrl or alt");
-    Hold(mods, true);
-    pf::uidriver::MouseMove(a);
-    pf::uidriver::MouseDown(a);
-    Pump();
-    const int steps = std::max(2L, std::min(40L, static_cast<long>(std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) / 8)));
-    for (int i = 1; i <= steps; ++i) {
-      pf::uidriver::MouseMove(POINT{a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps});
-      Pump();
+    if (!ok || legs.empty()) return c.Fail("drag FROM, then legs to POINT or by DX,DY, then shift, ctrl or alt");
+    g_pieces.clear();
+    g_pieces.push_back([mods] { Hold(mods, true); });
+    g_pieces.push_back([a] { pf::uidriver::MouseMove(a); });
+    g_pieces.push_back([a] { pf::uidriver::MouseDown(a); });
+    // Each leg in moves of about 8 pixels (2 to 40 of them).
+    POINT p = a;
+    for (POINT b : legs) {
+      const int steps = static_cast<int>(std::max(2L, std::min(40L, std::max(std::labs(b.x - p.x), std::labs(b.y - p.y)) / 8)));
+      for (int i = 1; i <= steps; ++i) {
+        POINT at{p.x + (b.x - p.x) * i / steps, p.y + (b.y - p.y) * i / steps};
+        g_pieces.push_back([at] { pf::uidriver::MouseMove(at); });
+      }
+      p = b;
     }
-    pf::uidriver::MouseUp(b);
+    g_pieces.push_back([p] { pf::uidriver::MouseUp(p); });
+    g_pieces.push_back([mods] { Hold(mods, false); });
+    pf::user::SetScriptHooks(&kFeedHooks);
+    while (FeedPiece()) Pump();
     Pump();
-    Hold(mods, false);
-    Pump();
+    pf::user::SetScriptHooks(nullptr);
   };
   auto key = [this](Call& c) {
     std::string name;
@@ -503,7 +555,7 @@ std::vector<Verb> Session::Verbs() {
       {"click", "click POINT [shift] [ctrl]", 1, 3, click},
       {"rclick", "rclick POINT", 1, 1, click},
       {"dblclick", "dblclick POINT", 1, 1, click},
-      {"drag", "drag POINT to POINT|by DX,DY [shift] [ctrl]", 3, 5, drag},
+      {"drag", "drag POINT (to POINT|by DX,DY)... [shift] [ctrl] [alt]", 3, kAnyWords, drag},
       {"key", "key NAME [shift] [ctrl] [alt]", 1, 4, key},
       {"cmd", "cmd ID", 1, 1,
        [this](Call& c) {
@@ -529,6 +581,22 @@ std::vector<Verb> Session::Verbs() {
       {"delete", "delete", 0, 0, command(ID_EDIT_CLEAR)},
       {"selectall", "selectall", 0, 0, command(ID_EDIT_SELECT_ALL)},
       {"props", "props", 0, 0, [this](Call&) { properties_.Print(); }},
+      {"open", "open FILE", 1, 1,
+       [this](Call& c) {
+         // Another dialog's bytes in a window of its own, below the others; it becomes current.
+         std::string path, why;
+         c.in >> path;
+         std::ifstream f(path, std::ios::binary);
+         if (!f) return c.Fail("cannot read " + path);
+         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+         if (!Open(bytes, why)) return c.Fail(why);
+       }},
+      {"window", "window N", 1, 1,
+       [this](Call& c) {
+         int n = 0;
+         c.in >> n;
+         if (!Select(n - 1)) return c.Fail("no such window");
+       }},
       {"pause", "pause MS", 1, 1,
        [](Call& c) {
          // Time passes on the test clock (PF_CLOCK=virtual): two presses this far apart are no
@@ -541,7 +609,8 @@ std::vector<Verb> Session::Verbs() {
        [this](Call&) {
          // The live windows: class, text and place in pixels of the dialog's client area.
          int n = 0;
-         for (HWND h : Controls()) {
+         Select(current_);
+         for (HWND h : Controls(current_)) {
            char cls[64] = "", text[128] = "";
            GetClassNameA(h, cls, sizeof cls);
            GetWindowTextA(h, text, sizeof text);
@@ -585,12 +654,15 @@ std::vector<Verb> Session::Verbs() {
          f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
          if (!f) return c.Fail("cannot write " + path);
        }},
-      {"png", "png FILE", 1, 1,
+      {"png", "png FILE [dialog]", 1, 2,
        [this](Call& c) {
-         std::string path;
-         c.in >> path;
+         // A picture of the editing view, or of the dialog's window alone.
+         std::string path, what;
+         c.in >> path >> what;
+         if (!what.empty() && what != "dialog") return c.Fail("png FILE or png FILE dialog");
          Pump();
-         if (!pf::uidriver::SnapshotWindow(view_, path)) return c.Fail("no picture of the view");
+         Select(current_);
+         if (!pf::uidriver::SnapshotWindow(what.empty() ? view_ : dialog_, path)) return c.Fail("no picture of the view");
        }},
   };
 }
@@ -615,7 +687,7 @@ int RunWindowSession(const WindowSessionOptions& options) {
   pf::uidriver::SetFailureReporter([&failure](const std::string& m) { failure = m; });
   Session session(options);
   std::string why;
-  if (!session.Open(why)) return std::cout << "window failed: " << why << "\n", 1;
+  if (!session.Open(options.bytes, why)) return std::cout << "window failed: " << why << "\n", 1;
   pf::hostkit::VerbTable verbs(session.Verbs());
   pf::hostkit::ScriptSteps steps;
   steps.before = [](const pf::hostkit::ScriptLine& line) { std::cout << "> " << line.text << "\n"; };

@@ -1389,8 +1389,9 @@ TEST(Window, ActionScriptsWorkTheEditingWindow) {
                            std::string(PANELER_FIXTURES) + "/five.rc"})
                   .ok());
   ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", dir.host("five.res"), "DIALOG", "101", dir.host("five.bin")}).ok());
+  ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", dir.host("five.res"), "DIALOG", "102", dir.host("other.bin")}).ok());
   const std::string actions = std::string(PANELER_FIXTURES) + "/../actions/";
-  for (const char* name : {"gestures", "layout", "undo"}) {
+  for (const char* name : {"gestures", "layout", "undo", "dragdrop"}) {
     SCOPED_TRACE(name);
     pftest::RunOptions o = WithErrors();
     o.cwd = dir.host();
@@ -1418,6 +1419,16 @@ TEST(Window, ActionScriptsWorkTheEditingWindow) {
   r = Host({"--platform", "32", "load", dir.host("undo.bin"), "script", "-"});
   ASSERT_TRUE(r.ok()) << r.out;
   EXPECT_NE(r.out.find("\"2\", 1002, \t50,8,10,14"), std::string::npos) << r.out;
+  // Drags between the two dialogs: the first keeps its five controls (the move into the other
+  // undone, the copy kept), the other holds the moved pair and the copied button.
+  r = Host({"--platform", "32", "load", dir.host("five2.bin"), "script", "-"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_NE(r.out.find("1004, \t5,40,60,10"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"1\", 1001, \t0,8,10,14"), std::string::npos) << r.out;
+  r = Host({"--platform", "32", "load", dir.host("other2.bin"), "script", "-"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  for (const char* line : {"\"Here\", 2001", "\"Four\", 1004", "EDITTEXT        1005", "\"1\", 1001"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
 }
 
 }  // namespace
