@@ -170,7 +170,9 @@ class WindowProperties : public RE_IPropertyWindow {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE UpdateObject(RE_IResourceEditorDoc*, RE_IPropertyObject*, UINT, UINT, DWORD flags) override {
+    // The same object changed: the page shown is filled again.
     flags_ = flags;
+    if (RE_IPropertyPage* page = GetCurrentPage(); page && page->GetHwnd()) page->UpdateControls();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE HasPage(RE_IPropertyPage* page) override {
@@ -210,7 +212,27 @@ class WindowProperties : public RE_IPropertyWindow {
     if (!typed_.empty()) std::cout << "    typed \"" << pf::hostkit::Escape(typed_) << "\"\n";
     typed_.clear();
   }
+  // The current page's window, made (hidden, under the application's main window) and filled
+  // from the element the first time; null when no page is shown.
+  HWND PageWindow() {
+    RE_IPropertyPage* page = GetCurrentPage();
+    if (!page) return nullptr;
+    HWND h = page->GetHwnd();
+    if (!h && (h = page->Create()) != nullptr) page->UpdateControls();
+    return h;
+  }
+  // The page's data taken (as the window does when the page is applied): false when refused.
+  bool ApplyPage() {
+    RE_IPropertyPage* page = GetCurrentPage();
+    return page && page->SaveControls() == S_OK;
+  }
+  void SelectPage(size_t n) {
+    if (n < pages_.size()) current_ = n;
+  }
+
   void Drop() {
+    for (RE_IPropertyPage* p : pages_)
+      if (p->GetHwnd()) p->Destroy();
     if (object_) object_->Release();
     object_ = nullptr;
     doc_ = nullptr;
@@ -333,6 +355,8 @@ class Session {
     MoveWindow(look.found, 0, n * 330, 640, n ? 320 : 330, TRUE);
     ShowWindow(look.found, SW_SHOW);
     Select(n);
+    // The property pages are made under the application's main window.
+    if (CWinApp* app = AfxGetApp(); app && !app->m_pMainWnd) app->m_pMainWnd = CWnd::FromHandle(frame_);
     SetForegroundWindow(frame_);
     SetFocus(view_);
     Pump();
@@ -604,6 +628,41 @@ std::vector<Verb> Session::Verbs() {
          unsigned long ms = 0;
          c.in >> ms;
          pf::uidriver::Advance(ms);
+       }},
+      {"page", "page N", 1, 1,
+       [this](Call& c) {
+         // The property window's page N (from 1) is the current one.
+         size_t n = 0;
+         c.in >> n;
+         if (n == 0) return c.Fail("no such page");
+         properties_.SelectPage(n - 1);
+       }},
+      {"pageclick", "pageclick CTRLID", 1, 1,
+       [this](Call& c) {
+         // A click on a box, option or button of the current page.
+         int id = 0;
+         c.in >> id;
+         HWND page = properties_.PageWindow();
+         HWND control = page ? GetDlgItem(page, id) : nullptr;
+         if (!control) return c.Fail("no such control on the page");
+         SendMessageA(control, BM_CLICK, 0, 0);
+         Pump();
+       }},
+      {"pageset", "pageset CTRLID TEXT", 2, kAnyWords,
+       [this](Call& c) {
+         // Text typed into a field of the current page, then the page applied (Enter).
+         int id = 0;
+         c.in >> id;
+         std::string text = pf::hostkit::Unescape(c.Rest());
+         if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+         HWND page = properties_.PageWindow();
+         HWND control = page ? GetDlgItem(page, id) : nullptr;
+         if (!control) return c.Fail("no such control on the page");
+         SetWindowTextA(control, text.c_str());
+         SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, EN_CHANGE), reinterpret_cast<LPARAM>(control));
+         Pump();
+         if (!properties_.ApplyPage()) std::cout << "  page refused\n";
+         Pump();
        }},
       {"windows", "windows", 0, 0,
        [this](Call&) {

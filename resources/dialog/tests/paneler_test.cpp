@@ -1391,7 +1391,7 @@ TEST(Window, ActionScriptsWorkTheEditingWindow) {
   ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", dir.host("five.res"), "DIALOG", "101", dir.host("five.bin")}).ok());
   ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", dir.host("five.res"), "DIALOG", "102", dir.host("other.bin")}).ok());
   const std::string actions = std::string(PANELER_FIXTURES) + "/../actions/";
-  for (const char* name : {"gestures", "layout", "undo", "dragdrop"}) {
+  for (const char* name : {"gestures", "layout", "undo", "dragdrop", "pages"}) {
     SCOPED_TRACE(name);
     pftest::RunOptions o = WithErrors();
     o.cwd = dir.host();
@@ -1429,6 +1429,11 @@ TEST(Window, ActionScriptsWorkTheEditingWindow) {
   ASSERT_TRUE(r.ok()) << r.out;
   for (const char* line : {"\"Here\", 2001", "\"Four\", 1004", "EDITTEXT        1005", "\"1\", 1001"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
+  // The pages' edits: the multiline edit as Undo left it, the button's new caption.
+  r = Host({"--platform", "32", "load", dir.host("pages.bin"), "script", "-"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_NE(r.out.find("ES_AUTOVSCROLL | ES_MULTILINE | ES_LEFT | WS_HSCROLL | WS_VSCROLL"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"Go\", 1001"), std::string::npos) << r.out;
 }
 
 }  // namespace
