@@ -1390,6 +1390,7 @@ TEST(Window, ActionScriptsWorkTheEditingWindow) {
                   .ok());
   ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", dir.host("five.res"), "DIALOG", "101", dir.host("five.bin")}).ok());
   ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", dir.host("five.res"), "DIALOG", "102", dir.host("other.bin")}).ok());
+  ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", dir.host("five.res"), "DIALOG", "103", dir.host("user.bin")}).ok());
   const std::string actions = std::string(PANELER_FIXTURES) + "/../actions/";
   for (const char* name : {"gestures", "layout", "undo", "dragdrop", "pages"}) {
     SCOPED_TRACE(name);
