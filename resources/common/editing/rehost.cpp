@@ -15,15 +15,19 @@
 //   operations: info | new | load FILE | save FILE | loadnative FILE | native FILE |
 //               script FILE|- | cmd ID | select N | edit REQUEST | props | items | profile |
 //               saveopen N FILE | itemsopen N  (the N-th --open document, from 1) |
-//               press X,Y | rpress X,Y | move X,Y | smove X,Y | shift | release | cancel
+//               press X,Y | rpress X,Y | move X,Y | smove X,Y | shift | release | cancel |
+//               window SCRIPT
 //   (edit REQUEST: an edit in the editor's own words, as its view or property page makes it;
 //   the pointer on the editor's surface: press and rpress with the left and right button,
 //   smove with Shift held, shift a first press of Shift, cancel the other button)
+// window SCRIPT: the bytes of the last load opened in the editor's own window (windowhost.cpp),
+// worked by the action script.
 // Message boxes print as "box ID: TEXT" (line ends as \n) and are answered OK.
 #include <pf/base.h>
 #include <pf/module.h>
 #include <pf/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -36,6 +40,7 @@
 #include <vector>
 
 #include "reediting/editor.h"
+#include "windowhost.h"
 
 using namespace reedit;
 
@@ -164,7 +169,8 @@ int Usage() {
                "operations: info | new | load FILE | save FILE | loadnative FILE | native FILE |\n"
                "            script FILE|- | cmd ID | select N | edit REQUEST | props | items | profile |\n"
                "            saveopen N FILE | itemsopen N |\n"
-               "            press X,Y | rpress X,Y | move X,Y | smove X,Y | shift | release | cancel\n";
+               "            press X,Y | rpress X,Y | move X,Y | smove X,Y | shift | release | cancel |\n"
+               "            window SCRIPT\n";
   return 2;
 }
 
@@ -208,6 +214,9 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (std::find(args.begin() + static_cast<std::ptrdiff_t>(i), args.end(), "window") != args.end() &&
+      !PrepareWindowSession())
+    return std::cerr << "rehost: OLE did not start\n", 1;
   HMODULE module = LoadLibraryA(plugin.c_str());
   if (!module) return std::cerr << "rehost: cannot load " << plugin << " (error " << GetLastError() << ")\n", 1;
   auto init = reinterpret_cast<int (*)()>(GetProcAddress(module, "_EditorDllInitialize@0"));
@@ -245,11 +254,13 @@ int main(int argc, char** argv) {
   PropertyWindow window;
   std::unique_ptr<RE_IEditorDocument> doc(info.createDocument(&site, &window));
   int rc = 0;
+  std::vector<uint8_t> loaded;
+  bool haveLoaded = false;
   for (; i < args.size() && rc == 0; ++i) {
     const std::string& op = args[i];
     const bool pointerAt = op == "press" || op == "rpress" || op == "move" || op == "smove";
     bool hasArg = op == "load" || op == "save" || op == "loadnative" || op == "native" || op == "script" || op == "cmd" ||
-                  op == "select" || op == "edit" || op == "saveopen" || op == "itemsopen" || pointerAt;
+                  op == "select" || op == "edit" || op == "saveopen" || op == "itemsopen" || op == "window" || pointerAt;
     if (hasArg && i + 1 >= args.size()) return Usage();
     const std::string arg = hasArg ? args[++i] : std::string();
     std::vector<uint8_t> bytes;
@@ -269,6 +280,7 @@ int main(int argc, char** argv) {
     } else if (op == "load" || op == "loadnative") {
       if (!ReadFile(arg, bytes)) return std::cerr << "rehost: cannot read " << arg << "\n", 1;
       hr = op == "load" ? doc->LoadFromFile(bytes, names) : doc->LoadState(bytes);
+      if (op == "load") loaded = bytes, haveLoaded = true;
     } else if (op == "save" || op == "native") {
       hr = op == "save" ? doc->SaveToFile(bytes) : doc->SaveState(bytes);
       if (hr == 0 && !WriteFile(arg, bytes.data(), bytes.size()))
@@ -315,6 +327,19 @@ int main(int argc, char** argv) {
       const int kind = op == "press" || op == "rpress" ? 0 : pointerAt ? 1 : op == "release" ? 2 : op == "cancel" ? 3 : 4;
       const unsigned flags = op == "rpress" ? 1u : op == "smove" ? 2u : 0u;
       if (doc->OnPointer(kind, x, y, flags) == 2) std::cout << op << ": the editor has no surface\n";
+    } else if (op == "window") {
+      if (!haveLoaded) return std::cerr << "rehost: window needs a load first\n", 1;
+      WindowSessionOptions w;
+      std::copy(std::begin(info.clsid), std::end(info.clsid), w.clsid);
+      w.platform = site.platform;
+      w.name = site.name;
+      w.type = site.type;
+      w.memflags = site.memflags;
+      w.haveBytes = true;
+      w.bytes = loaded;
+      w.script = arg;
+      std::cout.flush();
+      rc = RunWindowSession(w);
     } else if (op == "profile") {
       for (const auto& [key, value] : site.profile) std::cout << key << "=" << value << "\n";
     } else {

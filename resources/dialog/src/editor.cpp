@@ -1314,10 +1314,13 @@ int CDialogEditView::OnCreate(LPCREATESTRUCT lpcs) {
   }
   m_hAccel = LoadAcceleratorsA(AfxFindResourceHandle(MAKEINTRESOURCE(kAccelerators), RT_ACCELERATOR),
                                MAKEINTRESOURCE(kAccelerators));
+  m_dropTarget.view = this;
+  m_dropTarget.Register(this);
   return 0;
 }
 
 void CDialogEditView::OnDestroy() {
+  m_dropTarget.Revoke();
   DestroyLive();
   if (m_hPlaceholder) ::DestroyIcon(m_hPlaceholder);
   m_hPlaceholder = nullptr;
@@ -1819,19 +1822,165 @@ void CDialogEditView::OnMouseMove(UINT, CPoint point) {
     }
     return;
   }
-  // The pressed control's corner follows the pointer, snapped to the grid; the others keep
-  // their distance to it.
-  CRect start = ToPixels(m_pressed->GetRect());
-  CPoint du = ToDialogUnits(CPoint(start.left + d.x, start.top + d.y));
-  int dx = 0, dy = 0;
-  Doc()->Model().SnappedOffset(*m_pressed, du.x, du.y, dx, dy);
-  m_offset = CPoint(dx, dy);
-  for (auto& [h, item] : m_live) {
-    if (!item->selected) continue;
-    const pm::DlgRect& r = item->GetRect();
-    CRect p = ToPixels({r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
-    ::MoveWindow(h, p.left, p.top, p.Width(), p.Height(), TRUE);
+  // The selected controls go on an OLE drag: a drop in this window moves them (Control copies),
+  // one in another dialog's window copies or moves them there.
+  StartDrag();
+}
+
+void CDialogEditView::StartDrag() {
+  CDialogEditorDoc* doc = Doc();
+  const CPoint press = m_pressPoint;
+  if (GetCapture() == this) ReleaseCapture();
+  m_pressed = nullptr;
+  m_dragging = false;
+  pm::CDialogDoc& model = doc->Model();
+  const CPoint start = ToDialogUnits(ToFrame(press));
+  std::vector<uint8_t> bytes = model.SerializeControls(model.SelectedControls(), start.x, start.y);
+  if (bytes.empty()) return;  // the message has been shown
+  auto* source = new pm::CDialogDataSource();
+  if (!source->SetBytes(bytes)) {
+    source->Release();
+    return;
   }
+  IDropSource* dropSource = pf::com::NewDefaultDropSource();
+  m_dragHere = true;
+  DWORD effect = DROPEFFECT_NONE;
+  const HRESULT hr = ::DoDragDrop(static_cast<IDataObject*>(source), dropSource,
+                                  DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, &effect);
+  dropSource->Release();
+  source->Release();
+  // Moved into another dialog: the controls leave this one, as one undoable "Delete".
+  if (hr == DRAGDROP_S_DROP && effect == DROPEFFECT_MOVE && m_dragHere && !model.SelectedControls().empty()) {
+    (new CCutAction(doc, "Delete"))->Do();
+    model.DeleteSelection();
+    doc->Changed();
+  }
+  m_dragHere = false;
+}
+
+namespace {
+
+// The drag-data interface of a data object, referenced, or null.
+pm::RE_IDialogDragData* DragDataOf(COleDataObject* data) {
+  LPDATAOBJECT object = data ? data->GetIDataObject(FALSE) : nullptr;
+  void* found = nullptr;
+  if (!object || FAILED(object->QueryInterface(pm::IID_RE_IDialogDragData, &found))) return nullptr;
+  return static_cast<pm::RE_IDialogDragData*>(found);
+}
+
+// The controls' stream of a drag, or nothing for a new-control request or no drag data.
+bool DraggedControls(COleDataObject* data, std::vector<uint8_t>& bytes) {
+  pm::RE_IDialogDragData* drag = DragDataOf(data);
+  if (!drag) return false;
+  IStream* stream = drag->IsControlList() ? drag->GetStream() : nullptr;
+  bytes.clear();
+  if (stream) {
+    STATSTG st{};
+    stream->Stat(&st, STATFLAG_NONAME);
+    LARGE_INTEGER zero{};
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    bytes.resize(static_cast<size_t>(st.cbSize.QuadPart));
+    ULONG got = 0;
+    if (!bytes.empty()) stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &got);
+    bytes.resize(got);
+  }
+  drag->Release();
+  return stream != nullptr;
+}
+
+}  // namespace
+
+bool CDialogEditView::DragOffset(const std::vector<uint8_t>& stream, CPoint point, CPoint& offset,
+                                 std::vector<pm::DlgRect>* rects) {
+  if (!m_hFrame || !m_font) return false;
+  int sx = 0, sy = 0;
+  std::vector<pm::DlgRect> dragged;
+  if (!Doc()->Model().ReadDragStream(stream, sx, sy, dragged) || dragged.empty()) return false;
+  pm::DlgRect box = dragged[0];
+  for (const pm::DlgRect& r : dragged) {
+    box.left = std::min(box.left, r.left);
+    box.top = std::min(box.top, r.top);
+  }
+  const CPoint at = ToDialogUnits(ToFrame(point));
+  int x = box.left + at.x - sx, y = box.top + at.y - sy;
+  pm::CDialogDoc& model = Doc()->Model();
+  if (model.snapToGrid) model.SnapPoint(x, y);
+  offset = CPoint(x - box.left, y - box.top);
+  if (rects) *rects = std::move(dragged);
+  return true;
+}
+
+void CDialogEditView::DrawDragFeedback() {
+  if (!m_hFrame) return;
+  HDC dc = ::GetDC(m_hFrame);
+  for (const CRect& r : m_feedback) ::DrawFocusRect(dc, &r);
+  ::ReleaseDC(m_hFrame, dc);
+}
+
+DROPEFFECT CDialogEditView::DragControlsOver(COleDataObject* data, DWORD keys, CPoint point) {
+  std::vector<uint8_t> bytes;
+  CPoint offset;
+  std::vector<pm::DlgRect> rects;
+  if (!DraggedControls(data, bytes) || !DragOffset(bytes, point, offset, &rects)) {
+    DragControlsLeave();
+    return DROPEFFECT_NONE;
+  }
+  const DROPEFFECT effect = (keys & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+  if (m_feedbackEffect != DROPEFFECT_NONE && offset == m_feedbackOffset) return m_feedbackEffect = effect;
+  DrawDragFeedback();  // erases what was drawn
+  m_feedback.clear();
+  for (const pm::DlgRect& r : rects) m_feedback.push_back(ToPixels({r.left + offset.x, r.top + offset.y, r.right + offset.x, r.bottom + offset.y}));
+  DrawDragFeedback();
+  m_feedbackOffset = offset;
+  return m_feedbackEffect = effect;
+}
+
+void CDialogEditView::DragControlsLeave() {
+  DrawDragFeedback();
+  m_feedback.clear();
+  m_feedbackEffect = DROPEFFECT_NONE;
+}
+
+BOOL CDialogEditView::DropControls(COleDataObject* data, DROPEFFECT effect, CPoint point) {
+  DragControlsLeave();
+  std::vector<uint8_t> bytes;
+  CPoint offset;
+  if (!DraggedControls(data, bytes) || !DragOffset(bytes, point, offset, nullptr)) return FALSE;
+  CDialogEditorDoc* doc = Doc();
+  pm::CDialogDoc& model = doc->Model();
+  BOOL ok = TRUE;
+  if (effect == DROPEFFECT_MOVE && m_dragHere) {
+    // Moved inside this dialog: the selection by the offset, nothing recorded when it is none.
+    std::vector<std::pair<pm::CDialogItem*, pm::DlgRect>> moves;
+    for (pm::CDialogItem* c : model.items().Controls()) {
+      if (!c->selected) continue;
+      const pm::DlgRect& r = c->GetRect();
+      moves.push_back({c, {r.left + offset.x, r.top + offset.y, r.right + offset.x, r.bottom + offset.y}});
+    }
+    if (!doc->MoveControls(moves)) BuildLive();
+  } else {
+    // Copies where the controls were dropped, the only selection, one undoable "Drop create".
+    for (const auto& item : model.items().items()) item->selected = false;
+    std::vector<pm::CDialogItem*> added;
+    ok = model.PasteControls(bytes, &added, offset.x, offset.y) && !added.empty();
+    for (pm::CDialogItem* c : added) c->selected = true;
+    if (!added.empty()) (new CCreateAction(doc, "Drop create"))->Do();
+    doc->Changed();
+  }
+  m_dragHere = false;
+  SetFocus();
+  return ok;
+}
+
+DROPEFFECT CDialogDropTarget::OnDragEnter(CWnd*, COleDataObject* data, DWORD keys, CPoint point) {
+  return view->DragControlsOver(data, keys, point);
+}
+DROPEFFECT CDialogDropTarget::OnDragOver(CWnd*, COleDataObject* data, DWORD keys, CPoint point) {
+  return view->DragControlsOver(data, keys, point);
+}
+void CDialogDropTarget::OnDragLeave(CWnd*) { view->DragControlsLeave(); }
+BOOL CDialogDropTarget::OnDrop(CWnd*, COleDataObject* data, DROPEFFECT effect, CPoint point) {
+  return view->DropControls(data, effect, point);
 }
 
 // A double click: the element pressed first is the selection; its properties are shown and

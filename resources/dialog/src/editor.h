@@ -161,6 +161,16 @@ class CDialogEditorDoc : public RE_CDocument {
   paneler::CDialogItem* m_pCurrent = nullptr;
 };
 
+// The editing window's drop target: drags of controls from any dialog-editing window.
+class CDialogDropTarget : public COleDropTarget {
+ public:
+  CDialogEditView* view = nullptr;
+  DROPEFFECT OnDragEnter(CWnd* pWnd, COleDataObject* data, DWORD keys, CPoint point) override;
+  DROPEFFECT OnDragOver(CWnd* pWnd, COleDataObject* data, DWORD keys, CPoint point) override;
+  void OnDragLeave(CWnd* pWnd) override;
+  BOOL OnDrop(CWnd* pWnd, COleDataObject* data, DROPEFFECT effect, CPoint point) override;
+};
+
 // The editing surface: the dialog as a child window with its controls as real windows of their
 // classes, transparent to the mouse, under the editor's drawing of the grid, the handles and the
 // tab order.
@@ -192,6 +202,11 @@ class CDialogEditView : public CView {
   // The image an icon picture shows until it is built with its own (icon 309), loaded with the
   // first one.
   HICON Placeholder();
+  // Controls dragged over the window (the drop target's calls; the point in the view's client
+  // coordinates): the effect, the feedback drawn; the feedback erased; the drop.
+  DROPEFFECT DragControlsOver(COleDataObject* data, DWORD keys, CPoint point);
+  void DragControlsLeave();
+  BOOL DropControls(COleDataObject* data, DROPEFFECT effect, CPoint point);
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT lpcs);
@@ -226,6 +241,18 @@ class CDialogEditView : public CView {
   CPoint ToDialogUnits(CPoint framePoint) const;
   paneler::CDialogItem* ControlAt(CPoint framePoint) const;
 
+  // The selection dragged out of this window by OLE, from the press point.
+  void StartDrag();
+  // The dragged stream's offset in dialog units for a pointer at `point` (view coordinates):
+  // the controls' top-left corner follows the pointer, snapped when snapping is on.
+  bool DragOffset(const std::vector<uint8_t>& stream, CPoint point, CPoint& offset, std::vector<paneler::DlgRect>* rects);
+  void DrawDragFeedback();
+
+  CDialogDropTarget m_dropTarget;
+  bool m_dragHere = false;           // a drag that started here runs (cleared by a drop here)
+  std::vector<CRect> m_feedback;     // the focus rectangles drawn, in the dialog window's pixels
+  CPoint m_feedbackOffset{0, 0};
+  DROPEFFECT m_feedbackEffect = DROPEFFECT_NONE;
   HWND m_hFrame = nullptr;
   HACCEL m_hAccel = nullptr;
   HICON m_hPlaceholder = nullptr;

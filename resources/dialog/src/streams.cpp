@@ -216,4 +216,20 @@ bool CDialogDoc::PasteControls(const std::vector<uint8_t>& stream, std::vector<C
   return in.ok();
 }
 
+bool CDialogDoc::ReadDragStream(const std::vector<uint8_t>& stream, int& x, int& y, std::vector<DlgRect>& rects) {
+  pf::ByteReader in(stream);
+  x = static_cast<int32_t>(in.U32());
+  y = static_cast<int32_t>(in.U32());
+  uint32_t count = in.U32();
+  rects.clear();
+  for (uint32_t i = 0; i < count && in.ok(); ++i) {
+    CDialogItem item(nullptr);
+    bool ok = LoadItem(in, item, false);
+    if (!ok && !in.ok()) break;
+    if (!ReadIDInfo(in, item)) return false;
+    if (ok && item.GetTemplate()) rects.push_back(item.GetRect());
+  }
+  return in.ok();
+}
+
 }  // namespace paneler

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "paneler/archive.h"
+#include "pfi/hostkit.h"
 #include "paneler/document.h"
 #include "paneler/script.h"
 #include "paneler/transfer.h"
@@ -1376,6 +1377,64 @@ TEST(Oracles, HostSessionTranscript) {
     transcript += "\n" + r.out + "[exit " + std::to_string(r.code) + "]\n";
   }
   pftest::ExpectGolden(transcript, std::string(PANELER_GOLDEN) + "/rehost.txt");
+}
+
+// The editing window in rehost's frame, worked by the action scripts of tests/actions on the
+// five-control fixture: the transcripts are golden, and so is the picture of the tab order
+// (numbers drawn on labels), compared byte for byte.
+TEST(Window, ActionScriptsWorkTheEditingWindow) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  pftest::TempDir dir;
+  ASSERT_TRUE(pftest::Run({"llvm-rc-14", "-no-preprocess", "-fo", dir.host("five.res"), "--",
+                           std::string(PANELER_FIXTURES) + "/five.rc"})
+                  .ok());
+  ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", dir.host("five.res"), "DIALOG", "101", dir.host("five.bin")}).ok());
+  ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", dir.host("five.res"), "DIALOG", "102", dir.host("other.bin")}).ok());
+  ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", dir.host("five.res"), "DIALOG", "103", dir.host("user.bin")}).ok());
+  const std::string actions = std::string(PANELER_FIXTURES) + "/../actions/";
+  for (const char* name : {"gestures", "layout", "undo", "dragdrop", "pages"}) {
+    SCOPED_TRACE(name);
+    pftest::RunOptions o = WithErrors();
+    o.cwd = dir.host();
+    o.env = {"PF_CLOCK=virtual"};
+    pftest::RunResult r = pftest::Run({Rehost(), "paneler", "--platform", "32", "load", dir.host("five.bin"), "window",
+                                       actions + name + ".rha"},
+                                      o);
+    EXPECT_EQ(r.code, 0) << r.out;
+    pftest::ExpectGolden(r.out, std::string(PANELER_GOLDEN) + "/rehost_" + name + ".txt");
+  }
+  const std::string golden = std::string(PANELER_GOLDEN) + "/rehost_tabs.png";
+  Bytes picture = ReadHostFile(dir.host("tabs.png"));
+  ASSERT_FALSE(picture.empty());
+  if (pf::hostkit::UpdatingGoldens()) {
+    WriteHostFile(golden, picture);
+  } else {
+    EXPECT_TRUE(ReadHostFile(golden) == picture) << "tabs.png differs from " << golden << " (kept in " << dir.host() << ")";
+  }
+  // What the sessions saved reads back: the layout's Undo left the check box on the grid, the
+  // undone move left the buttons where they were.
+  pftest::RunResult r = Host({"--platform", "32", "load", dir.host("layout.bin"), "script", "-"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_NE(r.out.find("\"Four\", 1004, \t4,40,60,10"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1005, \t8,60,80,12"), std::string::npos) << r.out;
+  r = Host({"--platform", "32", "load", dir.host("undo.bin"), "script", "-"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_NE(r.out.find("\"2\", 1002, \t50,8,10,14"), std::string::npos) << r.out;
+  // Drags between the two dialogs: the first keeps its five controls (the move into the other
+  // undone, the copy kept), the other holds the moved pair and the copied button.
+  r = Host({"--platform", "32", "load", dir.host("five2.bin"), "script", "-"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_NE(r.out.find("1004, \t5,40,60,10"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"1\", 1001, \t0,8,10,14"), std::string::npos) << r.out;
+  r = Host({"--platform", "32", "load", dir.host("other2.bin"), "script", "-"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  for (const char* line : {"\"Here\", 2001", "\"Four\", 1004", "EDITTEXT        1005", "\"1\", 1001"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
+  // The pages' edits: the multiline edit as Undo left it, the button's new caption.
+  r = Host({"--platform", "32", "load", dir.host("pages.bin"), "script", "-"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_NE(r.out.find("ES_AUTOVSCROLL | ES_MULTILINE | ES_LEFT | WS_HSCROLL | WS_VSCROLL"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"Go\", 1001"), std::string::npos) << r.out;
 }
 
 }  // namespace

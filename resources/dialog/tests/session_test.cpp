@@ -288,6 +288,74 @@ TEST_F(DialogEditorSession, ADialogIsCopiedIntoANewFile) {
   EXPECT_EQ(dir.read("kinds.res"), opened);
 }
 
+// Controls dragged by OLE drag and drop: inside a dialog with Control held (a copy), and from a
+// dialog of one .RES into a dialog of another, each open in place in its own document window (a
+// move: the controls leave the first as one "Delete", which Ctrl+Z there takes back). windres
+// reads both saved files.
+TEST_F(DialogEditorSession, ControlsAreDraggedBetweenDialogs) {
+  pftest::TempDir dir;
+  dir.write("a.rc", "101 DIALOG 0, 0, 200, 100\n"
+                    "STYLE 0x80C80080\n"
+                    "CAPTION \"Five\"\n"
+                    "FONT 8, \"MS Sans Serif\"\n"
+                    "BEGIN\n"
+                    "    PUSHBUTTON \"One\", 1001, 8, 8, 40, 14\n"
+                    "    AUTOCHECKBOX \"Four\", 1004, 8, 40, 60, 10\n"
+                    "    EDITTEXT 1005, 8, 60, 80, 12\n"
+                    "END\n");
+  dir.write("b.rc", "102 DIALOG 0, 0, 160, 80\n"
+                    "STYLE 0x80C80080\n"
+                    "CAPTION \"Other\"\n"
+                    "FONT 8, \"MS Sans Serif\"\n"
+                    "BEGIN\n"
+                    "    LTEXT \"Here\", 2001, 8, 8, 40, 8\n"
+                    "END\n");
+  Compile(dir, dir.host("a.rc"), "a.res");
+  Compile(dir, dir.host("b.rc"), "b.res");
+  const std::string a = "\"a.res [ Binary resource for Windows 95 ]\"";
+  const std::string b = "\"b.res [ Binary resource for Windows 95 ]\"";
+  Session s = RunShell(dir,
+                       "wait window " + a + "\n"
+                       "click at 150 23\n"
+                       "menu \"File\" \"Open...\"\n"
+                       "wait window #32770 \"Open\"\n"
+                       "set text #32770 \"Open\"/1152 \"b.res\"\n"
+                       "click #32770 \"Open\"/1\n"
+                       "wait window " + b + "\n"
+                       "key Return\n"
+                       "wait window " + b + "/PanelerDialogFrame\n"
+                       "drag at 400 73 to 400 400\n"
+                       "click at 100 137\n"
+                       "key Return\n"
+                       "wait window " + a + "/PanelerDialogFrame\n"
+                       "snapshot screen both.png\n"
+                       // The edit copied inside its dialog with Control held.
+                       "drag at 399 253 to 399 290 with Ctrl\n"
+                       "tree " + a + "/PanelerDialogFrame\n"
+                       // The check box moved into the other dialog.
+                       "drag at 360 219 to 420 540\n"
+                       "snapshot screen dragged.png\n"
+                       "tree " + a + "/PanelerDialogFrame\n"
+                       "tree " + b + "/PanelerDialogFrame\n"
+                       "key Ctrl+S\n"
+                       "click at 600 290\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "a.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_dragdrop.transcript");
+  KeepSnapshot(dir, "both.png");
+  KeepSnapshot(dir, "dragged.png");
+  const std::string savedA = ControlLines(Windres(dir, "a.res")), savedB = ControlLines(Windres(dir, "b.res"));
+  EXPECT_EQ(savedA,
+            "PUSHBUTTON \"One\", 1001, 8, 8, 40, 14, 0x50010000\n"
+            "EDITTEXT 1005, 8, 60, 80, 12, 0x50810000\n"
+            "EDITTEXT 1005, 8, 84, 80, 12, 0x50810000\n");
+  EXPECT_EQ(savedB,
+            "LTEXT \"Here\", 2001, 8, 8, 40, 8, 0x50020000\n"
+            "AUTOCHECKBOX \"Four\", 1004, 44, 36, 60, 10, 0x50010003\n");
+}
+
 // Save As with the script kind chosen writes a binary file's dialogs through the editor's script
 // writer: llvm-rc-14 makes of the written script (its system headers stubbed with the style
 // names) the DIALOGEX byte for byte; the DIALOG, which the file's platform makes a DIALOGEX, is

@@ -122,3 +122,19 @@ BOOL RE_CInPlaceFrame::OnCreateControlBars(CWnd* pWndFrame, CWnd*) {
 // ---- Frame ----
 
 IMPLEMENT_DYNCREATE(RE_CMDIFrame, CFrameWnd)
+
+BOOL RE_CMDIFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext) {
+  HINSTANCE inst = AfxFindResourceHandle(MAKEINTRESOURCEA(nIDResource), RT_MENU);
+  if (inst && ::FindResourceA(inst, MAKEINTRESOURCEA(nIDResource), RT_MENU))
+    return CFrameWnd::LoadFrame(nIDResource, dwDefaultStyle, pParentWnd, pContext);
+  m_nIDHelp = nIDResource;
+  CString full;
+  if (full.LoadString(nIDResource)) {
+    // The document's name, the first part of the template's string "\nDialog\nDialog".
+    int end = full.Find('\n');
+    m_strTitle = end < 0 ? full : full.Left(end);
+  }
+  if (!Create(nullptr, m_strTitle, dwDefaultStyle, rectDefault, pParentWnd, nullptr, 0, pContext)) return FALSE;
+  LoadAccelTable(MAKEINTRESOURCEA(nIDResource));
+  return TRUE;
+}

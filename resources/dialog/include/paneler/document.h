@@ -52,6 +52,10 @@ class CDialogDoc : public RE_IEditorDocument {
   bool PasteControls(const std::vector<uint8_t>& stream, std::vector<CDialogItem*>* added = nullptr, int dx = 0,
                      int dy = 0);
 
+  // The start point and the controls' rectangles of a clipboard or drag stream (dialog units);
+  // false when the stream does not read.
+  bool ReadDragStream(const std::vector<uint8_t>& stream, int& x, int& y, std::vector<DlgRect>& rects);
+
   std::vector<const CDialogItem*> SelectedControls() const;
   void DeleteSelection();
   // Shows the selection in the property window.

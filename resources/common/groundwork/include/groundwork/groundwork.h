@@ -301,7 +301,13 @@ class PFAPI RE_CInPlaceFrame : public COleIPFrameWnd {
   std::unique_ptr<UR_CToolBar> m_pToolBar;
 };
 
-// The frame the template names; editors never show it.
+// The frame the template names: the editor's window of its own when the document is opened
+// rather than activated in place (the shell never does; the test host does). The template's ID
+// names the document's strings, so the frame has a menu only where a menu of that ID exists.
 class PFAPI RE_CMDIFrame : public CFrameWnd {
   DECLARE_DYNCREATE(RE_CMDIFrame)
+
+ public:
+  BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                 CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr) override;
 };
