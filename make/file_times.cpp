@@ -159,10 +159,18 @@ void DirectoryCache::Enter(FileStamp stamp, std::string_view name) {
 const DirectoryCache::Listing& DirectoryCache::ListingOf(std::string_view prefix) {
   if (const Listing* found = listings_.Find(prefix)) return *found;
   Listing& listing = listings_[prefix];
+  // Neighbouring entries mostly share their extension: its group is looked up once for a run of them
+  // (the map's entries stay in place).
+  std::string groupExtension;
+  std::vector<size_t>* group = nullptr;
   ListFiles(std::string(prefix) + "*", [&](const std::string& name, FileStamp stamp) {
     NameParts parts = SplitName(name);
     size_t at = listing.entries.size();
-    listing.byExtension[parts.extension].push_back(at);
+    if (!group || !EqualNoCase(parts.extension, groupExtension)) {
+      group = &listing.byExtension[parts.extension];
+      groupExtension.assign(parts.extension);
+    }
+    group->push_back(at);
     listing.entries.emplace_back(name, stamp);
     listing.baseLength.push_back(static_cast<uint32_t>(parts.base.size()));
     listing.sameBase.push_back(0);

@@ -114,7 +114,7 @@ class FoldedSlots {
   // fill) is entered for it and `added` is set.
   template <typename Key>
   size_t FindOrAdd(std::string_view name, size_t next, Key key, bool& added) {
-    if ((count_ + 1) * 4 > slots_.size() * 3) Grow(key);
+    if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
     uint64_t hash = HashNoCase(name);
     size_t i = hash & mask_;
     for (;; i = (i + 1) & mask_) {
@@ -141,14 +141,15 @@ class FoldedSlots {
     uint32_t hash = 0;
     uint32_t index = 0;  // position + 1; 0: empty
   };
-  template <typename Key>
-  void Grow(Key key) {
+  // A slot keeps the low half of its name's hash, which is all a mask of fewer than 2^32 slots
+  // takes: the names themselves are not read again.
+  void Grow() {
     size_t size = slots_.empty() ? 16 : slots_.size() * 2;
     std::vector<Slot> bigger(size);
     size_t mask = size - 1;
     for (const Slot& old : slots_) {
       if (old.index == 0) continue;
-      size_t i = HashNoCase(key(old.index - 1)) & mask;
+      size_t i = old.hash & mask;
       while (bigger[i].index != 0) i = (i + 1) & mask;
       bigger[i] = old;
     }

@@ -594,9 +594,9 @@ pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string
   StampResult target;
   uint64_t targetAt = 0;
   for (size_t i = 0; i < block.dependents.size(); ++i) {
-    std::string dependent = block.dependents[i].name;
+    // BuildName copies the name before anything can add to this block's dependents.
     NameNode* node = nullptr;
-    pf::Result<bool> built = BuildName(dependent, false, &node);
+    pf::Result<bool> built = BuildName(block.dependents[i].name, false, &node);
     if (!built) return built;
     if (*built) outOfDate = true;
     if (targetAt == 0 || targetAt != StampGeneration()) {
