@@ -1,3 +1,4 @@
+// The launcher's reader of its logo picture file (see dibfile.h).
 #include "dibfile.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The start-up launcher: the logo shown at once, then the main program started (see porch.h).
 #include "porch.h"
 
 #include <cmath>
