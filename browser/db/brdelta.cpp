@@ -1,3 +1,4 @@
+// The changes of one database operation, collected for the views (see brdelta.h).
 #include "brdelta.h"
 
 bool cBrDelta::IsPending(const void* object, int kind) const {

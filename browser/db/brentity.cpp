@@ -1,3 +1,4 @@
+// Browser entities, the counted objects the views and class editing work through (see brentity.h).
 #include "brentity.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The class hierarchy built from the base names of the classes' heads (see brhier.h).
 #include "brhier.h"
 
 #include <cstring>

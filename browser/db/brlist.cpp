@@ -1,3 +1,4 @@
+// Entity lists over the database's records, one entity per row (see brlist.h).
 #include "brlist.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The browser model: classes, their bases, members and their pools (see brmodel.h).
 #include "brmodel.h"
 
 #include <windows.h>

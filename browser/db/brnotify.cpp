@@ -1,3 +1,4 @@
+// The host's change notices of the browser database, and the recording notifier (see brnotify.h).
 #include "brnotify.h"
 
 #include "brmodel.h"

@@ -1,3 +1,4 @@
+// The source index, the top-level object of a browser database (see brsrcidx.h).
 #include "brsrcidx.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The source writers' undo log in a temporary undo file (see brundo.h).
 #include "brundo.h"
 
 #include <windows.h>

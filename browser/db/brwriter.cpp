@@ -1,3 +1,4 @@
+// The source writers that change one class, member or base connection (see brwriter.h).
 #include "brwriter.h"
 
 #include <pf/crt.h>

@@ -1,3 +1,4 @@
+// The browser database object of a browser document over the source index (see srcindex.h).
 #include "srcindex.h"
 
 #include <pf/crt.h>

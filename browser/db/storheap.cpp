@@ -1,3 +1,4 @@
+// The browser database's block store file: header, block bitmap and data blocks (see storheap.h).
 #include "storheap.h"
 
 #include <pf/crt.h>

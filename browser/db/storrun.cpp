@@ -1,3 +1,4 @@
+// Typed binary stores over one stream of the block store file (see storrun.h).
 #include "storrun.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The Add Project Files dialog (see addfilesdlg.h).
 #include "addfilesdlg.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// The class browser's editing commands and how they find their target (see brcmd.h).
 #include "brcmd.h"
 
 #include <windows.h>

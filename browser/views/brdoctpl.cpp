@@ -1,3 +1,4 @@
+// The browser's document template and the frames it makes (see brdoctpl.h).
 #include "brdoctpl.h"
 
 #include "apphost.h"

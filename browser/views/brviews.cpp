@@ -1,3 +1,4 @@
+// The browser's views and the registration of their descriptors (see brviews.h).
 #include "brviews.h"
 
 #include "classpv.h"

@@ -1,3 +1,4 @@
+// What the browser's views share about their document and its database (see brwatch.h).
 #include "brwatch.h"
 
 #include "brdocobj.h"

@@ -1,3 +1,4 @@
+// The class browser's class commands: new classes and their base connections (see classcmd.h).
 #include "classcmd.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// The class list and the member list of a class frame (see classpv.h).
 #include "classpv.h"
 #include "hierpv.h"
 

@@ -1,3 +1,4 @@
+// Drag data objects: what a drag offers its drop target (see dragdata.h).
 #include "dragdata.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The source view: one editor buffer shown in one edit pane (see editpv.h).
 #include "editpv.h"
 
 #include <windows.h>

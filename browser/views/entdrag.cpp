@@ -1,3 +1,4 @@
+// The drag data of the browser's entities dragged out of its lists (see entdrag.h).
 #include "entdrag.h"
 
 #include "srcloc.h"

@@ -1,3 +1,4 @@
+// The layout of the class hierarchy graph: boxes, lines and columns (see hierlayout.h).
 #include "hierlayout.h"
 
 #include <algorithm>

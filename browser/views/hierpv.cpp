@@ -1,3 +1,4 @@
+// The hierarchy view: the database's classes drawn as a graph of boxes (see hierpv.h).
 #include "hierpv.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// The class browser's member commands: adding, changing and removing members (see membercmd.h).
 #include "membercmd.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// One parse run of the browser database and its cancelling (see parsesession.h).
 #include "parsesession.h"
 
 #include "apphost.h"

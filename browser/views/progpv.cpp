@@ -1,3 +1,4 @@
+// The search progress view: the floating window of a running global search (see progpv.h).
 #include "progpv.h"
 
 namespace progpv_local {

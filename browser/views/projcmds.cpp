@@ -1,3 +1,4 @@
+// The class browser's whole-project commands of a browser document (see projcmds.h).
 #include "projcmds.h"
 
 #include <windows.h>

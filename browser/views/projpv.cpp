@@ -1,3 +1,4 @@
+// The project view: the database's source files, one row per file (see projpv.h).
 #include "projpv.h"
 
 #include <windows.h>

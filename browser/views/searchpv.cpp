@@ -1,3 +1,4 @@
+// The search view: the result list of the global search (see searchpv.h).
 #include "searchpv.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// Re-reading one declaration for the source writers: where each part of it lies (see brextent.h).
 #include "brextent.h"
 
 namespace brextent {
