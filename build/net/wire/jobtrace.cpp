@@ -1,3 +1,4 @@
+// The trace of where the time of a distributed build's jobs goes (see jobtrace.h).
 #include "jobtrace.h"
 
 #include <windows.h>

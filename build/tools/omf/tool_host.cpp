@@ -1,3 +1,4 @@
+// The host the librarian and the import-library maker share (see tool_host.h).
 #include "tool_host.h"
 
 #include <windows.h>
