@@ -1,3 +1,4 @@
+// The class wizard's window set inside the editor library (see hwshell.h).
 #include "hwshell.h"
 
 #include <cstring>
