@@ -1,3 +1,4 @@
+// Tests of argument lists, argument signatures and the calls made with them.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Argument signatures parsed into their parameters (see argsig.h).
 #include "argsig.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The tools library's own small application object (see browserapp.h).
 #include "browserapp.h"
 
 #include "apphost.h"

@@ -1,3 +1,4 @@
+// Tests of the containers: dynamic arrays, linked lists, hash sets and balanced trees.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The shared reference-counted object and its interface holder (see countptr.h).
 #include "countptr.h"
 
 #include "dbgutil.h"

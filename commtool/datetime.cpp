@@ -1,3 +1,4 @@
+// Local dates and times in packed form and as text (see datetime.h).
 #include "datetime.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Tests of the debugging helpers: source name hashes, memory, the log, stack traces and symbol
+// files.
 #include "dbgutil.h"
 
 #include "browserapp.h"

@@ -1,3 +1,5 @@
+// Tests of the file finder, search paths and standard directories, and of dates, rectangles and
+// counted objects.
 #include <gtest/gtest.h>
 
 #include <algorithm>

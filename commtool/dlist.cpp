@@ -1,3 +1,4 @@
+// The intrusive doubly linked list (see dlist.h).
 #include "dlist.h"
 
 cDList& cDList::AddHead(sDListNode* node) {

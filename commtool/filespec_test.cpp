@@ -1,3 +1,4 @@
+// Tests of file specifications and file paths: kinds, parts, wildcards and full and relative forms.
 #include "filespec.h"
 
 #include <gtest/gtest.h>

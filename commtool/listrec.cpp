@@ -1,3 +1,4 @@
+// The store records of the two list kinds (see listrec.h).
 #include "listrec.h"
 
 #include "hashstr.h"

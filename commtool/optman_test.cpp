@@ -1,3 +1,4 @@
+// Tests of the option managers: the common base, the system settings file and project options.
 #include "optman.h"
 
 #include <gtest/gtest.h>

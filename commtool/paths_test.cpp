@@ -1,3 +1,4 @@
+// Tests of the path helpers: dot steps, predicates, joins, shortening and splitting.
 #include <gtest/gtest.h>
 
 

@@ -1,3 +1,4 @@
+// Named pools of fixed-size blocks handed out from chunks (see pool.h).
 #include "pool.h"
 
 #include "dbgutil.h"

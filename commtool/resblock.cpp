@@ -1,3 +1,4 @@
+// Read access to one custom-data resource of a loaded module (see resblock.h).
 #include "resblock.h"
 
 #include "dbgutil.h"

@@ -1,3 +1,4 @@
+// Ordered lists of directories to look for files in (see searchpath.h).
 #include "searchpath.h"
 
 #include <cstring>

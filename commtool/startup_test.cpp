@@ -1,3 +1,4 @@
+// Tests of the tools library's start-up: the log opened and the editor settings read.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of the text file store: what each writer puts down and the readers take back.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Tests of the counted string: shared texts, growth, edits, searches, quoting and formatting.
 #include "str.h"
 
 #include <gtest/gtest.h>

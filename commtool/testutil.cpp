@@ -1,3 +1,4 @@
+// Test helpers: assertion reports caught through the log hook, memory stores.
 #include "testutil.h"
 
 #include <cstring>

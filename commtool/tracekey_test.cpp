@@ -1,3 +1,4 @@
+// Tests of the stack trace key: F8 becomes one trace message, other keys pass by.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Tests of the undo file: written and read back through one stream, and kept to its owner.
 #include "undofile.h"
 
 #include <gtest/gtest.h>
