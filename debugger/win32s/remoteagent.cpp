@@ -1,3 +1,4 @@
+// The remote debug agent that debugs a program for a 16-bit front end (see remoteagent.h).
 #include "remoteagent.h"
 
 #include <algorithm>

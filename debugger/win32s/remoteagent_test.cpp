@@ -1,3 +1,4 @@
+// Tests of the remote debug agent: record layouts, commands, runs, steps and freezing.
 #include "remoteagent.h"
 
 #include <gtest/gtest.h>

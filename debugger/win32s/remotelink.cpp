@@ -1,3 +1,4 @@
+// The local socket link between the agent and its front end (see remotelink.h).
 #include "remotelink.h"
 
 #include <poll.h>

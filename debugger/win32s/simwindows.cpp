@@ -1,3 +1,4 @@
+// The simulated windows of the debugged program's thread (see simwindows.h).
 #include "simwindows.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Tests of the message spy: its lines, its ring, its log, its message lists and its hooks.
 #include "spy.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the trace view: its header, numbered lines and output modes.
 #include "traceview.h"
 
 #include <gtest/gtest.h>
