@@ -1,3 +1,5 @@
+// The application events, each running the sub of its name in the "Application" macro (see
+// appevents.h).
 #include "appevents.h"
 
 #include "args.h"

@@ -1,3 +1,4 @@
+// The Backup page of the options sheet: backups on save and autosave (see edpages.h).
 #include "edpages.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The Class and Hierarchy pages of the options sheet (see browpages.h).
 #include "browpages.h"
 
 #include <vector>

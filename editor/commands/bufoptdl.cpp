@@ -1,3 +1,5 @@
+// The Buffer page of the options sheet: buffer options per extension and the defaults (see
+// edpages.h).
 #include "edpages.h"
 
 #include <algorithm>

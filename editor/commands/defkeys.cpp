@@ -1,3 +1,4 @@
+// The standard key bindings of the default key file (see defkeys.h).
 #include "defkeys.h"
 
 #include <windows.h>

@@ -1,3 +1,5 @@
+// The Display page of the options sheet: colours and font styles of the source display (see
+// edpages.h).
 #include "edpages.h"
 
 #include "colors.h"

@@ -1,3 +1,4 @@
+// Script argument lists of the verb and member calls a macro makes (see ebwargs.h).
 #include "ebwargs.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The scripting-kit holder that loads the kit's libraries on first use (see ebwinit.h).
 #include "ebwinit.h"
 
 #include <algorithm>

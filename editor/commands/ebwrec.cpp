@@ -1,3 +1,4 @@
+// The macro recorder: what the user does while recording becomes macro text (see ebwrec.h).
 #include "ebwrec.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// One macro: its names, file, source and compiled image (see ebwscrpt.h).
 #include "ebwscrpt.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The buffer commands by index: the handlers of the buffer verb set (see edappcom.h).
 #include "edappcom.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The buffer dialogs that list and pick the loaded buffers (see edbuflst.h).
 #include "edbuflst.h"
 
 #include "edfiledlg.h"

@@ -1,3 +1,4 @@
+// What the pages of the options sheet share: the colour list and its drawing (see edoptbas.h).
 #include "edoptbas.h"
 
 #include "browapp.h"

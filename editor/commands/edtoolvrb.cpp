@@ -1,3 +1,4 @@
+// The source editor's search and tool verbs bound to their commands (see edtoolvrb.h).
 #include "edtoolvrb.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// The source editor's edit commands: the Text verbs of the edit pane (see edvwcmds.h).
 #include "edvwcmds.h"
 
 #include <algorithm>

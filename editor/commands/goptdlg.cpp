@@ -1,3 +1,5 @@
+// The General page of the options sheet: confirmations, undo, key file and search path (see
+// edpages.h).
 #include "edpages.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The common file dialog as the option pages and find-in-files use it (see helpfdlg.h).
 #include "helpfdlg.h"
 
 #include "comdlgf1.h"

@@ -1,3 +1,4 @@
+// The Keys page of the options sheet: key bindings by command or by keys (see kbinddlg.h).
 #include "kbinddlg.h"
 
 #include <cctype>

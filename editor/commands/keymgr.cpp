@@ -1,3 +1,4 @@
+// The key-binding manager: the global key set and the registry of key sets (see keymgr.h).
 #include "keymgr.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// Key codes, key names, bindings and key sets with their prefix tree (see keyset.h).
 #include "keyset.h"
 
 #include <algorithm>

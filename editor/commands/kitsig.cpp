@@ -1,3 +1,4 @@
+// The scripting kit's reading of type signatures (see kitsig.h).
 #include "kitsig.h"
 
 #include <algorithm>

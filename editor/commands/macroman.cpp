@@ -1,3 +1,4 @@
+// The macro manager: one script object per macro file (see macroman.h).
 #include "macroman.h"
 
 #include <algorithm>

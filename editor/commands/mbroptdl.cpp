@@ -1,3 +1,4 @@
+// The Member page of the options sheet: grouping, order and font of member lists (see mbroptdl.h).
 #include "mbroptdl.h"
 
 #include "agent.h"

@@ -1,3 +1,4 @@
+// The macro organizer: the modeless window listing the macros (see medit.h).
 #include "medit.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The macro name dialog for renaming and cloning a macro (see namedlg.h).
 #include "namedlg.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The options sheet: its tabs and the page area (see optdlg.h).
 #include "optdlg.h"
 
 #include "apphost.h"

@@ -1,3 +1,4 @@
+// Option sets, each owning one record of browser view settings (see optset.h).
 #include "optset.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The macro prototype table: the verbs offered to macros as commands and functions (see
+// prototbl.h).
 #include "prototbl.h"
 
 #include <cstdio>

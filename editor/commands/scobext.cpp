@@ -1,3 +1,4 @@
+// Script object definitions read from a module's object resources (see scobext.h).
 #include "scobext.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The macro manager's script class registry (see scriptreg.h).
 #include "scriptreg.h"
 
 cScriptObject::cScriptObject(cScriptClass* cls, iUnknown* native) : m_class(cls), m_native(nullptr), m_uses(0) {

@@ -1,3 +1,4 @@
+// The Text verbs passed straight on to the current edit pane (see textverbs.h).
 #include "textverbs.h"
 
 #include "ededit.h"

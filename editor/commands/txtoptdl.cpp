@@ -1,3 +1,5 @@
+// The Text page of the options sheet: caret shapes, scroll bar, keyboard and help files (see
+// edpages.h).
 #include "edpages.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The verb executor through which every editor command runs (see verbexec.h).
 #include "verbexec.h"
 
 #include "atrium/hostrec.h"

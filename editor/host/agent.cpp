@@ -1,3 +1,4 @@
+// Agents, the graph through which the editor passes its own messages (see agent.h).
 #include "agent.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// The application's two agents at the top of the agent graph (see appagents.h).
 #include "appagents.h"
 
 #include <cctype>

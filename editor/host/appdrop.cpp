@@ -1,3 +1,4 @@
+// The application drop target of a browser document (see appdrop.h).
 #include "appdrop.h"
 
 #include "dbgutil.h"

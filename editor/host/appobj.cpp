@@ -1,3 +1,4 @@
+// The base of components that get the application interfaces they need (see appobj.h).
 #include "appobj.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// The application-level verbs and their handler table (see brappcom.h).
 #include "brappcom.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// The one application object of the editor library (see brappobj.h).
 #include "brappobj.h"
 
 #include "brdocobj.h"

@@ -1,3 +1,4 @@
+// The document verbs: adding files, updating and parsing the project (see brdoccom.h).
 #include "brdoccom.h"
 
 #include "apphost.h"

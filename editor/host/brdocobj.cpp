@@ -1,3 +1,4 @@
+// Everything one open browser document consists of (see brdocobj.h).
 #include "brdocobj.h"
 
 #include <new>

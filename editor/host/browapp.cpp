@@ -1,3 +1,4 @@
+// The editor library's application: its start-up and shut-down (see browapp.h).
 #include "browapp.h"
 
 #include "docparser.h"

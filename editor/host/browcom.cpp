@@ -1,3 +1,4 @@
+// The class-browser verbs that need no class-browser command object (see browcom.h).
 #include "browcom.h"
 
 #include "apphost.h"

@@ -1,3 +1,4 @@
+// Frame views: pluggable views tiling other views under a pane manager (see browlfrm.h).
 #include "browlfrm.h"
 
 #include "apphost.h"

@@ -1,3 +1,4 @@
+// The standalone application's main frame and its windows (see browmfrm.h).
 #include "browmfrm.h"
 
 #include <string>

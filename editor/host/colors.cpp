@@ -1,3 +1,4 @@
+// The display settings the panes and views share: colour scheme and font styles (see colors.h).
 #include "colors.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// F1 help for the system's common dialogs (see comdlgf1.h).
 #include "comdlgf1.h"
 
 #include "apphost.h"

@@ -1,3 +1,4 @@
+// Dialog and display helpers of the editor library (see displayhelp.h).
 #include "displayhelp.h"
 
 #include <ctl3d.h>

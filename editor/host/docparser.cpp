@@ -1,3 +1,4 @@
+// The editor library's source parser as the project manager drives it (see docparser.h).
 #include "docparser.h"
 
 #include <windows.h>

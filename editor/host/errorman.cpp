@@ -1,3 +1,4 @@
+// The message and status manager: the editor's list of diagnostics (see errorman.h).
 #include "errorman.h"
 
 #include <algorithm>

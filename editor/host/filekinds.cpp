@@ -1,3 +1,4 @@
+// File kinds by extension, backup copies and the undo record list (see filekinds.h).
 #include "filekinds.h"
 
 #include <windows.h>

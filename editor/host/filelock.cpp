@@ -1,3 +1,4 @@
+// The file-lock table: counted locks per file with a mode (see filelock.h).
 #include "filelock.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The help services of the standalone editor (see helpsrv.h).
 #include "helpsrv.h"
 
 #include "atrium/hostrec.h"

@@ -1,3 +1,4 @@
+// History lists: the most recent texts entered in a combo box (see histlist.h).
 #include "histlist.h"
 
 #include <cctype>

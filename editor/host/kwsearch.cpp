@@ -1,3 +1,4 @@
+// Keyword search in the keyword index of help files (see kwsearch.h).
 #include "kwsearch.h"
 
 #include <cstring>

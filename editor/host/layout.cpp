@@ -1,3 +1,4 @@
+// The layout of the class-hierarchy graph: boxes and relation lines (see layout.h).
 #include "layout.h"
 
 #include <algorithm>

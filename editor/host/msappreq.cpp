@@ -1,3 +1,4 @@
+// The application requests of the hosted mode from the main program (see msappreq.h).
 #include "msappreq.h"
 
 #include <strings.h>

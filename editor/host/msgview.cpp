@@ -1,3 +1,5 @@
+// The message view: the warnings and errors that reach it as signals become message boxes (see
+// msgview.h).
 #include "msgview.h"
 
 #include "browapp.h"

@@ -1,3 +1,4 @@
+// Window contexts of the hosted views and their placement records (see mswinctx.h).
 #include "mswinctx.h"
 
 #include "atrium/hostrec.h"

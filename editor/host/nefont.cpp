@@ -1,3 +1,4 @@
+// Font descriptions and the fonts made from them (see nefont.h).
 #include "nefont.h"
 
 #include <cstdlib>

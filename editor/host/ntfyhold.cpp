@@ -1,3 +1,4 @@
+// Notification holders and the sinks that advise them (see ntfyhold.h).
 #include "ntfyhold.h"
 
 #include <algorithm>

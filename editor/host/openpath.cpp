@@ -1,3 +1,4 @@
+// The file-open path: where the editor looks for a file named without a folder (see openpath.h).
 #include "openpath.h"
 
 #include <cstring>

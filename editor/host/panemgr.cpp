@@ -1,3 +1,4 @@
+// The tree of a pane manager: panes and the splits between them (see panemgr.h).
 #include "panemgr.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Pluggable views, the base of every document view of the editor library (see plugview.h).
 #include "plugview.h"
 
 #include <cstring>

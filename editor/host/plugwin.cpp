@@ -1,3 +1,4 @@
+// The window manager of the hosted mode (see plugwin.h).
 #include "plugwin.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The self-drawn status accessory: a one-line bar along an edge of its view (see pv3daccy.h).
 #include "pv3daccy.h"
 
 #include <cstring>

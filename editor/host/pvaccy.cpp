@@ -1,3 +1,4 @@
+// The status accessory of a pluggable view: title, prompt and fields (see pvaccy.h).
 #include "pvaccy.h"
 
 #include <cstring>

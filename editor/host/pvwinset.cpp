@@ -1,3 +1,4 @@
+// Window sets of the application and of each document (see pvwinset.h).
 #include "pvwinset.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The editor library's trace of its start-up, shut-down and stand-in calls (see quilltrace.h).
 #include "quilltrace.h"
 
 #include <cstdarg>

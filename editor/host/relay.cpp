@@ -1,3 +1,4 @@
+// The interface-query messages a view sends up when the user picks an object (see relay.h).
 #include "relay.h"
 
 #include "filespec.h"

@@ -1,3 +1,4 @@
+// Member selection: the selected member names and the one selected last (see selmem.h).
 #include "selmem.h"
 
 #include <iterator>

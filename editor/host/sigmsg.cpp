@@ -1,3 +1,4 @@
+// Signals: numbered diagnostics posted to the application's message agent (see sigmsg.h).
 #include "sigmsg.h"
 
 #include <new>

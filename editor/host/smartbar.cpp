@@ -1,3 +1,4 @@
+// The tool bar of a popup frame (see smartbar.h).
 #include "smartbar.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The debugger source links of the hosted mode (see srclink.h).
 #include "srclink.h"
 
 #include <new>

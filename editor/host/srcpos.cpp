@@ -1,3 +1,4 @@
+// A place in the editor's source text as the host debugger knows it (see srcpos.h).
 #include "srcpos.h"
 
 #include <windows.h>

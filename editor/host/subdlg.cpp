@@ -1,3 +1,4 @@
+// Dialog panes, the base of every dialog of the editor library (see subdlg.h).
 #include "subdlg.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Verb sets: the editor's commands read from the library's verb tables (see verbtset.h).
 #include "verbtset.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Popup frames: the floating window that holds one pluggable view (see viewpup.h).
 #include "viewpup.h"
 
 #include "pf/uiservices.h"

@@ -1,3 +1,4 @@
+// The window manager of the stand-alone editor (see winman.h).
 #include "winman.h"
 
 #include <cstring>

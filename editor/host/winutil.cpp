@@ -1,3 +1,4 @@
+// Small window and path tools shared by the panes (see winutil.h).
 #include "winutil.h"
 
 #include <string>

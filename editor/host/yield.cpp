@@ -1,3 +1,4 @@
+// The message pump while the editor works, and the disabling of owned windows (see yield.h).
 #include "yield.h"
 
 #include "atrium/hostrec.h"

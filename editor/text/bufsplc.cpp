@@ -1,3 +1,4 @@
+// The buffer splice: reading a source file's text and rewriting a range of it (see bufsplc.h).
 #include "bufsplc.h"
 
 #include "edpane.h"

@@ -1,3 +1,4 @@
+// The built-in keyword sets of the editor's languages (see ebkwords.h).
 #include "ebkwords.h"
 
 #include <cctype>

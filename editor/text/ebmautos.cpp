@@ -1,3 +1,4 @@
+// Autosave of modified buffers into scratch files (see ebmautos.h).
 #include "ebmautos.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// Backups made before a save (see ebmback.h).
 #include "ebmback.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// Per-file-type options read by extension from the editor settings (see ebmexten.h).
 #include "ebmexten.h"
 
 #include <windows.h>

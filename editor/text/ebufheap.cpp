@@ -1,3 +1,4 @@
+// The line-text heap of an edit buffer (see ebufheap.h).
 #include "ebufheap.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The undo history of an edit buffer (see ebundo.h).
 #include "ebundo.h"
 
 #include <cstring>

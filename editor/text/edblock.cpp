@@ -1,3 +1,4 @@
+// Stream, line and column blocks of an edit buffer and their clipboard text (see edblock.h).
 #include "edblock.h"
 
 #include <cstring>

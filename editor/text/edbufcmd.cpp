@@ -1,3 +1,4 @@
+// Opening a file name into a buffer by the open flags (see edbufcmd.h).
 #include "edbufcmd.h"
 
 #include <windows.h>

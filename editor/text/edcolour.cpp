@@ -1,3 +1,4 @@
+// Line colouring: a buffer line turned into characters with attributes (see edcolour.h).
 #include "edcolour.h"
 
 #include <cctype>

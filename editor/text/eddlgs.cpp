@@ -1,3 +1,4 @@
+// The editor's Goto Line and Page Setup dialogs (see eddlgs.h).
 #include "eddlgs.h"
 
 #include <commdlg.h>

@@ -1,3 +1,4 @@
+// Editing an edit buffer by line and column: the editing primitives (see ededit.h).
 #include "ededit.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The editor's file dialog for opening and saving (see edfiledlg.h).
 #include "edfiledlg.h"
 
 #include <dlgs.h>

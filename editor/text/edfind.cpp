@@ -1,3 +1,4 @@
+// The Find and Replace commands of the edit panes (see edfind.h).
 #include "edfind.h"
 
 #include <algorithm>

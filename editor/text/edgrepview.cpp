@@ -1,3 +1,4 @@
+// The search view's search: request, directory walk and result rows (see edgrepview.h).
 #include "edgrepview.h"
 
 #include "dbgutil.h"

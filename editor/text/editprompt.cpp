@@ -1,3 +1,4 @@
+// How the edit buffers talk to the user: messages, questions and beeps (see editprompt.h).
 #include "editprompt.h"
 
 #include "edpane.h"

@@ -1,3 +1,4 @@
+// Member buffers: an edit buffer holding one member of a class (see edmember.h).
 #include "edmember.h"
 
 #include <windows.h>

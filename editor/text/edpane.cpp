@@ -1,3 +1,4 @@
+// The edit pane: the child window that shows one edit buffer (see edpane.h).
 #include "edpane.h"
 #include "panetext.h"
 

@@ -1,3 +1,4 @@
+// F1 in an edit pane: the pane's help handler (see edpanehelp.h).
 #include "edpanehelp.h"
 
 #include "apphost.h"

@@ -1,3 +1,4 @@
+// Printing a buffer: page settings, headers and footers (see edprint.h).
 #include "edprint.h"
 
 #include <commdlg.h>

@@ -1,3 +1,4 @@
+// The editor's text search for plain texts and patterns (see edsearch.h).
 #include "edsearch.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Buffers shared by file, and the line server that reads them line by line for others (see
+// linesrv.h).
 #include "linesrv.h"
 
 #include <map>

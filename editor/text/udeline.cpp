@@ -1,3 +1,4 @@
+// The text of an edit buffer: its list of line records (see udeline.h).
 #include "udeline.h"
 
 #include <cctype>

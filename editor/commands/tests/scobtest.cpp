@@ -1,3 +1,4 @@
+// The native objects behind the test script objects (see scobtest.h).
 #include "scobtest.h"
 
 #include <cstdint>
