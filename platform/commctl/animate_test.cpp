@@ -1,3 +1,4 @@
+// Tests of the animation control: playing on the clock, with start and stop reported.
 #include "commctl1_fixture.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// Tests of the common controls as a whole: their classes at load, snapshots, a control its parent
+// destroys.
 #include "commctl1_fixture.h"
 
 namespace {

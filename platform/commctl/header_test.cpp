@@ -1,3 +1,4 @@
+// Tests of the header control: items, hit testing, divider drags, clicks and reordering.
 #include <windows.h>
 #include <commctrl.h>
 

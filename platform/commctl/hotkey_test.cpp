@@ -1,3 +1,4 @@
+// Tests of the hot-key control and the combinations it accepts.
 #include "commctl1_fixture.h"
 
 namespace {

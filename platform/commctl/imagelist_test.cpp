@@ -1,3 +1,4 @@
+// Tests of image lists: images added and removed, refusals, draw styles, icons and drag images.
 #include "commctl1_fixture.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// Tests of the list view: columns, sorting, selection, display callbacks, hit testing and
+// notifications.
 #include <windows.h>
 #include <commctrl.h>
 

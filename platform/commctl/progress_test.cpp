@@ -1,3 +1,4 @@
+// Tests of the progress bar: range, position and steps, up to the int limits.
 #include "commctl1_fixture.h"
 
 namespace {

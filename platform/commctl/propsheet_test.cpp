@@ -1,3 +1,5 @@
+// Tests of property sheets: switching pages, apply and cancel, wizards, modeless sheets and bad
+// input.
 #include <windows.h>
 #include <commctrl.h>
 

@@ -1,3 +1,4 @@
+// Tests of the status bar: parts, texts and placement.
 #include "commctl1_fixture.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// Tests of the tab control: refusable tab changes and multiline tabs wrapping into rows.
 #include "commctl1_fixture.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// Tests of the tool bar: button layout, clicks and checks, and tooltip texts from the parent.
 #include "commctl1_fixture.h"
 
 namespace {

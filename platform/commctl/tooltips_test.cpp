@@ -1,3 +1,4 @@
+// Tests of tooltips: shown after the delay and hidden again, inactive tips, long texts cut.
 #include "commctl1_fixture.h"
 
 namespace {

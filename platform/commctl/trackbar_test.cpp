@@ -1,3 +1,4 @@
+// Tests of the trackbar: keys and mouse reported as scroll codes, ranges near the int limits.
 #include "commctl1_fixture.h"
 
 namespace {

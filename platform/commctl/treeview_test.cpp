@@ -1,3 +1,5 @@
+// Tests of the tree view: insertion, expanding, selection, navigation, hit testing, sorting and
+// callbacks.
 #include <windows.h>
 #include <commctrl.h>
 

@@ -1,3 +1,4 @@
+// Tests of the up-down control: its buddy, its parent's answers, wrapping, ranges and steps.
 #include "commctl1_fixture.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// What the dialog manager's tests share: a recording owner window and dialogs (see
+// dialog_fixture.h).
 #include "dialog_fixture.h"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// Tests of the multiple-document client: cascading, tiling, activation, minimised and maximised
+// children.
 #include <windows.h>
 
 #include <gtest/gtest.h>

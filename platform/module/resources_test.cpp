@@ -1,3 +1,5 @@
+// Tests of module resources: found by ordinal, name and type, language fallback, strings and
+// damaged images.
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of the user interface driver: clicks, typing, timers, capture, message boxes and endless
+// pumps.
 #include "pfi/uidriver.h"
 
 #include <gtest/gtest-spi.h>

@@ -1,3 +1,4 @@
+// Tests of accelerator tables: made, copied and destroyed, and keys translated into commands.
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of window activation and focus, and of owned windows' order.
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of the clipboard: text and ownership, delayed rendering, the opening thread, registered
+// formats.
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the window hooks: keyboard, mouse, message and creation hooks, and their chains.
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of keyboard and mouse input: keys to the focus, translation, key state and clicks.
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of menus: item calls, submenus, item info, a window's menu and menu templates.
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of message boxes: default answers, queued answers and the journal of each box.
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of painting: invalid rectangles, erasing, child clipping, scrolling and the composed
+// screen.
 #include <windows.h>
 
 #include <gtest/gtest.h>

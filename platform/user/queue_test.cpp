@@ -1,3 +1,4 @@
+// Tests of the message queue: retrieval order, filters, sends between threads and timers.
 #include <windows.h>
 
 #include <gtest/gtest.h>

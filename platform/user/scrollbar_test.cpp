@@ -1,3 +1,4 @@
+// Tests of window scroll bars: clamping, hiding, arrow and page codes, thumb tracking and repeats.
 #include <windows.h>
 
 #include <gtest/gtest.h>

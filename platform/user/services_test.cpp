@@ -1,3 +1,4 @@
+// Tests of the system services: metrics, parameters, colours, help and dropped files.
 #include <windows.h>
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Tests of windows: creation, destruction, words, geometry and z-order.
 #include <windows.h>
 
 #include <gtest/gtest.h>

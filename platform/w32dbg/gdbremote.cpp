@@ -1,3 +1,4 @@
+// A client of the remote debugging protocol over a local socket (see gdbremote.h).
 #include "gdbremote.h"
 
 #include <poll.h>

@@ -1,3 +1,5 @@
+// Test programs for the rule tests: the kit's program or a script that mirrors it (see
+// kit_fixture.h).
 #include "kit_fixture.h"
 
 #include "pf/w32dbg_script.h"

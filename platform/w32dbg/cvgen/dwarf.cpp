@@ -1,3 +1,4 @@
+// A reader of the debugging entries the compiler writes for i386 (see dwarf.h).
 #include "dwarf.h"
 
 #include <functional>

@@ -1,3 +1,4 @@
+// A PE32 image read whole: headers, sections and their contents (see pefile.h).
 #include "pefile.h"
 
 #include <cstdint>
