@@ -1,3 +1,4 @@
+// Shared helpers of the compiler's tests: compiles run in this process (see harness.h).
 #include "harness.h"
 
 #include <fstream>

@@ -1,3 +1,4 @@
+// The resource container every opened or written resource file passes through (see container.h).
 #include <windows.h>
 
 #include <algorithm>

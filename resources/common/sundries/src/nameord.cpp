@@ -1,3 +1,4 @@
+// Resource types and names: ordinals, texts and symbols (see nameord.h).
 #include "sundries/nameord.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Small building blocks for binary resource files and resource scripts (see util.h).
 #include "sundries/util.h"
 
 #include <windows.h>
