@@ -56,8 +56,7 @@ PF_BEGIN_C
 // How the program ends after the bridge's internal-error box ("ASSERTION FAILURE": its state can
 // no longer be trusted), with the code 3; the program sets it before InitLiaison. The bridge never
 // ends the process itself: with none set, the failure reaches the caller as a
-// liaison::InternalFailure exception. The same end follows the editor library's own broken
-// invariants (its "Assertion Failed: Trap?" box), with the code 1.
+// liaison::InternalFailure exception.
 PFAPI void SetLiaisonInternalErrorEnd(void (*end)(UINT code));
 PFAPI int InitLiaison(atrium::sHostRecord* record);
 PFAPI atrium::sHostRecord* GetDbInfo2(void);

@@ -12,7 +12,6 @@
 
 #include "atrium/standin.h"
 #include "bridgestate.h"
-#include "dbgutil.h"
 #include "internalerror.h"
 #include "liaison.h"
 
@@ -149,10 +148,8 @@ using liaison::Trace;
 
 PF_DLL_ENTRY(liaison::LiaisonDllEntry)
 
-// The editor library's broken invariants end the program the same way.
 void SetLiaisonInternalErrorEnd(void (*end)(UINT code)) {
   Bridge().internalErrorEnd = end;
-  SetFatalAssertionEnd(end);
 }
 
 int InitLiaison(atrium::sHostRecord* record) {

@@ -65,7 +65,7 @@ void AssertionFailed(const char* message, const char* file, long line);
 [[noreturn]] void FatalAssertion(const char* message, const char* file, long line);
 using FatalAssertionEnd = void (*)(unsigned code);
 // Sets the end of the module that carries the library (null: none); returns the one set before.
-// Exported, so that the program sets the editor library's end through the bridge.
+// Exported, so that a program can set the end of the copy a shared library carries.
 COMMTOOL_API FatalAssertionEnd SetFatalAssertionEnd(FatalAssertionEnd end);
 struct FatalAssertionFailure {
   unsigned code;
