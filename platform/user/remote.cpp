@@ -4,7 +4,8 @@
 //  - Handles: the service hands each process ranges of window handles, so a handle names one window
 //    in every program of the user ("/NOLOGO:%d" on a command line reaches the logo window). The
 //    service finds a window's process from its range alone; only top-level windows are listed with
-//    it (for FindWindowA and EnumWindows).
+//    it (for FindWindowA and EnumWindows); a question about one answers its styles, owner, place on
+//    the screen, class and title (GetWindowRect, GetParent and GetWindow work on it).
 //  - A call to another process's window (a send, a question about the window) travels as a call
 //    body: u32 operation, u32 message, u64 wParam, u64 lParam, then a data block (WM_COPYDATA's).
 //    The answer body: u64 result, u32 error, then the operation's text. The receiving process
@@ -151,6 +152,9 @@ std::string DescribeLocal(HWND hwnd, DWORD& error) {
   std::lock_guard<std::recursive_mutex> g(UserLock());
   WireWriter out;
   out.U32(w->style).U32(w->exStyle).U32(w->threadId).U32(static_cast<uint32_t>(getpid())).U32(Wire(w->parent));
+  out.U32(Wire(w->owner));
+  // Only top-level windows are described: their window rectangle is on the screen already.
+  for (LONG v : {w->window.left, w->window.top, w->window.right, w->window.bottom}) out.U32(static_cast<uint32_t>(v));
   out.U32(static_cast<uint32_t>(w->cls->name.size())).Bytes(w->cls->name).Bytes(w->text);
   error = 0;
   return out.out;
@@ -437,6 +441,11 @@ bool DescribeRemote(HWND hwnd, RemoteWindow& out) {
   out.tid = r.U32();
   out.pid = r.U32();
   out.parent = FromWire(r.U32());
+  out.owner = FromWire(r.U32());
+  out.rect.left = static_cast<LONG>(r.U32());
+  out.rect.top = static_cast<LONG>(r.U32());
+  out.rect.right = static_cast<LONG>(r.U32());
+  out.rect.bottom = static_cast<LONG>(r.U32());
   out.className.assign(r.Bytes(r.U32()));
   out.text.assign(r.Rest());
   if (!r.ok) {

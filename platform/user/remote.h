@@ -31,7 +31,8 @@ bool IsRemoteHandle(HWND hwnd);
 // What another process tells of one of its windows.
 struct RemoteWindow {
   DWORD style = 0, exStyle = 0, tid = 0, pid = 0;
-  HWND parent = nullptr;
+  HWND parent = nullptr, owner = nullptr;
+  RECT rect{};  // on the screen
   std::string className;
   std::string text;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -106,6 +107,15 @@ TEST(RemoteWindows, FoundByClassAndTitleAndDescribed) {
   EXPECT_EQ(GetWindowTextLengthA(w), static_cast<int>(strlen(kTitle)));
   EXPECT_EQ(GetClassNameA(w, buf, sizeof buf), static_cast<int>(strlen(kClass)));
   EXPECT_STREQ(buf, kClass);
+  // Its place on the screen, and that it is a top-level window nobody owns.
+  RECT rc{};
+  ASSERT_TRUE(GetWindowRect(w, &rc));
+  EXPECT_EQ(rc.left, 10);
+  EXPECT_EQ(rc.top, 10);
+  EXPECT_EQ(rc.right, 210);
+  EXPECT_EQ(rc.bottom, 110);
+  EXPECT_EQ(GetParent(w), nullptr);
+  EXPECT_EQ(GetWindow(w, GW_OWNER), nullptr);
 
   // Enumeration sees both programs' windows; the handle means the same window everywhere.
   HWND own = OwnWindow();
@@ -124,6 +134,12 @@ TEST(RemoteWindows, FoundByClassAndTitleAndDescribed) {
   EXPECT_TRUE(seen.sawOwn);
   EXPECT_TRUE(seen.sawPeer);
   EXPECT_NE(own, w);
+  // The other program's window has its neighbours in the list of every program's windows, this
+  // program's first: walking up from it comes to this program's window.
+  std::vector<HWND> above;
+  for (HWND h = GetWindow(w, GW_HWNDPREV); h && above.size() < 1000; h = GetWindow(h, GW_HWNDPREV)) above.push_back(h);
+  EXPECT_NE(std::find(above.begin(), above.end(), own), above.end());
+  EXPECT_EQ(GetWindow(w, GW_HWNDFIRST), GetTopWindow(nullptr));
 
   EXPECT_FALSE(IsWindowVisible(w));
   ShowWindow(w, SW_SHOW);

@@ -697,6 +697,8 @@ BOOL WINAPI SetWindowTextA(HWND hwnd, LPCSTR text) {
 HWND WINAPI GetParent(HWND hwnd) {
   WindowRef w = FindWindowRef(hwnd);
   if (!w) {
+    RemoteWindow r;
+    if (IsRemoteHandle(hwnd) && DescribeRemote(hwnd, r)) return (r.style & WS_POPUP) ? r.owner : nullptr;
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
@@ -774,8 +776,27 @@ HWND WINAPI GetAncestor(HWND hwnd, UINT flags) {
   return nullptr;
 }
 
+// GetWindow of another program's top-level window: its owner, or its neighbours in the list of
+// every program's top-level windows.
+static HWND RemoteNeighbour(HWND hwnd, UINT cmd) {
+  RemoteWindow r;
+  if (!DescribeRemote(hwnd, r)) return nullptr;
+  if (cmd == GW_OWNER) return r.owner;
+  if (cmd == GW_CHILD || cmd == GW_ENABLEDPOPUP) return nullptr;
+  std::vector<HWND> all = AllTopLevelWindows();
+  auto it = std::find(all.begin(), all.end(), hwnd);
+  switch (cmd) {
+    case GW_HWNDFIRST: return all.empty() ? nullptr : all.front();
+    case GW_HWNDLAST: return all.empty() ? nullptr : all.back();
+    case GW_HWNDNEXT: return it == all.end() || it + 1 == all.end() ? nullptr : *(it + 1);
+    case GW_HWNDPREV: return it == all.begin() || it == all.end() ? nullptr : *(it - 1);
+  }
+  return nullptr;
+}
+
 HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
   WindowRef w = FindWindowRef(hwnd);
+  if (!w && IsRemoteHandle(hwnd)) return RemoteNeighbour(hwnd, cmd);
   if (!w && hwnd != GetDesktopWindow()) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
@@ -903,6 +924,11 @@ BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT r) {
   }
   WindowRef w = FindWindowRef(hwnd);
   if (!w) {
+    RemoteWindow remote;
+    if (IsRemoteHandle(hwnd) && DescribeRemote(hwnd, remote)) {
+      *r = remote.rect;
+      return TRUE;
+    }
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
