@@ -389,12 +389,14 @@ void CDialogDoc::WriteDialogTemplate(pf::ByteWriter& out, bool is32, bool extend
     ControlRecord r;
     item->GetTemplate()->WriteBinary(*item, r);
     if (mode != 0 && item->GetTemplate()->kind() == Kind::UserControl) {
-      std::string text = r.text;
-      r = ControlRecord{};
+      // In its place, with its text.
+      ControlRecord placeholder;
+      placeholder.x = r.x, placeholder.y = r.y, placeholder.cx = r.cx, placeholder.cy = r.cy;
+      placeholder.text = r.text;
+      r = placeholder;
       r.style = 0x5000000B;
       r.id = 0xFFFF;
       r.classByte = 0x80;
-      r.text = text;
     }
     WriteControlRecord(out, is32, h.extended, r);
   }

@@ -8,6 +8,7 @@
 #include <sundries/dialogfont.h>
 
 #include "pages.h"
+#include "preview.h"
 #include "paneler/descriptor.h"
 #include "paneler/transfer.h"
 
@@ -634,6 +635,7 @@ CDialogEditorDoc::CDialogEditorDoc() : m_site(this), m_model(std::make_unique<pm
 }
 
 CDialogEditorDoc::~CDialogEditorDoc() {
+  DestroyPreview();
   // The controls' property objects live on while the property window holds one.
   for (auto& [item, object] : m_objects) {
     object->Orphan();
@@ -1249,6 +1251,7 @@ INT_PTR CALLBACK TestDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     }
     return TRUE;
   }
+  if (msg == WM_DRAWITEM) return DrawOwnerDrawPlaceholder(reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
   if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
     EndDialog(dlg, LOWORD(wp));
     return TRUE;
@@ -1268,6 +1271,33 @@ void CDialogEditorDoc::OnTestDialog() {
   DialogBoxIndirectParamA(AfxGetResourceHandle(), reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()), owner,
                           TestDialogProc, reinterpret_cast<LPARAM>(&run));
   if (owner) ::SetFocus(owner);
+}
+
+// ---- The shell's preview ----
+
+HRESULT CDialogEditorDoc::CreatePreview(HWND parent, const RECT* rect) {
+  DestroyPreview();
+  m_hPreview = CreateDialogPreview(parent, m_model->PreviewTemplate());
+  if (!m_hPreview) return E_FAIL;
+  MovePreview(rect);
+  ::ShowWindow(m_hPreview, SW_SHOWNA);
+  return S_OK;
+}
+
+HRESULT CDialogEditorDoc::MovePreview(const RECT* rect) {
+  if (m_hPreview && rect)
+    ::SetWindowPos(m_hPreview, nullptr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+  return S_OK;
+}
+
+// The preview is a window of its own; nothing is drawn into the shell's.
+HRESULT CDialogEditorDoc::DrawPreview(HDC, const RECT*) { return S_OK; }
+
+HRESULT CDialogEditorDoc::DestroyPreview() {
+  if (m_hPreview && ::IsWindow(m_hPreview)) ::DestroyWindow(m_hPreview);
+  m_hPreview = nullptr;
+  return S_OK;
 }
 
 // ---- The view ----

@@ -963,6 +963,48 @@ TEST(Surface, TestRunTemplateIsThe32BitForm) {
   }
 }
 
+// The test run's and the preview's templates: a popup at the dialog's place and a child at
+// 10, 10, neither with menu or class; a user control, whose window class the run may lack, is an
+// owner-drawn button in its place with its text; other controls stay as they are.
+TEST(Surface, TestRunAndPreviewTemplatesDrawUserControlsAsButtonsInTheirPlace) {
+  RecordingSite site;
+  site.platform = "32";
+  CDialogDoc doc(&site);
+  doc.InitNewResource();
+  doc.dialogX = 30;
+  doc.dialogY = 40;
+  CDialogItem* user = Add(doc, 13021, 0x50010000, "Dial", {7, 7, 57, 27}, ResourceId::Number(1010));
+  user->SetClassName("MyDial");
+  Add(doc, 13006, 0x50010000, "OK", {64, 7, 114, 21}, ResourceId::Number(1));
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    uint32_t popupOrChild;
+    int x, y;
+  } cases[] = {{"test run", doc.TestTemplate(), kWsPopup, 30, 40}, {"preview", doc.PreviewTemplate(), kWsChild, 10, 10}};
+  for (const Case& c : cases) {
+    pf::ByteReader in(c.bytes.data(), c.bytes.size());
+    DialogHeaderRecord h;
+    ASSERT_TRUE(ReadDialogHeader(in, true, h)) << c.name;
+    EXPECT_EQ(h.style & (kWsPopup | kWsChild), c.popupOrChild) << c.name;
+    EXPECT_EQ(h.x, c.x) << c.name;
+    EXPECT_EQ(h.y, c.y) << c.name;
+    ASSERT_EQ(h.count, 2u) << c.name;
+    ControlRecord r;
+    ASSERT_TRUE(ReadControlRecord(in, true, false, r)) << c.name;
+    EXPECT_EQ(r.style, 0x5000000Bu) << c.name;
+    EXPECT_EQ(r.id, 0xFFFF) << c.name;
+    EXPECT_EQ(r.classByte, 0x80) << c.name;
+    EXPECT_TRUE(r.className.empty()) << c.name;
+    EXPECT_EQ(r.text, "Dial") << c.name;
+    EXPECT_EQ(std::vector<int>({r.x, r.y, r.cx, r.cy}), std::vector<int>({7, 7, 50, 20})) << c.name;
+    ASSERT_TRUE(ReadControlRecord(in, true, false, r)) << c.name;
+    EXPECT_EQ(r.text, "OK") << c.name;
+    EXPECT_EQ(r.classByte, 0x80) << c.name;
+    EXPECT_EQ(std::vector<int>({r.x, r.y, r.cx, r.cy}), std::vector<int>({64, 7, 50, 14})) << c.name;
+  }
+}
+
 // The Controls menu's layout and Dialog's Snap to Grid on the selected controls, the current
 // one the reference: only rectangles that change come back.
 TEST(Surface, LayoutCommandsMoveTheSelectionAgainstTheReference) {

@@ -1132,3 +1132,42 @@ TEST_F(DialogEditorSession, AnExtendedDialogKeepsItsFormInAFileOpenedForWindowsN
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   EXPECT_EQ(Extract(dir, "kinds.res", "DIALOG", "102", "102.saved"), before102);
 }
+
+// The browser previews the chosen dialog beside its list: the dialog itself, built from the
+// editor's bytes as a child of a disabled window there with its caption inactive; a user control
+// and an owner-drawn button are drawn as placeholders. Choosing the other dialog previews that
+// one instead, and opening it in place ends the preview.
+TEST_F(DialogEditorSession, TheBrowserPreviewsTheChosenDialog) {
+  pftest::TempDir dir;
+  dir.write("app.rc", std::string(kSettings) +
+            "102 DIALOG 0, 0, 120, 64\n"
+            "STYLE 0x80C80080\n"
+            "CAPTION \"Drawn\"\n"
+            "FONT 8, \"MS Sans Serif\"\n"
+            "BEGIN\n"
+            "    CONTROL \"Dial\", 1010, \"MyDial\", 0x50010000, 7, 7, 50, 20\n"
+            "    PUSHBUTTON \"Painted\", 1011, 7, 34, 50, 14, 0x0000000B\n"
+            "    DEFPUSHBUTTON \"OK\", 1, 64, 7, 50, 14\n"
+            "END\n");
+  Compile(dir, dir.host("app.rc"), "app.res");
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  Session s = RunShell(dir,
+                       "wait window " + window + "\n"
+                       "click " + window + "/59648 at 40 52\n"
+                       "wait window " + window + "/59648/PanelerPreview\n"
+                       "tree " + window + "/59648/PanelerPreview\n"
+                       "snapshot window " + window + " preview_drawn.png\n"
+                       "click " + window + "/59648 at 40 38\n"
+                       "tree " + window + "/59648/PanelerPreview\n"
+                       "snapshot window " + window + " preview_settings.png\n"
+                       "key Return\n"
+                       "wait window " + window + "/PanelerDialogFrame\n"
+                       "expect no window " + window + "/59648/PanelerPreview\n"
+                       "key Esc\n"
+                       "wait window " + window + "/59648/PanelerPreview\n"
+                       "quit\n",
+                       "app.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_preview.transcript");
+  for (const char* png : {"preview_drawn.png", "preview_settings.png"}) KeepSnapshot(dir, png);
+}
