@@ -7,6 +7,7 @@
 #include <pf/module.h>
 #include <sundries/dialogfont.h>
 
+#include "customctl.h"
 #include "pages.h"
 #include "preview.h"
 #include "paneler/descriptor.h"
@@ -21,7 +22,7 @@ namespace pm = paneler;
 
 namespace {
 
-constexpr UINT kToolSelect = 13001, kToolLast = 13021, kToolFirstCommon = 13013, kToolLastCommon = 13020;
+constexpr UINT kToolSelect = 13001, kToolLast = 13021, kToolLastCustom = 13121, kToolFirstCommon = 13013, kToolLastCommon = 13020;
 constexpr UINT kCmdUndo = 57643, kCmdRedo = 57644, kCmdDelete = 57632, kCmdCopy = 57634, kCmdCut = 57635,
                kCmdPaste = 57637, kCmdSelectAll = 57642;
 constexpr UINT kCmdGrid = 32775, kCmdTabStops = 32776, kCmdTest = 32788, kCmdCheckDuplicates = 32789,
@@ -601,8 +602,8 @@ class CClassNameAction : public CItemValueAction {
 IMPLEMENT_DYNCREATE(CDialogEditorDoc, RE_CDocument)
 
 BEGIN_MESSAGE_MAP(CDialogEditorDoc, RE_CDocument)
-  ON_COMMAND_RANGE(kToolSelect, kToolLast, OnTool)
-  ON_UPDATE_COMMAND_UI_RANGE(kToolSelect, kToolLast, OnUpdateTool)
+  ON_COMMAND_RANGE(kToolSelect, kToolLastCustom, OnTool)
+  ON_UPDATE_COMMAND_UI_RANGE(kToolSelect, kToolLastCustom, OnUpdateTool)
   ON_COMMAND(kCmdUndo, OnUndo)
   ON_COMMAND(kCmdRedo, OnRedo)
   ON_UPDATE_COMMAND_UI(kCmdUndo, OnUpdateUndo)
@@ -1025,12 +1026,31 @@ void CDialogEditorDoc::SetItemID(pm::CDialogItem* item, const pm::ResourceId& id
 }
 
 // The common controls' tools (13013-13020), which a 16-bit target lacks.
-bool CDialogEditorDoc::ToolOffered(UINT id) { return Is32Bit() || id < kToolFirstCommon || id > kToolLastCommon; }
+bool CDialogEditorDoc::ToolOffered(UINT id) {
+  // Custom controls belong to 16-bit targets, common controls to 32-bit ones.
+  if (id > kToolLast) return !Is32Bit() && pm::CustomTemplateForTool(static_cast<int>(id));
+  return Is32Bit() || id < kToolFirstCommon || id > kToolLastCommon;
+}
 
 void CDialogEditorDoc::OnTool(UINT id) {
-  if (ToolOffered(id)) m_nTool = id;
+  if (!ToolOffered(id)) return;
+  // A custom control's type is chosen as its tool is.
+  if (id > kToolLast && !ChooseCustomType(AfxGetMainWnd(), pm::CustomTemplateForTool(static_cast<int>(id)))) return;
+  m_nTool = id;
 }
+
 void CDialogEditorDoc::OnUpdateTool(CCmdUI* pCmdUI) {
+  // The Tool menu ends with the installed custom controls, after User Control.
+  const std::vector<pm::CControlTemplate*> custom = pm::CustomTemplates();
+  if (pCmdUI->m_pMenu && pCmdUI->m_nID == kToolLast && !custom.empty()) {
+    CMenu* menu = pCmdUI->m_pMenu;
+    while (menu->GetMenuItemCount() > static_cast<int>(pCmdUI->m_nIndex) + 1)
+      menu->DeleteMenu(pCmdUI->m_nIndex + 1, MF_BYPOSITION);
+    menu->AppendMenu(MF_SEPARATOR, 0, static_cast<LPCTSTR>(nullptr));
+    for (size_t i = 0; i < custom.size(); ++i)
+      menu->AppendMenu(MF_STRING, kToolLast + 1 + i, custom[i]->customInfo()->title.c_str());
+    pCmdUI->m_nIndexMax = static_cast<UINT>(menu->GetMenuItemCount());
+  }
   pCmdUI->Enable(ToolOffered(pCmdUI->m_nID));
   pCmdUI->SetCheck(pCmdUI->m_nID == m_nTool);
 }
@@ -1393,8 +1413,11 @@ void CDialogEditView::OnInitialUpdate() {
   CView::OnInitialUpdate();
   // A 16-bit target has no common controls: its palette offers the first twelve tools, the
   // selection and the standard kinds, in two columns.
-  if (CDialogEditorDoc* doc = Doc(); doc && !doc->Is32Bit())
+  if (CDialogEditorDoc* doc = Doc(); doc && !doc->Is32Bit()) {
     if (RE_CPaletteBar* palette = doc->GetPaletteBar()) palette->SetButtons(paneler::kPaletteCommands, 12, 2);
+    // The custom-control libraries the settings list, for the Tool menu.
+    LoadCustomControls();
+  }
   BuildLive();
 }
 

@@ -33,9 +33,15 @@ bool BlocksFit(const CDialogItem& item) {
 
 void StoreItem(pf::ByteWriter& out, const CDialogItem& item) {
   if (!item.IsDialog()) {
-    out.U16(1);  // a standard or common kind, by its palette tool
-    out.U16(static_cast<uint16_t>(ToolOfTemplate(item.GetTemplate())));
-    WriteArchiveString(out, "");
+    if (item.GetTemplate()->kind() == Kind::CustomControl) {
+      out.U16(2);  // a custom control, by its library's class
+      out.U16(0);
+      WriteArchiveString(out, item.GetTemplate()->customInfo()->className);
+    } else {
+      out.U16(1);  // a standard or common kind, by its palette tool
+      out.U16(static_cast<uint16_t>(ToolOfTemplate(item.GetTemplate())));
+      WriteArchiveString(out, "");
+    }
   }
   out.U16(item.InitData().empty() ? 0 : 1);
   if (!item.InitData().empty()) WriteBlock(out, item.InitData());
@@ -58,8 +64,9 @@ bool LoadItem(pf::ByteReader& in, CDialogItem& item, bool isDialog) {
     uint16_t value = in.U16();
     std::string name;
     if (!ReadArchiveString(in, name)) return false;
-    // Custom controls (kind 2) exist only for 16-bit targets; none is installed.
+    // A custom control (kind 2) is one of the installed library of its class, else a user control.
     const CControlTemplate* t = kind == 1 ? TemplateForTool(value) : nullptr;
+    if (kind == 2) t = FindCustomTemplate(name) ? FindCustomTemplate(name) : TemplateForTool(kFirstTool + 20);
     if (t) item.SetTemplate(t);
   }
   if (in.U16() && !ReadBlock(in, item.InitData())) return false;

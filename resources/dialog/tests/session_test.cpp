@@ -1171,3 +1171,81 @@ TEST_F(DialogEditorSession, TheBrowserPreviewsTheChosenDialog) {
   pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_preview.transcript");
   for (const char* png : {"preview_drawn.png", "preview_settings.png"}) KeepSnapshot(dir, png);
 }
+
+// A custom control of an installed library on a 16-bit dialog: the library the shell's
+// Preferences listed (DIAL.DLL) is loaded when the dialog opens and its title ends the Tool menu;
+// choosing it asks for one of its control types in "Custom control style" ("Flat dial"), and the
+// next click places that type with the library's class, size and style. Its General page shows
+// the library's title; Style... runs the library's own dialog, whose Yes sets the ticks style,
+// makes the dial wider and retitles it: one style step and one move, each undoable — Ctrl+Z takes
+// the move back. The saved dialog holds the control with the library's class and the new style.
+TEST_F(DialogEditorSession, ACustomControlOfAnInstalledLibraryIsPlacedAndStyledByItsLibrary) {
+  pftest::TempDir dir;
+  for (const char* name : {"dial.dll", "dial.so"}) std::filesystem::copy_file(DIALCTL_PATH, dir.host(name));
+  dir.write("old.rc",
+            "101 DIALOG 0, 0, 200, 110\r\n"
+            "STYLE 0x80C80080\r\n"
+            "CAPTION \"Settings\"\r\n"
+            "FONT 8, \"MS Sans Serif\"\r\n"
+            "BEGIN\r\n"
+            "    LTEXT \"&Name:\", -1, 7, 9, 30, 8\r\n"
+            "    DEFPUSHBUTTON \"OK\", 1, 146, 7, 50, 14\r\n"
+            "END\r\n");
+  pftest::RunResult rc = Tool(dir, {KILNC_PATH, "-o" + dir.host("old.res"), dir.host("old.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  const char kSection[] = "Software\\Vantorixland\\Formwright\\Custom Controls";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, kSection, &key), ERROR_SUCCESS);
+  const DWORD count = 1;
+  const std::string library = dir.win("dial.dll");
+  ASSERT_EQ(RegSetValueExA(key, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(key, "Control 1", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()),
+                           static_cast<DWORD>(library.size() + 1)),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  struct Forget {
+    const char* section;
+    ~Forget() { RegDeleteKeyA(HKEY_CURRENT_USER, section); }
+  } forget{kSection};
+  const char* window = "\"old.res [ Binary resource for Windows 3.1 ]\"";
+  Session s = RunShell(dir,
+                       std::string("wait window ") + window + "\n"
+                       "key Return\n"
+                       "wait window " + window + "/PanelerDialogFrame\n"
+                       "click at 150 23\n"
+                       "key Alt+T\n"
+                       "snapshot screen tool_menu.png\n"
+                       "menu \"Dial Control\"\n"
+                       "wait window \"Custom control style\"\n"
+                       "tree \"Custom control style\"\n"
+                       "click \"Custom control style\"/12123 at 20 22\n"
+                       "snapshot window \"Custom control style\" chooser.png\n"
+                       "click \"Custom control style\"/1\n"
+                       "expect no window \"Custom control style\"\n"
+                       "click " + window + "/PanelerDialogFrame at 252 72\n"
+                       "tree " + window + "/PanelerDialogFrame\n"
+                       "key Return\n"
+                       "wait window \"FM_PSheet\"/12121\n"
+                       "tree \"FM_PSheet\"/12122\n"
+                       "snapshot window \"FM_PSheet\" custom_page.png\n"
+                       "answer box \"Dial Control Style\" \"Tick marks\" Yes\n"
+                       "click \"FM_PSheet\"/12121\n"
+                       "tree " + window + "/PanelerDialogFrame\n"
+                       "snapshot window " + window + " custom_styled.png\n"
+                       "click " + window + "/PanelerDialogFrame at 30 30\n"
+                       "key Ctrl+Z\n"
+                       "tree " + window + "/PanelerDialogFrame\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "old.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_custom.transcript");
+  for (const char* png : {"tool_menu.png", "chooser.png", "custom_page.png", "custom_styled.png"}) KeepSnapshot(dir, png);
+  Extract(dir, "old.res", "DIALOG", "101", "101.bin");
+  pftest::RunResult host =
+      Tool(dir, {REHOST_PATH, PANELER_PATH, "--platform", "16", "load", dir.host("101.bin"), "script", "-"});
+  ASSERT_TRUE(host.ok()) << host.out;
+  EXPECT_NE(host.out.find("CONTROL         \"Ticked dial\", 1000, \"DialControl\", 0x00000003, \t144,44,60,20"), std::string::npos)
+      << host.out;
+}
