@@ -1222,7 +1222,7 @@ TEST_F(DialogEditorSession, ACustomControlOfAnInstalledLibraryIsPlacedAndStyledB
                        "snapshot window \"Custom control style\" chooser.png\n"
                        "click \"Custom control style\"/1\n"
                        "expect no window \"Custom control style\"\n"
-                       "click " + window + "/PanelerDialogFrame at 252 72\n"
+                       "click " + window + "/PanelerDialogFrame at 150 72\n"
                        "tree " + window + "/PanelerDialogFrame\n"
                        "key Return\n"
                        "wait window \"FM_PSheet\"/12121\n"
@@ -1246,6 +1246,6 @@ TEST_F(DialogEditorSession, ACustomControlOfAnInstalledLibraryIsPlacedAndStyledB
   pftest::RunResult host =
       Tool(dir, {REHOST_PATH, PANELER_PATH, "--platform", "16", "load", dir.host("101.bin"), "script", "-"});
   ASSERT_TRUE(host.ok()) << host.out;
-  EXPECT_NE(host.out.find("CONTROL         \"Ticked dial\", 1000, \"DialControl\", 0x00000003, \t144,44,60,20"), std::string::npos)
+  EXPECT_NE(host.out.find("CONTROL         \"Ticked dial\", 1000, \"DialControl\", 0x00000003, \t88,44,60,20"), std::string::npos)
       << host.out;
 }

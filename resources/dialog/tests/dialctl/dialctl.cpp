@@ -1,4 +1,5 @@
-// A custom-control library for the tests: "Dial Control" (class DialControl) with two control
+// A custom-control library for the tests: "Dial Control" (class DialControl, registered while the
+// library is loaded: a round face with its text, tick marks with DLS_TICKS) with two control
 // types, a style dialog that asks whether the dial has tick marks (Yes ticks it, makes it 8 dialog
 // units wider and renames it "Ticked dial"; No changes nothing), and the style names of its flags.
 #include <windows.h>
@@ -81,7 +82,60 @@ WORD WINAPI DialFlags(WORD flags, LPSTR buffer, WORD length) {
   return static_cast<WORD>(std::strlen(buffer));
 }
 
+const char kClass[] = "DialControl";
+
+LRESULT CALLBACK DialProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT r;
+    GetClientRect(h, &r);
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    Ellipse(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
+    SelectObject(dc, oldBrush);
+    if (GetWindowLongA(h, GWL_STYLE) & kTicks) {
+      const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+      for (int x : {r.left + 3, cx, r.right - 4}) {
+        MoveToEx(dc, x, r.top + 2, nullptr);
+        LineTo(dc, x, r.top + 6);
+      }
+      MoveToEx(dc, cx, cy, nullptr);
+      LineTo(dc, r.right - 6, r.top + 6);
+    }
+    char text[128] = "";
+    GetWindowTextA(h, text, sizeof text);
+    if (HFONT font = reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0))) SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextA(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  if (msg == WM_SETFONT) {
+    SetWindowLongPtrA(h, GWLP_USERDATA, static_cast<LONG_PTR>(wp));
+    return 0;
+  }
+  if (msg == WM_GETFONT) return GetWindowLongPtrA(h, GWLP_USERDATA);
+  return DefWindowProcA(h, msg, wp, lp);
+}
+
+BOOL DialEntry(HINSTANCE module, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    WNDCLASSA wc{};
+    wc.style = CS_GLOBALCLASS;
+    wc.lpfnWndProc = DialProc;
+    wc.hInstance = module;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = kClass;
+    return RegisterClassA(&wc) != 0;
+  }
+  if (reason == DLL_PROCESS_DETACH) UnregisterClassA(kClass, module);
+  return TRUE;
+}
+
 }  // namespace
+
+PF_DLL_ENTRY(DialEntry)
 
 PF_EXPORTS_BEGIN
 PF_EXPORT_NAME_ONLY("DIALInfo", DialInfo)
