@@ -1716,4 +1716,13 @@ TEST(CustomControls, AnInstalledTemplateMakesAndRecognisesItsControls) {
   ASSERT_TRUE(other.PasteControls(stream, &added));
   ASSERT_EQ(added.size(), 1u);
   EXPECT_EQ(added[0]->GetTemplate(), dial);
+  // A class no installed library has comes as a user control.
+  const std::string key = "DialControl";
+  auto at = std::search(stream.begin(), stream.end(), key.begin(), key.end());
+  ASSERT_NE(at, stream.end());
+  at[4] = 'X';
+  added.clear();
+  ASSERT_TRUE(other.PasteControls(stream, &added));
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0]->GetTemplate()->kind(), Kind::UserControl);
 }

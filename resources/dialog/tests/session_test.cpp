@@ -99,6 +99,9 @@ class DialogEditorSession : public ::testing::Test {
       if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
     for (const char* name : kOthers) Register(name, std::string(ATELIER_FIXTURE_DIR) + "/" + name + ".so");
     Register("PANELER", PANELER_PATH);
+    // Each session starts from the editor's default settings (the grid a session set stays in the
+    // profile the tests share).
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Vantorixland\\Formwright\\DialogEditor");
   }
 };
 
