@@ -419,11 +419,8 @@ TEST_F(DialogEditorSession, SaveAsAScriptWritesTheDialogsStatements) {
   EXPECT_NE(script.find("\r\n" + statement), std::string::npos) << statement << "\n" << script;
 }
 
-// A 16-bit .RES (our compiler's form without -32): the palette offers the selection and the
-// standard kinds only, twelve tools in two columns; its push-button tool still places a button,
-// which the saved 16-bit dialog holds.
-TEST_F(DialogEditorSession, ASixteenBitDialogsPaletteHasTheStandardTools) {
-  pftest::TempDir dir;
+// The 16-bit sessions' file: old.res, the Settings dialog in our compiler's form without -32.
+void CompileSixteenBit(const pftest::TempDir& dir) {
   dir.write("old.rc",
             "101 DIALOG 0, 0, 200, 110\r\n"
             "STYLE 0x80C80080\r\n"
@@ -436,6 +433,14 @@ TEST_F(DialogEditorSession, ASixteenBitDialogsPaletteHasTheStandardTools) {
             "END\r\n");
   pftest::RunResult rc = Tool(dir, {KILNC_PATH, "-o" + dir.host("old.res"), dir.host("old.rc")});
   ASSERT_TRUE(rc.ok()) << rc.out;
+}
+
+// A 16-bit .RES (our compiler's form without -32): the palette offers the selection and the
+// standard kinds only, twelve tools in two columns; its push-button tool still places a button,
+// which the saved 16-bit dialog holds.
+TEST_F(DialogEditorSession, ASixteenBitDialogsPaletteHasTheStandardTools) {
+  pftest::TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(CompileSixteenBit(dir));
   const char* window = "\"old.res [ Binary resource for Windows 3.1 ]\"";
   Session s = RunShell(dir,
                        std::string("wait window ") + window + "\n"
@@ -1185,17 +1190,7 @@ TEST_F(DialogEditorSession, TheBrowserPreviewsTheChosenDialog) {
 TEST_F(DialogEditorSession, ACustomControlOfAnInstalledLibraryIsPlacedAndStyledByItsLibrary) {
   pftest::TempDir dir;
   for (const char* name : {"dial.dll", "dial.so"}) std::filesystem::copy_file(DIALCTL_PATH, dir.host(name));
-  dir.write("old.rc",
-            "101 DIALOG 0, 0, 200, 110\r\n"
-            "STYLE 0x80C80080\r\n"
-            "CAPTION \"Settings\"\r\n"
-            "FONT 8, \"MS Sans Serif\"\r\n"
-            "BEGIN\r\n"
-            "    LTEXT \"&Name:\", -1, 7, 9, 30, 8\r\n"
-            "    DEFPUSHBUTTON \"OK\", 1, 146, 7, 50, 14\r\n"
-            "END\r\n");
-  pftest::RunResult rc = Tool(dir, {KILNC_PATH, "-o" + dir.host("old.res"), dir.host("old.rc")});
-  ASSERT_TRUE(rc.ok()) << rc.out;
+  ASSERT_NO_FATAL_FAILURE(CompileSixteenBit(dir));
   const char kSection[] = "Software\\Vantorixland\\Formwright\\Custom Controls";
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, kSection, &key), ERROR_SUCCESS);
