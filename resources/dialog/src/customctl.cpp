@@ -3,7 +3,9 @@
 
 #include <pf/module.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
