@@ -1180,8 +1180,9 @@ TEST_F(DialogEditorSession, TheBrowserPreviewsTheChosenDialog) {
   for (const char* png : {"preview_drawn.png", "preview_settings.png"}) KeepSnapshot(dir, png);
 }
 
-// A custom control of an installed library on a 16-bit dialog: the library the shell's
-// Preferences listed (DIAL.DLL) is loaded when the dialog opens and its title ends the Tool menu;
+// A custom control of an installed library on a 16-bit dialog: of the libraries the shell's
+// Preferences listed, one that is not there is reported (757) and DIAL.DLL is loaded when the
+// dialog opens; its title ends the Tool menu;
 // choosing it asks for one of its control types in "Custom control style" ("Flat dial"), and the
 // next click places that type with the library's class, size and style. Its General page shows
 // the library's title; Style... runs the library's own dialog, whose Yes sets the ticks style,
@@ -1194,10 +1195,14 @@ TEST_F(DialogEditorSession, ACustomControlOfAnInstalledLibraryIsPlacedAndStyledB
   const char kSection[] = "Software\\Vantorixland\\Formwright\\Custom Controls";
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, kSection, &key), ERROR_SUCCESS);
-  const DWORD count = 1;
-  const std::string library = dir.win("dial.dll");
+  // A library that is not there first: it is reported and the next one still loads.
+  const DWORD count = 2;
   ASSERT_EQ(RegSetValueExA(key, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count), ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExA(key, "Control 1", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()),
+  const std::string missing = "missing.dll", library = dir.win("dial.dll");
+  ASSERT_EQ(RegSetValueExA(key, "Control 1", 0, REG_SZ, reinterpret_cast<const BYTE*>(missing.c_str()),
+                           static_cast<DWORD>(missing.size() + 1)),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(key, "Control 2", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()),
                            static_cast<DWORD>(library.size() + 1)),
             ERROR_SUCCESS);
   RegCloseKey(key);
@@ -1208,6 +1213,7 @@ TEST_F(DialogEditorSession, ACustomControlOfAnInstalledLibraryIsPlacedAndStyledB
   const char* window = "\"old.res [ Binary resource for Windows 3.1 ]\"";
   Session s = RunShell(dir,
                        std::string("wait window ") + window + "\n"
+                       "answer box \"Formwright\" \"missing.dll\" OK\n"
                        "key Return\n"
                        "wait window " + window + "/PanelerDialogFrame\n"
                        "click at 150 23\n"
