@@ -265,7 +265,7 @@ bool CDialogDoc::ReadDialogTemplate(pf::ByteReader& in, bool is32, const std::ve
   for (uint32_t i = 0; i < h.count; ++i) {
     ControlRecord r;
     if (!ReadControlRecord(in, is32, h.extended, r)) return Fail(kMsgOwn, kOverrun);
-    const CControlTemplate* t = FindTemplate(r);
+    const CControlTemplate* t = FindTemplate(r, !is32);
     if (!t) {
       if (names.present()) names.Next();
       unknown = true;
@@ -388,13 +388,15 @@ void CDialogDoc::WriteDialogTemplate(pf::ByteWriter& out, bool is32, bool extend
   for (const CDialogItem* item : items_.Controls()) {
     ControlRecord r;
     item->GetTemplate()->WriteBinary(*item, r);
-    if (mode != 0 && item->GetTemplate()->kind() == Kind::UserControl) {
-      std::string text = r.text;
-      r = ControlRecord{};
+    if (mode != 0 && (item->GetTemplate()->kind() == Kind::UserControl || item->GetTemplate()->kind() == Kind::CustomControl)) {
+      // In its place, with its text.
+      ControlRecord placeholder;
+      placeholder.x = r.x, placeholder.y = r.y, placeholder.cx = r.cx, placeholder.cy = r.cy;
+      placeholder.text = r.text;
+      r = placeholder;
       r.style = 0x5000000B;
       r.id = 0xFFFF;
       r.classByte = 0x80;
-      r.text = text;
     }
     WriteControlRecord(out, is32, h.extended, r);
   }

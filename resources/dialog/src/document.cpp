@@ -199,6 +199,13 @@ std::vector<uint8_t> CDialogDoc::TestTemplate() const {
   return bytes;
 }
 
+std::vector<uint8_t> CDialogDoc::PreviewTemplate() const {
+  std::vector<uint8_t> bytes;
+  pf::ByteWriter out(bytes);
+  WriteDialogTemplate(out, true, site_->IsExtendedFormat(), 2);
+  return bytes;
+}
+
 std::vector<std::pair<CDialogItem*, DlgRect>> CDialogDoc::LayoutMoves(unsigned command,
                                                                        const CDialogItem* reference) const {
   std::vector<CDialogItem*> selected;

@@ -7,7 +7,9 @@
 #include <pf/module.h>
 #include <sundries/dialogfont.h>
 
+#include "customctl.h"
 #include "pages.h"
+#include "preview.h"
 #include "paneler/descriptor.h"
 #include "paneler/transfer.h"
 
@@ -20,7 +22,7 @@ namespace pm = paneler;
 
 namespace {
 
-constexpr UINT kToolSelect = 13001, kToolLast = 13021, kToolFirstCommon = 13013, kToolLastCommon = 13020;
+constexpr UINT kToolSelect = 13001, kToolLast = 13021, kToolLastCustom = 13121, kToolFirstCommon = 13013, kToolLastCommon = 13020;
 constexpr UINT kCmdUndo = 57643, kCmdRedo = 57644, kCmdDelete = 57632, kCmdCopy = 57634, kCmdCut = 57635,
                kCmdPaste = 57637, kCmdSelectAll = 57642;
 constexpr UINT kCmdGrid = 32775, kCmdTabStops = 32776, kCmdTest = 32788, kCmdCheckDuplicates = 32789,
@@ -600,8 +602,8 @@ class CClassNameAction : public CItemValueAction {
 IMPLEMENT_DYNCREATE(CDialogEditorDoc, RE_CDocument)
 
 BEGIN_MESSAGE_MAP(CDialogEditorDoc, RE_CDocument)
-  ON_COMMAND_RANGE(kToolSelect, kToolLast, OnTool)
-  ON_UPDATE_COMMAND_UI_RANGE(kToolSelect, kToolLast, OnUpdateTool)
+  ON_COMMAND_RANGE(kToolSelect, kToolLastCustom, OnTool)
+  ON_UPDATE_COMMAND_UI_RANGE(kToolSelect, kToolLastCustom, OnUpdateTool)
   ON_COMMAND(kCmdUndo, OnUndo)
   ON_COMMAND(kCmdRedo, OnRedo)
   ON_UPDATE_COMMAND_UI(kCmdUndo, OnUpdateUndo)
@@ -634,6 +636,7 @@ CDialogEditorDoc::CDialogEditorDoc() : m_site(this), m_model(std::make_unique<pm
 }
 
 CDialogEditorDoc::~CDialogEditorDoc() {
+  DestroyPreview();
   // The controls' property objects live on while the property window holds one.
   for (auto& [item, object] : m_objects) {
     object->Orphan();
@@ -1023,12 +1026,31 @@ void CDialogEditorDoc::SetItemID(pm::CDialogItem* item, const pm::ResourceId& id
 }
 
 // The common controls' tools (13013-13020), which a 16-bit target lacks.
-bool CDialogEditorDoc::ToolOffered(UINT id) { return Is32Bit() || id < kToolFirstCommon || id > kToolLastCommon; }
+bool CDialogEditorDoc::ToolOffered(UINT id) {
+  // Custom controls belong to 16-bit targets, common controls to 32-bit ones.
+  if (id > kToolLast) return !Is32Bit() && pm::CustomTemplateForTool(static_cast<int>(id));
+  return Is32Bit() || id < kToolFirstCommon || id > kToolLastCommon;
+}
 
 void CDialogEditorDoc::OnTool(UINT id) {
-  if (ToolOffered(id)) m_nTool = id;
+  if (!ToolOffered(id)) return;
+  // A custom control's type is chosen as its tool is.
+  if (id > kToolLast && !ChooseCustomType(AfxGetMainWnd(), pm::CustomTemplateForTool(static_cast<int>(id)))) return;
+  m_nTool = id;
 }
+
 void CDialogEditorDoc::OnUpdateTool(CCmdUI* pCmdUI) {
+  // The Tool menu ends with the installed custom controls, after User Control.
+  const std::vector<pm::CControlTemplate*> custom = pm::CustomTemplates();
+  if (pCmdUI->m_pMenu && pCmdUI->m_nID == kToolLast && !custom.empty()) {
+    CMenu* menu = pCmdUI->m_pMenu;
+    while (menu->GetMenuItemCount() > static_cast<int>(pCmdUI->m_nIndex) + 1)
+      menu->DeleteMenu(pCmdUI->m_nIndex + 1, MF_BYPOSITION);
+    menu->AppendMenu(MF_SEPARATOR, 0, static_cast<LPCTSTR>(nullptr));
+    for (size_t i = 0; i < custom.size(); ++i)
+      menu->AppendMenu(MF_STRING, kToolLast + 1 + i, custom[i]->customInfo()->title.c_str());
+    pCmdUI->m_nIndexMax = static_cast<UINT>(menu->GetMenuItemCount());
+  }
   pCmdUI->Enable(ToolOffered(pCmdUI->m_nID));
   pCmdUI->SetCheck(pCmdUI->m_nID == m_nTool);
 }
@@ -1249,6 +1271,7 @@ INT_PTR CALLBACK TestDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     }
     return TRUE;
   }
+  if (msg == WM_DRAWITEM) return DrawOwnerDrawPlaceholder(reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
   if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
     EndDialog(dlg, LOWORD(wp));
     return TRUE;
@@ -1268,6 +1291,33 @@ void CDialogEditorDoc::OnTestDialog() {
   DialogBoxIndirectParamA(AfxGetResourceHandle(), reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()), owner,
                           TestDialogProc, reinterpret_cast<LPARAM>(&run));
   if (owner) ::SetFocus(owner);
+}
+
+// ---- The shell's preview ----
+
+HRESULT CDialogEditorDoc::CreatePreview(HWND parent, const RECT* rect) {
+  DestroyPreview();
+  m_hPreview = CreateDialogPreview(parent, m_model->PreviewTemplate());
+  if (!m_hPreview) return E_FAIL;
+  MovePreview(rect);
+  ::ShowWindow(m_hPreview, SW_SHOWNA);
+  return S_OK;
+}
+
+HRESULT CDialogEditorDoc::MovePreview(const RECT* rect) {
+  if (m_hPreview && rect)
+    ::SetWindowPos(m_hPreview, nullptr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+  return S_OK;
+}
+
+// The preview is a window of its own; nothing is drawn into the shell's.
+HRESULT CDialogEditorDoc::DrawPreview(HDC, const RECT*) { return S_OK; }
+
+HRESULT CDialogEditorDoc::DestroyPreview() {
+  if (m_hPreview && ::IsWindow(m_hPreview)) ::DestroyWindow(m_hPreview);
+  m_hPreview = nullptr;
+  return S_OK;
 }
 
 // ---- The view ----
@@ -1363,8 +1413,11 @@ void CDialogEditView::OnInitialUpdate() {
   CView::OnInitialUpdate();
   // A 16-bit target has no common controls: its palette offers the first twelve tools, the
   // selection and the standard kinds, in two columns.
-  if (CDialogEditorDoc* doc = Doc(); doc && !doc->Is32Bit())
+  if (CDialogEditorDoc* doc = Doc(); doc && !doc->Is32Bit()) {
     if (RE_CPaletteBar* palette = doc->GetPaletteBar()) palette->SetButtons(paneler::kPaletteCommands, 12, 2);
+    // The custom-control libraries the settings list, for the Tool menu.
+    LoadCustomControls();
+  }
   BuildLive();
 }
 

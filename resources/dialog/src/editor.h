@@ -115,6 +115,11 @@ class CDialogEditorDoc : public RE_CDocument {
   BOOL SaveState(CFile* file, IStream* stream) override;
   BOOL LoadState(CFile* file, IStream* stream, ULONG size) override;
   void GetCaption(CString& caption) override;
+  // The shell's preview of the dialog: a window of its own beside the browser's list.
+  HRESULT CreatePreview(HWND parent, const RECT* rect) override;
+  HRESULT MovePreview(const RECT* rect) override;
+  HRESULT DrawPreview(HDC dc, const RECT* rect) override;
+  HRESULT DestroyPreview() override;
 
   UINT m_nTool = 13001;
   BOOL m_bShowTabs = FALSE;
@@ -159,6 +164,7 @@ class CDialogEditorDoc : public RE_CDocument {
   std::map<const paneler::CDialogItem*, CItemProperties*> m_objects;
   std::unique_ptr<paneler::CDialogDoc> m_model;
   paneler::CDialogItem* m_pCurrent = nullptr;
+  HWND m_hPreview = nullptr;
 };
 
 // The editing window's drop target: drags of controls from any dialog-editing window.

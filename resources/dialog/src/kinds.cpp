@@ -90,6 +90,115 @@ CControlTemplate::CControlTemplate(Kind kind, uint8_t classByte, const ControlKi
                                    const StyleTableEntry* table, bool usesCommonStyles)
     : kind_(kind), classByte_(classByte), info_(info), table_(table), common_(usesCommonStyles) {}
 
+// A custom control's defaults follow its library and its current type.
+struct CControlTemplate::Custom {
+  CustomControlInfo library;
+  int current = 0;
+  ControlKindInfo info{"IDD_CUSTOM", 0, "Custom Control", "", 0, "", 0, 0, false};
+  void Follow() {
+    const CustomControlType& t = library.types[static_cast<size_t>(current)];
+    info.className = library.className.c_str();
+    info.text = library.title.c_str();
+    info.style = t.style & ~kWsChild;
+    info.cx = static_cast<int>(t.cx);
+    info.cy = static_cast<int>(t.cy);
+  }
+};
+
+CControlTemplate::CControlTemplate(const CustomControlInfo& library)
+    : kind_(Kind::CustomControl), classByte_(0), info_(nullptr), table_(kCustomStyles), common_(true),
+      custom_(std::make_unique<Custom>()) {
+  custom_->library = library;
+  if (custom_->library.types.empty()) custom_->library.types.push_back({});
+  custom_->Follow();
+  info_ = &custom_->info;
+}
+
+CControlTemplate::~CControlTemplate() = default;
+
+const CustomControlInfo* CControlTemplate::customInfo() const { return custom_ ? &custom_->library : nullptr; }
+int CControlTemplate::currentType() const { return custom_ ? custom_->current : 0; }
+
+bool CControlTemplate::SelectType(int type) {
+  if (!custom_ || type < 0 || static_cast<size_t>(type) >= custom_->library.types.size()) return false;
+  custom_->current = type;
+  custom_->Follow();
+  return true;
+}
+
+namespace {
+
+std::string FixedText(const uint8_t* p, size_t n) { return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), n)); }
+
+void PutFixed(pf::ByteWriter& out, const std::string& text, size_t n) {
+  for (size_t i = 0; i < n; ++i) out.U8(i + 1 < n && i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
+}
+
+}  // namespace
+
+bool ReadCustomControlInfo(const uint8_t* data, size_t size, CustomControlInfo& info) {
+  pf::ByteReader in(data, size);
+  info = {};
+  info.version = in.U32();
+  const uint32_t count = in.U32();
+  if (!in.Has(124) || count == 0 || count > kMaxCtlTypes) return false;
+  info.className = FixedText(in.current(), 20);
+  in.Skip(20);
+  info.title = FixedText(in.current(), 94);
+  in.Skip(94 + 10);
+  for (uint32_t i = 0; i < count; ++i) {
+    CustomControlType t;
+    t.type = in.U32();
+    t.cx = in.U32();
+    t.cy = in.U32();
+    t.style = in.U32();
+    if (!in.Has(22)) return false;
+    t.description = FixedText(in.current(), 22);
+    in.Skip(22);
+    info.types.push_back(t);
+  }
+  return in.ok();
+}
+
+std::vector<uint8_t> WriteCustomControlInfo(const CustomControlInfo& info) {
+  std::vector<uint8_t> bytes;
+  pf::ByteWriter out(bytes);
+  out.U32(info.version);
+  out.U32(static_cast<uint32_t>(info.types.size()));
+  PutFixed(out, info.className, 20);
+  PutFixed(out, info.title, 94);
+  PutFixed(out, "", 10);
+  for (const CustomControlType& t : info.types) {
+    for (uint32_t v : {t.type, t.cx, t.cy, t.style}) out.U32(v);
+    PutFixed(out, t.description, 22);
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> WriteCustomControlStyle(const CustomControlStyle& style) {
+  std::vector<uint8_t> bytes;
+  pf::ByteWriter out(bytes);
+  for (uint32_t v : {style.x, style.y, style.cx, style.cy, style.id, style.style}) out.U32(v);
+  PutFixed(out, style.className, 20);
+  PutFixed(out, style.title, 94);
+  return bytes;
+}
+
+bool ReadCustomControlStyle(const uint8_t* data, size_t size, CustomControlStyle& style) {
+  if (size < kCtlStyleSize) return false;
+  pf::ByteReader in(data, size);
+  style.x = in.U32();
+  style.y = in.U32();
+  style.cx = in.U32();
+  style.cy = in.U32();
+  style.id = in.U32();
+  style.style = in.U32();
+  style.className = FixedText(in.current(), 20);
+  in.Skip(20);
+  style.title = FixedText(in.current(), 94);
+  return in.Skip(94);
+}
+
 void CControlTemplate::GetDefaultSize(int& cx, int& cy, bool& inPixels) const {
   cx = info_ ? info_->cx : 0;
   cy = info_ ? info_->cy : 0;
@@ -128,6 +237,7 @@ bool CControlTemplate::Matches(const ControlRecord& r) const {
     case Kind::VScrollBar: return cb == 0x84 && (r.style & 1);
     case Kind::HScrollBar: return cb == 0x84 && !(r.style & 1);
     case Kind::UserControl: return !r.className.empty();
+    case Kind::CustomControl: return !r.className.empty() && EqualNoCase(r.className, custom_->library.className);
     default: return !r.className.empty() && EqualNoCase(r.className, info_->className);
   }
 }
@@ -167,21 +277,62 @@ void CControlTemplate::WriteBinary(const CDialogItem& item, ControlRecord& r) co
   r.creationData = item.CreationData().bytes();
 }
 
+namespace {
+
+constexpr size_t kMaxCustomTemplates = 100;
+
+std::vector<std::unique_ptr<CControlTemplate>>& Installed() {
+  static std::vector<std::unique_ptr<CControlTemplate>> templates;
+  return templates;
+}
+
+}  // namespace
+
+int InstallCustomTemplate(std::unique_ptr<CControlTemplate> t) {
+  if (!t || t->kind() != Kind::CustomControl || Installed().size() >= kMaxCustomTemplates) return 0;
+  Installed().push_back(std::move(t));
+  return kFirstTool + 20 + static_cast<int>(Installed().size());
+}
+
+std::vector<CControlTemplate*> CustomTemplates() {
+  std::vector<CControlTemplate*> out;
+  for (const auto& t : Installed()) out.push_back(t.get());
+  return out;
+}
+
+CControlTemplate* CustomTemplateForTool(int tool) {
+  const int index = tool - kFirstTool - 21;
+  if (index < 0 || static_cast<size_t>(index) >= Installed().size()) return nullptr;
+  return Installed()[static_cast<size_t>(index)].get();
+}
+
+const CControlTemplate* FindCustomTemplate(const std::string& className) {
+  for (const auto& t : Installed())
+    if (EqualNoCase(className, t->customInfo()->className)) return t.get();
+  return nullptr;
+}
+
 const CControlTemplate* TemplateForTool(int tool) {
   int index = tool - kFirstTool;
-  if (index < 1 || index > 20) return nullptr;
+  if (index > 20) return CustomTemplateForTool(tool);
+  if (index < 1) return nullptr;
   return &Table().kinds[index - 1];
 }
 
 int ToolOfTemplate(const CControlTemplate* t) {
   for (int i = 0; i < 20; ++i)
     if (&Table().kinds[i] == t) return kFirstTool + 1 + i;
+  for (size_t i = 0; i < Installed().size(); ++i)
+    if (Installed()[i].get() == t) return kFirstTool + 21 + static_cast<int>(i);
   return -1;
 }
 
 const CControlTemplate* DialogTemplate() { return &Table().dialog; }
 
-const CControlTemplate* FindTemplate(const ControlRecord& record) {
+const CControlTemplate* FindTemplate(const ControlRecord& record, bool customFirst) {
+  if (customFirst)
+    for (const auto& t : Installed())
+      if (t->Matches(record)) return t.get();
   for (const CControlTemplate& t : Table().kinds)
     if (t.Matches(record)) return &t;
   return nullptr;

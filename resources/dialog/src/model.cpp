@@ -86,6 +86,7 @@ std::vector<PageInfo> PagesOfKind(Kind kind) {
     case Kind::ListView: return {General(335), {783, "List View", 339}, {714, "Look", 340}};
     case Kind::TabControl: return {General(335), {781, "Tab Control", 341}};
     case Kind::UserControl: return {General(328), {751, "Extra", 333}};
+    case Kind::CustomControl: return {General(329), {751, "Extra", 333}};
   }
   return {};
 }

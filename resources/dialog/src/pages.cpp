@@ -1,6 +1,8 @@
 // The dialog editor's property pages and the property object of its controls.
 #include "pages.h"
 
+#include "customctl.h"
+
 #include <groundwork/hexview.h>
 #include <oleglue/oleglue.h>
 #include <sundries/optioncombo.h>
@@ -18,6 +20,7 @@ namespace {
 
 constexpr int kTextEdit = 12019, kHelpEdit = 12099, kClassEdit = 12024, kXEdit = 12100, kYEdit = 12101;
 constexpr int kMenuCombo = 12022, kImageCombo = 12021, kChoicesEdit = 12125;
+constexpr int kCustomStyle = 12121, kCustomTitle = 12122;
 constexpr int kUserClassEdit = 12118, kStyleBitsEdit = 12119, kSizeEdit = 12126, kDataPlace = 12127;
 constexpr UINT kMaxDataSize = 1024;
 constexpr UINT kRefuseSize = 0x7FFF;  // the page's own note: show message 762 now
@@ -265,6 +268,8 @@ void CItemFormView::DoDataExchange(CDataExchange* pDX) {
     }
     if (m_pItem->IsDialog() && GetDlgItem(kMenuCombo)) ShowResources(kMenuCombo, kMenuEditor, m_pDoc->Model().menuId);
     if (!m_pItem->IsDialog() && GetDlgItem(kImageCombo)) ShowImages();
+    if (GetDlgItem(kCustomTitle) && m_pItem->GetTemplate() && m_pItem->GetTemplate()->customInfo())
+      SetDlgItemText(kCustomTitle, m_pItem->GetTemplate()->customInfo()->title.c_str());
     if (GetDlgItem(kUserClassEdit)) {
       SetDlgItemText(kUserClassEdit, m_pItem->GetClassName().c_str());
       char bits[16];
@@ -444,6 +449,10 @@ BOOL CItemFormView::OnCommand(WPARAM wParam, LPARAM lParam) {
         case kLook3D: m_pDoc->Set3DLook(IsDlgButtonChecked(kLook3D) == BST_CHECKED); return TRUE;
         default: break;
       }
+    }
+    if (code == BN_CLICKED && id == kCustomStyle) {
+      RunCustomStyleDialog(m_pDoc, this, m_pItem);
+      return TRUE;
     }
     if (code == BN_CLICKED) {
       const bool checked = GetDlgItem(id) && IsDlgButtonChecked(id) == BST_CHECKED;

@@ -33,9 +33,15 @@ bool BlocksFit(const CDialogItem& item) {
 
 void StoreItem(pf::ByteWriter& out, const CDialogItem& item) {
   if (!item.IsDialog()) {
-    out.U16(1);  // a standard or common kind, by its palette tool
-    out.U16(static_cast<uint16_t>(ToolOfTemplate(item.GetTemplate())));
-    WriteArchiveString(out, "");
+    if (item.GetTemplate()->kind() == Kind::CustomControl) {
+      out.U16(2);  // a custom control, by its library's class
+      out.U16(0);
+      WriteArchiveString(out, item.GetTemplate()->customInfo()->className);
+    } else {
+      out.U16(1);  // a standard or common kind, by its palette tool
+      out.U16(static_cast<uint16_t>(ToolOfTemplate(item.GetTemplate())));
+      WriteArchiveString(out, "");
+    }
   }
   out.U16(item.InitData().empty() ? 0 : 1);
   if (!item.InitData().empty()) WriteBlock(out, item.InitData());
@@ -52,14 +58,16 @@ void StoreItem(pf::ByteWriter& out, const CDialogItem& item) {
   for (int v : {0, 0, r.width(), r.height()}) out.U32(static_cast<uint32_t>(v));
 }
 
-bool LoadItem(pf::ByteReader& in, CDialogItem& item, bool isDialog) {
+bool LoadItem(pf::ByteReader& in, CDialogItem& item, bool isDialog, bool is32) {
   if (!isDialog) {
     uint16_t kind = in.U16();
     uint16_t value = in.U16();
     std::string name;
     if (!ReadArchiveString(in, name)) return false;
-    // Custom controls (kind 2) exist only for 16-bit targets; none is installed.
+    // A custom control (kind 2) belongs to 16-bit targets: there it is one of the installed library
+    // of its class, else a user control; a 32-bit target has none.
     const CControlTemplate* t = kind == 1 ? TemplateForTool(value) : nullptr;
+    if (kind == 2 && !is32) t = FindCustomTemplate(name) ? FindCustomTemplate(name) : TemplateForTool(kFirstTool + 20);
     if (t) item.SetTemplate(t);
   }
   if (in.U16() && !ReadBlock(in, item.InitData())) return false;
@@ -146,7 +154,7 @@ int CDialogDoc::LoadState(const std::vector<uint8_t>& data) {
   CDialogItem* dialog = CreateDialogItem();
   pf::ByteReader in(data);
   DialogHeaderRecord h;
-  if (!ReadDialogHeader(in, true, h) || !LoadItem(in, *dialog, true)) {
+  if (!ReadDialogHeader(in, true, h) || !LoadItem(in, *dialog, true, site_->Is32Bit())) {
     items_.Clear();
     CreateDialogItem();
     return Fail(kMsgOwn, kBadState), -1;
@@ -166,7 +174,7 @@ int CDialogDoc::LoadState(const std::vector<uint8_t>& data) {
   dialogClass = h.className.HasName() ? h.className.NameText() : "";
   for (uint32_t i = 0; i < h.count && in.ok(); ++i) {
     auto item = std::make_unique<CDialogItem>(nullptr);
-    if (!LoadItem(in, *item, false) || !item->GetTemplate()) {
+    if (!LoadItem(in, *item, false, site_->Is32Bit()) || !item->GetTemplate()) {
       if (!in.ok()) break;
       ReadIDInfo(in, *item);
       continue;
@@ -203,7 +211,7 @@ bool CDialogDoc::PasteControls(const std::vector<uint8_t>& stream, std::vector<C
   uint32_t count = in.U32();
   for (uint32_t i = 0; i < count && in.ok(); ++i) {
     auto item = std::make_unique<CDialogItem>(nullptr);
-    bool ok = LoadItem(in, *item, false);
+    bool ok = LoadItem(in, *item, false, site_->Is32Bit());
     if (!ok && !in.ok()) break;
     if (!ReadIDInfo(in, *item)) break;
     if (!ok || !item->GetTemplate()) continue;
@@ -224,7 +232,7 @@ bool CDialogDoc::ReadDragStream(const std::vector<uint8_t>& stream, int& x, int&
   rects.clear();
   for (uint32_t i = 0; i < count && in.ok(); ++i) {
     CDialogItem item(nullptr);
-    bool ok = LoadItem(in, item, false);
+    bool ok = LoadItem(in, item, false, site_->Is32Bit());
     if (!ok && !in.ok()) break;
     if (!ReadIDInfo(in, item)) return false;
     if (ok && item.GetTemplate()) rects.push_back(item.GetRect());

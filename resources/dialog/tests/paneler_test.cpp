@@ -963,6 +963,48 @@ TEST(Surface, TestRunTemplateIsThe32BitForm) {
   }
 }
 
+// The test run's and the preview's templates: a popup at the dialog's place and a child at
+// 10, 10, neither with menu or class; a user control, whose window class the run may lack, is an
+// owner-drawn button in its place with its text; other controls stay as they are.
+TEST(Surface, TestRunAndPreviewTemplatesDrawUserControlsAsButtonsInTheirPlace) {
+  RecordingSite site;
+  site.platform = "32";
+  CDialogDoc doc(&site);
+  doc.InitNewResource();
+  doc.dialogX = 30;
+  doc.dialogY = 40;
+  CDialogItem* user = Add(doc, 13021, 0x50010000, "Dial", {7, 7, 57, 27}, ResourceId::Number(1010));
+  user->SetClassName("MyDial");
+  Add(doc, 13006, 0x50010000, "OK", {64, 7, 114, 21}, ResourceId::Number(1));
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    uint32_t popupOrChild;
+    int x, y;
+  } cases[] = {{"test run", doc.TestTemplate(), kWsPopup, 30, 40}, {"preview", doc.PreviewTemplate(), kWsChild, 10, 10}};
+  for (const Case& c : cases) {
+    pf::ByteReader in(c.bytes.data(), c.bytes.size());
+    DialogHeaderRecord h;
+    ASSERT_TRUE(ReadDialogHeader(in, true, h)) << c.name;
+    EXPECT_EQ(h.style & (kWsPopup | kWsChild), c.popupOrChild) << c.name;
+    EXPECT_EQ(h.x, c.x) << c.name;
+    EXPECT_EQ(h.y, c.y) << c.name;
+    ASSERT_EQ(h.count, 2u) << c.name;
+    ControlRecord r;
+    ASSERT_TRUE(ReadControlRecord(in, true, false, r)) << c.name;
+    EXPECT_EQ(r.style, 0x5000000Bu) << c.name;
+    EXPECT_EQ(r.id, 0xFFFF) << c.name;
+    EXPECT_EQ(r.classByte, 0x80) << c.name;
+    EXPECT_TRUE(r.className.empty()) << c.name;
+    EXPECT_EQ(r.text, "Dial") << c.name;
+    EXPECT_EQ(std::vector<int>({r.x, r.y, r.cx, r.cy}), std::vector<int>({7, 7, 50, 20})) << c.name;
+    ASSERT_TRUE(ReadControlRecord(in, true, false, r)) << c.name;
+    EXPECT_EQ(r.text, "OK") << c.name;
+    EXPECT_EQ(r.classByte, 0x80) << c.name;
+    EXPECT_EQ(std::vector<int>({r.x, r.y, r.cx, r.cy}), std::vector<int>({64, 7, 50, 14})) << c.name;
+  }
+}
+
 // The Controls menu's layout and Dialog's Snap to Grid on the selected controls, the current
 // one the reference: only rectangles that change come back.
 TEST(Surface, LayoutCommandsMoveTheSelectionAgainstTheReference) {
@@ -1567,4 +1609,120 @@ TEST(Document, WizardLayoutsOfNewDialogs) {
     }
     if (c.type == CDialogDoc::kWizardStandard || !c.known) EXPECT_EQ(doc.Dump(), plain.Dump()) << c.type;
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Custom controls
+
+namespace {
+
+CustomControlInfo DialLibrary(size_t types) {
+  CustomControlInfo info;
+  info.version = 0x100;
+  info.className = "DialControl";
+  info.title = "Dial Control";
+  for (size_t i = 0; i < types; ++i)
+    info.types.push_back({static_cast<uint32_t>(i), 40 + static_cast<uint32_t>(i), 20, 0x50000000u | static_cast<uint32_t>(i),
+                          "Type " + std::to_string(i)});
+  return info;
+}
+
+}  // namespace
+
+// A library's information record holds 1 to 12 control types; none, 13 or a record that ends
+// inside its types is refused. What is read is what was written, texts cut to their fields.
+TEST(CustomControls, TheInformationRecordHoldsOneToTwelveTypes) {
+  struct Case {
+    size_t types;
+    size_t cut;  // bytes left off the end
+    bool ok;
+  } cases[] = {{0, 0, false}, {1, 0, true}, {12, 0, true}, {13, 0, false}, {2, 1, false}, {1, 38, false}};
+  for (const Case& c : cases) {
+    Bytes bytes = WriteCustomControlInfo(DialLibrary(c.types));
+    ASSERT_EQ(bytes.size(), kCtlInfoHeaderSize + c.types * kCtlTypeSize);
+    bytes.resize(bytes.size() - c.cut);
+    CustomControlInfo read;
+    EXPECT_EQ(ReadCustomControlInfo(bytes.data(), bytes.size(), read), c.ok) << c.types << " types, " << c.cut << " cut";
+    if (!c.ok) continue;
+    EXPECT_EQ(read.className, "DialControl");
+    EXPECT_EQ(read.title, "Dial Control");
+    ASSERT_EQ(read.types.size(), c.types);
+    EXPECT_EQ(read.types.back().description, "Type " + std::to_string(c.types - 1));
+    EXPECT_EQ(read.types.back().cx, 40 + c.types - 1);
+  }
+  CustomControlInfo longNames = DialLibrary(1);
+  longNames.className = std::string(30, 'C');
+  CustomControlInfo read;
+  Bytes bytes = WriteCustomControlInfo(longNames);
+  ASSERT_TRUE(ReadCustomControlInfo(bytes.data(), bytes.size(), read));
+  EXPECT_EQ(read.className, std::string(19, 'C'));
+}
+
+// The style record the library's dialog edits comes back as it was written, 138 bytes.
+TEST(CustomControls, TheStyleRecordRoundTrips) {
+  CustomControlStyle style{88, 44, 60, 20, 0, 0x50000003, "DialControl", "Ticked dial"};
+  Bytes bytes = WriteCustomControlStyle(style);
+  ASSERT_EQ(bytes.size(), kCtlStyleSize);
+  CustomControlStyle read;
+  ASSERT_TRUE(ReadCustomControlStyle(bytes.data(), bytes.size(), read));
+  EXPECT_EQ(std::vector<uint32_t>({read.x, read.y, read.cx, read.cy, read.style}),
+            std::vector<uint32_t>({88, 44, 60, 20, 0x50000003}));
+  EXPECT_EQ(read.className, "DialControl");
+  EXPECT_EQ(read.title, "Ticked dial");
+  EXPECT_FALSE(ReadCustomControlStyle(bytes.data(), bytes.size() - 1, read));
+}
+
+// An installed custom-control template: its tool follows the standard ones, a new control takes
+// its library's class and title and its current type's size and style; a record of its class is
+// found as it on a 16-bit target only (elsewhere a user control); its pages are the custom
+// control's and the Extra page; the editor's stream names it by its class, so a pasted copy is
+// of the same kind.
+TEST(CustomControls, AnInstalledTemplateMakesAndRecognisesItsControls) {
+  auto owned = std::make_unique<CControlTemplate>(DialLibrary(2));
+  CControlTemplate* dial = owned.get();
+  const int tool = InstallCustomTemplate(std::move(owned));
+  ASSERT_GE(tool, 13022);
+  EXPECT_EQ(TemplateForTool(tool), dial);
+  EXPECT_EQ(ToolOfTemplate(dial), tool);
+  EXPECT_EQ(FindCustomTemplate("dialcontrol"), dial);
+  EXPECT_FALSE(dial->SelectType(2));
+  ASSERT_TRUE(dial->SelectType(1));
+
+  RecordingSite site;
+  site.platform = "16";
+  CDialogDoc doc(&site);
+  doc.InitNewResource();
+  CDialogItem* c = doc.AddControl(tool);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->GetClassName(), "DialControl");
+  EXPECT_EQ(c->GetText(), "Dial Control");
+  EXPECT_EQ(c->GetStyle(), 0x50000001u);
+  EXPECT_EQ(c->GetRect().width(), 41);
+  EXPECT_EQ(c->GetRect().height(), 20);
+
+  ControlRecord record;
+  record.className = "DIALCONTROL";
+  EXPECT_EQ(FindTemplate(record, true), dial);
+  EXPECT_EQ(FindTemplate(record, false)->kind(), Kind::UserControl);
+
+  std::vector<int> pages;
+  for (const PageInfo& p : PagesOfKind(Kind::CustomControl)) pages.push_back(p.templateId);
+  EXPECT_EQ(pages, std::vector<int>({329, 333}));
+
+  Bytes stream = doc.SerializeControls({c}, 0, 0);
+  CDialogDoc other(&site);
+  other.InitNewResource();
+  std::vector<CDialogItem*> added;
+  ASSERT_TRUE(other.PasteControls(stream, &added));
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0]->GetTemplate(), dial);
+  // A class no installed library has comes as a user control.
+  const std::string key = "DialControl";
+  auto at = std::search(stream.begin(), stream.end(), key.begin(), key.end());
+  ASSERT_NE(at, stream.end());
+  at[4] = 'X';
+  added.clear();
+  ASSERT_TRUE(other.PasteControls(stream, &added));
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0]->GetTemplate()->kind(), Kind::UserControl);
 }

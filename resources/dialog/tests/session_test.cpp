@@ -99,6 +99,9 @@ class DialogEditorSession : public ::testing::Test {
       if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
     for (const char* name : kOthers) Register(name, std::string(ATELIER_FIXTURE_DIR) + "/" + name + ".so");
     Register("PANELER", PANELER_PATH);
+    // Each session starts from the editor's default settings (the grid a session set stays in the
+    // profile the tests share).
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Vantorixland\\Formwright\\DialogEditor");
   }
 };
 
@@ -416,11 +419,8 @@ TEST_F(DialogEditorSession, SaveAsAScriptWritesTheDialogsStatements) {
   EXPECT_NE(script.find("\r\n" + statement), std::string::npos) << statement << "\n" << script;
 }
 
-// A 16-bit .RES (our compiler's form without -32): the palette offers the selection and the
-// standard kinds only, twelve tools in two columns; its push-button tool still places a button,
-// which the saved 16-bit dialog holds.
-TEST_F(DialogEditorSession, ASixteenBitDialogsPaletteHasTheStandardTools) {
-  pftest::TempDir dir;
+// The 16-bit sessions' file: old.res, the Settings dialog in our compiler's form without -32.
+void CompileSixteenBit(const pftest::TempDir& dir) {
   dir.write("old.rc",
             "101 DIALOG 0, 0, 200, 110\r\n"
             "STYLE 0x80C80080\r\n"
@@ -433,6 +433,14 @@ TEST_F(DialogEditorSession, ASixteenBitDialogsPaletteHasTheStandardTools) {
             "END\r\n");
   pftest::RunResult rc = Tool(dir, {KILNC_PATH, "-o" + dir.host("old.res"), dir.host("old.rc")});
   ASSERT_TRUE(rc.ok()) << rc.out;
+}
+
+// A 16-bit .RES (our compiler's form without -32): the palette offers the selection and the
+// standard kinds only, twelve tools in two columns; its push-button tool still places a button,
+// which the saved 16-bit dialog holds.
+TEST_F(DialogEditorSession, ASixteenBitDialogsPaletteHasTheStandardTools) {
+  pftest::TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(CompileSixteenBit(dir));
   const char* window = "\"old.res [ Binary resource for Windows 3.1 ]\"";
   Session s = RunShell(dir,
                        std::string("wait window ") + window + "\n"
@@ -1131,4 +1139,117 @@ TEST_F(DialogEditorSession, AnExtendedDialogKeepsItsFormInAFileOpenedForWindowsN
                        "kinds.res");
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   EXPECT_EQ(Extract(dir, "kinds.res", "DIALOG", "102", "102.saved"), before102);
+}
+
+// The browser previews the chosen dialog beside its list: the dialog itself, built from the
+// editor's bytes as a child of a disabled window there with its caption inactive; a user control
+// and an owner-drawn button are drawn as placeholders. Choosing the other dialog previews that
+// one instead, and opening it in place ends the preview.
+TEST_F(DialogEditorSession, TheBrowserPreviewsTheChosenDialog) {
+  pftest::TempDir dir;
+  dir.write("app.rc", std::string(kSettings) +
+            "102 DIALOG 0, 0, 120, 64\n"
+            "STYLE 0x80C80080\n"
+            "CAPTION \"Drawn\"\n"
+            "FONT 8, \"MS Sans Serif\"\n"
+            "BEGIN\n"
+            "    CONTROL \"Dial\", 1010, \"MyDial\", 0x50010000, 7, 7, 50, 20\n"
+            "    PUSHBUTTON \"Painted\", 1011, 7, 34, 50, 14, 0x0000000B\n"
+            "    DEFPUSHBUTTON \"OK\", 1, 64, 7, 50, 14\n"
+            "END\n");
+  Compile(dir, dir.host("app.rc"), "app.res");
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  Session s = RunShell(dir,
+                       "wait window " + window + "\n"
+                       "click " + window + "/59648 at 40 52\n"
+                       "wait window " + window + "/59648/PanelerPreview\n"
+                       "tree " + window + "/59648/PanelerPreview\n"
+                       "snapshot window " + window + " preview_drawn.png\n"
+                       "click " + window + "/59648 at 40 38\n"
+                       "tree " + window + "/59648/PanelerPreview\n"
+                       "snapshot window " + window + " preview_settings.png\n"
+                       "key Return\n"
+                       "wait window " + window + "/PanelerDialogFrame\n"
+                       "expect no window " + window + "/59648/PanelerPreview\n"
+                       "key Esc\n"
+                       "wait window " + window + "/59648/PanelerPreview\n"
+                       "quit\n",
+                       "app.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_preview.transcript");
+  for (const char* png : {"preview_drawn.png", "preview_settings.png"}) KeepSnapshot(dir, png);
+}
+
+// A custom control of an installed library on a 16-bit dialog: of the libraries the shell's
+// Preferences listed, one that is not there is reported (757) and DIAL.DLL is loaded when the
+// dialog opens; its title ends the Tool menu;
+// choosing it asks for one of its control types in "Custom control style" ("Flat dial"), and the
+// next click places that type with the library's class, size and style. Its General page shows
+// the library's title; Style... runs the library's own dialog, whose Yes sets the ticks style,
+// makes the dial wider and retitles it: one style step and one move, each undoable — Ctrl+Z takes
+// the move back. The saved dialog holds the control with the library's class and the new style.
+TEST_F(DialogEditorSession, ACustomControlOfAnInstalledLibraryIsPlacedAndStyledByItsLibrary) {
+  pftest::TempDir dir;
+  for (const char* name : {"dial.dll", "dial.so"}) std::filesystem::copy_file(DIALCTL_PATH, dir.host(name));
+  ASSERT_NO_FATAL_FAILURE(CompileSixteenBit(dir));
+  const char kSection[] = "Software\\Vantorixland\\Formwright\\Custom Controls";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, kSection, &key), ERROR_SUCCESS);
+  // A library that is not there first: it is reported and the next one still loads.
+  const DWORD count = 2;
+  ASSERT_EQ(RegSetValueExA(key, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count), ERROR_SUCCESS);
+  const std::string missing = "missing.dll", library = dir.win("dial.dll");
+  ASSERT_EQ(RegSetValueExA(key, "Control 1", 0, REG_SZ, reinterpret_cast<const BYTE*>(missing.c_str()),
+                           static_cast<DWORD>(missing.size() + 1)),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(key, "Control 2", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()),
+                           static_cast<DWORD>(library.size() + 1)),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  struct Forget {
+    const char* section;
+    ~Forget() { RegDeleteKeyA(HKEY_CURRENT_USER, section); }
+  } forget{kSection};
+  const char* window = "\"old.res [ Binary resource for Windows 3.1 ]\"";
+  Session s = RunShell(dir,
+                       std::string("wait window ") + window + "\n"
+                       "answer box \"Formwright\" \"missing.dll\" OK\n"
+                       "key Return\n"
+                       "wait window " + window + "/PanelerDialogFrame\n"
+                       "click at 150 23\n"
+                       "key Alt+T\n"
+                       "snapshot screen tool_menu.png\n"
+                       "menu \"Dial Control\"\n"
+                       "wait window \"Custom control style\"\n"
+                       "tree \"Custom control style\"\n"
+                       "click \"Custom control style\"/12123 at 20 22\n"
+                       "snapshot window \"Custom control style\" chooser.png\n"
+                       "click \"Custom control style\"/1\n"
+                       "expect no window \"Custom control style\"\n"
+                       "click " + window + "/PanelerDialogFrame at 150 72\n"
+                       "tree " + window + "/PanelerDialogFrame\n"
+                       "key Return\n"
+                       "wait window \"FM_PSheet\"/12121\n"
+                       "tree \"FM_PSheet\"/12122\n"
+                       "snapshot window \"FM_PSheet\" custom_page.png\n"
+                       "answer box \"Dial Control Style\" \"Tick marks\" Yes\n"
+                       "click \"FM_PSheet\"/12121\n"
+                       "tree " + window + "/PanelerDialogFrame\n"
+                       "snapshot window " + window + " custom_styled.png\n"
+                       "click " + window + "/PanelerDialogFrame at 30 30\n"
+                       "key Ctrl+Z\n"
+                       "tree " + window + "/PanelerDialogFrame\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "old.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_custom.transcript");
+  for (const char* png : {"tool_menu.png", "chooser.png", "custom_page.png", "custom_styled.png"}) KeepSnapshot(dir, png);
+  Extract(dir, "old.res", "DIALOG", "101", "101.bin");
+  pftest::RunResult host =
+      Tool(dir, {REHOST_PATH, PANELER_PATH, "--platform", "16", "load", dir.host("101.bin"), "script", "-"});
+  ASSERT_TRUE(host.ok()) << host.out;
+  EXPECT_NE(host.out.find("CONTROL         \"Ticked dial\", 1000, \"DialControl\", 0x00000003, \t88,44,60,20"), std::string::npos)
+      << host.out;
 }

@@ -99,6 +99,9 @@ class CDialogDoc : public RE_IEditorDocument {
   // The binary form of the dialog for a test run (a top-level popup, no menu or class) and the
   // initialisation records of its controls, in that order.
   std::vector<uint8_t> TestTemplate() const;
+  // The binary form of the dialog for the shell's preview: a child window (no menu or class) at
+  // 10, 10 dialog units.
+  std::vector<uint8_t> PreviewTemplate() const;
 
   CDialogItemList& items() { return items_; }
   const CDialogItemList& items() const { return items_; }

@@ -78,8 +78,35 @@ struct DialogHeaderRecord {
 enum class Kind {
   Dialog, Picture, StaticText, Edit, GroupBox, PushButton, CheckBox, RadioButton, ListBox, ComboBox,
   VScrollBar, HScrollBar, Animate, TabControl, TreeView, ListView, HotKey, TrackBar, Progress, UpDown,
-  UserControl
+  UserControl, CustomControl
 };
+
+// What a custom-control library says of its controls: the information record of the
+// custom-control interface in its 32-bit unpadded form (version, type count, a 20-byte class name,
+// a 94-byte title, 10 reserved bytes, then 38 bytes a type: type, width, height and style as
+// DWORDs and a 22-byte description).
+struct CustomControlType {
+  uint32_t type = 0, cx = 0, cy = 0, style = 0;
+  std::string description;
+};
+struct CustomControlInfo {
+  uint32_t version = 0;
+  std::string className, title;
+  std::vector<CustomControlType> types;
+};
+constexpr size_t kCtlInfoHeaderSize = 132, kCtlTypeSize = 38, kMaxCtlTypes = 12;
+// False when the record is shorter than its types or holds none or more than 12.
+bool ReadCustomControlInfo(const uint8_t* data, size_t size, CustomControlInfo& info);
+std::vector<uint8_t> WriteCustomControlInfo(const CustomControlInfo& info);
+// The style record a library's style function edits: x, y, width, height (dialog units), ID and
+// style as DWORDs, a 20-byte class name and a 94-byte title; 138 bytes.
+struct CustomControlStyle {
+  uint32_t x = 0, y = 0, cx = 0, cy = 0, id = 0, style = 0;
+  std::string className, title;
+};
+constexpr size_t kCtlStyleSize = 138;
+std::vector<uint8_t> WriteCustomControlStyle(const CustomControlStyle& style);
+bool ReadCustomControlStyle(const uint8_t* data, size_t size, CustomControlStyle& style);
 
 // The defaults of one kind of control.
 struct ControlKindInfo {
@@ -109,6 +136,17 @@ class CControlTemplate {
  public:
   CControlTemplate(Kind kind, uint8_t classByte, const ControlKindInfo* info, const StyleTableEntry* table,
                    bool usesCommonStyles);
+  // A kind of a custom-control library: its class and title, the size and style of its current
+  // control type (the first).
+  explicit CControlTemplate(const CustomControlInfo& library);
+  ~CControlTemplate();
+  CControlTemplate(const CControlTemplate&) = delete;
+  CControlTemplate& operator=(const CControlTemplate&) = delete;
+  // A custom control's library record and current type; SelectType takes a type number of the
+  // library (false for one it lacks).
+  const CustomControlInfo* customInfo() const;
+  int currentType() const;
+  bool SelectType(int type);
   Kind kind() const { return kind_; }
   uint8_t classByte() const { return classByte_; }
   const ControlKindInfo* info() const { return info_; }
@@ -140,14 +178,23 @@ class CControlTemplate {
   const ControlKindInfo* info_;
   const StyleTableEntry* table_;
   bool common_;
+  struct Custom;
+  std::unique_ptr<Custom> custom_;
 };
 
 // The template table: index = palette tool id - 13001 (0, the selection tool, is empty).
 const CControlTemplate* TemplateForTool(int tool);
 int ToolOfTemplate(const CControlTemplate* t);  // -1 when not in the table
 const CControlTemplate* DialogTemplate();
-// The first template of tools 1 to 20 that matches the record, or none.
-const CControlTemplate* FindTemplate(const ControlRecord& record);
+// The first template of tools 1 to 20 that matches the record, or none; with `customFirst` (a
+// 16-bit target) the installed custom-control templates are asked before them.
+const CControlTemplate* FindTemplate(const ControlRecord& record, bool customFirst = false);
+// Custom-control templates, shared by every document: installed from tool 13022 on (at most 100;
+// 0 when full); by tool, and the first whose class name is `className` (letter case ignored).
+int InstallCustomTemplate(std::unique_ptr<CControlTemplate> t);
+std::vector<CControlTemplate*> CustomTemplates();
+CControlTemplate* CustomTemplateForTool(int tool);
+const CControlTemplate* FindCustomTemplate(const std::string& className);
 
 // A rectangle in dialog units.
 struct DlgRect {
