@@ -701,11 +701,20 @@ bool cEditBuffer::WriteToStore(cFileOutStore& store, int mode) {
   // once the file is in place (SaveToFile), so that a failed save moves no position.
   std::string block;
   block.reserve(kSaveBlock);
+  const char eol0 = eol[0];
+  const char eol1 = eolLen > 1 ? eol[1] : 0;
   // Whether the bytes right after a line's text are the line end it is written with (as in a
   // line still in its load block): such lines, one after another in memory, go out as they stand.
   auto asItStands = [&](const sLineRec* l) {
-    if (!l->next || !l->text || l->size != l->used + eolLen || std::memcmp(l->text + l->used, eol, eolLen) != 0) return false;
+    if (!l->next || !l->text || l->size != l->used + eolLen) return false;
+    const char* after = l->text + l->used;
+    if (after[0] != eol0 || (eolLen > 1 && after[1] != eol1)) return false;
     return !(mode & 1) || l->used == 0 || (l->text[l->used - 1] != ' ' && l->text[l->used - 1] != '\t');
+  };
+  auto flushBlock = [&] {
+    if (block.empty()) return;
+    store.Write(block.data(), static_cast<uint32_t>(block.size()));
+    block.clear();
   };
   for (sLineRec* l = m_lines.First(); l && store.Good(); l = l->next) {
     if (asItStands(l)) {
@@ -716,21 +725,22 @@ bool cEditBuffer::WriteToStore(cFileOutStore& store, int mode) {
         l = l->next;
         end = l->text + l->size;
       }
-      if (block.size() + static_cast<size_t>(end - from) > kSaveBlock) {
-        store.Write(block.data(), static_cast<uint32_t>(block.size()));
-        block.clear();
+      const size_t run = static_cast<size_t>(end - from);
+      if (block.size() + run > kSaveBlock) flushBlock();
+      // A run that fills most of a block (the lines of a load block) is written from where it
+      // lies, without a copy.
+      if (block.empty() && run >= kSaveBlock / 2) {
+        store.Write(from, static_cast<uint32_t>(run));
+        continue;
       }
-      block.append(from, static_cast<size_t>(end - from));
+      block.append(from, run);
       continue;
     }
     uint32_t ending = l->next ? eolLen : 0;
     uint32_t used = l->used;
     if (mode & 1)
       while (used > 0 && (l->text[used - 1] == ' ' || l->text[used - 1] == '\t')) --used;
-    if (block.size() + used + ending > kSaveBlock) {
-      store.Write(block.data(), static_cast<uint32_t>(block.size()));
-      block.clear();
-    }
+    if (block.size() + used + ending > kSaveBlock) flushBlock();
     if (used + ending > kSaveBlock) {
       store.Write(l->text, used);
       store.Write(eol, ending);
