@@ -83,6 +83,19 @@ uint32_t cFileInStore::Read(char* into, uint32_t n) {
   return total;
 }
 
+bool cFileInStore::ReadOnce(char* into, uint32_t n, uint32_t* got) {
+  *got = 0;
+  DWORD read = 0;
+  if (!Good() || !ReadFile(m_handle, into, n, &read, nullptr)) return false;
+  *got = read;
+  m_position += read;
+  if (read < n) {
+    m_end = true;
+    m_knownSize = m_position;
+  }
+  return true;
+}
+
 int64_t cFileInStore::Tell() const { return m_position; }
 
 void cFileInStore::Seek(int64_t at) {
@@ -526,15 +539,25 @@ bool cEditBuffer::LoadFromStore(cFileInStore& store, int mode, int64_t size) {
   }
 }
 
-bool cEditBuffer::TextCannotHold(cFileInStore& store, int64_t size, std::string_view bytes, std::string& scratch) {
+bool cEditBuffer::TextCannotHold(cFileInStore& store, int64_t& size, std::string_view bytes, std::string& scratch) {
   using namespace edbufio_local;
-  if (bytes.empty() || size < 0 || size > kLongLine || !store.Good()) return false;
+  if (bytes.empty() || size > kLongLine || !store.Good()) return false;
   // A file of at most kLongLine bytes is read by the load as one block: its line-end check sees
   // the whole file, and its lines are the block cut at line feeds (and ended at a Ctrl-Z).
-  scratch.resize(static_cast<size_t>(size));
   const int64_t start = store.Tell();
-  uint32_t got = store.Read(scratch.data(), static_cast<uint32_t>(size));
-  bool cannot = store.Good() && got == static_cast<uint32_t>(size);
+  uint32_t got;
+  bool cannot;
+  if (size < 0) {
+    // A refused read (another's locked region past the end, say) leaves the size to be asked for
+    // and the file to the load, which reads it as any open does.
+    scratch.resize(kLongLine + 1);
+    cannot = store.ReadOnce(scratch.data(), kLongLine + 1, &got) && got <= kLongLine;
+    if (cannot) size = got;
+  } else {
+    scratch.resize(static_cast<size_t>(size));
+    got = store.Read(scratch.data(), static_cast<uint32_t>(size));
+    cannot = store.Good() && got == static_cast<uint32_t>(size);
+  }
   if (cannot) cannot = LineEndsOf(scratch.data(), got) != kLineEndBinary;
   if (cannot) cannot = !memmem(scratch.data(), got, bytes.data(), bytes.size());
   if (!cannot) store.Seek(start);
