@@ -51,6 +51,10 @@ class cFileInStore {
   bool Good() const { return m_handle != INVALID_HANDLE_VALUE && !m_failed; }
   bool AtEnd() const { return m_end; }
   uint32_t Read(char* into, uint32_t n);
+  // One read of up to n bytes into `got`, for a regular file only: its read stops short only at
+  // the file's end, so a short read ends the store there and gives the file's size without asking
+  // for it. False when the read was refused; the store is then as it was.
+  bool ReadOnce(char* into, uint32_t n, uint32_t* got);
   int64_t Tell() const;
   void Seek(int64_t at);
   int64_t Size() const;
@@ -208,8 +212,10 @@ class cEditBuffer {
   // hold `bytes`: a file small enough to be its own first block is read whole into `scratch` and
   // looked through once, as the lines of a text file are pieces of its bytes. False when that
   // cannot tell (a larger file, a binary one shown as its dump, a failed read); the store is then
-  // back at its start for the load.
-  static bool TextCannotHold(cFileInStore& store, int64_t size, std::string_view bytes, std::string& scratch);
+  // back at its start for the load. A `size` below 0 is not known yet: the store, a regular file,
+  // is then read in one read of a byte more than such a block, and `size` becomes the file's size
+  // when that read stopped short (else it stays unknown).
+  static bool TextCannotHold(cFileInStore& store, int64_t& size, std::string_view bytes, std::string& scratch);
   // Cuts a block into line records appended to the list; false when no record could be had.
   bool BuildLineTable(char* block, uint32_t n);
   static int FormatBinaryLine(uint32_t offset, const unsigned char* first, const unsigned char* end, char* out);

@@ -83,6 +83,19 @@ uint32_t cFileInStore::Read(char* into, uint32_t n) {
   return total;
 }
 
+bool cFileInStore::ReadOnce(char* into, uint32_t n, uint32_t* got) {
+  *got = 0;
+  DWORD read = 0;
+  if (!Good() || !ReadFile(m_handle, into, n, &read, nullptr)) return false;
+  *got = read;
+  m_position += read;
+  if (read < n) {
+    m_end = true;
+    m_knownSize = m_position;
+  }
+  return true;
+}
+
 int64_t cFileInStore::Tell() const { return m_position; }
 
 void cFileInStore::Seek(int64_t at) {
@@ -526,15 +539,25 @@ bool cEditBuffer::LoadFromStore(cFileInStore& store, int mode, int64_t size) {
   }
 }
 
-bool cEditBuffer::TextCannotHold(cFileInStore& store, int64_t size, std::string_view bytes, std::string& scratch) {
+bool cEditBuffer::TextCannotHold(cFileInStore& store, int64_t& size, std::string_view bytes, std::string& scratch) {
   using namespace edbufio_local;
-  if (bytes.empty() || size < 0 || size > kLongLine || !store.Good()) return false;
+  if (bytes.empty() || size > kLongLine || !store.Good()) return false;
   // A file of at most kLongLine bytes is read by the load as one block: its line-end check sees
   // the whole file, and its lines are the block cut at line feeds (and ended at a Ctrl-Z).
-  scratch.resize(static_cast<size_t>(size));
   const int64_t start = store.Tell();
-  uint32_t got = store.Read(scratch.data(), static_cast<uint32_t>(size));
-  bool cannot = store.Good() && got == static_cast<uint32_t>(size);
+  uint32_t got;
+  bool cannot;
+  if (size < 0) {
+    // A refused read (another's locked region past the end, say) leaves the size to be asked for
+    // and the file to the load, which reads it as any open does.
+    scratch.resize(kLongLine + 1);
+    cannot = store.ReadOnce(scratch.data(), kLongLine + 1, &got) && got <= kLongLine;
+    if (cannot) size = got;
+  } else {
+    scratch.resize(static_cast<size_t>(size));
+    got = store.Read(scratch.data(), static_cast<uint32_t>(size));
+    cannot = store.Good() && got == static_cast<uint32_t>(size);
+  }
   if (cannot) cannot = LineEndsOf(scratch.data(), got) != kLineEndBinary;
   if (cannot) cannot = !memmem(scratch.data(), got, bytes.data(), bytes.size());
   if (!cannot) store.Seek(start);
@@ -701,11 +724,20 @@ bool cEditBuffer::WriteToStore(cFileOutStore& store, int mode) {
   // once the file is in place (SaveToFile), so that a failed save moves no position.
   std::string block;
   block.reserve(kSaveBlock);
+  const char eol0 = eol[0];
+  const char eol1 = eolLen > 1 ? eol[1] : 0;
   // Whether the bytes right after a line's text are the line end it is written with (as in a
   // line still in its load block): such lines, one after another in memory, go out as they stand.
   auto asItStands = [&](const sLineRec* l) {
-    if (!l->next || !l->text || l->size != l->used + eolLen || std::memcmp(l->text + l->used, eol, eolLen) != 0) return false;
+    if (!l->next || !l->text || l->size != l->used + eolLen) return false;
+    const char* after = l->text + l->used;
+    if (after[0] != eol0 || (eolLen > 1 && after[1] != eol1)) return false;
     return !(mode & 1) || l->used == 0 || (l->text[l->used - 1] != ' ' && l->text[l->used - 1] != '\t');
+  };
+  auto flushBlock = [&] {
+    if (block.empty()) return;
+    store.Write(block.data(), static_cast<uint32_t>(block.size()));
+    block.clear();
   };
   for (sLineRec* l = m_lines.First(); l && store.Good(); l = l->next) {
     if (asItStands(l)) {
@@ -716,21 +748,22 @@ bool cEditBuffer::WriteToStore(cFileOutStore& store, int mode) {
         l = l->next;
         end = l->text + l->size;
       }
-      if (block.size() + static_cast<size_t>(end - from) > kSaveBlock) {
-        store.Write(block.data(), static_cast<uint32_t>(block.size()));
-        block.clear();
+      const size_t run = static_cast<size_t>(end - from);
+      if (block.size() + run > kSaveBlock) flushBlock();
+      // A run that fills most of a block (the lines of a load block) is written from where it
+      // lies, without a copy.
+      if (block.empty() && run >= kSaveBlock / 2) {
+        store.Write(from, static_cast<uint32_t>(run));
+        continue;
       }
-      block.append(from, static_cast<size_t>(end - from));
+      block.append(from, run);
       continue;
     }
     uint32_t ending = l->next ? eolLen : 0;
     uint32_t used = l->used;
     if (mode & 1)
       while (used > 0 && (l->text[used - 1] == ' ' || l->text[used - 1] == '\t')) --used;
-    if (block.size() + used + ending > kSaveBlock) {
-      store.Write(block.data(), static_cast<uint32_t>(block.size()));
-      block.clear();
-    }
+    if (block.size() + used + ending > kSaveBlock) flushBlock();
     if (used + ending > kSaveBlock) {
       store.Write(l->text, used);
       store.Write(eol, ending);

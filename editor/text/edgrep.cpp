@@ -220,10 +220,12 @@ bool cFileTextTest::Matches(const cFileSpec& file, bool regular) {
     QuietPrompts quiet;
     cFileInStore store(path);
     if (!store.Good()) return false;
-    const int64_t size = store.Size();
-    // A file whose bytes lack what every match holds is passed over without making its lines.
+    // A file whose bytes lack what every match holds is passed over without making its lines; a
+    // small one is read whole in one read, which also gives its size.
+    int64_t size = -1;
     const sEngineLineMatch* engine = m_match.target<sEngineLineMatch>();
     if (engine && cEditBuffer::TextCannotHold(store, size, engine->searcher->Probe(), m_scratch)) return false;
+    if (size < 0) size = store.Size();
     buffer.emplace();
     if (!buffer->LoadFromStore(store, 1, size)) return false;
   }

@@ -6,11 +6,15 @@
 //   quilltext_bench [host-folder] [megabytes]
 //   quilltext_bench --open FILE     opens FILE and prints its line count, nothing else: a whole
 //                                   process to time beside `sed -n '$='` on the same file
-//   quilltext_bench --save FILE     opens FILE and saves it again (its text unchanged, marked changed)
+//   quilltext_bench --save FILE     opens FILE and saves it again (its text unchanged, marked changed),
+//                                   then prints the save's own time: a whole process beside
+//                                   `sed -n p FILE > copy`
 //   quilltext_bench --memory FILE   opens FILE, then replaces every "step" by "stage": the memory
 //                                   of the line storage and of the process against the file's size
 //   quilltext_bench --generate FILE MB   writes the benchmark's source of about MB megabytes
 #include <windows.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -38,6 +42,14 @@ double Shell(const std::string& command) {
   double ms = Since(start);
   if (rc != 0) std::printf("  (command failed: %s)\n", command.c_str());
   return ms;
+}
+
+// The process's user and system time so far.
+double CpuMs() {
+  struct rusage use {};
+  getrusage(RUSAGE_SELF, &use);
+  auto ms = [](const struct timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0; };
+  return ms(use.ru_utime) + ms(use.ru_stime);
 }
 
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM"), or 0.
@@ -138,7 +150,10 @@ int main(int argc, char** argv) {
     if (std::string(argv[1]) == "--save") {
       buffer.SetRemoveTrailingSpaces(false);
       buffer.NoteChange();  // a save writes only a changed buffer
+      auto start = Clock::now();
+      const double cpu = CpuMs();
       if (!buffer.SaveBuffer()) return 1;
+      std::printf("save %.1f ms, cpu %.1f ms\n", Since(start), CpuMs() - cpu);
     }
     SetEditPrompts(nullptr);
     return 0;
@@ -222,7 +237,8 @@ int main(int argc, char** argv) {
   start = Clock::now();
   buffer.SetRemoveTrailingSpaces(false);
   bool saved = buffer.SaveBuffer();
-  Row(saved ? "save" : "save (FAILED)", Since(start), "sed -n p > copy",
+  const double save = Since(start);  // taken before the peer runs
+  Row(saved ? "save" : "save (FAILED)", save, "sed -n p > copy",
       Shell("sed -n p '" + file + "' > '" + host + "/copy.cpp'"));
 
   // Delete the second half as a block, then undo it.

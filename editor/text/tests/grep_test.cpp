@@ -770,6 +770,8 @@ TEST(GrepFiles, PassingOverAFileAnswersAsLoadingIt) {
   for (int i = 0; i < 600; ++i) binary += static_cast<char>(i % 32 == 10 ? 1 : i % 32);  // no line feed
   std::string large;
   while (large.size() < 70000) large += "\tint v = x * 3 + y; // step\r\n";
+  // Files of just the size a first block holds (32767 bytes) and of one byte more, the word last.
+  auto sized = [](size_t n, const std::string& tail) { return std::string(n - tail.size() - 2, 'x') + "\r\n" + tail; };
   const struct {
     const char* name;
     std::string text;
@@ -788,6 +790,10 @@ TEST(GrepFiles, PassingOverAFileAnswersAsLoadingIt) {
       {"nopattern.cpp", "call(needle_word);\n", "need[0-9]e_wo", 0, 1, false},
       {"large.cpp", large + "call(needle_word);\r\n", "needle_word", 0, 0, true},
       {"largenone.cpp", large, "needle_word", 0, 0, false},
+      {"block.cpp", sized(32767, "needle_word"), "needle_word", 0, 0, true},
+      {"blocknone.cpp", sized(32767, "other_word!"), "needle_word", 0, 0, false},
+      {"blockplus.cpp", sized(32768, "needle_word"), "needle_word", 0, 0, true},
+      {"blockplusnone.cpp", sized(32768, "other_word!"), "needle_word", 0, 0, false},
       {"binary.dat", binary, "03 04 05", 0, 0, true},  // only its dump holds the text
       {"binarynone.dat", binary, "needle_word", 0, 0, false},
   };
@@ -807,6 +813,41 @@ TEST(GrepFiles, PassingOverAFileAnswersAsLoadingIt) {
     EXPECT_EQ(passing.Matches(spec, true), c.holds) << c.name;
     EXPECT_EQ(loading.Matches(spec, true), c.holds) << c.name;
   }
+}
+
+// Another handle's locked regions: one past a file's end leaves the file searched as ever, one
+// over its text keeps it from being read (the load refuses it too).
+TEST(GrepFiles, LockedRegionsOfAnotherHandle) {
+  pftest::TempDir dir;
+  for (const char* name : {"past.cpp", "over.cpp"}) {
+    std::ofstream f(dir.host(name), std::ios::binary);
+    f << "int a;\r\n\tcall(needle_word);\r\n}\r\n";
+  }
+  HANDLE past = CreateFileA(dir.win("past.cpp").c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE over = CreateFileA(dir.win("over.cpp").c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(past, INVALID_HANDLE_VALUE);
+  ASSERT_NE(over, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(LockFile(past, 4000, 0, 100, 0));
+  ASSERT_TRUE(LockFile(over, 0, 0, 10, 0));
+  LineMatchFn engine = EngineLineMatch(sSearchRequest{"needle_word", 0, 0, 0, 0}, nullptr);
+  ASSERT_TRUE(engine);
+  LineMatchFn perLine = [engine](const char* t, uint32_t used, bool last, uint32_t* start, uint32_t* length) {
+    return engine(t, used, last, start, length);
+  };
+  for (const char* name : {"past.cpp", "over.cpp"}) {
+    const std::string win = dir.win(name);
+    const cFileSpec spec(cFileSpec::kFile, win.c_str());
+    cFileTextTest passing(engine), loading(perLine);
+    const bool expected = std::string(name) == "past.cpp";
+    EXPECT_EQ(passing.Matches(spec, true), expected) << name;
+    EXPECT_EQ(loading.Matches(spec, true), expected) << name;
+  }
+  UnlockFile(past, 4000, 0, 100, 0);
+  UnlockFile(over, 0, 0, 10, 0);
+  CloseHandle(past);
+  CloseHandle(over);
 }
 
 }  // namespace greptest
