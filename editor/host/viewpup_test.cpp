@@ -1262,6 +1262,86 @@ TEST_F(PopupFrameTest, TheHierarchyScrollsATallGraphWithScaledBarPositions) {
   delete doc;
 }
 
+// A link drag held past the window's edge scrolls the graph one line per move (down, then up
+// again; not sideways while the graph is no wider than the window), and whatever the scrolls,
+// the window shows the graph with exactly one rubber band: the same pixels as a full repaint of
+// it. A move inside the window never scrolls; when the drag ends no trace of the band is left.
+TEST_F(PopupFrameTest, AHierarchyDragPastTheEdgeScrollsALineAMoveAndLeavesNoTrace) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "class K" + std::to_string(100 + i) + " {};\r\n";
+  const std::string source = VpWriteFile("vp_autoscroll.cpp", text);
+  auto* doc = VpParsedDocument(source);
+  HierPV* hier = VpOpenHierarchy(doc, frames);
+  ASSERT_NE(hier, nullptr);
+  PlugView* view = hier;
+  HWND pane = hier->Pane();
+  ShowWindow(view->GetWindow(), SW_SHOW);
+  ui::Pump();
+  RECT client{};
+  GetClientRect(pane, &client);
+  ASSERT_GT(client.bottom, 100);
+  ASSERT_GT(hier->LimitY(), 10 * 60) << "the graph is not tall enough to scroll ten lines";
+  const sHierBox first = hier->Layout().boxes[0];
+  SendMessageA(pane, WM_VSCROLL, SB_LINEDOWN, 0);
+  const int line = hier->ScrollY();
+  SendMessageA(pane, WM_VSCROLL, SB_TOP, 0);
+  ASSERT_GT(line, 50);
+  auto pixels = [&] {
+    std::vector<COLORREF> out;
+    HDC dc = GetDC(pane);
+    for (int y = 0; y < client.bottom; ++y)
+      for (int x = 0; x < client.right; ++x) out.push_back(GetPixel(dc, x, y));
+    ReleaseDC(pane, dc);
+    return out;
+  };
+  auto repainted = [&] {
+    InvalidateRect(pane, nullptr, TRUE);
+    UpdateWindow(pane);
+    return pixels();
+  };
+  auto move = [&](int x, int y) {
+    SendMessageA(pane, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+    UpdateWindow(pane);
+  };
+  SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((first.left + first.right) / 2, (first.top + first.bottom) / 2));
+  ASSERT_EQ(GetCapture(), pane);
+  struct Step {
+    const char* what;
+    int x, y;  // client coordinates of the move
+    int lines;  // the scroll position afterwards, in lines
+  };
+  const int below = client.bottom + 20, right = client.right + 20;
+  const Step kSteps[] = {
+      {"out of the box", first.right + 30, first.bottom + 20, 0},
+      {"past the bottom", 60, below, 1},
+      {"again", 70, below, 2},
+      {"and again", 80, below + 40, 3},
+      {"inside", 90, client.bottom / 2, 3},
+      {"past the right edge and the bottom", right, below, 4},
+      {"past the top", 90, -10, 3},
+      {"above and to the left", -10, -30, 2},
+      {"inside again", 40, 40, 2},
+  };
+  for (const Step& s : kSteps) {
+    SCOPED_TRACE(s.what);
+    move(s.x, s.y);
+    EXPECT_EQ(hier->ScrollY(), s.lines * line);
+    const std::vector<COLORREF> shown = pixels();
+    EXPECT_EQ(shown, repainted()) << "the window does not show one band over the graph";
+  }
+  // The band is there: the pixels differ from the graph's once the drag is over.
+  const std::vector<COLORREF> withBand = pixels();
+  ReleaseCapture();
+  UpdateWindow(pane);
+  const std::vector<COLORREF> after = pixels();
+  EXPECT_NE(withBand, after);
+  EXPECT_EQ(after, repainted()) << "the band left a trace";
+  EXPECT_EQ(hier->ScrollY(), 2 * line);
+  DestroyWindow(view->GetWindow());
+  ui::Pump();
+  delete doc;
+}
+
 TEST_F(PopupFrameTest, TheClassFrameTilesClassesAndMembersAboveTheSourceAndPassesStateQueriesOn) {
   ClassFrameDescriptor();
   auto* set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet));
