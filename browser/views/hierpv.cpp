@@ -651,6 +651,13 @@ LRESULT CALLBACK HierPV::PaneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       else if (self && self->m_drag.pressed)
         self->DragDrop(static_cast<short>(LOWORD(lp)) + self->m_scrollX, static_cast<short>(HIWORD(lp)) + self->m_scrollY);
       return 0;
+    case WM_KEYDOWN:
+      // Escape cancels a drag (a relink's links come back selected).
+      if (self && wp == VK_ESCAPE && self->m_drag.pressed) {
+        self->DragEnd();
+        return 0;
+      }
+      break;
     case WM_CAPTURECHANGED:
       if (self && self->m_drag.pressed && reinterpret_cast<HWND>(lp) != hwnd) self->DragEnd();
       return 0;

@@ -1265,7 +1265,8 @@ TEST_F(PopupFrameTest, TheHierarchyScrollsATallGraphWithScaledBarPositions) {
 // A link drag held past the window's edge scrolls the graph one line per move (down, then up
 // again; not sideways while the graph is no wider than the window), and whatever the scrolls,
 // the window shows the graph with exactly one rubber band: the same pixels as a full repaint of
-// it. A move inside the window never scrolls; when the drag ends no trace of the band is left.
+// it. A move inside the window never scrolls; Escape ends the drag, and no trace of the band is
+// left.
 TEST_F(PopupFrameTest, AHierarchyDragPastTheEdgeScrollsALineAMoveAndLeavesNoTrace) {
   std::string text;
   for (int i = 0; i < 40; ++i) text += "class K" + std::to_string(100 + i) + " {};\r\n";
@@ -1329,14 +1330,19 @@ TEST_F(PopupFrameTest, AHierarchyDragPastTheEdgeScrollsALineAMoveAndLeavesNoTrac
     const std::vector<COLORREF> shown = pixels();
     EXPECT_EQ(shown, repainted()) << "the window does not show one band over the graph";
   }
-  // The band is there: the pixels differ from the graph's once the drag is over.
+  // The band is there: the pixels differ from the graph's once the drag is over. Escape ends
+  // it: no capture, no command (a drop on empty space would ask for a derived class).
   const std::vector<COLORREF> withBand = pixels();
-  ReleaseCapture();
+  SendMessageA(pane, WM_KEYDOWN, VK_ESCAPE, 0);
   UpdateWindow(pane);
+  ASSERT_NE(GetCapture(), pane) << "Escape did not end the drag";
   const std::vector<COLORREF> after = pixels();
   EXPECT_NE(withBand, after);
   EXPECT_EQ(after, repainted()) << "the band left a trace";
   EXPECT_EQ(hier->ScrollY(), 2 * line);
+  SendMessageA(pane, WM_LBUTTONUP, 0, MAKELPARAM(40, 40));
+  ui::Pump();
+  EXPECT_EQ(after, pixels()) << "the release after Escape did something";
   DestroyWindow(view->GetWindow());
   ui::Pump();
   delete doc;
