@@ -99,7 +99,8 @@ class HierPV final : public PlugView {
   // The link drag: a press on a box (with Control the other selected classes too) that leaves the
   // box draws a line from each dragged class to the pointer; a drop on a class that may take them
   // makes them its bases, on empty space a new class derived from them, on the dragged classes,
-  // a class derived from one directly or one of their ancestors nothing (a beep).
+  // a class derived from one directly or one of their ancestors nothing (a beep). Escape cancels
+  // either drag.
   void DragPress(int box, WPARAM keys, const std::vector<int>& selectedBefore);
   // A move of the captured pointer (client coordinates): beyond the window's edge the graph
   // scrolls a line towards it (the band hidden first and shown again after), and the band's end
