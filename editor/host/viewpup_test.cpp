@@ -1016,6 +1016,16 @@ HierPV* VpOpenHierarchy(cBrowserDocObject* doc, std::vector<HWND>& frames) {
   return hier;
 }
 
+// A parsed file of `count` classes of no base ("C10000", ...: the prefix and 10000 on) and the
+// hierarchy view of its document (*doc, for the case to delete).
+HierPV* VpOpenClassesHierarchy(const char* file, const char* prefix, int count, cBrowserDocObject** doc,
+                               std::vector<HWND>& frames) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += std::string("class ") + prefix + std::to_string(10000 + i) + " {};\r\n";
+  *doc = VpParsedDocument(VpWriteFile(file, text));
+  return VpOpenHierarchy(*doc, frames);
+}
+
 // The class list against ctags on a header written for the test: alphabetically it lists the
 // classes and structs `ctags -x` lists; as a tree each class's ancestors (the rows it stands under)
 // and descendants (the rows under it) are those ctags' `inherits` fields give.
@@ -1233,11 +1243,8 @@ TEST_F(PopupFrameTest, TheHierarchyPointerAndPressesFollowTheItemUnderThem) {
 // A graph taller than the vertical bar's range: the bar runs 0..32767 with scaled positions, its
 // bottom reads back as the graph's limit, and a line down is one class-box cell (50 and the gap).
 TEST_F(PopupFrameTest, TheHierarchyScrollsATallGraphWithScaledBarPositions) {
-  std::string text;
-  for (int i = 0; i < 1500; ++i) text += "class C" + std::to_string(10000 + i) + " {};\r\n";
-  const std::string source = VpWriteFile("vp_tall.cpp", text);
-  auto* doc = VpParsedDocument(source);
-  HierPV* hier = VpOpenHierarchy(doc, frames);
+  cBrowserDocObject* doc = nullptr;
+  HierPV* hier = VpOpenClassesHierarchy("vp_tall.cpp", "C", 1500, &doc, frames);
   ASSERT_NE(hier, nullptr);
   PlugView* view = hier;
   HWND pane = hier->Pane();
@@ -1268,11 +1275,8 @@ TEST_F(PopupFrameTest, TheHierarchyScrollsATallGraphWithScaledBarPositions) {
 // it. A move inside the window never scrolls; Escape ends the drag, and no trace of the band is
 // left.
 TEST_F(PopupFrameTest, AHierarchyDragPastTheEdgeScrollsALineAMoveAndLeavesNoTrace) {
-  std::string text;
-  for (int i = 0; i < 40; ++i) text += "class K" + std::to_string(100 + i) + " {};\r\n";
-  const std::string source = VpWriteFile("vp_autoscroll.cpp", text);
-  auto* doc = VpParsedDocument(source);
-  HierPV* hier = VpOpenHierarchy(doc, frames);
+  cBrowserDocObject* doc = nullptr;
+  HierPV* hier = VpOpenClassesHierarchy("vp_autoscroll.cpp", "K", 40, &doc, frames);
   ASSERT_NE(hier, nullptr);
   PlugView* view = hier;
   HWND pane = hier->Pane();
