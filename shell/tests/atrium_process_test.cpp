@@ -148,7 +148,7 @@ struct Case {
   // resource editor's in-place tool bar lies in it: its buttons' pictures must show there.
   const char* inPlaceToolBarShot = nullptr;
   int inPlaceToolBar[4] = {};
-  // A drive letter that names the run's folder (C: stays the whole host tree), so that the
+  // A drive letter that names the run's folder (beside the test's own drives), so that the
   // session's paths there are the same on every machine ("D:\sub"), or null.
   const char* runDrive = nullptr;
 };
@@ -352,7 +352,7 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
   std::vector<std::pair<std::string, std::string>> env = {{"PF_HOME", dir.host("home")},
                                                           {"ATRIUM_STANDIN", c.answers},
                                                           {"PF_DEBUG_OUTPUT", "stderr"}};
-  if (c.runDrive) env.push_back({"PF_DRIVES", std::string("C=/;") + c.runDrive + "=" + dir.host()});
+  if (c.runDrive) env.push_back({"PF_DRIVES", pftest::TestDrives() + ";" + c.runDrive + "=" + dir.host()});
   std::string started = ATRIUM_PATH;
   if (c.generator) {
     started = PrivateProgramFolder(dir.host("programs"), std::string(c.generator) == "stand-in");
