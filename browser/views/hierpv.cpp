@@ -305,21 +305,39 @@ const sAgentMessageMap HierPV::map = {&PlugView::map, HierPV::entries};
 void HierPV::Paint(HDC dc) {
   SetViewportOrgEx(dc, -m_scrollX, -m_scrollY, nullptr);
   DrawGraph(dc);
-  // The rubber band of a link drag: from each dragged class's base end to the pointer.
-  if (m_drag.active && m_drag.relink) {
+  // The rubber band survives the repaint: drawn once more over what was painted afresh.
+  if (m_drag.shown) DrawBand(dc);
+}
+
+void HierPV::DrawBand(HDC dc) {
+  // Inverted pixels: drawing the band a second time at the same place takes it away again.
+  const int oldRop = SetROP2(dc, R2_NOT);
+  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+  if (m_drag.relink) {
     // The moved links: from their derived class to the pointer.
     for (int i : m_drag.lines) {
       const sHierLine& l = m_layout.lines[i];
       MoveToEx(dc, l.x1, l.y1, nullptr);
       LineTo(dc, m_drag.at.x, m_drag.at.y);
     }
-  } else if (m_drag.active) {
+  } else {
+    // From each dragged class's base end to the pointer.
     for (int b : m_drag.dragged) {
       const sHierBox& box = m_layout.boxes[b];
       MoveToEx(dc, box.right, (box.top + box.bottom) / 2, nullptr);
       LineTo(dc, m_drag.at.x, m_drag.at.y);
     }
   }
+  SelectObject(dc, oldPen);
+  SetROP2(dc, oldRop);
+}
+
+void HierPV::InvertBand() {
+  HDC dc = GetDC(m_pane);
+  if (!dc) return;
+  SetViewportOrgEx(dc, -m_scrollX, -m_scrollY, nullptr);
+  DrawBand(dc);
+  ReleaseDC(m_pane, dc);
 }
 
 void HierPV::DrawGraph(HDC dc) {
@@ -621,12 +639,11 @@ LRESULT CALLBACK HierPV::PaneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (msg == WM_LBUTTONDOWN) self->StopTypeAhead();
         self->MouseDown(x, y, wp);
         if (msg == WM_LBUTTONDOWN && !(wp & MK_SHIFT) && self->HandleAt(x, y) < 0) self->DragPress(self->BoxAt(x, y), wp, before);
-        else if (msg == WM_LBUTTONDOWN && !(wp & MK_SHIFT)) self->RelinkPress();
+        else if (msg == WM_LBUTTONDOWN && !(wp & MK_SHIFT)) self->RelinkPress(x, y);
       }
       return 0;
     case WM_MOUSEMOVE:
-      if (self && self->m_drag.pressed)
-        self->DragMove(static_cast<short>(LOWORD(lp)) + self->m_scrollX, static_cast<short>(HIWORD(lp)) + self->m_scrollY);
+      if (self && self->m_drag.pressed) self->TrackMove(static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
       return 0;
     case WM_LBUTTONUP:
       if (self && self->m_drag.pressed && self->m_drag.relink)
@@ -634,6 +651,13 @@ LRESULT CALLBACK HierPV::PaneProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       else if (self && self->m_drag.pressed)
         self->DragDrop(static_cast<short>(LOWORD(lp)) + self->m_scrollX, static_cast<short>(HIWORD(lp)) + self->m_scrollY);
       return 0;
+    case WM_KEYDOWN:
+      // Escape cancels a drag (a relink's links come back selected).
+      if (self && wp == VK_ESCAPE && self->m_drag.pressed) {
+        self->DragEnd();
+        return 0;
+      }
+      break;
     case WM_CAPTURECHANGED:
       if (self && self->m_drag.pressed && reinterpret_cast<HWND>(lp) != hwnd) self->DragEnd();
       return 0;
@@ -714,7 +738,33 @@ bool HierPV::DragAcceptable(int box) const {
          box < static_cast<int>(m_drag.excluded.size()) && !m_drag.excluded[box];
 }
 
-void HierPV::DragMove(int x, int y) {
+void HierPV::TrackMove(int x, int y) {
+  RECT client{};
+  GetClientRect(m_pane, &client);
+  // Outside the window the graph scrolls one line towards the pointer per move (on both axes
+  // beyond a corner), the band hidden while it scrolls.
+  const int lineX = HierScrollLine(hierpv_local::kSpacingX, true), lineY = HierScrollLine(m_spacingY, false);
+  const int dx = x < 0 ? -lineX : x >= client.right ? lineX : 0;
+  const int dy = y < 0 ? -lineY : y >= client.bottom ? lineY : 0;
+  const bool scrolls = dx != 0 || dy != 0;
+  if (scrolls) {
+    DragMove(x + m_scrollX, y + m_scrollY, kBandHide);
+    ScrollTo(m_scrollX + dx, m_scrollY + dy);
+    UpdateWindow(m_pane);
+  }
+  // The band's end stays inside the window.
+  x = std::clamp(x, 0, std::max(0, static_cast<int>(client.right) - 1));
+  y = std::clamp(y, 0, std::max(0, static_cast<int>(client.bottom) - 1));
+  DragMove(x + m_scrollX, y + m_scrollY, scrolls ? kBandShow : kBandMove);
+}
+
+void HierPV::DragMove(int x, int y, int phase) {
+  if (phase == kBandHide) {
+    // Taken off the screen before the window scrolls under it.
+    if (m_drag.shown) InvertBand();
+    m_drag.shown = false;
+    return;
+  }
   if (!m_drag.active) {
     const sHierBox& start = m_layout.boxes[m_drag.startBox];
     // The drag begins once the pointer leaves the box it started on.
@@ -743,8 +793,13 @@ void HierPV::DragMove(int x, int y) {
     }
     std::fill(m_selected.begin(), m_selected.end(), 0);
     for (int b : m_drag.dragged) m_selected[b] = 1;
+    InvalidateRect(m_pane, nullptr, TRUE);
   }
+  // The band moves: taken away where it was, drawn where the pointer is.
+  if (m_drag.shown) InvertBand();
   m_drag.at = POINT{x, y};
+  InvertBand();
+  m_drag.shown = true;
   const int box = BoxAt(x, y);
   if (box != m_drag.target) {
     if (m_drag.highlighted && m_drag.target >= 0) m_selected[m_drag.target] = 0;
@@ -754,12 +809,13 @@ void HierPV::DragMove(int x, int y) {
       m_selected[box] = 1;
       m_drag.highlighted = true;
     }
+    InvalidateRect(m_pane, nullptr, TRUE);
   }
   SetCursor(LoadCursorA(nullptr, box >= 0 && !DragAcceptable(box) ? IDC_NO : IDC_ARROW));
-  InvalidateRect(m_pane, nullptr, TRUE);
 }
 
 void HierPV::DragEnd(bool restore) {
+  if (m_drag.shown) InvertBand();
   if (m_drag.highlighted && m_drag.target >= 0) m_selected[m_drag.target] = 0;
   const bool was = m_drag.pressed;
   if (m_drag.relink && restore)
@@ -808,7 +864,7 @@ void HierPV::DragDrop(int x, int y) {
   found->Release();
 }
 
-void HierPV::RelinkPress() {
+void HierPV::RelinkPress(int x, int y) {
   m_drag = sLinkDrag();
   m_drag.lines = SelectedLines();
   if (m_drag.lines.empty()) return;
@@ -840,6 +896,9 @@ void HierPV::RelinkPress() {
   // The moved links leave the selection while they move.
   DeselectAll();
   m_drag.active = m_drag.pressed = true;
+  // The band is there from the press: the repaint draws it.
+  m_drag.at = POINT{x, y};
+  m_drag.shown = true;
   SetCapture(m_pane);
   InvalidateRect(m_pane, nullptr, TRUE);
 }

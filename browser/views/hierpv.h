@@ -10,7 +10,8 @@
 // never after a click, Enter or Escape). The pointer tells what a press would do: the up-arrow
 // over a selected box or a selected link's base-end handle, the arrow over any other box or near
 // a link, the crosshair elsewhere. A graph taller than the vertical bar's range (32767) scrolls
-// with scaled bar positions. The graph is built again when the database is parsed again.
+// with scaled bar positions; a drag held past the window's edge scrolls it one line a move. The
+// graph is built again when the database is parsed again.
 #pragma once
 
 #include <string>
@@ -98,9 +99,20 @@ class HierPV final : public PlugView {
   // The link drag: a press on a box (with Control the other selected classes too) that leaves the
   // box draws a line from each dragged class to the pointer; a drop on a class that may take them
   // makes them its bases, on empty space a new class derived from them, on the dragged classes,
-  // a class derived from one directly or one of their ancestors nothing (a beep).
+  // a class derived from one directly or one of their ancestors nothing (a beep). Escape cancels
+  // either drag.
   void DragPress(int box, WPARAM keys, const std::vector<int>& selectedBefore);
-  void DragMove(int x, int y);
+  // A move of the captured pointer (client coordinates): beyond the window's edge the graph
+  // scrolls a line towards it (the band hidden first and shown again after), and the band's end
+  // is kept inside the window.
+  void TrackMove(int x, int y);
+  // The band's phases: hidden before a scroll, shown again after it, moved with the pointer.
+  enum { kBandHide = 1, kBandShow = 2, kBandMove = 3 };
+  void DragMove(int x, int y, int phase);
+  // The rubber band in inverted pixels (drawn twice at one place it leaves the window as it was),
+  // in the DC given (its mapping the window's) or straight on the window.
+  void DrawBand(HDC dc);
+  void InvertBand();
   void DragDrop(int x, int y);
   // Ends the drag; a relink drag that did not replace its links gives them back selected.
   void DragEnd(bool restore = true);
@@ -109,12 +121,13 @@ class HierPV final : public PlugView {
   // selected link; a drop on a class that may become their base (not the links' derived classes,
   // their direct bases and derived classes or any of their descendants) gives the connections
   // that class as their base (asked first), anywhere else puts the links back.
-  void RelinkPress();
+  void RelinkPress(int x, int y);
   void RelinkDrop(int x, int y);
   // Hands the derived class's connection that `line` stands for to `into`.
   void CollectConnection(int line, cBaseConnCommand* into);
   struct sLinkDrag {
     bool pressed = false, active = false;
+    bool shown = false;  // the band is on the screen
     bool relink = false;
     std::vector<int> lines;  // the relinked lines
     int startBox = -1;

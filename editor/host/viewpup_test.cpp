@@ -1016,6 +1016,16 @@ HierPV* VpOpenHierarchy(cBrowserDocObject* doc, std::vector<HWND>& frames) {
   return hier;
 }
 
+// A parsed file of `count` classes of no base ("C10000", ...: the prefix and 10000 on) and the
+// hierarchy view of its document (*doc, for the case to delete).
+HierPV* VpOpenClassesHierarchy(const char* file, const char* prefix, int count, cBrowserDocObject** doc,
+                               std::vector<HWND>& frames) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += std::string("class ") + prefix + std::to_string(10000 + i) + " {};\r\n";
+  *doc = VpParsedDocument(VpWriteFile(file, text));
+  return VpOpenHierarchy(*doc, frames);
+}
+
 // The class list against ctags on a header written for the test: alphabetically it lists the
 // classes and structs `ctags -x` lists; as a tree each class's ancestors (the rows it stands under)
 // and descendants (the rows under it) are those ctags' `inherits` fields give.
@@ -1233,11 +1243,8 @@ TEST_F(PopupFrameTest, TheHierarchyPointerAndPressesFollowTheItemUnderThem) {
 // A graph taller than the vertical bar's range: the bar runs 0..32767 with scaled positions, its
 // bottom reads back as the graph's limit, and a line down is one class-box cell (50 and the gap).
 TEST_F(PopupFrameTest, TheHierarchyScrollsATallGraphWithScaledBarPositions) {
-  std::string text;
-  for (int i = 0; i < 1500; ++i) text += "class C" + std::to_string(10000 + i) + " {};\r\n";
-  const std::string source = VpWriteFile("vp_tall.cpp", text);
-  auto* doc = VpParsedDocument(source);
-  HierPV* hier = VpOpenHierarchy(doc, frames);
+  cBrowserDocObject* doc = nullptr;
+  HierPV* hier = VpOpenClassesHierarchy("vp_tall.cpp", "C", 1500, &doc, frames);
   ASSERT_NE(hier, nullptr);
   PlugView* view = hier;
   HWND pane = hier->Pane();
@@ -1257,6 +1264,89 @@ TEST_F(PopupFrameTest, TheHierarchyScrollsATallGraphWithScaledBarPositions) {
   SendMessageA(pane, WM_VSCROLL, SB_TOP, 0);
   EXPECT_EQ(hier->ScrollY(), 0);
   EXPECT_EQ(GetScrollPos(pane, SB_VERT), 0);
+  DestroyWindow(view->GetWindow());
+  ui::Pump();
+  delete doc;
+}
+
+// A link drag held past the window's edge scrolls the graph one line per move (down, then up
+// again; not sideways while the graph is no wider than the window), and whatever the scrolls,
+// the window shows the graph with exactly one rubber band: the same pixels as a full repaint of
+// it. A move inside the window never scrolls; Escape ends the drag, and no trace of the band is
+// left.
+TEST_F(PopupFrameTest, AHierarchyDragPastTheEdgeScrollsALineAMoveAndLeavesNoTrace) {
+  cBrowserDocObject* doc = nullptr;
+  HierPV* hier = VpOpenClassesHierarchy("vp_autoscroll.cpp", "K", 40, &doc, frames);
+  ASSERT_NE(hier, nullptr);
+  PlugView* view = hier;
+  HWND pane = hier->Pane();
+  ShowWindow(view->GetWindow(), SW_SHOW);
+  ui::Pump();
+  RECT client{};
+  GetClientRect(pane, &client);
+  ASSERT_GT(client.bottom, 100);
+  ASSERT_GT(hier->LimitY(), 10 * 60) << "the graph is not tall enough to scroll ten lines";
+  const sHierBox first = hier->Layout().boxes[0];
+  SendMessageA(pane, WM_VSCROLL, SB_LINEDOWN, 0);
+  const int line = hier->ScrollY();
+  SendMessageA(pane, WM_VSCROLL, SB_TOP, 0);
+  ASSERT_GT(line, 50);
+  auto pixels = [&] {
+    std::vector<COLORREF> out;
+    HDC dc = GetDC(pane);
+    for (int y = 0; y < client.bottom; ++y)
+      for (int x = 0; x < client.right; ++x) out.push_back(GetPixel(dc, x, y));
+    ReleaseDC(pane, dc);
+    return out;
+  };
+  auto repainted = [&] {
+    InvalidateRect(pane, nullptr, TRUE);
+    UpdateWindow(pane);
+    return pixels();
+  };
+  auto move = [&](int x, int y) {
+    SendMessageA(pane, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+    UpdateWindow(pane);
+  };
+  SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((first.left + first.right) / 2, (first.top + first.bottom) / 2));
+  ASSERT_EQ(GetCapture(), pane);
+  struct Step {
+    const char* what;
+    int x, y;  // client coordinates of the move
+    int lines;  // the scroll position afterwards, in lines
+  };
+  const int below = client.bottom + 20, right = client.right + 20;
+  const Step kSteps[] = {
+      {"out of the box", first.right + 30, first.bottom + 20, 0},
+      {"past the bottom", 60, below, 1},
+      {"again", 70, below, 2},
+      {"and again", 80, below + 40, 3},
+      {"inside", 90, client.bottom / 2, 3},
+      {"past the right edge and the bottom", right, below, 4},
+      {"past the top", 90, -10, 3},
+      {"above and to the left", -10, -30, 2},
+      {"inside again", 40, 40, 2},
+  };
+  for (const Step& s : kSteps) {
+    SCOPED_TRACE(s.what);
+    move(s.x, s.y);
+    EXPECT_EQ(hier->ScrollY(), s.lines * line);
+    const std::vector<COLORREF> shown = pixels();
+    EXPECT_EQ(shown, repainted()) << "the window does not show one band over the graph";
+  }
+  // The band is there: the pixels differ from the graph's once the drag is over. Escape ends
+  // it: no capture, no command (a drop on empty space would ask for a derived class).
+  const std::vector<COLORREF> withBand = pixels();
+  SendMessageA(pane, WM_KEYDOWN, VK_ESCAPE, 0);
+  UpdateWindow(pane);
+  ASSERT_NE(GetCapture(), pane) << "Escape did not end the drag";
+  const std::vector<COLORREF> after = pixels();
+  EXPECT_NE(withBand, after);
+  EXPECT_EQ(after, repainted()) << "the band left a trace";
+  EXPECT_EQ(hier->ScrollY(), 2 * line);
+  SendMessageA(pane, WM_LBUTTONUP, 0, MAKELPARAM(40, 40));
+  ui::Pump();
+  EXPECT_EQ(after, pixels()) << "the release after Escape did something";
   DestroyWindow(view->GetWindow());
   ui::Pump();
   delete doc;

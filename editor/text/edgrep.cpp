@@ -238,11 +238,13 @@ bool cFindInFilesWalker::FiltersSet() const {
   return m_dateRelation || m_timeRelation || m_readOnly != 2 || m_invisible != 2 || m_archive != 2 || m_system != 2;
 }
 
-int cFindInFilesWalker::Walk(const Visitor& visit) {
+int cFindInFilesWalker::Walk(const Visitor& visit, const DirectoryVisitor& enter) {
   m_loopsSkipped = 0;
   m_othersSkipped = 0;
   std::vector<sDirId> ancestors;
+  m_enter = &enter;
   int result = m_patternCount ? WalkDirectory(m_start, ancestors, visit) : 1;
+  m_enter = nullptr;
   Finished();
   return result;
 }
@@ -335,7 +337,7 @@ int cFindInFilesWalker::WalkDirectory(const cFilePath& directory, std::vector<sD
     path += name.c_str();
     cFilePath sub;
     sub.Set(path);
-    if (!WalkDirectory(sub, ancestors, visit)) return 0;
+    if (!EnterDirectory(sub) || !WalkDirectory(sub, ancestors, visit)) return 0;
   }
   return 1;
 }
@@ -594,8 +596,19 @@ sGlobalFindRun RunGlobalFind(const sSearchRequest& request, int scope, cFindInFi
     }
     return kStopSearch ? 0 : 1;
   };
+  // "Searching:" names each sub-directory (with the name patterns) as the walk enters it.
+  cStr patterns;
+  walker.GetPatterns(patterns);
+  auto enter = [&](const cFilePath& directory) -> int {
+    progress.Pump();
+    if (kStopSearch) return 0;
+    cFileSpec spec;
+    spec.SetPath(directory, patterns);
+    progress.ShowSearching(spec);
+    return 1;
+  };
   if (scope == kScopeCriteria) {
-    walker.Walk(visit);
+    walker.Walk(visit, enter);
   } else {
     const std::vector<cFileSpec>& files = scope == kScopeListed ? listed : (scopeFiles ? *scopeFiles : listed);
     for (const cFileSpec& file : files) {

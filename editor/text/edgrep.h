@@ -99,8 +99,11 @@ class cFileTextTest {
 class cFindInFilesWalker : public cFileFinder {
  public:
   using Visitor = std::function<int(const cFileSpec& file)>;
+  // Told of each sub-directory before the walk enters it; 0 ends the walk there.
+  using DirectoryVisitor = std::function<int(const cFilePath& directory)>;
   // Answers 0 when the visitor stopped the walk, else 1.
-  int Walk(const Visitor& visit);
+  int Walk(const Visitor& visit, const DirectoryVisitor& enter = nullptr);
+  int EnterDirectory(const cFilePath& directory) override { return m_enter && *m_enter ? (*m_enter)(directory) : 1; }
   // Directories passed over as loops during the last walk.
   uint32_t LoopsSkipped() const { return m_loopsSkipped; }
   // Non-regular files (FIFOs, devices, sockets, links that lead nowhere) passed over.
@@ -115,6 +118,7 @@ class cFindInFilesWalker : public cFileFinder {
   bool FiltersSet() const;
   uint32_t m_loopsSkipped = 0;
   uint32_t m_othersSkipped = 0;
+  const DirectoryVisitor* m_enter = nullptr;  // during a walk
 };
 
 // The Global Find dialog's fields (data side): the scope, the texts of its boxes and the

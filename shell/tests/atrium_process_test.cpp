@@ -148,6 +148,9 @@ struct Case {
   // resource editor's in-place tool bar lies in it: its buttons' pictures must show there.
   const char* inPlaceToolBarShot = nullptr;
   int inPlaceToolBar[4] = {};
+  // A drive letter that names the run's folder (beside the test's own drives), so that the
+  // session's paths there are the same on every machine ("D:\sub"), or null.
+  const char* runDrive = nullptr;
 };
 
 // The full name of a program found on PATH, or an empty text.
@@ -316,8 +319,12 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
   }
   if (c.sources) {
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(std::string(GOLDEN_DIR) + "/" + c.sources, ec))
-      std::ofstream(dir.host(e.path().filename().string()), std::ios::binary) << ReadFile(e.path().string());
+    for (const auto& e : std::filesystem::directory_iterator(std::string(GOLDEN_DIR) + "/" + c.sources, ec)) {
+      if (e.is_directory())  // a sub-folder with everything in it
+        std::filesystem::copy(e.path(), dir.host(e.path().filename().string()), std::filesystem::copy_options::recursive, ec);
+      else
+        std::ofstream(dir.host(e.path().filename().string()), std::ios::binary) << ReadFile(e.path().string());
+    }
   }
   if (c.vcsFiles) {
     std::ofstream(dir.host("main.c"), std::ios::binary) << "int main(void)\r\n{\r\n  return 0;\r\n}\r\n";
@@ -345,6 +352,7 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
   std::vector<std::pair<std::string, std::string>> env = {{"PF_HOME", dir.host("home")},
                                                           {"ATRIUM_STANDIN", c.answers},
                                                           {"PF_DEBUG_OUTPUT", "stderr"}};
+  if (c.runDrive) env.push_back({"PF_DRIVES", pftest::TestDrives() + ";" + c.runDrive + "=" + dir.host()});
   std::string started = ATRIUM_PATH;
   if (c.generator) {
     started = PrivateProgramFolder(dir.host("programs"), std::string(c.generator) == "stand-in");
@@ -720,10 +728,13 @@ const Case kCases[] = {
     {"global_search", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, false,
      "class_editor_src"},
     {.script = "global_search_stop", .answers = "", .exitCode = 0, .sources = "class_editor_src"},
+    {.script = "global_search_folders", .answers = "", .exitCode = 0, .sources = "global_search_folders_src", .runDrive = "D"},
     {.script = "search_project", .answers = "", .exitCode = 0, .project = "class_commands_project.prj",
      .sources = "search_project_src"},
     {"class_print", "", 0, nullptr, 0, nullptr, false, "class_print_project.prj", nullptr, nullptr, false, nullptr, nullptr, false,
      "class_print_src"},
+    {.script = "class_autoscroll", .answers = "", .exitCode = 0, .project = "class_print_project.prj",
+     .sources = "class_print_src"},
     {"project_parse", "", 0, nullptr, 0, nullptr, false, "project_parse_project.prj", nullptr, nullptr, false, nullptr, nullptr,
      false, "project_parse_src"},
     {"class_commands", "", 0, nullptr, 0, nullptr, false, "class_commands_project.prj", nullptr, nullptr, false, nullptr,

@@ -297,6 +297,90 @@ TEST_F(FindInFilesTree, StopKeepsTheRowsAndRevertEmptiesThem) {
   }
 }
 
+// "Searching:" as the walk goes: each file, and each sub-directory (with the name patterns) as
+// the walk enters it, before any file in it; the start folder is never named, nor any folder
+// without sub-directories on. The folders named are those `find` lists. A Stop given while the
+// walk enters a folder ends the search before any file in it.
+class NamingProgress : public cSearchProgress {
+ public:
+  std::vector<std::string> shown;  // each text of "Searching:", in order
+  std::string stopAt;              // a Stop at the look after this text is shown
+  void Pump() override {
+    if (!stopAt.empty() && !shown.empty() && _stricmp(shown.back().c_str(), stopAt.c_str()) == 0) Stop();
+  }
+
+ protected:
+  void Changed() override {
+    if (!SearchingText().empty() && (shown.empty() || shown.back() != SearchingText())) shown.push_back(SearchingText());
+  }
+};
+
+TEST(FindInFiles, SearchingNamesEachDirectoryAsTheWalkEntersIt) {
+  if (!Have("find")) GTEST_SKIP() << "find not installed";
+  pftest::TempDir dir;
+  for (const char* f : {"top/one.cpp", "top/two.h", "top/a/three.cpp", "top/a/b/four.cpp", "top/a/b/five.h", "top/c/six.cpp",
+                        "top/d/notes.txt"})
+    dir.write(f, "text\n");
+  const std::string root = dir.win("top") + "\\";
+  std::set<std::string> folders;
+  for (const std::string& p : LinesSet(Tool({"find", dir.host("top"), "-mindepth", "1", "-type", "d"}))) {
+    std::string w = p.substr(dir.host("top").size() + 1);
+    std::replace(w.begin(), w.end(), '/', '\\');
+    folders.insert(w);
+  }
+  ASSERT_EQ(folders.size(), 4u);
+  for (bool recurse : {true, false}) {
+    SCOPED_TRACE(recurse ? "with sub-directories" : "without");
+    cFindInFilesWalker walker;
+    walker.SetDirectory(cFilePath(root.c_str()));
+    walker.SetPatterns("*.cpp;*.h", " ,;");
+    walker.m_recurse = recurse;
+    sSearchRequest request;  // no pattern: every file named so
+    cSearchResultsLevel rows;
+    NamingProgress progress;
+    RunGlobalFind(request, kScopeCriteria, walker, nullptr, rows, progress);
+    std::set<std::string> named;
+    std::string folder;  // the folder named last, relative to the start ("" for the start)
+    for (const std::string& text : progress.shown) {
+      ASSERT_EQ(_strnicmp(text.c_str(), root.c_str(), root.size()), 0) << text;
+      const std::string rel = text.substr(root.size());
+      const std::string suffix = "\\*.cpp *.h";
+      if (rel.size() > suffix.size() && rel.compare(rel.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        folder = rel.substr(0, rel.size() - suffix.size());
+        named.insert(folder);
+        continue;
+      }
+      // A file: in the folder named last.
+      const size_t slash = rel.rfind('\\');
+      EXPECT_EQ(slash == std::string::npos ? "" : rel.substr(0, slash), folder) << text;
+    }
+    EXPECT_EQ(named, recurse ? folders : std::set<std::string>{});
+    EXPECT_EQ(rows.RowCount(), recurse ? 6u : 2u);
+  }
+  // Stopped as the walk enters a\b: its files are not searched, what came before stays.
+  cFindInFilesWalker walker;
+  walker.SetDirectory(cFilePath(root.c_str()));
+  walker.SetPatterns("*.cpp *.h", " ,;");
+  walker.m_recurse = 1;
+  sSearchRequest request;
+  cSearchResultsLevel rows;
+  NamingProgress progress;
+  progress.stopAt = root + "a\\b\\*.cpp *.h";
+  sGlobalFindRun run = RunGlobalFind(request, kScopeCriteria, walker, nullptr, rows, progress);
+  EXPECT_EQ(run.outcome, kSearchHalted);
+  ASSERT_FALSE(progress.shown.empty());
+  EXPECT_EQ(_stricmp(progress.shown.back().c_str(), progress.stopAt.c_str()), 0) << progress.shown.back();
+  uint32_t filesShown = 0;
+  for (const std::string& text : progress.shown) {
+    if (text.find('*') != std::string::npos) continue;
+    ++filesShown;
+    EXPECT_EQ(text.find("\\b\\"), std::string::npos) << text;
+  }
+  EXPECT_GE(filesShown, 3u);  // one.cpp, two.h and a\three.cpp at least
+  EXPECT_EQ(run.filesSearched, filesShown);
+  EXPECT_EQ(rows.RowCount(), filesShown);
+}
+
 // The progress window's buttons, pressed while the search runs (the click, posted once the first
 // row is listed, goes through before the next file is searched).
 TEST_F(FindInFilesTree, TheProgressWindowsButtonsEndTheSearch) {
