@@ -764,11 +764,12 @@ TEST_F(DialogEditorSession, CommonControlsShowTheirOwnPages) {
 struct InPlace {
   std::string window, frame, open;
 };
-InPlace CompileAndOpen(const pftest::TempDir& dir, const std::string& name, const std::string& script) {
+InPlace CompileAndOpen(const pftest::TempDir& dir, const std::string& name, const std::string& script,
+                       const std::string& platform = "Windows 95") {
   dir.write(name + ".rc", script);
   Compile(dir, dir.host(name + ".rc"), name + ".res");
   InPlace p;
-  p.window = "\"" + name + ".res [ Binary resource for Windows 95 ]\"";
+  p.window = "\"" + name + ".res [ Binary resource for " + platform + " ]\"";
   p.frame = p.window + "/PanelerDialogFrame";
   p.open = "wait window " + p.window + "\nkey Return\nwait window " + p.frame + "\n";
   return p;
@@ -1159,14 +1160,11 @@ TEST_F(DialogEditorSession, APaletteToolDroppedOnTheDialogPlacesItsControl) {
   // The grid of 4 by 4 dialog units, whatever an earlier session chose.
   ShellSetting gridX("DialogEditor", "Grid Step X", DWORD{4}), gridY("DialogEditor", "Grid Step Y", DWORD{4});
   ASSERT_TRUE(nt.set && gridX.set && gridY.set);
-  dir.write("drop.rc", kSettings);
-  Compile(dir, dir.host("drop.rc"), "drop.res");
-  const std::string window = "\"drop.res [ Binary resource for Windows NT ]\"";
-  const std::string frame = window + "/PanelerDialogFrame";
+  const InPlace d = CompileAndOpen(dir, "drop", kSettings, "Windows NT");
+  const std::string& window = d.window;
+  const std::string& frame = d.frame;
   Session s = RunShell(dir,
-                       "wait window " + window + "\n"
-                       "key Return\n"
-                       "wait window " + frame + "\n"
+                       d.open +
                        "tree RE_PaletteBar\n"
                        "drag at 877 191 to 470 250\n"
                        "tree " + frame + "\n"
