@@ -1203,7 +1203,18 @@ void CDialogEditorDoc::OnUpdateNeedsControls(CCmdUI* pCmdUI) {
 void CDialogEditorDoc::OnUpdatePaste(CCmdUI* pCmdUI) { pCmdUI->Enable(pm::ClipboardHasDialogData()); }
 
 BOOL CDialogEditorDoc::AddControlOfTool(UINT tool, int x, int y, const char* caption) {
-  if (!ToolOffered(tool) || !m_model->PlaceControl(static_cast<int>(tool), x, y)) return FALSE;  // the tool stays
+  pm::CDialogItem* item = ToolOffered(tool) ? m_model->PlaceControl(static_cast<int>(tool), x, y) : nullptr;
+  if (!item) return FALSE;  // the tool stays
+  // The scroll bars and the common controls give their size in pixels: it becomes whole dialog
+  // units of the dialog's font (rounded), as the controls are kept.
+  int cx = 0, cy = 0;
+  bool inPixels = false;
+  if (const pm::CControlTemplate* tmpl = pm::TemplateForTool(static_cast<int>(tool))) tmpl->GetDefaultSize(cx, cy, inPixels);
+  if (CDialogEditView* view = EditView(); view && inPixels) {
+    view->PixelsToDialogUnits(cx, cy);
+    const pm::DlgRect r = item->GetRect();
+    item->SetRect({r.left, r.top, r.left + std::max(cx, 1), r.top + std::max(cy, 1)});
+  }
   m_nTool = kToolSelect;  // a placement returns to the selection tool
   (new CCreateAction(this, caption))->Do();
   Changed();
@@ -2037,11 +2048,9 @@ bool CDialogEditView::NewControlAt(COleDataObject* data, CPoint point, UINT& too
   CPoint at = ToDialogUnits(ToFrame(point));
   int x = at.x, y = at.y;
   Doc()->Model().SnapPoint(x, y);
-  const pm::CControlTemplate* tmpl = pm::TemplateForTool(static_cast<int>(tool));
   int cx = size.cx, cy = size.cy;
-  bool pixels = false;
-  if (tmpl) tmpl->GetDefaultSize(cx, cy, pixels);
-  rect = {x, y, x + cx, y + cy};
+  if (inPixels) PixelsToDialogUnits(cx, cy);
+  rect = {x, y, x + std::max<int>(cx, 1), y + std::max<int>(cy, 1)};
   return true;
 }
 

@@ -1436,10 +1436,13 @@ TEST(Window, ActionScriptsWorkTheEditingWindow) {
   EXPECT_NE(r.out.find("ES_AUTOVSCROLL | ES_MULTILINE | ES_LEFT | WS_HSCROLL | WS_VSCROLL"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"Go\", 1001"), std::string::npos) << r.out;
   // The palette's drags and clicks: the button where it was dropped (on the grid), the edit and
-  // the check box where the tools clicked.
+  // the check box where the tools clicked; the scroll bar's and progress bar's pixel sizes in
+  // dialog units.
   r = Host({"--platform", "32", "load", dir.host("palette.bin"), "script", "-"});
   ASSERT_TRUE(r.ok()) << r.out;
-  for (const char* line : {"\"Push button\", 1000, \t68,24,50,14", "1006, \t56,44,", "\"Check box\", 1007, "})
+  for (const char* line : {"\"Push button\", 1000, \t68,24,50,14", "1006, \t56,44,", "\"Check box\", 1007, ",
+                           "1008, \"ScrollBar\", SBS_TOPALIGN | SBS_VERT, \t136,12,9,49",
+                           "1009, \"msctls_progress32\", 0, \t116,76,26,7"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
   // The font dialog's size, kept by the redo; the cancelled dialog changed nothing.
   r = Host({"--platform", "32", "load", dir.host("font.bin"), "script", "-"});
