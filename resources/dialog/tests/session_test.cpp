@@ -1151,7 +1151,9 @@ TEST_F(DialogEditorSession, AnExtendedDialogKeepsItsFormInAFileOpenedForWindowsN
 
 // The palette's push-button tool dragged onto the dialog of a file opened for Windows NT places
 // a button where it is let go; moved a little, the editor's Edit menu (the second on the bar, after
-// the shell's) names the move in its Undo item ("Undo Move") and takes it back. Set Font... opens the editor's own "Dialog Font" (no style list: the
+// the shell's) names the move in its Undo item ("Undo Move") and takes it back. Connect from a
+// control's context menu: a click on another control ends it quietly, one on the dialog with the
+// message that it was cancelled. Set Font... opens the editor's own "Dialog Font" (no style list: the
 // standard format keeps its fonts bold), whose size of 11 points becomes the dialog's. windres
 // reads the button where it was dropped and the new font.
 TEST_F(DialogEditorSession, APaletteToolDroppedOnTheDialogPlacesItsControl) {
@@ -1175,6 +1177,17 @@ TEST_F(DialogEditorSession, APaletteToolDroppedOnTheDialogPlacesItsControl) {
                        "snapshot screen undomenu.png\n"
                        "menu \"Undo Move\"\n"
                        "tree " + frame + "\n"
+                       "click " + frame + "/1002\n"
+                       "rclick " + frame + "/1002\n"
+                       "snapshot screen connect.png\n"
+                       "menu \"Connect\"\n"
+                       "click " + frame + "/1003\n"
+                       "expect text \"FM_PSheet\"/12020 \"1002\"\n"
+                       "rclick " + frame + "/1002\n"
+                       "menu \"Connect\"\n"
+                       "answer box \"Formwright\" \"Control connection mode canceled.\" OK\n"
+                       "click " + frame + " at 20 160\n"
+                       "expect text \"FM_PSheet\"/12020 \"1002\"\n"
                        "click " + frame + " at 300 150\n"
                        "key Return\n"
                        "click \"FM_PSheet\" at 230 40\n"
@@ -1192,7 +1205,7 @@ TEST_F(DialogEditorSession, APaletteToolDroppedOnTheDialogPlacesItsControl) {
                        "drop.res");
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_palette_drop.transcript");
-  for (const char* png : {"dropped.png", "undomenu.png", "fontdialog310.png"}) KeepSnapshot(dir, png);
+  for (const char* png : {"dropped.png", "undomenu.png", "connect.png", "fontdialog310.png"}) KeepSnapshot(dir, png);
   const std::string rc = Windres(dir, "drop.res");
   EXPECT_NE(rc.find("FONT 11, \"MS Sans Serif\""), std::string::npos) << rc;
   EXPECT_NE(rc.find("PUSHBUTTON \"Push button\", 1000, 88, 64, 50, 14, 0x50010000"), std::string::npos) << rc;
