@@ -859,6 +859,9 @@ int RunWindowSession(const WindowSessionOptions& options) {
     std::cout << "> " << line.text << "\n";
   };
   pf::Status status = pf::hostkit::RunScript(script, options.script, verbs, steps);
+  // Keys queued ahead for the last line that no window took go before the windows close.
+  g_pieces.clear();
+  pf::user::SetScriptHooks(nullptr);
   std::cout.flush();
   if (!status.ok()) return std::cout << "failed: " << status.error().message << "\n", 1;
   if (!failure.empty()) return std::cout << "failed: " << failure << "\n", 1;
