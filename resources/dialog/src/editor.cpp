@@ -1225,7 +1225,7 @@ BOOL CDialogEditorDoc::PlaceControl(int x, int y) { return AddControlOfTool(m_nT
 
 BOOL CDialogEditorDoc::DropNewControl(UINT tool, int x, int y) { return AddControlOfTool(tool, x, y, "Drop create"); }
 
-DROPEFFECT CDialogEditorDoc::StartPaletteDrag(CPoint) {
+DROPEFFECT CDialogEditorDoc::StartPaletteDrag() {
   const pm::CControlTemplate* tmpl = pm::TemplateForTool(static_cast<int>(m_nTool));
   if (m_nTool == kToolSelect || !tmpl) return DROPEFFECT_NONE;
   int cx = 0, cy = 0;
@@ -2154,9 +2154,7 @@ void CDialogPalette::OnLButtonDown(UINT nFlags, CPoint point) {
     // control of its kind; one dropped brings back the selection tool. Let go anywhere else, the
     // tool stays for a click in the dialog.
     RE_CPaletteBar::OnLButtonUp(nFlags, point);
-    CPoint screen = point;
-    ClientToScreen(&screen);
-    if (m_pDoc->StartPaletteDrag(screen) != DROPEFFECT_NONE && m_pOwnerWnd && m_pOwnerWnd->m_hWnd)
+    if (m_pDoc->StartPaletteDrag() != DROPEFFECT_NONE && m_pOwnerWnd && m_pOwnerWnd->m_hWnd)
       m_pOwnerWnd->PostMessage(WM_COMMAND, kToolSelect);
   }
 }

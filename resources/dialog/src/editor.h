@@ -55,9 +55,9 @@ class CDialogEditorDoc : public RE_CDocument {
   // A control of palette tool `tool` dropped at (x, y) dialog units: the only selection, one
   // undoable "Drop create"; the tool returns to the selection tool.
   BOOL DropNewControl(UINT tool, int x, int y);
-  // A tool of the palette dragged from the point `screen`: an OLE drag of a request for a new
-  // control of the current tool. Answers the drop's effect (none when nothing was dropped).
-  DROPEFFECT StartPaletteDrag(CPoint screen);
+  // A tool of the palette dragged from where its button was pressed: an OLE drag of a request for
+  // a new control of the current tool. Answers the drop's effect (none when nothing was dropped).
+  DROPEFFECT StartPaletteDrag();
   RE_CPaletteBar* CreatePaletteBar() override;
   // Connection mode (the Connect command, 32790): the next left click on an element (`clicked`,
   // null for the dialog) ends it; a click on the dialog or on the current control says that it
