@@ -7,12 +7,13 @@
 //
 // Points of the script: "#N" is the middle of the N-th control's live window (in the dialog's
 // order), "X,Y" a point in pixels of the dialog's client area (outside it too: the editing view
-// around the dialog).
+// around the dialog), "@K" the middle of the K-th button of the editor's palette.
 #include "windowhost.h"
 
 #include <appfw/appfw.h>
 #include <appfw/oledoc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -305,6 +306,41 @@ bool FeedPiece() {
 DWORD IdleFeed(DWORD millis) { return FeedPiece() ? 0 : millis; }
 bool LookFeed() { return FeedPiece(); }
 const pf::user::ScriptHooks kFeedHooks = {IdleFeed, nullptr, LookFeed};
+// Keys were queued ahead for the next line of the script.
+bool g_aheadFor = false;
+
+// A key of the scripts: Tab, Delete, Escape, Return, the arrows, Home, End or one character; 0
+// for none.
+BYTE KeyNamed(const std::string& name) {
+  static const std::pair<const char*, BYTE> named[] = {
+      {"Tab", VK_TAB},     {"Delete", VK_DELETE}, {"Escape", VK_ESCAPE}, {"Return", VK_RETURN}, {"Left", VK_LEFT},
+      {"Right", VK_RIGHT}, {"Up", VK_UP},         {"Down", VK_DOWN},     {"Home", VK_HOME},     {"End", VK_END}};
+  for (const auto& [n, v] : named)
+    if (name == n) return v;
+  return name.size() == 1 ? static_cast<BYTE>(VkKeyScanA(name[0]) & 0xFF) : 0;
+}
+
+// The active window's caption, the focus and its controls (class, ID, text; a combo box's entry
+// count; the hidden ones marked).
+void PrintActiveWindow() {
+  HWND active = GetActiveWindow();
+  char text[128] = "";
+  GetWindowTextA(active, text, sizeof text);
+  HWND focus = GetFocus();
+  char focusClass[64] = "";
+  GetClassNameA(focus, focusClass, sizeof focusClass);
+  std::cout << "  active \"" << pf::hostkit::Escape(text) << "\", focus " << focusClass << " " << GetDlgCtrlID(focus)
+            << (focus && GetParent(focus) != active ? " in " + std::to_string(GetDlgCtrlID(GetParent(focus))) : "") << "\n";
+  for (HWND h = active ? GetWindow(active, GW_CHILD) : nullptr; h; h = GetWindow(h, GW_HWNDNEXT)) {
+    char cls[64] = "";
+    GetClassNameA(h, cls, sizeof cls);
+    GetWindowTextA(h, text, sizeof text);
+    std::printf("    %s %d \"%s\"", cls, GetDlgCtrlID(h), pf::hostkit::Escape(text).c_str());
+    if (std::strcmp(cls, "ComboBox") == 0) std::printf(" (%d entries)", static_cast<int>(SendMessageA(h, CB_GETCOUNT, 0, 0)));
+    std::printf("%s\n", IsWindowVisible(h) ? "" : " hidden");
+  }
+  std::fflush(stdout);
+}
 
 class Session {
  public:
@@ -411,13 +447,25 @@ class Session {
     return out;
   }
 
-  // "#N", "X,Y", each optionally after "W:" for window W (from 1) instead of the current one.
+  // "#N", "X,Y", "@K", each optionally after "W:" for window W (from 1) instead of the current one.
   bool Point(const std::string& text, POINT& at) {
     std::string word = text;
     int n = current_;
     if (size_t colon = word.find(':'); colon != std::string::npos) {
       n = std::atoi(word.substr(0, colon).c_str()) - 1;
       word = word.substr(colon + 1);
+    }
+    if (!word.empty() && word[0] == '@') {
+      // The middle of the palette's k-th button (from 1), the palette shown beside its window.
+      HWND palette = Palette(n);
+      size_t k = std::strtoul(word.c_str() + 1, nullptr, 10);
+      RECT r;
+      if (!palette || k == 0 || !GetWindowRect(palette, &r)) return false;
+      const int columns = std::max(1, static_cast<int>((r.right - r.left - kPaletteMargins) / (kPaletteButton - 1)));
+      const int i = static_cast<int>(k) - 1;
+      at = POINT{r.left + kPaletteLeft + (i % columns) * (kPaletteButton - 1) + kPaletteButton / 2,
+                 r.top + kPaletteTop + (i / columns) * (kPaletteButtonHeight - 1) + kPaletteButtonHeight / 2};
+      return true;
     }
     if (!word.empty() && word[0] == '#') {
       std::vector<HWND> live = Controls(n);
@@ -439,6 +487,34 @@ class Session {
   std::vector<Verb> Verbs();
 
  private:
+  // The palette bar's layout: margins left and right (and its one-pixel edge), a caption strip on
+  // top, buttons that share their borders.
+  static constexpr int kPaletteLeft = 3, kPaletteMargins = 7, kPaletteTop = 11, kPaletteButton = 23,
+                       kPaletteButtonHeight = 22;
+  // The palette of window n (a popup its frame owns), shown to the right of the frames.
+  HWND Palette(int n) const {
+    if (n < 0 || n >= static_cast<int>(opened_.size())) return nullptr;
+    struct Look {
+      HWND owner, found = nullptr;
+    } look{opened_[n].frame};
+    EnumWindows(
+        [](HWND h, LPARAM lp) -> BOOL {
+          auto* l = reinterpret_cast<Look*>(lp);
+          char cls[64] = "";
+          GetClassNameA(h, cls, sizeof cls);
+          if (std::strcmp(cls, "RE_PaletteBar") != 0 || GetWindow(h, GW_OWNER) != l->owner) return TRUE;
+          l->found = h;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&look));
+    if (look.found && !IsWindowVisible(look.found)) {
+      SetWindowPos(look.found, nullptr, 660, n * 330, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      ShowWindow(look.found, SW_SHOWNOACTIVATE);
+      Pump();
+    }
+    return look.found;
+  }
+
   static IStream* Stream(const std::vector<uint8_t>& bytes) {
     IStream* s = nullptr;
     CreateStreamOnHGlobal(nullptr, TRUE, &s);
@@ -561,18 +637,39 @@ std::vector<Verb> Session::Verbs() {
   auto key = [this](Call& c) {
     std::string name;
     c.in >> name;
-    static const std::pair<const char*, BYTE> named[] = {
-        {"Tab", VK_TAB},   {"Delete", VK_DELETE}, {"Escape", VK_ESCAPE}, {"Return", VK_RETURN}, {"Left", VK_LEFT},
-        {"Right", VK_RIGHT}, {"Up", VK_UP},       {"Down", VK_DOWN},     {"Home", VK_HOME},     {"End", VK_END}};
-    BYTE vk = 0;
-    for (const auto& [n, v] : named)
-      if (name == n) vk = v;
-    if (!vk && name.size() == 1) vk = static_cast<BYTE>(VkKeyScanA(name[0]) & 0xFF);
+    BYTE vk = KeyNamed(name);
     bool ok = vk != 0;
     UINT mods = Mods(c, ok);
     if (!ok) return c.Fail("no such key");
     pf::uidriver::Key(vk, mods);
     Pump();
+  };
+  auto ahead = [](Call& c) {
+    // Keys for a window the next line opens (a modal dialog): each goes in when the program looks
+    // for input; `look` prints the active window's caption and its visible controls there.
+    std::string word;
+    while (c.in >> word) {
+      if (word == "look") {
+        g_pieces.push_back([] { PrintActiveWindow(); });
+        continue;
+      }
+      // Shift+, Ctrl+ and Alt+ before the key hold those keys around it.
+      UINT mods = pf::uidriver::kNone;
+      std::string name = word;
+      for (size_t plus; name.size() > 1 && (plus = name.find('+')) != std::string::npos && plus + 1 < name.size();) {
+        const std::string mod = name.substr(0, plus);
+        if (mod == "Shift") mods |= pf::uidriver::kShift;
+        else if (mod == "Ctrl") mods |= pf::uidriver::kCtrl;
+        else if (mod == "Alt") mods |= pf::uidriver::kAlt;
+        else return c.Fail("no such key: " + word);
+        name = name.substr(plus + 1);
+      }
+      BYTE vk = KeyNamed(name);
+      if (!vk) return c.Fail("no such key: " + word);
+      g_pieces.push_back([vk, mods] { pf::uidriver::Key(vk, mods); });
+    }
+    pf::user::SetScriptHooks(&kFeedHooks);
+    g_aheadFor = true;
   };
   auto command = [this](UINT id) { return [this, id](Call&) { Command(id); }; };
   return {
@@ -581,6 +678,7 @@ std::vector<Verb> Session::Verbs() {
       {"dblclick", "dblclick POINT", 1, 1, click},
       {"drag", "drag POINT (to POINT|by DX,DY)... [shift] [ctrl] [alt]", 3, kAnyWords, drag},
       {"key", "key NAME [shift] [ctrl] [alt]", 1, 4, key},
+      {"ahead", "ahead (NAME|look)...", 1, kAnyWords, ahead},
       {"cmd", "cmd ID", 1, 1,
        [this](Call& c) {
          uint32_t id = 0;
@@ -749,8 +847,21 @@ int RunWindowSession(const WindowSessionOptions& options) {
   if (!session.Open(options.bytes, why)) return std::cout << "window failed: " << why << "\n", 1;
   pf::hostkit::VerbTable verbs(session.Verbs());
   pf::hostkit::ScriptSteps steps;
-  steps.before = [](const pf::hostkit::ScriptLine& line) { std::cout << "> " << line.text << "\n"; };
+  steps.before = [](const pf::hostkit::ScriptLine& line) {
+    // Keys queued ahead are for the line that follows; what its windows did not take is dropped.
+    if (g_aheadFor) {
+      g_aheadFor = false;
+    } else {
+      if (!g_pieces.empty()) std::cout << "  " << g_pieces.size() << " keys not taken\n";
+      g_pieces.clear();
+      pf::user::SetScriptHooks(nullptr);
+    }
+    std::cout << "> " << line.text << "\n";
+  };
   pf::Status status = pf::hostkit::RunScript(script, options.script, verbs, steps);
+  // Keys queued ahead for the last line that no window took go before the windows close.
+  g_pieces.clear();
+  pf::user::SetScriptHooks(nullptr);
   std::cout.flush();
   if (!status.ok()) return std::cout << "failed: " << status.error().message << "\n", 1;
   if (!failure.empty()) return std::cout << "failed: " << failure << "\n", 1;

@@ -26,7 +26,7 @@ constexpr UINT kToolSelect = 13001, kToolLast = 13021, kToolLastCustom = 13121, 
 constexpr UINT kCmdUndo = 57643, kCmdRedo = 57644, kCmdDelete = 57632, kCmdCopy = 57634, kCmdCut = 57635,
                kCmdPaste = 57637, kCmdSelectAll = 57642;
 constexpr UINT kCmdGrid = 32775, kCmdTabStops = 32776, kCmdTest = 32788, kCmdCheckDuplicates = 32789,
-               kCmdGridOptions = 32791;
+               kCmdConnect = 32790, kCmdGridOptions = 32791;
 constexpr UINT kGridDialog = 311;
 constexpr UINT kAccelerators = 302, kContextMenu = 304;
 constexpr UINT kPlaceholderIcon = 309;
@@ -623,6 +623,8 @@ BEGIN_MESSAGE_MAP(CDialogEditorDoc, RE_CDocument)
   ON_COMMAND_RANGE(32777, 32787, OnLayout)
   ON_COMMAND_RANGE(32792, 32792, OnLayout)
   ON_COMMAND_RANGE(32793, 32796, OnTabOrder)
+  ON_COMMAND(kCmdConnect, OnConnect)
+  ON_UPDATE_COMMAND_UI(kCmdConnect, OnUpdateConnect)
   ON_UPDATE_COMMAND_UI(kCmdDelete, OnUpdateNeedsControls)
   ON_UPDATE_COMMAND_UI(kCmdCut, OnUpdateNeedsControls)
   ON_UPDATE_COMMAND_UI(kCmdCopy, OnUpdateNeedsControls)
@@ -932,20 +934,77 @@ void CDialogEditorDoc::SetDialogFont(int points, const std::string& face, int we
   UpdateProperties();
 }
 
+namespace {
+
+constexpr UINT kFontDialog = 310;
+constexpr int kFaceList = 0x0470, kStyleList = 0x0471;  // the font dialog's cmb1 and cmb2
+
+// Set Font...'s dialog. Outside the extended format it is the editor's own template 310, whose
+// hidden style list is held at "Bold" (at the start and after each change of the face, which the
+// common dialog handles first), so that the font chosen is bold as the format keeps it.
+class CCustomFontDlg : public CFontDialog {
+ public:
+  CCustomFontDlg(LOGFONTA* lf, DWORD flags, CWnd* parent) : CFontDialog(lf, flags, nullptr, parent) {
+    if (flags & CF_ENABLETEMPLATE) {
+      m_cf.hInstance = AfxFindResourceHandle(MAKEINTRESOURCE(kFontDialog), RT_DIALOG);
+      m_cf.lpTemplateName = MAKEINTRESOURCE(kFontDialog);
+    }
+  }
+
+ protected:
+  BOOL OnInitDialog() override {
+    const BOOL answer = CFontDialog::OnInitDialog();
+    SelectBold();
+    return answer;
+  }
+  afx_msg void OnFaceChange() {
+    Default();
+    SelectBold();
+  }
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void SelectBold() {
+    if (!(m_cf.Flags & CF_ENABLETEMPLATE)) return;
+    HWND styles = ::GetDlgItem(m_hWnd, kStyleList);
+    if (!styles) return;
+    // The last entry named "Bold", else the first.
+    int found = 0;
+    for (int i = static_cast<int>(::SendMessageA(styles, CB_GETCOUNT, 0, 0)) - 1; i >= 0; --i) {
+      char text[64] = "";
+      if (::SendMessageA(styles, CB_GETLBTEXTLEN, i, 0) >= static_cast<LRESULT>(sizeof text)) continue;
+      ::SendMessageA(styles, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+      if (std::strcmp(text, "Bold") == 0) {
+        found = i;
+        break;
+      }
+    }
+    ::SendMessageA(styles, CB_SETCURSEL, found, 0);
+  }
+};
+
+BEGIN_MESSAGE_MAP(CCustomFontDlg, CFontDialog)
+  ON_CBN_SELCHANGE(kFaceList, OnFaceChange)
+  ON_CBN_EDITCHANGE(kFaceList, OnFaceChange)
+END_MESSAGE_MAP()
+
+}  // namespace
+
 BOOL CDialogEditorDoc::ChooseDialogFont() {
   const pm::CDialogDoc& m = *m_model;
   const bool extended = IsExtendedFormat() != FALSE;
   RU_CDialogFont current(m.pointSize, m.face.c_str(), m.weight ? m.weight : 700, m.italic ? 1 : 0);
   LOGFONTA lf = current.GetLogFont();
   lf.lfHeight = -current.GetPixelHeight();
-  // Weight and italic belong to the extended format; the standard one keeps its fonts bold.
+  // Weight and italic belong to the extended format, which takes the common dialog as it is; the
+  // standard format keeps its fonts bold and has the editor's own template without a style choice.
   DWORD flags = CF_SCREENFONTS | CF_ANSIONLY | CF_INITTOLOGFONTSTRUCT;
   if (!extended) {
-    flags |= CF_NOSTYLESEL;
+    flags |= CF_ENABLETEMPLATE | CF_NOSTYLESEL;
     lf.lfWeight = FW_BOLD;
     lf.lfItalic = FALSE;
   }
-  CFontDialog dialog(&lf, flags, nullptr, AfxGetMainWnd());
+  CCustomFontDlg dialog(&lf, flags, AfxGetMainWnd());
   if (dialog.DoModal() != IDOK) return FALSE;
   SetDialogFont(dialog.GetSize() / 10, static_cast<const char*>(dialog.GetFaceName()), extended ? dialog.GetWeight() : 0,
                 extended && dialog.IsItalic());
@@ -1061,8 +1120,9 @@ void CDialogEditorDoc::OnUndo() {
 void CDialogEditorDoc::OnRedo() {
   if (m_undo.CanRedo()) m_undo.RedoActions(1);
 }
-void CDialogEditorDoc::OnUpdateUndo(CCmdUI* pCmdUI) { pCmdUI->Enable(m_undo.CanUndo()); }
-void CDialogEditorDoc::OnUpdateRedo(CCmdUI* pCmdUI) { pCmdUI->Enable(m_undo.CanRedo()); }
+// The items name the action they would take back or make again ("&Undo Move\tCtrl+Z").
+void CDialogEditorDoc::OnUpdateUndo(CCmdUI* pCmdUI) { m_undo.OnUpdateUndo(pCmdUI, IDS_UR_UNDOFORMAT); }
+void CDialogEditorDoc::OnUpdateRedo(CCmdUI* pCmdUI) { m_undo.OnUpdateRedo(pCmdUI, IDS_UR_REDOFORMAT); }
 
 void CDialogEditorDoc::OnGrid() {
   m_model->SetGrid(m_model->gridX, m_model->gridY, !m_model->showGrid, !m_model->showGrid);
@@ -1164,13 +1224,63 @@ void CDialogEditorDoc::OnUpdateNeedsControls(CCmdUI* pCmdUI) {
 
 void CDialogEditorDoc::OnUpdatePaste(CCmdUI* pCmdUI) { pCmdUI->Enable(pm::ClipboardHasDialogData()); }
 
-BOOL CDialogEditorDoc::PlaceControl(int x, int y) {
-  const UINT tool = m_nTool;
-  if (!m_model->PlaceControl(static_cast<int>(tool), x, y)) return FALSE;  // the tool stays
+BOOL CDialogEditorDoc::AddControlOfTool(UINT tool, int x, int y, const char* caption) {
+  pm::CDialogItem* item = ToolOffered(tool) ? m_model->PlaceControl(static_cast<int>(tool), x, y) : nullptr;
+  if (!item) return FALSE;  // the tool stays
+  // The scroll bars and the common controls give their size in pixels: it becomes whole dialog
+  // units of the dialog's font (rounded), as the controls are kept.
+  int cx = 0, cy = 0;
+  bool inPixels = false;
+  if (const pm::CControlTemplate* tmpl = pm::TemplateForTool(static_cast<int>(tool))) tmpl->GetDefaultSize(cx, cy, inPixels);
+  if (CDialogEditView* view = EditView(); view && inPixels) {
+    view->PixelsToDialogUnits(cx, cy);
+    const pm::DlgRect r = item->GetRect();
+    item->SetRect({r.left, r.top, r.left + std::max(cx, 1), r.top + std::max(cy, 1)});
+  }
   m_nTool = kToolSelect;  // a placement returns to the selection tool
-  (new CCreateAction(this, "Create"))->Do();
+  (new CCreateAction(this, caption))->Do();
   Changed();
   return TRUE;
+}
+
+BOOL CDialogEditorDoc::PlaceControl(int x, int y) { return AddControlOfTool(m_nTool, x, y, "Create"); }
+
+BOOL CDialogEditorDoc::DropNewControl(UINT tool, int x, int y) { return AddControlOfTool(tool, x, y, "Drop create"); }
+
+DROPEFFECT CDialogEditorDoc::StartPaletteDrag() {
+  const pm::CControlTemplate* tmpl = pm::TemplateForTool(static_cast<int>(m_nTool));
+  if (m_nTool == kToolSelect || !tmpl) return DROPEFFECT_NONE;
+  int cx = 0, cy = 0;
+  bool inPixels = false;
+  tmpl->GetDefaultSize(cx, cy, inPixels);
+  auto* source = new pm::CDialogDataSource(m_nTool, cx, cy, inPixels);
+  IDropSource* dropSource = pf::com::NewDefaultDropSource();
+  DWORD effect = DROPEFFECT_NONE;
+  // The drag runs while the button that pressed the tool is still down: let go over a dialog's
+  // editing window it places the control there, anywhere else nothing.
+  const HRESULT hr = ::DoDragDrop(static_cast<IDataObject*>(source), dropSource,
+                                  DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, &effect);
+  dropSource->Release();
+  source->Release();
+  return hr == DRAGDROP_S_DROP ? effect : DROPEFFECT_NONE;
+}
+
+RE_CPaletteBar* CDialogEditorDoc::CreatePaletteBar() { return new CDialogPalette(this); }
+
+void CDialogEditorDoc::OnConnect() {
+  if (m_model->SelectedControls().size() == 1) m_bConnectionMode = TRUE;
+}
+
+void CDialogEditorDoc::OnUpdateConnect(CCmdUI* pCmdUI) {
+  const pm::CDialogItem* dialog = m_model->items().GetDialogItem();
+  pCmdUI->Enable(m_model->SelectedControls().size() == 1 && !(dialog && dialog->selected));
+}
+
+void CDialogEditorDoc::EndConnectionMode(pm::CDialogItem* clicked) {
+  if (!m_bConnectionMode) return;
+  m_bConnectionMode = FALSE;
+  // A click on another control ends the mode and does nothing else.
+  if (!clicked || clicked == CurrentControl()) AfxMessageBox("Control connection mode canceled.", MB_OK | MB_ICONINFORMATION);
 }
 
 BOOL CDialogEditorDoc::MoveControls(const std::vector<std::pair<pm::CDialogItem*, pm::DlgRect>>& moves,
@@ -1753,6 +1863,14 @@ void CDialogEditView::OnLButtonDown(UINT nFlags, CPoint point) {
   if (!doc || !m_hFrame || !m_font) return;
   pm::CDialogDoc& model = doc->Model();
   CPoint fp = ToFrame(point);
+  if (doc->InConnectionMode()) {
+    // Connection mode takes the first click on the dialog or a control, and only that.
+    CRect outer;
+    ::GetWindowRect(m_hFrame, &outer);
+    ScreenToClient(&outer);
+    if (outer.PtInRect(point)) doc->EndConnectionMode(ControlAt(fp));
+    return;
+  }
   // The dialog's own handles (right, bottom-right, bottom) size it.
   pm::CDialogItem* dialog = model.items().GetDialogItem();
   if (dialog && dialog->selected && doc->m_nTool == kToolSelect) {
@@ -1970,10 +2088,41 @@ void CDialogEditView::DrawDragFeedback() {
   ::ReleaseDC(m_hFrame, dc);
 }
 
+bool CDialogEditView::NewControlAt(COleDataObject* data, CPoint point, UINT& tool, pm::DlgRect& rect) const {
+  pm::RE_IDialogDragData* drag = DragDataOf(data);
+  if (!drag) return false;
+  SIZE size{};
+  BOOL inPixels = FALSE;
+  const bool isNew = drag->GetNewControl(&tool, &size, &inPixels) == S_OK;
+  drag->Release();
+  if (!isNew || !m_hFrame || !m_font) return false;
+  // The control's corner at the pointer, on the grid when snapping is on, else on whole dialog
+  // units; it takes its kind's size there, as a click with the tool gives it.
+  CPoint at = ToDialogUnits(ToFrame(point));
+  int x = at.x, y = at.y;
+  Doc()->Model().SnapPoint(x, y);
+  int cx = size.cx, cy = size.cy;
+  if (inPixels) PixelsToDialogUnits(cx, cy);
+  rect = {x, y, x + std::max<int>(cx, 1), y + std::max<int>(cy, 1)};
+  return true;
+}
+
 DROPEFFECT CDialogEditView::DragControlsOver(COleDataObject* data, DWORD keys, CPoint point) {
   std::vector<uint8_t> bytes;
   CPoint offset;
   std::vector<pm::DlgRect> rects;
+  UINT tool = 0;
+  pm::DlgRect placed;
+  if (NewControlAt(data, point, tool, placed)) {
+    // A new control from the palette: its rectangle where it would land.
+    offset = CPoint(placed.left, placed.top);
+    if (m_feedbackEffect != DROPEFFECT_NONE && offset == m_feedbackOffset) return m_feedbackEffect;
+    DrawDragFeedback();
+    m_feedback.assign(1, ToPixels(placed));
+    DrawDragFeedback();
+    m_feedbackOffset = offset;
+    return m_feedbackEffect = DROPEFFECT_COPY;
+  }
   if (!DraggedControls(data, bytes) || !DragOffset(bytes, point, offset, &rects)) {
     DragControlsLeave();
     return DROPEFFECT_NONE;
@@ -1996,6 +2145,14 @@ void CDialogEditView::DragControlsLeave() {
 
 BOOL CDialogEditView::DropControls(COleDataObject* data, DROPEFFECT effect, CPoint point) {
   DragControlsLeave();
+  UINT tool = 0;
+  pm::DlgRect placed;
+  if (NewControlAt(data, point, tool, placed)) {
+    // A tool from the palette: a control of its kind where it was let go.
+    const BOOL made = Doc()->DropNewControl(tool, placed.left, placed.top);
+    SetFocus();
+    return made;
+  }
   std::vector<uint8_t> bytes;
   CPoint offset;
   if (!DraggedControls(data, bytes) || !DragOffset(bytes, point, offset, nullptr)) return FALSE;
@@ -2034,6 +2191,25 @@ DROPEFFECT CDialogDropTarget::OnDragOver(CWnd*, COleDataObject* data, DWORD keys
 void CDialogDropTarget::OnDragLeave(CWnd*) { view->DragControlsLeave(); }
 BOOL CDialogDropTarget::OnDrop(CWnd*, COleDataObject* data, DROPEFFECT effect, CPoint point) {
   return view->DropControls(data, effect, point);
+}
+
+// ---- The palette ----
+
+BEGIN_MESSAGE_MAP(CDialogPalette, RE_CPaletteBar)
+  ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+void CDialogPalette::OnLButtonDown(UINT nFlags, CPoint point) {
+  RE_CPaletteBar::OnLButtonDown(nFlags, point);
+  const int pressed = m_bDragging ? -1 : m_nPressed;
+  if (pressed >= 0 && m_ids[static_cast<size_t>(pressed)] != kToolSelect) {
+    // The tool becomes the current one as a click makes it, then the button still held drags a
+    // control of its kind; one dropped brings back the selection tool. Let go anywhere else, the
+    // tool stays for a click in the dialog.
+    RE_CPaletteBar::OnLButtonUp(nFlags, point);
+    if (m_pDoc->StartPaletteDrag() != DROPEFFECT_NONE && m_pOwnerWnd && m_pOwnerWnd->m_hWnd)
+      m_pOwnerWnd->PostMessage(WM_COMMAND, kToolSelect);
+  }
 }
 
 // A double click: the element pressed first is the selection; its properties are shown and

@@ -52,6 +52,18 @@ class CDialogEditorDoc : public RE_CDocument {
   // A control of the current palette tool placed at (x, y) dialog units; the tool returns to
   // the selection tool. Undoable.
   BOOL PlaceControl(int x, int y);
+  // A control of palette tool `tool` dropped at (x, y) dialog units: the only selection, one
+  // undoable "Drop create"; the tool returns to the selection tool.
+  BOOL DropNewControl(UINT tool, int x, int y);
+  // A tool of the palette dragged from where its button was pressed: an OLE drag of a request for
+  // a new control of the current tool. Answers the drop's effect (none when nothing was dropped).
+  DROPEFFECT StartPaletteDrag();
+  RE_CPaletteBar* CreatePaletteBar() override;
+  // Connection mode (the Connect command, 32790): the next left click on an element (`clicked`,
+  // null for the dialog) ends it; a click on the dialog or on the current control says that it
+  // was cancelled, one on another control does nothing more. A click on no element leaves it on.
+  BOOL InConnectionMode() const { return m_bConnectionMode; }
+  void EndConnectionMode(paneler::CDialogItem* clicked);
   // Controls moved or sized to new rectangles, one undoable action with the caption given;
   // FALSE when nothing changed.
   BOOL MoveControls(const std::vector<std::pair<paneler::CDialogItem*, paneler::DlgRect>>& moves,
@@ -149,9 +161,14 @@ class CDialogEditorDoc : public RE_CDocument {
   afx_msg void OnUpdateNeedsControls(CCmdUI* pCmdUI);
   afx_msg void OnUpdatePaste(CCmdUI* pCmdUI);
   afx_msg void OnTabOrder(UINT id);
+  afx_msg void OnConnect();
+  afx_msg void OnUpdateConnect(CCmdUI* pCmdUI);
   DECLARE_MESSAGE_MAP()
 
  private:
+  // Places a control of `tool` at (x, y) dialog units, recorded with `caption`.
+  BOOL AddControlOfTool(UINT tool, int x, int y, const char* caption);
+  BOOL m_bConnectionMode = FALSE;
   void RunCommand(unsigned id);
   CDialogEditView* EditView() const;
   CItemFormView* Page(int templateId, int captionId);
@@ -175,6 +192,21 @@ class CDialogDropTarget : public COleDropTarget {
   DROPEFFECT OnDragOver(CWnd* pWnd, COleDataObject* data, DWORD keys, CPoint point) override;
   void OnDragLeave(CWnd* pWnd) override;
   BOOL OnDrop(CWnd* pWnd, COleDataObject* data, DROPEFFECT effect, CPoint point) override;
+};
+
+// The control palette: a press on a tool other than the selection tool makes it the current tool
+// and starts a drag of a new control of that kind; a drop that made one brings back the
+// selection tool.
+class CDialogPalette : public RE_CPaletteBar {
+ public:
+  explicit CDialogPalette(CDialogEditorDoc* doc) : m_pDoc(doc) {}
+
+ protected:
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CDialogEditorDoc* m_pDoc;
 };
 
 // The editing surface: the dialog as a child window with its controls as real windows of their
@@ -253,6 +285,9 @@ class CDialogEditView : public CView {
   // the controls' top-left corner follows the pointer, snapped when snapping is on.
   bool DragOffset(const std::vector<uint8_t>& stream, CPoint point, CPoint& offset, std::vector<paneler::DlgRect>* rects);
   void DrawDragFeedback();
+  // A drag of a new control from the palette: its tool and the rectangle it would take in dialog
+  // units with its corner at `point` (view coordinates); false for any other drag.
+  bool NewControlAt(COleDataObject* data, CPoint point, UINT& tool, paneler::DlgRect& rect) const;
 
   CDialogDropTarget m_dropTarget;
   bool m_dragHere = false;           // a drag that started here runs (cleared by a drop here)

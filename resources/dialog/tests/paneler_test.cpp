@@ -1434,7 +1434,7 @@ TEST(Window, ActionScriptsWorkTheEditingWindow) {
   ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", dir.host("five.res"), "DIALOG", "102", dir.host("other.bin")}).ok());
   ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", dir.host("five.res"), "DIALOG", "103", dir.host("user.bin")}).ok());
   const std::string actions = std::string(PANELER_FIXTURES) + "/../actions/";
-  for (const char* name : {"gestures", "layout", "undo", "dragdrop", "pages"}) {
+  for (const char* name : {"gestures", "layout", "undo", "dragdrop", "pages", "palette", "font"}) {
     SCOPED_TRACE(name);
     pftest::RunOptions o = WithErrors();
     o.cwd = dir.host();
@@ -1477,6 +1477,19 @@ TEST(Window, ActionScriptsWorkTheEditingWindow) {
   ASSERT_TRUE(r.ok()) << r.out;
   EXPECT_NE(r.out.find("ES_AUTOVSCROLL | ES_MULTILINE | ES_LEFT | WS_HSCROLL | WS_VSCROLL"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"Go\", 1001"), std::string::npos) << r.out;
+  // The palette's drags and clicks: the button where it was dropped (on the grid), the edit and
+  // the check box where the tools clicked; the scroll bar's and progress bar's pixel sizes in
+  // dialog units.
+  r = Host({"--platform", "32", "load", dir.host("palette.bin"), "script", "-"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  for (const char* line : {"\"Push button\", 1000, \t68,24,50,14", "1006, \t56,44,", "\"Check box\", 1007, ",
+                           "1008, \"ScrollBar\", SBS_TOPALIGN | SBS_VERT, \t136,12,9,49",
+                           "1009, \"msctls_progress32\", 0, \t116,76,26,7"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
+  // The font dialog's size, kept by the redo; the cancelled dialog changed nothing.
+  r = Host({"--platform", "32", "load", dir.host("font.bin"), "script", "-"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_NE(r.out.find("FONT 10, \"MS Sans Serif\""), std::string::npos) << r.out;
 }
 
 }  // namespace

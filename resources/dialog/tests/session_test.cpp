@@ -8,6 +8,7 @@
 
 #include <pf/hostpath.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -771,11 +772,12 @@ TEST_F(DialogEditorSession, CommonControlsShowTheirOwnPages) {
 struct InPlace {
   std::string window, frame, open;
 };
-InPlace CompileAndOpen(const pftest::TempDir& dir, const std::string& name, const std::string& script) {
+InPlace CompileAndOpen(const pftest::TempDir& dir, const std::string& name, const std::string& script,
+                       const std::string& platform = "Windows 95") {
   dir.write(name + ".rc", script);
   Compile(dir, dir.host(name + ".rc"), name + ".res");
   InPlace p;
-  p.window = "\"" + name + ".res [ Binary resource for Windows 95 ]\"";
+  p.window = "\"" + name + ".res [ Binary resource for " + platform + " ]\"";
   p.frame = p.window + "/PanelerDialogFrame";
   p.open = "wait window " + p.window + "\nkey Return\nwait window " + p.frame + "\n";
   return p;
@@ -1109,6 +1111,31 @@ TEST_F(DialogEditorSession, AUserControlsCreationDataIsSizedAndTypedOnItsExtraPa
             "CONTROL \"Dial\", 1010, \"MyDial\", 0x50010000, 7, 7, 60, 20\nBEGIN\nL\"A\\000\"\nEND\n");
 }
 
+// One value of the shell's settings (its registry key's section), set for as long as the object
+// lives and then removed: the shell and its editors go back to their defaults.
+struct ShellSetting {
+  std::string section, name;
+  bool set = false;
+  ShellSetting(const std::string& sectionName, std::string valueName, DWORD type, const void* data, DWORD size)
+      : section("Software\\Vantorixland\\Formwright\\" + sectionName), name(std::move(valueName)) {
+    HKEY key = nullptr;
+    if (RegCreateKeyA(HKEY_CURRENT_USER, section.c_str(), &key) != ERROR_SUCCESS) return;
+    set = RegSetValueExA(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
+    RegCloseKey(key);
+  }
+  ShellSetting(const std::string& sectionName, const std::string& valueName, const char* text)
+      : ShellSetting(sectionName, valueName, REG_SZ, text, static_cast<DWORD>(std::strlen(text) + 1)) {}
+  ShellSetting(const std::string& sectionName, const std::string& valueName, DWORD value)
+      : ShellSetting(sectionName, valueName, REG_DWORD, &value, sizeof value) {}
+  ~ShellSetting() {
+    HKEY key = nullptr;
+    if (RegOpenKeyA(HKEY_CURRENT_USER, section.c_str(), &key) != ERROR_SUCCESS) return;
+    RegDeleteValueA(key, name.c_str());
+    RegCloseKey(key);
+  }
+};
+
+
 // A file opened for Windows NT that holds a DIALOGEX: the editor's reading raises the document to
 // Windows 95 with the warning, and that holds after the opening, so the save writes the DIALOGEX
 // back as it was (it was written in the standard form, losing its extended fields).
@@ -1116,20 +1143,9 @@ TEST_F(DialogEditorSession, AnExtendedDialogKeepsItsFormInAFileOpenedForWindowsN
   pftest::TempDir dir;
   Compile(dir, std::string(PANELER_FIXTURES) + "/kinds.rc", "kinds.res");
   const std::string before102 = Extract(dir, "kinds.res", "DIALOG", "102", "102.bin");
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Vantorixland\\Formwright\\Preferences", &key), ERROR_SUCCESS);
-  const char nt[] = "Windows NT";
-  ASSERT_EQ(RegSetValueExA(key, "File Open Platform", 0, REG_SZ, reinterpret_cast<const BYTE*>(nt), sizeof nt),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
-  struct Forget {
-    ~Forget() {
-      HKEY k = nullptr;
-      if (RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Vantorixland\\Formwright\\Preferences", &k) != ERROR_SUCCESS) return;
-      RegDeleteValueA(k, "File Open Platform");
-      RegCloseKey(k);
-    }
-  } forget;
+  // Files open for Windows NT: 32-bit, without the extended format.
+  ShellSetting nt("Preferences", "File Open Platform", "Windows NT");
+  ASSERT_TRUE(nt.set);
   Session s = RunShell(dir,
                        "answer box \"Formwright\" \"Windows95 specific resources\" OK\n"
                        "wait window ./59648\n"
@@ -1252,4 +1268,66 @@ TEST_F(DialogEditorSession, ACustomControlOfAnInstalledLibraryIsPlacedAndStyledB
   ASSERT_TRUE(host.ok()) << host.out;
   EXPECT_NE(host.out.find("CONTROL         \"Ticked dial\", 1000, \"DialControl\", 0x00000003, \t88,44,60,20"), std::string::npos)
       << host.out;
+}
+
+// The palette's push-button tool dragged onto the dialog of a file opened for Windows NT places
+// a button where it is let go; moved a little, the editor's Edit menu (the second on the bar, after
+// the shell's) names the move in its Undo item ("Undo Move") and takes it back. Connect from a
+// control's context menu: a click on another control ends it quietly, one on the dialog with the
+// message that it was cancelled. Set Font... opens the editor's own "Dialog Font" (no style list: the
+// standard format keeps its fonts bold), whose size of 11 points becomes the dialog's. windres
+// reads the button where it was dropped and the new font.
+TEST_F(DialogEditorSession, APaletteToolDroppedOnTheDialogPlacesItsControl) {
+  pftest::TempDir dir;
+  ShellSetting nt("Preferences", "File Open Platform", "Windows NT");
+  // The grid of 4 by 4 dialog units, whatever an earlier session chose.
+  ShellSetting gridX("DialogEditor", "Grid Step X", DWORD{4}), gridY("DialogEditor", "Grid Step Y", DWORD{4});
+  ASSERT_TRUE(nt.set && gridX.set && gridY.set);
+  const InPlace d = CompileAndOpen(dir, "drop", kSettings, "Windows NT");
+  const std::string& window = d.window;
+  const std::string& frame = d.frame;
+  Session s = RunShell(dir,
+                       d.open +
+                       "tree RE_PaletteBar\n"
+                       "drag at 877 191 to 470 250\n"
+                       "tree " + frame + "\n"
+                       "snapshot window " + window + " dropped.png\n"
+                       "drag at 480 258 to 500 270\n"
+                       "tree " + frame + "\n"
+                       "click at 187 43\n"
+                       "snapshot screen undomenu.png\n"
+                       "menu \"Undo Move\"\n"
+                       "tree " + frame + "\n"
+                       "click " + frame + "/1002\n"
+                       "rclick " + frame + "/1002\n"
+                       "snapshot screen connect.png\n"
+                       "menu \"Connect\"\n"
+                       "click " + frame + "/1003\n"
+                       "expect text \"FM_PSheet\"/12020 \"1002\"\n"
+                       "rclick " + frame + "/1002\n"
+                       "menu \"Connect\"\n"
+                       "answer box \"Formwright\" \"Control connection mode canceled.\" OK\n"
+                       "click " + frame + " at 20 160\n"
+                       "expect text \"FM_PSheet\"/12020 \"1002\"\n"
+                       "click " + frame + " at 300 150\n"
+                       "key Return\n"
+                       "click \"FM_PSheet\" at 230 40\n"
+                       "click \"FM_PSheet\"/12073\n"
+                       "wait window \"Dialog Font\"\n"
+                       "tree \"Dialog Font\"\n"
+                       "click \"Dialog Font\"/1138 at 5 5\n"
+                       "key Down Down\n"
+                       "expect text \"Dialog Font\"/1138 \"11\"\n"
+                       "snapshot window \"Dialog Font\" fontdialog310.png\n"
+                       "click \"Dialog Font\"/1\n"
+                       "expect text \"FM_PSheet\"/12075 \"11\"\n"
+                       "key Return\n" +
+                       kSaveAndQuit,
+                       "drop.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_palette_drop.transcript");
+  for (const char* png : {"dropped.png", "undomenu.png", "connect.png", "fontdialog310.png"}) KeepSnapshot(dir, png);
+  const std::string rc = Windres(dir, "drop.res");
+  EXPECT_NE(rc.find("FONT 11, \"MS Sans Serif\""), std::string::npos) << rc;
+  EXPECT_NE(rc.find("PUSHBUTTON \"Push button\", 1000, 88, 64, 50, 14, 0x50010000"), std::string::npos) << rc;
 }
