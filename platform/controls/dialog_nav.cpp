@@ -40,9 +40,12 @@ std::vector<HWND> Controls(HWND dlg) {
   return v;
 }
 
+// The place of `h` in the order; a window inside a control (a combo box's edit field) stands at
+// its control's place.
 int IndexOf(const std::vector<HWND>& v, HWND h) {
-  for (size_t i = 0; i < v.size(); ++i)
-    if (v[i] == h) return static_cast<int>(i);
+  for (HWND c = h; c && (StyleOf(c) & WS_CHILD); c = GetParent(c))
+    for (size_t i = 0; i < v.size(); ++i)
+      if (v[i] == c) return static_cast<int>(i);
   return -1;
 }
 

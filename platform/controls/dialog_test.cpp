@@ -136,6 +136,30 @@ TEST_F(Dialogs, TabFollowsTabStopsSkippingDisabledAndHiddenControls) {
   DestroyWindow(d);
 }
 
+// Tab from inside a control (the edit field of a drop-down combo box) goes on from the control's
+// place in the order, both ways.
+TEST_F(Dialogs, TabFromAControlsOwnChildGoesOnFromTheControl) {
+  if (!HasClass("ComboBox")) GTEST_SKIP() << "no \"ComboBox\" class yet";
+  ProcBox box;
+  box.proc = [](HWND, UINT m, WPARAM, LPARAM) -> INT_PTR { return m == WM_INITDIALOG; };
+  HWND d = Modeless(IDD_KEYS, &box);
+  ASSERT_TRUE(d);
+  HWND combo = CreateWindowExA(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN, 4, 4, 80, 60, d,
+                               reinterpret_cast<HMENU>(4242), nullptr, nullptr);
+  ASSERT_TRUE(combo);
+  SetWindowPos(combo, GetDlgItem(d, IDC_RED), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  HWND field = GetWindow(combo, GW_CHILD);
+  ASSERT_TRUE(field);
+  for (bool back : {false, true}) {
+    SendMessageA(d, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(combo), TRUE);
+    SetFocus(field);
+    ASSERT_EQ(GetFocus(), field);
+    PressKey(VK_TAB, back ? pf::uidriver::kShift : 0);
+    EXPECT_EQ(FocusId(), back ? IDC_RED : IDC_CHECK) << (back ? "Shift+Tab" : "Tab");
+  }
+  DestroyWindow(d);
+}
+
 TEST_F(Dialogs, ArrowsMoveWithinTheGroupAndCheckAutoRadioButtons) {
   ProcBox box;
   box.proc = [](HWND, UINT m, WPARAM, LPARAM) -> INT_PTR { return m == WM_INITDIALOG; };
