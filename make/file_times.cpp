@@ -217,6 +217,18 @@ void DirectoryCache::ForEachListed(std::string_view prefix, std::string_view ext
     for (size_t i : *group) visit(listing.entries[i].first, listing.entries[i].second);
 }
 
+bool DirectoryCache::Lists(std::string_view prefix, std::string_view file) {
+  NameParts parts = SplitName(file);
+  const Listing& listing = ListingOf(prefix);
+  for (long next = listing.bases.Find(parts.base, [&](size_t i) { return listing.BaseAt(i); }); next >= 0;) {
+    size_t at = static_cast<size_t>(next);
+    if (EqualNoCase(std::string_view(listing.entries[at].first).substr(listing.baseLength[at]), parts.extension))
+      return true;
+    next = static_cast<long>(listing.sameBase[at]) - 1;
+  }
+  return false;
+}
+
 bool DirectoryCache::FileExists(std::string_view name) {
   if (files_.Contains(name)) return true;
   NameParts parts = SplitName(name);

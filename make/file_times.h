@@ -53,6 +53,11 @@ class DirectoryCache {
   // extension (with its dot) is `extension`, as the pattern prefix + "*" + extension lists them.
   void ForEachListed(std::string_view prefix, std::string_view extension,
                      const std::function<void(const std::string&, FileStamp)>& visit);
+  // Whether the listing of a whole drive and directory (`prefix`, without wildcards) holds an
+  // entry named `file` (any case), reading the listing when it is not held. Nothing is entered:
+  // the names and patterns stay as they were, and the listing serves the next patterns of the
+  // directory.
+  bool Lists(std::string_view prefix, std::string_view file);
   // The stamp of a name already entered, without reading any listing.
   const FileStamp* Known(std::string_view name) const { return files_.Find(name); }
   void Flush();

@@ -191,6 +191,28 @@ TEST_F(FileTimesTest, PatternsFromOneListingMatchLikeThePlatform) {
   EXPECT_TRUE(FileExists("D\\new.txt"));
 }
 
+TEST_F(FileTimesTest, ListsAnswersFromTheDirectorysListingWithoutEnteringNames) {
+  for (const char* name : {"Tools.Ini", "a.c", "noext", "dir.x/inner.c"}) tree.write(std::string("D/") + name, "x");
+  struct Probe {
+    const char* file;
+    bool listed;
+  };
+  const Probe probes[] = {{"TOOLS.INI", true}, {"tools.ini", true}, {"TOOLS", false}, {"TOOLS.IN", false},
+                          {"TOOLS.INI.BAK", false}, {"A.C", true},  {"noext", true},  {"NOEXT.", false},
+                          {"DIR.X", true}, {"inner.c", false}, {"missing.c", false}};
+  for (const Probe& probe : probes) EXPECT_EQ(Directories().Lists("D\\", probe.file), probe.listed) << probe.file;
+  // The names and patterns of the cache stay as they were.
+  EXPECT_EQ(Directories().Files().Count(), 0u);
+  EXPECT_EQ(Directories().Patterns().Count(), 0u);
+  // One listing answers until files may have changed; the patterns read next come from it too.
+  tree.write("D/new.ini", "x");
+  EXPECT_FALSE(Directories().Lists("D\\", "new.ini"));
+  EXPECT_FALSE(FileExists("D\\new.ini"));
+  FilesChanged();
+  EXPECT_TRUE(Directories().Lists("D\\", "NEW.INI"));
+  EXPECT_TRUE(FileExists("D\\a.c"));
+}
+
 TEST_F(FileTimesTest, RefreshReadsOnlyTheTargetAgain) {
   Write("OUT/APP.EXE", Date(1990, 1, 1), Time(1, 0, 0));
   Write("OUT/OTHER.EXE", Date(1990, 1, 1), Time(1, 0, 0));
