@@ -200,16 +200,20 @@ TEST_F(FileTimesTest, ListsAnswersFromTheDirectorysListingWithoutEnteringNames) 
   const Probe probes[] = {{"TOOLS.INI", true}, {"tools.ini", true}, {"TOOLS", false}, {"TOOLS.IN", false},
                           {"TOOLS.INI.BAK", false}, {"A.C", true},  {"noext", true},  {"NOEXT.", false},
                           {"DIR.X", true}, {"inner.c", false}, {"missing.c", false}};
-  for (const Probe& probe : probes) EXPECT_EQ(Directories().Lists("D\\", probe.file), probe.listed) << probe.file;
+  for (const Probe& probe : probes)
+    EXPECT_EQ(Directories().Lists("D\\", probe.file), std::optional<bool>(probe.listed)) << probe.file;
+  // A directory that cannot be listed gives no answer: one that does not exist, or a file.
+  EXPECT_EQ(Directories().Lists("NOSUCH\\", "TOOLS.INI"), std::nullopt);
+  EXPECT_EQ(Directories().Lists("D\\a.c\\", "TOOLS.INI"), std::nullopt);
   // The names and patterns of the cache stay as they were.
   EXPECT_EQ(Directories().Files().Count(), 0u);
   EXPECT_EQ(Directories().Patterns().Count(), 0u);
   // One listing answers until files may have changed; the patterns read next come from it too.
   tree.write("D/new.ini", "x");
-  EXPECT_FALSE(Directories().Lists("D\\", "new.ini"));
+  EXPECT_EQ(Directories().Lists("D\\", "new.ini"), std::optional<bool>(false));
   EXPECT_FALSE(FileExists("D\\new.ini"));
   FilesChanged();
-  EXPECT_TRUE(Directories().Lists("D\\", "NEW.INI"));
+  EXPECT_EQ(Directories().Lists("D\\", "NEW.INI"), std::optional<bool>(true));
   EXPECT_TRUE(FileExists("D\\a.c"));
 }
 
