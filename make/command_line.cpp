@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <atomic>
+#include <memory>
 #include <new>
 
 #include "diagnostics.h"
@@ -423,7 +424,8 @@ pf::Result<int> Make(const std::vector<std::string>& commandLine) {
 }
 
 int RunMake(const std::vector<std::string>& commandLine, const RunHost& host) {
-  Run run(host);
+  auto made = std::make_unique<Run>(host);
+  Run& run = *made;
   RunScope scope(run);
   if (host.consoleBreakEnd) {
     g_consoleRun = &run;
@@ -442,6 +444,11 @@ int RunMake(const std::vector<std::string>& commandLine, const RunHost& host) {
   if (host.consoleBreakEnd) {
     SetConsoleCtrlHandler(OnSignal, FALSE);
     g_consoleRun = nullptr;
+  }
+  if (host.processEndsAfterRun) {
+    // Held where it stays reachable, and is never destroyed, until the process ends.
+    [[maybe_unused]] static Run* volatile left = nullptr;
+    left = made.release();
   }
   return code;
 }

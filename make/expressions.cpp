@@ -301,6 +301,8 @@ const Evaluator::Level Evaluator::kLevelTable[kLevels] = {
 void SetProgramRunner(ProgramRunner runner) { Context().programRunner = runner; }
 
 pf::Result<int> RunProgram(const std::string& program, const std::optional<std::string>& arguments) {
+  // The program may write files: whole-directory listings read before it are out of date then.
+  FilesChanged();
   if (ProgramRunner runner = Context().programRunner) return runner(program, arguments);
   std::vector<std::string> list;
   if (arguments) list.push_back(*arguments);

@@ -135,6 +135,23 @@ TEST_F(ExpressionTest, BracketedProgramGivesItsExitCode) {
   EXPECT_EQ(seen, "");
 }
 
+TEST_F(ExpressionTest, FilesABracketedProgramWritesAreSeenByLaterChecks) {
+  static pftest::TempDir* dir = nullptr;
+  pftest::TempDir here;
+  dir = &here;
+  here.write("a.c", "x");
+  SetProgramRunner([](const std::string&, const std::optional<std::string>&) {
+    dir->write("made.h", "x");
+    return 0;
+  });
+  // The first check reads the folder; the program then writes a file of an extension not looked at yet.
+  EXPECT_EQ(Evaluate("exist( " + here.win() + "\\a.c )"), 1);
+  EXPECT_EQ(Evaluate("[generate] == 0"), 1);
+  EXPECT_EQ(Evaluate("exist( " + here.win() + "\\made.h )"), 1);
+  SetProgramRunner(nullptr);
+  dir = nullptr;
+}
+
 TEST_F(ExpressionTest, RealProgramExitCodes) {
   EXPECT_EQ(Evaluate("[sh -c \"exit 3\"] == 3"), 1);
   EXPECT_EQ(Evaluate("[no-such-program-here] == -1"), 1);

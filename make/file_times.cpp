@@ -65,16 +65,18 @@ bool IsDots(const char* name) {
   return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
-// Calls `visit(found name, stamp)` for every entry matching `pattern`.
+// Calls `visit(found name, stamp)` for every entry matching `pattern`; false when the pattern's
+// directory could not be read (not when nothing matched).
 template <typename Visit>
-void ListFiles(const std::string& pattern, Visit visit) {
+bool ListFiles(const std::string& pattern, Visit visit) {
   WIN32_FIND_DATAA data;
   HANDLE find = FindFirstFileA(pattern.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return;
+  if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
   do {
     if (!IsDots(data.cFileName)) visit(std::string(data.cFileName), StampOf(data.ftLastWriteTime));
   } while (FindNextFileA(find, &data));
   FindClose(find);
+  return true;
 }
 
 std::string CurrentDirectory() {
@@ -163,7 +165,7 @@ const DirectoryCache::Listing& DirectoryCache::ListingOf(std::string_view prefix
   // (the map's entries stay in place).
   std::string groupExtension;
   std::vector<size_t>* group = nullptr;
-  ListFiles(std::string(prefix) + "*", [&](const std::string& name, FileStamp stamp) {
+  listing.unreadable = !ListFiles(std::string(prefix) + "*", [&](const std::string& name, FileStamp stamp) {
     NameParts parts = SplitName(name);
     size_t at = listing.entries.size();
     if (!group || !EqualNoCase(parts.extension, groupExtension)) {
@@ -215,6 +217,19 @@ void DirectoryCache::ForEachListed(std::string_view prefix, std::string_view ext
   const Listing& listing = ListingOf(prefix);
   if (const std::vector<size_t>* group = listing.byExtension.Find(extension))
     for (size_t i : *group) visit(listing.entries[i].first, listing.entries[i].second);
+}
+
+std::optional<bool> DirectoryCache::Lists(std::string_view prefix, std::string_view file) {
+  NameParts parts = SplitName(file);
+  const Listing& listing = ListingOf(prefix);
+  if (listing.unreadable) return std::nullopt;
+  for (long next = listing.bases.Find(parts.base, [&](size_t i) { return listing.BaseAt(i); }); next >= 0;) {
+    size_t at = static_cast<size_t>(next);
+    if (EqualNoCase(std::string_view(listing.entries[at].first).substr(listing.baseLength[at]), parts.extension))
+      return true;
+    next = static_cast<long>(listing.sameBase[at]) - 1;
+  }
+  return false;
 }
 
 bool DirectoryCache::FileExists(std::string_view name) {

@@ -53,6 +53,11 @@ class DirectoryCache {
   // extension (with its dot) is `extension`, as the pattern prefix + "*" + extension lists them.
   void ForEachListed(std::string_view prefix, std::string_view extension,
                      const std::function<void(const std::string&, FileStamp)>& visit);
+  // Whether the listing of a whole drive and directory (`prefix`, without wildcards) holds an
+  // entry named `file` (any case), reading the listing when it is not held; nothing when the
+  // directory could not be listed. Nothing is entered: the names and patterns stay as they were,
+  // and the listing serves the next patterns of the directory.
+  std::optional<bool> Lists(std::string_view prefix, std::string_view file);
   // The stamp of a name already entered, without reading any listing.
   const FileStamp* Known(std::string_view name) const { return files_.Find(name); }
   void Flush();
@@ -72,6 +77,7 @@ class DirectoryCache {
     FoldedSlots bases;
     std::vector<uint32_t> baseLength;
     std::vector<uint32_t> sameBase;
+    bool unreadable = false;  // the directory could not be listed (not merely empty)
     std::string_view BaseAt(size_t at) const { return std::string_view(entries[at].first).substr(0, baseLength[at]); }
   };
   void ReadListing(const std::string& pattern, std::string_view prefix, std::string_view extension);

@@ -191,6 +191,32 @@ TEST_F(FileTimesTest, PatternsFromOneListingMatchLikeThePlatform) {
   EXPECT_TRUE(FileExists("D\\new.txt"));
 }
 
+TEST_F(FileTimesTest, ListsAnswersFromTheDirectorysListingWithoutEnteringNames) {
+  for (const char* name : {"Tools.Ini", "a.c", "noext", "dir.x/inner.c"}) tree.write(std::string("D/") + name, "x");
+  struct Probe {
+    const char* file;
+    bool listed;
+  };
+  const Probe probes[] = {{"TOOLS.INI", true}, {"tools.ini", true}, {"TOOLS", false}, {"TOOLS.IN", false},
+                          {"TOOLS.INI.BAK", false}, {"A.C", true},  {"noext", true},  {"NOEXT.", false},
+                          {"DIR.X", true}, {"inner.c", false}, {"missing.c", false}};
+  for (const Probe& probe : probes)
+    EXPECT_EQ(Directories().Lists("D\\", probe.file), std::optional<bool>(probe.listed)) << probe.file;
+  // A directory that cannot be listed gives no answer: one that does not exist, or a file.
+  EXPECT_EQ(Directories().Lists("NOSUCH\\", "TOOLS.INI"), std::nullopt);
+  EXPECT_EQ(Directories().Lists("D\\a.c\\", "TOOLS.INI"), std::nullopt);
+  // The names and patterns of the cache stay as they were.
+  EXPECT_EQ(Directories().Files().Count(), 0u);
+  EXPECT_EQ(Directories().Patterns().Count(), 0u);
+  // One listing answers until files may have changed; the patterns read next come from it too.
+  tree.write("D/new.ini", "x");
+  EXPECT_EQ(Directories().Lists("D\\", "new.ini"), std::optional<bool>(false));
+  EXPECT_FALSE(FileExists("D\\new.ini"));
+  FilesChanged();
+  EXPECT_EQ(Directories().Lists("D\\", "NEW.INI"), std::optional<bool>(true));
+  EXPECT_TRUE(FileExists("D\\a.c"));
+}
+
 TEST_F(FileTimesTest, RefreshReadsOnlyTheTargetAgain) {
   Write("OUT/APP.EXE", Date(1990, 1, 1), Time(1, 0, 0));
   Write("OUT/OTHER.EXE", Date(1990, 1, 1), Time(1, 0, 0));

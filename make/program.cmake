@@ -2,8 +2,10 @@
 target_sources(tinkerlib PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/command_line.cpp)
 
 add_executable(tinker ${CMAKE_CURRENT_SOURCE_DIR}/tinker_main.cpp)
-# The environment's build tools run in process through the tool runner.
-target_link_libraries(tinker PRIVATE tinkerlib runhouse tooliface platform)
+# The environment's build tools run in process through the tool runner. Only the base layer, as the
+# engine has it: a tool DLL brings the libraries it needs as it loads, and a program started from
+# here loads its own, so every run of the make utility is spared the loading of the rest.
+target_link_libraries(tinker PRIVATE tinkerlib runhouse tooliface)
 
 if(TARGET tinker_tests)
   target_sources(tinker_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/command_line_test.cpp)

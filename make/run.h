@@ -39,6 +39,9 @@ struct RunHost {
   // is active a break cleans up its inline files and then calls it with the fatal exit code; the
   // library never ends the process itself.
   void (*consoleBreakEnd)(int code) = nullptr;
+  // The process ends as soon as the run returns: the run's tables are left in place for the
+  // system to take back with the process, instead of being freed entry by entry.
+  bool processEndsAfterRun = false;
 };
 
 // The state that is not a table of its own: the streams, the makefile position of messages and

@@ -305,7 +305,11 @@ pf::Status ApplyToolsIniFiles(std::string_view programPath, TargetTables& tables
     if (!folder.empty()) folder.pop_back();
     PF_TRY(ApplyToolsIni(folder + "\\TOOLS.INI", tables));
   }
-  pf::Result<bool> here = ApplyToolsIni(".\\TOOLS.INI", tables);
+  // The current directory's file is looked for in the listing of that directory, which the build
+  // reads anyway: a missing file costs no listing of its own. A directory that cannot be listed
+  // is asked for the file itself.
+  pf::Result<bool> here = false;
+  if (Directories().Lists("", "TOOLS.INI").value_or(true)) here = ApplyToolsIni(".\\TOOLS.INI", tables);
   if (!here) return std::move(here).error();
   if (!*here) {
     pf::Result<std::optional<std::string>> init = Macros().MacroValueCopy("INIT");

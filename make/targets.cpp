@@ -653,28 +653,31 @@ pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string
 }
 
 pf::Result<bool> TargetTables::BuildName(std::string_view given, bool forced, NameNode** nodeOut) {
-  std::string name(given);
-  bool slashes = false;
-  for (char& c : name)
-    if (c == '/') {
-      c = '\\';
-      slashes = true;
-    }
+  std::string converted;
+  bool slashes = given.find('/') != std::string_view::npos;
+  if (slashes) {
+    converted.assign(given);
+    for (char& c : converted)
+      if (c == '/') c = '\\';
+    given = converted;
+  }
   // A name found up to date is not walked again until something it depends on may have changed
   // (under /d every walk shows its dependents, so there each is walked).
-  NameNode* node = nodes_.Find(name);
-  if (!node) node = &nodes_[name];  // never moves: the deque keeps its entries in place
+  NameNode* node = nodes_.Find(given);
+  if (!node) node = &nodes_[given];  // never moves: the deque keeps its entries in place
   if (nodeOut) *nodeOut = slashes ? nullptr : node;
   bool remember = !forced && !options_->display;
   if (remember && node->upToDateAt == StampGeneration() && node->upToDateForced == forcedBuilds_) return false;
-  if (const StampEntry* entry = Stamps().Find(name); entry && (entry->kind & kStampBuiltThisRun)) return false;
-  for (const std::string& building : buildStack_) {
-    if (EqualNoCase(building, name)) return FatalError(MsgDependencyCycle, kExitFatal, name.c_str());
-  }
+  if (const StampEntry* entry = Stamps().Find(given); entry && (entry->kind & kStampBuiltThisRun)) return false;
+  // The name is copied before anything can add to the block whose dependent it may be.
+  std::string name(given);
+  // Names meet in one node without regard to case, so a name being built is known by its node.
+  if (node->building) return FatalError(MsgDependencyCycle, kExitFatal, name.c_str());
   // The walk recurses once per level of dependents: a chain deeper than this would exhaust the
   // stack of the thread the make utility runs on.
   if (buildStack_.size() >= kMaxDependentDepth) return FatalError(MsgDependentNesting, kExitFatal, name.c_str());
-  buildStack_.push_back(name);
+  buildStack_.push_back(node);
+  node->building = true;
   bool outOfDate = false;
   if (!node->blocks.empty()) {
     // Updating may build dependents but never adds blocks or names with blocks, so the node and
@@ -694,6 +697,7 @@ pf::Result<bool> TargetTables::BuildName(std::string_view given, bool forced, Na
     node->stampAt = 0;  // its stamp as a dependent has changed
     if (forced) ++forcedBuilds_;
   }
+  node->building = false;
   buildStack_.pop_back();
   if (remember && !outOfDate) {
     node->upToDateAt = StampGeneration();
@@ -723,6 +727,7 @@ pf::Result<int> TargetTables::Build(const BuildOptions& options, CommandRunner& 
     if (!rebuilt && !options.all && !options.noExecute) Print("Target %s is up to date.\n", name.c_str());
   }
   // A walk that failed half-way leaves no name marked as being built and no runner behind.
+  for (NameNode* building : buildStack_) building->building = false;
   buildStack_.clear();
   options_ = nullptr;
   runner_ = nullptr;

@@ -168,6 +168,7 @@ class TargetTables {
     // The name's stamp as a dependent, good while the stamp generation is `stampAt`.
     uint64_t stampAt = 0;
     StampResult stamp;
+    bool building = false;  // on the build stack
   };
   FoldedMap<NameNode> nodes_;
   // Names built because they were named on the command line. Any other name is marked built only
@@ -191,7 +192,7 @@ class TargetTables {
   std::vector<std::string> longCommandTools_;
   std::vector<std::string> commandLineTargets_;
   bool targetsNamed_ = false;
-  std::vector<std::string> buildStack_;
+  std::vector<NameNode*> buildStack_;  // the names being built, innermost last
   std::string candidate_;  // the inference search's candidate names, built here without allocating
   std::string expanded_;   // a dependent's text while it is expanded and split
   std::vector<std::string> names_;

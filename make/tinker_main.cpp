@@ -82,5 +82,7 @@ int main(int argc, char** argv) {
   // A console break ends the program at once with the fatal code, as the console host gives it.
   host.consoleBreakEnd = [](int code) { std::_Exit(code); };
   host.toolCommand = &RunBuildTool;
+  // The program ends with the run: its tables need not be freed one by one.
+  host.processEndsAfterRun = true;
   return tinker::RunMake(argc, argv, host);
 }

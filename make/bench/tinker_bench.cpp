@@ -1,7 +1,7 @@
 // Benchmark of the make utility: a generated makefile of 10,000 targets (or the number given) with 5
 // dependents each and 50 inference rules, decided with everything up to date, with one leaf changed
 // and with every target due (none made yet), next to GNU make and ninja on the same graph in the
-// same run. Run: ninja -C out tinker_bench && out/bin/tinker_bench [FOLDER] [TARGETS] [generate]
+// same run. Run: ninja -C out tinker_bench && out/bin/tinker_bench [FOLDER] [TARGETS] [generate|ROUNDS]
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -124,8 +124,9 @@ void Generate(const fs::path& dir) {
 }
 
 struct Timing {
-  double wall = 1e9;  // seconds
-  double user = 1e9;  // seconds of user time: steadier than the wall clock on a busy machine
+  double wall = 0;  // seconds
+  double user = 0;  // seconds of user time
+  double cpu = 0;   // seconds of user and system time: steadier than the wall clock on a busy machine
 };
 
 // Runs a program in `dir` with its output thrown away; answers its times and sets the exit code.
@@ -148,36 +149,56 @@ Timing Time(const fs::path& dir, std::vector<std::string> args, int& code) {
     wait4(pid, &status, 0, &usage);
     code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     timing.user = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6;
+    timing.cpu = timing.user + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
   }
   timing.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   posix_spawn_file_actions_destroy(&actions);
   return timing;
 }
 
-// The least of several runs, of each time separately.
-Timing Best(const fs::path& dir, const std::vector<std::string>& args, int& code) {
-  Timing best;
-  for (int i = 0; i < 5; ++i) {
-    Timing one = Time(dir, args, code);
-    best.wall = std::min(best.wall, one.wall);
-    best.user = std::min(best.user, one.user);
-  }
-  return best;
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Our figures, then each peer's beside them with the ratio of the user times and of the walls.
+int kRuns = 11;
+
+// The programs run in turn, ours first, `kRuns` times: each round pairs our run with the peers'
+// runs beside it, so a change in the machine's load meets both. Our figures, then each peer's,
+// are medians of the rounds; each ratio is the median of the rounds' ratios of the CPU times
+// (user and system) and of the walls.
 void Row(const char* label, const fs::path& dir, std::vector<std::string> ours, std::vector<std::string> gnu,
          std::vector<std::string> ninja) {
   int ourCode = 0, gnuCode = 0, ninjaCode = 0;
-  Timing a = Best(dir, ours, ourCode);
-  Timing b = Best(dir, gnu, gnuCode);
-  Timing c = ninja.empty() ? Timing{} : Best(dir, ninja, ninjaCode);
+  std::vector<double> ourCpu, ourWall, gnuCpu, gnuWall, ninjaCpu, ninjaWall;
+  std::vector<double> gnuCpuRatio, gnuWallRatio, ninjaCpuRatio, ninjaWallRatio;
   auto ratio = [](double x, double y) { return y > 0 ? x / y : 0.0; };
-  std::printf("%-27s tinker user %6.3f s wall %6.3f s (exit %3d)   GNU make user %6.3f s wall %6.3f s (exit %3d) ratio %5.2f/%5.2f",
-              label, a.user, a.wall, ourCode, b.user, b.wall, gnuCode, ratio(a.user, b.user), ratio(a.wall, b.wall));
+  for (int i = 0; i < kRuns; ++i) {
+    Timing a = Time(dir, ours, ourCode);
+    Timing b = Time(dir, gnu, gnuCode);
+    ourCpu.push_back(a.cpu);
+    ourWall.push_back(a.wall);
+    gnuCpu.push_back(b.cpu);
+    gnuWall.push_back(b.wall);
+    gnuCpuRatio.push_back(ratio(a.cpu, b.cpu));
+    gnuWallRatio.push_back(ratio(a.wall, b.wall));
+    if (!ninja.empty()) {
+      Timing c = Time(dir, ninja, ninjaCode);
+      ninjaCpu.push_back(c.cpu);
+      ninjaWall.push_back(c.wall);
+      ninjaCpuRatio.push_back(ratio(a.cpu, c.cpu));
+      ninjaWallRatio.push_back(ratio(a.wall, c.wall));
+    }
+  }
+  const double ms = 1000;
+  std::printf("%-27s tinker cpu %7.1f ms wall %7.1f ms (exit %3d)   GNU make cpu %7.1f ms wall %7.1f ms (exit %3d) ratio %5.2f/%5.2f",
+              label, ms * Median(ourCpu), ms * Median(ourWall), ourCode, ms * Median(gnuCpu), ms * Median(gnuWall), gnuCode,
+              Median(gnuCpuRatio), Median(gnuWallRatio));
   if (!ninja.empty())
-    std::printf("   ninja user %6.3f s wall %6.3f s (exit %3d) ratio %5.2f/%5.2f", c.user, c.wall, ninjaCode,
-                ratio(a.user, c.user), ratio(a.wall, c.wall));
+    std::printf("   ninja cpu %7.1f ms wall %7.1f ms (exit %3d) ratio %5.2f/%5.2f", ms * Median(ninjaCpu), ms * Median(ninjaWall),
+                ninjaCode, Median(ninjaCpuRatio), Median(ninjaWallRatio));
   std::printf("\n");
 }
 
@@ -189,10 +210,14 @@ int main(int argc, char** argv) {
   fs::remove_all(dir);
   Generate(dir);
   GenerateNinja(dir);
-  // "generate": the graph alone, up to date, for timing the programs by hand.
+  // "generate": the graph alone, up to date, for timing the programs by hand; a number: the rounds.
   if (argc > 3 && std::string(argv[3]) == "generate") return 0;
-  std::printf("%d targets, %d dependents each, %d inference rules, %d leaves; best of 5 runs; ratios ours/peer of user and wall\n",
-              kTargets, kDependents, kRules, kLeaves);
+  if (argc > 3) kRuns = std::max(1, std::atoi(argv[3]));
+  double load[3] = {};
+  getloadavg(load, 3);
+  std::printf("%d targets, %d dependents each, %d inference rules, %d leaves; %d rounds, the programs in turn; medians;\n"
+              "ratios ours/peer: the median of the rounds' ratios of CPU time (user and system) / of wall; load %.1f %.1f %.1f\n",
+              kTargets, kDependents, kRules, kLeaves, kRuns, load[0], load[1], load[2]);
   Row("up to date, query", dir, {TINKER_PROGRAM, "/nologo", "/q"}, {"make", "-q"}, {});
   Row("up to date, no execution", dir, {TINKER_PROGRAM, "/nologo", "/n"}, {"make", "-n"}, {"ninja", "-n"});
   SetTime(dir / "leaf7.c", 180);
