@@ -361,11 +361,13 @@ BOOL CMultiFrame::PreCreateWindow(CREATESTRUCT& cs) {
   if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
   // A pop-up window of its own with the document's title (owned by the main window, below).
   cs.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | FWS_ADDTOTITLE;
-  // The next place of the cascade in the screen's free area, at most 360 x 200 dialog units.
-  RECT place{20, 60, 20 + 640, 60 + 480};
-  if (auto* app = dynamic_cast<CShellApp*>(AfxGetApp())) place = app->GetNextWindowRect(this);
+  // The next place of the cascade in the screen's free area, at most 360 x 200 dialog units (a
+  // host without the shell's application puts it at (20, 60)).
   const LONG units = GetDialogBaseUnits();
-  place = atelier::LimitWindowSize(place, (360 * LOWORD(units)) / 4, (200 * HIWORD(units)) / 8);
+  const int maxWidth = (360 * LOWORD(units)) / 4, maxHeight = (200 * HIWORD(units)) / 8;
+  RECT place{20, 60, 20 + maxWidth, 60 + maxHeight};
+  if (auto* app = dynamic_cast<CShellApp*>(AfxGetApp())) place = app->GetNextWindowRect(this);
+  place = atelier::LimitWindowSize(place, maxWidth, maxHeight);
   cs.x = place.left;
   cs.y = place.top;
   cs.cx = place.right - place.left;
