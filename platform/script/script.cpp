@@ -283,8 +283,19 @@ bool ParseLine(int lineNo, const std::string& text, Step& s, std::string& error)
   } else if (Lower(verb, "drag") || Lower(verb, "rdrag")) {
     s.kind = StepKind::Drag;
     s.mouse = Lower(verb, "rdrag") ? Mouse::Right : Mouse::Left;
-    ok = p.IsWord(p.i, "at") && (++p.i, p.SignedNumber(s.x, "X") && p.SignedNumber(s.y, "Y")) &&
-         (p.IsWord(p.i, "to") || p.Fail("expected to")) && (++p.i, p.SignedNumber(s.x2, "X") && p.SignedNumber(s.y2, "Y"));
+    // `drag PATH at X Y to [PATH2 at] X Y`: points of those windows' client areas (the second
+    // point in the first window when no second path is given).
+    if (!p.IsWord(p.i, "at")) {
+      s.hasPath = true;
+      ok = p.Path(p.Until("at"), s.path);
+    }
+    ok = ok && p.IsWord(p.i, "at") && (++p.i, p.SignedNumber(s.x, "X") && p.SignedNumber(s.y, "Y")) &&
+         (p.IsWord(p.i, "to") || p.Fail("expected to"));
+    if (ok && (++p.i, p.Until("at") < p.t.size())) {
+      s.hasPath2 = true;
+      ok = p.Path(p.Until("at"), s.path2) && (++p.i, true);
+    }
+    ok = ok && p.SignedNumber(s.x2, "X") && p.SignedNumber(s.y2, "Y");
     // `with KEY`: a modifier (Ctrl, Shift, Alt) held down for the whole drag.
     if (ok && p.IsWord(p.i, "with")) {
       ++p.i;
@@ -294,7 +305,7 @@ bool ParseLine(int lineNo, const std::string& text, Step& s, std::string& error)
       if (ok) s.keys.push_back(k), ++p.i;
     }
     ok = ok && p.Done();
-    if (!ok && p.error.empty()) p.error = "expected at X Y to X Y [with Ctrl|Shift|Alt]";
+    if (!ok && p.error.empty()) p.error = "expected [PATH] at X Y to [PATH at] X Y [with Ctrl|Shift|Alt]";
   } else if (Lower(verb, "menu")) {
     s.kind = StepKind::Menu;
     for (; !p.End(); ++p.i) {

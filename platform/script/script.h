@@ -68,6 +68,8 @@ struct Step {
   WindowPath path;
   bool hasPoint = false;
   int x = 0, y = 0, x2 = 0, y2 = 0;
+  bool hasPath2 = false;  // drag ... to PATH at X Y: the window of the second point
+  WindowPath path2;
   Mouse mouse = Mouse::Left;
   int number = 0;        // milliseconds; button id; template id
   bool negate = false;   // expect no window

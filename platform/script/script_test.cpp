@@ -134,6 +134,31 @@ TEST(ScriptParse, DragsWithAHeldModifier) {
   EXPECT_EQ(s[2].keys[0].vk, unsigned(VK_SHIFT));
 }
 
+// Drags by windows' client points: from one window to a point of its own or of another window.
+TEST(ScriptParse, DragsByWindowPoints) {
+  auto s = Parse("drag \"Doc\"/59648 at 10 20 to 30 40\n"
+                 "drag Frame \"A\"/10 at 1 2 to Frame \"B\" at -3 4 with Ctrl\n"
+                 "drag at 5 6 to 1000 at 7 8\n");
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_TRUE(s[0].hasPath);
+  EXPECT_EQ(s[0].path.written, "\"Doc\"/59648");
+  EXPECT_FALSE(s[0].hasPath2);
+  EXPECT_EQ(s[0].x, 10);
+  EXPECT_EQ(s[0].y2, 40);
+  EXPECT_TRUE(s[1].hasPath);
+  EXPECT_EQ(s[1].path.written, "Frame \"A\"/10");
+  EXPECT_TRUE(s[1].hasPath2);
+  EXPECT_EQ(s[1].path2.written, "Frame \"B\"");
+  EXPECT_EQ(s[1].x2, -3);
+  ASSERT_EQ(s[1].keys.size(), 1u);
+  EXPECT_FALSE(s[2].hasPath);
+  EXPECT_TRUE(s[2].hasPath2);
+  EXPECT_EQ(s[2].path2.parts.size(), 1u);
+  EXPECT_EQ(s[2].path2.parts[0].id, 1000);
+  EXPECT_EQ(s[2].x, 5);
+  EXPECT_EQ(s[2].x2, 7);
+}
+
 // A click given while the program works: a click on a window, marked so.
 TEST(ScriptParse, BusyClicksNameTheirWindow) {
   auto s = Parse("busy click \"Search Progress\"/1 at 3 4\nclick \"Busy\"\n");
@@ -195,7 +220,9 @@ TEST(ScriptParse, BadLinesSayWhere) {
       {"quit now\n", "line 1: unexpected \"now\""},
       {"click <Frame \n", "line 1: a class name in <> is not closed"},
       {"drag at 1 2 to 3 4 with A\n", "line 1: only Ctrl, Shift or Alt can be held"},
-      {"drag at 1 2 to 3 4 with\n", "line 1: expected at X Y to X Y [with Ctrl|Shift|Alt]"},
+      {"drag at 1 2 to 3 4 with\n", "line 1: expected [PATH] at X Y to [PATH at] X Y [with Ctrl|Shift|Alt]"},
+      {"drag Main to 3 4\n", "line 1: unexpected \"to\" in the window path"},
+      {"drag Main at 1 2 to Other 3 4\n", "line 1: expected X"},
       {"drag at 1 2 to 3 4 Ctrl\n", "line 1: unexpected \"Ctrl\""},
       {"busy click at 3 4\n", "line 1: only a click on a window can be given while the program is busy"},
       {"busy key Escape\n", "line 1: only a click on a window can be given while the program is busy"},

@@ -400,6 +400,18 @@ void PlanDrag(const Step& s) {
   r.drag.clear();
   for (const Key& k : s.keys) r.drag.push_back({DragInput::KeyDown, {}, static_cast<BYTE>(k.vk)});
   POINT from{s.x, s.y}, to{s.x2, s.y2};
+  if (s.hasPath) {
+    HWND h = MustResolve(s.path);
+    if (!IsWindowVisible(h)) FailRun("the window " + s.path.written + " is hidden");
+    from = pf::uidriver::ClientPoint(h, s.x, s.y);
+    HWND h2 = s.hasPath2 ? MustResolve(s.path2) : h;
+    if (!IsWindowVisible(h2)) FailRun("the window " + s.path2.written + " is hidden");
+    to = pf::uidriver::ClientPoint(h2, s.x2, s.y2);
+  } else if (s.hasPath2) {
+    HWND h2 = MustResolve(s.path2);
+    if (!IsWindowVisible(h2)) FailRun("the window " + s.path2.written + " is hidden");
+    to = pf::uidriver::ClientPoint(h2, s.x2, s.y2);
+  }
   const pf::uidriver::Button button = s.mouse == Mouse::Right ? pf::uidriver::kRight : pf::uidriver::kLeft;
   r.drag.push_back({DragInput::Move, from});
   r.drag.push_back({DragInput::Press, from, 0, button});

@@ -768,10 +768,10 @@ const Case kCases[] = {
     // llvm-rc-14, opened, edited and saved there.
     {.script = "resource_menu", .answers = "", .exitCode = 0, .project = "resource_menu_project.prj", .sources = "../../../resources/tables/tests/fixtures",
      .editorScript = "resource_menu_editor", .resourceScript = "tables.rc", .inPlaceToolBarShot = "resource_menu.png",
-     .inPlaceToolBar = {302, 114, 814, 138}},
+     .inPlaceToolBar = {282, 54, 794, 78}},
     {.script = "resource_icon", .answers = "", .exitCode = 0, .project = "resource_icon_project.prj", .sources = "../../../resources/graphics/tests/fixtures",
      .editorScript = "resource_icon_editor", .resourceScript = "graphics.rc", .inPlaceToolBarShot = "resource_icon.png",
-     .inPlaceToolBar = {302, 114, 814, 138}},
+     .inPlaceToolBar = {282, 54, 794, 78}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Atrium, Golden, ::testing::ValuesIn(kCases),

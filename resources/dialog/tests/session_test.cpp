@@ -145,23 +145,25 @@ TEST_F(DialogEditorSession, ADialogOfAResFileIsEditedInPlaceAndSaved) {
                        "snapshot window " + window + " editor.png\n"
                        "click RE_PaletteBar at 37 66\n"
                        "click " + window + "/PanelerDialogFrame at 252 72\n"
-                       "drag at 320 200 to 490 255\n"
+                       "drag " + std::string(window) + " at 296 98 to 466 153\n"
                        "snapshot window " + window + " selected.png\n"
-                       "drag at 410 216 to 438 242\n"
+                       "drag " + std::string(window) + " at 386 114 to 414 140\n"
                        "snapshot window " + window + " moved.png\n"
                        "tree " + window + "/PanelerDialogFrame\n"
                        "key Ctrl+Z\n"
                        "snapshot window " + window + " undone.png\n"
                        "tree " + window + "/PanelerDialogFrame\n"
                        "click " + window + "/PanelerDialogFrame/1000\n"
-                       "drag at 657 242 to 643 255\n"
+                       "drag " + std::string(window) + " at 633 140 to 619 153\n"
                        "tree " + window + "/PanelerDialogFrame/1000\n"
-                       "click at 274 43\n"
+                       // The shell's menu bar while the dialog editor is in place: File, Edit,
+                       // Dialog (at 106, 43 on the screen), Controls (155, 43), Tool, Window.
+                       "click at 155 43\n"
                        "menu \"Tab Order\" \"First\"\n"
-                       "click at 225 43\n"
+                       "click at 106 43\n"
                        "menu \"Display Tab Stops\"\n"
                        "snapshot window " + window + " tabs.png\n"
-                       "click at 225 43\n"
+                       "click at 106 43\n"
                        "menu \"Test Dialog...\"\n"
                        "snapshot window \"Settings\" test.png\n"
                        "tree \"Settings\"\n"
@@ -217,10 +219,9 @@ TEST_F(DialogEditorSession, EveryKindOpensInPlaceAndTheSaveGoesThroughTheEditor)
   const std::string before101 = Extract(dir, "kinds.res", "DIALOG", "101", "101.bin");
   const std::string before102 = Extract(dir, "kinds.res", "DIALOG", "102", "102.bin");
   const char* window = "\"kinds.res [ Binary resource for Windows 95 ]\"";
-  // The extended dialog makes the shell take the file as one of the extended platform, and say so.
+  // Opened for Windows 95 (the default), the file with an extended dialog stays so without a word.
   Session s = RunShell(dir,
-                       std::string("answer box \"Formwright\" \"Windows95 specific resources\" OK\n") +
-                       "wait window " + window + "\n"
+                       std::string("wait window ") + window + "\n"
                        "key Return\n"
                        "wait window " + window + "/PanelerDialogFrame\n"
                        "tree " + window + "/PanelerDialogFrame\n"
@@ -261,8 +262,7 @@ TEST_F(DialogEditorSession, ADialogIsCopiedIntoANewFile) {
   const std::string window = "\"kinds.res [ Binary resource for Windows 95 ]\"";
   const std::string made = "\"Resource1 [ Binary resource for Windows 95 ]\"";
   Session s = RunShell(dir,
-                       std::string("answer box \"Formwright\" \"Windows95 specific resources\" OK\n") +
-                       "wait window " + window + "\n"
+                       std::string("wait window ") + window + "\n"
                        "click " + window + "/59648 at 40 52\n"
                        "menu \"Edit\" \"Copy\"\n"
                        "click at 290 40\n"
@@ -328,21 +328,21 @@ TEST_F(DialogEditorSession, ControlsAreDraggedBetweenDialogs) {
                        "wait window " + b + "\n"
                        "key Return\n"
                        "wait window " + b + "/PanelerDialogFrame\n"
-                       "drag at 400 73 to 400 400\n"
-                       "click at 100 137\n"
+                       "drag " + b + " at 376 -29 to " + a + " at 376 298\n"
+                       "click " + a + " at 76 35\n"
                        "key Return\n"
                        "wait window " + a + "/PanelerDialogFrame\n"
                        "snapshot screen both.png\n"
                        // The edit copied inside its dialog with Control held.
-                       "drag at 399 253 to 399 290 with Ctrl\n"
+                       "drag " + a + " at 375 151 to 375 188 with Ctrl\n"
                        "tree " + a + "/PanelerDialogFrame\n"
                        // The check box moved into the other dialog.
-                       "drag at 360 219 to 420 540\n"
+                       "drag " + a + " at 336 117 to " + b + " at 396 111\n"
                        "snapshot screen dragged.png\n"
                        "tree " + a + "/PanelerDialogFrame\n"
                        "tree " + b + "/PanelerDialogFrame\n"
                        "key Ctrl+S\n"
-                       "click at 600 290\n"
+                       "click " + a + " at 576 188\n"
                        "key Ctrl+S\n"
                        "quit\n",
                        "a.res");
@@ -386,8 +386,7 @@ TEST_F(DialogEditorSession, SaveAsAScriptWritesTheDialogsStatements) {
   const std::string was102 = Extract(dir, "app.res", "DIALOG", "102", "102.bin");
   const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
   Session s = RunShell(dir,
-                       std::string("answer box \"Formwright\" \"Windows95 specific resources\" OK\n") +
-                       "wait window " + window + "\n"
+                       std::string("wait window ") + window + "\n"
                        "menu \"File\" \"Save As...\"\n"
                        "wait window #32770 \"Save As\"\n"
                        "click #32770 \"Save As\"/1136\n"
@@ -493,7 +492,7 @@ TEST_F(DialogEditorSession, TheTestDialogTakesTheChoicesOfTheInitialisationData)
                        std::string("wait window ") + window + "\n"
                        "key Return\n"
                        "wait window " + window + "/PanelerDialogFrame\n"
-                       "click at 225 43\n"
+                       "click at 106 43\n"
                        "menu \"Grid Options...\"\n"
                        "set text \"Grid Settings\"/12085 \"0\"\n"
                        "answer box OK\n"
@@ -504,10 +503,10 @@ TEST_F(DialogEditorSession, TheTestDialogTakesTheChoicesOfTheInitialisationData)
                        "expect no window \"Grid Settings\"\n"
                        "snapshot window " + window + " grid.png\n"
                        "click " + window + "/PanelerDialogFrame at 180 80\n"
-                       "drag at 530 249 to 570 269\n"
+                       "drag " + std::string(window) + " at 506 147 to 546 167\n"
                        "tree " + window + "/PanelerDialogFrame\n"
                        "snapshot window " + window + " sized.png\n"
-                       "click at 225 43\n"
+                       "click at 106 43\n"
                        "menu \"Test Dialog...\"\n"
                        "key Alt+Down\n"
                        "snapshot screen choices.png\n"
@@ -555,7 +554,7 @@ TEST_F(DialogEditorSession, CutAndPasteOfControlsAreUndoneInPlace) {
                        "key Return\n"
                        "wait window " + frame + "\n"
                        "click " + frame + "/1002\n"
-                       "drag at 371 251 to 371 251 with Shift\n"
+                       "drag " + std::string(window) + " at 347 149 to 347 149 with Shift\n"
                        "snapshot window " + window + " two_and_four.png\n"
                        "key Ctrl+X\n"
                        "tree " + frame + "\n"
@@ -693,7 +692,7 @@ TEST_F(DialogEditorSession, ANewDialogTakesTheLayoutChosenInTheWizard) {
                        "tree " + window + "/PanelerDialogFrame\n"
                        "snapshot window " + window + " about.png\n"
                        "answer box \"Formwright\" \"No duplicate resource IDs were found.\" OK\n"
-                       "click at 225 43\n"
+                       "click at 106 43\n"
                        "menu \"Check Duplicate IDs...\"\n"
                        "expect no window \"Resolve Duplicate IDs\"\n"
                        "click " + window + "/PanelerDialogFrame/1\n"
@@ -810,7 +809,7 @@ TEST_F(DialogEditorSession, TheDialogsPagesSetItsMenuFontAnd3DLook) {
             "    END\n"
             "END\n");
   Session s = RunShell(dir,
-                       "answer box \"Formwright\" \"Windows95 specific resources\" OK\n" + d.open +
+                       d.open +
                        "click " + d.frame + " at 20 60\n"
                        "key Return\n"
                        "expect text \"FM_PSheet\"/12022 \"[none]\"\n"
@@ -939,7 +938,7 @@ TEST_F(DialogEditorSession, APictureMadeAnIconTakesTheIconsSize) {
                        "tree " + d.frame + "\n"
                        "key Ctrl+A\n"
                        "tree " + d.frame + "\n"
-                       "click at 225 43\n"
+                       "click at 106 43\n"
                        "menu \"Test Dialog...\"\n"
                        "tree \"Frame\"\n"
                        "snapshot window \"Frame\" icontest.png\n"
@@ -996,7 +995,7 @@ TEST_F(DialogEditorSession, AListBoxsChoicesAreTypedOnItsPage) {
                        "key Return\n"
                        "expect text \"FM_PSheet\"/12125 \"Red\\r\\nGreen\\r\\n\"\n"
                        "key Return\n"
-                       "click at 225 43\n"
+                       "click at 106 43\n"
                        "menu \"Test Dialog...\"\n"
                        "tree \"Choices\"/1001\n"
                        "snapshot screen listtest.png\n"

@@ -154,21 +154,26 @@ class AtelierGraphics : public ::testing::Test {
   }
 };
 
-// Screen points of the session: the palette bar's tool buttons and colour cells, and the pixels
-// of the bitmap editor's right pane (zoom 4, the image 7 pixels from the pane's corner).
+// Points of the session in their windows' client areas: the palette bar's tool buttons and colour
+// cells, and in the document window's view (the browser on the left, the editor in place right of
+// it) the pixels of the bitmap editor's right pane (zoom 4, the image 7 pixels from the pane's
+// corner); a point without a window is a screen point.
 struct AtPoint {
   int x, y;
+  const char* in = nullptr;
 };
-constexpr AtPoint kPalette{841, 127};
-AtPoint AtTool(int index) {
-  return {kPalette.x + 3 + (index % 3) * 22 + 11, kPalette.y + 11 + (index / 3) * 21 + 11};
+constexpr const char* kAppView = "\"app.res [ Binary resource for Windows 95 ]\"/59648";
+constexpr const char* kFontView = "\"font.res [ Binary resource for Windows 95 ]\"/59648";
+constexpr const char* kPaletteBar = "RE_PaletteBar";
+AtPoint AtTool(int index) { return {3 + (index % 3) * 22 + 11, 11 + (index / 3) * 21 + 11, kPaletteBar}; }
+AtPoint AtColor(int column, int row) { return {3 + column * 67 / 4 + 8, 141 + row * 67 / 4 + 8, kPaletteBar}; }
+// The top left pixel of the right pane's image.
+constexpr AtPoint kRightPane{510 + 7, 12 + 7};
+AtPoint AtPixel(int x, int y, int zoom = 4, const char* view = kAppView) {
+  return {kRightPane.x + x * zoom + zoom / 2, kRightPane.y + y * zoom + zoom / 2, view};
 }
-AtPoint AtColor(int column, int row) {
-  return {kPalette.x + 3 + column * 67 / 4 + 8, kPalette.y + 141 + row * 67 / 4 + 8};
-}
-constexpr AtPoint kRightPane{536 + 7, 116 + 7};
-AtPoint AtPixel(int x, int y, int zoom = 4) { return {kRightPane.x + x * zoom + zoom / 2, kRightPane.y + y * zoom + zoom / 2}; }
-std::string At(AtPoint p) { return "at " + std::to_string(p.x) + " " + std::to_string(p.y); }
+std::string At(AtPoint p) { return (p.in ? std::string(p.in) + " " : std::string()) + "at " + std::to_string(p.x) + " " + std::to_string(p.y); }
+// The end of a drag in the window it started in.
 std::string AtTo(AtPoint p) { return "to " + std::to_string(p.x) + " " + std::to_string(p.y); }
 
 // The bitmap as Pillow decodes it, a character a pixel: R red, B blue, Y yellow, G green, '.'
@@ -258,12 +263,14 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
                        "drag " + At(AtPixel(2, 1)) + " " + AtTo(AtPixel(2, 10)) + "\n"
                        // The pixel grid (shown above zoom 3 only: in the right pane), and zoom 8 in
                        // the left pane from its context menu.
-                       "click at 221 43\n"
+                       // The shell's menu bar while a graphics editor is in place: File, Edit,
+                       // View (at 102, 43 on the screen), Tool, Image (174, 43), Window.
+                       "click at 102 43\n"
                        "menu \"&Grid\"\n"
-                       "rclick at 400 300\n"
+                       "rclick " + std::string(kAppView) + " at 374 196\n"
                        "menu \"Zoom &8\"\n"
                        // Grid Settings: the button grid of 12 x 8 pixels (a height of 4 refused first).
-                       "click at 221 43\n"
+                       "click at 102 43\n"
                        "menu \"Grid &Settings...\"\n"
                        "click #32770 \"Grid Settings\"/16002\n"
                        "set text #32770 \"Grid Settings\"/16003 \"12\"\n"
@@ -277,23 +284,23 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
                        // The canvas made 28 x 14 by its bottom-right handle in the right pane (the
                        // pencil chosen first drops the selection); the new pixels are yellow.
                        "click " + At(AtTool(1)) + "\n"
-                       "drag at 644 176 to 660 184\n"
+                       "drag " + std::string(kAppView) + " at 618 72 to 634 80\n"
                        "snapshot screen resized.png\n"
                        // Save Compressed, on the property window's General page.
                        "click \"FM_PSheet\"/14028\n"
                        // The cursor: Set Hotspot, then a click on pixel (9, 3).
-                       "dclick at 57 209\n"
-                       "click at 293 43\n"
+                       "dclick " + std::string(kAppView) + " at 31 105\n"
+                       "click at 174 43\n"
                        "menu \"Set &Hotspot\"\n"
                        "click " + At(AtPixel(9, 3)) + "\n"
                        "expect text \"FM_PSheet\"/18006 \"[9, 3]\"\n"
                        // The icon: a red ellipse filled yellow over its transparent image.
-                       "dclick at 57 173\n"
+                       "dclick " + std::string(kAppView) + " at 31 69\n"
                        "click " + At(AtColor(3, 0)) + "\n"
                        "rclick " + At(AtColor(3, 2)) + "\n"
                        "click " + At(AtTool(14)) + "\n"
                        // The pen area's popup: the second pen, two pixels wide.
-                       "click at 858 349\n"
+                       "click " + std::string(kPaletteBar) + " at 17 222\n"
                        "key Down Down Return\n"
                        "drag " + At(AtPixel(2, 2)) + " " + AtTo(AtPixel(13, 13)) + "\n"
                        "snapshot screen icon.png\n"
@@ -425,7 +432,7 @@ TEST_F(AtelierGraphics, TheGeneralPageResizesAndChangesTheDepthAsUndoableSteps) 
                       "click \"FM_PSheet\"/14028\n"
                       "snapshot screen general256.png\n"
                       // Back in the pane (outside the image), one undo.
-                      "click at 700 400\n"
+                      "click " + std::string(kAppView) + " at 674 296\n"
                       "key Ctrl+Z\n"
                       "expect text \"FM_PSheet\"/14027 \"16 colors\"\n"
                       "expect text \"FM_PSheet\"/14002 \"32\"\n"
@@ -538,7 +545,7 @@ TEST_F(AtelierGraphics, AColourDraggedFromThePalettePageOntoTheBarBecomesTheFore
                       "click " + At(AtTool(6)) + "\n"
                       "drag " + At(AtPixel(1, 1)) + " " + AtTo(AtPixel(22, 1)) + "\n"
                       // Let go over the bar: the foreground too; a line in row 3.
-                      "rdrag at 464 626 to 877 370\n"
+                      "rdrag at 464 626 to " + std::string(kPaletteBar) + " at 36 243\n"
                       "snapshot screen dropped.png\n"
                       "drag " + At(AtPixel(1, 3)) + " " + AtTo(AtPixel(22, 3)) + "\n"
                       "key Ctrl+S\n"
@@ -577,7 +584,7 @@ TEST_F(AtelierGraphics, AnIconsImageIsChosenOnItsPageAndANewImageUndone) {
   AtMakeFixtures(dir);
   AtSession s = AtRun(dir,
                       "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
-                      "dclick at 57 173\n"
+                      "dclick " + std::string(kAppView) + " at 31 69\n"
                       "expect text \"FM_PSheet\"/17009 \"16 by 16, 16 colors\"\n"
                       "click \"FM_PSheet\"/17009\n"
                       "key Up Return\n"
@@ -592,7 +599,7 @@ TEST_F(AtelierGraphics, AnIconsImageIsChosenOnItsPageAndANewImageUndone) {
                       "click #32770 \"New Icon Image\"/17006\n"
                       "click #32770 \"New Icon Image\"/1\n"
                       "expect text \"FM_PSheet\"/17009 \"16 by 16, 2 colors\"\n"
-                      "click at 700 400\n"
+                      "click " + std::string(kAppView) + " at 674 296\n"
                       "key Ctrl+Z\n"
                       "expect text \"FM_PSheet\"/17009 \"EGA/VGA\"\n"
                       "key Ctrl+S\n"
@@ -633,12 +640,12 @@ TEST_F(AtelierGraphics, AFontsCharacterIsChosenInTheGridAndItsGlyphEdited) {
   ASSERT_TRUE(rc.ok()) << rc.out;
   // The grid's cells are 14 x 18 (the glyph and 3 pixels round it), 16 to a row: "A" (65) is
   // the second cell of the third row.
-  auto glyphPixel = [](int x, int y) { return At(AtPoint{543 + 8 * x + 4, 123 + 8 * y + 4}); };
-  auto glyphTo = [](int x, int y) { return "to " + std::to_string(543 + 8 * x + 4) + " " + std::to_string(123 + 8 * y + 4); };
+  auto glyphPixel = [](int x, int y) { return At(AtPoint{517 + 8 * x + 4, 19 + 8 * y + 4, kFontView}); };
+  auto glyphTo = [](int x, int y) { return AtTo(AtPoint{517 + 8 * x + 4, 19 + 8 * y + 4}); };
   AtSession s = AtRun(dir,
                       "wait window \"font.res [ Binary resource for Windows 95 ]\"\n"
                       "key Return\n"
-                      "click at 325 161\n"
+                      "click " + std::string(kFontView) + " at 299 57\n"
                       "drag " + glyphPixel(1, 1) + " " + glyphTo(6, 1) + "\n"
                       "snapshot screen font.png\n"
                       "key Ctrl+S\n"
@@ -729,7 +736,7 @@ TEST_F(AtelierGraphics, TheFontsHeaderIsEditedOnItsPagesAsUndoableSteps) {
                       "key Return\n"
                       "expect text \"FM_PSheet\"/20034 \"100\"\n"
                       "snapshot screen font_header.png\n"
-                      "click at 700 400\n"
+                      "click " + std::string(kFontView) + " at 674 296\n"
                       "key Ctrl+Z\n"
                       "expect text \"FM_PSheet\"/20034 \"127\"\n"
                       "expect text \"FM_PSheet\"/20030 \"FW_BOLD\"\n"
@@ -780,7 +787,7 @@ TEST_F(AtelierGraphics, TextTypedInTheTextToolsDialogIsDrawnAndUndoneInOneStep) 
                         "type \"Hi\"\n"
                         + std::string(undo ? "" : "snapshot screen text.png\n") +
                         // Back to the pane (outside the image) for the editor's keys.
-                        "click at 700 400\n"
+                        "click " + std::string(kAppView) + " at 674 296\n"
                         + std::string(undo ? "key Ctrl+Z\n" : "") +
                         "key Ctrl+S\n"
                         "quit\n",
@@ -825,7 +832,7 @@ TEST_F(AtelierGraphics, TheSelectionIsStretchedByItsCornerHandle) {
                       "drag " + At(AtPixel(2, 2)) + " " + AtTo(AtPixel(5, 2)) + "\n"
                       "click " + At(AtTool(2)) + "\n"
                       "drag " + At(AtPixel(2, 2)) + " " + AtTo(AtPixel(6, 4)) + "\n"
-                      "drag at 569 141 to 585 141\n"
+                      "drag " + std::string(kAppView) + " at 543 37 to 559 37\n"
                       "snapshot screen stretched.png\n"
                       "key Ctrl+S\n"
                       "quit\n",
@@ -874,18 +881,19 @@ TEST_F(AtelierGraphics, AKitProgramsBitmapAndIconEditedInPlaceAreReadByWrestool)
                        "/out:" + dir.host("k.exe"), kit + "/restext.obj", dir.host("k.res"), kit + "/kernel32.lib"});
   ASSERT_TRUE(built.ok()) << built.out;
   const std::string window = "\"k.exe [ Executable file for Windows 95 ]\"";
+  const std::string view = window + "/59648";
   AtSession s = AtRun(dir,
                       "wait window " + window + "\n"
                       "snapshot window " + window + " exe_browser.png\n"
                       "key Return\n"
                       "click " + At(AtColor(3, 0)) + "\n"
                       "click " + At(AtTool(6)) + "\n"
-                      "drag " + At(AtPixel(1, 1)) + " " + AtTo(AtPixel(22, 1)) + "\n"
+                      "drag " + At(AtPixel(1, 1, 4, view.c_str())) + " " + AtTo(AtPixel(22, 1, 4, view.c_str())) + "\n"
                       "snapshot screen exe_bitmap.png\n"
-                      "dclick at 57 173\n"
+                      "dclick " + view + " at 31 69\n"
                       "click " + At(AtColor(3, 0)) + "\n"
                       "click " + At(AtTool(6)) + "\n"
-                      "drag " + At(AtPixel(1, 1)) + " " + AtTo(AtPixel(20, 1)) + "\n"
+                      "drag " + At(AtPixel(1, 1, 4, view.c_str())) + " " + AtTo(AtPixel(20, 1, 4, view.c_str())) + "\n"
                       "snapshot screen exe_icon.png\n"
                       "key Ctrl+S\n"
                       "quit\n",

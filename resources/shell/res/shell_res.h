@@ -17,9 +17,9 @@
 #define IDS_PRODUCT_CAPTION 631
 #define IDS_LOADING_EDITOR 632
 #define IDR_MULTIDOC 501
-#define IDR_MULTIDOC_CNTR_IP 103  // the keys while an editor is active in place
+#define IDR_MULTIDOC_CNTR_IP 103  // the main window's part of the bar and the keys while an editor is in place
 #define IDR_ONERESDOC 536          // icon, cursor, bitmap and font files
-#define IDR_ONERESDOC_CNTR_IP 537  // no keys of the shell while its one editor is in place
+#define IDR_ONERESDOC_CNTR_IP 537  // the main window's part of the bar (no keys) while its one editor is in place
 #define IDD_ABOUT_SHELL 501          // Help > About Formwright
 #define IDR_ITEMWINDOW 108         // a resource edited in a window of its own
 #define IDR_BROWSER_CONTEXT 104    // the browser's context menu

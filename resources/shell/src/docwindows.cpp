@@ -59,4 +59,30 @@ std::vector<RECT> TileRects(const RECT& a, int n, bool horizontal) {
   return out;
 }
 
+RECT CascadePlacement::Next(const void* window, const RECT& area, int step) {
+  if (window && window == m_lastWindow) return m_lastPlaced;
+  if (!EqualRect(&area, &m_lastArea)) {
+    m_lastArea = area;
+    m_index = 0;
+  }
+  const LONG left = area.left + m_index * step, top = area.top + m_index * step;
+  m_lastPlaced = RECT{left, top, left + (area.right - area.left) - 3 * step, top + (area.bottom - area.top) - 3 * step};
+  m_lastWindow = window;
+  m_index = (m_index + 1) % 4;
+  return m_lastPlaced;
+}
+
+void CascadePlacement::Removed(const void* window) {
+  if (!window || window != m_lastWindow) return;
+  m_lastWindow = nullptr;
+  m_index = (m_index + 3) % 4;
+}
+
+RECT LimitWindowSize(const RECT& r, int maxWidth, int maxHeight) {
+  RECT out = r;
+  if (out.right - out.left > maxWidth) out.right = out.left + maxWidth;
+  if (out.bottom - out.top > maxHeight) out.bottom = out.top + maxHeight;
+  return out;
+}
+
 }  // namespace atelier

@@ -246,9 +246,10 @@ BOOL CMultiDocument::OnOpenDocument(LPCTSTR path) {
     m_includePath = t->m_includePath;
     m_defines = t->m_defines;
   }
+  // A script's platform is the one asked for (the compiler and the writer follow it); a binary
+  // file's or an executable's starts there and the load fits it to the file's bitness.
+  m_nPlatform = requested;
   if (m_nFileKind == kKindScript) {
-    // A script's platform is the one asked for; the compiler and the writer follow it.
-    m_nPlatform = requested;
     // The script's folder is the current one while it compiles (its includes are found from there).
     CurrentFolderOf folder(path);
     return LoadScript(folder.full.c_str());
@@ -263,9 +264,8 @@ BOOL CMultiDocument::OnOpenDocument(LPCTSTR path) {
   }
   if (!(m_nFileKind == kKindExe ? LoadExecutable(path) : LoadResFile(path))) return FALSE;
   m_pIDDictionary->SetModified(FALSE);
-  // A resource of the extended form raised the platform while its editor read it (the user was
-  // told): that holds, or the next save would write the resource in the standard form.
-  if (m_nPlatform != 212) m_nPlatform = PlatformFromBitness(requested, IsWin32());
+  // The platform is the load's: the one asked for at the file's bitness, or Windows 95 when an
+  // editor met a resource of the extended form (the next save keeps that form).
   return TRUE;
 }
 
@@ -361,12 +361,17 @@ BOOL CMultiFrame::PreCreateWindow(CREATESTRUCT& cs) {
   if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
   // A pop-up window of its own with the document's title (owned by the main window, below).
   cs.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | FWS_ADDTOTITLE;
-  // At most 360 x 200 dialog units, at the top left of the screen's free area.
+  // The next place of the cascade in the screen's free area, at most 360 x 200 dialog units (a
+  // host without the shell's application puts it at (20, 60)).
   const LONG units = GetDialogBaseUnits();
-  cs.cx = (360 * LOWORD(units)) / 4;
-  cs.cy = (200 * HIWORD(units)) / 8;
-  cs.x = 20;
-  cs.y = 60;
+  const int maxWidth = (360 * LOWORD(units)) / 4, maxHeight = (200 * HIWORD(units)) / 8;
+  RECT place{20, 60, 20 + maxWidth, 60 + maxHeight};
+  if (auto* app = dynamic_cast<CShellApp*>(AfxGetApp())) place = app->GetNextWindowRect(this);
+  place = atelier::LimitWindowSize(place, maxWidth, maxHeight);
+  cs.x = place.left;
+  cs.y = place.top;
+  cs.cx = place.right - place.left;
+  cs.cy = place.bottom - place.top;
   // Owned by the main window, as the property window is: activating one of them never lifts the
   // main window (and the property window with it) over a document window.
   if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd) cs.hwndParent = main->m_hWnd;

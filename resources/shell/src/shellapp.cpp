@@ -512,6 +512,7 @@ void CShellApp::AddDocWindow(CFrameWnd* window) {
 
 void CShellApp::RemoveDocWindow(CFrameWnd* window) {
   m_docWindows.erase(std::remove(m_docWindows.begin(), m_docWindows.end(), window), m_docWindows.end());
+  m_placement.Removed(window);
   if (m_docWindows.empty())
     if (CPropertyWindow* properties = CPropertyWindow::GetPropertyWindow()) properties->Show(FALSE);
 }
@@ -521,6 +522,14 @@ RECT CShellApp::FreeAreaRect() const {
   if (m_pMainWnd && m_pMainWnd->m_hWnd) m_pMainWnd->GetWindowRect(&main);
   return ChooseFreeArea(m_bStartedByEnvironment != FALSE, main, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)).rect;
 }
+
+namespace {
+int ShCascadeStep() {
+  return CascadeStep(::GetSystemMetrics(SM_CYCAPTION), ::GetSystemMetrics(SM_CYFRAME), ::GetSystemMetrics(SM_CYBORDER));
+}
+}  // namespace
+
+RECT CShellApp::GetNextWindowRect(const CWnd* window) { return m_placement.Next(window, FreeAreaRect(), ShCascadeStep()); }
 
 // One deferred batch; a failing step ends it. The property window, when shown, is raised with it.
 void CShellApp::ArrangeDocWindows(const std::vector<RECT>& rects, BOOL raiseProperties) {
@@ -538,8 +547,7 @@ void CShellApp::ArrangeDocWindows(const std::vector<RECT>& rects, BOOL raiseProp
 }
 
 void CShellApp::OnWindowCascade() {
-  const int step = CascadeStep(::GetSystemMetrics(SM_CYCAPTION), ::GetSystemMetrics(SM_CYFRAME), ::GetSystemMetrics(SM_CYBORDER));
-  ArrangeDocWindows(CascadeRects(FreeAreaRect(), static_cast<int>(m_docWindows.size()), step), TRUE);
+  ArrangeDocWindows(CascadeRects(FreeAreaRect(), static_cast<int>(m_docWindows.size()), ShCascadeStep()), TRUE);
 }
 
 void CShellApp::OnWindowTileHorz() { ArrangeDocWindows(TileRects(FreeAreaRect(), static_cast<int>(m_docWindows.size()), true), FALSE); }

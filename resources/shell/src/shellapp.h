@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "atelier/docwindows.h"
 #include "atelier/receiver.h"
 #include "tagbook/propwnd.h"
 #include "atelier/scriptfile.h"
@@ -41,6 +42,8 @@ class CShellApp : public CWinApp, public ShellCommandHost {
   // When the last one goes, the property window is hidden.
   void RemoveDocWindow(CFrameWnd* window);
   const std::vector<CFrameWnd*>& DocWindows() const { return m_docWindows; }
+  // The rectangle a new document window is made with: the next cascade place in the free area.
+  RECT GetNextWindowRect(const CWnd* window);
   std::unique_ptr<CShellReceiver> m_pReceiver;
   CShellTemplate* m_pMultiTemplate = nullptr;
   CShellTemplate* m_pOneTemplate = nullptr;  // icon, cursor, bitmap and font files
@@ -112,6 +115,7 @@ class CShellApp : public CWinApp, public ShellCommandHost {
   std::string m_helpFile;
   std::string m_startFile;  // opened once the document templates exist
   std::vector<CFrameWnd*> m_docWindows;
+  atelier::CascadePlacement m_placement;
   RECT FreeAreaRect() const;
   void ArrangeDocWindows(const std::vector<RECT>& rects, BOOL raiseProperties);
   CDocument* m_pCommandDoc = nullptr;  // the document the environment's last opening gave

@@ -987,7 +987,10 @@ BOOL CResourceShellDoc::LoadResourceFile(std::unique_ptr<CResourceFile> file, LP
   }
   if (auto* pe = dynamic_cast<CPEResourceFile*>(file.get()); pe && pe->HadNoResources())
     AfxMessageBox("Warning: the file contains no resources", MB_OK | MB_ICONINFORMATION);
-  m_nPlatform = file->Is32() ? 211 : 210;
+  // The platform asked for holds for a file of its bitness (Windows 95 stays Windows 95), and
+  // is set before the editors read the resources: an extended resource then raises a document
+  // opened for Windows NT only, with its warning, never one opened for Windows 95.
+  m_nPlatform = PlatformFromBitness(m_nPlatform, file->Is32());
   atelier::CResourceProgress progress = StatusProgress(IDS_LOADING_RESOURCE);
   for (CResourceEntry* e : file->EditEntries()) {
     progress.Step(e->type, e->name);

@@ -89,4 +89,32 @@ TEST(DocWindows, TilesFillRowsOrColumnsAndTheLastReachesTheEdge) {
   EXPECT_TRUE(Same(h4[3], RECT{100, 100, 200, 200}));
 }
 
+TEST(DocWindows, NewWindowsTakeTheFourCascadePlacesInTurn) {
+  const RECT area{5, 149, 1019, 763};
+  const int d = 21;
+  auto at = [&](int n) {
+    return RECT{area.left + n * d, area.top + n * d, area.left + n * d + (1014 - 3 * d), area.top + n * d + (614 - 3 * d)};
+  };
+  atelier::CascadePlacement places;
+  int windows[8] = {};
+  // Five windows with the area unchanged: places 0, 1, 2, 3, 0.
+  const int order[] = {0, 1, 2, 3, 0};
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(Same(places.Next(&windows[i], area, d), at(order[i]))) << i;
+  // The window placed last asks again: the same place, the cascade not moved on.
+  EXPECT_TRUE(Same(places.Next(&windows[4], area, d), at(0)));
+  EXPECT_TRUE(Same(places.Next(&windows[5], area, d), at(1)));
+  // The window placed last goes at once: the next one takes its place; another's going changes nothing.
+  places.Removed(&windows[2]);
+  places.Removed(&windows[5]);
+  EXPECT_TRUE(Same(places.Next(&windows[6], area, d), at(1)));
+  EXPECT_TRUE(Same(places.Next(&windows[7], area, d), at(2)));
+  // Another free area (the main window moved) starts the cascade again.
+  const RECT right{319, 5, 1019, 763};
+  EXPECT_TRUE(Same(places.Next(&windows[0], right, d), RECT{319, 5, 1019 - 3 * d, 763 - 3 * d}));
+  EXPECT_TRUE(Same(places.Next(&windows[1], right, d), RECT{319 + d, 5 + d, 1019 - 2 * d, 763 - 2 * d}));
+  // A size limit keeps the top left corner.
+  EXPECT_TRUE(Same(atelier::LimitWindowSize(at(1), 810, 400), RECT{26, 170, 836, 570}));
+  EXPECT_TRUE(Same(atelier::LimitWindowSize(RECT{0, 0, 100, 50}, 810, 400), RECT{0, 0, 100, 50}));
+}
+
 }  // namespace

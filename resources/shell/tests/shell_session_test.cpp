@@ -1475,9 +1475,10 @@ TEST_F(ShellStartup, ResourcesDraggedToAnotherFileAreCopiedWithCtrlAndMovedWitho
   EXPECT_EQ(inA.out.find("TEXT1"), std::string::npos) << inA.out;
 }
 
-// Two documents open: the main window's Window menu (opened on its menu bar) tiles them side by side in the free area below
-// it, cascades them, lists them by title (choosing one activates it) and closes them all; with the
-// last document window gone the property window is hidden too.
+// Two documents open: each new window takes the next place of the cascade in the free area below
+// the main window; the main window's Window menu (opened on its menu bar) tiles them side by side
+// there, cascades them, lists them by title (choosing one activates it) and closes them all; with
+// the last document window gone the property window is hidden too.
 TEST_F(ShellStartup, TheWindowMenuArrangesListsAndClosesTheDocumentWindows) {
   if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
   ShRegisterFixture();
@@ -1497,6 +1498,7 @@ TEST_F(ShellStartup, TheWindowMenuArrangesListsAndClosesTheDocumentWindows) {
                       "set text #32770 \"Open\"/1152 \"b.res\"\n"
                       "click #32770 \"Open\"/1\n"
                       "wait window " + b + "\n"
+                      "snapshot screen opened.png\n"
                       "click at 110 43\n"
                       "menu \"Tile Vertical\"\n"
                       "tree " + a + "\n"
@@ -1521,7 +1523,7 @@ TEST_F(ShellStartup, TheWindowMenuArrangesListsAndClosesTheDocumentWindows) {
                       {"a.res"});
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, ShGolden("windows.transcript"));
-  ShKeepSnapshots(dir, {"tiled.png", "windowlist.png", "nowindows.png"});
+  ShKeepSnapshots(dir, {"opened.png", "tiled.png", "windowlist.png", "nowindows.png"});
 }
 
 // File > Open's dialog has the "Target platform" list: b.res opened for Windows NT is described so

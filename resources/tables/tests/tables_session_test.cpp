@@ -159,16 +159,16 @@ TEST(TablesInTheShell, MenuVersionAndHexEditsAreSavedIntoTheResFile) {
                              "key Right\n"
                              "key Right\n"
                              "key Insert\n"
-                             // The outline's rows from 17 down, 15 apart, in the view at (302, 114):
+                             // The outline's rows from 17 down, 15 apart, in the editor at (276, 10) of the view:
                              // the new item's context menu adds a separator after it; the icon of
                              // "&Help" closes that popup; "E&xit" is dragged onto "&Open...",
                              // then "&Open..." with Ctrl onto "Item"; a move of 5 pixels is no drag.
-                             "rclick at 380 176\n"
+                             "rclick " + browser + " at 354 72\n"
                              "menu \"New &Separator\"\n"
-                             "click at 332 251\n"
-                             "drag at 380 221 to 380 161\n"
-                             "drag at 380 161 to 380 191 with Ctrl\n"
-                             "drag at 380 176 to 385 176\n"
+                             "click " + browser + " at 306 147\n"
+                             "drag " + browser + " at 354 117 to 354 57\n"
+                             "drag " + browser + " at 354 57 to 354 87 with Ctrl\n"
+                             "drag " + browser + " at 354 72 to 359 72\n"
                              "snapshot screen outline.png\n"
                              "click \"Test menu\" at 60 30\n"
                              "snapshot screen testmenu.png\n"
@@ -181,15 +181,15 @@ TEST(TablesInTheShell, MenuVersionAndHexEditsAreSavedIntoTheResFile) {
                              "key Tab\n"
                              "snapshot window " + window + " version.png\n"
                              // The block's title line, dragged with Ctrl within the view: a copy.
-                             "drag at 420 203 to 420 350 with Ctrl\n"
+                             "drag " + browser + " at 394 99 to 394 246 with Ctrl\n"
                              "dclick " + browser + " at 40 143\n"
                              "snapshot window " + window + " strings.png\n"
                              // The first string and the first entry, dragged with Ctrl within
                              // their views: copies with the next free values.
-                             "drag at 400 145 to 400 220 with Ctrl\n"
+                             "drag " + browser + " at 374 41 to 374 116 with Ctrl\n"
                              "dclick " + browser + " at 40 71\n"
                              "snapshot window " + window + " accel.png\n"
-                             "drag at 400 145 to 400 220 with Ctrl\n"
+                             "drag " + browser + " at 374 41 to 374 116 with Ctrl\n"
                              "dclick " + browser + " at 40 179\n"
                              "type \"A5\"\n"
                              "key Ctrl+Z\n"
@@ -292,7 +292,7 @@ TEST(TablesInTheShell, PropertyPagesEditMenusKeysAndStrings) {
                              // Find without Match Case goes to "second block", whose text is
                              // typed over and the change undone.
                              "dclick " + browser + " at 40 143\n"
-                             "click at 790 145\n"
+                             "click " + browser + " at 398 41\n"
                              "type \"Opens any file\"\n"
                              "snapshot screen string.png\n"
                              "key Return\n"
@@ -308,7 +308,7 @@ TEST(TablesInTheShell, PropertyPagesEditMenusKeysAndStrings) {
                              // The accelerators: the first entry gets Shift and the key VK_F2 on
                              // its page.
                              "dclick " + browser + " at 40 71\n"
-                             "click at 790 145\n"
+                             "click " + browser + " at 398 41\n"
                              "key Return\n"
                              "click " + sheet + "/25003\n"
                              "click " + sheet + "/25011\n"
@@ -398,7 +398,7 @@ TEST(TablesInTheShell, AKitProgramsStringIsEditedInTheStringEditorAndPrinted) {
                              "snapshot window " + window + " exe_browser.png\n"
                              "dclick " + window + "/59648 at 40 35\n"
                              "snapshot window " + window + " exe_strings.png\n"
-                             "click at 400 145\n"
+                             "click " + window + "/59648 at 374 41\n"
                              "type \"Edited in the string editor\"\n"
                              "snapshot screen exe_string_page.png\n"
                              "key Return\n"
@@ -457,7 +457,7 @@ TEST(TablesInTheShell, AKitProgramsMenuAndAcceleratorsAreEditedOnTheirPagesAndSa
                               "snapshot screen exe_menu_page.png\n"
                               "key Return\n"
                               "dclick " + browser + " at 40 71\n"
-                              "click at 790 145\n"
+                              "click " + browser + " at 398 41\n"
                               "key Return\n"
                               "click " + sheet + "/25003\n"
                               "snapshot screen exe_accel_page.png\n"
@@ -553,9 +553,8 @@ TEST(TablesInTheShell, AnExtendedPopupsIdIsTakenAwayWithNoneInTheIdField) {
   ASSERT_NO_FATAL_FAILURE(compile("app", ", 300"));
   const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
   const std::string sheet = "\"FM_PSheet\"";
-  // A MENUEX makes the shell take the file as one of Windows 95 (with a message).
-  const std::string script = "answer box OK\n"
-                             "wait window " + window + "\n"
+  // Opened for Windows 95 (the default), the file with a MENUEX stays so without a message.
+  const std::string script = "wait window " + window + "\n"
                              "dclick " + window + "/59648 at 40 35\n"
                              "key Right\n"
                              "key Return\n"

@@ -29,4 +29,23 @@ std::vector<RECT> CascadeRects(const RECT& area, int count, int step);
 // or bottom (vertical) edge.
 std::vector<RECT> TileRects(const RECT& area, int count, bool horizontal);
 
+// Where each new document window goes: four places down the free area's diagonal, a step apart,
+// each the area less three steps in size. The cascade starts again whenever the free area
+// changes; asking again for the window placed last answers its place again; when that window
+// goes before another is placed, its place is the next one's.
+class CascadePlacement {
+ public:
+  RECT Next(const void* window, const RECT& area, int step);
+  void Removed(const void* window);
+
+ private:
+  RECT m_lastArea{};
+  RECT m_lastPlaced{};
+  int m_index = 0;
+  const void* m_lastWindow = nullptr;
+};
+
+// A new window's rectangle at most maxWidth x maxHeight, from its top left corner.
+RECT LimitWindowSize(const RECT& r, int maxWidth, int maxHeight);
+
 }  // namespace atelier
