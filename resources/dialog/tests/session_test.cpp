@@ -1270,12 +1270,12 @@ TEST_F(DialogEditorSession, ACustomControlOfAnInstalledLibraryIsPlacedAndStyledB
 }
 
 // The palette's push-button tool dragged onto the dialog of a file opened for Windows NT places
-// a button where it is let go; moved a little, the editor's Edit menu (the second on the bar, after
-// the shell's) names the move in its Undo item ("Undo Move") and takes it back. Connect from a
-// control's context menu: a click on another control ends it quietly, one on the dialog with the
-// message that it was cancelled. Set Font... opens the editor's own "Dialog Font" (no style list: the
-// standard format keeps its fonts bold), whose size of 11 points becomes the dialog's. windres
-// reads the button where it was dropped and the new font.
+// a button where it is let go; moved a little, the editor's Edit menu (the one Edit of the shell's
+// bar while the editor is in place) names the move in its Undo item ("Undo Move") and takes it
+// back. Connect from a control's context menu: a click on another control ends it quietly, one on
+// the dialog with the message that it was cancelled. Set Font... opens the editor's own "Dialog
+// Font" (no style list: the standard format keeps its fonts bold), whose size of 11 points
+// becomes the dialog's. windres reads the button where it was dropped and the new font.
 TEST_F(DialogEditorSession, APaletteToolDroppedOnTheDialogPlacesItsControl) {
   pftest::TempDir dir;
   ShellSetting nt("Preferences", "File Open Platform", "Windows NT");
@@ -1288,12 +1288,15 @@ TEST_F(DialogEditorSession, APaletteToolDroppedOnTheDialogPlacesItsControl) {
   Session s = RunShell(dir,
                        d.open +
                        "tree RE_PaletteBar\n"
-                       "drag at 877 191 to 470 250\n"
+                       // The push-button tool of the palette let go on the dialog.
+                       "drag RE_PaletteBar at 36 64 to " + window + " at 446 148\n"
                        "tree " + frame + "\n"
                        "snapshot window " + window + " dropped.png\n"
-                       "drag at 480 258 to 500 270\n"
+                       "drag " + window + " at 456 156 to 476 168\n"
                        "tree " + frame + "\n"
-                       "click at 187 43\n"
+                       // The shell's menu bar while the dialog editor is in place: File, Edit
+                       // (at 68, 43 on the screen), Dialog, Controls, Tool, Window.
+                       "click at 68 43\n"
                        "snapshot screen undomenu.png\n"
                        "menu \"Undo Move\"\n"
                        "tree " + frame + "\n"
