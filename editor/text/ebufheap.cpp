@@ -126,10 +126,11 @@ char* cBufferHeap::TakeFree(uint32_t n) {
 }
 
 char* cBufferHeap::Bump(uint32_t n, uint32_t align) {
+  // The padding up to the next multiple of align (1, 4 or 8: a power of two, so a mask will do;
+  // a division here cost a tenth of a large file's load).
   auto pad = [&](sChunk* c) -> uint32_t {
-    if (align <= 1) return 0;
     uintptr_t at = reinterpret_cast<uintptr_t>(DataOf(c)) + c->used;
-    return static_cast<uint32_t>((align - at % align) % align);
+    return static_cast<uint32_t>((uintptr_t{0} - at) & (align - 1));
   };
   if (!m_current || static_cast<uint64_t>(m_current->used) + pad(m_current) + n > m_current->size) {
     if (!AllocHeapSpace(ChunkSizeFor(align > 1 ? n + align : n))) {
