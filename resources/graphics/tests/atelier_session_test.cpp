@@ -972,3 +972,83 @@ TEST_F(AtelierGraphics, TheToolBarsUndoAndRedoDropDownsUndoAndRedoSeveralStepsAt
                          : std::string(24, '.') + "\n";
   EXPECT_EQ(AtPillowArt(py, dir.host("saved.bmp")), expected);
 }
+
+// Icon, cursor and bitmap files opened alone, each a one-resource document whose editor is the
+// real graphics editor: a black pixel painted with the pencil in each (the icon's 16 x 16 image,
+// the cursor's only image, the bitmap), Ctrl+S; each file is then read by tools of its own: icotool
+// lists and extracts the icon's and the cursor's images with the one pixel, Pillow and `file` read
+// the bitmap as a .BMP with its file header, 24 x 12 in 16 colours.
+TEST_F(AtelierGraphics, IconCursorAndBitmapFilesArePaintedAloneAndSavedInTheirOwnForms) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  if (!pftest::HaveTool("icotool")) GTEST_SKIP() << "icoutils (icotool) is not installed";
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  AtMakeFixtures(dir);
+  const std::vector<uint8_t> iconBefore = AtSlurp(dir.host("i.ico")), bitmapBefore = AtSlurp(dir.host("b.bmp"));
+  // Pixel (x, y) of the right pane (zoom 4, the image 7 pixels in) as a point of the pane.
+  auto pixel = [](int x, int y) { return " at " + std::to_string(7 + 4 * x + 2) + " " + std::to_string(7 + 4 * y + 2) + "\n"; };
+  auto open = [](const char* name) {
+    return std::string("key Ctrl+O\nwait window #32770 \"Open\"\nset text #32770 \"Open\"/1152 \"") + name +
+           "\"\nclick #32770 \"Open\"/1\n";
+  };
+  AtSession s = AtRun(dir,
+                      "wait window \"i.ico [ Icon file ]\"\n"
+                      "tree \"i.ico [ Icon file ]\"\n"
+                      "click \"i.ico [ Icon file ]\"/59649" + pixel(3, 2) +
+                      "snapshot window \"i.ico [ Icon file ]\" icon_alone.png\n"
+                      "key Ctrl+S\n" + open("c.cur") +
+                      "wait window \"c.cur [ Cursor file ]\"\n"
+                      "click \"c.cur [ Cursor file ]\"/59649" + pixel(5, 4) +
+                      "key Ctrl+S\n" + open("b.bmp") +
+                      "wait window \"b.bmp [ Bitmap file ]\"\n"
+                      "click \"b.bmp [ Bitmap file ]\"/59649" + pixel(2, 1) +
+                      "snapshot window \"b.bmp [ Bitmap file ]\" bitmap_alone.png\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"i.ico"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_files_alone.transcript");
+  AtKeepShots(dir, {"icon_alone.png", "bitmap_alone.png"});
+
+  // The icon: both images kept, the pixel on the 16 x 16 one; the other image untouched.
+  EXPECT_NE(AtSlurp(dir.host("i.ico")), iconBefore);
+  pftest::RunResult listed = AtTool(dir, {"icotool", "-l", dir.host("i.ico"), dir.host("c.cur")});
+  ASSERT_TRUE(listed.ok()) << listed.out;
+  EXPECT_EQ(listed.out,
+            "--icon --index=1 --width=32 --height=32 --bit-depth=4 --palette-size=16\n"
+            "--icon --index=2 --width=16 --height=16 --bit-depth=4 --palette-size=16\n"
+            "--cursor --index=1 --width=32 --height=32 --bit-depth=1 --palette-size=2 --hotspot-x=0 --hotspot-y=0\n");
+  auto art = [](int width, int height, int x, int y) {
+    std::string out;
+    for (int row = 0; row < height; ++row) {
+      std::string line(static_cast<size_t>(width), ' ');
+      if (row == y) line[static_cast<size_t>(x)] = '#';
+      out += line + "\n";
+    }
+    return out;
+  };
+  ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "2", "-o", dir.host("i2.png"), dir.host("i.ico")}).ok());
+  EXPECT_EQ(AtPillowArt(py, dir.host("i2.png")), art(16, 16, 3, 2));
+  ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "1", "-o", dir.host("i1.png"), dir.host("i.ico")}).ok());
+  EXPECT_EQ(AtPillowArt(py, dir.host("i1.png")), art(32, 32, 0, -1)) << "the other image stays transparent";
+  ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "1", "-o", dir.host("c1.png"), dir.host("c.cur")}).ok());
+  EXPECT_EQ(AtPillowArt(py, dir.host("c1.png")), art(32, 32, 5, 4));
+
+  // The bitmap: a .BMP file ("BM", its size in the header), read by Pillow with the pixel black.
+  const std::vector<uint8_t> bitmap = AtSlurp(dir.host("b.bmp"));
+  ASSERT_GE(bitmap.size(), 54u);
+  EXPECT_EQ(bitmap[0], 'B');
+  EXPECT_EQ(bitmap[1], 'M');
+  EXPECT_EQ(easel_test::Le(bitmap, 2, 4), bitmap.size());
+  EXPECT_EQ(bitmap.size(), bitmapBefore.size()) << "the same 4-bit bitmap, uncompressed";
+  std::string white;
+  for (int row = 0; row < 12; ++row) white += (row == 1 ? std::string("..#") + std::string(21, '.') : std::string(24, '.')) + "\n";
+  EXPECT_EQ(AtPillowArt(py, dir.host("b.bmp")), white);
+  if (pftest::HaveTool("file")) {
+    pftest::RunResult kind = AtTool(dir, {"file", "-b", dir.host("b.bmp")});
+    ASSERT_TRUE(kind.ok()) << kind.out;
+    EXPECT_NE(kind.out.find("PC bitmap"), std::string::npos) << kind.out;
+    EXPECT_NE(kind.out.find("24 x 12 x 4"), std::string::npos) << kind.out;
+  }
+}

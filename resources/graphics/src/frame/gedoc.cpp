@@ -82,6 +82,23 @@ HRESULT GE_CDocument::SaveResourceData(CFile* file, IStream*) {
   return hr;
 }
 
+HRESULT GE_CDocument::LoadFromFile(CFile* file, IStream*, ULONG size) {
+  std::vector<uint8_t> data(size, 0);
+  if (size && file->Read(data.data(), size) != size) return E_FAIL;
+  const HRESULT hr = LoadFileBytes(data);
+  if (hr == S_OK) SetResourceModified(FALSE);
+  return hr;
+}
+
+HRESULT GE_CDocument::SaveToFile(CFile* file, IStream*) {
+  std::vector<uint8_t> data;
+  const HRESULT hr = SaveFileData(data);
+  if (hr != S_OK) return FAILED(hr) ? hr : E_FAIL;
+  if (data.empty()) return E_FAIL;
+  file->Write(data.data(), static_cast<UINT>(data.size()));
+  return S_OK;
+}
+
 // ---- message boxes through the framework ----
 
 void GE_CDocument::ShowMessage(UINT id, const std::string& text) {
