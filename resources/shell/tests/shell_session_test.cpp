@@ -1160,11 +1160,11 @@ TEST_F(ShellStartup, PreferencesKeepUndoLevelsPlatformsDefinitionsAndTheLook) {
                       "snapshot window \"Preferences\" prefs-general.png\n"
                       "set text \"Preferences\"/10006 \"9\"\n"
                       "answer box \"Formwright\" \"between 10 and 100\" OK\n"
-                      "click \"Preferences\"/1\n"
+                      "click \"Preferences\"/\"General\"/1\n"
                       "expect window \"Preferences\"\n"
                       "set text \"Preferences\"/10006 \"100\"\n"
                       "click \"Preferences\"/10052\n"
-                      "click \"Preferences\"/12320 at 80 10\n"
+                      "key Alt+R\n"
                       "wait window \"Preferences\"/10038\n"
                       "tree \"Preferences\"/10038\n"
                       "click \"Preferences\"/10039\n"
@@ -1174,12 +1174,12 @@ TEST_F(ShellStartup, PreferencesKeepUndoLevelsPlatformsDefinitionsAndTheLook) {
                       "set text \"Preferences\"/10042 \"DEBUG\"\n"
                       "set text \"Preferences\"/10043 \"\"\n"
                       "snapshot window \"Preferences\" prefs-definitions.png\n"
-                      "click \"Preferences\"/1\n"
+                      "click \"Preferences\"/\"RC Script\"/1\n"
                       "menu \"Edit\" \"Preferences...\"\n"
                       "wait window \"Preferences\"\n"
                       "expect text \"Preferences\"/10006 \"100\"\n"
                       "click \"Preferences\"/10052\n"
-                      "click \"Preferences\"/2\n"
+                      "click \"Preferences\"/\"General\"/2\n"
                       "quit\n");
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, ShGolden("preferences.transcript"));
@@ -1936,7 +1936,7 @@ TEST_F(ShellStartup, TheControlsPageRefusesAnInstalledOrInvalidLibraryInItsFileD
   ShSession s = ShRun(dir,
                       "menu \"Edit\" \"Preferences...\"\n"
                       "wait window \"Preferences\"\n"
-                      "click \"Preferences\"/12320 at 150 10\n"
+                      "key Alt+C\n"
                       "wait window \"Preferences\"/10053\n"
                       "tree \"Preferences\"/10053\n"
                       "click \"Preferences\"/10028\n"
@@ -1954,7 +1954,7 @@ TEST_F(ShellStartup, TheControlsPageRefusesAnInstalledOrInvalidLibraryInItsFileD
                       "wait window \"Preferences\"\n"
                       "tree \"Preferences\"/10053\n"
                       "snapshot window \"Preferences\" prefs-controls.png\n"
-                      "click \"Preferences\"/1\n"
+                      "click \"Preferences\"/\"Controls\"/1\n"
                       "quit\n");
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, ShGolden("preferences_controls.transcript"));
