@@ -1052,3 +1052,60 @@ TEST_F(AtelierGraphics, IconCursorAndBitmapFilesArePaintedAloneAndSavedInTheirOw
     EXPECT_NE(kind.out.find("24 x 12 x 4"), std::string::npos) << kind.out;
   }
 }
+
+// The resource database with every real editor: a .RES that llvm-rc-14 compiled (a dialog, a menu,
+// an accelerator table, a version, strings, data, the bitmap, the icon and the cursor) is opened
+// and saved, which writes APP.RDB with each editor's own form of its resource. The file's bytes are
+// then replaced by another compile (one resource only) and its time put back, so that the next
+// opening takes the database: saved under a new name, the copy holds every resource exactly as the
+// first save wrote it.
+TEST_F(AtelierGraphics, EveryEditorsResourceComesBackFromTheResourceDatabaseAsItWasSaved) {
+  AtRegisterEditors();
+  for (const char* name : {"PANELER", "TRELLIS", "PHRASEBOOK", "NIBBLER", "KEYRING", "STAMPER"}) {
+    std::string file = name;
+    for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    AtRegister(name, std::string(ATELIER_OTHER_EDITORS_DIR) + "/" + file + ".so");
+  }
+  pftest::TempDir dir;
+  AtMakeFixtures(dir);
+  dir.write("app.rc",
+            "101 DIALOGEX 10, 10, 120, 60\nSTYLE 0x80C00080\nCAPTION \"Settings\"\n"
+            "FONT 8, \"MS Sans Serif\"\nBEGIN\n  EDITTEXT 1001, 8, 8, 60, 12\n  DEFPUSHBUTTON \"OK\", 1, 70, 40, 40, 14\nEND\n"
+            "102 DIALOG 0, 0, 80, 40\nSTYLE 0x80000000\nBEGIN\n  LTEXT \"Plain\", 1002, 4, 4, 40, 8\nEND\n"
+            "200 MENU\nBEGIN\n  POPUP \"&File\"\n  BEGIN\n    MENUITEM \"&Open...\", 300\n    MENUITEM SEPARATOR\n"
+            "    MENUITEM \"E&xit\", 301\n  END\nEND\n"
+            "210 ACCELERATORS\nBEGIN\n  \"O\", 300, VIRTKEY, CONTROL\n  115, 301, VIRTKEY, ALT\nEND\n"
+            "1 VERSIONINFO\nFILEVERSION 1,2,3,4\nPRODUCTVERSION 5,6,7,8\nFILEFLAGSMASK 0x3F\nFILEFLAGS 0x3\n"
+            "FILEOS 0x40004\nFILETYPE 0x2\nFILESUBTYPE 0x0\nBEGIN\n  BLOCK \"StringFileInfo\"\n  BEGIN\n"
+            "    BLOCK \"040904E4\"\n    BEGIN\n      VALUE \"CompanyName\", \"Acme\\0\"\n"
+            "      VALUE \"FileDescription\", \"Demo\\0\"\n      VALUE \"FileVersion\", \"1.2.3.4\\0\"\n"
+            "      VALUE \"InternalName\", \"demo\\0\"\n      VALUE \"OriginalFilename\", \"demo.exe\\0\"\n"
+            "      VALUE \"ProductName\", \"Kit\\0\"\n      VALUE \"ProductVersion\", \"5.6\\0\"\n    END\n  END\n"
+            "  BLOCK \"VarFileInfo\"\n  BEGIN\n    VALUE \"Translation\", 0x409, 1252\n  END\nEND\n"
+            "STRINGTABLE\nBEGIN\n  7, \"seven\"\n  8, \"eight\"\nEND\n"
+            "5 RCDATA PRELOAD { 0x1211, 0x1413 }\n"
+            "10 BITMAP \"b.bmp\"\n20 ICON \"i.ico\"\n30 CURSOR \"c.cur\"\n");
+  pftest::RunResult rc = AtTool(dir, {"llvm-rc-14", "-no-preprocess", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  AtSession first = AtRun(dir, "answer box \"Formwright\" \"Windows95 specific\" OK\nwait window \"app.res [ Binary resource for Windows 95 ]\"\nkey Ctrl+S\nquit\n", {"app.res"});
+  ASSERT_EQ(first.code, 0) << first.transcript << first.output;
+  const std::vector<uint8_t> saved = AtSlurp(dir.host("app.res"));
+  ASSERT_FALSE(AtSlurp(dir.host("app.RDB")).empty()) << "every editor gave its own form";
+
+  const auto time = std::filesystem::last_write_time(dir.host("app.res"));
+  dir.write("other.rc", "1 RCDATA { 0x3333 }\n");
+  rc = AtTool(dir, {"llvm-rc-14", "-no-preprocess", "/fo", dir.host("app.res"), "--", dir.host("other.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  std::filesystem::last_write_time(dir.host("app.res"), time);
+  AtSession second = AtRun(dir,
+                           "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                           "menu \"File\" \"Save As...\"\n"
+                           "wait window #32770 \"Save As\"\n"
+                           "set text #32770 \"Save As\"/1152 \"copy.res\"\n"
+                           "click #32770 \"Save As\"/1\n"
+                           "quit\n",
+                           {"app.res"});
+  ASSERT_EQ(second.code, 0) << second.transcript << second.output;
+  EXPECT_TRUE(AtSlurp(dir.host("copy.res")) == saved) << "the copy differs from the first save";
+  AtExpectWindresReads(dir);
+}

@@ -5,6 +5,7 @@
 #include "atelier/receiver.h"
 #include "newdlgs.h"
 #include "oleglue/oleglue.h"
+#include "resdb.h"
 #include "shellapp.h"
 #include "shell_res.h"
 
@@ -246,6 +247,11 @@ BOOL CMultiDocument::OnOpenDocument(LPCTSTR path) {
     m_includePath = t->m_includePath;
     m_defines = t->m_defines;
   }
+  if (m_nFileKind == kKindScript || m_nFileKind == kKindRes || m_nFileKind == kKindExe) {
+    const DWORD attributes = GetFileAttributesA(path);
+    m_bReadOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (LoadDatabase(path)) return TRUE;
+  }
   if (m_nFileKind == kKindScript) {
     // A script's platform is the one asked for; the compiler and the writer follow it.
     m_nPlatform = requested;
@@ -270,6 +276,13 @@ BOOL CMultiDocument::OnOpenDocument(LPCTSTR path) {
 }
 
 BOOL CMultiDocument::SaveFile(LPCTSTR path, int kind) {
+  if (!SaveFileOfKind(path, kind)) return FALSE;
+  // The database follows every save in the document's own kind.
+  if (kind == m_nFileKind) SaveDatabase(path);
+  return TRUE;
+}
+
+BOOL CMultiDocument::SaveFileOfKind(LPCTSTR path, int kind) {
   if (kind == kKindScript) {
     // The target's folder is current while the files are written ("resource.k" lies there).
     CurrentFolderOf folder(path);
@@ -283,6 +296,50 @@ BOOL CMultiDocument::SaveFile(LPCTSTR path, int kind) {
     return FALSE;
   }
   return SaveResFile(path);
+}
+
+BOOL CMultiDocument::LoadDatabase(LPCTSTR path) {
+  CurrentFolderOf folder(path);
+  ReleaseScriptState();
+  CResourceDatabase database(this);
+  CResourceDatabase::LoadResult result = CResourceDatabase::kFailed;
+  try {
+    result = database.Load(DatabasePathFor(folder.full), folder.full);
+  } catch (CException* e) {
+    e->Delete();
+  }
+  if (result == CResourceDatabase::kFilled && m_nFileKind == kKindExe) {
+    // Every save writes the resources into the program as it is on disk.
+    auto bytes = ReadWholeFile(folder.full);
+    if (bytes)
+      m_programBytes = std::move(bytes).value();
+    else
+      result = CResourceDatabase::kFailed;
+  }
+  if (result == CResourceDatabase::kFilled) {
+    SetPathName(folder.full.c_str(), FALSE);
+    m_pIDDictionary->SetModified(FALSE);
+    SetModifiedFlag(FALSE);
+    static_cast<CShellApp*>(AfxGetApp())->ShowStatusMessage(AFX_IDS_IDLEMESSAGE);
+    return TRUE;
+  }
+  if (result == CResourceDatabase::kFailed) {
+    AfxMessageBox(AFX_IDP_FAILED_TO_OPEN_DOC, MB_OK | MB_ICONEXCLAMATION);
+    DeleteContents();
+  }
+  ReleaseScriptState();
+  return FALSE;
+}
+
+void CMultiDocument::SaveDatabase(LPCTSTR path) {
+  CurrentFolderOf folder(path);
+  try {
+    CResourceDatabase(this).Save(DatabasePathFor(folder.full), folder.full);
+  } catch (CException* e) {
+    e->Delete();
+    DeleteFileA(DatabasePathFor(folder.full).c_str());
+  }
+  static_cast<CShellApp*>(AfxGetApp())->ShowStatusMessage(AFX_IDS_IDLEMESSAGE);
 }
 
 void CMultiDocument::OnFileSave() {

@@ -128,6 +128,10 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
   // SaveFileData, answering 0 only when the whole file was written.
   HRESULT LoadFromFile(CFile* file, IStream* stream, ULONG size) override;
   HRESULT SaveToFile(CFile* file, IStream* stream) override;
+  // The editor's own form (the shell's resource database): the image file's bytes, so that a
+  // bitmap saved compressed stays so.
+  BOOL SaveState(CFile* file, IStream* stream) override { return SaveToFile(file, stream) == S_OK; }
+  BOOL LoadState(CFile* file, IStream* stream, ULONG size) override { return LoadFromFile(file, stream, size) == S_OK; }
   // The canvas tracker's handles the document allows (CRectTracker hit codes); a bitmap takes the
   // right, bottom and bottom-right ones, icons, cursors and glyphs none.
   virtual BOOL IsResizeHandle(int) { return FALSE; }
