@@ -250,7 +250,7 @@ BOOL CMultiDocument::OnOpenDocument(LPCTSTR path) {
   if (m_nFileKind == kKindScript || m_nFileKind == kKindRes || m_nFileKind == kKindExe) {
     const DWORD attributes = GetFileAttributesA(path);
     m_bReadOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    if (LoadDatabase(path)) return TRUE;
+    if (LoadDatabase(path, requested)) return TRUE;
   }
   if (m_nFileKind == kKindScript) {
     // A script's platform is the one asked for; the compiler and the writer follow it.
@@ -298,9 +298,11 @@ BOOL CMultiDocument::SaveFileOfKind(LPCTSTR path, int kind) {
   return SaveResFile(path);
 }
 
-BOOL CMultiDocument::LoadDatabase(LPCTSTR path) {
+BOOL CMultiDocument::LoadDatabase(LPCTSTR path, int requested) {
   CurrentFolderOf folder(path);
   ReleaseScriptState();
+  // A script's platform is the one asked for, as when the script is read.
+  if (m_nFileKind == kKindScript) m_nPlatform = requested;
   CResourceDatabase database(this);
   CResourceDatabase::LoadResult result = CResourceDatabase::kFailed;
   try {
@@ -308,6 +310,10 @@ BOOL CMultiDocument::LoadDatabase(LPCTSTR path) {
   } catch (CException* e) {
     e->Delete();
   }
+  // The platform asked for holds as when the file is read: a binary file keeps its bitness, and a
+  // document raised to Windows 95 by its resources stays so.
+  if (result == CResourceDatabase::kFilled && m_nFileKind == kKindScript) m_nPlatform = requested;
+  else if (result == CResourceDatabase::kFilled && m_nPlatform != 212) m_nPlatform = PlatformFromBitness(requested, IsWin32());
   if (result == CResourceDatabase::kFilled && m_nFileKind == kKindExe) {
     // Every save writes the resources into the program as it is on disk.
     auto bytes = ReadWholeFile(folder.full);

@@ -62,9 +62,10 @@ class CMultiDocument : public CResourceShellDoc {
 
   // The resource database beside the file (".RDB"): read instead of the file while it is the
   // file's and nothing it depends on changed (TRUE: the document was filled from it; a database
-  // that passed the checks and cannot be read says 61697 and leaves the document empty); written
+  // that passed the checks and cannot be read says 61697 and leaves the document empty; the
+  // platform asked for holds as when the file is read); written
   // after each save in the document's own kind. The current folder is the file's meanwhile.
-  BOOL LoadDatabase(LPCTSTR path);
+  BOOL LoadDatabase(LPCTSTR path, int requested);
   void SaveDatabase(LPCTSTR path);
   // Scripts: read by the resource compiler, written anew or patched in place.
   BOOL LoadScript(LPCTSTR path);

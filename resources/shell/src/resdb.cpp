@@ -182,9 +182,11 @@ BOOL CResourceDatabase::Save(const std::string& databasePath, const std::string&
     RE_IRecordList* records = list ? item->GetSourceRecords() : nullptr;
     w.U16(records ? 1 : 0);
     if (records) {
-      w.U32(static_cast<uint32_t>(records->GetCount()));
-      int position = 1, a = 0, b = 0, c = 0, e = 0;
-      while (position > 0 && records->GetNext(&position, &a, &b, &c, &e) == S_OK) {
+      const int n = records->GetCount();
+      w.U32(static_cast<uint32_t>(n));
+      for (int position = 1; position <= n; ++position) {
+        int at = position, a = 0, b = 0, c = 0, e = 0;
+        records->GetNext(&at, &a, &b, &c, &e);  // the last one answers "no more" with its record
         w.I32(a);
         w.I32(b);
         w.I32(c);

@@ -2074,3 +2074,59 @@ TEST_F(ShellStartup, TheResourceDatabaseIsReadInsteadOfTheFileUntilTheFileChange
   EXPECT_NE(fourth.transcript.find("Failed to open document."), std::string::npos) << fourth.transcript;
   EXPECT_NE(ShResources(dir, "copy3.res").find("size=2 data=33 33"), std::string::npos) << ShResources(dir, "copy3.res");
 }
+
+// A script's database depends on its headers: after a save the script opens from APP.RDB, is edited
+// in place and saved (patched in place as when it was compiled); then (the
+// header's bytes changed behind the editor's back, its time put back: the resources keep the
+// symbol values the database holds), and once the header is touched the script is compiled again
+// (the new value). Each opening is saved as a binary file to see which values it holds.
+TEST_F(ShellStartup, AScriptsDatabaseIsIgnoredOnceAHeaderItDependsOnIsTouched) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", AppScript());
+  dir.write("resource.h", kAppHeader);
+  const char* window = "\"app.rc [ MFC Resource script for Windows 95 ]\"";
+  ShSession first = ShRun(dir, std::string("wait window ") + window + "\nkey Ctrl+S\nquit\n", {"app.rc"});
+  ASSERT_EQ(first.code, 0) << first.transcript << first.output;
+  ASSERT_FALSE(ShRead(dir.host("app.RDB")).empty());
+  // Opened from the database, IDR_MAIN edited in place: the save patches the script in place from
+  // the spans the database kept.
+  ShSession edited = ShRun(dir,
+                           std::string("wait window ") + window + "\n"
+                           "key Down\nkey Down\nkey Return\ntype \"+\"\nkey Esc\nkey Ctrl+S\nquit\n",
+                           {"app.rc"});
+  ASSERT_EQ(edited.code, 0) << edited.transcript << edited.output;
+  std::string patched = AppScript();
+  patched.replace(patched.find(kMainStatement), std::strlen(kMainStatement),
+                  "IDR_MAIN 10 MOVEABLE PURE LOADONCALL\r\nBEGIN\r\n    0x1212\r\nEND\r\n");
+  EXPECT_EQ(ShRead(dir.host("app.rc")), patched);
+  auto saveAsBinary = [&](const char* name) {
+    ShSession s = ShRun(dir,
+                        std::string("wait window ") + window + "\n"
+                        "menu \"File\" \"Save As...\"\n"
+                        "wait window #32770 \"Save As\"\n"
+                        "click #32770 \"Save As\"/1136\n"
+                        "key Down\n"
+                        "key Return\n"
+                        "set text #32770 \"Save As\"/1152 \"" + name + "\"\n"
+                        "click #32770 \"Save As\"/1\n"
+                        "expect window " + window + "\n"
+                        "quit\n",
+                        {"app.rc"});
+    EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+    return ShResources(dir, name);
+  };
+  std::string header = kAppHeader;
+  header.replace(header.find("101\r\n"), 3, "105");
+  const auto time = std::filesystem::last_write_time(dir.host("resource.h"));
+  dir.write("resource.h", header);
+  std::filesystem::last_write_time(dir.host("resource.h"), time);
+  const std::string fromDatabase = saveAsBinary("db.res");
+  EXPECT_NE(fromDatabase.find("type=10 name=101 "), std::string::npos) << fromDatabase;
+  EXPECT_NE(fromDatabase.find("data=12 12"), std::string::npos) << fromDatabase;
+
+  std::filesystem::last_write_time(dir.host("resource.h"), time + std::chrono::seconds(10));
+  const std::string compiled = saveAsBinary("compiled.res");
+  EXPECT_NE(compiled.find("type=10 name=105 "), std::string::npos) << compiled;
+  EXPECT_EQ(compiled.find("type=10 name=101 "), std::string::npos) << compiled;
+}
