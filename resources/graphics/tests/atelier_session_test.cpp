@@ -51,9 +51,9 @@ void AtRegisterEditors() {
     AtRegister(name, std::string(EASEL_EDITORS_DIR) + "/" + name + ".so");
 }
 
-// The shell's property window opens where its profile says (HKEY_CURRENT_USER\\Software\\
-// Vantorixland\\Formwright\\PropertySheet): below the document window, out of the way of the
-// clicks on the picture.
+// The shell's property window opens where its profile says (HKEY_CURRENT_USER, key
+// Software\\Vantorixland\\Formwright\\PropertySheet): below the document window, out of the way
+// of the clicks on the picture.
 void AtPlacePropertyWindow() {
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Vantorixland\\Formwright\\PropertySheet", &key), ERROR_SUCCESS);

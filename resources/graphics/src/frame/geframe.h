@@ -132,6 +132,12 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
   // bitmap saved compressed stays so.
   BOOL SaveState(CFile* file, IStream* stream) override { return SaveToFile(file, stream) == S_OK; }
   BOOL LoadState(CFile* file, IStream* stream, ULONG size) override { return LoadFromFile(file, stream, size) == S_OK; }
+
+ private:
+  // `size` bytes of the file read and loaded as the resource's bytes or as a whole file.
+  HRESULT ReadBytes(CFile* file, ULONG size, bool wholeFile);
+
+ public:
   // The canvas tracker's handles the document allows (CRectTracker hit codes); a bitmap takes the
   // right, bottom and bottom-right ones, icons, cursors and glyphs none.
   virtual BOOL IsResizeHandle(int) { return FALSE; }
