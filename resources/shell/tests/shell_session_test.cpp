@@ -2002,7 +2002,8 @@ TEST_F(ShellStartup, AnIconFileThatCannotBeOpenedIsReportedAndOpensNoWindow) {
 // The resource database beside a .RES: the save writes APP.RDB (the signature, the format version,
 // kind 201, platform 212, MFC support, the file's full path and modification time); while the file
 // keeps that time (here: its bytes replaced behind the editor's back, the time put back) the next
-// opening reads the database, not the file; once the file is touched the file itself is read; a
+// opening reads the database, not the file; named in other letters, or once the file is touched,
+// the file itself is read; a
 // database cut short after its checks says 61697 and the file itself is read.
 TEST_F(ShellStartup, TheResourceDatabaseIsReadInsteadOfTheFileUntilTheFileChanges) {
   if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
@@ -2056,6 +2057,18 @@ TEST_F(ShellStartup, TheResourceDatabaseIsReadInsteadOfTheFileUntilTheFileChange
   const std::string fromDatabase = ShResources(dir, "copy.res");
   EXPECT_NE(fromDatabase.find("size=2 data=11 12"), std::string::npos) << fromDatabase;
   EXPECT_NE(fromDatabase.find("data=61 62 63"), std::string::npos) << fromDatabase;
+
+  // Named in other letters, the file is not the database's: it is read itself.
+  ShSession other = ShRun(dir,
+                          "wait window \"APP.RES [ Binary resource for Windows 95 ]\"\n"
+                          "menu \"File\" \"Save As...\"\n"
+                          "wait window #32770 \"Save As\"\n"
+                          "set text #32770 \"Save As\"/1152 \"upper.res\"\n"
+                          "click #32770 \"Save As\"/1\n"
+                          "quit\n",
+                          {"APP.RES"});
+  EXPECT_EQ(other.code, 0) << other.transcript << other.output;
+  EXPECT_NE(ShResources(dir, "upper.res").find("size=2 data=33 33"), std::string::npos) << ShResources(dir, "upper.res");
 
   // Touched, the file is read itself.
   std::filesystem::last_write_time(dir.host("app.res"), time + std::chrono::seconds(10));
