@@ -973,12 +973,13 @@ TEST_F(AtelierGraphics, TheToolBarsUndoAndRedoDropDownsUndoAndRedoSeveralStepsAt
   EXPECT_EQ(AtPillowArt(py, dir.host("saved.bmp")), expected);
 }
 
-// Icon, cursor and bitmap files opened alone, each a one-resource document whose editor is the
-// real graphics editor: a black pixel painted with the pencil in each (the icon's 16 x 16 image,
-// the cursor's only image, the bitmap), Ctrl+S; each file is then read by tools of its own: icotool
-// lists and extracts the icon's and the cursor's images with the one pixel, Pillow and `file` read
-// the bitmap as a .BMP with its file header, 24 x 12 in 16 colours.
-TEST_F(AtelierGraphics, IconCursorAndBitmapFilesArePaintedAloneAndSavedInTheirOwnForms) {
+// Icon, cursor, bitmap and font files opened alone, each a one-resource document whose editor is
+// the real graphics editor: a black pixel painted with the pencil in each (the icon's 16 x 16
+// image, the cursor's only image, the bitmap, the font's first glyph), Ctrl+S; each file is then
+// read by tools of its own: icotool lists and extracts the icon's and the cursor's images with the
+// one pixel, Pillow and `file` read the bitmap as a .BMP with its file header, 24 x 12 in 16
+// colours, the font reader and ftdump the .FNT.
+TEST_F(AtelierGraphics, IconCursorBitmapAndFontFilesArePaintedAloneAndSavedInTheirOwnForms) {
   std::string py = easel_test::PilPython();
   if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
   if (!pftest::HaveTool("icotool")) GTEST_SKIP() << "icoutils (icotool) is not installed";
@@ -986,6 +987,12 @@ TEST_F(AtelierGraphics, IconCursorAndBitmapFilesArePaintedAloneAndSavedInTheirOw
   pftest::TempDir dir;
   AtMakeFixtures(dir);
   const std::vector<uint8_t> iconBefore = AtSlurp(dir.host("i.ico")), bitmapBefore = AtSlurp(dir.host("b.bmp"));
+  GE_Font font;
+  GE_NewFont(font, 32, 127, 12, 400, 0x10, 0, false, false, false, false);
+  std::vector<uint8_t> fontBytes;
+  std::string error;
+  ASSERT_TRUE(GE_WriteFont(font, fontBytes, &error)) << error;
+  AtKeep(dir.host("f.fnt"), fontBytes);
   // Pixel (x, y) of the right pane (zoom 4, the image 7 pixels in) as a point of the pane.
   auto pixel = [](int x, int y) { return " at " + std::to_string(7 + 4 * x + 2) + " " + std::to_string(7 + 4 * y + 2) + "\n"; };
   auto open = [](const char* name) {
@@ -1004,12 +1011,16 @@ TEST_F(AtelierGraphics, IconCursorAndBitmapFilesArePaintedAloneAndSavedInTheirOw
                       "wait window \"b.bmp [ Bitmap file ]\"\n"
                       "click \"b.bmp [ Bitmap file ]\"/59649" + pixel(2, 1) +
                       "snapshot window \"b.bmp [ Bitmap file ]\" bitmap_alone.png\n"
+                      "key Ctrl+S\n" + open("f.fnt") +
+                      "wait window \"f.fnt [ Font file ]\"\n"
+                      "click \"f.fnt [ Font file ]\"/59649 at " + std::to_string(7 + 8 + 4) + " " + std::to_string(7 + 8 + 4) + "\n"
+                      "snapshot window \"f.fnt [ Font file ]\" font_alone.png\n"
                       "key Ctrl+S\n"
                       "quit\n",
                       {"i.ico"});
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_files_alone.transcript");
-  AtKeepShots(dir, {"icon_alone.png", "bitmap_alone.png"});
+  AtKeepShots(dir, {"icon_alone.png", "bitmap_alone.png", "font_alone.png"});
 
   // The icon: both images kept, the pixel on the 16 x 16 one; the other image untouched.
   EXPECT_NE(AtSlurp(dir.host("i.ico")), iconBefore);
@@ -1050,6 +1061,26 @@ TEST_F(AtelierGraphics, IconCursorAndBitmapFilesArePaintedAloneAndSavedInTheirOw
     ASSERT_TRUE(kind.ok()) << kind.out;
     EXPECT_NE(kind.out.find("PC bitmap"), std::string::npos) << kind.out;
     EXPECT_NE(kind.out.find("24 x 12 x 4"), std::string::npos) << kind.out;
+  }
+
+  // The font: a .FNT whose first character (the space) has pixel (1, 1) inked, no other glyph
+  // touched; ftdump reads it.
+  const std::vector<uint8_t> savedFont = AtSlurp(dir.host("f.fnt"));
+  GE_Font back;
+  GE_FontRefusal why;
+  ASSERT_TRUE(GE_ReadFont(savedFont.data(), savedFont.size(), back, &why)) << why.message;
+  for (int code = 32; code <= 127; ++code) {
+    GE_CImage glyph(FALSE);
+    ASSERT_TRUE(glyph.SetDib(back.glyphs.GetGlyph(code), TRUE, 1) && glyph.ToDevice()) << code;
+    std::string ink;
+    for (int y = 0; y < glyph.GetHeight(); ++y)
+      for (int x = 0; x < glyph.GetWidth(); ++x)
+        if (easel_test::Pixel(glyph, x, y) == 0) ink += "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+    EXPECT_EQ(ink, code == 32 ? "(1,1)" : "") << "code " << code;
+  }
+  if (pftest::HaveTool("ftdump")) {
+    pftest::RunResult dump = AtTool(dir, {"ftdump", dir.host("f.fnt")});
+    EXPECT_TRUE(dump.ok()) << dump.out;
   }
 }
 
