@@ -51,9 +51,9 @@ void AtRegisterEditors() {
     AtRegister(name, std::string(EASEL_EDITORS_DIR) + "/" + name + ".so");
 }
 
-// The shell's property window opens where its profile says (HKEY_CURRENT_USER\\Software\\
-// Vantorixland\\Formwright\\PropertySheet): below the document window, out of the way of the
-// clicks on the picture.
+// The shell's property window opens where its profile says (HKEY_CURRENT_USER, key
+// Software\\Vantorixland\\Formwright\\PropertySheet): below the document window, out of the way
+// of the clicks on the picture.
 void AtPlacePropertyWindow() {
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Vantorixland\\Formwright\\PropertySheet", &key), ERROR_SUCCESS);
@@ -979,4 +979,172 @@ TEST_F(AtelierGraphics, TheToolBarsUndoAndRedoDropDownsUndoAndRedoSeveralStepsAt
                 : y == 3 ? "." + std::string(22, 'B') + ".\n"
                          : std::string(24, '.') + "\n";
   EXPECT_EQ(AtPillowArt(py, dir.host("saved.bmp")), expected);
+}
+
+// Icon, cursor, bitmap and font files opened alone, each a one-resource document whose editor is
+// the real graphics editor: a black pixel painted with the pencil in each (the icon's 16 x 16
+// image, the cursor's only image, the bitmap, the font's first glyph), Ctrl+S; each file is then
+// read by tools of its own: icotool lists and extracts the icon's and the cursor's images with the
+// one pixel, Pillow and `file` read the bitmap as a .BMP with its file header, 24 x 12 in 16
+// colours, the font reader and ftdump the .FNT.
+TEST_F(AtelierGraphics, IconCursorBitmapAndFontFilesArePaintedAloneAndSavedInTheirOwnForms) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  if (!pftest::HaveTool("icotool")) GTEST_SKIP() << "icoutils (icotool) is not installed";
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  AtMakeFixtures(dir);
+  const std::vector<uint8_t> iconBefore = AtSlurp(dir.host("i.ico")), bitmapBefore = AtSlurp(dir.host("b.bmp"));
+  GE_Font font;
+  GE_NewFont(font, 32, 127, 12, 400, 0x10, 0, false, false, false, false);
+  std::vector<uint8_t> fontBytes;
+  std::string error;
+  ASSERT_TRUE(GE_WriteFont(font, fontBytes, &error)) << error;
+  AtKeep(dir.host("f.fnt"), fontBytes);
+  // Pixel (x, y) of the right pane (zoom 4, the image 7 pixels in) as a point of the pane.
+  auto pixel = [](int x, int y) { return " at " + std::to_string(7 + 4 * x + 2) + " " + std::to_string(7 + 4 * y + 2) + "\n"; };
+  auto open = [](const char* name) {
+    return std::string("key Ctrl+O\nwait window #32770 \"Open\"\nset text #32770 \"Open\"/1152 \"") + name +
+           "\"\nclick #32770 \"Open\"/1\n";
+  };
+  AtSession s = AtRun(dir,
+                      "wait window \"i.ico [ Icon file ]\"\n"
+                      "tree \"i.ico [ Icon file ]\"\n"
+                      "click \"i.ico [ Icon file ]\"/59649" + pixel(3, 2) +
+                      "snapshot window \"i.ico [ Icon file ]\" icon_alone.png\n"
+                      "key Ctrl+S\n" + open("c.cur") +
+                      "wait window \"c.cur [ Cursor file ]\"\n"
+                      "click \"c.cur [ Cursor file ]\"/59649" + pixel(5, 4) +
+                      "key Ctrl+S\n" + open("b.bmp") +
+                      "wait window \"b.bmp [ Bitmap file ]\"\n"
+                      "click \"b.bmp [ Bitmap file ]\"/59649" + pixel(2, 1) +
+                      "snapshot window \"b.bmp [ Bitmap file ]\" bitmap_alone.png\n"
+                      "key Ctrl+S\n" + open("f.fnt") +
+                      "wait window \"f.fnt [ Font file ]\"\n"
+                      "click \"f.fnt [ Font file ]\"/59649 at " + std::to_string(7 + 8 + 4) + " " + std::to_string(7 + 8 + 4) + "\n"
+                      "snapshot window \"f.fnt [ Font file ]\" font_alone.png\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"i.ico"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_files_alone.transcript");
+  AtKeepShots(dir, {"icon_alone.png", "bitmap_alone.png", "font_alone.png"});
+
+  // The icon: both images kept, the pixel on the 16 x 16 one; the other image untouched.
+  EXPECT_NE(AtSlurp(dir.host("i.ico")), iconBefore);
+  pftest::RunResult listed = AtTool(dir, {"icotool", "-l", dir.host("i.ico"), dir.host("c.cur")});
+  ASSERT_TRUE(listed.ok()) << listed.out;
+  EXPECT_EQ(listed.out,
+            "--icon --index=1 --width=32 --height=32 --bit-depth=4 --palette-size=16\n"
+            "--icon --index=2 --width=16 --height=16 --bit-depth=4 --palette-size=16\n"
+            "--cursor --index=1 --width=32 --height=32 --bit-depth=1 --palette-size=2 --hotspot-x=0 --hotspot-y=0\n");
+  auto art = [](int width, int height, int x, int y) {
+    std::string out;
+    for (int row = 0; row < height; ++row) {
+      std::string line(static_cast<size_t>(width), ' ');
+      if (row == y) line[static_cast<size_t>(x)] = '#';
+      out += line + "\n";
+    }
+    return out;
+  };
+  ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "2", "-o", dir.host("i2.png"), dir.host("i.ico")}).ok());
+  EXPECT_EQ(AtPillowArt(py, dir.host("i2.png")), art(16, 16, 3, 2));
+  ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "1", "-o", dir.host("i1.png"), dir.host("i.ico")}).ok());
+  EXPECT_EQ(AtPillowArt(py, dir.host("i1.png")), art(32, 32, 0, -1)) << "the other image stays transparent";
+  ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "1", "-o", dir.host("c1.png"), dir.host("c.cur")}).ok());
+  EXPECT_EQ(AtPillowArt(py, dir.host("c1.png")), art(32, 32, 5, 4));
+
+  // The bitmap: a .BMP file ("BM", its size in the header), read by Pillow with the pixel black.
+  const std::vector<uint8_t> bitmap = AtSlurp(dir.host("b.bmp"));
+  ASSERT_GE(bitmap.size(), 54u);
+  EXPECT_EQ(bitmap[0], 'B');
+  EXPECT_EQ(bitmap[1], 'M');
+  EXPECT_EQ(easel_test::Le(bitmap, 2, 4), bitmap.size());
+  EXPECT_EQ(bitmap.size(), bitmapBefore.size()) << "the same 4-bit bitmap, uncompressed";
+  std::string white;
+  for (int row = 0; row < 12; ++row) white += (row == 1 ? std::string("..#") + std::string(21, '.') : std::string(24, '.')) + "\n";
+  EXPECT_EQ(AtPillowArt(py, dir.host("b.bmp")), white);
+  if (pftest::HaveTool("file")) {
+    pftest::RunResult kind = AtTool(dir, {"file", "-b", dir.host("b.bmp")});
+    ASSERT_TRUE(kind.ok()) << kind.out;
+    EXPECT_NE(kind.out.find("PC bitmap"), std::string::npos) << kind.out;
+    EXPECT_NE(kind.out.find("24 x 12 x 4"), std::string::npos) << kind.out;
+  }
+
+  // The font: a .FNT whose first character (the space) has pixel (1, 1) inked, no other glyph
+  // touched; ftdump reads it.
+  const std::vector<uint8_t> savedFont = AtSlurp(dir.host("f.fnt"));
+  GE_Font back;
+  GE_FontRefusal why;
+  ASSERT_TRUE(GE_ReadFont(savedFont.data(), savedFont.size(), back, &why)) << why.message;
+  for (int code = 32; code <= 127; ++code) {
+    GE_CImage glyph(FALSE);
+    ASSERT_TRUE(glyph.SetDib(back.glyphs.GetGlyph(code), TRUE, 1) && glyph.ToDevice()) << code;
+    std::string ink;
+    for (int y = 0; y < glyph.GetHeight(); ++y)
+      for (int x = 0; x < glyph.GetWidth(); ++x)
+        if (easel_test::Pixel(glyph, x, y) == 0) ink += "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+    EXPECT_EQ(ink, code == 32 ? "(1,1)" : "") << "code " << code;
+  }
+  if (pftest::HaveTool("ftdump")) {
+    pftest::RunResult dump = AtTool(dir, {"ftdump", dir.host("f.fnt")});
+    EXPECT_TRUE(dump.ok()) << dump.out;
+  }
+}
+
+// The resource database with every real editor: a .RES that llvm-rc-14 compiled (a dialog, a menu,
+// an accelerator table, a version, strings, data, the bitmap, the icon and the cursor) is opened
+// and saved, which writes APP.RDB with each editor's own form of its resource. The file's bytes are
+// then replaced by another compile (one resource only) and its time put back, so that the next
+// opening takes the database: saved under a new name, the copy holds every resource exactly as the
+// first save wrote it.
+TEST_F(AtelierGraphics, EveryEditorsResourceComesBackFromTheResourceDatabaseAsItWasSaved) {
+  AtRegisterEditors();
+  for (const char* name : {"PANELER", "TRELLIS", "PHRASEBOOK", "NIBBLER", "KEYRING", "STAMPER"}) {
+    std::string file = name;
+    for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    AtRegister(name, std::string(ATELIER_OTHER_EDITORS_DIR) + "/" + file + ".so");
+  }
+  pftest::TempDir dir;
+  AtMakeFixtures(dir);
+  dir.write("app.rc",
+            "101 DIALOGEX 10, 10, 120, 60\nSTYLE 0x80C00080\nCAPTION \"Settings\"\n"
+            "FONT 8, \"MS Sans Serif\"\nBEGIN\n  EDITTEXT 1001, 8, 8, 60, 12\n  DEFPUSHBUTTON \"OK\", 1, 70, 40, 40, 14\nEND\n"
+            "102 DIALOG 0, 0, 80, 40\nSTYLE 0x80000000\nBEGIN\n  LTEXT \"Plain\", 1002, 4, 4, 40, 8\nEND\n"
+            "200 MENU\nBEGIN\n  POPUP \"&File\"\n  BEGIN\n    MENUITEM \"&Open...\", 300\n    MENUITEM SEPARATOR\n"
+            "    MENUITEM \"E&xit\", 301\n  END\nEND\n"
+            "210 ACCELERATORS\nBEGIN\n  \"O\", 300, VIRTKEY, CONTROL\n  115, 301, VIRTKEY, ALT\nEND\n"
+            "1 VERSIONINFO\nFILEVERSION 1,2,3,4\nPRODUCTVERSION 5,6,7,8\nFILEFLAGSMASK 0x3F\nFILEFLAGS 0x3\n"
+            "FILEOS 0x40004\nFILETYPE 0x2\nFILESUBTYPE 0x0\nBEGIN\n  BLOCK \"StringFileInfo\"\n  BEGIN\n"
+            "    BLOCK \"040904E4\"\n    BEGIN\n      VALUE \"CompanyName\", \"Acme\\0\"\n"
+            "      VALUE \"FileDescription\", \"Demo\\0\"\n      VALUE \"FileVersion\", \"1.2.3.4\\0\"\n"
+            "      VALUE \"InternalName\", \"demo\\0\"\n      VALUE \"OriginalFilename\", \"demo.exe\\0\"\n"
+            "      VALUE \"ProductName\", \"Kit\\0\"\n      VALUE \"ProductVersion\", \"5.6\\0\"\n    END\n  END\n"
+            "  BLOCK \"VarFileInfo\"\n  BEGIN\n    VALUE \"Translation\", 0x409, 1252\n  END\nEND\n"
+            "STRINGTABLE\nBEGIN\n  7, \"seven\"\n  8, \"eight\"\nEND\n"
+            "5 RCDATA PRELOAD { 0x1211, 0x1413 }\n"
+            "10 BITMAP \"b.bmp\"\n20 ICON \"i.ico\"\n30 CURSOR \"c.cur\"\n");
+  pftest::RunResult rc = AtTool(dir, {"llvm-rc-14", "-no-preprocess", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  AtSession first = AtRun(dir, "answer box \"Formwright\" \"Windows95 specific\" OK\nwait window \"app.res [ Binary resource for Windows 95 ]\"\nkey Ctrl+S\nquit\n", {"app.res"});
+  ASSERT_EQ(first.code, 0) << first.transcript << first.output;
+  const std::vector<uint8_t> saved = AtSlurp(dir.host("app.res"));
+  ASSERT_FALSE(AtSlurp(dir.host("app.RDB")).empty()) << "every editor gave its own form";
+
+  const auto time = std::filesystem::last_write_time(dir.host("app.res"));
+  dir.write("other.rc", "1 RCDATA { 0x3333 }\n");
+  rc = AtTool(dir, {"llvm-rc-14", "-no-preprocess", "/fo", dir.host("app.res"), "--", dir.host("other.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  std::filesystem::last_write_time(dir.host("app.res"), time);
+  AtSession second = AtRun(dir,
+                           "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                           "menu \"File\" \"Save As...\"\n"
+                           "wait window #32770 \"Save As\"\n"
+                           "set text #32770 \"Save As\"/1152 \"copy.res\"\n"
+                           "click #32770 \"Save As\"/1\n"
+                           "quit\n",
+                           {"app.res"});
+  ASSERT_EQ(second.code, 0) << second.transcript << second.output;
+  EXPECT_TRUE(AtSlurp(dir.host("copy.res")) == saved) << "the copy differs from the first save";
+  AtExpectWindresReads(dir);
 }

@@ -5,6 +5,7 @@
 #include "atelier/receiver.h"
 #include "newdlgs.h"
 #include "oleglue/oleglue.h"
+#include "resdb.h"
 #include "shellapp.h"
 #include "shell_res.h"
 
@@ -249,6 +250,11 @@ BOOL CMultiDocument::OnOpenDocument(LPCTSTR path) {
   // A script's platform is the one asked for (the compiler and the writer follow it); a binary
   // file's or an executable's starts there and the load fits it to the file's bitness.
   m_nPlatform = requested;
+  if (m_nFileKind == kKindScript || m_nFileKind == kKindRes || m_nFileKind == kKindExe) {
+    const DWORD attributes = GetFileAttributesA(path);
+    m_bReadOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (LoadDatabase(path, requested)) return TRUE;
+  }
   if (m_nFileKind == kKindScript) {
     // The script's folder is the current one while it compiles (its includes are found from there).
     CurrentFolderOf folder(path);
@@ -270,6 +276,13 @@ BOOL CMultiDocument::OnOpenDocument(LPCTSTR path) {
 }
 
 BOOL CMultiDocument::SaveFile(LPCTSTR path, int kind) {
+  if (!SaveFileOfKind(path, kind)) return FALSE;
+  // The database follows every save in the document's own kind.
+  if (kind == m_nFileKind) SaveDatabase(path);
+  return TRUE;
+}
+
+BOOL CMultiDocument::SaveFileOfKind(LPCTSTR path, int kind) {
   if (kind == kKindScript) {
     // The target's folder is current while the files are written ("resource.k" lies there).
     CurrentFolderOf folder(path);
@@ -283,6 +296,56 @@ BOOL CMultiDocument::SaveFile(LPCTSTR path, int kind) {
     return FALSE;
   }
   return SaveResFile(path);
+}
+
+BOOL CMultiDocument::LoadDatabase(LPCTSTR path, int requested) {
+  CurrentFolderOf folder(path);
+  ReleaseScriptState();
+  // A script's platform is the one asked for, as when the script is read.
+  if (m_nFileKind == kKindScript) m_nPlatform = requested;
+  CResourceDatabase database(this);
+  CResourceDatabase::LoadResult result = CResourceDatabase::kFailed;
+  try {
+    result = database.Load(DatabasePathFor(folder.full), folder.full);
+  } catch (CException* e) {
+    e->Delete();
+  }
+  // The platform asked for holds as when the file is read: a binary file keeps its bitness, and a
+  // document raised to Windows 95 by its resources stays so.
+  if (result == CResourceDatabase::kFilled && m_nFileKind == kKindScript) m_nPlatform = requested;
+  else if (result == CResourceDatabase::kFilled && m_nPlatform != 212) m_nPlatform = PlatformFromBitness(requested, IsWin32());
+  if (result == CResourceDatabase::kFilled && m_nFileKind == kKindExe) {
+    // Every save writes the resources into the program as it is on disk.
+    auto bytes = ReadWholeFile(folder.full);
+    if (bytes)
+      m_programBytes = std::move(bytes).value();
+    else
+      result = CResourceDatabase::kFailed;
+  }
+  if (result == CResourceDatabase::kFilled) {
+    SetPathName(folder.full.c_str(), FALSE);
+    m_pIDDictionary->SetModified(FALSE);
+    SetModifiedFlag(FALSE);
+    static_cast<CShellApp*>(AfxGetApp())->ShowStatusMessage(AFX_IDS_IDLEMESSAGE);
+    return TRUE;
+  }
+  if (result == CResourceDatabase::kFailed) {
+    AfxMessageBox(AFX_IDP_FAILED_TO_OPEN_DOC, MB_OK | MB_ICONEXCLAMATION);
+    DeleteContents();
+  }
+  ReleaseScriptState();
+  return FALSE;
+}
+
+void CMultiDocument::SaveDatabase(LPCTSTR path) {
+  CurrentFolderOf folder(path);
+  try {
+    CResourceDatabase(this).Save(DatabasePathFor(folder.full), folder.full);
+  } catch (CException* e) {
+    e->Delete();
+    DeleteFileA(DatabasePathFor(folder.full).c_str());
+  }
+  static_cast<CShellApp*>(AfxGetApp())->ShowStatusMessage(AFX_IDS_IDLEMESSAGE);
 }
 
 void CMultiDocument::OnFileSave() {

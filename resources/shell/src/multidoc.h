@@ -46,18 +46,27 @@ class CBrowserView;
 
 class CMultiDocument : public CResourceShellDoc {
   DECLARE_DYNCREATE(CMultiDocument)
+  friend class CResourceDatabase;
 
  public:
   ~CMultiDocument() override;
   BOOL OnNewDocument() override;
   BOOL OnOpenDocument(LPCTSTR path) override;
   BOOL SaveFile(LPCTSTR path, int kind) override;
+  BOOL SaveFileOfKind(LPCTSTR path, int kind);
   void DeleteContents() override;
   // The items' modified state, and for a script the dictionary's.
   void CollectModified() override;
   // A symbol the dictionary lets go: its span in a script goes at the next in-place save.
   void OnSymbolRemoved(RE_IResourceID* id);
 
+  // The resource database beside the file (".RDB"): read instead of the file while it is the
+  // file's and nothing it depends on changed (TRUE: the document was filled from it; a database
+  // that passed the checks and cannot be read says 61697 and leaves the document empty; the
+  // platform asked for holds as when the file is read); written
+  // after each save in the document's own kind. The current folder is the file's meanwhile.
+  BOOL LoadDatabase(LPCTSTR path, int requested);
+  void SaveDatabase(LPCTSTR path);
   // Scripts: read by the resource compiler, written anew or patched in place.
   BOOL LoadScript(LPCTSTR path);
   BOOL SaveScript(LPCTSTR path);

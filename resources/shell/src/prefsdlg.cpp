@@ -18,19 +18,23 @@ constexpr char kCustomControls[] = "Custom Controls";
 
 // ---- General ----
 
-CGeneralPage::CGeneralPage() : CPropertyPage(IDD_PREFS_GENERAL, IDS_PREFS_GENERAL) {
+CGeneralPage::CGeneralPage() : RE_CStdPropertyPage(IDD_PREFS_GENERAL, IDS_PREFS_GENERAL) {
   m_bUse3D = AfxGetApp()->GetProfileInt(kDialogEditor, kUse3D, 1) != 0;
 }
 
-BOOL CGeneralPage::OnInitDialog() {
-  m_newCombo.Init(this, IDC_PREFS_NEW_PLATFORM);
-  m_openCombo.Init(this, IDC_PREFS_OPEN_PLATFORM);
+// The page's initialisation runs at its WM_INITDIALOG and again when it is made a page: the
+// controls are attached once.
+BOOL CGeneralPage::InitialUpdate() {
+  if (m_newCombo.m_hWnd == nullptr) {
+    m_newCombo.Init(this, IDC_PREFS_NEW_PLATFORM);
+    m_openCombo.Init(this, IDC_PREFS_OPEN_PLATFORM);
+  }
   Ctl3dSubclassDlg(m_hWnd, 0xFFFF);
-  return CPropertyPage::OnInitDialog();
+  return RE_CStdPropertyPage::InitialUpdate();
 }
 
 void CGeneralPage::DoDataExchange(CDataExchange* pDX) {
-  CPropertyPage::DoDataExchange(pDX);
+  RE_CStdPropertyPage::DoDataExchange(pDX);
   DDX_Text(pDX, IDC_PREFS_UNDO_LEVELS, m_nUndoLevels);
   DDV_MinMaxInt(pDX, m_nUndoLevels, 10, 100);
   DDX_Check(pDX, IDC_PREFS_USE_3D, m_bUse3D);
@@ -43,28 +47,22 @@ void CGeneralPage::DoDataExchange(CDataExchange* pDX) {
   }
 }
 
-BOOL CGeneralPage::OnApply() {
-  // Only OK writes the look the dialog editor reads.
-  AfxGetApp()->WriteProfileInt(kDialogEditor, kUse3D, m_bUse3D);
-  return CPropertyPage::OnApply();
-}
-
 // ---- Definitions ----
 
-BEGIN_MESSAGE_MAP(CDefinitionsPage, CPropertyPage)
+BEGIN_MESSAGE_MAP(CDefinitionsPage, RE_CStdPropertyPage)
   ON_BN_CLICKED(IDC_PREFS_ADD, OnAdd)
   ON_BN_CLICKED(IDC_PREFS_REMOVE, OnRemove)
   ON_LBN_SELCHANGE(IDC_PREFS_DEFINITIONS, OnSelChange)
 END_MESSAGE_MAP()
 
-CDefinitionsPage::CDefinitionsPage() : CPropertyPage(IDD_PREFS_DEFINITIONS, IDS_PREFS_DEFINITIONS) {}
+CDefinitionsPage::CDefinitionsPage() : RE_CStdPropertyPage(IDD_PREFS_DEFINITIONS, IDS_PREFS_DEFINITIONS) {}
 
 CListBox* CDefinitionsPage::List() { return m_list.m_hWnd ? &m_list : nullptr; }
 
-BOOL CDefinitionsPage::OnInitDialog() {
-  m_list.SubclassDlgItem(IDC_PREFS_DEFINITIONS, this);
+BOOL CDefinitionsPage::InitialUpdate() {
+  if (m_list.m_hWnd == nullptr) m_list.SubclassDlgItem(IDC_PREFS_DEFINITIONS, this);
   Ctl3dSubclassDlg(m_hWnd, 0xFFFF);
-  return CPropertyPage::OnInitDialog();
+  return RE_CStdPropertyPage::InitialUpdate();
 }
 
 void CDefinitionsPage::EnableEditing(BOOL enable) {
@@ -73,7 +71,7 @@ void CDefinitionsPage::EnableEditing(BOOL enable) {
 }
 
 void CDefinitionsPage::DoDataExchange(CDataExchange* pDX) {
-  CPropertyPage::DoDataExchange(pDX);
+  RE_CStdPropertyPage::DoDataExchange(pDX);
   CListBox* list = List();
   if (!list || !m_pDefinitions) return;
   if (!pDX->m_bSaveAndValidate) {
@@ -161,21 +159,21 @@ void CDefinitionsPage::OnSelChange() {
 
 // ---- Custom controls ----
 
-BEGIN_MESSAGE_MAP(CControlsPage, CPropertyPage)
+BEGIN_MESSAGE_MAP(CControlsPage, RE_CStdPropertyPage)
   ON_BN_CLICKED(IDC_CONTROLS_ADD, OnAdd)
   ON_BN_CLICKED(IDC_CONTROLS_REMOVE, OnRemove)
   ON_LBN_SELCHANGE(IDC_CONTROLS_LIST, OnSelChange)
   ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CControlsPage::CControlsPage() : CPropertyPage(IDD_PREFS_CONTROLS, IDS_PREFS_CONTROLS) {}
+CControlsPage::CControlsPage() : RE_CStdPropertyPage(IDD_PREFS_CONTROLS, IDS_PREFS_CONTROLS) {}
 
 CListBox* CControlsPage::List() { return m_list.m_hWnd ? &m_list : nullptr; }
 
-BOOL CControlsPage::OnInitDialog() {
-  m_list.SubclassDlgItem(IDC_CONTROLS_LIST, this);
+BOOL CControlsPage::InitialUpdate() {
+  if (m_list.m_hWnd == nullptr) m_list.SubclassDlgItem(IDC_CONTROLS_LIST, this);
   Ctl3dSubclassDlg(m_hWnd, 0xFFFF);
-  return CPropertyPage::OnInitDialog();
+  return RE_CStdPropertyPage::InitialUpdate();
 }
 
 int CControlsPage::AddPath(const CString& path) {
@@ -202,7 +200,7 @@ void CControlsPage::UpdateButtons() {
 }
 
 void CControlsPage::DoDataExchange(CDataExchange* pDX) {
-  CPropertyPage::DoDataExchange(pDX);
+  RE_CStdPropertyPage::DoDataExchange(pDX);
   CListBox* list = List();
   if (!list) return;
   CWinApp* app = AfxGetApp();
@@ -313,28 +311,62 @@ BOOL IsValidControlLibrary(const CString& path) {
 
 // ---- The dialog ----
 
-CPreferencesDlg::CPreferencesDlg(CWnd* parent) : CPropertySheet(IDS_PREFS_CAPTION, parent) {
-  m_psh.dwFlags |= PSH_NOAPPLYNOW;
+BEGIN_MESSAGE_MAP(CPreferencesDlg, CPropertyPageDialog)
+  ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CPreferencesDlg::CPreferencesDlg(CWnd* parent) : CPropertyPageDialog(IDD_PREFERENCES, parent) {}
+
+CPreferencesDlg::~CPreferencesDlg() {
+  if (m_hWnd != nullptr) DestroyWindow();
+  DeletePages();
 }
 
-INT_PTR CPreferencesDlg::DoModal() {
-  m_general.m_nUndoLevels = m_nUndoLevels;
-  m_general.m_nNewPlatform = m_nNewPlatform;
-  m_general.m_nOpenPlatform = m_nOpenPlatform;
-  m_definitionsPage.m_pDefinitions = &m_definitions;
-  if (GetPageCount() == 0) {
-    AddPage(&m_general);
-    AddPage(&m_definitionsPage);
-    // The custom control libraries the dialog editor reads: shown, so that the user can keep them.
-    AddPage(&m_controls);
-  }
-  const INT_PTR result = CPropertySheet::DoModal();
-  if (result == IDOK) {
-    m_nUndoLevels = m_general.m_nUndoLevels;
-    m_nOpenPlatform = m_general.m_nOpenPlatform;
-    m_nNewPlatform = m_general.m_nNewPlatform;
-  }
-  return result;
+BOOL CPreferencesDlg::OnInitDialog() {
+  CPropertyPageDialog::OnInitDialog();
+  DeletePages();
+  m_pGeneral = new CGeneralPage;
+  m_pDefinitionsPage = new CDefinitionsPage;
+  m_pControls = new CControlsPage;
+  m_pGeneral->m_nUndoLevels = m_nUndoLevels;
+  m_pGeneral->m_nNewPlatform = m_nNewPlatform;
+  m_pGeneral->m_nOpenPlatform = m_nOpenPlatform;
+  m_pDefinitionsPage->m_pDefinitions = &m_definitions;
+  AddPage(m_pGeneral->GetPageInterface());
+  AddPage(m_pDefinitionsPage->GetPageInterface());
+  // The custom control libraries the dialog editor reads: shown, so that the user can keep them.
+  AddPage(m_pControls->GetPageInterface());
+  return TRUE;
+}
+
+void CPreferencesDlg::OnOK() {
+  // A page that refuses has shown its message and keeps the focus on the field.
+  for (RE_CStdPropertyPage* page : {static_cast<RE_CStdPropertyPage*>(m_pGeneral),
+                                    static_cast<RE_CStdPropertyPage*>(m_pDefinitionsPage),
+                                    static_cast<RE_CStdPropertyPage*>(m_pControls)})
+    if (!page || page->GetPageInterface()->SaveControls() != S_OK) return;
+  m_nUndoLevels = m_pGeneral->m_nUndoLevels;
+  m_nOpenPlatform = m_pGeneral->m_nOpenPlatform;
+  m_nNewPlatform = m_pGeneral->m_nNewPlatform;
+  // Only OK writes the look the dialog editor reads (a change of page saves the page too).
+  AfxGetApp()->WriteProfileInt(kDialogEditor, kUse3D, m_pGeneral->m_bUse3D);
+  EndDialog(IDOK);
+}
+
+void CPreferencesDlg::OnCancel() { EndDialog(IDCANCEL); }
+
+void CPreferencesDlg::OnDestroy() {
+  CPropertyPageDialog::OnDestroy();
+  DeletePages();
+}
+
+void CPreferencesDlg::DeletePages() {
+  delete m_pGeneral;
+  delete m_pDefinitionsPage;
+  delete m_pControls;
+  m_pGeneral = nullptr;
+  m_pDefinitionsPage = nullptr;
+  m_pControls = nullptr;
 }
 
 }  // namespace atelier

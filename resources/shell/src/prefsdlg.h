@@ -3,21 +3,21 @@
 #pragma once
 
 #include <appfw/appfw.h>
-#include <appfw/propsheet.h>
 
 #include <memory>
 #include <vector>
 
 #include "sundries/optioncombo.h"
+#include "tagbook/propwnd.h"
 
 namespace atelier {
 
-class CGeneralPage : public CPropertyPage {
+// The pages hold OK and Cancel of their own, whose commands go on to the dialog.
+class CGeneralPage : public RE_CStdPropertyPage {
  public:
   CGeneralPage();
-  BOOL OnInitDialog() override;
+  BOOL InitialUpdate() override;
   void DoDataExchange(CDataExchange* pDX) override;
-  BOOL OnApply() override;
 
   int m_nUndoLevels = 30;
   BOOL m_bUse3D = TRUE;
@@ -26,10 +26,10 @@ class CGeneralPage : public CPropertyPage {
   RE_OptionsComboBox m_newCombo, m_openCombo;
 };
 
-class CDefinitionsPage : public CPropertyPage {
+class CDefinitionsPage : public RE_CStdPropertyPage {
  public:
   CDefinitionsPage();
-  BOOL OnInitDialog() override;
+  BOOL InitialUpdate() override;
   void DoDataExchange(CDataExchange* pDX) override;
 
   std::vector<CString>* m_pDefinitions = nullptr;
@@ -50,10 +50,10 @@ class CDefinitionsPage : public CPropertyPage {
 };
 
 // The user's custom control libraries, kept in the profile's "Custom Controls" section.
-class CControlsPage : public CPropertyPage {
+class CControlsPage : public RE_CStdPropertyPage {
  public:
   CControlsPage();
-  BOOL OnInitDialog() override;
+  BOOL InitialUpdate() override;
   void DoDataExchange(CDataExchange* pDX) override;
 
   BOOL m_bModified = FALSE;
@@ -78,19 +78,35 @@ class CControlsPage : public CPropertyPage {
 // Whether a chosen control library may be installed.
 BOOL IsValidControlLibrary(const CString& path);
 
-class CPreferencesDlg : public CPropertySheet {
+// The dialog (template 142) on the page dialog: "&General" and "&RC Script", then "&Controls". The
+// caller sets the four values, runs it and takes them back when it answers IDOK.
+class CPreferencesDlg : public CPropertyPageDialog {
  public:
   explicit CPreferencesDlg(CWnd* parent = nullptr);
-  INT_PTR DoModal() override;
+  ~CPreferencesDlg() override;
+  // The dialog's own modal loop: IDOK or IDCANCEL (-1 when it could not be made).
+  INT_PTR DoModal() override { return RunModal(); }
+  BOOL OnInitDialog() override;
+  // Both pages' saving exchanges; a refusal keeps the dialog open.
+  void OnOK() override;
+  void OnCancel() override;
 
   int m_nUndoLevels = 30;
   int m_nNewPlatform = 212;
   int m_nOpenPlatform = 212;
   std::vector<CString> m_definitions;
 
-  CGeneralPage m_general;
-  CDefinitionsPage m_definitionsPage;
-  CControlsPage m_controls;
+  // Made at initialisation, deleted when the window goes.
+  CGeneralPage* m_pGeneral = nullptr;
+  CDefinitionsPage* m_pDefinitionsPage = nullptr;
+  CControlsPage* m_pControls = nullptr;
+
+ protected:
+  afx_msg void OnDestroy();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void DeletePages();
 };
 
 }  // namespace atelier

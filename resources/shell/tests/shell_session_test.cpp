@@ -1160,11 +1160,11 @@ TEST_F(ShellStartup, PreferencesKeepUndoLevelsPlatformsDefinitionsAndTheLook) {
                       "snapshot window \"Preferences\" prefs-general.png\n"
                       "set text \"Preferences\"/10006 \"9\"\n"
                       "answer box \"Formwright\" \"between 10 and 100\" OK\n"
-                      "click \"Preferences\"/1\n"
+                      "click \"Preferences\"/\"General\"/1\n"
                       "expect window \"Preferences\"\n"
                       "set text \"Preferences\"/10006 \"100\"\n"
                       "click \"Preferences\"/10052\n"
-                      "click \"Preferences\"/12320 at 80 10\n"
+                      "key Alt+R\n"
                       "wait window \"Preferences\"/10038\n"
                       "tree \"Preferences\"/10038\n"
                       "click \"Preferences\"/10039\n"
@@ -1174,12 +1174,12 @@ TEST_F(ShellStartup, PreferencesKeepUndoLevelsPlatformsDefinitionsAndTheLook) {
                       "set text \"Preferences\"/10042 \"DEBUG\"\n"
                       "set text \"Preferences\"/10043 \"\"\n"
                       "snapshot window \"Preferences\" prefs-definitions.png\n"
-                      "click \"Preferences\"/1\n"
+                      "click \"Preferences\"/\"RC Script\"/1\n"
                       "menu \"Edit\" \"Preferences...\"\n"
                       "wait window \"Preferences\"\n"
                       "expect text \"Preferences\"/10006 \"100\"\n"
                       "click \"Preferences\"/10052\n"
-                      "click \"Preferences\"/2\n"
+                      "click \"Preferences\"/\"General\"/2\n"
                       "quit\n");
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, ShGolden("preferences.transcript"));
@@ -1938,7 +1938,7 @@ TEST_F(ShellStartup, TheControlsPageRefusesAnInstalledOrInvalidLibraryInItsFileD
   ShSession s = ShRun(dir,
                       "menu \"Edit\" \"Preferences...\"\n"
                       "wait window \"Preferences\"\n"
-                      "click \"Preferences\"/12320 at 150 10\n"
+                      "key Alt+C\n"
                       "wait window \"Preferences\"/10053\n"
                       "tree \"Preferences\"/10053\n"
                       "click \"Preferences\"/10028\n"
@@ -1956,7 +1956,7 @@ TEST_F(ShellStartup, TheControlsPageRefusesAnInstalledOrInvalidLibraryInItsFileD
                       "wait window \"Preferences\"\n"
                       "tree \"Preferences\"/10053\n"
                       "snapshot window \"Preferences\" prefs-controls.png\n"
-                      "click \"Preferences\"/1\n"
+                      "click \"Preferences\"/\"Controls\"/1\n"
                       "quit\n");
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, ShGolden("preferences_controls.transcript"));
@@ -1999,4 +1999,149 @@ TEST_F(ShellStartup, AnIconFileThatCannotBeOpenedIsReportedAndOpensNoWindow) {
   // The window made for it goes again, nameless.
   EXPECT_NE(s.transcript.find("destroy Afx:* \"\"\n"), std::string::npos) << s.transcript;
   EXPECT_EQ(s.transcript.find("[ Icon file ]"), std::string::npos) << s.transcript;
+}
+
+// The resource database beside a .RES: the save writes APP.RDB (the signature, the format version,
+// kind 201, platform 212, MFC support, the file's full path and modification time); while the file
+// keeps that time (here: its bytes replaced behind the editor's back, the time put back) the next
+// opening reads the database, not the file; named in other letters, or once the file is touched,
+// the file itself is read; a
+// database cut short after its checks says 61697 and the file itself is read.
+TEST_F(ShellStartup, TheResourceDatabaseIsReadInsteadOfTheFileUntilTheFileChanges) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  auto compile = [&](const char* data) {
+    dir.write("app.rc", std::string("1 RCDATA { ") + data + " }\nTEXT1 TEXT { \"abc\" }\n");
+    pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
+    ASSERT_TRUE(rc.ok()) << rc.out;
+  };
+  compile("0x1211");
+  const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  auto saveAs = [&](const char* copy, const std::string& before = "") {
+    return ShRun(dir,
+                 before + "wait window " + window + "\n"
+                 "menu \"File\" \"Save As...\"\n"
+                 "wait window #32770 \"Save As\"\n"
+                 "set text #32770 \"Save As\"/1152 \"" + copy + "\"\n"
+                 "click #32770 \"Save As\"/1\n"
+                 "quit\n",
+                 {"app.res"});
+  };
+  ShSession first = ShRun(dir, std::string("wait window ") + window + "\nkey Ctrl+S\nquit\n", {"app.res"});
+  ASSERT_EQ(first.code, 0) << first.transcript << first.output;
+  const std::string database = ShRead(dir.host("app.RDB"));
+  ASSERT_GE(database.size(), 52u);
+  EXPECT_EQ(database.substr(0, 32), std::string("Vantorixland Formwright 1.0\x1A", 28) + std::string(4, '\0'));
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(database[at + static_cast<size_t>(i)]);
+    return v;
+  };
+  EXPECT_EQ(u32(32), 0x00070020u);
+  EXPECT_EQ(u32(36), 201u);
+  EXPECT_EQ(u32(40), 212u);
+  EXPECT_EQ(u32(44), 1u) << "MFC support as the file's template gives it";
+  const std::string path = dir.win("app.res");
+  ASSERT_EQ(u32(48), path.size());
+  EXPECT_EQ(database.substr(52, path.size()), path);
+  const uint32_t stored = u32(52 + path.size());
+  EXPECT_EQ(u32(56 + path.size()), 0u) << "a .RES depends on no other file";
+  EXPECT_NE(stored, 0u);
+
+  // The file's bytes changed, its time put back: the database is the file's still.
+  const auto time = std::filesystem::last_write_time(dir.host("app.res"));
+  compile("0x3333");
+  std::filesystem::last_write_time(dir.host("app.res"), time);
+  ShSession second = saveAs("copy.res");
+  EXPECT_EQ(second.code, 0) << second.transcript << second.output;
+  pftest::ExpectGolden(second.transcript, ShGolden("database.transcript"));
+  const std::string fromDatabase = ShResources(dir, "copy.res");
+  EXPECT_NE(fromDatabase.find("size=2 data=11 12"), std::string::npos) << fromDatabase;
+  EXPECT_NE(fromDatabase.find("data=61 62 63"), std::string::npos) << fromDatabase;
+
+  // Named in other letters, the file is not the database's: it is read itself.
+  ShSession other = ShRun(dir,
+                          "wait window \"APP.RES [ Binary resource for Windows 95 ]\"\n"
+                          "menu \"File\" \"Save As...\"\n"
+                          "wait window #32770 \"Save As\"\n"
+                          "set text #32770 \"Save As\"/1152 \"upper.res\"\n"
+                          "click #32770 \"Save As\"/1\n"
+                          "quit\n",
+                          {"APP.RES"});
+  EXPECT_EQ(other.code, 0) << other.transcript << other.output;
+  EXPECT_NE(ShResources(dir, "upper.res").find("size=2 data=33 33"), std::string::npos) << ShResources(dir, "upper.res");
+
+  // Touched, the file is read itself.
+  std::filesystem::last_write_time(dir.host("app.res"), time + std::chrono::seconds(10));
+  ShSession third = saveAs("copy2.res");
+  EXPECT_EQ(third.code, 0) << third.transcript << third.output;
+  EXPECT_NE(ShResources(dir, "copy2.res").find("size=2 data=33 33"), std::string::npos) << ShResources(dir, "copy2.res");
+
+  // A database that passes its checks and ends early: 61697, then the file.
+  ShSession again = ShRun(dir, std::string("wait window ") + window + "\nkey Ctrl+S\nquit\n", {"app.res"});
+  ASSERT_EQ(again.code, 0) << again.transcript;
+  std::string cut = ShRead(dir.host("app.RDB"));
+  ASSERT_GT(cut.size(), 80u);
+  std::filesystem::resize_file(dir.host("app.RDB"), cut.size() - 6);
+  ShSession fourth = saveAs("copy3.res", "answer box \"Formwright\" \"Failed to open document.\" OK\n");
+  EXPECT_EQ(fourth.code, 0) << fourth.transcript << fourth.output;
+  EXPECT_NE(fourth.transcript.find("Failed to open document."), std::string::npos) << fourth.transcript;
+  EXPECT_NE(ShResources(dir, "copy3.res").find("size=2 data=33 33"), std::string::npos) << ShResources(dir, "copy3.res");
+}
+
+// A script's database depends on its headers: after a save the script opens from APP.RDB, is edited
+// in place and saved (patched in place as when it was compiled); then (the
+// header's bytes changed behind the editor's back, its time put back: the resources keep the
+// symbol values the database holds), and once the header is touched the script is compiled again
+// (the new value). Each opening is saved as a binary file to see which values it holds.
+TEST_F(ShellStartup, AScriptsDatabaseIsIgnoredOnceAHeaderItDependsOnIsTouched) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", AppScript());
+  dir.write("resource.h", kAppHeader);
+  const char* window = "\"app.rc [ MFC Resource script for Windows 95 ]\"";
+  ShSession first = ShRun(dir, std::string("wait window ") + window + "\nkey Ctrl+S\nquit\n", {"app.rc"});
+  ASSERT_EQ(first.code, 0) << first.transcript << first.output;
+  ASSERT_FALSE(ShRead(dir.host("app.RDB")).empty());
+  // Opened from the database, IDR_MAIN edited in place: the save patches the script in place from
+  // the spans the database kept.
+  ShSession edited = ShRun(dir,
+                           std::string("wait window ") + window + "\n"
+                           "key Down\nkey Down\nkey Return\ntype \"+\"\nkey Esc\nkey Ctrl+S\nquit\n",
+                           {"app.rc"});
+  ASSERT_EQ(edited.code, 0) << edited.transcript << edited.output;
+  std::string patched = AppScript();
+  patched.replace(patched.find(kMainStatement), std::strlen(kMainStatement),
+                  "IDR_MAIN 10 MOVEABLE PURE LOADONCALL\r\nBEGIN\r\n    0x1212\r\nEND\r\n");
+  EXPECT_EQ(ShRead(dir.host("app.rc")), patched);
+  auto saveAsBinary = [&](const char* name) {
+    ShSession s = ShRun(dir,
+                        std::string("wait window ") + window + "\n"
+                        "menu \"File\" \"Save As...\"\n"
+                        "wait window #32770 \"Save As\"\n"
+                        "click #32770 \"Save As\"/1136\n"
+                        "key Down\n"
+                        "key Return\n"
+                        "set text #32770 \"Save As\"/1152 \"" + name + "\"\n"
+                        "click #32770 \"Save As\"/1\n"
+                        "expect window " + window + "\n"
+                        "quit\n",
+                        {"app.rc"});
+    EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+    return ShResources(dir, name);
+  };
+  std::string header = kAppHeader;
+  header.replace(header.find("101\r\n"), 3, "105");
+  const auto time = std::filesystem::last_write_time(dir.host("resource.h"));
+  dir.write("resource.h", header);
+  std::filesystem::last_write_time(dir.host("resource.h"), time);
+  const std::string fromDatabase = saveAsBinary("db.res");
+  EXPECT_NE(fromDatabase.find("type=10 name=101 "), std::string::npos) << fromDatabase;
+  EXPECT_NE(fromDatabase.find("data=12 12"), std::string::npos) << fromDatabase;
+
+  std::filesystem::last_write_time(dir.host("resource.h"), time + std::chrono::seconds(10));
+  const std::string compiled = saveAsBinary("compiled.res");
+  EXPECT_NE(compiled.find("type=10 name=105 "), std::string::npos) << compiled;
+  EXPECT_EQ(compiled.find("type=10 name=101 "), std::string::npos) << compiled;
 }

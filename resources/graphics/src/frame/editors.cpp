@@ -192,6 +192,8 @@ class CBitmapEditorDocument : public GE_CDocument {
   HRESULT LoadBytes(const std::vector<uint8_t>& data) override { return m_doc.LoadResourceData(data); }
   HRESULT SaveBytes(std::vector<uint8_t>& out) override { return m_doc.SaveResourceData(out); }
   HRESULT SaveFileData(std::vector<uint8_t>& out) override { return m_doc.SaveFileData(out); }
+  // A .BMP file: the DIB after its file header.
+  HRESULT LoadFileBytes(const std::vector<uint8_t>& data) override { return m_doc.LoadFileData(data); }
   HRESULT WriteScript(CFile* file, IStream*) override { return WriteScriptWithFile(file, 1106, 1107); }
   BOOL IsResizeHandle(int hit) override {
     return hit == CRectTracker::hitBottomRight || hit == CRectTracker::hitRight || hit == CRectTracker::hitBottom;

@@ -67,10 +67,12 @@ void GE_CDocument::GetPaneClasses(CRuntimeClass*& left, CRuntimeClass*& right) {
 
 // ---- the resource's bytes ----
 
-HRESULT GE_CDocument::LoadResourceData(CFile* file, IStream*, ULONG size, const void*) {
+HRESULT GE_CDocument::LoadResourceData(CFile* file, IStream*, ULONG size, const void*) { return ReadBytes(file, size, false); }
+
+HRESULT GE_CDocument::ReadBytes(CFile* file, ULONG size, bool wholeFile) {
   std::vector<uint8_t> data(size, 0);
   if (size && file->Read(data.data(), size) != size) return E_FAIL;
-  const HRESULT hr = LoadBytes(data);
+  const HRESULT hr = wholeFile ? LoadFileBytes(data) : LoadBytes(data);
   if (hr == S_OK) SetResourceModified(FALSE);
   return hr;
 }
@@ -80,6 +82,17 @@ HRESULT GE_CDocument::SaveResourceData(CFile* file, IStream*) {
   const HRESULT hr = SaveBytes(data);
   if (hr == S_OK && !data.empty()) file->Write(data.data(), static_cast<UINT>(data.size()));
   return hr;
+}
+
+HRESULT GE_CDocument::LoadFromFile(CFile* file, IStream*, ULONG size) { return ReadBytes(file, size, true); }
+
+HRESULT GE_CDocument::SaveToFile(CFile* file, IStream*) {
+  std::vector<uint8_t> data;
+  const HRESULT hr = SaveFileData(data);
+  if (hr != S_OK) return FAILED(hr) ? hr : E_FAIL;
+  if (data.empty()) return E_FAIL;
+  file->Write(data.data(), static_cast<UINT>(data.size()));
+  return S_OK;
 }
 
 // ---- message boxes through the framework ----

@@ -121,6 +121,23 @@ class GE_CDocument : public RE_CDocument, public GE_IEditorSite {
   virtual HRESULT SaveBytes(std::vector<uint8_t>& out) = 0;
   HRESULT LoadResourceData(CFile* file, IStream* stream, ULONG size, const void* symbols) override;
   HRESULT SaveResourceData(CFile* file, IStream* stream) override;
+  // The bytes of a whole file of the resource's own kind (.BMP with its file header, .ICO, .CUR,
+  // .FNT); by default the resource's bytes are that file already.
+  virtual HRESULT LoadFileBytes(const std::vector<uint8_t>& data) { return LoadBytes(data); }
+  // A file of its own opened or saved as one resource: read through LoadFileBytes; written by
+  // SaveFileData, answering 0 only when the whole file was written.
+  HRESULT LoadFromFile(CFile* file, IStream* stream, ULONG size) override;
+  HRESULT SaveToFile(CFile* file, IStream* stream) override;
+  // The editor's own form (the shell's resource database): the image file's bytes, so that a
+  // bitmap saved compressed stays so.
+  BOOL SaveState(CFile* file, IStream* stream) override { return SaveToFile(file, stream) == S_OK; }
+  BOOL LoadState(CFile* file, IStream* stream, ULONG size) override { return LoadFromFile(file, stream, size) == S_OK; }
+
+ private:
+  // `size` bytes of the file read and loaded as the resource's bytes or as a whole file.
+  HRESULT ReadBytes(CFile* file, ULONG size, bool wholeFile);
+
+ public:
   // The canvas tracker's handles the document allows (CRectTracker hit codes); a bitmap takes the
   // right, bottom and bottom-right ones, icons, cursors and glyphs none.
   virtual BOOL IsResizeHandle(int) { return FALSE; }
