@@ -796,10 +796,11 @@ TEST_F(DocumentTest, VerbsWithArgumentsRunWithoutAsking) {
   ASSERT_EQ(doc->QueryInterface(kIidBrowserParse, &out), kQuillOk);
   auto* project = static_cast<iProjectCommands*>(out);
   project->Release();
-  EXPECT_EQ(DocRun(document, 207, 1, "C:\\work\\shapes.bro"), 2u);
+  const std::string savedName = DocWinPath(temp / "shapes.bro");
+  EXPECT_EQ(DocRun(document, 207, 1, savedName.c_str()), 2u);
   cStr name;
   project->GetFileName(&name);
-  EXPECT_STREQ(name.GetText(), "C:\\work\\shapes.bro");
+  EXPECT_STREQ(name.GetText(), savedName.c_str());
   // NewProject closes it again; a save under an empty name fails with its message.
   EXPECT_EQ(DocRun(application, 103), 2u);
   project->GetFileName(&name);
@@ -818,6 +819,14 @@ TEST_F(DocumentTest, VerbsWithArgumentsRunWithoutAsking) {
     return IDOK;
   });
   EXPECT_EQ(DocRun(application, 104, 1, DocWinPath(temp / "p.bro").c_str()), 2u);
+  // The database saved before went under the name it was saved as, with the file it holds
+  // (the open of p.bro closed it).
+  {
+    cBrDictionary saved;
+    ASSERT_TRUE(saved.Open(savedName.c_str(), 3));
+    ASSERT_TRUE(saved.Load(false));
+    EXPECT_NE(saved.FindFile("C:\\src\\shape.h"), nullptr);
+  }
   EXPECT_EQ(DocRun(application, 104, 1, "C:\\proc\\none\\p.bro"), 1u);
   EXPECT_EQ(openFailures, 1);
   // OpenText from a macro opens the named file at once, in a text window.
