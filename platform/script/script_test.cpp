@@ -213,7 +213,7 @@ TEST(ScriptParse, BadLinesSayWhere) {
       {"drag at 1 2 to 3 4 Ctrl\n", "line 1: unexpected \"Ctrl\""},
       {"busy click at 3 4\n", "line 1: only a click on a window, a menu choice or keys can be given while the program is busy"},
       {"busy type \"x\"\n", "line 1: only a click on a window, a menu choice or keys can be given while the program is busy"},
-      {"busy wait window Main\n", "line 1: only a click on a window, a menu choice or keys can be given while the program is busy"},
+      {"busy quit\n", "line 1: only a click on a window, a menu choice or keys can be given while the program is busy"},
   };
   for (const auto& c : kCases) EXPECT_EQ(ErrorOf(c.text), c.error) << c.text;
 }
