@@ -24,6 +24,7 @@
 #include "brdoccom.h"
 #include "brdocobj.h"
 #include "docparser.h"
+#include "parsesession.h"
 #include "edbuffer.h"
 #include "ededit.h"
 #include "browcom.h"
@@ -1043,6 +1044,29 @@ TEST_F(DocumentTest, ARefusedDatabaseIsKeptAsideAndMadeAgain) {
   p->CloseDatabase();
   ASSERT_TRUE(p->OpenDatabase(bro.c_str()));
   EXPECT_EQ(DocClassNames(doc), std::vector<std::string>{"A"});
+  p->CloseDatabase();
+  p->Release();
+}
+
+// A parse the user stopped (the cancel flag set while the run works) parses nothing more and says
+// so to the project manager, which then asks for no update; the next parse runs whole.
+TEST_F(DocumentTest, AStoppedParseIsReportedToTheProjectManager) {
+  Make();
+  std::ofstream(temp / "a.cpp") << "class A { int x; };\n";
+  cDocumentParser parser(doc->SourceIndex());
+  roster::ParserProject* p = parser.AcquireProject();
+  ASSERT_TRUE(p->CreateDatabase(DocWinPath(temp / "demo.bro").c_str()));
+  void* source = p->RegisterFile(DocWinPath(temp / "a.cpp").c_str(), true);
+  EXPECT_FALSE(p->LastParseStopped());
+  RequestParseCancel();
+  p->StartParsing();
+  EXPECT_TRUE(p->LastParseStopped());
+  EXPECT_FALSE(ParseCancelRequested());
+  EXPECT_TRUE(DocClassNames(doc).empty());
+  p->StartParsing();
+  EXPECT_FALSE(p->LastParseStopped());
+  EXPECT_EQ(DocClassNames(doc), std::vector<std::string>{"A"});
+  p->ReleaseFile(source);
   p->CloseDatabase();
   p->Release();
 }
