@@ -404,6 +404,39 @@ bool cBrDictionary::Save() {
   return store->Flush();
 }
 
+bool cBrDictionary::MoveToFile(const char* path) {
+  if (!path || !*path || !IsOpen()) return false;
+  // Members never read live only in the old file.
+  bool ok = true;
+  ForEachType([&](cBrType* t) {
+    if (ok && !t->membersLoaded) ok = t->LoadMembers();
+  });
+  if (!ok) return false;
+  auto* heap = new cStoreHeap(16, 512, 1);
+  if (!heap->Open(path, 0)) {
+    delete heap;
+    return false;
+  }
+  // The old file keeps what it held: nothing is freed in it, and its streams are not named
+  // in the new one.
+  ForEachType([&](cBrType* t) {
+    t->memberStream = kBrNoBlock;
+    t->membersChanged = true;
+  });
+  pendingFree.clear();
+  Close();
+  store = heap;
+  m_ownsStore = true;
+  m_path = path;
+  m_directory = brdict::FolderOf(brdict::FullName(path)).c_str();
+  store->SetHeaderLong(kBrHeaderFileList, kBrNoBlock);
+  store->SetHeaderLong(kBrHeaderContents, kBrNoBlock);
+  store->SetHeaderLong(kBrHeaderOptions, kBrNoBlock);
+  store->headerChanged = true;
+  m_modified = true;
+  return true;
+}
+
 bool cBrDictionary::LoadFileList(uint32_t root) {
   cBrIStreamStore in;
   if (!in.Open(store, root)) return false;

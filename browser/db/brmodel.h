@@ -246,6 +246,11 @@ class cBrDictionary {
   // SaveFull() then says whether the file had no room left for it.
   bool Save();
   bool SaveFull() const { return m_saveFull; }
+  // Makes `path` (created afresh) the database file: every class's members are read from the
+  // file open now first, the block numbers of that file are dropped and the file is closed as it
+  // stands, so the next save writes everything into the new one. False, with nothing changed,
+  // when the members cannot be read or the new file cannot be made.
+  bool MoveToFile(const char* path);
   void Clear();
   bool IsModified() const { return m_modified; }
   void SetModified() { m_modified = true; }

@@ -1,6 +1,8 @@
 // The source index, the top-level object of a browser database (see brsrcidx.h).
 #include "brsrcidx.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 #include "storheap.h"
@@ -119,6 +121,51 @@ uint32_t cBrSourceIndex::Save() {
   }
   bool ok = m_dict->Save();
   ok = WriteOptions() && ok;
+  return ok ? kBrIndexOk : kBrIndexFailed;
+}
+
+uint32_t cBrSourceIndex::SaveAs(const char* path) {
+  if (!path || !*path) return kBrIndexFailed;
+  if (!m_path.empty() && strcasecmp(BrFullFileName(m_path.c_str()).c_str(), BrFullFileName(path).c_str()) == 0)
+    return Save();
+  if (Save() != kBrIndexOk) return kBrIndexFailed;
+  if (!m_dict->IsOpen()) {
+    // Nothing read from a file yet: the first save makes the new one with everything.
+    m_path = path;
+    return Save();
+  }
+  // The options record goes with the rest: through the option manager when there is one, else
+  // as the bytes the old file holds.
+  std::vector<uint8_t> options;
+  const uint32_t optionsRoot = m_dict->store->HeaderLong(kBrHeaderOptions);
+  if (!projectOptions && optionsRoot != kBrNoBlock) {
+    cBrIStreamStore in;
+    if (!in.Open(m_dict->store, optionsRoot)) return kBrIndexFailed;
+    uint8_t chunk[4096];
+    for (int n; (n = in.ReadRaw(chunk, sizeof chunk)) > 0;) {
+      options.insert(options.end(), chunk, chunk + n);
+      if (n < static_cast<int>(sizeof chunk)) break;
+    }
+    in.Close();
+  }
+  if (!m_dict->MoveToFile(path)) return kBrIndexFailed;
+  m_path = path;
+  if (projectOptions) projectOptions->SetChanged(1);
+  bool ok = m_dict->Save();
+  if (ok && !options.empty()) {
+    uint32_t root = kBrNoBlock;
+    cBrOStreamStore out;
+    ok = out.Open(m_dict->store, &root, kBrNoBlock);
+    ok = ok && out.WriteRaw(options.data(), static_cast<int>(options.size())) != 0;
+    ok = out.Close() && ok;
+    if (ok) {
+      m_dict->store->SetHeaderLong(kBrHeaderOptions, root);
+      m_dict->store->headerChanged = true;
+      ok = m_dict->store->Flush();
+    }
+  }
+  ok = WriteOptions() && ok;
+  if (ok && wizardPathChanged) wizardPathChanged(m_path.c_str());
   return ok ? kBrIndexOk : kBrIndexFailed;
 }
 

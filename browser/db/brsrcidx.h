@@ -57,6 +57,11 @@ class cBrSourceIndex {
   // Writes what changed (nothing without a path); kBrIndexFailed when the file could not be
   // written (its earlier contents then stay).
   uint32_t Save();
+  // Saves the database, then writes all it holds into `path` (made afresh), which becomes its
+  // file; the old file stays as the first save left it. The same file as now: a plain save.
+  // kBrIndexFailed when either save fails or the new file cannot be made (the database then
+  // keeps the file it had, unless only the second save failed).
+  uint32_t SaveAs(const char* path);
   // Saves, closes the database file and forgets its path; the save's answer.
   uint32_t Close();
   const char* GetPath() const { return m_path.c_str(); }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,86 @@ TEST_F(SourceIndex, LoadAndSaveKeepTheDatabaseAndItsProjectOptions) {
   index.projectOptions = nullptr;
   if (!pftest::HaveTool("python3")) GTEST_SKIP() << "python3 (the database decoder's interpreter) is not installed";
   EXPECT_EQ(pftest::Run({"python3", BRDB_DECODER, db}).code, 0) << db;
+}
+
+// Every class of a database file with the texts of its members, read whole by a fresh load.
+std::map<std::string, std::vector<std::string>> ClassesIn(const std::string& file, int32_t* level) {
+  std::map<std::string, std::vector<std::string>> classes;
+  cNoOuter outer;
+  cBrDictionary d;
+  cBrSourceIndex index(&d, nullptr, nullptr, nullptr);
+  cPrjOptMan options(&outer);
+  options.RegisterIntOption(OptionId(15, 1502), level);
+  index.projectOptions = &options;
+  if (index.Load(file.c_str(), 1) != kBrIndexOk) return classes;
+  index.projectOptions = nullptr;
+  for (cBrType* t = d.FirstType(); t; t = cBrDictionary::NextType(t)) {
+    std::vector<std::string>& members = classes[t->name.GetText()];
+    for (const cBrSymbol* s : t->GetMembers()) members.push_back(s->text.GetText());
+  }
+  index.Load(nullptr, 1);
+  return classes;
+}
+
+std::string Bytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Save As of a database loaded from its file, whose members were never read: the new file holds
+// every class with all its members and the options record, the old file stays byte for byte as
+// it was (also when the database changes and is saved after), and a name that cannot be made is
+// refused with the database still on its old file.
+TEST_F(SourceIndex, SaveAsWritesEverythingIntoTheNewFileAndLeavesTheOldOne) {
+  Write("b.h", "class E : public D { public: void f(); int g; };\nint global(int);\n");
+  Write("c.h", "class F { char h; };\n");
+  cNoOuter outer;
+  {
+    cBrDictionary d;
+    cBrSourceIndex index(&d, nullptr, nullptr, nullptr);
+    cPrjOptMan options(&outer);
+    int32_t level = 5;
+    options.RegisterIntOption(OptionId(15, 1502), &level);
+    options.SetOptionState(OptionId(15, 1502), 1);
+    options.SetChanged(1);
+    index.projectOptions = &options;
+    ASSERT_EQ(index.Load(db.c_str(), 0), kBrIndexOk);
+    ParseA(d);
+    d.AddFile(cStr(Path("b.h").c_str()), 0);
+    ASSERT_EQ(d.ParseAll(), 0u);
+    ASSERT_EQ(index.Close(), kBrIndexOk);
+    index.projectOptions = nullptr;
+  }
+  int32_t level = 0;
+  const auto before = ClassesIn(db, &level);
+  ASSERT_EQ(level, 5);
+  ASSERT_EQ(before.at("A"), (std::vector<std::string>{"int a"}));
+  ASSERT_EQ(before.at("E").size(), 2u);
+  const std::string oldBytes = Bytes(db);
+  const std::string copy = Path("copy.bro");
+  {
+    cBrDictionary d;
+    cBrSourceIndex index(&d, nullptr, nullptr, nullptr);
+    ASSERT_EQ(index.Load(db.c_str(), 1), kBrIndexOk);
+    ASSERT_FALSE(d.FindType("E")->membersLoaded);
+    EXPECT_EQ(index.SaveAs((dir / "no" / "such" / "x.bro").string().c_str()), kBrIndexFailed);
+    EXPECT_EQ(index.GetPath(), db);
+    ASSERT_EQ(index.SaveAs(copy.c_str()), kBrIndexOk);
+    EXPECT_EQ(index.GetPath(), copy);
+    EXPECT_EQ(Bytes(db), oldBytes);
+    // Later changes go into the new file only.
+    d.AddFile(cStr(Path("c.h").c_str()), 0);
+    ASSERT_EQ(d.ParseAll(), 0u);
+    ASSERT_EQ(index.Close(), kBrIndexOk);
+  }
+  EXPECT_EQ(Bytes(db), oldBytes);
+  auto after = before;
+  after["F"] = {"char h"};
+  level = 0;
+  EXPECT_EQ(ClassesIn(copy, &level), after);
+  EXPECT_EQ(level, 5);
+  if (!pftest::HaveTool("python3")) GTEST_SKIP() << "python3 (the database decoder's interpreter) is not installed";
+  EXPECT_EQ(pftest::Run({"python3", BRDB_DECODER, copy}).code, 0) << copy;
 }
 
 // A file that is not a database leaves an empty database and is refused; it stays untouched,

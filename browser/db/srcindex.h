@@ -188,6 +188,9 @@ class cSourceIndex final : public iSourceIndex {
   // The document's operations.
   // Reads the database at `path` (null: closes the open one); 0 when it could.
   int32_t ReadDatabase(const char* path, int32_t flag);
+  // Saves the database, then all of it into `path`, which becomes its file (see
+  // cBrSourceIndex::SaveAs); 0 when both saves could.
+  int32_t SaveDatabaseAs(const char* path) { return m_index.SaveAs(path) == kBrIndexOk ? kQuillOk : kQuillFailed; }
   // Ends a change: the document's sinks are told the index changed.
   int32_t FinishChange();
   int32_t UndoGlobalChange();

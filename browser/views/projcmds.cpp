@@ -302,8 +302,15 @@ int32_t cProjectCommands::Save(const char* name, int32_t mode, cArgs* args) {
     QuillTrace("project: save without a name");
     return kQuillFailed;
   }
-  m_fileName = target;
+  if (Busy()) return kQuillFailed;
+  cSourceIndex* index = Index();
+  if (!index) return kQuillFailed;
   QuillTrace("project: save as \"%s\"", target.GetText());
+  if (index->SaveDatabaseAs(target.GetText()) != kQuillOk) {
+    QuillTrace("project: the database could not be saved as \"%s\"", target.GetText());
+    return kQuillFailed;
+  }
+  m_fileName = target;
   return kQuillOk;
 }
 

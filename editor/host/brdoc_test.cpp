@@ -24,6 +24,7 @@
 #include "brdoccom.h"
 #include "brdocobj.h"
 #include "docparser.h"
+#include "parsesession.h"
 #include "edbuffer.h"
 #include "ededit.h"
 #include "browcom.h"
@@ -796,10 +797,11 @@ TEST_F(DocumentTest, VerbsWithArgumentsRunWithoutAsking) {
   ASSERT_EQ(doc->QueryInterface(kIidBrowserParse, &out), kQuillOk);
   auto* project = static_cast<iProjectCommands*>(out);
   project->Release();
-  EXPECT_EQ(DocRun(document, 207, 1, "C:\\work\\shapes.bro"), 2u);
+  const std::string savedName = DocWinPath(temp / "shapes.bro");
+  EXPECT_EQ(DocRun(document, 207, 1, savedName.c_str()), 2u);
   cStr name;
   project->GetFileName(&name);
-  EXPECT_STREQ(name.GetText(), "C:\\work\\shapes.bro");
+  EXPECT_STREQ(name.GetText(), savedName.c_str());
   // NewProject closes it again; a save under an empty name fails with its message.
   EXPECT_EQ(DocRun(application, 103), 2u);
   project->GetFileName(&name);
@@ -818,6 +820,14 @@ TEST_F(DocumentTest, VerbsWithArgumentsRunWithoutAsking) {
     return IDOK;
   });
   EXPECT_EQ(DocRun(application, 104, 1, DocWinPath(temp / "p.bro").c_str()), 2u);
+  // The database saved before went under the name it was saved as, with the file it holds
+  // (the open of p.bro closed it).
+  {
+    cBrDictionary saved;
+    ASSERT_TRUE(saved.Open(savedName.c_str(), 3));
+    ASSERT_TRUE(saved.Load(false));
+    EXPECT_NE(saved.FindFile("C:\\src\\shape.h"), nullptr);
+  }
   EXPECT_EQ(DocRun(application, 104, 1, "C:\\proc\\none\\p.bro"), 1u);
   EXPECT_EQ(openFailures, 1);
   // OpenText from a macro opens the named file at once, in a text window.
@@ -1034,6 +1044,29 @@ TEST_F(DocumentTest, ARefusedDatabaseIsKeptAsideAndMadeAgain) {
   p->CloseDatabase();
   ASSERT_TRUE(p->OpenDatabase(bro.c_str()));
   EXPECT_EQ(DocClassNames(doc), std::vector<std::string>{"A"});
+  p->CloseDatabase();
+  p->Release();
+}
+
+// A parse the user stopped (the cancel flag set while the run works) parses nothing more and says
+// so to the project manager, which then asks for no update; the next parse runs whole.
+TEST_F(DocumentTest, AStoppedParseIsReportedToTheProjectManager) {
+  Make();
+  std::ofstream(temp / "a.cpp") << "class A { int x; };\n";
+  cDocumentParser parser(doc->SourceIndex());
+  roster::ParserProject* p = parser.AcquireProject();
+  ASSERT_TRUE(p->CreateDatabase(DocWinPath(temp / "demo.bro").c_str()));
+  void* source = p->RegisterFile(DocWinPath(temp / "a.cpp").c_str(), true);
+  EXPECT_FALSE(p->LastParseStopped());
+  RequestParseCancel();
+  p->StartParsing();
+  EXPECT_TRUE(p->LastParseStopped());
+  EXPECT_FALSE(ParseCancelRequested());
+  EXPECT_TRUE(DocClassNames(doc).empty());
+  p->StartParsing();
+  EXPECT_FALSE(p->LastParseStopped());
+  EXPECT_EQ(DocClassNames(doc), std::vector<std::string>{"A"});
+  p->ReleaseFile(source);
   p->CloseDatabase();
   p->Release();
 }

@@ -123,6 +123,8 @@ void cDocumentParser::RunParse(const std::function<void()>& work, bool project) 
       QuillTrace("parser: a parse is running; the project's parse waits");
       return;
     }
+    // The run's end clears the cancel flag: whether the user stopped it is read before.
+    m_lastStopped = ParseCancelRequested();
   }
   m_runEnded = true;
 }

@@ -30,9 +30,11 @@ class cDocumentParser final : public roster::DictionaryParser {
   // environment's mode word, "Parse Completed" or "Parse Cancelled" after a project's parse.
   void RunParse(const std::function<void()>& work, bool project) override;
   void StopParsing() override;
+  bool LastParseStopped() override { return m_lastStopped; }
 
  private:
   cSourceIndex* m_index;
   bool m_registered = false;
   bool m_runEnded = false;  // a parse run ended and the views heard of its change
+  bool m_lastStopped = false;  // the user stopped the last parse run
 };

@@ -18,6 +18,7 @@ class RecordingParser : public roster::ParserLink, public roster::ParserProject 
   bool openSucceeds = true;
   int fileState = 0;            // what every file object reports
   int references = 0;           // project references handed out and not given back
+  bool stopped = false;         // what LastParseStopped answers: the user stopped the last parse
 
   roster::ParserProject* AcquireProject() override;
   void CloseDatabase() override;
@@ -36,6 +37,7 @@ class RecordingParser : public roster::ParserLink, public roster::ParserProject 
   void StartParsing() override;
   void StopParsing() override;
   void Release() override;
+  bool LastParseStopped() override { return stopped; }
 
   // File objects alive (registered and neither dropped nor released).
   std::size_t LiveFiles() const;

@@ -457,8 +457,8 @@ bool ParseLine(int lineNo, const std::string& text, Step& s, std::string& error)
     return false;
   }
   if (!ok) error = p.error.empty() ? "bad step" : p.error;
-  if (ok && s.whileBusy && (s.kind != StepKind::Click || !s.hasPath)) {
-    error = "only a click on a window can be given while the program is busy";
+  if (ok && s.whileBusy && !((s.kind == StepKind::Click && s.hasPath) || s.kind == StepKind::Menu || s.kind == StepKind::Key)) {
+    error = "only a click on a window, a menu choice or keys can be given while the program is busy";
     return false;
   }
   return ok;

@@ -75,7 +75,9 @@ struct Step {
   bool negate = false;   // expect no window
   bool hasText = false;  // expect file ... "text"
   // busy click ...: the click goes in while the program works (at a look for input that finds
-  // none, once its window is there), as a user's click on a Stop button during long work.
+  // none, once its window is there), as a user's click on a Stop button during long work;
+  // busy menu ... and busy key ...: the menu choice or the keys, given at such a look while no
+  // menu is open.
   bool whileBusy = false;
 };
 

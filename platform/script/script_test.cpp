@@ -159,7 +159,8 @@ TEST(ScriptParse, DragsByWindowPoints) {
   EXPECT_EQ(s[2].x2, 7);
 }
 
-// A click given while the program works: a click on a window, marked so.
+// A click given while the program works: a click on a window, marked so; a menu choice and keys
+// the same.
 TEST(ScriptParse, BusyClicksNameTheirWindow) {
   auto s = Parse("busy click \"Search Progress\"/1 at 3 4\nclick \"Busy\"\n");
   ASSERT_EQ(s.size(), 2u);
@@ -168,6 +169,19 @@ TEST(ScriptParse, BusyClicksNameTheirWindow) {
   EXPECT_TRUE(s[0].hasPath);
   EXPECT_EQ(s[0].y, 4);
   EXPECT_FALSE(s[1].whileBusy);
+  // A menu choice too: its items as a menu step has them.
+  s = Parse("busy menu \"P&arse\" \"&Stop Parse\"\n");
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_TRUE(s[0].whileBusy);
+  EXPECT_EQ(s[0].kind, StepKind::Menu);
+  EXPECT_EQ(s[0].items, (std::vector<std::string>{"P&arse", "&Stop Parse"}));
+  // And keys, such as the ones that open a menu.
+  s = Parse("busy key Alt+A Escape\n");
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_TRUE(s[0].whileBusy);
+  EXPECT_EQ(s[0].kind, StepKind::Key);
+  ASSERT_EQ(s[0].keys.size(), 2u);
+  EXPECT_EQ(s[0].keys[1].vk, unsigned(VK_ESCAPE));
 }
 
 // A wait for a window's text: the path before the text, an optional limit after it.
@@ -224,8 +238,9 @@ TEST(ScriptParse, BadLinesSayWhere) {
       {"drag Main to 3 4\n", "line 1: unexpected \"to\" in the window path"},
       {"drag Main at 1 2 to Other 3 4\n", "line 1: expected X"},
       {"drag at 1 2 to 3 4 Ctrl\n", "line 1: unexpected \"Ctrl\""},
-      {"busy click at 3 4\n", "line 1: only a click on a window can be given while the program is busy"},
-      {"busy key Escape\n", "line 1: only a click on a window can be given while the program is busy"},
+      {"busy click at 3 4\n", "line 1: only a click on a window, a menu choice or keys can be given while the program is busy"},
+      {"busy type \"x\"\n", "line 1: only a click on a window, a menu choice or keys can be given while the program is busy"},
+      {"busy quit\n", "line 1: only a click on a window, a menu choice or keys can be given while the program is busy"},
   };
   for (const auto& c : kCases) EXPECT_EQ(ErrorOf(c.text), c.error) << c.text;
 }

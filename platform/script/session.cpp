@@ -754,10 +754,18 @@ bool Look() {
   Run& r = R();
   if (r.over || GetCurrentThreadId() != r.uiThread) return false;
   if (r.drag.empty()) {
-    // A click given while the program is busy goes in at a look once its window is there.
+    // A click given while the program is busy goes in at a look once its window is there, a menu
+    // choice or keys once no menu is open.
     if (r.waiting || r.next >= r.steps.size() || !r.steps[r.next].whileBusy) return false;
-    std::string why;
-    if (!Resolve(r.steps[r.next].path, why)) return false;
+    if (r.steps[r.next].kind == StepKind::Menu || r.steps[r.next].kind == StepKind::Key) {
+      // A menu choice or keys given while the program works go in once no menu is open (a menu
+      // step before them is over then); a menu loop they open inside the work runs the next steps.
+      if (!pf::user::OpenMenus().empty()) return false;
+      if (pf::uidriver::ChoosingMenu()) pf::uidriver::EndChooseMenu();
+    } else {
+      std::string why;
+      if (!Resolve(r.steps[r.next].path, why)) return false;
+    }
     const Step& s = r.steps[r.next++];
     r.lastLine = s.line;
     WriteLine("> " + s.text);

@@ -307,7 +307,8 @@ void ProjectFrame::Command(UINT id) {
         files_.SetAutoRefresh(false);
         parser->StartParsing();
         cleanProjectOfBrowserDeps();
-        POSTUPDATEPILVOPROJECT(0, 0);
+        // A parse the user stopped stays stopped: the update would parse the rest again at once.
+        if (!parser->LastParseStopped()) POSTUPDATEPILVOPROJECT(0, 0);
         files_.SetAutoRefresh(true);
       }
       parser->Release();

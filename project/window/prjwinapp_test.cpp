@@ -70,7 +70,10 @@ intptr_t PwtIniDir(intptr_t buffer, intptr_t, intptr_t, intptr_t, intptr_t) {
   return 1;
 }
 
+int g_pwtParserUpdates = 0;  // the parser-update requests (0x814) the main window received
+
 LRESULT CALLBACK PwtMainProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == 0x814) ++g_pwtParserUpdates;
   if (m == WM_COMMAND) g_pwtHost.push_back(PwtText("main command %lld", LOWORD(w)));
   if (m == prjwin::kMsgOpenProjectPath)
     g_pwtHost.push_back(std::string("main open ") + (l ? reinterpret_cast<const char*>(l) : "(null)"));
@@ -1169,11 +1172,25 @@ TEST(ProjectWindowHost, ProjectListMenuAndDontShow) {
     ui::Pump();
     EXPECT_EQ(PwtMessages(), std::vector<std::string>{"main command 7065"});
     parser.calls.clear();
+    g_pwtParserUpdates = 0;
     ui::PopupMenuAnswer(32809);
     ui::Click(row0(), ui::kRight);
     ui::Pump();
     ui::Pump();
     EXPECT_NE(std::find(parser.calls.begin(), parser.calls.end(), "StartParsing"), parser.calls.end());
+    // The update it asks for after the parse comes; after a parse the user stopped it does not,
+    // since it would parse the rest at once.
+    EXPECT_EQ(g_pwtParserUpdates, 1);
+    parser.stopped = true;
+    parser.calls.clear();
+    g_pwtParserUpdates = 0;
+    ui::PopupMenuAnswer(32809);
+    ui::Click(row0(), ui::kRight);
+    ui::Pump();
+    ui::Pump();
+    EXPECT_NE(std::find(parser.calls.begin(), parser.calls.end(), "StartParsing"), parser.calls.end());
+    EXPECT_EQ(g_pwtParserUpdates, 0);
+    parser.stopped = false;
     // The parser-found dependency went from the project and from the list with it.
     EXPECT_EQ(doc->FindFileItem("PARSED.H"), nullptr);
     EXPECT_EQ(frame->Files().RowNames(), "A.CPP B.CPP BOTH.H MOD.DLL ");

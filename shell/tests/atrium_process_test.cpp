@@ -737,6 +737,8 @@ const Case kCases[] = {
      .sources = "class_print_src"},
     {"project_parse", "", 0, nullptr, 0, nullptr, false, "project_parse_project.prj", nullptr, nullptr, false, nullptr, nullptr,
      false, "project_parse_src"},
+    {.script = "reparse_cancel", .answers = "", .exitCode = 0, .project = "reparse_cancel_project.prj",
+     .sources = "reparse_cancel_src"},
     {"class_commands", "", 0, nullptr, 0, nullptr, false, "class_commands_project.prj", nullptr, nullptr, false, nullptr,
      nullptr, false, "class_commands_src"},
     {"class_bases", "", 0, nullptr, 0, nullptr, false, "class_commands_project.prj", nullptr, nullptr, false, nullptr,

@@ -174,6 +174,32 @@ INT_PTR CALLBACK NameProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
   return FALSE;
 }
 
+// Works until Run / Stop Work is chosen: between rounds of work the messages are served without
+// ever waiting for one, so the menu stays usable; the text says how the work ended.
+bool g_working = false;
+void Work() {
+  if (g_working) return;
+  g_working = true;
+  SetWindowTextA(g_text, "working");
+  g_modified = false;
+  unsigned long long rounds = 0;
+  while (g_working && IsWindow(g_main)) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(m.wParam));
+        g_working = false;
+        break;
+      }
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+    for (int i = 0; i < 1000; ++i) rounds += static_cast<unsigned>(i) ^ rounds;
+  }
+  if (IsWindow(g_text)) SetWindowTextA(g_text, "stopped");
+  g_modified = false;
+}
+
 void Command(int id) {
   switch (id) {
     case CM_NEW:
@@ -194,6 +220,8 @@ void Command(int id) {
       if (DialogBoxParamA(g_instance, MAKEINTRESOURCEA(IDD_NAME), g_main, NameProc, 0) == IDOK)
         MessageBoxA(g_main, ("Hello, " + g_name + "!").c_str(), "Sample", MB_OK | MB_ICONINFORMATION);
       break;
+    case CM_WORK: Work(); break;
+    case CM_STOPWORK: g_working = false; break;
     case CM_HELP: WinHelpA(g_main, "SAMPLE.HLP", HELP_CONTENTS, 0); break;
     case CM_SYSINFO: SystemInformation(); break;
     case CM_ABOUT:
@@ -220,6 +248,11 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       Command(LOWORD(wp));
+      return 0;
+    case WM_INITMENUPOPUP:
+      // Stop Work only while the work runs.
+      EnableMenuItem(reinterpret_cast<HMENU>(wp), CM_STOPWORK, MF_BYCOMMAND | (g_working ? MF_ENABLED : MF_GRAYED));
+      EnableMenuItem(reinterpret_cast<HMENU>(wp), CM_WORK, MF_BYCOMMAND | (g_working ? MF_GRAYED : MF_ENABLED));
       return 0;
     case WM_CLOSE:
       if (MayDiscard()) DestroyWindow(hwnd);

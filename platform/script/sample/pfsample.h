@@ -15,6 +15,8 @@
 #define CM_EXIT 104
 #define CM_COPY 200
 #define CM_NAME 201
+#define CM_WORK 202
+#define CM_STOPWORK 203
 #define CM_HELP 300
 #define CM_ABOUT 301
 #define CM_SYSINFO 302

@@ -35,6 +35,8 @@ class ParserProject {
   virtual void StartParsing() = 0;
   virtual void StopParsing() = 0;
   virtual void Release() = 0;
+  // Whether the user stopped the last parse run (a parser that cannot be stopped: never).
+  virtual bool LastParseStopped() { return false; }
 
  protected:
   ~ParserProject() = default;

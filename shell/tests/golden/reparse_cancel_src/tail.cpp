@@ -1,0 +1,5 @@
+// The kit's last class.
+class Tail {
+ public:
+  void Close();
+};
