@@ -1035,7 +1035,79 @@ HWND SourceWindow() {
 }
 void SetSourceWindow(HWND window) { dr_source = window; }
 
+// The editor's breakpoints set while no program is debugged (or in a Java session): the
+// pending list {file, class, line}. A native start turns them into the session's breakpoints.
+namespace {
+
+const char* DrHostText(intptr_t text) { return text ? reinterpret_cast<const char*>(text) : ""; }
+
+intptr_t AddPendingBreakpoint(intptr_t file, intptr_t text, intptr_t line, intptr_t, intptr_t) {
+  const std::string path = DrHostText(file);
+  if (path.empty() || line <= 0) return 0;
+  JavaBptStore::Add(path, DrHostText(text), static_cast<int32_t>(line));
+  Trace("session: pending breakpoint set at %s line %d", DrBase(path).c_str(), static_cast<int>(line));
+  DrRepaintMarkers();
+  return 1;
+}
+
+intptr_t HasPendingBreakpoint(intptr_t file, intptr_t line, intptr_t, intptr_t, intptr_t) {
+  return JavaBptStore::Has(DrHostText(file), static_cast<int32_t>(line)) ? 1 : 0;
+}
+
+intptr_t RemovePendingBreakpoint(intptr_t file, intptr_t text, intptr_t line, intptr_t, intptr_t) {
+  const std::string path = DrHostText(file);
+  // The entry of that class, else the line's entry of any class (the editor may not know it).
+  bool removed = JavaBptStore::Remove(path, DrHostText(text), static_cast<int32_t>(line));
+  for (size_t i = 0; !removed && i < JavaBptStore::Count(); ++i) {
+    const JavaBptStore::Entry* e = JavaBptStore::Nth(i);
+    if (e->line == line && DrSameFile(e->file, path)) removed = JavaBptStore::Remove(e->file, e->klass, e->line);
+  }
+  if (removed) {
+    Trace("session: pending breakpoint removed at %s line %d", DrBase(path).c_str(), static_cast<int>(line));
+    DrRepaintMarkers();
+  }
+  return removed ? 1 : 0;
+}
+
+intptr_t ClearPendingBreakpoints(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  JavaBptStore::Clear();
+  Trace("session: pending breakpoints cleared");
+  DrRepaintMarkers();
+  return 1;
+}
+
+void ApplyPendingBreakpoints() {
+  size_t placed = 0;
+  JavaBptStore::Apply([&placed](const JavaBptStore::Entry& b) {
+    uint32_t address = 0;
+    uint16_t module = 0;
+    if (b.line <= 0 || b.line > 0xFFFF ||
+        !::Session::LineAddress(b.file, static_cast<uint16_t>(b.line), &address, &module)) {
+      Trace("session: pending breakpoint at %s line %d not placed: no code there", DrBase(b.file).c_str(), b.line);
+      return false;
+    }
+    if (!Breakpoints::At(address)) {
+      Breakpoints::BreakRec r;
+      r.module = module;
+      r.address = address;
+      r.line = static_cast<uint16_t>(b.line);
+      Breakpoints::SetCode(r);
+    }
+    ++placed;
+    return true;
+  });
+  // The session keeps them from here on (and its breakpoint file with them).
+  if (placed) Trace("session: %u pending breakpoints placed", static_cast<unsigned>(placed));
+  JavaBptStore::Clear();
+}
+
+}  // namespace
+
 void InstallHostProcs(sHostRecord& r) {
+  r.pfnAddWatch = AddPendingBreakpoint;
+  r.pfnHasWatch = HasPendingBreakpoint;
+  r.pfnRemoveWatch = RemovePendingBreakpoint;
+  r.pfnClearWatches = ClearPendingBreakpoints;
   r.pfnLookUpDebugFile = LookUpDebugFile;
   r.pfnGetModuleSourceFile = GetModuleSourceFile;
   r.pfnGetLineMarker = GetLineMarker;
@@ -1163,6 +1235,7 @@ bool Start(const std::string& path, const std::string& args) {
   }
   Trace("session: program loaded: %s, %u breakpoints from its breakpoint file", DrBase(path).c_str(),
         static_cast<unsigned>(Breakpoints::All().size()));
+  ApplyPendingBreakpoints();
   g.programLoaded = 1;
   g.debugActive = 1;
   // The register view shows the floating-point registers when the target has them (the first
@@ -1202,7 +1275,11 @@ bool StartJava(const std::string& classFile, const std::string& args) {
   GETPROJECTNAME(project);
   if (project[0]) {
     const std::string store = JavaBptStore::FileName(project);
+    // The breakpoints set before the start join those of the file.
+    std::vector<JavaBptStore::Entry> pending;
+    for (size_t i = 0; i < JavaBptStore::Count(); ++i) pending.push_back(*JavaBptStore::Nth(i));
     JavaBptStore::Load(store);
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) JavaBptStore::Add(it->file, it->klass, it->line);
     Trace("session: %u java breakpoints from %s", static_cast<unsigned>(JavaBptStore::Count()), DrBase(store).c_str());
   }
   JavaBptStore::Apply([](const JavaBptStore::Entry& b) {
