@@ -1126,7 +1126,7 @@ TEST_F(AtelierGraphics, EveryEditorsResourceComesBackFromTheResourceDatabaseAsIt
             "10 BITMAP \"b.bmp\"\n20 ICON \"i.ico\"\n30 CURSOR \"c.cur\"\n");
   pftest::RunResult rc = AtTool(dir, {"llvm-rc-14", "-no-preprocess", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
   ASSERT_TRUE(rc.ok()) << rc.out;
-  AtSession first = AtRun(dir, "answer box \"Formwright\" \"Windows95 specific\" OK\nwait window \"app.res [ Binary resource for Windows 95 ]\"\nkey Ctrl+S\nquit\n", {"app.res"});
+  AtSession first = AtRun(dir, "wait window \"app.res [ Binary resource for Windows 95 ]\"\nkey Ctrl+S\nquit\n", {"app.res"});
   ASSERT_EQ(first.code, 0) << first.transcript << first.output;
   const std::vector<uint8_t> saved = AtSlurp(dir.host("app.res"));
   ASSERT_FALSE(AtSlurp(dir.host("app.RDB")).empty()) << "every editor gave its own form";
