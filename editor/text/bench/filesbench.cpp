@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "benchsource.h"
@@ -73,11 +74,13 @@ void Row(const char* what, double ours, const char* tool, double theirs) {
 // A tree of `files` sources in folders of 100, about 3 KB each; one file in 50 holds the needle
 // near its end, and one folder in ten holds headers.
 void MakeTree(const std::string& root, long files) {
-  std::system(("rm -rf '" + root + "' && mkdir -p '" + root + "'").c_str());
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+  std::filesystem::create_directories(root, ec);
   char line[160];
   for (long i = 0; i < files; ++i) {
     std::string folder = root + "/d" + std::to_string(i / 100 / 10) + "/e" + std::to_string(i / 100);
-    if (i % 100 == 0) std::system(("mkdir -p '" + folder + "'").c_str());
+    if (i % 100 == 0) std::filesystem::create_directories(folder, ec);
     std::string name = folder + "/f" + std::to_string(i) + ((i / 100) % 10 == 3 ? ".h" : i % 7 == 0 ? ".txt" : ".cpp");
     FILE* f = std::fopen(name.c_str(), "wb");
     if (!f) continue;
@@ -169,10 +172,17 @@ int main(int argc, char** argv) {
     SetEditPrompts(nullptr);
     return found ? 1 : 0;
   }
+  if (!mode.empty() && mode[0] == '-') {
+    std::fprintf(stderr,
+                 "usage: quilltext_files_bench [host-folder] [files] [megabytes]\n"
+                 "       quilltext_files_bench --tree FOLDER FILES | --find FOLDER [WORD] | --compare FILE1 FILE2\n");
+    return 2;
+  }
   std::string host = argc > 1 ? argv[1] : "/tmp/quilltext-files-bench";
   long files = argc > 2 ? std::atol(argv[2]) : 20000;
   long megabytes = argc > 3 ? std::atol(argv[3]) : 100;
-  std::system(("mkdir -p '" + host + "'").c_str());
+  std::error_code ec;
+  std::filesystem::create_directories(host, ec);
   BenchPrompts prompts;
   SetEditPrompts(&prompts);
 
@@ -192,7 +202,8 @@ int main(int argc, char** argv) {
     Row("find in files \"needle_word\"", t.search, "grep -rl --include", theirs);
     Row("find in files, names only", t.list, "find -type f -iname", theirsFind);
     std::printf("  (%.1f us a file searched)\n\n", t.search * 1000.0 / static_cast<double>(t.listed ? t.listed : 1));
-    std::system(("rm -rf '" + root + "' '" + host + "/grep.txt'").c_str());
+    std::filesystem::remove_all(root, ec);
+    std::filesystem::remove_all(host + "/grep.txt", ec);
   }
 
   // File compare: one changed line at 99% of the file.
@@ -227,6 +238,7 @@ int main(int argc, char** argv) {
   Row("compare: next match", resync, nullptr, 0);
   std::printf("  (%s)\n", match ? run.MessageText().c_str() : "no match");
   SetEditPrompts(nullptr);
-  std::system(("rm -f '" + a + "' '" + b + "'").c_str());
+  std::filesystem::remove_all(a, ec);
+  std::filesystem::remove_all(b, ec);
   return 0;
 }
