@@ -85,4 +85,37 @@ RECT LimitWindowSize(const RECT& r, int maxWidth, int maxHeight) {
   return out;
 }
 
+RECT EnvironmentFreeArea(const RECT& start, const RECT& environment, const std::vector<RECT>& toolBars) {
+  RECT a = start;
+  a.top = environment.bottom;
+  for (const RECT& bar : toolBars) {
+    if (bar.right - bar.left > bar.bottom - bar.top) {
+      if (bar.top < (a.top + a.bottom) / 2) {
+        if (bar.bottom > a.top) a.top = bar.bottom;
+      } else if (bar.top < a.bottom) {
+        a.bottom = bar.top;
+      }
+    } else {
+      if (bar.left < (a.left + a.right) / 2) {
+        if (bar.right > a.left) a.left = bar.right;
+      } else if (bar.left < a.right) {
+        a.right = bar.left;
+      }
+    }
+  }
+  return a;
+}
+
+RECT FitIntoArea(const RECT& r, const RECT& area) {
+  LONG width = r.right - r.left, height = r.bottom - r.top;
+  if (width > area.right - area.left) width = area.right - area.left;
+  if (height > area.bottom - area.top) height = area.bottom - area.top;
+  LONG left = r.left, top = r.top;
+  if (left < area.left) left = area.left;
+  if (left + width > area.right) left = area.right - width;
+  if (top < area.top) top = area.top;
+  if (top + height > area.bottom) top = area.bottom - height;
+  return RECT{left, top, left + width, top + height};
+}
+
 }  // namespace atelier

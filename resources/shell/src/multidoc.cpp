@@ -389,6 +389,7 @@ void CMultiDocument::OnFileClose() {
 IMPLEMENT_DYNCREATE(CMultiFrame, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMultiFrame, CFrameWnd)
+  ON_WM_GETMINMAXINFO()
   ON_WM_CREATE()
   ON_WM_DESTROY()
   ON_WM_MOUSEACTIVATE()
@@ -429,7 +430,13 @@ BOOL CMultiFrame::PreCreateWindow(CREATESTRUCT& cs) {
   const LONG units = GetDialogBaseUnits();
   const int maxWidth = (360 * LOWORD(units)) / 4, maxHeight = (200 * HIWORD(units)) / 8;
   RECT place{20, 60, 20 + maxWidth, 60 + maxHeight};
-  if (auto* app = dynamic_cast<CShellApp*>(AfxGetApp())) place = app->GetNextWindowRect(this);
+  if (auto* app = dynamic_cast<CShellApp*>(AfxGetApp())) {
+    place = app->GetNextWindowRect(this);
+    // Started by the environment: inside what it leaves free of the screen.
+    RECT area{};
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (app->EnvironmentFreeAreaOf(screen, area)) place = atelier::FitIntoArea(place, area);
+  }
   place = atelier::LimitWindowSize(place, maxWidth, maxHeight);
   cs.x = place.left;
   cs.y = place.top;
@@ -439,6 +446,26 @@ BOOL CMultiFrame::PreCreateWindow(CREATESTRUCT& cs) {
   // main window (and the property window with it) over a document window.
   if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd) cs.hwndParent = main->m_hWnd;
   return TRUE;
+}
+
+void CMultiFrame::OnGetMinMaxInfo(MINMAXINFO* info) {
+  // The maximised place the system proposed the first time, for every document window; under the
+  // environment a maximised window fills what the environment leaves free of it.
+  static RECT proposed{};
+  static bool known = false;
+  if (!known) {
+    proposed = RECT{info->ptMaxPosition.x, info->ptMaxPosition.y, info->ptMaxPosition.x + info->ptMaxSize.x,
+                    info->ptMaxPosition.y + info->ptMaxSize.y};
+    known = true;
+  }
+  RECT area{};
+  auto* app = dynamic_cast<CShellApp*>(AfxGetApp());
+  if (app && app->EnvironmentFreeAreaOf(proposed, area) && area.right > area.left && area.bottom > area.top) {
+    info->ptMaxPosition = POINT{area.left, area.top};
+    info->ptMaxSize = POINT{area.right - area.left, area.bottom - area.top};
+    return;
+  }
+  CFrameWnd::OnGetMinMaxInfo(info);
 }
 
 void CMultiFrame::OnUpdateFrameTitle(BOOL bAddToTitle) {

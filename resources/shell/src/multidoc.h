@@ -211,6 +211,8 @@ class CMultiFrame : public CFrameWnd {
   afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
   // The shown property window stays above the document window that becomes active.
   afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
+  // Maximised under the environment, the window fills what the environment leaves free.
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
   DECLARE_MESSAGE_MAP()
 };
 

@@ -531,6 +531,55 @@ int ShCascadeStep() {
 
 RECT CShellApp::GetNextWindowRect(const CWnd* window) { return m_placement.Next(window, FreeAreaRect(), ShCascadeStep()); }
 
+namespace {
+// Every top-level window, other programs' included, from the top of the Z order.
+std::vector<HWND> ShTopLevelWindows() {
+  std::vector<HWND> all;
+  EnumWindows(
+      [](HWND h, LPARAM out) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(out)->push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&all));
+  return all;
+}
+}  // namespace
+
+HWND CShellApp::FindEnvironmentWindow() const {
+  for (HWND h : ShTopLevelWindows()) {
+    char cls[256] = {}, title[256] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    if (std::strcmp(cls, "Peerline Dbgr Class") != 0) continue;
+    GetWindowTextA(h, title, sizeof title);
+    if (std::strncmp(title, "Vantorix ", 9) == 0) return h;
+  }
+  return nullptr;
+}
+
+bool CShellApp::EnvironmentFreeAreaOf(const RECT& start, RECT& area) const {
+  if (!m_bStartedByEnvironment) return false;
+  HWND environment = FindEnvironmentWindow();
+  if (!environment) return false;
+  RECT main{};
+  if (!::GetWindowRect(environment, &main)) return false;
+  // Its tool bars: the windows it owns whose class begins "Peerline" and names a "Tool Bar", shown;
+  // those below it in the Z order first, then those above.
+  const std::vector<HWND> all = ShTopLevelWindows();
+  const size_t at = static_cast<size_t>(std::find(all.begin(), all.end(), environment) - all.begin());
+  std::vector<RECT> bars;
+  for (size_t k = 1; k < all.size(); ++k) {
+    HWND h = all[(at + k) % all.size()];
+    if (::GetWindow(h, GW_OWNER) != environment || !::IsWindowVisible(h)) continue;
+    char cls[256] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    if (std::strncmp(cls, "Peerline", 8) != 0 || !std::strstr(cls, "Tool Bar")) continue;
+    RECT r{};
+    if (::GetWindowRect(h, &r)) bars.push_back(r);
+  }
+  area = EnvironmentFreeArea(start, main, bars);
+  return true;
+}
+
 // One deferred batch; a failing step ends it. The property window, when shown, is raised with it.
 void CShellApp::ArrangeDocWindows(const std::vector<RECT>& rects, BOOL raiseProperties) {
   if (rects.empty()) return;

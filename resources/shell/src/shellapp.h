@@ -44,6 +44,12 @@ class CShellApp : public CWinApp, public ShellCommandHost {
   const std::vector<CFrameWnd*>& DocWindows() const { return m_docWindows; }
   // The rectangle a new document window is made with: the next cascade place in the free area.
   RECT GetNextWindowRect(const CWnd* window);
+  // The environment's main window: the first top-level window from the top whose class is
+  // "Peerline Dbgr Class" and whose title begins "Vantorix "; null when none.
+  HWND FindEnvironmentWindow() const;
+  // Started by the environment and its main window found: the part of `start` below that window
+  // and clear of its tool bars; false otherwise.
+  bool EnvironmentFreeAreaOf(const RECT& start, RECT& area) const;
   std::unique_ptr<CShellReceiver> m_pReceiver;
   CShellTemplate* m_pMultiTemplate = nullptr;
   CShellTemplate* m_pOneTemplate = nullptr;  // icon, cursor, bitmap and font files

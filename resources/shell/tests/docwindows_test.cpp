@@ -1,6 +1,8 @@
 // Placement of the document windows: the free area beside the main window, Cascade and Tile.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "atelier/docwindows.h"
 
 namespace {
@@ -38,6 +40,45 @@ TEST(DocWindows, TheLargestBandBesideTheMainWindowIsTheFreeArea) {
   atelier::FreeArea tie = ChooseFreeArea(false, RECT{0, 300, 1024, 468}, 1024, 768);
   EXPECT_TRUE(Same(tie.rect, RECT{5, 5, 1019, 295}));
   EXPECT_EQ(atelier::CascadeStep(18, 4, 1), 20);
+}
+
+// Under the environment: below its main window and clear of its tool bars, each cutting the edge
+// of its own side of the area's middle; a new window is brought inside.
+TEST(DocWindows, TheEnvironmentsWindowAndToolBarsCutTheFreeArea) {
+  const RECT screen{0, 0, 1024, 768};
+  const RECT environment{0, 0, 1024, 90};
+  struct Case {
+    const char* what;
+    std::vector<RECT> bars;
+    RECT want;
+  };
+  const Case cases[] = {
+      {"no bars: below the main window", {}, {0, 90, 1024, 768}},
+      {"a vertical bar on the right half", {{980, 120, 1010, 700}}, {0, 90, 980, 768}},
+      {"a vertical bar on the left half", {{0, 90, 40, 700}}, {40, 90, 1024, 768}},
+      {"a horizontal bar at the top", {{0, 90, 600, 120}}, {0, 120, 1024, 768}},
+      {"a horizontal bar at the bottom", {{100, 730, 900, 760}}, {0, 90, 1024, 730}},
+      {"a bar inside the main window's band changes nothing", {{0, 40, 600, 70}}, {0, 90, 1024, 768}},
+      {"bars on every side", {{980, 120, 1010, 700}, {0, 700, 900, 740}, {0, 90, 30, 600}}, {30, 90, 980, 700}},
+  };
+  for (const Case& c : cases) {
+    RECT a = atelier::EnvironmentFreeArea(screen, environment, c.bars);
+    EXPECT_TRUE(Same(a, c.want)) << c.what << ": " << a.left << "," << a.top << "," << a.right << "," << a.bottom;
+  }
+  const RECT area{0, 90, 980, 768};
+  struct Fit {
+    RECT r, want;
+  };
+  const Fit fits[] = {
+      {{0, 0, 810, 400}, {0, 90, 810, 490}},        // moved down below the main window
+      {{300, 500, 1100, 900}, {180, 368, 980, 768}},  // moved left and up into the area
+      {{0, 0, 2000, 1000}, {0, 90, 980, 768}},      // narrowed to the area, then moved in
+      {{21, 111, 500, 400}, {21, 111, 500, 400}},   // inside already
+  };
+  for (const Fit& f : fits) {
+    RECT got = atelier::FitIntoArea(f.r, area);
+    EXPECT_TRUE(Same(got, f.want)) << got.left << "," << got.top << "," << got.right << "," << got.bottom;
+  }
 }
 
 TEST(DocWindows, CascadeSizesOneForAllAndStartsAgainAtTheAreasEdge) {

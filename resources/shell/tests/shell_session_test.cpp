@@ -988,6 +988,50 @@ struct ShEnvironmentWindow {
   }
 };
 
+// Started by the environment, a document window opens below the environment's main window and
+// clear of its tool bar: both live in another program, here the test's own process.
+TEST_F(ShellStartup, UnderTheEnvironmentADocumentWindowKeepsClearOfItsWindowAndToolBar) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", AppScript());
+  dir.write("resource.h", kAppHeader);
+  std::atomic<DWORD> thread{0};
+  std::thread environment([&] {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "Peerline Dbgr Class";
+    RegisterClassA(&wc);
+    wc.lpszClassName = "Peerline Tool Bar";
+    RegisterClassA(&wc);
+    HWND main = CreateWindowA("Peerline Dbgr Class", "Vantorix C++ - DEMO.PRJ", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 1024,
+                              120, nullptr, nullptr, wc.hInstance, nullptr);
+    HWND bar = CreateWindowA("Peerline Tool Bar", "", WS_POPUP | WS_VISIBLE, 300, 200, 30, 400, main, nullptr,
+                             wc.hInstance, nullptr);
+    MSG m;
+    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+    thread = GetCurrentThreadId();
+    while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+    DestroyWindow(bar);
+    DestroyWindow(main);
+    // The other sessions of this program register the environment's class with their own procedure.
+    UnregisterClassA("Peerline Tool Bar", wc.hInstance);
+    UnregisterClassA("Peerline Dbgr Class", wc.hInstance);
+  });
+  while (!thread) std::this_thread::yield();
+  const char* window = "\"app.rc [ MFC Resource script for Windows 95 ]\"";
+  ShSession s = ShRun(dir, std::string("wait window ") + window + "\nquit\n", {"/KELM", "app.rc"});
+  PostThreadMessageA(thread, WM_QUIT, 0, 0);
+  environment.join();
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(s.transcript, m, std::regex("show Afx:\\* \"\" \\((-?[0-9]+),(-?[0-9]+)\\)-\\((-?[0-9]+),(-?[0-9]+)\\)")))
+      << s.transcript;
+  const int left = std::stoi(m[1]), top = std::stoi(m[2]);
+  EXPECT_GE(top, 120) << s.transcript;  // below the environment's main window
+  EXPECT_GE(left, 330) << s.transcript;  // right of the tool bar on the left half of the screen
+}
+
 // Hookwright... in the browser (Ctrl+W) asks the environment's class wizard for the selected dialog:
 // the request reaches the environment's window with code 1 and the two ID texts.
 TEST_F(ShellStartup, TheClassWizardRequestOfADialogReachesTheEnvironmentsWindow) {

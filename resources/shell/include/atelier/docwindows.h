@@ -48,4 +48,13 @@ class CascadePlacement {
 // A new window's rectangle at most maxWidth x maxHeight, from its top left corner.
 RECT LimitWindowSize(const RECT& r, int maxWidth, int maxHeight);
 
+// The part of `start` the environment leaves free when it started the shell: below its main
+// window, and clear of its tool bars — one wider than high cuts the area's top (when its top lies
+// above the area's middle) or bottom, another its left or right edge likewise, in the order given.
+RECT EnvironmentFreeArea(const RECT& start, const RECT& environment, const std::vector<RECT>& toolBars);
+
+// `r` brought into `area`: narrowed to the area's width and height, then moved right or down when
+// it starts before the area and left or up when it ends beyond it.
+RECT FitIntoArea(const RECT& r, const RECT& area);
+
 }  // namespace atelier
