@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,6 +48,8 @@ struct Console {
   int input = -1;
   HANDLE process = nullptr;
   bool crlf = false;
+  bool ownThread = false;  // the window's thread is the console's own: it ends with the window
+  bool knownExit = false;  // the exit code is the program's (it has a process handle)
   std::string title;
   // Used on the window's thread only.
   std::vector<std::string> lines{std::string()};  // the last line is the one being written
@@ -186,8 +189,12 @@ LRESULT CALLBACK ConsoleProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
         c->exitCode = static_cast<DWORD>(wp);
         EndInput(*c);
         char text[120];
-        std::snprintf(text, sizeof text, "%s[The program ended with exit code %lu. Press a key to close this window.]\n",
-                      c->lines.back().empty() ? "" : "\n", static_cast<unsigned long>(c->exitCode));
+        if (c->knownExit)
+          std::snprintf(text, sizeof text, "%s[The program ended with exit code %lu. Press a key to close this window.]\n",
+                        c->lines.back().empty() ? "" : "\n", static_cast<unsigned long>(c->exitCode));
+        else
+          std::snprintf(text, sizeof text, "%s[The program ended. Press a key to close this window.]\n",
+                        c->lines.back().empty() ? "" : "\n");
         AddText(*c, text, std::strlen(text));
         std::string caption = "Finished - " + c->title;
         SetWindowTextA(window, caption.c_str());
@@ -211,6 +218,7 @@ LRESULT CALLBACK ConsoleProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
         std::lock_guard<std::mutex> g(g_lock);
         c->window = nullptr;
         g_open.erase(std::remove(g_open.begin(), g_open.end(), c), g_open.end());
+        if (c->ownThread) PostQuitMessage(0);
       }
       return 0;
     default:
@@ -238,7 +246,7 @@ void Reader(std::shared_ptr<Console> c, HWND window, int output) {
   PostMessageA(window, kEndedMessage, static_cast<WPARAM>(code), 0);
 }
 
-bool OpenConsole(const pf::ConsoleStart& start) {
+bool OpenConsoleHere(const pf::ConsoleStart& start) {
   static bool registered = [] {
     WNDCLASSA wc{};
     wc.lpfnWndProc = ConsoleProc;
@@ -252,6 +260,8 @@ bool OpenConsole(const pf::ConsoleStart& start) {
   if (!registered) return false;
   auto c = std::make_shared<Console>();
   c->crlf = start.crlfInput;
+  c->ownThread = start.ownThread;
+  c->knownExit = start.process != nullptr;
   c->title = start.title;
   // The cell of the console's font gives the window its 80 by 25 characters.
   if (HDC dc = GetDC(nullptr)) {
@@ -287,8 +297,31 @@ bool OpenConsole(const pf::ConsoleStart& start) {
   std::thread(Reader, c, window, start.output).detach();
   ShowWindow(window, start.show == SW_HIDE ? SW_SHOWNORMAL : start.show);
   UpdateWindow(window);
-  SetForegroundWindow(window);
+  if (start.show != SW_SHOWNOACTIVATE && start.show != SW_SHOWNA && start.show != SW_SHOWMINNOACTIVE)
+    SetForegroundWindow(window);
   return true;
+}
+
+// A caller that pumps no messages (a debugger's thread waits for debug events) has the window made
+// on a thread of the console's own, which runs its messages until the window is gone. The call
+// answers once the window is there, as it does on the caller's thread.
+bool OpenConsole(const pf::ConsoleStart& start) {
+  if (!start.ownThread) return OpenConsoleHere(start);
+  std::promise<bool> made;
+  std::future<bool> answer = made.get_future();
+  std::thread([start, &made] {
+    if (!OpenConsoleHere(start)) {
+      made.set_value(false);
+      return;
+    }
+    made.set_value(true);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }).detach();
+  return answer.get();
 }
 
 __attribute__((constructor)) void RegisterConsoleHost() { pf::SetConsoleHost(&OpenConsole); }
