@@ -48,7 +48,6 @@ struct Console {
   int input = -1;
   HANDLE process = nullptr;
   bool crlf = false;
-  bool ownThread = false;  // the window's thread is the console's own: it ends with the window
   bool knownExit = false;  // the exit code is the program's (it has a process handle)
   std::string title;
   // Used on the window's thread only.
@@ -218,7 +217,6 @@ LRESULT CALLBACK ConsoleProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
         std::lock_guard<std::mutex> g(g_lock);
         c->window = nullptr;
         g_open.erase(std::remove(g_open.begin(), g_open.end(), c), g_open.end());
-        if (c->ownThread) PostQuitMessage(0);
       }
       return 0;
     default:
@@ -260,7 +258,6 @@ bool OpenConsoleHere(const pf::ConsoleStart& start) {
   if (!registered) return false;
   auto c = std::make_shared<Console>();
   c->crlf = start.crlfInput;
-  c->ownThread = start.ownThread;
   c->knownExit = start.process != nullptr;
   c->title = start.title;
   // The cell of the console's font gives the window its 80 by 25 characters.
@@ -303,24 +300,44 @@ bool OpenConsoleHere(const pf::ConsoleStart& start) {
 }
 
 // A caller that pumps no messages (a debugger's thread waits for debug events) has the window made
-// on a thread of the console's own, which runs its messages until the window is gone. The call
-// answers once the window is there, as it does on the caller's thread.
+// on the consoles' own thread, one for all such windows, which runs their messages in turn (so that
+// they go in the order they come, as on one caller's thread). The call answers once the window is
+// there, as it does on the caller's thread.
+constexpr UINT kOpenMessage = WM_APP + 0x3C3;  // lParam: OpenRequest* (the caller waits on it)
+
+struct OpenRequest {
+  const pf::ConsoleStart* start;
+  std::promise<bool> made;
+};
+
+DWORD ConsoleThread() {
+  static DWORD id = [] {
+    std::promise<DWORD> ready;
+    std::future<DWORD> answer = ready.get_future();
+    std::thread([&ready] {
+      MSG msg;
+      PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue exists before it is named
+      ready.set_value(GetCurrentThreadId());
+      while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (!msg.hwnd && msg.message == kOpenMessage) {
+          auto* request = reinterpret_cast<OpenRequest*>(msg.lParam);
+          request->made.set_value(OpenConsoleHere(*request->start));
+          continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+    }).detach();
+    return answer.get();
+  }();
+  return id;
+}
+
 bool OpenConsole(const pf::ConsoleStart& start) {
   if (!start.ownThread) return OpenConsoleHere(start);
-  std::promise<bool> made;
-  std::future<bool> answer = made.get_future();
-  std::thread([start, &made] {
-    if (!OpenConsoleHere(start)) {
-      made.set_value(false);
-      return;
-    }
-    made.set_value(true);
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-  }).detach();
+  OpenRequest request{&start, {}};
+  std::future<bool> answer = request.made.get_future();
+  if (!PostThreadMessageA(ConsoleThread(), kOpenMessage, 0, reinterpret_cast<LPARAM>(&request))) return false;
   return answer.get();
 }
 
