@@ -261,8 +261,6 @@ BOOL CMultiDocument::OnOpenDocument(LPCTSTR path) {
     return LoadScript(folder.full.c_str());
   }
   if (m_nFileKind != kKindRes && m_nFileKind != kKindExe) return FALSE;
-  const DWORD attributes = GetFileAttributesA(path);
-  m_bReadOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   ReleaseScriptState();
   if (!CreateDictionary(FALSE)) {
     AfxMessageBox(IDS_LOAD_FAILED, MB_OK);
