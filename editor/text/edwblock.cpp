@@ -6,6 +6,7 @@
 
 #include "dbgutil.h"
 #include "edbuffer.h"
+#include "edfiledlg.h"
 #include "editprompt.h"
 #include "edpane.h"
 
@@ -150,18 +151,26 @@ bool WriteBlockToFile(cEditBuffer& buffer, const sStreamBlock& block, const std:
 
 void SetWriteBlockDialog(WriteBlockDialog dialog) { g_dialog = std::move(dialog); }
 
+bool RunWriteBlockDialog(HWND owner, sWriteBlockChoice* choice) {
+  cFileTypeDialog dialog(false, nullptr, 0, edfiledlg::DefaultFileFilter(), "Write Block", 20069);
+  dialog.SetParentWindow(owner);
+  dialog.SetFlags(OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST);
+  int32_t append = choice->append ? 1 : 0;
+  dialog.AddCheckBox(0, "&Append", &append);
+  std::string path;
+  if (!dialog.RunSave(&path, choice->path)) return false;
+  choice->path = path;
+  choice->append = append != 0;
+  return true;
+}
+
 bool WriteBlockCommand(cEditPane* pane, std::string* chosen) {
   if (!pane || !pane->Buffer() || !pane->BlockMarked()) return false;
   sWriteBlockChoice choice;
   if (chosen) choice.path = *chosen;
   HWND owner = pane->Window() ? GetAncestor(pane->Window(), GA_ROOT) : nullptr;
-  if (!g_dialog) {
-    // FIXME: the file dialog with file types (its "&Append" box and filters) is not built yet; the
-    // command needs a dialog put in place until then.
-    AssertionFailed("No Write Block dialog", "edwblock", __LINE__);
-    return false;
-  }
-  if (!g_dialog(owner, &choice) || choice.path.empty()) return false;
+  bool answered = g_dialog ? g_dialog(owner, &choice) : RunWriteBlockDialog(owner, &choice);
+  if (!answered || choice.path.empty()) return false;
   HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   char full[MAX_PATH] = {};
   DWORD n = GetFullPathNameA(choice.path.c_str(), sizeof full, full, nullptr);

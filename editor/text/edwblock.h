@@ -41,10 +41,13 @@ struct sWriteBlockChoice {
   bool append = false;
 };
 // The dialog (a save-style file dialog titled "Write Block" with help context 20069, the source
-// file filters and the extra "&Append" box); false when cancelled. The file dialog with file types
-// puts its own in place; a test answers from a script.
+// file filters and the extra "&Append" box); false when cancelled. The editor's file dialog
+// answers unless a test puts its own in place (an empty function puts it back).
 using WriteBlockDialog = std::function<bool(HWND owner, sWriteBlockChoice* choice)>;
 void SetWriteBlockDialog(WriteBlockDialog dialog);
+// The editor's own: the file dialog with file types in save mode, the name box preset from
+// `choice->path`, "&Append" set from and read back into `choice->append`.
+bool RunWriteBlockDialog(HWND owner, sWriteBlockChoice* choice);
 
 // The WriteBlock command on the current pane while a block is marked: runs the dialog, writes the
 // block and tells the outcome in the message field ("Write failed", or cleared). *chosen (when

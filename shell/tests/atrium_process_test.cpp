@@ -694,6 +694,7 @@ const Case kCases[] = {
     {"editing", "", 0, nullptr, 0},
     {"editor_menus", "", 0, nullptr, 0},
     {"editor_motions", "", 0, nullptr, 0},
+    {"write_block", "", 0, nullptr, 0},
     {"source_view", "", 0, nullptr, 0},
     {"debug_kit", "", 0, nullptr, 0, "debug_kit_restart", false, nullptr, nullptr, nullptr, true},
     {"debug_trace", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
