@@ -1,12 +1,12 @@
-// Headless message boxes: recorded, answered from the driver's queue or by the default button.
-// FIXME: the window system will give boxes a real dialog window with its buttons and keyboard
-// handling; until then nothing is drawn.
+// Message boxes: recorded, answered from the driver's queue, shown as a window on a display (the
+// dialog manager's presenter), else answered by the unanswered handler or the default button.
 #include <cstdio>
 #include <deque>
 #include <mutex>
 #include <string>
 
 #include "pfi/config.h"
+#include "pfi/display.h"
 #include "pfi/journal.h"
 #include "pfi/msgbox_driver.h"
 #include "pfi/scripthook.h"
@@ -25,6 +25,18 @@ std::deque<Answer>& Answers() {
   static auto* q = new std::deque<Answer>;
   return *q;
 }
+pf::user::MessageBoxPresenter& Presenter() {
+  static auto* p = new pf::user::MessageBoxPresenter;
+  return *p;
+}
+
+bool ShowsWindows() {
+  std::string want = pf::Setting("PF_MSGBOX");
+  if (want == "window") return true;
+  if (want == "headless") return false;
+  return pf::user::CurrentDisplay() != nullptr;
+}
+
 pf::user::MessageBoxWorker& Unanswered() {
   static auto* h = new pf::user::MessageBoxWorker;
   return *h;
@@ -80,11 +92,16 @@ void SetUnansweredMessageBoxHandler(MessageBoxWorker handler) {
   Unanswered() = std::move(handler);
 }
 
+void SetMessageBoxPresenter(MessageBoxPresenter presenter) {
+  std::lock_guard<std::mutex> g(g_boxLock);
+  Presenter() = std::move(presenter);
+}
+
 }  // namespace pf::user
 
 PF_BEGIN_C
 
-int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   pf::user::StartScript();  // a script answers boxes shown before the program first waits
   std::string t = text ? text : "";
   std::string c = caption ? caption : "Error";
@@ -102,6 +119,7 @@ int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
     }
   }
   pf::user::MessageBoxWorker worker;
+  pf::user::MessageBoxPresenter presenter;
   {
     std::lock_guard<std::mutex> g(g_boxLock);
     auto& q = Answers();
@@ -114,9 +132,13 @@ int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
       worker = a.worker;
       break;
     }
-    if (!worker) worker = Unanswered();
+    if (!worker) {
+      presenter = Presenter();
+      worker = Unanswered();
+    }
   }
-  // Workers run without the lock: they may show boxes of their own.
+  // Workers and the window run without the lock: they may show boxes of their own.
+  if (presenter && ShowsWindows()) return presenter(owner, c, t, type);
   if (worker) return worker(c, t, type);
   return DefaultAnswer(type);
 }

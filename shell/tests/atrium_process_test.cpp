@@ -151,6 +151,9 @@ struct Case {
   // A drive letter that names the run's folder (beside the test's own drives), so that the
   // session's paths there are the same on every machine ("D:\sub"), or null.
   const char* runDrive = nullptr;
+  // Message boxes are shown as windows the session works with its own steps (PF_MSGBOX=window),
+  // as on a display, instead of being answered by `answer box` steps.
+  bool boxWindows = false;
 };
 
 // The full name of a program found on PATH, or an empty text.
@@ -353,6 +356,7 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
                                                           {"ATRIUM_STANDIN", c.answers},
                                                           {"PF_DEBUG_OUTPUT", "stderr"}};
   if (c.runDrive) env.push_back({"PF_DRIVES", pftest::TestDrives() + ";" + c.runDrive + "=" + dir.host()});
+  if (c.boxWindows) env.push_back({"PF_MSGBOX", "window"});
   std::string started = ATRIUM_PATH;
   if (c.generator) {
     started = PrivateProgramFolder(dir.host("programs"), std::string(c.generator) == "stand-in");
@@ -695,6 +699,8 @@ const Case kCases[] = {
     {"editor_menus", "", 0, nullptr, 0},
     {"editor_motions", "", 0, nullptr, 0},
     {"write_block", "", 0, nullptr, 0},
+    // Message boxes as the user sees them on a display: windows worked by keys and clicks.
+    {.script = "message_box", .answers = "", .exitCode = 0, .peer = nullptr, .peerExit = 0, .boxWindows = true},
     {"source_view", "", 0, nullptr, 0},
     {"debug_kit", "", 0, nullptr, 0, "debug_kit_restart", false, nullptr, nullptr, nullptr, true},
     {"debug_trace", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},

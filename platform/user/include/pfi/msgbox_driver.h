@@ -27,4 +27,11 @@ PFAPI int PendingMessageBoxAnswers();
 // default), the box answers its default button.
 PFAPI void SetUnansweredMessageBoxHandler(MessageBoxWorker handler);
 
+// Shows a box as a window the user answers (the dialog manager puts one in place when it loads).
+// It is used for a box no queued answer matches when the program runs on a display, or always
+// with the setting PF_MSGBOX=window (PF_MSGBOX=headless: never); otherwise the unanswered
+// handler or the default button answers as above.
+using MessageBoxPresenter = std::function<int(HWND owner, const std::string& caption, const std::string& text, UINT type)>;
+PFAPI void SetMessageBoxPresenter(MessageBoxPresenter presenter);
+
 }  // namespace pf::user
