@@ -191,6 +191,7 @@ MenuState::Context DrContext() {
   c.javaEdition = Edition::IsJava();
   c.limitedEdition = Edition::IsLimited();
   c.projectOpen = g.projectOpen != 0;
+  c.javaProject = c.projectOpen && ISJAVAPROJECT() != FALSE;
   c.debugMode = g.debugMode != 0;
   c.debugSessionActive = g.debugActive != 0;
   return c;
@@ -1435,6 +1436,11 @@ void End() {
   if (g.debugMode) ViewWin::NotifyDebugEnd();
   DrApply(MenuState::EditCommands(DrContext()));
   DrRepaintMarkers();
+}
+
+void SetEditingMenus() {
+  DrApply(MenuState::EditCommands(DrContext()));
+  if (g.menu && g.windowTable[0]) DrawMenuBar(g.windowTable[0]);
 }
 
 bool OnIdle() {

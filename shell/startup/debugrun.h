@@ -72,6 +72,9 @@ void InstallBreakpointViewHost();
 
 // The module view's idle work: the project window's module list refilled when the debugger's
 // module list changed. True when something was done.
+// The debugger's commands for the editing mode (no program loaded): the run commands greyed, Start
+// Debugging enabled; set at the start of each editing turn and when a session ends.
+void SetEditingMenus();
 bool OnIdle();
 // The module view's status header ("Debugging Project:... File:... (Symbols available) "), shown
 // while the project window is the active view; empty when no program is loaded.

@@ -29,7 +29,7 @@ void EndEditingTurn() {}
 // takes commands.
 void DebuggingLoop() { MainLoop::RunMessageLoop(DebugRun::Loaded()); }
 void RedrawCurrentModeViews() {}
-void SetEditingMenus() {}
+void SetEditingMenus() { DebugRun::SetEditingMenus(); }
 }  // namespace
 }  // namespace Session
 

@@ -700,7 +700,7 @@ const Case kCases[] = {
     {"editor_motions", "", 0, nullptr, 0},
     {"write_block", "", 0, nullptr, 0},
     // Message boxes as the user sees them on a display: windows worked by keys and clicks.
-    {.script = "message_box", .answers = "", .exitCode = 0, .peer = nullptr, .peerExit = 0, .boxWindows = true},
+    {.script = "message_box", .answers = "", .exitCode = 0, .peer = nullptr, .peerExit = 0, .runDrive = "D", .boxWindows = true},
     {"source_view", "", 0, nullptr, 0},
     {"debug_kit", "", 0, nullptr, 0, "debug_kit_restart", false, nullptr, nullptr, nullptr, true},
     {"debug_trace", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
