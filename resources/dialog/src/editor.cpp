@@ -2267,13 +2267,12 @@ UINT CDialogPalette::GetButtonID(int index) const {
 void CDialogPalette::OnLButtonDown(UINT nFlags, CPoint point) {
   PaletteBusy busy(m_nBusy);
   RE_CPaletteBar::OnLButtonDown(nFlags, point);
-  const int pressed = m_bDragging ? -1 : m_nPressed;
-  if (pressed < 0 || m_ids[static_cast<size_t>(pressed)] == kToolSelect) return;
+  const UINT id = m_bDragging ? 0 : GetButtonID(m_nPressed);
+  if (id == 0 || id == kToolSelect) return;
   // The tool becomes the current one as a click makes it, then the button still held drags a
   // control of its kind; one dropped brings back the selection tool. Let go anywhere else, the
   // tool stays for a click in the dialog. A custom control's type is chosen first in its own
   // dialog, which takes the press: its control is placed by the next click in the dialog.
-  const UINT id = m_ids[static_cast<size_t>(pressed)];
   RE_CPaletteBar::OnLButtonUp(nFlags, point);
   if (id > kToolLast) return;
   if (m_pDoc->StartPaletteDrag() != DROPEFFECT_NONE && m_pOwnerWnd && m_pOwnerWnd->m_hWnd)
@@ -2283,8 +2282,8 @@ void CDialogPalette::OnLButtonDown(UINT nFlags, CPoint point) {
 void CDialogPalette::OnRButtonDown(UINT, CPoint point) {
   PaletteBusy busy(m_nBusy);
   // Only a custom control's button has a menu: its control types.
-  const int hit = point.y > kTopMargin ? HitTest(point.x, point.y) : -1;
-  const UINT id = hit >= 0 ? m_ids[static_cast<size_t>(hit)] : 0;
+  const int hit = HitTest(point.x, point.y);
+  const UINT id = GetButtonID(hit);
   pm::CControlTemplate* tmpl = id > kToolLast ? pm::CustomTemplateForTool(static_cast<int>(id)) : nullptr;
   if (!tmpl || !tmpl->customInfo()) return;
   // The button is pressed and its tool made current, then the menu shows where the press was.
