@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the dialog editor's two images in 4 bits per pixel with the standard 16 colours, one
+"""Writes the dialog editor's three images in 4 bits per pixel with the standard 16 colours, one
 16 x 15 cell a button: palette.bmp (the selection tool and the 20 control kinds, in the order of
 the palette commands 13001-13021) and toolbar.bmp (the 19 buttons of the in-place tool bar: undo,
 redo, cut, copy, paste, test, align left/right/top/bottom, centre vertically/horizontally, space
-down/across, same height/width/size, grid, tab order), and picture.ico, the 32 x 32 icon an icon
+down/across, same height/width/size, grid, tab order), custom.bmp (the one image of every
+installed custom control's palette button: a dial on a raised panel), and picture.ico, the 32 x 32 icon an icon
 picture shows in the editor until it is built with its own image. Run from this folder."""
 import os
 import struct
@@ -164,6 +165,17 @@ t.next()
 t.rect(1, 2, 14, 12, BLACK, WHITE); t.rect(2, 3, 6, 6, BLACK, YELLOW); t.at(4, 4, BLACK); t.at(4, 5, BLACK)  # tab order: "1"
 t.rect(8, 7, 12, 10, BLACK, YELLOW); t.hline(9, 11, 8, BLACK); t.hline(9, 11, 9, BLACK)
 t.save("toolbar.bmp")
+
+c = Strip(1)
+c.raised(1, 1, 14, 13)
+for y in range(2, 13):
+    for x in range(2, 14):
+        d = (x - 7.5) ** 2 + (y - 7.0) ** 2
+        if 12 <= d <= 22: c.at(x, y, BLACK)
+        elif d < 12: c.at(x, y, WHITE)
+for (x, y) in [(8, 6), (9, 5), (10, 4)]: c.at(x, y, RED)    # the dial's pointer
+c.at(7, 7, RED); c.at(8, 7, RED)
+c.save("custom.bmp")
 
 
 # The icon picture's stand-in image: a framed landscape (sky, sun, two hills) on grey.

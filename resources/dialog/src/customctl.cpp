@@ -26,6 +26,7 @@ typedef WORD(WINAPI* FlagsProc)(WORD, LPSTR, WORD);
 
 constexpr UINT kMsgInstallFailed = 757, kMsgInvalidLibrary = 763;
 constexpr int kTitleStatic = 12122, kTypeList = 12123;
+constexpr UINT kCustomPaletteImage = 330;
 
 // A loaded library, for as long as the process runs (its template is shared by every document).
 struct Library {
@@ -200,4 +201,23 @@ BOOL RunCustomStyleDialog(CDialogEditorDoc* doc, CWnd* page, pm::CDialogItem* it
   if (after.title != before.title) doc->SetItemText(item, after.title);
   doc->UpdateProperties();
   return TRUE;
+}
+
+BOOL LoadCustomPaletteImage(CBitmap& bitmap) { return bitmap.LoadBitmap(kCustomPaletteImage); }
+
+BOOL TrackCustomTypeMenu(CWnd* parent, const pm::CControlTemplate* t, int x, int y, UINT firstCommand) {
+  if (!parent || !parent->m_hWnd || !t || !t->customInfo()) return FALSE;
+  const pm::CustomControlInfo& info = *t->customInfo();
+  HMENU menu = ::CreatePopupMenu();
+  if (!menu) return FALSE;
+  // The title names the library; it is not a command.
+  ::AppendMenuA(menu, MF_STRING | MF_DISABLED, 0, info.title.c_str());
+  ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  for (size_t i = 0; i < info.types.size(); ++i) {
+    const UINT checked = static_cast<int>(i) == t->currentType() ? MF_CHECKED : MF_UNCHECKED;
+    ::AppendMenuA(menu, MF_STRING | checked, firstCommand + static_cast<UINT>(i), info.types[i].description.c_str());
+  }
+  const BOOL shown = ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, 0, parent->m_hWnd, nullptr);
+  ::DestroyMenu(menu);
+  return shown;
 }

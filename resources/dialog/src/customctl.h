@@ -23,3 +23,9 @@ BOOL RunCustomStyleDialog(CDialogEditorDoc* doc, CWnd* page, paneler::CDialogIte
 // "Custom control style": the library's control types by description; OK makes the chosen one the
 // template's current type. FALSE when cancelled.
 BOOL ChooseCustomType(CWnd* parent, paneler::CControlTemplate* t);
+// The image every custom control's palette button shows (bitmap 330 of the plug-in).
+BOOL LoadCustomPaletteImage(CBitmap& bitmap);
+// The template's control types as a pop-up menu at screen point (x, y): its title, a separator,
+// then each type's description with command `firstCommand` + the type's number, the current type
+// checked. The chosen command is posted to `parent`. FALSE when the menu could not be shown.
+BOOL TrackCustomTypeMenu(CWnd* parent, const paneler::CControlTemplate* t, int x, int y, UINT firstCommand);

@@ -1265,7 +1265,18 @@ DROPEFFECT CDialogEditorDoc::StartPaletteDrag() {
   return hr == DRAGDROP_S_DROP ? effect : DROPEFFECT_NONE;
 }
 
-RE_CPaletteBar* CDialogEditorDoc::CreatePaletteBar() { return new CDialogPalette(this); }
+RE_CPaletteBar* CDialogEditorDoc::CreatePaletteBar() { return new CDialogPalette(this, 21); }
+
+void CDialogEditorDoc::OfferTools() {
+  if (Is32Bit()) return;
+  // The custom-control libraries the settings list, for the Tool menu and the palette.
+  LoadCustomControls();
+  auto* palette = dynamic_cast<CDialogPalette*>(GetPaletteBar());
+  if (!palette || palette->IsBusy()) return;
+  palette->SetStandardButtons();
+  const std::vector<pm::CControlTemplate*> custom = pm::CustomTemplates();
+  palette->AddTemplateButtons(custom.data(), static_cast<int>(custom.size()), kToolLast + 1);
+}
 
 void CDialogEditorDoc::OnConnect() {
   if (m_model->SelectedControls().size() == 1) m_bConnectionMode = TRUE;
@@ -1522,12 +1533,8 @@ BOOL CDialogEditView::PreTranslateMessage(MSG* pMsg) {
 void CDialogEditView::OnInitialUpdate() {
   CView::OnInitialUpdate();
   // A 16-bit target has no common controls: its palette offers the first twelve tools, the
-  // selection and the standard kinds, in two columns.
-  if (CDialogEditorDoc* doc = Doc(); doc && !doc->Is32Bit()) {
-    if (RE_CPaletteBar* palette = doc->GetPaletteBar()) palette->SetButtons(paneler::kPaletteCommands, 12, 2);
-    // The custom-control libraries the settings list, for the Tool menu.
-    LoadCustomControls();
-  }
+  // selection and the standard kinds, in two columns, then the installed custom controls.
+  if (CDialogEditorDoc* doc = Doc()) doc->OfferTools();
   BuildLive();
 }
 
@@ -2196,20 +2203,115 @@ BOOL CDialogDropTarget::OnDrop(CWnd*, COleDataObject* data, DROPEFFECT effect, C
 // ---- The palette ----
 
 BEGIN_MESSAGE_MAP(CDialogPalette, RE_CPaletteBar)
+  ON_WM_CREATE()
   ON_WM_LBUTTONDOWN()
+  ON_WM_RBUTTONDOWN()
 END_MESSAGE_MAP()
 
-void CDialogPalette::OnLButtonDown(UINT nFlags, CPoint point) {
-  RE_CPaletteBar::OnLButtonDown(nFlags, point);
-  const int pressed = m_bDragging ? -1 : m_nPressed;
-  if (pressed >= 0 && m_ids[static_cast<size_t>(pressed)] != kToolSelect) {
-    // The tool becomes the current one as a click makes it, then the button still held drags a
-    // control of its kind; one dropped brings back the selection tool. Let go anywhere else, the
-    // tool stays for a click in the dialog.
-    RE_CPaletteBar::OnLButtonUp(nFlags, point);
-    if (m_pDoc->StartPaletteDrag() != DROPEFFECT_NONE && m_pOwnerWnd && m_pOwnerWnd->m_hWnd)
-      m_pOwnerWnd->PostMessage(WM_COMMAND, kToolSelect);
+namespace {
+
+// The palette's busy count for as long as one of its mouse handlers runs.
+struct PaletteBusy {
+  int& count;
+  explicit PaletteBusy(int& c) : count(c) { ++count; }
+  ~PaletteBusy() { --count; }
+  PaletteBusy(const PaletteBusy&) = delete;
+  PaletteBusy& operator=(const PaletteBusy&) = delete;
+};
+
+}  // namespace
+
+int CDialogPalette::OnCreate(LPCREATESTRUCT lpcs) {
+  if (RE_CPaletteBar::OnCreate(lpcs) == -1) return -1;
+  SetWindowText("CDialogPalette");
+  return 0;
+}
+
+void CDialogPalette::SetStandardButtons() { SetButtons(paneler::kPaletteCommands, 12, 2); }
+
+void CDialogPalette::AddTemplateButtons(pm::CControlTemplate* const* templates, int count, UINT firstCommandId) {
+  if (!templates || count <= 0 || !m_hWnd) return;
+  const int before = GetCount(), total = before + count;
+  // A strip of one 16 x 15 cell per button: the buttons' images so far, then the custom
+  // controls' image in each new cell.
+  CClientDC screen(nullptr);
+  CDC strip, image;
+  CBitmap cells, custom;
+  if (!strip.CreateCompatibleDC(&screen) || !image.CreateCompatibleDC(&screen) ||
+      !cells.CreateCompatibleBitmap(&screen, 16 * total, 15))
+    return;
+  CBitmap* oldStrip = strip.SelectObject(&cells);
+  strip.FillSolidRect(0, 0, 16 * total, 15, RGB(192, 192, 192));
+  if (m_hBitmap) {
+    HGDIOBJ old = ::SelectObject(image.GetSafeHdc(), m_hBitmap);
+    strip.BitBlt(0, 0, 16 * before, 15, &image, 0, 0, SRCCOPY);
+    ::SelectObject(image.GetSafeHdc(), old);
   }
+  const BOOL drawn = LoadCustomPaletteImage(custom);
+  CBitmap* oldImage = drawn ? image.SelectObject(&custom) : nullptr;
+  for (int i = 0; i < count; ++i) {
+    m_ids.push_back(firstCommandId + static_cast<UINT>(i));
+    if (drawn && templates[i]) strip.BitBlt(16 * (before + i), 0, 16, 15, &image, 0, 0, SRCCOPY);
+  }
+  if (oldImage) image.SelectObject(oldImage);
+  strip.SelectObject(oldStrip);
+  if (m_hBitmap) ::DeleteObject(m_hBitmap);
+  m_hBitmap = static_cast<HBITMAP>(cells.Detach());
+  Resize(GetCount());
+}
+
+UINT CDialogPalette::GetButtonID(int index) const {
+  return index >= 0 && index < GetCount() ? m_ids[static_cast<size_t>(index)] : 0;
+}
+
+void CDialogPalette::OnLButtonDown(UINT nFlags, CPoint point) {
+  PaletteBusy busy(m_nBusy);
+  RE_CPaletteBar::OnLButtonDown(nFlags, point);
+  const UINT id = m_bDragging ? 0 : GetButtonID(m_nPressed);
+  if (id == 0 || id == kToolSelect) return;
+  // The tool becomes the current one as a click makes it, then the button still held drags a
+  // control of its kind; one dropped brings back the selection tool. Let go anywhere else, the
+  // tool stays for a click in the dialog. A custom control's type is chosen first in its own
+  // dialog, which takes the press: its control is placed by the next click in the dialog.
+  RE_CPaletteBar::OnLButtonUp(nFlags, point);
+  if (id > kToolLast) return;
+  if (m_pDoc->StartPaletteDrag() != DROPEFFECT_NONE && m_pOwnerWnd && m_pOwnerWnd->m_hWnd)
+    m_pOwnerWnd->PostMessage(WM_COMMAND, kToolSelect);
+}
+
+void CDialogPalette::OnRButtonDown(UINT, CPoint point) {
+  PaletteBusy busy(m_nBusy);
+  // Only a custom control's button has a menu: its control types.
+  const int hit = HitTest(point.x, point.y);
+  const UINT id = GetButtonID(hit);
+  pm::CControlTemplate* tmpl = id > kToolLast ? pm::CustomTemplateForTool(static_cast<int>(id)) : nullptr;
+  if (!tmpl || !tmpl->customInfo()) return;
+  // The button is pressed and its tool made current, then the menu shows where the press was.
+  m_nPressed = hit;
+  Invalidate();
+  UpdateWindow();
+  m_pDoc->UseTool(id);
+  m_nPressed = -1;
+  Invalidate();
+  m_pTracked = tmpl;
+  CPoint screen = point;
+  ClientToScreen(&screen);
+  if (TrackCustomTypeMenu(this, tmpl, screen.x, screen.y, kFirstTypeCommand)) {
+    // The menu posts the chosen command: it is taken here, while the template is still the
+    // tracked one.
+    MSG msg;
+    if (::PeekMessageA(&msg, m_hWnd, WM_COMMAND, WM_COMMAND, PM_REMOVE)) ::DispatchMessageA(&msg);
+  }
+  m_pTracked = nullptr;
+}
+
+BOOL CDialogPalette::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam);
+  if (m_pTracked && id >= kFirstTypeCommand && id <= kLastTypeCommand) {
+    m_pTracked->SelectType(static_cast<int>(id - kFirstTypeCommand));
+    return TRUE;
+  }
+  return RE_CPaletteBar::OnCommand(wParam, lParam);
 }
 
 // A double click: the element pressed first is the selection; its properties are shown and

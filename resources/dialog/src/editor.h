@@ -59,6 +59,14 @@ class CDialogEditorDoc : public RE_CDocument {
   // a new control of the current tool. Answers the drop's effect (none when nothing was dropped).
   DROPEFFECT StartPaletteDrag();
   RE_CPaletteBar* CreatePaletteBar() override;
+  // The palette's tools for the target: a 16-bit target's twelve and the installed custom
+  // controls (loaded first), a 32-bit target's 21 as made. Not while a palette handler runs.
+  void OfferTools();
+  // A tool made current without choosing a custom control's type (the palette's type menu
+  // chooses it).
+  void UseTool(UINT id) {
+    if (ToolOffered(id)) m_nTool = id;
+  }
   // Connection mode (the Connect command, 32790): the next left click on an element (`clicked`,
   // null for the dialog) ends it; a click on the dialog or on the current control says that it
   // was cancelled, one on another control does nothing more. A click on no element leaves it on.
@@ -196,17 +204,37 @@ class CDialogDropTarget : public COleDropTarget {
 
 // The control palette: a press on a tool other than the selection tool makes it the current tool
 // and starts a drag of a new control of that kind; a drop that made one brings back the
-// selection tool.
+// selection tool. Installed custom controls have buttons of their own on 16-bit targets: a press
+// chooses the control's type first, a right-button press offers the types as a menu.
 class CDialogPalette : public RE_CPaletteBar {
  public:
-  explicit CDialogPalette(CDialogEditorDoc* doc) : m_pDoc(doc) {}
+  CDialogPalette(CDialogEditorDoc* doc, int standardToolCount) : m_pDoc(doc), m_nStandardTools(standardToolCount) {}
+  // A 16-bit target's tools: the selection tool and the eleven kinds it has (13001-13012), in two
+  // columns.
+  void SetStandardButtons();
+  // One button per template behind the buttons the palette holds, with commands from
+  // `firstCommandId` up; each shows the custom-control image.
+  void AddTemplateButtons(paneler::CControlTemplate* const* templates, int count, UINT firstCommandId);
+  UINT GetButtonID(int index) const;
+  // A mouse handler of the palette runs (it may be inside a drag or a menu): the tools must not
+  // be rebuilt meanwhile.
+  BOOL IsBusy() const { return m_nBusy > 0; }
+  // Commands of the type menu: 40000 + the type's number.
+  static constexpr UINT kFirstTypeCommand = 40000, kLastTypeCommand = 40019;
 
  protected:
+  afx_msg int OnCreate(LPCREATESTRUCT lpcs);
   afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   DECLARE_MESSAGE_MAP()
 
  private:
   CDialogEditorDoc* m_pDoc;
+  // The template whose type menu is open (and whose chosen command is being dispatched).
+  paneler::CControlTemplate* m_pTracked = nullptr;
+  int m_nStandardTools;
+  int m_nBusy = 0;
 };
 
 // The editing surface: the dialog as a child window with its controls as real windows of their

@@ -1195,6 +1195,35 @@ TEST_F(DialogEditorSession, TheBrowserPreviewsTheChosenDialog) {
   for (const char* png : {"preview_drawn.png", "preview_settings.png"}) KeepSnapshot(dir, png);
 }
 
+// The shell's list of custom-control libraries (the settings its Preferences write), for one
+// session: each name, DIAL.DLL's among them ("dial.dll" is the test library, copied into the
+// folder), taken back afterwards.
+struct CustomControlLibraries {
+  static constexpr char kSection[] = "Software\\Vantorixland\\Formwright\\Custom Controls";
+  bool set = false;
+  CustomControlLibraries(const pftest::TempDir& dir, std::initializer_list<std::string> names) {
+    HKEY key = nullptr;
+    if (RegCreateKeyA(HKEY_CURRENT_USER, kSection, &key) != ERROR_SUCCESS) return;
+    const DWORD count = static_cast<DWORD>(names.size());
+    set = RegSetValueExA(key, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count) == ERROR_SUCCESS;
+    int i = 0;
+    for (const std::string& name : names) {
+      std::string path = name;
+      if (name == "dial.dll") {
+        for (const char* file : {"dial.dll", "dial.so"}) std::filesystem::copy_file(DIALCTL_PATH, dir.host(file));
+        path = dir.win("dial.dll");
+      }
+      const std::string value = "Control " + std::to_string(++i);
+      set = set && RegSetValueExA(key, value.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                                  static_cast<DWORD>(path.size() + 1)) == ERROR_SUCCESS;
+    }
+    RegCloseKey(key);
+  }
+  ~CustomControlLibraries() { RegDeleteKeyA(HKEY_CURRENT_USER, kSection); }
+  CustomControlLibraries(const CustomControlLibraries&) = delete;
+  CustomControlLibraries& operator=(const CustomControlLibraries&) = delete;
+};
+
 // A custom control of an installed library on a 16-bit dialog: of the libraries the shell's
 // Preferences listed, one that is not there is reported (757) and DIAL.DLL is loaded when the
 // dialog opens; its title ends the Tool menu;
@@ -1205,26 +1234,10 @@ TEST_F(DialogEditorSession, TheBrowserPreviewsTheChosenDialog) {
 // the move back. The saved dialog holds the control with the library's class and the new style.
 TEST_F(DialogEditorSession, ACustomControlOfAnInstalledLibraryIsPlacedAndStyledByItsLibrary) {
   pftest::TempDir dir;
-  for (const char* name : {"dial.dll", "dial.so"}) std::filesystem::copy_file(DIALCTL_PATH, dir.host(name));
   ASSERT_NO_FATAL_FAILURE(CompileSixteenBit(dir));
-  const char kSection[] = "Software\\Vantorixland\\Formwright\\Custom Controls";
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, kSection, &key), ERROR_SUCCESS);
   // A library that is not there first: it is reported and the next one still loads.
-  const DWORD count = 2;
-  ASSERT_EQ(RegSetValueExA(key, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count), ERROR_SUCCESS);
-  const std::string missing = "missing.dll", library = dir.win("dial.dll");
-  ASSERT_EQ(RegSetValueExA(key, "Control 1", 0, REG_SZ, reinterpret_cast<const BYTE*>(missing.c_str()),
-                           static_cast<DWORD>(missing.size() + 1)),
-            ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExA(key, "Control 2", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()),
-                           static_cast<DWORD>(library.size() + 1)),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
-  struct Forget {
-    const char* section;
-    ~Forget() { RegDeleteKeyA(HKEY_CURRENT_USER, section); }
-  } forget{kSection};
+  CustomControlLibraries installed(dir, {"missing.dll", "dial.dll"});
+  ASSERT_TRUE(installed.set);
   const char* window = "\"old.res [ Binary resource for Windows 3.1 ]\"";
   Session s = RunShell(dir,
                        std::string("wait window ") + window + "\n"
@@ -1266,6 +1279,66 @@ TEST_F(DialogEditorSession, ACustomControlOfAnInstalledLibraryIsPlacedAndStyledB
       Tool(dir, {REHOST_PATH, PANELER_PATH, "--platform", "16", "load", dir.host("101.bin"), "script", "-"});
   ASSERT_TRUE(host.ok()) << host.out;
   EXPECT_NE(host.out.find("CONTROL         \"Ticked dial\", 1000, \"DialControl\", 0x00000003, \t88,44,60,20"), std::string::npos)
+      << host.out;
+}
+
+// The palette of a 16-bit dialog with DIAL.DLL installed: the library's button follows the twelve
+// standard tools (its own image, the thirteenth button). A click on it asks for the control type
+// in "Custom control style" as the Tool menu does ("Flat dial"), and the next click in the dialog
+// places that type. A right-button press on it shows its types as a menu (the title, then the
+// types, the current one checked); the type chosen there ("Round dial") is the one the next click
+// places. A right-button press on a standard tool shows no menu: the click after it selects the
+// dial it lands on. The saved dialog holds both dials with the library's class and their types'
+// sizes and styles.
+TEST_F(DialogEditorSession, ACustomControlsPaletteButtonChoosesItsTypeAndPlacesIt) {
+  pftest::TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(CompileSixteenBit(dir));
+  CustomControlLibraries installed(dir, {"dial.dll"});
+  ASSERT_TRUE(installed.set);
+  const std::string window = "\"old.res [ Binary resource for Windows 3.1 ]\"", frame = window + "/PanelerDialogFrame";
+  // Buttons of 23 x 22 pixels in two columns below the caption strip: the dial's is the first of
+  // the seventh row, the push button's the second of the third.
+  const std::string dialButton = "RE_PaletteBar at 14 148", pushButton = "RE_PaletteBar at 36 64";
+  Session s = RunShell(dir,
+                       "wait window " + window + "\n"
+                       "key Return\n"
+                       "wait window " + frame + "\n"
+                       "tree RE_PaletteBar\n"
+                       "snapshot window RE_PaletteBar palette_custom.png\n"
+                       "click " + dialButton + "\n"
+                       "wait window \"Custom control style\"\n"
+                       "click \"Custom control style\"/12123 at 20 22\n"
+                       "click \"Custom control style\"/1\n"
+                       "expect no window \"Custom control style\"\n"
+                       "click " + frame + " at 150 72\n"
+                       "tree " + frame + "\n"
+                       "rclick " + dialButton + "\n"
+                       "expect window #32768\n"
+                       "snapshot screen type_menu.png\n"
+                       "menu \"Round dial\"\n"
+                       "expect no window \"Custom control style\"\n"
+                       "click " + frame + " at 20 100\n"
+                       "tree " + frame + "\n"
+                       "rclick " + pushButton + "\n"
+                       "expect no window #32768\n"
+                       "click " + frame + " at 206 88\n"
+                       "expect text \"FM_PSheet\"/12020 \"1000\"\n"
+                       "tree " + frame + "\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "old.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_custom_palette.transcript");
+  for (const char* png : {"palette_custom.png", "type_menu.png"}) KeepSnapshot(dir, png);
+  Extract(dir, "old.res", "DIALOG", "101", "101.bin");
+  pftest::RunResult host =
+      Tool(dir, {REHOST_PATH, PANELER_PATH, "--platform", "16", "load", dir.host("101.bin"), "script", "-"});
+  ASSERT_TRUE(host.ok()) << host.out;
+  EXPECT_NE(host.out.find("CONTROL         \"Dial Control\", 1000, \"DialControl\", 0x00000001, \t88,44,60,20"),
+            std::string::npos)
+      << host.out;
+  EXPECT_NE(host.out.find("CONTROL         \"Dial Control\", 1002, \"DialControl\", 0, \t12,64,40,40"), std::string::npos)
       << host.out;
 }
 
