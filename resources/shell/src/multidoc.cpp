@@ -268,6 +268,8 @@ BOOL CMultiDocument::OnOpenDocument(LPCTSTR path) {
   }
   if (!(m_nFileKind == kKindExe ? LoadExecutable(path) : LoadResFile(path))) return FALSE;
   m_pIDDictionary->SetModified(FALSE);
+  // The load's progress text gives way to the idle prompt.
+  static_cast<CShellApp*>(AfxGetApp())->ShowStatusMessage(AFX_IDS_IDLEMESSAGE);
   // The platform is the load's: the one asked for at the file's bitness, or Windows 95 when an
   // editor met a resource of the extended form (the next save keeps that form).
   return TRUE;
