@@ -3,6 +3,7 @@
 
 #include "atelier/filekinds.h"
 #include "atelier/receiver.h"
+#include "docfiles.h"
 #include "newdlgs.h"
 #include "oleglue/oleglue.h"
 #include "resdb.h"
@@ -90,10 +91,8 @@ CShellTemplate* MdTemplateOf(CDocument* doc) { return dynamic_cast<CShellTemplat
 
 // The folder of a file is the current one while this lives; `full` is the file's absolute path.
 struct CurrentFolderOf {
-  explicit CurrentFolderOf(LPCTSTR path) : full(path) {
+  explicit CurrentFolderOf(LPCTSTR path) : full(AbsolutePath(path)) {
     GetCurrentDirectoryA(sizeof previous, previous);
-    char absolute[MAX_PATH * 4] = {};
-    if (DWORD n = GetFullPathNameA(path, sizeof absolute, absolute, nullptr); n && n < sizeof absolute) full = absolute;
     size_t slash = full.find_last_of("\\/");
     if (slash != std::string::npos) SetCurrentDirectoryA(full.substr(0, slash + 1).c_str());
   }
@@ -268,6 +267,8 @@ BOOL CMultiDocument::OnOpenDocument(LPCTSTR path) {
   }
   if (!(m_nFileKind == kKindExe ? LoadExecutable(path) : LoadResFile(path))) return FALSE;
   m_pIDDictionary->SetModified(FALSE);
+  // The load's progress text gives way to the idle prompt.
+  static_cast<CShellApp*>(AfxGetApp())->ShowStatusMessage(AFX_IDS_IDLEMESSAGE);
   // The platform is the load's: the one asked for at the file's bitness, or Windows 95 when an
   // editor met a resource of the extended form (the next save keeps that form).
   return TRUE;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "atelier/container.h"
+#include "docfiles.h"
 #include "shellapp.h"
 
 namespace atelier {
@@ -17,25 +18,6 @@ namespace {
 CShellApp* DbApp() { return static_cast<CShellApp*>(AfxGetApp()); }
 
 constexpr char kOtherSignature[] = "Brimlow: go hard or go home!";
-
-std::string DbFullPath(const std::string& path) {
-  char full[MAX_PATH * 4] = {};
-  DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-  return n && n < sizeof full ? std::string(full, n) : path;
-}
-
-// A fresh stream on global memory; released with this.
-struct DbStream {
-  IStream* stream = nullptr;
-  DbStream() {
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) stream = nullptr;
-  }
-  ~DbStream() {
-    if (stream) stream->Release();
-  }
-  DbStream(const DbStream&) = delete;
-  DbStream& operator=(const DbStream&) = delete;
-};
 
 // {u32 length, the full path, u32 modification time}.
 void DbWriteFileRef(pf::ByteWriter& w, const std::string& path) {
@@ -64,8 +46,8 @@ bool DbUnchanged(const std::string& path, uint32_t time) {
 // What an object wrote into a fresh stream, appended to `w`; false when it failed.
 template <typename Write>
 bool DbAppend(pf::ByteWriter& w, Write write) {
-  DbStream s;
-  if (!s.stream || !write(s.stream)) return false;
+  MemoryStream s;
+  if (!write(s.stream)) return false;
   const std::vector<uint8_t> bytes = StreamBytes(s.stream);
   w.Bytes(bytes.data(), bytes.size());
   return true;
@@ -107,7 +89,7 @@ BOOL CResourceDatabase::Save(const std::string& databasePath, const std::string&
   w.U32(static_cast<uint32_t>(d.m_nFileKind));
   w.U32(static_cast<uint32_t>(d.m_nPlatform));
   w.U32(d.m_bMfcSupport ? 1 : 0);
-  DbWriteFileRef(w, DbFullPath(sourcePath));
+  DbWriteFileRef(w, AbsolutePath(sourcePath));
 
   // The files the document depends on: its source files, then the resources' own files.
   std::vector<std::string> dependencies;
@@ -117,12 +99,12 @@ BOOL CResourceDatabase::Save(const std::string& databasePath, const std::string&
       RE_ISourceFile* file = d.m_pSourceFiles->GetNext(&pos);
       char* name = nullptr;
       if (file && SUCCEEDED(file->GetFileName(&name)))
-        if (std::string text = DbTaskText(name); !text.empty()) dependencies.push_back(DbFullPath(text));
+        if (std::string text = DbTaskText(name); !text.empty()) dependencies.push_back(AbsolutePath(text));
     }
   }
   const std::vector<CResourceItem*> items = d.ResourceItems();
   for (CResourceItem* item : items)
-    if (CString name; item->GetFileName(name) && !name.IsEmpty()) dependencies.push_back(DbFullPath(static_cast<LPCTSTR>(name)));
+    if (CString name; item->GetFileName(name) && !name.IsEmpty()) dependencies.push_back(AbsolutePath(static_cast<LPCTSTR>(name)));
   w.U32(static_cast<uint32_t>(dependencies.size()));
   for (const std::string& path : dependencies) DbWriteFileRef(w, path);
 
@@ -152,16 +134,16 @@ BOOL CResourceDatabase::Save(const std::string& databasePath, const std::string&
     }
     item->GetResourceType()->GetType().Write(w, true);
     ok = DbAppend(w, [id](IStream* s) { return SUCCEEDED(id->WriteIDInfo(s)); });
-    DbStream state;
-    if (!ok || !state.stream || !editor->SaveState(state.stream)) {
+    MemoryStream state;
+    if (!ok || !editor->SaveState(state.stream)) {
       ok = false;
       break;
     }
     const std::vector<uint8_t> bytes = StreamBytes(state.stream);
     if (bytes.empty()) {
       // An editor without a state form writes nothing: a resource that holds bytes cannot be kept.
-      DbStream data;
-      if (!data.stream || FAILED(item->SaveResData(data.stream)) || !StreamBytes(data.stream).empty()) {
+      MemoryStream data;
+      if (FAILED(item->SaveResData(data.stream)) || !StreamBytes(data.stream).empty()) {
         ok = false;
         break;
       }
@@ -220,7 +202,7 @@ CResourceDatabase::LoadResult CResourceDatabase::Load(const std::string& databas
   const uint32_t kind = in.U32(), platform = in.U32(), mfc = in.U32();
   std::string path;
   uint32_t time = 0;
-  if (!DbReadFileRef(in, path, time) || path != DbFullPath(sourcePath) || !DbUnchanged(path, time)) return kNotUsed;
+  if (!DbReadFileRef(in, path, time) || path != AbsolutePath(sourcePath) || !DbUnchanged(path, time)) return kNotUsed;
   // A database of another kind of file, or of a platform there is not, is not this file's.
   if (static_cast<int>(kind) != d.m_nFileKind || platform < 210 || platform > 212) return kNotUsed;
   const uint32_t dependencies = in.U32();
@@ -231,8 +213,8 @@ CResourceDatabase::LoadResult CResourceDatabase::Load(const std::string& databas
   // From here on the database is this file's: what cannot be read is a failure.
   d.m_nPlatform = static_cast<int>(platform);
   d.m_bMfcSupport = mfc != 0;
-  DbStream whole;
-  if (!whole.stream || !SetStreamBytes(whole.stream, bytes.data(), bytes.size())) return kFailed;
+  MemoryStream whole;
+  if (!SetStreamBytes(whole.stream, bytes.data(), bytes.size())) return kFailed;
   // Parts read by the objects themselves: from the reader's place in the stream, and back.
   auto byObject = [&](auto readPart) {
     LARGE_INTEGER at{};
@@ -282,8 +264,8 @@ CResourceDatabase::LoadResult CResourceDatabase::Load(const std::string& databas
     item->SetResourceID(id);
     // The editor reads its state from a stream of exactly its bytes; the next record follows them
     // whatever the editor took.
-    DbStream state;
-    if (!state.stream || !SetStreamBytes(state.stream, in.current(), length) ||
+    MemoryStream state;
+    if (!SetStreamBytes(state.stream, in.current(), length) ||
         !item->GetEditorDoc()->LoadState(state.stream, length))
       return kFailed;
     in.Skip(length);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "atelier/startup.h"
+#include "docfiles.h"
 #include "multidoc.h"
 #include "shell_res.h"
 #include "shellapp.h"
@@ -42,27 +43,6 @@ std::string DirectoryPart(const std::string& path) {
   size_t at = path.find_last_of("\\/:");
   return at == std::string::npos ? std::string() : path.substr(0, at + 1);
 }
-
-std::string AbsolutePath(const std::string& path) {
-  char full[MAX_PATH * 4] = {};
-  DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-  return n && n < sizeof full ? std::string(full, n) : path;
-}
-
-// A fresh stream on global memory, its bytes taken after a write.
-struct MemoryStream {
-  IStream* stream = nullptr;
-  MemoryStream() {
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) AfxThrowMemoryException();
-  }
-  ~MemoryStream() {
-    if (stream) stream->Release();
-  }
-  std::string Text() const {
-    std::vector<uint8_t> bytes = StreamBytes(stream);
-    return std::string(bytes.begin(), bytes.end());
-  }
-};
 
 // The dictionary's advise sink: symbols it lets go reach the document.
 class DocIDCallback final : public RE_IResourceIDNotify {

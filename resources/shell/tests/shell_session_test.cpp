@@ -1571,7 +1571,8 @@ TEST_F(ShellStartup, TheWindowMenuArrangesListsAndClosesTheDocumentWindows) {
 }
 
 // File > Open's dialog has the "Target platform" list: b.res opened for Windows NT is described so
-// in its window's title; the next Open dialog offers the platform for new files again.
+// in its window's title, and the status bar's loading text has given way to "Ready"; the next Open
+// dialog offers the platform for new files again.
 TEST_F(ShellStartup, TheOpenDialogOpensAFileForThePlatformChosenInIt) {
   if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
   ShRegisterFixture();
@@ -1595,6 +1596,7 @@ TEST_F(ShellStartup, TheOpenDialogOpensAFileForThePlatformChosenInIt) {
                       "snapshot window #32770 \"Open\" open.png\n"
                       "click #32770 \"Open\"/1\n"
                       "wait window \"b.res [ Binary resource for Windows NT ]\"\n"
+                      "expect text \"Formwright\"/59393 \"Ready\"\n"
                       "key Ctrl+O\n"
                       "wait window #32770 \"Open\"\n"
                       "expect text #32770 \"Open\"/10055 \"Windows 95\"\n"

@@ -1,6 +1,7 @@
 // The version information resource: name tables, version numbers, the node forms, the statement.
 #include <sundries/util.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -276,9 +277,11 @@ struct NodeReader {
     pos += 2;
     return true;
   }
+  // The padding after the resource's last value may be left out (the compilers end the data
+  // there); whatever follows is bounds-checked when it is read.
   bool Align() {
-    pos = Round4(pos);
-    return pos <= data.size();
+    pos = std::min(Round4(pos), data.size());
+    return true;
   }
   bool ReadHeader(size_t at, bool isStringTable) {
     start = pos = at;
@@ -359,15 +362,14 @@ bool CVersionDoc::ReadResource(const std::vector<uint8_t>& data, bool is32) {
     return false;
   pf::ByteReader fixedIn(value);
   for (uint32_t& f : fixed_) f = fixedIn.U32();
+  // The root holds a StringFileInfo and a VarFileInfo in either order, but a compiler writes
+  // either one only when it holds something, and may write one of them twice: every child the
+  // root holds is read, the tables of each StringFileInfo and the pairs of each Translation.
   std::vector<std::pair<uint16_t, uint16_t>> pairs;
-  bool sawStrings = false, sawVars = false;
-  for (int n = 0; n < 2; ++n) {
-    if (root.AtEnd()) return false;
+  while (!root.AtEnd()) {
     NodeReader child{data, is32};
     if (!child.ReadHeader(root.ChildStart(), false)) return false;
-    if (child.key == "StringFileInfo" && !sawStrings) {
-      sawStrings = true;
-      size_t blocks = 0;
+    if (child.key == "StringFileInfo") {
       while (!child.AtEnd()) {
         NodeReader table{data, is32};
         if (!table.ReadHeader(child.ChildStart(), true)) return false;
@@ -379,7 +381,6 @@ bool CVersionDoc::ReadResource(const std::vector<uint8_t>& data, bool is32) {
         block->codePage = static_cast<uint16_t>(id & 0xFFFF);
         CVarInfoBlock* b = block.get();
         blocks_.push_back(std::move(block));
-        ++blocks;
         while (!table.AtEnd()) {
           NodeReader text{data, is32};
           std::string value;
@@ -389,25 +390,39 @@ bool CVersionDoc::ReadResource(const std::vector<uint8_t>& data, bool is32) {
         }
         if (!child.AddChild(table)) return false;
       }
-      if (!blocks) return false;
-    } else if (child.key == "VarFileInfo" && !sawVars) {
-      sawVars = true;
-      NodeReader translation{data, is32};
-      if (child.valueLength != 0 || child.AtEnd() || !translation.ReadHeader(child.ChildStart(), false) ||
-          translation.key != "Translation" || translation.valueLength % 2 || !translation.ReadBinaryValue(value))
-        return false;
-      pf::ByteReader pin(value);
-      for (size_t i = 0; i < value.size() / 4; ++i) {
-        uint16_t a = pin.U16(), b = pin.U16();
-        pairs.push_back({a, b});
+    } else if (child.key == "VarFileInfo") {
+      if (child.valueLength != 0) return false;
+      while (!child.AtEnd()) {
+        NodeReader var{data, is32};
+        if (!var.ReadHeader(child.ChildStart(), false) || !var.ReadBinaryValue(value)) return false;
+        if (var.key == "Translation") {  // other pairs have no place in the editor and are dropped
+          if (var.valueLength % 2) return false;
+          pf::ByteReader pin(value);
+          for (size_t i = 0; i < value.size() / 4; ++i) {
+            uint16_t a = pin.U16(), b = pin.U16();
+            pairs.push_back({a, b});
+          }
+        }
+        if (!child.AddChild(var)) return false;
       }
-      // Further children of VarFileInfo are not read.
     } else {
       return false;
     }
     if (!root.AddChild(child)) return false;
   }
-  if (pairs.empty() || pairs.size() != blocks_.size()) return false;
+  // Without a Translation the blocks give it; without blocks each pair names an empty one.
+  if (pairs.empty()) return true;
+  if (blocks_.empty()) {
+    for (auto [language, codePage] : pairs) {
+      auto block = std::make_unique<CVarInfoBlock>();
+      block->language = language;
+      block->codePage = codePage;
+      blocks_.push_back(std::move(block));
+    }
+    return true;
+  }
+  // The editor writes the Translation from its blocks, so one it cannot give back is refused.
+  if (pairs.size() != blocks_.size()) return false;
   for (size_t i = 0; i < pairs.size(); ++i) {
     uint16_t l = blocks_[i]->language, c = blocks_[i]->codePage;
     if (!(pairs[i] == std::make_pair(l, c) || pairs[i] == std::make_pair(c, l))) return false;

@@ -579,3 +579,45 @@ TEST(TablesInTheShell, AnExtendedPopupsIdIsTakenAwayWithNoneInTheIdField) {
   const std::string popup = std::string(12, '\0') + std::string("\x81\x00&\0F\0i\0l\0e\0\0\0", 14);
   EXPECT_NE(bytes.find(header + popup), std::string::npos);
 }
+
+// The smallest version information a compiler writes: one StringFileInfo value and no
+// VarFileInfo. It opens in the version editor (no "The version information resource is
+// invalid."), its company name is typed over and saved; windres reads the block with the new
+// text and the Translation the block gives.
+TEST(TablesInTheShell, AMinimalVersionResourceOpensAndIsSaved) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  TsRegisterEditors();
+  pftest::TempDir dir;
+  auto version = [](const std::string& values) {
+    return "1 VERSIONINFO\nFILEVERSION 1,2,3,4\nBEGIN\n  BLOCK \"StringFileInfo\"\n  BEGIN\n    BLOCK \"040904B0\"\n"
+           "    BEGIN\n" + values + "    END\n  END\n" +
+           (values.find("Tools") != std::string::npos
+                ? "  BLOCK \"VarFileInfo\"\n  BEGIN\n    VALUE \"Translation\", 0x409, 1200\n  END\n"
+                : "") +
+           "END\n";
+  };
+  std::string saved;
+  for (const char* key : {"CompanyName", "FileDescription", "FileVersion", "InternalName", "OriginalFilename",
+                          "ProductName", "ProductVersion"})
+    saved += std::string("      VALUE \"") + key + "\", \"" + (key == std::string("CompanyName") ? "Acme Tools" : "") + "\"\n";
+  ASSERT_NO_FATAL_FAILURE(TsCompile(dir, version("      VALUE \"CompanyName\", \"Acme\"\n"), version(saved)));
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  const std::string browser = window + "/59648";
+  // Tab three times from the fixed information reaches the block's company name.
+  const std::string script = "wait window " + window + "\n"
+                             "dclick " + browser + " at 40 35\n"
+                             "key Tab\n"
+                             "key Tab\n"
+                             "key Tab\n"
+                             "type \"Acme Tools\"\n"
+                             "key Tab\n"
+                             "snapshot window " + window + " version_minimal.png\n"
+                             "key Ctrl+S\n"
+                             "quit\n";
+  const TsSession run = TsRunSession(dir, script, "app.res");
+  EXPECT_EQ(run.code, 0) << run.transcript << run.out;
+  pftest::ExpectGolden(run.transcript, std::string(TABLES_GOLDEN) + "/atelier_version_minimal.transcript");
+  TsKeepSnapshots(dir, {"version_minimal.png"});
+  EXPECT_EQ(TsScriptOf(dir, "app.res"), TsScriptOf(dir, "expected.res"));
+}

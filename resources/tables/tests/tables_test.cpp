@@ -1138,7 +1138,9 @@ struct VerNode {
   bool stringTable = false;
 };
 
-Bytes WriteVerNode(const VerNode& n) {
+// With `roundLast` false a node's last child goes in unrounded and no padding follows it, as
+// the compilers write the data.
+Bytes WriteVerNode(const VerNode& n, bool roundLast = true) {
   Bytes b(6, 0);
   pf::ByteWriter out(b);
   RU_WriteText16(out, n.key);
@@ -1156,11 +1158,13 @@ Bytes WriteVerNode(const VerNode& n) {
   size_t length = b.size();
   for (const VerNode& c : n.children) {
     while (b.size() % 4) b.push_back(0);
-    Bytes cb = WriteVerNode(c);
+    Bytes cb = WriteVerNode(c, roundLast);
     size_t cl = cb[0] | cb[1] << 8;
     b.insert(b.end(), cb.begin(), cb.end());
-    length = b.size() - cb.size() + (c.stringTable ? cl : (cl + 3) / 4 * 4);
+    bool last = &c == &n.children.back();
+    length = b.size() - cb.size() + (c.stringTable || (last && !roundLast) ? cl : (cl + 3) / 4 * 4);
   }
+  if (!roundLast) b.resize(length);
   b[0] = static_cast<uint8_t>(length);
   b[1] = static_cast<uint8_t>(length >> 8);
   b[2] = static_cast<uint8_t>(valueLength);
@@ -1188,8 +1192,8 @@ VerNode Translation(std::vector<std::pair<uint16_t, uint16_t>> pairs) {
   return VerNode{"VarFileInfo", 1, "", false, {VerNode{"Translation", 0, v, true}}};
 }
 
-Bytes VersionResource(std::vector<VerNode> children) {
-  return WriteVerNode(VerNode{"VS_VERSION_INFO", 0, FixedBytes(), true, std::move(children)});
+Bytes VersionResource(std::vector<VerNode> children, bool roundLast = true) {
+  return WriteVerNode(VerNode{"VS_VERSION_INFO", 0, FixedBytes(), true, std::move(children)}, roundLast);
 }
 
 // Every node's length rounded up to 4: the one way our writer and another compiler may differ.
@@ -1328,53 +1332,99 @@ TEST(Version, NodeLayoutsOfBothForms) {
   }
 }
 
+// The blocks read, each as its key and its company name: "040904E4:A 040704E4".
+std::string BlocksRead(CVersionDoc& doc) {
+  std::string out;
+  for (const auto& b : doc.blocks()) out += (out.empty() ? "" : " ") + b->Key() + (b->texts[0].empty() ? "" : ":" + b->texts[0]);
+  return out;
+}
+
+// Every form a compiler writes is read, whichever elements it holds, in whatever order and
+// number, with any padding; a Translation the blocks cannot give back is refused.
 TEST(Version, ReaderChecks) {
   auto texts = std::vector<std::pair<std::string, std::string>>{{"companyname", "A"}, {"BuildDate", "x"}};
+  auto strings = [&](std::vector<std::string> keys) {
+    VerNode sfi{"StringFileInfo"};
+    for (const std::string& k : keys) sfi.children.push_back(Table(k, k == "040904E4" ? texts : decltype(texts){}));
+    return sfi;
+  };
+  VerNode twoTranslations = Translation({{0x0409, 1252}});
+  twoTranslations.children.push_back(VerNode{"Other", 0, std::string("\x01\0", 2), true});
+  twoTranslations.children.push_back(Translation({{0x0407, 1252}}).children[0]);
+  VerNode valued = Translation({{0x0409, 1252}});
+  valued.value = "ab", valued.hasValue = true;
+  VerNode odd = Translation({});
+  odd.children[0].value = "abc";
+  const char* refused = nullptr;
   struct Case {
     const char* what;
-    Bytes data;
-    bool ok;
+    std::vector<VerNode> children;
+    const char* blocks;  // refused: nullptr
   } cases[] = {
-      {"in order", VersionResource({VerNode{"StringFileInfo", 1, "", false, {Table("040904E4", texts)}},
-                                    Translation({{0x0409, 1252}})}),
-       true},
-      {"the other order", VersionResource({Translation({{0x0409, 1252}}),
-                                           VerNode{"StringFileInfo", 1, "", false, {Table("040904E4", texts)}}}),
-       true},
-      {"a pair turned round", VersionResource({VerNode{"StringFileInfo", 1, "", false, {Table("040904E4", texts)}},
-                                               Translation({{1252, 0x0409}})}),
-       true},
-      {"one pair for two blocks",
-       VersionResource({VerNode{"StringFileInfo", 1, "", false, {Table("040904E4", texts), Table("040704E4", texts)}},
-                        Translation({{0x0409, 1252}})}),
-       false},
+      {"in order", {strings({"040904E4"}), Translation({{0x0409, 1252}})}, "040904E4:A"},
+      {"the other order", {Translation({{0x0409, 1252}}), strings({"040904E4"})}, "040904E4:A"},
+      {"a pair turned round", {strings({"040904E4"}), Translation({{1252, 0x0409}})}, "040904E4:A"},
+      {"one pair for two blocks", {strings({"040904E4", "040704E4"}), Translation({{0x0409, 1252}})}, refused},
       {"pairs in another order",
-       VersionResource({VerNode{"StringFileInfo", 1, "", false, {Table("040904E4", texts), Table("040704E4", texts)}},
-                        Translation({{0x0407, 1252}, {0x0409, 1252}})}),
-       false},
-      {"no blocks", VersionResource({VerNode{"StringFileInfo"}, Translation({{0x0409, 1252}})}), false},
-      {"a key that is no number", VersionResource({VerNode{"StringFileInfo", 1, "", false, {Table("0409XXXX", texts)}},
-                                                   Translation({{0x0409, 1252}})}),
-       false},
-      {"one child only", VersionResource({VerNode{"StringFileInfo", 1, "", false, {Table("040904E4", texts)}}}), false},
+       {strings({"040904E4", "040704E4"}), Translation({{0x0407, 1252}, {0x0409, 1252}})},
+       refused},
+      {"a key that is no number", {strings({"0409XXXX"}), Translation({{0x0409, 1252}})}, refused},
+      {"StringFileInfo alone", {strings({"040904E4"})}, "040904E4:A"},
+      {"several tables alone", {strings({"040904E4", "040704E4", "040C04B0"})}, "040904E4:A 040704E4 040C04B0"},
+      {"VarFileInfo alone: a block for each pair", {Translation({{0x0409, 1200}, {0x0407, 1252}})}, "040904B0 040704E4"},
+      {"an empty StringFileInfo", {strings({}), Translation({{0x0409, 1252}})}, "040904E4"},
+      {"neither", {}, ""},
+      {"an empty Translation", {strings({"040904E4"}), Translation({})}, "040904E4:A"},
+      {"two StringFileInfo elements", {strings({"040904E4"}), Translation({{0x0409, 1252}, {0x0407, 1252}}),
+                                       strings({"040704E4"})},
+       "040904E4:A 040704E4"},
+      {"a Translation for each pair, another value between",
+       {strings({"040904E4", "040704E4"}), twoTranslations},
+       "040904E4:A 040704E4"},
+      {"two VarFileInfo elements", {Translation({{0x0409, 1252}}), strings({"040904E4", "040704E4"}),
+                                    Translation({{0x0407, 1252}})},
+       "040904E4:A 040704E4"},
+      {"another element", {strings({"040904E4"}), VerNode{"Extra"}}, refused},
+      {"a VarFileInfo with a value", {strings({"040904E4"}), valued}, refused},
+      {"a Translation of odd length", {strings({"040904E4"}), odd}, refused},
   };
-  for (const Case& c : cases) {
-    RecordingSite site;
-    CVersionDoc doc(&site);
-    int rc = doc.LoadFromFile(c.data, {});
-    EXPECT_EQ(rc, c.ok ? 0 : kErrBadVersion) << c.what;
-    EXPECT_EQ(site.boxes.size(), c.ok ? 0u : 1u) << c.what;
-    if (!c.ok) {
-      EXPECT_EQ(site.boxes[0], "3536: The version information resource is invalid.") << c.what;
-    }
-    if (c.ok) {
-      ASSERT_EQ(doc.blocks().size(), 1u);
-      EXPECT_EQ(doc.blocks()[0]->texts[0], "A") << c.what;  // "companyname" is CompanyName
+  struct Form {
+    const char* what;
+    std::function<Bytes(const std::vector<VerNode>&)> make;
+  } forms[] = {
+      {"rounded lengths", [](const std::vector<VerNode>& c) { return VersionResource(c); }},
+      {"every length rounded",
+       [](const std::vector<VerNode>& c) {
+         Bytes b = VersionResource(c);
+         RoundLengths(b, 0, b.size());
+         return b;
+       }},
+      {"last children unrounded, no end padding", [](const std::vector<VerNode>& c) { return VersionResource(c, false); }},
+  };
+  for (const Form& form : forms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + form.what);
+      RecordingSite site;
+      CVersionDoc doc(&site);
+      int rc = doc.LoadFromFile(form.make(c.children), {});
+      EXPECT_EQ(rc, c.blocks ? 0 : kErrBadVersion);
+      ASSERT_EQ(site.boxes.size(), c.blocks ? 0u : 1u);
+      if (!c.blocks) {
+        EXPECT_EQ(site.boxes[0], "3536: The version information resource is invalid.");
+        continue;
+      }
+      EXPECT_EQ(BlocksRead(doc), c.blocks);
       EXPECT_EQ(doc.Dump().find("BuildDate"), std::string::npos);
+      // What was read is written with both elements and reads back the same.
+      Bytes saved;
+      ASSERT_EQ(doc.SaveToFile(saved), 0);
+      CVersionDoc back(&site);
+      ASSERT_EQ(back.LoadFromFile(saved, {}), 0);
+      EXPECT_EQ(BlocksRead(back), c.blocks);
     }
   }
   // Cut anywhere: refused, never read past the end.
-  Bytes good = cases[0].data;
+  Bytes good = VersionResource(cases[0].children);
   for (size_t cut = 0; cut < good.size(); ++cut) {
     RecordingSite site;
     CVersionDoc doc(&site);
@@ -1885,6 +1935,69 @@ TEST(Oracles, CompiledVersionInformationRoundTripsAndOurStatementCompilesToOurBy
   RoundLengths(compiledNew, 0, compiledNew.size());
   RoundLengths(ourNew, 0, ourNew.size());
   EXPECT_EQ(compiledNew, ourNew);
+}
+
+// The version resources the compilers write, each read and saved: one element or none, either
+// order, several tables in one or in two StringFileInfo elements, every padding they leave.
+TEST(Oracles, EveryCompilersVersionResourcesAreRead) {
+  const std::string fixture = std::string(TABLES_FIXTURES) + "/versions.rc";
+  // Several tables with one Translation of every pair (our compiler takes one pair a VALUE).
+  const std::string pairs =
+      "\n6 VERSIONINFO\nBEGIN\n  BLOCK \"StringFileInfo\"\n  BEGIN\n    BLOCK \"040904B0\"\n    BEGIN\n"
+      "      VALUE \"CompanyName\", \"Acme\"\n    END\n    BLOCK \"041104E4\"\n    BEGIN\n    END\n  END\n"
+      "  BLOCK \"VarFileInfo\"\n  BEGIN\n    VALUE \"Translation\", 0x409, 1200, 0x411, 1252\n  END\nEND\n";
+  const char* expected[] = {
+      "  1 block 040904B0 (U.S. English, Unicode)\n      CompanyName \"Acme\"\n",
+      "  1 block 040904B0 (U.S. English, Unicode)\n",
+      "",
+      "  1 block 040704E4 (German, Windows, Multilingual)\n      CompanyName \"Kit\"\n      ProductName \"Kit!\"\n",
+      "  1 block 040904B0 (U.S. English, Unicode)\n      CompanyName \"Acme\"\n"
+      "  2 block 040C04E4 (French, Windows, Multilingual)\n      FileVersion \"5\"\n",
+      "  1 block 040904B0 (U.S. English, Unicode)\n      CompanyName \"Acme\"\n"
+      "  2 block 041104E4 (Japanese, Windows, Multilingual)\n",
+  };
+  struct Compiler {
+    const char* tool;
+    std::vector<std::string> args;  // the output "v.res" and the input "v.rc" in the run's folder
+    bool sixteen, withPairs;
+  } compilers[] = {
+      {"llvm-rc-14", {"llvm-rc-14", "-no-preprocess", "-fo", "v.res", "v.rc"}, false, true},
+      {"i686-w64-mingw32-windres", {"i686-w64-mingw32-windres", "--preprocessor=cat", "-O", "res", "-o", "v.res", "v.rc"},
+       false, true},
+      {KILNC_PATH, {KILNC_PATH, "-32", "-ov.res", "v.rc"}, false, false},
+      {KILNC_PATH, {KILNC_PATH, "-ov.res", "v.rc"}, true, false},
+  };
+  size_t ran = 0;
+  for (const Compiler& compiler : compilers) {
+    if (!pftest::HaveTool(compiler.tool)) continue;
+    SCOPED_TRACE(compiler.args[0] + (compiler.sixteen ? " (16-bit)" : ""));
+    pftest::TempDir dir;
+    Bytes script = ReadHostFile(fixture);
+    dir.write("v.rc", std::string(script.begin(), script.end()) + (compiler.withPairs ? pairs : ""));
+    pftest::RunOptions o = WithErrors();
+    o.cwd = dir.host();
+    pftest::RunResult r = pftest::Run(compiler.args, o);
+    ASSERT_TRUE(r.ok()) << r.out;
+    ++ran;
+    for (size_t n = 1; n <= (compiler.withPairs ? 6u : 5u); ++n) {
+      SCOPED_TRACE("resource " + std::to_string(n));
+      std::string bin = dir.host("v" + std::to_string(n) + ".bin"), saved = dir.host("s" + std::to_string(n) + ".bin");
+      ASSERT_TRUE(pftest::Run({RESFILE_PATH, "extract", dir.host("v.res"), "16", std::to_string(n), bin}).ok());
+      std::vector<std::string> platform;
+      if (compiler.sixteen) platform = {"--platform", "16"};
+      auto run = [&](const std::string& file, const std::string& out) {
+        std::vector<std::string> args = platform;
+        for (const char* a : {"load", file.c_str(), "items", "save", out.c_str()}) args.push_back(a);
+        r = Host("stamper", args);
+        EXPECT_TRUE(r.ok()) << r.out;
+        return r.out.substr(std::min(r.out.size(), r.out.find('\n') + 1));
+      };
+      EXPECT_EQ(run(bin, saved), expected[n - 1]);
+      // Saved by the editor (both elements, our padding), it reads the same.
+      EXPECT_EQ(run(saved, dir.host("again.bin")), expected[n - 1]);
+    }
+  }
+  if (!ran) GTEST_SKIP() << "no resource compiler is installed";
 }
 
 TEST(Oracles, CompiledRawDataRoundTripsAndOurStatementCompilesToOurBytes) {
