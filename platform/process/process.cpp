@@ -716,20 +716,11 @@ BOOL CreateProcessImpl(LPCSTR app, LPSTR cmdline, BOOL inherit, DWORD flags, LPV
   for (int i = 0; i < 3; ++i) sp.std[i] = keep[i] ? keep[i]->fd() : devnull;
   // A console program without handles of its own gets a console window: its standard input and
   // output are pipes to the window.
-  ConsoleHostProc consoleHost = GetConsoleHost();
-  const bool hidden = (si->dwFlags & STARTF_USESHOWWINDOW) && si->wShowWindow == SW_HIDE;
-  const bool wantsConsole = kind == ImageKind::WindowsConsole || (flags & CREATE_NEW_CONSOLE);
-  int consoleIn[2] = {-1, -1}, consoleOut[2] = {-1, -1};
-  if (consoleHost && wantsConsole && !hidden && !(si->dwFlags & STARTF_USESTDHANDLES) &&
-      !(flags & (DETACHED_PROCESS | CREATE_NO_WINDOW))) {
-    if (pipe2(consoleIn, O_CLOEXEC) == 0 && pipe2(consoleOut, O_CLOEXEC) == 0) {
-      sp.std[0] = consoleIn[0];
-      sp.std[1] = sp.std[2] = consoleOut[1];
-    } else {
-      for (int* p : {consoleIn, consoleOut})
-        for (int i = 0; i < 2; ++i)
-          if (p[i] >= 0) close(p[i]), p[i] = -1;
-    }
+  ChildConsole console;
+  PrepareChildConsole(console, kind == ImageKind::WindowsConsole, flags, si);
+  if (console.made()) {
+    sp.std[0] = console.input[0];
+    sp.std[1] = sp.std[2] = console.output[1];
   }
   sp.suspended = (flags & CREATE_SUSPENDED) != 0;
   sp.newGroup = (flags & CREATE_NEW_PROCESS_GROUP) != 0;
@@ -742,12 +733,8 @@ BOOL CreateProcessImpl(LPCSTR app, LPSTR cmdline, BOOL inherit, DWORD flags, LPV
   int holdFd = -1;
   pid = SpawnChild(sp, holdFd, e);
   if (devnull >= 0) close(devnull);
-  // The child has its ends of the console's pipes now.
-  if (consoleIn[0] >= 0) close(consoleIn[0]);
-  if (consoleOut[1] >= 0) close(consoleOut[1]);
   if (pid < 0) {
-    if (consoleIn[1] >= 0) close(consoleIn[1]);
-    if (consoleOut[0] >= 0) close(consoleOut[0]);
+    OpenChildConsole(console, false, std::string(), si, nullptr, false, false);
     SetLastError(e);
     return FALSE;
   }
@@ -766,21 +753,9 @@ BOOL CreateProcessImpl(LPCSTR app, LPSTR cmdline, BOOL inherit, DWORD flags, LPV
   pi->hThread = AddHandle(std::make_shared<ThreadObject>(proc));
   pi->dwProcessId = static_cast<DWORD>(pid);
   pi->dwThreadId = static_cast<DWORD>(pid);  // the host's main thread id is the process id
-  if (consoleIn[1] >= 0) {
-    ConsoleStart start;
-    // The caption: the start-up data's title, else the program's file name.
+  if (console.made()) {
     std::string named = app && *app ? std::string(app) : ProgramName(line);
-    start.title = si->lpTitle && *si->lpTitle ? std::string(si->lpTitle) : named.substr(named.find_last_of("\\/:") + 1);
-    start.input = consoleIn[1];
-    start.output = consoleOut[0];
-    start.process = AddHandle(proc);
-    start.crlfInput = kind == ImageKind::WindowsConsole;
-    start.show = (si->dwFlags & STARTF_USESHOWWINDOW) ? si->wShowWindow : SW_SHOWNORMAL;
-    if (!consoleHost(start)) {
-      close(consoleIn[1]);
-      close(consoleOut[0]);
-      CloseHandle(start.process);
-    }
+    OpenChildConsole(console, true, named, si, AddHandle(proc), kind == ImageKind::WindowsConsole, false);
   }
   return TRUE;
 }
@@ -791,6 +766,59 @@ std::atomic<ConsoleHostProc> g_consoleHost{nullptr};
 
 void SetConsoleHost(ConsoleHostProc host) { g_consoleHost = host; }
 ConsoleHostProc GetConsoleHost() { return g_consoleHost; }
+
+bool IsConsoleImageFile(const std::string& host) {
+  ImageKind kind = ImageKind::Host;
+  return CheckRunnable(host, kind) == 0 && kind == ImageKind::WindowsConsole;
+}
+
+namespace {
+void CloseConsolePipes(ChildConsole& c) {
+  for (int* p : {c.input, c.output})
+    for (int i = 0; i < 2; ++i)
+      if (p[i] >= 0) close(p[i]), p[i] = -1;
+}
+}  // namespace
+
+ChildConsole::~ChildConsole() { CloseConsolePipes(*this); }
+
+void PrepareChildConsole(ChildConsole& console, bool consoleImage, DWORD flags, const STARTUPINFOA* si) {
+  const DWORD siFlags = si ? si->dwFlags : 0;
+  const bool hidden = (siFlags & STARTF_USESHOWWINDOW) && si->wShowWindow == SW_HIDE;
+  const bool wanted = consoleImage || (flags & CREATE_NEW_CONSOLE);
+  if (!GetConsoleHost() || !wanted || hidden || (siFlags & STARTF_USESTDHANDLES) ||
+      (flags & (DETACHED_PROCESS | CREATE_NO_WINDOW)))
+    return;
+  if (pipe2(console.input, O_CLOEXEC) != 0 || pipe2(console.output, O_CLOEXEC) != 0) {
+    CloseConsolePipes(console);
+  }
+}
+
+void OpenChildConsole(ChildConsole& console, bool started, const std::string& program, const STARTUPINFOA* si,
+                      HANDLE process, bool crlfInput, bool ownThread) {
+  // The program has its ends of the pipes now (or never will).
+  for (int* fd : {&console.input[0], &console.output[1]})
+    if (*fd >= 0) close(*fd), *fd = -1;
+  if (!started || !console.made()) {
+    if (started && process) CloseHandle(process);
+    return;
+  }
+  ConsoleStart start;
+  start.title = si && si->lpTitle && *si->lpTitle ? std::string(si->lpTitle)
+                                                  : program.substr(program.find_last_of("\\/:") + 1);
+  start.input = console.input[1];
+  start.output = console.output[0];
+  start.process = process;
+  start.crlfInput = crlfInput;
+  start.show = si && (si->dwFlags & STARTF_USESHOWWINDOW) ? si->wShowWindow : SW_SHOWNORMAL;
+  start.ownThread = ownThread;
+  ConsoleHostProc host = GetConsoleHost();
+  if (host && host(start)) {
+    console.input[1] = console.output[0] = -1;  // the console owns them
+  } else if (process) {
+    CloseHandle(process);
+  }
+}
 
 DWORD ExitCodeFromHost(int siCode, int status) {
   if (siCode == CLD_EXITED) return static_cast<DWORD>(status);

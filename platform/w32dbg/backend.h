@@ -4,6 +4,8 @@
 
 #include "pf/w32dbg.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -28,7 +30,14 @@ struct StartRequest {
   std::string commandLine;      // the whole command line, program name first
   std::string currentDirectory; // host folder, empty for the debugger's own
   std::vector<std::string> environment;  // "NAME=value" additions for the program
+  int std[3] = {-1, -1, -1};    // host descriptors of its standard input, output and error; -1: the debugger's
 };
+
+// In a started child: makes the request's descriptors its standard ones.
+inline void TakeStandardDescriptors(const StartRequest& req) {
+  for (int i = 0; i < 3; ++i)
+    if (req.std[i] >= 0 && req.std[i] != i) dup2(req.std[i], i);
+}
 
 class Backend {
  public:
