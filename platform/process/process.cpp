@@ -18,11 +18,12 @@
 //    command interpreter `pfcmd` (platform/cmd), which lies beside the layer's libraries.
 //  - A 32-bit Windows console image (PE32, i386) runs under the user-mode emulator through the
 //    layer's PE runner: `qemu-i386 pe-run IMAGE "COMMAND LINE"` (PF_QEMU_I386 and PF_PERUN name
-//    other files). Started without standard handles of its own, it gets a console window of the
-//    layer (pfi/consolehost.h) when the window half is loaded; so does any program started with
-//    CREATE_NEW_CONSOLE. A windowed image is refused with ERROR_NOT_SUPPORTED (the window system
-//    does not run inside the emulated process); any other file that is neither a host program nor
-//    such an image gets ERROR_BAD_EXE_FORMAT.
+//    other files). A windowed program (one without a console of its own) that starts it without
+//    standard handles gives it a console window of the layer (pfi/consolehost.h) when the window
+//    half is loaded; so does CREATE_NEW_CONSOLE, for any program. A console program's child shares
+//    its console (its standard handles). A windowed image is refused with ERROR_NOT_SUPPORTED (the
+//    window system does not run inside the emulated process); any other file that is neither a
+//    host program nor such an image gets ERROR_BAD_EXE_FORMAT.
 //  - Every start is written to the "process" journal (the command line as given).
 //  - CREATE_SUSPENDED: the child is forked and waits on a pipe before it execs the program; the
 //    thread handle's resume (ResumeChildThread) lets it go. The search and the file checks run
@@ -697,42 +698,25 @@ BOOL CreateProcessImpl(LPCSTR app, LPSTR cmdline, BOOL inherit, DWORD flags, LPV
   if (startFlags & STARTF_USESHOWWINDOW) env.push_back("PF_SHOWWINDOW=" + std::to_string(si->wShowWindow));
   sp.env = std::move(env);
 
-  // Standard handles: those of the start-up record, or this process's current ones. The record's
-  // handles are used whether or not bInheritHandles is set and whether or not they were made
-  // inheritable: the handle table keeps no inheritance flag per handle, and refusing a handle whose
-  // flag was changed by SetHandleInformation or DuplicateHandle would lose a child's output.
+  // Standard handles: those of the start-up record, this process's current ones (the console the
+  // child shares), or a console window's pipes (PrepareChildConsole). The record's handles are used
+  // whether or not bInheritHandles is set and whether or not they were made inheritable: the handle
+  // table keeps no inheritance flag per handle, and refusing a handle whose flag was changed by
+  // SetHandleInformation or DuplicateHandle would lose a child's output.
   // FIXME: honour per-handle inheritance once the handle table records it.
-  std::shared_ptr<FdObject> keep[3];
-  for (int i = 0; i < 3; ++i) {
-    if (si->dwFlags & STARTF_USESTDHANDLES) {
-      HANDLE h = i == 0 ? si->hStdInput : i == 1 ? si->hStdOutput : si->hStdError;
-      if (h && h != INVALID_HANDLE_VALUE) keep[i] = LookupAs<FdObject>(h, KType::File);
-    } else {
-      keep[i] = StdHandleObject(i);
-    }
-  }
   (void)inherit;
-  int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
-  for (int i = 0; i < 3; ++i) sp.std[i] = keep[i] ? keep[i]->fd() : devnull;
-  // A console program without handles of its own gets a console window: its standard input and
-  // output are pipes to the window.
   ChildConsole console;
   PrepareChildConsole(console, kind == ImageKind::WindowsConsole, flags, si);
-  if (console.made()) {
-    sp.std[0] = console.input[0];
-    sp.std[1] = sp.std[2] = console.output[1];
-  }
+  for (int i = 0; i < 3; ++i) sp.std[i] = console.std[i];
   sp.suspended = (flags & CREATE_SUSPENDED) != 0;
   sp.newGroup = (flags & CREATE_NEW_PROCESS_GROUP) != 0;
   sp.tied = (flags & PF_CREATE_TIED_TO_PARENT) != 0;
   sp.parent = getpid();
-  // CREATE_NEW_CONSOLE, DETACHED_PROCESS, CREATE_NO_WINDOW and the priority classes are accepted:
-  // there are no consoles to make and children run at the host's normal priority.
+  // The priority classes are accepted: children run at the host's normal priority.
 
   pid_t pid;
   int holdFd = -1;
   pid = SpawnChild(sp, holdFd, e);
-  if (devnull >= 0) close(devnull);
   if (pid < 0) {
     OpenChildConsole(console, false, std::string(), si, nullptr, false, false);
     SetLastError(e);
@@ -780,18 +764,42 @@ void CloseConsolePipes(ChildConsole& c) {
 }
 }  // namespace
 
-ChildConsole::~ChildConsole() { CloseConsolePipes(*this); }
+ChildConsole::~ChildConsole() {
+  CloseConsolePipes(*this);
+  if (nullDevice >= 0) close(nullDevice);
+}
 
 void PrepareChildConsole(ChildConsole& console, bool consoleImage, DWORD flags, const STARTUPINFOA* si) {
   const DWORD siFlags = si ? si->dwFlags : 0;
+  std::shared_ptr<FdObject> std[3];
+  for (int i = 0; i < 3; ++i) {
+    if (siFlags & STARTF_USESTDHANDLES) {
+      HANDLE h = i == 0 ? si->hStdInput : i == 1 ? si->hStdOutput : si->hStdError;
+      if (h && h != INVALID_HANDLE_VALUE) std[i] = LookupAs<FdObject>(h, KType::File);
+    } else {
+      std[i] = StdHandleObject(i);
+    }
+    if (std[i]) {
+      console.std[i] = std[i]->fd();
+      console.kept[i] = std[i];
+    } else {
+      if (console.nullDevice < 0) console.nullDevice = open("/dev/null", O_RDWR | O_CLOEXEC);
+      console.std[i] = console.nullDevice;
+    }
+  }
+  // A console program shares the console of a console program that starts it; one started by a
+  // windowed program, or with CREATE_NEW_CONSOLE, gets a console of its own: a window.
   const bool hidden = (siFlags & STARTF_USESHOWWINDOW) && si->wShowWindow == SW_HIDE;
-  const bool wanted = consoleImage || (flags & CREATE_NEW_CONSOLE);
+  const bool wanted = (flags & CREATE_NEW_CONSOLE) || (consoleImage && !HasOwnConsole());
   if (!GetConsoleHost() || !wanted || hidden || (siFlags & STARTF_USESTDHANDLES) ||
       (flags & (DETACHED_PROCESS | CREATE_NO_WINDOW)))
     return;
   if (pipe2(console.input, O_CLOEXEC) != 0 || pipe2(console.output, O_CLOEXEC) != 0) {
     CloseConsolePipes(console);
+    return;
   }
+  console.std[0] = console.input[0];
+  console.std[1] = console.std[2] = console.output[1];
 }
 
 void OpenChildConsole(ChildConsole& console, bool started, const std::string& program, const STARTUPINFOA* si,

@@ -187,10 +187,11 @@ BOOL CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_AT
     }
     req.currentDirectory = cd.host;
   }
-  // The console a program gets when a windowed program starts it, as without debugging; its window
-  // has a thread of its own, as this thread waits for debug events and handles no messages. Unless
-  // the start-up data says how to show it, it comes up without taking the keyboard from the
-  // debugger, which drives the program.
+  // The standard handles and the console the program gets as without debugging (the start-up
+  // data's handles, this program's console shared, or a console window). A window has a thread of
+  // its own, as this thread waits for debug events and handles no messages; unless the start-up
+  // data says how to show it, it comes up without taking the keyboard from the debugger, which
+  // drives the program.
   STARTUPINFOA si{};
   if (lpStartupInfo) si = *lpStartupInfo;
   si.cb = sizeof si;
@@ -200,10 +201,9 @@ BOOL CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_AT
   }
   pf::ChildConsole console;
   const bool consoleImage = !req.hostPath.empty() && pf::IsConsoleImageFile(req.hostPath);
-  if (!req.hostPath.empty()) pf::PrepareChildConsole(console, consoleImage, dwCreationFlags, &si);
-  if (console.made()) {
-    req.std[0] = console.input[0];
-    req.std[1] = req.std[2] = console.output[1];
+  if (!req.hostPath.empty()) {
+    pf::PrepareChildConsole(console, consoleImage, dwCreationFlags, &si);
+    for (int i = 0; i < 3; ++i) req.std[i] = console.std[i];
   }
   DWORD pid = 0, tid = 0, error = 0;
   const bool started = be->start(req, pid, tid, error);

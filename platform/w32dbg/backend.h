@@ -4,6 +4,7 @@
 
 #include "pf/w32dbg.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -33,10 +34,13 @@ struct StartRequest {
   int std[3] = {-1, -1, -1};    // host descriptors of its standard input, output and error; -1: the debugger's
 };
 
-// In a started child: makes the request's descriptors its standard ones.
+// In a started child: makes the request's descriptors its standard ones (copied above the three
+// first, so that one given as another's number is not overwritten on the way).
 inline void TakeStandardDescriptors(const StartRequest& req) {
+  int high[3];
+  for (int i = 0; i < 3; ++i) high[i] = req.std[i] >= 0 ? fcntl(req.std[i], F_DUPFD_CLOEXEC, 10) : -1;
   for (int i = 0; i < 3; ++i)
-    if (req.std[i] >= 0 && req.std[i] != i) dup2(req.std[i], i);
+    if (high[i] >= 0) dup2(high[i], i);
 }
 
 class Backend {

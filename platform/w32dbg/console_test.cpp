@@ -1,6 +1,8 @@
-// A debugged console program gets the console a windowed program's start gives it: its output
-// goes to the console window's pipe, not to the debugger's own output, while the debugging events
-// stay as they are.
+// The console a started console program gets, by one rule for the ordinary start and the debugger's:
+// a console parent's child shares the parent's standard handles; a windowed parent's child, or one
+// started with CREATE_NEW_CONSOLE, gets a console window; handles in the start-up data win; a
+// detached, windowless or hidden start gets no window. The kit's console program writes "hello" to
+// its standard output, says "hi" to the debugger and ends with 7.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,49 +26,7 @@ Seen g_seen;
 bool RecordingHost(const pf::ConsoleStart& start) {
   ++g_seen.calls;
   g_seen.start = start;
-  return true;  // the test owns the two ends now
-}
-
-// The kit's program debugged to its end; answers the exit code, or -1 when it could not start.
-struct DebugRun {
-  bool started = false;
-  DWORD exitCode = 0;
-  std::vector<std::string> debugStrings;
-};
-
-DebugRun DebugKitProgram(STARTUPINFOA* si, DWORD flags) {
-  DebugRun run;
-#ifdef PF_W32DBG_KIT_DIR
-  std::string exe = std::string(PF_W32DBG_KIT_DIR) + "/hello.exe";
-  std::string cmd = "hello.exe";
-  PROCESS_INFORMATION pi{};
-  if (!w32dbg::CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS | flags,
-                              nullptr, nullptr, si, &pi))
-    return run;
-  run.started = true;
-  for (;;) {
-    DEBUG_EVENT ev{};
-    if (!w32dbg::WaitForDebugEvent(&ev, INFINITE)) break;
-    if (ev.dwDebugEventCode == OUTPUT_DEBUG_STRING_EVENT) {
-      std::string text(ev.u.DebugString.nDebugStringLength, '\0');
-      SIZE_T got = 0;
-      w32dbg::ReadProcessMemory(pi.hProcess, ev.u.DebugString.lpDebugStringData, text.data(), text.size(), &got);
-      text.resize(got);
-      while (!text.empty() && text.back() == '\0') text.pop_back();
-      run.debugStrings.push_back(text);
-    }
-    const bool last = ev.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT;
-    if (last) run.exitCode = ev.u.ExitProcess.dwExitCode;
-    w32dbg::ContinueDebugEvent(ev.dwProcessId, ev.dwThreadId, DBG_CONTINUE);
-    if (last) break;
-  }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-#else
-  (void)si;
-  (void)flags;
-#endif
-  return run;
+  return true;  // the test owns the two ends and the handle now
 }
 
 std::string ReadToEnd(int fd) {
@@ -81,79 +41,165 @@ std::string ReadToEnd(int fd) {
   return all;
 }
 
-class DebuggedConsole : public ::testing::Test {
+struct KitRun {
+  bool started = false;
+  DWORD exitCode = 0;
+  std::vector<std::string> debugStrings;  // the debugger's start only
+};
+
+enum class Path { Ordinary, Debugger };
+
+std::string KitProgram() {
+#ifdef PF_W32DBG_KIT_DIR
+  return std::string(PF_W32DBG_KIT_DIR) + "/hello.exe";
+#else
+  return std::string();
+#endif
+}
+
+KitRun RunKitProgram(Path path, STARTUPINFOA* si, DWORD flags) {
+  KitRun run;
+  std::string exe = KitProgram();
+  std::string cmd = "hello.exe";
+  PROCESS_INFORMATION pi{};
+  if (path == Path::Ordinary) {
+    if (!::CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, si, &pi)) return run;
+    run.started = true;
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, INFINITE), WAIT_OBJECT_0);
+    GetExitCodeProcess(pi.hProcess, &run.exitCode);
+  } else {
+    if (!w32dbg::CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS | flags,
+                                nullptr, nullptr, si, &pi))
+      return run;
+    run.started = true;
+    for (;;) {
+      DEBUG_EVENT ev{};
+      if (!w32dbg::WaitForDebugEvent(&ev, INFINITE)) break;
+      if (ev.dwDebugEventCode == OUTPUT_DEBUG_STRING_EVENT) {
+        std::string text(ev.u.DebugString.nDebugStringLength, '\0');
+        SIZE_T got = 0;
+        w32dbg::ReadProcessMemory(pi.hProcess, ev.u.DebugString.lpDebugStringData, text.data(), text.size(), &got);
+        text.resize(got);
+        while (!text.empty() && text.back() == '\0') text.pop_back();
+        run.debugStrings.push_back(text);
+      }
+      const bool last = ev.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT;
+      if (last) run.exitCode = ev.u.ExitProcess.dwExitCode;
+      w32dbg::ContinueDebugEvent(ev.dwProcessId, ev.dwThreadId, DBG_CONTINUE);
+      if (last) break;
+    }
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return run;
+}
+
+// An anonymous pipe of the layer; the test reads the read end to its end.
+struct LayerPipe {
+  HANDLE read = nullptr, write = nullptr;
+  LayerPipe() { EXPECT_TRUE(CreatePipe(&read, &write, nullptr, 0)); }
+  ~LayerPipe() {
+    if (write) CloseHandle(write);
+    if (read) CloseHandle(read);
+  }
+  std::string Drain() {
+    CloseHandle(write);
+    write = nullptr;
+    std::string all;
+    char buf[512];
+    DWORD got = 0;
+    while (ReadFile(read, buf, sizeof buf, &got, nullptr) && got) all.append(buf, got);
+    return all;
+  }
+};
+
+class ChildConsoles : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifndef PF_W32DBG_KIT_DIR
-    GTEST_SKIP() << "the kit is not built (no clang and lld)";
-#endif
-    previous_ = pf::GetConsoleHost();
+    if (KitProgram().empty()) GTEST_SKIP() << "the kit is not built (no clang and lld)";
+    previousHost_ = pf::GetConsoleHost();
     pf::SetConsoleHost(&RecordingHost);
     g_seen = Seen();
   }
   void TearDown() override {
-    pf::SetConsoleHost(previous_);
-    if (g_seen.calls) {
-      close(g_seen.start.input);
-      close(g_seen.start.output);
-    }
+    pf::SetConsoleHost(previousHost_);
+    pf::SetOwnConsole(true);
+    CloseSeen();
   }
-  pf::ConsoleHostProc previous_ = nullptr;
+  static void CloseSeen() {
+    if (!g_seen.calls) return;
+    close(g_seen.start.input);
+    close(g_seen.start.output);
+    if (g_seen.start.process) CloseHandle(g_seen.start.process);
+    g_seen = Seen();
+  }
+  pf::ConsoleHostProc previousHost_ = nullptr;
 };
 
-TEST_F(DebuggedConsole, OutputGoesToItsConsoleWindowAndTheEventsStay) {
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  DebugRun run = DebugKitProgram(&si, 0);
-  if (!run.started) GTEST_SKIP() << "the emulator could not start the kit's program";
-  ASSERT_EQ(g_seen.calls, 1);
-  EXPECT_EQ(g_seen.start.title, "hello.exe");
-  // The debugger's thread waits for debug events: the window has a thread of its own, and it
-  // leaves the keyboard to the debugger.
-  EXPECT_TRUE(g_seen.start.ownThread);
-  EXPECT_EQ(g_seen.start.show, SW_SHOWNOACTIVATE);
-  EXPECT_EQ(g_seen.start.process, nullptr);
-  EXPECT_TRUE(g_seen.start.crlfInput);
-  EXPECT_EQ(ReadToEnd(g_seen.start.output), "hello\n");
-  EXPECT_EQ(run.exitCode, 7u);
-  EXPECT_EQ(run.debugStrings, std::vector<std::string>{"hi"});
-}
-
-TEST_F(DebuggedConsole, StartUpDataAndFlagsDecideAsWithoutDebugging) {
-  STARTUPINFOA titled{};
-  titled.cb = sizeof titled;
-  titled.lpTitle = const_cast<char*>("Kit");
-  titled.dwFlags = STARTF_USESHOWWINDOW;
-  titled.wShowWindow = SW_SHOWNORMAL;
-  DebugRun run = DebugKitProgram(&titled, 0);
-  if (!run.started) GTEST_SKIP() << "the emulator could not start the kit's program";
-  ASSERT_EQ(g_seen.calls, 1);
-  EXPECT_EQ(g_seen.start.title, "Kit");
-  EXPECT_EQ(g_seen.start.show, SW_SHOWNORMAL);
-  EXPECT_EQ(ReadToEnd(g_seen.start.output), "hello\n");
-  close(g_seen.start.input);
-  close(g_seen.start.output);
-  g_seen = Seen();
-
-  // No console window: the program's own standard handles, a hidden start, a detached one.
-  STARTUPINFOA handles{};
-  handles.cb = sizeof handles;
-  handles.dwFlags = STARTF_USESTDHANDLES;
-  STARTUPINFOA hidden{};
-  hidden.cb = sizeof hidden;
-  hidden.dwFlags = STARTF_USESHOWWINDOW;
-  hidden.wShowWindow = SW_HIDE;
-  STARTUPINFOA plain{};
-  plain.cb = sizeof plain;
+TEST_F(ChildConsoles, TheParentsKindTheFlagsAndTheStartUpDataDecideOnBothPaths) {
+  enum Where { Window, Parent, Given };
+  enum StartUp { Plain, Handles, Hidden, Titled };
   struct Case {
-    STARTUPINFOA* si;
+    const char* what;
+    bool windowedParent;
     DWORD flags;
-  } cases[] = {{&handles, 0}, {&hidden, 0}, {&plain, DETACHED_PROCESS}, {&plain, CREATE_NO_WINDOW}};
-  for (const Case& c : cases) {
-    DebugRun quiet = DebugKitProgram(c.si, c.flags);
-    EXPECT_TRUE(quiet.started);
-    EXPECT_EQ(quiet.exitCode, 7u);
-    EXPECT_EQ(g_seen.calls, 0) << "flags " << c.flags << ", start-up flags " << c.si->dwFlags;
+    StartUp startUp;
+    Where output;
+  } cases[] = {
+      {"a console parent's child shares its console", false, 0, Plain, Parent},
+      {"a windowed parent's child gets a console window", true, 0, Plain, Window},
+      {"the start-up data's title captions the window", true, 0, Titled, Window},
+      {"CREATE_NEW_CONSOLE gives a console parent's child a window", false, CREATE_NEW_CONSOLE, Plain, Window},
+      {"DETACHED_PROCESS gives a windowed parent's child none", true, DETACHED_PROCESS, Plain, Parent},
+      {"CREATE_NO_WINDOW gives a windowed parent's child none", true, CREATE_NO_WINDOW, Plain, Parent},
+      {"a hidden start gets no window", true, 0, Hidden, Parent},
+      {"handles in the start-up data win over a window", true, 0, Handles, Given},
+      {"handles in the start-up data win over CREATE_NEW_CONSOLE", false, CREATE_NEW_CONSOLE, Handles, Given},
+      {"handles in the start-up data win over a shared console", false, 0, Handles, Given},
+  };
+  const HANDLE ownOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  for (Path path : {Path::Ordinary, Path::Debugger}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(path == Path::Ordinary ? "ordinary start: " : "debugger's start: ") + c.what);
+      pf::SetOwnConsole(!c.windowedParent);
+      // The parent's own output, and the handles the start-up data may give, are pipes the test reads.
+      LayerPipe parent, given;
+      ASSERT_TRUE(SetStdHandle(STD_OUTPUT_HANDLE, parent.write));
+      STARTUPINFOA si{};
+      si.cb = sizeof si;
+      if (c.startUp == Handles) {
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        si.hStdOutput = si.hStdError = given.write;
+      } else if (c.startUp == Hidden) {
+        si.dwFlags = STARTF_USESHOWWINDOW;
+        si.wShowWindow = SW_HIDE;
+      } else if (c.startUp == Titled) {
+        si.lpTitle = const_cast<char*>("Kit");
+      }
+      KitRun run = RunKitProgram(path, &si, c.flags);
+      SetStdHandle(STD_OUTPUT_HANDLE, ownOutput);
+      if (!run.started) GTEST_SKIP() << "the emulator could not start the kit's program";
+      EXPECT_EQ(run.exitCode, 7u);
+      if (path == Path::Debugger) EXPECT_EQ(run.debugStrings, std::vector<std::string>{"hi"});
+      const std::string toParent = parent.Drain(), toGiven = given.Drain();
+      ASSERT_EQ(g_seen.calls, c.output == Window ? 1 : 0);
+      const std::string toWindow = c.output == Window ? ReadToEnd(g_seen.start.output) : std::string();
+      EXPECT_EQ(toWindow, c.output == Window ? "hello\n" : "");
+      EXPECT_EQ(toParent, c.output == Parent ? "hello\n" : "");
+      EXPECT_EQ(toGiven, c.output == Given ? "hello\n" : "");
+      if (c.output == Window) {
+        EXPECT_EQ(g_seen.start.title, c.startUp == Titled ? "Kit" : "hello.exe");
+        EXPECT_TRUE(g_seen.start.crlfInput);
+        // The debugger's thread waits for debug events and drives the program: its window has a
+        // thread of its own, leaves the keyboard to the debugger and takes no process handle (the
+        // exit comes as a debug event).
+        EXPECT_EQ(g_seen.start.ownThread, path == Path::Debugger);
+        EXPECT_EQ(g_seen.start.show, path == Path::Debugger ? SW_SHOWNOACTIVATE : SW_SHOWNORMAL);
+        EXPECT_EQ(g_seen.start.process != nullptr, path == Path::Ordinary);
+      }
+      CloseSeen();
+    }
   }
 }
 
