@@ -123,7 +123,7 @@ class ChildConsoles : public ::testing::Test {
   }
   void TearDown() override {
     pf::SetConsoleHost(previousHost_);
-    pf::SetOwnConsole(true);
+    AllocConsole();  // a console program again, as the test program started
     CloseSeen();
   }
   static void CloseSeen() {
@@ -161,7 +161,8 @@ TEST_F(ChildConsoles, TheParentsKindTheFlagsAndTheStartUpDataDecideOnBothPaths) 
   for (Path path : {Path::Ordinary, Path::Debugger}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(path == Path::Ordinary ? "ordinary start: " : "debugger's start: ") + c.what);
-      pf::SetOwnConsole(!c.windowedParent);
+      // A windowed program has no console of its own; a console program that frees its console is one.
+      ASSERT_TRUE(c.windowedParent ? FreeConsole() : AllocConsole());
       // The parent's own output, and the handles the start-up data may give, are pipes the test reads.
       LayerPipe parent, given;
       ASSERT_TRUE(SetStdHandle(STD_OUTPUT_HANDLE, parent.write));
