@@ -28,7 +28,7 @@ using ConsoleHostProc = bool (*)(const ConsoleStart& start);
 PFAPI void SetConsoleHost(ConsoleHostProc host);
 PFAPI ConsoleHostProc GetConsoleHost();
 
-// Whether this program has a console of its own. A console program has (its standard handles
+// Whether this program has a console of its own. A console program has one (its standard handles
 // are its console); a windowed program (linked with `pf_windowed`) has none; FreeConsole and
 // AllocConsole change it.
 PFAPI bool HasOwnConsole();
