@@ -94,6 +94,15 @@ function(pf_add_library name)
   target_compile_definitions(${name} PRIVATE PF_BUILDING_LAYER=1)
 endfunction()
 
+# pf_windowed_program(TARGET)
+# Makes the program TARGET a windowed one (the platform's windows subsystem): it has no console of
+# its own, so a console program it starts without standard handles gets a console window of the
+# layer. A program without it is a console program: what it starts shares its standard handles.
+function(pf_windowed_program target)
+  set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+  target_link_libraries(${target} PRIVATE pf_windowed)
+endfunction()
+
 # pf_add_test(NAME SOURCES... [DEPENDS libs...] [NO_PCH])
 # A GoogleTest program registered with ctest; tests run in their own temporary folder.
 # The launcher a test that ctest runs through a script or a tool (not a test program) starts under:

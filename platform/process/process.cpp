@@ -18,11 +18,12 @@
 //    command interpreter `pfcmd` (platform/cmd), which lies beside the layer's libraries.
 //  - A 32-bit Windows console image (PE32, i386) runs under the user-mode emulator through the
 //    layer's PE runner: `qemu-i386 pe-run IMAGE "COMMAND LINE"` (PF_QEMU_I386 and PF_PERUN name
-//    other files). Started without standard handles of its own, it gets a console window of the
-//    layer (pfi/consolehost.h) when the window half is loaded; so does any program started with
-//    CREATE_NEW_CONSOLE. A windowed image is refused with ERROR_NOT_SUPPORTED (the window system
-//    does not run inside the emulated process); any other file that is neither a host program nor
-//    such an image gets ERROR_BAD_EXE_FORMAT.
+//    other files). A windowed program (one without a console of its own) that starts it without
+//    standard handles gives it a console window of the layer (pfi/consolehost.h) when the window
+//    half is loaded; so does CREATE_NEW_CONSOLE, for any program. A console program's child shares
+//    its console (its standard handles). A windowed image is refused with ERROR_NOT_SUPPORTED (the
+//    window system does not run inside the emulated process); any other file that is neither a
+//    host program nor such an image gets ERROR_BAD_EXE_FORMAT.
 //  - Every start is written to the "process" journal (the command line as given).
 //  - CREATE_SUSPENDED: the child is forked and waits on a pipe before it execs the program; the
 //    thread handle's resume (ResumeChildThread) lets it go. The search and the file checks run
@@ -697,57 +698,27 @@ BOOL CreateProcessImpl(LPCSTR app, LPSTR cmdline, BOOL inherit, DWORD flags, LPV
   if (startFlags & STARTF_USESHOWWINDOW) env.push_back("PF_SHOWWINDOW=" + std::to_string(si->wShowWindow));
   sp.env = std::move(env);
 
-  // Standard handles: those of the start-up record, or this process's current ones. The record's
-  // handles are used whether or not bInheritHandles is set and whether or not they were made
-  // inheritable: the handle table keeps no inheritance flag per handle, and refusing a handle whose
-  // flag was changed by SetHandleInformation or DuplicateHandle would lose a child's output.
+  // Standard handles: those of the start-up record, this process's current ones (the console the
+  // child shares), or a console window's pipes (PrepareChildConsole). The record's handles are used
+  // whether or not bInheritHandles is set and whether or not they were made inheritable: the handle
+  // table keeps no inheritance flag per handle, and refusing a handle whose flag was changed by
+  // SetHandleInformation or DuplicateHandle would lose a child's output.
   // FIXME: honour per-handle inheritance once the handle table records it.
-  std::shared_ptr<FdObject> keep[3];
-  for (int i = 0; i < 3; ++i) {
-    if (si->dwFlags & STARTF_USESTDHANDLES) {
-      HANDLE h = i == 0 ? si->hStdInput : i == 1 ? si->hStdOutput : si->hStdError;
-      if (h && h != INVALID_HANDLE_VALUE) keep[i] = LookupAs<FdObject>(h, KType::File);
-    } else {
-      keep[i] = StdHandleObject(i);
-    }
-  }
   (void)inherit;
-  int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
-  for (int i = 0; i < 3; ++i) sp.std[i] = keep[i] ? keep[i]->fd() : devnull;
-  // A console program without handles of its own gets a console window: its standard input and
-  // output are pipes to the window.
-  ConsoleHostProc consoleHost = GetConsoleHost();
-  const bool hidden = (si->dwFlags & STARTF_USESHOWWINDOW) && si->wShowWindow == SW_HIDE;
-  const bool wantsConsole = kind == ImageKind::WindowsConsole || (flags & CREATE_NEW_CONSOLE);
-  int consoleIn[2] = {-1, -1}, consoleOut[2] = {-1, -1};
-  if (consoleHost && wantsConsole && !hidden && !(si->dwFlags & STARTF_USESTDHANDLES) &&
-      !(flags & (DETACHED_PROCESS | CREATE_NO_WINDOW))) {
-    if (pipe2(consoleIn, O_CLOEXEC) == 0 && pipe2(consoleOut, O_CLOEXEC) == 0) {
-      sp.std[0] = consoleIn[0];
-      sp.std[1] = sp.std[2] = consoleOut[1];
-    } else {
-      for (int* p : {consoleIn, consoleOut})
-        for (int i = 0; i < 2; ++i)
-          if (p[i] >= 0) close(p[i]), p[i] = -1;
-    }
-  }
+  ChildConsole console;
+  PrepareChildConsole(console, kind == ImageKind::WindowsConsole, flags, si);
+  for (int i = 0; i < 3; ++i) sp.std[i] = console.std[i];
   sp.suspended = (flags & CREATE_SUSPENDED) != 0;
   sp.newGroup = (flags & CREATE_NEW_PROCESS_GROUP) != 0;
   sp.tied = (flags & PF_CREATE_TIED_TO_PARENT) != 0;
   sp.parent = getpid();
-  // CREATE_NEW_CONSOLE, DETACHED_PROCESS, CREATE_NO_WINDOW and the priority classes are accepted:
-  // there are no consoles to make and children run at the host's normal priority.
+  // The priority classes are accepted: children run at the host's normal priority.
 
   pid_t pid;
   int holdFd = -1;
   pid = SpawnChild(sp, holdFd, e);
-  if (devnull >= 0) close(devnull);
-  // The child has its ends of the console's pipes now.
-  if (consoleIn[0] >= 0) close(consoleIn[0]);
-  if (consoleOut[1] >= 0) close(consoleOut[1]);
   if (pid < 0) {
-    if (consoleIn[1] >= 0) close(consoleIn[1]);
-    if (consoleOut[0] >= 0) close(consoleOut[0]);
+    OpenChildConsole(console, false, std::string(), si, nullptr, false, false);
     SetLastError(e);
     return FALSE;
   }
@@ -766,21 +737,9 @@ BOOL CreateProcessImpl(LPCSTR app, LPSTR cmdline, BOOL inherit, DWORD flags, LPV
   pi->hThread = AddHandle(std::make_shared<ThreadObject>(proc));
   pi->dwProcessId = static_cast<DWORD>(pid);
   pi->dwThreadId = static_cast<DWORD>(pid);  // the host's main thread id is the process id
-  if (consoleIn[1] >= 0) {
-    ConsoleStart start;
-    // The caption: the start-up data's title, else the program's file name.
+  if (console.made()) {
     std::string named = app && *app ? std::string(app) : ProgramName(line);
-    start.title = si->lpTitle && *si->lpTitle ? std::string(si->lpTitle) : named.substr(named.find_last_of("\\/:") + 1);
-    start.input = consoleIn[1];
-    start.output = consoleOut[0];
-    start.process = AddHandle(proc);
-    start.crlfInput = kind == ImageKind::WindowsConsole;
-    start.show = (si->dwFlags & STARTF_USESHOWWINDOW) ? si->wShowWindow : SW_SHOWNORMAL;
-    if (!consoleHost(start)) {
-      close(consoleIn[1]);
-      close(consoleOut[0]);
-      CloseHandle(start.process);
-    }
+    OpenChildConsole(console, true, named, si, AddHandle(proc), kind == ImageKind::WindowsConsole, false);
   }
   return TRUE;
 }
@@ -791,6 +750,83 @@ std::atomic<ConsoleHostProc> g_consoleHost{nullptr};
 
 void SetConsoleHost(ConsoleHostProc host) { g_consoleHost = host; }
 ConsoleHostProc GetConsoleHost() { return g_consoleHost; }
+
+bool IsConsoleImageFile(const std::string& host) {
+  ImageKind kind = ImageKind::Host;
+  return CheckRunnable(host, kind) == 0 && kind == ImageKind::WindowsConsole;
+}
+
+namespace {
+void CloseConsolePipes(ChildConsole& c) {
+  for (int* p : {c.input, c.output})
+    for (int i = 0; i < 2; ++i)
+      if (p[i] >= 0) close(p[i]), p[i] = -1;
+}
+}  // namespace
+
+ChildConsole::~ChildConsole() {
+  CloseConsolePipes(*this);
+  if (nullDevice >= 0) close(nullDevice);
+}
+
+void PrepareChildConsole(ChildConsole& console, bool consoleImage, DWORD flags, const STARTUPINFOA* si) {
+  const DWORD siFlags = si ? si->dwFlags : 0;
+  std::shared_ptr<FdObject> std[3];
+  for (int i = 0; i < 3; ++i) {
+    if (siFlags & STARTF_USESTDHANDLES) {
+      HANDLE h = i == 0 ? si->hStdInput : i == 1 ? si->hStdOutput : si->hStdError;
+      if (h && h != INVALID_HANDLE_VALUE) std[i] = LookupAs<FdObject>(h, KType::File);
+    } else {
+      std[i] = StdHandleObject(i);
+    }
+    if (std[i]) {
+      console.std[i] = std[i]->fd();
+      console.kept[i] = std[i];
+    } else {
+      if (console.nullDevice < 0) console.nullDevice = open("/dev/null", O_RDWR | O_CLOEXEC);
+      console.std[i] = console.nullDevice;
+    }
+  }
+  // A console program shares the console of a console program that starts it; one started by a
+  // windowed program, or with CREATE_NEW_CONSOLE, gets a console of its own: a window.
+  const bool hidden = (siFlags & STARTF_USESHOWWINDOW) && si->wShowWindow == SW_HIDE;
+  const bool wanted = (flags & CREATE_NEW_CONSOLE) || (consoleImage && !HasOwnConsole());
+  if (!GetConsoleHost() || !wanted || hidden || (siFlags & STARTF_USESTDHANDLES) ||
+      (flags & (DETACHED_PROCESS | CREATE_NO_WINDOW)))
+    return;
+  if (pipe2(console.input, O_CLOEXEC) != 0 || pipe2(console.output, O_CLOEXEC) != 0) {
+    CloseConsolePipes(console);
+    return;
+  }
+  console.std[0] = console.input[0];
+  console.std[1] = console.std[2] = console.output[1];
+}
+
+void OpenChildConsole(ChildConsole& console, bool started, const std::string& program, const STARTUPINFOA* si,
+                      HANDLE process, bool crlfInput, bool ownThread) {
+  // The program has its ends of the pipes now (or never will).
+  for (int* fd : {&console.input[0], &console.output[1]})
+    if (*fd >= 0) close(*fd), *fd = -1;
+  if (!started || !console.made()) {
+    if (started && process) CloseHandle(process);
+    return;
+  }
+  ConsoleStart start;
+  start.title = si && si->lpTitle && *si->lpTitle ? std::string(si->lpTitle)
+                                                  : program.substr(program.find_last_of("\\/:") + 1);
+  start.input = console.input[1];
+  start.output = console.output[0];
+  start.process = process;
+  start.crlfInput = crlfInput;
+  start.show = si && (si->dwFlags & STARTF_USESHOWWINDOW) ? si->wShowWindow : SW_SHOWNORMAL;
+  start.ownThread = ownThread;
+  ConsoleHostProc host = GetConsoleHost();
+  if (host && host(start)) {
+    console.input[1] = console.output[0] = -1;  // the console owns them
+  } else if (process) {
+    CloseHandle(process);
+  }
+}
 
 DWORD ExitCodeFromHost(int siCode, int status) {
   if (siCode == CLD_EXITED) return static_cast<DWORD>(status);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "pfi/codepage.h"
+#include "pfi/consolehost.h"
 #include "pfi/fdobject.h"
 
 namespace {
@@ -238,8 +239,16 @@ DWORD WINAPI GetConsoleTitleA(LPSTR buffer, DWORD size) {
   return static_cast<DWORD>(n);
 }
 
-BOOL WINAPI AllocConsole(void) { return TRUE; }
-BOOL WINAPI FreeConsole(void) { return TRUE; }
+// The program's standard handles stay as they are; what changes is whether the console programs it
+// starts share them (it has a console) or get a console window (it has none).
+BOOL WINAPI AllocConsole(void) {
+  pf::SetOwnConsole(true);
+  return TRUE;
+}
+BOOL WINAPI FreeConsole(void) {
+  pf::SetOwnConsole(false);
+  return TRUE;
+}
 
 BOOL WINAPI GetConsoleMode(HANDLE h, LPDWORD mode) {
   auto obj = LookupConsole(h);

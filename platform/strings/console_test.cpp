@@ -143,6 +143,7 @@ TEST(ConsoleTitle, KeptInMemory) {
   EXPECT_FALSE(SetConsoleTitleA(nullptr));
   EXPECT_TRUE(AllocConsole());
   EXPECT_TRUE(FreeConsole());
+  EXPECT_TRUE(AllocConsole());  // a console program again, as the test program started
 }
 
 struct Pipe {

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,6 +48,7 @@ struct Console {
   int input = -1;
   HANDLE process = nullptr;
   bool crlf = false;
+  bool knownExit = false;  // the exit code is the program's (it has a process handle)
   std::string title;
   // Used on the window's thread only.
   std::vector<std::string> lines{std::string()};  // the last line is the one being written
@@ -186,8 +188,12 @@ LRESULT CALLBACK ConsoleProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
         c->exitCode = static_cast<DWORD>(wp);
         EndInput(*c);
         char text[120];
-        std::snprintf(text, sizeof text, "%s[The program ended with exit code %lu. Press a key to close this window.]\n",
-                      c->lines.back().empty() ? "" : "\n", static_cast<unsigned long>(c->exitCode));
+        if (c->knownExit)
+          std::snprintf(text, sizeof text, "%s[The program ended with exit code %lu. Press a key to close this window.]\n",
+                        c->lines.back().empty() ? "" : "\n", static_cast<unsigned long>(c->exitCode));
+        else
+          std::snprintf(text, sizeof text, "%s[The program ended. Press a key to close this window.]\n",
+                        c->lines.back().empty() ? "" : "\n");
         AddText(*c, text, std::strlen(text));
         std::string caption = "Finished - " + c->title;
         SetWindowTextA(window, caption.c_str());
@@ -238,7 +244,7 @@ void Reader(std::shared_ptr<Console> c, HWND window, int output) {
   PostMessageA(window, kEndedMessage, static_cast<WPARAM>(code), 0);
 }
 
-bool OpenConsole(const pf::ConsoleStart& start) {
+bool OpenConsoleHere(const pf::ConsoleStart& start) {
   static bool registered = [] {
     WNDCLASSA wc{};
     wc.lpfnWndProc = ConsoleProc;
@@ -252,6 +258,7 @@ bool OpenConsole(const pf::ConsoleStart& start) {
   if (!registered) return false;
   auto c = std::make_shared<Console>();
   c->crlf = start.crlfInput;
+  c->knownExit = start.process != nullptr;
   c->title = start.title;
   // The cell of the console's font gives the window its 80 by 25 characters.
   if (HDC dc = GetDC(nullptr)) {
@@ -287,8 +294,51 @@ bool OpenConsole(const pf::ConsoleStart& start) {
   std::thread(Reader, c, window, start.output).detach();
   ShowWindow(window, start.show == SW_HIDE ? SW_SHOWNORMAL : start.show);
   UpdateWindow(window);
-  SetForegroundWindow(window);
+  if (start.show != SW_SHOWNOACTIVATE && start.show != SW_SHOWNA && start.show != SW_SHOWMINNOACTIVE)
+    SetForegroundWindow(window);
   return true;
+}
+
+// A caller that pumps no messages (a debugger's thread waits for debug events) has the window made
+// on the consoles' own thread, one for all such windows, which runs their messages in turn (so that
+// they go in the order they come, as on one caller's thread). The call answers once the window is
+// there, as it does on the caller's thread.
+constexpr UINT kOpenMessage = WM_APP + 0x3C3;  // lParam: OpenRequest* (the caller waits on it)
+
+struct OpenRequest {
+  const pf::ConsoleStart* start;
+  std::promise<bool> made;
+};
+
+DWORD ConsoleThread() {
+  static DWORD id = [] {
+    std::promise<DWORD> ready;
+    std::future<DWORD> answer = ready.get_future();
+    std::thread([&ready] {
+      MSG msg;
+      PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue exists before it is named
+      ready.set_value(GetCurrentThreadId());
+      while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (!msg.hwnd && msg.message == kOpenMessage) {
+          auto* request = reinterpret_cast<OpenRequest*>(msg.lParam);
+          request->made.set_value(OpenConsoleHere(*request->start));
+          continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+    }).detach();
+    return answer.get();
+  }();
+  return id;
+}
+
+bool OpenConsole(const pf::ConsoleStart& start) {
+  if (!start.ownThread) return OpenConsoleHere(start);
+  OpenRequest request{&start, {}};
+  std::future<bool> answer = request.made.get_future();
+  if (!PostThreadMessageA(ConsoleThread(), kOpenMessage, 0, reinterpret_cast<LPARAM>(&request))) return false;
+  return answer.get();
 }
 
 __attribute__((constructor)) void RegisterConsoleHost() { pf::SetConsoleHost(&OpenConsole); }

@@ -2,6 +2,7 @@
 // check and the merging of context groups; the back end behind each process does the rest.
 #include "backend.h"
 
+#include "pfi/consolehost.h"
 #include "pfi/kobject.h"
 #include "pfi/paths.h"
 
@@ -151,8 +152,8 @@ void ApiCopyGroups(DWORD flags, const CONTEXT& from, CONTEXT& to) {
 }  // namespace
 
 BOOL CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
-                    BOOL, DWORD dwCreationFlags, LPVOID lpEnvironment, LPCSTR lpCurrentDirectory, LPSTARTUPINFOA,
-                    LPPROCESS_INFORMATION pi) {
+                    BOOL, DWORD dwCreationFlags, LPVOID lpEnvironment, LPCSTR lpCurrentDirectory,
+                    LPSTARTUPINFOA lpStartupInfo, LPPROCESS_INFORMATION pi) {
   if (!(dwCreationFlags & (DEBUG_PROCESS | DEBUG_ONLY_THIS_PROCESS)) || !pi ||
       (!lpApplicationName && !lpCommandLine)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -186,8 +187,28 @@ BOOL CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_AT
     }
     req.currentDirectory = cd.host;
   }
+  // The standard handles and the console the program gets as without debugging (the start-up
+  // data's handles, this program's console shared, or a console window). A window has a thread of
+  // its own, as this thread waits for debug events and handles no messages; unless the start-up
+  // data says how to show it, it comes up without taking the keyboard from the debugger, which
+  // drives the program.
+  STARTUPINFOA si{};
+  if (lpStartupInfo) si = *lpStartupInfo;
+  si.cb = sizeof si;
+  if (!(si.dwFlags & STARTF_USESHOWWINDOW)) {
+    si.dwFlags |= STARTF_USESHOWWINDOW;
+    si.wShowWindow = SW_SHOWNOACTIVATE;
+  }
+  pf::ChildConsole console;
+  const bool consoleImage = !req.hostPath.empty() && pf::IsConsoleImageFile(req.hostPath);
+  if (!req.hostPath.empty()) {
+    pf::PrepareChildConsole(console, consoleImage, dwCreationFlags, &si);
+    for (int i = 0; i < 3; ++i) req.std[i] = console.std[i];
+  }
   DWORD pid = 0, tid = 0, error = 0;
-  if (!be->start(req, pid, tid, error)) {
+  const bool started = be->start(req, pid, tid, error);
+  pf::OpenChildConsole(console, started, req.application, &si, nullptr, consoleImage, true);
+  if (!started) {
     SetLastError(error ? error : ERROR_FILE_NOT_FOUND);
     return FALSE;
   }

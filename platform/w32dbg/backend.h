@@ -4,6 +4,9 @@
 
 #include "pf/w32dbg.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -28,7 +31,17 @@ struct StartRequest {
   std::string commandLine;      // the whole command line, program name first
   std::string currentDirectory; // host folder, empty for the debugger's own
   std::vector<std::string> environment;  // "NAME=value" additions for the program
+  int std[3] = {-1, -1, -1};    // host descriptors of its standard input, output and error; -1: the debugger's
 };
+
+// In a started child: makes the request's descriptors its standard ones (copied above the three
+// first, so that one given as another's number is not overwritten on the way).
+inline void TakeStandardDescriptors(const StartRequest& req) {
+  int high[3];
+  for (int i = 0; i < 3; ++i) high[i] = req.std[i] >= 0 ? fcntl(req.std[i], F_DUPFD_CLOEXEC, 10) : -1;
+  for (int i = 0; i < 3; ++i)
+    if (high[i] >= 0) dup2(high[i], i);
+}
 
 class Backend {
  public:

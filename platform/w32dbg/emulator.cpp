@@ -118,6 +118,7 @@ class EmulatorBackend : public QueuedBackend {
       if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) err = ESRCH;
       if (!err && cwd && chdir(cwd) != 0) err = errno;
       if (!err) {
+        TakeStandardDescriptors(req);
         execvpe(qemuPath.c_str(), argv.data(), envp.data());
         err = errno;
       }

@@ -342,6 +342,7 @@ class PtraceBackend : public QueuedBackend {
     if (pid == 0) {
       ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
       if (!req.currentDirectory.empty() && chdir(req.currentDirectory.c_str()) != 0) _exit(127);
+      TakeStandardDescriptors(req);
       std::vector<char*> argv, envp;
       for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
