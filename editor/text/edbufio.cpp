@@ -39,6 +39,9 @@ std::string FolderOf(const std::string& path) {
 }
 
 uint32_t g_tempCounter = 0;
+// Files of at least a megabyte are seen in place by their loads (smaller ones cost less to read
+// than to map under a lease).
+uint64_t g_inPlaceFrom = 1u << 20;
 // Whether the box about a failed backup was shown in this run.
 bool g_backupFailureShown = false;
 
@@ -441,6 +444,17 @@ bool cEditBuffer::LoadFromStore(cFileInStore& store, int mode, int64_t size) {
   uint32_t carriedLen = 0;
   int64_t remaining = size > 0 ? size : 2147483647;
   cBufferHeap& heap = m_lines.Heap();
+  // A whole large file is seen in place when it can be: no copy, and its pages are the file's.
+  if (mode == 1 && start == 0 && size > 0 && static_cast<uint64_t>(size) >= g_inPlaceFrom) {
+    if (char* text = heap.MapFile(store.Handle(), static_cast<uint64_t>(size))) {
+      m_inPlacePath = m_path;
+      const int loaded = LoadInPlace(text, static_cast<uint64_t>(size), b);
+      if (loaded >= 0) return loaded == 1;
+      // A binary file: the dump reads it.
+      m_lines.ClearLines();
+      return LoadBinary(store);
+    }
+  }
   uint32_t allocSize = b + 1;
   char* block = static_cast<char*>(heap.Alloc(allocSize));
   bool first = true;
@@ -476,16 +490,7 @@ bool cEditBuffer::LoadFromStore(cFileInStore& store, int mode, int64_t size) {
         return LoadBinary(store);
       }
     } else if (total > kLongLine) {
-      const void* lf = std::memchr(block, '\n', std::strlen(block) < kLongLine + 1 ? std::strlen(block) : kLongLine + 1);
-      if (!lf) {
-        if (!Has(kBufNotEditable))
-          GetEditPrompts()->Message("The file " + DisplayName() +
-                                        " contains a line that is greater than the maximum 32k. This file will "
-                                        "not be editable.",
-                                    MB_ICONSTOP);
-        m_flags |= kBufNotEditable;
-        block[kLongLineCut] = '\n';
-      }
+      CutLongLine(block, total);
     }
     const uint32_t linesBefore = m_lines.Count();
     if (!BuildLineTable(block, total)) {
@@ -497,26 +502,8 @@ bool cEditBuffer::LoadFromStore(cFileInStore& store, int mode, int64_t size) {
       LoadFailed();
       return false;
     }
-    if (m_textEnded || store.AtEnd() || !store.Good() || got < want || (mode == 2 && remaining <= 0)) {
-      if (m_lines.Count() == 0) {
-        m_lines.ResetToOneLine();
-      } else {
-        sLineRec* last = m_lines.Last();
-        if (last->size > last->used && (last->text[last->used] == '\r' || last->text[last->used] == '\n')) {
-          sLineRec* empty = m_lines.NewLine();
-          if (!empty) {
-            AssertionFailed("Out of memory.", kSource, __LINE__);
-            return false;
-          }
-          empty->text = last->text + last->used;
-          empty->size = static_cast<uint16_t>(last->size - last->used);
-          last->size = last->used;
-          m_lines.Append(empty);
-        }
-      }
-      if (m_lineEndMode == 0) m_lineEndMode = kLineEndCR;
-      return true;
-    }
+    if (m_textEnded || store.AtEnd() || !store.Good() || got < want || (mode == 2 && remaining <= 0))
+      return EndLoadedText();
     const uint32_t linesInBlock = m_lines.Count() - linesBefore;
     sLineRec* last = m_lines.Last();
     if (!last) {
@@ -538,6 +525,94 @@ bool cEditBuffer::LoadFromStore(cFileInStore& store, int mode, int64_t size) {
     block = static_cast<char*>(heap.Alloc(allocSize));
   }
 }
+
+int cEditBuffer::LoadInPlace(char* text, uint64_t size, uint32_t b) {
+  using namespace edbufio_local;
+  cBufferHeap& heap = m_lines.Heap();
+  // Each block is the carried last line of the one before and the next b bytes of the file, as a
+  // reading load puts them together; here they already lie one after the other.
+  uint64_t blockAt = 0;
+  uint32_t carriedLen = 0;
+  uint32_t linesInBlock = 0;
+  for (bool first = true;; first = false) {
+    const uint64_t readAt = blockAt + carriedLen;
+    const uint32_t got = static_cast<uint32_t>(std::min<uint64_t>(b, size - readAt));
+    const uint32_t total = carriedLen + got;
+    char* block = text + blockAt;
+    if (first) {
+      m_lineEndMode = DetectLineEnds(block, total);
+      if (m_lineEndMode == kLineEndBinary) return -1;
+    } else if (total > kLongLine) {
+      CutLongLine(block, total);
+    }
+    // The records of the block's lines go into chunks of a megabyte.
+    const uint64_t records = static_cast<uint64_t>(sizeof(sLineRec)) * (linesInBlock + linesInBlock / 32 + 4);
+    if (heap.CurrentRoom() < records) heap.AllocHeapSpace((1u << 20) - 64);
+    const uint32_t linesBefore = m_lines.Count();
+    if (!BuildLineTable(block, total)) {
+      m_flags |= kBufLoadFailureReported;
+      GetEditPrompts()->Message("Critical error: An unknown error occured breaking the file " + DisplayName() +
+                                    " into lines\nSaving your work is recommended.",
+                                MB_ICONSTOP);
+      LoadFailed();
+      return 0;
+    }
+    if (m_textEnded || got < b) return EndLoadedText() ? 1 : 0;
+    linesInBlock = m_lines.Count() - linesBefore;
+    sLineRec* last = m_lines.Last();
+    if (!last) {
+      LogMessage("Unexpected file load condition", kSource, __LINE__);
+      blockAt = readAt + got;
+      carriedLen = 0;
+      continue;
+    }
+    blockAt = static_cast<uint64_t>(last->text.Get() - text);
+    carriedLen = static_cast<uint32_t>(block + total - last->text);
+    last->size = 0;
+    last->text = nullptr;
+    m_lines.RemoveLine(last);
+  }
+}
+
+void cEditBuffer::CutLongLine(char* block, uint32_t total) {
+  using namespace edbufio_local;
+  // The line feed is looked for up to a zero byte, as in a block read with its zero after it.
+  const void* zero = std::memchr(block, 0, total);
+  const uint32_t text = zero ? static_cast<uint32_t>(static_cast<const char*>(zero) - block) : total;
+  if (std::memchr(block, '\n', std::min(text, kLongLine + 1))) return;
+  if (!Has(kBufNotEditable))
+    GetEditPrompts()->Message("The file " + DisplayName() +
+                                  " contains a line that is greater than the maximum 32k. This file will "
+                                  "not be editable.",
+                              MB_ICONSTOP);
+  m_flags |= kBufNotEditable;
+  block[kLongLineCut] = '\n';
+}
+
+bool cEditBuffer::EndLoadedText() {
+  using namespace edbufio_local;
+  if (m_lines.Count() == 0) {
+    m_lines.ResetToOneLine();
+  } else {
+    sLineRec* last = m_lines.Last();
+    if (last->size > last->used && (last->text[last->used] == '\r' || last->text[last->used] == '\n')) {
+      sLineRec* empty = m_lines.NewLine();
+      if (!empty) {
+        AssertionFailed("Out of memory.", kSource, __LINE__);
+        return false;
+      }
+      empty->text = last->text + last->used;
+      empty->size = static_cast<uint16_t>(last->size - last->used);
+      last->size = last->used;
+      m_lines.Append(empty);
+    }
+  }
+  if (m_lineEndMode == 0) m_lineEndMode = kLineEndCR;
+  return true;
+}
+
+uint64_t cEditBuffer::InPlaceLoadsFrom() { return edbufio_local::g_inPlaceFrom; }
+void cEditBuffer::SetInPlaceLoadsFrom(uint64_t bytes) { edbufio_local::g_inPlaceFrom = bytes; }
 
 bool cEditBuffer::TextCannotHold(cFileInStore& store, int64_t& size, std::string_view bytes, std::string& scratch) {
   using namespace edbufio_local;
@@ -801,6 +876,10 @@ bool cEditBuffer::SaveToFile(int writeMode, std::string* why) {
     ok = WriteToStore(store, writeMode);
   }
   if (!CloseHandle(h)) ok = false;
+  // The text seen in place in the file about to be replaced becomes the buffer's own first.
+  if (ok && m_lines.Heap().HoldsFileView() && lstrcmpiA(m_inPlacePath.c_str(), m_path.c_str()) == 0 &&
+      !m_lines.Heap().TakeFileViewIntoMemory())
+    ok = false;
   // An existing file is replaced in place of itself, so it keeps its mode and owner.
   if (ok) {
     const bool exists = GetFileAttributesA(m_path.c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <sched.h>
@@ -233,9 +234,13 @@ int MapFileView(HANDLE file, void* at, size_t size) {
   }
   std::shared_ptr<FdObject> object = LookupFd(file);
   if (!object) return 0;
-  const int fd = fcntl(object->fd(), F_DUPFD_CLOEXEC, 3);
+  // An open of its own of the same file: a duplicate would share the handle's open file, and with
+  // it the records of the handle's share modes, which must end when the handle is closed.
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", object->fd());
+  const int fd = (fcntl(object->fd(), F_GETFL) & O_ACCMODE) == O_RDONLY ? open(self, O_RDONLY | O_CLOEXEC) : -1;
   if (fd < 0) {
-    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+    SetLastError(ERROR_ACCESS_DENIED);
     return 0;
   }
   struct stat st;

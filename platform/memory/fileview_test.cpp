@@ -132,6 +132,20 @@ TEST_F(FileViews, WritesIntoTheViewNeverReachTheFile) {
   pf::EndFileView(view);
 }
 
+TEST_F(FileViews, TheHandleItWasMadeFromLetsTheFileGoWhenClosed) {
+  const std::string content = Pattern(page + 1);
+  Open("closed.txt", content);
+  const int view = pf::MapFileView(file, base, content.size());
+  ASSERT_NE(view, 0);
+  // Its share modes (no delete) held while the handle is open, and no longer once it is closed.
+  EXPECT_FALSE(DeleteFileA(dir.win("closed.txt").c_str()));
+  CloseHandle(file);
+  file = INVALID_HANDLE_VALUE;
+  EXPECT_TRUE(DeleteFileA(dir.win("closed.txt").c_str()));
+  EXPECT_EQ(Seen(base, content.size()), content);
+  pf::EndFileView(view);
+}
+
 TEST_F(FileViews, AFileOpenForWritingOrAWrongPlaceIsRefused) {
   const std::string content = Pattern(3 * page);
   Open("busy.txt", content);
