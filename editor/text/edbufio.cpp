@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dbgutil.h"
 #include "ebmautos.h"
 #include "ebmback.h"
@@ -528,12 +532,10 @@ bool cEditBuffer::LoadFromStore(cFileInStore& store, int mode, int64_t size) {
 
 int cEditBuffer::LoadInPlace(char* text, uint64_t size, uint32_t b) {
   using namespace edbufio_local;
-  cBufferHeap& heap = m_lines.Heap();
   // Each block is the carried last line of the one before and the next b bytes of the file, as a
   // reading load puts them together; here they already lie one after the other.
   uint64_t blockAt = 0;
   uint32_t carriedLen = 0;
-  uint32_t linesInBlock = 0;
   for (bool first = true;; first = false) {
     const uint64_t readAt = blockAt + carriedLen;
     const uint32_t got = static_cast<uint32_t>(std::min<uint64_t>(b, size - readAt));
@@ -545,11 +547,9 @@ int cEditBuffer::LoadInPlace(char* text, uint64_t size, uint32_t b) {
     } else if (total > kLongLine) {
       CutLongLine(block, total);
     }
-    // The records of the block's lines go into chunks of a megabyte.
-    const uint64_t records = static_cast<uint64_t>(sizeof(sLineRec)) * (linesInBlock + linesInBlock / 32 + 4);
-    if (heap.CurrentRoom() < records) heap.AllocHeapSpace((1u << 20) - 64);
-    const uint32_t linesBefore = m_lines.Count();
-    if (!BuildLineTable(block, total)) {
+    bool final = got < b;
+    uint32_t carriedAt = 0;
+    if (!BuildInPlaceLines(block, total, &final, &carriedAt)) {
       m_flags |= kBufLoadFailureReported;
       GetEditPrompts()->Message("Critical error: An unknown error occured breaking the file " + DisplayName() +
                                     " into lines\nSaving your work is recommended.",
@@ -557,21 +557,93 @@ int cEditBuffer::LoadInPlace(char* text, uint64_t size, uint32_t b) {
       LoadFailed();
       return 0;
     }
-    if (m_textEnded || got < b) return EndLoadedText() ? 1 : 0;
-    linesInBlock = m_lines.Count() - linesBefore;
-    sLineRec* last = m_lines.Last();
-    if (!last) {
-      LogMessage("Unexpected file load condition", kSource, __LINE__);
-      blockAt = readAt + got;
-      carriedLen = 0;
-      continue;
-    }
-    blockAt = static_cast<uint64_t>(last->text.Get() - text);
-    carriedLen = static_cast<uint32_t>(block + total - last->text);
-    last->size = 0;
-    last->text = nullptr;
-    m_lines.RemoveLine(last);
+    if (final) return EndLoadedText() ? 1 : 0;
+    blockAt += carriedAt;
+    carriedLen = total - carriedAt;
   }
+}
+
+bool cEditBuffer::BuildInPlaceLines(char* block, uint32_t total, bool* final, uint32_t* carriedAt) {
+  *carriedAt = 0;
+  if (total == 0) return true;
+  if (block[0] == 0x1a) {
+    m_textEnded = *final = true;
+    return true;
+  }
+  // Where the line feeds lie, up to a Ctrl-Z, which ends the text (and makes the block the last).
+  static thread_local std::vector<uint32_t> feeds;
+  if (feeds.size() < total) feeds.resize(total);
+  uint32_t count = 0;
+  uint32_t stop = total;
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i ctrlZ = _mm_set1_epi8(0x1a);
+  for (; i + 16 <= total; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+    uint32_t m = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+    const uint32_t z = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ctrlZ)));
+    if (z) {
+      const uint32_t at = static_cast<uint32_t>(__builtin_ctz(z));
+      stop = i + at;
+      m &= (1u << at) - 1;
+    }
+    while (m) {
+      feeds[count++] = i + static_cast<uint32_t>(__builtin_ctz(m));
+      m &= m - 1;
+    }
+    if (z) break;
+  }
+#endif
+  for (; stop == total && i < total; ++i) {
+    if (block[i] == 0x1a) {
+      stop = i;
+    } else if (block[i] == '\n') {
+      feeds[count++] = i;
+    }
+  }
+  if (stop < total) m_textEnded = *final = true;
+  // Each line feed ends a line; the bytes after the last one make one more line, up to the Ctrl-Z
+  // or the block's end, unless the Ctrl-Z or the end comes right after it.
+  const uint32_t afterLast = count ? feeds[count - 1] + 1 : 0;
+  uint32_t lines = count + (afterLast < stop ? 1 : 0);
+  if (!*final) {
+    // The last line goes on into the next block, which starts where it starts.
+    --lines;
+    *carriedAt = lines ? feeds[lines - 1] + 1 : 0;
+  }
+  if (lines == 0) return true;
+  cBufferHeap& heap = m_lines.Heap();
+  const uint32_t bytes = lines * static_cast<uint32_t>(sizeof(sLineRec));
+  // The records of a block lie one after another, in chunks of 4 MB.
+  if (heap.CurrentRoom() < bytes + alignof(sLineRec))
+    heap.AllocHeapSpace(std::max<uint32_t>(bytes + 64, (4u << 20) - 64));
+  auto* recs = static_cast<sLineRec*>(heap.AllocRecord(bytes, alignof(sLineRec)));
+  if (!recs) return false;
+  uint32_t begin = 0;
+  bool crlf = false;
+  for (uint32_t k = 0; k < lines; ++k) {
+    sLineRec* line = new (recs + k) sLineRec{};
+    uint32_t length, size;
+    if (k < count) {
+      const uint32_t p = feeds[k];
+      length = p - begin;
+      if (length && block[p - 1] == '\r') {
+        --length;
+        crlf = true;
+      }
+      size = p + 1 - begin;
+    } else {
+      length = size = stop - begin;
+    }
+    line->text = block + begin;
+    line->used = static_cast<uint16_t>(length);
+    line->size = static_cast<uint16_t>(size);
+    begin += size;
+  }
+  if (crlf) m_lineEndMode = kLineEndCRLF;
+  m_lines.AppendRun(recs, lines);
+  return true;
 }
 
 void cEditBuffer::CutLongLine(char* block, uint32_t total) {

@@ -232,6 +232,11 @@ int MapFileView(HANDLE file, void* at, size_t size) {
     SetLastError(ERROR_INVALID_ADDRESS);
     return 0;
   }
+  // The host tells a lease's break to one thread, which must outlive the view: the process's first.
+  if (syscall(SYS_gettid) != getpid()) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return 0;
+  }
   std::shared_ptr<FdObject> object = LookupFd(file);
   if (!object) return 0;
   // An open of its own of the same file: a duplicate would share the handle's open file, and with
@@ -269,7 +274,7 @@ int MapFileView(HANDLE file, void* at, size_t size) {
   s.fileTime = st.st_mtim;
   s.damaged.store(false);
   s.fd.store(fd, std::memory_order_release);
-  // The break is told to this thread, which owns what is written into the view.
+  // The break is told to this thread, which writes what is written into the view.
   struct f_owner_ex owner {F_OWNER_TID, static_cast<pid_t>(syscall(SYS_gettid))};
   bool ok = fcntl(fd, F_SETSIG, LeaseSignal()) == 0 && fcntl(fd, F_SETOWN_EX, &owner) == 0 &&
             fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
@@ -318,6 +323,14 @@ bool CopyFileView(int view) {
   }
   Keep(*s);
   return !s->damaged.load();
+}
+
+bool AdviseLargePages(void* at, size_t size) {
+  const size_t page = ViewPageSize();
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(at) + page - 1) / page * page;
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(at) + size) / page * page;
+  if (to <= from || !pf::memory::InsideReservation(from, to)) return false;
+  return madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0;
 }
 
 void EndFileView(int view) {

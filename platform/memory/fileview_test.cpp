@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "pftest.h"
 
@@ -144,6 +145,34 @@ TEST_F(FileViews, TheHandleItWasMadeFromLetsTheFileGoWhenClosed) {
   EXPECT_TRUE(DeleteFileA(dir.win("closed.txt").c_str()));
   EXPECT_EQ(Seen(base, content.size()), content);
   pf::EndFileView(view);
+}
+
+TEST_F(FileViews, ThisProcessWritingTheFileKeepsTheViewToo) {
+  const std::string content = Pattern(3 * page);
+  Open("mine.txt", content);
+  const int view = pf::MapFileView(file, base, content.size());
+  ASSERT_NE(view, 0);
+  // The open breaks the lease of the same thread: the view is kept before the open goes on.
+  HANDLE writer = CreateFileA(dir.win("mine.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  DWORD put = 0;
+  ASSERT_TRUE(WriteFile(writer, "new", 3, &put, nullptr));
+  CloseHandle(writer);
+  EXPECT_EQ(dir.read("mine.txt"), "new");
+  EXPECT_EQ(pf::GetFileViewState(view), pf::FileViewState::kCopied);
+  EXPECT_EQ(Seen(base, content.size()), content);
+  pf::EndFileView(view);
+}
+
+TEST_F(FileViews, OnlyTheFirstThreadMakesViews) {
+  const std::string content = Pattern(page);
+  Open("thread.txt", content);
+  int view = -1;
+  std::thread other([&] { view = pf::MapFileView(file, base, content.size()); });
+  other.join();
+  EXPECT_EQ(view, 0);
+  EXPECT_TRUE(IsBadReadPtr(base, 1));
 }
 
 TEST_F(FileViews, AFileOpenForWritingOrAWrongPlaceIsRefused) {

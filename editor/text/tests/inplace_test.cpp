@@ -104,6 +104,9 @@ TEST_F(InPlaceLoads, GiveTheLinesAReadingLoadGives) {
       {"a size of whole blocks", blockExact},
       {"lines filling whole blocks", fullBlocks},
       {"tabs, form feeds and high bytes", crlf.substr(0, 600) + "\t\f\xe9\xff\x01 x\r\n" + crlf},
+      {"LF lines, then CR LF ones", lf + crlf},
+      {"a Ctrl-Z right after a line feed", lf.substr(0, lf.find('\n', 500000) + 1) + "\x1a" + lf},
+      {"a Ctrl-Z as the first byte", "\x1a" + crlf},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);

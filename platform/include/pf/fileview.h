@@ -13,9 +13,11 @@
 // zeros instead of faulting, and the view says it was damaged.
 //
 // The view's pages may be written: a written page becomes the process's own copy, the file never
-// changes. The bytes from the file's end to the end of its last page read as zeros. A view
-// belongs to the thread that made it: writes into it from other threads may be lost while it is
-// put into memory.
+// changes. The bytes from the file's end to the end of its last page read as zeros. Views are
+// made by the process's first thread only (the host tells a lease's break to one thread, which
+// must live as long as the view), and only that thread may write into them: a write from another
+// thread may be lost while the view is put into memory. A program that opens the file for
+// writing without waiting (O_NONBLOCK) is told to try again once, as with any lease.
 #pragma once
 
 #include <cstddef>
@@ -43,5 +45,11 @@ PFAPI FileViewState GetFileViewState(int view);
 PFAPI bool CopyFileView(int view);
 // Ends a view: its pages become reserved, inaccessible address space again and the file is let go.
 PFAPI void EndFileView(int view);
+
+// Asks for the pages of [at, at + size), inside one reservation, to be taken in the host's large
+// pages where it offers them (committed or committed later): memory filled all at once, such as
+// the line records of a large file seen in place, then costs a fault per large page instead of
+// one per page. False when the host does not offer them (nothing changes).
+PFAPI bool AdviseLargePages(void* at, size_t size);
 
 }  // namespace pf
