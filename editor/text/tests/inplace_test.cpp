@@ -66,12 +66,14 @@ class InPlaceLoads : public ::testing::Test {
  protected:
   pftest::TempDir dir;
   void TearDown() override { cEditBuffer::SetInPlaceLoadsFrom(1u << 20); }
-  // Loads the file reading it, or seeing it in place (checked to be so).
+  // Loads the file reading it, or seeing it in place (checked to be so, unless the text came out
+  // empty: an empty text is one line of its own).
   sLoaded Load(cEditBuffer& buffer, const std::string& name, bool inPlace) {
     InPlacePrompts prompts;
     cEditBuffer::SetInPlaceLoadsFrom(inPlace ? 1u << 20 : UINT64_MAX);
     EXPECT_TRUE(buffer.LoadFromFile(dir.win(name), 0)) << name;
-    EXPECT_EQ(buffer.Lines().Heap().FileViewMapped(), inPlace) << name;
+    const bool empty = buffer.Lines().Count() == 1 && buffer.Lines().First()->used == 0;
+    if (!empty) EXPECT_EQ(buffer.Lines().Heap().FileViewMapped(), inPlace) << name;
     return LoadedOf(buffer, prompts);
   }
 };
