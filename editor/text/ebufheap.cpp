@@ -100,8 +100,6 @@ char* cBufferHeap::MapFile(HANDLE file, uint64_t size) {
     pf::EndFileView(view);
     return nullptr;
   }
-  // The line records that follow (a large file's tens of megabytes of them) in large pages.
-  pf::AdviseLargePages(m_range + to, static_cast<size_t>(kRangeBytes - to));
   m_view = view;
   m_viewAt = m_range + at;
   m_viewBytes = size;

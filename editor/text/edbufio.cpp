@@ -648,10 +648,10 @@ bool cEditBuffer::BuildInPlaceLines(char* block, uint32_t total, bool* final, ui
 
 void cEditBuffer::CutLongLine(char* block, uint32_t total) {
   using namespace edbufio_local;
-  // The line feed is looked for up to a zero byte, as in a block read with its zero after it.
-  const void* zero = std::memchr(block, 0, total);
-  const uint32_t text = zero ? static_cast<uint32_t>(static_cast<const char*>(zero) - block) : total;
-  if (std::memchr(block, '\n', std::min(text, kLongLine + 1))) return;
+  // The line feed is looked for in the first 32k bytes, but only up to a zero byte, as in a block
+  // read with its zero after it.
+  const void* lf = std::memchr(block, '\n', std::min(total, kLongLine + 1));
+  if (lf && !std::memchr(block, 0, static_cast<size_t>(static_cast<const char*>(lf) - block))) return;
   if (!Has(kBufNotEditable))
     GetEditPrompts()->Message("The file " + DisplayName() +
                                   " contains a line that is greater than the maximum 32k. This file will "

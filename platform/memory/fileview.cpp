@@ -325,14 +325,6 @@ bool CopyFileView(int view) {
   return !s->damaged.load();
 }
 
-bool AdviseLargePages(void* at, size_t size) {
-  const size_t page = ViewPageSize();
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(at) + page - 1) / page * page;
-  const uintptr_t to = (reinterpret_cast<uintptr_t>(at) + size) / page * page;
-  if (to <= from || !pf::memory::InsideReservation(from, to)) return false;
-  return madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0;
-}
-
 void EndFileView(int view) {
   sViewSlot* s = SlotOf(view);
   if (s && BeginEnd(*s)) Finish(*s);

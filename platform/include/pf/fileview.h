@@ -46,10 +46,4 @@ PFAPI bool CopyFileView(int view);
 // Ends a view: its pages become reserved, inaccessible address space again and the file is let go.
 PFAPI void EndFileView(int view);
 
-// Asks for the pages of [at, at + size), inside one reservation, to be taken in the host's large
-// pages where it offers them (committed or committed later): memory filled all at once, such as
-// the line records of a large file seen in place, then costs a fault per large page instead of
-// one per page. False when the host does not offer them (nothing changes).
-PFAPI bool AdviseLargePages(void* at, size_t size);
-
 }  // namespace pf
