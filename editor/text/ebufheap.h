@@ -56,7 +56,8 @@ class cBufferHeap {
   // The bytes of address space a heap may span.
   static constexpr uint32_t kRangeBytes = 0x7FFF0000u;
   // Bytes of memory of its own the heap holds now (chunks and their headers, page-rounded; a file's
-  // view once it was put into memory).
+  // view once it was put into memory; while it is the file's, its pages count as the file's even
+  // where written, which made them the process's own).
   uint64_t CommittedBytes() const;
 
   // The first `size` bytes of the file behind `file` seen in place in the range, followed by a zero
