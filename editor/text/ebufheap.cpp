@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dbgutil.h"
+#include "pf/fileview.h"
 
 namespace ebufheap_local {
 constexpr const char* kSource = "ebufheap";
@@ -68,12 +69,63 @@ uint32_t cBufferHeap::ChunkSizeFor(uint32_t n) {
   return size < ebufheap_local::kMinChunk ? ebufheap_local::kMinChunk : size;
 }
 
-int cBufferHeap::AllocHeapSpace(uint32_t size) {
+bool cBufferHeap::TakeRange() {
   using namespace ebufheap_local;
   if (!m_range && !TakeSpare(&m_range, &m_committed)) {
     m_range = static_cast<char*>(VirtualAlloc(nullptr, kRangeBytes, MEM_RESERVE, PAGE_READWRITE));
     m_committed = 0;
   }
+  return m_range != nullptr;
+}
+
+char* cBufferHeap::MapFile(HANDLE file, uint64_t size) {
+  using namespace ebufheap_local;
+  if (m_view || size == 0 || size > kRangeBytes / 2 || !TakeRange()) return nullptr;
+  // The view starts on a megabyte past the chunks' pages (and past the first megabyte, which a
+  // released range keeps zeroed for the next heap); the pages before it are committed, as the
+  // range's pages below its committed end always are.
+  const uint64_t at = std::max(m_committed, kCommitStep);
+  if (at > m_committed) {
+    if (!VirtualAlloc(m_range + m_committed, static_cast<SIZE_T>(at - m_committed), MEM_COMMIT, PAGE_READWRITE))
+      return nullptr;
+    m_committed = at;
+  }
+  const int view = pf::MapFileView(file, m_range + at, static_cast<size_t>(size));
+  if (!view) return nullptr;
+  // The zero after the text: the rest of the view's last page reads as zeros, and when the text
+  // fills that page the pages after it are committed (zero-filled) up to the next megabyte.
+  const uint64_t end = at + size + 1;
+  const uint64_t to = std::min<uint64_t>((end + kCommitStep - 1) / kCommitStep * kCommitStep, kRangeBytes);
+  if (!VirtualAlloc(m_range + at + size, static_cast<SIZE_T>(to - at - size), MEM_COMMIT, PAGE_READWRITE)) {
+    pf::EndFileView(view);
+    return nullptr;
+  }
+  m_view = view;
+  m_viewAt = m_range + at;
+  m_viewBytes = size;
+  m_usedBeforeView = m_rangeUsed;
+  m_rangeUsed = end;
+  m_committed = to;
+  return m_viewAt;
+}
+
+bool cBufferHeap::FileViewMapped() const {
+  return m_view && pf::GetFileViewState(m_view) == pf::FileViewState::kMapped;
+}
+
+bool cBufferHeap::TakeFileViewIntoMemory() { return !m_view || pf::CopyFileView(m_view); }
+
+uint64_t cBufferHeap::CommittedBytes() const {
+  if (!FileViewMapped()) return m_committed;
+  // The view's own pages are the file's, not the heap's.
+  const uint64_t viewEnd = static_cast<uint64_t>(m_viewAt - m_range) + m_viewBytes;
+  const uint64_t pages = (viewEnd & ~uint64_t{4095}) - static_cast<uint64_t>(m_viewAt - m_range);
+  return m_committed - pages;
+}
+
+int cBufferHeap::AllocHeapSpace(uint32_t size) {
+  using namespace ebufheap_local;
+  TakeRange();
   // Chunks follow each other, each starting on an 8-byte boundary for its records.
   const uint64_t start = (m_rangeUsed + 7) & ~uint64_t{7};
   const uint64_t end = start + sizeof(sChunk) + static_cast<uint64_t>(size) + 4;
@@ -198,7 +250,13 @@ void cBufferHeap::Free(void* p, uint32_t n) {
 }
 
 int cBufferHeap::FreeAll() {
-  if (m_range) ebufheap_local::ReturnRange(m_range, m_rangeUsed, m_committed);
+  // A file's view ends first (its pages are inaccessible reserved pages again, and lie past the
+  // first megabyte, which alone the range keeps).
+  if (m_view) pf::EndFileView(m_view);
+  if (m_range) ebufheap_local::ReturnRange(m_range, m_view ? m_usedBeforeView : m_rangeUsed, m_committed);
+  m_view = 0;
+  m_viewAt = nullptr;
+  m_viewBytes = m_usedBeforeView = 0;
   m_range = nullptr;
   m_rangeUsed = m_committed = 0;
   m_current = nullptr;
@@ -209,7 +267,8 @@ int cBufferHeap::FreeAll() {
 }
 
 uint32_t cBufferHeap::GetTotalSize() const {
-  uint32_t total = 0;
+  // A file's view counts as one block with its zero.
+  uint32_t total = m_view ? static_cast<uint32_t>(m_viewBytes + 1) : 0;
   for (sChunk* c = m_current; c; c = c->next) total += c->size;
   return total;
 }

@@ -8,6 +8,11 @@
 // so a line record can hold its links and its text as 32-bit distances (udeline.h). A released
 // range keeps its first pages, zeroed, for the next heap, so a buffer made for a small file costs no
 // system call.
+//
+// A large file's text may lie in the range as the file itself: a view of the file (pf/fileview.h)
+// placed after the chunks, followed by a zero byte, whose bytes line records point into as they
+// point into a load block. Its pieces go on the free list as any block does; a piece written is
+// the buffer's own copy, never the file's.
 #pragma once
 
 #include <windows.h>
@@ -50,8 +55,24 @@ class cBufferHeap {
   static uint32_t ChunkSizeFor(uint32_t n);
   // The bytes of address space a heap may span.
   static constexpr uint32_t kRangeBytes = 0x7FFF0000u;
-  // Bytes of committed memory the heap holds now (chunks and their headers, page-rounded).
-  uint64_t CommittedBytes() const { return m_committed; }
+  // Bytes of memory of its own the heap holds now (chunks and their headers, page-rounded; a file's
+  // view once it was put into memory; while it is the file's, its pages count as the file's even
+  // where written, which made them the process's own).
+  uint64_t CommittedBytes() const;
+
+  // The first `size` bytes of the file behind `file` seen in place in the range, followed by a zero
+  // byte (one text the heap hands out no part of); null when the file cannot be seen safely in
+  // place (another program has it open for writing, say: the caller reads it instead). At most one
+  // view a heap; it ends with FreeAll.
+  char* MapFile(HANDLE file, uint64_t size);
+  // Whether the heap holds a file's view, and whether that still shows the file's own pages.
+  bool HoldsFileView() const { return m_view != 0; }
+  bool FileViewMapped() const;
+  // The view's bytes into memory of the heap's own now (before the file itself is written), at the
+  // same addresses; false when they could not be kept.
+  bool TakeFileViewIntoMemory();
+  // Bytes the current chunk has left for a bump allocation.
+  uint32_t CurrentRoom() const { return m_current ? m_current->size - m_current->used : 0; }
 
  private:
   struct sChunk {
@@ -68,6 +89,13 @@ class cBufferHeap {
   char* m_range = nullptr;
   uint64_t m_rangeUsed = 0;
   uint64_t m_committed = 0;
+  // A file's view in the range: the layer's number for it, where it lies, its bytes, and how much
+  // of the range the chunks before it used.
+  int m_view = 0;
+  char* m_viewAt = nullptr;
+  uint64_t m_viewBytes = 0;
+  uint64_t m_usedBeforeView = 0;
+  bool TakeRange();
 
   sChunk* m_current = nullptr;
   // The free list indexed by size: each size's blocks newest first, with the number of them a

@@ -58,6 +58,7 @@ class cFileInStore {
   int64_t Tell() const;
   void Seek(int64_t at);
   int64_t Size() const;
+  HANDLE Handle() const { return m_handle; }
 
  private:
   HANDLE m_handle;
@@ -205,6 +206,20 @@ class cEditBuffer {
   // Loads from a store (mode 2: at most size bytes; size 0 or -1: unknown).
   bool LoadFromStore(cFileInStore& store, int mode, int64_t size);
   bool LoadBinary(cFileInStore& store);
+  // The load of a file seen in place (`text`, `size` bytes and a zero after them) in blocks of `b`
+  // bytes, as the reading load cuts them: 1 loaded, 0 failed, -1 a binary file (nothing loaded).
+  int LoadInPlace(char* text, uint64_t size, uint32_t b);
+  // The lines of one block of a file seen in place, as BuildLineTable cuts them, appended with their
+  // records in one run; unless the block is the last (*final: the file's last bytes, or a Ctrl-Z
+  // ended the text, which sets it), the last line is left for the next block, which starts at
+  // *carriedAt. False when no records could be had.
+  bool BuildInPlaceLines(char* block, uint32_t total, bool* final, uint32_t* carriedAt);
+  // What every load does to a block of more than 32k bytes after the first: with no line feed in
+  // its first 32k (or before a zero byte), the line is cut and the buffer made not editable.
+  void CutLongLine(char* block, uint32_t total);
+  // The end of a load: one empty line for an empty text, one after a last line that ended with
+  // its line end; false when no record could be had.
+  bool EndLoadedText();
   // The line-end mode a first block shows: 1, 2, 3 or 4 (binary, marking the buffer not editable).
   int DetectLineEnds(const char* block, uint32_t n);
   static int LineEndsOf(const char* block, uint32_t n);  // the same, the buffer left alone
@@ -218,6 +233,10 @@ class cEditBuffer {
   static bool TextCannotHold(cFileInStore& store, int64_t& size, std::string_view bytes, std::string& scratch);
   // Cuts a block into line records appended to the list; false when no record could be had.
   bool BuildLineTable(char* block, uint32_t n);
+  // Whether a load of a whole file of at least this many bytes sees the file in place (the
+  // buffer heap's view of it) rather than reading it; the files' lines are the same either way.
+  static uint64_t InPlaceLoadsFrom();
+  static void SetInPlaceLoadsFrom(uint64_t bytes);  // UINT64_MAX: never
   static int FormatBinaryLine(uint32_t offset, const unsigned char* first, const unsigned char* end, char* out);
   bool LoadFailed();
 
@@ -265,6 +284,8 @@ class cEditBuffer {
   cMemberRecord m_member{this};
   // Set when Ctrl-Z ended the text: nothing after it is read.
   bool m_textEnded = false;
+  // The file whose view the heap holds, while it does (a save over it takes the text into memory).
+  std::string m_inPlacePath;
   // The listeners were told the buffer is clean: its next modification is announced.
   bool m_cleanAnnounced = false;
 };

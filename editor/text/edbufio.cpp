@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dbgutil.h"
 #include "ebmautos.h"
 #include "ebmback.h"
@@ -39,6 +43,9 @@ std::string FolderOf(const std::string& path) {
 }
 
 uint32_t g_tempCounter = 0;
+// Files of at least a megabyte are seen in place by their loads (smaller ones cost less to read
+// than to map under a lease).
+uint64_t g_inPlaceFrom = 1u << 20;
 // Whether the box about a failed backup was shown in this run.
 bool g_backupFailureShown = false;
 
@@ -441,6 +448,17 @@ bool cEditBuffer::LoadFromStore(cFileInStore& store, int mode, int64_t size) {
   uint32_t carriedLen = 0;
   int64_t remaining = size > 0 ? size : 2147483647;
   cBufferHeap& heap = m_lines.Heap();
+  // A whole large file is seen in place when it can be: no copy, and its pages are the file's.
+  if (mode == 1 && start == 0 && size > 0 && static_cast<uint64_t>(size) >= g_inPlaceFrom) {
+    if (char* text = heap.MapFile(store.Handle(), static_cast<uint64_t>(size))) {
+      m_inPlacePath = m_path;
+      const int loaded = LoadInPlace(text, static_cast<uint64_t>(size), b);
+      if (loaded >= 0) return loaded == 1;
+      // A binary file: the dump reads it.
+      m_lines.ClearLines();
+      return LoadBinary(store);
+    }
+  }
   uint32_t allocSize = b + 1;
   char* block = static_cast<char*>(heap.Alloc(allocSize));
   bool first = true;
@@ -476,16 +494,7 @@ bool cEditBuffer::LoadFromStore(cFileInStore& store, int mode, int64_t size) {
         return LoadBinary(store);
       }
     } else if (total > kLongLine) {
-      const void* lf = std::memchr(block, '\n', std::strlen(block) < kLongLine + 1 ? std::strlen(block) : kLongLine + 1);
-      if (!lf) {
-        if (!Has(kBufNotEditable))
-          GetEditPrompts()->Message("The file " + DisplayName() +
-                                        " contains a line that is greater than the maximum 32k. This file will "
-                                        "not be editable.",
-                                    MB_ICONSTOP);
-        m_flags |= kBufNotEditable;
-        block[kLongLineCut] = '\n';
-      }
+      CutLongLine(block, total);
     }
     const uint32_t linesBefore = m_lines.Count();
     if (!BuildLineTable(block, total)) {
@@ -497,26 +506,8 @@ bool cEditBuffer::LoadFromStore(cFileInStore& store, int mode, int64_t size) {
       LoadFailed();
       return false;
     }
-    if (m_textEnded || store.AtEnd() || !store.Good() || got < want || (mode == 2 && remaining <= 0)) {
-      if (m_lines.Count() == 0) {
-        m_lines.ResetToOneLine();
-      } else {
-        sLineRec* last = m_lines.Last();
-        if (last->size > last->used && (last->text[last->used] == '\r' || last->text[last->used] == '\n')) {
-          sLineRec* empty = m_lines.NewLine();
-          if (!empty) {
-            AssertionFailed("Out of memory.", kSource, __LINE__);
-            return false;
-          }
-          empty->text = last->text + last->used;
-          empty->size = static_cast<uint16_t>(last->size - last->used);
-          last->size = last->used;
-          m_lines.Append(empty);
-        }
-      }
-      if (m_lineEndMode == 0) m_lineEndMode = kLineEndCR;
-      return true;
-    }
+    if (m_textEnded || store.AtEnd() || !store.Good() || got < want || (mode == 2 && remaining <= 0))
+      return EndLoadedText();
     const uint32_t linesInBlock = m_lines.Count() - linesBefore;
     sLineRec* last = m_lines.Last();
     if (!last) {
@@ -538,6 +529,162 @@ bool cEditBuffer::LoadFromStore(cFileInStore& store, int mode, int64_t size) {
     block = static_cast<char*>(heap.Alloc(allocSize));
   }
 }
+
+int cEditBuffer::LoadInPlace(char* text, uint64_t size, uint32_t b) {
+  using namespace edbufio_local;
+  // Each block is the carried last line of the one before and the next b bytes of the file, as a
+  // reading load puts them together; here they already lie one after the other.
+  uint64_t blockAt = 0;
+  uint32_t carriedLen = 0;
+  for (bool first = true;; first = false) {
+    const uint64_t readAt = blockAt + carriedLen;
+    const uint32_t got = static_cast<uint32_t>(std::min<uint64_t>(b, size - readAt));
+    const uint32_t total = carriedLen + got;
+    char* block = text + blockAt;
+    if (first) {
+      m_lineEndMode = DetectLineEnds(block, total);
+      if (m_lineEndMode == kLineEndBinary) return -1;
+    } else if (total > kLongLine) {
+      CutLongLine(block, total);
+    }
+    bool final = got < b;
+    uint32_t carriedAt = 0;
+    if (!BuildInPlaceLines(block, total, &final, &carriedAt)) {
+      m_flags |= kBufLoadFailureReported;
+      GetEditPrompts()->Message("Critical error: An unknown error occured breaking the file " + DisplayName() +
+                                    " into lines\nSaving your work is recommended.",
+                                MB_ICONSTOP);
+      LoadFailed();
+      return 0;
+    }
+    if (final) return EndLoadedText() ? 1 : 0;
+    blockAt += carriedAt;
+    carriedLen = total - carriedAt;
+  }
+}
+
+bool cEditBuffer::BuildInPlaceLines(char* block, uint32_t total, bool* final, uint32_t* carriedAt) {
+  *carriedAt = 0;
+  if (total == 0) return true;
+  if (block[0] == 0x1a) {
+    m_textEnded = *final = true;
+    return true;
+  }
+  // Where the line feeds lie, up to a Ctrl-Z, which ends the text (and makes the block the last).
+  static thread_local std::vector<uint32_t> feeds;
+  if (feeds.size() < total) feeds.resize(total);
+  uint32_t count = 0;
+  uint32_t stop = total;
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i ctrlZ = _mm_set1_epi8(0x1a);
+  for (; i + 16 <= total; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+    uint32_t m = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+    const uint32_t z = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ctrlZ)));
+    if (z) {
+      const uint32_t at = static_cast<uint32_t>(__builtin_ctz(z));
+      stop = i + at;
+      m &= (1u << at) - 1;
+    }
+    while (m) {
+      feeds[count++] = i + static_cast<uint32_t>(__builtin_ctz(m));
+      m &= m - 1;
+    }
+    if (z) break;
+  }
+#endif
+  for (; stop == total && i < total; ++i) {
+    if (block[i] == 0x1a) {
+      stop = i;
+    } else if (block[i] == '\n') {
+      feeds[count++] = i;
+    }
+  }
+  if (stop < total) m_textEnded = *final = true;
+  // Each line feed ends a line; the bytes after the last one make one more line, up to the Ctrl-Z
+  // or the block's end, unless the Ctrl-Z or the end comes right after it.
+  const uint32_t afterLast = count ? feeds[count - 1] + 1 : 0;
+  uint32_t lines = count + (afterLast < stop ? 1 : 0);
+  if (!*final) {
+    // The last line goes on into the next block, which starts where it starts.
+    --lines;
+    *carriedAt = lines ? feeds[lines - 1] + 1 : 0;
+  }
+  if (lines == 0) return true;
+  cBufferHeap& heap = m_lines.Heap();
+  const uint32_t bytes = lines * static_cast<uint32_t>(sizeof(sLineRec));
+  // The records of a block lie one after another, in chunks of 4 MB.
+  if (heap.CurrentRoom() < bytes + alignof(sLineRec))
+    heap.AllocHeapSpace(std::max<uint32_t>(bytes + 64, (4u << 20) - 64));
+  auto* recs = static_cast<sLineRec*>(heap.AllocRecord(bytes, alignof(sLineRec)));
+  if (!recs) return false;
+  uint32_t begin = 0;
+  bool crlf = false;
+  for (uint32_t k = 0; k < lines; ++k) {
+    sLineRec* line = new (recs + k) sLineRec{};
+    uint32_t length, size;
+    if (k < count) {
+      const uint32_t p = feeds[k];
+      length = p - begin;
+      if (length && block[p - 1] == '\r') {
+        --length;
+        crlf = true;
+      }
+      size = p + 1 - begin;
+    } else {
+      length = size = stop - begin;
+    }
+    line->text = block + begin;
+    line->used = static_cast<uint16_t>(length);
+    line->size = static_cast<uint16_t>(size);
+    begin += size;
+  }
+  if (crlf) m_lineEndMode = kLineEndCRLF;
+  m_lines.AppendRun(recs, lines);
+  return true;
+}
+
+void cEditBuffer::CutLongLine(char* block, uint32_t total) {
+  using namespace edbufio_local;
+  // The line feed is looked for in the first 32k bytes, but only up to a zero byte, as in a block
+  // read with its zero after it.
+  const void* lf = std::memchr(block, '\n', std::min(total, kLongLine + 1));
+  if (lf && !std::memchr(block, 0, static_cast<size_t>(static_cast<const char*>(lf) - block))) return;
+  if (!Has(kBufNotEditable))
+    GetEditPrompts()->Message("The file " + DisplayName() +
+                                  " contains a line that is greater than the maximum 32k. This file will "
+                                  "not be editable.",
+                              MB_ICONSTOP);
+  m_flags |= kBufNotEditable;
+  block[kLongLineCut] = '\n';
+}
+
+bool cEditBuffer::EndLoadedText() {
+  using namespace edbufio_local;
+  if (m_lines.Count() == 0) {
+    m_lines.ResetToOneLine();
+  } else {
+    sLineRec* last = m_lines.Last();
+    if (last->size > last->used && (last->text[last->used] == '\r' || last->text[last->used] == '\n')) {
+      sLineRec* empty = m_lines.NewLine();
+      if (!empty) {
+        AssertionFailed("Out of memory.", kSource, __LINE__);
+        return false;
+      }
+      empty->text = last->text + last->used;
+      empty->size = static_cast<uint16_t>(last->size - last->used);
+      last->size = last->used;
+      m_lines.Append(empty);
+    }
+  }
+  if (m_lineEndMode == 0) m_lineEndMode = kLineEndCR;
+  return true;
+}
+
+uint64_t cEditBuffer::InPlaceLoadsFrom() { return edbufio_local::g_inPlaceFrom; }
+void cEditBuffer::SetInPlaceLoadsFrom(uint64_t bytes) { edbufio_local::g_inPlaceFrom = bytes; }
 
 bool cEditBuffer::TextCannotHold(cFileInStore& store, int64_t& size, std::string_view bytes, std::string& scratch) {
   using namespace edbufio_local;
@@ -801,6 +948,10 @@ bool cEditBuffer::SaveToFile(int writeMode, std::string* why) {
     ok = WriteToStore(store, writeMode);
   }
   if (!CloseHandle(h)) ok = false;
+  // The text seen in place in the file about to be replaced becomes the buffer's own first.
+  if (ok && m_lines.Heap().HoldsFileView() && lstrcmpiA(m_inPlacePath.c_str(), m_path.c_str()) == 0 &&
+      !m_lines.Heap().TakeFileViewIntoMemory())
+    ok = false;
   // An existing file is replaced in place of itself, so it keeps its mode and owner.
   if (ok) {
     const bool exists = GetFileAttributesA(m_path.c_str()) != INVALID_FILE_ATTRIBUTES;

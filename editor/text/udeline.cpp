@@ -77,6 +77,22 @@ void cLineList::Append(sLineRec* line) {
   line->index = m_count++;
 }
 
+void cLineList::AppendRun(sLineRec* first, uint32_t n) {
+  if (n == 0) return;
+  first->prev = m_last;
+  if (m_last)
+    m_last->next = first;
+  else
+    m_first = first;
+  for (uint32_t i = 0; i < n; ++i) {
+    sLineRec* line = first + i;
+    if (i) line->prev = line - 1;
+    line->next = i + 1 < n ? line + 1 : nullptr;
+    line->index = m_count++;
+  }
+  m_last = first + n - 1;
+}
+
 void cLineList::InsertAfter(sLineRec* after, sLineRec* line) {
   sLineRec* next = after ? after->next : m_first;
   line->prev = after;

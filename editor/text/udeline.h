@@ -54,6 +54,8 @@ class cLineList {
   sLineRec* NewLine();
   // Links a record at the end and numbers it.
   void Append(sLineRec* line);
+  // Links `n` records lying one after another in memory at the end, numbered in turn.
+  void AppendRun(sLineRec* first, uint32_t n);
   // Links a record behind `after` (null: at the front); the indexes become stale.
   void InsertAfter(sLineRec* after, sLineRec* line);
   // Unlinks the line and frees its text and record into the heap; the count drops by one and the

@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include "reserve.h"
+
 namespace {
 
 struct sVirtualReservations {
@@ -46,6 +48,12 @@ bool InsideVirtualReservation(sVirtualReservations& r, uintptr_t from, uintptr_t
 }
 
 }  // namespace
+
+bool pf::memory::InsideReservation(uintptr_t from, uintptr_t to) {
+  sVirtualReservations& r = VirtualReservations();
+  std::lock_guard<std::mutex> hold(r.lock);
+  return InsideVirtualReservation(r, from, to);
+}
 
 LPVOID WINAPI VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWORD flProtect) {
   const int prot = VirtualProtOf(flProtect);
@@ -90,8 +98,18 @@ LPVOID WINAPI VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationTy
 BOOL WINAPI VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType) {
   const size_t page = VirtualPageSize();
   sVirtualReservations& r = VirtualReservations();
-  std::lock_guard<std::mutex> hold(r.lock);
   const uintptr_t at = reinterpret_cast<uintptr_t>(lpAddress);
+  // File views in the pages given up end first (their leases go with them).
+  if (lpAddress && (dwFreeType == MEM_RELEASE || dwFreeType == MEM_DECOMMIT)) {
+    uintptr_t end = at + dwSize;
+    if (dwSize == 0) {
+      std::lock_guard<std::mutex> hold(r.lock);
+      auto it = r.bases.find(at);
+      end = it == r.bases.end() ? at : at + it->second;
+    }
+    if (end > at) pf::memory::EndViewsIn(at / page * page, end);
+  }
+  std::lock_guard<std::mutex> hold(r.lock);
   if (dwFreeType == MEM_RELEASE) {
     auto it = r.bases.find(at);
     if (dwSize != 0 || it == r.bases.end()) {

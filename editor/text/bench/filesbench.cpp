@@ -7,7 +7,8 @@
 //   quilltext_files_bench --tree FOLDER FILES      makes the tree alone (kept)
 //   quilltext_files_bench --find FOLDER [WORD]     find in files of WORD in *.cpp;*.h under FOLDER,
 //                                                  the files found printed (names only without WORD)
-//   quilltext_files_bench --compare FILE1 FILE2    loads both and prints the first difference
+//   quilltext_files_bench --compare FILE1 FILE2 [read]   loads both and prints the first difference
+//                                                  (read: reading the files, not seeing them in place)
 // The last three are whole processes to time beside grep -rl, find and cmp on the same files.
 #include <windows.h>
 
@@ -159,9 +160,11 @@ int main(int argc, char** argv) {
     SetEditPrompts(nullptr);
     return 0;
   }
-  if (mode == "--compare" && argc == 4) {
+  if (mode == "--compare" && (argc == 4 || (argc == 5 && std::string(argv[4]) == "read"))) {
     BenchPrompts prompts;
     SetEditPrompts(&prompts);
+    // "read": both files read into the buffers, as a file that cannot be seen in place is.
+    if (argc == 5) cEditBuffer::SetInPlaceLoadsFrom(UINT64_MAX);
     cEditBuffer one, two;
     if (!one.LoadFromFile(ToWin(argv[2]), 0) || !two.LoadFromFile(ToWin(argv[3]), 0)) return 2;
     BenchWindow w1(&one), w2(&two);
@@ -175,7 +178,7 @@ int main(int argc, char** argv) {
   if (!mode.empty() && mode[0] == '-') {
     std::fprintf(stderr,
                  "usage: quilltext_files_bench [host-folder] [files] [megabytes]\n"
-                 "       quilltext_files_bench --tree FOLDER FILES | --find FOLDER [WORD] | --compare FILE1 FILE2\n");
+                 "       quilltext_files_bench --tree FOLDER FILES | --find FOLDER [WORD] | --compare FILE1 FILE2 [read]\n");
     return 2;
   }
   std::string host = argc > 1 ? argv[1] : "/tmp/quilltext-files-bench";

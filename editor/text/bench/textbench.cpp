@@ -12,6 +12,8 @@
 //   quilltext_bench --memory FILE   opens FILE, then replaces every "step" by "stage": the memory
 //                                   of the line storage and of the process against the file's size
 //   quilltext_bench --generate FILE MB   writes the benchmark's source of about MB megabytes
+//   (--open, --save and --memory take "read" after FILE: the file read into the buffer, not seen
+//   in place)
 #include <windows.h>
 
 #include <sys/resource.h>
@@ -93,6 +95,12 @@ void Row(const char* what, double ours, const char* tool, double theirs) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--generate") return WriteBenchSource(argv[2], std::atol(argv[3])) ? 0 : 1;
+  // "read" after FILE: the file read into the buffer, as a file that cannot be seen in place is.
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (argc == 4 && std::string(argv[3]) == "read" && (first == "--open" || first == "--save" || first == "--memory")) {
+    cEditBuffer::SetInPlaceLoadsFrom(UINT64_MAX);
+    --argc;
+  }
   if (argc == 3 && std::string(argv[1]) == "--memory") {
     std::string win = std::string("C:") + argv[2];
     for (char& c : win)
@@ -108,14 +116,18 @@ int main(int argc, char** argv) {
     }
     if (fileBytes <= 0) return 1;
     const double mb = 1024.0 * 1024.0;
-    const long long baseKb = StatusKb("VmRSS");
+    const long long baseKb = StatusKb("VmRSS"), baseAnonKb = StatusKb("RssAnon");
     auto report = [&](const char* when, cEditBuffer& buffer) {
       const double heap = static_cast<double>(buffer.Lines().Heap().CommittedBytes());
       const double rss = static_cast<double>(StatusKb("VmRSS") - baseKb) * 1024.0;
       const double hwm = static_cast<double>(StatusKb("VmHWM") - baseKb) * 1024.0;
-      std::printf("%-26s heap %8.1f MB %5.2fx   process %8.1f MB %5.2fx   peak %8.1f MB %5.2fx   (file %.1f MB)\n", when,
-                  heap / mb, heap / static_cast<double>(fileBytes), rss / mb, rss / static_cast<double>(fileBytes),
-                  hwm / mb, hwm / static_cast<double>(fileBytes), static_cast<double>(fileBytes) / mb);
+      // The process's own memory, without the file's pages a view of it shares with the file cache.
+      const double own = static_cast<double>(StatusKb("RssAnon") - baseAnonKb) * 1024.0;
+      const double f = static_cast<double>(fileBytes);
+      std::printf("%-26s heap %8.1f MB %5.2fx   process %8.1f MB %5.2fx (its own %8.1f MB %5.2fx)   peak %8.1f MB %5.2fx   "
+                  "(file %.1f MB%s)\n",
+                  when, heap / mb, heap / f, rss / mb, rss / f, own / mb, own / f, hwm / mb, hwm / f, f / mb,
+                  buffer.Lines().Heap().FileViewMapped() ? ", seen in place" : "");
     };
     cEditBuffer buffer;
     if (!buffer.LoadFromFile(win, 0)) return 1;

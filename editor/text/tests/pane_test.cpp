@@ -269,6 +269,15 @@ class Runner {
       ui::Pump();
       ui::Advance(1000);
       cEditPane::SetTextDragRunner(nullptr);
+    } else if (cmd == "held") {
+      // How the buffer holds its text: the file seen in place, its text taken into memory, or read.
+      cEditBuffer* b = Pane()->Buffer();
+      cBufferHeap& heap = b->Lines().Heap();
+      out.push_back("  " + std::to_string(b->Lines().Count()) + " lines, the last \"" + Escaped(b->Lines().Last()->Text()) +
+                    "\", " +
+                    (heap.FileViewMapped()    ? "the file seen in place"
+                     : heap.HoldsFileView() ? "the file's text taken into memory"
+                                            : "read into memory"));
     } else if (cmd == "ondisk") {
       out.push_back(Pane()->CheckChangedOnDisk() ? "  asked" : "  not asked");
     } else if (cmd == "numbered") {
@@ -702,7 +711,7 @@ void RunScriptFile(const std::string& name) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Panes, PaneScript,
-                         ::testing::Values("typing", "blocks", "colours", "motions", "wordmotions", "switching", "mouse", "twopanes", "scrolling", "ondisk", "splice", "seams", "selection", "display"),
+                         ::testing::Values("typing", "blocks", "colours", "motions", "wordmotions", "switching", "mouse", "twopanes", "scrolling", "ondisk", "splice", "seams", "selection", "display", "inplace"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace panetest
