@@ -175,12 +175,13 @@ TEST_F(DialogEditorSession, ADialogOfAResFileIsEditedInPlaceAndSaved) {
                        "expect no window \"Settings\"\n"
                        "snapshot screen screen.png\n"
                        "key Esc\n"
+                       "snapshot screen deactivated.png\n"
                        "key Ctrl+S\n"
                        "quit\n",
                        "app.res");
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_edit.transcript");
-  for (const char* png : {"editor.png", "selected.png", "moved.png", "undone.png", "tabs.png", "test.png", "screen.png"}) KeepSnapshot(dir, png);
+  for (const char* png : {"editor.png", "selected.png", "moved.png", "undone.png", "tabs.png", "test.png", "screen.png", "deactivated.png"}) KeepSnapshot(dir, png);
   // The controls as windres lists them: the ones there were, unmoved, and the new button at the
   // grid point under the click with its kind's size and style.
   // (The file was a DIALOG, whose 16-bit ID -1 windres writes as 65535; it is saved as the
