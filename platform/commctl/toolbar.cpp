@@ -33,6 +33,7 @@ struct Toolbar {
   SIZE bitmap{16, 15};
   UINT structSize = sizeof(TBBUTTON);
   HWND tips = nullptr;
+  HWND ownTips = nullptr;  // the tool tips the bar made itself (it destroys them)
   HFONT font = nullptr;
   int pressed = -1;   // button held by the mouse
   bool inside = false;
@@ -344,7 +345,8 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_CREATE:
       if (GetWindowLongA(hwnd, GWL_STYLE) & TBSTYLE_TOOLTIPS) {
-        t->tips = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP, 0, 0, 0, 0, hwnd, nullptr, nullptr, nullptr);
+        t->tips = t->ownTips =
+            CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP, 0, 0, 0, 0, hwnd, nullptr, nullptr, nullptr);
       }
       return 0;
     case WM_NCDESTROY:
@@ -352,7 +354,9 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       Detach<Toolbar>(hwnd);
       return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_DESTROY:
-      if (t->tips && IsWindow(t->tips) && GetWindow(t->tips, GW_OWNER) == hwnd) DestroyWindow(t->tips);
+      // A pop-up's owner is the bar's top-level window, not the bar: the bar's own tips go with it.
+      if (t->ownTips && IsWindow(t->ownTips)) DestroyWindow(t->ownTips);
+      t->ownTips = nullptr;
       break;
     case WM_SETFONT:
       t->font = reinterpret_cast<HFONT>(wp);

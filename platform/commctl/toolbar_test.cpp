@@ -137,4 +137,22 @@ TEST_F(Toolbar, TooltipsAskTheParentForText) {
   pf::clock::UseReal();
 }
 
+// The bar's own tool tips go with it (their owner is the bar's top-level window, which lives on);
+// tips handed to it by TB_SETTOOLTIPS stay their maker's.
+TEST_F(Toolbar, ABarDestroysTheToolTipsItMadeAndOnlyThose) {
+  HWND bar = MakeBar(TBSTYLE_TOOLTIPS);
+  HWND tips = reinterpret_cast<HWND>(SendMessageA(bar, TB_GETTOOLTIPS, 0, 0));
+  ASSERT_TRUE(tips);
+  DestroyWindow(bar);
+  EXPECT_FALSE(IsWindow(tips));
+
+  HWND given = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP, 0, 0, 0, 0, parent_, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(given);
+  HWND plain = MakeBar();
+  SendMessageA(plain, TB_SETTOOLTIPS, reinterpret_cast<WPARAM>(given), 0);
+  DestroyWindow(plain);
+  EXPECT_TRUE(IsWindow(given));
+  DestroyWindow(given);
+}
+
 }  // namespace

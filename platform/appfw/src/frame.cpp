@@ -403,6 +403,23 @@ void CFrameWnd::RecalcLayout(BOOL) {
   m_bInRecalcLayout = FALSE;
 }
 
+BOOL CFrameWnd::NegotiateBorderSpace(UINT nBorderCmd, LPRECT lpRectBorder) {
+  if (!lpRectBorder || !m_hWnd) return FALSE;
+  CRect space;
+  RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST, reposQuery, &space, nullptr, TRUE);
+  switch (nBorderCmd) {
+    case borderGet:
+      *lpRectBorder = space;
+      return TRUE;
+    case borderRequest:
+    case borderSet:
+      return lpRectBorder->left + lpRectBorder->right <= space.Width() &&
+             lpRectBorder->top + lpRectBorder->bottom <= space.Height();
+    default:
+      return FALSE;
+  }
+}
+
 void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
   if (!(GetStyle() & FWS_ADDTOTITLE)) return;
   CDocument* doc = GetActiveDocument();

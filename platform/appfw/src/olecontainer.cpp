@@ -764,16 +764,15 @@ BOOL COleFrameHook::OnPreTranslateMessage(MSG* pMsg) {
 }
 
 BOOL COleFrameHook::OnRequestBorderSpace(LPCBORDERWIDTHS lpBorderWidths) {
-  if (m_bRefuseBorderSpace) return FALSE;
-  CRect border;
-  m_xOleInPlaceFrame.GetBorder(&border);
-  return lpBorderWidths->left + lpBorderWidths->right <= border.Width() &&
-         lpBorderWidths->top + lpBorderWidths->bottom <= border.Height();
+  if (!m_pFrameWnd || !::IsWindow(m_hWnd)) return FALSE;
+  CRect wanted(*lpBorderWidths);
+  return m_pFrameWnd->NegotiateBorderSpace(CFrameWnd::borderRequest, &wanted);
 }
 
 BOOL COleFrameHook::OnSetBorderSpace(LPCBORDERWIDTHS lpBorderWidths) {
   CRect wanted = lpBorderWidths ? CRect(*lpBorderWidths) : CRect(0, 0, 0, 0);
-  if (!wanted.IsRectNull() && !OnRequestBorderSpace(&wanted)) return FALSE;
+  if (!m_pFrameWnd || !::IsWindow(m_hWnd) || !m_pFrameWnd->NegotiateBorderSpace(CFrameWnd::borderSet, &wanted))
+    return FALSE;
   m_rectBorder = wanted;
   if (m_pActiveItem) m_pActiveItem->OnShowControlBars(m_pFrameWnd, wanted.IsRectNull());
   if (m_pFrameWnd) m_pFrameWnd->RecalcLayout();
@@ -795,11 +794,7 @@ HRESULT COleFrameHook::XOleInPlaceFrame::GetBorder(LPRECT lprectBorder) {
   METHOD_PROLOGUE(COleFrameHook, OleInPlaceFrame)
   if (!lprectBorder) return E_INVALIDARG;
   if (!pThis->m_pFrameWnd || !::IsWindow(pThis->m_hWnd)) return E_FAIL;
-  // The client area less the frame's own bars.
-  CRect rect;
-  pThis->m_pFrameWnd->RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST, CWnd::reposQuery, &rect, nullptr, TRUE);
-  *lprectBorder = rect;
-  return S_OK;
+  return pThis->m_pFrameWnd->NegotiateBorderSpace(CFrameWnd::borderGet, lprectBorder) ? S_OK : E_FAIL;
 }
 
 HRESULT COleFrameHook::XOleInPlaceFrame::RequestBorderSpace(LPCBORDERWIDTHS pborderwidths) {

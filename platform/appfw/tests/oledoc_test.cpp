@@ -729,6 +729,64 @@ TEST_F(OleContainerTest, ItemIsCreatedActivatedClosedByEscSavedAndLoadedAgain) {
 }
 
 
+// A frame that keeps its border to itself: an object's tools stay in the object's own window.
+class COleTestKeepingFrame : public CFrameWnd {
+  DECLARE_DYNCREATE(COleTestKeepingFrame)
+public:
+  BOOL NegotiateBorderSpace(UINT nBorderCmd, LPRECT lpRectBorder) override {
+    return nBorderCmd == borderSet ? FALSE : CFrameWnd::NegotiateBorderSpace(nBorderCmd, lpRectBorder);
+  }
+};
+IMPLEMENT_DYNCREATE(COleTestKeepingFrame, CFrameWnd)
+
+// The server's tool bar goes into the container's frame, above the frame's pane, when the frame
+// grants the border; into its in-place frame, with the pane untouched, when the frame refuses to
+// set it. Either way the shared menu is the frame's while the object is active and the frame's own
+// comes back after.
+TEST_F(OleContainerTest, TheServersToolBarGoesWhereTheFramesBorderNegotiationLetsIt) {
+  struct Case {
+    CRuntimeClass* frameClass;
+    bool barInFrame;
+  };
+  for (const Case& c : {Case{RUNTIME_CLASS(CFrameWnd), true}, Case{RUNTIME_CLASS(COleTestKeepingFrame), false}}) {
+    SCOPED_TRACE(c.frameClass->m_lpszClassName);
+    auto* tmpl = new CMultiDocTemplate(5002, RUNTIME_CLASS(COleTestNoteDoc), c.frameClass, RUNTIME_CLASS(COleTestNoteView));
+    tmpl->SetContainerInfo(5003);
+    auto* doc = dynamic_cast<COleTestNoteDoc*>(tmpl->OpenDocumentFile(nullptr));
+    ASSERT_NE(nullptr, doc);
+    CView* view = FirstView(doc);
+    CFrameWnd* frame = view->GetParentFrame();
+    CRect client, paneBefore;
+    frame->GetClientRect(&client);
+    frame->ClientToScreen(&client);
+    view->GetWindowRect(&paneBefore);
+    auto* item = new COleTestNoteItem(doc);
+    ASSERT_TRUE(item->CreateNewItem(kInkClass));
+    ASSERT_TRUE(item->DoVerb(OLEIVERB_SHOW, view));
+    auto* ipFrame = dynamic_cast<COleTestInkIPFrame*>(CWnd::FromHandlePermanent(item->m_hWndServer));
+    ASSERT_NE(nullptr, ipFrame);
+    ASSERT_TRUE(::IsWindow(ipFrame->m_toolBar.m_hWnd));
+    EXPECT_EQ(c.barInFrame ? frame->m_hWnd : ipFrame->m_hWnd, ::GetParent(ipFrame->m_toolBar.m_hWnd));
+    CRect bar, pane;
+    ipFrame->m_toolBar.GetWindowRect(&bar);
+    view->GetWindowRect(&pane);
+    EXPECT_GT(bar.Height(), 0);
+    EXPECT_EQ(c.barInFrame ? paneBefore.top + bar.Height() : paneBefore.top, pane.top);
+    CRect inPlace;
+    ipFrame->GetWindowRect(&inPlace);
+    EXPECT_EQ(c.barInFrame ? client.top : inPlace.top, bar.top) << "the bar sits at the top of its window";
+    EXPECT_NE(frame->m_hMenuDefault, ::GetMenu(frame->m_hWnd)) << "the shared menu is the frame's";
+    item->Close();
+    OleTestPump();
+    EXPECT_EQ(frame->m_hMenuDefault, ::GetMenu(frame->m_hWnd));
+    view->GetWindowRect(&pane);
+    EXPECT_EQ(paneBefore, pane) << "the pane has its whole place again";
+    doc->OnCloseDocument();
+    OleTestPump();
+    delete tmpl;
+  }
+}
+
 TEST_F(OleContainerTest, FailedSaveOfAnItemLeavesTheSavedFileAsItWas) {
   auto* doc = dynamic_cast<COleTestNoteDoc*>(notes->OpenDocumentFile(nullptr));
   ASSERT_NE(nullptr, doc);

@@ -74,6 +74,10 @@ Session RunShell(const pftest::TempDir& dir, const std::string& script, const st
 }
 
 // The control statements of a dialog as windres writes it, one a line, without indentation.
+// The editor's own view in a document window while it is in place there (the item view holds
+// the in-place frame, whose main view holds it): points in it stay put when the frame's bars move.
+std::string EditorView(const std::string& window) { return window + "/59648/59648/59648"; }
+
 std::string ControlLines(const std::string& rc) {
   std::istringstream in(rc);
   std::string line, out;
@@ -137,6 +141,7 @@ TEST_F(DialogEditorSession, ADialogOfAResFileIsEditedInPlaceAndSaved) {
   Compile(dir, dir.host("app.rc"), "app.res");
   std::filesystem::copy_file(dir.host("app.res"), dir.host("before.res"));
   const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  const std::string view = EditorView(window);
   Session s = RunShell(dir,
                        std::string("wait window ") + window + "\n"
                        "key Return\n"
@@ -145,26 +150,23 @@ TEST_F(DialogEditorSession, ADialogOfAResFileIsEditedInPlaceAndSaved) {
                        "snapshot window " + window + " editor.png\n"
                        "click RE_PaletteBar at 37 66\n"
                        "click " + window + "/PanelerDialogFrame at 252 72\n"
-                       "drag " + std::string(window) + " at 296 98 to 466 153\n"
+                       "drag " + view + " at 18 86 to 188 141\n"
                        "snapshot window " + window + " selected.png\n"
-                       "drag " + std::string(window) + " at 386 114 to 414 140\n"
+                       "drag " + view + " at 108 102 to 136 128\n"
                        "snapshot window " + window + " moved.png\n"
                        "tree " + window + "/PanelerDialogFrame\n"
                        "key Ctrl+Z\n"
                        "snapshot window " + window + " undone.png\n"
                        "tree " + window + "/PanelerDialogFrame\n"
                        "click " + window + "/PanelerDialogFrame/1000\n"
-                       "drag " + std::string(window) + " at 633 140 to 619 153\n"
+                       "drag " + view + " at 355 128 to 341 141\n"
                        "tree " + window + "/PanelerDialogFrame/1000\n"
-                       // The shell's menu bar while the dialog editor is in place: File, Edit,
-                       // Dialog (at 106, 43 on the screen), Controls (155, 43), Tool, Window.
-                       "click at 155 43\n"
-                       "menu \"Tab Order\" \"First\"\n"
-                       "click at 106 43\n"
-                       "menu \"Display Tab Stops\"\n"
+                       // The document window's menu bar while the dialog editor is in place:
+                       // File, Edit, Dialog, Controls, Tool, Window.
+                       "menu \"Controls\" \"Tab Order\" \"First\"\n"
+                       "menu \"Dialog\" \"Display Tab Stops\"\n"
                        "snapshot window " + window + " tabs.png\n"
-                       "click at 106 43\n"
-                       "menu \"Test Dialog...\"\n"
+                       "menu \"Dialog\" \"Test Dialog...\"\n"
                        "snapshot window \"Settings\" test.png\n"
                        "tree \"Settings\"\n"
                        "click \"Settings\"/1000\n"
@@ -173,12 +175,13 @@ TEST_F(DialogEditorSession, ADialogOfAResFileIsEditedInPlaceAndSaved) {
                        "expect no window \"Settings\"\n"
                        "snapshot screen screen.png\n"
                        "key Esc\n"
+                       "snapshot screen deactivated.png\n"
                        "key Ctrl+S\n"
                        "quit\n",
                        "app.res");
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_edit.transcript");
-  for (const char* png : {"editor.png", "selected.png", "moved.png", "undone.png", "tabs.png", "test.png", "screen.png"}) KeepSnapshot(dir, png);
+  for (const char* png : {"editor.png", "selected.png", "moved.png", "undone.png", "tabs.png", "test.png", "screen.png", "deactivated.png"}) KeepSnapshot(dir, png);
   // The controls as windres lists them: the ones there were, unmoved, and the new button at the
   // grid point under the click with its kind's size and style.
   // (The file was a DIALOG, whose 16-bit ID -1 windres writes as 65535; it is saved as the
@@ -318,6 +321,7 @@ TEST_F(DialogEditorSession, ControlsAreDraggedBetweenDialogs) {
   Compile(dir, dir.host("b.rc"), "b.res");
   const std::string a = "\"a.res [ Binary resource for Windows 95 ]\"";
   const std::string b = "\"b.res [ Binary resource for Windows 95 ]\"";
+  const std::string viewA = EditorView(a), viewB = EditorView(b);
   Session s = RunShell(dir,
                        "wait window " + a + "\n"
                        "click at 150 23\n"
@@ -334,15 +338,15 @@ TEST_F(DialogEditorSession, ControlsAreDraggedBetweenDialogs) {
                        "wait window " + a + "/PanelerDialogFrame\n"
                        "snapshot screen both.png\n"
                        // The edit copied inside its dialog with Control held.
-                       "drag " + a + " at 375 151 to 375 188 with Ctrl\n"
+                       "drag " + viewA + " at 97 139 to 97 176 with Ctrl\n"
                        "tree " + a + "/PanelerDialogFrame\n"
                        // The check box moved into the other dialog.
-                       "drag " + a + " at 336 117 to " + b + " at 396 111\n"
+                       "drag " + viewA + " at 58 105 to " + viewB + " at 118 99\n"
                        "snapshot screen dragged.png\n"
                        "tree " + a + "/PanelerDialogFrame\n"
                        "tree " + b + "/PanelerDialogFrame\n"
                        "key Ctrl+S\n"
-                       "click " + a + " at 576 188\n"
+                       "click " + viewA + " at 298 176\n"
                        "key Ctrl+S\n"
                        "quit\n",
                        "a.res");
@@ -492,8 +496,7 @@ TEST_F(DialogEditorSession, TheTestDialogTakesTheChoicesOfTheInitialisationData)
                        std::string("wait window ") + window + "\n"
                        "key Return\n"
                        "wait window " + window + "/PanelerDialogFrame\n"
-                       "click at 106 43\n"
-                       "menu \"Grid Options...\"\n"
+                       "menu \"Dialog\" \"Grid Options...\"\n"
                        "set text \"Grid Settings\"/12085 \"0\"\n"
                        "answer box OK\n"
                        "click \"Grid Settings\"/1\n"
@@ -503,11 +506,10 @@ TEST_F(DialogEditorSession, TheTestDialogTakesTheChoicesOfTheInitialisationData)
                        "expect no window \"Grid Settings\"\n"
                        "snapshot window " + window + " grid.png\n"
                        "click " + window + "/PanelerDialogFrame at 180 80\n"
-                       "drag " + std::string(window) + " at 506 147 to 546 167\n"
+                       "drag " + EditorView(window) + " at 228 135 to 268 155\n"
                        "tree " + window + "/PanelerDialogFrame\n"
                        "snapshot window " + window + " sized.png\n"
-                       "click at 106 43\n"
-                       "menu \"Test Dialog...\"\n"
+                       "menu \"Dialog\" \"Test Dialog...\"\n"
                        "key Alt+Down\n"
                        "snapshot screen choices.png\n"
                        "key Esc\n"
@@ -554,7 +556,7 @@ TEST_F(DialogEditorSession, CutAndPasteOfControlsAreUndoneInPlace) {
                        "key Return\n"
                        "wait window " + frame + "\n"
                        "click " + frame + "/1002\n"
-                       "drag " + std::string(window) + " at 347 149 to 347 149 with Shift\n"
+                       "drag " + EditorView(window) + " at 69 137 to 69 137 with Shift\n"
                        "snapshot window " + window + " two_and_four.png\n"
                        "key Ctrl+X\n"
                        "tree " + frame + "\n"
@@ -692,8 +694,7 @@ TEST_F(DialogEditorSession, ANewDialogTakesTheLayoutChosenInTheWizard) {
                        "tree " + window + "/PanelerDialogFrame\n"
                        "snapshot window " + window + " about.png\n"
                        "answer box \"Formwright\" \"No duplicate resource IDs were found.\" OK\n"
-                       "click at 106 43\n"
-                       "menu \"Check Duplicate IDs...\"\n"
+                       "menu \"Dialog\" \"Check Duplicate IDs...\"\n"
                        "expect no window \"Resolve Duplicate IDs\"\n"
                        "click " + window + "/PanelerDialogFrame/1\n"
                        "type \"Close\"\n"
@@ -769,7 +770,7 @@ TEST_F(DialogEditorSession, CommonControlsShowTheirOwnPages) {
 // A dialog script compiled by llvm-rc-14 into NAME.res, the file's window, its dialog frame and
 // the session's first steps: the window waited for and the dialog opened in place.
 struct InPlace {
-  std::string window, frame, open;
+  std::string window, frame, view, open;
 };
 InPlace CompileAndOpen(const pftest::TempDir& dir, const std::string& name, const std::string& script,
                        const std::string& platform = "Windows 95") {
@@ -778,6 +779,7 @@ InPlace CompileAndOpen(const pftest::TempDir& dir, const std::string& name, cons
   InPlace p;
   p.window = "\"" + name + ".res [ Binary resource for " + platform + " ]\"";
   p.frame = p.window + "/PanelerDialogFrame";
+  p.view = EditorView(p.window);
   p.open = "wait window " + p.window + "\nkey Return\nwait window " + p.frame + "\n";
   return p;
 }
@@ -938,8 +940,7 @@ TEST_F(DialogEditorSession, APictureMadeAnIconTakesTheIconsSize) {
                        "tree " + d.frame + "\n"
                        "key Ctrl+A\n"
                        "tree " + d.frame + "\n"
-                       "click at 106 43\n"
-                       "menu \"Test Dialog...\"\n"
+                       "menu \"Dialog\" \"Test Dialog...\"\n"
                        "tree \"Frame\"\n"
                        "snapshot window \"Frame\" icontest.png\n"
                        "key Esc\n"
@@ -995,8 +996,7 @@ TEST_F(DialogEditorSession, AListBoxsChoicesAreTypedOnItsPage) {
                        "key Return\n"
                        "expect text \"FM_PSheet\"/12125 \"Red\\r\\nGreen\\r\\n\"\n"
                        "key Return\n"
-                       "click at 106 43\n"
-                       "menu \"Test Dialog...\"\n"
+                       "menu \"Dialog\" \"Test Dialog...\"\n"
                        "tree \"Choices\"/1001\n"
                        "snapshot screen listtest.png\n"
                        "key Esc\n"
@@ -1244,7 +1244,6 @@ TEST_F(DialogEditorSession, ACustomControlOfAnInstalledLibraryIsPlacedAndStyledB
                        "answer box \"Formwright\" \"missing.dll\" OK\n"
                        "key Return\n"
                        "wait window " + window + "/PanelerDialogFrame\n"
-                       "click at 150 23\n"
                        "key Alt+T\n"
                        "snapshot screen tool_menu.png\n"
                        "menu \"Dial Control\"\n"
@@ -1362,14 +1361,14 @@ TEST_F(DialogEditorSession, APaletteToolDroppedOnTheDialogPlacesItsControl) {
                        d.open +
                        "tree RE_PaletteBar\n"
                        // The push-button tool of the palette let go on the dialog.
-                       "drag RE_PaletteBar at 36 64 to " + window + " at 446 148\n"
+                       "drag RE_PaletteBar at 36 64 to " + d.view + " at 168 136\n"
                        "tree " + frame + "\n"
                        "snapshot window " + window + " dropped.png\n"
-                       "drag " + window + " at 456 156 to 476 168\n"
+                       "drag " + d.view + " at 178 144 to 198 156\n"
                        "tree " + frame + "\n"
-                       // The shell's menu bar while the dialog editor is in place: File, Edit
-                       // (at 68, 43 on the screen), Dialog, Controls, Tool, Window.
-                       "click at 68 43\n"
+                       // The document window's menu bar while the dialog editor is in place:
+                       // File, Edit, Dialog, Controls, Tool, Window.
+                       "key Alt+E\n"
                        "snapshot screen undomenu.png\n"
                        "menu \"Undo Move\"\n"
                        "tree " + frame + "\n"
@@ -1396,7 +1395,10 @@ TEST_F(DialogEditorSession, APaletteToolDroppedOnTheDialogPlacesItsControl) {
                        "snapshot window \"Dialog Font\" fontdialog310.png\n"
                        "click \"Dialog Font\"/1\n"
                        "expect text \"FM_PSheet\"/12075 \"11\"\n"
-                       "key Return\n" +
+                       "key Return\n"
+                       // The font dialog gave the activation back to the main window: the
+                       // document window's caption brings the editor back for Esc and Ctrl+S.
+                       "click " + window + " at 200 -30\n" +
                        kSaveAndQuit,
                        "drop.res");
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;

@@ -155,21 +155,26 @@ class AtelierGraphics : public ::testing::Test {
 };
 
 // Points of the session in their windows' client areas: the palette bar's tool buttons and colour
-// cells, and in the document window's view (the browser on the left, the editor in place right of
-// it) the pixels of the bitmap editor's right pane (zoom 4, the image 7 pixels from the pane's
-// corner); a point without a window is a screen point.
+// cells, the document window's view (the browser on the left, the editor in place right of it),
+// and in the editor's own view (inside the in-place frame, below its tool bar) the pixels of the
+// bitmap editor's right pane (zoom 4, the image 7 pixels from the pane's corner); a point without
+// a window is a screen point.
 struct AtPoint {
   int x, y;
   const char* in = nullptr;
 };
 constexpr const char* kAppView = "\"app.res [ Binary resource for Windows 95 ]\"/59648";
 constexpr const char* kFontView = "\"font.res [ Binary resource for Windows 95 ]\"/59648";
+constexpr const char* kAppEditor = "\"app.res [ Binary resource for Windows 95 ]\"/59648/59648/59648";
+constexpr const char* kFontEditor = "\"font.res [ Binary resource for Windows 95 ]\"/59648/59648/59648";
+// The in-place tool bar of the editor in app.res.
+constexpr const char* kAppToolBar = "\"app.res [ Binary resource for Windows 95 ]\"/59648/59392";
 constexpr const char* kPaletteBar = "RE_PaletteBar";
 AtPoint AtTool(int index) { return {3 + (index % 3) * 22 + 11, 11 + (index / 3) * 21 + 11, kPaletteBar}; }
 AtPoint AtColor(int column, int row) { return {3 + column * 67 / 4 + 8, 141 + row * 67 / 4 + 8, kPaletteBar}; }
 // The top left pixel of the right pane's image.
-constexpr AtPoint kRightPane{510 + 7, 12 + 7};
-AtPoint AtPixel(int x, int y, int zoom = 4, const char* view = kAppView) {
+constexpr AtPoint kRightPane{232 + 7, 0 + 7};
+AtPoint AtPixel(int x, int y, int zoom = 4, const char* view = kAppEditor) {
   return {kRightPane.x + x * zoom + zoom / 2, kRightPane.y + y * zoom + zoom / 2, view};
 }
 std::string At(AtPoint p) { return (p.in ? std::string(p.in) + " " : std::string()) + "at " + std::to_string(p.x) + " " + std::to_string(p.y); }
@@ -263,15 +268,13 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
                        "drag " + At(AtPixel(2, 1)) + " " + AtTo(AtPixel(2, 10)) + "\n"
                        // The pixel grid (shown above zoom 3 only: in the right pane), and zoom 8 in
                        // the left pane from its context menu.
-                       // The shell's menu bar while a graphics editor is in place: File, Edit,
-                       // View (at 102, 43 on the screen), Tool, Image (174, 43), Window.
-                       "click at 102 43\n"
-                       "menu \"&Grid\"\n"
-                       "rclick " + std::string(kAppView) + " at 374 196\n"
+                       // The document window's menu bar while a graphics editor is in place:
+                       // File, Edit, Resource, View, Tool, Image, Window.
+                       "menu \"View\" \"&Grid\"\n"
+                       "rclick " + std::string(kAppEditor) + " at 96 184\n"
                        "menu \"Zoom &8\"\n"
                        // Grid Settings: the button grid of 12 x 8 pixels (a height of 4 refused first).
-                       "click at 102 43\n"
-                       "menu \"Grid &Settings...\"\n"
+                       "menu \"View\" \"Grid &Settings...\"\n"
                        "click #32770 \"Grid Settings\"/16002\n"
                        "set text #32770 \"Grid Settings\"/16003 \"12\"\n"
                        "set text #32770 \"Grid Settings\"/16004 \"4\"\n"
@@ -284,14 +287,13 @@ TEST_F(AtelierGraphics, BitmapIconAndCursorEditedInTheirEditorsAndSaved) {
                        // The canvas made 28 x 14 by its bottom-right handle in the right pane (the
                        // pencil chosen first drops the selection); the new pixels are yellow.
                        "click " + At(AtTool(1)) + "\n"
-                       "drag " + std::string(kAppView) + " at 618 72 to 634 80\n"
+                       "drag " + std::string(kAppEditor) + " at 340 60 to 356 68\n"
                        "snapshot screen resized.png\n"
                        // Save Compressed, on the property window's General page.
                        "click \"FM_PSheet\"/14028\n"
                        // The cursor: Set Hotspot, then a click on pixel (9, 3).
                        "dclick " + std::string(kAppView) + " at 31 105\n"
-                       "click at 174 43\n"
-                       "menu \"Set &Hotspot\"\n"
+                       "menu \"Image\" \"Set &Hotspot\"\n"
                        "click " + At(AtPixel(9, 3)) + "\n"
                        "expect text \"FM_PSheet\"/18006 \"[9, 3]\"\n"
                        // The icon: a red ellipse filled yellow over its transparent image.
@@ -432,7 +434,7 @@ TEST_F(AtelierGraphics, TheGeneralPageResizesAndChangesTheDepthAsUndoableSteps) 
                       "click \"FM_PSheet\"/14028\n"
                       "snapshot screen general256.png\n"
                       // Back in the pane (outside the image), one undo.
-                      "click " + std::string(kAppView) + " at 674 296\n"
+                      "click " + std::string(kAppEditor) + " at 396 284\n"
                       "key Ctrl+Z\n"
                       "expect text \"FM_PSheet\"/14027 \"16 colors\"\n"
                       "expect text \"FM_PSheet\"/14002 \"32\"\n"
@@ -599,7 +601,7 @@ TEST_F(AtelierGraphics, AnIconsImageIsChosenOnItsPageAndANewImageUndone) {
                       "click #32770 \"New Icon Image\"/17006\n"
                       "click #32770 \"New Icon Image\"/1\n"
                       "expect text \"FM_PSheet\"/17009 \"16 by 16, 2 colors\"\n"
-                      "click " + std::string(kAppView) + " at 674 296\n"
+                      "click " + std::string(kAppEditor) + " at 396 284\n"
                       "key Ctrl+Z\n"
                       "expect text \"FM_PSheet\"/17009 \"EGA/VGA\"\n"
                       "key Ctrl+S\n"
@@ -640,12 +642,12 @@ TEST_F(AtelierGraphics, AFontsCharacterIsChosenInTheGridAndItsGlyphEdited) {
   ASSERT_TRUE(rc.ok()) << rc.out;
   // The grid's cells are 14 x 18 (the glyph and 3 pixels round it), 16 to a row: "A" (65) is
   // the second cell of the third row.
-  auto glyphPixel = [](int x, int y) { return At(AtPoint{517 + 8 * x + 4, 19 + 8 * y + 4, kFontView}); };
-  auto glyphTo = [](int x, int y) { return AtTo(AtPoint{517 + 8 * x + 4, 19 + 8 * y + 4}); };
+  auto glyphPixel = [](int x, int y) { return At(AtPoint{239 + 8 * x + 4, 7 + 8 * y + 4, kFontEditor}); };
+  auto glyphTo = [](int x, int y) { return AtTo(AtPoint{239 + 8 * x + 4, 7 + 8 * y + 4}); };
   AtSession s = AtRun(dir,
                       "wait window \"font.res [ Binary resource for Windows 95 ]\"\n"
                       "key Return\n"
-                      "click " + std::string(kFontView) + " at 299 57\n"
+                      "click " + std::string(kFontEditor) + " at 21 45\n"
                       "drag " + glyphPixel(1, 1) + " " + glyphTo(6, 1) + "\n"
                       "snapshot screen font.png\n"
                       "key Ctrl+S\n"
@@ -736,7 +738,7 @@ TEST_F(AtelierGraphics, TheFontsHeaderIsEditedOnItsPagesAsUndoableSteps) {
                       "key Return\n"
                       "expect text \"FM_PSheet\"/20034 \"100\"\n"
                       "snapshot screen font_header.png\n"
-                      "click " + std::string(kFontView) + " at 674 296\n"
+                      "click " + std::string(kFontEditor) + " at 396 284\n"
                       "key Ctrl+Z\n"
                       "expect text \"FM_PSheet\"/20034 \"127\"\n"
                       "expect text \"FM_PSheet\"/20030 \"FW_BOLD\"\n"
@@ -787,7 +789,7 @@ TEST_F(AtelierGraphics, TextTypedInTheTextToolsDialogIsDrawnAndUndoneInOneStep) 
                         "type \"Hi\"\n"
                         + std::string(undo ? "" : "snapshot screen text.png\n") +
                         // Back to the pane (outside the image) for the editor's keys.
-                        "click " + std::string(kAppView) + " at 674 296\n"
+                        "click " + std::string(kAppEditor) + " at 396 284\n"
                         + std::string(undo ? "key Ctrl+Z\n" : "") +
                         "key Ctrl+S\n"
                         "quit\n",
@@ -832,7 +834,7 @@ TEST_F(AtelierGraphics, TheSelectionIsStretchedByItsCornerHandle) {
                       "drag " + At(AtPixel(2, 2)) + " " + AtTo(AtPixel(5, 2)) + "\n"
                       "click " + At(AtTool(2)) + "\n"
                       "drag " + At(AtPixel(2, 2)) + " " + AtTo(AtPixel(6, 4)) + "\n"
-                      "drag " + std::string(kAppView) + " at 543 37 to 559 37\n"
+                      "drag " + std::string(kAppEditor) + " at 265 25 to 281 25\n"
                       "snapshot screen stretched.png\n"
                       "key Ctrl+S\n"
                       "quit\n",
@@ -882,18 +884,19 @@ TEST_F(AtelierGraphics, AKitProgramsBitmapAndIconEditedInPlaceAreReadByWrestool)
   ASSERT_TRUE(built.ok()) << built.out;
   const std::string window = "\"k.exe [ Executable file for Windows 95 ]\"";
   const std::string view = window + "/59648";
+  const std::string editor = view + "/59648/59648";
   AtSession s = AtRun(dir,
                       "wait window " + window + "\n"
                       "snapshot window " + window + " exe_browser.png\n"
                       "key Return\n"
                       "click " + At(AtColor(3, 0)) + "\n"
                       "click " + At(AtTool(6)) + "\n"
-                      "drag " + At(AtPixel(1, 1, 4, view.c_str())) + " " + AtTo(AtPixel(22, 1, 4, view.c_str())) + "\n"
+                      "drag " + At(AtPixel(1, 1, 4, editor.c_str())) + " " + AtTo(AtPixel(22, 1, 4, editor.c_str())) + "\n"
                       "snapshot screen exe_bitmap.png\n"
                       "dclick " + view + " at 31 69\n"
                       "click " + At(AtColor(3, 0)) + "\n"
                       "click " + At(AtTool(6)) + "\n"
-                      "drag " + At(AtPixel(1, 1, 4, view.c_str())) + " " + AtTo(AtPixel(20, 1, 4, view.c_str())) + "\n"
+                      "drag " + At(AtPixel(1, 1, 4, editor.c_str())) + " " + AtTo(AtPixel(20, 1, 4, editor.c_str())) + "\n"
                       "snapshot screen exe_icon.png\n"
                       "key Ctrl+S\n"
                       "quit\n",
@@ -950,19 +953,19 @@ TEST_F(AtelierGraphics, TheToolBarsUndoAndRedoDropDownsUndoAndRedoSeveralStepsAt
                       "key Return\n"
                       "click " + At(AtTool(6)) + "\n" +
                       line(AtColor(3, 0), 1) + line(AtColor(2, 1), 3) + line(AtColor(0, 2), 5) +
-                      "rclick at 35 57\n"
+                      "rclick " + std::string(kAppToolBar) + " at 12 4\n"
                       "wait window \"UndoRedoPopup\"\n"
-                      "move at 60 75\n"
-                      "move at 60 88\n"
+                      "move \"UndoRedoPopup\" at 20 13\n"
+                      "move \"UndoRedoPopup\" at 20 26\n"
                       "snapshot screen undo_popup.png\n"
-                      "click at 60 88\n"
+                      "click \"UndoRedoPopup\" at 20 26\n"
                       "snapshot screen undone.png\n"
-                      "rclick at 58 57\n"
+                      "rclick " + std::string(kAppToolBar) + " at 35 4\n"
                       "wait window \"UndoRedoPopup\"\n"
-                      "move at 80 73\n"
-                      "move at 80 75\n"
+                      "move \"UndoRedoPopup\" at 17 11\n"
+                      "move \"UndoRedoPopup\" at 17 13\n"
                       "snapshot screen redo_popup.png\n"
-                      "click at 80 75\n"
+                      "click \"UndoRedoPopup\" at 17 13\n"
                       "snapshot screen redone.png\n"
                       // The presses on the bar left the document window active: Ctrl+S reaches it.
                       "key Ctrl+S\n"

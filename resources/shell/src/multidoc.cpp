@@ -447,6 +447,11 @@ BOOL CMultiFrame::PreCreateWindow(CREATESTRUCT& cs) {
   return TRUE;
 }
 
+BOOL CMultiFrame::NegotiateBorderSpace(UINT nBorderCmd, LPRECT lpRectBorder) {
+  if (nBorderCmd == borderSet) return FALSE;
+  return CFrameWnd::NegotiateBorderSpace(nBorderCmd, lpRectBorder);
+}
+
 void CMultiFrame::OnGetMinMaxInfo(MINMAXINFO* info) {
   // The maximised place the system proposed the first time, for every document window; under the
   // environment a maximised window fills what the environment leaves free of it.

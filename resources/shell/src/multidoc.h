@@ -202,6 +202,8 @@ class CMultiFrame : public CFrameWnd {
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   // The document's title alone ("APP.RES [ Binary resource for Windows 95 ]").
   void OnUpdateFrameTitle(BOOL bAddToTitle) override;
+  // An editor in place never takes border space here: its tool bar stays in its own window.
+  BOOL NegotiateBorderSpace(UINT nBorderCmd, LPRECT lpRectBorder) override;
 
  protected:
   // The window joins the application's list of document windows (the Window menu) and leaves it.

@@ -657,7 +657,6 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_CONTEXT_HELP_CMD, OnContextHelp)
   ON_COMMAND(ID_DEFAULT_HELP_CMD, OnHelp)
   ON_COMMAND(ID_EDIT_PREFERENCES, OnPreferences)
-  ON_COMMAND(ID_CLOSE_EDITING, OnCloseEditing)
   ON_MESSAGE(WM_COPYDATA, OnCopyData)
   ON_MESSAGE(WM_DEFERRED_COMMAND, OnDeferredCommand)
 END_MESSAGE_MAP()
@@ -666,27 +665,6 @@ namespace {
 const UINT kMainButtons[] = {ID_FILE_NEW_RESOURCE_SCRIPT, ID_FILE_OPEN_CMD, 0, ID_APP_ABOUT_CMD, ID_CONTEXT_HELP_CMD};
 const UINT kIndicators[] = {0};  // the message pane
 }  // namespace
-
-// Esc while an editor is active in place (the editor's frame hands the key to the main window, its
-// container frame): the view that holds the editor closes it.
-void CMainFrame::OnCloseEditing() {
-  CWinApp* app = AfxGetApp();
-  for (POSITION tp = app->GetFirstDocTemplatePosition(); tp;) {
-    CDocTemplate* t = app->GetNextDocTemplate(tp);
-    for (POSITION dp = t->GetFirstDocPosition(); dp;) {
-      auto* doc = DYNAMIC_DOWNCAST(COleDocument, t->GetNextDoc(dp));
-      if (!doc) continue;
-      for (POSITION vp = doc->GetFirstViewPosition(); vp;) {
-        CView* view = doc->GetNextView(vp);
-        COleClientItem* item = doc->GetInPlaceActiveItem(view);
-        if (item && item->GetItemState() == COleClientItem::activeUIState) {
-          view->SendMessage(WM_COMMAND, ID_CLOSE_EDITING);
-          return;
-        }
-      }
-    }
-  }
-}
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
   auto* app = static_cast<CShellApp*>(AfxGetApp());

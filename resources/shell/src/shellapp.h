@@ -150,7 +150,6 @@ class CMainFrame : public CFrameWnd {
   afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);
   afx_msg void OnEndSession(BOOL bEnding);
-  afx_msg void OnCloseEditing();
   afx_msg void OnHelpIndex();
   afx_msg void OnHelpUsing();
   afx_msg void OnHelp();

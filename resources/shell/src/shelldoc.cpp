@@ -586,6 +586,23 @@ void CResourceItem::OnGetItemPosition(CRect& rPosition) {
   COleClientItem::OnGetItemPosition(rPosition);
 }
 
+// The editor's menus and tools go to the document window that holds the item's view, not to the
+// main window: its in-place container table (Esc) comes with it.
+BOOL CResourceItem::OnGetWindowContext(CFrameWnd** ppMainFrame, CFrameWnd** ppDocFrame, LPOLEINPLACEFRAMEINFO lpFrameInfo) {
+  CFrameWnd* frame = m_pView ? m_pView->GetParentFrame() : nullptr;
+  if (!frame || !frame->m_hWnd) return FALSE;
+  *ppMainFrame = frame;
+  *ppDocFrame = nullptr;
+  lpFrameInfo->fMDIApp = FALSE;
+  lpFrameInfo->hwndFrame = frame->m_hWnd;
+  CDocTemplate* tmpl = GetDocument() ? GetDocument()->GetDocTemplate() : nullptr;
+  HACCEL accel = tmpl ? tmpl->m_hAccelInPlace : nullptr;
+  const int entries = accel ? ::CopyAcceleratorTableA(accel, nullptr, 0) : 0;
+  lpFrameInfo->haccel = entries > 0 ? accel : nullptr;
+  lpFrameInfo->cAccelEntries = entries > 0 ? static_cast<UINT>(entries) : 0;
+  return TRUE;
+}
+
 void CResourceItem::OnDeactivate() {
   COleClientItem::OnDeactivate();
   if (CResourceShellDoc* doc = GetShellDoc()) doc->UpdateAllViews(nullptr, HINT_ITEM_DEACTIVATED, this);

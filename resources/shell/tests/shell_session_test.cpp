@@ -1401,6 +1401,8 @@ TEST_F(ShellStartup, DeletingAndCreatingResourcesAreUndoneAndRedone) {
                       "menu \"Edit\" \"Undo Delete item\"\n"
                       "menu \"Edit\" \"Redo Delete item\"\n"
                       "menu \"Resource\" \"New String Table\"\n"
+                      // The new table's editor is in place with its own Edit menu: Esc leaves it.
+                      "key Esc\n"
                       "key Alt+E\n"
                       "menu \"Undo Create item\"\n"
                       "tree " + window + "\n"

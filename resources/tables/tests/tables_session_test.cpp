@@ -154,6 +154,7 @@ TEST(TablesInTheShell, MenuVersionAndHexEditsAreSavedIntoTheResFile) {
   // The browser's rows, 18 pixels apart: 35 the menu, 71 the accelerators, 107 the version
   // information, 143 the string table, 179 the custom resource.
   const std::string browser = window + "/59648";
+  const std::string editor = window + "/59648/59648/59648";  // the editor in place
   const std::string script = "wait window " + window + "\n"
                              "dclick " + browser + " at 40 35\n"
                              "key Right\n"
@@ -163,12 +164,12 @@ TEST(TablesInTheShell, MenuVersionAndHexEditsAreSavedIntoTheResFile) {
                              // the new item's context menu adds a separator after it; the icon of
                              // "&Help" closes that popup; "E&xit" is dragged onto "&Open...",
                              // then "&Open..." with Ctrl onto "Item"; a move of 5 pixels is no drag.
-                             "rclick " + browser + " at 354 72\n"
+                             "rclick " + editor + " at 76 60\n"
                              "menu \"New &Separator\"\n"
-                             "click " + browser + " at 306 147\n"
-                             "drag " + browser + " at 354 117 to 354 57\n"
-                             "drag " + browser + " at 354 57 to 354 87 with Ctrl\n"
-                             "drag " + browser + " at 354 72 to 359 72\n"
+                             "click " + editor + " at 28 135\n"
+                             "drag " + editor + " at 76 105 to 76 45\n"
+                             "drag " + editor + " at 76 45 to 76 75 with Ctrl\n"
+                             "drag " + editor + " at 76 60 to 81 60\n"
                              "snapshot screen outline.png\n"
                              "click \"Test menu\" at 60 30\n"
                              "snapshot screen testmenu.png\n"
@@ -181,15 +182,15 @@ TEST(TablesInTheShell, MenuVersionAndHexEditsAreSavedIntoTheResFile) {
                              "key Tab\n"
                              "snapshot window " + window + " version.png\n"
                              // The block's title line, dragged with Ctrl within the view: a copy.
-                             "drag " + browser + " at 394 99 to 394 246 with Ctrl\n"
+                             "drag " + editor + " at 116 87 to 116 234 with Ctrl\n"
                              "dclick " + browser + " at 40 143\n"
                              "snapshot window " + window + " strings.png\n"
                              // The first string and the first entry, dragged with Ctrl within
                              // their views: copies with the next free values.
-                             "drag " + browser + " at 374 41 to 374 116 with Ctrl\n"
+                             "drag " + editor + " at 96 29 to 96 104 with Ctrl\n"
                              "dclick " + browser + " at 40 71\n"
                              "snapshot window " + window + " accel.png\n"
-                             "drag " + browser + " at 374 41 to 374 116 with Ctrl\n"
+                             "drag " + editor + " at 96 29 to 96 104 with Ctrl\n"
                              "dclick " + browser + " at 40 179\n"
                              "type \"A5\"\n"
                              "key Ctrl+Z\n"
@@ -238,6 +239,7 @@ TEST(TablesInTheShell, PropertyPagesEditMenusKeysAndStrings) {
   ASSERT_NO_FATAL_FAILURE(TsCompile(dir, original, expected));
   const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
   const std::string browser = window + "/59648";
+  const std::string editor = window + "/59648/59648/59648";  // the editor in place
   const std::string sheet = "\"FM_PSheet\"";
   const std::string script = "wait window " + window + "\n"
                              // The menu; Right twice goes to "&Open...". Typing goes to the
@@ -292,7 +294,7 @@ TEST(TablesInTheShell, PropertyPagesEditMenusKeysAndStrings) {
                              // Find without Match Case goes to "second block", whose text is
                              // typed over and the change undone.
                              "dclick " + browser + " at 40 143\n"
-                             "click " + browser + " at 398 41\n"
+                             "click " + editor + " at 120 29\n"
                              "type \"Opens any file\"\n"
                              "snapshot screen string.png\n"
                              "key Return\n"
@@ -308,7 +310,7 @@ TEST(TablesInTheShell, PropertyPagesEditMenusKeysAndStrings) {
                              // The accelerators: the first entry gets Shift and the key VK_F2 on
                              // its page.
                              "dclick " + browser + " at 40 71\n"
-                             "click " + browser + " at 398 41\n"
+                             "click " + editor + " at 120 29\n"
                              "key Return\n"
                              "click " + sheet + "/25003\n"
                              "click " + sheet + "/25011\n"
@@ -398,7 +400,7 @@ TEST(TablesInTheShell, AKitProgramsStringIsEditedInTheStringEditorAndPrinted) {
                              "snapshot window " + window + " exe_browser.png\n"
                              "dclick " + window + "/59648 at 40 35\n"
                              "snapshot window " + window + " exe_strings.png\n"
-                             "click " + window + "/59648 at 374 41\n"
+                             "click " + window + "/59648/59648/59648 at 96 29\n"
                              "type \"Edited in the string editor\"\n"
                              "snapshot screen exe_string_page.png\n"
                              "key Return\n"
@@ -447,6 +449,7 @@ TEST(TablesInTheShell, AKitProgramsMenuAndAcceleratorsAreEditedOnTheirPagesAndSa
   }
   const std::string window = "\"app.exe [ Executable file for Windows 95 ]\"";
   const std::string browser = window + "/59648";
+  const std::string editor = window + "/59648/59648/59648";  // the editor in place
   const std::string sheet = "\"FM_PSheet\"";
   const std::string session = "wait window " + window + "\n"
                               "snapshot window " + window + " exe_menu_browser.png\n"
@@ -457,7 +460,7 @@ TEST(TablesInTheShell, AKitProgramsMenuAndAcceleratorsAreEditedOnTheirPagesAndSa
                               "snapshot screen exe_menu_page.png\n"
                               "key Return\n"
                               "dclick " + browser + " at 40 71\n"
-                              "click " + browser + " at 398 41\n"
+                              "click " + editor + " at 120 29\n"
                               "key Return\n"
                               "click " + sheet + "/25003\n"
                               "snapshot screen exe_accel_page.png\n"
@@ -503,6 +506,7 @@ TEST(TablesInTheShell, TheToolBarsUndoAndRedoDropDownsUndoAndRedoSeveralStepsAtO
   expected.insert(expected.find(open) + open.size(), "    MENUITEM \"&Print\", 32771\n");
   ASSERT_NO_FATAL_FAILURE(TsCompile(dir, original, expected));
   const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  const std::string toolBar = window + "/59648/59392";
   const std::string script = "wait window " + window + "\n"
                              "dclick " + window + "/59648 at 40 35\n"
                              "key Right\n"
@@ -511,21 +515,21 @@ TEST(TablesInTheShell, TheToolBarsUndoAndRedoDropDownsUndoAndRedoSeveralStepsAtO
                              "type \"&Print\"\n"
                              "key Return\n"
                              "key Insert\n"
-                             // Undo and Redo are the bar's first two buttons (in the shell's
-                             // window, above the document window).
-                             "rclick at 35 57\n"
+                             // Undo and Redo are the first two buttons of the editor's bar (in its
+                             // in-place frame, above its view).
+                             "rclick " + toolBar + " at 12 4\n"
                              "wait window \"UndoRedoPopup\"\n"
-                             "move at 60 75\n"
-                             "move at 60 88\n"
+                             "move \"UndoRedoPopup\" at 20 13\n"
+                             "move \"UndoRedoPopup\" at 20 26\n"
                              "snapshot screen tables_undo_popup.png\n"
-                             "click at 60 88\n"
+                             "click \"UndoRedoPopup\" at 20 26\n"
                              "snapshot screen tables_undone.png\n"
-                             "rclick at 58 57\n"
+                             "rclick " + toolBar + " at 35 4\n"
                              "wait window \"UndoRedoPopup\"\n"
-                             "move at 80 73\n"
-                             "move at 80 75\n"
+                             "move \"UndoRedoPopup\" at 17 11\n"
+                             "move \"UndoRedoPopup\" at 17 13\n"
                              "snapshot screen tables_redo_popup.png\n"
-                             "click at 80 75\n"
+                             "click \"UndoRedoPopup\" at 17 13\n"
                              "snapshot screen tables_redone.png\n"
                              "key Ctrl+S\n"
                              "quit\n";

@@ -81,6 +81,12 @@ class APPFW_API CFrameWnd : public CWnd {
   virtual CFrameWnd* GetActiveFrame();
   virtual void ActivateFrame(int nCmdShow = -1);
   virtual void RecalcLayout(BOOL bNotify = TRUE);
+  // The border an OLE object active in place in this frame may take for its tools: borderGet gives
+  // the space there is (the client area less the frame's own bars), borderRequest whether the
+  // widths fit, borderSet whether the frame takes them (its pane then shrinks by them). FALSE
+  // refuses; the object then keeps its tools in its own in-place window.
+  enum BorderCmd { borderGet = 1, borderRequest = 2, borderSet = 3 };
+  virtual BOOL NegotiateBorderSpace(UINT nBorderCmd, LPRECT lpRectBorder);
   virtual void InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible);
   virtual void OnUpdateFrameTitle(BOOL bAddToTitle);
   void UpdateFrameTitleForDocument(LPCTSTR lpszDocName);

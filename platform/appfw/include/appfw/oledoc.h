@@ -237,9 +237,9 @@ public:
 
   // The object's turn at a key message before the frame's own accelerators: TRUE when it took it.
   virtual BOOL OnPreTranslateMessage(MSG* pMsg);
-  // Whether the frame grants border space (the default: yes, any that fits its client area).
+  // Whether the frame grants border space (its NegotiateBorderSpace decides).
   virtual BOOL OnRequestBorderSpace(LPCBORDERWIDTHS lpBorderWidths);
-  // The frame takes the border (its pane shrinks by it); NULL gives it back.
+  // The frame takes the border (its pane shrinks by it) when it agrees; NULL gives it back.
   virtual BOOL OnSetBorderSpace(LPCBORDERWIDTHS lpBorderWidths);
 
   CFrameWnd* m_pFrameWnd;
@@ -247,7 +247,6 @@ public:
   COleClientItem* m_pActiveItem;
   LPOLEINPLACEACTIVEOBJECT m_lpActiveObject = nullptr;
   CRect m_rectBorder{0, 0, 0, 0};
-  BOOL m_bRefuseBorderSpace = FALSE;  // containers that keep their tools answer INPLACE_E_NOTOOLSPACE
   HMENU m_hMenuSaved = nullptr;
 
   BEGIN_INTERFACE_PART(OleInPlaceFrame, IOleInPlaceFrame)

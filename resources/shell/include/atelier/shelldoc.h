@@ -195,6 +195,7 @@ class CResourceItem : public COleClientItem {
 
  protected:
   void OnGetItemPosition(CRect& rPosition) override;
+  BOOL OnGetWindowContext(CFrameWnd** ppMainFrame, CFrameWnd** ppDocFrame, LPOLEINPLACEFRAMEINFO lpFrameInfo) override;
   void OnDeactivate() override;
   void OnChange(OLE_NOTIFICATION nCode, DWORD dwParam) override;
 
