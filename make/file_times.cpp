@@ -341,6 +341,7 @@ StampEntry& StampTables::Add(StampEntry entry, std::optional<size_t> table) {
   try {
     // A new entry answers what the directory cache would; only a changed one changes answers.
     entry.check = Check(entry.name);
+    if (entry.kind & kStampBuiltThisRun) ++builtThisRun_;
     bool added = false;
     size_t at = index_.FindOrAdd(entry.name, entries_.size(), NameAt(), added);
     if (!added) {
@@ -376,6 +377,7 @@ void StampTables::Clear() {
     for (auto& chain : table) chain.clear();
   entries_.clear();
   index_.clear();
+  builtThisRun_ = 0;
 }
 
 DirectoryCache& Directories() {
@@ -414,6 +416,7 @@ void MarkBuilt(std::string_view name) {
   StampEntry* entry = Stamps().Find(name);
   if (entry) {
     entry->kind |= kStampBuiltThisRun;
+    Stamps().NoteBuiltThisRun();
   } else {
     entry = &Stamps().Add({std::string(name), kStampBuilt, kStampBuilt, kStampInvented});
   }
