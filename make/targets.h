@@ -25,9 +25,35 @@ struct InlineFileSpec {
   uint8_t deleteAtExit = 0;  // 1: NOKEEP
 };
 
+// A command's inline file, if it has one: nearly every command has none, and none is one null
+// pointer (a command is 40 bytes instead of 112, and a large makefile holds many).
+class OptionalInlineFile {
+ public:
+  OptionalInlineFile() = default;
+  OptionalInlineFile(std::nullopt_t) {}
+  OptionalInlineFile(InlineFileSpec file) : file_(std::make_unique<InlineFileSpec>(std::move(file))) {}
+  OptionalInlineFile(const OptionalInlineFile& other) { *this = other; }
+  OptionalInlineFile(OptionalInlineFile&&) noexcept = default;
+  OptionalInlineFile& operator=(const OptionalInlineFile& other) {
+    if (this != &other) file_ = other.file_ ? std::make_unique<InlineFileSpec>(*other.file_) : nullptr;
+    return *this;
+  }
+  OptionalInlineFile& operator=(OptionalInlineFile&&) noexcept = default;
+
+  explicit operator bool() const { return file_ != nullptr; }
+  bool has_value() const { return file_ != nullptr; }
+  const InlineFileSpec& operator*() const { return *file_; }
+  InlineFileSpec& operator*() { return *file_; }
+  const InlineFileSpec* operator->() const { return file_.get(); }
+  InlineFileSpec* operator->() { return file_.get(); }
+
+ private:
+  std::unique_ptr<InlineFileSpec> file_;
+};
+
 struct CommandEntry {
   std::string text;  // with its command prefixes left in place
-  std::optional<InlineFileSpec> inlineFile;
+  OptionalInlineFile inlineFile;
 };
 
 enum DependentFlags : uint16_t {
