@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cctype>
+#include <cstdint>
 
 #include "macros.h"
 #include "run_state.h"
@@ -72,8 +73,19 @@ bool ListFiles(const std::string& pattern, Visit visit) {
   WIN32_FIND_DATAA data;
   HANDLE find = FindFirstFileA(pattern.c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  // A stamp counts whole two-second steps (from a moment that is one), so the entries of one step
+  // share it: files written together mostly are neighbours, and their stamp is worked out once.
+  constexpr uint64_t kTicksPerStep = 20000000;  // 100 ns ticks in two seconds
+  uint64_t step = UINT64_MAX;
+  FileStamp stamp;
   do {
-    if (!IsDots(data.cFileName)) visit(std::string(data.cFileName), StampOf(data.ftLastWriteTime));
+    if (IsDots(data.cFileName)) continue;
+    uint64_t ticks = uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 | data.ftLastWriteTime.dwLowDateTime;
+    if (ticks / kTicksPerStep != step) {
+      step = ticks / kTicksPerStep;
+      stamp = StampOf(data.ftLastWriteTime);
+    }
+    visit(std::string(data.cFileName), stamp);
   } while (FindNextFileA(find, &data));
   FindClose(find);
   return true;
@@ -329,6 +341,7 @@ StampEntry& StampTables::Add(StampEntry entry, std::optional<size_t> table) {
   try {
     // A new entry answers what the directory cache would; only a changed one changes answers.
     entry.check = Check(entry.name);
+    if (entry.kind & kStampBuiltThisRun) ++builtThisRun_;
     bool added = false;
     size_t at = index_.FindOrAdd(entry.name, entries_.size(), NameAt(), added);
     if (!added) {
@@ -364,6 +377,7 @@ void StampTables::Clear() {
     for (auto& chain : table) chain.clear();
   entries_.clear();
   index_.clear();
+  builtThisRun_ = 0;
 }
 
 DirectoryCache& Directories() {
@@ -402,6 +416,7 @@ void MarkBuilt(std::string_view name) {
   StampEntry* entry = Stamps().Find(name);
   if (entry) {
     entry->kind |= kStampBuiltThisRun;
+    Stamps().NoteBuiltThisRun();
   } else {
     entry = &Stamps().Add({std::string(name), kStampBuilt, kStampBuilt, kStampInvented});
   }

@@ -137,12 +137,17 @@ class StampTables {
   size_t Count() const;
   size_t CountIn(size_t table) const;
   void Clear();
+  // Whether any entry has been marked built in this run: until one is, no name needs looking up
+  // to learn that it was.
+  bool AnyBuiltThisRun() const { return builtThisRun_ != 0; }
+  void NoteBuiltThisRun() { ++builtThisRun_; }
 
  private:
   // The chains hold the entries, which never move; one index over all three answers lookups.
   std::array<std::array<std::vector<StampEntry*>, kBuckets>, 3> tables_;
   std::deque<StampEntry> entries_;
   FoldedSlots index_;  // positions in entries_ by name
+  size_t builtThisRun_ = 0;  // entries added or marked with kStampBuiltThisRun (never fewer)
 };
 
 // Changes whenever an answer of the caches may have changed (an entry made or changed, listings

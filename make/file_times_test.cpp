@@ -160,6 +160,44 @@ TEST_F(FileTimesTest, DirectoryCacheListsOncePerDirectoryAndExtension) {
   EXPECT_TRUE(FileExists("SRC\\Z.C"));
 }
 
+// Files listed together get their own stamps, whether their write times fall in one two-second
+// step, in the next or an earlier one, or on another day at the same hour.
+TEST_F(FileTimesTest, AListingGivesEachFileTheStampOfItsOwnWriteTime) {
+  FILETIME base;
+  ASSERT_TRUE(DosDateTimeToFileTime(Date(1994, 5, 6), Time(7, 8, 10), &base));
+  const int64_t second = 10000000, day = 86400 * second;
+  struct Case {
+    const char* name;
+    int64_t after;  // 100 ns ticks after the base time
+    uint16_t date, time;
+  } cases[] = {
+      {"A.C", 0, Date(1994, 5, 6), Time(7, 8, 10)},
+      {"B.C", 2 * second - 1, Date(1994, 5, 6), Time(7, 8, 10)},
+      {"C.C", 2 * second, Date(1994, 5, 6), Time(7, 8, 12)},
+      {"D.C", 2 * second + 1, Date(1994, 5, 6), Time(7, 8, 12)},
+      {"E.C", -1, Date(1994, 5, 6), Time(7, 8, 8)},
+      {"F.C", day, Date(1994, 5, 7), Time(7, 8, 10)},
+      {"G.C", day + 3 * second, Date(1994, 5, 7), Time(7, 8, 12)},
+  };
+  for (const Case& c : cases) {
+    tree.write(c.name, "x");
+    uint64_t ticks = (uint64_t{base.dwHighDateTime} << 32 | base.dwLowDateTime) + static_cast<uint64_t>(c.after);
+    FILETIME lastWrite{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    HANDLE file = CreateFileA(tree.win(c.name).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << c.name;
+    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &lastWrite));
+    CloseHandle(file);
+  }
+  ASSERT_TRUE(FileExists("A.C"));
+  for (const Case& c : cases) {
+    const FileStamp* stamp = Directories().Files().Find(c.name);
+    ASSERT_NE(stamp, nullptr) << c.name;
+    EXPECT_EQ(stamp->date, c.date) << c.name;
+    EXPECT_EQ(stamp->time, c.time) << c.name;
+  }
+}
+
 // Patterns are answered from one listing of their directory: each gives what the platform's own
 // match of that pattern gives, for names of every shape.
 TEST_F(FileTimesTest, PatternsFromOneListingMatchLikeThePlatform) {

@@ -6,6 +6,10 @@ add_executable(tinker ${CMAKE_CURRENT_SOURCE_DIR}/tinker_main.cpp)
 # engine has it: a tool DLL brings the libraries it needs as it loads, and a program started from
 # here loads its own, so every run of the make utility is spared the loading of the rest.
 target_link_libraries(tinker PRIVATE tinkerlib runhouse tooliface)
+# The C++ and C runtimes first among the program's libraries: the loader looks each symbol up in
+# the libraries in load order, so the layer's are not searched before them for the runtimes' own
+# symbols and for those every library binds to the C runtime.
+target_link_options(tinker PRIVATE "LINKER:--push-state,--no-as-needed,-lstdc++,-lc,--pop-state")
 
 if(TARGET tinker_tests)
   target_sources(tinker_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/command_line_test.cpp)

@@ -668,7 +668,8 @@ pf::Result<bool> TargetTables::BuildName(std::string_view given, bool forced, Na
   if (nodeOut) *nodeOut = slashes ? nullptr : node;
   bool remember = !forced && !options_->display;
   if (remember && node->upToDateAt == StampGeneration() && node->upToDateForced == forcedBuilds_) return false;
-  if (const StampEntry* entry = Stamps().Find(given); entry && (entry->kind & kStampBuiltThisRun)) return false;
+  if (Stamps().AnyBuiltThisRun())
+    if (const StampEntry* entry = Stamps().Find(given); entry && (entry->kind & kStampBuiltThisRun)) return false;
   // The name is copied before anything can add to the block whose dependent it may be.
   std::string name(given);
   // Names meet in one node without regard to case, so a name being built is known by its node.

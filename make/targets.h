@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,9 +25,35 @@ struct InlineFileSpec {
   uint8_t deleteAtExit = 0;  // 1: NOKEEP
 };
 
+// A command's inline file, if it has one: nearly every command has none, and none is one null
+// pointer (a command is 40 bytes instead of 112, and a large makefile holds many).
+class OptionalInlineFile {
+ public:
+  OptionalInlineFile() = default;
+  OptionalInlineFile(std::nullopt_t) {}
+  OptionalInlineFile(InlineFileSpec file) : file_(std::make_unique<InlineFileSpec>(std::move(file))) {}
+  OptionalInlineFile(const OptionalInlineFile& other) { *this = other; }
+  OptionalInlineFile(OptionalInlineFile&&) noexcept = default;
+  OptionalInlineFile& operator=(const OptionalInlineFile& other) {
+    if (this != &other) file_ = other.file_ ? std::make_unique<InlineFileSpec>(*other.file_) : nullptr;
+    return *this;
+  }
+  OptionalInlineFile& operator=(OptionalInlineFile&&) noexcept = default;
+
+  explicit operator bool() const { return file_ != nullptr; }
+  bool has_value() const { return file_ != nullptr; }
+  const InlineFileSpec& operator*() const { return *file_; }
+  InlineFileSpec& operator*() { return *file_; }
+  const InlineFileSpec* operator->() const { return file_.get(); }
+  InlineFileSpec* operator->() { return file_.get(); }
+
+ private:
+  std::unique_ptr<InlineFileSpec> file_;
+};
+
 struct CommandEntry {
   std::string text;  // with its command prefixes left in place
-  std::optional<InlineFileSpec> inlineFile;
+  OptionalInlineFile inlineFile;
 };
 
 enum DependentFlags : uint16_t {
@@ -34,9 +62,40 @@ enum DependentFlags : uint16_t {
   kDependentDone = 4,   // done in this pass of a once-per-dependent command
 };
 
+// A dependent's search paths: nearly every dependent has none, so an empty list is one null
+// pointer (a dependent is 48 bytes instead of 64, and a large makefile holds many of them).
+class SearchPathList {
+ public:
+  SearchPathList() = default;
+  SearchPathList(const SearchPathList& other) { *this = other; }
+  SearchPathList(SearchPathList&&) noexcept = default;
+  SearchPathList& operator=(const SearchPathList& other) {
+    if (this != &other) paths_ = other.empty() ? nullptr : std::make_unique<std::vector<std::string>>(*other.paths_);
+    return *this;
+  }
+  SearchPathList& operator=(SearchPathList&&) noexcept = default;
+  SearchPathList& operator=(std::initializer_list<std::string> paths) {
+    paths_ = paths.size() ? std::make_unique<std::vector<std::string>>(paths) : nullptr;
+    return *this;
+  }
+
+  bool empty() const { return !paths_ || paths_->empty(); }
+  size_t size() const { return paths_ ? paths_->size() : 0; }
+  const std::string& operator[](size_t i) const { return (*paths_)[i]; }
+  const std::string* begin() const { return empty() ? nullptr : paths_->data(); }
+  const std::string* end() const { return empty() ? nullptr : paths_->data() + paths_->size(); }
+  void push_back(std::string path) {
+    if (!paths_) paths_ = std::make_unique<std::vector<std::string>>();
+    paths_->push_back(std::move(path));
+  }
+
+ private:
+  std::unique_ptr<std::vector<std::string>> paths_;
+};
+
 struct DependentEntry {
   std::string name;
-  std::vector<std::string> searchPaths;
+  SearchPathList searchPaths;
   uint16_t flags = kDependentShow;
   uint16_t date = 0;
   uint16_t time = 0;
@@ -139,25 +198,27 @@ class TargetTables {
   std::deque<TargetBlock> blocks_;  // blocks never move, so none is copied as the table grows
   // What the build knows of a name: the positions in blocks_ of its blocks, in makefile order (the
   // build looks names up instead of scanning every block), and when it was last found up to date.
-  // Positions of a name's blocks: nearly every name has one, kept without an allocation.
+  // Positions of a name's blocks: nearly every name has one, kept without an allocation (and the
+  // list of further ones is a null pointer until there is one).
   class BlockPositions {
    public:
     bool empty() const { return first_ == kNone; }
-    size_t size() const { return empty() ? 0 : 1 + more_.size(); }
+    size_t size() const { return empty() ? 0 : 1 + (more_ ? more_->size() : 0); }
     size_t front() const { return first_; }
-    size_t operator[](size_t i) const { return i == 0 ? first_ : more_[i - 1]; }
+    size_t operator[](size_t i) const { return i == 0 ? first_ : (*more_)[i - 1]; }
     void push_back(size_t position) {
       if (empty()) {
         first_ = static_cast<uint32_t>(position);
       } else {
-        more_.push_back(static_cast<uint32_t>(position));
+        if (!more_) more_ = std::make_unique<std::vector<uint32_t>>();
+        more_->push_back(static_cast<uint32_t>(position));
       }
     }
 
    private:
     static constexpr uint32_t kNone = 0xFFFFFFFF;
     uint32_t first_ = kNone;
-    std::vector<uint32_t> more_;
+    std::unique_ptr<std::vector<uint32_t>> more_;  // the rare further blocks
   };
   struct NameNode {
     BlockPositions blocks;

@@ -165,6 +165,33 @@ TEST_F(TargetsTest, ASharedUpToDateDependentIsShownAtEachVisitUnderD) {
   EXPECT_EQ(recorder.Targets(), "") << output;
 }
 
+// A dependent made in this run is not made again when another target reaches it, whether or not
+// the walk remembers what it found up to date (under /d it does not), and whether or not its time
+// stamp was known before it was made (headers of the current directory are read ahead).
+TEST_F(TargetsTest, ASharedDependentMadeInThisRunIsMadeOnce) {
+  struct Case {
+    const char* name;
+    bool display;
+  } cases[] = {{"x", false}, {"x", true}, {"x.h", false}, {"x.h", true}};
+  for (const Case& c : cases) {
+    std::string x = c.name;
+    tables = TargetTables();
+    recorder.runs.clear();
+    FlushDirectoryCache();
+    Stamps().Clear();
+    Write(x + ".c", 5);
+    Write(x, 1);
+    OrRaise(tables.AddTargetBlock(true, Line({"all"}, {x, "a", "b"})));
+    OrRaise(tables.AddTargetBlock(true, Line({"a"}, {x}, {"make a"})));
+    OrRaise(tables.AddTargetBlock(true, Line({"b"}, {x}, {"make b"})));
+    OrRaise(tables.AddTargetBlock(true, Line({x}, {x + ".c"}, {"make " + x})));
+    BuildOptions options;
+    options.display = c.display;
+    ASSERT_EQ(RunBuild(options), 0) << diagnostics;
+    EXPECT_EQ(recorder.Targets(), x + " a b ") << x << (c.display ? " under /d" : "");
+  }
+}
+
 TEST_F(TargetsTest, RepeatedDependentsOfLongLinesAreDroppedWithoutRegardToCase) {
   std::vector<std::string> names;
   for (int i = 0; i < 40; ++i) names.push_back("d" + std::to_string(i) + ".c");

@@ -88,18 +88,29 @@ std::vector<std::string> EnvironmentEntries() {
 }
 
 void SortEnvironment(std::vector<std::string>& entries) {
-  // The platform keeps its block ordered by the upper-case names.
-  auto key = [](const std::string& s) {
+  // The platform keeps its block ordered by the upper-case names; equal names keep their order.
+  // Each name's key is worked out once, not at every comparison.
+  struct Keyed {
+    std::string key;
+    size_t index;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string& s = entries[i];
     std::string k = s.substr(0, s.find('=', 1));
     for (char& c : k) c = static_cast<char>(AnsiToUpperChar(static_cast<unsigned char>(c)));
-    return k;
-  };
-  std::stable_sort(entries.begin(), entries.end(), [&](const std::string& a, const std::string& b) {
-    std::string ka = key(a), kb = key(b);
-    return std::lexicographical_compare(ka.begin(), ka.end(), kb.begin(), kb.end(), [](char x, char y) {
-      return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-    });
+    keyed.push_back({std::move(k), i});
+  }
+  // Byte order of unsigned characters is what std::string's compare gives.
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    int c = a.key.compare(b.key);
+    return c != 0 ? c < 0 : a.index < b.index;
   });
+  std::vector<std::string> sorted;
+  sorted.reserve(entries.size());
+  for (Keyed& k : keyed) sorted.push_back(std::move(entries[k.index]));
+  entries = std::move(sorted);
 }
 
 std::string ExpandEnvironment(std::string_view src) {

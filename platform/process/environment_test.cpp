@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include "environment_internal.h"
+
 namespace {
 
 class Env : public ::testing::Test {
@@ -141,6 +143,26 @@ TEST_F(Env, StringsBlockIsSortedWithoutCaseAndDoubleTerminated) {
   EXPECT_FALSE(FreeEnvironmentStringsA(other));
   EXPECT_FALSE(FreeEnvironmentStringsA(nullptr));
   unsetenv("pft_a");
+}
+
+// The block's order: upper-case names byte by byte (the name alone, never the "=value" after it),
+// variables whose names differ only in case in the order they came.
+TEST(EnvOrder, EntriesAreOrderedByTheirUpperCaseNamesKeepingTiesInPlace) {
+  struct Case {
+    std::vector<std::string> in, out;
+  } cases[] = {
+      {{"b=1", "A=2", "a=3", "B=4"}, {"A=2", "a=3", "b=1", "B=4"}},
+      {{"A0=1", "A=2"}, {"A=2", "A0=1"}},  // "A" before "A0" although '0' is below '='
+      {{"A_B=1", "AB=2", "ab=3"}, {"AB=2", "ab=3", "A_B=1"}},
+      {{"Z=1", "\xe9t\xe9=2", "=C:=C:\\"}, {"=C:=C:\\", "Z=1", "\xe9t\xe9=2"}},  // 0xC9 after 'Z'
+      {{"x=", "X==", "x=1=2"}, {"x=", "X==", "x=1=2"}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> entries = c.in;
+    pf::SortEnvironment(entries);
+    EXPECT_EQ(entries, c.out) << (c.in.empty() ? std::string("(none)") : c.in[0]);
+  }
 }
 
 TEST_F(Env, ExpandReplacesKnownNamesAndKeepsOthers) {
