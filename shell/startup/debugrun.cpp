@@ -1041,12 +1041,19 @@ namespace {
 
 const char* DrHostText(intptr_t text) { return text ? reinterpret_cast<const char*>(text) : ""; }
 
+// The list changed: the markers of the source windows and the breakpoint views show it.
+void DrPendingChanged() {
+  DrRepaintMarkers();
+  ::ViewMgr::RefreshKinds(1u << 14);
+  ::ViewMgr::FlushAndUpdate();
+}
+
 intptr_t AddPendingBreakpoint(intptr_t file, intptr_t text, intptr_t line, intptr_t, intptr_t) {
   const std::string path = DrHostText(file);
   if (path.empty() || line <= 0) return 0;
   JavaBptStore::Add(path, DrHostText(text), static_cast<int32_t>(line));
   Trace("session: pending breakpoint set at %s line %d", DrBase(path).c_str(), static_cast<int>(line));
-  DrRepaintMarkers();
+  DrPendingChanged();
   return 1;
 }
 
@@ -1064,7 +1071,7 @@ intptr_t RemovePendingBreakpoint(intptr_t file, intptr_t text, intptr_t line, in
   }
   if (removed) {
     Trace("session: pending breakpoint removed at %s line %d", DrBase(path).c_str(), static_cast<int>(line));
-    DrRepaintMarkers();
+    DrPendingChanged();
   }
   return removed ? 1 : 0;
 }
@@ -1072,7 +1079,7 @@ intptr_t RemovePendingBreakpoint(intptr_t file, intptr_t text, intptr_t line, in
 intptr_t ClearPendingBreakpoints(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
   JavaBptStore::Clear();
   Trace("session: pending breakpoints cleared");
-  DrRepaintMarkers();
+  DrPendingChanged();
   return 1;
 }
 
@@ -1102,6 +1109,20 @@ void ApplyPendingBreakpoints() {
 }
 
 }  // namespace
+
+void LoadProjectBreakpoints(const char* projectName) {
+  // A Java session keeps its own list until it ends (it saves it then).
+  if (dr_java || !projectName || !*projectName) return;
+  const std::string file = JavaBptStore::FileName(projectName);
+  JavaBptStore::Load(file);
+  Trace("session: %u source breakpoints from %s", static_cast<unsigned>(JavaBptStore::Count()), DrBase(file).c_str());
+  DrPendingChanged();
+}
+
+void SaveProjectBreakpoints() {
+  if (dr_java) return;
+  if (!JavaBptStore::Save()) Trace("session: source breakpoints not saved");
+}
 
 void InstallHostProcs(sHostRecord& r) {
   r.pfnAddWatch = AddPendingBreakpoint;
@@ -1547,6 +1568,15 @@ void InstallBreakpointViewHost() {
       ShowWindow(w, SW_SHOW);
       SetActiveWindow(w);
     }
+  };
+  h.showPendingSource = [](const std::string& file, int32_t line) {
+    char path[MAX_PATH];
+    lstrcpynA(path, file.c_str(), sizeof path);
+    PlugInOpenFileDlg(path, nullptr, line, 0);
+  };
+  h.pendingChanged = [] {
+    Trace("session: pending breakpoints changed in the breakpoint view");
+    DrPendingChanged();
   };
   BptWin::SetHost(h);
 }
