@@ -1114,9 +1114,11 @@ void LoadProjectBreakpoints(const char* projectName) {
   // A Java session keeps its own list until it ends (it saves it then).
   if (dr_java || !projectName || !*projectName) return;
   const std::string file = JavaBptStore::FileName(projectName);
+  const size_t had = JavaBptStore::Count();
   JavaBptStore::Load(file);
-  Trace("session: %u source breakpoints from %s", static_cast<unsigned>(JavaBptStore::Count()), DrBase(file).c_str());
-  DrPendingChanged();
+  if (JavaBptStore::Count())
+    Trace("session: %u source breakpoints from %s", static_cast<unsigned>(JavaBptStore::Count()), DrBase(file).c_str());
+  if (had || JavaBptStore::Count()) DrPendingChanged();
 }
 
 void SaveProjectBreakpoints() {
