@@ -417,7 +417,7 @@ int BuildJavaRunCommand(int mode, char* buffer) {
 
 // Execute Program: builds first, then runs the project's program with its arguments (a Java
 // project's through the Java tools, `mode` 42 to debug it) and keeps the environment pumping
-// while the program's first window lives.
+// while the program runs and its first window lives.
 int ExecuteProgram(LPARAM mode) {
   namespace ri = run_impl;
   if (!S().projectIsOpen) return 0;
@@ -509,14 +509,10 @@ int ExecuteProgram(LPARAM mode) {
   EnableIdleCommands(1);
   if (minimise) {
     ResourceEditorRestore();
-    if (programWindow && IsWindow(programWindow) && IsWindowVisible(programWindow)) {
-      // The program's window stays (a console program's shows its output until a key): the
-      // environment comes back behind it, and it keeps the keys.
-      ShowWindow(S().mainWindow, SW_SHOWNORMAL);
-      SetForegroundWindow(programWindow);
-    } else {
-      ShowWindow(S().mainWindow, SW_SHOWNORMAL);
-    }
+    ShowWindow(S().mainWindow, SW_SHOWNORMAL);
+    // The program's window that stays (a console program's shows its output until a key) keeps
+    // the front and the keys, the environment behind it.
+    if (programWindow && IsWindow(programWindow) && IsWindowVisible(programWindow)) SetForegroundWindow(programWindow);
   }
   return 1;
 }

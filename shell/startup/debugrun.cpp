@@ -1506,7 +1506,8 @@ void End() {
   }
   const bool was = ::Session::Loaded() || g.programLoaded;
   if (RunStep::Busy()) Trace("session: the run stopped for the end");
-  // Also after the program ended by itself: its breakpoints and symbols stay until the next load.
+  // Also after the program ended by itself: then they come from the list taken as its last run
+  // started.
   if (native && was) DrTakeBackLineBreakpoints();
   ::Session::EndProgram();
   dr_awaiting = false;
