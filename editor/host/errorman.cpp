@@ -399,12 +399,12 @@ void cMessageManager::TakePostedLogLines() {
   }
 }
 
+namespace {
+
 // The entry's file is shown by the application window set; the view that shows it (or, while the
-// source views are stand-ins, the stand-in view shown last) takes the go-to-location message.
-void cMessageManager::ShowEntry(uint32_t index) {
-  sMessageEntry e;
-  if (GetEntry(index, &e, 0) != kQuillOk || !e.location.HasFile()) return;
-  QuillTrace("messages: go to %s(%ld)", e.location.GetPath(), e.location.GetLine());
+// source views are stand-ins, the stand-in view shown last) takes the entry: its line, and its
+// text for the status line.
+void ShowInSourceView(const sMessageEntry& e) {
   auto* set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet));
   if (!set) return;
   const cFileSpec file = e.location.GetFile();
@@ -415,9 +415,19 @@ void cMessageManager::ShowEntry(uint32_t index) {
   if (!shown) return;
   cAgent* view = static_cast<cAgent*>(show.answer);
   if (!view) return;
-  cGotoLocationMsg go;
-  go.location = &e.location;
-  view->HandleMessage(&go);
+  cShowMessageMsg message;
+  message.entry = &e;
+  view->HandleMessage(&message);
+}
+
+}  // namespace
+
+// Next, Previous, Current and First Error show the entry as a double click on its row does.
+void cMessageManager::ShowEntry(uint32_t index) {
+  sMessageEntry e;
+  if (GetEntry(index, &e, 0) != kQuillOk || !e.location.HasFile()) return;
+  QuillTrace("messages: go to %s(%ld)", e.location.GetPath(), e.location.GetLine());
+  ShowInSourceView(e);
 }
 
 void cMessageManager::ChooseEntry(uint32_t index) {
@@ -429,19 +439,7 @@ void cMessageManager::ChooseEntry(uint32_t index) {
 void cMessageManager::ShowEntryMessage(const sMessageEntry& entry) {
   if (!entry.location.HasFile()) return;
   QuillTrace("messages: show %s(%ld)", entry.location.GetPath(), entry.location.GetLine());
-  auto* set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet));
-  if (!set) return;
-  const cFileSpec file = entry.location.GetFile();
-  cShowSourceMsg show;
-  show.file = &file;
-  const bool shown = set->ShowSource(&show) == kQuillOk;
-  set->Release();
-  if (!shown) return;
-  cAgent* view = static_cast<cAgent*>(show.answer);
-  if (!view) return;
-  cShowMessageMsg message;
-  message.entry = &entry;
-  view->HandleMessage(&message);
+  ShowInSourceView(entry);
 }
 
 int32_t cMessageManager::ShowCurrentMessage() {

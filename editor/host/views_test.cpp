@@ -32,6 +32,7 @@
 #include "pfi/uidriver_menu.h"
 #include "panemgr.h"
 #include "plugview.h"
+#include "relay.h"
 #include "testutil.h"
 #include "winman.h"
 #include "winutil.h"
@@ -562,6 +563,33 @@ class SetView : public TestView {
   cStatusAccessory accessory;
 };
 
+// A text view that records how a message list's entry reaches it: as a bare place, or as the
+// entry (its place and its text for the status line).
+class EntryRecorder : public SetView {
+ public:
+  const sAgentMessageMap* GetMessageMap() const override { return &map; }
+  int OnGoto(cAgentMessage* m) {
+    // (Opening the file goes to its start: that place has no line.)
+    const cSrcLocation* l = static_cast<cGotoLocationMsg*>(m)->location;
+    if (l && l->GetLine()) seen.push_back("place " + std::to_string(l->GetLine()));
+    return 0;
+  }
+  int OnEntry(cAgentMessage* m) {
+    const sMessageEntry* e = static_cast<cShowMessageMsg*>(m)->entry;
+    seen.push_back(e ? "entry " + std::to_string(e->location.GetLine()) + " " + static_cast<const char*>(e->text) : "entry none");
+    return 0;
+  }
+  static std::vector<std::string> seen;
+  static const sAgentMapEntry entries[];
+  static const sAgentMessageMap map;
+};
+std::vector<std::string> EntryRecorder::seen;
+const sAgentMapEntry EntryRecorder::entries[] = {
+    {&cGotoLocationMsg::classRecord, static_cast<tAgentHandler>(&EntryRecorder::OnGoto)},
+    {&cShowMessageMsg::classRecord, static_cast<tAgentHandler>(&EntryRecorder::OnEntry)},
+    {nullptr, nullptr}};
+const sAgentMessageMap EntryRecorder::map = {&PlugView::map, EntryRecorder::entries};
+
 HWND PvSetFrameFactory(PlugView*, HWND parent) {
   return CreateWindowExA(0, "PvTestView", "frame", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, parent, nullptr, nullptr, nullptr);
 }
@@ -580,7 +608,8 @@ class WindowSetTest : public ViewsTest {
     SetPopupFrameFactory(nullptr);
     ViewsTest::TearDown();
   }
-  static PlugView* Make() { return new SetView; }
+  static PlugView* Make() { return recordEntries ? new EntryRecorder : new SetView; }
+  static inline bool recordEntries = false;
   // Shows a view of the kind; answers the status.
   uint32_t Show(uint16_t kind, uint32_t createNew, uint32_t existingOnly, int32_t* result) {
     cShowViewMsg msg;
@@ -706,6 +735,42 @@ TEST_F(WindowSetTest, AnArmedMessageListShowsTheMessageViewOnceAtTheLowerLeft) {
   EXPECT_EQ(add(1), view);
   EXPECT_FALSE(IsWindowVisible(view->GetWindow()));
   EXPECT_EQ(messages->GetCount(), 4u);
+  messages->SetAutoShow(1);
+}
+
+// Go to First, Next, Previous and Current Error show the entry in its file's text view as a
+// double click on its row does: the place and the text for the status line.
+TEST_F(WindowSetTest, TheErrorWalkShowsEachEntryWithItsText) {
+  pftest::TempDir dir;
+  dir.write("a.cpp", std::string(30, '\n'));
+  const std::string path = dir.win("a.cpp");
+  auto* messages = static_cast<cMessageManager*>(static_cast<iMessages*>(GetAppInterface(kIidMessages)));
+  ASSERT_NE(messages, nullptr);
+  messages->Release();
+  messages->SetAutoShow(0);
+  recordEntries = true;
+  EntryRecorder::seen.clear();
+  auto entry = [&path](const char* text, long line) {
+    sMessageEntry e;
+    e.text = text;
+    e.kind = 2;
+    if (line) {
+      e.location.SetFile(cFileSpec(cFileSpec::kFile, path.c_str()));
+      e.location.SetLine(line);
+    }
+    return e;
+  };
+  messages->AddMessage(entry("compiling", 0), 0);
+  messages->AddMessage(entry("expected ';'", 11), 0);
+  messages->AddMessage(entry("unknown name", 20), 0);
+  messages->FirstMessage();
+  messages->NextMessage();
+  messages->PreviousMessage();
+  messages->ShowCurrentMessage();
+  recordEntries = false;
+  EXPECT_EQ(EntryRecorder::seen, (std::vector<std::string>{"entry 11 expected ';'", "entry 20 unknown name",
+                                                           "entry 11 expected ';'", "entry 11 expected ';'"}));
+  messages->Clear();
   messages->SetAutoShow(1);
 }
 

@@ -172,15 +172,19 @@ int MakeUp(const char* targetIn) {
       bc::Status("Project up to date.", 1);
       return 0;
     case 1:
+      // The project's update names each dependency as it writes the file: after a failed build
+      // the caption comes back rather than keeping the last of those names.
       UPDATEPROJECT();
+      svc::ShowCaptionStatus("", 0);
       return 1;
     case 2:
       UPDATEPROJECT();
       bc::Status("Build complete.", 1);
       return 2;
     case 3:
-      bc::Status("Build cancelled.", 3);
+      // Shown after the update, whose names would cover it.
       UPDATEPROJECT();
+      bc::Status("Build cancelled.", 3);
       return 3;
     default:
       return -1;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "concierge.h"
@@ -195,6 +196,9 @@ void PumpFor(UINT ms) {
 namespace run_impl {
 // Creation flags of the next StartProgram: the Java programs of Execute get a console window.
 DWORD g_startFlags = 0;
+// Set, StartProgram keeps the started program's process handle here for its caller to close.
+bool g_keepProcess = false;
+HANDLE g_startedProcess = nullptr;
 }  // namespace run_impl
 
 int StartProgram(const char* commandLine, int show) {
@@ -231,7 +235,10 @@ int StartProgram(const char* commandLine, int show) {
   // Waits for the program's first idle moment, bounded so that a program without a message loop
   // does not hold the environment.
   WaitForInputIdle(pi.hProcess, 10000);
-  CloseHandle(pi.hProcess);
+  if (run_impl::g_keepProcess)
+    run_impl::g_startedProcess = pi.hProcess;
+  else
+    CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
   return 33;
 }
@@ -410,7 +417,7 @@ int BuildJavaRunCommand(int mode, char* buffer) {
 
 // Execute Program: builds first, then runs the project's program with its arguments (a Java
 // project's through the Java tools, `mode` 42 to debug it) and keeps the environment pumping
-// while the program's first window lives.
+// while the program runs and its first window lives.
 int ExecuteProgram(LPARAM mode) {
   namespace ri = run_impl;
   if (!S().projectIsOpen) return 0;
@@ -450,11 +457,20 @@ int ExecuteProgram(LPARAM mode) {
   const int type = GETPROJECTTYPE();
   if ((type == 6 || type == 7) && S().services && S().services->pfnCloseSymbolFiles) S().services->pfnCloseSymbolFiles(0, 0, 0, 0, 0);
   std::vector<HWND> before = ri::Snapshot();
+  HWND programWindow = nullptr;
   // The Java runtime is a console program of the host: it gets a console window for its output.
   ri::g_startFlags = java ? CREATE_NEW_CONSOLE : 0;
+  ri::g_keepProcess = true;
+  ri::g_startedProcess = nullptr;
   int started = StartProgram(command.c_str(), SW_SHOW);
   const DWORD startError = GetLastError();
   ri::g_startFlags = 0;
+  ri::g_keepProcess = false;
+  const HANDLE process = std::exchange(ri::g_startedProcess, nullptr);
+  // The environment is minimised while the program runs; it comes back when the program ends
+  // (a console program's window stays open after that until a key, and the layer has no task
+  // bar to bring a minimised window back by).
+  auto ended = [process] { return process && WaitForSingleObject(process, 0) == WAIT_OBJECT_0; };
   if (started < 32) {
     if ((type == 6 || type == 7) && S().services && S().services->pfnReopenSymbolFiles) S().services->pfnReopenSymbolFiles(0, 0, 0, 0, 0);
     char text[1400];
@@ -474,14 +490,13 @@ int ExecuteProgram(LPARAM mode) {
     S().programExecuting = 0;
   } else {
     if (minimise) {
-      ri::PumpFor(3000);
-      HWND programWindow = nullptr;
+      for (int slice = 0; slice < 6 && !ended(); ++slice) ri::PumpFor(500);
       for (HWND w : ri::Snapshot())
         if (!ri::Holds(before, w)) {
           programWindow = w;
           break;
         }
-      while (programWindow) {
+      while (programWindow && !ended()) {
         ri::PumpFor(500);
         if (!IsWindow(programWindow) || !ri::Holds(ri::Snapshot(), programWindow)) break;
       }
@@ -489,11 +504,15 @@ int ExecuteProgram(LPARAM mode) {
     if ((type == 6 || type == 7) && S().services && S().services->pfnReopenSymbolFiles) S().services->pfnReopenSymbolFiles(0, 0, 0, 0, 0);
     S().programExecuting = 0;
   }
+  if (process) CloseHandle(process);
   if (java) RestoreClassPathEnvironment();
   EnableIdleCommands(1);
   if (minimise) {
     ResourceEditorRestore();
     ShowWindow(S().mainWindow, SW_SHOWNORMAL);
+    // The program's window that stays (a console program's shows its output until a key) keeps
+    // the front and the keys, the environment behind it.
+    if (programWindow && IsWindow(programWindow) && IsWindowVisible(programWindow)) SetForegroundWindow(programWindow);
   }
   return 1;
 }

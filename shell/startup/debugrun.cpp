@@ -234,6 +234,7 @@ void DrShowPosition() {
 }
 
 void DrRunAsync(std::function<::Session::StopInfo()> run);
+void DrMirrorLineBreakpoints();
 
 // The source window's commands work on the window the editor named last (its module's line-table
 // file) at the editor's cursor line.
@@ -814,6 +815,8 @@ void DrRunAsync(std::function<::Session::StopInfo()> run) {
   // The program no longer stands where the arrow shows: the execution line goes until the stop.
   ShowExecPos(0, 0, "");
   DrRepaintMarkers();
+  // The program may end in this run, and its breakpoints with it.
+  DrMirrorLineBreakpoints();
   HWND main = g.windowTable[0];
   dr_awaiting = true;
   if (!RunStep::Release(std::move(run), [main] { PostMessageA(main, kRunOverMessage, 0, 0); })) {
@@ -1042,12 +1045,19 @@ namespace {
 
 const char* DrHostText(intptr_t text) { return text ? reinterpret_cast<const char*>(text) : ""; }
 
+// The list changed: the markers of the source windows and the breakpoint views show it.
+void DrPendingChanged() {
+  DrRepaintMarkers();
+  ::ViewMgr::RefreshKinds(1u << 14);
+  ::ViewMgr::FlushAndUpdate();
+}
+
 intptr_t AddPendingBreakpoint(intptr_t file, intptr_t text, intptr_t line, intptr_t, intptr_t) {
   const std::string path = DrHostText(file);
   if (path.empty() || line <= 0) return 0;
   JavaBptStore::Add(path, DrHostText(text), static_cast<int32_t>(line));
   Trace("session: pending breakpoint set at %s line %d", DrBase(path).c_str(), static_cast<int>(line));
-  DrRepaintMarkers();
+  DrPendingChanged();
   return 1;
 }
 
@@ -1065,7 +1075,7 @@ intptr_t RemovePendingBreakpoint(intptr_t file, intptr_t text, intptr_t line, in
   }
   if (removed) {
     Trace("session: pending breakpoint removed at %s line %d", DrBase(path).c_str(), static_cast<int>(line));
-    DrRepaintMarkers();
+    DrPendingChanged();
   }
   return removed ? 1 : 0;
 }
@@ -1073,11 +1083,68 @@ intptr_t RemovePendingBreakpoint(intptr_t file, intptr_t text, intptr_t line, in
 intptr_t ClearPendingBreakpoints(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
   JavaBptStore::Clear();
   Trace("session: pending breakpoints cleared");
-  DrRepaintMarkers();
+  DrPendingChanged();
   return 1;
 }
 
+// True while the list is the project's whole list of source-line breakpoints (read from its file,
+// or taken back from the last session): a line breakpoint of the program's own breakpoint file
+// that is not on it was taken away while no program ran.
+bool dr_pendingWhole = false;
+
+// The source file and line of a session breakpoint; false for one without a line or file.
+bool DrLineOf(const Breakpoints::BreakRec& b, std::string* file) {
+  if (!b.line) return false;
+  const ::Session::Where w = ::Session::PositionOf(b.address);
+  if (!w.module) return false;
+  *file = DrSourcePath(w.module, w.file);
+  return !file->empty();
+}
+
+// The session's source-line breakpoints as a run starts: a program that ends by itself takes its
+// breakpoints and symbols along before the end is seen here.
+std::vector<JavaBptStore::Entry> dr_lineMirror;
+
+void DrMirrorLineBreakpoints() {
+  if (dr_java || !::Session::Loaded()) return;
+  dr_lineMirror.clear();
+  for (const Breakpoints::BreakRec& b : Breakpoints::All()) {
+    std::string file;
+    if (DrLineOf(b, &file)) dr_lineMirror.push_back({file, "", b.line});
+  }
+}
+
+// The session's source-line breakpoints go back to the list as the program ends, so that the
+// source windows keep showing them and the project keeps them.
+void DrTakeBackLineBreakpoints() {
+  DrMirrorLineBreakpoints();
+  // Breakpoints that are not to outlive the session (the breakpoint file turned off) go with it.
+  if (!DbgOptions::Get().lastBpt) {
+    dr_lineMirror.clear();
+    return;
+  }
+  for (const JavaBptStore::Entry& e : dr_lineMirror) JavaBptStore::Add(e.file, e.klass, e.line);
+  dr_lineMirror.clear();
+  // With a project open the list is the project's (another program debugged without one keeps
+  // its own breakpoint file whole).
+  char project[MAX_PATH + 1] = {};
+  GETPROJECTNAME(project);
+  dr_pendingWhole = project[0] != 0;
+}
+
 void ApplyPendingBreakpoints() {
+  if (dr_pendingWhole) {
+    std::vector<uint32_t> gone;
+    for (const Breakpoints::BreakRec& b : Breakpoints::All()) {
+      std::string file;
+      if (DrLineOf(b, &file) && !JavaBptStore::Has(file, b.line)) gone.push_back(b.address);
+    }
+    for (uint32_t address : gone) {
+      const ::Session::Where w = ::Session::PositionOf(address);
+      Trace("session: breakpoint at %s line %u dropped: taken away while no program ran", w.fileName.c_str(), w.line);
+      Breakpoints::Remove(address);
+    }
+  }
   size_t placed = 0;
   JavaBptStore::Apply([&placed](const JavaBptStore::Entry& b) {
     uint32_t address = 0;
@@ -1092,9 +1159,8 @@ void ApplyPendingBreakpoints() {
       r.module = module;
       r.address = address;
       r.line = static_cast<uint16_t>(b.line);
-      Breakpoints::SetCode(r);
+      if (Breakpoints::SetCode(r)) ++placed;
     }
-    ++placed;
     return true;
   });
   // The session keeps them from here on (and its breakpoint file with them).
@@ -1103,6 +1169,22 @@ void ApplyPendingBreakpoints() {
 }
 
 }  // namespace
+
+void LoadProjectBreakpoints(const char* projectName) {
+  // A Java session keeps its own list until it ends (it saves it then).
+  if (dr_java || !projectName || !*projectName) return;
+  const std::string file = JavaBptStore::FileName(projectName);
+  const size_t had = JavaBptStore::Count();
+  dr_pendingWhole = JavaBptStore::Load(file);
+  if (JavaBptStore::Count())
+    Trace("session: %u source breakpoints from %s", static_cast<unsigned>(JavaBptStore::Count()), DrBase(file).c_str());
+  if (had || JavaBptStore::Count()) DrPendingChanged();
+}
+
+void SaveProjectBreakpoints() {
+  if (dr_java) return;
+  if (!JavaBptStore::Save()) Trace("session: source breakpoints not saved");
+}
 
 void InstallHostProcs(sHostRecord& r) {
   r.pfnAddWatch = AddPendingBreakpoint;
@@ -1224,7 +1306,10 @@ bool AskProgram(HWND owner, std::string* path) {
 bool Start(const std::string& path, const std::string& args) {
   DrSetHost();
   const bool restart = ::Session::Loaded();
-  if (restart) Trace("session: earlier program ended for the start");
+  if (restart) {
+    Trace("session: earlier program ended for the start");
+    if (!dr_java) DrTakeBackLineBreakpoints();
+  }
   HostLink::SetStateText("");
   // The shell's start settings: the views' name display options (714, 715).
   SymRead::UndecorateNames = Options::Live().classDisplay ? 1 : 0;
@@ -1237,6 +1322,7 @@ bool Start(const std::string& path, const std::string& args) {
   Trace("session: program loaded: %s, %u breakpoints from its breakpoint file", DrBase(path).c_str(),
         static_cast<unsigned>(Breakpoints::All().size()));
   ApplyPendingBreakpoints();
+  DrMirrorLineBreakpoints();
   g.programLoaded = 1;
   g.debugActive = 1;
   // The register view shows the floating-point registers when the target has them (the first
@@ -1399,6 +1485,7 @@ void Break() {
 }
 
 void End() {
+  const bool native = !dr_java;
   if (dr_java) {
     dr_java = false;
     if (!JavaBptStore::Save()) Trace("session: java breakpoints not saved");
@@ -1420,6 +1507,9 @@ void End() {
   }
   const bool was = ::Session::Loaded() || g.programLoaded;
   if (RunStep::Busy()) Trace("session: the run stopped for the end");
+  // Also after the program ended by itself: then they come from the list taken as its last run
+  // started.
+  if (native && was) DrTakeBackLineBreakpoints();
   ::Session::EndProgram();
   dr_awaiting = false;
   if (dr_atStop) std::exchange(dr_atStop, nullptr)();
@@ -1435,7 +1525,7 @@ void End() {
   DbgViews::AfterEnd();
   if (g.debugMode) ViewWin::NotifyDebugEnd();
   DrApply(MenuState::EditCommands(DrContext()));
-  DrRepaintMarkers();
+  DrPendingChanged();
 }
 
 void SetEditingMenus() {
@@ -1553,6 +1643,15 @@ void InstallBreakpointViewHost() {
       ShowWindow(w, SW_SHOW);
       SetActiveWindow(w);
     }
+  };
+  h.showPendingSource = [](const std::string& file, int32_t line) {
+    char path[MAX_PATH];
+    lstrcpynA(path, file.c_str(), sizeof path);
+    PlugInOpenFileDlg(path, nullptr, line, 0);
+  };
+  h.pendingChanged = [] {
+    Trace("session: pending breakpoints changed in the breakpoint view");
+    DrPendingChanged();
   };
   BptWin::SetHost(h);
 }

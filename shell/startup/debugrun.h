@@ -58,6 +58,11 @@ void SetBreakpointDetails(HWND source, void (*send)(int code, HWND window));
 
 // The editor's debugger procedures of the host record.
 void InstallHostProcs(sHostRecord& r);
+// The project manager's per-project state: the breakpoints set in source windows while no
+// program is debugged, kept in the project's ".JBP" file. Load reads them when a project opens
+// (its name); Save writes them when the project is closed or another becomes current.
+void LoadProjectBreakpoints(const char* projectName);
+void SaveProjectBreakpoints();
 // The source window last made current (0 when none is open).
 HWND SourceWindow();
 void SetSourceWindow(HWND window);

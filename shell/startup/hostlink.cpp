@@ -570,8 +570,16 @@ void InitProjectManager() {
   r.pfnCurrentModuleMarker = BlankMarker;
   r.pfnSteppableMarker = BlankMarker;
   r.pfnIsSteppable = NotSteppable;
-  r.pfnReadBreakpoints = Nothing;
-  r.pfnWriteBreakpoints = Nothing;
+  // The project manager calls 76 with no arguments as it lets a project go (the state saved)
+  // and 80 with the project's name as it opens one (the state loaded).
+  r.pfnReadBreakpoints = [](intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) -> intptr_t {
+    DebugRun::SaveProjectBreakpoints();
+    return 1;
+  };
+  r.pfnWriteBreakpoints = [](intptr_t name, intptr_t, intptr_t, intptr_t, intptr_t) -> intptr_t {
+    DebugRun::LoadProjectBreakpoints(reinterpret_cast<const char*>(name));
+    return 1;
+  };
   r.pfnDebugOperation = Nothing;
   r.pfnBeginDrag = BeginProjectDrag;
   r.pfnDragMove = DragMove;

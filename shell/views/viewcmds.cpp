@@ -145,6 +145,16 @@ Outcome Route(int kind, UINT id, const Conditions& c) {
     }
     return out;
   }
+  // With no program loaded the breakpoint view lists the breakpoints set in source windows:
+  // Clear and Clear All take them away.
+  if (kind == kKindBreakpoint && !c.programLoaded && (id == 19101 || id == 19102)) {
+    const int code = CodeFor(kind, id, c.javaBrowse);
+    if (code >= 0) {
+      out.action = Action::Run;
+      out.code = code;
+    }
+    return out;
+  }
   if (!VcReady(c)) return out;
   if ((kind == kKindAssembly || kind == kKindRegister) && !c.debugMode) return out;
   int code = CodeFor(kind, id, c.javaBrowse);

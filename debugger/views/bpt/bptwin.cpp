@@ -1,10 +1,12 @@
 // The breakpoint view (bptwin.h).
 #include "bptwin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "asmwin.h"
+#include "dbg/javabpt.h"
 #include "dbg/kernel.h"
 #include "dbg/numformat.h"
 #include "dbg/session.h"
@@ -77,7 +79,27 @@ void BwHeader(ViewRec& v) {
   ViewOut::PutString(v.output, uint16_t(text.size() - 1), text.c_str());
 }
 
+// The pending entry of the current line (no program loaded); null when there is none.
+const JavaBptStore::Entry* BwPending(uint16_t* n) {
+  ViewRec* v = BwView();
+  if (dbg::ProgramLoaded || !v || !v->contentShown || v->currentLine < 1) return nullptr;
+  *n = v->currentLine;
+  return JavaBptStore::Nth(v->currentLine - 1u);
+}
+
+void BwPendingChanged() {
+  if (bw.host.pendingChanged) bw.host.pendingChanged();
+  ViewMgr::RefreshKinds(1u << 14);
+}
+
 void BwBody(ViewRec& v) {
+  if (!dbg::ProgramLoaded) {
+    const JavaBptStore::Entry* e = v.contentShown && v.drawLine >= 1 ? JavaBptStore::Nth(v.drawLine - 1u) : nullptr;
+    if (!e) return;
+    const std::string text = PendingLineText(e->file, e->line);
+    ViewOut::PutString(v.output, uint16_t(text.size() - 1), text.c_str());
+    return;
+  }
   const auto& all = Breakpoints::All();
   if (!v.contentShown || v.drawLine < 1 || v.drawLine > all.size()) return;
   const Breakpoints::BreakRec& b = all[v.drawLine - 1];
@@ -117,6 +139,19 @@ std::string LineText(const Breakpoints::BreakRec& b, bool lastHit) {
   return line;
 }
 
+std::string PendingLineText(const std::string& file, int32_t line) {
+  std::string text;
+  text += ' ';
+  text += kBwOn;
+  text += BwFit(BwBaseName(file) + ":" + std::to_string(line), 25);
+  text += std::string(12, ' ');
+  text += ' ';
+  text += std::string(12, ' ');
+  text += "B   ";
+  text += std::string(60, ' ');
+  return text;
+}
+
 void SetHost(Host host) { bw.host = std::move(host); }
 
 void Setup(ViewRec& view) {
@@ -134,7 +169,8 @@ void Setup(ViewRec& view) {
 }
 
 void Rebuild(ViewRec& view) {
-  const uint16_t count = dbg::ProgramLoaded ? uint16_t(Breakpoints::All().size()) : 0;
+  const size_t listed = dbg::ProgramLoaded ? Breakpoints::All().size() : JavaBptStore::Count();
+  const uint16_t count = uint16_t(std::min<size_t>(listed, 0xFFFF));
   if (count == 0) {
     if (view.contentShown)
       ViewMgr::ShowMessage(&view, kBwEmpty);
@@ -161,6 +197,11 @@ void AfterStop(uint32_t eip) {
 
 void ShowSource() {
   uint16_t n = 0;
+  if (const JavaBptStore::Entry* e = BwPending(&n)) {
+    Kernel::WriteMsgNum(82, n);
+    if (bw.host.showPendingSource) bw.host.showPendingSource(e->file, e->line);
+    return;
+  }
   const Breakpoints::BreakRec* b = BwCurrent(&n);
   if (!b) return;
   if (!b->line) {
@@ -183,6 +224,13 @@ void ShowAssembly() {
 
 void Delete() {
   uint16_t n = 0;
+  if (const JavaBptStore::Entry* e = BwPending(&n)) {
+    const JavaBptStore::Entry gone = *e;
+    if (!JavaBptStore::Remove(gone.file, gone.klass, gone.line)) return;
+    Kernel::WriteMsgNum(84, n);
+    BwPendingChanged();
+    return;
+  }
   const Breakpoints::BreakRec* b = BwCurrent(&n);
   if (!b || !Breakpoints::Remove(b->address)) return;
   Kernel::WriteMsgNum(84, n);
@@ -190,7 +238,13 @@ void Delete() {
 }
 
 void DeleteAll() {
-  if (!dbg::ProgramLoaded) return;
+  if (!dbg::ProgramLoaded) {
+    if (!JavaBptStore::Count()) return;
+    Kernel::WriteMsg(85);
+    JavaBptStore::Clear();
+    BwPendingChanged();
+    return;
+  }
   Kernel::WriteMsg(85);
   Breakpoints::DeleteAllCode();
   BwChanged();

@@ -17,15 +17,21 @@ namespace BptWin {
 
 // The line of breakpoint `b` (the view's line without its margin), and the header line.
 std::string LineText(const Breakpoints::BreakRec& b, bool lastHit);
+// While no program is loaded the view lists the breakpoints set in source windows (the pending
+// list): the file's name and the line, enabled, set to break; no address yet.
+std::string PendingLineText(const std::string& file, int32_t line);
 std::string HeaderText();
 
 // What the host does for the commands: the source of a breakpoint's line shown in the editor;
 // the detail dialog for a code breakpoint at an address (the breakpoint there, or the last
-// values given for that address, or the defaults; true when OK set it); a view kind shown.
+// values given for that address, or the defaults; true when OK set it); a view kind shown; a
+// pending breakpoint's file opened at its line; the source windows told the pending list changed.
 struct Host {
   std::function<bool(uint32_t address)> showSource;
   std::function<bool(uint32_t address)> details;
   std::function<void(int kind)> showView;
+  std::function<void(const std::string& file, int32_t line)> showPendingSource;
+  std::function<void()> pendingChanged;
 };
 void SetHost(Host host);
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "dbg/javabpt.h"
 #include "dbg/kernel.h"
 #include "dbg/session.h"
 #include "sym/modtable.h"
@@ -60,6 +61,7 @@ TEST(BreakpointView, NoBreakpointsLeaveOneEmptyLine) {
   Kernel::Init();
   DbgViews::Init();
   dbg::ProgramLoaded = false;
+  JavaBptStore::Clear();
   auto v = std::make_unique<ViewRec>();
   v->kind = 14;
   ViewKinds::CreateView(v.get());
@@ -72,6 +74,60 @@ TEST(BreakpointView, NoBreakpointsLeaveOneEmptyLine) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].find_first_not_of(' '), std::string::npos) << lines[0];
   EXPECT_EQ(ViewHost::Header(*v), "");
+  ViewKinds::Reset();
+}
+
+// With no program loaded the view lists the breakpoints set in source windows, newest first,
+// and Clear and Clear All take them off that list (the host told each time).
+TEST(BreakpointView, WithoutAProgramTheSourceWindowsBreakpointsAreListedAndCleared) {
+  ViewKinds::Reset();
+  Kernel::Init();
+  DbgViews::Init();
+  dbg::ProgramLoaded = false;
+  JavaBptStore::Clear();
+  JavaBptStore::Add("C:\\work\\main.cpp", "", 9);
+  JavaBptStore::Add("C:\\work\\shapes.cpp", "", 12);
+  int changes = 0;
+  BptWin::Host host;
+  host.pendingChanged = [&changes] { ++changes; };
+  BptWin::SetHost(host);
+  auto v = std::make_unique<ViewRec>();
+  v->kind = 14;
+  ViewKinds::CreateView(v.get());
+  ViewMgr::ShowContent(v.get());
+  v->redraw(*v);
+  ASSERT_EQ(v->lineCount, 2);
+  ASSERT_TRUE(v->contentShown);
+  EXPECT_EQ(ViewHost::Header(*v), BptWin::HeaderText());
+  // The file's name and line, enabled, set to break, no address yet.
+  EXPECT_EQ(BptWin::PendingLineText("C:\\work\\main.cpp", 9),
+            " \x88" "main.cpp:9" + std::string(15, ' ') + std::string(12 + 1 + 12, ' ') + "B   " + std::string(60, ' '));
+  const std::vector<std::string> lines = ViewHost::Paint(*v, 5);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("shapes.cpp:12"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("main.cpp:9"), std::string::npos) << lines[1];
+
+  // Clear on the second line takes main.cpp's away.
+  v->currentLine = 2;
+  ViewKinds::SetCurrentView(v.get());
+  BptWin::Delete();
+  EXPECT_EQ(changes, 1);
+  ASSERT_EQ(JavaBptStore::Count(), 1u);
+  EXPECT_EQ(JavaBptStore::Nth(0)->file, "C:\\work\\shapes.cpp");
+  v->redraw(*v);
+  EXPECT_EQ(v->lineCount, 1);
+  EXPECT_TRUE(v->contentShown);
+
+  // Clear All empties the list: one empty line.
+  BptWin::DeleteAll();
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(JavaBptStore::Count(), 0u);
+  v->redraw(*v);
+  EXPECT_EQ(v->lineCount, 1);
+  EXPECT_FALSE(v->contentShown);
+  BptWin::DeleteAll();  // nothing left: nothing happens
+  EXPECT_EQ(changes, 2);
+  BptWin::SetHost({});
   ViewKinds::Reset();
 }
 
