@@ -647,9 +647,17 @@ void RunStep(const Step& s) {
     case StepKind::Quit: {
       r.quitting = true;
       bool any = false;
+      // Windows of the program's other threads (a console window with a thread of its own) are
+      // closed first and waited for, so that the transcript's order does not depend on how the
+      // threads are scheduled; the session's own thread's windows close when it next waits.
       for (HWND h : OurTopLevel()) {
         if (!IsWindowVisible(h) || GetWindow(h, GW_OWNER)) continue;
-        PostMessageA(h, WM_CLOSE, 0, 0);
+        if (GetWindowThreadProcessId(h, nullptr) != GetCurrentThreadId()) {
+          DWORD_PTR ignored = 0;
+          SendMessageTimeoutA(h, WM_CLOSE, 0, 0, SMTO_NORMAL, 10000, &ignored);
+        } else {
+          PostMessageA(h, WM_CLOSE, 0, 0);
+        }
         any = true;
       }
       if (!any) PostQuitMessage(0);
