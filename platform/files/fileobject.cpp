@@ -11,8 +11,9 @@
 // Files whose lock descriptor cannot be opened (no read permission) take part only in-process.
 // An open that reads a file's first bytes and closes it again (pf_ReadFileInFolderA) holds the
 // flock from its check to its close instead of taking records: no other open is decided in between,
-// nor a delete (whose test of the deny-delete byte waits for the flock too), so for all of them it is
-// one step; when it keeps the file open it takes its records before it lets the flock go.
+// so for every other open it is one step, and a delete or rename meanwhile finds the file as it
+// would just after that step (the bytes read are the file's before it). When it keeps the file open
+// it takes its records before it lets the flock go.
 #include "pfi/filetime.h"
 #include "pfi/fileobj.h"
 
@@ -251,8 +252,6 @@ DWORD CheckDeleteAllowed(const std::string& host) {
   if (!S_ISREG(st.st_mode)) return 0;
   int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return 0;
-  // Not while an open of the file is being decided (or reads the file in the same step).
-  flock(fd, LOCK_EX);
   bool denied = ByteHeldByOther(fd, kRecordBase + DeniedByte(2));
   ::close(fd);
   return denied ? ERROR_SHARING_VIOLATION : 0;

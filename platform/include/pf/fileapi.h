@@ -160,8 +160,9 @@ PFAPI HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD 
 PFAPI HANDLE WINAPI pf_CreateFileInFolderA(HANDLE hFolder, LPCSTR lpName, DWORD dwDesiredAccess, DWORD dwShareMode,
                                            DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes);
 // The layer's own: the open of pf_CreateFileInFolderA(hFolder, lpName, GENERIC_READ, dwShareMode,
-// OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL) and a ReadFile of its first nNumberOfBytesToRead bytes as
-// one step for every other open, delete and LockFile of the file. When the bytes read are all of a
+// OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL) and a ReadFile of its first nNumberOfBytesToRead bytes, one
+// step for every other open of the file (no other open of it is decided meanwhile; a delete or
+// rename meanwhile finds it as just after the read). When the bytes read are all of a
 // regular file it is closed again (*phFile INVALID_HANDLE_VALUE); else *phFile is the open file,
 // positioned after the bytes read. FALSE with the open's error and no handle when the open fails;
 // FALSE with the read's error (ERROR_LOCK_VIOLATION for a region of another handle) and the open
