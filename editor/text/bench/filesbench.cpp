@@ -9,26 +9,13 @@
 //                                                  the files found printed (names only without WORD)
 //   quilltext_files_bench --compare FILE1 FILE2    loads both and prints the first difference
 // The last three are whole processes to time beside grep -rl, find and cmp on the same files.
-//   quilltext_files_bench --pairs FOLDER WORD ROUNDS
-//                                                  this program's --find FOLDER WORD and
-//                                                  grep -rl --include in turn, ROUNDS pairs of whole
-//                                                  processes: the medians of the per-pair CPU and
-//                                                  wall-time ratios, with the machine's load
 #include <windows.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "benchsource.h"
 #include "edbuffer.h"
@@ -147,72 +134,6 @@ class BenchWindow final : public iCompareWindow {
 
 void MakeBig(const std::string& file, long megabytes, long changedLine) { WriteBenchSource(file, megabytes, changedLine); }
 
-// One whole process of `argv` (its output to /dev/null): its CPU time (user and system) and wall
-// time in milliseconds; negative when it could not be started.
-struct sProcessTimes {
-  double cpu = -1, wall = -1;
-};
-sProcessTimes RunProcess(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  sProcessTimes t;
-  pid_t pid;
-  auto start = Clock::now();
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) == pid) {
-      t.wall = Since(start);
-      t.cpu = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
-              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-    }
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return t;
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-// Find in files against grep -rl on one tree: whole processes in turn, the peer's figure from the
-// same rounds.
-int Pairs(const char* self, const std::string& folder, const std::string& word, int rounds) {
-  const std::vector<std::string> ours = {self, "--find", folder, word};
-  const std::vector<std::string> grep = {"grep", "-rl", "--include=*.cpp", "--include=*.h", "-F", word, folder};
-  RunProcess(ours);  // the file cache warmed for both
-  RunProcess(grep);
-  std::vector<double> oursCpu, grepCpu, cpuRatio, wallRatio;
-  double loadLow = 1e9, loadHigh = 0;
-  for (int i = 0; i < rounds; ++i) {
-    sProcessTimes a = RunProcess(ours), b = RunProcess(grep);
-    if (a.cpu < 0 || b.cpu <= 0 || b.wall <= 0) {
-      std::fprintf(stderr, "quilltext_files_bench: a run could not be timed\n");
-      return 1;
-    }
-    oursCpu.push_back(a.cpu);
-    grepCpu.push_back(b.cpu);
-    cpuRatio.push_back(a.cpu / b.cpu);
-    wallRatio.push_back(a.wall / b.wall);
-    double load[1];
-    if (getloadavg(load, 1) == 1) {
-      loadLow = std::min(loadLow, load[0]);
-      loadHigh = std::max(loadHigh, load[0]);
-    }
-  }
-  std::printf("find in files \"%s\" in %s, %d pairs: ours %.1f ms CPU, grep -rl --include %.1f ms CPU; "
-              "ratio CPU %.2f, wall %.2f (load %.1f-%.1f)\n",
-              word.c_str(), folder.c_str(), rounds, Median(oursCpu), Median(grepCpu), Median(cpuRatio), Median(wallRatio),
-              loadLow, loadHigh);
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -238,7 +159,6 @@ int main(int argc, char** argv) {
     SetEditPrompts(nullptr);
     return 0;
   }
-  if (mode == "--pairs" && argc == 5) return Pairs(argv[0], argv[2], argv[3], std::max(1, std::atoi(argv[4])));
   if (mode == "--compare" && argc == 4) {
     BenchPrompts prompts;
     SetEditPrompts(&prompts);
@@ -255,8 +175,7 @@ int main(int argc, char** argv) {
   if (!mode.empty() && mode[0] == '-') {
     std::fprintf(stderr,
                  "usage: quilltext_files_bench [host-folder] [files] [megabytes]\n"
-                 "       quilltext_files_bench --tree FOLDER FILES | --find FOLDER [WORD] | --compare FILE1 FILE2\n"
-                 "       quilltext_files_bench --pairs FOLDER WORD ROUNDS\n");
+                 "       quilltext_files_bench --tree FOLDER FILES | --find FOLDER [WORD] | --compare FILE1 FILE2\n");
     return 2;
   }
   std::string host = argc > 1 ? argv[1] : "/tmp/quilltext-files-bench";
