@@ -41,14 +41,25 @@ constexpr int kBinaryLineArea = 75;
 // The most dump lines a binary file gives before the closing line.
 constexpr uint32_t kBinaryLineLimit = 32767;
 
-// An input store over a file handle: raw reads, a position, end and good states.
+// An input store over a file handle, or over a whole file read as it was opened: raw reads, a
+// position, end and good states.
 class cFileInStore {
  public:
   explicit cFileInStore(const std::string& path);
+  // The file `name` of the folder open as `folder`, opened as the folder's path joined with the
+  // name would be (the folder's path is not looked up again). A file of at most 32,767 bytes is read
+  // whole into `bytes` in the same step as the open and closed at once: the store reads from there
+  // (InMemory). A longer one stays open, the store at its start.
+  cFileInStore(HANDLE folder, const char* name, std::string& bytes);
   ~cFileInStore();
   cFileInStore(const cFileInStore&) = delete;
   cFileInStore& operator=(const cFileInStore&) = delete;
-  bool Good() const { return m_handle != INVALID_HANDLE_VALUE && !m_failed; }
+  bool Good() const { return (m_handle != INVALID_HANDLE_VALUE || m_memory) && !m_failed; }
+  // The whole file, read with the open (see above).
+  bool InMemory() const { return m_memory != nullptr; }
+  std::string_view Bytes() const { return {m_memory ? m_memory : "", m_memorySize}; }
+  // Bytes the file is known to hold at least (read with the open), else 0.
+  int64_t KnownLength() const { return m_knownLength; }
   bool AtEnd() const { return m_end; }
   uint32_t Read(char* into, uint32_t n);
   // One read of up to n bytes into `got`, for a regular file only: its read stops short only at
@@ -68,6 +79,9 @@ class cFileInStore {
   // size last asked for tells a read that stopped short at it that the file ends there.
   int64_t m_position = 0;
   mutable int64_t m_knownSize = -1;
+  const char* m_memory = nullptr;  // the whole file, when it was read with the open
+  uint32_t m_memorySize = 0;
+  int64_t m_knownLength = 0;
 };
 
 // An output store: raw writes into a file handle, good while every write went through.

@@ -62,12 +62,42 @@ cFileInStore::cFileInStore(const std::string& path)
     : m_handle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
 
+cFileInStore::cFileInStore(HANDLE folder, const char* name, std::string& bytes) : m_handle(INVALID_HANDLE_VALUE) {
+  using edbufio_local::kLongLine;
+  bytes.resize(kLongLine + 1);
+  DWORD got = 0;
+  HANDLE rest = INVALID_HANDLE_VALUE;
+  const BOOL read = pf_ReadFileInFolderA(folder, name, FILE_SHARE_READ | FILE_SHARE_WRITE, bytes.data(), kLongLine + 1,
+                                         &got, &rest);
+  if (rest == INVALID_HANDLE_VALUE) {
+    // Read whole and closed, or not opened at all.
+    if (read) {
+      m_memory = bytes.data();
+      m_memorySize = got;
+      m_knownSize = m_knownLength = got;
+    }
+    return;
+  }
+  // Longer than what was read, or the read was refused: from its start, as any open's.
+  m_handle = rest;
+  m_knownLength = got;
+  if (got) Seek(0);
+}
+
 cFileInStore::~cFileInStore() {
   if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
 }
 
 uint32_t cFileInStore::Read(char* into, uint32_t n) {
   if (!Good()) return 0;
+  if (m_memory) {
+    const int64_t left = m_position < m_memorySize ? m_memorySize - m_position : 0;
+    const uint32_t take = left < n ? static_cast<uint32_t>(left) : n;
+    if (take) std::memcpy(into, m_memory + m_position, take);
+    m_position += take;
+    if (take < n) m_end = true;
+    return take;
+  }
   uint32_t total = 0;
   while (total < n) {
     DWORD got = 0;
@@ -93,9 +123,14 @@ uint32_t cFileInStore::Read(char* into, uint32_t n) {
 bool cFileInStore::ReadOnce(char* into, uint32_t n, uint32_t* got) {
   *got = 0;
   DWORD read = 0;
-  if (!Good() || !ReadFile(m_handle, into, n, &read, nullptr)) return false;
+  if (!Good()) return false;
+  if (m_memory) {
+    read = Read(into, n);
+  } else {
+    if (!ReadFile(m_handle, into, n, &read, nullptr)) return false;
+    m_position += read;
+  }
   *got = read;
-  m_position += read;
   if (read < n) {
     m_end = true;
     m_knownSize = m_position;
@@ -106,6 +141,14 @@ bool cFileInStore::ReadOnce(char* into, uint32_t n, uint32_t* got) {
 int64_t cFileInStore::Tell() const { return m_position; }
 
 void cFileInStore::Seek(int64_t at) {
+  if (m_memory) {
+    if (at < 0)
+      m_failed = true;
+    else
+      m_position = at;
+    m_end = false;
+    return;
+  }
   LARGE_INTEGER to{};
   to.QuadPart = at;
   if (!SetFilePointerEx(m_handle, to, nullptr, FILE_BEGIN)) {
@@ -117,6 +160,7 @@ void cFileInStore::Seek(int64_t at) {
 }
 
 int64_t cFileInStore::Size() const {
+  if (m_memory) return m_knownSize = m_memorySize;
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(m_handle, &size)) return m_knownSize = -1;
   return m_knownSize = size.QuadPart;
@@ -688,7 +732,14 @@ void cEditBuffer::SetInPlaceLoadsFrom(uint64_t bytes) { edbufio_local::g_inPlace
 
 bool cEditBuffer::TextCannotHold(cFileInStore& store, int64_t& size, std::string_view bytes, std::string& scratch) {
   using namespace edbufio_local;
-  if (bytes.empty() || size > kLongLine || !store.Good()) return false;
+  if (bytes.empty() || size > kLongLine || store.KnownLength() > kLongLine || !store.Good()) return false;
+  if (store.InMemory()) {
+    // The whole file, read as it was opened.
+    const std::string_view text = store.Bytes();
+    size = static_cast<int64_t>(text.size());
+    return LineEndsOf(text.data(), static_cast<uint32_t>(text.size())) != kLineEndBinary &&
+           !memmem(text.data(), text.size(), bytes.data(), bytes.size());
+  }
   // A file of at most kLongLine bytes is read by the load as one block: its line-end check sees
   // the whole file, and its lines are the block cut at line feeds (and ended at a Ctrl-Z).
   const int64_t start = store.Tell();

@@ -203,7 +203,7 @@ bool BufferHoldsMatch(cEditBuffer& buffer, const LineMatchFn& match) {
   return false;
 }
 
-bool cFileTextTest::Matches(const cFileSpec& file, bool regular) {
+bool cFileTextTest::Matches(const cFileSpec& file, bool regular, HANDLE folder, const char* name) {
   if (file.GetKind() != cFileSpec::kFile || !file.GetPathPtr()) return false;
   const std::string path = file.GetPathPtr();
   if (cEditBuffer* open = linesrv::FindBuffer(path)) {
@@ -218,7 +218,7 @@ bool cFileTextTest::Matches(const cFileSpec& file, bool regular) {
   std::optional<cEditBuffer> buffer;
   {
     QuietPrompts quiet;
-    cFileInStore store(path);
+    cFileInStore store = folder != INVALID_HANDLE_VALUE && name ? cFileInStore(folder, name, m_scratch) : cFileInStore(path);
     if (!store.Good()) return false;
     // A file whose bytes lack what every match holds is passed over without making its lines; a
     // small one is read whole in one read, which also gives its size.
@@ -253,36 +253,37 @@ int cFindInFilesWalker::WalkDirectory(const cFilePath& directory, std::vector<sD
   // The directory's identity (volume and file index): a directory met again among its own
   // ancestors came round through a link and is not walked a second time.
   bool known = false;
+  HANDLE folder = INVALID_HANDLE_VALUE;
   {
     std::string name(directory.GetText() ? directory.GetText() : "");
     if (name.size() > 1 && name.back() == '\\' && name[name.size() - 2] != ':') name.pop_back();
     if (name.empty()) name = ".";
-    HANDLE h = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      BY_HANDLE_FILE_INFORMATION info;
-      if (GetFileInformationByHandle(h, &info)) {
-        sDirId id{info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-        for (const sDirId& a : ancestors) {
-          if (a.volume == id.volume && a.index == id.index) {
-            CloseHandle(h);
-            ++m_loopsSkipped;
-            return 1;
-          }
+    folder = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (folder != INVALID_HANDLE_VALUE && GetFileInformationByHandle(folder, &info)) {
+      sDirId id{info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+      for (const sDirId& a : ancestors) {
+        if (a.volume == id.volume && a.index == id.index) {
+          CloseHandle(folder);
+          ++m_loopsSkipped;
+          return 1;
         }
-        ancestors.push_back(id);
-        known = true;
       }
-      CloseHandle(h);
+      ancestors.push_back(id);
+      known = true;
     }
   }
+  // The folder stays open while its files are searched (they are opened in it), and no longer.
   struct PopOnExit {
     std::vector<sDirId>& list;
     bool on;
+    HANDLE& folder;
     ~PopOnExit() {
       if (on) list.pop_back();
+      if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
     }
-  } pop{ancestors, known};
+  } pop{ancestors, known, folder};
 
   // The folder is listed once: its files in listing order, and its sub-directories (but "." and
   // "..") kept for afterwards. Without filters the listing tells names and kinds only (no call per
@@ -328,8 +329,15 @@ int cFindInFilesWalker::WalkDirectory(const cFilePath& directory, std::vector<sD
       continue;
     }
     m_current = file;
-    if (!visit(file)) return 0;
+    m_folder = folder;
+    m_name = entry.name.c_str();
+    const int go = visit(file);
+    m_folder = INVALID_HANDLE_VALUE;
+    m_name = nullptr;
+    if (!go) return 0;
   }
+  if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
+  folder = INVALID_HANDLE_VALUE;
   if (!m_recurse) return 1;
   // The sub-directories in listing order, each walked after this folder's files.
   for (const std::string& name : subNames) {
@@ -586,7 +594,7 @@ sGlobalFindRun RunGlobalFind(const sSearchRequest& request, int scope, cFindInFi
     if (kStopSearch) return 0;
     progress.ShowSearching(file);
     ++run.filesSearched;
-    if (!real || test.Matches(file, walked)) {
+    if (!real || test.Matches(file, walked, walker.VisitedFolder(), walker.VisitedName())) {
       if (!results.AddResultRow(file)) {
         full = true;
         return 0;

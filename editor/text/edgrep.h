@@ -83,8 +83,10 @@ bool BufferHoldsMatch(cEditBuffer& buffer, const LineMatchFn& match);
 class cFileTextTest {
  public:
   explicit cFileTextTest(LineMatchFn match) : m_match(std::move(match)) {}
-  // regular: the caller knows the file is a regular one (the walker looked).
-  bool Matches(const cFileSpec& file, bool regular = false);
+  // regular: the caller knows the file is a regular one (the walker looked). `folder` and `name`,
+  // when given: the open folder the file was listed in and its name there (the walker's).
+  bool Matches(const cFileSpec& file, bool regular = false, HANDLE folder = INVALID_HANDLE_VALUE,
+               const char* name = nullptr);
 
  private:
   LineMatchFn m_match;
@@ -108,6 +110,11 @@ class cFindInFilesWalker : public cFileFinder {
   uint32_t LoopsSkipped() const { return m_loopsSkipped; }
   // Non-regular files (FIFOs, devices, sockets, links that lead nowhere) passed over.
   uint32_t OthersSkipped() const { return m_othersSkipped; }
+  // While the visitor looks at a file: the folder it was listed in, open (INVALID_HANDLE_VALUE
+  // when the folder could not be opened), and the file's name there; else INVALID_HANDLE_VALUE
+  // and null.
+  HANDLE VisitedFolder() const { return m_folder; }
+  const char* VisitedName() const { return m_name; }
 
  private:
   struct sDirId {
@@ -119,6 +126,8 @@ class cFindInFilesWalker : public cFileFinder {
   uint32_t m_loopsSkipped = 0;
   uint32_t m_othersSkipped = 0;
   const DirectoryVisitor* m_enter = nullptr;  // during a walk
+  HANDLE m_folder = INVALID_HANDLE_VALUE;      // during a visit
+  const char* m_name = nullptr;
 };
 
 // The Global Find dialog's fields (data side): the scope, the texts of its boxes and the

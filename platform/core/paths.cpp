@@ -295,11 +295,23 @@ bool BadNameChar(unsigned char c) {
   return c < 32 || c == '<' || c == '>' || c == '|' || c == '"' || c == '*' || c == '?' || c == ':';
 }
 
-bool IsNullDevice(const std::string& comp) {
-  std::string base = comp.substr(0, comp.find('.'));
-  while (!base.empty() && base.back() == ' ') base.pop_back();
+bool IsNullDevice(std::string_view comp) {
+  std::string_view base = comp.substr(0, comp.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
   return EqualNoCase(base, "NUL");
 }
+
+}  // namespace
+
+bool IsPlainComponent(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || name.back() == '.' || name.back() == ' ') return false;
+  for (unsigned char c : name) {
+    if (IsSep(static_cast<char>(c)) || BadNameChar(c)) return false;
+  }
+  return !IsNullDevice(name);
+}
+
+namespace {
 
 // Directory listings for lookups without regard to case, keyed by host folder and checked against
 // the folder's identity and modification time before each use.

@@ -52,10 +52,10 @@ HANDLE OpenConsole(int which, DWORD access) {
   return pf::AddHandle(obj);
 }
 
-// Whether another handle's LockFile region covers part of [pos, pos+len) for this kind of I/O;
-// with `here`, pos is the current position of `fd`, the descriptor the regions are tested on.
-bool RangeLockedByOther(FileObject* f, int fd, off_t pos, bool here, DWORD len, bool write) {
-  if (!f || f->lockFd() < 0 || len == 0 || (!here && static_cast<uint64_t>(pos) >= kLockLimit)) return false;
+// Whether another handle's LockFile region covers part of [pos, pos+len) of the file of `fd` for
+// this kind of I/O; with `here`, pos is the current position of `fd`.
+bool RegionLockedByOther(int fd, off_t pos, bool here, DWORD len, bool write) {
+  if (len == 0 || (!here && static_cast<uint64_t>(pos) >= kLockLimit)) return false;
   struct flock fl {};
   fl.l_type = write ? F_WRLCK : F_RDLCK;
   fl.l_whence = here ? SEEK_CUR : SEEK_SET;
@@ -64,6 +64,11 @@ bool RangeLockedByOther(FileObject* f, int fd, off_t pos, bool here, DWORD len, 
   if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
   if (fl.l_type == F_UNLCK) return false;
   return static_cast<uint64_t>(fl.l_start) < kLockLimit;
+}
+
+// The same for a file object, whose regions are tested on `fd`.
+bool RangeLockedByOther(FileObject* f, int fd, off_t pos, bool here, DWORD len, bool write) {
+  return f && f->lockFd() >= 0 && RegionLockedByOther(fd, pos, here, len, write);
 }
 
 // Writes to a pipe whose reader has gone must fail with an error, not end the process.
@@ -94,6 +99,117 @@ struct timespec FdBirthTime(int fd, const struct stat& st) {
   return st.st_mtim;
 }
 
+
+// What an open asks for, read from CreateFileA's access bits.
+struct Wants {
+  bool read, writeData, write, del;
+  explicit Wants(DWORD access)
+      : read(access & (GENERIC_READ | GENERIC_ALL | GENERIC_EXECUTE | FILE_READ_DATA | FILE_EXECUTE)),
+        writeData(access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA)),
+        write(writeData || (access & FILE_APPEND_DATA)),
+        del(access & (DELETE | GENERIC_ALL)) {}
+};
+
+// The handle of `fd`, just opened with `oflags` for `hp`: its share records taken (the open is
+// refused when another open's share mode forbids it, and `fd` closed), truncated when asked.
+// `st`: the descriptor's status when the caller has just read it. `existed`: the answer for an open
+// that may create is "it was there already".
+HANDLE FileHandle(int fd, int oflags, pf::HostPath& hp, const struct stat* st, bool isDir, const Wants& w,
+                  DWORD access, DWORD share, DWORD flags, bool truncate, bool existed) {
+  // The share records are read locks: a descriptor that can read carries them itself; a
+  // write-only open needs a view of the file that can read (read-write when the host permits, so
+  // that it carries the LockFile regions too).
+  int lockFd = -1;
+  bool ownLock = false, lockWritable = false;
+  if (!isDir && !hp.isDevice) {
+    if ((oflags & O_ACCMODE) != O_WRONLY) {
+      lockFd = fd;
+      lockWritable = (oflags & O_ACCMODE) == O_RDWR;
+    } else {
+      lockFd = ::open(hp.host.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+      lockWritable = lockFd >= 0;
+      if (lockFd < 0) lockFd = ::open(hp.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+      ownLock = lockFd >= 0;
+    }
+  }
+  auto obj = std::make_shared<FileObject>(fd, lockFd, ownLock, lockWritable);
+  obj->hostPath = std::move(hp.host);
+  obj->windowsPath = std::move(hp.windows);
+  obj->access = access;
+  obj->shareMode = share;
+  obj->flags = flags;
+  obj->canRead = w.read;
+  obj->canWrite = w.write;
+  obj->canDelete = w.del;
+  obj->appendOnly = w.write && !w.writeData;
+  obj->canSetTimes = w.writeData || (access & FILE_WRITE_ATTRIBUTES);
+  obj->isDirectory = isDir;
+  obj->isDevice = hp.isDevice;
+  if (!hp.isDevice) {
+    unsigned want = (w.read ? kWantRead : 0) | (w.write ? kWantWrite : 0) | (w.del ? kWantDelete : 0);
+    // A clash on a file this call created means another opener reached it in between: the file is
+    // theirs now and stays (taking it away would leave them writing to a name no one sees).
+    if (DWORD e = RegisterOpen(*obj, want, share, st)) return FailHandle(e);
+  }
+  if (truncate && ftruncate(fd, 0) != 0) return FailHandle(ErrnoToWin(errno));
+  obj->deleteOnClose = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+  HANDLE h = pf::AddHandle(obj);
+  SetLastError(existed ? ERROR_ALREADY_EXISTS : NO_ERROR);
+  return h;
+}
+
+constexpr int kFailed = -2;
+
+// A name opened in a folder: the folder, the name's joined Windows path and its host form.
+struct InFolder {
+  std::shared_ptr<FileObject> dir;
+  std::string joined, hostName;
+  // The path of the open, for its file object.
+  pf::HostPath Path() {
+    pf::HostPath hp;
+    hp.host.reserve(dir->hostPath.size() + 1 + hostName.size());
+    hp.host = dir->hostPath;
+    if (hp.host != "/") hp.host += '/';
+    hp.host += hostName;
+    hp.windows = std::move(joined);
+    return hp;
+  }
+};
+
+// The open of a plain name in a folder (pf_CreateFileInFolderA): the descriptor of the name opened
+// in the folder for reading, with its status; -1 when the name is to be opened by its joined name
+// instead; kFailed, the last error set, when `folder` is no folder's handle.
+int OpenInFolder(HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWORD disposition, InFolder& in,
+                 struct stat& st) {
+  if (!name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return kFailed;
+  }
+  in.dir = LookupFile(folder);
+  if (!in.dir) return kFailed;
+  if (!in.dir->isDirectory) {
+    SetLastError(ERROR_DIRECTORY);
+    return kFailed;
+  }
+  std::string& joined = in.joined;
+  joined = in.dir->windowsPath;
+  if (joined.empty() || joined.back() != '\\') joined += '\\';
+  joined += name;
+  // A plain name read from the folder is opened in it: the folder's path is neither mapped nor
+  // walked again. Every other case, and a name that is not there with the case given, is the open
+  // of the joined name.
+  if (Wants(access).write || disposition != OPEN_EXISTING ||
+      (share & ~(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) || joined.size() > MAX_PATH - 1 ||
+      !pf::IsPlainComponent(name))
+    return -1;
+  in.hostName = pf::AnsiToUtf8(name);
+  int fd = ::openat(in.dir->fd(), in.hostName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd >= 0 && ::fstat(fd, &st) != 0) {
+    ::close(fd);
+    fd = -1;
+  }
+  return fd;
+}
 }  // namespace
 
 namespace pf::files {
@@ -106,11 +222,9 @@ HANDLE CreateFileOnHost(LPCSTR name, DWORD access, DWORD share, DWORD dispositio
   int console;
   if (IsConsoleName(name, console)) return OpenConsole(console, access);
 
-  const bool wantRead = access & (GENERIC_READ | GENERIC_ALL | GENERIC_EXECUTE | FILE_READ_DATA | FILE_EXECUTE);
-  const bool wantWriteData = access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA);
-  const bool wantWrite = wantWriteData || (access & FILE_APPEND_DATA);
-  const bool wantDelete = access & (DELETE | GENERIC_ALL);
-  if (disposition == TRUNCATE_EXISTING && !wantWriteData) return FailHandle(ERROR_INVALID_PARAMETER);
+  const Wants w(access);
+  const bool wantWrite = w.write;
+  if (disposition == TRUNCATE_EXISTING && !w.writeData) return FailHandle(ERROR_INVALID_PARAMETER);
 
   pf::HostPath hp;
   struct stat st;
@@ -156,7 +270,7 @@ HANDLE CreateFileOnHost(LPCSTR name, DWORD access, DWORD share, DWORD dispositio
     }
 
     oflags = O_CLOEXEC | O_NOCTTY;
-    oflags |= wantRead && wantWrite ? O_RDWR : (wantWrite ? O_WRONLY : O_RDONLY);
+    oflags |= w.read && wantWrite ? O_RDWR : (wantWrite ? O_WRONLY : O_RDONLY);
     if (isDir) oflags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     truncate = exists && !isDir && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING);
     if (truncate && !(oflags & (O_WRONLY | O_RDWR))) oflags = (oflags & ~O_ACCMODE) | O_RDWR;
@@ -189,47 +303,8 @@ HANDLE CreateFileOnHost(LPCSTR name, DWORD access, DWORD share, DWORD dispositio
     }
   }
 
-  // The share records are read locks: a descriptor that can read carries them itself; a
-  // write-only open needs a view of the file that can read (read-write when the host permits, so
-  // that it carries the LockFile regions too).
-  int lockFd = -1;
-  bool ownLock = false, lockWritable = false;
-  if (!isDir && !hp.isDevice) {
-    if ((oflags & O_ACCMODE) != O_WRONLY) {
-      lockFd = fd;
-      lockWritable = (oflags & O_ACCMODE) == O_RDWR;
-    } else {
-      lockFd = ::open(hp.host.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-      lockWritable = lockFd >= 0;
-      if (lockFd < 0) lockFd = ::open(hp.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-      ownLock = lockFd >= 0;
-    }
-  }
-  auto obj = std::make_shared<FileObject>(fd, lockFd, ownLock, lockWritable);
-  obj->hostPath = hp.host;
-  obj->windowsPath = std::move(hp.windows);
-  obj->access = access;
-  obj->shareMode = share;
-  obj->flags = flags;
-  obj->canRead = wantRead;
-  obj->canWrite = wantWrite;
-  obj->canDelete = wantDelete;
-  obj->appendOnly = wantWrite && !wantWriteData;
-  obj->canSetTimes = wantWriteData || (access & FILE_WRITE_ATTRIBUTES);
-  obj->isDirectory = isDir;
-  obj->isDevice = hp.isDevice;
-  if (!hp.isDevice) {
-    unsigned want = (wantRead ? kWantRead : 0) | (wantWrite ? kWantWrite : 0) | (wantDelete ? kWantDelete : 0);
-    // A clash on a file this call created means another opener reached it in between: the file is
-    // theirs now and stays (taking it away would leave them writing to a name no one sees).
-    if (DWORD e = RegisterOpen(*obj, want, share, openedAsGiven ? &st : nullptr)) return FailHandle(e);
-  }
-  if (truncate && ftruncate(fd, 0) != 0) return FailHandle(ErrnoToWin(errno));
-  obj->deleteOnClose = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
-  HANDLE h = pf::AddHandle(obj);
-  SetLastError(exists && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS) ? ERROR_ALREADY_EXISTS
-                                                                                       : NO_ERROR);
-  return h;
+  return FileHandle(fd, oflags, hp, openedAsGiven ? &st : nullptr, isDir, w, access, share, flags, truncate,
+                    exists && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS));
 }
 
 }  // namespace pf::files
@@ -239,6 +314,109 @@ extern "C" {
 HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
                           DWORD flags, HANDLE) {
   return pf::files::CreateFileOnHost(name, access, share, disposition, flags, false);
+}
+
+HANDLE WINAPI pf_CreateFileInFolderA(HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWORD disposition,
+                                     DWORD flags) {
+  InFolder in;
+  struct stat st;
+  const int fd = OpenInFolder(folder, name, access, share, disposition, in, st);
+  if (fd == kFailed) return INVALID_HANDLE_VALUE;
+  if (fd < 0) return CreateFileOnHost(in.joined.c_str(), access, share, disposition, flags, false);
+  const bool isDir = S_ISDIR(st.st_mode);
+  if (isDir && !(flags & FILE_FLAG_BACKUP_SEMANTICS)) {
+    ::close(fd);
+    return FailHandle(ERROR_ACCESS_DENIED);
+  }
+  pf::HostPath hp = in.Path();
+  return FileHandle(fd, O_RDONLY | O_CLOEXEC | O_NOCTTY, hp, &st, isDir, Wants(access), access, share, flags, false,
+                    false);
+}
+
+BOOL WINAPI pf_ReadFileInFolderA(HANDLE folder, LPCSTR name, DWORD share, LPVOID buffer, DWORD toRead, LPDWORD read,
+                                 PHANDLE file) {
+  if (read) *read = 0;
+  if (file) *file = INVALID_HANDLE_VALUE;
+  if (!read || !file || (!buffer && toRead)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  constexpr DWORD kAccess = GENERIC_READ, kFlags = FILE_ATTRIBUTE_NORMAL;
+  InFolder in;
+  struct stat st;
+  const int fd = OpenInFolder(folder, name, kAccess, share, OPEN_EXISTING, in, st);
+  if (fd == kFailed) return FALSE;
+  if (fd < 0 || !S_ISREG(st.st_mode)) {
+    // Not a regular file opened in the folder: the open and the read one after the other, as any
+    // caller makes them.
+    HANDLE h;
+    if (fd < 0) {
+      h = CreateFileOnHost(in.joined.c_str(), kAccess, share, OPEN_EXISTING, kFlags, false);
+    } else if (S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      h = FailHandle(ERROR_ACCESS_DENIED);
+    } else {
+      pf::HostPath hp = in.Path();
+      h = FileHandle(fd, O_RDONLY | O_CLOEXEC | O_NOCTTY, hp, &st, false, Wants(kAccess), kAccess, share, kFlags, false,
+                     false);
+    }
+    if (h == INVALID_HANDLE_VALUE) return FALSE;
+    DWORD got = 0;
+    const BOOL ok = ReadFile(h, buffer, toRead, &got, nullptr);
+    *read = got;
+    struct stat now;
+    auto obj = pf::LookupFd(h);
+    if (ok && got < toRead && obj && ::fstat(obj->fd(), &now) == 0 && S_ISREG(now.st_mode)) {
+      CloseHandle(h);
+    } else {
+      *file = h;
+    }
+    if (ok) SetLastError(NO_ERROR);
+    return ok;
+  }
+  // A regular file: from the check of the other opens until it is closed or listed, the file's
+  // flock is held, so that no other open of it is decided meanwhile.
+  flock(fd, LOCK_EX);
+  if (ShareClashInProcess(st.st_dev, st.st_ino, kWantRead, share)) {
+    ::close(fd);
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  bool locked = false;
+  if (AnyLockOfOthers(fd)) {
+    if (ShareClashOfOthers(fd, kWantRead, share)) {
+      ::close(fd);
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return FALSE;
+    }
+    locked = RegionLockedByOther(fd, 0, false, toRead, false);
+  }
+  ssize_t n = 0;
+  if (!locked) {
+    do {
+      n = ::read(fd, buffer, toRead);
+    } while (n < 0 && errno == EINTR);
+  }
+  if (!locked && n >= 0 && static_cast<DWORD>(n) < toRead) {
+    ::close(fd);
+    *read = static_cast<DWORD>(n);
+    SetLastError(NO_ERROR);
+    return TRUE;
+  }
+  // The file stays open: listed as any other open (its records taken before the flock goes),
+  // after the bytes read.
+  const int err = n < 0 ? errno : 0;
+  pf::HostPath hp = in.Path();
+  HANDLE h = FileHandle(fd, O_RDONLY | O_CLOEXEC | O_NOCTTY, hp, &st, false, Wants(kAccess), kAccess, share, kFlags,
+                        false, false);
+  if (h == INVALID_HANDLE_VALUE) return FALSE;
+  *file = h;
+  if (locked || err) {
+    SetLastError(locked ? ERROR_LOCK_VIOLATION : ErrnoToWin(err));
+    return FALSE;
+  }
+  *read = static_cast<DWORD>(n);
+  return TRUE;
 }
 
 BOOL WINAPI ReadFile(HANDLE h, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED ov) {

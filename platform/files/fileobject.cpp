@@ -9,6 +9,11 @@
 // and the test-and-take step is serialised between processes by flock() on the lock descriptor
 // (flock and fcntl locks are independent on Linux, so this never disturbs LockFile regions).
 // Files whose lock descriptor cannot be opened (no read permission) take part only in-process.
+// An open that reads a file's first bytes and closes it again (pf_ReadFileInFolderA) holds the
+// flock from its check to its close instead of taking records: no other open is decided in between,
+// so for every other open it is one step, and a delete or rename meanwhile finds the file as it
+// would just after that step (the bytes read are the file's before it). When it keeps the file open
+// it takes its records before it lets the flock go.
 #include "pfi/filetime.h"
 #include "pfi/fileobj.h"
 
@@ -154,6 +159,49 @@ std::shared_ptr<FileObject> LookupFile(HANDLE h) {
   return f;
 }
 
+namespace {
+
+// Whether an open clashes with one listed for the file; the caller holds the table's lock.
+bool ClashListed(ShareTable& t, dev_t dev, ino_t ino, unsigned want, DWORD share) {
+  auto range = t.open.equal_range({dev, ino});
+  for (auto it = range.first; it != range.second; ++it) {
+    const FileObject& other = *it->second;
+    if (Conflicts(want, share, WantOf(other), other.shareMode)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ShareClashInProcess(dev_t dev, ino_t ino, unsigned want, DWORD share) {
+  ShareTable& t = Table();
+  std::lock_guard<std::mutex> g(t.lock);
+  return ClashListed(t, dev, ino, want, share);
+}
+
+bool ShareClashOfOthers(int fd, unsigned want, DWORD share) { return OthersConflict(fd, want, DeniedBy(share)); }
+
+bool AnyLockOfOthers(int fd) { return BytesHeldByOther(fd, 0, kRecordBase + 6); }
+
+void TakeShareRecords(int fd, unsigned want, DWORD share) {
+  const unsigned denied = DeniedBy(share);
+  unsigned bytes = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (want & (1u << k)) bytes |= 1u << HeldByte(k);
+    if (denied & (1u << k)) bytes |= 1u << DeniedByte(k);
+  }
+  TakeBytes(fd, bytes);
+}
+
+void ListOpen(FileObject& obj, const struct stat& st) {
+  obj.dev = st.st_dev;
+  obj.ino = st.st_ino;
+  ShareTable& t = Table();
+  std::lock_guard<std::mutex> g(t.lock);
+  t.open.emplace(std::make_pair(obj.dev, obj.ino), &obj);
+  obj.registered = true;
+}
+
 DWORD RegisterOpen(FileObject& obj, unsigned want, DWORD share, const struct stat* opened) {
   struct stat st;
   if (opened) {
@@ -163,32 +211,30 @@ DWORD RegisterOpen(FileObject& obj, unsigned want, DWORD share, const struct sta
   }
   obj.dev = st.st_dev;
   obj.ino = st.st_ino;
-  ShareTable& t = Table();
-  std::lock_guard<std::mutex> g(t.lock);
-  auto range = t.open.equal_range({obj.dev, obj.ino});
-  for (auto it = range.first; it != range.second; ++it) {
-    const FileObject& other = *it->second;
-    if (Conflicts(want, share, WantOf(other), other.shareMode)) return ERROR_SHARING_VIOLATION;
-  }
-  int lfd = obj.lockFd();
-  if (lfd >= 0 && want != 0) {
-    unsigned denied = DeniedBy(share);
-    flock(lfd, LOCK_EX);
-    bool clash = OthersConflict(lfd, want, denied);
-    if (!clash) {
-      unsigned bytes = 0;
-      for (int k = 0; k < 3; ++k) {
-        if (want & (1u << k)) bytes |= 1u << HeldByte(k);
-        if (denied & (1u << k)) bytes |= 1u << DeniedByte(k);
-      }
-      TakeBytes(lfd, bytes);
+  // The file's flock serialises the check and the take between opens of the file in every process
+  // (each open has a description of its own); the table's lock, always taken after it, keeps this
+  // process's list in step with the records.
+  const int lfd = obj.lockFd();
+  const bool records = lfd >= 0 && want != 0;
+  if (records) flock(lfd, LOCK_EX);
+  DWORD result = 0;
+  {
+    ShareTable& t = Table();
+    std::lock_guard<std::mutex> g(t.lock);
+    if (ClashListed(t, obj.dev, obj.ino, want, share)) result = ERROR_SHARING_VIOLATION;
+    if (!result && records) {
+      if (OthersConflict(lfd, want, DeniedBy(share)))
+        result = ERROR_SHARING_VIOLATION;
+      else
+        TakeShareRecords(lfd, want, share);
     }
-    flock(lfd, LOCK_UN);
-    if (clash) return ERROR_SHARING_VIOLATION;
+    if (!result) {
+      t.open.emplace(std::make_pair(obj.dev, obj.ino), &obj);
+      obj.registered = true;
+    }
   }
-  t.open.emplace(std::make_pair(obj.dev, obj.ino), &obj);
-  obj.registered = true;
-  return 0;
+  if (records) flock(lfd, LOCK_UN);
+  return result;
 }
 
 DWORD CheckDeleteAllowed(const std::string& host) {

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pfi/fdobject.h"
@@ -279,6 +281,268 @@ TEST(CreateFile, ExclusiveOpensOfANewFileLoseNoProcessesWrite) {
     std::sort(marks.begin(), marks.end());
     ASSERT_EQ(marks, "abcd") << "file " << f;
   }
+}
+
+HANDLE OpenFolder(const std::string& name) {
+  return CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+uint64_t FileIndex(HANDLE h) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info)) return 0;
+  return (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
+// Opening a name in an open folder answers as CreateFileA of the folder's name joined with it: the
+// same file or the same error, for names that need no look-up and names that do (another case,
+// trailing dots and blanks, the null device, separators, "..", names too long or not allowed).
+TEST(CreateFileInFolder, OpensEachNameAsTheJoinedNameDoes) {
+  pftest::TempDir t;
+  t.write("f/plain.txt", "plain");
+  t.write("f/Mixed.TXT", "mixed");
+  t.write("f/dotted.txt", "dotted");
+  t.write("f/caf\xc3\xa9.txt", "cafe");
+  t.write("f/sub/inner.txt", "inner");
+  t.write("up.txt", "up");
+  const std::string folderName = t.win("f");
+  // A name the host holds whose joined Windows name is longer than MAX_PATH - 1.
+  const std::string longName = std::string(MAX_PATH - folderName.size(), 'n') + ".txt";
+  t.write("f/" + longName, "long");
+  ASSERT_EQ(symlink("plain.txt", t.host("f/link.txt").c_str()), 0);
+  HANDLE folder = OpenFolder(folderName);
+  ASSERT_NE(folder, INVALID_HANDLE_VALUE);
+  const std::vector<std::string> names = {"plain.txt",  "PLAIN.TXT",      "Mixed.TXT", "mixed.txt", "dotted.txt.",
+                                          "dotted.txt ", "caf\xe9.txt",   "nul.txt",   "NUL",       "sub",
+                                          "sub\\inner.txt", "sub/inner.txt", "..\\up.txt", ".",     "missing.txt",
+                                          "a*b.txt",    "",               longName,    "link.txt"};
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  for (const std::string& name : names) {
+    const std::string joined = folderName + "\\" + name;
+    for (DWORD access : {DWORD(GENERIC_READ), DWORD(GENERIC_READ | GENERIC_WRITE)}) {
+      for (DWORD flags : {DWORD(FILE_ATTRIBUTE_NORMAL), DWORD(FILE_FLAG_BACKUP_SEMANTICS)}) {
+        SCOPED_TRACE(testing::Message() << "\"" << name << "\" " << std::hex << access << " " << flags);
+        HANDLE a = pf_CreateFileInFolderA(folder, name.c_str(), access, share, OPEN_EXISTING, flags);
+        const DWORD errorA = GetLastError();
+        HANDLE b = CreateFileA(joined.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+        const DWORD errorB = GetLastError();
+        ASSERT_EQ(a != INVALID_HANDLE_VALUE, b != INVALID_HANDLE_VALUE);
+        EXPECT_EQ(errorA, errorB);
+        if (a == INVALID_HANDLE_VALUE) continue;
+        EXPECT_EQ(FileIndex(a), FileIndex(b));
+        EXPECT_NE(FileIndex(a), 0u);
+        EXPECT_EQ(GetFileType(a), GetFileType(b));
+        if (!(GetFileAttributesA(joined.c_str()) & FILE_ATTRIBUTE_DIRECTORY)) EXPECT_EQ(ReadAll(a), ReadAll(b));
+        CloseHandle(a);
+        CloseHandle(b);
+      }
+    }
+    // The read in one step gives what the open and a read give.
+    char quick[64], plain[64];
+    DWORD got = 1, gotPlain = 0;
+    HANDLE rest = nullptr;
+    const BOOL ok = pf_ReadFileInFolderA(folder, name.c_str(), share, quick, sizeof quick, &got, &rest);
+    const DWORD errorQuick = GetLastError();
+    HANDLE b = CreateFileA(joined.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    SCOPED_TRACE(testing::Message() << "read of \"" << name << "\"");
+    if (b == INVALID_HANDLE_VALUE) {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(errorQuick, GetLastError());
+      EXPECT_EQ(rest, INVALID_HANDLE_VALUE);
+      EXPECT_EQ(got, 0u);
+      continue;
+    }
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(ReadFile(b, plain, sizeof plain, &gotPlain, nullptr));
+    EXPECT_EQ(std::string(quick, got), std::string(plain, gotPlain));
+    // A regular file read whole is closed; the null device stays open.
+    EXPECT_EQ(rest == INVALID_HANDLE_VALUE, GetFileType(b) == FILE_TYPE_DISK);
+    if (rest != INVALID_HANDLE_VALUE) CloseHandle(rest);
+    CloseHandle(b);
+  }
+  // Handles that are not a folder's.
+  HANDLE file = Open(t.win("up.txt"), GENERIC_READ, FILE_SHARE_READ);
+  for (HANDLE notFolder : {file, INVALID_HANDLE_VALUE}) {
+    const DWORD expected = notFolder == file ? ERROR_DIRECTORY : ERROR_INVALID_HANDLE;
+    EXPECT_EQ(pf_CreateFileInFolderA(notFolder, "plain.txt", GENERIC_READ, share, OPEN_EXISTING, 0), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), expected);
+    char c;
+    DWORD got = 0;
+    HANDLE rest = nullptr;
+    EXPECT_FALSE(pf_ReadFileInFolderA(notFolder, "plain.txt", share, &c, 1, &got, &rest));
+    EXPECT_EQ(GetLastError(), expected);
+    EXPECT_EQ(rest, INVALID_HANDLE_VALUE);
+  }
+  CloseHandle(file);
+  CloseHandle(folder);
+}
+
+// A file the read takes whole leaves nothing open behind it; a longer one is an open of its own,
+// after the bytes read, that holds its share mode against this process, others and deletes.
+TEST(ReadFileInFolder, ReadsAShortFileWholeAndKeepsALongerOneOpen) {
+  pftest::TempDir t;
+  HANDLE folder = OpenFolder(t.win());
+  ASSERT_NE(folder, INVALID_HANDLE_VALUE);
+  constexpr DWORD kRead = 4096;
+  for (size_t size : {size_t(0), size_t(100), size_t(kRead - 1), size_t(kRead), size_t(10000)}) {
+    SCOPED_TRACE(size);
+    std::string content;
+    for (size_t i = 0; i < size; ++i) content += static_cast<char>('a' + i % 26);
+    t.write("s.txt", content);
+    const std::string name = t.win("s.txt");
+    std::string buffer(kRead, '\0');
+    DWORD got = 0;
+    HANDLE rest = nullptr;
+    ASSERT_TRUE(pf_ReadFileInFolderA(folder, "s.txt", FILE_SHARE_READ | FILE_SHARE_WRITE, buffer.data(), kRead, &got, &rest));
+    EXPECT_EQ(std::string(buffer.data(), got), content.substr(0, kRead));
+    const bool kept = size >= kRead;
+    ASSERT_EQ(rest != INVALID_HANDLE_VALUE, kept);
+    if (kept) {
+      ExpectSecondOpen(name, GENERIC_READ | GENERIC_WRITE, 0, false);
+      ExpectSecondOpen(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, true);
+      {
+        OtherProcessOpen other(name, GENERIC_READ, FILE_SHARE_WRITE);
+        EXPECT_FALSE(other.Opened());
+      }
+      EXPECT_FALSE(DeleteFileA(name.c_str()));
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+      EXPECT_EQ(ReadAll(rest), content.substr(kRead));
+      CloseHandle(rest);
+    }
+    // Nothing of the read is left: the file opens alone, here and in another process.
+    HANDLE alone = Open(name, GENERIC_READ | GENERIC_WRITE, 0);
+    EXPECT_NE(alone, INVALID_HANDLE_VALUE);
+    CloseHandle(alone);
+    OtherProcessOpen other(name, GENERIC_READ | GENERIC_WRITE, 0);
+    EXPECT_TRUE(other.Opened());
+  }
+  CloseHandle(folder);
+}
+
+// The read is refused where an open for reading that shares read and write would be (another
+// handle's or process's share mode), and where a read of that many bytes would be (another
+// handle's region); a refused read keeps the file open at its start.
+TEST(ReadFileInFolder, IsRefusedWhereTheOpenOrTheReadWouldBe) {
+  const DWORD R = GENERIC_READ, W = GENERIC_WRITE, D = DELETE, SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE,
+              SD = FILE_SHARE_DELETE;
+  const struct {
+    DWORD access, share;
+  } others[] = {{R, 0}, {R, SR}, {W, SR | SW}, {R | W, SR}, {W, SW}, {R | D, SR | SW | SD}, {D, SR | SW | SD}, {R, SR | SW | SD}};
+  pftest::TempDir t;
+  t.write("s.txt", "data");
+  const std::string name = t.win("s.txt");
+  HANDLE folder = OpenFolder(t.win());
+  ASSERT_NE(folder, INVALID_HANDLE_VALUE);
+  auto quick = [&](DWORD size, HANDLE* rest) {
+    std::string buffer(size, '\0');
+    DWORD got = 0;
+    return pf_ReadFileInFolderA(folder, "s.txt", SR | SW, buffer.data(), size, &got, rest);
+  };
+  for (const auto& o : others) {
+    for (bool otherProcess : {false, true}) {
+      SCOPED_TRACE(testing::Message() << std::hex << o.access << "/" << o.share << (otherProcess ? " in another process" : ""));
+      HANDLE here = otherProcess ? INVALID_HANDLE_VALUE : Open(name, o.access, o.share);
+      OtherProcessOpen there(otherProcess ? name : t.win("none"), o.access, o.share);
+      ASSERT_TRUE(here != INVALID_HANDLE_VALUE || there.Opened());
+      HANDLE plain = Open(name, R, SR | SW);
+      const bool opens = plain != INVALID_HANDLE_VALUE;
+      if (opens) CloseHandle(plain);
+      HANDLE rest = nullptr;
+      EXPECT_EQ(quick(64, &rest) != 0, opens);
+      if (!opens) EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+      EXPECT_EQ(rest, INVALID_HANDLE_VALUE);
+      if (here != INVALID_HANDLE_VALUE) CloseHandle(here);
+    }
+  }
+  // Regions of another handle, over the bytes to read and past the file's end.
+  t.write("s.txt", std::string(100, 'x'));
+  HANDLE locker = Open(name, R | W, SR | SW);
+  ASSERT_NE(locker, INVALID_HANDLE_VALUE);
+  const struct {
+    DWORD at, length, read;
+  } regions[] = {{10, 10, 64}, {0, 1, 64}, {200, 100, 64}, {200, 100, 4096}, {63, 1, 64}, {64, 1, 64}};
+  for (const auto& r : regions) {
+    SCOPED_TRACE(testing::Message() << "region " << r.at << "+" << r.length << ", read " << r.read);
+    ASSERT_TRUE(LockFile(locker, r.at, 0, r.length, 0));
+    HANDLE plain = Open(name, R, SR | SW);
+    std::string buffer(r.read, '\0');
+    DWORD got = 0;
+    const BOOL reads = ReadFile(plain, buffer.data(), r.read, &got, nullptr);
+    CloseHandle(plain);
+    HANDLE rest = nullptr;
+    const BOOL ok = quick(r.read, &rest);
+    EXPECT_EQ(ok, reads);
+    if (!ok) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+      ASSERT_NE(rest, INVALID_HANDLE_VALUE);
+      EXPECT_EQ(SetFilePointer(rest, 0, nullptr, FILE_CURRENT), 0u);
+      CloseHandle(rest);
+    } else {
+      // Read whole (the file holds 100 bytes), or open still after the bytes read.
+      EXPECT_EQ(rest != INVALID_HANDLE_VALUE, r.read <= 100);
+      if (rest != INVALID_HANDLE_VALUE) {
+        EXPECT_EQ(SetFilePointer(rest, 0, nullptr, FILE_CURRENT), r.read);
+        CloseHandle(rest);
+      }
+    }
+    ASSERT_TRUE(UnlockFile(locker, r.at, 0, r.length, 0));
+  }
+  CloseHandle(locker);
+  CloseHandle(folder);
+}
+
+// Threads reading one file in one step while others open it alone: every step ends, and no read
+// gives the file's bytes while an open that denies reading holds it.
+TEST(ReadFileInFolder, ThreadsReadingAndOpeningOneFileAgree) {
+  pftest::TempDir t;
+  t.write("s.txt", "shared bytes");
+  const std::string name = t.win("s.txt");
+  HANDLE folder = OpenFolder(t.win());
+  ASSERT_NE(folder, INVALID_HANDLE_VALUE);
+  constexpr int kRounds = 300;
+  // Odd while an exclusive open holds the file.
+  std::atomic<unsigned> held{0};
+  std::atomic<int> badReads{0}, badErrors{0}, reads{0}, opens{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 3; ++i) {
+    threads.emplace_back([&] {
+      for (int n = 0; n < kRounds; ++n) {
+        HANDLE h = Open(name, GENERIC_READ | GENERIC_WRITE, 0);
+        if (h == INVALID_HANDLE_VALUE) {
+          if (GetLastError() != ERROR_SHARING_VIOLATION) ++badErrors;
+          continue;
+        }
+        ++held;
+        ++opens;
+        std::this_thread::yield();
+        ++held;
+        CloseHandle(h);
+      }
+    });
+    threads.emplace_back([&] {
+      for (int n = 0; n < kRounds; ++n) {
+        char buffer[64];
+        DWORD got = 0;
+        HANDLE rest = nullptr;
+        const unsigned before = held;
+        const BOOL ok = pf_ReadFileInFolderA(folder, "s.txt", FILE_SHARE_READ | FILE_SHARE_WRITE, buffer, sizeof buffer, &got, &rest);
+        const unsigned after = held;
+        if (!ok) {
+          if (GetLastError() != ERROR_SHARING_VIOLATION) ++badErrors;
+          continue;
+        }
+        ++reads;
+        if (std::string(buffer, got) != "shared bytes" || rest != INVALID_HANDLE_VALUE) ++badErrors;
+        if (before == after && (before & 1)) ++badReads;  // the same exclusive open held it throughout
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(badErrors, 0);
+  EXPECT_EQ(badReads, 0);
+  EXPECT_GT(reads, 0);
+  EXPECT_GT(opens, 0);
+  CloseHandle(folder);
 }
 
 TEST(LockFile, RegionsExcludeOtherHandles) {

@@ -848,6 +848,11 @@ TEST(GrepBuffer, TheBufferTestAgreesWithEachLineAlone) {
 // the file test answers as it does when the whole file is loaded into lines and searched, for
 // text files small and large, a binary file (searched as its dump), text behind a Ctrl-Z, a word
 // cut by a line end, case-blind and pattern searches.
+HANDLE OpenFolder(const std::string& name) {
+  return CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 TEST(GrepFiles, PassingOverAFileAnswersAsLoadingIt) {
   pftest::TempDir dir;
   std::string binary;
@@ -881,6 +886,8 @@ TEST(GrepFiles, PassingOverAFileAnswersAsLoadingIt) {
       {"binary.dat", binary, "03 04 05", 0, 0, true},  // only its dump holds the text
       {"binarynone.dat", binary, "needle_word", 0, 0, false},
   };
+  HANDLE folder = OpenFolder(dir.win());
+  ASSERT_NE(folder, INVALID_HANDLE_VALUE);
   for (const auto& c : cases) {
     {
       std::ofstream f(dir.host(c.name), std::ios::binary);
@@ -896,7 +903,11 @@ TEST(GrepFiles, PassingOverAFileAnswersAsLoadingIt) {
     cFileTextTest passing(engine), loading(perLine);
     EXPECT_EQ(passing.Matches(spec, true), c.holds) << c.name;
     EXPECT_EQ(loading.Matches(spec, true), c.holds) << c.name;
+    // Opened in its folder as the walker opens it (a short file read with the open).
+    EXPECT_EQ(passing.Matches(spec, true, folder, c.name), c.holds) << c.name << " in its folder";
+    EXPECT_EQ(loading.Matches(spec, true, folder, c.name), c.holds) << c.name << " in its folder";
   }
+  CloseHandle(folder);
 }
 
 // Another handle's locked regions: one past a file's end leaves the file searched as ever, one
@@ -927,6 +938,10 @@ TEST(GrepFiles, LockedRegionsOfAnotherHandle) {
     const bool expected = std::string(name) == "past.cpp";
     EXPECT_EQ(passing.Matches(spec, true), expected) << name;
     EXPECT_EQ(loading.Matches(spec, true), expected) << name;
+    HANDLE folder = OpenFolder(dir.win());
+    EXPECT_EQ(passing.Matches(spec, true, folder, name), expected) << name << " in its folder";
+    EXPECT_EQ(loading.Matches(spec, true, folder, name), expected) << name << " in its folder";
+    CloseHandle(folder);
   }
   UnlockFile(past, 4000, 0, 100, 0);
   UnlockFile(over, 0, 0, 10, 0);

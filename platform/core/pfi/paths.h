@@ -54,6 +54,11 @@ PFAPI DWORD ToHost(std::string_view winPath, HostPath& out);
 // for a caller that tries the name at once and falls back to ToHost when it is not there. The
 // same errors as ToHost for a path that cannot be mapped at all.
 PFAPI DWORD ToHostAsGiven(std::string_view winPath, HostPath& out);
+// Whether `name` maps to the host as one component, unchanged but for its text's code: not empty,
+// no separator, not "." or "..", no trailing dot or blank, no character a name cannot hold, and not
+// the null device. Joined to a folder's full path, such a name gives the host path of the folder's
+// host path joined with the name.
+PFAPI bool IsPlainComponent(std::string_view name);
 // Convenience form: the host path, or empty with the error code set by SetLastError.
 PFAPI std::string ToHostOrEmpty(std::string_view winPath);
 

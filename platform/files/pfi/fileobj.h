@@ -78,6 +78,19 @@ FileObject* AsFile(FdObject* o);
 constexpr unsigned kWantRead = 1, kWantWrite = 2, kWantDelete = 4;
 // `opened`: the status of obj's descriptor when the caller has just read it.
 DWORD RegisterOpen(FileObject& obj, unsigned want, DWORD share, const struct stat* opened = nullptr);
+// The pieces of RegisterOpen, for an open that holds the file's flock (on its own descriptor, LOCK_EX)
+// from its check until it is registered or closed: no other open of the file is decided meanwhile.
+// Whether an open asking `want` with `share` clashes with an open of the file (dev, ino) listed in
+// this process; with one of another process, through the records on `fd`.
+bool ShareClashInProcess(dev_t dev, ino_t ino, unsigned want, DWORD share);
+bool ShareClashOfOthers(int fd, unsigned want, DWORD share);
+// Whether another description holds a lock of any kind (a LockFile region, a share record) on the
+// file of `fd`: when none does, neither check above nor any region test can fail.
+bool AnyLockOfOthers(int fd);
+// Takes the records of an open asking `want` with `share` on `fd`, and lists `obj` (its descriptor's
+// status `st`) in the process's table.
+void TakeShareRecords(int fd, unsigned want, DWORD share);
+void ListOpen(FileObject& obj, const struct stat& st);
 // Whether the file at `host` may be deleted or renamed now: ERROR_SHARING_VIOLATION when an open
 // of it (in this process or, through the records, in another) does not share delete access.
 DWORD CheckDeleteAllowed(const std::string& host);

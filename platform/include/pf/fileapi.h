@@ -151,6 +151,24 @@ PF_BEGIN_C
 PFAPI HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                                 LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                                 DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
+// The layer's own: CreateFileA of `lpName` in the folder open as `hFolder` (a handle CreateFileA gave
+// for a directory, FILE_FLAG_BACKUP_SEMANTICS), with the arguments, answers, errors and share rules
+// of CreateFileA of the folder's full name joined with `lpName`. A plain name (one component that
+// maps to the host unchanged) opened for reading only is opened in the folder itself, without the
+// folder's path being mapped or looked up again: for a walk that opens many files of one folder.
+// ERROR_INVALID_HANDLE when `hFolder` is no file handle, ERROR_DIRECTORY when it is not a folder's.
+PFAPI HANDLE WINAPI pf_CreateFileInFolderA(HANDLE hFolder, LPCSTR lpName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                                           DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes);
+// The layer's own: the open of pf_CreateFileInFolderA(hFolder, lpName, GENERIC_READ, dwShareMode,
+// OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL) and a ReadFile of its first nNumberOfBytesToRead bytes, one
+// step for every other open of the file (no other open of it is decided meanwhile; a delete or
+// rename meanwhile finds it as just after the read). When the bytes read are all of a
+// regular file it is closed again (*phFile INVALID_HANDLE_VALUE); else *phFile is the open file,
+// positioned after the bytes read. FALSE with the open's error and no handle when the open fails;
+// FALSE with the read's error (ERROR_LOCK_VIOLATION for a region of another handle) and the open
+// file, positioned at its start, when the read fails.
+PFAPI BOOL WINAPI pf_ReadFileInFolderA(HANDLE hFolder, LPCSTR lpName, DWORD dwShareMode, LPVOID lpBuffer,
+                                       DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead, PHANDLE phFile);
 PFAPI BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
                            LPOVERLAPPED lpOverlapped);
 PFAPI BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
