@@ -981,6 +981,45 @@ TEST_F(AtelierGraphics, TheToolBarsUndoAndRedoDropDownsUndoAndRedoSeveralStepsAt
   EXPECT_EQ(AtPillowArt(py, dir.host("saved.bmp")), expected);
 }
 
+// The editor's tool bar buttons command the editor in place: a red line drawn on the bitmap's row
+// 1 from the left, Flip Horizontally, Flip Vertically and Invert Colors clicked on the bar, then
+// the bar's Undo takes the inversion back. Saved: Pillow decodes the line on row 10 at the right,
+// red; the rest white. (The bar's buttons once sent their commands to the main window, which has
+// no editor: every click did nothing.)
+TEST_F(AtelierGraphics, TheToolBarsButtonsFlipInvertAndUndoTheImage) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  AtMakeFixtures(dir);
+  // The bar's buttons (23 pixels apart, separators 8): Undo, Redo | Cut, Copy, Paste | Flip
+  // Horizontally, Flip Vertically | Invert Colors.
+  auto button = [](int x) { return "click \"Formwright\"/59392 at " + std::to_string(x) + " 12\n"; };
+  AtSession s = AtRun(dir,
+                      "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                      "key Return\n"
+                      "click " + At(AtTool(6)) + "\n"
+                      "click " + At(AtColor(3, 0)) + "\n"
+                      "drag " + At(AtPixel(1, 1)) + " " + AtTo(AtPixel(10, 1)) + "\n" +
+                      button(137) + "snapshot window \"app.res [ Binary resource for Windows 95 ]\" flipped.png\n" +
+                      button(161) + button(189) +
+                      "snapshot window \"app.res [ Binary resource for Windows 95 ]\" inverted.png\n" +
+                      button(10) +
+                      "snapshot window \"app.res [ Binary resource for Windows 95 ]\" uninverted.png\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_toolbar.transcript");
+  AtKeepShots(dir, {"flipped.png", "inverted.png", "uninverted.png"});
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "BITMAP", "10", dir.host("b.back")}).ok());
+  AtKeep(dir.host("saved.bmp"), AtBmpFile(AtSlurp(dir.host("b.back"))));
+  std::string expected;
+  for (int y = 0; y < 12; ++y) expected += y == 10 ? std::string(13, '.') + std::string(10, 'R') + ".\n" : std::string(24, '.') + "\n";
+  EXPECT_EQ(AtPillowArt(py, dir.host("saved.bmp")), expected);
+  AtExpectWindresReads(dir);
+}
+
 // Icon, cursor, bitmap and font files opened alone, each a one-resource document whose editor is
 // the real graphics editor: a black pixel painted with the pencil in each (the icon's 16 x 16
 // image, the cursor's only image, the bitmap, the font's first glyph), Ctrl+S; each file is then
