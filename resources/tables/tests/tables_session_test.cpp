@@ -536,6 +536,42 @@ TEST(TablesInTheShell, TheToolBarsUndoAndRedoDropDownsUndoAndRedoSeveralStepsAtO
   EXPECT_EQ(TsScriptOf(dir, "app.res"), TsScriptOf(dir, "expected.res"));
 }
 
+// The menu editor's tool bar buttons work the menu in place: after "&Open..." New Item and New
+// Separator, the separator copied, the separator's step undone and redone, and the copy pasted
+// after it; saved, windres reads the menu with exactly these items. (The bar's buttons once sent
+// their commands to the shell's main window, which has no editor: every click did nothing.)
+TEST(TablesInTheShell, TheMenuEditorsToolBarButtonsAddCopyPasteUndoAndRedo) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  TsRegisterEditors();
+  pftest::TempDir dir;
+  const std::string original = TsScript(false);
+  std::string expected = original;
+  const std::string open = "MENUITEM \"&Open...\\tCtrl+O\", 100\n";
+  expected.insert(expected.find(open) + open.size(),
+                  "    MENUITEM \"Item\", 32771\n    MENUITEM SEPARATOR\n    MENUITEM SEPARATOR\n");
+  ASSERT_NO_FATAL_FAILURE(TsCompile(dir, original, expected));
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  // The bar's buttons (23 pixels apart, separators 8): Undo, Redo | Cut, Copy, Paste | New Item,
+  // New Popup, New Separator.
+  auto button = [](int x) { return "click \"Formwright\"/59392 at " + std::to_string(x) + " 12\n"; };
+  const std::string script = "wait window " + window + "\n"
+                             "dclick " + window + "/59648 at 40 35\n"
+                             "key Right\n"
+                             "key Right\n" +
+                             button(137) + button(183) + button(86) + button(10) +
+                             "snapshot window " + window + " bar_undone.png\n" +
+                             button(33) + button(109) +
+                             "snapshot window " + window + " bar_pasted.png\n"
+                             "key Ctrl+S\n"
+                             "quit\n";
+  const TsSession run = TsRunSession(dir, script, "app.res");
+  EXPECT_EQ(run.code, 0) << run.transcript << run.out;
+  pftest::ExpectGolden(run.transcript, std::string(TABLES_GOLDEN) + "/atelier_toolbar.transcript");
+  TsKeepSnapshots(dir, {"bar_undone.png", "bar_pasted.png"});
+  EXPECT_EQ(TsScriptOf(dir, "app.res"), TsScriptOf(dir, "expected.res"));
+}
+
 // A popup of an extended menu (a MENUEX compiled by windres: llvm-rc-14 refuses MENUEX): its page
 // shows the popup's ID 300 in the ID field, "[None]" typed there takes it away; saved, windres
 // reads the MENUEX with the popup without an ID.
