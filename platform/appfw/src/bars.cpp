@@ -234,9 +234,15 @@ BOOL CToolBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
   CRect rect;
   if (!CWnd::Create(TOOLBARCLASSNAMEA, nullptr, wndStyle, rect, pParentWnd, nID)) return FALSE;
   ::SendMessageA(m_hWnd, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+  if (m_hWndOwner) ::SendMessageA(m_hWnd, TB_SETPARENT, reinterpret_cast<WPARAM>(m_hWndOwner), 0);
   SetSizes(m_sizeButton, m_sizeImage);
   if (CFrameWnd* frame = GetParentFrame()) frame->DelayRecalcLayout();
   return TRUE;
+}
+
+void CToolBar::SetOwner(CWnd* pOwnerWnd) {
+  CControlBar::SetOwner(pOwnerWnd);
+  if (m_hWnd) ::SendMessageA(m_hWnd, TB_SETPARENT, reinterpret_cast<WPARAM>(pOwnerWnd->GetSafeHwnd()), 0);
 }
 
 void CToolBar::SetSizes(SIZE sizeButton, SIZE sizeImage) {

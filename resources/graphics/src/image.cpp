@@ -378,8 +378,12 @@ void Mirror(HDC dc, const RECT& r, bool vertical) {
   HDC mem = CreateCompatibleDC(dc);
   HGDIOBJ old = SelectObject(mem, scratch);
   BitBlt(mem, 0, 0, w, h, dc, r.left, r.top, SRCCOPY);
-  if (vertical) StretchBlt(dc, r.left, r.bottom - 1, w, -h, mem, 0, 0, w, h, SRCCOPY);
-  else StretchBlt(dc, r.right - 1, r.top, -w, h, mem, 0, 0, w, h, SRCCOPY);
+  // A row or column at a time: a mirroring blit's negative extent leaves the edge pixel to the
+  // device's rounding, and the image moved by one.
+  if (vertical)
+    for (int i = 0; i < h; ++i) BitBlt(dc, r.left, r.top + i, w, 1, mem, 0, h - 1 - i, SRCCOPY);
+  else
+    for (int i = 0; i < w; ++i) BitBlt(dc, r.left + i, r.top, 1, h, mem, w - 1 - i, 0, SRCCOPY);
   SelectObject(mem, old);
   DeleteDC(mem);
   DeleteObject(scratch);

@@ -984,6 +984,95 @@ TEST_F(AtelierGraphics, TheToolBarsUndoAndRedoDropDownsUndoAndRedoSeveralStepsAt
   EXPECT_EQ(AtPillowArt(py, dir.host("saved.bmp")), expected);
 }
 
+// The editor's tool bar buttons command the editor in place: a red line drawn on the bitmap's row
+// 1 from the left, Flip Horizontally, Flip Vertically and Invert Colors clicked on the bar, then
+// the bar's Undo takes the inversion back. Saved: Pillow decodes the line on row 10 at the right,
+// red; the rest white. (The bar's buttons once sent their commands to the main window, which has
+// no editor: every click did nothing.)
+TEST_F(AtelierGraphics, TheToolBarsButtonsFlipInvertAndUndoTheImage) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  AtMakeFixtures(dir);
+  // The bar's buttons (23 pixels apart, separators 8): Undo, Redo | Cut, Copy, Paste | Flip
+  // Horizontally, Flip Vertically | Invert Colors.
+  auto button = [](int x) { return "click \"Formwright\"/59392 at " + std::to_string(x) + " 12\n"; };
+  AtSession s = AtRun(dir,
+                      "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                      "key Return\n"
+                      "click " + At(AtTool(6)) + "\n"
+                      "click " + At(AtColor(3, 0)) + "\n"
+                      "drag " + At(AtPixel(1, 1)) + " " + AtTo(AtPixel(10, 1)) + "\n" +
+                      button(137) + "snapshot window \"app.res [ Binary resource for Windows 95 ]\" flipped.png\n" +
+                      button(161) + button(189) +
+                      "snapshot window \"app.res [ Binary resource for Windows 95 ]\" inverted.png\n" +
+                      button(10) +
+                      "snapshot window \"app.res [ Binary resource for Windows 95 ]\" uninverted.png\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_toolbar.transcript");
+  AtKeepShots(dir, {"flipped.png", "inverted.png", "uninverted.png"});
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "BITMAP", "10", dir.host("b.back")}).ok());
+  AtKeep(dir.host("saved.bmp"), AtBmpFile(AtSlurp(dir.host("b.back"))));
+  std::string expected;
+  for (int y = 0; y < 12; ++y) expected += y == 10 ? std::string(13, '.') + std::string(10, 'R') + ".\n" : std::string(24, '.') + "\n";
+  EXPECT_EQ(AtPillowArt(py, dir.host("saved.bmp")), expected);
+  AtExpectWindresReads(dir);
+}
+
+// The browser's previews of an icon and a cursor: a red line drawn on the icon's 16 x 16 image,
+// Esc back to the browser shows the icon beside the list with its transparent pixels in the
+// window's grey; Down to the cursor, whose every pixel is transparent, shows an empty frame. (The
+// transparent pixels took the colours the browser's highlighted row left in the DC: dark blue.)
+TEST_F(AtelierGraphics, TheBrowsersPreviewsShowTransparentPixelsAsTheBackground) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  AtMakeFixtures(dir);
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  AtSession s = AtRun(dir,
+                      "wait window " + window + "\n"
+                      "key Down\n"
+                      "key Return\n"
+                      "click " + At(AtTool(6)) + "\n"
+                      "click " + At(AtColor(3, 0)) + "\n"
+                      "drag " + At(AtPixel(1, 1)) + " " + AtTo(AtPixel(10, 1)) + "\n"
+                      "key Esc\n"
+                      "snapshot window " + window + " preview_icon.png\n"
+                      "key Down\n"
+                      "snapshot window " + window + " preview_cursor.png\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_previews.transcript");
+  AtKeepShots(dir, {"preview_icon.png", "preview_cursor.png"});
+  // The pixels right of the list, below the menu bar: red, dark blue and white (the frame's top
+  // and left) counted.
+  auto colours = [&](const char* png) {
+    pftest::RunResult r = pftest::Run({py, "-c",
+                                       "import sys, PIL.Image\n"
+                                       "im = PIL.Image.open(sys.argv[1]).convert('RGB')\n"
+                                       "n = {'red': 0, 'blue': 0, 'white': 0}\n"
+                                       "for y in range(60, 380):\n"
+                                       "  for x in range(290, 790):\n"
+                                       "    p = im.getpixel((x, y))\n"
+                                       "    if p == (255, 0, 0): n['red'] += 1\n"
+                                       "    if p == (0, 0, 128): n['blue'] += 1\n"
+                                       "    if p == (255, 255, 255): n['white'] += 1\n"
+                                       "print('red %d blue %d white %d' % (n['red'], n['blue'], n['white']))\n",
+                                       dir.host(png)});
+    return r.ok() ? r.out : "Pillow failed: " + r.out;
+  };
+  // The icon's image is 16 x 16 (its frame 17 + 16 white pixels), the cursor's 32 x 32 (33 + 32).
+  EXPECT_EQ(colours("preview_icon.png"), "red 10 blue 0 white 33\n");
+  EXPECT_EQ(colours("preview_cursor.png"), "red 0 blue 0 white 65\n");
+}
+
 // Icon, cursor, bitmap and font files opened alone, each a one-resource document whose editor is
 // the real graphics editor: a black pixel painted with the pencil in each (the icon's 16 x 16
 // image, the cursor's only image, the bitmap, the font's first glyph), Ctrl+S; each file is then

@@ -291,6 +291,32 @@ TEST(EaselImage, SplitColors) {
   EXPECT_EQ(GE_GetDisplayColor(RGB(1, 2, 3)), RGB(1, 2, 3));
 }
 
+// A flip mirrors the rectangle onto itself: a pixel goes to the mirrored place, the edges included,
+// over the whole image and over a part of it (a mirror one pixel off moved the image and lost an
+// edge column or row).
+TEST(EaselImage, FlipsMirrorTheRectangleOntoItself) {
+  struct Case {
+    RECT r;
+    bool vertical;
+    POINT from, to;
+  } cases[] = {
+      {{0, 0, 6, 4}, false, {0, 1}, {5, 1}}, {{0, 0, 6, 4}, false, {5, 3}, {0, 3}}, {{0, 0, 6, 4}, true, {2, 0}, {2, 3}},
+      {{0, 0, 6, 4}, true, {4, 3}, {4, 0}},  {{1, 1, 4, 3}, false, {1, 2}, {3, 2}}, {{1, 1, 4, 3}, true, {2, 1}, {2, 2}},
+  };
+  for (const Case& c : cases) {
+    GE_CImage im(TRUE);
+    ASSERT_TRUE(im.Create(6, 4, 4));
+    ASSERT_TRUE(im.ToDevice());
+    SetPixel(im.GetImageDC(), c.from.x, c.from.y, RGB(255, 0, 0));
+    if (c.vertical) im.FlipRectVertically(c.r);
+    else im.FlipRectHorizontally(c.r);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(Pixel(im, x, y), x == c.to.x && y == c.to.y ? RGB(255, 0, 0) : RGB(255, 255, 255))
+            << (c.vertical ? "vertical " : "horizontal ") << c.from.x << "," << c.from.y << " at " << x << "," << y;
+  }
+}
+
 // A new image is white; through the edit form and back its DIB keeps palette and pixels.
 TEST(EaselImage, NewImageThroughBothForms) {
   for (int depth : {1, 4, 8}) {

@@ -330,6 +330,57 @@ TEST(GraphicsPreview, TheImageIsCentredInAFrame) {
   DeleteDC(dc);
 }
 
+// An icon's preview: its transparent pixels show what is behind, its opaque ones their colour,
+// whatever colours the caller's DC holds (the browser's highlighted row leaves white text on dark
+// blue, which once turned every transparent pixel dark blue), in the edit form and the storage
+// form alike.
+TEST(GraphicsPreview, TransparentPixelsShowTheBackground) {
+  struct PreviewDoc : ScriptDoc {
+    explicit PreviewDoc(ScriptSite* site) : ScriptDoc(site) {}
+    GE_CImage image{TRUE};
+    GE_CImage* GetImage() override { return &image; }
+  };
+  for (bool storage : {false, true}) {
+    SCOPED_TRACE(storage ? "storage form" : "edit form");
+    ScriptSite site;
+    PreviewDoc doc(&site);
+    ASSERT_TRUE(doc.image.Create(4, 3, 4));
+    ASSERT_TRUE(doc.image.CreateMaskFilled(0xFF));
+    ASSERT_TRUE(doc.image.ToDevice());
+    SetPixel(doc.image.GetImageDC(), 1, 1, RGB(255, 0, 0));
+    SetPixel(doc.image.GetMaskDC(), 1, 1, RGB(0, 0, 0));
+    // Transparent: black in the picture; the rest of the new image is white there, the screen's
+    // inverse.
+    SetPixel(doc.image.GetImageDC(), 0, 0, RGB(0, 0, 0));
+    SetPixel(doc.image.GetImageDC(), 3, 2, RGB(0, 0, 0));
+    if (storage) ASSERT_TRUE(doc.image.ToDib());
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP target = CreateCompatibleBitmap(screen, 20, 20);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, target);
+    const RECT all{0, 0, 20, 20};
+    HBRUSH grey = CreateSolidBrush(RGB(192, 192, 192));
+    FillRect(dc, &all, grey);
+    DeleteObject(grey);
+    SetTextColor(dc, RGB(255, 255, 255));
+    SetBkColor(dc, RGB(0, 0, 128));
+    RE_IResourcePreview* preview = nullptr;
+    ASSERT_EQ(doc.InternalQueryInterface(&IID_RE_IResourcePreview, reinterpret_cast<void**>(&preview)), S_OK);
+    const RECT place{2, 2, 12, 11};  // the image at (5, 5)
+    EXPECT_EQ(preview->DrawPreview(dc, &place), S_OK);
+    auto at = [&](int x, int y) { return GetPixel(dc, x, y) & 0xFFFFFF; };
+    EXPECT_EQ(at(6, 6), RGB(255, 0, 0)) << "opaque";
+    EXPECT_EQ(at(5, 5), RGB(192, 192, 192)) << "transparent";
+    EXPECT_EQ(at(8, 7), RGB(192, 192, 192)) << "transparent";
+    EXPECT_EQ(at(7, 5), RGB(63, 63, 63)) << "inverse";
+    preview->Release();
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+  }
+}
+
 TEST(GraphicsScript, AFileThatCannotBeCreatedAsksWhetherToSkipTheResource) {
   pftest::TempDir dir;
   ScriptSite site;

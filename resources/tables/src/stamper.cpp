@@ -66,9 +66,154 @@ class CVersionEditorDoc : public CTableDoc {
   // A save while a value is being typed takes the typed text (a version number that does not
   // parse keeps the old value).
   HRESULT SaveResourceData(CFile* file, IStream* stream) override;
+
+  // The pages: the fixed file information's (3403) while the header row is current, a language
+  // block's (3406) while the block is. Their lists and boxes change the resource at once.
+  CTablePage* PageFor(int pageId) override {
+    if (pageId == 3403) return AddOwnPage(3403, 3435, pageId);
+    if (pageId == 3406) return AddOwnPage(3406, 3438, pageId);
+    return nullptr;
+  }
+  void ShowProperties() override { Version()->UpdateProperties(); }
+  void ExchangePage(CTablePage* page, CDataExchange* pDX) override;
+  bool PageCommand(CTablePage* page, UINT id, UINT code) override;
+
+ private:
+  // The page's controls as the resource now is (the subtype list follows the type).
+  void LoadPage(CTablePage* page);
+  // A box or list choice applied to the resource (true when it was one of the page's).
+  bool PageChoice(CTablePage* page, UINT id, UINT code);
 };
 
 IMPLEMENT_DYNCREATE(CVersionEditorDoc, CTableDoc)
+
+namespace {
+
+constexpr UINT kIdcFileOS = 26006, kIdcFileType = 26007, kIdcSubtype = 26008, kIdcLanguage = 26016,
+               kIdcCharset = 26017;
+// The flag boxes, their bits and the model's words for them.
+struct FlagBox {
+  UINT id;
+  uint32_t bit;
+  const char* name;
+};
+const FlagBox kFlagBoxes[5] = {{26002, 0x04, "patched"},
+                               {26003, 0x02, "prerelease"},
+                               {26014, 0x01, "debug"},
+                               {26004, 0x08, "private"},
+                               {26005, 0x20, "special"}};
+
+// A drop-down list filled with a name table's display names in table order, each row's value its
+// item data.
+void FillList(CTablePage* page, UINT id, const NameTable& table) {
+  CWnd* list = page->Control(id);
+  if (!list) return;
+  list->SendMessage(WM_SETREDRAW, FALSE);
+  list->SendMessage(CB_RESETCONTENT);
+  for (size_t i = 0; i < table.count; ++i) {
+    const LRESULT at = list->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(table.rows[i].display));
+    list->SendMessage(CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(table.rows[i].value));
+  }
+  list->SendMessage(WM_SETREDRAW, TRUE);
+}
+
+// The last item whose value is `value` selected; with none the selection stays.
+void SelectValue(CTablePage* page, UINT id, uint32_t value) {
+  CWnd* list = page->Control(id);
+  if (!list) return;
+  for (LRESULT i = list->SendMessage(CB_GETCOUNT) - 1; i >= 0; --i)
+    if (static_cast<uint32_t>(list->SendMessage(CB_GETITEMDATA, static_cast<WPARAM>(i))) == value) {
+      list->SendMessage(CB_SETCURSEL, static_cast<WPARAM>(i));
+      return;
+    }
+}
+
+bool SelectedValue(CTablePage* page, UINT id, uint32_t& value) {
+  CWnd* list = page->Control(id);
+  const LRESULT at = list ? list->SendMessage(CB_GETCURSEL) : CB_ERR;
+  if (at == CB_ERR) return false;
+  value = static_cast<uint32_t>(list->SendMessage(CB_GETITEMDATA, static_cast<WPARAM>(at)));
+  return true;
+}
+
+}  // namespace
+
+void CVersionEditorDoc::ExchangePage(CTablePage* page, CDataExchange* pDX) {
+  if (!pDX->m_bSaveAndValidate) LoadPage(page);  // saving: the lists and boxes applied their changes at once
+}
+
+void CVersionEditorDoc::LoadPage(CTablePage* page) {
+  const CVersionDoc& v = *Version();
+  if (page->PageId() == 3403) {
+    const FixedInfo& f = v.fixed();
+    if (CWnd* os = page->Control(kIdcFileOS); os && os->SendMessage(CB_GETCOUNT) == 0) {
+      FillList(page, kIdcFileOS, kOsNames);
+      FillList(page, kIdcFileType, kTypeNames);
+    }
+    for (const FlagBox& box : kFlagBoxes) page->SetCheck(box.id, (f[kFlags] & box.bit) != 0);
+    SelectValue(page, kIdcFileOS, f[kFileOS]);
+    SelectValue(page, kIdcFileType, f[kFileType]);
+    // Subtypes only for drivers (3) and fonts (4).
+    const NameTable* subtypes = f[kFileType] == 3 ? &kDriverSubtypes : f[kFileType] == 4 ? &kFontSubtypes : nullptr;
+    if (subtypes) {
+      FillList(page, kIdcSubtype, *subtypes);
+      SelectValue(page, kIdcSubtype, f[kFileSubtype]);
+    } else if (CWnd* list = page->Control(kIdcSubtype)) {
+      list->SendMessage(CB_RESETCONTENT);
+    }
+    page->EnableControl(kIdcSubtype, subtypes != nullptr);
+    return;
+  }
+  if (page->PageId() == 3406 && v.current()) {
+    if (CWnd* language = page->Control(kIdcLanguage); language && language->SendMessage(CB_GETCOUNT) == 0) {
+      FillList(page, kIdcLanguage, kLanguageNames);
+      FillList(page, kIdcCharset, kCharsetNames);
+    }
+    SelectValue(page, kIdcLanguage, v.current()->language);
+    SelectValue(page, kIdcCharset, v.current()->codePage);
+  }
+}
+
+bool CVersionEditorDoc::PageCommand(CTablePage* page, UINT id, UINT code) {
+  if (!PageChoice(page, id, code)) return false;
+  LoadPage(page);
+  return true;
+}
+
+bool CVersionEditorDoc::PageChoice(CTablePage* page, UINT id, UINT code) {
+  if (code == BN_CLICKED)
+    for (const FlagBox& box : kFlagBoxes)
+      if (id == box.id) {
+        PageEdit(std::string("flag ") + box.name);
+        return true;
+      }
+  if (code != CBN_SELCHANGE) return false;
+  uint32_t value = 0;
+  const auto number = [&] { return std::to_string(value); };
+  switch (id) {
+    case kIdcFileOS:
+      if (SelectedValue(page, id, value)) PageEdit("os " + number());
+      return true;
+    case kIdcFileType:
+      if (!SelectedValue(page, id, value)) return true;
+      PageEdit("type " + number());
+      // Only drivers and fonts have subtypes.
+      if (value != 3 && value != 4 && Version()->fixed()[kFileSubtype] != 0) PageEdit("subtype 0");
+      return true;
+    case kIdcSubtype: {
+      const uint32_t type = Version()->fixed()[kFileType];
+      if ((type == 3 || type == 4) && SelectedValue(page, id, value)) PageEdit("subtype " + number());
+      return true;
+    }
+    case kIdcLanguage:
+      if (SelectedValue(page, id, value)) PageEdit("language " + number());
+      return true;
+    case kIdcCharset:
+      if (SelectedValue(page, id, value)) PageEdit("codepage " + number());
+      return true;
+  }
+  return false;
+}
 
 // The row geometry: h the regular font's character height, the label column at 5 and the value
 // column at 20 average widths + 5.
@@ -436,6 +581,7 @@ class CVersionView : public CView, public ITableDropHost {
     return TRUE;
   }
   afx_msg void OnSetFocus(CWnd*) {
+    if (Doc()) Doc()->ShowProperties();
     if (m_list.m_hWnd) m_list.SetFocus();
   }
   DECLARE_MESSAGE_MAP()

@@ -540,6 +540,93 @@ TEST(TablesInTheShell, TheToolBarsUndoAndRedoDropDownsUndoAndRedoSeveralStepsAtO
   EXPECT_EQ(TsScriptOf(dir, "app.res"), TsScriptOf(dir, "expected.res"));
 }
 
+// The menu editor's tool bar buttons work the menu in place: after "&Open..." New Item and New
+// Separator, the separator copied, the separator's step undone and redone, and the copy pasted
+// after it; saved, windres reads the menu with exactly these items. (The bar's buttons once sent
+// their commands to the shell's main window, which has no editor: every click did nothing.)
+TEST(TablesInTheShell, TheMenuEditorsToolBarButtonsAddCopyPasteUndoAndRedo) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  TsRegisterEditors();
+  pftest::TempDir dir;
+  const std::string original = TsScript(false);
+  std::string expected = original;
+  const std::string open = "MENUITEM \"&Open...\\tCtrl+O\", 100\n";
+  expected.insert(expected.find(open) + open.size(),
+                  "    MENUITEM \"Item\", 32771\n    MENUITEM SEPARATOR\n    MENUITEM SEPARATOR\n");
+  ASSERT_NO_FATAL_FAILURE(TsCompile(dir, original, expected));
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  // The bar's buttons (23 pixels apart, separators 8): Undo, Redo | Cut, Copy, Paste | New Item,
+  // New Popup, New Separator.
+  auto button = [](int x) { return "click \"Formwright\"/59392 at " + std::to_string(x) + " 12\n"; };
+  const std::string script = "wait window " + window + "\n"
+                             "dclick " + window + "/59648 at 40 35\n"
+                             "key Right\n"
+                             "key Right\n" +
+                             button(137) + button(183) + button(86) + button(10) +
+                             "snapshot window " + window + " bar_undone.png\n" +
+                             button(33) + button(109) +
+                             "snapshot window " + window + " bar_pasted.png\n"
+                             "key Ctrl+S\n"
+                             "quit\n";
+  const TsSession run = TsRunSession(dir, script, "app.res");
+  EXPECT_EQ(run.code, 0) << run.transcript << run.out;
+  pftest::ExpectGolden(run.transcript, std::string(TABLES_GOLDEN) + "/atelier_toolbar.transcript");
+  TsKeepSnapshots(dir, {"bar_undone.png", "bar_pasted.png"});
+  EXPECT_EQ(TsScriptOf(dir, "app.res"), TsScriptOf(dir, "expected.res"));
+}
+
+// The version information's pages in the property window: with the header row current the
+// General page of the fixed information, where Debug is ticked, the file type made "Device driver"
+// (the subtype list fills with the driver subtypes) and the subtype "Communications"; with the
+// block current its page, where the character set becomes "Unicode". Saved: windres reads the
+// flags, type, subtype and the block's new key and translation, everything else as it was.
+TEST(TablesInTheShell, TheVersionPagesSetTheFlagsTypeSubtypeAndCharacterSet) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  TsRegisterEditors();
+  pftest::TempDir dir;
+  const std::string original = TsScript(false);
+  std::string expected = original;
+  auto change = [&](const std::string& from, const std::string& to) {
+    const size_t at = expected.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    expected.replace(at, from.size(), to);
+  };
+  change("FILEFLAGS 0x0", "FILEFLAGS 0x1");
+  change("FILETYPE 0x1\nFILESUBTYPE 0x0", "FILETYPE 0x3\nFILESUBTYPE 0xA");
+  change("BLOCK \"040904E4\"", "BLOCK \"040904B0\"");
+  change("0x409, 1252", "0x409, 1200");
+  ASSERT_NO_FATAL_FAILURE(TsCompile(dir, original, expected));
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  const std::string browser = window + "/59648";
+  const std::string sheet = "\"FM_PSheet\"";
+  // A list's rows are 13 pixels apart in its drop-down, which opens scrolled to the current row
+  // (the character sets from "Unicode", four above "Windows, Multilingual").
+  const std::string script = "wait window " + window + "\n"
+                             "dclick " + browser + " at 40 107\n"
+                             "click " + sheet + "/26014\n"
+                             "click " + sheet + "/26007\n"
+                             "click ComboLBox at 10 45\n"
+                             "click " + sheet + "/26008\n"
+                             "click ComboLBox at 10 19\n"
+                             "expect text " + sheet + "/26008 \"Communications\"\n"
+                             "snapshot screen version_general.png\n"
+                             "click " + browser + " at 394 99\n"
+                             "click " + sheet + "/26017\n"
+                             "click ComboLBox at 10 6\n"
+                             "expect text " + sheet + "/26017 \"Unicode\"\n"
+                             "snapshot screen version_block.png\n"
+                             "click " + browser + " at 394 99\n"
+                             "key Ctrl+S\n"
+                             "quit\n";
+  const TsSession run = TsRunSession(dir, script, "app.res");
+  EXPECT_EQ(run.code, 0) << run.transcript << run.out;
+  pftest::ExpectGolden(run.transcript, std::string(TABLES_GOLDEN) + "/atelier_version_pages.transcript");
+  TsKeepSnapshots(dir, {"version_general.png", "version_block.png"});
+  EXPECT_EQ(TsScriptOf(dir, "app.res"), TsScriptOf(dir, "expected.res"));
+}
+
 // A popup of an extended menu (a MENUEX compiled by windres: llvm-rc-14 refuses MENUEX): its page
 // shows the popup's ID 300 in the ID field, "[None]" typed there takes it away; saved, windres
 // reads the MENUEX with the popup without an ID.

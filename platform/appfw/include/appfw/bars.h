@@ -118,6 +118,9 @@ class APPFW_API CToolBar : public CControlBar {
   // The buttons in order: each id a button with the next image, ID_SEPARATOR a separator; with a
   // null array, nIDCount empty buttons to be set by SetButtonInfo.
   BOOL SetButtons(const UINT* lpIDArray, int nIDCount);
+  // The window that gets the buttons' commands and notifications (the parent until set): an
+  // in-place frame's bar lives in the container's frame but commands its own frame.
+  void SetOwner(CWnd* pOwnerWnd);
 
   int CommandToIndex(UINT nIDFind) const;
   UINT GetItemID(int nIndex) const;

@@ -812,6 +812,10 @@ HRESULT GE_CDocument::DrawPreview(HDC dc, const RECT* rect) {
   ::PatBlt(dc, x - 1, y - 1, 1, h + 1, WHITENESS);
   ::PatBlt(dc, x - 1, y - 1, w + 1, 1, WHITENESS);
   ::SelectObject(dc, oldBrush);
+  // A monochrome mask or picture takes the DC's colours: black on white, whatever the caller's
+  // DC last drew (the browser's highlighted row left white on dark blue).
+  ::SetTextColor(dc, RGB(0, 0, 0));
+  ::SetBkColor(dc, RGB(255, 255, 255));
   HPALETTE palette = image->GetLogPalette() != nullptr ? ::CreatePalette(image->GetLogPalette()) : nullptr;
   if (palette != nullptr) {
     ::SelectPalette(dc, palette, FALSE);
@@ -825,11 +829,15 @@ HRESULT GE_CDocument::DrawPreview(HDC dc, const RECT* rect) {
       ::BitBlt(dc, x, y, w, h, image->GetImageDC(), 0, 0, SRCCOPY);
     }
   } else {
-    BOOL owned = FALSE;
+    // The storage form as the edit form: a mask first, so transparent pixels show what is behind.
+    BOOL maskOwned = FALSE, owned = FALSE;
+    HGLOBAL mask = image->HasMask() ? image->GetMaskDib(&maskOwned) : nullptr;
+    if (mask) GE_DrawDib(dc, x, y, mask, SRCAND);
     if (HGLOBAL dib = image->GetDib(&owned, FALSE)) {
-      GE_DrawDib(dc, x, y, dib, SRCCOPY);
+      GE_DrawDib(dc, x, y, dib, mask ? SRCINVERT : SRCCOPY);
       if (owned) GE_FreeDib(dib);
     }
+    if (mask && maskOwned) GE_FreeDib(mask);
   }
   ::RestoreDC(dc, saved);
   if (palette != nullptr) ::DeleteObject(palette);
