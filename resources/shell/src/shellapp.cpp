@@ -462,12 +462,18 @@ BOOL CShellApp::ProcessMessageFilter(int code, LPMSG lpMsg) {
 }
 
 int CShellApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt) {
-  g_messageBoxHook = SetWindowsHookExA(WH_CALLWNDPROC, ShMessageBoxHook, nullptr, GetCurrentThreadId());
+  // One hook serves every box: a box shown while another is up (the main window closed behind a
+  // question) would otherwise hook again, and the two hooks would pass each message to each other.
+  HHOOK installed = nullptr;
+  if (!g_messageBoxHook)
+    g_messageBoxHook = installed = SetWindowsHookExA(WH_CALLWNDPROC, ShMessageBoxHook, nullptr, GetCurrentThreadId());
   ++m_modalCounter;
   int answer = CWinApp::DoMessageBox(lpszPrompt, nType, nIDPrompt);
   --m_modalCounter;
-  if (g_messageBoxHook) UnhookWindowsHookEx(g_messageBoxHook);
-  g_messageBoxHook = nullptr;
+  if (installed) {
+    UnhookWindowsHookEx(installed);
+    g_messageBoxHook = nullptr;
+  }
   return answer;
 }
 
