@@ -411,6 +411,13 @@ void CMultiFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
 
 int CMultiFrame::OnCreate(LPCREATESTRUCT lpcs) {
   if (CFrameWnd::OnCreate(lpcs) == -1) return -1;
+  static const UINT kMessagePane[] = {ID_SEPARATOR};
+  if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, AFX_IDW_STATUS_BAR) ||
+      !m_wndStatusBar.SetIndicators(kMessagePane, 1))
+    return -1;
+  if (auto* view = dynamic_cast<CView*>(CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST))))
+    SetActiveView(view, FALSE);
+  RecalcLayout();
   if (auto* app = dynamic_cast<CShellApp*>(AfxGetApp())) app->AddDocWindow(this);
   return 0;
 }

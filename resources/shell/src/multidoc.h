@@ -216,6 +216,10 @@ class CMultiFrame : public CFrameWnd {
   // Maximised under the environment, the window fills what the environment leaves free.
   afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
   DECLARE_MESSAGE_MAP()
+
+  // One message pane along the bottom: the prompts of the window's menus, its editors' and its
+  // tool bar's, and "Ready".
+  CStatusBar m_wndStatusBar;
 };
 
 // The resources by type in the document's order, each type's resources below it; the arrow keys
