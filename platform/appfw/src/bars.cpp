@@ -6,6 +6,7 @@
 
 #include "appfw/gdi.h"
 #include "appfw/modulestate.h"
+#include "frameprompt.h"
 
 // ---- Layout of the bars in their parent --------------------------------------------------------
 
@@ -413,7 +414,7 @@ void CToolBar::SetFlyBy(UINT nID) {
   if (nID == m_nFlyByID) return;
   m_nFlyByID = nID;
   CFrameWnd* frame = GetParentFrame();
-  if (frame) frame = frame->GetTopLevelFrame() ? frame->GetTopLevelFrame() : frame;
+  if (frame) frame = AfxPromptFrame(frame);
   if (!frame) return;
   if (nID)
     frame->SendMessage(WM_SETMESSAGESTRING, nID, 0);

@@ -14,6 +14,7 @@
 #include "appfw/gdi.h"
 #include "appfw/menu.h"
 #include "appfw/modulestate.h"
+#include "frameprompt.h"
 #include "appfw/view.h"
 
 namespace {
@@ -494,9 +495,15 @@ void CFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu) {
   AfxUpdateMenuCmdUI(pPopupMenu->m_hMenu, this, m_bAutoMenuEnable);
 }
 
+CFrameWnd* AfxPromptFrame(CFrameWnd* from) {
+  for (CFrameWnd* frame = from; frame; frame = frame->GetParentFrame())
+    if (FrameDescendant(frame->m_hWnd, AFX_IDW_STATUS_BAR)) return frame;
+  CFrameWnd* top = from->GetTopLevelFrame();
+  return top ? top : from;
+}
+
 void CFrameWnd::OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu) {
-  CFrameWnd* top = GetTopLevelFrame();
-  if (!top) top = this;
+  CFrameWnd* top = AfxPromptFrame(this);
   if (nFlags == 0xFFFF && !hSysMenu) {
     // The menu closed: back to the idle message.
     top->m_bNoPopMsg = FALSE;

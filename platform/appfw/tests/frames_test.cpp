@@ -259,6 +259,42 @@ TEST_F(FramesTest, BarsTakeTheirSidesAndFollowTheCommandsAtIdle) {
   frame->DestroyWindow();
 }
 
+// A menu's prompt goes to the message line of the nearest frame up from the menu's own that has
+// one: a pop-up frame owned by the main window shows it in its own status bar when it has one,
+// else in the main window's; the menu closing brings "Ready" back there.
+TEST_F(FramesTest, MenuPromptsGoToTheNearestFrameWithAMessageLine) {
+  CFramesTestApp app;
+  auto* main = new CBarsFrame;
+  ASSERT_TRUE(main->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(10, 10, 410, 310)));
+  app.m_pMainWnd = main;
+  auto* own = new CBarsFrame;
+  ASSERT_TRUE(own->Create(nullptr, "Own", WS_POPUP | WS_CAPTION | WS_VISIBLE, CRect(30, 30, 330, 230), main));
+  auto* bare = new CFrameWnd;
+  ASSERT_TRUE(bare->Create(nullptr, "Bare", WS_POPUP | WS_CAPTION | WS_VISIBLE, CRect(50, 50, 250, 150), main));
+  pf::uidriver::Pump();
+  HMENU menu = ::CreatePopupMenu();
+  ::AppendMenuA(menu, MF_STRING, ID_FILE_NEW, "&New");
+  const WPARAM selected = MAKEWPARAM(ID_FILE_NEW, MF_STRING), closed = MAKEWPARAM(0, 0xFFFF);
+
+  own->SendMessage(WM_MENUSELECT, selected, reinterpret_cast<LPARAM>(menu));
+  EXPECT_STREQ(own->m_status.GetPaneText(0), "Create a new document");
+  EXPECT_STREQ(main->m_status.GetPaneText(0), "Ready");
+  own->SendMessage(WM_MENUSELECT, closed, 0);
+  EXPECT_STREQ(own->m_status.GetPaneText(0), "Ready");
+
+  bare->SendMessage(WM_MENUSELECT, selected, reinterpret_cast<LPARAM>(menu));
+  EXPECT_STREQ(main->m_status.GetPaneText(0), "Create a new document");
+  EXPECT_STREQ(own->m_status.GetPaneText(0), "Ready");
+  bare->SendMessage(WM_MENUSELECT, closed, 0);
+  EXPECT_STREQ(main->m_status.GetPaneText(0), "Ready");
+
+  ::DestroyMenu(menu);
+  bare->DestroyWindow();
+  own->DestroyWindow();
+  app.m_pMainWnd = nullptr;
+  main->DestroyWindow();
+}
+
 // ---- the save protocol ------------------------------------------------------------------------
 
 class CNoteDoc : public CDocument {

@@ -148,6 +148,12 @@ TEST_F(DialogEditorSession, ADialogOfAResFileIsEditedInPlaceAndSaved) {
                        "wait window " + window + "/PanelerDialogFrame\n"
                        "tree " + window + "\n"
                        "snapshot window " + window + " editor.png\n"
+                       // The editor's menus on the document window's bar show their prompts in the
+                       // window's status pane.
+                       "key Alt+D\n"
+                       "expect text " + window + "/59393 \"Set grid step sizes and other options\"\n"
+                       "key Esc Esc\n"
+                       "expect text " + window + "/59393 \"Ready\"\n"
                        "click RE_PaletteBar at 37 66\n"
                        "click " + window + "/PanelerDialogFrame at 252 72\n"
                        "drag " + view + " at 18 86 to 188 141\n"

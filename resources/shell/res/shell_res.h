@@ -87,6 +87,11 @@
 #define ID_NEW_ACCELERATOR 34791
 #define ID_NEW_VERSION 34792
 #define ID_CLASS_WIZARD 34798
+#define ID_EDIT_RESOURCE_IDS 34780
+
+// The document windows' tool bars.
+#define IDB_MULTIDOC_TOOLBAR 113
+#define IDB_ONERES_TOOLBAR 128
 
 // Preferences: the sheet, its pages and their controls.
 #define IDS_PREFS_CAPTION 506

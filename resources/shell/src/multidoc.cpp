@@ -411,8 +411,47 @@ void CMultiFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
 
 int CMultiFrame::OnCreate(LPCREATESTRUCT lpcs) {
   if (CFrameWnd::OnCreate(lpcs) == -1) return -1;
+  static const UINT kMessagePane[] = {ID_SEPARATOR};
+  if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, AFX_IDW_STATUS_BAR) ||
+      !m_wndStatusBar.SetIndicators(kMessagePane, 1))
+    return -1;
+  // The document's undo tool bar; a window without one is not made.
+  auto* doc = dynamic_cast<CResourceShellDoc*>(static_cast<CCreateContext*>(lpcs->lpCreateParams)
+                                                   ? static_cast<CCreateContext*>(lpcs->lpCreateParams)->m_pCurrentDoc
+                                                   : nullptr);
+  m_pToolBar.reset(doc ? doc->CreateUndoToolBar() : new UR_CToolBar(nullptr));
+  int buttons = 0;
+  const UINT* ids = ToolBarButtons(buttons);
+  if (!m_pToolBar || !m_pToolBar->Create(this, 0x50002810, AFX_IDW_TOOLBAR) || !m_pToolBar->LoadBitmap(ToolBarBitmap()) ||
+      !m_pToolBar->SetButtons(ids, buttons))
+    return -1;
+  if (auto* view = dynamic_cast<CView*>(CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST))))
+    SetActiveView(view, FALSE);
+  RecalcLayout();
   if (auto* app = dynamic_cast<CShellApp*>(AfxGetApp())) app->AddDocWindow(this);
   return 0;
+}
+
+namespace {
+const UINT kMultiButtons[] = {ID_FILE_SAVE,     ID_SEPARATOR,  ID_SHELL_UNDO,   ID_SHELL_REDO,       ID_SEPARATOR,
+                              ID_SHELL_CUT,     ID_SHELL_COPY, ID_SHELL_PASTE,  ID_SEPARATOR,        ID_EDIT_RESOURCE_IDS,
+                              ID_SEPARATOR,     ID_NEW_BITMAP, ID_NEW_CURSOR,   ID_NEW_DIALOG,       ID_NEW_ICON,
+                              ID_NEW_MENU,      ID_NEW_FONT,   ID_NEW_STRING_TABLE, ID_NEW_ACCELERATOR, ID_NEW_VERSION};
+const UINT kOneResButtons[] = {ID_FILE_SAVE, ID_SEPARATOR, ID_SHELL_UNDO, ID_SHELL_REDO, ID_SEPARATOR, ID_EDIT_RESOURCE_IDS};
+}  // namespace
+
+UINT CMultiFrame::ToolBarBitmap() const { return IDB_MULTIDOC_TOOLBAR; }
+
+const UINT* CMultiFrame::ToolBarButtons(int& count) const {
+  count = static_cast<int>(std::size(kMultiButtons));
+  return kMultiButtons;
+}
+
+UINT COneResFrame::ToolBarBitmap() const { return IDB_ONERES_TOOLBAR; }
+
+const UINT* COneResFrame::ToolBarButtons(int& count) const {
+  count = static_cast<int>(std::size(kOneResButtons));
+  return kOneResButtons;
 }
 
 void CMultiFrame::OnDestroy() {

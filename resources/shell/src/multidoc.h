@@ -82,10 +82,9 @@ class CMultiDocument : public CResourceShellDoc {
   void RemoveResource(CResourceItem* item);
   void UndoCreate(CResourceItem* item);
 
-  // The shell's undo manager and what its actions keep of a resource: its key (the type as a
-  // 32-bit name-or-ordinal and its index within the type) and its transfer data (memory flags
-  // u16, then the resource's bytes).
-  UR_CActionStateHolder m_undoManager{&m_bModified};
+  // What the shell's undo actions keep of a resource: its key (the type as a 32-bit
+  // name-or-ordinal and its index within the type) and its transfer data (memory flags u16, then
+  // the resource's bytes).
   BOOL SaveItem(CResourceItem* item, std::vector<uint8_t>& key) const;
   CResourceItem* LoadItem(const std::vector<uint8_t>& key);
   BOOL SaveTransferData(CResourceItem* item, std::vector<uint8_t>& out) const;
@@ -216,6 +215,16 @@ class CMultiFrame : public CFrameWnd {
   // Maximised under the environment, the window fills what the environment leaves free.
   afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
   DECLARE_MESSAGE_MAP()
+
+  // The window's tool bar: the document's undo tool bar (made by the document) with the buttons
+  // of `ToolBarButtons` on the bitmap `ToolBarBitmap`.
+  virtual UINT ToolBarBitmap() const;
+  virtual const UINT* ToolBarButtons(int& count) const;
+
+  // One message pane along the bottom: the prompts of the window's menus, its editors' and its
+  // tool bar's, and "Ready".
+  CStatusBar m_wndStatusBar;
+  std::unique_ptr<UR_CToolBar> m_pToolBar;
 };
 
 // The resources by type in the document's order, each type's resources below it; the arrow keys

@@ -47,6 +47,10 @@ class COneResFrame : public CMultiFrame {
   // The title of the window's own view's document (its editor is in place before the window's
   // initial update).
   void OnUpdateFrameTitle(BOOL bAddToTitle) override;
+
+ protected:
+  UINT ToolBarBitmap() const override;
+  const UINT* ToolBarButtons(int& count) const override;
 };
 
 class COneResView : public CResourceShellView {

@@ -448,6 +448,10 @@ BOOL CShellApp::OnIdle(LONG lCount) {
       GetWindowThreadProcessId(h, &pid);
       if (pid == self) ::SendMessageA(h, WM_IDLEUPDATECMDUI, TRUE, 0);
     }
+    // The bars inside the document windows: their own tool and status bars and the tool bar of
+    // an editor in place in them.
+    for (CFrameWnd* window : std::vector<CFrameWnd*>(m_docWindows))
+      if (window->m_hWnd) window->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
   }
   return CWinApp::OnIdle(lCount);
 }

@@ -1025,7 +1025,7 @@ TEST_F(ShellStartup, UnderTheEnvironmentADocumentWindowKeepsClearOfItsWindowAndT
   environment.join();
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(s.transcript, m, std::regex("show Afx:\\* \"\" \\((-?[0-9]+),(-?[0-9]+)\\)-\\((-?[0-9]+),(-?[0-9]+)\\)")))
+  ASSERT_TRUE(std::regex_search(s.transcript, m, std::regex("create Afx:\\* \"\" \\((-?[0-9]+),(-?[0-9]+)\\)-\\((-?[0-9]+),(-?[0-9]+)\\) style 80CF8000")))
       << s.transcript;
   const int left = std::stoi(m[1]), top = std::stoi(m[2]);
   EXPECT_GE(top, 120) << s.transcript;  // below the environment's main window
@@ -1421,6 +1421,55 @@ TEST_F(ShellStartup, DeletingAndCreatingResourcesAreUndoneAndRedone) {
   EXPECT_EQ(after.out.find("STRINGTABLE"), std::string::npos) << after.out;
 }
 
+// The document window's own bars: a new string table made with its tool bar's button comes up in
+// place; the Undo button's drop-down undoes its making; the File menu's prompt shows in the
+// window's status pane while the menu is open, and "Ready" once it closes; RCDATA 1 clicked and
+// cut with the Cut button, the file saved with the Save button. windres reads TEXT1 alone: no
+// RCDATA 1 and no string table.
+TEST_F(ShellStartup, TheDocumentWindowsToolBarMakesUndoesCutsAndSavesAndItsStatusPaneShowsPrompts) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", "1 RCDATA { 0x1211, 0x1413 }\nTEXT1 TEXT { \"abc\" }\n");
+  pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  // The bar's buttons, 23 pixels wide with 6 between groups: Save at 11, Undo 40, Cut 92, and the
+  // string table's among the New buttons at 334.
+  const std::string bar = window + "/59392";
+  const std::string pane = window + "/59393";
+  ShSession s = ShRun(dir,
+                      "wait window " + window + "\n"
+                      "expect text " + pane + " \"Ready\"\n"
+                      "click " + bar + " at 334 12\n"
+                      "snapshot window " + window + " docbars.png\n"
+                      "rclick " + bar + " at 40 12\n"
+                      "wait window \"UndoRedoPopup\"\n"
+                      "move \"UndoRedoPopup\" at 20 13\n"
+                      "snapshot screen docbars_undo.png\n"
+                      "click \"UndoRedoPopup\" at 20 13\n"
+                      "key Alt+F\n"
+                      "expect text " + pane + " \"Save the active document\"\n"
+                      "snapshot window " + window + " docbars_prompt.png\n"
+                      "key Esc Esc\n"
+                      "expect text " + pane + " \"Ready\"\n"
+                      "click " + window + "/59648 at 30 34\n"
+                      "click " + bar + " at 92 12\n"
+                      "click " + bar + " at 11 12\n"
+                      "tree " + window + "\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("docbars.transcript"));
+  ShKeepSnapshots(dir, {"docbars.png", "docbars_undo.png", "docbars_prompt.png"});
+  pftest::RunResult after = ShTool(dir, {"i686-w64-mingw32-windres", "-J", "res", "-O", "rc", "-i", dir.host("app.res")});
+  ASSERT_TRUE(after.ok()) << after.out;
+  EXPECT_NE(after.out.find("TEXT1"), std::string::npos) << after.out;
+  EXPECT_EQ(after.out.find("1 RCDATA"), std::string::npos) << after.out;
+  EXPECT_EQ(after.out.find("STRINGTABLE"), std::string::npos) << after.out;
+}
+
 // A resource copied from one .RES into another: a.res's RCDATA 1 is copied, b.res opened with
 // Ctrl+O and the resource pasted there with the next free number (b.res has an RCDATA 1 of
 // its own); the paste is undone and redone, b.res saved: windres reads both resources with their
@@ -1483,7 +1532,8 @@ TEST_F(ShellStartup, ResourcesDraggedToAnotherFileAreCopiedWithCtrlAndMovedWitho
     ASSERT_TRUE(rc.ok()) << rc.out;
   }
   const std::string a = "\"a.res [ Binary resource for Windows 95 ]\"", b = "\"b.res [ Binary resource for Windows 95 ]\"";
-  // Tiled, a.res's view starts at (9,191): RCDATA 1 is its second row, TEXT1 its fourth.
+  // Tiled, RCDATA 1 is the second row of a.res's view, TEXT1 its fourth.
+  const std::string aView = a + "/59648", bView = b + "/59648";
   ShSession s = ShRun(dir,
                       "wait window " + a + "\n"
                       "key Ctrl+O\n"
@@ -1493,16 +1543,16 @@ TEST_F(ShellStartup, ResourcesDraggedToAnotherFileAreCopiedWithCtrlAndMovedWitho
                       "wait window " + b + "\n"
                       "click at 110 43\n"
                       "menu \"Tile Vertical\"\n"
-                      "drag at 49 226 to 59 226\n"
+                      "drag " + aView + " at 40 35 to 50 35\n"
                       // Pressed away from the last press: two presses at one place make a double click.
-                      "drag at 62 226 to 66 230\n"
-                      "drag at 49 226 to 700 400 with Ctrl\n"
-                      "drag at 49 262 to 700 400\n"
+                      "drag " + aView + " at 53 35 to 57 39\n"
+                      "drag " + aView + " at 40 35 to " + bView + " at 200 150 with Ctrl\n"
+                      "drag " + aView + " at 40 71 to " + bView + " at 200 150\n"
                       "snapshot screen dragged.png\n"
                       "menu \"Edit\" \"Undo Drag-drop delete\"\n"
                       "menu \"Edit\" \"Redo Drag-drop delete\"\n"
                       "key Ctrl+S\n"
-                      "click at 700 700\n"
+                      "click " + bView + " at 200 300\n"
                       "key Ctrl+S\n"
                       "quit\n",
                       {"a.res"});

@@ -14,6 +14,8 @@
 
 #include "atelier/container.h"
 #include "groundwork/interfaces.h"
+#include "rewind/rewind.h"
+#include "rewind/undobar.h"
 #include "sundries/nameord.h"
 #include "tagbook/propwnd.h"
 #include "tagbook/tagbook.h"
@@ -352,6 +354,12 @@ class CResourceShellDoc : public COleDocument {
   // The Resource page's tick: the item gets the flags (the browser's document records it as an
   // undoable step first).
   virtual void ChangeMemoryFlags(CResourceItem* item, WORD flags) { item->SetMemoryFlags(flags); }
+
+  // The undo manager of the shell's own actions on the document's resources (made, deleted,
+  // pasted, dropped, their memory flags), bound to the document's modified flag.
+  UR_CActionStateHolder m_undoManager{&m_bModified};
+  // The document window's tool bar: its Undo and Redo buttons drop down this document's actions.
+  virtual UR_CToolBar* CreateUndoToolBar() { return new UR_CToolBar(&m_undoManager); }
 
  protected:
   int m_nFileKind = kKindRes;
