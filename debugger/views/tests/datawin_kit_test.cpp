@@ -211,6 +211,26 @@ TEST_F(DataViewKit, InspectedItemsFollowTheStops) {
   ViewKinds::Remove(inspector.get());
 }
 
+// A pointer sent to the inspector is followed there as in the data view: Child shows what it
+// points to, by the expression that reaches it, and Parent comes back to the pointer.
+TEST_F(DataViewKit, AnInspectedPointerIsFollowedByChild) {
+  auto inspector = std::make_unique<ViewRec>();
+  inspector->kind = 19;
+  ViewKinds::CreateView(inspector.get());
+  inspector->redraw(*inspector);
+  At(4, DataWin::Inspect);  // greeting
+  ViewKinds::SetCurrentView(inspector.get());
+  inspector->currentLine = 1;
+  ViewMgr::ClearRequest();
+  DataWin::Child();
+  EXPECT_FALSE(ViewMgr::PendingRequest().pending) << ViewMgr::PendingRequest().reason;
+  EXPECT_EQ(ViewHost::Paint(*inspector, 10), std::vector<std::string>{DkLine("*(greeting)", "'h'", "char")});
+  DataWin::Parent();
+  ASSERT_EQ(ViewHost::Paint(*inspector, 10).size(), 1u);
+  EXPECT_EQ(ViewHost::Paint(*inspector, 10)[0].substr(0, 21), DkLine("greeting", "", "").substr(0, 21));
+  ViewKinds::Remove(inspector.get());
+}
+
 // The class of the current line, for the class browser's drop: a class, a structure, a pointer
 // to one; the other lines have none.
 TEST_F(DataViewKit, TheClassOfTheCurrentLine) {
