@@ -124,6 +124,9 @@ void InstallCommands() {
     if (asked == Asked::Address && evaluate) MemWin::SetLiveExpression(std::move(evaluate), text);
   });
   ViewCmdTable::Install(kDataModify, ModCmd::ModifyData);
+  ViewCmdTable::Install(kDataSetWatch, ModCmd::WatchData);
+  ViewCmdTable::Install(kDataClearWatch, ModCmd::ClearDataWatch);
+  ViewCmdTable::Install(kDataClearAllWatches, ModCmd::ClearAllDataWatches);
   ViewCmdTable::Install(kDataChild, DataWin::Child);
   ViewCmdTable::Install(kDataParent, DataWin::Parent);
   ViewCmdTable::Install(kDataHex, DataWin::ToggleHex);
