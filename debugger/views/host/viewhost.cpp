@@ -127,6 +127,7 @@ void InstallCommands() {
   ViewCmdTable::Install(kDataSetWatch, ModCmd::WatchData);
   ViewCmdTable::Install(kDataClearWatch, ModCmd::ClearDataWatch);
   ViewCmdTable::Install(kDataClearAllWatches, ModCmd::ClearAllDataWatches);
+  ViewCmdTable::Install(kDataClearAllBreakpoints, BptWin::DeleteAll);  // the code breakpoints, as the breakpoint view's
   ViewCmdTable::Install(kDataChild, DataWin::Child);
   ViewCmdTable::Install(kDataParent, DataWin::Parent);
   ViewCmdTable::Install(kDataHex, DataWin::ToggleHex);
