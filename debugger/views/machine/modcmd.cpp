@@ -477,39 +477,38 @@ void WatchData() {
   if (node.rec.addr.offset >= regs.esp && node.rec.addr.offset - regs.esp < 0x100000u) ViewMgr::RequestUpdate(false, 70);
 }
 
-void ClearDataWatch() {
-  if (!dbg::ProgramLoaded) return;
-  DataTree::Node node;
-  if (!McWatchedNode(&node)) return;
-  Kernel::WriteMsgNum(25, node.seq);
-  uint8_t result = 0;
-  ::Watchpoints::Remove(0, node.rec.addr.offset, node.rec.addr.segment, &result);
-  if (result != 0) return McError(24);
-  ViewMgr::RefreshKinds(1u << 15);
-}
-
-void ClearAllDataWatches() {
-  if (!dbg::ProgramLoaded) return;
-  Kernel::WriteMsg(26);
-  ::Watchpoints::ClearAll();
-  ViewMgr::RefreshKinds(1u << 15);
-}
-
-void ClearWatch() {
-  if (!dbg::ProgramLoaded) return;
-  const dbg::TargetAddrRec at = MemWin::MemoryAddress();
-  Kernel::WriteMsgAddr(139, at);
+// The watchpoint at the address removed ("No breakpoint to clear" when there is none), or all.
+void McRemoveWatch(dbg::TargetAddrRec at) {
   uint8_t result = 0;
   ::Watchpoints::Remove(0, at.offset, at.segment, &result);
   if (result != 0) return McError(24);
   ViewMgr::RefreshKinds(1u << 15);
 }
 
-void ClearAllWatches() {
+void McRemoveAllWatches(int logged) {
   if (!dbg::ProgramLoaded) return;
-  Kernel::WriteMsg(140);
+  Kernel::WriteMsg(logged);
   ::Watchpoints::ClearAll();
   ViewMgr::RefreshKinds(1u << 15);
 }
+
+void ClearDataWatch() {
+  if (!dbg::ProgramLoaded) return;
+  DataTree::Node node;
+  if (!McWatchedNode(&node)) return;
+  Kernel::WriteMsgNum(25, node.seq);
+  McRemoveWatch(node.rec.addr);
+}
+
+void ClearAllDataWatches() { McRemoveAllWatches(26); }
+
+void ClearWatch() {
+  if (!dbg::ProgramLoaded) return;
+  const dbg::TargetAddrRec at = MemWin::MemoryAddress();
+  Kernel::WriteMsgAddr(139, at);
+  McRemoveWatch(at);
+}
+
+void ClearAllWatches() { McRemoveAllWatches(140); }
 
 }  // namespace ModCmd
