@@ -730,6 +730,7 @@ const Case kCases[] = {
     {"debug_watch", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {.script = "debug_inspect_pointer", .answers = "", .exitCode = 0, .kitProgram = true, .boxWindows = true},
     {.script = "debug_data_watch", .answers = "", .exitCode = 0, .kitProgram = true, .boxWindows = true},
+    {.script = "debug_proc_bpt", .answers = "", .exitCode = 0, .kitProgram = true, .boxWindows = true},
     {"debug_dll_named", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true, "/DLL=KITDLL.DLL"},
     {"version_control", "", 0, nullptr, 0, nullptr, false, "vcs_project.prj", nullptr, nullptr, false, nullptr, nullptr, true},
     {"class_editor", "", 0, nullptr, 0, nullptr, false, "class_editor_project.prj", nullptr, nullptr, false, nullptr, nullptr, false,

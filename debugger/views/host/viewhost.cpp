@@ -163,6 +163,11 @@ void InstallCommands() {
   ViewCmdTable::Install(kProcAll, ProcWin::ShowAll);
   ViewCmdTable::Install(kProcCurrentModule, ProcWin::CurrentModuleOnly);
   ViewCmdTable::Install(kProcAllModules, ProcWin::AllModules);
+  ViewCmdTable::Install(kProcSetBreakpoint, ProcWin::SetBreakpoint);
+  ViewCmdTable::Install(kProcToggleBreakpoint, ProcWin::ToggleBreakpoint);
+  ViewCmdTable::Install(kProcClearAllBreakpoints, ProcWin::ClearAllBreakpoints);
+  ViewCmdTable::Install(kProcBreakpointsAtAll, [] { ProcWin::BreakpointsAtAll(true); });
+  ViewCmdTable::Install(kProcClearBreakpointsAtAll, [] { ProcWin::BreakpointsAtAll(false); });
   ViewCmdTable::Install(kDataSpecificIndex, DataWin::SpecificIndex);
   ViewCmdTable::Install(kDataMethods, DataWin::ToggleMethods);
   ViewCmdTable::Install(kDataTypeTransfer, DataWin::TypeTransfer);
