@@ -1978,6 +1978,39 @@ TEST_F(ViewWindows, StripTrackingHooksTakeKeysAndEndOnOutsideEvents) {
   EXPECT_EQ(GetFocus(), data);
 }
 
+// Alt opens the strip when it is released alone; released after Alt+letter it opens nothing, so
+// no tracking is left holding the mouse (the next click reaches the window clicked) and the keys.
+TEST_F(ViewWindows, AltReleasedAfterALetterLeavesTheStripClosed) {
+  HWND data = Make(kKindData);
+  ShowWindow(data, SW_SHOW);
+  SetActiveWindow(data);
+  pf::uidriver::Pump();
+  ASSERT_EQ(GetFocus(), data);
+  const struct {
+    const char* keys;
+    BYTE vk;
+    UINT mods;
+    bool tracking;
+  } cases[] = {
+      {"Alt+G (no item has G)", 'G', pf::uidriver::kAlt, false},
+      {"Alt alone", VK_MENU, pf::uidriver::kNone, true},
+      {"Alt+G after the strip closed", 'G', pf::uidriver::kAlt, false},
+      {"F10 alone", VK_F10, pf::uidriver::kNone, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    pf::uidriver::Key(c.vk, c.mods);
+    pf::uidriver::Pump();
+    EXPECT_EQ(ViewMenu::IsTracking(data), c.tracking);
+    EXPECT_EQ(GetCapture() == data, c.tracking);
+    if (ViewMenu::IsTracking(data)) {
+      pf::uidriver::Key(VK_ESCAPE);
+      pf::uidriver::Pump();
+      EXPECT_FALSE(ViewMenu::IsTracking(data));
+    }
+  }
+}
+
 // The Data button's corner: with one data window nothing happens; with two, a press in the
 // lower-right corner pops up both titles, each with the kind's picture under it; choosing a
 // picture by keyboard shows that window.

@@ -15,6 +15,8 @@ namespace {
 
 Tracking g_vmTracking;
 bool g_vmActive = false;
+// Another key went down since Alt (or F10) did: its release then opens no strip (Alt+letter).
+bool g_vmKeyAfterAlt = false;
 HFONT g_vmFont = nullptr;
 COLORREF g_vmColours[5] = {};
 bool g_vmColoursTaken = false;
@@ -481,13 +483,29 @@ bool Key(HWND view, UINT vk) {
   }
 }
 
+bool VmAltHeld() { return (GetKeyState(VK_MENU) & 0x8000) != 0; }
+
+void NoteKeyDown(UINT vk, LPARAM lp) {
+  if (vk == VK_MENU || vk == VK_F10) {
+    if (!(lp & (1 << 30))) g_vmKeyAfterAlt = false;  // a repeat of a held Alt changes nothing
+  } else if (VmAltHeld()) {
+    g_vmKeyAfterAlt = true;
+  }
+}
+
 bool OnKey(HWND view, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_SYSKEYUP && (wp == VK_MENU || wp == VK_F10)) {
-    Start(view, -1, true);
+    const bool alone = !g_vmKeyAfterAlt;
+    g_vmKeyAfterAlt = false;
+    if (alone) Start(view, -1, true);
     return true;
   }
+  // Alt+letter: another key's release (its press may go to the accelerators first) or the
+  // letter's system command.
+  if (msg == WM_SYSKEYUP && VmAltHeld()) g_vmKeyAfterAlt = true;
   if (msg == WM_SYSCOMMAND && (wp & 0xFFF0) == SC_KEYMENU) {
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(lp & 0xFF)));
+    if (letter != 0 && VmAltHeld()) g_vmKeyAfterAlt = true;
     if (letter == 0 || letter == ' ') {
       Start(view, -1, true);
       return true;

@@ -50,8 +50,11 @@ void Start(HWND view, int item, bool byKeyboard);
 void End();
 // Keys while tracking; answers true when taken.
 bool Key(HWND view, UINT vk);
-// Alt, F10 and Alt+letter in a view window (WM_SYSKEYUP, WM_SYSCOMMAND); true when taken.
+// Alt, F10 and Alt+letter in a view window (WM_SYSKEYUP, WM_SYSCOMMAND); true when taken. The
+// release of Alt or F10 opens the strip only when no other key went down since it did.
 bool OnKey(HWND view, UINT msg, WPARAM wp, LPARAM lp);
+// A key going down in a view window (WM_SYSKEYDOWN), for the rule above.
+void NoteKeyDown(UINT vk, LPARAM lp);
 // Mouse in the strip: a click on an item tracks it, a double click on the menu button closes.
 bool OnMouse(HWND view, UINT msg, WPARAM wp, LPARAM lp);
 // The strip item at a client x (-1 the button, -2 none).

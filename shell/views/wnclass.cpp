@@ -369,6 +369,9 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       // not 0, which would open the strip a second time over whatever the first one started.
       if (ViewMenu::OnKey(hwnd, msg, wp, lp)) return msg == WM_SYSCOMMAND ? 0 : 1;
       break;
+    case WM_SYSKEYDOWN:
+      ViewMenu::NoteKeyDown(static_cast<UINT>(wp), lp);
+      break;
     case WM_KEYDOWN:
       TitleBar::Refresh(false);  // a status field in the caption goes with the next key
       if (ViewMenu::Key(hwnd, static_cast<UINT>(wp))) return 0;

@@ -124,6 +124,10 @@ void InstallCommands() {
     if (asked == Asked::Address && evaluate) MemWin::SetLiveExpression(std::move(evaluate), text);
   });
   ViewCmdTable::Install(kDataModify, ModCmd::ModifyData);
+  ViewCmdTable::Install(kDataSetWatch, ModCmd::WatchData);
+  ViewCmdTable::Install(kDataClearWatch, ModCmd::ClearDataWatch);
+  ViewCmdTable::Install(kDataClearAllWatches, ModCmd::ClearAllDataWatches);
+  ViewCmdTable::Install(kDataClearAllBreakpoints, BptWin::DeleteAll);  // the code breakpoints, as the breakpoint view's
   ViewCmdTable::Install(kDataChild, DataWin::Child);
   ViewCmdTable::Install(kDataParent, DataWin::Parent);
   ViewCmdTable::Install(kDataHex, DataWin::ToggleHex);
@@ -159,6 +163,11 @@ void InstallCommands() {
   ViewCmdTable::Install(kProcAll, ProcWin::ShowAll);
   ViewCmdTable::Install(kProcCurrentModule, ProcWin::CurrentModuleOnly);
   ViewCmdTable::Install(kProcAllModules, ProcWin::AllModules);
+  ViewCmdTable::Install(kProcSetBreakpoint, ProcWin::SetBreakpoint);
+  ViewCmdTable::Install(kProcToggleBreakpoint, ProcWin::ToggleBreakpoint);
+  ViewCmdTable::Install(kProcClearAllBreakpoints, ProcWin::ClearAllBreakpoints);
+  ViewCmdTable::Install(kProcBreakpointsAtAll, [] { ProcWin::BreakpointsAtAll(true); });
+  ViewCmdTable::Install(kProcClearBreakpointsAtAll, [] { ProcWin::BreakpointsAtAll(false); });
   ViewCmdTable::Install(kDataSpecificIndex, DataWin::SpecificIndex);
   ViewCmdTable::Install(kDataMethods, DataWin::ToggleMethods);
   ViewCmdTable::Install(kDataTypeTransfer, DataWin::TypeTransfer);

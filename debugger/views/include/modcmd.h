@@ -55,6 +55,13 @@ void ClearAllWatches();
 // width or converted between the real forms; a record, array or set as a whole is refused with
 // "Cannot modify structure").
 void ModifyData();
+// Data and inspector views: a watchpoint (reads and writes) on the current line's variable, its
+// size and name ("This data cannot be watched" for a record member without an address of its own,
+// a line range or a procedure; a note when it lies on the stack); the one at its address cleared
+// ("No breakpoint to clear" when there is none); all of them cleared.
+void WatchData();
+void ClearDataWatch();
+void ClearAllDataWatches();
 
 // The remembered texts (what the next Modify offers) and the port offered next.
 const std::string& RegisterText();

@@ -51,4 +51,11 @@ void ShowMemory();
 void CurrentModuleOnly();
 void AllModules();
 bool CurrentModuleMode();
+// Breakpoints at the start of the current procedure: the breakpoint dialog for it; set or clear
+// one (a toggle); every code breakpoint removed; one set at, or cleared from, the start of every
+// procedure the view lists.
+void SetBreakpoint();
+void ToggleBreakpoint();
+void ClearAllBreakpoints();
+void BreakpointsAtAll(bool on);
 }  // namespace ProcWin

@@ -65,7 +65,9 @@ enum Code : int {
   kDataGraphic = 63, kDataSpecificIndex = 57, kDataMethods = 62, kDataTypeTransfer = 71, kDataOriginalType = 77,
   kDataFindInScope = 80, kDataFindInModules = 81, kDataFindNext = 82,
   kDataVariableLevel = 60, kDataAddress = 65, kDataMemory = 64, kDataCharPtrs = 74, kDataMethodSource = 66,
-  kDataPointerArray = 75,
+  kDataPointerArray = 75, kDataSetWatch = 67, kDataClearWatch = 68, kDataClearAllWatches = 69,
+  kDataClearAllBreakpoints = 85, kProcSetBreakpoint = 191, kProcToggleBreakpoint = 192, kProcClearAllBreakpoints = 193,
+  kProcBreakpointsAtAll = 194, kProcClearBreakpointsAtAll = 195,
 };
 enum Op : int {
   kMemFirstFormat = 126,

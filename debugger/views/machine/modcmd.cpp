@@ -1,6 +1,7 @@
 // The register, memory and port modification commands (modcmd.h).
 #include "modcmd.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -438,21 +439,76 @@ void AddWatchRange() {
   Kernel::WriteMsgAddr(138, at);
 }
 
-void ClearWatch() {
+// The current data line for a watch command; false (with the error shown) when there is none.
+bool McWatchedNode(DataTree::Node* node) {
+  uint16_t line = 0;
+  if (!DataWin::CurrentNode(node, &line)) {
+    McError(55);  // "No selected line"
+    return false;
+  }
+  return true;
+}
+
+void WatchData() {
   if (!dbg::ProgramLoaded) return;
-  const dbg::TargetAddrRec at = MemWin::MemoryAddress();
-  Kernel::WriteMsgAddr(139, at);
+  DataTree::Node node;
+  if (!McWatchedNode(&node)) return;
+  Kernel::WriteMsgNum(24, node.seq);
+  if (node.pending || node.rec.addrUnknown) return McError(48);  // "Address not valid"
+  ValueFmt::ValueRec now;
+  ValueFmt::GetNodeValue(node.rec, node.seq ? node.seq : 1, &now);
+  if (now.valueClass == 11 || now.valueClass == 12 || now.valueClass == 35) return McError(53);
+  if (node.rec.inRegister) {
+    return McShow(true, "Cannot set watch on a register variable");
+  }
+  const unsigned size = TypeInfo::SizeOf(node.rec.type);
+  const std::string name = node.name.empty() ? node.title : node.name;
+  uint8_t result = 0;
+  ::Watchpoints::Set(node.rec.addr, uint16_t(size ? std::min(size, 0xFFFFu) : 1), 2, 0, name.c_str(), &result);
+  if (result == 0x1C) return McError(68);
+  if (result == 0x1D) return McError(69);
+  if (result != 0) return McError(48);
+  ViewMgr::RefreshKinds(1u << 15);
+  // A local or an argument (at or above the stopped thread's ESP, within the default 1 MB stack
+  // of a Win32 program): the watch outlives the call that owns the memory.
+  RegSetRec regs;
+  FpuBlockRec fpu;
+  McReadRegisters(Threads::Current(), &regs, &fpu);
+  if (node.rec.addr.offset >= regs.esp && node.rec.addr.offset - regs.esp < 0x100000u) ViewMgr::RequestUpdate(false, 70);
+}
+
+// The watchpoint at the address removed ("No breakpoint to clear" when there is none), or all.
+void McRemoveWatch(dbg::TargetAddrRec at) {
   uint8_t result = 0;
   ::Watchpoints::Remove(0, at.offset, at.segment, &result);
   if (result != 0) return McError(24);
   ViewMgr::RefreshKinds(1u << 15);
 }
 
-void ClearAllWatches() {
+void McRemoveAllWatches(int logged) {
   if (!dbg::ProgramLoaded) return;
-  Kernel::WriteMsg(140);
+  Kernel::WriteMsg(logged);
   ::Watchpoints::ClearAll();
   ViewMgr::RefreshKinds(1u << 15);
 }
+
+void ClearDataWatch() {
+  if (!dbg::ProgramLoaded) return;
+  DataTree::Node node;
+  if (!McWatchedNode(&node)) return;
+  Kernel::WriteMsgNum(25, node.seq);
+  McRemoveWatch(node.rec.addr);
+}
+
+void ClearAllDataWatches() { McRemoveAllWatches(26); }
+
+void ClearWatch() {
+  if (!dbg::ProgramLoaded) return;
+  const dbg::TargetAddrRec at = MemWin::MemoryAddress();
+  Kernel::WriteMsgAddr(139, at);
+  McRemoveWatch(at);
+}
+
+void ClearAllWatches() { McRemoveAllWatches(140); }
 
 }  // namespace ModCmd

@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include "asmwin.h"
+#include "bptwin.h"
 #include "callwin.h"
 #include "datawin.h"
 #include "dbg/kernel.h"
+#include "dbg/session.h"
 #include "viewhost.h"
 #include "memwin.h"
 #include "prompt.h"
@@ -350,4 +352,58 @@ void AllModules() {
 }
 
 bool CurrentModuleMode() { return pw.currentOnly; }
+namespace {
+// The procedure, breakpoint, call, module, assembly and source views show the breakpoints anew.
+void PwBreakpointsChanged(int bit) {
+  if (const auto& views = ViewKinds::Views(10); !views.empty()) ViewMgr::MarkDirty(views.front(), bit);
+  for (int kind : {14, 4, 6, 8, 3}) ViewMgr::MarkKindDirty(kind, 10);
+  ViewMgr::RefreshKinds(1u << 14 | 1u << 10 | 1u << 8);
+}
+
+bool PwSetAtStart(uint16_t module, uint16_t proc) {
+  Breakpoints::BreakRec r;
+  r.module = module;
+  r.address = ModTable::GetProcStart(module, proc).offset;
+  return Breakpoints::SetCode(r);
+}
+}  // namespace
+
+void SetBreakpoint() {
+  uint16_t line = 0, module = 0, proc = 0;
+  if (!PwCurrent(&line, &module, &proc, true)) return;
+  Kernel::WriteMsgNum(163, line);
+  if (BptWin::Details(ModTable::GetProcStart(module, proc).offset)) PwBreakpointsChanged(9);
+}
+
+void ToggleBreakpoint() {
+  uint16_t line = 0, module = 0, proc = 0;
+  if (!PwCurrent(&line, &module, &proc, true)) return;
+  Kernel::WriteMsgNum(164, line);
+  if (!Breakpoints::Remove(ModTable::GetProcStart(module, proc).offset) && !PwSetAtStart(module, proc)) return;
+  PwBreakpointsChanged(9);
+}
+
+void ClearAllBreakpoints() {
+  if (!dbg::ProgramLoaded) return;
+  Kernel::WriteMsg(165);
+  Breakpoints::DeleteAllCode();
+  PwBreakpointsChanged(10);
+}
+
+void BreakpointsAtAll(bool on) {
+  if (!dbg::ProgramLoaded) return;
+  const auto& views = ViewKinds::Views(10);
+  const uint16_t count = views.empty() ? PwTotal() : views.front()->lineCount;
+  for (uint16_t n = 1; n <= count; ++n) {
+    uint16_t module = 0, proc = 0;
+    if (!Entry(n, &module, &proc)) continue;
+    if (on) {
+      if (!Breakpoints::At(ModTable::GetProcStart(module, proc).offset)) PwSetAtStart(module, proc);
+    } else {
+      Breakpoints::Remove(ModTable::GetProcStart(module, proc).offset);
+    }
+  }
+  PwBreakpointsChanged(10);
+}
+
 }  // namespace ProcWin

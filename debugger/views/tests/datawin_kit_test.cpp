@@ -211,6 +211,64 @@ TEST_F(DataViewKit, InspectedItemsFollowTheStops) {
   ViewKinds::Remove(inspector.get());
 }
 
+// A pointer sent to the inspector is followed there as in the data view: Child shows what it
+// points to, by the expression that reaches it, and Parent comes back to the pointer.
+TEST_F(DataViewKit, AnInspectedPointerIsFollowedByChild) {
+  auto inspector = std::make_unique<ViewRec>();
+  inspector->kind = 19;
+  ViewKinds::CreateView(inspector.get());
+  inspector->redraw(*inspector);
+  At(4, DataWin::Inspect);  // greeting
+  ViewKinds::SetCurrentView(inspector.get());
+  inspector->currentLine = 1;
+  ViewMgr::ClearRequest();
+  DataWin::Child();
+  EXPECT_FALSE(ViewMgr::PendingRequest().pending) << ViewMgr::PendingRequest().reason;
+  EXPECT_EQ(ViewHost::Paint(*inspector, 10), std::vector<std::string>{DkLine("*(greeting)", "'h'", "char")});
+  DataWin::Parent();
+  ASSERT_EQ(ViewHost::Paint(*inspector, 10).size(), 1u);
+  EXPECT_EQ(ViewHost::Paint(*inspector, 10)[0].substr(0, 21), DkLine("greeting", "", "").substr(0, 21));
+  ViewKinds::Remove(inspector.get());
+}
+
+// Watchpoints from the data view: the current variable is watched by its name over its size; a
+// structure larger than the debug registers cover is refused ("Watchpoint too large"); Clear removes the one at the variable's address (a second Clear finds
+// none) and Clear All every one.
+TEST_F(DataViewKit, AVariableIsWatchedAndClearedFromTheDataView) {
+  Lines();
+  ::Watchpoints::ClearAll();
+  ViewMgr::ClearRequest();
+  At(1, ModCmd::WatchData);  // d, a structure of three ints and a virtual base
+  EXPECT_TRUE(ViewMgr::PendingRequest().error);
+  EXPECT_EQ(ViewMgr::PendingRequest().reason, 69);
+  EXPECT_EQ(::Watchpoints::Count(), 0);
+  DataWin::Reread();
+  DataTree::Node r;
+  uint16_t line = 0;
+  view->currentLine = 8;
+  ASSERT_TRUE(DataWin::CurrentNode(&r, &line));
+  ViewMgr::ClearRequest();
+  ModCmd::WatchData();
+  ASSERT_EQ(::Watchpoints::Count(), 1);
+  const WatchRec* w = ::Watchpoints::First();
+  EXPECT_STREQ(w->expression, "r");
+  EXPECT_EQ(w->size, 4);
+  EXPECT_EQ(w->addr.offset, r.rec.addr.offset);
+  EXPECT_EQ(ViewMgr::PendingRequest().reason, 70);  // r lives on the stack
+  EXPECT_FALSE(ViewMgr::PendingRequest().error);
+  ModCmd::ClearDataWatch();
+  EXPECT_EQ(::Watchpoints::Count(), 0);
+  ViewMgr::ClearRequest();
+  ModCmd::ClearDataWatch();
+  EXPECT_TRUE(ViewMgr::PendingRequest().error);
+  EXPECT_EQ(ViewMgr::PendingRequest().reason, 24);
+  ModCmd::WatchData();
+  At(4, ModCmd::WatchData);  // greeting
+  EXPECT_EQ(::Watchpoints::Count(), 2);
+  ModCmd::ClearAllDataWatches();
+  EXPECT_EQ(::Watchpoints::Count(), 0);
+}
+
 // The class of the current line, for the class browser's drop: a class, a structure, a pointer
 // to one; the other lines have none.
 TEST_F(DataViewKit, TheClassOfTheCurrentLine) {
