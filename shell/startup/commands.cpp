@@ -14,6 +14,7 @@
 #include "concierge.h"
 #include "liaison.h"
 #include "roster.h"
+#include "roster_options.h"
 #include "shell.h"
 #include "dbgoptions.h"
 #include "debugrun.h"
@@ -141,6 +142,22 @@ bool BuildForDebugging() {
   return true;
 }
 
+// The class file of the Java project's main class (its package's dots as folders) in the
+// project's folder, or an empty text when the project names none or the file is not there.
+std::string JavaMainClassFile() {
+  const auto* options = static_cast<const tagALL_OPT*>(GETPROJECTALLOPTIONS());
+  if (!options) return "";
+  std::string name(options->java.javaText, strnlen(options->java.javaText, sizeof options->java.javaText));
+  if (name.size() > 6 && lstrcmpiA(name.c_str() + name.size() - 6, ".class") == 0) name.resize(name.size() - 6);
+  if (name.empty()) return "";
+  for (char& c : name)
+    if (c == '.') c = '\\';
+  std::string dir = GETPROJECTDIRECTORY() ? GETPROJECTDIRECTORY() : "";
+  if (!dir.empty() && dir.back() != '\\') dir += '\\';
+  const std::string file = dir + name + ".class";
+  return GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES ? "" : file;
+}
+
 void StartDebugging(HWND hwnd, bool built = false) {
   bool java = g.projectOpen && ISJAVAPROJECT() && Edition::IsJava();
   g.javaSession = java ? 1 : 0;
@@ -157,9 +174,12 @@ void StartDebugging(HWND hwnd, bool built = false) {
     CHDRIVEANDDIR(GETPROJECTDIRECTORY());
     SetClassPathEnvironment();
     // The program: the project's class file (the executable path of a Java project), else the
-    // class named after the project beside it.
+    // main class the project names, as Execute Program runs it, else the class named after the
+    // project beside it.
     std::string program = GETEXECUTABLEPATH() ? GETEXECUTABLEPATH() : "";
-    if (program.size() < 6 || lstrcmpiA(program.c_str() + program.size() - 6, ".class") != 0) {
+    if (program.size() < 6 || lstrcmpiA(program.c_str() + program.size() - 6, ".class") != 0)
+      program = JavaMainClassFile();
+    if (program.empty()) {
       char name[MAX_PATH + 1] = {};
       GETPROJECTNAME(name);
       std::string base = name;

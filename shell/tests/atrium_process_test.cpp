@@ -569,10 +569,13 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
   for (size_t at = 0; (at = got.find(".TMP", at)) != std::string::npos; at += 4) {
     size_t start = got.find_last_of("/\\", at);
     if (start == std::string::npos) continue;
+    // (The make tool's response files are eight hex digits of the moment.)
+    const bool response = at - start - 1 == 8 && got.find_first_not_of("0123456789ABCDEF", start + 1) == at;
     const char* name = got.compare(start + 1, 2, "qn") == 0 ? "qn-temporary"
                        : got.compare(start + 1, 3, "VCS") == 0 ? "VCS-TEMPORARY"
                        : got.compare(start + 1, 3, "vcs") == 0 ? "vcs-temporary"
-                                                              : nullptr;
+                       : response                               ? "RESPONSE"
+                                                                : nullptr;
     if (!name) continue;
     got.replace(start + 1, at - start - 1, name);
     at = start + 1 + std::strlen(name);
@@ -764,6 +767,8 @@ const Case kCases[] = {
     // A new user's road on a two-file C++ project: made, typed in, built, debugged, browsed and run.
     {.script = "road", .answers = "", .exitCode = 0, .builtImage = "road.EXE", .makefile = "road.MAK", .sources = "road_src"},
     {.script = "debug_pending", .answers = "", .exitCode = 0, .sources = "road_src"},
+    // The same road on a Java application of two classes, typed in and saved in text windows.
+    {.script = "java_road", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .boxWindows = true},
     // The class wizard's sample project (the sources of its engine's tests).
     {"hookwright", "", 0, nullptr, 0, nullptr, false, "hookwright_project.prj", nullptr, nullptr, false, nullptr, nullptr, false,
      "../../../classwizard/tests/fixture/app"},

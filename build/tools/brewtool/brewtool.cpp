@@ -84,6 +84,13 @@ Arguments TranslateArguments(const std::vector<std::string>& words) {
     const std::string& w = words[i];
     if (w.empty()) continue;
     bool done = false;
+    // The project compiler's own switches: "-make" (compile what the sources use, which javac does
+    // by itself) and "-cdb FILE" (its class dependency file, which javac keeps no use for).
+    if (w == "-make") continue;
+    if (w == "-cdb") {
+      ++i;
+      continue;
+    }
     if (w[0] != '-') {
       out.args.push_back(HostPathOf(w));
       out.sources.push_back(w);
@@ -264,17 +271,7 @@ bool ReadResponse(const std::string& name, std::vector<std::string>& words) {
 
 }  // namespace
 
-}  // namespace brewtool
-
-int main(int argc, char** argv) {
-  using namespace brewtool;
-  tToolData data{};
-  data.Activity = const_cast<char*>("Compiling");
-  data.Title = const_cast<char*>("Java compiler adapter (javac)");
-  data.Copyright = const_cast<char*>("Copyright (C) Vantorix Corporation. All rights reserved.");
-  data.ToolVersion = 0;
-  dllshell_activity(&data);
-
+int Compile(int argc, char** argv) {
   // The build client hands the command text over as one argument; a command line of several
   // arguments is taken as it comes.
   std::vector<std::string> words;
@@ -304,3 +301,5 @@ int main(int argc, char** argv) {
   }
   return RunJavac(javac, translated.args);
 }
+
+}  // namespace brewtool

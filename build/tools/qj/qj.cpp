@@ -18,6 +18,10 @@
 // folder of this user's only; its first error comes back as the tool's error message. The class
 // file "$debug$.class" is then written into FOLDER (default the current folder), created anew and
 // never through a link, and the private folder is removed.
+//
+// A command without -XE is a project build's, from the makefile the Java edition writes ("qj FLAGS
+// -make -cdb PROJ.cdb @SOURCES"): qj is then the project's Java compiler, the same adapter over
+// javac as the "javac" row's.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -33,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "brewtool.h"
 #include "dllshell.h"
 #include "pf/classfile.h"
 #include "pf/cmdline.h"
@@ -324,11 +329,16 @@ void RemoveFolder(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Without an expression the command is a project build's ("qj FLAGS -make -cdb PROJ.cdb
+  // @SOURCES"): the sources are compiled as the "javac" row compiles them.
+  bool expressionCall = false;
+  for (int i = 1; i < argc && argv[i]; ++i) expressionCall = expressionCall || std::strncmp(argv[i], "-XE", 3) == 0;
   tToolData data{};
   data.Activity = const_cast<char*>("Compiling");
-  data.Title = const_cast<char*>("Java expression compiler");
+  data.Title = const_cast<char*>(expressionCall ? "Java expression compiler" : "Java compiler");
   data.Copyright = const_cast<char*>("Copyright (C) Vantorix Corporation. All rights reserved.");
   dllshell_activity(&data);
+  if (!expressionCall) return brewtool::Compile(argc, argv);
   std::string classPath, outDir = ".", expr, source;
   int line = -1;
   bool haveExpr = false;

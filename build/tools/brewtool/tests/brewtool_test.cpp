@@ -1,7 +1,8 @@
 // The Java compiler adapter through toolhost and the runner's "javac" row, with the installed
 // javac: a project's sources compile into the output folder with the class path the makefile
 // gives, an error comes back as an error at its file and line with the source line after it, and
-// switches javac has no use for are named.
+// switches javac has no use for are named; qj, the Java edition's project compiler, compiles a
+// project's sources the same way.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <unistd.h>
@@ -58,6 +59,31 @@ TEST_F(BrewtoolTest, ErrorsComeBackAtTheirFileAndLine) {
             std::string::npos)
       << ran.out;
   EXPECT_NE(ran.out.find("result 4 1\n"), std::string::npos) << ran.out;
+}
+
+// The Java edition's makefile names qj as the project's compiler: "qj FLAGS -make -cdb PROJ.cdb
+// @RESPONSE" with the sources in the response file. Its own switches are taken quietly (the
+// dependency file's name is no source), an error comes back at its file and line, and once mended
+// both classes are built beside their sources.
+TEST_F(BrewtoolTest, QjCompilesAProjectFromTheMakefilesResponseFile) {
+  dir.write("Shapes.java", "public class Shapes {\n  public static void main(String[] a) {\n    int n = new Square(3).area()\n  }\n}\n");
+  dir.write("Square.java", "public class Square {\n  int side;\n  Square(int s) { side = s; }\n  int area() { return side * side; }\n}\n");
+  dir.write("resp.txt", "Shapes.java Square.java\r\n");
+  const std::string command = "qj -g  -make -cdb shapes.cdb @resp.txt";
+  goldens::Ran failed = goldens::RunProgram("toolhost", command, dir.win());
+  EXPECT_EQ(failed.code, 1) << failed.out;
+  const std::string error = "message error \"" + goldens::Escaped(dir.win("Shapes.java")) + "\" 3 -1 0 \"';' expected\"\n";
+  EXPECT_NE(failed.out.find(error), std::string::npos) << failed.out;
+  EXPECT_EQ(failed.out.find("message warning"), std::string::npos) << failed.out;
+  EXPECT_EQ(failed.out.find("shapes.cdb"), std::string::npos) << failed.out;
+  EXPECT_FALSE(dir.exists("Shapes.class"));
+
+  dir.write("Shapes.java", "public class Shapes {\n  public static void main(String[] a) {\n    int n = new Square(3).area();\n  }\n}\n");
+  goldens::Ran built = goldens::RunProgram("toolhost", command, dir.win());
+  EXPECT_EQ(built.code, 0) << built.out;
+  EXPECT_EQ(built.out.find("message error"), std::string::npos) << built.out;
+  EXPECT_TRUE(dir.exists("Shapes.class"));
+  EXPECT_TRUE(dir.exists("Square.class"));
 }
 
 TEST_F(BrewtoolTest, NothingToCompileIsAFatalError) {

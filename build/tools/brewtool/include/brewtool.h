@@ -32,4 +32,9 @@ struct JavacDiagnostic {
 // "PATH:LINE: error: TEXT" / "PATH:LINE: warning: TEXT".
 bool ParseJavacDiagnostic(const std::string& line, JavacDiagnostic* out);
 
+// The compiler run on a makefile's command line (the build client's one argument, or several):
+// response files read, paths translated, javac run and its diagnostics reported; javac's exit
+// code, or 1 when nothing could be compiled.
+int Compile(int argc, char** argv);
+
 }  // namespace brewtool
