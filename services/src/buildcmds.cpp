@@ -9,6 +9,7 @@
 
 #include "concierge.h"
 #include "roster.h"
+#include "roster_def.h"
 #include "roster_deps.h"
 #include "roster_members.h"
 #include "roster_options.h"
@@ -109,6 +110,19 @@ std::string WithExtension(const std::string& file, const char* ext) {
   return buf;
 }
 
+// Whether the object file of one of the project's C or C++ sources is on disk.
+bool AnObjectIsBuilt() {
+  const char* out = GETOUTPUTDIRECTORY();
+  for (FILENODE* node = GETFIRSTFILENODE(); node; node = GETNEXTFILENODE()) {
+    char* name = nullptr;
+    std::memcpy(&name, node, sizeof name);  // the packed node starts with its name
+    if (!name || !HasExtension(name, {".c", ".cpp", ".cxx", ".cc", ".cp"})) continue;
+    const std::string object = WithExtension(out && *out ? std::string(out) + BASEOF(name) : std::string(name), ".OBJ");
+    if (GetFileAttributesA(object.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  }
+  return false;
+}
+
 void Regenerate(unsigned bits) {
   if (NEEDTOUPDATEPROJECT() & static_cast<int>(bits)) UPDATEPROJECT();
 }
@@ -127,10 +141,14 @@ int MakeUp(const char* targetIn) {
   if (!S().projectIsOpen) return 0;
   CHECKMAKEFILEEXISTS();
   UPDATEPROJECT();
-  // The update state since the last build and the rebuild recommendation are not kept by the
-  // project manager yet: no relink and no rebuild question follow from them.
+  // The project manager keeps the rebuild recommendation (options that invalidate the objects
+  // were changed since the last build); the update state since the last build is not kept yet, so
+  // no relink follows from it.
   unsigned state = 0;
-  int rebuild = 0;
+  int rebuild = GETREBUILDRECOMMENDED();
+  // With no object on disk nothing was built with the old options and this build compiles every
+  // file anyway: there is nothing to ask (a new project's first options recommend a rebuild).
+  if (rebuild && !bc::AnObjectIsBuilt()) rebuild = 0;
   int relinkAfter = 0;
   if (!(UsesExternalMake() && VarOpt().Text(varopt::kMakeCommand)[0])) {
     if (GETPROJECTLENGTH() == 0) {
@@ -159,6 +177,7 @@ int MakeUp(const char* targetIn) {
     ResourceEditorFlushFile(0);
     rebuild = 0;
   }
+  SETREBUILDRECOMMENDED(rebuild);
   SetRebuildAll(target == "buildall");
   if (RebuildAll()) CLEANPROJECTOFCOMPILERDEPS();
   int result = bc::MakeDriver(project, target);

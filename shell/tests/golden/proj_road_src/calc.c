@@ -1,0 +1,10 @@
+#include "util.h"
+
+#ifndef FACTOR
+#define FACTOR 1
+#endif
+
+int scale(int value)
+{
+  return value * FACTOR;
+}

@@ -1,0 +1,2 @@
+/* Found only through the project's include folder. */
+#define EXTRA 7
