@@ -997,7 +997,7 @@ TEST_F(AtelierGraphics, TheToolBarsButtonsFlipInvertAndUndoTheImage) {
   AtMakeFixtures(dir);
   // The bar's buttons (23 pixels apart, separators 8): Undo, Redo | Cut, Copy, Paste | Flip
   // Horizontally, Flip Vertically | Invert Colors.
-  auto button = [](int x) { return "click \"Formwright\"/59392 at " + std::to_string(x) + " 12\n"; };
+  auto button = [](int x) { return std::string("click ") + kAppToolBar + " at " + std::to_string(x) + " 12\n"; };
   AtSession s = AtRun(dir,
                       "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
                       "key Return\n"
@@ -1051,14 +1051,14 @@ TEST_F(AtelierGraphics, TheBrowsersPreviewsShowTransparentPixelsAsTheBackground)
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
   pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_previews.transcript");
   AtKeepShots(dir, {"preview_icon.png", "preview_cursor.png"});
-  // The pixels right of the list, below the menu bar: red, dark blue and white (the frame's top
-  // and left) counted.
+  // The pixels of the preview rectangle right of the list, inside its frame (below the window's
+  // tool bar): red, dark blue and white (the icon's frame's top and left) counted.
   auto colours = [&](const char* png) {
     pftest::RunResult r = pftest::Run({py, "-c",
                                        "import sys, PIL.Image\n"
                                        "im = PIL.Image.open(sys.argv[1]).convert('RGB')\n"
                                        "n = {'red': 0, 'blue': 0, 'white': 0}\n"
-                                       "for y in range(60, 380):\n"
+                                       "for y in range(80, 355):\n"
                                        "  for x in range(290, 790):\n"
                                        "    p = im.getpixel((x, y))\n"
                                        "    if p == (255, 0, 0): n['red'] += 1\n"

@@ -558,7 +558,7 @@ TEST(TablesInTheShell, TheMenuEditorsToolBarButtonsAddCopyPasteUndoAndRedo) {
   const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
   // The bar's buttons (23 pixels apart, separators 8): Undo, Redo | Cut, Copy, Paste | New Item,
   // New Popup, New Separator.
-  auto button = [](int x) { return "click \"Formwright\"/59392 at " + std::to_string(x) + " 12\n"; };
+  auto button = [&window](int x) { return "click " + window + "/59648/59392 at " + std::to_string(x) + " 12\n"; };
   const std::string script = "wait window " + window + "\n"
                              "dclick " + window + "/59648 at 40 35\n"
                              "key Right\n"
@@ -612,12 +612,12 @@ TEST(TablesInTheShell, TheVersionPagesSetTheFlagsTypeSubtypeAndCharacterSet) {
                              "click ComboLBox at 10 19\n"
                              "expect text " + sheet + "/26008 \"Communications\"\n"
                              "snapshot screen version_general.png\n"
-                             "click " + browser + " at 394 99\n"
+                             "click " + browser + " at 394 126\n"
                              "click " + sheet + "/26017\n"
                              "click ComboLBox at 10 6\n"
                              "expect text " + sheet + "/26017 \"Unicode\"\n"
                              "snapshot screen version_block.png\n"
-                             "click " + browser + " at 394 99\n"
+                             "click " + browser + " at 394 126\n"
                              "key Ctrl+S\n"
                              "quit\n";
   const TsSession run = TsRunSession(dir, script, "app.res");
