@@ -110,6 +110,17 @@ TEST_F(MessageBoxWindows, EachKindShowsItsButtonsAndAnswersTheOneClickedOrEscape
 TEST_F(MessageBoxWindows, EnterAnswersTheDefaultButtonAndQueuedAnswersShowNoWindow) {
   AnswerDialog("Save", [](HWND) { PressKey(VK_RETURN); });
   EXPECT_EQ(MessageBoxA(owner_, "Save changes to a.c?", "Save", MB_YESNOCANCEL | MB_DEFBUTTON2), IDNO);
+  // Tab goes left to right from the default button, Shift+Tab back, round the row.
+  AnswerDialog("Save", [](HWND) {
+    PressKey(VK_TAB);
+    PressKey(VK_RETURN);
+  });
+  EXPECT_EQ(MessageBoxA(owner_, "Save changes to a.c?", "Save", MB_YESNOCANCEL), IDNO);
+  AnswerDialog("Save", [](HWND) {
+    PressKey(VK_TAB, pf::uidriver::kShift);
+    PressKey(VK_RETURN);
+  });
+  EXPECT_EQ(MessageBoxA(owner_, "Save changes to a.c?", "Save", MB_YESNOCANCEL), IDCANCEL);
   // An answer given in advance still wins: no window to work.
   pf::user::QueueMessageBoxAnswer("Save", "", IDCANCEL);
   EXPECT_EQ(MessageBoxA(owner_, "Save changes to b.c?", "Save", MB_YESNOCANCEL), IDCANCEL);

@@ -2243,3 +2243,37 @@ TEST_F(ShellStartup, AScriptsDatabaseIsIgnoredOnceAHeaderItDependsOnIsTouched) {
   EXPECT_NE(compiled.find("type=10 name=105 "), std::string::npos) << compiled;
   EXPECT_EQ(compiled.find("type=10 name=101 "), std::string::npos) << compiled;
 }
+
+// Message boxes shown as windows (as on a display): closing the main window twice while its
+// "Save changes" question is up shows a second question over the first; each is answered by its
+// own keys (Escape keeps the file open), and the last No ends the program without saving.
+TEST_F(ShellStartup, AQuestionShownOverAnotherIsAnsweredAndTheFirstStaysUsable) {
+  for (const char* tool : {"llvm-rc-14"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", "1 RCDATA { 0x1211, 0x1413 }\n");
+  pftest::RunResult rc = ShTool(dir, {"llvm-rc-14", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  const std::string saved = ShRead(dir.host("app.res"));
+  const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      std::string("wait window ") + window + "\n"
+                      "key Down\n"
+                      "key Return\n"
+                      "type \"+\"\n"
+                      "key Esc\n"
+                      "quit\n"
+                      "tree\n"
+                      "quit\n"
+                      "tree\n"
+                      "key Escape\n"
+                      "key Escape\n"
+                      "expect window " + window + "\n"
+                      "quit\n"
+                      "key Tab\n"
+                      "key Return\n",
+                      {"app.res"}, ATELIER_SHELL_PATH, {"PF_MSGBOX=window"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  EXPECT_EQ(ShRead(dir.host("app.res")), saved);
+}
