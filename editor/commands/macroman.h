@@ -40,6 +40,7 @@ class cMacroManager final : public tQuillComponent<iMacroManager>, public iScrip
   void CompleteStartup() override;
   void Shutdown() override;
   const char* FindCommand(UINT commandId) override;
+  void InsertMacroList(HMENU menu, int position) override { FillMacroMenu(menu, position); }
 
   uint16_t AddMacro(cMacroScript* script, bool modified, bool inMenu);
   uint16_t AddShownMacro(cMacroScript* script, bool modified) { return AddMacro(script, modified, true); }
