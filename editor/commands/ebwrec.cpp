@@ -141,10 +141,16 @@ void FinishRecording() {
     delete script;
     return;
   }
-  if (ebwrec_local::g_forDefault)
+  if (ebwrec_local::g_forDefault) {
     macros->SetDefaultMacro(script, true);
-  else
-    macros->AddShownMacro(script, true);
+    return;
+  }
+  const uint16_t id = macros->AddShownMacro(script, true);
+  if (!id) {
+    delete script;
+    return;
+  }
+  macros->OpenOrganizer(id);
 }
 
 bool CanPlayDefaultMacro() {

@@ -805,7 +805,15 @@ void cKeyBindingPage::OnKeyFileChange() {
     if (answer == IDYES) OnSaveAs();
   }
   bool accelerators = m_keys->Flags().menuAccelerators != 0;
-  m_keys->LoadKeyFile(name);
+  const std::string previous = m_keys->GetKeyFileName() ? m_keys->GetKeyFileName() : "default.key";
+  if (!m_keys->LoadKeyFile(name)) {
+    // A file that cannot be read would leave the editor with no keys at all: the user is told, and
+    // the file that was in use is read again.
+    std::string text = std::string(name) + " is not a valid key file.  The key bindings of " + previous +
+                       " stay in use.";
+    OptionMessageBox(Window(), text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    m_keys->LoadKeyFile(previous.c_str());
+  }
   m_modified = false;
   if ((m_keys->Flags().menuAccelerators != 0) != accelerators)
     if (auto* advise = static_cast<iAppAdviseHolder*>(GetAppInterface(kIidAppAdviseHolderId))) {

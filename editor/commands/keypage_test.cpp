@@ -313,4 +313,39 @@ TEST_F(KpKeyPage, ChangingTheKeyFileAsksToSaveFirstAndSaveAsKeepsToTheKeyDirecto
   EXPECT_FALSE(recordingAfterCancel);
 }
 
+TEST_F(KpKeyPage, AKeyFileThatCannotBeReadIsReportedAndTheBindingsInUseStay) {
+  ASSERT_TRUE(keys.GlobalSet()->AssignVerb({0x0274}, 206));
+  ASSERT_TRUE(keys.SaveKeyFile("mine.key"));
+  ASSERT_TRUE(keys.LoadKeyFile("mine.key"));  // as the user finds it: saved, not modified
+  struct Bad {
+    const char* why;
+    const char* bytes;
+  } cases[] = {
+      {"not a key file at all", "garbage\x01\x02 not a key file\n"},
+      {"a list element out of order", "1\n0\n0\n0\n0\n0\n\nDLIST{\n7\n}\n"},
+  };
+  for (const Bad& bad : cases) {
+    dir.write("bad.key", bad.bytes);
+    pf::uidriver::DialogSession session;
+    pf::uidriver::AnswerDialog("Editing/Browsing Settings", [&](HWND dlg) {
+      HWND page = Page(dlg);
+      ASSERT_TRUE(page);
+      HWND list = GetDlgItem(page, 1042);
+      SendMessageA(list, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Bad.key"));
+      pf::uidriver::AnswerMessageBox("", "Bad.key is not a valid key file.  The key bindings of mine.key stay in use.",
+                                     IDOK);
+      SendMessageA(page, WM_COMMAND, MAKEWPARAM(1042, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+      pf::uidriver::PumpDialogs();
+      char shown[64] = {};
+      GetDlgItemTextA(page, 1042, shown, sizeof shown);
+      EXPECT_STREQ(shown, "Mine.key") << bad.why;
+      pf::uidriver::ClickItem(dlg, IDCANCEL);
+    });
+    RunOptionsSheet(kTabKeys, 0);
+    EXPECT_TRUE(session.Unanswered().empty()) << bad.why;
+    EXPECT_STREQ(keys.GetKeyFileName(), "mine.key") << bad.why;
+    EXPECT_NE(keys.GlobalSet()->FindByVerb(206), nullptr) << bad.why;
+  }
+}
+
 }  // namespace

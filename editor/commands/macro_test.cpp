@@ -11,6 +11,7 @@
 #include "dbgutil.h"
 #include "unknown.h"
 #include "ebwinit.h"
+#include "keymgr.h"
 #include "macroman.h"
 #include "medit.h"
 #include "pfi/uidriver_dialog.h"
@@ -606,6 +607,57 @@ TEST_F(McMacros, TheOrganizerMovesShowsRenamesClonesEditsAndDeletesMacros) {
   EXPECT_FALSE(macros.IsOrganizerOpen());
   EXPECT_NE(dir.read("b.mac").find("y = 9"), std::string::npos);
   EXPECT_TRUE(session.Unanswered().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A menu item as the command routing updates it.
+struct McItem : cCmdUI {
+  void Enable(bool on) override { enabled = on ? 1 : 0; }
+  void SetCheck(int) override {}
+  bool IsMenuItem() const override { return true; }
+  std::string GetMenuText() const override { return {}; }
+  void SetMenuText(const std::string&) override {}
+  int enabled = -1;
+};
+
+TEST_F(McMacros, MacroMenusListTheShownMacrosAndTheirCommandsRunThemThroughTheExecutor) {
+  cKeyBindingManager keys;
+  macros.ResetDefaultMacro();
+  auto* shown = new cMacroScript;
+  ASSERT_EQ(shown->SetSource("\tOpenText \"t.c\"\r\n", true), 0);
+  shown->SetName("Twice");
+  shown->SetFileName("twice.mac");
+  ASSERT_EQ(macros.AddMacro(shown, false, true), 6198);
+  ASSERT_EQ(macros.AddMacro(McScript("hidden", "hidden.mac"), false, false), 6199);
+
+  // The menu a frame fills through the interface: its fixed items, a separator, the shown macro.
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 6098, "&Record Macro");
+  AppendMenuA(menu, MF_STRING, 6099, "&Play Macro");
+  AppendMenuA(menu, MF_STRING, 6230, "stale");
+  static_cast<iMacroManager&>(macros).InsertMacroList(menu, 2);
+  ASSERT_EQ(GetMenuItemCount(menu), 4);
+  EXPECT_EQ(GetMenuState(menu, 2, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
+  EXPECT_EQ(GetMenuItemID(menu, 3), 6198u);
+  char text[64] = {};
+  GetMenuStringA(menu, 3, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "Twice");
+  DestroyMenu(menu);
+
+  // The command: enabled, handled, and the macro runs; ids without macro are not the macros'.
+  McItem item;
+  EXPECT_TRUE(executor.OnCmdMsg(6198, -1, &item, nullptr));
+  EXPECT_EQ(item.enabled, 1);
+  void* probe[2] = {nullptr, nullptr};
+  EXPECT_TRUE(executor.OnCmdMsg(6198, 0, nullptr, probe));
+  EXPECT_TRUE(calls.lines.empty());
+  EXPECT_TRUE(executor.OnCmdMsg(6198, 0, nullptr, nullptr));
+  EXPECT_EQ(calls.lines, std::vector<std::string>{"102: t.c"});
+  for (UINT other : {6197u, 6200u, 6230u}) EXPECT_FALSE(executor.OnCmdMsg(other, 0, nullptr, nullptr)) << other;
+  EXPECT_EQ(calls.lines.size(), 1u);
 }
 
 }  // namespace

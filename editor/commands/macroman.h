@@ -40,6 +40,7 @@ class cMacroManager final : public tQuillComponent<iMacroManager>, public iScrip
   void CompleteStartup() override;
   void Shutdown() override;
   const char* FindCommand(UINT commandId) override;
+  void InsertMacroList(HMENU menu, int position) override { FillMacroMenu(menu, position); }
 
   uint16_t AddMacro(cMacroScript* script, bool modified, bool inMenu);
   uint16_t AddShownMacro(cMacroScript* script, bool modified) { return AddMacro(script, modified, true); }
@@ -78,6 +79,13 @@ class cMacroManager final : public tQuillComponent<iMacroManager>, public iScrip
   void ResetDefaultMacro();
   bool ReportSaveFailure(uint16_t id);
   cMacroScript* GetDefaultMacro() const;
+  // The regular macro a menu command runs: ids from the offset + 2 up to offset + 1 + the most
+  // macros; null for any other id or an id without macro.
+  cMacroScript* FindMacroCommand(UINT commandId) const {
+    const int id = static_cast<int>(commandId);
+    if (id < m_idOffset + 2 || id > m_idOffset + 1 + m_maxMacros) return nullptr;
+    return FindMacroById(static_cast<uint16_t>(id));
+  }
   const std::string& GetHelpFile() const { return m_helpFile; }
   // A help request of the scripting kit's windows (the registered message "ZIRA21_DebugHelp",
   // handled by the main frame during the send): kind 46 asks for a keyword, whose text the

@@ -340,6 +340,21 @@ void cVerbExecutor::UpdateItem(const cVerbRequest& query, cCmdUI* ui) {
 
 BOOL cVerbExecutor::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) {
   auto* ui = static_cast<cCmdUI*>(extra);
+  // A macro menu command runs its macro, wherever the menu that lists it is.
+  if (cMacroManager* macros = TheMacroManager()) {
+    if (cMacroScript* script = macros->FindMacroCommand(id)) {
+      if (code == -1) {
+        if (ui) ui->Enable(script->IsRunnable() && !IsMacroRunning());
+        return TRUE;
+      }
+      if (code != 0) return FALSE;
+      auto* info = static_cast<void**>(handlerInfo);
+      if (info && info[0] == nullptr) return TRUE;
+      QuillTrace("executor: command %u: macro %s", id, script->GetName().c_str());
+      script->Run(this);
+      return TRUE;
+    }
+  }
   if (code == 0) {
     auto* info = static_cast<void**>(handlerInfo);
     if (info && info[0] == nullptr) {

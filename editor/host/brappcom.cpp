@@ -197,6 +197,17 @@ void AppComRecorderToggleState(void*, cVerbRequest* request) {
 void AppComPlayDefault(void*, cVerbRequest*) { PlayDefaultMacro(); }
 void AppComPlayDefaultState(void*, cVerbRequest* request) { request->result = CanPlayDefaultMacro() ? 2 : 1; }
 
+// Spellsmith (110): the macro organizer, opened or brought forward.
+void AppComSpellsmith(void*, cVerbRequest* request) {
+  cMacroManager* macros = TheMacroManager();
+  if (!macros) {
+    request->result = 1;
+    return;
+  }
+  macros->OpenOrganizer(0);
+}
+void AppComSpellsmithState(void*, cVerbRequest* request) { request->result = TheMacroManager() ? 2 : 1; }
+
 // The options sheet on a page (0: the page last shown), in no view's scope.
 template <int kPage>
 void AppComOptions(void*, cVerbRequest* request) {
@@ -361,6 +372,7 @@ const sVerbHandler kAppComHandlers[] = {
     {105, AppComOpenError, nullptr},
     {107, AppComRecorderToggle, AppComRecorderToggleState},
     {109, AppComPlayDefault, AppComPlayDefaultState},
+    {110, AppComSpellsmith, AppComSpellsmithState},
     {111, AppComAbout, nullptr},
     {112, AppComGlobalSearch, nullptr},
     {113, AppComOptions<0>, nullptr},

@@ -630,7 +630,7 @@ void cPopupFrame::OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) {
   const UINT first = ::GetMenuItemID(menu, 0);
   UINT low = 0, high = 0;
   int which = 0;
-  if (first == 6098) which = 1, low = 6196, high = 6227;
+  if (first == 6098) which = 1, low = 6198, high = 6229;
   else if (first == 4296) which = 2, low = 4354, high = 4357;
   else if (first == 4346) which = 3, low = 4358, high = 4366;
   if (!which) return;
