@@ -579,6 +579,10 @@ bool TargetTables::Compare(const DependentEntry& dependent, const StampResult& t
   if (options_->all) return true;
   bool dMissing = d.date == 0 && d.time == 0, tMissing = t.date == 0 && t.time == 0;
   if (dMissing && tMissing) return true;
+  // A dependent built in this run is newer than a target that was not, whatever the stamps say:
+  // they count whole two-second steps, so a relink right after a build that compiled again sees
+  // the object and the program in the same step.
+  if ((d.kind & kStampBuiltThisRun) && !(t.kind & kStampBuiltThisRun)) return true;
   int order = CompareStamps({d.date, d.time}, {t.date, t.time});
   if (order == 0) return options_->equalIsOld;
   return order > 0;

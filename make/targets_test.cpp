@@ -192,6 +192,30 @@ TEST_F(TargetsTest, ASharedDependentMadeInThisRunIsMadeOnce) {
   }
 }
 
+// A dependent built in this run is newer than its target even when both stamps fall in the same
+// two-second step: the program is linked again after its object was compiled again (and not when
+// nothing was built).
+TEST_F(TargetsTest, ADependentBuiltInThisRunWithinTheTargetsStepMakesItOutOfDate) {
+  struct Case {
+    int sourceMinute;
+    const char* built;
+  } cases[] = {{6, "x.obj x.exe "}, {4, ""}};
+  for (const Case& c : cases) {
+    tables = TargetTables();
+    recorder.runs.clear();
+    FlushDirectoryCache();
+    Stamps().Clear();
+    Write("x.c", c.sourceMinute);
+    Write("x.obj", 5);
+    Write("x.exe", 5);
+    OrRaise(tables.AddTargetBlock(true, Line({"all"}, {"x.obj", "x.exe"})));
+    OrRaise(tables.AddTargetBlock(true, Line({"x.obj"}, {"x.c"}, {"compile x"})));
+    OrRaise(tables.AddTargetBlock(true, Line({"x.exe"}, {"x.obj"}, {"link x"})));
+    ASSERT_EQ(RunBuild(), 0) << diagnostics;
+    EXPECT_EQ(recorder.Targets(), c.built) << "source at minute " << c.sourceMinute;
+  }
+}
+
 TEST_F(TargetsTest, RepeatedDependentsOfLongLinesAreDroppedWithoutRegardToCase) {
   std::vector<std::string> names;
   for (int i = 0; i < 40; ++i) names.push_back("d" + std::to_string(i) + ".c");
