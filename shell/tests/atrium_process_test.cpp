@@ -761,6 +761,8 @@ const Case kCases[] = {
     // The browser on a four-file C++ project, walked as a new user with message boxes as windows.
     {.script = "class_undo", .answers = "", .exitCode = 0, .project = "browser_walk_project.prj",
      .sources = "browser_walk_src", .boxWindows = true},
+    {.script = "hierarchy_undo", .answers = "", .exitCode = 0, .project = "browser_walk_project.prj",
+     .sources = "browser_walk_src", .boxWindows = true},
     // A new user's road on a two-file C++ project: made, typed in, built, debugged, browsed and run.
     {.script = "road", .answers = "", .exitCode = 0, .builtImage = "road.EXE", .makefile = "road.MAK", .sources = "road_src"},
     {.script = "debug_pending", .answers = "", .exitCode = 0, .sources = "road_src"},
