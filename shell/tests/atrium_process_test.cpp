@@ -766,7 +766,7 @@ const Case kCases[] = {
     {.script = "class_member_menu", .answers = "", .exitCode = 0, .project = "browser_walk_project.prj",
      .sources = "browser_walk_src", .writtenSource = "shapes.h", .boxWindows = true},
     {.script = "class_base_member", .answers = "", .exitCode = 0, .project = "browser_walk_project.prj",
-     .sources = "browser_walk_src", .writtenSource = "shapes.h", .boxWindows = true},
+     .sources = "browser_walk_src", .writtenSource = "circle.cpp", .boxWindows = true},
     // A new user's road on a two-file C++ project: made, typed in, built, debugged, browsed and run.
     {.script = "road", .answers = "", .exitCode = 0, .builtImage = "road.EXE", .makefile = "road.MAK", .sources = "road_src"},
     {.script = "debug_pending", .answers = "", .exitCode = 0, .sources = "road_src"},
