@@ -153,6 +153,15 @@ bool EntityFullNamesEqual(iBrowserEntity* a, iBrowserEntity* b) {
 int32_t cBrTypeEntity::GetDefinitionFileLocation(cSrcLocation* out) {
   cBrFileData* f = m_type->file;
   if (!f || !out) return 0;
+  // A C/C++ class's bodies go to its implementation file: the first file other than its header
+  // that holds a member's definition (a header's bodies after its guard would be defined again
+  // by every file that includes it). A Java class, or one with no such file, keeps its own.
+  if (!m_type->IsJava())
+    for (const cBrSymbol* s : m_type->GetMembers())
+      if (s->file && s->file != f) {
+        f = s->file;
+        break;
+      }
   out->SetFile(FileSpecOf(f));
   out->SetExtentLine(brentity::FirstMemberStart(m_index->Dictionary(), f));
   return 1;

@@ -165,7 +165,8 @@ TEST_F(Entities, ClassSlots) {
   };
   const std::string none = "none";
   const sRow rows[] = {
-      {"Shape", 2, 1, 1, 1, "", "shape.h " + std::to_string(At(kShapeH, "class Shape")), "shape.h 2147483647"},
+      // Shape's bodies go where its Area is defined; Circle defines nothing outside its header.
+      {"Shape", 2, 1, 1, 1, "", "shape.h " + std::to_string(At(kShapeH, "class Shape")), "shape.cpp 0"},
       {"Circle", 2, 1, 1, 1, "", "shape.h " + std::to_string(At(kShapeH, "class Circle")), "shape.h 2147483647"},
       {"Local", 2, 1, 1, 1, "", "shape.cpp " + std::to_string(At(kShapeCpp, "class Local")), "shape.cpp 0"},
       {"::", 2, 1, 0, 1, "", none, none},

@@ -252,7 +252,8 @@ cBrType* cBrDictionary::FindOrCreateType(const cStr& name, int kind) {
 }
 
 void cBrDictionary::DestroyType(cBrType* t) {
-  m_typeTree.Remove(&t->node);
+  // A class whose name an undo took back is out of the name tree already (RenameType).
+  if (!t->name.IsEmpty()) m_typeTree.Remove(&t->node);
   if (t->memberStream != 0xFFFFFFFFu) pendingFree.push_back(t->memberStream);
   // Hierarchy links of other classes may point at it: they are rebuilt from the names.
   if (hierarchy) hierarchy->Invalidate();

@@ -285,6 +285,9 @@ class cBrDictionary {
   bool filesRemoved = false;
   bool busy = false;
   int parseNesting = 0;
+  // Non-zero while a source writer puts the model's own change into a file's buffer: the
+  // buffer's change does not put the file's parse out of date (the writer keeps it).
+  int writerSplicing = 0;
   cBrMessageSink* messages = nullptr;
   cBrChangeSink* sink = nullptr;
   // The application's cancel flag for the bulk parse (none: a parse runs to its end).

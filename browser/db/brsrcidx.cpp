@@ -270,7 +270,7 @@ void cBrSourceIndex::OnFileEvent(const char* path, int code) {
       return;
     }
     MarkOutOfDate(f);
-  } else if (code == kBrFileChanged || code == kBrFileReverted) {
+  } else if (code == kBrFileReverted || (code == kBrFileChanged && m_dict->writerSplicing == 0)) {
     MarkOutOfDate(f);
   }
 }

@@ -425,6 +425,17 @@ uint32_t cBrTypeWriter::GetEntity(iBrowserEntity** out) {
   return kBrwOk;
 }
 
+namespace {
+// Counts a source writer's splice into a file's buffer while it lasts (see writerSplicing).
+struct cWriterSplicing {
+  explicit cWriterSplicing(cBrDictionary* d) : dict(d) { if (dict) ++dict->writerSplicing; }
+  ~cWriterSplicing() { if (dict) --dict->writerSplicing; }
+  cWriterSplicing(const cWriterSplicing&) = delete;
+  cWriterSplicing& operator=(const cWriterSplicing&) = delete;
+  cBrDictionary* dict;
+};
+}  // namespace
+
 uint32_t cBrTypeWriter::Flush() {
   sExtent* held = HeldExtent();
   if (!m_scratch.modified || !m_fileSplice.Buffer() || m_fileSplice.IsBufferReadOnly() || !m_file) return kBrwOk;
@@ -435,6 +446,7 @@ uint32_t cBrTypeWriter::Flush() {
   }
   int32_t oldStart = m_fileSplice.extentStart, oldLength = m_fileSplice.extentLength;
   std::string old;
+  cWriterSplicing writing(m_index->dict);
   if (!m_fileSplice.ReplaceWithText(m_scratch.Text(), &old)) return kBrwFailed;
   m_index->RecordSplice(m_file, m_fileSplice.extentStart, m_fileSplice.extentLength, old);
   m_index->ShiftFile(m_file, oldStart, oldLength, m_fileSplice.extentLength - oldLength,
@@ -1471,6 +1483,7 @@ uint32_t cBrSymbolWriter::CreateDefinition(int32_t position) {
   if (QualifyDefinition(&head) != 0) return kBrwFailed;
   std::string text = "\n" + head + (m_member->kind == 2 || m_member->kind == 3 ? ";\n" : "\n    {\n    }\n");
   std::string old;
+  cWriterSplicing writing(m_index->dict);
   if (!m_splice.ReplaceWithText(text, &old)) return kBrwFailed;
   m_index->RecordSplice(m_member->file, m_splice.extentStart, m_splice.extentLength, old);
   m_index->ShiftFile(m_member->file, position, 0, static_cast<int32_t>(text.size()));
@@ -1492,6 +1505,7 @@ uint32_t cBrSymbolWriter::AddInclude() {
   m_splice.extentStart = 0;
   m_splice.extentLength = 0;
   std::string old;
+  cWriterSplicing writing(m_index->dict);
   if (!m_splice.ReplaceWithText(text, &old)) {
     m_splice.extentStart = definition.start;
     m_splice.extentLength = definition.length;
@@ -1510,6 +1524,7 @@ uint32_t cBrSymbolWriter::DeleteDefinition() {
   if (AttachDefinition(false, 0) != 0) return kBrwFailed;
   const sExtent e{m_splice.extentStart, m_splice.extentLength};
   std::string old;
+  cWriterSplicing writing(m_index->dict);
   if (!m_splice.ReplaceWithText(std::string(), &old)) return kBrwFailed;
   m_index->RecordSplice(m_member->file, e.start, 0, old);
   cBrFileData* f = m_member->file;
@@ -1613,6 +1628,7 @@ uint32_t cBrSymbolWriter::NormaliseDefinition() {
     if (s->file == file && s->extent.start >= 0 && s->extent.start + s->extent.length == e.start + e.length)
       sharing.push_back(s);
   std::string old;
+  cWriterSplicing writing(m_index->dict);
   if (!m_splice.ReplaceWithText(joined, &old)) return kBrwFailed;
   m_index->RecordSplice(file, m_splice.extentStart, m_splice.extentLength, old);
   m_index->ShiftFile(file, e.start, e.length, m_splice.extentLength - e.length);
@@ -1702,6 +1718,7 @@ uint32_t cBrSymbolWriter::WriteDefinition(const std::string& text, bool create) 
   if (AttachDefinition(create, 0) != 0) return kBrwFailed;
   const sExtent e{m_splice.extentStart, m_splice.extentLength};
   std::string old;
+  cWriterSplicing writing(m_index->dict);
   if (!m_splice.ReplaceWithText(text, &old)) return kBrwFailed;
   m_index->RecordSplice(m_member->file, m_splice.extentStart, m_splice.extentLength, old);
   m_index->ShiftFile(m_member->file, e.start, e.length, m_splice.extentLength - e.length);

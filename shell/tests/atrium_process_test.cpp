@@ -766,6 +766,15 @@ const Case kCases[] = {
      .sources = "class_implementors_src"},
     {.script = "class_drag", .answers = "", .exitCode = 0, .project = "class_commands_project.prj",
      .sources = "class_implementors_src"},
+    // The browser on a four-file C++ project, walked as a new user with message boxes as windows.
+    {.script = "class_undo", .answers = "", .exitCode = 0, .project = "browser_walk_project.prj",
+     .sources = "browser_walk_src", .boxWindows = true},
+    {.script = "hierarchy_undo", .answers = "", .exitCode = 0, .project = "browser_walk_project.prj",
+     .sources = "browser_walk_src", .boxWindows = true},
+    {.script = "class_member_menu", .answers = "", .exitCode = 0, .project = "browser_walk_project.prj",
+     .sources = "browser_walk_src", .writtenSource = "shapes.h", .boxWindows = true},
+    {.script = "class_base_member", .answers = "", .exitCode = 0, .project = "browser_walk_project.prj",
+     .sources = "browser_walk_src", .writtenSource = "circle.cpp", .boxWindows = true},
     // A new user's road on a two-file C++ project: made, typed in, built, debugged, browsed and run.
     {.script = "road", .answers = "", .exitCode = 0, .builtImage = "road.EXE", .makefile = "road.MAK", .sources = "road_src"},
     {.script = "proj_road", .answers = "", .exitCode = 0, .builtImage = "bin/calc.EXE", .makefile = "calc.MAK", .sources = "proj_road_src", .boxWindows = true},

@@ -14,6 +14,7 @@
 #include "brwatch.h"
 #include "classcmd.h"
 #include "classpv.h"
+#include "dbgutil.h"
 #include "editpv.h"
 #include "linesrv.h"
 #include "membercmd.h"
@@ -142,10 +143,32 @@ TEST_F(ClassCommands, AMultiplyDerivedClassIsWrittenWithBothBasesAndUndoneInOneS
   cStr undo;
   ASSERT_TRUE(Index()->GetUndoDescription(&undo));
   EXPECT_STREQ(undo.GetText(), "Add Class");
+  // The undo reports no invalid state (the user would see "Internal error" in a box).
+  static std::vector<std::string> reports;
+  reports.clear();
+  const LogHook oldHook = SetLogHook([](const char* text, const char* file, long line) {
+    reports.push_back(std::string(text) + " (" + (file ? file : "") + ":" + std::to_string(line) + ")");
+  });
   EXPECT_EQ(Index()->UndoGlobalChange(), kQuillOk);
+  SetLogHook(oldHook);
+  EXPECT_TRUE(reports.empty()) << reports.front();
   EXPECT_EQ(Index()->Dictionary().FindType("Foo"), nullptr);
   EXPECT_EQ(Read(temp / "Foo.h").find("class Foo"), std::string::npos);
   EXPECT_EQ(Read(temp / "shapes.h"), before);
+  // The undone class left the dictionary's name order whole: every class left is walked, and a
+  // class of the same name can be made again (a freed class left in the order was walked here).
+  std::vector<std::string> names;
+  for (cBrType* t = Index()->Dictionary().FirstType(); t; t = cBrDictionary::NextType(t))
+    names.push_back(t->name.GetText());
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Foo"), 0);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << names.size();
+  cCreateClassCmd again(Index(), nullptr);
+  iBrowserEntity* shape = Class("Shape");
+  again.AddEntity(shape);
+  shape->Release();
+  again.Prepare();
+  ASSERT_EQ(Create(&again, {"Shape"}, "Foo"), 1);
+  EXPECT_NE(Index()->Dictionary().FindType("Foo"), nullptr);
 }
 
 TEST_F(ClassCommands, ASiblingKeepsItsBrothersProtectedVirtualBase) {

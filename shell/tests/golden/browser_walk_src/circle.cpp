@@ -1,0 +1,3 @@
+#include "shapes.h"
+
+int Circle::Area() { return 3 * r * r; }

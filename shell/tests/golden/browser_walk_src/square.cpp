@@ -1,0 +1,3 @@
+#include "shapes.h"
+
+int Square::Area() { return side * side; }
