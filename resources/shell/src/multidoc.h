@@ -163,6 +163,9 @@ class CMultiDocument : public CResourceShellDoc {
   afx_msg void OnEditRedo();
   afx_msg void OnUpdateEditUndo(CCmdUI* pCmdUI);
   afx_msg void OnUpdateEditRedo(CCmdUI* pCmdUI);
+  // The dictionary's symbol browser on the symbol the property window shows (scripts only).
+  afx_msg void OnEditResourceIDs();
+  afx_msg void OnUpdateEditResourceIDs(CCmdUI* pCmdUI);
   DECLARE_MESSAGE_MAP()
 
   // One file's text made in memory, with what its objects learn once it is on disk.

@@ -355,4 +355,22 @@ void CMultiDocument::OnUpdateEditCut(CCmdUI* pCmdUI) {
 
 void CMultiDocument::OnUpdateEditPaste(CCmdUI* pCmdUI) { pCmdUI->Enable(ClipboardHasResource()); }
 
+void CMultiDocument::OnEditResourceIDs() {
+  if (m_pIDDictionary == nullptr) return;
+  CPropertyWindow* properties = CPropertyWindow::GetPropertyWindow();
+  // A half-typed ID that does not parse keeps the user in the field (the window said why).
+  if (properties != nullptr && !properties->ValidateIDField()) return;
+  RE_IResourceID* initial = nullptr;
+  if (RE_IPropertyObject* object = properties != nullptr ? properties->GetPropertyObject() : nullptr) {
+    initial = object->GetResourceID();
+    if (initial != nullptr && initial->GetKind() == RE_IDKIND_NUMBER) initial = nullptr;
+  }
+  m_pIDDictionary->Browse(initial);
+  if (properties != nullptr) properties->RefreshIDField();
+}
+
+void CMultiDocument::OnUpdateEditResourceIDs(CCmdUI* pCmdUI) {
+  pCmdUI->Enable(m_nFileKind == kKindScript && m_pIDDictionary != nullptr);
+}
+
 }  // namespace atelier

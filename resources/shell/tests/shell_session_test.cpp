@@ -685,6 +685,51 @@ TEST_F(ShellStartup, AScriptOpensThroughTheCompilerAndIsPatchedInPlaceOnSave) {
     EXPECT_EQ(entry.path().filename().string().rfind("RES", 0), std::string::npos) << entry.path();
 }
 
+// Ctrl+I on a script's selected dialog opens the symbol browser on the dialog's symbol; Esc (Cancel)
+// closes it and the keyboard goes back to the document's list. A binary file has no symbols to
+// browse: the command is grey there and Ctrl+I opens nothing.
+TEST_F(ShellStartup, CtrlIBrowsesTheSymbolOfTheSelectedResourceOnlyInAScript) {
+  ShRegisterFixture();
+  pftest::TempDir dir;
+  dir.write("app.rc", AppScript());
+  dir.write("resource.h", kAppHeader);
+  const char* window = "\"app.rc [ MFC Resource script for Windows 95 ]\"";
+  ShSession s = ShRun(dir,
+                      std::string("wait window ") + window + "\n"
+                      "snapshot window " + window + " list_ids.png\n"
+                      "snapshot window \"FM_PSheet\" props_ids.png\n"
+                      "key Ctrl+I\n"
+                      "wait window \"Resource ID Browser\"\n"
+                      "tree \"Resource ID Browser\"\n"
+                      "snapshot window \"Resource ID Browser\" browser_ids.png\n"
+                      "key Esc\n"
+                      "expect no window \"Resource ID Browser\"\n"
+                      "tree " + window + "\n"
+                      "quit\n",
+                      {"app.rc"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, ShGolden("resource_ids.transcript"));
+  ShKeepSnapshots(dir, {"list_ids.png", "props_ids.png", "browser_ids.png"});
+
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  pftest::TempDir bin;
+  bin.write("app.rc", "IDD_ABOUT DIALOG 0, 0, 100, 50\nBEGIN\nEND\n");
+  pftest::RunResult rc = ShTool(bin, {"llvm-rc-14", "/fo", bin.host("app.res"), "--", bin.host("app.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+  const char* res = "\"app.res [ Binary resource for Windows 95 ]\"";
+  ShSession r = ShRun(bin,
+                      std::string("wait window ") + res + "\n"
+                      "key Down\n"
+                      "key Ctrl+I\n"
+                      "expect no window \"Resource ID Browser\"\n"
+                      "snapshot window " + res + " res_ids.png\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(r.code, 0) << r.transcript << r.output;
+  EXPECT_EQ(r.transcript.find("#32770 \"Resource ID Browser\""), std::string::npos) << r.transcript;
+  ShKeepSnapshots(bin, {"res_ids.png"});
+}
+
 // A symbol renamed in the property window and a resource deleted: the save patches the script and
 // the header in place, and a line-by-line comparison of old and new files shows only those spans
 // (the renamed resource's statement, the deleted one's, the header's definition); comments, the
