@@ -282,7 +282,8 @@ std::unique_ptr<GE_CImage> GE_CMultiImageDoc::ReadImageData(const uint8_t* data,
   dib[16] = dib[17] = dib[18] = dib[19] = 0;  // uncompressed, as the layout has it
   dib[32] = dib[33] = dib[34] = dib[35] = 0;  // the whole table of the depth
   HGLOBAL handle = GE_DibFromBytes(dib.data(), dib.size());
-  auto im = std::make_unique<GE_CImage>(FALSE);
+  // The image keeps its colour table, so that an edited image's other pixels keep their colours.
+  auto im = std::make_unique<GE_CImage>(TRUE);
   if (!handle || !im->SetDib(handle, FALSE, depth)) {
     GE_FreeDib(handle);
     return nullptr;

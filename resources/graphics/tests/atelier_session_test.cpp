@@ -81,7 +81,8 @@ struct AtSession {
   std::string transcript, output;
 };
 
-AtSession AtRun(const pftest::TempDir& dir, const std::string& script, const std::vector<std::string>& args) {
+AtSession AtRun(const pftest::TempDir& dir, const std::string& script, const std::vector<std::string>& args,
+                const std::vector<std::string>& env = {}) {
   dir.write("session.pfs", script);
   std::vector<std::string> argv = {PFRUN_PATH, "--script", dir.host("session.pfs"), "--transcript",
                                    dir.host("transcript.txt"), "--", ATELIER_SHELL_PATH};
@@ -89,6 +90,7 @@ AtSession AtRun(const pftest::TempDir& dir, const std::string& script, const std
   pftest::RunOptions options;
   options.cwd = dir.host();
   options.err = pftest::RunOptions::kWithOut;
+  options.env = env;
   pftest::RunResult r = pftest::Run(argv, options);
   AtSession s;
   s.code = r.code;
@@ -1218,7 +1220,13 @@ TEST_F(AtelierGraphics, EveryEditorsResourceComesBackFromTheResourceDatabaseAsIt
             "10 BITMAP \"b.bmp\"\n20 ICON \"i.ico\"\n30 CURSOR \"c.cur\"\n");
   pftest::RunResult rc = AtTool(dir, {"llvm-rc-14", "-no-preprocess", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
   ASSERT_TRUE(rc.ok()) << rc.out;
-  AtSession first = AtRun(dir, "wait window \"app.res [ Binary resource for Windows 95 ]\"\nkey Ctrl+S\nquit\n", {"app.res"});
+  // The first dialog's "Discardable" ticked: a file saved without any change would be written as it
+  // was read, not in the editors' forms the database keeps.
+  AtSession first = AtRun(dir,
+                          "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                          "click \"FM_PSheet\"/10008\n"
+                          "menu \"File\" \"Save\"\nquit\n",
+                          {"app.res"});
   ASSERT_EQ(first.code, 0) << first.transcript << first.output;
   const std::vector<uint8_t> saved = AtSlurp(dir.host("app.res"));
   ASSERT_FALSE(AtSlurp(dir.host("app.RDB")).empty()) << "every editor gave its own form";
@@ -1377,4 +1385,46 @@ TEST_F(AtelierGraphics, AResFileSavedWithoutEditsIsWrittenAsItWasRead) {
     const std::vector<uint8_t> bmp = AtSlurp(dir.host(file));
     EXPECT_TRUE(AtSlurp(dir.host("bitmap.back")) == std::vector<uint8_t>(bmp.begin() + 14, bmp.end())) << file;
   }
+}
+
+// Save As of the .RES under a name ending ".rc" writes a resource script (with the image files it
+// names beside it) that a resource compiler reads; under ".ico" it writes nothing and says why.
+TEST_F(AtelierGraphics, SaveAsOfAResFileFollowsTheKindTheNameGives) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  AtMakeForeignFixtures(dir, py);
+  const std::vector<uint8_t> original = AtSlurp(dir.host("app.res"));
+  std::filesystem::create_directory(dir.host("out"));
+  AtSession s = AtRun(dir,
+                      "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                      "menu \"File\" \"Save As...\"\n"
+                      "wait window #32770 \"Save As\"\n"
+                      "set text #32770 \"Save As\"/1152 \"out\\\\copy.ico\"\n"
+                      "click #32770 \"Save As\"/1\n"
+                      "wait window #32770 \"Formwright\"\n"
+                      "snapshot screen refused.png\n"
+                      "click #32770 \"Formwright\"/1\n"
+                      "menu \"File\" \"Save As...\"\n"
+                      "wait window #32770 \"Save As\"\n"
+                      "set text #32770 \"Save As\"/1152 \"out\\\\copy.rc\"\n"
+                      "click #32770 \"Save As\"/1\n"
+                      "snapshot screen script.png\n"
+                      "quit\n",
+                      {"app.res"}, {"PF_MSGBOX=window"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_save_as_script.transcript");
+  AtKeepShots(dir, {"refused.png", "script.png"});
+  EXPECT_FALSE(std::filesystem::exists(dir.host("out/copy.ico"))) << "nothing is written under an icon's name";
+  EXPECT_TRUE(AtSlurp(dir.host("app.res")) == original);
+  const std::string script = AtRead(dir.host("out/copy.rc"));
+  ASSERT_FALSE(script.empty());
+  EXPECT_EQ(script.find('\0'), std::string::npos) << "binary bytes in the script";
+  EXPECT_NE(script.find("1 ICON"), std::string::npos) << script;
+  // The script compiles, and its icon is the one read.
+  pftest::RunResult rc = AtTool(dir, {"llvm-rc-14", "-no-preprocess", "/fo", dir.host("out/again.res"), "--", dir.host("out/copy.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out << script;
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("out/again.res"), "14", "1", dir.host("multi.back")}).ok());
+  EXPECT_TRUE(AtSlurp(dir.host("multi.back")) == AtSlurp(dir.host("multi.ico")));
 }

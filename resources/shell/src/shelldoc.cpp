@@ -951,7 +951,8 @@ BOOL CResourceShellDoc::DoSave(LPCTSTR lpszPathName, BOOL bReplace) {
         CString message;
         message.Format("Cannot save as \"%s\": its extension is that of another kind of file (%s).\n"
                        "Choose a name that fits the file type \"%s\".",
-                       static_cast<LPCTSTR>(name), KindDescription(named), KindDescription(kind));
+                       static_cast<LPCTSTR>(name.Mid(name.ReverseFind('\\') + 1)), KindDescription(named),
+                       KindDescription(kind));
         AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
       }
