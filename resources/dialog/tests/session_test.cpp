@@ -144,9 +144,6 @@ TEST_F(DialogEditorSession, ADialogOfAResFileIsEditedInPlaceAndSaved) {
   const std::string view = EditorView(window);
   Session s = RunShell(dir,
                        std::string("wait window ") + window + "\n"
-                       // A memory flag changed: a file saved without any change is written as read.
-                       "click \"FM_PSheet\"/10008\n"
-                       "click " + window + "/59648 at 40 34\n"
                        "key Return\n"
                        "wait window " + window + "/PanelerDialogFrame\n"
                        "tree " + window + "\n"
@@ -461,9 +458,6 @@ TEST_F(DialogEditorSession, ASixteenBitDialogsPaletteHasTheStandardTools) {
   const char* window = "\"old.res [ Binary resource for Windows 3.1 ]\"";
   Session s = RunShell(dir,
                        std::string("wait window ") + window + "\n"
-                       // A memory flag changed: a file saved without any change is written as read.
-                       "click \"FM_PSheet\"/10008\n"
-                       "click " + window + "/59648 at 40 34\n"
                        "key Return\n"
                        "wait window " + window + "/PanelerDialogFrame\n"
                        "tree RE_PaletteBar\n"
@@ -510,9 +504,6 @@ TEST_F(DialogEditorSession, TheTestDialogTakesTheChoicesOfTheInitialisationData)
   const char* window = "\"colours.res [ Binary resource for Windows 95 ]\"";
   Session s = RunShell(dir,
                        std::string("wait window ") + window + "\n"
-                       // A memory flag changed: a file saved without any change is written as read.
-                       "click \"FM_PSheet\"/10008\n"
-                       "click " + window + "/59648 at 40 34\n"
                        "key Return\n"
                        "wait window " + window + "/PanelerDialogFrame\n"
                        "menu \"Dialog\" \"Grid Options...\"\n"
