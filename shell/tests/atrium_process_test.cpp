@@ -779,6 +779,12 @@ const Case kCases[] = {
     {.script = "road", .answers = "", .exitCode = 0, .builtImage = "road.EXE", .makefile = "road.MAK", .sources = "road_src"},
     {.script = "proj_road", .answers = "", .exitCode = 0, .builtImage = "bin/calc.EXE", .makefile = "calc.MAK", .sources = "proj_road_src", .boxWindows = true},
     {.script = "debug_pending", .answers = "", .exitCode = 0, .sources = "road_src"},
+    // A two-file C program (a.c calling helper of b.c, which includes b.h) on the build road: the
+    // compiler's message shown in its own file's window, what changed built again, a file added
+    // through Project / Edit taken at once.
+    {.script = "goto_error_window", .answers = "", .exitCode = 0, .sources = "twofile_src"},
+    {.script = "build_changes", .answers = "", .exitCode = 0, .sources = "twofile_src"},
+    {.script = "edit_add_file", .answers = "", .exitCode = 0, .sources = "twofile_src"},
     // The same road on a Java application of two classes, typed in and saved in text windows.
     {.script = "java_road", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .boxWindows = true},
     // The class wizard's sample project (the sources of its engine's tests).
