@@ -265,7 +265,7 @@ const Session kSessions[] = {
           "key F4\nset text #32770 \"Program Name\"/1152 \"hello.exe\"\nclick #32770 \"Program Name\"/1\nwait window <Peerline Plug-In Pilvo WindowText>\n"
           "click <Peerline Plug-In Pilvo WindowText>/cEditPane at 100 97\nkey Ctrl+G\nset text \"Goto Line\"/600 \"82\"\nkey Return\n"
           "menu \"&Debug\" \"&Toggle Breakpoint\"\nkey F5\n"
-          "wait text <Peerline Dbgr Class> \"Vantorix C++ -  <debugging> [break]\"",
+          "wait text <Peerline Dbgr Class> \"Vantorix C++ - hello.exe <debugging> [break]\"",
           "", "session: debugger stopped at hello.c line 82", 0, ""},
          {"Ctrl+Shift+A, R, M, Window / Tile Horizontally",
           "key Ctrl+Shift+A\nkey Ctrl+Shift+R\nkey Ctrl+Shift+M\nkey Ctrl+Shift+R\nclick <Peerline Dbgr Class>\nmenu \"&Window\" \"Tile &Horizontally\"\n"
