@@ -315,6 +315,77 @@ TEST_F(Dialogs, ModalLoopsNestDisableTheirOwnersAndSendEnterIdle) {
   EXPECT_EQ(GetActiveWindow(), owner_);
 }
 
+// A modal dialog opens at the front of its owner's family: above the owner's tool windows, the
+// topmost ones too (then the dialog joins the topmost band), a nested dialog above the first. A
+// topmost window of another family stays above a dialog of this one.
+TEST_F(Dialogs, AModalDialogOpensAboveItsOwnersTopmostToolWindows) {
+  struct Case {
+    const char* what;
+    bool toolTopmost;
+    bool toolOwned;      // owned by the dialog's owner (else by a window of its own)
+    bool dialogAbove;    // the dialog lies above the tool window
+    bool dialogTopmost;  // the dialog was put into the topmost band
+  } cases[] = {
+      {"owned topmost tool window", true, true, true, true},
+      {"owned tool window", false, true, true, false},
+      {"topmost window of another family", true, false, false, false},
+  };
+  auto Above = [](HWND a, HWND b) {  // a before b in the top-level z-order
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+      if (w == a) return true;
+      if (w == b) return false;
+    }
+    return false;
+  };
+  for (const Case& c : cases) {
+    HWND stranger = c.toolOwned ? nullptr
+                                : CreateWindowExA(0, "DlgTestOwner", "Stranger", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                                  200, 100, nullptr, nullptr, Module(), nullptr);
+    HWND tool = CreateWindowExA(WS_EX_TOOLWINDOW | (c.toolTopmost ? WS_EX_TOPMOST : 0), "DlgTestOwner", "Tool",
+                                WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 10, 120, 60, c.toolOwned ? owner_ : stranger,
+                                nullptr, Module(), nullptr);
+    ASSERT_TRUE(tool) << c.what;
+    SetActiveWindow(owner_);
+    PumpDialogs();
+    bool above = false, topmost = false, nestedAbove = false, nestedTopmost = false;
+    ProcBox innerBox;
+    innerBox.proc = [&](HWND, UINT m, WPARAM, LPARAM) -> INT_PTR { return m == WM_INITDIALOG; };
+    ProcBox outerBox;
+    outerBox.proc = [&](HWND d, UINT m, WPARAM wp, LPARAM) -> INT_PTR {
+      if (m == WM_INITDIALOG) return TRUE;
+      if (m == WM_COMMAND && LOWORD(wp) == IDC_APPLY) {
+        DialogBoxParamA(Module(), MAKEINTRESOURCEA(IDD_NESTED), d, Thunk, ProcParam(&innerBox));
+        return TRUE;
+      }
+      if (m == WM_COMMAND && LOWORD(wp) == IDOK) EndDialog(d, IDOK);
+      return FALSE;
+    };
+    HWND outer = nullptr;
+    AnswerDialog(IDD_KEYS, [&](HWND d) {
+      outer = d;
+      above = Above(d, tool);
+      topmost = (GetWindowLongA(d, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+      pf::uidriver::ClickItem(d, IDC_APPLY);
+      pf::uidriver::ClickItem(d, IDOK);
+    });
+    AnswerDialog("Nested", [&](HWND d) {
+      nestedAbove = Above(d, outer) && Above(d, tool);
+      nestedTopmost = (GetWindowLongA(d, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+      EndDialog(d, 7);
+    });
+    EXPECT_EQ(DialogBoxParamA(Module(), MAKEINTRESOURCEA(IDD_KEYS), owner_, Thunk, ProcParam(&outerBox)), IDOK)
+        << c.what;
+    EXPECT_EQ(above, c.dialogAbove) << c.what;
+    EXPECT_EQ(topmost, c.dialogTopmost) << c.what;
+    EXPECT_EQ(nestedAbove, c.dialogAbove) << c.what << ": the nested dialog";
+    EXPECT_EQ(nestedTopmost, c.dialogTopmost) << c.what << ": the nested dialog";
+    EXPECT_EQ((GetWindowLongA(tool, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, c.toolTopmost) << c.what << ": the tool window keeps its band";
+    DestroyWindow(tool);
+    if (stranger) DestroyWindow(stranger);
+    PumpDialogs();
+  }
+}
+
 HHOOK g_filter;
 int g_filterDialogCalls;
 LRESULT CALLBACK CountFilter(int code, WPARAM wp, LPARAM lp) {
