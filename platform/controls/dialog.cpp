@@ -6,6 +6,9 @@
 // it. A modal loop runs the WH_MSGFILTER hooks, IsDialogMessageA and dispatch for each message,
 // and when the queue is empty sends WM_ENTERIDLE to the owner; under the test driver it then runs
 // the answer queued for the dialog, or reports a dialog nobody answered and ends it with IDCANCEL.
+// A modal dialog opens at the front of its owner's family: when the family (the root of the
+// owner chain and the windows it owns) shows a topmost window, such as a floating tool window,
+// the dialog joins the topmost band so that it is not drawn under it.
 #include <algorithm>
 #include <cstdio>
 #include <deque>
