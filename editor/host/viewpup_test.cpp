@@ -208,7 +208,7 @@ TEST_F(PopupFrameTest, AFloatingTextViewGetsItsPaintedFrameMenusAndToolBar) {
 
   HMENU bar = cpNCGetMenu(frame);
   ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(MenuTexts(bar), (std::vector<std::string>{"&File", "&Edit", "&Search", "&Goto", "&Macro", "&Help"}));
+  EXPECT_EQ(MenuTexts(bar), (std::vector<std::string>{"&File", "&Edit", "&Goto", "&Macro"}));
 
   // The tool bar holds list 6011: eleven buttons and four separators, and the view lies below it,
   // above the status bar.
@@ -366,8 +366,8 @@ TEST_F(PopupFrameTest, MnemonicsFollowTheOptionAndOtherChangesLeaveTheMenuBar) {
   VpView* view = Float(text);
   HWND frame = view->GetWindow();
   cPopupFrame* pf = cPopupFrame::FromWindow(frame);
-  const std::vector<std::string> plain{"File", "Edit", "Search", "Goto", "Macro", "Help"};
-  const std::vector<std::string> marked{"&File", "&Edit", "&Search", "&Goto", "&Macro", "&Help"};
+  const std::vector<std::string> plain{"File", "Edit", "Goto", "Macro"};
+  const std::vector<std::string> marked{"&File", "&Edit", "&Goto", "&Macro"};
   EXPECT_EQ(MenuTexts(cpNCGetMenu(frame)), plain);
   // The popups still open from the same items.
   HMENU file = GetSubMenu(cpNCGetMenu(frame), 0);
