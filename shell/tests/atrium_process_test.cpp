@@ -721,6 +721,7 @@ const Case kCases[] = {
     {"debug_calls", "", 0, "svcpeer console CALLS calls", 0},
     {"debug_data_argv", "", 0, "svcpeer console ARGS args", 0},
     {"debug_data", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
+    {"debug_data_method", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_data_find", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_data_regs", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_classes", "", 0, nullptr, 0, nullptr, true, nullptr, nullptr, nullptr, true},
