@@ -1028,6 +1028,26 @@ TEST_F(ViewWindows, MarkerCharactersAreDrawnAsTheirShapes) {
     DeleteObject(bmp);
     DeleteDC(mem);
   }
+  // A view's marker column draws the marker with the view font's glyph, centred in a line of the
+  // system font's height: the arrow's ink spans the middle of the line, not a comma's low rows.
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, 32, 32);
+  HGDIOBJ oldBmp = SelectObject(mem, bmp);
+  RECT all{0, 0, 32, 32};
+  FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SelectObject(mem, GetStockObject(SYSTEM_FIXED_FONT));
+  SetTextColor(mem, RGB(0, 0, 0));
+  SetBkMode(mem, TRANSPARENT);
+  EXPECT_EQ(ViewPaint::MarkerText(mem, 0, 0, 8, '\x82', table[2].font, 16, false), 8);
+  int above = 0, below = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 8; ++x)
+      if (GetPixel(mem, x, y) == RGB(0, 0, 0)) (y < 8 ? above : below) += 1;
+  EXPECT_GT(above, 2);
+  EXPECT_GT(below, 2);
+  SelectObject(mem, oldBmp);
+  DeleteObject(bmp);
+  DeleteDC(mem);
   ReleaseDC(main, dc);
   atrium::ViewFonts::Free(table);
 }
