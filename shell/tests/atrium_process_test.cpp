@@ -701,6 +701,7 @@ const Case kCases[] = {
     {"dbgsettings_java", "roster.ISJAVAPROJECT=1", 0, nullptr, 0, nullptr, false, "java_project.prj"},
     {"editing", "", 0, nullptr, 0},
     {"editor_menus", "", 0, nullptr, 0},
+    {"editor_menu_items", "", 0, nullptr, 0},
     {"editor_motions", "", 0, nullptr, 0},
     {.script = "macro_organizer", .answers = "", .exitCode = 0, .boxWindows = true},
     {.script = "macro_keys", .answers = "", .exitCode = 0, .restart = "macro_keys_restart", .boxWindows = true},
