@@ -862,7 +862,8 @@ TEST(VerbSetTest, TheHostedModeListHasItsExactBytes) {
 }
 
 // The text window's menu (6011) and the source pane's (6012) hold the commands their views give,
-// popup by popup, and every item reaches a verb with a handler (none does nothing).
+// popup by popup, and every item but the frame's Using Help reaches a verb with a handler (none
+// does nothing).
 TEST(VerbSetTest, TheTextMenusHoldTheirCommandsAndEachHasAHandler) {
   const sVerbHandler* handlers[8] = {ClassBrowserVerbHandlers(), AppVerbHandlers(), DocumentVerbHandlers(),
                                      EditorTextVerbHandlers(),   EditViewVerbHandlers(), BufferVerbHandlers(),
@@ -878,7 +879,8 @@ TEST(VerbSetTest, TheTextMenusHoldTheirCommandsAndEachHasAHandler) {
         {"&Edit", {57643, 57635, 57634, 57637, 57632, 57636, 57640, 4332, 4331, 57641, 4272, 4316, 4381}},
         {"&Goto", {4346, 4349, 4348, 4347, 4350}},
         {"&Macro", {6098, 6099, 6101}},
-        {"", {4298}}}},
+        {"", {4298}},
+        {"&Help", {57667}}}},
       {6012,
        {{"&Edit", {57643, 57635, 57634, 57637, 57632, 57636, 57640, 4332, 4331, 57641, 4381}},
         {"&Goto", {4346, 4348, 4347, 4350}}}},
@@ -901,6 +903,7 @@ TEST(VerbSetTest, TheTextMenusHoldTheirCommandsAndEachHasAHandler) {
       EXPECT_EQ(name, m.popups[size_t(i)].first) << m.menu << " popup " << i;
       EXPECT_EQ(ids, m.popups[size_t(i)].second) << m.menu << " " << name;
       for (UINT id : ids) {
+        if (id == 57667) continue;  // Using Help: the frame's help command, no verb
         const sVerbEntry* found = nullptr;
         for (auto& set : sets)
           if (const sVerbEntry* e = set->FindByCommand(static_cast<uint16_t>(id))) found = e;
