@@ -395,6 +395,17 @@ void FlushDirectoryCache() { Directories().Flush(); }
 void FilesChanged() { Directories().DropListings(); }
 void RefreshDirectoryOf(std::string_view target) { Directories().RefreshDirectoryOf(target); }
 
+bool WrittenAfter(std::string_view a, std::string_view b) {
+  auto lastWrite = [](std::string_view name, uint64_t* ticks) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(std::string(name).c_str(), GetFileExInfoStandard, &data)) return false;
+    *ticks = uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 | data.ftLastWriteTime.dwLowDateTime;
+    return true;
+  };
+  uint64_t ta = 0, tb = 0;
+  return lastWrite(a, &ta) && lastWrite(b, &tb) && ta > tb;
+}
+
 StampResult GetStamp(std::string_view name, bool asTarget) {
   StampResult result;
   if (const StampEntry* entry = Stamps().Find(name)) {

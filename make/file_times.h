@@ -173,6 +173,10 @@ struct StampResult {
   uint16_t kind = kStampFromDisk;
 };
 StampResult GetStamp(std::string_view name, bool asTarget);
+// Whether file `a` was last written after file `b`, by the file system's own times, which are finer
+// than stamps: two files of one two-second step are told apart. False when either time cannot be
+// read.
+bool WrittenAfter(std::string_view a, std::string_view b);
 void MarkBuilt(std::string_view name);
 pf::Status PreloadStamps();
 // False when the file does not exist or its time could not be set.

@@ -542,7 +542,8 @@ void TargetTables::ExpandWildcards(TargetBlock& block) {
   block.wildcardsChecked = static_cast<uint16_t>(std::min<size_t>(block.dependents.size(), 0xFFFF));
 }
 
-bool TargetTables::Compare(const DependentEntry& dependent, const StampResult& t, NameNode* node) {
+bool TargetTables::Compare(const DependentEntry& dependent, const std::string& targetName, const StampResult& t,
+                           NameNode* node) {
   StampResult d;
   if (node && node->stampAt == StampGeneration()) {
     d = node->stamp;
@@ -584,8 +585,12 @@ bool TargetTables::Compare(const DependentEntry& dependent, const StampResult& t
   // the object and the program in the same step.
   if ((d.kind & kStampBuiltThisRun) && !(t.kind & kStampBuiltThisRun)) return true;
   int order = CompareStamps({d.date, d.time}, {t.date, t.time});
-  if (order == 0) return options_->equalIsOld;
-  return order > 0;
+  if (order != 0) return order > 0;
+  if (options_->equalIsOld) return true;
+  // Equal stamps of two files on disk: a dependent written after its target within the same
+  // two-second step (a source saved right after the build that made its object) is newer all the
+  // same.
+  return d.kind == kStampFromDisk && t.kind == kStampFromDisk && WrittenAfter(dependent.name, targetName);
 }
 
 pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string& name, bool forced,
@@ -607,7 +612,7 @@ pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string
       target = GetStamp(name, true);
       targetAt = StampGeneration();
     }
-    if (Compare(block.dependents[i], target, node)) {
+    if (Compare(block.dependents[i], name, target, node)) {
       block.dependents[i].flags |= kDependentNewer;
       outOfDate = true;
     }

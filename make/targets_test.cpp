@@ -89,7 +89,8 @@ class TargetsTest : public ::testing::Test {
   void TearDown() override {
     RestoreStartDirectory();
   }
-  void Write(const std::string& rel, int minute) {
+  // The file written at 10:minute on a fixed day, `ms` milliseconds later.
+  void Write(const std::string& rel, int minute, int ms = 0) {
     tree.write(rel, "x");
     std::string win = tree.win(rel);
     HANDLE file = CreateFileA(win.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -97,6 +98,9 @@ class TargetsTest : public ::testing::Test {
     ASSERT_NE(file, INVALID_HANDLE_VALUE) << win;
     FILETIME lastWrite;
     ASSERT_TRUE(DosDateTimeToFileTime(Date(2020, 5, 6), Time(10, minute, 0), &lastWrite));
+    const uint64_t ticks = (uint64_t{lastWrite.dwHighDateTime} << 32 | lastWrite.dwLowDateTime) + uint64_t(ms) * 10000;
+    lastWrite.dwLowDateTime = static_cast<DWORD>(ticks);
+    lastWrite.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
     ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &lastWrite));
     CloseHandle(file);
   }
@@ -464,6 +468,37 @@ TEST_F(TargetsTest, EqualStampsRebuildOnlyUnderB) {
     options.equalIsOld = b;
     ValueOrRaise(fresh.Build(options, runs));
     EXPECT_EQ(runs.runs.size(), b ? 1u : 0u) << b;
+  }
+}
+
+// Stamps count whole two-second steps; within one step the file system's own times decide, so a
+// source saved just after the build that made its object is built again.
+TEST_F(TargetsTest, WithinOneStampStepTheLaterWrittenDependentIsNewer) {
+  struct Case {
+    const char* what;
+    int sourceMs, objectMs;
+    bool b;
+    size_t runs;
+  };
+  const Case cases[] = {
+      {"source written after the object", 1500, 200, false, 1},
+      {"source written before the object", 200, 1500, false, 0},
+      {"the same moment", 700, 700, false, 0},
+      {"before, under /b", 200, 1500, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("x.c", 3, c.sourceMs);
+    Write("x.obj", 3, c.objectMs);
+    TargetTables fresh;
+    Recorder runs;
+    Stamps().Clear();
+    Directories().Flush();
+    OrRaise(fresh.AddTargetBlock(true, Line({"x.obj"}, {"x.c"}, {"cc"})));
+    BuildOptions options;
+    options.equalIsOld = c.b;
+    ValueOrRaise(fresh.Build(options, runs));
+    EXPECT_EQ(runs.runs.size(), c.runs);
   }
 }
 

@@ -237,8 +237,8 @@ void ErrorPV::OpenRow(int row) {
   cMessageLocationRequestMsg request;
   request.entry = &entry;
   request.code = 1;
-  SendToSourcesFirst(&request);
-  // The frame relays the row to its own views; the error window's frame holds no source view, so
-  // the message list also shows the entry in the source view of its file (found or opened).
-  static_cast<cMessageManager*>(m_messages)->ShowEntryMessage(entry);
+  // The frame relays the row down to its views, where the window set hands it to the text view of
+  // the entry's file (found or opened); where no frame takes it, the message list shows the entry
+  // in that view itself.
+  if (!SendToSourcesFirst(&request)) static_cast<cMessageManager*>(m_messages)->ShowEntryMessage(entry);
 }

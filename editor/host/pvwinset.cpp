@@ -5,6 +5,7 @@
 
 #include "apphost.h"
 #include "dbgutil.h"
+#include "errorman.h"
 #include "filespec.h"
 #include "plugview.h"
 #include "pvaccy.h"
@@ -56,6 +57,8 @@ const sWsKind* WsFindKind(uint16_t kind) {
 const sAgentMapEntry cWindowSetAgent::entries[] = {
     {&cShowViewMsg::classRecord, static_cast<tAgentHandler>(&cWindowSetAgent::OnShowView)},
     {&cShowSourceMsg::classRecord, static_cast<tAgentHandler>(&cWindowSetAgent::OnShowSource)},
+    {&cGotoLocationMsg::classRecord, static_cast<tAgentHandler>(&cWindowSetAgent::OnGotoLocation)},
+    {&cShowMessageMsg::classRecord, static_cast<tAgentHandler>(&cWindowSetAgent::OnShowMessage)},
     {nullptr, nullptr},
 };
 const sAgentMessageMap cWindowSetAgent::map = {&cAgent::rootMap, cWindowSetAgent::entries};
@@ -67,6 +70,32 @@ int cWindowSetAgent::OnShowView(cAgentMessage* msg) {
 int cWindowSetAgent::OnShowSource(cAgentMessage* msg) {
   m_set->ShowSource(static_cast<cShowSourceMsg*>(msg));
   return 1;
+}
+
+// Sent down to every view, the command would have each text view load the file in place of its
+// own; only the view that shows the file takes it. The command is handled in any case: a command
+// without a file, or a file that cannot be shown, goes no further.
+int cWindowSetAgent::ShowFileAndHand(const cFileSpec& file, cAgentMessage* msg) {
+  if (file.GetKind() == cFileSpec::kNone) return 1;
+  cShowSourceMsg show;
+  show.file = &file;
+  if (m_set->ShowSource(&show) != kQuillOk || !show.answer) return 1;
+  static_cast<cAgent*>(show.answer)->HandleMessage(msg);
+  return 1;
+}
+
+int cWindowSetAgent::OnGotoLocation(cAgentMessage* msg) {
+  const cSrcLocation* location = static_cast<cGotoLocationMsg*>(msg)->location;
+  if (!location || !location->HasFile()) return 1;
+  const cFileSpec file = location->GetFile();
+  return ShowFileAndHand(file, msg);
+}
+
+int cWindowSetAgent::OnShowMessage(cAgentMessage* msg) {
+  const sMessageEntry* entry = static_cast<cShowMessageMsg*>(msg)->entry;
+  if (!entry || !entry->location.HasFile()) return 1;
+  const cFileSpec file = entry->location.GetFile();
+  return ShowFileAndHand(file, msg);
 }
 
 // ---- enumerators ----
@@ -296,7 +325,9 @@ PlugView* cWindowSet::CreateView(uint16_t kind, const RECT* rect) {
   }
   Add(view->ViewInterface());
   if (rect) view->MoveTo(*rect, 1);
-  view->AddSource(&m_agent, 0);
+  // After the view's own sources: a frame's relay takes what the frame's panes ask for before the
+  // set and the application see it.
+  view->AppendSource(&m_agent, 0);
   cConnectMsg connect;
   view->SendDown(&connect);
   if (view->IsVisible()) AssertionFailed("A new view is already visible", kWinsetModule, 330);
@@ -322,7 +353,7 @@ PlugView* cWindowSet::CreateTextView(const cFileSpec* file, const RECT* rect) {
     AssertionFailed("View without a status accessory", kWinsetModule, 360);
   else
     view->Accessory()->SetBarPosition(2);
-  view->AddSource(&m_agent, 0);
+  view->AppendSource(&m_agent, 0);
   cConnectMsg connect;
   view->SendDown(&connect);
   // The view itself loads and shows the file.

@@ -22,10 +22,15 @@ enum : uint16_t { kIidWindowEnumerator = 58 };
 // The agent through which commands reach a window set.
 class cWindowSetAgent final : public cAgent {
  public:
+  int ShowFileAndHand(const cFileSpec& file, cAgentMessage* msg);
   explicit cWindowSetAgent(cWindowSet* set) : m_set(set) {}
   const sAgentMessageMap* GetMessageMap() const override { return &map; }
   int OnShowView(cAgentMessage* msg);
   int OnShowSource(cAgentMessage* msg);
+  // A command to go to a place in a file (a location, a message entry's location): the set shows
+  // the file's own text view (found or made) and hands the command to that view alone.
+  int OnGotoLocation(cAgentMessage* msg);
+  int OnShowMessage(cAgentMessage* msg);
   static const sAgentMapEntry entries[];
   static const sAgentMessageMap map;
 

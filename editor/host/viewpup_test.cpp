@@ -208,7 +208,7 @@ TEST_F(PopupFrameTest, AFloatingTextViewGetsItsPaintedFrameMenusAndToolBar) {
 
   HMENU bar = cpNCGetMenu(frame);
   ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(MenuTexts(bar), (std::vector<std::string>{"&File", "&Edit", "&Goto", "&Macro", "&New!", "&Help"}));
+  EXPECT_EQ(MenuTexts(bar), (std::vector<std::string>{"&File", "&Edit", "&Goto", "&Macro", "&New!"}));
 
   // The tool bar holds list 6011: eleven buttons and four separators, and the view lies below it,
   // above the status bar.
@@ -369,8 +369,8 @@ TEST_F(PopupFrameTest, MnemonicsFollowTheOptionAndOtherChangesLeaveTheMenuBar) {
   VpView* view = Float(text);
   HWND frame = view->GetWindow();
   cPopupFrame* pf = cPopupFrame::FromWindow(frame);
-  const std::vector<std::string> plain{"File", "Edit", "Goto", "Macro", "New!", "Help"};
-  const std::vector<std::string> marked{"&File", "&Edit", "&Goto", "&Macro", "&New!", "&Help"};
+  const std::vector<std::string> plain{"File", "Edit", "Goto", "Macro", "New!"};
+  const std::vector<std::string> marked{"&File", "&Edit", "&Goto", "&Macro", "&New!"};
   EXPECT_EQ(MenuTexts(cpNCGetMenu(frame)), plain);
   // The popups still open from the same items.
   HMENU file = GetSubMenu(cpNCGetMenu(frame), 0);
@@ -1526,6 +1526,69 @@ TEST_F(PopupFrameTest, AskingForAnExistingSourceViewUsesUpNoUntitledNumber) {
   ASSERT_NE(second, nullptr);
   frames.push_back(GetAncestor(second->Pane()->Window(), GA_ROOT));
   EXPECT_EQ(second->Pane()->Buffer()->UntitledNumber(), number + 1);
+}
+
+// A place of a file asked for from a view of the application's window set (a double click on a
+// build message, a go-to-location): the relay sends the command down, where the window set hands
+// it to the text window of that file alone, found or made; the other text windows keep their own
+// files.
+TEST_F(PopupFrameTest, APlaceOfAFileGoesToThatFilesOwnTextWindow) {
+  pftest::TempDir dir;
+  dir.write("a.cpp", "int a;\r\n");
+  dir.write("b.cpp", "int b1;\r\nint b2;\r\nint b3;\r\n");
+  dir.write("c.cpp", "int c1;\r\nint c2;\r\n");
+  auto* set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet));
+  ASSERT_NE(set, nullptr);
+  auto open = [&](const std::string& name) -> EditPV* {
+    const cFileSpec file(cFileSpec::kFile, dir.win(name).c_str());
+    cShowSourceMsg show;
+    show.file = &file;
+    if (set->ShowSource(&show) != kQuillOk) return nullptr;
+    auto* view = dynamic_cast<EditPV*>(static_cast<PlugView*>(show.answer));
+    if (view && view->Pane()) frames.push_back(GetAncestor(view->Pane()->Window(), GA_ROOT));
+    return view;
+  };
+  EditPV* a = open("a.cpp");
+  EditPV* b = open("b.cpp");
+  ASSERT_TRUE(a && b && a->Pane() && b->Pane() && a != b);
+  struct Case {
+    const char* what;
+    bool message;  // a message entry's place, else a location
+    const char* file;
+    long line;
+  };
+  const Case cases[] = {
+      {"a message of the other window's file", true, "b.cpp", 3},
+      {"a location of the other window's file", false, "b.cpp", 2},
+      {"a message of a file no window shows", true, "c.cpp", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sMessageEntry entry;
+    entry.text = "missing ';'";
+    entry.location.SetFile(cFileSpec(cFileSpec::kFile, dir.win(c.file).c_str()));
+    entry.location.SetLine(c.line);
+    int taken = 0;
+    if (c.message) {
+      cMessageLocationRequestMsg request;
+      request.code = 1;
+      request.entry = &entry;
+      taken = a->SendToSourcesFirst(&request);
+    } else {
+      cLocationRequestMsg request;
+      request.code = 1;
+      request.location = &entry.location;
+      taken = a->SendToSourcesFirst(&request);
+    }
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(a->Pane()->Buffer()->Path(), dir.win("a.cpp")) << "the asking window keeps its file";
+    EXPECT_EQ(b->Pane()->Buffer()->Path(), dir.win("b.cpp"));
+    EditPV* shown = open(c.file);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->Pane()->Buffer()->Path(), dir.win(c.file));
+    EXPECT_EQ(shown->Pane()->State().cursorLine, static_cast<uint32_t>(c.line - 1));
+  }
+  set->Release();
 }
 
 // The source view's locations: a location opens its file with the caret on its line; another

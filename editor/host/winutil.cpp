@@ -55,10 +55,31 @@ HWND CreateCentredPopup(const char* className, WNDPROC proc, const char* caption
                          (desk.bottom - height) / 2, width, height, owner, nullptr, instance, param);
 }
 
+void NextPopupControl(HWND dialog, WPARAM wp, LPARAM lp) {
+  HWND target = nullptr;
+  if (LOWORD(lp)) {
+    target = reinterpret_cast<HWND>(wp);
+  } else {
+    // From the dialog's own control that holds the focus (the edit field of a combo box is the
+    // combo box's child).
+    HWND focus = GetFocus();
+    if (focus && !IsChild(dialog, focus)) focus = nullptr;
+    while (focus && GetParent(focus) != dialog) focus = GetParent(focus);
+    target = GetNextDlgTabItem(dialog, focus, wp != 0);
+  }
+  if (!target || !IsWindow(target)) return;
+  SetFocus(target);
+  HWND focus = GetFocus();
+  if (focus && (SendMessageA(focus, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)) SendMessageA(focus, EM_SETSEL, 0, -1);
+}
+
 HWND AddChildControl(HWND parent, const char* cls, const char* text, DWORD style, int id, int x, int y, int w,
                      int h) {
   HWND c = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+  // The order of making is the tab order, as in a dialog made from a template: each new control
+  // goes below the ones before it.
+  if (c) SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
   if (HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); c && font)
     SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return c;

@@ -24,6 +24,11 @@ HWND CreateCentredPopup(const char* className, WNDPROC proc, const char* caption
                         int height, HWND owner, void* param);
 HWND AddChildControl(HWND parent, const char* cls, const char* text, DWORD style, int id, int x, int y, int w,
                      int h);
+// WM_NEXTDLGCTL for such a dialog, as a dialog window answers it (the keyboard interface sends it
+// for Tab and Shift+Tab): wParam names the control when lParam's low word is set, else 0 for the
+// next tab stop after the focus and 1 for the one before; an edit field reached so has its text
+// selected.
+void NextPopupControl(HWND dialog, WPARAM wp, LPARAM lp);
 
 // A modal mouse drag: Track runs until the left button is released, reporting points in the
 // client coordinates of the window given.

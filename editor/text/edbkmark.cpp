@@ -97,11 +97,10 @@ bool cBookmarkManager::GotoMark(iLineMarker* mark, bool keepBlock) {
   // The buffer, loaded when it is a disk file not open yet (one reference held here meanwhile).
   cEditBuffer* buffer = nullptr;
   bool ownReference = false;
-  if (spec.GetKind() == cFileSpec::kFile) {
+  buffer = edbufspec::FindOpenBuffer(spec);
+  if (!buffer && spec.GetKind() == cFileSpec::kFile) {
     buffer = linesrv::OpenBuffer(spec.GetPathPtr() ? spec.GetPathPtr() : "");
     ownReference = buffer != nullptr;
-  } else {
-    buffer = edbufspec::FindOpenBuffer(spec);
   }
   if (!buffer) return false;
   struct sRelease {

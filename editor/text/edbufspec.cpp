@@ -59,7 +59,18 @@ cFileSpec SpecOf(cEditBuffer& buffer) {
 
 cEditBuffer* FindOpenBuffer(const cFileSpec& spec) {
   switch (spec.GetKind()) {
-    case cFileSpec::kFile: return linesrv::FindBuffer(spec.GetPathPtr() ? spec.GetPathPtr() : "");
+    case cFileSpec::kFile: {
+      const char* path = spec.GetPathPtr() ? spec.GetPathPtr() : "";
+      if (cEditBuffer* shared = linesrv::FindBuffer(path)) return shared;
+      // A text that was untitled and then saved under this name is open without being shared.
+      cEditBuffer* found = nullptr;
+      cEditBuffer::ForEachBuffer([&](cEditBuffer* b) {
+        if (!found && !b->Has(kBufDestroyed) && !b->Member().IsMember() && !b->Path().empty() &&
+            _stricmp(b->Path().c_str(), path) == 0)
+          found = b;
+      });
+      return found;
+    }
     case cFileSpec::kUntitled:
       for (auto& [buffer, number] : g_untitled) {
         cFileSpec each;

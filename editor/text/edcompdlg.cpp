@@ -85,8 +85,13 @@ void cCompareFilesDialog::ReadFields() {
 }
 
 int cCompareFilesDialog::DoModal(HWND owner) {
-  if (!Create(owner)) return IDCANCEL;
+  // The owner is disabled before the dialog exists: a frame disabled for a modal state disables
+  // the pop-ups it owns at that moment, and the dialog must not be one of them.
   if (owner) EnableWindow(owner, FALSE);
+  if (!Create(owner)) {
+    if (owner) EnableWindow(owner, TRUE);
+    return IDCANCEL;
+  }
   MSG msg;
   while (!m_result && GetMessageA(&msg, nullptr, 0, 0) > 0) {
     if (!IsDialogMessageA(m_hwnd, &msg)) {
@@ -94,7 +99,12 @@ int cCompareFilesDialog::DoModal(HWND owner) {
       DispatchMessageA(&msg);
     }
   }
-  if (owner) EnableWindow(owner, TRUE);
+  if (owner) {
+    // As a dialog's end does: the owner takes the activation back (hiding the dialog gave it to
+    // whichever window came next).
+    EnableWindow(owner, TRUE);
+    if (IsWindow(owner)) SetActiveWindow(owner);
+  }
   if (m_hwnd) {
     SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, 0);
     DestroyWindow(m_hwnd);
@@ -163,6 +173,7 @@ LRESULT CALLBACK cCompareFilesDialog::WndProc(HWND hwnd, UINT msg, WPARAM wp, LP
     }
   }
   if (self && msg == WM_CLOSE) return self->OnCancel(), 0;
+  if (msg == WM_NEXTDLGCTL) return NextPopupControl(hwnd, wp, lp), 0;
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 

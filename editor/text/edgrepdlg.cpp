@@ -77,8 +77,13 @@ bool cGlobalFindDialog::Create(HWND owner) {
 }
 
 int cGlobalFindDialog::DoModal(HWND owner) {
-  if (!Create(owner)) return IDCANCEL;
+  // The owner is disabled before the dialog exists: a frame disabled for a modal state disables
+  // the pop-ups it owns at that moment, and the dialog must not be one of them.
   if (owner) EnableWindow(owner, FALSE);
+  if (!Create(owner)) {
+    if (owner) EnableWindow(owner, TRUE);
+    return IDCANCEL;
+  }
   MSG msg;
   while (!m_result && GetMessageA(&msg, nullptr, 0, 0) > 0) {
     if (!IsDialogMessageA(m_hwnd, &msg)) {
@@ -311,5 +316,6 @@ LRESULT CALLBACK cGlobalFindDialog::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPAR
     }
   }
   if (self && msg == WM_CLOSE) return self->OnCancel(), 0;
+  if (msg == WM_NEXTDLGCTL) return NextPopupControl(hwnd, wp, lp), 0;
   return DefWindowProcA(hwnd, msg, wp, lp);
 }

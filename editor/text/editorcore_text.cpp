@@ -7,6 +7,7 @@
 
 #include "dbgutil.h"
 #include "edappcom.h"
+#include "edbkmark.h"
 #include "edbufcmd.h"
 #include "edbufmenu.h"
 #include "edfiledlg.h"
@@ -498,12 +499,24 @@ cEditorCore::cEditorCore(iUnknown*)
   // The panes draw the debugger's margin markers and track the mouse for data tips.
   edmarkers::Install(true);
   edtips::Install(true);
+  // A bookmark in a file whose windows are all closed opens a source view on the file again.
+  cBookmarkManager::SetViewOpener([](cEditBuffer* buffer) -> cEditPane* {
+    auto* set = buffer ? static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet)) : nullptr;
+    if (!set) return nullptr;
+    cFileSpec spec(cFileSpec::kFile, buffer->Path().c_str());
+    cShowSourceMsg msg;
+    msg.file = &spec;
+    const bool shown = set->ShowSource(&msg) == kQuillOk;
+    set->Release();
+    return shown ? cEditPane::FirstPaneOf(buffer) : nullptr;
+  });
 }
 
 void cEditorCore::SetAppAllocator(iDllAllocator* alloc) { editorcore_text::g_appAlloc = alloc; }
 
 cEditorCore::~cEditorCore() {
   cEditPane::SetTextFontSource(nullptr);
+  cBookmarkManager::SetViewOpener(nullptr);
   edtips::Install(false);
   edmarkers::Install(false);
   edtips::BindSettings(nullptr, nullptr);

@@ -2146,7 +2146,14 @@ void cEditPane::DeleteBlockInGroup() {
 }
 
 bool cEditPane::CutBlock() {
-  if (!CopyBlock()) return false;
+  if (RefuseReadOnly()) return false;
+  sEditBlock b;
+  if (!GetBlock(&b)) {
+    GetEditPrompts()->PaneMessage("No block marked");
+    return false;
+  }
+  // Copied without Copy's Brief-compatible unmarking: the block is still there to delete.
+  if (edblock::CopyBlock(*m_buffer, &b, m_hwnd) == 0) return false;
   return DeleteBlock();
 }
 

@@ -171,7 +171,9 @@ cPaneDataObject* PaneDataOf(iUnknown* data) {
 // A pane's window as a drop target: text dragged from a pane.
 class cPaneDropTarget final : public iViewDropTarget {
  public:
-  explicit cPaneDropTarget(cEditPane* pane) : m_pane(pane) {}
+  cPaneDropTarget(cEditPane* pane, HWND window) : m_pane(pane), m_window(window) {}
+  // The window registered for the pane (the pane may have lost its handle by the time it goes).
+  HWND Window() const { return m_window; }
   int32_t QueryInterface(uint16_t, void** out) override {
     *out = nullptr;
     return kQuillNotAvailable;
@@ -212,6 +214,7 @@ class cPaneDropTarget final : public iViewDropTarget {
 
  private:
   cEditPane* m_pane;
+  HWND m_window;
   cPaneDataObject* m_object = nullptr;
   bool m_accepting = false;
   bool m_foreign = false;
@@ -251,7 +254,7 @@ void RegisterPane(cEditPane* pane) {
   if (!pane || !pane->Window() || Targets().count(pane)) return;
   iPlugInWindows* windows = TakeWindows();
   if (!windows) return;
-  auto target = std::make_unique<cPaneDropTarget>(pane);
+  auto target = std::make_unique<cPaneDropTarget>(pane, pane->Window());
   if (windows->RegisterWindow(pane->Window(), target.get()) == kQuillOk) Targets()[pane] = std::move(target);
   windows->Release();
 }
@@ -260,7 +263,7 @@ void UnregisterPane(cEditPane* pane) {
   auto it = Targets().find(pane);
   if (it == Targets().end()) return;
   if (iPlugInWindows* windows = TakeWindows()) {
-    windows->UnregisterWindow(pane->Window());
+    windows->UnregisterWindow(it->second->Window());
     windows->Release();
   }
   Targets().erase(it);

@@ -6,6 +6,9 @@
 // it. A modal loop runs the WH_MSGFILTER hooks, IsDialogMessageA and dispatch for each message,
 // and when the queue is empty sends WM_ENTERIDLE to the owner; under the test driver it then runs
 // the answer queued for the dialog, or reports a dialog nobody answered and ends it with IDCANCEL.
+// A modal dialog opens at the front of its owner's family: when the family (the root of the
+// owner chain and the windows it owns) shows a topmost window, such as a floating tool window,
+// the dialog joins the topmost band so that it is not drawn under it.
 #include <algorithm>
 #include <cstdio>
 #include <deque>
@@ -398,6 +401,35 @@ IdleWork WorkIdleDialog(HWND hwnd, bool worked) {
   return IdleWork::kNone;
 }
 
+// True when a visible topmost window belongs to the owner's family (the root of its owner chain
+// and the windows that root owns): a modal dialog of that owner must not open under it.
+bool OwnerFamilyHasTopmost(HWND owner) {
+  HWND root = owner;
+  for (int depth = 0; depth < 64; ++depth) {
+    HWND up = GetWindow(root, GW_OWNER);
+    if (!up) break;
+    root = up;
+  }
+  struct Look {
+    HWND root;
+    bool found;
+  } look{root, false};
+  EnumWindows(
+      [](HWND w, LPARAM lp) -> BOOL {
+        auto* l = reinterpret_cast<Look*>(lp);
+        if (!IsWindowVisible(w) || !(GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST)) return TRUE;
+        HWND o = w;
+        for (int depth = 0; o && depth < 64; ++depth, o = GetWindow(o, GW_OWNER))
+          if (o == l->root) {
+            l->found = true;
+            return FALSE;
+          }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&look));
+  return look.found;
+}
+
 INT_PTR RunModal(HWND hwnd) {
   auto st = FindState(hwnd);
   if (!st) return -1;
@@ -408,6 +440,10 @@ INT_PTR RunModal(HWND hwnd) {
     st->ownerDisabled = owner;
   }
   if (!st->ended) {
+    // A modal dialog comes to the front of its owner's family, above the owner's topmost tool
+    // windows too.
+    if (owner && !(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) && OwnerFamilyHasTopmost(owner))
+      SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ShowWindow(hwnd, SW_SHOWNORMAL);
     if (st->templateStyle & DS_SETFOREGROUND) SetForegroundWindow(hwnd);
     if (st->focus && IsWindow(st->focus) && GetFocus() != st->focus) SetFocus(st->focus);

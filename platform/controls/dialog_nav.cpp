@@ -1,5 +1,7 @@
 // Keyboard in dialogs: IsDialogMessageA with Tab, the arrows within a group, Enter and Esc, and
-// mnemonics over the "Button" and "Static" children; the tab and group orders.
+// mnemonics over the "Button" and "Static" children; the tab and group orders. A window that is
+// no dialog (a program's own window class) may run IsDialogMessageA over its children too: the
+// focus moves the same way.
 //
 // Controls are taken in z-order (template order); a child window with WS_EX_CONTROLPARENT (a
 // DS_CONTROL sub-dialog) is not a stop itself: its controls take part in the order in its place.
@@ -60,7 +62,18 @@ UINT DlgCode(HWND h, MSG* m = nullptr) {
       SendMessageA(h, WM_GETDLGCODE, m ? m->wParam : 0, reinterpret_cast<LPARAM>(m)));
 }
 
-void FocusControl(HWND dlg, HWND ctl) { SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(ctl), TRUE); }
+// Focus to a control: a dialog gives it itself (WM_NEXTDLGCTL, so that its default button
+// follows); a window that is no dialog but runs IsDialogMessageA over its children gets it here
+// the same way, an edit's text selected.
+void FocusControl(HWND dlg, HWND ctl) {
+  if (FindState(dlg)) {
+    SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(ctl), TRUE);
+    return;
+  }
+  if (!ctl || !IsWindow(ctl)) return;
+  if (DlgCode(ctl) & DLGC_HASSETSEL) SendMessageA(ctl, EM_SETSEL, 0, -1);
+  SetFocus(ctl);
+}
 
 // A mnemonic typed in the dialog: answers whether a control took it.
 bool Mnemonic(HWND dlg, HWND from, char ch) {
@@ -124,7 +137,13 @@ bool KeyMessage(HWND dlg, MSG* m) {
     switch (m->wParam) {
       case VK_TAB:
         if (code & DLGC_WANTTAB) return false;
-        SendMessageA(dlg, WM_NEXTDLGCTL, shift ? 1 : 0, 0);
+        if (FindState(dlg)) {
+          SendMessageA(dlg, WM_NEXTDLGCTL, shift ? 1 : 0, 0);
+        } else {
+          HWND f = GetFocus();
+          if (f && !IsChild(dlg, f)) f = nullptr;
+          FocusControl(dlg, GetNextDlgTabItem(dlg, f, shift));
+        }
         return true;
       case VK_LEFT:
       case VK_UP:

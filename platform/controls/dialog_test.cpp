@@ -315,6 +315,161 @@ TEST_F(Dialogs, ModalLoopsNestDisableTheirOwnersAndSendEnterIdle) {
   EXPECT_EQ(GetActiveWindow(), owner_);
 }
 
+// A modal dialog opens at the front of its owner's family: above the owner's tool windows, the
+// topmost ones too (then the dialog joins the topmost band), a nested dialog above the first. A
+// topmost window of another family stays above a dialog of this one.
+TEST_F(Dialogs, AModalDialogOpensAboveItsOwnersTopmostToolWindows) {
+  struct Case {
+    const char* what;
+    bool toolTopmost;
+    bool toolOwned;      // owned by the dialog's owner (else by a window of its own)
+    bool dialogAbove;    // the dialog lies above the tool window
+    bool dialogTopmost;  // the dialog was put into the topmost band
+  } cases[] = {
+      {"owned topmost tool window", true, true, true, true},
+      {"owned tool window", false, true, true, false},
+      {"topmost window of another family", true, false, false, false},
+  };
+  auto Above = [](HWND a, HWND b) {  // a before b in the top-level z-order
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+      if (w == a) return true;
+      if (w == b) return false;
+    }
+    return false;
+  };
+  for (const Case& c : cases) {
+    HWND stranger = c.toolOwned ? nullptr
+                                : CreateWindowExA(0, "DlgTestOwner", "Stranger", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                                  200, 100, nullptr, nullptr, Module(), nullptr);
+    HWND tool = CreateWindowExA(WS_EX_TOOLWINDOW | (c.toolTopmost ? WS_EX_TOPMOST : 0), "DlgTestOwner", "Tool",
+                                WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 10, 120, 60, c.toolOwned ? owner_ : stranger,
+                                nullptr, Module(), nullptr);
+    ASSERT_TRUE(tool) << c.what;
+    SetActiveWindow(owner_);
+    PumpDialogs();
+    bool above = false, topmost = false, nestedAbove = false, nestedTopmost = false;
+    ProcBox innerBox;
+    innerBox.proc = [&](HWND, UINT m, WPARAM, LPARAM) -> INT_PTR { return m == WM_INITDIALOG; };
+    ProcBox outerBox;
+    outerBox.proc = [&](HWND d, UINT m, WPARAM wp, LPARAM) -> INT_PTR {
+      if (m == WM_INITDIALOG) return TRUE;
+      if (m == WM_COMMAND && LOWORD(wp) == IDC_APPLY) {
+        DialogBoxParamA(Module(), MAKEINTRESOURCEA(IDD_NESTED), d, Thunk, ProcParam(&innerBox));
+        return TRUE;
+      }
+      if (m == WM_COMMAND && LOWORD(wp) == IDOK) EndDialog(d, IDOK);
+      return FALSE;
+    };
+    HWND outer = nullptr;
+    AnswerDialog(IDD_KEYS, [&](HWND d) {
+      outer = d;
+      above = Above(d, tool);
+      topmost = (GetWindowLongA(d, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+      pf::uidriver::ClickItem(d, IDC_APPLY);
+      pf::uidriver::ClickItem(d, IDOK);
+    });
+    AnswerDialog("Nested", [&](HWND d) {
+      nestedAbove = Above(d, outer) && Above(d, tool);
+      nestedTopmost = (GetWindowLongA(d, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+      EndDialog(d, 7);
+    });
+    EXPECT_EQ(DialogBoxParamA(Module(), MAKEINTRESOURCEA(IDD_KEYS), owner_, Thunk, ProcParam(&outerBox)), IDOK)
+        << c.what;
+    EXPECT_EQ(above, c.dialogAbove) << c.what;
+    EXPECT_EQ(topmost, c.dialogTopmost) << c.what;
+    EXPECT_EQ(nestedAbove, c.dialogAbove) << c.what << ": the nested dialog";
+    EXPECT_EQ(nestedTopmost, c.dialogTopmost) << c.what << ": the nested dialog";
+    EXPECT_EQ((GetWindowLongA(tool, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, c.toolTopmost) << c.what << ": the tool window keeps its band";
+    DestroyWindow(tool);
+    if (stranger) DestroyWindow(stranger);
+    PumpDialogs();
+  }
+}
+
+// A program's own window (no dialog) that runs IsDialogMessageA over its children: Tab and the
+// labels' mnemonics move the focus as in a dialog, so a drop-down list reached by its label takes
+// the keys that follow (Down chooses the next item at once, Alt+Down Down Return chooses from the
+// open list) instead of them going to the control that had the focus (where Return would press
+// the default button).
+std::vector<int> g_plainCommands;
+LRESULT CALLBACK PlainProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_COMMAND) g_plainCommands.push_back(static_cast<int>(wp));
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+TEST_F(Dialogs, AWindowThatIsNoDialogIsNavigatedByIsDialogMessage) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = PlainProc;
+  wc.hInstance = Module();
+  wc.lpszClassName = "PlainNavWindow";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  constexpr int kEdit = 11, kCombo = 12, kCheck = 13;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<BYTE, UINT>> keys;
+    int focus;       // the control id with the focus afterwards
+    int selected;    // the list's selection afterwards
+    bool selChange;  // CBN_SELCHANGE came
+    bool okPressed;  // IDOK came
+  } cases[] = {
+      {"Tab", {{VK_TAB, 0}}, kCombo, 0, false, false},
+      {"Tab Tab", {{VK_TAB, 0}, {VK_TAB, 0}}, kCheck, 0, false, false},
+      {"Shift+Tab", {{VK_TAB, pf::uidriver::kShift}}, IDOK, 0, false, false},
+      {"the label's mnemonic", {{'T', pf::uidriver::kAlt}}, kCombo, 0, false, false},
+      {"the mnemonic, then Down", {{'T', pf::uidriver::kAlt}, {VK_DOWN, 0}}, kCombo, 1, true, false},
+      {"the mnemonic, then Alt+Down Down Return", {{'T', pf::uidriver::kAlt}, {VK_DOWN, pf::uidriver::kAlt}, {VK_DOWN, 0}, {VK_RETURN, 0}},
+       kCombo, 1, true, false},
+      {"the mnemonic of a check box", {{'C', pf::uidriver::kAlt}}, kCheck, 0, false, false},
+      {"Return", {{VK_RETURN, 0}}, kEdit, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    HWND w = CreateWindowExA(0, "PlainNavWindow", "Plain", WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 300, 200, owner_,
+                             nullptr, Module(), nullptr);
+    ASSERT_TRUE(w) << c.what;
+    // Each control goes to the end of the order as it is made (the order a template gives).
+    auto add = [&](const char* cls, const char* text, DWORD style, int id, int y) {
+      HWND c = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, 10, y, 150, 20, w,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Module(), nullptr);
+      SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      return c;
+    };
+    add("Static", "&Name:", SS_LEFT, -1, 5);
+    HWND edit = add("Edit", "text", WS_TABSTOP | WS_BORDER, kEdit, 25);
+    add("Static", "Da&te:", SS_LEFT, -1, 50);
+    HWND combo = add("ComboBox", "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, kCombo, 70);
+    SetWindowPos(combo, nullptr, 0, 0, 150, 100, SWP_NOMOVE | SWP_NOZORDER);
+    for (const char* item : {"Ignore", "On", "Before"}) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SendMessageA(combo, CB_SETCURSEL, 0, 0);
+    add("Button", "&Check", WS_TABSTOP | BS_AUTOCHECKBOX, kCheck, 100);
+    add("Button", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 125);
+    SetActiveWindow(w);
+    SetFocus(edit);
+    g_plainCommands.clear();
+    for (auto [vk, mods] : c.keys) {
+      pf::uidriver::Key(vk, mods);
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        if (!IsDialogMessageA(w, &m)) {
+          TranslateMessage(&m);
+          DispatchMessageA(&m);
+        }
+    }
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), c.focus) << c.what;
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), c.selected) << c.what;
+    EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0)) << c.what;
+    auto came = [&](int id, int code) {
+      return std::find(g_plainCommands.begin(), g_plainCommands.end(), static_cast<int>(MAKEWPARAM(id, code))) !=
+             g_plainCommands.end();
+    };
+    EXPECT_EQ(came(kCombo, CBN_SELCHANGE), c.selChange) << c.what;
+    EXPECT_EQ(came(IDOK, BN_CLICKED), c.okPressed) << c.what;
+    DestroyWindow(w);
+    PumpDialogs();
+  }
+  UnregisterClassA("PlainNavWindow", Module());
+}
+
 HHOOK g_filter;
 int g_filterDialogCalls;
 LRESULT CALLBACK CountFilter(int code, WPARAM wp, LPARAM lp) {

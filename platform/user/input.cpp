@@ -704,7 +704,9 @@ void WindowGone(HWND hwnd) {
 }
 
 thread_local BYTE t_lastKeyDown = 0;
+thread_local bool t_lastPressWasKey = false;
 BYTE LastKeyDown() { return t_lastKeyDown; }
+bool LastPressWasKey() { return t_lastPressWasKey; }
 void ForgetLastKeyDown() { t_lastKeyDown = 0; }
 
 // Moves the thread's key state for a key or button message leaving the queue; answers whether it
@@ -714,6 +716,7 @@ bool MoveKeyState(const QueueRef& q, const InputEvent& ev) {
     bool down = ev.msg.message == WM_KEYDOWN || ev.msg.message == WM_SYSKEYDOWN;
     ApplyKey(q->keys, static_cast<BYTE>(ev.msg.wParam), ev.sideVk, down);
     if (down) t_lastKeyDown = static_cast<BYTE>(ev.msg.wParam);
+    if (down) t_lastPressWasKey = true;
     return true;
   }
   BYTE button = 0;
@@ -728,6 +731,7 @@ bool MoveKeyState(const QueueRef& q, const InputEvent& ev) {
   }
   if (button) ApplyKey(q->keys, button, button, down);
   if (button && down) t_lastKeyDown = 0;
+  if (button && down) t_lastPressWasKey = false;
   return false;
 }
 

@@ -15,7 +15,9 @@
 //    Enter opens or chooses; Esc closes the innermost popup (from the bar: ends the loop); Alt and
 //    F10 end the loop. A character chooses the item with that mnemonic (one match: opened or
 //    chosen; several: the next one is selected); without a match WM_MENUCHAR is sent and its
-//    answer acted on (MNC_IGNORE beeps).
+//    answer acted on (MNC_IGNORE beeps). A popup opened from the keyboard (a bar item's by a key,
+//    a submenu by Right or Enter, TrackPopupMenu when the last press was a key's) opens with its
+//    first item selected; one opened by the mouse with none.
 //  - Layout: popup items are 18 pixels high (separators 8), in a 3-pixel raised frame, with a
 //    check column, the text, the accelerator column after a tab and a submenu arrow; bar items
 //    are their text width plus 7 pixels each side, MF_HELP items and the ones after them at the
@@ -520,6 +522,17 @@ void SelectInLevel(Tracker& t, size_t k, int index) {
     MenuSelect(t, l.menu, index, l.view[static_cast<size_t>(index)], l.system);
 }
 
+// Selects the first item (not a separator) of the innermost popup.
+void SelectFirst(Tracker& t) {
+  if (t.levels.empty()) return;
+  const Level& n = t.levels.back();
+  for (size_t i = 0; i < n.view.size(); ++i)
+    if (!Separator(n.view[i])) {
+      SelectInLevel(t, t.levels.size() - 1, static_cast<int>(i));
+      return;
+    }
+}
+
 // Opens the submenu of the selected item of level k; `first`: select its first item.
 void OpenSelected(Tracker& t, size_t k, bool first) {
   if (k >= t.levels.size()) return;
@@ -534,14 +547,7 @@ void OpenSelected(Tracker& t, size_t k, bool first) {
   a.left = wr.left;
   a.right = wr.right;
   bool system = l.system;
-  if (OpenPopup(t, v.subMenu, l.sel, system, a, true) && first) {
-    Level& n = t.levels.back();
-    for (size_t i = 0; i < n.view.size(); ++i)
-      if (!Separator(n.view[i])) {
-        SelectInLevel(t, t.levels.size() - 1, static_cast<int>(i));
-        break;
-      }
-  }
+  if (OpenPopup(t, v.subMenu, l.sel, system, a, true) && first) SelectFirst(t);
 }
 
 void SetBarHilite(Tracker& t, int pos, bool on) {
@@ -582,14 +588,7 @@ void SelectBar(Tracker& t, int pos, bool open, bool first) {
     RECT cap = ScreenRectOf(LayoutOf(t.owner).caption, t.owner);
     a.bottom = cap.bottom;
   }
-  if (OpenPopup(t, sub, system ? 0 : pos, system, a, false) && first) {
-    Level& n = t.levels.back();
-    for (size_t i = 0; i < n.view.size(); ++i)
-      if (!Separator(n.view[i])) {
-        SelectInLevel(t, 0, static_cast<int>(i));
-        break;
-      }
-  }
+  if (OpenPopup(t, sub, system ? 0 : pos, system, a, false) && first) SelectFirst(t);
 }
 
 std::vector<int> BarPositions(Tracker& t) {
@@ -1029,6 +1028,12 @@ BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND hwnd, LP
     opened = OpenPopup(t, menu, 0, false, RECT{}, false, x, y);
     if (!opened) t.ended = true;
     t.buttonHeld = GetAsyncKeyState((flags & TPM_RIGHTBUTTON) ? VK_RBUTTON : VK_LBUTTON) < 0;
+    // Opened from the keyboard (a key of a bar the program draws itself, Shift+F10): the first
+    // item is selected, as on a menu of the bar.
+    if (opened && !t.ended && !t.buttonHeld && LastPressWasKey()) {
+      t.byMouse = false;
+      SelectFirst(t);
+    }
   });
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(id);
   if (id && t.notify && IsWindow(hwnd)) PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(id, 0), 0);

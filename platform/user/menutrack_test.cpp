@@ -462,6 +462,52 @@ TEST_F(MenuTrack, WindowAndMenusDestroyedWhileTracking) {
 
 namespace menutrack_test {
 
+// A popup menu a program opens itself (a menu bar it draws, a context menu) selects its first item
+// when opened from the keyboard, so that Down and Up then move from there; opened by a press of the
+// mouse it selects nothing.
+TEST_F(MenuTrack, APopupMenuOpenedFromTheKeyboardSelectsItsFirstItem) {
+  struct Case {
+    const char* what;
+    bool byKey;
+    std::vector<UINT> keys;  // in the open menu
+    int selectedAtOpen;
+    UINT chosen;
+  } cases[] = {
+      {"a key, then Return", true, {VK_RETURN}, 0, 101},
+      {"a key, then Down Down Return", true, {VK_DOWN, VK_DOWN, VK_RETURN}, 0, 103},  // past the separator and Save
+      {"a key, then Up Return", true, {VK_UP, VK_RETURN}, 0, 103},
+      {"a press of the mouse, then Down Return", false, {VK_DOWN, VK_RETURN}, -1, 101},
+  };
+  for (const Case& c : cases) {
+    int selected = -2;
+    UINT got = 0xFFFF;
+    g_react = [&](HWND h, UINT m, WPARAM wp, LPARAM lp) {
+      const bool open = c.byKey ? m == WM_KEYDOWN && wp == VK_F2 : m == WM_LBUTTONDOWN;
+      if (!open) return;
+      (void)lp;
+      ui::PopupMenuAnswer([&](const std::vector<pf::user::OpenMenu>& menus) {
+        selected = menus.empty() ? -3 : menus.back().selected;
+        for (UINT k : c.keys) ui::Key(k);
+        return true;
+      });
+      RECT wr;
+      GetWindowRect(h, &wr);
+      got = static_cast<UINT>(TrackPopupMenu(file, TPM_RETURNCMD, wr.left + 40, wr.top + 80, 0, h, nullptr));
+    };
+    if (c.byKey) {
+      ui::Key(VK_F2);
+    } else {
+      ui::MouseDown(ui::ClientPoint(w, 40, 40));
+      ui::Pump();
+      ui::MouseUp(ui::ClientPoint(w, 40, 40));
+    }
+    ui::Pump();
+    g_react = nullptr;
+    EXPECT_EQ(selected, c.selectedAtOpen) << c.what;
+    EXPECT_EQ(got, c.chosen) << c.what;
+  }
+}
+
 // A popup menu opened by a press of the right button (the button still down, as a context menu
 // opens) ends on Escape, on Alt and on a command chosen by keys, as on a press off the menus; the
 // loop never waits for the mouse.

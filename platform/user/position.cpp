@@ -6,7 +6,10 @@
 //    frame changed, marks what must be painted, and sends WM_WINDOWPOSCHANGED, whose default
 //    handling sends WM_MOVE and WM_SIZE.
 //  - ShowWindow sends WM_SHOWWINDOW when the visibility changes and answers the previous
-//    visibility; minimising and maximising keep the normal rectangle for the restore.
+//    visibility; minimising and maximising keep the normal rectangle for the restore, which
+//    SW_RESTORE, SW_SHOWNORMAL, SW_SHOWDEFAULT and SW_SHOWNOACTIVATE (without activating) give
+//    back. A window created with WS_MAXIMIZE or WS_MINIMIZE takes that state once created, before
+//    it is shown, and is not activated by it.
 //    A top-level window shown or moved without SWP_NOACTIVATE (SW_SHOWNA, SW_SHOWNOACTIVATE,
 //    SW_SHOWMINNOACTIVE, SW_MINIMIZE do not activate) becomes active before WM_WINDOWPOSCHANGED;
 //    hiding or minimising the active window activates another one after it. HCBT_MINMAX may refuse
@@ -97,6 +100,89 @@ bool TopOfBandIgnoringOwned(HWND hwnd, const std::vector<HWND>& order, bool topm
     if (!OwnedBy(t, hwnd)) return false;
   }
   return false;
+}
+
+// The minimised, maximised or restored state a show command gives: the window's style changes and
+// `place` tells whether it moves to `target`. False when the window went away meanwhile (its
+// WM_GETMINMAXINFO handling destroyed it).
+bool MinMaxState(HWND hwnd, const WindowRef& w, int cmd, RECT& target, bool& place) {
+  place = false;
+  // A top-level window's maximised place and size are its own to give (WM_GETMINMAXINFO), the
+  // size held to its largest tracking size.
+  MINMAXINFO mmi{};
+  const bool maximizingTop = cmd == SW_MAXIMIZE && !w->parent && !(w->style & WS_MAXIMIZE);
+  if (maximizingTop) {
+    mmi.ptMaxSize = {GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
+    mmi.ptMaxPosition = {-4, -4};
+    mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+    SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    if (!IsWindow(hwnd)) return false;
+  }
+  {
+    std::lock_guard<std::recursive_mutex> g(UserLock());
+    bool minimized = (w->style & WS_MINIMIZE) != 0, maximized = (w->style & WS_MAXIMIZE) != 0;
+    switch (cmd) {
+      case SW_MINIMIZE:
+      case SW_SHOWMINIMIZED:
+      case SW_SHOWMINNOACTIVE:
+      case SW_FORCEMINIMIZE:
+        if (!minimized) {
+          if (!maximized) w->normal = w->window;
+          w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
+          target = w->parent ? RECT{0, 0, 160, 24} : RECT{-32000, -32000, -32000 + 160, -32000 + 24};
+          place = true;
+        }
+        break;
+      case SW_MAXIMIZE:
+        if (!maximized) {
+          if (!minimized) w->normal = w->window;
+          w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+          if (w->parent) {
+            RECT pc;
+            GetClientRect(w->parent, &pc);
+            RECT in = NonClientInsets(w->style, w->exStyle, false);
+            target = {-in.left, -in.top, pc.right + in.right, pc.bottom + in.bottom};
+          } else if (maximizingTop) {
+            const LONG cx = std::min(mmi.ptMaxSize.x, mmi.ptMaxTrackSize.x);
+            const LONG cy = std::min(mmi.ptMaxSize.y, mmi.ptMaxTrackSize.y);
+            target = {mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxPosition.x + cx, mmi.ptMaxPosition.y + cy};
+          } else {
+            target = {-4, -4, ScreenWidth() + 4, ScreenHeight() + 4};
+          }
+          place = true;
+        }
+        break;
+      case SW_RESTORE:
+      case SW_SHOWNORMAL:
+      case SW_SHOWDEFAULT:
+      case SW_SHOWNOACTIVATE:  // the restore, without activating
+        if (minimized || maximized) {
+          w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+          target = w->normal;
+          place = true;
+        }
+        break;
+    }
+  }
+  return true;
+}
+
+void MinMaxAtCreation(HWND hwnd) {
+  WindowRef w = FindWindowRef(hwnd);
+  if (!w) return;
+  int cmd;
+  {
+    std::lock_guard<std::recursive_mutex> g(UserLock());
+    if (!(w->style & (WS_MAXIMIZE | WS_MINIMIZE))) return;
+    cmd = (w->style & WS_MINIMIZE) ? SW_MINIMIZE : SW_MAXIMIZE;
+    w->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);  // the state is taken below, as ShowWindow takes it
+  }
+  RECT target{};
+  bool place = false;
+  if (!MinMaxState(hwnd, w, cmd, target, place) || !place) return;
+  SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 }  // namespace pf::user
 
@@ -270,7 +356,8 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
     bool minimized = (w->style & WS_MINIMIZE) != 0, maximized = (w->style & WS_MAXIMIZE) != 0;
     bool changes = minimize ? !minimized
                  : cmd == SW_MAXIMIZE ? !maximized
-                 : (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL || cmd == SW_SHOWDEFAULT) && (minimized || maximized);
+                 : (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL || cmd == SW_SHOWDEFAULT || cmd == SW_SHOWNOACTIVATE) &&
+                       (minimized || maximized);
     if (changes && CallHooks(WH_CBT, HCBT_MINMAX, reinterpret_cast<WPARAM>(hwnd), cmd)) return wasVisible;
   }
   UINT swp = SWP_NOZORDER | (activate ? 0 : SWP_NOACTIVATE);
@@ -278,65 +365,9 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
   if (show && !wasVisible) SendMessageA(hwnd, WM_SHOWWINDOW, TRUE, 0);
   if (!show && wasVisible) SendMessageA(hwnd, WM_SHOWWINDOW, FALSE, 0);
   if (!IsWindow(hwnd)) return wasVisible;
-  // A top-level window's maximised place and size are its own to give (WM_GETMINMAXINFO), the
-  // size held to its largest tracking size.
-  MINMAXINFO mmi{};
-  const bool maximizingTop = cmd == SW_MAXIMIZE && !w->parent && !(w->style & WS_MAXIMIZE);
-  if (maximizingTop) {
-    mmi.ptMaxSize = {GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
-    mmi.ptMaxPosition = {-4, -4};
-    mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
-    mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
-    SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
-    if (!IsWindow(hwnd)) return wasVisible;
-  }
   RECT target{};
   bool place = false;
-  {
-    std::lock_guard<std::recursive_mutex> g(UserLock());
-    bool minimized = (w->style & WS_MINIMIZE) != 0, maximized = (w->style & WS_MAXIMIZE) != 0;
-    switch (cmd) {
-      case SW_MINIMIZE:
-      case SW_SHOWMINIMIZED:
-      case SW_SHOWMINNOACTIVE:
-      case SW_FORCEMINIMIZE:
-        if (!minimized) {
-          if (!maximized) w->normal = w->window;
-          w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
-          target = w->parent ? RECT{0, 0, 160, 24} : RECT{-32000, -32000, -32000 + 160, -32000 + 24};
-          place = true;
-        }
-        break;
-      case SW_MAXIMIZE:
-        if (!maximized) {
-          if (!minimized) w->normal = w->window;
-          w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
-          if (w->parent) {
-            RECT pc;
-            GetClientRect(w->parent, &pc);
-            RECT in = NonClientInsets(w->style, w->exStyle, false);
-            target = {-in.left, -in.top, pc.right + in.right, pc.bottom + in.bottom};
-          } else if (maximizingTop) {
-            const LONG cx = std::min(mmi.ptMaxSize.x, mmi.ptMaxTrackSize.x);
-            const LONG cy = std::min(mmi.ptMaxSize.y, mmi.ptMaxTrackSize.y);
-            target = {mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxPosition.x + cx, mmi.ptMaxPosition.y + cy};
-          } else {
-            target = {-4, -4, ScreenWidth() + 4, ScreenHeight() + 4};
-          }
-          place = true;
-        }
-        break;
-      case SW_RESTORE:
-      case SW_SHOWNORMAL:
-      case SW_SHOWDEFAULT:
-        if (minimized || maximized) {
-          w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
-          target = w->normal;
-          place = true;
-        }
-        break;
-    }
-  }
+  if (!MinMaxState(hwnd, w, cmd, target, place)) return wasVisible;
   swp |= show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
   if (place)
     SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,

@@ -44,6 +44,9 @@ void KeepOwnedAbove(std::vector<HWND>& order);
 // Moves the owner chain's root of `hwnd` and every window it owns that lies below `hwnd` to just
 // below it (an owned window brought to the top brings its owner's group along).
 void BringOwnerGroup(std::vector<HWND>& order, HWND hwnd);
+// A window created with WS_MAXIMIZE or WS_MINIMIZE takes that state, shown or not, without
+// being activated (position.cpp).
+void MinMaxAtCreation(HWND hwnd);
 // True when `hwnd` is the top of its band (topmost or not) but for the windows it owns.
 bool TopOfBandIgnoringOwned(HWND hwnd, const std::vector<HWND>& order, bool topmost);
 
@@ -76,6 +79,9 @@ void WindowGone(HWND hwnd);
 // The key of the last key press this thread removed from its input (0 after a button press).
 BYTE LastKeyDown();
 void ForgetLastKeyDown();  // the keys of a menu loop open no menu when released
+// True when the last press this thread removed from its input was a key's, not a button's (a
+// menu opened now is opened from the keyboard).
+bool LastPressWasKey();
 // The queue takes the next input message for the filter (input.cpp).
 bool TakeInput(const QueueRef& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove);
 

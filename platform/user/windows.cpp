@@ -437,8 +437,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD
   NotifyParents(w, WM_CREATE);
   if (!IsWindow(h)) return nullptr;
   NoteWindow(WindowNote::Created, h);
-  // FIXME: WS_MINIMIZE and WS_MAXIMIZE at creation are kept as styles only; the window is not
-  // minimised or maximised until ShowWindow asks for it.
+  MinMaxAtCreation(h);
+  if (!IsWindow(h)) return nullptr;
   if (style & WS_VISIBLE) ShowWindow(h, SW_SHOW);
   return IsWindow(h) ? h : nullptr;
 }

@@ -281,6 +281,96 @@ TEST_F(Windows, MaximisingATopLevelWindowTakesTheSizeItGives) {
   UnregisterClassA("MaxWindow", nullptr);
 }
 
+// A window created with WS_MAXIMIZE (or WS_MINIMIZE) comes up in that state: a top-level one
+// over the screen, a child over its parent's client area, shown or not; neither is activated by
+// it (WS_VISIBLE shows a top-level one as SW_SHOW does), and the restore gives back the rectangle
+// it was created with.
+TEST_F(Windows, CreatedMaximisedOrMinimisedTakesThatState) {
+  HWND other = Make("other", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  SetActiveWindow(other);
+  HWND parent = Make("parent", WS_OVERLAPPEDWINDOW);
+  RECT pc;
+  GetClientRect(parent, &pc);
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  struct Case {
+    const char* what;
+    DWORD style;
+    bool child;
+    bool zoomed, iconic;
+    RECT want;  // window rectangle: screen for a top-level window, parent client for a child
+  } cases[] = {
+      {"top-level, hidden", WS_OVERLAPPEDWINDOW | WS_MAXIMIZE, false, true, false, {-4, -4, w + 4, h + 4}},
+      {"top-level, visible", WS_OVERLAPPEDWINDOW | WS_MAXIMIZE | WS_VISIBLE, false, true, false, {-4, -4, w + 4, h + 4}},
+      {"child", WS_CHILD | WS_CAPTION | WS_THICKFRAME | WS_MAXIMIZE | WS_VISIBLE, true, true, false,
+       {-4, -23, pc.right + 4, pc.bottom + 4}},
+      {"top-level, minimised", WS_OVERLAPPEDWINDOW | WS_MINIMIZE, false, false, true, {-32000, -32000, -31840, -31976}},
+  };
+  for (const Case& c : cases) {
+    g_log.clear();
+    HWND win = Make("made", c.style, c.child ? parent : nullptr);
+    ASSERT_TRUE(win) << c.what;
+    EXPECT_EQ(IsZoomed(win) != 0, c.zoomed) << c.what;
+    EXPECT_EQ(IsIconic(win) != 0, c.iconic) << c.what;
+    EXPECT_EQ(GetWindowLongA(win, GWL_STYLE) & WS_VISIBLE, static_cast<LONG>(c.style & WS_VISIBLE)) << c.what;
+    RECT r;
+    GetWindowRect(win, &r);
+    if (c.child) MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, c.want.left) << c.what;
+    EXPECT_EQ(r.top, c.want.top) << c.what;
+    EXPECT_EQ(r.right, c.want.right) << c.what;
+    EXPECT_EQ(r.bottom, c.want.bottom) << c.what;
+    if (!(c.style & WS_VISIBLE) || c.child) EXPECT_NE(GetActiveWindow(), win) << c.what << ": not activated";
+    ShowWindow(win, SW_SHOWNOACTIVATE);
+    EXPECT_FALSE(IsZoomed(win) || IsIconic(win)) << c.what;
+    GetWindowRect(win, &r);
+    if (c.child) MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, 10) << c.what << ": restored to where it was created";
+    EXPECT_EQ(r.top, 20) << c.what;
+    EXPECT_EQ(r.right - r.left, 200) << c.what;
+    EXPECT_EQ(r.bottom - r.top, 100) << c.what;
+    DestroyWindow(win);
+    SetActiveWindow(other);
+  }
+}
+
+// The show commands on a minimised (or maximised) window: the restoring ones give back its normal
+// size and place, SW_SHOWNOACTIVATE without activating it; the others leave the state.
+TEST_F(Windows, ShowCommandsOnAMinimisedWindow) {
+  struct Case {
+    int cmd;
+    bool fromMaximised;
+    bool restored;
+    bool activated;
+  } cases[] = {
+      {SW_SHOWNOACTIVATE, false, true, false}, {SW_SHOWNORMAL, false, true, true}, {SW_RESTORE, false, true, true},
+      {SW_SHOWNA, false, false, false},        {SW_SHOW, false, false, true},      {SW_SHOWNOACTIVATE, true, true, false},
+  };
+  HWND other = Make("other", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  for (const Case& c : cases) {
+    const std::string what = "command " + std::to_string(c.cmd) + (c.fromMaximised ? " on a maximised window" : "");
+    HWND win = Make("win", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    ShowWindow(win, c.fromMaximised ? SW_MAXIMIZE : SW_MINIMIZE);
+    ASSERT_TRUE(c.fromMaximised ? IsZoomed(win) : IsIconic(win)) << what;
+    SetActiveWindow(other);
+    ASSERT_EQ(GetActiveWindow(), other) << what;
+    ShowWindow(win, c.cmd);
+    RECT r;
+    GetWindowRect(win, &r);
+    if (c.restored) {
+      EXPECT_FALSE(IsIconic(win) || IsZoomed(win)) << what;
+      EXPECT_EQ(r.left, 10) << what;
+      EXPECT_EQ(r.top, 20) << what;
+      EXPECT_EQ(r.right, 210) << what;
+      EXPECT_EQ(r.bottom, 120) << what;
+    } else {
+      EXPECT_TRUE(IsIconic(win)) << what;
+    }
+    EXPECT_TRUE(IsWindowVisible(win)) << what;
+    EXPECT_EQ(GetActiveWindow() == win, c.activated) << what;
+    DestroyWindow(win);
+  }
+}
+
 TEST_F(Windows, CloseDestroysByDefault) {
   HWND h = Make("bye", WS_OVERLAPPEDWINDOW);
   SendMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -64,6 +64,14 @@ void AfterBuildCommand() {
   }
 }
 
+// Members the Edit Project dialog added are parsed at once, as a project's files are when it opens
+// with automatic parsing on; a parser update a refused command left pending goes with them.
+void AfterProjectEdited() {
+  if (!S().parseUpdatePending && !svc::Opt().autoParse) return;
+  POSTUPDATEPILVOPROJECT(0, 0);
+  S().parseUpdatePending = 0;
+}
+
 void Close(HWND w, bool clearView) {
   CLOSECURRENTPROJECT(0);
   SetWindowTextA(w, svc::ProductCaption());
@@ -211,7 +219,7 @@ LRESULT Command(HWND w, WPARAM wp, LPARAM lp) {
         svc::ShowCaptionStatus("Project edited.", 1);
         changed = 1;
       }
-      if (changed) AfterBuildCommand();
+      if (changed) AfterProjectEdited();
       return changed;
     }
     case 5150:

@@ -444,7 +444,8 @@ LRESULT PrivateMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         ShowCaptionStatus("Project edited.", 1);
         changed = 1;
       }
-      if (changed && S().parseUpdatePending) {
+      // Members the dialog added are parsed at once, as at the project's opening.
+      if (changed && (S().parseUpdatePending || Opt().autoParse)) {
         POSTUPDATEPILVOPROJECT(0, 0);
         S().parseUpdatePending = 0;
       }

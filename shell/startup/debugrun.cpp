@@ -1286,6 +1286,7 @@ void SetBreakpointDetails(HWND source, void (*send)(int code, HWND window)) {
 
 bool Loaded() { return dr_java || ::Session::Loaded(); }
 const std::string& ProgramPath() { return ::Session::ProgramPath(); }
+const std::string& LoadedProgram() { return dr_java ? dr_javaProgram : ::Session::ProgramPath(); }
 
 bool (*dr_prompt)(HWND, std::string*) = nullptr;
 void SetProgramPrompt(bool (*prompt)(HWND owner, std::string* path)) { dr_prompt = prompt; }

@@ -24,6 +24,8 @@ bool StartJava(const std::string& classFile, const std::string& args);
 void End();
 bool Loaded();
 const std::string& ProgramPath();
+// The program the caption names: the Java session's class file, else the native program.
+const std::string& LoadedProgram();
 // The main window's run commands: 304 Go, 307 Go until End, 308 Step Over, 309 Run to Cursor,
 // 311 Step Out, 312 Step Into, 313 Animate, 314 Stop Animate; 316 Break; 11103 Toggle Breakpoint at the source window's caret.
 // The runs go on the run-step thread: the command returns at once and the stop is shown when the

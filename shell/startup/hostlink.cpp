@@ -72,10 +72,14 @@ TitleBar::CaptionInput CaptionState() {
     in.projectName = name;
     in.projectDebug = Settings::IsProjectDebug();
     in.targetType = GETPROJECTTYPE();
-    if (g.programLoaded) {
-      const char* program = GETEXECUTABLEPATH();
-      in.program = program ? program : "";
-    }
+  }
+  // The loaded program as the debugger knows it (with or without a project, named before the
+  // start returns), else the project's executable.
+  if (DebugRun::Loaded() && !DebugRun::LoadedProgram().empty()) {
+    in.program = DebugRun::LoadedProgram();
+  } else if (g.programLoaded && in.projectOpen) {
+    const char* program = GETEXECUTABLEPATH();
+    in.program = program ? program : "";
   }
   return in;
 }

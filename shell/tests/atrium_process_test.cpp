@@ -702,10 +702,17 @@ const Case kCases[] = {
     {"editing", "", 0, nullptr, 0},
     {"editor_menus", "", 0, nullptr, 0},
     {"editor_menu_items", "", 0, nullptr, 0},
+    {"compare_dialog", "", 0, nullptr, 0},
+    {"bookmark_saved_as", "", 0, nullptr, 0},
+    {"bookmark_closed", "", 0, nullptr, 0},
+    {"clipboard_cut", "", 0, nullptr, 0},
     {"editor_motions", "", 0, nullptr, 0},
     {.script = "macro_organizer", .answers = "", .exitCode = 0, .boxWindows = true},
     {.script = "macro_keys", .answers = "", .exitCode = 0, .restart = "macro_keys_restart", .boxWindows = true},
     {"write_block", "", 0, nullptr, 0},
+    {"menu_keyboard", "", 0, nullptr, 0},
+    {"toolbox_modal", "", 0, nullptr, 0},
+    {"combo_keys", "", 0, nullptr, 0},
     // Message boxes as the user sees them on a display: windows worked by keys and clicks.
     {.script = "message_box", .answers = "", .exitCode = 0, .peer = nullptr, .peerExit = 0, .runDrive = "D", .boxWindows = true},
     {"source_view", "", 0, nullptr, 0},
@@ -782,6 +789,12 @@ const Case kCases[] = {
     {.script = "road", .answers = "", .exitCode = 0, .builtImage = "road.EXE", .makefile = "road.MAK", .sources = "road_src"},
     {.script = "proj_road", .answers = "", .exitCode = 0, .builtImage = "bin/calc.EXE", .makefile = "calc.MAK", .sources = "proj_road_src", .boxWindows = true},
     {.script = "debug_pending", .answers = "", .exitCode = 0, .sources = "road_src"},
+    // A two-file C program (a.c calling helper of b.c, which includes b.h) on the build road: the
+    // compiler's message shown in its own file's window, what changed built again, a file added
+    // through Project / Edit taken at once.
+    {.script = "goto_error_window", .answers = "", .exitCode = 0, .sources = "twofile_src"},
+    {.script = "build_changes", .answers = "", .exitCode = 0, .sources = "twofile_src"},
+    {.script = "edit_add_file", .answers = "", .exitCode = 0, .sources = "twofile_src"},
     // The same road on a Java application of two classes, typed in and saved in text windows.
     {.script = "java_road", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .boxWindows = true},
     // The class wizard's sample project (the sources of its engine's tests).

@@ -86,7 +86,9 @@ const Session kSessions[] = {
          {"text window: Macro / Play Macro", "key Alt+M\nmenu \"&Play Macro\"", "", "", 0, ""},
          {"text window: File / Print...", "answer dialog \"Print\" Cancel\nkey Alt+F\nmenu \"&Print...\"", "dialog \"Print\"", "", 0, ""},
          {"text window: File / Save", "key Alt+F\nmenu \"&Save\"", "", "", 0, ""},
-         {"text window: Help / Using Help", "key Alt+H\nmenu \"&Using Help\"", "help \"QOV32.HLP\" 0xB", "executor: command 57667", 0, ""},
+         {"text window: Edit / Replace... (cancelled)", "answer dialog \"Replace\" Cancel\nkey Alt+E\nmenu \"R&eplace...\"", "dialog \"Replace\"", "", 0, ""},
+         {"text window: Goto / Bookmark... (done)", "answer dialog \"Bookmarks\" Cancel\nkey Alt+G\nmenu \"&Bookmark...\"", "dialog \"Bookmarks\"", "", 0, ""},
+         {"text window: File / Page Setup... (cancelled)", "answer dialog \"Page Setup\" Cancel\nkey Alt+F\nmenu \"Page Set&up...\"", "dialog \"Page Setup\"", "", 0, ""},
          {"text window: File / New", "key Alt+F\nmenu \"&New\"", "show <Peerline Plug-In Pilvo WindowText> \"Untitled-", "", 0, ""},
          {"text window: File / Open... (cancelled)", "answer dialog \"Open\" Cancel\nkey Alt+F\nmenu \"&Open...\"", "dialog \"Open\"", "", 0, ""},
          {"Ctrl+O (cancelled)", "click \"Vantorix C++\"\nanswer dialog \"Open\" Cancel\nkey Ctrl+O", "dialog \"Open\"", "", 0, ""},
@@ -265,7 +267,7 @@ const Session kSessions[] = {
           "key F4\nset text #32770 \"Program Name\"/1152 \"hello.exe\"\nclick #32770 \"Program Name\"/1\nwait window <Peerline Plug-In Pilvo WindowText>\n"
           "click <Peerline Plug-In Pilvo WindowText>/cEditPane at 100 97\nkey Ctrl+G\nset text \"Goto Line\"/600 \"82\"\nkey Return\n"
           "menu \"&Debug\" \"&Toggle Breakpoint\"\nkey F5\n"
-          "wait text <Peerline Dbgr Class> \"Vantorix C++ -  <debugging> [break]\"",
+          "wait text <Peerline Dbgr Class> \"Vantorix C++ - hello.exe <debugging> [break]\"",
           "", "session: debugger stopped at hello.c line 82", 0, ""},
          {"Ctrl+Shift+A, R, M, Window / Tile Horizontally",
           "key Ctrl+Shift+A\nkey Ctrl+Shift+R\nkey Ctrl+Shift+M\nkey Ctrl+Shift+R\nclick <Peerline Dbgr Class>\nmenu \"&Window\" \"Tile &Horizontally\"\n"

@@ -98,7 +98,7 @@ pf::Result<void> Tokenizer::Add(const std::string& text, bool response, int dept
 
 // The switches of the dialect: the shortest form and the full name (any abbreviation of the full
 // name at least as long as the short form is accepted).
-enum class Action { kDebug, kMap, kNoDefaultLibs, kCase, kNt, kEntry, kVersion, kBase, kAlign, kImplib, kResource, kStack,
+enum class Action { kDebug, kMap, kNoDefaultLibs, kCase, kExportCase, kNt, kEntry, kVersion, kBase, kAlign, kImplib, kResource, kStack,
                     kPackFunctions, kKeepFunctions, kIgnored };
 struct SwitchSpec {
   const char* shortForm;
@@ -140,7 +140,7 @@ constexpr SwitchSpec kSwitches[] = {
     {"WARND", "WARNDUPS", Action::kIgnored},
     {"W", "WARNFIXUP", Action::kIgnored},
     {"WI", "WI", Action::kIgnored},
-    {"XN", "XN", Action::kIgnored},
+    {"XN", "XN", Action::kExportCase},
     {"XU", "XU", Action::kIgnored},
     {"T", "TINY", Action::kIgnored},
     {"FI", "FI", Action::kIgnored},
@@ -196,6 +196,7 @@ pf::Result<LinkRequest> ParseLinkCommand(const std::vector<std::string>& args, c
         case Action::kMap: req.mapFile = true; break;
         case Action::kNoDefaultLibs: req.noDefaultLibs = true; break;
         case Action::kCase: req.caseSensitive = true; break;
+        case Action::kExportCase: req.exportsAsWritten = true; break;
         case Action::kNt: req.win32 = true; break;
         case Action::kEntry: PF_TRY(needValue()); req.entry = value; break;
         case Action::kVersion: PF_TRY(needValue()); req.version = value; break;

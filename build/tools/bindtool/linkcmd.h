@@ -24,6 +24,7 @@ struct LinkRequest {
   bool mapFile = false;        // /M
   bool noDefaultLibs = false;  // /NOD
   bool caseSensitive = false;  // /NOI
+  bool exportsAsWritten = false;  // /XN: export names keep their case (the host's linker never changes it)
   bool win32 = false;          // /NT
   bool dll = false;            // the output is a DLL
   std::string entry, version, base, align, implib, stack;

@@ -218,8 +218,9 @@ std::string ReadObjListing(const pftest::TempDir& dir, const std::string& res) {
 
 // Every standard and common kind (the model's fixture compiled by llvm-rc-14) opens in place as
 // real controls, a DIALOGEX with help IDs too; the save passes both through the editor's load
-// and save: the DIALOGEX comes back byte for byte, the DIALOG in the extended form the test host
-// makes of it for the file's platform, and llvm-readobj lists the saved file's resources.
+// and save (a memory flag changed, so that the file is not the one read): the DIALOGEX comes back
+// byte for byte, the DIALOG in the extended form the test host makes of it for the file's
+// platform, and llvm-readobj lists the saved file's resources.
 TEST_F(DialogEditorSession, EveryKindOpensInPlaceAndTheSaveGoesThroughTheEditor) {
   for (const char* tool : {"llvm-cvtres-14", "llvm-readobj-14"})
     if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
@@ -231,6 +232,9 @@ TEST_F(DialogEditorSession, EveryKindOpensInPlaceAndTheSaveGoesThroughTheEditor)
   // Opened for Windows 95 (the default), the file with an extended dialog stays so without a word.
   Session s = RunShell(dir,
                        std::string("wait window ") + window + "\n"
+                       // A memory flag changed: a file saved without any change is written as read.
+                       "click \"FM_PSheet\"/10008\n"
+                       "click " + window + "/59648 at 40 34\n"
                        "key Return\n"
                        "wait window " + window + "/PanelerDialogFrame\n"
                        "tree " + window + "/PanelerDialogFrame\n"

@@ -95,6 +95,44 @@ HRESULT CBitmapEditorDoc::WriteDib(std::vector<uint8_t>& out, bool withHeader, b
   return 0;
 }
 
+HRESULT CBitmapEditorDoc::Load(const std::vector<uint8_t>& data, bool withHeader) {
+  const HRESULT hr = ReadDib(data, withHeader);
+  if (hr != 0) return hr;
+  undo_.Clear();
+  dibAsRead_.assign(data.begin() + (withHeader ? 14 : 0), data.end());
+  fileHeaderAsRead_.assign(data.begin(), data.begin() + (withHeader ? 14 : 0));
+  writtenAsRead_ = Written();
+  return 0;
+}
+
+std::vector<uint8_t> CBitmapEditorDoc::Written() {
+  std::vector<uint8_t> out;
+  if (!image_) return out;
+  BOOL owned = FALSE;
+  HGLOBAL dib = image_->GetDib(&owned, saveCompressed_ && CanSaveCompressed());
+  if (!dib) return out;
+  GE_CMemFile file;
+  GE_WriteDib(file, dib, FALSE);
+  if (owned) GE_FreeDib(dib);
+  return file.bytes();
+}
+
+HRESULT CBitmapEditorDoc::Save(std::vector<uint8_t>& out, bool withHeader, bool uncompressed) {
+  if (writtenAsRead_.empty() || Written() != writtenAsRead_) return WriteDib(out, withHeader, uncompressed);
+  out.clear();
+  if (withHeader && !fileHeaderAsRead_.empty()) {
+    out = fileHeaderAsRead_;
+  } else if (withHeader) {
+    const size_t bitsAt = 14 + GE_DibHeaderSize(dibAsRead_.data()) + GE_GetDibPaletteSize(dibAsRead_.data());
+    out = {'B', 'M'};
+    GE_AppendLe(out, (uint32_t)(dibAsRead_.size() + 14), 4);
+    GE_AppendLe(out, 0, 4);
+    GE_AppendLe(out, (uint32_t)bitsAt, 4);
+  }
+  out.insert(out.end(), dibAsRead_.begin(), dibAsRead_.end());
+  return 0;
+}
+
 BOOL CBitmapEditorDoc::CanEdit() {
   if (image_ && image_->GetBitDepth() == 24) {
     site_.ShowMessage(1114, "This is a TrueColor (24-bit) bitmap.  You cannot edit it, but only preview.");

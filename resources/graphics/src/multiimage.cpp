@@ -115,6 +115,16 @@ GE_CMultiImageDoc::~GE_CMultiImageDoc() { DeleteAllImages(); }
 void GE_CMultiImageDoc::DeleteAllImages() {
   images_.clear();
   current_ = nullptr;
+  asRead_.clear();
+  fileAsRead_.clear();
+}
+
+const GE_CMultiImageDoc::AsRead* GE_CMultiImageDoc::Untouched(GE_CImage& image, std::vector<uint8_t>& written) {
+  written.clear();
+  if (!WriteImage(written, image)) return nullptr;
+  for (const auto& [im, read] : asRead_)
+    if (im == &image) return read.written == written ? &read : nullptr;
+  return nullptr;
 }
 
 GE_CMultiImageDoc::Key GE_CMultiImageDoc::KeyOf(const GE_CImage& im) const {
@@ -146,6 +156,8 @@ std::unique_ptr<GE_CImage> GE_CMultiImageDoc::Remove(GE_CImage* image) {
   }
   std::unique_ptr<GE_CImage> out = std::move(*it);
   images_.erase(it);
+  asRead_.erase(std::remove_if(asRead_.begin(), asRead_.end(), [&](const auto& r) { return r.first == image; }),
+                asRead_.end());
   return out;
 }
 
@@ -270,7 +282,8 @@ std::unique_ptr<GE_CImage> GE_CMultiImageDoc::ReadImageData(const uint8_t* data,
   dib[16] = dib[17] = dib[18] = dib[19] = 0;  // uncompressed, as the layout has it
   dib[32] = dib[33] = dib[34] = dib[35] = 0;  // the whole table of the depth
   HGLOBAL handle = GE_DibFromBytes(dib.data(), dib.size());
-  auto im = std::make_unique<GE_CImage>(FALSE);
+  // The image keeps its colour table, so that an edited image's other pixels keep their colours.
+  auto im = std::make_unique<GE_CImage>(TRUE);
   if (!handle || !im->SetDib(handle, FALSE, depth)) {
     GE_FreeDib(handle);
     return nullptr;
@@ -340,6 +353,15 @@ HRESULT GE_CMultiImageDoc::LoadResourceData(const uint8_t* data, size_t size) {
         throw AbortRead{};
       }
       if (kind_ == GE_IconKind::kCursor) im->SetHotSpot(POINT{word1, word2});
+      // The image as the file holds it, when its entry gives it room for what was read.
+      const uint32_t entrySize = r.U32At(at + 8);
+      if (entrySize >= ImageResourceSize(*im) && r.HasAt(offset, entrySize)) {
+        AsRead read;
+        read.entry.assign(data + at, data + at + 16);
+        read.bytes.assign(data + offset, data + offset + entrySize);
+        read.hotspot = im->GetHotSpot();
+        if (WriteImage(read.written, *im)) asRead_.emplace_back(im.get(), std::move(read));
+      }
       current_ = im.get();
       Append(std::move(im));
     }
@@ -347,38 +369,62 @@ HRESULT GE_CMultiImageDoc::LoadResourceData(const uint8_t* data, size_t size) {
     DeleteAllImages();
     return kLoadFailed;
   }
+  fileAsRead_.assign(data, data + size);
   return 0;
 }
 
 HRESULT GE_CMultiImageDoc::SaveResourceData(std::vector<uint8_t>& out) {
   out.clear();
   const size_t n = images_.size();
+  // Each image's bytes; one that was not edited keeps the bytes and entry it was read with.
+  std::vector<std::vector<uint8_t>> written(n);
+  std::vector<const AsRead*> kept(n, nullptr);
+  bool asRead = !fileAsRead_.empty() && n == asRead_.size();
+  for (size_t i = 0; i < n; ++i) {
+    GE_CImage& im = *images_[i];
+    kept[i] = Untouched(im, written[i]);
+    if (written[i].empty()) {
+      site_.ShowMessage(1510, "Out of memory while converting bitmap to a DIB");
+      return E_FAIL;
+    }
+    const POINT hot = im.GetHotSpot();
+    asRead = asRead && kept[i] && asRead_[i].first == &im && hot.x == kept[i]->hotspot.x && hot.y == kept[i]->hotspot.y;
+  }
+  if (asRead) {  // nothing changed: the file as it was read
+    out = fileAsRead_;
+    return 0;
+  }
   GE_AppendLe(out, 0, 2);
   GE_AppendLe(out, kind_ == GE_IconKind::kIcon ? 1 : 2, 2);
   GE_AppendLe(out, (uint32_t)n, 2);
   size_t offset = 6 + 16 * n;
-  for (const auto& im : images_) {
-    const size_t bytes = ImageResourceSize(*im);
-    out.push_back((uint8_t)im->GetWidth());
-    out.push_back((uint8_t)im->GetHeight());
-    out.push_back((uint8_t)(1 << im->GetBitDepth()));
-    out.push_back(0);
-    if (kind_ == GE_IconKind::kIcon) {
-      GE_AppendLe(out, 1, 2);
-      GE_AppendLe(out, (uint32_t)im->GetBitDepth(), 2);
+  for (size_t i = 0; i < n; ++i) {
+    const GE_CImage& im = *images_[i];
+    const size_t bytes = kept[i] ? kept[i]->bytes.size() : written[i].size();
+    if (kept[i]) {
+      out.insert(out.end(), kept[i]->entry.begin(), kept[i]->entry.begin() + (kind_ == GE_IconKind::kIcon ? 8 : 4));
     } else {
-      GE_AppendLe(out, (uint32_t)im->GetHotSpot().x, 2);
-      GE_AppendLe(out, (uint32_t)im->GetHotSpot().y, 2);
+      out.push_back((uint8_t)im.GetWidth());
+      out.push_back((uint8_t)im.GetHeight());
+      out.push_back((uint8_t)(1 << im.GetBitDepth()));
+      out.push_back(0);
+      if (kind_ == GE_IconKind::kIcon) {
+        GE_AppendLe(out, 1, 2);
+        GE_AppendLe(out, (uint32_t)im.GetBitDepth(), 2);
+      }
+    }
+    if (kind_ == GE_IconKind::kCursor) {
+      GE_AppendLe(out, (uint32_t)im.GetHotSpot().x, 2);
+      GE_AppendLe(out, (uint32_t)im.GetHotSpot().y, 2);
     }
     GE_AppendLe(out, (uint32_t)bytes, 4);
     GE_AppendLe(out, (uint32_t)offset, 4);
     offset += bytes;
   }
-  for (const auto& im : images_)
-    if (!WriteImage(out, *im)) {
-      site_.ShowMessage(1510, "Out of memory while converting bitmap to a DIB");
-      return E_FAIL;
-    }
+  for (size_t i = 0; i < n; ++i) {
+    const std::vector<uint8_t>& b = kept[i] ? kept[i]->bytes : written[i];
+    out.insert(out.end(), b.begin(), b.end());
+  }
   return 0;
 }
 

@@ -81,7 +81,8 @@ struct AtSession {
   std::string transcript, output;
 };
 
-AtSession AtRun(const pftest::TempDir& dir, const std::string& script, const std::vector<std::string>& args) {
+AtSession AtRun(const pftest::TempDir& dir, const std::string& script, const std::vector<std::string>& args,
+                const std::vector<std::string>& env = {}) {
   dir.write("session.pfs", script);
   std::vector<std::string> argv = {PFRUN_PATH, "--script", dir.host("session.pfs"), "--transcript",
                                    dir.host("transcript.txt"), "--", ATELIER_SHELL_PATH};
@@ -89,6 +90,7 @@ AtSession AtRun(const pftest::TempDir& dir, const std::string& script, const std
   pftest::RunOptions options;
   options.cwd = dir.host();
   options.err = pftest::RunOptions::kWithOut;
+  options.env = env;
   pftest::RunResult r = pftest::Run(argv, options);
   AtSession s;
   s.code = r.code;
@@ -1218,7 +1220,13 @@ TEST_F(AtelierGraphics, EveryEditorsResourceComesBackFromTheResourceDatabaseAsIt
             "10 BITMAP \"b.bmp\"\n20 ICON \"i.ico\"\n30 CURSOR \"c.cur\"\n");
   pftest::RunResult rc = AtTool(dir, {"llvm-rc-14", "-no-preprocess", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
   ASSERT_TRUE(rc.ok()) << rc.out;
-  AtSession first = AtRun(dir, "wait window \"app.res [ Binary resource for Windows 95 ]\"\nkey Ctrl+S\nquit\n", {"app.res"});
+  // The first dialog's "Discardable" ticked: a file saved without any change would be written as it
+  // was read, not in the editors' forms the database keeps.
+  AtSession first = AtRun(dir,
+                          "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                          "click \"FM_PSheet\"/10008\n"
+                          "menu \"File\" \"Save\"\nquit\n",
+                          {"app.res"});
   ASSERT_EQ(first.code, 0) << first.transcript << first.output;
   const std::vector<uint8_t> saved = AtSlurp(dir.host("app.res"));
   ASSERT_FALSE(AtSlurp(dir.host("app.RDB")).empty()) << "every editor gave its own form";
@@ -1239,4 +1247,184 @@ TEST_F(AtelierGraphics, EveryEditorsResourceComesBackFromTheResourceDatabaseAsIt
   ASSERT_EQ(second.code, 0) << second.transcript << second.output;
   EXPECT_TRUE(AtSlurp(dir.host("copy.res")) == saved) << "the copy differs from the first save";
   AtExpectWindresReads(dir);
+}
+
+// Icon, cursor and bitmap files as another program writes them, byte by byte from the file
+// layouts (a small script, independent of the editors): the standard 16-colour palette, rows'
+// padding bytes left non-zero, the AND masks' padding set, resolution fields in the bitmaps.
+// Icons of 1, 4 and 8 bits in 16 x 16 and 32 x 32, cursors of 1, 4 and 8 bits with their hot
+// spots, bitmaps of 1, 4, 8 and 24 bits with odd widths; llvm-rc compiles them into app.res.
+constexpr const char kImagesScript[] = R"(
+import struct, sys, os
+VGA = [(0,0,0),(128,0,0),(0,128,0),(128,128,0),(0,0,128),(128,0,128),(0,128,128),(192,192,192),
+       (128,128,128),(255,0,0),(0,255,0),(255,255,0),(0,0,255),(255,0,255),(0,255,255),(255,255,255)]
+def stride(w, b): return (w * b + 31) // 32 * 4
+def table(bits):
+    cols = {1: [(0,0,0),(255,255,255)], 4: VGA, 8: [(i, 255 - i, (i * 7) & 255) for i in range(256)]}.get(bits, [])
+    return b''.join(struct.pack('<BBBB', b, g, r, 0) for r, g, b in cols)
+def pixels(w, h, bits, seed):
+    rows = []
+    for y in range(h):
+        if bits == 24:
+            row = b''.join(struct.pack('<BBB', (x * 9 + seed) & 255, (y * 5) & 255, (x * y + seed) & 255) for x in range(w))
+        else:
+            acc, n, row = 0, 0, bytearray()
+            for x in range(w):
+                acc = (acc << bits) | ((x + y * 3 + seed) % (1 << bits)); n += bits
+                while n >= 8:
+                    n -= 8; row.append((acc >> n) & 255)
+            if n: row.append((acc << (8 - n)) & 255)
+        rows.append(bytes(row) + bytes([0xA5 if seed & 1 else 0]) * (stride(w, bits) - len(row)))
+    return b''.join(rows)
+def mask(w, h, seed):
+    used = (w + 7) // 8
+    return b''.join(bytes(((0xF0 >> (y % 4)) if (y + seed) % 3 == 0 else 0) for _ in range(used)) +
+                    b'\xff' * (stride(w, 1) - used) for y in range(h))
+def image(w, h, bits, seed):
+    return struct.pack('<IiiHHIIiiII', 40, w, h * 2, 1, bits, 0, 0, 0, 0, 0, 0) + table(bits) + pixels(w, h, bits, seed) + mask(w, h, seed)
+def directory(kind, entries):
+    out, off, blobs = struct.pack('<HHH', 0, kind, len(entries)), 6 + 16 * len(entries), b''
+    for (w, h, bits, seed, hot) in entries:
+        img = image(w, h, bits, seed)
+        a, b = hot if kind == 2 else (1, bits)
+        out += struct.pack('<BBBBHHII', w, h, (1 << bits) & 255, 0, a, b, len(img), off)
+        off += len(img); blobs += img
+    return out + blobs
+def bmp(w, h, bits, seed):
+    tab, px = table(bits), pixels(w, h, bits, seed)
+    dib = struct.pack('<IiiHHIIiiII', 40, w, h, 1, bits, 0, len(px), 2835, 2835, 0, 0) + tab + px
+    return struct.pack('<2sIHHI', b'BM', 14 + len(dib), 0, 0, 54 + len(tab)) + dib
+def put(name, data): open(os.path.join(sys.argv[1], name), 'wb').write(data)
+put('multi.ico', directory(1, [(32, 32, 4, 1, None), (16, 16, 8, 2, None), (32, 32, 1, 3, None), (16, 16, 4, 5, None)]))
+put('mono.ico', directory(1, [(32, 32, 1, 0, None)]))
+put('arrow.cur', directory(2, [(32, 32, 1, 1, (5, 7))]))
+put('color.cur', directory(2, [(32, 32, 4, 3, (2, 30)), (32, 32, 8, 4, (16, 16))]))
+put('b1.bmp', bmp(13, 7, 1, 1)); put('b4.bmp', bmp(21, 9, 4, 3)); put('b8.bmp', bmp(7, 5, 8, 5)); put('b24.bmp', bmp(5, 3, 24, 7))
+)";
+
+void AtMakeForeignFixtures(const pftest::TempDir& dir, const std::string& py) {
+  dir.write("images.py", kImagesScript);
+  pftest::RunResult made = AtTool(dir, {py, dir.host("images.py"), dir.host()});
+  ASSERT_TRUE(made.ok()) << made.out;
+  dir.write("app.rc",
+            "LANGUAGE 0, 0\n1 ICON \"multi.ico\"\n2 ICON \"mono.ico\"\n10 CURSOR \"arrow.cur\"\n11 CURSOR \"color.cur\"\n"
+            "20 BITMAP \"b1.bmp\"\n21 BITMAP \"b4.bmp\"\n22 BITMAP \"b8.bmp\"\n23 BITMAP \"b24.bmp\"\n");
+  pftest::RunResult rc = AtTool(dir, {"llvm-rc-14", "-no-preprocess", "/fo", dir.host("app.res"), "--", dir.host("app.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out;
+}
+
+// Opened and saved without an edit, a .RES that an independent compiler made comes back byte for
+// byte; then a pixel drawn on the icon's second image: the saved icon has that pixel changed
+// and every other image as it was read, which icotool and Pillow read back.
+TEST_F(AtelierGraphics, AResFileSavedWithoutEditsIsWrittenAsItWasRead) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  if (!pftest::HaveTool("icotool")) GTEST_SKIP() << "icoutils (icotool) is not installed";
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  AtMakeForeignFixtures(dir, py);
+  const std::vector<uint8_t> original = AtSlurp(dir.host("app.res"));
+  AtSession s = AtRun(dir,
+                      "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                      "snapshot screen untouched.png\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  AtKeepShots(dir, {"untouched.png"});
+  EXPECT_TRUE(AtSlurp(dir.host("app.res")) == original) << "the saved file differs from the one read";
+
+  // The icon 1 opened (its last image, 16 x 16 of 16 colours, is the one edited), pixel (3, 2)
+  // painted black with the pencil, saved.
+  s = AtRun(dir,
+            "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+            "dclick " + std::string(kAppView) + " at 31 123\n"
+            "expect text \"FM_PSheet\"/17009 \"16 by 16, 16 colors\"\n"
+            "click " + At(AtPixel(3, 2)) + "\n"
+            "snapshot screen edited.png\n"
+            "key Ctrl+S\n"
+            "quit\n",
+            {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_as_read.transcript");
+  AtKeepShots(dir, {"edited.png"});
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "14", "1", dir.host("multi.back")}).ok());
+  pftest::RunResult listed = AtTool(dir, {"icotool", "-l", dir.host("multi.back")});
+  ASSERT_TRUE(listed.ok()) << listed.out;
+  EXPECT_EQ(listed.out,
+            "--icon --index=1 --width=32 --height=32 --bit-depth=4 --palette-size=16\n"
+            "--icon --index=2 --width=16 --height=16 --bit-depth=8 --palette-size=256\n"
+            "--icon --index=3 --width=32 --height=32 --bit-depth=1 --palette-size=2\n"
+            "--icon --index=4 --width=16 --height=16 --bit-depth=4 --palette-size=16\n");
+  // The images not edited: their bytes as the file held them.
+  const std::vector<uint8_t> before = AtSlurp(dir.host("multi.ico")), after = AtSlurp(dir.host("multi.back"));
+  auto imageOf = [](const std::vector<uint8_t>& ico, int i) {
+    const size_t size = easel_test::Le(ico, 6 + 16 * i + 8, 4), at = easel_test::Le(ico, 6 + 16 * i + 12, 4);
+    return at + size <= ico.size() ? std::vector<uint8_t>(ico.begin() + at, ico.begin() + at + size) : std::vector<uint8_t>();
+  };
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(imageOf(after, i) == imageOf(before, i)) << "image " << i + 1;
+  EXPECT_FALSE(imageOf(after, 3) == imageOf(before, 3));
+  // The edited image as icotool extracts it and Pillow decodes it: the pixel changed, no other.
+  for (const auto& [ico, png] : {std::pair<const char*, const char*>{"multi.ico", "before.png"}, {"multi.back", "after.png"}})
+    ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "4", "-o", dir.host(png), dir.host(ico)}).ok()) << ico;
+  pftest::RunResult diff = pftest::Run({py, "-c",
+                                        "import sys, PIL.Image\n"
+                                        "a = PIL.Image.open(sys.argv[1]).convert('RGBA')\n"
+                                        "b = PIL.Image.open(sys.argv[2]).convert('RGBA')\n"
+                                        "for y in range(a.size[1]):\n"
+                                        "  for x in range(a.size[0]):\n"
+                                        "    if a.getpixel((x, y)) != b.getpixel((x, y)): print(x, y, b.getpixel((x, y)))\n",
+                                        dir.host("before.png"), dir.host("after.png")});
+  ASSERT_TRUE(diff.ok()) << diff.out;
+  EXPECT_EQ(diff.out, "3 2 (0, 0, 0, 255)\n");
+  // The other resources, packed anew around the edited icon, keep their bytes.
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "12", "11", dir.host("color.back")}).ok());
+  EXPECT_TRUE(AtSlurp(dir.host("color.back")) == AtSlurp(dir.host("color.cur")));
+  for (const auto& [name, file] : {std::pair<const char*, const char*>{"20", "b1.bmp"}, {"21", "b4.bmp"}, {"22", "b8.bmp"}, {"23", "b24.bmp"}}) {
+    ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "2", name, dir.host("bitmap.back")}).ok()) << name;
+    const std::vector<uint8_t> bmp = AtSlurp(dir.host(file));
+    EXPECT_TRUE(AtSlurp(dir.host("bitmap.back")) == std::vector<uint8_t>(bmp.begin() + 14, bmp.end())) << file;
+  }
+}
+
+// Save As of the .RES under a name ending ".rc" writes a resource script (with the image files it
+// names beside it) that a resource compiler reads; under ".ico" it writes nothing and says why.
+TEST_F(AtelierGraphics, SaveAsOfAResFileFollowsTheKindTheNameGives) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  AtMakeForeignFixtures(dir, py);
+  const std::vector<uint8_t> original = AtSlurp(dir.host("app.res"));
+  std::filesystem::create_directory(dir.host("out"));
+  AtSession s = AtRun(dir,
+                      "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                      "menu \"File\" \"Save As...\"\n"
+                      "wait window #32770 \"Save As\"\n"
+                      "set text #32770 \"Save As\"/1152 \"out\\\\copy.ico\"\n"
+                      "click #32770 \"Save As\"/1\n"
+                      "wait window #32770 \"Formwright\"\n"
+                      "snapshot screen refused.png\n"
+                      "click #32770 \"Formwright\"/1\n"
+                      "menu \"File\" \"Save As...\"\n"
+                      "wait window #32770 \"Save As\"\n"
+                      "set text #32770 \"Save As\"/1152 \"out\\\\copy.rc\"\n"
+                      "click #32770 \"Save As\"/1\n"
+                      "snapshot screen script.png\n"
+                      "quit\n",
+                      {"app.res"}, {"PF_MSGBOX=window"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_save_as_script.transcript");
+  AtKeepShots(dir, {"refused.png", "script.png"});
+  EXPECT_FALSE(std::filesystem::exists(dir.host("out/copy.ico"))) << "nothing is written under an icon's name";
+  EXPECT_TRUE(AtSlurp(dir.host("app.res")) == original);
+  const std::string script = AtRead(dir.host("out/copy.rc"));
+  ASSERT_FALSE(script.empty());
+  EXPECT_EQ(script.find('\0'), std::string::npos) << "binary bytes in the script";
+  EXPECT_NE(script.find("1 ICON"), std::string::npos) << script;
+  // The script compiles, and its icon is the one read.
+  pftest::RunResult rc = AtTool(dir, {"llvm-rc-14", "-no-preprocess", "/fo", dir.host("out/again.res"), "--", dir.host("out/copy.rc")});
+  ASSERT_TRUE(rc.ok()) << rc.out << script;
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("out/again.res"), "14", "1", dir.host("multi.back")}).ok());
+  EXPECT_TRUE(AtSlurp(dir.host("multi.back")) == AtSlurp(dir.host("multi.ico")));
 }

@@ -291,3 +291,93 @@ TEST(EaselBitmap, DrawingSession) {
 }
 
 }  // namespace
+
+namespace {
+
+// A DIB as another writer lays it out: odd widths, the rows' padding bytes set to 0xA5, the
+// resolution fields filled, the system's 16-colour order and a 256-colour table of its own.
+std::vector<uint8_t> ForeignDib(int width, int height, int bits) {
+  static const uint8_t vga[16][3] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                     {0, 0, 128},   {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+                                     {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
+                                     {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+  const int stride = GE_DibStride(width, bits), used = (width * bits + 7) / 8;
+  std::vector<uint8_t> out;
+  for (uint32_t v : {40u, static_cast<uint32_t>(width), static_cast<uint32_t>(height)}) GE_AppendLe(out, v, 4);
+  GE_AppendLe(out, 1, 2);
+  GE_AppendLe(out, static_cast<uint32_t>(bits), 2);
+  for (uint32_t v : {0u, static_cast<uint32_t>(stride * height), 2835u, 2835u, 0u, 0u}) GE_AppendLe(out, v, 4);
+  for (int i = 0; bits <= 8 && i < (1 << bits); ++i) {
+    if (bits == 1) out.insert(out.end(), {static_cast<uint8_t>(i * 255), static_cast<uint8_t>(i * 255), static_cast<uint8_t>(i * 255), 0});
+    else if (bits == 4) out.insert(out.end(), {vga[i][2], vga[i][1], vga[i][0], 0});
+    else out.insert(out.end(), {static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i), 0});
+  }
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < stride; ++x) out.push_back(x < used ? static_cast<uint8_t>(x * 29 + y * 13 + 3) : 0xA5);
+  return out;
+}
+
+std::vector<COLORREF> BitmapColours(CBitmapEditorDoc& doc) {
+  std::vector<COLORREF> out;
+  GE_CImage& im = *doc.GetImage();
+  for (int y = 0; y < im.GetHeight(); ++y)
+    for (int x = 0; x < im.GetWidth(); ++x) out.push_back(Pixel(im, x, y));
+  return out;
+}
+
+}  // namespace
+
+TEST(EaselBitmap, BitmapsNotEditedAreWrittenAsTheyWereRead) {
+  const struct Case {
+    int width, height, bits;
+    COLORREF paint;  // a colour of the bitmap's table
+  } cases[] = {{13, 7, 1, RGB(255, 255, 255)}, {21, 9, 4, RGB(192, 192, 192)}, {7, 5, 8, RGB(10, 245, 70)}, {5, 3, 24, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " of " + std::to_string(c.bits) + " bits");
+    const std::vector<uint8_t> dib = ForeignDib(c.width, c.height, c.bits);
+    // The file form with a file header another writer made (its reserved words set).
+    std::vector<uint8_t> file{'B', 'M'};
+    GE_AppendLe(file, static_cast<uint32_t>(dib.size() + 14), 4);
+    GE_AppendLe(file, 0x00070001, 4);
+    GE_AppendLe(file, static_cast<uint32_t>(14 + 40 + (c.bits <= 8 ? 4 << c.bits : 0)), 4);
+    file.insert(file.end(), dib.begin(), dib.end());
+    Site site;
+    CBitmapEditorDoc doc(site);
+    ASSERT_EQ(doc.LoadFileData(file), 0);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(doc.SaveFileData(out), 0);
+    EXPECT_EQ(out, file) << "the file saved without an edit";
+    ASSERT_EQ(doc.SaveResourceData(out), 0);
+    EXPECT_EQ(out, dib) << "as resource data";
+    ASSERT_EQ(doc.LoadResourceData(dib), 0);
+    ASSERT_EQ(doc.SaveFileData(out), 0);
+    ASSERT_GE(out.size(), 14u);
+    EXPECT_EQ(std::vector<uint8_t>(out.begin() + 14, out.end()), dib) << "resource data saved as a file";
+    EXPECT_EQ(Le(out, 10, 4), Le(file, 10, 4)) << "the bits' offset";
+    if (c.bits == 24) continue;  // shown, not edited
+
+    // A pixel painted: written anew, every other pixel of its colour; undone: as read again.
+    const auto colours = BitmapColours(doc);
+    const COLORREF paint = c.bits == 1 && colours[2 * static_cast<size_t>(c.width) + 3] == c.paint ? RGB(0, 0, 0) : c.paint;
+    ASSERT_NE(colours[2 * static_cast<size_t>(c.width) + 3], paint);
+    CDrawingTool* pen = GE_GetTool(38010);
+    pen->SetDrawingOptions(LOGPEN{PS_SOLID, {1, 1}, paint}, LOGBRUSH{BS_SOLID, paint, 0}, paint, paint);
+    doc.RecordPixelChange(pen->GetName());
+    {
+      GE_CStroke stroke(*pen, *doc.GetImage());
+      stroke.Press({3, 2}, false);
+      stroke.Release();
+    }
+    ASSERT_EQ(doc.SaveResourceData(out), 0);
+    EXPECT_NE(out, dib);
+    CBitmapEditorDoc back(site);
+    ASSERT_EQ(back.LoadResourceData(out), 0);
+    auto expected = colours;
+    expected[2 * static_cast<size_t>(c.width) + 3] = paint;
+    EXPECT_EQ(BitmapColours(back), expected);
+    ASSERT_TRUE(doc.Undo());
+    ASSERT_EQ(doc.SaveResourceData(out), 0);
+    EXPECT_EQ(out, dib) << "saved after the edit was undone";
+    EXPECT_TRUE(site.boxes.empty());
+  }
+}

@@ -379,3 +379,145 @@ TEST(EaselIcons, IconOverTheScreenColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// Icon and cursor images as another writer lays them out: the system's 16-colour order (silver
+// before grey), a 256-colour table of its own, the XOR rows' padding bytes set to 0xA5 and the AND
+// mask's padding set.
+struct Form {
+  int width, height, bits;
+  POINT hotspot;
+};
+
+std::vector<uint8_t> ForeignImage(const Form& f, int seed) {
+  static const uint8_t vga[16][3] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                     {0, 0, 128},   {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+                                     {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
+                                     {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+  std::vector<uint8_t> out;
+  const int stride = GE_DibStride(f.width, f.bits), maskStride = GE_DibStride(f.width, 1);
+  GE_AppendLe(out, 40, 4);
+  GE_AppendLe(out, static_cast<uint32_t>(f.width), 4);
+  GE_AppendLe(out, static_cast<uint32_t>(f.height * 2), 4);
+  GE_AppendLe(out, 1, 2);
+  GE_AppendLe(out, static_cast<uint32_t>(f.bits), 2);
+  out.resize(40, 0);  // no image size, resolutions or colour counts: as many writers leave them
+  for (int i = 0; i < (1 << f.bits); ++i) {
+    if (f.bits == 1) out.insert(out.end(), {static_cast<uint8_t>(i * 255), static_cast<uint8_t>(i * 255), static_cast<uint8_t>(i * 255), 0});
+    else if (f.bits == 4) out.insert(out.end(), {vga[i][2], vga[i][1], vga[i][0], 0});
+    else out.insert(out.end(), {static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i), 0});
+  }
+  const int used = (f.width * f.bits + 7) / 8;
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < stride; ++x) out.push_back(x < used ? static_cast<uint8_t>(x * 37 + y * 11 + seed) : 0xA5);
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < maskStride; ++x) out.push_back(x < (f.width + 7) / 8 ? static_cast<uint8_t>(y % 3 ? 0 : 0xF0) : 0xFF);
+  return out;
+}
+
+std::vector<uint8_t> ForeignDirectory(GE_IconKind kind, const std::vector<Form>& forms) {
+  std::vector<uint8_t> out, images;
+  GE_AppendLe(out, 0, 2);
+  GE_AppendLe(out, kind == GE_IconKind::kIcon ? 1 : 2, 2);
+  GE_AppendLe(out, static_cast<uint32_t>(forms.size()), 2);
+  for (size_t i = 0; i < forms.size(); ++i) {
+    const Form& f = forms[i];
+    const std::vector<uint8_t> image = ForeignImage(f, static_cast<int>(i) * 5 + 1);
+    out.push_back(static_cast<uint8_t>(f.width));
+    out.push_back(static_cast<uint8_t>(f.height));
+    out.push_back(static_cast<uint8_t>(f.bits == 8 ? 0 : 1 << f.bits));
+    out.push_back(0);
+    GE_AppendLe(out, kind == GE_IconKind::kIcon ? 1 : static_cast<uint32_t>(f.hotspot.x), 2);
+    GE_AppendLe(out, kind == GE_IconKind::kIcon ? static_cast<uint32_t>(f.bits) : static_cast<uint32_t>(f.hotspot.y), 2);
+    GE_AppendLe(out, static_cast<uint32_t>(image.size()), 4);
+    GE_AppendLe(out, static_cast<uint32_t>(6 + 16 * forms.size() + images.size()), 4);
+    images.insert(images.end(), image.begin(), image.end());
+  }
+  out.insert(out.end(), images.begin(), images.end());
+  return out;
+}
+
+std::vector<uint8_t> ImageBytes(const std::vector<uint8_t>& file, size_t i) {
+  const size_t size = Le(file, 6 + 16 * i + 8, 4), at = Le(file, 6 + 16 * i + 12, 4);
+  return at + size <= file.size() ? std::vector<uint8_t>(file.begin() + at, file.begin() + at + size) : std::vector<uint8_t>();
+}
+
+// Every pixel's colour and mask bit of each image of a document.
+std::vector<std::vector<COLORREF>> Colours(const GE_CMultiImageDoc& doc) {
+  std::vector<std::vector<COLORREF>> out;
+  for (size_t i = 0; i < doc.GetImageCount(); ++i) {
+    GE_CImage& im = *doc.GetImage(i);
+    std::vector<COLORREF> px;
+    for (int y = 0; y < im.GetHeight(); ++y)
+      for (int x = 0; x < im.GetWidth(); ++x) px.push_back(Pixel(im, x, y) | (MaskPixel(im, x, y) ? 0x01000000u : 0));
+    out.push_back(std::move(px));
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(EaselIcons, ImagesNotEditedAreWrittenAsTheyWereRead) {
+  const struct Case {
+    const char* name;
+    GE_IconKind kind;
+    std::vector<Form> forms;
+  } cases[] = {
+      {"monochrome 16 x 16 icon", GE_IconKind::kIcon, {{16, 16, 1, {}}}},
+      {"16-colour 32 x 32 icon", GE_IconKind::kIcon, {{32, 32, 4, {}}}},
+      {"icon of five images", GE_IconKind::kIcon, {{32, 32, 4, {}}, {16, 16, 8, {}}, {32, 32, 1, {}}, {64, 64, 4, {}}, {16, 16, 4, {}}}},
+      {"monochrome cursor", GE_IconKind::kCursor, {{32, 32, 1, {5, 7}}}},
+      {"cursor of 16 and 256 colours", GE_IconKind::kCursor, {{32, 32, 4, {2, 30}}, {32, 32, 8, {16, 16}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> in = ForeignDirectory(c.kind, c.forms);
+    Site site;
+    GE_CMultiImageDoc doc(c.kind, site);
+    ASSERT_EQ(doc.LoadResourceData(in.data(), in.size()), 0);
+    const auto colours = Colours(doc);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(doc.SaveResourceData(out), 0);
+    EXPECT_TRUE(out == in) << "saved without an edit";
+
+    // A pixel of the current (last) image painted: that image is written in the editor's form,
+    // the others as read; read back, every pixel but the painted one has its colour.
+    const size_t last = c.forms.size() - 1;
+    const Form& f = c.forms[last];
+    // A colour of the image's own table other than the pixel's.
+    const COLORREF was = Pixel(*doc.GetCurrentImage(), 3, 2);
+    const COLORREF painted = f.bits == 1 ? (was == RGB(0, 0, 0) ? RGB(255, 255, 255) : RGB(0, 0, 0))
+                             : f.bits == 4 ? (was == RGB(255, 0, 0) ? RGB(0, 0, 255) : RGB(255, 0, 0))
+                                           : (was == RGB(10, 245, 70) ? RGB(11, 244, 77) : RGB(10, 245, 70));
+    doc.RecordPixelChange(38010);
+    Pencil(*doc.GetCurrentImage(), {3, 2}, painted);
+    ASSERT_EQ(doc.SaveResourceData(out), 0);
+    for (size_t i = 0; i < last; ++i) EXPECT_TRUE(ImageBytes(out, i) == ImageBytes(in, i)) << "image " << i;
+    const std::vector<uint8_t> edited = ImageBytes(out, last);
+    const uint32_t xorBytes = f.height * GE_DibStride(f.width, f.bits), andBytes = f.height * GE_DibStride(f.width, 1);
+    ASSERT_EQ(edited.size(), 40u + (4u << f.bits) + xorBytes + andBytes);
+    EXPECT_EQ(Le(edited, 14, 2), static_cast<uint32_t>(f.bits));
+    EXPECT_EQ(Le(edited, 20, 4), xorBytes + andBytes);
+    GE_CMultiImageDoc back(c.kind, site);
+    ASSERT_EQ(back.LoadResourceData(out.data(), out.size()), 0);
+    auto expected = colours;
+    expected[last][2 * static_cast<size_t>(f.width) + 3] = painted;
+    EXPECT_TRUE(Colours(back) == expected) << "colours of the images read back";
+    if (c.kind == GE_IconKind::kCursor) EXPECT_EQ(Le(out, 6 + 16 * last + 4, 4), Le(in, 6 + 16 * last + 4, 4)) << "hot spot";
+
+    // Undone, the file is the one read again.
+    ASSERT_TRUE(doc.Undo());
+    ASSERT_EQ(doc.SaveResourceData(out), 0);
+    EXPECT_TRUE(out == in) << "saved after the edit was undone";
+    if (c.kind == GE_IconKind::kCursor) {
+      doc.SetHotspot({9, 3});
+      ASSERT_EQ(doc.SaveResourceData(out), 0);
+      std::vector<uint8_t> moved = in;
+      const size_t entry = 6 + 16 * last;
+      moved[entry + 4] = 9, moved[entry + 5] = 0, moved[entry + 6] = 3, moved[entry + 7] = 0;
+      EXPECT_TRUE(out == moved) << "only the hot spot moved";
+    }
+    EXPECT_TRUE(site.boxes.empty());
+  }
+}

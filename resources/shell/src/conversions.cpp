@@ -256,7 +256,9 @@ pf::Result<void> CResourceFile::Pack() {
           w.U16(width);
           w.U16(static_cast<uint16_t>(height * 2));
           w.U16(1);
-          w.U16(colours == 2 ? 1 : 4);
+          // The image header's bit count: a 256-colour cursor (colour count 0) keeps its 8 bits.
+          const uint16_t headerBits = size >= 16 ? in.U16At(offset + 14) : 0;
+          w.U16(headerBits == 1 || headerBits == 4 || headerBits == 8 ? headerBits : colours == 2 ? 1 : 4);
           w.U32(size + 4);
         }
         w.U16(id);

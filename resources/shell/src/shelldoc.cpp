@@ -939,6 +939,25 @@ BOOL CResourceShellDoc::DoSave(LPCTSTR lpszPathName, BOOL bReplace) {
     if (dialog.DoModal() != IDOK) return FALSE;
     name = dialog.GetPathName();
     kind = KindFromFilterEntry(dialog.m_ofn);
+    // A name ending in the extension of another kind of file: the kind it names when this save
+    // offers it (a binary file named ".rc" is written as a script), else nothing is written.
+    int named = 0;
+    if (KindFromPath(name, &named) && named != kind) {
+      const auto offered = [this](int k) {
+        const bool scriptOrRes = m_nFileKind == kKindScript || m_nFileKind == kKindRes;
+        return k == m_nFileKind || (scriptOrRes && (k == kKindScript || k == kKindRes));
+      };
+      if (!offered(named)) {
+        CString message;
+        message.Format("Cannot save as \"%s\": its extension is that of another kind of file (%s).\n"
+                       "Choose a name that fits the file type \"%s\".",
+                       static_cast<LPCTSTR>(name.Mid(name.ReverseFind('\\') + 1)), KindDescription(named),
+                       KindDescription(kind));
+        AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+      }
+      kind = named;
+    }
   }
   BeginWaitCursor();
   BOOL saved = FALSE;
@@ -977,7 +996,13 @@ BOOL CResourceShellDoc::LoadExecutable(LPCTSTR path) {
   if (!LoadResourceFile(std::move(file), path)) return FALSE;
   // Every save writes the resources into the program as it was read.
   m_programBytes = std::move(bytes).value();
+  RememberFileAsRead(m_programBytes);
   return TRUE;
+}
+
+void CResourceShellDoc::RememberFileAsRead(std::vector<uint8_t> bytes) {
+  m_writtenAsRead = PackResources(true);
+  m_fileAsRead = std::move(bytes);
 }
 
 atelier::CResourceProgress StatusProgress(UINT messageId) {
@@ -993,7 +1018,12 @@ atelier::CResourceProgress StatusProgress(UINT messageId) {
       static_cast<LPCTSTR>(message));
 }
 
-BOOL CResourceShellDoc::LoadResFile(LPCTSTR path) { return LoadResourceFile(std::make_unique<CResFile>(), path); }
+BOOL CResourceShellDoc::LoadResFile(LPCTSTR path) {
+  if (!LoadResourceFile(std::make_unique<CResFile>(), path)) return FALSE;
+  auto bytes = ReadWholeFile(path);
+  if (bytes) RememberFileAsRead(std::move(bytes).value());
+  return TRUE;
+}
 
 BOOL CResourceShellDoc::LoadResourceFile(std::unique_ptr<CResourceFile> file, LPCTSTR path) {
   auto r = file->OpenForRead(path);
@@ -1058,7 +1088,7 @@ RU_CNameOrOrdinal CResourceShellDoc::StoredNameOf(const CResourceItem* item) {
   return RU_CNameOrOrdinal(static_cast<int>(id->GetValue()));
 }
 
-BOOL CResourceShellDoc::GiveResources(CResourceFile& out) {
+BOOL CResourceShellDoc::GiveResources(CResourceFile& out, bool quiet) {
   if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd) main->SendMessage(WM_SETMESSAGESTRING, IDS_GETTING_RESOURCES, 0);
   CResourceProgress progress = StatusProgress(IDS_PREPARING_RESOURCE);
   for (CResourceType* type : m_types.Types()) {
@@ -1071,12 +1101,12 @@ BOOL CResourceShellDoc::GiveResources(CResourceFile& out) {
       std::vector<uint8_t> bytes = SUCCEEDED(hr) ? StreamBytes(stream) : std::vector<uint8_t>();
       stream->Release();
       if (FAILED(hr)) {
-        AfxMessageBox(IDS_SAVE_FAILED, MB_OK);
+        if (!quiet) AfxMessageBox(IDS_SAVE_FAILED, MB_OK);
         return FALSE;
       }
       auto added = out.AddEditEntry(type->GetType(), name, bytes.data(), bytes.size(), item->GetMemoryFlags());
       if (!added) {
-        AfxMessageBox(CString(added.error().message.c_str()), MB_OK | MB_ICONEXCLAMATION);
+        if (!quiet) AfxMessageBox(CString(added.error().message.c_str()), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
       }
     }
@@ -1084,27 +1114,37 @@ BOOL CResourceShellDoc::GiveResources(CResourceFile& out) {
   return TRUE;
 }
 
-BOOL CResourceShellDoc::SaveResFile(LPCTSTR path) {
+std::optional<std::vector<uint8_t>> CResourceShellDoc::PackResources(bool quiet) {
   // A container lives for one save: the editors' bytes go into a fresh one each time, so nothing
   // a previous save packed is written again or taken from under the open resources.
   std::unique_ptr<CResourceFile> file;
+  auto fail = [quiet](const std::string& message) {
+    if (!quiet) AfxMessageBox(CString(message.c_str()), MB_OK | MB_ICONEXCLAMATION);
+    return std::optional<std::vector<uint8_t>>();
+  };
   if (m_nFileKind == kKindExe) {
     if (IsNEExecutable(m_programBytes))
       file = std::make_unique<CNEResourceFile>();
     else
       file = std::make_unique<CPEResourceFile>();
-    if (auto r = file->OpenFromBytes(m_programBytes); !r) {
-      AfxMessageBox(CString(r.error().message.c_str()), MB_OK | MB_ICONEXCLAMATION);
-      return FALSE;
-    }
+    if (auto r = file->OpenFromBytes(m_programBytes); !r) return fail(r.error().message);
   } else {
     file = std::make_unique<CResFile>();
     file->Set32(IsWin32() != FALSE);
+    if (!file->CreateStorage()) return fail("Out of memory");
   }
-  if (!GiveResources(*file)) return FALSE;
-  auto r = file->OpenForWrite(path);
-  if (r) r = file->Save();
-  if (!r) {
+  if (!GiveResources(*file, quiet)) return std::nullopt;
+  auto bytes = file->SaveToBytes();
+  if (!bytes) return fail(bytes.error().message);
+  return std::move(bytes).value();
+}
+
+BOOL CResourceShellDoc::SaveResFile(LPCTSTR path) {
+  std::optional<std::vector<uint8_t>> bytes = PackResources(false);
+  if (!bytes) return FALSE;
+  // Nothing changed since the file was read: it is written as it was read.
+  const std::vector<uint8_t>& out = m_writtenAsRead && m_fileAsRead && *bytes == *m_writtenAsRead ? *m_fileAsRead : *bytes;
+  if (auto r = ReplaceFileSafely(static_cast<LPCTSTR>(path), out); !r) {
     AfxMessageBox(CString(r.error().message.c_str()), MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
   }

@@ -271,4 +271,34 @@ TEST(Conversions, DamagedEditingFormsAreRefused) {
   EXPECT_FALSE(f.SaveToBytes().ok());
 }
 
+// A cursor packed anew keeps its image header's bit count in the group: a 256-colour cursor read
+// back has colour count 0 again (16 would describe the 8-bit image as a 4-bit one).
+TEST(Conversions, CursorGroupsKeepTheImagesBitCount) {
+  const struct Case {
+    uint16_t bits;
+    uint8_t colours;
+  } cases[] = {{1, 2}, {4, 16}, {8, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bits);
+    Bytes image = {3, 0, 4, 0};  // the hot spot, then a 40-byte header and a few bytes
+    Bytes header(40, 0);
+    header[0] = 40, header[4] = 32, header[8] = 64, header[12] = 1, header[14] = static_cast<uint8_t>(c.bits);
+    image.insert(image.end(), header.begin(), header.end());
+    image.resize(image.size() + 8, 0x5A);
+    auto l = Load(Res32({{Id(1), Id(1), image}, {Id(12), Id(7), CursorGroup(1, c.bits, static_cast<uint32_t>(image.size()))}}));
+    ASSERT_TRUE(l.status.ok()) << l.status.error().message;
+    EXPECT_EQ(EditBytes(*l.file, Id(12), Id(7))[2 + 6], c.colours);
+    auto saved = l.file->SaveToBytes();
+    ASSERT_TRUE(saved.ok()) << saved.error().message;
+    auto again = Load(saved.value());
+    ASSERT_TRUE(again.status.ok());
+    EXPECT_EQ(EditBytes(*again.file, Id(12), Id(7))[2 + 6], c.colours) << "after a save";
+    CResFile plain;
+    ASSERT_TRUE(plain.OpenFromBytes(saved.value()));
+    plain.SetSymbolsOnly(true);
+    ASSERT_TRUE(plain.Load());
+    EXPECT_EQ(pf::ByteReader(StreamBytes(plain.FindFileEntry(Id(12), Id(7))->data)).U16At(6 + 6), c.bits);
+  }
+}
+
 }  // namespace conversions_test

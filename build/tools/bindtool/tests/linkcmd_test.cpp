@@ -98,12 +98,15 @@ TEST(LinkCommand, ValuesOfTheSwitchesThatCarryThem) {
   EXPECT_EQ(r->implib, "x.lib");
   EXPECT_EQ(r->stack, "65536");
   EXPECT_EQ(r->packFunctions, -1);
-  c.args = {"/DE", "/NOPACKF", "a.obj;"};  // what the environment writes for a debug set
+  // What the environment writes for a console program's debug set: every switch is taken, none
+  // is reported as ignored (/XN asks for export names as written, which is the host's way).
+  c.args = {"/CO", "/NOI", "/DE", "/NOPACKF", "/XN", "/NT", "/ENTRY:mainCRTStartup", "/BAS:4194304", "/A:512", "a.obj;"};
   r = Parse(c);
   ASSERT_TRUE(r.ok());
   EXPECT_TRUE(r->debug);
+  EXPECT_TRUE(r->exportsAsWritten);
   EXPECT_EQ(r->packFunctions, 0);
-  EXPECT_TRUE(r->ignored.empty());
+  EXPECT_TRUE(r->ignored.empty()) << r->ignored.front();
   c.args = {"/PACKF", "a.obj;"};
   r = Parse(c);
   ASSERT_TRUE(r.ok());

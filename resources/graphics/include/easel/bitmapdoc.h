@@ -25,9 +25,11 @@ class CBitmapEditorDoc {
   // Loading new data forgets the undo steps of the image it replaces.
   HRESULT LoadResourceData(const std::vector<uint8_t>& data) { return Load(data, false); }
   HRESULT LoadFileData(const std::vector<uint8_t>& data) { return Load(data, true); }
-  HRESULT SaveResourceData(std::vector<uint8_t>& out) { return WriteDib(out, false, false); }
-  HRESULT SaveFileData(std::vector<uint8_t>& out) { return WriteDib(out, true, false); }
-  HRESULT SaveEditorData(std::vector<uint8_t>& out) { return WriteDib(out, true, true); }
+  // A bitmap that was not edited since it was read is written back with the bytes it was read
+  // with (a file header made for it when it was read without one).
+  HRESULT SaveResourceData(std::vector<uint8_t>& out) { return Save(out, false, false); }
+  HRESULT SaveFileData(std::vector<uint8_t>& out) { return Save(out, true, false); }
+  HRESULT SaveEditorData(std::vector<uint8_t>& out) { return Save(out, true, true); }
   // FALSE with message 1114 for a 24-bit image.
   BOOL CanEdit();
 
@@ -57,11 +59,11 @@ class CBitmapEditorDoc {
   HRESULT WriteDib(std::vector<uint8_t>& out, bool withHeader, bool uncompressed);
 
  private:
-  HRESULT Load(const std::vector<uint8_t>& data, bool withHeader) {
-    HRESULT hr = ReadDib(data, withHeader);
-    if (hr == 0) undo_.Clear();
-    return hr;
-  }
+  HRESULT Load(const std::vector<uint8_t>& data, bool withHeader);
+  HRESULT Save(std::vector<uint8_t>& out, bool withHeader, bool uncompressed);
+  // The image's resource data as a save would write it now, without asking anything; empty when
+  // it cannot be made.
+  std::vector<uint8_t> Written();
   friend class CChangeBitDepthAction;
   friend class CBitmapPixelAction;
   GE_IEditorSite& site_;
@@ -69,4 +71,6 @@ class CBitmapEditorDoc {
   bool saveCompressed_ = false;
   bool pixelGrid_ = false, buttonGrid_ = false;
   GE_CUndoList undo_;
+  // The bytes read (the DIB, and the file header when there was one) and what Written() gave then.
+  std::vector<uint8_t> dibAsRead_, fileHeaderAsRead_, writtenAsRead_;
 };

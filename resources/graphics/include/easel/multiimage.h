@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "easel/image.h"
@@ -69,9 +70,20 @@ class GE_CMultiImageDoc {
   std::unique_ptr<GE_CImage> Remove(GE_CImage* image);
   void DeleteAllImages();
 
+  // What an image was when it was read: its directory entry, its bytes as the file held them and
+  // the bytes this document would write for it then. An image whose bytes would still be written
+  // the same was not edited and is written back as it was read.
+  struct AsRead {
+    std::vector<uint8_t> entry, bytes, written;
+    POINT hotspot{0, 0};
+  };
+  const AsRead* Untouched(GE_CImage& image, std::vector<uint8_t>& written);
+
   GE_IconKind kind_;
   GE_IEditorSite& site_;
   std::vector<std::unique_ptr<GE_CImage>> images_;
   GE_CImage* current_ = nullptr;
   GE_CUndoList undo_;
+  std::vector<std::pair<const GE_CImage*, AsRead>> asRead_;  // in the order read
+  std::vector<uint8_t> fileAsRead_;                          // the whole directory and its images
 };

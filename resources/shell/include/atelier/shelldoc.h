@@ -9,6 +9,7 @@
 #include <appfw/oledoc.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -328,8 +329,14 @@ class CResourceShellDoc : public COleDocument {
   // original stays whole on failure); each resource is stored under its ID object's name.
   BOOL SaveResFile(LPCTSTR path);
   // Every item, in type-list order, as an edit entry of `out` under the name its ID gives, with its
-  // memory flags and its editor's bytes; FALSE with the message shown when that fails.
-  BOOL GiveResources(CResourceFile& out);
+  // memory flags and its editor's bytes; FALSE with the message shown (unless quiet) when that fails.
+  BOOL GiveResources(CResourceFile& out, bool quiet = false);
+  // The bytes a save of the .RES file or executable would write now; none after a failure (its
+  // message shown unless quiet).
+  std::optional<std::vector<uint8_t>> PackResources(bool quiet);
+  // A file opened: its bytes and what a save would write then. A save that would still write the
+  // same writes the file as it was read, byte for byte.
+  void RememberFileAsRead(std::vector<uint8_t> bytes);
   // The name a binary file stores for the item: its ID object's number or text, else the name
   // it was loaded with.
   static RU_CNameOrOrdinal StoredNameOf(const CResourceItem* item);
@@ -368,6 +375,7 @@ class CResourceShellDoc : public COleDocument {
   UINT m_nFileCounter = 1;
   CResourceTypeList m_types;
   std::vector<uint8_t> m_programBytes;  // an executable's file as it was opened
+  std::optional<std::vector<uint8_t>> m_fileAsRead, m_writtenAsRead;
 };
 
 // The view base: the item's editor in place at m_rectItem with a sunken frame around it.
