@@ -13,6 +13,11 @@
 #include <vector>
 
 #include "apphost.h"
+#include "edvwcmds.h"
+#include "edappcom.h"
+#include "browcom.h"
+#include "brdoccom.h"
+#include "brappcom.h"
 #include "agent.h"
 #include "relay.h"
 #include "textview_testkit.h"
@@ -854,6 +859,60 @@ TEST(VerbSetTest, TheHostedModeListHasItsExactBytes) {
   std::vector<uint8_t> bytes(data, data + SizeofResource(pf::ThisModule(), res));
   EXPECT_EQ(bytes, (std::vector<uint8_t>{0x6F, 0, 0x67, 0, 0x68, 0, 0x72, 0, 0x0D, 0, 0x0E, 0, 0x0F, 0, 0x16, 0, 0xC9,
                                          0, 0xCD, 0, 0xCE, 0, 0xCF, 0, 0xFF, 0xFF}));
+}
+
+// The text window's menu (6011) and the source pane's (6012) hold the commands their views give,
+// popup by popup, and every item but the frame's Using Help reaches a verb with a handler (none
+// does nothing).
+TEST(VerbSetTest, TheTextMenusHoldTheirCommandsAndEachHasAHandler) {
+  const sVerbHandler* handlers[8] = {ClassBrowserVerbHandlers(), AppVerbHandlers(), DocumentVerbHandlers(),
+                                     EditorTextVerbHandlers(),   EditViewVerbHandlers(), BufferVerbHandlers(),
+                                     nullptr,                    nullptr};
+  std::vector<std::unique_ptr<cVerbSet>> sets;
+  for (size_t i = 0; i < 8; ++i) sets.push_back(std::make_unique<cVerbSet>(VerbSets::kIds[i], pf::ThisModule(), handlers[i]));
+  const struct {
+    int menu;
+    std::vector<std::pair<std::string, std::vector<UINT>>> popups;  // a name of "" is a menu-bar command
+  } menus[] = {
+      {6011,
+       {{"&File", {4296, 4297, 4313, 4273, 57603, 57604, 4308, 4367, 4307, 4299, 4306, 4310, 57605, 57607}},
+        {"&Edit", {57643, 57635, 57634, 57637, 57632, 57636, 57640, 4332, 4331, 57641, 4272, 4316, 4381}},
+        {"&Goto", {4346, 4349, 4348, 4347, 4350}},
+        {"&Macro", {6098, 6099, 6101}},
+        {"", {4298}},
+        {"&Help", {57667}}}},
+      {6012,
+       {{"&Edit", {57643, 57635, 57634, 57637, 57632, 57636, 57640, 4332, 4331, 57641, 4381}},
+        {"&Goto", {4346, 4348, 4347, 4350}}}},
+  };
+  for (const auto& m : menus) {
+    HMENU bar = LoadMenuA(pf::ThisModule(), MAKEINTRESOURCEA(m.menu));
+    ASSERT_NE(bar, nullptr) << m.menu;
+    ASSERT_EQ(GetMenuItemCount(bar), static_cast<int>(m.popups.size())) << m.menu;
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+      char name[64] = {};
+      GetMenuStringA(bar, static_cast<UINT>(i), name, sizeof name, MF_BYPOSITION);
+      std::vector<UINT> ids;
+      if (HMENU popup = GetSubMenu(bar, i)) {
+        for (int k = 0; k < GetMenuItemCount(popup); ++k)
+          if (UINT id = GetMenuItemID(popup, k); id != 0) ids.push_back(id);  // separators left out
+      } else {
+        name[0] = 0;
+        ids.push_back(GetMenuItemID(bar, i));
+      }
+      EXPECT_EQ(name, m.popups[size_t(i)].first) << m.menu << " popup " << i;
+      EXPECT_EQ(ids, m.popups[size_t(i)].second) << m.menu << " " << name;
+      for (UINT id : ids) {
+        if (id == 57667) continue;  // Using Help: the frame's help command, no verb
+        const sVerbEntry* found = nullptr;
+        for (auto& set : sets)
+          if (const sVerbEntry* e = set->FindByCommand(static_cast<uint16_t>(id))) found = e;
+        ASSERT_NE(found, nullptr) << m.menu << ": command " << id << " is no verb's";
+        EXPECT_NE(found->execute, nullptr) << m.menu << ": command " << id << " (" << found->name << ") has no handler";
+      }
+    }
+    DestroyMenu(bar);
+  }
 }
 
 // Every view kind's menu and frame icon are in the library's resources, the member views' too

@@ -208,7 +208,7 @@ TEST_F(PopupFrameTest, AFloatingTextViewGetsItsPaintedFrameMenusAndToolBar) {
 
   HMENU bar = cpNCGetMenu(frame);
   ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(MenuTexts(bar), (std::vector<std::string>{"&File", "&Edit", "&Goto", "&Macro"}));
+  EXPECT_EQ(MenuTexts(bar), (std::vector<std::string>{"&File", "&Edit", "&Goto", "&Macro", "&New!"}));
 
   // The tool bar holds list 6011: eleven buttons and four separators, and the view lies below it,
   // above the status bar.
@@ -296,11 +296,14 @@ TEST_F(PopupFrameTest, OpeningEachMenuOfATextFrameUpdatesItsItemsThroughTheView)
   ui::Pump();
   HMENU bar = cpNCGetMenu(frame);
   ASSERT_NE(bar, nullptr);
+  int popups = 0;
   for (int i = 0; i < GetMenuItemCount(bar); ++i) {
     HMENU popup = GetSubMenu(bar, i);
-    ASSERT_NE(popup, nullptr);
+    if (!popup) continue;  // the menu-bar command New!
+    ++popups;
     SendMessageA(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(i, FALSE));
   }
+  EXPECT_EQ(popups, 5);
   EXPECT_GT(view->queries, 0);
   HMENU edit = GetSubMenu(bar, 1);
   const UINT copy = GetMenuState(edit, 57634, MF_BYCOMMAND);
@@ -366,8 +369,8 @@ TEST_F(PopupFrameTest, MnemonicsFollowTheOptionAndOtherChangesLeaveTheMenuBar) {
   VpView* view = Float(text);
   HWND frame = view->GetWindow();
   cPopupFrame* pf = cPopupFrame::FromWindow(frame);
-  const std::vector<std::string> plain{"File", "Edit", "Goto", "Macro"};
-  const std::vector<std::string> marked{"&File", "&Edit", "&Goto", "&Macro"};
+  const std::vector<std::string> plain{"File", "Edit", "Goto", "Macro", "New!"};
+  const std::vector<std::string> marked{"&File", "&Edit", "&Goto", "&Macro", "&New!"};
   EXPECT_EQ(MenuTexts(cpNCGetMenu(frame)), plain);
   // The popups still open from the same items.
   HMENU file = GetSubMenu(cpNCGetMenu(frame), 0);

@@ -10,6 +10,8 @@
 // (then the widest), placed in the cell centred across and resting on its bottom row, the rows
 // above it being the font's internal leading. Usage: make_qovfonts OUTPUT
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -79,6 +81,49 @@ std::shared_ptr<const pf::font::Face> ChooseDesign(const CellSpec& cell) {
   return best;
 }
 
+// The debugger views' marker characters have shapes of their own in the view fonts (the
+// Peerline faces): 0x82 the line the program stopped at, a solid arrow pointing right; 0x8B the
+// line of an outer call, the same arrow in outline; 0x84 a breakpoint on the line, a solid disc;
+// 0x86 breakpoints present, a ring; 0x88 stepping on, a solid diamond; 0x89 the stop at a
+// breakpoint, the ring around a small solid arrow. The shape fills a square centred in the cell,
+// one pixel clear of the cell's edges when the cell is 6 pixels or more.
+bool IsMarker(int code) {
+  return code == 0x82 || code == 0x8B || code == 0x84 || code == 0x86 || code == 0x88 || code == 0x89;
+}
+
+bool MarkerInk(int code, int x, int y, int width, int height) {
+  const int side = std::min(width, height);
+  const int n = side >= 6 ? side - 2 : side;
+  const int u = x - (width - n) / 2, v = y - (height - n) / 2;
+  const double c = (n - 1) / 2.0;
+  auto arrow = [&](int uu, int vv, int size, double centre) {
+    if (uu < 0 || vv < 0 || uu >= size || vv >= size) return false;
+    return 2 * std::abs(vv - centre) <= (size - 1) - uu + 0.5;
+  };
+  auto disc = [&](int uu, int vv) {
+    if (uu < 0 || vv < 0 || uu >= n || vv >= n) return false;
+    const double du = uu - c, dv = vv - c, r = n / 2.0;
+    return du * du + dv * dv <= r * r;
+  };
+  auto outline = [&](auto&& inside, int uu, int vv) {
+    return inside(uu, vv) && !(inside(uu - 1, vv) && inside(uu + 1, vv) && inside(uu, vv - 1) && inside(uu, vv + 1));
+  };
+  auto solidArrow = [&](int uu, int vv) { return arrow(uu, vv, n, c); };
+  switch (code) {
+    case 0x82: return solidArrow(u, v);
+    case 0x8B: return outline(solidArrow, u, v);
+    case 0x84: return disc(u, v);
+    case 0x86: return outline(disc, u, v);
+    case 0x88: return u >= 0 && v >= 0 && u < n && v < n && std::abs(u - c) + std::abs(v - c) <= n / 2.0;
+    case 0x89: {
+      if (outline(disc, u, v)) return true;
+      const int inner = n - 4;
+      return inner >= 2 ? arrow(u - 2, v - 2, inner, (inner - 1) / 2.0) : solidArrow(u, v);
+    }
+    default: return false;
+  }
+}
+
 // One font resource: header, character table (width and offset of each character and of the
 // closing entry), the glyph bits column by column, then the face name.
 std::vector<uint8_t> MakeFnt(const CellSpec& cell) {
@@ -135,7 +180,10 @@ std::vector<uint8_t> MakeFnt(const CellSpec& cell) {
     Put16(b, entry, static_cast<unsigned>(cell.width));
     Put16(b, entry + 2, static_cast<unsigned>(at));
     const pf::font::Glyph g = face->glyph(static_cast<uint8_t>(kFirst + i));
+    const int code = kFirst + i;
+    const bool marker = cell.points == 0 && IsMarker(code);  // the view fonts only
     auto ink = [&](int x, int y) {
+      if (marker) return MarkerInk(code, x, y, cell.width, cell.height);
       const int gx = x - left, gy = y - top;
       if (gx < 0 || gy < 0 || gx >= g.width || gy >= g.height || !g.bits) return false;
       return (g.bits[static_cast<size_t>(gy) * g.stride + gx / 8] & (0x80 >> (gx % 8))) != 0;

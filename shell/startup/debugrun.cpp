@@ -876,8 +876,12 @@ intptr_t GetLineMarker(intptr_t key, intptr_t line, intptr_t, intptr_t, intptr_t
 }
 
 intptr_t GetExecMarker(intptr_t key, intptr_t line, intptr_t, intptr_t, intptr_t) {
-  if (const std::string* f = DrJavaFile(key))
-    return dr_java && !g.running && dr_javaExecLine == line && DrSameFile(dr_javaExecFile, *f) ? 0x8B : 0;
+  if (const std::string* f = DrJavaFile(key)) {
+    const bool stopped = dr_java && !g.running;
+    const char marker = SrcWin::JavaLineMarker(stopped, stopped && DrSameFile(dr_javaExecFile, *f),
+                                               static_cast<int32_t>(line), static_cast<int32_t>(dr_javaExecLine));
+    return marker == ' ' ? 0 : static_cast<uint8_t>(marker);
+  }
   if (!::Session::Loaded() || g.running) return 0;
   // The execution line and the lines of the outer calls of the call chain.
   const char marker = SrcWin::LineMarker(static_cast<uint16_t>(key & 0xFFFF), static_cast<uint16_t>((key >> 16) & 0xFFFF),

@@ -273,6 +273,8 @@ void SyncViewFlags() {
   f.startingUp = g.startingUp != 0;
   f.projectOpen = g.projectOpen != 0;
   f.javaProject = g.projectOpen && ISJAVAPROJECT() != 0;
+  // The Java variants of the views' pop-up menus, as the project manager decides.
+  f.useJavaMenus = useJavaMenus() != FALSE;
   f.helpMode = g.helpMode != 0;
   f.cppEdition = Edition::IsCpp();
   f.limitedEdition = Edition::IsLimited();

@@ -166,6 +166,7 @@ void OnCreate(HWND hwnd) {
   // 5.
   Later("view fonts loaded");
   ViewFonts::Load(hwnd, g.viewFonts);
+  ViewPaint::SetMarkerFontTable(g.viewFonts);
   // 6.
   HostLink::StartServices();
   // 7.
@@ -235,6 +236,7 @@ void OnDestroy(HWND hwnd) {
   ClassWin::DeleteBitmaps();
   Later("title-bar bitmaps and font deleted");
   Later("view fonts freed");
+  ViewPaint::SetMarkerFontTable(nullptr);
   ViewFonts::Free(g.viewFonts);
   Colors::Cleanup();  // the views' background brush
   Later("workspace toolbox fonts and colour palette deleted");

@@ -37,6 +37,9 @@
 #include "viewtext.h"
 #include "watchview.h"
 #include "wnclass.h"
+#include "viewcmds.h"
+#include "viewcmdtable.h"
+#include "workspace_windows.h"
 #include "spywin.h"
 
 namespace atrium {
@@ -87,6 +90,15 @@ void ViewTextInit() {
   for (int kind = 2; kind <= 24; ++kind) g.windowTable[kind] = nullptr;
   // The debugger views' texts and the set-ups of the view kinds that are built.
   DbgViews::Init();
+  // The data view's New!: another data view window, placed as the kind's new windows are, shown
+  // with the data of the current context and made active.
+  ViewCmdTable::Install(78, [] {
+    HWND made = Workspace::OpenWindow(kKindData, nullptr);
+    if (!made) return;
+    ::ViewMgr::RefreshKinds(1u << kKindData);
+    BringWindowToTop(made);
+    SetActiveWindow(made);
+  });
   // The log view checks Pause Log File in its kind's menu.
   LogWin::SetMenuCheck([](int kind, unsigned id, bool on) {
     if (HMENU menu = WnClass::KindMenu(kind)) CheckMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));

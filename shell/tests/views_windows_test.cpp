@@ -963,6 +963,95 @@ TEST_F(ViewWindows, ViewFontsComeFromTheProgramsDirectory) {
   RemoveDirectoryA(dir.c_str());
 }
 
+// The views' marker characters have shapes of their own in every view font: the stop line's
+// 0x82 is a solid arrow pointing right (its ink column heights fall from left to right and reach
+// above the middle row, so it is no low comma), the outer call's 0x8B the same arrow in outline
+// (its middle is blank), the breakpoint's 0x84 a solid disc (symmetric, its middle inked).
+TEST_F(ViewWindows, MarkerCharactersAreDrawnAsTheirShapes) {
+  ViewFontEntry table[kViewFontCount] = {};
+  atrium::ViewFonts::Load(main, table);
+  HDC dc = GetDC(main);
+  for (int slot = 1; slot < kViewFontCount; ++slot) {  // the tiny font's 4 by 6 cell is too small to tell
+    const auto& spec = atrium::ViewFonts::Spec(slot);
+    const int w = spec.width, h = spec.height;
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bmp = CreateCompatibleBitmap(dc, 32, 32);
+    HGDIOBJ oldBmp = SelectObject(mem, bmp);
+    HGDIOBJ oldFont = SelectObject(mem, table[slot].font);
+    SetTextColor(mem, RGB(0, 0, 0));
+    SetBkMode(mem, TRANSPARENT);
+    auto cell = [&](char c) {
+      RECT all{0, 0, 32, 32};
+      FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      TextOutA(mem, 0, 0, &c, 1);
+      std::vector<std::vector<bool>> ink(static_cast<size_t>(h), std::vector<bool>(static_cast<size_t>(w)));
+      std::string art;
+      for (int y = 0; y < h; ++y, art += '\n')
+        for (int x = 0; x < w; ++x) {
+          ink[size_t(y)][size_t(x)] = GetPixel(mem, x, y) == RGB(0, 0, 0);
+          art += ink[size_t(y)][size_t(x)] ? '#' : '.';
+        }
+      return std::make_pair(ink, art);
+    };
+    auto columnHeight = [&](const std::vector<std::vector<bool>>& ink, int x) {
+      int n = 0;
+      for (int y = 0; y < h; ++y) n += ink[size_t(y)][size_t(x)];
+      return n;
+    };
+    auto topRow = [&](const std::vector<std::vector<bool>>& ink) {
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          if (ink[size_t(y)][size_t(x)]) return y;
+      return h;
+    };
+    const auto [arrow, arrowArt] = cell('\x82');
+    int first = -1, last = -1;
+    for (int x = 0; x < w; ++x)
+      if (columnHeight(arrow, x) > 0) (first < 0 ? first : last) = x, last = x;
+    ASSERT_GE(first, 0) << slot << "\n" << arrowArt;
+    EXPECT_GT(last, first) << slot << "\n" << arrowArt;
+    for (int x = first; x < last; ++x) EXPECT_GE(columnHeight(arrow, x), columnHeight(arrow, x + 1)) << slot << "\n" << arrowArt;
+    EXPECT_GE(columnHeight(arrow, first), h / 2) << slot << "\n" << arrowArt;
+    EXPECT_LT(topRow(arrow), h / 2) << slot << "\n" << arrowArt;
+    const auto [outline, outlineArt] = cell('\x8B');
+    EXPECT_GE(columnHeight(outline, first), h / 2) << slot << "\n" << outlineArt;
+    EXPECT_FALSE(outline[size_t(h / 2)][size_t(first + 1)]) << slot << "\n" << outlineArt;
+    const auto [disc, discArt] = cell('\x84');
+    EXPECT_TRUE(disc[size_t(h / 2)][size_t(w / 2)]) << slot << "\n" << discArt;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        EXPECT_EQ(disc[size_t(y)][size_t(x)], disc[size_t(y)][size_t(w - 1 - x)]) << slot << "\n" << discArt;
+        EXPECT_EQ(disc[size_t(y)][size_t(x)], disc[size_t(h - 1 - y)][size_t(x)]) << slot << "\n" << discArt;
+      }
+    SelectObject(mem, oldFont);
+    SelectObject(mem, oldBmp);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+  }
+  // A view's marker column draws the marker with the view font's glyph, centred in a line of the
+  // system font's height: the arrow's ink spans the middle of the line, not a comma's low rows.
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, 32, 32);
+  HGDIOBJ oldBmp = SelectObject(mem, bmp);
+  RECT all{0, 0, 32, 32};
+  FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SelectObject(mem, GetStockObject(SYSTEM_FIXED_FONT));
+  SetTextColor(mem, RGB(0, 0, 0));
+  SetBkMode(mem, TRANSPARENT);
+  EXPECT_EQ(ViewPaint::MarkerText(mem, 0, 0, 8, '\x82', table[2].font, 16, false), 8);
+  int above = 0, below = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 8; ++x)
+      if (GetPixel(mem, x, y) == RGB(0, 0, 0)) (y < 8 ? above : below) += 1;
+  EXPECT_GT(above, 2);
+  EXPECT_GT(below, 2);
+  SelectObject(mem, oldBmp);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(main, dc);
+  atrium::ViewFonts::Free(table);
+}
+
 // Dragging the Memory button of the Views toolbox out: dropped on the register view the memory
 // view takes its place (the register view is hidden); dropped on empty screen it moves to the
 // drop point less 16 pixels; dropped back on the toolbox nothing moves.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "childwin.h"
+#include "menustate.h"
 #include "shelldialogs.h"
 #include "viewkinds.h"
 #include "viewpaint.h"
@@ -57,6 +58,11 @@ void VmChoose(HWND view, int index) {
   Structure s = FromMenu(VmMenuOf(view));
   if (index < 0 || index >= static_cast<int>(s.items.size())) return;
   const Item& item = s.items[index];
+  // A greyed item is not available: it is neither chosen nor opened.
+  if (GetMenuState(s.menu, static_cast<UINT>(index), MF_BYPOSITION) & MF_GRAYED) {
+    End();
+    return;
+  }
   if (item.command || !item.popup) {
     End();
     PostMessageA(view, WM_COMMAND, item.id, 0);
@@ -412,6 +418,9 @@ const Tracking* Current() { return g_vmActive ? &g_vmTracking : nullptr; }
 bool IsTracking(HWND view) { return g_vmActive && g_vmTracking.view == view; }
 
 void Start(HWND view, int item, bool) {
+  // As a menu bar entered, the view's menu states are brought up to date before the strip is
+  // shown tracking, so that what it offers (and greys) is what the view can do now.
+  MenuState::UpdateViewMenu(static_cast<int>(GetWindowWord(view, 0)));
   g_vmActive = true;
   g_vmTracking.view = view;
   g_vmTracking.selected = item;

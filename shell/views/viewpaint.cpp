@@ -22,6 +22,15 @@ namespace atrium::ViewPaint {
 namespace {
 
 const ViewFontEntry* g_vpFonts = nullptr;
+const ViewFontEntry* g_vpMarkerFonts = nullptr;
+// The kinds whose lines begin with marker columns (the module view has two), and how many.
+int VpMarkerColumns(int kind) {
+  switch (kind) {
+    case 3: return 2;
+    case 4: case 8: case 10: case 18: return 1;
+    default: return 0;
+  }
+}
 WORD g_vpSerial = 1;
 DWORD g_vpPending = 0;
 int g_vpLook = -1;  // -1: from the platform identity
@@ -172,6 +181,7 @@ void VpInvertLine(HWND window, HDC dc, const ViewRec* rec, int line) {
 }  // namespace
 
 void SetFontTable(const ViewFontEntry* table) { g_vpFonts = table; }
+void SetMarkerFontTable(const ViewFontEntry* table) { g_vpMarkerFonts = table; }
 
 void PaintTitle(HWND window, HDC dc) {
   RECT client;
@@ -271,6 +281,11 @@ void OnPaint(HWND window) {
     // the last layout (a data view level entered with more lines than the one before), and clicks
     // and the current line's inversion go by it.
     if (rec) rec->lastShown = ViewScroll::LastShownLine(count, top, rec->textHeight, std::max(1, m.lineHeight));
+    const int markerColumns = VpMarkerColumns(kind);
+    const int markerSlot = rec && rec->placement ? rec->placement->fontSlot : 2;
+    const HFONT markerFont = g_vpMarkerFonts && markerSlot >= 0 && markerSlot < kViewFontCount && g_vpMarkerFonts != g_vpFonts
+                                 ? g_vpMarkerFonts[markerSlot].font
+                                 : nullptr;
     ViewText::LineContext around;
     ViewOut::BeginPaint(rec, around);
     for (int n = top; n <= count; ++n) {
@@ -285,9 +300,9 @@ void OnPaint(HWND window) {
       const int skip = rec ? std::min(rec->firstColumn, length) : 0;
       text += skip;
       length -= skip;
-      if (kind == 8 && skip == 0 && length > 0) {
-        // The assembly view's margin marker.
-        x = MarkerText(dc, x, y, m.charWidth, text[0]);
+      // The margin markers of the views with marker columns.
+      for (int k = 0; k < markerColumns && skip == 0 && length > 0; ++k) {
+        x = MarkerText(dc, x, y, m.charWidth, text[0], markerFont, m.lineHeight, kind == 8);
         ++text;
         --length;
       }
@@ -413,9 +428,19 @@ void InvalidateLines(HWND window, int first, int last) {
   InvalidateRect(window, &r, TRUE);
 }
 
-int MarkerText(HDC dc, int x, int y, int charWidth, char ch) {
+int MarkerText(HDC dc, int x, int y, int charWidth, char ch, HFONT markerFont, int lineHeight, bool red) {
   const unsigned char c = static_cast<unsigned char>(ch);
-  if (c >= 132 && c <= 134) {
+  if (markerFont && c >= 0x82 && c <= 0x8B) {
+    HGDIOBJ old = SelectObject(dc, markerFont);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    const int dx = std::max(0, (charWidth - static_cast<int>(tm.tmAveCharWidth)) / 2);
+    const int dy = std::max(0, (lineHeight - static_cast<int>(tm.tmHeight)) / 2);
+    const COLORREF oldColour = red && c >= 132 && c <= 134 ? SetTextColor(dc, RGB(255, 0, 0)) : GetTextColor(dc);
+    TextOutA(dc, x + dx, y + dy, &ch, 1);
+    SetTextColor(dc, oldColour);
+    SelectObject(dc, old);
+  } else if (red && c >= 132 && c <= 134) {
     const COLORREF old = SetTextColor(dc, RGB(255, 0, 0));
     TextOutA(dc, x, y, &ch, 1);
     SetTextColor(dc, old);

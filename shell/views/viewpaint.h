@@ -73,7 +73,14 @@ void InvalidateLines(HWND window, int first, int last);
 void InvertCells(HWND window, int firstColumn, int firstLine, int lastColumn, int lastLine);
 // Draws the first character of a line at (x, y): a margin marker (codes 132 to 134) in pure
 // red, any other character in the text colour. Answers the x after it.
-int MarkerText(HDC dc, int x, int y, int charWidth, char ch);
+// A line marker of the debugger (codes 0x82 to 0x8B) is drawn with the marker font when one is
+// given (the view font of the view's slot, whose glyphs are the markers' shapes), centred in the
+// character cell of the line's height; without `red` (the views other than the assembly view)
+// the codes 132 to 134 keep the text colour too.
+int MarkerText(HDC dc, int x, int y, int charWidth, char ch, HFONT markerFont = nullptr, int lineHeight = 0,
+               bool red = true);
+// The view fonts whose glyphs draw the line markers of the views' marker columns (null: none).
+void SetMarkerFontTable(const ViewFontEntry* table);
 
 // The view manager's current-line procedures for a view record (a `ViewRec`). A move within the
 // shown lines inverts the old and the new line only; a move outside them recentres the view on the

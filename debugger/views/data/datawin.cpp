@@ -8,7 +8,9 @@
 #include <set>
 #include <utility>
 
+#include "bptwin.h"
 #include "classlines.h"
+#include "dbg/session.h"
 #include "dbg/kernel.h"
 #include "dbg/numformat.h"
 #include "datagraphic.h"
@@ -1204,26 +1206,65 @@ void ToggleCharPtrs() {
 
 void SetGotoView(std::function<void(unsigned id)> go) { dw.gotoView = std::move(go); }
 
-void SourceOfMethod() {
-  constexpr uint16_t kErrorNotMethod = 83, kErrorNoMethodSource = 84;
+namespace {
+// The code address of the current line's method: false after "Not a method" (not a procedure
+// value) or "Cannot perform command on inline method" (a method without code of its own).
+bool DwMethodCode(dbg::TargetAddrRec* code) {
+  constexpr uint16_t kErrorNotMethod = 83;
   ViewRec* v = DwCurrentDataView();
-  if (!v || v->lineCount == 0) return;
+  if (!v || v->lineCount == 0) return false;
   dn = &DwFor(*v);
   DataTree::Node node;
-  if (!dn->tree.GetNode(v->currentLine, &node)) return;
+  if (!dn->tree.GetNode(v->currentLine, &node)) return false;
   ValueFmt::ValueRec value;
   if (!node.pending && !node.rec.addrUnknown) ValueFmt::GetNodeValue(node.rec, v->currentLine, &value);
   if (value.valueClass != 35) {
     ViewMgr::RequestUpdate(true, kErrorNotMethod);
-    return;
+    return false;
   }
   // a method whose code was not found (its address unknown or zero) is inline
   if (node.pending || node.rec.addrUnknown || value.invalid || node.rec.addr.offset == 0xFFFFFFFFu ||
       (node.rec.addr.segment == 0 && node.rec.addr.offset == 0)) {
     ViewMgr::RequestUpdate(true, kErrorInline);
-    return;
+    return false;
   }
-  if (!dw.methodSource || !dw.methodSource(node.rec.addr)) ViewMgr::RequestUpdate(true, kErrorNoMethodSource);
+  *code = node.rec.addr;
+  return true;
+}
+
+// The views that show breakpoints show them anew.
+void DwBreakpointsChanged() {
+  ViewMgr::MarkKindDirty(6, 10);
+  ViewMgr::RefreshKinds(1u << 3 | 1u << 4 | 1u << 8 | 1u << 10 | 1u << 14);
+}
+}  // namespace
+
+void SourceOfMethod() {
+  constexpr uint16_t kErrorNoMethodSource = 84;
+  dbg::TargetAddrRec code;
+  if (!DwMethodCode(&code)) return;
+  if (!dw.methodSource || !dw.methodSource(code)) ViewMgr::RequestUpdate(true, kErrorNoMethodSource);
+}
+
+void MethodBreakpoint() {
+  dbg::TargetAddrRec code;
+  if (!dbg::ProgramLoaded || !DwMethodCode(&code)) return;
+  if (BptWin::Details(code.offset)) DwBreakpointsChanged();
+}
+
+void ToggleMethodBreakpoint() {
+  dbg::TargetAddrRec code;
+  if (!dbg::ProgramLoaded || !DwMethodCode(&code)) return;
+  if (!Breakpoints::Remove(code.offset)) {
+    uint32_t index = 0;
+    uint16_t proc = ModTable::kNoProc;
+    ModTable::FindProc(code, &index, &proc);
+    Breakpoints::BreakRec r;
+    r.module = uint16_t(index & 0xFFFF);
+    r.address = code.offset;
+    if (!Breakpoints::SetCode(r)) return;
+  }
+  DwBreakpointsChanged();
 }
 
 void SetMethodSourceHost(std::function<bool(dbg::TargetAddrRec code)> open) { dw.methodSource = std::move(open); }

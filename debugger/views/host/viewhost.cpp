@@ -180,6 +180,8 @@ void InstallCommands() {
   ViewCmdTable::Install(kDataMemory, DataWin::ShowMemory);
   ViewCmdTable::Install(kDataCharPtrs, DataWin::ToggleCharPtrs);
   ViewCmdTable::Install(kDataMethodSource, DataWin::SourceOfMethod);
+  ViewCmdTable::Install(kDataMethodBreakpoint, DataWin::MethodBreakpoint);
+  ViewCmdTable::Install(kDataToggleMethodBreakpoint, DataWin::ToggleMethodBreakpoint);
   ViewCmdTable::Install(kDataPointerArray, DataWin::PointerAsArray);
 }
 

@@ -124,6 +124,12 @@ struct GraphicHost {
 };
 void SetGraphicHost(GraphicHost host);
 void Graphic();
+// Set Conditional Breakpoint on Method and Set/Clear Breakpoint on Method: the current line must
+// be a method ("Not a method") with code of its own ("Cannot perform command on inline method");
+// the first asks the breakpoint details for the method's code address, the second takes the
+// breakpoint there away or sets one. The views that show breakpoints show the change.
+void MethodBreakpoint();
+void ToggleMethodBreakpoint();
 // The current line's node of the current data or inspector view (native form), and its line;
 // false when there is none.
 bool CurrentNode(DataTree::Node* out, uint16_t* line);

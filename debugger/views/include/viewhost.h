@@ -66,7 +66,7 @@ enum Code : int {
   kDataFindInScope = 80, kDataFindInModules = 81, kDataFindNext = 82,
   kDataVariableLevel = 60, kDataAddress = 65, kDataMemory = 64, kDataCharPtrs = 74, kDataMethodSource = 66,
   kDataPointerArray = 75, kDataSetWatch = 67, kDataClearWatch = 68, kDataClearAllWatches = 69,
-  kDataClearAllBreakpoints = 85, kProcSetBreakpoint = 191, kProcToggleBreakpoint = 192, kProcClearAllBreakpoints = 193,
+  kDataClearAllBreakpoints = 85, kDataMethodBreakpoint = 83, kDataToggleMethodBreakpoint = 84, kProcSetBreakpoint = 191, kProcToggleBreakpoint = 192, kProcClearAllBreakpoints = 193,
   kProcBreakpointsAtAll = 194, kProcClearBreakpointsAtAll = 195,
 };
 enum Op : int {

@@ -13,4 +13,8 @@ char LineMarker(uint16_t module, uint16_t file, uint16_t line) {
   const uint16_t n = CallWin::CallOnLine(module, file, line);
   return n == 1 ? char(0x82) : n > 1 ? char(0x8B) : ' ';
 }
+
+char JavaLineMarker(bool stopped, bool positionFile, int32_t line, int32_t positionLine) {
+  return stopped && positionFile && line > 0 && line == positionLine ? char(0x82) : ' ';
+}
 }  // namespace SrcWin

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bptwin.h"
 #include "datawin.h"
 #include "memwin.h"
 #include "kit_session.h"
@@ -598,6 +599,50 @@ TEST_F(DataViewKit, VariableLevelAddressAndMemory) {
   DataWin::SetMethodSourceHost({});
   DataWin::ToggleMethods();
   DataWin::SetGotoView({});
+}
+
+// Breakpoints on a method of the current line: Set/Clear Breakpoint on Method sets one at the
+// method's code (where the program then stops) and takes it away again; Set Conditional
+// Breakpoint on Method asks the breakpoint details for that address. A line that is no method
+// says "Not a method" and changes nothing.
+TEST_F(DataViewKit, BreakpointsOnTheMethodOfTheCurrentLine) {
+  DataWin::ToggleMethods();
+  At(1, DataWin::Child);
+  const uint16_t scaled = LineOf("D::scaled");
+  ASSERT_NE(scaled, 0);
+  const uint32_t scaledCode = NotedAddress(scaled);
+  const size_t before = Breakpoints::All().size();
+  ViewMgr::ClearRequest();
+  At(1, DataWin::ToggleMethodBreakpoint);
+  EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(83), true));
+  ViewMgr::ClearRequest();
+  At(1, DataWin::MethodBreakpoint);
+  EXPECT_EQ(DkRequest(), std::make_pair(uint16_t(83), true));
+  EXPECT_EQ(Breakpoints::All().size(), before);
+
+  ViewMgr::ClearRequest();
+  At(scaled, DataWin::ToggleMethodBreakpoint);
+  EXPECT_FALSE(ViewMgr::PendingRequest().error);
+  ASSERT_NE(Breakpoints::At(scaledCode), nullptr);
+  EXPECT_NE(Breakpoints::At(scaledCode)->module, 0);
+  At(scaled, DataWin::ToggleMethodBreakpoint);
+  EXPECT_EQ(Breakpoints::At(scaledCode), nullptr);
+  EXPECT_EQ(Breakpoints::All().size(), before);
+
+  std::vector<uint32_t> asked;
+  BptWin::Host host;
+  host.details = [&](uint32_t address) { return asked.push_back(address), false; };
+  BptWin::SetHost(host);
+  At(scaled, DataWin::MethodBreakpoint);
+  EXPECT_EQ(asked, std::vector<uint32_t>{scaledCode});
+  BptWin::SetHost({});
+
+  At(scaled, DataWin::ToggleMethodBreakpoint);
+  DataWin::ToggleMethods();
+  // The program runs on from line 44 into the method (its breakpoint is hit before line 50's).
+  ASSERT_EQ(Session::Go().kind, Session::Stop::Breakpoint);
+  EXPECT_EQ(Session::Position().eip, scaledCode);
+  EXPECT_EQ(Session::Position().proc, "D::scaled");
 }
 
 // Show Pointer as Array: greeting shown as the characters it points to (as many as an array of

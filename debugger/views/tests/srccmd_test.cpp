@@ -2,6 +2,7 @@
 // plain case-blind scan, the line, statement and function choices, the notes they give and the
 // set-next-statement log entry.
 #include "srccmd.h"
+#include "srcwin.h"
 
 #include <gtest/gtest.h>
 
@@ -320,3 +321,19 @@ TEST_F(SourceCommands, FindFunctionCountsOccurrencesOfTheSameName) {
 }
 
 }  // namespace
+
+// A Java source window marks the current Java position as the line where the program stopped
+// (the execution line), and nothing while the program runs, in another file or on other lines.
+TEST(JavaSourceMarker, OnlyTheStoppedPositionIsTheExecutionLine) {
+  const struct {
+    bool stopped, positionFile;
+    int32_t line, position;
+    char marker;
+  } cases[] = {
+      {true, true, 5, 5, '\x82'}, {true, true, 4, 5, ' '}, {false, true, 5, 5, ' '},
+      {true, false, 5, 5, ' '},   {true, true, 0, 0, ' '},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SrcWin::JavaLineMarker(c.stopped, c.positionFile, c.line, c.position), c.marker)
+        << c.stopped << c.positionFile << " line " << c.line << " at " << c.position;
+}
