@@ -244,6 +244,72 @@ TEST_F(Compare, StartLinesSingleEqualLinesAndLongInserts) {
   EXPECT_EQ(box, "No match found");
 }
 
+// Files of a megabyte and more are seen in place, the lines of their load blocks made only when
+// reached, and equal blocks passed over by their bytes: the compare says what it says of the
+// same files read into memory, wherever the difference lies, and so does the next match.
+TEST_F(Compare, LargeFilesSeenInPlaceCompareAsWhenRead) {
+  std::vector<std::string> lines;
+  size_t bytes = 0;
+  for (int i = 0; bytes < 1300000; ++i) {
+    lines.push_back("int value_" + std::to_string(i) + " = step(" + std::string(static_cast<size_t>(i % 53), 'x') + ");");
+    bytes += lines.back().size() + 2;
+  }
+  auto text = [](const std::vector<std::string>& from, const char* eol) {
+    std::string s;
+    for (const std::string& l : from) s += l + eol;
+    return s;
+  };
+  const std::string base = text(lines, "\r\n");
+  const size_t n = lines.size();
+  auto changed = [&](std::initializer_list<std::pair<size_t, std::string>> at) {
+    std::vector<std::string> l = lines;
+    for (auto& [n, with] : at) l[n] = with;
+    return text(l, "\r\n");
+  };
+  std::vector<std::string> inserted = lines;
+  inserted.insert(inserted.begin() + static_cast<long>(n * 3 / 5), {"new one", "new two"});
+  std::vector<std::string> longer = lines;
+  longer[n / 2] += "x";
+  struct {
+    const char* what;
+    std::string a, b;
+    uint32_t line1 = 1, line2 = 1;
+  } cases[] = {
+      {"identical", base, base},
+      {"the same lines with LF ends", base, text(lines, "\n")},
+      {"one line changed in the middle", base, changed({{n / 2 + 11, "changed"}})},
+      {"changes on lines either side of many places", base, changed({{n / 5, "a"}, {n / 5 + 1, "b"}})},
+      {"the first line changed", base, changed({{0, "first"}})},
+      {"a line near the end changed", base, changed({{n - 3, "late"}})},
+      {"a line one byte longer", base, text(longer, "\r\n")},
+      {"two lines inserted", base, text(inserted, "\r\n")},
+      {"three lines appended", base, base + "one\r\ntwo\r\nthree\r\n"},
+      {"start lines in the middle", base, "pre\r\n" + changed({{n * 4 / 5, "later"}}), static_cast<uint32_t>(n / 3), static_cast<uint32_t>(n / 3 + 1)},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> said[2];
+    for (int read = 0; read < 2; ++read) {
+      cEditBuffer::SetInPlaceLoadsFrom(read ? UINT64_MAX : 1u << 20);
+      auto host = Start(c.a, c.b, c.line1, c.line2);
+      ASSERT_EQ(host->buffers.size(), 2u);
+      EXPECT_EQ(host->buffers[0]->Lines().Heap().FileViewMapped(), read == 0);
+      std::vector<std::string>& out = said[read];
+      out = host->log;
+      out.push_back(run.MessageText());
+      for (auto& w : host->windows) out.insert(out.end(), w->shown.begin(), w->shown.end());
+      if (host->dialog) {
+        cCompareDialogSteps steps(&run);
+        std::string box;
+        out.push_back(steps.Press(&box) ? run.MessageText() : box);
+        for (auto& w : host->windows) out.insert(out.end(), w->shown.begin(), w->shown.end());
+      }
+    }
+    cEditBuffer::SetInPlaceLoadsFrom(1u << 20);
+    EXPECT_EQ(said[0], said[1]);
+  }
+}
+
 TEST_F(Compare, StartMessagesAndRectangles) {
   // The same file under another case of its name: no windows at all.
   dir.write("same.txt", "x\n");
