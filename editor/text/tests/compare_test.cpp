@@ -16,6 +16,7 @@
 #include "edcompare.h"
 #include "edcompdlg.h"
 #include "edcompwin.h"
+#include "ededit.h"
 #include "edfind.h"
 #include "edpane.h"
 #include "pfi/clock.h"
@@ -589,6 +590,54 @@ TEST(CompareWindowsTest, WindowsBlocksAndTheDialog) {
   }
   SetCompareRecorderHooks(nullptr, nullptr);
   EXPECT_EQ(paused, 0);
+  EXPECT_TRUE(session.Unanswered().empty()) << session.Unanswered().front();
+}
+
+// Two files of over a megabyte that differ near their ends, in the compare's own windows: the
+// difference is shown at once in both, the blocks of lines passed over never made, and the next
+// match follows it.
+TEST(CompareWindowsTest, LargeFilesShowADifferenceNearTheirEnds) {
+  namespace ui = pf::uidriver;
+  cVirtualTimeScope virtualTime;
+  pftest::TempDir dir;
+  ui::Session session;
+  const int lines = 60000, changed = lines - lines / 100;
+  dir.write("one.cpp", Numbered(1, lines));
+  dir.write("two.cpp", Numbered(1, changed - 1) + "int changed;\n" + Numbered(changed + 1, lines));
+  sCompareArgs args;
+  args.file1.SetPath(dir.win("one.cpp").c_str());
+  args.file2.SetPath(dir.win("two.cpp").c_str());
+  cCompareRun run;
+  {
+    cCompareWindows host;
+    StartCompare(args, host, run);
+    ui::Pump();
+    ASSERT_TRUE(host.Dialog());
+    char text[128];
+    GetDlgItemTextA(host.Dialog(), 811, text, sizeof text);
+    EXPECT_EQ(std::string(text), "Files differ at line " + std::to_string(changed));
+    for (int side = 1; side <= 2; ++side) {
+      cEditBuffer* buffer = host.Pane(side)->Buffer();
+      ASSERT_NE(buffer, nullptr);
+      EXPECT_TRUE(buffer->Lines().Heap().FileViewMapped());
+      EXPECT_GT(buffer->Lines().PendingLines(), static_cast<uint32_t>(lines / 2)) << side;
+      EXPECT_EQ(host.Pane(side)->State().cursorLine, static_cast<uint32_t>(changed - 1));
+      EXPECT_EQ(ededit::Line(*buffer, changed - 1)->Text(), side == 1 ? "line " + std::to_string(changed) + " of the text" : "int changed;");
+    }
+    const char* env = std::getenv("QUILLTEXT_SNAPSHOTS");
+    std::string shots = env && *env ? std::string(env) : pftest::Tree() + "/pf-tmp/quilltext-snapshots";
+    mkdir(shots.c_str(), 0755);
+    ui::SnapshotScreen(shots + "/compare-large.png");
+    HWND button = GetDlgItem(host.Dialog(), 810);
+    SendMessageA(button, BM_CLICK, 0, 0);
+    ui::Pump();
+    GetDlgItemTextA(host.Dialog(), 811, text, sizeof text);
+    EXPECT_EQ(std::string(text), "Match found at line " + std::to_string(changed + 1));
+    ui::AnswerMessageBox("Compare", "No more differences", IDOK);
+    SendMessageA(button, BM_CLICK, 0, 0);
+    ui::Pump();
+    EXPECT_FALSE(host.Dialog());
+  }
   EXPECT_TRUE(session.Unanswered().empty()) << session.Unanswered().front();
 }
 
