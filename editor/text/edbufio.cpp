@@ -633,8 +633,13 @@ cEditBuffer::sInPlaceBlock cEditBuffer::ScanInPlaceBlock(const char* block, uint
   uint32_t i = 0;
   bool crlf = false;
 #if defined(__SSE2__)
-  if (!wantCrLf) {
+  if (total > 16) {
+    // The first byte is no Ctrl-Z (see above); from the second on, each 16 bytes are looked at
+    // with the byte before each of them, for a CR before a line feed.
+    if (block[0] == '\n') ++count;
+    i = 1;
     const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
     const __m128i ctrlZ = _mm_set1_epi8(0x1a);
     // Up to 255 rounds of 16 bytes count into one set of byte counters; a Ctrl-Z in them leaves
     // them to the byte loop below.
@@ -642,14 +647,20 @@ cEditBuffer::sInPlaceBlock cEditBuffer::ScanInPlaceBlock(const char* block, uint
       const uint32_t rounds = std::min<uint32_t>((total - i) / 16, 255);
       __m128i counts = _mm_setzero_si128();
       __m128i z = _mm_setzero_si128();
+      __m128i pairs = _mm_setzero_si128();
       for (uint32_t r = 0; r < rounds; ++r) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i + 16 * r));
-        counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(v, lf));
+        const char* at = block + i + 16 * r;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
+        const __m128i feeds = _mm_cmpeq_epi8(v, lf);
+        counts = _mm_sub_epi8(counts, feeds);
         z = _mm_or_si128(z, _mm_cmpeq_epi8(v, ctrlZ));
+        pairs = _mm_or_si128(pairs, _mm_and_si128(feeds, _mm_cmpeq_epi8(before, cr)));
       }
       if (_mm_movemask_epi8(z)) break;
       const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
       count += static_cast<uint32_t>(_mm_cvtsi128_si32(sums)) + static_cast<uint32_t>(_mm_extract_epi16(sums, 4));
+      if (_mm_movemask_epi8(pairs)) crlf = true;
       i += 16 * rounds;
     }
   }
@@ -664,7 +675,7 @@ cEditBuffer::sInPlaceBlock cEditBuffer::ScanInPlaceBlock(const char* block, uint
       if (wantCrLf && i && block[i - 1] == '\r') crlf = true;
     }
   }
-  if (crlf) m_lineEndMode = kLineEndCRLF;
+  if (crlf && wantCrLf) m_lineEndMode = kLineEndCRLF;
   if (stop < total) m_textEnded = *final = true;
   // Each line feed ends a line; the bytes after the last one make one more line, up to the Ctrl-Z
   // or the block's end, unless the Ctrl-Z or the end comes right after it.
