@@ -36,7 +36,7 @@ class tNearPtr {
     m_distance = 0;
     return *this;
   }
-  T* Get() const {
+  [[gnu::always_inline]] T* Get() const {
     if constexpr (std::is_same_v<T, sLineRec>) {
       if (m_distance & 1) [[unlikely]]
         return ResolvePendingLine(this, m_distance);
