@@ -200,6 +200,14 @@ char* cBufferHeap::Bump(uint32_t n, uint32_t align) {
   return block;
 }
 
+char* cBufferHeap::ReserveArea(uint32_t n) {
+  if (n > 0xFFFFFF00u || !AllocHeapSpace(n + 8)) return nullptr;
+  char* data = DataOf(m_current);
+  char* at = data + ((uintptr_t{0} - reinterpret_cast<uintptr_t>(data)) & 7u);
+  m_current->used = m_current->size;
+  return at;
+}
+
 void* cBufferHeap::Alloc(uint32_t n) {
   if (n == 0) n = 1;
   if (char* b = TakeFree(n)) return b;

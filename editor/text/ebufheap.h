@@ -71,6 +71,14 @@ class cBufferHeap {
   // The view's bytes into memory of the heap's own now (before the file itself is written), at the
   // same addresses; false when they could not be kept.
   bool TakeFileViewIntoMemory();
+  // A chunk of its own of n bytes (on 8 bytes) that bump allocation does not use afterwards, for
+  // records placed by their caller; its pages are the process's only once written. Null when
+  // memory ran out.
+  char* ReserveArea(uint32_t n);
+  // Whether an address lies in the heap's range.
+  bool Holds(const void* p) const {
+    return m_range && static_cast<const char*>(p) >= m_range && static_cast<const char*>(p) < m_range + kRangeBytes;
+  }
   // Bytes the current chunk has left for a bump allocation.
   uint32_t CurrentRoom() const { return m_current ? m_current->size - m_current->used : 0; }
 

@@ -223,11 +223,15 @@ class cEditBuffer {
   // The load of a file seen in place (`text`, `size` bytes and a zero after them) in blocks of `b`
   // bytes, as the reading load cuts them: 1 loaded, 0 failed, -1 a binary file (nothing loaded).
   int LoadInPlace(char* text, uint64_t size, uint32_t b);
-  // The lines of one block of a file seen in place, as BuildLineTable cuts them, appended with their
-  // records in one run; unless the block is the last (*final: the file's last bytes, or a Ctrl-Z
-  // ended the text, which sets it), the last line is left for the next block, which starts at
-  // *carriedAt. False when no records could be had.
-  bool BuildInPlaceLines(char* block, uint32_t total, bool* final, uint32_t* carriedAt);
+  // The lines of one block of a file seen in place, as BuildLineTable cuts them: their count and
+  // bytes (the line list makes their records when they are first reached). Unless the block is
+  // the last (*final: the file's last bytes, or a Ctrl-Z ended the text, which sets it), the last
+  // line is left for the next block, which starts at *carriedAt.
+  struct sInPlaceBlock {
+    uint32_t lines = 0, bytes = 0;
+    bool lastOpen = false;
+  };
+  sInPlaceBlock ScanInPlaceBlock(const char* block, uint32_t total, bool* final, uint32_t* carriedAt);
   // What every load does to a block of more than 32k bytes after the first: with no line feed in
   // its first 32k (or before a zero byte), the line is cut and the buffer made not editable.
   void CutLongLine(char* block, uint32_t total);

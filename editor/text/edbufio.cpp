@@ -580,6 +580,8 @@ int cEditBuffer::LoadInPlace(char* text, uint64_t size, uint32_t b) {
   // reading load puts them together; here they already lie one after the other.
   uint64_t blockAt = 0;
   uint32_t carriedLen = 0;
+  uint32_t lines = 0;
+  std::vector<cLineList::sLoadBlock> blocks;
   for (bool first = true;; first = false) {
     const uint64_t readAt = blockAt + carriedLen;
     const uint32_t got = static_cast<uint32_t>(std::min<uint64_t>(b, size - readAt));
@@ -593,101 +595,109 @@ int cEditBuffer::LoadInPlace(char* text, uint64_t size, uint32_t b) {
     }
     bool final = got < b;
     uint32_t carriedAt = 0;
-    if (!BuildInPlaceLines(block, total, &final, &carriedAt)) {
-      m_flags |= kBufLoadFailureReported;
-      GetEditPrompts()->Message("Critical error: An unknown error occured breaking the file " + DisplayName() +
-                                    " into lines\nSaving your work is recommended.",
-                                MB_ICONSTOP);
-      LoadFailed();
-      return 0;
+    const sInPlaceBlock made = ScanInPlaceBlock(block, total, &final, &carriedAt);
+    if (made.lines) {
+      blocks.push_back({block, made.bytes, made.lines, lines, made.lastOpen});
+      lines += made.lines;
     }
-    if (final) return EndLoadedText() ? 1 : 0;
+    if (final) break;
     blockAt += carriedAt;
     carriedLen = total - carriedAt;
   }
+  if (lines >= (1u << 30) || !m_lines.TakeLoadBlocks(std::move(blocks))) {
+    m_flags |= kBufLoadFailureReported;
+    GetEditPrompts()->Message("Critical error: An unknown error occured breaking the file " + DisplayName() +
+                                  " into lines\nSaving your work is recommended.",
+                              MB_ICONSTOP);
+    LoadFailed();
+    return 0;
+  }
+  return EndLoadedText() ? 1 : 0;
 }
 
-bool cEditBuffer::BuildInPlaceLines(char* block, uint32_t total, bool* final, uint32_t* carriedAt) {
+cEditBuffer::sInPlaceBlock cEditBuffer::ScanInPlaceBlock(const char* block, uint32_t total, bool* final,
+                                                         uint32_t* carriedAt) {
+  using namespace edbufio_local;
+  sInPlaceBlock made;
   *carriedAt = 0;
-  if (total == 0) return true;
+  if (total == 0) return made;
   if (block[0] == 0x1a) {
     m_textEnded = *final = true;
-    return true;
+    return made;
   }
-  // Where the line feeds lie, up to a Ctrl-Z, which ends the text (and makes the block the last).
-  static thread_local std::vector<uint32_t> feeds;
-  if (feeds.size() < total) feeds.resize(total);
+  // The line feeds up to a Ctrl-Z, which ends the text (and makes the block the last); whether a
+  // line ends with CR LF matters only while the line ends are not known to be CR LF already.
+  const bool wantCrLf = m_lineEndMode != kLineEndCRLF;
   uint32_t count = 0;
   uint32_t stop = total;
   uint32_t i = 0;
+  bool crlf = false;
 #if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i ctrlZ = _mm_set1_epi8(0x1a);
-  for (; i + 16 <= total; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
-    uint32_t m = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-    const uint32_t z = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ctrlZ)));
-    if (z) {
-      const uint32_t at = static_cast<uint32_t>(__builtin_ctz(z));
-      stop = i + at;
-      m &= (1u << at) - 1;
+  if (total > 16) {
+    // The first byte is no Ctrl-Z (see above); from the second on, each 16 bytes are looked at
+    // with the byte before each of them, for a CR before a line feed.
+    if (block[0] == '\n') ++count;
+    i = 1;
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i ctrlZ = _mm_set1_epi8(0x1a);
+    // Up to 255 rounds of 16 bytes count into one set of byte counters; a Ctrl-Z in them leaves
+    // them to the byte loop below.
+    while (i + 16 <= total) {
+      const uint32_t rounds = std::min<uint32_t>((total - i) / 16, 255);
+      __m128i counts = _mm_setzero_si128();
+      __m128i z = _mm_setzero_si128();
+      __m128i pairs = _mm_setzero_si128();
+      for (uint32_t r = 0; r < rounds; ++r) {
+        const char* at = block + i + 16 * r;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
+        const __m128i feeds = _mm_cmpeq_epi8(v, lf);
+        counts = _mm_sub_epi8(counts, feeds);
+        z = _mm_or_si128(z, _mm_cmpeq_epi8(v, ctrlZ));
+        pairs = _mm_or_si128(pairs, _mm_and_si128(feeds, _mm_cmpeq_epi8(before, cr)));
+      }
+      if (_mm_movemask_epi8(z)) break;
+      const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+      count += static_cast<uint32_t>(_mm_cvtsi128_si32(sums)) + static_cast<uint32_t>(_mm_extract_epi16(sums, 4));
+      if (_mm_movemask_epi8(pairs)) crlf = true;
+      i += 16 * rounds;
     }
-    while (m) {
-      feeds[count++] = i + static_cast<uint32_t>(__builtin_ctz(m));
-      m &= m - 1;
-    }
-    if (z) break;
   }
 #endif
-  for (; stop == total && i < total; ++i) {
+  for (; i < total; ++i) {
     if (block[i] == 0x1a) {
       stop = i;
-    } else if (block[i] == '\n') {
-      feeds[count++] = i;
+      break;
+    }
+    if (block[i] == '\n') {
+      ++count;
+      if (wantCrLf && i && block[i - 1] == '\r') crlf = true;
     }
   }
+  if (crlf && wantCrLf) m_lineEndMode = kLineEndCRLF;
   if (stop < total) m_textEnded = *final = true;
   // Each line feed ends a line; the bytes after the last one make one more line, up to the Ctrl-Z
   // or the block's end, unless the Ctrl-Z or the end comes right after it.
-  const uint32_t afterLast = count ? feeds[count - 1] + 1 : 0;
+  const char* last = count ? static_cast<const char*>(memrchr(block, '\n', stop)) : nullptr;
+  const uint32_t afterLast = last ? static_cast<uint32_t>(last - block) + 1 : 0;
   uint32_t lines = count + (afterLast < stop ? 1 : 0);
   if (!*final) {
     // The last line goes on into the next block, which starts where it starts.
     --lines;
-    *carriedAt = lines ? feeds[lines - 1] + 1 : 0;
-  }
-  if (lines == 0) return true;
-  cBufferHeap& heap = m_lines.Heap();
-  const uint32_t bytes = lines * static_cast<uint32_t>(sizeof(sLineRec));
-  // The records of a block lie one after another, in chunks of 4 MB.
-  if (heap.CurrentRoom() < bytes + alignof(sLineRec))
-    heap.AllocHeapSpace(std::max<uint32_t>(bytes + 64, (4u << 20) - 64));
-  auto* recs = static_cast<sLineRec*>(heap.AllocRecord(bytes, alignof(sLineRec)));
-  if (!recs) return false;
-  uint32_t begin = 0;
-  bool crlf = false;
-  for (uint32_t k = 0; k < lines; ++k) {
-    sLineRec* line = new (recs + k) sLineRec{};
-    uint32_t length, size;
-    if (k < count) {
-      const uint32_t p = feeds[k];
-      length = p - begin;
-      if (length && block[p - 1] == '\r') {
-        --length;
-        crlf = true;
-      }
-      size = p + 1 - begin;
-    } else {
-      length = size = stop - begin;
+    if (lines == count) {
+      *carriedAt = afterLast;
+    } else if (lines) {
+      const char* before = static_cast<const char*>(memrchr(block, '\n', afterLast - 1));
+      *carriedAt = static_cast<uint32_t>(before - block) + 1;
     }
-    line->text = block + begin;
-    line->used = static_cast<uint16_t>(length);
-    line->size = static_cast<uint16_t>(size);
-    begin += size;
+    made.bytes = *carriedAt;
+  } else {
+    made.bytes = stop;
+    made.lastOpen = afterLast < stop;
   }
-  if (crlf) m_lineEndMode = kLineEndCRLF;
-  m_lines.AppendRun(recs, lines);
-  return true;
+  made.lines = lines;
+  return made;
 }
 
 void cEditBuffer::CutLongLine(char* block, uint32_t total) {

@@ -2,6 +2,7 @@
 // dialog's steps and the start of a compare.
 #include "edcompare.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,36 @@ std::string Format2(const char* format, unsigned long a, unsigned long b) {
   char text[96];
   std::snprintf(text, sizeof text, format, a, b);
   return text;
+}
+
+// Where two byte ranges first differ (n when they do not).
+uint64_t FirstDifference(const char* a, const char* b, uint64_t n) {
+  constexpr uint64_t kStep = 1u << 16;
+  uint64_t at = 0;
+  while (at < n) {
+    const size_t step = static_cast<size_t>(std::min(kStep, n - at));
+    if (std::memcmp(a + at, b + at, step) != 0) break;
+    at += step;
+  }
+  while (at < n && a[at] == b[at]) ++at;
+  return at;
+}
+
+// p and q are equal lines whose next lines both lie in load blocks not made yet: the lines of
+// those blocks that are equal in both are passed over by their bytes (equal bytes up to a line
+// feed make equal lines), and p and q become the last of them. Answers the lines passed.
+uint32_t PassEqualPending(cLineList& a, sLineRec** p, cLineList& b, sLineRec** q) {
+  cLineList::sPendingRun ra, rb;
+  if (!a.PendingRunAfter(*p, &ra) || !b.PendingRunAfter(*q, &rb)) return 0;
+  const uint64_t same = FirstDifference(ra.text, rb.text, std::min(ra.bytes, rb.bytes));
+  const uint64_t n = a.LinesBefore(ra, same);
+  if (n == 0 || n > UINT32_MAX) return 0;
+  sLineRec* pn = a.RunLine(ra, static_cast<uint32_t>(n - 1));
+  sLineRec* qn = b.RunLine(rb, static_cast<uint32_t>(n - 1));
+  if (!pn || !qn) return 0;
+  *p = pn;
+  *q = qn;
+  return static_cast<uint32_t>(n);
 }
 
 }  // namespace edcompare_local
@@ -79,6 +110,13 @@ int cCompareRun::NextDifference() {
   sLineRec* q = Counted(b, b.LineAt(m_index2));
   uint32_t i = m_index1, j = m_index2;
   while (p && q && CompareLinesEqual(p, q)) {
+    if (cLineList::NextPending(p) && cLineList::NextPending(q)) {
+      if (const uint32_t n = PassEqualPending(a, &p, b, &q)) {
+        i += n;
+        j += n;
+        continue;
+      }
+    }
     p = Counted(a, p->next);
     q = Counted(b, q->next);
     ++i;

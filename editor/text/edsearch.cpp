@@ -218,8 +218,12 @@ sLineRec* cLineSearcher::NextCandidate(sLineRec* line, uint32_t* index) const {
     // rule): one search over it passes the lines that cannot hold the probe. A match lies within
     // one line's text, so none is missed where a piece ends.
     sLineRec* last = line;
-    for (uint32_t k = 1; k < piece && last->next && last->next->text && last->text + last->size == last->next->text; ++k)
-      last = last->next;
+    uint32_t runLines = 1;
+    for (; runLines < piece; ++runLines) {
+      sLineRec* next = last->next;
+      if (!next || !next->text || last->text + last->size != next->text) break;
+      last = next;
+    }
     if (last == line) return line;  // a line on its own: its own search is the quicker look
     if (piece < 4096) piece *= 2;
     const char* from = line->text;
@@ -227,7 +231,7 @@ sLineRec* cLineSearcher::NextCandidate(sLineRec* line, uint32_t* index) const {
     const char* hit = span >= n ? static_cast<const char*>(memmem(from, span, m_probe.data(), n)) : nullptr;
     if (!hit) {
       // No line of the run holds it.
-      for (; line != last; line = line->next) ++*index;
+      *index += runLines - 1;
       line = last->next;
       if (line) ++*index;
       continue;

@@ -1,10 +1,16 @@
 // The text of an edit buffer: its list of line records (see udeline.h).
 #include "udeline.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "dbgutil.h"
 
@@ -15,7 +21,42 @@ bool IsTokenChar(char c) {
   return std::isalnum(u) || c == '_' || c == '$';
 }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The line lists whose load blocks are not all made, for the links that lead into them.
+struct sPendingLists {
+  std::mutex lock;
+  std::vector<cLineList*> lists;
+};
+sPendingLists& Pending() {
+  static sPendingLists* pending = new sPendingLists;
+  return *pending;
+}
+void Register(cLineList* list) {
+  std::lock_guard<std::mutex> hold(Pending().lock);
+  Pending().lists.push_back(list);
+}
+void Unregister(cLineList* list) {
+  std::lock_guard<std::mutex> hold(Pending().lock);
+  auto& lists = Pending().lists;
+  lists.erase(std::remove(lists.begin(), lists.end(), list), lists.end());
+}
+
+// A mark: the block, and whether the link leads to its first record (a next link) or its last
+// (a prev link).
+int32_t MarkFor(uint32_t block, bool last) { return static_cast<int32_t>((block << 2) | (last ? 2u : 0u) | 1u); }
 }  // namespace udeline_local
+
+sLineRec* ResolvePendingLine(const void* link, int32_t mark) {
+  cLineList* owner = nullptr;
+  {
+    auto& pending = udeline_local::Pending();
+    std::lock_guard<std::mutex> hold(pending.lock);
+    for (cLineList* list : pending.lists)
+      if (list->Heap().Holds(link)) owner = list;
+  }
+  if (!owner) FatalAssertion("a line link of a known list", udeline_local::kHeader, __LINE__);
+  return owner->ResolveMark(mark);
+}
 
 void NearPtrOutOfReach() { FatalAssertion("distance within 2 GB", udeline_local::kHeader, __LINE__); }
 
@@ -37,6 +78,7 @@ uint32_t cLineList::KnownPositionAfter(const sLineRec* line) const {
 }
 
 void cLineList::ClearLines() {
+  DropPendingBlocks();
   m_hint = nullptr;
   m_pendingComments = sPendingComments{};
   m_validBelow = UINT32_MAX;
@@ -157,6 +199,20 @@ bool cLineList::EnsureIndexes() {
 
 sLineRec* cLineList::LineAt(uint32_t index) {
   if (index >= m_count) return nullptr;
+  // A line of a block not made yet still stands where it was loaded, unless an edit above it
+  // changed the number of lines (then it lies past the valid prefix).
+  if (m_pendingLines && (!m_stale || index < m_validBelow)) {
+    auto it = std::upper_bound(m_blocks.begin(), m_blocks.end(), index,
+                               [](uint32_t i, const sLoadBlock& b) { return i < b.firstIndex; });
+    if (it != m_blocks.begin()) {
+      const auto k = static_cast<uint32_t>(it - m_blocks.begin() - 1);
+      if (!m_blockRecs[k] && index - m_blocks[k].firstIndex < m_blocks[k].lines) {
+        MakeBlock(k);
+        m_hint = m_blockRecs[k] + (index - m_blocks[k].firstIndex);
+        return m_hint;
+      }
+    }
+  }
   if (m_stale && index < m_validBelow) {
     // Inside the valid prefix: walk from the first line or from the last line found when that
     // lies in the prefix too, without renumbering the rest.
@@ -185,6 +241,154 @@ sLineRec* cLineList::LineAt(uint32_t index) {
   while (l && l->index > index) l = l->prev;
   m_hint = l;
   return l;
+}
+
+void cLineList::DropPendingBlocks() {
+  if (m_pendingLines) udeline_local::Unregister(this);
+  m_blocks.clear();
+  m_blocks.shrink_to_fit();
+  m_blockRecs.clear();
+  m_blockRecs.shrink_to_fit();
+  m_arena = nullptr;
+  m_pendingLines = 0;
+}
+
+bool cLineList::TakeLoadBlocks(std::vector<sLoadBlock> blocks) {
+  if (blocks.empty()) return true;
+  const sLoadBlock& end = blocks.back();
+  const uint64_t lines = static_cast<uint64_t>(end.firstIndex) + end.lines;
+  const uint64_t bytes = lines * sizeof(sLineRec);
+  if (bytes > 0xFFFFFF00u) return false;
+  char* arena = m_heap.ReserveArea(static_cast<uint32_t>(bytes));
+  if (!arena) return false;
+  m_arena = reinterpret_cast<sLineRec*>(arena);
+  m_blocks = std::move(blocks);
+  m_blockRecs.assign(m_blocks.size(), nullptr);
+  m_count = static_cast<uint32_t>(lines);
+  m_pendingLines = m_count;
+  udeline_local::Register(this);
+  MakeBlock(0);
+  MakeBlock(static_cast<uint32_t>(m_blocks.size() - 1));
+  m_first = m_blockRecs.front();
+  m_last = m_blockRecs.back() + (m_blocks.back().lines - 1);
+  return true;
+}
+
+void cLineList::MakeBlock(uint32_t k) {
+  using namespace udeline_local;
+  if (m_blockRecs[k]) return;
+  const sLoadBlock& b = m_blocks[k];
+  sLineRec* recs = m_arena + b.firstIndex;
+  char* text = b.text;
+  const uint32_t feeds = b.lastOpen ? b.lines - 1 : b.lines;
+  uint32_t made = 0, begin = 0, index = b.firstIndex;
+  auto make = [&](uint32_t length, uint32_t size) {
+    sLineRec* line = recs + made;
+    line->index = index++;
+    line->commentState = 0;
+    line->text = text + begin;
+    line->used = static_cast<uint16_t>(length);
+    line->size = static_cast<uint16_t>(size);
+    if (made) line->prev = line - 1;
+    if (made + 1 < b.lines) line->next = line + 1;
+    ++made;
+    begin += size;
+  };
+  auto feedAt = [&](uint32_t p) {
+    uint32_t length = p - begin;
+    if (length && text[p - 1] == '\r') --length;
+    make(length, p + 1 - begin);
+  };
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; made < feeds && i + 16 <= b.bytes; i += 16) {
+    uint32_t m = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)), lf)));
+    while (m && made < feeds) {
+      feedAt(i + static_cast<uint32_t>(__builtin_ctz(m)));
+      m &= m - 1;
+    }
+  }
+#endif
+  for (; made < feeds && i < b.bytes; ++i)
+    if (text[i] == '\n') feedAt(i);
+  if (b.lastOpen) make(b.bytes - begin, b.bytes - begin);
+  // The links across the block's edges: to a made neighbour both ways, else a mark.
+  sLineRec* first = recs;
+  sLineRec* last = recs + (b.lines - 1);
+  if (k == 0) {
+    first->prev = nullptr;
+  } else if (sLineRec* before = m_blockRecs[k - 1]) {
+    sLineRec* end = before + (m_blocks[k - 1].lines - 1);
+    first->prev = end;
+    if (end->next.Raw() & 1) end->next = first;
+  } else {
+    first->prev.SetMark(MarkFor(k - 1, true));
+  }
+  if (k + 1 == m_blocks.size()) {
+    last->next = nullptr;
+  } else if (sLineRec* after = m_blockRecs[k + 1]) {
+    last->next = after;
+    if (after->prev.Raw() & 1) after->prev = last;
+  } else {
+    last->next.SetMark(MarkFor(k + 1, false));
+  }
+  m_blockRecs[k] = recs;
+  m_pendingLines -= b.lines;
+  if (m_pendingLines == 0) Unregister(this);
+}
+
+sLineRec* cLineList::ResolveMark(int32_t mark) {
+  const uint32_t k = static_cast<uint32_t>(mark) >> 2;
+  if (k >= m_blocks.size()) FatalAssertion("a mark of a known block", udeline_local::kHeader, __LINE__);
+  MakeBlock(k);
+  return (mark & 2) ? m_blockRecs[k] + (m_blocks[k].lines - 1) : m_blockRecs[k];
+}
+
+bool cLineList::PendingRunAfter(const sLineRec* line, sPendingRun* run) const {
+  if (!NextPending(line)) return false;
+  const uint32_t k = static_cast<uint32_t>(line->next.Raw()) >> 2;
+  uint32_t end = k;
+  uint64_t bytes = 0;
+  while (end < m_blocks.size() && !m_blockRecs[end] && !m_blocks[end].lastOpen) bytes += m_blocks[end++].bytes;
+  if (end == k) return false;
+  run->text = m_blocks[k].text;
+  run->bytes = bytes;
+  run->block = k;
+  run->endBlock = end;
+  return true;
+}
+
+uint64_t cLineList::LinesBefore(const sPendingRun& run, uint64_t offset) const {
+  uint64_t lines = 0, at = 0;
+  for (uint32_t k = run.block; k < run.endBlock; ++k) {
+    const sLoadBlock& b = m_blocks[k];
+    if (at + b.bytes <= offset) {
+      lines += b.lines;
+      at += b.bytes;
+      continue;
+    }
+    const char* p = b.text;
+    const char* stop = b.text + (offset - at);
+    while (p < stop && (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(stop - p))))) {
+      ++lines;
+      ++p;
+    }
+    break;
+  }
+  return lines;
+}
+
+sLineRec* cLineList::RunLine(const sPendingRun& run, uint32_t n) {
+  for (uint32_t k = run.block; k < run.endBlock; ++k) {
+    if (n < m_blocks[k].lines) {
+      MakeBlock(k);
+      return m_blockRecs[k] + n;
+    }
+    n -= m_blocks[k].lines;
+  }
+  return nullptr;
 }
 
 bool cLineList::Reserve(sLineRec* line, uint32_t needed) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ebufheap.h"
 #include "ebundo.h"
@@ -35,7 +36,10 @@ constexpr uint32_t kMaxLineBytes = 65535;
 class cLineList {
  public:
   cLineList() = default;
-  ~cLineList() { m_heap.FreeAll(); }
+  ~cLineList() {
+    DropPendingBlocks();
+    m_heap.FreeAll();
+  }
   cLineList(const cLineList&) = delete;
   cLineList& operator=(const cLineList&) = delete;
 
@@ -89,7 +93,48 @@ class cLineList {
   };
   sPendingComments& PendingComments() { return m_pendingComments; }
 
+  // The load blocks of a file seen in place, whose line records are made a block at a time when a
+  // link first reaches them (or a line of theirs is asked for by number): the loader gives the
+  // whole table, every block's records get their place at once (all or none), and the first and
+  // the last block are made at once. A block's lines lie one after another in the text; every
+  // line of a block but the last block's ends with a line feed.
+  struct sLoadBlock {
+    char* text;
+    uint32_t bytes;       // the lines' texts with their line ends
+    uint32_t lines;
+    uint32_t firstIndex;  // the number of its first line as loaded
+    bool lastOpen;        // its last line has no line feed (only the text's last block)
+  };
+  // Appends the lines of the blocks (the list holds no line yet); false when their records cannot
+  // have memory (the list is left empty).
+  bool TakeLoadBlocks(std::vector<sLoadBlock> blocks);
+  // Lines whose records are not made yet.
+  uint32_t PendingLines() const { return m_pendingLines; }
+  // Whether the line after this one lies in a block not made yet.
+  static bool NextPending(const sLineRec* line) { return (line->next.Raw() & 1) != 0; }
+  // The texts of the blocks not made yet that follow a line whose next line is one of them: the
+  // bytes of their lines, one after another, every line ending with a line feed.
+  struct sPendingRun {
+    const char* text = nullptr;
+    uint64_t bytes = 0;
+    uint32_t block = 0, endBlock = 0;
+  };
+  bool PendingRunAfter(const sLineRec* line, sPendingRun* run) const;
+  // The lines of a run whose line feeds lie before a byte offset into it.
+  uint64_t LinesBefore(const sPendingRun& run, uint64_t offset) const;
+  // Line n (0-based) of a run, its block made.
+  sLineRec* RunLine(const sPendingRun& run, uint32_t n);
+  // Makes the records of block k (once); the record a mark stands for.
+  sLineRec* ResolveMark(int32_t mark);
+
  private:
+  std::vector<sLoadBlock> m_blocks;
+  std::vector<sLineRec*> m_blockRecs;  // null while a block's records are not made
+  sLineRec* m_arena = nullptr;         // every block's records, at their first index
+  uint32_t m_pendingLines = 0;
+  void MakeBlock(uint32_t k);
+  void DropPendingBlocks();
+
   sLineRec* m_first = nullptr;
   sLineRec* m_last = nullptr;
   uint32_t m_count = 0;

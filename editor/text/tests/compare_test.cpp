@@ -16,6 +16,7 @@
 #include "edcompare.h"
 #include "edcompdlg.h"
 #include "edcompwin.h"
+#include "ededit.h"
 #include "edfind.h"
 #include "edpane.h"
 #include "pfi/clock.h"
@@ -242,6 +243,72 @@ TEST_F(Compare, StartLinesSingleEqualLinesAndLongInserts) {
   cCompareDialogSteps gone(&run);
   EXPECT_FALSE(gone.Press(&box));
   EXPECT_EQ(box, "No match found");
+}
+
+// Files of a megabyte and more are seen in place, the lines of their load blocks made only when
+// reached, and equal blocks passed over by their bytes: the compare says what it says of the
+// same files read into memory, wherever the difference lies, and so does the next match.
+TEST_F(Compare, LargeFilesSeenInPlaceCompareAsWhenRead) {
+  std::vector<std::string> lines;
+  size_t bytes = 0;
+  for (int i = 0; bytes < 1300000; ++i) {
+    lines.push_back("int value_" + std::to_string(i) + " = step(" + std::string(static_cast<size_t>(i % 53), 'x') + ");");
+    bytes += lines.back().size() + 2;
+  }
+  auto text = [](const std::vector<std::string>& from, const char* eol) {
+    std::string s;
+    for (const std::string& l : from) s += l + eol;
+    return s;
+  };
+  const std::string base = text(lines, "\r\n");
+  const size_t n = lines.size();
+  auto changed = [&](std::initializer_list<std::pair<size_t, std::string>> at) {
+    std::vector<std::string> l = lines;
+    for (auto& [n, with] : at) l[n] = with;
+    return text(l, "\r\n");
+  };
+  std::vector<std::string> inserted = lines;
+  inserted.insert(inserted.begin() + static_cast<long>(n * 3 / 5), {"new one", "new two"});
+  std::vector<std::string> longer = lines;
+  longer[n / 2] += "x";
+  struct {
+    const char* what;
+    std::string a, b;
+    uint32_t line1 = 1, line2 = 1;
+  } cases[] = {
+      {"identical", base, base},
+      {"the same lines with LF ends", base, text(lines, "\n")},
+      {"one line changed in the middle", base, changed({{n / 2 + 11, "changed"}})},
+      {"changes on lines either side of many places", base, changed({{n / 5, "a"}, {n / 5 + 1, "b"}})},
+      {"the first line changed", base, changed({{0, "first"}})},
+      {"a line near the end changed", base, changed({{n - 3, "late"}})},
+      {"a line one byte longer", base, text(longer, "\r\n")},
+      {"two lines inserted", base, text(inserted, "\r\n")},
+      {"three lines appended", base, base + "one\r\ntwo\r\nthree\r\n"},
+      {"start lines in the middle", base, "pre\r\n" + changed({{n * 4 / 5, "later"}}), static_cast<uint32_t>(n / 3), static_cast<uint32_t>(n / 3 + 1)},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> said[2];
+    for (int read = 0; read < 2; ++read) {
+      cEditBuffer::SetInPlaceLoadsFrom(read ? UINT64_MAX : 1u << 20);
+      auto host = Start(c.a, c.b, c.line1, c.line2);
+      ASSERT_EQ(host->buffers.size(), 2u);
+      EXPECT_EQ(host->buffers[0]->Lines().Heap().FileViewMapped(), read == 0);
+      std::vector<std::string>& out = said[read];
+      out = host->log;
+      out.push_back(run.MessageText());
+      for (auto& w : host->windows) out.insert(out.end(), w->shown.begin(), w->shown.end());
+      if (host->dialog) {
+        cCompareDialogSteps steps(&run);
+        std::string box;
+        out.push_back(steps.Press(&box) ? run.MessageText() : box);
+        for (auto& w : host->windows) out.insert(out.end(), w->shown.begin(), w->shown.end());
+      }
+    }
+    cEditBuffer::SetInPlaceLoadsFrom(1u << 20);
+    EXPECT_EQ(said[0], said[1]);
+  }
 }
 
 TEST_F(Compare, StartMessagesAndRectangles) {
@@ -523,6 +590,54 @@ TEST(CompareWindowsTest, WindowsBlocksAndTheDialog) {
   }
   SetCompareRecorderHooks(nullptr, nullptr);
   EXPECT_EQ(paused, 0);
+  EXPECT_TRUE(session.Unanswered().empty()) << session.Unanswered().front();
+}
+
+// Two files of over a megabyte that differ near their ends, in the compare's own windows: the
+// difference is shown at once in both, the blocks of lines passed over never made, and the next
+// match follows it.
+TEST(CompareWindowsTest, LargeFilesShowADifferenceNearTheirEnds) {
+  namespace ui = pf::uidriver;
+  cVirtualTimeScope virtualTime;
+  pftest::TempDir dir;
+  ui::Session session;
+  const int lines = 60000, changed = lines - lines / 100;
+  dir.write("one.cpp", Numbered(1, lines));
+  dir.write("two.cpp", Numbered(1, changed - 1) + "int changed;\n" + Numbered(changed + 1, lines));
+  sCompareArgs args;
+  args.file1.SetPath(dir.win("one.cpp").c_str());
+  args.file2.SetPath(dir.win("two.cpp").c_str());
+  cCompareRun run;
+  {
+    cCompareWindows host;
+    StartCompare(args, host, run);
+    ui::Pump();
+    ASSERT_TRUE(host.Dialog());
+    char text[128];
+    GetDlgItemTextA(host.Dialog(), 811, text, sizeof text);
+    EXPECT_EQ(std::string(text), "Files differ at line " + std::to_string(changed));
+    for (int side = 1; side <= 2; ++side) {
+      cEditBuffer* buffer = host.Pane(side)->Buffer();
+      ASSERT_NE(buffer, nullptr);
+      EXPECT_TRUE(buffer->Lines().Heap().FileViewMapped());
+      EXPECT_GT(buffer->Lines().PendingLines(), static_cast<uint32_t>(lines / 2)) << side;
+      EXPECT_EQ(host.Pane(side)->State().cursorLine, static_cast<uint32_t>(changed - 1));
+      EXPECT_EQ(ededit::Line(*buffer, changed - 1)->Text(), side == 1 ? "line " + std::to_string(changed) + " of the text" : "int changed;");
+    }
+    const char* env = std::getenv("QUILLTEXT_SNAPSHOTS");
+    std::string shots = env && *env ? std::string(env) : pftest::Tree() + "/pf-tmp/quilltext-snapshots";
+    mkdir(shots.c_str(), 0755);
+    ui::SnapshotScreen(shots + "/compare-large.png");
+    HWND button = GetDlgItem(host.Dialog(), 810);
+    SendMessageA(button, BM_CLICK, 0, 0);
+    ui::Pump();
+    GetDlgItemTextA(host.Dialog(), 811, text, sizeof text);
+    EXPECT_EQ(std::string(text), "Match found at line " + std::to_string(changed + 1));
+    ui::AnswerMessageBox("Compare", "No more differences", IDOK);
+    SendMessageA(button, BM_CLICK, 0, 0);
+    ui::Pump();
+    EXPECT_FALSE(host.Dialog());
+  }
   EXPECT_TRUE(session.Unanswered().empty()) << session.Unanswered().front();
 }
 

@@ -3,12 +3,17 @@
 // truncates the file, and saves over the file itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "ebundo.h"
 #include "edbuffer.h"
+#include "edcompare.h"
 #include "ededit.h"
 #include "editprompt.h"
 #include "pftest.h"
@@ -209,6 +214,171 @@ TEST_F(InPlaceLoads, ASaveOverTheFileKeepsTheTextAndWritesTheEdits) {
   EXPECT_TRUE(buffer.Lines().Heap().FileViewMapped());
   EXPECT_EQ(ededit::Line(buffer, last)->Text(), "last " + before.lines[last]);
   EXPECT_EQ(buffer.Lines().Count(), before.lines.size());
+}
+
+// The first line of each load block after the first, as the load cuts a text of plain lines (no
+// Ctrl-Z, no line over 32k) into blocks: each is the line carried over from the block before and
+// the next 32,767 bytes, and ends after its last line feed, or after the one before that when
+// its bytes end with a line feed.
+std::vector<uint32_t> BlockEdges(const std::string& text) {
+  std::vector<uint32_t> edges;
+  size_t blockAt = 0, carried = 0;
+  uint32_t lines = 0;
+  for (;;) {
+    const size_t got = std::min<size_t>(32767, text.size() - blockAt - carried);
+    if (got < 32767) break;
+    const std::string_view block(text.data() + blockAt, carried + got);
+    const size_t last = block.rfind('\n');
+    const size_t cut = last + 1 < block.size() ? last + 1 : block.rfind('\n', last - 1) + 1;
+    lines += static_cast<uint32_t>(std::count(block.begin(), block.begin() + static_cast<long>(cut), '\n'));
+    edges.push_back(lines);
+    blockAt += cut;
+    carried = block.size() - cut;
+  }
+  return edges;
+}
+
+std::vector<std::string> BackwardLines(cEditBuffer& buffer) {
+  std::vector<std::string> out;
+  for (sLineRec* l = buffer.Lines().Last(); l; l = l->prev) out.push_back(l->Text());
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+// The lines of blocks not reached yet are made when a link or a line number first reaches them,
+// in any order: the text, the areas and the line numbers are the reading load's.
+TEST_F(InPlaceLoads, LinesOfBlocksMadeInAnyOrderAreTheReadLines) {
+  const std::string content = GeneratedLines(1300000, "\r\n", 21);
+  const std::vector<uint32_t> edges = BlockEdges(content);
+  ASSERT_GT(edges.size(), 30u);
+  dir.write("order.txt", content);
+  cEditBuffer read;
+  const sLoaded expected = Load(read, "order.txt", false);
+  const uint32_t mid = edges[edges.size() / 2];
+  struct {
+    const char* what;
+    std::vector<uint32_t> first;  // lines asked for by number before the walks
+  } orders[] = {
+      {"nothing asked first", {}},
+      {"a block edge in the middle, both sides", {mid, mid - 1}},
+      {"the lines either side of every edge, from the end", {}},
+      {"the last line of the second block, then the first of the third", {edges[1] - 1, edges[1]}},
+  };
+  for (uint32_t e : edges) {
+    orders[2].first.insert(orders[2].first.begin(), e);
+    orders[2].first.insert(orders[2].first.begin(), e - 1);
+  }
+  for (auto& order : orders) {
+    SCOPED_TRACE(order.what);
+    cEditBuffer seen;
+    InPlacePrompts prompts;
+    cEditBuffer::SetInPlaceLoadsFrom(1u << 20);
+    ASSERT_TRUE(seen.LoadFromFile(dir.win("order.txt"), 0));
+    ASSERT_TRUE(seen.Lines().Heap().FileViewMapped());
+    EXPECT_EQ(seen.Lines().Count(), expected.lines.size());
+    EXPECT_GT(seen.Lines().PendingLines(), 0u);
+    for (uint32_t n : order.first) {
+      sLineRec* l = seen.Lines().LineAt(n);
+      ASSERT_NE(l, nullptr) << n;
+      EXPECT_EQ(l->Text(), expected.lines[n]) << n;
+      EXPECT_EQ(l->index, n);
+      // Its neighbours across a block's edge are the lines before and after it.
+      if (n) EXPECT_EQ(l->prev->Text(), expected.lines[n - 1]) << n;
+      EXPECT_EQ(l->next->Text(), expected.lines[n + 1]) << n;
+    }
+    // The walk back from the last line meets every line, and so does the walk forward.
+    EXPECT_TRUE(BackwardLines(seen) == expected.lines);
+    EXPECT_TRUE(LoadedOf(seen, prompts) == expected);
+    EXPECT_EQ(seen.Lines().PendingLines(), 0u);
+    uint32_t i = 0;
+    for (sLineRec* l = seen.Lines().First(); l; l = l->next, ++i) ASSERT_EQ(l->index, i);
+    EXPECT_FALSE(seen.Lines().EnsureIndexes());
+  }
+}
+
+// Edits at the edges of blocks not made yet (typing, Enter, Delete and Backspace across an edge, a
+// block of lines deleted over several blocks), each undone: the text follows the same edits on a
+// read buffer, and undoing each gives the file's lines back.
+TEST_F(InPlaceLoads, EditsAtTheEdgesOfBlocksNotMadeYetAndTheirUndo) {
+  SetUndoLevels(300);
+  const std::string content = GeneratedLines(1300000, "\n", 23);
+  const std::vector<uint32_t> edges = BlockEdges(content);
+  ASSERT_GT(edges.size(), 30u);
+  dir.write("edits.txt", content);
+  const uint32_t e1 = edges[10], e2 = edges[20], e3 = edges[25];
+  struct sEdit {
+    const char* what;
+    std::function<void(cEditBuffer&, cEditPaneState&)> apply;
+  };
+  auto at = [](cEditPaneState& p, uint32_t line, uint16_t col) {
+    p.cursorLine = line;
+    p.cursorCol = col;
+  };
+  const std::vector<sEdit> edits = {
+      {"Delete joining a block's last line with the next block's first",
+       [&](cEditBuffer& b, cEditPaneState& p) {
+         at(p, e3 - 1, ededit::Line(b, e3 - 1)->used);
+         ededit::DeleteChar(b, &p);
+       }},
+      {"Enter at the end of a block's last line",
+       [&](cEditBuffer& b, cEditPaneState& p) {
+         at(p, e2 - 1, ededit::Line(b, e2 - 1)->used);
+         ededit::Enter(b, &p);
+       }},
+      {"typing on the first line of a block",
+       [&](cEditBuffer& b, cEditPaneState& p) {
+         at(p, e1, 2);
+         ededit::TypeChar(b, &p, 'T');
+       }},
+      {"Backspace at the start of a block's first line",
+       [&](cEditBuffer& b, cEditPaneState& p) {
+         at(p, e1 + 0, 0);
+         ededit::Backspace(b, &p);
+       }},
+      {"a block of lines over several edges deleted",
+       [&](cEditBuffer& b, cEditPaneState& p) {
+         const uint32_t from = edges[4] - 2;
+         uint32_t chars = 0;
+         for (uint32_t n = from; n < edges[7] + 3; ++n) chars += ededit::Line(b, n)->used + 1u;
+         cEditPaneState block;
+         block.cursorLine = from;
+         block.hasAnchor = true;
+         block.anchorLine = edges[7] + 3;
+         block.selectionShown = true;
+         std::string text = ededit::TextForward(b, from, 0, chars);
+         b.Lines().Undo().SetGroup(NextUndoGroup());
+         ededit::RecordUndo(b, &block, kUndoBlockDeleted, text.data(), static_cast<uint32_t>(text.size()));
+         ededit::DeleteForward(b, from, 0, chars);
+         (void)p;
+       }},
+  };
+  InPlacePrompts prompts;
+  cEditBuffer reference;
+  const sLoaded original = Load(reference, "edits.txt", false);
+  // Each edit on fresh loads, the in-place one with its blocks not made (but the first and last).
+  for (const sEdit& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    cEditBuffer read, seen;
+    cEditBuffer::SetInPlaceLoadsFrom(UINT64_MAX);
+    ASSERT_TRUE(read.LoadFromFile(dir.win("edits.txt"), 0));
+    cEditBuffer::SetInPlaceLoadsFrom(1u << 20);
+    ASSERT_TRUE(seen.LoadFromFile(dir.win("edits.txt"), 0));
+    ASSERT_GT(seen.Lines().PendingLines(), 0u);
+    cEditPaneState readPane, seenPane;
+    edit.apply(read, readPane);
+    edit.apply(seen, seenPane);
+    EXPECT_EQ(seen.Lines().Count(), read.Lines().Count());
+    EXPECT_EQ(seenPane.cursorLine, readPane.cursorLine);
+    EXPECT_EQ(seenPane.cursorCol, readPane.cursorCol);
+    EXPECT_TRUE(BackwardLines(seen) == BackwardLines(read));
+    const std::vector<std::string> edited = LoadedOf(read, prompts).lines;
+    EXPECT_TRUE(LoadedOf(seen, prompts).lines == edited);
+    EXPECT_FALSE(edited == original.lines);
+    ededit::UndoGroup(read, &readPane);
+    ededit::UndoGroup(seen, &seenPane);
+    EXPECT_TRUE(LoadedOf(seen, prompts).lines == original.lines);
+    EXPECT_TRUE(LoadedOf(read, prompts).lines == original.lines);
+  }
 }
 
 }  // namespace
