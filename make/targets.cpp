@@ -293,18 +293,31 @@ size_t TargetTables::SuffixPosition(std::string_view extension) const {
 
 const std::vector<InferenceRule>& TargetTables::SortedRules() {
   if (!sorted_) {
+    // Each rule's place in the suffix list is worked out once, not at every comparison, and the
+    // rules are put in order by their positions, moved once each.
+    std::vector<size_t> suffixAt(rules_.size());
+    std::vector<uint32_t> order(rules_.size());
+    for (size_t i = 0; i < rules_.size(); ++i) {
+      suffixAt[i] = SuffixPosition(rules_[i].fromExtension);
+      order[i] = static_cast<uint32_t>(i);
+    }
     // Rules for one to-extension that all have an empty from-extension keep their table order.
-    std::sort(rules_.begin(), rules_.end(), [this](const InferenceRule& a, const InferenceRule& b) {
+    std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+      const InferenceRule& a = rules_[x];
+      const InferenceRule& b = rules_[y];
       if (int c = CompareNoCase(NoDot(a.toExtension), NoDot(b.toExtension))) return c < 0;
       bool aEmpty = NoDot(a.fromExtension).empty(), bEmpty = NoDot(b.fromExtension).empty();
       if (aEmpty != bEmpty) return aEmpty;
-      size_t aPos = SuffixPosition(a.fromExtension), bPos = SuffixPosition(b.fromExtension);
-      if (aPos != bPos) return aPos < bPos;
+      if (suffixAt[x] != suffixAt[y]) return suffixAt[x] < suffixAt[y];
       if (a.origin != b.origin) return a.origin < b.origin;
       bool aPath = a.fromPath || a.toPath, bPath = b.fromPath || b.toPath;
       if (aPath != bPath) return aPath;
       return a.index < b.index;
     });
+    std::vector<InferenceRule> sorted;
+    sorted.reserve(rules_.size());
+    for (uint32_t at : order) sorted.push_back(std::move(rules_[at]));
+    rules_ = std::move(sorted);
     sorted_ = true;
     numbered_ = false;
     firstRules_.clear();
