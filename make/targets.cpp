@@ -123,6 +123,14 @@ bool SplitDependents(std::string_view text, bool split, std::vector<std::string>
   return std::any_of(names.begin(), names.end(), [](const std::string& name) { return HasWildcard(name); });
 }
 
+// Eight folded bytes of a name (its last eight, or all of a shorter one) and its length: names equal
+// without regard to case have equal marks, so a different mark tells two names apart at once.
+uint64_t FoldedMark(std::string_view name) {
+  size_t size = name.size();
+  uint64_t tail = size >= 8 ? LoadEight(name.data() + size - 8) : LoadShort(name.data(), size);
+  return FoldEight(tail) ^ (static_cast<uint64_t>(size) << 56);
+}
+
 bool HasDependent(const TargetBlock& block, std::string_view name) {
   return std::any_of(block.dependents.begin(), block.dependents.end(),
                      [&](const DependentEntry& d) { return EqualNoCase(d.name, name); });
@@ -184,9 +192,15 @@ pf::Status TargetTables::AddTargetBlock(bool singleColon, const DependencyLine& 
     FoldedSlots& seen = seenDependents_;
     seen.clear();
     auto nameAt = [&block](size_t at) -> std::string_view { return block.dependents[at].name; };
+    // The marks of the first dependents, compared before their names.
+    std::array<uint64_t, kFewDependents> marks;
     auto add = [&](std::string_view name, const DependentEntry& text) {
-      if (block.dependents.size() < kFewDependents) {
-        if (HasDependent(block, name)) return;
+      const size_t count = block.dependents.size();
+      if (count < kFewDependents) {
+        uint64_t mark = FoldedMark(name);
+        for (size_t i = 0; i < count; ++i)
+          if (marks[i] == mark && EqualNoCase(block.dependents[i].name, name)) return;
+        marks[count] = mark;
       } else {
         if (block.dependents.size() == kFewDependents) {
           bool added = false;
