@@ -110,7 +110,6 @@ struct StampEntry {
   uint16_t time = 0;
   uint16_t date = 0;
   uint16_t kind = kStampFromDisk;
-  uint32_t check = 0;  // Check(name), set by the table
 };
 
 // Three chained hash tables chosen by the name's extension: "obj", any other, one beginning "c".
@@ -124,9 +123,6 @@ class StampTables {
   static size_t TableOf(std::string_view name);
   static size_t Bucket(std::string_view name) { return Hash(name) % kBuckets; }
   static uint32_t Hash(std::string_view name);
-  // A second hash of the name in capitals, compared before the names: the bucket hash gives many
-  // names of one pattern ("t1234.obj") the same value.
-  static uint32_t Check(std::string_view name);
 
   StampEntry* Find(std::string_view name) {
     long at = index_.Find(name, NameAt());

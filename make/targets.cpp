@@ -211,7 +211,7 @@ pf::Status TargetTables::AddTargetBlock(bool singleColon, const DependencyLine& 
         if (!added) return;
       }
       DependentEntry& entry = block.dependents.emplace_back();
-      entry.name = std::string(name);
+      entry.name.assign(name);
       if (!text.searchPaths.empty()) entry.searchPaths = text.searchPaths;
     };
     for (const DependentEntry& text : line.dependents) {
