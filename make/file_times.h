@@ -70,7 +70,7 @@ class DirectoryCache {
 
  private:
   struct Listing {
-    std::deque<std::pair<std::string, FileStamp>> entries;  // in place as the listing grows
+    StableVector<std::pair<std::string, FileStamp>> entries;  // in place as the listing grows
     FoldedMap<std::vector<size_t>> byExtension;  // by extension, with its dot
     // Entries by base name: the index gives the first entry of each base name, `sameBase` the
     // next entry with the same base name (its position + 1; 0 after the last).
@@ -141,7 +141,7 @@ class StampTables {
  private:
   // The chains hold the entries, which never move; one index over all three answers lookups.
   std::array<std::array<std::vector<StampEntry*>, kBuckets>, 3> tables_;
-  std::deque<StampEntry> entries_;
+  StableVector<StampEntry> entries_;
   FoldedSlots index_;  // positions in entries_ by name
   size_t builtThisRun_ = 0;  // entries added or marked with kStampBuiltThisRun (never fewer)
 };
