@@ -331,16 +331,9 @@ uint32_t StampTables::Hash(std::string_view name) {
   return hash;
 }
 
-uint32_t StampTables::Check(std::string_view name) {
-  uint32_t check = 2166136261u;
-  for (char c : name) check = (check ^ static_cast<unsigned char>(AsciiUpper(c))) * 16777619u;
-  return check;
-}
-
 StampEntry& StampTables::Add(StampEntry entry, std::optional<size_t> table) {
   try {
     // A new entry answers what the directory cache would; only a changed one changes answers.
-    entry.check = Check(entry.name);
     if (entry.kind & kStampBuiltThisRun) ++builtThisRun_;
     bool added = false;
     size_t at = index_.FindOrAdd(entry.name, entries_.size(), NameAt(), added);

@@ -70,7 +70,7 @@ class DirectoryCache {
 
  private:
   struct Listing {
-    std::deque<std::pair<std::string, FileStamp>> entries;  // in place as the listing grows
+    StableVector<std::pair<std::string, FileStamp>> entries;  // in place as the listing grows
     FoldedMap<std::vector<size_t>> byExtension;  // by extension, with its dot
     // Entries by base name: the index gives the first entry of each base name, `sameBase` the
     // next entry with the same base name (its position + 1; 0 after the last).
@@ -110,7 +110,6 @@ struct StampEntry {
   uint16_t time = 0;
   uint16_t date = 0;
   uint16_t kind = kStampFromDisk;
-  uint32_t check = 0;  // Check(name), set by the table
 };
 
 // Three chained hash tables chosen by the name's extension: "obj", any other, one beginning "c".
@@ -124,9 +123,6 @@ class StampTables {
   static size_t TableOf(std::string_view name);
   static size_t Bucket(std::string_view name) { return Hash(name) % kBuckets; }
   static uint32_t Hash(std::string_view name);
-  // A second hash of the name in capitals, compared before the names: the bucket hash gives many
-  // names of one pattern ("t1234.obj") the same value.
-  static uint32_t Check(std::string_view name);
 
   StampEntry* Find(std::string_view name) {
     long at = index_.Find(name, NameAt());
@@ -145,7 +141,7 @@ class StampTables {
  private:
   // The chains hold the entries, which never move; one index over all three answers lookups.
   std::array<std::array<std::vector<StampEntry*>, kBuckets>, 3> tables_;
-  std::deque<StampEntry> entries_;
+  StableVector<StampEntry> entries_;
   FoldedSlots index_;  // positions in entries_ by name
   size_t builtThisRun_ = 0;  // entries added or marked with kStampBuiltThisRun (never fewer)
 };

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
+#include <iterator>
 #include <new>
 #include <string>
 #include <string_view>
@@ -93,6 +94,119 @@ inline uint64_t HashNoCase(std::string_view name) {
   hash *= 0xC4CEB9FE1A85EC53ull;
   return hash ^ (hash >> 29);
 }
+
+// A sequence whose elements never move once made (references stay good while it grows). The
+// elements sit in blocks that double in size (16, 32, 64... elements), so an element is found from
+// its position with a few operations, and a small table costs one small block.
+template <typename T>
+class StableVector {
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "blocks come from the plain allocator");
+
+ public:
+  StableVector() = default;
+  StableVector(const StableVector& other) {
+    for (const T& item : other) push_back(item);
+  }
+  StableVector(StableVector&& other) noexcept : blocks_(std::move(other.blocks_)), size_(other.size_) {
+    other.blocks_.clear();
+    other.size_ = 0;
+  }
+  StableVector& operator=(const StableVector& other) {
+    if (this != &other) {
+      StableVector copy(other);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  StableVector& operator=(StableVector&& other) noexcept {
+    if (this != &other) {
+      clear();
+      blocks_ = std::move(other.blocks_);
+      size_ = other.size_;
+      other.blocks_.clear();
+      other.size_ = 0;
+    }
+    return *this;
+  }
+  ~StableVector() { clear(); }
+
+  T& operator[](size_t at) {
+    size_t block = BlockOf(at);
+    return blocks_[block][at - Start(block)];
+  }
+  const T& operator[](size_t at) const { return const_cast<StableVector&>(*this)[at]; }
+  T& front() { return (*this)[0]; }
+  const T& front() const { return (*this)[0]; }
+  T& back() { return (*this)[size_ - 1]; }
+  const T& back() const { return (*this)[size_ - 1]; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  template <typename... Args>
+  T& emplace_back(Args&&... args) {
+    if (size_ == Start(blocks_.size())) {
+      // The block list grows before the block is made, so a failure leaves nothing behind.
+      blocks_.reserve(blocks_.size() + 1);
+      blocks_.push_back(static_cast<T*>(::operator new(sizeof(T) * (kFirst << blocks_.size()))));
+    }
+    size_t block = BlockOf(size_);
+    T* made = ::new (static_cast<void*>(blocks_[block] + (size_ - Start(block)))) T(std::forward<Args>(args)...);
+    ++size_;
+    return *made;
+  }
+  void push_back(const T& item) { emplace_back(item); }
+  void push_back(T&& item) { emplace_back(std::move(item)); }
+
+  void clear() {
+    for (size_t at = 0; at < size_; ++at) (*this)[at].~T();
+    for (T* block : blocks_) ::operator delete(static_cast<void*>(block));
+    blocks_.clear();
+    size_ = 0;
+  }
+
+  template <typename Owner, typename Item>
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = Item*;
+    using reference = Item&;
+    Iterator(Owner* owner, size_t at) : owner_(owner), at_(at) {}
+    Item& operator*() const { return (*owner_)[at_]; }
+    Item* operator->() const { return &(*owner_)[at_]; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++at_;
+      return before;
+    }
+    bool operator==(const Iterator& other) const { return at_ == other.at_; }
+    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+   private:
+    Owner* owner_;
+    size_t at_;
+  };
+  using iterator = Iterator<StableVector, T>;
+  using const_iterator = Iterator<const StableVector, const T>;
+  iterator begin() { return iterator(this, 0); }
+  iterator end() { return iterator(this, size_); }
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, size_); }
+
+ private:
+  static constexpr size_t kFirst = 16;  // elements of the first block
+  // Block b holds kFirst << b elements, from position kFirst * (2^b - 1) on.
+  static size_t BlockOf(size_t at) { return static_cast<size_t>(std::bit_width(at / kFirst + 1)) - 1; }
+  static size_t Start(size_t block) { return kFirst * ((size_t{1} << block) - 1); }
+
+  std::vector<T*> blocks_;
+  size_t size_ = 0;
+};
 
 // The hash index of a table of names kept elsewhere: positions by name, without regard to ASCII
 // letter case. `key(position)` answers the name stored at a position.
@@ -207,8 +321,8 @@ class FoldedMap {
     slots_.clear();
   }
   // Entries in the order they were made.
-  const std::deque<Entry>& Entries() const { return entries_; }
-  std::deque<Entry>& Entries() { return entries_; }
+  const StableVector<Entry>& Entries() const { return entries_; }
+  StableVector<Entry>& Entries() { return entries_; }
 
  private:
   auto KeyOf() const {
@@ -220,7 +334,7 @@ class FoldedMap {
     for (size_t i = 0; i < entries_.size(); ++i) slots_.FindOrAdd(entries_[i].key, i, KeyOf(), added);
   }
 
-  std::deque<Entry> entries_;
+  StableVector<Entry> entries_;
   FoldedSlots slots_;
 };
 
@@ -313,8 +427,8 @@ class NameTable {
 
   // Entries stay where they are made (no copying as the table grows); the capacity is the room
   // the table counts with.
-  std::deque<std::string> keys_;
-  std::deque<Value> values_;
+  StableVector<std::string> keys_;
+  StableVector<Value> values_;
   FoldedSlots index_;  // key -> position
   mutable std::vector<size_t> order_;  // positions in name order; empty when out of date
   size_t capacity_ = 0;

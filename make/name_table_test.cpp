@@ -72,6 +72,47 @@ TEST(CompareNoCaseTest, EqualityAndHashFoldOnlyAsciiLetters) {
   }
 }
 
+// Elements keep their places and addresses across every block boundary; copies, moves and a
+// cleared sequence answer as a sequence built afresh.
+TEST(StableVectorTest, ElementsStayInPlaceAcrossBlocks) {
+  for (size_t count : {0u, 1u, 15u, 16u, 17u, 47u, 48u, 49u, 111u, 112u, 1000u}) {
+    StableVector<std::string> items;
+    std::vector<const std::string*> addresses;
+    for (size_t i = 0; i < count; ++i) {
+      const std::string& made = items.emplace_back("item" + std::to_string(i) + std::string(20, 'x'));
+      addresses.push_back(&made);
+    }
+    ASSERT_EQ(items.size(), count);
+    EXPECT_EQ(items.empty(), count == 0);
+    size_t at = 0;
+    for (const std::string& item : items) {
+      EXPECT_EQ(item, "item" + std::to_string(at) + std::string(20, 'x')) << count;
+      EXPECT_EQ(&item, addresses[at]) << count << " " << at;
+      EXPECT_EQ(&items[at], addresses[at]);
+      ++at;
+    }
+    EXPECT_EQ(at, count);
+    if (count) {
+      EXPECT_EQ(&items.front(), addresses.front());
+      EXPECT_EQ(&items.back(), addresses.back());
+    }
+    StableVector<std::string> copy(items);
+    ASSERT_EQ(copy.size(), count);
+    for (size_t i = 0; i < count; ++i) EXPECT_EQ(copy[i], items[i]);
+    StableVector<std::string> moved(std::move(copy));
+    EXPECT_EQ(moved.size(), count);
+    EXPECT_TRUE(copy.empty());
+    if (count) EXPECT_EQ(moved.back(), items.back());
+    items.clear();
+    EXPECT_TRUE(items.empty());
+    items.push_back("again");
+    EXPECT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0], "again");
+    items = std::move(moved);
+    EXPECT_EQ(items.size(), count);
+  }
+}
+
 TEST(FoldedMapTest, FindsNamesWithoutCaseAndKeepsEntriesInPlace) {
   FoldedMap<int> map;
   std::vector<int*> made;

@@ -123,6 +123,14 @@ bool SplitDependents(std::string_view text, bool split, std::vector<std::string>
   return std::any_of(names.begin(), names.end(), [](const std::string& name) { return HasWildcard(name); });
 }
 
+// Eight folded bytes of a name (its last eight, or all of a shorter one) and its length: names equal
+// without regard to case have equal marks, so a different mark tells two names apart at once.
+uint64_t FoldedMark(std::string_view name) {
+  size_t size = name.size();
+  uint64_t tail = size >= 8 ? LoadEight(name.data() + size - 8) : LoadShort(name.data(), size);
+  return FoldEight(tail) ^ (static_cast<uint64_t>(size) << 56);
+}
+
 bool HasDependent(const TargetBlock& block, std::string_view name) {
   return std::any_of(block.dependents.begin(), block.dependents.end(),
                      [&](const DependentEntry& d) { return EqualNoCase(d.name, name); });
@@ -184,9 +192,15 @@ pf::Status TargetTables::AddTargetBlock(bool singleColon, const DependencyLine& 
     FoldedSlots& seen = seenDependents_;
     seen.clear();
     auto nameAt = [&block](size_t at) -> std::string_view { return block.dependents[at].name; };
+    // The marks of the first dependents, compared before their names.
+    std::array<uint64_t, kFewDependents> marks;
     auto add = [&](std::string_view name, const DependentEntry& text) {
-      if (block.dependents.size() < kFewDependents) {
-        if (HasDependent(block, name)) return;
+      const size_t count = block.dependents.size();
+      if (count < kFewDependents) {
+        uint64_t mark = FoldedMark(name);
+        for (size_t i = 0; i < count; ++i)
+          if (marks[i] == mark && EqualNoCase(block.dependents[i].name, name)) return;
+        marks[count] = mark;
       } else {
         if (block.dependents.size() == kFewDependents) {
           bool added = false;
@@ -197,7 +211,7 @@ pf::Status TargetTables::AddTargetBlock(bool singleColon, const DependencyLine& 
         if (!added) return;
       }
       DependentEntry& entry = block.dependents.emplace_back();
-      entry.name = std::string(name);
+      entry.name.assign(name);
       if (!text.searchPaths.empty()) entry.searchPaths = text.searchPaths;
     };
     for (const DependentEntry& text : line.dependents) {
@@ -293,18 +307,31 @@ size_t TargetTables::SuffixPosition(std::string_view extension) const {
 
 const std::vector<InferenceRule>& TargetTables::SortedRules() {
   if (!sorted_) {
+    // Each rule's place in the suffix list is worked out once, not at every comparison, and the
+    // rules are put in order by their positions, moved once each.
+    std::vector<size_t> suffixAt(rules_.size());
+    std::vector<uint32_t> order(rules_.size());
+    for (size_t i = 0; i < rules_.size(); ++i) {
+      suffixAt[i] = SuffixPosition(rules_[i].fromExtension);
+      order[i] = static_cast<uint32_t>(i);
+    }
     // Rules for one to-extension that all have an empty from-extension keep their table order.
-    std::sort(rules_.begin(), rules_.end(), [this](const InferenceRule& a, const InferenceRule& b) {
+    std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+      const InferenceRule& a = rules_[x];
+      const InferenceRule& b = rules_[y];
       if (int c = CompareNoCase(NoDot(a.toExtension), NoDot(b.toExtension))) return c < 0;
       bool aEmpty = NoDot(a.fromExtension).empty(), bEmpty = NoDot(b.fromExtension).empty();
       if (aEmpty != bEmpty) return aEmpty;
-      size_t aPos = SuffixPosition(a.fromExtension), bPos = SuffixPosition(b.fromExtension);
-      if (aPos != bPos) return aPos < bPos;
+      if (suffixAt[x] != suffixAt[y]) return suffixAt[x] < suffixAt[y];
       if (a.origin != b.origin) return a.origin < b.origin;
       bool aPath = a.fromPath || a.toPath, bPath = b.fromPath || b.toPath;
       if (aPath != bPath) return aPath;
       return a.index < b.index;
     });
+    std::vector<InferenceRule> sorted;
+    sorted.reserve(rules_.size());
+    for (uint32_t at : order) sorted.push_back(std::move(rules_[at]));
+    rules_ = std::move(sorted);
     sorted_ = true;
     numbered_ = false;
     firstRules_.clear();

@@ -164,7 +164,7 @@ class TargetTables {
   void PrintSuffixes() const;
   void PrintTargets() const;
 
-  const std::deque<TargetBlock>& Blocks() const { return blocks_; }
+  const StableVector<TargetBlock>& Blocks() const { return blocks_; }
   const std::vector<InferenceRule>& Rules() const { return rules_; }
   const std::vector<std::string>& Suffixes() const { return suffixes_; }
   const std::vector<std::string>& LongCommandTools() const { return longCommandTools_; }
@@ -195,7 +195,7 @@ class TargetTables {
   const InferenceRule* RuleForCommands(const std::string& target, std::string& source);
   size_t SuffixPosition(std::string_view extension) const;
 
-  std::deque<TargetBlock> blocks_;  // blocks never move, so none is copied as the table grows
+  StableVector<TargetBlock> blocks_;  // blocks never move, so none is copied as the table grows
   // What the build knows of a name: the positions in blocks_ of its blocks, in makefile order (the
   // build looks names up instead of scanning every block), and when it was last found up to date.
   // Positions of a name's blocks: nearly every name has one, kept without an allocation (and the

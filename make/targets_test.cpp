@@ -234,6 +234,33 @@ TEST_F(TargetsTest, RepeatedDependentsOfLongLinesAreDroppedWithoutRegardToCase) 
   EXPECT_EQ(block.dependents[40].name, "new.c");
 }
 
+// Short lines: names equal without regard to case are kept once, the first spelling standing;
+// names that only share their ends, their lengths or a folded prefix all stay, and letters beyond
+// ASCII are told apart by their bytes.
+TEST_F(TargetsTest, RepeatedDependentsOfShortLinesAreDroppedWithoutRegardToCase) {
+  struct Case {
+    std::vector<std::string> given;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {{"a", "A", "b", "a"}, {"a", "b"}},
+      {{"ab", "aB", "ba", "AB"}, {"ab", "ba"}},
+      {{"t1.obj", "T1.OBJ", "t2.obj", "t1.Obj"}, {"t1.obj", "t2.obj"}},
+      {{"x\\long_name.c", "y\\long_name.c", "X\\LONG_NAME.C"}, {"x\\long_name.c", "y\\long_name.c"}},
+      {{"abcdefgh", "ABCDEFGH", "abcdefgi", "bbcdefgh"}, {"abcdefgh", "abcdefgi", "bbcdefgh"}},
+      {{"leaf10.c", "leaf01.c", "LEAF10.C", "leaf1.c", "leaf100.c"}, {"leaf10.c", "leaf01.c", "leaf1.c", "leaf100.c"}},
+      {{"[a]", "{a}", "@a", "`a"}, {"[a]", "{a}", "@a", "`a"}},
+      {{"\xC9t\xE9.c", "\xE9t\xE9.c", "\xC9T\xE9.C"}, {"\xC9t\xE9.c", "\xE9t\xE9.c"}},
+  };
+  for (const Case& c : cases) {
+    TargetTables fresh;
+    OrRaise(fresh.AddTargetBlock(true, Line({"t"}, c.given)));
+    ASSERT_EQ(fresh.Blocks().size(), 1u);
+    std::vector<std::string> names;
+    for (const DependentEntry& d : fresh.Blocks()[0].dependents) names.push_back(d.name);
+    EXPECT_EQ(names, c.kept) << c.given.front();
+  }
+}
+
 TEST_F(TargetsTest, FirstLineBecomesTheDefaultTargetsAndDependentsAreExpandedAndSplit) {
   ValueOrRaise(Macros().DefineMacro(0, kPrecedenceMakefile, "a.c \"b c.c\" a.c", "SRCS"));
   tables.SetTargetsNamed(true);

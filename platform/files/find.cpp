@@ -138,7 +138,18 @@ bool IsRoot(const std::string& fullWin) {
 }
 
 // The name of an entry into its record.
+bool IsPlainAscii(const char* text, size_t size) {
+  unsigned char any = 0;
+  for (size_t i = 0; i < size; ++i) any |= static_cast<unsigned char>(text[i]);
+  return any < 0x80;
+}
+
+// A plain ASCII name reads the same in both; any other is converted.
 void FillName(const std::string& hostName, WIN32_FIND_DATAA* d) {
+  if (IsPlainAscii(hostName.data(), hostName.size())) {
+    std::memcpy(d->cFileName, hostName.data(), std::min<size_t>(hostName.size(), MAX_PATH - 1));
+    return;
+  }
   std::string ansi = pf::Utf8ToAnsi(hostName);
   std::memcpy(d->cFileName, ansi.c_str(), std::min<size_t>(ansi.size(), MAX_PATH - 1));
 }
@@ -298,13 +309,23 @@ HANDLE FindFirst(LPCSTR spec, LPWIN32_FIND_DATAA data, bool namesOnly) {
     while (dirent* ent = readdir(d)) {
       const char* n = ent->d_name;
       if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-      std::string ansi = pf::Utf8ToAnsi(n);
-      if (!everything && !MatchFileName(pattern, ansi)) continue;
+      const size_t size = std::strlen(n);
       uint64_t head = 0;
-      for (size_t k = 0; k < 8; ++k)
-        head = head << 8 | (k < ansi.size() ? pf::AnsiToUpperChar(static_cast<unsigned char>(ansi[k])) : 0u);
+      if (IsPlainAscii(n, size)) {
+        // The usual name: its ANSI form is itself, in capitals by the ASCII rule.
+        if (!everything && !MatchFileName(pattern, std::string_view(n, size))) continue;
+        for (size_t k = 0; k < 8; ++k) {
+          unsigned c = k < size ? static_cast<unsigned char>(n[k]) : 0u;
+          head = head << 8 | (c >= 'a' && c <= 'z' ? c - 32 : c);
+        }
+      } else {
+        std::string ansi = pf::Utf8ToAnsi(n);
+        if (!everything && !MatchFileName(pattern, ansi)) continue;
+        for (size_t k = 0; k < 8; ++k)
+          head = head << 8 | (k < ansi.size() ? pf::AnsiToUpperChar(static_cast<unsigned char>(ansi[k])) : 0u);
+      }
       heads.push_back(head);
-      found.emplace_back(n);
+      found.emplace_back(n, size);
       kinds.push_back(ent->d_type);
     }
     closedir(d);

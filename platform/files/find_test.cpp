@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "pfi/cp1252.h"
 #include "pfi/paths.h"
 #include "pfi/wildcard.h"
 #include "pftest.h"
@@ -185,6 +187,38 @@ TEST_F(FindTest, Errors) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_FALSE(FindClose(nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+// Plain ASCII names and names beyond ASCII list together in the order of their upper-case ANSI
+// forms (the host names breaking ties), each record named by its ANSI form, and patterns match
+// those forms: the rule worked out here from the code page, name by name, for every pattern.
+TEST(FindNames, AsciiAndOtherNamesFollowTheirAnsiForms) {
+  pftest::TempDir t;
+  const std::vector<std::string> names = {
+      "b_x",         "B[x",          "abcdefgh1",   "ABCDEFGH0.c", "abcdefgh",    "zz",
+      "Zeta.TXT",    "\xC3\xA9t\xC3\xA9.txt",     "\xC3\x89T\xC3\x89.c",       "e\xC3\xA9.c",
+      "a",           "A~",           "a.C",         "x\xC5\x93.txt", "12345678901", "~tilde",
+      "MiXeD.Txt",   "mixed.tx",     "@at",         "a`b"};
+  for (const std::string& n : names) t.write("d/" + n, "");
+  auto upper = [](const std::string& host) {
+    std::string key = pf::Utf8ToAnsi(host);
+    for (char& c : key) c = static_cast<char>(pf::AnsiToUpperChar(static_cast<unsigned char>(c)));
+    return key;
+  };
+  for (const char* pattern : {"*", "*.*", "*.txt", "*.C", "a*", "?.*", "*e*", "\xC9*"}) {
+    std::vector<std::string> expected;
+    std::vector<std::string> hosts;
+    for (const std::string& n : names)
+      if (pf::files::MatchFileName(pattern, pf::Utf8ToAnsi(n))) hosts.push_back(n);
+    std::sort(hosts.begin(), hosts.end(), [&](const std::string& a, const std::string& b) {
+      std::string ka = upper(a), kb = upper(b);
+      return ka != kb ? ka < kb : a < b;
+    });
+    if (pf::files::MatchFileName(pattern, ".")) expected.push_back(".");
+    if (pf::files::MatchFileName(pattern, "..")) expected.push_back("..");
+    for (const std::string& h : hosts) expected.push_back(pf::Utf8ToAnsi(h));
+    EXPECT_EQ(FindAll(t.win("d\\") + pattern), expected) << pattern;
+  }
 }
 
 }  // namespace
