@@ -1,13 +1,15 @@
 // The Text verbs passed straight on to the current edit pane (see textverbs.h).
 #include "textverbs.h"
 
+#include "edbuffer.h"
 #include "ededit.h"
 #include "edpane.h"
 
 namespace textverbs_local {
 
 // The verbs the edit pane carries out itself on the current pane: the block's clipboard
-// operations, the marking modes, the text commands and showing tabs.
+// operations, the marking modes, the text commands, showing tabs, the deletions, splitting a
+// line, the tab motions and the word-wrap switch.
 enum ePaneOp {
   kOpCopy,
   kOpCut,
@@ -32,8 +34,54 @@ enum ePaneOp {
   kOpSpacesToTabs,
   kOpSwapMark,
   kOpMarkExclusive,
-  kOpShowTabs
+  kOpShowTabs,
+  kOpTabLeft,
+  kOpTabRight,
+  kOpSplitLine,
+  kOpDeleteLine,
+  kOpDeleteToEol,
+  kOpDeleteWordLeft,
+  kOpDeleteWordRight,
+  kOpToggleWordwrap
 };
+
+// Deletes the block a motion marked from the cursor (a block marked before is dropped first); a
+// motion that marked nothing deletes nothing.
+void DeleteMarkedBy(cEditPane* pane, void (cEditPane::*motion)(bool)) {
+  (pane->*motion)(true);
+  sEditBlock block;
+  if (pane->GetBlock(&block))
+    pane->DeleteBlock();
+  else
+    pane->UnmarkBlock(true);
+}
+
+// The cursor line with its line end; the last line only loses its text.
+void DeleteCursorLine(cEditPane* pane) {
+  pane->UnmarkBlock(true);
+  pane->LineStart();
+  const sLineRec* line = pane->Buffer()->Lines().LineAt(pane->State().cursorLine);
+  DeleteMarkedBy(pane, line && line->next ? &cEditPane::CursorDown : &cEditPane::LineEnd);
+}
+
+// The line breaks at the cursor, which stays at the end of the first half.
+void SplitCursorLine(cEditPane* pane) {
+  pane->UnmarkBlock(true);
+  if (pane->InsertTextAtCursor("\n")) pane->CursorLeft();
+}
+
+// A tab, or spaces to the next tab stop with "Expand Tabs", at the cursor; a marked block is
+// dropped, not indented.
+void TabRight(cEditPane* pane) {
+  pane->UnmarkBlock(true);
+  pane->IndentOrTab();
+}
+
+void ToggleWordWrap(cEditPane* pane) {
+  sFileTypeOptions options = pane->Buffer()->Options();
+  options.wordWrap = options.wordWrap ? 0 : 1;
+  pane->Buffer()->ImportRecord(options);
+}
 
 template <ePaneOp Op>
 void OnPane(void*, cVerbRequest*) {
@@ -64,6 +112,23 @@ void OnPane(void*, cVerbRequest*) {
     case kOpTabsToSpaces: pane->ConvertTabs(true); break;
     case kOpSpacesToTabs: pane->ConvertTabs(false); break;
     case kOpSwapMark: pane->SwapMark(); break;
+    case kOpTabLeft: pane->TabLeft(); break;
+    case kOpTabRight: TabRight(pane); break;
+    case kOpSplitLine: SplitCursorLine(pane); break;
+    case kOpDeleteLine: DeleteCursorLine(pane); break;
+    case kOpDeleteToEol:
+      pane->UnmarkBlock(true);
+      DeleteMarkedBy(pane, &cEditPane::LineEnd);
+      break;
+    case kOpDeleteWordLeft:
+      pane->UnmarkBlock(true);
+      DeleteMarkedBy(pane, &cEditPane::WordLeft);
+      break;
+    case kOpDeleteWordRight:
+      pane->UnmarkBlock(true);
+      DeleteMarkedBy(pane, &cEditPane::WordRight);
+      break;
+    case kOpToggleWordwrap: ToggleWordWrap(pane); break;
   }
 }
 
@@ -107,6 +172,14 @@ const sVerbHandler kRows[] = {
     {2120, &OnPane<kOpIndentOrTab>, nullptr},
     {2121, &OnPane<kOpUnindentOrBackTab>, nullptr},
     {2126, &OnPane<kOpSwapMark>, nullptr},
+    {2024, &OnPane<kOpDeleteLine>, &RealPaneState},
+    {2025, &OnPane<kOpDeleteToEol>, &RealPaneState},
+    {2026, &OnPane<kOpDeleteWordLeft>, &RealPaneState},
+    {2027, &OnPane<kOpDeleteWordRight>, &RealPaneState},
+    {2077, &OnPane<kOpSplitLine>, &RealPaneState},
+    {2078, &OnPane<kOpTabLeft>, &RealPaneState},
+    {2079, &OnPane<kOpTabRight>, &RealPaneState},
+    {2084, &OnPane<kOpToggleWordwrap>, &RealPaneState},
     {0, nullptr, nullptr},
 };
 

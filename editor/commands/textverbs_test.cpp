@@ -290,4 +290,58 @@ TEST_F(TvPanes, SwapMarkExchangesTheCursorAndTheAnchor) {
   EXPECT_EQ(Clipboard(), "llo w");
 }
 
+// The deletions, splitting a line, the tab motions and the word-wrap switch, each on the text
+// "hello world" / "\tone two" / "three" from a cursor place: the lines and the cursor after the
+// verb, and one undo step back to the start (the cursor motion TabLeft changes no text).
+TEST_F(TvPanes, DeletionsSplitAndTabMotionsActAtTheCursorAndUndoInOneStep) {
+  pane->BufferEnd();
+  pane->InsertTextAtCursor("\n\tone two\nthree");
+  const Lines start = {"hello world", "\tone two", "three"};
+  ASSERT_EQ(AllLines(pane.get()), start);
+  struct Case {
+    const char* what;
+    uint16_t verb;
+    uint32_t line;
+    uint16_t offset;
+    Lines after;
+    uint32_t cursorLine;
+    uint16_t cursorOffset;
+  } cases[] = {
+      {"DeleteLine in the middle of a line", 2024, 1, 3, {"hello world", "three"}, 1, 0},
+      {"DeleteLine on the last line empties it", 2024, 2, 2, {"hello world", "\tone two", ""}, 2, 0},
+      {"DeleteToEol", 2025, 0, 5, {"hello", "\tone two", "three"}, 0, 5},
+      {"DeleteToEol at the line end", 2025, 0, 11, start, 0, 11},
+      {"DeleteWordLeft from inside a word", 2026, 0, 8, {"hello rld", "\tone two", "three"}, 0, 6},
+      {"DeleteWordLeft at a line start joins", 2026, 2, 0, {"hello world", "\tone twothree"}, 1, 8},
+      {"DeleteWordRight takes the word and its blank", 2027, 1, 1, {"hello world", "\ttwo", "three"}, 1, 1},
+      {"SplitLine keeps the cursor on the first half", 2077, 0, 5, {"hello", " world", "\tone two", "three"}, 0, 5},
+      {"TabRight puts a tab in", 2079, 2, 2, {"hello world", "\tone two", "th\tree"}, 2, 3},
+      {"TabLeft only moves", 2078, 0, 10, start, 0, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pane->UnmarkBlock(true);
+    pane->MoveCursorTo(c.line, c.offset);
+    EXPECT_EQ(executor.ExecuteVerb(c.verb, nullptr), 2u);
+    EXPECT_EQ(AllLines(pane.get()), c.after);
+    EXPECT_EQ(pane->State().cursorLine, c.cursorLine);
+    EXPECT_EQ(pane->State().cursorCol, c.cursorOffset);
+    EXPECT_FALSE(pane->BlockMarked());
+    EXPECT_TRUE(UndoesTo(pane.get(), start, c.after == start ? 0 : 1));
+  }
+  // The word-wrap switch flips the buffer's option and back.
+  const int32_t wrap = pane->Buffer()->Options().wordWrap;
+  EXPECT_EQ(executor.ExecuteVerb(2084, nullptr), 2u);
+  EXPECT_NE(pane->Buffer()->Options().wordWrap != 0, wrap != 0);
+  EXPECT_EQ(executor.ExecuteVerb(2084, nullptr), 2u);
+  EXPECT_EQ(pane->Buffer()->Options().wordWrap != 0, wrap != 0);
+  // A read-only buffer keeps its text.
+  pane->Buffer()->SetFlag(kBufReadOnly, true);
+  pane->MoveCursorTo(0, 0);
+  executor.ExecuteVerb(2024, nullptr);
+  executor.ExecuteVerb(2077, nullptr);
+  EXPECT_EQ(AllLines(pane.get()), start);
+  pane->Buffer()->SetFlag(kBufReadOnly, false);
+}
+
 }  // namespace

@@ -701,6 +701,7 @@ const Case kCases[] = {
     {"editing", "", 0, nullptr, 0},
     {"editor_menus", "", 0, nullptr, 0},
     {"editor_motions", "", 0, nullptr, 0},
+    {"text_line_keys", "", 0, nullptr, 0},
     {.script = "macro_organizer", .answers = "", .exitCode = 0, .boxWindows = true},
     {.script = "macro_keys", .answers = "", .exitCode = 0, .restart = "macro_keys_restart", .boxWindows = true},
     {"write_block", "", 0, nullptr, 0},
