@@ -1,6 +1,9 @@
 // The Text verbs passed straight on to the current edit pane (see textverbs.h).
 #include "textverbs.h"
 
+#include <algorithm>
+#include <string>
+
 #include "edbuffer.h"
 #include "ededit.h"
 #include "edpane.h"
@@ -9,7 +12,7 @@ namespace textverbs_local {
 
 // The verbs the edit pane carries out itself on the current pane: the block's clipboard
 // operations, the marking modes, the text commands, showing tabs, the deletions, splitting a
-// line, the tab motions and the word-wrap switch.
+// line, the tab motions, the word-wrap switch and the alignment of a line comment.
 enum ePaneOp {
   kOpCopy,
   kOpCut,
@@ -42,7 +45,8 @@ enum ePaneOp {
   kOpDeleteToEol,
   kOpDeleteWordLeft,
   kOpDeleteWordRight,
-  kOpToggleWordwrap
+  kOpToggleWordwrap,
+  kOpAlignComment
 };
 
 // Deletes the block a motion marked from the cursor (a block marked before is dropped first); a
@@ -75,6 +79,48 @@ void SplitCursorLine(cEditPane* pane) {
 void TabRight(cEditPane* pane) {
   pane->UnmarkBlock(true);
   pane->IndentOrTab();
+}
+
+// The display column of an offset of a line: tabs reach the next multiple of the tab size.
+int32_t ColumnAt(const sLineRec* line, uint16_t offset, int32_t tab) {
+  int32_t column = 0;
+  for (uint16_t i = 0; i < offset && i < line->GetUsed(); ++i)
+    column = line->At(i) == '\t' ? (column / tab + 1) * tab : column + 1;
+  return column;
+}
+
+// The first line comment ("//") from the start of the cursor line on goes to the buffer's comment
+// column (1-based; 0 switches this off): the blanks before it are taken away down to that column,
+// or spaces put in up to it. When the code before it reaches past the column the comment ends up
+// directly behind the code. On the column, the cursor goes to the end of the comment's line.
+void AlignComment(cEditPane* pane) {
+  cEditBuffer* buffer = pane->Buffer();
+  const int32_t commentColumn = buffer->Options().commentColumn;
+  if (commentColumn <= 0) return;
+  const int32_t target = commentColumn - 1;
+  const int32_t tab = std::max<int32_t>(1, static_cast<int32_t>(buffer->TabSize()));
+  uint32_t index = pane->State().cursorLine;
+  const sLineRec* line = buffer->Lines().LineAt(index);
+  size_t comment = std::string::npos;
+  for (; line; line = line->next, ++index)
+    if ((comment = line->Text().find("//")) != std::string::npos) break;
+  if (!line) return;
+  pane->UnmarkBlock(true);
+  auto at = static_cast<uint16_t>(comment);
+  uint16_t start = at;
+  while (start > 0 && ColumnAt(line, start, tab) > target && (line->At(start - 1u) == ' ' || line->At(start - 1u) == '\t'))
+    --start;
+  if (start < at) {
+    pane->MarkBlock(kSelectStream, index, ColumnAt(line, start, tab), index, ColumnAt(line, at, tab));
+    if (!pane->DeleteBlock()) return;
+    at = start;
+  }
+  pane->MoveCursorTo(index, at);
+  line = buffer->Lines().LineAt(index);
+  const int32_t column = line ? ColumnAt(line, at, tab) : target;
+  if (column < target && !pane->InsertTextAtCursor(std::string(static_cast<size_t>(target - column), ' '))) return;
+  line = buffer->Lines().LineAt(index);
+  if (line && ColumnAt(line, pane->State().cursorCol, tab) == target) pane->LineEnd();
 }
 
 void ToggleWordWrap(cEditPane* pane) {
@@ -129,6 +175,7 @@ void OnPane(void*, cVerbRequest*) {
       DeleteMarkedBy(pane, &cEditPane::WordRight);
       break;
     case kOpToggleWordwrap: ToggleWordWrap(pane); break;
+    case kOpAlignComment: AlignComment(pane); break;
   }
 }
 
@@ -180,6 +227,7 @@ const sVerbHandler kRows[] = {
     {2078, &OnPane<kOpTabLeft>, &RealPaneState},
     {2079, &OnPane<kOpTabRight>, &RealPaneState},
     {2084, &OnPane<kOpToggleWordwrap>, &RealPaneState},
+    {2044, &OnPane<kOpAlignComment>, &RealPaneState},
     {0, nullptr, nullptr},
 };
 

@@ -344,4 +344,49 @@ TEST_F(TvPanes, DeletionsSplitAndTabMotionsActAtTheCursorAndUndoInOneStep) {
   pane->Buffer()->SetFlag(kBufReadOnly, false);
 }
 
+// A line comment goes to the buffer's comment column (here 9, the target column 8): blanks before
+// it are taken away, or spaces put in; code reaching past the column leaves the comment directly
+// behind it; the search starts at the cursor line and goes down; on the column the cursor goes to
+// the line end; with column 0, or no comment below the cursor, nothing changes.
+TEST_F(TvPanes, AlignCommentMovesTheLineCommentToTheCommentColumn) {
+  sFileTypeOptions o = pane->Buffer()->Options();
+  o.commentColumn = 9;
+  pane->Buffer()->ImportRecord(o);
+  struct Case {
+    const char* what;
+    Lines before;
+    uint32_t line;
+    Lines after;
+    uint32_t cursorLine;
+    uint16_t cursorOffset;
+  } cases[] = {
+      {"blanks taken away", {"x = 1;   // c"}, 0, {"x = 1;  // c"}, 0, 12},
+      {"spaces put in", {"a // c"}, 0, {"a       // c"}, 0, 12},
+      {"a tab counts to its stop", {"ab\t\t// c"}, 0, {"ab\t// c"}, 0, 7},
+      {"code past the column", {"long_code_here; // c"}, 0, {"long_code_here;// c"}, 0, 15},
+      {"the next line's comment", {"plain", "y; // d"}, 0, {"plain", "y;      // d"}, 1, 12},
+      {"no comment below the cursor", {"// c", "plain"}, 1, {"// c", "plain"}, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pane->SelectAll();
+    pane->DeleteBlock();
+    std::string text;
+    for (const std::string& l : c.before) text += (text.empty() ? "" : "\n") + l;
+    pane->InsertTextAtCursor(text);
+    ASSERT_EQ(AllLines(pane.get()), c.before);
+    pane->MoveCursorTo(c.line, 2);
+    EXPECT_EQ(executor.ExecuteVerb(2044, nullptr), 2u);
+    EXPECT_EQ(AllLines(pane.get()), c.after);
+    EXPECT_EQ(pane->State().cursorLine, c.cursorLine);
+    EXPECT_EQ(pane->State().cursorCol, c.cursorOffset);
+    EXPECT_TRUE(UndoesTo(pane.get(), c.before, 2));
+  }
+  o.commentColumn = 0;
+  pane->Buffer()->ImportRecord(o);
+  pane->MoveCursorTo(0, 0);
+  EXPECT_EQ(executor.ExecuteVerb(2044, nullptr), 2u);
+  EXPECT_EQ(AllLines(pane.get()), (Lines{"// c", "plain"}));
+}
+
 }  // namespace
