@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "edbuffer.h"
 #include "ededit.h"
@@ -12,7 +13,8 @@ namespace textverbs_local {
 
 // The verbs the edit pane carries out itself on the current pane: the block's clipboard
 // operations, the marking modes, the text commands, showing tabs, the deletions, splitting a
-// line, the tab motions, the word-wrap switch and the alignment of a line comment.
+// line, the tab motions, the word-wrap switch, the alignment of a line comment and the reflow of
+// a paragraph.
 enum ePaneOp {
   kOpCopy,
   kOpCut,
@@ -46,7 +48,8 @@ enum ePaneOp {
   kOpDeleteWordLeft,
   kOpDeleteWordRight,
   kOpToggleWordwrap,
-  kOpAlignComment
+  kOpAlignComment,
+  kOpWrapPara
 };
 
 // Deletes the block a motion marked from the cursor (a block marked before is dropped first); a
@@ -123,6 +126,106 @@ void AlignComment(cEditPane* pane) {
   if (line && ColumnAt(line, pane->State().cursorCol, tab) == target) pane->LineEnd();
 }
 
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+
+int32_t Width(const std::string& text, int32_t tab) {
+  int32_t column = 0;
+  for (char c : text) column = c == '\t' ? (column / tab + 1) * tab : column + 1;
+  return column;
+}
+
+// Where a line at least `margin` wide breaks: the last word start before the margin's column, or
+// the first word start when even that lies beyond it; npos when the line holds one word only.
+size_t BreakPoint(const std::string& line, int32_t margin, int32_t tab) {
+  size_t first = std::string::npos, last = std::string::npos;
+  for (size_t i = 1; i < line.size(); ++i)
+    if (!Blank(line[i]) && Blank(line[i - 1])) {
+      if (first == std::string::npos) first = i;
+      if (Width(line.substr(0, i), tab) < margin) last = i;
+    }
+  return last != std::string::npos ? last : first;
+}
+
+// Whether the line holds "//" outside double-quoted text.
+bool HoldsLineComment(const std::string& line) {
+  bool quoted = false;
+  for (size_t i = 0; i + 1 < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    else if (!quoted && line[i] == '/' && line[i + 1] == '/') return true;
+  }
+  return false;
+}
+
+// The paragraph at the cursor (the run of non-empty lines it is in, or the next one below empty
+// lines) flows again to the right margin: lines narrower than the margin take the next line
+// (joined with a space unless the line ends in one), wider ones break at the last word start
+// before the margin. The cursor goes to the end of the paragraph, or onto the empty line after it.
+// A cursor line with a line comment has its comment aligned instead.
+void WrapPara(cEditPane* pane) {
+  cEditBuffer* buffer = pane->Buffer();
+  cLineList& lines = buffer->Lines();
+  const sFileTypeOptions& options = buffer->Options();
+  const sLineRec* cursorLine = lines.LineAt(pane->State().cursorLine);
+  if (!cursorLine) return;
+  if (options.commentColumn != 0 && HoldsLineComment(cursorLine->Text())) {
+    AlignComment(pane);
+    return;
+  }
+  const int32_t margin = options.rightMargin;
+  if (margin <= 0) return;
+  const int32_t tab = std::max<int32_t>(1, static_cast<int32_t>(buffer->TabSize()));
+  // The paragraph's start: back over empty lines, then over non-empty ones.
+  uint32_t start = pane->State().cursorLine;
+  const sLineRec* at = cursorLine;
+  while (at->prev && at->GetUsed() == 0) at = at->prev, --start;
+  if (at->prev)
+    while (at->prev && at->prev->GetUsed() != 0) at = at->prev, --start;
+  if (at->GetUsed() == 0 && at->next) at = at->next, ++start;
+  if (at->GetUsed() == 0) return;
+  std::vector<std::string> flow;
+  const sLineRec* end = at;
+  for (; end && end->GetUsed() != 0; end = end->next) flow.push_back(end->Text());
+  const std::vector<std::string> before = flow;
+  const bool emptyAfter = end != nullptr;
+  size_t cur = 0;
+  bool onEmpty = false;
+  for (;;) {
+    const std::string& line = flow[cur];
+    if (Width(line, tab) >= margin) {
+      const size_t cut = BreakPoint(line, margin, tab);
+      if (cut != std::string::npos) {
+        flow.insert(flow.begin() + static_cast<std::ptrdiff_t>(cur) + 1, line.substr(cut));
+        flow[cur].resize(cut);
+        ++cur;
+        continue;
+      }
+      if (cur + 1 < flow.size()) {
+        ++cur;
+        continue;
+      }
+    } else if (cur + 1 < flow.size()) {
+      if (!flow[cur].empty() && flow[cur].back() != ' ') flow[cur] += ' ';
+      flow[cur] += flow[cur + 1];
+      flow.erase(flow.begin() + static_cast<std::ptrdiff_t>(cur) + 1);
+      continue;
+    }
+    onEmpty = emptyAfter;
+    break;
+  }
+  if (flow != before) {
+    pane->UnmarkBlock(true);
+    pane->MarkBlock(kSelectStream, start, 0, start + static_cast<uint32_t>(before.size()) - 1, Width(before.back(), tab));
+    if (!pane->DeleteBlock()) return;
+    std::string text;
+    for (size_t i = 0; i < flow.size(); ++i) text += (i ? "\n" : "") + flow[i];
+    if (!pane->InsertTextAtCursor(text)) return;
+  }
+  if (onEmpty)
+    pane->MoveCursorTo(start + static_cast<uint32_t>(flow.size()), 0);
+  else
+    pane->MoveCursorTo(start + static_cast<uint32_t>(cur), static_cast<uint16_t>(flow[cur].size()));
+}
+
 void ToggleWordWrap(cEditPane* pane) {
   sFileTypeOptions options = pane->Buffer()->Options();
   options.wordWrap = options.wordWrap ? 0 : 1;
@@ -176,6 +279,7 @@ void OnPane(void*, cVerbRequest*) {
       break;
     case kOpToggleWordwrap: ToggleWordWrap(pane); break;
     case kOpAlignComment: AlignComment(pane); break;
+    case kOpWrapPara: WrapPara(pane); break;
   }
 }
 
@@ -228,6 +332,7 @@ const sVerbHandler kRows[] = {
     {2079, &OnPane<kOpTabRight>, &RealPaneState},
     {2084, &OnPane<kOpToggleWordwrap>, &RealPaneState},
     {2044, &OnPane<kOpAlignComment>, &RealPaneState},
+    {2094, &OnPane<kOpWrapPara>, &RealPaneState},
     {0, nullptr, nullptr},
 };
 

@@ -389,4 +389,48 @@ TEST_F(TvPanes, AlignCommentMovesTheLineCommentToTheCommentColumn) {
   EXPECT_EQ(AllLines(pane.get()), (Lines{"// c", "plain"}));
 }
 
+// The paragraph at the cursor flows to the right margin (here 20, then 12): short lines take the
+// next one with a space between, wide ones break at the last word start before the margin (the
+// blank staying behind); the cursor ends at the paragraph's end, or on the empty line after it;
+// the paragraph above an empty cursor line is the one reflowed; a line comment is aligned
+// instead; margin 0 changes nothing.
+TEST_F(TvPanes, WrapParaReflowsTheParagraphToTheRightMargin) {
+  struct Case {
+    const char* what;
+    int32_t margin, commentColumn;
+    Lines before;
+    uint32_t line;
+    Lines after;
+    uint32_t cursorLine;
+    uint16_t cursorOffset;
+  } cases[] = {
+      {"lines joined, then broken", 20, 0, {"one two", "three four", "five"}, 1, {"one two three four ", "five"}, 1, 4},
+      {"a wide line broken twice", 12, 0, {"aaa bbb ccc ddd eee fff ggg"}, 0, {"aaa bbb ", "ccc ddd ", "eee fff ggg"}, 2, 11},
+      {"up to the empty line", 20, 0, {"ab", "cd", "", "ef"}, 1, {"ab cd", "", "ef"}, 1, 0},
+      {"from an empty line the paragraph above", 20, 0, {"ab", "cd", "", "ef"}, 2, {"ab cd", "", "ef"}, 1, 0},
+      {"one long word stays", 5, 0, {"abcdefgh", "ij"}, 0, {"abcdefgh", "ij"}, 1, 2},
+      {"a line comment is aligned", 20, 9, {"x = 1;   // c", "next"}, 0, {"x = 1;  // c", "next"}, 0, 12},
+      {"margin 0", 0, 0, {"one", "two"}, 0, {"one", "two"}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sFileTypeOptions o = pane->Buffer()->Options();
+    o.rightMargin = c.margin;
+    o.commentColumn = c.commentColumn;
+    pane->Buffer()->ImportRecord(o);
+    pane->SelectAll();
+    pane->DeleteBlock();
+    std::string text;
+    for (size_t i = 0; i < c.before.size(); ++i) text += (i ? "\n" : "") + c.before[i];
+    pane->InsertTextAtCursor(text);
+    ASSERT_EQ(AllLines(pane.get()), c.before);
+    pane->MoveCursorTo(c.line, 0);
+    EXPECT_EQ(executor.ExecuteVerb(2094, nullptr), 2u);
+    EXPECT_EQ(AllLines(pane.get()), c.after);
+    EXPECT_EQ(pane->State().cursorLine, c.cursorLine);
+    EXPECT_EQ(pane->State().cursorCol, c.cursorOffset);
+    EXPECT_TRUE(UndoesTo(pane.get(), c.before, 2));
+  }
+}
+
 }  // namespace

@@ -7,8 +7,7 @@
 // hierarchy view's and the search view's verbs (tables 207 and 208) are carried out by those
 // views themselves when a request reaches them through the focus view's agent chain; their sets
 // here only make the verbs known (names, menu commands, help), so that without such a view they
-// answer "not available". FIXME: the text verb WrapPara (2094) has no handler yet, so it is known
-// but not available.
+// answer "not available".
 #include "brappcom.h"
 #include "brdoccom.h"
 #include "browcom.h"
