@@ -744,6 +744,7 @@ const Case kCases[] = {
     {"global_search", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, false,
      "class_editor_src"},
     {.script = "global_search_stop", .answers = "", .exitCode = 0, .sources = "class_editor_src"},
+    {.script = "search_view_verbs", .answers = "", .exitCode = 0, .sources = "class_editor_src"},
     {.script = "global_search_folders", .answers = "", .exitCode = 0, .sources = "global_search_folders_src", .runDrive = "D"},
     {.script = "search_project", .answers = "", .exitCode = 0, .project = "class_commands_project.prj",
      .sources = "search_project_src"},
