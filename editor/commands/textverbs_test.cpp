@@ -290,4 +290,147 @@ TEST_F(TvPanes, SwapMarkExchangesTheCursorAndTheAnchor) {
   EXPECT_EQ(Clipboard(), "llo w");
 }
 
+// The deletions, splitting a line, the tab motions and the word-wrap switch, each on the text
+// "hello world" / "\tone two" / "three" from a cursor place: the lines and the cursor after the
+// verb, and one undo step back to the start (the cursor motion TabLeft changes no text).
+TEST_F(TvPanes, DeletionsSplitAndTabMotionsActAtTheCursorAndUndoInOneStep) {
+  pane->BufferEnd();
+  pane->InsertTextAtCursor("\n\tone two\nthree");
+  const Lines start = {"hello world", "\tone two", "three"};
+  ASSERT_EQ(AllLines(pane.get()), start);
+  struct Case {
+    const char* what;
+    uint16_t verb;
+    uint32_t line;
+    uint16_t offset;
+    Lines after;
+    uint32_t cursorLine;
+    uint16_t cursorOffset;
+  } cases[] = {
+      {"DeleteLine in the middle of a line", 2024, 1, 3, {"hello world", "three"}, 1, 0},
+      {"DeleteLine on the last line empties it", 2024, 2, 2, {"hello world", "\tone two", ""}, 2, 0},
+      {"DeleteToEol", 2025, 0, 5, {"hello", "\tone two", "three"}, 0, 5},
+      {"DeleteToEol at the line end", 2025, 0, 11, start, 0, 11},
+      {"DeleteWordLeft from inside a word", 2026, 0, 8, {"hello rld", "\tone two", "three"}, 0, 6},
+      {"DeleteWordLeft at a line start joins", 2026, 2, 0, {"hello world", "\tone twothree"}, 1, 8},
+      {"DeleteWordRight takes the word and its blank", 2027, 1, 1, {"hello world", "\ttwo", "three"}, 1, 1},
+      {"SplitLine keeps the cursor on the first half", 2077, 0, 5, {"hello", " world", "\tone two", "three"}, 0, 5},
+      {"TabRight puts a tab in", 2079, 2, 2, {"hello world", "\tone two", "th\tree"}, 2, 3},
+      {"TabLeft only moves", 2078, 0, 10, start, 0, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pane->UnmarkBlock(true);
+    pane->MoveCursorTo(c.line, c.offset);
+    EXPECT_EQ(executor.ExecuteVerb(c.verb, nullptr), 2u);
+    EXPECT_EQ(AllLines(pane.get()), c.after);
+    EXPECT_EQ(pane->State().cursorLine, c.cursorLine);
+    EXPECT_EQ(pane->State().cursorCol, c.cursorOffset);
+    EXPECT_FALSE(pane->BlockMarked());
+    EXPECT_TRUE(UndoesTo(pane.get(), start, c.after == start ? 0 : 1));
+  }
+  // The word-wrap switch flips the buffer's option and back.
+  const int32_t wrap = pane->Buffer()->Options().wordWrap;
+  EXPECT_EQ(executor.ExecuteVerb(2084, nullptr), 2u);
+  EXPECT_NE(pane->Buffer()->Options().wordWrap != 0, wrap != 0);
+  EXPECT_EQ(executor.ExecuteVerb(2084, nullptr), 2u);
+  EXPECT_EQ(pane->Buffer()->Options().wordWrap != 0, wrap != 0);
+  // A read-only buffer keeps its text.
+  pane->Buffer()->SetFlag(kBufReadOnly, true);
+  pane->MoveCursorTo(0, 0);
+  executor.ExecuteVerb(2024, nullptr);
+  executor.ExecuteVerb(2077, nullptr);
+  EXPECT_EQ(AllLines(pane.get()), start);
+  pane->Buffer()->SetFlag(kBufReadOnly, false);
+}
+
+// A line comment goes to the buffer's comment column (here 9, the target column 8): blanks before
+// it are taken away, or spaces put in; code reaching past the column leaves the comment directly
+// behind it; the search starts at the cursor line and goes down; on the column the cursor goes to
+// the line end; with column 0, or no comment below the cursor, nothing changes.
+TEST_F(TvPanes, AlignCommentMovesTheLineCommentToTheCommentColumn) {
+  sFileTypeOptions o = pane->Buffer()->Options();
+  o.commentColumn = 9;
+  pane->Buffer()->ImportRecord(o);
+  struct Case {
+    const char* what;
+    Lines before;
+    uint32_t line;
+    Lines after;
+    uint32_t cursorLine;
+    uint16_t cursorOffset;
+  } cases[] = {
+      {"blanks taken away", {"x = 1;   // c"}, 0, {"x = 1;  // c"}, 0, 12},
+      {"spaces put in", {"a // c"}, 0, {"a       // c"}, 0, 12},
+      {"a tab counts to its stop", {"ab\t\t// c"}, 0, {"ab\t// c"}, 0, 7},
+      {"code past the column", {"long_code_here; // c"}, 0, {"long_code_here;// c"}, 0, 15},
+      {"the next line's comment", {"plain", "y; // d"}, 0, {"plain", "y;      // d"}, 1, 12},
+      {"no comment below the cursor", {"// c", "plain"}, 1, {"// c", "plain"}, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pane->SelectAll();
+    pane->DeleteBlock();
+    std::string text;
+    for (const std::string& l : c.before) text += (text.empty() ? "" : "\n") + l;
+    pane->InsertTextAtCursor(text);
+    ASSERT_EQ(AllLines(pane.get()), c.before);
+    pane->MoveCursorTo(c.line, 2);
+    EXPECT_EQ(executor.ExecuteVerb(2044, nullptr), 2u);
+    EXPECT_EQ(AllLines(pane.get()), c.after);
+    EXPECT_EQ(pane->State().cursorLine, c.cursorLine);
+    EXPECT_EQ(pane->State().cursorCol, c.cursorOffset);
+    EXPECT_TRUE(UndoesTo(pane.get(), c.before, 2));
+  }
+  o.commentColumn = 0;
+  pane->Buffer()->ImportRecord(o);
+  pane->MoveCursorTo(0, 0);
+  EXPECT_EQ(executor.ExecuteVerb(2044, nullptr), 2u);
+  EXPECT_EQ(AllLines(pane.get()), (Lines{"// c", "plain"}));
+}
+
+// The paragraph at the cursor flows to the right margin (here 20, then 12): short lines take the
+// next one with a space between, wide ones break at the last word start before the margin (the
+// blank staying behind); the cursor ends at the paragraph's end, or on the empty line after it;
+// the paragraph above an empty cursor line is the one reflowed; a line comment is aligned
+// instead; margin 0 changes nothing.
+TEST_F(TvPanes, WrapParaReflowsTheParagraphToTheRightMargin) {
+  struct Case {
+    const char* what;
+    int32_t margin, commentColumn;
+    Lines before;
+    uint32_t line;
+    Lines after;
+    uint32_t cursorLine;
+    uint16_t cursorOffset;
+  } cases[] = {
+      {"lines joined, then broken", 20, 0, {"one two", "three four", "five"}, 1, {"one two three four ", "five"}, 1, 4},
+      {"a wide line broken twice", 12, 0, {"aaa bbb ccc ddd eee fff ggg"}, 0, {"aaa bbb ", "ccc ddd ", "eee fff ggg"}, 2, 11},
+      {"up to the empty line", 20, 0, {"ab", "cd", "", "ef"}, 1, {"ab cd", "", "ef"}, 1, 0},
+      {"from an empty line the paragraph above", 20, 0, {"ab", "cd", "", "ef"}, 2, {"ab cd", "", "ef"}, 1, 0},
+      {"one long word stays", 5, 0, {"abcdefgh", "ij"}, 0, {"abcdefgh", "ij"}, 1, 2},
+      {"a line comment is aligned", 20, 9, {"x = 1;   // c", "next"}, 0, {"x = 1;  // c", "next"}, 0, 12},
+      {"margin 0", 0, 0, {"one", "two"}, 0, {"one", "two"}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sFileTypeOptions o = pane->Buffer()->Options();
+    o.rightMargin = c.margin;
+    o.commentColumn = c.commentColumn;
+    pane->Buffer()->ImportRecord(o);
+    pane->SelectAll();
+    pane->DeleteBlock();
+    std::string text;
+    for (size_t i = 0; i < c.before.size(); ++i) text += (i ? "\n" : "") + c.before[i];
+    pane->InsertTextAtCursor(text);
+    ASSERT_EQ(AllLines(pane.get()), c.before);
+    pane->MoveCursorTo(c.line, 0);
+    EXPECT_EQ(executor.ExecuteVerb(2094, nullptr), 2u);
+    EXPECT_EQ(AllLines(pane.get()), c.after);
+    EXPECT_EQ(pane->State().cursorLine, c.cursorLine);
+    EXPECT_EQ(pane->State().cursorCol, c.cursorOffset);
+    EXPECT_TRUE(UndoesTo(pane.get(), c.before, 2));
+  }
+}
+
 }  // namespace

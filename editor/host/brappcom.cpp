@@ -20,6 +20,7 @@
 #include "plugview.h"
 #include "quillids.h"
 #include "edgrepview.h"
+#include "edprint.h"
 #include "str.h"
 #include "winman.h"
 
@@ -222,6 +223,10 @@ void AppComCancelBackground(void*, cVerbRequest*) {
   host->Release();
 }
 
+// PrintSetup (106): the printer set-up dialog over the main window; the printer chosen there is
+// the one the editor prints on.
+void AppComPrintSetup(void*, cVerbRequest*) { edprint::RunPrintSetup(AppComMainWindow()); }
+
 // AppAbout (111): the about box, once.
 void AppComAbout(void*, cVerbRequest*) {
   if (cBrowserApp* app = TheBrowserApp()) app->ShowAbout();
@@ -370,6 +375,7 @@ const sVerbHandler kAppComHandlers[] = {
     {103, AppComNewProject, AppComEnabledUnlessBusy},
     {104, AppComOpenProject, AppComEnabledUnlessBusy},
     {105, AppComOpenError, nullptr},
+    {106, AppComPrintSetup, nullptr},
     {107, AppComRecorderToggle, AppComRecorderToggleState},
     {109, AppComPlayDefault, AppComPlayDefaultState},
     {110, AppComSpellsmith, AppComSpellsmithState},

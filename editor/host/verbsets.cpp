@@ -1,12 +1,13 @@
 // The editor's eight verb sets, one per command module, built at start-up (entry point 4).
-// The application verbs (brappcom), the document verbs (brdoccom), the class-browser verbs that
-// need no class-browser command (browcom) and the source editor's pane, edit-view and buffer
-// verbs (edvwcmds, edappcom, with the search, bookmark, matching, pane, goto, Write Block, compare
-// and printing verbs of edtoolvrb, Save, Save As and Save And Parse through the source view's
-// stand-in, and NewWindow) are bound to their handlers. FIXME: the modules that handle the other
-// verbs (the class-browser command objects, the hierarchy and search views, and the debugger
-// verbs) are not built yet: their sets carry no handler tables, or tables without those rows, so
-// their verbs are known but not available.
+// The application verbs (brappcom), the document verbs (brdoccom), the class-browser verbs
+// (browcom, which runs the class-browser command objects) and the source editor's pane, edit-view
+// and buffer verbs (edvwcmds, textverbs, edappcom, with the search, bookmark, matching, pane,
+// goto, Write Block, compare, printing and debugger verbs of edtoolvrb, Save, Save As and Save And
+// Parse through the source view's stand-in, and NewWindow) are bound to their handlers. The
+// hierarchy view's and the search view's verbs (tables 207 and 208) are carried out by those
+// views themselves when a request reaches them through the focus view's agent chain; their sets
+// here only make the verbs known (names, menu commands, help), so that without such a view they
+// answer "not available".
 #include "brappcom.h"
 #include "brdoccom.h"
 #include "browcom.h"

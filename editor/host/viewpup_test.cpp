@@ -30,6 +30,7 @@
 #include "classpv.h"
 #include "hierpv.h"
 #include "pfi/clock.h"
+#include "pfi/uidriver_dialog.h"
 #include "srcindex.h"
 #include "errorman.h"
 #include "dragdata.h"
@@ -660,10 +661,19 @@ TEST_F(PopupFrameTest, ApplicationVerbsCopyAndWalkTheErrorsCloseTheFocusedFrameA
   EXPECT_EQ(VpRunVerb(set, 124), 2u);
   EXPECT_EQ(messages->GetCount(), 0u);
   messages->Release();
-  // FocusView takes its number and does nothing; a verb of the table without a handler is not
-  // available; one the table does not know is unknown.
+  // FocusView takes its number and does nothing; PrintSetup shows the printer set-up (cancelled
+  // here); a verb the table does not know is unknown.
   EXPECT_EQ(VpRunVerb(set, 126), 2u);
-  EXPECT_EQ(VpRunVerb(set, 106), 1u);
+  {
+    ui::DialogSession session;
+    bool printSetupShown = false;
+    ui::AnswerDialog("Print Setup", [&](HWND dlg) {
+      printSetupShown = true;
+      ui::ClickItem(dlg, IDCANCEL);
+    });
+    EXPECT_EQ(VpRunVerb(set, 106), 2u);
+    EXPECT_TRUE(printSetupShown);
+  }
   EXPECT_EQ(VpRunVerb(set, 108), 0u);
   // The stand-alone window manager has no window list.
   EXPECT_EQ(VpRunVerb(set, 148), 1u);

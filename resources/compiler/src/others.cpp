@@ -104,6 +104,11 @@ void Statements::CompileFileOrProductVersion(uint32_t* ms, uint32_t* ls, int err
 void Statements::CompileStringFileInfo() {
   if (lex_.tok.val != TKbegin) return;
   lex_.nexttok();
+  // An empty block holds no table; it is not written.
+  if (atEndKw()) {
+    lex_.nexttok();
+    return;
+  }
   if (lex_.tok.val != TKblock) {
     run_.synerr(MsgMissingStringFileInfo);
     return;
@@ -189,8 +194,9 @@ void Statements::CompileVarFileInfo() {
       numExpr(v);
       var.b = static_cast<uint16_t>(v);
     }
+    // The next VALUE line, or the block's END, is where the next round starts: anything else
+    // there is reported by it.
     vVars.push_back(var);
-    if (!atEndKw() && lex_.tok.val != TKeof) lex_.nexttok();
   }
   wr_.LastToken(lex_.tok);
   lex_.nexttok();
@@ -253,8 +259,8 @@ void Statements::WriteVersionInfo() {
   if (!vVars.empty()) {
     size_t vfi = L.begin(0, 1, "VarFileInfo", 12);
     for (const VVar& v : vVars) {
-      size_t units = (v.key.size() + 1 + 3) & ~static_cast<size_t>(3);
-      size_t es = L.begin(4, 0, v.key, units);
+      // The numbers follow the key's terminator at the next multiple of 4, where readers look.
+      size_t es = L.begin(4, 0, v.key, keyUnits(v.key));
       L.u16(v.a);
       L.u16(v.b);
       L.end(es, L.b.size());

@@ -1,6 +1,7 @@
 // Behaviour of the compiler library that golden files cannot show well: byte positions on CR LF
 // and LF copies, two compiles in one process, halting, cancelling, the host's current directory,
-// file-based resources built from generated files, and the console driver.
+// file-based resources built from generated files, version resources walked node by node, and
+// the console driver.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -407,6 +408,137 @@ TEST(KilnConsole, DriverReportsAndAnswersTheResult) {
   EXPECT_FALSE(dir.exists("bad.res"));
   EXPECT_NE(std::string::npos, dir.read("bad.err").find("bad.rc(1) : error 150: undefined identifier: 'x'"))
       << dir.read("bad.err");
+}
+
+// A version resource's tree in words, walked from its bytes in either form: each StringFileInfo
+// table with its texts, each VarFileInfo pair with its numbers. Every length is checked against its
+// parent; "bad" marks a node that does not fit.
+struct VersionWalk {
+  const std::vector<unsigned char>& d;
+  bool wide;
+  unsigned U16(size_t at) const { return at + 1 < d.size() ? d[at] | (d[at + 1] << 8) : 0xFFFFFFFF; }
+  static size_t Round(size_t at) { return (at + 3) & ~static_cast<size_t>(3); }
+  // The node at `at`: its key, where its value starts and where it ends.
+  bool Node(size_t at, size_t limit, std::string& key, size_t& value, size_t& end) const {
+    const unsigned length = U16(at);
+    if (length == 0xFFFFFFFF || length < 4 || at + length > limit) return false;
+    end = at + length;
+    size_t k = at + (wide ? 6 : 4);
+    key.clear();
+    for (;;) {
+      const unsigned c = wide ? U16(k) : (k < end ? d[k] : 0xFFFFFFFF);
+      if (c == 0xFFFFFFFF || k >= end) return false;
+      k += wide ? 2 : 1;
+      if (c == 0) break;
+      key += static_cast<char>(c);
+    }
+    value = Round(k);
+    return true;
+  }
+  std::string Text(size_t at, size_t end) const {
+    std::string t;
+    for (; at < end; at += wide ? 2 : 1) {
+      const unsigned c = wide ? U16(at) : d[at];
+      if (c == 0) break;
+      t += static_cast<char>(c);
+    }
+    return t;
+  }
+  std::string Describe() const {
+    std::string key, out;
+    size_t value = 0, end = 0;
+    if (!Node(0, d.size(), key, value, end) || key != "VS_VERSION_INFO" || end != d.size()) return "bad root";
+    for (size_t at = Round(value + 52); at < end;) {
+      std::string block;
+      size_t blockValue = 0, blockEnd = 0;
+      if (!Node(at, end, block, blockValue, blockEnd)) return out + "bad block";
+      out += block + "[";
+      for (size_t c = blockValue; c < blockEnd;) {
+        std::string child;
+        size_t childValue = 0, childEnd = 0;
+        if (!Node(c, blockEnd, child, childValue, childEnd)) return out + "bad child";
+        if (block == "VarFileInfo") {
+          char pair[32];
+          snprintf(pair, sizeof pair, "=%04X/%04X", U16(childValue), U16(childValue + 2));
+          out += " " + child + pair;
+        } else {
+          out += " " + child + "{";
+          for (size_t t = childValue; t < childEnd;) {
+            std::string name;
+            size_t textValue = 0, textEnd = 0;
+            if (!Node(t, childEnd, name, textValue, textEnd)) return out + "bad text";
+            out += " " + name + "=" + Text(textValue, textEnd);
+            t = Round(textEnd);
+          }
+          out += " }";
+        }
+        c = Round(childEnd);
+      }
+      out += " ] ";
+      at = Round(blockEnd);
+    }
+    return out;
+  }
+};
+
+// Every VALUE line of a VarFileInfo block is kept, and an empty StringFileInfo block or table is
+// taken as it stands, in both forms; a VALUE with more than one pair is still an error.
+TEST(KilnVersion, EveryTranslationLineIsKeptAndEmptyBlocksAreTaken) {
+  const char kHead[] = "1 VERSIONINFO\nFILEVERSION 1,0\nBEGIN\n";
+  const char kTwoLines[] = "  BLOCK \"VarFileInfo\"\n  BEGIN\n"
+                           "    VALUE \"Translation\", 0x409, 1200\n"
+                           "    VALUE \"Translation\", 0x407, 1252\n"
+                           "  END\n";
+  const char kTable[] = "  BLOCK \"StringFileInfo\"\n  BEGIN\n    BLOCK \"040904b0\"\n    BEGIN\n"
+                        "      VALUE \"CompanyName\", \"Acme\"\n    END\n  END\n";
+  struct Row {
+    const char* name;
+    std::string body;
+    const char* tree;     // the resource's tree, or the message of a failed compile
+  } rows[] = {
+      {"two lines", kTwoLines, "VarFileInfo[ Translation=0409/04B0 Translation=0407/04E4 ] "},
+      {"three lines, other keys",
+       "  BLOCK \"VarFileInfo\"\n  BEGIN\n    VALUE \"Translation\", 0x409, 1200\n    VALUE \"Extra\", 1, 2\n"
+       "    VALUE \"Translation\", 0x40C, 1252\n  END\n",
+       "VarFileInfo[ Translation=0409/04B0 Extra=0001/0002 Translation=040C/04E4 ] "},
+      {"texts, then two lines", std::string(kTable) + kTwoLines,
+       "StringFileInfo[ 040904b0{ CompanyName=Acme } ] VarFileInfo[ Translation=0409/04B0 Translation=0407/04E4 ] "},
+      {"two lines, then texts", std::string(kTwoLines) + kTable,
+       "StringFileInfo[ 040904b0{ CompanyName=Acme } ] VarFileInfo[ Translation=0409/04B0 Translation=0407/04E4 ] "},
+      {"empty StringFileInfo, then two lines", std::string("  BLOCK \"StringFileInfo\"\n  BEGIN\n  END\n") + kTwoLines,
+       "VarFileInfo[ Translation=0409/04B0 Translation=0407/04E4 ] "},
+      {"empty StringFileInfo alone", "  BLOCK \"StringFileInfo\"\n  BEGIN\n  END\n", ""},
+      {"empty VarFileInfo, then texts", std::string("  BLOCK \"VarFileInfo\" BEGIN END\n") + kTable,
+       "StringFileInfo[ 040904b0{ CompanyName=Acme } ] "},
+      {"empty table", "  BLOCK \"StringFileInfo\"\n  BEGIN\n    BLOCK \"040904b0\"\n    BEGIN\n    END\n  END\n",
+       "StringFileInfo[ 040904b0{ } ] "},
+      {"two pairs on one line",
+       "  BLOCK \"VarFileInfo\"\n  BEGIN\n    VALUE \"Translation\", 0x409, 1200, 0x407, 1252\n  END\n",
+       "MSG 2 174 $DIR\\t.rc:6 Expecting VALUE statement for VarFileInfo portion of VERSIONINFO resource"},
+  };
+  for (const Row& row : rows) {
+    for (bool form16 : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (form16 ? ", 16-bit" : ", 32-bit"));
+      pftest::TempDir dir;
+      dir.write("t.rc", std::string(kHead) + row.body + "END\n");
+      auto r = Compile(dir, "t.rc", form16 ? std::vector<std::string>{} : std::vector<std::string>{"-32"});
+      if (std::string(row.tree).rfind("MSG", 0) == 0) {
+        EXPECT_NE(0, r.code);
+        EXPECT_NE(std::string::npos, r.trace.find(row.tree)) << r.trace;
+        EXPECT_FALSE(r.haveOutput);
+        continue;
+      }
+      ASSERT_EQ(0, r.code) << r.trace;
+      EXPECT_EQ("", Lines(r.trace, "MSG"));
+      std::vector<resfile::Entry> e;
+      std::string err;
+      ASSERT_TRUE(resfile::Parse(r.bytes, form16, e, err)) << err;
+      ASSERT_FALSE(e.empty());
+      const resfile::Entry& version = e.back();
+      ASSERT_EQ("16", version.type);
+      EXPECT_EQ(row.tree, (VersionWalk{version.data, !form16}.Describe()));
+    }
+  }
 }
 
 // Usage without an input; host paths for the script, the output and an include folder; the

@@ -531,6 +531,13 @@ class CVersionView : public CView, public ITableDropHost {
   }
 
   void OnDraw(CDC*) override {}
+  // The view's grey background stays out of the list box and its in-place editor: an erase of the
+  // view (every change of the document reaches it) would otherwise paint over the editor's frame
+  // and the list's scroll bar, which nothing repaints.
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+    cs.style |= WS_CLIPCHILDREN;
+    return CView::PreCreateWindow(cs);
+  }
   void OnInitialUpdate() override { Refill(); }
   void OnUpdate(CView*, LPARAM, CObject*) override { Refill(); }
 

@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 
+#include "pfi/gdi_internal.h"
 #include "pftest.h"
 
 namespace {
@@ -669,6 +670,86 @@ TEST(TablesInTheShell, AnExtendedPopupsIdIsTakenAwayWithNoneInTheIdField) {
   const std::string header("\x01\x00\x04\x00\x00\x00\x00\x00", 8);
   const std::string popup = std::string(12, '\0') + std::string("\x81\x00&\0F\0i\0l\0e\0\0\0", 14);
   EXPECT_NE(bytes.find(header + popup), std::string::npos);
+}
+
+// A window's screen rectangle from the lines of a `tree` step: the first window of that class after
+// the line `after` of the transcript.
+bool TsTreeRect(const std::string& transcript, const std::string& after, const std::string& cls, RECT& r) {
+  size_t at = transcript.find(after);
+  if (at == std::string::npos) return false;
+  at = transcript.find(" " + cls + " \"", at);
+  if (at == std::string::npos) return false;
+  at = transcript.find('(', at);
+  int left = 0, top = 0, right = 0, bottom = 0;
+  if (at == std::string::npos || sscanf(transcript.c_str() + at, "(%d,%d)-(%d,%d)", &left, &top, &right, &bottom) != 4)
+    return false;
+  r = RECT{left, top, right, bottom};
+  return true;
+}
+
+// After a text is typed and Tab moves the editor on, the document's change redraws the editor's
+// views: the list box keeps its scroll bar and the in-place editor, now one line lower, its frame
+// (grey top and left edges, the edit control's black border inside). Before, the view's background
+// was painted over both and nothing drew them again.
+TEST(TablesInTheShell, TheInPlaceEditorAndTheScrollBarStayDrawnAfterAnEditAndTab) {
+  if (!pftest::HaveTool("llvm-rc-14")) GTEST_SKIP() << "llvm-rc-14 is not installed";
+  TsRegisterEditors();
+  pftest::TempDir dir;
+  const std::string rc = "1 VERSIONINFO\nFILEVERSION 1,2,3,4\nBEGIN\n  BLOCK \"StringFileInfo\"\n  BEGIN\n"
+                         "    BLOCK \"040904B0\"\n    BEGIN\n      VALUE \"CompanyName\", \"Acme\"\n"
+                         "      VALUE \"FileDescription\", \"Tables\"\n      VALUE \"FileVersion\", \"1.2.3.4\"\n"
+                         "    END\n  END\n  BLOCK \"VarFileInfo\"\n  BEGIN\n    VALUE \"Translation\", 0x409, 1200\n"
+                         "  END\nEND\n";
+  ASSERT_NO_FATAL_FAILURE(TsCompile(dir, rc, rc));
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  const std::string list = window + "/59648/59648/59648/65535";
+  // Tab three times from the fixed information reaches the block's company name; the typed text
+  // is taken by the next Tab, which opens the editor on the file description.
+  const std::string script = "wait window " + window + "\n"
+                             "dclick " + window + "/59648 at 40 35\n"
+                             "key Tab\n"
+                             "key Tab\n"
+                             "key Tab\n"
+                             "type \"Tables Co\"\n"
+                             "key Tab\n"
+                             "tree " + list + "\n"
+                             "snapshot window " + list + " edited.png\n"
+                             "key Ctrl+S\n"
+                             "quit\n";
+  const TsSession run = TsRunSession(dir, script, "app.res");
+  EXPECT_EQ(run.code, 0) << run.transcript << run.out;
+  pftest::ExpectGolden(run.transcript, std::string(TABLES_GOLDEN) + "/atelier_version_tab.transcript");
+  TsKeepSnapshots(dir, {"edited.png"});
+  RECT box{}, editor{};
+  ASSERT_TRUE(TsTreeRect(run.transcript, "> tree", "ListBox", box)) << run.transcript;
+  ASSERT_TRUE(TsTreeRect(run.transcript, "> tree", "AfxWnd", editor)) << run.transcript;
+  const std::string png = TsRead(dir.host("edited.png"));
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(pf::gdi::DecodePng(std::vector<uint8_t>(png.begin(), png.end()), width, height, pixels));
+  ASSERT_EQ(width, box.right - box.left);
+  ASSERT_EQ(height, box.bottom - box.top);
+  auto at = [&](long x, long y) { return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF; };
+  // The editor relative to the list box: its frame's top edge and left edge, the border inside.
+  const long left = editor.left - box.left, top = editor.top - box.top, right = editor.right - box.left,
+             bottom = editor.bottom - box.top;
+  ASSERT_TRUE(left > 0 && top > 0 && right < width && bottom < height) << "the editor lies inside the list box";
+  int frame = 0, border = 0, along = 0;
+  for (long x = left + 2; x < right - 2; ++x, ++along) {
+    frame += at(x, top) == 0x808080;
+    border += at(x, top + 1) == 0;
+  }
+  for (long y = top + 2; y < bottom - 2; ++y, ++along) {
+    frame += at(left, y) == 0x808080;
+    border += at(left + 1, y) == 0;
+  }
+  EXPECT_EQ(frame, along) << "the editor's grey frame";
+  EXPECT_EQ(border, along) << "the edit control's border";
+  // The scroll bar along the list box's right edge: its arrows are drawn in black.
+  int dark = 0;
+  for (long y = 0; y < height; ++y)
+    for (long x = width - 16; x < width; ++x) dark += at(x, y) == 0;
+  EXPECT_GT(dark, 0) << "the list box's scroll bar";
 }
 
 // The smallest version information a compiler writes: one StringFileInfo value and no

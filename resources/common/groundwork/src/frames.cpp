@@ -47,6 +47,7 @@ BEGIN_MESSAGE_MAP(RE_CMainView, CView)
   ON_WM_CREATE()
   ON_WM_SIZE()
   ON_WM_SETFOCUS()
+  ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
 int RE_CMainView::OnCreate(LPCREATESTRUCT lpcs) {
@@ -91,6 +92,10 @@ void RE_CMainView::OnSize(UINT nType, int cx, int cy) {
   CView::OnSize(nType, cx, cy);
   if (m_pEditorView && m_pEditorView->m_hWnd) m_pEditorView->MoveWindow(0, 0, cx, cy);
 }
+
+// The editor's view and the tool bar cover the client area. Erasing it would paint over them
+// (and their children) on every change of the document, since the view does not clip its children.
+BOOL RE_CMainView::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void RE_CMainView::OnSetFocus(CWnd* pOld) {
   if (m_pEditorView && m_pEditorView->m_hWnd) {
