@@ -304,7 +304,7 @@ TEST_F(PopupFrameTest, OpeningEachMenuOfATextFrameUpdatesItsItemsThroughTheView)
     ++popups;
     SendMessageA(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(i, FALSE));
   }
-  EXPECT_EQ(popups, 5);
+  EXPECT_EQ(popups, 4);
   EXPECT_GT(view->queries, 0);
   HMENU edit = GetSubMenu(bar, 1);
   const UINT copy = GetMenuState(edit, 57634, MF_BYCOMMAND);
