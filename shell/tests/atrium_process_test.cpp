@@ -743,6 +743,7 @@ const Case kCases[] = {
     {.script = "debug_proc_bpt", .answers = "", .exitCode = 0, .kitProgram = true, .boxWindows = true},
     {"debug_dll_named", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true, "/DLL=KITDLL.DLL"},
     {"version_control", "", 0, nullptr, 0, nullptr, false, "vcs_project.prj", nullptr, nullptr, false, nullptr, nullptr, true},
+    {.script = "version_control_no_project", .answers = "", .exitCode = 0, .vcsFiles = true},
     {.script = "reopen_last_project", .answers = "", .exitCode = 0, .restart = "reopen_last_project_restart",
      .project = "vcs_project.prj", .vcsFiles = true},
     {"class_editor", "", 0, nullptr, 0, nullptr, false, "class_editor_project.prj", nullptr, nullptr, false, nullptr, nullptr, false,
