@@ -15,6 +15,7 @@
 #include "roster_options.h"
 #include "roster_parser.h"
 #include "roster.h"
+#include "prjwinapp.h"
 #include "projectdoc.h"
 #include "roster_def.h"
 #include "roster_members.h"
@@ -525,8 +526,11 @@ LRESULT PrivateMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return oi::g_saveAllInProgress;
     case oi::kOpenQueued: {
       if (lp) {
-        // Only the services' own buffer is taken (the recent-projects command and the open
-        // requests); a pointer from anywhere else is refused.
+        // Only the services' own buffer (the recent-projects command and the open requests) and
+        // the project window's (the last project reopened at start-up) are taken; a pointer from
+        // anywhere else is refused.
+        const char* reopened = prjwin::ReopenedProjectPath();
+        if (lp == reinterpret_cast<LPARAM>(reopened)) return oi::OpenProjectPath(reopened);
         if (lp != reinterpret_cast<LPARAM>(S().recentPath)) return 0;
         return oi::OpenProjectPath(S().recentPath);
       }

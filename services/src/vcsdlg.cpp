@@ -318,7 +318,12 @@ void FillArchives(HWND d) {
   GetCurrentDirectoryA(sizeof cur, cur);
   if (*getVCSDirectory() && SetCurrentDirectoryA(getVCSDirectory()))
     SendMessageA(list, LB_DIR, 0, reinterpret_cast<LPARAM>("*.??v"));
-  ChangeToProject();
+  // Back to the project directory; with no project, to the directory the dialog shows, so that
+  // the files got land there and not in the archive directory.
+  if (ProjectDir().empty())
+    SetCurrentDirectoryA(cur);
+  else
+    ChangeToProject();
 }
 
 void FilterArchives(HWND d, int which) {

@@ -25,6 +25,7 @@
 #include "classwin.h"
 #include "debugrun.h"
 #include "dragdrop.h"
+#include "envoptions.h"
 #include "liaison.h"
 #include "roster.h"
 #include "shell.h"
@@ -562,7 +563,7 @@ void InitProjectManager() {
   r.pViewFonts = g.viewFonts;
   r.pbShellState = g.shellState;
   r.pbDebugActive = &g.debugActive;
-  r.pUiSettings = g.uiSettings;
+  r.pUiSettings = EnvOptions::Block() + EnvOptions::kLaunchFlags;  // the General page's launch flags
   r.pfnAttachWindowRecord = Nothing;
   r.pfnGetWindowRecord = Nothing;
   r.pfnActivateWindowView = ActivateWindowView;
@@ -728,7 +729,7 @@ void StartServices() {
   r.pfnCloseSymbolFiles = Nothing;
   r.pfnReopenSymbolFiles = Nothing;
   r.pColorTable = g.colorTable;
-  r.pUiSettings = g.uiSettings;
+  r.pUiSettings = EnvOptions::Block() + EnvOptions::kLaunchFlags;  // the General page's launch flags
   r.pfnDockViewsToolbox = Nothing;
   r.pfnShowPlacedWindow = ShowPlacedWindow;
   r.pfnModalFilter = MainLoop::ModalFilter;

@@ -193,7 +193,6 @@ struct ShellState {
   DWORD colorTable[22] = {};
   DWORD startWord = 0;
   ViewFontEntry viewFonts[kViewFontCount] = {};
-  BYTE uiSettings[64] = {};
   // Recovery: true once the loop came back to the recovery point.
   bool recovered = false;
 };

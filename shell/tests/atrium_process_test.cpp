@@ -418,15 +418,19 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
       }
     EXPECT_GT(drawn, 0) << "the in-place tool bar of " << c.inPlaceToolBarShot << " shows no button";
   }
-  // PF_GOLDEN_SHOTS=FOLDER keeps the run's screenshots there for the developer to look at.
-  if (const char* shots = getenv("PF_GOLDEN_SHOTS"); shots && *shots) {
+  // PF_GOLDEN_SHOTS=FOLDER keeps the run's screenshots there for the developer to look at (those
+  // of a second start too).
+  const auto keepShots = [&dir] {
+    const char* shots = getenv("PF_GOLDEN_SHOTS");
+    if (!shots || !*shots) return;
     std::error_code ec;
     std::filesystem::create_directories(shots, ec);
     for (const auto& e : std::filesystem::directory_iterator(dir.host(), ec))
       if (e.path().extension() == ".png")
         std::filesystem::copy_file(e.path(), std::filesystem::path(shots) / e.path().filename(),
                                    std::filesystem::copy_options::overwrite_existing, ec);
-  }
+  };
+  keepShots();
   if (c.builtImage) {
     const std::string fromSession = ReadFile(dir.host(c.builtImage));
     EXPECT_FALSE(fromSession.empty()) << "the session built no " << c.builtImage;
@@ -529,6 +533,7 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
                                  dir.host(), dir.host("stderr2.txt"), env));
     EXPECT_EQ(code2, c.exitCode) << "pfrun's exit code of the second start";
     got += "-- started again --\n" + ReadFile(transcript2) + "-- calls --\n" + ShellLines(ReadFile(dir.host("stderr2.txt")));
+    keepShots();
   }
   // No Java virtual machine started in the run's folder outlives the session.
   {
@@ -749,6 +754,9 @@ const Case kCases[] = {
     {.script = "debug_proc_bpt", .answers = "", .exitCode = 0, .kitProgram = true, .boxWindows = true},
     {"debug_dll_named", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true, "/DLL=KITDLL.DLL"},
     {"version_control", "", 0, nullptr, 0, nullptr, false, "vcs_project.prj", nullptr, nullptr, false, nullptr, nullptr, true},
+    {.script = "version_control_no_project", .answers = "", .exitCode = 0, .vcsFiles = true},
+    {.script = "reopen_last_project", .answers = "", .exitCode = 0, .restart = "reopen_last_project_restart",
+     .project = "vcs_project.prj", .vcsFiles = true},
     {"class_editor", "", 0, nullptr, 0, nullptr, false, "class_editor_project.prj", nullptr, nullptr, false, nullptr, nullptr, false,
      "class_editor_src"},
     {"global_search", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, false,
