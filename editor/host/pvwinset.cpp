@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "appagents.h"
 #include "apphost.h"
 #include "dbgutil.h"
 #include "errorman.h"
@@ -59,6 +60,7 @@ const sAgentMapEntry cWindowSetAgent::entries[] = {
     {&cShowSourceMsg::classRecord, static_cast<tAgentHandler>(&cWindowSetAgent::OnShowSource)},
     {&cGotoLocationMsg::classRecord, static_cast<tAgentHandler>(&cWindowSetAgent::OnGotoLocation)},
     {&cShowMessageMsg::classRecord, static_cast<tAgentHandler>(&cWindowSetAgent::OnShowMessage)},
+    {&cOpenFileCommandMsg::classRecord, static_cast<tAgentHandler>(&cWindowSetAgent::OnOpenFile)},
     {nullptr, nullptr},
 };
 const sAgentMessageMap cWindowSetAgent::map = {&cAgent::rootMap, cWindowSetAgent::entries};
@@ -96,6 +98,12 @@ int cWindowSetAgent::OnShowMessage(cAgentMessage* msg) {
   if (!entry || !entry->location.HasFile()) return 1;
   const cFileSpec file = entry->location.GetFile();
   return ShowFileAndHand(file, msg);
+}
+
+int cWindowSetAgent::OnOpenFile(cAgentMessage* msg) {
+  const cFileSpec* file = static_cast<cOpenFileCommandMsg*>(msg)->file;
+  if (!file) return 1;
+  return ShowFileAndHand(*file, msg);
 }
 
 // ---- enumerators ----

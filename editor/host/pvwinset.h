@@ -31,6 +31,9 @@ class cWindowSetAgent final : public cAgent {
   // the file's own text view (found or made) and hands the command to that view alone.
   int OnGotoLocation(cAgentMessage* msg);
   int OnShowMessage(cAgentMessage* msg);
+  // The open-file command of a search result: the same, for the file alone (the view puts the
+  // caret at the start and finds the search again there).
+  int OnOpenFile(cAgentMessage* msg);
   static const sAgentMapEntry entries[];
   static const sAgentMessageMap map;
 

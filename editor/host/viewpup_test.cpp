@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "appagents.h"
 #include "apphost.h"
 #include "bevel.h"
 #include "brappcom.h"
@@ -1597,6 +1598,63 @@ TEST_F(PopupFrameTest, APlaceOfAFileGoesToThatFilesOwnTextWindow) {
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->Pane()->Buffer()->Path(), dir.win(c.file));
     EXPECT_EQ(shown->Pane()->State().cursorLine, static_cast<uint32_t>(c.line - 1));
+  }
+  set->Release();
+}
+
+// A search result's file opened (the open-file request a result row sends up): the application
+// frame agent sends the command down, where the window set hands it to that file's own text
+// window, found or made; the other text windows keep their files, and the file heads the recent
+// files.
+TEST_F(PopupFrameTest, AFileOpenedFromASearchResultGoesToThatFilesOwnTextWindow) {
+  pftest::TempDir dir;
+  dir.write("a.cpp", "int a;\r\n");
+  dir.write("b.cpp", "int b1;\r\nint b2;\r\nint b3;\r\n");
+  dir.write("c.cpp", "int c1;\r\nint c2;\r\n");
+  auto* set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet));
+  ASSERT_NE(set, nullptr);
+  auto open = [&](const std::string& name) -> EditPV* {
+    const cFileSpec file(cFileSpec::kFile, dir.win(name).c_str());
+    cShowSourceMsg show;
+    show.file = &file;
+    if (set->ShowSource(&show) != kQuillOk) return nullptr;
+    auto* view = dynamic_cast<EditPV*>(static_cast<PlugView*>(show.answer));
+    if (view && view->Pane()) frames.push_back(GetAncestor(view->Pane()->Window(), GA_ROOT));
+    return view;
+  };
+  EditPV* a = open("a.cpp");
+  EditPV* b = open("b.cpp");
+  ASSERT_TRUE(a && b && a->Pane() && b->Pane() && a != b);
+  auto* windows = dynamic_cast<cWindowSet*>(set);
+  ASSERT_NE(windows, nullptr);
+  const size_t viewsBefore = windows->Views().size();
+  struct Case {
+    const char* what;
+    const char* file;
+    size_t newViews;
+  };
+  const Case cases[] = {
+      {"the other window's file", "b.cpp", 0},
+      {"a file no window shows", "c.cpp", 1},
+      {"that file again", "c.cpp", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const cFileSpec file(cFileSpec::kFile, dir.win(c.file).c_str());
+    cOpenFileRequestMsg request;
+    request.code = 1;
+    request.file = &file;
+    EXPECT_EQ(a->SendUp(&request), 1);
+    EXPECT_EQ(a->Pane()->Buffer()->Path(), dir.win("a.cpp")) << "the asking window keeps its file";
+    EXPECT_EQ(b->Pane()->Buffer()->Path(), dir.win("b.cpp"));
+    EXPECT_EQ(windows->Views().size(), viewsBefore + c.newViews);
+    EditPV* shown = open(c.file);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->Pane()->Buffer()->Path(), dir.win(c.file));
+    cStr top, full;
+    RecentFiles().GetText(top, 0);
+    file.GetFullPath(full);
+    EXPECT_EQ(_stricmp(top, full), 0);
   }
   set->Release();
 }

@@ -813,7 +813,7 @@ TEST_F(WindowSetTest, TextWindowsCascadeByTheCaptionHeight) {
 
 // ---- the application's agents ----
 
-// A view below the window set that records the open-file commands reaching it.
+// A view below the window set that records the open-file commands reaching it (none should).
 class OpenRecorder : public cAgent {
  public:
   std::vector<std::string> opened;
@@ -834,7 +834,7 @@ const sAgentMapEntry OpenRecorder::entries[] = {
 };
 const sAgentMessageMap OpenRecorder::map = {&cAgent::rootMap, OpenRecorder::entries};
 
-TEST(AppAgentsTest, OpenFileRequestsReachTheViewsAndTheRecentFilesOnceEach) {
+TEST(AppAgentsTest, OpenFileRequestsReachTheWindowSetAndTheRecentFilesOnceEach) {
   pftest::TempDir t;
   t.write("a.cpp", "a");
   t.write("b.cpp", "b");
@@ -858,7 +858,9 @@ TEST(AppAgentsTest, OpenFileRequestsReachTheViewsAndTheRecentFilesOnceEach) {
   other.code = 2;
   other.file = &a;
   EXPECT_EQ(view.SendUp(&other), 0);
-  EXPECT_EQ(view.opened.size(), 3u);
+  // The command sent down stops at the window set's agent, which hands it to the file's own text
+  // window alone: the other views below the set never see it.
+  EXPECT_TRUE(view.opened.empty());
   cStr top, second;
   recent.GetText(top, 0);
   recent.GetText(second, 1);

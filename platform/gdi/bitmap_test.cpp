@@ -457,6 +457,117 @@ TEST(GdiDib, PillowDecodesOurCompressedBits) {
   }
 }
 
+// The sixteen colours of a 4-bit picture without a table of its own, in their standard order.
+const COLORREF kSixteen[16] = {RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
+                               RGB(0, 0, 128),     RGB(128, 0, 128), RGB(0, 128, 128), RGB(192, 192, 192),
+                               RGB(128, 128, 128), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(255, 255, 0),
+                               RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255)};
+
+// A 16 x 1 picture of the sixteen colours, asked for as 4-bit bits: from a 32-bit bitmap, from a
+// device bitmap of 4 bits, and from a 4-bit bitmap made by CreateDIBitmap without a table.
+TEST(GdiDib, FourBitPicturesUseTheStandardSixteenColours) {
+  struct Info {
+    BITMAPINFOHEADER h;
+    RGBQUAD colours[16];
+  };
+  HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+  const char* sources[] = {"32-bit bitmap", "4-bit device bitmap", "CreateDIBitmap"};
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    HBITMAP bm = nullptr;
+    if (source == sources[0] || source == sources[1]) {
+      bm = CreateBitmap(16, 1, 1, source == sources[0] ? 32 : 4, nullptr);
+      HDC dc = CreateCompatibleDC(nullptr);
+      HGDIOBJ old = SelectObject(dc, bm);
+      for (int x = 0; x < 16; ++x) SetPixel(dc, x, 0, kSixteen[x]);
+      SelectObject(dc, old);
+      DeleteDC(dc);
+    } else {
+      // Indices 0..15 given as 4-bit bits with the standard table: the bitmap keeps those colours.
+      Info in{};
+      in.h.biSize = 40;
+      in.h.biWidth = 16;
+      in.h.biHeight = 1;
+      in.h.biPlanes = 1;
+      in.h.biBitCount = 4;
+      for (int i = 0; i < 16; ++i)
+        in.colours[i] = {GetBValue(kSixteen[i]), GetGValue(kSixteen[i]), GetRValue(kSixteen[i]), 0};
+      const uint8_t bits[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+      bm = CreateDIBitmap(screen, &in.h, CBM_INIT, bits, (BITMAPINFO*)&in, DIB_RGB_COLORS);
+    }
+    ASSERT_NE(bm, nullptr);
+    Info out{};
+    out.h.biSize = 40;
+    out.h.biWidth = 16;
+    out.h.biHeight = 1;
+    out.h.biPlanes = 1;
+    out.h.biBitCount = 4;
+    uint8_t bits[8] = {};
+    ASSERT_EQ(GetDIBits(screen, bm, 0, 1, bits, (BITMAPINFO*)&out, DIB_RGB_COLORS), 1);
+    for (int i = 0; i < 16; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(RGB(out.colours[i].rgbRed, out.colours[i].rgbGreen, out.colours[i].rgbBlue), kSixteen[i]);
+      EXPECT_EQ((bits[i / 2] >> (i % 2 ? 0 : 4)) & 0xF, i) << "the colour's own index";
+    }
+    DeleteObject(bm);
+  }
+  DeleteDC(screen);
+}
+
+// Pillow reads a 4-bit file written from our bits and table with each colour at its standard
+// index (silver at 7, grey at 8).
+TEST(GdiDib, PillowReadsOurFourBitFileAsTheColoursDrawn) {
+  std::string py = PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  HBITMAP bm = CreateBitmap(16, 1, 1, 32, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bm);
+  for (int x = 0; x < 16; ++x) SetPixel(dc, x, 0, kSixteen[x]);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD colours[16];
+  } bi{};
+  bi.h.biSize = 40;
+  bi.h.biWidth = 16;
+  bi.h.biHeight = 1;
+  bi.h.biPlanes = 1;
+  bi.h.biBitCount = 4;
+  uint8_t bits[8] = {};
+  ASSERT_EQ(GetDIBits(nullptr, bm, 0, 1, bits, (BITMAPINFO*)&bi, DIB_RGB_COLORS), 1);
+  DeleteObject(bm);
+  std::vector<uint8_t> file{'B', 'M'};
+  P32(file, 14 + 40 + 64 + 8);
+  P32(file, 0);
+  P32(file, 14 + 40 + 64);
+  const uint8_t* hp = (const uint8_t*)&bi.h;
+  file.insert(file.end(), hp, hp + 40);
+  const uint8_t* tp = (const uint8_t*)bi.colours;
+  file.insert(file.end(), tp, tp + 64);
+  file.insert(file.end(), bits, bits + 8);
+  const std::string dir = pftest::Tree() + "/sixteen";
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/sixteen.bmp";
+  std::ofstream(path, std::ios::binary).write((const char*)file.data(), (std::streamsize)file.size());
+  pftest::RunResult r = pftest::Run({py, "-c",
+                                     "import sys, PIL.Image\n"
+                                     "im = PIL.Image.open(sys.argv[1])\n"
+                                     "rgb = im.convert('RGB')\n"
+                                     "print(im.mode, ' '.join('%d:%02x%02x%02x' % ((im.getpixel((x, 0)),) + "
+                                     "rgb.getpixel((x, 0))) for x in range(16)))\n",
+                                     path});
+  ASSERT_TRUE(r.ok()) << r.out;
+  std::string want = "P";
+  char hex[8];
+  for (int i = 0; i < 16; ++i) {
+    const COLORREF c = kSixteen[i];
+    std::snprintf(hex, sizeof hex, "%02x%02x%02x", GetRValue(c), GetGValue(c), GetBValue(c));
+    want += " " + std::to_string(i) + ":" + hex;
+  }
+  EXPECT_EQ(r.out, want + "\n");
+}
+
 // Icons: a 16 x 16 picture, transparent outside a 8 x 8 square, with one inverting pixel.
 TEST(GdiIcon, MasksOverAColouredBackground) {
   HBITMAP color = CreateBitmap(16, 16, 1, 32, nullptr), mask = CreateBitmap(16, 16, 1, 1, nullptr);

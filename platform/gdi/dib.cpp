@@ -49,8 +49,10 @@ std::vector<uint32_t> DefaultTable(int bpp) {
   std::vector<uint32_t> t;
   if (bpp == 1) return {0x000000, 0xFFFFFF};
   if (bpp == 4) {
+    // Silver before grey: the first eight are the dark colours and silver, the last eight grey
+    // and the bright ones.
     static const uint32_t vga[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
-                                     0x008080, 0x808080, 0xC0C0C0, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                     0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
                                      0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
     // The table above is written as RGB; pixels are BGRX.
     for (uint32_t c : vga) t.push_back(ToPixel(((c >> 16) & 0xff) | (c & 0xff00) | ((c & 0xff) << 16)));
