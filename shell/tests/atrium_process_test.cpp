@@ -705,6 +705,7 @@ const Case kCases[] = {
     {"bookmark_saved_as", "", 0, nullptr, 0},
     {"bookmark_closed", "", 0, nullptr, 0},
     {"bookmark_place", "", 0, nullptr, 0},
+    {"compare_exit", "", 0, nullptr, 0},
     {"clipboard_cut", "", 0, nullptr, 0},
     {"editor_motions", "", 0, nullptr, 0},
     {.script = "macro_organizer", .answers = "", .exitCode = 0, .boxWindows = true},
