@@ -706,6 +706,7 @@ const Case kCases[] = {
     {"bookmark_closed", "", 0, nullptr, 0},
     {"bookmark_place", "", 0, nullptr, 0},
     {"compare_exit", "", 0, nullptr, 0},
+    {"global_find_cancel", "", 0, nullptr, 0},
     {"clipboard_cut", "", 0, nullptr, 0},
     {"editor_motions", "", 0, nullptr, 0},
     {.script = "macro_organizer", .answers = "", .exitCode = 0, .boxWindows = true},
