@@ -645,6 +645,7 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
 const Case kCases[] = {
     {"start_exit", "", 0, nullptr, 0},
     {"alt_f4", "", 0, nullptr, 0},
+    {"alt_f4_text", "", 0, nullptr, 0},
     {"fatal_roster", "roster.INITPROJECTDLL=0", 0, nullptr, 0},
     {"fatal_liaison", "liaison.InitLiaison=1", 0, nullptr, 0},
     {"fatal_register", "liaison.RegisterPlugIn.count=4", 0, nullptr, 0},
