@@ -127,6 +127,44 @@ TEST_F(SearchViewTest, NothingFoundOffersTheDialogAgainUntilCancel) {
   EXPECT_EQ(seen[1].pattern, "absent");
 }
 
+TEST_F(SearchViewTest, ACancelledFindHandsTheActivationBackToTheWindowItWasAskedFrom) {
+  // The main window owns the dialog; the user asks from a window of its own (a text window) or
+  // from the main window itself. After a search that finds nothing and a cancel, or a cancel at
+  // once, that window is active again.
+  HWND main = CreateWindowExA(0, "STATIC", "Main", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                              nullptr, nullptr);
+  HWND text = CreateWindowExA(0, "STATIC", "Text", WS_POPUP | WS_CAPTION | WS_VISIBLE, 20, 20, 200, 100, main,
+                              nullptr, nullptr, nullptr);
+  HWND other = CreateWindowExA(0, "STATIC", "Other", WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 40, 200, 100, main,
+                               nullptr, nullptr, nullptr);
+  ASSERT_TRUE(main && text && other);
+  struct Case {
+    HWND from;
+    int cancelFrom;  // 1: cancelled at once; 2: after a search that found nothing
+  };
+  for (const Case& c : {Case{text, 1}, Case{text, 2}, Case{main, 1}, Case{main, 2}}) {
+    SCOPED_TRACE(testing::Message() << (c.from == text ? "text" : "main") << " window, cancel from " << c.cancelFrom);
+    cGlobalSearch view;
+    view.SetMainWindow(main);
+    auto inner = Runner([](cGlobalFindDialog& d, int) { SetDlgItemTextA(d.Window(), 501, "absent"); }, c.cancelFrom);
+    // The dialog's going leaves the activation with another window.
+    view.SetDialogRunner([&, inner](cGlobalFindDialog& dialog, HWND owner) {
+      int result = inner(dialog, owner);
+      SetActiveWindow(other);
+      return result;
+    });
+    SetActiveWindow(c.from);
+    ASSERT_EQ(GetActiveWindow(), c.from);
+    calls = 0;
+    EXPECT_FALSE(view.GlobalFind(false));
+    EXPECT_EQ(calls, c.cancelFrom);
+    EXPECT_EQ(GetActiveWindow(), c.from);
+  }
+  DestroyWindow(other);
+  DestroyWindow(text);
+  DestroyWindow(main);
+}
+
 TEST_F(SearchViewTest, TheSelectionIsTakenUnlessTheViewHasTheFocus) {
   FixedFindState editor;
   editor.state = {"count", false, true, false};

@@ -11,6 +11,7 @@
 #include "edpane.h"
 #include "linesrv.h"
 #include "pf/module.h"
+#include "winutil.h"
 
 namespace edbkmark_local {
 
@@ -256,6 +257,8 @@ INT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_INITDIALOG: {
       SetWindowLongPtrA(dlg, DWLP_USER, lp);
       d = reinterpret_cast<sDialog*>(lp);
+      // The dialog belongs to the desktop and opens in the middle of the screen.
+      CenterWindowOver(dlg, GetDesktopWindow());
       if (!d->dropAllowed) EnableWindow(GetDlgItem(dlg, kDrop), FALSE);
       Fill(dlg, d, false);
       SendDlgItemMessageA(dlg, kList, LB_SETCURSEL, static_cast<WPARAM>(g_rememberedIndex), 0);

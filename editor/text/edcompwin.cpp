@@ -109,7 +109,9 @@ cCompareWindows::cCompareWindows() {
   RegisterClassA(&wc);
 }
 
-cCompareWindows::~cCompareWindows() {
+cCompareWindows::~cCompareWindows() { CloseAll(); }
+
+void cCompareWindows::CloseAll() {
   CloseDialog();
   for (auto it = edcompwin_local::Owners().begin(); it != edcompwin_local::Owners().end();) {
     HWND hwnd = it->first;
@@ -312,9 +314,13 @@ LRESULT CALLBACK cCompareWindows::FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPAR
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
+namespace edcompwin_local {
+cCompareWindows* g_windows = nullptr;
+}  // namespace edcompwin_local
+
 cCompareWindows& CompareWindows() {
-  static cCompareWindows* windows = new cCompareWindows;
-  return *windows;
+  if (!edcompwin_local::g_windows) edcompwin_local::g_windows = new cCompareWindows;
+  return *edcompwin_local::g_windows;
 }
 
 cCompareRun& EditorCompareRun() {
@@ -327,3 +333,7 @@ void RunFileCompare(const sCompareArgs& args) { StartCompare(args, CompareWindow
 bool CompareDialogOpen() { return CompareWindows().DialogOpen(); }
 
 void CloseCompareDialog() { CompareWindows().CloseDialog(); }
+
+void CloseCompareWindows() {
+  if (edcompwin_local::g_windows) edcompwin_local::g_windows->CloseAll();
+}

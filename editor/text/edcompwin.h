@@ -41,6 +41,8 @@ class cCompareWindows : public iCompareHost {
   cEditPane* Pane(int side) const;
   // Runs the dialog's button as a click does.
   void PressButton();
+  // Closes the dialog and destroys every compare window still open (the editor's end).
+  void CloseAll();
 
  private:
   class Window;
@@ -64,3 +66,6 @@ void RunFileCompare(const sCompareArgs& args);
 // Whether the Compare dialog is open, and closing it (as its Cancel does).
 bool CompareDialogOpen();
 void CloseCompareDialog();
+// The editor ends: the Compare dialog and the compare windows go, and with them their panes' hold
+// on the buffers.
+void CloseCompareWindows();

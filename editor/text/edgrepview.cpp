@@ -52,6 +52,10 @@ bool cGlobalSearch::GlobalFind(bool refine) {
   InitFromEditorFind(m_request, *m_editor);
   if (!m_ownFocus || !m_ownFocus()) TakeSelection(m_request, *m_editor);
   const bool refining = refine && !previousRows.empty();
+  // The window the user asked from (a text window, the main window, the search view) is active
+  // again when the dialog is cancelled: the dialog and the progress window belong to the main
+  // window, and their going hands the activation to whichever window comes next.
+  const HWND opener = GetActiveWindow();
   while (Ask(refining)) {
     if (Search() == kSearchRunRefused) break;
     if (m_results.RowCount()) return true;
@@ -62,6 +66,8 @@ bool cGlobalSearch::GlobalFind(bool refine) {
     m_request = previousRequest;
     ShowRows();
   }
+  if (opener && opener != GetActiveWindow() && IsWindow(opener) && IsWindowVisible(opener) && IsWindowEnabled(opener))
+    SetActiveWindow(opener);
   return false;
 }
 

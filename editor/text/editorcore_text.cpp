@@ -10,6 +10,7 @@
 #include "edbkmark.h"
 #include "edbufcmd.h"
 #include "edbufmenu.h"
+#include "edcompwin.h"
 #include "edfiledlg.h"
 #include "edmarkers.h"
 #include "edpane.h"
@@ -549,6 +550,7 @@ int32_t cEditorCore::Shutdown() {
   QuillTrace("editor: shut down");
   editorcore_text::g_sink->Stop();
   EditPV::CloseAll();
+  CloseCompareWindows();
   return kQuillOk;
 }
 void cEditorCore::BeginSettings() { QuillTrace("editor: settings begin"); }

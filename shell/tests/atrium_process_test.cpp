@@ -650,6 +650,7 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
 const Case kCases[] = {
     {"start_exit", "", 0, nullptr, 0},
     {"alt_f4", "", 0, nullptr, 0},
+    {"alt_f4_text", "", 0, nullptr, 0},
     {"fatal_roster", "roster.INITPROJECTDLL=0", 0, nullptr, 0},
     {"fatal_liaison", "liaison.InitLiaison=1", 0, nullptr, 0},
     {"fatal_register", "liaison.RegisterPlugIn.count=4", 0, nullptr, 0},
@@ -710,6 +711,9 @@ const Case kCases[] = {
     {"compare_dialog", "", 0, nullptr, 0},
     {"bookmark_saved_as", "", 0, nullptr, 0},
     {"bookmark_closed", "", 0, nullptr, 0},
+    {"bookmark_place", "", 0, nullptr, 0},
+    {"compare_exit", "", 0, nullptr, 0},
+    {"global_find_cancel", "", 0, nullptr, 0},
     {"clipboard_cut", "", 0, nullptr, 0},
     {"editor_motions", "", 0, nullptr, 0},
     {"text_line_keys", "", 0, nullptr, 0},

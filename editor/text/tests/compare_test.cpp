@@ -19,6 +19,7 @@
 #include "ededit.h"
 #include "edfind.h"
 #include "edpane.h"
+#include "linesrv.h"
 #include "pfi/clock.h"
 #include "pfi/uidriver.h"
 #include "pfi/uidriver_menu.h"
@@ -638,6 +639,39 @@ TEST(CompareWindowsTest, LargeFilesShowADifferenceNearTheirEnds) {
     ui::Pump();
     EXPECT_FALSE(host.Dialog());
   }
+  EXPECT_TRUE(session.Unanswered().empty()) << session.Unanswered().front();
+}
+
+// The editor ends while a compare is shown: its dialog and both windows go, and the buffers the
+// windows loaded are let go with them.
+TEST(CompareWindowsTest, TheEditorsEndClosesTheDialogAndTheWindows) {
+  namespace ui = pf::uidriver;
+  cVirtualTimeScope virtualTime;
+  pftest::TempDir dir;
+  ui::Session session;
+  dir.write("left.cpp", Numbered(1, 10));
+  dir.write("right.cpp", Numbered(1, 4) + "int changed;\n" + Numbered(6, 10));
+  sCompareArgs args;
+  args.file1.SetPath(dir.win("left.cpp").c_str());
+  args.file2.SetPath(dir.win("right.cpp").c_str());
+  args.layout = 1;
+  RunFileCompare(args);
+  ui::Pump();
+  ASSERT_TRUE(CompareDialogOpen());
+  HWND frames[2] = {CompareWindows().Frame(1), CompareWindows().Frame(2)};
+  ASSERT_TRUE(frames[0] && frames[1]);
+  ASSERT_TRUE(linesrv::FindBuffer(dir.win("left.cpp").c_str()));
+  CloseCompareWindows();
+  ui::Pump();
+  EXPECT_FALSE(CompareDialogOpen());
+  EXPECT_FALSE(IsWindow(frames[0]));
+  EXPECT_FALSE(IsWindow(frames[1]));
+  EXPECT_FALSE(CompareWindows().Frame(1));
+  EXPECT_FALSE(CompareWindows().Frame(2));
+  EXPECT_FALSE(linesrv::FindBuffer(dir.win("left.cpp").c_str()));
+  EXPECT_FALSE(linesrv::FindBuffer(dir.win("right.cpp").c_str()));
+  // Closing again, with nothing open, does nothing.
+  CloseCompareWindows();
   EXPECT_TRUE(session.Unanswered().empty()) << session.Unanswered().front();
 }
 

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -647,6 +648,14 @@ void Register() {
     ui::DialogSession session;
     ui::AnswerDialog("Bookmarks", [&](HWND dlg) {
       HWND list = GetDlgItem(dlg, 624);
+      // Where it opened: across the middle of the screen, its top in the upper half.
+      RECT r{}, screen{};
+      GetWindowRect(dlg, &r);
+      GetWindowRect(GetDesktopWindow(), &screen);
+      const bool across = std::abs((r.left + r.right) - (screen.left + screen.right)) <= 1;
+      const bool upper = r.top > screen.top && r.top < (screen.bottom - (r.bottom - r.top)) / 2;
+      c.out->push_back(across && upper ? "  centred on the screen"
+                                       : "  at " + std::to_string(r.left) + "," + std::to_string(r.top));
       c.out->push_back(std::string("  drop ") + (IsWindowEnabled(GetDlgItem(dlg, 623)) ? "enabled" : "disabled") +
                        ", selected " + std::to_string(SendMessageA(list, LB_GETCURSEL, 0, 0)));
       ListRows(list, c.out);
