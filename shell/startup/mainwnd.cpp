@@ -166,7 +166,9 @@ void OnCreate(HWND hwnd) {
   // 5.
   Later("view fonts loaded");
   ViewFonts::Load(hwnd, g.viewFonts);
-  ViewPaint::SetMarkerFontTable(g.viewFonts);
+  // The views draw their text, markers included, and take their line heights and character
+  // widths from these fonts.
+  ViewPaint::SetFontTable(g.viewFonts);
   // 6.
   HostLink::StartServices();
   // 7.
@@ -236,7 +238,7 @@ void OnDestroy(HWND hwnd) {
   ClassWin::DeleteBitmaps();
   Later("title-bar bitmaps and font deleted");
   Later("view fonts freed");
-  ViewPaint::SetMarkerFontTable(nullptr);
+  ViewPaint::SetFontTable(nullptr);
   ViewFonts::Free(g.viewFonts);
   Colors::Cleanup();  // the views' background brush
   Later("workspace toolbox fonts and colour palette deleted");

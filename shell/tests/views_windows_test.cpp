@@ -1816,6 +1816,15 @@ TEST_F(ViewWindows, StandardWindowMenuAndWindowList) {
   ASSERT_TRUE(ViewFonts::SetViewFont(data, 4));
   EXPECT_EQ(rec->textTop, hugeTop);
   EXPECT_EQ(rec->textHeight, 0);
+  // The lines are the slot's font's height; a slot past the table (a damaged workspace entry)
+  // takes the medium font.
+  for (const auto& [slot, expected] : std::vector<std::pair<int, int>>{{0, 0}, {4, 4}, {2, 2}, {9, 2}, {255, 2}}) {
+    rec->placement->fontSlot = static_cast<BYTE>(slot);
+    const RECT line = ViewPaint::LineRect(data, rec->topLine);
+    EXPECT_EQ(line.bottom - line.top, fonts[expected].lineHeight) << slot;
+    EXPECT_EQ(ViewPaint::MetricsOf(data).charWidth, fonts[expected].averageWidth) << slot;
+  }
+  rec->placement->fontSlot = 2;
   ViewPaint::SetFontTable(nullptr);
   ViewFonts::Free(fonts);
 

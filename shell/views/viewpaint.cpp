@@ -22,7 +22,6 @@ namespace atrium::ViewPaint {
 namespace {
 
 const ViewFontEntry* g_vpFonts = nullptr;
-const ViewFontEntry* g_vpMarkerFonts = nullptr;
 // The kinds whose lines begin with marker columns (the module view has two), and how many.
 int VpMarkerColumns(int kind) {
   switch (kind) {
@@ -43,6 +42,8 @@ struct VpMetrics {
 VpMetrics VpFontOf(HWND window, HDC dc) {
   ViewRec* rec = ViewKinds::GetViewRec(window);
   int slot = rec && rec->placement ? rec->placement->fontSlot : 2;
+  // A slot past the table (a damaged workspace entry) takes the medium font.
+  if (slot < 0 || slot >= kViewFontCount) slot = 2;
   if (g_vpFonts && g_vpFonts[slot].font)
     return {g_vpFonts[slot].font, g_vpFonts[slot].lineHeight, g_vpFonts[slot].averageWidth, g_vpFonts[slot].descent};
   HFONT f = static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT));
@@ -181,7 +182,6 @@ void VpInvertLine(HWND window, HDC dc, const ViewRec* rec, int line) {
 }  // namespace
 
 void SetFontTable(const ViewFontEntry* table) { g_vpFonts = table; }
-void SetMarkerFontTable(const ViewFontEntry* table) { g_vpMarkerFonts = table; }
 
 void PaintTitle(HWND window, HDC dc) {
   RECT client;
@@ -282,10 +282,8 @@ void OnPaint(HWND window) {
     // and the current line's inversion go by it.
     if (rec) rec->lastShown = ViewScroll::LastShownLine(count, top, rec->textHeight, std::max(1, m.lineHeight));
     const int markerColumns = VpMarkerColumns(kind);
-    const int markerSlot = rec && rec->placement ? rec->placement->fontSlot : 2;
-    const HFONT markerFont = g_vpMarkerFonts && markerSlot >= 0 && markerSlot < kViewFontCount && g_vpMarkerFonts != g_vpFonts
-                                 ? g_vpMarkerFonts[markerSlot].font
-                                 : nullptr;
+    // The view fonts hold the markers' shapes; the system's fixed font has none.
+    const HFONT markerFont = g_vpFonts ? m.font : nullptr;
     ViewText::LineContext around;
     ViewOut::BeginPaint(rec, around);
     for (int n = top; n <= count; ++n) {

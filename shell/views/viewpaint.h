@@ -12,7 +12,8 @@ namespace atrium::ViewPaint {
 constexpr int kTitleHeight = 12;
 constexpr int kLayoutHeight = 16;
 
-// The view font table (null: the system's fixed font).
+// The view font table the views draw in and take their metrics from (null: the system's fixed
+// font).
 void SetFontTable(const ViewFontEntry* table);
 // The look of the title strips: new (version 4 and later) or old.
 bool NewLook();
@@ -79,8 +80,6 @@ void InvertCells(HWND window, int firstColumn, int firstLine, int lastColumn, in
 // the codes 132 to 134 keep the text colour too.
 int MarkerText(HDC dc, int x, int y, int charWidth, char ch, HFONT markerFont = nullptr, int lineHeight = 0,
                bool red = true);
-// The view fonts whose glyphs draw the line markers of the views' marker columns (null: none).
-void SetMarkerFontTable(const ViewFontEntry* table);
 
 // The view manager's current-line procedures for a view record (a `ViewRec`). A move within the
 // shown lines inverts the old and the new line only; a move outside them recentres the view on the
