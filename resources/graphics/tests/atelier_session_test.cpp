@@ -961,6 +961,9 @@ TEST_F(AtelierGraphics, TheToolBarsUndoAndRedoDropDownsUndoAndRedoSeveralStepsAt
                       "move \"UndoRedoPopup\" at 20 26\n"
                       "snapshot screen undo_popup.png\n"
                       "click \"UndoRedoPopup\" at 20 26\n"
+                      // The pointer leaves the bar, so that no tool tip comes up while the
+                      // screenshot is written.
+                      "move \"app.res [ Binary resource for Windows 95 ]\"/59648 at 300 200\n"
                       "snapshot screen undone.png\n"
                       "rclick " + std::string(kAppToolBar) + " at 35 4\n"
                       "wait window \"UndoRedoPopup\"\n"
@@ -968,6 +971,7 @@ TEST_F(AtelierGraphics, TheToolBarsUndoAndRedoDropDownsUndoAndRedoSeveralStepsAt
                       "move \"UndoRedoPopup\" at 17 13\n"
                       "snapshot screen redo_popup.png\n"
                       "click \"UndoRedoPopup\" at 17 13\n"
+                      "move \"app.res [ Binary resource for Windows 95 ]\"/59648 at 300 200\n"
                       "snapshot screen redone.png\n"
                       // The presses on the bar left the document window active: Ctrl+S reaches it.
                       "key Ctrl+S\n"

@@ -524,6 +524,9 @@ TEST(TablesInTheShell, TheToolBarsUndoAndRedoDropDownsUndoAndRedoSeveralStepsAtO
                              "move \"UndoRedoPopup\" at 20 26\n"
                              "snapshot screen tables_undo_popup.png\n"
                              "click \"UndoRedoPopup\" at 20 26\n"
+                             // The pointer leaves the bar, so that no tool tip comes up while the
+                             // screenshot is written.
+                             "move " + window + "/59648 at 300 200\n"
                              "snapshot screen tables_undone.png\n"
                              "rclick " + toolBar + " at 35 4\n"
                              "wait window \"UndoRedoPopup\"\n"
@@ -531,6 +534,7 @@ TEST(TablesInTheShell, TheToolBarsUndoAndRedoDropDownsUndoAndRedoSeveralStepsAtO
                              "move \"UndoRedoPopup\" at 17 13\n"
                              "snapshot screen tables_redo_popup.png\n"
                              "click \"UndoRedoPopup\" at 17 13\n"
+                             "move " + window + "/59648 at 300 200\n"
                              "snapshot screen tables_redone.png\n"
                              "key Ctrl+S\n"
                              "quit\n";
