@@ -66,16 +66,17 @@ bool IsDots(const char* name) {
   return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
-// Calls `visit(found name, stamp)` for every entry matching `pattern`; false when the pattern's
-// directory could not be read (not when nothing matched).
+constexpr uint64_t kTicksPerStep = 20000000;  // 100 ns ticks in two seconds
+
+// Calls `visit(found name, stamp, ticks within the stamp's step)` for every entry matching
+// `pattern`; false when the pattern's directory could not be read (not when nothing matched).
 template <typename Visit>
-bool ListFiles(const std::string& pattern, Visit visit) {
+bool ListFilesFine(const std::string& pattern, Visit visit) {
   WIN32_FIND_DATAA data;
   HANDLE find = FindFirstFileA(pattern.c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
   // A stamp counts whole two-second steps (from a moment that is one), so the entries of one step
   // share it: files written together mostly are neighbours, and their stamp is worked out once.
-  constexpr uint64_t kTicksPerStep = 20000000;  // 100 ns ticks in two seconds
   uint64_t step = UINT64_MAX;
   FileStamp stamp;
   do {
@@ -85,10 +86,16 @@ bool ListFiles(const std::string& pattern, Visit visit) {
       step = ticks / kTicksPerStep;
       stamp = StampOf(data.ftLastWriteTime);
     }
-    visit(std::string(data.cFileName), stamp);
+    visit(std::string(data.cFileName), stamp, static_cast<uint32_t>(ticks % kTicksPerStep));
   } while (FindNextFileA(find, &data));
   FindClose(find);
   return true;
+}
+
+// The same, calling `visit(found name, stamp)`.
+template <typename Visit>
+bool ListFiles(const std::string& pattern, Visit visit) {
+  return ListFilesFine(pattern, [&](std::string&& name, FileStamp stamp, uint32_t) { visit(std::move(name), stamp); });
 }
 
 std::string CurrentDirectory() {
@@ -177,15 +184,17 @@ const DirectoryCache::Listing& DirectoryCache::ListingOf(std::string_view prefix
   // (the map's entries stay in place).
   std::string groupExtension;
   std::vector<size_t>* group = nullptr;
-  listing.unreadable = !ListFiles(std::string(prefix) + "*", [&](const std::string& name, FileStamp stamp) {
-    NameParts parts = SplitName(name);
+  listing.unreadable = !ListFilesFine(std::string(prefix) + "*", [&](std::string&& name, FileStamp stamp,
+                                                                      uint32_t withinStep) {
     size_t at = listing.entries.size();
+    // The parts are views into the name as the listing keeps it.
+    const std::string& kept = listing.entries.emplace_back(Listing::Entry{std::move(name), stamp, withinStep}).first;
+    NameParts parts = SplitName(kept);
     if (!group || !EqualNoCase(parts.extension, groupExtension)) {
       group = &listing.byExtension[parts.extension];
       groupExtension.assign(parts.extension);
     }
     group->push_back(at);
-    listing.entries.emplace_back(name, stamp);
     listing.baseLength.push_back(static_cast<uint32_t>(parts.base.size()));
     listing.sameBase.push_back(0);
     bool added = false;
@@ -212,7 +221,7 @@ void DirectoryCache::ReadListing(const std::string& pattern, std::string_view pr
   }
   const Listing& listing = ListingOf(prefix);
   if (extension.empty()) {
-    for (const auto& [found, stamp] : listing.entries) enter(found, stamp);
+    for (const Listing::Entry& entry : listing.entries) enter(entry.first, entry.second);
     return;
   }
   const std::vector<size_t>* group = listing.byExtension.Find(extension);
@@ -229,6 +238,24 @@ void DirectoryCache::ForEachListed(std::string_view prefix, std::string_view ext
   const Listing& listing = ListingOf(prefix);
   if (const std::vector<size_t>* group = listing.byExtension.Find(extension))
     for (size_t i : *group) visit(listing.entries[i].first, listing.entries[i].second);
+}
+
+std::optional<uint32_t> DirectoryCache::HeldWithinStep(std::string_view name, FileStamp stamp) const {
+  if (stamp.date == 0 && stamp.time == 0) return std::nullopt;
+  NameParts parts = SplitName(name);
+  if (HasWildcard(parts.prefix)) return std::nullopt;
+  const Listing* listing = listings_.Find(parts.prefix);
+  if (!listing || listing->unreadable) return std::nullopt;
+  for (long next = listing->bases.Find(parts.base, [&](size_t i) { return listing->BaseAt(i); }); next >= 0;) {
+    size_t at = static_cast<size_t>(next);
+    const Listing::Entry& entry = listing->entries[at];
+    if (EqualNoCase(std::string_view(entry.first).substr(listing->baseLength[at]), parts.extension)) {
+      if (CompareStamps(entry.second, stamp) != 0) return std::nullopt;
+      return entry.withinStep;
+    }
+    next = static_cast<long>(listing->sameBase[at]) - 1;
+  }
+  return std::nullopt;
 }
 
 std::optional<bool> DirectoryCache::Lists(std::string_view prefix, std::string_view file) {
@@ -388,7 +415,17 @@ void FlushDirectoryCache() { Directories().Flush(); }
 void FilesChanged() { Directories().DropListings(); }
 void RefreshDirectoryOf(std::string_view target) { Directories().RefreshDirectoryOf(target); }
 
-bool WrittenAfter(std::string_view a, std::string_view b) {
+bool WrittenAfter(std::string_view a, FileStamp aStamp, std::string_view b, FileStamp bStamp) {
+  // Equal stamps are one two-second step: the ticks within it decide. The listings the stamps
+  // were read from hold them while they are current.
+  const DirectoryCache& cache = Directories();
+  if (CompareStamps(aStamp, bStamp) == 0) {
+    std::optional<uint32_t> heldA = cache.HeldWithinStep(a, aStamp);
+    if (heldA) {
+      std::optional<uint32_t> heldB = cache.HeldWithinStep(b, bStamp);
+      if (heldB) return *heldA > *heldB;
+    }
+  }
   auto lastWrite = [](std::string_view name, uint64_t* ticks) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(std::string(name).c_str(), GetFileExInfoStandard, &data)) return false;

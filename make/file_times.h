@@ -58,6 +58,9 @@ class DirectoryCache {
   // directory could not be listed. Nothing is entered: the names and patterns stay as they were,
   // and the listing serves the next patterns of the directory.
   std::optional<bool> Lists(std::string_view prefix, std::string_view file);
+  // The last write's ticks within the two-second step of `stamp` for a name that a listing held
+  // now lists with that stamp; nothing when none does (no listing is read for it).
+  std::optional<uint32_t> HeldWithinStep(std::string_view name, FileStamp stamp) const;
   // The stamp of a name already entered, without reading any listing.
   const FileStamp* Known(std::string_view name) const { return files_.Find(name); }
   void Flush();
@@ -70,7 +73,13 @@ class DirectoryCache {
 
  private:
   struct Listing {
-    StableVector<std::pair<std::string, FileStamp>> entries;  // in place as the listing grows
+    struct Entry {
+      std::string first;  // the name as listed
+      FileStamp second;
+      // The last write's 100 ns ticks within its two-second stamp step (in the record's padding).
+      uint32_t withinStep = 0;
+    };
+    StableVector<Entry> entries;  // in place as the listing grows
     FoldedMap<std::vector<size_t>> byExtension;  // by extension, with its dot
     // Entries by base name: the index gives the first entry of each base name, `sameBase` the
     // next entry with the same base name (its position + 1; 0 after the last).
@@ -172,7 +181,9 @@ StampResult GetStamp(std::string_view name, bool asTarget);
 // Whether file `a` was last written after file `b`, by the file system's own times, which are finer
 // than stamps: two files of one two-second step are told apart. False when either time cannot be
 // read.
-bool WrittenAfter(std::string_view a, std::string_view b);
+// `aStamp` and `bStamp` are the equal stamps the caches hold for them: the listings they came from
+// answer while they are held, the file system otherwise.
+bool WrittenAfter(std::string_view a, FileStamp aStamp, std::string_view b, FileStamp bStamp);
 void MarkBuilt(std::string_view name);
 pf::Status PreloadStamps();
 // False when the file does not exist or its time could not be set.

@@ -198,6 +198,61 @@ TEST_F(FileTimesTest, AListingGivesEachFileTheStampOfItsOwnWriteTime) {
   }
 }
 
+// Within one two-second stamp step the last writes' own times tell two files apart: from the
+// listings while they are held (no file is asked again), from the file system once they are
+// dropped or when a name's directory has none.
+TEST_F(FileTimesTest, WrittenAfterTellsFilesOfOneStampStepApart) {
+  FILETIME base;
+  ASSERT_TRUE(DosDateTimeToFileTime(Date(1994, 5, 6), Time(7, 8, 10), &base));
+  auto writeAt = [&](const std::string& rel, int ms) {
+    tree.write(rel, "x");
+    uint64_t ticks = (uint64_t{base.dwHighDateTime} << 32 | base.dwLowDateTime) + uint64_t(ms) * 10000;
+    FILETIME lastWrite{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    HANDLE file = CreateFileA(tree.win(rel).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << rel;
+    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &lastWrite));
+    CloseHandle(file);
+  };
+  writeAt("src.c", 1500);
+  writeAt("obj.obj", 200);
+  writeAt("same.c", 200);
+  writeAt("sub/late.c", 1900);
+  const FileStamp step{Date(1994, 5, 6), Time(7, 8, 10)};
+  ASSERT_EQ(CompareStamps(DiskStamp(tree.win("obj.obj")), step), 0);
+  ASSERT_EQ(CompareStamps(DiskStamp(tree.win("sub/late.c")), step), 0);
+  struct Case {
+    const char* a;
+    const char* b;
+    bool after;
+  } cases[] = {
+      {"src.c", "obj.obj", true},
+      {"obj.obj", "src.c", false},
+      {"same.c", "obj.obj", false},  // the same moment
+      {"SRC.C", "Obj.Obj", true},    // any case
+      {"sub\\late.c", "src.c", true},
+      {"src.c", "sub\\late.c", false},
+      {"missing.c", "obj.obj", false},
+      {"obj.obj", "missing.c", false},
+  };
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (const Case& c : cases) EXPECT_EQ(WrittenAfter(c.a, step, c.b, step), c.after) << c.a << " after " << c.b;
+  };
+  check("no listing read");
+  ASSERT_TRUE(FileExists("src.c"));
+  check("the current directory's listing held, none of sub");
+  ASSERT_TRUE(FileExists("sub\\late.c"));
+  check("both listings held");
+  // A stamp other than the one listed is not answered from the listing.
+  const FileStamp other{Date(1994, 5, 6), Time(7, 8, 12)};
+  writeAt("obj.obj", 1800);
+  EXPECT_TRUE(WrittenAfter("src.c", step, "obj.obj", step)) << "the held listing answers";
+  EXPECT_FALSE(WrittenAfter("src.c", other, "obj.obj", other)) << "the file system answers";
+  FilesChanged();
+  EXPECT_FALSE(WrittenAfter("src.c", step, "obj.obj", step)) << "the listing was dropped";
+}
+
 // Patterns are answered from one listing of their directory: each gives what the platform's own
 // match of that pattern gives, for names of every shape.
 TEST_F(FileTimesTest, PatternsFromOneListingMatchLikeThePlatform) {

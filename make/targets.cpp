@@ -617,7 +617,7 @@ bool TargetTables::Compare(const DependentEntry& dependent, const std::string& t
   // Equal stamps of two files on disk: a dependent written after its target within the same
   // two-second step (a source saved right after the build that made its object) is newer all the
   // same.
-  return d.kind == kStampFromDisk && t.kind == kStampFromDisk && WrittenAfter(dependent.name, targetName);
+  return d.kind == kStampFromDisk && t.kind == kStampFromDisk && WrittenAfter(dependent.name, {d.date, d.time}, targetName, {t.date, t.time});
 }
 
 pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string& name, bool forced,
