@@ -64,6 +64,46 @@ std::string ProgramFolder(std::string_view programPath, const char* separators) 
   return std::string(programPath.substr(0, cut + 1));
 }
 
+// The names of the program's folder that the start-up looks for (the settings file, TOOLS.INI),
+// from one listing of the folder's names (no file's details are read): a missing file costs no
+// look-up of its own, and two files of one folder cost one listing.
+struct FolderNames {
+  std::string folder;
+  std::optional<std::vector<std::string>> names;  // nothing when the folder could not be listed
+};
+struct FolderNamesTag;
+std::vector<FolderNames>& FolderListings() { return RunState<std::vector<FolderNames>, FolderNamesTag>(); }
+
+// Whether `folder` (ending in a separator, or empty for the current directory) holds an entry
+// named `file` (any case); nothing when that cannot be told from a listing.
+std::optional<bool> FolderHolds(const std::string& folder, std::string_view file) {
+  if (file.empty() || HasWildcard(file) || file.find_first_of("\\/:") != std::string_view::npos) return std::nullopt;
+  std::vector<FolderNames>& listings = FolderListings();
+  const FolderNames* listing = nullptr;
+  for (const FolderNames& known : listings)
+    if (SameText(known.folder, folder)) listing = &known;
+  if (!listing) {
+    FolderNames made{folder, std::nullopt};
+    WIN32_FIND_DATAA data;
+    std::string pattern = folder + "*";
+    HANDLE find = FindFirstFileExA(pattern.c_str(), FindExInfoNamesAndKinds, &data, FindExSearchNameMatch, nullptr, 0);
+    if (find != INVALID_HANDLE_VALUE) {
+      made.names.emplace();
+      do made.names->emplace_back(data.cFileName);
+      while (FindNextFileA(find, &data));
+      FindClose(find);
+    } else if (GetLastError() == ERROR_FILE_NOT_FOUND) {
+      made.names.emplace();
+    }
+    listings.push_back(std::move(made));
+    listing = &listings.back();
+  }
+  if (!listing->names) return std::nullopt;
+  for (const std::string& name : *listing->names)
+    if (SameText(name, file)) return true;
+  return false;
+}
+
 // --- TOOLS.INI rules -----------------------------------------------------------------------------
 
 pf::Error BadRule(const std::string& line) {
@@ -302,8 +342,9 @@ pf::Result<bool> ApplyToolsIni(std::string_view path, TargetTables& tables) {
 pf::Status ApplyToolsIniFiles(std::string_view programPath, TargetTables& tables) {
   if (IsAbsolutePath(programPath)) {
     std::string folder = ProgramFolder(programPath, "\\/");
+    bool listed = FolderHolds(folder, "TOOLS.INI").value_or(true);
     if (!folder.empty()) folder.pop_back();
-    PF_TRY(ApplyToolsIni(folder + "\\TOOLS.INI", tables));
+    if (listed) PF_TRY(ApplyToolsIni(folder + "\\TOOLS.INI", tables));
   }
   // The current directory's file is looked for in the listing of that directory, which the build
   // reads anyway: a missing file costs no listing of its own. A directory that cannot be listed
@@ -327,6 +368,7 @@ pf::Status ApplySettingsEnvironment(std::string_view programPath, std::string_vi
     path = std::string(fileName);
   } else {
     std::string folder = ProgramFolder(programPath, "/:\\");
+    if (FolderHolds(folder, fileName) == false) return pf::Ok();
     path = folder + std::string(fileName);
   }
   FILE* file = std::fopen(path.c_str(), "rb");

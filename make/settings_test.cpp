@@ -243,6 +243,29 @@ TEST_F(SettingsTest, SettingsFileLookup) {
   SetEnvironmentVariableA("ABS_T", nullptr);
 }
 
+// The program's folder answers for both files from one listing of its names, in any case; a
+// folder that holds neither, or cannot be listed, gives nothing and no error.
+TEST_F(SettingsTest, ProgramFolderFilesAreFoundInAnyCase) {
+  tree.write("prog/Qn.Ini", "[Environment]\nCASE_T=found\n");
+  tree.write("prog/tools.ini", "[NMAKE]\nE=prog\n");
+  tree.write("bare/other.ini", "[Environment]\nBARE_T=wrong\n[NMAKE]\nF=wrong\n");
+  tree.write("here/placeholder", "");
+  ASSERT_TRUE(SetCurrentDirectoryA(tree.win("here").c_str()));
+  OrRaise(ApplySettingsEnvironment(tree.win("prog\\tinker.exe"), "qn.ini"));
+  EXPECT_EQ(Env("CASE_T"), "found");
+  OrRaise(ApplyToolsIniFiles(tree.win("prog\\tinker.exe"), tables));
+  EXPECT_EQ(Macro("E"), "prog");
+  for (const char* folder : {"bare", "nosuch"}) {
+    SCOPED_TRACE(folder);
+    std::string program = tree.win(std::string(folder) + "\\tinker.exe");
+    OrRaise(ApplySettingsEnvironment(program, "qn.ini"));
+    EXPECT_EQ(Env("BARE_T"), "<unset>");
+    OrRaise(ApplyToolsIniFiles(program, tables));
+    EXPECT_EQ(Macro("F"), "<none>");
+  }
+  SetEnvironmentVariableA("CASE_T", nullptr);
+}
+
 }  // namespace
 }  // namespace settings_test
 }  // namespace tinker
