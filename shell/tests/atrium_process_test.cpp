@@ -651,6 +651,7 @@ const Case kCases[] = {
     {"start_exit", "", 0, nullptr, 0},
     {"alt_f4", "", 0, nullptr, 0},
     {"alt_f4_text", "", 0, nullptr, 0},
+    {"exit_cancel_save", "", 0, nullptr, 0, "exit_cancel_save_restart"},
     {"fatal_roster", "roster.INITPROJECTDLL=0", 0, nullptr, 0},
     {"fatal_liaison", "liaison.InitLiaison=1", 0, nullptr, 0},
     {"fatal_register", "liaison.RegisterPlugIn.count=4", 0, nullptr, 0},
