@@ -13,6 +13,7 @@
 
 #include "edgrep.h"
 #include "edgrepdlg.h"
+#include "editprompt.h"
 #include "edsearch.h"
 #include "histlist.h"
 #include "pftest.h"
@@ -43,9 +44,20 @@ std::vector<std::string> RowNames(const cSearchResultsLevel& rows, const std::st
   return names;
 }
 
+// Keeps the messages the search shows instead of showing boxes.
+class KeptPrompts final : public iEditPrompts {
+ public:
+  void Message(const std::string& text, UINT icon) override { messages.push_back({text, icon}); }
+  bool AskYesNo(const std::string&) override { return false; }
+  void Beep(UINT) override {}
+  void PaneMessage(const std::string&) override {}
+  std::vector<std::pair<std::string, UINT>> messages;
+};
+
 class SearchViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    oldPrompts = SetEditPrompts(&prompts);
     GetCurrentDirectoryA(sizeof oldDir, oldDir);
     dir.write("a.cpp", "int needle;\n");
     dir.write("b.cpp", "int other;\n");
@@ -56,6 +68,7 @@ class SearchViewTest : public ::testing::Test {
     SetFindState("needle", true, false, false);
   }
   void TearDown() override {
+    SetEditPrompts(oldPrompts);
     SetCurrentDirectoryA(oldDir);
     GlobalFindFirstOpen() = true;
     for (int i = 0; i < kEditorHistoryCount; ++i) EditorHistory(static_cast<eEditorHistory>(i)).Assign({});
@@ -78,6 +91,8 @@ class SearchViewTest : public ::testing::Test {
   }
   pftest::TempDir dir;
   char oldDir[MAX_PATH] = {};
+  KeptPrompts prompts;
+  iEditPrompts* oldPrompts = nullptr;
   int calls = 0;
   std::vector<sGlobalFindFields> seen;
 };
@@ -125,6 +140,19 @@ TEST_F(SearchViewTest, NothingFoundOffersTheDialogAgainUntilCancel) {
   // The second opening kept the criteria scope and the pattern the user typed.
   EXPECT_EQ(seen[1].scope, kScopeCriteria);
   EXPECT_EQ(seen[1].pattern, "absent");
+  // Each search that found nothing said so before the dialog came again.
+  using Shown = std::vector<std::pair<std::string, UINT>>;
+  const std::pair<std::string, UINT> absent{"Pattern \"absent\" not found in any file", MB_ICONINFORMATION};
+  EXPECT_EQ(prompts.messages, (Shown{absent, absent}));
+  // Without a pattern the files themselves are what is looked for.
+  prompts.messages.clear();
+  calls = 0;
+  view.SetDialogRunner(Runner([](cGlobalFindDialog& d, int) {
+    SetDlgItemTextA(d.Window(), 501, "");
+    SetDlgItemTextA(d.Window(), 520, "*.none");
+  }, 2));
+  EXPECT_FALSE(view.GlobalFind(false));
+  EXPECT_EQ(prompts.messages, (Shown{{"No file matches the criteria", MB_ICONINFORMATION}}));
 }
 
 TEST_F(SearchViewTest, ACancelledFindHandsTheActivationBackToTheWindowItWasAskedFrom) {

@@ -158,6 +158,34 @@ bool UndoesTo(cEditPane* pane, const std::vector<std::string>& lines, int limit)
 
 using Lines = std::vector<std::string>;
 
+// One run of a line-shaping verb: the text before, the cursor line, and what it leaves.
+struct sShapeCase {
+  const char* what;
+  Lines before;
+  uint32_t line;
+  Lines after;
+  uint32_t cursorLine;
+  uint16_t cursorOffset;
+};
+
+// Puts the case's text in the pane, runs the verb with the cursor on the case's line at `column`,
+// and checks the lines and the cursor it leaves and that the change undoes to the text before.
+void ExpectShape(cVerbExecutor& executor, cEditPane* pane, uint16_t verb, uint16_t column, const sShapeCase& c) {
+  SCOPED_TRACE(c.what);
+  pane->SelectAll();
+  pane->DeleteBlock();
+  std::string text;
+  for (size_t i = 0; i < c.before.size(); ++i) text += (i ? "\n" : "") + c.before[i];
+  pane->InsertTextAtCursor(text);
+  ASSERT_EQ(AllLines(pane), c.before);
+  pane->MoveCursorTo(c.line, column);
+  EXPECT_EQ(executor.ExecuteVerb(verb, nullptr), 2u);
+  EXPECT_EQ(AllLines(pane), c.after);
+  EXPECT_EQ(pane->State().cursorLine, c.cursorLine);
+  EXPECT_EQ(pane->State().cursorCol, c.cursorOffset);
+  EXPECT_TRUE(UndoesTo(pane, c.before, 2));
+}
+
 // Case changes: the block's letters one way or both, the letter under the cursor without a block
 // (the cursor staying), column blocks refused; one undo group each; a read-only buffer unchanged.
 TEST_F(TvPanes, CaseChangesActOnTheBlockOrTheLetterUnderTheCursor) {
@@ -352,14 +380,7 @@ TEST_F(TvPanes, AlignCommentMovesTheLineCommentToTheCommentColumn) {
   sFileTypeOptions o = pane->Buffer()->Options();
   o.commentColumn = 9;
   pane->Buffer()->ImportRecord(o);
-  struct Case {
-    const char* what;
-    Lines before;
-    uint32_t line;
-    Lines after;
-    uint32_t cursorLine;
-    uint16_t cursorOffset;
-  } cases[] = {
+  const sShapeCase cases[] = {
       {"blanks taken away", {"x = 1;   // c"}, 0, {"x = 1;  // c"}, 0, 12},
       {"spaces put in", {"a // c"}, 0, {"a       // c"}, 0, 12},
       {"a tab counts to its stop", {"ab\t\t// c"}, 0, {"ab\t// c"}, 0, 7},
@@ -367,21 +388,7 @@ TEST_F(TvPanes, AlignCommentMovesTheLineCommentToTheCommentColumn) {
       {"the next line's comment", {"plain", "y; // d"}, 0, {"plain", "y;      // d"}, 1, 12},
       {"no comment below the cursor", {"// c", "plain"}, 1, {"// c", "plain"}, 1, 2},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    pane->SelectAll();
-    pane->DeleteBlock();
-    std::string text;
-    for (const std::string& l : c.before) text += (text.empty() ? "" : "\n") + l;
-    pane->InsertTextAtCursor(text);
-    ASSERT_EQ(AllLines(pane.get()), c.before);
-    pane->MoveCursorTo(c.line, 2);
-    EXPECT_EQ(executor.ExecuteVerb(2044, nullptr), 2u);
-    EXPECT_EQ(AllLines(pane.get()), c.after);
-    EXPECT_EQ(pane->State().cursorLine, c.cursorLine);
-    EXPECT_EQ(pane->State().cursorCol, c.cursorOffset);
-    EXPECT_TRUE(UndoesTo(pane.get(), c.before, 2));
-  }
+  for (const sShapeCase& c : cases) ExpectShape(executor, pane.get(), 2044, 2, c);
   o.commentColumn = 0;
   pane->Buffer()->ImportRecord(o);
   pane->MoveCursorTo(0, 0);
@@ -395,41 +402,24 @@ TEST_F(TvPanes, AlignCommentMovesTheLineCommentToTheCommentColumn) {
 // the paragraph above an empty cursor line is the one reflowed; a line comment is aligned
 // instead; margin 0 changes nothing.
 TEST_F(TvPanes, WrapParaReflowsTheParagraphToTheRightMargin) {
-  struct Case {
-    const char* what;
+  const struct {
     int32_t margin, commentColumn;
-    Lines before;
-    uint32_t line;
-    Lines after;
-    uint32_t cursorLine;
-    uint16_t cursorOffset;
+    sShapeCase shape;
   } cases[] = {
-      {"lines joined, then broken", 20, 0, {"one two", "three four", "five"}, 1, {"one two three four ", "five"}, 1, 4},
-      {"a wide line broken twice", 12, 0, {"aaa bbb ccc ddd eee fff ggg"}, 0, {"aaa bbb ", "ccc ddd ", "eee fff ggg"}, 2, 11},
-      {"up to the empty line", 20, 0, {"ab", "cd", "", "ef"}, 1, {"ab cd", "", "ef"}, 1, 0},
-      {"from an empty line the paragraph above", 20, 0, {"ab", "cd", "", "ef"}, 2, {"ab cd", "", "ef"}, 1, 0},
-      {"one long word stays", 5, 0, {"abcdefgh", "ij"}, 0, {"abcdefgh", "ij"}, 1, 2},
-      {"a line comment is aligned", 20, 9, {"x = 1;   // c", "next"}, 0, {"x = 1;  // c", "next"}, 0, 12},
-      {"margin 0", 0, 0, {"one", "two"}, 0, {"one", "two"}, 0, 0},
+      {20, 0, {"lines joined, then broken", {"one two", "three four", "five"}, 1, {"one two three four ", "five"}, 1, 4}},
+      {12, 0, {"a wide line broken twice", {"aaa bbb ccc ddd eee fff ggg"}, 0, {"aaa bbb ", "ccc ddd ", "eee fff ggg"}, 2, 11}},
+      {20, 0, {"up to the empty line", {"ab", "cd", "", "ef"}, 1, {"ab cd", "", "ef"}, 1, 0}},
+      {20, 0, {"from an empty line the paragraph above", {"ab", "cd", "", "ef"}, 2, {"ab cd", "", "ef"}, 1, 0}},
+      {5, 0, {"one long word stays", {"abcdefgh", "ij"}, 0, {"abcdefgh", "ij"}, 1, 2}},
+      {20, 9, {"a line comment is aligned", {"x = 1;   // c", "next"}, 0, {"x = 1;  // c", "next"}, 0, 12}},
+      {0, 0, {"margin 0", {"one", "two"}, 0, {"one", "two"}, 0, 0}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const auto& c : cases) {
     sFileTypeOptions o = pane->Buffer()->Options();
     o.rightMargin = c.margin;
     o.commentColumn = c.commentColumn;
     pane->Buffer()->ImportRecord(o);
-    pane->SelectAll();
-    pane->DeleteBlock();
-    std::string text;
-    for (size_t i = 0; i < c.before.size(); ++i) text += (i ? "\n" : "") + c.before[i];
-    pane->InsertTextAtCursor(text);
-    ASSERT_EQ(AllLines(pane.get()), c.before);
-    pane->MoveCursorTo(c.line, 0);
-    EXPECT_EQ(executor.ExecuteVerb(2094, nullptr), 2u);
-    EXPECT_EQ(AllLines(pane.get()), c.after);
-    EXPECT_EQ(pane->State().cursorLine, c.cursorLine);
-    EXPECT_EQ(pane->State().cursorCol, c.cursorOffset);
-    EXPECT_TRUE(UndoesTo(pane.get(), c.before, 2));
+    ExpectShape(executor, pane.get(), 2094, 0, c.shape);
   }
 }
 

@@ -266,8 +266,11 @@ void PlugView::OnActivateView(int active) {
     if (executor) executor->SetFocusAgent(this);
     if (keys) keys->SetLocalKeySet(m_descriptor ? static_cast<const char*>(m_descriptor->KeyContext()) : nullptr);
   } else {
+    // A view made active before this one hears of its end (a text window opened from the search
+    // view's list) has put its own keys in place already: they stay.
+    const bool stillFocus = !executor || executor->GetFocusAgent() == this;
     if (executor) executor->ClearFocusAgent(this);
-    if (keys) keys->SetLocalKeySet(nullptr);
+    if (keys && stillFocus) keys->SetLocalKeySet(nullptr);
   }
 }
 

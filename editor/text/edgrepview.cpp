@@ -5,6 +5,7 @@
 #include "edblock.h"
 #include "edgrepwin.h"
 #include "edpane.h"
+#include "editprompt.h"
 #include "edsearch.h"
 #include "quilltrace.h"
 
@@ -29,6 +30,15 @@ bool cEditorFindLink::SelectedText(std::string* text) {
   *text = selected;
   return true;
 }
+
+namespace {
+
+// A long pattern is shown by its first 40 characters, as the editor's own not-found message does.
+std::string ShownPattern(const std::string& pattern) {
+  return pattern.size() > 43 ? pattern.substr(0, 40) + "..." : pattern;
+}
+
+}  // namespace
 
 cGlobalSearch::cGlobalSearch() : m_editor(&m_editorLink) {
   m_runner = [](cGlobalFindDialog& dialog, HWND owner) { return dialog.DoModal(owner); };
@@ -57,8 +67,15 @@ bool cGlobalSearch::GlobalFind(bool refine) {
   // window, and their going hands the activation to whichever window comes next.
   const HWND opener = GetActiveWindow();
   while (Ask(refining)) {
-    if (Search() == kSearchRunRefused) break;
+    const int32_t answer = Search();
+    if (answer == kSearchRunRefused) break;
     if (m_results.RowCount()) return true;
+    // A search that ran to its end without a file says so before the dialog comes again (a
+    // stopped or reverted one does not: the user ended it).
+    if (answer == kSearchRunNothing && m_lastEndState != kSearchEndStopped)
+      GetEditPrompts()->Message(m_request.IsRealPattern() ? "Pattern \"" + ShownPattern(m_request.pattern) + "\" not found in any file"
+                                                          : std::string("No file matches the criteria"),
+                                MB_ICONINFORMATION);
   }
   if (!m_results.RowCount() && !previousRows.empty()) {
     m_results.Clear();

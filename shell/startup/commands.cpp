@@ -322,12 +322,17 @@ bool AskWorkspaceName(HWND hwnd, std::string* name) {
 bool MainWnd::exitAgreed = false;
 bool MainWnd::environmentExited = false;
 
-// The services' exit steps come after these questions (the editor's question among them) and
-// end by posting WM_CLOSE; the environment is shut down (ExitIDE) once, when that close comes.
+// The services' exit steps come after these questions and end by posting WM_CLOSE; the
+// environment is shut down (ExitIDE) once, when that close comes. Every question comes before
+// anything is closed or written: Exit asks the editor about its changed texts before the resource
+// editor is told to exit and before the settings are written, so that a Cancel at the editor's
+// save question leaves both as they were. The services' own question to the editor then finds the
+// texts saved, or set aside by the user's No, and asks nothing again.
 bool MainWnd::ExitCommand(HWND hwnd, UINT id) {
   if (id != 1650 && id != 1700 && id != 1750) return false;
-  if (!PILVOPARSECANCELLED(hwnd, WM_COMMAND, id, 0) || !BuildCancelled(hwnd, WM_COMMAND, id, 0) || !ResourceEditorExit())
-    return false;
+  if (!PILVOPARSECANCELLED(hwnd, WM_COMMAND, id, 0) || !BuildCancelled(hwnd, WM_COMMAND, id, 0)) return false;
+  if (id == 1650 && !PlugInQueryExit()) return false;
+  if (!ResourceEditorExit()) return false;
   if (id == 1700)
     WriteSettings(true);
   else if (id != 1750)

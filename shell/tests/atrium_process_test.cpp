@@ -651,6 +651,7 @@ const Case kCases[] = {
     {"start_exit", "", 0, nullptr, 0},
     {"alt_f4", "", 0, nullptr, 0},
     {"alt_f4_text", "", 0, nullptr, 0},
+    {"exit_cancel_save", "", 0, nullptr, 0, "exit_cancel_save_restart"},
     {"fatal_roster", "roster.INITPROJECTDLL=0", 0, nullptr, 0},
     {"fatal_liaison", "liaison.InitLiaison=1", 0, nullptr, 0},
     {"fatal_register", "liaison.RegisterPlugIn.count=4", 0, nullptr, 0},
@@ -811,6 +812,7 @@ const Case kCases[] = {
     {.script = "edit_add_file", .answers = "", .exitCode = 0, .sources = "twofile_src"},
     // A find in files over the same two files: the result's file shown in its own window.
     {.script = "search_open_window", .answers = "", .exitCode = 0, .sources = "twofile_src"},
+    {.script = "search_open_keys", .answers = "", .exitCode = 0, .sources = "twofile_src"},
     // The same road on a Java application of two classes, typed in and saved in text windows.
     {.script = "java_road", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .boxWindows = true},
     // The class wizard's sample project (the sources of its engine's tests).
