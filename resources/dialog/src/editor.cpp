@@ -1540,6 +1540,11 @@ void CDialogEditView::OnInitialUpdate() {
 
 void CDialogEditView::OnUpdate(CView*, LPARAM, CObject*) { BuildLive(); }
 
+BOOL CDialogEditView::PreCreateWindow(CREATESTRUCT& cs) {
+  cs.style |= WS_CLIPCHILDREN;
+  return CView::PreCreateWindow(cs);
+}
+
 BOOL CDialogEditView::OnEraseBkgnd(CDC* pDC) {
   CRect r;
   GetClientRect(&r);

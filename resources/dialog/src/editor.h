@@ -252,6 +252,10 @@ class CDialogEditView : public CView {
   void OnInitialUpdate() override;
   void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  // The view's background stays out of the dialog: an erase of the view (every change of the
+  // selection rebuilds the dialog and redraws the view) would otherwise paint over the dialog's
+  // caption and frame, which nothing draws again.
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   // A distance in pixels as dialog units of the dialog's font (unchanged without one).
   void PixelsToDialogUnits(int& dx, int& dy) const;
   // The eight sizing handles around a control's rectangle (pixels of the dialog's client area).
