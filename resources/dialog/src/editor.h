@@ -62,6 +62,10 @@ class CDialogEditorDoc : public RE_CDocument {
   // The palette's tools for the target: a 16-bit target's twelve and the installed custom
   // controls (loaded first), a 32-bit target's 21 as made. Not while a palette handler runs.
   void OfferTools();
+  // A new resource that the shell made (no bytes were ever loaded into the document) asks the
+  // wizard's question when its first editing window opens and takes the layout chosen; answers
+  // whether it did.
+  BOOL AskWizardOnce();
   // A tool made current without choosing a custom control's type (the palette's type menu
   // chooses it).
   void UseTool(UINT id) {
@@ -177,6 +181,10 @@ class CDialogEditorDoc : public RE_CDocument {
   // Places a control of `tool` at (x, y) dialog units, recorded with `caption`.
   BOOL AddControlOfTool(UINT tool, int x, int y, const char* caption);
   BOOL m_bConnectionMode = FALSE;
+  // Neither loaded nor asked yet: the document of a new resource the shell made.
+  BOOL m_bWizardPending = TRUE;
+  // The wizard's question and the chosen layout given to `model`.
+  void RunWizard(paneler::CDialogDoc& model);
   void RunCommand(unsigned id);
   CDialogEditView* EditView() const;
   CItemFormView* Page(int templateId, int captionId);

@@ -1475,3 +1475,37 @@ TEST_F(DialogEditorSession, TheDialogKeepsItsCaptionAndFrameWhileItsControlsAreE
   const std::string now = ControlLines(Windres(dir, "app.res"));
   EXPECT_NE(now.find("DEFPUSHBUTTON \"OK\", 1, 147, 7, 50, 14"), std::string::npos) << now;
 }
+
+// A dialog made with Resource > New Dialog Box asks the wizard's question before its editing
+// window first shows it: the About Box chosen in "Boxwright" gives the new dialog "About..." with
+// its two texts and OK in place; saved, windres reads it beside the file's first dialog. Before,
+// the new dialog came without the question, empty.
+TEST_F(DialogEditorSession, ANewDialogBoxFromTheResourceMenuAsksTheWizardsQuestion) {
+  pftest::TempDir dir;
+  dir.write("app.rc", kSettings);
+  Compile(dir, dir.host("app.rc"), "app.res");
+  const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  Session s = RunShell(dir,
+                       std::string("wait window ") + window + "\n"
+                       "menu \"Resource\" \"New Dialog Box\"\n"
+                       "wait window \"Boxwright\"\n"
+                       "snapshot window \"Boxwright\" newchooser.png\n"
+                       "click \"Boxwright\"/12069\n"
+                       "click \"Boxwright\"/1\n"
+                       "wait window " + window + "/PanelerDialogFrame\n"
+                       "tree " + window + "/PanelerDialogFrame\n"
+                       "snapshot window " + window + " newabout.png\n" + kSaveAndQuit,
+                       "app.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_new_wizard.transcript");
+  for (const char* png : {"newchooser.png", "newabout.png"}) KeepSnapshot(dir, png);
+  const std::string rc = Windres(dir, "app.res");
+  EXPECT_NE(rc.find("CAPTION \"Settings\""), std::string::npos) << rc;
+  const size_t about = rc.find("CAPTION \"About...\"");
+  ASSERT_NE(about, std::string::npos) << rc;
+  EXPECT_EQ(ControlLines(rc.substr(about, rc.find("\nEND", about) + 5 - about)),
+            "LTEXT \"About ...\", -1, 10, 5, 80, 8, 0x50020000\n"
+            "LTEXT L\"Copyright \\251 ...\", -1, 10, 35, 80, 8, 0x50020000\n"
+            "PUSHBUTTON \"OK\", 1, 75, 45, 40, 12, 0x50010000\n")
+      << rc;
+}
