@@ -329,6 +329,13 @@ class CTableListView : public CView, public ITableDropHost {
   void OnInitialUpdate() override { Refill(); }
   void OnUpdate(CView*, LPARAM, CObject*) override { Refill(); }
   BOOL PreTranslateMessage(MSG* msg) override;
+  // The view's grey stays out of the list: a redraw of the view (every change of the table
+  // reaches it) would otherwise paint over the list's border and scroll bar, which nothing
+  // draws again.
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+    cs.style |= WS_CLIPCHILDREN;
+    return CView::PreCreateWindow(cs);
+  }
   // A press selected a row of the list at `press` (the list's coordinates): a move of 2 pixels
   // or more drags the current element, copied or moved; moved to another view it leaves here.
   void WatchForDrag(CPoint press);
