@@ -703,6 +703,12 @@ void CDialogEditorDoc::RunWizard(pm::CDialogDoc& model) {
   model.ApplyWizardLayout(chooser.m_nType);
 }
 
+HRESULT CDialogEditorDoc::InitNewResource() {
+  RE_CDocument::InitNewResource();
+  if (AskWizardOnce()) UpdateAllViews(nullptr, kHintRebuild);
+  return S_OK;
+}
+
 BOOL CDialogEditorDoc::AskWizardOnce() {
   if (!m_bWizardPending) return FALSE;
   m_bWizardPending = FALSE;

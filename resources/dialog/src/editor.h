@@ -134,6 +134,8 @@ class CDialogEditorDoc : public RE_CDocument {
   void SetItemStyles(paneler::CDialogItem* item, uint32_t style, uint32_t exStyle);
 
   HRESULT LoadResourceData(CFile* file, IStream* stream, ULONG size, const void* symbols) override;
+  // A dialog the shell made anew: the wizard's question and the layout chosen.
+  HRESULT InitNewResource() override;
   HRESULT SaveResourceData(CFile* file, IStream* stream) override;
   HRESULT WriteScript(CFile* file, IStream* stream) override;
   BOOL SaveState(CFile* file, IStream* stream) override;

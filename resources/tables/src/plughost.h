@@ -118,6 +118,9 @@ class CTableDoc : public RE_CDocument, public reedit::RE_IResourceItemSite, publ
 
   // RE_CDocument
   HRESULT LoadResourceData(CFile* file, IStream* stream, ULONG size, const void* symbols) override;
+  // A resource the shell made anew: the model's default content (a menu's first popup and item,
+  // a version resource's fixed information and block, ...).
+  HRESULT InitNewResource() override;
   HRESULT SaveResourceData(CFile* file, IStream* stream) override;
   HRESULT WriteScript(CFile* file, IStream* stream) override;
   BOOL SaveState(CFile* file, IStream* stream) override;

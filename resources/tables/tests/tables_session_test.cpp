@@ -844,3 +844,35 @@ TEST(TablesInTheShell, TheStringListKeepsItsBorderAndScrollBarAfterANewString) {
     for (long x = width - 17; x < width - 1; ++x) dark += at(x, y) == 0;
   EXPECT_GT(dark, 0) << "the scroll bar's arrows";
 }
+
+// Resource > New Menu and Resource > New Version give the new resources their first content: the
+// menu its popup "Popup menu" with the item "Item", the version information its fixed information
+// and one block of texts; saved, windres reads both. Before, the new menu had no popup and the
+// new version information nothing at all.
+TEST(TablesInTheShell, ANewMenuAndANewVersionFromTheResourceMenuHaveTheirFirstContent) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  TsRegisterEditors();
+  pftest::TempDir dir;
+  const std::string strings = "STRINGTABLE\nBEGIN\n  40001, \"Open a file\"\nEND\n";
+  ASSERT_NO_FATAL_FAILURE(TsCompile(dir, strings, strings));
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  const std::string script = "wait window " + window + "\n"
+                             "menu \"Resource\" \"New Menu\"\n"
+                             "wait window \"Test menu\"\n"
+                             "snapshot window " + window + " newmenu.png\n"
+                             "key Esc\n"
+                             "menu \"Resource\" \"New Version\"\n"
+                             "snapshot window " + window + " newversion.png\n"
+                             "key Esc\n"
+                             "key Ctrl+S\n"
+                             "quit\n";
+  const TsSession run = TsRunSession(dir, script, "app.res");
+  EXPECT_EQ(run.code, 0) << run.transcript << run.out;
+  pftest::ExpectGolden(run.transcript, std::string(TABLES_GOLDEN) + "/atelier_new_resources.transcript");
+  TsKeepSnapshots(dir, {"newmenu.png", "newversion.png"});
+  const std::string rc = TsScriptOf(dir, "app.res");
+  for (const char* line : {"POPUP \"Popup menu\"", "MENUITEM \"Item\", ", "VERSIONINFO", "FILEVERSION 1, 0, 0, 1",
+                           "BLOCK \"StringFileInfo\"", "VALUE \"Translation\""})
+    EXPECT_NE(rc.find(line), std::string::npos) << line << "\n" << rc;
+}
