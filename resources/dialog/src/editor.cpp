@@ -688,17 +688,33 @@ HRESULT CDialogEditorDoc::LoadResourceData(CFile* file, IStream*, ULONG size, co
   auto model = std::make_unique<pm::CDialogDoc>(&m_site);
   int rc = size ? model->LoadFromFile(bytes, {}) : model->InitNewResource();
   if (rc < 0) return E_FAIL;
-  if (!size) {
-    // A new resource: the wizard asks what kind of dialog to make.
-    CDialogTypeChooser chooser(AfxGetMainWnd());
-    chooser.DoModal();
-    model->use3D = chooser.m_b3D != FALSE;
-    model->ApplyWizardLayout(chooser.m_nType);
-  }
+  m_bWizardPending = FALSE;
+  if (!size) RunWizard(*model);  // an empty resource: the wizard asks what kind of dialog to make
   m_model = std::move(model);
   SetResourceModified(!size);
   UpdateAllViews(nullptr, kHintRebuild);
   return S_OK;
+}
+
+void CDialogEditorDoc::RunWizard(pm::CDialogDoc& model) {
+  CDialogTypeChooser chooser(AfxGetMainWnd());
+  chooser.DoModal();
+  model.use3D = chooser.m_b3D != FALSE;
+  model.ApplyWizardLayout(chooser.m_nType);
+}
+
+HRESULT CDialogEditorDoc::InitNewResource() {
+  RE_CDocument::InitNewResource();
+  if (AskWizardOnce()) UpdateAllViews(nullptr, kHintRebuild);
+  return S_OK;
+}
+
+BOOL CDialogEditorDoc::AskWizardOnce() {
+  if (!m_bWizardPending) return FALSE;
+  m_bWizardPending = FALSE;
+  RunWizard(*m_model);
+  SetResourceModified(TRUE);
+  return TRUE;
 }
 
 HRESULT CDialogEditorDoc::SaveResourceData(CFile* file, IStream*) {
@@ -726,6 +742,7 @@ BOOL CDialogEditorDoc::LoadState(CFile* file, IStream*, ULONG size) {
   std::vector<uint8_t> bytes(size);
   if (size && file->Read(bytes.data(), size) != size) return FALSE;
   if (m_model->LoadState(bytes) < 0) return FALSE;
+  m_bWizardPending = FALSE;
   UpdateAllViews(nullptr, kHintRebuild);
   return TRUE;
 }
@@ -1534,11 +1551,20 @@ void CDialogEditView::OnInitialUpdate() {
   CView::OnInitialUpdate();
   // A 16-bit target has no common controls: its palette offers the first twelve tools, the
   // selection and the standard kinds, in two columns, then the installed custom controls.
-  if (CDialogEditorDoc* doc = Doc()) doc->OfferTools();
+  if (CDialogEditorDoc* doc = Doc()) {
+    doc->OfferTools();
+    // A dialog the shell just made: the wizard's layout before the first window shows it.
+    doc->AskWizardOnce();
+  }
   BuildLive();
 }
 
 void CDialogEditView::OnUpdate(CView*, LPARAM, CObject*) { BuildLive(); }
+
+BOOL CDialogEditView::PreCreateWindow(CREATESTRUCT& cs) {
+  cs.style |= WS_CLIPCHILDREN;
+  return CView::PreCreateWindow(cs);
+}
 
 BOOL CDialogEditView::OnEraseBkgnd(CDC* pDC) {
   CRect r;

@@ -62,6 +62,10 @@ class CDialogEditorDoc : public RE_CDocument {
   // The palette's tools for the target: a 16-bit target's twelve and the installed custom
   // controls (loaded first), a 32-bit target's 21 as made. Not while a palette handler runs.
   void OfferTools();
+  // A new resource that the shell made (no bytes were ever loaded into the document) asks the
+  // wizard's question when its first editing window opens and takes the layout chosen; answers
+  // whether it did.
+  BOOL AskWizardOnce();
   // A tool made current without choosing a custom control's type (the palette's type menu
   // chooses it).
   void UseTool(UINT id) {
@@ -130,6 +134,8 @@ class CDialogEditorDoc : public RE_CDocument {
   void SetItemStyles(paneler::CDialogItem* item, uint32_t style, uint32_t exStyle);
 
   HRESULT LoadResourceData(CFile* file, IStream* stream, ULONG size, const void* symbols) override;
+  // A dialog the shell made anew: the wizard's question and the layout chosen.
+  HRESULT InitNewResource() override;
   HRESULT SaveResourceData(CFile* file, IStream* stream) override;
   HRESULT WriteScript(CFile* file, IStream* stream) override;
   BOOL SaveState(CFile* file, IStream* stream) override;
@@ -177,6 +183,10 @@ class CDialogEditorDoc : public RE_CDocument {
   // Places a control of `tool` at (x, y) dialog units, recorded with `caption`.
   BOOL AddControlOfTool(UINT tool, int x, int y, const char* caption);
   BOOL m_bConnectionMode = FALSE;
+  // Neither loaded nor asked yet: the document of a new resource the shell made.
+  BOOL m_bWizardPending = TRUE;
+  // The wizard's question and the chosen layout given to `model`.
+  void RunWizard(paneler::CDialogDoc& model);
   void RunCommand(unsigned id);
   CDialogEditView* EditView() const;
   CItemFormView* Page(int templateId, int captionId);
@@ -252,6 +262,10 @@ class CDialogEditView : public CView {
   void OnInitialUpdate() override;
   void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  // The view's background stays out of the dialog: an erase of the view (every change of the
+  // selection rebuilds the dialog and redraws the view) would otherwise paint over the dialog's
+  // caption and frame, which nothing draws again.
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   // A distance in pixels as dialog units of the dialog's font (unchanged without one).
   void PixelsToDialogUnits(int& dx, int& dy) const;
   // The eight sizing handles around a control's rectangle (pixels of the dialog's client area).

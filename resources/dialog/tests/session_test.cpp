@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 
+#include "pfi/gdi_internal.h"
 #include "pftest.h"
 #include "styledefines.h"
 
@@ -1417,4 +1418,94 @@ TEST_F(DialogEditorSession, APaletteToolDroppedOnTheDialogPlacesItsControl) {
   const std::string rc = Windres(dir, "drop.res");
   EXPECT_NE(rc.find("FONT 11, \"MS Sans Serif\""), std::string::npos) << rc;
   EXPECT_NE(rc.find("PUSHBUTTON \"Push button\", 1000, 88, 64, 50, 14, 0x50010000"), std::string::npos) << rc;
+}
+
+// The pixels of a snapshot, 0xRRGGBB a pixel, row by row.
+std::vector<uint32_t> SnapshotPixels(const pftest::TempDir& dir, const char* png, int& width, int& height) {
+  const std::string bytes = dir.read(png);
+  std::vector<uint32_t> pixels;
+  EXPECT_TRUE(pf::gdi::DecodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()), width, height, pixels)) << png;
+  for (uint32_t& p : pixels) p &= 0xFFFFFF;
+  return pixels;
+}
+
+// The dialog keeps its caption and frame while its controls are edited: a click on the OK
+// button and the Right key (each rebuilds the dialog and redraws the view) leave the dialog's
+// window as it was drawn when it opened, outside its client area. Before, the view's background
+// was painted over the caption and the frame and nothing drew them again. windres reads the
+// button one dialog unit right in the saved file.
+TEST_F(DialogEditorSession, TheDialogKeepsItsCaptionAndFrameWhileItsControlsAreEdited) {
+  pftest::TempDir dir;
+  dir.write("app.rc", kSettings);
+  Compile(dir, dir.host("app.rc"), "app.res");
+  const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  const std::string frame = std::string(window) + "/PanelerDialogFrame";
+  Session s = RunShell(dir,
+                       std::string("wait window ") + window + "\n"
+                       "key Return\n"
+                       "wait window " + frame + "\n"
+                       "snapshot window " + frame + " opened.png\n"
+                       "click " + frame + "/1\n"
+                       "snapshot window " + frame + " clicked.png\n"
+                       "key Right\n"
+                       "snapshot window " + frame + " nudged.png\n"
+                       "tree " + frame + "\n" + kSaveAndQuit,
+                       "app.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_frame_kept.transcript");
+  for (const char* png : {"opened.png", "clicked.png", "nudged.png"}) KeepSnapshot(dir, png);
+  int w0 = 0, h0 = 0;
+  const std::vector<uint32_t> opened = SnapshotPixels(dir, "opened.png", w0, h0);
+  for (const char* png : {"clicked.png", "nudged.png"}) {
+    int w = 0, h = 0;
+    const std::vector<uint32_t> now = SnapshotPixels(dir, png, w, h);
+    ASSERT_EQ(w, w0) << png;
+    ASSERT_EQ(h, h0) << png;
+    // The caption band (the top 20 rows), the left and the bottom frame edges (3 pixels).
+    int differ = 0, checked = 0;
+    auto compare = [&](int x, int y) { ++checked, differ += now[y * w + x] != opened[y * w + x]; };
+    for (int y = 0; y < 20 && y < h; ++y)
+      for (int x = 0; x < w; ++x) compare(x, y);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < 3; ++x) compare(x, y);
+    for (int y = h - 3; y < h; ++y)
+      for (int x = 0; x < w; ++x) compare(x, y);
+    EXPECT_EQ(differ, 0) << png << ": " << differ << " of " << checked << " frame pixels differ from the opened dialog's";
+  }
+  const std::string now = ControlLines(Windres(dir, "app.res"));
+  EXPECT_NE(now.find("DEFPUSHBUTTON \"OK\", 1, 147, 7, 50, 14"), std::string::npos) << now;
+}
+
+// A dialog made with Resource > New Dialog Box asks the wizard's question before its editing
+// window first shows it: the About Box chosen in "Boxwright" gives the new dialog "About..." with
+// its two texts and OK in place; saved, windres reads it beside the file's first dialog. Before,
+// the new dialog came without the question, empty.
+TEST_F(DialogEditorSession, ANewDialogBoxFromTheResourceMenuAsksTheWizardsQuestion) {
+  pftest::TempDir dir;
+  dir.write("app.rc", kSettings);
+  Compile(dir, dir.host("app.rc"), "app.res");
+  const char* window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  Session s = RunShell(dir,
+                       std::string("wait window ") + window + "\n"
+                       "menu \"Resource\" \"New Dialog Box\"\n"
+                       "wait window \"Boxwright\"\n"
+                       "snapshot window \"Boxwright\" newchooser.png\n"
+                       "click \"Boxwright\"/12069\n"
+                       "click \"Boxwright\"/1\n"
+                       "wait window " + window + "/PanelerDialogFrame\n"
+                       "tree " + window + "/PanelerDialogFrame\n"
+                       "snapshot window " + window + " newabout.png\n" + kSaveAndQuit,
+                       "app.res");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(PANELER_GOLDEN) + "/atelier_new_wizard.transcript");
+  for (const char* png : {"newchooser.png", "newabout.png"}) KeepSnapshot(dir, png);
+  const std::string rc = Windres(dir, "app.res");
+  EXPECT_NE(rc.find("CAPTION \"Settings\""), std::string::npos) << rc;
+  const size_t about = rc.find("CAPTION \"About...\"");
+  ASSERT_NE(about, std::string::npos) << rc;
+  EXPECT_EQ(ControlLines(rc.substr(about, rc.find("\nEND", about) + 5 - about)),
+            "LTEXT \"About ...\", -1, 10, 5, 80, 8, 0x50020000\n"
+            "LTEXT L\"Copyright \\251 ...\", -1, 10, 35, 80, 8, 0x50020000\n"
+            "PUSHBUTTON \"OK\", 1, 75, 45, 40, 12, 0x50010000\n")
+      << rc;
 }

@@ -1432,3 +1432,40 @@ TEST_F(AtelierGraphics, SaveAsOfAResFileFollowsTheKindTheNameGives) {
   ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("out/again.res"), "14", "1", dir.host("multi.back")}).ok());
   EXPECT_TRUE(AtSlurp(dir.host("multi.back")) == AtSlurp(dir.host("multi.ico")));
 }
+
+// Resource > New Icon gives the new icon (100) its one 32 x 32 image of 16 colours, shown and chosen on
+// its page, which the pencil draws on; saved, icotool reads the new icon with its line. Before,
+// the new icon had no image at all: the panes stayed empty and nothing could be drawn.
+TEST_F(AtelierGraphics, ANewIconFromTheResourceMenuHasAnImageToDrawOn) {
+  std::string py = easel_test::PilPython();
+  if (py.empty()) GTEST_SKIP() << "python3-pil is not installed";
+  if (!pftest::HaveTool("icotool")) GTEST_SKIP() << "icoutils (icotool) is not installed";
+  AtRegisterEditors();
+  pftest::TempDir dir;
+  AtMakeFixtures(dir);
+  AtSession s = AtRun(dir,
+                      "wait window \"app.res [ Binary resource for Windows 95 ]\"\n"
+                      "menu \"Resource\" \"New Icon\"\n"
+                      "wait window " + std::string(kAppEditor) + "\n"
+                      "expect text \"FM_PSheet\"/17009 \"EGA/VGA\"\n"
+                      "click " + At(AtColor(3, 0)) + "\n"
+                      "click " + At(AtTool(6)) + "\n"
+                      "drag " + At(AtPixel(1, 1)) + " " + AtTo(AtPixel(30, 1)) + "\n"
+                      "snapshot screen new_icon.png\n"
+                      "key Esc\n"
+                      "key Ctrl+S\n"
+                      "quit\n",
+                      {"app.res"});
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(s.transcript, std::string(EASEL_GOLDEN) + "/atelier_new_icon.transcript");
+  AtKeepShots(dir, {"new_icon.png"});
+  AtExpectWindresReads(dir);
+  ASSERT_TRUE(AtTool(dir, {RESFILE_PATH, "extract", dir.host("app.res"), "14", "100", dir.host("n.ico")}).ok());
+  pftest::RunResult listed = AtTool(dir, {"icotool", "-l", dir.host("n.ico")});
+  ASSERT_TRUE(listed.ok()) << listed.out;
+  EXPECT_EQ(listed.out, "--icon --index=1 --width=32 --height=32 --bit-depth=4 --palette-size=16\n");
+  ASSERT_TRUE(AtTool(dir, {"icotool", "-x", "-i", "1", "-o", dir.host("n1.png"), dir.host("n.ico")}).ok());
+  std::string expected;
+  for (int y = 0; y < 32; ++y) expected += y == 1 ? " " + std::string(30, 'R') + " \n" : std::string(32, ' ') + "\n";
+  EXPECT_EQ(AtPillowArt(py, dir.host("n1.png")), expected);
+}

@@ -1941,7 +1941,8 @@ std::string ShTinyIcon() {
 // An icon file is one resource in a window of its own: opened from the command line, its editor
 // is in place at once (the view's 5-pixel margin), Esc leaves it there, and Ctrl+S writes the
 // edited bytes back as the file (the third byte, the directory's type, made 2: icotool now reads
-// a cursor). File > New with Bitmap makes an untitled bitmap document with its editor in place.
+// a cursor). File > New with Bitmap makes an untitled bitmap document with its editor in place;
+// closed, its new bitmap is offered for saving.
 TEST_F(ShellStartup, AnIconFileIsEditedInAWindowOfItsOwnAndSavedAsTheFile) {
   ShRegisterFixture();
   pftest::TempDir dir;
@@ -1969,6 +1970,8 @@ TEST_F(ShellStartup, AnIconFileIsEditedInAWindowOfItsOwnAndSavedAsTheFile) {
                       "wait window \"Res1 [ Bitmap file ]\"\n"
                       "tree \"Res1 [ Bitmap file ]\"\n"
                       "snapshot window \"Res1 [ Bitmap file ]\" bitmap_new.png\n"
+                      // The new bitmap is a new resource, so the untitled file has changes.
+                      "answer box \"Formwright\" \"Save changes to Res1?\" No\n"
                       "quit\n",
                       {"one.ico"});
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;

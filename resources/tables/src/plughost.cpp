@@ -447,6 +447,16 @@ void CTableDoc::ModelTouched() {
   DiscardHints();
 }
 
+HRESULT CTableDoc::InitNewResource() {
+  RE_CDocument::InitNewResource();
+  if (!model_) return E_FAIL;
+  const int r = model_->InitNewResource();
+  if (r < 0) return r;
+  SetResourceModified(TRUE);
+  UpdateViews();
+  return S_OK;
+}
+
 HRESULT CTableDoc::LoadResourceData(CFile* file, IStream*, ULONG size, const void* symbols) {
   if (!model_) return E_FAIL;
   std::vector<uint8_t> data, names;

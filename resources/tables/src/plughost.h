@@ -118,6 +118,9 @@ class CTableDoc : public RE_CDocument, public reedit::RE_IResourceItemSite, publ
 
   // RE_CDocument
   HRESULT LoadResourceData(CFile* file, IStream* stream, ULONG size, const void* symbols) override;
+  // A resource the shell made anew: the model's default content (a menu's first popup and item,
+  // a version resource's fixed information and block, ...).
+  HRESULT InitNewResource() override;
   HRESULT SaveResourceData(CFile* file, IStream* stream) override;
   HRESULT WriteScript(CFile* file, IStream* stream) override;
   BOOL SaveState(CFile* file, IStream* stream) override;
@@ -329,6 +332,13 @@ class CTableListView : public CView, public ITableDropHost {
   void OnInitialUpdate() override { Refill(); }
   void OnUpdate(CView*, LPARAM, CObject*) override { Refill(); }
   BOOL PreTranslateMessage(MSG* msg) override;
+  // The view's grey stays out of the list: a redraw of the view (every change of the table
+  // reaches it) would otherwise paint over the list's border and scroll bar, which nothing
+  // draws again.
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+    cs.style |= WS_CLIPCHILDREN;
+    return CView::PreCreateWindow(cs);
+  }
   // A press selected a row of the list at `press` (the list's coordinates): a move of 2 pixels
   // or more drags the current element, copied or moved; moved to another view it leaves here.
   void WatchForDrag(CPoint press);

@@ -797,3 +797,82 @@ TEST(TablesInTheShell, AMinimalVersionResourceOpensAndIsSaved) {
   TsKeepSnapshots(dir, {"version_minimal.png"});
   EXPECT_EQ(TsScriptOf(dir, "app.res"), TsScriptOf(dir, "expected.res"));
 }
+
+// A new string typed in the string editor redraws its view: the list keeps its black border and
+// its scroll bar. Before, the view's grey was painted over both and nothing drew them again.
+// windres reads the saved table with the new string.
+TEST(TablesInTheShell, TheStringListKeepsItsBorderAndScrollBarAfterANewString) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  TsRegisterEditors();
+  pftest::TempDir dir;
+  const std::string strings = "STRINGTABLE\nBEGIN\n  40001, \"Open a file\"\n  40002, \"Quit the program\"\n";
+  ASSERT_NO_FATAL_FAILURE(TsCompile(dir, strings + "END\n", strings + "  40003, \"New text\"\nEND\n"));
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  const std::string list = window + "/59648/59648/59648/22004";
+  const std::string script = "wait window " + window + "\n"
+                             "dclick " + window + "/59648 at 40 35\n"
+                             "click " + list + " at 200 20\n"
+                             "key Insert\n"
+                             "type \"New text\"\n"
+                             "key Return\n"
+                             "tree " + list + "\n"
+                             "snapshot window " + list + " newstring.png\n"
+                             "key Ctrl+S\n"
+                             "quit\n";
+  const TsSession run = TsRunSession(dir, script, "app.res");
+  EXPECT_EQ(run.code, 0) << run.transcript << run.out;
+  pftest::ExpectGolden(run.transcript, std::string(TABLES_GOLDEN) + "/atelier_string_list_drawn.transcript");
+  TsKeepSnapshots(dir, {"newstring.png"});
+  EXPECT_EQ(TsScriptOf(dir, "app.res"), TsScriptOf(dir, "expected.res"));
+  RECT box{};
+  ASSERT_TRUE(TsTreeRect(run.transcript, "> tree", "ListBox", box)) << run.transcript;
+  const std::string png = TsRead(dir.host("newstring.png"));
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(pf::gdi::DecodePng(std::vector<uint8_t>(png.begin(), png.end()), width, height, pixels));
+  ASSERT_EQ(width, box.right - box.left);
+  ASSERT_EQ(height, box.bottom - box.top);
+  auto at = [&](long x, long y) { return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF; };
+  int border = 0;
+  for (long y = 0; y < height; ++y) border += at(0, y) == 0 && at(width - 1, y) == 0;
+  for (long x = 0; x < width; ++x) border += at(x, 0) == 0 && at(x, height - 1) == 0;
+  EXPECT_EQ(border, width + height) << "the list's black border";
+  // The scroll bar inside the right border: its arrows are drawn in black.
+  int dark = 0;
+  for (long y = 1; y < height - 1; ++y)
+    for (long x = width - 17; x < width - 1; ++x) dark += at(x, y) == 0;
+  EXPECT_GT(dark, 0) << "the scroll bar's arrows";
+}
+
+// Resource > New Menu and Resource > New Version give the new resources their first content: the
+// menu its popup "Popup menu" with the item "Item", the version information its fixed information
+// and one block of texts; saved, windres reads both. Before, the new menu had no popup and the
+// new version information nothing at all.
+TEST(TablesInTheShell, ANewMenuAndANewVersionFromTheResourceMenuHaveTheirFirstContent) {
+  for (const char* tool : {"llvm-rc-14", "i686-w64-mingw32-windres"})
+    if (!pftest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  TsRegisterEditors();
+  pftest::TempDir dir;
+  const std::string strings = "STRINGTABLE\nBEGIN\n  40001, \"Open a file\"\nEND\n";
+  ASSERT_NO_FATAL_FAILURE(TsCompile(dir, strings, strings));
+  const std::string window = "\"app.res [ Binary resource for Windows 95 ]\"";
+  const std::string script = "wait window " + window + "\n"
+                             "menu \"Resource\" \"New Menu\"\n"
+                             "wait window \"Test menu\"\n"
+                             "snapshot window " + window + " newmenu.png\n"
+                             "key Esc\n"
+                             "menu \"Resource\" \"New Version\"\n"
+                             "snapshot window " + window + " newversion.png\n"
+                             "key Esc\n"
+                             "key Ctrl+S\n"
+                             "quit\n";
+  const TsSession run = TsRunSession(dir, script, "app.res");
+  EXPECT_EQ(run.code, 0) << run.transcript << run.out;
+  pftest::ExpectGolden(run.transcript, std::string(TABLES_GOLDEN) + "/atelier_new_resources.transcript");
+  TsKeepSnapshots(dir, {"newmenu.png", "newversion.png"});
+  const std::string rc = TsScriptOf(dir, "app.res");
+  for (const char* line : {"POPUP \"Popup menu\"", "MENUITEM \"Item\", ", "VERSIONINFO", "FILEVERSION 1, 0, 0, 1",
+                           "BLOCK \"StringFileInfo\"", "VALUE \"Translation\""})
+    EXPECT_NE(rc.find(line), std::string::npos) << line << "\n" << rc;
+}

@@ -209,8 +209,15 @@ void RE_CDocument::ShowPalette(BOOL show) {
     RE_CPaletteBar::HideAll();
 }
 
+void RE_CDocument::EnsureContent() {
+  if (m_bContentSet) return;
+  m_bContentSet = TRUE;
+  InitNewResource();
+}
+
 // In place: the palette goes where it was last, or first beside the main view, and shows.
 BOOL RE_CDocument::ActivateInPlace() {
+  EnsureContent();
   if (!COleServerDoc::ActivateInPlace()) return FALSE;
   if (m_pPalette && m_pPalette->m_hWnd) {
     CRect place = m_rectPalette;
@@ -314,6 +321,7 @@ HRESULT RE_CDocument::XEditorDoc::SaveToFile(IStream* stream) {
   METHOD_PROLOGUE(RE_CDocument, EditorDoc)
   return GwGuard([&] {
     GwCall call(stream);
+    pThis->EnsureContent();
     return pThis->SaveToFile(call.file(), stream);
   });
 }
@@ -322,6 +330,7 @@ HRESULT RE_CDocument::XEditorDoc::SaveResourceData(IStream* stream) {
   METHOD_PROLOGUE(RE_CDocument, EditorDoc)
   return GwGuard([&] {
     GwCall call(stream);
+    pThis->EnsureContent();
     return pThis->SaveResourceData(call.file(), stream);
   });
 }
@@ -330,6 +339,7 @@ HRESULT RE_CDocument::XEditorDoc::WriteScript(IStream* stream) {
   METHOD_PROLOGUE(RE_CDocument, EditorDoc)
   return GwGuard([&] {
     GwCall call(stream);
+    pThis->EnsureContent();
     return pThis->WriteScript(call.file(), stream);
   });
 }
@@ -345,6 +355,7 @@ HRESULT RE_CDocument::XEditorDoc::LoadFromFile(IStream* stream, ULONG size) {
   METHOD_PROLOGUE(RE_CDocument, EditorDoc)
   return GwGuard([&] {
     GwCall call(stream);
+    pThis->m_bContentSet = TRUE;
     return pThis->LoadFromFile(call.file(), stream, size);
   });
 }
@@ -353,6 +364,7 @@ HRESULT RE_CDocument::XEditorDoc::LoadResourceData(IStream* stream, ULONG size, 
   METHOD_PROLOGUE(RE_CDocument, EditorDoc)
   return GwGuard([&] {
     GwCall call(stream);
+    pThis->m_bContentSet = TRUE;
     return pThis->LoadResourceData(call.file(), stream, size, symbols);
   });
 }
@@ -361,6 +373,7 @@ BOOL RE_CDocument::XEditorDoc::SaveState(IStream* stream) {
   METHOD_PROLOGUE(RE_CDocument, EditorDoc)
   try {
     GwCall call(stream);
+    pThis->EnsureContent();
     return pThis->SaveState(call.file(), stream);
   } catch (CException* e) {
     e->Delete();
@@ -372,6 +385,7 @@ BOOL RE_CDocument::XEditorDoc::LoadState(IStream* stream, ULONG size) {
   METHOD_PROLOGUE(RE_CDocument, EditorDoc)
   try {
     GwCall call(stream);
+    pThis->m_bContentSet = TRUE;
     return pThis->LoadState(call.file(), stream, size);
   } catch (CException* e) {
     e->Delete();
@@ -464,6 +478,7 @@ IMPLEMENT_INTERFACE_PART_UNKNOWN(RE_CDocument, Preview)
 HRESULT RE_CDocument::XPreview::CreatePreview(HWND parent, const RECT* rect) {
   METHOD_PROLOGUE(RE_CDocument, Preview)
   RECT r = rect ? *rect : RECT{};
+  pThis->EnsureContent();
   return pThis->CreatePreview(parent, &r);
 }
 
@@ -476,6 +491,7 @@ HRESULT RE_CDocument::XPreview::MovePreview(const RECT* rect) {
 HRESULT RE_CDocument::XPreview::DrawPreview(HDC dc, const RECT* rect) {
   METHOD_PROLOGUE(RE_CDocument, Preview)
   RECT r = rect ? *rect : RECT{};
+  pThis->EnsureContent();
   return pThis->DrawPreview(dc, &r);
 }
 

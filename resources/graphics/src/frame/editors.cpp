@@ -189,6 +189,13 @@ class CBitmapEditorDocument : public GE_CDocument {
   void GetFileFilter(UINT& pattern, UINT& description) override { pattern = 1104, description = 1105; }
   BOOL CanEdit() override { return m_doc.CanEdit(); }
 
+  // A bitmap the shell made anew: the size and colours the new-bitmap question starts with.
+  HRESULT InitNewResource() override {
+    GE_CDocument::InitNewResource();
+    const HRESULT hr = m_doc.InitNewResource(80, 50, 4);
+    UpdatePanes(GE_HINT_IMAGE);
+    return hr;
+  }
   HRESULT LoadBytes(const std::vector<uint8_t>& data) override { return m_doc.LoadResourceData(data); }
   HRESULT SaveBytes(std::vector<uint8_t>& out) override { return m_doc.SaveResourceData(out); }
   HRESULT SaveFileData(std::vector<uint8_t>& out) override { return m_doc.SaveFileData(out); }
@@ -735,6 +742,13 @@ class CMultiImageEditorDocument : public GE_CDocument {
     description = kCursor ? 1909 : 1611;
   }
 
+  // An icon or cursor the shell made anew: one 32 x 32 image, current.
+  HRESULT InitNewResource() override {
+    GE_CDocument::InitNewResource();
+    if (m_doc.InitNewResource() <= 0) return E_OUTOFMEMORY;
+    UpdatePanes(GE_HINT_IMAGE);
+    return S_OK;
+  }
   HRESULT LoadBytes(const std::vector<uint8_t>& data) override { return m_doc.LoadResourceData(data.data(), data.size()); }
   HRESULT SaveBytes(std::vector<uint8_t>& out) override { return m_doc.SaveResourceData(out); }
   HRESULT SaveFileData(std::vector<uint8_t>& out) override { return m_doc.SaveResourceData(out); }
@@ -930,6 +944,15 @@ class CFontEditorDocument : public GE_CDocument {
   void GetCaption(CString& caption) override { caption.LoadString(2203); }
   void GetFileFilter(UINT& pattern, UINT& description) override { pattern = 2205, description = 2206; }
 
+  // A font the shell made anew: the range, size and weight the new-font question starts with.
+  HRESULT InitNewResource() override {
+    GE_CDocument::InitNewResource();
+    GE_NewFont(m_glyphs.GetFont(), 32, 127, 12, 400, 0x10, 0, false, false, false, false);
+    m_glyphs.Reset();
+    if (!m_glyphs.Choose(32)) return E_OUTOFMEMORY;
+    UpdatePanes(GE_HINT_IMAGE);
+    return S_OK;
+  }
   HRESULT LoadBytes(const std::vector<uint8_t>& data) override {
     GE_FontRefusal why;
     if (!GE_ReadFont(data.data(), data.size(), m_glyphs.GetFont(), &why)) {

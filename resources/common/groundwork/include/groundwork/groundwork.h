@@ -170,6 +170,15 @@ class PFAPI RE_CDocument : public COleServerDoc {
   RE_IResourceID* GetResourceIDObject() const { return m_pIDObject; }
   virtual RE_IResourceID* GetSelectedItemID() { return nullptr; }
   virtual void OnResourceChanged() { SetResourceModified(TRUE); }
+  // A resource the shell made anew: nothing was ever loaded into the document. The base marks it
+  // modified; an editor then builds its default content. It runs once, before the document is
+  // first opened, saved, written or previewed (`EnsureContent`).
+  virtual HRESULT InitNewResource() {
+    OnResourceChanged();
+    return S_OK;
+  }
+  // The default content of a new resource, unless it was made already or the document was loaded.
+  void EnsureContent();
   virtual HRESULT LoadFromFile(CFile* file, IStream* stream, ULONG size) { return LoadResourceData(file, stream, size, nullptr); }
   virtual HRESULT LoadResourceData(CFile* file, IStream* stream, ULONG size, const void* symbols) = 0;
   virtual BOOL HasExternalFile() { return FALSE; }
@@ -210,6 +219,8 @@ class PFAPI RE_CDocument : public COleServerDoc {
 
  protected:
   BOOL m_bFileNameSet = FALSE;
+  // Loaded from the shell's bytes or state, or given its default content.
+  BOOL m_bContentSet = FALSE;
   BOOL m_bModified = FALSE;
   RE_IResourceID* m_pIDObject = nullptr;
   RE_IResourceIDDictionary* m_pDictionary = nullptr;
