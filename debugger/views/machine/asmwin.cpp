@@ -155,7 +155,8 @@ void AwWriteHeader(ViewRec& v) {
   std::string head = "Unknown procedure";
   if (l->module) {
     if (const ModTable::SymModuleRec* m = ModTable::Get(l->module)) {
-      head = m->name;
+      // The file name without its folder: a full path would push the instruction out of sight.
+      head = m->name.substr(m->name.find_last_of("/\\") + 1);
       uint32_t index = 0;
       uint16_t proc = ModTable::kNoProc;
       ModTable::FindProc(l->address, &index, &proc);

@@ -429,4 +429,22 @@ TEST_F(CallViewKit, ProceduresAreTheImagesCodeSymbols) {
   EXPECT_NE(shown().find("g_watched"), std::string::npos) << shown();
 }
 
+// The assembly view's header at a stop in the kit's program: the module by its file name (the
+// symbols name it by its full path), the procedure, and the whole instruction of the current line,
+// so that the operands are not pushed out of the window by a long folder.
+TEST_F(CallViewKit, AssemblyHeaderNamesTheFileProcedureAndWholeInstruction) {
+  ASSERT_TRUE(Session::LoadProgram(program, ""));
+  ViewRec* code = Open(8);
+  code->lastLine = 30;
+  StopAt("hello.c", 30);
+  ViewMgr::RefreshKinds(1u << 8);
+  const AsmWin::AsmLineRec* line = AsmWin::Line(code->currentLine);
+  ASSERT_NE(line, nullptr);
+  uint16_t length = 0;
+  char text[264] = {};
+  Disasm::InstructionAt(line->address, &length, nullptr, 0, text, 260, false, nullptr, 0);
+  ASSERT_NE(std::string(text).find(','), std::string::npos) << text;  // an instruction with operands
+  EXPECT_EQ(ViewHost::Header(*code), std::string("hello.c.add     ") + text);
+}
+
 }  // namespace
