@@ -1049,6 +1049,17 @@ TEST_F(ViewWindows, MarkerCharactersAreDrawnAsTheirShapes) {
         if (offMark[size_t(y)][size_t(x)]) EXPECT_TRUE(onMark[size_t(y)][size_t(x)]) << slot << "\n" << offArt;
       }
     EXPECT_GT(offInk, 3) << slot << "\n" << offArt;
+    // The memory view's text format marks a control character with a small dot in the middle of
+    // the cell (its character 0xB7, MemWin::kUnprintable), not with a letter.
+    const auto [dot, dotArt] = cell('\xB7');
+    int dotInk = 0, dotTop = h, dotBottom = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (dot[size_t(y)][size_t(x)]) ++dotInk, dotTop = std::min(dotTop, y), dotBottom = std::max(dotBottom, y);
+    EXPECT_GT(dotInk, 0) << slot << "\n" << dotArt;
+    EXPECT_LE(dotBottom - dotTop + 1, std::max(2, h / 4)) << slot << "\n" << dotArt;
+    EXPECT_GT(dotTop, 0) << slot << "\n" << dotArt;
+    EXPECT_LT(dotBottom, h - 1) << slot << "\n" << dotArt;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         EXPECT_EQ(disc[size_t(y)][size_t(x)], disc[size_t(y)][size_t(w - 1 - x)]) << slot << "\n" << discArt;
@@ -3134,10 +3145,11 @@ TEST_F(ViewWindows, TheMachineViewsShowTheKitProgramStoppedAtABreakpoint) {
     ViewOut::Line(ViewKinds::GetViewRec(w), n, ctx);
     return std::string(ctx.line, size_t(ctx.length));
   };
-  // The assembly view: the stop's line carries the marker 0x82 and the instruction at 0x401020.
+  // The assembly view: the stop's line carries the marker 0x82 in its second column (the first is
+  // the breakpoint column) and the instruction at 0x401020.
   int stop = 0;
   for (int n = 1; n <= ViewOut::LineCount(ViewKinds::GetViewRec(code)) && !stop; ++n)
-    if (!text(code, n).empty() && text(code, n)[0] == char(0x82)) stop = n;
+    if (text(code, n).size() > 1 && text(code, n)[1] == char(0x82)) stop = n;
   ASSERT_GT(stop, 0);
   EXPECT_NE(text(code, stop).find("00401020"), std::string::npos) << text(code, stop);
   EXPECT_NE(text(code, stop).find("PUSH"), std::string::npos) << text(code, stop);

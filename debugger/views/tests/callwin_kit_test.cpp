@@ -447,4 +447,43 @@ TEST_F(CallViewKit, AssemblyHeaderNamesTheFileProcedureAndWholeInstruction) {
   EXPECT_EQ(ViewHost::Header(*code), std::string("hello.c.add     ") + text);
 }
 
+// The assembly view's breakpoint column on the kit's program: the instruction the program stopped
+// at by its breakpoint carries the stop-at-breakpoint marker before the execution marker, the
+// first instruction of another line with a breakpoint the breakpoint marker, other lines (and the
+// source lines of the mixed listing, which share their instruction's address) none; taking the
+// breakpoint away clears its marker.
+TEST_F(CallViewKit, AssemblyBreakpointColumnMarksTheBreakpoints) {
+  ASSERT_TRUE(Session::LoadProgram(program, ""));
+  ViewRec* code = Open(8);
+  code->lastLine = 100;
+  StopAt("hello.c", 30);
+  bool ok = false;
+  ASSERT_TRUE(Breakpoints::Toggle("hello.c", 31, &ok));
+  uint32_t at31 = 0;
+  uint16_t module = 0;
+  ASSERT_TRUE(Session::LineAddress("hello.c", 31, &at31, &module));
+  ViewMgr::RefreshKinds(1u << 8);
+  auto markers = [&] {
+    std::map<uint32_t, std::string> byAddress;
+    const std::vector<std::string> lines = ViewHost::Paint(*code, 100);
+    for (int n = 1; n <= int(lines.size()) && n <= AsmWin::kLines; ++n) {
+      const AsmWin::AsmLineRec* l = AsmWin::Line(n);
+      if (!l || l->length == 0 || lines[size_t(n - 1)].size() < 2) continue;
+      byAddress[l->address.offset] = lines[size_t(n - 1)].substr(0, 2);
+    }
+    return byAddress;
+  };
+  const uint32_t eip = AsmWin::Line(code->currentLine)->address.offset;
+  std::map<uint32_t, std::string> m = markers();
+  ASSERT_TRUE(m.count(eip) && m.count(at31));
+  EXPECT_EQ(m[eip], std::string(1, AsmWin::kMarkStopAtBreakpoint) + AsmWin::kMarkExec);
+  EXPECT_EQ(m[at31], std::string(1, AsmWin::kMarkBreakpoint) + " ");
+  int marked = 0;
+  for (const auto& [address, two] : m) marked += two[0] != ' ';
+  EXPECT_EQ(marked, 2);
+  ASSERT_FALSE(Breakpoints::Toggle("hello.c", 31, &ok));
+  m = markers();
+  EXPECT_EQ(m[at31], "  ");
+}
+
 }  // namespace

@@ -278,9 +278,10 @@ TEST_F(MachineViews, AssemblyTableAnchorMarkersCodeBytesAndScrolling) {
   AsmWin::SetExecAddress(AsmWin::Line(11)->address);
   std::vector<std::string> lines = ViewHost::Paint(*v, 12);
   ASSERT_GE(lines.size(), 10u);
-  EXPECT_EQ(lines[10][0], AsmWin::kMarkExec);
-  EXPECT_EQ(lines[9][0], AsmWin::kMarkPrevious);
-  EXPECT_EQ(lines[8][0], ' ');
+  // The breakpoint column comes first (no breakpoints here), then the stop markers.
+  EXPECT_EQ(lines[10].substr(0, 2), std::string(" ") + AsmWin::kMarkExec);
+  EXPECT_EQ(lines[9].substr(0, 2), std::string(" ") + AsmWin::kMarkPrevious);
+  EXPECT_EQ(lines[8].substr(0, 2), "  ");
   // Code bytes: 7 or more are followed by three blanks, fewer pad the column to 24.
   AsmWin::ToggleCodeBytes();
   AsmWin::SetAddress(dbg::FlatAddr(0x10064));
@@ -374,7 +375,7 @@ TEST_F(MachineViews, TheKitProgramStoppedAtABreakpoint) {
   ASSERT_GT(first, 0);
   std::vector<std::string> a = ViewHost::Paint(*code, 100);
   ASSERT_GE(int(a.size()), first);
-  EXPECT_EQ(a[size_t(first - 1)][0], AsmWin::kMarkExec);
+  EXPECT_EQ(a[size_t(first - 1)][1], AsmWin::kMarkExec);
 
   const std::string image = std::string(KIT_DIR) + "/hello.exe";
   pftest::TempDir dir;
