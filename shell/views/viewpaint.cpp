@@ -426,6 +426,17 @@ void InvalidateLines(HWND window, int first, int last) {
   InvalidateRect(window, &r, TRUE);
 }
 
+void InvalidateText(HWND window) {
+  const int kind = static_cast<int>(GetWindowWord(window, 0));
+  if (kind != 3 && kind != 6 && kind != 7 && kind != 8 && kind != 14) return;
+  const ViewRec* rec = ViewKinds::GetViewRec(window);
+  if (!rec) return;
+  const int top = kLayoutHeight + 13, bottom = rec->textTop - 1;
+  if (bottom <= top) return;
+  RECT r{rec->textLeft, top, rec->textLeft + rec->textWidth, bottom};
+  InvalidateRect(window, &r, TRUE);
+}
+
 int MarkerText(HDC dc, int x, int y, int charWidth, char ch, HFONT markerFont, int lineHeight, bool red) {
   const unsigned char c = static_cast<unsigned char>(ch);
   if (markerFont && c >= 0x82 && c <= 0x8B) {
