@@ -190,6 +190,12 @@ TEST_F(MachineViews, MemoryFormatsPlaceholdersAndTabs) {
   lines = ViewHost::Paint(*v, 1);
   EXPECT_EQ(lines[0].size(), 10u + 48u);
   EXPECT_EQ(ViewHost::Header(*v).substr(0, 10), "Ext. Real" + sep);
+  // Once the program is gone the view shows neither its addresses nor its header.
+  dbg::ProgramLoaded = false;
+  ViewMgr::RefreshKinds(1u << 7);
+  for (const std::string& line : ViewHost::Paint(*v, 3)) EXPECT_EQ(line, "");
+  EXPECT_EQ(ViewHost::Header(*v), "");
+  dbg::ProgramLoaded = true;
   dbg::Win32Target = true;
   dbg::TargetEnvKind = 3;
 }
