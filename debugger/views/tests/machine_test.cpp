@@ -18,6 +18,7 @@
 
 #include "asmwin.h"
 #include "cmdtable.h"
+#include "dbgtext.h"
 #include "dbg/kernel.h"
 #include "dbg/stores.h"
 #include "dbg/win32dbg.h"
@@ -198,6 +199,23 @@ TEST_F(MachineViews, MemoryFormatsPlaceholdersAndTabs) {
   dbg::ProgramLoaded = true;
   dbg::Win32Target = true;
   dbg::TargetEnvKind = 3;
+}
+
+// A refused address (Set Disassembly Address on unreadable code) is reported as an error whose
+// text is the request's message, the one the host shows in its status field.
+TEST_F(MachineViews, AnInvalidAddressIsReportedWithItsText) {
+  ScriptTarget t;
+  t.Install();
+  ViewMgr::ClearRequest();
+  DbgText::SetCustomMessage(5, "stale");
+  EXPECT_FALSE(AsmWin::SetAddressCommand(dbg::FlatAddr(0x1234)));
+  const ViewMgr::DisplayRequest& r = ViewMgr::PendingRequest();
+  ASSERT_TRUE(r.pending);
+  EXPECT_TRUE(r.error);
+  char text[DbgText::kMessageWidth + 1] = {};
+  DbgText::GetMessage(r.reason, DbgText::kMessageWidth, text);
+  EXPECT_STREQ(text, "Invalid address");
+  ViewMgr::ClearRequest();
 }
 
 // Set Live Memory Expression: the memory views follow the expression at every rebuild (after each
