@@ -296,6 +296,8 @@ void RequestShowAddr(dbg::TargetAddrRec addr) {
 
 void RequestShowText(bool error, uint16_t length, const char* text) {
   std::string copy(text, strnlen(text, length + 1u));
+  // The text becomes the request's message, which the host shows (the status field).
+  DbgText::SetCustomMessage(int(copy.size()), copy.c_str());
   vr_request = DisplayRequest{};
   vr_request.pending = true;
   vr_request.error = error;

@@ -83,12 +83,15 @@ std::shared_ptr<const pf::font::Face> ChooseDesign(const CellSpec& cell) {
 
 // The debugger views' marker characters have shapes of their own in the view fonts (the
 // Peerline faces): 0x82 the line the program stopped at, a solid arrow pointing right; 0x8B the
-// line of an outer call, the same arrow in outline; 0x84 a breakpoint on the line, a solid disc;
-// 0x86 breakpoints present, a ring; 0x88 stepping on, a solid diamond; 0x89 the stop at a
-// breakpoint, the ring around a small solid arrow. The shape fills a square centred in the cell,
-// one pixel clear of the cell's edges when the cell is 6 pixels or more.
+// line of an outer call, the same arrow in outline; 0x83 the line of the previous stop, a small
+// solid arrow; 0x84 and 0x85 a breakpoint on the line, a solid disc; 0x86 breakpoints present, a
+// ring; 0x88 stepping on or an enabled breakpoint, a solid diamond; 0x8A a disabled breakpoint,
+// the diamond in outline; 0x89 the stop at a breakpoint, the ring around a small solid arrow. The
+// shape fills a square centred in the cell, one pixel clear of the cell's edges when the cell is
+// 6 pixels or more. 0x81, the column separator of the address columns, is a vertical line down
+// the middle of the whole cell, so that the lines of a view join into one rule.
 bool IsMarker(int code) {
-  return code == 0x82 || code == 0x8B || code == 0x84 || code == 0x86 || code == 0x88 || code == 0x89;
+  return code == 0x81 || (code >= 0x82 && code <= 0x86) || (code >= 0x88 && code <= 0x8B);
 }
 
 bool MarkerInk(int code, int x, int y, int width, int height) {
@@ -109,12 +112,22 @@ bool MarkerInk(int code, int x, int y, int width, int height) {
     return inside(uu, vv) && !(inside(uu - 1, vv) && inside(uu + 1, vv) && inside(uu, vv - 1) && inside(uu, vv + 1));
   };
   auto solidArrow = [&](int uu, int vv) { return arrow(uu, vv, n, c); };
+  auto diamond = [&](int uu, int vv) {
+    return uu >= 0 && vv >= 0 && uu < n && vv < n && std::abs(uu - c) + std::abs(vv - c) <= n / 2.0;
+  };
   switch (code) {
+    case 0x81: return x == (width - 1) / 2 && y >= 0 && y < height;
     case 0x82: return solidArrow(u, v);
+    case 0x83: {
+      const int inner = n >= 6 ? n - 2 : n;
+      return arrow(u - (n - inner) / 2, v - (n - inner) / 2, inner, (inner - 1) / 2.0);
+    }
     case 0x8B: return outline(solidArrow, u, v);
-    case 0x84: return disc(u, v);
+    case 0x84:
+    case 0x85: return disc(u, v);
     case 0x86: return outline(disc, u, v);
-    case 0x88: return u >= 0 && v >= 0 && u < n && v < n && std::abs(u - c) + std::abs(v - c) <= n / 2.0;
+    case 0x88: return diamond(u, v);
+    case 0x8A: return outline(diamond, u, v);
     case 0x89: {
       if (outline(disc, u, v)) return true;
       const int inner = n - 4;

@@ -746,6 +746,8 @@ const Case kCases[] = {
     {"debug_classes", "", 0, nullptr, 0, nullptr, true, nullptr, nullptr, nullptr, true},
     {"debug_graph", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_asm_margin", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
+    {"debug_asm_breakpoints", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
+    {"debug_end_views", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_modify", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_memory_live", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_animate", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},

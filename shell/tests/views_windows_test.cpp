@@ -1018,6 +1018,48 @@ TEST_F(ViewWindows, MarkerCharactersAreDrawnAsTheirShapes) {
     EXPECT_FALSE(outline[size_t(h / 2)][size_t(first + 1)]) << slot << "\n" << outlineArt;
     const auto [disc, discArt] = cell('\x84');
     EXPECT_TRUE(disc[size_t(h / 2)][size_t(w / 2)]) << slot << "\n" << discArt;
+    // The column separator 0x81 is one vertical line through the whole cell (the fonts' own
+    // design has no such character, which would draw as the empty box); the previous stop's
+    // 0x83 is a smaller arrow inked in the middle row; the disabled breakpoint's 0x8A is the
+    // enabled one's diamond (0x88) in outline, blank in its middle.
+    const auto [rule, ruleArt] = cell('\x81');
+    int ruleColumn = -1, inked = 0;
+    for (int x = 0; x < w; ++x)
+      if (columnHeight(rule, x) > 0) ruleColumn = x, ++inked;
+    EXPECT_EQ(inked, 1) << slot << "\n" << ruleArt;
+    ASSERT_GE(ruleColumn, 0) << slot << "\n" << ruleArt;
+    EXPECT_EQ(columnHeight(rule, ruleColumn), h) << slot << "\n" << ruleArt;
+    const auto [previous, previousArt] = cell('\x83');
+    int previousInk = 0, arrowInk = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) previousInk += previous[size_t(y)][size_t(x)], arrowInk += arrow[size_t(y)][size_t(x)];
+    EXPECT_GT(previousInk, 0) << slot << "\n" << previousArt;
+    EXPECT_LT(previousInk, arrowInk) << slot << "\n" << previousArt;
+    bool middleInked = false;
+    for (int x = 0; x < w; ++x) middleInked = middleInked || previous[size_t(h / 2)][size_t(x)] || previous[size_t((h - 1) / 2)][size_t(x)];
+    EXPECT_TRUE(middleInked) << slot << "\n" << previousArt;
+    const auto [onMark, onArt] = cell('\x88');
+    const auto [offMark, offArt] = cell('\x8A');
+    EXPECT_TRUE(onMark[size_t(h / 2)][size_t(w / 2)]) << slot << "\n" << onArt;
+    EXPECT_FALSE(offMark[size_t(h / 2)][size_t(w / 2)]) << slot << "\n" << offArt;
+    int offInk = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        offInk += offMark[size_t(y)][size_t(x)];
+        if (offMark[size_t(y)][size_t(x)]) EXPECT_TRUE(onMark[size_t(y)][size_t(x)]) << slot << "\n" << offArt;
+      }
+    EXPECT_GT(offInk, 3) << slot << "\n" << offArt;
+    // The memory view's text format marks a control character with a small dot in the middle of
+    // the cell (its character 0xB7, MemWin::kUnprintable), not with a letter.
+    const auto [dot, dotArt] = cell('\xB7');
+    int dotInk = 0, dotTop = h, dotBottom = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (dot[size_t(y)][size_t(x)]) ++dotInk, dotTop = std::min(dotTop, y), dotBottom = std::max(dotBottom, y);
+    EXPECT_GT(dotInk, 0) << slot << "\n" << dotArt;
+    EXPECT_LE(dotBottom - dotTop + 1, std::max(2, h / 4)) << slot << "\n" << dotArt;
+    EXPECT_GT(dotTop, 0) << slot << "\n" << dotArt;
+    EXPECT_LT(dotBottom, h - 1) << slot << "\n" << dotArt;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         EXPECT_EQ(disc[size_t(y)][size_t(x)], disc[size_t(y)][size_t(w - 1 - x)]) << slot << "\n" << discArt;
@@ -3103,10 +3145,11 @@ TEST_F(ViewWindows, TheMachineViewsShowTheKitProgramStoppedAtABreakpoint) {
     ViewOut::Line(ViewKinds::GetViewRec(w), n, ctx);
     return std::string(ctx.line, size_t(ctx.length));
   };
-  // The assembly view: the stop's line carries the marker 0x82 and the instruction at 0x401020.
+  // The assembly view: the stop's line carries the marker 0x82 in its second column (the first is
+  // the breakpoint column) and the instruction at 0x401020.
   int stop = 0;
   for (int n = 1; n <= ViewOut::LineCount(ViewKinds::GetViewRec(code)) && !stop; ++n)
-    if (!text(code, n).empty() && text(code, n)[0] == char(0x82)) stop = n;
+    if (text(code, n).size() > 1 && text(code, n)[1] == char(0x82)) stop = n;
   ASSERT_GT(stop, 0);
   EXPECT_NE(text(code, stop).find("00401020"), std::string::npos) << text(code, stop);
   EXPECT_NE(text(code, stop).find("PUSH"), std::string::npos) << text(code, stop);

@@ -25,8 +25,8 @@ const ViewFontEntry* g_vpFonts = nullptr;
 // The kinds whose lines begin with marker columns (the module view has two), and how many.
 int VpMarkerColumns(int kind) {
   switch (kind) {
-    case 3: return 2;
-    case 4: case 8: case 10: case 18: return 1;
+    case 3: case 8: return 2;  // the assembly view: its breakpoint and stop columns
+    case 4: case 10: case 18: return 1;
     default: return 0;
   }
 }
@@ -423,6 +423,17 @@ void InvalidateLines(HWND window, int first, int last) {
   if (first > last) return;
   RECT top = LineRect(window, first), bottom = LineRect(window, last);
   RECT r{top.left, top.top, bottom.right, bottom.bottom};
+  InvalidateRect(window, &r, TRUE);
+}
+
+void InvalidateText(HWND window) {
+  const int kind = static_cast<int>(GetWindowWord(window, 0));
+  if (kind != 3 && kind != 6 && kind != 7 && kind != 8 && kind != 14) return;
+  const ViewRec* rec = ViewKinds::GetViewRec(window);
+  if (!rec) return;
+  const int top = kLayoutHeight + 13, bottom = rec->textTop - 1;
+  if (bottom <= top) return;
+  RECT r{rec->textLeft, top, rec->textLeft + rec->textWidth, bottom};
   InvalidateRect(window, &r, TRUE);
 }
 

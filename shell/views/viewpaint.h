@@ -68,6 +68,10 @@ RECT LineRect(HWND window, int line);
 // the next paint.
 void InvertLines(HWND window, int first, int last);
 void InvalidateLines(HWND window, int first, int last);
+// The header strip of a module, source, memory, assembly or breakpoint view (kinds 3, 6, 7, 8 and
+// 14), whose header follows the current line, invalidated for the next paint; other kinds are left
+// alone.
+void InvalidateText(HWND window);
 // Inverts the text cells from (first column, first line) to (last column, last line), columns
 // counted from the first shown column (0-based) and lines as the view numbers them; only the
 // shown part inside the text area is drawn.

@@ -329,6 +329,8 @@ void WcSelectAt(HWND hwnd, int x, int y) {
   }
   rec->currentColumn = rec->firstColumn + column;
   ViewOut::Select(rec, rec->headerRows + line - rec->topLine, column);
+  // A header that shows the current line's item (the assembly view's instruction) follows it.
+  ViewPaint::InvalidateText(hwnd);
 }
 }  // namespace
 

@@ -213,7 +213,8 @@ void AfterEnd() {
   // The live memory expression names the ended program's symbols.
   MemWin::ReleaseLiveExpression();
   DataWin::ProgramEnded();
-  ViewMgr::RefreshKinds(1u << 3 | 1u << 4 | 1u << 5 | 1u << 14 | 1u << 18 | 1u << 19);
+  // The memory, assembly and register views show the ended program's state no more.
+  ViewMgr::RefreshKinds(1u << 3 | 1u << 4 | 1u << 5 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 14 | 1u << 18 | 1u << 19);
 }
 
 ViewRec& ModuleView() {

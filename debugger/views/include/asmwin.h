@@ -1,7 +1,8 @@
 // The assembly view (kind 8): 100 instructions around the assembly address disassembled into a
 // shared table of lines (address text, optionally the code bytes, the instruction text), the
-// current stop marked 0x82 and the previous one 0x83; the table moves along when the cursor runs
-// into its first or last line.
+// current stop marked 0x82 and the previous one 0x83; before that marker a column of breakpoint
+// markers (0x84 an instruction with a breakpoint, 0x89 the stop at one); the table moves along
+// when the cursor runs into its first or last line.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 namespace AsmWin {
 constexpr int kLines = 100;
 constexpr char kMarkExec = char(0x82), kMarkPrevious = char(0x83);
+constexpr char kMarkBreakpoint = char(0x84), kMarkStopAtBreakpoint = char(0x89);
 
 struct AsmLineRec {
   dbg::TargetAddrRec address;

@@ -11,7 +11,9 @@
 namespace MemWin {
 enum Format { Character, Byte, Word, Integer, Unsigned, LongReal, Address, Text, ShortReal, ExtReal, Longint };
 constexpr char kSeparator = char(0x81);
-constexpr char kUnprintable = char(0xFA);
+// The text format's mark for a control character: the middle dot, which the view fonts draw as
+// a dot (their character 0xFA is a letter).
+constexpr char kUnprintable = char(0xB7);
 
 void Setup(ViewRec& view);
 void Rebuild(ViewRec& view);

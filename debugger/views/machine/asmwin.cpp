@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dbg/kernel.h"
+#include "dbg/session.h"
 #include "dbg/viewprocs.h"
 #include "dbg/win32dbg.h"
 #include "sym/disasm.h"
@@ -149,13 +150,26 @@ void AwWriteMarker(ViewRec& v) {
   ViewOut::PutChar(v.output, c);
 }
 
+// The breakpoint column: an instruction with a code breakpoint, the stop's own when the program
+// stands at it. Source and header lines of a mixed listing share their instruction's address and
+// leave the column blank.
+void AwWriteBreakMarker(ViewRec& v) {
+  const AsmLineRec* l = Line(v.drawLine);
+  char c = ' ';
+  if (l && l->length != 0 && dbg::ProgramLoaded && !dbg::JavaSession && l->address.tag == dbg::AddrFlat &&
+      Breakpoints::At(l->address.offset))
+    c = AwSame(l->address, AwExec()) ? kMarkStopAtBreakpoint : kMarkBreakpoint;
+  ViewOut::PutChar(v.output, c);
+}
+
 void AwWriteHeader(ViewRec& v) {
   const AsmLineRec* l = Line(v.currentLine);
   if (!l) return;
   std::string head = "Unknown procedure";
   if (l->module) {
     if (const ModTable::SymModuleRec* m = ModTable::Get(l->module)) {
-      head = m->name;
+      // The file name without its folder: a full path would push the instruction out of sight.
+      head = m->name.substr(m->name.find_last_of("/\\") + 1);
       uint32_t index = 0;
       uint16_t proc = ModTable::kNoProc;
       ModTable::FindProc(l->address, &index, &proc);
@@ -189,6 +203,7 @@ void Setup(ViewRec& view) {
   view.redraw = Rebuild;
   view.outputs.slot[ViewOutputTable::BeginPaint] = AwBeginPaint;
   view.outputs.slot[ViewOutputTable::Header] = AwWriteHeader;
+  view.outputs.slot[ViewOutputTable::PartB] = AwWriteBreakMarker;
   view.outputs.slot[ViewOutputTable::Marker] = AwWriteMarker;
   view.outputs.slot[ViewOutputTable::Body] = AwWriteLine;
 }

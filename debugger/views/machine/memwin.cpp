@@ -106,6 +106,7 @@ std::string MwElement(const uint8_t* p) {
 std::string MwPlaceholder() { return std::string(kMwPlaceholder).substr(0, size_t(kMwFormats[mw.format].width)); }
 
 void MwMargin(ViewRec& v) {
+  if (!dbg::ProgramLoaded) return;  // no program: no addresses either
   dbg::TargetAddrRec a;
   if (!MwAdvance(mw.base, uint64_t(v.drawLine - 1) * uint64_t(mw.bytesPerLine), &a))
     MwPut(v, mw.base.tag == dbg::AddrFlat ? " XXXXXXXX" : "XXXX:XXXX");
@@ -187,6 +188,7 @@ void MwOffsets(ViewRec& v) {
 }
 
 void MwHeader(ViewRec& v) {
+  if (!dbg::ProgramLoaded) return;
   std::string name = kMwFormats[mw.format].name;
   name.resize(9, ' ');
   MwPut(v, name);

@@ -429,4 +429,61 @@ TEST_F(CallViewKit, ProceduresAreTheImagesCodeSymbols) {
   EXPECT_NE(shown().find("g_watched"), std::string::npos) << shown();
 }
 
+// The assembly view's header at a stop in the kit's program: the module by its file name (the
+// symbols name it by its full path), the procedure, and the whole instruction of the current line,
+// so that the operands are not pushed out of the window by a long folder.
+TEST_F(CallViewKit, AssemblyHeaderNamesTheFileProcedureAndWholeInstruction) {
+  ASSERT_TRUE(Session::LoadProgram(program, ""));
+  ViewRec* code = Open(8);
+  code->lastLine = 30;
+  StopAt("hello.c", 30);
+  ViewMgr::RefreshKinds(1u << 8);
+  const AsmWin::AsmLineRec* line = AsmWin::Line(code->currentLine);
+  ASSERT_NE(line, nullptr);
+  uint16_t length = 0;
+  char text[264] = {};
+  Disasm::InstructionAt(line->address, &length, nullptr, 0, text, 260, false, nullptr, 0);
+  ASSERT_NE(std::string(text).find(','), std::string::npos) << text;  // an instruction with operands
+  EXPECT_EQ(ViewHost::Header(*code), std::string("hello.c.add     ") + text);
+}
+
+// The assembly view's breakpoint column on the kit's program: the instruction the program stopped
+// at by its breakpoint carries the stop-at-breakpoint marker before the execution marker, the
+// first instruction of another line with a breakpoint the breakpoint marker, other lines (and the
+// source lines of the mixed listing, which share their instruction's address) none; taking the
+// breakpoint away clears its marker.
+TEST_F(CallViewKit, AssemblyBreakpointColumnMarksTheBreakpoints) {
+  ASSERT_TRUE(Session::LoadProgram(program, ""));
+  ViewRec* code = Open(8);
+  code->lastLine = 100;
+  StopAt("hello.c", 30);
+  bool ok = false;
+  ASSERT_TRUE(Breakpoints::Toggle("hello.c", 31, &ok));
+  uint32_t at31 = 0;
+  uint16_t module = 0;
+  ASSERT_TRUE(Session::LineAddress("hello.c", 31, &at31, &module));
+  ViewMgr::RefreshKinds(1u << 8);
+  auto markers = [&] {
+    std::map<uint32_t, std::string> byAddress;
+    const std::vector<std::string> lines = ViewHost::Paint(*code, 100);
+    for (int n = 1; n <= int(lines.size()) && n <= AsmWin::kLines; ++n) {
+      const AsmWin::AsmLineRec* l = AsmWin::Line(n);
+      if (!l || l->length == 0 || lines[size_t(n - 1)].size() < 2) continue;
+      byAddress[l->address.offset] = lines[size_t(n - 1)].substr(0, 2);
+    }
+    return byAddress;
+  };
+  const uint32_t eip = AsmWin::Line(code->currentLine)->address.offset;
+  std::map<uint32_t, std::string> m = markers();
+  ASSERT_TRUE(m.count(eip) && m.count(at31));
+  EXPECT_EQ(m[eip], std::string(1, AsmWin::kMarkStopAtBreakpoint) + AsmWin::kMarkExec);
+  EXPECT_EQ(m[at31], std::string(1, AsmWin::kMarkBreakpoint) + " ");
+  int marked = 0;
+  for (const auto& [address, two] : m) marked += two[0] != ' ';
+  EXPECT_EQ(marked, 2);
+  ASSERT_FALSE(Breakpoints::Toggle("hello.c", 31, &ok));
+  m = markers();
+  EXPECT_EQ(m[at31], "  ");
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "asmwin.h"
 #include "cmdtable.h"
+#include "dbgtext.h"
 #include "dbg/kernel.h"
 #include "dbg/stores.h"
 #include "dbg/win32dbg.h"
@@ -190,8 +191,31 @@ TEST_F(MachineViews, MemoryFormatsPlaceholdersAndTabs) {
   lines = ViewHost::Paint(*v, 1);
   EXPECT_EQ(lines[0].size(), 10u + 48u);
   EXPECT_EQ(ViewHost::Header(*v).substr(0, 10), "Ext. Real" + sep);
+  // Once the program is gone the view shows neither its addresses nor its header.
+  dbg::ProgramLoaded = false;
+  ViewMgr::RefreshKinds(1u << 7);
+  for (const std::string& line : ViewHost::Paint(*v, 3)) EXPECT_EQ(line, "");
+  EXPECT_EQ(ViewHost::Header(*v), "");
+  dbg::ProgramLoaded = true;
   dbg::Win32Target = true;
   dbg::TargetEnvKind = 3;
+}
+
+// A refused address (Set Disassembly Address on unreadable code) is reported as an error whose
+// text is the request's message, the one the host shows in its status field.
+TEST_F(MachineViews, AnInvalidAddressIsReportedWithItsText) {
+  ScriptTarget t;
+  t.Install();
+  ViewMgr::ClearRequest();
+  DbgText::SetCustomMessage(5, "stale");
+  EXPECT_FALSE(AsmWin::SetAddressCommand(dbg::FlatAddr(0x1234)));
+  const ViewMgr::DisplayRequest& r = ViewMgr::PendingRequest();
+  ASSERT_TRUE(r.pending);
+  EXPECT_TRUE(r.error);
+  char text[DbgText::kMessageWidth + 1] = {};
+  DbgText::GetMessage(r.reason, DbgText::kMessageWidth, text);
+  EXPECT_STREQ(text, "Invalid address");
+  ViewMgr::ClearRequest();
 }
 
 // Set Live Memory Expression: the memory views follow the expression at every rebuild (after each
@@ -278,9 +302,10 @@ TEST_F(MachineViews, AssemblyTableAnchorMarkersCodeBytesAndScrolling) {
   AsmWin::SetExecAddress(AsmWin::Line(11)->address);
   std::vector<std::string> lines = ViewHost::Paint(*v, 12);
   ASSERT_GE(lines.size(), 10u);
-  EXPECT_EQ(lines[10][0], AsmWin::kMarkExec);
-  EXPECT_EQ(lines[9][0], AsmWin::kMarkPrevious);
-  EXPECT_EQ(lines[8][0], ' ');
+  // The breakpoint column comes first (no breakpoints here), then the stop markers.
+  EXPECT_EQ(lines[10].substr(0, 2), std::string(" ") + AsmWin::kMarkExec);
+  EXPECT_EQ(lines[9].substr(0, 2), std::string(" ") + AsmWin::kMarkPrevious);
+  EXPECT_EQ(lines[8].substr(0, 2), "  ");
   // Code bytes: 7 or more are followed by three blanks, fewer pad the column to 24.
   AsmWin::ToggleCodeBytes();
   AsmWin::SetAddress(dbg::FlatAddr(0x10064));
@@ -374,7 +399,7 @@ TEST_F(MachineViews, TheKitProgramStoppedAtABreakpoint) {
   ASSERT_GT(first, 0);
   std::vector<std::string> a = ViewHost::Paint(*code, 100);
   ASSERT_GE(int(a.size()), first);
-  EXPECT_EQ(a[size_t(first - 1)][0], AsmWin::kMarkExec);
+  EXPECT_EQ(a[size_t(first - 1)][1], AsmWin::kMarkExec);
 
   const std::string image = std::string(KIT_DIR) + "/hello.exe";
   pftest::TempDir dir;
