@@ -77,9 +77,6 @@ HWND AddChildControl(HWND parent, const char* cls, const char* text, DWORD style
                      int h) {
   HWND c = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
-  // The order of making is the tab order, as in a dialog made from a template: each new control
-  // goes below the ones before it.
-  if (c) SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
   if (HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); c && font)
     SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return c;

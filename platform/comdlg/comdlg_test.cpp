@@ -459,7 +459,7 @@ TEST(FontDialog, ATypedSizeIsTaken) {
   AnswerDialog("Font", [&](HWND dlg) {
     HWND sizes = GetDlgItem(dlg, cmb3);
     selected = SendMessageA(sizes, CB_GETCURSEL, 0, 0);
-    HWND edit = GetWindow(sizes, GW_CHILD);
+    HWND edit = FindWindowExA(sizes, nullptr, "Edit", nullptr);
     SetWindowTextA(edit, "5");
     ClickItem(dlg, IDOK);
     refused = IsWindow(dlg) != FALSE;

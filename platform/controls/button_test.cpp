@@ -122,8 +122,6 @@ TEST_F(Buttons, AnAutoRadioButtonClearsTheOthersOfItsGroupOnly) {
   HWND b = Make(BS_AUTORADIOBUTTON, "B", 2, 10, 40);
   HWND c = Make(BS_AUTORADIOBUTTON, "C", 3, 10, 70);
   HWND d = Make(BS_AUTORADIOBUTTON | WS_GROUP, "D", 4, 10, 100);
-  // New children come first in z-order: put them in creation order, as a dialog does.
-  for (HWND h : {a, b, c, d}) SetWindowPos(h, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   SendMessageA(d, BM_SETCHECK, BST_CHECKED, 0);
   ClickOn(a);
   ClickOn(c);

@@ -317,8 +317,6 @@ HWND CreateDialogFromTemplate(HINSTANCE inst, const BYTE* data, size_t size, HWN
       SetLastError(err ? err : ERROR_CANNOT_FIND_WND_CLASS);
       return nullptr;
     }
-    // Template order is tab order: each new control goes below the ones before it.
-    SetWindowPos(ctl, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
     if (t.hasFont) SendMessageA(ctl, WM_SETFONT, reinterpret_cast<WPARAM>(st->font), FALSE);
     if (!st->defId && (SendMessageA(ctl, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON))
       st->defId = static_cast<int>(static_cast<WORD>(it.id));

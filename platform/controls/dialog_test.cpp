@@ -426,12 +426,10 @@ TEST_F(Dialogs, AWindowThatIsNoDialogIsNavigatedByIsDialogMessage) {
     HWND w = CreateWindowExA(0, "PlainNavWindow", "Plain", WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 300, 200, owner_,
                              nullptr, Module(), nullptr);
     ASSERT_TRUE(w) << c.what;
-    // Each control goes to the end of the order as it is made (the order a template gives).
+    // Controls made one after another are navigated in the order they were made.
     auto add = [&](const char* cls, const char* text, DWORD style, int id, int y) {
-      HWND c = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, 10, y, 150, 20, w,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Module(), nullptr);
-      SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-      return c;
+      return CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, 10, y, 150, 20, w,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Module(), nullptr);
     };
     add("Static", "&Name:", SS_LEFT, -1, 5);
     HWND edit = add("Edit", "text", WS_TABSTOP | WS_BORDER, kEdit, 25);

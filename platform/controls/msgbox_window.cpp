@@ -109,8 +109,6 @@ void Layout(HWND dlg, BoxState& box) {
     HWND b = CreateWindowExA(0, "Button", box.buttons[k].text, style, x, rowY, button.cx, button.cy, dlg,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(box.buttons[k].id)), inst, nullptr);
     if (font) SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    // Tab goes through the buttons left to right: each goes below the ones made before it.
-    SetWindowPos(b, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (static_cast<UINT>(k) == def) focus = b;
     x += button.cx + gap.cx;
   }

@@ -5,7 +5,9 @@
 //    the region is not empty, an internal paint was asked for or its frame was invalidated; the
 //    Window record's needsPaint/update (the region's box)/eraseBackground mirror that for the queue.
 //  - Invalidation reaches the children unless the window has WS_CLIPCHILDREN (RDW_ALLCHILDREN and
-//    RDW_NOCHILDREN decide otherwise); hidden windows and windows with redraw off take none.
+//    RDW_NOCHILDREN decide otherwise); hidden windows and windows with redraw off take none. A
+//    child whose frame (border, caption, scroll bars) the spreading area covers has its frame
+//    drawn again too (WM_NCPAINT), as RDW_FRAME asks for the window itself.
 //  - Every top-level window owns a surface the size of its window rectangle, new pixels in the
 //    class background. A DC of a window paints into its root's surface with device (0, 0) at the
 //    client (or window) origin, limited to what shows of it inside its ancestors' client areas,
@@ -127,6 +129,28 @@ POINT ChildClientOrigin(const WindowRef& c) {
   return POINT{c->window.left + c->client.left, c->window.top + c->client.top};
 }
 
+// Whether an area of the parent's client coordinates covers some of a child's frame (the part of
+// its window rectangle outside its client area).
+bool CoversFrame(const WindowRef& c, HRGN area) {
+  RECT wr, cr;
+  {
+    std::lock_guard<std::recursive_mutex> g(UserLock());
+    wr = c->window;
+    cr = {c->window.left + c->client.left, c->window.top + c->client.top, c->window.left + c->client.right,
+          c->window.top + c->client.bottom};
+  }
+  if (EqualRect(&wr, &cr)) return false;
+  HRGN band = CreateRectRgnIndirect(&wr);
+  HRGN inner = CreateRectRgnIndirect(&cr);
+  CombineRgn(band, band, inner, RGN_DIFF);
+  CombineRgn(band, band, area, RGN_AND);
+  RECT box;
+  bool covers = GetRgnBox(band, &box) != NULLREGION;
+  DeleteObject(inner);
+  DeleteObject(band);
+  return covers;
+}
+
 void Redraw(const WindowRef& w, HRGN area, UINT flags) {
   bool invalidate = flags & (RDW_INVALIDATE | RDW_INTERNALPAINT | RDW_ERASE | RDW_FRAME);
   if (invalidate && !(flags & RDW_VALIDATE) && !Visible(w)) return;
@@ -160,11 +184,14 @@ void Redraw(const WindowRef& w, HRGN area, UINT flags) {
       WindowRef cw = FindWindowRef(ch);
       if (!cw) continue;
       POINT o = ChildClientOrigin(cw);
+      UINT childFlags = flags & ~(RDW_INTERNALPAINT | RDW_NOINTERNALPAINT);
+      // The child's frame lies in the parent's area too: where the area covers it, it is drawn
+      // again with the child.
+      if ((flags & RDW_INVALIDATE) && !(childFlags & RDW_FRAME) && CoversFrame(cw, a)) childFlags |= RDW_FRAME;
       HRGN ca = CreateRectRgn(0, 0, 0, 0);
       CombineRgn(ca, a, nullptr, RGN_COPY);
       OffsetRgn(ca, -o.x, -o.y);
-      // The child's frame lies in the parent's area too.
-      Redraw(cw, ca, flags & ~(RDW_INTERNALPAINT | RDW_NOINTERNALPAINT));
+      Redraw(cw, ca, childFlags);
       DeleteObject(ca);
     }
   }

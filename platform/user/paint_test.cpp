@@ -511,6 +511,83 @@ TEST_F(Paint, ChildOfHiddenParentGetsNoPaintUntilTheParentIsShown) {
   EXPECT_TRUE(painted.empty());
 }
 
+// Invalidation that spreads from a parent repaints the frames (border, caption, scroll bars) of
+// the children it reaches where it covers them, so a parent that paints over its children leaves
+// their frames drawn.
+TEST_F(Paint, InvalidationFromTheParentRedrawsTheChildrensFrames) {
+  struct Case {
+    const char* what;
+    DWORD parentStyle;
+    std::function<void(HWND)> invalidate;
+    bool framePainted;
+    bool frameLost = false;  // the parent painted over the frame, and it stays so
+  } cases[] = {
+      {"InvalidateRect of the whole parent", 0, [](HWND p) { InvalidateRect(p, nullptr, TRUE); }, true},
+      {"InvalidateRect without erasing", 0, [](HWND p) { InvalidateRect(p, nullptr, FALSE); }, true},
+      {"a rectangle over the child's border only", 0,
+       [](HWND p) {
+         RECT r{48, 48, 52, 52};
+         InvalidateRect(p, &r, TRUE);
+       },
+       true},
+      {"a rectangle over the child's client area only", 0,
+       [](HWND p) {
+         RECT r{70, 70, 80, 80};
+         InvalidateRect(p, &r, TRUE);
+       },
+       false},
+      {"a rectangle beside the child", 0,
+       [](HWND p) {
+         RECT r{0, 0, 20, 20};
+         InvalidateRect(p, &r, TRUE);
+       },
+       false},
+      {"InvalidateRgn", 0,
+       [](HWND p) {
+         HRGN r = CreateRectRgn(40, 40, 60, 60);
+         InvalidateRgn(p, r, TRUE);
+         DeleteObject(r);
+       },
+       true},
+      {"RDW_ALLCHILDREN | RDW_FRAME through WS_CLIPCHILDREN", WS_CLIPCHILDREN,
+       [](HWND p) { RedrawWindow(p, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN); }, true},
+      {"RDW_ALLCHILDREN through WS_CLIPCHILDREN", WS_CLIPCHILDREN,
+       [](HWND p) { RedrawWindow(p, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN); }, true},
+      {"InvalidateRect of a WS_CLIPCHILDREN parent", WS_CLIPCHILDREN, [](HWND p) { InvalidateRect(p, nullptr, TRUE); },
+       false},
+      {"RDW_NOCHILDREN", 0, [](HWND p) { RedrawWindow(p, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN); },
+       false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND parent = Make("PaintGreen", WS_POPUP | WS_VISIBLE | c.parentStyle, 0, 0, 200, 200);
+    HWND child = Make("PaintNone", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL, 50, 50, 60, 60, parent);
+    int framePaints = 0;
+    g_hook = [&](HWND w, UINT m, WPARAM, LPARAM, bool&) -> LRESULT {
+      if (w == child && m == WM_NCPAINT) ++framePaints;
+      return 0;
+    };
+    // The parent covers all it is asked to paint, its children too (no WS_CLIPCHILDREN).
+    g_onPaint = [&](HWND w, HDC dc, const PAINTSTRUCT& ps) {
+      if (w == parent) FillRect(dc, &ps.rcPaint, red_);
+    };
+    Pump();
+    ASSERT_GE(framePaints, 1) << "the first painting draws the frame";
+    const COLORREF border = Pixel(child, -1, -1), bar = Pixel(child, 48, 30);
+    ASSERT_NE(border, kRed);
+    ASSERT_NE(bar, kRed);
+    framePaints = 0;
+    c.invalidate(parent);
+    Pump();
+    EXPECT_EQ(framePaints > 0, c.framePainted);
+    EXPECT_EQ(Pixel(child, -1, -1), c.frameLost ? kRed : border) << "the border";
+    EXPECT_EQ(Pixel(child, 48, 30), c.frameLost ? kRed : bar) << "the scroll bar";
+    g_hook = nullptr;
+    g_onPaint = nullptr;
+    DestroyWindow(parent);
+  }
+}
+
 }  // namespace
 
 }  // namespace paint_test

@@ -19,6 +19,10 @@
 //    while bytes n..n+3 still hold its low half, else the sign-extended 32-bit bytes. So records
 //    that keep a pointer every 4 bytes work as written, and word access (SetWindowWord) sees the
 //    bytes a 32-bit program would. An offset needs n + 4 <= the extra byte count.
+//  - Sibling order: a new child window is linked at the bottom of its siblings (GW_CHILD is the
+//    first one made, GW_HWNDNEXT walks in creation order), a new top-level window at the top (below
+//    the topmost band unless it is topmost itself); SetParent puts the window at the top of its new
+//    siblings. Only SetWindowPos (and what calls it) reorders them afterwards.
 //  - GWL_HWNDPARENT answers the parent of a child window and the owner of a top-level window;
 //    setting it changes the owner.
 //  - Window rectangles are kept in the parent's client coordinates; GetWindowRect answers screen
@@ -64,6 +68,9 @@ void Unlink(Window& w) {
   auto& s = SiblingsOf(w);
   s.erase(std::remove(s.begin(), s.end(), w.handle), s.end());
 }
+
+// Inserts at the bottom of its siblings.
+void LinkBottom(Window& w) { SiblingsOf(w).push_back(w.handle); }
 
 // Inserts at the top of its siblings (below topmost windows for a window that is not topmost).
 void LinkTop(Window& w) {
@@ -377,7 +384,12 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD
     w->threadId = GetCurrentThreadId();
     cls->windows++;
     Table()[reinterpret_cast<uintptr_t>(w->handle)] = w;
-    LinkTop(*w);
+    // A child goes below its siblings, so that they lie (and tab) in the order they were made; a
+    // top-level window goes on top.
+    if (parent)
+      LinkBottom(*w);
+    else
+      LinkTop(*w);
   }
   if (!parent) RemoteWindowCreated(w->handle, w->threadId);
   CREATESTRUCTA cs{};

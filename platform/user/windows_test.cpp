@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -202,7 +203,7 @@ TEST_F(Windows, GeometryZOrderAndFinding) {
 
   HWND a = Make("a", WS_POPUP);
   HWND b = Make("b", WS_POPUP);
-  EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), a) << "newer windows are on top";
+  EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), a) << "newer top-level windows are on top";
   SetWindowPos(a, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   EXPECT_EQ(GetTopWindow(nullptr), a);
   HWND c2 = Make("c2", WS_POPUP);
@@ -390,7 +391,7 @@ BOOL CALLBACK CollectNames(HWND h, LPARAM lp) {
 }  // namespace
 
 // Child windows are enumerated depth first in Z order: each window is followed by its own
-// descendants before its next sibling; a new child goes on top of its siblings, a change of Z
+// descendants before its next sibling; children lie in the order they were made, a change of Z
 // order changes the enumeration; a window that answers FALSE ends it.
 TEST_F(Windows, ChildEnumerationIsDepthFirstInZOrder) {
   HWND top = Make("top", WS_OVERLAPPED);
@@ -401,14 +402,14 @@ TEST_F(Windows, ChildEnumerationIsDepthFirstInZOrder) {
   HWND a2 = child(a, "a2");
   child(a2, "a2x");
   child(b, "b1");
-  // Each later child is created on top: b, then a; a2 above a1.
+  // Children lie in the order they were made: a, then b; a1 above a2.
   std::vector<std::string> got;
   EnumChildWindows(top, CollectNames, reinterpret_cast<LPARAM>(&got));
-  EXPECT_EQ(got, (std::vector<std::string>{"b", "b1", "a", "a2", "a2x", "a1"}));
-  SetWindowPos(b, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(got, (std::vector<std::string>{"a", "a1", "a2", "a2x", "b", "b1"}));
+  SetWindowPos(a, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   got.clear();
   EnumChildWindows(top, CollectNames, reinterpret_cast<LPARAM>(&got));
-  EXPECT_EQ(got, (std::vector<std::string>{"a", "a2", "a2x", "a1", "b", "b1"}));
+  EXPECT_EQ(got, (std::vector<std::string>{"b", "b1", "a", "a1", "a2", "a2x"}));
   got.clear();
   EnumChildWindows(
       top,
@@ -417,5 +418,78 @@ TEST_F(Windows, ChildEnumerationIsDepthFirstInZOrder) {
         return reinterpret_cast<std::vector<std::string>*>(lp)->size() < 3;
       },
       reinterpret_cast<LPARAM>(&got));
-  EXPECT_EQ(got, (std::vector<std::string>{"a", "a2", "a2x"}));
+  EXPECT_EQ(got, (std::vector<std::string>{"b", "b1", "a"}));
+}
+
+// The names of a window's children from GW_CHILD down GW_HWNDNEXT, checked against the walk back
+// from GW_HWNDLAST up GW_HWNDPREV.
+std::string SiblingWalk(HWND parent) {
+  std::string down, up;
+  char t[16];
+  for (HWND h = GetWindow(parent, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    GetWindowTextA(h, t, sizeof t);
+    down += t;
+  }
+  HWND first = GetWindow(parent, GW_CHILD);
+  for (HWND h = first ? GetWindow(first, GW_HWNDLAST) : nullptr; h; h = GetWindow(h, GW_HWNDPREV)) {
+    GetWindowTextA(h, t, sizeof t);
+    up.insert(0, t);
+  }
+  return down == up ? down : down + " but back up " + up;
+}
+
+// A new child goes below its siblings, a new top-level window above the others; only explicit
+// reordering changes the order afterwards, and hit testing finds the uppermost of overlapping
+// children.
+TEST_F(Windows, ChildrenLieInCreationOrderUntilReordered) {
+  struct Case {
+    const char* what;
+    std::function<void(HWND, HWND, HWND, HWND)> step;  // parent, a, b, c
+    const char* order;                                 // the children from the top
+  } cases[] = {
+      {"as made", [](HWND, HWND, HWND, HWND) {}, "abc"},
+      {"HWND_TOP", [](HWND, HWND, HWND, HWND c) { SetWindowPos(c, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }, "cab"},
+      {"BringWindowToTop", [](HWND, HWND, HWND b, HWND) { BringWindowToTop(b); }, "bac"},
+      {"HWND_BOTTOM", [](HWND, HWND a, HWND, HWND) { SetWindowPos(a, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }, "bca"},
+      {"after a sibling", [](HWND, HWND a, HWND, HWND c) { SetWindowPos(a, c, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }, "bca"},
+      {"SWP_NOZORDER keeps it",
+       [](HWND, HWND a, HWND, HWND) { SetWindowPos(a, HWND_BOTTOM, 5, 5, 50, 50, SWP_NOZORDER); }, "abc"},
+      {"focus and activation keep it", [](HWND, HWND, HWND, HWND c) { SetFocus(c); }, "abc"},
+      {"a child made later goes last",
+       [this](HWND p, HWND, HWND, HWND) { CreateWindowExA(0, "LogWindow", "d", WS_CHILD | WS_VISIBLE, 0, 0, 9, 9, p, nullptr, nullptr, nullptr); },
+       "abcd"},
+      {"SetParent puts it on top",
+       [this](HWND p, HWND, HWND, HWND) {
+         HWND d = Make("d", WS_POPUP);
+         SetWindowLongA(d, GWL_STYLE, WS_CHILD | WS_VISIBLE);
+         SetParent(d, p);
+       },
+       "dabc"},
+  };
+  for (const Case& c : cases) {
+    HWND top = Make("top", WS_POPUP | WS_VISIBLE);
+    HWND a = Make("a", WS_CHILD | WS_VISIBLE, top, 1);
+    HWND b = Make("b", WS_CHILD | WS_VISIBLE, top, 2);
+    HWND k = Make("c", WS_CHILD | WS_VISIBLE, top, 3);
+    c.step(top, a, b, k);
+    EXPECT_EQ(SiblingWalk(top), c.order) << c.what;
+    // All three children overlap at (20, 30): the one on top is hit.
+    std::string hit(1, '?');
+    if (HWND h = ChildWindowFromPoint(top, POINT{20, 30})) GetWindowTextA(h, hit.data(), 2);
+    if (c.order[0] != 'd') EXPECT_EQ(hit[0], c.order[0]) << c.what;
+    DestroyWindow(top);
+  }
+}
+
+TEST_F(Windows, NewTopLevelWindowsGoOnTopOfEachOther) {
+  HWND a = Make("a", WS_POPUP);
+  HWND b = Make("b", WS_POPUP);
+  EXPECT_EQ(GetTopWindow(nullptr), b);
+  EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), a);
+  // Their children still lie in creation order.
+  HWND b1 = Make("b1", WS_CHILD, b);
+  HWND b2 = Make("b2", WS_CHILD, b);
+  EXPECT_EQ(GetWindow(b, GW_CHILD), b1);
+  EXPECT_EQ(GetWindow(b1, GW_HWNDNEXT), b2);
+  EXPECT_EQ(GetWindow(b2, GW_HWNDPREV), b1);
 }

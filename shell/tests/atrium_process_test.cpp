@@ -715,6 +715,7 @@ const Case kCases[] = {
     {"bookmark_place", "", 0, nullptr, 0},
     {"compare_exit", "", 0, nullptr, 0},
     {"global_find_cancel", "", 0, nullptr, 0},
+    {"global_find_keys", "", 0, nullptr, 0},
     {"clipboard_cut", "", 0, nullptr, 0},
     {"editor_motions", "", 0, nullptr, 0},
     {"text_line_keys", "", 0, nullptr, 0},

@@ -2050,7 +2050,10 @@ TEST_F(ViewWindows, ColorPagePreviewsUndoneByCancelKeptByOk) {
       pf::uidriver::ClickItem(chooser, IDCANCEL);
       PostMessageA(stepper, WM_APP, 0, reinterpret_cast<LPARAM>(&second));
     });
-    SetFocus(GetDlgItem(page, 220));
+    // The focus comes to the chooser button by Tab, as a user moves it, so that it alone is drawn
+    // as the default.
+    SetFocus(GetNextDlgTabItem(page, GetDlgItem(page, 220), TRUE));
+    pf::uidriver::Key(VK_TAB);
     pf::uidriver::Key(VK_RETURN);
   };
   auto run = [&](int button) {

@@ -436,10 +436,9 @@ class Session {
     HWND dialog = Dialog(n);
     std::vector<HWND> out;
     if (!dialog) return out;
-    // Each control's window goes in below those made before it; the tab-order labels are the
+    // The controls' windows lie in the order they were made; the tab-order labels are the
     // editor's drawing, not controls.
-    HWND first = GetWindow(dialog, GW_CHILD);
-    for (HWND h = first ? GetWindow(first, GW_HWNDLAST) : nullptr; h; h = GetWindow(h, GW_HWNDPREV)) {
+    for (HWND h = GetWindow(dialog, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
       char cls[64] = "";
       GetClassNameA(h, cls, sizeof cls);
       if (std::strcmp(cls, "PanelerTabLabel") != 0) out.push_back(h);

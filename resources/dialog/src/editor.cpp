@@ -1633,6 +1633,8 @@ void CDialogEditView::BuildLive() {
       HWND h = CreateWindowExA(0, kTabLabelClass, label, WS_CHILD | WS_VISIBLE, r.left, r.top, extent.cx + 4,
                                extent.cy + 2, m_hFrame, nullptr, AfxGetInstanceHandle(), nullptr);
       if (!h) continue;
+      // Above every control (a new child window goes below its siblings).
+      ::SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
       if (font) ::SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
     ::SelectObject(dc, old);
