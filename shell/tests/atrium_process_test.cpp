@@ -541,8 +541,13 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     if (DIR* procs = opendir("/proc")) {
       while (dirent* e = readdir(procs)) {
         if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+        // A Java tool by its program's name (java, javac, javaw, jdb): a program whose folder
+        // merely has "java" in its name is none.
         std::string cmd = ReadFile(std::string("/proc/") + e->d_name + "/cmdline");
-        if (cmd.find("java") != std::string::npos && cmd.find(dir.host()) != std::string::npos) ++left;
+        const std::string program = cmd.substr(0, cmd.find('\0'));
+        const std::string name = program.substr(program.find_last_of('/') + 1);
+        const bool javaTool = name.rfind("java", 0) == 0 || name == "jdb";
+        if (javaTool && cmd.find(dir.host()) != std::string::npos) ++left;
       }
       closedir(procs);
     }
