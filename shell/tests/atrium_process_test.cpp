@@ -818,6 +818,8 @@ const Case kCases[] = {
     {.script = "search_open_window", .answers = "", .exitCode = 0, .sources = "twofile_src"},
     // The same road on a Java application of two classes, typed in and saved in text windows.
     {.script = "java_road", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .boxWindows = true},
+    // A Java application with a class of a package: its compile error, its stops and data tips.
+    {.script = "java_package", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .sources = "java_package_src", .boxWindows = true},
     // A Java applet made, built and executed: the Java runtime's missing applet viewer said plainly.
     {.script = "java_applet", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .sources = "java_applet_src", .boxWindows = true},
     // The class wizard's sample project (the sources of its engine's tests).

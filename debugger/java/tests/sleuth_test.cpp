@@ -187,6 +187,7 @@ const char kHello[] =
     "    }\n"
     "    String done = \"sum \" + sum;\n"
     "  }\n"
+    "  private static int secret = 7;\n"
     "}\n";
 
 class SleuthTest : public testing::Test {
@@ -635,14 +636,16 @@ TEST_F(SleuthTest, ExpressionsAgreeWithJdbPrint) {
     EXPECT_EQ(handle, nullptr);
   }
   // A method call of the program runs it (jdb's own answers to a call come unreliably while other
-  // prints are pending); an assignment to a local reaches the frame; an exception is answered as
-  // such.
+  // prints are pending); a private field of the class is read all the same, though the expression
+  // class is another class (jdb knows no bare field name); an assignment to a local reaches the
+  // frame; an exception is answered as such.
   struct {
     const char* expr;
     int code;
     const char* type;
     const char* value;
   } cases[] = {{"Hello.twice(i) + sum", 0, "int", "2"},
+               {"secret * 2 + i", 0, "int", "15"},
                {"sum = 40", 0, "int", "40"},
                {"i / (i - 1)", 19, "(exception)", "java.lang.ArithmeticException: / by zero"}};
   for (const auto& c : cases) {
