@@ -515,6 +515,25 @@ bool DrJavaPlant(const JavaBptStore::Entry& b) {
   return ok;
 }
 
+// The engine's breakpoints at a file's line taken out (a breakpoint removed while the program
+// stands stops it no more): those of the file's class, or of a class whose source file has the
+// file's name when the class is not known.
+void DrJavaUnplant(const JavaBptStore::Entry& b) {
+  std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
+  const std::string klass = b.klass.empty() ? DrJavaClassOf(b.file) : b.klass;
+  const std::string base = b.file.substr(b.file.find_last_of("\\/") + 1);
+  VESrcInfoRec* rec = VENewSrcInfo();
+  for (int n = VEGetBptCount() - 1; n >= 0; --n) {
+    int line = 0;
+    if (VEGetSrcInfoFromBpt(n, rec, &line, nullptr) != 0 || line != b.line) continue;
+    const char* cls = VEGetRefString(rec->className);
+    const char* file = VEGetRefString(rec->fileName);
+    const bool same = klass.empty() ? file && lstrcmpiA(file, base.c_str()) == 0 : cls && klass == cls;
+    if (same) VEClearBpt(n);
+  }
+  VEFreeSrcInfo(rec);
+}
+
 // The folder under the class path root that holds a class's package ("pkg.sub.Name": pkg\sub\).
 std::string DrPackageFolder(const std::string& cls) {
   std::string pkg = cls.find('.') == std::string::npos ? "" : cls.substr(0, cls.rfind('.') + 1);
@@ -962,7 +981,7 @@ intptr_t DebugLineOperation(intptr_t key, intptr_t op, intptr_t line, intptr_t, 
     if (!dr_java || g.running || op != kOpToggleBreakpoint) return 0;
     const std::string file = *f;
     if (JavaBptStore::Remove(file, "", static_cast<int32_t>(line))) {
-      // The engine's copy goes at the next start; the marker goes now.
+      DrJavaUnplant({file, "", static_cast<int32_t>(line)});
       Trace("session: breakpoint removed at %s line %d", DrBase(file).c_str(), static_cast<int>(line));
       DrRepaintMarkers();
       return 1;

@@ -279,6 +279,17 @@ TEST_F(SleuthTest, BreakpointInTheLoopGoCallListStepAndStop) {
   EXPECT_EQ(VESetSrcBpt(0, rec, 10, 1, 0), 0) << "the same line again";
   EXPECT_EQ(VEGetBptCount(), 1);
   EXPECT_EQ(VESetSrcBpt(2, rec, 12, 1, 0), 6);
+  {
+    // The breakpoint's class, file and line, as a breakpoint list reads them.
+    VESrcInfoRec* of = VENewSrcInfo();
+    int at = 0;
+    EXPECT_EQ(VEGetSrcInfoFromBpt(0, of, &at, nullptr), 0);
+    EXPECT_EQ(at, 10);
+    EXPECT_STREQ(VEGetRefString(of->className), "Hello");
+    EXPECT_STREQ(VEGetRefString(of->fileName), "Hello.java");
+    EXPECT_EQ(VEGetSrcInfoFromBpt(1, of, &at, nullptr), 5) << "no second breakpoint";
+    VEFreeSrcInfo(of);
+  }
 
   ASSERT_EQ(VEGo(2, &stop), 3);
   EXPECT_EQ(stop.code, 3);
