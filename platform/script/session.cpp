@@ -16,6 +16,7 @@
 //    "exit 120" to the transcript and ends the program with 120.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
@@ -27,7 +28,6 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -114,8 +114,15 @@ std::set<int> RunningChildren() {
   if (!procs) return out;
   while (dirent* e = readdir(procs)) {
     if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-    std::ifstream f(std::string("/proc/") + e->d_name + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    // Read with read(): a process that ends meanwhile makes the read fail (which a stream would
+    // throw for), and it is then simply no longer running.
+    const int fd = open((std::string("/proc/") + e->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char buf[512];
+    const ssize_t got = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    if (got <= 0) continue;
+    const std::string stat(buf, static_cast<size_t>(got));
     // "PID (NAME) STATE PPID ...": the name may hold blanks and parentheses.
     const size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
