@@ -320,6 +320,17 @@ class Engine {
 
   int BptCount() const { return int(bpts_.size()); }
 
+  // Breakpoint n's class and source file, and its line.
+  int SrcInfoFromBpt(int n, VESrcInfoRec* rec, int* line, int* incremental) {
+    if (!rec) return 1;
+    if (n < 0 || size_t(n) >= bpts_.size()) return 5;
+    auto it = std::next(bpts_.begin(), n);
+    FillJava(rec, it->className, it->classId, it->fileName);
+    if (line) *line = it->line;
+    if (incremental) *incremental = 0;
+    return 0;
+  }
+
   int ClearBpt(int n) {
     if (ordinaryBusy_ && runtimeBusy_) return 16;
     if (n < 0 || size_t(n) >= bpts_.size()) return 5;
@@ -929,8 +940,8 @@ int VEClearBptIndexList(const int* i, int count) {
   return n ? n->ClearBptIndexList(i, count) : 1;
 }
 int VEGetSrcInfoFromBpt(int i, VESrcInfoRec* r, int* line, int* inc) {
-  auto* n = NativeOrNull();
-  return n ? n->SrcInfoFromBpt(i, r, line, inc) : 1;
+  if (auto* n = NativeOrNull()) return n->SrcInfoFromBpt(i, r, line, inc);
+  return TheEngine().SrcInfoFromBpt(i, r, line, inc);
 }
 int VEEnableBpt(int i, int en) {
   auto* n = NativeOrNull();

@@ -14,7 +14,9 @@
 //    while the program still waits, or step that does not come back to idle within the step
 //    timeout (real time: the test clock may stand still). A failed run writes "fail ..." and
 //    "exit 120" to the transcript and ends the program with 120.
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
@@ -28,6 +30,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -89,6 +92,9 @@ struct Run {
   // A wait window step in progress.
   bool waiting = false;
   ULONGLONG waitUntil = 0;
+  DWORD waitLimit = 0;
+  // The programs this one had started when the last step other than a wait began.
+  std::set<int> childrenBeforeStep;
   // A drag step in progress: the input still to give, one piece each time the thread has taken
   // the last one (it waits or looks for more).
   std::deque<DragInput> drag;
@@ -97,6 +103,53 @@ struct Run {
 Run& R() {
   static auto* r = new Run;
   return *r;
+}
+
+// The programs this process started that still run (their process ids; ended ones not reaped yet
+// are left out).
+std::set<int> RunningChildren() {
+  std::set<int> out;
+  const int self = static_cast<int>(getpid());
+  DIR* procs = opendir("/proc");
+  if (!procs) return out;
+  while (dirent* e = readdir(procs)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    // Read with read(): a process that ends meanwhile makes the read fail (which a stream would
+    // throw for), and it is then simply no longer running.
+    const int fd = open((std::string("/proc/") + e->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char buf[512];
+    const ssize_t got = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    if (got <= 0) continue;
+    const std::string stat(buf, static_cast<size_t>(got));
+    // "PID (NAME) STATE PPID ...": the name may hold blanks and parentheses.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
+    if (parent == self && state != 'Z' && state != 'X') out.insert(std::atoi(e->d_name));
+  }
+  closedir(procs);
+  return out;
+}
+
+// Whether a wait has run out: its time has passed, and no program the process started since the
+// step before the wait (or during the wait) still runs. The result waited for may be that
+// program's work, such as a compiler's: the wait then gets its whole time again from the moment
+// the program was last seen running. Programs started earlier (a debugged program that runs all
+// along) do not hold the wait.
+bool WaitTimeIsUp() {
+  Run& r = R();
+  const ULONGLONG now = MonotonicMs();
+  if (now < r.waitUntil) return false;
+  for (int child : RunningChildren())
+    if (!r.childrenBeforeStep.count(child)) {
+      r.waitUntil = now + r.waitLimit;
+      return false;
+    }
+  return true;
 }
 
 void WriteLine(const std::string& line) {
@@ -594,6 +647,7 @@ void RunStep(const Step& s) {
       r.waiting = true;
       DWORD limit = s.number >= 0 ? static_cast<DWORD>(s.number) : r.timeout.load();
       r.waitUntil = MonotonicMs() + limit;
+      r.waitLimit = limit;
       break;
     }
     case StepKind::SnapScreen:
@@ -711,7 +765,7 @@ DWORD Idle(DWORD millis) {
       if (FileText(w.str).find(w.str2) != std::string::npos) {
         r.waiting = false;
         WriteLine("> " + w.text);
-      } else if (MonotonicMs() >= r.waitUntil) {
+      } else if (WaitTimeIsUp()) {
         WriteLine("> " + w.text);
         FailRun("the file " + w.str + " did not come to hold the text " + Quote(w.str2));
       } else {
@@ -725,7 +779,7 @@ DWORD Idle(DWORD millis) {
       if (found && (w.kind == StepKind::WaitWindow || LiveText(found) == w.str)) {
         r.waiting = false;
         WriteLine("> " + w.text);
-      } else if (MonotonicMs() >= r.waitUntil) {
+      } else if (WaitTimeIsUp()) {
         WriteLine("> " + w.text);
         if (w.kind == StepKind::WaitWindow) FailRun("no window " + w.path.written + " appeared");
         FailRun("the text " + Quote(w.str) + " did not appear in " + w.path.written + (found ? ", which shows " + Quote(LiveText(found)) : ": " + why));
@@ -743,8 +797,10 @@ DWORD Idle(DWORD millis) {
     r.lastLine = s.line;
     // A wait is written when it is over: what the program did meanwhile comes before it, in
     // whatever order the program's threads happened to do it.
-    if (s.kind != StepKind::WaitWindow && s.kind != StepKind::WaitText && s.kind != StepKind::WaitFile)
+    if (s.kind != StepKind::WaitWindow && s.kind != StepKind::WaitText && s.kind != StepKind::WaitFile) {
       WriteLine("> " + s.text);
+      r.childrenBeforeStep = RunningChildren();
+    }
     r.busySince = MonotonicMs();
     r.busy = true;
     RunStep(s);

@@ -515,6 +515,42 @@ bool DrJavaPlant(const JavaBptStore::Entry& b) {
   return ok;
 }
 
+// Whether an engine breakpoint (its class, source file and line) is the store's entry: the entry
+// file's class, or a class whose source file has the entry file's name when the class is not known.
+bool DrJavaIsEntry(const JavaBptStore::Entry& b, const char* cls, const char* file, int line) {
+  if (line != b.line) return false;
+  const std::string klass = b.klass.empty() ? DrJavaClassOf(b.file) : b.klass;
+  const std::string base = b.file.substr(b.file.find_last_of("\\/") + 1);
+  return klass.empty() ? file && lstrcmpiA(file, base.c_str()) == 0 : cls && klass == cls;
+}
+
+// The engine's breakpoints that `drop` answers true for taken out (a breakpoint removed while the
+// program stands stops it no more).
+void DrJavaUnplantIf(const std::function<bool(const char* cls, const char* file, int line)>& drop) {
+  std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
+  VESrcInfoRec* rec = VENewSrcInfo();
+  for (int n = VEGetBptCount() - 1; n >= 0; --n) {
+    int line = 0;
+    if (VEGetSrcInfoFromBpt(n, rec, &line, nullptr) != 0) continue;
+    if (drop(VEGetRefString(rec->className), VEGetRefString(rec->fileName), line)) VEClearBpt(n);
+  }
+  VEFreeSrcInfo(rec);
+}
+
+// The engine's breakpoints at an entry's line taken out.
+void DrJavaUnplant(const JavaBptStore::Entry& b) {
+  DrJavaUnplantIf([&b](const char* cls, const char* file, int line) { return DrJavaIsEntry(b, cls, file, line); });
+}
+
+// The engine's breakpoints the store no longer holds taken out (the breakpoint view deleted them).
+void DrJavaUnplantUnlisted() {
+  DrJavaUnplantIf([](const char* cls, const char* file, int line) {
+    for (size_t i = 0; i < JavaBptStore::Count(); ++i)
+      if (DrJavaIsEntry(*JavaBptStore::Nth(i), cls, file, line)) return false;
+    return true;
+  });
+}
+
 // The folder under the class path root that holds a class's package ("pkg.sub.Name": pkg\sub\).
 std::string DrPackageFolder(const std::string& cls) {
   std::string pkg = cls.find('.') == std::string::npos ? "" : cls.substr(0, cls.rfind('.') + 1);
@@ -957,14 +993,16 @@ bool DrBreakpointDetails(const std::string& file, uint32_t address, uint16_t mod
   return true;
 }
 
+void DrPendingChanged();
+
 intptr_t DebugLineOperation(intptr_t key, intptr_t op, intptr_t line, intptr_t, intptr_t) {
   if (const std::string* f = DrJavaFile(key)) {
     if (!dr_java || g.running || op != kOpToggleBreakpoint) return 0;
     const std::string file = *f;
     if (JavaBptStore::Remove(file, "", static_cast<int32_t>(line))) {
-      // The engine's copy goes at the next start; the marker goes now.
+      DrJavaUnplant({file, "", static_cast<int32_t>(line)});
       Trace("session: breakpoint removed at %s line %d", DrBase(file).c_str(), static_cast<int>(line));
-      DrRepaintMarkers();
+      DrPendingChanged();
       return 1;
     }
     const JavaBptStore::Entry b{file, "", static_cast<int32_t>(line)};
@@ -975,7 +1013,7 @@ intptr_t DebugLineOperation(intptr_t key, intptr_t op, intptr_t line, intptr_t, 
     }
     JavaBptStore::Add(b.file, b.klass, b.line);
     Trace("session: breakpoint set at %s line %d", DrBase(file).c_str(), static_cast<int>(line));
-    DrRepaintMarkers();
+    DrPendingChanged();
     return 1;
   }
   if (!::Session::Loaded() || g.running) return 0;
@@ -1656,8 +1694,10 @@ void InstallBreakpointViewHost() {
   };
   h.pendingChanged = [] {
     Trace("session: pending breakpoints changed in the breakpoint view");
+    if (dr_java && !g.running) DrJavaUnplantUnlisted();
     DrPendingChanged();
   };
+  h.javaSession = [] { return dr_java; };
   BptWin::SetHost(h);
 }
 

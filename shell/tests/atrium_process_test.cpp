@@ -541,8 +541,13 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     if (DIR* procs = opendir("/proc")) {
       while (dirent* e = readdir(procs)) {
         if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+        // A Java tool by its program's name (java, javac, javaw, jdb): a program whose folder
+        // merely has "java" in its name is none.
         std::string cmd = ReadFile(std::string("/proc/") + e->d_name + "/cmdline");
-        if (cmd.find("java") != std::string::npos && cmd.find(dir.host()) != std::string::npos) ++left;
+        const std::string program = cmd.substr(0, cmd.find('\0'));
+        const std::string name = program.substr(program.find_last_of('/') + 1);
+        const bool javaTool = name.rfind("java", 0) == 0 || name == "jdb";
+        if (javaTool && cmd.find(dir.host()) != std::string::npos) ++left;
       }
       closedir(procs);
     }
@@ -818,6 +823,12 @@ const Case kCases[] = {
     {.script = "search_open_keys", .answers = "", .exitCode = 0, .sources = "twofile_src"},
     // The same road on a Java application of two classes, typed in and saved in text windows.
     {.script = "java_road", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .boxWindows = true},
+    // A Java application with a class of a package: its compile error, its stops and data tips.
+    {.script = "java_package", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .sources = "java_package_src", .boxWindows = true},
+    // A Java breakpoint toggled off while the program stands.
+    {.script = "java_bpt_off", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .sources = "java_bpt_off_src", .boxWindows = true},
+    // A Java applet made, built and executed: the Java runtime's missing applet viewer said plainly.
+    {.script = "java_applet", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .sources = "java_applet_src", .boxWindows = true},
     // The class wizard's sample project (the sources of its engine's tests).
     {"hookwright", "", 0, nullptr, 0, nullptr, false, "hookwright_project.prj", nullptr, nullptr, false, nullptr, nullptr, false,
      "../../../classwizard/tests/fixture/app"},

@@ -76,6 +76,22 @@ int main(int argc, char** argv) {
   }
   if (!leftOut.empty())
     std::fprintf(stderr, "%s: left out (no meaning for the host's Java runtime):%s\n", name.c_str(), leftOut.c_str());
+  // An applet is run by the runtime's own applet viewer class; a runtime without an applet viewer
+  // has none, and the program says so rather than leaving the runtime to report a missing class.
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "-classpath") {
+      ++i;
+      continue;
+    }
+    if (args[i].empty() || args[i][0] == '-') continue;
+    if (args[i] == "sun.applet.AppletViewer" && FindHostTool("appletviewer").empty()) {
+      const std::string page = i + 1 < args.size() ? args[i + 1] : std::string("(no page named)");
+      std::fprintf(stderr, "%s: the applet of %s cannot be run: the installed Java runtime has no applet viewer\n",
+                   name.c_str(), page.c_str());
+      return 1;
+    }
+    break;
+  }
   if (const char* cp = std::getenv("CLASSPATH"); cp && std::strchr(cp, '\\')) setenv("CLASSPATH", HostList(cp).c_str(), 1);
   std::vector<char*> v;
   for (std::string& a : args) v.push_back(a.data());

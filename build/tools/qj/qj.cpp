@@ -9,7 +9,8 @@
 // local-variable table, compiled with -g). The generated class has one static method `$eval` whose
 // parameters are those locals ("$this" for the frame's object, which the expression names as
 // `this`; a name of the class's own fields reaches the field through it, or through the class
-// when the field is static, and a private field is refused by javac); it returns the expression's value (boxed), leaves every parameter's final value in
+// when the field is static; a field the generated class may not name, a private one, is read
+// through reflection, and cannot be assigned); it returns the expression's value (boxed), leaves every parameter's final value in
 // `$out` (so that an assignment reaches the frame), and carries the expression's text and the
 // lines it may be evaluated in as constants ($text, $first, $last, $void). An expression that is a
 // call of a void method is compiled as a statement.
@@ -115,12 +116,33 @@ struct Context {
   std::vector<Param> params;
   int first = 0, last = 0;
   std::string owner;  // the class of the method, as Java source names it
-  std::vector<std::pair<std::string, bool>> fields;  // the class's own fields: name, static
+  struct Field {
+    std::string name;
+    bool isStatic = false;
+    // Whether the generated class (another class, of the unnamed package) may name the field;
+    // else the type the field's value is read back as (boxed) through reflection.
+    bool accessible = true;
+    std::string readType;
+  };
+  std::vector<Field> fields;  // the class's own fields
+  std::string ownerBinary;  // the class of the method as Class.forName names it
 };
+
+// The boxed type of a primitive source type, else the type itself.
+std::string Boxed(const std::string& type) {
+  static const std::pair<const char*, const char*> kBoxes[] = {
+      {"int", "Integer"}, {"long", "Long"},   {"short", "Short"},     {"byte", "Byte"},
+      {"char", "Character"}, {"boolean", "Boolean"}, {"float", "Float"}, {"double", "Double"}};
+  for (const auto& [primitive, box] : kBoxes)
+    if (type == primitive) return box;
+  return type;
+}
 
 // `this` written as the method's parameter "$this", and a name of the class's own fields that no
 // local hides as "$this.name" (or "Class.name" when static); string and character literals are
 // left alone.
+std::string JavaString(const std::string& s);
+
 std::string RenameThis(const std::string& e, const Context& ctx) {
   bool haveThis = false;
   for (const Param& p : ctx.params) haveThis = haveThis || p.name == "$this";
@@ -144,9 +166,18 @@ std::string RenameThis(const std::string& e, const Context& ctx) {
       std::string replaced = word == "this" ? "$this" : word;
       if (!member && !local && word != "this") {
         for (const auto& f : ctx.fields) {
-          if (f.first != word) continue;
-          if (f.second) replaced = ctx.owner + "." + word;
-          else if (haveThis) replaced = "$this." + word;
+          if (f.name != word) continue;
+          if (!f.accessible) {
+            // A field the generated class may not name (a private one) is read through reflection:
+            // its value, never an assignment's target.
+            if (f.isStatic || haveThis)
+              replaced = "((" + f.readType + ") $field(" + (f.isStatic ? "null" : "$this") + ", " + JavaString(ctx.ownerBinary) +
+                         ", " + JavaString(word) + "))";
+          } else if (f.isStatic) {
+            replaced = ctx.owner + "." + word;
+          } else if (haveThis) {
+            replaced = "$this." + word;
+          }
         }
       }
       out += replaced;
@@ -211,7 +242,23 @@ bool FindContext(const std::vector<std::string>& classFiles, int line, Context& 
       if (have && (!best || m.lines.size() < best->lines.size())) {
         best = &m, bestPc = pc, owner = c.name;
         ctx.fields.clear();
-        for (const auto& f : c.fields) ctx.fields.emplace_back(f.name, f.isStatic());
+        const bool unnamedPackage = c.name.find('/') == std::string::npos;
+        for (const auto& f : c.fields) {
+          Context::Field field;
+          field.name = f.name;
+          field.isStatic = f.isStatic();
+          // public (0x1) is always reachable; protected and package access only from the same
+          // (unnamed) package; private (0x2) never.
+          field.accessible = (f.access & 0x0001) != 0 || (!(f.access & 0x0002) && unnamedPackage);
+          if (!field.accessible) {
+            std::string type = Nameable(pf::classfile::SourceType(f.descriptor));
+            field.readType = Boxed(type.empty() ? "Object" : type);
+          }
+          ctx.fields.push_back(field);
+        }
+        ctx.ownerBinary = c.name;
+        for (char& ch : ctx.ownerBinary)
+          if (ch == '/') ch = '.';
       }
     }
   }
@@ -270,7 +317,16 @@ std::string Generate(const std::string& expr, const Context& ctx, bool statement
   if (statement) s += "    " + body + ";\n    Object $r = null;\n";
   else s += "    Object $r = (\n" + body + "\n    );\n";
   s += "    $out = new Object[] {" + out + "};\n";
-  s += "    return $r;\n  }\n}\n";
+  s += "    return $r;\n  }\n";
+  // The reflective read of a field the class may not name (RenameThis).
+  s += "  static Object $field(Object o, String owner, String name) {\n";
+  s += "    try {\n";
+  s += "      java.lang.reflect.Field f = Class.forName(owner, false, $debug$.class.getClassLoader()).getDeclaredField(name);\n";
+  s += "      f.setAccessible(true);\n";
+  s += "      return f.get(o);\n";
+  s += "    } catch (ReflectiveOperationException e) {\n";
+  s += "      throw new IllegalStateException(e.toString());\n";
+  s += "    }\n  }\n}\n";
   return s;
 }
 

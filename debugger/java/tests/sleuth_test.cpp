@@ -187,6 +187,7 @@ const char kHello[] =
     "    }\n"
     "    String done = \"sum \" + sum;\n"
     "  }\n"
+    "  private static int secret = 7;\n"
     "}\n";
 
 class SleuthTest : public testing::Test {
@@ -278,6 +279,17 @@ TEST_F(SleuthTest, BreakpointInTheLoopGoCallListStepAndStop) {
   EXPECT_EQ(VESetSrcBpt(0, rec, 10, 1, 0), 0) << "the same line again";
   EXPECT_EQ(VEGetBptCount(), 1);
   EXPECT_EQ(VESetSrcBpt(2, rec, 12, 1, 0), 6);
+  {
+    // The breakpoint's class, file and line, as a breakpoint list reads them.
+    VESrcInfoRec* of = VENewSrcInfo();
+    int at = 0;
+    EXPECT_EQ(VEGetSrcInfoFromBpt(0, of, &at, nullptr), 0);
+    EXPECT_EQ(at, 10);
+    EXPECT_STREQ(VEGetRefString(of->className), "Hello");
+    EXPECT_STREQ(VEGetRefString(of->fileName), "Hello.java");
+    EXPECT_EQ(VEGetSrcInfoFromBpt(1, of, &at, nullptr), 5) << "no second breakpoint";
+    VEFreeSrcInfo(of);
+  }
 
   ASSERT_EQ(VEGo(2, &stop), 3);
   EXPECT_EQ(stop.code, 3);
@@ -635,14 +647,16 @@ TEST_F(SleuthTest, ExpressionsAgreeWithJdbPrint) {
     EXPECT_EQ(handle, nullptr);
   }
   // A method call of the program runs it (jdb's own answers to a call come unreliably while other
-  // prints are pending); an assignment to a local reaches the frame; an exception is answered as
-  // such.
+  // prints are pending); a private field of the class is read all the same, though the expression
+  // class is another class (jdb knows no bare field name); an assignment to a local reaches the
+  // frame; an exception is answered as such.
   struct {
     const char* expr;
     int code;
     const char* type;
     const char* value;
   } cases[] = {{"Hello.twice(i) + sum", 0, "int", "2"},
+               {"secret * 2 + i", 0, "int", "15"},
                {"sum = 40", 0, "int", "40"},
                {"i / (i - 1)", 19, "(exception)", "java.lang.ArithmeticException: / by zero"}};
   for (const auto& c : cases) {

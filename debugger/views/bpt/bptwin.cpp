@@ -79,10 +79,14 @@ void BwHeader(ViewRec& v) {
   ViewOut::PutString(v.output, uint16_t(text.size() - 1), text.c_str());
 }
 
+// Whether the view lists the source breakpoints of the store: no program is loaded, or the one
+// loaded is a Java program (whose breakpoints the store holds).
+bool BwListsStore() { return !dbg::ProgramLoaded || (bw.host.javaSession && bw.host.javaSession()); }
+
 // The pending entry of the current line (no program loaded); null when there is none.
 const JavaBptStore::Entry* BwPending(uint16_t* n) {
   ViewRec* v = BwView();
-  if (dbg::ProgramLoaded || !v || !v->contentShown || v->currentLine < 1) return nullptr;
+  if (!BwListsStore() || !v || !v->contentShown || v->currentLine < 1) return nullptr;
   *n = v->currentLine;
   return JavaBptStore::Nth(v->currentLine - 1u);
 }
@@ -93,7 +97,7 @@ void BwPendingChanged() {
 }
 
 void BwBody(ViewRec& v) {
-  if (!dbg::ProgramLoaded) {
+  if (BwListsStore()) {
     const JavaBptStore::Entry* e = v.contentShown && v.drawLine >= 1 ? JavaBptStore::Nth(v.drawLine - 1u) : nullptr;
     if (!e) return;
     const std::string text = PendingLineText(e->file, e->line);
@@ -169,7 +173,7 @@ void Setup(ViewRec& view) {
 }
 
 void Rebuild(ViewRec& view) {
-  const size_t listed = dbg::ProgramLoaded ? Breakpoints::All().size() : JavaBptStore::Count();
+  const size_t listed = BwListsStore() ? JavaBptStore::Count() : Breakpoints::All().size();
   const uint16_t count = uint16_t(std::min<size_t>(listed, 0xFFFF));
   if (count == 0) {
     if (view.contentShown)
@@ -238,7 +242,7 @@ void Delete() {
 }
 
 void DeleteAll() {
-  if (!dbg::ProgramLoaded) {
+  if (BwListsStore()) {
     if (!JavaBptStore::Count()) return;
     Kernel::WriteMsg(85);
     JavaBptStore::Clear();

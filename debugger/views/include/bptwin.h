@@ -32,6 +32,9 @@ struct Host {
   std::function<void(int kind)> showView;
   std::function<void(const std::string& file, int32_t line)> showPendingSource;
   std::function<void()> pendingChanged;
+  // True while a Java program is debugged: its breakpoints are the source breakpoints of the
+  // store (the pending list's), listed and worked the same way while the program is loaded.
+  std::function<bool()> javaSession;
 };
 void SetHost(Host host);
 

@@ -1,11 +1,12 @@
 // pfsample: a small program of the platform layer with a menu, an edit area, a dialog of its own,
-// the common file dialogs, message boxes, the clipboard, help, printing and a program it starts. Scripted sessions use it
+// the common file dialogs, message boxes, the clipboard, help, printing and programs it starts. Scripted sessions use it
 // to show what a transcript records.
 #include <windows.h>
 #include <commdlg.h>
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "pfsample.h"
 
@@ -148,6 +149,62 @@ void SystemInformation() {
               MB_OK | MB_ICONASTERISK);
 }
 
+// Run / Relay: a second copy of the program, started on a thread of its own, says "ready" on its
+// output and then waits until its input is closed; once it said so the text reads "relayed" and
+// its input is closed, so it ends.
+constexpr UINT kMsgRelayed = WM_APP + 1;
+void Relay() {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE inRead = nullptr, inWrite = nullptr, outRead = nullptr, outWrite = nullptr;
+  if (!CreatePipe(&inRead, &inWrite, &sa, 0)) return;
+  if (!CreatePipe(&outRead, &outWrite, &sa, 0)) {
+    CloseHandle(inRead);
+    CloseHandle(inWrite);
+    return;
+  }
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = inRead;
+  si.hStdOutput = outWrite;
+  si.hStdError = outWrite;
+  PROCESS_INFORMATION pi{};
+  char line[] = "pfsample --relay";
+  const BOOL started = CreateProcessA(nullptr, line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  CloseHandle(inRead);
+  CloseHandle(outWrite);
+  if (!started) {
+    CloseHandle(inWrite);
+    CloseHandle(outRead);
+    MessageBoxA(g_main, "The relay could not be started.", "Sample", MB_OK | MB_ICONHAND);
+    return;
+  }
+  HWND main = g_main;
+  std::thread([=] {
+    std::string said;
+    char buf[64];
+    DWORD got = 0;
+    while (said.find('\n') == std::string::npos && ReadFile(outRead, buf, sizeof buf, &got, nullptr) && got)
+      said.append(buf, got);
+    PostMessageA(main, kMsgRelayed, said.rfind("ready", 0) == 0, 0);
+    CloseHandle(inWrite);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    CloseHandle(outRead);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }).detach();
+}
+
+// The relay's side: "ready", then its input read to the end.
+int RelayChild() {
+  DWORD done = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "ready\n", 6, &done, nullptr);
+  char buf[64];
+  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buf, sizeof buf, &done, nullptr) && done) {
+  }
+  return 0;
+}
+
 INT_PTR CALLBACK NameProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
@@ -222,6 +279,7 @@ void Command(int id) {
       break;
     case CM_WORK: Work(); break;
     case CM_STOPWORK: g_working = false; break;
+    case CM_RELAY: Relay(); break;
     case CM_HELP: WinHelpA(g_main, "SAMPLE.HLP", HELP_CONTENTS, 0); break;
     case CM_SYSINFO: SystemInformation(); break;
     case CM_ABOUT:
@@ -254,6 +312,10 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       EnableMenuItem(reinterpret_cast<HMENU>(wp), CM_STOPWORK, MF_BYCOMMAND | (g_working ? MF_ENABLED : MF_GRAYED));
       EnableMenuItem(reinterpret_cast<HMENU>(wp), CM_WORK, MF_BYCOMMAND | (g_working ? MF_GRAYED : MF_ENABLED));
       return 0;
+    case kMsgRelayed:
+      SetWindowTextA(g_text, wp ? "relayed" : "the relay said nothing");
+      g_modified = false;
+      return 0;
     case WM_CLOSE:
       if (MayDiscard()) DestroyWindow(hwnd);
       return 0;
@@ -266,7 +328,8 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--relay") return RelayChild();
   g_instance = GetModuleHandleA(nullptr);
   WNDCLASSA wc{};
   wc.lpfnWndProc = MainProc;

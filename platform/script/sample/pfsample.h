@@ -17,6 +17,7 @@
 #define CM_NAME 201
 #define CM_WORK 202
 #define CM_STOPWORK 203
+#define CM_RELAY 204
 #define CM_HELP 300
 #define CM_ABOUT 301
 #define CM_SYSINFO 302

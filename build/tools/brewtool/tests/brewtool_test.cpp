@@ -92,5 +92,28 @@ TEST_F(BrewtoolTest, NothingToCompileIsAFatalError) {
   EXPECT_NE(ran.out.find("message fatal \"\" -1 -1 0 \"No Java source file named\"\n"), std::string::npos) << ran.out;
 }
 
+// The Java tools folder's javaw runs an applet's page in the runtime's applet viewer; a runtime
+// without one (it has no appletviewer tool) gets a plain message naming the page, and a failure.
+// An application's class runs as before.
+TEST_F(BrewtoolTest, TheJavaToolsSayWhenTheRuntimeHasNoAppletViewer) {
+  const std::string tools = goldens::ProgramFolder() + "\\..\\java\\bin";
+  if (access("/usr/bin/appletviewer", X_OK) == 0 ||
+      (std::getenv("JAVA_HOME") && access((std::string(std::getenv("JAVA_HOME")) + "/bin/appletviewer").c_str(), X_OK) == 0))
+    GTEST_SKIP() << "the installed Java runtime has an applet viewer";
+  dir.write("Kite.html", "<applet code=\"Kite.class\" width=\"20\" height=\"20\"></applet>\n");
+  goldens::Ran applet = goldens::RunProgram("javaw", "-mx16m -classpath . sun.applet.AppletViewer Kite.html", dir.win(), tools);
+  EXPECT_EQ(applet.code, 1) << applet.err;
+  EXPECT_NE(applet.err.find("javaw: the applet of Kite.html cannot be run: the installed Java runtime has no applet viewer\n"),
+            std::string::npos)
+      << applet.err;
+  EXPECT_EQ(applet.err.find("Could not find or load main class"), std::string::npos) << applet.err;
+
+  dir.write("Hi.java", "public class Hi {\n  public static void main(String[] a) { System.out.println(\"hi \" + a.length); }\n}\n");
+  ASSERT_EQ(Javac("Hi.java").code, 0);
+  goldens::Ran app = goldens::RunProgram("java", "-classpath . Hi sun.applet.AppletViewer", dir.win(), tools);
+  EXPECT_EQ(app.code, 0) << app.err;
+  EXPECT_EQ(app.out, "hi 1\n") << app.err;
+}
+
 }  // namespace
 }  // namespace brewtool_test

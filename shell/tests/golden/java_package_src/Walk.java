@@ -1,0 +1,13 @@
+import geo.Circle;
+
+public class Walk {
+  static int count = 2;
+
+  public static void main(String[] args) {
+    Circle c = new Circle(2);
+    int sum = 0;
+    for (int i = 0; i < count; i++)
+      sum += c.area();
+    System.out.println("sum " + sum);
+  }
+}
