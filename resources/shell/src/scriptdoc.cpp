@@ -547,10 +547,18 @@ BOOL CMultiDocument::UpdateScriptFiles() {
   // before the statements an editor writes now (the editors write the names, not numbers).
   static const std::string kPlainInclude = "#include <windows.h>\r\n#include <ver.h>\r\n";
   static const std::string kLibraryInclude = "#include <afxres.h>\r\n#include <ver.h>\r\n";
+  // Menus, dialogs, accelerator tables and version information are the statements written with
+  // those names (flags, styles, virtual keys, version constants); data and string tables are not.
+  auto usesSystemNames = [](CResourceItem* item) {
+    const RU_CNameOrOrdinal& type = item->GetResourceType()->GetType();
+    if (type.HasName()) return false;
+    const int ordinal = type.GetOrdinal();
+    return ordinal == 4 || ordinal == 5 || ordinal == 9 || ordinal == 16;
+  };
   bool addInclude = false;
   if (!m_bStyleNamesDefined && m_pMainScript)
     for (CResourceItem* item : ResourceItems())
-      if (item->IsModified()) addInclude = true;
+      if (item->IsModified() && item->GetResourceType() && usesSystemNames(item)) addInclude = true;
   if (addInclude)
     EditListOf(m_pMainScript)
         .AddReplace(0, 0, const_cast<std::string*>(m_bMfcSupport ? &kLibraryInclude : &kPlainInclude), 2);
