@@ -438,7 +438,8 @@ TEST_F(DialogEditorSession, SaveAsAScriptWritesTheDialogsStatements) {
 // given the new name IDC_APPLY in its ID field, and Ctrl+S patches the script in place. The editor
 // writes the dialog's styles by name, so the saved script includes the system header (the class
 // library's, which includes it, for a document that uses the library) at its top, and the new name is defined beside the script's other definition, before the dialog that uses
-// it; every other line stays as it was. Our compiler and llvm-rc-14 (with the environment's
+// it; every other line stays as it was. A second change, the edit box given the name IDC_TEXT,
+// and save add that name after the first one and no second include. Our compiler and llvm-rc-14 (with the environment's
 // headers) both compile the saved script, to the same dialog, which has the button's new ID.
 TEST_F(DialogEditorSession, AScriptWithoutHeadersIsSavedSoThatItCompilesAgain) {
   pftest::TempDir dir;
@@ -475,6 +476,18 @@ TEST_F(DialogEditorSession, AScriptWithoutHeadersIsSavedSoThatItCompilesAgain) {
                        "key Esc\n"
                        "key Ctrl+S\n"
                        "snapshot screen saved.png\n"
+                       // A second change and save: the edit box is given the new name IDC_TEXT.
+                       "key Return\n"
+                       "wait window " + frame + "\n"
+                       "click " + frame + "/1001\n"
+                       "key Return\n"
+                       "click \"FM_PSheet\"/12020 at 10 6\n"
+                       "key Home Shift+End\n"
+                       "type \"IDC_TEXT\"\n"
+                       "key Return\n"
+                       "click " + frame + " at 20 60\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
                        "quit\n",
                        "app.rc");
   EXPECT_EQ(s.code, 0) << s.transcript << s.output;
@@ -484,8 +497,11 @@ TEST_F(DialogEditorSession, AScriptWithoutHeadersIsSavedSoThatItCompilesAgain) {
   const std::string saved = dir.read("app.rc");
   // (The document uses the class library, whose header includes the system's.)
   const std::string include = "#include <afxres.h>\r\n#include <ver.h>\r\n";
+  // The second save adds no second include; its new name follows the first one's.
   EXPECT_EQ(saved.rfind(include + head + "#define IDC_APPLY ", 0), 0u) << saved;
-  EXPECT_LT(saved.find("#define IDC_APPLY"), saved.find("101 DIALOG")) << saved;
+  EXPECT_EQ(saved.find("#include", include.size()), std::string::npos) << saved;
+  EXPECT_LT(saved.find("#define IDC_APPLY"), saved.find("#define IDC_TEXT")) << saved;
+  EXPECT_LT(saved.find("#define IDC_TEXT"), saved.find("101 DIALOG")) << saved;
   EXPECT_EQ(saved.substr(saved.size() - tail.size()), tail) << saved;
   EXPECT_NE(saved.find("DS_MODALFRAME"), std::string::npos) << saved;
 
