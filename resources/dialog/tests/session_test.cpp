@@ -434,6 +434,97 @@ TEST_F(DialogEditorSession, SaveAsAScriptWritesTheDialogsStatements) {
   EXPECT_NE(script.find("\r\n" + statement), std::string::npos) << statement << "\n" << script;
 }
 
+// A script kept by hand that includes no header: the dialog opens in place, its Apply button is
+// given the new name IDC_APPLY in its ID field, and Ctrl+S patches the script in place. The editor
+// writes the dialog's styles by name, so the saved script includes the system header (the class
+// library's, which includes it, for a document that uses the library) at its top, and the new name is defined beside the script's other definition, before the dialog that uses
+// it; every other line stays as it was. A second change, the edit box given the name IDC_TEXT,
+// and save add that name after the first one and no second include. Our compiler and llvm-rc-14 (with the environment's
+// headers) both compile the saved script, to the same dialog, which has the button's new ID.
+TEST_F(DialogEditorSession, AScriptWithoutHeadersIsSavedSoThatItCompilesAgain) {
+  pftest::TempDir dir;
+  const std::string head = "// Settings, kept by hand.\r\n#define IDC_NAME 1001\r\n";
+  const std::string dialog =
+      "101 DIALOG 0, 0, 200, 80\r\n"
+      "STYLE 0x80C80080\r\n"
+      "CAPTION \"Settings\"\r\n"
+      "FONT 8, \"MS Sans Serif\"\r\n"
+      "BEGIN\r\n"
+      "    EDITTEXT IDC_NAME, 40, 7, 100, 12, 0x80\r\n"
+      "    PUSHBUTTON \"Apply\", 1005, 146, 7, 50, 14\r\n"
+      "END\r\n";
+  const std::string tail = "\r\n// the end\r\n";
+  dir.write("app.rc", head + "\r\n" + dialog + tail);
+  const char* window = "\"app.rc [ MFC Resource script for Windows 95 ]\"";
+  const std::string frame = std::string(window) + "/PanelerDialogFrame";
+  Session s = RunShell(dir,
+                       // The script itself takes new symbols.
+                       "answer box \"Formwright\" \"There are no header files\" OK\n"
+                       "wait window " + std::string(window) + "\n"
+                       "tree " + std::string(window) + "\n"
+                       "key Down\nkey Down\nkey Return\n"
+                       "wait window " + frame + "\n"
+                       "click " + frame + "/1005\n"
+                       "key Return\n"
+                       "click \"FM_PSheet\"/12020 at 10 6\n"
+                       "key Home Shift+End\n"
+                       "type \"IDC_APPLY\"\n"
+                       "key Return\n"
+                       "snapshot screen renamed.png\n"
+                       "tree " + frame + "\n"
+                       "click " + frame + " at 20 60\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "snapshot screen saved.png\n"
+                       // A second change and save: the edit box is given the new name IDC_TEXT.
+                       "key Return\n"
+                       "wait window " + frame + "\n"
+                       "click " + frame + "/1001\n"
+                       "key Return\n"
+                       "click \"FM_PSheet\"/12020 at 10 6\n"
+                       "key Home Shift+End\n"
+                       "type \"IDC_TEXT\"\n"
+                       "key Return\n"
+                       "click " + frame + " at 20 60\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "app.rc");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(std::regex_replace(s.transcript, std::regex(R"(C:\\\\pf-tmp\\\\[^\\]+\\\\)"), "DIR\\\\"),
+                       std::string(PANELER_GOLDEN) + "/atelier_script_headerless.transcript");
+  for (const char* png : {"renamed.png", "saved.png"}) KeepSnapshot(dir, png);
+  const std::string saved = dir.read("app.rc");
+  // (The document uses the class library, whose header includes the system's.)
+  const std::string include = "#include <afxres.h>\r\n#include <ver.h>\r\n";
+  // The second save adds no second include; its new name follows the first one's.
+  EXPECT_EQ(saved.rfind(include + head + "#define IDC_APPLY ", 0), 0u) << saved;
+  EXPECT_EQ(saved.find("#include", include.size()), std::string::npos) << saved;
+  EXPECT_LT(saved.find("#define IDC_APPLY"), saved.find("#define IDC_TEXT")) << saved;
+  EXPECT_LT(saved.find("#define IDC_TEXT"), saved.find("101 DIALOG")) << saved;
+  EXPECT_EQ(saved.substr(saved.size() - tail.size()), tail) << saved;
+  EXPECT_NE(saved.find("DS_MODALFRAME"), std::string::npos) << saved;
+
+  // Both given the environment's headers for scripts, where the shell has its compiler look.
+  const std::string system = std::filesystem::path(KILNC_PATH).parent_path().string() + "/../crt32/include";
+  pftest::RunResult ours =
+      Tool(dir, {KILNC_PATH, "-32", "-I" + system, "-o" + dir.host("ours.res"), dir.host("app.rc")});
+  ASSERT_TRUE(ours.ok()) << ours.out << "\n" << saved;
+  pftest::RunResult theirs =
+      Tool(dir, {"llvm-rc-14", "/I", system, "/fo", dir.host("theirs.res"), "--", dir.host("app.rc")});
+  ASSERT_TRUE(theirs.ok()) << theirs.out << "\n" << saved;
+  // The same dialog but for the font's character set, which the written FONT statement leaves out
+  // and the two compilers default differently (0 and 1): the byte before the face name.
+  auto masked = [&](const char* res, const char* out) {
+    std::string bytes = Extract(dir, res, "DIALOG", "101", out);
+    const size_t face = bytes.find(std::string("M\0S\0 \0S\0a\0n\0s", 13));
+    if (face != std::string::npos && face > 0) bytes[face - 1] = 0;
+    return bytes;
+  };
+  EXPECT_EQ(masked("ours.res", "ours.bin"), masked("theirs.res", "theirs.bin"));
+  EXPECT_NE(Windres(dir, "theirs.res").find("PUSHBUTTON \"Apply\", "), std::string::npos);
+}
+
 // The 16-bit sessions' file: old.res, the Settings dialog in our compiler's form without -32.
 void CompileSixteenBit(const pftest::TempDir& dir) {
   dir.write("old.rc",

@@ -195,6 +195,13 @@ class CMultiDocument : public CResourceShellDoc {
     uint32_t start, end;
   };
   std::vector<PendingRemoval> m_pendingRemovals;
+  // FALSE while the script read does not define the style names before its statements: the next
+  // in-place save that writes statements includes the system header at the top of the script.
+  BOOL m_bStyleNamesDefined = TRUE;
+  // Where a new symbol's definition goes in a script (not a header) that takes new symbols: after
+  // the file's last definition before its first statement, else at the start of the line of that
+  // statement; kNoText (the end of the file) when the file has no statement.
+  uint32_t NewDefinePosition(RE_ISourceFile* file, const std::string& text) const;
 };
 
 class CMultiFrame : public CFrameWnd {

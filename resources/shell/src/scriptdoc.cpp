@@ -1,6 +1,7 @@
 // The multi-resource document's resource scripts: reading them through the resource compiler,
 // writing them anew (the script and its symbol header), and patching them in place so that the
 // user's own text survives (see multidoc.h).
+#include <algorithm>
 #include <cstring>
 
 #include "atelier/startup.h"
@@ -97,6 +98,7 @@ void CMultiDocument::DeleteContents() {
 }
 
 void CMultiDocument::ReleaseScriptState() {
+  m_bStyleNamesDefined = TRUE;
   m_mapEdits.clear();
   m_pendingRemovals.clear();
   if (m_pIDDictionary) {
@@ -199,6 +201,7 @@ BOOL CMultiDocument::LoadScript(LPCTSTR pathIn) {
       return FALSE;
     }
     script.ChooseTargetFiles(&m_pMainScript, &m_pMainHeader);
+    m_bStyleNamesDefined = script.StyleNamesDefined();
     if (m_pMainHeader) m_pIDDictionary->SetSourceFile(m_pMainHeader);
 
     // Every resource of the edit list becomes an item with its symbol, its span and its records.
@@ -399,7 +402,10 @@ BOOL CMultiDocument::WriteScriptFiles(LPCTSTR pathIn) {
     script->SetFileName(oldScript.c_str());
     header->SetFileName(oldHeader.c_str());
   }
-  if (ok && update) m_pIDDictionary->SetModified(FALSE);
+  if (ok && update) {
+    m_pIDDictionary->SetModified(FALSE);
+    m_bStyleNamesDefined = TRUE;  // the banner includes the system header
+  }
   if (script) script->Release();
   if (header) header->Release();
   if (list) {
@@ -494,9 +500,71 @@ void CMultiDocument::RemoveResource(CResourceItem* item) {
   UpdateAllViews(nullptr);
 }
 
+uint32_t CMultiDocument::NewDefinePosition(RE_ISourceFile* file, const std::string& text) const {
+  // The first statement of the file: its own span or one of an item's further spans.
+  uint32_t first = kNoText;
+  for (CResourceItem* item : ResourceItems()) {
+    int32_t start = 0, end = 0;
+    item->GetSourcePosition(&start, &end);
+    if (item->GetSourceFile() == file && start >= 0 && start != kUnknownPosition)
+      first = std::min(first, static_cast<uint32_t>(start));
+    if (RE_IRecordList* records = item->GetSourceRecords()) {
+      for (int position = 1; position <= records->GetCount(); ++position) {
+        int at = position, a = 0, b = 0, c = 0, d = 0;
+        records->GetNext(&at, &a, &b, &c, &d);
+        RE_ISourceFile* recordFile = nullptr;
+        if (SUCCEEDED(m_pSourceFiles->GetAt(&recordFile, b)) && recordFile == file && c >= 0)
+          first = std::min(first, static_cast<uint32_t>(c));
+      }
+    }
+  }
+  if (first == kNoText || first > text.size()) return kNoText;
+  // The start of its line (a comment or blanks may come before the statement on it).
+  uint32_t at = first;
+  while (at > 0 && text[at - 1] != '\n') --at;
+  // After the last definition of the file before it, with the others.
+  const uint32_t lineStart = at;
+  uint32_t after = 0;
+  bool placed = false;
+  RE_POSITION pos = m_pIDDictionary->GetHeadPosition();
+  while (pos) {
+    RE_IResourceID* id = m_pIDDictionary->GetNext(&pos);
+    if (!id || id->GetKind() != RE_IDKIND_SYMBOL || id->GetSourceFile() != file) continue;
+    int start = 0, end = 0;
+    id->GetSourcePosition(&start, &end);
+    if (start < 0 || start == kUnknownPosition || end < start || static_cast<uint32_t>(end) > lineStart) continue;
+    const size_t lineEnd = text.find('\n', static_cast<size_t>(end));
+    const uint32_t next = lineEnd == std::string::npos ? lineStart : std::min(lineStart, static_cast<uint32_t>(lineEnd + 1));
+    after = std::max(after, next);
+    placed = true;
+  }
+  return placed ? after : lineStart;
+}
+
 BOOL CMultiDocument::UpdateScriptFiles() {
   m_mapEdits.clear();
+  // A script read without the style names defined gets the system header that defines them
+  // before the statements an editor writes now (the editors write the names, not numbers).
+  static const std::string kPlainInclude = "#include <windows.h>\r\n#include <ver.h>\r\n";
+  static const std::string kLibraryInclude = "#include <afxres.h>\r\n#include <ver.h>\r\n";
+  // Menus, dialogs, accelerator tables and version information are the statements written with
+  // those names (flags, styles, virtual keys, version constants); data and string tables are not.
+  auto usesSystemNames = [](CResourceItem* item) {
+    const RU_CNameOrOrdinal& type = item->GetResourceType()->GetType();
+    if (type.HasName()) return false;
+    const int ordinal = type.GetOrdinal();
+    return ordinal == 4 || ordinal == 5 || ordinal == 9 || ordinal == 16;
+  };
+  bool addInclude = false;
+  if (!m_bStyleNamesDefined && m_pMainScript)
+    for (CResourceItem* item : ResourceItems())
+      if (item->IsModified() && item->GetResourceType() && usesSystemNames(item)) addInclude = true;
+  if (addInclude)
+    EditListOf(m_pMainScript)
+        .AddReplace(0, 0, const_cast<std::string*>(m_bMfcSupport ? &kLibraryInclude : &kPlainInclude), 2);
   for (const PendingRemoval& r : m_pendingRemovals) EditListOf(r.file).AddDelete(r.start, r.end);
+  // The texts of the scripts that take new symbols, read once.
+  std::vector<std::pair<RE_ISourceFile*, std::string>> scriptTexts;
   // Symbols: changed ones replace their text, clean ones only move.
   if (m_pIDDictionary) {
     RE_POSITION pos = m_pIDDictionary->GetHeadPosition();
@@ -508,7 +576,17 @@ BOOL CMultiDocument::UpdateScriptFiles() {
       if (!file) continue;
       int start = 0, end = 0;
       id->GetSourcePosition(&start, &end);
-      if (id->IsDirty() == S_OK)
+      if (id->IsDirty() == S_OK && start == kUnknownPosition && !IsHeaderFileName(SourceFileName(file))) {
+        // A new symbol of a script goes before the statements that use it, not at the file's end.
+        auto known = std::find_if(scriptTexts.begin(), scriptTexts.end(), [file](auto& t) { return t.first == file; });
+        if (known == scriptTexts.end()) {
+          auto bytes = ReadWholeFile(SourceFileName(file));
+          scriptTexts.emplace_back(file, bytes ? std::string(bytes->begin(), bytes->end()) : std::string());
+          known = scriptTexts.end() - 1;
+        }
+        const uint32_t at = NewDefinePosition(file, known->second);
+        EditListOf(file).AddReplace(at, at, id, 0);
+      } else if (id->IsDirty() == S_OK)
         EditListOf(file).AddReplace(static_cast<uint32_t>(start), static_cast<uint32_t>(end), id, 0);
       else if (start != kUnknownPosition && end != kUnknownPosition && start >= 0)
         EditListOf(file).AddMove(static_cast<uint32_t>(start), static_cast<uint32_t>(end), id, 0);
@@ -540,6 +618,10 @@ BOOL CMultiDocument::UpdateScriptFiles() {
   auto write = [](std::string& out, void* object, int flag, CScriptEditList::Commits& commits) -> HRESULT {
     MemoryStream text;
     const int32_t start = static_cast<int32_t>(out.size());
+    if (flag == 2) {
+      out += *static_cast<const std::string*>(object);
+      return S_OK;
+    }
     if (flag == 0) {
       auto* id = static_cast<RE_IResourceID*>(object);
       int oldStart = 0, oldEnd = 0;
@@ -602,6 +684,7 @@ BOOL CMultiDocument::UpdateScriptFiles() {
   }
   m_mapEdits.clear();
   if (ok) m_pendingRemovals.clear();
+  if (ok && addInclude) m_bStyleNamesDefined = TRUE;
   if (ok && m_pIDDictionary) m_pIDDictionary->SetModified(FALSE);
   return ok;
 }

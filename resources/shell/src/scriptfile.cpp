@@ -15,6 +15,9 @@ namespace atelier {
 
 namespace {
 
+// One of the style names of <windows.h>: where it is defined, the others are too.
+constexpr char kStyleNameProbe[] = "WS_VISIBLE";
+
 bool EqualNoCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -387,6 +390,7 @@ void CScriptResourceFile::OnFile(const char* name) {
 void CScriptResourceFile::OnDefine(const char* rawName, const char* rawValue, const char* file, ULONG start,
                                    ULONG end, bool readOnly) {
   if (error_) return;
+  if (rawName && Normalise(rawName, 127) == kStyleNameProbe) namesSeen_ = true;
   std::string name = Normalise(rawName, 127), value = Normalise(rawValue, 19);
   if (name.empty() || value.empty()) return;
   LONG number = 0;
@@ -425,6 +429,12 @@ void CScriptResourceFile::OnResource(const RU_CNameOrOrdinal& rawType, const RU_
                                      ULONG symbolCount, const char* file, ULONG start, ULONG end,
                                      const char* referencedFile) {
   if (error_ || symbolsOnly_) return;
+  if (!resourceSeen_) {
+    resourceSeen_ = true;
+    char probe[sizeof kStyleNameProbe];
+    std::memcpy(probe, kStyleNameProbe, sizeof probe);
+    namesAtFirstResource_ = interface_ && interface_->IsSymbolDefined ? interface_->IsSymbolDefined(probe) != 0 : namesSeen_;
+  }
   RU_CNameOrOrdinal type = rawType;
   if (type.HasName() && EqualNoCase(type.NameText(), "DLGINIT")) {
     type = RU_CNameOrOrdinal(240);

@@ -94,6 +94,10 @@ class CScriptResourceFile : public CResourceFile {
   RE_ISourceFileList* Scripts() const { return scripts_; }
   RE_ISourceFileList* Headers() const { return headers_; }
   RE_ISourceFile* MainFile() const { return mainFile_; }
+  // Whether the window and control style names (WS_VISIBLE and the others of <windows.h>) were
+  // defined where the script's first resource statement was compiled (for a script without one,
+  // whether the compile met them at all): the editors write their statements with those names.
+  bool StyleNamesDefined() const { return resourceSeen_ ? namesAtFirstResource_ : namesSeen_; }
   // The argument vector of the last compile (for the tests).
   const std::vector<std::string>& LastArguments() const { return lastArguments_; }
 
@@ -137,6 +141,8 @@ class CScriptResourceFile : public CResourceFile {
   int32_t stringsStart_ = -2, stringsEnd_ = 0;
   std::string stringsFile_;
   bool error_ = false;
+  // What StyleNamesDefined answers from.
+  bool namesSeen_ = false, resourceSeen_ = false, namesAtFirstResource_ = false;
   CompileError errorRecord_;
   std::vector<std::string> lastArguments_;
 };
