@@ -801,6 +801,8 @@ const Case kCases[] = {
      .sources = "browser_walk_src", .writtenSource = "circle.cpp", .boxWindows = true},
     // The browser on the zoo project (classes in nested namespaces, virtual members, a macro, an
     // enum, a typedef, globals, free functions), message boxes as windows.
+    {.script = "browse_zoo_walk", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
+     .sources = "browse_zoo_src", .boxWindows = true},
     {.script = "browse_query_quit", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
      .sources = "browse_zoo_src", .boxWindows = true},
     {.script = "browse_edit_reparse", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
