@@ -264,13 +264,21 @@ bool cBrSourceIndex::OnFileTextChanged(const char* path, int32_t offset, int32_t
 void cBrSourceIndex::OnFileEvent(const char* path, int code) {
   cBrFileData* f = path ? m_dict->FindFile(path) : nullptr;
   if (!f) return;
+  const std::string name = f->name.GetText() ? f->name.GetText() : "";
   if (code == kBrFileSaved) {
-    if (bufferKeepsParse && bufferKeepsParse(path)) {
+    // The saved text holds the user's changes: a parse since they were announced read the file
+    // from disk without them.
+    const bool edited = m_userEdited.erase(name) > 0;
+    if (!edited && bufferKeepsParse && bufferKeepsParse(path)) {
       if (f->status == kBrFileCurrent) f->stamp = m_dict->DiskStamp(f);
       return;
     }
     MarkOutOfDate(f);
   } else if (code == kBrFileReverted || (code == kBrFileChanged && m_dict->writerSplicing == 0)) {
+    if (code == kBrFileChanged)
+      m_userEdited.insert(name);
+    else
+      m_userEdited.erase(name);
     MarkOutOfDate(f);
   }
 }

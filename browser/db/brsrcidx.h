@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,8 @@ class cBrSourceIndex {
 
   // A file event of the application (an event of kind 1): the file is marked out of date (and its
   // change announced) unless a buffer that keeps its parse saved it; unknown files are ignored.
+  // Text the user changed in a buffer (a change outside the writers) is parsed again once saved,
+  // even when a parse read the file from disk while the buffer still held the change.
   void OnFileEvent(const char* path, int code);
   // Whether the file is one of the database's.
   bool HasFile(const char* path) const;
@@ -119,4 +122,7 @@ class cBrSourceIndex {
   cBrWriterIndex* m_writers;
   cBrDelta* m_delta;
   std::string m_path;
+  // The database's names of the files whose buffers hold changes the user made (announced
+  // outside the writers) that no save has written yet.
+  std::set<std::string> m_userEdited;
 };

@@ -286,6 +286,48 @@ TEST_F(SourceIndex, FileEventsMarkFilesOutOfDate) {
   index.OnFileEvent(Path("other.h").c_str(), 1);
 }
 
+// A save from a buffer that keeps its parse still brings a parse when the user changed the text
+// (a change outside the writers), also when a parse read the file from disk meanwhile; a change
+// the writers made keeps the parse, and so does a later save with no change since.
+TEST_F(SourceIndex, SavedUserChangesAreParsedAgain) {
+  cBrDictionary d;
+  cBrSourceIndex index(&d, nullptr, nullptr, nullptr);
+  ParseA(d);
+  cBrFileData* f = d.FindFile(Path("a.h").c_str());
+  ASSERT_NE(f, nullptr);
+  index.bufferKeepsParse = [](const char*) { return true; };
+  const std::string path = Path("a.h");
+  struct sCase {
+    const char* what;
+    int writerSplicing;  // the change comes from the writers
+    bool parsedBetween;  // a parse of the disk's text comes between the change and the save
+    int afterSave;
+  } cases[] = {{"user change", 0, false, kBrFileOutOfDate},
+               {"user change, parse of the disk's text", 0, true, kBrFileOutOfDate},
+               {"writers' change", 1, false, kBrFileCurrent}};
+  for (const sCase& c : cases) {
+    f->status = kBrFileCurrent;
+    d.writerSplicing = c.writerSplicing;
+    index.OnFileEvent(path.c_str(), kBrFileChanged);
+    d.writerSplicing = 0;
+    EXPECT_EQ(f->status, c.writerSplicing ? kBrFileCurrent : kBrFileOutOfDate) << c.what;
+    if (c.parsedBetween) f->status = kBrFileCurrent;
+    index.OnFileEvent(path.c_str(), kBrFileSaved);
+    EXPECT_EQ(f->status, c.afterSave) << c.what;
+    // Saved again without a change: the parse made after the save stays.
+    f->status = kBrFileCurrent;
+    index.OnFileEvent(path.c_str(), kBrFileSaved);
+    EXPECT_EQ(f->status, kBrFileCurrent) << c.what;
+  }
+  // Changes dropped unsaved (the buffer reverted) leave nothing for a later save.
+  f->status = kBrFileCurrent;
+  index.OnFileEvent(path.c_str(), kBrFileChanged);
+  index.OnFileEvent(path.c_str(), kBrFileReverted);
+  f->status = kBrFileCurrent;
+  index.OnFileEvent(path.c_str(), kBrFileSaved);
+  EXPECT_EQ(f->status, kBrFileCurrent);
+}
+
 // The database keeps the system's Windows names of its files: however a file is named to it (the
 // host's spelling, forward slashes, "." and "..", another case), it is the one record under its
 // full Windows name, and a file event or a change listener naming the file that way reaches it.

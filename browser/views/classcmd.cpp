@@ -513,16 +513,22 @@ int cQueryImplementorsCmd::ShowImplementors(const std::string& token) {
   }
   cQueryImplementorsMsg query;
   query.token = token;
+  // The query may tell the user something in a message box, and the program can be ended while
+  // the box is up: the view is gone with its frame then, and nothing of it may be touched.
+  HWND viewWindow = view->GetWindow();
+  HWND viewFrame = viewWindow ? GetAncestor(viewWindow, GA_ROOT) : nullptr;
   view->SendDown(&query);
+  if (viewFrame && !IsWindow(viewFrame)) {
+    if (executor) executor->Release();
+    return 1;
+  }
   if (executor) {
     if (query.done && before && executor->GetFocusAgent() == view) executor->SetFocusAgent(before);
     executor->Release();
   }
   if (query.done) {
     // The view was only needed for the query: its frame goes.
-    HWND window = view->GetWindow();
-    HWND frame = window ? GetAncestor(window, GA_ROOT) : nullptr;
-    if (frame && view->Record().floating) PostMessageA(frame, WM_CLOSE, 0, 0);
+    if (viewFrame && view->Record().floating) PostMessageA(viewFrame, WM_CLOSE, 0, 0);
   }
   return 1;
 }

@@ -30,7 +30,10 @@ class HierPV final : public PlugView {
   ~HierPV() override;
   const sAgentMessageMap* GetMessageMap() const override { return &map; }
   int CreateNormal(HWND parent) override;
-  int QueryActivate() override { return 1; }
+  // The graph is drawn from the parse information: when a source changed since its last parse,
+  // the activation waits for a parse of what is out of date.
+  int WantsDeferredActivation() override;
+  int QueryActivate() override;
   void Refresh(int) override { Rebuild(); }
   void VisibilityChanged(int visible) override;
 

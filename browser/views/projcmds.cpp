@@ -176,7 +176,11 @@ int32_t cProjectCommands::CancelParse() {
 
 int32_t cProjectCommands::GetBusyState(int32_t argument) {
   const uint32_t mode = projcmds_local::ModeWord();
-  return argument == 0 ? ((mode & kModeParsing) ? 1 : 0) : (mode != 0 ? 1 : 0);
+  // A source changed since its last parse makes the class frame wait too: its activation then
+  // parses what is out of date first, so that its lists show the sources as they are.
+  if (argument == 0) return (mode & kModeParsing) ? 1 : CheckParseInfo(0);
+  if (mode != 0) return 1;
+  return CheckParseInfo(1) == kQuillOk ? 0 : 1;
 }
 
 int32_t cProjectCommands::Update(int32_t what) {

@@ -31,7 +31,8 @@ struct iProjectCommands : iBrowserParse {
   // Adds the files `args` names to the project (interactive: asks the user for one first and
   // appends its name to `args`); answers how many were added.
   virtual int32_t AddFiles(cArgs* args, int32_t interactive) = 0;
-  // Whether the project is busy (argument 0: with a parse, 1: with any work of its own).
+  // Whether the project is busy (argument 0: with a parse, or a file is out of date; 1: with any
+  // work of its own, else what is out of date is parsed again and 0 answered when that went).
   virtual int32_t GetBusyState(int32_t argument) = 0;
   // Whether a file of the database is out of date: 0 none (or a check or a parse already runs);
   // `update` 0 answers 1 for out of date, else the out-of-date files are parsed again (0).

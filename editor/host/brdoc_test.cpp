@@ -281,7 +281,9 @@ TEST_F(DocumentTest, FileEventsOfTheApplicationReachTheDatabase) {
     EXPECT_EQ(b->status != kBrFileCurrent, c.bMarked) << c.kind << " " << c.path << " " << c.code;
   }
   // A save announced while the file's editor buffer is saving it keeps the parse and takes the
-  // file's new time stamp; the same save from a buffer that is not saving marks it.
+  // file's new time stamp; the same save from a buffer that is not saving marks it. (The change
+  // of a.cpp announced above is dropped first: saved, it would be parsed again.)
+  holder->BroadcastEvent(1, reinterpret_cast<intptr_t>(upperA.c_str()), 3);
   ASSERT_EQ(dict.ParseAll(), 0u);
   dfs::last_write_time(temp / "a.cpp", dfs::last_write_time(temp / "a.cpp") + std::chrono::seconds(10));
   cEditBuffer* buffer = linesrv::OpenBuffer(upperA);
@@ -341,8 +343,9 @@ TEST_F(DocumentTest, EditorBuffersAnnounceTheirFileEventsToTheApplication) {
       {"second change", [&] { type("b"); }, {}},
       {"saved", [&] { ASSERT_TRUE(buffer->SaveBuffer()); }, {prefix + "0 saving"}},
       {"saved again, unmodified", [&] { ASSERT_TRUE(buffer->SaveBuffer()); }, {}},
-      // Only a load or dropped changes tell the listeners the buffer is clean.
-      {"changed after a save", [&] { type("c"); }, {}},
+      // A save, a load or dropped changes leave the buffer clean for the listeners: the next
+      // change is news to them.
+      {"changed after a save", [&] { type("c"); }, {prefix + "1"}},
       {"changes dropped", [&] { buffer->ResetModified(); }, {prefix + "3"}},
       {"unmodified, dropped again", [&] { buffer->ResetModified(); }, {}},
       {"changed after the drop", [&] { type("d"); }, {prefix + "1"}},
@@ -429,17 +432,30 @@ TEST_F(DocumentTest, SavesThroughTheEditorReachTheDatabase) {
   ASSERT_TRUE(ededit::InsertChars(*buffer, 0, 0, "// ", 3));
   buffer->NoteChange();
   EXPECT_NE(s->status, kBrFileCurrent);
+  // The parse reads the disk's text, without the change; saved, the change is parsed again.
   ASSERT_EQ(dict.ParseAll(), 0u);
+  ASSERT_TRUE(buffer->SaveBuffer());
+  EXPECT_NE(s->status, kBrFileCurrent);
+  dfs::last_write_time(temp / "s.cpp", dfs::last_write_time(temp / "s.cpp") - std::chrono::seconds(60));
+  ASSERT_EQ(dict.ParseAll(), 0u);
+  // A change the writers make keeps the parse when it is saved; the file takes its new stamp.
   const auto parsedStamp = s->stamp;
+  dict.writerSplicing = 1;
+  ASSERT_TRUE(ededit::InsertChars(*buffer, 0, 0, "// ", 3));
+  buffer->NoteChange();
+  dict.writerSplicing = 0;
+  EXPECT_EQ(s->status, kBrFileCurrent);
   ASSERT_TRUE(buffer->SaveBuffer());
   EXPECT_EQ(s->status, kBrFileCurrent);
   EXPECT_NE(s->stamp, parsedStamp);
   EXPECT_EQ(s->stamp, dict.DiskStamp(s));
   EXPECT_FALSE(dict.AnyOutOfDate(false));
-  // A change left unsaved when the buffer closes is dropped: the file is read again.
+  // A change after a save is announced again; left unsaved when the buffer closes, it is
+  // dropped: the file is read again.
   ASSERT_TRUE(ededit::InsertChars(*buffer, 0, 0, "x", 1));
   buffer->NoteChange();
-  EXPECT_EQ(s->status, kBrFileCurrent);
+  EXPECT_NE(s->status, kBrFileCurrent);
+  ASSERT_EQ(dict.ParseAll(), 0u);
   linesrv::ReleaseBuffer(buffer);
   EXPECT_NE(s->status, kBrFileCurrent);
 }
@@ -482,7 +498,9 @@ TEST_F(DocumentTest, BlanksTheEditorTrimsOnSaveMoveTheDatabasesPlaces) {
     buffer->SetModified(true);
     ASSERT_EQ(dict.ParseAll(), 0u);
     ASSERT_TRUE(buffer->SaveBuffer());
-    ASSERT_EQ(f->status, kBrFileCurrent);
+    // Saved after a change the user made, the file is to be parsed again; until then the places
+    // the database keeps follow the blanks the save dropped.
+    ASSERT_EQ(f->status, kBrFileOutOfDate);
     std::ifstream in(file, std::ios::binary);
     const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(saved.find(" " + std::string(eol)), std::string::npos) << saved;

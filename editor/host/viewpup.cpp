@@ -382,11 +382,11 @@ void cPopupFrame::OnLButtonDown(UINT flags, CPoint point) {
   if (!m_accessory || !m_accessory->Click(point.x, point.y)) Default();
 }
 
-int cPopupFrame::RequestDeferredActivation() {
+int cPopupFrame::RequestDeferredActivation(WPARAM target) {
   if (!m_view) return 0;
   m_view->BeforeActivation();
   if (m_activating || !m_view->WantsDeferredActivation()) return 0;
-  PostMessage(WM_POPUP_ACTIVATEVIEW, 0, 0);
+  PostMessage(WM_POPUP_ACTIVATEVIEW, target, 0);
   return 1;
 }
 
@@ -401,7 +401,9 @@ void cPopupFrame::OnActivate(UINT state, CWnd* other, BOOL minimized) {
       if (IsWindowVisible()) AssertionFailed("Popup frame activated without a view window", kViewPupModule, 360);
       return;
     }
-    if (!RequestDeferredActivation()) {
+    // The frame is active now: a deferred activation gives the view its keys and the command
+    // target once the view agrees, as an activation at once does.
+    if (!RequestDeferredActivation(1)) {
       // The view becomes the active one (its key bindings are the keys' local set), the command
       // target the frame's.
       m_view->OnActivateView(1);

@@ -108,7 +108,9 @@ class cPopupFrame : public cPaintedFrameWnd, public cNotifySinkBase {
   void SetUpPainting(bool look3d);
   void RegisterFrameClass(char* className, size_t size);
   cAgent* CommandTarget();
-  int RequestDeferredActivation();
+  // `target` 1: the deferred activation also makes the frame's command target the executor's (an
+  // activation that skipped it waits for the view).
+  int RequestDeferredActivation(WPARAM target = 0);
   void ShowStateChange(int show);
   struct iWindowContext* Context();
 

@@ -495,6 +495,23 @@ TEST_F(PopupFrameTest, DeferredActivationOwnedFramesAndAVetoedClose) {
   view->deferred = 0;
   EXPECT_NE(SendMessageA(frame, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(frame), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
             MA_NOACTIVATEANDEAT);
+  // Activated (by a dialog that closed, say) while the view wants a deferred activation: once the
+  // view agrees, the frame's command target is the executor's, as with an activation at once.
+  SetActiveWindow(frame);
+  ui::Pump();
+  auto* executor = static_cast<iExecutor*>(GetAppInterface(kIidExecutor));
+  ASSERT_NE(executor, nullptr);
+  cAgent* target = executor->GetFocusAgent();
+  ASSERT_NE(target, nullptr);
+  executor->ClearFocusAgent(target);
+  ASSERT_EQ(executor->GetFocusAgent(), nullptr);
+  view->deferred = 1;
+  SendMessageA(frame, WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_EQ(executor->GetFocusAgent(), nullptr) << "not before the view agrees";
+  ui::Pump();
+  EXPECT_EQ(executor->GetFocusAgent(), target);
+  view->deferred = 0;
+  executor->Release();
 
   // An agent that refuses keeps the frame open; once it agrees the frame goes.
   view->veto = 1;

@@ -1087,6 +1087,8 @@ bool cEditBuffer::SaveBuffer() {
   m_changes = 0;
   m_lines.Undo().Clear();
   SetFlag(kBufModified, false);
+  // The listeners heard that the text is on disk: the next change is news to them again.
+  m_cleanAnnounced = true;
   edbufspec::BufferSaved(*this);
   return true;
 }

@@ -808,6 +808,16 @@ const Case kCases[] = {
      .sources = "browser_walk_src", .writtenSource = "shapes.h", .boxWindows = true},
     {.script = "class_base_member", .answers = "", .exitCode = 0, .project = "browser_walk_project.prj",
      .sources = "browser_walk_src", .writtenSource = "circle.cpp", .boxWindows = true},
+    // The browser on the zoo project (classes in nested namespaces, virtual members, a macro, an
+    // enum, a typedef, globals, free functions), message boxes as windows.
+    {.script = "browse_zoo_walk", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
+     .sources = "browse_zoo_src", .boxWindows = true},
+    {.script = "browse_query_quit", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
+     .sources = "browse_zoo_src", .boxWindows = true},
+    {.script = "browse_edit_reparse", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
+     .sources = "browse_zoo_src", .boxWindows = true},
+    {.script = "browse_hierarchy_reparse", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
+     .sources = "browse_zoo_src", .boxWindows = true},
     // A new user's road on a two-file C++ project: made, typed in, built, debugged, browsed and run.
     {.script = "road", .answers = "", .exitCode = 0, .builtImage = "road.EXE", .makefile = "road.MAK", .sources = "road_src"},
     {.script = "proj_road", .answers = "", .exitCode = 0, .builtImage = "bin/calc.EXE", .makefile = "calc.MAK", .sources = "proj_road_src", .boxWindows = true},

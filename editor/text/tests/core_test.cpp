@@ -682,6 +682,36 @@ TEST_F(EditorCore, AReloadFromDiskOrAnUndoToTheLoadedTextTellsTheListenersTheBuf
   app.holder.Unadvise(&recorder);
 }
 
+// Each save tells the listeners the text is on disk, and the first change after it is announced
+// again: a listener that reparses a changed file hears of every edit that a save writes.
+TEST_F(EditorCore, TheFirstChangeAfterASaveIsAnnouncedAgain) {
+  LockingApp app;
+  struct cRecorder final : cNotifySinkBase {
+    int32_t OnEvent(intptr_t kind, intptr_t path, intptr_t code) override {
+      seen.push_back(std::to_string(kind) + " " + reinterpret_cast<const char*>(path) + " " + std::to_string(code));
+      return kQuillOk;
+    }
+    std::vector<std::string> seen;
+  } recorder;
+  app.holder.Advise(&recorder);
+  dir.write("saved.cpp", "one\r\n");
+  const std::string full = dir.win("saved.cpp");
+  cEditBuffer* buffer = linesrv::OpenBuffer(full);
+  ASSERT_NE(buffer, nullptr);
+  const std::string saved = "1 " + full + " 0", modified = "1 " + full + " 1";
+  cEditPaneState pane;
+  std::vector<std::string> expected;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(ededit::TypeChar(*buffer, &pane, 'a'));
+    ASSERT_TRUE(ededit::TypeChar(*buffer, &pane, 'b'));
+    ASSERT_TRUE(buffer->SaveBuffer());
+    expected.insert(expected.end(), {modified, saved});
+    EXPECT_EQ(recorder.seen, expected) << round;
+  }
+  linesrv::ReleaseBuffer(buffer);
+  app.holder.Unadvise(&recorder);
+}
+
 // The colour scheme and its font styles as the application hands them out (interfaces 6 and 7).
 struct SchemeApp final : iUnknown {
   SchemeApp() { SetAppObject(this); }
