@@ -181,6 +181,22 @@ TEST_F(Project, MakefileOfAWin32ExecutableWithTheDebugSetCurrent) {
   EXPECT_EQ(mak.find("CFLAGS_"), std::string::npos) << "no per-file rules";
 }
 
+// The project's own libraries that exist (a sub-project's, here in a folder) are prerequisites of
+// the target, so that a changed library links the program again; one not built yet (or a system
+// library named as a member) is left to the linker, and a class library is never one.
+TEST_F(Project, TheTargetDependsOnTheProjectsOwnLibrariesThatExist) {
+  CreateDirectoryA("lib", nullptr);
+  for (const char* f : {"A.CPP", "lib\\MINE.LIB", "LAFXCWD.LIB"}) Write(f, "");
+  ASSERT_TRUE(Create(PTNTEXE));
+  for (const char* f : {"A.CPP", "lib\\MINE.LIB", "LAFXCWD.LIB", "NOTYET.LIB"}) ADDPROJECTFILE(f);
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  const std::string mak = Read("P.MAK");
+  const std::string head = "$(TARGETDIR)\\$(PROJ).$(PROJTYPE): $(OBJS) $(INCLUDEDOBJS) $(RCFILES) $(RESFILES) $(HELPFILES) $(DEFFILE)";
+  const std::size_t at = mak.find(head);
+  ASSERT_NE(at, std::string::npos) << mak;
+  EXPECT_EQ(mak.substr(at + head.size(), mak.find("\r\n", at) - at - head.size()), " lib\\MINE.LIB");
+}
+
 // Java makefiles, in an edition that builds Java: the own compiler lists SRCS and builds through
 // compall and compall2 (no dependency include, no per-file rules); the outside compiler lists the
 // class files of OBJS with a rule per class file in the output directory.
