@@ -228,7 +228,8 @@ int RunToolCommand(const std::string& program, const std::string& arguments) {
   // A tool that failed without reporting an error: what it wrote on its console says why.
   if (result != 0 && counted && g_toolReported && g_toolErrors == 0 && !_GetCancelFlagFromDLL())
     g_toolErrors = ReportConsoleLines(g_toolConsole);
-  g_toolConsole.clear();
+  // The kept text's memory goes back now: the build may unload this DLL before the process ends.
+  std::string().swap(g_toolConsole);
   if (result != 0 && counted && g_toolReported && g_toolErrors == 0 && !_GetCancelFlagFromDLL()) {
     char text[300];
     std::snprintf(text, sizeof text, "command \"%.200s\" failed with error code %d and reported no error",

@@ -292,7 +292,9 @@ void DependencyWrapUp() {
       const char* dir = GETPROJECTDIRECTORY();
       CHDRIVEANDDIR(dir ? dir : "");
       svc::Trace("GENDEPS \"%s\" level 0", dpd.c_str());
-      GENDEPS(dpd.c_str(), "", 0, nullptr);
+      // No folder given: the rules name the objects in the project's output directory, where
+      // the makefile builds them.
+      GENDEPS(dpd.c_str(), nullptr, 0, nullptr);
       addDepsToProject(0);
     }
     if (RebuildAll()) DeleteMarkedCompilerIncludedFiles();

@@ -827,7 +827,13 @@ const Case kCases[] = {
     // through Project / Edit taken at once.
     {.script = "goto_error_window", .answers = "", .exitCode = 0, .sources = "twofile_src"},
     {.script = "build_changes", .answers = "", .exitCode = 0, .sources = "twofile_src"},
+    {.script = "build_output_folder", .answers = "", .exitCode = 0, .sources = "twofile_src", .boxWindows = true},
     {.script = "edit_add_file", .answers = "", .exitCode = 0, .sources = "twofile_src"},
+    // A static library (mylib.c, mylib.h) and a program (main.c) that uses it through a
+    // sub-project: built, run, and built again after the library's source changed (then built
+    // from its makefile by tinker: the same image).
+    {.script = "build_library", .answers = "", .exitCode = 0, .builtImage = "app.EXE", .makefile = "app.MAK",
+     .sources = "build_library_src"},
     // A find in files over the same two files: the result's file shown in its own window.
     {.script = "search_open_window", .answers = "", .exitCode = 0, .sources = "twofile_src"},
     {.script = "search_open_keys", .answers = "", .exitCode = 0, .sources = "twofile_src"},

@@ -136,15 +136,17 @@ pf::Result<bool> Librarian::Separator() {
 pf::Status Librarian::ReadCommandLine() {
   OMF_TRY_SET(libName_, ReadLibraryName(kLibraryPrompt, "a library file must be named"));
 
+  // Switches written after the library's name on its line ("lib x.lib /c @objects") count as
+  // much as those before it, so they are read before the library is looked at.
   int c;
+  OMF_TRY_SET(c, SkipBlanks());
+  Unget(c);
   bool exists = FileExists(libName_);
   if (exists && create_) return omf::FatalError(omf::Format(600, "Create requested, but '%s' already exists.  ", libName_.c_str()));
   if (!exists) {
     if (create_ || switches_.batch) {
       creating_ = true;
     } else {
-      OMF_TRY_SET(c, SkipBlanks());
-      Unget(c);
       if (c == '\n' || std::isalnum(c)) {
         io_.Output(kCreatePrompt);
         reader_.SetPrompt("");

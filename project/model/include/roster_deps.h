@@ -34,4 +34,7 @@ PF_END_C
 namespace roster {
 PFAPI DependencyRoot* DependencyRoots();
 PFAPI void ForgetDependency(const char* name);
+// Whether the project's output or precompiled-header folder changed since the dependency file
+// was written or read (its rules then name other files than the makefile builds).
+PFAPI bool DependencyTargetsMoved();
 }  // namespace roster

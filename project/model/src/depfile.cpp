@@ -21,6 +21,19 @@
 
 namespace depfile {
 
+// The folders the dependency file's target names were made with (the output and the
+// precompiled-header directory), once it was written or read: when the project's folders move
+// on, the file must be written again for its rules to name the objects the makefile builds.
+bool g_targetsKnown = false;
+std::string g_targetsFor;
+std::string TargetFolders() {
+  const char* o = GETOUTPUTDIRECTORY();
+  const char* pch = GETPRECOMPHEADERDIRECTORY();
+  std::string out = o ? o : "";
+  if (!out.empty() && out.back() != '\\') out += '\\';
+  return out + "|" + (pch ? pch : "");
+}
+
 DependencyRoot* g_head = nullptr;
 // The roots by name as the tools' name comparison folds it, and the last root, so that a build's
 // thousands of reports find and append their roots without walking the list.
@@ -266,6 +279,7 @@ void clearReps(void) {
 }
 
 void FREEDEPS(void) {
+  depfile::g_targetsKnown = false;
   depfile::g_byName.clear();
   depfile::g_tail = nullptr;
   while (DependencyRoot* r = depfile::g_head) {
@@ -342,6 +356,10 @@ BOOL GENDEPS(const char* path, const char* outputDir, int depth, const char* con
     return FALSE;
   }
   roster::ClearPendingUpdate(0x120);
+  if (!outputDir) {
+    g_targetsKnown = true;
+    g_targetsFor = TargetFolders();
+  }
   return TRUE;
 }
 
@@ -441,8 +459,16 @@ BOOL READDEPS(const char* path, int setSettingsChanged) {
     }
   }
   if (setSettingsChanged) roster::MarkProjectUpdate(0x008);
+  g_targetsKnown = true;
+  g_targetsFor = TargetFolders();
   return TRUE;
 }
+
+namespace roster {
+bool DependencyTargetsMoved() {
+  return depfile::Tracking() && depfile::g_targetsKnown && depfile::g_targetsFor != depfile::TargetFolders();
+}
+}  // namespace roster
 
 BOOL addDepsToProject(int all) {
   using namespace depfile;

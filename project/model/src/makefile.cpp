@@ -803,6 +803,19 @@ bool Write(const std::string& path) {
   else if (objects > 0) g.W("\n" + T + ": $(OBJS) $(INCLUDEDOBJS) $(RCFILES) $(RESFILES) $(HELPFILES) ");
   else g.W("\n" + T + ": $(SYMS) $(RCFILES) $(RESFILES) $(HELPFILES) ");
   if (Win16(t) || ptype::IsWin32Program(t) || ptype::IsWin32Library(t)) g.W("$(DEFFILE)");
+  // The project's own libraries that are there now (those of its sub-projects among them): the
+  // target is made again when one of them changed.
+  if (objects > 0) {
+    std::string pd = GETPROJECTDIRECTORY();
+    if (!pd.empty() && pd.back() != '\\') pd += '\\';
+    for (FILENODE* n = GETFIRSTFILENODE(); n; n = GETNEXTFILENODE()) {
+      if (n->kind != 8 || !Active(n) || !Ext(n->name, ".LIB") || IsClassLibraryArchive(n->name)) continue;
+      std::string path = n->name;
+      const bool full = path.size() > 1 && (path[1] == ':' || (path[0] == '\\' && path[1] == '\\'));
+      if (!full) path = pd + path;
+      if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) g.W(" " + Q(Rel(n->name)));
+    }
+  }
   g.W("\n");
   bool implib = ptype::IsDll(t) && (o.link.linkFlags & (1u << 16));
   if (objects > 0) {

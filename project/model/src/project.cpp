@@ -268,6 +268,9 @@ int UPDATEPROJECT(void) {
   need[kDpd] = bits & 0x020;
   // A project that gets no makefile (edition, foreign makefile) has nothing to write there.
   need[kMak] = (bits & (0x001 | 0x004 | 0x008 | 0x010 | 0x040)) && roster::ProjectGetsMakefile();
+  // The makefile's objects moved to another folder (another option set, a new output
+  // directory): the dependency file's rules follow them.
+  if (need[kMak] && roster::DependencyTargetsMoved()) need[kDpd] = true;
   need[kLik] = project::LibType(t) && (bits & (0x001 | 0x008));
   need[kDef] = (bits & 0x002) && !ptype::IsJava(t);
   need[kOpn] = bits & (0x001 | 0x002 | 0x010 | 0x040);

@@ -15,6 +15,7 @@
 #include "roster.h"
 #include "roster_def.h"
 #include "roster_members.h"
+#include "roster_deps.h"
 #include "roster_options.h"
 #include "roster_paths.h"
 #include "pftest.h"
@@ -179,6 +180,47 @@ TEST_F(Project, MakefileOfAWin32ExecutableWithTheDebugSetCurrent) {
   EXPECT_EQ(lflags, 2u);
   EXPECT_EQ(bound, lflags);
   EXPECT_EQ(mak.find("CFLAGS_"), std::string::npos) << "no per-file rules";
+}
+
+// The project's own libraries that exist (a sub-project's, here in a folder) are prerequisites of
+// the target, so that a changed library links the program again; one not built yet (or a system
+// library named as a member) is left to the linker, and a class library is never one.
+TEST_F(Project, TheTargetDependsOnTheProjectsOwnLibrariesThatExist) {
+  CreateDirectoryA("lib", nullptr);
+  for (const char* f : {"A.CPP", "lib\\MINE.LIB", "LAFXCWD.LIB"}) Write(f, "");
+  ASSERT_TRUE(Create(PTNTEXE));
+  for (const char* f : {"A.CPP", "lib\\MINE.LIB", "LAFXCWD.LIB", "NOTYET.LIB"}) ADDPROJECTFILE(f);
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  const std::string mak = Read("P.MAK");
+  const std::string head = "$(TARGETDIR)\\$(PROJ).$(PROJTYPE): $(OBJS) $(INCLUDEDOBJS) $(RCFILES) $(RESFILES) $(HELPFILES) $(DEFFILE)";
+  const std::size_t at = mak.find(head);
+  ASSERT_NE(at, std::string::npos) << mak;
+  EXPECT_EQ(mak.substr(at + head.size(), mak.find("\r\n", at) - at - head.size()), " lib\\MINE.LIB");
+}
+
+// The dependency file's rules name the objects where the makefile builds them: when the output
+// directory changes (and the makefile with it), the file is written again though no source's
+// includes changed; a makefile written for anything else leaves it alone.
+TEST_F(Project, TheDependencyFileFollowsTheOutputDirectory) {
+  Write("A.CPP", "");
+  ASSERT_TRUE(Create(PTNTEXE));
+  ADDPROJECTFILE("A.CPP");
+  DependencyRoot* a = ADDROOT("A.CPP");
+  ADDDEP(a, "B.H");
+  roster::MarkProjectUpdate(0x020);
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  EXPECT_NE(Read("P.DPD").find("\r\nA.obj: \\\r\n\tA.CPP \\\r\n\tB.H \r\n"), std::string::npos) << Read("P.DPD");
+
+  Write("P.DPD", "kept");
+  roster::MarkProjectUpdate(0x004);
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  EXPECT_EQ(Read("P.DPD"), "kept");
+
+  Cur().var.SetText(varopt::kOutputDir, "OUT");
+  roster::MarkProjectUpdate(0x010);
+  ASSERT_EQ(UPDATEPROJECT(), 1);
+  EXPECT_NE(Read("P.DPD").find("\r\nOUT\\A.obj: \\\r\n\tA.CPP \\\r\n\tB.H \r\n"), std::string::npos) << Read("P.DPD");
+  EXPECT_NE(Read("P.MAK").find("$(OUTPUTDIR)\\A.OBJ"), std::string::npos);
 }
 
 // Java makefiles, in an edition that builds Java: the own compiler lists SRCS and builds through

@@ -285,6 +285,23 @@ TEST_F(LibrarianTest, PromptsAndResponseFiles) {
   EXPECT_EQ(io.messages, (std::vector<std::string>{"error: Can't open 'nofile.txt' for responses.   : No such file or directory"}));
 }
 
+// The project makefile's line: "/c" after the library's name and the objects in a response file
+// make the library without the create question; "/c" there still refuses an existing library.
+TEST_F(LibrarianTest, CreateSwitchAfterTheLibraryName) {
+  dir.write("objs.tmp", " +a.obj &\n +b.obj\n");
+  EXPECT_EQ(Lib({"$QOV$.LIB", "/C", "@objs.tmp"}), 0) << io.output;
+  EXPECT_EQ(io.output.find("create new library"), std::string::npos) << io.output;
+  for (const std::string& m : io.messages) EXPECT_EQ(m.rfind("error", 0), std::string::npos) << m;
+  Bytes lib = Read("$QOV$.LIB");
+  EXPECT_EQ(omf::LookupInLibrary(lib, "_alpha", false), 1);
+  EXPECT_GT(omf::LookupInLibrary(lib, "_gamma", false), 1);
+
+  io = CaptureIo();
+  EXPECT_EQ(Lib({"$QOV$.LIB", "/c", "+a.obj;"}), 1);
+  EXPECT_EQ(io.messages, (std::vector<std::string>{"error: Create requested, but '$QOV$.LIB' already exists.  "}));
+  EXPECT_EQ(Read("$QOV$.LIB"), lib);
+}
+
 TEST_F(LibrarianTest, AFailedRunLeavesTheLibraryAsItWas) {
   MakeX();
   Bytes lib = Read("x.lib");
