@@ -148,6 +148,13 @@ struct Case {
   // resource editor's in-place tool bar lies in it: its buttons' pictures must show there.
   const char* inPlaceToolBarShot = nullptr;
   int inPlaceToolBar[4] = {};
+  // Screenshots of the session and the screen rectangles (left, top, right, bottom) a toolbox
+  // covers in them: its light grey face must show there, not the windows behind it.
+  struct Face {
+    const char* shot = nullptr;
+    int area[4] = {};
+  };
+  Face toolboxFaces[2] = {};
   // A drive letter that names the run's folder (beside the test's own drives), so that the
   // session's paths there are the same on every machine ("D:\sub"), or null.
   const char* runDrive = nullptr;
@@ -417,6 +424,26 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
         drawn += p != 0xC0C0C0 && p != 0xFFFFFF && p != 0x808080 && p != 0;
       }
     EXPECT_GT(drawn, 0) << "the in-place tool bar of " << c.inPlaceToolBarShot << " shows no button";
+  }
+  for (const Case::Face& face : c.toolboxFaces) {
+    if (!face.shot) continue;
+    std::ifstream f(dir.host(face.shot), std::ios::binary);
+    const std::vector<uint8_t> png((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(pf::gdi::DecodePng(png, width, height, pixels)) << face.shot;
+    // The face is light grey; the tab outlines, labels and grooves take white, dark grey and black.
+    int grey = 0, black = 0, all = 0;
+    for (int y = face.area[1]; y < std::min(face.area[3], height); ++y)
+      for (int x = face.area[0]; x < std::min(face.area[2], width); ++x) {
+        const uint32_t p = pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF;
+        grey += p == 0xC0C0C0;
+        black += p == 0;
+        ++all;
+      }
+    EXPECT_GT(all, 0) << face.shot;
+    EXPECT_GE(grey * 10, all * 6) << "the toolbox in " << face.shot << " shows too little of its grey face";
+    EXPECT_LE(black * 10, all * 2) << "the toolbox in " << face.shot << " shows black where its face belongs";
   }
   // PF_GOLDEN_SHOTS=FOLDER keeps the run's screenshots there for the developer to look at (those
   // of a second start too).
@@ -755,6 +782,9 @@ const Case kCases[] = {
     {"debug_asm_breakpoints", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_end_views", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_modify", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
+    // The Workspace toolbox in a debug session, with one set and with a second one it switches to.
+    {.script = "debug_toolbox_paint", .answers = "", .exitCode = 0, .kitProgram = true,
+     .toolboxFaces = {{"debug_toolbox_paint_loaded.png", {0, 42, 86, 62}}, {"debug_toolbox_paint_editing.png", {0, 42, 157, 84}}}},
     {"debug_memory_live", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_animate", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_source_cmds", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
