@@ -105,6 +105,34 @@ void ApplyProjectEntries(cSourceIndex* index, int32_t mode, iProjectEntry* const
   index->FinishChange();
 }
 
+bool ProjectFilesHold(cSourceIndex* index, const char* path) {
+  projcmds_local::cFiles files(index);
+  if (!files || !path || !*path) return false;
+  iProjectEntry* entry = nullptr;
+  if (files->FindFile(cFileSpec(cFileSpec::kFile, path), &entry) != 0 || !entry) return false;
+  // A file that joined only because a source includes it is not one of the project's.
+  const bool member = entry->IsProjectFile() != 0;
+  entry->Release();
+  return member;
+}
+
+bool AddProjectFileAndParse(cSourceIndex* index, const char* path) {
+  projcmds_local::cFiles files(index);
+  if (!files || !path || !*path) return false;
+  const cFileSpec spec(cFileSpec::kFile, path);
+  iProjectEntry* entry = nullptr;
+  if (files->FindFile(spec, &entry) != 0 || !entry || !entry->IsProjectFile()) {
+    if (entry) entry->Release();
+    entry = nullptr;
+    if (files->AddFile(spec, &entry, 0) != 0 || !entry) return false;
+    QuillTrace("project: add file \"%s\"", path);
+    TellProjectFileAdded(path);
+  }
+  ApplyProjectEntries(index, kEntryParse, &entry, 1);
+  entry->Release();
+  return true;
+}
+
 QUILL_DEFINE_MSG_CLASS(cCollectFilesMsg)
 
 namespace projcmds_local {
@@ -316,6 +344,16 @@ int32_t cProjectCommands::Save(const char* name, int32_t mode, cArgs* args) {
   }
   m_fileName = target;
   return kQuillOk;
+}
+
+void cProjectCommands::GetFileName(cStr* out) {
+  if (m_fileName.GetLength()) {
+    *out = m_fileName;
+    return;
+  }
+  cSourceIndex* index = Index();
+  const char* path = index ? index->GetPath() : nullptr;
+  *out = path ? path : "";
 }
 
 int32_t cProjectCommands::CloseProject() {
