@@ -343,6 +343,7 @@ int32_t cProjectCommands::Save(const char* name, int32_t mode, cArgs* args) {
     return kQuillFailed;
   }
   m_fileName = target;
+  m_closedPath = "";
   return kQuillOk;
 }
 
@@ -351,14 +352,24 @@ void cProjectCommands::GetFileName(cStr* out) {
     *out = m_fileName;
     return;
   }
+  // The project closed here stays closed while the index keeps that database; one the project
+  // manager opens afterwards (the index let the old one go first) is open again.
   cSourceIndex* index = Index();
   const char* path = index ? index->GetPath() : nullptr;
-  *out = path ? path : "";
+  if (!path || !*path) {
+    m_closedPath = "";
+    *out = "";
+    return;
+  }
+  *out = lstrcmpiA(path, m_closedPath.GetText() ? m_closedPath.GetText() : "") == 0 ? "" : path;
 }
 
 int32_t cProjectCommands::CloseProject() {
   QuillTrace("project: close");
   m_fileName = "";
+  cSourceIndex* index = Index();
+  const char* path = index ? index->GetPath() : nullptr;
+  m_closedPath = path ? path : "";
   return kQuillOk;
 }
 

@@ -101,4 +101,6 @@ class cProjectCommands final : public iProjectCommands {
   bool Busy() const;
   iUnknown* m_outer;
   cStr m_fileName;
+  // The database the index held when the project was closed.
+  cStr m_closedPath;
 };
