@@ -105,6 +105,34 @@ void ApplyProjectEntries(cSourceIndex* index, int32_t mode, iProjectEntry* const
   index->FinishChange();
 }
 
+bool ProjectFilesHold(cSourceIndex* index, const char* path) {
+  projcmds_local::cFiles files(index);
+  if (!files || !path || !*path) return false;
+  iProjectEntry* entry = nullptr;
+  if (files->FindFile(cFileSpec(cFileSpec::kFile, path), &entry) != 0 || !entry) return false;
+  // A file that joined only because a source includes it is not one of the project's.
+  const bool member = entry->IsProjectFile() != 0;
+  entry->Release();
+  return member;
+}
+
+bool AddProjectFileAndParse(cSourceIndex* index, const char* path) {
+  projcmds_local::cFiles files(index);
+  if (!files || !path || !*path) return false;
+  const cFileSpec spec(cFileSpec::kFile, path);
+  iProjectEntry* entry = nullptr;
+  if (files->FindFile(spec, &entry) != 0 || !entry || !entry->IsProjectFile()) {
+    if (entry) entry->Release();
+    entry = nullptr;
+    if (files->AddFile(spec, &entry, 0) != 0 || !entry) return false;
+    QuillTrace("project: add file \"%s\"", path);
+    TellProjectFileAdded(path);
+  }
+  ApplyProjectEntries(index, kEntryParse, &entry, 1);
+  entry->Release();
+  return true;
+}
+
 QUILL_DEFINE_MSG_CLASS(cCollectFilesMsg)
 
 namespace projcmds_local {
@@ -315,12 +343,33 @@ int32_t cProjectCommands::Save(const char* name, int32_t mode, cArgs* args) {
     return kQuillFailed;
   }
   m_fileName = target;
+  m_closedPath = "";
   return kQuillOk;
+}
+
+void cProjectCommands::GetFileName(cStr* out) {
+  if (m_fileName.GetLength()) {
+    *out = m_fileName;
+    return;
+  }
+  // The project closed here stays closed while the index keeps that database; one the project
+  // manager opens afterwards (the index let the old one go first) is open again.
+  cSourceIndex* index = Index();
+  const char* path = index ? index->GetPath() : nullptr;
+  if (!path || !*path) {
+    m_closedPath = "";
+    *out = "";
+    return;
+  }
+  *out = lstrcmpiA(path, m_closedPath.GetText() ? m_closedPath.GetText() : "") == 0 ? "" : path;
 }
 
 int32_t cProjectCommands::CloseProject() {
   QuillTrace("project: close");
   m_fileName = "";
+  cSourceIndex* index = Index();
+  const char* path = index ? index->GetPath() : nullptr;
+  m_closedPath = path ? path : "";
   return kQuillOk;
 }
 

@@ -19,7 +19,8 @@ class cArgs;
 struct iProjectCommands : iBrowserParse {
   virtual int32_t Update(int32_t what) = 0;
   virtual int32_t MarkAllForParse(int32_t what) = 0;
-  // The project's file name; empty when it was never saved.
+  // The project's file name: the name it was saved under, else the database the project manager
+  // opened for it; empty when neither.
   virtual void GetFileName(cStr* out) = 0;
   // Mode 0: saves under `name` (null or empty: under the project's own name); mode 1 asks the
   // user for a name and appends it to `args`. 0 when saved.
@@ -60,6 +61,11 @@ void ApplyProjectEntries(cSourceIndex* index, int32_t mode, iProjectEntry* const
 // A file the browser added to its database joins the environment's project too (the project
 // services, application interface 46, when the application offers them).
 void TellProjectFileAdded(const char* path);
+// Whether the project's file list holds `path` (as a file).
+bool ProjectFilesHold(cSourceIndex* index, const char* path);
+// Adds `path` to the project (and to the environment's project) and parses it; a file the project
+// holds already is only parsed again. False when the file could not be added.
+bool AddProjectFileAndParse(cSourceIndex* index, const char* path);
 class cAgent;
 // Whether a project view below the command target offers its selected files.
 bool ProjectEntriesOffered(cAgent* target);
@@ -78,7 +84,7 @@ class cProjectCommands final : public iProjectCommands {
   void UpdateDatabase(int32_t what) override { Update(what); }
   int32_t Update(int32_t what) override;
   int32_t MarkAllForParse(int32_t what) override;
-  void GetFileName(cStr* out) override { *out = m_fileName; }
+  void GetFileName(cStr* out) override;
   int32_t Save(const char* name, int32_t mode, cArgs* args) override;
   int32_t CloseProject() override;
   int32_t TakeDroppedObject(int32_t how, iUnknown* object, POINT point) override;
@@ -95,4 +101,6 @@ class cProjectCommands final : public iProjectCommands {
   bool Busy() const;
   iUnknown* m_outer;
   cStr m_fileName;
+  // The database the index held when the project was closed.
+  cStr m_closedPath;
 };

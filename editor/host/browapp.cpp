@@ -4,6 +4,7 @@
 #include "docparser.h"
 #include "browlfrm.h"
 #include "editpv.h"
+#include "projcmds.h"
 
 #include "browmfrm.h"
 #include "viewpup.h"
@@ -151,6 +152,15 @@ BOOL cBrowserApp::InitInstance() {
   QuillTrace("init: start");
   // Floating views live in popup frames.
   SetPopupFrameFactory(cPopupFrame::MakeForView, cPopupFrame::FinishForView);
+  // The text views' save and the editor's Compile ask the open document's project about files.
+  SetProjectHoldsFile([](const std::string& path) {
+    cBrowserDocObject* doc = CurrentBrowserDocument();
+    return doc && ProjectFilesHold(doc->SourceIndex(), path.c_str());
+  });
+  SetProjectAddAndParse([](const std::string& path) {
+    cBrowserDocObject* doc = CurrentBrowserDocument();
+    return doc && AddProjectFileAndParse(doc->SourceIndex(), path.c_str());
+  });
   // The view kinds the window sets make (their descriptors register themselves).
   ClassFrameDescriptor();
   ProjectFrameDescriptor();
@@ -491,6 +501,8 @@ int cBrowserApp::DoMessageBox(const char* prompt, UINT type, UINT helpId) {
 int cBrowserApp::ExitInstance() {
   QuillTrace("exit: start");
   SetPopupFrameFactory(nullptr);
+  SetProjectHoldsFile(nullptr);
+  SetProjectAddAndParse(nullptr);
   // 1
   if (m_caretBlink) SetCaretBlinkTime(m_caretBlink);
   // 2

@@ -346,8 +346,9 @@ LRESULT OldIDEWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     svc::Received("OldIDEWndProc WM_COMMAND %u notify=%u", LOWORD(wp), HIWORD(wp));
   else if (msg == 0x802)
     svc::Received("OldIDEWndProc 0x802 open project \"%s\"", dispatch_impl::AtomText(lp).c_str());
-  else if (msg == 0x813 && lp)  // an in-process path: its address differs from run to run
-    svc::Received("OldIDEWndProc 0x813 wParam=%lu lParam=<path>", static_cast<unsigned long>(wp));
+  else if ((msg == 0x811 || msg == 0x813 || (msg >= 0x815 && msg <= 0x817)) && lp)
+    // an in-process path: its address differs from run to run
+    svc::Received("OldIDEWndProc 0x%x wParam=%lu lParam=<path>", msg, static_cast<unsigned long>(wp));
   else
     svc::Received("OldIDEWndProc 0x%x wParam=%lu lParam=%ld", msg, static_cast<unsigned long>(wp), static_cast<long>(lp));
   long chosen;
