@@ -106,6 +106,7 @@ FileView::FileView() = default;
 
 FileView::~FileView() {
   if (hwnd_) DestroyWindow(hwnd_);
+  StopFollowing();
   Detach();
   if (ownFonts_) {
     DeleteObject(font_);
@@ -310,6 +311,12 @@ void FileView::Fill(CProjectmDoc* doc) {
 void FileView::Attach(CProjectmDoc* doc) {
   Detach();
   doc_ = doc;
+  // Closing a project destroys its document and the next project gets a new one: the view moves
+  // to it, or its list would stay empty for every project made or opened afterwards.
+  if (!watcher_)
+    watcher_ = roster::AddDocumentWatcher([this](const char* what) {
+      if (what && std::strcmp(what, "created") == 0 && roster::ProjectDocument() != doc_) Attach(roster::ProjectDocument());
+    });
   if (!doc) return;
   viewId_ = doc->AddView([this](const char* what) {
     // Members that went (a removed file, a new document) take their rows with them at once: a
@@ -375,6 +382,11 @@ void FileView::SetAutoRefresh(bool on) {
     missedRefresh_ = false;
     Fill(doc_);
   }
+}
+
+void FileView::StopFollowing() {
+  if (watcher_) roster::RemoveDocumentWatcher(watcher_);
+  watcher_ = 0;
 }
 
 void FileView::Detach() {
@@ -617,6 +629,7 @@ LRESULT FileView::OnView(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_DESTROY:
       KillTimer(hwnd_, kTypingTimer);
+      StopFollowing();
       Detach();
       SaveLayout();
       return 0;

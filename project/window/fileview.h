@@ -45,7 +45,8 @@ class PFAPI FileView {
   // Lists the members of the document's current project again.
   void Fill(CProjectmDoc* doc);
   // Follows the document: each burst of changes lists the members again once; the debugged
-  // program's modules are switched on and off through this view's list.
+  // program's modules are switched on and off through this view's list. A document made later
+  // (a project made or opened after the last one was closed) is followed in its place.
   void Attach(CProjectmDoc* doc);
   void Detach();
   void SetSortColumn(int column);
@@ -87,6 +88,7 @@ class PFAPI FileView {
   void HeaderClick(POINT pt, bool fit);
   LRESULT OnDrop(WPARAM code, dragwnd::CDragWnd* drag);
   void ShowColumnMenu(POINT pt);
+  void StopFollowing();
 
   HWND hwnd_ = nullptr, list_ = nullptr, header_ = nullptr;
   HFONT font_ = nullptr, sortFont_ = nullptr;
@@ -102,6 +104,7 @@ class PFAPI FileView {
   MaskedImageStrip pictures_;
   static constexpr WORD kFvPicturesId = 103;
   int viewId_ = 0;
+  int watcher_ = 0;  // told when the project's document is made anew
   bool refillPosted_ = false;
   bool autoRefresh_ = true;
   bool missedRefresh_ = false;

@@ -120,6 +120,29 @@ TEST_F(FileViewUi, RowsGoWithTheirMembers) {
   view.Detach();
 }
 
+// A project closed and another made or opened: the view lists the new document's members (it
+// once stayed empty, still following the document that had gone).
+TEST_F(FileViewUi, TheNextProjectsDocumentIsFollowed) {
+  view.Attach(doc);
+  ASSERT_EQ(SendMessageA(view.List(), LB_GETCOUNT, 0, 0), 7);
+  for (int round = 0; round < 2; ++round) {
+    roster::DestroyProjectDocument();
+    EXPECT_EQ(SendMessageA(view.List(), LB_GETCOUNT, 0, 0), 0);
+    doc = roster::CreateProjectDocument();
+    doc->OnNewDocument();
+    ASSERT_TRUE(roster::AddMemberItem("next.c", nullptr, false));
+    ASSERT_TRUE(roster::AddMemberItem("other.cpp", nullptr, false));
+    doc->Notify("update");
+    ui::Pump();
+    EXPECT_EQ(view.RowNames(), "next.c other.cpp ") << round;
+    // The one that goes after it takes its rows too.
+    CPrjFileItem* first = view.ItemAt(0);
+    ASSERT_NE(first, nullptr);
+    doc->DeleteFileItem(first);
+    EXPECT_EQ(view.RowNames(), "other.cpp ") << round;
+  }
+}
+
 TEST_F(FileViewUi, ColumnsSortingAndTyping) {
   // An empty INI file: Name, Ext and Path, sorted by the extension (equal extensions by name).
   EXPECT_EQ(view.Layout().VisibleCount(), 3);
