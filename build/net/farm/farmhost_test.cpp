@@ -513,7 +513,9 @@ TEST_F(FarmhostSessionTest, ClosingWhileCompilingAsksAndAbortEndsWithoutAReport)
   ini_["ReportStatus"] = "1";
   dir_.write("src/long.c", "int a;\n//close\n");
   pid_t pid = StartSession("shutdown");
-  ASSERT_TRUE(WaitForStep("shutdown", "show #32770 \"Vantorix C++ Build Server\""));
+  // The job goes out once the window's snapshot was taken, so the shutdown question always comes
+  // after that step in the transcript.
+  ASSERT_TRUE(WaitForStep("shutdown", "> snapshot window \"Vantorix C++ Build Server\""));
   NetCommAddress server = Server();
   ASSERT_EQ(Send(server, netwire::WMU_CLAIMSERVER, netwire::PackClaim(me_, 1)), 0u);
   netwire::MappingList m;
