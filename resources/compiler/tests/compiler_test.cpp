@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "harness.h"
@@ -591,6 +592,63 @@ TEST(KilnConsole, UsageHostPathsAndTheLayerHeaders) {
   pftest::Run({kilnc, "-32", "-I" + dir.host("inc"), dir.host("app.rc")}, appErr);
   EXPECT_NE(std::string::npos, dir.read("app.err").find("last.rc(1) : error 84: unable to open input file 'missing.h'"))
       << dir.read("app.err");
+}
+
+// Where #include <afxres.h> is found: in the -I folders first, then in the INCLUDE variable's,
+// then in the toolset's headers beside the programs' folder (the only ones with that file, which
+// the layer's own include folder lacks). Each folder's header gives ID_FILE_NEW its own value.
+TEST(KilnConsole, IncludeFilesAreSearchedInIncludeFoldersTheVariableAndTheToolset) {
+  const std::string bin = pftest::ProgramDir();
+  if (!std::filesystem::exists(bin + "/../crt32/include/afxres.h")) GTEST_SKIP() << "the toolset's headers are not built";
+  pftest::TempDir dir;
+  for (const char* folder : {"cmdline", "variable", "second"}) {
+    dir.mkdir(folder);
+    const int value = folder[0] == 'c' ? 100 : folder[0] == 'v' ? 200 : 300;
+    dir.write(std::string(folder) + "/afxres.h", "#define ID_FILE_NEW " + std::to_string(value) + "\n");
+  }
+  dir.write("app.rc", "#include <afxres.h>\n1 RCDATA BEGIN ID_FILE_NEW END\n");
+  struct Case {
+    const char* what;
+    std::vector<std::string> includeSwitches;  // folders of the test's tree, one -I each
+    std::string variable;                      // the INCLUDE variable: folders of the tree, ';' between
+    int expected;                              // ID_FILE_NEW as compiled
+  };
+  // The toolset's header gives the class library's value.
+  const std::vector<Case> cases = {
+      {"the toolset alone", {}, "", 0xE100},
+      {"-I before the toolset", {"cmdline"}, "", 100},
+      {"INCLUDE before the toolset", {}, "variable", 200},
+      {"-I before INCLUDE", {"cmdline"}, "variable", 100},
+      {"INCLUDE's folders in order", {}, "second;variable", 300},
+      {"a missing INCLUDE folder is passed over", {}, "nowhere;variable", 200},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {bin + "/kilnc", "-32", "-o" + dir.host("app.res")};
+    for (const std::string& folder : c.includeSwitches) argv.push_back("-I" + dir.win(folder));
+    argv.push_back(dir.win("app.rc"));
+    std::string variable;
+    for (size_t start = 0; start < c.variable.size();) {
+      size_t end = c.variable.find(';', start);
+      if (end == std::string::npos) end = c.variable.size();
+      if (!variable.empty()) variable += ';';
+      variable += dir.win(c.variable.substr(start, end - start));
+      start = end + 1;
+    }
+    pftest::RunOptions options;
+    options.err = pftest::RunOptions::kWithOut;
+    options.env = {c.variable.empty() ? std::string("INCLUDE") : "INCLUDE=" + variable};
+    pftest::RemoveTree(dir.host("app.res"));
+    pftest::RunResult r = pftest::Run(argv, options);
+    ASSERT_EQ(0, r.code) << c.what << ": " << r.out;
+    std::vector<resfile::Entry> entries;
+    std::string error;
+    const std::string bytes = dir.read("app.res");
+    ASSERT_TRUE(resfile::Parse(std::vector<unsigned char>(bytes.begin(), bytes.end()), false, entries, error)) << error;
+    ASSERT_EQ(entries.size(), 2u) << c.what;
+    const std::vector<unsigned char>& data = entries[1].data;
+    ASSERT_EQ(data.size(), 2u) << c.what;
+    EXPECT_EQ(data[0] | (data[1] << 8), c.expected) << c.what;
+  }
 }
 
 }  // namespace

@@ -3,13 +3,17 @@
 //   file(line) : error|warning N: text
 // and the exit status is the compiler's result (0 success, 1 failure). Without an input, or with
 // -?, /? or -h, it prints its usage. Host paths (a leading "/" and a folder that exists) are taken
-// as file names and passed on as Windows paths; the layer's own include folder is searched after
-// the folders the command line names, so <windows.h> and <winresrc.h> are found without -I.
+// as file names and passed on as Windows paths. #include files are searched in the folders of -I,
+// then of the INCLUDE variable, then in the toolset's headers beside the programs' folder
+// (<folder of kilnc>/../crt32/include) and last in the layer's own include folder, so <windows.h>
+// and <winres.h> are found without -I.
 #include <sys/stat.h>
+#include <unistd.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -59,8 +63,9 @@ const char kKilncUsage[] =
     "  -nFILE       write the enumerated constants to FILE\n"
     "  -w[N] -w-[N] enable or suppress warnings; -x no limit of errors; -u no predefined macros\n"
     "  -v           say what is compiled\n"
-    "Paths may be Windows paths (C:\\src\\app.rc) or host paths (/home/me/app.rc). The layer's\n"
-    "include folder, with <windows.h>, <winresrc.h>, <winver.h> and <commctrl.h>, is searched last.\n";
+    "Paths may be Windows paths (C:\\src\\app.rc) or host paths (/home/me/app.rc). #include files are\n"
+    "searched in the -I folders, then in those of the INCLUDE variable, then in the toolset's headers\n"
+    "(crt32\\include beside the programs' folder, with <windows.h> and <winres.h>), then in the layer's.\n";
 
 // A host path names a folder that exists at its first component ("/home/..."), which no switch
 // of the compiler does; it goes on by the Windows name the layer's drive table gives it.
@@ -72,6 +77,36 @@ bool KilncIsHostPath(const std::string& text) {
 }
 
 std::string KilncWindowsPath(const std::string& host) { return pf::ToWindows(host); }
+
+// The toolset's header folder: crt32/include beside the folder kilnc lies in; empty when the
+// build has none.
+std::string KilncToolsetInclude() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || self.empty()) return {};
+  const std::filesystem::path folder = self.parent_path().parent_path() / "crt32" / "include";
+  if (!std::filesystem::is_directory(folder, error)) return {};
+  return std::filesystem::weakly_canonical(folder, error).string();
+}
+
+// The folders searched after the INCLUDE variable's go at its end, so that the compiler's own
+// order (-I, then INCLUDE) puts them last.
+void KilncAppendToIncludeVariable(const std::vector<std::string>& folders) {
+  std::string value;
+  const DWORD size = GetEnvironmentVariableA("INCLUDE", nullptr, 0);
+  if (size > 0) {
+    value.resize(size);
+    const DWORD length = GetEnvironmentVariableA("INCLUDE", value.data(), size);
+    value.resize(length < size ? length : 0);
+  }
+  for (const std::string& folder : folders) {
+    if (folder.empty()) continue;
+    if (!value.empty() && value.back() != ';') value += ';';
+    // Quoted, so a folder with blanks stays one entry.
+    value += "\"" + folder + "\"";
+  }
+  SetEnvironmentVariableA("INCLUDE", value.c_str());
+}
 
 bool KilncAsksForHelp(const char* argument) {
   return !std::strcmp(argument, "-?") || !std::strcmp(argument, "/?") || !std::strcmp(argument, "-h") ||
@@ -99,9 +134,13 @@ int main(int argc, char** argv) {
     }
     arguments.push_back(argument);
   }
+  std::vector<std::string> lastFolders;
+  const std::string toolset = KilncToolsetInclude();
+  if (!toolset.empty()) lastFolders.push_back(KilncWindowsPath(toolset));
 #ifdef KILN_LAYER_INCLUDE
-  arguments.push_back("-I" + KilncWindowsPath(KILN_LAYER_INCLUDE));
+  lastFolders.push_back(KilncWindowsPath(KILN_LAYER_INCLUDE));
 #endif
+  KilncAppendToIncludeVariable(lastFolders);
   std::vector<char*> pointers;
   for (std::string& argument : arguments) pointers.push_back(argument.data());
   pointers.push_back(nullptr);

@@ -277,6 +277,25 @@ void CMenuEditorDoc::SetItemID(CMenuItem* item, std::optional<ResourceId> id) {
   Hint(kHintItem, item);
 }
 
+bool CMenuEditorDoc::SetItemIDStep(CMenuItem* item, const ResourceId& id) {
+  if (!item || !item->IsSelectable() || item->IsSeparator()) return false;
+  if (id.kind == 1 || id.value < 0 || id.value > 0xFFFF) return false;
+  if (item->id && *item->id == id) return true;
+  RecordField(kSetId, item, &CMenuItem::id);
+  SetItemID(item, id);
+  return true;
+}
+
+std::vector<CMenuItem*> CMenuEditorDoc::IdItems() const {
+  std::vector<CMenuItem*> items;
+  for (CMenuItem* row : Rows()) {
+    if (!row->IsSelectable() || row->IsSeparator()) continue;
+    if (row->IsPopup() && (!site_->IsExtendedFormat() || !row->id)) continue;
+    if (row->id) items.push_back(row);
+  }
+  return items;
+}
+
 void CMenuEditorDoc::RemoveItem(CMenuItem* item, bool record, const std::string& description) {
   if (record) RecordPresence(description, item, false);
   CMenuItem* parent = item->parent;
@@ -588,10 +607,7 @@ int CMenuEditorDoc::Edit(const std::string& request) {
     if (!selectable || item->IsSeparator()) return 1;
     if (!ParseIdText(rest, id) || id.kind == 1 || id.value < 0 || id.value > 0xFFFF)
       return site_->ShowMessage(0, kBadId), 1;
-    if (item->id && *item->id == id) return 0;
-    RecordField(kSetId, item, &CMenuItem::id);
-    SetItemID(item, id);
-    return 0;
+    return SetItemIDStep(item, id) ? 0 : 1;
   }
   if (verb == "flag") {
     struct Name {

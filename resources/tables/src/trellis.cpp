@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "keycapture.h"
+#include "oleglue/oleglue.h"
 #include "plughost.h"
 #include "preview.h"
 #include "sundries/optioncombo.h"
@@ -110,9 +111,16 @@ class CMenuResourceDoc : public CTableDoc {
   void OnDeactivate() override;
   void ShowPalette(BOOL show) override;
   void RebuildTestMenu();
-  // Check Duplicate IDs belongs to the ID dictionary's Resolve Duplicate IDs, which is not built
-  // yet: the command stays grey.
-  bool CommandAvailable(UINT id) override { return id != kCmdCheckIds; }
+  // Check Duplicate IDs: the menu's commands as one ID group, whose dialog offers new IDs for
+  // those that share a value; each new ID is a "Set id" step.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+    if (nID == kCmdCheckIds && nCode == CN_COMMAND && !pHandlerInfo) {
+      CheckDuplicateIds();
+      return TRUE;
+    }
+    return CTableDoc::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+  }
+  void CheckDuplicateIds();
   // The shell's preview: the menu bar with its first popups open.
   HRESULT DrawPreview(HDC dc, const RECT* rect) override {
     if (!dc || !rect || !Menu()->menuBar()) return E_INVALIDARG;
@@ -372,6 +380,80 @@ bool CMenuResourceDoc::PageCommand(CTablePage* page, UINT id, UINT code) {
     return true;
   }
   return false;
+}
+
+namespace {
+
+// A command of the menu as a member of the menu's ID group: its ID through the document's
+// dictionary, its text as the caption, a new ID set as the model's "Set id" step. The members
+// live on the stack while the group's dialog runs.
+class CMenuIdMember : public RE_IPropertyObject {
+ public:
+  CMenuIdMember(CMenuResourceDoc* doc, CMenuItem* item) : doc_(doc), item_(item) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_RE_IPropertyObject)) {
+      *out = this;
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  RE_IResourceID* STDMETHODCALLTYPE GetResourceID() override {
+    RE_IResourceIDDictionary* dictionary = doc_->Dictionary();
+    if (!item_->id || !dictionary) return nullptr;
+    const ResourceId& id = *item_->id;
+    if (id.kind == RE_IDKIND_SYMBOL) return dictionary->FindOrAdd(RE_IDKIND_SYMBOL, id.name.c_str(), id.value);
+    return dictionary->FindOrAdd(RE_IDKIND_NUMBER, nullptr, id.value);
+  }
+  RE_IResourceIDGroup* STDMETHODCALLTYPE GetIDGroup() override { return nullptr; }
+  HRESULT STDMETHODCALLTYPE GetCaption(char** caption) override {
+    if (!caption) return E_POINTER;
+    std::string text;
+    RU_EscapeRCString(item_->text, text);
+    *caption = RE_TaskStrDup(text.c_str());
+    return *caption ? S_OK : E_OUTOFMEMORY;
+  }
+  int STDMETHODCALLTYPE GetRange() override { return RE_RANGE_COMMAND; }
+  HRESULT STDMETHODCALLTYPE AllowsStringID() override { return S_FALSE; }
+  HRESULT STDMETHODCALLTYPE SetResourceID(RE_IResourceID* id) override {
+    if (!id) return E_INVALIDARG;
+    ResourceId next = ResourceId::Number(id->GetValue());
+    char* name = nullptr;
+    if (id->GetKind() == RE_IDKIND_SYMBOL && id->GetName(&name) == S_OK && name && *name)
+      next = ResourceId::Symbol(name, id->GetValue());
+    RE_TaskFree(name);
+    bool set = false;
+    doc_->PageChange([&] { set = doc_->Menu()->SetItemIDStep(item_, next); });
+    return set ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE ReturnFocus() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ShowObject() override { return S_OK; }
+
+ private:
+  CMenuResourceDoc* doc_;
+  CMenuItem* item_;
+};
+
+}  // namespace
+
+void CMenuResourceDoc::CheckDuplicateIds() {
+  RE_IResourceIDGroup* group = nullptr;
+  if (FAILED(RE_CreateResourceIDGroup(&group)) || !group) return;
+  std::vector<std::unique_ptr<CMenuIdMember>> members;
+  for (CMenuItem* item : Menu()->IdItems()) {
+    members.push_back(std::make_unique<CMenuIdMember>(this, item));
+    group->Add(members.back().get());
+  }
+  // The editor keeps the focus the dialog took.
+  HWND focus = ::GetFocus();
+  const HRESULT changed = group->ResolveDuplicates();
+  for (auto& member : members) group->Remove(member.get());
+  group->Release();
+  if (focus && ::IsWindow(focus)) ::SetFocus(focus);
+  if (changed == S_OK) ShowProperties();
 }
 
 CMenuResourceDoc::~CMenuResourceDoc() {

@@ -11,7 +11,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "pfi/gdi_internal.h"
@@ -875,4 +877,75 @@ TEST(TablesInTheShell, ANewMenuAndANewVersionFromTheResourceMenuHaveTheirFirstCo
   for (const char* line : {"POPUP \"Popup menu\"", "MENUITEM \"Item\", ", "VERSIONINFO", "FILEVERSION 1, 0, 0, 1",
                            "BLOCK \"StringFileInfo\"", "VALUE \"Translation\""})
     EXPECT_NE(rc.find(line), std::string::npos) << line << "\n" << rc;
+}
+
+// Check Duplicate IDs of the menu editor: a script whose menu gives two values to two commands
+// each (IDM_OPEN and IDM_REOPEN are 100, IDM_SAVE and IDM_CLOSE 101). The menu opens in place,
+// Menu / Check Duplicate IDs... lists both values; each chosen and resolved in turn keeps its first
+// command and gives the second a new symbol with a value no command of the menu has; Close, and
+// Ctrl+S writes the new symbols into the script's header and the menu. Then the check again finds
+// none, and Undo and Redo take the last new ID back and give it again.
+TEST(TablesInTheShell, CheckDuplicateIdsGivesTheMenusSharedValuesNewSymbols) {
+  TsRegisterEditors();
+  pftest::TempDir dir;
+  dir.write("resource.h",
+            "#define IDM_OPEN 100\r\n#define IDM_REOPEN 100\r\n#define IDM_SAVE 101\r\n#define IDM_CLOSE 101\r\n"
+            "#define IDM_EXIT 102\r\n");
+  dir.write("app.rc",
+            "#include \"resource.h\"\r\n\r\n"
+            "200 MENU\r\nBEGIN\r\n    POPUP \"&File\"\r\n    BEGIN\r\n"
+            "        MENUITEM \"&Open\", IDM_OPEN\r\n        MENUITEM \"Open &Again\", IDM_REOPEN\r\n"
+            "        MENUITEM \"&Save\", IDM_SAVE\r\n        MENUITEM \"&Close\", IDM_CLOSE\r\n"
+            "        MENUITEM \"E&xit\", IDM_EXIT\r\n    END\r\nEND\r\n");
+  const std::string window = "\"app.rc [ MFC Resource script for Windows 95 ]\"";
+  const std::string resolve = "\"Resolve Duplicate IDs\"";
+  const std::string script = "wait window " + window + "\n"
+                             "tree " + window + "\n"
+                             "key Down\nkey Return\n"
+                             "wait window \"Test menu\"\n"
+                             "menu \"Menu\" \"Check Duplicate IDs...\"\n"
+                             "wait window " + resolve + "\n"
+                             "expect text " + resolve + "/23013 \"Resolve &One\"\n"
+                             "click " + resolve + "/23011 at 20 6\n"
+                             "snapshot window " + resolve + " duplicates.png\n"
+                             "click " + resolve + "/23013\n"
+                             "click " + resolve + "/23011 at 20 6\n"
+                             "click " + resolve + "/23013\n"
+                             "snapshot window " + resolve + " resolved.png\n"
+                             "click " + resolve + "/2\n"
+                             "snapshot screen menu.png\n"
+                             "answer box \"Formwright\" \"No duplicate resource IDs were found.\" OK\n"
+                             "menu \"Menu\" \"Check Duplicate IDs...\"\n"
+                             "expect no window " + resolve + "\n"
+                             // Each new ID is a step of its own, undone and redone.
+                             "menu \"Edit\" \"Undo\"\n"
+                             "menu \"Edit\" \"Redo\"\n"
+                             "key Esc\n"
+                             "key Ctrl+S\n"
+                             "quit\n";
+  const TsSession run = TsRunSession(dir, script, "app.rc");
+  EXPECT_EQ(run.code, 0) << run.transcript << run.out;
+  pftest::ExpectGolden(run.transcript, std::string(TABLES_GOLDEN) + "/atelier_menu_duplicates.transcript");
+  TsKeepSnapshots(dir, {"duplicates.png", "resolved.png", "menu.png"});
+  const std::string saved = TsRead(dir.host("app.rc")), header = TsRead(dir.host("resource.h"));
+  // The first command of each value keeps its symbol; the second has a new one, defined in the
+  // header with a value of its own.
+  std::map<std::string, int> values;
+  std::smatch m;
+  for (std::string rest = header; std::regex_search(rest, m, std::regex("#define (\\w+)\\s+(\\d+)")); rest = m.suffix())
+    values[m[1]] = std::stoi(m[2]);
+  std::vector<std::string> ids;
+  for (std::string rest = saved; std::regex_search(rest, m, std::regex("MENUITEM \"[^\"]*\", (\\w+)")); rest = m.suffix())
+    ids.push_back(m[1]);
+  ASSERT_EQ(ids.size(), 5u) << saved;
+  EXPECT_EQ(ids[0], "IDM_OPEN");
+  EXPECT_EQ(ids[2], "IDM_SAVE");
+  EXPECT_EQ(ids[4], "IDM_EXIT");
+  std::set<int> seen;
+  for (const std::string& id : ids) {
+    ASSERT_TRUE(values.count(id)) << id << "\n" << header;
+    EXPECT_TRUE(seen.insert(values[id]).second) << id << " shares its value\n" << header << saved;
+  }
+  EXPECT_NE(ids[1], "IDM_REOPEN");
+  EXPECT_NE(ids[3], "IDM_CLOSE");
 }

@@ -958,6 +958,43 @@ TEST(Menu, OutlineGeometryAndGestures) {
 // An ID typed into the property window's ID field is one "Set id" step in the menu and the
 // accelerator editors: undo gives the former ID back, redo the new one; the same ID records
 // nothing.
+// The commands whose IDs the duplicate check compares: plain items only, and in the extended form
+// the popups that have an ID too; separators and end markers never. A new ID given to one of them
+// is one "Set id" step; the menu bar and a separator take none.
+TEST(Menu, TheDuplicateCheckSeesTheCommandsAndSetsTheirIdsAsSteps) {
+  for (const char* platform : {"32", "ext"}) {
+    SCOPED_TRACE(platform);
+    RecordingSite site;
+    site.platform = platform;
+    CMenuEditorDoc doc(&site);
+    doc.InitNewResource();  // a popup with one item
+    ASSERT_EQ(doc.SelectElement(2), 0);
+    ASSERT_EQ(doc.OnCommand(kCmdNewSeparator), 0);
+    ASSERT_EQ(doc.Edit("id 300"), 1);  // the separator
+    ASSERT_EQ(doc.SelectElement(2), 0);
+    ASSERT_EQ(doc.Edit("id IDM_A=40"), 0);
+    std::vector<CMenuItem*> rows = doc.Rows();
+    CMenuItem* popup = rows[1];
+    CMenuItem* item = rows[2];
+    CMenuItem* separator = rows[3];
+    ASSERT_TRUE(separator->IsSeparator());
+    const bool extended = std::string(platform) == "ext";
+    const std::vector<CMenuItem*> expected =
+        extended ? std::vector<CMenuItem*>{popup, item} : std::vector<CMenuItem*>{item};
+    EXPECT_EQ(doc.IdItems(), expected);
+    const size_t steps = doc.undo().UndoDescriptions().size();
+    EXPECT_TRUE(doc.SetItemIDStep(item, ResourceId::Symbol("IDM_A1", 41)));
+    EXPECT_EQ(*item->id, ResourceId::Symbol("IDM_A1", 41));
+    EXPECT_EQ(doc.undo().UndoDescriptions().size(), steps + 1);
+    EXPECT_EQ(doc.undo().UndoDescriptions().front(), "Set id");
+    EXPECT_FALSE(doc.SetItemIDStep(separator, ResourceId::Number(42)));
+    EXPECT_FALSE(doc.SetItemIDStep(doc.menuBar(), ResourceId::Number(42)));
+    EXPECT_FALSE(separator->id.has_value());
+    ASSERT_EQ(doc.OnCommand(kCmdUndo), 0);
+    EXPECT_EQ(*item->id, ResourceId::Symbol("IDM_A", 40));
+  }
+}
+
 TEST(Menu, IdChangesOfItemsAndEntriesAreOneUndoStepEach) {
   RecordingSite site;
   MenuBytes m;

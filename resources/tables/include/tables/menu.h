@@ -139,6 +139,12 @@ class CMenuEditorDoc : public RE_IEditorDocument {
   void SetItemFlags(CMenuItem* item, int32_t flags, bool record);
   void SetSeparator(CMenuItem* item, bool on);
   void SetItemID(CMenuItem* item, std::optional<ResourceId> id);
+  // The item's ID as one "Set id" step (the "id" edit on any item): false when the item has no
+  // ID to set (the menu bar, a separator, an end marker) or the ID is not a command's.
+  bool SetItemIDStep(CMenuItem* item, const ResourceId& id);
+  // The items whose IDs must be unique among the menu's commands, in outline order: every plain
+  // item and, in the extended form, every popup that has an ID.
+  std::vector<CMenuItem*> IdItems() const;
   void RemoveItem(CMenuItem* item, bool record, const std::string& description);
   CMenuItem* NewItem(int32_t flags, const std::string& description);
   bool InsertStandardMenu(const std::vector<uint8_t>& bytes);
