@@ -403,7 +403,13 @@ void Statements::CompileDialog(bool ex) {
           while (lex_.tok.val == TKcomma) lex_.nexttok();
           if (numExpr(v)) weight = static_cast<uint16_t>(v);
           while (lex_.tok.val == TKcomma) lex_.nexttok();
-          if (numExpr(v)) italic = v ? 0x0101 : (run_.toolBuild ? 0x0100 : 0);
+          if (numExpr(v)) {
+            italic = v ? 0x0101 : (run_.toolBuild ? 0x0100 : 0);
+            // A character set after the italic value, as the resource editor writes the font
+            // back, takes the high byte.
+            while (lex_.tok.val == TKcomma) lex_.nexttok();
+            if (numExpr(v)) italic = static_cast<uint16_t>((italic & 0xFF) | ((v & 0xFF) << 8));
+          }
         }
         break;
       }

@@ -3,6 +3,8 @@
 // Every read is bounded by the block the shell handed over.
 #include <sundries/util.h>
 
+#include <cstring>
+
 #include "paneler/document.h"
 
 namespace paneler {
@@ -261,6 +263,22 @@ bool CDialogDoc::ReadDialogTemplate(pf::ByteReader& in, bool is32, const std::ve
   dialogY = h.y;
 
   reedit::NamesList names(namesBlock);
+  // A list with one name per control only (a compiler that names no image of an extended
+  // dialog's controls) holds no image names: taking one would shift every later control's.
+  bool imageNames = true;
+  if (names.present() && namesBlock->size() >= 4) {
+    uint32_t listed = 0;
+    std::memcpy(&listed, namesBlock->data(), 4);
+    pf::ByteReader ahead = in;
+    uint32_t expected = 0;
+    for (uint32_t i = 0; i < h.count; ++i) {
+      ControlRecord r;
+      if (!ReadControlRecord(ahead, is32, h.extended, r)) break;
+      const CControlTemplate* t = FindTemplate(r, !is32);
+      expected += t && t->HasImageText(r.style) ? 2 : 1;
+    }
+    imageNames = !(listed == h.count && expected > h.count);
+  }
   bool unknown = false;
   for (uint32_t i = 0; i < h.count; ++i) {
     ControlRecord r;
@@ -280,7 +298,7 @@ bool CDialogDoc::ReadDialogTemplate(pf::ByteReader& in, bool is32, const std::ve
       item->SetIDObject(ResourceId::Number(value));
     }
     if (t->HasImageText(r.style)) {
-      if (names.present()) {
+      if (names.present() && imageNames) {
         std::string symbol = names.Next();
         if (!symbol.empty()) {
           item->SetImageIDObject(ResourceId::Symbol(symbol, r.textOrdinal));

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cstring>
 #include <algorithm>
 #include <map>
 
@@ -681,12 +682,22 @@ class CDialogTypeChooser : public CDialog {
 
 }  // namespace
 
-HRESULT CDialogEditorDoc::LoadResourceData(CFile* file, IStream*, ULONG size, const void*) {
-  // The shell passes no names list; every ID comes from its value.
+HRESULT CDialogEditorDoc::LoadResourceData(CFile* file, IStream*, ULONG size, const void* symbols) {
   std::vector<uint8_t> bytes(size);
   if (size && file->Read(bytes.data(), size) != size) return E_FAIL;
+  // The symbols of the controls' IDs, when the resource compiler gave them with the data (a
+  // script): {u32 count, zero-terminated names}; the controls keep their symbols.
+  std::vector<uint8_t> names;
+  if (symbols) {
+    const auto* p = static_cast<const uint8_t*>(symbols);
+    uint32_t count = 0;
+    std::memcpy(&count, p, 4);
+    size_t at = 4;
+    for (uint32_t i = 0; i < count; ++i) at += std::strlen(reinterpret_cast<const char*>(p + at)) + 1;
+    names.assign(p, p + at);
+  }
   auto model = std::make_unique<pm::CDialogDoc>(&m_site);
-  int rc = size ? model->LoadFromFile(bytes, {}) : model->InitNewResource();
+  int rc = size ? model->LoadFromFile(bytes, names) : model->InitNewResource();
   if (rc < 0) return E_FAIL;
   m_bWizardPending = FALSE;
   if (!size) RunWizard(*model);  // an empty resource: the wizard asks what kind of dialog to make

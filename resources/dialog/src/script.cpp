@@ -139,7 +139,10 @@ std::string CDialogDoc::WriteDialogScript(bool /*is32*/, bool extended) const {
   if (!dialogClass.empty()) out += "CLASS " + QuoteText(dialogClass) + "\r\n";
   if (h.style & kDsSetFont) {
     out += "FONT " + std::to_string(h.pointSize) + ", " + QuoteText(h.face);
-    if (extended) out += ", " + std::to_string(h.weight) + (h.italic ? ", 1 /*TRUE*/" : ", 0 /*FALSE*/");
+    // The extended form keeps the weight, italic and the character set the font was read with.
+    if (extended)
+      out += ", " + std::to_string(h.weight) + (h.italic ? ", 1 /*TRUE*/" : ", 0 /*FALSE*/") + ", " +
+             std::to_string(h.charset);
     out += "\r\n";
   }
   out += "BEGIN\r\n";

@@ -8,6 +8,7 @@
 
 #include <pf/hostpath.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -523,6 +524,116 @@ TEST_F(DialogEditorSession, AScriptWithoutHeadersIsSavedSoThatItCompilesAgain) {
   };
   EXPECT_EQ(masked("ours.res", "ours.bin"), masked("theirs.res", "theirs.bin"));
   EXPECT_NE(Windres(dir, "theirs.res").find("PUSHBUTTON \"Apply\", "), std::string::npos);
+}
+
+// A DIALOGEX script with its header: one dialog in a normal font with character set 1, one in a
+// bold italic font with character set 238, controls named by the header's symbols (each control
+// in the form the editor writes, whose meaning the compilers agree on). The OK button of the first
+// is given the text "Done" in place, the second's text "Heading", and Ctrl+S patches the script:
+// the rewritten statements keep each font's size, face, weight, italic and character set and name
+// every control by its symbol. Our compiler, llvm-rc-14 and windres each make of the saved script
+// the same dialogs as of the original script with the same changes.
+TEST_F(DialogEditorSession, ADialogexScriptKeepsItsFontsAndSymbolsWhenRewritten) {
+  pftest::TempDir dir;
+  const std::string header = "#define IDD_SETTINGS 101\r\n#define IDD_TITLE 102\r\n#define IDC_NAME 1001\r\n"
+                             "#define IDC_SPELL 1002\r\n#define IDC_BANNER 1003\r\n";
+  auto script = [](const char* okText, const char* bannerText) {
+    return std::string("#include \"resource.h\"\r\n#include <afxres.h>\r\n\r\n"
+                       "IDD_SETTINGS DIALOGEX 0, 0, 200, 80\r\n"
+                       "STYLE DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU\r\n"
+                       "CAPTION \"Settings\"\r\n"
+                       "FONT 8, \"MS Shell Dlg\", 400, 0, 0x1\r\n"
+                       "BEGIN\r\n"
+                       "    LTEXT \"&Name:\", IDC_STATIC, 7, 9, 30, 8, SS_LEFT\r\n"
+                       "    EDITTEXT IDC_NAME, 40, 7, 100, 12, ES_AUTOHSCROLL\r\n"
+                       "    CONTROL \"&Check spelling\", IDC_SPELL, \"Button\", BS_AUTOCHECKBOX | WS_TABSTOP, 40, 24, 80, 10\r\n"
+                       "    DEFPUSHBUTTON \"") + okText + "\", IDOK, 146, 7, 50, 14\r\n"
+           "END\r\n\r\n"
+           "IDD_TITLE DIALOGEX 0, 0, 120, 40\r\n"
+           "STYLE DS_SETFONT | WS_POPUP | WS_CAPTION\r\n"
+           "CAPTION \"Title\"\r\n"
+           "FONT 10, \"Arial\", 700, 1, 238\r\n"
+           "BEGIN\r\n"
+           "    CTEXT \"" + bannerText + "\", IDC_BANNER, 5, 5, 110, 10, SS_LEFT\r\n"
+           "END\r\n";
+  };
+  dir.write("resource.h", header);
+  dir.write("app.rc", script("OK", "Banner"));
+  dir.write("expected.rc", script("Done", "Heading"));
+  const char* window = "\"app.rc [ MFC Resource script for Windows 95 ]\"";
+  const std::string frame = std::string(window) + "/PanelerDialogFrame";
+  Session s = RunShell(dir,
+                       "wait window " + std::string(window) + "\n"
+                       "tree " + std::string(window) + "\n"
+                       "key Return\n"
+                       "wait window " + frame + "\n"
+                       "click " + frame + "/1\n"
+                       "type \"Done\"\n"
+                       "key Return\n"
+                       "snapshot screen dialogex.png\n"
+                       "click " + frame + " at 20 60\n"
+                       "key Esc\n"
+                       "key Down\n"
+                       "key Return\n"
+                       "wait window " + frame + "\n"
+                       "click " + frame + "/1003\n"
+                       "type \"Heading\"\n"
+                       "key Return\n"
+                       "snapshot screen title.png\n"
+                       "click " + frame + " at 5 30\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "app.rc");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(std::regex_replace(s.transcript, std::regex(R"(C:\\\\pf-tmp\\\\[^\\]+\\\\)"), "DIR\\\\"),
+                       std::string(PANELER_GOLDEN) + "/atelier_dialogex_script.transcript");
+  for (const char* png : {"dialogex.png", "title.png"}) KeepSnapshot(dir, png);
+  const std::string saved = dir.read("app.rc");
+  EXPECT_NE(saved.find("\"Done\""), std::string::npos) << saved;
+  for (const char* line : {"FONT 8, \"MS Shell Dlg\", 400, 0 /*FALSE*/, 1\r\n",
+                           "FONT 10, \"Arial\", 700, 1 /*TRUE*/, 238\r\n"})
+    EXPECT_NE(saved.find(line), std::string::npos) << line << "\n" << saved;
+  for (const char* symbol : {"IDC_NAME, ", "IDC_SPELL, ", "IDC_BANNER, "})
+    EXPECT_NE(saved.find(symbol), std::string::npos) << symbol << "\n" << saved;
+  EXPECT_EQ(saved.find("1001"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("1002"), std::string::npos) << saved;
+
+  // The environment's headers for scripts, where the shell has its compiler look.
+  const std::string system = std::filesystem::path(KILNC_PATH).parent_path().string() + "/../crt32/include";
+  struct Compiler {
+    const char* tool;
+    std::vector<std::string> (*argv)(const std::string& include, const std::string& rc, const std::string& res);
+  };
+  const Compiler compilers[] = {
+      {KILNC_PATH,
+       [](const std::string& include, const std::string& rc, const std::string& res) {
+         return std::vector<std::string>{KILNC_PATH, "-32", "-I" + include, "-o" + res, rc};
+       }},
+      {"llvm-rc-14",
+       [](const std::string& include, const std::string& rc, const std::string& res) {
+         return std::vector<std::string>{"llvm-rc-14", "/I", include, "/fo", res, "--", rc};
+       }},
+      {"i686-w64-mingw32-windres",
+       [](const std::string& include, const std::string& rc, const std::string& res) {
+         return std::vector<std::string>{"i686-w64-mingw32-windres", "--preprocessor=cpp", "--include-dir=" + include,
+                                         "-J", "rc", "-O", "res", "-i", rc, "-o", res};
+       }},
+  };
+  for (const Compiler& c : compilers) {
+    if (std::string(c.tool).find("windres") != std::string::npos && !pftest::HaveTool("cpp")) {
+      std::printf("[  SKIPPED ] cpp is not installed (windres's preprocessor)\n");
+      continue;
+    }
+    pftest::RunResult a = Tool(dir, c.argv(system, dir.host("expected.rc"), dir.host("expected.res")));
+    ASSERT_TRUE(a.ok()) << c.tool << " " << a.out;
+    pftest::RunResult b = Tool(dir, c.argv(system, dir.host("app.rc"), dir.host("saved.res")));
+    ASSERT_TRUE(b.ok()) << c.tool << " " << b.out << "\n" << saved;
+    for (const char* name : {"101", "102"})
+      EXPECT_EQ(Extract(dir, "saved.res", "DIALOG", name, std::string("saved.") + name),
+                Extract(dir, "expected.res", "DIALOG", name, std::string("expected.") + name))
+          << c.tool << " dialog " << name << "\n" << saved;
+  }
 }
 
 // The 16-bit sessions' file: old.res, the Settings dialog in our compiler's form without -32.
