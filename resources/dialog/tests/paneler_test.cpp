@@ -266,7 +266,7 @@ TEST(Script, DialogStatementAndCreationData) {
             "STYLE WS_BORDER | WS_SYSMENU | WS_POPUP\r\n"
             "MENU IDR_MENU\r\n"
             "CLASS \"MyDlg\"\r\n"
-            "FONT 8, \"MS Sans Serif\", 400, 1 /*TRUE*/\r\n"
+            "FONT 8, \"MS Sans Serif\", 400, 1 /*TRUE*/, 0\r\n"
             "BEGIN\r\n"
             "    DEFPUSHBUTTON   \"OK\", IDOK, \t7,7,50,14, 0, 0x00000200, 12\r\n"
             "END\r\n");
@@ -645,6 +645,28 @@ TEST(Binary, NamesListThatRunsOutGivesNumbers) {
   EXPECT_EQ(*controls[0]->GetID(), ResourceId::Symbol("IDC_PIC", 5));
   EXPECT_EQ(*controls[0]->GetImageID(), ResourceId::Symbol("IDI_APP", 300));
   EXPECT_EQ(*controls[1]->GetID(), ResourceId::Number(6));
+}
+
+// A list with one name per control and none for the icon's image (as the resource compiler gives
+// for an extended dialog): every control keeps its own symbol, and the image comes from the data.
+TEST(Binary, ANamesListWithoutImageNamesKeepsEachControlsSymbol) {
+  RecordingSite site;
+  CDialogDoc doc(&site);
+  ControlRecord icon = Control(0x82, 0x50000003, 5);
+  icon.textIsOrdinal = true;
+  icon.textOrdinal = 300;
+  Bytes data = Dialog32({icon, Control(0x80, 0x50000000, 6)});
+  Bytes names;
+  pf::ByteWriter nw(names);
+  nw.U32(2);
+  nw.Bytes("IDC_PIC\0IDC_GO\0", 15);
+  ASSERT_EQ(doc.LoadFromFile(data, names), 0);
+  std::vector<CDialogItem*> controls = doc.items().Controls();
+  ASSERT_EQ(controls.size(), 2u);
+  EXPECT_EQ(*controls[0]->GetID(), ResourceId::Symbol("IDC_PIC", 5));
+  ASSERT_NE(controls[0]->GetImageID(), nullptr);
+  EXPECT_EQ(controls[0]->GetImageID()->value, 300);
+  EXPECT_EQ(*controls[1]->GetID(), ResourceId::Symbol("IDC_GO", 6));
 }
 
 TEST(Binary, OverrunsFailTheLoadWithAMessage) {
