@@ -247,6 +247,46 @@ TEST(KilnFiles, BitmapsLoseOnlyTheirFileHeader) {
   EXPECT_FALSE(bad.haveOutput);
 }
 
+// A DIALOGEX font's optional numbers after the face: weight, italic and a character set, which
+// takes the high byte of the italic word when given; without one, an italic font has character
+// set 1 and a normal one 0. The word before the face name in the header, at offset 34 after the
+// point size and the weight, for a dialog with no menu, class or caption.
+TEST(KilnDialogs, ADialogexFontKeepsItsWeightItalicAndCharacterSet) {
+  pftest::TempDir dir;
+  struct Case {
+    const char* font;
+    unsigned weight, italicWord;
+  } cases[] = {
+      {"8, \"A\"", 0, 0},
+      {"8, \"A\", 400", 400, 0},
+      {"8, \"A\", 400, 0", 400, 0},
+      {"8, \"A\", 700, 1", 700, 0x0101},
+      {"8, \"A\", 400, 0, 1", 400, 0x0100},
+      {"8, \"A\", 400, 0, 0x1", 400, 0x0100},
+      {"8, \"A\", 700, 1, 238", 700, 0xEE01},
+      {"8, \"A\", 400, 0, 0", 400, 0},
+      {"8, \"A\", 400, 1, 0", 400, 0x0001},
+  };
+  std::string script;
+  int n = 1;
+  for (const Case& c : cases)
+    script += std::to_string(n++) + " DIALOGEX 0, 0, 10, 10\nFONT " + c.font + "\nBEGIN\n  EDITTEXT 5, 0, 0, 10, 10\nEND\n";
+  dir.write("t.rc", script);
+  auto r = Compile(dir, "t.rc", {"-32"});
+  ASSERT_EQ(0, r.code) << r.trace;
+  std::vector<resfile::Entry> e;
+  std::string err;
+  ASSERT_TRUE(resfile::Parse(r.bytes, false, e, err)) << err;
+  ASSERT_EQ(e.size(), std::size(cases) + 1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::vector<unsigned char>& d = e[i + 1].data;
+    ASSERT_GE(d.size(), 38u) << cases[i].font;
+    EXPECT_EQ(d[32] | (d[33] << 8), 8) << cases[i].font;
+    EXPECT_EQ(d[34] | (d[35] << 8), static_cast<int>(cases[i].weight)) << cases[i].font;
+    EXPECT_EQ(d[36] | (d[37] << 8), static_cast<int>(cases[i].italicWord)) << cases[i].font;
+  }
+}
+
 TEST(KilnFiles, IconsAndCursorsSplitIntoImagesAndAGroup) {
   pftest::TempDir dir;
   dir.write("a.ico", IconFile(1, 3));
