@@ -297,6 +297,19 @@ int FmModuleCommandEnabled(const FileView& view, UINT id) {
   }
 }
 
+// Compile, Preprocess, Disassemble and Precompile work on the first selected file: a member that
+// is neither a dependency nor a module-only row, a compiler input (a header for Precompile), while
+// no build runs (Compile also not while debugging). -1: not one of these commands.
+int FmFileToolEnabled(const FileView& view, UINT id) {
+  if (id != 32801 && id != 32818 && id != 32819 && id != 32820) return -1;
+  if (FmBuildRunning() || (id == 32801 && FmDebugging())) return 0;
+  const std::vector<CPrjFileItem*> items = FmSelectedItems(view);
+  if (items.empty()) return 0;
+  const FILENODE& node = items.front()->node;
+  if ((node.flags & (kNodeParserDep | kNodeCompilerDep)) != 0 || node.moduleState == 1 || !node.name) return 0;
+  return id == 32820 ? ISAHEADERFILE(node.name) != 0 : ISACOMPILERINPUTFILE(node.name) != 0;
+}
+
 // Runs the host's command procedure on the project window's view entry, with `module` stored in
 // its view state first (0: none stored).
 void FmHostProcedure(const FileView& view, int procedure, int module) {
@@ -385,7 +398,8 @@ void UpdateFileListMenu(const FileView& view, HMENU popup) {
   set(32805, st.readOnlyEnabled, st.readOnlyChecked);
   set(32806, st.readWriteEnabled, st.readWriteChecked);
   const bool building = FmBuildRunning(), parsing = (roster::KelmMode() & (1 | 4)) != 0;
-  set(32786, !files.empty() && !building && !parsing, false);
+  set(32786, !files.empty() && !building && !parsing && !FmDebugging(), false);
+  for (UINT id : {32801u, 32818u, 32819u, 32820u}) set(id, FmFileToolEnabled(view, id) == 1, false);
   set(32795, !files.empty() && !building && roster::IsCppEdition(), false);
   set(32828, files.size() == 1 && FmMainCandidate(files.front()) && !building, false);
   const bool parseOn = FmParseEnabled(view);
@@ -411,6 +425,8 @@ bool FileListCommand(FileView& view, UINT id, HWND main, iUnknown* editor) {
     if (on) FmModuleCommand(view, id);
     return true;
   }
+  // An accelerator reaches here without the menu's states.
+  if (FmFileToolEnabled(view, id) == 0) return true;
   switch (id) {
     case 32805:
     case 32806:

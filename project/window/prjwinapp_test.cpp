@@ -738,16 +738,17 @@ TEST(ProjectWindowHost, FileListMenuAndItsCommands) {
     EXPECT_EQ(selected(), "A.CPP B.CPP ");
     EXPECT_EQ(attributes, (std::vector<std::string>{"checked grayed", "checked grayed"}));
 
-    // Compile, Disassemble, Precompile and Settings from the menu go to the main window.
+    // Compile, Disassemble and Settings from the menu go to the main window (Precompile takes a
+    // header: FileListMenuStatesFollowTheSelection).
     g_pwtHost.clear();
-    for (UINT id : {32801u, 32819u, 32820u, 32795u}) {
+    for (UINT id : {32801u, 32819u, 32795u}) {
       ui::PopupMenuAnswer(id);
       rightClick();
       EXPECT_EQ(ui::PendingPopupMenuAnswers(), 0) << id;
     }
     EXPECT_EQ(PwtMessages(), (std::vector<std::string>{"main 0x811 A.CPP EL=0 EC=0", "main 0x811 B.CPP EL=0 EC=0",
                                                    "main 0x815 A.CPP EL=0 EC=0", "main 0x815 B.CPP EL=0 EC=0",
-                                                   "main 0x817 A.CPP EL=0 EC=0", "main 0x817 B.CPP EL=0 EC=0", "main 0x810 1"}));
+                                                   "main 0x810 1"}));
 
     // Preprocess: the dialog's choices hold around the sends only, and are offered again next time.
     g_pwtHost.clear();
@@ -783,6 +784,64 @@ TEST(ProjectWindowHost, FileListMenuAndItsCommands) {
     DESTROYPROJECTWINDOW(0);
   }
   SetFileAttributesA((dir + "\\A.CPP").c_str(), FILE_ATTRIBUTE_NORMAL);
+  CANCELCURRENTPROJECT(0);
+  roster::DestroyProjectDocument();
+  roster::SetProjectFile(nullptr);
+  roster::SetBoxHook(nullptr);
+  roster::SetStatusHook(nullptr);
+  SetCurrentDirectoryA(cwd);
+}
+
+// The file list's menu offers a command only for a selection it can work on: nothing selected
+// greys Remove and the commands on files; Precompile takes a header, the others a source.
+TEST(ProjectWindowHost, FileListMenuStatesFollowTheSelection) {
+  ui::Session session;
+  ui::DialogSession dialogs;
+  roster::SetBoxHook(PwtBox);
+  roster::SetStatusHook(PwtQuiet);
+  CANCELCURRENTPROJECT(0);
+  char cwd[MAX_PATH];
+  GetCurrentDirectoryA(sizeof cwd, cwd);
+  const std::string dir = std::string(cwd) + "\\menustates";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  SetCurrentDirectoryA(dir.c_str());
+  for (const char* f : {"A.CPP", "D.H"}) PwtWriteProject(dir + "\\" + f);
+  {
+    PwtHost host(0);
+    SETPROJECTOPTIONS(PTNTEXE, 0);
+    char path[MAX_PATH] = "P";
+    ASSERT_EQ(CREATENEWPROJECT(path, 0, 1, 1, 1, 0), 1);
+    for (const char* f : {"A.CPP", "D.H"}) ASSERT_EQ(ADDPROJECTFILE(f), 1) << f;
+    prjframe::ViewPlacementRec rec{30, 30, 560, 260, 0, 0};
+    ASSERT_NE(INITPROJECTWINDOW(&rec), nullptr);
+    prjwin::FileView& files = prjwin::CurrentProjectFrame()->Files();
+    ui::Pump();
+    ASSERT_EQ(files.RowNames(), "A.CPP D.H ");
+    const UINT ids[] = {32786, 32801, 32818, 32819, 32820};  // Remove, Compile, Preprocess, Disassemble, Precompile
+    struct Case {
+      const char* what;
+      int row;  // the one selected row, -1 for none
+      std::string enabled;  // one letter per command of `ids`: 'y' enabled, 'n' greyed
+    };
+    const Case cases[] = {
+        {"nothing selected", -1, "nnnnn"},
+        {"a source", 0, "yyyyn"},
+        {"a header", 1, "ynnny"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      SendMessageA(files.List(), LB_SETSEL, FALSE, -1);
+      if (c.row >= 0) SendMessageA(files.List(), LB_SETSEL, TRUE, c.row);
+      HMENU menu = CreatePopupMenu();
+      for (UINT id : ids) AppendMenuA(menu, MF_STRING, id, "item");
+      prjwin::UpdateFileListMenu(files, menu);
+      std::string enabled;
+      for (UINT id : ids) enabled += (GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) ? 'n' : 'y';
+      DestroyMenu(menu);
+      EXPECT_EQ(enabled, c.enabled);
+    }
+    DESTROYPROJECTWINDOW(0);
+  }
   CANCELCURRENTPROJECT(0);
   roster::DestroyProjectDocument();
   roster::SetProjectFile(nullptr);

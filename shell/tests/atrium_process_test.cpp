@@ -854,6 +854,8 @@ const Case kCases[] = {
     {.script = "proj_road", .answers = "", .exitCode = 0, .builtImage = "bin/calc.EXE", .makefile = "calc.MAK", .sources = "proj_road_src", .boxWindows = true},
     // The project window's file list follows a project made, then one opened.
     {.script = "proj_list", .answers = "", .exitCode = 0, .sources = "proj_road_src", .boxWindows = true},
+    // Remove on the file list's menu is greyed while no file is selected.
+    {.script = "proj_remove_none", .answers = "", .exitCode = 0, .sources = "proj_road_src", .boxWindows = true},
     {.script = "debug_pending", .answers = "", .exitCode = 0, .sources = "road_src"},
     // A two-file C program (a.c calling helper of b.c, which includes b.h) on the build road: the
     // compiler's message shown in its own file's window, what changed built again, a file added

@@ -221,7 +221,7 @@ const Session kSessions[] = {
          {"project window, file list: Mark as Main", "", "", "", 0, "offered for the project's own main files only (a Java project)"},
          {"project window, file list: Other / Preprocess...", "answer dialog \"Preprocessor Options\" Cancel\nrclick at 175 141\nmenu \"Other\" \"&Preprocess...\"", "dialog \"Preprocessor Options\"", "", 0, ""},
          {"project window, file list: Other / Disassemble", "rclick at 175 141\nmenu \"Other\" \"&Disassemble\"\n# The compile shows the Output window over the file list: it moves aside by its caption.\ndrag at 260 69 to 760 420", "", "DEMO.COD ", 0, ""},
-         {"project window, file list: Other / Precompile", "rclick at 175 141\nmenu \"Other\" \"Pre&compile\"", "", "", 0, ""},
+         {"project window, file list: Other / Precompile", "", "", "", 0, "offered for a header file only; the row walked is a source"},
          {"project window, file list: Attributes / Read Only", "rclick at 175 141\nmenu \"Attributes\" \"Read &Only\"", "", "", 0, ""},
          {"project window, file list: Attributes / Read/Write", "rclick at 175 141\nmenu \"Attributes\" \"Read/&Write\"", "", "", 0, ""},
          {"project window, file list: Don't Show / Modules", "rclick at 175 141\nmenu \"Don't Show\" \"&Modules\"\nrclick at 175 141\nmenu \"Don't Show\" \"&Modules\"", "", "", 0, ""},

@@ -43,9 +43,9 @@ bool FileExists(const std::string& name) { return GetFileAttributesA(name.c_str(
 
 class Librarian : public omf::ToolHost {
  public:
-  // A response file's lines are echoed, and standard input follows its end; "&" joins lines.
+  // A response file's lines are echoed, and empty lines (the defaults) follow its end; "&" joins lines.
   explicit Librarian(omf::ToolIo& io)
-      : ToolHost(io, {kTitle, omf::CommandReader::ResponseEnd::kStandardInputFollows, true, true}) {}
+      : ToolHost(io, {kTitle, omf::CommandReader::ResponseEnd::kEmptyLinesFollow, true, true}) {}
   using ToolHost::Run;
 
   bool Warning(const std::string& text) override {

@@ -99,7 +99,7 @@ pf::Result<void> Tokenizer::Add(const std::string& text, bool response, int dept
 // The switches of the dialect: the shortest form and the full name (any abbreviation of the full
 // name at least as long as the short form is accepted).
 enum class Action { kDebug, kMap, kNoDefaultLibs, kCase, kExportCase, kNt, kEntry, kVersion, kBase, kAlign, kImplib, kResource, kStack,
-                    kPackFunctions, kKeepFunctions, kIgnored };
+                    kPackFunctions, kKeepFunctions, kAccepted, kIgnored };
 struct SwitchSpec {
   const char* shortForm;
   const char* fullName;
@@ -128,9 +128,12 @@ constexpr SwitchSpec kSwitches[] = {
     {"NON", "NONULLSDOSSEG", Action::kIgnored},
     {"FIXE", "FIXED", Action::kIgnored},
     {"BYO", "BYORDINAL", Action::kIgnored},
-    {"DE", "DEBUG", Action::kDebug},
+    {"DEB", "DEBUG", Action::kDebug},
+    // Delete the image on an error: a failed link never leaves one.
+    {"DE", "DE", Action::kAccepted},
     {"DET", "DET", Action::kIgnored},
-    {"E", "EXEPACK", Action::kIgnored},
+    // Every new project's release options ask for a packed image; a 32-bit image is left as it is.
+    {"E", "EXEPACK", Action::kAccepted},
     {"LO", "LO", Action::kIgnored},
     {"PACKF", "PACKFUNCTIONS", Action::kPackFunctions},
     {"NOPACKF", "NOPACKFUNCTIONS", Action::kKeepFunctions},
@@ -219,6 +222,7 @@ pf::Result<LinkRequest> ParseLinkCommand(const std::vector<std::string>& args, c
             req.resources.push_back(r.text);
           }
           break;
+        case Action::kAccepted: break;
         case Action::kIgnored: {
           std::string shown = "/" + std::string(spec->shortForm);
           if (std::find(req.ignored.begin(), req.ignored.end(), shown) == req.ignored.end()) req.ignored.push_back(shown);

@@ -47,8 +47,12 @@ pf::Status CommandReader::ReadLine() {
       if (echo_) io_.Output(line + "\n");
     } else {
       if (responseEnd_ == ResponseEnd::kInputEnds) return RunEndError(1);
-      // The response file is used up: what follows comes from standard input again.
-      CloseResponseFile();
+      // The response file is used up: every prompt after it is answered with an empty line, which
+      // takes its default, so that a response file without the closing ";" (the project
+      // makefile's object list) does what it lists. A field that waits for more than empty lines
+      // (the library's name) would wait for ever: after a few the run ends with a message.
+      if (++emptyAfterResponse_ > kEmptyLinesAfterResponse)
+        return FatalError("The response file ended before the command line was complete.  ");
       line.clear();
     }
   } else if (!io_.ReadStdinLine(line)) {
@@ -56,7 +60,7 @@ pf::Status CommandReader::ReadLine() {
       // The librarian's input ended before the ";" that ends its command line: as at a terminal,
       // where each prompt answered with Return takes its default, the rest takes the defaults and
       // what was asked is done. Once only: input that is read on after that ends the run.
-      if (responseEnd_ != ResponseEnd::kStandardInputFollows || endedInput_) return RunEndError(1);
+      if (responseEnd_ != ResponseEnd::kEmptyLinesFollow || endedInput_) return RunEndError(1);
       endedInput_ = true;
       if (!host_.Warning("The input ended without ';': the remaining prompts take their defaults.  "))
         return RunEndError(1);

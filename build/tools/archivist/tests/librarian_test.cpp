@@ -291,7 +291,7 @@ TEST_F(LibrarianTest, CreateSwitchAfterTheLibraryName) {
   dir.write("objs.tmp", " +a.obj &\n +b.obj\n");
   EXPECT_EQ(Lib({"$QOV$.LIB", "/C", "@objs.tmp"}), 0) << io.output;
   EXPECT_EQ(io.output.find("create new library"), std::string::npos) << io.output;
-  for (const std::string& m : io.messages) EXPECT_EQ(m.rfind("error", 0), std::string::npos) << m;
+  EXPECT_TRUE(io.messages.empty()) << io.messages[0];
   Bytes lib = Read("$QOV$.LIB");
   EXPECT_EQ(omf::LookupInLibrary(lib, "_alpha", false), 1);
   EXPECT_GT(omf::LookupInLibrary(lib, "_gamma", false), 1);
@@ -300,6 +300,37 @@ TEST_F(LibrarianTest, CreateSwitchAfterTheLibraryName) {
   EXPECT_EQ(Lib({"$QOV$.LIB", "/c", "+a.obj;"}), 1);
   EXPECT_EQ(io.messages, (std::vector<std::string>{"error: Create requested, but '$QOV$.LIB' already exists.  "}));
   EXPECT_EQ(Read("$QOV$.LIB"), lib);
+}
+
+// The end of a response file answers the prompts after it with empty lines, their defaults:
+// standard input (closed here) is not read and nothing is said, unless a field still needs a name.
+TEST_F(LibrarianTest, TheEndOfAResponseFileTakesTheDefaults) {
+  struct Case {
+    const char* what;
+    std::string response;
+    std::vector<std::string> words;
+    int result;
+    std::vector<std::string> messages;
+    const char* library;  // made, with a.obj's public in it
+    const char* listing;  // written
+  };
+  const Case cases[] = {
+      {"objects without ';'", " +a.obj +b.obj\n", {"r1.lib", "/c", "@r.rsp"}, 0, {}, "r1.lib", nullptr},
+      {"objects and a list file without ';'", "+a.obj &\n+b.obj, r2.lst\n", {"r2.lib", "/c", "@r.rsp"}, 0, {}, "r2.lib",
+       "r2.lst"},
+      {"no line end after the last object", "+a.obj", {"r3.lib", "/c", "@r.rsp"}, 0, {}, "r3.lib", nullptr},
+      {"an empty response file where the library must be named", "", {"/b", "@r.rsp"}, 1,
+       {"error: The response file ended before the command line was complete.  "}, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    io = CaptureIo();
+    dir.write("r.rsp", c.response);
+    EXPECT_EQ(Lib(c.words), c.result) << io.output;
+    EXPECT_EQ(io.messages, c.messages);
+    if (c.library) EXPECT_EQ(omf::LookupInLibrary(Read(c.library), "_alpha", false), 1);
+    if (c.listing) EXPECT_NE(dir.read(c.listing).find("_gamma"), std::string::npos);
+  }
 }
 
 TEST_F(LibrarianTest, AFailedRunLeavesTheLibraryAsItWas) {

@@ -109,15 +109,15 @@ TEST_F(LinkTool, OmfObjectsLinkIntoAPe32ConsoleImageWithCodeViewThatRuns) {
   }
 }
 
-// A release compile (no debug information in any object) linked with the debug switch, as the
-// release options of a new project do: the image has no debug information, and that is no error.
+// A release compile (no debug information in any object) linked with the debug switch: the image
+// has no debug information, and that is no error.
 TEST_F(LinkTool, ObjectsWithoutDebugInformationLinkWithTheDebugSwitch) {
   Compile("rt.c", "RT.OBJ", {"-g0"});
   Compile("util.c", "UTIL.OBJ", {"-g0"});
   Compile("shapes.cpp", "SHAPES.OBJ", {"-g0"});
   ImportLibrary();
   dir_.write("P.LNK", "RT.OBJ+\nUTIL.OBJ+\nSHAPES.OBJ\n$QOV$.EXE\nNUL\nKERNEL32.LIB GDI32.LIB USER32.LIB \n\"P.DEF\";\n");
-  HostRun link = Link({"/NOD", "/NOI", "/DE", "/NT", "/ENTRY:start", "@P.LNK"});
+  HostRun link = Link({"/CO", "/NOD", "/NOI", "/DE", "/NT", "/ENTRY:start", "@P.LNK"});
   EXPECT_EQ(link.status, 0) << link.output;
   EXPECT_NE(link.output.find("result 0 0"), std::string::npos) << link.output;
   EXPECT_NE(link.output.find("no object carries debug information: the image has none"), std::string::npos)

@@ -56,6 +56,15 @@ TEST(LinkCommand, TheDialectAndTheResponseTexts) {
       {"switches without meaning for a 32-bit image are named once each",
        {"/PACKD:4096", "/F", "/DO", "/F", "/XU", "/FROB", "x.obj;"}, {},
        {"x.obj"}, {}, {}, {}, {"/PACKD", "/F", "/DO", "/XU", "/FROB"}, "x.EXE", "", "", ""},
+      // What a new console project's release set writes: /DE deletes the image on an error and /E
+      // asks for a packed image; neither asks for debug information or is named as ignored.
+      {"the release set of a console program",
+       {"/NOI", "/DE", "/E", "/PACKF", "/NT", "/ENTRY:mainCRTStartup", "/VERS:1.0", "/BAS:4194304", "/A:512", "@R"},
+       {{"R", "A.OBJ\n$QOV$.EXE\nNUL\nKERNEL32.LIB \n\"P.DEF\";\n"}},
+       {"A.OBJ"}, {"KERNEL32.LIB"}, {}, {}, {}, "$QOV$.EXE", "", "P.DEF", "mainCRTStartup", false, false, false, true},
+      {"/DEBUG and its abbreviations down to /DEB ask for debug information, /EXEPACK is taken",
+       {"/DEB", "/DEBUG", "/EXEP", "/EXEPACK", "x.obj;"}, {},
+       {"x.obj"}, {}, {}, {}, {}, "x.EXE", "", "", "", true},
       {"full switch names and abbreviations",
        {"/CODEVIEW", "/NODEFAULT", "/MAP", "x.obj;"}, {},
        {"x.obj"}, {}, {}, {}, {}, "x.EXE", "", "", "", true, true, true},

@@ -19,9 +19,9 @@ namespace omf {
 
 class CommandReader {
  public:
-  // What the end of a response file means: standard input takes over (the librarian), or the
-  // input has ended (the import-library maker).
-  enum class ResponseEnd { kStandardInputFollows, kInputEnds };
+  // What the end of a response file means: the prompts after it take empty lines, their defaults
+  // (the librarian), or the input has ended (the import-library maker).
+  enum class ResponseEnd { kEmptyLinesFollow, kInputEnds };
 
   CommandReader(ToolIo& io, OmfHost& host, ResponseEnd responseEnd, bool echoResponses)
       : io_(io), host_(host), responseEnd_(responseEnd), echoResponses_(echoResponses) {}
@@ -90,6 +90,10 @@ class CommandReader {
   std::FILE* response_ = nullptr;
   bool echo_ = false;
   bool endedInput_ = false;
+  // Empty lines delivered after the response file's end; more than the prompts a command line has
+  // end the run.
+  static constexpr int kEmptyLinesAfterResponse = 8;
+  int emptyAfterResponse_ = 0;
 };
 
 }  // namespace omf

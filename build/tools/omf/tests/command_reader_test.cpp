@@ -39,7 +39,7 @@ TEST(CommandReader, ErrorsAndEndsOfTheRunAreValues) {
     std::string message;  // empty: the run ends with the status alone
     std::vector<std::string> warnings;
   };
-  const auto kFollows = CommandReader::ResponseEnd::kStandardInputFollows;
+  const auto kFollows = CommandReader::ResponseEnd::kEmptyLinesFollow;
   const auto kEnds = CommandReader::ResponseEnd::kInputEnds;
   auto drain = [](CommandReader& r, std::string& seen) { return Drain(r, seen); };
   auto open = [](std::string name) {
@@ -63,8 +63,9 @@ TEST(CommandReader, ErrorsAndEndsOfTheRunAreValues) {
       {"the end of input when the warning asks to stop", kFollows, "", {}, false, false, drain, "\n", 1, "", {kClosed}},
       {"the end of the import-library maker's input", kEnds, "", {"a"}, false, true, drain, "\na\n", 1, "", {}},
       {"a response file's end, where the input ends", kEnds, "", {"a"}, false, true, open(rsp), "\nx\n", 1, "", {}},
-      {"a response file's end, where standard input follows", kFollows, "", {"a"}, false, true, open(rsp),
-       "\nx\n\na\n;\n", 1, "", {kClosed}},
+      {"a response file's end, where empty lines follow: standard input is not read", kFollows, "", {"a"}, false,
+       true, open(rsp), "\nx\n" + std::string(8, '\n'), 1,
+       "The response file ended before the command line was complete.  ", {}},
       {"'@' without a name", kFollows, "", {}, false, true, open(""), "", 1,
        "'@' seen, expected a response-file's name.  ", {}},
       {"a response file that is not there", kFollows, "", {}, false, true, open(missing), "", 1,
