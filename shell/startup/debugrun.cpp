@@ -724,6 +724,21 @@ bool DrJavaCallData(size_t i) {
   return true;
 }
 
+// The thread view's Show on a Java thread: the engine's context is the thread it stopped in, so
+// that thread's innermost call is shown (its source, its data); another thread beeps.
+bool DrJavaThreadShow(size_t i) {
+  if (!dr_java || g.running) return false;
+  const ThreadWin::JavaThreads list = DrJavaThreads();
+  if ((list.code != 0 && list.code != 3) || static_cast<int>(i) != list.current) {
+    MessageBeep(static_cast<UINT>(-1));
+    return false;
+  }
+  DrJavaCallSource(0);
+  dr_javaFrame = 0;
+  DataWin::ResetJavaLevels();
+  return true;
+}
+
 // The views of the Java session follow a stop, a run or the end.
 void DrJavaViews() {
   static bool installed = false;
@@ -731,7 +746,7 @@ void DrJavaViews() {
     installed = true;
     CallWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaChain, DrJavaCallSource, DrJavaCallData});
     DataWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaData, DrJavaDataMembers});
-    ThreadWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaThreads});
+    ThreadWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaThreads, DrJavaThreadShow});
     DataWin::SetJavaWatchSource({[] { return dr_java || g.javaSession != 0; }, DrJavaWatches,
                                  [](uint16_t n) { JavaDbg::DeleteWatch(n); }, DrJavaWatchMembers});
     // The watch window's Add Expression Watch, Clear All Watches, Child, Parent and Variable

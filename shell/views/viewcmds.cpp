@@ -283,8 +283,10 @@ EnablerState Enabler(int kind, const EnablerContext& c) {
       set({19801, 19802, 19803}, c.on);
       break;
     case kKindThread: {
-      set({17001, 17101, 17102, 17103, 17104}, c.on);
       const bool javaHere = c.javaEdition && c.projectOpen && c.javaProject;
+      set({17001}, c.on);
+      // The Java engine keeps no frozen or thawed state of a Java program's threads.
+      set({17101, 17102, 17103, 17104}, c.on && !(javaHere && c.debugMode));
       set({17002, 17003, 17004}, c.on && !javaHere);
       break;
     }
