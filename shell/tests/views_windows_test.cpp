@@ -246,6 +246,7 @@ TEST_F(ViewWindows, TheViewMenusFollowAJavaProject) {
     UINT nativeCmd, javaCmd;  // the key's command in either table (0 none)
   } cases[] = {
       {kKindBreakpoint, 19002, 19001, 'A', FCONTROL, 19002, 0},
+      {kKindBreakpoint, 19002, 19108, 'D', FCONTROL, 19108, 0},  // greyed for Java: no key either
       {kKindCall, 13003, 13001, 'U', FCONTROL, 13003, 0},
       {kKindData, 12213, 12004, 'F', FCONTROL, 12302, 0},
       {kKindInspector, 12801, 12504, VK_INSERT, 0, 0, 12601},
@@ -264,7 +265,7 @@ TEST_F(ViewWindows, TheViewMenusFollowAJavaProject) {
       EXPECT_EQ(command(c.kind, c.key, c.virt), java ? c.javaCmd : c.nativeCmd);
     }
     if (!java) continue;
-    SendMessageA(views[2], WM_MENUSELECT, 0, 0);
+    SendMessageA(views[3], WM_MENUSELECT, 0, 0);
     HMENU data = WnClass::KindMenu(kKindData);
     EXPECT_EQ(GetMenuState(data, 0, MF_BYPOSITION) & MF_GRAYED, 0u);
     EXPECT_EQ(GetMenuState(data, 400, MF_BYCOMMAND) & MF_GRAYED, 0u);
