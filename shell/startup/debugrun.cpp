@@ -609,7 +609,14 @@ void DrJavaLevel(const JavaDbg::MemberList& list, DataWin::JavaData* level) {
   level->first = list.first;
 }
 
-// The data of the Java program's innermost frame for the data view, as the engine lists it.
+// The call whose data the data view lists (0 the innermost; the call view's Show Data chooses
+// another, each stop goes back to the innermost).
+int dr_javaFrame = 0;
+
+// The frame the data view lists among n calls (the innermost when the chosen one is gone).
+int DrJavaFrameOf(int n) { return dr_javaFrame >= 0 && dr_javaFrame < n ? dr_javaFrame : 0; }
+
+// The data of the Java program's chosen frame for the data view, as the engine lists it.
 DataWin::JavaData DrJavaData() {
   DataWin::JavaData data;
   if (!dr_java || g.running) return data;
@@ -618,11 +625,12 @@ DataWin::JavaData DrJavaData() {
   int n = 0;
   const int code = VEGetCallList(&calls, &n);
   if ((code != 0 && code != 3) || n < 1) return data;
+  const int f = DrJavaFrameOf(n);
   data.stopped = true;
-  const char* method = VEGetRefString(calls[0].method);
+  const char* method = VEGetRefString(calls[f].method);
   data.title = method ? method : "";
   JavaDbg::MemberList list;
-  if (JavaDbg::DataMembers(calls[0].context, false, 0, nullptr, 0, {}, &list) == 0) DrJavaItems(list.items, &data);
+  if (JavaDbg::DataMembers(calls[f].context, false, 0, nullptr, 0, {}, &list) == 0) DrJavaItems(list.items, &data);
   return data;
 }
 
@@ -670,10 +678,65 @@ int DrJavaDataMembers(const std::vector<uint16_t>& path, const DataWin::JavaRang
   const int code = VEGetCallList(&calls, &n);
   if ((code != 0 && code != 3) || n < 1) return 2;
   JavaDbg::MemberList list;
-  const int walked =
-      JavaDbg::DataMembers(calls[0].context, false, 0, path.data(), path.size(), {range.first, range.last}, &list);
+  const int walked = JavaDbg::DataMembers(calls[DrJavaFrameOf(n)].context, false, 0, path.data(), path.size(),
+                                          {range.first, range.last}, &list);
   if (walked == 0) DrJavaLevel(list, level);
   return walked;
+}
+
+// The call view's Show Source on a Java call: its class's source file (its package's folder
+// under the class path root) opened at the call's line.
+bool DrJavaCallSource(size_t i) {
+  if (!dr_java || g.running) return false;
+  std::string path;
+  int line = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
+    VESrcInfoRec* rec = VENewSrcInfo();
+    if (VEGetSrcInfoFromCall(static_cast<int>(i), rec, &line, nullptr) == 0) {
+      const char* cls = VEGetRefString(rec->className);
+      const char* file = VEGetRefString(rec->fileName);
+      if (file && *file) path = dr_javaRoot + DrPackageFolder(cls ? cls : "") + file;
+    }
+    VEFreeSrcInfo(rec);
+  }
+  if (path.empty() || line < 1) return false;
+  Trace("session: call %zu's source %s line %d", i + 1, path.c_str(), line);
+  char text[MAX_PATH];
+  lstrcpynA(text, path.c_str(), sizeof text);
+  PlugInOpenFileDlg(text, nullptr, line, 0);
+  return true;
+}
+
+// The call view's Show Data on a Java call: the data view lists that call's data from its top.
+bool DrJavaCallData(size_t i) {
+  if (!dr_java || g.running) return false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
+    VECallEntryRec* calls = nullptr;
+    int n = 0;
+    const int code = VEGetCallList(&calls, &n);
+    if ((code != 0 && code != 3) || static_cast<int>(i) >= n) return false;
+  }
+  dr_javaFrame = static_cast<int>(i);
+  Trace("session: the data view shows call %zu's data", i + 1);
+  DataWin::ResetJavaLevels();
+  return true;
+}
+
+// The thread view's Show on a Java thread: the engine's context is the thread it stopped in, so
+// that thread's innermost call is shown (its source, its data); another thread beeps.
+bool DrJavaThreadShow(size_t i) {
+  if (!dr_java || g.running) return false;
+  const ThreadWin::JavaThreads list = DrJavaThreads();
+  if ((list.code != 0 && list.code != 3) || static_cast<int>(i) != list.current) {
+    MessageBeep(static_cast<UINT>(-1));
+    return false;
+  }
+  DrJavaCallSource(0);
+  dr_javaFrame = 0;
+  DataWin::ResetJavaLevels();
+  return true;
 }
 
 // The views of the Java session follow a stop, a run or the end.
@@ -681,9 +744,9 @@ void DrJavaViews() {
   static bool installed = false;
   if (!installed) {
     installed = true;
-    CallWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaChain});
+    CallWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaChain, DrJavaCallSource, DrJavaCallData});
     DataWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaData, DrJavaDataMembers});
-    ThreadWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaThreads});
+    ThreadWin::SetJavaSource({[] { return dr_java || g.javaSession != 0; }, DrJavaThreads, DrJavaThreadShow});
     DataWin::SetJavaWatchSource({[] { return dr_java || g.javaSession != 0; }, DrJavaWatches,
                                  [](uint16_t n) { JavaDbg::DeleteWatch(n); }, DrJavaWatchMembers});
     // The watch window's Add Expression Watch, Clear All Watches, Child, Parent and Variable
@@ -707,6 +770,7 @@ void DrJavaShowPosition() {
   std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
   dr_javaExecFile.clear();
   dr_javaExecLine = 0;
+  dr_javaFrame = 0;  // a stop shows the innermost call's data
   VECallEntryRec* calls = nullptr;
   int n = 0;
   int code = VEGetCallList(&calls, &n);

@@ -280,6 +280,8 @@ void SyncViewFlags() {
   f.limitedEdition = Edition::IsLimited();
   f.javaEdition = Edition::IsJava();
   f.editingLoop = g.loopEditing != 0;
+  // A Java project opened or closed changes the views' menu bars.
+  WnClass::FollowJavaMenus();
 }
 
 // A key in a view window goes through the view kind's own accelerator table first.

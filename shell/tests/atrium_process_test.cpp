@@ -722,6 +722,7 @@ const Case kCases[] = {
     {"java_build", "crest.IsJavaEdition=1;crest.IsLimitedEdition=1", 0, "svcpeer java HELLOJ", 0},
     {"java_debug", "crest.IsJavaEdition=1", 0, "svcpeer java HELLOJ package", 0},
     {"java_data_evaluate", "crest.IsJavaEdition=1", 0, "svcpeer java HELLOJ package", 0},
+    {"java_views", "crest.IsJavaEdition=1", 0, "svcpeer java HELLOJ package", 0},
     {"hello", "", 0, "svcpeer console HELLO", 0, nullptr, false, nullptr, "HELLO.EXE", "HELLO.MAK"},
     {"compile_error", "", 0, "svcpeer open HELLO broken", 0},
     {"compile_error_open", "", 0, "svcpeer open HELLO broken", 0},

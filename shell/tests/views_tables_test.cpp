@@ -244,6 +244,9 @@ TEST(ViewCommandTables, EnablersOfTheListViews) {
       {kKindThread, 17104, true, false, false, false, false, false, false, false, 1},
       {kKindThread, 17003, true, false, true, false, true, true, false, false, 0},  // a Java project, Java edition
       {kKindThread, 17003, true, false, true, false, false, true, false, false, 1},
+      {kKindThread, 17101, true, true, true, true, true, true, false, false, 0},  // a Java program debugged
+      {kKindThread, 17101, true, true, true, true, true, false, false, false, 1},
+      {kKindThread, 17001, true, true, true, true, true, true, false, false, 1},
       {kKindSource, 11405, true, false, false, false, false, false, false, false, 1},
       {kKindSource, 11203, false, true, true, true, false, false, false, false, 0},
   };

@@ -225,6 +225,56 @@ TEST_F(ViewWindows, CommandsRunTheirCodesUnderTheirConditions) {
   EXPECT_EQ(mainCommands, (std::vector<UINT>{400, 5350}));
 }
 
+// A Java project opened while the views are open puts the Java debugger's menu bars and keys in
+// place of the native ones (the project closed, the native ones come back); the Java data menu's
+// View pop-up and Evaluate! are enabled in a debugging session, the Java breakpoint menu's Enable
+// and Disable are not.
+TEST_F(ViewWindows, TheViewMenusFollowAJavaProject) {
+  auto command = [](int kind, WORD key, BYTE virt) -> UINT {
+    ACCEL keys[64];
+    const int n = CopyAcceleratorTableA(WnClass::KindAccelerators(kind), keys, 64);
+    for (int i = 0; i < n; ++i)
+      if (keys[i].key == key && (keys[i].fVirt & (FCONTROL | FSHIFT | FALT)) == virt) return keys[i].cmd;
+    return 0;
+  };
+  auto has = [](int kind, UINT id) { return GetMenuState(WnClass::KindMenu(kind), id, MF_BYCOMMAND) != 0xFFFFFFFFu; };
+  struct Case {
+    int kind;
+    UINT nativeOnly, shared;  // a native-only item and one of both menus
+    WORD key;
+    BYTE virt;
+    UINT nativeCmd, javaCmd;  // the key's command in either table (0 none)
+  } cases[] = {
+      {kKindBreakpoint, 19002, 19001, 'A', FCONTROL, 19002, 0},
+      {kKindBreakpoint, 19002, 19108, 'D', FCONTROL, 19108, 0},  // greyed for Java: no key either
+      {kKindCall, 13003, 13001, 'U', FCONTROL, 13003, 0},
+      {kKindData, 12213, 12004, 'F', FCONTROL, 12302, 0},
+      {kKindInspector, 12801, 12504, VK_INSERT, 0, 0, 12601},
+  };
+  ViewFlags& f = WnClass::Flags();
+  std::vector<HWND> views;
+  for (const Case& c : cases) views.push_back(Make(c.kind));
+  for (bool java : {false, true, false}) {
+    f.useJavaMenus = java;
+    WnClass::FollowJavaMenus();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "kind " << c.kind << (java ? " java" : " native"));
+      EXPECT_EQ(WnClass::KindMenuIsJava(c.kind), java);
+      EXPECT_EQ(has(c.kind, c.nativeOnly), !java);
+      EXPECT_TRUE(has(c.kind, c.shared));
+      EXPECT_EQ(command(c.kind, c.key, c.virt), java ? c.javaCmd : c.nativeCmd);
+    }
+    if (!java) continue;
+    SendMessageA(views[3], WM_MENUSELECT, 0, 0);
+    HMENU data = WnClass::KindMenu(kKindData);
+    EXPECT_EQ(GetMenuState(data, 0, MF_BYPOSITION) & MF_GRAYED, 0u);
+    EXPECT_EQ(GetMenuState(data, 400, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    SendMessageA(views[0], WM_MENUSELECT, 0, 0);
+    EXPECT_NE(GetMenuState(WnClass::KindMenu(kKindBreakpoint), 19107, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_EQ(GetMenuState(WnClass::KindMenu(kKindBreakpoint), 19101, MF_BYCOMMAND) & MF_GRAYED, 0u);
+  }
+}
+
 TEST_F(ViewWindows, AcceleratorsDoubleClicksAndKeys) {
   HWND call = Make(kKindCall);
   ShowWindow(call, SW_SHOW);

@@ -222,7 +222,9 @@ EnablerState Enabler(int kind, const EnablerContext& c) {
       set({19001}, c.on);
       set({19002, 19103}, restricted);
       set({19106, 19101, 19102}, true);
-      set({19107, 19108}, c.on);
+      // Java breakpoints are kept as source lines without an enabled state: Enable and Disable
+      // have nothing to act on there.
+      set({19107, 19108}, c.on && !c.javaMenus);
       break;
     }
     case kKindCall: {
@@ -233,6 +235,12 @@ EnablerState Enabler(int kind, const EnablerContext& c) {
     }
     case kKindData: {
       bool shown = c.debugMode && c.on;
+      if (c.javaMenus) {
+        // The Java menu holds what a Java session can do: View and Evaluate!.
+        s.popups.emplace_back(0, shown);
+        set({12004, 12005, 12006, 400}, shown);
+        break;
+      }
       bool restricted = shown && !javaInCpp;
       UINT shownPopup = c.cppEdition ? 1 : 0;
       for (UINT pos : {0u, 1u, 2u, 3u, 4u, 5u, 6u}) s.popups.emplace_back(pos, pos == shownPopup ? shown : restricted);
@@ -275,8 +283,10 @@ EnablerState Enabler(int kind, const EnablerContext& c) {
       set({19801, 19802, 19803}, c.on);
       break;
     case kKindThread: {
-      set({17001, 17101, 17102, 17103, 17104}, c.on);
       const bool javaHere = c.javaEdition && c.projectOpen && c.javaProject;
+      set({17001}, c.on);
+      // The Java engine keeps no frozen or thawed state of a Java program's threads.
+      set({17101, 17102, 17103, 17104}, c.on && !(javaHere && c.debugMode));
       set({17002, 17003, 17004}, c.on && !javaHere);
       break;
     }

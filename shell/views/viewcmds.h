@@ -82,6 +82,8 @@ struct EnablerContext {
   bool javaProject = false;
   bool programLoaded = false;
   bool javaEdition = false;
+  // The kind's menu bar is its Java variant (the data view's: View, then Evaluate!).
+  bool javaMenus = false;
   // The debug session's two answers for the spy view: no spy for the loaded program (a Java
   // session), and the program waiting remotely (never: no program is debugged through a remote
   // agent from here).

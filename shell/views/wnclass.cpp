@@ -48,6 +48,8 @@ ViewCreateRec* g_wcPending = nullptr;
 WORD g_wcTitleCounter[kWcKinds] = {};
 HACCEL g_wcAccel[kWcKinds] = {};
 HMENU g_wcMenus[kWcKinds] = {};
+// Whether the kind's loaded menu bar and accelerators are the Java variant.
+bool g_wcMenuJava[kWcKinds] = {};
 HWND g_wcRemembered = nullptr, g_wcLastActivated = nullptr;
 int g_wcCurrentKind = 0;
 DWORD g_wcHelpContext = 0;
@@ -273,6 +275,7 @@ void WnClass::RunMenuEnabler(bool on) {
   c.javaProject = g_wcFlags.javaProject;
   c.programLoaded = g_wcFlags.programLoaded;
   c.javaEdition = g_wcFlags.javaEdition;
+  c.javaMenus = KindMenuIsJava(g_wcEnablerKind);
   c.spyLogging = SpyLog::IsLogging();
   // A Java session's program has no window messages to spy on.
   c.spyUnavailable = g_wcFlags.javaProject && g_wcFlags.debugMode;
@@ -347,8 +350,14 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       char name[32];
       std::snprintf(name, sizeof name, "%s", rec->menuName);
       name[std::strcspn(name, " /")] = '\0';
-      if (!g_wcAccel[rec->kind]) g_wcAccel[rec->kind] = LoadAcceleratorsA(g_wcInstance, name);
-      if (!g_wcMenus[rec->kind]) g_wcMenus[rec->kind] = LoadMenuA(g_wcInstance, name);
+      if (!g_wcMenus[rec->kind]) {
+        g_wcMenus[rec->kind] = LoadMenuA(g_wcInstance, name);
+        g_wcAccel[rec->kind] = LoadAcceleratorsA(g_wcInstance, name);
+        const size_t n = std::strlen(name);
+        g_wcMenuJava[rec->kind] = n > 4 && std::strcmp(name + n - 4, "Java") == 0;
+      } else if (!g_wcAccel[rec->kind]) {
+        g_wcAccel[rec->kind] = LoadAcceleratorsA(g_wcInstance, name);
+      }
       view->loaded = g_wcFlags.programLoaded ? 1 : 0;
       view->placement = rec->placement;
       ViewWin::CreateScrollBars(hwnd);
@@ -520,6 +529,43 @@ HACCEL WnClass::KindAccelerators(int kind) { return WcKindValid(kind) ? g_wcAcce
 void WnClass::SetKindAccelerators(int kind, HACCEL table) {
   if (WcKindValid(kind)) g_wcAccel[kind] = table;
 }
+bool WnClass::KindMenuIsJava(int kind) { return WcKindValid(kind) && g_wcMenus[kind] && g_wcMenuJava[kind]; }
+
+namespace {
+BOOL CALLBACK WcRepaintKind(HWND hwnd, LPARAM kind) {
+  char cls[64] = {};
+  if (GetClassNameA(hwnd, cls, sizeof cls) && std::strcmp(cls, WnClass::kClassName) == 0 &&
+      WcKindOf(hwnd) == static_cast<int>(kind))
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
+  return TRUE;
+}
+}  // namespace
+
+bool WnClass::SwitchKindMenu(int kind, bool java) {
+  if (!WcKindValid(kind) || !g_wcMenus[kind] || g_wcMenuJava[kind] == java) return false;
+  const std::string base = ListViews::MenuBase(kind, !java);
+  if (base == ListViews::MenuBase(kind, java)) return false;  // the kind has one menu for both
+  char name[32];
+  std::snprintf(name, sizeof name, "MainMenu%s", base.c_str());
+  name[std::strcspn(name, " /")] = '\0';
+  HMENU menu = LoadMenuA(g_wcInstance, name);
+  if (!menu) return false;
+  DestroyMenu(g_wcMenus[kind]);
+  g_wcMenus[kind] = menu;
+  // The old accelerator table stays with the process (a table loaded from a resource is freed
+  // with its module); the kind's keys are the new menu's.
+  g_wcAccel[kind] = LoadAcceleratorsA(g_wcInstance, name);
+  g_wcMenuJava[kind] = java;
+  EnumThreadWindows(GetCurrentThreadId(), WcRepaintKind, kind);
+  return true;
+}
+
+void WnClass::FollowJavaMenus() {
+  const bool java = !g_wcFlags.cppEdition || g_wcFlags.useJavaMenus;
+  for (int kind : {kKindBreakpoint, kKindCall, kKindData, kKindInspector, kKindThread})
+    if (SwitchKindMenu(kind, java)) MenuState::UpdateViewMenu(kind);
+}
+
 HMENU WnClass::KindMenu(int kind) { return WcKindValid(kind) ? g_wcMenus[kind] : nullptr; }
 void WnClass::SetKindMenu(int kind, HMENU menu) {
   if (WcKindValid(kind)) g_wcMenus[kind] = menu;
@@ -713,7 +759,10 @@ void ListViews::TrackRightPopup(HWND view, POINT client, const std::string& name
 
 HWND ListViews::Create(int kind, ViewPlacement* placement) {
   const ViewFlags& f = WnClass::Flags();
-  HWND hwnd = WnClass::CreateViewWindow(kind, MenuBase(kind, f.cppEdition), Title(kind), placement, KindProc);
+  // The Java variant of the menu while the project manager asks for Java menus (a Java project is
+  // open), and in an edition without the C and C++ debugger.
+  HWND hwnd = WnClass::CreateViewWindow(kind, MenuBase(kind, f.cppEdition && !f.useJavaMenus), Title(kind), placement,
+                                        KindProc);
   if (hwnd && kind == kKindSpy) {
     SpyWin::SetWindow(hwnd);
     SpyWin::CheckMenu(WnClass::KindMenu(kind));

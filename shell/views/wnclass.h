@@ -51,6 +51,15 @@ void SetKindAccelerators(int kind, HACCEL table);
 void SetKindMenu(int kind, HMENU menu);
 // The kind's menu bar loaded from its menu resource (null when there is none).
 HMENU KindMenu(int kind);
+// Whether the kind's menu bar is its Java variant.
+bool KindMenuIsJava(int kind);
+// Puts the kind's Java (or native) menu bar and accelerators in place of the loaded ones and
+// repaints the kind's views; answers true when the menu changed (false for a kind without a Java
+// variant, one not loaded yet, or one that is already that variant).
+bool SwitchKindMenu(int kind, bool java);
+// The views' menus follow the flags: the Java variants while the project manager asks for Java
+// menus or the edition has no C and C++ debugger, the native ones otherwise.
+void FollowJavaMenus();
 int CurrentKind();
 // Activation memory.
 bool IsRememberable(HWND window);

@@ -124,6 +124,32 @@ uint16_t CwCurrentIndex(uint16_t* n) {
   return CwIndex(line);
 }
 
+// The current call view's current Java call: its index in the calls shown (false without one).
+bool CwJavaCurrent(size_t* i) {
+  if (!CwJava()) return false;
+  ViewRec* v = ViewKinds::CurrentView();
+  if (!v || v->kind != 4) {
+    const auto& views = ViewKinds::Views(4);
+    v = views.empty() ? nullptr : views.front();
+  }
+  const uint16_t line = v ? v->currentLine : 1;
+  if (line < 1 || line > cw.calls.size()) return false;
+  *i = size_t(line - 1);
+  return true;
+}
+
+bool CwJavaSource() {
+  size_t i = 0;
+  return CwJavaCurrent(&i) && cw.source.showSource && cw.source.showSource(i);
+}
+
+bool CwJavaData() {
+  size_t i = 0;
+  if (!CwJavaCurrent(&i) || !cw.source.showData || !cw.source.showData(i)) return false;
+  ViewMgr::RefreshKinds(1u << 5);
+  return true;
+}
+
 void CwSend(unsigned id) {
   if (cw.host.sendCommand) cw.host.sendCommand(id);
 }
@@ -230,6 +256,10 @@ void Rebuild(ViewRec& view) {
 }
 
 void ShowSource() {
+  if (CwJava()) {
+    CwJavaSource();
+    return;
+  }
   uint16_t n = 0;
   if (const uint16_t index = CwCurrentIndex(&n)) {
     Kernel::WriteMsgNum(42, n);
@@ -239,6 +269,10 @@ void ShowSource() {
 }
 
 void ShowData() {
+  if (CwJava()) {
+    CwJavaData();
+    return;
+  }
   uint16_t n = 0;
   if (const uint16_t index = CwCurrentIndex(&n)) {
     Kernel::WriteMsgNum(43, n);
@@ -248,6 +282,7 @@ void ShowData() {
 }
 
 void ShowFunctions() {
+  if (CwJava()) return;
   uint16_t n = 0;
   if (const uint16_t index = CwCurrentIndex(&n)) {
     uint32_t module = 0;
@@ -259,6 +294,11 @@ void ShowFunctions() {
 }
 
 void ShowAll() {
+  if (CwJava()) {
+    CwJavaSource();
+    CwJavaData();
+    return;
+  }
   uint16_t n = 0;
   if (const uint16_t index = CwCurrentIndex(&n)) {
     Kernel::WriteMsgNum(41, n);
@@ -271,6 +311,7 @@ void ShowAll() {
 }
 
 void ShowAssembly() {
+  if (CwJava()) return;
   uint16_t n = 0;
   if (const uint16_t index = CwCurrentIndex(&n)) {
     Kernel::WriteMsgNum(40, n);
@@ -280,6 +321,11 @@ void ShowAssembly() {
 }
 
 void ShowCodeAddress() {
+  if (CwJava()) {
+    size_t i = 0;
+    if (CwJavaCurrent(&i)) ViewMgr::RequestShowAddr(dbg::MakeAddr(dbg::AddrFlat, 0, cw.calls[i].codeAddress));
+    return;
+  }
   uint16_t n = 0;
   if (const uint16_t index = CwCurrentIndex(&n)) {
     Kernel::WriteMsgNum(178, n);
@@ -290,6 +336,7 @@ void ShowCodeAddress() {
 }
 
 void ShowMemory() {
+  if (CwJava()) return;
   if (const uint16_t index = CwCurrentIndex(nullptr)) {
     dbg::TargetAddrRec frame;
     CallList::GetFrameAddr(index, &frame);

@@ -834,6 +834,14 @@ void SetJavaSource(JavaSource source) {
   dw.empty = false;
 }
 
+void ResetJavaLevels() {
+  dw.dataPath.clear();
+  dw.dataNames.clear();
+  dw.dataScope.clear();
+  dw.keepLine = false;
+  for (ViewRec* v : ViewKinds::Views(5)) v->currentLine = 1;
+}
+
 std::string CurrentItemClass() {
   ViewRec* v = ViewKinds::CurrentView();
   if (!v || (v->kind != 5 && v->kind != kInspectorKind))

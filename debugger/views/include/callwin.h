@@ -27,9 +27,13 @@ struct JavaChain {
 };
 // The host's Java session: whether the session is a Java one, and its call chain now. Without a
 // source the view takes the native form.
+// The commands reach the session through it: open the source of call i (0 the innermost) at its
+// line, make call i's data the data view's (false when the engine has no such call now).
 struct JavaSource {
   std::function<bool()> active;
   std::function<JavaChain()> chain;
+  std::function<bool(size_t i)> showSource;
+  std::function<bool(size_t i)> showData;
 };
 void SetJavaSource(JavaSource source);
 
@@ -62,8 +66,9 @@ std::string NativeLine(uint16_t n);
 // innermost, 2 and up an outer call, 0 none.
 uint16_t CallOnLine(uint16_t module, uint16_t file, uint16_t line);
 
-// The commands of the current call view on its current line (native form; nothing without a
-// program or a call chain).
+// The commands of the current call view on its current line (nothing without a program or a call
+// chain). In a Java session Source, Data, All and Code Address act on the Java call; Functions,
+// Assembly and the memory do nothing there.
 void ShowSource();
 void ShowData();
 void ShowFunctions();

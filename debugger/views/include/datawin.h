@@ -52,6 +52,9 @@ struct JavaSource {
   JavaMembers members;
 };
 void SetJavaSource(JavaSource source);
+// The data view's Java levels forgotten: the next rebuild lists the frame's data from its first
+// line (the call view chose another call's data).
+void ResetJavaLevels();
 // The host's Java watches, which the inspector (kind 19) lists in a Java session as the watch
 // window: one item per watch, named by its expression, out of scope when it cannot be evaluated
 // at the current stop (stopped false: no program stands); and Clear Watch (n counted from 1).

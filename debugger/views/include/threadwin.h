@@ -24,9 +24,12 @@ struct JavaThreads {
 };
 // The host's Java session: whether the session is a Java one, and its threads now. Without a
 // source the view takes the native form.
+// The Show commands reach the session through `show`: thread i (0 the first listed) becomes the
+// one the other views show, its innermost call's source opened (false when it cannot).
 struct JavaSource {
   std::function<bool()> active;
   std::function<JavaThreads()> threads;
+  std::function<bool(size_t i)> show;
 };
 void SetJavaSource(JavaSource source);
 

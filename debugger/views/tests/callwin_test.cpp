@@ -90,6 +90,47 @@ TEST_F(CallViews, StatesOtherThanStoppedShowNoCalls) {
   EXPECT_TRUE(view->contentShown);
 }
 
+// In a Java session the Show commands act on the current line's Java call: Source and Data hand
+// its index to the session (All both), Code Address shows its address; Functions, Assembly and
+// the memory have nothing to act on. The index is the current line's, counted from the innermost.
+TEST_F(CallViews, JavaShowCommandsActOnTheCurrentCall) {
+  std::vector<std::string> asked;
+  bool answer = true;
+  CallWin::SetJavaSource({[this] { return javaSession; }, [this] { return chain; },
+                          [&](size_t i) { asked.push_back("source " + std::to_string(i)); return answer; },
+                          [&](size_t i) { asked.push_back("data " + std::to_string(i)); return answer; }});
+  chain = {CallWin::JavaState::Stopped, {{"add", "demo.Adder", 0}, {"main", "HELLOJ", 0x24}}};
+  ASSERT_EQ(Refresh().size(), 2u);
+  struct Case {
+    const char* name;
+    void (*command)();
+    uint16_t line;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"Source on the innermost call", CallWin::ShowSource, 1, {"source 0"}},
+      {"Data on the outer call", CallWin::ShowData, 2, {"data 1"}},
+      {"All on the outer call", CallWin::ShowAll, 2, {"source 1", "data 1"}},
+      {"a line past the calls", CallWin::ShowSource, 3, {}},
+      {"Functions", CallWin::ShowFunctions, 1, {}},
+      {"Assembly", CallWin::ShowAssembly, 1, {}},
+      {"memory", CallWin::ShowMemory, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    asked.clear();
+    view->currentLine = c.line;
+    c.command();
+    EXPECT_EQ(asked, c.want);
+  }
+  // Code Address of the outer call shows its address as a note.
+  ViewMgr::ClearRequest();
+  view->currentLine = 2;
+  CallWin::ShowCodeAddress();
+  EXPECT_TRUE(ViewMgr::PendingRequest().address);
+  EXPECT_EQ(ViewMgr::PendingRequest().addr.offset, 0x24u);
+  ViewMgr::ClearRequest();
+}
+
 TEST(CallViewStatus, HeaderNamesTheStopStatusAndTheCallChainsTrouble) {
   const struct {
     int status;

@@ -54,6 +54,41 @@ TEST_F(ThreadViews, JavaThreadsWithTheCurrentOneMarked) {
   EXPECT_EQ(ViewHost::Paint(*view, 40), lines);
 }
 
+// The Show commands of the Java form hand the current line's thread to the session, and the
+// view goes to the window the command names (Data the data view, Call Chain the call view);
+// Freeze and Thaw leave a Java program's threads alone.
+TEST_F(ThreadViews, JavaShowCommandsHandTheCurrentThreadOver) {
+  std::vector<size_t> shown;
+  std::vector<unsigned> sent;
+  ThreadWin::SetJavaSource({[this] { return javaSession; }, [this] { return list; },
+                            [&](size_t i) { shown.push_back(i); return true; }});
+  ThreadWin::SetCommandSender([&](unsigned id) { sent.push_back(id); });
+  list = {0, {{"Reference Handler", "system"}, {"main", "main"}}, 1};
+  ASSERT_EQ(Refresh().size(), 2u);
+  struct Case {
+    void (*command)();
+    uint16_t line;
+    std::vector<size_t> shown;
+    std::vector<unsigned> sent;
+  } cases[] = {
+      {ThreadWin::ShowAll, 2, {1}, {}},
+      {ThreadWin::ShowData, 2, {1}, {208}},
+      {ThreadWin::ShowCallChain, 1, {0}, {207}},
+      {ThreadWin::ShowSource, 3, {}, {}},  // past the threads listed
+      {ThreadWin::Freeze, 2, {}, {}},
+      {ThreadWin::ThawOthers, 2, {}, {}},
+  };
+  for (const Case& c : cases) {
+    shown.clear();
+    sent.clear();
+    view->currentLine = c.line;
+    c.command();
+    EXPECT_EQ(shown, c.shown) << c.line;
+    EXPECT_EQ(sent, c.sent) << c.line;
+  }
+  ThreadWin::SetCommandSender(nullptr);
+}
+
 TEST_F(ThreadViews, NoListAndNativeSession) {
   struct Case {
     const char* name;

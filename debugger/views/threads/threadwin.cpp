@@ -92,9 +92,24 @@ uint16_t TwCurrentLine() {
   return TwThread(n) ? n : 0;
 }
 
+// The Java form's Show: the session shows the current line's thread, then the call, data, source
+// and memory views are rebuilt and the view shown.
+void TwJavaShow(unsigned view) {
+  ViewRec* v = ViewKinds::CurrentView();
+  if (!v || v->kind != 18) {
+    const auto& views = ViewKinds::Views(18);
+    v = views.empty() ? nullptr : views.front();
+  }
+  const uint16_t n = v ? v->currentLine : 1;
+  if (n < 1 || n > tw.list.threads.size() || !tw.source.show || !tw.source.show(size_t(n - 1))) return;
+  ViewMgr::RefreshKinds(BitSet::Make32({4, 5, 6, 7}));
+  if (view && tw.send) tw.send(view);
+}
+
 // The thread of line n becomes the selected one, its call chain the call list; then the kinds
 // are rebuilt and the view shown.
 void TwShow(int log, uint32_t kinds, unsigned view) {
+  if (TwJava()) return TwJavaShow(view);
   const uint16_t n = TwCurrentLine();
   if (!n) return;
   Kernel::WriteMsgNum(log, n);
