@@ -422,14 +422,8 @@ void ClassPV::BuildRows(std::vector<sBrListRow>* rows) {
     list->Release();
   }
   index->Release();
-  // The global scope (kind 0) is no class of the list.
-  classes.erase(std::remove_if(classes.begin(), classes.end(),
-                               [](iBrowserEntity* e) {
-                                 if (e->GetKind() != 0) return false;
-                                 e->Release();
-                                 return true;
-                               }),
-                classes.end());
+  // The global scope "::" (kind 0) is listed like a class: choosing it shows the global functions
+  // and variables in the member list. Its name sorts before every class name.
   std::sort(classes.begin(), classes.end(), ByName);
   if (m_order == 0) {
     for (iBrowserEntity* e : classes) rows->push_back(Row(BrEntityName(e), 0, e));

@@ -125,6 +125,30 @@ void EditPV::CloseAll() {
     if (IsWindow(w)) DestroyWindow(w);
 }
 
+bool EditPV::TakesContextMenuKey(const MSG& msg) {
+  if ((msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) || msg.wParam != VK_F10) return false;
+  if (!(GetKeyState(VK_SHIFT) & 0x8000) || (GetKeyState(VK_CONTROL) & 0x8000) || (GetKeyState(VK_MENU) & 0x8000))
+    return false;
+  for (EditPV* v : editpv_local::Views())
+    if (v->m_pane && v->m_pane->Window() && v->m_pane->Window() == msg.hwnd) return true;
+  return false;
+}
+
+POINT EditPV::KeyboardMenuPoint() const {
+  POINT at{0, 0};
+  HWND pane = m_pane ? m_pane->Window() : nullptr;
+  if (!pane) return at;
+  RECT client{};
+  GetClientRect(pane, &client);
+  const int col = m_pane->CursorColumn() - m_pane->LeftColumn();
+  const int row = static_cast<int>(m_pane->State().cursorLine) - static_cast<int>(m_pane->TopLine());
+  const LONG right = std::max<LONG>(0, client.right - 1), bottom = std::max<LONG>(0, client.bottom - 1);
+  at.x = std::clamp<LONG>(col * cEditPane::CharWidth() + cEditPane::LeftMargin(), 0, right);
+  at.y = std::clamp<LONG>((row + 1) * cEditPane::LineHeight(), 0, bottom);
+  ClientToScreen(pane, &at);
+  return at;
+}
+
 EditPV* EditPV::Of(const cEditPane* pane) {
   for (EditPV* v : editpv_local::Views())
     if (pane && v->m_pane == pane) return v;
@@ -157,6 +181,9 @@ LRESULT CALLBACK EditPV::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CONTEXTMENU:
       if (self && self->m_pane) {
         POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        // From the keyboard (-1, -1): the menu opens below the cursor's character, kept inside
+        // the pane when the cursor is scrolled out of sight.
+        if (at.x == -1 && at.y == -1) at = self->KeyboardMenuPoint();
         self->TrackContextMenu(at, nullptr);
       }
       return 0;

@@ -77,6 +77,8 @@ class EditPV final : public PlugView, private iEditPaneView {
   cEditPane* Pane() const { return m_pane; }
   // The source view that holds the pane; null when none holds it.
   static EditPV* Of(const cEditPane* pane);
+  // A press of Shift+F10 (without Ctrl and Alt) for the pane window of a source view.
+  static bool TakesContextMenuKey(const MSG& msg);
   // The browser document of the frame holding the view; null for a stand-alone view.
   iUnknown* Container() const { return m_container; }
 
@@ -178,6 +180,8 @@ class EditPV final : public PlugView, private iEditPaneView {
   bool AcceptsForeignDrop(iUnknown* data) override;
   bool TakeForeignDrop(iUnknown* data, POINT point, uint32_t effect) override;
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  // The screen point where a context menu asked for from the keyboard opens.
+  POINT KeyboardMenuPoint() const;
   // Whether the buffer is one the view may let go without asking (an untitled one without changes
   // or an empty one).
   bool HoldsDisposableBuffer() const;

@@ -455,6 +455,12 @@ BOOL cBrowserApp::PreTranslateMessage(MSG* msg) {
   // 5
   BOOL modal = m_modal ? m_modal->IsModal() : FALSE;
   if (!modal && m_keyStates && m_keyStates->TranslateKey(msg)) return TRUE;
+  // A text window's context-menu key (Shift+F10) belongs to the window: its release asks the
+  // window for its context menu, so the host's accelerators must not make it a menu command.
+  if (!modal && EditPV::TakesContextMenuKey(*msg)) {
+    DispatchMessageA(msg);
+    return TRUE;
+  }
   // 6
   if (m_help && m_help->FilterMessage(msg, modal)) return TRUE;
   // 7: each library window from the message's window up to the main frame may take it (the

@@ -2591,7 +2591,9 @@ LRESULT cEditPane::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
                                   (GetKeyState(VK_CONTROL) & 0x8000) != 0))
         return 0;
       break;
-    case WM_KEYUP: KeyReleased(); return 0;
+    // The default processing sees the release too (the Applications key asks for the context
+    // menu there).
+    case WM_KEYUP: KeyReleased(); break;
     case WM_SYSKEYUP: KeyReleased(); break;
     case WM_LBUTTONDOWN: OnLButtonDown(wp, x, y); return 0;
     case WM_MOUSEMOVE:

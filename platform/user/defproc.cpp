@@ -3,7 +3,8 @@
 // system keys and WM_SYSCOMMAND go to nonclient.cpp and menutrack.cpp.
 //
 // Rules: Alt pressed and released with no other key between (or F10) sends SC_KEYMENU with 0,
-// Alt with a character SC_KEYMENU with the character, to the top-level window; WM_SETTEXT and
+// Alt with a character SC_KEYMENU with the character, to the top-level window; Shift+F10 and the
+// Applications key released send WM_CONTEXTMENU (-1, -1) to the window that has them; WM_SETTEXT and
 // WM_NCACTIVATE have the caption repainted by sending WM_NCPAINT to the window, so that a window
 // that paints its own frame keeps it: non-client pixels are drawn only for WM_NCPAINT. The frame's
 // cursors follow the hit code: sizing cursors on the sizing borders, the arrow elsewhere.
@@ -164,11 +165,21 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     case WM_SYSKEYUP:
-    case WM_KEYUP:
+    case WM_KEYUP: {
+      // The context-menu keys, Shift+F10 and the Applications key, ask the window for its
+      // context menu at the keyboard's place (-1, -1) when released; they open no menu bar.
+      const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+      const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+      const bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+      if (LastKeyDown() == wp && !ctrl && !alt && ((wp == VK_F10 && shift) || wp == VK_APPS)) {
+        SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(-1, -1));
+        return 0;
+      }
       // Alt or F10 released with no other key or button pressed since it went down.
       if ((wp == VK_MENU || wp == VK_F10) && LastKeyDown() == wp)
         SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
       return 0;
+    }
     case WM_SYSCHAR:
       if (wp != VK_RETURN && wp != VK_ESCAPE && wp != VK_TAB && (HIWORD(lp) & KF_ALTDOWN))
         SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wp));

@@ -164,6 +164,67 @@ TEST_F(Input, AltF4ClosesTheWindowThroughTheDefaultProcedure) {
   EXPECT_FALSE(IsWindow(a));
 }
 
+TEST_F(Input, ContextMenuKeysAskTheFocusWindowForItsMenuOnRelease) {
+  // The top-level window answers the menu-bar command itself, so no menu loop starts.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == WM_SYSCOMMAND) {
+      g_seen.push_back({h, m, wp & 0xFFF0, lp});
+      return 0;
+    }
+    return Proc(h, m, wp, lp);
+  };
+  wc.lpszClassName = "InputTestTop";
+  ASSERT_NE(0, RegisterClassA(&wc));
+  HWND top = Make(WS_POPUP | WS_VISIBLE, 100, 100, 200, 100, nullptr, "InputTestTop");
+  HWND child = Make(WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top);
+  struct Case {
+    const char* name;
+    std::vector<BYTE> held;
+    BYTE vk;
+    bool contextMenu;  // WM_CONTEXTMENU (child, -1, -1) to the child, passed on to the top window
+    bool menuBar;      // SC_KEYMENU to the top window
+  } cases[] = {
+      {"Shift+F10", {VK_SHIFT}, VK_F10, true, false},
+      {"Applications", {}, VK_APPS, true, false},
+      {"F10", {}, VK_F10, false, true},
+      {"Ctrl+Shift+F10", {VK_CONTROL, VK_SHIFT}, VK_F10, false, true},
+      {"Shift+A", {VK_SHIFT}, 'A', false, false},
+  };
+  for (const Case& c : cases) {
+    SetFocus(child);
+    Pump();
+    Took(nullptr);
+    for (BYTE k : c.held) InjectKey(k, true);
+    Key(c.vk);
+    for (auto it = c.held.rbegin(); it != c.held.rend(); ++it) InjectKey(*it, false);
+    Pump();
+    std::vector<Seen> menus = Took(nullptr, {WM_CONTEXTMENU, WM_SYSCOMMAND});
+    std::vector<Seen> asked, bar;
+    for (const Seen& m : menus) (m.msg == WM_CONTEXTMENU ? asked : bar).push_back(m);
+    if (c.contextMenu) {
+      ASSERT_EQ(asked.size(), 2u) << c.name;
+      EXPECT_EQ(asked[0].hwnd, child) << c.name;
+      EXPECT_EQ(asked[1].hwnd, top) << c.name;
+      for (const Seen& m : asked) {
+        EXPECT_EQ(reinterpret_cast<HWND>(m.wp), child) << c.name;
+        EXPECT_EQ(static_cast<short>(LOWORD(m.lp)), -1) << c.name;
+        EXPECT_EQ(static_cast<short>(HIWORD(m.lp)), -1) << c.name;
+      }
+    } else {
+      EXPECT_TRUE(asked.empty()) << c.name;
+    }
+    ASSERT_EQ(bar.size(), c.menuBar ? 1u : 0u) << c.name;
+    if (c.menuBar) {
+      EXPECT_EQ(bar[0].hwnd, top) << c.name;
+      EXPECT_EQ(bar[0].wp, static_cast<WPARAM>(SC_KEYMENU)) << c.name;
+    }
+  }
+  DestroyWindow(top);
+  Pump();
+  UnregisterClassA("InputTestTop", nullptr);
+}
+
 TEST_F(Input, TranslateMessageGivesUsLayoutCharacters) {
   HWND a = Make(WS_POPUP | WS_VISIBLE, 100, 100, 200, 100);
   struct Case {

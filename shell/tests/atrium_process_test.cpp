@@ -850,6 +850,12 @@ const Case kCases[] = {
      .sources = "browse_zoo_src", .boxWindows = true},
     {.script = "browse_hierarchy_reparse", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
      .sources = "browse_zoo_src", .boxWindows = true},
+    {.script = "browse_zoo_globals", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
+     .sources = "browse_zoo_src", .boxWindows = true},
+    {.script = "browse_context_key", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
+     .sources = "browse_zoo_src", .boxWindows = true},
+    {.script = "browse_zoo_attributes", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
+     .sources = "browse_zoo_src", .boxWindows = true},
     // A new user's road on a two-file C++ project: made, typed in, built, debugged, browsed and run.
     {.script = "road", .answers = "", .exitCode = 0, .builtImage = "road.EXE", .makefile = "road.MAK", .sources = "road_src"},
     {.script = "proj_road", .answers = "", .exitCode = 0, .builtImage = "bin/calc.EXE", .makefile = "calc.MAK", .sources = "proj_road_src", .boxWindows = true},

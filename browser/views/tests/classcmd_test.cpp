@@ -1005,3 +1005,54 @@ TEST_F(Implementors, TheClassListSelectsTheClassOfADroppedName) {
 }
 
 }  // namespace classcmdtest
+
+namespace classcmdtest {
+
+// The global scope "::" in the class list: a header with a global function and variable gives the
+// list a row "::" before the classes in every order (a root of its own in the tree, a class of
+// the default package), and shown in the member list its members stand in one plain list without
+// access groups.
+TEST_F(ClassCommands, TheClassListNamesTheGlobalScopeFirstAndItsMembersStandUngrouped) {
+  Add("globals.h",
+      "int g_count;\n"
+      "int Total(int a);\n");
+  ASSERT_EQ(project->ParseProject(0), kQuillOk);
+  ASSERT_NE(Index()->Dictionary().FindType("::"), nullptr);
+  HWND parent = CreateWindowExA(0, "STATIC", "Classes", WS_POPUP | WS_VISIBLE, 20, 20, 300, 260, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(parent, nullptr);
+  ClassPV view;
+  view.AddSource(doc->Agent(), 0);
+  ASSERT_EQ(view.CreateNormal(parent), 0);
+  struct Case {
+    int order;
+    std::vector<std::pair<std::string, int>> rows;  // text and depth
+  };
+  const Case cases[] = {
+      {0, {{"::", 0}, {"Circle", 0}, {"Shape", 0}, {"Tracer", 0}}},
+      {1, {{"::", 0}, {"Shape", 0}, {"Circle", 1}, {"Tracer", 0}}},
+      {2, {{"Default Package", 0}, {"::", 1}, {"Circle", 1}, {"Shape", 1}, {"Tracer", 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.order);
+    view.SetOrder(c.order);
+    view.Rebuild();
+    std::vector<std::pair<std::string, int>> rows;
+    for (const sBrListRow& r : view.Rows()) rows.emplace_back(r.text, r.depth);
+    EXPECT_EQ(rows, c.rows);
+  }
+  iBrowserEntity* global = Class("::");
+  ASSERT_NE(global, nullptr);
+  EXPECT_EQ(global->GetKind(), 0);
+  MemberPV members;
+  members.AddSource(doc->Agent(), 0);
+  ASSERT_EQ(members.CreateNormal(parent), 0);
+  members.ShowClass(global);
+  std::vector<std::pair<std::string, int>> rows;
+  for (const sBrListRow& r : members.Rows()) rows.emplace_back(r.text, r.depth);
+  EXPECT_EQ(rows, (std::vector<std::pair<std::string, int>>{{"int g_count", 0}, {"int Total(int a)", 0}}));
+  global->Release();
+  DestroyWindow(parent);
+}
+
+}  // namespace classcmdtest
