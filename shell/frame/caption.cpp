@@ -10,6 +10,10 @@ namespace atrium::TitleBar {
 namespace {
 
 bool g_tbRepaint = false;
+// The field showing (while g_tbRepaint is set), painted again after the caption bar is.
+std::string g_tbText;
+int g_tbColor = 0;
+bool g_tbNewLook = false;
 HWND g_tbMain = nullptr;
 bool (*g_tbRefresh)(bool) = nullptr;
 
@@ -65,6 +69,7 @@ COLORREF StatusColor(int index) {
 
 void Init() {
   g_tbRepaint = false;
+  g_tbText.clear();
   ViewMgr::SetFlushRequest(OnStatusEvent);
 }
 
@@ -85,12 +90,19 @@ void OnStatusEvent() {
 
 bool Update(HWND mainWindow, const CaptionInput& in, bool force) {
   if (!force && !g_tbRepaint) return false;
-  if (mainWindow) SetWindowTextA(mainWindow, CaptionText(in).c_str());
+  // Cleared first: the caption painted for the new title must not bring the field back.
   g_tbRepaint = false;
+  g_tbText.clear();
+  if (mainWindow) SetWindowTextA(mainWindow, CaptionText(in).c_str());
   return true;
 }
 
 void PaintStatus(HWND mainWindow, const char* text, int bound, int colorIndex, bool newLook) {
+  int n = 0;
+  while (text && text[n] && n < bound) ++n;
+  g_tbText.assign(text ? text : "", size_t(n));
+  g_tbColor = colorIndex;
+  g_tbNewLook = newLook;
   RECT wr;
   if (!mainWindow || !GetWindowRect(mainWindow, &wr)) return;  // no window (any longer): nothing to paint
   RECT r = StatusRect(wr.right - wr.left, newLook);
@@ -103,12 +115,10 @@ void PaintStatus(HWND mainWindow, const char* text, int bound, int colorIndex, b
     DeleteObject(brush);
     SetBkColor(dc, color);
     SetTextColor(dc, RGB(255, 255, 255));
-    int n = 0;
-    while (text && text[n] && n < bound) ++n;
     SIZE size{};
-    GetTextExtentPoint32A(dc, text ? text : "", n, &size);
+    GetTextExtentPoint32A(dc, g_tbText.c_str(), n, &size);
     int y = r.top + std::max(0, (static_cast<int>(r.bottom - r.top) - static_cast<int>(size.cy)) / 2);
-    TextOutA(dc, r.left + 2, y, text ? text : "", n);
+    TextOutA(dc, r.left + 2, y, g_tbText.c_str(), n);
     SelectClipRgn(dc, nullptr);
     DeleteObject(clip);
     ReleaseDC(mainWindow, dc);
@@ -117,6 +127,15 @@ void PaintStatus(HWND mainWindow, const char* text, int bound, int colorIndex, b
 }
 
 bool RepaintPending() { return g_tbRepaint; }
+
+bool RepaintStatus(HWND mainWindow) {
+  if (!g_tbRepaint || !mainWindow) return false;
+  const std::string text = g_tbText;  // PaintStatus stores it anew
+  PaintStatus(mainWindow, text.c_str(), int(text.size()), g_tbColor, g_tbNewLook);
+  return true;
+}
+
+std::string StatusTextShown() { return g_tbRepaint ? g_tbText : std::string(); }
 
 void SetRefresh(bool (*refresh)(bool force)) { g_tbRefresh = refresh; }
 bool Refresh(bool force) { return g_tbRefresh ? g_tbRefresh(force) : false; }

@@ -30,8 +30,15 @@ COLORREF StatusColor(int index);
 // The caption-repaint flag: set when a status field was painted, cleared by a caption update.
 void Init();
 bool Update(HWND mainWindow, const CaptionInput& in, bool force);
+// The field keeps its text until the next caption update: a repaint of the caption bar (the main
+// window activated, uncovered or redrawn) paints it again over the caption.
 void PaintStatus(HWND mainWindow, const char* text, int bound, int colorIndex, bool newLook);
 bool RepaintPending();
+// Paints the field shown last again when one is showing (the main window calls it after its caption
+// bar was painted); answers whether it did.
+bool RepaintStatus(HWND mainWindow);
+// The text of the field showing, empty when none is.
+std::string StatusTextShown();
 // The main window the status events are reported on.
 void SetMainWindow(HWND mainWindow);
 // Reports the debugger kernel's pending status event: an address event in an information box

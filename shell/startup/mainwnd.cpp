@@ -483,6 +483,12 @@ LRESULT Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCACTIVATE:
       if (wp == 0 && g.appActive) return 1;
       return DefWindowProcA(hwnd, msg, wp, lp);
+    case WM_NCPAINT: {
+      // The caption bar is painted over a status field that is showing: paint the field again.
+      const LRESULT answer = DefWindowProcA(hwnd, msg, wp, lp);
+      TitleBar::RepaintStatus(hwnd);
+      return answer;
+    }
     case WM_ACTIVATEAPP:
       g.appActive = wp ? 1 : 0;
       PostMessageA(hwnd, WM_NCACTIVATE, wp ? 1 : 0, 0);

@@ -788,6 +788,7 @@ const Case kCases[] = {
     {.script = "debug_toolbox_paint", .answers = "", .exitCode = 0, .kitProgram = true,
      .toolboxFaces = {{"debug_toolbox_paint_loaded.png", {0, 42, 86, 62}}, {"debug_toolbox_paint_editing.png", {0, 42, 157, 84}}}},
     {"debug_memory_live", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
+    {"debug_status_field", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_animate", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_source_cmds", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_bptview", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},

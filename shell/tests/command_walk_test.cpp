@@ -110,8 +110,8 @@ const Session kSessions[] = {
          {"Debug / Class After Member", "", "", "", 51, "greyed outside a debugging session"},
          {"Debug / Flip Screen (F2)", "menu \"&Debug\" \"&Flip Screen\"", "", "command 711: display option toggled on", 0, ""},
          {"Debug / Settings...", "answer dialog \"Debugger Settings\" Cancel\nmenu \"&Debug\" \"Se&ttings...\"", "dialog \"Debugger Settings\"", "", 0, ""},
-         {"Debug / Debug Start-up Code", "menu \"&Debug\" \"Debug Start-&up Code\"", "", "command 722: debugger option toggled on", 0, ""},
-         {"Debug / Load Symbols When Editing", "menu \"&Debug\" \"&Load Symbols When Editing\"", "", "command 723: debugger option toggled on", 0, ""},
+         {"Debug / Debug Application Startup", "menu \"&Debug\" \"Debug Application &Startup\"", "", "command 722: debugger option toggled on", 0, ""},
+         {"Debug / Load Symbols when Editing", "menu \"&Debug\" \"&Load Symbols when Editing\"", "", "command 723: debugger option toggled on", 0, ""},
          {"Environment / Workspace / New... (cancelled)", "menu \"En&vironment\" \"&Workspace\" \"&New...\"\nwait window \"Vantorixland C++\"\nclick \"Vantorixland C++\"/2",
           "", "", 0, ""},
          {"Environment / Workspace / Clone...", "menu \"En&vironment\" \"&Workspace\" \"&Clone...\"\nwait window \"Vantorixland C++\"\nset text \"Vantorixland C++\"/12051 \"Walk\"\nclick \"Vantorixland C++\"/1",
@@ -266,7 +266,7 @@ const Session kSessions[] = {
          {"F4 (hello.exe), a breakpoint at line 82, Go (F5)",
           "key F4\nset text #32770 \"Program Name\"/1152 \"hello.exe\"\nclick #32770 \"Program Name\"/1\nwait window <Peerline Plug-In Pilvo WindowText>\n"
           "click <Peerline Plug-In Pilvo WindowText>/cEditPane at 100 97\nkey Ctrl+G\nset text \"Goto Line\"/600 \"82\"\nkey Return\n"
-          "menu \"&Debug\" \"&Toggle Breakpoint\"\nkey F5\n"
+          "menu \"&Debug\" \"Toggle B&reakpoint\"\nkey F5\n"
           "wait text <Peerline Dbgr Class> \"Vantorix C++ - hello.exe <debugging> [break]\"",
           "", "session: debugger stopped at hello.c line 82", 0, ""},
          {"Ctrl+Shift+A, R, M, Window / Tile Horizontally",

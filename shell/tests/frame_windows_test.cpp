@@ -829,6 +829,42 @@ TEST_F(FrameWindows, StatusFieldStaysUntilTheNextCaptionUpdate) {
   EXPECT_EQ(TitleBar::StatusColor(2), RGB(255, 0, 0));
 }
 
+// A redraw of the caption bar paints over the field; the main window then paints it again, with
+// the same text and colour, until a caption update ends it.
+TEST_F(FrameWindows, StatusFieldIsPaintedAgainAfterTheCaptionBar) {
+  // A window with a caption bar (the fixture's framed window has none).
+  HWND framed = CreateWindowExA(0, "Peerline Test Main", "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 200,
+                              nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(framed, nullptr);
+  TitleBar::Init();
+  TitleBar::CaptionInput in;
+  in.product = "Vantorixland C++";
+  ASSERT_TRUE(TitleBar::Update(framed, in, true));
+  RECT wr;
+  ASSERT_TRUE(GetWindowRect(framed, &wr));
+  const RECT field = TitleBar::StatusRect(wr.right - wr.left, false);
+  auto pixel = [&] {
+    HDC dc = GetWindowDC(framed);
+    const COLORREF c = GetPixel(dc, field.right - 3, field.top + 2);
+    ReleaseDC(framed, dc);
+    return c;
+  };
+  EXPECT_FALSE(TitleBar::RepaintStatus(framed));  // nothing showing
+  TitleBar::PaintStatus(framed, "Invalid address", 79, 2, false);
+  EXPECT_EQ(pixel(), RGB(255, 0, 0));
+  EXPECT_EQ(TitleBar::StatusTextShown(), "Invalid address");
+  RedrawWindow(framed, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_NE(pixel(), RGB(255, 0, 0));  // the plain caption bar
+  EXPECT_TRUE(TitleBar::RepaintStatus(framed));
+  EXPECT_EQ(pixel(), RGB(255, 0, 0));
+  EXPECT_EQ(TitleBar::StatusTextShown(), "Invalid address");
+  EXPECT_TRUE(TitleBar::Update(framed, in, false));
+  EXPECT_EQ(TitleBar::StatusTextShown(), "");
+  EXPECT_FALSE(TitleBar::RepaintStatus(framed));
+  EXPECT_NE(pixel(), RGB(255, 0, 0));
+  DestroyWindow(framed);
+}
+
 std::vector<UINT> g_fwMainCommands;
 LRESULT CALLBACK FwRecordingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_COMMAND) g_fwMainCommands.push_back(LOWORD(w));

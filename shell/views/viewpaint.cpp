@@ -25,8 +25,9 @@ const ViewFontEntry* g_vpFonts = nullptr;
 // The kinds whose lines begin with marker columns (the module view has two), and how many.
 int VpMarkerColumns(int kind) {
   switch (kind) {
-    case 3: case 8: return 2;  // the assembly view: its breakpoint and stop columns
-    case 4: case 10: case 18: return 1;
+    // The assembly, call and procedure views: a breakpoint column and their stop (or call) column.
+    case 3: case 4: case 8: case 10: return 2;
+    case 18: return 1;
     default: return 0;
   }
 }

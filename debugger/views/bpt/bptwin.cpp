@@ -199,6 +199,55 @@ void AfterStop(uint32_t eip) {
   }
 }
 
+namespace {
+constexpr char kBwMarkStop = char(0x89), kBwMarkHolds = char(0x86), kBwMarkBreakpoint = char(0x84),
+               kBwMarkStepping = char(0x88);
+
+// The program stands at the breakpoint hit last.
+const Breakpoints::BreakRec* BwStopBreakpoint(uint32_t exec) {
+  if (!dbg::ProgramLoaded || dbg::JavaSession || !bw.haveLastHit || bw.lastHit != exec) return nullptr;
+  return Breakpoints::At(exec);
+}
+
+bool BwInProc(const Breakpoints::BreakRec& b, uint16_t module, uint16_t proc) {
+  if (b.module != module) return false;
+  uint16_t found = ModTable::kNoProc;
+  ModTable::FindProcInModule(dbg::MakeAddr(dbg::AddrFlat, 0, b.address), module, &found);
+  return found == proc && proc != ModTable::kNoProc;
+}
+
+bool BwProcHolds(uint16_t module, uint16_t proc) {
+  if (!dbg::ProgramLoaded || dbg::JavaSession) return false;
+  for (const Breakpoints::BreakRec& b : Breakpoints::All())
+    if (BwInProc(b, module, proc)) return true;
+  return false;
+}
+}  // namespace
+
+char ProcedureMarker(uint16_t module, uint16_t proc, uint32_t exec) {
+  const Breakpoints::BreakRec* stop = BwStopBreakpoint(exec);
+  if (stop && BwInProc(*stop, module, proc)) return kBwMarkStop;
+  return BwProcHolds(module, proc) ? kBwMarkBreakpoint : ' ';
+}
+
+char CallMarker(int entry, bool currentLine, uint16_t module, uint16_t proc, uint32_t exec) {
+  if (currentLine) return ' ';
+  if (entry <= 2 && BwStopBreakpoint(exec)) return kBwMarkStop;
+  return BwProcHolds(module, proc) ? kBwMarkHolds : ' ';
+}
+
+char ModuleMarker(uint16_t module, uint32_t exec) {
+  if (const Breakpoints::BreakRec* stop = BwStopBreakpoint(exec); stop && stop->module == module) return kBwMarkStop;
+  if (!dbg::ProgramLoaded || dbg::JavaSession) return ' ';
+  for (const Breakpoints::BreakRec& b : Breakpoints::All())
+    if (b.module == module) return kBwMarkHolds;
+  return ' ';
+}
+
+char SteppingMarker(uint16_t module) {
+  return dbg::ProgramLoaded && !dbg::JavaSession && module && ModTable::IsSteppable(module) ? kBwMarkStepping : ' ';
+}
+
 void ShowSource() {
   uint16_t n = 0;
   if (const JavaBptStore::Entry* e = BwPending(&n)) {

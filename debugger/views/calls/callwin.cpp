@@ -8,6 +8,7 @@
 #include "viewhost.h"
 #include "dbgtext.h"
 #include "asmwin.h"
+#include "bptwin.h"
 #include "memwin.h"
 #include "sym/calllist.h"
 #include "sym/modtable.h"
@@ -236,6 +237,20 @@ void Setup(ViewRec& view) {
   view.outputs.slot[ViewOutputTable::Marker] = [](ViewRec& v) {
     const bool calls = CwJava() ? !cw.calls.empty() : NativeCount() > 0;
     ViewOut::PutChar(v.output, v.drawLine == 1 && calls ? kMarker : ' ');
+  };
+  // The breakpoint column before it (native calls only: a Java call's line has none).
+  view.outputs.slot[ViewOutputTable::PartB] = [](ViewRec& v) {
+    if (CwJava()) return;
+    char c = ' ';
+    if (const uint16_t index = CwIndex(v.drawLine)) {
+      uint32_t module = 0;
+      uint16_t proc = 0;
+      CallList::GetModule(index, &module);
+      CallList::GetProc(index, &proc);
+      c = BptWin::CallMarker(v.drawLine, v.drawLine == v.currentLine, uint16_t(module & 0xFFFF), proc,
+                             AsmWin::ExecAddress().offset);
+    }
+    ViewOut::PutChar(v.output, c);
   };
   view.outputs.slot[ViewOutputTable::Body] = CwBody;
 }

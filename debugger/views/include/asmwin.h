@@ -33,6 +33,7 @@ dbg::TargetAddrRec Address();
 void FollowExecution();
 // The execution address the 0x82 marker follows (by default the current thread's EIP).
 void SetExecAddress(dbg::TargetAddrRec a);
+dbg::TargetAddrRec ExecAddress();
 void ToggleCodeBytes();
 // The display flags (bit 0 symbols, bit 1 source): a toggle logs its command, empties the line
 // table and rebuilds the assembly views.

@@ -43,6 +43,17 @@ void Rebuild(ViewRec& view);
 // After a stop: a breakpoint at the stop's address becomes the one hit last.
 void AfterStop(uint32_t eip);
 
+// The breakpoint markers the procedure, call and module views draw in the column before their own
+// markers; `exec` is the program's current instruction address. 0x89: the program stands at the
+// breakpoint hit last, and it lies in the line's procedure (module); 0x84 (procedure view) or 0x86
+// (call and module views): the procedure (module) holds a code breakpoint; else a blank. The call
+// view leaves its current line blank and marks the stop on its first two entries.
+char ProcedureMarker(uint16_t module, uint16_t proc, uint32_t exec);
+char CallMarker(int entry, bool currentLine, uint16_t module, uint16_t proc, uint32_t exec);
+char ModuleMarker(uint16_t module, uint32_t exec);
+// The module view's second column: 0x88 while stepping may enter the module, else a blank.
+char SteppingMarker(uint16_t module);
+
 // The commands on the current line's breakpoint (n, the breakpoint's number): show source, show
 // assembly, delete, enable, disable; delete all; a code breakpoint at an address through the
 // detail dialog.

@@ -250,6 +250,8 @@ void FollowExecution() {
   aw.previous = aw.address;
   aw.address = exec;
 }
+dbg::TargetAddrRec ExecAddress() { return AwExec(); }
+
 void SetExecAddress(dbg::TargetAddrRec a) {
   aw.exec = a;
   aw.execSet = true;

@@ -87,6 +87,13 @@ void PwMarker(ViewRec& v) {
   ViewOut::PutChar(v.output, called ? char(0x82) : ' ');
 }
 
+// The breakpoint column before the marker.
+void PwBreakMarker(ViewRec& v) {
+  uint16_t module = 0, proc = 0;
+  const bool listed = Entry(v.drawLine, &module, &proc);
+  ViewOut::PutChar(v.output, listed ? BptWin::ProcedureMarker(module, proc, AsmWin::ExecAddress().offset) : ' ');
+}
+
 void PwBody(ViewRec& v) {
   uint16_t module = 0, proc = 0;
   if (!Entry(v.drawLine, &module, &proc)) return;
@@ -223,6 +230,7 @@ void Setup(ViewRec& view) {
   DbgViews::ListLayout(view, kLineWidth);
   view.redraw = Rebuild;
   view.outputs.slot[ViewOutputTable::Header] = PwHeader;
+  view.outputs.slot[ViewOutputTable::PartB] = PwBreakMarker;
   view.outputs.slot[ViewOutputTable::Marker] = PwMarker;
   view.outputs.slot[ViewOutputTable::Body] = PwBody;
   pw.findText[0].clear();

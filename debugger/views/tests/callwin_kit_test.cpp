@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "asmwin.h"
+#include "bptwin.h"
 #include "callwin.h"
 #include "cmdtable.h"
 #include "datawin.h"
@@ -141,7 +142,11 @@ TEST_F(CallViewKit, CallChainListsTheCallsInnermostFirstAsGdbsBacktrace) {
     }
     const std::string ours = CallWin::NativeLine(n);
     EXPECT_EQ(ours, want);
-    EXPECT_EQ(lines[n - 1], std::string(1, n == 1 ? '\x82' : ' ') + CkPad(ours, 20) + " " + CkPad(moduleName, 30));
+    // The breakpoint column (blank on the current line, the first, and the stop at the breakpoint
+    // hit last on the first two entries), the innermost call's marker, the call.
+    EXPECT_EQ(view->currentLine, 1);
+    EXPECT_EQ(lines[n - 1], std::string(1, n == 2 ? '\x89' : ' ') + std::string(1, n == 1 ? '\x82' : ' ') +
+                                CkPad(ours, 20) + " " + CkPad(moduleName, 30));
     if (n > 1) {
       dbg::TargetAddrRec code;
       CallList::GetCodeAddr(index, &code);
@@ -311,9 +316,11 @@ TEST_F(CallViewKit, ProceduresAreTheImagesCodeSymbols) {
     SCOPED_TRACE(line);
     char address[16];
     std::snprintf(address, sizeof address, "  %08X", start);
-    EXPECT_EQ(line.substr(1, 25), CkPad(ProcWin::ShownName(name), 25));
-    EXPECT_EQ(line.substr(36, 10), address);
-    marked += line[0] == '\x82';
+    // The breakpoint column: the program stands at the breakpoint in D::g; no other holds one.
+    EXPECT_EQ(line[0], name == "D::g" ? '\x89' : ' ');
+    EXPECT_EQ(line.substr(2, 25), CkPad(ProcWin::ShownName(name), 25));
+    EXPECT_EQ(line.substr(37, 10), address);
+    marked += line[1] == '\x82';
     bool found = false;
     const auto range = symbols.equal_range(start);
     for (auto it = range.first; it != range.second; ++it) {
@@ -452,6 +459,64 @@ TEST_F(CallViewKit, AssemblyHeaderNamesTheFileProcedureAndWholeInstruction) {
 // first instruction of another line with a breakpoint the breakpoint marker, other lines (and the
 // source lines of the mixed listing, which share their instruction's address) none; taking the
 // breakpoint away clears its marker.
+// Away from the breakpoint (one line stepped on in D::g) the views mark where breakpoints lie: the
+// call whose procedure holds one, the procedure, its module; at the breakpoint the stop itself.
+TEST_F(CallViewKit, BreakpointColumnsOfTheCallProcedureAndModuleViews) {
+  ASSERT_TRUE(Session::LoadProgram(program, ""));
+  ViewRec* calls = Open(4);
+  ViewRec* procs = Open(10);
+  StopAt("shapes.cpp", 12);
+  uint32_t withFile = 0;  // the module, its source file in the high word
+  uint16_t proc = 0;
+  CallList::GetModule(CallList::FirstIndex(), &withFile);
+  const uint16_t module = uint16_t(withFile & 0xFFFF);
+  CallList::GetProc(CallList::FirstIndex(), &proc);
+  const uint32_t stop = AsmWin::ExecAddress().offset;
+  uint16_t other = 0;
+  ModTable::FindByName("hello.c", &other);
+  struct Case {
+    const char* what;
+    char procedure, module, entry1, entry2, entry2Current;
+  } cases[] = {
+      {"at the breakpoint", '\x89', '\x89', '\x89', '\x89', ' '},
+      {"a line on", '\x84', '\x86', '\x86', ' ', ' '},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.procedure == '\x84') {
+      ASSERT_EQ(Session::StepOver().kind, Session::Stop::Step);
+      DbgViews::AfterStop();
+    }
+    const uint32_t exec = AsmWin::ExecAddress().offset;
+    EXPECT_EQ(exec == stop, c.procedure == '\x89');
+    EXPECT_EQ(BptWin::ProcedureMarker(module, proc, exec), c.procedure);
+    EXPECT_EQ(BptWin::ModuleMarker(module, exec), c.module);
+    if (other && other != module) EXPECT_EQ(BptWin::ModuleMarker(other, exec), ' ');
+    EXPECT_EQ(BptWin::CallMarker(1, false, module, proc, exec), c.entry1);
+    EXPECT_EQ(BptWin::CallMarker(1, true, module, proc, exec), ' ');
+    uint32_t outerModule = 0;
+    uint16_t outerProc = 0;
+    CallList::GetModule(uint16_t(CallList::FirstIndex() + 1), &outerModule);
+    CallList::GetProc(uint16_t(CallList::FirstIndex() + 1), &outerProc);
+    EXPECT_EQ(BptWin::CallMarker(2, false, uint16_t(outerModule), outerProc, exec), c.entry2);
+    EXPECT_EQ(BptWin::CallMarker(2, true, uint16_t(outerModule), outerProc, exec), c.entry2Current);
+    // As the views paint them: the innermost call's line (the current one) and D::g's.
+    const std::vector<std::string> chain = ViewHost::Paint(*calls, 10);
+    ASSERT_GE(chain.size(), 2u);
+    EXPECT_EQ(chain[0].substr(0, 2), std::string(" \x82"));
+    EXPECT_EQ(chain[1][0], c.entry2);
+    const std::vector<std::string> lines = ViewHost::Paint(*procs, 400);
+    for (uint16_t n = 1; n <= lines.size(); ++n) {
+      uint16_t m = 0, p = 0;
+      ASSERT_TRUE(ProcWin::Entry(n, &m, &p));
+      EXPECT_EQ(lines[n - 1][0], m == module && p == proc ? c.procedure : ' ') << lines[n - 1];
+    }
+  }
+  // The module view's second column follows the stepping switch of the module.
+  EXPECT_EQ(BptWin::SteppingMarker(module), ModTable::IsSteppable(module) ? '\x88' : ' ');
+  EXPECT_EQ(BptWin::SteppingMarker(0), ' ');
+}
+
 TEST_F(CallViewKit, AssemblyBreakpointColumnMarksTheBreakpoints) {
   ASSERT_TRUE(Session::LoadProgram(program, ""));
   ViewRec* code = Open(8);
