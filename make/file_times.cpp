@@ -370,11 +370,9 @@ StampEntry& StampTables::Add(StampEntry entry, std::optional<size_t> table) {
     }
     // The position entered is filled at once (a failure here ends the run).
     size_t chosen = table ? *table : TableOf(entry.name);
-    size_t bucket = Bucket(entry.name);
     entries_.push_back(std::move(entry));
-    StampEntry* made = &entries_.back();
-    tables_[chosen][bucket].push_back(made);
-    return *made;
+    ++tableCounts_[chosen];
+    return entries_.back();
   } catch (const std::bad_alloc&) {
     // The tables of a whole run cannot hand a failure back through every lookup: the allocator's
     // exception goes on to the start of the run, which answers it with this code.
@@ -384,17 +382,14 @@ StampEntry& StampTables::Add(StampEntry entry, std::optional<size_t> table) {
 }
 
 size_t StampTables::CountIn(size_t table) const {
-  size_t count = 0;
-  for (const auto& chain : tables_[table]) count += chain.size();
-  return count;
+  return tableCounts_[table];
 }
 
 size_t StampTables::Count() const { return entries_.size(); }
 
 void StampTables::Clear() {
   ++generation;
-  for (auto& table : tables_)
-    for (auto& chain : table) chain.clear();
+  tableCounts_.fill(0);
   entries_.clear();
   index_.clear();
   builtThisRun_ = 0;

@@ -121,7 +121,8 @@ struct StampEntry {
   uint16_t kind = kStampFromDisk;
 };
 
-// Three chained hash tables chosen by the name's extension: "obj", any other, one beginning "c".
+// Three hash tables chosen by the name's extension: "obj", any other, one beginning "c"; Bucket is
+// the bucket of 257 a name hashes to. The entries are found through one index over all three.
 class StampTables {
   auto NameAt() const {
     return [this](size_t at) -> std::string_view { return entries_[at].name; };
@@ -148,8 +149,9 @@ class StampTables {
   void NoteBuiltThisRun() { ++builtThisRun_; }
 
  private:
-  // The chains hold the entries, which never move; one index over all three answers lookups.
-  std::array<std::array<std::vector<StampEntry*>, kBuckets>, 3> tables_;
+  // The entries never move; one index over all three tables answers lookups, so a table is
+  // only its count of the entries added to it (a name stays in the table it was first added to).
+  std::array<size_t, 3> tableCounts_{};
   StableVector<StampEntry> entries_;
   FoldedSlots index_;  // positions in entries_ by name
   size_t builtThisRun_ = 0;  // entries added or marked with kStampBuiltThisRun (never fewer)
