@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <bit>
 #include <cctype>
 #include <cstdint>
 
@@ -32,19 +33,42 @@ struct NameParts {
   std::string_view extension;
 };
 
+// The bytes of `x` equal to `b`: the high bit of each set, every other bit clear (exact: no carry
+// reaches one byte from another).
+uint64_t BytesEqual(uint64_t x, unsigned char b) {
+  const uint64_t v = x ^ (0x0101010101010101ull * b);
+  return ~(((v & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | v) & 0x8080808080808080ull;
+}
+
 NameParts SplitName(std::string_view name) {
-  size_t start = HasDrive(name) ? 2 : 0;
-  size_t begin = name.size();
-  while (begin > start && !IsSlash(name[begin - 1])) --begin;
-  size_t dot = name.size();
-  while (dot > begin && name[dot - 1] != '.') --dot;
+  const char* text = name.data();
+  const size_t size = name.size();
+  const size_t start = HasDrive(name) ? 2 : 0;
+  // One pass from the end finds the file name's last dot (its place + 1; 0 when it has none) and
+  // the separator before the file name.
+  size_t begin = size, dot = 0;
+  // Eight bytes at a time while they hold no separator (the word's last byte is the last in the
+  // name on this byte order).
+  static_assert(std::endian::native == std::endian::little);
+  while (begin >= start + 8) {
+    const uint64_t piece = LoadEight(text + begin - 8);
+    if (BytesEqual(piece, '\\') | BytesEqual(piece, '/')) break;
+    if (dot == 0)
+      if (const uint64_t dots = BytesEqual(piece, '.')) dot = begin - 8 + static_cast<size_t>(63 - std::countl_zero(dots)) / 8 + 1;
+    begin -= 8;
+  }
+  for (; begin > start; --begin) {
+    const char c = text[begin - 1];
+    if (IsSlash(c)) break;
+    if (c == '.' && dot == 0) dot = begin;
+  }
   NameParts parts;
-  parts.prefix = name.substr(0, begin);
-  if (dot > begin) {
-    parts.base = name.substr(begin, dot - 1 - begin);
-    parts.extension = name.substr(dot - 1);
+  parts.prefix = std::string_view(text, begin);
+  if (dot != 0) {
+    parts.base = std::string_view(text + begin, dot - 1 - begin);
+    parts.extension = std::string_view(text + dot - 1, size - (dot - 1));
   } else {
-    parts.base = name.substr(begin);
+    parts.base = std::string_view(text + begin, size - begin);
   }
   return parts;
 }
@@ -179,6 +203,7 @@ void DirectoryCache::Enter(FileStamp stamp, std::string_view name) {
 
 const DirectoryCache::Listing& DirectoryCache::ListingOf(std::string_view prefix) {
   if (const Listing* found = listings_.Find(prefix)) return *found;
+  keptStep_.valid = false;
   Listing& listing = listings_[prefix];
   // Neighbouring entries mostly share their extension: its group is looked up once for a run of them
   // (the map's entries stay in place).
@@ -258,6 +283,15 @@ std::optional<uint32_t> DirectoryCache::HeldWithinStep(std::string_view name, Fi
   return std::nullopt;
 }
 
+std::optional<uint32_t> DirectoryCache::KeptWithinStep(std::string_view name, FileStamp stamp) {
+  if (keptStep_.valid && CompareStamps(keptStep_.stamp, stamp) == 0 && keptStep_.name == name) return keptStep_.ticks;
+  keptStep_.ticks = HeldWithinStep(name, stamp);
+  keptStep_.name.assign(name);
+  keptStep_.stamp = stamp;
+  keptStep_.valid = true;
+  return keptStep_.ticks;
+}
+
 std::optional<bool> DirectoryCache::Lists(std::string_view prefix, std::string_view file) {
   NameParts parts = SplitName(file);
   const Listing& listing = ListingOf(prefix);
@@ -311,6 +345,7 @@ const std::vector<std::string>& DirectoryCache::StemExtensions(std::string_view 
 
 void DirectoryCache::DropListings() {
   listings_.clear();
+  keptStep_.valid = false;
   lastValid_ = false;
   ++generation;
 }
@@ -370,11 +405,9 @@ StampEntry& StampTables::Add(StampEntry entry, std::optional<size_t> table) {
     }
     // The position entered is filled at once (a failure here ends the run).
     size_t chosen = table ? *table : TableOf(entry.name);
-    size_t bucket = Bucket(entry.name);
     entries_.push_back(std::move(entry));
-    StampEntry* made = &entries_.back();
-    tables_[chosen][bucket].push_back(made);
-    return *made;
+    ++tableCounts_[chosen];
+    return entries_.back();
   } catch (const std::bad_alloc&) {
     // The tables of a whole run cannot hand a failure back through every lookup: the allocator's
     // exception goes on to the start of the run, which answers it with this code.
@@ -384,17 +417,14 @@ StampEntry& StampTables::Add(StampEntry entry, std::optional<size_t> table) {
 }
 
 size_t StampTables::CountIn(size_t table) const {
-  size_t count = 0;
-  for (const auto& chain : tables_[table]) count += chain.size();
-  return count;
+  return tableCounts_[table];
 }
 
 size_t StampTables::Count() const { return entries_.size(); }
 
 void StampTables::Clear() {
   ++generation;
-  for (auto& table : tables_)
-    for (auto& chain : table) chain.clear();
+  tableCounts_.fill(0);
   entries_.clear();
   index_.clear();
   builtThisRun_ = 0;
@@ -418,11 +448,12 @@ void RefreshDirectoryOf(std::string_view target) { Directories().RefreshDirector
 bool WrittenAfter(std::string_view a, FileStamp aStamp, std::string_view b, FileStamp bStamp) {
   // Equal stamps are one two-second step: the ticks within it decide. The listings the stamps
   // were read from hold them while they are current.
-  const DirectoryCache& cache = Directories();
+  DirectoryCache& cache = Directories();
   if (CompareStamps(aStamp, bStamp) == 0) {
     std::optional<uint32_t> heldA = cache.HeldWithinStep(a, aStamp);
     if (heldA) {
-      std::optional<uint32_t> heldB = cache.HeldWithinStep(b, bStamp);
+      // `b` is the target, the same for each dependent of its block.
+      std::optional<uint32_t> heldB = cache.KeptWithinStep(b, bStamp);
       if (heldB) return *heldA > *heldB;
     }
   }

@@ -61,6 +61,9 @@ class DirectoryCache {
   // The last write's ticks within the two-second step of `stamp` for a name that a listing held
   // now lists with that stamp; nothing when none does (no listing is read for it).
   std::optional<uint32_t> HeldWithinStep(std::string_view name, FileStamp stamp) const;
+  // The same, the answer for the name last asked about kept until a listing is read or dropped:
+  // a block's target is asked about once for each of its dependents.
+  std::optional<uint32_t> KeptWithinStep(std::string_view name, FileStamp stamp);
   // The stamp of a name already entered, without reading any listing.
   const FileStamp* Known(std::string_view name) const { return files_.Find(name); }
   void Flush();
@@ -105,6 +108,13 @@ class DirectoryCache {
   std::string_view StemAt(size_t at) const {
     return std::string_view(files_.KeyEntered(at)).substr(0, stemLength_[at]);
   }
+  struct KeptStep {
+    bool valid = false;
+    FileStamp stamp;
+    std::optional<uint32_t> ticks;
+    std::string name;
+  };
+  KeptStep keptStep_;
   std::string scratch_;
   std::string patternScratch_;
   // The extensions StemExtensions last found for a drive, directory and base name, good while nothing
@@ -121,7 +131,8 @@ struct StampEntry {
   uint16_t kind = kStampFromDisk;
 };
 
-// Three chained hash tables chosen by the name's extension: "obj", any other, one beginning "c".
+// Three hash tables chosen by the name's extension: "obj", any other, one beginning "c"; Bucket is
+// the bucket of 257 a name hashes to. The entries are found through one index over all three.
 class StampTables {
   auto NameAt() const {
     return [this](size_t at) -> std::string_view { return entries_[at].name; };
@@ -148,8 +159,9 @@ class StampTables {
   void NoteBuiltThisRun() { ++builtThisRun_; }
 
  private:
-  // The chains hold the entries, which never move; one index over all three answers lookups.
-  std::array<std::array<std::vector<StampEntry*>, kBuckets>, 3> tables_;
+  // The entries never move; one index over all three tables answers lookups, so a table is
+  // only its count of the entries added to it (a name stays in the table it was first added to).
+  std::array<size_t, 3> tableCounts_{};
   StableVector<StampEntry> entries_;
   FoldedSlots index_;  // positions in entries_ by name
   size_t builtThisRun_ = 0;  // entries added or marked with kStampBuiltThisRun (never fewer)

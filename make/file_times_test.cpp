@@ -251,6 +251,15 @@ TEST_F(FileTimesTest, WrittenAfterTellsFilesOfOneStampStepApart) {
   EXPECT_FALSE(WrittenAfter("src.c", other, "obj.obj", other)) << "the file system answers";
   FilesChanged();
   EXPECT_FALSE(WrittenAfter("src.c", step, "obj.obj", step)) << "the listing was dropped";
+  // A target's ticks, asked for once for each dependent, are not kept past the drop of its
+  // listing: with only the dependent's directory listed again, they come from the file system.
+  ASSERT_EQ(Directories().Lists("", "obj.obj"), std::optional<bool>(true));
+  ASSERT_EQ(Directories().Lists("sub\\", "late.c"), std::optional<bool>(true));
+  EXPECT_TRUE(WrittenAfter("sub\\late.c", step, "obj.obj", step)) << "both listings held";
+  writeAt("obj.obj", 1950);
+  FilesChanged();
+  ASSERT_EQ(Directories().Lists("sub\\", "late.c"), std::optional<bool>(true));
+  EXPECT_FALSE(WrittenAfter("sub\\late.c", step, "obj.obj", step)) << "the target's ticks read again";
 }
 
 // Patterns are answered from one listing of their directory: each gives what the platform's own

@@ -831,7 +831,7 @@ class Parser : public ExpressionContext {
       }
     }
     PF_TRY(s_.Check());
-    if (active) PF_TRY(Targets().AddTargetBlock(singleColon, line));
+    if (active) PF_TRY(Targets().AddTargetBlock(singleColon, std::move(line)));
     return pf::Ok();
   }
 

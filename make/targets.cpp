@@ -180,8 +180,12 @@ std::vector<std::string> ListMatches(const std::string& pattern) {
 
 void TargetTables::AddCommandLineTarget(std::string_view name) { commandLineTargets_.emplace_back(name); }
 
-pf::Status TargetTables::AddTargetBlock(bool singleColon, const DependencyLine& line) {
-  for (const std::string& target : line.targets) {
+pf::Status TargetTables::AddTargetBlock(bool singleColon, DependencyLine line) {
+  for (size_t t = 0; t < line.targets.size(); ++t) {
+    const std::string& target = line.targets[t];
+    // The line's own dependents and commands go to the block of its last target, the others get
+    // copies.
+    const bool last = t + 1 == line.targets.size();
     TargetBlock block;
     block.targets.push_back(target);
     block.dependents.reserve(line.dependents.size());
@@ -194,7 +198,7 @@ pf::Status TargetTables::AddTargetBlock(bool singleColon, const DependencyLine& 
     auto nameAt = [&block](size_t at) -> std::string_view { return block.dependents[at].name; };
     // The marks of the first dependents, compared before their names.
     std::array<uint64_t, kFewDependents> marks;
-    auto add = [&](std::string_view name, const DependentEntry& text) {
+    auto add = [&](std::string_view name, DependentEntry& text) {
       const size_t count = block.dependents.size();
       if (count < kFewDependents) {
         uint64_t mark = FoldedMark(name);
@@ -211,10 +215,13 @@ pf::Status TargetTables::AddTargetBlock(bool singleColon, const DependencyLine& 
         if (!added) return;
       }
       DependentEntry& entry = block.dependents.emplace_back();
-      entry.name.assign(name);
+      if (last && name.data() == text.name.data())
+        entry.name = std::move(text.name);
+      else
+        entry.name.assign(name);
       if (!text.searchPaths.empty()) entry.searchPaths = text.searchPaths;
     };
-    for (const DependentEntry& text : line.dependents) {
+    for (DependentEntry& text : line.dependents) {
       // A name without macro references, quotes or blanks stands as it is: the usual case.
       unsigned kinds = 0;
       for (char c : text.name) kinds |= kDependentCharKinds[static_cast<unsigned char>(c)];
@@ -232,7 +239,10 @@ pf::Status TargetTables::AddTargetBlock(bool singleColon, const DependencyLine& 
     }
     block.dependentCount = static_cast<uint16_t>(block.dependents.size());
     if (!wildcards) block.wildcardsChecked = static_cast<uint16_t>(std::min<size_t>(block.dependents.size(), 0xFFFF));
-    block.commands = line.commands;
+    if (last)
+      block.commands = std::move(line.commands);
+    else
+      block.commands = line.commands;
 
     if (commandLineTargets_.empty()) {
       commandLineTargets_ = line.targets;
@@ -681,10 +691,10 @@ pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string
 }
 
 // A name no block lists as a target, walked through a block of its own made for the walk; apart
-// from BuildName, so that the block takes no room in the frames of the walk.
+// from BuildName, so that the block takes no room in the frames of the walk. The walk names the
+// target itself, so the block's list of targets stays empty.
 [[gnu::noinline]] pf::Result<bool> TargetTables::UpdateUnlistedName(const std::string& name, bool forced) {
   TargetBlock temporary;
-  temporary.targets.push_back(name);
   return UpdateBlock(temporary, name, forced, true);
 }
 

@@ -150,7 +150,7 @@ class CommandRunner {
 
 class TargetTables {
  public:
-  pf::Status AddTargetBlock(bool singleColon, const DependencyLine& line);
+  pf::Status AddTargetBlock(bool singleColon, DependencyLine line);
   void AddInferenceRule(InferenceRule rule);
   void SetSuffixes(std::string_view text);
   void SetLongCommandTools(std::string_view text);
