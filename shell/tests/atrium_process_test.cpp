@@ -693,6 +693,8 @@ const Case kCases[] = {
     {"roster_after_create_continue", "roster.INITPROJECTAFTERPARENTCREATE=0", 0, nullptr, 0},
     {"routing", "", 0, nullptr, 0},
     {"views", "", 0, nullptr, 0},
+    // The Window List names the text windows too, and the one chosen there comes to the front.
+    {"window_list_text", "", 0, nullptr, 0},
     {"settings", "", 0, nullptr, 0},
     {"shutdown", "", 0, nullptr, 0},
     {"plugin_views", "", 0, nullptr, 0},
