@@ -695,6 +695,8 @@ const Case kCases[] = {
     {"views", "", 0, nullptr, 0},
     // The Window List names the text windows too, and the one chosen there comes to the front.
     {"window_list_text", "", 0, nullptr, 0},
+    // Files take the editor's settings for files (the tab spacing), also after they change.
+    {"text_tab_defaults", "", 0, nullptr, 0},
     {"settings", "", 0, nullptr, 0},
     {"shutdown", "", 0, nullptr, 0},
     {"plugin_views", "", 0, nullptr, 0},
