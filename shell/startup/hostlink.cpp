@@ -198,7 +198,8 @@ intptr_t HelpService(intptr_t code, intptr_t window, intptr_t a1, intptr_t a2, i
     case 6:
       WinHelpA(hwnd, nullptr, static_cast<UINT>(a1), static_cast<ULONG_PTR>(a2));
       return 1;
-    case 7:
+    case 7:  // a menu or dialog gone idle: help only while F1 (or the Help key) is held down
+      if (!(GetKeyState(VK_F1) & 0x8000) && !(GetKeyState(VK_HELP) & 0x8000)) return 0;
       WinHelpA(hwnd, nullptr, HELP_CONTEXT, g.menuHelpContext);
       return 1;
     case 8:  // the help context of a view window's menu item: the item's id

@@ -183,6 +183,16 @@ TEST(HostRecords, HelpServiceAndSourceAssociation) {
   EXPECT_EQ(help(0, 0, 'A', 0, 0), 0);  // not a help key
   EXPECT_EQ(help(9, 0, 0, 0, 0), 0);
   EXPECT_EQ(help(-1, 0, 0, 0, 0), 0);
+  // A menu or dialog gone idle asks for help only while F1 (or the Help key) is held down.
+  BYTE keys[256] = {};
+  for (BYTE held : {BYTE{0}, BYTE{VK_F1}, BYTE{VK_HELP}, BYTE{VK_F2}}) {
+    std::memset(keys, 0, sizeof keys);
+    if (held) keys[held] = 0x80;
+    SetKeyboardState(keys);
+    EXPECT_EQ(help(7, 0, 0, 0, 0), held == VK_F1 || held == VK_HELP ? 1 : 0) << int(held);
+  }
+  std::memset(keys, 0, sizeof keys);
+  SetKeyboardState(keys);
   // Outside debugging mode an association answers 1 and leaves the record alone.
   BYTE record[64];
   std::memset(record, 0x5A, sizeof record);
