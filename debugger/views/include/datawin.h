@@ -49,7 +49,7 @@ using JavaMembers = std::function<int(const std::vector<uint16_t>& path, const J
 struct JavaSource {
   std::function<bool()> active;
   std::function<JavaData()> data;
-  JavaMembers members;
+  JavaMembers members{};  // none: no level can be opened
 };
 void SetJavaSource(JavaSource source);
 // The host's Java watches, which the inspector (kind 19) lists in a Java session as the watch
