@@ -102,7 +102,9 @@ TEST(StableVectorTest, ElementsStayInPlaceAcrossBlocks) {
     StableVector<std::string> moved(std::move(copy));
     EXPECT_EQ(moved.size(), count);
     EXPECT_TRUE(copy.empty());
-    if (count) EXPECT_EQ(moved.back(), items.back());
+    if (count) {
+      EXPECT_EQ(moved.back(), items.back());
+    }
     items.clear();
     EXPECT_TRUE(items.empty());
     items.push_back("again");

@@ -15,13 +15,6 @@
 
 namespace {
 
-std::string ReadHost(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void WriteFile(const pftest::TempDir& dir, const std::string& name, const std::string& text) {
   std::ofstream(dir.host(name), std::ios::binary) << text;
 }

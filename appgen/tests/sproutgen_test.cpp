@@ -314,7 +314,9 @@ TEST(SproutgenOracles, GeneratedSourcesCompileWithTheCompilerTool) {
       const std::string made = run[run.size() - 2].substr(2);
       EXPECT_TRUE(fs::exists(o.cwd + "/" + made.substr(made.rfind('\\') + 1))) << "no " << made;
     }
-    if (!console) EXPECT_EQ(ReadHost(o.cwd + "/stdafx.SYM").substr(0, 4), "CPCH");
+    if (!console) {
+      EXPECT_EQ(ReadHost(o.cwd + "/stdafx.SYM").substr(0, 4), "CPCH");
+    }
   }
 #endif
 }

@@ -51,15 +51,22 @@ class SourceIndex : public ::testing::Test {
   std::string db;
 };
 
+// A dictionary with its undo log and writers, and the source index over all three (declared in
+// that order, so that they go in the reverse one).
+struct IndexOverWriters {
+  cBrDictionary d;
+  cBrUndoLog log{&d};
+  cBrWriterIndex writers{&d, &log, nullptr};
+  cBrSourceIndex index{&d, &log, &writers, nullptr};
+};
+
 // A path recorded without loading makes the file at the first save; the project options go into
 // the file's options record and come back with the next load; a save without a path writes nothing.
 TEST_F(SourceIndex, LoadAndSaveKeepTheDatabaseAndItsProjectOptions) {
   cNoOuter outer;
   {
-    cBrDictionary d;
-    cBrUndoLog log(&d);
-    cBrWriterIndex writers(&d, &log, nullptr);
-    cBrSourceIndex index(&d, &log, &writers, nullptr);
+    IndexOverWriters stack;
+    auto& [d, log, writers, index] = stack;
     EXPECT_EQ(index.Save(), kBrIndexOk);
     EXPECT_FALSE(sfs::exists(db));
     cPrjOptMan options(&outer);
@@ -81,10 +88,8 @@ TEST_F(SourceIndex, LoadAndSaveKeepTheDatabaseAndItsProjectOptions) {
     EXPECT_EQ(told, (std::vector<std::string>{db}));
     index.projectOptions = nullptr;
   }
-  cBrDictionary d;
-  cBrUndoLog log(&d);
-  cBrWriterIndex writers(&d, &log, nullptr);
-  cBrSourceIndex index(&d, &log, &writers, nullptr);
+  IndexOverWriters stack;
+  auto& [d, log, writers, index] = stack;
   cPrjOptMan options(&outer);
   int32_t level = 0;
   options.RegisterIntOption(OptionId(15, 1502), &level);
@@ -189,11 +194,9 @@ TEST_F(SourceIndex, SaveAsWritesEverythingIntoTheNewFileAndLeavesTheOldOne) {
 // since the refused path is not kept for a later save to write over.
 TEST_F(SourceIndex, ADamagedFileLeavesAnEmptyDatabase) {
   Write("x.bro", std::string(9000, 'x'));
-  cBrDictionary d;
-  cBrUndoLog log(&d);
-  cBrWriterIndex writers(&d, &log, nullptr);
   {
-    cBrSourceIndex index(&d, &log, &writers, nullptr);
+    IndexOverWriters stack;
+    auto& [d, log, writers, index] = stack;
     ParseA(d);
     EXPECT_EQ(index.Load(db.c_str(), 1), kBrIndexFailed);
     EXPECT_EQ(d.FindType("A"), nullptr);
@@ -226,10 +229,8 @@ TEST_F(SourceIndex, PathTextsFillTheirPairOfLists) {
 
 // The lists: every class, the hierarchy's roots, a hierarchy query; none while the database is busy.
 TEST_F(SourceIndex, ListsAndQueriesAreRefusedWhileBusy) {
-  cBrDictionary d;
-  cBrUndoLog log(&d);
-  cBrWriterIndex writers(&d, &log, nullptr);
-  cBrSourceIndex index(&d, &log, &writers, nullptr);
+  IndexOverWriters stack;
+  auto& [d, log, writers, index] = stack;
   ParseA(d);
   iEntityList* list = nullptr;
   ASSERT_EQ(index.QueryTypeList(0, &list), kBrIndexOk);
@@ -259,14 +260,24 @@ TEST_F(SourceIndex, ListsAndQueriesAreRefusedWhileBusy) {
   EXPECT_FALSE(index.IsNotTargetKind7());
 }
 
+// The parsed a.h in a dictionary of its own, with a source index over it alone (no undo log, no
+// writers): what the file events act on.
+class SourceIndexFileEvents : public SourceIndex {
+ protected:
+  void SetUp() override {
+    SourceIndex::SetUp();
+    ParseA(d);
+    f = d.FindFile(Path("a.h").c_str());
+    ASSERT_NE(f, nullptr);
+  }
+  cBrDictionary d;
+  cBrSourceIndex index{&d, nullptr, nullptr, nullptr};
+  cBrFileData* f = nullptr;
+};
+
 // File events: a change on disk marks a parsed file out of date; a save from a buffer that keeps
 // its parse only refreshes the time stamp; other codes and unknown files change nothing.
-TEST_F(SourceIndex, FileEventsMarkFilesOutOfDate) {
-  cBrDictionary d;
-  cBrSourceIndex index(&d, nullptr, nullptr, nullptr);
-  ParseA(d);
-  cBrFileData* f = d.FindFile(Path("a.h").c_str());
-  ASSERT_NE(f, nullptr);
+TEST_F(SourceIndexFileEvents, FileEventsMarkFilesOutOfDate) {
   bool keeps = true;
   index.bufferKeepsParse = [&](const char*) { return keeps; };
   struct sCase {
@@ -289,12 +300,7 @@ TEST_F(SourceIndex, FileEventsMarkFilesOutOfDate) {
 // A save from a buffer that keeps its parse still brings a parse when the user changed the text
 // (a change outside the writers), also when a parse read the file from disk meanwhile; a change
 // the writers made keeps the parse, and so does a later save with no change since.
-TEST_F(SourceIndex, SavedUserChangesAreParsedAgain) {
-  cBrDictionary d;
-  cBrSourceIndex index(&d, nullptr, nullptr, nullptr);
-  ParseA(d);
-  cBrFileData* f = d.FindFile(Path("a.h").c_str());
-  ASSERT_NE(f, nullptr);
+TEST_F(SourceIndexFileEvents, SavedUserChangesAreParsedAgain) {
   index.bufferKeepsParse = [](const char*) { return true; };
   const std::string path = Path("a.h");
   struct sCase {
@@ -333,10 +339,8 @@ TEST_F(SourceIndex, SavedUserChangesAreParsedAgain) {
 // full Windows name, and a file event or a change listener naming the file that way reaches it.
 // Names that lead to no regular file (a device) are never read.
 TEST_F(SourceIndex, FilesAreKeptUnderTheirWindowsNames) {
-  cBrDictionary d;
-  cBrUndoLog log(&d);
-  cBrWriterIndex writers(&d, &log, nullptr);
-  cBrSourceIndex index(&d, &log, &writers, nullptr);
+  IndexOverWriters stack;
+  auto& [d, log, writers, index] = stack;
   ASSERT_EQ(index.Load(db.c_str(), 0), kBrIndexOk);
   cBrFileData* f = d.AddFile(cStr(Path("a.h").c_str()), 0);
   ASSERT_TRUE(f);

@@ -265,8 +265,9 @@ TEST_F(SessionKit, TheMixedListingsLineNumbersAgreeWithTheObjectsLineTable) {
       const std::string column = address;
       if (length == 0 && column.find_first_not_of(' ') != std::string::npos && column[column.find_first_not_of(' ')] != '\x81') {
         // A listing that starts where the last one ended after a source line shows it again.
-        if (n > 1 || !shown.count(at.offset))
+        if (n > 1 || !shown.count(at.offset)) {
           EXPECT_FALSE(shown.count(at.offset)) << std::hex << at.offset << ": a second source line";
+        }
         shown[at.offset] = uint16_t(std::stoul(column));
         EXPECT_STREQ(text, someLine);
       }
@@ -699,7 +700,9 @@ TEST_F(SessionKit, AConditionReadsTheProceduresParametersInItsFrame) {
     ASSERT_TRUE(Breakpoints::SetCondition(Breakpoints::All()[0].address, condition, 0, &error)) << error;
     Session::StopInfo s = Session::Go();
     EXPECT_EQ(s.kind, stops ? Session::Stop::Breakpoint : Session::Stop::Ended) << condition << " " << s.message;
-    if (stops) EXPECT_EQ(Session::Position().line, 30);
+    if (stops) {
+      EXPECT_EQ(Session::Position().line, 30);
+    }
     Session::EndProgram();
   }
 }

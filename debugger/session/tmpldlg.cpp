@@ -155,8 +155,6 @@ void TdFileBoxList(HWND dlg, WORD code) {
 
 // ---- opening and the buttons ----
 
-bool TdIsBreakpoint(int kind) { return kind == kCodeBreakpoint || kind == kPortBreakpoint || kind == kIntBreakpoint; }
-
 void TdOpen(HWND dlg) {
   const int kind = td.request.DialogKind();
   switch (kind) {

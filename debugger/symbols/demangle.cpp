@@ -855,7 +855,7 @@ int Undecorate(size_t length, const char* name, Parts* out, size_t capacity) {
     }
     return 0;
   }
-  DmState st{copy.data(), copy.data() + copy.size(), {}, {}};
+  DmState st{copy.data(), copy.data() + copy.size(), {}, {}, {}};
   Parts parts;
   int kind = 0;
   if (!st.decorated(parts, &kind) || kind == 0) {

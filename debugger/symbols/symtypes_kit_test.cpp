@@ -602,13 +602,17 @@ TEST(RegisterRelativeLocalsKit, TheWalkAndTheLookupReadRegisterRecords) {
         if (name == w.name) {
           seen = true;
           EXPECT_EQ(node.inRegister, w.kind == 4);
-          if (w.kind == 4) EXPECT_EQ(node.reg, w.reg);
+          if (w.kind == 4) {
+            EXPECT_EQ(node.reg, w.reg);
+          }
           if (w.kind == 5) {
             EXPECT_EQ(node.baseReg, w.reg);
             EXPECT_EQ(node.baseOffset, w.offset);
             EXPECT_EQ(node.addrUnknown, withRegs ? 0 : 1);
           }
-          if (w.addr && (withRegs || w.kind == 3)) EXPECT_EQ(node.addr.offset, w.addr);
+          if (w.addr && (withRegs || w.kind == 3)) {
+            EXPECT_EQ(node.addr.offset, w.addr);
+          }
         }
         node = SymRead::DataNodeRec{};
         node.addr = dbg::FlatAddr(0x10000);
@@ -621,8 +625,12 @@ TEST(RegisterRelativeLocalsKit, TheWalkAndTheLookupReadRegisterRecords) {
     uint16_t reg = 0;
     ASSERT_TRUE(SymRead::FindLocal(procPos[w.proc], strlen(w.name), w.name, &kind, &t, &a, &reg));
     EXPECT_EQ(kind, w.kind);
-    if (w.kind != 3) EXPECT_EQ(reg, w.reg);
-    if (w.kind != 4) EXPECT_EQ(int32_t(a.offset), w.offset);
+    if (w.kind != 3) {
+      EXPECT_EQ(reg, w.reg);
+    }
+    if (w.kind != 4) {
+      EXPECT_EQ(int32_t(a.offset), w.offset);
+    }
   }
   SymRead::CloseAll();
 }

@@ -145,7 +145,9 @@ TEST_F(NodeValues, RegisterWritesMergeAndAreRecordedInTheTable) {
     for (uint8_t slot = 0; slot < DbgCtx::kRegisterSlots; ++slot) {
       uint32_t v = 0;
       EXPECT_EQ(DbgCtx::GetRegister(slot, &v), slot == c.slot) << c.code << " slot " << int(slot);
-      if (slot == c.slot) EXPECT_EQ(v, c.merged) << c.code;
+      if (slot == c.slot) {
+        EXPECT_EQ(v, c.merged) << c.code;
+      }
     }
   }
   // A segment register: its 16 bits, recorded in its slot.

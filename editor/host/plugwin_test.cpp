@@ -229,7 +229,9 @@ TEST_F(HostedTest, ResourceEditorRequestsAreTakenOnlyFromTheEditorTheEnvironment
   EXPECT_EQ(LastMessage(), "Error: a.cpp(42): msg");
   // Without a source the services' answer counts, and without the services nobody is the editor.
   cHostFrameHook::SetResourceEditorProcessSource(nullptr);
-  if (!GetModuleHandleA("concierge")) EXPECT_EQ(cHostFrameHook::StartedResourceEditorProcess(), 0u);
+  if (!GetModuleHandleA("concierge")) {
+    EXPECT_EQ(cHostFrameHook::StartedResourceEditorProcess(), 0u);
+  }
 }
 
 TEST_F(HostedTest, RequestBlocksReadAsTheirCodesSay) {
@@ -279,7 +281,9 @@ TEST_F(HostedTest, TheFileAndWindowPopupsGetTheirMergePositions) {
     for (UINT id : c.ids) AppendMenuA(popup, id ? MF_STRING : MF_SEPARATOR, id, "item");
     bool windowMenu = !c.windowMenu;
     EXPECT_EQ(cHostFrameHook::MergePosition(popup, &windowMenu), c.position);
-    if (c.position >= 0) EXPECT_EQ(windowMenu, c.windowMenu);
+    if (c.position >= 0) {
+      EXPECT_EQ(windowMenu, c.windowMenu);
+    }
     // The popup as the main window opens it: the host's items before the position stay, the
     // editor's own list follows them (a separator, then its commands).
     SendMessageA(g_host.main, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
@@ -291,7 +295,9 @@ TEST_F(HostedTest, TheFileAndWindowPopupsGetTheirMergePositions) {
       const UINT id = GetMenuItemID(popup, i);
       EXPECT_TRUE(i == kept ? id == 0 : id >= low && id <= high) << i << ": " << id;
     }
-    if (c.position < 0) EXPECT_EQ(GetMenuItemCount(popup), kept);
+    if (c.position < 0) {
+      EXPECT_EQ(GetMenuItemCount(popup), kept);
+    }
     DestroyMenu(popup);
   }
   EXPECT_EQ(PwCount(g_host.mainMessages, WM_INITMENUPOPUP), std::size(cases));
@@ -478,7 +484,7 @@ TEST_F(HostedTest, SourceViewsAreAskedOfTheHostByFileAndUntitledNumber) {
   cFileSpec untitled;
   untitled.SetUntitled(4);
   const FileCase cases[] = {
-      {cFileSpec(cFileSpec::kFile, "C:\SRC\A.CPP"), "open source view \"C:\SRC\A.CPP\" placed", "1 C:\SRC\A.CPP"},
+      {cFileSpec(cFileSpec::kFile, "C:\\SRC\\A.CPP"), "open source view \"C:\\SRC\\A.CPP\" placed", "1 C:\\SRC\\A.CPP"},
       // An untitled file is handed over beside the host call, which names none.
       {untitled, "open source view \"\" placed", "2 Untitled-4"},
       // The name the host hands back: "UNTITLED-" and a number is that untitled file, in capitals

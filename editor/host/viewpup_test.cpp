@@ -1556,18 +1556,27 @@ TEST_F(PopupFrameTest, AskingForAnExistingSourceViewUsesUpNoUntitledNumber) {
   EXPECT_EQ(second->Pane()->Buffer()->UntitledNumber(), number + 1);
 }
 
-// A place of a file asked for from a view of the application's window set (a double click on a
-// build message, a go-to-location): the relay sends the command down, where the window set hands
-// it to the text window of that file alone, found or made; the other text windows keep their own
-// files.
-TEST_F(PopupFrameTest, APlaceOfAFileGoesToThatFilesOwnTextWindow) {
-  pftest::TempDir dir;
-  dir.write("a.cpp", "int a;\r\n");
-  dir.write("b.cpp", "int b1;\r\nint b2;\r\nint b3;\r\n");
-  dir.write("c.cpp", "int c1;\r\nint c2;\r\n");
-  auto* set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet));
-  ASSERT_NE(set, nullptr);
-  auto open = [&](const std::string& name) -> EditPV* {
+// Three files, the first two shown in text windows of their own, and the application's window
+// set that routes a file's requests to its own window.
+class WindowSetRoutingTest : public PopupFrameTest {
+ protected:
+  void SetUp() override {
+    PopupFrameTest::SetUp();
+    dir.write("a.cpp", "int a;\r\n");
+    dir.write("b.cpp", "int b1;\r\nint b2;\r\nint b3;\r\n");
+    dir.write("c.cpp", "int c1;\r\nint c2;\r\n");
+    set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet));
+    ASSERT_NE(set, nullptr);
+    a = Open("a.cpp");
+    b = Open("b.cpp");
+    ASSERT_TRUE(a && b && a->Pane() && b->Pane() && a != b);
+  }
+  void TearDown() override {
+    if (set) set->Release();
+    PopupFrameTest::TearDown();
+  }
+  // The file's text window as the window set finds or makes it.
+  EditPV* Open(const std::string& name) {
     const cFileSpec file(cFileSpec::kFile, dir.win(name).c_str());
     cShowSourceMsg show;
     show.file = &file;
@@ -1575,10 +1584,19 @@ TEST_F(PopupFrameTest, APlaceOfAFileGoesToThatFilesOwnTextWindow) {
     auto* view = dynamic_cast<EditPV*>(static_cast<PlugView*>(show.answer));
     if (view && view->Pane()) frames.push_back(GetAncestor(view->Pane()->Window(), GA_ROOT));
     return view;
-  };
-  EditPV* a = open("a.cpp");
-  EditPV* b = open("b.cpp");
-  ASSERT_TRUE(a && b && a->Pane() && b->Pane() && a != b);
+  }
+
+  pftest::TempDir dir;
+  iWindowSet* set = nullptr;
+  EditPV* a = nullptr;
+  EditPV* b = nullptr;
+};
+
+// A place of a file asked for from a view of the application's window set (a double click on a
+// build message, a go-to-location): the relay sends the command down, where the window set hands
+// it to the text window of that file alone, found or made; the other text windows keep their own
+// files.
+TEST_F(WindowSetRoutingTest, APlaceOfAFileGoesToThatFilesOwnTextWindow) {
   struct Case {
     const char* what;
     bool message;  // a message entry's place, else a location
@@ -1611,37 +1629,18 @@ TEST_F(PopupFrameTest, APlaceOfAFileGoesToThatFilesOwnTextWindow) {
     EXPECT_EQ(taken, 1);
     EXPECT_EQ(a->Pane()->Buffer()->Path(), dir.win("a.cpp")) << "the asking window keeps its file";
     EXPECT_EQ(b->Pane()->Buffer()->Path(), dir.win("b.cpp"));
-    EditPV* shown = open(c.file);
+    EditPV* shown = Open(c.file);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->Pane()->Buffer()->Path(), dir.win(c.file));
     EXPECT_EQ(shown->Pane()->State().cursorLine, static_cast<uint32_t>(c.line - 1));
   }
-  set->Release();
 }
 
 // A search result's file opened (the open-file request a result row sends up): the application
 // frame agent sends the command down, where the window set hands it to that file's own text
 // window, found or made; the other text windows keep their files, and the file heads the recent
 // files.
-TEST_F(PopupFrameTest, AFileOpenedFromASearchResultGoesToThatFilesOwnTextWindow) {
-  pftest::TempDir dir;
-  dir.write("a.cpp", "int a;\r\n");
-  dir.write("b.cpp", "int b1;\r\nint b2;\r\nint b3;\r\n");
-  dir.write("c.cpp", "int c1;\r\nint c2;\r\n");
-  auto* set = static_cast<iWindowSet*>(GetAppInterface(kIidAppWindowSet));
-  ASSERT_NE(set, nullptr);
-  auto open = [&](const std::string& name) -> EditPV* {
-    const cFileSpec file(cFileSpec::kFile, dir.win(name).c_str());
-    cShowSourceMsg show;
-    show.file = &file;
-    if (set->ShowSource(&show) != kQuillOk) return nullptr;
-    auto* view = dynamic_cast<EditPV*>(static_cast<PlugView*>(show.answer));
-    if (view && view->Pane()) frames.push_back(GetAncestor(view->Pane()->Window(), GA_ROOT));
-    return view;
-  };
-  EditPV* a = open("a.cpp");
-  EditPV* b = open("b.cpp");
-  ASSERT_TRUE(a && b && a->Pane() && b->Pane() && a != b);
+TEST_F(WindowSetRoutingTest, AFileOpenedFromASearchResultGoesToThatFilesOwnTextWindow) {
   auto* windows = dynamic_cast<cWindowSet*>(set);
   ASSERT_NE(windows, nullptr);
   const size_t viewsBefore = windows->Views().size();
@@ -1665,7 +1664,7 @@ TEST_F(PopupFrameTest, AFileOpenedFromASearchResultGoesToThatFilesOwnTextWindow)
     EXPECT_EQ(a->Pane()->Buffer()->Path(), dir.win("a.cpp")) << "the asking window keeps its file";
     EXPECT_EQ(b->Pane()->Buffer()->Path(), dir.win("b.cpp"));
     EXPECT_EQ(windows->Views().size(), viewsBefore + c.newViews);
-    EditPV* shown = open(c.file);
+    EditPV* shown = Open(c.file);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->Pane()->Buffer()->Path(), dir.win(c.file));
     cStr top, full;
@@ -1673,7 +1672,6 @@ TEST_F(PopupFrameTest, AFileOpenedFromASearchResultGoesToThatFilesOwnTextWindow)
     file.GetFullPath(full);
     EXPECT_EQ(_stricmp(top, full), 0);
   }
-  set->Release();
 }
 
 // The source view's locations: a location opens its file with the caret on its line; another

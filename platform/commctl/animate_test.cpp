@@ -52,8 +52,8 @@ TEST_F(Controls, AnimationPlaysOnTheClockAndReportsStartAndStop) {
   EXPECT_EQ(Codes(WM_COMMAND), (std::vector<UINT>{ACN_START}));
   drv::Advance(100);
   EXPECT_EQ(Codes(WM_COMMAND), (std::vector<UINT>{ACN_START, ACN_STOP}));
-  Animate_Play(an, 0, -1, -1);
-  Animate_Stop(an);
+  (void)Animate_Play(an, 0, -1, -1);
+  (void)Animate_Stop(an);
   EXPECT_EQ(Codes(WM_COMMAND), (std::vector<UINT>{ACN_START, ACN_STOP, ACN_START, ACN_STOP}));
   EXPECT_TRUE(Animate_Close(an));
   EXPECT_FALSE(Animate_Play(an, 0, -1, 1));

@@ -189,11 +189,11 @@ TEST(CommonControls, AControlDestroyedByItsParentsAnswerIsLeftAlone) {
       {"animation played",
        [&](HWND p) {
          HWND a = child(p, ANIMATE_CLASSA, 0, 100, 100);
-         Animate_Open(a, dir.win("clip.avi").c_str());
+         (void)Animate_Open(a, dir.win("clip.avi").c_str());
          return a;
        },
        [](HWND a) {
-         Animate_Play(a, 0, -1, 1);
+         (void)Animate_Play(a, 0, -1, 1);
        }},
   };
   for (const Case& c : cases) {

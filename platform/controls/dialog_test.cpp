@@ -154,7 +154,7 @@ TEST_F(Dialogs, TabFromAControlsOwnChildGoesOnFromTheControl) {
     SendMessageA(d, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(combo), TRUE);
     SetFocus(field);
     ASSERT_EQ(GetFocus(), field);
-    PressKey(VK_TAB, back ? pf::uidriver::kShift : 0);
+    PressKey(VK_TAB, back ? pf::uidriver::kShift : pf::uidriver::kNone);
     EXPECT_EQ(FocusId(), back ? IDC_RED : IDC_CHECK) << (back ? "Shift+Tab" : "Tab");
   }
   DestroyWindow(d);

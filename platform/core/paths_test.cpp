@@ -216,7 +216,9 @@ TEST_F(Paths, LookupsInAFolderJustWrittenSeeEveryChange) {
       }
       ASSERT_EQ(pf::ToHost(st.asked, hp), 0u);
       EXPECT_EQ(hp.exists, !st.remove);
-      if (!st.remove) EXPECT_EQ(hp.host, made);
+      if (!st.remove) {
+        EXPECT_EQ(hp.host, made);
+      }
     }
     // Again on an old folder, whose listing is trusted without reading it again.
     timespec past[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};

@@ -116,7 +116,9 @@ TEST(Streams, PrivateFoldersAreTheUsersAlone) {
   for (const sCase& c : cases) {
     errno = 0;
     EXPECT_EQ(pf_private_folder(t.win(c.folder).c_str(), c.name), c.answer) << c.folder << " " << c.name;
-    if (c.answer < 0) EXPECT_EQ(errno, c.error) << c.folder << " " << c.name;
+    if (c.answer < 0) {
+      EXPECT_EQ(errno, c.error) << c.folder << " " << c.name;
+    }
   }
   EXPECT_FALSE(t.exists("own/mine"));
   EXPECT_EQ(sfs::status(t.host("shared/mine")).permissions(), sfs::perms(0700));
@@ -144,7 +146,9 @@ TEST(Streams, HostAndWindowsNamesOfAPath) {
     const size_t n = pf_host_path(c.path.c_str(), out, sizeof out);
     EXPECT_EQ(n ? std::string(out) : std::string(), c.host) << c.path;
     EXPECT_EQ(n, c.host.size()) << c.path;
-    if (c.error) EXPECT_EQ(errno, c.error) << c.path;
+    if (c.error) {
+      EXPECT_EQ(errno, c.error) << c.path;
+    }
   }
   const std::string host = t.host("Dir/Name.txt");
   ASSERT_NE(pf_windows_path(host.c_str(), out, sizeof out), 0u);

@@ -163,7 +163,7 @@ BOOL WINAPI MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
     } else {
       pf::EndFolderChange(gone, moved != 0, type);
       struct stat tst;
-      pf::EndFolderChange(made, moved == 0 || ::lstat(target.c_str(), &tst) == 0, moved == 0 ? type : DT_UNKNOWN);
+      pf::EndFolderChange(made, moved == 0 || ::lstat(target.c_str(), &tst) == 0, moved == 0 ? type : static_cast<unsigned char>(DT_UNKNOWN));
     }
     errno = err;
     if (moved == 0) return TRUE;

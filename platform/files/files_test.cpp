@@ -234,7 +234,9 @@ TEST(CreateFile, ShareModeTableHoldsAcrossProcesses) {
     ExpectSecondOpen(t.win("S.TXT"), c.access2, c.share2, c.secondOpens);
     const bool deleted = DeleteFileA(name.c_str()) != 0;
     EXPECT_EQ(deleted, c.deletes);
-    if (!deleted) EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    if (!deleted) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    }
   }
 }
 
@@ -332,7 +334,9 @@ TEST(CreateFileInFolder, OpensEachNameAsTheJoinedNameDoes) {
         EXPECT_EQ(FileIndex(a), FileIndex(b));
         EXPECT_NE(FileIndex(a), 0u);
         EXPECT_EQ(GetFileType(a), GetFileType(b));
-        if (!(GetFileAttributesA(joined.c_str()) & FILE_ATTRIBUTE_DIRECTORY)) EXPECT_EQ(ReadAll(a), ReadAll(b));
+        if (!(GetFileAttributesA(joined.c_str()) & FILE_ATTRIBUTE_DIRECTORY)) {
+          EXPECT_EQ(ReadAll(a), ReadAll(b));
+        }
         CloseHandle(a);
         CloseHandle(b);
       }
@@ -449,7 +453,9 @@ TEST(ReadFileInFolder, IsRefusedWhereTheOpenOrTheReadWouldBe) {
       if (opens) CloseHandle(plain);
       HANDLE rest = nullptr;
       EXPECT_EQ(quick(64, &rest) != 0, opens);
-      if (!opens) EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+      if (!opens) {
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+      }
       EXPECT_EQ(rest, INVALID_HANDLE_VALUE);
       if (here != INVALID_HANDLE_VALUE) CloseHandle(here);
     }

@@ -209,7 +209,7 @@ bool Fill(const FindObject& f, const std::string& hostName, unsigned char kind, 
 bool HandOut(FindObject& f, WIN32_FIND_DATAA* d) {
   while (f.next < f.names.size()) {
     const size_t i = f.next++;
-    if (Fill(f, f.names[i], i < f.kinds.size() ? f.kinds[i] : DT_UNKNOWN, d)) return true;
+    if (Fill(f, f.names[i], i < f.kinds.size() ? f.kinds[i] : static_cast<unsigned char>(DT_UNKNOWN), d)) return true;
   }
   return false;
 }

@@ -302,7 +302,9 @@ TEST(GdiDib, GetDIBitsCompressesRuns) {
       EXPECT_EQ(bi.h.biCompression, (DWORD)(bpp == 8 ? BI_RLE8 : BI_RLE4));
       EXPECT_EQ(bits[bits.size() - 2], 0);
       EXPECT_EQ(bits[bits.size() - 1], 1);
-      if (w == 300) EXPECT_LT(bits.size(), (size_t)Stride(w, bpp) * 6);
+      if (w == 300) {
+        EXPECT_LT(bits.size(), (size_t)Stride(w, bpp) * 6);
+      }
       HBITMAP back = CreateBitmap(w, 6, 1, 32, nullptr);
       EXPECT_EQ(SetDIBits(nullptr, back, 0, 6, bits.data(), (BITMAPINFO*)&bi, DIB_RGB_COLORS), 6);
       HDC a = CreateCompatibleDC(nullptr), b = CreateCompatibleDC(nullptr);

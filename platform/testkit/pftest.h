@@ -67,13 +67,13 @@ bool WaitUntil(const std::function<bool()>& done, int seconds = 120, const std::
 // Starting host programs. A program is started with an argument vector, never through a shell:
 // no argument is split, quoted or expanded against the file system.
 struct RunOptions {
-  std::string in;                 // host file read as the standard input (empty: /dev/null)
-  std::string out;                // host file the standard output goes to (empty: kept in RunResult::out)
+  std::string in{};               // host file read as the standard input (empty: /dev/null)
+  std::string out{};              // host file the standard output goes to (empty: kept in RunResult::out)
   enum Err { kDiscard, kWithOut, kKeep, kFile } err = kDiscard;  // standard error: dropped, with the
                                   // output, the test's own, or into errFile
-  std::string errFile;
-  std::string cwd;                // host folder to start in (empty: the test's current folder)
-  std::vector<std::string> env;   // "NAME=value" set (or "NAME" removed) over the test's environment
+  std::string errFile{};
+  std::string cwd{};              // host folder to start in (empty: the test's current folder)
+  std::vector<std::string> env{}; // "NAME=value" set (or "NAME" removed) over the test's environment
   int timeoutSeconds = 600;       // killed after this long (a failure, not a hang)
 };
 struct RunResult {

@@ -256,6 +256,79 @@ TEST_F(Hooks, CbtHookSeesAndCanRefuseEachStep) {
   }
 }
 
+
+// What the create notice says of the new window's place, and where the window stands as the hook
+// runs (it is already linked among its siblings).
+struct PlaceSeen {
+  HWND insertAfter = nullptr;
+  HWND above = nullptr;  // the sibling just above it
+  HWND below = nullptr;  // the sibling just below it
+  int notices = 0;
+};
+PlaceSeen g_place;
+
+LRESULT CALLBACK PlaceHook(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_CREATEWND) {
+    HWND h = reinterpret_cast<HWND>(wp);
+    g_place.insertAfter = reinterpret_cast<CBT_CREATEWNDA*>(lp)->hwndInsertAfter;
+    g_place.above = GetWindow(h, GW_HWNDPREV);
+    g_place.below = GetWindow(h, GW_HWNDNEXT);
+    g_place.notices++;
+  }
+  return 0;
+}
+
+TEST_F(Hooks, CbtCreateNoticeSaysWhereTheWindowGoes) {
+  // Two children already, so that the top and the bottom of the siblings differ.
+  HWND first = CreateWindowExA(0, "HookTest", "c1", WS_CHILD, 0, 0, 10, 10, win, nullptr, nullptr, nullptr);
+  HWND second = CreateWindowExA(0, "HookTest", "c2", WS_CHILD, 0, 0, 10, 10, win, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(first && second);
+  HWND grand = CreateWindowExA(0, "HookTest", "g1", WS_CHILD, 0, 0, 5, 5, first, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, grand);
+  Hook(WH_CBT, PlaceHook);
+
+  enum Parent { kNone, kWin, kFirstChild };
+  struct Case {
+    const char* what;
+    DWORD style, exStyle;
+    Parent parent;
+    HWND insertAfter;
+    HWND lastSibling;  // for a child: the sibling it must follow
+  } cases[] = {
+      {"overlapped", WS_OVERLAPPEDWINDOW, 0, kNone, HWND_TOP, nullptr},
+      {"pop-up", WS_POPUP, 0, kNone, HWND_TOP, nullptr},
+      {"owned pop-up", WS_POPUP, 0, kWin, HWND_TOP, nullptr},
+      {"topmost pop-up", WS_POPUP, WS_EX_TOPMOST, kNone, HWND_TOP, nullptr},
+      {"child", WS_CHILD, 0, kWin, HWND_BOTTOM, second},
+      {"visible child", WS_CHILD | WS_VISIBLE, 0, kWin, HWND_BOTTOM, second},
+      {"grandchild", WS_CHILD, 0, kFirstChild, HWND_BOTTOM, grand},
+  };
+  for (const Case& c : cases) {
+    g_place = PlaceSeen{};
+    HWND parent = c.parent == kWin ? win : c.parent == kFirstChild ? first : nullptr;
+    HWND h = CreateWindowExA(c.exStyle, "HookTest", c.what, c.style, 0, 0, 20, 20, parent, nullptr, nullptr,
+                             nullptr);
+    ASSERT_NE(nullptr, h) << c.what;
+    EXPECT_EQ(1, g_place.notices) << c.what;
+    EXPECT_EQ(c.insertAfter, g_place.insertAfter) << c.what;
+    if (c.insertAfter == HWND_BOTTOM) {
+      EXPECT_EQ(c.lastSibling, g_place.above) << c.what;
+      EXPECT_EQ(nullptr, g_place.below) << c.what;
+      EXPECT_EQ(h, GetWindow(h, GW_HWNDLAST)) << c.what << " stays at the bottom once made";
+    } else {
+      // On top of its band: nothing above it, or only topmost windows above one that is not.
+      bool topmost = (c.exStyle & WS_EX_TOPMOST) != 0;
+      HWND above = g_place.above;
+      EXPECT_TRUE(!above || (!topmost && (GetWindowLongA(above, GWL_EXSTYLE) & WS_EX_TOPMOST)))
+          << c.what << ": a window stands above it";
+      EXPECT_EQ(above, GetWindow(h, GW_HWNDPREV)) << c.what << " stays on top once made";
+    }
+    DestroyWindow(h);
+  }
+  DestroyWindow(first);
+  DestroyWindow(second);
+}
+
 }  // namespace
 
 }  // namespace hooks_test

@@ -104,7 +104,9 @@ TEST_F(Services, MetricsAgreeWithTheFramesWindowsGet) {
 // work area, maximized windows and the screen's device context agree on it.
 TEST_F(Services, ScreenMetricsFollowTheScreen) {
   int w = 1024, h = 768;
-  if (const char* e = std::getenv("PF_SCREEN")) ASSERT_EQ(std::sscanf(e, "%dx%d", &w, &h), 2);
+  if (const char* e = std::getenv("PF_SCREEN")) {
+    ASSERT_EQ(std::sscanf(e, "%dx%d", &w, &h), 2);
+  }
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), w);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), h);
   EXPECT_EQ(GetSystemMetrics(SM_CXFULLSCREEN), w);

@@ -407,7 +407,9 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD
   cs.dwExStyle = exStyle;
   HWND h = w->handle;
 
-  CBT_CREATEWNDA cbt{&cs, HWND_TOP};
+  // The hook is told where the window was linked above: a child below its siblings, a top-level
+  // window on top (of its band).
+  CBT_CREATEWNDA cbt{&cs, parent ? HWND_BOTTOM : HWND_TOP};
   if (CallHooks(WH_CBT, HCBT_CREATEWND, reinterpret_cast<WPARAM>(h), reinterpret_cast<LPARAM>(&cbt))) {
     FinishDestroy(h, false);
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);

@@ -320,7 +320,9 @@ TEST_F(Windows, CreatedMaximisedOrMinimisedTakesThatState) {
     EXPECT_EQ(r.top, c.want.top) << c.what;
     EXPECT_EQ(r.right, c.want.right) << c.what;
     EXPECT_EQ(r.bottom, c.want.bottom) << c.what;
-    if (!(c.style & WS_VISIBLE) || c.child) EXPECT_NE(GetActiveWindow(), win) << c.what << ": not activated";
+    if (!(c.style & WS_VISIBLE) || c.child) {
+      EXPECT_NE(GetActiveWindow(), win) << c.what << ": not activated";
+    }
     ShowWindow(win, SW_SHOWNOACTIVATE);
     EXPECT_FALSE(IsZoomed(win) || IsIconic(win)) << c.what;
     GetWindowRect(win, &r);
@@ -476,7 +478,9 @@ TEST_F(Windows, ChildrenLieInCreationOrderUntilReordered) {
     // All three children overlap at (20, 30): the one on top is hit.
     std::string hit(1, '?');
     if (HWND h = ChildWindowFromPoint(top, POINT{20, 30})) GetWindowTextA(h, hit.data(), 2);
-    if (c.order[0] != 'd') EXPECT_EQ(hit[0], c.order[0]) << c.what;
+    if (c.order[0] != 'd') {
+      EXPECT_EQ(hit[0], c.order[0]) << c.what;
+    }
     DestroyWindow(top);
   }
 }

@@ -182,7 +182,9 @@ TEST_F(ChildConsoles, TheParentsKindTheFlagsAndTheStartUpDataDecideOnBothPaths) 
       SetStdHandle(STD_OUTPUT_HANDLE, ownOutput);
       if (!run.started) GTEST_SKIP() << "the emulator could not start the kit's program";
       EXPECT_EQ(run.exitCode, 7u);
-      if (path == Path::Debugger) EXPECT_EQ(run.debugStrings, std::vector<std::string>{"hi"});
+      if (path == Path::Debugger) {
+        EXPECT_EQ(run.debugStrings, std::vector<std::string>{"hi"});
+      }
       const std::string toParent = parent.Drain(), toGiven = given.Drain();
       ASSERT_EQ(g_seen.calls, c.output == Window ? 1 : 0);
       const std::string toWindow = c.output == Window ? ReadToEnd(g_seen.start.output) : std::string();

@@ -333,7 +333,9 @@ TEST(ProjectSettingsResources, NumbersAsTypedReachTheResourceCompilersSwitches) 
     char line[8192];
     ComposeCommandLine(4, line);
     EXPECT_NE(std::string(line).find(c.switches), std::string::npos) << line;
-    if (c.storedLanguage == 0x409) EXPECT_EQ(std::string(line).find("-l"), std::string::npos) << line;
+    if (c.storedLanguage == 0x409) {
+      EXPECT_EQ(std::string(line).find("-l"), std::string::npos) << line;
+    }
   }
 }
 
@@ -1283,7 +1285,9 @@ TEST(ProjectSettingsFileLevel, ChangedOptionsOfferToDeleteTheObjectFiles) {
         return c.answer;
       });
     FileLevel::Ok(16);
-    if (c.answer) EXPECT_EQ(asked, "The File level options have changed.  Would you like the OBJ files to be deleted?");
+    if (c.answer) {
+      EXPECT_EQ(asked, "The File level options have changed.  Would you like the OBJ files to be deleted?");
+    }
     EXPECT_EQ(dir.exists("A.obj"), c.objectLeft) << c.answer;
     // Changed options stay the files' own; unchanged ones go.
     EXPECT_EQ(FileLevel::Record(a) != nullptr, c.changed);

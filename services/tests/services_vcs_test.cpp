@@ -359,7 +359,9 @@ TEST_F(ServicesVcs, GetAndPutDialogFilters) {
   auto path = [&](const char* name) { return dir_.win(std::string("p\\") + name); };
   for (const char* name : {"gone.c", "same.c", "behind.c", "outside.c"}) {
     dir_.write(std::string("p/") + name, std::string("/* ") + name + " */\n");
-    if (std::string(name) != "outside.c") ASSERT_NE(ADDPROJECTFILE(path(name).c_str()), 0);
+    if (std::string(name) != "outside.c") {
+      ASSERT_NE(ADDPROJECTFILE(path(name).c_str()), 0);
+    }
     ASSERT_EQ(vcs::putFile(nullptr, path(name).c_str(), "first", nullptr, "", ""), 1) << name;
   }
   dir_.write("p/behind.c", "/* behind.c, second */\n");

@@ -459,13 +459,17 @@ TEST(TargetHelpers, ButtonsOfProjectTypesAndThePlatformTexts) {
     GetButtonsFromProjType(r.type, &os, &target);
     EXPECT_EQ(os, r.os) << r.type;
     EXPECT_EQ(target, r.target) << r.type;
-    if (r.os || r.target) EXPECT_EQ(ProjTypeOfButtons(os, target), r.type) << "the round trip of " << r.type;
+    if (r.os || r.target) {
+      EXPECT_EQ(ProjTypeOfButtons(os, target), r.type) << "the round trip of " << r.type;
+    }
   }
   // Every type of a cell is found at its own cell; DOS offers Executable, Static Library and COM.
   for (int t = 0; t <= 25; ++t) {
     short os = 0, target = 0;
     GetButtonsFromProjType(t, &os, &target);
-    if (t != 9 && t != 10 && t != 11 && t != 23) EXPECT_EQ(ProjTypeOfButtons(os, target), t) << t;
+    if (t != 9 && t != 10 && t != 11 && t != 23) {
+      EXPECT_EQ(ProjTypeOfButtons(os, target), t) << t;
+    }
   }
   std::vector<int> dos;
   for (int col = 0; col < MAX_TARGET_BUTTONS; ++col)
@@ -674,7 +678,7 @@ TEST_F(TargetLists, TheTargetListFollowsThePlatform) {
     EXPECT_EQ(os, st.toPlatform);
     EXPECT_EQ(TypeShown(), st.type);
   }
-  short os = 0, target = 0;
+  short os = 0;
   EXPECT_EQ(GetProjTypeFromButtons(owner, &os, nullptr, &platforms, &targets, -1), -1) << "a missing answer";
 }
 

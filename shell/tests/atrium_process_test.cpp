@@ -98,8 +98,8 @@ struct Case {
   const char* script;
   const char* answers;  // ATRIUM_STANDIN
   int exitCode;
-  const char* peer;  // arguments of the second program, or null
-  int peerExit;
+  const char* peer = nullptr;  // arguments of the second program, or null
+  int peerExit = 0;
   const char* restart = nullptr;  // a script for a second start on the same layer home, or null
   bool classBrowserShown = false;  // the user's configuration file shows the class browser
   const char* project = nullptr;  // a project file of the golden folder, copied as "demo.prj"
@@ -306,8 +306,12 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
   // programs, which other test programs write too: every run starts from the editor's defaults.
   const std::string program = ATRIUM_PATH;
   std::remove((program.substr(0, program.rfind('/') + 1) + "quill.ini").c_str());
-  if (c.classBrowserShown) ASSERT_TRUE(WriteConfigShowingTheClassBrowser(dir.host("home")));
-  if (c.spyShown) ASSERT_TRUE(WriteConfigShowingTheSpy(dir.host("home")));
+  if (c.classBrowserShown) {
+    ASSERT_TRUE(WriteConfigShowingTheClassBrowser(dir.host("home")));
+  }
+  if (c.spyShown) {
+    ASSERT_TRUE(WriteConfigShowingTheSpy(dir.host("home")));
+  }
   const std::string compiler = c.writtenSource ? ProgramOnPath("g++") : "";
   if (c.writtenSource && compiler.empty()) GTEST_SKIP() << "g++ is not installed";
   if (c.project)

@@ -1399,7 +1399,7 @@ TEST(GraphGeometry, BuilderGridsBecomeViewGraphs) {
     return b;
   };
   GraphGrid::Box* p = box("p", -8191, 5460, 0);
-  GraphGrid::Box* v = box("v", -8191, 0, 6);  // right below p: p has no bottom face
+  box("v", -8191, 0, 6);  // right below p: p has no bottom face
   GraphGrid::Box* hidden = box("", 8191, 5460, 6);
   hidden->invisible = true;
   GraphGrid::Box* q = box("|q|", 8191, 0, 5);

@@ -1096,7 +1096,9 @@ TEST_F(ViewWindows, MarkerCharactersAreDrawnAsTheirShapes) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         offInk += offMark[size_t(y)][size_t(x)];
-        if (offMark[size_t(y)][size_t(x)]) EXPECT_TRUE(onMark[size_t(y)][size_t(x)]) << slot << "\n" << offArt;
+        if (offMark[size_t(y)][size_t(x)]) {
+          EXPECT_TRUE(onMark[size_t(y)][size_t(x)]) << slot << "\n" << offArt;
+        }
       }
     EXPECT_GT(offInk, 3) << slot << "\n" << offArt;
     // The memory view's text format marks a control character with a small dot in the middle of
@@ -1688,7 +1690,9 @@ TEST_F(ViewWindows, TheHeaderLineShowsInASessionWithLiveContent) {
     f.editingLoop = c.editing;
     f.programLoaded = true;
     EXPECT_EQ(headerInk(call) > 0, c.callShows) << c.debug << c.editing << c.live;
-    if (c.editing) EXPECT_GT(headerInk(bp), 0) << c.debug << c.live;  // (running: "Executing application...")
+    if (c.editing) {
+      EXPECT_GT(headerInk(bp), 0) << c.debug << c.live;  // (running: "Executing application...")
+    }
   }
   SetEnvironmentVariableA("ATRIUM_STANDIN", nullptr);
   WnClass::Flags().debugMode = WnClass::Flags().editingLoop = true;

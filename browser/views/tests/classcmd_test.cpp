@@ -613,7 +613,9 @@ TEST_F(AddBase, ReplacingABaseAsksByNameAndRewritesTheHeadInOneStep) {
     });
     EXPECT_EQ(replace.Execute(), answer == IDYES ? 1 : 0);
     EXPECT_EQ(asked, "Replace Base Connection B");
-    if (answer == IDNO) EXPECT_EQ(Read(temp / "abcd.h"), before);
+    if (answer == IDNO) {
+      EXPECT_EQ(Read(temp / "abcd.h"), before);
+    }
   }
   EXPECT_EQ(CtagsBases("abcd.h", "C"), "C D") << Read(temp / "abcd.h");
   ExpectCompiles("abcd.h");
@@ -918,7 +920,9 @@ TEST_F(Implementors, TheViewReportsNoneOrNoWordOpensTheOnlyOneAndListsSeveral) {
     EXPECT_EQ(query.done, c.done);
     std::vector<std::string> rows;
     for (const sBrListRow& row : view.Rows()) rows.push_back(row.text);
-    if (c.token[0]) EXPECT_EQ(rows, c.rows);
+    if (c.token[0]) {
+      EXPECT_EQ(rows, c.rows);
+    }
     EXPECT_EQ(view.Token(), c.token);
     // A class chosen afterwards leaves the query.
     if (!c.done) {

@@ -66,7 +66,9 @@ TEST_P(Layout, OneBoxPerClassOneLinePerLinkBasesLeftOfTheirClasses) {
     EXPECT_TRUE(line.y1 > d.top && line.y1 < d.bottom);
     EXPECT_TRUE(line.y2 > b.top && line.y2 < b.bottom);
     // Outside a cycle, a base stands in a column left of its class.
-    if (std::string(c.what) != "a cycle") EXPECT_LT(b.column, d.column) << b.name << " of " << d.name;
+    if (std::string(c.what) != "a cycle") {
+      EXPECT_LT(b.column, d.column) << b.name << " of " << d.name;
+    }
   }
   if (std::string(c.what) == "a root far left of its derived class") {
     // The mixin stands just left of its one derived class, its line passing behind no box.

@@ -200,7 +200,7 @@ std::string LineText(int line) {
 
 int LineNodeType(int line) {
   const ViewData::OutlineItem* i = ClItem(line);
-  return i ? i->kind : kNodeNone;
+  return i ? static_cast<int>(i->kind) : static_cast<int>(kNodeNone);
 }
 int LineMemberKind(int line) {
   const ViewData::OutlineItem* i = ClItem(line);

@@ -49,7 +49,7 @@ using JavaMembers = std::function<int(const std::vector<uint16_t>& path, const J
 struct JavaSource {
   std::function<bool()> active;
   std::function<JavaData()> data;
-  JavaMembers members;
+  JavaMembers members{};  // none: no level can be opened
 };
 void SetJavaSource(JavaSource source);
 // The data view's Java levels forgotten: the next rebuild lists the frame's data from its first

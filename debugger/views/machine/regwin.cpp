@@ -121,11 +121,6 @@ void RwSelectAt(ViewRec& v, int row, int column) {
   v.dirty |= 1u << 4;
 }
 
-ViewRec* RwFirstView() {
-  const auto& views = ViewKinds::Views(9);
-  return views.empty() ? nullptr : views.front();
-}
-
 void RwCommand(int log) {
   if (!dbg::ProgramLoaded) return;
   Kernel::WriteMsg(log);

@@ -580,7 +580,9 @@ TEST_F(DataViewKit, VariableLevelAddressAndMemory) {
   EXPECT_EQ(MemWin::MemoryAddress().offset, scaledCode);
   EXPECT_EQ(gone.size(), 2u);
   const std::map<std::string, uint32_t> code = CodeSymbols();
-  if (!code.empty()) EXPECT_EQ(scaledCode, code.at("?scaled@D@@QBEHXZ"));
+  if (!code.empty()) {
+    EXPECT_EQ(scaledCode, code.at("?scaled@D@@QBEHXZ"));
+  }
   // Source of Method: the host gets the method's code address; a line that is no method.
   std::vector<uint32_t> opened;
   DataWin::SetMethodSourceHost([&](dbg::TargetAddrRec at) { return opened.push_back(at.offset), true; });

@@ -328,7 +328,9 @@ TEST_F(ArrayLevels, ANullReferenceOnlyBeeps) {
     DataWin::Child();
     EXPECT_EQ(pf::JournalEntries("beep").size(), c.beeps);
     EXPECT_EQ(ViewMgr::PendingRequest().pending, c.note != 0);
-    if (c.note) EXPECT_EQ(ViewMgr::PendingRequest().reason, c.note);
+    if (c.note) {
+      EXPECT_EQ(ViewMgr::PendingRequest().reason, c.note);
+    }
     EXPECT_TRUE(walks.empty());
     EXPECT_EQ(Names(), "big none n ");
   }

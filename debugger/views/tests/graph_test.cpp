@@ -234,7 +234,9 @@ TEST(Grid, ExtentsAndJoinedBoxes) {
   int all = 0;
   GraphGrid::ForEachBox(*g, true, [&](GraphGrid::Box& b, bool column, bool row) {
     ++all;
-    if (b.invisible) EXPECT_FALSE(column || row);
+    if (b.invisible) {
+      EXPECT_FALSE(column || row);
+    }
   });
   EXPECT_EQ(all, 5);
 }

@@ -93,6 +93,14 @@ std::string Numbered(int from, int to, const char* tag = "line") {
   return s;
 }
 
+// The folder the compare's screenshots go to (made when missing).
+std::string SnapshotDir() {
+  const char* env = std::getenv("QUILLTEXT_SNAPSHOTS");
+  std::string shots = env && *env ? std::string(env) : pftest::Tree() + "/pf-tmp/quilltext-snapshots";
+  mkdir(shots.c_str(), 0755);
+  return shots;
+}
+
 class Compare : public ::testing::Test {
  protected:
   // Starts a compare of two texts; answers the host that saw it.
@@ -436,9 +444,7 @@ TEST(CompareFilesDialogTest, HistoryBoxesRefusalAndOK) {
   GetDlgItemTextA(d, 704, text, sizeof text);
   EXPECT_STREQ(text, "1");
   EXPECT_EQ(IsDlgButtonChecked(d, 706), static_cast<UINT>(BST_CHECKED));
-  const char* env = std::getenv("QUILLTEXT_SNAPSHOTS");
-  std::string shots = env && *env ? std::string(env) : pftest::Tree() + "/pf-tmp/quilltext-snapshots";
-  mkdir(shots.c_str(), 0755);
+  const std::string shots = SnapshotDir();
   ui::SnapshotWindow(d, shots + "/compare-files.png");
   // File 2 does not exist: the box, and the dialog stays.
   SetDlgItemTextA(d, 704, "0");
@@ -471,20 +477,30 @@ TEST(CompareLines, EqualityIsLengthAndBytes) {
   EXPECT_TRUE(CompareLinesEqual(&lc, &ld));
 }
 
+// A compare in the real windows, under the test clock, with the message boxes it may raise
+// answered by the session.
+class CompareWindowsTest : public ::testing::Test {
+ protected:
+  // Writes the two files and names them as the compare's files.
+  void Files(const char* name1, const std::string& text1, const char* name2, const std::string& text2) {
+    dir.write(name1, text1);
+    dir.write(name2, text2);
+    args.file1.SetPath(dir.win(name1).c_str());
+    args.file2.SetPath(dir.win(name2).c_str());
+  }
+  cVirtualTimeScope virtualTime;
+  pftest::TempDir dir;
+  pf::uidriver::Session session;
+  sCompareArgs args;
+};
+
 // The compare as a user meets it: two windows in their rectangles with the blocks marked, the
 // floating dialog stepping from difference to match and on, its closing boxes, and a compare
 // window closed under a run.
-TEST(CompareWindowsTest, WindowsBlocksAndTheDialog) {
+TEST_F(CompareWindowsTest, WindowsBlocksAndTheDialog) {
   namespace ui = pf::uidriver;
-  cVirtualTimeScope virtualTime;
   ASSERT_TRUE(pf::clock::IsVirtual());
-  pftest::TempDir dir;
-  ui::Session session;
-  dir.write("one.cpp", Numbered(1, 60));
-  dir.write("two.cpp", Numbered(1, 40) + "int changed;\nint more;\n" + Numbered(42, 60));
-  sCompareArgs args;
-  args.file1.SetPath(dir.win("one.cpp").c_str());
-  args.file2.SetPath(dir.win("two.cpp").c_str());
+  Files("one.cpp", Numbered(1, 60), "two.cpp", Numbered(1, 40) + "int changed;\nint more;\n" + Numbered(42, 60));
   args.layout = 1;
   cCompareRun run;
   int paused = 0;
@@ -534,9 +550,7 @@ TEST(CompareWindowsTest, WindowsBlocksAndTheDialog) {
     GetDlgItemTextA(host.Dialog(), 810, text, sizeof text);
     EXPECT_STREQ(text, "&Next Difference");
     EXPECT_EQ(host.Pane(2)->State().cursorLine, 42u);
-    const char* env = std::getenv("QUILLTEXT_SNAPSHOTS");
-    std::string shots = env && *env ? std::string(env) : pftest::Tree() + "/pf-tmp/quilltext-snapshots";
-    mkdir(shots.c_str(), 0755);
+    const std::string shots = SnapshotDir();
     ui::SnapshotScreen(shots + "/compare.png");
 
     // "&Next Difference": none left; the box, then the dialog closes and the blocks go.
@@ -597,17 +611,11 @@ TEST(CompareWindowsTest, WindowsBlocksAndTheDialog) {
 // Two files of over a megabyte that differ near their ends, in the compare's own windows: the
 // difference is shown at once in both, the blocks of lines passed over never made, and the next
 // match follows it.
-TEST(CompareWindowsTest, LargeFilesShowADifferenceNearTheirEnds) {
+TEST_F(CompareWindowsTest, LargeFilesShowADifferenceNearTheirEnds) {
   namespace ui = pf::uidriver;
-  cVirtualTimeScope virtualTime;
-  pftest::TempDir dir;
-  ui::Session session;
   const int lines = 60000, changed = lines - lines / 100;
-  dir.write("one.cpp", Numbered(1, lines));
-  dir.write("two.cpp", Numbered(1, changed - 1) + "int changed;\n" + Numbered(changed + 1, lines));
-  sCompareArgs args;
-  args.file1.SetPath(dir.win("one.cpp").c_str());
-  args.file2.SetPath(dir.win("two.cpp").c_str());
+  Files("one.cpp", Numbered(1, lines), "two.cpp",
+        Numbered(1, changed - 1) + "int changed;\n" + Numbered(changed + 1, lines));
   cCompareRun run;
   {
     cCompareWindows host;
@@ -625,9 +633,7 @@ TEST(CompareWindowsTest, LargeFilesShowADifferenceNearTheirEnds) {
       EXPECT_EQ(host.Pane(side)->State().cursorLine, static_cast<uint32_t>(changed - 1));
       EXPECT_EQ(ededit::Line(*buffer, changed - 1)->Text(), side == 1 ? "line " + std::to_string(changed) + " of the text" : "int changed;");
     }
-    const char* env = std::getenv("QUILLTEXT_SNAPSHOTS");
-    std::string shots = env && *env ? std::string(env) : pftest::Tree() + "/pf-tmp/quilltext-snapshots";
-    mkdir(shots.c_str(), 0755);
+    const std::string shots = SnapshotDir();
     ui::SnapshotScreen(shots + "/compare-large.png");
     HWND button = GetDlgItem(host.Dialog(), 810);
     SendMessageA(button, BM_CLICK, 0, 0);
@@ -644,16 +650,9 @@ TEST(CompareWindowsTest, LargeFilesShowADifferenceNearTheirEnds) {
 
 // The editor ends while a compare is shown: its dialog and both windows go, and the buffers the
 // windows loaded are let go with them.
-TEST(CompareWindowsTest, TheEditorsEndClosesTheDialogAndTheWindows) {
+TEST_F(CompareWindowsTest, TheEditorsEndClosesTheDialogAndTheWindows) {
   namespace ui = pf::uidriver;
-  cVirtualTimeScope virtualTime;
-  pftest::TempDir dir;
-  ui::Session session;
-  dir.write("left.cpp", Numbered(1, 10));
-  dir.write("right.cpp", Numbered(1, 4) + "int changed;\n" + Numbered(6, 10));
-  sCompareArgs args;
-  args.file1.SetPath(dir.win("left.cpp").c_str());
-  args.file2.SetPath(dir.win("right.cpp").c_str());
+  Files("left.cpp", Numbered(1, 10), "right.cpp", Numbered(1, 4) + "int changed;\n" + Numbered(6, 10));
   args.layout = 1;
   RunFileCompare(args);
   ui::Pump();

@@ -64,6 +64,15 @@ struct EditorCore : ::testing::Test {
     std::memcpy(text, path.c_str(), path.size() + 1);
     return text;
   }
+  // A file loaded and changed in memory, and an untitled text with a change of its own.
+  void ChangedFileAndUntitled(const char* name, cEditBuffer& file, int number, cEditBuffer& untitled) {
+    dir.write(name, "old\r\n");
+    ASSERT_TRUE(file.LoadFromFile(dir.win(name), 0));
+    file.Lines().SetText(file.Lines().First(), "new", 3);
+    file.NoteChange();
+    untitled.SetUntitledNumber(number);
+    untitled.NoteChange();
+  }
 
   cEditorCore core;
   texttest::TestFrame frameWindow{"EditorCoreTestFrame"};
@@ -150,13 +159,8 @@ TEST_F(EditorCore, SaveAllFilesPicksTheBufferKindsByTheAskFlag) {
 }
 
 TEST_F(EditorCore, SaveAllFilesOffersSaveAsForUntitledTextsOnlyWhenAsked) {
-  dir.write("a.cpp", "old\r\n");
   cEditBuffer file, untitled;
-  ASSERT_TRUE(file.LoadFromFile(dir.win("a.cpp"), 0));
-  file.Lines().SetText(file.Lines().First(), "new", 3);
-  file.NoteChange();
-  untitled.SetUntitledNumber(5);
-  untitled.NoteChange();
+  ASSERT_NO_FATAL_FAILURE(ChangedFileAndUntitled("a.cpp", file, 5, untitled));
   int offered = 0;
   SetSaveAsDialog([&](const std::string&, bool, int32_t*, std::string*) {
     ++offered;
@@ -250,13 +254,8 @@ TEST_F(EditorCore, TheNotificationSinkFollowsTheFilesOfOpenBuffers) {
 }
 
 TEST_F(EditorCore, TheExitQueryAsksForEachModifiedBufferAndCancelStopsTheExit) {
-  dir.write("kept.cpp", "old\r\n");
   cEditBuffer file, untitled;
-  ASSERT_TRUE(file.LoadFromFile(dir.win("kept.cpp"), 0));
-  file.Lines().SetText(file.Lines().First(), "new", 3);
-  file.NoteChange();
-  untitled.SetUntitledNumber(9);
-  untitled.NoteChange();
+  ASSERT_NO_FATAL_FAILURE(ChangedFileAndUntitled("kept.cpp", file, 9, untitled));
   struct {
     int fileAnswer, untitledAnswer;
     int32_t result;
@@ -535,6 +534,18 @@ struct LockingApp final : iUnknown {
   std::unique_ptr<cFileLockTable> locks;
 };
 
+// What the application's listeners hear, one "kind path code" line an event, while it lives.
+struct EventRecorder final : cNotifySinkBase {
+  explicit EventRecorder(LockingApp& app) : app(app) { app.holder.Advise(this); }
+  ~EventRecorder() { app.holder.Unadvise(this); }
+  int32_t OnEvent(intptr_t kind, intptr_t path, intptr_t code) override {
+    seen.push_back(std::to_string(kind) + " " + reinterpret_cast<const char*>(path) + " " + std::to_string(code));
+    return kQuillOk;
+  }
+  LockingApp& app;
+  std::vector<std::string> seen;
+};
+
 struct FieldsView final : iEditPaneView {
   void SetStatusField(int n, const std::string& text) override { fields[n] = text; }
   void SetStatusText(const std::string&) override {}
@@ -625,14 +636,7 @@ TEST_F(EditorCore, ALockedFileRefusesTheUsersEditsWhileTheSpliceHoldingTheLockCh
 // question does); a declined reload tells them nothing. Undoing back to the loaded text does too.
 TEST_F(EditorCore, AReloadFromDiskOrAnUndoToTheLoadedTextTellsTheListenersTheBufferIsClean) {
   LockingApp app;
-  struct cRecorder final : cNotifySinkBase {
-    int32_t OnEvent(intptr_t kind, intptr_t path, intptr_t code) override {
-      seen.push_back(std::to_string(kind) + " " + reinterpret_cast<const char*>(path) + " " + std::to_string(code));
-      return kQuillOk;
-    }
-    std::vector<std::string> seen;
-  } recorder;
-  app.holder.Advise(&recorder);
+  EventRecorder recorder(app);
   dir.write("reload.cpp", "one\r\n");
   const std::string full = dir.win("reload.cpp");
   cEditBuffer* buffer = linesrv::OpenBuffer(full);
@@ -679,21 +683,13 @@ TEST_F(EditorCore, AReloadFromDiskOrAnUndoToTheLoadedTextTellsTheListenersTheBuf
   EXPECT_EQ(recorder.seen, (std::vector<std::string>{modified, clean, modified}));
   linesrv::ReleaseBuffer(buffer);
   EXPECT_EQ(recorder.seen, (std::vector<std::string>{modified, clean, modified, clean, "1 " + full + " 6"}));
-  app.holder.Unadvise(&recorder);
 }
 
 // Each save tells the listeners the text is on disk, and the first change after it is announced
 // again: a listener that reparses a changed file hears of every edit that a save writes.
 TEST_F(EditorCore, TheFirstChangeAfterASaveIsAnnouncedAgain) {
   LockingApp app;
-  struct cRecorder final : cNotifySinkBase {
-    int32_t OnEvent(intptr_t kind, intptr_t path, intptr_t code) override {
-      seen.push_back(std::to_string(kind) + " " + reinterpret_cast<const char*>(path) + " " + std::to_string(code));
-      return kQuillOk;
-    }
-    std::vector<std::string> seen;
-  } recorder;
-  app.holder.Advise(&recorder);
+  EventRecorder recorder(app);
   dir.write("saved.cpp", "one\r\n");
   const std::string full = dir.win("saved.cpp");
   cEditBuffer* buffer = linesrv::OpenBuffer(full);
@@ -709,7 +705,6 @@ TEST_F(EditorCore, TheFirstChangeAfterASaveIsAnnouncedAgain) {
     EXPECT_EQ(recorder.seen, expected) << round;
   }
   linesrv::ReleaseBuffer(buffer);
-  app.holder.Unadvise(&recorder);
 }
 
 // The colour scheme and its font styles as the application hands them out (interfaces 6 and 7).

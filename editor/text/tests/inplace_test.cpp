@@ -78,7 +78,9 @@ class InPlaceLoads : public ::testing::Test {
     cEditBuffer::SetInPlaceLoadsFrom(inPlace ? 1u << 20 : UINT64_MAX);
     EXPECT_TRUE(buffer.LoadFromFile(dir.win(name), 0)) << name;
     const bool empty = buffer.Lines().Count() == 1 && buffer.Lines().First()->used == 0;
-    if (!empty) EXPECT_EQ(buffer.Lines().Heap().FileViewMapped(), inPlace) << name;
+    if (!empty) {
+      EXPECT_EQ(buffer.Lines().Heap().FileViewMapped(), inPlace) << name;
+    }
     return LoadedOf(buffer, prompts);
   }
 };
@@ -283,7 +285,9 @@ TEST_F(InPlaceLoads, LinesOfBlocksMadeInAnyOrderAreTheReadLines) {
       EXPECT_EQ(l->Text(), expected.lines[n]) << n;
       EXPECT_EQ(l->index, n);
       // Its neighbours across a block's edge are the lines before and after it.
-      if (n) EXPECT_EQ(l->prev->Text(), expected.lines[n - 1]) << n;
+      if (n) {
+        EXPECT_EQ(l->prev->Text(), expected.lines[n - 1]) << n;
+      }
       EXPECT_EQ(l->next->Text(), expected.lines[n + 1]) << n;
     }
     // The walk back from the last line meets every line, and so does the walk forward.

@@ -231,11 +231,6 @@ TEST(SearchPane, FindLineCommentStopsOnTheFirstSlash) {
 
 bool HaveGrep() { return pftest::HaveTool("grep"); }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
 // A generated pattern in both syntaxes.
 struct sTwoPatterns {
   std::string ours;

@@ -190,7 +190,9 @@ TEST(Variant, ConversionTable) {
     VariantInit(&out);
     HRESULT hr = VariantChangeType(&out, &c.from, c.flags, c.to);
     EXPECT_EQ(c.hr, hr) << Show(c.from) << " to " << c.to;
-    if (SUCCEEDED(hr)) EXPECT_EQ(c.shown, Show(out)) << Show(c.from) << " to " << c.to;
+    if (SUCCEEDED(hr)) {
+      EXPECT_EQ(c.shown, Show(out)) << Show(c.from) << " to " << c.to;
+    }
     if (FAILED(hr)) {
       EXPECT_EQ(VT_EMPTY, out.vt);
     }

@@ -144,7 +144,7 @@ static const char* pe_checkDirectories(const unsigned char* img, const struct pe
 }
 
 /* Whether the absolute address range [va, va + bytes) lies in the image placed at `base`. */
-static int pe_vaInside(unsigned base, unsigned size, unsigned va, pe_u64 bytes) {
+static inline int pe_vaInside(unsigned base, unsigned size, unsigned va, pe_u64 bytes) {
   return va >= base && (pe_u64)(va - base) + bytes <= size;
 }
 

@@ -344,7 +344,7 @@ TEST_F(Project, TheMakefileRunsWithStandInTools) {
   std::string log = Read("TOOLS.LOG");
   char dir[MAX_PATH];
   GetCurrentDirectoryA(sizeof dir, dir);
-  for (const std::string line : {std::string("interpreter REM Output to .\n"), std::string("qn -mn -C -WA -S -3 -a8 -c -gf -oA.obj A.cpp\n"),
+  for (const std::string& line : {std::string("interpreter REM Output to .\n"), std::string("qn -mn -C -WA -S -3 -a8 -c -gf -oA.obj A.cpp\n"),
                                  std::string("qn -mn -C -WA -S -3 -a8 -c -gf -oB.obj B.cpp\n"), std::string("qrc -32 P.rc -oP.res\n"),
                                  std::string(" /RC P.RES : @P.LNK\nA.OBJ+\nB.OBJ\n$QOV$.EXE\nNUL\nKERNEL32.LIB GDI32.LIB USER32.LIB \n") + dir +
                                      "\\P.DEF;\n",

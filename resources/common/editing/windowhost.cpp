@@ -773,7 +773,7 @@ std::vector<Verb> Session::Verbs() {
            RECT r;
            GetWindowRect(h, &r);
            MapWindowPoints(nullptr, dialog_, reinterpret_cast<POINT*>(&r), 2);
-           std::printf("  #%d %s \"%s\" %ld,%ld %ldx%ld\n", ++n, cls, pf::hostkit::Escape(text).c_str(), r.left, r.top,
+           std::printf("  #%d %s \"%s\" %d,%d %dx%d\n", ++n, cls, pf::hostkit::Escape(text).c_str(), r.left, r.top,
                        r.right - r.left, r.bottom - r.top);
          }
        }},

@@ -1131,8 +1131,9 @@ void CDialogEditorDoc::OnUpdateTool(CCmdUI* pCmdUI) {
   const std::vector<pm::CControlTemplate*> custom = pm::CustomTemplates();
   if (pCmdUI->m_pMenu && pCmdUI->m_nID == kToolLast && !custom.empty()) {
     CMenu* menu = pCmdUI->m_pMenu;
-    while (menu->GetMenuItemCount() > static_cast<int>(pCmdUI->m_nIndex) + 1)
-      menu->DeleteMenu(pCmdUI->m_nIndex + 1, MF_BYPOSITION);
+    // A count that cannot be read (a destroyed menu) or an item that does not go ends the loop.
+    while (static_cast<int>(menu->GetMenuItemCount()) > static_cast<int>(pCmdUI->m_nIndex) + 1)
+      if (!menu->DeleteMenu(pCmdUI->m_nIndex + 1, MF_BYPOSITION)) break;
     menu->AppendMenu(MF_SEPARATOR, 0, static_cast<LPCTSTR>(nullptr));
     for (size_t i = 0; i < custom.size(); ++i)
       menu->AppendMenu(MF_STRING, kToolLast + 1 + i, custom[i]->customInfo()->title.c_str());

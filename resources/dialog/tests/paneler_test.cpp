@@ -940,8 +940,8 @@ TEST(Surface, DragThresholdAndSnappedOffsets) {
   struct Drag {
     int dx, dy;
     bool starts;
-  } drags[] = {{5, 0}, {0, 5}, {-5, -5}, {6, 0}, {0, -6}, {5, 6}};
-  for (const Drag& d : drags) EXPECT_EQ(CDialogDoc::StartsDrag(d.dx, d.dy), d.dx > 5 || d.dy > 5 || d.dx < -5 || d.dy < -5);
+  } drags[] = {{5, 0, false}, {0, 5, false}, {-5, -5, false}, {6, 0, true}, {0, -6, true}, {5, 6, true}};
+  for (const Drag& d : drags) EXPECT_EQ(CDialogDoc::StartsDrag(d.dx, d.dy), d.starts) << d.dx << "," << d.dy;
   EXPECT_FALSE(CDialogDoc::StartsDrag(5, -5));
   EXPECT_TRUE(CDialogDoc::StartsDrag(-6, 0));
 
@@ -1632,7 +1632,9 @@ TEST(Document, WizardLayoutsOfNewDialogs) {
     CDialogDoc doc(&site);
     doc.InitNewResource();
     EXPECT_EQ(doc.ApplyWizardLayout(c.type), c.known) << c.type;
-    if (c.dump) EXPECT_EQ(doc.Dump(), c.dump);
+    if (c.dump) {
+      EXPECT_EQ(doc.Dump(), c.dump);
+    }
     if (c.type == CDialogDoc::kWizardButtonsRight) {
       ASSERT_EQ(doc.items().Controls().size(), 2u);
       const CDialogItem* cancel = doc.items().Controls()[1];
@@ -1642,7 +1644,9 @@ TEST(Document, WizardLayoutsOfNewDialogs) {
       EXPECT_EQ(cancel->GetRect().top, 65);
       EXPECT_EQ(doc.items().GetDialogItem()->GetText(), "Dialog Box");
     }
-    if (c.type == CDialogDoc::kWizardStandard || !c.known) EXPECT_EQ(doc.Dump(), plain.Dump()) << c.type;
+    if (c.type == CDialogDoc::kWizardStandard || !c.known) {
+      EXPECT_EQ(doc.Dump(), plain.Dump()) << c.type;
+    }
   }
 }
 

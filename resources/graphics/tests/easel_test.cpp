@@ -339,7 +339,9 @@ TEST(EaselImage, NewImageThroughBothForms) {
       EXPECT_EQ(bits[(15 - 4) * 8 + 1], 0xF4);
       EXPECT_EQ(bits[0], 0xFF);
     }
-    if (depth == 8) EXPECT_EQ(b[40 + 4 * 107 + 2], 128);  // the table is the editors' own
+    if (depth == 8) {
+      EXPECT_EQ(b[40 + 4 * 107 + 2], 128);  // the table is the editors' own
+    }
     std::vector<COLORREF> px = DibPixels(dib);
     EXPECT_EQ(px[4 * 16 + 3], depth == 1 ? RGB(0, 0, 0) : RGB(128, 0, 0)) << depth;
   }

@@ -85,7 +85,9 @@ TEST(EaselFont, GlyphBitsAndBothVersions) {
     EXPECT_EQ(Le(b, fnt::kDevice, 4), 0u);
     EXPECT_EQ(b.back(), 0);
     EXPECT_EQ(std::string((const char*)&b[b.size() - 9]), "FontName");
-    if (version == 0x300) EXPECT_EQ(b[118], 2);  // flags of a proportional font
+    if (version == 0x300) {
+      EXPECT_EQ(b[118], 2);  // flags of a proportional font
+    }
 
     GE_Font back;
     GE_FontRefusal why;

@@ -353,7 +353,9 @@ TEST(GraphicsPreview, TransparentPixelsShowTheBackground) {
     // inverse.
     SetPixel(doc.image.GetImageDC(), 0, 0, RGB(0, 0, 0));
     SetPixel(doc.image.GetImageDC(), 3, 2, RGB(0, 0, 0));
-    if (storage) ASSERT_TRUE(doc.image.ToDib());
+    if (storage) {
+      ASSERT_TRUE(doc.image.ToDib());
+    }
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
     HBITMAP target = CreateCompatibleBitmap(screen, 20, 20);

@@ -504,7 +504,9 @@ TEST(EaselIcons, ImagesNotEditedAreWrittenAsTheyWereRead) {
     auto expected = colours;
     expected[last][2 * static_cast<size_t>(f.width) + 3] = painted;
     EXPECT_TRUE(Colours(back) == expected) << "colours of the images read back";
-    if (c.kind == GE_IconKind::kCursor) EXPECT_EQ(Le(out, 6 + 16 * last + 4, 4), Le(in, 6 + 16 * last + 4, 4)) << "hot spot";
+    if (c.kind == GE_IconKind::kCursor) {
+      EXPECT_EQ(Le(out, 6 + 16 * last + 4, 4), Le(in, 6 + 16 * last + 4, 4)) << "hot spot";
+    }
 
     // Undone, the file is the one read again.
     ASSERT_TRUE(doc.Undo());

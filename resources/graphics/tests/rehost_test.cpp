@@ -103,7 +103,9 @@ TEST(EaselRehost, Sessions) {
   EXPECT_EQ(std::filesystem::file_size(dir + "/n.cur"), 326u);
   EXPECT_EQ(std::filesystem::file_size(dir + "/f.fnt"), 1683u);
   EXPECT_EQ(std::filesystem::file_size(dir + "/u.bin"), std::filesystem::file_size(dir + "/b.bin"));
-  if (pftest::HaveTool("ftdump")) EXPECT_TRUE(pftest::Run({"ftdump", dir + "/f.fnt"}).ok());
+  if (pftest::HaveTool("ftdump")) {
+    EXPECT_TRUE(pftest::Run({"ftdump", dir + "/f.fnt"}).ok());
+  }
 }
 
 }  // namespace

@@ -36,7 +36,9 @@ struct Canvas {
   GE_CImage image{TRUE};
   explicit Canvas(int w = 8, int h = 6, bool mask = false) {
     EXPECT_TRUE(image.Create(w, h, 4));
-    if (mask) EXPECT_TRUE(image.CreateMaskFilled(0));
+    if (mask) {
+      EXPECT_TRUE(image.CreateMaskFilled(0));
+    }
     EXPECT_TRUE(image.ToDevice());
   }
 };

@@ -49,7 +49,9 @@ TEST(ScriptCompiler, IntegerLiteralsOnly) {
   for (const Case& c : cases) {
     LONG v = 12345;
     EXPECT_EQ(ParseIntegerLiteral(c.text, &v), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
   }
 }
 

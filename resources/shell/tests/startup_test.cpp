@@ -103,7 +103,9 @@ TEST(ShellProject, TheFirstScriptMemberOfTheProjectIsFound) {
     char script[MAX_PATH] = "untouched";
     BOOL found = atelier::FindScriptInProject(dir.win("p\\app.prj").c_str(), script);
     EXPECT_EQ(found != FALSE, c.found);
-    if (c.found) EXPECT_EQ(std::string(script), c.script);
+    if (c.found) {
+      EXPECT_EQ(std::string(script), c.script);
+    }
   }
   char script[MAX_PATH];
   EXPECT_FALSE(atelier::FindScriptInProject(dir.win("p\\none.prj").c_str(), script));

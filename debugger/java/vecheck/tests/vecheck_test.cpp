@@ -270,7 +270,9 @@ TEST(EngineDecoder, AgreesWithObjdumpOnEveryInstruction) {
         EXPECT_TRUE(mnemonic[0] == 'j' || mnemonic.rfind("call", 0) == 0 || mnemonic.rfind("loop", 0) == 0)
             << image << ": " << line;
       }
-      if (in.kind == sleuth::Insn::kReturn) EXPECT_TRUE(mnemonic.rfind("ret", 0) == 0) << line;
+      if (in.kind == sleuth::Insn::kReturn) {
+        EXPECT_TRUE(mnemonic.rfind("ret", 0) == 0) << line;
+      }
     }
   }
   EXPECT_GT(checked, 1000u);

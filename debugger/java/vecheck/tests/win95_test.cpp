@@ -187,7 +187,9 @@ TEST_F(ScriptedTp, StepsAndCallListsOnEachHost) {
     EXPECT_EQ(std::string(VEGetRefString(frames[0].method)), "say");
     EXPECT_EQ(frames[1].frameId, kSystemCode);
     EXPECT_EQ(count, win95 ? 2 : 3);  // Windows 95: no frames walked above system code
-    if (!win95) EXPECT_EQ(std::string(VEGetRefString(frames[2].method)), "main");
+    if (!win95) {
+      EXPECT_EQ(std::string(VEGetRefString(frames[2].method)), "main");
+    }
     // The go of the step reaches the first call's step-into marker and traces into it.
     ASSERT_EQ(VEGo(0, &stop), 2);
     EXPECT_EQ(Eip(), win95 ? line20End_ : calls_[0] + 6);

@@ -20,7 +20,7 @@ struct ScriptHooks {
   // The calling thread looked for a message (PeekMessageA) and found none: a step that feeds its
   // input a piece at a time (a drag) may give the next piece now; answers whether it gave any.
   // Null: looks are left alone.
-  bool (*look)();
+  bool (*look)() = nullptr;
 };
 
 // Installed by the session module when it starts (null: none).

@@ -47,8 +47,8 @@ struct ScriptOp {
   DWORD next = 0;    // address of the next instruction; 0 = this address + length
   TADDR addr = 0;
   DWORD code = 0;
-  std::vector<BYTE> bytes;
-  std::string text;
+  std::vector<BYTE> bytes{};
+  std::string text{};
 };
 
 // One call that reached the back end, as the log keeps it.

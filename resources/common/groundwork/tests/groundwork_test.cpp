@@ -359,7 +359,9 @@ TEST(EditorDocument, ChangeFileNameTakesOnlyAFreshValidName) {
     std::vector<std::string> boxes = TakeBoxes(log);
     if (*c.message) {
       EXPECT_EQ(boxes.size(), 1u);
-      if (!boxes.empty()) EXPECT_NE(boxes[0].find(c.message), std::string::npos) << boxes[0];
+      if (!boxes.empty()) {
+        EXPECT_NE(boxes[0].find(c.message), std::string::npos) << boxes[0];
+      }
     } else {
       EXPECT_TRUE(boxes.empty());
     }

@@ -239,7 +239,9 @@ TEST(Exports, TheNameOrOrdinalValueThroughItsOrdinals) {
   ASSERT_NE(lib, nullptr);
   auto fn = [&](int ordinal) { return GetProcAddress(lib, MAKEINTRESOURCEA(ordinal)); };
   for (int ordinal = 801; ordinal <= 828; ++ordinal)
-    if (ordinal < 818 || ordinal > 823 || ordinal == 820 || ordinal == 822) EXPECT_NE(fn(ordinal), nullptr) << ordinal;
+    if (ordinal < 818 || ordinal > 823 || ordinal == 820 || ordinal == 822) {
+      EXPECT_NE(fn(ordinal), nullptr) << ordinal;
+    }
   using V = RU_CNameOrOrdinal;
   alignas(V) unsigned char storage[sizeof(V)], otherStorage[sizeof(V)];
   V* v = reinterpret_cast<V*>(storage);

@@ -671,7 +671,9 @@ TEST(ResourceIdLibrary, MethodsByOrdinal) {
   EXPECT_EQ(init(), 0);
   for (int ordinal = 2001; ordinal <= 2128; ++ordinal) {
     const bool unused = ordinal == 2080 || ordinal == 2119 || (ordinal >= 2081 && ordinal <= 2090);
-    if (!unused) EXPECT_NE(GetProcAddress(lib, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
+    if (!unused) {
+      EXPECT_NE(GetProcAddress(lib, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
+    }
   }
   Dict dict;
   RE_IResourceID* id = dict->FindOrAdd(RE_IDKIND_SYMBOL, "IDC_M", 44);
