@@ -146,6 +146,45 @@ TEST_F(LexerTest, LineNumbersCountFileLineEnds) {
   EXPECT_EQ(lexer.Line(), 2);
 }
 
+// A makefile is read whole and its carriage returns dropped wherever they stand, so that it lexes
+// as the same text without them: small files, a return at either end, and files many times larger
+// than one read of the stream.
+TEST_F(LexerTest, MakefileFromDiskLexesAsItsTextWithoutCarriageReturns) {
+  std::string longValue;
+  for (int i = 0; i < 12000; ++i) longValue += "abcdefg\r";
+  std::string manyLines;
+  for (int i = 0; i < 20000; ++i) manyLines += "V" + std::to_string(i) + "=x\r\n";
+  const std::vector<std::string> files = {
+      "A=1\r\nB=2\r\n",
+      "\rA=1\rB=2\r",
+      "\r\n\r\nall: a.obj\r\n\tbuild $@\r\n\r",
+      "LONG=" + longValue + "\r\nB=2\r\n",
+      manyLines + "LAST=end\r\n",
+      "",
+  };
+  pftest::TempDir dir;
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::string without;
+    for (char c : files[i])
+      if (c != '\r') without += c;
+    std::string name = "m" + std::to_string(i) + ".mak";
+    dir.write(name, files[i]);
+    std::string fromDisk, fromText;
+    try {
+      pf::Result<bool> started = lexer.StartFile(dir.win(name));
+      ASSERT_TRUE(started && *started) << diagnostics;
+      fromDisk = ScanRest();
+      fromText = Scan(without);
+    } catch (const FatalExit&) {
+      FAIL() << diagnostics;
+    }
+    EXPECT_EQ(fromDisk, fromText);
+  }
+  lexer.StartFile(dir.win("m0.mak"));
+  EXPECT_EQ(ScanRest(), "MacroName[\\nA=] Mstr[1] NewLine MacroName[\\nB=] Mstr[2] NewLine NewLine NewLine EndOfFile");
+}
+
 TEST_F(LexerTest, IncludeFilesNestAndReturn) {
   pftest::TempDir dir;
   dir.mkdir("inc");
