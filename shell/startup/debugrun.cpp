@@ -1652,6 +1652,18 @@ std::string ModuleStatus() {
   return ModWin::StatusText(modules.currentLine);
 }
 
+namespace {
+// The native session stands stopped: the debugger's tables may be read.
+bool DrStopped() { return ::Session::Loaded() && !dr_java && !g.running; }
+}  // namespace
+
+char ModuleBreakpointMarker(uint16_t module) {
+  return DrStopped() && module ? BptWin::ModuleMarker(module, AsmWin::ExecAddress().offset) : ' ';
+}
+char ModuleCallMarker(uint16_t module) { return DrStopped() ? ModWin::Marker(module) : ' '; }
+char ModuleSteppingMarker(uint16_t module) { return DrStopped() ? BptWin::SteppingMarker(module) : ' '; }
+bool ModuleSteppable(uint16_t module) { return DrStopped() && module && ModTable::IsSteppable(module); }
+
 void Command(UINT id, std::function<void()> atStop) {
   auto over = [&atStop] {
     if (atStop) atStop();

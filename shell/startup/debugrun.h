@@ -86,5 +86,13 @@ bool OnIdle();
 // The module view's status header ("Debugging Project:... File:... (Symbols available) "), shown
 // while the project window is the active view; empty when no program is loaded.
 std::string ModuleStatus();
+// The project window's markers of a module of the native program being debugged, while it stands
+// stopped (a blank, or false, otherwise): 0x89 the program stands at the breakpoint hit last and
+// it lies in the module, 0x86 the module holds a breakpoint; 0x82 the module has an entry in the
+// call chain; 0x88 stepping may enter the module.
+char ModuleBreakpointMarker(uint16_t module);
+char ModuleCallMarker(uint16_t module);
+char ModuleSteppingMarker(uint16_t module);
+bool ModuleSteppable(uint16_t module);
 
 }  // namespace atrium::DebugRun

@@ -6,9 +6,8 @@
 // message views) have their records here: the placement record the editor is handed and writes
 // while the view lives, and the view record the editor attaches to the window.
 //
-// Entry points that belong to shell modules not built yet (colours, help mode) answer as the shell
-// does without any view: nothing to do, 0, or the margin mark of a
-// line outside a debug session. The workspaces make the project window through the project
+// Entry points that belong to shell modules not built yet answer as the shell does without any
+// view: nothing to do, 0, or the margin mark of a line outside a debug session. The workspaces make the project window through the project
 // manager, and the work area is the one the toolbox docks leave.
 #include <windows.h>
 
@@ -85,10 +84,9 @@ TitleBar::CaptionInput CaptionState() {
   return in;
 }
 
-// Margin mark of a line for the project window or the editor: a blank outside a debug session.
+// Margin mark of a line for the editor: a blank outside a debug session.
 intptr_t BlankMarker(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0x20; }
 intptr_t NoExecMarker(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
-intptr_t NotSteppable(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
 
 // The area not covered by docked toolboxes, where the view windows tile and maximise (the main
 // window itself is only its menu bar strip): empty until the docks exist.
@@ -274,7 +272,60 @@ bool UpdateCaption(bool force) {
 // The workspaces make the project window through the project manager, from the view record the
 // workspace keeps for it: place and size, then the hidden and maximized bytes.
 static_assert(offsetof(ViewPlacement, iconic) == 8 && offsetof(ViewPlacement, zoomed) == 9);
-HWND MakeProjectWindow(ViewPlacement* place) { return INITPROJECTWINDOW(place); }
+// The project window keeps the module its module rows ask about in its view entry.
+HostViewState g_projectViewState{};
+HostViewEntry g_projectViewEntry{&g_projectViewState, nullptr};
+HostViewEntry* g_projectViewEntryPtr = &g_projectViewEntry;
+HWND g_projectWindow = nullptr;
+
+HWND MakeProjectWindow(ViewPlacement* place) {
+  g_projectViewEntry.placement = place;
+  HWND w = INITPROJECTWINDOW(place);
+  if (w) g_projectWindow = w;
+  return w;
+}
+
+bool IsProjectWindow(HWND w) {
+  if (!w || !IsWindow(w)) return false;
+  if (w == g_projectWindow) return true;
+  int kind = 0;
+  return WorkspaceViews::IndexOf(w, &kind) >= 0 && kind == 3;
+}
+
+// The project manager's view records: the project window's view entry; no other window of the
+// project manager's has one.
+intptr_t ProjectViewRecord(intptr_t window, intptr_t, intptr_t, intptr_t, intptr_t) {
+  return IsProjectWindow(reinterpret_cast<HWND>(window)) ? reinterpret_cast<intptr_t>(&g_projectViewEntryPtr) : 0;
+}
+intptr_t AttachProjectViewRecord(intptr_t kind, intptr_t window, intptr_t, intptr_t, intptr_t) {
+  HWND w = reinterpret_cast<HWND>(window);
+  if (kind != 3 || !w || !IsWindow(w)) return 0;
+  g_projectWindow = w;
+  return reinterpret_cast<intptr_t>(&g_projectViewEntryPtr);
+}
+
+// The module a project window row asks about: the one stored in the view entry it hands over.
+uint16_t EntryModule(intptr_t entry) {
+  const auto* e = reinterpret_cast<const HostViewEntry*>(entry);
+  if (!e || !e->state || e->state->moduleIndex <= 0) return 0;
+  return static_cast<uint16_t>(e->state->moduleIndex);
+}
+
+// The project window's module markers (a blank outside a debug session): the breakpoint marker,
+// the call chain's marker and the stepping marker of the entry's module; whether stepping may
+// enter a module (by number).
+intptr_t ProjectLineMarker(intptr_t entry, intptr_t, intptr_t, intptr_t, intptr_t) {
+  return static_cast<uint8_t>(DebugRun::ModuleBreakpointMarker(EntryModule(entry)));
+}
+intptr_t CurrentModuleMarker(intptr_t entry, intptr_t, intptr_t, intptr_t, intptr_t) {
+  return static_cast<uint8_t>(DebugRun::ModuleCallMarker(EntryModule(entry)));
+}
+intptr_t SteppableMarker(intptr_t entry, intptr_t, intptr_t, intptr_t, intptr_t) {
+  return static_cast<uint8_t>(DebugRun::ModuleSteppingMarker(EntryModule(entry)));
+}
+intptr_t IsSteppable(intptr_t module, intptr_t, intptr_t, intptr_t, intptr_t) {
+  return module > 0 && module <= 0xFFFF && DebugRun::ModuleSteppable(static_cast<uint16_t>(module)) ? 1 : 0;
+}
 
 // The main program's records of one view window: the placement and identity record the editor
 // is handed when it makes the window, the view record it attaches to the window, and the view
@@ -565,17 +616,17 @@ void InitProjectManager() {
   r.pbShellState = g.shellState;
   r.pbDebugActive = &g.debugActive;
   r.pUiSettings = EnvOptions::Block() + EnvOptions::kLaunchFlags;  // the General page's launch flags
-  r.pfnAttachWindowRecord = Nothing;
-  r.pfnGetWindowRecord = Nothing;
+  r.pfnAttachWindowRecord = AttachProjectViewRecord;
+  r.pfnGetWindowRecord = ProjectViewRecord;
   r.pfnActivateWindowView = ActivateWindowView;
   r.pfnGetWorkArea = GetWorkArea;
   r.pfnPaintStatus = PaintStatus;
   r.pfnRebuildCaption = RebuildCaption;
   r.pfnProjectChanged = ProjectChanged;
-  r.pfnProjectLineMarker = BlankMarker;
-  r.pfnCurrentModuleMarker = BlankMarker;
-  r.pfnSteppableMarker = BlankMarker;
-  r.pfnIsSteppable = NotSteppable;
+  r.pfnProjectLineMarker = ProjectLineMarker;
+  r.pfnCurrentModuleMarker = CurrentModuleMarker;
+  r.pfnSteppableMarker = SteppableMarker;
+  r.pfnIsSteppable = IsSteppable;
   // The project manager calls 76 with no arguments as it lets a project go (the state saved)
   // and 80 with the project's name as it opens one (the state loaded).
   r.pfnReadBreakpoints = [](intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) -> intptr_t {
@@ -607,6 +658,11 @@ bool RebuildCaptionNow(bool force) { return UpdateCaption(force); }
 void SetStateText(const char* text) {
   lstrcpynA(g_stateText, text ? text : "", sizeof g_stateText);
   UpdateCaption(true);
+}
+
+void RedrawProjectModules() {
+  if (!g.programLoaded || !g_projectWindow || !IsWindow(g_projectWindow) || !IsWindowVisible(g_projectWindow)) return;
+  RedrawWindow(g_projectWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void InitEditorBridge() {

@@ -109,7 +109,12 @@ void ViewTextInit() {
 // The views' current line moves, steps and redraws through the shell's painting.
 void ViewPaintInit() {
   // The pending request of the view manager reaches the status line through the caption's flush.
-  ::ViewMgr::SetFlushProcs([] { atrium::ViewMgr::FlushRequest(); }, [] { ViewPaint::UpdateAll(RepaintPlugInMarkers); });
+  // The project window is the module view's window: its module rows are drawn with the others.
+  ::ViewMgr::SetFlushProcs([] { atrium::ViewMgr::FlushRequest(); },
+                           [] {
+                             ViewPaint::UpdateAll(RepaintPlugInMarkers);
+                             HostLink::RedrawProjectModules();
+                           });
   ViewPaint::ModuleInit();
 }
 

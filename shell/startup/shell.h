@@ -54,6 +54,9 @@ void ClearModeFlags();
 bool RebuildCaptionNow(bool force);
 // The debugger's state text ("run", "break", ...) shown after " <debugging>".
 void SetStateText(const char* text);
+// The project window's file list drawn again, while a program is debugged: its module rows show
+// the debugger's markers (breakpoints, stepping), which change with the views.
+void RedrawProjectModules();
 void InitEditorBridge();
 void RegisterWithBridge();
 void StartServices();

@@ -161,6 +161,16 @@ struct Case {
   // Message boxes are shown as windows the session works with its own steps (PF_MSGBOX=window),
   // as on a display, instead of being answered by `answer box` steps.
   bool boxWindows = false;
+  // Pairs of screenshots of the session that must differ inside a screen rectangle (left, top,
+  // right, bottom), and a third that must match the second there: what the session changed on
+  // the screen and kept (a row picture of the project window, say).
+  struct Change {
+    const char* before = nullptr;
+    const char* after = nullptr;
+    const char* kept = nullptr;
+    int area[4] = {};
+  };
+  Change changes[1] = {};
 };
 
 // The full name of a program found on PATH, or an empty text.
@@ -448,6 +458,25 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     EXPECT_GT(all, 0) << face.shot;
     EXPECT_GE(grey * 10, all * 6) << "the toolbox in " << face.shot << " shows too little of its grey face";
     EXPECT_LE(black * 10, all * 2) << "the toolbox in " << face.shot << " shows black where its face belongs";
+  }
+  for (const Case::Change& change : c.changes) {
+    if (!change.before) continue;
+    // The pixels of the rectangle in one screenshot, row by row.
+    const auto area = [&dir, &change](const char* shot) {
+      std::ifstream f(dir.host(shot), std::ios::binary);
+      const std::vector<uint8_t> png((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      int width = 0, height = 0;
+      std::vector<uint32_t> pixels, out;
+      EXPECT_TRUE(pf::gdi::DecodePng(png, width, height, pixels)) << shot;
+      for (int y = change.area[1]; y < std::min(change.area[3], height); ++y)
+        for (int x = change.area[0]; x < std::min(change.area[2], width); ++x)
+          out.push_back(pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF);
+      return out;
+    };
+    const std::vector<uint32_t> before = area(change.before), after = area(change.after);
+    EXPECT_FALSE(before.empty()) << change.before;
+    EXPECT_NE(before, after) << change.after << " shows the same as " << change.before << " where it should differ";
+    if (change.kept) EXPECT_EQ(area(change.kept), after) << change.kept << " lost what " << change.after << " shows";
   }
   // PF_GOLDEN_SHOTS=FOLDER keeps the run's screenshots there for the developer to look at (those
   // of a second start too).
@@ -781,6 +810,11 @@ const Case kCases[] = {
     {"debug_dll", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true, "/ASKDLL"},
     {"debug_args", "", 0, "svcpeer console ARGS args", 0},
     {"debug_calls", "", 0, "svcpeer console CALLS calls", 0},
+    // The project window's row picture of calls.c: marked once the module holds a breakpoint, and
+    // still at the stop there.
+    {.script = "debug_module_markers", .answers = "", .exitCode = 0, .peer = "svcpeer console CALLS calls", .peerExit = 0,
+     .changes = {{"debug_module_markers_start.png", "debug_module_markers_set.png", "debug_module_markers_break.png",
+                  {133, 133, 151, 150}}}},
     {"debug_data_argv", "", 0, "svcpeer console ARGS args", 0},
     {"debug_data", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_data_method", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},

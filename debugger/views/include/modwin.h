@@ -32,6 +32,9 @@ void Setup(ViewRec& view);
 void Rebuild(ViewRec& view);
 // The status header's text.
 std::string StatusText(uint16_t module);
+// The marker column of a module's line: 0x82 while a program is loaded and the module has an
+// entry in the call list, else a blank.
+char Marker(uint16_t module);
 // The 3-letter kind of a source language (0 C, 1 MOD, 2 ASM, 3 PAS, 4 FOR, 5 BAS, 6 CPP, 7 CXX;
 // others C).
 const char* KindText(uint8_t language);

@@ -135,10 +135,7 @@ void MwHeader(ViewRec& v) {
   MwPut(v, text, uint16_t(text.size()));
 }
 
-void MwMarker(ViewRec& v) {
-  const bool called = dbg::ProgramLoaded && ModTable::LastModule() && MwInCallList(v.drawLine);
-  ViewOut::PutChar(v.output, called ? char(0x82) : ' ');
-}
+void MwMarker(ViewRec& v) { ViewOut::PutChar(v.output, Marker(v.drawLine)); }
 
 void MwBody(ViewRec& v) {
   const uint16_t n = v.drawLine;
@@ -228,6 +225,10 @@ void SetHost(Host host) { mw.host = std::move(host); }
 const char* KindText(uint8_t language) {
   static const char* const kinds[] = {"C", "MOD", "ASM", "PAS", "FOR", "BAS", "CPP", "CXX"};
   return language < 8 ? kinds[language] : "C";
+}
+
+char Marker(uint16_t module) {
+  return dbg::ProgramLoaded && module && ModTable::LastModule() && MwInCallList(module) ? char(0x82) : ' ';
 }
 
 std::string StatusText(uint16_t module) {

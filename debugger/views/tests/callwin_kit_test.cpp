@@ -16,6 +16,7 @@
 
 #include "asmwin.h"
 #include "bptwin.h"
+#include "modwin.h"
 #include "callwin.h"
 #include "cmdtable.h"
 #include "datawin.h"
@@ -515,6 +516,10 @@ TEST_F(CallViewKit, BreakpointColumnsOfTheCallProcedureAndModuleViews) {
   // The module view's second column follows the stepping switch of the module.
   EXPECT_EQ(BptWin::SteppingMarker(module), ModTable::IsSteppable(module) ? '\x88' : ' ');
   EXPECT_EQ(BptWin::SteppingMarker(0), ' ');
+  // The module view's marker column: the innermost call's module is in the call chain; no module
+  // number is none.
+  EXPECT_EQ(ModWin::Marker(module), '\x82');
+  EXPECT_EQ(ModWin::Marker(0), ' ');
 }
 
 TEST_F(CallViewKit, AssemblyBreakpointColumnMarksTheBreakpoints) {

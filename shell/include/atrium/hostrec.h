@@ -37,6 +37,18 @@ struct ViewFontEntry {
 };
 constexpr int kViewFontCount = 6;
 
+// The project window's view entry, as the project manager is handed it by the "view record of a
+// window" entry (a pointer to the entry's pointer): the view state, in which the window stores the
+// module its module queries and trace commands act on before it asks, and the window's placement.
+struct HostViewState {
+  int16_t moduleIndex;
+  int16_t traceModule;
+};
+struct HostViewEntry {
+  HostViewState* state;
+  void* placement;
+};
+
 struct PROJECTHOSTINFO {
   BYTE bSignature;  // 15
   BYTE bReserved;
