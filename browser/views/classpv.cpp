@@ -11,6 +11,7 @@
 #include <string>
 
 #include "pf/crt.h"
+#include "pf/module.h"
 
 #include "apphost.h"
 #include "brcmd.h"
@@ -34,6 +35,9 @@ constexpr int kIndent = 4;  // spaces per tree level
 constexpr int kDeepest = 64;  // a base cycle never nests deeper
 constexpr int kDragDistance = 4;  // pixels a press moves before it drags
 constexpr int kDragMargin = 6;  // a press left of this drags the full item
+constexpr int kIndentPixels = 16;  // a tree level in a list that draws its rows
+constexpr int kPictureGap = 3;  // pixels between a row's picture and its text
+constexpr COLORREF kTransparent = RGB(192, 192, 192);  // the row pictures' background
 
 cPlugViewDescOf g_classDesc("Class", 0, 0, 0, nullptr, 0, []() -> PlugView* { return new ClassPV; });
 cPlugViewDescOf g_memberDesc("Member", 6006, 20, 0, nullptr, 242, []() -> PlugView* { return new MemberPV; });
@@ -92,6 +96,25 @@ void LinkClassViews() {
   (void)&classpv_local::g_implementorsDesc;
 }
 
+int MemberRowPicture(bool member, int order, bool global, int access) {
+  if (!member) {
+    if (order != 0) return kPictureFolderOpen;
+    switch (access & 0x0F) {
+      case 1: return kPicturePublicOpen;
+      case 2: return kPictureProtectedOpen;
+      case 3: return kPicturePrivateOpen;
+      default: return kPictureFolderOpen;
+    }
+  }
+  if (order == 0 || global) return -1;
+  switch (access & 0x0F) {
+    case 1: return kPicturePublic;
+    case 2: return kPictureProtected;
+    case 3: return kPicturePrivate;
+    default: return -1;
+  }
+}
+
 std::string MemberGroupLabel(int order, int access, int kind, bool java) {
   if (order == 0) {
     switch (access & 0x0F) {
@@ -138,6 +161,19 @@ LRESULT CALLBACK cBrowserListPV::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPAR
     case WM_SETFOCUS:
       if (self && self->m_list) SetFocus(self->m_list);
       return 0;
+    case WM_MEASUREITEM: {
+      // A row is as high as the list's text, and at least as high as a picture and a gap.
+      auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+      int tallest = 0;
+      if (self)
+        for (int p = 0; const cMaskedBitmapBox* picture = self->RowPicture(p); ++p)
+          tallest = std::max(tallest, picture->Height());
+      measure->itemHeight = std::max<UINT>(measure->itemHeight, static_cast<UINT>(tallest + 1));
+      return TRUE;
+    }
+    case WM_DRAWITEM:
+      if (self) self->DrawRow(*reinterpret_cast<DRAWITEMSTRUCT*>(lp));
+      return TRUE;
     case WM_CONTEXTMENU:
       if (self) self->ShowOrderMenu(static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
       return 0;
@@ -200,8 +236,9 @@ int cBrowserListPV::CreateNormal(HWND parent) {
                           nullptr, nullptr);
   if (!m_own) return 1;
   SetWindowLongPtrA(m_own, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  const DWORD drawn = DrawsRows() ? LBS_OWNERDRAWFIXED | LBS_HASSTRINGS : 0;
   m_list = CreateWindowExA(0, "LISTBOX", "",
-                           WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY, 0, 0, 10, 10, m_own, nullptr, nullptr, nullptr);
+                           WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | drawn, 0, 0, 10, 10, m_own, nullptr, nullptr, nullptr);
   if (m_list)
     m_listProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(m_list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListProc)));
   AttachWindow(m_own);
@@ -214,6 +251,39 @@ int cBrowserListPV::CreateNormal(HWND parent) {
   m_watch.Start(this);
   Rebuild();
   return 0;
+}
+
+void cBrowserListPV::DrawRow(const DRAWITEMSTRUCT& item) {
+  using namespace classpv_local;
+  if (item.itemID == static_cast<UINT>(-1) || item.itemID >= m_rows.size()) return;
+  const sBrListRow& row = m_rows[item.itemID];
+  const bool selected = (item.itemState & ODS_SELECTED) != 0;
+  HDC dc = item.hDC;
+  HFONT font = reinterpret_cast<HFONT>(SendMessageA(item.hwndItem, WM_GETFONT, 0, 0));
+  HGDIOBJ oldFont = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
+  const COLORREF oldBack = SetBkColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  const COLORREF oldText =
+      SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : row.red ? RGB(255, 0, 0) : GetSysColor(COLOR_WINDOWTEXT));
+  const RECT& r = item.rcItem;
+  ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, "", 0, nullptr);
+  int x = r.left + 2 + row.depth * kIndentPixels;
+  if (const cMaskedBitmapBox* picture = RowPicture(row.picture)) {
+    // The picture on the window's own background, so that a selected row keeps it readable.
+    RECT behind{x, r.top, x + picture->Width(), r.bottom};
+    const COLORREF back = SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &behind, "", 0, nullptr);
+    SetBkColor(dc, back);
+    picture->Paint(dc, x, r.top + (r.bottom - r.top - picture->Height()) / 2);
+    x += picture->Width() + kPictureGap;
+  }
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  ExtTextOutA(dc, x, r.top + (r.bottom - r.top - static_cast<int>(tm.tmHeight)) / 2, ETO_CLIPPED, &r, row.text.c_str(),
+              static_cast<UINT>(row.text.size()), nullptr);
+  if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &r);
+  SetTextColor(dc, oldText);
+  SetBkColor(dc, oldBack);
+  SelectObject(dc, oldFont);
 }
 
 void cBrowserListPV::Pressed(HWND list, POINT at) {
@@ -560,6 +630,17 @@ MemberPV::~MemberPV() {
 
 void MemberPV::SetOrder(int order) { m_order = order; }
 
+const cMaskedBitmapBox* MemberPV::RowPicture(int picture) const {
+  if (picture < 0 || picture >= kMemberPictureCount) return nullptr;
+  if (!m_picturesLoaded) {
+    m_picturesLoaded = true;
+    for (int p = 0; p < kMemberPictureCount; ++p)
+      if (!m_pictures[p].Load(pf::ThisModule(), kMemberPictureResources[p], classpv_local::kTransparent))
+        AssertionFailed("A member list picture is missing", "mbrpv", kMemberPictureResources[p]);
+  }
+  return m_pictures[picture].Loaded() ? &m_pictures[picture] : nullptr;
+}
+
 int MemberPV::OnSelectObject(cAgentMessage* msg) {
   // Only the class list's and the hierarchy's selections are classes; the implementors view
   // keeps its query.
@@ -704,8 +785,16 @@ void MemberPV::BuildRows(std::vector<sBrListRow>* rows) {
     m->GetText(&text, query ? 1 : 0);
     return std::string(text.GetText() ? text.GetText() : "");
   };
+  // A member row: its access picture where the grouping does not show the access, red when its
+  // declaration did not parse.
+  auto memberRow = [&](iBrowserEntity* m, int depth) {
+    sBrListRow row = Row(textOf(m), depth, m);
+    row.picture = MemberRowPicture(true, m_order, global, m->GetAccess());
+    row.red = m->GetDefinitionFileLocation(nullptr) != 0;
+    return row;
+  };
   if (global) {
-    for (iBrowserEntity* m : members) rows->push_back(Row(textOf(m), 0, m));
+    for (iBrowserEntity* m : members) rows->push_back(memberRow(m, 0));
   } else {
     // The groups in their fixed order, each member under its group.
     static const int kAccessOrder[] = {1, 2, 3, 4, 5};
@@ -723,16 +812,18 @@ void MemberPV::BuildRows(std::vector<sBrListRow>* rows) {
       }
       const std::string label = MemberGroupLabel(m_order, order[g], order[g], java);
       if (inGroup.empty() || label.empty()) continue;
-      rows->push_back(Row(label, 0, nullptr));
+      sBrListRow group = Row(label, 0, nullptr);
+      group.picture = MemberRowPicture(false, m_order, global, order[g]);
+      rows->push_back(std::move(group));
       for (iBrowserEntity* m : inGroup) {
-        rows->push_back(Row(textOf(m), 1, m));
+        rows->push_back(memberRow(m, 1));
         placed.insert(m);
       }
     }
     // An implementor outside every group (a global function) follows the groups.
     if (query)
       for (iBrowserEntity* m : members)
-        if (!placed.count(m)) rows->push_back(Row(textOf(m), 0, m));
+        if (!placed.count(m)) rows->push_back(memberRow(m, 0));
   }
   for (iBrowserEntity* m : members) m->Release();
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bmpbox.h"
 #include "brcmd.h"
 #include "brentities.h"
 #include "brhier.h"
@@ -30,11 +31,14 @@ class cListBaseCandidatesMsg : public cAgentMessage {
 };
 
 // One row of a browser list: its text, its indentation level and its entity (a reference held;
-// none for a label row).
+// none for a label row); in a list that draws its rows, the row's picture (-1: none) and whether
+// it is drawn in red.
 struct sBrListRow {
   std::string text;
   int depth = 0;
   iBrowserEntity* entity = nullptr;
+  int picture = -1;
+  bool red = false;
 };
 
 // A browser list view: a list box filling the view's window, its rows rebuilt from the database
@@ -68,6 +72,11 @@ class cBrowserListPV : public PlugView {
   virtual std::vector<std::string> OrderNames() const = 0;
   // Whether a right click offers the order menu.
   virtual bool OffersOrderMenu() const { return true; }
+  // Whether the view draws its rows itself (a picture before the text, red rows); the list box's
+  // texts stay what they are either way.
+  virtual bool DrawsRows() const { return false; }
+  // The picture of that number (none: null).
+  virtual const cMaskedBitmapBox* RowPicture(int) const { return nullptr; }
   virtual int Order() const = 0;
   virtual void SetOrder(int order) = 0;
   // The database of the view's document, with a reference added (null without one).
@@ -102,6 +111,8 @@ class cBrowserListPV : public PlugView {
   void ForgetDropTarget();
 
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  // Draws one row of a list that draws its rows.
+  void DrawRow(const DRAWITEMSTRUCT& item);
   // The list box's own procedure in front of the control's: a right click asks for the order menu.
   static LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   void ClearRows();
@@ -158,10 +169,29 @@ class ClassPV final : public cBrowserListPV {
   sBrTypeQueryOptions m_candidateOptions;
 };
 
+// The member list's row pictures: the closed and the open folder, the public, protected and
+// private member pictures and the open and the closed picture of the public, protected and
+// private groups.
+enum eMemberPicture {
+  kPictureFolder, kPictureFolderOpen, kPicturePublic, kPictureProtected, kPicturePrivate,
+  kPicturePublicOpen, kPicturePublicClosed, kPictureProtectedOpen, kPictureProtectedClosed,
+  kPicturePrivateOpen, kPicturePrivateClosed, kMemberPictureCount
+};
+// The bitmap resource of each picture, in that order.
+inline constexpr int kMemberPictureResources[kMemberPictureCount] = {106, 107, 105, 104, 103, 112, 113, 111, 110, 109, 108};
+
+// The pictures of a member list's rows: a group row (no member) under `order` with the group's
+// access (order 0) or kind (order 1) shows its open group picture (a shown group is always open);
+// a member row shows the picture of its access (1 to 3) only when the list neither groups by
+// access nor shows the global scope. -1: no picture.
+int MemberRowPicture(bool member, int order, bool global, int access);
+
 // The member list ("Member") and the implementors of a name ("Implementors": the members of
 // every class that bear the name, each shown with its class). Orders: 0 by access ("Public:", "Protected:", "Private:", "Package:",
 // "Private-Protected:"), 1 by kind ("Functions:", "Data:", "Typedefs:"; a Java class "Methods:",
-// "Data:"). The global scope's members are one plain list.
+// "Data:"). The global scope's members are one plain list. Each group row shows its folder (the
+// public, protected and private groups their own pictures); grouped by kind, each member row
+// shows the picture of its access; a member whose declaration did not parse is drawn in red.
 class MemberPV final : public cBrowserListPV {
  public:
   ~MemberPV() override;
@@ -193,6 +223,8 @@ class MemberPV final : public cBrowserListPV {
   // A member row: the member itself; as text its name qualified by its class.
   std::unique_ptr<cDragData> MakeDragData(int row, bool full) override;
   int DragCursor(bool full) const override { return full ? 690 : 691; }
+  bool DrawsRows() const override { return true; }
+  const cMaskedBitmapBox* RowPicture(int picture) const override;
   // The class shown is found again by its name in the database parsed anew (none: no rows).
   void Reparsed() override;
 
@@ -203,6 +235,9 @@ class MemberPV final : public cBrowserListPV {
   bool m_classGlobal = false;
   std::string m_token;
   int m_order = 0;
+  // The row pictures, loaded on first use (see MemberRowPicture).
+  mutable cMaskedBitmapBox m_pictures[kMemberPictureCount];
+  mutable bool m_picturesLoaded = false;
 };
 
 // The group label of a member by access (order 0) or kind (order 1); empty for a member without

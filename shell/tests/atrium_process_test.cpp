@@ -899,6 +899,12 @@ const Case kCases[] = {
      .sources = "browse_zoo_src", .boxWindows = true},
     {.script = "browse_zoo_attributes", .answers = "", .exitCode = 0, .project = "browse_zoo_project.prj",
      .sources = "browse_zoo_src", .boxWindows = true},
+    // The member list's pictures and red rows on a class with members of every access.
+    {.script = "browse_member_pictures", .answers = "", .exitCode = 0, .project = "browse_members_project.prj",
+     .sources = "browse_members_src", .boxWindows = true},
+    // Go to Definition on a free C function declared in a header and defined in a source file.
+    {.script = "browse_cfunc_definition", .answers = "", .exitCode = 0, .project = "browse_cfunc_project.prj",
+     .sources = "browse_cfunc_src", .boxWindows = true},
     // A new user's road on a two-file C++ project: made, typed in, built, debugged, browsed and run.
     {.script = "road", .answers = "", .exitCode = 0, .builtImage = "road.EXE", .makefile = "road.MAK", .sources = "road_src"},
     {.script = "proj_road", .answers = "", .exitCode = 0, .builtImage = "bin/calc.EXE", .makefile = "calc.MAK", .sources = "proj_road_src", .boxWindows = true},

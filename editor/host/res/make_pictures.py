@@ -378,3 +378,80 @@ plain_cursor('cur668.cur', (15, 15), split_bars(True))
 plain_cursor('cur669.cur', (15, 15), split_bars(False))
 drag_cursor('cur742.cur', class_box)
 drag_cursor('cur800.cur', question)
+
+
+# The member list's row pictures, 16 x 16 on the transparent grey: a closed and an open folder,
+# the public, protected and private member pictures (a green, a yellow and a red diamond, the
+# protected one with a key bar, the private one with a padlock) and the access group pictures
+# (a folder, closed or open, with the access's diamond on it).
+ACCESS = {'public': (0, 160, 0), 'protected': (224, 160, 0), 'private': (200, 0, 0)}
+
+
+def row_folder(opened):
+    def pixel(x, y):
+        if opened:
+            if 2 <= y <= 4 and 1 <= x <= 6:
+                return (128, 128, 0) if y == 2 or x in (1, 6) else (255, 255, 0)
+            if 4 <= y <= 13 and 1 <= x <= 14:
+                if 7 <= y <= 13 and abs(x - (y - 7) // 2 - 8) <= 6:
+                    edge = y in (7, 13) or abs(x - (y - 7) // 2 - 8) == 6
+                    return (128, 128, 0) if edge else (255, 255, 128)
+                return (128, 128, 0) if x in (1, 14) or y in (4, 13) else (200, 200, 0)
+            return GREY
+        if 2 <= y <= 4 and 1 <= x <= 6:
+            return (128, 128, 0) if y == 2 or x in (1, 6) else (255, 255, 0)
+        if 4 <= y <= 13 and 1 <= x <= 14:
+            return (128, 128, 0) if x in (1, 14) or y in (4, 13) else (255, 255, 0)
+        return GREY
+    return pixel
+
+
+def diamond(colour, cx, cy, r):
+    def inside(x, y):
+        return abs(x - cx) + abs(y - cy) <= r
+
+    def edge(x, y):
+        return abs(x - cx) + abs(y - cy) == r
+    return inside, edge, colour
+
+
+def member_picture(access):
+    inside, edge, colour = diamond(ACCESS[access], 7, 7, 6)
+
+    def pixel(x, y):
+        if access == 'private' and 9 <= x <= 15 and 9 <= y <= 15:
+            # a padlock: its shackle above a black-edged yellow body
+            if 9 <= y <= 11 and x in (10, 14) or (y == 9 and 10 <= x <= 14):
+                return BLACK
+            if 12 <= y <= 15:
+                return BLACK if x in (9, 15) or y in (12, 15) else (255, 255, 0)
+            return GREY
+        if access == 'protected' and 10 <= y <= 12 and 8 <= x <= 15:
+            # a key: a ring on a bar
+            if x <= 10 or y == 11 or (x in (13, 15) and y == 12):
+                return BLACK
+            return GREY
+        if inside(x, y):
+            return BLACK if edge(x, y) else colour
+        return GREY
+    return pixel
+
+
+def group_picture(access, opened):
+    base = row_folder(opened)
+    inside, edge, colour = diamond(ACCESS[access], 11, 11, 4)
+
+    def pixel(x, y):
+        if inside(x, y):
+            return BLACK if edge(x, y) else colour
+        return base(x, y)
+    return pixel
+
+
+bmp('bmp106.bmp', 16, 16, row_folder(False))
+bmp('bmp107.bmp', 16, 16, row_folder(True))
+for number, access in ((105, 'public'), (104, 'protected'), (103, 'private')):
+    bmp('bmp%d.bmp' % number, 16, 16, member_picture(access))
+for opened_number, closed_number, access in ((112, 113, 'public'), (111, 110, 'protected'), (109, 108, 'private')):
+    bmp('bmp%d.bmp' % opened_number, 16, 16, group_picture(access, True))
+    bmp('bmp%d.bmp' % closed_number, 16, 16, group_picture(access, False))
