@@ -181,7 +181,8 @@ TEST_F(LexerTest, MakefileFromDiskLexesAsItsTextWithoutCarriageReturns) {
     }
     EXPECT_EQ(fromDisk, fromText);
   }
-  lexer.StartFile(dir.win("m0.mak"));
+  pf::Result<bool> again = lexer.StartFile(dir.win("m0.mak"));
+  ASSERT_TRUE(again && *again) << diagnostics;
   EXPECT_EQ(ScanRest(), "MacroName[\\nA=] Mstr[1] NewLine MacroName[\\nB=] Mstr[2] NewLine NewLine NewLine EndOfFile");
 }
 

@@ -476,7 +476,9 @@ TEST_P(Golden, TranscriptMatchesTheKeptOne) {
     const std::vector<uint32_t> before = area(change.before), after = area(change.after);
     EXPECT_FALSE(before.empty()) << change.before;
     EXPECT_NE(before, after) << change.after << " shows the same as " << change.before << " where it should differ";
-    if (change.kept) EXPECT_EQ(area(change.kept), after) << change.kept << " lost what " << change.after << " shows";
+    if (change.kept) {
+      EXPECT_EQ(area(change.kept), after) << change.kept << " lost what " << change.after << " shows";
+    }
   }
   // PF_GOLDEN_SHOTS=FOLDER keeps the run's screenshots there for the developer to look at (those
   // of a second start too).

@@ -492,7 +492,9 @@ TEST_F(CallViewKit, BreakpointColumnsOfTheCallProcedureAndModuleViews) {
     EXPECT_EQ(exec == stop, c.procedure == '\x89');
     EXPECT_EQ(BptWin::ProcedureMarker(module, proc, exec), c.procedure);
     EXPECT_EQ(BptWin::ModuleMarker(module, exec), c.module);
-    if (other && other != module) EXPECT_EQ(BptWin::ModuleMarker(other, exec), ' ');
+    if (other && other != module) {
+      EXPECT_EQ(BptWin::ModuleMarker(other, exec), ' ');
+    }
     EXPECT_EQ(BptWin::CallMarker(1, false, module, proc, exec), c.entry1);
     EXPECT_EQ(BptWin::CallMarker(1, true, module, proc, exec), ' ');
     uint32_t outerModule = 0;

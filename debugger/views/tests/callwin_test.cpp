@@ -21,7 +21,7 @@ struct CallViews : ::testing::Test {
     ViewKinds::Reset();
     Kernel::Init();
     DbgViews::Init();
-    CallWin::SetJavaSource({[this] { return javaSession; }, [this] { return chain; }});
+    CallWin::SetJavaSource({[this] { return javaSession; }, [this] { return chain; }, {}, {}});
     view = std::make_unique<ViewRec>();
     view->kind = 4;
     ViewKinds::CreateView(view.get());

@@ -21,7 +21,7 @@ struct ThreadViews : ::testing::Test {
     ViewKinds::Reset();
     Kernel::Init();
     DbgViews::Init();
-    ThreadWin::SetJavaSource({[this] { return javaSession; }, [this] { return list; }});
+    ThreadWin::SetJavaSource({[this] { return javaSession; }, [this] { return list; }, {}});
     view = std::make_unique<ViewRec>();
     view->kind = 18;
     ViewKinds::CreateView(view.get());

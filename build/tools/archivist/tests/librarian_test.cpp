@@ -328,8 +328,12 @@ TEST_F(LibrarianTest, TheEndOfAResponseFileTakesTheDefaults) {
     dir.write("r.rsp", c.response);
     EXPECT_EQ(Lib(c.words), c.result) << io.output;
     EXPECT_EQ(io.messages, c.messages);
-    if (c.library) EXPECT_EQ(omf::LookupInLibrary(Read(c.library), "_alpha", false), 1);
-    if (c.listing) EXPECT_NE(dir.read(c.listing).find("_gamma"), std::string::npos);
+    if (c.library) {
+      EXPECT_EQ(omf::LookupInLibrary(Read(c.library), "_alpha", false), 1);
+    }
+    if (c.listing) {
+      EXPECT_NE(dir.read(c.listing).find("_gamma"), std::string::npos);
+    }
   }
 }
 
