@@ -803,7 +803,7 @@ void PrepareChildConsole(ChildConsole& console, bool consoleImage, DWORD flags, 
 }
 
 void OpenChildConsole(ChildConsole& console, bool started, const std::string& program, const STARTUPINFOA* si,
-                      HANDLE process, bool crlfInput, bool ownThread) {
+                      HANDLE process, bool crlfInput, bool ownThread, std::shared_ptr<ExitNote> exitNote) {
   // The program has its ends of the pipes now (or never will).
   for (int* fd : {&console.input[0], &console.output[1]})
     if (*fd >= 0) close(*fd), *fd = -1;
@@ -817,6 +817,7 @@ void OpenChildConsole(ChildConsole& console, bool started, const std::string& pr
   start.input = console.input[1];
   start.output = console.output[0];
   start.process = process;
+  start.exitNote = std::move(exitNote);
   start.crlfInput = crlfInput;
   start.show = si && (si->dwFlags & STARTF_USESHOWWINDOW) ? si->wShowWindow : SW_SHOWNORMAL;
   start.ownThread = ownThread;

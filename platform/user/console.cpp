@@ -32,7 +32,7 @@ namespace {
 
 constexpr char kClass[] = "ConsoleWindowClass";
 constexpr UINT kOutputMessage = WM_APP + 0x3C1;  // lParam: std::string* of output (the window frees it)
-constexpr UINT kEndedMessage = WM_APP + 0x3C2;   // wParam: the program's exit code
+constexpr UINT kEndedMessage = WM_APP + 0x3C2;   // wParam: the program's exit code; lParam: 1 when it is known
 constexpr size_t kMaxLines = 3000;               // lines kept; older ones scroll away
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
@@ -48,7 +48,7 @@ struct Console {
   int input = -1;
   HANDLE process = nullptr;
   bool crlf = false;
-  bool knownExit = false;  // the exit code is the program's (it has a process handle)
+  std::shared_ptr<pf::ExitNote> exitNote;  // without a process: where its end is told
   std::string title;
   // Used on the window's thread only.
   std::vector<std::string> lines{std::string()};  // the last line is the one being written
@@ -186,9 +186,10 @@ LRESULT CALLBACK ConsoleProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
       if (c) {
         c->ended = true;
         c->exitCode = static_cast<DWORD>(wp);
+        const bool knownExit = lp != 0;
         EndInput(*c);
         char text[120];
-        if (c->knownExit)
+        if (knownExit)
           std::snprintf(text, sizeof text, "%s[The program ended with exit code %lu. Press a key to close this window.]\n",
                         c->lines.back().empty() ? "" : "\n", static_cast<unsigned long>(c->exitCode));
         else
@@ -237,11 +238,14 @@ void Reader(std::shared_ptr<Console> c, HWND window, int output) {
   }
   close(output);
   DWORD code = 0;
+  bool known = false;
   if (c->process) {
     WaitForSingleObject(c->process, INFINITE);
-    GetExitCodeProcess(c->process, &code);
+    known = GetExitCodeProcess(c->process, &code) != 0;
+  } else if (c->exitNote) {
+    known = c->exitNote->Wait(&code);
   }
-  PostMessageA(window, kEndedMessage, static_cast<WPARAM>(code), 0);
+  PostMessageA(window, kEndedMessage, static_cast<WPARAM>(code), known ? 1 : 0);
 }
 
 bool OpenConsoleHere(const pf::ConsoleStart& start) {
@@ -258,7 +262,7 @@ bool OpenConsoleHere(const pf::ConsoleStart& start) {
   if (!registered) return false;
   auto c = std::make_shared<Console>();
   c->crlf = start.crlfInput;
-  c->knownExit = start.process != nullptr;
+  c->exitNote = start.exitNote;
   c->title = start.title;
   // The cell of the console's font gives the window its 80 by 25 characters.
   if (HDC dc = GetDC(nullptr)) {

@@ -26,6 +26,9 @@ struct ApiSession {
   DWORD evPid = 0, evTid = 0, evCode = 0;
   bool exited = false;    // the exit-process event was handed out
   std::mutex callMutex;   // one back-end call at a time from the front
+  // Its console window's end: the exit code of the exit event, none when the session goes without one.
+  std::shared_ptr<pf::ExitNote> exitNote = std::make_shared<pf::ExitNote>();
+  ~ApiSession() { exitNote->Tell(false, 0); }
 };
 
 std::mutex g_apiMutex;
@@ -207,12 +210,12 @@ BOOL CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_AT
   }
   DWORD pid = 0, tid = 0, error = 0;
   const bool started = be->start(req, pid, tid, error);
-  pf::OpenChildConsole(console, started, req.application, &si, nullptr, consoleImage, true);
+  auto s = std::make_shared<ApiSession>();
+  pf::OpenChildConsole(console, started, req.application, &si, nullptr, consoleImage, true, s->exitNote);
   if (!started) {
     SetLastError(error ? error : ERROR_FILE_NOT_FOUND);
     return FALSE;
   }
-  auto s = std::make_shared<ApiSession>();
   s->backend = std::move(be);
   s->pid = pid;
   s->debugThread = ApiCallerTid();
@@ -276,6 +279,9 @@ BOOL WaitForDebugEvent(LPDEBUG_EVENT ev, DWORD millis) {
           break;
         case LOAD_DLL_DEBUG_EVENT:
           ev->u.LoadDll.hFile = ApiMakeHandle(ApiKind::File, s->pid, 0);
+          break;
+        case EXIT_PROCESS_DEBUG_EVENT:
+          s->exitNote->Tell(true, ev->u.ExitProcess.dwExitCode);
           break;
         default:
           break;

@@ -1,8 +1,9 @@
 // The console a started console program gets, by one rule for the ordinary start and the debugger's:
 // a console parent's child shares the parent's standard handles; a windowed parent's child, or one
 // started with CREATE_NEW_CONSOLE, gets a console window; handles in the start-up data win; a
-// detached, windowless or hidden start gets no window. The kit's console program writes "hello" to
-// its standard output, says "hi" to the debugger and ends with 7.
+// detached, windowless or hidden start gets no window; a window learns the program's exit code on
+// both paths. The kit's console program writes "hello" to its standard output, says "hi" to the
+// debugger and ends with 7.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -200,6 +201,15 @@ TEST_F(ChildConsoles, TheParentsKindTheFlagsAndTheStartUpDataDecideOnBothPaths) 
         EXPECT_EQ(g_seen.start.ownThread, path == Path::Debugger);
         EXPECT_EQ(g_seen.start.show, path == Path::Debugger ? SW_SHOWNOACTIVATE : SW_SHOWNORMAL);
         EXPECT_EQ(g_seen.start.process != nullptr, path == Path::Ordinary);
+        // Either way the window learns the exit code: from the handle, or from the exit event.
+        DWORD code = 0;
+        if (path == Path::Ordinary) {
+          EXPECT_TRUE(GetExitCodeProcess(g_seen.start.process, &code));
+        } else {
+          ASSERT_TRUE(g_seen.start.exitNote);
+          EXPECT_TRUE(g_seen.start.exitNote->Wait(&code));
+        }
+        EXPECT_EQ(code, 7u);
       }
       CloseSeen();
     }

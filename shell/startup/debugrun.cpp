@@ -589,7 +589,8 @@ CallWin::JavaChain DrJavaChain() {
   for (int i = 0; i < n; ++i) {
     const char* method = VEGetRefString(calls[i].method);
     const char* cls = VEGetRefString(calls[i].className);
-    chain.calls.push_back({method ? method : "", cls ? cls : "", calls[i].frameBase});
+    // the entry's first word: the machine's frame id (the code address of a native frame)
+    chain.calls.push_back({method ? method : "", cls ? cls : "", calls[i].frameId});
   }
   return chain;
 }
@@ -863,6 +864,10 @@ void DrAfter(const ::Session::StopInfo& s) {
   switch (s.kind) {
     case ::Session::Stop::Ended:
       Trace("session: program ended with code %u", s.exitCode);
+      // The log says that the program ended before the session's views go.
+      HostLink::SetStateText("");
+      ::ViewMgr::RequestUpdate(false, 49);
+      ::ViewMgr::FlushRequest();
       End();
       return;
     case ::Session::Stop::Exception:

@@ -827,6 +827,7 @@ const Case kCases[] = {
     {"debug_asm_margin", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_asm_breakpoints", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_end_views", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
+    {"debug_end_console", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_modify", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     // The Workspace toolbox in a debug session, with one set and with a second one it switches to.
     {.script = "debug_toolbox_paint", .answers = "", .exitCode = 0, .kitProgram = true,

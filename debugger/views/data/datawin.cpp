@@ -29,6 +29,7 @@
 namespace DataWin {
 namespace {
 constexpr uint16_t kNoProgram = 8;
+constexpr uint16_t kEmptyLine = 19;  // the placeholder of no text: what stays after the program's end
 constexpr uint16_t kLineWidth = 256;
 // The view's reasons by the tree's codes, and the notes and errors of its commands.
 constexpr uint16_t kNoCallChain = 21, kNoLocalData = 20, kNoGlobalData = 6;
@@ -92,8 +93,11 @@ struct DwState {
   DwFindState find;
   bool methods = false;  // records list their member functions
   std::function<bool(dbg::TargetAddrRec code)> methodSource;
+  bool ended = false;  // the debugged program ended (no other has been loaded since)
 };
 DwState dw;
+// Forgets what the view kept of the program (its call, its globals' module, its tree, the find).
+void DwForgetProgram();
 // The native state of the view being painted, rebuilt or commanded.
 DwNative* dn = &dw.native;
 DwNative& DwFor(const ViewRec& v) { return v.kind == kInspectorKind ? dw.inspector : dw.native; }
@@ -369,15 +373,17 @@ void DwNativeRebuild(ViewRec& view) {
   n.built = false;
   n.tree.Clear();
   if (!dbg::ProgramLoaded) {
-    ProgramEnded();
+    DwForgetProgram();
     n.hex.clear();
     n.original.clear();
     n.transfer.clear();
     n.asArray.clear();
     n.shown.clear();
-    ViewMgr::Freeze(&view, kNoProgram);
+    // Once the program has ended nothing of its data stays: the view is an empty line.
+    ViewMgr::Freeze(&view, dw.ended ? kEmptyLine : kNoProgram);
     return;
   }
+  dw.ended = false;
   const uint16_t code = DwBuildRoot();
   if (code != 0) {
     n.shown.clear();
@@ -741,6 +747,17 @@ void SelectGlobals(uint16_t module) {
 }
 
 void ProgramEnded() {
+  DwForgetProgram();
+  dw.ended = true;
+}
+
+void Init() {
+  DwForgetProgram();
+  dw.ended = false;
+}
+
+namespace {
+void DwForgetProgram() {
   dw.call = 1;
   dw.native.global = false;
   dw.native.globalModule = 0;
@@ -749,6 +766,7 @@ void ProgramEnded() {
   dw.native.shown.clear();
   dw.find = {};
 }
+}  // namespace
 
 void ToggleGlobal() {
   ViewRec* v = ViewKinds::CurrentView();

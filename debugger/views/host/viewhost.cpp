@@ -234,6 +234,7 @@ void Init() {
   ViewKinds::SetSetup(10, ProcWin::Setup);
   ViewKinds::SetSetup(18, ThreadWin::Setup);
   ViewKinds::SetSetup(19, DataWin::SetupInspector);
+  DataWin::Init();
   InstallCommands();
   // The module view is made once for the view manager's lists (made again after they were reset).
   ViewRec& modules = ModuleView();

@@ -146,8 +146,11 @@ void SelectCall(uint16_t n);
 void SelectGlobals(uint16_t module);
 // The program ended: the view goes back to the innermost call's locals and the find in all
 // modules starts again at the first module (the ended program's module numbers mean nothing to
-// the next one).
+// the next one); until a program is loaded again the native view shows an empty line.
 void ProgramEnded();
+// The views' start: no program has ended yet (the native view without one says that no data
+// context is selected).
+void Init();
 
 // The host's prompts for the commands that ask: `ask` shows prompt n of the debugger's prompt
 // table with a text offered and gives the answer (false: cancelled); `evaluate` gives the integer

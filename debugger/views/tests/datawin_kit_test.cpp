@@ -726,7 +726,9 @@ TEST_F(DataViewKit, AStopThatChangesNoValueLeavesTheViewClean) {
   EXPECT_EQ(view->dirty, 0u);
   Session::EndProgram();
   DbgViews::AfterEnd();
-  EXPECT_EQ(Lines(), std::vector<std::string>{"No data context selected"});
+  // Nothing of the ended program's data stays, nor a header.
+  EXPECT_EQ(Lines(), std::vector<std::string>{""});
+  EXPECT_EQ(ViewHost::Header(*view), "");
 }
 
 }  // namespace

@@ -6,16 +6,48 @@
 
 #include <windows.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace pf {
+
+// The end of a program that the console has no process handle of (a debugged program: its
+// debugger learns the exit code from the exit event). The first word of the end counts; Wait
+// answers whether the exit code is known.
+class ExitNote {
+ public:
+  void Tell(bool known, DWORD code) {
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      if (told_) return;
+      told_ = true;
+      known_ = known;
+      code_ = code;
+    }
+    ended_.notify_all();
+  }
+  bool Wait(DWORD* code) {
+    std::unique_lock<std::mutex> g(lock_);
+    ended_.wait(g, [this] { return told_; });
+    *code = code_;
+    return known_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable ended_;
+  bool told_ = false, known_ = false;
+  DWORD code_ = 0;
+};
 
 struct ConsoleStart {
   std::string title;        // the window's caption: the program as it was named
   int input = -1;           // write end of the program's standard input (the console owns it)
   int output = -1;          // read end of the program's standard output and error (owned too)
   HANDLE process = nullptr; // a handle of the program, closed by the console
+  std::shared_ptr<ExitNote> exitNote;  // without a handle: where the program's end is told
   bool crlfInput = false;   // typed lines end in CR LF (a Windows program) rather than LF
   int show = SW_SHOWNORMAL; // the start-up data's show command
   bool ownThread = false;   // the window gets a thread of its own (the caller pumps no messages)
@@ -64,9 +96,11 @@ PFAPI bool IsConsoleImageFile(const std::string& host);
 // it gives the program a window; `si` may be null.
 PFAPI void PrepareChildConsole(ChildConsole& console, bool consoleImage, DWORD flags, const STARTUPINFOA* si);
 // After the start: closes the program's ends. When it started, opens the window, captioned with
-// the start-up data's title or the program's file name; the window takes `process` (may be null:
-// the window then tells the end without an exit code). Without a start, `process` is left alone.
+// the start-up data's title or the program's file name; the window takes `process`, or, when it
+// is null, waits for the end told to `exitNote` (both null: the window tells the end without an
+// exit code). Without a start, `process` is left alone.
 PFAPI void OpenChildConsole(ChildConsole& console, bool started, const std::string& program, const STARTUPINFOA* si,
-                            HANDLE process, bool crlfInput, bool ownThread);
+                            HANDLE process, bool crlfInput, bool ownThread,
+                            std::shared_ptr<ExitNote> exitNote = nullptr);
 
 }  // namespace pf
