@@ -312,10 +312,10 @@ class Golden : public ::testing::TestWithParam<Case> {};
 TEST_P(Golden, TranscriptMatchesTheKeptOne) {
   const Case& c = GetParam();
   pftest::TempDir dir;
-  // The editor keeps its settings (the data-tip delay among them) in "quill.ini" beside the
-  // programs, which other test programs write too: every run starts from the editor's defaults.
+  // The editor keeps its settings (the data-tip delay among them) in "quill.ini" in the Windows
+  // directory of the layer home, which is this run's own (below): every run starts from the
+  // editor's defaults and leaves the programs' folder as it was.
   const std::string program = ATRIUM_PATH;
-  std::remove((program.substr(0, program.rfind('/') + 1) + "quill.ini").c_str());
   if (c.classBrowserShown) {
     ASSERT_TRUE(WriteConfigShowingTheClassBrowser(dir.host("home")));
   }

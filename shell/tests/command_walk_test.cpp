@@ -425,8 +425,6 @@ class Walk : public ::testing::TestWithParam<Session> {};
 TEST_P(Walk, EveryCommandAnswers) {
   const Session& s = GetParam();
   pftest::TempDir dir;
-  const std::string program = ATRIUM_PATH;
-  std::remove((program.substr(0, program.rfind('/') + 1) + "quill.ini").c_str());
   if (s.kit) {
     if (std::string(KIT_DIR).empty()) GTEST_SKIP() << "the test kit is not built";
     std::ofstream(dir.host("hello.exe"), std::ios::binary) << ReadFile(std::string(KIT_DIR) + "/hello.exe");

@@ -73,6 +73,9 @@ TsSession TsRunSession(const pftest::TempDir& dir, const std::string& script, co
   pftest::RunOptions o;
   o.cwd = dir.host();
   o.err = pftest::RunOptions::kWithOut;
+  // The test clock: a tool tip (or any other delay) comes up only when the script moves the clock
+  // on, never because a step took long on a loaded machine.
+  o.env = {"PF_CLOCK=virtual"};
   pftest::RunResult run = pftest::Run({PFRUN_PATH, "--script", dir.host("session.pfs"), "--transcript",
                                        dir.host("transcript.txt"), "--", ATELIER_SHELL_PATH, res},
                                       o);
