@@ -1129,6 +1129,30 @@ intptr_t DebugLineOperation(intptr_t key, intptr_t op, intptr_t line, intptr_t, 
   return 0;
 }
 
+// The editor's Query Value (and Show Data in a Java session): the expression at the caret,
+// evaluated with the caret's line as the current source position, its value shown as Evaluate
+// Expression shows it. The key names the module and file, the extra argument the line.
+intptr_t EvaluateAtLine(intptr_t text, intptr_t key, intptr_t line, intptr_t, intptr_t) {
+  const char* expression = reinterpret_cast<const char*>(text);
+  if (!expression || !*expression || g.running) {
+    MessageBeep(MB_ICONASTERISK);
+    return 0;
+  }
+  if (DrJavaFile(key)) {
+    if (!dr_java) return 0;
+    Trace("session: evaluate \"%s\" at line %d", expression, static_cast<int>(line));
+    JavaDbg::EvaluateDialog(expression);
+    return 1;
+  }
+  if (!::Session::Loaded()) return 0;
+  dr_srcModule = static_cast<uint16_t>(key & 0xFFFF);
+  dr_srcFile = static_cast<uint16_t>((key >> 16) & 0xFFFF);
+  if (line > 0) CursorLine::Set(static_cast<uint16_t>(line));
+  Trace("session: evaluate \"%s\" at line %d", expression, static_cast<int>(line));
+  ExprEval::Text(expression);
+  return 1;
+}
+
 // The editor's command for the source window (46 toggle breakpoint, 8 run to cursor).
 bool DrSourceCommand(int code) {
   HWND source = SourceWindow();
@@ -1307,6 +1331,14 @@ void InstallHostProcs(sHostRecord& r) {
   r.pfnGetLineMarker = GetLineMarker;
   r.pfnGetExecMarker = GetExecMarker;
   r.pfnDebugLineOperation = DebugLineOperation;
+  r.pfnEvaluateAtLine = EvaluateAtLine;
+  // After the breakpoint list changed: the margins, the breakpoint views, then every view.
+  r.pfnRefreshBreakpointViews = [](intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) -> intptr_t {
+    DrRepaintMarkers();
+    ::ViewMgr::RefreshKinds(1u << 14);
+    ViewMgr::FlushAndUpdate();
+    return 0;
+  };
 }
 
 void ReadDebuggerOptions() {

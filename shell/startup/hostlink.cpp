@@ -31,6 +31,7 @@
 #include "standard_toolboxes.h"
 #include "toolboxwin.h"
 #include "viewkinds.h"
+#include "viewcmdtable.h"
 #include "viewfonts.h"
 #include "viewpaint.h"
 #include "workspace_views.h"
@@ -226,7 +227,17 @@ intptr_t LeaveHelpMode(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
   return 0;
 }
 
-intptr_t FlushViews(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+intptr_t FlushViews(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  ViewMgr::FlushAndUpdate();
+  return 0;
+}
+
+// A debugger operation by its index in the shell's table (the first argument is the caller's).
+intptr_t RunOperation(intptr_t, intptr_t index, intptr_t, intptr_t, intptr_t) {
+  if (index < 0 || index > 255) return 0;
+  DebugOps::Run(static_cast<int>(index));
+  return 1;
+}
 
 intptr_t EnableHostWindows(intptr_t enable, intptr_t, intptr_t, intptr_t, intptr_t) {
   if (g.windowTable[0]) EnableWindow(g.windowTable[0], enable ? TRUE : FALSE);
@@ -637,7 +648,7 @@ void InitProjectManager() {
     DebugRun::LoadProjectBreakpoints(reinterpret_cast<const char*>(name));
     return 1;
   };
-  r.pfnDebugOperation = Nothing;
+  r.pfnDebugOperation = RunOperation;
   r.pfnBeginDrag = BeginProjectDrag;
   r.pfnDragMove = DragMove;
   r.pfnEndDrag = EndDrag;
@@ -685,7 +696,7 @@ void InitEditorBridge() {
   r.pfnFlushViews = FlushViews;
   r.pfnGetWorkArea = GetWorkArea;
   r.pfnGetDefaultWindowRect = DefaultWindowRect;
-  r.pfnDebugOperation = Nothing;
+  r.pfnDebugOperation = RunOperation;
   r.pfnDebugLineOperation = Nothing;
   r.pfnEvaluateAtLine = Nothing;
   r.pfnGetLineMarker = BlankMarker;

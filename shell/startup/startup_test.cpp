@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "concierge.h"
 #include "liaison.h"
@@ -14,6 +15,7 @@
 #include "pftest.h"
 #include "roster.h"
 #include "shell.h"
+#include "viewcmdtable.h"
 
 namespace {
 
@@ -201,6 +203,39 @@ TEST(HostRecords, HelpServiceAndSourceAssociation) {
                                                       reinterpret_cast<intptr_t>(record), 0, 0, 0),
             1);
   for (BYTE b : record) EXPECT_EQ(b, 0x5A);
+}
+
+// The debugger entries of both records: an operation by index reaches the shell's table (an index
+// outside it runs nothing), a flush brings the views up to date, and an evaluation without a
+// program or without a text evaluates nothing.
+TEST(HostRecords, DebuggerEntriesReachTheOperationsAndTheViews) {
+  using namespace atrium;
+  HostLink::InitProjectManager();
+  HostLink::InitEditorBridge();
+  for (HostProc op : {HostLink::hostRecord.pfnDebugOperation, HostLink::projectHostInfo.pfnDebugOperation}) {
+    ASSERT_NE(op, nullptr);
+    DebugOps::Clear();
+    const struct {
+      intptr_t index, answer;
+    } cases[] = {{0, 1}, {130, 1}, {255, 1}, {256, 0}, {-1, 0}};
+    std::vector<int> want;
+    for (const auto& c : cases) {
+      EXPECT_EQ(op(0, c.index, 0, 0, 0), c.answer) << c.index;
+      if (c.answer) want.push_back(static_cast<int>(c.index));
+    }
+    EXPECT_EQ(DebugOps::Journal(), want);
+  }
+  for (HostProc flush : {HostLink::hostRecord.pfnFlushViews, HostLink::hostRecord.pfnRefreshBreakpointViews,
+                         HostLink::projectHostInfo.pfnFlushViews}) {
+    ASSERT_NE(flush, nullptr);
+    ViewCmdTable::Clear();
+    flush(0, 0, 0, 0, 0);
+    EXPECT_EQ(ViewMgr::FlushCount(), 1);
+  }
+  HostProc evaluate = HostLink::hostRecord.pfnEvaluateAtLine;
+  ASSERT_NE(evaluate, nullptr);
+  for (const char* text : {static_cast<const char*>(nullptr), "", "a"})
+    EXPECT_EQ(evaluate(reinterpret_cast<intptr_t>(text), 0x00010001, 30, 0, 0), 0) << (text ? text : "null");
 }
 
 TEST(HostRecords, ReceiversCheckSignatureAndSizeOnly) {

@@ -836,6 +836,7 @@ const Case kCases[] = {
     {"debug_status_field", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_animate", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_source_cmds", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
+    {"debug_query_value", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_bptview", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_data_modify", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_cmdline", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},

@@ -166,13 +166,24 @@ void ElRefreshCurrentThread() {
 }
 }  // namespace
 
+namespace {
+std::string g_elLast;
+}  // namespace
+
 void ExprEval::Command() {
-  static std::string last;
   if (!dbg::ProgramLoaded) return;
   ElRefreshCurrentThread();
   std::string text;
-  if (!Prompt::Ask(26, last, text) || text.empty()) return;
-  last = text.substr(0, 80);
+  if (!Prompt::Ask(26, g_elLast, text) || text.empty()) return;
+  ExprEval::Text(text);
+}
+
+void ExprEval::Text(const std::string& text) {
+  if (!dbg::ProgramLoaded || text.empty()) return;
+  ElRefreshCurrentThread();
+  // the text becomes the one the prompt offers next
+  g_elLast = text.substr(0, 80);
+  const std::string& last = g_elLast;
   ExprSyms::SetScope(Session::FrameScope());
   std::string shown;
   const bool ok = ::Expr::EvaluateText(last, &shown);

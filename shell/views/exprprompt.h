@@ -91,6 +91,8 @@ namespace ExprEval {
 // (addresses as addresses, the rest by its type), or the evaluator's error as an error; the data
 // and memory views are rebuilt. Nothing without a program or with the prompt cancelled.
 void Command();
+// The same for a given text (no prompt); the text is the one the prompt offers next.
+void Text(const std::string& text);
 }  // namespace ExprEval
 
 namespace ExprLink {
