@@ -131,12 +131,35 @@ std::string TextOf(Tips& t, Tool& tl) {
   return s;
 }
 
+// Whether the pointer is still over the tool: its window (or one of its children) is the window
+// under the pointer, and for a rectangle tool the point lies in the rectangle.
+bool PointerStillOver(const Tips& t, const Tool& tl) {
+  POINT screen;
+  if (!GetCursorPos(&screen)) return true;
+  HWND under = WindowFromPoint(screen);
+  if (under == t.hwnd) return true;
+  if (tl.flags & TTF_IDISHWND) {
+    HWND w = reinterpret_cast<HWND>(tl.id);
+    return under == w || IsChild(w, under);
+  }
+  if (under != tl.hwnd && !IsChild(tl.hwnd, under)) return false;
+  POINT p = screen;
+  ScreenToClient(tl.hwnd, &p);
+  return PtInRect(&tl.rect, p) != FALSE;
+}
+
 void Show(Tips& t) {
   KillTimer(t.hwnd, kShowTimer);
   if (t.current < 0 || t.current >= static_cast<int>(t.tools.size()) || !t.active) return;
   Tool& tl = t.tools[static_cast<size_t>(t.current)];
   HWND tw = ToolWindow(tl);
   if (!(GetWindowLongA(t.hwnd, GWL_STYLE) & TTS_ALWAYSTIP) && GetActiveWindow() != GetAncestor(tw, GA_ROOT)) return;
+  if (!PointerStillOver(t, tl)) {
+    // The pointer went away without the tool's window seeing it go (through a popup over it,
+    // say): the tip is not shown, and the next move over the tool starts the delay again.
+    t.current = -1;
+    return;
+  }
   std::string text = TextOf(t, tl);
   if (text.empty() || t.current < 0) return;
   t.showing = text;

@@ -88,6 +88,8 @@ TEST_F(Tooltips, InactiveTooltipsShowNothing) {
   ti.lpszText = const_cast<char*>("Whole window");
   ASSERT_TRUE(SendMessageA(tips, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti)));
   SendMessageA(tips, TTM_ACTIVATE, FALSE, 0);
+  drv::MouseMove(drv::ClientPoint(parent_, 5, 5));  // the pointer is where the relayed moves say
+  drv::Pump();
   MSG m{parent_, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5), 0, {}};
   SendMessageA(tips, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
   drv::Advance(GetDoubleClickTime() + 1);
@@ -98,6 +100,41 @@ TEST_F(Tooltips, InactiveTooltipsShowNothing) {
   SendMessageA(tips, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
   drv::Advance(GetDoubleClickTime() + 1);
   EXPECT_TRUE(IsWindowVisible(tips));
+}
+
+// A pointer that leaves the tool through a window that relays nothing (a popup over it) shows no
+// tip when the delay runs out; the next move over the tool starts the delay again.
+TEST_F(Tooltips, NoTipOnceThePointerLeftThroughAnotherWindow) {
+  HWND tips = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP, 0, 0, 0, 0, parent_, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(tips);
+  TOOLINFOA ti{};
+  ti.cbSize = sizeof ti;
+  ti.uFlags = TTF_SUBCLASS;
+  ti.hwnd = parent_;
+  ti.uId = 78;
+  ti.rect = {10, 10, 110, 60};
+  ti.lpszText = const_cast<char*>("Undo");
+  ASSERT_TRUE(SendMessageA(tips, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti)));
+  POINT corner = drv::ClientPoint(parent_, 60, 40);
+  HWND popup = CreateWindowExA(WS_EX_TOPMOST, "LISTBOX", "", WS_POPUP, corner.x, corner.y, 80, 40, parent_,
+                               nullptr, nullptr, nullptr);
+  ASSERT_TRUE(popup);
+  ShowWindow(popup, SW_SHOWNOACTIVATE);
+  for (bool leave : {true, false}) {
+    SCOPED_TRACE(leave ? "left through the popup" : "still over the tool");
+    drv::MouseMove(drv::ClientPoint(parent_, 300, 300));  // off the tool
+    drv::Pump();
+    drv::MouseMove(drv::ClientPoint(parent_, 30, 20));  // on it: the delay starts
+    drv::Pump();
+    if (leave) {
+      drv::MouseMove(drv::ClientPoint(popup, 10, 10));
+      drv::Pump();
+    }
+    drv::Advance(GetDoubleClickTime() + 1);
+    EXPECT_EQ(IsWindowVisible(tips) != FALSE, !leave);
+    SendMessageA(tips, TTM_POP, 0, 0);
+  }
+  DestroyWindow(popup);
 }
 
 }  // namespace
