@@ -412,6 +412,33 @@ void ShowMemory() {
   MwSend(212);
 }
 
+// Tracing a module lets stepping enter it; the module view's stepping marker follows.
+void EnableTrace() {
+  const uint16_t n = MwCurrent(true);
+  if (!n) return;
+  Kernel::WriteMsgNum(37, n);
+  ModTable::SetSteppable(n, true);
+  ViewMgr::RefreshKinds(1u << 3);
+}
+
+void DisableTrace() {
+  const uint16_t n = MwCurrent(true);
+  if (!n) return;
+  Kernel::WriteMsgNum(38, n);
+  ModTable::SetSteppable(n, false);
+  ViewMgr::RefreshKinds(1u << 3);
+}
+
+void SetAllTraces(bool on) {
+  if (!dbg::ProgramLoaded) {
+    ViewMgr::RequestUpdate(false, kNoteNotLoaded);
+    return;
+  }
+  Kernel::WriteMsg(on ? 177 : 39);
+  for (uint16_t m = 1; m <= ModTable::LastModule(); ++m) ModTable::SetSteppable(m, on);
+  ViewMgr::RefreshKinds(1u << 3);
+}
+
 void SetLanguage(uint8_t language) {
   static const int kLog[] = {31, 32, 33, 34, 154, 153};
   if (language > 5) return;
