@@ -412,13 +412,13 @@ void ShowMemory() {
   MwSend(212);
 }
 
-// Tracing a module lets stepping enter it; the module view's stepping marker follows.
+// Tracing a module lets stepping enter it. The module list keeps its lines (a rebuild would refill
+// the project window's list and lose its selection): the host draws the markers again.
 void EnableTrace() {
   const uint16_t n = MwCurrent(true);
   if (!n) return;
   Kernel::WriteMsgNum(37, n);
   ModTable::SetSteppable(n, true);
-  ViewMgr::RefreshKinds(1u << 3);
 }
 
 void DisableTrace() {
@@ -426,7 +426,6 @@ void DisableTrace() {
   if (!n) return;
   Kernel::WriteMsgNum(38, n);
   ModTable::SetSteppable(n, false);
-  ViewMgr::RefreshKinds(1u << 3);
 }
 
 void SetAllTraces(bool on) {
@@ -436,7 +435,6 @@ void SetAllTraces(bool on) {
   }
   Kernel::WriteMsg(on ? 177 : 39);
   for (uint16_t m = 1; m <= ModTable::LastModule(); ++m) ModTable::SetSteppable(m, on);
-  ViewMgr::RefreshKinds(1u << 3);
 }
 
 void SetLanguage(uint8_t language) {
