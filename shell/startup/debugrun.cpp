@@ -1701,6 +1701,29 @@ char ModuleCallMarker(uint16_t module) { return DrStopped() ? ModWin::Marker(mod
 char ModuleSteppingMarker(uint16_t module) { return DrStopped() ? BptWin::SteppingMarker(module) : ' '; }
 bool ModuleSteppable(uint16_t module) { return DrStopped() && module && ModTable::IsSteppable(module); }
 
+void RedrawAfterProjectChange() {
+  if (DrStopped()) ::ViewMgr::RefreshKinds((1u << 3) | (1u << 8) | (1u << 9));
+  ::ViewMgr::FlushAndUpdate();
+  HostLink::RedrawProjectModules();
+}
+
+bool RunModuleCommand(int code, uint16_t module) {
+  const bool known = (code >= DbgViews::kModSource && code <= DbgViews::kModCodeAddress) ||
+                     (code >= DbgViews::kModTraceOn && code <= DbgViews::kModTraceOnAll);
+  if (!known || !DrStopped() || (module && module > ModTable::LastModule())) {
+    Trace("session: module command %d refused: %s", code,
+          !known ? "no such command" : !DrStopped() ? "no native program stopped" : "no such module");
+    MessageBeep(MB_ICONEXCLAMATION);
+    return false;
+  }
+  Trace("session: module command %d on module %u", code, static_cast<unsigned>(module));
+  if (module) ::ViewMgr::SetViewLine(&DbgViews::ModuleView(), module);
+  ViewCmdTable::Run(code);
+  ::ViewMgr::FlushAndUpdate();
+  HostLink::RedrawProjectModules();
+  return true;
+}
+
 void Command(UINT id, std::function<void()> atStop) {
   auto over = [&atStop] {
     if (atStop) atStop();

@@ -94,5 +94,14 @@ char ModuleBreakpointMarker(uint16_t module);
 char ModuleCallMarker(uint16_t module);
 char ModuleSteppingMarker(uint16_t module);
 bool ModuleSteppable(uint16_t module);
+// The project window's commands on a module of the native program being debugged: the module view
+// command of that code (101 source, 102 global data, 103 functions, 104 all, 105 assembly, 106
+// code address, 114 trace on, 115 trace off, 116 all traces off, 117 all traces on) run on the
+// module (0: the module view's current line), then the views updated. A command that cannot run
+// (no native program stopped, no such command) sounds the bell and answers false.
+bool RunModuleCommand(int code, uint16_t module);
+// After the project changed: the module, assembly and register views drawn again (while a native
+// program stands stopped) and the pending view updates carried out.
+void RedrawAfterProjectChange();
 
 }  // namespace atrium::DebugRun

@@ -119,6 +119,7 @@ intptr_t RebuildCaptionForced(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) 
 // After a project change: a project is open; the views and the caption follow.
 intptr_t ProjectChanged(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
   g.projectOpen = 1;
+  DebugRun::RedrawAfterProjectChange();
   return RebuildCaption(1, 0, 0, 0, 0);
 }
 
@@ -336,6 +337,14 @@ intptr_t SteppableMarker(intptr_t entry, intptr_t, intptr_t, intptr_t, intptr_t)
 }
 intptr_t IsSteppable(intptr_t module, intptr_t, intptr_t, intptr_t, intptr_t) {
   return module > 0 && module <= 0xFFFF && DebugRun::ModuleSteppable(static_cast<uint16_t>(module)) ? 1 : 0;
+}
+
+// The project window's module commands: the module its row stored in the view entry (the trace
+// commands store it as the module to trace) is the one the command acts on.
+intptr_t DebugOperation(intptr_t code, intptr_t, intptr_t, intptr_t, intptr_t) {
+  const bool trace = code == 114 || code == 115;
+  const int16_t module = trace ? g_projectViewState.traceModule : g_projectViewState.moduleIndex;
+  return DebugRun::RunModuleCommand(static_cast<int>(code), module > 0 ? static_cast<uint16_t>(module) : 0) ? 1 : 0;
 }
 
 // The main program's records of one view window: the placement and identity record the editor
@@ -648,7 +657,7 @@ void InitProjectManager() {
     DebugRun::LoadProjectBreakpoints(reinterpret_cast<const char*>(name));
     return 1;
   };
-  r.pfnDebugOperation = RunOperation;
+  r.pfnDebugOperation = DebugOperation;
   r.pfnBeginDrag = BeginProjectDrag;
   r.pfnDragMove = DragMove;
   r.pfnEndDrag = EndDrag;

@@ -205,14 +205,15 @@ TEST(HostRecords, HelpServiceAndSourceAssociation) {
   for (BYTE b : record) EXPECT_EQ(b, 0x5A);
 }
 
-// The debugger entries of both records: an operation by index reaches the shell's table (an index
+// The debugger entries: the editor's operation by index reaches the shell's table (an index
 // outside it runs nothing), a flush brings the views up to date, and an evaluation without a
 // program or without a text evaluates nothing.
 TEST(HostRecords, DebuggerEntriesReachTheOperationsAndTheViews) {
   using namespace atrium;
   HostLink::InitProjectManager();
   HostLink::InitEditorBridge();
-  for (HostProc op : {HostLink::hostRecord.pfnDebugOperation, HostLink::projectHostInfo.pfnDebugOperation}) {
+  {
+    HostProc op = HostLink::hostRecord.pfnDebugOperation;  // the project window's runs its module commands
     ASSERT_NE(op, nullptr);
     DebugOps::Clear();
     const struct {

@@ -817,6 +817,12 @@ const Case kCases[] = {
     {.script = "debug_module_markers", .answers = "", .exitCode = 0, .peer = "svcpeer console CALLS calls", .peerExit = 0,
      .changes = {{"debug_module_markers_start.png", "debug_module_markers_set.png", "debug_module_markers_break.png",
                   {133, 133, 151, 150}}}},
+    // The project window's module commands in a debug session: the assembly and data views shown for
+    // the selected module, and tracing switched on and off: calls.c's row picture without the
+    // stepping mark after Disable, with it again after Enable.
+    {.script = "debug_module_commands", .answers = "", .exitCode = 0, .peer = "svcpeer console CALLS calls", .peerExit = 0,
+     .changes = {{"debug_module_commands_trace_off.png", "debug_module_commands_trace_again.png",
+                  "debug_module_commands_trace_on.png", {133, 133, 151, 150}}}},
     {"debug_data_argv", "", 0, "svcpeer console ARGS args", 0},
     {"debug_data", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},
     {"debug_data_method", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, true},

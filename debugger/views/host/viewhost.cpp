@@ -157,6 +157,16 @@ void InstallCommands() {
   ViewCmdTable::Install(kProcFindModule, ProcWin::FindModule);
   ViewCmdTable::Install(kProcNext, ProcWin::FindNext);
   ViewCmdTable::Install(kProcSource, ProcWin::ShowSource);
+  ViewCmdTable::Install(kModSource, ModWin::ShowSource);
+  ViewCmdTable::Install(kModGlobalData, ModWin::ShowGlobalData);
+  ViewCmdTable::Install(kModFunctions, ModWin::ShowFunctions);
+  ViewCmdTable::Install(kModAll, ModWin::ShowAll);
+  ViewCmdTable::Install(kModAssembly, ModWin::ShowAssembly);
+  ViewCmdTable::Install(kModCodeAddress, ModWin::ShowCodeAddress);
+  ViewCmdTable::Install(kModTraceOn, ModWin::EnableTrace);
+  ViewCmdTable::Install(kModTraceOff, ModWin::DisableTrace);
+  ViewCmdTable::Install(kModTraceOffAll, [] { ModWin::SetAllTraces(false); });
+  ViewCmdTable::Install(kModTraceOnAll, [] { ModWin::SetAllTraces(true); });
   ViewCmdTable::Install(kProcLocalData, ProcWin::ShowLocalData);
   ViewCmdTable::Install(kProcGlobalData, ProcWin::ShowGlobalData);
   ViewCmdTable::Install(kProcAssembly, ProcWin::ShowAssembly);

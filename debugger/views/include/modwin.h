@@ -60,6 +60,11 @@ void ShowAssembly();
 void ShowAll();
 void ShowCodeAddress();
 void ShowMemory();
+// Tracing of the current module switched on or off (stepping may enter a traced module), or of
+// every module of the program.
+void EnableTrace();
+void DisableTrace();
+void SetAllTraces(bool on);
 // C 0, Modula-2 1, assembler 2, Pascal 3, FORTRAN 4, BASIC 5.
 void SetLanguage(uint8_t language);
 }  // namespace ModWin

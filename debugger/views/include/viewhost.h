@@ -58,6 +58,8 @@ enum Code : int {
   kDataNextElement = 55, kDataPreviousElement = 56, kDataExamineString = 73, kInspectorDelete = 86,
   kCallSource = 87, kCallData = 88, kCallFunctions = 89, kCallAll = 90, kCallAssembly = 91, kCallCodeAddress = 92,
   kCallMemory = 93,
+  kModSource = 101, kModGlobalData = 102, kModFunctions = 103, kModAll = 104, kModAssembly = 105, kModCodeAddress = 106,
+  kModTraceOn = 114, kModTraceOff = 115, kModTraceOffAll = 116, kModTraceOnAll = 117,
   kThreadAll = 145, kThreadSource = 146, kThreadData = 147, kThreadCalls = 148, kThreadFreeze = 149, kThreadThaw = 150,
   kThreadFreezeOthers = 151, kThreadThawOthers = 152,
   kProcFindFunction = 182, kProcFindModule = 183, kProcNext = 184, kProcSource = 185, kProcLocalData = 186, kProcGlobalData = 187,

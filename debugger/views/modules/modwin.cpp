@@ -412,6 +412,31 @@ void ShowMemory() {
   MwSend(212);
 }
 
+// Tracing a module lets stepping enter it. The module list keeps its lines (a rebuild would refill
+// the project window's list and lose its selection): the host draws the markers again.
+void EnableTrace() {
+  const uint16_t n = MwCurrent(true);
+  if (!n) return;
+  Kernel::WriteMsgNum(37, n);
+  ModTable::SetSteppable(n, true);
+}
+
+void DisableTrace() {
+  const uint16_t n = MwCurrent(true);
+  if (!n) return;
+  Kernel::WriteMsgNum(38, n);
+  ModTable::SetSteppable(n, false);
+}
+
+void SetAllTraces(bool on) {
+  if (!dbg::ProgramLoaded) {
+    ViewMgr::RequestUpdate(false, kNoteNotLoaded);
+    return;
+  }
+  Kernel::WriteMsg(on ? 177 : 39);
+  for (uint16_t m = 1; m <= ModTable::LastModule(); ++m) ModTable::SetSteppable(m, on);
+}
+
 void SetLanguage(uint8_t language) {
   static const int kLog[] = {31, 32, 33, 34, 154, 153};
   if (language > 5) return;

@@ -13,9 +13,12 @@
 #include "dbg/fieldedit.h"
 #include "kit_session.h"
 #include "asmwin.h"
+#include "cmdtable.h"
 #include "memwin.h"
 #include "modwin.h"
 #include "prompt.h"
+#include "sym/modtable.h"
+#include "viewhost.h"
 
 namespace {
 
@@ -203,6 +206,37 @@ TEST_F(ModuleViewKit, ShowCommandsAndLanguages) {
   EXPECT_FALSE(view->contentShown);
   EXPECT_EQ(listCalls, (std::vector<std::string>{"clear", "redraw on"}));
   EXPECT_TRUE(ModWin::RefillPending());
+}
+
+// The project window runs the module view's commands by their codes in the view command table, on
+// the module view's current line: the Show commands, and tracing (stepping may enter a module) of
+// one module or of all. Tracing leaves the module list as it is.
+TEST_F(ModuleViewKit, CommandCodesShowAndTraceTheCurrentModule) {
+  ASSERT_TRUE(Session::LoadProgram(program, ""));
+  DbgViews::InstallCommands();
+  ViewRec* view = Open(3);
+  view->currentLine = 2;
+  ASSERT_TRUE(ViewCmdTable::Run(DbgViews::kModAssembly));
+  ASSERT_TRUE(ViewCmdTable::Run(DbgViews::kModGlobalData));
+  ASSERT_TRUE(ViewCmdTable::Run(DbgViews::kModFunctions));
+  ASSERT_TRUE(ViewCmdTable::Run(DbgViews::kModSource));
+  EXPECT_EQ(sent, (std::vector<unsigned>{205, 208, 217}));
+  EXPECT_EQ(opened, (std::vector<uint16_t>{2}));
+  listCalls.clear();
+  const uint32_t dirty = view->dirty;
+  const struct {
+    int code;
+    bool first, second;  // steppable afterwards
+  } steps[] = {{DbgViews::kModTraceOnAll, true, true},   {DbgViews::kModTraceOff, true, false},
+               {DbgViews::kModTraceOffAll, false, false}, {DbgViews::kModTraceOn, false, true},
+               {DbgViews::kModTraceOff, false, false},    {DbgViews::kModTraceOnAll, true, true}};
+  for (const auto& step : steps) {
+    ASSERT_TRUE(ViewCmdTable::Run(step.code)) << step.code;
+    EXPECT_EQ(ModTable::IsSteppable(1), step.first) << step.code;
+    EXPECT_EQ(ModTable::IsSteppable(2), step.second) << step.code;
+  }
+  EXPECT_EQ(view->dirty, dirty);
+  EXPECT_TRUE(listCalls.empty());
 }
 
 // Global Data of hello.exe's second module, then the program ends and objects.exe (one module)
