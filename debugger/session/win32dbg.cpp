@@ -957,6 +957,7 @@ void Init() {
   wd_running = false;
   wd_breakin = false;
   wd_last_exception = 0;
+  wd_remembered_image = 0;  // a fresh debugger has no image to give a start that reports none
   wd_debug_text[0] = 0;
   wd_debug_regs = DebugRegBlock{};
   wd_dr6 = 0;

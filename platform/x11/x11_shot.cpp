@@ -56,6 +56,19 @@ bool Capture(xcb_connection_t* c, xcb_window_t w, int& width, int& height, std::
   return ok;
 }
 
+// The connection to the X server, closed on every way out.
+class Connection {
+ public:
+  Connection() : c_(xcb_connect(nullptr, nullptr)) {}
+  ~Connection() { xcb_disconnect(c_); }  // also frees a connection that failed
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  xcb_connection_t* get() const { return c_; }
+
+ private:
+  xcb_connection_t* c_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,7 +77,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   double seconds = argc > 2 ? std::atof(argv[2]) : 20;
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  Connection connection;
+  xcb_connection_t* c = connection.get();
   if (!c || xcb_connection_has_error(c)) {
     std::fprintf(stderr, "pfxshot: cannot connect to the X server %s\n", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
     return 1;
@@ -95,6 +109,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pfxshot: cannot write %s\n", argv[1]);
     return 1;
   }
-  xcb_disconnect(c);
   return 0;
 }

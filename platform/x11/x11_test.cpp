@@ -239,6 +239,51 @@ TEST_F(X11Display, ScreenshotMatchesTheLayersPictureAfterChanges) {
   ExpectSameAsLayer(Screenshot("hidden"), "hidden");
 }
 
+// The screenshot tool: the screen window as a PNG with the layer's own picture; a clear error,
+// with its connection to the server closed, where no screen window appears or the file cannot be
+// written.
+TEST_F(X11Display, TheScreenshotToolWritesTheScreenWindowOrSaysWhyNot) {
+  HWND a = Top("Shot window", 60, 40, 400, 240);
+  Edit(a, 301, "Taken by the tool", 20, 20);
+  UpdateWindow(a);
+  Settle();
+  xt::XvfbSession bare;  // a server of its own, where no program shows a screen window
+  std::string why;
+  ASSERT_TRUE(bare.Start(why)) << why;
+  const std::string home = pftest::LayerHome();
+  const struct {
+    std::string display, out, seconds;
+    int code;
+    const char* said;  // how the error message starts (null: it succeeds)
+  } cases[] = {
+      {g_xvfb->display(), home + "/tool-shot.png", "20", 0, nullptr},
+      {bare.display(), home + "/tool-none.png", "0.5", 1, "pfxshot: no screen window appeared"},
+      {g_xvfb->display(), home + "/no-such-folder/tool-shot.png", "20", 1, "pfxshot: cannot write"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    pftest::RunOptions o;
+    o.env = {"DISPLAY=" + c.display};
+    o.err = pftest::RunOptions::kWithOut;
+    pftest::RunResult r = pftest::Run({pftest::ProgramDir() + "/pfxshot", c.out, c.seconds}, o);
+    EXPECT_EQ(r.code, c.code) << r.out;
+    // The sanitizer builds report whatever the tool left open (a leak, not a different code).
+    EXPECT_EQ(r.out.find("Sanitizer"), std::string::npos) << r.out;
+    std::ifstream f(c.out, std::ios::binary);
+    if (c.said) {
+      EXPECT_EQ(r.out.rfind(c.said, 0), 0u) << r.out;
+      EXPECT_FALSE(f.good()) << "a picture was written";
+      continue;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    xt::XwdPicture shot;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(pf::gdi::DecodePng(bytes, shot.width, shot.height, px)) << bytes.size() << " bytes";
+    for (uint32_t v : px) shot.bgrx.push_back(v & 0xFFFFFF);
+    ExpectSameAsLayer(shot, "tool-shot");
+  }
+}
+
 TEST_F(X11Display, KeysAndClicksThroughTheServerReachTheRightControl) {
   HWND t = Top("Input", 0, 0, 500, 300);
   HWND first = Edit(t, 201, "", 20, 20);

@@ -265,6 +265,16 @@ bool LoadOptionSet() {
 void SetCurrentSetName(const char* name) { optset_page::g_currentSetName = name ? name : ""; }
 const std::string& CurrentSetName() { return optset_page::g_currentSetName; }
 
+void ResetOptionSetPage() {
+  using namespace optset_page;
+  g_currentSetName.clear();
+  g_loadSetName.clear();
+  g_loadIndex = -1;
+  g_selectedSetIndex = -1;
+  g_namedSetCount = 0;
+  g_createdName.clear();
+}
+
 }  // namespace svc::projset
 
 namespace os = svc::projset::optset_page;

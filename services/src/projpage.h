@@ -182,6 +182,8 @@ PFAPI int FindOptionSetEntry(HWND list, const char* path, const char* projectDir
 PFAPI bool LoadOptionSet();
 PFAPI void SetCurrentSetName(const char* name);
 const std::string& CurrentSetName();
+// The tab as before it was first shown: no set chosen, loaded or created, none selected.
+void ResetOptionSetPage();
 
 // The working copy of the edited set's linker block the linker pages and the Definitions page
 // share.

@@ -1421,6 +1421,7 @@ void ResetForTests() {
   g_optionSetSwitched = false;
   g_lastSettingsTab = 0;
   g_lastBuildPage = 0;
+  ResetOptionSetPage();  // the Option Sets tab's selection is kept between openings too
 }
 
 }  // namespace svc::projset

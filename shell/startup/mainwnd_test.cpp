@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -128,6 +129,26 @@ void Command(UINT id) {
   PumpShell();
 }
 
+// An "Options" pop-up of the given command items put at the end of the main menu for a case that
+// checks their check marks, and taken away again when the case ends: the cases after it find the
+// main menu as the shell made it.
+class OptionsMenu {
+ public:
+  explicit OptionsMenu(std::initializer_list<UINT> ids) : popup_(CreatePopupMenu()) {
+    for (UINT id : ids) AppendMenuA(popup_, MF_STRING, id, "option");
+    AppendMenuA(g.menu, MF_POPUP, reinterpret_cast<UINT_PTR>(popup_), "Options");
+  }
+  ~OptionsMenu() {
+    for (int i = GetMenuItemCount(g.menu) - 1; i >= 0; --i)
+      if (GetSubMenu(g.menu, i) == popup_) DeleteMenu(g.menu, static_cast<UINT>(i), MF_BYPOSITION);
+  }
+  OptionsMenu(const OptionsMenu&) = delete;
+  OptionsMenu& operator=(const OptionsMenu&) = delete;
+
+ private:
+  HMENU popup_;
+};
+
 class Shell : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
@@ -160,7 +181,10 @@ class Shell : public ::testing::Test {
     ClearLog();
     g_recoveries = 0;
   }
-  void TearDown() override { SetAnswers(""); }
+  void TearDown() override {
+    SetAnswers("");
+    atrium::AutoHelp::HideTip();  // a tip a case showed stays up until something takes it away
+  }
 };
 
 TEST_F(Shell, ChainRunsEveryRowInOrderAndEachModuleOnce) {
@@ -478,9 +502,7 @@ TEST_F(Shell, OnCommandTableRows) {
 // loop runs, 714 and 715 then carry out the pending view updates, and 723 leaves the message loop
 // when debugging mode is set without a session.
 TEST_F(Shell, OptionCommandsToggleTheirSettingsAndCheckMarks) {
-  HMENU options = CreatePopupMenu();
-  for (UINT id : {711u, 714u, 715u, 722u, 723u}) AppendMenuA(options, MF_STRING, id, "option");
-  AppendMenuA(g.menu, MF_POPUP, reinterpret_cast<UINT_PTR>(options), "Options");
+  OptionsMenu options({711u, 714u, 715u, 722u, 723u});
   auto checked = [](UINT id) { return (GetMenuState(g.menu, id, MF_BYCOMMAND) & MF_CHECKED) != 0; };
   atrium::Options::LiveSettings& o = atrium::Options::Live();
   atrium::DbgLive::Settings& d = atrium::DbgLive::Get();
@@ -906,9 +928,7 @@ TEST_F(Shell, ARunCommandWithNothingLoadedRebuildsAndStartsFirst) {
 // Flip Screen needs the debugger's display setting and writes its command log entry; in a project
 // the start-up and load-symbols flags are the project's debugging options, read and written back.
 TEST_F(Shell, DebugMenuTogglesFollowTheDisplaySettingAndTheProjectOptions) {
-  HMENU options = CreatePopupMenu();
-  for (UINT id : {711u, 722u, 723u}) AppendMenuA(options, MF_STRING, id, "option");
-  AppendMenuA(g.menu, MF_POPUP, reinterpret_cast<UINT_PTR>(options), "Options");
+  OptionsMenu options({711u, 722u, 723u});
   atrium::Options::LiveSettings& o = atrium::Options::Live();
   const uint8_t savedFlip = o.flipScreen;
   const bool savedDisplay = ::DbgOptions::Get().display;

@@ -43,10 +43,27 @@ void SetKindLive(int kind, bool live) {
 #include "memwin.h"
 #include "regwin.h"
 #include "sym/disasm.h"
+#include "cmdtable.h"
 #include "viewhost.h"
 
 namespace viewtest {
+namespace {
+// The view kinds whose set-ups the debugger views install, and the view command codes and
+// debugger operations that were free before the kit program came: its end takes back what the
+// debugger views put there, so that the tests after it find the views as they were.
+constexpr int kKitSetupKinds[] = {2, 4, 5, 7, 8, 9, 10, 14, 18, 19};
+bool g_kitFreeCommand[256], g_kitFreeOperation[256];
+bool g_kitStarted = false;
+}  // namespace
+
 bool StopKitProgram(const char* kitDir) {
+  if (!g_kitStarted) {
+    for (int i = 0; i < 256; ++i) {
+      g_kitFreeCommand[i] = !::ViewCmdTable::Installed(i);
+      g_kitFreeOperation[i] = !::DbgOps::Installed(i);
+    }
+    g_kitStarted = true;
+  }
   std::string program = std::string("C:") + kitDir + "/hello.exe";
   for (char& c : program)
     if (c == '/') c = '\\';
@@ -89,7 +106,15 @@ void EndKitProgram() {
   Win32Dbg::TerminateDebuggee();
   RegWin::SetShowFloatingPoint(false);
   dbg::ProgramLoaded = false;
-  // The other tests of the program give their views content of their own.
-  for (int kind : {2, 5, 7, 8, 9}) ::ViewKinds::SetSetup(kind, nullptr);
+  if (!g_kitStarted) return;
+  g_kitStarted = false;
+  // The other tests of the program give their views content of their own: no set-up, command or
+  // operation of the debugger views, and no module view, is left behind.
+  for (int kind : kKitSetupKinds) ::ViewKinds::SetSetup(kind, nullptr);
+  for (int i = 0; i < 256; ++i) {
+    if (g_kitFreeCommand[i]) ::ViewCmdTable::Install(i, nullptr);
+    if (g_kitFreeOperation[i]) ::DbgOps::Install(i, nullptr);
+  }
+  ::ViewKinds::Remove(&DbgViews::ModuleView());
 }
 }  // namespace viewtest

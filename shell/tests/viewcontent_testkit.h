@@ -18,7 +18,13 @@ namespace viewtest {
 bool StopKitProgram(const char* kitDir);
 // Rebuilds every open view.
 void RefreshViews();
+// Ends the kit program and takes back what StopKitProgram put in place for the debugger views
+// (their set-ups, commands, operations and module view); nothing when none was started.
 void EndKitProgram();
+// Ends the kit program when it goes: a test that stops early leaves nothing behind either.
+struct KitProgramEnd {
+  ~KitProgramEnd() { EndKitProgram(); }
+};
 // The memory view's element format (0 to 10).
 void MemoryFormat(int format);
 }  // namespace viewtest

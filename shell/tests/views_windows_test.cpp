@@ -3180,6 +3180,7 @@ TEST_F(ViewWindows, TheMachineViewsShowTheKitProgramStoppedAtABreakpoint) {
   pftest::TempDir dir;
   const char* keep = getenv("ATRIUM_SNAPSHOT_DIR");
   const std::string shots = keep ? std::string(keep) : dir.host();
+  viewtest::KitProgramEnd end;
   ASSERT_TRUE(viewtest::StopKitProgram(VW_KIT_DIR));
   HWND log = Make(kKindLog);  // the log takes the kernel's output from here on
   ViewFlags& f = WnClass::Flags();
@@ -3235,6 +3236,5 @@ TEST_F(ViewWindows, TheMachineViewsShowTheKitProgramStoppedAtABreakpoint) {
   pf::uidriver::Pump();
   EXPECT_NE(text(log, ViewOut::LineCount(ViewKinds::GetViewRec(log))).find("Memory View: text mode"), std::string::npos);
   EXPECT_TRUE(pf::uidriver::SnapshotWindow(log, shots + "/kit-log.png"));
-  viewtest::EndKitProgram();
 }
 

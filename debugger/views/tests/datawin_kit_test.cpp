@@ -57,6 +57,23 @@ struct DataViewKit : ::testing::Test {
     ViewKinds::Reset();
   }
   std::vector<std::string> Lines() { return ViewHost::Paint(*view, 40); }
+  // An inspector view, made and drawn, with no items: the inspector keeps what was sent to it for
+  // the program's life, so the items an earlier case sent are deleted first, from the top level.
+  std::unique_ptr<ViewRec> OpenInspector() {
+    auto inspector = std::make_unique<ViewRec>();
+    inspector->kind = 19;
+    ViewKinds::CreateView(inspector.get());
+    inspector->redraw(*inspector);
+    ViewKinds::SetCurrentView(inspector.get());
+    for (int i = 0; i < 100 && !ViewHost::Paint(*inspector, 10).empty(); ++i) {
+      DataWin::Parent();
+      inspector->currentLine = 1;
+      DataWin::DeleteInspected();
+    }
+    ViewMgr::ClearRequest();
+    ViewKinds::SetCurrentView(view.get());
+    return inspector;
+  }
   // The code symbols of the program's image by their decorated names (llvm-nm); empty without it.
   std::map<std::string, uint32_t> CodeSymbols() {
     std::map<std::string, uint32_t> symbols;
@@ -178,10 +195,7 @@ TEST_F(DataViewKit, LocalsObjectsArraysAndPointersLevelByLevel) {
 // A member sent to the inspector shows there by the expression that reaches it and is read again
 // at the next stop; an object sent there opens into its parts.
 TEST_F(DataViewKit, InspectedItemsFollowTheStops) {
-  auto inspector = std::make_unique<ViewRec>();
-  inspector->kind = 19;
-  ViewKinds::CreateView(inspector.get());
-  inspector->redraw(*inspector);
+  std::unique_ptr<ViewRec> inspector = OpenInspector();
   EXPECT_TRUE(ViewHost::Paint(*inspector, 10).empty());
   At(7, DataWin::Child);  // flags, not set yet at line 44
   At(2, DataWin::Inspect);
@@ -215,10 +229,7 @@ TEST_F(DataViewKit, InspectedItemsFollowTheStops) {
 // A pointer sent to the inspector is followed there as in the data view: Child shows what it
 // points to, by the expression that reaches it, and Parent comes back to the pointer.
 TEST_F(DataViewKit, AnInspectedPointerIsFollowedByChild) {
-  auto inspector = std::make_unique<ViewRec>();
-  inspector->kind = 19;
-  ViewKinds::CreateView(inspector.get());
-  inspector->redraw(*inspector);
+  std::unique_ptr<ViewRec> inspector = OpenInspector();
   At(4, DataWin::Inspect);  // greeting
   ViewKinds::SetCurrentView(inspector.get());
   inspector->currentLine = 1;

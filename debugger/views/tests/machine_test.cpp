@@ -89,6 +89,9 @@ struct MachineViews : ::testing::Test {
     Kernel::Init();
     Disasm::Init();
     DbgViews::Init();
+    // The assembly address stays for the program's life: the one an earlier case set is dropped,
+    // so that an assembly view opens with none, as at the start.
+    AsmWin::SetAddress(dbg::MakeAddr(dbg::AddrNil, 0, 0));
     dbg::ProgramLoaded = true;
   }
   void TearDown() override {

@@ -170,7 +170,10 @@ TEST(ControlKinds, DefaultsOfTheKinds) {
   EXPECT_TRUE(pixels);
   EXPECT_EQ(TemplateForTool(13017)->GetKindName(), "Hotkey");
   EXPECT_EQ(TemplateForTool(13001), nullptr);
-  EXPECT_EQ(TemplateForTool(13022), nullptr);
+  // Past the standard tools come the custom-control templates a case of the program may have
+  // installed (they stay for the program's life): the first of them, else nothing.
+  const std::vector<CControlTemplate*> custom = CustomTemplates();
+  EXPECT_EQ(TemplateForTool(13022), custom.empty() ? nullptr : custom.front());
 }
 
 // ---------------------------------------------------------------------------------------------
