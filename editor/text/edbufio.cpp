@@ -391,6 +391,8 @@ void cEditBuffer::SetFlag(uint32_t flag, bool on) {
 void cEditBuffer::SetPath(const std::string& path) {
   if (path == m_path) return;
   m_path = path;
+  // A text under a new name takes the options of its new file type.
+  if (const cExtensionOptions* extensions = GetEditorExtensions()) ReadOptions(*extensions);
   Notify(kNoticeSpecChanged);
 }
 

@@ -573,6 +573,8 @@ void cEditorCore::EndSettings() {
   if (!ini || !*ini) return;
   edbufcmd::SetHistoryIniFile(ini);
   editorcore_text::g_extensions.SetIniFile(ini);
+  // Files of a type without settings of its own take the editor-wide ones just read.
+  EditorState().ApplyFileDefaults();
   editorcore_text::g_extensions.OptionsChanged();
   editorcore_text::g_backups->OptionsRead();
   editorcore_text::g_autosaver->OptionsChanged();

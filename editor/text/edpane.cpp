@@ -637,6 +637,8 @@ void cEditPane::OnBufferNotice(cEditBuffer* buffer, int code) {
       return;
     case cEditBuffer::kNoticeSpecChanged:
       if (buffer->HookedPanes() > 0) UpdatePaneTitles(buffer);
+      // The new name may bring other tab stops.
+      for (cEditPane* p = first; p; p = NextPaneOf(p, buffer)) p->Invalidate(4, false, false, false);
       return;
     case cEditBuffer::kNoticeReloadBegins:
       buffer->Lines().Undo().Clear();

@@ -142,9 +142,14 @@ void cEditorState::GetState(sEditorState* out) const {
   }
 }
 
+void cEditorState::ApplyFileDefaults() const {
+  if (cExtensionOptions* store = GetEditorExtensions()) store->SetDefaults(FileTypeOptionsOf(m_state.globalBuffer));
+}
+
 void cEditorState::SetState(const sEditorState& state) {
   const bool newFont = !(state.textFont == m_state.textFont);
   m_state = state;
+  ApplyFileDefaults();
   m_helpFilesOption = state.helpFiles.c_str();
   SetUndoLevels(static_cast<uint32_t>(std::max(state.undoLimit, 0)));
   sEditPaneOptions& pane = EditPaneOptions();

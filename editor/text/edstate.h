@@ -100,6 +100,9 @@ class cEditorState {
 
   // The whole record, with every setting that has a live owner as that owner holds it.
   void GetState(sEditorState* out) const;
+  // Hands the editor-wide settings for files to the per-extension options, which fill in from
+  // them what an extension's section leaves out (and serve the files of other types).
+  void ApplyFileDefaults() const;
   // Takes the whole record and hands each setting with a live owner to that owner.
   void SetState(const sEditorState& state);
   // Takes effect at once: every edit pane repaints.

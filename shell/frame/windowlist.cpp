@@ -32,6 +32,11 @@ HWND WlListWindow(HWND w) {
       WlClassIs(w, "Peerline Debuggers CmdLine Box Class") || WlClassIs(w, "Peerline IDE Error Window Class") ||
       WlClassIs(w, "TeskbenchMainFrame"))
     return w;
+  // A plug-in's window (a text window, the class editor) stands for itself.
+  char cls[64] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  static constexpr char kPlugIn[] = "Peerline Plug-In";
+  if (std::strncmp(cls, kPlugIn, sizeof kPlugIn - 1) == 0) return w;
   if (WlClassIs(w, "Peerline Debugger Tool Bar Class")) return GetParent(w);
   if (WlClassIs(w, "Peerline Tool Bar Button Class")) {
     HWND box = GetParent(w);

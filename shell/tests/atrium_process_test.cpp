@@ -693,6 +693,10 @@ const Case kCases[] = {
     {"roster_after_create_continue", "roster.INITPROJECTAFTERPARENTCREATE=0", 0, nullptr, 0},
     {"routing", "", 0, nullptr, 0},
     {"views", "", 0, nullptr, 0},
+    // The Window List names the text windows too, and the one chosen there comes to the front.
+    {"window_list_text", "", 0, nullptr, 0},
+    // Files take the editor's settings for files (the tab spacing), also after they change.
+    {"text_tab_defaults", "", 0, nullptr, 0},
     {"settings", "", 0, nullptr, 0},
     {"shutdown", "", 0, nullptr, 0},
     {"plugin_views", "", 0, nullptr, 0},
