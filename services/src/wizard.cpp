@@ -232,8 +232,12 @@ bool ConfirmOverwrite() {
 CDSTATE* StartFilePage(HWND page, LPARAM lp, bool* first) {
   auto* cd = reinterpret_cast<CDSTATE*>(reinterpret_cast<OPENFILENAMEA*>(lp)->lCustData);
   HWND holder = cd->tabDlg->hwndSubDlg;
+  // A page is a plain child: neither the caption nor the modal frame of the file dialog's
+  // template (the frame is in the extended style too; left there it draws its edges inside the
+  // page area).
   SetWindowLongA(page, GWL_STYLE,
                  (GetWindowLongA(page, GWL_STYLE) & ~static_cast<LONG>(WS_POPUP | WS_CAPTION | DS_MODALFRAME)) | WS_CHILD);
+  SetWindowLongA(page, GWL_EXSTYLE, GetWindowLongA(page, GWL_EXSTYLE) & ~static_cast<LONG>(WS_EX_DLGMODALFRAME));
   SetParent(page, holder);
   *first = cd->pageData == 0;
   if (*first) {
