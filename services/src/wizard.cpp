@@ -249,7 +249,16 @@ CDSTATE* StartFilePage(HWND page, LPARAM lp, bool* first) {
   SetWindowLongPtrA(page, DWLP_USER, cd->pageData);
   RECT r;
   GetWindowRect(page, &r);
-  SubDialogSize(page, r.right - r.left, r.bottom - r.top);
+  int width = r.right - r.left, height = r.bottom - r.top;
+  // The file dialog's template is taller than the page area: the page stays inside the area
+  // (whatever lies beyond is hidden), off the wizard's buttons below it.
+  if (HWND area = GetDlgItem(cd->tabDlg->hwndSelf, kPageArea)) {
+    RECT a;
+    GetWindowRect(area, &a);
+    width = std::min(width, static_cast<int>(a.right - a.left) - cd->tabDlg->xOffset);
+    height = std::min(height, static_cast<int>(a.bottom - a.top) - cd->tabDlg->yOffset);
+  }
+  SubDialogSize(page, width, height);
   SubDialogPosition(cd->tabDlg, holder);
   SetWindowPos(page, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   // Drawn whole once the file dialog shows it in its new place.
