@@ -42,6 +42,9 @@ class cExtensionOptions {
   void Connect(cSysOptMan* options);
   // The editor-wide defaults for files.
   void SetDefaults(const sFileTypeOptions& defaults) { m_defaults = defaults; }
+  // The editor-wide defaults for untitled texts (new texts not saved under a name yet).
+  void SetUntitledDefaults(const sFileTypeOptions& defaults) { m_untitledDefaults = defaults; }
+  const sFileTypeOptions& UntitledDefaults() const { return m_untitledDefaults; }
   // Rebuilds the entries from the extension list and the sections of the options file.
   int OptionsChanged();
   // Fills the record with the defaults, then with the extension's settings: true when it has
@@ -82,6 +85,7 @@ class cExtensionOptions {
   cStr m_listOption;  // the registered copy of the list
   cSysOptMan* m_options = nullptr;
   sFileTypeOptions m_defaults;
+  sFileTypeOptions m_untitledDefaults;
   // Entries keep their place: the option manager holds the addresses of their fields.
   std::vector<std::unique_ptr<sEntry>> m_entries;
 };

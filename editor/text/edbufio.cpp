@@ -230,7 +230,24 @@ void cEditBuffer::ImportRecord(const sFileTypeOptions& options) {
 }
 
 void cEditBuffer::ReadOptions(const cExtensionOptions& extensions) {
-  if (m_path.empty()) return;
+  if (m_path.empty()) {
+    // An untitled text takes the untitled defaults; a buffer without a name keeps what it has.
+    if (!m_untitled) return;
+    const sFileTypeOptions& d = extensions.UntitledDefaults();
+    sFileTypeOptions taken = m_options;
+    taken.language = d.language;
+    taken.autoIndent = d.autoIndent;
+    taken.expandTabs = d.expandTabs;
+    taken.tabSize = d.tabSize;
+    taken.rightMargin = d.rightMargin;
+    taken.wordWrap = d.wordWrap;
+    taken.indentAfterBrace = d.indentAfterBrace;
+    taken.checkDelim = d.checkDelim;
+    taken.commentAlign = d.commentAlign;
+    taken.enableCustomKeys = d.enableCustomKeys;
+    ImportRecord(taken);
+    return;
+  }
   sFileTypeOptions found = m_options;
   extensions.GetOptionsForFile(m_path, &found);
   ImportRecord(found);
@@ -399,6 +416,8 @@ void cEditBuffer::SetPath(const std::string& path) {
 void cEditBuffer::SetUntitledNumber(int n) {
   if (n == m_untitled) return;
   m_untitled = n;
+  // A new untitled text takes the options of untitled texts.
+  if (const cExtensionOptions* extensions = GetEditorExtensions()) ReadOptions(*extensions);
   Notify(kNoticeSpecChanged);
 }
 

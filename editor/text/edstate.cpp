@@ -143,7 +143,10 @@ void cEditorState::GetState(sEditorState* out) const {
 }
 
 void cEditorState::ApplyFileDefaults() const {
-  if (cExtensionOptions* store = GetEditorExtensions()) store->SetDefaults(FileTypeOptionsOf(m_state.globalBuffer));
+  if (cExtensionOptions* store = GetEditorExtensions()) {
+    store->SetDefaults(FileTypeOptionsOf(m_state.globalBuffer));
+    store->SetUntitledDefaults(FileTypeOptionsOf(m_state.untitledBuffer));
+  }
 }
 
 void cEditorState::SetState(const sEditorState& state) {

@@ -232,8 +232,12 @@ bool ConfirmOverwrite() {
 CDSTATE* StartFilePage(HWND page, LPARAM lp, bool* first) {
   auto* cd = reinterpret_cast<CDSTATE*>(reinterpret_cast<OPENFILENAMEA*>(lp)->lCustData);
   HWND holder = cd->tabDlg->hwndSubDlg;
+  // A page is a plain child: neither the caption nor the modal frame of the file dialog's
+  // template (the frame is in the extended style too; left there it draws its edges inside the
+  // page area).
   SetWindowLongA(page, GWL_STYLE,
                  (GetWindowLongA(page, GWL_STYLE) & ~static_cast<LONG>(WS_POPUP | WS_CAPTION | DS_MODALFRAME)) | WS_CHILD);
+  SetWindowLongA(page, GWL_EXSTYLE, GetWindowLongA(page, GWL_EXSTYLE) & ~static_cast<LONG>(WS_EX_DLGMODALFRAME));
   SetParent(page, holder);
   *first = cd->pageData == 0;
   if (*first) {
@@ -245,7 +249,16 @@ CDSTATE* StartFilePage(HWND page, LPARAM lp, bool* first) {
   SetWindowLongPtrA(page, DWLP_USER, cd->pageData);
   RECT r;
   GetWindowRect(page, &r);
-  SubDialogSize(page, r.right - r.left, r.bottom - r.top);
+  int width = r.right - r.left, height = r.bottom - r.top;
+  // The file dialog's template is taller than the page area: the page stays inside the area
+  // (whatever lies beyond is hidden), off the wizard's buttons below it.
+  if (HWND area = GetDlgItem(cd->tabDlg->hwndSelf, kPageArea)) {
+    RECT a;
+    GetWindowRect(area, &a);
+    width = std::min(width, static_cast<int>(a.right - a.left) - cd->tabDlg->xOffset);
+    height = std::min(height, static_cast<int>(a.bottom - a.top) - cd->tabDlg->yOffset);
+  }
+  SubDialogSize(page, width, height);
   SubDialogPosition(cd->tabDlg, holder);
   SetWindowPos(page, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   // Drawn whole once the file dialog shows it in its new place.

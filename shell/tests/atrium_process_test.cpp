@@ -732,6 +732,8 @@ const Case kCases[] = {
     {"window_list_text", "", 0, nullptr, 0},
     // Files take the editor's settings for files (the tab spacing), also after they change.
     {"text_tab_defaults", "", 0, nullptr, 0},
+    // New texts take the settings for untitled texts, and a file type's once saved under a name.
+    {"untitled_settings", "", 0, nullptr, 0},
     {"settings", "", 0, nullptr, 0},
     {"shutdown", "", 0, nullptr, 0},
     {"plugin_views", "", 0, nullptr, 0},
@@ -922,6 +924,8 @@ const Case kCases[] = {
     {.script = "proj_list", .answers = "", .exitCode = 0, .sources = "proj_road_src", .boxWindows = true},
     // Remove on the file list's menu is greyed while no file is selected.
     {.script = "proj_remove_none", .answers = "", .exitCode = 0, .sources = "proj_road_src", .boxWindows = true},
+    // The wizard's file pages are drawn without the file dialog's frame.
+    {.script = "proj_files_page", .answers = "", .exitCode = 0, .sources = "proj_road_src", .boxWindows = true},
     {.script = "debug_pending", .answers = "", .exitCode = 0, .sources = "road_src"},
     // A two-file C program (a.c calling helper of b.c, which includes b.h) on the build road: the
     // compiler's message shown in its own file's window, what changed built again, a file added

@@ -102,4 +102,57 @@ TEST(ExtensionOptions, SectionsOfListedExtensions) {
   EXPECT_NE(dir.read("edit.ini").find("FileExtentionSections=txt;java htm"), std::string::npos);
 }
 
+TEST(ExtensionOptions, UntitledTextsTakeTheUntitledDefaults) {
+  pftest::TempDir dir;
+  dir.write("edit.ini", "[Text Editor]\r\nFileExtentionSections=c\r\n[OptionsForExtensionC]\r\nTabSize=4\r\nLanguage=3\r\n");
+  cExtensionOptions options;
+  options.SetIniFile(dir.win("edit.ini"));
+  sFileTypeOptions files;
+  files.tabSize = 6;
+  options.SetDefaults(files);
+  sFileTypeOptions untitled;
+  untitled.tabSize = 3;
+  untitled.expandTabs = 1;
+  untitled.autoIndent = 0;
+  untitled.rightMargin = 60;
+  untitled.wordWrap = 1;
+  untitled.language = kLanguageJava;
+  untitled.commentColumn = 40;
+  options.SetUntitledDefaults(untitled);
+  options.OptionsChanged();
+  cExtensionOptions* before = GetEditorExtensions();
+  SetEditorExtensions(&options);
+
+  // A buffer without a name keeps what it has.
+  cEditBuffer buffer;
+  buffer.ReadOptions(options);
+  EXPECT_EQ(buffer.TabSize(), 8u);
+  EXPECT_EQ(buffer.Options().language, kLanguageNone);
+
+  // Numbered as an untitled text: the untitled defaults, the comment column kept.
+  buffer.SetUntitledNumber(2);
+  EXPECT_EQ(buffer.TabSize(), 3u);
+  const sFileTypeOptions& got = buffer.Options();
+  EXPECT_EQ(got.expandTabs, 1);
+  EXPECT_EQ(got.autoIndent, 0);
+  EXPECT_EQ(got.rightMargin, 60);
+  EXPECT_EQ(got.wordWrap, 1);
+  EXPECT_EQ(got.language, kLanguageJava);
+  EXPECT_EQ(got.keywords, GetKeywordSet(kLanguageJava));
+  EXPECT_EQ(got.commentColumn, 1);
+
+  // Saved under a name: that file type's settings, or the defaults for files.
+  struct {
+    const char* name;
+    uint32_t tabSize;
+    int language;
+  } saves[] = {{"t.c", 4, kLanguageCpp}, {"t.txt", 6, kLanguageNone}};
+  for (auto& save : saves) {
+    buffer.SetPath(dir.win(save.name));
+    EXPECT_EQ(buffer.TabSize(), save.tabSize) << save.name;
+    EXPECT_EQ(buffer.Options().language, save.language) << save.name;
+  }
+  SetEditorExtensions(before);
+}
+
 }  // namespace
