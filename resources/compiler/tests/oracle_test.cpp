@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "harness.h"
@@ -23,6 +24,8 @@ using kilntest::Put32;
 const char kHeader[] =
     "#define WS_TABSTOP 0x00010000L\n"
     "#define WS_GROUP 0x00020000L\n"
+    "#define WS_BORDER 0x00800000L\n"
+    "#define WS_VSCROLL 0x00200000L\n"
     "#define IDC_A 101\n"
     "#define IDM_OPEN 201\n";
 
@@ -274,6 +277,12 @@ const Script kScripts[] = {
                    "3 RCDATA DISCARDABLE BEGIN 3 END\n"},
 };
 
+// Small scripts of one construct each, so that a decided difference names the one construct it is
+// about and no other difference can hide behind it.
+const Script kConstructs[] = {
+#include "oracle_constructs.inc"
+};
+
 std::string Bitmap(int bits, bool core) {
   std::string info;
   int w = 10, h = 3, table = bits == 24 ? 0 : (1 << bits) * (core ? 3 : 4);
@@ -312,7 +321,9 @@ void WriteFixtures(const pftest::TempDir& dir) {
   dir.write("data.bin", "some data\n");
   dir.write("b.bmp", Bitmap(4, false));
   dir.write("c.bmp", Bitmap(24, false));
+  dir.write("core.bmp", Bitmap(8, true));
   dir.write("a.ico", IconFile(1, 2));
+  dir.write("one.ico", IconFile(1, 1));
   dir.write("c.cur", IconFile(2, 1));
   std::string msg;
   Put32(msg, 1), Put32(msg, 1), Put32(msg, 1), Put32(msg, 16), Put16(msg, 8), Put16(msg, 0), msg += "hi\0\0";
@@ -410,45 +421,133 @@ std::string Compare(const std::string& tool, const std::string& script, const st
   return unexplained;
 }
 
+// Compiles one script with ours and with the tool and adds every difference that is not decided to
+// the report (as a line ready for the decided list).
+void CompareScript(const std::string& tool, const Script& s, std::string& report) {
+  pftest::TempDir dir;
+  WriteFixtures(dir);
+  dir.write("t.rc", std::string(s.text) + "\n");
+  auto ours = kilntest::Compile(dir, "t.rc", {"-32", "-I" + LayerIncludeWindows()});
+  if (ours.code != 0) {
+    report += "  {\"" + tool + "\", \"" + s.name + "\", \"*\", \"ours\", \"\"},  // our compiler failed:\n" + ours.trace + "\n";
+    return;
+  }
+  std::vector<std::string> argv =
+      tool == "llvm-rc"
+          ? std::vector<std::string>{"llvm-rc", "/I", KILN_LAYER_INCLUDE, "/fo", "theirs.res", "t.rc"}
+          : std::vector<std::string>{"i686-w64-mingw32-windres", "--preprocessor=cpp",
+                                     std::string("--include-dir=") + KILN_LAYER_INCLUDE, "-O", "res", "t.rc", "-o",
+                                     "theirs.res"};
+  pftest::RunOptions inDir;
+  inDir.cwd = dir.host();
+  inDir.err = pftest::RunOptions::kWithOut;
+  pftest::RunResult theirs = pftest::Run(argv, inDir);
+  if (theirs.code != 0) {
+    if (!IsKnown(tool, s.name, "*", "rejected"))
+      report += "  {\"" + tool + "\", \"" + s.name + "\", \"*\", \"rejected\", \"\"},  // " + theirs.out.substr(0, 200) + "\n";
+    return;
+  }
+  if (IsKnown(tool, s.name, "*", "rejected")) {
+    report += "  {\"" + tool + "\", \"" + s.name + "\", \"*\", \"accepted\", \"\"},  // listed as rejected, but the tool takes it\n";
+    return;
+  }
+  std::vector<resfile::Entry> a, b;
+  std::string err;
+  if (!resfile::Parse(ours.bytes, false, a, err)) {
+    report += "  {\"" + tool + "\", \"" + s.name + "\", \"*\", \"ours\", \"\"},  // unreadable .RES: " + err + "\n";
+    return;
+  }
+  if (!resfile::Parse(ReadFile(dir.host("theirs.res")), false, b, err)) {
+    report += "  // " + tool + " wrote an unreadable .RES for " + s.name + ": " + err + "\n";
+    return;
+  }
+  report += Compare(tool, s.name, a, b);
+}
+
+size_t CountUnexplained(const std::string& report) {
+  size_t real = 0;
+  for (size_t i = 0; (i = report.find("  {", i)) != std::string::npos; i++) real++;
+  return real;
+}
+
+bool HaveOracle(const std::string& tool, std::string& why) {
+  const char* exe = tool == "llvm-rc" ? "llvm-rc" : "i686-w64-mingw32-windres";
+  if (!Have(exe)) return why = std::string(exe) + " is not installed", false;
+  if (tool == "windres" && !Have("cpp")) return why = "windres needs a C preprocessor", false;
+  return true;
+}
+
 class Oracle : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Oracle, OursMatchesTheIndependentCompilersResourceByResource) {
   const std::string tool = GetParam();
-  const char* exe = tool == "llvm-rc" ? "llvm-rc" : "i686-w64-mingw32-windres";
-  if (!Have(exe)) GTEST_SKIP() << exe << " is not installed";
-  if (tool == "windres" && !Have("cpp")) GTEST_SKIP() << "windres needs a C preprocessor";
+  std::string why;
+  if (!HaveOracle(tool, why)) GTEST_SKIP() << why;
   std::string report;
-  for (const Script& s : kScripts) {
+  for (const Script& s : kScripts) CompareScript(tool, s, report);
+  EXPECT_EQ(0u, CountUnexplained(report)) << "differences not in the decided list:\n" << report;
+}
+
+// Every construct on its own: the header fields (type, name, language, memory flags, version,
+// characteristics) and the data bytes of each resource.
+TEST_P(Oracle, EachConstructMatchesTheIndependentCompilers) {
+  const std::string tool = GetParam();
+  std::string why;
+  if (!HaveOracle(tool, why)) GTEST_SKIP() << why;
+  std::string report;
+  for (const Script& s : kConstructs) CompareScript(tool, s, report);
+  EXPECT_EQ(0u, CountUnexplained(report)) << "differences not in the decided list:\n" << report;
+}
+
+// A decided difference that no longer shows is stale: the entry must go, or it hides the next fault.
+TEST_P(Oracle, EveryDecidedDifferenceStillShows) {
+  const std::string tool = GetParam();
+  std::string why;
+  if (!HaveOracle(tool, why)) GTEST_SKIP() << why;
+  std::set<std::string> names;
+  for (const Script& s : kConstructs) names.insert(s.name);
+  for (const Known& k : kKnown) {
+    if (tool != k.tool || !names.count(k.script) || std::string(k.field) == "rejected") continue;
+    const Script* s = nullptr;
+    for (const Script& c : kConstructs)
+      if (k.script == std::string(c.name)) s = &c;
     pftest::TempDir dir;
     WriteFixtures(dir);
-    dir.write("t.rc", s.text);
+    dir.write("t.rc", std::string(s->text) + "\n");
     auto ours = kilntest::Compile(dir, "t.rc", {"-32", "-I" + LayerIncludeWindows()});
-    ASSERT_EQ(0, ours.code) << s.name << "\n" << ours.trace;
+    ASSERT_EQ(0, ours.code) << k.script << "\n" << ours.trace;
     std::vector<std::string> argv =
-        tool == "llvm-rc"
-            ? std::vector<std::string>{"llvm-rc", "/I", KILN_LAYER_INCLUDE, "/fo", "theirs.res", "t.rc"}
-            : std::vector<std::string>{"i686-w64-mingw32-windres", "--preprocessor=cpp",
-                                       std::string("--include-dir=") + KILN_LAYER_INCLUDE, "-O", "res", "t.rc", "-o",
-                                       "theirs.res"};
+        tool == "llvm-rc" ? std::vector<std::string>{"llvm-rc", "/fo", "theirs.res", "t.rc"}
+                          : std::vector<std::string>{"i686-w64-mingw32-windres", "--preprocessor=cpp", "-O", "res",
+                                                     "t.rc", "-o", "theirs.res"};
     pftest::RunOptions inDir;
     inDir.cwd = dir.host();
     inDir.err = pftest::RunOptions::kWithOut;
-    pftest::RunResult theirs = pftest::Run(argv, inDir);
-    if (theirs.code != 0) {
-      report += "  // " + tool + " could not compile " + s.name + ": " + theirs.out.substr(0, 200) + "\n";
-      if (!IsKnown(tool, s.name, "*", "rejected"))
-        report += "  {\"" + tool + "\", \"" + s.name + "\", \"*\", \"rejected\", \"\"},\n";
-      continue;
-    }
+    ASSERT_EQ(0, pftest::Run(argv, inDir).code) << k.script;
     std::vector<resfile::Entry> a, b;
     std::string err;
     ASSERT_TRUE(resfile::Parse(ours.bytes, false, a, err)) << err;
-    ASSERT_TRUE(resfile::Parse(ReadFile(dir.host("theirs.res")), false, b, err)) << tool << ": " << err;
-    report += Compare(tool, s.name, a, b);
+    ASSERT_TRUE(resfile::Parse(ReadFile(dir.host("theirs.res")), false, b, err)) << err;
+    std::map<std::string, const resfile::Entry*> mine, their;
+    for (const auto& e : a) mine[Key(e)] = &e;
+    for (const auto& e : b) their[Key(e)] = &e;
+    bool shows = false;
+    for (auto& [key, e] : mine) {
+      if (std::string(k.key) != "*" && key != k.key) continue;
+      auto it = their.find(key);
+      std::string f = k.field;
+      if (f == "missing") shows |= it == their.end();
+      if (it == their.end()) continue;
+      if (f == "flags") shows |= e->flags != it->second->flags;
+      if (f == "data") shows |= e->data != it->second->data;
+      if (f == "version")
+        shows |= e->version != it->second->version || e->characteristics != it->second->characteristics;
+    }
+    if (k.field == std::string("extra"))
+      for (auto& [key, e] : their) shows |= (std::string(k.key) == "*" || key == k.key) && !mine.count(key);
+    EXPECT_TRUE(shows) << "the decided difference {" << k.tool << ", " << k.script << ", " << k.key << ", " << k.field
+                       << "} no longer shows";
   }
-  size_t real = 0;
-  for (size_t i = 0; (i = report.find("  {", i)) != std::string::npos; i++) real++;
-  EXPECT_EQ(0u, real) << "differences not in the decided list:\n" << report;
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, Oracle, ::testing::Values("llvm-rc", "windres"),
