@@ -212,10 +212,14 @@ void Statements::CompileControl(bool ex, int kw) {
     }
     case FControl: {
       ctl.style = 0x50000000;
+      // The text names the image of a static icon control: its text, or the macro of its number.
+      std::string image;
       if (lex_.tok.val == TKstring) {
         ctl.text = IDT::Text(lex_.tok.str);
+        image = lex_.tok.str;
         lex_.nexttok();
       } else {
+        image = lex_.lastmacro;
         int32_t v;
         if (!numExpr(v)) {
           run_.synerr(MsgExpectedIntegerOrString);
@@ -293,6 +297,12 @@ void Statements::CompileControl(bool ex, int kw) {
       if (CompileDialogCoordinates(co) != 4) break;
       ctl.x = co[0], ctl.y = co[1], ctl.cx = co[2], ctl.cy = co[3];
       if (ex && !CompileExExtensions()) break;
+      // A plain dialog's static icon control names its image after its ID, as ICON does, so the
+      // editor's list of names keeps one image name for every icon control.
+      if (!ex && ctl.classOrdinal == 0x82 && (ctl.style & 0xF) == 3) {
+        if (image.size() > 255) image.resize(255);
+        wr_.EdAddSymbol(image);
+      }
       WriteControl(ex);
       break;
     }

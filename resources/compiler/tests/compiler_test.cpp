@@ -287,6 +287,39 @@ TEST(KilnDialogs, ADialogexFontKeepsItsWeightItalicAndCharacterSet) {
   }
 }
 
+// The editor reads a dialog's names as one ID name per control and, for each static icon control of
+// a plain dialog, its image name after it; a control that gave none would shift every later name.
+TEST(KilnDialogs, StaticIconControlsNameTheirImageAfterTheirId) {
+  struct Case {
+    const char* dialog;  // DIALOG or DIALOGEX
+    const char* line;
+    const char* names;   // the RESOURCE record's names, as the host prints them
+  } cases[] = {
+      {"DIALOG", "CONTROL IDI_APP, IDC_A, \"Static\", SS_ICON, 0, 0, 20, 20", "IDC_A,IDI_APP,IDC_B"},
+      {"DIALOG", "CONTROL \"APP\", IDC_A, \"STATIC\", SS_ICON | 0x200, 0, 0, 20, 20", "IDC_A,APP,IDC_B"},
+      {"DIALOG", "CONTROL \"\", IDC_A, \"Static\", SS_ICON, 0, 0, 20, 20", "IDC_A,,IDC_B"},
+      {"DIALOG", "CONTROL 7, IDC_A, 0x82, SS_ICON, 0, 0, 20, 20", "IDC_A,,IDC_B"},
+      {"DIALOG", "ICON IDI_APP, IDC_A, 0, 0, 20, 20", "IDC_A,IDI_APP,IDC_B"},
+      // Not an icon: no image name.
+      {"DIALOG", "CONTROL \"t\", IDC_A, \"Static\", 0x2, 0, 0, 20, 20", "IDC_A,IDC_B"},
+      {"DIALOG", "CONTROL \"b\", IDC_A, \"Static\", 0xE, 0, 0, 20, 20", "IDC_A,IDC_B"},
+      {"DIALOG", "CONTROL \"k\", IDC_A, \"Button\", 0x3, 0, 0, 20, 20", "IDC_A,IDC_B"},
+      {"DIALOG", "CONTROL IDI_APP, IDC_A, \"MyStatic\", SS_ICON, 0, 0, 20, 20", "IDC_A,IDC_B"},
+      // An extended dialog names no image, for ICON lines neither.
+      {"DIALOGEX", "CONTROL IDI_APP, IDC_A, \"Static\", SS_ICON, 0, 0, 20, 20", "IDC_A,IDC_B"},
+      {"DIALOGEX", "ICON IDI_APP, IDC_A, 0, 0, 20, 20", "IDC_A,IDC_B"},
+  };
+  for (const Case& c : cases) {
+    pftest::TempDir dir;
+    dir.write("t.rc", std::string("#define IDI_APP 7\n#define IDC_A 20\n#define IDC_B 21\n#define SS_ICON 0x3\n"
+                                  "1 ") + c.dialog + " 0, 0, 99, 99\nBEGIN\n  " + c.line +
+                          "\n  LTEXT \"t\", IDC_B, 1, 2, 3, 4\nEND\n");
+    auto r = Compile(dir, "t.rc", {"-32"});
+    ASSERT_EQ(0, r.code) << c.line << "\n" << r.trace;
+    EXPECT_NE(std::string::npos, r.trace.find(std::string("syms=[") + c.names + "]")) << c.line << "\n" << r.trace;
+  }
+}
+
 TEST(KilnFiles, IconsAndCursorsSplitIntoImagesAndAGroup) {
   pftest::TempDir dir;
   dir.write("a.ico", IconFile(1, 3));
