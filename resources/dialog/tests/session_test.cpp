@@ -636,6 +636,71 @@ TEST_F(DialogEditorSession, ADialogexScriptKeepsItsFontsAndSymbolsWhenRewritten)
   }
 }
 
+// A plain dialog of a script that shows one icon with a CONTROL line of class Static and SS_ICON and
+// another with an ICON line, then a text: the text is changed in place, each control keeps its own
+// ID symbol and each icon its image symbol on the property pages, and Ctrl+S rewrites the dialog
+// with every symbol where it was.
+TEST_F(DialogEditorSession, AStaticIconControlBesideIconLinesKeepsEverySymbol) {
+  pftest::TempDir dir;
+  dir.write("resource.h", "#define IDD_ICONS 101\r\n#define IDI_APP 7\r\n#define IDC_PIC 1001\r\n"
+                          "#define IDC_ICO 1002\r\n#define IDC_TXT 1003\r\n");
+  {
+    std::ifstream icon(std::string(PANELER_FIXTURES) + "/picture.ico", std::ios::binary);
+    dir.write("picture.ico", std::string(std::istreambuf_iterator<char>(icon), {}));
+  }
+  dir.write("app.rc", "#include \"resource.h\"\r\n#include <afxres.h>\r\n\r\n"
+                      "IDD_ICONS DIALOG 0, 0, 160, 60\r\n"
+                      "STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU\r\n"
+                      "CAPTION \"Icons\"\r\n"
+                      "FONT 8, \"MS Sans Serif\"\r\n"
+                      "BEGIN\r\n"
+                      "    CONTROL IDI_APP, IDC_PIC, \"Static\", SS_ICON, 7, 7, 20, 20\r\n"
+                      "    ICON IDI_APP, IDC_ICO, 40, 7, 20, 20\r\n"
+                      "    LTEXT \"Text\", IDC_TXT, 7, 40, 60, 8\r\n"
+                      "END\r\n\r\n"
+                      "IDI_APP ICON \"picture.ico\"\r\n");
+  const char* window = "\"app.rc [ MFC Resource script for Windows 95 ]\"";
+  const std::string frame = std::string(window) + "/PanelerDialogFrame";
+  Session s = RunShell(dir,
+                       "wait window " + std::string(window) + "\n"
+                       "key Return\n"
+                       "wait window " + frame + "\n"
+                       "click " + frame + "/1003\n"
+                       "type \"Label\"\n"
+                       "key Return\n"
+                       "click " + frame + "/1001\n"
+                       "key Return\n"
+                       "expect text \"FM_PSheet\"/12020 \"IDC_PIC\"\n"
+                       "expect text \"FM_PSheet\"/12021 \"IDI_APP\"\n"
+                       "snapshot screen control_icon.png\n"
+                       "key Return\n"
+                       "click " + frame + "/1002\n"
+                       "key Return\n"
+                       "expect text \"FM_PSheet\"/12020 \"IDC_ICO\"\n"
+                       "expect text \"FM_PSheet\"/12021 \"IDI_APP\"\n"
+                       "key Return\n"
+                       "click " + frame + "/1003\n"
+                       "key Return\n"
+                       "expect text \"FM_PSheet\"/12020 \"IDC_TXT\"\n"
+                       "expect text \"FM_PSheet\"/12019 \"Label\"\n"
+                       "snapshot screen icons.png\n"
+                       "key Return\n"
+                       "click " + frame + " at 100 50\n"
+                       "key Esc\n"
+                       "key Ctrl+S\n"
+                       "quit\n",
+                       "app.rc");
+  EXPECT_EQ(s.code, 0) << s.transcript << s.output;
+  pftest::ExpectGolden(std::regex_replace(s.transcript, std::regex(R"(C:\\\\pf-tmp\\\\[^\\]+\\\\)"), "DIR\\\\"),
+                       std::string(PANELER_GOLDEN) + "/atelier_static_icon_script.transcript");
+  for (const char* png : {"control_icon.png", "icons.png"}) KeepSnapshot(dir, png);
+  const std::string saved = dir.read("app.rc");
+  for (const char* line : {"ICON\tIDI_APP, IDC_PIC, ", "ICON\tIDI_APP, IDC_ICO, ", "\"Label\", IDC_TXT, "})
+    EXPECT_NE(saved.find(line), std::string::npos) << line << "\n" << saved;
+  EXPECT_EQ(saved.find("1001"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("1003,"), std::string::npos) << saved;
+}
+
 // The 16-bit sessions' file: old.res, the Settings dialog in our compiler's form without -32.
 void CompileSixteenBit(const pftest::TempDir& dir) {
   dir.write("old.rc",
