@@ -699,6 +699,18 @@ TEST_F(DialogEditorSession, AStaticIconControlBesideIconLinesKeepsEverySymbol) {
     EXPECT_NE(saved.find(line), std::string::npos) << line << "\n" << saved;
   EXPECT_EQ(saved.find("1001"), std::string::npos) << saved;
   EXPECT_EQ(saved.find("1003,"), std::string::npos) << saved;
+  // Our compiler and llvm-rc-14 make the same dialog of the saved script: both icons name IDI_APP (7).
+  const std::string system = std::filesystem::path(KILNC_PATH).parent_path().string() + "/../crt32/include";
+  pftest::RunResult ours = Tool(dir, {KILNC_PATH, "-32", "-I" + system, "-o" + dir.host("ours.res"), dir.host("app.rc")});
+  ASSERT_TRUE(ours.ok()) << ours.out << "\n" << saved;
+  pftest::RunResult theirs =
+      Tool(dir, {"llvm-rc-14", "/I", system, "/fo", dir.host("theirs.res"), "--", dir.host("app.rc")});
+  ASSERT_TRUE(theirs.ok()) << theirs.out << "\n" << saved;
+  const std::string bytes = Extract(dir, "ours.res", "DIALOG", "101", "ours.bin");
+  EXPECT_EQ(bytes, Extract(dir, "theirs.res", "DIALOG", "101", "theirs.bin")) << saved;
+  size_t images = 0;
+  for (size_t i = 0; (i = bytes.find(std::string("\xFF\xFF\x82\0\xFF\xFF\x07\0", 8), i)) != std::string::npos; ++i) ++images;
+  EXPECT_EQ(images, 2u) << saved;
 }
 
 // The 16-bit sessions' file: old.res, the Settings dialog in our compiler's form without -32.
