@@ -371,16 +371,20 @@ const Known kKnown[] = {
 #include "oracle_known.inc"
 };
 
-bool IsKnown(const std::string& tool, const std::string& script, const std::string& key, const std::string& field) {
+// Whether a difference is decided; the entries that decide one are added to `used`.
+bool IsKnown(const std::string& tool, const std::string& script, const std::string& key, const std::string& field,
+             std::set<const Known*>* used = nullptr) {
   for (const Known& k : kKnown)
     if (tool == k.tool && (std::string(k.script) == "*" || script == k.script) &&
-        (std::string(k.key) == "*" || key == k.key) && field == k.field)
+        (std::string(k.key) == "*" || key == k.key) && field == k.field) {
+      if (used) used->insert(&k);
       return true;
+    }
   return false;
 }
 
 std::string Compare(const std::string& tool, const std::string& script, const std::vector<resfile::Entry>& ours,
-                    const std::vector<resfile::Entry>& theirs) {
+                    const std::vector<resfile::Entry>& theirs, std::set<const Known*>* used) {
   std::map<std::string, const resfile::Entry*> a, b;
   for (const auto& e : ours)
     if (e.type != "0") a[Key(e)] = &e;
@@ -388,7 +392,7 @@ std::string Compare(const std::string& tool, const std::string& script, const st
     if (e.type != "0") b[Key(e)] = &e;
   std::string unexplained;
   auto note = [&](const std::string& key, const std::string& field, const std::string& detail) {
-    if (!IsKnown(tool, script, key, field))
+    if (!IsKnown(tool, script, key, field, used))
       unexplained += "  {\"" + tool + "\", \"" + script + "\", \"" + key + "\", \"" + field + "\", \"\"},  // " + detail + "\n";
   };
   for (auto& [k, e] : a) {
@@ -423,7 +427,8 @@ std::string Compare(const std::string& tool, const std::string& script, const st
 
 // Compiles one script with ours and with the tool and adds every difference that is not decided to
 // the report (as a line ready for the decided list).
-void CompareScript(const std::string& tool, const Script& s, std::string& report) {
+void CompareScript(const std::string& tool, const Script& s, std::string& report,
+                   std::set<const Known*>* used = nullptr) {
   pftest::TempDir dir;
   WriteFixtures(dir);
   dir.write("t.rc", std::string(s.text) + "\n");
@@ -443,7 +448,7 @@ void CompareScript(const std::string& tool, const Script& s, std::string& report
   inDir.err = pftest::RunOptions::kWithOut;
   pftest::RunResult theirs = pftest::Run(argv, inDir);
   if (theirs.code != 0) {
-    if (!IsKnown(tool, s.name, "*", "rejected"))
+    if (!IsKnown(tool, s.name, "*", "rejected", used))
       report += "  {\"" + tool + "\", \"" + s.name + "\", \"*\", \"rejected\", \"\"},  // " + theirs.out.substr(0, 200) + "\n";
     return;
   }
@@ -461,7 +466,7 @@ void CompareScript(const std::string& tool, const Script& s, std::string& report
     report += "  // " + tool + " wrote an unreadable .RES for " + s.name + ": " + err + "\n";
     return;
   }
-  report += Compare(tool, s.name, a, b);
+  report += Compare(tool, s.name, a, b, used);
 }
 
 size_t CountUnexplained(const std::string& report) {
@@ -489,65 +494,24 @@ TEST_P(Oracle, OursMatchesTheIndependentCompilersResourceByResource) {
 }
 
 // Every construct on its own: the header fields (type, name, language, memory flags, version,
-// characteristics) and the data bytes of each resource.
+// characteristics) and the data bytes of each resource. A decided difference of these scripts that no
+// longer shows is stale and fails too: it would hide the next fault of its construct.
 TEST_P(Oracle, EachConstructMatchesTheIndependentCompilers) {
   const std::string tool = GetParam();
   std::string why;
   if (!HaveOracle(tool, why)) GTEST_SKIP() << why;
   std::string report;
-  for (const Script& s : kConstructs) CompareScript(tool, s, report);
-  EXPECT_EQ(0u, CountUnexplained(report)) << "differences not in the decided list:\n" << report;
-}
-
-// A decided difference that no longer shows is stale: the entry must go, or it hides the next fault.
-TEST_P(Oracle, EveryDecidedDifferenceStillShows) {
-  const std::string tool = GetParam();
-  std::string why;
-  if (!HaveOracle(tool, why)) GTEST_SKIP() << why;
+  std::set<const Known*> used;
   std::set<std::string> names;
-  for (const Script& s : kConstructs) names.insert(s.name);
-  for (const Known& k : kKnown) {
-    if (tool != k.tool || !names.count(k.script) || std::string(k.field) == "rejected") continue;
-    const Script* s = nullptr;
-    for (const Script& c : kConstructs)
-      if (k.script == std::string(c.name)) s = &c;
-    pftest::TempDir dir;
-    WriteFixtures(dir);
-    dir.write("t.rc", std::string(s->text) + "\n");
-    auto ours = kilntest::Compile(dir, "t.rc", {"-32", "-I" + LayerIncludeWindows()});
-    ASSERT_EQ(0, ours.code) << k.script << "\n" << ours.trace;
-    std::vector<std::string> argv =
-        tool == "llvm-rc" ? std::vector<std::string>{"llvm-rc", "/fo", "theirs.res", "t.rc"}
-                          : std::vector<std::string>{"i686-w64-mingw32-windres", "--preprocessor=cpp", "-O", "res",
-                                                     "t.rc", "-o", "theirs.res"};
-    pftest::RunOptions inDir;
-    inDir.cwd = dir.host();
-    inDir.err = pftest::RunOptions::kWithOut;
-    ASSERT_EQ(0, pftest::Run(argv, inDir).code) << k.script;
-    std::vector<resfile::Entry> a, b;
-    std::string err;
-    ASSERT_TRUE(resfile::Parse(ours.bytes, false, a, err)) << err;
-    ASSERT_TRUE(resfile::Parse(ReadFile(dir.host("theirs.res")), false, b, err)) << err;
-    std::map<std::string, const resfile::Entry*> mine, their;
-    for (const auto& e : a) mine[Key(e)] = &e;
-    for (const auto& e : b) their[Key(e)] = &e;
-    bool shows = false;
-    for (auto& [key, e] : mine) {
-      if (std::string(k.key) != "*" && key != k.key) continue;
-      auto it = their.find(key);
-      std::string f = k.field;
-      if (f == "missing") shows |= it == their.end();
-      if (it == their.end()) continue;
-      if (f == "flags") shows |= e->flags != it->second->flags;
-      if (f == "data") shows |= e->data != it->second->data;
-      if (f == "version")
-        shows |= e->version != it->second->version || e->characteristics != it->second->characteristics;
-    }
-    if (k.field == std::string("extra"))
-      for (auto& [key, e] : their) shows |= (std::string(k.key) == "*" || key == k.key) && !mine.count(key);
-    EXPECT_TRUE(shows) << "the decided difference {" << k.tool << ", " << k.script << ", " << k.key << ", " << k.field
-                       << "} no longer shows";
+  for (const Script& s : kConstructs) {
+    CompareScript(tool, s, report, &used);
+    names.insert(s.name);
   }
+  for (const Known& k : kKnown)
+    if (tool == k.tool && names.count(k.script) && !used.count(&k))
+      report += "  {\"" + tool + "\", \"" + k.script + "\", \"" + k.key + "\", \"" + k.field +
+                "\", \"\"},  // decided, but no longer shows: take it out of the list\n";
+  EXPECT_EQ(0u, CountUnexplained(report)) << "differences not in the decided list:\n" << report;
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, Oracle, ::testing::Values("llvm-rc", "windres"),
