@@ -187,8 +187,6 @@ pf::Status TargetTables::AddTargetBlock(bool singleColon, DependencyLine line) {
     // copies.
     const bool last = t + 1 == line.targets.size();
     TargetBlock block;
-    block.targets.push_back(target);
-    block.dependents.reserve(line.dependents.size());
     std::string& expanded = expanded_;
     std::vector<std::string>& names = names_;
     bool wildcards = false;
@@ -198,22 +196,26 @@ pf::Status TargetTables::AddTargetBlock(bool singleColon, DependencyLine line) {
     auto nameAt = [&block](size_t at) -> std::string_view { return block.dependents[at].name; };
     // The marks of the first dependents, compared before their names.
     std::array<uint64_t, kFewDependents> marks;
-    auto add = [&](std::string_view name, DependentEntry& text) {
-      const size_t count = block.dependents.size();
+    // Whether a name is not among the block's first `count` dependents; a new name is counted as
+    // the next one.
+    auto fresh = [&](std::string_view name, size_t count) {
       if (count < kFewDependents) {
         uint64_t mark = FoldedMark(name);
         for (size_t i = 0; i < count; ++i)
-          if (marks[i] == mark && EqualNoCase(block.dependents[i].name, name)) return;
+          if (marks[i] == mark && EqualNoCase(block.dependents[i].name, name)) return false;
         marks[count] = mark;
-      } else {
-        if (block.dependents.size() == kFewDependents) {
-          bool added = false;
-          for (size_t i = 0; i < block.dependents.size(); ++i) seen.FindOrAdd(block.dependents[i].name, i, nameAt, added);
-        }
-        bool added = false;
-        seen.FindOrAdd(name, block.dependents.size(), nameAt, added);
-        if (!added) return;
+        return true;
       }
+      if (count == kFewDependents) {
+        bool added = false;
+        for (size_t i = 0; i < count; ++i) seen.FindOrAdd(block.dependents[i].name, i, nameAt, added);
+      }
+      bool added = false;
+      seen.FindOrAdd(name, count, nameAt, added);
+      return added;
+    };
+    auto add = [&](std::string_view name, DependentEntry& text) {
+      if (!fresh(name, block.dependents.size())) return;
       DependentEntry& entry = block.dependents.emplace_back();
       if (last && name.data() == text.name.data())
         entry.name = std::move(text.name);
@@ -221,10 +223,39 @@ pf::Status TargetTables::AddTargetBlock(bool singleColon, DependencyLine line) {
         entry.name.assign(name);
       if (!text.searchPaths.empty()) entry.searchPaths = text.searchPaths;
     };
-    for (DependentEntry& text : line.dependents) {
-      // A name without macro references, quotes or blanks stands as it is: the usual case.
+    // A name without macro references, quotes or blanks stands as it is: the usual case.
+    auto kindsOf = [](const std::string& text) {
       unsigned kinds = 0;
-      for (char c : text.name) kinds |= kDependentCharKinds[static_cast<unsigned char>(c)];
+      for (char c : text) kinds |= kDependentCharKinds[static_cast<unsigned char>(c)];
+      return kinds;
+    };
+    std::vector<DependentEntry>* texts = &line.dependents;
+    std::vector<DependentEntry> rest;
+    if (last) {
+      // The line's dependents become the block's where they stand, the plain names moved down
+      // over the repeated ones, up to the first that needs expanding.
+      block.dependents = std::move(line.dependents);
+      std::vector<DependentEntry>& here = block.dependents;
+      size_t kept = 0, at = 0;
+      for (; at < here.size(); ++at) {
+        unsigned kinds = kindsOf(here[at].name);
+        if (kinds & kSpecial) break;
+        wildcards |= (kinds & kWildcard) != 0;
+        if (here[at].name.empty() || !fresh(here[at].name, kept)) continue;
+        if (kept != at) here[kept] = std::move(here[at]);
+        here[kept].flags = kDependentShow;
+        here[kept].date = here[kept].time = 0;
+        ++kept;
+      }
+      rest.assign(std::make_move_iterator(here.begin() + static_cast<std::ptrdiff_t>(at)),
+                  std::make_move_iterator(here.end()));
+      here.erase(here.begin() + static_cast<std::ptrdiff_t>(kept), here.end());
+      texts = &rest;
+    } else {
+      block.dependents.reserve(line.dependents.size());
+    }
+    for (DependentEntry& text : *texts) {
+      unsigned kinds = kindsOf(text.name);
       bool plain = !(kinds & kSpecial), wildcard = (kinds & kWildcard) != 0;
       if (plain) {
         wildcards |= wildcard;
@@ -249,8 +280,18 @@ pf::Status TargetTables::AddTargetBlock(bool singleColon, DependencyLine line) {
       targetsNamed_ = false;
     }
 
+    // A line of one target hands its list over (the name stays where it is, now in the block's
+    // list, and the loop ends with it).
+    if (last && t == 0)
+      block.targets = std::move(line.targets);
+    else
+      block.targets.push_back(target);
+
     TargetBlock* existing = nullptr;
-    BlockPositions& positions = nodes_[target].blocks;
+    const uint32_t hash = SlotHash(target);
+    NameNode& node = *nodes_.FindOrAdd(target, hash, [] { return NameNode(); }).first;
+    node.hash = hash;
+    BlockPositions& positions = node.blocks;
     if (!positions.empty()) existing = &blocks_[positions.front()];
     if (!singleColon || !existing) {
       positions.push_back(blocks_.size());
@@ -481,7 +522,7 @@ void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& n
   std::vector<int>& present = present_;
   present.clear();
   auto collect = [&](std::string_view directory) {
-    for (const std::string& extension : cache.StemExtensions(directory, parts.base))
+    for (std::string_view extension : cache.StemExtensions(directory, parts.base))
       present.push_back(ExtensionId(extension));
   };
   if (filtered) {
@@ -585,7 +626,7 @@ bool TargetTables::Compare(const DependentEntry& dependent, const std::string& t
   if (node && node->stampAt == StampGeneration()) {
     d = node->stamp;
   } else {
-    d = GetStamp(dependent.name, false);
+    d = node ? GetStamp(dependent.name, node->hash, false) : GetStamp(dependent.name, false);
     if (node) {
       node->stamp = d;
       node->stampAt = StampGeneration();
@@ -630,10 +671,10 @@ bool TargetTables::Compare(const DependentEntry& dependent, const std::string& t
   return d.kind == kStampFromDisk && t.kind == kStampFromDisk && WrittenAfter(dependent.name, {d.date, d.time}, targetName, {t.date, t.time});
 }
 
-pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string& name, bool forced,
-                                           bool unknown) {
+pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string& name, uint32_t hash,
+                                           bool forced, bool unknown) {
   bool q1 = name.find('?') != std::string::npos || EqualNoCase(name, "_done") || EqualNoCase(name, "noteout");
-  bool outOfDate = forced || !FileExists(name);
+  bool outOfDate = forced || !FileExists(name, hash);
   AddImplicitDependent(block, name);
   ExpandWildcards(block);
   // The target's stamp, looked up again only when building a dependent may have changed it.
@@ -646,7 +687,7 @@ pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string
     if (!built) return built;
     if (*built) outOfDate = true;
     if (targetAt == 0 || targetAt != StampGeneration()) {
-      target = GetStamp(name, true);
+      target = GetStamp(name, hash, true);
       targetAt = StampGeneration();
     }
     if (Compare(block.dependents[i], name, target, node)) {
@@ -693,9 +734,10 @@ pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string
 // A name no block lists as a target, walked through a block of its own made for the walk; apart
 // from BuildName, so that the block takes no room in the frames of the walk. The walk names the
 // target itself, so the block's list of targets stays empty.
-[[gnu::noinline]] pf::Result<bool> TargetTables::UpdateUnlistedName(const std::string& name, bool forced) {
+[[gnu::noinline]] pf::Result<bool> TargetTables::UpdateUnlistedName(const std::string& name, uint32_t hash,
+                                                                     bool forced) {
   TargetBlock temporary;
-  return UpdateBlock(temporary, name, forced, true);
+  return UpdateBlock(temporary, name, hash, forced, true);
 }
 
 pf::Result<bool> TargetTables::BuildName(std::string_view given, bool forced, NameNode** nodeOut) {
@@ -709,13 +751,18 @@ pf::Result<bool> TargetTables::BuildName(std::string_view given, bool forced, Na
   }
   // A name found up to date is not walked again until something it depends on may have changed
   // (under /d every walk shows its dependents, so there each is walked).
-  NameNode* node = nodes_.Find(given);
-  if (!node) node = &nodes_[given];  // never moves: the deque keeps its entries in place
+  // The name is hashed once here for every table it meets in this walk.
+  const uint32_t hash = SlotHash(given);
+  NameNode* node = nodes_.Find(given, hash);
+  if (!node) {
+    node = nodes_.FindOrAdd(given, hash, [] { return NameNode(); }).first;  // never moves
+    node->hash = hash;
+  }
   if (nodeOut) *nodeOut = slashes ? nullptr : node;
   bool remember = !forced && !options_->display;
   if (remember && node->upToDateAt == StampGeneration() && node->upToDateForced == forcedBuilds_) return false;
   if (Stamps().AnyBuiltThisRun())
-    if (const StampEntry* entry = Stamps().Find(given); entry && (entry->kind & kStampBuiltThisRun)) return false;
+    if (const StampEntry* entry = Stamps().Find(given, hash); entry && (entry->kind & kStampBuiltThisRun)) return false;
   // The name is copied before anything can add to the block whose dependent it may be.
   std::string name(given);
   // Names meet in one node without regard to case, so a name being built is known by its node.
@@ -730,17 +777,17 @@ pf::Result<bool> TargetTables::BuildName(std::string_view given, bool forced, Na
     // Updating may build dependents but never adds blocks or names with blocks, so the node and
     // its positions stay where they are.
     for (size_t i = 0; i < node->blocks.size(); ++i) {
-      pf::Result<bool> updated = UpdateBlock(blocks_[node->blocks[i]], name, forced, false);
+      pf::Result<bool> updated = UpdateBlock(blocks_[node->blocks[i]], name, hash, forced, false);
       if (!updated) return updated;
       if (*updated) outOfDate = true;
     }
   } else {
-    pf::Result<bool> updated = UpdateUnlistedName(name, forced);
+    pf::Result<bool> updated = UpdateUnlistedName(name, hash, forced);
     if (!updated) return updated;
     outOfDate = *updated;
   }
   if (outOfDate) {
-    MarkBuilt(name);
+    MarkBuilt(name, hash);
     node->stampAt = 0;  // its stamp as a dependent has changed
     if (forced) ++forcedBuilds_;
   }

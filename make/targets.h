@@ -181,8 +181,9 @@ class TargetTables {
   // `node`, when given, receives what the build knows of the name (null when the name was
   // spelt with forward slashes).
   pf::Result<bool> BuildName(std::string_view name, bool forced, NameNode** node = nullptr);
-  pf::Result<bool> UpdateBlock(TargetBlock& block, const std::string& name, bool forced, bool unknown);
-  pf::Result<bool> UpdateUnlistedName(const std::string& name, bool forced);
+  // `hash` is the name's SlotHash.
+  pf::Result<bool> UpdateBlock(TargetBlock& block, const std::string& name, uint32_t hash, bool forced, bool unknown);
+  pf::Result<bool> UpdateUnlistedName(const std::string& name, uint32_t hash, bool forced);
   pf::Status RunOutOfDateBlock(TargetBlock& block, const std::string& name, bool q1, bool unknown);
   void AddImplicitDependent(TargetBlock& block, const std::string& name);
   void ExpandWildcards(TargetBlock& block);
@@ -230,6 +231,7 @@ class TargetTables {
     uint64_t stampAt = 0;
     StampResult stamp;
     bool building = false;  // on the build stack
+    uint32_t hash = 0;  // the name's SlotHash, for the stamp tables and the directory cache
   };
   FoldedMap<NameNode> nodes_;
   // Names built because they were named on the command line. Any other name is marked built only
