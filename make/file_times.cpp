@@ -178,7 +178,7 @@ void AddExtension(std::vector<std::string_view>& extensions, std::string_view ex
 
 }  // namespace
 
-void DirectoryCache::Enter(FileStamp stamp, std::string_view name) {
+void DirectoryCache::Enter(FileStamp stamp, std::string_view name, size_t stemLength) {
   bool added = false;
   FileStamp& known = files_.FindOrInsert(name, stamp, added);
   if (!added) {
@@ -188,9 +188,12 @@ void DirectoryCache::Enter(FileStamp stamp, std::string_view name) {
     return;
   }
   ++generation;
-  NameParts parts = SplitName(name);
+  if (stemLength == kStemUnknown) {
+    NameParts parts = SplitName(name);
+    stemLength = parts.prefix.size() + parts.base.size();
+  }
   size_t at = files_.Count() - 1;
-  stemLength_.push_back(static_cast<uint32_t>(parts.prefix.size() + parts.base.size()));
+  stemLength_.push_back(static_cast<uint32_t>(stemLength));
   sameStem_.push_back(0);
   bool first = false;
   size_t head = stems_.FindOrAdd(StemAt(at), at, [this](size_t i) { return StemAt(i); }, first);
@@ -255,13 +258,21 @@ void DirectoryCache::ReadListing(const std::string& pattern, std::string_view pr
     return;
   }
   const Listing& listing = ListingOf(prefix);
+  // The listing knows where each of its names' base name ends (a name that would read as having
+  // a drive of its own is split again).
+  auto enterListed = [&](size_t i) {
+    const std::string& found = listing.entries[i].first;
+    name.assign(prefix);
+    name += found;
+    Enter(listing.entries[i].second, name, HasDrive(found) ? kStemUnknown : prefix.size() + listing.baseLength[i]);
+  };
   if (extension.empty()) {
-    for (const Listing::Entry& entry : listing.entries) enter(entry.first, entry.second);
+    for (size_t i = 0; i < listing.entries.size(); ++i) enterListed(i);
     return;
   }
   const std::vector<size_t>* group = listing.byExtension.Find(extension);
   if (!group) return;
-  for (size_t i : *group) enter(listing.entries[i].first, listing.entries[i].second);
+  for (size_t i : *group) enterListed(i);
 }
 
 void DirectoryCache::ForEachListed(std::string_view prefix, std::string_view extension,
@@ -393,10 +404,13 @@ void DirectoryCache::RefreshDirectoryOf(std::string_view target) {
 // --- time-stamp tables -------------------------------------------------------------------------
 
 size_t StampTables::TableOf(std::string_view name) {
-  std::string_view extension = SplitName(name).extension;
-  if (extension.empty()) return 1;
-  std::string_view letters = extension.substr(1);
-  if (CompareNoCase(letters, "obj") == 0) return 0;
+  // The letters after the file name's last dot, as SplitName finds its extension.
+  const size_t start = HasDrive(name) ? 2 : 0;
+  size_t at = name.size();
+  while (at > start && !IsSlash(name[at - 1]) && name[at - 1] != '.') --at;
+  if (at == start || name[at - 1] != '.') return 1;
+  std::string_view letters = name.substr(at);
+  if (EqualNoCase(letters, "obj")) return 0;
   if (!letters.empty() && AsciiUpper(letters[0]) == 'C') return 2;
   return 1;
 }

@@ -100,7 +100,9 @@ class DirectoryCache {
   const Listing& ListingOf(std::string_view prefix);
   // The listing held for a drive and directory, if any; the one last asked for is kept at hand.
   const Listing* HeldListing(std::string_view prefix) const;
-  void Enter(FileStamp stamp, std::string_view name);
+  // `stemLength`, when known, is the length of the name's drive, directory and base name.
+  static constexpr size_t kStemUnknown = SIZE_MAX;
+  void Enter(FileStamp stamp, std::string_view name, size_t stemLength = kStemUnknown);
 
   NameTable<FileStamp> files_;
   NameTable<char> patterns_;

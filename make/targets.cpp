@@ -330,10 +330,12 @@ void TargetTables::AddInferenceRule(InferenceRule rule) {
   sorted_ = false;
   numbered_ = false;
   firstRules_.clear();
+  factsKept_ = 0;
 }
 
 void TargetTables::SetSuffixes(std::string_view text) {
   numbered_ = false;
+  factsKept_ = 0;
   if (text.empty()) {
     suffixes_.clear();
     return;
@@ -386,6 +388,7 @@ const std::vector<InferenceRule>& TargetTables::SortedRules() {
     sorted_ = true;
     numbered_ = false;
     firstRules_.clear();
+    factsKept_ = 0;
   }
   return rules_;
 }
@@ -470,6 +473,21 @@ const InferenceRule* TargetTables::RuleForCommands(const std::string& target, st
   return nullptr;
 }
 
+TargetTables::ExtensionFacts TargetTables::FactsOf(std::string_view extension) {
+  extension = NoDot(extension);
+  for (size_t i = 0; i < factsKept_; ++i)
+    if (EqualNoCase(facts_[i].extension, extension)) return facts_[i].facts;
+  std::optional<size_t> first = FirstRuleFor(extension);
+  NumberExtensions();
+  KeptFacts& kept = facts_[factsNext_];
+  factsNext_ = (factsNext_ + 1) % facts_.size();
+  factsKept_ = std::min(factsKept_ + 1, facts_.size());
+  kept.extension.assign(extension);
+  kept.facts.first = first ? static_cast<long>(*first) : -1;
+  kept.facts.id = ExtensionId(extension);
+  return kept.facts;
+}
+
 int TargetTables::ExtensionId(std::string_view extension) {
   const int* found = extensionIds_.Find(NoDot(extension));
   return found ? *found : -1;
@@ -511,10 +529,9 @@ uint64_t TargetTables::RulePair(int from, int to) {
 // suffix order) are tried, and the search ends at the first suffix that a dependent already has.
 void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& name) {
   TargetNameParts parts = Split(name);
-  std::optional<size_t> first = FirstRuleFor(parts.extension);
-  if (!first) return;
-  NumberExtensions();
-  int toId = ExtensionId(parts.extension);
+  const ExtensionFacts target = FactsOf(parts.extension);
+  if (target.first < 0) return;
+  const int toId = target.id;
   // The extensions that files of the name's base name have, in the two places a rule without
   // paths looks: a rule from any other extension and without a path finds nothing.
   DirectoryCache& cache = Directories();
@@ -523,7 +540,7 @@ void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& n
   present.clear();
   auto collect = [&](std::string_view directory) {
     for (std::string_view extension : cache.StemExtensions(directory, parts.base))
-      present.push_back(ExtensionId(extension));
+      present.push_back(FactsOf(extension).id);
   };
   if (filtered) {
     collect({});
@@ -536,10 +553,10 @@ void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& n
   }
   size_t stopAt = suffixes_.size();
   for (const DependentEntry& dependent : block.dependents) {
-    int id = ExtensionId(ExtensionWithoutDot(dependent.name));
+    int id = FactsOf(ExtensionWithoutDot(dependent.name)).id;
     if (id >= 0) stopAt = std::min(stopAt, firstSuffixOf_[static_cast<size_t>(id)]);
   }
-  size_t current = *first;
+  size_t current = static_cast<size_t>(target.first);
   for (size_t i = 0; i < suffixes_.size(); ++i) {
     while (current < rules_.size() && ruleFromIds_[current] == suffixIds_[i]) {
       const InferenceRule& rule = rules_[current];

@@ -2,6 +2,7 @@
 // that decides what is out of date and hands each block's commands to a runner.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
@@ -193,6 +194,21 @@ class TargetTables {
   // for one that none of them has.
   int ExtensionId(std::string_view extension);
   void NumberExtensions();
+  // What the inference search needs of an extension (without its dot): its first sorted rule (or
+  // -1) and its number. The last two extensions asked about are kept (a target's and its
+  // sources'), until rules or suffixes change.
+  struct ExtensionFacts {
+    long first = -1;
+    int id = -1;
+  };
+  ExtensionFacts FactsOf(std::string_view extension);
+  struct KeptFacts {
+    std::string extension;
+    ExtensionFacts facts;
+  };
+  std::array<KeptFacts, 2> facts_;
+  size_t factsKept_ = 0;  // entries of facts_ that hold an extension
+  size_t factsNext_ = 0;  // the entry to fill next
   const InferenceRule* RuleForCommands(const std::string& target, std::string& source);
   size_t SuffixPosition(std::string_view extension) const;
 
