@@ -328,7 +328,7 @@ class FoldedMap {
     size_t at = slots_.FindOrAdd(key, hash, entries_.size(), KeyOf(), added);
     if (added) {
       try {
-        entries_.push_back(Entry{std::string(key), make()});
+        entries_.emplace_back(std::string(key), make());
       } catch (...) {
         // The slot names a position that was never filled: start the index again.
         Rebuild();

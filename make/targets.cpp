@@ -229,32 +229,8 @@ pf::Status TargetTables::AddTargetBlock(bool singleColon, DependencyLine line) {
       for (char c : text) kinds |= kDependentCharKinds[static_cast<unsigned char>(c)];
       return kinds;
     };
-    std::vector<DependentEntry>* texts = &line.dependents;
-    std::vector<DependentEntry> rest;
-    if (last) {
-      // The line's dependents become the block's where they stand, the plain names moved down
-      // over the repeated ones, up to the first that needs expanding.
-      block.dependents = std::move(line.dependents);
-      std::vector<DependentEntry>& here = block.dependents;
-      size_t kept = 0, at = 0;
-      for (; at < here.size(); ++at) {
-        unsigned kinds = kindsOf(here[at].name);
-        if (kinds & kSpecial) break;
-        wildcards |= (kinds & kWildcard) != 0;
-        if (here[at].name.empty() || !fresh(here[at].name, kept)) continue;
-        if (kept != at) here[kept] = std::move(here[at]);
-        here[kept].flags = kDependentShow;
-        here[kept].date = here[kept].time = 0;
-        ++kept;
-      }
-      rest.assign(std::make_move_iterator(here.begin() + static_cast<std::ptrdiff_t>(at)),
-                  std::make_move_iterator(here.end()));
-      here.erase(here.begin() + static_cast<std::ptrdiff_t>(kept), here.end());
-      texts = &rest;
-    } else {
-      block.dependents.reserve(line.dependents.size());
-    }
-    for (DependentEntry& text : *texts) {
+    block.dependents.reserve(line.dependents.size());
+    for (DependentEntry& text : line.dependents) {
       unsigned kinds = kindsOf(text.name);
       bool plain = !(kinds & kSpecial), wildcard = (kinds & kWildcard) != 0;
       if (plain) {
