@@ -57,11 +57,10 @@ TargetNameParts Split(std::string_view name) {
 
 // The extension (without its dot) of a name, as Split answers it, without copying.
 std::string_view ExtensionWithoutDot(std::string_view name) {
-  size_t start = name.size();
-  while (start > 0 && name[start - 1] != '\\' && name[start - 1] != ':') --start;
-  std::string_view file = name.substr(start);
-  size_t dot = file.rfind('.');
-  return dot == std::string_view::npos ? std::string_view() : file.substr(dot + 1);
+  // The file name's last dot is the first dot, backslash or colon from the end that is a dot.
+  size_t at = name.size();
+  while (at > 0 && name[at - 1] != '.' && name[at - 1] != '\\' && name[at - 1] != ':') --at;
+  return at > 0 && name[at - 1] == '.' ? name.substr(at) : std::string_view();
 }
 
 std::vector<std::string> SplitBlanks(std::string_view text) {
@@ -504,9 +503,10 @@ uint64_t TargetTables::RulePair(int from, int to) {
 // The suffixes in order; at each, the rules from that suffix to the name's extension (sorted in
 // suffix order) are tried, and the search ends at the first suffix that a dependent already has.
 void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& name) {
-  TargetNameParts parts = Split(name);
-  const ExtensionFacts target = FactsOf(parts.extension);
+  // Most names have no rule to their extension: they are not split further.
+  const ExtensionFacts target = FactsOf(ExtensionWithoutDot(name));
   if (target.first < 0) return;
+  TargetNameParts parts = Split(name);
   const int toId = target.id;
   // The extensions that files of the name's base name have, in the two places a rule without
   // paths looks: a rule from any other extension and without a path finds nothing.
