@@ -666,7 +666,6 @@ bool TargetTables::Compare(const DependentEntry& dependent, const std::string& t
 
 pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string& name, uint32_t hash,
                                            bool forced, bool unknown) {
-  bool q1 = name.find('?') != std::string::npos || EqualNoCase(name, "_done") || EqualNoCase(name, "noteout");
   bool outOfDate = forced || !FileExists(name, hash);
   AddImplicitDependent(block, name);
   ExpandWildcards(block);
@@ -689,6 +688,7 @@ pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string
     }
   }
   if (!outOfDate) return false;
+  bool q1 = name.find('?') != std::string::npos || EqualNoCase(name, "_done") || EqualNoCase(name, "noteout");
   PF_TRY(RunOutOfDateBlock(block, name, q1, unknown));
   return true;
 }
