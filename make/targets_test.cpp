@@ -451,6 +451,39 @@ TEST_F(TargetsTest, InferenceFindsSourcesOfEveryForm) {
   }
 }
 
+// What the inference search learnt of an extension does not outlive a change of the rules or
+// the suffix list: the next build searches the new ones.
+TEST_F(TargetsTest, RulesAndSuffixesChangedAfterABuildAreSearchedByTheNext) {
+  Write("x.c", 1);
+  struct Case {
+    const char* name;
+    const char* suffixesBefore;
+    bool ruleBefore;
+  } cases[] = {{"a rule added", ".c", false}, {"the suffixes set again", ".cpp", true}};
+  for (const Case& c : cases) {
+    TargetTables fresh;
+    Recorder runs;
+    Stamps().Clear();
+    fresh.SetSuffixes(c.suffixesBefore);
+    if (c.ruleBefore) fresh.AddInferenceRule(Rule("c", "lib", "lib"));
+    OrRaise(fresh.AddTargetBlock(true, Line({"x.lib"}, {})));
+    ValueOrRaise(fresh.Build({}, runs));
+    EXPECT_TRUE(fresh.Blocks()[0].dependents.empty()) << c.name;
+
+    if (!c.ruleBefore) fresh.AddInferenceRule(Rule("c", "lib", "lib"));
+    fresh.SetSuffixes("");
+    fresh.SetSuffixes(".c");
+    runs.runs.clear();
+    Stamps().Clear();  // a new run: nothing built yet
+    ValueOrRaise(fresh.Build({}, runs));
+    ASSERT_EQ(fresh.Blocks()[0].dependents.size(), 1u) << c.name;
+    EXPECT_EQ(fresh.Blocks()[0].dependents[0].name, "x.c") << c.name;
+    ASSERT_EQ(runs.runs.size(), 1u) << c.name;
+    EXPECT_EQ(runs.runs[0].first, "x.c") << c.name;
+    EXPECT_EQ(runs.runs[0].commands, "lib;") << c.name;
+  }
+}
+
 TEST_F(TargetsTest, ExtensionOutsideTheSuffixListIsNotInferred) {
   Write("x.c", 1);
   tables.SetSuffixes(".cpp");
