@@ -170,15 +170,15 @@ int CompareStamps(FileStamp a, FileStamp b) {
 
 namespace {
 
-void AddExtension(std::vector<std::string>& extensions, std::string_view folded) {
-  for (const std::string& known : extensions)
-    if (known == folded) return;
-  extensions.emplace_back(folded);
+void AddExtension(std::vector<std::string_view>& extensions, std::string_view extension) {
+  for (std::string_view known : extensions)
+    if (EqualNoCase(known, extension)) return;
+  extensions.push_back(extension);
 }
 
 }  // namespace
 
-void DirectoryCache::Enter(FileStamp stamp, std::string_view name) {
+void DirectoryCache::Enter(FileStamp stamp, std::string_view name, size_t stemLength) {
   bool added = false;
   FileStamp& known = files_.FindOrInsert(name, stamp, added);
   if (!added) {
@@ -188,9 +188,12 @@ void DirectoryCache::Enter(FileStamp stamp, std::string_view name) {
     return;
   }
   ++generation;
-  NameParts parts = SplitName(name);
+  if (stemLength == kStemUnknown) {
+    NameParts parts = SplitName(name);
+    stemLength = parts.prefix.size() + parts.base.size();
+  }
   size_t at = files_.Count() - 1;
-  stemLength_.push_back(static_cast<uint32_t>(parts.prefix.size() + parts.base.size()));
+  stemLength_.push_back(static_cast<uint32_t>(stemLength));
   sameStem_.push_back(0);
   bool first = false;
   size_t head = stems_.FindOrAdd(StemAt(at), at, [this](size_t i) { return StemAt(i); }, first);
@@ -201,8 +204,18 @@ void DirectoryCache::Enter(FileStamp stamp, std::string_view name) {
   lastValid_ = false;
 }
 
+const DirectoryCache::Listing* DirectoryCache::HeldListing(std::string_view prefix) const {
+  if (lastListing_ && EqualNoCase(lastListingPrefix_, prefix)) return lastListing_;
+  const Listing* found = listings_.Find(prefix);
+  if (found) {
+    lastListing_ = found;
+    lastListingPrefix_.assign(prefix);
+  }
+  return found;
+}
+
 const DirectoryCache::Listing& DirectoryCache::ListingOf(std::string_view prefix) {
-  if (const Listing* found = listings_.Find(prefix)) return *found;
+  if (const Listing* found = HeldListing(prefix)) return *found;
   keptStep_.valid = false;
   Listing& listing = listings_[prefix];
   // Neighbouring entries mostly share their extension: its group is looked up once for a run of them
@@ -245,13 +258,21 @@ void DirectoryCache::ReadListing(const std::string& pattern, std::string_view pr
     return;
   }
   const Listing& listing = ListingOf(prefix);
+  // The listing knows where each of its names' base name ends (a name that would read as having
+  // a drive of its own is split again).
+  auto enterListed = [&](size_t i) {
+    const std::string& found = listing.entries[i].first;
+    name.assign(prefix);
+    name += found;
+    Enter(listing.entries[i].second, name, HasDrive(found) ? kStemUnknown : prefix.size() + listing.baseLength[i]);
+  };
   if (extension.empty()) {
-    for (const Listing::Entry& entry : listing.entries) enter(entry.first, entry.second);
+    for (size_t i = 0; i < listing.entries.size(); ++i) enterListed(i);
     return;
   }
   const std::vector<size_t>* group = listing.byExtension.Find(extension);
   if (!group) return;
-  for (size_t i : *group) enter(listing.entries[i].first, listing.entries[i].second);
+  for (size_t i : *group) enterListed(i);
 }
 
 void DirectoryCache::ForEachListed(std::string_view prefix, std::string_view extension,
@@ -269,7 +290,7 @@ std::optional<uint32_t> DirectoryCache::HeldWithinStep(std::string_view name, Fi
   if (stamp.date == 0 && stamp.time == 0) return std::nullopt;
   NameParts parts = SplitName(name);
   if (HasWildcard(parts.prefix)) return std::nullopt;
-  const Listing* listing = listings_.Find(parts.prefix);
+  const Listing* listing = HeldListing(parts.prefix);
   if (!listing || listing->unreadable) return std::nullopt;
   for (long next = listing->bases.Find(parts.base, [&](size_t i) { return listing->BaseAt(i); }); next >= 0;) {
     size_t at = static_cast<size_t>(next);
@@ -305,8 +326,8 @@ std::optional<bool> DirectoryCache::Lists(std::string_view prefix, std::string_v
   return false;
 }
 
-bool DirectoryCache::FileExists(std::string_view name) {
-  if (files_.Contains(name)) return true;
+bool DirectoryCache::FileExists(std::string_view name, uint32_t hash) {
+  if (files_.Contains(name, hash)) return true;
   NameParts parts = SplitName(name);
   std::string& pattern = patternScratch_;
   pattern.assign(parts.prefix);
@@ -315,28 +336,31 @@ bool DirectoryCache::FileExists(std::string_view name) {
   if (patterns_.Contains(pattern)) return false;
   patterns_.Insert(0, pattern);
   ReadListing(pattern, parts.prefix, parts.extension);
-  return files_.Contains(name);
+  return files_.Contains(name, hash);
 }
 
-const std::vector<std::string>& DirectoryCache::StemExtensions(std::string_view prefix, std::string_view base) {
+const std::vector<std::string_view>& DirectoryCache::StemExtensions(std::string_view prefix, std::string_view base) {
   if (lastValid_ && lastStem_.size() == prefix.size() + base.size() &&
-      CompareNoCase(std::string_view(lastStem_).substr(0, prefix.size()), prefix) == 0 &&
-      CompareNoCase(std::string_view(lastStem_).substr(prefix.size()), base) == 0)
+      EqualNoCase(std::string_view(lastStem_).substr(0, prefix.size()), prefix) &&
+      EqualNoCase(std::string_view(lastStem_).substr(prefix.size()), base))
     return lastExtensions_;
   lastStem_.assign(prefix);
   lastStem_ += base;
   lastExtensions_.clear();
-  for (long next = stems_.Find(lastStem_, [this](size_t i) { return StemAt(i); }); next >= 0;) {
+  // The views are into names the tables keep in place: the entered names stay, and the listing
+  // stays until listings are dropped, which makes the answer out of date anyway.
+  const uint32_t stemHash = SlotHash(lastStem_);
+  for (long next = stems_.Find(lastStem_, stemHash, [this](size_t i) { return StemAt(i); }); next >= 0;) {
     size_t at = static_cast<size_t>(next);
-    FoldCase(std::string_view(files_.KeyEntered(at)).substr(stemLength_[at]), scratch_);
-    AddExtension(lastExtensions_, scratch_);
+    AddExtension(lastExtensions_, std::string_view(files_.KeyEntered(at)).substr(stemLength_[at]));
     next = static_cast<long>(sameStem_[at]) - 1;
   }
   const Listing& listing = ListingOf(prefix);
-  for (long next = listing.bases.Find(base, [&](size_t i) { return listing.BaseAt(i); }); next >= 0;) {
+  // Without a drive and directory the stem is the base name.
+  const uint32_t baseHash = prefix.empty() ? stemHash : SlotHash(base);
+  for (long next = listing.bases.Find(base, baseHash, [&](size_t i) { return listing.BaseAt(i); }); next >= 0;) {
     size_t at = static_cast<size_t>(next);
-    FoldCase(std::string_view(listing.entries[at].first).substr(listing.baseLength[at]), scratch_);
-    AddExtension(lastExtensions_, scratch_);
+    AddExtension(lastExtensions_, std::string_view(listing.entries[at].first).substr(listing.baseLength[at]));
     next = static_cast<long>(listing.sameBase[at]) - 1;
   }
   lastValid_ = true;
@@ -345,6 +369,7 @@ const std::vector<std::string>& DirectoryCache::StemExtensions(std::string_view 
 
 void DirectoryCache::DropListings() {
   listings_.clear();
+  lastListing_ = nullptr;
   keptStep_.valid = false;
   lastValid_ = false;
   ++generation;
@@ -379,10 +404,13 @@ void DirectoryCache::RefreshDirectoryOf(std::string_view target) {
 // --- time-stamp tables -------------------------------------------------------------------------
 
 size_t StampTables::TableOf(std::string_view name) {
-  std::string_view extension = SplitName(name).extension;
-  if (extension.empty()) return 1;
-  std::string_view letters = extension.substr(1);
-  if (CompareNoCase(letters, "obj") == 0) return 0;
+  // The letters after the file name's last dot, as SplitName finds its extension.
+  const size_t start = HasDrive(name) ? 2 : 0;
+  size_t at = name.size();
+  while (at > start && !IsSlash(name[at - 1]) && name[at - 1] != '.') --at;
+  if (at == start || name[at - 1] != '.') return 1;
+  std::string_view letters = name.substr(at);
+  if (EqualNoCase(letters, "obj")) return 0;
   if (!letters.empty() && AsciiUpper(letters[0]) == 'C') return 2;
   return 1;
 }
@@ -393,12 +421,12 @@ uint32_t StampTables::Hash(std::string_view name) {
   return hash;
 }
 
-StampEntry& StampTables::Add(StampEntry entry, std::optional<size_t> table) {
+StampEntry& StampTables::AddHashed(StampEntry entry, uint32_t hash, std::optional<size_t> table) {
   try {
     // A new entry answers what the directory cache would; only a changed one changes answers.
     if (entry.kind & kStampBuiltThisRun) ++builtThisRun_;
     bool added = false;
-    size_t at = index_.FindOrAdd(entry.name, entries_.size(), NameAt(), added);
+    size_t at = index_.FindOrAdd(entry.name, hash, entries_.size(), NameAt(), added);
     if (!added) {
       ++generation;
       return entries_[at] = std::move(entry);
@@ -441,6 +469,7 @@ StampTables& Stamps() {
 // --- operations --------------------------------------------------------------------------------
 
 bool FileExists(std::string_view name) { return Directories().FileExists(name); }
+bool FileExists(std::string_view name, uint32_t hash) { return Directories().FileExists(name, hash); }
 void FlushDirectoryCache() { Directories().Flush(); }
 void FilesChanged() { Directories().DropListings(); }
 void RefreshDirectoryOf(std::string_view target) { Directories().RefreshDirectoryOf(target); }
@@ -467,32 +496,37 @@ bool WrittenAfter(std::string_view a, FileStamp aStamp, std::string_view b, File
   return lastWrite(a, &ta) && lastWrite(b, &tb) && ta > tb;
 }
 
-StampResult GetStamp(std::string_view name, bool asTarget) {
+StampResult GetStamp(std::string_view name, bool asTarget) { return GetStamp(name, SlotHash(name), asTarget); }
+
+StampResult GetStamp(std::string_view name, uint32_t hash, bool asTarget) {
   StampResult result;
-  if (const StampEntry* entry = Stamps().Find(name)) {
+  StampTables& tables = Stamps();
+  if (const StampEntry* entry = tables.Find(name, hash)) {
     result = {true, entry->time, entry->date, entry->kind};
     return result;
   }
   DirectoryCache& cache = Directories();
-  const FileStamp* stamp = cache.Known(name);
+  const FileStamp* stamp = cache.Known(name, hash);
   if (!stamp) {
-    if (!cache.FileExists(name)) return result;
-    stamp = cache.Known(name);
+    if (!cache.FileExists(name, hash)) return result;
+    stamp = cache.Known(name, hash);
   }
   result = {true, stamp->time, stamp->date, kStampFromDisk};
-  if (!asTarget) Stamps().Add({std::string(name), stamp->time, stamp->date, kStampFromDisk});
+  if (!asTarget) tables.AddHashed({std::string(name), stamp->time, stamp->date, kStampFromDisk}, hash);
   return result;
 }
 
-void MarkBuilt(std::string_view name) {
-  StampEntry* entry = Stamps().Find(name);
+void MarkBuilt(std::string_view name) { MarkBuilt(name, SlotHash(name)); }
+
+void MarkBuilt(std::string_view name, uint32_t hash) {
+  StampEntry* entry = Stamps().Find(name, hash);
   if (entry) {
     entry->kind |= kStampBuiltThisRun;
     Stamps().NoteBuiltThisRun();
   } else {
-    entry = &Stamps().Add({std::string(name), kStampBuilt, kStampBuilt, kStampInvented});
+    entry = &Stamps().AddHashed({std::string(name), kStampBuilt, kStampBuilt, kStampInvented}, hash);
   }
-  if (const FileStamp* stamp = Directories().Known(name)) {
+  if (const FileStamp* stamp = Directories().Known(name, hash)) {
     entry->time = stamp->time;
     entry->date = stamp->date;
   }

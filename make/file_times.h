@@ -42,13 +42,16 @@ enum StampKind : uint16_t {
 // or written by the make utility: DropListings); then the next pattern reads the directory again.
 class DirectoryCache {
  public:
-  bool FileExists(std::string_view name);
-  // The extensions (folded, with their dots) for which FileExists(prefix + base + extension) may
-  // be true, `prefix` being a drive and directory (without wildcards) and `base` a file name
+  bool FileExists(std::string_view name) { return FileExists(name, SlotHash(name)); }
+  // The same with the name's SlotHash.
+  bool FileExists(std::string_view name, uint32_t hash);
+  // The extensions (with their dots, each once without regard to case, as one of the names
+  // spells it) for which FileExists(prefix + base + extension) may be true, `prefix` being a drive and directory (without wildcards) and `base` a file name
   // without extension: those of the names entered, and those listed for the directory (whose
   // patterns may be unread). Any other extension gives false. Answered from memory for the many
   // candidates of the inference search, which share their base name.
-  const std::vector<std::string>& StemExtensions(std::string_view prefix, std::string_view base);
+  // The views stay good until the next call.
+  const std::vector<std::string_view>& StemExtensions(std::string_view prefix, std::string_view base);
   // Calls `visit(found name, stamp)` for every listed file of a drive and directory whose
   // extension (with its dot) is `extension`, as the pattern prefix + "*" + extension lists them.
   void ForEachListed(std::string_view prefix, std::string_view extension,
@@ -66,6 +69,7 @@ class DirectoryCache {
   std::optional<uint32_t> KeptWithinStep(std::string_view name, FileStamp stamp);
   // The stamp of a name already entered, without reading any listing.
   const FileStamp* Known(std::string_view name) const { return files_.Find(name); }
+  const FileStamp* Known(std::string_view name, uint32_t hash) const { return files_.Find(name, hash); }
   void Flush();
   void RefreshDirectoryOf(std::string_view target);
   // Forgets the whole-directory listings (not the names and patterns entered from them).
@@ -94,7 +98,11 @@ class DirectoryCache {
   };
   void ReadListing(const std::string& pattern, std::string_view prefix, std::string_view extension);
   const Listing& ListingOf(std::string_view prefix);
-  void Enter(FileStamp stamp, std::string_view name);
+  // The listing held for a drive and directory, if any; the one last asked for is kept at hand.
+  const Listing* HeldListing(std::string_view prefix) const;
+  // `stemLength`, when known, is the length of the name's drive, directory and base name.
+  static constexpr size_t kStemUnknown = SIZE_MAX;
+  void Enter(FileStamp stamp, std::string_view name, size_t stemLength = kStemUnknown);
 
   NameTable<FileStamp> files_;
   NameTable<char> patterns_;
@@ -115,13 +123,15 @@ class DirectoryCache {
     std::string name;
   };
   KeptStep keptStep_;
-  std::string scratch_;
   std::string patternScratch_;
   // The extensions StemExtensions last found for a drive, directory and base name, good while nothing
   // was entered or dropped.
   std::string lastStem_;
-  std::vector<std::string> lastExtensions_;
+  std::vector<std::string_view> lastExtensions_;
   bool lastValid_ = false;
+  // The listing HeldListing last found, until listings are dropped.
+  mutable const Listing* lastListing_ = nullptr;
+  mutable std::string lastListingPrefix_;
 };
 
 struct StampEntry {
@@ -144,12 +154,19 @@ class StampTables {
   static size_t Bucket(std::string_view name) { return Hash(name) % kBuckets; }
   static uint32_t Hash(std::string_view name);
 
-  StampEntry* Find(std::string_view name) {
-    long at = index_.Find(name, NameAt());
+  StampEntry* Find(std::string_view name) { return Find(name, SlotHash(name)); }
+  // The same with the name's SlotHash.
+  StampEntry* Find(std::string_view name, uint32_t hash) {
+    long at = index_.Find(name, hash, NameAt());
     return at < 0 ? nullptr : &entries_[static_cast<size_t>(at)];
   }
   // Adds an entry to the table its extension chooses, or to `table` when given.
-  StampEntry& Add(StampEntry entry, std::optional<size_t> table = std::nullopt);
+  StampEntry& Add(StampEntry entry, std::optional<size_t> table = std::nullopt) {
+    uint32_t hash = SlotHash(entry.name);
+    return AddHashed(std::move(entry), hash, table);
+  }
+  // The same with the entry name's SlotHash.
+  StampEntry& AddHashed(StampEntry entry, uint32_t hash, std::optional<size_t> table = std::nullopt);
   size_t Count() const;
   size_t CountIn(size_t table) const;
   void Clear();
@@ -178,6 +195,7 @@ DirectoryCache& Directories();
 StampTables& Stamps();
 
 bool FileExists(std::string_view name);
+bool FileExists(std::string_view name, uint32_t hash);  // with the name's SlotHash
 void FlushDirectoryCache();
 // The make utility itself wrote or touched a file: listings read before are out of date.
 void FilesChanged();
@@ -190,6 +208,7 @@ struct StampResult {
   uint16_t kind = kStampFromDisk;
 };
 StampResult GetStamp(std::string_view name, bool asTarget);
+StampResult GetStamp(std::string_view name, uint32_t hash, bool asTarget);  // with the name's SlotHash
 // Whether file `a` was last written after file `b`, by the file system's own times, which are finer
 // than stamps: two files of one two-second step are told apart. False when either time cannot be
 // read.
@@ -197,6 +216,7 @@ StampResult GetStamp(std::string_view name, bool asTarget);
 // answer while they are held, the file system otherwise.
 bool WrittenAfter(std::string_view a, FileStamp aStamp, std::string_view b, FileStamp bStamp);
 void MarkBuilt(std::string_view name);
+void MarkBuilt(std::string_view name, uint32_t hash);  // with the name's SlotHash
 pf::Status PreloadStamps();
 // False when the file does not exist or its time could not be set.
 bool TouchFile(std::string_view name);

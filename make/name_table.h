@@ -95,6 +95,10 @@ inline uint64_t HashNoCase(std::string_view name) {
   return hash ^ (hash >> 29);
 }
 
+// The part of HashNoCase that the hash indexes below keep and look up by: a name looked up in
+// several of them is hashed once.
+inline uint32_t SlotHash(std::string_view name) { return static_cast<uint32_t>(HashNoCase(name)); }
+
 // A sequence whose elements never move once made (references stay good while it grows). The
 // elements sit in blocks that double in size (16, 32, 64... elements), so an element is found from
 // its position with a few operations, and a small table costs one small block.
@@ -216,30 +220,38 @@ class FoldedSlots {
   template <typename Key>
   long Find(std::string_view name, Key key) const {
     if (slots_.empty()) return -1;
-    uint64_t hash = HashNoCase(name);
+    return Find(name, SlotHash(name), key);
+  }
+  // The same with the name's SlotHash, worked out once by a caller that looks the name up in
+  // several tables.
+  template <typename Key>
+  long Find(std::string_view name, uint32_t hash, Key key) const {
+    if (slots_.empty()) return -1;
     for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (slot.index == 0) return -1;
-      if (slot.hash == static_cast<uint32_t>(hash) && EqualNoCase(key(slot.index - 1), name))
-        return static_cast<long>(slot.index - 1);
+      if (slot.hash == hash && EqualNoCase(key(slot.index - 1), name)) return static_cast<long>(slot.index - 1);
     }
   }
   // The position of the name; when it is not there, `next` (the position the caller is about to
   // fill) is entered for it and `added` is set.
   template <typename Key>
   size_t FindOrAdd(std::string_view name, size_t next, Key key, bool& added) {
-    if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
-    uint64_t hash = HashNoCase(name);
+    return FindOrAdd(name, SlotHash(name), next, key, added);
+  }
+  template <typename Key>
+  size_t FindOrAdd(std::string_view name, uint32_t hash, size_t next, Key key, bool& added) {
+    if ((count_ + 1) * 4 > slots_.size() * 3) Grow(count_ + 1);
     size_t i = hash & mask_;
     for (;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (slot.index == 0) break;
-      if (slot.hash == static_cast<uint32_t>(hash) && EqualNoCase(key(slot.index - 1), name)) {
+      if (slot.hash == hash && EqualNoCase(key(slot.index - 1), name)) {
         added = false;
         return slot.index - 1;
       }
     }
-    slots_[i] = Slot{static_cast<uint32_t>(hash), static_cast<uint32_t>(next + 1)};
+    slots_[i] = Slot{hash, static_cast<uint32_t>(next + 1)};
     ++count_;
     added = true;
     return next;
@@ -249,6 +261,10 @@ class FoldedSlots {
     mask_ = 0;
     count_ = 0;
   }
+  // Room for `count` names without growing on the way.
+  void Reserve(size_t count) {
+    if ((count + 1) * 4 > slots_.size() * 3) Grow(count + 1);
+  }
 
  private:
   struct Slot {
@@ -257,8 +273,10 @@ class FoldedSlots {
   };
   // A slot keeps the low half of its name's hash, which is all a mask of fewer than 2^32 slots
   // takes: the names themselves are not read again.
-  void Grow() {
+  // At least doubles, to the smallest size that holds `count` names.
+  void Grow(size_t count) {
     size_t size = slots_.empty() ? 16 : slots_.size() * 2;
+    while (count * 4 > size * 3) size *= 2;
     std::vector<Slot> bigger(size);
     size_t mask = size - 1;
     for (const Slot& old : slots_) {
@@ -291,17 +309,26 @@ class FoldedMap {
     long at = slots_.Find(key, KeyOf());
     return at < 0 ? nullptr : &entries_[static_cast<size_t>(at)].value;
   }
+  // The same with the key's SlotHash.
+  Value* Find(std::string_view key, uint32_t hash) {
+    long at = slots_.Find(key, hash, KeyOf());
+    return at < 0 ? nullptr : &entries_[static_cast<size_t>(at)].value;
+  }
   const Value* Find(std::string_view key) const { return const_cast<FoldedMap*>(this)->Find(key); }
   bool Contains(std::string_view key) const { return Find(key) != nullptr; }
 
   // The value for the name, made from `make()` when the name is new; the flag tells which.
   template <typename Make>
   std::pair<Value*, bool> FindOrAdd(std::string_view key, Make make) {
+    return FindOrAdd(key, SlotHash(key), make);
+  }
+  template <typename Make>
+  std::pair<Value*, bool> FindOrAdd(std::string_view key, uint32_t hash, Make make) {
     bool added = false;
-    size_t at = slots_.FindOrAdd(key, entries_.size(), KeyOf(), added);
+    size_t at = slots_.FindOrAdd(key, hash, entries_.size(), KeyOf(), added);
     if (added) {
       try {
-        entries_.push_back(Entry{std::string(key), make()});
+        entries_.emplace_back(std::string(key), make());
       } catch (...) {
         // The slot names a position that was never filled: start the index again.
         Rebuild();
@@ -368,8 +395,12 @@ class NameTable {
 
   // The value of the key; a new key is entered with `value` and sets `added`.
   Value& FindOrInsert(std::string_view key, Value value, bool& added) {
+    return FindOrInsert(key, SlotHash(key), std::move(value), added);
+  }
+  // The same with the key's SlotHash.
+  Value& FindOrInsert(std::string_view key, uint32_t hash, Value value, bool& added) {
     try {
-      size_t position = index_.FindOrAdd(key, keys_.size(), KeyOf(), added);
+      size_t position = index_.FindOrAdd(key, hash, keys_.size(), KeyOf(), added);
       if (!added) return values_[position];
       if (keys_.size() == capacity_) Reserve(capacity_ * 2);
       keys_.emplace_back(key);
@@ -382,9 +413,14 @@ class NameTable {
   }
 
   bool Contains(std::string_view key) const { return index_.Find(key, KeyOf()) >= 0; }
+  bool Contains(std::string_view key, uint32_t hash) const { return index_.Find(key, hash, KeyOf()) >= 0; }
 
   const Value* Find(std::string_view key) const {
     long position = index_.Find(key, KeyOf());
+    return position < 0 ? nullptr : &values_[static_cast<size_t>(position)];
+  }
+  const Value* Find(std::string_view key, uint32_t hash) const {
+    long position = index_.Find(key, hash, KeyOf());
     return position < 0 ? nullptr : &values_[static_cast<size_t>(position)];
   }
   Value* Find(std::string_view key) {

@@ -57,11 +57,10 @@ TargetNameParts Split(std::string_view name) {
 
 // The extension (without its dot) of a name, as Split answers it, without copying.
 std::string_view ExtensionWithoutDot(std::string_view name) {
-  size_t start = name.size();
-  while (start > 0 && name[start - 1] != '\\' && name[start - 1] != ':') --start;
-  std::string_view file = name.substr(start);
-  size_t dot = file.rfind('.');
-  return dot == std::string_view::npos ? std::string_view() : file.substr(dot + 1);
+  // The file name's last dot is the first dot, backslash or colon from the end that is a dot.
+  size_t at = name.size();
+  while (at > 0 && name[at - 1] != '.' && name[at - 1] != '\\' && name[at - 1] != ':') --at;
+  return at > 0 && name[at - 1] == '.' ? name.substr(at) : std::string_view();
 }
 
 std::vector<std::string> SplitBlanks(std::string_view text) {
@@ -187,8 +186,6 @@ pf::Status TargetTables::AddTargetBlock(bool singleColon, DependencyLine line) {
     // copies.
     const bool last = t + 1 == line.targets.size();
     TargetBlock block;
-    block.targets.push_back(target);
-    block.dependents.reserve(line.dependents.size());
     std::string& expanded = expanded_;
     std::vector<std::string>& names = names_;
     bool wildcards = false;
@@ -198,22 +195,26 @@ pf::Status TargetTables::AddTargetBlock(bool singleColon, DependencyLine line) {
     auto nameAt = [&block](size_t at) -> std::string_view { return block.dependents[at].name; };
     // The marks of the first dependents, compared before their names.
     std::array<uint64_t, kFewDependents> marks;
-    auto add = [&](std::string_view name, DependentEntry& text) {
-      const size_t count = block.dependents.size();
+    // Whether a name is not among the block's first `count` dependents; a new name is counted as
+    // the next one.
+    auto fresh = [&](std::string_view name, size_t count) {
       if (count < kFewDependents) {
         uint64_t mark = FoldedMark(name);
         for (size_t i = 0; i < count; ++i)
-          if (marks[i] == mark && EqualNoCase(block.dependents[i].name, name)) return;
+          if (marks[i] == mark && EqualNoCase(block.dependents[i].name, name)) return false;
         marks[count] = mark;
-      } else {
-        if (block.dependents.size() == kFewDependents) {
-          bool added = false;
-          for (size_t i = 0; i < block.dependents.size(); ++i) seen.FindOrAdd(block.dependents[i].name, i, nameAt, added);
-        }
-        bool added = false;
-        seen.FindOrAdd(name, block.dependents.size(), nameAt, added);
-        if (!added) return;
+        return true;
       }
+      if (count == kFewDependents) {
+        bool added = false;
+        for (size_t i = 0; i < count; ++i) seen.FindOrAdd(block.dependents[i].name, i, nameAt, added);
+      }
+      bool added = false;
+      seen.FindOrAdd(name, count, nameAt, added);
+      return added;
+    };
+    auto add = [&](std::string_view name, DependentEntry& text) {
+      if (!fresh(name, block.dependents.size())) return;
       DependentEntry& entry = block.dependents.emplace_back();
       if (last && name.data() == text.name.data())
         entry.name = std::move(text.name);
@@ -221,10 +222,15 @@ pf::Status TargetTables::AddTargetBlock(bool singleColon, DependencyLine line) {
         entry.name.assign(name);
       if (!text.searchPaths.empty()) entry.searchPaths = text.searchPaths;
     };
-    for (DependentEntry& text : line.dependents) {
-      // A name without macro references, quotes or blanks stands as it is: the usual case.
+    // A name without macro references, quotes or blanks stands as it is: the usual case.
+    auto kindsOf = [](const std::string& text) {
       unsigned kinds = 0;
-      for (char c : text.name) kinds |= kDependentCharKinds[static_cast<unsigned char>(c)];
+      for (char c : text) kinds |= kDependentCharKinds[static_cast<unsigned char>(c)];
+      return kinds;
+    };
+    block.dependents.reserve(line.dependents.size());
+    for (DependentEntry& text : line.dependents) {
+      unsigned kinds = kindsOf(text.name);
       bool plain = !(kinds & kSpecial), wildcard = (kinds & kWildcard) != 0;
       if (plain) {
         wildcards |= wildcard;
@@ -249,8 +255,18 @@ pf::Status TargetTables::AddTargetBlock(bool singleColon, DependencyLine line) {
       targetsNamed_ = false;
     }
 
+    // A line of one target hands its list over (the name stays where it is, now in the block's
+    // list, and the loop ends with it).
+    if (last && t == 0)
+      block.targets = std::move(line.targets);
+    else
+      block.targets.push_back(target);
+
     TargetBlock* existing = nullptr;
-    BlockPositions& positions = nodes_[target].blocks;
+    const uint32_t hash = SlotHash(target);
+    NameNode& node = *nodes_.FindOrAdd(target, hash, [] { return NameNode(); }).first;
+    node.hash = hash;
+    BlockPositions& positions = node.blocks;
     if (!positions.empty()) existing = &blocks_[positions.front()];
     if (!singleColon || !existing) {
       positions.push_back(blocks_.size());
@@ -289,10 +305,12 @@ void TargetTables::AddInferenceRule(InferenceRule rule) {
   sorted_ = false;
   numbered_ = false;
   firstRules_.clear();
+  factsKept_ = 0;
 }
 
 void TargetTables::SetSuffixes(std::string_view text) {
   numbered_ = false;
+  factsKept_ = 0;
   if (text.empty()) {
     suffixes_.clear();
     return;
@@ -345,6 +363,7 @@ const std::vector<InferenceRule>& TargetTables::SortedRules() {
     sorted_ = true;
     numbered_ = false;
     firstRules_.clear();
+    factsKept_ = 0;
   }
   return rules_;
 }
@@ -429,6 +448,21 @@ const InferenceRule* TargetTables::RuleForCommands(const std::string& target, st
   return nullptr;
 }
 
+TargetTables::ExtensionFacts TargetTables::FactsOf(std::string_view extension) {
+  extension = NoDot(extension);
+  for (size_t i = 0; i < factsKept_; ++i)
+    if (EqualNoCase(facts_[i].extension, extension)) return facts_[i].facts;
+  std::optional<size_t> first = FirstRuleFor(extension);
+  NumberExtensions();
+  KeptFacts& kept = facts_[factsNext_];
+  factsNext_ = (factsNext_ + 1) % facts_.size();
+  factsKept_ = std::min(factsKept_ + 1, facts_.size());
+  kept.extension.assign(extension);
+  kept.facts.first = first ? static_cast<long>(*first) : -1;
+  kept.facts.id = ExtensionId(extension);
+  return kept.facts;
+}
+
 int TargetTables::ExtensionId(std::string_view extension) {
   const int* found = extensionIds_.Find(NoDot(extension));
   return found ? *found : -1;
@@ -469,11 +503,11 @@ uint64_t TargetTables::RulePair(int from, int to) {
 // The suffixes in order; at each, the rules from that suffix to the name's extension (sorted in
 // suffix order) are tried, and the search ends at the first suffix that a dependent already has.
 void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& name) {
+  // Most names have no rule to their extension: they are not split further.
+  const ExtensionFacts target = FactsOf(ExtensionWithoutDot(name));
+  if (target.first < 0) return;
   TargetNameParts parts = Split(name);
-  std::optional<size_t> first = FirstRuleFor(parts.extension);
-  if (!first) return;
-  NumberExtensions();
-  int toId = ExtensionId(parts.extension);
+  const int toId = target.id;
   // The extensions that files of the name's base name have, in the two places a rule without
   // paths looks: a rule from any other extension and without a path finds nothing.
   DirectoryCache& cache = Directories();
@@ -481,8 +515,8 @@ void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& n
   std::vector<int>& present = present_;
   present.clear();
   auto collect = [&](std::string_view directory) {
-    for (const std::string& extension : cache.StemExtensions(directory, parts.base))
-      present.push_back(ExtensionId(extension));
+    for (std::string_view extension : cache.StemExtensions(directory, parts.base))
+      present.push_back(FactsOf(extension).id);
   };
   if (filtered) {
     collect({});
@@ -495,10 +529,10 @@ void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& n
   }
   size_t stopAt = suffixes_.size();
   for (const DependentEntry& dependent : block.dependents) {
-    int id = ExtensionId(ExtensionWithoutDot(dependent.name));
+    int id = FactsOf(ExtensionWithoutDot(dependent.name)).id;
     if (id >= 0) stopAt = std::min(stopAt, firstSuffixOf_[static_cast<size_t>(id)]);
   }
-  size_t current = *first;
+  size_t current = static_cast<size_t>(target.first);
   for (size_t i = 0; i < suffixes_.size(); ++i) {
     while (current < rules_.size() && ruleFromIds_[current] == suffixIds_[i]) {
       const InferenceRule& rule = rules_[current];
@@ -585,7 +619,7 @@ bool TargetTables::Compare(const DependentEntry& dependent, const std::string& t
   if (node && node->stampAt == StampGeneration()) {
     d = node->stamp;
   } else {
-    d = GetStamp(dependent.name, false);
+    d = node ? GetStamp(dependent.name, node->hash, false) : GetStamp(dependent.name, false);
     if (node) {
       node->stamp = d;
       node->stampAt = StampGeneration();
@@ -630,10 +664,9 @@ bool TargetTables::Compare(const DependentEntry& dependent, const std::string& t
   return d.kind == kStampFromDisk && t.kind == kStampFromDisk && WrittenAfter(dependent.name, {d.date, d.time}, targetName, {t.date, t.time});
 }
 
-pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string& name, bool forced,
-                                           bool unknown) {
-  bool q1 = name.find('?') != std::string::npos || EqualNoCase(name, "_done") || EqualNoCase(name, "noteout");
-  bool outOfDate = forced || !FileExists(name);
+pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string& name, uint32_t hash,
+                                           bool forced, bool unknown) {
+  bool outOfDate = forced || !FileExists(name, hash);
   AddImplicitDependent(block, name);
   ExpandWildcards(block);
   // The target's stamp, looked up again only when building a dependent may have changed it.
@@ -646,7 +679,7 @@ pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string
     if (!built) return built;
     if (*built) outOfDate = true;
     if (targetAt == 0 || targetAt != StampGeneration()) {
-      target = GetStamp(name, true);
+      target = GetStamp(name, hash, true);
       targetAt = StampGeneration();
     }
     if (Compare(block.dependents[i], name, target, node)) {
@@ -655,6 +688,7 @@ pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string
     }
   }
   if (!outOfDate) return false;
+  bool q1 = name.find('?') != std::string::npos || EqualNoCase(name, "_done") || EqualNoCase(name, "noteout");
   PF_TRY(RunOutOfDateBlock(block, name, q1, unknown));
   return true;
 }
@@ -693,9 +727,10 @@ pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string
 // A name no block lists as a target, walked through a block of its own made for the walk; apart
 // from BuildName, so that the block takes no room in the frames of the walk. The walk names the
 // target itself, so the block's list of targets stays empty.
-[[gnu::noinline]] pf::Result<bool> TargetTables::UpdateUnlistedName(const std::string& name, bool forced) {
+[[gnu::noinline]] pf::Result<bool> TargetTables::UpdateUnlistedName(const std::string& name, uint32_t hash,
+                                                                     bool forced) {
   TargetBlock temporary;
-  return UpdateBlock(temporary, name, forced, true);
+  return UpdateBlock(temporary, name, hash, forced, true);
 }
 
 pf::Result<bool> TargetTables::BuildName(std::string_view given, bool forced, NameNode** nodeOut) {
@@ -709,13 +744,18 @@ pf::Result<bool> TargetTables::BuildName(std::string_view given, bool forced, Na
   }
   // A name found up to date is not walked again until something it depends on may have changed
   // (under /d every walk shows its dependents, so there each is walked).
-  NameNode* node = nodes_.Find(given);
-  if (!node) node = &nodes_[given];  // never moves: the deque keeps its entries in place
+  // The name is hashed once here for every table it meets in this walk.
+  const uint32_t hash = SlotHash(given);
+  NameNode* node = nodes_.Find(given, hash);
+  if (!node) {
+    node = nodes_.FindOrAdd(given, hash, [] { return NameNode(); }).first;  // never moves
+    node->hash = hash;
+  }
   if (nodeOut) *nodeOut = slashes ? nullptr : node;
   bool remember = !forced && !options_->display;
   if (remember && node->upToDateAt == StampGeneration() && node->upToDateForced == forcedBuilds_) return false;
   if (Stamps().AnyBuiltThisRun())
-    if (const StampEntry* entry = Stamps().Find(given); entry && (entry->kind & kStampBuiltThisRun)) return false;
+    if (const StampEntry* entry = Stamps().Find(given, hash); entry && (entry->kind & kStampBuiltThisRun)) return false;
   // The name is copied before anything can add to the block whose dependent it may be.
   std::string name(given);
   // Names meet in one node without regard to case, so a name being built is known by its node.
@@ -730,17 +770,17 @@ pf::Result<bool> TargetTables::BuildName(std::string_view given, bool forced, Na
     // Updating may build dependents but never adds blocks or names with blocks, so the node and
     // its positions stay where they are.
     for (size_t i = 0; i < node->blocks.size(); ++i) {
-      pf::Result<bool> updated = UpdateBlock(blocks_[node->blocks[i]], name, forced, false);
+      pf::Result<bool> updated = UpdateBlock(blocks_[node->blocks[i]], name, hash, forced, false);
       if (!updated) return updated;
       if (*updated) outOfDate = true;
     }
   } else {
-    pf::Result<bool> updated = UpdateUnlistedName(name, forced);
+    pf::Result<bool> updated = UpdateUnlistedName(name, hash, forced);
     if (!updated) return updated;
     outOfDate = *updated;
   }
   if (outOfDate) {
-    MarkBuilt(name);
+    MarkBuilt(name, hash);
     node->stampAt = 0;  // its stamp as a dependent has changed
     if (forced) ++forcedBuilds_;
   }

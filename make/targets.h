@@ -2,6 +2,7 @@
 // that decides what is out of date and hands each block's commands to a runner.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
@@ -181,8 +182,9 @@ class TargetTables {
   // `node`, when given, receives what the build knows of the name (null when the name was
   // spelt with forward slashes).
   pf::Result<bool> BuildName(std::string_view name, bool forced, NameNode** node = nullptr);
-  pf::Result<bool> UpdateBlock(TargetBlock& block, const std::string& name, bool forced, bool unknown);
-  pf::Result<bool> UpdateUnlistedName(const std::string& name, bool forced);
+  // `hash` is the name's SlotHash.
+  pf::Result<bool> UpdateBlock(TargetBlock& block, const std::string& name, uint32_t hash, bool forced, bool unknown);
+  pf::Result<bool> UpdateUnlistedName(const std::string& name, uint32_t hash, bool forced);
   pf::Status RunOutOfDateBlock(TargetBlock& block, const std::string& name, bool q1, bool unknown);
   void AddImplicitDependent(TargetBlock& block, const std::string& name);
   void ExpandWildcards(TargetBlock& block);
@@ -192,6 +194,21 @@ class TargetTables {
   // for one that none of them has.
   int ExtensionId(std::string_view extension);
   void NumberExtensions();
+  // What the inference search needs of an extension (without its dot): its first sorted rule (or
+  // -1) and its number. The last two extensions asked about are kept (a target's and its
+  // sources'), until rules or suffixes change.
+  struct ExtensionFacts {
+    long first = -1;
+    int id = -1;
+  };
+  ExtensionFacts FactsOf(std::string_view extension);
+  struct KeptFacts {
+    std::string extension;
+    ExtensionFacts facts;
+  };
+  std::array<KeptFacts, 2> facts_;
+  size_t factsKept_ = 0;  // entries of facts_ that hold an extension
+  size_t factsNext_ = 0;  // the entry to fill next
   const InferenceRule* RuleForCommands(const std::string& target, std::string& source);
   size_t SuffixPosition(std::string_view extension) const;
 
@@ -230,6 +247,7 @@ class TargetTables {
     uint64_t stampAt = 0;
     StampResult stamp;
     bool building = false;  // on the build stack
+    uint32_t hash = 0;  // the name's SlotHash, for the stamp tables and the directory cache
   };
   FoldedMap<NameNode> nodes_;
   // Names built because they were named on the command line. Any other name is marked built only

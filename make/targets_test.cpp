@@ -261,6 +261,52 @@ TEST_F(TargetsTest, RepeatedDependentsOfShortLinesAreDroppedWithoutRegardToCase)
   }
 }
 
+// Every target of a line gets the same list: plain names (repeats and empty names dropped),
+// then names from macro references, which are told apart from the plain ones too; search paths
+// stay with their names and each dependent starts shown and not yet newer.
+TEST_F(TargetsTest, EachTargetOfALineGetsTheSameDependentsWithTheirSearchPaths) {
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceMakefile, "A.C b.c", "M"));
+  std::vector<std::string> many;
+  for (int i = 0; i < 20; ++i) many.push_back("n" + std::to_string(i) + ".c");
+  for (int i = 0; i < 20; i += 4) many.push_back("N" + std::to_string(i) + ".C");
+  std::vector<std::string> manyKept(many.begin(), many.begin() + 20);
+  struct Case {
+    std::vector<std::string> targets;
+    std::vector<std::string> given;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {{"one"}, {"a.c", "", "A.c", "$(M)", "c.c"}, {"a.c", "b.c", "c.c"}},
+      {{"one", "two"}, {"a.c", "", "A.c", "$(M)", "c.c"}, {"a.c", "b.c", "c.c"}},
+      {{"one", "two", "three"}, {"$(M)", "a.c", "d.c"}, {"A.C", "b.c", "d.c"}},
+      {{"one"}, many, manyKept},
+      {{"one", "two"}, many, manyKept},
+  };
+  for (const Case& c : cases) {
+    TargetTables fresh;
+    DependencyLine line = Line(c.targets, c.given);
+    for (DependentEntry& d : line.dependents) {
+      if (d.name == "c.c" || d.name == "n7.c") d.searchPaths = {"inc", "lib"};
+      d.flags = kDependentNewer | kDependentDone;
+    }
+    OrRaise(fresh.AddTargetBlock(true, std::move(line)));
+    ASSERT_EQ(fresh.Blocks().size(), c.targets.size());
+    for (size_t b = 0; b < c.targets.size(); ++b) {
+      const TargetBlock& block = fresh.Blocks()[b];
+      EXPECT_EQ(block.targets, std::vector<std::string>{c.targets[b]});
+      std::vector<std::string> names;
+      for (const DependentEntry& d : block.dependents) {
+        names.push_back(d.name);
+        EXPECT_EQ(d.flags, kDependentShow) << d.name;
+        bool paths = d.name == "c.c" || d.name == "n7.c";
+        EXPECT_EQ(d.searchPaths.size(), paths ? 2u : 0u) << d.name;
+      }
+      EXPECT_EQ(names, c.kept) << c.given.front() << " target " << b;
+      EXPECT_EQ(block.dependentCount, c.kept.size());
+    }
+    EXPECT_EQ(fresh.CommandLineTargets(), c.targets);
+  }
+}
+
 TEST_F(TargetsTest, FirstLineBecomesTheDefaultTargetsAndDependentsAreExpandedAndSplit) {
   ValueOrRaise(Macros().DefineMacro(0, kPrecedenceMakefile, "a.c \"b c.c\" a.c", "SRCS"));
   tables.SetTargetsNamed(true);
@@ -402,6 +448,39 @@ TEST_F(TargetsTest, InferenceFindsSourcesOfEveryForm) {
     ASSERT_EQ(ValueOrRaise(fresh.Build({}, runs)), 1) << c.target;
     ASSERT_EQ(runs.runs.size(), 1u) << c.target;
     EXPECT_EQ(runs.runs[0].first, c.source) << c.target;
+  }
+}
+
+// What the inference search learnt of an extension does not outlive a change of the rules or
+// the suffix list: the next build searches the new ones.
+TEST_F(TargetsTest, RulesAndSuffixesChangedAfterABuildAreSearchedByTheNext) {
+  Write("x.c", 1);
+  struct Case {
+    const char* name;
+    const char* suffixesBefore;
+    bool ruleBefore;
+  } cases[] = {{"a rule added", ".c", false}, {"the suffixes set again", ".cpp", true}};
+  for (const Case& c : cases) {
+    TargetTables fresh;
+    Recorder runs;
+    Stamps().Clear();
+    fresh.SetSuffixes(c.suffixesBefore);
+    if (c.ruleBefore) fresh.AddInferenceRule(Rule("c", "lib", "lib"));
+    OrRaise(fresh.AddTargetBlock(true, Line({"x.lib"}, {})));
+    ValueOrRaise(fresh.Build({}, runs));
+    EXPECT_TRUE(fresh.Blocks()[0].dependents.empty()) << c.name;
+
+    if (!c.ruleBefore) fresh.AddInferenceRule(Rule("c", "lib", "lib"));
+    fresh.SetSuffixes("");
+    fresh.SetSuffixes(".c");
+    runs.runs.clear();
+    Stamps().Clear();  // a new run: nothing built yet
+    ValueOrRaise(fresh.Build({}, runs));
+    ASSERT_EQ(fresh.Blocks()[0].dependents.size(), 1u) << c.name;
+    EXPECT_EQ(fresh.Blocks()[0].dependents[0].name, "x.c") << c.name;
+    ASSERT_EQ(runs.runs.size(), 1u) << c.name;
+    EXPECT_EQ(runs.runs[0].first, "x.c") << c.name;
+    EXPECT_EQ(runs.runs[0].commands, "lib;") << c.name;
   }
 }
 
