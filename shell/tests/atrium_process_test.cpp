@@ -799,6 +799,7 @@ const Case kCases[] = {
     {"write_block", "", 0, nullptr, 0},
     {"menu_keyboard", "", 0, nullptr, 0},
     {"toolbox_modal", "", 0, nullptr, 0},
+    {"services_modal", "", 0, nullptr, 0},
     {"combo_keys", "", 0, nullptr, 0},
     // Message boxes as the user sees them on a display: windows worked by keys and clicks.
     {.script = "message_box", .answers = "", .exitCode = 0, .peer = nullptr, .peerExit = 0, .runDrive = "D", .boxWindows = true},
