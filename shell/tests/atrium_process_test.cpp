@@ -940,6 +940,7 @@ const Case kCases[] = {
     // from its makefile by tinker: the same image).
     {.script = "build_library", .answers = "", .exitCode = 0, .builtImage = "app.EXE", .makefile = "app.MAK",
      .sources = "build_library_src"},
+    {.script = "views_thread_button", .answers = "", .exitCode = 0, .sources = "build_library_src"},
     // A find in files over the same two files: the result's file shown in its own window.
     {.script = "search_open_window", .answers = "", .exitCode = 0, .sources = "twofile_src"},
     {.script = "search_open_keys", .answers = "", .exitCode = 0, .sources = "twofile_src"},
