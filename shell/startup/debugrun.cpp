@@ -1708,7 +1708,13 @@ void RedrawAfterProjectChange() {
   HostLink::RedrawProjectModules();
 }
 
-void RemoveAllBreakpoints() {
+bool RemoveAllBreakpoints() {
+  if (g.running) {
+    // The breakpoints stand planted in the running program: they go once it stops.
+    Trace("session: breakpoints not removed: the program runs");
+    MessageBeep(MB_ICONEXCLAMATION);
+    return false;
+  }
   if (dr_java) {
     // A Java session: the engine's breakpoints go with the list they were planted from.
     JavaBptStore::Clear();
@@ -1720,6 +1726,7 @@ void RemoveAllBreakpoints() {
   }
   Trace("session: all breakpoints removed");
   DrPendingChanged();
+  return true;
 }
 
 bool RefillProjectModules() {

@@ -107,7 +107,8 @@ void RedrawAfterProjectChange();
 // The environment services' entries of the debug session.
 // Every breakpoint goes: the native program's while one is loaded, the Java program's in a Java
 // session, else the source windows' pending list; the margins and the breakpoint views follow.
-void RemoveAllBreakpoints();
+// While the program runs nothing goes (the bell sounds); false then.
+bool RemoveAllBreakpoints();
 // The loaded native program's modules go to the project window's module list afresh; false (the
 // list untouched) while no native program stands stopped.
 bool RefillProjectModules();

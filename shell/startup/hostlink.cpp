@@ -208,7 +208,6 @@ intptr_t HelpService(intptr_t code, intptr_t window, intptr_t a1, intptr_t a2, i
   }
 }
 
-
 intptr_t InHelpMode(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return g.helpMode; }
 intptr_t EnterHelpMode(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
   g.helpMode = 1;
@@ -252,8 +251,7 @@ intptr_t EndServicesModal(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
 // list filled afresh (the path buffer comes back as it went); the symbol files closed while a
 // program of another kind runs and opened again afterwards.
 intptr_t RemoveAllBreakpoints(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
-  DebugRun::RemoveAllBreakpoints();
-  return 1;
+  return DebugRun::RemoveAllBreakpoints() ? 1 : 0;
 }
 intptr_t FillModuleList(intptr_t, intptr_t path, intptr_t, intptr_t, intptr_t) {
   char buffer[260] = {};

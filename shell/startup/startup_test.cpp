@@ -288,7 +288,7 @@ TEST(HostRecords, ServicesModalStatesNestInsideTheShells) {
 }
 
 // The services' debugger entries without a program: Remove All Breakpoints empties the source
-// windows' pending list, the module list is not filled (its path buffer comes back unchanged), an
+// windows' pending list (not while a program runs), the module list is not filled (its path buffer comes back unchanged), an
 // association or a file shown needs a path and a module, and the symbol files close and reopen at
 // their places.
 TEST(HostRecords, ServicesDebuggerEntriesWithoutAProgram) {
@@ -302,7 +302,11 @@ TEST(HostRecords, ServicesDebuggerEntriesWithoutAProgram) {
   ASSERT_EQ(h.pfnAddWatch(at(file), at(""), 12, 0, 0), 1);
   ASSERT_EQ(h.pfnAddWatch(at(file), at(""), 30, 0, 0), 1);
   EXPECT_EQ(h.pfnHasWatch(at(file), 12, 0, 0, 0), 1);
-  s.pfnRemoveAllBreakpoints(0, 0, 0, 0, 0);
+  g.running = 1;  // a running program keeps them (the bell sounds)
+  EXPECT_EQ(s.pfnRemoveAllBreakpoints(0, 0, 0, 0, 0), 0);
+  EXPECT_EQ(h.pfnHasWatch(at(file), 30, 0, 0, 0), 1);
+  g.running = 0;
+  EXPECT_EQ(s.pfnRemoveAllBreakpoints(0, 0, 0, 0, 0), 1);
   for (intptr_t line : {12, 30}) EXPECT_EQ(h.pfnHasWatch(at(file), line, 0, 0, 0), 0) << line;
 
   char path[260] = "C:\\work\\demo.prj";
