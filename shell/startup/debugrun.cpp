@@ -1729,6 +1729,13 @@ bool RemoveAllBreakpoints() {
   return true;
 }
 
+bool ReadBreakpointFile(const char* programPath) {
+  if (!programPath || !*programPath) return false;
+  const bool read = BptFile::Read(programPath);
+  Trace("session: breakpoint file of %s %s", DrBase(programPath).c_str(), read ? "read" : "not read");
+  return read;
+}
+
 bool RefillProjectModules() {
   if (!DrStopped()) return false;
   CLEARMODULELIST();

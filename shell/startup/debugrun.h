@@ -109,6 +109,10 @@ void RedrawAfterProjectChange();
 // session, else the source windows' pending list; the margins and the breakpoint views follow.
 // While the program runs nothing goes (the bell sounds); false then.
 bool RemoveAllBreakpoints();
+// The breakpoint file of a program (its path; the file is the path with the extension ".BPT")
+// read for the next session, which also saves its breakpoints there; false when there is no
+// such file, it is no breakpoint file, or the breakpoint file is turned off.
+bool ReadBreakpointFile(const char* programPath);
 // The loaded native program's modules go to the project window's module list afresh; false (the
 // list untouched) while no native program stands stopped.
 bool RefillProjectModules();

@@ -7,9 +7,8 @@
 // while the view lives, and the view record the editor attaches to the window.
 //
 // The workspaces make the project window through the project manager, and the work area is the one
-// the toolbox docks leave. A few entries have nothing to do in this environment and answer 0: the
-// services' title-bar layout (the views carry the system's caption, no title bar of their own) and
-// breakpoint file (the session reads and writes its program's breakpoint file itself), and the
+// the toolbox docks leave. The services' title-bar layout has nothing to do in this environment
+// and answers 0 (the views carry the system's caption, no title bar of their own), as does the
 // services' entry that answers 0 by definition.
 #include <windows.h>
 
@@ -247,9 +246,17 @@ intptr_t EndServicesModal(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
   return 0;
 }
 
-// The debugger's entries of the services: remove every breakpoint; the project window's module
+// The debugger's entries of the services: read a program's breakpoint file for its next session;
+// remove every breakpoint; the project window's module
 // list filled afresh (the path buffer comes back as it went); the symbol files closed while a
 // program of another kind runs and opened again afterwards.
+intptr_t ReadBreakpointFile(intptr_t path, intptr_t, intptr_t, intptr_t, intptr_t) {
+  const char* given = reinterpret_cast<const char*>(path);
+  if (!given) return 0;
+  char name[260];
+  lstrcpynA(name, given, sizeof name);
+  return DebugRun::ReadBreakpointFile(name) ? 1 : 0;
+}
 intptr_t RemoveAllBreakpoints(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
   return DebugRun::RemoveAllBreakpoints() ? 1 : 0;
 }
@@ -847,7 +854,7 @@ void StartServices() {
   r.pwLayoutHeight = &g.layoutHeight;
   r.pbProgramLoaded = &g.programLoaded;
   r.pbDebugActive = &g.debugActive;
-  r.pfnReadBreakpointFile = Nothing;
+  r.pfnReadBreakpointFile = ReadBreakpointFile;
   r.pfnRemoveAllBreakpoints = RemoveAllBreakpoints;
   r.pfnPaintStatus = PaintStatus;
   r.pfnRebuildCaption = RebuildCaption;

@@ -14,6 +14,7 @@
 #include "pfi/journal.h"
 #include "pftest.h"
 #include "childwin.h"
+#include "dbg/session.h"
 #include "roster.h"
 #include "shell.h"
 #include "sym/fileio.h"
@@ -288,7 +289,8 @@ TEST(HostRecords, ServicesModalStatesNestInsideTheShells) {
 }
 
 // The services' debugger entries without a program: Remove All Breakpoints empties the source
-// windows' pending list (not while a program runs), the module list is not filled (its path buffer comes back unchanged), an
+// windows' pending list (not while a program runs), a program's breakpoint file is read when it is
+// one, the module list is not filled (its path buffer comes back unchanged), an
 // association or a file shown needs a path and a module, and the symbol files close and reopen at
 // their places.
 TEST(HostRecords, ServicesDebuggerEntriesWithoutAProgram) {
@@ -333,6 +335,22 @@ TEST(HostRecords, ServicesDebuggerEntriesWithoutAProgram) {
   g.debugMode = 0;
 
   pftest::TempDir dir;
+  // A program's breakpoint file, named after the program with ".BPT": read when it is one.
+  dir.write("prog.BPT", std::string("\x6D\x73\x0C\x00\x00", 5));  // no module records
+  dir.write("junk.BPT", "not breakpoints");
+  const bool wasEnabled = BptFile::ReadEnabled();
+  BptFile::SetReadEnabled(true);
+  const struct {
+    std::string program;
+    intptr_t answer;
+  } files[] = {{dir.win("prog.exe"), 1}, {dir.win("junk.exe"), 0}, {dir.win("none.exe"), 0}, {"", 0}};
+  for (const auto& f : files)
+    EXPECT_EQ(s.pfnReadBreakpointFile(at(f.program.c_str()), 0, 0, 0, 0), f.answer) << f.program;
+  EXPECT_EQ(s.pfnReadBreakpointFile(0, 0, 0, 0, 0), 0);
+  BptFile::SetReadEnabled(false);  // the breakpoint file turned off: nothing is read
+  EXPECT_EQ(s.pfnReadBreakpointFile(at(files[0].program.c_str()), 0, 0, 0, 0), 0);
+  BptFile::SetReadEnabled(wasEnabled);
+
   dir.write("plain.bin", std::string(200, 'x'));
   const std::string name = dir.win("plain.bin");
   FileIO::Init();
