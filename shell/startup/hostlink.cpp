@@ -230,12 +230,14 @@ intptr_t RunOperation(intptr_t, intptr_t index, intptr_t, intptr_t, intptr_t) {
 }
 
 // The services' modal states: each message box and dialog of the services runs between a begin
-// (the dialog, or none) that disables the main window's other windows and its end. An end with no
-// begin of the services' own open ends nothing, so that a dialog that ends twice (its OK and its
-// destruction) never ends a modal state of the shell's.
+// (the dialog, or none) that disables the main window's other windows and its end, which enables
+// them again and reactivates the window that was active. The floating toolboxes keep their band
+// (the services' dialogs come to the top themselves). An end with no begin of the services' own
+// open ends nothing, so that a dialog that ends twice (its OK and its destruction) never ends a
+// modal state of the shell's.
 int g_servicesModalDepth = 0;
 intptr_t BeginServicesModal(intptr_t dialog, intptr_t, intptr_t, intptr_t, intptr_t) {
-  ChildWin::BeginModal(reinterpret_cast<HWND>(dialog));
+  ChildWin::BeginModalEx(reinterpret_cast<HWND>(dialog), false, false);
   ++g_servicesModalDepth;
   return 0;
 }
