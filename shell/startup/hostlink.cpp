@@ -249,9 +249,9 @@ intptr_t EndServicesModal(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
 }
 
 // The debugger's entries of the services: read a program's breakpoint file for its next session;
-// remove every breakpoint; the project window's module
-// list filled afresh (the path buffer comes back as it went); the symbol files closed while a
-// program of another kind runs and opened again afterwards.
+// remove every breakpoint; the project window's module list filled afresh (the path buffer comes
+// back as it went); the symbol files closed while a program of another kind runs and opened
+// again afterwards.
 intptr_t ReadBreakpointFile(intptr_t path, intptr_t, intptr_t, intptr_t, intptr_t) {
   const char* given = reinterpret_cast<const char*>(path);
   if (!given) return 0;
@@ -554,7 +554,7 @@ intptr_t CreateAssociation(intptr_t path, intptr_t, intptr_t, intptr_t, intptr_t
 }
 
 // A file shown in a source window: the window of the given view record, else the current source
-// window, else a new one. A file of a module of the debug information starts at the line the
+// window, else the editor's own view of the file (a new one when it has none). A file of a module of the debug information starts at the line the
 // module table keeps for the module (which becomes the source selection's current module), any
 // other file at line 1. Answers 1 when the editor showed it.
 intptr_t ShowFileInSource(intptr_t path, intptr_t record, intptr_t, intptr_t, intptr_t) {
