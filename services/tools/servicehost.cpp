@@ -146,7 +146,8 @@ intptr_t EndModal(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
   return 1;
 }
 intptr_t SetViewsButton(intptr_t index, intptr_t shown, intptr_t redraw, intptr_t, intptr_t) {
-  Line("views toolbox button %d %s%s", static_cast<int>(index), shown ? "shown" : "taken away", redraw ? ", refitted" : "");
+  Line("views toolbox button %d %s%s", static_cast<int>(index), shown ? "shown" : "taken away",
+       redraw ? ", refitted" : "");
   return 0;
 }
 // The INI directory: the folder the host started in.

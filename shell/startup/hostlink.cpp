@@ -554,9 +554,10 @@ intptr_t CreateAssociation(intptr_t path, intptr_t, intptr_t, intptr_t, intptr_t
 }
 
 // A file shown in a source window: the window of the given view record, else the current source
-// window, else the editor's own view of the file (a new one when it has none). A file of a module of the debug information starts at the line the
-// module table keeps for the module (which becomes the source selection's current module), any
-// other file at line 1. Answers 1 when the editor showed it.
+// window, else the editor's own view of the file (a new one when it has none). A file of a module
+// of the debug information starts at the line the module table keeps for the module (which
+// becomes the source selection's current module), any other file at line 1. Answers 1 when the
+// editor showed it.
 intptr_t ShowFileInSource(intptr_t path, intptr_t record, intptr_t, intptr_t, intptr_t) {
   const char* given = reinterpret_cast<const char*>(path);
   if (!given || !*given) return 0;

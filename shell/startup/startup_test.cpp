@@ -258,8 +258,8 @@ TEST(HostRecords, ServicesModalStatesNestInsideTheShells) {
   HWND off = CreateWindowExA(0, "STATIC", "off", WS_POPUP | WS_DISABLED, 0, 0, 50, 50, main, nullptr, nullptr, nullptr);
   ASSERT_TRUE(view && dialog && off);
   const auto state = [&] {
-    return std::string(IsWindowEnabled(view) ? "view on" : "view off") + (IsWindowEnabled(dialog) ? ", dialog on" : ", dialog off") +
-           (ChildWin::InModal() ? ", modal" : "");
+    return std::string(IsWindowEnabled(view) ? "view on" : "view off") +
+           (IsWindowEnabled(dialog) ? ", dialog on" : ", dialog off") + (ChildWin::InModal() ? ", modal" : "");
   };
   // Each step: who acts, then what the windows show.
   const struct {
