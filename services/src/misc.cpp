@@ -5,6 +5,7 @@
 #include <string>
 
 #include "concierge.h"
+#include "roster_options.h"
 #include "svc.h"
 
 namespace misc_impl {
@@ -55,6 +56,17 @@ void BeginHostModal(HWND dialog) {
 void EndHostModal(HWND dialog) {
   atrium::sIDEServices* r = S().services;
   if (r && r->pfnEnableAfterModal) r->pfnEnableAfterModal(reinterpret_cast<intptr_t>(dialog), 0, 0, 0, 0);
+}
+
+void ShowThreadButtonFor(int targetType) {
+  if (roster::IsLimitedEdition()) return;
+  atrium::sIDEServices* r = S().services;
+  if (!r || !r->pfnSetViewsButton) return;
+  // Win32 programs and DLLs of both systems, and the Java programs.
+  bool threads = false;
+  for (int t : {2, 3, 4, 16, 17, 19, 24, 25}) threads = threads || t == targetType;
+  constexpr intptr_t kThreadButton = 6;
+  r->pfnSetViewsButton(kThreadButton, threads ? 1 : 0, 1, 0, 0);
 }
 
 }  // namespace svc

@@ -194,6 +194,7 @@ int FinishOpeningProject(const char* path) {
   ADDLASTPROJECTLISTENTRY(path);
   FILLLASTPROJECTLISTMENU();
   if (S().services && S().services->pfnRebuildCaption) S().services->pfnRebuildCaption(0, 0, 0, 0, 0);
+  svc::ShowThreadButtonFor(GETPROJECTTYPE());
   SendMessageA(S().mainWindow, WM_COMMAND, 5525, 0);
   if (svc::Opt().autoParse) POSTUPDATEPILVOPROJECT(0, 0);
   return 1;

@@ -1509,6 +1509,7 @@ int ProjectSettingsDialog(HWND owner, int flag) {
   if (result == TD_DISPLAYFAILED) SubDialogErrMessage(owner, TD_DISPLAYFAILED);
   // The caption names the current set again (a set chosen in the dialog and then dropped).
   if (atrium::sIDEServices* r = S().services; r && r->pfnRebuildCaption) r->pfnRebuildCaption(1, 0, 0, 0, 0);
+  ShowThreadButtonFor(GETPROJECTTYPE());
   return result == TD_OK ? 1 : 0;
 }
 

@@ -194,6 +194,10 @@ PFAPI std::vector<std::string> ProjectListEntries();
 // The main program's modal state around a dialog of the services (its begin and end callbacks).
 void BeginHostModal(HWND dialog);
 void EndHostModal(HWND dialog);
+// The Thread view's button of the main program's Views toolbox follows the project's target type:
+// shown for the kinds of program that have threads, taken away for the others (the limited
+// edition leaves the toolbox as it is).
+void ShowThreadButtonFor(int targetType);
 // The settings dialogs: their answer, 0 for cancelled.
 int ProjectSettingsDialog(HWND window, int flag);
 // The New Project wizard (wizard.cpp): 0 when it could not be shown; else its project's path in

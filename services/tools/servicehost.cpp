@@ -145,6 +145,11 @@ intptr_t EndModal(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
   Line("modal state ends");
   return 1;
 }
+intptr_t SetViewsButton(intptr_t index, intptr_t shown, intptr_t redraw, intptr_t, intptr_t) {
+  Line("views toolbox button %d %s%s", static_cast<int>(index), shown ? "shown" : "taken away",
+       redraw ? ", refitted" : "");
+  return 0;
+}
 // The INI directory: the folder the host started in.
 intptr_t GetIniDir(intptr_t buffer, intptr_t, intptr_t, intptr_t, intptr_t) {
   if (!buffer) return 0;
@@ -228,6 +233,7 @@ void FillRecord(BYTE signature, WORD size) {
   r.pfnModalFilter = ModalFilter;
   r.pfnDisableForModal = BeginModal;
   r.pfnEnableAfterModal = EndModal;
+  r.pfnSetViewsButton = SetViewsButton;
   r.pfnGetIniDir = GetIniDir;
   r.pUiSettings = g_envFlags;
 }

@@ -355,6 +355,10 @@ void CreateAll(HINSTANCE instance, HWND mainWindow) {
 
 void InvalidateViews() { ToolboxWin::Invalidate(g_sbViews.box); }
 
+void SetViewsButtonAvailable(int index, bool available, bool refit) {
+  ToolboxWin::SetButtonAvailable(g_sbViews.box, index, available, refit);
+}
+
 void SetDebugHooks(const DebugHooks& hooks) {
   g_sbDebugHooks = hooks;
   g_sbSourceWindow = hooks.sourceWindow ? hooks.sourceWindow : g_sbSourceWindowNone;

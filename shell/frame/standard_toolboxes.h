@@ -50,5 +50,8 @@ HWND Window(UINT toggleId);
 Toolbox::ToolboxPlacement* Placement(UINT toggleId);
 // Repaints the Views toolbox (a window of a kind opened or closed).
 void InvalidateViews();
+// Takes a Views toolbox button (0-based) into or out of use, the toolbox re-fitted when `refit` is
+// set; nothing before the toolbox exists.
+void SetViewsButtonAvailable(int index, bool available, bool refit);
 
 }  // namespace atrium::StandardToolboxes

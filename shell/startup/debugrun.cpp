@@ -31,6 +31,7 @@
 #include "caption.h"
 #include "childwin.h"
 #include "dbg/dbgoptions.h"
+#include "dbg/exprsupport.h"
 #include "dbgoptions.h"
 #include "dbg/javabpt.h"
 #include "dbg/kernel.h"
@@ -1705,6 +1706,72 @@ void RedrawAfterProjectChange() {
   if (DrStopped()) ::ViewMgr::RefreshKinds((1u << 3) | (1u << 8) | (1u << 9));
   ::ViewMgr::FlushAndUpdate();
   HostLink::RedrawProjectModules();
+}
+
+bool RemoveAllBreakpoints() {
+  if (g.running) {
+    // The breakpoints stand planted in the running program: they go once it stops.
+    Trace("session: breakpoints not removed: the program runs");
+    MessageBeep(MB_ICONEXCLAMATION);
+    return false;
+  }
+  if (dr_java) {
+    // A Java session: the engine's breakpoints go with the list they were planted from.
+    JavaBptStore::Clear();
+    DrJavaUnplantUnlisted();
+  } else if (::Session::Loaded()) {
+    Breakpoints::DeleteAllCode();
+  } else {
+    JavaBptStore::Clear();
+  }
+  Trace("session: all breakpoints removed");
+  DrPendingChanged();
+  return true;
+}
+
+bool ReadBreakpointFile(const char* programPath) {
+  if (!programPath || !*programPath) return false;
+  const bool read = BptFile::Read(programPath);
+  Trace("session: breakpoint file of %s %s", DrBase(programPath).c_str(), read ? "read" : "not read");
+  return read;
+}
+
+bool RefillProjectModules() {
+  if (!DrStopped()) return false;
+  CLEARMODULELIST();
+  SETMODULELISTREDRAW(0);
+  ModTable::FillProjectModuleList();
+  SETMODULELISTREDRAW(1);
+  HostLink::RedrawProjectModules();
+  return true;
+}
+
+void CloseSymbolFiles() { SymRead::SuspendFiles(); }
+void ReopenSymbolFiles() { SymRead::ResumeFiles(); }
+
+uint16_t AssociateSource(const char* path, uint16_t* startLine) {
+  if (startLine) *startLine = 1;
+  if (!path || !*path || dr_java || !::Session::Loaded()) return 0;
+  // The base name: no drive or directory, no extension.
+  auto base = [](const std::string& name) {
+    std::string b = name.substr(name.find_last_of("\\/:") + 1);
+    const size_t dot = b.rfind('.');
+    return dot == std::string::npos ? b : b.substr(0, dot);
+  };
+  const std::string want = base(path);
+  if (want.empty()) return 0;
+  for (uint16_t m = 1; m <= ModTable::LastModule(); ++m) {
+    const ModTable::SymModuleRec* rec = ModTable::Get(m);
+    if (!rec || lstrcmpiA(base(rec->name).c_str(), want.c_str()) != 0) continue;
+    CurSel::SelEntry e;
+    e.kind = 2;
+    e.module = m;
+    CurSel::SetCurrent(5, e);
+    if (startLine && rec->lastLine) *startLine = rec->lastLine;
+    Trace("session: %s associated with module %u", DrBase(path).c_str(), static_cast<unsigned>(m));
+    return m;
+  }
+  return 0;
 }
 
 bool RunModuleCommand(int code, uint16_t module) {

@@ -104,4 +104,26 @@ bool RunModuleCommand(int code, uint16_t module);
 // program stands stopped) and the pending view updates carried out.
 void RedrawAfterProjectChange();
 
+// The environment services' entries of the debug session.
+// Every breakpoint goes: the native program's while one is loaded, the Java program's in a Java
+// session, else the source windows' pending list; the margins and the breakpoint views follow.
+// While the program runs nothing goes (the bell sounds); false then.
+bool RemoveAllBreakpoints();
+// The breakpoint file of a program (its path; the file is the path with the extension ".BPT")
+// read for the next session, which also saves its breakpoints there; false when there is no
+// such file, it is no breakpoint file, or the breakpoint file is turned off.
+bool ReadBreakpointFile(const char* programPath);
+// The loaded native program's modules go to the project window's module list afresh; false (the
+// list untouched) while no native program stands stopped.
+bool RefillProjectModules();
+// The symbol files of the loaded modules are closed, each keeping its place, while another
+// program runs; reopened at those places afterwards.
+void CloseSymbolFiles();
+void ReopenSymbolFiles();
+// The module of the debug information whose name, without directory and extension, equals the
+// file's (any letter case); 0 while no native program is loaded or when none matches. The module
+// becomes the source selection's current module; *startLine (when given) takes the line the module
+// table keeps for it (1 when it keeps none, or when no module matches).
+uint16_t AssociateSource(const char* path, uint16_t* startLine = nullptr);
+
 }  // namespace atrium::DebugRun

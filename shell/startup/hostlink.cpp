@@ -6,9 +6,10 @@
 // message views) have their records here: the placement record the editor is handed and writes
 // while the view lives, and the view record the editor attaches to the window.
 //
-// Entry points that belong to shell modules not built yet answer as the shell does without any
-// view: nothing to do, 0, or the margin mark of a line outside a debug session. The workspaces make the project window through the project
-// manager, and the work area is the one the toolbox docks leave.
+// The workspaces make the project window through the project manager, and the work area is the one
+// the toolbox docks leave. The services' title-bar layout has nothing to do in this environment
+// and answers 0 (the views carry the system's caption, no title bar of their own), as does the
+// services' entry that answers 0 by definition.
 #include <windows.h>
 
 #include <algorithm>
@@ -84,10 +85,6 @@ TitleBar::CaptionInput CaptionState() {
   }
   return in;
 }
-
-// Margin mark of a line for the editor: a blank outside a debug session.
-intptr_t BlankMarker(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0x20; }
-intptr_t NoExecMarker(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
 
 // The area not covered by docked toolboxes, where the view windows tile and maximise (the main
 // window itself is only its menu bar strip): empty until the docks exist.
@@ -210,14 +207,6 @@ intptr_t HelpService(intptr_t code, intptr_t window, intptr_t a1, intptr_t a2, i
   }
 }
 
-// The association of a source file with a module of the debug information: outside debugging
-// mode there is nothing to associate and the record is left alone. The module table is the
-// debugger's; until it exists no module matches.
-intptr_t CreateAssociation(intptr_t path, intptr_t, intptr_t, intptr_t, intptr_t) {
-  if (!g.debugMode) return 1;
-  return path ? 0 : 0;
-}
-
 intptr_t InHelpMode(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return g.helpMode; }
 intptr_t EnterHelpMode(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
   g.helpMode = 1;
@@ -238,6 +227,69 @@ intptr_t RunOperation(intptr_t, intptr_t index, intptr_t, intptr_t, intptr_t) {
   if (index < 0 || index > 255) return 0;
   DebugOps::Run(static_cast<int>(index));
   return 1;
+}
+
+// The services' modal states: each message box and dialog of the services runs between a begin
+// (the dialog, or none) that disables the main window's other windows and its end, which enables
+// them again and reactivates the window that was active. The floating toolboxes keep their band
+// (the services' dialogs come to the top themselves). An end with no begin of the services' own
+// open ends nothing, so that a dialog that ends twice (its OK and its destruction) never ends a
+// modal state of the shell's.
+int g_servicesModalDepth = 0;
+intptr_t BeginServicesModal(intptr_t dialog, intptr_t, intptr_t, intptr_t, intptr_t) {
+  ChildWin::BeginModalEx(reinterpret_cast<HWND>(dialog), false, false);
+  ++g_servicesModalDepth;
+  return 0;
+}
+intptr_t EndServicesModal(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  if (g_servicesModalDepth <= 0) return 0;
+  --g_servicesModalDepth;
+  ChildWin::EndModal();
+  return 0;
+}
+
+// The debugger's entries of the services: read a program's breakpoint file for its next session;
+// remove every breakpoint; the project window's module list filled afresh (the path buffer comes
+// back as it went); the symbol files closed while a program of another kind runs and opened
+// again afterwards.
+intptr_t ReadBreakpointFile(intptr_t path, intptr_t, intptr_t, intptr_t, intptr_t) {
+  const char* given = reinterpret_cast<const char*>(path);
+  if (!given) return 0;
+  char name[260];
+  lstrcpynA(name, given, sizeof name);
+  return DebugRun::ReadBreakpointFile(name) ? 1 : 0;
+}
+intptr_t RemoveAllBreakpoints(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  return DebugRun::RemoveAllBreakpoints() ? 1 : 0;
+}
+intptr_t FillModuleList(intptr_t, intptr_t path, intptr_t, intptr_t, intptr_t) {
+  char buffer[260] = {};
+  char* given = reinterpret_cast<char*>(path);
+  if (given) lstrcpynA(buffer, given, sizeof buffer);
+  const bool filled = DebugRun::RefillProjectModules();
+  if (given) lstrcpynA(given, buffer, sizeof buffer);
+  return filled ? 1 : 0;
+}
+intptr_t CloseSymbolFiles(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  DebugRun::CloseSymbolFiles();
+  return 0;
+}
+intptr_t ReopenSymbolFiles(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  DebugRun::ReopenSymbolFiles();
+  return 0;
+}
+
+// A button of the Views toolbox (0-based) shown or taken away, the toolbox re-fitted on redraw:
+// the services show the Thread view's button only for the project kinds that have threads.
+intptr_t SetViewsButton(intptr_t index, intptr_t shown, intptr_t redraw, intptr_t, intptr_t) {
+  if (index < 0 || index > 255) return 0;
+  StandardToolboxes::SetViewsButtonAvailable(static_cast<int>(index), shown != 0, redraw != 0);
+  return 0;
+}
+
+intptr_t RepaintViewsToolbox(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  StandardToolboxes::InvalidateViews();
+  return 0;
 }
 
 intptr_t EnableHostWindows(intptr_t enable, intptr_t, intptr_t, intptr_t, intptr_t) {
@@ -492,6 +544,35 @@ HWND HostedWindowOfKind(int kind, int n) {
   return nullptr;
 }
 
+// While debugging, a source file opened in a source window is tied to the module of the debug
+// information that bears its base name, which becomes the source selection's current module (the
+// window's source positions carry their module in the keys the editor looks up). Outside
+// debugging mode there is nothing to associate and the record is left alone.
+intptr_t CreateAssociation(intptr_t path, intptr_t, intptr_t, intptr_t, intptr_t) {
+  if (!g.debugMode) return 1;
+  return DebugRun::AssociateSource(reinterpret_cast<const char*>(path)) ? 1 : 0;
+}
+
+// A file shown in a source window: the window of the given view record, else the current source
+// window, else the editor's own view of the file (a new one when it has none). A file of a module
+// of the debug information starts at the line the module table keeps for the module (which
+// becomes the source selection's current module), any other file at line 1. Answers 1 when the
+// editor showed it.
+intptr_t ShowFileInSource(intptr_t path, intptr_t record, intptr_t, intptr_t, intptr_t) {
+  const char* given = reinterpret_cast<const char*>(path);
+  if (!given || !*given) return 0;
+  char name[MAX_PATH];
+  lstrcpynA(name, given, sizeof name);
+  HWND window = nullptr;
+  for (const HostedView& v : g_hostedViews)
+    if (record && !v.removed && reinterpret_cast<intptr_t>(&v.record) == record) window = v.window;
+  if (!window || !IsWindow(window)) window = DebugRun::SourceWindow();
+  uint16_t line = 1;
+  DebugRun::AssociateSource(name, &line);
+  LiaisonWindowRecord target{Workspace::kKindSource, window};
+  return PlugInOpenFileDlg(name, window ? &target : nullptr, line, 0) == 0 ? 1 : 0;
+}
+
 // A view window leaves the window table and the workspaces (the editor closed it).
 intptr_t RemoveDebugView(intptr_t kind, intptr_t window, intptr_t, intptr_t, intptr_t) {
   HWND w = reinterpret_cast<HWND>(window);
@@ -706,14 +787,6 @@ void InitEditorBridge() {
   r.pfnGetWorkArea = GetWorkArea;
   r.pfnGetDefaultWindowRect = DefaultWindowRect;
   r.pfnDebugOperation = RunOperation;
-  r.pfnDebugLineOperation = Nothing;
-  r.pfnEvaluateAtLine = Nothing;
-  r.pfnGetLineMarker = BlankMarker;
-  r.pfnGetExecMarker = NoExecMarker;
-  r.pfnAddWatch = Nothing;
-  r.pfnHasWatch = Nothing;
-  r.pfnRemoveWatch = Nothing;
-  r.pfnClearWatches = Nothing;
   r.pfnRefreshBreakpointViews = FlushViews;
   r.pwJavaState = &g.javaState;
   r.pfnBeginDrag = BeginPlugInDrag;
@@ -721,14 +794,12 @@ void InitEditorBridge() {
   r.pfnEndDrag = EndDrag;
   r.pfnPaintStatus = PaintStatus255;
   r.pfnRebuildCaptionForced = RebuildCaptionForced;
-  r.pfnRepaintToolbox = Nothing;
+  r.pfnRepaintToolbox = RepaintViewsToolbox;
   r.pfnAddFileToProject = reinterpret_cast<FARPROC>(&ADDFILETOPROJECTLIST);
   r.pfnGetMode = reinterpret_cast<FARPROC>(&GetKelmMode);
   r.pfnSetMode = reinterpret_cast<FARPROC>(&SetKelmMode);
   r.pfnClearMode = reinterpret_cast<FARPROC>(&ClearKelmMode);
   r.pfnRemoveProjectEntry = reinterpret_cast<FARPROC>(&REMOVEPROJECTENTRY);
-  r.pfnLookUpDebugFile = Nothing;
-  r.pfnGetModuleSourceFile = Nothing;
   r.pfnStopBuildClient = reinterpret_cast<FARPROC>(&StopBuildClient);
   r.pfnHostPreTranslate = MainLoop::ModalFilter;
   r.pfnInHelpMode = InHelpMode;
@@ -737,7 +808,8 @@ void InitEditorBridge() {
   r.pfnGetHostColor = GetColor;
   r.pfnSetHostColors = SetHostColors;
   r.pfnGetProjectOptionWord = ProjectOptionWord;
-  // The debug session's file look-up, markers and line operations.
+  // The debug session's file look-up, markers, line operations, evaluation and the source windows'
+  // pending breakpoints.
   DebugRun::InstallHostProcs(r);
   SetLiaisonInternalErrorEnd([](UINT code) { Fatal::endProcess(code); });
   if (InitLiaison(&r) & 0xFF) Fatal::Error(0, "Error initializing liaison.DLL");
@@ -785,29 +857,29 @@ void StartServices() {
   r.pwLayoutHeight = &g.layoutHeight;
   r.pbProgramLoaded = &g.programLoaded;
   r.pbDebugActive = &g.debugActive;
-  r.pfnReadBreakpointFile = Nothing;
-  r.pfnRemoveAllBreakpoints = Nothing;
+  r.pfnReadBreakpointFile = ReadBreakpointFile;
+  r.pfnRemoveAllBreakpoints = RemoveAllBreakpoints;
   r.pfnPaintStatus = PaintStatus;
   r.pfnRebuildCaption = RebuildCaption;
-  r.pfnDisableForModal = Nothing;
-  r.pfnEnableAfterModal = Nothing;
+  r.pfnDisableForModal = BeginServicesModal;
+  r.pfnEnableAfterModal = EndServicesModal;
   r.pfnCentreWindow = CentreWindow;
   r.ppCurrentViewRec = &g.currentViewRec;
   r.pfnAnswerZero = Nothing;
-  r.pfnShowFileInSource = Nothing;
+  r.pfnShowFileInSource = ShowFileInSource;
   r.pfnShellService = HelpService;
   r.pbShellState = g.shellState;
-  r.pfnFillModuleList = Nothing;
+  r.pfnFillModuleList = FillModuleList;
   r.pfnSearchFile = SearchFile;
   r.phCurrentAccel = &g.currentAccel;
   r.pwTabWidth = &g.tabWidth;
   r.pbShowLogo = &g.showLogo;
   r.pfnProjectChanged = ProjectChanged;
-  r.pfnCloseSymbolFiles = Nothing;
-  r.pfnReopenSymbolFiles = Nothing;
+  r.pfnCloseSymbolFiles = CloseSymbolFiles;
+  r.pfnReopenSymbolFiles = ReopenSymbolFiles;
   r.pColorTable = g.colorTable;
   r.pUiSettings = EnvOptions::Block() + EnvOptions::kLaunchFlags;  // the General page's launch flags
-  r.pfnDockViewsToolbox = Nothing;
+  r.pfnSetViewsButton = SetViewsButton;
   r.pfnShowPlacedWindow = ShowPlacedWindow;
   r.pfnModalFilter = MainLoop::ModalFilter;
   r.pfnGetColor = GetColor;

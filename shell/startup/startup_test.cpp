@@ -13,8 +13,12 @@
 #include "liaison.h"
 #include "pfi/journal.h"
 #include "pftest.h"
+#include "childwin.h"
+#include "dbg/session.h"
 #include "roster.h"
 #include "shell.h"
+#include "sym/fileio.h"
+#include "sym/symread.h"
 #include "viewcmdtable.h"
 
 namespace {
@@ -237,6 +241,133 @@ TEST(HostRecords, DebuggerEntriesReachTheOperationsAndTheViews) {
   ASSERT_NE(evaluate, nullptr);
   for (const char* text : {static_cast<const char*>(nullptr), "", "a"})
     EXPECT_EQ(evaluate(reinterpret_cast<intptr_t>(text), 0x00010001, 30, 0, 0), 0) << (text ? text : "null");
+}
+
+// The services' modal states: a begin disables the main window's other windows (the dialog
+// excepted) and the matching end enables exactly those again; an end the services did not begin
+// (a dialog that ends at OK and again when it is destroyed) leaves the shell's own modal state be.
+TEST(HostRecords, ServicesModalStatesNestInsideTheShells) {
+  using namespace atrium;
+  HostLink::StartServices();
+  const sIDEServices& s = HostLink::ideServices;
+  HWND main = CreateWindowExA(0, "STATIC", "main", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(main, nullptr);
+  ChildWin::Init(main, nullptr);
+  HWND view = CreateWindowExA(0, "STATIC", "view", WS_POPUP, 0, 0, 50, 50, main, nullptr, nullptr, nullptr);
+  HWND dialog = CreateWindowExA(0, "STATIC", "dialog", WS_POPUP, 0, 0, 50, 50, main, nullptr, nullptr, nullptr);
+  HWND off = CreateWindowExA(0, "STATIC", "off", WS_POPUP | WS_DISABLED, 0, 0, 50, 50, main, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(view && dialog && off);
+  const auto state = [&] {
+    return std::string(IsWindowEnabled(view) ? "view on" : "view off") +
+           (IsWindowEnabled(dialog) ? ", dialog on" : ", dialog off") + (ChildWin::InModal() ? ", modal" : "");
+  };
+  // Each step: who acts, then what the windows show.
+  const struct {
+    const char* step;
+    const char* want;
+  } steps[] = {
+      {"services end with nothing open", "view on, dialog on"},
+      {"services begin for the dialog", "view off, dialog on, modal"},
+      {"services end", "view on, dialog on"},
+      {"shell begin", "view off, dialog off, modal"},
+      {"services begin for the dialog", "view off, dialog off, modal"},
+      {"services end", "view off, dialog off, modal"},
+      {"services end", "view off, dialog off, modal"},
+      {"shell end", "view on, dialog on"},
+  };
+  for (const auto& st : steps) {
+    const std::string step = st.step;
+    if (step == "services begin for the dialog") s.pfnDisableForModal(reinterpret_cast<intptr_t>(dialog), 0, 0, 0, 0);
+    if (step.rfind("services end", 0) == 0) s.pfnEnableAfterModal(reinterpret_cast<intptr_t>(dialog), 0, 0, 0, 0);
+    if (step == "shell begin") ChildWin::BeginModal(nullptr);
+    if (step == "shell end") ChildWin::EndModal();
+    EXPECT_EQ(state(), st.want) << step;
+  }
+  EXPECT_FALSE(IsWindowEnabled(off));  // never enabled by an end: no begin disabled it
+  for (HWND w : {off, dialog, view, main}) DestroyWindow(w);
+  ChildWin::Init(nullptr, nullptr);
+}
+
+// The services' debugger entries without a program: Remove All Breakpoints empties the source
+// windows' pending list (not while a program runs), a program's breakpoint file is read when it is
+// one, the module list is not filled (its path buffer comes back unchanged), an
+// association or a file shown needs a path and a module, and the symbol files close and reopen at
+// their places.
+TEST(HostRecords, ServicesDebuggerEntriesWithoutAProgram) {
+  using namespace atrium;
+  HostLink::InitEditorBridge();
+  HostLink::StartServices();
+  const sIDEServices& s = HostLink::ideServices;
+  const sHostRecord& h = HostLink::hostRecord;
+  const char* file = "C:\\src\\main.c";
+  const auto at = [](const char* text) { return reinterpret_cast<intptr_t>(text); };
+  ASSERT_EQ(h.pfnAddWatch(at(file), at(""), 12, 0, 0), 1);
+  ASSERT_EQ(h.pfnAddWatch(at(file), at(""), 30, 0, 0), 1);
+  EXPECT_EQ(h.pfnHasWatch(at(file), 12, 0, 0, 0), 1);
+  g.running = 1;  // a running program keeps them (the bell sounds)
+  EXPECT_EQ(s.pfnRemoveAllBreakpoints(0, 0, 0, 0, 0), 0);
+  EXPECT_EQ(h.pfnHasWatch(at(file), 30, 0, 0, 0), 1);
+  g.running = 0;
+  EXPECT_EQ(s.pfnRemoveAllBreakpoints(0, 0, 0, 0, 0), 1);
+  for (intptr_t line : {12, 30}) EXPECT_EQ(h.pfnHasWatch(at(file), line, 0, 0, 0), 0) << line;
+
+  char path[260] = "C:\\work\\demo.prj";
+  EXPECT_EQ(s.pfnFillModuleList(0, reinterpret_cast<intptr_t>(path), 0, 0, 0), 0);
+  EXPECT_STREQ(path, "C:\\work\\demo.prj");
+  EXPECT_EQ(s.pfnFillModuleList(0, 0, 0, 0, 0), 0);
+
+  const struct {
+    const char* path;
+    BYTE debugMode;
+    intptr_t association, shown;
+  } cases[] = {
+      {"C:\\src\\main.c", 0, 1, -1},  // nothing to associate outside debugging mode
+      {"C:\\src\\main.c", 1, 0, -1},  // no program: no module bears the name
+      {"main", 1, 0, -1},
+      {"", 1, 0, 0},                  // an empty path shows nothing
+      {nullptr, 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    g.debugMode = c.debugMode;
+    EXPECT_EQ(h.pfnCreateAssociation(at(c.path), 0, 0, 0, 0), c.association) << (c.path ? c.path : "null");
+    if (c.shown >= 0) EXPECT_EQ(s.pfnShowFileInSource(at(c.path), 0, 0, 0, 0), c.shown) << (c.path ? c.path : "null");
+  }
+  g.debugMode = 0;
+
+  pftest::TempDir dir;
+  // A program's breakpoint file, named after the program with ".BPT": read when it is one.
+  dir.write("prog.BPT", std::string("\x6D\x73\x0C\x00\x00", 5));  // no module records
+  dir.write("junk.BPT", "not breakpoints");
+  const bool wasEnabled = BptFile::ReadEnabled();
+  BptFile::SetReadEnabled(true);
+  const struct {
+    std::string program;
+    intptr_t answer;
+  } files[] = {{dir.win("prog.exe"), 1}, {dir.win("junk.exe"), 0}, {dir.win("none.exe"), 0}, {"", 0}};
+  for (const auto& f : files)
+    EXPECT_EQ(s.pfnReadBreakpointFile(at(f.program.c_str()), 0, 0, 0, 0), f.answer) << f.program;
+  EXPECT_EQ(s.pfnReadBreakpointFile(0, 0, 0, 0, 0), 0);
+  BptFile::SetReadEnabled(false);  // the breakpoint file turned off: nothing is read
+  EXPECT_EQ(s.pfnReadBreakpointFile(at(files[0].program.c_str()), 0, 0, 0, 0), 0);
+  BptFile::SetReadEnabled(wasEnabled);
+
+  dir.write("plain.bin", std::string(200, 'x'));
+  const std::string name = dir.win("plain.bin");
+  FileIO::Init();
+  uint16_t modules = 0;
+  int result = -1;
+  SymRead::OpenSymbolFile(static_cast<int>(name.size()), name.c_str(), 0, 7, 0, &modules, &result);
+  ASSERT_EQ(result, 4);  // opened, without debug information
+  SymRead::SeekCurrent(40);
+  s.pfnCloseSymbolFiles(0, 0, 0, 0, 0);
+  EXPECT_EQ(SymRead::CurrentFile(), nullptr);
+  s.pfnReopenSymbolFiles(0, 0, 0, 0, 0);
+  ASSERT_NE(SymRead::CurrentFile(), nullptr);
+  EXPECT_EQ(SymRead::CurrentPos(), 40u);
+  SymRead::CloseAll();
+  // The Views toolbox entries do nothing before the toolbox exists.
+  EXPECT_EQ(s.pfnSetViewsButton(6, 0, 1, 0, 0), 0);
+  EXPECT_EQ(h.pfnRepaintToolbox(0, 0, 0, 0, 0), 0);
 }
 
 TEST(HostRecords, ReceiversCheckSignatureAndSizeOnly) {

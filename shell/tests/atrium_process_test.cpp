@@ -799,6 +799,7 @@ const Case kCases[] = {
     {"write_block", "", 0, nullptr, 0},
     {"menu_keyboard", "", 0, nullptr, 0},
     {"toolbox_modal", "", 0, nullptr, 0},
+    {"services_modal", "", 0, nullptr, 0},
     {"combo_keys", "", 0, nullptr, 0},
     // Message boxes as the user sees them on a display: windows worked by keys and clicks.
     {.script = "message_box", .answers = "", .exitCode = 0, .peer = nullptr, .peerExit = 0, .runDrive = "D", .boxWindows = true},
@@ -939,6 +940,7 @@ const Case kCases[] = {
     // from its makefile by tinker: the same image).
     {.script = "build_library", .answers = "", .exitCode = 0, .builtImage = "app.EXE", .makefile = "app.MAK",
      .sources = "build_library_src"},
+    {.script = "views_thread_button", .answers = "", .exitCode = 0, .sources = "build_library_src"},
     // A find in files over the same two files: the result's file shown in its own window.
     {.script = "search_open_window", .answers = "", .exitCode = 0, .sources = "twofile_src"},
     {.script = "search_open_keys", .answers = "", .exitCode = 0, .sources = "twofile_src"},

@@ -179,7 +179,7 @@ struct sIDEServices {
   DWORD* pColorTable;  // 140
   void* pUiSettings;  // 144
   void* pZero148;  // 148
-  HostProc pfnDockViewsToolbox;  // 152
+  HostProc pfnSetViewsButton;  // 152: a Views toolbox button shown or not (index, shown, redraw)
   HostProc pfnShowPlacedWindow;  // 156
   BOOL (*pfnModalFilter)(MSG*);  // 160
   HostProc pfnGetColor;  // 164
