@@ -29,6 +29,7 @@ struct JavaItem {
 // element `first` (counted from 0) on; its lines are its elements.
 struct JavaData {
   bool stopped = false;
+  bool ended = false;  // the program has ended (its session not yet): the view is an empty line
   std::string title;
   std::vector<JavaItem> items;
   bool array = false;

@@ -19,6 +19,7 @@ struct JavaThread {
 // no list (the program runs or has ended); the threads and the index of the current one.
 struct JavaThreads {
   int code = 1;
+  bool ended = false;  // the program has ended (its session not yet): the view is an empty line
   std::vector<JavaThread> threads;
   int current = 0;
 };
