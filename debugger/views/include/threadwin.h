@@ -19,9 +19,9 @@ struct JavaThread {
 // no list (the program runs or has ended); the threads and the index of the current one.
 struct JavaThreads {
   int code = 1;
-  bool ended = false;  // the program has ended (its session not yet): the view is an empty line
   std::vector<JavaThread> threads;
   int current = 0;
+  bool ended = false;  // the program has ended (its session not yet): the view is an empty line
 };
 // The host's Java session: whether the session is a Java one, and its threads now. Without a
 // source the view takes the native form.
