@@ -505,14 +505,16 @@ std::string DrJavaClassOf(const std::string& file) {
   return cls;
 }
 
-bool DrJavaPlant(const JavaBptStore::Entry& b) {
+// The entry's breakpoint placed in the engine (a temporary one, which the next run takes away
+// again: kind 1); false when the engine has no code there.
+bool DrJavaPlant(const JavaBptStore::Entry& b, int kind = 0) {
   std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
   int n = 0;
   const std::string klass = b.klass.empty() ? DrJavaClassOf(b.file) : b.klass;
   VESrcIndexRec* list = VEGetSrcInfoIndexList(b.file.c_str(), klass.empty() ? nullptr : klass.c_str(), &n);
   if (!list) return false;
   VESrcInfoRec* rec = VENewSrcInfo();
-  bool ok = VEGetSrcInfoOfIndex(&list->key, rec) == 0 && VESetSrcBpt(0, rec, b.line, 1, 0) == 0;
+  bool ok = VEGetSrcInfoOfIndex(&list->key, rec) == 0 && VESetSrcBpt(kind, rec, b.line, 1, 0) == 0;
   VEFreeSrcInfo(rec);
   VEFreeSrcInfoIndexList(list);
   return ok;
@@ -1108,13 +1110,26 @@ void DrPendingChanged();
 
 intptr_t DebugLineOperation(intptr_t key, intptr_t op, intptr_t line, intptr_t, intptr_t) {
   if (const std::string* f = DrJavaFile(key)) {
-    if (!dr_java || g.running || op != kOpToggleBreakpoint) return 0;
+    if (!dr_java || g.running || (op != kOpToggleBreakpoint && op != kOpRunToCursor)) return 0;
     if (dr_javaEnded) {
-      Trace("session: breakpoint refused: the java program has ended");
+      Trace("session: %s refused: the java program has ended", op == kOpRunToCursor ? "run to cursor" : "breakpoint");
       MessageBeep(MB_ICONEXCLAMATION);
       return 0;
     }
     const std::string file = *f;
+    if (op == kOpRunToCursor) {
+      // A temporary breakpoint at the caret line, unless one of the store's stops the program
+      // there already, then a run to it.
+      const JavaBptStore::Entry b{file, "", static_cast<int32_t>(line)};
+      if (!JavaBptStore::Has(file, b.line) && !DrJavaPlant(b, 1)) {
+        Trace("session: run to cursor refused: no code at %s line %d", DrBase(file).c_str(), static_cast<int>(line));
+        MessageBeep(MB_ICONEXCLAMATION);
+        return 0;
+      }
+      Trace("session: debugger operation: run to line %d", static_cast<int>(line));
+      DrJavaRunAsync(2);
+      return 1;
+    }
     if (JavaBptStore::Remove(file, "", static_cast<int32_t>(line))) {
       DrJavaUnplant({file, "", static_cast<int32_t>(line)});
       Trace("session: breakpoint removed at %s line %d", DrBase(file).c_str(), static_cast<int>(line));
@@ -1803,6 +1818,13 @@ void Command(UINT id, std::function<void()> atStop) {
   if (dr_java && dr_javaEnded) {
     DrJavaRefuseEnded(id);
     over();
+    return;
+  }
+  if (dr_java && !g.running && id == 309) {
+    // Run to Cursor goes through the source window, which names its caret line.
+    dr_atStop = std::move(atStop);
+    if (!DrSourceCommand(8)) MessageBeep(MB_ICONEXCLAMATION);
+    if (!dr_javaAwaiting && dr_atStop) std::exchange(dr_atStop, nullptr)();
     return;
   }
   if (dr_java && !g.running) {
