@@ -1111,12 +1111,21 @@ void DrPendingChanged();
 intptr_t DebugLineOperation(intptr_t key, intptr_t op, intptr_t line, intptr_t, intptr_t) {
   if (const std::string* f = DrJavaFile(key)) {
     if (!dr_java || g.running || (op != kOpToggleBreakpoint && op != kOpRunToCursor)) return 0;
+    const std::string file = *f;
+    if (dr_javaEnded && op == kOpToggleBreakpoint) {
+      // The program has gone, its breakpoints stay: the store takes the change for the next start.
+      const int32_t at = static_cast<int32_t>(line);
+      const bool removed = JavaBptStore::Remove(file, "", at);
+      if (!removed) JavaBptStore::Add(file, "", at);
+      Trace("session: breakpoint %s at %s line %d for the next start", removed ? "removed" : "set", DrBase(file).c_str(), at);
+      DrPendingChanged();
+      return 1;
+    }
     if (dr_javaEnded) {
-      Trace("session: %s refused: the java program has ended", op == kOpRunToCursor ? "run to cursor" : "breakpoint");
+      Trace("session: run to cursor refused: the java program has ended");
       MessageBeep(MB_ICONEXCLAMATION);
       return 0;
     }
-    const std::string file = *f;
     if (op == kOpRunToCursor) {
       // A temporary breakpoint at the caret line, unless one of the store's stops the program
       // there already, then a run to it.
@@ -1716,6 +1725,9 @@ void DrJavaStop() {
     std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
     JavaDbg::FreeWatches();
     VEStopApp(1);
+    // The engine keeps its breakpoints from one start to the next: the next start places the
+    // store's (a breakpoint taken away meanwhile stops the program no more).
+    VEClearAllBpts();
     VERegisterInfoCallBack(nullptr);
     dr_javaExecFile.clear();
     dr_javaExecLine = 0;
@@ -1815,7 +1827,7 @@ void Command(UINT id, std::function<void()> atStop) {
     over();
     return;
   }
-  if (dr_java && dr_javaEnded) {
+  if (dr_java && dr_javaEnded && id != 11103) {
     DrJavaRefuseEnded(id);
     over();
     return;
