@@ -1115,7 +1115,12 @@ intptr_t DebugLineOperation(intptr_t key, intptr_t op, intptr_t line, intptr_t, 
     if (dr_javaEnded && op == kOpToggleBreakpoint) {
       // The program has gone, its breakpoints stay: the store takes the change for the next start.
       const int32_t at = static_cast<int32_t>(line);
-      const bool removed = JavaBptStore::Remove(file, "", at);
+      // The line's entry of any class (the file's entry may name its class).
+      bool removed = false;
+      for (size_t i = 0; !removed && i < JavaBptStore::Count(); ++i) {
+        const JavaBptStore::Entry e = *JavaBptStore::Nth(i);
+        if (e.line == at && DrSameFile(e.file, file)) removed = JavaBptStore::Remove(e.file, e.klass, e.line);
+      }
       if (!removed) JavaBptStore::Add(file, "", at);
       Trace("session: breakpoint %s at %s line %d for the next start", removed ? "removed" : "set", DrBase(file).c_str(), at);
       DrPendingChanged();
