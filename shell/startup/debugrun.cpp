@@ -445,6 +445,9 @@ void DrSetHost() {
 // The Java session: the engine runs the program; the source windows' key of a Java file is the
 // module 0xFFFF (no native module has it) with the file's index in dr_javaFiles above.
 bool dr_java = false;
+// The Java program has ended: its session stands (the caption says "ended") until Stop Debugging
+// or the next start, with nothing of the program left to show or run.
+bool dr_javaEnded = false;
 std::vector<std::string> dr_javaFiles;
 std::string dr_javaProgram, dr_javaExecFile;
 // The class path root of the program: its class file's folder less one folder per package level.
@@ -503,14 +506,16 @@ std::string DrJavaClassOf(const std::string& file) {
   return cls;
 }
 
-bool DrJavaPlant(const JavaBptStore::Entry& b) {
+// The entry's breakpoint placed in the engine (a temporary one, which the next run takes away
+// again: kind 1); false when the engine has no code there.
+bool DrJavaPlant(const JavaBptStore::Entry& b, int kind = 0) {
   std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
   int n = 0;
   const std::string klass = b.klass.empty() ? DrJavaClassOf(b.file) : b.klass;
   VESrcIndexRec* list = VEGetSrcInfoIndexList(b.file.c_str(), klass.empty() ? nullptr : klass.c_str(), &n);
   if (!list) return false;
   VESrcInfoRec* rec = VENewSrcInfo();
-  bool ok = VEGetSrcInfoOfIndex(&list->key, rec) == 0 && VESetSrcBpt(0, rec, b.line, 1, 0) == 0;
+  bool ok = VEGetSrcInfoOfIndex(&list->key, rec) == 0 && VESetSrcBpt(kind, rec, b.line, 1, 0) == 0;
   VEFreeSrcInfo(rec);
   VEFreeSrcInfoIndexList(list);
   return ok;
@@ -577,6 +582,10 @@ void DrFindJavaRoot() {
 CallWin::JavaChain DrJavaChain() {
   CallWin::JavaChain chain;
   if (!dr_java) return chain;
+  if (dr_javaEnded) {
+    chain.state = CallWin::JavaState::Ended;
+    return chain;
+  }
   chain.state = g.running ? CallWin::JavaState::Running : CallWin::JavaState::Stopped;
   if (g.running) return chain;
   std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
@@ -621,7 +630,8 @@ int DrJavaFrameOf(int n) { return dr_javaFrame >= 0 && dr_javaFrame < n ? dr_jav
 // The data of the Java program's chosen frame for the data view, as the engine lists it.
 DataWin::JavaData DrJavaData() {
   DataWin::JavaData data;
-  if (!dr_java || g.running) return data;
+  data.ended = dr_java && dr_javaEnded;
+  if (!dr_java || dr_javaEnded || g.running) return data;
   std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
   VECallEntryRec* calls = nullptr;
   int n = 0;
@@ -639,7 +649,8 @@ DataWin::JavaData DrJavaData() {
 // The Java program's threads for the thread view, as the engine lists them.
 ThreadWin::JavaThreads DrJavaThreads() {
   ThreadWin::JavaThreads list;
-  if (!dr_java || g.running) return list;
+  list.ended = dr_java && dr_javaEnded;
+  if (!dr_java || dr_javaEnded || g.running) return list;
   std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
   VEThreadEntryRec* threads = nullptr;
   int n = 0;
@@ -656,14 +667,15 @@ ThreadWin::JavaThreads DrJavaThreads() {
 // The watch window's list: every watch evaluated at the stop (none while the program runs).
 DataWin::JavaData DrJavaWatches() {
   DataWin::JavaData data;
-  if (!dr_java || g.running || JavaDbg::IsUnavailable()) return data;
+  data.ended = dr_java && dr_javaEnded;
+  if (!dr_java || dr_javaEnded || g.running || JavaDbg::IsUnavailable()) return data;
   DrJavaItems(JavaDbg::EvaluateWatches(), &data);
   return data;
 }
 
 // A level of a watch's members (the path of lines entered from the watch list).
 int DrJavaWatchMembers(const std::vector<uint16_t>& path, const DataWin::JavaRange& range, DataWin::JavaData* level) {
-  if (!dr_java || g.running || JavaDbg::IsUnavailable()) return 2;
+  if (!dr_java || dr_javaEnded || g.running || JavaDbg::IsUnavailable()) return 2;
   JavaDbg::MemberList list;
   const int code = JavaDbg::WatchMembers(path, {range.first, range.last}, &list);
   if (code == 0) DrJavaLevel(list, level);
@@ -673,7 +685,7 @@ int DrJavaWatchMembers(const std::vector<uint16_t>& path, const DataWin::JavaRan
 // A level of the objects and arrays of the Java program's innermost frame (the path of lines
 // entered from its data list).
 int DrJavaDataMembers(const std::vector<uint16_t>& path, const DataWin::JavaRange& range, DataWin::JavaData* level) {
-  if (!dr_java || g.running || JavaDbg::IsUnavailable() || path.empty()) return 2;
+  if (!dr_java || dr_javaEnded || g.running || JavaDbg::IsUnavailable() || path.empty()) return 2;
   std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
   VECallEntryRec* calls = nullptr;
   int n = 0;
@@ -689,7 +701,7 @@ int DrJavaDataMembers(const std::vector<uint16_t>& path, const DataWin::JavaRang
 // The call view's Show Source on a Java call: its class's source file (its package's folder
 // under the class path root) opened at the call's line.
 bool DrJavaCallSource(size_t i) {
-  if (!dr_java || g.running) return false;
+  if (!dr_java || dr_javaEnded || g.running) return false;
   std::string path;
   int line = 0;
   {
@@ -712,7 +724,7 @@ bool DrJavaCallSource(size_t i) {
 
 // The call view's Show Data on a Java call: the data view lists that call's data from its top.
 bool DrJavaCallData(size_t i) {
-  if (!dr_java || g.running) return false;
+  if (!dr_java || dr_javaEnded || g.running) return false;
   {
     std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
     VECallEntryRec* calls = nullptr;
@@ -729,7 +741,7 @@ bool DrJavaCallData(size_t i) {
 // The thread view's Show on a Java thread: the engine's context is the thread it stopped in, so
 // that thread's innermost call is shown (its source, its data); another thread beeps.
 bool DrJavaThreadShow(size_t i) {
-  if (!dr_java || g.running) return false;
+  if (!dr_java || dr_javaEnded || g.running) return false;
   const ThreadWin::JavaThreads list = DrJavaThreads();
   if ((list.code != 0 && list.code != 3) || static_cast<int>(i) != list.current) {
     MessageBeep(static_cast<UINT>(-1));
@@ -792,10 +804,42 @@ void DrJavaShowPosition() {
   DrJavaViews();
 }
 
+// The Java program has ended: the session stands with nothing of the program left. The log notes
+// the end, the views are empty lines, the levels entered in the data and watch views are
+// forgotten, the run commands are back (they say that the program ended) and the caption says
+// "ended"; Stop Debugging ends the session, Start Debugging runs the program again.
+void DrJavaEnded() {
+  Trace("session: java program ended");
+  dr_javaEnded = true;
+  DrRunning(false);
+  {
+    std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
+    dr_javaExecFile.clear();
+    dr_javaExecLine = 0;
+    dr_javaFrame = 0;
+  }
+  JavaDbg::SetStop("", 0);
+  ShowExecPos(0, 0, "");
+  DrRepaintMarkers();
+  ::ViewMgr::RequestUpdate(false, 49);
+  ::ViewMgr::FlushRequest();
+  DataWin::ResetJavaLevels();
+  DrJavaViews();
+  HostLink::SetStateText("ended");
+}
+
+// A run command after the Java program's end runs nothing: the log says that the program ended.
+void DrJavaRefuseEnded(UINT id) {
+  Trace("session: command %u refused: the java program has ended", id);
+  ::ViewMgr::RequestUpdate(false, 49);
+  ::ViewMgr::FlushRequest();
+  HostLink::SetStateText("ended");
+  MessageBeep(MB_ICONEXCLAMATION);
+}
+
 void DrJavaAfter(int code) {
   if (code == 7 || code == 9) {
-    Trace("session: java program ended");
-    End();
+    DrJavaEnded();
     return;
   }
   DrRunning(false);
@@ -1067,8 +1111,40 @@ void DrPendingChanged();
 
 intptr_t DebugLineOperation(intptr_t key, intptr_t op, intptr_t line, intptr_t, intptr_t) {
   if (const std::string* f = DrJavaFile(key)) {
-    if (!dr_java || g.running || op != kOpToggleBreakpoint) return 0;
+    if (!dr_java || g.running || (op != kOpToggleBreakpoint && op != kOpRunToCursor)) return 0;
     const std::string file = *f;
+    if (dr_javaEnded && op == kOpToggleBreakpoint) {
+      // The program has gone, its breakpoints stay: the store takes the change for the next start.
+      const int32_t at = static_cast<int32_t>(line);
+      // The line's entry of any class (the file's entry may name its class).
+      bool removed = false;
+      for (size_t i = 0; !removed && i < JavaBptStore::Count(); ++i) {
+        const JavaBptStore::Entry e = *JavaBptStore::Nth(i);
+        if (e.line == at && DrSameFile(e.file, file)) removed = JavaBptStore::Remove(e.file, e.klass, e.line);
+      }
+      if (!removed) JavaBptStore::Add(file, "", at);
+      Trace("session: breakpoint %s at %s line %d for the next start", removed ? "removed" : "set", DrBase(file).c_str(), at);
+      DrPendingChanged();
+      return 1;
+    }
+    if (dr_javaEnded) {
+      Trace("session: run to cursor refused: the java program has ended");
+      MessageBeep(MB_ICONEXCLAMATION);
+      return 0;
+    }
+    if (op == kOpRunToCursor) {
+      // A temporary breakpoint at the caret line, unless one of the store's stops the program
+      // there already, then a run to it.
+      const JavaBptStore::Entry b{file, "", static_cast<int32_t>(line)};
+      if (!JavaBptStore::Has(file, b.line) && !DrJavaPlant(b, 1)) {
+        Trace("session: run to cursor refused: no code at %s line %d", DrBase(file).c_str(), static_cast<int>(line));
+        MessageBeep(MB_ICONEXCLAMATION);
+        return 0;
+      }
+      Trace("session: debugger operation: run to line %d", static_cast<int>(line));
+      DrJavaRunAsync(2);
+      return 1;
+    }
     if (JavaBptStore::Remove(file, "", static_cast<int32_t>(line))) {
       DrJavaUnplant({file, "", static_cast<int32_t>(line)});
       Trace("session: breakpoint removed at %s line %d", DrBase(file).c_str(), static_cast<int>(line));
@@ -1483,7 +1559,14 @@ bool Start(const std::string& path, const std::string& args) {
   return ::Session::Loaded();
 }
 
+void DrJavaStop();
+
 bool StartJava(const std::string& classFile, const std::string& args) {
+  // A program still loaded (standing, or ended) is stopped first.
+  if (dr_java) {
+    Trace("session: earlier java program ended for the start");
+    DrJavaStop();
+  }
   HostLink::SetStateText("");
   dr_javaProgram = classFile;
   VERegisterInfoCallBack(DrJavaLine);
@@ -1629,10 +1712,13 @@ void Break() {
   ::Session::Break();
 }
 
-void End() {
-  const bool native = !dr_java;
-  if (dr_java) {
+// The Java program stopped and its engine session ended: its breakpoints saved, its watches
+// freed, the views without it.
+void DrJavaStop() {
+  if (!dr_java) return;
+  {
     dr_java = false;
+    dr_javaEnded = false;
     if (!JavaBptStore::Save()) Trace("session: java breakpoints not saved");
     JavaDbg::SetStop("", 0);
     if (dr_javaAwaiting) {
@@ -1645,11 +1731,19 @@ void End() {
     std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
     JavaDbg::FreeWatches();
     VEStopApp(1);
+    // The engine keeps its breakpoints from one start to the next: the next start places the
+    // store's (a breakpoint taken away meanwhile stops the program no more).
+    VEClearAllBpts();
     VERegisterInfoCallBack(nullptr);
     dr_javaExecFile.clear();
     dr_javaExecLine = 0;
     DrJavaViews();
   }
+}
+
+void End() {
+  const bool native = !dr_java;
+  DrJavaStop();
   const bool was = ::Session::Loaded() || g.programLoaded;
   if (RunStep::Busy()) Trace("session: the run stopped for the end");
   // Also after the program ended by itself: then they come from the list taken as its last run
@@ -1803,6 +1897,18 @@ void Command(UINT id, std::function<void()> atStop) {
   if (id == 314) {
     StopAnimate();
     over();
+    return;
+  }
+  if (dr_java && dr_javaEnded && id != 11103) {
+    DrJavaRefuseEnded(id);
+    over();
+    return;
+  }
+  if (dr_java && !g.running && id == 309) {
+    // Run to Cursor goes through the source window, which names its caret line.
+    dr_atStop = std::move(atStop);
+    if (!DrSourceCommand(8)) MessageBeep(MB_ICONEXCLAMATION);
+    if (!dr_javaAwaiting && dr_atStop) std::exchange(dr_atStop, nullptr)();
     return;
   }
   if (dr_java && !g.running) {

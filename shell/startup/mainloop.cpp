@@ -9,6 +9,7 @@
 #include "concierge.h"
 #include "debugrun.h"
 #include "liaison.h"
+#include "menustate.h"
 #include "roster.h"
 #include "shell.h"
 #include "toolboxwin.h"
@@ -282,6 +283,8 @@ void SyncViewFlags() {
   f.editingLoop = g.loopEditing != 0;
   // A Java project opened or closed changes the views' menu bars.
   WnClass::FollowJavaMenus();
+  // The views' strips follow the debugger's state as it changes.
+  if (MenuState::ViewMenuStateChanged(f)) MenuState::UpdateAllViewMenus();
 }
 
 // A key in a view window goes through the view kind's own accelerator table first.

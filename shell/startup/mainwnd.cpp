@@ -531,6 +531,8 @@ LRESULT Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       MainWnd::environmentExited = false;
       if (!agreed && !AskParseBuildResource(hwnd, msg, wp, lp, false)) return 0;
       Later("Java debug session stopped when active");
+      // The Java program still loaded (standing or ended) goes before the project closes.
+      if (g.javaSession && DebugRun::Loaded()) DebugRun::End();
       if (!wp && !exited && !ExitIDE()) return 0;
       ClosingTail(hwnd);
       return 0;

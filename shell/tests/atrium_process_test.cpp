@@ -950,6 +950,10 @@ const Case kCases[] = {
     {.script = "java_package", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .sources = "java_package_src", .boxWindows = true},
     // A Java breakpoint toggled off while the program stands.
     {.script = "java_bpt_off", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .sources = "java_bpt_off_src", .boxWindows = true},
+    // A Java program that ends under the debugger: the caption, the log and the views after its end.
+    {.script = "java_end", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .sources = "java_bpt_off_src", .boxWindows = true},
+    // Run to Cursor in a Java program: to a line after a loop, then to a line it never comes to again.
+    {.script = "java_run_cursor", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .sources = "java_bpt_off_src", .boxWindows = true},
     // A Java applet made, built and executed: the Java runtime's missing applet viewer said plainly.
     {.script = "java_applet", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .sources = "java_applet_src", .boxWindows = true},
     // The class wizard's sample project (the sources of its engine's tests).

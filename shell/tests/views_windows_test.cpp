@@ -23,6 +23,7 @@
 #include "pfi/uidriver_dialog.h"
 #include "viewcmdtable.h"
 #include "viewcmds.h"
+#include "menustate.h"
 #include "debugtoolbox.h"
 #include "standard_toolboxes.h"
 #include "envoptions.h"
@@ -190,6 +191,42 @@ TEST_F(ViewWindows, TheViewMenuStateFollowsTheMode) {
   ViewFlags& f = WnClass::Flags();
   f.editingLoop = f.debugMode = f.programLoaded = true;
   SendMessageA(call, WM_MENUSELECT, 0, 0);
+}
+
+// The strips follow the debugger's state without being used: when the state the menus follow
+// changes (a session started, a program loaded, running, ended), every kind's menu is brought up
+// to date at once, and the enabler chosen before stays chosen.
+TEST_F(ViewWindows, EveryViewMenuFollowsTheStateWithoutBeingUsed) {
+  Make(kKindCall);
+  Make(kKindData);
+  auto enabled = [](int kind, UINT id) { return (GetMenuState(WnClass::KindMenu(kind), id, MF_BYCOMMAND) & MF_GRAYED) == 0; };
+  WnClass::SelectMenuEnabler(kKindBreakpoint);
+  struct Case {
+    const char* name;
+    bool editing, debug, loaded, changed;
+    bool calls, data;  // Show Source of the call view, Child/Contents of the data view
+  } cases[] = {
+      {"a session with a program", true, true, true, true, true, true},
+      {"the same state again", true, true, true, false, true, true},
+      {"no program", true, true, false, true, false, false},
+      {"editing, a program's symbols loaded", true, false, true, true, false, false},
+      {"the program runs (no editing loop)", false, true, true, true, false, false},
+      {"stopped again", true, true, true, true, true, true},
+  };
+  WnClass::Flags().programLoaded = false;  // the state before: a session without a program
+  MenuState::ViewMenuStateChanged(WnClass::Flags());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewFlags& f = WnClass::Flags();
+    f.editingLoop = c.editing;
+    f.debugMode = c.debug;
+    f.programLoaded = c.loaded;
+    EXPECT_EQ(MenuState::ViewMenuStateChanged(f), c.changed);
+    MenuState::UpdateAllViewMenus();
+    EXPECT_EQ(enabled(kKindCall, 13001), c.calls);
+    EXPECT_EQ(enabled(kKindData, 12004), c.data);
+    EXPECT_EQ(WnClass::SelectedEnablerKind(), kKindBreakpoint);
+  }
 }
 
 TEST_F(ViewWindows, CommandsRunTheirCodesUnderTheirConditions) {

@@ -1,6 +1,8 @@
 // Menu states of the shell's commands by mode, edition and project type.
 #include "menustate.h"
 
+#include <array>
+
 #include "wnclass.h"
 
 namespace atrium::MenuState {
@@ -198,6 +200,24 @@ void UpdateViewMenu(int kind) {
     default:  // the class and plug-in views keep their state
       break;
   }
+}
+
+void UpdateAllViewMenus() {
+  const int selected = WnClass::SelectedEnablerKind();
+  for (int kind = 1; kind < WnClass::kKinds; ++kind)
+    if (WnClass::KindMenu(kind)) UpdateViewMenu(kind);
+  WnClass::SelectMenuEnabler(selected);
+  WnClass::InvalidateStrips();
+}
+
+bool ViewMenuStateChanged(const ViewFlags& f) {
+  static bool known = false;
+  static std::array<bool, 6> last{};
+  const std::array<bool, 6> now{f.debugMode, f.programLoaded, f.running, f.editingLoop, f.projectOpen, f.javaProject};
+  const bool changed = !known || now != last;
+  known = true;
+  last = now;
+  return changed;
 }
 
 }  // namespace atrium::MenuState

@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+namespace atrium {
+struct ViewFlags;
+}
+
 namespace atrium::MenuState {
 
 // The Close item of the main window's system menu, as it appears in the state lists.
@@ -71,5 +75,12 @@ void TrimDebugger(HMENU menu, const Context& c);
 // loaded; outside a session the kinds that show without a program get whether one is loaded,
 // the others false, and the class and plug-in views are left alone.
 void UpdateViewMenu(int kind);
+// Every view kind's menu state brought up to date the same way and the strips of the open views
+// drawn afresh: what a strip shows follows the debugger's state (a session started or ended, a
+// program that runs, stands or ended) without waiting to be used. The enabler chosen before stays
+// chosen.
+void UpdateAllViewMenus();
+// Whether the state the view menus follow changed since the last call (the first call: true).
+bool ViewMenuStateChanged(const ViewFlags& f);
 
 }  // namespace atrium::MenuState

@@ -29,7 +29,7 @@
 namespace atrium {
 namespace {
 
-constexpr int kWcKinds = 25;
+constexpr int kWcKinds = WnClass::kKinds;
 
 // The pending creation: set by CreateViewWindow, read by the WM_CREATE it causes.
 struct ViewCreateRec {
@@ -355,6 +355,10 @@ LRESULT CALLBACK WnClass::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         g_wcAccel[rec->kind] = LoadAcceleratorsA(g_wcInstance, name);
         const size_t n = std::strlen(name);
         g_wcMenuJava[rec->kind] = n > 4 && std::strcmp(name + n - 4, "Java") == 0;
+        // The menu just loaded offers what the view can do now (the enabler chosen stays).
+        const int selected = SelectedEnablerKind();
+        MenuState::UpdateViewMenu(rec->kind);
+        SelectMenuEnabler(selected);
       } else if (!g_wcAccel[rec->kind]) {
         g_wcAccel[rec->kind] = LoadAcceleratorsA(g_wcInstance, name);
       }
@@ -540,6 +544,21 @@ BOOL CALLBACK WcRepaintKind(HWND hwnd, LPARAM kind) {
   return TRUE;
 }
 }  // namespace
+
+namespace {
+BOOL CALLBACK WcInvalidateStrip(HWND hwnd, LPARAM) {
+  char cls[64] = {};
+  if (GetClassNameA(hwnd, cls, sizeof cls) && std::strcmp(cls, WnClass::kClassName) == 0) {
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    const RECT strip{0, ViewPaint::kTitleHeight, client.right, ViewPaint::kLayoutHeight + 11};
+    InvalidateRect(hwnd, &strip, FALSE);
+  }
+  return TRUE;
+}
+}  // namespace
+
+void WnClass::InvalidateStrips() { EnumThreadWindows(GetCurrentThreadId(), WcInvalidateStrip, 0); }
 
 bool WnClass::SwitchKindMenu(int kind, bool java) {
   if (!WcKindValid(kind) || !g_wcMenus[kind] || g_wcMenuJava[kind] == java) return false;

@@ -81,6 +81,10 @@ void DrawRaisedFrame(HDC dc, int16_t x, int16_t y, int16_t w, int16_t h);
 // enables or greys the kind's commands in the kind's menu.
 void SelectMenuEnabler(int kind);
 int SelectedEnablerKind();
+// The number of view kinds (kinds 1 to kKinds - 1 have menus).
+constexpr int kKinds = 25;
+// The menu strips of every view window are drawn afresh.
+void InvalidateStrips();
 void RunMenuEnabler(bool on);
 // The help context of a popup of a kind's own menu bar by its position: the kind's list, 17 for
 // position 0 of a kind without one, and the kind's view context past the list.

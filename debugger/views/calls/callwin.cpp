@@ -16,6 +16,7 @@
 namespace CallWin {
 namespace {
 constexpr uint16_t kNoCallChain = 18;
+constexpr uint16_t kEmptyLine = 19;  // the placeholder of no text: what stays after the program's end
 constexpr uint16_t kLineWidth = 60;
 constexpr char kMarker = char(0x82);
 
@@ -265,6 +266,7 @@ void Rebuild(ViewRec& view) {
   JavaChain chain = cw.source.chain();
   cw.calls = chain.state == JavaState::Stopped ? std::move(chain.calls) : std::vector<JavaCall>{};
   if (chain.state == JavaState::Running) ViewMgr::Freeze(&view, kNoCallChain);
+  if (chain.state == JavaState::Ended) ViewMgr::Freeze(&view, kEmptyLine);
   if (view.contentShown) view.lineCount = uint16_t(cw.calls.size());
   view.currentLine = 1;
   view.dirty = 1;

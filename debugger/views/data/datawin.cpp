@@ -417,7 +417,14 @@ void DwWatchRebuild(ViewRec& view) {
   JavaData list = dw.watchSource.watches();
   if (!list.stopped) {
     dw.watches = {};
-    ViewMgr::Freeze(&view, kNoProgram);
+    // After the program's end the levels entered go with it: the next program's watches are
+    // listed from the top.
+    if (list.ended) {
+      dw.watchPath.clear();
+      dw.watchNames.clear();
+      view.currentLine = 1;
+    }
+    ViewMgr::Freeze(&view, list.ended ? kEmptyLine : kNoProgram);
     return;
   }
   // the levels entered, as far as they can still be entered at this stop
@@ -900,7 +907,8 @@ void Rebuild(ViewRec& view) {
   JavaData data = dw.source.data();
   if (!data.stopped) {
     dw.data = {};
-    ViewMgr::Freeze(&view, kNoProgram);
+    if (data.ended) ResetJavaLevels();
+    ViewMgr::Freeze(&view, data.ended ? kEmptyLine : kNoProgram);
     return;
   }
   DwJavaDataLevel(view, data);

@@ -19,8 +19,9 @@ struct JavaCall {
   std::string method, className;
   uint32_t codeAddress = 0;
 };
-// The Java run state: no Java program, stopped (the calls are current) or running.
-enum class JavaState { None, Stopped, Running };
+// The Java run state: no Java program, stopped (the calls are current), running, or ended (the
+// program is gone, its session not yet: the view is an empty line).
+enum class JavaState { None, Stopped, Running, Ended };
 struct JavaChain {
   JavaState state = JavaState::None;
   std::vector<JavaCall> calls;

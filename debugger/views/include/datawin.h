@@ -33,6 +33,7 @@ struct JavaData {
   std::vector<JavaItem> items;
   bool array = false;
   uint32_t length = 0, first = 0;
+  bool ended = false;  // not stopped: the program has ended (its session not yet), the view is an empty line
 };
 // The elements a level that is an array is asked for (first to last, counted from 0): the view
 // fetches at most 513 at a time around the lines it shows.

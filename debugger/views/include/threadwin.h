@@ -21,6 +21,7 @@ struct JavaThreads {
   int code = 1;
   std::vector<JavaThread> threads;
   int current = 0;
+  bool ended = false;  // the program has ended (its session not yet): the view is an empty line
 };
 // The host's Java session: whether the session is a Java one, and its threads now. Without a
 // source the view takes the native form.

@@ -57,12 +57,15 @@ TEST_F(CallViews, StatesOtherThanStoppedShowNoCalls) {
     CallWin::JavaState state;
     bool frozen;
     std::string header;
+    std::string placeholder = "No call chain";
   } cases[] = {
       {"running", true, CallWin::JavaState::Running, true, ""},
       {"no Java program", true, CallWin::JavaState::None, false,
        " method               class                          pc"},
       // a native session without a program loaded
       {"native session", false, CallWin::JavaState::Stopped, true, ""},
+      // the program has ended, its session not yet: nothing of it stays, not even a message
+      {"ended", true, CallWin::JavaState::Ended, true, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,7 +80,7 @@ TEST_F(CallViews, StatesOtherThanStoppedShowNoCalls) {
     EXPECT_EQ(!view->contentShown, c.frozen);
     if (c.frozen) {
       ASSERT_EQ(lines.size(), 1u);
-      EXPECT_EQ(lines[0], "No call chain");
+      EXPECT_EQ(lines[0], c.placeholder);
     } else {
       EXPECT_TRUE(lines.empty());
     }

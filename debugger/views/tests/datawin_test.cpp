@@ -67,10 +67,13 @@ TEST_F(DataViews, EmptyScopeRunningAndNativeSession) {
     bool java, stopped;
     std::vector<std::string> lines;
     std::string header;
+    bool ended = false;
   } cases[] = {
       {"empty scope", true, true, {" (no data in this scope)"}, "<method>"},
       {"running", true, false, {"No data context selected"}, ""},
       {"native session, no program", false, true, {"No data context selected"}, ""},
+      // the program has ended, its session not yet: nothing of it stays, not even a message
+      {"ended", true, false, {""}, "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,6 +83,7 @@ TEST_F(DataViews, EmptyScopeRunningAndNativeSession) {
     ASSERT_EQ(Refresh().size(), 1u);
     javaSession = c.java;
     data = {c.stopped, "", {}};
+    data.ended = c.ended;
     EXPECT_EQ(Refresh(), c.lines);
     EXPECT_EQ(ViewHost::Header(*view), c.header);
   }
@@ -165,8 +169,10 @@ TEST_F(DataLevels, AStopEntersTheLevelsAgainWhileTheyStillStand) {
     bool walkable, deep;
     std::string names, header;
     uint16_t line;
+    bool ended = false;  // the program ended in between (and started again): the levels went with it
   } cases[] = {
       {"same method", "main", "args", true, true, "value ", "main.args.[1]", 1},
+      {"the program ended in between", "main", "args", true, true, "args n nothing ", "main", 1, true},
       {"nothing can be walked now", "main", "args", false, true, "args n nothing ", "main", 1},
       {"the inner level is gone", "main", "args", true, false, "[0] [1] ", "main.args", 2},
       {"another local on the line", "main", "other", true, true, "other n nothing ", "main", 1},
@@ -184,9 +190,10 @@ TEST_F(DataLevels, AStopEntersTheLevelsAgainWhileTheyStillStand) {
     view->currentLine = 2;
     DataWin::Child();
     ASSERT_EQ(Names(), "value ");
-    // the program runs (the view freezes) and stops again
+    // the program runs (the view freezes), or ends (an empty line), and stops again
     data.stopped = false;
-    Refresh();
+    data.ended = c.ended;
+    EXPECT_EQ(Refresh(), c.ended ? std::vector<std::string>{""} : std::vector<std::string>{"No data context selected"});
     data = {true, c.method, data.items};
     data.items[0].name = c.firstName;
     walkable = c.walkable;
@@ -345,14 +352,18 @@ struct WatchViews : ::testing::Test {
   std::vector<std::vector<uint16_t>> asked;
   std::vector<uint16_t> removed;
   bool walkable = true;
+  bool ended = false;  // the program has ended, its session not yet
   void SetUp() override {
     ViewKinds::Reset();
     Kernel::Init();
     DbgViews::Init();
     DataWin::JavaWatchSource source;
     source.active = [] { return true; };
-    source.watches = [] {
-      return DataWin::JavaData{true, "", {{"n", "int", "4", true, false}, {"pts", "Point[]", "instance of Point[2]", true, true}}};
+    source.watches = [this] {
+      DataWin::JavaData list{!ended, "", {{"n", "int", "4", true, false}, {"pts", "Point[]", "instance of Point[2]", true, true}}};
+      if (ended) list = {false, "", {}};
+      list.ended = ended;
+      return list;
     };
     source.remove = [this](uint16_t n) { removed.push_back(n); };
     source.members = [this](const std::vector<uint16_t>& path, const DataWin::JavaRange&, DataWin::JavaData* level) {
@@ -438,4 +449,24 @@ TEST_F(WatchViews, AStopWhereTheLevelsCannotBeEnteredShowsTheWatchList) {
   EXPECT_EQ(Names(), "n pts ");
   EXPECT_EQ(ViewHost::Header(*view), "");
   EXPECT_EQ(view->currentLine, 2);
+}
+
+// The program's end empties the watch window (not even a message) and takes the levels entered
+// with it: the next program's watches are listed from the top.
+TEST_F(WatchViews, TheProgramsEndForgetsTheLevelsEntered) {
+  view->currentLine = 2;
+  DataWin::WatchChild();
+  view->currentLine = 2;
+  DataWin::WatchChild();
+  ASSERT_EQ(ViewHost::Header(*view), "pts.[1]");
+  ended = true;
+  ViewMgr::RefreshKinds(1u << 19);
+  EXPECT_EQ(ViewHost::Paint(*view, 40), std::vector<std::string>{""});
+  asked.clear();
+  ended = false;
+  ViewMgr::RefreshKinds(1u << 19);
+  EXPECT_EQ(Names(), "n pts ");
+  EXPECT_EQ(ViewHost::Header(*view), "");
+  EXPECT_EQ(view->currentLine, 1);
+  EXPECT_TRUE(asked.empty());
 }

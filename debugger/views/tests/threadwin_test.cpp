@@ -95,11 +95,14 @@ TEST_F(ThreadViews, NoListAndNativeSession) {
     bool java;
     int code;
     std::vector<std::string> lines;
+    bool ended = false;
   } cases[] = {
       {"running", true, 16, {"No threads"}},
       {"ended", true, 1, {"No threads"}},
       // a native session without a program loaded
       {"native session", false, 0, {"No threads"}},
+      // the program has ended, its session not yet: nothing of it stays, not even a message
+      {"ended, the session standing", true, 20, {""}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,7 +110,7 @@ TEST_F(ThreadViews, NoListAndNativeSession) {
     list = {0, {{"main", "main"}}, 0};
     ASSERT_EQ(Refresh().size(), 1u);
     javaSession = c.java;
-    list = {c.code, {}, 0};
+    list = {c.code, {}, 0, c.ended};
     EXPECT_EQ(Refresh(), c.lines);
   }
   javaSession = true;

@@ -15,6 +15,7 @@
 namespace ThreadWin {
 namespace {
 constexpr uint16_t kNoThreads = 13;
+constexpr uint16_t kEmptyLine = 19;  // the placeholder of no text: what stays after the program's end
 constexpr uint16_t kLineWidth = 64;
 
 struct TwState {
@@ -190,9 +191,9 @@ void Rebuild(ViewRec& view) {
     return;
   }
   JavaThreads list = tw.source.threads();
-  if (list.code != 0 && list.code != 3) {
+  if (list.ended || (list.code != 0 && list.code != 3)) {
     tw.list = {};
-    ViewMgr::Freeze(&view, kNoThreads);
+    ViewMgr::Freeze(&view, list.ended ? kEmptyLine : kNoThreads);
     return;
   }
   ViewMgr::Thaw(&view);
