@@ -1440,5 +1440,90 @@ bool Lexer::TakeTargetPieces(std::string& out) {
   return true;
 }
 
+size_t Lexer::PlainTargetEnd() {
+  if (!fastPaths_ || failed_ || mode_ != kModeLineStart) return 0;
+  // Mode 0 holds the repeated line end; the line itself is read in place up to its end.
+  if (Peek(0) != '\n' || lookahead_.size() != 1 || lookahead_.front() != '\n' || startOfFile_ || repeatNewline_)
+    return 0;
+  if (position_ >= directLimit_) Peek(1);
+  if (!lookahead_.empty() && lookahead_.size() != 1) return 0;
+  if (position_ >= directLimit_ || directLimit_ > data_.size()) return 0;
+  const char* text = data_.data();
+  const char* begin = text + position_;
+  const char* lineEnd = text + directLimit_ - 1;
+  if (*lineEnd != '\n' || static_cast<size_t>(lineEnd - begin) >= kMaxTokenText) return 0;
+  // The first character rules out every other kind of line: a directive, a comment, a command,
+  // an inference rule or dot directive, a quoted name, a macro reference. Without a blank before
+  // the colon the line is no include nor a macro definition, and the blank or line end after the
+  // colon rules out a drive and a double colon.
+  unsigned char first = static_cast<unsigned char>(*begin);
+  if (!IsTargetChar(first) || first == '"' || first == '\\') return 0;
+  const char* p = begin + 1;
+  while ((*p == '.' || IsTargetChar(static_cast<unsigned char>(*p))) && *p != '\\') ++p;
+  if (*p != ':' || (p[1] != ' ' && p[1] != '\t' && p[1] != '\n')) return 0;
+  return static_cast<size_t>(p - text);
+}
+
+bool Lexer::TakePlainTargetLine(std::string& out) {
+  size_t colon = PlainTargetEnd();
+  if (colon == 0) return false;
+  out.append(data_.data() + position_, colon - position_);
+  lookahead_.pop_front();
+  size_t at = colon + 1;
+  while (IsSpaceTab(data_[at])) ++at;
+  position_ = at;
+  mode_ = kModeDependents;
+  Locate();
+  return true;
+}
+
+bool Lexer::TakePlainDependents(std::vector<std::string_view>& out) {
+  out.clear();
+  if (!fastPaths_ || failed_ || mode_ != kModeDependents || !lookahead_.empty() || position_ >= directLimit_)
+    return false;
+  // As TakePlainDependent and TakeWhite read in place, tried in that order again and again; where
+  // either would decline or read otherwise, the run ends and they decide.
+  const char* text = data_.data();
+  const char* p = text + position_;
+  bool taken = false;
+  for (;;) {
+    const char* begin = p;
+    const char* q = p;
+    while (kDependentChars.member[static_cast<unsigned char>(*q)]) {
+      if (*q == '\\' && (q[1] == '\n' || static_cast<size_t>(q + 1 - text) == data_.size())) break;
+      ++q;
+    }
+    size_t count = static_cast<size_t>(q - begin);
+    if (count > 0 && *begin != '\\' && count <= kMaxTokenText && (*q == ' ' || *q == '\t' || *q == '\n')) {
+      out.emplace_back(begin, count);
+      p = q;
+      taken = true;
+      continue;
+    }
+    if (count > 0) break;
+    while (IsSpaceTab(*q)) ++q;
+    if (q == begin || *q == ';') break;
+    p = q;
+    taken = true;
+  }
+  if (!taken) return false;
+  position_ = static_cast<size_t>(p - text);
+  Locate();
+  return true;
+}
+
+bool Lexer::TakeLineEnd() {
+  if (!fastPaths_ || failed_ || (mode_ != kModeDependents && mode_ != kModeCommand)) return false;
+  // Neither mode has a pattern before its NewLine that takes a line end with nothing held after
+  // it: the line end is read as Get reads it, and its repetition is the next line's start.
+  if (!lookahead_.empty() || startOfFile_ || repeatNewline_ || position_ >= data_.size() || data_[position_] != '\n')
+    return false;
+  ++position_;
+  ++line_;
+  repeatNewline_ = true;
+  mode_ = kModeLineStart;
+  Locate();
+  return true;
+}
 
 }  // namespace tinker

@@ -116,6 +116,20 @@ class Lexer {
   // colon with a blank or the line end after it: appends them to `out` and passes over them as the
   // Dot and TargA tokens would be read, leaving the colon.
   bool TakeTargetPieces(std::string& out);
+  // At the start of a line of the usual dependency kind: a target name of ordinary characters and
+  // dots (no blank, no quote or backslash, not beginning with a dot), one colon, and a blank or the
+  // line end after it. Answers the colon's place in the text, 0 when the line is not one of these.
+  size_t PlainTargetEnd();
+  // At such a line: appends the name to `out` and passes over it, the colon and the blanks after it
+  // as the target name and colon tokens would be read, leaving the dependents mode.
+  bool TakePlainTargetLine(std::string& out);
+  // In the dependents mode: the dependents of ordinary characters and the blanks between them, as
+  // TakePlainDependent and TakeWhite would take them one after the other, each dependent's text
+  // appended to `out` (it points into the text read, valid until the next token). False when none.
+  bool TakePlainDependents(std::vector<std::string_view>& out);
+  // In the dependents or command mode, at a line end of the text itself (nothing held in the
+  // look-ahead): passes over it as the NewLine token would be read.
+  bool TakeLineEnd();
   void InjectNewlines(int count);
   // The Take* paths above are shortcuts for runs of ordinary tokens: off, they all decline and
   // every token is read by NextToken (the differential test compares both).
