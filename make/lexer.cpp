@@ -51,6 +51,10 @@ constexpr InClass IsTargetChar{&kTargetChars};
 // Characters of dependents, which may hold paths, dots and ";".
 constexpr CharClass kDependentChars("#!{\"$");
 constexpr InClass IsDependentChar{&kDependentChars};
+// The same without the backslash, which may begin a continuation, for the loops of the shortcuts:
+// target names with their dots, and dependents.
+constexpr CharClass kPlainTargetChars("=:#!{$;\\");
+constexpr CharClass kPlainDependentChars("#!{\"$\\");
 static_assert(!kTargetChars.Has('\n') && !kTargetChars.Has(0) && !kDependentChars.Has('\n') && !kDependentChars.Has(0));
 
 // Reads a whole file as text, carriage returns removed.
@@ -1459,13 +1463,21 @@ size_t Lexer::PlainTargetEnd() {
   unsigned char first = static_cast<unsigned char>(*begin);
   if (!IsTargetChar(first) || first == '"' || first == '\\') return 0;
   const char* p = begin + 1;
-  while ((*p == '.' || IsTargetChar(static_cast<unsigned char>(*p))) && *p != '\\') ++p;
+  while (kPlainTargetChars.member[static_cast<unsigned char>(*p)]) ++p;
   if (*p != ':' || (p[1] != ' ' && p[1] != '\t' && p[1] != '\n')) return 0;
-  return static_cast<size_t>(p - text);
+  plainTargetText_ = text;
+  plainTargetAt_ = position_;
+  plainTargetColon_ = static_cast<size_t>(p - text);
+  return plainTargetColon_;
 }
 
 bool Lexer::TakePlainTargetLine(std::string& out) {
-  size_t colon = PlainTargetEnd();
+  // The line was usually just looked at: its scan is not repeated.
+  size_t colon = plainTargetText_ == data_.data() && plainTargetAt_ == position_ && fastPaths_ && !failed_ &&
+                         mode_ == kModeLineStart && lookahead_.size() == 1 && lookahead_.front() == '\n' &&
+                         !startOfFile_ && !repeatNewline_
+                     ? plainTargetColon_
+                     : PlainTargetEnd();
   if (colon == 0) return false;
   out.append(data_.data() + position_, colon - position_);
   lookahead_.pop_front();
@@ -1489,8 +1501,10 @@ bool Lexer::TakePlainDependents(std::vector<std::string_view>& out) {
   for (;;) {
     const char* begin = p;
     const char* q = p;
-    while (kDependentChars.member[static_cast<unsigned char>(*q)]) {
-      if (*q == '\\' && (q[1] == '\n' || static_cast<size_t>(q + 1 - text) == data_.size())) break;
+    for (;;) {
+      while (kPlainDependentChars.member[static_cast<unsigned char>(*q)]) ++q;
+      // A backslash ends the dependent only before a line end or the text's end.
+      if (*q != '\\' || q[1] == '\n' || static_cast<size_t>(q + 1 - text) == data_.size()) break;
       ++q;
     }
     size_t count = static_cast<size_t>(q - begin);
@@ -1512,8 +1526,8 @@ bool Lexer::TakePlainDependents(std::vector<std::string_view>& out) {
   return true;
 }
 
-bool Lexer::TakeLineEnd() {
-  if (!fastPaths_ || failed_ || (mode_ != kModeDependents && mode_ != kModeCommand)) return false;
+bool Lexer::TakeLineEnd(int mode) {
+  if (!fastPaths_ || failed_ || mode_ != mode || (mode != kModeDependents && mode != kModeCommand)) return false;
   // Neither mode has a pattern before its NewLine that takes a line end with nothing held after
   // it: the line end is read as Get reads it, and its repetition is the next line's start.
   if (!lookahead_.empty() || startOfFile_ || repeatNewline_ || position_ >= data_.size() || data_[position_] != '\n')

@@ -127,9 +127,9 @@ class Lexer {
   // TakePlainDependent and TakeWhite would take them one after the other, each dependent's text
   // appended to `out` (it points into the text read, valid until the next token). False when none.
   bool TakePlainDependents(std::vector<std::string_view>& out);
-  // In the dependents or command mode, at a line end of the text itself (nothing held in the
-  // look-ahead): passes over it as the NewLine token would be read.
-  bool TakeLineEnd();
+  // In `mode`, the dependents or the command mode, at a line end of the text itself (nothing held
+  // in the look-ahead): passes over it as the NewLine token would be read.
+  bool TakeLineEnd(int mode);
   void InjectNewlines(int count);
   // The Take* paths above are shortcuts for runs of ordinary tokens: off, they all decline and
   // every token is read by NextToken (the differential test compares both).
@@ -343,6 +343,10 @@ class Lexer {
   pf::Error failure_;
   std::vector<int> modeStack_;
   std::vector<IncludeFrame> includes_;
+  // Where PlainTargetEnd last found a line of one plain target name: the text, the place, the colon.
+  const char* plainTargetText_ = nullptr;
+  size_t plainTargetAt_ = 0;
+  size_t plainTargetColon_ = 0;
   // What this lexer last set as the makefile location, and the count of location changes then.
   const std::string* locationName_ = nullptr;
   int locationLine_ = 0;

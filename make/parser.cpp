@@ -797,6 +797,12 @@ class Parser : public ExpressionContext {
       StackFrame item(s_, 699);
       // The usual dependent, a word of its own, and the blanks between are taken without tokens;
       // what they lead to is as in the alternatives below.
+      // The line end, as the NewLine alternative after the loop takes it: none of the others
+      // takes a line end.
+      if (s_.TakeLineEnd(kModeDependents)) {
+        lineEnded = true;
+        break;
+      }
       if (s_.TakePlainDependents(plainDependents_)) {
         if (Active())
           for (std::string_view dependent : plainDependents_) line.dependents.emplace_back().name.assign(dependent);
@@ -808,11 +814,6 @@ class Parser : public ExpressionContext {
         continue;
       }
       if (s_.TakeWhite()) continue;
-      // The line end, as the NewLine alternative after the loop takes it.
-      if (s_.TakeLineEnd()) {
-        lineEnded = true;
-        break;
-      }
       int la1 = s_.LA(1);
       if ((la1 == Bang || la1 == Continue) && (s_.LA(2) == Bang || kDirectiveButInclude.Has(s_.LA(2)))) {
         // The lexer drops the backslash of a continued line; a later line shows it was there.

@@ -172,16 +172,16 @@ class TokenStream {
     lastFile_ = &lexer_.FileName();
     lastLine_ = lexer_.Line();
     // A failure here is kept, and answered by the next match.
-    if (TakeLineEnd() || Consume(NewLine, "command")) Pop(1);
+    if (TakeLineEnd(kModeCommand) || Consume(NewLine, "command")) Pop(1);
     return true;
   }
-  // With nothing read ahead, at a line end the lexer passes over at once (see Lexer::TakeLineEnd):
-  // consumes it, as Consume(NewLine, ...) would.
-  bool TakeLineEnd() {
+  // With nothing read ahead, at a line end the lexer passes over at once in `mode` (see
+  // Lexer::TakeLineEnd): consumes it, as Consume(NewLine, ...) would.
+  bool TakeLineEnd(int mode) {
     if (count_ != 0 || depth_ + kCommandLineDepth > kValueStackSize) return false;
     const std::string* file = &lexer_.FileName();
     int line = lexer_.Line();
-    if (!lexer_.TakeLineEnd()) return false;
+    if (!lexer_.TakeLineEnd(mode)) return false;
     ++depth_;
     lastFile_ = file;
     lastLine_ = line;
