@@ -158,5 +158,39 @@ TEST(LexerDifferentialTest, ShortcutsReadAsThePlainTokens) {
   }
 }
 
+// Lines at the edges of the shortcuts for a whole dependency line: each must read as the plain
+// tokens read it, the messages and the lines they name included.
+TEST(LexerDifferentialTest, DependencyLinesAtTheEdgesOfTheShortcuts) {
+  static const char* const kMakefiles[] = {
+      "a: b c\n\tcmd $@\nd: e\n",
+      "a:\nb:\t\n\n",
+      "a:b\nc::d\ne : f\n",
+      "a: b ; echo x\nc: d  ;echo y\n",
+      "a.b.c: d.e \\\n f\n\tcmd\n",
+      "a: b\\c d\\ \\e\n",
+      "a: b  \t\nc: \"d e\" f\n",
+      "x: y\n",
+      "c: d\nc:\\e f\n",
+      "include: x\nincludes: y\n",
+      "a: b\n!IF 1\n\techo in\n!ENDIF\nc: d\n",
+      "a: b\n\t!ERROR stop here\n",
+      "a: b\na:: c\n",
+      "a: b\n\tcmd\nc: d\n=\n",
+      "a: b\nc: d\n\n  \n\tcmd\n",
+      "a%sb: c\n",
+      "a: b#c\nd: e # note\n",
+      "a: b\n.c.obj:\n\tcl $<\nd: e\n",
+      "a: {src}b c\n",
+      "a: b\n\tcmd\n\n\tcmd2\nx: y",
+      "a: $(B) c\nB = d\n",
+      "\"q\": b\nr\"s\": t\n",
+      "a: b\n\techo \\\n\tmore\n",
+      "a: b\n\tcmd\n!ENDIF\n",
+  };
+  for (const char* text : kMakefiles) {
+    EXPECT_EQ(ReadAndPrint(text, true), ReadAndPrint(text, false)) << "makefile:\n" << text;
+  }
+}
+
 }  // namespace
 }  // namespace tinker
