@@ -135,6 +135,7 @@ pf::Result<bool> Lexer::StartFile(std::string_view name) {
 void Lexer::StartText(std::string text, std::string_view name) {
   data_ = std::move(text);
   plainEnd_ = 0;
+  plainTargetText_ = nullptr;
   directLimit_ = 0;
   inMemory_ = true;
   position_ = 0;
@@ -354,6 +355,7 @@ bool Lexer::ReturnFromInclude() {
   }
   data_ = std::move(text);
   plainEnd_ = 0;
+  plainTargetText_ = nullptr;
   directLimit_ = 0;
   position_ = frame.position < data_.size() ? frame.position : data_.size();
   name_ = frame.name;
@@ -425,6 +427,7 @@ pf::Status Lexer::IncludeFile(std::string_view text) {
   inMemory_ = false;
   data_ = std::move(contents);
   plainEnd_ = 0;
+  plainTargetText_ = nullptr;
   directLimit_ = 0;
   position_ = 0;
   name_ = InternName(path);
@@ -1387,7 +1390,9 @@ bool Lexer::TakeWhite() {
 
 bool Lexer::TakeCommandLine(std::string& out) {
   if (!fastPaths_ || failed_) return false;
-  if (mode_ != kModeLineStart || Peek(0) != '\n' || !IsSpaceTab(Peek(1))) return false;
+  if (mode_ != kModeLineStart) return false;
+  HoldLineStart();
+  if (Peek(0) != '\n' || !IsSpaceTab(Peek(1))) return false;
   // Mode 0 holds the repeated line end; the line itself is read in place up to its end.
   if (lookahead_.size() != 1 || lookahead_.front() != '\n' || startOfFile_ || repeatNewline_ ||
       modeStack_.size() >= kModeStackSize || position_ >= directLimit_ || directLimit_ > data_.size())
@@ -1444,11 +1449,26 @@ bool Lexer::TakeTargetPieces(std::string& out) {
   return true;
 }
 
+void Lexer::HoldLineStart() {
+  if (!lookahead_.empty() || !repeatNewline_ || startOfFile_ || position_ >= data_.size()) return;
+  // As Peek(0) and Peek(1) would: the repetition goes to the look-ahead, and the line's own
+  // characters are read in place up to its end.
+  repeatNewline_ = false;
+  lookahead_.push_back('\n');
+  if (position_ >= directLimit_) {
+    const void* end = std::memchr(data_.data() + position_, '\n', data_.size() - position_);
+    directLimit_ = end ? static_cast<size_t>(static_cast<const char*>(end) - data_.data()) + 1 : data_.size();
+  }
+}
+
 size_t Lexer::PlainTargetEnd() {
   if (!fastPaths_ || failed_ || mode_ != kModeLineStart) return 0;
+  HoldLineStart();
   // Mode 0 holds the repeated line end; the line itself is read in place up to its end.
   if (Peek(0) != '\n' || lookahead_.size() != 1 || lookahead_.front() != '\n' || startOfFile_ || repeatNewline_)
     return 0;
+  // The line was usually just looked at: its scan is not repeated.
+  if (plainTargetText_ == data_.data() && plainTargetAt_ == position_) return plainTargetColon_;
   if (position_ >= directLimit_) Peek(1);
   if (!lookahead_.empty() && lookahead_.size() != 1) return 0;
   if (position_ >= directLimit_ || directLimit_ > data_.size()) return 0;
@@ -1472,12 +1492,7 @@ size_t Lexer::PlainTargetEnd() {
 }
 
 bool Lexer::TakePlainTargetLine(std::string& out) {
-  // The line was usually just looked at: its scan is not repeated.
-  size_t colon = plainTargetText_ == data_.data() && plainTargetAt_ == position_ && fastPaths_ && !failed_ &&
-                         mode_ == kModeLineStart && lookahead_.size() == 1 && lookahead_.front() == '\n' &&
-                         !startOfFile_ && !repeatNewline_
-                     ? plainTargetColon_
-                     : PlainTargetEnd();
+  size_t colon = PlainTargetEnd();
   if (colon == 0) return false;
   out.append(data_.data() + position_, colon - position_);
   lookahead_.pop_front();

@@ -163,6 +163,9 @@ class Lexer {
     return PeekFill(index);
   }
   int PeekFill(size_t index);
+  // At a line start whose line end repetition is still to come (nothing held): holds it, and
+  // finds the line's end, as Peek(0) and Peek(1) would.
+  void HoldLineStart();
   // The look-ahead index where the run of characters from `at` that `accept` takes ends; with
   // `stopAtContinuation` it also ends before a backslash followed by a line end.
   template <class Accept>

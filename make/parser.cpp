@@ -805,7 +805,7 @@ class Parser : public ExpressionContext {
       }
       if (s_.TakePlainDependents(plainDependents_)) {
         if (Active())
-          for (std::string_view dependent : plainDependents_) line.dependents.emplace_back().name.assign(dependent);
+          for (std::string_view dependent : plainDependents_) line.dependents.emplace_back().name.append(dependent);
         continue;
       }
       std::string plain;
