@@ -55,6 +55,8 @@ constexpr InClass IsDependentChar{&kDependentChars};
 // target names with their dots, and dependents.
 constexpr CharClass kPlainTargetChars("=:#!{$;\\");
 constexpr CharClass kPlainDependentChars("#!{\"$\\");
+// The characters of a command that read as CmdTxt tokens of their own whatever follows them.
+constexpr CharClass kPlainCommandChars("^\\#<$");
 static_assert(!kTargetChars.Has('\n') && !kTargetChars.Has(0) && !kDependentChars.Has('\n') && !kDependentChars.Has(0));
 
 // Reads a whole file as text, carriage returns removed.
@@ -1408,6 +1410,7 @@ bool Lexer::TakeCommandLine(std::string& out) {
   const char* command = p;
   for (; p < lineEnd; ++p) {
     unsigned char c = static_cast<unsigned char>(*p);
+    if (kPlainCommandChars.member[c]) continue;
     if (IsSpaceTab(c)) continue;
     if (c <= ' ' || c >= 127 || c == '^' || c == '\\' || c == '#') return false;
     if (c == '<' && p[1] == '<') return false;

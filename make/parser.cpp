@@ -120,6 +120,13 @@ std::vector<std::string> SplitWords(const std::string& text) {
   return words;
 }
 
+// Whether a name has nothing to expand and no quotes or blanks to take away.
+bool IsPlainName(const std::string& text) {
+  for (char c : text)
+    if (c == '$' || c == '%' || c == '"' || c == ' ' || c == '\t') return false;
+  return true;
+}
+
 std::string WithoutQuotesAndBlanks(const std::string& text) {
   std::string out;
   bool quoted = false;
@@ -780,7 +787,7 @@ class Parser : public ExpressionContext {
       TINKER_MATCH(s_.Match(s_.LA(1), rule, colon));
       singleColon = colon.kind == Colon;
     }
-    if (!names.empty() && names.find_first_of("$%\" \t") == std::string::npos) {
+    if (!names.empty() && IsPlainName(names)) {
       // Nothing to expand, no quotes or blanks to take away: the name as it stands.
       line.targets.push_back(std::move(names));
     } else if (!names.empty()) {
@@ -804,8 +811,9 @@ class Parser : public ExpressionContext {
         break;
       }
       if (s_.TakePlainDependents(plainDependents_)) {
-        if (Active())
-          for (std::string_view dependent : plainDependents_) line.dependents.emplace_back().name.append(dependent);
+        // Only a directive read in the line can have changed whether the region is active.
+        if (directiveSeen ? Active() : active)
+          for (std::string_view dependent : plainDependents_) line.dependents.emplace_back(std::string(dependent));
         continue;
       }
       std::string plain;
