@@ -12,6 +12,7 @@
 #include "lexer.h"
 #include "macros.h"
 #include "parser.h"
+#include "pftest.h"
 #include "run.h"
 #include "run_options.h"
 #include "test_run_end.h"
@@ -188,6 +189,23 @@ TEST(LexerDifferentialTest, DependencyLinesAtTheEdgesOfTheShortcuts) {
       "a: b\n\tcmd\n!ENDIF\n",
   };
   for (const char* text : kMakefiles) {
+    EXPECT_EQ(ReadAndPrint(text, true), ReadAndPrint(text, false)) << "makefile:\n" << text;
+  }
+}
+
+// An included file of usual dependency lines between others: the includer goes on where it was
+// left, and messages after it name the right file and line.
+TEST(LexerDifferentialTest, DependencyLinesAroundAnIncludedFile) {
+  pftest::TempDir dir;
+  dir.write("sub.mak", "s1: s2 s3\n\tcmd $@\ns2: s3\n");
+  dir.write("end.mak", "e1: e2\n\tcmd\ne3:: e4\ne3: e5\n");
+  const std::string kMakefiles[] = {
+      "a: b\n\tcmd\n!INCLUDE " + dir.win("sub.mak") + "\nc: d\n\tcmd\n=\n",
+      "a: b\n!INCLUDE " + dir.win("sub.mak") + "\n!INCLUDE " + dir.win("sub.mak") + "\nc: d\n",
+      "a: b\n\tcmd\n!INCLUDE " + dir.win("end.mak") + "\n",
+      "!INCLUDE " + dir.win("sub.mak") + "\na: b\n\t!ERROR after the include\n",
+  };
+  for (const std::string& text : kMakefiles) {
     EXPECT_EQ(ReadAndPrint(text, true), ReadAndPrint(text, false)) << "makefile:\n" << text;
   }
 }
