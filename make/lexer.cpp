@@ -1473,7 +1473,7 @@ size_t Lexer::PlainTargetEnd() {
   // The line was usually just looked at: its scan is not repeated.
   if (plainTargetText_ == data_.data() && plainTargetAt_ == position_) return plainTargetColon_;
   if (position_ >= directLimit_) Peek(1);
-  if (!lookahead_.empty() && lookahead_.size() != 1) return 0;
+  if (lookahead_.size() != 1) return 0;
   if (position_ >= directLimit_ || directLimit_ > data_.size()) return 0;
   const char* text = data_.data();
   const char* begin = text + position_;

@@ -181,6 +181,8 @@ TEST(LexerDifferentialTest, DependencyLinesAtTheEdgesOfTheShortcuts) {
       "a%sb: c\n",
       "a: b#c\nd: e # note\n",
       "a: b\n.c.obj:\n\tcl $<\nd: e\n",
+      ".c.obj:\nd: e\n",
+      "a: b\n\tcmd\n.c.obj:\n\tcl $<\n\n\tcl2\nd: e\n\tcmd\n",
       "a: {src}b c\n",
       "a: b\n\tcmd\n\n\tcmd2\nx: y",
       "a: $(B) c\nB = d\n",

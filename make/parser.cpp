@@ -802,14 +802,14 @@ class Parser : public ExpressionContext {
     bool lineEnded = false;
     for (;;) {
       StackFrame item(s_, 699);
-      // The usual dependent, a word of its own, and the blanks between are taken without tokens;
-      // what they lead to is as in the alternatives below.
       // The line end, as the NewLine alternative after the loop takes it: none of the others
       // takes a line end.
       if (s_.TakeLineEnd(kModeDependents)) {
         lineEnded = true;
         break;
       }
+      // The usual dependent, a word of its own, and the blanks between are taken without tokens;
+      // what they lead to is as in the alternatives below.
       if (s_.TakePlainDependents(plainDependents_)) {
         // Only a directive read in the line can have changed whether the region is active.
         if (directiveSeen ? Active() : active)
