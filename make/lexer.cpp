@@ -1471,7 +1471,10 @@ size_t Lexer::PlainTargetEnd() {
   if (Peek(0) != '\n' || lookahead_.size() != 1 || lookahead_.front() != '\n' || startOfFile_ || repeatNewline_)
     return 0;
   // The line was usually just looked at: its scan is not repeated.
-  if (plainTargetText_ == data_.data() && plainTargetAt_ == position_) return plainTargetColon_;
+  if (plainTargetText_ == data_.data() && plainTargetAt_ == position_) {
+    Locate();
+    return plainTargetColon_;
+  }
   if (position_ >= directLimit_) Peek(1);
   if (lookahead_.size() != 1) return 0;
   if (position_ >= directLimit_ || directLimit_ > data_.size()) return 0;
@@ -1491,6 +1494,9 @@ size_t Lexer::PlainTargetEnd() {
   plainTargetText_ = text;
   plainTargetAt_ = position_;
   plainTargetColon_ = static_cast<size_t>(p - text);
+  // Reading the name's token would make its line the location of messages: an action since, a
+  // directive's, may have named another.
+  Locate();
   return plainTargetColon_;
 }
 

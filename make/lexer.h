@@ -118,7 +118,8 @@ class Lexer {
   bool TakeTargetPieces(std::string& out);
   // At the start of a line of the usual dependency kind: a target name of ordinary characters and
   // dots (no blank, no quote or backslash, not beginning with a dot), one colon, and a blank or the
-  // line end after it. Answers the colon's place in the text, 0 when the line is not one of these.
+  // line end after it. Answers the colon's place in the text, 0 when the line is not one of these;
+  // at one, makes its line the location of messages, as reading the name's token would.
   size_t PlainTargetEnd();
   // At such a line: appends the name to `out` and passes over it, the colon and the blanks after it
   // as the target name and colon tokens would be read, leaving the dependents mode.

@@ -182,6 +182,8 @@ TEST(LexerDifferentialTest, DependencyLinesAtTheEdgesOfTheShortcuts) {
       "a: b#c\nd: e # note\n",
       "a: b\n.c.obj:\n\tcl $<\nd: e\n",
       ".c.obj:\nd: e\n",
+      "a:\n\tc1\na:\n\tc2\n!IF 1\n!ENDIF\nd: e\n",
+      "a:\n\tc1\na: b\n!IF 1\n\tc2\n!ENDIF\nd: e\n",
       "a: b\n\tcmd\n.c.obj:\n\tcl $<\n\n\tcl2\nd: e\n\tcmd\n",
       "a: {src}b c\n",
       "a: b\n\tcmd\n\n\tcmd2\nx: y",
