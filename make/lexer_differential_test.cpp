@@ -148,7 +148,7 @@ class MakefileGenerator {
 TEST(LexerDifferentialTest, ShortcutsReadAsThePlainTokens) {
   MakefileGenerator generator(20261217);
   int differing = 0;
-  for (int i = 0; i < 400 && differing < 3; ++i) {
+  for (int i = 0; i < 2000 && differing < 3; ++i) {
     std::string text = generator.Makefile();
     std::string fast = ReadAndPrint(text, true);
     std::string plain = ReadAndPrint(text, false);
