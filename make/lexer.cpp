@@ -51,6 +51,12 @@ constexpr InClass IsTargetChar{&kTargetChars};
 // Characters of dependents, which may hold paths, dots and ";".
 constexpr CharClass kDependentChars("#!{\"$");
 constexpr InClass IsDependentChar{&kDependentChars};
+// The same without the backslash, which may begin a continuation, for the loops of the shortcuts:
+// target names with their dots, and dependents.
+constexpr CharClass kPlainTargetChars("=:#!{$;\\");
+constexpr CharClass kPlainDependentChars("#!{\"$\\");
+// The characters of a command that read as CmdTxt tokens of their own whatever follows them.
+constexpr CharClass kPlainCommandChars("^\\#<$");
 static_assert(!kTargetChars.Has('\n') && !kTargetChars.Has(0) && !kDependentChars.Has('\n') && !kDependentChars.Has(0));
 
 // Reads a whole file as text, carriage returns removed.
@@ -131,6 +137,7 @@ pf::Result<bool> Lexer::StartFile(std::string_view name) {
 void Lexer::StartText(std::string text, std::string_view name) {
   data_ = std::move(text);
   plainEnd_ = 0;
+  plainTargetText_ = nullptr;
   directLimit_ = 0;
   inMemory_ = true;
   position_ = 0;
@@ -350,6 +357,7 @@ bool Lexer::ReturnFromInclude() {
   }
   data_ = std::move(text);
   plainEnd_ = 0;
+  plainTargetText_ = nullptr;
   directLimit_ = 0;
   position_ = frame.position < data_.size() ? frame.position : data_.size();
   name_ = frame.name;
@@ -421,6 +429,7 @@ pf::Status Lexer::IncludeFile(std::string_view text) {
   inMemory_ = false;
   data_ = std::move(contents);
   plainEnd_ = 0;
+  plainTargetText_ = nullptr;
   directLimit_ = 0;
   position_ = 0;
   name_ = InternName(path);
@@ -1383,7 +1392,9 @@ bool Lexer::TakeWhite() {
 
 bool Lexer::TakeCommandLine(std::string& out) {
   if (!fastPaths_ || failed_) return false;
-  if (mode_ != kModeLineStart || Peek(0) != '\n' || !IsSpaceTab(Peek(1))) return false;
+  if (mode_ != kModeLineStart) return false;
+  HoldLineStart();
+  if (Peek(0) != '\n' || !IsSpaceTab(Peek(1))) return false;
   // Mode 0 holds the repeated line end; the line itself is read in place up to its end.
   if (lookahead_.size() != 1 || lookahead_.front() != '\n' || startOfFile_ || repeatNewline_ ||
       modeStack_.size() >= kModeStackSize || position_ >= directLimit_ || directLimit_ > data_.size())
@@ -1399,6 +1410,7 @@ bool Lexer::TakeCommandLine(std::string& out) {
   const char* command = p;
   for (; p < lineEnd; ++p) {
     unsigned char c = static_cast<unsigned char>(*p);
+    if (kPlainCommandChars.member[c]) continue;
     if (IsSpaceTab(c)) continue;
     if (c <= ' ' || c >= 127 || c == '^' || c == '\\' || c == '#') return false;
     if (c == '<' && p[1] == '<') return false;
@@ -1440,5 +1452,116 @@ bool Lexer::TakeTargetPieces(std::string& out) {
   return true;
 }
 
+void Lexer::HoldLineStart() {
+  if (!lookahead_.empty() || !repeatNewline_ || startOfFile_ || position_ >= data_.size()) return;
+  // As Peek(0) and Peek(1) would: the repetition goes to the look-ahead, and the line's own
+  // characters are read in place up to its end.
+  repeatNewline_ = false;
+  lookahead_.push_back('\n');
+  if (position_ >= directLimit_) {
+    const void* end = std::memchr(data_.data() + position_, '\n', data_.size() - position_);
+    directLimit_ = end ? static_cast<size_t>(static_cast<const char*>(end) - data_.data()) + 1 : data_.size();
+  }
+}
+
+size_t Lexer::PlainTargetEnd() {
+  if (!fastPaths_ || failed_ || mode_ != kModeLineStart) return 0;
+  HoldLineStart();
+  // Mode 0 holds the repeated line end; the line itself is read in place up to its end.
+  if (Peek(0) != '\n' || lookahead_.size() != 1 || lookahead_.front() != '\n' || startOfFile_ || repeatNewline_)
+    return 0;
+  // The line was usually just looked at: its scan is not repeated.
+  if (plainTargetText_ == data_.data() && plainTargetAt_ == position_) {
+    Locate();
+    return plainTargetColon_;
+  }
+  if (position_ >= directLimit_) Peek(1);
+  if (lookahead_.size() != 1) return 0;
+  if (position_ >= directLimit_ || directLimit_ > data_.size()) return 0;
+  const char* text = data_.data();
+  const char* begin = text + position_;
+  const char* lineEnd = text + directLimit_ - 1;
+  if (*lineEnd != '\n' || static_cast<size_t>(lineEnd - begin) >= kMaxTokenText) return 0;
+  // The first character rules out every other kind of line: a directive, a comment, a command,
+  // an inference rule or dot directive, a quoted name, a macro reference. Without a blank before
+  // the colon the line is no include nor a macro definition, and the blank or line end after the
+  // colon rules out a drive and a double colon.
+  unsigned char first = static_cast<unsigned char>(*begin);
+  if (!IsTargetChar(first) || first == '"' || first == '\\') return 0;
+  const char* p = begin + 1;
+  while (kPlainTargetChars.member[static_cast<unsigned char>(*p)]) ++p;
+  if (*p != ':' || (p[1] != ' ' && p[1] != '\t' && p[1] != '\n')) return 0;
+  plainTargetText_ = text;
+  plainTargetAt_ = position_;
+  plainTargetColon_ = static_cast<size_t>(p - text);
+  // Reading the name's token would make its line the location of messages: an action since, a
+  // directive's, may have named another.
+  Locate();
+  return plainTargetColon_;
+}
+
+bool Lexer::TakePlainTargetLine(std::string& out) {
+  size_t colon = PlainTargetEnd();
+  if (colon == 0) return false;
+  out.append(data_.data() + position_, colon - position_);
+  lookahead_.pop_front();
+  size_t at = colon + 1;
+  while (IsSpaceTab(data_[at])) ++at;
+  position_ = at;
+  mode_ = kModeDependents;
+  Locate();
+  return true;
+}
+
+bool Lexer::TakePlainDependents(std::vector<std::string_view>& out) {
+  out.clear();
+  if (!fastPaths_ || failed_ || mode_ != kModeDependents || !lookahead_.empty() || position_ >= directLimit_)
+    return false;
+  // As TakePlainDependent and TakeWhite read in place, tried in that order again and again; where
+  // either would decline or read otherwise, the run ends and they decide.
+  const char* text = data_.data();
+  const char* p = text + position_;
+  bool taken = false;
+  for (;;) {
+    const char* begin = p;
+    const char* q = p;
+    for (;;) {
+      while (kPlainDependentChars.member[static_cast<unsigned char>(*q)]) ++q;
+      // A backslash ends the dependent only before a line end or the text's end.
+      if (*q != '\\' || q[1] == '\n' || static_cast<size_t>(q + 1 - text) == data_.size()) break;
+      ++q;
+    }
+    size_t count = static_cast<size_t>(q - begin);
+    if (count > 0 && *begin != '\\' && count <= kMaxTokenText && (*q == ' ' || *q == '\t' || *q == '\n')) {
+      out.emplace_back(begin, count);
+      p = q;
+      taken = true;
+      continue;
+    }
+    if (count > 0) break;
+    while (IsSpaceTab(*q)) ++q;
+    if (q == begin || *q == ';') break;
+    p = q;
+    taken = true;
+  }
+  if (!taken) return false;
+  position_ = static_cast<size_t>(p - text);
+  Locate();
+  return true;
+}
+
+bool Lexer::TakeLineEnd(int mode) {
+  if (!fastPaths_ || failed_ || mode_ != mode || (mode != kModeDependents && mode != kModeCommand)) return false;
+  // Neither mode has a pattern before its NewLine that takes a line end with nothing held after
+  // it: the line end is read as Get reads it, and its repetition is the next line's start.
+  if (!lookahead_.empty() || startOfFile_ || repeatNewline_ || position_ >= data_.size() || data_[position_] != '\n')
+    return false;
+  ++position_;
+  ++line_;
+  repeatNewline_ = true;
+  mode_ = kModeLineStart;
+  Locate();
+  return true;
+}
 
 }  // namespace tinker

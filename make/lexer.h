@@ -116,6 +116,21 @@ class Lexer {
   // colon with a blank or the line end after it: appends them to `out` and passes over them as the
   // Dot and TargA tokens would be read, leaving the colon.
   bool TakeTargetPieces(std::string& out);
+  // At the start of a line of the usual dependency kind: a target name of ordinary characters and
+  // dots (no blank, no quote or backslash, not beginning with a dot), one colon, and a blank or the
+  // line end after it. Answers the colon's place in the text, 0 when the line is not one of these;
+  // at one, makes its line the location of messages, as reading the name's token would.
+  size_t PlainTargetEnd();
+  // At such a line: appends the name to `out` and passes over it, the colon and the blanks after it
+  // as the target name and colon tokens would be read, leaving the dependents mode.
+  bool TakePlainTargetLine(std::string& out);
+  // In the dependents mode: the dependents of ordinary characters and the blanks between them, as
+  // TakePlainDependent and TakeWhite would take them one after the other, each dependent's text
+  // appended to `out` (it points into the text read, valid until the next token). False when none.
+  bool TakePlainDependents(std::vector<std::string_view>& out);
+  // In `mode`, the dependents or the command mode, at a line end of the text itself (nothing held
+  // in the look-ahead): passes over it as the NewLine token would be read.
+  bool TakeLineEnd(int mode);
   void InjectNewlines(int count);
   // The Take* paths above are shortcuts for runs of ordinary tokens: off, they all decline and
   // every token is read by NextToken (the differential test compares both).
@@ -149,6 +164,9 @@ class Lexer {
     return PeekFill(index);
   }
   int PeekFill(size_t index);
+  // At a line start whose line end repetition is still to come (nothing held): holds it, and
+  // finds the line's end, as Peek(0) and Peek(1) would.
+  void HoldLineStart();
   // The look-ahead index where the run of characters from `at` that `accept` takes ends; with
   // `stopAtContinuation` it also ends before a backslash followed by a line end.
   template <class Accept>
@@ -329,6 +347,10 @@ class Lexer {
   pf::Error failure_;
   std::vector<int> modeStack_;
   std::vector<IncludeFrame> includes_;
+  // Where PlainTargetEnd last found a line of one plain target name: the text, the place, the colon.
+  const char* plainTargetText_ = nullptr;
+  size_t plainTargetAt_ = 0;
+  size_t plainTargetColon_ = 0;
   // What this lexer last set as the makefile location, and the count of location changes then.
   const std::string* locationName_ = nullptr;
   int locationLine_ = 0;

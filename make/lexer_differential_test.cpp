@@ -12,6 +12,7 @@
 #include "lexer.h"
 #include "macros.h"
 #include "parser.h"
+#include "pftest.h"
 #include "run.h"
 #include "run_options.h"
 #include "test_run_end.h"
@@ -147,7 +148,7 @@ class MakefileGenerator {
 TEST(LexerDifferentialTest, ShortcutsReadAsThePlainTokens) {
   MakefileGenerator generator(20261217);
   int differing = 0;
-  for (int i = 0; i < 400 && differing < 3; ++i) {
+  for (int i = 0; i < 2000 && differing < 3; ++i) {
     std::string text = generator.Makefile();
     std::string fast = ReadAndPrint(text, true);
     std::string plain = ReadAndPrint(text, false);
@@ -155,6 +156,61 @@ TEST(LexerDifferentialTest, ShortcutsReadAsThePlainTokens) {
       ++differing;
       ADD_FAILURE() << "makefile " << i << ":\n" << text << "\nwith shortcuts:\n" << fast << "\nplain:\n" << plain;
     }
+  }
+}
+
+// Lines at the edges of the shortcuts for a whole dependency line: each must read as the plain
+// tokens read it, the messages and the lines they name included.
+TEST(LexerDifferentialTest, DependencyLinesAtTheEdgesOfTheShortcuts) {
+  static const char* const kMakefiles[] = {
+      "a: b c\n\tcmd $@\nd: e\n",
+      "a:\nb:\t\n\n",
+      "a:b\nc::d\ne : f\n",
+      "a: b ; echo x\nc: d  ;echo y\n",
+      "a.b.c: d.e \\\n f\n\tcmd\n",
+      "a: b\\c d\\ \\e\n",
+      "a: b  \t\nc: \"d e\" f\n",
+      "x: y\n",
+      "c: d\nc:\\e f\n",
+      "include: x\nincludes: y\n",
+      "a: b\n!IF 1\n\techo in\n!ENDIF\nc: d\n",
+      "a: b\n\t!ERROR stop here\n",
+      "a: b\na:: c\n",
+      "a: b\n\tcmd\nc: d\n=\n",
+      "a: b\nc: d\n\n  \n\tcmd\n",
+      "a%sb: c\n",
+      "a: b#c\nd: e # note\n",
+      "a: b\n.c.obj:\n\tcl $<\nd: e\n",
+      ".c.obj:\nd: e\n",
+      "a:\n\tc1\na:\n\tc2\n!IF 1\n!ENDIF\nd: e\n",
+      "a:\n\tc1\na: b\n!IF 1\n\tc2\n!ENDIF\nd: e\n",
+      "a: b\n\tcmd\n.c.obj:\n\tcl $<\n\n\tcl2\nd: e\n\tcmd\n",
+      "a: {src}b c\n",
+      "a: b\n\tcmd\n\n\tcmd2\nx: y",
+      "a: $(B) c\nB = d\n",
+      "\"q\": b\nr\"s\": t\n",
+      "a: b\n\techo \\\n\tmore\n",
+      "a: b\n\tcmd\n!ENDIF\n",
+  };
+  for (const char* text : kMakefiles) {
+    EXPECT_EQ(ReadAndPrint(text, true), ReadAndPrint(text, false)) << "makefile:\n" << text;
+  }
+}
+
+// An included file of usual dependency lines between others: the includer goes on where it was
+// left, and messages after it name the right file and line.
+TEST(LexerDifferentialTest, DependencyLinesAroundAnIncludedFile) {
+  pftest::TempDir dir;
+  dir.write("sub.mak", "s1: s2 s3\n\tcmd $@\ns2: s3\n");
+  dir.write("end.mak", "e1: e2\n\tcmd\ne3:: e4\ne3: e5\n");
+  const std::string kMakefiles[] = {
+      "a: b\n\tcmd\n!INCLUDE " + dir.win("sub.mak") + "\nc: d\n\tcmd\n=\n",
+      "a: b\n!INCLUDE " + dir.win("sub.mak") + "\n!INCLUDE " + dir.win("sub.mak") + "\nc: d\n",
+      "a: b\n\tcmd\n!INCLUDE " + dir.win("end.mak") + "\n",
+      "!INCLUDE " + dir.win("sub.mak") + "\na: b\n\t!ERROR after the include\n",
+  };
+  for (const std::string& text : kMakefiles) {
+    EXPECT_EQ(ReadAndPrint(text, true), ReadAndPrint(text, false)) << "makefile:\n" << text;
   }
 }
 

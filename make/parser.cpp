@@ -120,6 +120,13 @@ std::vector<std::string> SplitWords(const std::string& text) {
   return words;
 }
 
+// Whether a name has nothing to expand and no quotes or blanks to take away.
+bool IsPlainName(const std::string& text) {
+  for (char c : text)
+    if (c == '$' || c == '%' || c == '"' || c == ' ' || c == '\t') return false;
+  return true;
+}
+
 std::string WithoutQuotesAndBlanks(const std::string& text) {
   std::string out;
   bool quoted = false;
@@ -147,6 +154,11 @@ class Parser : public ExpressionContext {
     lexer_.regionActive = [] { return Conditionals().IsActive(); };
     for (;;) {
       StackFrame item(s_, 156);
+      // The usual dependency line is read without its first tokens (see TargetBlockRule).
+      if (s_.AtPlainTargetLine()) {
+        PF_TRY(TargetBlockRule());
+        continue;
+      }
       int la1 = s_.LA(1);
       if (la1 == MacroName) {
         PF_TRY(MacroDefinition());
@@ -573,6 +585,15 @@ class Parser : public ExpressionContext {
     int lines = 0;
     for (;;) {
       StackFrame item(s_, 524);
+      // The usual command line is taken whole, as CommandLine would read it.
+      CommandEntry plain;
+      if (s_.TakeCommandLine(plain.text)) {
+        if (active) result.commands.push_back(std::move(plain));
+        ++lines;
+        continue;
+      }
+      // A dependency line ends the rule, as its target name token would.
+      if (s_.AtPlainTargetLine()) break;
       if (kCommandStart.Has(s_.LA(1)) && kCommandSecond.Has(s_.LA(2))) {
         TINKER_ASSIGN(std::optional<CommandEntry> command, CommandLine());
         if (command && active) result.commands.push_back(std::move(*command));
@@ -740,25 +761,36 @@ class Parser : public ExpressionContext {
     DependencyLine line;
     // Room for the dependents of most lines at once.
     line.dependents.reserve(8);
-    int startLine = s_.Line(1);
-    Token start;
-    TINKER_MATCH(s_.Match(s_.LA(1), rule, start));
-    std::string names = WithoutLineEnd(start.text);
-    // The usual rest of a name is taken at once; TargetPieces reads whatever is left.
-    s_.TakeTargetPieces(names);
-    PF_TRY(TargetPieces(names));
-    while (s_.LA(1) == White) {
-      StackFrame group(s_, 680);
-      TINKER_MATCH(s_.Consume(White, rule));
-      if (!kTargetPieces.Has(s_.LA(1))) break;
-      if (!names.empty()) names += ' ';
+    int startLine = 0;
+    bool singleColon = true;
+    std::string names;
+    // The usual line starts with one plain name and a colon, taken at once.
+    if (s_.TakePlainTargetLine(names)) {
+      startLine = lexer_.Line();
+    } else {
+      startLine = s_.Line(1);
+      Token start;
+      TINKER_MATCH(s_.Match(s_.LA(1), rule, start));
+      names = WithoutLineEnd(start.text);
+      // The usual rest of a name is taken at once; TargetPieces reads whatever is left.
+      s_.TakeTargetPieces(names);
       PF_TRY(TargetPieces(names));
+      while (s_.LA(1) == White) {
+        StackFrame group(s_, 680);
+        TINKER_MATCH(s_.Consume(White, rule));
+        if (!kTargetPieces.Has(s_.LA(1))) break;
+        if (!names.empty()) names += ' ';
+        PF_TRY(TargetPieces(names));
+      }
+      if (!kColons.Has(s_.LA(1))) return s_.DecisionFailed(rule, kColons);
+      Token colon;
+      TINKER_MATCH(s_.Match(s_.LA(1), rule, colon));
+      singleColon = colon.kind == Colon;
     }
-    if (!kColons.Has(s_.LA(1))) return s_.DecisionFailed(rule, kColons);
-    Token colon;
-    TINKER_MATCH(s_.Match(s_.LA(1), rule, colon));
-    bool singleColon = colon.kind == Colon;
-    if (!names.empty()) {
+    if (!names.empty() && IsPlainName(names)) {
+      // Nothing to expand, no quotes or blanks to take away: the name as it stands.
+      line.targets.push_back(std::move(names));
+    } else if (!names.empty()) {
       TINKER_ASSIGN(bool blanks, Macros().ExpandText(true, false, nullptr, nullptr, nullptr, names));
       if (blanks && HasBlankOutsideQuotes(names)) {
         line.targets = SplitWords(names);
@@ -767,10 +799,23 @@ class Parser : public ExpressionContext {
       }
     }
     bool directiveSeen = false;
+    bool lineEnded = false;
     for (;;) {
       StackFrame item(s_, 699);
+      // The line end, as the NewLine alternative after the loop takes it: none of the others
+      // takes a line end.
+      if (s_.TakeLineEnd(kModeDependents)) {
+        lineEnded = true;
+        break;
+      }
       // The usual dependent, a word of its own, and the blanks between are taken without tokens;
       // what they lead to is as in the alternatives below.
+      if (s_.TakePlainDependents(plainDependents_)) {
+        // Only a directive read in the line can have changed whether the region is active.
+        if (directiveSeen ? Active() : active)
+          for (std::string_view dependent : plainDependents_) line.dependents.emplace_back(std::string(dependent));
+        continue;
+      }
       std::string plain;
       if (s_.TakePlainDependent(plain)) {
         if (Active()) line.dependents.emplace_back().name = std::move(plain);
@@ -802,13 +847,15 @@ class Parser : public ExpressionContext {
         break;
       }
     }
-    int la1 = s_.LA(1);
-    if (la1 == NewLine || la1 == Semi) {
-      TINKER_MATCH(s_.Consume(la1, rule));
-    } else if (kSkipped.Has(la1)) {
-      PF_TRY(Ignore(kAfterSkippedInBlock));
-    } else {
-      return s_.DecisionFailed(rule, kBlockLineEnd);
+    if (!lineEnded) {
+      int la1 = s_.LA(1);
+      if (la1 == NewLine || la1 == Semi) {
+        TINKER_MATCH(s_.Consume(la1, rule));
+      } else if (kSkipped.Has(la1)) {
+        PF_TRY(Ignore(kAfterSkippedInBlock));
+      } else {
+        return s_.DecisionFailed(rule, kBlockLineEnd);
+      }
     }
     for (;;) {
       StackFrame item(s_, 734);
@@ -818,6 +865,8 @@ class Parser : public ExpressionContext {
         if (Active()) line.commands.push_back(std::move(plain));
         continue;
       }
+      // The next dependency line ends the block, as its target name token would.
+      if (s_.AtPlainTargetLine()) break;
       int first = s_.LA(1);
       if (kCommandStart.Has(first) && kCommandSecond.Has(s_.LA(2))) {
         TINKER_ASSIGN(std::optional<CommandEntry> command, CommandLine());
@@ -877,6 +926,7 @@ class Parser : public ExpressionContext {
   std::string argument_;
   std::string value_;
   std::string valueName_;  // the macro whose value is being read
+  std::vector<std::string_view> plainDependents_;  // reused by each dependency line
   std::string directiveFile_;
   int directiveLine_ = 0;
 };

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "lexer.h"
 #include "token_attribute.h"
@@ -170,7 +172,46 @@ class TokenStream {
     lastFile_ = &lexer_.FileName();
     lastLine_ = lexer_.Line();
     // A failure here is kept, and answered by the next match.
-    if (Consume(NewLine, "command")) Pop(1);
+    if (TakeLineEnd(kModeCommand) || Consume(NewLine, "command")) Pop(1);
+    return true;
+  }
+  // With nothing read ahead, at a line end the lexer passes over at once in `mode` (see
+  // Lexer::TakeLineEnd): consumes it, as Consume(NewLine, ...) would.
+  bool TakeLineEnd(int mode) {
+    if (count_ != 0 || depth_ + kCommandLineDepth > kValueStackSize) return false;
+    const std::string* file = &lexer_.FileName();
+    int line = lexer_.Line();
+    if (!lexer_.TakeLineEnd(mode)) return false;
+    ++depth_;
+    lastFile_ = file;
+    lastLine_ = line;
+    return true;
+  }
+  // With nothing read ahead, whether the next line is a dependency line the lexer takes the start
+  // of at once (see Lexer::PlainTargetEnd): its first token would be a target name.
+  bool AtPlainTargetLine() {
+    return count_ == 0 && depth_ + kCommandLineDepth <= kValueStackSize && lexer_.PlainTargetEnd() != 0;
+  }
+  // At such a line: appends the target name to `out` and consumes it and the colon, as matching
+  // their tokens would.
+  bool TakePlainTargetLine(std::string& out) {
+    if (count_ != 0 || depth_ + kCommandLineDepth > kValueStackSize) return false;
+    if (!lexer_.TakePlainTargetLine(out)) return false;
+    depth_ += 2;
+    lastFile_ = &lexer_.FileName();
+    lastLine_ = lexer_.Line();
+    return true;
+  }
+  // With nothing read ahead: the dependents of ordinary characters and the blanks between them,
+  // consumed as TakePlainDependent and TakeWhite would one after the other (see
+  // Lexer::TakePlainDependents).
+  bool TakePlainDependents(std::vector<std::string_view>& out) {
+    if (count_ != 0) return false;
+    const std::string* file = &lexer_.FileName();
+    int line = lexer_.Line();
+    if (!lexer_.TakePlainDependents(out)) return false;
+    lastFile_ = file;
+    lastLine_ = line;
     return true;
   }
   // With nothing read ahead, when the lexer takes the rest of a target name at once (see
