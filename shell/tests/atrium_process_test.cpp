@@ -917,6 +917,8 @@ const Case kCases[] = {
     // Go to Definition on a free C function declared in a header and defined in a source file.
     {.script = "browse_cfunc_definition", .answers = "", .exitCode = 0, .project = "browse_cfunc_project.prj",
      .sources = "browse_cfunc_src", .boxWindows = true},
+    {.script = "browse_member_outline", .answers = "", .exitCode = 0, .project = "browse_members_project.prj",
+     .sources = "browse_members_src", .boxWindows = true},
     {.script = "browse_cfunc_prototype", .answers = "", .exitCode = 0, .project = "browse_cfunc_project.prj",
      .sources = "browse_proto_src", .boxWindows = true},
     // A new user's road on a two-file C++ project: made, typed in, built, debugged, browsed and run.
