@@ -889,6 +889,8 @@ const Case kCases[] = {
     // The browser on a four-file C++ project, walked as a new user with message boxes as windows.
     {.script = "class_undo", .answers = "", .exitCode = 0, .project = "browser_walk_project.prj",
      .sources = "browser_walk_src", .boxWindows = true},
+    {.script = "browse_hierarchy_globals", .answers = "", .exitCode = 0, .project = "browser_walk_project.prj",
+     .sources = "browser_walk_src", .boxWindows = true},
     {.script = "hierarchy_undo", .answers = "", .exitCode = 0, .project = "browser_walk_project.prj",
      .sources = "browser_walk_src", .boxWindows = true},
     {.script = "class_member_menu", .answers = "", .exitCode = 0, .project = "browser_walk_project.prj",
