@@ -219,7 +219,9 @@ cBrSymbol* RecordMember(cBrType* cls, const cStr& text, int offset, int length, 
     const char* name = text.GetText() + offset;
     cStr signature;
     bool haveSignature = false;
-    for (cBrSymbol* s : cls->Members()) {
+    // A copy: a definition's new text renames the member, which rebuilds the class's index.
+    const std::vector<cBrSymbol*> named = cls->MembersNamed(std::string(name, static_cast<size_t>(length)));
+    for (cBrSymbol* s : named) {
       if (s->nameLength != length || s->nameOffset < 0 || s->nameOffset + length > s->text.GetLength() ||
           strncmp(s->text.GetText() + s->nameOffset, name, static_cast<size_t>(length)) != 0)
         continue;
