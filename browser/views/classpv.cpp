@@ -693,6 +693,8 @@ int MemberPV::OnQueryImplementors(cAgentMessage* message) {
   m_className.clear();
   m_classGlobal = false;
   m_token = query->token;
+  // The implementors of a new name are counted from their rows: all of its groups open.
+  m_closed.clear();
   Rebuild();
   std::vector<iBrowserEntity*> members;
   for (const sBrListRow& row : Rows())

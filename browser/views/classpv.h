@@ -205,7 +205,7 @@ int MemberRowPicture(bool member, int order, bool global, int access, bool open 
 // (also on the number pad) and the Right and Left arrows on the selected group row open and
 // close it, and Left on a member row goes to its group's row. A closed group stays closed while
 // the list is built again (another class shown, a parse, a change of order keeps closed the
-// groups of the same names). Grouped by kind, each member row shows the picture of its access;
+// groups of the same names; the implementors of a new name show all their groups open). Grouped by kind, each member row shows the picture of its access;
 // a member whose declaration did not parse is drawn in red.
 class MemberPV final : public cBrowserListPV {
  public:

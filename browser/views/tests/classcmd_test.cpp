@@ -934,6 +934,25 @@ TEST_F(Implementors, TheViewReportsNoneOrNoWordOpensTheOnlyOneAndListsSeveral) {
       EXPECT_TRUE(view.Token().empty());
     }
   }
+  {
+    // A group closed in the implementors hides nothing from the next query: its implementors are
+    // all listed, under open groups.
+    MemberPV view;
+    ASSERT_EQ(view.CreateNormal(parent), 0);
+    cQueryImplementorsMsg first;
+    first.token = "Area";
+    view.SendDown(&first);
+    ASSERT_EQ(first.done, 0);
+    EXPECT_TRUE(view.ToggleGroup(0));
+    EXPECT_EQ(view.ClosedGroups(), std::set<std::string>{"Public:"});
+    cQueryImplementorsMsg again;
+    again.token = "Area";
+    view.SendDown(&again);
+    EXPECT_EQ(again.done, 0);
+    std::vector<std::string> rows;
+    for (const sBrListRow& row : view.Rows()) rows.push_back(row.text);
+    EXPECT_EQ(rows, (std::vector<std::string>{"Public:", "int Shape::Area()", "Protected:", "int Square::Area()"}));
+  }
   // The only implementor's file was opened (kept open without a window to show it): it closes
   // with the reference taken here.
   cEditBuffer* opened = linesrv::OpenBuffer(WinPath(temp / "shapes.h"));
