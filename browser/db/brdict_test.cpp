@@ -216,6 +216,41 @@ TEST_F(Dictionary, OnlyTheChangedFileIsParsedAgain) {
   e.busy = false;
 }
 
+// A prototype without parameter names and its definition are one member, also for members read
+// back from the database file and parsed again after the definition's parameter was renamed.
+TEST_F(Dictionary, APrototypeAndItsDefinitionStayOneMemberAcrossSaveAndReparse) {
+  Source("sq.h", "int square(int);\nclass Box { public: int Scale(int); };\n");
+  Source("sq.c", "#include \"sq.h\"\nint square(int n) { return n * n; }\nint Box::Scale(int by) { return by; }\n");
+  {
+    cBrDictionary d;
+    cDictRecorder rec;
+    ParseNew(d, rec, {"sq.c"}, {"Parsing sq.c"});
+    ASSERT_TRUE(d.Save());
+    ASSERT_TRUE(d.Close());
+  }
+  cBrDictionary d;
+  cDictRecorder rec;
+  d.messages = &rec;
+  ASSERT_TRUE(d.Open(db.c_str(), 1));
+  ASSERT_TRUE(d.Load());
+  const std::string before = DictText(d);
+  EXPECT_NE(before.find(" member int square(int n) 0 sq.c 1\n"), std::string::npos) << before;
+  EXPECT_NE(before.find(" member int Scale(int by) 1 sq.c 1\n"), std::string::npos) << before;
+  EXPECT_EQ(before.find("square(int)"), std::string::npos) << before;
+  // The definitions are edited outside: the parse reads the source again, its header stays.
+  Source("sq.c", "#include \"sq.h\"\nint square(int x) { return x * x; }\nint Box::Scale(int factor) { return factor; }\n");
+  fs::last_write_time(dir / "sq.c", fs::last_write_time(dir / "sq.h") + std::chrono::seconds(4));
+  EXPECT_TRUE(d.AnyOutOfDate(true));
+  EXPECT_EQ(d.ParseAll(), 0u);
+  EXPECT_EQ(rec.lines, (std::vector<std::string>{"Parsing sq.c"}));
+  const std::string after = DictText(d);
+  EXPECT_NE(after.find(" member int square(int x) 0 sq.c 1\n"), std::string::npos) << after;
+  EXPECT_NE(after.find(" member int Scale(int factor) 1 sq.c 1\n"), std::string::npos) << after;
+  EXPECT_EQ(after.find("(int n)"), std::string::npos) << after;
+  EXPECT_EQ(after.find("(int by)"), std::string::npos) << after;
+  ASSERT_TRUE(d.Close());
+}
+
 TEST_F(Dictionary, VanishedHeaderIsDroppedAtLoad) {
   MakeBase();
   fs::remove_all(dir / "shape.h");

@@ -35,6 +35,15 @@ cBrSymbol::~cBrSymbol() {
   for (cBrSymbolDecl* d : declarations) delete d;
 }
 
+namespace brmodel_local {
+
+std::string NameKey(const cBrSymbol* s) {
+  const cStr name = s->GetName();
+  return name.GetText() ? std::string(name.GetText()) : std::string();
+}
+
+}  // namespace brmodel_local
+
 cStr cBrSymbol::GetName() const {
   if (nameOffset < 0 || nameOffset > text.GetLength()) return cStr();
   int n = nameLength;
@@ -82,13 +91,26 @@ cBrSymbol* cBrType::AddMember(const cStr& text, int nameOffset, int nameLength) 
   s->owner = this;
   m_members.push_back(s);
   m_byText.emplace(text.GetText(), s);
+  if (m_namesBuilt) m_byName[brmodel_local::NameKey(s)].push_back(s);
   membersChanged = true;
   return s;
+}
+
+const std::vector<cBrSymbol*>& cBrType::MembersNamed(const std::string& name) {
+  if (!membersLoaded) LoadMembers();
+  if (!m_namesBuilt) {
+    m_namesBuilt = true;
+    for (cBrSymbol* s : m_members) m_byName[brmodel_local::NameKey(s)].push_back(s);
+  }
+  static const std::vector<cBrSymbol*> none;
+  auto it = m_byName.find(name);
+  return it == m_byName.end() ? none : it->second;
 }
 
 void cBrType::ClearForReparse() {
   // Members defined in other files stay: only what the class body declared goes.
   if (!membersLoaded) LoadMembers();
+  ForgetNames();
   std::vector<cBrSymbol*> kept;
   for (cBrSymbol* s : m_members) {
     for (size_t i = 0; i < s->declarations.size();) {
@@ -123,6 +145,7 @@ void cBrType::ClearFileContents(cBrFileData* f) {
     classExtent = sExtent();
     nameExtent = sExtent();
   }
+  ForgetNames();
   std::vector<cBrSymbol*> kept;
   for (cBrSymbol* s : m_members) {
     for (size_t i = 0; i < s->declarations.size();) {

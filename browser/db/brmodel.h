@@ -109,6 +109,9 @@ class cBrType {
   bool AdjustOffsets(const sExtent& edit, int32_t delta, bool recordUndo);
   void ReplaceMemberText(cBrSymbol* s, const cStr& text);
   void RemoveMember(cBrSymbol* s);
+  // The loaded members whose name is `name` (a member renamed since may still be among them:
+  // callers compare names).
+  const std::vector<cBrSymbol*>& MembersNamed(const std::string& name);
 
   int kind = 2;
   sExtent nameExtent;
@@ -131,6 +134,13 @@ class cBrType {
   cBrDictionary* m_dict;
   std::vector<cBrSymbol*> m_members;
   std::unordered_map<std::string, cBrSymbol*> m_byText;
+  // The members by name, built on first use and dropped whenever a member goes or is renamed.
+  void ForgetNames() {
+    m_byName.clear();
+    m_namesBuilt = false;
+  }
+  std::unordered_map<std::string, std::vector<cBrSymbol*>> m_byName;
+  bool m_namesBuilt = false;
 };
 
 struct sBrFileNode : sAvlNode {

@@ -147,6 +147,7 @@ bool cBrType::LoadMembers() {
     s->owner = this;
     m_members.push_back(s);
     m_byText.emplace(s->text.GetText(), s);
+    ForgetNames();
   }
   in.EndRecord();
   return true;

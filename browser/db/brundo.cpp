@@ -369,6 +369,7 @@ void cBrDictionary::RenameType(cBrType* t, const cStr& name) {
 }
 
 void cBrType::ReplaceMemberText(cBrSymbol* s, const cStr& text) {
+  ForgetNames();
   m_byText.erase(s->text.GetText());
   s->text = text;
   if (!text.IsEmpty()) m_byText[text.GetText()] = s;
@@ -376,6 +377,7 @@ void cBrType::ReplaceMemberText(cBrSymbol* s, const cStr& text) {
 }
 
 void cBrType::RemoveMember(cBrSymbol* s) {
+  ForgetNames();
   for (size_t i = 0; i < m_members.size(); i++)
     if (m_members[i] == s) m_members.erase(m_members.begin() + static_cast<long>(i));
   auto it = m_byText.find(s->text.GetText());

@@ -96,14 +96,14 @@ void LinkClassViews() {
   (void)&classpv_local::g_implementorsDesc;
 }
 
-int MemberRowPicture(bool member, int order, bool global, int access) {
+int MemberRowPicture(bool member, int order, bool global, int access, bool open) {
   if (!member) {
-    if (order != 0) return kPictureFolderOpen;
+    if (order != 0) return open ? kPictureFolderOpen : kPictureFolder;
     switch (access & 0x0F) {
-      case 1: return kPicturePublicOpen;
-      case 2: return kPictureProtectedOpen;
-      case 3: return kPicturePrivateOpen;
-      default: return kPictureFolderOpen;
+      case 1: return open ? kPicturePublicOpen : kPicturePublicClosed;
+      case 2: return open ? kPictureProtectedOpen : kPictureProtectedClosed;
+      case 3: return open ? kPicturePrivateOpen : kPicturePrivateClosed;
+      default: return open ? kPictureFolderOpen : kPictureFolder;
     }
   }
   if (order == 0 || global) return -1;
@@ -205,6 +205,9 @@ LRESULT CALLBACK cBrowserListPV::ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
   if (self && msg == WM_LBUTTONDOWN) {
     const LRESULT answer = next ? CallWindowProcA(next, hwnd, msg, wp, lp) : 0;
     const POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+    // A press on a group row of an outline opens or closes the group.
+    const LRESULT hit = SendMessageA(hwnd, LB_ITEMFROMPOINT, 0, MAKELPARAM(at.x, at.y));
+    if (hit != LB_ERR && !HIWORD(hit) && !(wp & (MK_SHIFT | MK_CONTROL)) && self->RowPressed(LOWORD(hit))) return answer;
     self->Pressed(hwnd, at);
     // A press in the left margin hands the row to the drag loop at once, which tells a drag from
     // a click by how far the mouse goes; elsewhere the row drags its name once the press moves.
@@ -214,6 +217,9 @@ LRESULT CALLBACK cBrowserListPV::ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
   if (self && msg == WM_MOUSEMOVE && (wp & MK_LBUTTON) &&
       self->DragMoved(hwnd, POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))}))
     return 0;
+  if (self && msg == WM_KEYDOWN && self->KeyPressed(static_cast<int>(wp))) return 0;
+  // "+" and "-" as typed (on the main keys they are shifted and unshifted characters).
+  if (self && msg == WM_CHAR && (wp == '+' || wp == '-') && self->KeyPressed(wp == '+' ? VK_ADD : VK_SUBTRACT)) return 0;
   if (self && (msg == WM_LBUTTONUP || msg == WM_CAPTURECHANGED)) self->m_pressRow = -1;
   if (self && msg == WM_RBUTTONUP) {
     POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
@@ -687,6 +693,8 @@ int MemberPV::OnQueryImplementors(cAgentMessage* message) {
   m_className.clear();
   m_classGlobal = false;
   m_token = query->token;
+  // The implementors of a new name are counted from their rows: all of its groups open.
+  m_closed.clear();
   Rebuild();
   std::vector<iBrowserEntity*> members;
   for (const sBrListRow& row : Rows())
@@ -813,10 +821,13 @@ void MemberPV::BuildRows(std::vector<sBrListRow>* rows) {
       const std::string label = MemberGroupLabel(m_order, order[g], order[g], java);
       if (inGroup.empty() || label.empty()) continue;
       sBrListRow group = Row(label, 0, nullptr);
-      group.picture = MemberRowPicture(false, m_order, global, order[g]);
+      group.group = true;
+      group.open = !m_closed.count(label);
+      group.picture = MemberRowPicture(false, m_order, global, order[g], group.open);
+      const bool open = group.open;
       rows->push_back(std::move(group));
       for (iBrowserEntity* m : inGroup) {
-        rows->push_back(memberRow(m, 1));
+        if (open) rows->push_back(memberRow(m, 1));
         placed.insert(m);
       }
     }
@@ -826,6 +837,70 @@ void MemberPV::BuildRows(std::vector<sBrListRow>* rows) {
         if (!placed.count(m)) rows->push_back(memberRow(m, 0));
   }
   for (iBrowserEntity* m : members) m->Release();
+}
+
+bool MemberPV::ToggleGroup(int row, bool open) {
+  if (row < 0) row = Selected();
+  if (row < 0 || row >= static_cast<int>(Rows().size()) || !Rows()[row].group) return false;
+  const std::string label = Rows()[row].text;
+  if (Rows()[row].open != open) {
+    if (open) {
+      m_closed.erase(label);
+    } else {
+      m_closed.insert(label);
+    }
+    Rebuild();
+  }
+  // The group's row stays the selected one.
+  for (size_t r = 0; r < Rows().size(); ++r)
+    if (Rows()[r].group && Rows()[r].text == label) {
+      Select(static_cast<int>(r));
+      break;
+    }
+  return true;
+}
+
+bool MemberPV::ToggleGroup(int row) {
+  if (row < 0) row = Selected();
+  if (row < 0 || row >= static_cast<int>(Rows().size()) || !Rows()[row].group) return false;
+  return ToggleGroup(row, !Rows()[row].open);
+}
+
+bool MemberPV::RowPressed(int row) { return ToggleGroup(row); }
+
+bool MemberPV::KeyPressed(int key) {
+  const int row = Selected();
+  if (row < 0 || row >= static_cast<int>(Rows().size())) return false;
+  const sBrListRow& at = Rows()[row];
+  if (at.group) {
+    switch (key) {
+      case VK_RETURN: return ToggleGroup(row);
+      case VK_ADD: return ToggleGroup(row, true);
+      case VK_SUBTRACT: return ToggleGroup(row, false);
+      case VK_RIGHT:
+        // An open group's first member comes next.
+        if (at.open && row + 1 < static_cast<int>(Rows().size()) && Rows()[row + 1].depth > at.depth) {
+          Select(row + 1);
+          return true;
+        }
+        return ToggleGroup(row, true);
+      case VK_LEFT: return ToggleGroup(row, false);
+      default: return false;
+    }
+  }
+  if (key == VK_LEFT && at.depth > 0) {
+    for (int r = row - 1; r >= 0; --r)
+      if (Rows()[r].group && Rows()[r].depth < at.depth) {
+        Select(r);
+        return true;
+      }
+    return false;
+  }
+  if (key == VK_RETURN && at.entity) {
+    RowChosen(row);
+    return true;
+  }
+  return false;
 }
 
 std::unique_ptr<cDragData> ClassPV::MakeDragData(int row, bool full) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ struct sBrListRow {
   iBrowserEntity* entity = nullptr;
   int picture = -1;
   bool red = false;
+  // An outline's group row (a label with the rows of its group under it) and whether the group
+  // is open (its rows shown) or closed.
+  bool group = false;
+  bool open = true;
 };
 
 // A browser list view: a list box filling the view's window, its rows rebuilt from the database
@@ -63,6 +68,10 @@ class cBrowserListPV : public PlugView {
   virtual void BuildRows(std::vector<sBrListRow>* rows) = 0;
   virtual void RowSelected(int) {}
   virtual void RowChosen(int) {}
+  // A press on a row (before the list selects it) and a key pressed in the list: whether the
+  // view took it (the list then does nothing more with it).
+  virtual bool RowPressed(int) { return false; }
+  virtual bool KeyPressed(int /*virtualKey*/) { return false; }
   // The drag data of a row (full: its place in the sources, else its name as text), or null when
   // the row gives none.
   virtual std::unique_ptr<cDragData> MakeDragData(int, bool /*full*/) { return nullptr; }
@@ -181,17 +190,23 @@ enum eMemberPicture {
 inline constexpr int kMemberPictureResources[kMemberPictureCount] = {106, 107, 105, 104, 103, 112, 113, 111, 110, 109, 108};
 
 // The pictures of a member list's rows: a group row (no member) under `order` with the group's
-// access (order 0) or kind (order 1) shows its open group picture (a shown group is always open);
+// access (order 0) or kind (order 1) shows its group picture, open or closed as the group is;
 // a member row shows the picture of its access (1 to 3) only when the list neither groups by
 // access nor shows the global scope. -1: no picture.
-int MemberRowPicture(bool member, int order, bool global, int access);
+int MemberRowPicture(bool member, int order, bool global, int access, bool open = true);
 
 // The member list ("Member") and the implementors of a name ("Implementors": the members of
-// every class that bear the name, each shown with its class). Orders: 0 by access ("Public:", "Protected:", "Private:", "Package:",
+// every class that bear the name, each shown with its class): an outline of the members under
+// their groups. Orders: 0 by access ("Public:", "Protected:", "Private:", "Package:",
 // "Private-Protected:"), 1 by kind ("Functions:", "Data:", "Typedefs:"; a Java class "Methods:",
 // "Data:"). The global scope's members are one plain list. Each group row shows its folder (the
-// public, protected and private groups their own pictures); grouped by kind, each member row
-// shows the picture of its access; a member whose declaration did not parse is drawn in red.
+// public, protected and private groups their own pictures), open while its members are shown
+// under it and closed when the group is closed; a press on a group row, or Return, "+" / "-"
+// (also on the number pad) and the Right and Left arrows on the selected group row open and
+// close it, and Left on a member row goes to its group's row. A closed group stays closed while
+// the list is built again (another class shown, a parse, a change of order keeps closed the
+// groups of the same names; the implementors of a new name show all their groups open). Grouped by kind, each member row shows the picture of its access;
+// a member whose declaration did not parse is drawn in red.
 class MemberPV final : public cBrowserListPV {
  public:
   ~MemberPV() override;
@@ -227,6 +242,15 @@ class MemberPV final : public cBrowserListPV {
   const cMaskedBitmapBox* RowPicture(int picture) const override;
   // The class shown is found again by its name in the database parsed anew (none: no rows).
   void Reparsed() override;
+  bool RowPressed(int row) override;
+  bool KeyPressed(int virtualKey) override;
+
+ public:
+  // Opens or closes the group of a group row (-1: the selected row); false for a member row.
+  bool ToggleGroup(int row, bool open);
+  bool ToggleGroup(int row);
+  // The labels of the closed groups.
+  const std::set<std::string>& ClosedGroups() const { return m_closed; }
 
  private:
   iBrowserEntity* m_class = nullptr;
@@ -238,6 +262,7 @@ class MemberPV final : public cBrowserListPV {
   // The row pictures, loaded on first use (see MemberRowPicture).
   mutable cMaskedBitmapBox m_pictures[kMemberPictureCount];
   mutable bool m_picturesLoaded = false;
+  std::set<std::string> m_closed;
 };
 
 // The group label of a member by access (order 0) or kind (order 1); empty for a member without

@@ -163,11 +163,8 @@ void HierPV::Rebuild() {
   }
   std::vector<sHierNode> nodes;
   for (iBrowserEntity* e : classes) {
-    // The global scope is no class of the graph.
-    if (e->GetKind() == 0) {
-      e->Release();
-      continue;
-    }
+    // The global scope "::" has a box of its own, a root without bases (no base connection
+    // starts or ends at it).
     sHierNode node;
     node.name = BrEntityName(e);
     iEntityList* bases = nullptr;

@@ -1214,6 +1214,42 @@ TEST_F(PopupFrameTest, TheHierarchyReportsTypedClassesASecondAfterTheLastKey) {
   delete doc;
 }
 
+// The global scope "::" of a source with a global function has a box of its own in the graph, a
+// root that no base connection touches: a press on it selects it and tells the other views, and
+// a link dragged from it onto a class connects nothing.
+TEST_F(PopupFrameTest, TheGlobalScopeHasABoxOfItsOwnThatNoLinkStartsFrom) {
+  const char* text = "int Total(int a) { return a; }\r\nclass Shape {};\r\nclass Square : public Shape {};\r\n";
+  const std::string source = VpWriteFile("vp_global.cpp", text);
+  auto* doc = VpParsedDocument(source);
+  HierPV* hier = VpOpenHierarchy(doc, frames);
+  ASSERT_NE(hier, nullptr);
+  PlugView* view = hier;
+  std::vector<std::string> names;
+  for (const sHierBox& b : hier->Layout().boxes) names.push_back(b.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"::", "Shape", "Square"}));
+  ASSERT_EQ(hier->Layout().lines.size(), 1u);
+  EXPECT_NE(hier->Layout().lines[0].base, 0);
+  EXPECT_NE(hier->Layout().lines[0].derived, 0);
+  VpClassReports reports;
+  hier->AddSource(&reports, 0);
+  HWND pane = hier->Pane();
+  const sHierBox global = hier->Layout().boxes[0], square = hier->Layout().boxes[2];
+  const LPARAM from = MAKELPARAM((global.left + global.right) / 2, (global.top + global.bottom) / 2);
+  const LPARAM to = MAKELPARAM((square.left + square.right) / 2, (square.top + square.bottom) / 2);
+  SendMessageA(pane, WM_LBUTTONDOWN, MK_LBUTTON, from);
+  EXPECT_EQ(hier->SelectedBoxes(), std::vector<int>{0});
+  EXPECT_EQ(reports.names, std::vector<std::string>{"::"});
+  SendMessageA(pane, WM_MOUSEMOVE, MK_LBUTTON, to);
+  SendMessageA(pane, WM_LBUTTONUP, 0, to);
+  ui::Pump();
+  EXPECT_EQ(hier->Layout().lines.size(), 1u);
+  std::ifstream in(std::filesystem::temp_directory_path() / "vp_global.cpp", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+  DestroyWindow(view->GetWindow());
+  ui::Pump();
+  delete doc;
+}
+
 // The pointer over the graph tells what a press would do: the up-arrow over a selected box, the
 // arrow over another box or beside a link, the crosshair over empty space; a press beside a link
 // selects the link, and a Control press on a box then changes nothing (boxes and links are never

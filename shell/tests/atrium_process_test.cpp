@@ -890,6 +890,8 @@ const Case kCases[] = {
     // The browser on a four-file C++ project, walked as a new user with message boxes as windows.
     {.script = "class_undo", .answers = "", .exitCode = 0, .project = "browser_walk_project.prj",
      .sources = "browser_walk_src", .boxWindows = true},
+    {.script = "browse_hierarchy_globals", .answers = "", .exitCode = 0, .project = "browser_walk_project.prj",
+     .sources = "browser_walk_src", .boxWindows = true},
     {.script = "hierarchy_undo", .answers = "", .exitCode = 0, .project = "browser_walk_project.prj",
      .sources = "browser_walk_src", .boxWindows = true},
     {.script = "class_member_menu", .answers = "", .exitCode = 0, .project = "browser_walk_project.prj",
@@ -918,6 +920,10 @@ const Case kCases[] = {
     // Go to Definition on a free C function declared in a header and defined in a source file.
     {.script = "browse_cfunc_definition", .answers = "", .exitCode = 0, .project = "browse_cfunc_project.prj",
      .sources = "browse_cfunc_src", .boxWindows = true},
+    {.script = "browse_member_outline", .answers = "", .exitCode = 0, .project = "browse_members_project.prj",
+     .sources = "browse_members_src", .boxWindows = true},
+    {.script = "browse_cfunc_prototype", .answers = "", .exitCode = 0, .project = "browse_cfunc_project.prj",
+     .sources = "browse_proto_src", .boxWindows = true},
     // A new user's road on a two-file C++ project: made, typed in, built, debugged, browsed and run.
     {.script = "road", .answers = "", .exitCode = 0, .builtImage = "road.EXE", .makefile = "road.MAK", .sources = "road_src"},
     {.script = "proj_road", .answers = "", .exitCode = 0, .builtImage = "bin/calc.EXE", .makefile = "calc.MAK", .sources = "proj_road_src", .boxWindows = true},

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "../brmodel.h"
 
@@ -206,6 +207,40 @@ cStr cBrDeclaratorReader::Name() const {
 
 namespace brparser {
 
+// The member of `cls` that a declaration or a definition of `text` stands for: the member of that
+// text; else, for a function, the member of the same name and signature whose parameters are
+// named otherwise or not at all (a prototype "int f(int);" and its definition "int f(int n)
+// {...}" are one member); else a new member. A definition gives a member it shares with
+// differently named declarations its own text, the names its body uses.
+cBrSymbol* RecordMember(cBrType* cls, const cStr& text, int offset, int length, bool java, bool definition) {
+  cls->GetMembers();
+  if (cBrSymbol* s = cls->FindMember(text.GetText())) return s;
+  if (!java && offset >= 0 && length > 0 && offset + length <= text.GetLength() && strchr(text.GetText(), '(')) {
+    const char* name = text.GetText() + offset;
+    cStr signature;
+    bool haveSignature = false;
+    // A copy: a definition's new text renames the member, which rebuilds the class's index.
+    const std::vector<cBrSymbol*> named = cls->MembersNamed(std::string(name, static_cast<size_t>(length)));
+    for (cBrSymbol* s : named) {
+      if (s->nameLength != length || s->nameOffset < 0 || s->nameOffset + length > s->text.GetLength() ||
+          strncmp(s->text.GetText() + s->nameOffset, name, static_cast<size_t>(length)) != 0)
+        continue;
+      if (!haveSignature) {
+        signature = BrSignatureText(text, cls->name);
+        haveSignature = true;
+      }
+      if (strcmp(BrSignatureText(s->text, cls->name).GetText(), signature.GetText()) != 0) continue;
+      if (definition) {
+        cls->ReplaceMemberText(s, text);
+        s->nameOffset = static_cast<int16_t>(offset);
+        s->nameLength = static_cast<int16_t>(length);
+      }
+      return s;
+    }
+  }
+  return cls->AddMember(text, offset, length);
+}
+
 struct sPending {
   sExtent* extent;
   cBrSymbol* symbol;
@@ -255,8 +290,8 @@ class cGlobalScope : public cBrScope {
     text += d.text;
     cStr owner = d.qualifier.IsEmpty() ? cStr("::") : d.qualifier;
     cBrType* cls = m_dict->FindOrCreateType(owner, 2);
-    cBrSymbol* s = cls->AddMember(text, offset, d.nameLength);
     bool declaration = d.kind == 3 || (tr.externFlag && d.kind == 1);
+    cBrSymbol* s = RecordMember(cls, text, offset, d.nameLength, m_parser->java, !declaration);
     if (declaration) {
       if (!d.qualifier.IsEmpty()) return;
       cBrSymbolDecl* decl = s->AddDeclaration();
@@ -375,7 +410,7 @@ class cBrClassScope : public cBrScope {
       offset += typeText.GetLength() + 1;
     }
     text += d.text;
-    cBrSymbol* s = type->AddMember(text, offset, d.nameLength);
+    cBrSymbol* s = brparser::RecordMember(type, text, offset, d.nameLength, m_parser->java, false);
     cBrSymbolDecl* decl = s->AddDeclaration();
     decl->extent.start = tr.start - basePos;
     m_pending.push_back({&decl->extent, s, decl});
@@ -754,8 +789,23 @@ class cBrParserRules {
       ok = X(d, mode == 3 ? 3 : 2, tr, scope);
     }
     *typeText = tr.FullTypeText(false, false, d.Name(), cStr());
+    if (mode == 2 && m_p->unnamedParameters && d.nameStart >= 0) UnnameDeclarator(&d);
     if (declText) *declText = d.text;
     return ok;
+  }
+
+  // Takes a parameter's name out of its declarator's text ("*p" gives "*", "* const p" gives
+  // "* const", "a[4]" gives "[4]").
+  static void UnnameDeclarator(cBrDeclaratorReader* d) {
+    const std::string text(d->text.GetText(), static_cast<size_t>(d->text.GetLength()));
+    const size_t at = static_cast<size_t>(d->nameStart);
+    if (at > text.size()) return;
+    std::string left = text.substr(0, at);
+    std::string right = text.substr(std::min(text.size(), at + static_cast<size_t>(d->nameLength)));
+    if (!left.empty() && left.back() == ' ' && (right.empty() || strchr(" )[,", right.front()))) left.pop_back();
+    d->text = cStr((left + right).c_str());
+    d->nameStart = -1;
+    d->nameLength = 0;
   }
 
   bool L(cBrTypeReader& tr, cBrScope* scope, int mode) {
@@ -1794,4 +1844,51 @@ void cBrFileParser::IncludeFile(int kind, const char* name) {
   entry += name;
   m_file->includes.push_back(entry);
   if (resolveIncludes) m_dict->AddIncludedFile(kind, name, m_file);
+}
+
+namespace brparser {
+
+// The scope of a signature's reading: the text of the first symbol, nothing recorded.
+class cSignatureScope : public cBrScope {
+ public:
+  explicit cSignatureScope(const cStr& className) : m_class(className) {}
+  void DefineSymbol(cBrTypeReader& tr, cBrDeclaratorReader& d) override {
+    if (found || d.nameStart < 0) return;
+    found = true;
+    text = tr.FullTypeText(d.destructor, d.conversion, d.Name(), m_class);
+    if (!text.IsEmpty()) text.Append(' ');
+    text += d.text;
+  }
+  void FinishDeclaration(cBrTypeReader&) override {}
+  cBrType* DefineClass(const cStr&, int, int32_t) override { return nullptr; }
+  cBrFileData* FileData() override { return nullptr; }
+  cStr ClassName() const override { return m_class; }
+  bool found = false;
+  cStr text;
+
+ private:
+  cStr m_class;
+};
+
+class cSignatureParser : public cBrParser {
+ public:
+  cSignatureParser(cBrPPSymbolTable* macros, cSignatureScope* scope) : cBrParser(macros, false, nullptr), m_scope(scope) {}
+  cBrScope* GlobalScope() override { return m_scope; }
+
+ private:
+  cSignatureScope* m_scope;
+};
+
+}  // namespace brparser
+
+cStr BrSignatureText(const cStr& text, const cStr& className) {
+  // The text is already preprocessed: it is read without macros.
+  cBrPPSymbolTable macros(1);
+  brparser::cSignatureScope scope(className);
+  brparser::cSignatureParser parser(&macros, &scope);
+  parser.unnamedParameters = true;
+  cBrTextLineSource source(text + ";");
+  parser.SetSource(&source);
+  parser.Parse();
+  return scope.found && parser.totalMessages == 0 ? scope.text : text;
 }

@@ -107,6 +107,9 @@ class cBrParser : public cBrTokenizer {
   virtual bool SkipsBodies() const { return true; }
 
   std::vector<cBrReader*> readers;
+  // The texts leave the parameters' names out (a function's signature: "int f(int)" for
+  // "int f(int n)").
+  bool unnamedParameters = false;
 
  protected:
   friend class cBrClassScope;
@@ -130,3 +133,8 @@ class cBrFileParser : public cBrParser {
   cBrFileData* m_file;
   cBrScope* m_global;
 };
+
+// The signature of a member's declaration text (as a member of `className`): the text read again
+// with its parameters' names left out, so that "int f(int n)" and "int f(int)" give the same one.
+// A text that does not read as a declaration is its own signature.
+cStr BrSignatureText(const cStr& text, const cStr& className);

@@ -1,6 +1,7 @@
 // The browser parser: tokens, the preprocessor and the declaration parser over texts in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -558,6 +559,68 @@ TEST(BrParser, DeclarationTexts) {
     EXPECT_STREQ(g->Members()[0]->text.GetText(), c.member) << c.text;
     EXPECT_TRUE(p.host.ids.empty()) << c.text;
   }
+}
+
+TEST(BrParser, SignaturesLeaveTheParameterNamesOut) {
+  struct sCase {
+    const char* text;
+    const char* className;
+    const char* signature;
+  } cases[] = {
+      {"int square(int n)", "::", "int square(int)"},
+      {"int square(int)", "::", "int square(int)"},
+      {"const char *Copy(const char *from, char *to)", "::", "const char *Copy(const char *, char *)"},
+      {"void f(int * const p, char a[4], int (*cb)(int x))", "::", "void f(int * const, char[4], int(*)(int))"},
+      {"void f(int * const, char[4], int(*)(int))", "::", "void f(int * const, char[4], int(*)(int))"},
+      {"void g(unsigned int count, Widget w, Widget)", "::", "void g(unsigned int, Widget, Widget)"},
+      {"Shape(int sides)", "Shape", "Shape(int)"},
+      {"int Area(int scale) const", "Shape", "int Area(int) const"},
+      {"int width", "Shape", "int width"},
+  };
+  for (const sCase& c : cases)
+    EXPECT_STREQ(BrSignatureText(cStr(c.text), cStr(c.className)).GetText(), c.signature) << c.text;
+}
+
+// A prototype and its definition stand for one member whatever their parameters are named, in
+// either order of the files; functions of other parameter types stay members of their own.
+TEST(BrParser, APrototypeAndItsDefinitionAreOneMember) {
+  struct sCase {
+    const char* owner;
+    const char* header;
+    const char* source;
+    std::vector<std::string> members;  // the texts
+    bool paired;  // every member has its declaration and its body
+  } cases[] = {
+      {"::", "int square(int);", "int square(int n) { return n * n; }", {"int square(int n)"}, true},
+      {"::", "int square(int x);", "int square(int n) { return n * n; }", {"int square(int n)"}, true},
+      {"::", "int twice(int);\nlong twice(long);", "int twice(int a) { return 2 * a; }\nlong twice(long b) { return 2 * b; }",
+       {"int twice(int a)", "long int twice(long int b)"}, true},
+      {"::", "int half(int);", "int half(long n) { return n / 2; }", {"int half(int)", "int half(long int n)"}, false},
+      {"A", "class A { public: void f(int); A(int); };", "void A::f(int x) {}\nA::A(int size) {}",
+       {"void f(int x)", "A(int size)"}, true},
+  };
+  for (const sCase& c : cases)
+    for (bool headerFirst : {true, false}) {
+      sBrParsed p;
+      if (headerFirst) ParseInto(&p, "x.h", c.header);
+      ParseInto(&p, "x.c", c.source);
+      if (!headerFirst) ParseInto(&p, "x.h", c.header);
+      const cBrType* t = p.dict.FindType(c.owner);
+      ASSERT_TRUE(t) << c.header;
+      std::vector<std::string> texts;
+      for (const cBrSymbol* s : t->Members()) texts.push_back(s->text.GetText());
+      std::vector<std::string> want = c.members;
+      std::sort(texts.begin(), texts.end());
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(texts, want) << c.header << (headerFirst ? " (header first)" : " (source first)");
+      // Each member that was declared and defined has both: the declaration and the body's file.
+      if (c.paired)
+        for (const cBrSymbol* s : t->Members()) {
+          EXPECT_EQ(s->declarations.size(), 1u) << s->text.GetText();
+          EXPECT_TRUE(s->file) << s->text.GetText();
+        }
+      EXPECT_TRUE(p.host.ids.empty()) << c.header;
+    }
 }
 
 TEST(BrParser, ErrorsAndRecovery) {

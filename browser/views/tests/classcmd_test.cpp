@@ -5,6 +5,8 @@
 // that offers itself best and nothing on a tie.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <sstream>
 
@@ -932,6 +934,25 @@ TEST_F(Implementors, TheViewReportsNoneOrNoWordOpensTheOnlyOneAndListsSeveral) {
       EXPECT_TRUE(view.Token().empty());
     }
   }
+  {
+    // A group closed in the implementors hides nothing from the next query: its implementors are
+    // all listed, under open groups.
+    MemberPV view;
+    ASSERT_EQ(view.CreateNormal(parent), 0);
+    cQueryImplementorsMsg first;
+    first.token = "Area";
+    view.SendDown(&first);
+    ASSERT_EQ(first.done, 0);
+    EXPECT_TRUE(view.ToggleGroup(0));
+    EXPECT_EQ(view.ClosedGroups(), std::set<std::string>{"Public:"});
+    cQueryImplementorsMsg again;
+    again.token = "Area";
+    view.SendDown(&again);
+    EXPECT_EQ(again.done, 0);
+    std::vector<std::string> rows;
+    for (const sBrListRow& row : view.Rows()) rows.push_back(row.text);
+    EXPECT_EQ(rows, (std::vector<std::string>{"Public:", "int Shape::Area()", "Protected:", "int Square::Area()"}));
+  }
   // The only implementor's file was opened (kept open without a window to show it): it closes
   // with the reference taken here.
   cEditBuffer* opened = linesrv::OpenBuffer(WinPath(temp / "shapes.h"));
@@ -1056,6 +1077,108 @@ TEST_F(ClassCommands, TheClassListNamesTheGlobalScopeFirstAndItsMembersStandUngr
   for (const sBrListRow& r : members.Rows()) rows.emplace_back(r.text, r.depth);
   EXPECT_EQ(rows, (std::vector<std::pair<std::string, int>>{{"int g_count", 0}, {"int Total(int a)", 0}}));
   global->Release();
+  DestroyWindow(parent);
+}
+
+}  // namespace classcmdtest
+
+namespace classcmdtest {
+
+// The member list is an outline: its groups open and close with a press on their rows and with
+// keys in the list, each showing its open or closed picture, and a closed group stays closed
+// while the list is built again (a change of order and back, another class shown).
+TEST_F(ClassCommands, TheMemberOutlineOpensAndClosesItsGroupsByMouseAndKeys) {
+  Add("pet.h",
+      "class Pet\n"
+      "{\n"
+      "public:\n"
+      "    int age;\n"
+      "    void Feed();\n"
+      "protected:\n"
+      "    int weight;\n"
+      "private:\n"
+      "    int secret;\n"
+      "};\n");
+  ASSERT_EQ(project->ParseProject(0), kQuillOk);
+  HWND parent = CreateWindowExA(0, "STATIC", "Members", WS_POPUP | WS_VISIBLE, 20, 20, 300, 260, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(parent, nullptr);
+  MemberPV view;
+  view.AddSource(doc->Agent(), 0);
+  ASSERT_EQ(view.CreateNormal(parent), 0);
+  HWND list = view.List();
+  ASSERT_NE(list, nullptr);
+  // The view's window fills the parent, the list fills the view's window.
+  MoveWindow(GetParent(list), 0, 0, 280, 240, TRUE);
+  iBrowserEntity* pet = Class("Pet");
+  view.ShowClass(pet);
+  auto rowOf = [&](const std::string& text) {
+    for (size_t r = 0; r < view.Rows().size(); ++r)
+      if (view.Rows()[r].text == text) return static_cast<int>(r);
+    return -1;
+  };
+  auto press = [&](const std::string& text) {
+    RECT box{};
+    ASSERT_NE(SendMessageA(list, LB_GETITEMRECT, rowOf(text), reinterpret_cast<LPARAM>(&box)), LB_ERR) << text;
+    const LPARAM at = MAKELPARAM(40, (box.top + box.bottom) / 2);
+    SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(list, WM_LBUTTONUP, 0, at);
+  };
+  auto key = [&](int vk) { SendMessageA(list, WM_KEYDOWN, vk, 0); };
+  auto select = [&](const std::string& text) { SendMessageA(list, LB_SETCURSEL, rowOf(text), 0); };
+  // Each step, then the rows (a group row's text ends in "+" while open, "-" while closed) and
+  // the selected row.
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::string> rows;
+    const char* selected;
+  };
+  const Step steps[] = {
+      {"shown", [] {}, {"Public:+", "int age", "void Feed()", "Protected:+", "int weight", "Private:+", "int secret"}, nullptr},
+      {"press Protected", [&] { press("Protected:"); },
+       {"Public:+", "int age", "void Feed()", "Protected:-", "Private:+", "int secret"}, "Protected:"},
+      {"press Protected again", [&] { press("Protected:"); },
+       {"Public:+", "int age", "void Feed()", "Protected:+", "int weight", "Private:+", "int secret"}, "Protected:"},
+      {"Left on a member goes to its group", [&] { select("int secret"); key(VK_LEFT); },
+       {"Public:+", "int age", "void Feed()", "Protected:+", "int weight", "Private:+", "int secret"}, "Private:"},
+      {"Left closes it", [&] { key(VK_LEFT); },
+       {"Public:+", "int age", "void Feed()", "Protected:+", "int weight", "Private:-"}, "Private:"},
+      {"Right opens it", [&] { key(VK_RIGHT); },
+       {"Public:+", "int age", "void Feed()", "Protected:+", "int weight", "Private:+", "int secret"}, "Private:"},
+      {"Right again goes to its first member", [&] { key(VK_RIGHT); },
+       {"Public:+", "int age", "void Feed()", "Protected:+", "int weight", "Private:+", "int secret"}, "int secret"},
+      {"typed minus on Public", [&] { select("Public:"); SendMessageA(list, WM_CHAR, '-', 0); },
+       {"Public:-", "Protected:+", "int weight", "Private:+", "int secret"}, "Public:"},
+      {"pad plus", [&] { key(VK_ADD); },
+       {"Public:+", "int age", "void Feed()", "Protected:+", "int weight", "Private:+", "int secret"}, "Public:"},
+      {"Return closes", [&] { key(VK_RETURN); },
+       {"Public:-", "Protected:+", "int weight", "Private:+", "int secret"}, "Public:"},
+      {"by kind and back keeps Public closed", [&] { view.SetOrder(1); view.Rebuild(); view.SetOrder(0); view.Rebuild(); },
+       {"Public:-", "Protected:+", "int weight", "Private:+", "int secret"}, nullptr},
+      {"shown again keeps it closed", [&] { view.ShowClass(pet); },
+       {"Public:-", "Protected:+", "int weight", "Private:+", "int secret"}, nullptr},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    std::vector<std::string> rows;
+    for (const sBrListRow& r : view.Rows()) rows.push_back(r.text + (r.group ? (r.open ? "+" : "-") : ""));
+    EXPECT_EQ(rows, step.rows);
+    if (step.selected) {
+      const int selected = view.Selected();
+      EXPECT_EQ(selected >= 0 ? view.Rows()[selected].text : std::string("(none)"), step.selected);
+    }
+    // A group's picture is open or closed as the group is.
+    for (const sBrListRow& r : view.Rows())
+      if (r.group && r.text == "Protected:") EXPECT_EQ(r.picture, r.open ? kPictureProtectedOpen : kPictureProtectedClosed);
+  }
+  // The commands on the selected member still find it under its group.
+  select("int weight");
+  cFindMemberTargetMsg find;
+  view.SendDown(&find);
+  EXPECT_EQ(find.GetAnswer(), static_cast<cAgent*>(&view));
+  pet->Release();
   DestroyWindow(parent);
 }
 

@@ -41,6 +41,23 @@ TEST(MemberRows, EachRowShowsThePictureOfItsGroupOrAccess) {
   for (const auto& c : cases)
     EXPECT_EQ(MemberRowPicture(c.member, c.order, c.global, c.access), c.picture)
         << c.member << " order " << c.order << " global " << c.global << " access " << c.access;
+  // A closed group shows its closed picture; a member row is the same in any group.
+  const struct {
+    bool member;
+    int order;
+    int access;
+    int picture;
+  } closed[] = {
+      {false, 0, 1, kPicturePublicClosed},
+      {false, 0, 2, kPictureProtectedClosed},
+      {false, 0, 3, kPicturePrivateClosed},
+      {false, 0, 4, kPictureFolder},
+      {false, 1, 4, kPictureFolder},
+      {true, 1, 2, kPictureProtected},
+  };
+  for (const auto& c : closed)
+    EXPECT_EQ(MemberRowPicture(c.member, c.order, false, c.access, false), c.picture)
+        << c.member << " order " << c.order << " access " << c.access;
 }
 
 TEST(MemberRows, APictureLeavesTheBackgroundWhereItIsGrey) {

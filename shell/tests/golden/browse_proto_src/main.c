@@ -1,0 +1,6 @@
+#include "sq.h"
+
+int main(void)
+{
+    return square(3);
+}

@@ -1,0 +1,6 @@
+#include "sq.h"
+
+int square(int n)
+{
+    return n * n;
+}
