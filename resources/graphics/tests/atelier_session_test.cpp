@@ -488,6 +488,9 @@ TEST_F(AtelierGraphics, ThePalettePageChoosesTheForegroundFromTheBitmapsPalette)
                       "snapshot screen palette.png\n"
                       "key Up\n"
                       "expect text \"FM_PSheet\"/14020 \"0\"\n"
+                      // A press elsewhere first, so that the double click below never pairs with the
+                      // click on entry 10 above, however long the steps between took.
+                      "click \"FM_PSheet\"/14021\n"
                       // Entry 10's red typed as 300 in "Custom color" (255 taken), accepted; then its
                       // blue typed as 0 and cancelled (34 again).
                       "dclick \"FM_PSheet\"/14022 at 126 6\n"
