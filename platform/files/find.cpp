@@ -95,6 +95,18 @@ bool Matcher::Match(size_t pi, size_t ni) {
 
 bool MatchFileName(std::string_view pattern, std::string_view name) {
   if (pattern == "*.*" || pattern == "*") return true;
+  if (pattern.size() > 2 && pattern[0] == '*' && pattern[1] == '.' &&
+      pattern.find_first_of("*?.", 2) == std::string_view::npos) {
+    // "*.ext": the star stops at the name's last dot, so the name ends in ".ext" (any case).
+    const std::string_view ext = pattern.substr(1);
+    if (name.size() < ext.size()) return false;
+    const std::string_view tail = name.substr(name.size() - ext.size());
+    for (size_t i = 0; i < ext.size(); ++i) {
+      if (pf::AnsiToUpperChar(static_cast<unsigned char>(tail[i])) != pf::AnsiToUpperChar(static_cast<unsigned char>(ext[i])))
+        return false;
+    }
+    return true;
+  }
   std::vector<int> p;
   for (size_t i = 0; i < pattern.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(pattern[i]);

@@ -42,6 +42,11 @@ TEST(Wildcards, PlatformRules) {
       {"*.TXT", "notes.txt", true},   {"\xC9t\xE9.*", "\xE9T\xC9.doc", true},
       {"*.*", ".", true},             {"*", "..", true},
       {"*.c", ".", false},            {"a*b?.x*", "aQQb.xyz", true},
+      {"*.c", ".c", true},            {"*.c", "..", false},
+      {"*.c", "x.c.c", true},         {"*.c", "x.cc", false},
+      {"*.ini", "a.b.INI", true},     {"*.ini", "a.ini.", false},
+      {"*.in", "a.ini", false},       {"*.ini", "ini", false},
+      {"*.ini", "x.ini ", false},     {"*.e\xE9", "x.E\xC9", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pf::files::MatchFileName(c.pattern, c.name), c.matches) << c.pattern << " vs " << c.name;
