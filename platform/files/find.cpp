@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pfi/filetime.h"
+#include "pfi/handlecloses.h"
 
 #include "pfi/fileobj.h"
 #include "pfi/wildcard.h"
@@ -155,9 +156,15 @@ class FindObject : public pf::KObject {
 };
 
 bool IsPlainAscii(const char* text, size_t size) {
-  unsigned char any = 0;
-  for (size_t i = 0; i < size; ++i) any |= static_cast<unsigned char>(text[i]);
-  return any < 0x80;
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + i, 8);
+    any |= word;
+  }
+  for (; i < size; ++i) any |= static_cast<unsigned char>(text[i]);
+  return (any & 0x8080808080808080ULL) == 0;
 }
 
 void FindObject::Add(std::string_view name, unsigned char kind) {
@@ -290,11 +297,13 @@ int CompareUpper(std::string_view a, std::string_view b) {
 }
 
 // The first eight bytes of a plain ASCII name in capitals, as a number in byte order (the name's
-// end padded with zeros): eight bytes at once, each of 'a'..'z' losing its 0x20.
+// end padded with zeros): eight bytes at once, each of 'a'..'z' losing its 0x20. Eight bytes from
+// `name` on must be readable, whatever the name's size.
 uint64_t AsciiHead(const char* name, size_t size) {
   static_assert(std::endian::native == std::endian::little);
-  uint64_t x = 0;
-  std::memcpy(&x, name, std::min<size_t>(size, 8));  // the bytes in memory order (little-endian)
+  uint64_t x;
+  std::memcpy(&x, name, 8);  // the bytes in memory order (little-endian)
+  if (size < 8) x &= (uint64_t{1} << (8 * size)) - 1;
   constexpr uint64_t kOnes = 0x0101010101010101ULL;
   const uint64_t atLeastA = x + kOnes * (0x80 - 'a');  // no byte carries: each is below 0x80
   const uint64_t pastZ = x + kOnes * (0x80 - 'z' - 1);
@@ -314,7 +323,9 @@ DWORD ListFolder(int fd, const std::string& pattern, FindObject& f) {
   std::vector<Entry> found;
   const bool everything = pattern == "*" || pattern == "*.*";
   constexpr size_t kBufferSize = 32768;
-  std::unique_ptr<char[]> buffer(new char[kBufferSize]);
+  // Eight bytes more, so that the head of the last name can be read as one word.
+  std::unique_ptr<char[]> buffer(new char[kBufferSize + 8]);
+  std::memset(buffer.get() + kBufferSize, 0, 8);
   for (;;) {
     long got = ::syscall(SYS_getdents64, fd, buffer.get(), kBufferSize);
     if (got < 0) {
@@ -322,6 +333,10 @@ DWORD ListFolder(int fd, const std::string& pattern, FindObject& f) {
       return ErrnoToWin(errno);
     }
     if (got == 0) break;
+    const size_t more = static_cast<size_t>(got) / 24;  // at most this many entries came
+    keys.reserve(keys.size() + more);
+    found.reserve(found.size() + more);
+    f.text.reserve(f.text.size() + static_cast<size_t>(got));
     for (long at = 0; at < got;) {
       const auto* ent = reinterpret_cast<const struct dirent64*>(buffer.get() + at);
       at += ent->d_reclen;
@@ -346,14 +361,15 @@ DWORD ListFolder(int fd, const std::string& pattern, FindObject& f) {
     }
   }
   const char* text = f.text.data();
-  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+  auto before = [&](const Key& a, const Key& b) {
     if (a.head != b.head) return a.head < b.head;
     const Entry& x = found[a.index];
     const Entry& y = found[b.index];
     std::string_view nx(text + x.offset, x.size), ny(text + y.offset, y.size);
     int c = CompareUpper(nx, ny);
     return c != 0 ? c < 0 : nx < ny;
-  });
+  };
+  std::sort(keys.begin(), keys.end(), before);
   f.entries.reserve(f.entries.size() + keys.size());
   for (const Key& k : keys) f.entries.push_back(found[k.index]);
   return NO_ERROR;
@@ -461,14 +477,36 @@ HANDLE FindFirst(LPCSTR spec, LPWIN32_FIND_DATAA data, bool namesOnly) {
   return pf::AddHandle(f);
 }
 
+// The search this thread went on with last: a listing's FindNextFileA calls look their handle up
+// once, while no handle is closed anywhere. The reference held keeps the search alive for a call
+// that races with its FindClose on another thread.
+struct LastSearch {
+  HANDLE handle = nullptr;
+  uint64_t closes = 0;
+  pf::KRef object;
+};
+thread_local LastSearch t_lastSearch;
+
+FindObject* ResolveSearch(HANDLE h) {
+  LastSearch& last = t_lastSearch;
+  const uint64_t closes = pf::HandleCloses();
+  if (last.object && last.handle == h && last.closes == closes) return static_cast<FindObject*>(last.object.get());
+  pf::KRef found = pf::LookupHandle(h);
+  if (!found || found->type() != pf::KType::Find) {
+    if (last.closes != closes) last = LastSearch{};  // nothing held that may have been closed
+    return nullptr;
+  }
+  last = LastSearch{h, closes, std::move(found)};
+  return static_cast<FindObject*>(last.object.get());
+}
+
 }  // namespace
 
 extern "C" {
 
 BOOL WINAPI FindNextFileA(HANDLE h, LPWIN32_FIND_DATAA data) {
-  // The table's reference keeps the search alive for the call; no copy of it is cast.
-  pf::KRef held = pf::LookupHandle(h);
-  if (!held || held->type() != pf::KType::Find) {
+  FindObject* f = ResolveSearch(h);
+  if (!f) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
@@ -476,7 +514,7 @@ BOOL WINAPI FindNextFileA(HANDLE h, LPWIN32_FIND_DATAA data) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (!HandOut(*static_cast<FindObject*>(held.get()), data)) {
+  if (!HandOut(*f, data)) {
     SetLastError(ERROR_NO_MORE_FILES);
     return FALSE;
   }
@@ -489,6 +527,7 @@ BOOL WINAPI FindClose(HANDLE h) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  if (t_lastSearch.object == f) t_lastSearch = LastSearch{};  // the folder is let go of now
   return TRUE;
 }
 
