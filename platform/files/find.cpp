@@ -333,10 +333,13 @@ DWORD ListFolder(int fd, const std::string& pattern, FindObject& f) {
       return ErrnoToWin(errno);
     }
     if (got == 0) break;
-    const size_t more = static_cast<size_t>(got) / 24;  // at most this many entries came
-    keys.reserve(keys.size() + more);
-    found.reserve(found.size() + more);
-    f.text.reserve(f.text.size() + static_cast<size_t>(got));
+    if (keys.empty()) {
+      // Room for what the first read holds (at most this many entries came); more grows as usual.
+      const size_t more = static_cast<size_t>(got) / 24;
+      keys.reserve(more);
+      found.reserve(more);
+      f.text.reserve(f.text.size() + static_cast<size_t>(got));
+    }
     for (long at = 0; at < got;) {
       const auto* ent = reinterpret_cast<const struct dirent64*>(buffer.get() + at);
       at += ent->d_reclen;

@@ -291,7 +291,9 @@ TEST(FindRecords, EveryFieldFollowsTheHostEntry) {
     auto w = fileTime(sx.stx_mtime), a = fileTime(sx.stx_atime);
     auto c = (sx.stx_mask & STATX_BTIME) ? fileTime(sx.stx_btime) : w;
     EXPECT_EQ(std::make_pair(d.ftLastWriteTime.dwLowDateTime, d.ftLastWriteTime.dwHighDateTime), w);
-    EXPECT_EQ(std::make_pair(d.ftLastAccessTime.dwLowDateTime, d.ftLastAccessTime.dwHighDateTime), a);
+    // Following a link reads it, which may move its own access time: links are left out there.
+    if (n != "dangling" && n != "link.txt")
+      EXPECT_EQ(std::make_pair(d.ftLastAccessTime.dwLowDateTime, d.ftLastAccessTime.dwHighDateTime), a);
     EXPECT_EQ(std::make_pair(d.ftCreationTime.dwLowDateTime, d.ftCreationTime.dwHighDateTime), c);
     EXPECT_EQ(d.dwReserved0, 0u);
     EXPECT_EQ(d.dwReserved1, 0u);
