@@ -66,9 +66,12 @@ std::string ProgramFolder(std::string_view programPath, const char* separators) 
 
 // The names of the program's folder that the start-up looks for (the settings file, TOOLS.INI),
 // from one listing of the folder's names (no file's details are read): a missing file costs no
-// look-up of its own, and two files of one folder cost one listing.
+// look-up of its own, and two files of one folder with one extension cost one listing. The
+// listing holds only the names with the file's extension ("*.INI"), or every name when it has
+// none.
 struct FolderNames {
   std::string folder;
+  std::string pattern;
   std::optional<std::vector<std::string>> names;  // nothing when the folder could not be listed
 };
 struct FolderNamesTag;
@@ -78,14 +81,18 @@ std::vector<FolderNames>& FolderListings() { return RunState<std::vector<FolderN
 // named `file` (any case); nothing when that cannot be told from a listing.
 std::optional<bool> FolderHolds(const std::string& folder, std::string_view file) {
   if (file.empty() || HasWildcard(file) || file.find_first_of("\\/:") != std::string_view::npos) return std::nullopt;
+  size_t dot = file.rfind('.');
+  std::string pattern = "*";
+  if (dot != std::string_view::npos && dot + 1 < file.size() && file.find(' ', dot) == std::string_view::npos)
+    pattern += file.substr(dot);
   std::vector<FolderNames>& listings = FolderListings();
   const FolderNames* listing = nullptr;
   for (const FolderNames& known : listings)
-    if (SameText(known.folder, folder)) listing = &known;
+    if (SameText(known.folder, folder) && SameText(known.pattern, pattern)) listing = &known;
   if (!listing) {
-    FolderNames made{folder, std::nullopt};
+    FolderNames made{folder, pattern, std::nullopt};
     WIN32_FIND_DATAA data;
-    std::string pattern = folder + "*";
+    pattern = folder + pattern;
     HANDLE find = FindFirstFileExA(pattern.c_str(), FindExInfoNamesAndKinds, &data, FindExSearchNameMatch, nullptr, 0);
     if (find != INVALID_HANDLE_VALUE) {
       made.names.emplace();

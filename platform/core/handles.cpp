@@ -1,5 +1,6 @@
 // The kernel handle table, the last-error value and the wait functions.
 #include "pfi/kobject.h"
+#include "pfi/handlecloses.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -44,6 +45,7 @@ HandleTable& Table() {
 }
 
 std::atomic<PseudoResolver> g_pseudo[2];
+std::atomic<uint64_t> g_closes{0};  // counted while the table's lock is held
 
 bool SlotOf(HANDLE h, size_t& slot) {
   uintptr_t v = reinterpret_cast<uintptr_t>(h);
@@ -119,10 +121,13 @@ bool CloseHandleSlot(HANDLE h) {
     t.slots[slot] = Slot{};
     t.freeSlots.push_back(slot);
     --t.live;
+    g_closes.fetch_add(1, std::memory_order_release);
   }
   victim->onHandleClosed();
   return true;  // the object itself goes when its last user lets go of `victim`
 }
+
+uint64_t HandleCloses() { return g_closes.load(std::memory_order_acquire); }
 
 size_t HandleCount() {
   HandleTable& t = Table();

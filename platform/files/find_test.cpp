@@ -1,11 +1,15 @@
 // The platform's wildcard rules, and searches over a real folder.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -38,6 +42,11 @@ TEST(Wildcards, PlatformRules) {
       {"*.TXT", "notes.txt", true},   {"\xC9t\xE9.*", "\xE9T\xC9.doc", true},
       {"*.*", ".", true},             {"*", "..", true},
       {"*.c", ".", false},            {"a*b?.x*", "aQQb.xyz", true},
+      {"*.c", ".c", true},            {"*.c", "..", false},
+      {"*.c", "x.c.c", true},         {"*.c", "x.cc", false},
+      {"*.ini", "a.b.INI", true},     {"*.ini", "a.ini.", false},
+      {"*.in", "a.ini", false},       {"*.ini", "ini", false},
+      {"*.ini", "x.ini ", false},     {"*.e\xE9", "x.E\xC9", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pf::files::MatchFileName(c.pattern, c.name), c.matches) << c.pattern << " vs " << c.name;
@@ -219,6 +228,125 @@ TEST(FindNames, AsciiAndOtherNamesFollowTheirAnsiForms) {
     for (const std::string& h : hosts) expected.push_back(pf::Utf8ToAnsi(h));
     EXPECT_EQ(FindAll(t.win("d\\") + pattern), expected) << pattern;
   }
+}
+
+// Every field of every record of a larger folder against the host's own facts, worked out here
+// from stat: names sharing long beginnings, long names, case twins, read-only and hidden files, a
+// folder, links (live and dangling), a pipe, a size past 4 GB and set times. Fields the layer does
+// not fill stay zero, the name's tail included.
+TEST(FindRecords, EveryFieldFollowsTheHostEntry) {
+  pftest::TempDir t;
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) names.push_back("t" + std::to_string(i * 7 % 300) + (i % 3 ? ".obj" : ".c"));
+  for (const char* n : {"abcdefgh.c", "ABCDEFGH.obj", "abcdefghij", "AbCdEfGhIjKlMnOpQrStUv.txt",
+                        "abcdefghijklmnopqrstuv.TXT", "Twin", "tWIN", ".hidden", "ro.txt", "big.bin"})
+    names.push_back(n);
+  for (const std::string& n : names) t.write("d/" + n, std::string(n.size() % 5, 'x'));
+  t.mkdir("d/Folder");
+  ASSERT_EQ(chmod(t.host("d/ro.txt").c_str(), 0444), 0);
+  ASSERT_EQ(truncate(t.host("d/big.bin").c_str(), (5LL << 30) + 3), 0);
+  const timespec times[2] = {{1000000000, 123456700}, {1200000000, 987654300}};
+  ASSERT_EQ(utimensat(AT_FDCWD, t.host("d/t5.obj").c_str(), times, 0), 0);
+  ASSERT_EQ(symlink("ro.txt", t.host("d/link.txt").c_str()), 0);
+  ASSERT_EQ(symlink("gone", t.host("d/dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo(t.host("d/pipe").c_str(), 0600), 0);
+  names.insert(names.end(), {"Folder", "link.txt", "dangling", "pipe"});
+
+  auto fileTime = [](const struct statx_timestamp& ts) {
+    uint64_t v = (static_cast<uint64_t>(ts.tv_sec) + 11644473600ULL) * 10000000ULL + ts.tv_nsec / 100;
+    return std::make_pair(static_cast<DWORD>(v), static_cast<DWORD>(v >> 32));
+  };
+  auto upper = [](const std::string& n) {
+    std::string k = n;
+    for (char& c : k) c = static_cast<char>(pf::AnsiToUpperChar(static_cast<unsigned char>(c)));
+    return k;
+  };
+  std::vector<std::string> order = names;
+  std::sort(order.begin(), order.end(), [&](const std::string& a, const std::string& b) {
+    return upper(a) != upper(b) ? upper(a) < upper(b) : a < b;
+  });
+  order.insert(order.begin(), {".", ".."});
+
+  WIN32_FIND_DATAA d;
+  std::memset(&d, 0x5A, sizeof d);
+  HANDLE h = FindFirstFileA((t.win("d\\") + "*").c_str(), &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  size_t at = 0;
+  do {
+    ASSERT_LT(at, order.size());
+    const std::string& n = order[at++];
+    SCOPED_TRACE(n);
+    EXPECT_STREQ(d.cFileName, n.c_str());
+    const std::string host = n == "." ? t.host("d") : t.host("d/" + n);
+    struct statx sx;
+    ASSERT_TRUE(statx(AT_FDCWD, host.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0 ||
+                statx(AT_FDCWD, host.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0);
+    DWORD attributes = S_ISDIR(sx.stx_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    if (!(sx.stx_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
+    if (n.size() > 1 && n[0] == '.' && n != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
+    EXPECT_EQ(d.dwFileAttributes, attributes);
+    const uint64_t size = S_ISREG(sx.stx_mode) ? sx.stx_size : 0;
+    EXPECT_EQ(d.nFileSizeLow, static_cast<DWORD>(size));
+    EXPECT_EQ(d.nFileSizeHigh, static_cast<DWORD>(size >> 32));
+    auto w = fileTime(sx.stx_mtime), a = fileTime(sx.stx_atime);
+    auto c = (sx.stx_mask & STATX_BTIME) ? fileTime(sx.stx_btime) : w;
+    EXPECT_EQ(std::make_pair(d.ftLastWriteTime.dwLowDateTime, d.ftLastWriteTime.dwHighDateTime), w);
+    // Following a link reads it, which may move its own access time: links are left out there.
+    if (n != "dangling" && n != "link.txt")
+      EXPECT_EQ(std::make_pair(d.ftLastAccessTime.dwLowDateTime, d.ftLastAccessTime.dwHighDateTime), a);
+    EXPECT_EQ(std::make_pair(d.ftCreationTime.dwLowDateTime, d.ftCreationTime.dwHighDateTime), c);
+    EXPECT_EQ(d.dwReserved0, 0u);
+    EXPECT_EQ(d.dwReserved1, 0u);
+    EXPECT_EQ(std::count(d.cFileName + n.size(), d.cFileName + MAX_PATH, '\0'), MAX_PATH - static_cast<long>(n.size()));
+    EXPECT_EQ(std::count(d.cAlternateFileName, d.cAlternateFileName + 14, '\0'), 14);
+    if (n == "t5.obj") EXPECT_EQ(w, std::make_pair(static_cast<DWORD>(0x8F23343F), static_cast<DWORD>(0x1C853CE)));
+    std::memset(&d, 0x5A, sizeof d);
+  } while (FindNextFileA(h, &d));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+  EXPECT_EQ(at, order.size());
+  EXPECT_TRUE(FindClose(h));
+  // A closed search is no handle any more.
+  EXPECT_FALSE(FindNextFileA(h, &d));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(FindClose(h));
+}
+
+// Threads sharing one search each take entries of their own: together they see every entry once.
+TEST(FindRecords, ThreadsSharingASearchTakeEachEntryOnce) {
+  pftest::TempDir t;
+  std::set<std::string> expected = {".", ".."};
+  for (int i = 0; i < 400; ++i) {
+    t.write("d/f" + std::to_string(i), "");
+    expected.insert("f" + std::to_string(i));
+  }
+  WIN32_FIND_DATAA first;
+  HANDLE h = FindFirstFileA((t.win("d\\") + "*").c_str(), &first);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::vector<std::string> seen[4];
+  std::vector<std::thread> threads;
+  for (auto& mine : seen) {
+    threads.emplace_back([h, &mine] {
+      WIN32_FIND_DATAA d;
+      while (FindNextFileA(h, &d)) mine.emplace_back(d.cFileName);
+    });
+  }
+  for (auto& th : threads) th.join();
+  // The search's order: the dots, then the names in capitals (all plain here).
+  std::vector<std::string> order(expected.begin(), expected.end());
+  std::sort(order.begin() + 2, order.end(), [](const std::string& a, const std::string& b) {
+    std::string ka = a, kb = b;
+    for (char& c : ka) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    for (char& c : kb) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return ka != kb ? ka < kb : a < b;
+  });
+  auto place = [&](const std::string& n) { return std::find(order.begin(), order.end(), n) - order.begin(); };
+  std::multiset<std::string> all = {first.cFileName};
+  for (const auto& mine : seen) {
+    all.insert(mine.begin(), mine.end());
+    for (size_t i = 1; i < mine.size(); ++i) EXPECT_LT(place(mine[i - 1]), place(mine[i])) << mine[i];
+  }
+  EXPECT_EQ(all, std::multiset<std::string>(expected.begin(), expected.end()));
+  FindClose(h);
 }
 
 }  // namespace
