@@ -178,10 +178,14 @@ void AddExtension(std::vector<std::string_view>& extensions, std::string_view ex
 
 }  // namespace
 
-void DirectoryCache::Enter(FileStamp stamp, std::string_view name, size_t stemLength) {
+void DirectoryCache::Enter(FileStamp stamp, std::string_view name, size_t stemLength, uint32_t ticks) {
   bool added = false;
-  FileStamp& known = files_.FindOrInsert(name, stamp, added);
+  size_t position = files_.FindOrInsertPosition(name, SlotHash(name), stamp, added);
   if (!added) {
+    // A name entered again (another spelling listed, or listed again) leaves its ticks to the
+    // listing.
+    withinStep_[position] = kTicksUnknown;
+    FileStamp& known = files_.ValueEntered(position);
     if (known.date == stamp.date && known.time == stamp.time) return;
     known = stamp;
     ++generation;
@@ -192,7 +196,8 @@ void DirectoryCache::Enter(FileStamp stamp, std::string_view name, size_t stemLe
     NameParts parts = SplitName(name);
     stemLength = parts.prefix.size() + parts.base.size();
   }
-  size_t at = files_.Count() - 1;
+  size_t at = position;
+  withinStep_.push_back(ticks);
   stemLength_.push_back(static_cast<uint32_t>(stemLength));
   sameStem_.push_back(0);
   bool first = false;
@@ -264,7 +269,10 @@ void DirectoryCache::ReadListing(const std::string& pattern, std::string_view pr
     const std::string& found = listing.entries[i].first;
     name.assign(prefix);
     name += found;
-    Enter(listing.entries[i].second, name, HasDrive(found) ? kStemUnknown : prefix.size() + listing.baseLength[i]);
+    if (HasDrive(found))
+      Enter(listing.entries[i].second, name);
+    else
+      Enter(listing.entries[i].second, name, prefix.size() + listing.baseLength[i], listing.entries[i].withinStep);
   };
   if (extension.empty()) {
     for (size_t i = 0; i < listing.entries.size(); ++i) enterListed(i);
@@ -311,6 +319,20 @@ std::optional<uint32_t> DirectoryCache::KeptWithinStep(std::string_view name, Fi
   keptStep_.stamp = stamp;
   keptStep_.valid = true;
   return keptStep_.ticks;
+}
+
+std::optional<uint32_t> DirectoryCache::WithinStep(std::string_view name, uint32_t hash, FileStamp stamp, bool kept) {
+  long at = files_.PositionOf(name, hash);
+  if (at >= 0 && static_cast<size_t>(at) >= listedFrom_) {
+    const size_t position = static_cast<size_t>(at);
+    if (withinStep_[position] != kTicksUnknown) {
+      // Entered from the listing held for its directory, which lists it with this stamp.
+      if (stamp.date == 0 && stamp.time == 0) return std::nullopt;
+      if (CompareStamps(files_.ValueEntered(position), stamp) != 0) return std::nullopt;
+      return withinStep_[position];
+    }
+  }
+  return kept ? KeptWithinStep(name, stamp) : HeldWithinStep(name, stamp);
 }
 
 std::optional<bool> DirectoryCache::Lists(std::string_view prefix, std::string_view file) {
@@ -372,6 +394,7 @@ void DirectoryCache::DropListings() {
   lastListing_ = nullptr;
   keptStep_.valid = false;
   lastValid_ = false;
+  listedFrom_ = files_.Count();
   ++generation;
 }
 
@@ -381,6 +404,7 @@ void DirectoryCache::Flush() {
   stems_.clear();
   stemLength_.clear();
   sameStem_.clear();
+  withinStep_.clear();
   DropListings();
 }
 
@@ -475,14 +499,19 @@ void FilesChanged() { Directories().DropListings(); }
 void RefreshDirectoryOf(std::string_view target) { Directories().RefreshDirectoryOf(target); }
 
 bool WrittenAfter(std::string_view a, FileStamp aStamp, std::string_view b, FileStamp bStamp) {
+  return WrittenAfter(a, SlotHash(a), aStamp, b, SlotHash(b), bStamp);
+}
+
+bool WrittenAfter(std::string_view a, uint32_t aHash, FileStamp aStamp, std::string_view b, uint32_t bHash,
+                  FileStamp bStamp) {
   // Equal stamps are one two-second step: the ticks within it decide. The listings the stamps
   // were read from hold them while they are current.
   DirectoryCache& cache = Directories();
   if (CompareStamps(aStamp, bStamp) == 0) {
-    std::optional<uint32_t> heldA = cache.HeldWithinStep(a, aStamp);
+    std::optional<uint32_t> heldA = cache.WithinStep(a, aHash, aStamp, false);
     if (heldA) {
       // `b` is the target, the same for each dependent of its block.
-      std::optional<uint32_t> heldB = cache.KeptWithinStep(b, bStamp);
+      std::optional<uint32_t> heldB = cache.WithinStep(b, bHash, bStamp, true);
       if (heldB) return *heldA > *heldB;
     }
   }

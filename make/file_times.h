@@ -67,6 +67,9 @@ class DirectoryCache {
   // The same, the answer for the name last asked about kept until a listing is read or dropped:
   // a block's target is asked about once for each of its dependents.
   std::optional<uint32_t> KeptWithinStep(std::string_view name, FileStamp stamp);
+  // The same as HeldWithinStep for a name with its SlotHash, answered from the entered name
+  // when it was entered from a listing that is still held; `kept` asks KeptWithinStep otherwise.
+  std::optional<uint32_t> WithinStep(std::string_view name, uint32_t hash, FileStamp stamp, bool kept);
   // The stamp of a name already entered, without reading any listing.
   const FileStamp* Known(std::string_view name) const { return files_.Find(name); }
   const FileStamp* Known(std::string_view name, uint32_t hash) const { return files_.Find(name, hash); }
@@ -102,7 +105,10 @@ class DirectoryCache {
   const Listing* HeldListing(std::string_view prefix) const;
   // `stemLength`, when known, is the length of the name's drive, directory and base name.
   static constexpr size_t kStemUnknown = SIZE_MAX;
-  void Enter(FileStamp stamp, std::string_view name, size_t stemLength = kStemUnknown);
+  static constexpr uint32_t kTicksUnknown = UINT32_MAX;
+  // `ticks`, when known, are the name's ticks within its stamp's step in the listing it comes from.
+  void Enter(FileStamp stamp, std::string_view name, size_t stemLength = kStemUnknown,
+             uint32_t ticks = kTicksUnknown);
 
   NameTable<FileStamp> files_;
   NameTable<char> patterns_;
@@ -113,6 +119,11 @@ class DirectoryCache {
   FoldedSlots stems_;
   std::vector<uint32_t> stemLength_;
   std::vector<uint32_t> sameStem_;
+  // By place entered: the ticks within the stamp's step of a name newly entered from a listing
+  // (kTicksUnknown otherwise), good for the names entered since listings were last dropped
+  // (those from `listedFrom_` on), whose listings are still held.
+  std::vector<uint32_t> withinStep_;
+  size_t listedFrom_ = 0;
   std::string_view StemAt(size_t at) const {
     return std::string_view(files_.KeyEntered(at)).substr(0, stemLength_[at]);
   }
@@ -215,6 +226,9 @@ StampResult GetStamp(std::string_view name, uint32_t hash, bool asTarget);  // w
 // `aStamp` and `bStamp` are the equal stamps the caches hold for them: the listings they came from
 // answer while they are held, the file system otherwise.
 bool WrittenAfter(std::string_view a, FileStamp aStamp, std::string_view b, FileStamp bStamp);
+// The same with the names' SlotHashes.
+bool WrittenAfter(std::string_view a, uint32_t aHash, FileStamp aStamp, std::string_view b, uint32_t bHash,
+                  FileStamp bStamp);
 void MarkBuilt(std::string_view name);
 void MarkBuilt(std::string_view name, uint32_t hash);  // with the name's SlotHash
 pf::Status PreloadStamps();

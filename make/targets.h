@@ -188,7 +188,8 @@ class TargetTables {
   pf::Status RunOutOfDateBlock(TargetBlock& block, const std::string& name, bool q1, bool unknown);
   void AddImplicitDependent(TargetBlock& block, const std::string& name);
   void ExpandWildcards(TargetBlock& block);
-  bool Compare(const DependentEntry& dependent, const std::string& targetName, const StampResult& target, NameNode* node);
+  bool Compare(const DependentEntry& dependent, const std::string& targetName, uint32_t targetHash,
+               const StampResult& target, NameNode* node);
   std::optional<std::string> SourceFor(const InferenceRule& rule, const std::string& target);
   // Number of an extension (without its dot, any case) among the rules' and suffixes' ones; -1
   // for one that none of them has.
