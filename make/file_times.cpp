@@ -280,11 +280,18 @@ void DirectoryCache::ReadListing(const std::string& pattern, std::string_view pr
   }
   const std::vector<size_t>* group = listing.byExtension.Find(extension);
   if (!group) return;
+  files_.ReserveFor(group->size());
   for (size_t i : *group) enterListed(i);
 }
 
-void DirectoryCache::ForEachListed(std::string_view prefix, std::string_view extension,
-                                   const std::function<void(const std::string&, FileStamp)>& visit) {
+size_t DirectoryCache::CountListed(std::string_view prefix, std::string_view extension) {
+  if (HasWildcard(prefix) || HasWildcard(extension) || extension == "." || extension.empty()) return 0;
+  const std::vector<size_t>* group = ListingOf(prefix).byExtension.Find(extension);
+  return group ? group->size() : 0;
+}
+
+template <typename Visit>
+void DirectoryCache::ForEachListed(std::string_view prefix, std::string_view extension, Visit visit) {
   if (HasWildcard(prefix) || HasWildcard(extension) || extension == "." || extension.empty()) {
     ListFiles(std::string(prefix) + "*" + std::string(extension), visit);
     return;
@@ -565,10 +572,21 @@ pf::Status PreloadStamps() {
   StampTables& tables = Stamps();
   if (tables.Count() > 1) return pf::Ok();
   // From the directory cache's listings, which the build goes on to use.
+  DirectoryCache& cache = Directories();
   auto load = [&](const std::string& directory, const char* extension, size_t table) {
     std::string prefix = directory.empty() ? std::string() : directory + "\\";
-    Directories().ForEachListed(prefix, extension, [&](const std::string& found, FileStamp stamp) {
-      tables.Add({prefix + found, stamp.time, stamp.date, kStampFromDisk}, table);
+    tables.Reserve(cache.CountListed(prefix, extension));
+    cache.ForEachListed(prefix, extension, [&](const std::string& found, FileStamp stamp) {
+      StampEntry entry{std::string(), stamp.time, stamp.date, kStampFromDisk};
+      if (prefix.empty()) {
+        entry.name = found;
+      } else {
+        entry.name.reserve(prefix.size() + found.size());
+        entry.name += prefix;
+        entry.name += found;
+      }
+      const uint32_t hash = SlotHash(entry.name);
+      tables.AddHashed(std::move(entry), hash, table);
     });
   };
   load("", ".h", 1);

@@ -54,8 +54,10 @@ class DirectoryCache {
   const std::vector<std::string_view>& StemExtensions(std::string_view prefix, std::string_view base);
   // Calls `visit(found name, stamp)` for every listed file of a drive and directory whose
   // extension (with its dot) is `extension`, as the pattern prefix + "*" + extension lists them.
-  void ForEachListed(std::string_view prefix, std::string_view extension,
-                     const std::function<void(const std::string&, FileStamp)>& visit);
+  template <typename Visit>
+  void ForEachListed(std::string_view prefix, std::string_view extension, Visit visit);
+  // The number of files ForEachListed would visit when it is answered from a listing; 0 otherwise.
+  size_t CountListed(std::string_view prefix, std::string_view extension);
   // Whether the listing of a whole drive and directory (`prefix`, without wildcards) holds an
   // entry named `file` (any case), reading the listing when it is not held; nothing when the
   // directory could not be listed. Nothing is entered: the names and patterns stay as they were,
@@ -176,6 +178,8 @@ class StampTables {
     uint32_t hash = SlotHash(entry.name);
     return AddHashed(std::move(entry), hash, table);
   }
+  // Room for `more` entries besides those added, without growing on the way.
+  void Reserve(size_t more) { index_.Reserve(entries_.size() + more); }
   // The same with the entry name's SlotHash.
   StampEntry& AddHashed(StampEntry entry, uint32_t hash, std::optional<size_t> table = std::nullopt);
   size_t Count() const;

@@ -415,6 +415,14 @@ class NameTable {
       NoMemory();
     }
   }
+  // Room in the index for `more` keys besides those entered, without growing on the way.
+  void ReserveFor(size_t more) {
+    try {
+      index_.Reserve(keys_.size() + more);
+    } catch (const std::bad_alloc&) {
+      NoMemory();
+    }
+  }
   // The place the key was entered in, or -1.
   long PositionOf(std::string_view key, uint32_t hash) const { return index_.Find(key, hash, KeyOf()); }
 
