@@ -267,12 +267,17 @@ void DirectoryCache::ReadListing(const std::string& pattern, std::string_view pr
   // a drive of its own is split again).
   auto enterListed = [&](size_t i) {
     const std::string& found = listing.entries[i].first;
-    name.assign(prefix);
-    name += found;
+    // The current directory's names are entered as listed.
+    std::string_view entered = found;
+    if (!prefix.empty()) {
+      name.assign(prefix);
+      name += found;
+      entered = name;
+    }
     if (HasDrive(found))
-      Enter(listing.entries[i].second, name);
+      Enter(listing.entries[i].second, entered);
     else
-      Enter(listing.entries[i].second, name, prefix.size() + listing.baseLength[i], listing.entries[i].withinStep);
+      Enter(listing.entries[i].second, entered, prefix.size() + listing.baseLength[i], listing.entries[i].withinStep);
   };
   if (extension.empty()) {
     for (size_t i = 0; i < listing.entries.size(); ++i) enterListed(i);
