@@ -178,10 +178,14 @@ void AddExtension(std::vector<std::string_view>& extensions, std::string_view ex
 
 }  // namespace
 
-void DirectoryCache::Enter(FileStamp stamp, std::string_view name, size_t stemLength) {
+void DirectoryCache::Enter(FileStamp stamp, std::string_view name, size_t stemLength, uint32_t ticks) {
   bool added = false;
-  FileStamp& known = files_.FindOrInsert(name, stamp, added);
+  size_t position = files_.FindOrInsertPosition(name, SlotHash(name), stamp, added);
   if (!added) {
+    // A name entered again (another spelling listed, or listed again) leaves its ticks to the
+    // listing.
+    withinStep_[position] = kTicksUnknown;
+    FileStamp& known = files_.ValueEntered(position);
     if (known.date == stamp.date && known.time == stamp.time) return;
     known = stamp;
     ++generation;
@@ -192,7 +196,8 @@ void DirectoryCache::Enter(FileStamp stamp, std::string_view name, size_t stemLe
     NameParts parts = SplitName(name);
     stemLength = parts.prefix.size() + parts.base.size();
   }
-  size_t at = files_.Count() - 1;
+  size_t at = position;
+  withinStep_.push_back(ticks);
   stemLength_.push_back(static_cast<uint32_t>(stemLength));
   sameStem_.push_back(0);
   bool first = false;
@@ -262,9 +267,17 @@ void DirectoryCache::ReadListing(const std::string& pattern, std::string_view pr
   // a drive of its own is split again).
   auto enterListed = [&](size_t i) {
     const std::string& found = listing.entries[i].first;
-    name.assign(prefix);
-    name += found;
-    Enter(listing.entries[i].second, name, HasDrive(found) ? kStemUnknown : prefix.size() + listing.baseLength[i]);
+    // The current directory's names are entered as listed.
+    std::string_view entered = found;
+    if (!prefix.empty()) {
+      name.assign(prefix);
+      name += found;
+      entered = name;
+    }
+    if (HasDrive(found))
+      Enter(listing.entries[i].second, entered);
+    else
+      Enter(listing.entries[i].second, entered, prefix.size() + listing.baseLength[i], listing.entries[i].withinStep);
   };
   if (extension.empty()) {
     for (size_t i = 0; i < listing.entries.size(); ++i) enterListed(i);
@@ -272,11 +285,18 @@ void DirectoryCache::ReadListing(const std::string& pattern, std::string_view pr
   }
   const std::vector<size_t>* group = listing.byExtension.Find(extension);
   if (!group) return;
+  files_.ReserveFor(group->size());
   for (size_t i : *group) enterListed(i);
 }
 
-void DirectoryCache::ForEachListed(std::string_view prefix, std::string_view extension,
-                                   const std::function<void(const std::string&, FileStamp)>& visit) {
+size_t DirectoryCache::CountListed(std::string_view prefix, std::string_view extension) {
+  if (HasWildcard(prefix) || HasWildcard(extension) || extension == "." || extension.empty()) return 0;
+  const std::vector<size_t>* group = ListingOf(prefix).byExtension.Find(extension);
+  return group ? group->size() : 0;
+}
+
+template <typename Visit>
+void DirectoryCache::ForEachListed(std::string_view prefix, std::string_view extension, Visit visit) {
   if (HasWildcard(prefix) || HasWildcard(extension) || extension == "." || extension.empty()) {
     ListFiles(std::string(prefix) + "*" + std::string(extension), visit);
     return;
@@ -311,6 +331,20 @@ std::optional<uint32_t> DirectoryCache::KeptWithinStep(std::string_view name, Fi
   keptStep_.stamp = stamp;
   keptStep_.valid = true;
   return keptStep_.ticks;
+}
+
+std::optional<uint32_t> DirectoryCache::WithinStep(std::string_view name, uint32_t hash, FileStamp stamp, bool kept) {
+  long at = files_.PositionOf(name, hash);
+  if (at >= 0 && static_cast<size_t>(at) >= listedFrom_) {
+    const size_t position = static_cast<size_t>(at);
+    if (withinStep_[position] != kTicksUnknown) {
+      // Entered from the listing held for its directory, which lists it with this stamp.
+      if (stamp.date == 0 && stamp.time == 0) return std::nullopt;
+      if (CompareStamps(files_.ValueEntered(position), stamp) != 0) return std::nullopt;
+      return withinStep_[position];
+    }
+  }
+  return kept ? KeptWithinStep(name, stamp) : HeldWithinStep(name, stamp);
 }
 
 std::optional<bool> DirectoryCache::Lists(std::string_view prefix, std::string_view file) {
@@ -372,6 +406,7 @@ void DirectoryCache::DropListings() {
   lastListing_ = nullptr;
   keptStep_.valid = false;
   lastValid_ = false;
+  listedFrom_ = files_.Count();
   ++generation;
 }
 
@@ -381,6 +416,7 @@ void DirectoryCache::Flush() {
   stems_.clear();
   stemLength_.clear();
   sameStem_.clear();
+  withinStep_.clear();
   DropListings();
 }
 
@@ -475,14 +511,19 @@ void FilesChanged() { Directories().DropListings(); }
 void RefreshDirectoryOf(std::string_view target) { Directories().RefreshDirectoryOf(target); }
 
 bool WrittenAfter(std::string_view a, FileStamp aStamp, std::string_view b, FileStamp bStamp) {
+  return WrittenAfter(a, SlotHash(a), aStamp, b, SlotHash(b), bStamp);
+}
+
+bool WrittenAfter(std::string_view a, uint32_t aHash, FileStamp aStamp, std::string_view b, uint32_t bHash,
+                  FileStamp bStamp) {
   // Equal stamps are one two-second step: the ticks within it decide. The listings the stamps
   // were read from hold them while they are current.
   DirectoryCache& cache = Directories();
   if (CompareStamps(aStamp, bStamp) == 0) {
-    std::optional<uint32_t> heldA = cache.HeldWithinStep(a, aStamp);
+    std::optional<uint32_t> heldA = cache.WithinStep(a, aHash, aStamp, false);
     if (heldA) {
       // `b` is the target, the same for each dependent of its block.
-      std::optional<uint32_t> heldB = cache.KeptWithinStep(b, bStamp);
+      std::optional<uint32_t> heldB = cache.WithinStep(b, bHash, bStamp, true);
       if (heldB) return *heldA > *heldB;
     }
   }
@@ -536,10 +577,21 @@ pf::Status PreloadStamps() {
   StampTables& tables = Stamps();
   if (tables.Count() > 1) return pf::Ok();
   // From the directory cache's listings, which the build goes on to use.
+  DirectoryCache& cache = Directories();
   auto load = [&](const std::string& directory, const char* extension, size_t table) {
     std::string prefix = directory.empty() ? std::string() : directory + "\\";
-    Directories().ForEachListed(prefix, extension, [&](const std::string& found, FileStamp stamp) {
-      tables.Add({prefix + found, stamp.time, stamp.date, kStampFromDisk}, table);
+    tables.Reserve(cache.CountListed(prefix, extension));
+    cache.ForEachListed(prefix, extension, [&](const std::string& found, FileStamp stamp) {
+      StampEntry entry{std::string(), stamp.time, stamp.date, kStampFromDisk};
+      if (prefix.empty()) {
+        entry.name = found;
+      } else {
+        entry.name.reserve(prefix.size() + found.size());
+        entry.name += prefix;
+        entry.name += found;
+      }
+      const uint32_t hash = SlotHash(entry.name);
+      tables.AddHashed(std::move(entry), hash, table);
     });
   };
   load("", ".h", 1);

@@ -54,8 +54,10 @@ class DirectoryCache {
   const std::vector<std::string_view>& StemExtensions(std::string_view prefix, std::string_view base);
   // Calls `visit(found name, stamp)` for every listed file of a drive and directory whose
   // extension (with its dot) is `extension`, as the pattern prefix + "*" + extension lists them.
-  void ForEachListed(std::string_view prefix, std::string_view extension,
-                     const std::function<void(const std::string&, FileStamp)>& visit);
+  template <typename Visit>
+  void ForEachListed(std::string_view prefix, std::string_view extension, Visit visit);
+  // The number of files ForEachListed would visit when it is answered from a listing; 0 otherwise.
+  size_t CountListed(std::string_view prefix, std::string_view extension);
   // Whether the listing of a whole drive and directory (`prefix`, without wildcards) holds an
   // entry named `file` (any case), reading the listing when it is not held; nothing when the
   // directory could not be listed. Nothing is entered: the names and patterns stay as they were,
@@ -67,6 +69,9 @@ class DirectoryCache {
   // The same, the answer for the name last asked about kept until a listing is read or dropped:
   // a block's target is asked about once for each of its dependents.
   std::optional<uint32_t> KeptWithinStep(std::string_view name, FileStamp stamp);
+  // The same as HeldWithinStep for a name with its SlotHash, answered from the entered name
+  // when it was entered from a listing that is still held; `kept` asks KeptWithinStep otherwise.
+  std::optional<uint32_t> WithinStep(std::string_view name, uint32_t hash, FileStamp stamp, bool kept);
   // The stamp of a name already entered, without reading any listing.
   const FileStamp* Known(std::string_view name) const { return files_.Find(name); }
   const FileStamp* Known(std::string_view name, uint32_t hash) const { return files_.Find(name, hash); }
@@ -102,7 +107,10 @@ class DirectoryCache {
   const Listing* HeldListing(std::string_view prefix) const;
   // `stemLength`, when known, is the length of the name's drive, directory and base name.
   static constexpr size_t kStemUnknown = SIZE_MAX;
-  void Enter(FileStamp stamp, std::string_view name, size_t stemLength = kStemUnknown);
+  static constexpr uint32_t kTicksUnknown = UINT32_MAX;
+  // `ticks`, when known, are the name's ticks within its stamp's step in the listing it comes from.
+  void Enter(FileStamp stamp, std::string_view name, size_t stemLength = kStemUnknown,
+             uint32_t ticks = kTicksUnknown);
 
   NameTable<FileStamp> files_;
   NameTable<char> patterns_;
@@ -113,6 +121,11 @@ class DirectoryCache {
   FoldedSlots stems_;
   std::vector<uint32_t> stemLength_;
   std::vector<uint32_t> sameStem_;
+  // By place entered: the ticks within the stamp's step of a name newly entered from a listing
+  // (kTicksUnknown otherwise), good for the names entered since listings were last dropped
+  // (those from `listedFrom_` on), whose listings are still held.
+  std::vector<uint32_t> withinStep_;
+  size_t listedFrom_ = 0;
   std::string_view StemAt(size_t at) const {
     return std::string_view(files_.KeyEntered(at)).substr(0, stemLength_[at]);
   }
@@ -165,6 +178,8 @@ class StampTables {
     uint32_t hash = SlotHash(entry.name);
     return AddHashed(std::move(entry), hash, table);
   }
+  // Room for `more` entries besides those added, without growing on the way.
+  void Reserve(size_t more) { index_.Reserve(entries_.size() + more); }
   // The same with the entry name's SlotHash.
   StampEntry& AddHashed(StampEntry entry, uint32_t hash, std::optional<size_t> table = std::nullopt);
   size_t Count() const;
@@ -215,6 +230,9 @@ StampResult GetStamp(std::string_view name, uint32_t hash, bool asTarget);  // w
 // `aStamp` and `bStamp` are the equal stamps the caches hold for them: the listings they came from
 // answer while they are held, the file system otherwise.
 bool WrittenAfter(std::string_view a, FileStamp aStamp, std::string_view b, FileStamp bStamp);
+// The same with the names' SlotHashes.
+bool WrittenAfter(std::string_view a, uint32_t aHash, FileStamp aStamp, std::string_view b, uint32_t bHash,
+                  FileStamp bStamp);
 void MarkBuilt(std::string_view name);
 void MarkBuilt(std::string_view name, uint32_t hash);  // with the name's SlotHash
 pf::Status PreloadStamps();

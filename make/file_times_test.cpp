@@ -260,6 +260,14 @@ TEST_F(FileTimesTest, WrittenAfterTellsFilesOfOneStampStepApart) {
   FilesChanged();
   ASSERT_EQ(Directories().Lists("sub\\", "late.c"), std::optional<bool>(true));
   EXPECT_FALSE(WrittenAfter("sub\\late.c", step, "obj.obj", step)) << "the target's ticks read again";
+  // A name entered from a listing keeps its ticks only while that listing is held: written again
+  // within the step, it is answered from the next listing of its directory.
+  ASSERT_TRUE(FileExists("same.c"));
+  EXPECT_FALSE(WrittenAfter("same.c", step, "obj.obj", step)) << "as entered";
+  writeAt("same.c", 1990);
+  FilesChanged();
+  ASSERT_EQ(Directories().Lists("", "same.c"), std::optional<bool>(true));
+  EXPECT_TRUE(WrittenAfter("same.c", step, "obj.obj", step)) << "as listed again";
 }
 
 // Patterns are answered from one listing of their directory: each gives what the platform's own

@@ -399,18 +399,32 @@ class NameTable {
   }
   // The same with the key's SlotHash.
   Value& FindOrInsert(std::string_view key, uint32_t hash, Value value, bool& added) {
+    return values_[FindOrInsertPosition(key, hash, std::move(value), added)];
+  }
+  // The same, answering the place the key was entered in (see KeyEntered).
+  size_t FindOrInsertPosition(std::string_view key, uint32_t hash, Value value, bool& added) {
     try {
       size_t position = index_.FindOrAdd(key, hash, keys_.size(), KeyOf(), added);
-      if (!added) return values_[position];
+      if (!added) return position;
       if (keys_.size() == capacity_) Reserve(capacity_ * 2);
       keys_.emplace_back(key);
       values_.push_back(std::move(value));
       order_.clear();
-      return values_.back();
+      return position;
     } catch (const std::bad_alloc&) {
       NoMemory();
     }
   }
+  // Room in the index for `more` keys besides those entered, without growing on the way.
+  void ReserveFor(size_t more) {
+    try {
+      index_.Reserve(keys_.size() + more);
+    } catch (const std::bad_alloc&) {
+      NoMemory();
+    }
+  }
+  // The place the key was entered in, or -1.
+  long PositionOf(std::string_view key, uint32_t hash) const { return index_.Find(key, hash, KeyOf()); }
 
   bool Contains(std::string_view key) const { return index_.Find(key, KeyOf()) >= 0; }
   bool Contains(std::string_view key, uint32_t hash) const { return index_.Find(key, hash, KeyOf()) >= 0; }
@@ -431,6 +445,8 @@ class NameTable {
   size_t Capacity() const { return capacity_; }
   // The key entered in the given place (0 for the first entered).
   const std::string& KeyEntered(size_t position) const { return keys_[position]; }
+  const Value& ValueEntered(size_t position) const { return values_[position]; }
+  Value& ValueEntered(size_t position) { return values_[position]; }
   // The entries in ascending name order.
   const std::string& KeyAt(size_t index) const { return keys_[Sorted(index)]; }
   const Value& ValueAt(size_t index) const { return values_[Sorted(index)]; }

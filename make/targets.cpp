@@ -613,8 +613,8 @@ void TargetTables::ExpandWildcards(TargetBlock& block) {
   block.wildcardsChecked = static_cast<uint16_t>(std::min<size_t>(block.dependents.size(), 0xFFFF));
 }
 
-bool TargetTables::Compare(const DependentEntry& dependent, const std::string& targetName, const StampResult& t,
-                           NameNode* node) {
+bool TargetTables::Compare(const DependentEntry& dependent, const std::string& targetName, uint32_t targetHash,
+                           const StampResult& t, NameNode* node) {
   StampResult d;
   if (node && node->stampAt == StampGeneration()) {
     d = node->stamp;
@@ -661,7 +661,9 @@ bool TargetTables::Compare(const DependentEntry& dependent, const std::string& t
   // Equal stamps of two files on disk: a dependent written after its target within the same
   // two-second step (a source saved right after the build that made its object) is newer all the
   // same.
-  return d.kind == kStampFromDisk && t.kind == kStampFromDisk && WrittenAfter(dependent.name, {d.date, d.time}, targetName, {t.date, t.time});
+  if (d.kind != kStampFromDisk || t.kind != kStampFromDisk) return false;
+  return WrittenAfter(dependent.name, node ? node->hash : SlotHash(dependent.name), {d.date, d.time}, targetName,
+                      targetHash, {t.date, t.time});
 }
 
 pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string& name, uint32_t hash,
@@ -682,7 +684,7 @@ pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string
       target = GetStamp(name, hash, true);
       targetAt = StampGeneration();
     }
-    if (Compare(block.dependents[i], name, target, node)) {
+    if (Compare(block.dependents[i], name, hash, target, node)) {
       block.dependents[i].flags |= kDependentNewer;
       outOfDate = true;
     }

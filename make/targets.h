@@ -188,7 +188,8 @@ class TargetTables {
   pf::Status RunOutOfDateBlock(TargetBlock& block, const std::string& name, bool q1, bool unknown);
   void AddImplicitDependent(TargetBlock& block, const std::string& name);
   void ExpandWildcards(TargetBlock& block);
-  bool Compare(const DependentEntry& dependent, const std::string& targetName, const StampResult& target, NameNode* node);
+  bool Compare(const DependentEntry& dependent, const std::string& targetName, uint32_t targetHash,
+               const StampResult& target, NameNode* node);
   std::optional<std::string> SourceFor(const InferenceRule& rule, const std::string& target);
   // Number of an extension (without its dot, any case) among the rules' and suffixes' ones; -1
   // for one that none of them has.
@@ -234,26 +235,28 @@ class TargetTables {
 
    private:
     static constexpr uint32_t kNone = 0xFFFFFFFF;
-    uint32_t first_ = kNone;
+    // The pointer first: the members after a node's positions take the room left at their end.
     std::unique_ptr<std::vector<uint32_t>> more_;  // the rare further blocks
+    uint32_t first_ = kNone;
   };
   struct NameNode {
-    BlockPositions blocks;
+    [[no_unique_address]] BlockPositions blocks;
+    bool building = false;  // on the build stack
+    uint32_t upToDateForced = 0;  // forcedBuilds_ at upToDateAt
+    uint32_t hash = 0;  // the name's SlotHash, for the stamp tables and the directory cache
     // The stamp generation at the end of a walk that found the name up to date and showed
     // nothing: walking it again before anything changes would find the same.
     uint64_t upToDateAt = 0;
-    uint64_t upToDateForced = 0;  // forcedBuilds_ then
     // The name's stamp as a dependent, good while the stamp generation is `stampAt`.
     uint64_t stampAt = 0;
     StampResult stamp;
-    bool building = false;  // on the build stack
-    uint32_t hash = 0;  // the name's SlotHash, for the stamp tables and the directory cache
   };
   FoldedMap<NameNode> nodes_;
   // Names built because they were named on the command line. Any other name is marked built only
   // when a walk finds it out of date, which a walk that found it up to date before could not miss;
   // a name built by force, though, changes what walks through it find.
-  uint64_t forcedBuilds_ = 0;
+  // (At most one for each name on the command line.)
+  uint32_t forcedBuilds_ = 0;
   // Position of the first sorted rule for a target extension, or -1; made again when rules change.
   FoldedMap<long> firstRules_;
   std::vector<InferenceRule> rules_;
