@@ -285,6 +285,16 @@ void OnPane(void*, cVerbRequest*) {
 
 // Enabled while there is a current pane; the block's operations also want a marked block.
 void RealPaneState(void*, cVerbRequest* request) { request->result = cEditPane::Current() ? 2 : 1; }
+// Paste wants text on the clipboard: with nothing there the item is grey rather than doing nothing.
+void PasteState(void*, cVerbRequest* request) {
+  cEditPane* pane = cEditPane::Current();
+  bool text = false;
+  if (pane && OpenClipboard(pane->Window())) {
+    text = IsClipboardFormatAvailable(CF_TEXT) != 0;
+    CloseClipboard();
+  }
+  request->result = text ? 2 : 1;
+}
 void BlockState(void*, cVerbRequest* request) {
   cEditPane* pane = cEditPane::Current();
   request->result = pane && pane->BlockMarked() ? 2 : 1;
@@ -308,7 +318,7 @@ const sVerbHandler kRows[] = {
     {2038, &OnPane<kOpDupLine>, nullptr},
     {2055, &OnPane<kOpIndentBlock>, &BlockState},
     {2056, &OnPane<kOpLowercase>, &NotColumnsState},
-    {2060, &OnPane<kOpPaste>, &RealPaneState},
+    {2060, &OnPane<kOpPaste>, &PasteState},
     {2076, &OnPane<kOpShowTabs>, nullptr},
     {2087, &OnPane<kOpUnindentBlock>, &BlockState},
     {2088, &OnPane<kOpUnmark>, nullptr},

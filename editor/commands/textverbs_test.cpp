@@ -116,6 +116,23 @@ TEST_F(TvPanes, TheBlockVerbsActOnTheCurrentPaneFromTheKeyAndFromTheMenu) {
   EXPECT_EQ(FirstLine(pane.get()), " worldhello");
 }
 
+TEST_F(TvPanes, PasteWantsTextOnTheClipboard) {
+  // An empty clipboard: Paste is not available (its menu item grey) and the text stays as it is.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+  const std::string before = FirstLine(pane.get());
+  EXPECT_EQ(executor.ExecuteCommand(static_cast<uint16_t>(57637), nullptr), 1u);
+  EXPECT_EQ(executor.ExecuteVerb(2060, nullptr), 1u);
+  EXPECT_EQ(FirstLine(pane.get()), before);
+  // Text copied there: Paste is available again and inserts it.
+  pane->MarkBlock(kSelectStream, 0, 0, 0, 5);
+  EXPECT_EQ(executor.ExecuteCommand(static_cast<uint16_t>(57634), nullptr), 2u);
+  pane->MoveCursorTo(0, 0);
+  EXPECT_EQ(executor.ExecuteCommand(static_cast<uint16_t>(57637), nullptr), 2u);
+  EXPECT_EQ(FirstLine(pane.get()), before.substr(0, 5) + before);
+}
+
 TEST_F(TvPanes, MarkingModesToggleAndShowTabsFlips) {
   const struct {
     uint16_t verb;

@@ -784,6 +784,9 @@ const Case kCases[] = {
     {"editing", "", 0, nullptr, 0},
     {"editor_menus", "", 0, nullptr, 0},
     {"editor_menu_items", "", 0, nullptr, 0},
+    // Edit / Paste of a text window: grey while the clipboard holds no text, enabled after Copy.
+    {.script = "paste_empty_clipboard", .answers = "", .exitCode = 0,
+     .changes = {{"paste_empty_clipboard_grey.png", "paste_empty_clipboard_enabled.png", nullptr, {104, 157, 200, 171}}}},
     {"compare_dialog", "", 0, nullptr, 0},
     {"bookmark_saved_as", "", 0, nullptr, 0},
     {"bookmark_closed", "", 0, nullptr, 0},
