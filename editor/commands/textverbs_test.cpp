@@ -133,6 +133,35 @@ TEST_F(TvPanes, PasteWantsTextOnTheClipboard) {
   EXPECT_EQ(FirstLine(pane.get()), before.substr(0, 5) + before);
 }
 
+TEST_F(TvPanes, CopyAndCutWithoutABlockTakeTheLineOnlyWhileTheOptionIsOn) {
+  struct Restore {
+    int32_t was = EditPaneOptions().cutCopyLine;
+    ~Restore() { EditPaneOptions().cutCopyLine = was; }
+  } restore;
+  const struct {
+    uint16_t command;
+    int32_t option;
+    uint32_t answer;
+    const char* clipboard;
+    const char* line;
+  } cases[] = {
+      {57634, 0, 1, "", "hello world"},             // Copy, option off: not available
+      {57635, 0, 1, "", "hello world"},             // Cut, option off: not available
+      {57634, 1, 2, "hello world", "hello world"},  // Copy takes the cursor line (the last: no line end)
+      {57635, 1, 2, "hello world", ""},             // Cut takes it out
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    pane->UnmarkBlock(false);
+    EditPaneOptions().cutCopyLine = c.option;
+    EXPECT_EQ(executor.ExecuteCommand(c.command, nullptr), c.answer) << c.command << " " << c.option;
+    EXPECT_EQ(Clipboard(), c.clipboard) << c.command << " " << c.option;
+    EXPECT_EQ(FirstLine(pane.get()), c.line) << c.command << " " << c.option;
+  }
+}
+
 TEST_F(TvPanes, MarkingModesToggleAndShowTabsFlips) {
   const struct {
     uint16_t verb;

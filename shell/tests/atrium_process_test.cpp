@@ -785,6 +785,8 @@ const Case kCases[] = {
     {"editor_menus", "", 0, nullptr, 0},
     {"editor_menu_items", "", 0, nullptr, 0},
     // Edit / Paste of a text window: grey while the clipboard holds no text, enabled after Copy.
+    // Edit / Copy and Cut of a text window take the cursor line with the editor's line option on.
+    {"copy_line_option", "", 0, nullptr, 0},
     {.script = "paste_empty_clipboard", .answers = "", .exitCode = 0,
      .changes = {{"paste_empty_clipboard_grey.png", "paste_empty_clipboard_enabled.png", nullptr, {104, 157, 200, 171}}}},
     {"compare_dialog", "", 0, nullptr, 0},
