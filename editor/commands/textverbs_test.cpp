@@ -16,6 +16,7 @@
 #include "pf/module.h"
 #include "pfi/uidriver.h"
 #include "pftest.h"
+#include "edtoolvrb.h"
 #include "textverbs.h"
 #include "verbexec.h"
 
@@ -160,6 +161,41 @@ TEST_F(TvPanes, CopyAndCutWithoutABlockTakeTheLineOnlyWhileTheOptionIsOn) {
     EXPECT_EQ(Clipboard(), c.clipboard) << c.command << " " << c.option;
     EXPECT_EQ(FirstLine(pane.get()), c.line) << c.command << " " << c.option;
   }
+}
+
+// The pane's search and tool verbs (Print among them) in a verb set of their own.
+class TvToolSet : public cVerbSet {
+ public:
+  TvToolSet() : cVerbSet(204, pf::ThisModule(), Rows()) {}
+  void* GetHandlerObject() override { return this; }
+  static const sVerbHandler* Rows() {
+    static const std::vector<sVerbHandler> rows = [] {
+      std::vector<sVerbHandler> r = SearchPaneVerbRows();
+      r.push_back({0, nullptr, nullptr});
+      return r;
+    }();
+    return rows.data();
+  }
+};
+
+TEST_F(TvPanes, PrintWantsTextInThePane) {
+  TvToolSet tools;
+  cVerbExecutor toolExecutor;
+  toolExecutor.RegisterVerbSet(&tools);
+  const auto printState = [&toolExecutor] {
+    cVerbRequest state;
+    state.kind = 3;
+    state.verbId = 2004;
+    toolExecutor.QueryCommandState(0, &state);
+    return state.result;
+  };
+  EXPECT_EQ(printState(), 2);  // "hello world"
+  pane->MarkBlock(kSelectStream, 0, 0, 0, 11);
+  ASSERT_TRUE(pane->DeleteBlock());
+  ASSERT_EQ(FirstLine(pane.get()), "");
+  EXPECT_EQ(printState(), 1);  // nothing to print
+  pane->TypeCharacter('x');
+  EXPECT_EQ(printState(), 2);
 }
 
 TEST_F(TvPanes, MarkingModesToggleAndShowTabsFlips) {
