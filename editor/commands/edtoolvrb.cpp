@@ -33,6 +33,17 @@ cEditPane* LivePane() {
 
 void PaneState(void*, cVerbRequest* request) { request->result = LivePane() ? 2 : 1; }
 void AlwaysState(void*, cVerbRequest* request) { request->result = 2; }
+// Print wants something to print: more than one line, or a first line with text.
+void PrintState(void*, cVerbRequest* request) {
+  cEditPane* pane = LivePane();
+  cEditBuffer* buffer = pane ? pane->Buffer() : nullptr;
+  bool text = false;
+  if (buffer) {
+    const sLineRec* first = buffer->Lines().First();
+    text = buffer->Lines().Count() > 1 || (first && first->used > 0);
+  }
+  request->result = text ? 2 : 1;
+}
 
 bool ArgString(const cArgs* args, int i, std::string* out) {
   cStr s;
@@ -273,7 +284,7 @@ std::vector<sVerbHandler> SearchPaneVerbRows() {
       {2132, &Run<&FindNext>, &PaneState},        {2133, &Run<&FindPrev>, &PaneState},
       {2057, &OnMatchDelimiter, &PaneState},      {2103, &OnZoomPane, &PaneState},
       {2104, &OnNextPane, &AlwaysState},          {2105, &OnPrevPane, &AlwaysState},
-      {2004, &OnPrint, &PaneState},               {2005, &OnStamp, &PaneState},
+      {2004, &OnPrint, &PrintState},               {2005, &OnStamp, &PaneState},
   };
 }
 

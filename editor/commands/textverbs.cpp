@@ -18,6 +18,8 @@ namespace textverbs_local {
 enum ePaneOp {
   kOpCopy,
   kOpCut,
+  kOpCopyOrLine,
+  kOpCutOrLine,
   kOpDelete,
   kOpPaste,
   kOpUnmark,
@@ -239,6 +241,16 @@ void OnPane(void*, cVerbRequest*) {
   switch (Op) {
     case kOpCopy: pane->CopyBlock(); break;
     case kOpCut: pane->CutBlock(); break;
+    // Copy and Cut without a block take the cursor line while "Cut/Copy Line without Selection"
+    // is on; otherwise they are the block's own (which says that no block is marked).
+    case kOpCopyOrLine:
+      if (!pane->BlockMarked() && EditPaneOptions().cutCopyLine) pane->CopyLine();
+      else pane->CopyBlock();
+      break;
+    case kOpCutOrLine:
+      if (!pane->BlockMarked() && EditPaneOptions().cutCopyLine) pane->CutLine();
+      else pane->CutBlock();
+      break;
     case kOpDelete: pane->DeleteBlock(); break;
     case kOpPaste: pane->Paste(); break;
     case kOpUnmark: pane->UnmarkBlock(false); break;
@@ -285,6 +297,21 @@ void OnPane(void*, cVerbRequest*) {
 
 // Enabled while there is a current pane; the block's operations also want a marked block.
 void RealPaneState(void*, cVerbRequest* request) { request->result = cEditPane::Current() ? 2 : 1; }
+// Copy and Cut: a marked block, or any time while they take the cursor line without one.
+void CopyState(void*, cVerbRequest* request) {
+  cEditPane* pane = cEditPane::Current();
+  request->result = pane && (pane->BlockMarked() || EditPaneOptions().cutCopyLine) ? 2 : 1;
+}
+// Paste wants text on the clipboard: with nothing there the item is grey rather than doing nothing.
+void PasteState(void*, cVerbRequest* request) {
+  cEditPane* pane = cEditPane::Current();
+  bool text = false;
+  if (pane && OpenClipboard(pane->Window())) {
+    text = IsClipboardFormatAvailable(CF_TEXT) != 0;
+    CloseClipboard();
+  }
+  request->result = text ? 2 : 1;
+}
 void BlockState(void*, cVerbRequest* request) {
   cEditPane* pane = cEditPane::Current();
   request->result = pane && pane->BlockMarked() ? 2 : 1;
@@ -298,17 +325,17 @@ void NotColumnsState(void*, cVerbRequest* request) {
 
 const sVerbHandler kRows[] = {
     {2011, &OnPane<kOpChangeCase>, &NotColumnsState},
-    {2012, &OnPane<kOpCopy>, &BlockState},
+    {2012, &OnPane<kOpCopyOrLine>, &CopyState},
     {2013, &OnPane<kOpCopy>, &BlockState},
     {2014, &OnPane<kOpCopyLine>, nullptr},
-    {2019, &OnPane<kOpCut>, &BlockState},
+    {2019, &OnPane<kOpCutOrLine>, &CopyState},
     {2020, &OnPane<kOpCut>, nullptr},
     {2021, &OnPane<kOpCutLine>, nullptr},
     {2023, &OnPane<kOpDelete>, &BlockState},
     {2038, &OnPane<kOpDupLine>, nullptr},
     {2055, &OnPane<kOpIndentBlock>, &BlockState},
     {2056, &OnPane<kOpLowercase>, &NotColumnsState},
-    {2060, &OnPane<kOpPaste>, &RealPaneState},
+    {2060, &OnPane<kOpPaste>, &PasteState},
     {2076, &OnPane<kOpShowTabs>, nullptr},
     {2087, &OnPane<kOpUnindentBlock>, &BlockState},
     {2088, &OnPane<kOpUnmark>, nullptr},

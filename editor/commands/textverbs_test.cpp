@@ -16,6 +16,7 @@
 #include "pf/module.h"
 #include "pfi/uidriver.h"
 #include "pftest.h"
+#include "edtoolvrb.h"
 #include "textverbs.h"
 #include "verbexec.h"
 
@@ -114,6 +115,87 @@ TEST_F(TvPanes, TheBlockVerbsActOnTheCurrentPaneFromTheKeyAndFromTheMenu) {
   pane->MoveCursorTo(0, 0);
   EXPECT_EQ(executor.ExecuteCommand(static_cast<uint16_t>(57637), nullptr), 2u);
   EXPECT_EQ(FirstLine(pane.get()), " worldhello");
+}
+
+TEST_F(TvPanes, PasteWantsTextOnTheClipboard) {
+  // An empty clipboard: Paste is not available (its menu item grey) and the text stays as it is.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+  const std::string before = FirstLine(pane.get());
+  EXPECT_EQ(executor.ExecuteCommand(static_cast<uint16_t>(57637), nullptr), 1u);
+  EXPECT_EQ(executor.ExecuteVerb(2060, nullptr), 1u);
+  EXPECT_EQ(FirstLine(pane.get()), before);
+  // Text copied there: Paste is available again and inserts it.
+  pane->MarkBlock(kSelectStream, 0, 0, 0, 5);
+  EXPECT_EQ(executor.ExecuteCommand(static_cast<uint16_t>(57634), nullptr), 2u);
+  pane->MoveCursorTo(0, 0);
+  EXPECT_EQ(executor.ExecuteCommand(static_cast<uint16_t>(57637), nullptr), 2u);
+  EXPECT_EQ(FirstLine(pane.get()), before.substr(0, 5) + before);
+}
+
+TEST_F(TvPanes, CopyAndCutWithoutABlockTakeTheLineOnlyWhileTheOptionIsOn) {
+  struct Restore {
+    int32_t was = EditPaneOptions().cutCopyLine;
+    ~Restore() { EditPaneOptions().cutCopyLine = was; }
+  } restore;
+  const struct {
+    uint16_t command;
+    int32_t option;
+    uint32_t answer;
+    const char* clipboard;
+    const char* line;
+  } cases[] = {
+      {57634, 0, 1, "", "hello world"},             // Copy, option off: not available
+      {57635, 0, 1, "", "hello world"},             // Cut, option off: not available
+      {57634, 1, 2, "hello world", "hello world"},  // Copy takes the cursor line (the last: no line end)
+      {57635, 1, 2, "hello world", ""},             // Cut takes it out
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    pane->UnmarkBlock(false);
+    EditPaneOptions().cutCopyLine = c.option;
+    EXPECT_EQ(executor.ExecuteCommand(c.command, nullptr), c.answer) << c.command << " " << c.option;
+    EXPECT_EQ(Clipboard(), c.clipboard) << c.command << " " << c.option;
+    EXPECT_EQ(FirstLine(pane.get()), c.line) << c.command << " " << c.option;
+  }
+}
+
+// The pane's search and tool verbs (Print among them) in a verb set of their own.
+class TvToolSet : public cVerbSet {
+ public:
+  TvToolSet() : cVerbSet(204, pf::ThisModule(), Rows()) {}
+  void* GetHandlerObject() override { return this; }
+  static const sVerbHandler* Rows() {
+    static const std::vector<sVerbHandler> rows = [] {
+      std::vector<sVerbHandler> r = SearchPaneVerbRows();
+      r.push_back({0, nullptr, nullptr});
+      return r;
+    }();
+    return rows.data();
+  }
+};
+
+TEST_F(TvPanes, PrintWantsTextInThePane) {
+  TvToolSet tools;
+  cVerbExecutor toolExecutor;
+  toolExecutor.RegisterVerbSet(&tools);
+  const auto printState = [&toolExecutor] {
+    cVerbRequest state;
+    state.kind = 3;
+    state.verbId = 2004;
+    toolExecutor.QueryCommandState(0, &state);
+    return state.result;
+  };
+  EXPECT_EQ(printState(), 2);  // "hello world"
+  pane->MarkBlock(kSelectStream, 0, 0, 0, 11);
+  ASSERT_TRUE(pane->DeleteBlock());
+  ASSERT_EQ(FirstLine(pane.get()), "");
+  EXPECT_EQ(printState(), 1);  // nothing to print
+  pane->TypeCharacter('x');
+  EXPECT_EQ(printState(), 2);
 }
 
 TEST_F(TvPanes, MarkingModesToggleAndShowTabsFlips) {

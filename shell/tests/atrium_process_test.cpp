@@ -784,6 +784,14 @@ const Case kCases[] = {
     {"editing", "", 0, nullptr, 0},
     {"editor_menus", "", 0, nullptr, 0},
     {"editor_menu_items", "", 0, nullptr, 0},
+    // Edit / Paste of a text window: grey while the clipboard holds no text, enabled after Copy.
+    // Edit / Copy and Cut of a text window take the cursor line with the editor's line option on.
+    {"copy_line_option", "", 0, nullptr, 0},
+    // File / Print... of a text window: grey while the text is empty, enabled once it holds a line.
+    {.script = "print_empty_text", .answers = "", .exitCode = 0,
+     .changes = {{"print_empty_text_grey.png", "print_empty_text_enabled.png", nullptr, {64, 361, 160, 375}}}},
+    {.script = "paste_empty_clipboard", .answers = "", .exitCode = 0,
+     .changes = {{"paste_empty_clipboard_grey.png", "paste_empty_clipboard_enabled.png", nullptr, {104, 157, 200, 171}}}},
     {"compare_dialog", "", 0, nullptr, 0},
     {"bookmark_saved_as", "", 0, nullptr, 0},
     {"bookmark_closed", "", 0, nullptr, 0},
