@@ -433,13 +433,13 @@ TEST(OwnedWindows, StackingRules) {
          Raise(s["W"], HWND_TOPMOST);
        },
        "A^ W^ M U"},
-      {"a window made non-topmost takes the windows it owns out of the band",
+      {"a window made non-topmost leaves the windows it owns in the band, above it",
        [](Stack& s) {
          s.Make("T", "M", SW_SHOWNA, WS_EX_TOPMOST);
          s.Make("D", "T", SW_SHOWNA);
          Raise(s["T"], HWND_NOTOPMOST);
        },
-       "D T M U"},
+       "D^ T M U"},
       {"an owned window made non-topmost under a topmost owner takes the owner out too",
        [](Stack& s) {
          s.Make("T", "M", SW_SHOWNA, WS_EX_TOPMOST);

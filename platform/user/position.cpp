@@ -26,8 +26,8 @@
 //    window (a modal dialog over the main window's toolboxes) lies above the others.
 //  - Topmost windows lie above all others. A window owned by a topmost window is topmost too (made
 //    so when it is created or its owner is made topmost), so that it can lie above its owner;
-//    HWND_TOPMOST takes the windows a window owns into the band with it, HWND_NOTOPMOST takes them
-//    and its owners out of it.
+//    HWND_TOPMOST takes the windows a window owns into the band with it, HWND_NOTOPMOST takes its
+//    owners out of it (the windows it owns, above it either way, keep theirs).
 //  - Update regions and what marks a window for painting: paint.cpp.
 #include <algorithm>
 
@@ -260,15 +260,16 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
     if (after == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
     if (after == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
     std::vector<HWND> sib = ChildrenOf(w->parent);
-    if (!w->parent && (after == HWND_TOPMOST || after == HWND_NOTOPMOST)) {
-      // The windows it owns follow it into the band or out of it; out of it, so do its owners
-      // (a topmost window's owned windows are topmost).
+    if (!w->parent && after == HWND_TOPMOST) {
+      // The windows it owns follow it into the band (a topmost window's owned windows are topmost).
       for (HWND o : sib)
-        if (OwnedBy(o, hwnd)) SetTopmostFlag(o, after == HWND_TOPMOST);
-      if (after == HWND_NOTOPMOST) {
-        int depth = 0;
-        for (HWND o = w->owner; o && depth < 64; o = OwnerOf(o), ++depth) SetTopmostFlag(o, false);
-      }
+        if (OwnedBy(o, hwnd)) SetTopmostFlag(o, true);
+    }
+    if (!w->parent && after == HWND_NOTOPMOST) {
+      // Out of the band, so are its owners; the windows it owns keep their band (above it either
+      // way: a drop-down list owned by a dialog stays over the other windows).
+      int depth = 0;
+      for (HWND o = w->owner; o && depth < 64; o = OwnerOf(o), ++depth) SetTopmostFlag(o, false);
     }
     sib.erase(std::remove(sib.begin(), sib.end(), hwnd), sib.end());
     size_t at = 0;
