@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -280,4 +281,224 @@ TEST(OwnedWindows, StayAboveTheirOwnerAndTheActivatedDialogAboveTheToolboxes) {
   EXPECT_EQ(GetActiveWindow(), main);
   for (HWND h : {palette, dialog, t2, t1, main, other}) DestroyWindow(h);
   UnregisterClassA("OwnTest", nullptr);
+}
+
+namespace {
+
+// A set of top-level windows known by name, for the stacking rules below.
+class Stack {
+ public:
+  Stack() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "StackTest";
+    RegisterClassA(&wc);
+  }
+  ~Stack() {
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+      if (IsWindow(*it)) DestroyWindow(*it);
+    UnregisterClassA("StackTest", nullptr);
+  }
+  // A popup window owned by `owner` (a name, or "" for none), made hidden and then shown with
+  // `show` (0 leaves it hidden).
+  HWND Make(const std::string& name, const std::string& owner, int show = SW_SHOWNA, DWORD ex = 0) {
+    HWND o = owner.empty() ? nullptr : (*this)[owner];
+    HWND h = CreateWindowExA(ex, "StackTest", name.c_str(), WS_POPUP | WS_CAPTION, 10, 10, 100, 80, o, nullptr,
+                             nullptr, nullptr);
+    made_.push_back(h);
+    names_[h] = name;
+    if (show) ShowWindow(h, show);
+    return h;
+  }
+  HWND operator[](const std::string& name) const {
+    for (const auto& [h, n] : names_)
+      if (n == name) return h;
+    return nullptr;
+  }
+  // Our windows from the top; '^' marks a topmost one.
+  std::string Order() const {
+    std::string out;
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+      auto it = names_.find(h);
+      if (it == names_.end()) continue;
+      if (!out.empty()) out += ' ';
+      out += it->second;
+      if (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOPMOST) out += '^';
+    }
+    return out;
+  }
+  // What in the order breaks a stacking rule, or "".
+  std::string Faults() const {
+    std::vector<HWND> order;
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) order.push_back(h);
+    std::string out;
+    for (size_t i = 0; i < order.size(); ++i) {
+      bool topmost = (GetWindowLongA(order[i], GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+      for (size_t j = 0; j < i; ++j) {
+        if (topmost && !(GetWindowLongA(order[j], GWL_EXSTYLE) & WS_EX_TOPMOST))
+          out += Name(order[i]) + " (topmost) under " + Name(order[j]) + "; ";
+        for (HWND o = GetWindow(order[i], GW_OWNER); o; o = GetWindow(o, GW_OWNER))
+          if (o == order[j]) out += Name(order[i]) + " under its owner " + Name(order[j]) + "; ";
+      }
+    }
+    return out;
+  }
+
+ private:
+  std::string Name(HWND h) const {
+    auto it = names_.find(h);
+    return it == names_.end() ? "another window" : it->second;
+  }
+  std::vector<HWND> made_;
+  std::map<HWND, std::string> names_;
+};
+
+void Raise(HWND h, HWND after = HWND_TOP, UINT more = SWP_NOACTIVATE) {
+  SetWindowPos(h, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | more);
+}
+
+}  // namespace
+
+// Owned windows lie above their owner, however the owner or they come up (raised, activated,
+// shown without activation, made or unmade topmost), and topmost windows above all others. Each
+// case starts from the main window M and another window U above it, U active.
+TEST(OwnedWindows, StackingRules) {
+  struct Case {
+    const char* what;
+    std::function<void(Stack&)> steps;
+    const char* order;  // from the top, '^' a topmost window
+  } cases[] = {
+      {"the owner raised without activation brings its owned window along",
+       [](Stack& s) {
+         s.Make("O", "M");
+         Raise(s["U"]);
+         Raise(s["M"]);
+       },
+       "O M U"},
+      {"the owner activated brings its owned window along",
+       [](Stack& s) {
+         s.Make("O", "M");
+         SetActiveWindow(s["U"]);
+         SetActiveWindow(s["M"]);
+       },
+       "O M U"},
+      {"an owned window of an owned window comes along too",
+       [](Stack& s) {
+         s.Make("A", "M");
+         s.Make("P", "A");
+         Raise(s["U"]);
+         SetForegroundWindow(s["M"]);
+       },
+       "P A M U"},
+      {"an owned window sent to the bottom stays above its owner",
+       [](Stack& s) {
+         s.Make("O", "M");
+         Raise(s["O"], HWND_BOTTOM);
+       },
+       "U O M"},
+      {"an owned window made while its owner lies low and shown without activation",
+       [](Stack& s) {
+         s.Make("O", "M", 0);
+         Raise(s["U"]);
+         ShowWindow(s["O"], SW_SHOWNA);
+       },
+       "U O M"},
+      {"a window owned by a topmost window shown without activation goes above it",
+       [](Stack& s) {
+         s.Make("T", "M", SW_SHOWNA, WS_EX_TOPMOST);
+         s.Make("D", "T", SW_SHOWNA);
+       },
+       "D^ T^ U M"},
+      {"a window owned by a topmost window shown with SWP_NOACTIVATE goes above it",
+       [](Stack& s) {
+         s.Make("T", "M", SW_SHOWNA, WS_EX_TOPMOST);
+         s.Make("D", "T", 0);
+         Raise(s["D"], HWND_TOP, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+       },
+       "D^ T^ M U"},
+      {"the topmost band stays above an activated window",
+       [](Stack& s) {
+         s.Make("T", "M", SW_SHOWNA, WS_EX_TOPMOST);
+         s.Make("D", "T", SW_SHOWNA);
+         SetActiveWindow(s["M"]);
+         Raise(s["U"]);
+         SetActiveWindow(s["U"]);
+       },
+       "D^ T^ U M"},
+      {"a window made topmost takes the windows it owns into the band",
+       [](Stack& s) {
+         s.Make("W", "M");
+         s.Make("A", "W");
+         Raise(s["U"]);
+         Raise(s["W"], HWND_TOPMOST);
+       },
+       "A^ W^ M U"},
+      {"a window made non-topmost leaves the windows it owns in the band, above it",
+       [](Stack& s) {
+         s.Make("T", "M", SW_SHOWNA, WS_EX_TOPMOST);
+         s.Make("D", "T", SW_SHOWNA);
+         Raise(s["T"], HWND_NOTOPMOST);
+       },
+       "D^ T M U"},
+      {"an owned window made non-topmost under a topmost owner takes the owner out too",
+       [](Stack& s) {
+         s.Make("T", "M", SW_SHOWNA, WS_EX_TOPMOST);
+         s.Make("D", "T", SW_SHOWNA);
+         Raise(s["D"], HWND_NOTOPMOST);
+       },
+       "D T M U"},
+      {"a modal state over floating toolboxes: the nested dialog shown without activation after "
+       "the toolboxes are topmost again, the owner re-enabled and activated",
+       [](Stack& s) {
+         HWND m = s["M"];
+         SetActiveWindow(m);
+         s.Make("T", "M", SW_SHOWNA, WS_EX_TOPMOST);
+         // The wizard W runs modal over the toolboxes.
+         EnableWindow(m, FALSE);
+         HWND w = s.Make("W", "M", 0);
+         Raise(w, HWND_TOPMOST);
+         ShowWindow(w, SW_SHOWNORMAL);
+         // A dialog of the wizard's: the toolboxes and the wizard leave the band while it runs.
+         Raise(s["T"], HWND_NOTOPMOST, SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+         Raise(w, HWND_NOTOPMOST, SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+         EnableWindow(w, FALSE);
+         HWND a = s.Make("A", "W", SW_SHOWNORMAL);
+         // Its own dialog, then the state ends: the toolboxes and the wizard are topmost again
+         // before the nested dialog is shown (without activation) and activated.
+         HWND p = s.Make("P", "A", 0);
+         Raise(s["T"], HWND_TOPMOST, SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+         Raise(w, HWND_TOPMOST, SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+         EnableWindow(w, TRUE);
+         SetActiveWindow(w);
+         EnableWindow(a, FALSE);
+         ShowWindow(p, SW_SHOWNA);
+         SetActiveWindow(p);
+       },
+       "P^ A^ W^ T^ M U"},
+      {"the owner re-enabled after a modal loop and activated keeps its dialog above it",
+       [](Stack& s) {
+         HWND m = s["M"];
+         s.Make("T", "M", SW_SHOWNA, WS_EX_TOPMOST);
+         HWND d = s.Make("D", "M", 0);
+         EnableWindow(m, FALSE);
+         ShowWindow(d, SW_SHOWNORMAL);
+         HWND e = s.Make("E", "D", 0);
+         EnableWindow(d, FALSE);
+         ShowWindow(e, SW_SHOWNA);
+         EnableWindow(m, TRUE);
+         EnableWindow(d, TRUE);
+         SetActiveWindow(m);
+         SetActiveWindow(d);
+       },
+       "T^ E D M U"},
+  };
+  for (const Case& c : cases) {
+    Stack s;
+    s.Make("M", "", SW_SHOWNORMAL);
+    s.Make("U", "", SW_SHOWNORMAL);
+    ASSERT_EQ(GetActiveWindow(), s["U"]);
+    c.steps(s);
+    EXPECT_EQ(s.Order(), c.order) << c.what;
+    EXPECT_EQ(s.Faults(), "") << c.what;
+  }
 }

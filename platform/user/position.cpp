@@ -24,6 +24,10 @@
 //    it owns along above it, an owned window brought to the top brings its owner and the owner's
 //    other owned windows along just below it, and the last one activated of several owned by one
 //    window (a modal dialog over the main window's toolboxes) lies above the others.
+//  - Topmost windows lie above all others. A window owned by a topmost window is topmost too (made
+//    so when it is created or its owner is made topmost), so that it can lie above its owner;
+//    HWND_TOPMOST takes the windows a window owns into the band with it, HWND_NOTOPMOST takes its
+//    owners out of it (the windows it owns, above it either way, keep theirs).
 //  - Update regions and what marks a window for painting: paint.cpp.
 #include <algorithm>
 
@@ -70,6 +74,33 @@ void KeepOwnedAbove(std::vector<HWND>& order) {
     order.insert(order.begin() + static_cast<long>(i), lift.begin(), lift.end());
     --i;  // the first lifted window is looked at next
   }
+}
+
+bool IsTopmostWindow(HWND h) {
+  WindowRef o = FindWindowRef(h);
+  return o && (o->exStyle & WS_EX_TOPMOST);
+}
+
+void SetTopmostFlag(HWND h, bool on) {
+  WindowRef o = FindWindowRef(h);
+  if (!o) return;
+  if (on)
+    o->exStyle |= WS_EX_TOPMOST;
+  else
+    o->exStyle &= ~WS_EX_TOPMOST;
+}
+
+void KeepTopmostBand(std::vector<HWND>& order) {
+  for (HWND h : order) {
+    if (IsTopmostWindow(h)) continue;
+    int depth = 0;
+    for (HWND o = OwnerOf(h); o && depth < 64; o = OwnerOf(o), ++depth)
+      if (IsTopmostWindow(o)) {
+        SetTopmostFlag(h, true);
+        break;
+      }
+  }
+  std::stable_partition(order.begin(), order.end(), IsTopmostWindow);
 }
 
 void BringOwnerGroup(std::vector<HWND>& order, HWND hwnd) {
@@ -229,6 +260,17 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
     if (after == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
     if (after == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
     std::vector<HWND> sib = ChildrenOf(w->parent);
+    if (!w->parent && after == HWND_TOPMOST) {
+      // The windows it owns follow it into the band (a topmost window's owned windows are topmost).
+      for (HWND o : sib)
+        if (OwnedBy(o, hwnd)) SetTopmostFlag(o, true);
+    }
+    if (!w->parent && after == HWND_NOTOPMOST) {
+      // Out of the band, so are its owners; the windows it owns keep their band (above it either
+      // way: a drop-down list owned by a dialog stays over the other windows).
+      int depth = 0;
+      for (HWND o = w->owner; o && depth < 64; o = OwnerOf(o), ++depth) SetTopmostFlag(o, false);
+    }
     sib.erase(std::remove(sib.begin(), sib.end(), hwnd), sib.end());
     size_t at = 0;
     if (after == HWND_BOTTOM) {
@@ -257,6 +299,7 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
       // An owned window brought to the top brings its owner and the owner's other owned windows
       // up with it, just below it, in the order they had.
       if (w->owner && (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST)) BringOwnerGroup(sib, hwnd);
+      KeepTopmostBand(sib);
       KeepOwnedAbove(sib);
     }
     if (w->parent) {

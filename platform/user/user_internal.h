@@ -41,6 +41,9 @@ RECT NonClientInsets(DWORD style, DWORD exStyle, bool hasMenu);
 void ReplaceTopLevelOrder(const std::vector<HWND>& order);
 // Reorders top-level windows so that every owned window lies above its owner (position.cpp).
 void KeepOwnedAbove(std::vector<HWND>& order);
+// A window owned (directly or through others) by a topmost window is made topmost, and the
+// topmost windows are moved above the others, each group in the order it had.
+void KeepTopmostBand(std::vector<HWND>& order);
 // Moves the owner chain's root of `hwnd` and every window it owns that lies below `hwnd` to just
 // below it (an owned window brought to the top brings its owner's group along).
 void BringOwnerGroup(std::vector<HWND>& order, HWND hwnd);

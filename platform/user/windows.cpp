@@ -386,10 +386,14 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD
     Table()[reinterpret_cast<uintptr_t>(w->handle)] = w;
     // A child goes below its siblings, so that they lie (and tab) in the order they were made; a
     // top-level window goes on top.
-    if (parent)
+    if (parent) {
       LinkBottom(*w);
-    else
+    } else {
+      // A window owned by a topmost window is topmost, so that it lies above its owner.
+      WindowRef ow = owner ? FindWindowRef(owner) : nullptr;
+      if (ow && (ow->exStyle & WS_EX_TOPMOST)) w->exStyle |= WS_EX_TOPMOST;
       LinkTop(*w);
+    }
   }
   if (!parent) RemoteWindowCreated(w->handle, w->threadId);
   CREATESTRUCTA cs{};

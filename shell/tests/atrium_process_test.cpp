@@ -975,6 +975,8 @@ const Case kCases[] = {
      "../../../classwizard/tests/fixture/app"},
     {"hookwright_automation", "", 0, nullptr, 0, nullptr, false, "hookwright_project.prj", nullptr, nullptr, false, nullptr,
      nullptr, false, "../../../classwizard/tests/fixture/app"},
+    {"hookwright_toolbox", "", 0, nullptr, 0, nullptr, false, "hookwright_project.prj", nullptr, nullptr, false, nullptr,
+     nullptr, false, "../../../classwizard/tests/fixture/app"},
     {"hookwright_reload", "", 0, nullptr, 0, nullptr, false, "hookwright_project.prj", nullptr, nullptr, false, nullptr,
      nullptr, false, "../../../classwizard/tests/fixture/app"},
     {"resource_classwizard", "", 0, nullptr, 0, nullptr, false, "hookwright_project.prj", nullptr, nullptr, false, nullptr,
