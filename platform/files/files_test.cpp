@@ -506,13 +506,17 @@ TEST(ReadFileInFolder, ThreadsReadingAndOpeningOneFileAgree) {
   HANDLE folder = OpenFolder(t.win());
   ASSERT_NE(folder, INVALID_HANDLE_VALUE);
   constexpr int kRounds = 300;
+  // Every thread goes on past its rounds until both a read and an open have been seen, so that a
+  // loaded machine that happened to let one side win every round still checks both (the cap ends a
+  // run where one side can never succeed with the checks below failing).
+  constexpr int kCap = 200000;
   // Odd while an exclusive open holds the file.
   std::atomic<unsigned> held{0};
   std::atomic<int> badReads{0}, badErrors{0}, reads{0}, opens{0};
   std::vector<std::thread> threads;
   for (int i = 0; i < 3; ++i) {
     threads.emplace_back([&] {
-      for (int n = 0; n < kRounds; ++n) {
+      for (int n = 0; n < kCap && (n < kRounds || reads == 0 || opens == 0); ++n) {
         HANDLE h = Open(name, GENERIC_READ | GENERIC_WRITE, 0);
         if (h == INVALID_HANDLE_VALUE) {
           if (GetLastError() != ERROR_SHARING_VIOLATION) ++badErrors;
@@ -526,7 +530,7 @@ TEST(ReadFileInFolder, ThreadsReadingAndOpeningOneFileAgree) {
       }
     });
     threads.emplace_back([&] {
-      for (int n = 0; n < kRounds; ++n) {
+      for (int n = 0; n < kCap && (n < kRounds || reads == 0 || opens == 0); ++n) {
         char buffer[64];
         DWORD got = 0;
         HANDLE rest = nullptr;
