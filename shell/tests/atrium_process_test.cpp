@@ -767,6 +767,8 @@ const Case kCases[] = {
     {"hello", "", 0, "svcpeer console HELLO", 0, nullptr, false, nullptr, "HELLO.EXE", "HELLO.MAK"},
     {"compile_error", "", 0, "svcpeer open HELLO broken", 0},
     {"compile_error_open", "", 0, "svcpeer open HELLO broken", 0},
+    // Errors / Top, Next, Previous and Current of the Output window go from error to error.
+    {"error_walk", "", 0, "svcpeer open HELLO broken", 0},
     {"compile_member", "", 0, "svcpeer open HELLO broken", 0},
     {"query_end_refused", "liaison.PlugInQueryExit=0", 0, "query-end", 0},
     {"workspaces", "", 0, nullptr, 0, "workspaces_restart"},
