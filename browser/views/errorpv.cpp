@@ -189,7 +189,13 @@ void ErrorPV::Reload(bool full) {
 
 int ErrorPV::OnListChanged(cAgentMessage* msg) {
   if (!m_list || !IsWindow(m_list) || !m_messages) return 0;
-  const uint32_t code = static_cast<cListChangedMsg*>(msg)->code;
+  const auto* changed = static_cast<cListChangedMsg*>(msg);
+  const uint32_t code = changed->code;
+  if (code == 3) {
+    // The walk through the errors stands on this row now.
+    if (changed->row >= 0 && changed->row < RowCount()) SendMessageA(m_list, LB_SETCURSEL, changed->row, 0);
+    return 0;
+  }
   if (code != 2) {
     Reload(false);
     return 0;
@@ -234,6 +240,8 @@ void ErrorPV::OpenRow(int row) {
   if (!m_messages || row < 0) return;
   sMessageEntry entry;
   if (m_messages->GetEntry(static_cast<uint32_t>(row), &entry, 0) != kQuillOk) return;
+  // Next and Previous Error go on from the row the user chose.
+  static_cast<cMessageManager*>(m_messages)->SetCurrent(static_cast<uint32_t>(row));
   cMessageLocationRequestMsg request;
   request.entry = &entry;
   request.code = 1;

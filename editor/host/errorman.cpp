@@ -423,11 +423,23 @@ void ShowInSourceView(const sMessageEntry& e) {
 }  // namespace
 
 // Next, Previous, Current and First Error show the entry as a double click on its row does.
+// The error list selects the entry's row first, so that the list shows where the walk stands.
 void cMessageManager::ShowEntry(uint32_t index) {
   sMessageEntry e;
-  if (GetEntry(index, &e, 0) != kQuillOk || !e.location.HasFile()) return;
+  if (GetEntry(index, &e, 0) != kQuillOk || !e.location.HasFile()) {
+    MessageBeep(MB_OK);  // no entry with a place to go to
+    return;
+  }
   QuillTrace("messages: go to %s(%ld)", e.location.GetPath(), e.location.GetLine());
+  cListChangedMsg moved;
+  moved.code = 3;
+  moved.row = static_cast<int32_t>(index);
+  m_agent.SendDown(&moved);
   ShowInSourceView(e);
+}
+
+void cMessageManager::SetCurrent(uint32_t index) {
+  if (index < m_ring.GetCount()) m_current = static_cast<int>(index);
 }
 
 void cMessageManager::ChooseEntry(uint32_t index) {
@@ -443,15 +455,20 @@ void cMessageManager::ShowEntryMessage(const sMessageEntry& entry) {
 }
 
 int32_t cMessageManager::ShowCurrentMessage() {
-  sMessageEntry e;
-  if (m_current >= 0 && GetEntry(static_cast<uint32_t>(m_current), &e, 0) == kQuillOk && e.location.HasFile())
-    ShowEntry(static_cast<uint32_t>(m_current));
+  if (m_current < 0 || static_cast<uint32_t>(m_current) >= m_ring.GetCount()) {
+    MessageBeep(MB_OK);
+    return kQuillOk;
+  }
+  ShowEntry(static_cast<uint32_t>(m_current));
   return kQuillOk;
 }
 
 int32_t cMessageManager::NextMessage() {
   int count = static_cast<int>(m_ring.GetCount());
-  if (count == 0) return kQuillOk;
+  if (count == 0) {
+    MessageBeep(MB_OK);
+    return kQuillOk;
+  }
   if (m_current >= count) m_current = count - 1;
   int start = m_current;
   do {
@@ -466,7 +483,10 @@ int32_t cMessageManager::NextMessage() {
 
 int32_t cMessageManager::PreviousMessage() {
   int count = static_cast<int>(m_ring.GetCount());
-  if (count == 0) return kQuillOk;
+  if (count == 0) {
+    MessageBeep(MB_OK);
+    return kQuillOk;
+  }
   if (m_current >= count) m_current = count - 1;
   int start = m_current;
   do {

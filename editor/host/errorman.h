@@ -52,11 +52,13 @@ struct iStatusListener : iUnknown {
 class cMessageManager;
 
 // Sent down from the message agent when the list changed: code 0 it was emptied, 2 an entry was
-// added (the views that list the messages refresh).
+// added (the views that list the messages refresh), 3 the walk through the errors made entry `row`
+// the current one (the views that list the messages select its row).
 class cListChangedMsg : public cAgentMessage {
   QUILL_DECLARE_MSG_CLASS(cListChangedMsg)
  public:
   uint32_t code = 0;
+  int32_t row = -1;
 };
 
 class cMessageAgent final : public cAgent {
@@ -114,6 +116,8 @@ class cMessageManager final : public tQuillComponent<iMessages> {
   // The user chose the entry (a double click in the message list): it becomes the current one
   // and, when it has a location, its file is shown at its line.
   void ChooseEntry(uint32_t index);
+  // The row the user chose in the error list becomes the one the walk goes on from.
+  void SetCurrent(uint32_t index);
   // Shows an entry in a source view: its file at its line, its text in the view's status (the
   // error list's double click when no frame of its own shows sources).
   void ShowEntryMessage(const sMessageEntry& entry);

@@ -31,6 +31,7 @@
 #include "quillcomp.h"
 #include "verbexec.h"
 #include "browapp.h"
+#include "pfi/journal.h"
 #include "pfi/msgbox_driver.h"
 #include "pfi/uidriver.h"
 #include "errorman.h"
@@ -1763,6 +1764,68 @@ TEST(MessageManagerTest, NavigationSkipsEntriesWithoutAFileAndWraps) {
   EXPECT_EQ(m.CurrentIndex(), 0);  // wrapped
   m.PreviousMessage();
   EXPECT_EQ(m.CurrentIndex(), 3);
+}
+
+// Records the rows the error walk makes current, as the error list selects them.
+class CurrentRowRecorder : public cAgent {
+ public:
+  const sAgentMessageMap* GetMessageMap() const override { return &map; }
+  int OnChanged(cAgentMessage* m) {
+    auto* changed = static_cast<cListChangedMsg*>(m);
+    if (changed->code == 3) rows.push_back(changed->row);
+    return 0;
+  }
+  std::vector<int> rows;
+  static const sAgentMapEntry entries[];
+  static const sAgentMessageMap map;
+};
+const sAgentMapEntry CurrentRowRecorder::entries[] = {
+    {&cListChangedMsg::classRecord, static_cast<tAgentHandler>(&CurrentRowRecorder::OnChanged)}, {nullptr, nullptr}};
+const sAgentMessageMap CurrentRowRecorder::map = {&cAgent::rootMap, CurrentRowRecorder::entries};
+
+// Each step of the walk tells the list which row it stands on; a step with no error to go to
+// rings the bell instead and moves nothing; the row chosen by the user is where the walk goes on.
+TEST(MessageManagerTest, TheErrorWalkSelectsItsRowOrRingsTheBell) {
+  struct Step {
+    const char* what;
+    int32_t (cMessageManager::*walk)();
+    int row;  // the row made current, -1 for the bell
+  };
+  const Step withErrors[] = {
+      {"Top", &cMessageManager::FirstMessage, 1},   {"Next", &cMessageManager::NextMessage, 3},
+      {"Next wraps", &cMessageManager::NextMessage, 1}, {"Previous wraps", &cMessageManager::PreviousMessage, 3},
+      {"Current", &cMessageManager::ShowCurrentMessage, 3},
+  };
+  cMessageManager m;
+  CurrentRowRecorder list;
+  list.AddSource(m.Agent(), 0);
+  const auto run = [&](const Step& step) {
+    list.rows.clear();
+    pf::ClearJournal("beep");
+    (m.*step.walk)();
+    if (step.row < 0) {
+      EXPECT_TRUE(list.rows.empty()) << step.what;
+      EXPECT_EQ(pf::JournalEntries("beep").size(), 1u) << step.what;
+    } else {
+      EXPECT_EQ(list.rows, std::vector<int>{step.row}) << step.what;
+      EXPECT_TRUE(pf::JournalEntries("beep").empty()) << step.what;
+    }
+  };
+  for (const Step& step : {Step{"Next on an empty list", &cMessageManager::NextMessage, -1},
+                           Step{"Previous on an empty list", &cMessageManager::PreviousMessage, -1},
+                           Step{"Current on an empty list", &cMessageManager::ShowCurrentMessage, -1}})
+    run(step);
+  m.AddMessage(Entry("command line"), 0);
+  m.AddMessage(Entry("first", 2, "a.cpp", 2), 0);
+  m.AddMessage(Entry("Errors: 2"), 0);
+  m.AddMessage(Entry("second", 2, "a.cpp", 7), 0);
+  run({"Current on the command line", &cMessageManager::ShowCurrentMessage, -1});
+  for (const Step& step : withErrors) run(step);
+  m.SetCurrent(1);  // a double click on the first error's row
+  run({"Next after the chosen row", &cMessageManager::NextMessage, 3});
+  m.SetCurrent(9);  // no such row: the walk stays
+  run({"Current", &cMessageManager::ShowCurrentMessage, 3});
+  m.Clear();
 }
 
 TEST(MessageManagerTest, LogLinesBecomeLocatedEntriesAlsoFromOtherThreads) {

@@ -767,6 +767,10 @@ const Case kCases[] = {
     {"hello", "", 0, "svcpeer console HELLO", 0, nullptr, false, nullptr, "HELLO.EXE", "HELLO.MAK"},
     {"compile_error", "", 0, "svcpeer open HELLO broken", 0},
     {"compile_error_open", "", 0, "svcpeer open HELLO broken", 0},
+    // Errors / Top, Next, Previous and Current of the Output window go from error to error.
+    // The rows left of the text window: Next selects the second error's row, Previous selects it again.
+    {.script = "error_walk", .answers = "", .exitCode = 0, .peer = "svcpeer open HELLO broken", .peerExit = 0,
+     .changes = {{"error_walk_first.png", "error_walk_next.png", "error_walk_previous.png", {24, 106, 45, 138}}}},
     {"compile_member", "", 0, "svcpeer open HELLO broken", 0},
     {"query_end_refused", "liaison.PlugInQueryExit=0", 0, "query-end", 0},
     {"workspaces", "", 0, nullptr, 0, "workspaces_restart"},
