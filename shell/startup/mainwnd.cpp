@@ -529,9 +529,7 @@ LRESULT Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       const bool exited = MainWnd::environmentExited;
       MainWnd::exitAgreed = false;
       MainWnd::environmentExited = false;
-      // A close that did not come through the Close command (another program's, or a closing
-      // session's) asks the editor too, so that changed texts are offered for saving first.
-      if (!agreed && !AskParseBuildResource(hwnd, msg, wp, lp, true)) return 0;
+      if (!agreed && !AskParseBuildResource(hwnd, msg, wp, lp, false)) return 0;
       Later("Java debug session stopped when active");
       // The Java program still loaded (standing or ended) goes before the project closes.
       if (g.javaSession && DebugRun::Loaded()) DebugRun::End();
