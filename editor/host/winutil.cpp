@@ -55,6 +55,22 @@ HWND CreateCentredPopup(const char* className, WNDPROC proc, const char* caption
                          (desk.bottom - height) / 2, width, height, owner, nullptr, instance, param);
 }
 
+void RunPopupModal(HWND dialog, const int* result) {
+  MSG msg;
+  while (!*result && IsWindow(dialog)) {
+    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    if (got < 0) return;
+    if (!IsDialogMessageA(dialog, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+}
+
 void NextPopupControl(HWND dialog, WPARAM wp, LPARAM lp) {
   HWND target = nullptr;
   if (LOWORD(lp)) {

@@ -29,6 +29,10 @@ HWND AddChildControl(HWND parent, const char* cls, const char* text, DWORD style
 // next tab stop after the focus and 1 for the one before; an edit field reached so has its text
 // selected.
 void NextPopupControl(HWND dialog, WPARAM wp, LPARAM lp);
+// The modal loop of such a dialog: runs until `*result` is set or the dialog is gone (its owner
+// closed with it). The program's quit message ends it too and is put back for the program's own
+// loop, so that closing the main window while the dialog is up still ends the program.
+void RunPopupModal(HWND dialog, const int* result);
 
 // A modal mouse drag: Track runs until the left button is released, reporting points in the
 // client coordinates of the window given.

@@ -92,24 +92,19 @@ int cCompareFilesDialog::DoModal(HWND owner) {
     if (owner) EnableWindow(owner, TRUE);
     return IDCANCEL;
   }
-  MSG msg;
-  while (!m_result && GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    if (!IsDialogMessageA(m_hwnd, &msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-  }
+  RunPopupModal(m_hwnd, &m_result);
   if (owner) {
     // As a dialog's end does: the owner takes the activation back (hiding the dialog gave it to
     // whichever window came next).
     EnableWindow(owner, TRUE);
     if (IsWindow(owner)) SetActiveWindow(owner);
   }
-  if (m_hwnd) {
+  // The dialog is gone already when its owner was closed while it was up.
+  if (m_hwnd && IsWindow(m_hwnd)) {
     SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, 0);
     DestroyWindow(m_hwnd);
-    m_hwnd = nullptr;
   }
+  m_hwnd = nullptr;
   return m_result ? m_result : IDCANCEL;
 }
 

@@ -84,19 +84,14 @@ int cGlobalFindDialog::DoModal(HWND owner) {
     if (owner) EnableWindow(owner, TRUE);
     return IDCANCEL;
   }
-  MSG msg;
-  while (!m_result && GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    if (!IsDialogMessageA(m_hwnd, &msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-  }
+  RunPopupModal(m_hwnd, &m_result);
   if (owner) EnableWindow(owner, TRUE);
-  if (m_hwnd) {
+  // The dialog is gone already when its owner was closed while it was up.
+  if (m_hwnd && IsWindow(m_hwnd)) {
     SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, 0);
     DestroyWindow(m_hwnd);
-    m_hwnd = nullptr;
   }
+  m_hwnd = nullptr;
   return m_result ? m_result : IDCANCEL;
 }
 
