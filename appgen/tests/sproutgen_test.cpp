@@ -396,4 +396,15 @@ TEST(SproutHandoffStart, AProgramWithoutTheWindowIsGivenUpOn) {
   EXPECT_FALSE(missing.StartEnvironment());
 }
 
+// The program's quit message while the wait for the environment's window runs ends the wait; the
+// quit is kept, with its code, for the program's own loop.
+TEST(SproutHandoffStart, AQuitEndsTheWaitAndIsKeptForTheProgramsLoop) {
+  sprout::CEnvironmentLink link(pf::WindowsFileName(SPROUTGEN_PATH));
+  PostQuitMessage(4);
+  EXPECT_FALSE(link.StartEnvironment());
+  MSG quit{};
+  EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(quit.wParam, 4u);
+}
+
 }  // namespace

@@ -374,6 +374,18 @@ TEST(ModalStateTest, PumpOneDropsTheIdleMessageAndAnswersOneWhenEmpty) {
   DestroyWindow(w);
 }
 
+// A drag or a parse pumps here: the quit it takes is put back for the program's own loop.
+TEST(ModalStateTest, PumpOnePutsTheQuitBack) {
+  Drain();
+  cModalState modal(nullptr);
+  PostQuitMessage(9);
+  EXPECT_EQ(modal.PumpOne(), 0);
+  MSG quit{};
+  ASSERT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(quit.wParam, 9u);
+  EXPECT_EQ(modal.PumpOne(), 1);
+}
+
 TEST(PumpTest, SuspendedPumpDispatchesNothingAndAQuitIsReportedAndKept) {
   HWND w = MakeWindow("QtPump2", nullptr, 0);
   Drain();

@@ -989,6 +989,7 @@ struct DragCase {
   int32_t result;
   uint32_t effect;
   std::vector<std::string> calls;
+  bool quit = false;  // the program's quit message comes instead of the release
 };
 
 const DragCase kDragCases[] = {
@@ -1000,6 +1001,8 @@ const DragCase kDragCases[] = {
     {"holding still 332 ms is no drag", 0, 0, 332, false, 1, 0, {}},
     {"holding still 333 ms starts it", 0, 0, 333, false, 0, 2, {"enter 3", "over 2", "drop 2"}},
     {"escape ends it without a leave", 10, 0, 0, true, 0, 0, {"enter 3", "over 2"}},
+    {"a quit ends it without a drop", 10, 0, 0, false, 0, 0, {"enter 3", "over 2"}, true},
+    {"a quit before it started ends the watch", 0, 0, 0, false, 1, 0, {}, true},
 };
 
 class DragTest : public ViewsTest {
@@ -1050,6 +1053,8 @@ TEST_F(DragTest, TheDragStartsOnlyOutsideTheSquareOrAfterTheDelay) {
     for (int i = 0; i < 3; ++i) g_dragSteps.push_back([] {});
     if (c.escape)
       g_dragSteps.push_back([] { ui::KeyDown(VK_ESCAPE); });
+    else if (c.quit)
+      g_dragSteps.push_back([] { PostQuitMessage(5); });
     else
       g_dragSteps.push_back([to] { ui::MouseUp(to); });
     g_dragPosted = true;
@@ -1060,6 +1065,13 @@ TEST_F(DragTest, TheDragStartsOnlyOutsideTheSquareOrAfterTheDelay) {
     EXPECT_EQ(effect, c.effect);
     EXPECT_EQ(target.Summary(), c.calls);
     EXPECT_EQ(GetCapture(), nullptr);
+    if (c.quit) {
+      // The quit is left for the program's own loop, with its code.
+      MSG quit{};
+      EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+      EXPECT_EQ(quit.wParam, 5u);
+      ui::MouseUp(to);
+    }
     if (c.escape) {
       ui::KeyUp(VK_ESCAPE);
       ui::MouseUp(to);
@@ -1183,6 +1195,7 @@ class RecordingTracker : public cDragTracker {
   void DragChanged(POINT p, int, int) override { calls.push_back("changed " + Pt(p)); }
   void DragMoved(POINT p, int, int) override { calls.push_back("moved " + Pt(p)); }
   void EndDrag(POINT p, int) override { calls.push_back("end " + Pt(p)); }
+  void Cancel() override { calls.push_back("cancel"); }
   static std::string Pt(POINT p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
   std::vector<std::string> calls;
 };
@@ -1192,8 +1205,11 @@ TEST_F(DragTest, ATrackerReportsClientPointsAndChangesOnlyWhenThePointMoves) {
     const char* name;
     std::vector<POINT> moves;  // posted to the target window, in its client coordinates
     std::vector<std::string> calls;
+    bool quit = false;  // the program's quit message comes instead of the release
   } cases[] = {
       {"no move", {}, {"begin 10,20", "end 10,20"}},
+      // The program ends during the drag: it is given up, with no end where it was.
+      {"a quit", {{40, 30}}, {"begin 10,20", "moved 40,30", "changed 40,30", "cancel"}, true},
       {"the same point three times",
        {{40, 30}, {40, 30}, {40, 30}},
        {"begin 10,20", "moved 40,30", "changed 40,30", "moved 40,30", "moved 40,30", "end 40,30"}},
@@ -1211,13 +1227,22 @@ TEST_F(DragTest, ATrackerReportsClientPointsAndChangesOnlyWhenThePointMoves) {
     g_dragNext = 0;
     for (POINT m : c.moves)
       g_dragSteps.push_back([this, m] { PostMessageA(targetWindow, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(m.x, m.y)); });
-    g_dragSteps.push_back([p] { ui::MouseUp(p); });
+    if (c.quit)
+      g_dragSteps.push_back([] { PostQuitMessage(4); });
+    else
+      g_dragSteps.push_back([p] { ui::MouseUp(p); });
     g_dragPosted = true;
     PostMessageA(stepper, kDragStepMsg, 0, 0);
     RecordingTracker tracker;
     tracker.Track(targetWindow);
     EXPECT_EQ(tracker.calls, c.calls);
     EXPECT_EQ(GetCapture(), nullptr);
+    if (c.quit) {
+      MSG quit{};
+      EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+      EXPECT_EQ(quit.wParam, 4u);
+      ui::MouseUp(p);
+    }
     g_dragSteps.clear();
     ui::Pump();
   }

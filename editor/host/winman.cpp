@@ -166,6 +166,12 @@ int32_t cWindowManager::DoDragDrop(iUnknown* data, iDropSource* source, uint32_t
     if (!first) WaitForDragInput(started, began);
     MSG msg;
     if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+      if (msg.message == WM_QUIT) {
+        // The program is ending: the drag drops nothing, as after Escape, and the quit stays for
+        // the program's own loop.
+        current = 0;
+        break;
+      }
       if (msg.message == WM_MOUSEMOVE) {
         POINT at{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
         ClientToScreen(msg.hwnd, &at);

@@ -125,6 +125,13 @@ void cDragTracker::Track(HWND window) {
   while (GetKeyState(VK_LBUTTON) & 0x8000) {
     MSG msg;
     if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) continue;
+    if (msg.message == WM_QUIT) {
+      // The program is ending (its main window was closed meanwhile): the drag is given up, and
+      // the quit is left for the program's own loop.
+      Cancel();
+      ReleaseCapture();
+      return;
+    }
     if (msg.message == WM_MOUSEMOVE) {
       POINT at{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
       MapWindowPoints(msg.hwnd, window, &at, 1);

@@ -35,7 +35,8 @@ void NextPopupControl(HWND dialog, WPARAM wp, LPARAM lp);
 void RunPopupModal(HWND dialog, const int* result);
 
 // A modal mouse drag: Track runs until the left button is released, reporting points in the
-// client coordinates of the window given.
+// client coordinates of the window given. The program's quit message ends it too, with Cancel
+// instead of EndDrag (what the drag was over may be gone), and stays for the program's own loop.
 class cDragTracker {
  public:
   cDragTracker() = default;

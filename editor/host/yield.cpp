@@ -178,6 +178,12 @@ int32_t cModalState::PumpOne() {
   MSG own;
   MSG* msg = m_msg ? m_msg : &own;
   if (!PeekMessageA(msg, nullptr, 0, 0, PM_REMOVE)) return 1;
+  if (msg->message == WM_QUIT) {
+    // The quit belongs to the program's own loop: it is put back for that loop, never lost in
+    // the work that pumps here (a parse, a drag).
+    PostQuitMessage(static_cast<int>(msg->wParam));
+    return 0;
+  }
   if (msg->message == kYieldKickIdle) return 0;
   if (!PreTranslate(msg)) return 0;
   TranslateMessage(msg);

@@ -40,6 +40,8 @@ class cModalState : public tQuillComponent<iModalState> {
  public:
   explicit cModalState(MSG* current, const char* name = "modal state") : tQuillComponent(name, kIidModalState), m_msg(current) {}
   int32_t PreTranslate(MSG* msg) override;
+  // Removes and handles one waiting message (1 when none waits); the quit message is put back, so
+  // a loop that pumps here must look for it itself to end.
   int32_t PumpOne() override;
   int32_t BeginModal() override;
   int32_t EndModal() override;

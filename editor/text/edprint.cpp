@@ -269,10 +269,17 @@ UINT_PTR CALLBACK PrintDialogHook(HWND dlg, UINT msg, WPARAM, LPARAM) {
   return TRUE;
 }
 
-// Lets the "Printing" box and the application's windows work while the job runs.
+// Lets the "Printing" box and the application's windows work while the job runs. The program's
+// quit message (its main window closed meanwhile) ends the job as Cancel does and is put back for
+// the program's own loop.
 BOOL CALLBACK AbortProc(HDC, int) {
   MSG msg;
   while (!(g_box && g_box->cancelled) && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      if (g_box) g_box->cancelled = true;
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
     if (g_box && g_box->hwnd && IsDialogMessageA(g_box->hwnd, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);

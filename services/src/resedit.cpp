@@ -168,31 +168,40 @@ LRESULT SendResourceEditorCommand(const char* name, bool hasArgument, const char
 }
 
 // Waits until the editor has saved: polls "StillFlushing" between the messages of the queue until
-// it answers 2; ends as well when the editor window is gone or after a bounded time.
+// it answers 2; ends as well when the editor window is gone or after a bounded time. A quit
+// message that comes meanwhile does not cut the save short: it is passed on once the wait is over.
 void WaitForResourceFlush(HWND editor) {
   const int still = 13;
   if (SendToResourceEditor(editor, still, false, nullptr) == 2) return;
   const DWORD start = GetTickCount();
   const atrium::sIDEServices* r = S().services;
+  bool quit = false;
+  WPARAM quitCode = 0;
   for (;;) {
     MSG msg;
     if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (!IsWindow(editor)) {
         Trace("resource editor gone while flushing");
-        return;
+        break;
       }
-      if (SendToResourceEditor(editor, still, false, nullptr) == 2) return;
+      if (SendToResourceEditor(editor, still, false, nullptr) == 2) break;
       if (GetTickCount() - start > 30000) {
         Trace("resource editor flush: no answer in time");
-        return;
+        break;
       }
       Sleep(1);
+      continue;
+    }
+    if (msg.message == WM_QUIT) {
+      quit = true;
+      quitCode = msg.wParam;
       continue;
     }
     if (r && r->phCurrentAccel && *r->phCurrentAccel && r->pfnModalFilter && r->pfnModalFilter(&msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+  if (quit) PostQuitMessage(static_cast<int>(quitCode));
 }
 
 // The project's resource script: its first member ending in ".rc", joined with the project

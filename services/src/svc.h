@@ -158,7 +158,7 @@ LRESULT SendToResourceEditor(HWND editor, int code, bool hasArgument, const char
 // Lets go of the process handle of the editor the services started (at shutdown).
 void ForgetResourceEditorProcess();
 LRESULT SendResourceEditorCommand(const char* name, bool hasArgument, const char* argument);
-void WaitForResourceFlush(HWND editor);
+PFAPI void WaitForResourceFlush(HWND editor);
 std::string ProjectResourceScript();
 void ResourceScriptCommand(bool create);
 void OpenResource(const char* file);

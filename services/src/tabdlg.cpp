@@ -103,8 +103,16 @@ int RunCommonDialogTab(TABDLG* td, int sel, HINSTANCE instance) {
     td->hwndSubDlg = holder;
     tabdlg_internal::InstallFilterHook();
     td->tabInfo[sel].created = 1;
+    // The frame can go while its file dialog runs (its owner, the main window, closed meanwhile),
+    // and its record with it: nothing of it is touched after that.
+    HWND frame = td->hwndSelf;
     tabdlg_internal::SubDialogRunCD(reinterpret_cast<HWND>(td), static_cast<UINT>(sel), 0, 0);
     tabdlg_internal::RemoveFilterHook();
+    if (!IsWindow(frame)) {
+      if (registered) tabdlg_internal::ReleaseHolderClass(instance);
+      --g_recurse;
+      return 0;
+    }
     ran = true;
     // The run ended by itself (OK or Cancel in the file dialog): its holder goes with it.
     if (td->hwndSubDlg == holder) {

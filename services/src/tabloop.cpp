@@ -376,7 +376,12 @@ int MultiDialogBox(HINSTANCE instance, LPCSTR dlgTemplate, HWND owner, DLGPROC d
     }
     firstPass = false;
     if (!IsWindow(dialog) || g_done) break;
-    if (!GetMessageA(&m, nullptr, 0, 0)) break;
+    if (!GetMessageA(&m, nullptr, 0, 0)) {
+      // The program's quit message (its main window closed while the dialog is up): put back for
+      // the program's own loop, which would otherwise never see it and the program never end.
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
     if (!g_keySeen) {
       if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) g_keySeen = true;
       if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP) {

@@ -511,17 +511,25 @@ int StartGenerator(HWND owner) {
   }
   W.generatorProcess = process.dwProcessId;
   // Idle within a bounded time (a minute); this thread's messages are served as they come
-  // meanwhile, not once a poll ends.
+  // meanwhile, not once a poll ends. The program's quit message (its main window closed
+  // meanwhile) ends the wait and is put back for the program's own loop.
   const DWORD started = GetTickCount();
-  while (GetTickCount() - started < 60000) {
+  bool quit = false;
+  while (!quit && GetTickCount() - started < 60000) {
     const DWORD woke = MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 50, QS_ALLINPUT);
     if (woke == WAIT_OBJECT_0) break;  // the generator has already ended
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        Trace("project wizard: quit while the generator starts");
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        quit = true;
+        break;
+      }
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
-    if (WaitForInputIdle(process.hProcess, 0) != WAIT_TIMEOUT) break;
+    if (!quit && WaitForInputIdle(process.hProcess, 0) != WAIT_TIMEOUT) break;
   }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);

@@ -407,6 +407,23 @@ TEST_F(TabDialogLoop, EscapeOnAPageCancelsTheWholeDialogAndArrowsOnTheStripSwitc
   EXPECT_NE(std::find(g_log.begin(), g_log.end(), "frame Cancel"), g_log.end());
 }
 
+// The program's quit message while the dialog is up (its main window closed meanwhile) ends the
+// loop and is kept, with its code, for the program's own loop; the owner is enabled again.
+TEST_F(TabDialogLoop, AQuitEndsTheLoopAndIsKeptForTheProgramsLoop) {
+  HWND dialog = nullptr;
+  g_steps = {[&](HWND dlg) {
+    dialog = dlg;
+    PostQuitMessage(8);
+  }};
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(ownerDisabledInside_);
+  EXPECT_TRUE(IsWindowEnabled(owner_));
+  MSG quit{};
+  EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(quit.wParam, 8u);
+  if (dialog && IsWindow(dialog)) DestroyWindow(dialog);
+}
+
 // ---- option-page conventions ----
 
 TEST(OptionPages, NumbersTypedIntoEditsAndTheirChecks) {

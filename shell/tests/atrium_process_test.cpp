@@ -756,6 +756,8 @@ const Case kCases[] = {
     {"new_project_generator", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, false,
      nullptr, nullptr, "stand-in"},
     {"new_project_sprout", "", 0, "close-generator", 0},
+    {"new_project_quit", "", 0, nullptr, 0},
+    {.script = "new_project_quit_generator", .answers = "generator.late=1", .exitCode = 0, .generator = "stand-in"},
     {"new_project_no_generator", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, false,
      nullptr, nullptr, "missing"},
     {"new_project_settings", "", 0, nullptr, 0, nullptr, false, nullptr, nullptr, nullptr, false, nullptr, nullptr, true,

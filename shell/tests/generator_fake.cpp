@@ -3,9 +3,12 @@
 // in its current folder (one a line, the program's name left out), shows a top-level window of an
 // "Afx:" class titled "Seedwright" and, a moment later, destroys that window. Once the wizard
 // ("Planwright") has ended it asks the environment for the About box (command 108), by which a
-// script sees that, and ends.
+// script sees that, and ends. With "generator.late=1" in ATRIUM_STANDIN it is slow to start: it
+// looks for no message, and so is not yet idle for input, until the environment's main window is
+// gone (a minute at most), and only then goes on as above.
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -43,6 +46,10 @@ bool WriteArguments(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (!WriteArguments(argc, argv)) return 4;
+  const char* standin = std::getenv("ATRIUM_STANDIN");
+  if (standin && std::string(standin).find("generator.late=1") != std::string::npos) {
+    for (int tries = 0; tries < 3000 && FindWindowA("Peerline Dbgr Class", nullptr); ++tries) Sleep(20);
+  }
   WNDCLASSA wc{};
   wc.lpfnWndProc = GeneratorProc;
   wc.hInstance = GetModuleHandleA(nullptr);

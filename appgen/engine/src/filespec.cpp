@@ -55,6 +55,11 @@ bool CEnvironmentLink::StartEnvironment() {
       ++ticks;
       continue;
     }
+    if (msg.message == WM_QUIT) {
+      // The program is ending: no more waiting, and the quit goes back to its own loop.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }

@@ -834,6 +834,11 @@ void CFarmDialog::DisposeCallBack(char* name) { std::free(name); }
 void CFarmDialog::Pump() {
   MSG m;
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_QUIT) {
+      // The job goes on; the quit waits for the program's own loop.
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
     if (m.message == kRunNextJob) continue;  // a job is running: the next one starts after it
     TranslateMessage(&m);
     DispatchMessageA(&m);

@@ -19,17 +19,26 @@ bool FirstRegistration(const std::string& path, const uint8_t* name) {
   return done.insert(path + '\0' + std::string(reinterpret_cast<const char*>(name), 16)).second;
 }
 
-// Dispatches the thread's messages for `ms` milliseconds.
+// Dispatches the thread's messages for `ms` milliseconds. A quit message that comes meanwhile
+// is put back for the program's own loop once the time is over.
 void PumpFor(DWORD ms) {
   DWORD start = GetTickCount();
+  bool quit = false;
+  WPARAM quitCode = 0;
   do {
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) {
+        quit = true;
+        quitCode = m.wParam;
+        continue;
+      }
       TranslateMessage(&m);
       DispatchMessageA(&m);
     }
     Sleep(1);
   } while (GetTickCount() - start < ms);
+  if (quit) PostQuitMessage(static_cast<int>(quitCode));
 }
 
 }  // namespace

@@ -173,6 +173,25 @@ TEST_F(ControlFileTest, TwoStationsOpeningAtOnceTakeTurns) {
   other.Close();
 }
 
+// The program's quit message while the open waits for the other station: the open goes on and
+// gets the file, and the quit is kept, with its code, for the program's own loop.
+TEST_F(ControlFileTest, AQuitWhileTheOpenWaitsIsKeptForTheProgramsLoop) {
+  CheckIn("SRVA");
+  netwire::ControlFile other(dir_.win());
+  ASSERT_TRUE(other.OpenAndRead());
+  g_holder = &other;
+  SetTimer(nullptr, 0, 50, ReleaseHolder);
+  PostQuitMessage(2);
+  netwire::ControlFile mine(dir_.win());
+  DWORD error = 0;
+  EXPECT_TRUE(mine.OpenAndRead(&error)) << error;
+  g_holder = nullptr;
+  mine.Close();
+  MSG quit{};
+  EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(quit.wParam, 2u);
+}
+
 TEST_F(ControlFileTest, RegistrationErrorTexts) {
   struct Case {
     DWORD error;

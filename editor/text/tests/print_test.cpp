@@ -301,6 +301,35 @@ TEST(PrintDialog, PrintingBoxNamesThePrinterAndCancelAbandonsTheJob) {
   EXPECT_TRUE(prompts.log.empty());
 }
 
+// The program's quit message while the job runs (its main window closed meanwhile) abandons the
+// job as Cancel does, and is kept, with its code, for the program's own loop.
+TEST(PrintDialog, AQuitWhileTheJobRunsAbandonsItAndIsKeptForTheProgramsLoop) {
+  pf::uidriver::DialogSession session;
+  texttest::RecordingPrompts prompts;
+  PrintRecorder rec;
+  cEditBuffer buffer;
+  std::vector<std::string> lines(400, "text");
+  FillLines(buffer, lines);
+  edprint::PageSettings() = InchMargins();
+  pf::uidriver::AnswerDialog("Print", [&](HWND dlg) { pf::uidriver::ClickItem(dlg, IDOK); });
+  HWND frame = CreateWindowA("STATIC", "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  SetActiveWindow(frame);
+  edprint::SetPageObserver([&](HWND, int pages) {
+    if (pages == 1) PostQuitMessage(6);
+  });
+  EXPECT_FALSE(edprint::PrintBuffer(buffer, nullptr, nullptr));
+  MSG quit{};
+  EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(quit.wParam, 6u);
+  EXPECT_TRUE(IsWindowEnabled(frame));
+  DestroyWindow(frame);
+  EXPECT_NE(ReadText(pf::print::LastJobFolder() + "/job.log").find("aborted after 1 pages"), std::string::npos);
+  int last = 0;
+  for (const Drawn& d : rec.drawn) last = std::max(last, d.page);
+  EXPECT_LE(last, 2);
+  EXPECT_TRUE(prompts.log.empty());
+}
+
 TEST(PrintDialog, SelectionChosenInTheDialogPrintsTheBlockAndCancelPrintsNothing) {
   pf::uidriver::DialogSession session;
   texttest::RecordingPrompts prompts;

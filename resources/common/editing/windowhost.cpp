@@ -285,6 +285,11 @@ HWND FindDescendant(HWND root, const char* cls) {
 void Pump() {
   MSG msg;
   for (int n = 0; n < 100000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
+    if (msg.message == WM_QUIT) {
+      // Kept for the session's end: the frame's close asks the program to end.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
     CWinApp* app = AfxGetApp();
     if (app && app->PreTranslateMessage(&msg)) continue;
     TranslateMessage(&msg);
