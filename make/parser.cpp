@@ -758,9 +758,8 @@ class Parser : public ExpressionContext {
     StackFrame frame(s_, 672);
     const char* rule = "target block";
     bool active = Active();
+    // (Its list of dependents is sized as they are read: it becomes the block's list.)
     DependencyLine line;
-    // Room for the dependents of most lines at once.
-    line.dependents.reserve(8);
     int startLine = 0;
     bool singleColon = true;
     std::string names;
@@ -812,8 +811,12 @@ class Parser : public ExpressionContext {
       // what they lead to is as in the alternatives below.
       if (s_.TakePlainDependents(plainDependents_)) {
         // Only a directive read in the line can have changed whether the region is active.
-        if (directiveSeen ? Active() : active)
+        if (directiveSeen ? Active() : active) {
+          // Room for them at once: the list goes on to the target's block as it is.
+          const size_t needed = line.dependents.size() + plainDependents_.size();
+          if (needed > line.dependents.capacity()) line.dependents.reserve(std::max(needed, 2 * line.dependents.capacity()));
           for (std::string_view dependent : plainDependents_) line.dependents.emplace_back(std::string(dependent));
+        }
         continue;
       }
       std::string plain;

@@ -228,7 +228,36 @@ pf::Status TargetTables::AddTargetBlock(bool singleColon, DependencyLine line) {
       for (char c : text) kinds |= kDependentCharKinds[static_cast<unsigned char>(c)];
       return kinds;
     };
-    block.dependents.reserve(line.dependents.size());
+    // The usual line: one target (or the last of several) whose dependents are all plain. They
+    // stay in the line's own list, those met before (and empty ones) taken out, and the list is
+    // handed over whole.
+    bool allPlain = last;
+    for (size_t i = 0; allPlain && i < line.dependents.size(); ++i) {
+      unsigned kinds = kindsOf(line.dependents[i].name);
+      allPlain = !(kinds & kSpecial);
+      wildcards |= (kinds & kWildcard) != 0;
+    }
+    if (allPlain) {
+      std::vector<DependentEntry>& list = line.dependents;
+      block.dependents.swap(list);
+      size_t kept = 0;
+      for (size_t i = 0; i < block.dependents.size(); ++i) {
+        DependentEntry& text = block.dependents[i];
+        if (text.name.empty() || !fresh(text.name, kept)) continue;
+        if (kept != i) block.dependents[kept] = std::move(text);
+        DependentEntry& entry = block.dependents[kept];
+        // As a new entry starts (its search paths are the line's).
+        entry.flags = kDependentShow;
+        entry.date = 0;
+        entry.time = 0;
+        ++kept;
+      }
+      block.dependents.erase(block.dependents.begin() + static_cast<std::ptrdiff_t>(kept), block.dependents.end());
+    } else {
+      wildcards = false;
+    }
+    if (!allPlain) block.dependents.reserve(line.dependents.size());
+    // (Empty after the usual line.)
     for (DependentEntry& text : line.dependents) {
       unsigned kinds = kindsOf(text.name);
       bool plain = !(kinds & kSpecial), wildcard = (kinds & kWildcard) != 0;

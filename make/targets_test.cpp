@@ -278,6 +278,8 @@ TEST_F(TargetsTest, EachTargetOfALineGetsTheSameDependentsWithTheirSearchPaths) 
       {{"one"}, {"a.c", "", "A.c", "$(M)", "c.c"}, {"a.c", "b.c", "c.c"}},
       {{"one", "two"}, {"a.c", "", "A.c", "$(M)", "c.c"}, {"a.c", "b.c", "c.c"}},
       {{"one", "two", "three"}, {"$(M)", "a.c", "d.c"}, {"A.C", "b.c", "d.c"}},
+      {{"one"}, {"a.c", "", "A.c", "c.c", "", "a.C"}, {"a.c", "c.c"}},
+      {{"one", "two"}, {"", "c.c", "a.c", "C.C", "a.c"}, {"c.c", "a.c"}},
       {{"one"}, many, manyKept},
       {{"one", "two"}, many, manyKept},
   };
