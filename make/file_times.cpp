@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <cstdint>
@@ -93,7 +94,7 @@ bool IsDots(const char* name) {
 constexpr uint64_t kTicksPerStep = 20000000;  // 100 ns ticks in two seconds
 
 // Calls `visit(found name, stamp, ticks within the stamp's step)` for every entry matching
-// `pattern`; false when the pattern's directory could not be read (not when nothing matched).
+// `pattern` (the name's view good during the call); false when the pattern's directory could not be read (not when nothing matched).
 template <typename Visit>
 bool ListFilesFine(const std::string& pattern, Visit visit) {
   WIN32_FIND_DATAA data;
@@ -110,7 +111,7 @@ bool ListFilesFine(const std::string& pattern, Visit visit) {
       step = ticks / kTicksPerStep;
       stamp = StampOf(data.ftLastWriteTime);
     }
-    visit(std::string(data.cFileName), stamp, static_cast<uint32_t>(ticks % kTicksPerStep));
+    visit(std::string_view(data.cFileName), stamp, static_cast<uint32_t>(ticks % kTicksPerStep));
   } while (FindNextFileA(find, &data));
   FindClose(find);
   return true;
@@ -119,7 +120,7 @@ bool ListFilesFine(const std::string& pattern, Visit visit) {
 // The same, calling `visit(found name, stamp)`.
 template <typename Visit>
 bool ListFiles(const std::string& pattern, Visit visit) {
-  return ListFilesFine(pattern, [&](std::string&& name, FileStamp stamp, uint32_t) { visit(std::move(name), stamp); });
+  return ListFilesFine(pattern, [&](std::string_view name, FileStamp stamp, uint32_t) { visit(std::string(name), stamp); });
 }
 
 std::string CurrentDirectory() {
@@ -169,6 +170,12 @@ int CompareStamps(FileStamp a, FileStamp b) {
 // --- directory cache ---------------------------------------------------------------------------
 
 namespace {
+
+// Room for `count` elements, at least doubling (a directory's patterns come one after another).
+template <typename T>
+void ReserveAtLeast(std::vector<T>& list, size_t count) {
+  if (count > list.capacity()) list.reserve(std::max(count, 2 * list.capacity()));
+}
 
 void AddExtension(std::vector<std::string_view>& extensions, std::string_view extension) {
   for (std::string_view known : extensions)
@@ -227,11 +234,11 @@ const DirectoryCache::Listing& DirectoryCache::ListingOf(std::string_view prefix
   // (the map's entries stay in place).
   std::string groupExtension;
   std::vector<size_t>* group = nullptr;
-  listing.unreadable = !ListFilesFine(std::string(prefix) + "*", [&](std::string&& name, FileStamp stamp,
+  listing.unreadable = !ListFilesFine(std::string(prefix) + "*", [&](std::string_view name, FileStamp stamp,
                                                                       uint32_t withinStep) {
     size_t at = listing.entries.size();
     // The parts are views into the name as the listing keeps it.
-    const std::string& kept = listing.entries.emplace_back(Listing::Entry{std::move(name), stamp, withinStep}).first;
+    const std::string& kept = listing.entries.emplace_back(name, stamp, withinStep).first;
     NameParts parts = SplitName(kept);
     if (!group || !EqualNoCase(parts.extension, groupExtension)) {
       group = &listing.byExtension[parts.extension];
@@ -286,6 +293,11 @@ void DirectoryCache::ReadListing(const std::string& pattern, std::string_view pr
   const std::vector<size_t>* group = listing.byExtension.Find(extension);
   if (!group) return;
   files_.ReserveFor(group->size());
+  const size_t count = files_.Count() + group->size();
+  stems_.Reserve(count);
+  ReserveAtLeast(withinStep_, count);
+  ReserveAtLeast(stemLength_, count);
+  ReserveAtLeast(sameStem_, count);
   for (size_t i : *group) enterListed(i);
 }
 
@@ -442,13 +454,15 @@ void DirectoryCache::RefreshDirectoryOf(std::string_view target) {
 size_t StampTables::TableOf(std::string_view name) {
   // The letters after the file name's last dot, as SplitName finds its extension.
   const size_t start = HasDrive(name) ? 2 : 0;
+  const char* text = name.data();
   size_t at = name.size();
-  while (at > start && !IsSlash(name[at - 1]) && name[at - 1] != '.') --at;
-  if (at == start || name[at - 1] != '.') return 1;
-  std::string_view letters = name.substr(at);
-  if (EqualNoCase(letters, "obj")) return 0;
-  if (!letters.empty() && AsciiUpper(letters[0]) == 'C') return 2;
-  return 1;
+  while (at > start && text[at - 1] != '.' && !IsSlash(text[at - 1])) --at;
+  if (at == start || text[at - 1] != '.') return 1;
+  const size_t letters = name.size() - at;
+  if (letters == 0) return 1;
+  const char first = AsciiUpper(text[at]);
+  if (letters == 3 && first == 'O' && AsciiUpper(text[at + 1]) == 'B' && AsciiUpper(text[at + 2]) == 'J') return 0;
+  return first == 'C' ? 2 : 1;
 }
 
 uint32_t StampTables::Hash(std::string_view name) {

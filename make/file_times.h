@@ -86,6 +86,7 @@ class DirectoryCache {
  private:
   struct Listing {
     struct Entry {
+      Entry(std::string_view name, FileStamp stamp, uint32_t ticks) : first(name), second(stamp), withinStep(ticks) {}
       std::string first;  // the name as listed
       FileStamp second;
       // The last write's 100 ns ticks within its two-second stamp step (in the record's padding).
