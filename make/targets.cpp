@@ -86,6 +86,35 @@ constexpr std::array<unsigned char, 256> kDependentCharKinds = [] {
   return kinds;
 }();
 
+// Whether eight bytes hold none of those characters: each is below '+' or is '?', and a byte
+// below '+' or equal to '?' is found exactly (some other bytes below '+' are found too).
+bool NoDependentCharKinds(uint64_t x) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const uint64_t below = (x - kOnes * '+') & ~x & kHighs;
+  const uint64_t v = x ^ (kOnes * '?');
+  const uint64_t question = (v - kOnes) & ~v & kHighs;
+  return (below | question) == 0;
+}
+
+// The kinds of the characters of a text, eight bytes at a time while they are ordinary.
+unsigned DependentCharKinds(std::string_view text) {
+  const char* p = text.data();
+  const size_t n = text.size();
+  bool ordinary;
+  if (n < 8) {
+    // The bytes past the text read as letters.
+    ordinary = n == 0 || NoDependentCharKinds(LoadShort(p, n) | (0x4141414141414141ull & (~0ull << (8 * n))));
+  } else {
+    ordinary = true;
+    for (size_t at = 0; ordinary && at + 8 <= n; at += 8) ordinary = NoDependentCharKinds(LoadEight(p + at));
+    if (ordinary && n % 8 != 0) ordinary = NoDependentCharKinds(LoadEight(p + n - 8));
+  }
+  if (ordinary) return 0;
+  unsigned kinds = 0;
+  for (char c : text) kinds |= kDependentCharKinds[static_cast<unsigned char>(c)];
+  return kinds;
+}
+
 // Splits at blanks and tabs outside double quotes, removing the quotes, into `names`.
 // Answers whether a name holds a wildcard.
 bool SplitDependents(std::string_view text, bool split, std::vector<std::string>& names) {
@@ -223,11 +252,7 @@ pf::Status TargetTables::AddTargetBlock(bool singleColon, DependencyLine line) {
       if (!text.searchPaths.empty()) entry.searchPaths = text.searchPaths;
     };
     // A name without macro references, quotes or blanks stands as it is: the usual case.
-    auto kindsOf = [](const std::string& text) {
-      unsigned kinds = 0;
-      for (char c : text) kinds |= kDependentCharKinds[static_cast<unsigned char>(c)];
-      return kinds;
-    };
+    auto kindsOf = [](const std::string& text) { return DependentCharKinds(text); };
     // The usual line: one target (or the last of several) whose dependents are all plain. They
     // stay in the line's own list, those met before (and empty ones) taken out, and the list is
     // handed over whole.
