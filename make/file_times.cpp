@@ -530,9 +530,13 @@ bool WrittenAfter(std::string_view a, FileStamp aStamp, std::string_view b, File
 
 bool WrittenAfter(std::string_view a, uint32_t aHash, FileStamp aStamp, std::string_view b, uint32_t bHash,
                   FileStamp bStamp) {
+  return WrittenAfter(Directories(), a, aHash, aStamp, b, bHash, bStamp);
+}
+
+bool WrittenAfter(DirectoryCache& cache, std::string_view a, uint32_t aHash, FileStamp aStamp, std::string_view b,
+                  uint32_t bHash, FileStamp bStamp) {
   // Equal stamps are one two-second step: the ticks within it decide. The listings the stamps
   // were read from hold them while they are current.
-  DirectoryCache& cache = Directories();
   if (CompareStamps(aStamp, bStamp) == 0) {
     std::optional<uint32_t> heldA = cache.WithinStep(a, aHash, aStamp, false);
     if (heldA) {
@@ -554,13 +558,15 @@ bool WrittenAfter(std::string_view a, uint32_t aHash, FileStamp aStamp, std::str
 StampResult GetStamp(std::string_view name, bool asTarget) { return GetStamp(name, SlotHash(name), asTarget); }
 
 StampResult GetStamp(std::string_view name, uint32_t hash, bool asTarget) {
+  return GetStamp(Stamps(), Directories(), name, hash, asTarget);
+}
+
+StampResult GetStamp(StampTables& tables, DirectoryCache& cache, std::string_view name, uint32_t hash, bool asTarget) {
   StampResult result;
-  StampTables& tables = Stamps();
   if (const StampEntry* entry = tables.Find(name, hash)) {
     result = {true, entry->time, entry->date, entry->kind};
     return result;
   }
-  DirectoryCache& cache = Directories();
   const FileStamp* stamp = cache.Known(name, hash);
   if (!stamp) {
     if (!cache.FileExists(name, hash)) return result;

@@ -225,6 +225,8 @@ struct StampResult {
 };
 StampResult GetStamp(std::string_view name, bool asTarget);
 StampResult GetStamp(std::string_view name, uint32_t hash, bool asTarget);  // with the name's SlotHash
+// The same with the run's tables at hand (a walk asks about many names).
+StampResult GetStamp(StampTables& tables, DirectoryCache& cache, std::string_view name, uint32_t hash, bool asTarget);
 // Whether file `a` was last written after file `b`, by the file system's own times, which are finer
 // than stamps: two files of one two-second step are told apart. False when either time cannot be
 // read.
@@ -234,6 +236,9 @@ bool WrittenAfter(std::string_view a, FileStamp aStamp, std::string_view b, File
 // The same with the names' SlotHashes.
 bool WrittenAfter(std::string_view a, uint32_t aHash, FileStamp aStamp, std::string_view b, uint32_t bHash,
                   FileStamp bStamp);
+// The same with the run's directory cache at hand.
+bool WrittenAfter(DirectoryCache& cache, std::string_view a, uint32_t aHash, FileStamp aStamp, std::string_view b,
+                  uint32_t bHash, FileStamp bStamp);
 void MarkBuilt(std::string_view name);
 void MarkBuilt(std::string_view name, uint32_t hash);  // with the name's SlotHash
 pf::Status PreloadStamps();

@@ -193,7 +193,7 @@ class Parser : public ExpressionContext {
   bool RunsPrograms() override { return conditionMatters_; }
 
  private:
-  bool Active() { return Conditionals().IsActive(); }
+  bool Active() { return conditionals_.IsActive(); }
 
   // An error found by a rule's action names the line of the token it concerns.
   pf::Error ActionError(const char* first, const char* second) {
@@ -883,7 +883,7 @@ class Parser : public ExpressionContext {
       }
     }
     PF_TRY(s_.Check());
-    if (active) PF_TRY(Targets().AddTargetBlock(singleColon, std::move(line)));
+    if (active) PF_TRY(targets_.AddTargetBlock(singleColon, std::move(line)));
     return pf::Ok();
   }
 
@@ -923,6 +923,9 @@ class Parser : public ExpressionContext {
     return !name.empty();
   }
   Lexer& lexer_;
+  // The run's tables the reading of every line goes to.
+  ConditionalStack& conditionals_ = Conditionals();
+  TargetTables& targets_ = Targets();
   TokenStream s_;
   uint8_t condition_ = 1;
   bool conditionMatters_ = true;

@@ -564,7 +564,7 @@ void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& n
   const int toId = target.id;
   // The extensions that files of the name's base name have, in the two places a rule without
   // paths looks: a rule from any other extension and without a path finds nothing.
-  DirectoryCache& cache = Directories();
+  DirectoryCache& cache = *walkDirectories_;
   bool filtered = !HasWildcard(name) && name.find('/') == std::string::npos;
   std::vector<int>& present = present_;
   present.clear();
@@ -673,7 +673,7 @@ bool TargetTables::Compare(const DependentEntry& dependent, const std::string& t
   if (node && node->stampAt == StampGeneration()) {
     d = node->stamp;
   } else {
-    d = node ? GetStamp(dependent.name, node->hash, false) : GetStamp(dependent.name, false);
+    d = GetStamp(*walkStamps_, *walkDirectories_, dependent.name, node ? node->hash : SlotHash(dependent.name), false);
     if (node) {
       node->stamp = d;
       node->stampAt = StampGeneration();
@@ -716,13 +716,13 @@ bool TargetTables::Compare(const DependentEntry& dependent, const std::string& t
   // two-second step (a source saved right after the build that made its object) is newer all the
   // same.
   if (d.kind != kStampFromDisk || t.kind != kStampFromDisk) return false;
-  return WrittenAfter(dependent.name, node ? node->hash : SlotHash(dependent.name), {d.date, d.time}, targetName,
-                      targetHash, {t.date, t.time});
+  return WrittenAfter(*walkDirectories_, dependent.name, node ? node->hash : SlotHash(dependent.name),
+                      {d.date, d.time}, targetName, targetHash, {t.date, t.time});
 }
 
 pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string& name, uint32_t hash,
                                            bool forced, bool unknown) {
-  bool outOfDate = forced || !FileExists(name, hash);
+  bool outOfDate = forced || !walkDirectories_->FileExists(name, hash);
   AddImplicitDependent(block, name);
   ExpandWildcards(block);
   // The target's stamp, looked up again only when building a dependent may have changed it.
@@ -735,7 +735,7 @@ pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string
     if (!built) return built;
     if (*built) outOfDate = true;
     if (targetAt == 0 || targetAt != StampGeneration()) {
-      target = GetStamp(name, hash, true);
+      target = GetStamp(*walkStamps_, *walkDirectories_, name, hash, true);
       targetAt = StampGeneration();
     }
     if (Compare(block.dependents[i], name, hash, target, node)) {
@@ -810,8 +810,8 @@ pf::Result<bool> TargetTables::BuildName(std::string_view given, bool forced, Na
   if (nodeOut) *nodeOut = slashes ? nullptr : node;
   bool remember = !forced && !options_->display;
   if (remember && node->upToDateAt == StampGeneration() && node->upToDateForced == forcedBuilds_) return false;
-  if (Stamps().AnyBuiltThisRun())
-    if (const StampEntry* entry = Stamps().Find(given, hash); entry && (entry->kind & kStampBuiltThisRun)) return false;
+  if (walkStamps_->AnyBuiltThisRun())
+    if (const StampEntry* entry = walkStamps_->Find(given, hash); entry && (entry->kind & kStampBuiltThisRun)) return false;
   // The name is copied before anything can add to the block whose dependent it may be.
   std::string name(given);
   // Names meet in one node without regard to case, so a name being built is known by its node.
@@ -852,6 +852,8 @@ pf::Result<bool> TargetTables::BuildName(std::string_view given, bool forced, Na
 pf::Result<int> TargetTables::Build(const BuildOptions& options, CommandRunner& runner) {
   options_ = &options;
   runner_ = &runner;
+  walkStamps_ = &Stamps();
+  walkDirectories_ = &Directories();
   due_ = 0;
   pf::Status walked = PreloadStamps();
   for (size_t i = 0; walked.ok() && i < commandLineTargets_.size(); ++i) {
