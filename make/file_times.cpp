@@ -494,6 +494,35 @@ StampEntry& StampTables::AddHashed(StampEntry entry, uint32_t hash, std::optiona
   }
 }
 
+StampEntry& StampTables::AddNamed(std::string_view name, uint32_t hash, uint16_t time, uint16_t date, uint16_t kind,
+                                  std::optional<size_t> table) {
+  try {
+    if (kind & kStampBuiltThisRun) ++builtThisRun_;
+    bool added = false;
+    size_t at = index_.FindOrAdd(name, hash, entries_.size(), NameAt(), added);
+    if (!added) {
+      ++generation;
+      StampEntry& entry = entries_[at];
+      entry.name.assign(name);
+      entry.time = time;
+      entry.date = date;
+      entry.kind = kind;
+      return entry;
+    }
+    size_t chosen = table ? *table : TableOf(name);
+    StampEntry& entry = entries_.emplace_back();
+    entry.name.assign(name);
+    entry.time = time;
+    entry.date = date;
+    entry.kind = kind;
+    ++tableCounts_[chosen];
+    return entry;
+  } catch (const std::bad_alloc&) {
+    Context().noMemoryExitCode = kExitFatal;
+    throw;
+  }
+}
+
 size_t StampTables::CountIn(size_t table) const {
   return tableCounts_[table];
 }
@@ -573,7 +602,7 @@ StampResult GetStamp(StampTables& tables, DirectoryCache& cache, std::string_vie
     stamp = cache.Known(name, hash);
   }
   result = {true, stamp->time, stamp->date, kStampFromDisk};
-  if (!asTarget) tables.AddHashed({std::string(name), stamp->time, stamp->date, kStampFromDisk}, hash);
+  if (!asTarget) tables.AddNamed(name, hash, stamp->time, stamp->date, kStampFromDisk);
   return result;
 }
 
@@ -601,17 +630,15 @@ pf::Status PreloadStamps() {
   auto load = [&](const std::string& directory, const char* extension, size_t table) {
     std::string prefix = directory.empty() ? std::string() : directory + "\\";
     tables.Reserve(cache.CountListed(prefix, extension));
+    std::string name;
     cache.ForEachListed(prefix, extension, [&](const std::string& found, FileStamp stamp) {
-      StampEntry entry{std::string(), stamp.time, stamp.date, kStampFromDisk};
-      if (prefix.empty()) {
-        entry.name = found;
-      } else {
-        entry.name.reserve(prefix.size() + found.size());
-        entry.name += prefix;
-        entry.name += found;
+      std::string_view entered = found;
+      if (!prefix.empty()) {
+        name.assign(prefix);
+        name += found;
+        entered = name;
       }
-      const uint32_t hash = SlotHash(entry.name);
-      tables.AddHashed(std::move(entry), hash, table);
+      tables.AddNamed(entered, SlotHash(entered), stamp.time, stamp.date, kStampFromDisk, table);
     });
   };
   load("", ".h", 1);

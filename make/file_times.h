@@ -183,6 +183,9 @@ class StampTables {
   void Reserve(size_t more) { index_.Reserve(entries_.size() + more); }
   // The same with the entry name's SlotHash.
   StampEntry& AddHashed(StampEntry entry, uint32_t hash, std::optional<size_t> table = std::nullopt);
+  // The same for an entry of `name` (with its SlotHash) made in place.
+  StampEntry& AddNamed(std::string_view name, uint32_t hash, uint16_t time, uint16_t date, uint16_t kind,
+                       std::optional<size_t> table = std::nullopt);
   size_t Count() const;
   size_t CountIn(size_t table) const;
   void Clear();
