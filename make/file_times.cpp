@@ -456,6 +456,11 @@ size_t StampTables::TableOf(std::string_view name) {
   const size_t start = HasDrive(name) ? 2 : 0;
   const char* text = name.data();
   size_t at = name.size();
+  // The usual names end in ".obj" or ".c" (a last dot that no separator follows).
+  if (at >= start + 4 && text[at - 4] == '.' && AsciiUpper(text[at - 3]) == 'O' && AsciiUpper(text[at - 2]) == 'B' &&
+      AsciiUpper(text[at - 1]) == 'J')
+    return 0;
+  if (at >= start + 2 && text[at - 2] == '.' && AsciiUpper(text[at - 1]) == 'C') return 2;
   while (at > start && text[at - 1] != '.' && !IsSlash(text[at - 1])) --at;
   if (at == start || text[at - 1] != '.') return 1;
   const size_t letters = name.size() - at;

@@ -87,6 +87,8 @@ TEST(StampTablesTest, ChoosesTableByExtensionAndHashesInCapitals) {
   } tables[] = {
       {"A.OBJ", 0}, {"a.Obj", 0}, {"a.c", 2},     {"B.CPP", 2},    {"x.cxx", 2},   {"a.h", 1},
       {"a", 1},     {"a.objx", 1}, {"sub.c\\file", 1}, {"sub.obj\\f.c", 2}, {"a.", 1},
+      {".obj", 0},  {"c:.obj", 0}, {"d:x.C", 2},  {"dir\\.c", 2}, {"a.bobj", 1}, {"a.obj.c", 2},
+      {"x:c", 1},   {"sub.c/obj", 1}, {"aobj", 1}, {"c", 1},
   };
   for (const Case& c : tables) EXPECT_EQ(StampTables::TableOf(c.name), c.table) << c.name;
 
