@@ -191,6 +191,7 @@ void DirectoryCache::Enter(FileStamp stamp, std::string_view name, size_t stemLe
   if (!added) {
     // A name entered again (another spelling listed, or listed again) leaves its ticks to the
     // listing.
+    if (withinStep_[position] != kTicksUnknown) ++enteredUnlisted_;
     withinStep_[position] = kTicksUnknown;
     FileStamp& known = files_.ValueEntered(position);
     if (known.date == stamp.date && known.time == stamp.time) return;
@@ -204,6 +205,7 @@ void DirectoryCache::Enter(FileStamp stamp, std::string_view name, size_t stemLe
     stemLength = parts.prefix.size() + parts.base.size();
   }
   size_t at = position;
+  if (ticks == kTicksUnknown) ++enteredUnlisted_;
   withinStep_.push_back(ticks);
   stemLength_.push_back(static_cast<uint32_t>(stemLength));
   sameStem_.push_back(0);
@@ -396,7 +398,11 @@ const std::vector<std::string_view>& DirectoryCache::StemExtensions(std::string_
   // The views are into names the tables keep in place: the entered names stay, and the listing
   // stays until listings are dropped, which makes the answer out of date anyway.
   const uint32_t stemHash = SlotHash(lastStem_);
-  for (long next = stems_.Find(lastStem_, stemHash, [this](size_t i) { return StemAt(i); }); next >= 0;) {
+  // The names entered with this stem are the directory's listing's own while every name entered
+  // came from a listing still held: the listing answers for them.
+  const bool enteredListed = enteredUnlisted_ == 0 && listedFrom_ == 0 && !HasWildcard(prefix);
+  for (long next = enteredListed ? -1 : stems_.Find(lastStem_, stemHash, [this](size_t i) { return StemAt(i); });
+       next >= 0;) {
     size_t at = static_cast<size_t>(next);
     AddExtension(lastExtensions_, std::string_view(files_.KeyEntered(at)).substr(stemLength_[at]));
     next = static_cast<long>(sameStem_[at]) - 1;
@@ -429,6 +435,7 @@ void DirectoryCache::Flush() {
   stemLength_.clear();
   sameStem_.clear();
   withinStep_.clear();
+  enteredUnlisted_ = 0;
   DropListings();
 }
 

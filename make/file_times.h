@@ -127,6 +127,9 @@ class DirectoryCache {
   // (those from `listedFrom_` on), whose listings are still held.
   std::vector<uint32_t> withinStep_;
   size_t listedFrom_ = 0;
+  // The names entered whose ticks are unknown (not from a listing, or entered again). While there
+  // are none and no listing was dropped, every name entered is one a held listing lists.
+  size_t enteredUnlisted_ = 0;
   std::string_view StemAt(size_t at) const {
     return std::string_view(files_.KeyEntered(at)).substr(0, stemLength_[at]);
   }
