@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <cstdint>
@@ -93,7 +94,7 @@ bool IsDots(const char* name) {
 constexpr uint64_t kTicksPerStep = 20000000;  // 100 ns ticks in two seconds
 
 // Calls `visit(found name, stamp, ticks within the stamp's step)` for every entry matching
-// `pattern`; false when the pattern's directory could not be read (not when nothing matched).
+// `pattern` (the name's view good during the call); false when the pattern's directory could not be read (not when nothing matched).
 template <typename Visit>
 bool ListFilesFine(const std::string& pattern, Visit visit) {
   WIN32_FIND_DATAA data;
@@ -110,7 +111,7 @@ bool ListFilesFine(const std::string& pattern, Visit visit) {
       step = ticks / kTicksPerStep;
       stamp = StampOf(data.ftLastWriteTime);
     }
-    visit(std::string(data.cFileName), stamp, static_cast<uint32_t>(ticks % kTicksPerStep));
+    visit(std::string_view(data.cFileName), stamp, static_cast<uint32_t>(ticks % kTicksPerStep));
   } while (FindNextFileA(find, &data));
   FindClose(find);
   return true;
@@ -119,7 +120,7 @@ bool ListFilesFine(const std::string& pattern, Visit visit) {
 // The same, calling `visit(found name, stamp)`.
 template <typename Visit>
 bool ListFiles(const std::string& pattern, Visit visit) {
-  return ListFilesFine(pattern, [&](std::string&& name, FileStamp stamp, uint32_t) { visit(std::move(name), stamp); });
+  return ListFilesFine(pattern, [&](std::string_view name, FileStamp stamp, uint32_t) { visit(std::string(name), stamp); });
 }
 
 std::string CurrentDirectory() {
@@ -170,6 +171,12 @@ int CompareStamps(FileStamp a, FileStamp b) {
 
 namespace {
 
+// Room for `count` elements, at least doubling (a directory's patterns come one after another).
+template <typename T>
+void ReserveAtLeast(std::vector<T>& list, size_t count) {
+  if (count > list.capacity()) list.reserve(std::max(count, 2 * list.capacity()));
+}
+
 void AddExtension(std::vector<std::string_view>& extensions, std::string_view extension) {
   for (std::string_view known : extensions)
     if (EqualNoCase(known, extension)) return;
@@ -184,6 +191,7 @@ void DirectoryCache::Enter(FileStamp stamp, std::string_view name, size_t stemLe
   if (!added) {
     // A name entered again (another spelling listed, or listed again) leaves its ticks to the
     // listing.
+    if (withinStep_[position] != kTicksUnknown) ++enteredUnlisted_;
     withinStep_[position] = kTicksUnknown;
     FileStamp& known = files_.ValueEntered(position);
     if (known.date == stamp.date && known.time == stamp.time) return;
@@ -197,6 +205,7 @@ void DirectoryCache::Enter(FileStamp stamp, std::string_view name, size_t stemLe
     stemLength = parts.prefix.size() + parts.base.size();
   }
   size_t at = position;
+  if (ticks == kTicksUnknown) ++enteredUnlisted_;
   withinStep_.push_back(ticks);
   stemLength_.push_back(static_cast<uint32_t>(stemLength));
   sameStem_.push_back(0);
@@ -227,11 +236,11 @@ const DirectoryCache::Listing& DirectoryCache::ListingOf(std::string_view prefix
   // (the map's entries stay in place).
   std::string groupExtension;
   std::vector<size_t>* group = nullptr;
-  listing.unreadable = !ListFilesFine(std::string(prefix) + "*", [&](std::string&& name, FileStamp stamp,
+  listing.unreadable = !ListFilesFine(std::string(prefix) + "*", [&](std::string_view name, FileStamp stamp,
                                                                       uint32_t withinStep) {
     size_t at = listing.entries.size();
     // The parts are views into the name as the listing keeps it.
-    const std::string& kept = listing.entries.emplace_back(Listing::Entry{std::move(name), stamp, withinStep}).first;
+    const std::string& kept = listing.entries.emplace_back(name, stamp, withinStep).first;
     NameParts parts = SplitName(kept);
     if (!group || !EqualNoCase(parts.extension, groupExtension)) {
       group = &listing.byExtension[parts.extension];
@@ -286,6 +295,11 @@ void DirectoryCache::ReadListing(const std::string& pattern, std::string_view pr
   const std::vector<size_t>* group = listing.byExtension.Find(extension);
   if (!group) return;
   files_.ReserveFor(group->size());
+  const size_t count = files_.Count() + group->size();
+  stems_.Reserve(count);
+  ReserveAtLeast(withinStep_, count);
+  ReserveAtLeast(stemLength_, count);
+  ReserveAtLeast(sameStem_, count);
   for (size_t i : *group) enterListed(i);
 }
 
@@ -384,7 +398,11 @@ const std::vector<std::string_view>& DirectoryCache::StemExtensions(std::string_
   // The views are into names the tables keep in place: the entered names stay, and the listing
   // stays until listings are dropped, which makes the answer out of date anyway.
   const uint32_t stemHash = SlotHash(lastStem_);
-  for (long next = stems_.Find(lastStem_, stemHash, [this](size_t i) { return StemAt(i); }); next >= 0;) {
+  // The names entered with this stem are the directory's listing's own while every name entered
+  // came from a listing still held: the listing answers for them.
+  const bool enteredListed = enteredUnlisted_ == 0 && listedFrom_ == 0 && !HasWildcard(prefix);
+  for (long next = enteredListed ? -1 : stems_.Find(lastStem_, stemHash, [this](size_t i) { return StemAt(i); });
+       next >= 0;) {
     size_t at = static_cast<size_t>(next);
     AddExtension(lastExtensions_, std::string_view(files_.KeyEntered(at)).substr(stemLength_[at]));
     next = static_cast<long>(sameStem_[at]) - 1;
@@ -417,6 +435,7 @@ void DirectoryCache::Flush() {
   stemLength_.clear();
   sameStem_.clear();
   withinStep_.clear();
+  enteredUnlisted_ = 0;
   DropListings();
 }
 
@@ -442,13 +461,20 @@ void DirectoryCache::RefreshDirectoryOf(std::string_view target) {
 size_t StampTables::TableOf(std::string_view name) {
   // The letters after the file name's last dot, as SplitName finds its extension.
   const size_t start = HasDrive(name) ? 2 : 0;
+  const char* text = name.data();
   size_t at = name.size();
-  while (at > start && !IsSlash(name[at - 1]) && name[at - 1] != '.') --at;
-  if (at == start || name[at - 1] != '.') return 1;
-  std::string_view letters = name.substr(at);
-  if (EqualNoCase(letters, "obj")) return 0;
-  if (!letters.empty() && AsciiUpper(letters[0]) == 'C') return 2;
-  return 1;
+  // The usual names end in ".obj" or ".c" (a last dot that no separator follows).
+  if (at >= start + 4 && text[at - 4] == '.' && AsciiUpper(text[at - 3]) == 'O' && AsciiUpper(text[at - 2]) == 'B' &&
+      AsciiUpper(text[at - 1]) == 'J')
+    return 0;
+  if (at >= start + 2 && text[at - 2] == '.' && AsciiUpper(text[at - 1]) == 'C') return 2;
+  while (at > start && text[at - 1] != '.' && !IsSlash(text[at - 1])) --at;
+  if (at == start || text[at - 1] != '.') return 1;
+  const size_t letters = name.size() - at;
+  if (letters == 0) return 1;
+  const char first = AsciiUpper(text[at]);
+  if (letters == 3 && first == 'O' && AsciiUpper(text[at + 1]) == 'B' && AsciiUpper(text[at + 2]) == 'J') return 0;
+  return first == 'C' ? 2 : 1;
 }
 
 uint32_t StampTables::Hash(std::string_view name) {
@@ -475,6 +501,35 @@ StampEntry& StampTables::AddHashed(StampEntry entry, uint32_t hash, std::optiona
   } catch (const std::bad_alloc&) {
     // The tables of a whole run cannot hand a failure back through every lookup: the allocator's
     // exception goes on to the start of the run, which answers it with this code.
+    Context().noMemoryExitCode = kExitFatal;
+    throw;
+  }
+}
+
+StampEntry& StampTables::AddNamed(std::string_view name, uint32_t hash, uint16_t time, uint16_t date, uint16_t kind,
+                                  std::optional<size_t> table) {
+  try {
+    if (kind & kStampBuiltThisRun) ++builtThisRun_;
+    bool added = false;
+    size_t at = index_.FindOrAdd(name, hash, entries_.size(), NameAt(), added);
+    if (!added) {
+      ++generation;
+      StampEntry& entry = entries_[at];
+      entry.name.assign(name);
+      entry.time = time;
+      entry.date = date;
+      entry.kind = kind;
+      return entry;
+    }
+    size_t chosen = table ? *table : TableOf(name);
+    StampEntry& entry = entries_.emplace_back();
+    entry.name.assign(name);
+    entry.time = time;
+    entry.date = date;
+    entry.kind = kind;
+    ++tableCounts_[chosen];
+    return entry;
+  } catch (const std::bad_alloc&) {
     Context().noMemoryExitCode = kExitFatal;
     throw;
   }
@@ -516,9 +571,13 @@ bool WrittenAfter(std::string_view a, FileStamp aStamp, std::string_view b, File
 
 bool WrittenAfter(std::string_view a, uint32_t aHash, FileStamp aStamp, std::string_view b, uint32_t bHash,
                   FileStamp bStamp) {
+  return WrittenAfter(Directories(), a, aHash, aStamp, b, bHash, bStamp);
+}
+
+bool WrittenAfter(DirectoryCache& cache, std::string_view a, uint32_t aHash, FileStamp aStamp, std::string_view b,
+                  uint32_t bHash, FileStamp bStamp) {
   // Equal stamps are one two-second step: the ticks within it decide. The listings the stamps
   // were read from hold them while they are current.
-  DirectoryCache& cache = Directories();
   if (CompareStamps(aStamp, bStamp) == 0) {
     std::optional<uint32_t> heldA = cache.WithinStep(a, aHash, aStamp, false);
     if (heldA) {
@@ -540,20 +599,22 @@ bool WrittenAfter(std::string_view a, uint32_t aHash, FileStamp aStamp, std::str
 StampResult GetStamp(std::string_view name, bool asTarget) { return GetStamp(name, SlotHash(name), asTarget); }
 
 StampResult GetStamp(std::string_view name, uint32_t hash, bool asTarget) {
+  return GetStamp(Stamps(), Directories(), name, hash, asTarget);
+}
+
+StampResult GetStamp(StampTables& tables, DirectoryCache& cache, std::string_view name, uint32_t hash, bool asTarget) {
   StampResult result;
-  StampTables& tables = Stamps();
   if (const StampEntry* entry = tables.Find(name, hash)) {
     result = {true, entry->time, entry->date, entry->kind};
     return result;
   }
-  DirectoryCache& cache = Directories();
   const FileStamp* stamp = cache.Known(name, hash);
   if (!stamp) {
     if (!cache.FileExists(name, hash)) return result;
     stamp = cache.Known(name, hash);
   }
   result = {true, stamp->time, stamp->date, kStampFromDisk};
-  if (!asTarget) tables.AddHashed({std::string(name), stamp->time, stamp->date, kStampFromDisk}, hash);
+  if (!asTarget) tables.AddNamed(name, hash, stamp->time, stamp->date, kStampFromDisk);
   return result;
 }
 
@@ -581,17 +642,15 @@ pf::Status PreloadStamps() {
   auto load = [&](const std::string& directory, const char* extension, size_t table) {
     std::string prefix = directory.empty() ? std::string() : directory + "\\";
     tables.Reserve(cache.CountListed(prefix, extension));
+    std::string name;
     cache.ForEachListed(prefix, extension, [&](const std::string& found, FileStamp stamp) {
-      StampEntry entry{std::string(), stamp.time, stamp.date, kStampFromDisk};
-      if (prefix.empty()) {
-        entry.name = found;
-      } else {
-        entry.name.reserve(prefix.size() + found.size());
-        entry.name += prefix;
-        entry.name += found;
+      std::string_view entered = found;
+      if (!prefix.empty()) {
+        name.assign(prefix);
+        name += found;
+        entered = name;
       }
-      const uint32_t hash = SlotHash(entry.name);
-      tables.AddHashed(std::move(entry), hash, table);
+      tables.AddNamed(entered, SlotHash(entered), stamp.time, stamp.date, kStampFromDisk, table);
     });
   };
   load("", ".h", 1);

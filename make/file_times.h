@@ -86,6 +86,7 @@ class DirectoryCache {
  private:
   struct Listing {
     struct Entry {
+      Entry(std::string_view name, FileStamp stamp, uint32_t ticks) : first(name), second(stamp), withinStep(ticks) {}
       std::string first;  // the name as listed
       FileStamp second;
       // The last write's 100 ns ticks within its two-second stamp step (in the record's padding).
@@ -126,6 +127,9 @@ class DirectoryCache {
   // (those from `listedFrom_` on), whose listings are still held.
   std::vector<uint32_t> withinStep_;
   size_t listedFrom_ = 0;
+  // The names entered whose ticks are unknown (not from a listing, or entered again). While there
+  // are none and no listing was dropped, every name entered is one a held listing lists.
+  size_t enteredUnlisted_ = 0;
   std::string_view StemAt(size_t at) const {
     return std::string_view(files_.KeyEntered(at)).substr(0, stemLength_[at]);
   }
@@ -182,6 +186,9 @@ class StampTables {
   void Reserve(size_t more) { index_.Reserve(entries_.size() + more); }
   // The same with the entry name's SlotHash.
   StampEntry& AddHashed(StampEntry entry, uint32_t hash, std::optional<size_t> table = std::nullopt);
+  // The same for an entry of `name` (with its SlotHash) made in place.
+  StampEntry& AddNamed(std::string_view name, uint32_t hash, uint16_t time, uint16_t date, uint16_t kind,
+                       std::optional<size_t> table = std::nullopt);
   size_t Count() const;
   size_t CountIn(size_t table) const;
   void Clear();
@@ -224,6 +231,8 @@ struct StampResult {
 };
 StampResult GetStamp(std::string_view name, bool asTarget);
 StampResult GetStamp(std::string_view name, uint32_t hash, bool asTarget);  // with the name's SlotHash
+// The same with the run's tables at hand (a walk asks about many names).
+StampResult GetStamp(StampTables& tables, DirectoryCache& cache, std::string_view name, uint32_t hash, bool asTarget);
 // Whether file `a` was last written after file `b`, by the file system's own times, which are finer
 // than stamps: two files of one two-second step are told apart. False when either time cannot be
 // read.
@@ -233,6 +242,9 @@ bool WrittenAfter(std::string_view a, FileStamp aStamp, std::string_view b, File
 // The same with the names' SlotHashes.
 bool WrittenAfter(std::string_view a, uint32_t aHash, FileStamp aStamp, std::string_view b, uint32_t bHash,
                   FileStamp bStamp);
+// The same with the run's directory cache at hand.
+bool WrittenAfter(DirectoryCache& cache, std::string_view a, uint32_t aHash, FileStamp aStamp, std::string_view b,
+                  uint32_t bHash, FileStamp bStamp);
 void MarkBuilt(std::string_view name);
 void MarkBuilt(std::string_view name, uint32_t hash);  // with the name's SlotHash
 pf::Status PreloadStamps();

@@ -4,6 +4,8 @@
 #include "run.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 #include <windows.h>
 
 #include "macros.h"
@@ -87,6 +89,8 @@ TEST(StampTablesTest, ChoosesTableByExtensionAndHashesInCapitals) {
   } tables[] = {
       {"A.OBJ", 0}, {"a.Obj", 0}, {"a.c", 2},     {"B.CPP", 2},    {"x.cxx", 2},   {"a.h", 1},
       {"a", 1},     {"a.objx", 1}, {"sub.c\\file", 1}, {"sub.obj\\f.c", 2}, {"a.", 1},
+      {".obj", 0},  {"c:.obj", 0}, {"d:x.C", 2},  {"dir\\.c", 2}, {"a.bobj", 1}, {"a.obj.c", 2},
+      {"x:c", 1},   {"sub.c/obj", 1}, {"aobj", 1}, {"c", 1},
   };
   for (const Case& c : tables) EXPECT_EQ(StampTables::TableOf(c.name), c.table) << c.name;
 
@@ -325,6 +329,38 @@ TEST_F(FileTimesTest, ListsAnswersFromTheDirectorysListingWithoutEnteringNames) 
   FilesChanged();
   EXPECT_EQ(Directories().Lists("D\\", "NEW.INI"), std::optional<bool>(true));
   EXPECT_TRUE(FileExists("D\\a.c"));
+}
+
+// The extensions a base name has are those its directory's listing shows and those of the names
+// entered with it, also a name a wildcard pattern found on disk after the listing was read.
+TEST_F(FileTimesTest, StemExtensionsHoldTheListedAndTheEnteredNames) {
+  for (const char* dir : {"", "D/"})
+    for (const char* name : {"one.c", "ONE.Obj", "one", "two.h"}) tree.write(std::string(dir) + name, "x");
+  auto extensions = [](std::string_view prefix, std::string_view base) {
+    std::set<std::string> found;
+    for (std::string_view extension : Directories().StemExtensions(prefix, base)) {
+      std::string folded(extension);
+      for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      found.insert(folded);
+    }
+    return found;
+  };
+  for (const char* prefix : {"", "D\\"}) {
+    EXPECT_EQ(extensions(prefix, "ONE"), (std::set<std::string>{".c", ".obj", ""})) << prefix;
+    EXPECT_EQ(extensions(prefix, "two"), (std::set<std::string>{".h"})) << prefix;
+    EXPECT_EQ(extensions(prefix, "three"), std::set<std::string>{}) << prefix;
+  }
+  // Written after the listings were read: a wildcard pattern reads the disk again and enters it.
+  for (const char* dir : {"", "D/"}) tree.write(std::string(dir) + "three.obj", "x");
+  // (The pattern itself names no file.)
+  EXPECT_FALSE(FileExists("three.ob?"));
+  EXPECT_FALSE(FileExists("D\\three.ob?"));
+  ASSERT_NE(Directories().Known("three.obj"), nullptr);
+  ASSERT_NE(Directories().Known("D\\three.obj"), nullptr);
+  for (const char* prefix : {"", "D\\"}) {
+    EXPECT_EQ(extensions(prefix, "three"), (std::set<std::string>{".obj"})) << prefix;
+    EXPECT_EQ(extensions(prefix, "one"), (std::set<std::string>{".c", ".obj", ""})) << prefix;
+  }
 }
 
 TEST_F(FileTimesTest, RefreshReadsOnlyTheTargetAgain) {

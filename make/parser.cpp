@@ -193,7 +193,7 @@ class Parser : public ExpressionContext {
   bool RunsPrograms() override { return conditionMatters_; }
 
  private:
-  bool Active() { return Conditionals().IsActive(); }
+  bool Active() { return conditionals_.IsActive(); }
 
   // An error found by a rule's action names the line of the token it concerns.
   pf::Error ActionError(const char* first, const char* second) {
@@ -758,9 +758,8 @@ class Parser : public ExpressionContext {
     StackFrame frame(s_, 672);
     const char* rule = "target block";
     bool active = Active();
+    // (Its list of dependents is sized as they are read: it becomes the block's list.)
     DependencyLine line;
-    // Room for the dependents of most lines at once.
-    line.dependents.reserve(8);
     int startLine = 0;
     bool singleColon = true;
     std::string names;
@@ -812,8 +811,12 @@ class Parser : public ExpressionContext {
       // what they lead to is as in the alternatives below.
       if (s_.TakePlainDependents(plainDependents_)) {
         // Only a directive read in the line can have changed whether the region is active.
-        if (directiveSeen ? Active() : active)
+        if (directiveSeen ? Active() : active) {
+          // Room for them at once: the list goes on to the target's block as it is.
+          const size_t needed = line.dependents.size() + plainDependents_.size();
+          if (needed > line.dependents.capacity()) line.dependents.reserve(std::max(needed, 2 * line.dependents.capacity()));
           for (std::string_view dependent : plainDependents_) line.dependents.emplace_back(std::string(dependent));
+        }
         continue;
       }
       std::string plain;
@@ -880,7 +883,7 @@ class Parser : public ExpressionContext {
       }
     }
     PF_TRY(s_.Check());
-    if (active) PF_TRY(Targets().AddTargetBlock(singleColon, std::move(line)));
+    if (active) PF_TRY(targets_.AddTargetBlock(singleColon, std::move(line)));
     return pf::Ok();
   }
 
@@ -920,6 +923,9 @@ class Parser : public ExpressionContext {
     return !name.empty();
   }
   Lexer& lexer_;
+  // The run's tables the reading of every line goes to.
+  ConditionalStack& conditionals_ = Conditionals();
+  TargetTables& targets_ = Targets();
   TokenStream s_;
   uint8_t condition_ = 1;
   bool conditionMatters_ = true;

@@ -86,6 +86,35 @@ constexpr std::array<unsigned char, 256> kDependentCharKinds = [] {
   return kinds;
 }();
 
+// Whether eight bytes hold none of those characters: each is below '+' or is '?', and a byte
+// below '+' or equal to '?' is found exactly (some other bytes below '+' are found too).
+bool NoDependentCharKinds(uint64_t x) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const uint64_t below = (x - kOnes * '+') & ~x & kHighs;
+  const uint64_t v = x ^ (kOnes * '?');
+  const uint64_t question = (v - kOnes) & ~v & kHighs;
+  return (below | question) == 0;
+}
+
+// The kinds of the characters of a text, eight bytes at a time while they are ordinary.
+unsigned DependentCharKinds(std::string_view text) {
+  const char* p = text.data();
+  const size_t n = text.size();
+  bool ordinary;
+  if (n < 8) {
+    // The bytes past the text read as letters.
+    ordinary = n == 0 || NoDependentCharKinds(LoadShort(p, n) | (0x4141414141414141ull & (~0ull << (8 * n))));
+  } else {
+    ordinary = true;
+    for (size_t at = 0; ordinary && at + 8 <= n; at += 8) ordinary = NoDependentCharKinds(LoadEight(p + at));
+    if (ordinary && n % 8 != 0) ordinary = NoDependentCharKinds(LoadEight(p + n - 8));
+  }
+  if (ordinary) return 0;
+  unsigned kinds = 0;
+  for (char c : text) kinds |= kDependentCharKinds[static_cast<unsigned char>(c)];
+  return kinds;
+}
+
 // Splits at blanks and tabs outside double quotes, removing the quotes, into `names`.
 // Answers whether a name holds a wildcard.
 bool SplitDependents(std::string_view text, bool split, std::vector<std::string>& names) {
@@ -223,12 +252,37 @@ pf::Status TargetTables::AddTargetBlock(bool singleColon, DependencyLine line) {
       if (!text.searchPaths.empty()) entry.searchPaths = text.searchPaths;
     };
     // A name without macro references, quotes or blanks stands as it is: the usual case.
-    auto kindsOf = [](const std::string& text) {
-      unsigned kinds = 0;
-      for (char c : text) kinds |= kDependentCharKinds[static_cast<unsigned char>(c)];
-      return kinds;
-    };
-    block.dependents.reserve(line.dependents.size());
+    auto kindsOf = [](const std::string& text) { return DependentCharKinds(text); };
+    // The usual line: one target (or the last of several) whose dependents are all plain. They
+    // stay in the line's own list, those met before (and empty ones) taken out, and the list is
+    // handed over whole.
+    bool allPlain = last;
+    for (size_t i = 0; allPlain && i < line.dependents.size(); ++i) {
+      unsigned kinds = kindsOf(line.dependents[i].name);
+      allPlain = !(kinds & kSpecial);
+      wildcards |= (kinds & kWildcard) != 0;
+    }
+    if (allPlain) {
+      std::vector<DependentEntry>& list = line.dependents;
+      block.dependents.swap(list);
+      size_t kept = 0;
+      for (size_t i = 0; i < block.dependents.size(); ++i) {
+        DependentEntry& text = block.dependents[i];
+        if (text.name.empty() || !fresh(text.name, kept)) continue;
+        if (kept != i) block.dependents[kept] = std::move(text);
+        DependentEntry& entry = block.dependents[kept];
+        // As a new entry starts (its search paths are the line's).
+        entry.flags = kDependentShow;
+        entry.date = 0;
+        entry.time = 0;
+        ++kept;
+      }
+      block.dependents.erase(block.dependents.begin() + static_cast<std::ptrdiff_t>(kept), block.dependents.end());
+    } else {
+      wildcards = false;
+    }
+    if (!allPlain) block.dependents.reserve(line.dependents.size());
+    // (Empty after the usual line.)
     for (DependentEntry& text : line.dependents) {
       unsigned kinds = kindsOf(text.name);
       bool plain = !(kinds & kSpecial), wildcard = (kinds & kWildcard) != 0;
@@ -510,7 +564,7 @@ void TargetTables::AddImplicitDependent(TargetBlock& block, const std::string& n
   const int toId = target.id;
   // The extensions that files of the name's base name have, in the two places a rule without
   // paths looks: a rule from any other extension and without a path finds nothing.
-  DirectoryCache& cache = Directories();
+  DirectoryCache& cache = *walkDirectories_;
   bool filtered = !HasWildcard(name) && name.find('/') == std::string::npos;
   std::vector<int>& present = present_;
   present.clear();
@@ -619,7 +673,7 @@ bool TargetTables::Compare(const DependentEntry& dependent, const std::string& t
   if (node && node->stampAt == StampGeneration()) {
     d = node->stamp;
   } else {
-    d = node ? GetStamp(dependent.name, node->hash, false) : GetStamp(dependent.name, false);
+    d = GetStamp(*walkStamps_, *walkDirectories_, dependent.name, node ? node->hash : SlotHash(dependent.name), false);
     if (node) {
       node->stamp = d;
       node->stampAt = StampGeneration();
@@ -662,13 +716,13 @@ bool TargetTables::Compare(const DependentEntry& dependent, const std::string& t
   // two-second step (a source saved right after the build that made its object) is newer all the
   // same.
   if (d.kind != kStampFromDisk || t.kind != kStampFromDisk) return false;
-  return WrittenAfter(dependent.name, node ? node->hash : SlotHash(dependent.name), {d.date, d.time}, targetName,
-                      targetHash, {t.date, t.time});
+  return WrittenAfter(*walkDirectories_, dependent.name, node ? node->hash : SlotHash(dependent.name),
+                      {d.date, d.time}, targetName, targetHash, {t.date, t.time});
 }
 
 pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string& name, uint32_t hash,
                                            bool forced, bool unknown) {
-  bool outOfDate = forced || !FileExists(name, hash);
+  bool outOfDate = forced || !walkDirectories_->FileExists(name, hash);
   AddImplicitDependent(block, name);
   ExpandWildcards(block);
   // The target's stamp, looked up again only when building a dependent may have changed it.
@@ -681,7 +735,7 @@ pf::Result<bool> TargetTables::UpdateBlock(TargetBlock& block, const std::string
     if (!built) return built;
     if (*built) outOfDate = true;
     if (targetAt == 0 || targetAt != StampGeneration()) {
-      target = GetStamp(name, hash, true);
+      target = GetStamp(*walkStamps_, *walkDirectories_, name, hash, true);
       targetAt = StampGeneration();
     }
     if (Compare(block.dependents[i], name, hash, target, node)) {
@@ -756,8 +810,8 @@ pf::Result<bool> TargetTables::BuildName(std::string_view given, bool forced, Na
   if (nodeOut) *nodeOut = slashes ? nullptr : node;
   bool remember = !forced && !options_->display;
   if (remember && node->upToDateAt == StampGeneration() && node->upToDateForced == forcedBuilds_) return false;
-  if (Stamps().AnyBuiltThisRun())
-    if (const StampEntry* entry = Stamps().Find(given, hash); entry && (entry->kind & kStampBuiltThisRun)) return false;
+  if (walkStamps_->AnyBuiltThisRun())
+    if (const StampEntry* entry = walkStamps_->Find(given, hash); entry && (entry->kind & kStampBuiltThisRun)) return false;
   // The name is copied before anything can add to the block whose dependent it may be.
   std::string name(given);
   // Names meet in one node without regard to case, so a name being built is known by its node.
@@ -798,6 +852,8 @@ pf::Result<bool> TargetTables::BuildName(std::string_view given, bool forced, Na
 pf::Result<int> TargetTables::Build(const BuildOptions& options, CommandRunner& runner) {
   options_ = &options;
   runner_ = &runner;
+  walkStamps_ = &Stamps();
+  walkDirectories_ = &Directories();
   due_ = 0;
   pf::Status walked = PreloadStamps();
   for (size_t i = 0; walked.ok() && i < commandLineTargets_.size(); ++i) {

@@ -284,6 +284,9 @@ class TargetTables {
   std::map<std::string, std::vector<std::string>> wildcardMatches_;
   const BuildOptions* options_ = nullptr;
   CommandRunner* runner_ = nullptr;
+  // The run's stamp tables and directory cache, looked up once for each build.
+  StampTables* walkStamps_ = nullptr;
+  DirectoryCache* walkDirectories_ = nullptr;
   int due_ = 0;
 };
 

@@ -264,6 +264,45 @@ TEST_F(TargetsTest, RepeatedDependentsOfShortLinesAreDroppedWithoutRegardToCase)
 // Every target of a line gets the same list: plain names (repeats and empty names dropped),
 // then names from macro references, which are told apart from the plain ones too; search paths
 // stay with their names and each dependent starts shown and not yet newer.
+// A dependent's text is expanded, split and matched against files only where it holds a macro
+// reference, a quote, a blank or a wildcard, wherever in the text that is: texts of every length
+// around the eight-byte pieces they are read in, the character at each place.
+TEST_F(TargetsTest, ADependentsTextIsTakenAsItStandsOnlyWithoutSpecialCharacters) {
+  ValueOrRaise(Macros().DefineMacro(0, kPrecedenceMakefile, "m", "M"));
+  for (size_t length = 1; length <= 19; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      for (char c : {'$', '%', '"', ' ', '\t', '*', '?', '+', '~', '\x80'}) {
+        std::string text;
+        // Letters none of which gives "%" a meaning of its own.
+        for (size_t i = 0; i < length; ++i) text += "abcdefghijklmnopqrtuvwxyz"[i];
+        text[at] = c;
+        if (c == '$') text.replace(at, 1, "$(M)");
+        TargetTables fresh;
+        OrRaise(fresh.AddTargetBlock(true, Line({"t"}, {text})));
+        const TargetBlock& block = fresh.Blocks()[0];
+        std::vector<std::string> names;
+        for (const DependentEntry& d : block.dependents) names.push_back(d.name);
+        std::vector<std::string> expected;
+        if (c == '$') {
+          expected = {text.substr(0, at) + "m" + text.substr(at + 4)};
+        } else if (c == ' ' || c == '\t') {
+          if (at > 0) expected.push_back(text.substr(0, at));
+          if (at + 1 < length) expected.push_back(text.substr(at + 1));
+        } else if (c == '"') {
+          // The quote is taken away.
+          expected = {text.substr(0, at) + text.substr(at + 1)};
+        } else {
+          expected = {text};
+        }
+        EXPECT_EQ(names, expected) << length << " " << at << " " << int(c);
+        // A wildcard leaves the block's dependents to be matched against files.
+        bool wild = c == '*' || c == '?';
+        EXPECT_EQ(block.wildcardsChecked, wild ? 0u : block.dependents.size()) << length << " " << at << " " << int(c);
+      }
+    }
+  }
+}
+
 TEST_F(TargetsTest, EachTargetOfALineGetsTheSameDependentsWithTheirSearchPaths) {
   ValueOrRaise(Macros().DefineMacro(0, kPrecedenceMakefile, "A.C b.c", "M"));
   std::vector<std::string> many;
@@ -278,6 +317,8 @@ TEST_F(TargetsTest, EachTargetOfALineGetsTheSameDependentsWithTheirSearchPaths) 
       {{"one"}, {"a.c", "", "A.c", "$(M)", "c.c"}, {"a.c", "b.c", "c.c"}},
       {{"one", "two"}, {"a.c", "", "A.c", "$(M)", "c.c"}, {"a.c", "b.c", "c.c"}},
       {{"one", "two", "three"}, {"$(M)", "a.c", "d.c"}, {"A.C", "b.c", "d.c"}},
+      {{"one"}, {"a.c", "", "A.c", "c.c", "", "a.C"}, {"a.c", "c.c"}},
+      {{"one", "two"}, {"", "c.c", "a.c", "C.C", "a.c"}, {"c.c", "a.c"}},
       {{"one"}, many, manyKept},
       {{"one", "two"}, many, manyKept},
   };
