@@ -902,12 +902,13 @@ TEST_F(Implementors, TheViewReportsNoneOrNoWordOpensTheOnlyOneAndListsSeveral) {
   const Case cases[] = {
       {"", "No token specified for query.", 1, {}},
       {"Draw", "No implementors of \"Draw\".", 1, {}},
-      {"Trace", nullptr, 1, {"Public:", "void Tracer::Trace()"}},
-      {"Area", nullptr, 0, {"Public:", "int Shape::Area()", "Protected:", "int Square::Area()"}},
+      {"Trace", nullptr, 1, {"void Tracer::Trace()"}},
+      {"Area", nullptr, 0, {"int Shape::Area()", "int Square::Area()"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.token);
     MemberPV view;
+    view.SetOrder(0);
     ASSERT_EQ(view.CreateNormal(parent), 0);
     std::string shown;
     if (c.box)
@@ -935,23 +936,23 @@ TEST_F(Implementors, TheViewReportsNoneOrNoWordOpensTheOnlyOneAndListsSeveral) {
     }
   }
   {
-    // A group closed in the implementors hides nothing from the next query: its implementors are
-    // all listed, under open groups.
-    MemberPV view;
-    ASSERT_EQ(view.CreateNormal(parent), 0);
-    cQueryImplementorsMsg first;
-    first.token = "Area";
-    view.SendDown(&first);
-    ASSERT_EQ(first.done, 0);
-    EXPECT_TRUE(view.ToggleGroup(0));
-    EXPECT_EQ(view.ClosedGroups(), std::set<std::string>{"Public:"});
-    cQueryImplementorsMsg again;
-    again.token = "Area";
-    view.SendDown(&again);
-    EXPECT_EQ(again.done, 0);
-    std::vector<std::string> rows;
-    for (const sBrListRow& row : view.Rows()) rows.push_back(row.text);
-    EXPECT_EQ(rows, (std::vector<std::string>{"Public:", "int Shape::Area()", "Protected:", "int Square::Area()"}));
+    // The implementors stand in one plain list whatever the grouping: they belong to no one
+    // class.
+    for (int order : {0, 1}) {
+      MemberPV view;
+      view.SetOrder(order);
+      ASSERT_EQ(view.CreateNormal(parent), 0);
+      cQueryImplementorsMsg query;
+      query.token = "Area";
+      view.SendDown(&query);
+      EXPECT_EQ(query.done, 0);
+      std::vector<std::string> rows;
+      for (const sBrListRow& row : view.Rows()) {
+        rows.push_back(row.text);
+        EXPECT_FALSE(row.group) << row.text;
+      }
+      EXPECT_EQ(rows, (std::vector<std::string>{"int Shape::Area()", "int Square::Area()"}));
+    }
   }
   // The only implementor's file was opened (kept open without a window to show it): it closes
   // with the reference taken here.
@@ -1070,6 +1071,7 @@ TEST_F(ClassCommands, TheClassListNamesTheGlobalScopeFirstAndItsMembersStandUngr
   ASSERT_NE(global, nullptr);
   EXPECT_EQ(global->GetKind(), 0);
   MemberPV members;
+  members.SetOrder(0);
   members.AddSource(doc->Agent(), 0);
   ASSERT_EQ(members.CreateNormal(parent), 0);
   members.ShowClass(global);
@@ -1104,6 +1106,7 @@ TEST_F(ClassCommands, TheMemberOutlineOpensAndClosesItsGroupsByMouseAndKeys) {
                                 nullptr, nullptr);
   ASSERT_NE(parent, nullptr);
   MemberPV view;
+  view.SetOrder(0);
   view.AddSource(doc->Agent(), 0);
   ASSERT_EQ(view.CreateNormal(parent), 0);
   HWND list = view.List();
