@@ -23,6 +23,7 @@
 #include "entdrag.h"
 #include "quillids.h"
 #include "relay.h"
+#include "resblock.h"
 #include "srcindex.h"
 #include "srcloc.h"
 #include "winutil.h"
@@ -499,10 +500,32 @@ void cBrowserListPV::Rebuild() {
 
 void cBrowserListPV::ShowOrderMenu(int x, int y) {
   if (!OffersOrderMenu()) return;
+  constexpr UINT kOrderBase = 0x7F00;  // the order entries' ids, clear of the view menu's commands
   HMENU menu = CreatePopupMenu();
+  HMENU viewMenu = nullptr;
+  HWND owner = m_own;
+  while (owner && (GetWindowLongA(owner, GWL_STYLE) & WS_CHILD)) owner = GetParent(owner);
+  if (OffersViewMenu() && GetMenuId() && owner) {
+    viewMenu = LoadMenuA(CommtoolModule(), MAKEINTRESOURCEA(GetMenuId() & 0xFFFF));
+    if (HMENU commands = viewMenu ? GetSubMenu(viewMenu, 0) : nullptr) {
+      // The frame sets the commands' states as for its own menu.
+      SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(commands), 0);
+      char text[256];
+      for (int i = 0, n = GetMenuItemCount(commands); i < n; ++i) {
+        const UINT state = GetMenuState(commands, static_cast<UINT>(i), MF_BYPOSITION);
+        if (state & MF_SEPARATOR) {
+          AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+          continue;
+        }
+        GetMenuStringA(commands, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        AppendMenuA(menu, MF_STRING | (state & (MF_GRAYED | MF_DISABLED)), GetMenuItemID(commands, i), text);
+      }
+      AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    }
+  }
   const std::vector<std::string> names = OrderNames();
   for (size_t i = 0; i < names.size(); ++i)
-    AppendMenuA(menu, MF_STRING | (static_cast<int>(i) == Order() ? MF_CHECKED : 0), i + 1, names[i].c_str());
+    AppendMenuA(menu, MF_STRING | (static_cast<int>(i) == Order() ? MF_CHECKED : 0), kOrderBase + i, names[i].c_str());
   if (x == -1 && y == -1) {
     POINT p{0, 0};
     ClientToScreen(m_own, &p);
@@ -511,9 +534,15 @@ void cBrowserListPV::ShowOrderMenu(int x, int y) {
   }
   const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, x, y, 0, m_own, nullptr);
   DestroyMenu(menu);
-  if (chosen > 0 && chosen - 1 != Order()) {
-    SetOrder(chosen - 1);
-    Rebuild();
+  if (viewMenu) DestroyMenu(viewMenu);
+  if (chosen >= static_cast<int>(kOrderBase) && chosen < static_cast<int>(kOrderBase + names.size())) {
+    if (chosen - static_cast<int>(kOrderBase) != Order()) {
+      SetOrder(chosen - static_cast<int>(kOrderBase));
+      Rebuild();
+    }
+  } else if (chosen > 0 && owner) {
+    // A command of the view's menu goes to the frame, as from its menu bar.
+    SendMessageA(owner, WM_COMMAND, static_cast<WPARAM>(chosen), 0);
   }
 }
 

@@ -85,6 +85,9 @@ class cBrowserListPV : public PlugView {
   virtual std::vector<std::string> OrderNames() const = 0;
   // Whether a right click offers the order menu.
   virtual bool OffersOrderMenu() const { return true; }
+  // Whether the context menu starts with the commands of the view's menu (its descriptor's
+  // first popup), which go to the view's frame.
+  virtual bool OffersViewMenu() const { return false; }
   // Whether the view draws its rows itself (a picture before the text, red rows); the list box's
   // texts stay what they are either way.
   virtual bool DrawsRows() const { return false; }
@@ -284,6 +287,8 @@ class MemberPV final : public cBrowserListPV {
   std::unique_ptr<cDragData> MakeDragData(int row, bool full) override;
   int DragCursor(bool full) const override { return full ? 690 : 691; }
   bool DrawsRows() const override { return true; }
+  // The member commands and Settings... come before the grouping.
+  bool OffersViewMenu() const override { return true; }
   const cMaskedBitmapBox* RowPicture(int picture) const override;
   // The class shown is found again by its name in the database parsed anew (none: no rows).
   void Reparsed() override;
