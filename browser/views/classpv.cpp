@@ -26,6 +26,7 @@
 #include "resblock.h"
 #include "srcindex.h"
 #include "srcloc.h"
+#include "nefont.h"
 #include "winutil.h"
 #include "filespec.h"
 
@@ -759,6 +760,29 @@ MemberPV::MemberPV() {
 
 MemberPV::~MemberPV() {
   if (m_class) m_class->Release();
+  // The list lets go of the font before it goes.
+  if (m_font && List() && IsWindow(List())) SendMessageA(List(), WM_SETFONT, 0, FALSE);
+}
+
+void MemberPV::ApplyFont() {
+  HWND list = List();
+  if (!list) return;
+  const cFontDesc& desc = m_options.Record().font;
+  if (m_font && m_font->Desc() == desc) return;
+  auto font = std::make_unique<cFont>();
+  if (!font->Create(desc) || !font->Handle()) return;
+  SendMessageA(list, WM_SETFONT, reinterpret_cast<WPARAM>(font->Handle()), FALSE);
+  // A row is as high as the font's text, and at least as high as a picture and a gap.
+  HDC dc = GetDC(list);
+  HGDIOBJ old = SelectObject(dc, font->Handle());
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
+  int tallest = 0;
+  for (int p = 0; const cMaskedBitmapBox* picture = RowPicture(p); ++p) tallest = std::max(tallest, picture->Height());
+  SendMessageA(list, LB_SETITEMHEIGHT, 0, MAKELPARAM(std::max<int>(tm.tmHeight, tallest + 1), 0));
+  m_font = std::move(font);
 }
 
 int32_t MemberPV::QueryInterface(uint16_t id, void** out) {
@@ -903,6 +927,7 @@ void MemberPV::Reparsed() {
 
 void MemberPV::BuildRows(std::vector<sBrListRow>* rows) {
   using namespace classpv_local;
+  ApplyFont();
   std::vector<iBrowserEntity*> members;
   bool global = false, java = false;
   const bool query = !m_token.empty();

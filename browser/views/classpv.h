@@ -22,6 +22,8 @@
 #include "plugview.h"
 #include "winman.h"
 
+class cFont;
+
 // Turns a class list into the list of the classes that may become a base of `classes`: the
 // classes the hierarchy query with `options` reaches from them, alphabetically, without the order
 // menu. Both are the sender's and are copied.
@@ -317,7 +319,10 @@ class MemberPV final : public cBrowserListPV {
     MemberPV* m_view;
   };
   void OptionsChanged();
+  // The list takes the font of the options (kept while the options name the same font).
+  void ApplyFont();
   cLocalMemberOptions m_options{this};
+  std::unique_ptr<cFont> m_font;
   // The file groups opened (file groups start closed).
   std::set<std::string> m_openFiles;
   iBrowserEntity* m_class = nullptr;

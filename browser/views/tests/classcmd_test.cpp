@@ -1186,3 +1186,91 @@ TEST_F(ClassCommands, TheMemberOutlineOpensAndClosesItsGroupsByMouseAndKeys) {
 }
 
 }  // namespace classcmdtest
+
+namespace classcmdtest {
+
+// The member list regroups at once when its own member options change, as the settings' Member
+// page changes them for this view alone (through interface 36 of the view): by kind, by access
+// with full names, by file (file rows closed until opened, then the file's members), order
+// defined or alphabetical.
+TEST_F(ClassCommands, TheMemberListRegroupsAtOnceWhenItsOwnOptionsChange) {
+  Add("pet.h",
+      "class Pet\n"
+      "{\n"
+      "public:\n"
+      "    void Walk();\n"
+      "    int age;\n"
+      "private:\n"
+      "    void Feed();\n"
+      "};\n");
+  Add("pet.cpp", "#include \"pet.h\"\nvoid Pet::Walk() {}\n");
+  ASSERT_EQ(project->ParseProject(0), kQuillOk);
+  HWND parent = CreateWindowExA(0, "STATIC", "Members", WS_POPUP | WS_VISIBLE, 20, 20, 300, 260, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(parent, nullptr);
+  MemberPV view;
+  view.AddSource(doc->Agent(), 0);
+  ASSERT_EQ(view.CreateNormal(parent), 0);
+  iBrowserEntity* pet = Class("Pet");
+  ASSERT_NE(pet, nullptr);
+  view.ShowClass(pet);
+  void* out = nullptr;
+  ASSERT_EQ(view.QueryAllSinks(kIidMemberOptions, &out), kQuillOk);
+  iOptionSet* own = OptionSetOf(static_cast<iUnknown*>(out));
+  ASSERT_EQ(own, view.OptionSet());
+  auto rows = [&] {
+    std::vector<std::string> shown;
+    for (const sBrListRow& r : view.Rows()) {
+      std::string text = r.text;
+      // A file row by its file's name.
+      if (r.fileGroup) text = "file " + text.substr(text.find_last_of("\\/") + 1);
+      shown.push_back(std::string(static_cast<size_t>(r.depth), ' ') + text);
+    }
+    return shown;
+  };
+  struct Step {
+    const char* what;
+    int access, file, kind, sort, full;
+    std::vector<std::string> rows;
+  };
+  const Step steps[] = {
+      {"by kind, alphabetical", 0, 0, 1, 1, 0, {"Functions:", " void Feed()", " void Walk()", "Data:", " int age"}},
+      {"by kind, order defined", 0, 0, 1, 0, 0, {"Functions:", " void Walk()", " void Feed()", "Data:", " int age"}},
+      {"by access, full names", 1, 0, 0, 0, 1,
+       {"Public:", " void Pet::Walk()", " int Pet::age", "Private:", " void Pet::Feed()"}},
+      {"by access and kind", 1, 0, 1, 0, 0,
+       {"Public:", " Functions:", "  void Walk()", " Data:", "  int age", "Private:", " Functions:", "  void Feed()"}},
+      {"by file: the file rows start closed", 0, 1, 0, 0, 0, {"file pet.h", "file pet.cpp"}},
+      {"none", 0, 0, 0, 0, 0, {"void Walk()", "int age", "void Feed()"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    sMemberViewOptions record;
+    own->GetValues(&record);
+    record.groupByAccess = step.access;
+    record.groupByFile = step.file;
+    record.groupByKind = step.kind;
+    record.sortOrder = step.sort;
+    record.showFull = step.full;
+    own->SetValues(&record);
+    own->NotifyChange(3);
+    EXPECT_EQ(rows(), step.rows);
+  }
+  // An opened file row lists that file's members of the class; it stays open when the list is
+  // built again.
+  sMemberViewOptions record;
+  own->GetValues(&record);
+  record.groupByFile = 1;
+  own->SetValues(&record);
+  own->NotifyChange(3);
+  ASSERT_EQ(view.Rows().size(), 2u);
+  EXPECT_TRUE(view.ToggleGroup(1, true));
+  EXPECT_EQ(rows(), (std::vector<std::string>{"file pet.h", "file pet.cpp", " void Walk()"}));
+  view.ShowClass(pet);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"file pet.h", "file pet.cpp", " void Walk()"}));
+  own->Release();
+  pet->Release();
+  DestroyWindow(parent);
+}
+
+}  // namespace classcmdtest
