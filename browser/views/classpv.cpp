@@ -798,7 +798,11 @@ void MemberPV::cLocalMemberOptions::OnSinkChange(iOptionSet* source, uint16_t, u
   m_view->OptionsChanged();
 }
 
-void MemberPV::OptionsChanged() { Rebuild(); }
+void MemberPV::OptionsChanged() {
+  // Another order forgets the selected row; another grouping or font keeps it.
+  if (m_options.Record().sortOrder != m_shownSortOrder) Select(-1);
+  Rebuild();
+}
 
 void MemberPV::SetOrder(int order) {
   sMemberViewOptions record = m_options.Record();
@@ -933,6 +937,7 @@ void MemberPV::BuildRows(std::vector<sBrListRow>* rows) {
   const bool query = !m_token.empty();
   // The implementors of a name belong to no one class: they stand in one plain list.
   sMemberViewOptions options = m_options.Record();
+  m_shownSortOrder = options.sortOrder;
   if (query) options.groupByAccess = options.groupByFile = options.groupByKind = 0;
   // The file groups: the class's files, each with the members it holds.
   std::vector<std::string> files;

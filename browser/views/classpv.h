@@ -323,6 +323,8 @@ class MemberPV final : public cBrowserListPV {
   void ApplyFont();
   cLocalMemberOptions m_options{this};
   std::unique_ptr<cFont> m_font;
+  // The order the rows were last built in.
+  int32_t m_shownSortOrder = -1;
   // The file groups opened (file groups start closed).
   std::set<std::string> m_openFiles;
   iBrowserEntity* m_class = nullptr;

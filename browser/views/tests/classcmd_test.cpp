@@ -1256,10 +1256,34 @@ TEST_F(ClassCommands, TheMemberListRegroupsAtOnceWhenItsOwnOptionsChange) {
     own->NotifyChange(3);
     EXPECT_EQ(rows(), step.rows);
   }
+  // Another grouping keeps the selected row; another order forgets it.
+  auto regroup = [&](int access, int kind, int sort) {
+    sMemberViewOptions r;
+    own->GetValues(&r);
+    r.groupByAccess = access;
+    r.groupByFile = 0;
+    r.groupByKind = kind;
+    r.sortOrder = sort;
+    own->SetValues(&r);
+    own->NotifyChange(3);
+  };
+  auto selected = [&] {
+    const int row = view.Selected();
+    return row >= 0 ? view.Rows()[static_cast<size_t>(row)].text : std::string("(none)");
+  };
+  regroup(0, 1, 0);
+  for (size_t r = 0; r < view.Rows().size(); ++r)
+    if (view.Rows()[r].text == "int age") view.Select(static_cast<int>(r));
+  ASSERT_EQ(selected(), "int age");
+  regroup(1, 0, 0);
+  EXPECT_EQ(selected(), "int age");
+  regroup(1, 0, 1);
+  EXPECT_EQ(selected(), "(none)");
   // An opened file row lists that file's members of the class; it stays open when the list is
   // built again.
   sMemberViewOptions record;
   own->GetValues(&record);
+  record.groupByAccess = record.groupByKind = 0;
   record.groupByFile = 1;
   own->SetValues(&record);
   own->NotifyChange(3);
