@@ -942,6 +942,9 @@ void MemberPV::BuildRows(std::vector<sBrListRow>* rows) {
   // The file groups: the class's files, each with the members it holds.
   std::vector<std::string> files;
   std::vector<std::vector<std::string>> fileMembers;
+  // What a file row shows: its path, shortened to what the list shows of a row when it is a file
+  // on disk (the row's key keeps the whole path, so that an open file row stays open).
+  std::vector<std::string> fileTexts;
   if (query) {
     // The implementors, each named with its class.
     // A view of the window set belongs to no frame: the current browser document's database.
@@ -992,13 +995,17 @@ void MemberPV::BuildRows(std::vector<sBrListRow>* rows) {
           if (!entries->GetAt(e, &u) || !u) continue;
           auto* entry = static_cast<iProjectEntry*>(u);
           cFileSpec spec;
-          std::string name = "?invalid file";
+          std::string name = "?invalid file", shown = name;
           if (entry->GetFileSpec(&spec)) {
             cStr path;
             spec.GetPath(path);
-            if (spec.GetKind() == cFileSpec::kFile && width > 8) CompactPath(path, width, 0, 0);
-            name = path.GetText() ? path.GetText() : "";
+            name = shown = path.GetText() ? path.GetText() : "";
+            if (spec.GetKind() == cFileSpec::kFile && width > 8) {
+              CompactPath(path, width, 0, 0);
+              shown = path.GetText() ? path.GetText() : "";
+            }
           }
+          fileTexts.push_back(shown);
           std::vector<std::string> held;
           iEntityList* inFile = nullptr;
           if (entry->GetMembers(all, &inFile) && inFile) {
@@ -1046,7 +1053,7 @@ void MemberPV::BuildRows(std::vector<sBrListRow>* rows) {
     if (closedDepth >= 0 && r.depth > closedDepth) continue;
     closedDepth = -1;
     if (r.item < 0) {
-      sBrListRow group = Row(r.label, r.depth, nullptr);
+      sBrListRow group = Row(r.group == 3 ? fileTexts[static_cast<size_t>(r.code)] : r.label, r.depth, nullptr);
       group.group = true;
       group.key = r.key;
       group.fileGroup = r.group == 3;
