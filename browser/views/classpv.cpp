@@ -23,8 +23,12 @@
 #include "entdrag.h"
 #include "quillids.h"
 #include "relay.h"
+#include "resblock.h"
 #include "srcindex.h"
 #include "srcloc.h"
+#include "nefont.h"
+#include "winutil.h"
+#include "filespec.h"
 
 QUILL_DEFINE_MSG_CLASS(cListBaseCandidatesMsg)
 
@@ -130,6 +134,91 @@ std::string MemberGroupLabel(int order, int access, int kind, bool java) {
   if (kind == 2) return "Data:";
   if (kind == 3) return java ? "" : "Typedefs:";
   return "";
+}
+
+namespace classpv_local {
+
+struct sOutlineBuilder {
+  const std::vector<sMemberOutlineItem>& items;
+  const std::vector<std::string>& files;
+  bool java;
+  std::vector<int> levels;  // the group kinds from the root down
+  std::vector<sMemberOutlineRow>* rows;
+
+  // The kind group of a kind code (-1: none).
+  int KindGroup(int kind) const {
+    if (kind >= 4 && kind <= 6) return 0;
+    if (kind == 2) return 1;
+    if (kind == 3 && !java) return 2;
+    return -1;
+  }
+
+  void Emit(size_t level, const std::vector<int>& members, int depth, const std::string& parent) {
+    if (level == levels.size()) {
+      for (int m : members) rows->push_back(sMemberOutlineRow{m, depth, 0, 0, {}, {}});
+      return;
+    }
+    const int kind = levels[level];
+    std::vector<char> placed(items.size(), 0);
+    const int groups = kind == 1 ? 5 : kind == 2 ? (java ? 2 : 3) : static_cast<int>(files.size());
+    for (int g = 0; g < groups; ++g) {
+      std::vector<int> in;
+      for (int m : members) {
+        const sMemberOutlineItem& item = items[static_cast<size_t>(m)];
+        const bool fits = kind == 1   ? (item.access & 0x0F) == g + 1
+                          : kind == 2 ? KindGroup(item.kind) == g
+                                      : std::find(item.files.begin(), item.files.end(), g) != item.files.end();
+        if (fits) {
+          in.push_back(m);
+          placed[static_cast<size_t>(m)] = 1;
+        }
+      }
+      if (in.empty()) continue;
+      sMemberOutlineRow row;
+      row.depth = depth;
+      row.group = kind;
+      row.code = kind == 1 ? g + 1 : g;
+      if (kind == 1) {
+        row.label = MemberGroupLabel(0, g + 1, 0, java);
+      } else if (kind == 2) {
+        static const int kKindOfGroup[] = {4, 2, 3};
+        row.label = MemberGroupLabel(1, 0, kKindOfGroup[g], java);
+      } else {
+        row.label = files[static_cast<size_t>(g)];
+      }
+      const std::string own = kind == 3 && row.label.find("./") == std::string::npos ? "./" + row.label : row.label;
+      row.key = parent.empty() ? own : parent + "\n" + own;
+      const std::string key = row.key;
+      rows->push_back(std::move(row));
+      Emit(level + 1, in, depth + 1, key);
+    }
+    for (int m : members)
+      if (!placed[static_cast<size_t>(m)]) rows->push_back(sMemberOutlineRow{m, depth, 0, 0, {}, {}});
+  }
+};
+
+}  // namespace classpv_local
+
+std::vector<sMemberOutlineRow> MemberOutline(const std::vector<sMemberOutlineItem>& items,
+                                             const std::vector<std::string>& files, const sMemberViewOptions& options,
+                                             bool global, bool java) {
+  std::vector<sMemberOutlineRow> rows;
+  std::vector<int> order(items.size());
+  for (size_t i = 0; i < items.size(); ++i) order[i] = static_cast<int>(i);
+  if (options.sortOrder == 1) {
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      const std::string& x = items[static_cast<size_t>(a)].name;
+      const std::string& y = items[static_cast<size_t>(b)].name;
+      const int c = _stricmp(x.c_str(), y.c_str());
+      return c != 0 ? c < 0 : x < y;
+    });
+  }
+  classpv_local::sOutlineBuilder builder{items, files, java, {}, &rows};
+  if (options.groupByAccess && !global) builder.levels.push_back(1);
+  if (options.groupByFile) builder.levels.push_back(3);
+  if (options.groupByKind) builder.levels.push_back(2);
+  builder.Emit(0, order, 0, std::string());
+  return rows;
 }
 
 // ---- the list view ----
@@ -412,10 +501,32 @@ void cBrowserListPV::Rebuild() {
 
 void cBrowserListPV::ShowOrderMenu(int x, int y) {
   if (!OffersOrderMenu()) return;
+  constexpr UINT kOrderBase = 0x7F00;  // the order entries' ids, clear of the view menu's commands
   HMENU menu = CreatePopupMenu();
+  HMENU viewMenu = nullptr;
+  HWND owner = m_own;
+  while (owner && (GetWindowLongA(owner, GWL_STYLE) & WS_CHILD)) owner = GetParent(owner);
+  if (OffersViewMenu() && GetMenuId() && owner) {
+    viewMenu = LoadMenuA(CommtoolModule(), MAKEINTRESOURCEA(GetMenuId() & 0xFFFF));
+    if (HMENU commands = viewMenu ? GetSubMenu(viewMenu, 0) : nullptr) {
+      // The frame sets the commands' states as for its own menu.
+      SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(commands), 0);
+      char text[256];
+      for (int i = 0, n = GetMenuItemCount(commands); i < n; ++i) {
+        const UINT state = GetMenuState(commands, static_cast<UINT>(i), MF_BYPOSITION);
+        if (state & MF_SEPARATOR) {
+          AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+          continue;
+        }
+        GetMenuStringA(commands, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        AppendMenuA(menu, MF_STRING | (state & (MF_GRAYED | MF_DISABLED)), GetMenuItemID(commands, i), text);
+      }
+      AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    }
+  }
   const std::vector<std::string> names = OrderNames();
   for (size_t i = 0; i < names.size(); ++i)
-    AppendMenuA(menu, MF_STRING | (static_cast<int>(i) == Order() ? MF_CHECKED : 0), i + 1, names[i].c_str());
+    AppendMenuA(menu, MF_STRING | (static_cast<int>(i) == Order() ? MF_CHECKED : 0), kOrderBase + i, names[i].c_str());
   if (x == -1 && y == -1) {
     POINT p{0, 0};
     ClientToScreen(m_own, &p);
@@ -424,9 +535,15 @@ void cBrowserListPV::ShowOrderMenu(int x, int y) {
   }
   const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, x, y, 0, m_own, nullptr);
   DestroyMenu(menu);
-  if (chosen > 0 && chosen - 1 != Order()) {
-    SetOrder(chosen - 1);
-    Rebuild();
+  if (viewMenu) DestroyMenu(viewMenu);
+  if (chosen >= static_cast<int>(kOrderBase) && chosen < static_cast<int>(kOrderBase + names.size())) {
+    if (chosen - static_cast<int>(kOrderBase) != Order()) {
+      SetOrder(chosen - static_cast<int>(kOrderBase));
+      Rebuild();
+    }
+  } else if (chosen > 0 && owner) {
+    // A command of the view's menu goes to the frame, as from its menu bar.
+    SendMessageA(owner, WM_COMMAND, static_cast<WPARAM>(chosen), 0);
   }
 }
 
@@ -630,11 +747,69 @@ int MemberPV::OnFindTarget(cAgentMessage* message) {
   return 1;
 }
 
-MemberPV::~MemberPV() {
-  if (m_class) m_class->Release();
+MemberPV::MemberPV() {
+  // The view starts from the shared member options and follows them.
+  if (iOptionSet* shared = OptionSetOf(static_cast<iUnknown*>(GetAppInterface(kIidMemberOptions)))) {
+    sMemberViewOptions record;
+    shared->GetValues(&record);
+    m_options.SetValues(&record);
+    m_options.AttachToSource(shared);
+    shared->Release();
+  }
 }
 
-void MemberPV::SetOrder(int order) { m_order = order; }
+MemberPV::~MemberPV() {
+  if (m_class) m_class->Release();
+  // The list lets go of the font before it goes.
+  if (m_font && List() && IsWindow(List())) SendMessageA(List(), WM_SETFONT, 0, FALSE);
+}
+
+void MemberPV::ApplyFont() {
+  HWND list = List();
+  if (!list) return;
+  const cFontDesc& desc = m_options.Record().font;
+  if (m_font && m_font->Desc() == desc) return;
+  auto font = std::make_unique<cFont>();
+  if (!font->Create(desc) || !font->Handle()) return;
+  SendMessageA(list, WM_SETFONT, reinterpret_cast<WPARAM>(font->Handle()), FALSE);
+  // A row is as high as the font's text, and at least as high as a picture and a gap.
+  HDC dc = GetDC(list);
+  HGDIOBJ old = SelectObject(dc, font->Handle());
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
+  int tallest = 0;
+  for (int p = 0; const cMaskedBitmapBox* picture = RowPicture(p); ++p) tallest = std::max(tallest, picture->Height());
+  SendMessageA(list, LB_SETITEMHEIGHT, 0, MAKELPARAM(std::max<int>(tm.tmHeight, tallest + 1), 0));
+  m_font = std::move(font);
+}
+
+int32_t MemberPV::QueryInterface(uint16_t id, void** out) {
+  if (id == kIidMemberOptions) return m_options.QueryInterface(id, out);
+  return cBrowserListPV::QueryInterface(id, out);
+}
+
+void MemberPV::cLocalMemberOptions::OnSinkChange(iOptionSet* source, uint16_t, uint32_t) {
+  if (!source) return;
+  sMemberViewOptions record;
+  source->GetValues(&record);
+  SetValues(&record);
+  m_view->OptionsChanged();
+}
+
+void MemberPV::OptionsChanged() {
+  // Another order forgets the selected row; another grouping or font keeps it.
+  if (m_options.Record().sortOrder != m_shownSortOrder) Select(-1);
+  Rebuild();
+}
+
+void MemberPV::SetOrder(int order) {
+  sMemberViewOptions record = m_options.Record();
+  record.groupByAccess = order == 0 ? 1 : 0;
+  record.groupByKind = order == 0 ? 0 : 1;
+  m_options.SetValues(&record);
+}
 
 const cMaskedBitmapBox* MemberPV::RowPicture(int picture) const {
   if (picture < 0 || picture >= kMemberPictureCount) return nullptr;
@@ -756,11 +931,22 @@ void MemberPV::Reparsed() {
 
 void MemberPV::BuildRows(std::vector<sBrListRow>* rows) {
   using namespace classpv_local;
+  ApplyFont();
   std::vector<iBrowserEntity*> members;
   bool global = false, java = false;
   const bool query = !m_token.empty();
+  // The implementors of a name belong to no one class: they stand in one plain list.
+  sMemberViewOptions options = m_options.Record();
+  m_shownSortOrder = options.sortOrder;
+  if (query) options.groupByAccess = options.groupByFile = options.groupByKind = 0;
+  // The file groups: the class's files, each with the members it holds.
+  std::vector<std::string> files;
+  std::vector<std::vector<std::string>> fileMembers;
+  // What a file row shows: its path, shortened to what the list shows of a row when it is a file
+  // on disk (the row's key keeps the whole path, so that an open file row stays open).
+  std::vector<std::string> fileTexts;
   if (query) {
-    // The implementors: grouped like a class's members, each named with its class.
+    // The implementors, each named with its class.
     // A view of the window set belongs to no frame: the current browser document's database.
     if (iSourceIndex* index = SourceIndex()) {
       members = BrMembersNamed(index, m_token);
@@ -787,54 +973,106 @@ void MemberPV::BuildRows(std::vector<sBrListRow>* rows) {
     list->Release();
     global = m_class->GetKind() == 0;
     java = m_class->GetStorage() == 0;
-  }
-  auto textOf = [query](iBrowserEntity* m) {
-    cStr text;
-    m->GetText(&text, query ? 1 : 0);
-    return std::string(text.GetText() ? text.GetText() : "");
-  };
-  // A member row: its access picture where the grouping does not show the access, red when its
-  // declaration did not parse.
-  auto memberRow = [&](iBrowserEntity* m, int depth) {
-    sBrListRow row = Row(textOf(m), depth, m);
-    row.picture = MemberRowPicture(true, m_order, global, m->GetAccess());
-    row.red = m->GetDefinitionFileLocation(nullptr) != 0;
-    return row;
-  };
-  if (global) {
-    for (iBrowserEntity* m : members) rows->push_back(memberRow(m, 0));
-  } else {
-    // The groups in their fixed order, each member under its group.
-    static const int kAccessOrder[] = {1, 2, 3, 4, 5};
-    static const int kKindOrder[] = {4, 2, 3};
-    const int* order = m_order == 0 ? kAccessOrder : kKindOrder;
-    const int groups = m_order == 0 ? 5 : 3;
-    std::set<iBrowserEntity*> placed;
-    for (int g = 0; g < groups; ++g) {
-      std::vector<iBrowserEntity*> inGroup;
-      for (iBrowserEntity* m : members) {
-        const int kind = m->GetKind();
-        const bool in = m_order == 0 ? (m->GetAccess() & 0x0F) == order[g]
-                                     : (order[g] == 4 ? kind >= 4 && kind <= 6 : kind == order[g]);
-        if (in) inGroup.push_back(m);
-      }
-      const std::string label = MemberGroupLabel(m_order, order[g], order[g], java);
-      if (inGroup.empty() || label.empty()) continue;
-      sBrListRow group = Row(label, 0, nullptr);
-      group.group = true;
-      group.open = !m_closed.count(label);
-      group.picture = MemberRowPicture(false, m_order, global, order[g], group.open);
-      const bool open = group.open;
-      rows->push_back(std::move(group));
-      for (iBrowserEntity* m : inGroup) {
-        if (open) rows->push_back(memberRow(m, 1));
-        placed.insert(m);
+    if (options.groupByFile) {
+      iEntityList* entries = nullptr;
+      if (m_class->GetMemberFiles(&entries) == 0 && entries) {
+        // A path is shortened to what the list shows of a row.
+        int width = 0;
+        if (HWND list = List()) {
+          RECT box{};
+          GetClientRect(list, &box);
+          HDC dc = GetDC(list);
+          HFONT font = reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0));
+          HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
+          TEXTMETRICA tm{};
+          GetTextMetricsA(dc, &tm);
+          SelectObject(dc, old);
+          ReleaseDC(list, dc);
+          if (tm.tmAveCharWidth > 0) width = (box.right - box.left - kIndentPixels - 20) / tm.tmAveCharWidth;
+        }
+        for (long e = 0, n = entries->GetCount(); e < n; ++e) {
+          iUnknown* u = nullptr;
+          if (!entries->GetAt(e, &u) || !u) continue;
+          auto* entry = static_cast<iProjectEntry*>(u);
+          cFileSpec spec;
+          std::string name = "?invalid file", shown = name;
+          if (entry->GetFileSpec(&spec)) {
+            cStr path;
+            spec.GetPath(path);
+            name = shown = path.GetText() ? path.GetText() : "";
+            if (spec.GetKind() == cFileSpec::kFile && width > 8) {
+              CompactPath(path, width, 0, 0);
+              shown = path.GetText() ? path.GetText() : "";
+            }
+          }
+          fileTexts.push_back(shown);
+          std::vector<std::string> held;
+          iEntityList* inFile = nullptr;
+          if (entry->GetMembers(all, &inFile) && inFile) {
+            for (iBrowserEntity* m : BrEntities(inFile)) {
+              cStr text;
+              m->GetText(&text, 1);
+              held.push_back(text.GetText() ? text.GetText() : "");
+              m->Release();
+            }
+            inFile->Release();
+          }
+          files.push_back(name);
+          fileMembers.push_back(std::move(held));
+          entry->Release();
+        }
+        entries->Release();
       }
     }
-    // An implementor outside every group (a global function) follows the groups.
-    if (query)
-      for (iBrowserEntity* m : members)
-        if (!placed.count(m)) rows->push_back(memberRow(m, 0));
+  }
+  auto textOf = [&](iBrowserEntity* m, bool qualified) {
+    cStr text;
+    m->GetText(&text, qualified ? 1 : 0);
+    return std::string(text.GetText() ? text.GetText() : "");
+  };
+  std::vector<sMemberOutlineItem> items;
+  for (iBrowserEntity* m : members) {
+    sMemberOutlineItem item;
+    item.access = m->GetAccess();
+    item.kind = m->GetKind();
+    cStr plain;
+    m->GetPlainName(&plain, 0);
+    item.name = plain.GetText() ? plain.GetText() : "";
+    if (!files.empty()) {
+      const std::string qualified = textOf(m, true);
+      for (size_t f = 0; f < fileMembers.size(); ++f)
+        if (std::find(fileMembers[f].begin(), fileMembers[f].end(), qualified) != fileMembers[f].end())
+          item.files.push_back(static_cast<int>(f));
+    }
+    items.push_back(std::move(item));
+  }
+  const bool byAccess = options.groupByAccess && !global;
+  // Rows under a closed group are left out.
+  int closedDepth = -1;
+  for (const sMemberOutlineRow& r : MemberOutline(items, files, options, global, java)) {
+    if (closedDepth >= 0 && r.depth > closedDepth) continue;
+    closedDepth = -1;
+    if (r.item < 0) {
+      sBrListRow group = Row(r.group == 3 ? fileTexts[static_cast<size_t>(r.code)] : r.label, r.depth, nullptr);
+      group.group = true;
+      group.key = r.key;
+      group.fileGroup = r.group == 3;
+      group.open = r.group == 3 ? m_openFiles.count(r.key) != 0 : !m_closed.count(r.key);
+      group.picture = MemberRowPicture(false, r.group == 1 ? 0 : 1, global, r.code, group.open);
+      if (!group.open) closedDepth = r.depth;
+      rows->push_back(std::move(group));
+      continue;
+    }
+    iBrowserEntity* m = members[static_cast<size_t>(r.item)];
+    // A member row: its access picture where the grouping does not show the access, red when its
+    // declaration did not parse.
+    const bool qualified = query || options.showFull;
+    std::string text = textOf(m, qualified);
+    if (text.empty()) text = "<unnamed>";
+    sBrListRow row = Row(text, r.depth, m);
+    row.picture = MemberRowPicture(true, byAccess ? 0 : 1, global, m->GetAccess());
+    row.red = m->GetDefinitionFileLocation(nullptr) != 0;
+    rows->push_back(std::move(row));
   }
   for (iBrowserEntity* m : members) m->Release();
 }
@@ -842,18 +1080,21 @@ void MemberPV::BuildRows(std::vector<sBrListRow>* rows) {
 bool MemberPV::ToggleGroup(int row, bool open) {
   if (row < 0) row = Selected();
   if (row < 0 || row >= static_cast<int>(Rows().size()) || !Rows()[row].group) return false;
-  const std::string label = Rows()[row].text;
+  const std::string key = Rows()[row].key;
+  const bool file = Rows()[row].fileGroup;
   if (Rows()[row].open != open) {
-    if (open) {
-      m_closed.erase(label);
+    if (file) {
+      if (open) m_openFiles.insert(key); else m_openFiles.erase(key);
+    } else if (open) {
+      m_closed.erase(key);
     } else {
-      m_closed.insert(label);
+      m_closed.insert(key);
     }
     Rebuild();
   }
   // The group's row stays the selected one.
   for (size_t r = 0; r < Rows().size(); ++r)
-    if (Rows()[r].group && Rows()[r].text == label) {
+    if (Rows()[r].group && Rows()[r].key == key) {
       Select(static_cast<int>(r));
       break;
     }

@@ -18,8 +18,11 @@
 #include "brhier.h"
 #include "brwatch.h"
 #include "dragdata.h"
+#include "optset.h"
 #include "plugview.h"
 #include "winman.h"
+
+class cFont;
 
 // Turns a class list into the list of the classes that may become a base of `classes`: the
 // classes the hierarchy query with `options` reaches from them, alphabetically, without the order
@@ -44,6 +47,9 @@ struct sBrListRow {
   // is open (its rows shown) or closed.
   bool group = false;
   bool open = true;
+  // A group's key (its label and those of the groups above it) and whether it is a file group.
+  std::string key;
+  bool fileGroup = false;
 };
 
 // A browser list view: a list box filling the view's window, its rows rebuilt from the database
@@ -81,6 +87,9 @@ class cBrowserListPV : public PlugView {
   virtual std::vector<std::string> OrderNames() const = 0;
   // Whether a right click offers the order menu.
   virtual bool OffersOrderMenu() const { return true; }
+  // Whether the context menu starts with the commands of the view's menu (its descriptor's
+  // first popup), which go to the view's frame.
+  virtual bool OffersViewMenu() const { return false; }
   // Whether the view draws its rows itself (a picture before the text, red rows); the list box's
   // texts stay what they are either way.
   virtual bool DrawsRows() const { return false; }
@@ -195,25 +204,66 @@ inline constexpr int kMemberPictureResources[kMemberPictureCount] = {106, 107, 1
 // access nor shows the global scope. -1: no picture.
 int MemberRowPicture(bool member, int order, bool global, int access, bool open = true);
 
+// One member as the member list groups it: its access code, kind code, name (for the
+// alphabetical order) and the file groups (indexes into the list's files) that hold it.
+struct sMemberOutlineItem {
+  int access = 0;
+  int kind = 0;
+  std::string name;
+  std::vector<int> files;
+};
+
+// One row of the member outline: a member row (`item`, an index into the items) or a group row
+// (`item` -1) of `group` 1 (access; `code` the access code), 2 (kind; `code` 0 functions, 1 data,
+// 2 typedefs) or 3 (file; `code` the file's index), with its label and its key (the labels of
+// the groups above it and its own, which tells the same label in two groups apart).
+struct sMemberOutlineRow {
+  int item = -1;
+  int depth = 0;
+  int group = 0;
+  int code = 0;
+  std::string label;
+  std::string key;
+};
+
+// The outline of `items` under `options`: grouped by access (never for the global scope), then
+// by file, then by kind, each only when its option is set, groups without members left out, the
+// members of a group in the order defined (the items' order) or alphabetically; a member that
+// fits no group of a level follows that level's groups. `files` name the file groups; `java`
+// names the kind groups "Methods:" and "Data:".
+std::vector<sMemberOutlineRow> MemberOutline(const std::vector<sMemberOutlineItem>& items,
+                                             const std::vector<std::string>& files, const sMemberViewOptions& options,
+                                             bool global, bool java);
+
 // The member list ("Member") and the implementors of a name ("Implementors": the members of
-// every class that bear the name, each shown with its class): an outline of the members under
-// their groups. Orders: 0 by access ("Public:", "Protected:", "Private:", "Package:",
-// "Private-Protected:"), 1 by kind ("Functions:", "Data:", "Typedefs:"; a Java class "Methods:",
-// "Data:"). The global scope's members are one plain list. Each group row shows its folder (the
-// public, protected and private groups their own pictures), open while its members are shown
-// under it and closed when the group is closed; a press on a group row, or Return, "+" / "-"
-// (also on the number pad) and the Right and Left arrows on the selected group row open and
-// close it, and Left on a member row goes to its group's row. A closed group stays closed while
-// the list is built again (another class shown, a parse, a change of order keeps closed the
-// groups of the same names; the implementors of a new name show all their groups open). Grouped by kind, each member row shows the picture of its access;
-// a member whose declaration did not parse is drawn in red.
+// every class that bear the name, each shown with its class, in one plain list): an outline of a
+// class's members under their groups as the member options say (see MemberOutline): the shared member options of the
+// application, or the view's own copy of them when the options sheet set them for this view
+// alone ("Apply Here Only"); a change of either rebuilds the list at once. The context menu's
+// "By &Access" and "By &Kind" group this view alone by access or by kind. Each group row shows
+// its folder (the public, protected and private groups their own pictures), open while its
+// members are shown under it and closed when the group is closed; a press on a group row, or
+// Return, "+" / "-" (also on the number pad) and the Right and Left arrows on the selected group
+// row open and close it, and Left on a member row goes to its group's row. A closed group stays
+// closed while the list is built again (another class shown, a parse, a change of grouping keeps
+// closed the groups of the same labels); file groups start closed and stay open once opened. Unless the list groups by access or
+// shows the global scope, each member row shows the picture of its access; a member whose
+// declaration did not parse is drawn in red.
 class MemberPV final : public cBrowserListPV {
  public:
+  MemberPV();
   ~MemberPV() override;
+  // Interface 36 answers the view's own member options.
+  int32_t QueryInterface(uint16_t id, void** out) override;
   const sAgentMessageMap* GetMessageMap() const override { return &map; }
   std::vector<std::string> OrderNames() const override { return {"By &Access", "By &Kind"}; }
-  int Order() const override { return m_order; }
+  // 0 while the list groups by access, else 1.
+  int Order() const override { return m_options.Record().groupByAccess ? 0 : 1; }
+  // Groups this view alone by access (0) or by kind (1).
   void SetOrder(int order) override;
+  // The view's own member options.
+  const sMemberViewOptions& Options() const { return m_options.Record(); }
+  iOptionSet* OptionSet() { return &m_options; }
   // The class whose members are shown (none: no rows).
   void ShowClass(iBrowserEntity* cls);
   int OnSelectObject(cAgentMessage* msg);
@@ -239,6 +289,8 @@ class MemberPV final : public cBrowserListPV {
   std::unique_ptr<cDragData> MakeDragData(int row, bool full) override;
   int DragCursor(bool full) const override { return full ? 690 : 691; }
   bool DrawsRows() const override { return true; }
+  // The member commands and Settings... come before the grouping.
+  bool OffersViewMenu() const override { return true; }
   const cMaskedBitmapBox* RowPicture(int picture) const override;
   // The class shown is found again by its name in the database parsed anew (none: no rows).
   void Reparsed() override;
@@ -249,16 +301,37 @@ class MemberPV final : public cBrowserListPV {
   // Opens or closes the group of a group row (-1: the selected row); false for a member row.
   bool ToggleGroup(int row, bool open);
   bool ToggleGroup(int row);
-  // The labels of the closed groups.
+  // The keys of the closed groups.
   const std::set<std::string>& ClosedGroups() const { return m_closed; }
 
  private:
+  // The view's copy of the shared member options: it follows the shared set, and either set's
+  // change rebuilds the list.
+  class cLocalMemberOptions final : public cMemberOptionSet {
+   public:
+    explicit cLocalMemberOptions(MemberPV* view) : cMemberOptionSet(nullptr), m_view(view) {}
+    void OnChange(iOptionSet*, uint16_t, uint32_t) override { m_view->OptionsChanged(); }
+
+   protected:
+    void OnSinkChange(iOptionSet* source, uint16_t, uint32_t) override;
+
+   private:
+    MemberPV* m_view;
+  };
+  void OptionsChanged();
+  // The list takes the font of the options (kept while the options name the same font).
+  void ApplyFont();
+  cLocalMemberOptions m_options{this};
+  std::unique_ptr<cFont> m_font;
+  // The order the rows were last built in.
+  int32_t m_shownSortOrder = -1;
+  // The file groups opened (file groups start closed).
+  std::set<std::string> m_openFiles;
   iBrowserEntity* m_class = nullptr;
   // The class shown, by name (the entity's record may be gone after a reparse).
   std::string m_className;
   bool m_classGlobal = false;
   std::string m_token;
-  int m_order = 0;
   // The row pictures, loaded on first use (see MemberRowPicture).
   mutable cMaskedBitmapBox m_pictures[kMemberPictureCount];
   mutable bool m_picturesLoaded = false;

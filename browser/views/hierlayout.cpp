@@ -2,6 +2,7 @@
 #include "hierlayout.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace hierlayout_local {
@@ -67,32 +68,45 @@ sHierLayout LayOutHierarchy(const std::vector<sHierNode>& nodes, const std::func
   }
   int columns = 0;
   for (int i = 0; i < n; ++i) columns = std::max(columns, column[i] + 1);
-  // Rows: column by column, each class after the mean row of its bases, then by name.
-  std::vector<int> row(n, 0);
-  std::vector<int> rowsIn(columns, 0);
+  // Rows: the graph grows as a tree from its roots (the classes without bases, by name). A class
+  // first reached from a base starts at that base's row, and each further derived class below
+  // the rows the one before it took with all of its own; a base with derived classes moves down
+  // to the middle of its first and last, never up. So a class with one derived class stands in
+  // its row and the line between them is straight. A class reached again from a further base
+  // keeps its place; the classes of a cycle that no root reaches start trees of their own.
+  std::vector<std::vector<int>> derived(n);
+  for (int i = 0; i < n; ++i)
+    for (int b : bases(i)) derived[b].push_back(i);
+  auto byName = [&](int a, int b) { return nodes[a].name < nodes[b].name; };
+  for (std::vector<int>& d : derived) std::stable_sort(d.begin(), d.end(), byName);
+  std::vector<double> row(n, 0.0);
+  std::vector<char> placed(n, 0);
+  std::function<double(int, double, int)> place = [&](int i, double at, int level) -> double {
+    placed[i] = 1;
+    row[i] = at;
+    double bottom = at + 1, next = at;
+    int first = -1, last = -1;
+    if (level < kDeepest)
+      for (int d : derived[i]) {
+        if (placed[d]) continue;
+        next = place(d, next, level + 1);
+        bottom = std::max(bottom, next);
+        if (first < 0) first = d;
+        last = d;
+      }
+    if (first >= 0) row[i] = std::max(row[i], (row[first] + row[last]) / 2);
+    return bottom;
+  };
+  std::vector<int> roots;
+  for (int i = 0; i < n; ++i)
+    if (bases(i).empty()) roots.push_back(i);
+  std::stable_sort(roots.begin(), roots.end(), byName);
+  double rows = 0;
+  for (int r : roots)
+    if (!placed[r]) rows = place(r, rows, 0);
+  for (int i = 0; i < n; ++i)
+    if (!placed[i]) rows = place(i, rows, 0);
   int widest = 0;
-  for (int c = 0; c < columns; ++c) {
-    std::vector<int> in;
-    for (int i = 0; i < n; ++i)
-      if (column[i] == c) in.push_back(i);
-    auto key = [&](int i) {
-      long long sum = 0;
-      int count = 0;
-      for (int b : bases(i))
-        if (column[b] < c) {
-          sum += row[b];
-          ++count;
-        }
-      return count ? static_cast<double>(sum) / count : -1.0;
-    };
-    std::stable_sort(in.begin(), in.end(), [&](int a, int b) {
-      const double ka = key(a), kb = key(b);
-      if (ka != kb) return ka < kb;
-      return nodes[a].name < nodes[b].name;
-    });
-    for (size_t r = 0; r < in.size(); ++r) row[in[r]] = static_cast<int>(r);
-    rowsIn[c] = static_cast<int>(in.size());
-  }
   for (int i = 0; i < n; ++i) widest = std::max(widest, textWidth(nodes[i].name) + 2 * kBoxPadX);
   out.cellWidth = std::max(kMinCellWidth, widest) + spacingX;
   const int boxHeight = textHeight + 2 * kBoxPadY;
@@ -103,9 +117,9 @@ sHierLayout LayOutHierarchy(const std::vector<sHierNode>& nodes, const std::func
     b.name = nodes[i].name;
     b.node = i;
     b.column = column[i];
-    b.row = row[i];
+    b.row = static_cast<int>(row[i]);
     b.left = kMargin + column[i] * out.cellWidth;
-    b.top = kMargin + row[i] * out.cellHeight;
+    b.top = kMargin + static_cast<int>(row[i] * out.cellHeight + 0.5);
     b.right = b.left + textWidth(nodes[i].name) + 2 * kBoxPadX;
     b.bottom = b.top + boxHeight;
   }
@@ -120,9 +134,8 @@ sHierLayout LayOutHierarchy(const std::vector<sHierNode>& nodes, const std::func
       line.y2 = (out.boxes[base].top + out.boxes[base].bottom) / 2;
       out.lines.push_back(line);
     }
-  const int tallest = columns ? *std::max_element(rowsIn.begin(), rowsIn.end()) : 0;
   out.width = 2 * kMargin + columns * out.cellWidth;
-  out.height = 2 * kMargin + tallest * out.cellHeight;
+  out.height = 2 * kMargin + static_cast<int>(rows * out.cellHeight + 0.5);
   return out;
 }
 

@@ -1,7 +1,9 @@
 // The layout of the class hierarchy graph: one box per class and one line per base link, every
 // class one column right of its deepest base and a class without bases one column left of its
-// nearest derived class (the first column when it has none). Within a column the classes follow the rows of their bases (so that lines
-// cross little), then their names.
+// nearest derived class (the first column when it has none). The rows grow as a tree from the
+// classes without bases: a class's first derived class stands in its row, the others below, and
+// a class with several derived classes moves down to the middle of its first and last; the line
+// from a class with one derived class is straight.
 #pragma once
 
 #include <cstdint>

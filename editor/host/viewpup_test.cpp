@@ -990,6 +990,7 @@ TEST_F(PopupFrameTest, TheClassFramesListsShowTheParsedClassesAndMembersAndTheSo
   }
 
   // A class picked in the list: its members by access, then by kind (the typedef never data).
+  members->SetOrder(0);
   VpPickRow(classes, "Shape", LBN_SELCHANGE);
   const std::vector<std::string> byAccess = VpRows(members);
   ASSERT_FALSE(byAccess.empty());

@@ -939,6 +939,10 @@ const Case kCases[] = {
      .sources = "browse_cfunc_src", .boxWindows = true},
     {.script = "browse_member_outline", .answers = "", .exitCode = 0, .project = "browse_members_project.prj",
      .sources = "browse_members_src", .boxWindows = true},
+    // The member options set on the settings' Member page change the member list at once and
+    // hold after a restart.
+    {.script = "browse_member_options", .answers = "", .exitCode = 0, .restart = "browse_member_options_restart",
+     .project = "browse_members_project.prj", .sources = "browse_members_src", .boxWindows = true},
     {.script = "browse_cfunc_prototype", .answers = "", .exitCode = 0, .project = "browse_cfunc_project.prj",
      .sources = "browse_proto_src", .boxWindows = true},
     // A new user's road on a two-file C++ project: made, typed in, built, debugged, browsed and run.

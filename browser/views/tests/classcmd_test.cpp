@@ -902,12 +902,13 @@ TEST_F(Implementors, TheViewReportsNoneOrNoWordOpensTheOnlyOneAndListsSeveral) {
   const Case cases[] = {
       {"", "No token specified for query.", 1, {}},
       {"Draw", "No implementors of \"Draw\".", 1, {}},
-      {"Trace", nullptr, 1, {"Public:", "void Tracer::Trace()"}},
-      {"Area", nullptr, 0, {"Public:", "int Shape::Area()", "Protected:", "int Square::Area()"}},
+      {"Trace", nullptr, 1, {"void Tracer::Trace()"}},
+      {"Area", nullptr, 0, {"int Shape::Area()", "int Square::Area()"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.token);
     MemberPV view;
+    view.SetOrder(0);
     ASSERT_EQ(view.CreateNormal(parent), 0);
     std::string shown;
     if (c.box)
@@ -935,23 +936,23 @@ TEST_F(Implementors, TheViewReportsNoneOrNoWordOpensTheOnlyOneAndListsSeveral) {
     }
   }
   {
-    // A group closed in the implementors hides nothing from the next query: its implementors are
-    // all listed, under open groups.
-    MemberPV view;
-    ASSERT_EQ(view.CreateNormal(parent), 0);
-    cQueryImplementorsMsg first;
-    first.token = "Area";
-    view.SendDown(&first);
-    ASSERT_EQ(first.done, 0);
-    EXPECT_TRUE(view.ToggleGroup(0));
-    EXPECT_EQ(view.ClosedGroups(), std::set<std::string>{"Public:"});
-    cQueryImplementorsMsg again;
-    again.token = "Area";
-    view.SendDown(&again);
-    EXPECT_EQ(again.done, 0);
-    std::vector<std::string> rows;
-    for (const sBrListRow& row : view.Rows()) rows.push_back(row.text);
-    EXPECT_EQ(rows, (std::vector<std::string>{"Public:", "int Shape::Area()", "Protected:", "int Square::Area()"}));
+    // The implementors stand in one plain list whatever the grouping: they belong to no one
+    // class.
+    for (int order : {0, 1}) {
+      MemberPV view;
+      view.SetOrder(order);
+      ASSERT_EQ(view.CreateNormal(parent), 0);
+      cQueryImplementorsMsg query;
+      query.token = "Area";
+      view.SendDown(&query);
+      EXPECT_EQ(query.done, 0);
+      std::vector<std::string> rows;
+      for (const sBrListRow& row : view.Rows()) {
+        rows.push_back(row.text);
+        EXPECT_FALSE(row.group) << row.text;
+      }
+      EXPECT_EQ(rows, (std::vector<std::string>{"int Shape::Area()", "int Square::Area()"}));
+    }
   }
   // The only implementor's file was opened (kept open without a window to show it): it closes
   // with the reference taken here.
@@ -1070,6 +1071,7 @@ TEST_F(ClassCommands, TheClassListNamesTheGlobalScopeFirstAndItsMembersStandUngr
   ASSERT_NE(global, nullptr);
   EXPECT_EQ(global->GetKind(), 0);
   MemberPV members;
+  members.SetOrder(0);
   members.AddSource(doc->Agent(), 0);
   ASSERT_EQ(members.CreateNormal(parent), 0);
   members.ShowClass(global);
@@ -1104,6 +1106,7 @@ TEST_F(ClassCommands, TheMemberOutlineOpensAndClosesItsGroupsByMouseAndKeys) {
                                 nullptr, nullptr);
   ASSERT_NE(parent, nullptr);
   MemberPV view;
+  view.SetOrder(0);
   view.AddSource(doc->Agent(), 0);
   ASSERT_EQ(view.CreateNormal(parent), 0);
   HWND list = view.List();
@@ -1178,6 +1181,118 @@ TEST_F(ClassCommands, TheMemberOutlineOpensAndClosesItsGroupsByMouseAndKeys) {
   cFindMemberTargetMsg find;
   view.SendDown(&find);
   EXPECT_EQ(find.GetAnswer(), static_cast<cAgent*>(&view));
+  pet->Release();
+  DestroyWindow(parent);
+}
+
+}  // namespace classcmdtest
+
+namespace classcmdtest {
+
+// The member list regroups at once when its own member options change, as the settings' Member
+// page changes them for this view alone (through interface 36 of the view): by kind, by access
+// with full names, by file (file rows closed until opened, then the file's members), order
+// defined or alphabetical.
+TEST_F(ClassCommands, TheMemberListRegroupsAtOnceWhenItsOwnOptionsChange) {
+  Add("pet.h",
+      "class Pet\n"
+      "{\n"
+      "public:\n"
+      "    void Walk();\n"
+      "    int age;\n"
+      "private:\n"
+      "    void Feed();\n"
+      "};\n");
+  Add("pet.cpp", "#include \"pet.h\"\nvoid Pet::Walk() {}\n");
+  ASSERT_EQ(project->ParseProject(0), kQuillOk);
+  HWND parent = CreateWindowExA(0, "STATIC", "Members", WS_POPUP | WS_VISIBLE, 20, 20, 300, 260, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(parent, nullptr);
+  MemberPV view;
+  view.AddSource(doc->Agent(), 0);
+  ASSERT_EQ(view.CreateNormal(parent), 0);
+  iBrowserEntity* pet = Class("Pet");
+  ASSERT_NE(pet, nullptr);
+  view.ShowClass(pet);
+  void* out = nullptr;
+  ASSERT_EQ(view.QueryAllSinks(kIidMemberOptions, &out), kQuillOk);
+  iOptionSet* own = OptionSetOf(static_cast<iUnknown*>(out));
+  ASSERT_EQ(own, view.OptionSet());
+  auto rows = [&] {
+    std::vector<std::string> shown;
+    for (const sBrListRow& r : view.Rows()) {
+      std::string text = r.text;
+      // A file row by its file's name.
+      if (r.fileGroup) text = "file " + text.substr(text.find_last_of("\\/") + 1);
+      shown.push_back(std::string(static_cast<size_t>(r.depth), ' ') + text);
+    }
+    return shown;
+  };
+  struct Step {
+    const char* what;
+    int access, file, kind, sort, full;
+    std::vector<std::string> rows;
+  };
+  const Step steps[] = {
+      {"by kind, alphabetical", 0, 0, 1, 1, 0, {"Functions:", " void Feed()", " void Walk()", "Data:", " int age"}},
+      {"by kind, order defined", 0, 0, 1, 0, 0, {"Functions:", " void Walk()", " void Feed()", "Data:", " int age"}},
+      {"by access, full names", 1, 0, 0, 0, 1,
+       {"Public:", " void Pet::Walk()", " int Pet::age", "Private:", " void Pet::Feed()"}},
+      {"by access and kind", 1, 0, 1, 0, 0,
+       {"Public:", " Functions:", "  void Walk()", " Data:", "  int age", "Private:", " Functions:", "  void Feed()"}},
+      {"by file: the file rows start closed", 0, 1, 0, 0, 0, {"file pet.h", "file pet.cpp"}},
+      {"none", 0, 0, 0, 0, 0, {"void Walk()", "int age", "void Feed()"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    sMemberViewOptions record;
+    own->GetValues(&record);
+    record.groupByAccess = step.access;
+    record.groupByFile = step.file;
+    record.groupByKind = step.kind;
+    record.sortOrder = step.sort;
+    record.showFull = step.full;
+    own->SetValues(&record);
+    own->NotifyChange(3);
+    EXPECT_EQ(rows(), step.rows);
+  }
+  // Another grouping keeps the selected row; another order forgets it.
+  auto regroup = [&](int access, int kind, int sort) {
+    sMemberViewOptions r;
+    own->GetValues(&r);
+    r.groupByAccess = access;
+    r.groupByFile = 0;
+    r.groupByKind = kind;
+    r.sortOrder = sort;
+    own->SetValues(&r);
+    own->NotifyChange(3);
+  };
+  auto selected = [&] {
+    const int row = view.Selected();
+    return row >= 0 ? view.Rows()[static_cast<size_t>(row)].text : std::string("(none)");
+  };
+  regroup(0, 1, 0);
+  for (size_t r = 0; r < view.Rows().size(); ++r)
+    if (view.Rows()[r].text == "int age") view.Select(static_cast<int>(r));
+  ASSERT_EQ(selected(), "int age");
+  regroup(1, 0, 0);
+  EXPECT_EQ(selected(), "int age");
+  regroup(1, 0, 1);
+  EXPECT_EQ(selected(), "(none)");
+  // An opened file row lists that file's members of the class; it stays open when the list is
+  // built again.
+  sMemberViewOptions record;
+  own->GetValues(&record);
+  record.groupByAccess = record.groupByKind = 0;
+  record.groupByFile = 1;
+  own->SetValues(&record);
+  own->NotifyChange(3);
+  ASSERT_EQ(view.Rows().size(), 2u);
+  EXPECT_TRUE(view.ToggleGroup(1, true));
+  EXPECT_EQ(rows(), (std::vector<std::string>{"file pet.h", "file pet.cpp", " void Walk()"}));
+  view.ShowClass(pet);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"file pet.h", "file pet.cpp", " void Walk()"}));
+  own->Release();
   pet->Release();
   DestroyWindow(parent);
 }

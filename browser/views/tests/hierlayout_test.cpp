@@ -266,3 +266,56 @@ TEST(PrintTiling, PagesGoColumnByColumnWithMarksAtInnerCorners) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows of the graph: a class with one derived class and that class stand level (their line
+// is straight), a base with several derived classes stands at the middle of its first and last
+// (never above its first), and the trees of the roots follow one another by name.
+TEST(LayoutRows, OneDerivedClassStandsLevelSeveralAreCentredOnTheirBase) {
+  struct Case {
+    const char* what;
+    std::vector<sHierNode> nodes;
+    std::vector<std::pair<std::string, std::string>> level;    // derived, base: a straight line
+    std::vector<std::pair<std::string, std::string>> between;  // base centred on first and last
+    std::vector<std::string> order;                            // top to bottom within column 0
+  };
+  const Case cases[] = {
+      {"a chain", {{"A", {}}, {"B", {"A"}}, {"C", {"B"}}}, {{"B", "A"}, {"C", "B"}}, {}, {"A"}},
+      {"the global scope above a class with two derived classes",
+       {{"::", {}}, {"Shape", {}}, {"Circle", {"Shape"}}, {"Square", {"Shape"}}},
+       {},
+       {{"Shape", "Circle"}},
+       {"::", "Shape"}},
+      {"a one-child base under a three-child base",
+       {{"Animal", {}}, {"Bird", {"Animal"}}, {"Cat", {"Animal"}}, {"Dog", {"Animal"}}, {"Puppy", {"Dog"}}},
+       {{"Puppy", "Dog"}, {"Cat", "Animal"}},
+       {},
+       {"Animal"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const sHierLayout l = LayOutHierarchy(c.nodes, Width, 13, 30, 7);
+    std::map<std::string, const sHierBox*> box;
+    for (const sHierBox& b : l.boxes) box[b.name] = &b;
+    for (const auto& [d, b] : c.level) {
+      EXPECT_EQ(box[d]->top, box[b]->top) << d << " and " << b;
+      for (const sHierLine& line : l.lines)
+        if (l.boxes[line.derived].name == d && l.boxes[line.base].name == b) EXPECT_EQ(line.y1, line.y2);
+    }
+    for (const auto& [b, first] : c.between) {
+      int lowest = box[first]->top, highest = box[first]->top;
+      for (const sHierNode& n : c.nodes)
+        for (const std::string& base : n.bases)
+          if (base == b) {
+            lowest = std::min(lowest, box[n.name]->top);
+            highest = std::max(highest, box[n.name]->top);
+          }
+      EXPECT_GT(highest, lowest);
+      EXPECT_NEAR(box[b]->top, (lowest + highest) / 2.0, 1.0) << b;
+    }
+    for (size_t i = 1; i < c.order.size(); ++i) EXPECT_LT(box[c.order[i - 1]]->bottom, box[c.order[i]]->top + 1);
+  }
+}
+
+}  // namespace

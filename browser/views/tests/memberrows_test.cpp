@@ -3,6 +3,10 @@
 // transparent grey.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include <windows.h>
 
 #include "bmpbox.h"
@@ -98,6 +102,81 @@ TEST(MemberRows, AMissingResourceLeavesAnEmptyBoxThatPaintsNothing) {
   HDC dc = CreateCompatibleDC(nullptr);
   box.Paint(dc, 0, 0);
   DeleteDC(dc);
+}
+
+}  // namespace memberrowstest
+
+namespace memberrowstest {
+
+// The outline of a class's members under each choice of the member options: access, file and
+// kind groups nest in that order, each only when asked, empty groups are left out, the members
+// stand in the order defined or alphabetically, and the global scope is never grouped by access.
+TEST(MemberRows, TheOutlineNestsAccessFileAndKindGroupsAsTheOptionsSay) {
+  // A class declared in pet.h whose functions are defined in pet.cpp.
+  const std::vector<std::string> files = {"pet.h", "pet.cpp"};
+  const std::vector<sMemberOutlineItem> items = {
+      {1, 4, "Walk", {0, 1}},   // public function
+      {3, 2, "age", {0}},       // private data
+      {1, 2, "Name", {0}},      // public data
+      {2, 5, "feed", {0, 1}},   // protected function (virtual)
+      {1, 3, "tKind", {0}},     // public typedef
+  };
+  auto opts = [](int access, int file, int kind, int sort) {
+    sMemberViewOptions o;
+    o.groupByAccess = access;
+    o.groupByFile = file;
+    o.groupByKind = kind;
+    o.sortOrder = sort;
+    return o;
+  };
+  struct Case {
+    const char* what;
+    sMemberViewOptions options;
+    bool global, java;
+    // each row: group label (depth as leading spaces) or the member's name
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"no grouping, order defined", opts(0, 0, 0, 0), false, false, {"Walk", "age", "Name", "feed", "tKind"}},
+      {"no grouping, alphabetical", opts(0, 0, 0, 1), false, false, {"age", "feed", "Name", "tKind", "Walk"}},
+      {"by kind (the default)", sMemberViewOptions{}, false, false,
+       {"Functions:", " feed", " Walk", "Data:", " age", " Name", "Typedefs:", " tKind"}},
+      {"by access", opts(1, 0, 0, 0), false, false,
+       {"Public:", " Walk", " Name", " tKind", "Protected:", " feed", "Private:", " age"}},
+      {"by access then kind", opts(1, 0, 1, 0), false, false,
+       {"Public:", " Functions:", "  Walk", " Data:", "  Name", " Typedefs:", "  tKind", "Protected:", " Functions:",
+        "  feed", "Private:", " Data:", "  age"}},
+      {"by file", opts(0, 1, 0, 0), false, false,
+       {"pet.h", " Walk", " age", " Name", " feed", " tKind", "pet.cpp", " Walk", " feed"}},
+      {"by file then kind", opts(0, 1, 1, 1), false, false,
+       {"pet.h", " Functions:", "  feed", "  Walk", " Data:", "  age", "  Name", " Typedefs:", "  tKind", "pet.cpp",
+        " Functions:", "  feed", "  Walk"}},
+      {"by access, file and kind", opts(1, 1, 1, 0), false, false,
+       {"Public:", " pet.h", "  Functions:", "   Walk", "  Data:", "   Name", "  Typedefs:", "   tKind", " pet.cpp",
+        "  Functions:", "   Walk", "Protected:", " pet.h", "  Functions:", "   feed", " pet.cpp", "  Functions:",
+        "   feed", "Private:", " pet.h", "  Data:", "   age"}},
+      {"by access and file", opts(1, 1, 0, 0), false, false,
+       {"Public:", " pet.h", "  Walk", "  Name", "  tKind", " pet.cpp", "  Walk", "Protected:", " pet.h", "  feed",
+        " pet.cpp", "  feed", "Private:", " pet.h", "  age"}},
+      {"the global scope is not grouped by access", opts(1, 0, 0, 0), true, false,
+       {"Walk", "age", "Name", "feed", "tKind"}},
+      {"the global scope still groups by kind", opts(1, 0, 1, 0), true, false,
+       {"Functions:", " Walk", " feed", "Data:", " age", " Name", "Typedefs:", " tKind"}},
+      // A Java class has methods and data; a member of no group follows the groups.
+      {"java by kind", opts(0, 0, 1, 0), false, true, {"Methods:", " Walk", " feed", "Data:", " age", " Name", "tKind"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> rows;
+    std::set<std::string> keys;
+    for (const sMemberOutlineRow& r : MemberOutline(items, files, c.options, c.global, c.java)) {
+      const std::string text = r.item >= 0 ? items[static_cast<size_t>(r.item)].name : r.label;
+      rows.push_back(std::string(static_cast<size_t>(r.depth), ' ') + text);
+      // Every group has a key of its own, so closing one closes no other of the same label.
+      if (r.item < 0) EXPECT_TRUE(keys.insert(r.key).second) << r.key;
+    }
+    EXPECT_EQ(rows, c.rows);
+  }
 }
 
 }  // namespace memberrowstest
