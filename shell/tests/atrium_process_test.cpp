@@ -767,10 +767,13 @@ const Case kCases[] = {
     {"hello", "", 0, "svcpeer console HELLO", 0, nullptr, false, nullptr, "HELLO.EXE", "HELLO.MAK"},
     {"compile_error", "", 0, "svcpeer open HELLO broken", 0},
     {"compile_error_open", "", 0, "svcpeer open HELLO broken", 0},
-    // Errors / Top, Next, Previous and Current of the Output window go from error to error.
-    // The rows left of the text window: Next selects the second error's row, Previous selects it again.
+    // Go to / First, Next, Previous and Current Error of the text window's context menu go from
+    // error to error. The Output list's rows: Next selects the second error's row, Previous
+    // selects it again.
     {.script = "error_walk", .answers = "", .exitCode = 0, .peer = "svcpeer open HELLO broken", .peerExit = 0,
-     .changes = {{"error_walk_first.png", "error_walk_next.png", "error_walk_previous.png", {24, 106, 45, 138}}}},
+     .changes = {{"error_walk_first.png", "error_walk_next.png", "error_walk_previous.png", {24, 478, 45, 510}}}},
+    // The Output window's Edit menu: Copy All, Clear, and Stop! while a build runs.
+    {"output_menu", "", 0, "svcpeer open HELLO broken", 0},
     {"compile_member", "", 0, "svcpeer open HELLO broken", 0},
     {"query_end_refused", "liaison.PlugInQueryExit=0", 0, "query-end", 0},
     {"workspaces", "", 0, nullptr, 0, "workspaces_restart"},
