@@ -695,6 +695,17 @@ TEST_F(PopupFrameTest, ApplicationVerbsCopyAndWalkTheErrorsCloseTheFocusedFrameA
   EXPECT_EQ(VpRunVerb(set, 108), 0u);
   // The stand-alone window manager has no window list.
   EXPECT_EQ(VpRunVerb(set, 148), 1u);
+  // CancelBackground (Stop!) is live only while work runs that it can stop.
+  {
+    auto* host = static_cast<cModeHostServices*>(static_cast<iHostServices*>(GetAppInterface(kIidHostServices)));
+    ASSERT_NE(host, nullptr);
+    for (uint32_t mode : {0u, kModeParsing, kModeCancellableWork}) {
+      host->SetMode(mode);
+      EXPECT_EQ(VpRunVerb(set, 146, 3), mode ? 2u : 1u) << "mode " << mode;
+      host->ClearMode(mode);
+    }
+    host->Release();
+  }
 
   // CloseWindow closes the popup frame around the focus, and is enabled only inside a window the
   // main frame holds.

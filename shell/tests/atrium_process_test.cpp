@@ -893,6 +893,9 @@ const Case kCases[] = {
      false, "project_parse_src"},
     {.script = "reparse_cancel", .answers = "", .exitCode = 0, .project = "reparse_cancel_project.prj",
      .sources = "reparse_cancel_src"},
+    // Stop! of the Output window during a parse stops the parse.
+    {.script = "parse_stop", .answers = "", .exitCode = 0, .project = "reparse_cancel_project.prj",
+     .sources = "reparse_cancel_src"},
     {"class_commands", "", 0, nullptr, 0, nullptr, false, "class_commands_project.prj", nullptr, nullptr, false, nullptr,
      nullptr, false, "class_commands_src"},
     {"class_bases", "", 0, nullptr, 0, nullptr, false, "class_commands_project.prj", nullptr, nullptr, false, nullptr,
