@@ -816,6 +816,10 @@ const Case kCases[] = {
     {.script = "macro_keys", .answers = "", .exitCode = 0, .restart = "macro_keys_restart", .boxWindows = true},
     {"write_block", "", 0, nullptr, 0},
     {"menu_keyboard", "", 0, nullptr, 0},
+    // Play Macro is grey while the default macro is the empty one of the first start: its item
+    // looks different once a macro is recorded.
+    {.script = "macro_play_empty", .answers = "", .exitCode = 0,
+     .changes = {{"macro_play_empty_grey.png", "macro_play_empty_live.png", nullptr, {196, 113, 252, 127}}}},
     {"toolbox_modal", "", 0, nullptr, 0},
     {"services_modal", "", 0, nullptr, 0},
     {"combo_keys", "", 0, nullptr, 0},
