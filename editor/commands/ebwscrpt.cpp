@@ -2,7 +2,6 @@
 #include "ebwscrpt.h"
 
 #include <cctype>
-
 #include <cstdio>
 #include <cstring>
 
