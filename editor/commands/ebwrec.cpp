@@ -157,7 +157,9 @@ bool CanPlayDefaultMacro() {
   cMacroManager* macros = TheMacroManager();
   cMacroScript* script = macros ? macros->GetDefaultMacro() : nullptr;
   cMacroRecorder* recorder = TheMacroRecorder();
-  return script && script->IsRunnable() && !IsMacroRunning() && (!recorder || recorder->GetMode() == kRecorderIdle);
+  // The empty default macro made at start-up (nothing recorded yet) has nothing to play.
+  return script && script->IsRunnable() && !script->IsEmptyMain() && !IsMacroRunning() &&
+         (!recorder || recorder->GetMode() == kRecorderIdle);
 }
 
 bool PlayDefaultMacro() {

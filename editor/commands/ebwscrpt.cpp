@@ -1,6 +1,7 @@
 // One macro: its names, file, source and compiled image (see ebwscrpt.h).
 #include "ebwscrpt.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -275,6 +276,34 @@ void cMacroScript::WrapInMain() {
   m_source.assign(text.begin(), text.end());
   m_source.push_back(0);
   m_entryFlags = kEntryMain;
+}
+
+bool cMacroScript::IsEmptyMain() {
+  if (!m_bodyLoaded && !Load(nullptr, true)) return false;
+  const std::string source = Source();
+  size_t at = 0;
+  bool inMain = false, closed = false;
+  while (at <= source.size()) {
+    size_t end = source.find('\n', at);
+    if (end == std::string::npos) end = source.size();
+    std::string line = source.substr(at, end - at);
+    at = end + 1;
+    // The line without blanks around it, in lower case; a comment ends it.
+    if (const size_t quote = line.find('\''); quote != std::string::npos) line.erase(quote);
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos) continue;
+    line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+    for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!inMain && !closed && (line == "sub main()" || line == "sub main")) {
+      inMain = true;
+    } else if (inMain && line == "end sub") {
+      inMain = false;
+      closed = true;
+    } else {
+      return false;
+    }
+  }
+  return closed;
 }
 
 int cMacroScript::SetSource(const char* text, bool wrapInMain) {

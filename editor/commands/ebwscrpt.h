@@ -45,6 +45,9 @@ class cMacroScript {
   bool Run(cVerbExecutor* executor, const char* entry = nullptr, const cArgs* args = nullptr);
   bool CheckEntry(const char* entry, const cArgs* args);
   bool HasEntryPoint(const char* entry) const;
+  // True when the body, read from the file when needed, holds nothing but an empty main
+  // procedure (blank lines and comments aside): playing it would do nothing.
+  bool IsEmptyMain();
   void SetFileName(const char* name);
   const std::string& GetFileName() const { return m_fileName; }
   void SetName(const char* name);

@@ -141,6 +141,37 @@ TEST_F(RcRecording, TypedCharactersAndAKeyedVerbBecomeTheDefaultMacroThatPlaysBa
   EXPECT_EQ(calls.lines, std::vector<int>{12});
 }
 
+// The empty default macro made at start-up cannot be played; a default macro with a body can,
+// also after it was read back from its file.
+TEST_F(RcRecording, PlayDefaultIsGreyWhileTheDefaultMacroIsEmpty) {
+  macros.ResetDefaultMacro();
+  EXPECT_FALSE(CanPlayDefaultMacro());
+  const struct {
+    const char* body;
+    bool playable;
+  } cases[] = {
+      {"", false},
+      {"' nothing yet\r\n\r\n", false},
+      {"\tSendKeys \"a\"\r\n", true},
+      {"\tTextGotoLine 12 ' the line\r\n", true},
+  };
+  for (const auto& c : cases) {
+    auto* script = new cMacroScript;
+    ASSERT_EQ(script->SetSource(c.body, true), 0) << c.body;
+    macros.SetDefaultMacro(script, true);
+    EXPECT_EQ(CanPlayDefaultMacro(), c.playable) << c.body;
+    ASSERT_TRUE(script->Save(dir.win("").c_str(), true));
+    cMacroScript reread;
+    reread.SetFileName(script->GetFileName().c_str());
+    ASSERT_TRUE(reread.Load(dir.win("").c_str(), false)) << c.body;
+    EXPECT_EQ(!reread.IsEmptyMain(), c.playable) << "read back: " << c.body;
+  }
+  // A second procedure is something to run.
+  cMacroScript two;
+  ASSERT_EQ(two.SetSource("sub main()\r\nend sub\r\nsub OnStart()\r\n\tSendKeys \"a\"\r\nend sub\r\n", false), 0);
+  EXPECT_FALSE(two.IsEmptyMain());
+}
+
 TEST(RcRecorder, StatesAndTheLinesTheyRecord) {
   cMacroRecorder recorder;
   EXPECT_FALSE(recorder.Pause());

@@ -39,7 +39,11 @@ int& BackgroundWorkCancelFlag() {
 }
 
 void cModeHostServices::Interrupt() {
-  if (GetMode() & (kModeParsing | kModeCancellableWork)) BackgroundWorkCancelFlag() = 1;
+  const uint32_t mode = GetMode();
+  if (mode & (kModeParsing | kModeCancellableWork)) BackgroundWorkCancelFlag() = 1;
+  // A running parse looks at the pump's suspend flag between its steps and ends there; the end
+  // of its run clears the flag again.
+  if (mode & kModeParsing) g_yield.m_suspend = 1;
 }
 
 int32_t cHostedHostServices::SetMode(uint32_t bits) {

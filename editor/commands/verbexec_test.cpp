@@ -10,6 +10,7 @@
 #include "keymgr.h"
 #include "pf/module.h"
 #include "verbexec.h"
+#include "yield.h"
 
 namespace {
 
@@ -184,6 +185,24 @@ TEST(VxHostServices, InterruptSetsTheCancelFlagOnlyWhileWorkRuns) {
   EXPECT_EQ(BackgroundWorkCancelFlag(), 1);
   BackgroundWorkCancelFlag() = 0;
   EXPECT_FALSE(host.IsHosted());
+}
+
+// Stop during a parse reaches the parse, which looks at the pump's suspend flag between its
+// steps; other work leaves the pump dispatching.
+TEST(VxHostServices, InterruptStopsARunningParseThroughThePump) {
+  const struct {
+    uint32_t mode;
+    int suspended;
+  } cases[] = {{0, 0}, {kModeCancellableWork, 0}, {kModeParsing, 1}, {kModeParsing | kModeCancellableWork, 1}};
+  for (const auto& c : cases) {
+    cModeHostServices host(false);
+    host.SetMode(c.mode);
+    g_yield.m_suspend = 0;
+    host.Interrupt();
+    EXPECT_EQ(g_yield.m_suspend, c.suspended) << "mode " << c.mode;
+    g_yield.m_suspend = 0;
+  }
+  BackgroundWorkCancelFlag() = 0;
   EXPECT_TRUE(cModeHostServices(true).IsHosted());
 }
 

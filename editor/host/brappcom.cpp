@@ -56,6 +56,11 @@ uint32_t AppComModeWord() {
 void AppComEnabledUnlessBusy(void*, cVerbRequest* request) { request->result = AppComModeWord() ? 1 : 2; }
 void AppComEnabledUnlessMode2(void*, cVerbRequest* request) { request->result = AppComModeWord() == 2 ? 1 : 2; }
 void AppComAlwaysEnabled(void*, cVerbRequest* request) { request->result = 2; }
+// Enabled while work runs that the interrupt stops: a build (the main program's) or a parse. A
+// global search has the Stop button of its own progress window.
+void AppComEnabledWhileStoppable(void*, cVerbRequest* request) {
+  request->result = AppComModeWord() & (kModeParsing | kModeBuilding) ? 2 : 1;
+}
 
 void AppComMessage(const char* text) {
   if (cBrowserApp* app = TheBrowserApp())
@@ -397,7 +402,7 @@ const sVerbHandler kAppComHandlers[] = {
     {126, AppComNothing, nullptr},
     {127, AppComNothing, nullptr},
     {141, AppComExitApp, AppComEnabledUnlessBusy},
-    {146, AppComCancelBackground, nullptr},
+    {146, AppComCancelBackground, AppComEnabledWhileStoppable},
     {147, AppComCloseWindow, AppComCloseWindowState},
     {142, AppComWalkErrors<&iMessages::NextMessage>, nullptr},
     {143, AppComWalkErrors<&iMessages::PreviousMessage>, nullptr},

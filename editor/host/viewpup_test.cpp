@@ -695,6 +695,21 @@ TEST_F(PopupFrameTest, ApplicationVerbsCopyAndWalkTheErrorsCloseTheFocusedFrameA
   EXPECT_EQ(VpRunVerb(set, 108), 0u);
   // The stand-alone window manager has no window list.
   EXPECT_EQ(VpRunVerb(set, 148), 1u);
+  // CancelBackground (Stop!) is live only while work runs that it stops: a parse or a build.
+  {
+    auto* host = static_cast<cModeHostServices*>(static_cast<iHostServices*>(GetAppInterface(kIidHostServices)));
+    ASSERT_NE(host, nullptr);
+    const struct {
+      uint32_t mode;
+      uint32_t state;
+    } cases[] = {{0, 1}, {kModeParsing, 2}, {kModeBuilding, 2}, {kModeCancellableWork, 1}};
+    for (const auto& c : cases) {
+      host->SetMode(c.mode);
+      EXPECT_EQ(VpRunVerb(set, 146, 3), c.state) << "mode " << c.mode;
+      host->ClearMode(c.mode);
+    }
+    host->Release();
+  }
 
   // CloseWindow closes the popup frame around the focus, and is enabled only inside a window the
   // main frame holds.

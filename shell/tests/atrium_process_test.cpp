@@ -769,10 +769,13 @@ const Case kCases[] = {
     {"hello", "", 0, "svcpeer console HELLO", 0, nullptr, false, nullptr, "HELLO.EXE", "HELLO.MAK"},
     {"compile_error", "", 0, "svcpeer open HELLO broken", 0},
     {"compile_error_open", "", 0, "svcpeer open HELLO broken", 0},
-    // Errors / Top, Next, Previous and Current of the Output window go from error to error.
-    // The rows left of the text window: Next selects the second error's row, Previous selects it again.
+    // Go to / First, Next, Previous and Current Error of the text window's context menu go from
+    // error to error. The Output list's rows: Next selects the second error's row, Previous
+    // selects it again.
     {.script = "error_walk", .answers = "", .exitCode = 0, .peer = "svcpeer open HELLO broken", .peerExit = 0,
-     .changes = {{"error_walk_first.png", "error_walk_next.png", "error_walk_previous.png", {24, 106, 45, 138}}}},
+     .changes = {{"error_walk_first.png", "error_walk_next.png", "error_walk_previous.png", {24, 478, 45, 510}}}},
+    // The Output window's Edit menu: Copy All, Clear, and Stop! while a build runs.
+    {"output_menu", "", 0, "svcpeer open HELLO broken", 0},
     {"compile_member", "", 0, "svcpeer open HELLO broken", 0},
     {"query_end_refused", "liaison.PlugInQueryExit=0", 0, "query-end", 0},
     {"workspaces", "", 0, nullptr, 0, "workspaces_restart"},
@@ -815,6 +818,10 @@ const Case kCases[] = {
     {.script = "macro_keys", .answers = "", .exitCode = 0, .restart = "macro_keys_restart", .boxWindows = true},
     {"write_block", "", 0, nullptr, 0},
     {"menu_keyboard", "", 0, nullptr, 0},
+    // Play Macro is grey while the default macro is the empty one of the first start: its item
+    // looks different once a macro is recorded.
+    {.script = "macro_play_empty", .answers = "", .exitCode = 0,
+     .changes = {{"macro_play_empty_grey.png", "macro_play_empty_live.png", nullptr, {196, 113, 252, 127}}}},
     {"toolbox_modal", "", 0, nullptr, 0},
     {"services_modal", "", 0, nullptr, 0},
     {"combo_keys", "", 0, nullptr, 0},
@@ -891,6 +898,9 @@ const Case kCases[] = {
     {"project_parse", "", 0, nullptr, 0, nullptr, false, "project_parse_project.prj", nullptr, nullptr, false, nullptr, nullptr,
      false, "project_parse_src"},
     {.script = "reparse_cancel", .answers = "", .exitCode = 0, .project = "reparse_cancel_project.prj",
+     .sources = "reparse_cancel_src"},
+    // Stop! of the Output window during a parse stops the parse.
+    {.script = "parse_stop", .answers = "", .exitCode = 0, .project = "reparse_cancel_project.prj",
      .sources = "reparse_cancel_src"},
     {"class_commands", "", 0, nullptr, 0, nullptr, false, "class_commands_project.prj", nullptr, nullptr, false, nullptr,
      nullptr, false, "class_commands_src"},
