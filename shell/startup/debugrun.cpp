@@ -1585,6 +1585,11 @@ bool StartJava(const std::string& classFile, const std::string& args) {
   const int code = VEStartApp(1, &stop);
   if (code != 3) {
     Trace("session: java program not started: %s (code %d)", classFile.c_str(), code);
+    // The engine's lines (in the Output window) say why; the box says that it did not start.
+    VERegisterInfoCallBack(nullptr);
+    VEStopApp(1);
+    const std::string text = "Cannot start Java application \"" + classFile + "\" for debugging";
+    MessageBoxA(g.windowTable[0], text.c_str(), "Vantorix Tesk", MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
     return false;
   }
   dr_java = true;
