@@ -1588,7 +1588,16 @@ bool StartJava(const std::string& classFile, const std::string& args) {
     // The engine's lines (in the Output window) say why; the box says that it did not start.
     VERegisterInfoCallBack(nullptr);
     VEStopApp(1);
-    const std::string text = "Cannot start Java application \"" + classFile + "\" for debugging";
+    // The class file as the project names it: relative to the project's folder (the current one).
+    std::string shown = classFile;
+    char here[MAX_PATH] = {};
+    const DWORD n = GetCurrentDirectoryA(sizeof here, here);
+    if (n && n < sizeof here) {
+      std::string dir = here;
+      if (!dir.empty() && dir.back() != '\\') dir += '\\';
+      if (shown.size() > dir.size() && lstrcmpiA(shown.substr(0, dir.size()).c_str(), dir.c_str()) == 0) shown = shown.substr(dir.size());
+    }
+    const std::string text = "Cannot start Java application \"" + shown + "\" for debugging";
     MessageBoxA(g.windowTable[0], text.c_str(), "Vantorix Tesk", MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
     return false;
   }
