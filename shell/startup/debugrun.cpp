@@ -811,6 +811,7 @@ void DrJavaShowPosition() {
 void DrJavaEnded() {
   Trace("session: java program ended");
   dr_javaEnded = true;
+  JavaDbg::SetEnded(true);
   DrRunning(false);
   {
     std::lock_guard<std::recursive_mutex> lock(JavaDbg::RunLock());
@@ -1562,12 +1563,16 @@ bool Start(const std::string& path, const std::string& args) {
 void DrJavaStop();
 
 bool StartJava(const std::string& classFile, const std::string& args) {
-  // A program still loaded (standing, or ended) is stopped first.
+  // A program still loaded (standing, or ended) is stopped first: the editor hears that it
+  // stopped, and hears of the new start below.
   if (dr_java) {
     Trace("session: earlier java program ended for the start");
     DrJavaStop();
+    if (g.debugMode) EditDebugNotification(2);
   }
   HostLink::SetStateText("");
+  // The error view shows the lines of this program only.
+  ClearErrorView();
   dr_javaProgram = classFile;
   VERegisterInfoCallBack(DrJavaLine);
   Trace("session: java program %s", classFile.c_str());
@@ -1580,6 +1585,20 @@ bool StartJava(const std::string& classFile, const std::string& args) {
   const int code = VEStartApp(1, &stop);
   if (code != 3) {
     Trace("session: java program not started: %s (code %d)", classFile.c_str(), code);
+    // The engine's lines (in the Output window) say why; the box says that it did not start.
+    VERegisterInfoCallBack(nullptr);
+    VEStopApp(1);
+    // The class file as the project names it: relative to the project's folder (the current one).
+    std::string shown = classFile;
+    char here[MAX_PATH] = {};
+    const DWORD n = GetCurrentDirectoryA(sizeof here, here);
+    if (n && n < sizeof here) {
+      std::string dir = here;
+      if (!dir.empty() && dir.back() != '\\') dir += '\\';
+      if (shown.size() > dir.size() && lstrcmpiA(shown.substr(0, dir.size()).c_str(), dir.c_str()) == 0) shown = shown.substr(dir.size());
+    }
+    const std::string text = "Cannot start Java application \"" + shown + "\" for debugging";
+    MessageBoxA(g.windowTable[0], text.c_str(), "Vantorix Tesk", MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
     return false;
   }
   dr_java = true;
@@ -1604,7 +1623,11 @@ bool StartJava(const std::string& classFile, const std::string& args) {
   });
   g.programLoaded = 1;
   g.debugActive = 1;
-  if (!g.debugMode) ViewWin::NotifyDebugStart(true);
+  // Each start tells the editor that a Java program was started, a restart too.
+  if (!g.debugMode)
+    ViewWin::NotifyDebugStart(true);
+  else
+    EditDebugNotification(4);
   DrApply(MenuState::DebugCommands(DrContext(), true));
   HostLink::SetStateText("break");
   DrRunning(false);
@@ -1719,6 +1742,7 @@ void DrJavaStop() {
   {
     dr_java = false;
     dr_javaEnded = false;
+    JavaDbg::SetEnded(false);
     if (!JavaBptStore::Save()) Trace("session: java breakpoints not saved");
     JavaDbg::SetStop("", 0);
     if (dr_javaAwaiting) {
@@ -1739,6 +1763,8 @@ void DrJavaStop() {
     dr_javaExecLine = 0;
     DrJavaViews();
   }
+  // The program's lines go with it.
+  ClearErrorView();
 }
 
 void End() {

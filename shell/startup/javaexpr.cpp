@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
 #include <list>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -36,27 +38,35 @@ struct Stop {
   int line = 0;
 };
 Stop js_stop;
+// The program stands at a known source line (js_stop.file is not empty): read without the run
+// lock, which a data tip's evaluation holds for a long while.
+std::atomic<bool> js_standing{false};
+bool js_ended = false;
 
-// The data-tip state: the thread is idle when it released the ready semaphore; a request gives
-// it the two texts through the request semaphore.
+// The data-tip state: the newest request waits for the tip thread (an older one not taken yet
+// gives way to it); each request and each cancel takes a new serial number, and only the value of
+// the request with the current number is shown.
 struct Tips {
-  HANDLE ready = nullptr, request = nullptr;
+  std::mutex lock;
+  std::condition_variable wake;
+  bool started = false, pending = false;
   std::string first, second;  // the word, the expression
-  std::atomic<bool> cancel{false};
+  std::atomic<uint32_t> serial{0};
 };
-Tips js_tips;
+// Never freed: the tip thread waits on it until the process ends.
+Tips& js_tips = *new Tips;
 
 constexpr UINT kMsgTipText = 0x849;
 
 // A heap copy of the text posted to the main window in lParam (the window frees it): false when it
 // could not be posted.
-bool PostHeapText(UINT msg, const std::string& text) {
+bool PostHeapText(UINT msg, const std::string& text, WPARAM wp = 0) {
   HWND main = g.windowTable[0];
   if (!main) return false;
   char* copy = static_cast<char*>(std::malloc(text.size() + 1));
   if (!copy) return false;
   std::memcpy(copy, text.c_str(), text.size() + 1);
-  if (OwnMail::Post(main, msg, 0, reinterpret_cast<LPARAM>(copy))) return true;
+  if (OwnMail::Post(main, msg, wp, reinterpret_cast<LPARAM>(copy))) return true;
   std::free(copy);
   return false;
 }
@@ -128,24 +138,31 @@ bool ValueText(const std::string& expression, std::string* out, size_t size) {
 }
 
 // The tip thread: idle until a request comes; then the expression, else the word, evaluated under
-// the run lock, and the first that has a value posted to the main window.
+// the run lock, and the first that has a value posted to the main window with the request's
+// serial number (in wParam) unless a cancel or a newer request came meanwhile.
 void TipThread() {
   for (;;) {
-    ReleaseSemaphore(js_tips.ready, 1, nullptr);
-    WaitForSingleObject(js_tips.request, INFINITE);
-    if (!IsUnavailable()) {
-      std::lock_guard<std::recursive_mutex> lock(RunLock());
-      for (const std::string* text : {&js_tips.second, &js_tips.first}) {
-        if (text->empty()) continue;
-        std::string value;
-        if (!ValueText(*text, &value, 64)) continue;
-        if (!js_tips.cancel) PostHeapText(kMsgTipText, TipText(*text, value));
-        break;
-      }
+    std::string texts[2];
+    uint32_t serial = 0;
+    {
+      std::unique_lock<std::mutex> wait(js_tips.lock);
+      js_tips.wake.wait(wait, [] { return js_tips.pending; });
+      js_tips.pending = false;
+      texts[0] = std::move(js_tips.second);
+      texts[1] = std::move(js_tips.first);
+      js_tips.second.clear();
+      js_tips.first.clear();
+      serial = js_tips.serial;
     }
-    js_tips.cancel = false;
-    js_tips.first.clear();
-    js_tips.second.clear();
+    if (IsUnavailable()) continue;
+    std::lock_guard<std::recursive_mutex> lock(RunLock());
+    for (const std::string& text : texts) {
+      if (text.empty() || js_tips.serial != serial) continue;
+      std::string value;
+      if (!ValueText(text, &value, 64)) continue;
+      if (js_tips.serial == serial) PostHeapText(kMsgTipText, TipText(text, value), serial);
+      break;
+    }
   }
 }
 
@@ -172,6 +189,7 @@ std::recursive_mutex& RunLock() {
 void SetStop(const std::string& file, int line) {
   std::lock_guard<std::recursive_mutex> lock(RunLock());
   js_stop.file = file;
+  js_standing = !file.empty();
   js_stop.line = file.empty() ? 0 : line;
   js_stop.classPath.clear();
   if (!file.empty())
@@ -179,9 +197,9 @@ void SetStop(const std::string& file, int line) {
 }
 
 bool IsUnavailable() {
-  // A run holds the lock until the program stands again: nothing can be evaluated meanwhile.
-  std::unique_lock<std::recursive_mutex> lock(RunLock(), std::try_to_lock);
-  return !lock.owns_lock() || js_stop.file.empty() || !g.programLoaded;
+  // A run begins by taking the stop away (SetStop with no file) and the stop comes back once the
+  // program stands again. The run lock says nothing here: a data tip's evaluation holds it too.
+  return !js_standing || !g.programLoaded;
 }
 
 int Compile(const std::string& source, int line, const std::string& expression, std::string* error) {
@@ -236,30 +254,32 @@ int LoadExpressionClass(const std::string& expression, std::string* error, VEObj
 
 void RequestTip(const std::string& expression, const std::string& word) {
   if (IsUnavailable()) return;
-  bool first = false;
-  if (!js_tips.ready) {
-    js_tips.ready = CreateSemaphoreA(nullptr, 0, 128, nullptr);
-    js_tips.request = CreateSemaphoreA(nullptr, 0, 128, nullptr);
+  // One request at a time: while the thread still works on an earlier one (it may wait for the
+  // run lock, which this thread can hold), this one waits for it without holding this thread up,
+  // and takes the place of any other request still waiting. The earlier one's value is not shown.
+  std::lock_guard<std::mutex> lock(js_tips.lock);
+  if (!js_tips.started) {
     std::thread(TipThread).detach();
-    first = true;
+    js_tips.started = true;
   }
-  // One request at a time: while the thread still works on the last one (it may wait for the run
-  // lock, which this thread can hold while an expression compiles), this one is dropped rather
-  // than waited for. A thread just made is idle at once.
-  if (WaitForSingleObject(js_tips.ready, first ? INFINITE : 0) != WAIT_OBJECT_0) {
-    Trace("Java data-tip request dropped: the last one is still evaluated");
-    return;
-  }
-  js_tips.cancel = false;
   js_tips.first = word;
   js_tips.second = expression.size() < 256 ? expression : std::string();
-  ReleaseSemaphore(js_tips.request, 1, nullptr);
+  js_tips.pending = true;
+  ++js_tips.serial;
+  js_tips.wake.notify_one();
 }
 
 void CancelTip() {
-  js_tips.cancel = true;
+  ++js_tips.serial;
   AutoHelp::HideTip();
 }
+
+bool IsCurrentTip(WPARAM serial) { return static_cast<uint32_t>(serial) == js_tips.serial; }
+
+WPARAM CurrentTipSerial() { return js_tips.serial; }
+
+void SetEnded(bool ended) { js_ended = ended; }
+bool HasEnded() { return js_ended; }
 
 bool PostErrorText(const std::string& text) { return !text.empty() && PostHeapText(kMsgAddError, text); }
 
@@ -661,6 +681,14 @@ INT_PTR CALLBACK TreeDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 void EvaluateDialog(const std::string& initial) {
+  if (HasEnded()) {
+    // As a run command after the end: the log and the caption's status say why nothing opens.
+    Trace("session: evaluation refused: the java program has ended");
+    ::ViewMgr::RequestUpdate(false, 49);
+    ::ViewMgr::FlushRequest();
+    MessageBeep(MB_ICONEXCLAMATION);
+    return;
+  }
   if (IsUnavailable()) {
     MessageBeep(MB_ICONEXCLAMATION);
     return;

@@ -24,6 +24,10 @@ std::recursive_mutex& RunLock();
 void SetStop(const std::string& file, int line);
 // True when nothing can be evaluated now.
 bool IsUnavailable();
+// The program has ended (its session stands until it is stopped or started again): what needs a
+// standing program is refused with the log's note that the program ended.
+void SetEnded(bool ended);
+bool HasEnded();
 
 // "qj" on the source file's line: 0 when it wrote "$debug$.class" into the current folder, else 1
 // with the error text. The source is found as given, else through the editor's search path, else
@@ -42,9 +46,15 @@ std::string TipText(const std::string& expression, const std::string& value);
 
 // The editor's data-tip request (its expression and the word under the mouse): evaluated on the
 // tip thread, which posts "EXPRESSION = VALUE" to the main window (0x849) for its tip window.
+// A request made while an earlier one is still evaluated waits for it (the newest one only).
 void RequestTip(const std::string& expression, const std::string& word);
 // The pending tip is dropped and the tip window hidden.
 void CancelTip();
+// Whether a posted tip text (its wParam) is the value of the newest request, neither cancelled
+// nor overtaken by a later request: only that one is shown.
+bool IsCurrentTip(WPARAM serial);
+// The serial number of the newest request (or cancel): a tip text posted with it is shown.
+WPARAM CurrentTipSerial();
 
 // A line for the error view, posted to the main window (0x846), which adds it from its own thread
 // and frees it: false when it could not be posted (no main window, an empty text). A data item

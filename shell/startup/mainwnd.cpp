@@ -419,8 +419,12 @@ LRESULT OnPrivate(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         Trace("0x849 refused: not from this program");
         return 0;
       }
-      Trace("help tip \"%s\"", reinterpret_cast<const char*>(lp));
-      AutoHelp::ShowTip(reinterpret_cast<const char*>(lp), hwnd, false);
+      if (!JavaDbg::IsCurrentTip(wp)) {
+        Trace("help tip \"%s\" dropped: a later request or a cancel came", reinterpret_cast<const char*>(lp));
+      } else {
+        Trace("help tip \"%s\"", reinterpret_cast<const char*>(lp));
+        AutoHelp::ShowTip(reinterpret_cast<const char*>(lp), hwnd, false);
+      }
       std::free(reinterpret_cast<void*>(lp));
       return 0;
     case kMsgGiveBackActivation:

@@ -1349,11 +1349,18 @@ TEST_F(Shell, PrivateMessagesAndWhoFreesWhat) {
   EXPECT_FALSE(Has(Calls(), "AddError"));
   EXPECT_TRUE(Has(TraceLines(), "0x846 refused: not from this program"));
   EXPECT_TRUE(Has(TraceLines(), "0x849 refused: not from this program"));
-  // 0x849 shows its text as a tip and frees it.
+  // 0x849 shows its text as a tip and frees it; a text of an earlier request (one a later
+  // request or a cancel overtook) is freed without being shown.
+  char* stale = static_cast<char*>(std::malloc(8));
+  std::strcpy(stale, "stale");
+  atrium::OwnMail::Post(Main(), atrium::kMsgShowTip, atrium::JavaDbg::CurrentTipSerial() - 1, reinterpret_cast<LPARAM>(stale));
   char* tip = static_cast<char*>(std::malloc(8));
   std::strcpy(tip, "value");
-  atrium::OwnMail::Post(Main(), atrium::kMsgShowTip, 0, reinterpret_cast<LPARAM>(tip));
+  atrium::OwnMail::Post(Main(), atrium::kMsgShowTip, atrium::JavaDbg::CurrentTipSerial(), reinterpret_cast<LPARAM>(tip));
   PumpShell();
+  EXPECT_TRUE(Has(TraceLines(), "help tip \"stale\" dropped: a later request or a cancel came"));
+  const std::vector<std::string> traced = TraceLines();
+  EXPECT_EQ(std::count(traced.begin(), traced.end(), std::string("help tip \"stale\"")), 0);
   EXPECT_TRUE(Has(TraceLines(), "help tip \"value\""));
   // The services' family goes to OldIDEWndProc with its answer.
   ClearLog();

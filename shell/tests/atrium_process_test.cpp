@@ -989,6 +989,8 @@ const Case kCases[] = {
     {.script = "java_bpt_off", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .sources = "java_bpt_off_src", .boxWindows = true},
     // A Java program that ends under the debugger: the caption, the log and the views after its end.
     {.script = "java_end", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .sources = "java_bpt_off_src", .boxWindows = true},
+    // A Java program the engine cannot start: the box that says so, and no session left standing.
+    {.script = "java_start_refused", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .sources = "java_nomain_src", .boxWindows = true},
     // Run to Cursor in a Java program: to a line after a loop, then to a line it never comes to again.
     {.script = "java_run_cursor", .answers = "crest.IsJavaEdition=1", .exitCode = 0, .sources = "java_bpt_off_src", .boxWindows = true},
     // A Java applet made, built and executed: the Java runtime's missing applet viewer said plainly.

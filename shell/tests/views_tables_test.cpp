@@ -118,6 +118,8 @@ TEST(ViewCommandTables, ConditionsDecideWhatRuns) {
   ViewCmds::Conditions notLive = Stopped(false);
   ViewCmds::Conditions java = Stopped();
   java.javaBrowse = true;
+  ViewCmds::Conditions javaNotLive = notLive;
+  javaNotLive.javaBrowse = true;
   const RouteCase cases[] = {
       {"clear breakpoint while running", kKindBreakpoint, 19101, running, Action::PassOn, -1},
       {"clear breakpoint when stopped", kKindBreakpoint, 19101, Stopped(), Action::Run, 164},
@@ -138,6 +140,9 @@ TEST(ViewCommandTables, ConditionsDecideWhatRuns) {
       {"inspector child while Java browsing", kKindInspector, 12504, java, Action::Run, 237},
       {"inspector child", kKindInspector, 12504, Stopped(), Action::Run, 58},
       {"inspector needs a live view", kKindInspector, 12504, notLive, Action::PassOn, -1},
+      {"Java Add Expression Watch needs no live view", kKindInspector, 12601, javaNotLive, Action::Run, 235},
+      {"Java watch child needs a live view", kKindInspector, 12504, javaNotLive, Action::PassOn, -1},
+      {"Set Watchpoint needs a live view", kKindInspector, 12601, notLive, Action::PassOn, -1},
       {"assembly needs debugging mode", kKindAssembly, 15103, editing, Action::PassOn, -1},
       {"assembly in debugging mode", kKindAssembly, 15103, Stopped(), Action::Run, 122},
       {"watch radio needs no live view", kKindWatch, 19702, notLive, Action::RadioThenRun, 177},
@@ -311,6 +316,39 @@ TEST(MenuStates, EditionsProjectsAndRunning) {
   // Granularity after the edit commands.
   EXPECT_TRUE(StateOf(MenuState::EditCommands(cpp), 716));
   EXPECT_FALSE(StateOf(MenuState::EditCommands(cpp), 714));
+}
+
+// Flip Screen (711) and Debug Application Startup (722) are native debugging's options: greyed in
+// every mode while a Java project is open (in either edition), offered otherwise.
+TEST(MenuStates, TheNativeRunOptionsAreGreyedForAJavaProject) {
+  MenuState::Context cpp;
+  cpp.projectOpen = true;
+  MenuState::Context javaInCpp = cpp;
+  javaInCpp.javaProject = true;
+  MenuState::Context javaEdition = javaInCpp;
+  javaEdition.cppEdition = false;
+  javaEdition.javaEdition = true;
+  struct {
+    const char* mode;
+    MenuState::StateList (*states)(const MenuState::Context&);
+  } modes[] = {{"editing", [](const MenuState::Context& c) { return MenuState::EditCommands(c); }},
+               {"debugging", [](const MenuState::Context& c) { return MenuState::DebugCommands(c, true); }},
+               {"stopped", [](const MenuState::Context& c) { return MenuState::Running(c, true); }}};
+  for (const auto& m : modes) {
+    for (UINT id : {711u, 722u}) {
+      const MenuState::StateList native = m.states(cpp), java1 = m.states(javaInCpp), java2 = m.states(javaEdition);
+      auto has = [id](const MenuState::StateList& s) {
+        return std::any_of(s.begin(), s.end(), [id](const auto& e) { return e.first == id; });
+      };
+      // 722 is not set while a program runs (Running leaves it as it was).
+      if (!has(native)) continue;
+      EXPECT_TRUE(StateOf(native, id)) << m.mode << " " << id;
+      EXPECT_FALSE(StateOf(java1, id)) << m.mode << " " << id << ", C and C++ edition";
+      EXPECT_FALSE(StateOf(java2, id)) << m.mode << " " << id << ", Java edition";
+    }
+  }
+  // Running greys Flip Screen for every project.
+  EXPECT_FALSE(StateOf(MenuState::Running(cpp, false), 711));
 }
 
 // The check marks of the five option commands follow their variables, wherever the items sit in

@@ -13,6 +13,9 @@ void MsAdd(StateList& s, std::initializer_list<UINT> ids, bool on) {
 }
 
 bool MsJavaProject(const Context& c) { return c.projectOpen && c.javaProject; }
+// Flip Screen (711) and Debug Application Startup (722) are options of native debugging: the
+// Java debugger's settings have neither, and a Java program neither flips the screen nor has
+// start-up code to stop in. They are greyed while a Java project is open.
 // T: the debugger's window target is in use with target state 0.
 bool MsTargetIdle(const Context& c) { return c.windowTargetInUse && c.targetState == 0; }
 // The limited edition without the C and C++ debugger.
@@ -37,7 +40,8 @@ StateList DebugCommands(const Context& c, bool loaded) {
   MsAdd(s, {313, 314}, j);
   MsAdd(s, {316}, false);
   MsAdd(s, {315, 400, 401, 402, 403}, loaded);
-  MsAdd(s, {711}, loaded && !t);
+  MsAdd(s, {711}, loaded && !t && !java);
+  MsAdd(s, {722}, !java);
   MsAdd(s, {714, 715}, c.debugMode);
   MsAdd(s, {718}, !c.debugSessionActive && c.projectType != 6);
   return s;
@@ -51,7 +55,8 @@ StateList Running(const Context& c, bool flag) {
   MsAdd(s, {316}, !flag);
   MsAdd(s, {310, 313}, (java && c.cppEdition) ? false : flag);
   MsAdd(s, {304, 307, 308, 312}, (java || !t) ? flag : false);
-  MsAdd(s, {311, 711}, !t ? flag : false);
+  MsAdd(s, {311}, !t ? flag : false);
+  MsAdd(s, {711}, !t && !java ? flag : false);
   return s;
 }
 
@@ -68,7 +73,8 @@ StateList EditCommands(const Context& c) {
   MsAdd(s, {109, 302, 303, 301, 310, 316, 311, 309, 313, 314, 315}, false);
   MsAdd(s, {104, 103, 1650, 1700, 1750, kSysClose, 400, 401, 402, 403}, true);
   MsAdd(s, {304, 307, 308, 312}, MsJavaProject(c) && c.cppEdition);
-  MsAdd(s, {711}, !MsTargetIdle(c));
+  MsAdd(s, {711}, !MsTargetIdle(c) && !MsJavaProject(c));
+  MsAdd(s, {722}, !MsJavaProject(c));
   StateList g = Granularity(true);
   s.insert(s.end(), g.begin(), g.end());
   return s;

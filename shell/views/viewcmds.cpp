@@ -170,6 +170,11 @@ Outcome Route(int kind, UINT id, const Conditions& c) {
     case kKindProcedure:
       if (id == 19921) live = true;  // All Modules runs while the view is not live
       break;
+    case kKindInspector:
+      // The Java watch window's Add Expression Watch asks for its expression, whatever the view
+      // shows (nothing, once the program has ended: the dialog then says why it does not open).
+      if (c.javaBrowse && id == 12601) live = true;
+      break;
     case kKindWatch:
       if (id >= kWatchRadioFirst && id <= kWatchRadioLast) {
         out.action = Action::RadioThenRun;

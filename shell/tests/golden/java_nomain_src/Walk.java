@@ -1,0 +1,3 @@
+public class Walk {
+  static int count = 2;
+}
