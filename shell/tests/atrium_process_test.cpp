@@ -949,6 +949,10 @@ const Case kCases[] = {
     // The wizard's file pages are drawn without the file dialog's frame.
     {.script = "proj_files_page", .answers = "", .exitCode = 0, .sources = "proj_road_src", .boxWindows = true},
     {.script = "debug_pending", .answers = "", .exitCode = 0, .sources = "road_src"},
+    // A new user's first day: a C program of three files typed from scratch and saved into a
+    // folder, made a project, built with an error, mended, run, then debugged from a breakpoint
+    // put by F9.
+    {.script = "first_day", .answers = "", .exitCode = 0, .sources = "first_day_src", .boxWindows = true},
     // A two-file C program (a.c calling helper of b.c, which includes b.h) on the build road: the
     // compiler's message shown in its own file's window, what changed built again, a file added
     // through Project / Edit taken at once.
