@@ -219,6 +219,34 @@ bool ProjectIsOpen() {
   return name.GetText() && *name.GetText();
 }
 
+// While the Save As dialog asks for a buffer's name, the windows that show the buffer are
+// disabled as the dialog's own parent is: closing one of them then would take the buffer and
+// its panes away under the save that is waiting for the dialog. The dialog's parent is left to
+// the dialog, which gives it back its activation when it ends.
+class cBufferWindowsHeld {
+ public:
+  cBufferWindowsHeld(cEditBuffer* buffer, HWND dialogParent) {
+    for (cEditPane* p = cEditPane::FirstPaneOf(buffer); p; p = cEditPane::NextPaneOf(p, buffer)) {
+      HWND frame = p->Window() ? GetAncestor(p->Window(), GA_ROOT) : nullptr;
+      if (!frame || frame == dialogParent || !IsWindowEnabled(frame)) continue;
+      bool known = false;
+      for (HWND h : m_disabled) known = known || h == frame;
+      if (known) continue;
+      EnableWindow(frame, FALSE);
+      m_disabled.push_back(frame);
+    }
+  }
+  ~cBufferWindowsHeld() {
+    for (HWND h : m_disabled)
+      if (IsWindow(h)) EnableWindow(h, TRUE);
+  }
+  cBufferWindowsHeld(const cBufferWindowsHeld&) = delete;
+  cBufferWindowsHeld& operator=(const cBufferWindowsHeld&) = delete;
+
+ private:
+  std::vector<HWND> m_disabled;
+};
+
 }  // namespace edappcom_local
 
 iUnknown* AppProjectCommands() {
@@ -382,6 +410,7 @@ int32_t iBufferCommandOps::SaveBufferAs(cEditBuffer* buffer, int32_t* addToProje
   } else {
     const std::string preset = requested ? requested : buffer->Path();
     const bool offerAdd = addToProject && AddToProjectAllowed();
+    const cBufferWindowsHeld held(buffer, GetActiveWindow());
     for (;;) {
       std::string picked;
       bool ok = g_saveAsDialog ? g_saveAsDialog(preset, offerAdd, addToProject, &picked)

@@ -953,6 +953,8 @@ const Case kCases[] = {
     // folder, made a project, built with an error, mended, run, then debugged from a breakpoint
     // put by F9.
     {.script = "first_day", .answers = "", .exitCode = 0, .sources = "first_day_src", .boxWindows = true},
+    // The text's window stays put while the Save As dialog of the environment's File / Save asks.
+    {.script = "save_as_window_held", .answers = "", .exitCode = 0, .boxWindows = true},
     // A two-file C program (a.c calling helper of b.c, which includes b.h) on the build road: the
     // compiler's message shown in its own file's window, what changed built again, a file added
     // through Project / Edit taken at once.
