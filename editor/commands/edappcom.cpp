@@ -219,10 +219,11 @@ bool ProjectIsOpen() {
   return name.GetText() && *name.GetText();
 }
 
-// While the Save As dialog asks for a buffer's name, the windows that show the buffer are
-// disabled as the dialog's own parent is: closing one of them then would take the buffer and
-// its panes away under the save that is waiting for the dialog. The dialog's parent is left to
-// the dialog, which gives it back its activation when it ends.
+// While a save waits for the user (the Save As dialog asking for a name, a question, the message
+// of a write that failed), the windows that show the buffer are disabled as the box's own parent
+// is: closing one of them then would take the buffer and its panes away under the waiting save.
+// The parent (the active window) is left to the box, which gives it back its activation when it
+// ends; a window disabled already stays as it is.
 class cBufferWindowsHeld {
  public:
   cBufferWindowsHeld(cEditBuffer* buffer, HWND dialogParent) {
@@ -343,6 +344,8 @@ int32_t iBufferCommandOps::ShowBuffer(cEditBuffer* buffer) {
 int32_t iBufferCommandOps::SaveBufferAsked(cEditBuffer* buffer, const char*, uint32_t flags) {
   QuillTrace("buffer commands: SaveBufferAsked(\"%s\", 0x%x)", buffer->DisplayName().c_str(), flags);
   if (!buffer->IsModified()) return 1;
+  // The question, the Save As dialog and a failed write's message all wait for the user.
+  const edappcom_local::cBufferWindowsHeld held(buffer, GetActiveWindow());
   if (flags & kSaveAsk) {
     std::string text = buffer->DisplayName() + " has been changed. Save changes?";
     int answer = MessageBoxA(GetActiveWindow(), text.c_str(), "Editor", MB_YESNOCANCEL | MB_ICONQUESTION);
